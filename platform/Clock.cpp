@@ -1,0 +1,146 @@
+#include "platform/Clock.h"
+
+#include <atomic>
+#include <ctime>
+
+namespace platform
+{
+namespace
+{
+
+constexpr int kFirstYearOfTm = 1900;
+
+// A system clock that can be shifted or stopped.
+class DrivenClock
+{
+public:
+    explicit constexpr DrivenClock(clockid_t id) : m_id(id) {}
+
+    int64_t NowUs() const { return SourceUs() + m_shiftUs.load(std::memory_order_relaxed); }
+    void Advance(int64_t us) { m_shiftUs += us; }
+    void Set(int64_t us) { m_shiftUs = us - SourceUs(); }
+    void Freeze() { m_frozenUs = SourceUs(); }
+
+    void Reset()
+    {
+        m_frozenUs = kRunning;
+        m_shiftUs = 0;
+    }
+
+private:
+    static constexpr int64_t kRunning = -1;
+
+    int64_t SourceUs() const
+    {
+        if (const int64_t frozen = m_frozenUs.load(std::memory_order_relaxed); frozen != kRunning)
+            return frozen;
+        timespec now{};
+        clock_gettime(m_id, &now);
+        return now.tv_sec * 1'000'000 + now.tv_nsec / 1000;
+    }
+
+    clockid_t m_id;
+    std::atomic<int64_t> m_frozenUs{kRunning};
+    std::atomic<int64_t> m_shiftUs{0};
+};
+
+constinit DrivenClock g_ticks{CLOCK_MONOTONIC};
+constinit DrivenClock g_wall{CLOCK_REALTIME};
+
+CivilTime Split(int64_t wallTimeMs, tm* (*split)(const time_t*, tm*))
+{
+    const int millisecond = static_cast<int>((wallTimeMs % 1000 + 1000) % 1000);
+    const time_t seconds = wallTimeMs / 1000 - (wallTimeMs % 1000 < 0 ? 1 : 0);
+    tm fields{};
+    if (!split(&seconds, &fields))
+        return {};
+    return {.year = fields.tm_year + kFirstYearOfTm,
+            .month = fields.tm_mon + 1,
+            .day = fields.tm_mday,
+            .hour = fields.tm_hour,
+            .minute = fields.tm_min,
+            .second = fields.tm_sec,
+            .millisecond = millisecond,
+            .dayOfWeek = fields.tm_wday,
+            .dayOfYear = fields.tm_yday,
+            .daylightSaving = fields.tm_isdst > 0,
+            .utcOffsetSeconds = static_cast<int>(fields.tm_gmtoff)};
+}
+
+int64_t Join(const CivilTime& time, time_t (*join)(tm*))
+{
+    tm fields{};
+    fields.tm_year = time.year - kFirstYearOfTm;
+    fields.tm_mon = time.month - 1;
+    fields.tm_mday = time.day;
+    fields.tm_hour = time.hour;
+    fields.tm_min = time.minute;
+    fields.tm_sec = time.second;
+    fields.tm_isdst = -1;
+    return join(&fields) * 1000 + time.millisecond;
+}
+
+} // namespace
+
+int64_t TickUs()
+{
+    return g_ticks.NowUs();
+}
+
+int64_t WallTimeUs()
+{
+    return g_wall.NowUs();
+}
+
+CivilTime ToUtc(int64_t wallTimeMs)
+{
+    return Split(wallTimeMs, gmtime_r);
+}
+
+CivilTime ToLocal(int64_t wallTimeMs)
+{
+    return Split(wallTimeMs, localtime_r);
+}
+
+int64_t FromUtc(const CivilTime& time)
+{
+    return Join(time, timegm);
+}
+
+int64_t FromLocal(const CivilTime& time)
+{
+    return Join(time, mktime);
+}
+
+TestClock::TestClock(Mode mode)
+{
+    if (mode == Mode::Frozen)
+    {
+        g_ticks.Freeze();
+        g_wall.Freeze();
+    }
+}
+
+TestClock::~TestClock()
+{
+    g_ticks.Reset();
+    g_wall.Reset();
+}
+
+void TestClock::Advance(std::chrono::microseconds duration)
+{
+    g_ticks.Advance(duration.count());
+    g_wall.Advance(duration.count());
+}
+
+void TestClock::SetTickMs(int64_t tickMs)
+{
+    g_ticks.Set(tickMs * 1000);
+}
+
+void TestClock::SetWallTimeMs(int64_t wallTimeMs)
+{
+    g_wall.Set(wallTimeMs * 1000);
+}
+
+} // namespace platform

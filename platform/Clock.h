@@ -1,0 +1,107 @@
+// Every tick and every date of both programs comes from here, so that a test can drive them (TestClock).
+// All functions are lock-free or re-entrant and may be called from any thread.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+
+namespace platform
+{
+
+// Monotonic time since the machine started. It stands still during a suspend.
+int64_t TickUs();
+
+inline int64_t TickMs()
+{
+    return TickUs() / 1000;
+}
+
+// Wraps every 49.7 days: compare two of them by unsigned subtraction only.
+inline uint32_t Tick32()
+{
+    return static_cast<uint32_t>(TickMs());
+}
+
+// Time since 1970-01-01 UTC. It jumps when somebody sets the machine's clock.
+int64_t WallTimeUs();
+
+inline int64_t WallTimeMs()
+{
+    return WallTimeUs() / 1000;
+}
+
+inline int64_t WallTimeSeconds()
+{
+    return WallTimeUs() / 1'000'000;
+}
+
+// A date and a time of day as a calendar shows them.
+struct CivilTime
+{
+    int year = 1970;
+    int month = 1; // 1 to 12
+    int day = 1;   // 1 to 31
+    int hour = 0;
+    int minute = 0;
+    int second = 0;
+    int millisecond = 0;
+
+    // Filled by ToUtc and ToLocal, ignored by FromUtc and FromLocal.
+    int dayOfWeek = 4; // 0 is Sunday
+    int dayOfYear = 0; // 0 is 1 January
+    bool daylightSaving = false;
+    int utcOffsetSeconds = 0; // local time minus UTC
+
+    bool operator==(const CivilTime&) const = default;
+};
+
+CivilTime ToUtc(int64_t wallTimeMs);
+
+// By the time zone's rule for that date.
+CivilTime ToLocal(int64_t wallTimeMs);
+
+// Both give milliseconds since 1970 UTC. A field that is out of range carries into the next one.
+int64_t FromUtc(const CivilTime& time);
+int64_t FromLocal(const CivilTime& time);
+
+inline CivilTime LocalNow()
+{
+    return ToLocal(WallTimeMs());
+}
+
+inline CivilTime UtcNow()
+{
+    return ToUtc(WallTimeMs());
+}
+
+// Today's local time minus UTC.
+inline int UtcOffsetSeconds()
+{
+    return LocalNow().utcOffsetSeconds;
+}
+
+// Drives the clocks of the whole process for as long as it lives; one at a time. It wakes nobody: a sleeping thread sees the
+// new time when it next looks. Its destructor puts the real clocks back, so stop the threads under test first.
+class TestClock
+{
+public:
+    enum class Mode
+    {
+        Running, // real time goes on, plus what Advance adds
+        Frozen   // only Advance moves time
+    };
+
+    explicit TestClock(Mode mode = Mode::Running);
+    ~TestClock();
+    TestClock(const TestClock&) = delete;
+    TestClock& operator=(const TestClock&) = delete;
+
+    // Moves the ticks and the wall time together.
+    void Advance(std::chrono::microseconds duration);
+
+    // Each moves one clock and leaves the other.
+    void SetTickMs(int64_t tickMs);
+    void SetWallTimeMs(int64_t wallTimeMs);
+};
+
+} // namespace platform

@@ -1,0 +1,105 @@
+#include "platform/Poll.h"
+
+#include <algorithm>
+#include <array>
+#include <chrono>
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
+#include <vector>
+
+namespace platform
+{
+namespace
+{
+
+constexpr size_t kItemsOnStack = 8;
+
+int PollThroughSignals(std::span<pollfd> entries, int timeoutMs)
+{
+    using namespace std::chrono;
+    const auto deadline = steady_clock::now() + milliseconds(timeoutMs);
+    for (;;)
+    {
+        const int ready = poll(entries.data(), entries.size(), timeoutMs);
+        if (ready >= 0 || errno != EINTR)
+            return std::max(ready, 0);
+        if (timeoutMs > 0)
+            timeoutMs = std::max(0, static_cast<int>(ceil<milliseconds>(deadline - steady_clock::now()).count()));
+    }
+}
+
+pollfd ToEntry(const PollItem& item)
+{
+    const int events = (item.wantRead ? POLLIN : 0) | (item.wantWrite ? POLLOUT : 0) | (item.wantPeerClose ? POLLRDHUP : 0);
+    return {item.descriptor, static_cast<short>(events), 0};
+}
+
+WaitResult WaitFor(int descriptor, short event, int timeoutMs, int interrupt)
+{
+    std::array entries{pollfd{descriptor, event, 0}, pollfd{interrupt, POLLIN, 0}};
+    if (PollThroughSignals(entries, timeoutMs) == 0)
+        return WaitResult::TimedOut;
+    return entries[1].revents != 0 ? WaitResult::Interrupted : WaitResult::Ready;
+}
+
+} // namespace
+
+void Descriptor::Reset(int descriptor)
+{
+    const int previous = std::exchange(m_descriptor, descriptor);
+    if (previous < 0)
+        return;
+    const int error = errno;
+    close(previous);
+    errno = error;
+}
+
+Waker::Waker() : m_event(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {}
+
+void Waker::Wake() const
+{
+    eventfd_write(m_event.Get(), 1);
+}
+
+bool Waker::Clear() const
+{
+    eventfd_t count = 0;
+    return eventfd_read(m_event.Get(), &count) == 0;
+}
+
+bool Waker::Wait(int timeoutMs) const
+{
+    return WaitReadable(m_event.Get(), timeoutMs) == WaitResult::Ready;
+}
+
+int Poll(std::span<PollItem> items, int timeoutMs)
+{
+    std::array<pollfd, kItemsOnStack> few;
+    std::vector<pollfd> many(items.size() > few.size() ? items.size() : 0);
+    const std::span<pollfd> entries(many.empty() ? few.data() : many.data(), items.size());
+    std::ranges::transform(items, entries.begin(), ToEntry);
+
+    const int ready = PollThroughSignals(entries, timeoutMs);
+    for (size_t i = 0; i < items.size(); ++i)
+    {
+        const int events = entries[i].revents;
+        items[i].readable = events & POLLIN;
+        items[i].writable = events & POLLOUT;
+        items[i].closed = events & (POLLHUP | POLLRDHUP);
+        items[i].failed = events & (POLLERR | POLLNVAL);
+    }
+    return ready;
+}
+
+WaitResult WaitReadable(int descriptor, int timeoutMs, int interrupt)
+{
+    return WaitFor(descriptor, POLLIN, timeoutMs, interrupt);
+}
+
+WaitResult WaitWritable(int descriptor, int timeoutMs, int interrupt)
+{
+    return WaitFor(descriptor, POLLOUT, timeoutMs, interrupt);
+}
+
+} // namespace platform

@@ -1,0 +1,101 @@
+// Owned descriptors, and how a thread sleeps until one of them has work. Time-outs are in real milliseconds.
+#pragma once
+
+#include <cerrno>
+#include <span>
+#include <utility>
+
+namespace platform
+{
+
+inline constexpr int kNoDescriptor = -1;
+inline constexpr int kWaitForever = -1;
+
+// Closes its descriptor when it goes. Never close one that another thread may be using: wake that thread and join it first.
+class Descriptor
+{
+public:
+    Descriptor() = default;
+    explicit Descriptor(int descriptor) : m_descriptor(descriptor) {}
+    Descriptor(Descriptor&& other) noexcept : m_descriptor(other.Release()) {}
+    ~Descriptor() { Reset(); }
+
+    Descriptor& operator=(Descriptor&& other) noexcept
+    {
+        Reset(other.Release());
+        return *this;
+    }
+
+    int Get() const { return m_descriptor; }
+    bool IsOpen() const { return m_descriptor >= 0; }
+    explicit operator bool() const { return IsOpen(); }
+    [[nodiscard]] int Release() { return std::exchange(m_descriptor, kNoDescriptor); }
+
+    // Leaves errno as it was, so that a failure path can close what it opened.
+    void Reset(int descriptor = kNoDescriptor);
+
+private:
+    int m_descriptor = kNoDescriptor;
+};
+
+// A flag that can be polled: readable from Wake until Clear. Any thread, and a signal handler, may call Wake.
+class Waker
+{
+public:
+    Waker();
+
+    void Wake() const;
+
+    // Answers whether it was awake. Clear first and look for work afterwards, or a wake-up may be lost.
+    bool Clear() const;
+
+    // True as soon as it is awake; does not clear it.
+    bool Wait(int timeoutMs) const;
+
+    // kNoDescriptor if the process had run out of descriptors; waits then last their whole time-out.
+    int GetDescriptor() const { return m_event.Get(); }
+
+private:
+    Descriptor m_event;
+};
+
+struct PollItem
+{
+    int descriptor = kNoDescriptor; // a negative one is skipped
+    bool wantRead = true;
+    bool wantWrite = false;
+    bool wantPeerClose = false; // also wake when the peer has only stopped sending
+
+    bool readable = false;
+    bool writable = false;
+    bool closed = false; // bytes may still be waiting to be read
+    bool failed = false;
+
+    bool IsReady() const { return readable || writable || closed || failed; }
+};
+
+// Answers how many items are ready: 0 at the time-out. A signal does not cut the wait short.
+int Poll(std::span<PollItem> items, int timeoutMs);
+
+enum class WaitResult
+{
+    Ready, // the next read or write will not block; it may well fail
+    TimedOut,
+    Interrupted
+};
+
+// `interrupt` is a descriptor, usually a Waker's, that ends the wait by being readable. It wins when both are ready.
+WaitResult WaitReadable(int descriptor, int timeoutMs, int interrupt = kNoDescriptor);
+WaitResult WaitWritable(int descriptor, int timeoutMs, int interrupt = kNoDescriptor);
+
+// Repeats a system call for as long as signals interrupt it.
+template <typename Call>
+auto RetryOnSignal(Call call)
+{
+    auto result = call();
+    while (result < 0 && errno == EINTR)
+        result = call();
+    return result;
+}
+
+} // namespace platform
