@@ -1,0 +1,346 @@
+#include "platform/Socket.h"
+
+#include "platform/Adapters.h"
+
+#include <algorithm>
+#include <array>
+#include <charconv>
+#include <cstring>
+#include <future>
+#include <list>
+#include <mutex>
+#include <netdb.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace platform
+{
+namespace
+{
+
+constexpr size_t kMaxPiecesPerCall = 256;
+constexpr std::chrono::milliseconds kGiveUpPeriod{20};
+
+using Lookup = std::future<std::optional<uint32_t>>;
+
+sockaddr_in ToSystem(Endpoint endpoint)
+{
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(endpoint.port);
+    address.sin_addr.s_addr = htonl(endpoint.address);
+    return address;
+}
+
+Endpoint FromSystem(const sockaddr_in& address)
+{
+    return {ntohl(address.sin_addr.s_addr), ntohs(address.sin_port)};
+}
+
+sockaddr* Generic(sockaddr_in& address)
+{
+    return reinterpret_cast<sockaddr*>(&address);
+}
+
+template <typename Value>
+bool SetOption(int descriptor, int level, int name, const Value& value)
+{
+    return setsockopt(descriptor, level, name, &value, sizeof value) == 0;
+}
+
+IoResult ToResult(ssize_t count)
+{
+    if (count >= 0)
+        return {IoStatus::Done, static_cast<size_t>(count)};
+    return errno == EAGAIN ? IoResult{IoStatus::WouldBlock} : IoResult{IoStatus::Failed, 0, errno};
+}
+
+IoResult SendMessage(int descriptor, msghdr message, std::span<const SendPiece> pieces)
+{
+    std::array<iovec, kMaxPiecesPerCall> vectors;
+    message.msg_iov = vectors.data();
+    message.msg_iovlen = std::min(pieces.size(), vectors.size());
+    for (size_t i = 0; i < message.msg_iovlen; ++i)
+        vectors[i] = {const_cast<uint8_t*>(pieces[i].data()), pieces[i].size()};
+    return ToResult(RetryOnSignal([&] { return sendmsg(descriptor, &message, MSG_NOSIGNAL); }));
+}
+
+std::optional<uint32_t> AskResolver(const std::string& name)
+{
+    addrinfo wanted{};
+    wanted.ai_family = AF_INET;
+    wanted.ai_socktype = SOCK_STREAM;
+    addrinfo* found = nullptr;
+    if (getaddrinfo(name.c_str(), nullptr, &wanted, &found) != 0)
+        return std::nullopt;
+    const uint32_t address = FromSystem(*reinterpret_cast<sockaddr_in*>(found->ai_addr)).address;
+    freeaddrinfo(found);
+    return address;
+}
+
+// The resolver cannot be interrupted. A look-up that nobody waits for any more runs to its end here and is joined later.
+void KeepUntilFinished(Lookup lookup)
+{
+    static std::mutex mutex;
+    static std::list<Lookup> abandoned;
+    const std::scoped_lock lock(mutex);
+    abandoned.remove_if([](const Lookup& old) { return old.wait_for(std::chrono::seconds(0)) == std::future_status::ready; });
+    abandoned.push_back(std::move(lookup));
+}
+
+} // namespace
+
+std::string FormatAddress(uint32_t address)
+{
+    std::string text = std::to_string(address >> 24);
+    for (int shift : {16, 8, 0})
+        text.append(1, '.').append(std::to_string((address >> shift) & 0xFF));
+    return text;
+}
+
+std::optional<uint32_t> ParseAddress(std::string_view text)
+{
+    const char* position = text.data();
+    const char* const end = position + text.size();
+    uint32_t address = 0;
+    for (int part = 0; part < 4; ++part)
+    {
+        if (part > 0 && (position == end || *position++ != '.'))
+            return std::nullopt;
+        uint8_t number = 0;
+        const auto [next, error] = std::from_chars(position, end, number);
+        if (error != std::errc{})
+            return std::nullopt;
+        address = address << 8 | number;
+        position = next;
+    }
+    return position == end ? std::optional(address) : std::nullopt;
+}
+
+std::optional<uint32_t> ResolveHost(std::string_view host, const std::function<bool()>& giveUp)
+{
+    if (host.find_first_not_of("0123456789.") == std::string_view::npos)
+        return ParseAddress(host);
+    if (host.find('\0') != std::string_view::npos)
+        return std::nullopt;
+    if (!giveUp)
+        return AskResolver(std::string(host));
+
+    Lookup lookup = std::async(std::launch::async | std::launch::deferred, AskResolver, std::string(host));
+    while (lookup.wait_for(kGiveUpPeriod) == std::future_status::timeout)
+    {
+        if (giveUp())
+        {
+            KeepUntilFinished(std::move(lookup));
+            return std::nullopt;
+        }
+    }
+    return lookup.get();
+}
+
+std::string LocalHostName()
+{
+    std::array<char, 1024> name{};
+    return gethostname(name.data(), name.size() - 1) == 0 ? name.data() : "";
+}
+
+bool RaiseDescriptorLimit()
+{
+    rlimit limit{};
+    if (getrlimit(RLIMIT_NOFILE, &limit) != 0)
+        return false;
+    limit.rlim_cur = limit.rlim_max;
+    return setrlimit(RLIMIT_NOFILE, &limit) == 0;
+}
+
+Socket Socket::Tcp()
+{
+    return Socket(Descriptor(socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0)));
+}
+
+Socket Socket::Udp()
+{
+    return Socket(Descriptor(socket(AF_INET, SOCK_DGRAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0)));
+}
+
+void Socket::Shutdown() const
+{
+    shutdown(GetDescriptor(), SHUT_RDWR);
+}
+
+bool Socket::Bind(Endpoint local) const
+{
+    sockaddr_in address = ToSystem(local);
+    return bind(GetDescriptor(), Generic(address), sizeof address) == 0;
+}
+
+Endpoint Socket::GetLocalEndpoint() const
+{
+    sockaddr_in address{};
+    socklen_t size = sizeof address;
+    return getsockname(GetDescriptor(), Generic(address), &size) == 0 ? FromSystem(address) : Endpoint{};
+}
+
+Endpoint Socket::GetPeerEndpoint() const
+{
+    sockaddr_in address{};
+    socklen_t size = sizeof address;
+    return getpeername(GetDescriptor(), Generic(address), &size) == 0 ? FromSystem(address) : Endpoint{};
+}
+
+bool Socket::SetReuseAddress() const
+{
+    return SetOption(GetDescriptor(), SOL_SOCKET, SO_REUSEADDR, 1);
+}
+
+bool Socket::SetNoDelay() const
+{
+    return SetOption(GetDescriptor(), IPPROTO_TCP, TCP_NODELAY, 1);
+}
+
+bool Socket::SetReceiveBufferSize(int bytes) const
+{
+    // Only a privileged process may pass net.core.rmem_max.
+    return SetOption(GetDescriptor(), SOL_SOCKET, SO_RCVBUFFORCE, bytes) ||
+           SetOption(GetDescriptor(), SOL_SOCKET, SO_RCVBUF, bytes);
+}
+
+bool Socket::SetSendBufferSize(int bytes) const
+{
+    return SetOption(GetDescriptor(), SOL_SOCKET, SO_SNDBUF, bytes);
+}
+
+bool Socket::SetTimeToLive(int hops) const
+{
+    return SetOption(GetDescriptor(), IPPROTO_IP, IP_TTL, hops);
+}
+
+bool Socket::SetMulticastTimeToLive(int hops) const
+{
+    return SetOption(GetDescriptor(), IPPROTO_IP, IP_MULTICAST_TTL, hops);
+}
+
+bool Socket::AllowBroadcast() const
+{
+    return SetOption(GetDescriptor(), SOL_SOCKET, SO_BROADCAST, 1);
+}
+
+bool Socket::ConfineToAdapter(uint32_t adapterAddress) const
+{
+    const std::string name = FindAdapterName(adapterAddress).Bytes();
+    const auto nameSize = static_cast<socklen_t>(name.size());
+    return !name.empty() && setsockopt(GetDescriptor(), SOL_SOCKET, SO_BINDTODEVICE, name.data(), nameSize) == 0 &&
+           SetOption(GetDescriptor(), IPPROTO_IP, IP_MULTICAST_IF, in_addr{htonl(adapterAddress)});
+}
+
+bool Socket::JoinGroup(uint32_t group, uint32_t adapterAddress) const
+{
+    return SetOption(GetDescriptor(), IPPROTO_IP, IP_MULTICAST_ALL, 0) &&
+           SetOption(GetDescriptor(), IPPROTO_IP, IP_ADD_MEMBERSHIP, ip_mreq{{htonl(group)}, {htonl(adapterAddress)}});
+}
+
+bool Socket::Listen() const
+{
+    return listen(GetDescriptor(), SOMAXCONN) == 0;
+}
+
+Socket Socket::Accept(Endpoint& peer) const
+{
+    sockaddr_in address{};
+    socklen_t size = sizeof address;
+    const int accepted =
+        RetryOnSignal([&] { return accept4(GetDescriptor(), Generic(address), &size, SOCK_NONBLOCK | SOCK_CLOEXEC); });
+    peer = FromSystem(address);
+    return Socket(Descriptor(accepted));
+}
+
+bool Socket::StartConnect(Endpoint remote) const
+{
+    // The system would take 0.0.0.0 for this machine.
+    if (remote.address == kAnyAddress)
+    {
+        errno = EADDRNOTAVAIL;
+        return false;
+    }
+    sockaddr_in address = ToSystem(remote);
+    return connect(GetDescriptor(), Generic(address), sizeof address) == 0 || errno == EINPROGRESS;
+}
+
+bool Socket::FinishConnect() const
+{
+    int error = 0;
+    socklen_t size = sizeof error;
+    if (getsockopt(GetDescriptor(), SOL_SOCKET, SO_ERROR, &error, &size) != 0)
+        return false;
+    // A connection that the peer reset at once did succeed; its reader finds the end.
+    if (error == ECONNRESET || error == EPIPE)
+        return true;
+    // A socket that retries a dead local port can end up connected to itself.
+    if (error == 0 && GetPeerEndpoint() == GetLocalEndpoint())
+        error = ECONNREFUSED;
+    errno = error;
+    return error == 0;
+}
+
+IoResult Socket::Send(const void* data, size_t size) const
+{
+    return ToResult(RetryOnSignal([&] { return send(GetDescriptor(), data, size, MSG_NOSIGNAL); }));
+}
+
+IoResult Socket::Send(std::span<const SendPiece> pieces) const
+{
+    return SendMessage(GetDescriptor(), {}, pieces);
+}
+
+IoResult Socket::Receive(void* data, size_t size) const
+{
+    const ssize_t count = RetryOnSignal([&] { return recv(GetDescriptor(), data, size, 0); });
+    return count == 0 && size > 0 ? IoResult{IoStatus::Closed} : ToResult(count);
+}
+
+IoResult Socket::SendTo(std::span<const SendPiece> pieces, Endpoint remote, uint32_t source) const
+{
+    if (pieces.size() > kMaxPiecesPerCall)
+        return {IoStatus::Failed, 0, errno = EMSGSIZE};
+
+    sockaddr_in address = ToSystem(remote);
+    msghdr message{};
+    message.msg_name = &address;
+    message.msg_namelen = sizeof address;
+
+    alignas(cmsghdr) std::array<char, CMSG_SPACE(sizeof(in_pktinfo))> control{};
+    if (source != kAnyAddress)
+    {
+        message.msg_control = control.data();
+        message.msg_controllen = control.size();
+        cmsghdr* header = CMSG_FIRSTHDR(&message);
+        header->cmsg_level = IPPROTO_IP;
+        header->cmsg_type = IP_PKTINFO;
+        header->cmsg_len = CMSG_LEN(sizeof(in_pktinfo));
+        in_pktinfo info{};
+        info.ipi_spec_dst.s_addr = htonl(source);
+        std::memcpy(CMSG_DATA(header), &info, sizeof info);
+    }
+    return SendMessage(GetDescriptor(), message, pieces);
+}
+
+IoResult Socket::SendTo(const void* data, size_t size, Endpoint remote) const
+{
+    const SendPiece piece(static_cast<const uint8_t*>(data), size);
+    return SendTo({&piece, 1}, remote);
+}
+
+IoResult Socket::ReceiveFrom(void* data, size_t size, Endpoint& sender) const
+{
+    sockaddr_in address{};
+    socklen_t addressSize = sizeof address;
+    const IoResult result =
+        ToResult(RetryOnSignal([&] { return recvfrom(GetDescriptor(), data, size, MSG_TRUNC, Generic(address), &addressSize); }));
+    sender = FromSystem(address);
+    return result.count > size ? IoResult{IoStatus::Failed, 0, errno = EMSGSIZE} : result;
+}
+
+} // namespace platform
