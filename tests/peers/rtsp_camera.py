@@ -1,0 +1,244 @@
+#!/usr/bin/python3
+"""A simulated network camera: GStreamer's RTSP server playing a video clip in an endless loop.
+
+The clip is coded once at start (or read from --clip). Every path is served, on loopback, over UDP, interleaved TCP and the HTTP
+tunnel. Each client starts at the clip's first frame. With --shared all clients are fed by one pipeline instead, so that a hundred
+of them cost little, and each one joins wherever the loop is.
+
+Standard output gets "port N" once the camera listens, then one line a request, such as "DESCRIBE /live?channel=1".
+"""
+
+import argparse
+import itertools
+import math
+import signal
+import struct
+from collections import namedtuple
+
+import gi
+
+gi.require_version("Gst", "1.0")
+gi.require_version("GstApp", "1.0")
+gi.require_version("GstRtsp", "1.0")
+gi.require_version("GstRtspServer", "1.0")
+from gi.repository import GLib, Gst, GstApp, GstRtsp, GstRtspServer  # noqa: E402,F401
+
+ROLE = "viewer"
+TONE_BLOCKS_PER_SECOND = 50
+
+VideoCodec = namedtuple("VideoCodec", "encoder parser payloader")
+VIDEO = {
+    "h264": VideoCodec(
+        "x264enc speed-preset=veryfast threads=1 bitrate={bitrate} key-int-max={gop} bframes={bframes} b-adapt=false aud=false"
+        " option-string=scenecut=0 ! video/x-h264,profile=main",
+        "h264parse config-interval=-1 ! video/x-h264,stream-format=byte-stream,alignment=au",
+        "rtph264pay pt=96",
+    ),
+    "mpeg4": VideoCodec("avenc_mpeg4 bitrate={bitrate}000 gop-size={gop}", "mpeg4videoparse config-interval=-1", "rtpmp4vpay pt=96"),
+    "jpeg": VideoCodec("jpegenc", "identity", "rtpjpegpay pt=26"),
+}
+AUDIO = {
+    "pcmu": "mulawenc ! rtppcmupay",
+    "pcma": "alawenc ! rtppcmapay",
+    "l16": "audioconvert ! rtpL16pay pt=11",
+    "g726": "avenc_g726 bitrate=32000 ! rtpg726pay pt=97",
+    "aac": "audioconvert ! avenc_aac ! rtpmp4gpay pt=96",  # the video's payload type, as many cameras do
+}
+
+Frame = namedtuple("Frame", "buffer position")  # position: the rank in display order
+
+
+def parse_options():
+    parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
+    add = parser.add_argument
+    add("--port", type=int, default=0, help="default: any free port")
+    add("--video", choices=VIDEO, default="h264")
+    add("--audio", choices=AUDIO, help="a 400 Hz tone, 8000 Hz, mono; default: no audio track")
+    add("--clip", help="play this file (coded as --video says) instead of a test pattern")
+    add("--save-clip", help="write the frames of one loop to this file, as an elementary stream")
+    add("--pattern", default="ball", help="a videotestsrc pattern: ball moves, smpte75 is still, snow makes large frames")
+    add("--size", default="320x240")
+    add("--fps", type=int, default=25)
+    add("--frames", type=int, default=50, help="length of the loop")
+    add("--gop", type=int, default=25, help="frames from one key frame to the next")
+    add("--bitrate", type=int, default=500, help="kbit/s")
+    add("--bframes", type=int, default=0)
+    add("--mtu", type=int, default=1400, help="largest RTP packet")
+    add("--shared", action="store_true", help="one pipeline for all clients")
+    add("--auth", choices=["basic", "digest"], help="default: no login")
+    add("--user", default="admin")
+    add("--password", default="secret")
+    add("--talk-back", metavar="FILE", help="offer an ONVIF back channel (PCMU) and write what it receives to this file")
+    return parser.parse_args()
+
+
+def load_clip(options):
+    """The caps and the frames, in coding order."""
+    codec = VIDEO[options.video]
+    if options.clip:
+        source = f'filesrc location="{options.clip}" ! parsebin'
+    else:
+        width, height = options.size.split("x")
+        source = (
+            f"videotestsrc pattern={options.pattern} num-buffers={options.frames}"
+            f" ! video/x-raw,format=I420,width={width},height={height},framerate={options.fps}/1"
+            f" ! {codec.encoder.format(**vars(options))}"
+        )
+    pipeline = Gst.parse_launch(f"{source} ! {codec.parser} ! appsink name=sink sync=false")
+    sink = pipeline.get_by_name("sink")
+    pipeline.set_state(Gst.State.PLAYING)
+    samples = list(iter(lambda: sink.try_pull_sample(60 * Gst.SECOND), None))
+    pipeline.set_state(Gst.State.NULL)
+    if not samples:
+        raise SystemExit("the clip holds no frame")
+
+    buffers = [sample.get_buffer() for sample in samples]
+    shown = list(range(len(buffers)))
+    if all(buffer.pts != Gst.CLOCK_TIME_NONE for buffer in buffers):
+        shown.sort(key=lambda index: buffers[index].pts)
+    positions = {index: position for position, index in enumerate(shown)}
+    return samples[0].get_caps(), [Frame(buffer, positions[index]) for index, buffer in enumerate(buffers)]
+
+
+def make_tone():
+    """The caps and one block of whole periods, to be looped like a clip."""
+    count = 8000 // TONE_BLOCKS_PER_SECOND
+    samples = struct.pack(f"<{count}h", *(round(16000 * math.sin(2 * math.pi * 400 * n / 8000)) for n in range(count)))
+    caps = Gst.Caps.from_string("audio/x-raw,format=S16LE,layout=interleaved,rate=8000,channels=1")
+    return caps, [Frame(Gst.Buffer.new_wrapped(samples), 0)]
+
+
+def loop_clip(source, caps, frames, fps):
+    """Feeds the appsrc on demand; the server's sinks pace the frames by their time stamps."""
+    counter = itertools.count()
+    reorder_delay = max(index - frame.position for index, frame in enumerate(frames))
+
+    def push_frame(source, _length):
+        number = next(counter)
+        index = number % len(frames)
+        buffer = frames[index].buffer.copy_deep()
+        buffer.unset_flags(Gst.BufferFlags.DISCONT)
+        buffer.dts = number * Gst.SECOND // fps
+        buffer.pts = (number - index + frames[index].position + reorder_delay) * Gst.SECOND // fps
+        buffer.duration = Gst.SECOND // fps
+        source.push_buffer(buffer)
+
+    source.set_caps(caps)
+    source.connect("need-data", push_frame)
+
+
+def full_path(url):
+    return url.abspath + (f"?{url.query}" if url.query else "")
+
+
+class AnyPath(GstRtspServer.RTSPMountPoints):
+    """Mounts the one stream on whatever path a client asks to have described."""
+
+    def __init__(self, factory):
+        super().__init__()
+        self.factory = factory
+        self.paths = set()
+
+    def do_make_path(self, url):
+        path = full_path(url)
+        if path not in self.paths:
+            self.paths.add(path)
+            self.add_factory(path, self.factory)
+        return path
+
+
+class SharedFactory(GstRtspServer.RTSPMediaFactory):
+    """One pipeline for all clients, whatever path each one used."""
+
+    def __init__(self):
+        super().__init__(shared=True)
+        # An extra hold keeps the pipeline when its last client leaves: one that arrived during the clean-up would be refused.
+        self.connect("media-constructed", lambda _, media: media.connect("prepared", lambda media: GLib.idle_add(self.hold, media)))
+
+    @staticmethod
+    def hold(media):
+        media.prepare(None)
+
+    def do_gen_key(self, _url):
+        return "camera"
+
+
+def make_factory(options, caps, frames):
+    # Sources that cannot seek, like a camera's: the server then ignores the range that PLAY names.
+    source = "appsrc is-live=true format=time min-latency=0 max-latency=-1"
+    launch = f"{source} name=video ! {VIDEO[options.video].payloader} name=pay0 mtu={options.mtu}"
+    if options.audio:
+        launch += f" {source} name=audio ! {AUDIO[options.audio]} name=pay1"
+    if options.talk_back:
+        factory = GstRtspServer.RTSPOnvifMediaFactory()
+        factory.set_media_gtype(GstRtspServer.RTSPOnvifMedia.__gtype__)
+        factory.set_backchannel_launch(
+            '( capsfilter name=depay_backchannel caps="application/x-rtp,media=audio,payload=0,clock-rate=8000,encoding-name=PCMU"'
+            f' ! rtppcmudepay ! filesink location="{options.talk_back}" buffer-mode=unbuffered async=false )'
+        )
+    else:
+        factory = SharedFactory() if options.shared else GstRtspServer.RTSPMediaFactory()
+    factory.set_launch(f"( {launch} )")
+    factory.set_buffer_size(4 << 20)
+
+    def feed(_factory, media):
+        pipeline = media.get_element()
+        loop_clip(pipeline.get_by_name("video"), caps, frames, options.fps)
+        if options.audio:
+            loop_clip(pipeline.get_by_name("audio"), *make_tone(), TONE_BLOCKS_PER_SECOND)
+
+    factory.connect("media-configure", feed)
+    return factory
+
+
+def require_login(server, factory, options):
+    token = GstRtspServer.RTSPToken()
+    token.set_string("media.factory.role", ROLE)
+    permissions = f"{ROLE},media.factory.access=(boolean)true,media.factory.construct=(boolean)true"
+    factory.add_role_from_structure(Gst.Structure.new_from_string(permissions))
+
+    basic, digest = GstRtsp.RTSPAuthMethod.BASIC, GstRtsp.RTSPAuthMethod.DIGEST
+    auth = GstRtspServer.RTSPAuth()
+    auth.add_basic(GstRtspServer.RTSPAuth.make_basic(options.user, options.password), token)
+    auth.add_digest(options.user, options.password, token)
+    auth.set_supported_methods(digest if options.auth == "digest" else basic)
+    server.set_auth(auth)
+
+
+def log_requests(_server, client):
+    def log(_client, context, method):
+        print(method, full_path(context.uri) if context.uri else "*", flush=True)
+
+    for method in ("options", "describe", "setup", "play", "get-parameter", "teardown"):
+        client.connect(f"{method}-request", log, method.upper().replace("-", "_"))
+
+
+def main():
+    options = parse_options()
+    Gst.init(None)
+    caps, frames = load_clip(options)
+    if options.save_clip:
+        with open(options.save_clip, "wb") as file:
+            file.writelines(frame.buffer.extract_dup(0, frame.buffer.get_size()) for frame in frames)
+
+    server = GstRtspServer.RTSPOnvifServer() if options.talk_back else GstRtspServer.RTSPServer()
+    server.set_address("127.0.0.1")
+    server.set_service(str(options.port))
+    server.set_backlog(1024)
+    factory = make_factory(options, caps, frames)
+    server.set_mount_points(AnyPath(factory))
+    if options.auth:
+        require_login(server, factory, options)
+    server.connect("client-connected", log_requests)
+    if not server.attach(None):
+        raise SystemExit(f"cannot listen on port {options.port}")
+
+    # A client that leaves without TEARDOWN keeps its session until it is swept.
+    GLib.timeout_add_seconds(5, lambda: server.get_session_pool().cleanup() >= 0)
+    signal.signal(signal.SIGINT, signal.SIG_DFL)
+    print("port", server.get_bound_port(), flush=True)
+    GLib.MainLoop().run()
+
+
+if __name__ == "__main__":
+    main()
