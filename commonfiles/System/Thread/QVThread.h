@@ -1,0 +1,120 @@
+// A named worker thread. It calls the start callback once, then the step callback until it is stopped. A step answers true when
+// it did work and wants to run again at once, false to sleep until there is more:
+//
+//     CQVThread m_thread{"CQVMail", [this] { return SendNext(); }};
+//     m_thread.WakeOn(m_queue.GetWakeSource());
+//     m_thread.Start();
+//
+// An idle thread wakes at once for what its owner named, for Wake() and for a stop, and otherwise four times a second for its
+// time-outs; one with nothing named wakes every 10 ms. It is never killed, so every wait inside a step must end on a stop: use
+// the static waits below. The owner's most derived destructor calls Stop(), before what the step uses is gone.
+//
+// Set the name and the callbacks while it is stopped. Everything else may be called from any thread.
+#pragma once
+
+#include "System/QVObject.h"
+#include "System/Thread/WakeSource.h"
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+
+inline constexpr uint32_t kWaitForever = UINT32_MAX;
+
+enum class WaitResult
+{
+    Ready,
+    TimedOut,
+    Stopped
+};
+
+enum class ThreadPriority
+{
+    Lowest = -2,
+    BelowNormal,
+    Normal,
+    AboveNormal,
+    Highest
+};
+
+class CQVThread : public CQVObject
+{
+public:
+    static constexpr uint32_t kDefaultStopMs = 1000;
+
+    explicit CQVThread(std::string_view name = "unnamed", std::function<bool()> onStep = {});
+    ~CQVThread() override;
+
+    std::string_view GetClassName() const override { return "CQVThread"; }
+
+    void SetOnStart(std::function<bool()> onStart); // on the worker; false ends it before the first step
+    void SetOnStep(std::function<bool()> onStep);
+    void SetOnStop(std::function<void()> onStop); // on the thread that calls Stop, once the worker has ended
+
+    bool Start(); // true, too, when it is already started
+    void RequestStop();
+
+    // Returns when the worker has ended. Taking longer than `milliseconds` is logged; two minutes are a deadlock, which is
+    // reported as a crash. Called by the worker itself, it only requests the stop.
+    void Stop(uint32_t milliseconds = kDefaultStopMs);
+
+    bool IsStopRequested() const { return m_stopRequested.load(); }
+    bool IsStarted() const; // from Start to Stop
+    bool IsRunning() const; // started, and the worker has not ended yet
+    bool IsCurrent() const { return Current() == this; }
+    void SetPriority(ThreadPriority priority); // a wish, which the system may refuse
+
+    // What ends the idle sleep. Naming a thing twice is harmless, and names outlast a stop. A descriptor wakes the thread for as
+    // long as it is readable, hung up or in error; withdraw it before closing it.
+    void WakeOn(const WakeSource& source);
+    void StopWakingOn(const WakeSource& source);
+    void WakeOnReadable(int descriptor);
+    void StopWakingOnReadable(int descriptor);
+    void StopWakingOnAnything();
+
+    void Wake();                                // one more step, as soon as possible
+    void SetIdleTimeout(uint32_t milliseconds); // the longest idle sleep, in place of the defaults
+    void WakeWithin(uint32_t milliseconds);     // from a step: shortens the one sleep that follows it
+
+    // The thread that runs the caller; null on any other, such as the main thread.
+    static CQVThread* Current();
+    static bool IsCurrentStopRequested();
+    static uint32_t GetCurrentId();
+
+    // Waits for any thread. On a CQVThread they end as soon as it is asked to stop; what is ready already wins over the stop.
+    // They count real time, whatever a test does to the platform clock.
+    static bool Sleep(uint32_t milliseconds); // false when cut short by a stop; 0 yields the processor
+    static WaitResult WaitReadable(int descriptor, uint32_t milliseconds);
+    static WaitResult WaitWritable(int descriptor, uint32_t milliseconds);
+
+    // Tests `condition` now and after every notification of `source`.
+    static WaitResult WaitUntil(const WakeSource& source, const std::function<bool()>& condition, uint32_t milliseconds);
+
+private:
+    struct State;
+
+    void ThreadMain();
+    void Idle(uint32_t wakesSeen);
+    void AwaitEnd(uint32_t milliseconds);
+    static Sleeper& CurrentSleeper();
+
+    std::atomic<bool> m_stopRequested{false};
+    std::unique_ptr<State> m_state;
+};
+
+// A thread whose step is a virtual function. The most derived destructor calls Stop().
+class CQVRunnable : public CQVThread
+{
+public:
+    explicit CQVRunnable(std::string_view name = "unnamed") : CQVThread(name, [this] { return Run(); }) {}
+
+    void SetOwner(CQVObject* owner) { m_owner = owner; }
+    CQVObject* GetOwner() const { return m_owner; }
+
+protected:
+    virtual bool Run() = 0;
+
+private:
+    CQVObject* m_owner = nullptr;
+};
