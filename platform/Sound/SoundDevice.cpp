@@ -20,11 +20,13 @@ snd_pcm_format_t SampleFormat(int bitsPerSample)
     }
 }
 
+void IgnoreMessage(const char*, int, const char*, int, const char*, ...) {}
+
 // ALSA would print a page of complaints on every machine without a sound card.
 void SilenceAlsa()
 {
     static std::once_flag once;
-    std::call_once(once, [] { snd_lib_error_set_handler([](const char*, int, const char*, int, const char*, ...) {}); });
+    std::call_once(once, snd_lib_error_set_handler, IgnoreMessage);
 }
 
 // Short periods whatever the buffer's length, so that captured sound arrives promptly.
