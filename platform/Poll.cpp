@@ -1,8 +1,9 @@
 #include "platform/Poll.h"
 
+#include "platform/Deadline.h"
+
 #include <algorithm>
 #include <array>
-#include <chrono>
 #include <poll.h>
 #include <sys/eventfd.h>
 #include <unistd.h>
@@ -17,16 +18,8 @@ constexpr size_t kItemsOnStack = 8;
 
 int PollThroughSignals(std::span<pollfd> entries, int timeoutMs)
 {
-    using namespace std::chrono;
-    const auto deadline = steady_clock::now() + milliseconds(timeoutMs);
-    for (;;)
-    {
-        const int ready = poll(entries.data(), entries.size(), timeoutMs);
-        if (ready >= 0 || errno != EINTR)
-            return std::max(ready, 0);
-        if (timeoutMs > 0)
-            timeoutMs = std::max(0, static_cast<int>(ceil<milliseconds>(deadline - steady_clock::now()).count()));
-    }
+    const Deadline deadline(timeoutMs);
+    return std::max(0, RetryOnSignal([&] { return poll(entries.data(), entries.size(), deadline.RemainingMs()); }));
 }
 
 pollfd ToEntry(const PollItem& item)

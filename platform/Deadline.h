@@ -1,0 +1,34 @@
+// The end of a wait that is made of several polls. It follows real time, as they do, whatever a TestClock says.
+#pragma once
+
+#include "platform/Poll.h"
+
+#include <algorithm>
+#include <chrono>
+
+namespace platform
+{
+
+class Deadline
+{
+public:
+    explicit Deadline(int timeoutMs) : m_endless(timeoutMs < 0), m_end(Clock::now() + std::chrono::milliseconds(timeoutMs)) {}
+
+    // A time-out for Poll: kWaitForever when there is no end.
+    int RemainingMs() const
+    {
+        if (m_endless)
+            return kWaitForever;
+        return static_cast<int>(std::max<int64_t>(0, std::chrono::ceil<std::chrono::milliseconds>(m_end - Clock::now()).count()));
+    }
+
+    bool HasPassed() const { return RemainingMs() == 0; }
+
+private:
+    using Clock = std::chrono::steady_clock;
+
+    bool m_endless;
+    Clock::time_point m_end;
+};
+
+} // namespace platform

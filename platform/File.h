@@ -1,0 +1,107 @@
+// An open file, and whole-file helpers. A failure leaves its reason in errno (LastError). A File has one owner and no lock;
+// only ReadAt and WriteAt may run on several threads at once.
+#pragma once
+
+#include "platform/NativeString.h"
+#include "platform/Poll.h"
+
+#include <cstdint>
+#include <optional>
+
+namespace platform
+{
+
+inline int LastError()
+{
+    return errno;
+}
+
+std::string ErrorText(int error);
+
+enum class Access
+{
+    Read,
+    Write,
+    ReadWrite
+};
+
+enum class Creation
+{
+    OpenExisting,
+    OpenOrCreate,
+    CreateOrEmpty,
+    CreateNew // fails when the name exists
+};
+
+enum class Privacy
+{
+    Shared,   // what the umask allows
+    OwnerOnly // 0600 for a file, 0700 for a directory
+};
+
+enum class SeekOrigin
+{
+    Start,
+    Current,
+    End
+};
+
+struct OpenOptions
+{
+    Access access = Access::Read;
+    Creation creation = Creation::OpenExisting;
+    Privacy privacy = Privacy::Shared;
+    bool append = false;
+    bool writeThrough = false;
+    bool exclusive = false; // fails with EWOULDBLOCK, before emptying anything, while another exclusive opener has the file
+    bool followLink = true; // concerns the last name of the path only
+};
+
+class File
+{
+public:
+    File() = default;
+    explicit File(Descriptor descriptor) : m_descriptor(std::move(descriptor)) {}
+
+    // A directory is refused.
+    [[nodiscard]] bool Open(const NativeString& path, const OpenOptions& options = {});
+
+    // Opens for reading a regular file that lies below `directory`; refuses ".." and every symbolic link in `relativePath`.
+    [[nodiscard]] bool OpenBeneath(const NativeString& directory, const NativeString& relativePath);
+
+    void Close() { m_descriptor.Reset(); }
+    bool IsOpen() const { return m_descriptor.IsOpen(); }
+    int GetDescriptor() const { return m_descriptor.Get(); }
+
+    // Each answers the count of bytes moved, which is short only at the end of the file (errno is then 0) or on an error.
+    size_t Read(void* data, size_t size);
+    size_t ReadAt(int64_t offset, void* data, size_t size) const;
+    [[nodiscard]] size_t Write(const void* data, size_t size);
+    [[nodiscard]] size_t WriteAt(int64_t offset, const void* data, size_t size);
+
+    [[nodiscard]] bool WriteAll(std::string_view bytes) { return Write(bytes.data(), bytes.size()) == bytes.size(); }
+
+    // Nothing when the rest is longer than `maxSize` (EFBIG).
+    std::optional<std::string> ReadToEnd(size_t maxSize);
+
+    // Both answer -1 on failure.
+    int64_t GetSize() const;
+    int64_t Seek(int64_t distance, SeekOrigin origin = SeekOrigin::Start);
+
+    [[nodiscard]] bool Truncate(int64_t size);
+
+    // Returns once the content is on the disk.
+    [[nodiscard]] bool Sync();
+
+private:
+    Descriptor m_descriptor;
+};
+
+inline constexpr size_t kDefaultMaxFileSize = size_t{256} << 20;
+
+std::optional<std::string> ReadWholeFile(const NativeString& path, size_t maxSize = kDefaultMaxFileSize);
+
+// Goes through a synced temporary file, so that after a power cut the path holds either the old or the new content.
+[[nodiscard]] bool WriteFileAtomically(const NativeString& path, std::string_view bytes, Privacy privacy = Privacy::Shared);
+
+} // namespace platform
