@@ -4,8 +4,6 @@
 
 #include "support/Child.h"
 
-#include <cstdint>
-#include <span>
 #include <string>
 #include <vector>
 
@@ -65,15 +63,5 @@ std::string Probe(std::string_view bytes, const std::string& entries);
 
 // In decibels, between two packed pictures: 99 when they are equal, 0 when their lengths differ.
 double Psnr(std::string_view a, std::string_view b);
-
-inline std::span<const uint8_t> AsBytes(std::string_view text)
-{
-    return {reinterpret_cast<const uint8_t*>(text.data()), text.size()};
-}
-
-inline std::string AsText(std::span<const uint8_t> bytes)
-{
-    return {bytes.begin(), bytes.end()};
-}
 
 } // namespace test

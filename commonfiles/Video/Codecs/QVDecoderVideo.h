@@ -1,0 +1,93 @@
+// H.264 and MPEG-4 Part 2 decoding (libavcodec). Configure, feed the stream's configuration, then feed one frame a call and ask
+// for the picture after each. A stream without reordering gives each picture out of its own call. Failures are warnings in the
+// category "codec" and leave the last picture in place. No lock: one thread feeds and reads; the pictures may go anywhere.
+#pragma once
+
+#include "Video/Codecs/QVCodecBasic.h"
+#include "Video/QVPicture.h"
+
+#include <memory>
+#include <optional>
+
+struct AVFrame;
+
+namespace av
+{
+class Codec;
+}
+
+class CQVDecoderVideo : public CQVDecoderBasic
+{
+public:
+    ~CQVDecoderVideo() override;
+
+    bool Decode(ByteSpan data) override;
+
+    // With `resynchronize`, nothing comes out before the next I picture.
+    void Decode(ByteSpan data, bool resynchronize);
+
+    // The newest picture, unconverted; null when the reader has had it.
+    TPicturePtr GetPicture(TFrameCounter& counter) const;
+
+    // The same, converted at once.
+    [[nodiscard]] bool GetImage(CQVBitmap& target, TFrameCounter& counter) const;
+
+protected:
+    struct TTraits
+    {
+        const char* name; // libavcodec's, and the log's
+        bool startsAtIntraPicture;
+    };
+
+    explicit CQVDecoderVideo(const TTraits& traits);
+
+    // The pictures have the width and the height when both are given; else the width and a height in proportion; else the coded
+    // size over the divisor; else the coded size. 0 is "not given". The first picture settles the size until the next Configure.
+    void ConfigureOutput(int width, int height, int divisor);
+
+    // Sets the codec up for this input. False when no picture is to be expected from it.
+    virtual bool PrepareFor(ByteSpan data, av::Codec& codec) = 0;
+
+private:
+    bool OpenCodec();
+    void AcceptFrame(std::shared_ptr<const AVFrame> frame);
+    void ReportFailure(int status) const;
+    TImageSize ChooseOutputSize(TImageSize coded) const;
+
+    TTraits m_traits;
+    std::unique_ptr<av::Codec> m_codec;
+    bool m_configured = false;
+    bool m_waitForIntra = false;
+    TImageSize m_requestedSize;
+    int m_divisor = 0;
+    std::optional<TImageSize> m_outputSize;
+    TPicturePtr m_picture;
+};
+
+class CQVDecoderH264 : public CQVDecoderVideo
+{
+public:
+    CQVDecoderH264();
+    std::string_view GetClassName() const override { return "CQVDecoderH264"; }
+
+    // From speed level 1 to 7, more and more of the non-reference pictures are skipped; 5 and 7 also give up deblocking.
+    void Configure(int width, int height, int divisor, int speedLevel);
+
+private:
+    bool PrepareFor(ByteSpan data, av::Codec& codec) override;
+
+    int m_speedLevel = 1;
+    int m_cyclePosition = 0;
+};
+
+class CQVDecoderMPEG4 : public CQVDecoderVideo
+{
+public:
+    CQVDecoderMPEG4();
+    std::string_view GetClassName() const override { return "CQVDecoderMPEG4"; }
+
+    void Configure(int width, int height, int divisor) { ConfigureOutput(width, height, divisor); }
+
+private:
+    bool PrepareFor(ByteSpan data, av::Codec& codec) override;
+};
