@@ -1,0 +1,81 @@
+// Every text that the server shows is written in French and translated on display through this table (docs/translations.md).
+// The application owns the dictionary and hands it out as the module "CQVDico". Any thread may call it; one lock guards it all.
+#pragma once
+
+#include "System/QVObject.h"
+
+#include <array>
+#include <atomic>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+// The French text in the current language; unchanged when there is no application or no dictionary.
+std::string Translate(std::string_view french);
+
+class CQVDico : public CQVObject
+{
+public:
+    // The table's columns.
+    enum Language : int
+    {
+        kFrench,
+        kEnglish,
+        kItalian,
+        kSpanish,
+        kPortuguese,
+        kGerman,
+        kDutch,
+        kLanguageCount
+    };
+    static constexpr std::array<std::string_view, kLanguageCount> kLanguageCodes{"FR", "EN", "IT", "ES", "PT", "DE", "NL"};
+    static constexpr std::string_view kModuleName = "CQVDico";
+    static constexpr int kTableResource = 486;
+
+    // What shows translated texts. It keeps their French source and translates that anew.
+    class IWindow
+    {
+    public:
+        // Called with the dictionary's lock held, by whichever thread changes the language: post the work, do not do it.
+        virtual void OnLanguageChanged() = 0;
+
+    protected:
+        ~IWindow() = default;
+    };
+
+    std::string_view GetClassName() const override { return "CQVDico"; }
+
+    // From "tovu_lng.abc" beside the program, else from the resource. With neither, the rows stay and the answer is false.
+    bool Load(int resource = kTableResource);
+    void Parse(std::string_view table);
+    size_t GetRowCount() const;
+
+    void SetLanguage(std::string_view code); // an unknown code changes nothing
+    void SetLanguageIndex(int language);
+    int GetLanguageIndex() const { return m_language; }
+    std::string GetLanguageCode() const;
+
+    // Leading and trailing blanks, digits and punctuation stay around the translation. English stands in for a missing text.
+    std::string Translate(std::string_view french);
+    std::string TranslateText(std::string_view text, int source, int target);
+
+    void RegisterWindow(IWindow& window);
+    void UnregisterWindow(IWindow& window);
+
+    // The part of a text that is looked up. It looks into `text`.
+    static std::string_view StripAffixes(std::string_view text);
+
+private:
+    using TLangues = std::array<std::string, kLanguageCount>;
+
+    void AddRow(TLangues row);
+    const TLangues* FindRow(std::string_view text, int language) const;
+
+    mutable std::recursive_mutex m_lock;
+    std::atomic<int> m_language = kFrench;
+    std::vector<TLangues> m_rows;
+    std::unordered_map<std::string, size_t> m_rowOfFrench;
+    std::vector<IWindow*> m_windows;
+};

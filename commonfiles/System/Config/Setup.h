@@ -1,0 +1,10 @@
+// Setup.ini, beside the program: what belongs to the operator or must be known before the configuration is loaded.
+// docs/settings.md lists every key. The file is read anew at each call, from any thread, with or without an application object.
+#pragma once
+
+#include "System/Config/QVIni.h"
+
+// Setup.ini, or `fallbackFile` of the same folder when Setup.ini cannot be read; empty with neither.
+CQVIni LoadSetupIni(std::string_view fallbackFile = {});
+
+std::string GetSetupValue(std::string_view section, std::string_view key, std::string_view fallback = {});

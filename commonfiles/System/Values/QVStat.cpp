@@ -1,0 +1,32 @@
+#include "System/Values/QVStat.h"
+
+#include "platform/Clock.h"
+
+void CQVStat::SetWindow(uint32_t milliseconds)
+{
+    const std::scoped_lock lock(m_lock);
+    m_windowMs = milliseconds;
+    m_samples.clear();
+}
+
+void CQVStat::AddSample(float value)
+{
+    const std::scoped_lock lock(m_lock);
+    const uint32_t now = platform::Tick32();
+    while (m_windowMs != 0 && !m_samples.empty() && now - m_samples.front().tick > m_windowMs)
+        m_samples.pop_front();
+    m_samples.push_back({now, value});
+}
+
+float CQVStat::GetRate() const
+{
+    const std::scoped_lock lock(m_lock);
+    const auto spanMs = m_samples.empty() ? 0 : static_cast<int32_t>(m_samples.back().tick - m_samples.front().tick);
+    if (spanMs == 0)
+        return 0;
+
+    double sum = 0;
+    for (const TStat& sample : m_samples)
+        sum += sample.value;
+    return static_cast<float>(1000 * sum / spanMs);
+}
