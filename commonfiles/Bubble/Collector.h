@@ -1,0 +1,69 @@
+// The registry of what clients may address by GUID. The application builds it, and hands a copy of every record to each protocol
+// server and to the export manager, which guard their copies themselves.
+#pragma once
+
+#include "Bubble/QVBubbleDistributor.h"
+
+#include <mutex>
+#include <string>
+
+class CQVBubbleImageBuffer;
+class CQVFluxBasic;
+
+// The values go to clients. Each comment names the class of the record's object.
+enum class CollectorKind : int32_t
+{
+    None = 0,
+    Video = 1,           // RT_VIDEO_COLLECTOR_ACCESS
+    AudioIn = 2,         // a CQVFluxBasic
+    AudioOut = 3,        // a CQVFluxBasic
+    VirtualInput = 4,    // CQVInputVirtual
+    Point = 5,           // any other CQVIOBasic
+    MotionDetection = 8, // an analysis filter
+    Till = 9,            // CQVTicketCaisse
+    Preset = 10,         // CQVPTZPosition
+    Tour = 11,           // CQVPTZRondeVCam
+    SoundDetection = 12, // an analysis filter
+    EventAnalytics = 13, // an analysis filter that draws overlays
+    PlateReader = 14     // an analysis filter
+};
+
+struct RT_COLLECTOR
+{
+    CollectorKind kind = CollectorKind::None;
+    CQVGUID guid;
+    CQVGUID parentGUID; // null when it belongs to nothing
+    std::string name;
+    CQVBuffer parameters;        // 32-bit words that depend on the kind, passed on to clients
+    CQVObject* object = nullptr; // not owned; may be null
+
+    // Null when the object is absent or of another class.
+    template <class T>
+    T* GetObject() const
+    {
+        return dynamic_cast<T*>(object);
+    }
+};
+
+// How the servers reach one camera. The stream's recording settings own it, and attach and detach it while servers read it;
+// its lock is a leaf. The three links are null while it is detached.
+class RT_VIDEO_COLLECTOR_ACCESS : public CQVObject
+{
+public:
+    void SetStreamGUID(CQVGUID guid);
+    CQVGUID GetStreamGUID() const;
+
+    void Attach(CQVFluxBasic* stream, DistributorPtr distributor, std::shared_ptr<CQVBubbleImageBuffer> imageBuffer);
+    void Detach() { Attach(nullptr, nullptr, nullptr); }
+
+    CQVFluxBasic* GetStream() const;       // not owned
+    DistributorPtr GetDistributor() const; // the frames as the camera sends them
+    std::shared_ptr<CQVBubbleImageBuffer> GetImageBuffer() const;
+
+private:
+    mutable std::mutex m_mutex;
+    CQVGUID m_streamGUID;
+    CQVFluxBasic* m_stream = nullptr;
+    DistributorPtr m_distributor;
+    std::shared_ptr<CQVBubbleImageBuffer> m_imageBuffer;
+};

@@ -1,0 +1,142 @@
+// The output points. A plain output is read on its raw side by a relay's driver. An acting output calls its target itself, from
+// WriteOut, on the automaton's thread and with no lock held. It does not own its target, and does nothing until it has one.
+#pragma once
+
+#include "Bubble/IO/QVIOBasic.h"
+
+#include <functional>
+
+class CQVFluxBasic;
+class CQVPTZPosition;
+class CQVPTZRondeVCam;
+
+class CQVOutputLogic : public CQVIOLogic
+{
+public:
+    CQVOutputLogic() { SetKeyword("output"); }
+    std::string_view GetClassName() const override { return "CQVOutputLogic"; }
+};
+
+class CQVOutputVirtual : public CQVOutputLogic
+{
+public:
+    CQVOutputVirtual();
+    std::string_view GetClassName() const override { return "CQVOutputVirtual"; }
+};
+
+class CQVOutputAnalogic : public CQVIOAnalogic
+{
+public:
+    CQVOutputAnalogic() { SetKeyword("anaoutput"); }
+    std::string_view GetClassName() const override { return "CQVOutputAnalogic"; }
+};
+
+// A contact whose direction is a setting; an input at first.
+class CQVIOLogicConfigurable : public CQVIOLogic
+{
+public:
+    CQVIOLogicConfigurable();
+
+    std::string_view GetClassName() const override { return "CQVIOLogicConfigurable"; }
+    void SetUsageInput(bool input); // an input loses its link
+    bool WriteOut() override { return IsOutput() && CQVIOLogic::WriteOut(); }
+
+    void LoadTVX(CQVTVX& tree) override;
+    void SaveTVX(CQVTVX& tree) const override;
+    void SaveXML(CQVConfigFile& file) const override;
+    void LoadXML(CQVConfigFile& file) override;
+};
+
+// Acts when the logical value, while defined, differs from that of the previous WriteOut. The polarity plays no part in it.
+class CQVOutputOnEdge : public CQVOutputLogic
+{
+public:
+    bool WriteOut() override;
+
+protected:
+    virtual void OnRisingEdge() = 0;
+    virtual void OnFallingEdge() {}
+
+private:
+    std::atomic<bool> m_wasOn{false};
+};
+
+class CQVOutputLogicAction : public CQVOutputOnEdge
+{
+public:
+    std::string_view GetClassName() const override { return "CQVOutputLogicAction"; }
+    void SetAction(std::function<void()> onRisingEdge);
+
+private:
+    void OnRisingEdge() override;
+
+    std::function<void()> m_action;
+};
+
+// What a device-connect output switches; the device base implements it.
+class DeviceSwitch
+{
+public:
+    virtual void StartDevice(CQVFluxBasic* ptzStream) = 0; // the output passes null
+    virtual void StopDevice() = 0;
+
+protected:
+    ~DeviceSwitch() = default;
+};
+
+class CQVIODeviceConnect : public CQVOutputOnEdge
+{
+public:
+    CQVIODeviceConnect() { SetKeyword("device.connect"); }
+
+    std::string_view GetClassName() const override { return "CQVIODeviceConnect"; }
+    void SetDevice(DeviceSwitch* device) { m_device = device; }
+
+private:
+    void OnRisingEdge() override;
+    void OnFallingEdge() override;
+
+    std::atomic<DeviceSwitch*> m_device{nullptr};
+};
+
+// What the preset and guard-tour outputs drive; the PTZ manager implements it.
+class PTZControl
+{
+public:
+    virtual void GotoPreset(CQVPTZPosition* preset) = 0;
+    virtual void SelectTour(CQVPTZRondeVCam* tour) = 0;
+    virtual CQVPTZRondeVCam* GetCurrentTour() const = 0;
+
+protected:
+    ~PTZControl() = default;
+};
+
+class CQVIOPreposition : public CQVOutputOnEdge
+{
+public:
+    CQVIOPreposition() { SetKeyword("preset"); }
+
+    std::string_view GetClassName() const override { return "CQVIOPreposition"; }
+    void SetTarget(PTZControl* controller, CQVPTZPosition* preset);
+
+private:
+    void OnRisingEdge() override;
+
+    PTZControl* m_controller = nullptr;
+    CQVPTZPosition* m_preset = nullptr;
+};
+
+class CQVIORonde : public CQVOutputOnEdge
+{
+public:
+    CQVIORonde() { SetKeyword("guardtour"); }
+
+    std::string_view GetClassName() const override { return "CQVIORonde"; }
+    void SetTarget(PTZControl* controller, CQVPTZRondeVCam* tour);
+
+private:
+    void OnRisingEdge() override;
+
+    PTZControl* m_controller = nullptr;
+    CQVPTZRondeVCam* m_tour = nullptr;
+};

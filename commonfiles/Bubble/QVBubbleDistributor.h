@@ -1,0 +1,38 @@
+// The publishing point of one stream of bubbles: a device stream, a filter's output, a log, an I/O history.
+//
+//     m_thread.WakeOn(input->GetWakeSource());
+//     while (input->ReadNextSynchronized(bubble, m_cursor))
+//
+// Distributors are held through shared pointers, so a reader keeps its input alive whatever becomes of the producer.
+// Any thread may use one; its locks are leaves.
+#pragma once
+
+#include "Bubble/QVBubble.h"
+#include "Bubble/QVRotateVector.h"
+
+#include <memory>
+
+class CQVBubbleDistributor : public CQVRotateVector<CQVBubble>
+{
+public:
+    // 0 lifts a limit.
+    explicit CQVBubbleDistributor(uint32_t maxCount = 0, uint32_t maxAgeMs = 1000, uint32_t maxMegabytes = 0);
+
+    std::string_view GetClassName() const override { return "CQVBubbleDistributor"; }
+
+    // The source GUID that producers stamp their bubbles with; null until it is set.
+    void SetStreamGUID(CQVGUID guid);
+    CQVGUID GetStreamGUID() const;
+
+    // Like ReadNext, but a reader that is new or has fallen behind jumps to the newest key frame, or waits for one.
+    [[nodiscard]] bool ReadNextSynchronized(CQVBubble& target, CQVRingCursor& cursor) const;
+
+protected:
+    size_t GetElementSize(const CQVBubble& bubble) const override { return bubble.GetSerializedSize(); }
+
+private:
+    mutable std::mutex m_guidMutex;
+    CQVGUID m_streamGUID;
+};
+
+using DistributorPtr = std::shared_ptr<CQVBubbleDistributor>;

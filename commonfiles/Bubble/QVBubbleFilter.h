@@ -1,0 +1,61 @@
+// The base of every processing stage. A filter reads upstream distributors (its inputs) and publishes into its own (its outputs).
+// Its thread sleeps on the inputs; an owner may instead call ThreadStep from a thread of its own and never start the filter.
+//
+// The owner wires, starts and stops it. The most derived destructor calls Stop().
+// Lock order: the start/stop lock, the filter mutex, then the locks of the input table and of the distributors.
+#pragma once
+
+#include "Bubble/QVBubbleDistributor.h"
+#include "System/Thread/QVCriticalSection.h"
+#include "System/Thread/QVMutex.h"
+#include "System/Thread/QVThread.h"
+
+#include <atomic>
+#include <vector>
+
+class CQVBubbleFilter : public CQVObject
+{
+public:
+    CQVBubbleFilter();
+    ~CQVBubbleFilter() override;
+
+    std::string_view GetClassName() const override { return "CQVBubbleFilter"; }
+
+    // Run by every start. Clears the outputs, so that their readers resynchronise. Takes the filter mutex.
+    virtual void Prepare();
+
+    virtual bool Start(); // true, too, when it is already started
+    virtual void Stop();
+    virtual void RequestStop();
+    bool IsStarted() const { return m_started; }
+
+    // One unit of work; false when there was nothing to do.
+    virtual bool ThreadStep() { return false; }
+
+    // Null disconnects. An index without a slot is ignored. Takes the filter mutex.
+    void SetInput(int index, DistributorPtr distributor);
+
+    // Null when there is none. Neither takes the filter mutex.
+    DistributorPtr GetInput(int index) const;
+    DistributorPtr GetOutput(int index) const;
+
+protected:
+    virtual bool ThreadInit() { return true; } // on the filter's thread; false ends it at once
+    virtual void ThreadExit() {}               // on the thread that calls Stop, once the filter's has ended
+
+    // For constructors.
+    void AddInput();
+    CQVBubbleDistributor& AddOutput(uint32_t maxCount, uint32_t maxAgeMs, uint32_t maxMegabytes = 0);
+
+    CQVThread& GetThread() { return m_thread; }
+
+    CQVMutex m_mutex{"CQVBubbleFilter"}; // the filter mutex, which subclasses also hold around their own state
+
+private:
+    mutable std::mutex m_inputsMutex;
+    std::vector<DistributorPtr> m_inputs;
+    std::vector<DistributorPtr> m_outputs;
+    CQVCriticalSection m_startStop;
+    std::atomic<bool> m_started{false};
+    CQVThread m_thread;
+};

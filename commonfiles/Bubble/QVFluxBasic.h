@@ -1,0 +1,158 @@
+// The base of every object that keeps a connection to a device: video and audio streams, talk-back, I/O modules, SIP calls, PTZ.
+// A family supplies Connect, Disconnect and Process, and calls SetConnected(true) and RestartTimeout when data arrives. The base
+// decides when to connect, when a connection is dead (30 s without data) and how long to wait before the next attempt.
+//
+// The device owns it, and configures, starts and stops it. Connect, Process and Disconnect run on the stream's thread; Stop calls
+// Disconnect once more after that thread has ended, so the three never overlap. The most derived destructor calls Stop().
+#pragma once
+
+#include "Bubble/IO/QVInputs.h"
+#include "Bubble/QVBubbleDistributor.h"
+#include "Bubble/StoreSettings.h"
+#include "System/QVFlowStat.h"
+#include "System/QVTimeout.h"
+#include "System/Thread/QVCriticalSection.h"
+#include "System/Thread/QVThread.h"
+
+class CQVFluxBasic;
+class CQVPeriphBasic;
+
+enum class FluxKind : int32_t
+{
+    None = -1,
+    Video,
+    AudioIn,
+    AudioOut,
+    ModuleIO,
+    SipCall,
+    PTZ
+};
+
+enum class FluxState : int32_t
+{
+    Disconnected,
+    Connecting, // from a connection attempt until data arrives
+    Receiving
+};
+
+// On while its stream is receiving.
+class CQVIOConnexionFlux : public CQVInputLogic
+{
+public:
+    CQVIOConnexionFlux() { SetKeyword("connection"); }
+
+    std::string_view GetClassName() const override { return "CQVIOConnexionFlux"; }
+    void SetFlux(const CQVFluxBasic* flux) { m_flux = flux; }
+    bool ReadIn() override;
+
+private:
+    std::atomic<const CQVFluxBasic*> m_flux{nullptr};
+};
+
+class CQVFluxBasic : public CQVObject
+{
+public:
+    explicit CQVFluxBasic(FluxKind kind = FluxKind::None);
+    ~CQVFluxBasic() override;
+
+    std::string_view GetClassName() const override { return "CQVFluxBasic"; }
+
+    // The distributor and the connection point follow.
+    void SetGUID(CQVGUID guid) override;
+    void SetName(std::string_view name) override;
+    CQVGUID RenewGUID();
+
+    virtual void SetDevice(CQVPeriphBasic* device) { m_device = device; }
+    CQVPeriphBasic* GetPeriph() const { return m_device; }
+
+    // The name and the kind; with the identity also the GUID, the device and the GUID of the connection point.
+    virtual void CopySettings(const CQVFluxBasic& other, bool withIdentity);
+
+    virtual bool Start();
+    virtual void Stop();
+    bool IsStarted() const { return m_started; }
+    void SetStarted(bool started) { m_started = started; } // the flag alone, for an object that another one drives
+
+    virtual void SetConnected(bool connected);
+    bool IsConnected() const { return m_state == FluxState::Receiving; }
+    FluxState GetState() const { return m_state; }
+    void RestartTimeout() { m_watchdog.Restart(); } // any thread
+
+    FluxKind GetKind() const { return m_kind; }
+    int GetChannel() const { return m_channel; }
+    void SetChannel(int channel) { m_channel = channel; }
+    std::string GetLabel() const; // what the logs call the stream
+
+    const DistributorPtr& GetDistributor() const { return m_distributor; } // never null
+    CQVIOConnexionFlux& GetConnectionPoint() { return m_connectionPoint; }
+    const CQVIOConnexionFlux& GetConnectionPoint() const { return m_connectionPoint; }
+
+    bool IsStored() const { return m_stored; }
+    void SetStored(bool stored) { m_stored = stored; }
+    TStoreSettings& GetStoreSettings() { return m_storeSettings; }
+    const TStoreSettings& GetStoreSettings() const { return m_storeSettings; }
+
+    void AddFlowStat(size_t received, size_t sent);
+    void TransferFlowStat(CQVFlowStat& total) { m_flowStat.TransferTo(total); }
+
+    virtual void LoadTVX(CQVTVX& tree);
+    virtual void SaveTVX(CQVTVX& tree) const;
+    virtual void SaveXML(CQVConfigFile& file) const;
+    virtual void LoadXML(CQVConfigFile& file);
+
+    // One turn of the connection machine; true when Process did something.
+    bool ThreadStep();
+
+protected:
+    virtual bool Connect() { return true; }
+    virtual bool Disconnect() { return true; } // also called when nothing is open
+    virtual bool Process() { return false; }   // false lets the thread sleep until what WakeOn named has news
+
+    // Called by Stop, on its thread, while Connect or Process may still run. Only for waits that a stop request does not end.
+    virtual void InterruptWaits() {}
+
+    // Names what Process reads, such as a socket or a distributor. A stream that names nothing is stepped every 10 ms.
+    void WakeOn(const WakeSource& source) { m_thread.WakeOn(source); }
+    CQVThread& GetThread() { return m_thread; }
+    bool IsStopRequested() const { return m_thread.IsStopRequested(); }
+
+    void SetKind(FluxKind kind) { m_kind = kind; }
+
+private:
+    enum class Step
+    {
+        Connect,
+        AwaitData,
+        Receive,
+        Disconnect,
+        Pause
+    };
+
+    void TryToConnect();
+    bool AwaitData();
+    bool Receive();
+    void DropConnection();
+    void StartPause();
+    void WaitOutPause();
+    void Report(const char* transition, int eventCode) const;
+    void ShareIdentity();
+
+    std::atomic<CQVPeriphBasic*> m_device{nullptr};
+    FluxKind m_kind;
+    std::atomic<int> m_channel{0};
+    std::atomic<bool> m_stored{false};
+    TStoreSettings m_storeSettings;
+
+    const DistributorPtr m_distributor;
+    CQVIOConnexionFlux m_connectionPoint;
+    CQVFlowStat m_flowStat;
+
+    Step m_step = Step::Connect;
+    int m_attempts = 0;    // since data last arrived
+    CQVTimeout m_watchdog; // times the silence of an open connection
+    CQVTimeout m_pause;
+    std::atomic<FluxState> m_state{FluxState::Disconnected};
+    std::atomic<bool> m_started{false};
+    CQVCriticalSection m_startStop;
+    CQVThread m_thread;
+};

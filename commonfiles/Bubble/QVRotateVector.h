@@ -1,0 +1,233 @@
+// A ring that keeps the recent past of a stream, bounded by age, count and bytes, for any number of readers. Reading removes
+// nothing: each reader has a cursor of its own. Any thread may use the ring; its lock is a leaf.
+//
+// The age and size limits are applied by an add that finds the newest element in the last position. So a full ring, which
+// overwrites its elements in place, applies them once a turn. Both always leave one element before the new one.
+#pragma once
+
+#include "System/QVObject.h"
+#include "System/Thread/QVThread.h"
+#include "platform/Clock.h"
+
+#include <deque>
+#include <mutex>
+#include <optional>
+#include <utility>
+
+// A reader's place in a ring. A new cursor is in no ring, and so is one whose ring was cleared or that is shown to another ring.
+class CQVRingCursor
+{
+public:
+    void Reset() { *this = {}; }
+
+    // Whether the ring dropped elements before this reader could read them, since the last call.
+    bool TakeOvertaken() { return std::exchange(m_overtaken, false); }
+
+private:
+    template <class T>
+    friend class CQVRotateVector;
+
+    CQVGUID m_run;       // which ring, and between which two clears
+    uint64_t m_next = 0; // the sequence number that the reader wants
+    bool m_wantsStart = false;
+    bool m_overtaken = false;
+};
+
+template <class T>
+class CQVRotateVector : public CQVObject
+{
+public:
+    std::string_view GetClassName() const override { return "CQVRotateVector"; }
+
+    // 0 lifts a limit.
+    void SetMaxAge(uint32_t milliseconds) { Set(m_maxAgeMs, milliseconds); }
+    void SetMaxCount(uint32_t count) { Set(m_maxCount, count); }
+    void SetMaxSize(uint32_t megabytes) { Set(m_maxBytes, uint64_t{megabytes} << 20); }
+
+    // A suspended ring ignores Add and Clear.
+    void SetSuspended(bool suspended) { Set(m_suspended, suspended); }
+
+    void Add(const T& element)
+    {
+        {
+            const std::lock_guard lock(m_mutex);
+            if (m_suspended)
+                return;
+            const int64_t now = platform::TickMs();
+            MakeRoom(now);
+            m_elements.push_back({now, element});
+            m_bytes += GetElementSize(element);
+        }
+        m_added.Notify();
+    }
+
+    // Puts every cursor out of the ring.
+    virtual void Clear()
+    {
+        const std::lock_guard lock(m_mutex);
+        if (m_suspended)
+            return;
+        while (!m_elements.empty())
+            DropOldest();
+        m_overwritten = 0;
+        m_run = NewGUID();
+    }
+
+    // The element that follows the cursor; the oldest one for a reader that is new or has fallen behind.
+    [[nodiscard]] bool ReadNext(T& target, CQVRingCursor& cursor) const
+    {
+        const std::lock_guard lock(m_mutex);
+        if (!Follows(cursor))
+            MoveTo(cursor, m_oldest);
+        return Take(target, cursor);
+    }
+
+    [[nodiscard]] bool ReadLast(T& target) const
+    {
+        const std::lock_guard lock(m_mutex);
+        if (!m_elements.empty())
+            target = m_elements.back().element;
+        return !m_elements.empty();
+    }
+
+    // Where ReadNext would read, counted from the oldest element; -1 when it would find nothing.
+    int FindNext(CQVRingCursor cursor) const
+    {
+        const std::lock_guard lock(m_mutex);
+        const uint64_t next = Follows(cursor) ? cursor.m_next : m_oldest;
+        return next < End() ? static_cast<int>(next - m_oldest) : -1;
+    }
+
+    bool HasNext(const CQVRingCursor& cursor) const { return FindNext(cursor) >= 0; }
+
+    // A cursor that reads only what is added from now on.
+    CQVRingCursor GetEndCursor() const
+    {
+        const std::lock_guard lock(m_mutex);
+        CQVRingCursor cursor;
+        MoveTo(cursor, End());
+        cursor.m_wantsStart = true;
+        return cursor;
+    }
+
+    int GetCount() const
+    {
+        const std::lock_guard lock(m_mutex);
+        return static_cast<int>(m_elements.size());
+    }
+
+    // Notified by every add: name it to the reader's thread with CQVThread::WakeOn.
+    const WakeSource& GetWakeSource() const { return m_added; }
+
+    // Sleeps until HasNext. False at the time-out, and when the calling thread is asked to stop.
+    [[nodiscard]] bool WaitForNext(const CQVRingCursor& cursor, uint32_t milliseconds) const
+    {
+        return CQVThread::WaitUntil(
+                   m_added, [&] { return HasNext(cursor); }, milliseconds) == WaitResult::Ready;
+    }
+
+protected:
+    // What an element counts against the size limit.
+    virtual size_t GetElementSize(const T& element) const = 0;
+
+    // Like ReadNext, for a reader that can only begin at certain elements. One that is new or has fallen behind jumps to the
+    // newest of them. When there is none it waits for the first to come, so that it loses nothing of a burst.
+    template <class Predicate>
+    bool ReadNextFromStart(T& target, CQVRingCursor& cursor, Predicate isStart) const
+    {
+        const std::lock_guard lock(m_mutex);
+        if (!Follows(cursor))
+        {
+            uint64_t after = End();
+            while (after > m_oldest && !isStart(At(after - 1)))
+                --after;
+            MoveTo(cursor, after > m_oldest ? after - 1 : End());
+            cursor.m_wantsStart = true;
+        }
+        while (cursor.m_wantsStart && cursor.m_next < End() && !isStart(At(cursor.m_next)))
+            ++cursor.m_next;
+        return Take(target, cursor);
+    }
+
+private:
+    struct TData
+    {
+        int64_t insertTick;
+        T element;
+    };
+
+    template <class Value>
+    void Set(Value& setting, Value value)
+    {
+        const std::lock_guard lock(m_mutex);
+        setting = value;
+    }
+
+    uint64_t End() const { return m_oldest + m_elements.size(); }
+    const T& At(uint64_t sequence) const { return m_elements[sequence - m_oldest].element; }
+
+    // Whether the reader can go on where it stopped. Notes in the cursor when it was overtaken.
+    bool Follows(CQVRingCursor& cursor) const
+    {
+        if (cursor.m_run != m_run)
+            return false;
+        cursor.m_overtaken |= cursor.m_next < m_oldest;
+        return cursor.m_next >= m_oldest;
+    }
+
+    void MoveTo(CQVRingCursor& cursor, uint64_t sequence) const
+    {
+        cursor.m_run = m_run;
+        cursor.m_next = sequence;
+    }
+
+    bool Take(T& target, CQVRingCursor& cursor) const
+    {
+        if (cursor.m_next >= End())
+            return false;
+        target = At(cursor.m_next++);
+        cursor.m_wantsStart = false;
+        return true;
+    }
+
+    void MakeRoom(int64_t now)
+    {
+        if (m_overwritten >= m_elements.size())
+            m_overwritten = 0;
+        while (m_overwritten == 0 && m_elements.size() > 1 && ExceedsAgeOrSize(now))
+            DropOldest();
+        if (m_maxCount == 0 || m_elements.size() < m_maxCount)
+        {
+            m_overwritten = 0;
+            return;
+        }
+        while (m_elements.size() >= m_maxCount)
+            DropOldest();
+        ++m_overwritten;
+    }
+
+    bool ExceedsAgeOrSize(int64_t now) const
+    {
+        return (m_maxAgeMs != 0 && now - m_elements.front().insertTick > m_maxAgeMs) || (m_maxBytes != 0 && m_bytes > m_maxBytes);
+    }
+
+    void DropOldest()
+    {
+        m_bytes -= GetElementSize(m_elements.front().element);
+        m_elements.pop_front();
+        ++m_oldest;
+    }
+
+    mutable std::mutex m_mutex;
+    WakeSource m_added;
+    uint32_t m_maxAgeMs = 1000;
+    uint32_t m_maxCount = 1000;
+    uint64_t m_maxBytes = 0;
+    bool m_suspended = false;
+
+    std::deque<TData> m_elements; // oldest first
+    uint64_t m_oldest = 0;        // the sequence number of the first element; 64 bits never wrap
+    uint64_t m_bytes = 0;
+    size_t m_overwritten = 0; // in the current turn of a full ring
+    CQVGUID m_run = NewGUID();
+};

@@ -1,0 +1,15 @@
+// How long, how much and where one stream is recorded. A plain value, kept by the stream and applied by the application.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+struct TStoreSettings
+{
+    bool useGlobal = true; // the server's own retention applies in place of the three below
+    uint32_t periodMinutes = 0;
+    uint32_t sizeMegabytes = 0;
+    std::string path;
+
+    bool operator==(const TStoreSettings&) const = default;
+};

@@ -1,0 +1,43 @@
+// Bubbles of coded video. The key flag follows the content of the frame. QVBubbleBuffer.h has the rules of all typed bubbles.
+#pragma once
+
+#include "Bubble/Typed/QVBubbleBuffer.h"
+
+// A frame that follows its decoder configuration, which may be empty.
+class CQVBubbleConfiguredFrame : public CQVBubbleBuffer
+{
+public:
+    using CQVBubbleBuffer::CQVBubbleBuffer;
+
+    ByteSpan GetConfig() const;
+
+protected:
+    void Compose(BubbleType type, ByteSpan config, ByteSpan frame, bool keyFrame);
+};
+
+class CQVBubbleH264 : public CQVBubbleConfiguredFrame
+{
+public:
+    using CQVBubbleConfiguredFrame::CQVBubbleConfiguredFrame;
+    std::string_view GetClassName() const override { return "CQVBubbleH264"; }
+
+    void SetFrame(ByteSpan config, ByteSpan frame); // both with start codes; only an IDR slice makes a key frame
+};
+
+class CQVBubbleMPEG4 : public CQVBubbleConfiguredFrame
+{
+public:
+    using CQVBubbleConfiguredFrame::CQVBubbleConfiguredFrame;
+    std::string_view GetClassName() const override { return "CQVBubbleMPEG4"; }
+
+    void SetFrame(ByteSpan config, ByteSpan frame);
+};
+
+class CQVBubbleMXPEG : public CQVBubbleBuffer
+{
+public:
+    using CQVBubbleBuffer::CQVBubbleBuffer;
+    std::string_view GetClassName() const override { return "CQVBubbleMXPEG"; }
+
+    void SetFrame(ByteSpan frame); // a key frame brings its own tables or frame header
+};
