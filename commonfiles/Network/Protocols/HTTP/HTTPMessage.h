@@ -1,0 +1,66 @@
+// The syntax that HTTP shares with RTSP and SIP: a header block, its fields, and chunked bodies. The functions are pure, for any
+// thread, and the views that they return look into their argument.
+#pragma once
+
+#include "Utils/Buffer/QVBuffer.h"
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+class CQVSocket;
+
+// The length of the header block with its blank line (CR LF CR LF or LF LF); nothing while it is incomplete. The first
+// `searched` bytes are known not to hold it.
+std::optional<size_t> FindHeaderEnd(std::string_view message, size_t searched = 0);
+
+// The values of the lines that begin with this whole name, in any case. The body is not searched.
+std::vector<std::string_view> FindHeaderValues(std::string_view message, std::string_view name);
+std::string_view FindHeaderValue(std::string_view message, std::string_view name); // the first; empty when absent
+
+// Nothing for a value that is no number, is negative or passes 2^31 - 1.
+std::optional<size_t> ParseContentLength(std::string_view value);
+
+struct ChunkHead
+{
+    enum class Kind
+    {
+        Incomplete,
+        Valid,
+        NotANumber,
+        Malformed // negative or overflowing
+    };
+
+    Kind kind = Kind::Incomplete;
+    size_t dataStart = 0; // the length of the size line with its CR LF
+    size_t dataSize = 0;  // 0 for the last chunk
+};
+
+ChunkHead ParseChunkHead(std::string_view bytes);
+
+// The data of a chunked body; nothing when it is malformed or its last chunk is missing.
+std::optional<std::string> DecodeChunkedBody(std::string_view body);
+
+// What follows the header block of a whole message, decoded when it is chunked.
+std::optional<std::string> GetMessageBody(std::string_view message);
+
+// A message as it may be logged: cut at its first NUL, and without the credentials in its headers, URLs, forms, XML or JSON.
+std::string MaskSecrets(std::string_view message);
+
+// Lets a parser look at the bytes that wait on a socket until they make a whole message. Belongs to the thread that reads.
+class MessagePeek
+{
+public:
+    // Makes `buffer` a copy of what is waiting, copying only what is new. True when it grew.
+    bool Refresh(CQVSocket& socket, CQVBuffer& buffer);
+
+    // Cuts `buffer` to the message, and removes as many bytes from the socket.
+    void Take(CQVSocket& socket, CQVBuffer& buffer, size_t length);
+
+    // After bytes were taken in any other way.
+    void Forget() { m_copied = 0; }
+
+private:
+    size_t m_copied = 0;
+};

@@ -1,0 +1,58 @@
+// The base of the embedded web server. A derived class makes its own kind of CQVHTTPSocket in CreateAcceptedSocket, looks up the
+// users, and calls Stop() in its destructor.
+//
+// The thread "CQVHTTPServer" gathers the byte counts, hands tunnels over and destroys the connections that have ended. The user
+// look-ups and the nonces are reached from every request thread at once; the lock of the nonces is a leaf.
+#pragma once
+
+#include "Network/Protocols/HTTP/HTTPTunnelReceiver.h"
+#include "Network/Protocols/HTTP/QVHTTPSocket.h"
+
+#include <deque>
+
+class CQVHTTPServer : public CQVSocket
+{
+public:
+    static constexpr int64_t kNonceLifetimeMs = 5 * 60 * 1000;
+
+    CQVHTTPServer();
+    ~CQVHTTPServer() override;
+
+    std::string_view GetClassName() const override { return "CQVHTTPServer"; }
+
+    [[nodiscard]] bool Start(uint16_t port);
+    void Stop();
+
+    // Once this returns, the former receiver is no longer called.
+    void SetRTSPServer(HTTPTunnelReceiver* receiver) { m_tunnelReceiver = receiver; }
+    void TransferFlowStat(CQVFlowStat& total) override;
+
+    // Each answers the user's record, or null.
+    virtual CQVObject* FindUser(std::string_view /*user*/, std::string_view /*password*/) { return nullptr; }
+    virtual CQVObject* GetUserPassword(std::string_view /*user*/, std::string& /*password*/) { return nullptr; }
+
+    // A Digest answer counts only with a nonce that was issued here, for the same realm and not too long ago.
+    std::string IssueNonce(std::string_view realm);
+    bool IsNonceValid(std::string_view realm, std::string_view nonce) const;
+
+protected:
+    std::unique_ptr<CQVSocket> CreateAcceptedSocket(const platform::Endpoint& peer) override;
+
+private:
+    struct IssuedNonce
+    {
+        std::string realm;
+        std::string nonce;
+        int64_t issueTickMs;
+    };
+
+    bool ServeStep();
+    void GatherFlowStats();
+    void HandOverTunnels();
+    std::unique_ptr<CQVHTTPSocket> DetachNextTunnel();
+
+    bool m_running = false;
+    CQVAtomic<HTTPTunnelReceiver*> m_tunnelReceiver;
+    CQVAtomic<std::deque<IssuedNonce>> m_nonces; // oldest first
+    CQVThread m_serverThread{"CQVHTTPServer", [this] { return ServeStep(); }};
+};

@@ -1,0 +1,39 @@
+// A minimal Modbus/TCP master for I/O modules: it reads and writes the coils of unit 1, one request at a time.
+// One thread uses it, and waits in each call for the reply; a stop of that thread ends the wait.
+#pragma once
+
+#include "Network/QVSocket.h"
+
+class CQVModbusClient : public CQVObject
+{
+public:
+    static constexpr uint32_t kTimeoutMs = 5000;
+
+    std::string_view GetClassName() const override { return "CQVModbusClient"; }
+
+    [[nodiscard]] bool Connect(std::string_view host, uint16_t port);
+    void Disconnect() { m_socket.Close(); }
+    bool IsConnected() const { return m_socket.IsConnected(); }
+
+    // As many coils as the span holds. A read that fails leaves it as it was.
+    [[nodiscard]] bool ReadCoils(uint16_t startAddress, std::span<bool> coils);
+    [[nodiscard]] bool WriteCoils(uint16_t startAddress, std::span<const bool> coils);
+
+    const std::string& GetLastErrorText() const { return m_lastError; }
+    void TransferFlowStat(CQVFlowStat& total) { m_socket.TransferFlowStat(total); }
+
+private:
+    // Each gives the data that follows the function code of the reply.
+    std::optional<CQVBuffer> Exchange(uint8_t function, ByteSpan data);
+    std::optional<CQVBuffer> ReadReply(uint16_t transaction, uint8_t function);
+
+    std::optional<CQVBuffer> ReadFrame(const CQVTimeout& timeout);
+    bool AwaitBytes(size_t count, const CQVTimeout& timeout);
+    bool ParseBits(ByteSpan data, std::span<bool> coils);
+    bool ParseWriteReply(ByteSpan data);
+    void SetError(uint8_t code);
+
+    CQVSocket m_socket;
+    std::string m_lastError;
+    uint16_t m_nextTransaction = 0;
+};

@@ -1,0 +1,226 @@
+// The one TCP endpoint: an outgoing connection, a listener, or a session that a listener accepted and owns.
+//
+// The thread "CQVSocket(TCP read)" moves what arrives into a ring, and the owner takes it from there without ever blocking. The
+// owner sleeps between arrivals by naming the socket once, which holds across reconnections:
+//
+//     m_thread.WakeOn(m_socket.GetWakeSource());
+//
+// Sending happens on the caller's thread. Any thread may send or close; one thread at a time takes bytes out and uses the typed
+// writers. A class that overrides a virtual function, or runs a thread of its own on the socket, calls Close() in its destructor.
+//
+// Lock order: the lifecycle, sending, the handle. The list of sessions comes before any lock of a session, and is never held
+// while one is destroyed.
+#pragma once
+
+#include "System/Containers/QVAtomic.h"
+#include "System/Containers/QVList.h"
+#include "System/QVFlowStat.h"
+#include "System/QVObject.h"
+#include "System/QVTimeout.h"
+#include "System/Thread/QVThread.h"
+#include "Utils/Buffer/QVRotateBuffer.h"
+#include "platform/Socket.h"
+
+#include <optional>
+#include <shared_mutex>
+#include <vector>
+
+// Once, when the application starts: makes room for many connections.
+bool InitSockets();
+
+std::string GetLocalHostName();
+
+// A text of digits and dots as it is; for a name its first IPv4 address, or an empty text.
+std::string ResolveHostAddress(std::string_view host);
+
+// For message bodies that are built apart from a socket, in the byte order of the typed writers.
+void AppendInt64BigEndian(int64_t value, CQVBuffer& buffer);
+void AppendByte(uint8_t value, CQVBuffer& buffer);
+
+class CQVSocket : public CQVObject
+{
+public:
+    struct TInfos
+    {
+        uint64_t connectTime = 0; // FILETIME, UTC; for accepted connections only
+        std::string address;      // dotted when accepted, otherwise the host as it was given to Connect
+        uint16_t port = 0;
+        std::string user; // who has logged in on this connection
+    };
+
+    // Sessions inherit them from their listener.
+    enum Option : unsigned
+    {
+        kNoDelay = 1,
+        // Accepted and ignored: the smallest kernel buffers would throttle video to a few Mbit/s.
+        kNoReceiveBuffer = 2,
+        kNoSendBuffer = 4
+    };
+
+    static constexpr size_t kMaxReceiveRingSize = 5 * 1024 * 1024;
+
+    // A full ring holds the peer back. If it stays full for this long, the connection counts as lost.
+    static constexpr uint32_t kOverflowDelayMs = 5000;
+
+    CQVSocket();
+    ~CQVSocket() override;
+
+    std::string_view GetClassName() const override { return "CQVSocket"; }
+
+    [[nodiscard]] bool Create(uint16_t localPort = 0, unsigned options = 0);
+
+    // The time-out covers the name look-up. Close, and a stop of the calling thread, end the wait.
+    [[nodiscard]] bool Connect(uint16_t port, std::string_view host, uint32_t timeoutMs);
+    [[nodiscard]] virtual bool Listen();
+    void Attach(platform::Socket accepted);
+    void StartRead();
+
+    // Drops the unread bytes and destroys the sessions. The socket can then be created again.
+    virtual void Close();
+
+    // The first half of Close, which never waits: ends the connection and every send or connect that is under way.
+    void Interrupt();
+
+    bool IsOpen() const { return m_open; } // from Connect or Attach to Close, whatever the peer does
+    bool IsConnected() const { return m_open && !m_stopping && !HasError() && !m_overflow; }
+    bool HasError() const { return m_readError || m_sendError; } // what came before the error can still be read
+    bool HasOverflowed() const { return m_overflow; }
+
+    // Sending. True when every byte was handed to the system. There is no time-out: the wait for a peer that does not read ends
+    // with the connection or on a stop of the calling thread. The messages of two threads are never mixed.
+    bool Send(ByteSpan bytes) { return SendGathered({&bytes, 1}); }
+    bool SendGathered(std::span<const ByteSpan> pieces); // one message, without a copy and in few system calls
+    bool SendText(std::string_view text) { return Send(AsBytes(text)); }
+    bool SendBuffer(const CQVBuffer& buffer) { return Send(buffer); }
+    bool SendInt32(int32_t value); // little-endian
+
+    // The typed writers gather big-endian values, which Flush sends.
+    void WriteBytes(ByteSpan bytes) { m_output.Append(bytes); }
+    void WriteFlag(bool flag);
+    void WriteByte(uint8_t value) { m_output.AppendUInt8(value); }
+    void WriteInt16(int16_t value);
+    void WriteInt32(int32_t value);
+    void WriteInt64(int64_t value);
+    void WriteUTF(std::string_view text); // a 16-bit count, then UTF-8; cut to what the count can say
+    bool Flush();
+
+    // Reading. None of these waits, and with `consume` false they only peek.
+    size_t GetAvailable() const { return m_ring.GetAvailable(); }
+    size_t Read(MutableByteSpan target, bool consume = true) { return m_ring.Read(target, consume); } // up to its size
+    bool ReadAll(CQVBuffer& buffer, bool consume = true);                                             // replaces the content
+    bool ReadText(std::string& text, bool consume = true);
+    bool AppendAvailable(CQVBuffer& buffer) { return m_ring.AppendTo(buffer) > 0; }
+    CQVRotateBuffer& GetReadBuffer() { return m_ring; }
+
+    // These give nothing, and take nothing, until the whole value is there. The raw ones are little-endian.
+    std::optional<uint8_t> ReadRaw8(bool consume = true);
+    std::optional<uint16_t> ReadRaw16(bool consume = true);
+    std::optional<uint32_t> ReadRaw32(bool consume = true);
+    std::optional<uint64_t> ReadRaw64(bool consume = true);
+    std::optional<uint8_t> ReadByte() { return ReadRaw8(); }
+    std::optional<int> ReadFlag(); // 0 or 1, and -1 for a byte that is no flag
+    std::optional<int16_t> ReadInt16();
+    std::optional<int32_t> ReadInt32();
+    std::optional<int64_t> ReadInt64();
+    std::optional<std::string> ReadUTF(); // '?' for what has no 8-bit form
+
+    // Notified when bytes arrive and when the connection ends.
+    const WakeSource& GetWakeSource() const { return m_ring.GetWakeSource(); }
+
+    // True once `count` bytes are waiting. False at the time-out, at the end of the connection and on a stop of the caller.
+    bool WaitForData(size_t count, uint32_t timeoutMs) const;
+
+    // For a video stream, where waking two threads for every packet is most of the cost: `reader` takes the place of the read
+    // thread. It is woken by the socket itself, and must call ReceiveWaiting at the start of every step while the socket is open.
+    // May be called at any time and holds across reconnections; null goes back to the read thread. `reader` must outlive Close.
+    void SetReader(CQVThread* reader);
+    void ReceiveWaiting(); // does nothing without such a reader
+
+    // The sessions of a listener. Hold the lock of the list for a walk: `const auto lock = GetClients().Lock();`.
+    using ClientList = CQVList<CQVSocket>;
+    const ClientList& GetClients() const { return m_clients; }
+    ClientList::Position GetClientHead() const { return m_clients.GetHeadPosition(); }
+    CQVSocket* GetNextClient(ClientList::Position& position) const { return m_clients.GetNextAt(position); }
+
+    // These three take the lock. A session is closed before it is destroyed.
+    void PurgeClients(); // those that are no longer connected
+    void RemoveClient(const CQVSocket* client);
+    [[nodiscard]] std::unique_ptr<CQVSocket> DetachClient(const CQVSocket* client);
+    std::vector<TInfos> GetClientInfos() const;
+
+    // Notified when a session is accepted and when one ends.
+    const WakeSource& GetClientsWakeSource() const { return *m_clientsChanged; }
+
+    TInfos GetInfos() const { return m_infos.Get(); }
+    void SetUser(std::string_view user) { m_infos.Lock()->user = user; }
+    platform::Endpoint GetLocalEndpoint() const; // once connected or listening
+    platform::Endpoint GetPeerEndpoint() const;
+    virtual void TransferFlowStat(CQVFlowStat& total) { m_flowStat.TransferTo(total); }
+
+    void SetOwner(CQVObject* owner) { m_owner = owner; }
+    CQVObject* GetOwner() const { return m_owner; }
+
+    // Fills the peer record of a new session; every CreateAcceptedSocket calls it.
+    void InitAccepted(const platform::Endpoint& peer);
+
+protected:
+    explicit CQVSocket(std::string_view readThreadName);
+
+    // On the listen thread. Null refuses the connection.
+    virtual std::unique_ptr<CQVSocket> CreateAcceptedSocket(const platform::Endpoint& peer);
+
+    // On the listen thread, once the session is connected: the place to start its own thread.
+    virtual void OnAttached() {}
+    void NotifyListener() const;
+
+    // One attempt each, which never blocks. The handle stays open for as long as they run.
+    virtual platform::IoResult Receive(MutableByteSpan target);
+    virtual platform::IoResult Transmit(std::span<const ByteSpan> pieces);
+
+    // Takes in what the system holds. True when there may be more.
+    virtual bool ReadStep();
+
+    // For the transports that derive from this class. All but the last two need the lifecycle lock.
+    const platform::Socket& GetHandle() const { return m_handle; }
+    void AdoptHandle(platform::Socket handle);
+    void ResumeReader();
+    void ParkReader();
+    bool AwaitHandle(bool writable, const CQVTimeout& timeout) const; // false at the time-out and on either kind of stop
+    bool IsStopping() const { return m_stopping; }
+    [[nodiscard]] std::shared_lock<std::shared_mutex> UseHandle() const { return std::shared_lock(m_handleMutex); }
+
+    CQVCriticalSection m_lifecycle;
+    CQVFlowStat m_flowStat;
+    CQVThread m_readThread;
+
+private:
+    bool AcceptStep();
+    bool WaitForRoom();
+    void EndReading(std::atomic<bool>& reason);
+    void AnnounceEnd() const;
+    bool CanSend() const { return m_open && !m_stopping && !HasError(); }
+    CQVThread& GetReader();
+
+    mutable std::shared_mutex m_handleMutex; // shared to use the handle, exclusive to replace it
+    std::mutex m_sendMutex;
+    platform::Socket m_handle;
+    bool m_listening = false;
+    bool m_reading = false;
+    std::atomic<bool> m_open{false};
+    std::atomic<bool> m_stopping{false};
+    std::atomic<bool> m_readError{false};
+    std::atomic<bool> m_sendError{false};
+    std::atomic<bool> m_overflow{false};
+
+    CQVRotateBuffer m_ring;
+    std::optional<CQVTimeout> m_ringFull; // the reader's own
+    std::atomic<CQVThread*> m_reader{nullptr};
+    CQVBuffer m_output;
+    CQVAtomic<TInfos> m_infos;
+    CQVObject* m_owner = nullptr;
+
+    ClientList m_clients;
+    std::shared_ptr<WakeSource> m_clientsChanged;
+    std::shared_ptr<WakeSource> m_listenerNews; // a session may outlive its listener
+    CQVThread m_listenThread;
+};
