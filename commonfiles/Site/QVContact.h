@@ -1,0 +1,50 @@
+// The address book: the people whom alerts reach by mail or SMS. The object's name is the family name; no text is checked.
+// The application owns the list. No locks: contacts are edited only while the server is stopped, and read by the gates while it
+// runs.
+#pragma once
+
+#include "System/Containers/QVList.h"
+#include "System/QVObject.h"
+
+class CQVConfigFile;
+class CQVTVX;
+
+class CQVContact : public CQVObject
+{
+public:
+    CQVContact() { RenewGUID(); }
+
+    std::string_view GetClassName() const override { return "CQVContact"; }
+    CQVGUID RenewGUID();
+
+    const std::string& GetFirstName() const { return m_firstName; }
+    void SetFirstName(std::string_view firstName) { m_firstName = firstName; }
+    const std::string& GetMail() const { return m_mail; }
+    void SetMail(std::string_view mail) { m_mail = mail; }
+    const std::string& GetPhone() const { return m_phone; }
+    void SetPhone(std::string_view phone) { m_phone = phone; }
+    const std::string& GetDescription() const { return m_description; }
+    void SetDescription(std::string_view description) { m_description = description; }
+    std::string GetDisplayName() const;
+
+    void SaveTVX(CQVTVX& tree) const;
+    void LoadTVX(CQVTVX& tree);
+    void SaveXML(CQVConfigFile& file) const;
+
+private:
+    std::string m_firstName;
+    std::string m_mail;
+    std::string m_phone;
+    std::string m_description;
+};
+
+class CQVListContact : public CQVList<CQVContact>
+{
+public:
+    CQVContact* AddNew() { return Add(std::make_unique<CQVContact>()); }
+    CQVContact* FindByGUID(CQVGUID guid) const;
+
+    void SaveTVX(CQVTVX& tree) const;
+    void LoadTVX(CQVTVX& tree);
+    void SaveXML(CQVConfigFile& file) const;
+};

@@ -1,0 +1,46 @@
+// Named lists of licence plates, which plate scenarios refer to by GUID. Plates are kept in capitals, once each, in the order in
+// which they came. The application owns the set. Any thread may use a list's plates; its lock is a leaf.
+#pragma once
+
+#include "System/Containers/QVAtomic.h"
+#include "System/Containers/QVList.h"
+#include "System/QVObject.h"
+
+class CQVConfigFile;
+class CQVTVX;
+
+class CQVPlaque : public CQVObject
+{
+public:
+    CQVPlaque() { SetGUID(NewGUID()); }
+
+    std::string_view GetClassName() const override { return "CQVPlaque"; }
+
+    // These ignore the case of their argument.
+    void AddPlate(std::string_view plate);
+    void RemovePlate(std::string_view plate);
+    bool Contains(std::string_view plate) const;
+
+    void RemoveAll() { m_plates.Set({}); }
+    std::vector<std::string> GetPlates() const { return m_plates.Get(); }
+
+    void SaveTVX(CQVTVX& tree) const;
+    void LoadTVX(CQVTVX& tree);
+    void SaveXML(CQVConfigFile& file) const;
+
+private:
+    CQVAtomic<std::vector<std::string>> m_plates;
+};
+
+// A thread that reads the set while another may edit it holds Lock().
+class CQVListPlaque : public CQVList<CQVPlaque>
+{
+public:
+    CQVPlaque* AddNew();
+    CQVPlaque* FindByGUID(CQVGUID guid) const;
+    bool ContainsPlate(std::string_view plate) const;
+
+    void SaveTVX(CQVTVX& tree) const;
+    void LoadTVX(CQVTVX& tree);
+    void SaveXML(CQVConfigFile& file) const;
+};
