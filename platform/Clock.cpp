@@ -102,6 +102,13 @@ CivilTime ToLocal(int64_t wallTimeMs)
     return Split(wallTimeMs, localtime_r);
 }
 
+std::string TimeZoneName(int64_t wallTimeMs)
+{
+    const time_t seconds = wallTimeMs / 1000;
+    tm fields{};
+    return localtime_r(&seconds, &fields) && fields.tm_zone ? fields.tm_zone : "";
+}
+
 int64_t FromUtc(const CivilTime& time)
 {
     return Join(time, timegm);

@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <string>
 
 namespace platform
 {
@@ -59,6 +60,9 @@ CivilTime ToUtc(int64_t wallTimeMs);
 
 // By the time zone's rule for that date.
 CivilTime ToLocal(int64_t wallTimeMs);
+
+// The zone's abbreviation at that date, such as "CEST".
+std::string TimeZoneName(int64_t wallTimeMs);
 
 // Both give milliseconds since 1970 UTC. A field that is out of range carries into the next one.
 int64_t FromUtc(const CivilTime& time);

@@ -30,6 +30,9 @@ inline bool IsWanted(LogLevel level)
     return static_cast<uint32_t>(level) < g_firstUnwantedLevel.load(std::memory_order_relaxed);
 }
 
+// "/a/QVFile.cpp" gives "QVFile".
+std::string_view GetSourceName(std::string_view path);
+
 [[gnu::format(printf, 5, 6)]] void Write(const char* file, int line, LogLevel level, std::string_view category,
                                          const char* format, ...);
 

@@ -40,6 +40,8 @@ private:
         uint64_t UpdateRate(uint32_t windowSeconds);
     };
 
+    Counts TakeCounts();
+
     mutable std::mutex m_mutex;
     Direction m_received;
     Direction m_sent;

@@ -95,9 +95,10 @@ private:
     struct State;
 
     void ThreadMain();
+    void RunSteps();
     void Idle(uint32_t wakesSeen);
     void AwaitEnd(uint32_t milliseconds);
-    static Sleeper& CurrentSleeper();
+    static Sleeper& CurrentSleeperOr(Sleeper& spare);
 
     std::atomic<bool> m_stopRequested{false};
     std::unique_ptr<State> m_state;

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <span>
 #include <string_view>
 
@@ -23,4 +24,11 @@ inline std::string_view AsTextUpToNul(ByteSpan bytes)
 {
     const std::string_view text = AsText(bytes);
     return text.substr(0, text.find('\0'));
+}
+
+// Unlike memmove, it is defined for an empty source with null pointers.
+inline void CopyBytes(ByteSpan source, uint8_t* target)
+{
+    if (!source.empty())
+        std::memmove(target, source.data(), source.size());
 }

@@ -35,6 +35,7 @@ public:
     const WakeSource& GetWakeSource() const { return m_written; } // notified by every write
 
 private:
+    size_t Take(MutableByteSpan target, bool consume);
     size_t CopyOut(MutableByteSpan target, size_t offset) const;
     void Consume(size_t count);
     bool MakeRoom(size_t count);

@@ -1,0 +1,276 @@
+#include "System/Log/QVDebug.h"
+
+#include "System/Containers/QVFifo.h"
+#include "System/Log/HtmlLogFile.h"
+#include "System/QVTime.h"
+#include "System/Text/Format.h"
+#include "System/Thread/QVThread.h"
+#include "platform/Threads.h"
+
+#include <algorithm>
+#include <unistd.h>
+
+namespace
+{
+
+constexpr size_t kQueueBound = 500;
+
+using TDebug = CQVDebug::TDebug;
+using TSettings = CQVDebug::TSettings;
+
+// What a signal handler may know of the logger, which it must not construct.
+std::atomic<logging::HtmlLogFile*> g_lastWordsFile{nullptr};
+std::atomic<int> g_latestUtcOffsetSeconds{0};
+
+logging::Columns ColumnsOf(const TSettings& settings)
+{
+    return {settings.displayFile, settings.displayDate, settings.displayThread};
+}
+
+logging::Row RowOf(const TDebug& entry)
+{
+    const int64_t utcMs = FileTimeToUnixMs(entry.time);
+    const int64_t localMs = utcMs + int64_t{platform::ToLocal(utcMs).utcOffsetSeconds} * 1000;
+    return {entry.file, static_cast<uint32_t>(entry.line), localMs, entry.threadId, entry.level, entry.category, entry.text};
+}
+
+bool PassesLevelAndMask(const TSettings& settings, LogLevel level, std::string_view category)
+{
+    const std::string& mask = settings.mask;
+    return static_cast<uint32_t>(level) <= settings.level && (mask.empty() || mask == "all" || mask.find(category) != mask.npos);
+}
+
+bool PassesFilter(std::string_view filter, std::string_view row)
+{
+    while (!filter.empty())
+    {
+        std::string_view term = filter.substr(0, filter.find('|'));
+        filter.remove_prefix(std::min(term.size() + 1, filter.size()));
+        const bool excludes = term.starts_with('~');
+        term.remove_prefix(std::min(term.find_first_not_of('~'), term.size()));
+        if ((row.find(term) != row.npos) == excludes)
+            return false;
+    }
+    return true;
+}
+
+std::optional<std::string> FormatIfShown(const logging::Row& row, const TSettings& settings)
+{
+    if (!PassesLevelAndMask(settings, row.level, row.category))
+        return std::nullopt;
+    std::string text;
+    AppendTextRow(text, row, ColumnsOf(settings));
+    if (!PassesFilter(settings.filter, text))
+        return std::nullopt;
+    return text;
+}
+
+} // namespace
+
+struct CQVDebug::State
+{
+    CQVFifo<TDebug> queue{kQueueBound};
+    CQVAtomic<std::vector<std::string>> categories{{"all"}};
+    CQVThread writer{"CQVDebug"};
+    std::atomic<bool> started{false};
+    Published<std::vector<TSettings>> demand; // of the outputs that are on
+
+    std::mutex outputs; // guards what follows
+    logging::HtmlLogFile file;
+    std::optional<TSettings> fileSettings; // empty while that output is off
+    std::optional<TSettings> viewSettings;
+    TViewBuffer* view = nullptr;
+};
+
+CQVDebug::CQVDebug() : m_state(std::make_unique<State>())
+{
+    m_state->writer.SetOnStep([this] { return WriterStep(); });
+    m_state->writer.WakeOn(m_state->queue.GetWakeSource());
+}
+
+CQVDebug& CQVDebug::Instance()
+{
+    static union Immortal {
+        Immortal() : logger() {}
+        ~Immortal() {}
+        CQVDebug logger;
+    } instance;
+    return instance.logger;
+}
+
+void CQVDebug::Start()
+{
+    {
+        const std::lock_guard lock(m_state->outputs);
+        if (m_state->started.exchange(true))
+            return;
+        m_state->file.RestartNumbering();
+        PublishDemand();
+    }
+    m_state->writer.Start();
+}
+
+void CQVDebug::Stop()
+{
+    m_state->writer.Stop();
+    {
+        const std::lock_guard lock(m_state->outputs);
+        if (!m_state->started.exchange(false))
+            return;
+        PublishDemand();
+    }
+    Flush();
+    const std::lock_guard lock(m_state->outputs);
+    m_state->file.Close();
+}
+
+bool CQVDebug::IsStarted() const
+{
+    return m_state->started;
+}
+
+// Bounded, so that it ends however fast other threads log.
+void CQVDebug::Flush()
+{
+    for (size_t count = 0; count < kQueueBound && WriterStep(); ++count)
+    {
+    }
+}
+
+void CQVDebug::SetFileLocation(std::string_view directory, std::string_view applicationName, std::string_view version)
+{
+    const std::lock_guard lock(m_state->outputs);
+    m_state->file.SetLocation(directory, applicationName, version);
+}
+
+void CQVDebug::SetFileOutput(bool enable, const TSettings* settings)
+{
+    const std::lock_guard lock(m_state->outputs);
+    m_state->fileSettings = enable && settings ? std::optional(*settings) : std::nullopt;
+    PublishDemand();
+    if (m_state->fileSettings)
+        m_state->file.SetColumns(ColumnsOf(*settings));
+    else
+        m_state->file.Close();
+}
+
+void CQVDebug::SetViewOutput(bool enable, TViewBuffer* view, const TSettings* settings)
+{
+    const std::lock_guard lock(m_state->outputs);
+    m_state->viewSettings = enable && view && settings ? std::optional(*settings) : std::nullopt;
+    m_state->view = view;
+    PublishDemand();
+}
+
+void CQVDebug::PublishDemand()
+{
+    std::vector<TSettings> demand;
+    uint64_t firstUnwantedLevel = 0;
+    for (const std::optional<TSettings>* settings : {&m_state->fileSettings, &m_state->viewSettings})
+    {
+        if (!m_state->started || !*settings)
+            continue;
+        demand.push_back(**settings);
+        firstUnwantedLevel = std::max(firstUnwantedLevel, uint64_t{demand.back().level} + 1);
+    }
+    m_state->demand.Set(std::move(demand));
+    logging::g_firstUnwantedLevel = firstUnwantedLevel;
+    g_latestUtcOffsetSeconds = platform::UtcOffsetSeconds();
+    g_lastWordsFile = m_state->started && m_state->fileSettings ? &m_state->file : nullptr;
+}
+
+bool CQVDebug::Wants(LogLevel level, std::string_view category) const
+{
+    return std::ranges::any_of(m_state->demand.Get(),
+                               [&](const TSettings& settings) { return PassesLevelAndMask(settings, level, category); });
+}
+
+void CQVDebug::AddCategory(std::string_view name)
+{
+    m_state->categories.Lock()->emplace_back(name);
+}
+
+std::string CQVDebug::GetCategory(int index) const
+{
+    const auto categories = m_state->categories.Lock();
+    return index >= 0 && index < std::ssize(*categories) ? (*categories)[index] : std::string();
+}
+
+std::vector<std::string> CQVDebug::GetCategories() const
+{
+    return m_state->categories.Get();
+}
+
+void CQVDebug::Log(TDebug entry)
+{
+    if (IsStarted())
+        m_state->queue.Push(std::move(entry));
+}
+
+// The entry is taken under the lock, so that rows keep their order when Flush helps the writer.
+bool CQVDebug::WriterStep()
+{
+    const std::lock_guard lock(m_state->outputs);
+    const std::optional<TDebug> entry = m_state->queue.Pop();
+    if (!entry)
+    {
+        g_latestUtcOffsetSeconds = platform::UtcOffsetSeconds();
+        return false;
+    }
+
+    const logging::Row row = RowOf(*entry);
+    if (m_state->fileSettings && FormatIfShown(row, *m_state->fileSettings))
+        m_state->file.Write(row);
+    if (const auto text = m_state->viewSettings ? FormatIfShown(row, *m_state->viewSettings) : std::nullopt)
+        m_state->view->Lock()->append(*text);
+    return true;
+}
+
+std::string CQVDebug::GetLevelName(LogLevel level)
+{
+    return std::string(logging::LevelName(level));
+}
+
+std::optional<std::string> CQVDebug::FormatTextRow(const TDebug& entry, const TSettings& settings)
+{
+    return FormatIfShown(RowOf(entry), settings);
+}
+
+std::optional<std::string> CQVDebug::FormatHtmlRow(const TDebug& entry, const TSettings& settings)
+{
+    const logging::Row row = RowOf(entry);
+    if (!FormatIfShown(row, settings))
+        return std::nullopt;
+    std::string html;
+    AppendHtmlRow(html, row, ColumnsOf(settings));
+    return html;
+}
+
+void logging::Write(const char* file, int line, LogLevel level, std::string_view category, const char* format, ...)
+{
+    // Callers log a failure and then return its errno.
+    const int callersError = errno;
+    if (CQVDebug& logger = CQVDebug::Instance(); logger.Wants(level, category))
+    {
+        va_list arguments;
+        va_start(arguments, format);
+        std::string text = FormatV(format, arguments);
+        va_end(arguments);
+        logger.Log({std::string(GetSourceName(file)), line, CQVThread::GetCurrentId(), GetCurrentFileTime(), level,
+                    std::string(category), std::move(text)});
+    }
+    errno = callersError;
+}
+
+void logging::WriteFatal(std::string_view text)
+{
+    constexpr size_t kLongestText = 1023;
+    const int64_t localMs = platform::WallTimeMs() + int64_t{g_latestUtcOffsetSeconds} * 1000;
+    const Row row{GetSourceName(__FILE__), __LINE__, localMs, platform::CurrentThreadId(), LogLevel::Error, "system", text};
+    if (HtmlLogFile* file = g_lastWordsFile)
+        file->WriteLastWords(row);
+
+    FixedText<kLongestText> line;
+    AppendTextRow(line, row, {});
+    WriteToDescriptor(STDERR_FILENO, line);
+}

@@ -1,0 +1,40 @@
+#include "System/QVTimeout.h"
+
+#include "platform/Clock.h"
+
+#include <algorithm>
+
+void CQVTimeout::Start(uint32_t milliseconds)
+{
+    m_period = {platform::Tick32(), milliseconds};
+}
+
+uint32_t CQVTimeout::Restart()
+{
+    const uint32_t now = platform::Tick32();
+    Period period = m_period;
+    while (!m_period.compare_exchange_weak(period, {now, period.duration}))
+    {
+    }
+    return now;
+}
+
+// Here and below the period is read before the clock: a restart in between would otherwise look 49 days old.
+bool CQVTimeout::IsExpiredRestart()
+{
+    Period period = m_period;
+    const uint32_t now = platform::Tick32();
+    return now - period.startTick >= period.duration && m_period.compare_exchange_strong(period, {now, period.duration});
+}
+
+uint32_t CQVTimeout::GetElapsed() const
+{
+    const Period period = m_period;
+    return platform::Tick32() - period.startTick;
+}
+
+uint32_t CQVTimeout::GetRemaining() const
+{
+    const Period period = m_period;
+    return period.duration - std::min(period.duration, platform::Tick32() - period.startTick);
+}

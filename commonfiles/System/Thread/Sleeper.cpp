@@ -1,0 +1,51 @@
+#include "System/Thread/Sleeper.h"
+
+#include <algorithm>
+#include <limits>
+
+void Sleeper::Wake()
+{
+    ++m_wakeCount;
+    switch (m_posture.exchange(Posture::Awake))
+    {
+    case Posture::Awake: break;
+    case Posture::Polling: m_pollWaker->Wake(); break;
+    case Posture::Sleeping:
+        // The sleeper holds the mutex until it really waits.
+        m_mutex.lock();
+        m_mutex.unlock();
+        m_woken.notify_one();
+        break;
+    }
+}
+
+void Sleeper::Sleep(uint32_t wakesSeen, uint32_t milliseconds)
+{
+    if (milliseconds == 0)
+        return;
+    std::unique_lock lock(m_mutex);
+    m_posture = Posture::Sleeping;
+    if (m_wakeCount == wakesSeen)
+        m_woken.wait_for(lock, std::chrono::milliseconds(milliseconds));
+    m_posture = Posture::Awake;
+}
+
+bool Sleeper::Poll(uint32_t wakesSeen, std::vector<platform::PollItem>& items, uint32_t milliseconds)
+{
+    if (!m_pollWaker)
+        m_pollWaker.emplace();
+
+    // A process that is out of descriptors gets no waker, and must still notice a stop.
+    constexpr uint32_t kLongestDeafPollMs = 10;
+    const bool deaf = m_pollWaker->GetDescriptor() == platform::kNoDescriptor;
+    milliseconds = std::min<uint32_t>(milliseconds, deaf ? kLongestDeafPollMs : std::numeric_limits<int>::max());
+
+    items.push_back({.descriptor = m_pollWaker->GetDescriptor()});
+    m_posture = Posture::Polling;
+    platform::Poll(items, m_wakeCount == wakesSeen ? static_cast<int>(milliseconds) : 0);
+    m_posture = Posture::Awake;
+    if (items.back().readable)
+        m_pollWaker->Clear();
+    items.pop_back();
+    return std::ranges::any_of(items, &platform::PollItem::IsReady);
+}

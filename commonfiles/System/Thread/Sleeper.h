@@ -1,0 +1,40 @@
+// Where one thread sleeps and any other wakes it; the machinery under CQVThread and WakeSource.
+//
+// Wake-ups are counted, not consumed. The sleeper reads the count, looks for work, and sleeps only if the count has not moved,
+// so none is lost, even to a wait nested inside that work. A sleep may end early for no reason.
+#pragma once
+
+#include "platform/Poll.h"
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <mutex>
+#include <optional>
+#include <vector>
+
+class Sleeper
+{
+public:
+    uint32_t GetWakeCount() const { return m_wakeCount; }
+    void Wake();
+
+    void Sleep(uint32_t wakesSeen, uint32_t milliseconds);
+
+    // Also ends when one of `items` is ready, and answers whether one is.
+    bool Poll(uint32_t wakesSeen, std::vector<platform::PollItem>& items, uint32_t milliseconds);
+
+private:
+    enum class Posture
+    {
+        Awake,
+        Sleeping,
+        Polling
+    };
+
+    std::atomic<uint32_t> m_wakeCount{0};
+    std::atomic<Posture> m_posture{Posture::Awake};
+    std::mutex m_mutex;
+    std::condition_variable m_woken;
+    std::optional<platform::Waker> m_pollWaker; // most threads never poll, and so cost no descriptor
+};
