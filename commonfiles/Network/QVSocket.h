@@ -128,7 +128,7 @@ public:
     const WakeSource& GetWakeSource() const { return m_ring.GetWakeSource(); }
 
     // True once `count` bytes are waiting. False at the time-out, at the end of the connection and on a stop of the caller.
-    bool WaitForData(size_t count, uint32_t timeoutMs) const;
+    bool WaitForData(size_t count, uint32_t timeoutMs);
 
     // For a video stream, where waking two threads for every packet is most of the cost: `reader` takes the place of the read
     // thread. It is woken by the socket itself, and must call ReceiveWaiting at the start of every step while the socket is open.
@@ -205,7 +205,7 @@ private:
     std::mutex m_sendMutex;
     platform::Socket m_handle;
     bool m_listening = false;
-    bool m_reading = false;
+    std::atomic<bool> m_reading{false};
     std::atomic<bool> m_open{false};
     std::atomic<bool> m_stopping{false};
     std::atomic<bool> m_readError{false};

@@ -1,0 +1,360 @@
+// Creating, connecting, listening and closing. The flow of bytes is in QVSocketTransfer.cpp.
+#include "Network/QVSocket.h"
+
+#include "System/Log.h"
+#include "System/QVTime.h"
+#include "System/Text/Text.h"
+
+#include <cerrno>
+
+namespace
+{
+
+constexpr size_t kInitialReceiveRingSize = 256 * 1024;
+constexpr uint32_t kWaitSliceMs = 100;
+constexpr uint32_t kAcceptRetryMs = 100;
+
+// Closed first, while it is still whole: its threads may be inside functions of a derived class.
+void Destroy(std::unique_ptr<CQVSocket> session)
+{
+    if (session)
+        session->Close();
+}
+
+} // namespace
+
+bool InitSockets()
+{
+    return platform::RaiseDescriptorLimit();
+}
+
+std::string GetLocalHostName()
+{
+    return platform::LocalHostName();
+}
+
+std::string ResolveHostAddress(std::string_view host)
+{
+    if (std::ranges::all_of(host, [](char c) { return IsAsciiDigit(c) || c == '.'; }))
+        return std::string(host);
+    const auto address = platform::ResolveHost(host, CQVThread::IsCurrentStopRequested);
+    return address ? platform::FormatAddress(*address) : "";
+}
+
+CQVSocket::CQVSocket() : CQVSocket("CQVSocket(TCP read)") {}
+
+CQVSocket::CQVSocket(std::string_view readThreadName)
+    : m_readThread(readThreadName, [this] { return ReadStep(); }), m_clientsChanged(std::make_shared<WakeSource>()),
+      m_listenThread("CQVSocket(TCP listen)", [this] { return AcceptStep(); })
+{
+    // Neither has a time-out to look after.
+    m_readThread.SetIdleTimeout(kWaitForever);
+    m_listenThread.SetIdleTimeout(kWaitForever);
+}
+
+CQVSocket::~CQVSocket()
+{
+    CQVSocket::Close();
+}
+
+bool CQVSocket::Create(uint16_t localPort, unsigned options)
+{
+    if (const auto use = UseHandle(); m_handle.IsOpen())
+        return false;
+    platform::Socket handle = platform::Socket::Tcp();
+    if (!handle.IsOpen())
+        return false;
+
+    // Without the reuse, the connections of an earlier run would keep a server off its port for a minute.
+    if (localPort != 0 && !(handle.SetReuseAddress() && handle.Bind({platform::kAnyAddress, localPort})))
+    {
+        if (errno == EACCES)
+            QV_WARNING("socket", "tcp port %d needs the capability CAP_NET_BIND_SERVICE", localPort);
+        QV_INFO("socket", "failed to tcp create port %d", localPort);
+        return false;
+    }
+    if (options & kNoDelay)
+        handle.SetNoDelay();
+
+    const CQVAutoCriticalSection lifecycle(m_lifecycle);
+    if (m_handle.IsOpen())
+        return false;
+    AdoptHandle(std::move(handle));
+    QV_INFO("socket", "tcp create port %d", localPort);
+    return true;
+}
+
+void CQVSocket::AdoptHandle(platform::Socket handle)
+{
+    const std::unique_lock exclusive(m_handleMutex);
+    m_handle = std::move(handle);
+    m_stopping = false;
+}
+
+bool CQVSocket::Connect(uint16_t port, std::string_view host, uint32_t timeoutMs)
+{
+    const CQVAutoCriticalSection lifecycle(m_lifecycle);
+    if (!m_handle.IsOpen() || m_open)
+        return false;
+
+    const CQVTimeout timeout(timeoutMs);
+    const auto giveUp = [&] { return m_stopping || timeout.IsExpired() || CQVThread::IsCurrentStopRequested(); };
+    const auto address = platform::ResolveHost(host, giveUp);
+    const bool started = address && m_handle.StartConnect({*address, port});
+    if (started && !AwaitHandle(true, timeout))
+        return false;
+    if (!started || !m_handle.FinishConnect())
+    {
+        QV_INFO("socket", "failed to tcp connect to %.*s:%d", QV_TEXT(host), port);
+        return false;
+    }
+
+    {
+        const auto infos = m_infos.Lock();
+        infos->address = host;
+        infos->port = port;
+    }
+    QV_INFO("socket", "tcp connect to %.*s:%d", QV_TEXT(host), port);
+    StartRead();
+    m_open = true;
+    return true;
+}
+
+bool CQVSocket::AwaitHandle(bool writable, const CQVTimeout& timeout) const
+{
+    const auto wait = writable ? CQVThread::WaitWritable : CQVThread::WaitReadable;
+    WaitResult result = WaitResult::TimedOut;
+    do
+        result = wait(m_handle.GetDescriptor(), std::min(timeout.GetRemaining(), kWaitSliceMs));
+    while (result == WaitResult::TimedOut && !m_stopping && !timeout.IsExpired());
+    return result == WaitResult::Ready && !m_stopping;
+}
+
+bool CQVSocket::Listen()
+{
+    const CQVAutoCriticalSection lifecycle(m_lifecycle);
+    if (m_open)
+        return false;
+    if (m_listening)
+        return true;
+
+    QV_INFO("socket", "tcp listen");
+    if (m_handle.Listen())
+    {
+        m_listenThread.WakeOnReadable(m_handle.GetDescriptor());
+        m_listening = m_listenThread.Start();
+    }
+    if (!m_listening)
+        QV_INFO("socket", "failed to tcp listen");
+    return m_listening;
+}
+
+bool CQVSocket::AcceptStep()
+{
+    if (m_stopping)
+    {
+        m_listenThread.RequestStop();
+        return false;
+    }
+
+    platform::Endpoint peer;
+    platform::Socket handle = m_handle.Accept(peer);
+    if (!handle.IsOpen())
+    {
+        // Out of descriptors, the connection stays in the queue and would wake us at once.
+        if (errno != EAGAIN && errno != ECONNABORTED)
+            CQVThread::Sleep(kAcceptRetryMs);
+        return false;
+    }
+
+    if (std::unique_ptr<CQVSocket> session = CreateAcceptedSocket(peer))
+    {
+        session->m_listenerNews = m_clientsChanged;
+        session->Attach(std::move(handle));
+        const auto lock = m_clients.Lock();
+        m_clients.Add(std::move(session));
+    }
+    m_clientsChanged->Notify();
+    return true;
+}
+
+std::unique_ptr<CQVSocket> CQVSocket::CreateAcceptedSocket(const platform::Endpoint& peer)
+{
+    auto session = std::make_unique<CQVSocket>();
+    session->InitAccepted(peer);
+    return session;
+}
+
+void CQVSocket::InitAccepted(const platform::Endpoint& peer)
+{
+    const auto infos = m_infos.Lock();
+    infos->connectTime = GetCurrentFileTime();
+    infos->address = platform::FormatAddress(peer.address);
+    infos->port = peer.port;
+    QV_INFO("socket", "accept tcp connection from %s:%d", infos->address.c_str(), infos->port);
+}
+
+void CQVSocket::Attach(platform::Socket accepted)
+{
+    {
+        const CQVAutoCriticalSection lifecycle(m_lifecycle);
+        if (m_handle.IsOpen())
+            return;
+        AdoptHandle(std::move(accepted));
+        StartRead();
+        m_open = true;
+    }
+    OnAttached();
+}
+
+void CQVSocket::StartRead()
+{
+    const CQVAutoCriticalSection lifecycle(m_lifecycle);
+    if (m_reading || !m_handle.IsOpen())
+        return;
+    m_ring.Init(kInitialReceiveRingSize, true, kMaxReceiveRingSize);
+    m_ringFull.reset();
+    m_readError = m_sendError = m_overflow = false;
+    m_reading = true;
+    ResumeReader();
+}
+
+CQVThread& CQVSocket::GetReader()
+{
+    CQVThread* const reader = m_reader;
+    return reader ? *reader : m_readThread;
+}
+
+void CQVSocket::SetReader(CQVThread* reader)
+{
+    const CQVAutoCriticalSection lifecycle(m_lifecycle);
+    if (reader == m_reader)
+        return;
+    ParkReader();
+    m_reader = reader;
+    ResumeReader();
+}
+
+void CQVSocket::ResumeReader()
+{
+    if (!m_reading || m_readError || m_overflow)
+        return;
+    GetReader().WakeOnReadable(m_handle.GetDescriptor());
+    if (m_reader)
+        GetReader().Wake();
+    else if (!m_readThread.Start())
+        EndReading(m_readError);
+}
+
+void CQVSocket::ParkReader()
+{
+    if (!m_reading)
+        return;
+    m_readThread.Stop();
+    GetReader().StopWakingOnReadable(m_handle.GetDescriptor());
+}
+
+void CQVSocket::Interrupt()
+{
+    const auto use = UseHandle();
+    if (!m_handle.IsOpen() || m_stopping.exchange(true))
+        return;
+    m_handle.Shutdown();
+    AnnounceEnd();
+}
+
+void CQVSocket::Close()
+{
+    // A connect or a handshake holds the lifecycle lock until it is interrupted.
+    Interrupt();
+    std::unique_lock lifecycle(m_lifecycle);
+    if (!m_handle.IsOpen())
+        return;
+    Interrupt();
+
+    const TInfos peer = GetInfos();
+    QV_INFO("socket", "tcp close %s:%d", peer.address.c_str(), peer.port);
+    m_listenThread.Stop();
+    m_listenThread.StopWakingOnAnything();
+    ParkReader();
+    m_listening = m_reading = m_open = false;
+    {
+        const std::unique_lock exclusive(m_handleMutex);
+        m_handle.Close();
+    }
+    {
+        const auto infos = m_infos.Lock();
+        infos->address.clear();
+        infos->port = 0;
+    }
+    m_ring.Reset();
+    lifecycle.unlock();
+
+    auto clientsLock = m_clients.Lock();
+    auto sessions = m_clients.RemoveAll();
+    clientsLock.unlock();
+    for (const auto& session : sessions)
+        session->Interrupt();
+    for (auto& session : sessions)
+        Destroy(std::move(session));
+}
+
+void CQVSocket::AnnounceEnd() const
+{
+    GetWakeSource().Notify();
+    NotifyListener();
+}
+
+void CQVSocket::NotifyListener() const
+{
+    if (m_listenerNews)
+        m_listenerNews->Notify();
+}
+
+void CQVSocket::PurgeClients()
+{
+    std::vector<std::unique_ptr<CQVSocket>> ended;
+    {
+        const auto lock = m_clients.Lock();
+        for (ClientList::Position next = GetClientHead(); next;)
+        {
+            const ClientList::Position position = next;
+            if (!GetNextClient(next)->IsConnected())
+                ended.push_back(m_clients.RemoveAt(position));
+        }
+    }
+    for (auto& session : ended)
+        Destroy(std::move(session));
+}
+
+void CQVSocket::RemoveClient(const CQVSocket* client)
+{
+    Destroy(DetachClient(client));
+}
+
+std::unique_ptr<CQVSocket> CQVSocket::DetachClient(const CQVSocket* client)
+{
+    const auto lock = m_clients.Lock();
+    return m_clients.Remove(client);
+}
+
+std::vector<CQVSocket::TInfos> CQVSocket::GetClientInfos() const
+{
+    std::vector<TInfos> infos;
+    const auto lock = m_clients.Lock();
+    for (const auto& client : m_clients)
+        infos.push_back(client->GetInfos());
+    return infos;
+}
+
+platform::Endpoint CQVSocket::GetLocalEndpoint() const
+{
+    const auto use = UseHandle();
+    return m_handle.GetLocalEndpoint();
+}
+
+platform::Endpoint CQVSocket::GetPeerEndpoint() const
+{
+    const auto use = UseHandle();
+    return m_handle.GetPeerEndpoint();
+}

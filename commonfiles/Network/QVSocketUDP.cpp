@@ -1,0 +1,218 @@
+#include "Network/QVSocketUDP.h"
+
+#include "System/Log.h"
+
+#include <array>
+
+using platform::IoResult;
+using platform::IoStatus;
+
+namespace
+{
+
+constexpr int kTimeToLive = 15;
+constexpr size_t kMediaQueueLength = 4096;
+constexpr int kMediaKernelBufferSize = 4 * 1024 * 1024;
+constexpr int kDatagramsPerStep = 256;
+constexpr uint32_t kSendWaitMs = 1000;
+
+void ReportSender(const platform::Endpoint& sender, std::string* address, uint16_t* port)
+{
+    if (address)
+        *address = platform::FormatAddress(sender.address);
+    if (port)
+        *port = sender.port;
+}
+
+} // namespace
+
+CQVSocketUDP::CQVSocketUDP() : CQVSocket("CQVSocketUDP(UDP read)") {}
+
+CQVSocketUDP::~CQVSocketUDP()
+{
+    CQVSocketUDP::Close();
+}
+
+bool CQVSocketUDP::IsCreated() const
+{
+    const auto use = UseHandle();
+    return GetHandle().IsOpen();
+}
+
+bool CQVSocketUDP::Create(Mode mode, uint16_t localPort, std::string_view group, std::string_view localAddress)
+{
+    const CQVAutoCriticalSection lifecycle(m_lifecycle);
+    if (GetHandle().IsOpen())
+        return false;
+    platform::Socket handle = platform::Socket::Udp();
+    if (!handle.IsOpen())
+        return false;
+
+    QV_INFO("socket", "udp create port %d", localPort);
+    if (!Configure(handle, mode, localPort, localAddress))
+    {
+        QV_INFO("socket", "failed to udp create port %d", localPort);
+        return false;
+    }
+    if (mode == Mode::Multicast && !group.empty())
+    {
+        QV_INFO("socket", "join udp multicast %.*s", QV_TEXT(group));
+        handle.JoinGroup(platform::ParseAddress(group).value_or(platform::kAnyAddress), m_sourceAddress);
+    }
+
+    AdoptHandle(std::move(handle));
+    StartRead();
+    GetReadBuffer().Reset(); // datagrams have their own queue
+    m_readThread.SetPriority(ThreadPriority::Highest);
+    return true;
+}
+
+bool CQVSocketUDP::Configure(const platform::Socket& handle, Mode mode, uint16_t localPort, std::string_view localAddress)
+{
+    handle.SetTimeToLive(kTimeToLive);
+    if (m_mediaCapacity)
+    {
+        handle.SetReceiveBufferSize(kMediaKernelBufferSize);
+        handle.SetSendBufferSize(kMediaKernelBufferSize);
+    }
+    if (mode != Mode::Unicast)
+        handle.SetReuseAddress();
+    if (mode == Mode::Broadcast)
+        handle.AllowBroadcast();
+    if (mode == Mode::Multicast)
+        handle.SetMulticastTimeToLive(kTimeToLive);
+
+    const auto address = localAddress.empty() ? platform::kAnyAddress : platform::ParseAddress(localAddress);
+    if (!address)
+        return false;
+    m_sourceAddress = *address;
+    const bool hearsAnyAddress = *address == platform::kAnyAddress || handle.ConfineToAdapter(*address);
+    return handle.Bind({hearsAnyAddress ? platform::kAnyAddress : *address, localPort});
+}
+
+void CQVSocketUDP::Close()
+{
+    const CQVAutoCriticalSection lifecycle(m_lifecycle);
+    if (!GetHandle().IsOpen())
+        return;
+    QV_INFO("socket", "udp close");
+    CQVSocket::Close();
+
+    const std::lock_guard lock(m_queueMutex);
+    m_queue.clear();
+    m_spareBuffers.clear();
+}
+
+bool CQVSocketUDP::ReadStep()
+{
+    if (IsStopping())
+        return CQVSocket::ReadStep();
+
+    int count = 0;
+    while (count < kDatagramsPerStep && ReceiveFrom())
+        ++count;
+    if (count > 0)
+        GetWakeSource().Notify();
+    return count == kDatagramsPerStep;
+}
+
+// False once the system has nothing more.
+bool CQVSocketUDP::ReceiveFrom()
+{
+    std::array<uint8_t, kMaxDatagramSize> bytes;
+    platform::Endpoint sender;
+    const IoResult result = GetHandle().ReceiveFrom(bytes.data(), bytes.size(), sender);
+    if (result.status == IoStatus::WouldBlock)
+        return false;
+    if (result.count == 0)
+    {
+        QV_DEBUG("socket", "recvfrom error %d", result.error);
+        return false;
+    }
+    m_flowStat.AddReceived(result.count);
+    Push({bytes.data(), result.count}, sender);
+    return true;
+}
+
+void CQVSocketUDP::Push(ByteSpan bytes, const platform::Endpoint& sender)
+{
+    const std::lock_guard lock(m_queueMutex);
+    if (m_queue.size() >= (m_mediaCapacity ? kMediaQueueLength : kDefaultQueueLength))
+    {
+        m_spareBuffers.push_back(std::move(m_queue.front().data));
+        m_queue.pop_front();
+    }
+    TUDPData& datagram = m_queue.emplace_back(CQVBuffer(), sender);
+    if (!m_spareBuffers.empty())
+    {
+        datagram.data = std::move(m_spareBuffers.back());
+        m_spareBuffers.pop_back();
+    }
+    datagram.data.Clear();
+    datagram.data.Append(bytes);
+}
+
+bool CQVSocketUDP::PopDatagram(TUDPData& datagram)
+{
+    const std::lock_guard lock(m_queueMutex);
+    if (m_queue.empty())
+        return false;
+    std::swap(datagram, m_queue.front());
+    m_spareBuffers.push_back(std::move(m_queue.front().data));
+    m_queue.pop_front();
+    return true;
+}
+
+bool CQVSocketUDP::PopDatagram(CQVBuffer& buffer, std::string* senderAddress, uint16_t* senderPort)
+{
+    TUDPData datagram{std::move(buffer), {}};
+    const bool popped = PopDatagram(datagram);
+    buffer = std::move(datagram.data);
+    if (popped)
+        ReportSender(datagram.sender, senderAddress, senderPort);
+    return popped;
+}
+
+bool CQVSocketUDP::AppendDatagram(CQVBuffer& buffer, std::string* senderAddress, uint16_t* senderPort)
+{
+    CQVBuffer bytes;
+    if (!PopDatagram(bytes, senderAddress, senderPort))
+        return false;
+    buffer.Append(bytes);
+    return true;
+}
+
+size_t CQVSocketUDP::GetDatagramCount() const
+{
+    const std::lock_guard lock(m_queueMutex);
+    return m_queue.size();
+}
+
+bool CQVSocketUDP::WaitForDatagram(uint32_t timeoutMs) const
+{
+    const auto hasDatagram = [this] { return GetDatagramCount() > 0; };
+    return CQVThread::WaitUntil(GetWakeSource(), hasDatagram, timeoutMs) == WaitResult::Ready;
+}
+
+bool CQVSocketUDP::SendTo(ByteSpan bytes, uint16_t port, std::string_view address)
+{
+    const auto destination =
+        address.empty() ? platform::kBroadcastAddress : platform::ResolveHost(address, CQVThread::IsCurrentStopRequested);
+    return destination && SendTo({&bytes, 1}, {*destination, port});
+}
+
+bool CQVSocketUDP::SendTo(std::span<const ByteSpan> pieces, const platform::Endpoint& destination)
+{
+    size_t size = 0;
+    for (const ByteSpan piece : pieces)
+        size += piece.size();
+    m_flowStat.AddSent(size);
+
+    const auto use = UseHandle();
+    const CQVTimeout timeout(kSendWaitMs);
+    IoResult result;
+    do
+        result = GetHandle().SendTo(pieces, destination, m_sourceAddress);
+    while (result.status == IoStatus::WouldBlock && !timeout.IsExpired() && AwaitHandle(true, timeout));
+    return result.IsDone();
+}
