@@ -2,12 +2,13 @@
 #pragma once
 
 #include <string>
-#include <string_view>
 
 std::string GetModuleFileName();
 std::string GetModuleDirectory();
-std::string GetUserAppDataDirectory();   // $XDG_DATA_HOME, else ~/.local/share
-std::string GetCommonAppDataDirectory(); // $TOVU_DATA_HOME, else the user's
+
+// The server runs unprivileged, so both are $TOVU_DATA_HOME, else $XDG_DATA_HOME, else ~/.local/share.
+std::string GetUserAppDataDirectory();
+std::string GetCommonAppDataDirectory();
 
 // The folder of Setup.ini: the application object's when there is one, else the running program's.
 std::string GetProgramDirectory();

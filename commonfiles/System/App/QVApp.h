@@ -96,6 +96,7 @@ private:
     std::string m_dataDirectory;
     std::once_flag m_dataDirectoryMade;
     std::unique_ptr<platform::File> m_instanceLock;
+    bool m_startedLog = false;
 };
 
 // A named service of the application ("CQVDico", "CQVMail", "CQVSMS"); null when there is none.

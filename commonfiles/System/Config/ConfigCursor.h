@@ -75,6 +75,15 @@ private:
     bool m_entered;
 };
 
+// Stays put, and answers false, for a null target.
+template <typename Node>
+bool MoveCursor(Node*& cursor, Node* target)
+{
+    if (target)
+        cursor = target;
+    return target != nullptr;
+}
+
 // Calls `visit` with the cursor on each matching child of the node under it, and brings the cursor back.
 template <typename Node, typename Predicate, typename Visit>
 void VisitChildren(Node*& cursor, Predicate matches, Visit visit)
@@ -84,10 +93,20 @@ void VisitChildren(Node*& cursor, Predicate matches, Visit visit)
     {
         if (Node* child = parent->children[i].get(); matches(*child))
         {
-            const CQVCursorGuard<Node> guard(cursor, [&] { return (cursor = child) != nullptr; });
+            const CQVCursorGuard<Node> guard(cursor, [&] { return MoveCursor(cursor, child); });
             visit();
         }
     }
+}
+
+// The values that `next` gives until it gives none.
+template <typename Next>
+auto CollectValues(Next next)
+{
+    std::vector<typename std::invoke_result_t<Next>::value_type> values;
+    while (auto value = next())
+        values.push_back(std::move(*value));
+    return values;
 }
 
 // Sets `variable` when there is a value; answers whether there was.

@@ -53,7 +53,7 @@ private:
     void Append(const TRect& area, uint8_t value);
     void Simplify();
     void DropHiddenRectangles();
-    bool AbsorbPartner(size_t index);
+    void AbsorbPartner(size_t index);
 
     std::vector<TRectangle> m_rectangles;
     mutable std::vector<uint8_t> m_image; // empty when stale

@@ -1,0 +1,158 @@
+#include "System/App/QVApp.h"
+
+#include "System/App/Directories.h"
+#include "System/Config/QVConfigFile.h"
+#include "System/Config/QVTVX.h"
+#include "System/Config/Setup.h"
+#include "System/Encoding.h"
+#include "System/Log/QVDebug.h"
+#include "System/NativeText.h"
+#include "System/Text/Format.h"
+#include "System/Text/PathText.h"
+#include "System/Text/Text.h"
+#include "platform/FileSystem.h"
+
+namespace
+{
+
+constexpr std::string_view kCheckerBranch = "APP_TVX_CHECKER";
+constexpr std::string_view kActivateRequestFile = "activate.request";
+
+CQVDebug::TSettings ReadLogSettings(const CQVIni& ini)
+{
+    const auto value = [&](std::string_view key, const char* fallback) { return ini.Find("Debug", key).value_or(fallback); };
+    return {.level = ParseUInt32(value("Level", "0")),
+            .mask = value("Mask", ""),
+            .filter = value("Filter", ""),
+            .displayFile = ParseInt32(value("DisplayFile", "0")) != 0,
+            .displayDate = ParseInt32(value("DisplayDate", "1")) != 0,
+            .displayThread = ParseInt32(value("DisplayThread", "1")) != 0};
+}
+
+} // namespace
+
+void AuditLog(AuditEvent event, AuditArguments arguments)
+{
+    if (CQVApp* app = GetApp())
+        app->AuditLog(event, arguments);
+}
+
+CQVApp::CQVApp() = default;
+
+CQVApp::~CQVApp()
+{
+    if (GetApp() == this)
+        SetApp(nullptr);
+    if (m_startedLog)
+        CQVDebug::Instance().Stop();
+}
+
+void CQVApp::Init(int32_t identifier, std::string_view name, const CQVVersion& version, int32_t brand,
+                  std::string_view modulePath)
+{
+    SetName(name);
+    m_identity.identifier = identifier;
+    m_identity.brand = brand;
+    m_identity.version = version;
+
+    m_modulePath = modulePath.empty() ? GetModuleFileName() : modulePath;
+    m_appDirectory = FromNative(platform::ParentDirectory(ToNative(m_modulePath)));
+    const std::string base = UseCommonDataDirectory() ? GetCommonAppDataDirectory() : GetUserAppDataDirectory();
+    m_dataDirectory = JoinPath(JoinPath(base, name), GetInstallationDigest());
+    SetApp(this);
+}
+
+std::string CQVApp::GetInstallationDigest() const
+{
+    return MD5Hex(MakeUpperLatin1(m_appDirectory));
+}
+
+void CQVApp::SetMinimalVersionUpdate(int major, int minor, int build, int revision)
+{
+    m_identity.minimalVersionUpdate.Set(major, minor, build, revision);
+}
+
+const std::string& CQVApp::GetDataDirectory()
+{
+    std::call_once(m_dataDirectoryMade, [this] {
+        if (platform::MakeDirectories(ToNative(m_dataDirectory), platform::Privacy::OwnerOnly))
+            return;
+        const int error = platform::LastError();
+        QV_WARNING("storage", "create directory '%s' failed : %d", m_dataDirectory.c_str(), error);
+    });
+    return m_dataDirectory;
+}
+
+void CQVApp::ReadDebugSettings()
+{
+    const CQVDebug::TSettings settings = ReadLogSettings(LoadSetupIni("Debug.ini"));
+    CQVDebug& debug = CQVDebug::Instance();
+    debug.SetFileLocation(GetDataDirectory(), GetName(), GetVersion().ToString());
+    debug.SetFileOutput(true, &settings);
+    for (const char* category : {"debug", "system", "socket", "http", "rtsp", "storage", "codec"})
+        debug.AddCategory(category);
+    debug.Start();
+    m_startedLog = true;
+}
+
+void CQVApp::WriteChecker(CQVTVX& tree) const
+{
+    tree.Root();
+    const auto branch = tree.ReplaceBranch(kCheckerBranch);
+    tree.AddInt("APP", m_identity.identifier);
+    tree.AddInt("MARQUE", m_identity.brand);
+    tree.AddInt("VERSION", m_identity.version.GetPacked());
+    tree.AddInt("MIN_VERSION_UPDATE", m_identity.minimalVersionUpdate.GetPacked());
+}
+
+bool CQVApp::ReadChecker(CQVTVX& tree, TIdentity& identity)
+{
+    tree.Root();
+    const auto branch = tree.ReadBranch(kCheckerBranch);
+    if (!branch)
+        return false;
+    tree.GetInt("APP", identity.identifier);
+    tree.GetInt("MARQUE", identity.brand);
+    identity.version = CQVVersion::FromPacked(tree.GetIntOr("VERSION", 0u));
+    identity.minimalVersionUpdate = CQVVersion::FromPacked(tree.GetIntOr("MIN_VERSION_UPDATE", 0u));
+    return true;
+}
+
+void CQVApp::WriteCheckerXml(CQVConfigFile& file) const
+{
+    const auto node = file.WriteNode("application");
+    file.AddInt("identifier", m_identity.identifier);
+    file.AddInt("brand", m_identity.brand);
+    file.AddString("version", m_identity.version.ToString());
+    file.AddString("minimal-version-update", m_identity.minimalVersionUpdate.ToString());
+}
+
+bool CQVApp::IsAlreadyRunning(std::string_view suffix)
+{
+    if (m_instanceLock)
+        return false;
+
+    const std::string path = JoinPath(GetDataDirectory(), ReplaceFileNameChars(suffix, '-') + ".lock");
+    const platform::OpenOptions options{.access = platform::Access::ReadWrite,
+                                        .creation = platform::Creation::OpenOrCreate,
+                                        .privacy = platform::Privacy::OwnerOnly,
+                                        .exclusive = true};
+    auto lock = std::make_unique<platform::File>();
+    if (!lock->Open(ToNative(path), options))
+        return platform::LastError() == EWOULDBLOCK;
+    m_instanceLock = std::move(lock);
+    TakeActivateRequest(); // one that an earlier process never saw
+    return false;
+}
+
+void CQVApp::ActivateOtherInstance()
+{
+    const std::string path = JoinPath(GetDataDirectory(), kActivateRequestFile);
+    if (!platform::WriteFileAtomically(ToNative(path), {}, platform::Privacy::OwnerOnly))
+        QV_WARNING("system", "the running instance could not be asked to show its window");
+}
+
+bool CQVApp::TakeActivateRequest()
+{
+    return platform::RemoveFile(ToNative(JoinPath(GetDataDirectory(), kActivateRequestFile)));
+}

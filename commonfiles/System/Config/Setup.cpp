@@ -1,0 +1,17 @@
+#include "System/Config/Setup.h"
+
+#include "System/App/Directories.h"
+
+CQVIni LoadSetupIni(std::string_view fallbackFile)
+{
+    const std::string directory = GetProgramDirectory();
+    CQVIni ini;
+    if (!ini.Load(directory, "Setup.ini") && !fallbackFile.empty())
+        ini.Load(directory, fallbackFile);
+    return ini;
+}
+
+std::string GetSetupValue(std::string_view section, std::string_view key, std::string_view fallback)
+{
+    return LoadSetupIni().Find(section, key).value_or(std::string(fallback));
+}

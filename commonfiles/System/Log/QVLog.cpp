@@ -1,0 +1,321 @@
+#include "System/Log/QVLog.h"
+
+#include "System/Log.h"
+#include "System/NativeText.h"
+#include "System/Text/Text.h"
+#include "Utils/Buffer/ByteIO.h"
+
+namespace
+{
+
+constexpr std::string_view kMagic = "tvLog";
+constexpr std::string_view kHeader{"tvLog\1\0\0", 8};
+constexpr std::string_view kTrailer{"tvLog\0\0\0", 8};
+
+constexpr size_t kSlotSize = 288;
+constexpr size_t kSourceWidth = 32;
+constexpr size_t kClassificationWidth = 16;
+constexpr size_t kCommentWidth = 80;
+constexpr size_t kReservedAfterFlags = 4;
+constexpr size_t kReservedAfterEndTime = 24;
+constexpr uint16_t kHasComment = 1;
+constexpr uint16_t kHasEndTime = 4;
+
+constexpr uint32_t kFlushPeriodMs = 1000;
+constexpr size_t kBurstSize = CQVLog::kQueueCapacity * 3 / 10;
+
+using SlotBytes = std::array<uint8_t, kSlotSize>;
+
+int64_t OffsetOf(int slot)
+{
+    return static_cast<int64_t>(kHeader.size() + kSlotSize * slot);
+}
+
+int Step(int slot, int direction, int slotCount)
+{
+    return (slot + direction + slotCount) % slotCount;
+}
+
+SlotBytes Encode(const CQVLogItem& item)
+{
+    SlotBytes bytes{};
+    ByteWriter writer(bytes);
+    writer.U16(1).U16(kHasComment | (item.endTime ? kHasEndTime : 0)).Zeros(kReservedAfterFlags);
+    writer.U64(item.time).FixedText(item.source, kSourceWidth);
+    for (const std::string* text : {&item.category, &item.subCategory, &item.qualifier})
+        writer.FixedText(*text, kClassificationWidth);
+    writer.U64(item.endTime.value_or(0)).Zeros(kReservedAfterEndTime).FixedText(item.comment, kCommentWidth);
+    return bytes;
+}
+
+// A slot under the end marker is not used, but still holds its record.
+struct Slot
+{
+    bool used = false;
+    CQVLogItem item;
+};
+
+Slot Decode(ByteSpan bytes)
+{
+    Slot slot;
+    CQVLogItem& item = slot.item;
+    ByteReader reader(bytes);
+    slot.used = reader.U16() != 0;
+    const uint16_t flags = reader.U16();
+    reader.Skip(kReservedAfterFlags);
+    item.time = reader.U64();
+    item.source = reader.FixedText(kSourceWidth);
+    for (std::string* text : {&item.category, &item.subCategory, &item.qualifier})
+        *text = reader.FixedText(kClassificationWidth);
+    if (const uint64_t endTime = reader.U64(); flags & kHasEndTime)
+        item.endTime = endTime;
+    reader.Skip(kReservedAfterEndTime);
+    item.comment = reader.FixedText(kCommentWidth);
+    return slot;
+}
+
+// Reads the ring a block at a time. A slot that cannot be read counts as free.
+class SlotReader
+{
+public:
+    explicit SlotReader(const platform::File& file) : m_file(file) {}
+
+    Slot Read(int slot)
+    {
+        if (const int block = slot / kSlotsPerBlock; block != m_block)
+        {
+            m_bytes.Resize(kSlotsPerBlock * kSlotSize, false);
+            m_bytes.Resize(m_file.ReadAt(OffsetOf(block * kSlotsPerBlock), m_bytes.GetData(), m_bytes.GetSize()));
+            m_block = block;
+        }
+        const ByteSpan bytes = m_bytes.GetSpan(slot % kSlotsPerBlock * kSlotSize, kSlotSize);
+        return bytes.size() == kSlotSize ? Decode(bytes) : Slot();
+    }
+
+private:
+    static constexpr int kSlotsPerBlock = 256;
+
+    const platform::File& m_file;
+    CQVBuffer m_bytes;
+    int m_block = -1;
+};
+
+bool Matches(const CQVLogItem& item, const TLogQuery& query)
+{
+    const auto fits = [](const std::string& filter, const std::string& text) { return filter == "*" || filter == text; };
+    return fits(query.source, item.source) && fits(query.category, item.category) && fits(query.subCategory, item.subCategory) &&
+           fits(query.qualifier, item.qualifier);
+}
+
+std::string FormatCsvRow(const CQVLogItem& item)
+{
+    const std::string date = ReplaceAll(ReplaceAll(CQVTime(item.time).ToString(), ",", "-"), " ", "-");
+    const std::string comment = ReplaceAll(ReplaceAll(item.comment, ";", " "), "\"", "\"\"");
+    return "\"" + date + "\";\"" + comment + "\"\r\n";
+}
+
+CQVLogItem MakeItem(std::string_view source, std::string_view category, std::string_view subCategory, std::string_view qualifier,
+                    std::string_view comment)
+{
+    return {
+        0, std::string(source), std::string(category), std::string(subCategory), std::string(qualifier), std::string(comment)};
+}
+
+bool ReportFailure(std::string_view path)
+{
+    const int error = platform::LastError();
+    QV_WARNING("storage", "create file '%.*s' failed : %d", QV_TEXT(path), error);
+    return false;
+}
+
+} // namespace
+
+CQVLog::CQVLog()
+    : m_writer("CQVLog", [this] {
+          Flush();
+          return false;
+      })
+{
+    m_writer.SetIdleTimeout(kFlushPeriodMs);
+}
+
+CQVLog::~CQVLog()
+{
+    Close();
+}
+
+bool CQVLog::Open(std::string_view path, int slotCount)
+{
+    {
+        const std::scoped_lock lock(m_diskLock);
+        if (m_file.IsOpen())
+            return true;
+        if (slotCount < 1 || slotCount > kMaxSlotCount)
+            return false;
+
+        m_slotCount = slotCount;
+        const platform::OpenOptions options{
+            .access = platform::Access::ReadWrite, .creation = platform::Creation::OpenOrCreate, .exclusive = true};
+        if (!m_file.Open(ToNative(path), options) || !PrepareFile())
+        {
+            ReportFailure(path);
+            m_file.Close();
+            return false;
+        }
+    }
+    SetAccepting(true);
+    m_writer.Start();
+    return true;
+}
+
+bool CQVLog::PrepareFile()
+{
+    const int64_t trailerOffset = OffsetOf(m_slotCount);
+    bool recognised = m_file.GetSize() == trailerOffset + std::ssize(kTrailer);
+    for (const int64_t offset : {int64_t{0}, trailerOffset})
+    {
+        std::string magic(kMagic.size(), '\0');
+        if (recognised && m_file.ReadAt(offset, magic.data(), magic.size()) != magic.size())
+            return false; // a disk that does not answer is no reason to drop the records
+        recognised = recognised && magic == kMagic;
+    }
+    if (!recognised && !FillFile())
+        return false;
+    m_writeSlot = FindWriteSlot();
+    return WriteEndMarker();
+}
+
+// The zeros are really written, so that the journal has its room before the recordings fill the disk.
+bool CQVLog::FillFile()
+{
+    const std::string zeros(size_t{1} << 20, '\0');
+    bool written = m_file.Truncate(0) && m_file.WriteAll(kHeader);
+    for (size_t left = kSlotSize * m_slotCount; written && left > 0; left -= std::min(left, zeros.size()))
+        written = m_file.WriteAll(std::string_view(zeros).substr(0, left));
+    return written && m_file.WriteAll(kTrailer);
+}
+
+// There is no end marker when the process died in the middle of a flush; the oldest record then gives way.
+int CQVLog::FindWriteSlot() const
+{
+    SlotReader reader(m_file);
+    std::pair<uint64_t, int> oldest{UINT64_MAX, 0};
+    for (int index = 0; index < m_slotCount; ++index)
+    {
+        const Slot slot = reader.Read(index);
+        if (!slot.used)
+            return index;
+        oldest = std::min(oldest, {slot.item.time, index});
+    }
+    return oldest.second;
+}
+
+bool CQVLog::WriteEndMarker()
+{
+    constexpr uint16_t kFree = 0;
+    return m_file.WriteAt(OffsetOf(m_writeSlot), &kFree, sizeof kFree) == sizeof kFree;
+}
+
+void CQVLog::Close()
+{
+    SetAccepting(false);
+    m_writer.Stop();
+    Flush();
+    const std::scoped_lock lock(m_diskLock);
+    m_file.Close();
+}
+
+void CQVLog::SetAccepting(bool accepting)
+{
+    const std::scoped_lock lock(m_queueLock);
+    m_accepting = accepting;
+}
+
+void CQVLog::Add(std::string_view source, std::string_view category, std::string_view subCategory, std::string_view qualifier,
+                 std::string_view comment)
+{
+    AddItem(MakeItem(source, category, subCategory, qualifier, comment));
+}
+
+void CQVLog::AddWithEnd(std::string_view source, std::string_view category, std::string_view subCategory,
+                        std::string_view qualifier, std::string_view comment, const CQVTime& endTime)
+{
+    CQVLogItem item = MakeItem(source, category, subCategory, qualifier, comment);
+    item.endTime = endTime.GetFileTime();
+    AddItem(std::move(item));
+}
+
+void CQVLog::AddItem(CQVLogItem item)
+{
+    const std::scoped_lock lock(m_queueLock);
+    if (!m_accepting || m_queue.size() >= kQueueCapacity)
+        return;
+    m_lastStamp.SetNow();
+    item.time = m_lastStamp.GetFileTime();
+    m_queue.push_back(std::move(item));
+    if (m_queue.size() == kBurstSize)
+        m_writer.Wake();
+}
+
+void CQVLog::Flush()
+{
+    const std::scoped_lock diskLock(m_diskLock);
+    std::vector<CQVLogItem> batch;
+    {
+        const std::scoped_lock queueLock(m_queueLock);
+        batch.swap(m_queue);
+    }
+    if (batch.empty())
+        return;
+
+    bool complete = true;
+    for (const CQVLogItem& item : batch)
+    {
+        if (m_file.WriteAt(OffsetOf(m_writeSlot), Encode(item).data(), kSlotSize) == kSlotSize)
+            m_writeSlot = Step(m_writeSlot, 1, m_slotCount);
+        else
+            complete = false;
+    }
+    if (!WriteEndMarker() || !complete)
+        QV_WARNING("storage", "write event journal failed");
+}
+
+int CQVLog::FindStartSlot(std::optional<uint64_t> start) const
+{
+    int index = Step(m_writeSlot, -1, m_slotCount);
+    if (!start || *start >= m_lastStamp.GetFileTime())
+        return index;
+    for (SlotReader reader(m_file); index != m_writeSlot && reader.Read(index).item.time > *start;)
+        index = Step(index, -1, m_slotCount);
+    return index;
+}
+
+std::vector<CQVLogItem> CQVLog::Query(const TLogQuery& query) const
+{
+    const std::scoped_lock lock(m_diskLock);
+    std::vector<CQVLogItem> items;
+    if (!m_file.IsOpen())
+        return items;
+
+    SlotReader reader(m_file);
+    for (int index = FindStartSlot(query.start); index != m_writeSlot && std::ssize(items) != query.count;
+         index = Step(index, query.forward ? 1 : -1, m_slotCount))
+    {
+        Slot slot = reader.Read(index);
+        if (!slot.used)
+            break;
+        if (Matches(slot.item, query))
+            items.push_back(std::move(slot.item));
+    }
+    if (query.forward)
+        std::ranges::reverse(items);
+    return items;
+}
+
+bool CQVLog::ExportCsv(std::string_view path) const
+{
+    std::string text = "\"Date\";\"Commentaire\"\r\n";
+    for (const CQVLogItem& item : Query())
+        text += FormatCsvRow(item);
+    return platform::WriteFileAtomically(ToNative(path), text) || ReportFailure(path);
+}

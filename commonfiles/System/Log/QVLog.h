@@ -1,0 +1,90 @@
+// The event journal (system.log, docs/formats/event-journal.md): a file of fixed size whose newest record overwrites the oldest.
+// The application owns it, and opens and closes it on one thread. Any thread may add and query. Adding only queues the record;
+// the thread "CQVLog" writes the queue once a second, or sooner in a burst.
+// Lock order: the disk, then the queue.
+#pragma once
+
+#include "System/QVTime.h"
+#include "System/Thread/QVThread.h"
+#include "platform/File.h"
+
+#include <mutex>
+#include <optional>
+#include <vector>
+
+// One record. The file keeps 32 bytes of the source, 80 of the comment and 16 of each of the others. Times are UTC FILETIMEs.
+struct CQVLogItem
+{
+    uint64_t time = 0;
+    std::string source{};
+    std::string category{};
+    std::string subCategory{};
+    std::string qualifier{};
+    std::string comment{};
+    std::optional<uint64_t> endTime{};
+};
+
+struct TLogQuery
+{
+    static constexpr int kNoLimit = -1;
+
+    int count = kNoLimit;
+
+    // "*" matches anything; any other text must equal the stored one.
+    std::string source = "*";
+    std::string category = "*";
+    std::string subCategory = "*";
+    std::string qualifier = "*";
+
+    std::optional<uint64_t> start{}; // the walk begins at the newest record that is not later; by default at the newest of all
+    bool forward = false;            // towards newer records
+};
+
+class CQVLog : public CQVObject
+{
+public:
+    static constexpr size_t kQueueCapacity = 1024;
+    static constexpr int kMaxSlotCount = 7'456'540; // the file's size must fit 31 bits
+
+    CQVLog();
+    ~CQVLog() override;
+
+    std::string_view GetClassName() const override { return "CQVLog"; }
+
+    // A file of another size, or that is no journal, is made anew.
+    [[nodiscard]] bool Open(std::string_view path, int slotCount);
+    void Close();
+
+    // These stamp the record with the present time. It is dropped when the journal is closed or the queue is full.
+    void Add(std::string_view source, std::string_view category, std::string_view subCategory, std::string_view qualifier,
+             std::string_view comment);
+    void AddWithEnd(std::string_view source, std::string_view category, std::string_view subCategory, std::string_view qualifier,
+                    std::string_view comment, const CQVTime& endTime);
+    void AddItem(CQVLogItem item);
+
+    void Flush(); // writes the queue on the caller's thread
+
+    // Of what has been written; the newest first, whatever the direction.
+    std::vector<CQVLogItem> Query(const TLogQuery& query = {}) const;
+    [[nodiscard]] bool ExportCsv(std::string_view path) const;
+
+private:
+    bool PrepareFile();
+    bool FillFile();
+    int FindWriteSlot() const;
+    int FindStartSlot(std::optional<uint64_t> start) const;
+    bool WriteEndMarker();
+    void SetAccepting(bool accepting);
+
+    mutable std::mutex m_diskLock;
+    platform::File m_file;
+    int m_slotCount = 0;
+    int m_writeSlot = 0;
+
+    std::mutex m_queueLock;
+    bool m_accepting = false;
+    std::vector<CQVLogItem> m_queue;
+    CQVTime m_lastStamp;
+
+    CQVThread m_writer;
+};
