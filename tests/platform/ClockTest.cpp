@@ -1,0 +1,90 @@
+#include "platform/Clock.h"
+#include "platform/Poll.h"
+#include "support/Wait.h"
+
+#include <csignal>
+#include <gtest/gtest.h>
+#include <thread>
+
+using namespace platform;
+using namespace std::chrono_literals;
+
+namespace
+{
+
+class ClockInParis : public testing::Test
+{
+protected:
+    ClockInParis()
+    {
+        setenv("TZ", "CET-1CEST,M3.5.0,M10.5.0/3", 1);
+        tzset();
+    }
+
+    ~ClockInParis() override
+    {
+        unsetenv("TZ");
+        tzset();
+    }
+};
+
+} // namespace
+
+TEST_F(ClockInParis, LocalTimeFollowsTheRuleOfItsOwnDate)
+{
+    constexpr int64_t kSpringChangeMs = 1'711'846'800'000; // 2024-03-31 01:00 UTC
+    EXPECT_EQ(ToLocal(kSpringChangeMs - 1), (CivilTime{2024, 3, 31, 1, 59, 59, 999, 0, 90, false, 3600}));
+    EXPECT_EQ(ToLocal(kSpringChangeMs), (CivilTime{2024, 3, 31, 3, 0, 0, 0, 0, 90, true, 7200}));
+    for (const int64_t time : {kSpringChangeMs - 1, kSpringChangeMs, int64_t{-1}, int64_t{-86'400'001}})
+    {
+        EXPECT_EQ(FromLocal(ToLocal(time)), time);
+        EXPECT_EQ(FromUtc(ToUtc(time)), time);
+    }
+}
+
+TEST(Clock, ATestDrivesItAndGivesItBack)
+{
+    const int64_t realWallMs = WallTimeMs();
+    {
+        TestClock clock(TestClock::Mode::Frozen);
+        clock.SetTickMs(UINT32_MAX);
+        clock.SetWallTimeMs(5000);
+        clock.Advance(30s);
+        EXPECT_EQ(Tick32(), 29'999u);
+        EXPECT_EQ(WallTimeMs(), 35'000);
+    }
+    EXPECT_GE(WallTimeMs(), realWallMs);
+    const int64_t tick = TickMs();
+    EXPECT_TRUE(test::WaitUntil([&] { return TickMs() > tick; }));
+}
+
+TEST(Poll, AWakerStaysAwakeUntilClearedAndWinsOverData)
+{
+    const Waker data;
+    const Waker stop;
+    EXPECT_EQ(WaitReadable(data.GetDescriptor(), 1, stop.GetDescriptor()), WaitResult::TimedOut);
+    const std::jthread waking([&] { data.Wake(); });
+    EXPECT_EQ(WaitReadable(data.GetDescriptor(), kWaitForever, stop.GetDescriptor()), WaitResult::Ready);
+    stop.Wake();
+    EXPECT_EQ(WaitReadable(data.GetDescriptor(), 0, stop.GetDescriptor()), WaitResult::Interrupted);
+    EXPECT_TRUE(stop.Clear());
+    EXPECT_FALSE(stop.Wait(0));
+
+    std::vector<PollItem> many(20, PollItem{stop.GetDescriptor()});
+    many.back().descriptor = data.GetDescriptor();
+    EXPECT_EQ(Poll(many, 0), 1);
+    EXPECT_TRUE(many.back().readable);
+}
+
+TEST(Poll, SignalsNeitherShortenNorProlongAWait)
+{
+    std::signal(SIGUSR1, [](int) {});
+    const pthread_t waiter = pthread_self();
+    const std::jthread noise([&](std::stop_token stop) {
+        for (const Waker pause; !stop.stop_requested(); pause.Wait(1))
+            pthread_kill(waiter, SIGUSR1);
+    });
+    const int64_t start = TickMs();
+    EXPECT_FALSE(Waker().Wait(100));
+    EXPECT_GE(TickMs() - start, 100);
+}

@@ -1,0 +1,201 @@
+#include "platform/Autostart.h"
+#include "platform/Disks.h"
+#include "platform/Environment.h"
+#include "platform/FileSystem.h"
+#include "platform/Signals.h"
+#include "support/Child.h"
+
+#include <filesystem>
+#include <gmock/gmock.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+
+using namespace platform;
+
+namespace
+{
+
+class Files : public testing::Test
+{
+protected:
+    NativeString Path(std::string_view name) const { return NativeString(m_directory.Path(name)); }
+    std::string Content(std::string_view name) const { return test::ReadFile(m_directory.Path(name)); }
+
+    NativeString Make(std::string_view name, std::string_view content) const
+    {
+        test::WriteFile(m_directory.Path(name), content);
+        return Path(name);
+    }
+
+    test::TempDir m_directory;
+};
+
+// The way a full disk behaves, without filling one.
+class FileSizeLimit
+{
+public:
+    explicit FileSizeLimit(rlim_t bytes)
+    {
+        IgnoreWriteSignals();
+        getrlimit(RLIMIT_FSIZE, &m_previous);
+        const rlimit limit{bytes, m_previous.rlim_max};
+        setrlimit(RLIMIT_FSIZE, &limit);
+    }
+
+    ~FileSizeLimit() { setrlimit(RLIMIT_FSIZE, &m_previous); }
+
+private:
+    rlimit m_previous{};
+};
+
+} // namespace
+
+TEST_F(Files, ARefusedExclusiveOpenerEmptiesNothing)
+{
+    const OpenOptions options{.access = Access::Write, .creation = Creation::CreateOrEmpty, .exclusive = true};
+    File first;
+    File second;
+    ASSERT_TRUE(first.Open(Path("lock"), options) && first.WriteAll("mine"));
+    EXPECT_FALSE(second.Open(Path("lock"), options));
+    EXPECT_EQ(LastError(), EWOULDBLOCK);
+    EXPECT_EQ(Content("lock"), "mine");
+    first.Close();
+    EXPECT_TRUE(second.Open(Path("lock"), options));
+    EXPECT_EQ(Content("lock"), "");
+}
+
+TEST_F(Files, ANameIsNeverCutAtANul)
+{
+    const NativeString file = Make("a", "kept");
+    EXPECT_FALSE(RemoveFile(NativeString(file.Bytes() + '\0' + ".tmp")));
+    EXPECT_TRUE(Exists(file));
+}
+
+TEST_F(Files, OpenBeneathStaysInsideItsDirectory)
+{
+    Make("secret", "no");
+    m_directory.MakeDirectory("www");
+    m_directory.MakeDirectory("www/sub");
+    Make("www/sub/page", "yes");
+    std::filesystem::create_symlink("../secret", Path("www/file-link").Bytes());
+    std::filesystem::create_symlink("..", Path("www/directory-link").Bytes());
+    ASSERT_EQ(mkfifo(Path("www/fifo").CStr(), 0600), 0);
+
+    File file;
+    ASSERT_TRUE(file.OpenBeneath(Path("www"), NativeString("/sub//page")));
+    EXPECT_EQ(file.ReadToEnd(3), "yes");
+    for (const char* name : {"../secret", "sub/../../secret", "file-link", "directory-link/secret", "fifo", "sub", "", "none/x"})
+        EXPECT_FALSE(file.OpenBeneath(Path("www"), NativeString(name))) << name;
+}
+
+TEST_F(Files, AFailedWriteKeepsTheOldFileAndLeavesNoTornOne)
+{
+    const NativeString large = Make("large", std::string(600'000, 'x'));
+    ASSERT_TRUE(WriteFileAtomically(Path("state"), "old", Privacy::OwnerOnly));
+    EXPECT_EQ(GetFileInfo(Path("state"))->permissions, 0600u);
+    {
+        const FileSizeLimit limit(10'000);
+        EXPECT_FALSE(WriteFileAtomically(Path("state"), std::string(20'000, 'n')));
+        EXPECT_FALSE(Copy(large, Path("copy"), IfExists::Fail));
+        EXPECT_EQ(LastError(), EFBIG);
+    }
+    EXPECT_EQ(Content("state"), "old");
+    EXPECT_EQ(ListDirectory(Path(""))->size(), 2u);
+    EXPECT_TRUE(Copy(large, Path("copy"), IfExists::Fail));
+    EXPECT_EQ(ReadWholeFile(Path("copy")), Content("large"));
+    EXPECT_EQ(ReadWholeFile(Path("copy"), 599'999), std::nullopt);
+}
+
+TEST_F(Files, MovesAndCopiesDestroyNothingUnasked)
+{
+    const NativeString a = Make("a", "first");
+    const NativeString b = Make("b", "second");
+    EXPECT_FALSE(Move(a, b));
+    EXPECT_FALSE(Copy(a, b, IfExists::Fail));
+    EXPECT_FALSE(Copy(a, Path("./a"), IfExists::Replace));
+    EXPECT_EQ(Content("a") + Content("b"), "firstsecond");
+
+    ASSERT_TRUE(SetPermissions(a, 0600) && Copy(a, b, IfExists::Replace));
+    EXPECT_EQ(Content("b"), "first");
+    EXPECT_EQ(GetFileInfo(b)->permissions, 0600u);
+}
+
+TEST_F(Files, AMoveCrossesFileSystems)
+{
+    const NativeString elsewhere("/dev/shm/tovu-test-" + std::to_string(GetProcessId()));
+    if (!IsWritable(ParentDirectory(elsewhere)))
+        GTEST_SKIP() << "no second file system";
+    EXPECT_TRUE(Move(Make("a", "content"), elsewhere));
+    EXPECT_FALSE(Exists(Path("a")));
+    EXPECT_TRUE(Move(elsewhere, Path("b")));
+    EXPECT_EQ(Content("b"), "content");
+}
+
+TEST_F(Files, MakesEveryMissingLevel)
+{
+    EXPECT_TRUE(MakeDirectories(Path("a/b//c/"), Privacy::OwnerOnly));
+    EXPECT_TRUE(MakeDirectories(Path("a/b")));
+    EXPECT_EQ(GetFileInfo(Path("a"))->permissions, 0700u);
+    EXPECT_FALSE(MakeDirectories(Make("file", "")));
+    EXPECT_FALSE(MakeDirectories(Path("file/below")));
+    EXPECT_FALSE(MakeDirectories(NativeString()));
+    for (const auto& [path, parent] : {std::pair{"/a/b/", "/a"}, {"/a//b", "/a"}, {"/a", "/"}, {"/", "/"}, {"a/", "."}})
+        EXPECT_EQ(ParentDirectory(NativeString(path)).Bytes(), parent) << path;
+}
+
+TEST_F(Files, MountPointAndSizeAgreeWithDf)
+{
+    for (const std::string& directory : {m_directory.Path(), std::string("/dev/shm"), std::string("/")})
+    {
+        std::istringstream df(test::RunProgram({"df", "-B1", "--output=size,target", directory}).output);
+        uint64_t size = 0;
+        std::string mountPoint;
+        df.ignore(INT_MAX, '\n') >> size >> mountPoint;
+        const NativeString path = NativeString(directory) / "not/made/yet/";
+        EXPECT_EQ(GetMountPoint(path).Bytes(), mountPoint);
+        EXPECT_EQ(GetDiskSpace(path).value().totalBytes, size);
+    }
+    EXPECT_TRUE(GetMountPoint(NativeString()).IsEmpty());
+    for (const Mount& drive : ListDrives())
+        EXPECT_NE(drive.mountPoint.Bytes(), "/proc");
+}
+
+TEST_F(Files, ATestDiskCoversItsDirectoryOnly)
+{
+    const NativeString directory = ResolvePath(NativeString(m_directory.MakeDirectory("disk")));
+    {
+        TestDisk disk(directory, DiskSpace{1000, 500});
+        disk.SetSpace({1000, 7});
+        EXPECT_EQ(GetDiskSpace(directory / "video")->freeBytes, 7u);
+        EXPECT_EQ(GetMountPoint(directory / "video"), directory);
+        EXPECT_EQ(ListDrives().back().mountPoint, directory);
+        EXPECT_NE(GetDiskSpace(Path("disk2"))->totalBytes, 1000u);
+        EXPECT_NE(GetMountPoint(Path("disk2")), directory);
+    }
+    EXPECT_NE(GetDiskSpace(directory)->totalBytes, 1000u);
+}
+
+TEST(Disks, ReadsTheKernelsMountTable)
+{
+    const auto mounts =
+        ParseMounts("20 1 0:40 / /mnt/my\\040disk rw - autofs systemd-1 rw\n"
+                    "damaged - line\n"
+                    "21 20 8:17 / /mnt/my\\040disk rw,relatime shared:1 master:2 - ext4 /dev/sdb1 ro,errors=remount-ro\n"
+                    "22 1 8:1 / / rw - ext4 /dev/sda1 rw,errors=remount-ro\n");
+    ASSERT_EQ(mounts.size(), 2u);
+    EXPECT_THAT(mounts[0], testing::FieldsAre(NativeString("/mnt/my disk"), NativeString("/dev/sdb1"), "ext4", 8u, 17u, true));
+    EXPECT_FALSE(mounts[1].readOnly);
+}
+
+TEST(Autostart, AnEntryHoldsAnyProgramPathOnOneLine)
+{
+    const NativeString name("abc");
+    const NativeString command(QuoteAutostartArgument(NativeString("/opt/a b/100%$\"\\\nx")).Bytes() + " start");
+    ASSERT_TRUE(WriteAutostartEntry(name, command));
+    EXPECT_THAT(test::ReadFile(GetUserConfigDirectory().Bytes() + "/autostart/abc.desktop"),
+                testing::HasSubstr("\n" + std::string(R"(Exec="/opt/a b/100%%\\$\\"\\\\\nx" start)") + "\n"));
+    EXPECT_EQ(ReadAutostartEntry(name), command);
+    EXPECT_TRUE(RemoveAutostartEntry(name));
+    EXPECT_EQ(ReadAutostartEntry(name), std::nullopt);
+    EXPECT_FALSE(WriteAutostartEntry(NativeString("../escape"), command));
+}
