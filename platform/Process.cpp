@@ -10,7 +10,9 @@
 #include <csignal>
 #include <fcntl.h>
 #include <grp.h>
+#include <pwd.h>
 #include <sstream>
+#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -160,6 +162,8 @@ private:
         if (grandchild == 0 && setsid() >= 0 && TakeIdentity() && EnterDirectory() && SetUpDescriptors())
         {
             ResetSignals();
+            if (m_command.fileMask)
+                umask(*m_command.fileMask);
             Send({.id = getpid()});
             execve(m_program.CStr(), m_arguments.data(), m_command.environment ? m_environment.data() : environ);
         }
@@ -302,7 +306,10 @@ bool Process::Kill() const
 
 std::optional<uint32_t> StartDetached(const Command& command)
 {
-    return Launch(command, kNoDescriptor).Start(Launch::Mode::Detached);
+    const Descriptor output(command.identity ? open("/dev/null", O_WRONLY | O_CLOEXEC) : kNoDescriptor);
+    if (command.identity && !output)
+        return std::nullopt;
+    return Launch(command, output.Get()).Start(Launch::Mode::Detached);
 }
 
 std::optional<RunResult> Run(const Command& command, int timeoutMs, int interrupt)
@@ -340,6 +347,35 @@ std::optional<std::vector<NativeString>> GetProcessEnvironment(uint32_t id)
 {
     const auto block = ReadWholeFile(ProcessFile(id, "environ"));
     return block ? std::optional(Split(*block, '\0')) : std::nullopt;
+}
+
+std::optional<ProcessStatus> GetProcessStatus(uint32_t id)
+{
+    ProcessStatus status;
+    for (const NativeString& line : Split(ReadWholeFile(ProcessFile(id, "status")).value_or(""), '\n'))
+    {
+        if (uint32_t mask = 0; std::sscanf(line.CStr(), "Umask: %o", &mask) == 1)
+            status.fileMask = mask;
+        if (std::sscanf(line.CStr(), "Uid: %u %u %u", &status.realUser, &status.effectiveUser, &status.savedUser) == 3)
+            return status;
+    }
+    return std::nullopt;
+}
+
+std::optional<std::vector<NativeString>> GetLoginEnvironment(uint32_t user)
+{
+    passwd account{};
+    passwd* found = nullptr;
+    std::array<char, 16 << 10> texts;
+    const int error = getpwuid_r(user, &account, texts.data(), texts.size(), &found);
+    if (!found)
+    {
+        errno = error != 0 ? error : ENOENT;
+        return std::nullopt;
+    }
+    const auto variable = [](const char* name, const char* value) { return NativeString(std::string(name) + '=' + value); };
+    return std::vector{variable("HOME", account.pw_dir), variable("USER", account.pw_name), variable("LOGNAME", account.pw_name),
+                       variable("PATH", "/usr/local/bin:/usr/bin:/bin")};
 }
 
 } // namespace platform

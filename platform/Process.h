@@ -27,6 +27,7 @@ struct Command
     std::optional<std::vector<NativeString>> environment; // "NAME=value"; by default ours
     NativeString directory;                               // by default ours
     std::optional<Identity> identity;                     // by default ours; the start fails unless it is taken in full
+    std::optional<uint32_t> fileMask;                     // the umask; by default ours
 };
 
 struct ExitStatus
@@ -64,6 +65,7 @@ private:
 };
 
 // Starts a program that lives its own life, in a new session, and never needs reaping. Answers its process id once it runs.
+// With an identity, its output is thrown away: our terminal or log is not that user's to hold.
 std::optional<uint32_t> StartDetached(const Command& command);
 
 struct RunResult
@@ -81,5 +83,18 @@ std::optional<RunResult> Run(const Command& command, int timeoutMs, int interrup
 std::optional<NativeString> GetProcessProgram(uint32_t id);
 std::optional<NativeString> GetProcessDirectory(uint32_t id);
 std::optional<std::vector<NativeString>> GetProcessEnvironment(uint32_t id);
+
+struct ProcessStatus
+{
+    uint32_t realUser = 0;
+    uint32_t effectiveUser = 0;
+    uint32_t savedUser = 0;
+    std::optional<uint32_t> fileMask; // nothing once it has ended
+};
+
+std::optional<ProcessStatus> GetProcessStatus(uint32_t id);
+
+// The few variables that any login of this user would have; nothing for a user without an account.
+std::optional<std::vector<NativeString>> GetLoginEnvironment(uint32_t user);
 
 } // namespace platform

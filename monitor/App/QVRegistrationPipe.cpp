@@ -1,0 +1,60 @@
+#include "monitor/App/QVRegistrationPipe.h"
+
+#include "monitor/commonfiles/System/QVLog.h"
+#include "monitor/commonfiles/Utils/Buffer/QVFieldReader.h"
+
+namespace Monitor
+{
+namespace
+{
+
+enum class Order : int32_t
+{
+    Register,
+    Unregister,
+};
+
+} // namespace
+
+bool CQVRegistrationPipe::TakeMessage(TClient& client)
+{
+    int32_t order = 0;
+    uint32_t value = 0;
+    const auto message = client.connection->Read(sizeof order + sizeof value);
+    if (!message)
+        return false;
+    CQVFieldReader(*message).Read(order, value);
+    LogInfo("monitor", "new pipe order %d", order);
+
+    const platform::PipePeer& sender = client.connection->GetPeer();
+    const uint32_t user = sender.identity.user;
+    switch (static_cast<Order>(order))
+    {
+    case Order::Register: Register(value, sender); break;
+    case Order::Unregister: Unregister(value, user); break;
+    }
+    return true;
+}
+
+void CQVRegistrationPipe::Register(uint32_t id, const platform::PipePeer& sender)
+{
+    DeleteEndedWatchdogs(); // one of them may still hold this id's pipe
+    if (!m_watchdogs.emplace_back(m_journal, id, sender).Start())
+        m_watchdogs.pop_back();
+}
+
+void CQVRegistrationPipe::Unregister(uint32_t id, uint32_t user)
+{
+    const auto watchdog = std::ranges::find(m_watchdogs, id, &CQVWatchdog::GetRegistrationId);
+    if (watchdog == m_watchdogs.end() || !MayControl(user, watchdog->GetOwner()))
+        return;
+    watchdog->Stop();
+    m_watchdogs.erase(watchdog);
+}
+
+void CQVRegistrationPipe::DeleteEndedWatchdogs()
+{
+    m_watchdogs.remove_if([](const CQVWatchdog& watchdog) { return watchdog.HasEnded(); });
+}
+
+} // namespace Monitor

@@ -1,0 +1,28 @@
+// The pipe of 8-byte orders, on which programs register and unregister their heartbeat. It owns the watchdogs.
+// The application object owns it, and only its pipe thread calls it while the service runs.
+#pragma once
+
+#include "monitor/App/QVPipeServer.h"
+#include "monitor/Watchdog/QVWatchdog.h"
+
+namespace Monitor
+{
+
+class CQVRegistrationPipe : public CQVPipeServer
+{
+public:
+    explicit CQVRegistrationPipe(CQVDateLog& journal) : m_journal(journal) {}
+
+    void DeleteEndedWatchdogs();
+    void DeleteWatchdogs() { m_watchdogs.clear(); }
+
+private:
+    bool TakeMessage(TClient& client) override;
+    void Register(uint32_t id, const platform::PipePeer& sender);
+    void Unregister(uint32_t id, uint32_t user);
+
+    CQVDateLog& m_journal;
+    CQVList<CQVWatchdog> m_watchdogs;
+};
+
+} // namespace Monitor

@@ -1,0 +1,86 @@
+#include "monitor/QVDateLog.h"
+
+#include "monitor/commonfiles/System/IO/QVPath.h"
+#include "monitor/commonfiles/Text/QVText.h"
+
+namespace Monitor
+{
+namespace
+{
+
+constexpr int64_t kRetentionDays = 30;
+constexpr const char* kDayFilePattern = "[0-9][0-9][0-9][0-9]-[0-9][0-9]-[0-9][0-9].html";
+
+constexpr std::string_view kHeader = "<!DOCTYPE html>\r\n<html>\r\n<head>\r\n<title>log</title>\r\n</head>\r\n<body>\r\n"
+                                     "<table width=100% border=1>\r\n"
+                                     "<tr><th width=200>Date</th><th width=100>Application</th><th>Log</th></tr>\r\n";
+constexpr std::string_view kFooter = "</table>\r\n</body>\r\n</html>\r\n";
+
+// A zero byte in a name that an application sent would hide the rest of the day from the journal's web page.
+std::string EscapeEntry(std::string_view text)
+{
+    std::string escaped = ReplaceAll(ReplaceAll(ReplaceAll(text, "&", "&amp;"), "<", "&lt;"), ">", "&gt;");
+    std::erase(escaped, '\0');
+    return escaped;
+}
+
+} // namespace
+
+std::string DayFileName(FileTime utc)
+{
+    return FormatLocalTime(utc, DateStyle::Day) + ".html";
+}
+
+void CQVDateLog::Open(const std::string& directory)
+{
+    const CQVAutoMutex guard(m_lock);
+    m_directory = NormalizeDirectoryPath(directory);
+    OpenDayFile(GetSystemFileTime());
+}
+
+void CQVDateLog::Close()
+{
+    const CQVAutoMutex guard(m_lock);
+    m_file.Close();
+    m_directory.clear();
+}
+
+void CQVDateLog::Add(uint32_t application, std::string_view text)
+{
+    const CQVAutoMutex guard(m_lock);
+    if (m_directory.empty())
+        return;
+    const FileTime now = GetSystemFileTime();
+    if (DayFileName(now) != m_day)
+    {
+        CloseDayFile();
+        OpenDayFile(now);
+    }
+    m_file.Write("<tr><td>" + FormatLocalTime(now, DateStyle::Journal) + "</td><td>" + UIntToString(application) + "</td><td>" +
+                 EscapeEntry(text) + "</td></tr>\r\n");
+}
+
+void CQVDateLog::OpenDayFile(FileTime now)
+{
+    DeleteOldDays(now);
+    m_day = DayFileName(now);
+    if (m_file.Open(m_directory + m_day, CQVFile::Mode::Append) && m_file.GetSize() == 0)
+        m_file.Write(kHeader);
+}
+
+void CQVDateLog::CloseDayFile()
+{
+    m_file.Write(kFooter);
+    m_file.Close();
+}
+
+// Day files sort by name as they do by date.
+void CQVDateLog::DeleteOldDays(FileTime now) const
+{
+    const std::string newestToDelete = DayFileName(now - kRetentionDays * kFileTimeDay);
+    for (const auto& entry : CQVFindFile(m_directory, kDayFilePattern))
+        if (entry.name.Bytes() <= newestToDelete)
+            CQVFile::Delete(m_directory + entry.name.Bytes());
+}
+
+} // namespace Monitor

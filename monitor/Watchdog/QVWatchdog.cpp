@@ -1,0 +1,147 @@
+#include "monitor/Watchdog/QVWatchdog.h"
+
+#include "monitor/QVDateLog.h"
+#include "monitor/commonfiles/System/QVLog.h"
+#include "monitor/commonfiles/Text/QVText.h"
+#include "monitor/commonfiles/Utils/Buffer/QVFieldReader.h"
+
+namespace Monitor
+{
+namespace
+{
+constexpr int64_t kDetailsTimeoutMs = 30'000;
+constexpr int64_t kHeartbeatMs = 5000;
+constexpr int64_t kTerminateTimeoutMs = 300'000;
+constexpr uint32_t kLongestCommandLine = 64 << 10;
+constexpr std::string_view kGoodAnswer = "OK";
+} // namespace
+
+CQVWatchdog::CQVWatchdog(CQVDateLog& journal, uint32_t registrationId, const platform::PipePeer& sender)
+    : m_journal(journal), m_registrationId(registrationId), m_process(sender)
+{
+}
+
+bool CQVWatchdog::Start()
+{
+    const std::string name = kRegistrationPipe + ('.' + UIntToString(m_registrationId));
+    if (!m_pipe.Create(name))
+    {
+        LogError("monitor", "create pipe '%s' failed : %d", name.c_str(), platform::LastError());
+        return false;
+    }
+    m_timer.Start(kDetailsTimeoutMs);
+    return m_thread.Start();
+}
+
+void CQVWatchdog::Stop()
+{
+    m_thread.Stop();
+    AddToJournal("stop application");
+}
+
+bool CQVWatchdog::Run()
+{
+    const State next = Advance();
+    if (next == State::Ended)
+        m_thread.RequestStop();
+    m_thread.WakeAt(m_timer);
+    return m_state.exchange(next) != next;
+}
+
+CQVWatchdog::State CQVWatchdog::Advance()
+{
+    switch (m_state)
+    {
+    case State::AwaitingDetails: return AwaitDetails();
+    case State::Idle: return m_timer.IsExpired() ? Ping() : State::Idle;
+    case State::AwaitingAnswer: return AwaitAnswer();
+    case State::AwaitingEnd: return AwaitEnd();
+    case State::Ended: break;
+    }
+    return State::Ended;
+}
+
+CQVWatchdog::State CQVWatchdog::AwaitDetails()
+{
+    // Anybody can see the pipe's name. A stranger is turned away, and the program can still come.
+    if (!m_client)
+        m_client = m_pipe.Accept();
+    if (m_client && !m_client->IsPeer(m_process.GetId(), m_process.GetUser()))
+        m_client.reset();
+
+    if (m_client && !m_claimedIds)
+        m_claimedIds = m_client->Read(2 * sizeof(uint32_t));
+    if (const auto commandLine = m_claimedIds ? m_client->ReadMessage(kLongestCommandLine) : std::nullopt)
+        return CheckDetails(*commandLine);
+
+    m_thread.WakeOn(m_client ? m_client->GetDescriptor() : m_pipe.GetDescriptor());
+    return m_timer.IsExpired() || (m_client && m_client->HasEnded()) ? State::Ended : State::AwaitingDetails;
+}
+
+CQVWatchdog::State CQVWatchdog::CheckDetails(std::string_view commandLine)
+{
+    uint32_t processId = 0;
+    uint32_t sessionId = 0;
+    CQVFieldReader(*m_claimedIds).Read(processId, sessionId);
+    if (processId == 0 || !m_client->IsPeer(processId, sessionId))
+        return State::Ended;
+    m_commandLine = UpToFirstZero(commandLine);
+    m_timer.Start(kHeartbeatMs);
+    AddToJournal("start application");
+    return State::Idle;
+}
+
+CQVWatchdog::State CQVWatchdog::Ping()
+{
+    m_timer.Restart();
+    if (!m_client->Write("PING"))
+        LogInfo("monitor", "ping error %d", platform::LastError());
+    return State::AwaitingAnswer;
+}
+
+// A closed pipe counts as silence and no more, which gives a program that is stopping the time to unregister.
+CQVWatchdog::State CQVWatchdog::AwaitAnswer()
+{
+    const bool late = m_timer.IsExpired();
+    const auto answer = m_client->Read(kGoodAnswer.size());
+    if (answer == kGoodAnswer)
+    {
+        m_timer.Restart();
+        return State::Idle;
+    }
+    if (answer || late)
+        return Terminate();
+    m_thread.WakeOn(m_client->GetDescriptor());
+    return State::AwaitingAnswer;
+}
+
+CQVWatchdog::State CQVWatchdog::Terminate()
+{
+    m_endedByItself = m_process.HasEnded();
+    AddToJournal("restart process");
+    m_process.TerminateProcessById(m_journal);
+    m_client.reset();
+    m_pipe.Close();
+    m_timer.Start(kTerminateTimeoutMs);
+    return State::AwaitingEnd;
+}
+
+CQVWatchdog::State CQVWatchdog::AwaitEnd()
+{
+    if (!m_process.WaitProcessEnd(m_journal, m_endedByItself))
+    {
+        m_thread.WakeOn(m_process.GetDescriptor());
+        if (!m_timer.IsExpired())
+            return State::AwaitingEnd;
+        m_journal.Add(m_process.GetId(), "-> timeout terminate process");
+    }
+    m_process.StartProcessInSession(m_journal, m_commandLine);
+    return State::Ended;
+}
+
+void CQVWatchdog::AddToJournal(const char* what)
+{
+    m_journal.Add(m_process.GetId(), what + (" '" + m_commandLine + "'"));
+}
+
+} // namespace Monitor

@@ -1,0 +1,62 @@
+// Watches one registered program over a pipe of its own: "PING" every 5 s, "OK" within 5 s. When the answer is wrong or missing
+// it ends the process, starts it again, and is done; the new process registers afresh.
+// The registration pipe's thread makes, stops and deletes it; everything else runs on its own thread.
+#pragma once
+
+#include "monitor/Watchdog/QVProcess.h"
+#include "monitor/commonfiles/System/IO/QVPipe.h"
+#include "monitor/commonfiles/System/Thread/QVThread.h"
+
+namespace Monitor
+{
+
+inline constexpr const char* kRegistrationPipe = "tovumonitor-v2";
+
+class CQVWatchdog : public CQVObject
+{
+public:
+    // `sender` sent the registration, and is the only process that the watchdog will talk to.
+    CQVWatchdog(CQVDateLog& journal, uint32_t registrationId, const platform::PipePeer& sender);
+    const char* GetClassName() const override { return "CQVWatchdog"; }
+
+    [[nodiscard]] bool Start();
+    void Stop(); // the program has unregistered
+
+    uint32_t GetRegistrationId() const { return m_registrationId; }
+    uint32_t GetOwner() const { return m_process.GetUser(); }
+    bool HasEnded() const { return m_state == State::Ended; }
+
+private:
+    enum class State
+    {
+        AwaitingDetails,
+        Idle,
+        AwaitingAnswer,
+        AwaitingEnd,
+        Ended
+    };
+
+    bool Run();
+    State Advance();
+    State AwaitDetails();
+    State CheckDetails(std::string_view commandLine);
+    State Ping();
+    State AwaitAnswer();
+    State Terminate();
+    State AwaitEnd();
+    void AddToJournal(const char* what);
+
+    CQVDateLog& m_journal;
+    const uint32_t m_registrationId;
+    const CQVProcess m_process;
+    std::atomic<State> m_state = State::AwaitingDetails;
+    CQVTimeout m_timer;
+    CQVPipe m_pipe;
+    std::unique_ptr<CQVPipeConnection> m_client;
+    std::optional<std::string> m_claimedIds; // the process id and the session id, as the client tells them
+    std::string m_commandLine;
+    bool m_endedByItself = false;
+    CQVThread m_thread{"CQVWatchdog", [this] { return Run(); }};
+};
+
+} // namespace Monitor

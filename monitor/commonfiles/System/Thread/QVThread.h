@@ -1,0 +1,65 @@
+// A named thread that calls one step of its owner until it is asked to stop. A step that answers true is called again at once.
+// After one that answers false the thread sleeps on what the step named (WakeOn, WakeAt), and still looks a few times a second.
+// It is never killed. Its owner declares it last or stops it first, so that the step never outlives the members that it uses.
+#pragma once
+
+#include "monitor/commonfiles/System/QVObject.h"
+#include "monitor/commonfiles/System/QVTimeout.h"
+#include "monitor/commonfiles/System/Thread/QVMutex.h"
+#include "platform/Poll.h"
+
+#include <atomic>
+#include <functional>
+#include <optional>
+#include <thread>
+
+namespace Monitor
+{
+
+class CQVThread : public CQVObject
+{
+public:
+    using Step = std::function<bool()>;
+
+    static constexpr int kLongestSleepMs = 250;
+
+    explicit CQVThread(std::string_view name = "unnamed", Step step = {});
+    ~CQVThread() override { Stop(); }
+    const char* GetClassName() const override { return "CQVThread"; }
+
+    bool Start(); // true also when it is started already
+    void Stop();  // from another thread: asks, waits and joins
+
+    // For any thread, the step included.
+    void RequestStop();
+    bool IsStopping() const { return m_stopping; }
+    int GetStopDescriptor() const { return m_stopWaker.GetDescriptor(); } // readable from the request on; ends a step's own waits
+    void Wake() const { m_waker.Wake(); }
+
+    // For the step: what ends the sleep that follows it. A step that names nothing is called again after 10 ms.
+    void WakeOn(int descriptor);
+    void WakeAt(const CQVTimeout& timeout);
+    void SleepUntilWoken() { m_sleepMs = m_sleepMs.value_or(kLongestSleepMs); }
+
+private:
+    void ThreadMain();
+    void Sleep();
+    void WaitForEnd();
+
+    const Step m_step;
+    CQVMutex m_lock; // serialises Start and Stop
+    std::thread m_thread;
+    std::atomic<int> m_id = 0;
+    std::atomic<bool> m_stopping = false;
+    platform::Waker m_stopWaker;
+    platform::Waker m_waker;
+    platform::Waker m_ended;
+
+    // The thread's own.
+    std::vector<platform::PollItem> m_inputs;
+    std::optional<int> m_sleepMs;
+};
+
+int GetCurrentThreadId();
+
+} // namespace Monitor

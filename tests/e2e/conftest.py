@@ -1,0 +1,3 @@
+"""Fixtures that any whole-program test may ask for."""
+
+from monitor_fixture import idle_monitor, monitor  # noqa: F401

@@ -1,0 +1,58 @@
+"""-i and -u, with a systemctl that records its calls and lets the real one work on a folder of the test."""
+
+import shutil
+import subprocess
+
+import pytest
+
+UNIT = "tovumonitor.service"
+
+
+@pytest.fixture
+def installer(idle_monitor):
+    monitor = idle_monitor
+    units = monitor.folder / "root/etc/systemd/system"
+    units.mkdir(parents=True)
+    tools = monitor.make_folder("tools", 0o755)
+    (tools / "systemctl").write_text(f"""#!/bin/sh
+echo "$*" >> {tools}/calls
+[ "$1" = "$FAILING" ] && {{ echo "Access denied"; echo "and more"; exit 1; }}
+case $1 in enable | disable) exec {shutil.which("systemctl")} --root={monitor.folder}/root "$@" ;; esac
+""")
+    (tools / "systemctl").chmod(0o755)
+    program = shutil.copy(monitor.program, monitor.make_folder("100% my programs", 0o755))
+
+    def run(option, failing=""):
+        (tools / "calls").write_text("")
+        variables = {**monitor.environment, "PATH": str(tools), "TOVU_UNIT_DIR": str(units), "FAILING": failing}
+        result = subprocess.run([program, option], env=variables, capture_output=True, text=True)
+        return result.returncode, result.stderr, (tools / "calls").read_text().splitlines()
+
+    return run, units
+
+
+def test_install_then_remove(installer):
+    run, units = installer
+    assert run("-I") == (0, "", ["daemon-reload", f"enable {UNIT}", f"start {UNIT}"])
+    assert (units / "multi-user.target.wants" / UNIT).is_symlink()
+    assert "KillMode=process" in (units / UNIT).read_text().splitlines()
+    verdict = subprocess.run(["systemd-analyze", "verify", units / UNIT], capture_output=True, text=True)
+    assert verdict.returncode == 0 and UNIT not in verdict.stderr
+
+    assert run("-uninstall") == (0, "", [f"stop {UNIT}", f"disable {UNIT}", "daemon-reload"])
+    assert not list(units.rglob(UNIT))
+    assert run("-u") == (0, "", [])
+
+
+def test_failure_is_one_line_and_an_exit_code(installer):
+    run, _ = installer
+    assert run("-i", failing="start")[:2] == (1, "tovumonitor: systemctl start failed: Access denied and more\n")
+    assert run("-u", failing="stop")[0] == 1
+
+
+@pytest.mark.parametrize("path", ["100% my programs/tovumonitor", "100% my programs", "."])
+def test_program_that_others_can_replace_is_refused(idle_monitor, installer, path):
+    run, units = installer
+    (idle_monitor.folder / path).chmod(0o777)
+    code, error, calls = run("-i")
+    assert (code, calls, error.count("\n")) == (1, [], 1) and not (units / UNIT).exists()

@@ -1,0 +1,51 @@
+#!/usr/bin/python3
+"""A program that registers with the monitor and answers its heartbeat. Its registration id is its process id.
+
+It describes itself in $PEER_REPORTS/<pid>.json once it is registered, and again after each answer. SIGTERM is a clean stop.
+$PEER_ANSWER is what it answers, "OK" by default; with a "|" inside, the two parts are sent apart.
+"""
+
+import json
+import os
+import signal
+import sys
+import time
+
+import monitor_pipes
+
+
+def report(state):
+    path = os.path.join(os.environ["PEER_REPORTS"], f"{os.getpid()}.json")
+    with open(path + ".new", "w") as file:
+        json.dump(state, file)
+    os.rename(path + ".new", path)
+
+
+def stop(*_):
+    monitor_pipes.send_order(monitor_pipes.UNREGISTER, os.getpid())
+    sys.exit(0)
+
+
+def main():
+    descriptors = [f"/proc/self/fd/{name}" for name in os.listdir("/proc/self/fd")]
+    os.umask(umask := os.umask(0))
+    state = {
+        "pid": os.getpid(),
+        "arguments": sys.argv[1:],
+        "answers": 0,
+        "descriptors": [os.readlink(path) for path in descriptors if os.path.lexists(path)],
+        "identity": [os.getresuid(), os.getresgid(), os.getgroups(), umask, os.getcwd(), dict(os.environ)],
+    }
+    signal.signal(signal.SIGTERM, stop)
+    pipe = monitor_pipes.open_heartbeat(os.getpid(), sys.argv[0] + " start")
+    report(state)
+    while monitor_pipes.receive(pipe, 4) == b"PING":
+        for part in os.environ.get("PEER_ANSWER", "OK").split("|"):
+            pipe.sendall(part.encode())
+            time.sleep(0.2)
+        state["answers"] += 1
+        report(state)
+    signal.pause()
+
+
+main()
