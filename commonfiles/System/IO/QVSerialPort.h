@@ -13,6 +13,7 @@ public:
     // For the next Open. The codes are those of configuration files: the values of the enums in platform/Serial.h.
     void SetParameters(uint32_t speed, uint8_t dataBits, uint8_t stopBits, uint8_t parity, uint8_t dtrControl,
                        uint8_t rtsControl);
+    void SetParameters(const platform::SerialSettings& settings) { m_settings = settings; }
 
     // "COM1" is /dev/ttyS0; a device's path or name ("/dev/ttyUSB0", "ttyUSB0") works too. False when the port is missing, is in
     // use or refuses the settings. Of the flags only the access mode counts.

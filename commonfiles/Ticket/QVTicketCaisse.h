@@ -1,0 +1,99 @@
+// The link to one cash register, over a serial line or a listening TCP port. Each ticket becomes a bubble on the source's own
+// stream and pulses the inputs of its event. The application owns the list.
+//
+// One thread, "CQVTicketCaisse", reads while the source is started. Everything else belongs to the application's thread, and the
+// settings are changed only while the source is stopped.
+#pragma once
+
+#include "Bubble/IO/QVEventInputs.h"
+#include "Bubble/QVBubbleDistributor.h"
+#include "Bubble/StoreSettings.h"
+#include "System/Containers/QVList.h"
+#include "Ticket/TillFormats.h"
+#include "platform/Serial.h"
+
+#include <deque>
+#include <map>
+
+class TillLink;
+
+// The numbers are stored.
+enum class TillMode : int32_t
+{
+    Serial,
+    TCP
+};
+
+class CQVTicketCaisse : public CQVObject
+{
+public:
+    CQVTicketCaisse();
+    ~CQVTicketCaisse() override;
+
+    std::string_view GetClassName() const override { return "CQVTicketCaisse"; }
+    void SetGUID(CQVGUID guid) override;
+    void SetName(std::string_view name) override;
+
+    bool Start(); // true, too, when it is already started
+    void Stop();
+    bool IsStarted() const { return m_link != nullptr; }
+
+    TillMode GetMode() const { return m_mode; }
+    void SetMode(TillMode mode) { m_mode = mode; }
+    TillProtocol GetProtocol() const { return m_protocol; }
+    void SetProtocol(TillProtocol protocol) { m_protocol = protocol; } // a serial line carries raw text only
+    uint16_t GetTCPPort() const { return m_tcpPort; }
+    void SetTCPPort(uint16_t port) { m_tcpPort = port; }
+    const std::string& GetPortName() const { return m_portName; }
+    void SetPortName(std::string_view name) { m_portName = name; }
+    const platform::SerialSettings& GetSerialParameters() const { return m_serial; }
+    void SetSerialParameters(const platform::SerialSettings& settings) { m_serial = settings; }
+
+    bool IsStored() const { return m_stored; }
+    void SetStored(bool stored) { m_stored = stored; }
+    TStoreSettings& GetStoreSettings() { return m_storeSettings; }
+    const TStoreSettings& GetStoreSettings() const { return m_storeSettings; }
+
+    // 0 is the main input, which every new ticket pulses; the inputs of the protocol's events follow; then null.
+    CQVIOTicketCaisse* GetIO(int index);
+    const DistributorPtr& GetDistributor() const { return m_distributor; }
+
+    void SaveTVX(CQVTVX& tree) const;
+    void LoadTVX(CQVTVX& tree);
+    void SaveXML(CQVConfigFile& file) const;
+
+private:
+    using InputBlock = std::deque<CQVIOTicketCaisse>;
+
+    template <class Action>
+    void ForEachInput(Action action);
+    const TTillFormat* FindFormat() const;
+    std::unique_ptr<TillLink> OpenLink();
+    void Publish(const TTicket& ticket);
+
+    TillMode m_mode = TillMode::TCP;
+    TillProtocol m_protocol = TillProtocol::RawText;
+    uint16_t m_tcpPort = 0;
+    std::string m_portName = "COM1";
+    platform::SerialSettings m_serial{.dtr = platform::LineControl::On, .rts = platform::LineControl::On};
+    bool m_stored = true;
+    TStoreSettings m_storeSettings;
+
+    DistributorPtr m_distributor;
+    CQVIOTicketCaisse m_mainInput;
+    std::map<TillProtocol, InputBlock> m_eventInputs;
+    std::unique_ptr<TillLink> m_link;
+};
+
+class CQVListTicketCaisse : public CQVList<CQVTicketCaisse>
+{
+public:
+    CQVTicketCaisse* AddNew() { return Add(std::make_unique<CQVTicketCaisse>()); }
+    CQVTicketCaisse* FindByGUID(CQVGUID guid) const;
+    void StartAll() const;
+    void StopAll() const;
+
+    void SaveTVX(CQVTVX& tree) const;
+    void LoadTVX(CQVTVX& tree);
+    void SaveXML(CQVConfigFile& file) const;
+};

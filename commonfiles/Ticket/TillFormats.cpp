@@ -1,0 +1,157 @@
+#include "Ticket/TillFormats.h"
+
+#include "System/App/QVDico.h"
+#include "System/Encoding.h"
+#include "System/Text/Format.h"
+#include "System/Text/Text.h"
+#include "System/Xml/QVXMLParser.h"
+
+#include <algorithm>
+
+namespace
+{
+
+constexpr const char* kNewLine = "\r\n";
+constexpr int32_t kOtherEvent = 5;
+
+constexpr TTillEvent kStratorEvents[] = {
+    {1, "TRANSACTION"}, {2, "PRICE_CHANGE"}, {3, "PERMANENT_PRICE_CHANGE"}, {4, "STOCK_CHANGE"}, {kOtherEvent, "OTHER_EVENT"}};
+
+constexpr TTillEvent kTacticashEvents[] = {{1, "transaction"},
+                                           {2, "price_change"},
+                                           {3, "permanent_price_change"},
+                                           {6, "return"},
+                                           {7, "quantity_change"},
+                                           {8, "remove_line"},
+                                           {9, "price_discount"},
+                                           {10, "open_cash"},
+                                           {11, "remove_ticket"},
+                                           {12, "manual_change"},
+                                           {13, "dispense_error"},
+                                           {14, "cancel_change"},
+                                           {15, "differentiel"},
+                                           {16, "collect"},
+                                           {17, "open_door"},
+                                           {18, "replenishment_ok"},
+                                           {19, "replenishment_cancel"},
+                                           {20, "cash_out"},
+                                           {21, "cash_change"}};
+
+constexpr std::span<const TTillEvent> kMagicEvents = std::span(kTacticashEvents).first(8);
+
+constexpr TTillEvent kPharmagestEvents[] = {
+    {22, "vente"},    {26, "libre"}, {23, "abandon_facturation"}, {24, "stupefiants"}, {25, "retour_encaissement"},
+    {kOtherEvent, ""}};
+
+constexpr TTillFormat kFormats[] = {{TillProtocol::Strator, "I/O_STRATOR", "io-strator", kStratorEvents},
+                                    {TillProtocol::Magic, "I/O_MAGIC", "io-magic", kMagicEvents},
+                                    {TillProtocol::Tacticash, "I/O_TACTICASH", "io-tacticash", kTacticashEvents},
+                                    {TillProtocol::Pharmagest, "I/O_PHARMAGEST", "io-pharmagest", kPharmagestEvents}};
+
+std::optional<int32_t> FindEventType(std::span<const TTillEvent> events, std::string_view text)
+{
+    const auto found = std::ranges::find(events, text, &TTillEvent::text);
+    return found == events.end() ? std::nullopt : std::optional(found->type);
+}
+
+// Prices carry the euro sign, which Latin-1 lacks. Its Windows-1252 byte is what U+0080 converts to.
+std::string DecodeDocument(std::string_view utf8)
+{
+    return Utf8ToLatin1(ReplaceAll(utf8, "\xE2\x82\xAC", "\xC2\x80"));
+}
+
+std::string GetField(const CQVXMLNode& root, std::string_view name)
+{
+    const CQVXMLNode* field = root.FindNodeExact(name);
+    return field ? field->GetValue() : std::string();
+}
+
+std::string GetLines(const CQVXMLNode& document)
+{
+    std::string lines;
+    if (const CQVXMLNode* ticket = document.FindNode("Ticket"))
+    {
+        for (const CQVXMLNode* line : ticket->FindChildren("Line"))
+            lines += line->GetValue() + kNewLine;
+    }
+    return lines;
+}
+
+TTicket ReadStrator(const CQVXMLNode& document)
+{
+    TTicket ticket;
+    const auto addHeading = [&](const std::string& label, std::string_view element) {
+        if (const CQVXMLNode* node = document.FindNode(element))
+            ticket.text += label + node->GetValue() + kNewLine;
+    };
+    addHeading({}, "EventLabel");
+    addHeading(Translate("Date : "), "DateTime");
+    addHeading(Translate("Vendeur : "), "PosUser");
+    addHeading(Translate("Pos : "), "PosNumber");
+    ticket.text += kNewLine + GetLines(document);
+
+    if (const CQVXMLNode* event = document.FindNode("PosEvent"))
+        ticket.eventType = FindEventType(kStratorEvents, event->GetAttribute("EventType"));
+    return ticket;
+}
+
+std::optional<TTicket> ReadPharmagest(const CQVXMLNode& document)
+{
+    const CQVXMLNode* root = document.FindNode("Pharmagest");
+    if (!root)
+        return std::nullopt;
+    const std::string dateTime = GetField(*root, "DateTime");
+    const std::string cashier = GetField(*root, "Operator");
+    const std::string event = MakeLowerLatin1(GetField(*root, "Event"));
+    return TTicket{.text = Translate("Date: ") + dateTime + kNewLine + Translate("Opérateur: ") + cashier + kNewLine +
+                           Translate("Type: ") + event + kNewLine + kNewLine + GetLines(document),
+                   .eventType = FindEventType(kPharmagestEvents, event).value_or(kOtherEvent),
+                   .details =
+                       Format(" (datetime='%s', operator='%s', event='%s')", dateTime.c_str(), cashier.c_str(), event.c_str())};
+}
+
+} // namespace
+
+std::span<const TTillFormat> GetXmlTillFormats()
+{
+    return kFormats;
+}
+
+std::optional<TTicket> TillDocumentReader::Read(TillProtocol protocol, std::string_view document)
+{
+    CQVXMLParser parsed;
+    if (!parsed.ParseData(DecodeDocument(document)))
+        return std::nullopt;
+    switch (protocol)
+    {
+    case TillProtocol::Strator: return ReadStrator(parsed);
+    case TillProtocol::Magic: return ReadMagic(parsed, "Magic", kMagicEvents);
+    case TillProtocol::Tacticash: return ReadMagic(parsed, "Tactic4$h", kTacticashEvents);
+    case TillProtocol::Pharmagest: return ReadPharmagest(parsed);
+    default: return std::nullopt;
+    }
+}
+
+std::optional<TTicket> TillDocumentReader::ReadMagic(const CQVXMLNode& document, std::string_view rootName,
+                                                     std::span<const TTillEvent> events)
+{
+    const CQVXMLNode* root = document.FindNode(rootName);
+    if (!root)
+        return std::nullopt;
+    const std::string id = GetField(*root, "Id");
+    const std::string type = GetField(*root, "Type");
+    const std::string event = GetField(*root, "Event");
+    const bool isNew = m_previousId.empty() || id != m_previousId || type == "complete" || type == "begin";
+    m_previousId = id;
+    return TTicket{GetLines(document), isNew, FindEventType(events, event),
+                   Format(" (id='%s', type='%s', event='%s')", id.c_str(), type.c_str(), event.c_str())};
+}
+
+std::string MakePharmagestAnswer(bool taken)
+{
+    return Format("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n"
+                  "<Pharmagest version=\"1.0\">\r\n"
+                  " <Result>%d</Result>\r\n"
+                  "</Pharmagest>",
+                  taken ? 0 : 1);
+}

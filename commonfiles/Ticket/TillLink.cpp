@@ -1,0 +1,214 @@
+#include "Ticket/TillLink.h"
+
+#include "Network/QVSocket.h"
+#include "System/IO/QVSerialPort.h"
+#include "System/Log.h"
+#include "System/Text/Text.h"
+#include "Ticket/XmlDocumentSplitter.h"
+
+#include <map>
+
+namespace
+{
+
+class RawTicket
+{
+public:
+    void Append(std::string_view bytes, const TillLink::Publisher& publish)
+    {
+        while (!bytes.empty())
+        {
+            const std::string_view part = bytes.substr(0, TillLink::kMaxRawTicketSize - m_text.size());
+            bytes.remove_prefix(part.size());
+            m_text += part;
+            m_pause.Start(TillLink::kTicketPauseMs);
+            if (m_text.size() == TillLink::kMaxRawTicketSize)
+                Finish(publish);
+        }
+    }
+
+    void FinishAfterPause(const TillLink::Publisher& publish, CQVThread& reader)
+    {
+        if (m_pause.IsExpired())
+            Finish(publish);
+        else if (!m_text.empty())
+            reader.WakeWithin(m_pause.GetRemaining());
+    }
+
+    void Finish(const TillLink::Publisher& publish)
+    {
+        if (m_text.empty())
+            return;
+        SanitizeText(m_text, ' ');
+        publish({.text = std::exchange(m_text, {})});
+    }
+
+private:
+    std::string m_text;
+    CQVTimeout m_pause;
+};
+
+class SerialLink : public TillLink
+{
+public:
+    SerialLink(TillProtocol protocol, Publisher publish) : TillLink(protocol, std::move(publish)) {}
+
+    ~SerialLink() override
+    {
+        if (m_port.IsOpen())
+            QV_INFO("ticket", "close port '%s'", m_name.c_str());
+        m_thread.Stop();
+        m_thread.StopWakingOnAnything();
+    }
+
+    bool Open(const std::string& name, const platform::SerialSettings& settings)
+    {
+        m_name = name;
+        m_port.SetParameters(settings);
+        if (!m_port.Open(name))
+            return false;
+        m_thread.SetIdleTimeout(kTicketPauseMs / 4);
+        m_thread.WakeOnReadable(m_port.GetDescriptor());
+        return true;
+    }
+
+private:
+    bool Step() override
+    {
+        std::array<uint8_t, 1024> bytes;
+        const size_t count = m_port.Read(bytes);
+        if (m_protocol == TillProtocol::RawText)
+            m_ticket.Append(AsText(std::span(bytes).first(count)), m_publish);
+        m_ticket.FinishAfterPause(m_publish, m_thread);
+
+        if (m_port.IsOpen() && m_port.IsDisconnected())
+        {
+            QV_WARNING("ticket", "port '%s' is gone", m_name.c_str());
+            m_thread.StopWakingOnReadable(m_port.GetDescriptor());
+            m_port.Close();
+        }
+        return count > 0;
+    }
+
+    std::string m_name;
+    CQVSerialPort m_port;
+    RawTicket m_ticket;
+};
+
+class TcpLink : public TillLink
+{
+public:
+    TcpLink(TillProtocol protocol, Publisher publish) : TillLink(protocol, std::move(publish)) {}
+
+    ~TcpLink() override
+    {
+        if (m_port != 0)
+            QV_INFO("ticket", "close TCP port '%d'", m_port);
+        m_thread.Stop();
+        m_listener.Close();
+    }
+
+    bool Open(uint16_t port)
+    {
+        // Port 0 would bind one at random, which no till could find.
+        if (port == 0 || !m_listener.Create(port) || !m_listener.Listen())
+            return false;
+        m_port = port;
+        m_thread.WakeOn(m_listener.GetClientsWakeSource());
+        return true;
+    }
+
+private:
+    struct TContext
+    {
+        RawTicket ticket;
+        XmlDocumentSplitter splitter;
+    };
+
+    // Only this thread removes connections, so they outlive the lock.
+    std::vector<CQVSocket*> GetConnections() const
+    {
+        std::vector<CQVSocket*> connections;
+        const auto lock = m_listener.GetClients().Lock();
+        for (const auto& connection : m_listener.GetClients())
+            connections.push_back(connection.get());
+        return connections;
+    }
+
+    bool Step() override
+    {
+        bool received = false;
+        for (CQVSocket* connection : GetConnections())
+            received |= Serve(*connection);
+        return received;
+    }
+
+    bool Serve(CQVSocket& connection)
+    {
+        const auto [entry, isNew] = m_contexts.try_emplace(&connection);
+        TContext& context = entry->second;
+        if (isNew)
+            m_thread.WakeOn(connection.GetWakeSource());
+
+        // Asked before the read, so that the last bytes of a connection that ends meanwhile are not left behind.
+        const bool hasEnded = !connection.IsConnected();
+        m_received.Clear();
+        connection.AppendAvailable(m_received);
+
+        if (m_protocol == TillProtocol::RawText)
+            context.ticket.Append(m_received.GetText(), m_publish);
+        else
+            ReadDocuments(context, connection);
+        context.ticket.FinishAfterPause(m_publish, m_thread);
+
+        if (hasEnded)
+        {
+            context.ticket.Finish(m_publish);
+            m_thread.StopWakingOn(connection.GetWakeSource());
+            m_contexts.erase(entry);
+            m_listener.RemoveClient(&connection);
+        }
+        return !m_received.IsEmpty();
+    }
+
+    void ReadDocuments(TContext& context, CQVSocket& connection)
+    {
+        for (const std::string& document : context.splitter.Feed(m_received.GetText()))
+        {
+            const std::optional<TTicket> ticket = m_reader.Read(m_protocol, document);
+            if (ticket)
+                m_publish(*ticket);
+            if (m_protocol == TillProtocol::Pharmagest)
+                connection.SendText(MakePharmagestAnswer(ticket.has_value()));
+        }
+    }
+
+    uint16_t m_port = 0;
+    CQVSocket m_listener;
+    std::map<const CQVSocket*, TContext> m_contexts;
+    CQVBuffer m_received;
+    TillDocumentReader m_reader;
+};
+
+} // namespace
+
+std::unique_ptr<TillLink> TillLink::OpenSerial(const std::string& name, const platform::SerialSettings& settings,
+                                               TillProtocol protocol, Publisher publish)
+{
+    QV_INFO("ticket", "open port '%s'", name.c_str());
+    auto link = std::make_unique<SerialLink>(protocol, std::move(publish));
+    if (link->Open(name, settings))
+        return link;
+    QV_INFO("ticket", "failed to open port '%s'", name.c_str());
+    return nullptr;
+}
+
+std::unique_ptr<TillLink> TillLink::Listen(uint16_t port, TillProtocol protocol, Publisher publish)
+{
+    QV_INFO("ticket", "listen to TCP port '%d'", port);
+    auto link = std::make_unique<TcpLink>(protocol, std::move(publish));
+    if (link->Open(port))
+        return link;
+    QV_INFO("ticket", "failed to listen TCP port '%d'", port);
+    return nullptr;
+}
