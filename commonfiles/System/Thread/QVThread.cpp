@@ -1,0 +1,370 @@
+#include "System/Thread/QVThread.h"
+
+#include "System/Log.h"
+#include "System/QVExceptionHandler.h"
+#include "System/Text/Format.h"
+#include "System/Thread/Deadlock.h"
+#include "System/Thread/Sleeper.h"
+#include "platform/Threads.h"
+
+#include <algorithm>
+#include <list>
+#include <system_error>
+#include <thread>
+
+namespace
+{
+
+constexpr uint32_t kIdleWithoutInputMs = 10;
+constexpr uint32_t kIdleWithInputMs = 250;
+
+thread_local CQVThread* t_current = nullptr;
+
+// The one loop behind every wait. `attempt(wakesSeen, milliseconds)` answers whether the thing waited for is there, and
+// otherwise may sleep that long. It runs at least once, and once more after a stop or the time-out, without time to sleep.
+template <class Attempt>
+WaitResult Await(const Sleeper& sleeper, uint32_t milliseconds, Attempt attempt)
+{
+    using Clock = std::chrono::steady_clock;
+    const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(milliseconds);
+    for (uint32_t remaining = milliseconds;;)
+    {
+        const uint32_t wakesSeen = sleeper.GetWakeCount();
+        const bool stopped = CQVThread::IsCurrentStopRequested();
+        if (attempt(wakesSeen, stopped ? 0 : remaining))
+            return WaitResult::Ready;
+        if (stopped)
+            return WaitResult::Stopped;
+        if (remaining == 0)
+            return WaitResult::TimedOut;
+        if (milliseconds != kWaitForever)
+            remaining = std::max<int64_t>(std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count(), 0);
+    }
+}
+
+WaitResult AwaitDescriptor(Sleeper& sleeper, platform::PollItem item, uint32_t milliseconds)
+{
+    std::vector<platform::PollItem> items;
+    items.reserve(2);
+    items.push_back(item);
+    return Await(sleeper, milliseconds,
+                 [&](uint32_t wakesSeen, uint32_t limit) { return sleeper.Poll(wakesSeen, items, limit); });
+}
+
+} // namespace
+
+struct CQVThread::State
+{
+    std::function<bool()> onStart;
+    std::function<bool()> onStep;
+    std::function<void()> onStop;
+    Sleeper sleeper;
+
+    std::mutex lifecycle; // held through Start and Stop, and never taken by the worker
+    std::thread worker;
+    std::atomic<bool> started{false};
+    uint32_t nextSleepMs = kWaitForever;    // the worker's alone
+    std::vector<platform::PollItem> polled; // the worker's own copy of `descriptors`
+
+    std::mutex mutex; // guards what follows
+    std::condition_variable workerChanged;
+    uint32_t id = 0; // known a moment after Start
+    bool running = false;
+    std::list<WakeSource::Subscription> subscriptions;
+    std::vector<platform::PollItem> descriptors;
+    std::optional<uint32_t> idleTimeoutMs;
+
+    uint32_t AwaitId(std::unique_lock<std::mutex>& lock)
+    {
+        workerChanged.wait(lock, [this] { return id != 0 || !running; });
+        return id;
+    }
+
+    template <class Change>
+    void Announce(Change change)
+    {
+        const std::lock_guard lock(mutex);
+        change();
+        workerChanged.notify_all();
+    }
+};
+
+CQVThread::CQVThread(std::string_view name, std::function<bool()> onStep) : m_state(std::make_unique<State>())
+{
+    CQVObject::SetName(name);
+    SetOnStep(std::move(onStep));
+}
+
+CQVThread::~CQVThread()
+{
+    Stop();
+}
+
+void CQVThread::SetOnStart(std::function<bool()> onStart)
+{
+    m_state->onStart = std::move(onStart);
+}
+
+void CQVThread::SetOnStep(std::function<bool()> onStep)
+{
+    m_state->onStep = std::move(onStep);
+}
+
+void CQVThread::SetOnStop(std::function<void()> onStop)
+{
+    m_state->onStop = std::move(onStop);
+}
+
+bool CQVThread::Start()
+{
+    if (IsCurrent())
+        return true;
+    const std::lock_guard lock(m_state->lifecycle);
+    if (m_state->started)
+        return true;
+
+    m_stopRequested = false;
+    m_state->started = true;
+    m_state->Announce([this] {
+        m_state->id = 0;
+        m_state->running = true;
+    });
+    try
+    {
+        m_state->worker = std::thread(&CQVThread::ThreadMain, this);
+    }
+    catch (const std::system_error&)
+    {
+        m_state->Announce([this] { m_state->running = false; });
+        m_state->started = false;
+    }
+    return m_state->started;
+}
+
+void CQVThread::RequestStop()
+{
+    if (!IsStarted())
+        return;
+    m_stopRequested = true;
+    Wake();
+}
+
+void CQVThread::Stop(uint32_t milliseconds)
+{
+    if (IsCurrent())
+        return RequestStop();
+    {
+        const std::lock_guard lock(m_state->lifecycle);
+        if (!m_state->started)
+            return;
+        RequestStop();
+        AwaitEnd(milliseconds);
+        m_state->worker.join();
+        m_state->started = false;
+    }
+    if (m_state->onStop)
+        m_state->onStop();
+}
+
+void CQVThread::AwaitEnd(uint32_t milliseconds)
+{
+    std::unique_lock lock(m_state->mutex);
+    const uint32_t id = m_state->AwaitId(lock);
+    QV_INFO("system", "stop(%d) thread '%s' with id '%d'", milliseconds, GetName().c_str(), id);
+
+    const auto hasEnded = [this] { return !m_state->running; };
+    if (m_state->workerChanged.wait_for(lock, std::chrono::milliseconds(milliseconds), hasEnded))
+        return;
+
+    const std::string line = Format("terminate(%d) forced thread '%s' with id '%d'", milliseconds, GetName().c_str(), id);
+    QV_ERROR("system", "%s", line.c_str());
+    if (WaitUnlessDeadlocked(m_state->workerChanged, lock, hasEnded))
+        return;
+    lock.unlock();
+    ReportDeadlock(line);
+}
+
+bool CQVThread::IsStarted() const
+{
+    return m_state->started;
+}
+
+bool CQVThread::IsRunning() const
+{
+    const std::lock_guard lock(m_state->mutex);
+    return m_state->running;
+}
+
+void CQVThread::SetPriority(ThreadPriority priority)
+{
+    std::unique_lock lock(m_state->mutex);
+    const uint32_t id = m_state->AwaitId(lock);
+    if (m_state->running)
+        platform::SetThreadPriority(id, static_cast<int>(priority));
+}
+
+void CQVThread::ThreadMain()
+{
+    CQVExceptionHandler::SetThreadHandlers();
+    t_current = this;
+    platform::NameCurrentThread(GetName());
+    QV_INFO("system", "start thread '%s' with id '%d'", GetName().c_str(), GetCurrentId());
+    m_state->Announce([this] { m_state->id = GetCurrentId(); });
+
+    if (!m_state->onStart || m_state->onStart())
+        RunSteps();
+    m_state->Announce([this] { m_state->running = false; });
+}
+
+void CQVThread::RunSteps()
+{
+    for (uint32_t wakesSeen = m_state->sleeper.GetWakeCount(); !IsStopRequested(); wakesSeen = m_state->sleeper.GetWakeCount())
+    {
+        m_state->nextSleepMs = kWaitForever;
+        if (!m_state->onStep || !m_state->onStep())
+            Idle(wakesSeen);
+    }
+}
+
+void CQVThread::Idle(uint32_t wakesSeen)
+{
+    State& state = *m_state;
+    if (state.sleeper.GetWakeCount() != wakesSeen)
+        return;
+
+    std::unique_lock lock(state.mutex);
+    const bool hasInput = !state.subscriptions.empty() || !state.descriptors.empty();
+    const uint32_t idleMs = state.idleTimeoutMs.value_or(hasInput ? kIdleWithInputMs : kIdleWithoutInputMs);
+    state.polled = state.descriptors;
+    lock.unlock();
+
+    const uint32_t milliseconds = std::min(idleMs, state.nextSleepMs);
+    if (state.polled.empty())
+        state.sleeper.Sleep(wakesSeen, milliseconds);
+    else
+        state.sleeper.Poll(wakesSeen, state.polled, milliseconds);
+}
+
+// Each change below wakes the worker: it may be asleep on the old inputs, and a new one may already have work.
+void CQVThread::WakeOn(const WakeSource& source)
+{
+    const std::lock_guard lock(m_state->mutex);
+    if (std::ranges::any_of(m_state->subscriptions, [&](const auto& subscription) { return subscription.IsFor(source); }))
+        return;
+    m_state->subscriptions.remove_if([](const auto& subscription) { return subscription.HasOutlivedSource(); });
+    m_state->subscriptions.emplace_back(source, m_state->sleeper);
+    Wake();
+}
+
+void CQVThread::StopWakingOn(const WakeSource& source)
+{
+    const std::lock_guard lock(m_state->mutex);
+    if (m_state->subscriptions.remove_if([&](const auto& subscription) { return subscription.IsFor(source); }) != 0)
+        Wake();
+}
+
+void CQVThread::WakeOnReadable(int descriptor)
+{
+    const std::lock_guard lock(m_state->mutex);
+    if (std::ranges::count(m_state->descriptors, descriptor, &platform::PollItem::descriptor) != 0)
+        return;
+    m_state->descriptors.push_back({.descriptor = descriptor});
+    Wake();
+}
+
+void CQVThread::StopWakingOnReadable(int descriptor)
+{
+    const std::lock_guard lock(m_state->mutex);
+    if (std::erase_if(m_state->descriptors, [&](const auto& item) { return item.descriptor == descriptor; }) != 0)
+        Wake();
+}
+
+void CQVThread::StopWakingOnAnything()
+{
+    const std::lock_guard lock(m_state->mutex);
+    if (m_state->subscriptions.empty() && m_state->descriptors.empty())
+        return;
+    m_state->subscriptions.clear();
+    m_state->descriptors.clear();
+    Wake();
+}
+
+void CQVThread::SetIdleTimeout(uint32_t milliseconds)
+{
+    const std::lock_guard lock(m_state->mutex);
+    if (std::exchange(m_state->idleTimeoutMs, milliseconds) != milliseconds && !IsCurrent())
+        Wake();
+}
+
+void CQVThread::Wake()
+{
+    m_state->sleeper.Wake();
+}
+
+void CQVThread::WakeWithin(uint32_t milliseconds)
+{
+    if (IsCurrent())
+        m_state->nextSleepMs = std::min(m_state->nextSleepMs, milliseconds);
+    else
+        Wake();
+}
+
+CQVThread* CQVThread::Current()
+{
+    return t_current;
+}
+
+bool CQVThread::IsCurrentStopRequested()
+{
+    return t_current && t_current->IsStopRequested();
+}
+
+uint32_t CQVThread::GetCurrentId()
+{
+    thread_local const uint32_t id = platform::CurrentThreadId();
+    return id;
+}
+
+Sleeper& CQVThread::CurrentSleeperOr(Sleeper& spare)
+{
+    return t_current ? t_current->m_state->sleeper : spare;
+}
+
+bool CQVThread::Sleep(uint32_t milliseconds)
+{
+    if (milliseconds == 0)
+        std::this_thread::yield();
+    Sleeper spare;
+    Sleeper& sleeper = CurrentSleeperOr(spare);
+    const auto sleep = [&](uint32_t wakesSeen, uint32_t limit) {
+        sleeper.Sleep(wakesSeen, limit);
+        return false;
+    };
+    return Await(sleeper, milliseconds, sleep) != WaitResult::Stopped;
+}
+
+WaitResult CQVThread::WaitReadable(int descriptor, uint32_t milliseconds)
+{
+    Sleeper spare;
+    return AwaitDescriptor(CurrentSleeperOr(spare), {.descriptor = descriptor}, milliseconds);
+}
+
+WaitResult CQVThread::WaitWritable(int descriptor, uint32_t milliseconds)
+{
+    Sleeper spare;
+    return AwaitDescriptor(CurrentSleeperOr(spare), {.descriptor = descriptor, .wantRead = false, .wantWrite = true},
+                           milliseconds);
+}
+
+WaitResult CQVThread::WaitUntil(const WakeSource& source, const std::function<bool()>& condition, uint32_t milliseconds)
+{
+    Sleeper spare;
+    Sleeper& sleeper = CurrentSleeperOr(spare);
+    const WakeSource::Subscription subscription(source, sleeper);
+    return Await(sleeper, milliseconds, [&](uint32_t wakesSeen, uint32_t limit) {
+        if (condition())
+            return true;
+        sleeper.Sleep(wakesSeen, limit);
+        return false;
+    });
+}
