@@ -104,7 +104,7 @@ public:
     void Reset();
     void Free() { Reset(); }
     void Copy(const CQVBubble& other) { *this = other; }
-    void CopyHeader(const CQVBubble& other); // with an empty payload
+    void CopyHeader(const CQVBubble& other); // with an empty payload, so its length and data offset are 0
 
     const TBubbleHeader& GetHeader() const { return m_header; }
     bool IsStamped() const { return m_header.stamped; }

@@ -16,6 +16,7 @@
 
 class CQVFluxBasic;
 class CQVPeriphBasic;
+enum class AuditEvent : int32_t;
 
 enum class FluxKind : int32_t
 {
@@ -134,7 +135,7 @@ private:
     void DropConnection();
     void StartPause();
     void WaitOutPause();
-    void Report(const char* transition, int eventCode) const;
+    void Report(const char* transition, AuditEvent event) const;
     void ShareIdentity();
 
     std::atomic<CQVPeriphBasic*> m_device{nullptr};

@@ -3,6 +3,10 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
+
+class CQVConfigFile;
+class CQVTVX;
 
 struct TStoreSettings
 {
@@ -12,4 +16,10 @@ struct TStoreSettings
     std::string path;
 
     bool operator==(const TStoreSettings&) const = default;
+
+    // Owners differ in the name of the first leaf.
+    void LoadTVX(CQVTVX& tree, std::string_view useGlobalKey);
+    void SaveTVX(CQVTVX& tree, std::string_view useGlobalKey) const;
+    void LoadXML(CQVConfigFile& file);
+    void SaveXML(CQVConfigFile& file) const;
 };

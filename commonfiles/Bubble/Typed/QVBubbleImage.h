@@ -4,7 +4,9 @@
 #include "Bubble/Typed/QVBubbleBuffer.h"
 
 class CQVImage;
+class CQVPicture;
 
+// The payload is a top-down BMP file.
 class CQVBubbleBitmap : public CQVBubbleBuffer
 {
 public:
@@ -13,6 +15,16 @@ public:
 
     void SetImage(const CQVImage& image);
     [[nodiscard]] bool GetImage(CQVImage& image) const;
+
+    // Holds a decoded picture as it is. Its pixels are computed, once, when some copy of the bubble has its payload or image
+    // read.
+    void SetPicture(std::shared_ptr<const CQVPicture> picture);
+    std::shared_ptr<const CQVPicture> GetPicture() const; // null for a bubble that holds plain bytes
+
+    int GetWidth() const; // 0 when it holds no image
+
+    // Divides the size as CQVBitmap::Reduce does. A picture stays unconverted.
+    [[nodiscard]] bool Reduce(int factor);
 };
 
 class CQVBubbleJpeg : public CQVBubbleBuffer

@@ -1,0 +1,258 @@
+#include "Bubble/QVFluxBasic.h"
+
+#include "System/App/Audit.h"
+#include "System/Config/QVConfigFile.h"
+#include "System/Config/QVTVX.h"
+#include "System/Log.h"
+
+#include <algorithm>
+
+namespace
+{
+
+constexpr uint32_t kRingCount = 25;
+constexpr uint32_t kRingAgeMs = 1000;
+
+constexpr uint32_t kSilenceLimitMs = 30'000;
+constexpr uint32_t kShortPauseMs = 1000;
+constexpr uint32_t kLongPauseMs = 300'000;
+constexpr int kAttemptsBeforeLongPause = 60;
+constexpr uint32_t kPauseSliceMs = 250; // a sleep counts real time, the pause platform ticks
+
+} // namespace
+
+bool CQVIOConnexionFlux::ReadIn()
+{
+    if (const CQVFluxBasic* flux = m_flux)
+        SetRawValue(flux->IsConnected());
+    return CQVInputLogic::ReadIn();
+}
+
+CQVFluxBasic::CQVFluxBasic(FluxKind kind)
+    : m_kind(kind), m_distributor(std::make_shared<CQVBubbleDistributor>(kRingCount, kRingAgeMs)),
+      m_thread("CQVFluxBasic", [this] { return ThreadStep(); })
+{
+    m_connectionPoint.SetFlux(this);
+    CQVFluxBasic::SetGUID(NewGUID());
+}
+
+CQVFluxBasic::~CQVFluxBasic()
+{
+    CQVFluxBasic::Stop();
+}
+
+void CQVFluxBasic::SetGUID(CQVGUID guid)
+{
+    CQVObject::SetGUID(guid);
+    ShareIdentity();
+}
+
+void CQVFluxBasic::SetName(std::string_view name)
+{
+    CQVObject::SetName(name);
+    ShareIdentity();
+}
+
+CQVGUID CQVFluxBasic::RenewGUID()
+{
+    SetGUID(NewGUID());
+    return GetGUID();
+}
+
+void CQVFluxBasic::ShareIdentity()
+{
+    m_distributor->SetStreamGUID(GetGUID());
+    m_connectionPoint.SetOwnerGUID(GetGUID());
+    m_connectionPoint.SetOwnerName(GetName());
+}
+
+void CQVFluxBasic::CopySettings(const CQVFluxBasic& other, bool withIdentity)
+{
+    if (withIdentity)
+    {
+        SetGUID(other.GetGUID());
+        SetDevice(other.GetPeriph());
+        m_connectionPoint.SetGUID(other.m_connectionPoint.GetGUID());
+    }
+    CQVFluxBasic::SetName(other.GetName());
+    m_kind = other.m_kind;
+}
+
+std::string CQVFluxBasic::GetLabel() const
+{
+    // The point's copy of the name is guarded, so the stream's thread may ask while the owner renames it.
+    const std::string name = m_connectionPoint.GetOwnerName();
+    return m_kind == FluxKind::Video ? name + " - " + std::to_string(GetChannel()) : name;
+}
+
+void CQVFluxBasic::AddFlowStat(size_t received, size_t sent)
+{
+    m_flowStat.AddReceived(received);
+    m_flowStat.AddSent(sent);
+}
+
+bool CQVFluxBasic::Start()
+{
+    const CQVAutoCriticalSection lock(m_startStop);
+    if (m_started.exchange(true))
+        return true;
+    m_step = Step::Connect;
+    m_attempts = 0;
+    m_thread.SetName(GetClassName());
+    Report("start", AuditEvent::StreamStarted); // ahead of anything that the thread reports
+    m_started = m_thread.Start();
+    return m_started;
+}
+
+void CQVFluxBasic::Stop()
+{
+    const CQVAutoCriticalSection lock(m_startStop);
+    if (!m_started.exchange(false))
+        return;
+    m_thread.RequestStop();
+    InterruptWaits();
+    m_thread.Stop();
+    Disconnect();
+    Report("stop", AuditEvent::StreamStopped);
+    m_state = FluxState::Disconnected;
+}
+
+void CQVFluxBasic::SetConnected(bool connected)
+{
+    m_state = connected ? FluxState::Receiving : FluxState::Disconnected;
+}
+
+void CQVFluxBasic::Report(const char* transition, AuditEvent event) const
+{
+    const std::string label = GetLabel();
+    QV_INFO("stream", "%s stream %s (%s)", transition, label.c_str(), m_distributor->GetStreamGUID().ToString().c_str());
+    AuditLog(event, {label});
+}
+
+bool CQVFluxBasic::ThreadStep()
+{
+    bool worked = false;
+    if (m_step == Step::Connect)
+        TryToConnect();
+    if (m_step == Step::AwaitData)
+        worked = AwaitData();
+    if (m_step == Step::Receive)
+        worked |= Receive();
+    if (m_step == Step::Disconnect)
+        DropConnection();
+    if (m_step == Step::Pause)
+        WaitOutPause();
+    return worked;
+}
+
+void CQVFluxBasic::TryToConnect()
+{
+    m_state = FluxState::Connecting;
+    if (Connect())
+    {
+        m_distributor->Clear();
+        m_watchdog.Start(kSilenceLimitMs);
+        m_step = Step::AwaitData;
+    }
+    else
+    {
+        StartPause();
+    }
+    ++m_attempts;
+}
+
+bool CQVFluxBasic::AwaitData()
+{
+    const bool worked = Process();
+    if (IsConnected())
+    {
+        m_attempts = 0;
+        m_watchdog.Start(kSilenceLimitMs);
+        Report("connection", AuditEvent::StreamConnected);
+        m_step = Step::Receive;
+    }
+    else if (m_watchdog.IsExpired())
+    {
+        m_step = Step::Disconnect;
+    }
+    return worked;
+}
+
+bool CQVFluxBasic::Receive()
+{
+    const bool worked = Process();
+    if (m_watchdog.IsExpired())
+    {
+        Report("disconnection", AuditEvent::StreamDisconnected);
+        m_step = Step::Disconnect;
+    }
+    return worked;
+}
+
+void CQVFluxBasic::DropConnection()
+{
+    Disconnect();
+    SetConnected(false);
+    m_distributor->Clear();
+    StartPause();
+}
+
+void CQVFluxBasic::StartPause()
+{
+    m_pause.Start(m_attempts >= kAttemptsBeforeLongPause ? kLongPauseMs : kShortPauseMs);
+    m_step = Step::Pause;
+}
+
+// The stream's own thread sleeps here, deaf to what the family named: that is closed, or of no interest until the next attempt.
+void CQVFluxBasic::WaitOutPause()
+{
+    while (!m_pause.IsExpired())
+    {
+        if (!m_thread.IsCurrent() || !CQVThread::Sleep(std::min(m_pause.GetRemaining(), kPauseSliceMs)))
+            return;
+    }
+    m_step = Step::Connect;
+    m_thread.Wake();
+}
+
+void CQVFluxBasic::LoadTVX(CQVTVX& tree)
+{
+    CQVObject::SetGUID(tree.GetGUIDOr("GUID", GetGUID()));
+    CQVObject::SetName(tree.GetStringOr("NAME", GetName()));
+    tree.GetInt("STORE", m_stored);
+    m_storeSettings.LoadTVX(tree, "STORE_USEGLOBAL");
+    if (const auto branch = tree.ReadBranch("IO"))
+        m_connectionPoint.LoadTVX(tree);
+    ShareIdentity();
+}
+
+void CQVFluxBasic::SaveTVX(CQVTVX& tree) const
+{
+    tree.AddGUID("GUID", GetGUID());
+    tree.AddString("NAME", GetName());
+    tree.AddInt("STORE", m_stored);
+    m_storeSettings.SaveTVX(tree, "STORE_USEGLOBAL");
+    const auto branch = tree.WriteBranch("IO");
+    m_connectionPoint.SaveTVX(tree);
+}
+
+void CQVFluxBasic::SaveXML(CQVConfigFile& file) const
+{
+    file.AddGUID("identifier", GetGUID());
+    file.AddString("name", GetName());
+    file.AddInt("store", m_stored);
+    m_storeSettings.SaveXML(file);
+    const auto node = file.WriteNode("io");
+    m_connectionPoint.SaveXML(file);
+}
+
+void CQVFluxBasic::LoadXML(CQVConfigFile& file)
+{
+    CQVObject::SetGUID(file.GetGUIDOr("identifier", GetGUID()));
+    CQVObject::SetName(file.GetStringOr("name", GetName()));
+    file.GetInt("store", m_stored);
+    m_storeSettings.LoadXML(file);
+    if (const auto node = file.ReadNode("io"))
+        m_connectionPoint.LoadXML(file);
+    ShareIdentity();
+}

@@ -1,0 +1,93 @@
+#include "Bubble/Typed/QVBubbleVideo.h"
+
+#include "Utils/Buffer/ByteIO.h"
+
+#include <cstring>
+
+namespace
+{
+
+// Whether `marksKey` holds for the bytes that follow some start code 00 00 01. It is never given an empty span.
+template <class Predicate>
+bool AnyUnit(ByteSpan frame, Predicate marksKey)
+{
+    // The last byte of a start code is rare in coded data, and memchr finds it many bytes at a time.
+    for (size_t from = 2; from + 1 < frame.size();)
+    {
+        const auto* one = static_cast<const uint8_t*>(std::memchr(&frame[from], 1, frame.size() - from - 1));
+        if (!one)
+            break;
+        from = static_cast<size_t>(one - frame.data()) + 1;
+        if (one[-1] == 0 && one[-2] == 0 && marksKey(frame.subspan(from)))
+            return true;
+    }
+    return false;
+}
+
+bool IsH264KeyUnit(ByteSpan unit)
+{
+    constexpr uint8_t kTypeMask = 0x1F;
+    constexpr uint8_t kIdrSlice = 5;
+    return (unit[0] & kTypeMask) == kIdrSlice;
+}
+
+bool IsMPEG4KeyUnit(ByteSpan unit)
+{
+    constexpr uint8_t kSequenceStart = 0xB0;
+    constexpr uint8_t kGroupStart = 0xB3;
+    constexpr uint8_t kVopStart = 0xB6;
+    constexpr uint8_t kIntraVopBits = 1; // coding type I, an empty time base, the marker bit
+    return unit[0] == kSequenceStart || unit[0] == kGroupStart ||
+           (unit[0] == kVopStart && unit.size() > 1 && unit[1] >> 4 == kIntraVopBits);
+}
+
+bool IsMxPEGKeyFrame(ByteSpan frame)
+{
+    constexpr uint16_t kFrameHeader = 0xFFC0;
+    constexpr uint16_t kHuffmanTable = 0xFFC4;
+    constexpr uint16_t kImageStart = 0xFFD8;
+    constexpr uint16_t kScanStart = 0xFFDA;
+    constexpr uint16_t kQuantisationTable = 0xFFDB;
+
+    for (size_t position = 0; position + 3 < frame.size();)
+    {
+        const auto marker = LoadInteger<uint16_t>(&frame[position], std::endian::big);
+        if (marker == kFrameHeader || marker == kHuffmanTable || marker == kQuantisationTable)
+            return true;
+        if (marker == kScanStart)
+            break;
+        position += sizeof marker;
+        if (marker != kImageStart)
+            position += LoadInteger<uint16_t>(&frame[position], std::endian::big);
+    }
+    return false;
+}
+
+} // namespace
+
+ByteSpan CQVBubbleConfiguredFrame::GetConfig() const
+{
+    return GetPayload().first(std::min(GetDataOffset(), GetLength()));
+}
+
+void CQVBubbleConfiguredFrame::Compose(BubbleType type, ByteSpan config, ByteSpan frame, bool keyFrame)
+{
+    CQVBuffer payload(config.size() + frame.size());
+    ByteWriter(MutableByteSpan(payload)).Bytes(config).Bytes(frame);
+    Fill(type, std::move(payload), config.size(), keyFrame);
+}
+
+void CQVBubbleH264::SetFrame(ByteSpan config, ByteSpan frame)
+{
+    Compose(BubbleType::H264, config, frame, AnyUnit(frame, IsH264KeyUnit));
+}
+
+void CQVBubbleMPEG4::SetFrame(ByteSpan config, ByteSpan frame)
+{
+    Compose(BubbleType::MPEG4, config, frame, AnyUnit(frame, IsMPEG4KeyUnit));
+}
+
+void CQVBubbleMXPEG::SetFrame(ByteSpan frame)
+{
+    Fill(BubbleType::MxPEG, CQVBuffer(frame), 0, IsMxPEGKeyFrame(frame));
+}
