@@ -155,7 +155,7 @@ public:
     void SetUser(std::string_view user) { m_infos.Lock()->user = user; }
     platform::Endpoint GetLocalEndpoint() const; // once connected or listening
     platform::Endpoint GetPeerEndpoint() const;
-    virtual void TransferFlowStat(CQVFlowStat& total) { m_flowStat.TransferTo(total); }
+    void TransferFlowStat(CQVFlowStat& total) { m_flowStat.TransferTo(total); }
 
     void SetOwner(CQVObject* owner) { m_owner = owner; }
     CQVObject* GetOwner() const { return m_owner; }

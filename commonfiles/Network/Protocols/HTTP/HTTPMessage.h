@@ -4,6 +4,7 @@
 
 #include "Utils/Buffer/QVBuffer.h"
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -39,13 +40,17 @@ struct ChunkHead
 
 ChunkHead ParseChunkHead(std::string_view bytes);
 
+// Walks a chunked body, passing over lines that are no size. True when it reaches the last chunk.
+bool ForEachChunk(std::string_view body, const std::function<void(std::string_view data)>& onData);
+
 // The data of a chunked body; nothing when it is malformed or its last chunk is missing.
 std::optional<std::string> DecodeChunkedBody(std::string_view body);
 
 // What follows the header block of a whole message, decoded when it is chunked.
 std::optional<std::string> GetMessageBody(std::string_view message);
 
-// A message as it may be logged: cut at its first NUL, and without the credentials in its headers, URLs, forms, XML or JSON.
+// A message as it may be logged: cut at its first NUL or at 16 KiB, and without the credentials in its headers, URLs, forms, XML
+// or JSON.
 std::string MaskSecrets(std::string_view message);
 
 // Lets a parser look at the bytes that wait on a socket until they make a whole message. Belongs to the thread that reads.
@@ -60,6 +65,8 @@ public:
 
     // After bytes were taken in any other way.
     void Forget() { m_copied = 0; }
+
+    size_t GetCopied() const { return m_copied; }
 
 private:
     size_t m_copied = 0;

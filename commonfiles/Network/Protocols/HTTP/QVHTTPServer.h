@@ -1,8 +1,8 @@
 // The base of the embedded web server. A derived class makes its own kind of CQVHTTPSocket in CreateAcceptedSocket, looks up the
 // users, and calls Stop() in its destructor.
 //
-// The thread "CQVHTTPServer" gathers the byte counts, hands tunnels over and destroys the connections that have ended. The user
-// look-ups and the nonces are reached from every request thread at once; the lock of the nonces is a leaf.
+// The thread "CQVHTTPServer" gathers the byte counts for TransferFlowStat, hands tunnels over and destroys the connections that
+// have ended. The user look-ups and the nonces are reached from every request thread at once; the lock of the nonces is a leaf.
 #pragma once
 
 #include "Network/Protocols/HTTP/HTTPTunnelReceiver.h"
@@ -25,7 +25,6 @@ public:
 
     // Once this returns, the former receiver is no longer called.
     void SetRTSPServer(HTTPTunnelReceiver* receiver) { m_tunnelReceiver = receiver; }
-    void TransferFlowStat(CQVFlowStat& total) override;
 
     // Each answers the user's record, or null.
     virtual CQVObject* FindUser(std::string_view /*user*/, std::string_view /*password*/) { return nullptr; }
