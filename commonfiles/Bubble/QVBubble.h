@@ -1,4 +1,4 @@
-// The record that carries every timed datum: a 128-byte header and a payload (docs/bubble-format.md).
+// The record that carries every timed datum: a 128-byte header and a payload (docs/formats/bubble.md).
 // A producer calls Stamp, then one setter of a typed bubble (Typed/), then adds the bubble to a distributor.
 //
 // A payload never changes once it is set, and copies of a bubble share it, so copying a bubble costs the same whatever its size.

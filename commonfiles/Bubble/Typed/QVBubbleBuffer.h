@@ -1,4 +1,4 @@
-// The base of the typed bubbles, which know how one kind of payload is laid out (docs/bubble-format.md). They add no state, so
+// The base of the typed bubbles, which know how one kind of payload is laid out (docs/formats/bubble.md). They add no state, so
 // any bubble can be looked at through any of them, at the cost of a shared pointer:
 //
 //     const std::optional<TBubbleIO> state = CQVBubbleIO(bubble).GetIO();

@@ -83,6 +83,14 @@ TPicturePtr CQVBubbleBitmap::GetPicture() const
     return payload ? payload->GetPicture() : nullptr;
 }
 
+std::shared_ptr<const CQVBitmap> CQVBubbleBitmap::GetBitmap() const
+{
+    if (const TPicturePtr picture = GetPicture())
+        return picture->GetBitmap();
+    auto bitmap = std::make_shared<CQVBitmap>();
+    return GetImage(*bitmap) ? bitmap : nullptr;
+}
+
 int CQVBubbleBitmap::GetWidth() const
 {
     if (const TPicturePtr picture = GetPicture())
@@ -97,7 +105,7 @@ int CQVBubbleBitmap::GetWidth() const
 bool CQVBubbleBitmap::Reduce(int factor)
 {
     if (factor == 1)
-        return GetLength() != 0;
+        return GetWidth() != 0;
     if (const TPicturePtr picture = GetPicture())
     {
         const TPicturePtr reduced = picture->Reduced(static_cast<float>(factor));

@@ -3,6 +3,7 @@
 
 #include "Bubble/Typed/QVBubbleBuffer.h"
 
+class CQVBitmap;
 class CQVImage;
 class CQVPicture;
 
@@ -21,7 +22,8 @@ public:
     void SetPicture(std::shared_ptr<const CQVPicture> picture);
     std::shared_ptr<const CQVPicture> GetPicture() const; // null for a bubble that holds plain bytes
 
-    int GetWidth() const; // 0 when it holds no image
+    std::shared_ptr<const CQVBitmap> GetBitmap() const; // for a reader that only looks; null when it holds no image
+    int GetWidth() const;                               // 0 when it holds no image
 
     // Divides the size as CQVBitmap::Reduce does. A picture stays unconverted.
     [[nodiscard]] bool Reduce(int factor);

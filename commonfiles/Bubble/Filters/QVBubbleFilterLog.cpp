@@ -1,0 +1,66 @@
+#include "Bubble/Filters/QVBubbleFilterLog.h"
+
+#include "Bubble/Typed/QVBubbleRecords.h"
+#include "System/Config/QVConfigFile.h"
+#include "System/Config/QVTVX.h"
+
+namespace
+{
+
+constexpr uint32_t kOutputCount = 25;
+constexpr uint32_t kOutputAgeMs = 1000;
+constexpr std::string_view kBranch = "LOG";
+constexpr std::string_view kUseGlobalKey = "GLOBAL_STORE_PERIOD";
+
+} // namespace
+
+CQVBubbleFilterLog::CQVBubbleFilterLog() : m_output(AddOutput(kOutputCount, kOutputAgeMs))
+{
+    NewGUID();
+    GetThread().SetIdleTimeout(kWaitForever); // lines are published by their callers
+}
+
+void CQVBubbleFilterLog::SetGUID(CQVGUID guid)
+{
+    CQVBubbleFilter::SetGUID(guid);
+    m_output.SetStreamGUID(guid);
+}
+
+CQVGUID CQVBubbleFilterLog::NewGUID()
+{
+    CQVBubbleFilterLog::SetGUID(CQVObject::NewGUID());
+    return GetGUID();
+}
+
+void CQVBubbleFilterLog::AddLog(int32_t eventCode, std::string_view text)
+{
+    // The lock keeps the lines in the order of their times.
+    const CQVAutoMutex lock(m_mutex);
+    CQVBubbleLog line;
+    line.Stamp(m_output.GetStreamGUID());
+    line.SetLog(eventCode, text);
+    m_output.Add(line);
+}
+
+void CQVBubbleFilterLog::SaveTVX(CQVTVX& tree) const
+{
+    const auto branch = tree.ReplaceBranch(kBranch);
+    tree.AddGUID("GUID", GetGUID());
+    m_storeSettings.SaveTVX(tree, kUseGlobalKey);
+}
+
+void CQVBubbleFilterLog::LoadTVX(CQVTVX& tree)
+{
+    if (const auto branch = tree.ReadBranch(kBranch))
+    {
+        SetGUID(tree.GetGUIDOr("GUID", GetGUID()));
+        m_storeSettings.LoadTVX(tree, kUseGlobalKey);
+    }
+}
+
+void CQVBubbleFilterLog::SaveXML(CQVConfigFile& file) const
+{
+    const auto node = file.WriteNode("log");
+    file.AddGUID("identifier", GetGUID());
+    m_storeSettings.SaveXML(file);
+}

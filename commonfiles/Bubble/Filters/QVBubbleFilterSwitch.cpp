@@ -1,0 +1,197 @@
+#include "Bubble/Filters/QVBubbleFilterSwitch.h"
+
+#include "System/Log.h"
+#include "System/QVTime.h"
+
+#include <algorithm>
+
+namespace
+{
+
+constexpr uint32_t kOutputAgeMs = 2000;
+constexpr uint32_t kOutputMegabytes = 10;
+constexpr uint32_t kMaxPreWindowMs = 10'000;
+constexpr uint32_t kDetectionDelayMs = 500; // what a detector may take to report an event
+constexpr uint32_t kMaxSpanMs = 12'000;
+
+// Times out of order give a huge span.
+uint64_t SpanMs(uint64_t earlier, uint64_t later)
+{
+    return FileTimeToMilliseconds(later - earlier);
+}
+
+} // namespace
+
+CQVBubbleFilterSwitch::CQVBubbleFilterSwitch() : m_output(AddOutput(0, kOutputAgeMs, kOutputMegabytes))
+{
+    m_mutex.SetName("CQVBubbleFilterSwitch");
+    AddInput();
+}
+
+CQVBubbleFilterSwitch::~CQVBubbleFilterSwitch()
+{
+    CQVBubbleFilter::Stop();
+}
+
+void CQVBubbleFilterSwitch::Configure(SwitchMode mode, uint32_t preWindowMs, uint32_t postWindowMs)
+{
+    Prepare();
+    const CQVAutoMutex lock(m_mutex);
+    m_mode = mode;
+    m_preWindowMs = std::max(m_preWindowMs, std::min(preWindowMs, kMaxPreWindowMs));
+    m_postWindowMs = std::max(m_postWindowMs, postWindowMs);
+    ResetGate();
+}
+
+void CQVBubbleFilterSwitch::Reset()
+{
+    const CQVAutoMutex lock(m_mutex);
+    ResetGate();
+    m_fifo.clear();
+}
+
+void CQVBubbleFilterSwitch::ResetGate()
+{
+    m_passCount = 0;
+    m_passUntil = 0;
+    m_enabled = true;
+    m_synchronised = true;
+}
+
+void CQVBubbleFilterSwitch::SetEnabled(bool enabled)
+{
+    const CQVAutoMutex lock(m_mutex);
+    m_enabled = enabled;
+}
+
+void CQVBubbleFilterSwitch::Trigger(uint64_t eventTime, bool useWindows, uint32_t countBefore, uint32_t countAfter)
+{
+    const CQVAutoMutex lock(m_mutex);
+    const std::optional<size_t> found = FindFirstFrom(eventTime);
+    if (!found)
+        return;
+    const size_t index = *found;
+
+    // The count never reaches the oldest bubble, which is left to the window and to the search for a key frame.
+    size_t earliest = index - std::min<size_t>(countBefore, index > 0 ? index - 1 : 0);
+    const size_t heldAfter = std::min<size_t>(countAfter, m_fifo.size() - 1 - index);
+    m_passCount = countAfter - static_cast<uint32_t>(heldAfter);
+    if (useWindows)
+        earliest = std::min(earliest, MarkWindows(index, eventTime));
+    Mark(FindKeyFrameAtOrBefore(earliest).value_or(0), index + heldAfter);
+}
+
+// Gives the index of the earliest bubble of the pre-window.
+size_t CQVBubbleFilterSwitch::MarkWindows(size_t index, uint64_t eventTime)
+{
+    m_passUntil = eventTime + MillisecondsToFileTime(m_postWindowMs);
+    size_t first = index;
+    while (first > 0 && SpanMs(m_fifo[first - 1].bubble.GetTime(), eventTime) < m_preWindowMs)
+        --first;
+    size_t last = index;
+    while (last + 1 < m_fifo.size() && SpanMs(eventTime, m_fifo[last + 1].bubble.GetTime()) < m_postWindowMs)
+        ++last;
+    Mark(first, last);
+    return first;
+}
+
+void CQVBubbleFilterSwitch::MarkKeyFrameBefore(uint64_t time)
+{
+    const CQVAutoMutex lock(m_mutex);
+    const std::optional<size_t> index = FindFirstFrom(time);
+    if (const std::optional<size_t> key = index ? FindKeyFrameAtOrBefore(*index) : std::nullopt)
+        Mark(*key, *key);
+}
+
+void CQVBubbleFilterSwitch::Flush()
+{
+    const CQVAutoMutex lock(m_mutex);
+    while (m_mode == SwitchMode::Event && !m_fifo.empty())
+        ReleaseHead();
+}
+
+bool CQVBubbleFilterSwitch::ThreadStep()
+{
+    const CQVAutoMutex lock(m_mutex);
+    const DistributorPtr input = GetInput(0);
+    bool worked = false;
+    for (CQVBubble bubble; input && input->ReadNext(bubble, m_cursor); worked = true)
+    {
+        Admit(bubble);
+        if (m_mode == SwitchMode::Event)
+            ReleaseOld(*input);
+    }
+    return worked;
+}
+
+void CQVBubbleFilterSwitch::Admit(const CQVBubble& bubble)
+{
+    m_synchronised = m_enabled && (m_synchronised || bubble.IsKeyFrame());
+    if (!m_synchronised)
+        return;
+    if (m_mode == SwitchMode::Continuous)
+    {
+        m_output.Add(bubble);
+        return;
+    }
+    m_fifo.push_back({bubble, m_passCount != 0 || bubble.GetTime() < m_passUntil});
+    if (m_passCount != 0)
+        --m_passCount;
+}
+
+void CQVBubbleFilterSwitch::ReleaseOld(const CQVBubbleDistributor& input)
+{
+    for (size_t releasable = CountReleasable(); releasable > 0; --releasable)
+        ReleaseHead();
+    while (Overflows())
+    {
+        QV_WARNING("storage", "fifo overflow stream '%s'", input.GetStreamGUID().ToString().c_str());
+        ReleaseHead();
+    }
+}
+
+void CQVBubbleFilterSwitch::ReleaseHead()
+{
+    if (m_fifo.front().pass)
+        m_output.Add(m_fifo.front().bubble);
+    m_fifo.pop_front();
+}
+
+// The queue keeps the newest key frame that a trigger's pre-window cannot reach beyond, and everything after it.
+size_t CQVBubbleFilterSwitch::CountReleasable() const
+{
+    const uint64_t reach = MillisecondsToFileTime(m_preWindowMs + kDetectionDelayMs);
+    for (size_t index = m_fifo.size(); index-- > 0;)
+    {
+        if (m_fifo[index].bubble.GetTime() + reach < m_fifo.back().bubble.GetTime())
+            return FindKeyFrameAtOrBefore(index).value_or(0);
+    }
+    return 0;
+}
+
+bool CQVBubbleFilterSwitch::Overflows() const
+{
+    return !m_fifo.empty() && SpanMs(m_fifo.front().bubble.GetTime(), m_fifo.back().bubble.GetTime()) > kMaxSpanMs;
+}
+
+std::optional<size_t> CQVBubbleFilterSwitch::FindFirstFrom(uint64_t time) const
+{
+    const auto found = std::ranges::find_if(m_fifo, [time](const TElement& held) { return held.bubble.GetTime() >= time; });
+    return found == m_fifo.end() ? std::nullopt : std::optional<size_t>(found - m_fifo.begin());
+}
+
+std::optional<size_t> CQVBubbleFilterSwitch::FindKeyFrameAtOrBefore(size_t index) const
+{
+    for (size_t candidate = index + 1; candidate-- > 0;)
+    {
+        if (m_fifo[candidate].bubble.IsKeyFrame())
+            return candidate;
+    }
+    return std::nullopt;
+}
+
+void CQVBubbleFilterSwitch::Mark(size_t first, size_t last)
+{
+    for (size_t index = first; index <= last; ++index)
+        m_fifo[index].pass = true;
+}

@@ -1,0 +1,71 @@
+// Decides which bubbles of a stream are recorded. In continuous mode all pass. In event mode they wait in a queue, where a
+// detector marks those around an event; marked ones go on to the output as they age out, beginning with a key frame, and the rest
+// are dropped.
+//
+// The stream's recording settings own it and call ThreadStep from their thread; detectors call from theirs. Every operation takes
+// the filter mutex. Times are the bubbles' UTC FILETIME values.
+#pragma once
+
+#include "Bubble/QVBubbleFilter.h"
+
+#include <deque>
+
+enum class SwitchMode
+{
+    Continuous,
+    Event
+};
+
+class CQVBubbleFilterSwitch : public CQVBubbleFilter
+{
+public:
+    CQVBubbleFilterSwitch();
+    ~CQVBubbleFilterSwitch() override;
+
+    std::string_view GetClassName() const override { return "CQVBubbleFilterSwitch"; }
+
+    // The windows start at 500 ms and only grow, since several detectors share the switch. The pre-window stops at 10 s.
+    void Configure(SwitchMode mode, uint32_t preWindowMs, uint32_t postWindowMs);
+
+    void Reset();                  // empties the queue; the mode and the windows stay
+    void SetEnabled(bool enabled); // closes at once, and opens at the next key frame
+
+    // Marks the first bubble at or after the time, that many around it and, if asked, the two windows. A time later than the
+    // newest bubble is ignored.
+    void Trigger(uint64_t eventTime, bool useWindows, uint32_t countBefore, uint32_t countAfter);
+
+    void MarkKeyFrameBefore(uint64_t time); // that one key frame alone
+    void Flush();                           // in event mode: lets the marked bubbles out and empties the queue
+
+    bool ThreadStep() override; // takes all that the input holds
+
+private:
+    struct TElement
+    {
+        CQVBubble bubble;
+        bool pass = false;
+    };
+
+    void ResetGate();
+    void Admit(const CQVBubble& bubble);
+    void ReleaseOld(const CQVBubbleDistributor& input);
+    void ReleaseHead();
+    size_t CountReleasable() const;
+    bool Overflows() const;
+    std::optional<size_t> FindFirstFrom(uint64_t time) const;
+    std::optional<size_t> FindKeyFrameAtOrBefore(size_t index) const;
+    size_t MarkWindows(size_t index, uint64_t eventTime);
+    void Mark(size_t first, size_t last);
+
+    CQVBubbleDistributor& m_output;
+    CQVRingCursor m_cursor;
+    SwitchMode m_mode = SwitchMode::Continuous;
+    uint32_t m_preWindowMs = 500;
+    uint32_t m_postWindowMs = 500;
+
+    uint32_t m_passCount = 0; // how many more bubbles are marked as they enter
+    uint64_t m_passUntil = 0; // and so are those earlier than this
+    bool m_enabled = true;
+    bool m_synchronised = true;  // a key frame has come since the switch was last disabled
+    std::deque<TElement> m_fifo; // oldest first
+};

@@ -1,0 +1,59 @@
+// Decodes JPEG, MPEG-4, MxPEG and H.264 bubbles into bitmap or JPEG bubbles that keep their input's GUIDs and times. A bitmap
+// from MPEG-4 or H.264 stays in the decoder's format until somebody reads its pixels. The output holds three pictures.
+// QVBubbleFilterDecoder.h has the threads and locks.
+#pragma once
+
+#include "Bubble/Filters/QVBubbleFilterDecoder.h"
+#include "Video/Codecs/QVCodecBasic.h"
+
+class CQVDecoderMXPEG;
+class CQVDecoderVideo;
+
+enum class VideoOutputForm
+{
+    Native, // JPEG from JPEG and MxPEG, bitmaps from the rest
+    Bitmap,
+    Jpeg
+};
+
+class CQVBubbleFilterVideoDecoder : public CQVBubbleFilterDecoder
+{
+public:
+    CQVBubbleFilterVideoDecoder();
+    ~CQVBubbleFilterVideoDecoder() override;
+
+    std::string_view GetClassName() const override { return "CQVBubbleFilterVideoDecoder"; }
+
+    // Also resets the filter. From speed mode 0 to 3, more and more quality is given up; another mode changes nothing. The three
+    // sizes go to the MPEG-4 and H.264 decoders (0 is "not given"), and any picture is halved until it is no wider than `width`.
+    void Configure(int speedMode, int width, int height, int divisor);
+    void SetOutputFormat(VideoOutputForm form) { m_form = form; }
+
+    [[nodiscard]] bool Decode(const CQVBubble& input, CQVBubble& output) override;
+
+    virtual void FreeMemory(); // the next bubble gets a new decoder
+
+private:
+    using Result = std::optional<CQVBubble>;
+
+    bool ReadInput(const CQVBubbleDistributor& input, CQVBubble& bubble, CQVRingCursor& cursor) const override;
+    void DropDecoders();
+    void CreateVideoDecoder(BubbleType type);
+    Result Convert(const CQVBubble& input);
+    Result FromBitmap(const CQVBubble& input) const;
+    Result FromJpeg(const CQVBubble& input) const;
+    Result FromCodedFrame(const CQVBubble& input);
+    Result FromMxPEG(const CQVBubble& input);
+
+    std::atomic<VideoOutputForm> m_form{VideoOutputForm::Native};
+    int m_speedMode = 0;
+    int m_width = 0;
+    int m_height = 0;
+    int m_divisor = 0;
+
+    // At most one of the two exists.
+    std::unique_ptr<CQVDecoderVideo> m_videoDecoder;
+    std::unique_ptr<CQVDecoderMXPEG> m_mxpegDecoder;
+    CQVBuffer m_config; // what the video decoder was configured with; empty while it waits for that
+    TFrameCounter m_frameToken = 0;
+};

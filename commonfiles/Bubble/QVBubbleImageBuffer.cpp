@@ -1,0 +1,191 @@
+#include "Bubble/QVBubbleImageBuffer.h"
+
+#include "Bubble/ImageConversion.h"
+#include "Video/QVJpeg.h"
+
+#include <algorithm>
+#include <atomic>
+#include <bit>
+
+namespace
+{
+
+constexpr int kWidestUnreduced = 720;
+constexpr int kReducedWidth = 640;
+constexpr size_t kLeastCapacity = 2;
+
+std::atomic<bool> g_memorySaving{false};
+
+int GetReductionFactor(int width)
+{
+    return width > kWidestUnreduced ? GetFactorToFit(width, kReducedWidth) : 1;
+}
+
+} // namespace
+
+// One image, in the forms that it has so far. It starts with one of the two full ones.
+class CQVBubbleImageBuffer::Slot
+{
+public:
+    using Form = std::optional<CQVBubble>;
+
+    Slot(const CQVBubble& bubble, bool memorySaving) : m_time(bubble.GetTime()), m_caching(!memorySaving)
+    {
+        if (bubble.GetType() == BubbleType::Jpeg)
+            m_jpeg = bubble;
+        else if (bubble.GetType() == BubbleType::Bitmap && memorySaving)
+            m_jpeg = BitmapToJpeg(bubble);
+        else if (bubble.GetType() == BubbleType::Bitmap)
+            m_bitmap = bubble;
+    }
+
+    uint64_t GetTime() const { return m_time; }
+
+    Form Convert(Conversion convert)
+    {
+        const std::lock_guard lock(m_mutex);
+        return (this->*convert)();
+    }
+
+    Form GetBitmap() { return m_bitmap || !m_jpeg ? m_bitmap : Keep(m_bitmap, JpegToBitmap(*m_jpeg, 0)); }
+
+    Form GetJpeg() { return m_jpeg || !m_bitmap ? m_jpeg : Keep(m_jpeg, BitmapToJpeg(*m_bitmap)); }
+
+    Form GetBitmapReduced()
+    {
+        if (m_reducedBitmap)
+            return m_reducedBitmap;
+        if (!m_bitmap && m_reducedJpeg)
+            return Keep(m_reducedBitmap, JpegToBitmap(*m_reducedJpeg, 0));
+        const Form full = GetBitmap();
+        return full ? Keep(m_reducedBitmap, ReduceBitmap(*full, GetReductionFactor(CQVBubbleBitmap(*full).GetWidth()))) : full;
+    }
+
+    Form GetJpegReduced()
+    {
+        if (!m_reducedJpeg)
+            m_reducedJpeg = MakeJpegReduced();
+        return m_reducedJpeg;
+    }
+
+private:
+    Form Keep(Form& cache, Form made) const
+    {
+        if (m_caching)
+            cache = made;
+        return made;
+    }
+
+    Form MakeJpegReduced()
+    {
+        if (m_reducedBitmap || m_bitmap)
+        {
+            const Form bitmap = GetBitmapReduced();
+            return bitmap ? BitmapToJpeg(*bitmap) : bitmap;
+        }
+        if (!m_jpeg)
+            return std::nullopt;
+        const auto factor = static_cast<unsigned>(GetReductionFactor(GetJpegWidth(*m_jpeg)));
+        return factor == 1 ? m_jpeg : ShrinkJpeg(*m_jpeg, std::min(std::countr_zero(factor), CQVJpeg::kMaxScale));
+    }
+
+    const uint64_t m_time;
+    const bool m_caching;
+    std::mutex m_mutex;
+    Form m_bitmap;
+    Form m_reducedBitmap;
+    Form m_jpeg;
+    Form m_reducedJpeg;
+};
+
+void CQVBubbleImageBuffer::SetMemorySaving(bool on)
+{
+    g_memorySaving = on;
+}
+
+void CQVBubbleImageBuffer::Reset()
+{
+    const std::lock_guard lock(m_mutex);
+    m_slots.clear();
+    m_delayed.reset();
+    m_before = 0;
+    m_after = 0;
+}
+
+void CQVBubbleImageBuffer::SetDepth(uint32_t before, uint32_t after)
+{
+    const std::lock_guard lock(m_mutex);
+    if (before > m_before || after > m_after)
+        m_delayed.reset();
+    m_before = std::max(m_before, before);
+    m_after = std::max(m_after, after);
+}
+
+size_t CQVBubbleImageBuffer::GetCapacity() const
+{
+    return std::max(size_t{m_before} + m_after + 1, kLeastCapacity);
+}
+
+void CQVBubbleImageBuffer::Add(const CQVBubble& bubble)
+{
+    auto slot = std::make_shared<Slot>(bubble, g_memorySaving);
+    const std::lock_guard lock(m_mutex);
+    if (m_slots.size() == GetCapacity())
+        m_slots.pop_front();
+    m_slots.push_back(std::move(slot));
+    ++m_newest;
+    if (m_slots.size() == GetCapacity())
+        m_delayed = m_slots[m_slots.size() - 1 - m_after];
+}
+
+bool CQVBubbleImageBuffer::GetLast(Conversion convert, CQVBubble& target, Sequence& seen) const
+{
+    std::unique_lock lock(m_mutex);
+    if (m_slots.empty() || seen == m_newest)
+        return false;
+    seen = m_newest;
+    const std::shared_ptr<Slot> slot = m_slots.back();
+    lock.unlock();
+
+    const Slot::Form image = slot->Convert(convert);
+    if (!image)
+        return false;
+    target = *image;
+    target.SetKeyFrame(true);
+    return true;
+}
+
+bool CQVBubbleImageBuffer::GetLastJpeg(CQVBubble& target, Sequence& seen) const
+{
+    return GetLast(&Slot::GetJpeg, target, seen);
+}
+
+bool CQVBubbleImageBuffer::GetLastJpegReduced(CQVBubble& target, Sequence& seen) const
+{
+    return GetLast(&Slot::GetJpegReduced, target, seen);
+}
+
+bool CQVBubbleImageBuffer::GetLastBitmap(CQVBubble& target, Sequence& seen) const
+{
+    return GetLast(&Slot::GetBitmap, target, seen);
+}
+
+bool CQVBubbleImageBuffer::GetLastBitmapReduced(CQVBubble& target, Sequence& seen) const
+{
+    return GetLast(&Slot::GetBitmapReduced, target, seen);
+}
+
+bool CQVBubbleImageBuffer::GetDelayed(uint64_t& time, CQVBitmap& target) const
+{
+    std::unique_lock lock(m_mutex);
+    const std::shared_ptr<Slot> slot = m_delayed;
+    lock.unlock();
+    if (!slot || slot->GetTime() < time)
+        return false;
+
+    const Slot::Form image = slot->Convert(&Slot::GetBitmapReduced);
+    if (!image || !CQVBubbleBitmap(*image).GetImage(target))
+        return false;
+    time = slot->GetTime();
+    return true;
+}

@@ -1,0 +1,54 @@
+// The last few pictures of one camera, handed out as stills: full or reduced, JPEG or bitmap. An image is converted only when a
+// reader asks, and once for all readers. The stream's recording settings own and feed it; any thread may read.
+//
+// The buffer's lock is a leaf. A conversion runs under its image's own lock, so a slow one never holds up the feeder.
+#pragma once
+
+#include "Bubble/QVBubble.h"
+
+#include <deque>
+#include <mutex>
+
+class CQVBitmap;
+
+class CQVBubbleImageBuffer : public CQVObject
+{
+public:
+    // Which image a reader had last. It starts at 0.
+    using Sequence = uint64_t;
+
+    std::string_view GetClassName() const override { return "CQVBubbleImageBuffer"; }
+
+    // For every buffer of the process: bitmaps are compressed as they come, and only the reduced JPEG is cached.
+    static void SetMemorySaving(bool on);
+
+    void Reset();
+    void SetDepth(uint32_t before, uint32_t after); // how many images to keep around the delayed one; depths never shrink
+    void Add(const CQVBubble& bubble);              // a bitmap or a JPEG; anything else is an image that converts to nothing
+
+    // The newest image, under the header of the bubble that brought it. False when there is none, when the reader has had it, and
+    // when it cannot be converted, which is not tried again for this reader. An image over 720 pixels wide is reduced by halves
+    // to 640 or fewer.
+    [[nodiscard]] bool GetLastJpeg(CQVBubble& target, Sequence& seen) const;
+    [[nodiscard]] bool GetLastJpegReduced(CQVBubble& target, Sequence& seen) const;
+    [[nodiscard]] bool GetLastBitmap(CQVBubble& target, Sequence& seen) const;
+    [[nodiscard]] bool GetLastBitmapReduced(CQVBubble& target, Sequence& seen) const;
+
+    // Once the buffer is full: the reduced image that lies the after depth behind the newest, unless it is earlier than `time`,
+    // which then becomes its time.
+    [[nodiscard]] bool GetDelayed(uint64_t& time, CQVBitmap& target) const;
+
+private:
+    class Slot;
+    using Conversion = std::optional<CQVBubble> (Slot::*)();
+
+    bool GetLast(Conversion convert, CQVBubble& target, Sequence& seen) const;
+    size_t GetCapacity() const;
+
+    mutable std::mutex m_mutex;
+    uint32_t m_before = 0;
+    uint32_t m_after = 0;
+    Sequence m_newest = 0; // goes on through a reset, so that no reader mistakes a new image for one it has had
+    std::deque<std::shared_ptr<Slot>> m_slots; // oldest first
+    std::shared_ptr<Slot> m_delayed;
+};
