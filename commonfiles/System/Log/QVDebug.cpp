@@ -72,6 +72,7 @@ struct CQVDebug::State
     CQVFifo<TDebug> queue{kQueueBound};
     CQVAtomic<std::vector<std::string>> categories{{"all"}};
     CQVThread writer{"CQVDebug"};
+    std::atomic<bool> writerIsUp{false};
     std::atomic<bool> started{false};
     Published<std::vector<TSettings>> demand; // of the outputs that are on
 
@@ -84,6 +85,11 @@ struct CQVDebug::State
 
 CQVDebug::CQVDebug() : m_state(std::make_unique<State>())
 {
+    m_state->writer.SetOnStart([this] {
+        m_state->writerIsUp = true;
+        m_state->writerIsUp.notify_all();
+        return true;
+    });
     m_state->writer.SetOnStep([this] { return WriterStep(); });
     m_state->writer.WakeOn(m_state->queue.GetWakeSource());
 }
@@ -100,14 +106,19 @@ CQVDebug& CQVDebug::Instance()
 
 void CQVDebug::Start()
 {
-    {
-        const std::lock_guard lock(m_state->outputs);
-        if (m_state->started.exchange(true))
-            return;
-        m_state->file.RestartNumbering();
-        PublishDemand();
-    }
-    m_state->writer.Start();
+    if (IsStarted())
+        return;
+
+    // Lines are accepted only once the writer has announced itself, so that a log never begins with that by chance.
+    m_state->writerIsUp = false;
+    if (!m_state->writer.Start())
+        return;
+    m_state->writerIsUp.wait(false);
+
+    const std::lock_guard lock(m_state->outputs);
+    m_state->started = true;
+    m_state->file.RestartNumbering();
+    PublishDemand();
 }
 
 void CQVDebug::Stop()

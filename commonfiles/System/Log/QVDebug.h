@@ -43,7 +43,7 @@ public:
 
     static CQVDebug& Instance();
 
-    // Lines are accepted between the two. Stop writes what is still queued and ends the file.
+    // Lines are accepted between the two, which one thread calls. Stop writes what is still queued and ends the file.
     void Start();
     void Stop();
     bool IsStarted() const;

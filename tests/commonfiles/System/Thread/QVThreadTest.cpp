@@ -1,0 +1,179 @@
+#include "System/Thread/QVThread.h"
+
+#include "System/Containers/QVFifo.h"
+#include "System/Thread/QVEvent.h"
+#include "Utils/Buffer/QVRotateBuffer.h"
+#include "platform/Poll.h"
+#include "support/LogCapture.h"
+#include "support/Wait.h"
+
+#include <gmock/gmock.h>
+
+// Threads here sleep for ever when idle, so a lost wake-up is a failure and not a delay.
+namespace
+{
+
+constexpr uint32_t kPatienceMs = test::kPatience.count();
+
+TEST(Thread, StartsOnceStopsOnceAndStartsAgain)
+{
+    const test::LogCapture log;
+    std::atomic<int> starts = 0, steps = 0, stops = 0;
+    CQVThread thread("worker", [&] { return ++steps < 0; });
+    thread.SetOnStart([&] { return ++starts == 1; });
+    thread.SetOnStop([&] { stops += !thread.IsCurrent(); });
+    thread.Stop();
+    EXPECT_EQ(log.Text(), "");
+
+    ASSERT_TRUE(thread.Start() && thread.Start());
+    EXPECT_TRUE(test::WaitUntil([&] { return steps >= 3; }));
+    thread.Stop(kPatienceMs);
+    EXPECT_EQ(starts, 1);
+    EXPECT_EQ(stops, 1);
+    EXPECT_THAT(log.Text(),
+                testing::ContainsRegex("start thread 'worker' with id '[1-9].*stop\\(60000\\) thread 'worker' with id '[1-9]"));
+
+    steps = 0;
+    ASSERT_TRUE(thread.Start());
+    EXPECT_TRUE(test::WaitUntil([&] { return !thread.IsRunning(); }));
+    EXPECT_TRUE(thread.IsStarted() && !thread.IsStopRequested());
+    thread.Stop(0);
+    EXPECT_EQ(steps, 0);
+    EXPECT_EQ(stops, 2);
+    EXPECT_FALSE(log.Contains("forced"));
+}
+
+TEST(Thread, NoWakeUpIsLostWhetherItSleepsOrPolls)
+{
+    for (const bool polls : {false, true})
+    {
+        CQVFifo<int> requests(1);
+        CQVRotateBuffer replies;
+        replies.Init(8, false);
+        const platform::Waker silent;
+        CQVThread echo("echo", [&] { return requests.Pop() && replies.Write(AsBytes("x")); });
+        echo.SetIdleTimeout(kWaitForever);
+        echo.WakeOn(requests.GetWakeSource());
+        if (polls)
+            echo.WakeOnReadable(silent.GetDescriptor());
+        echo.Start();
+        for (int round = 0; round < 2000; ++round)
+        {
+            requests.Push(round);
+            ASSERT_EQ(CQVThread::WaitUntil(
+                          replies.GetWakeSource(), [&] { return replies.Skip(1) == 1; }, kPatienceMs),
+                      WaitResult::Ready);
+        }
+    }
+}
+
+TEST(Thread, AWaitInsideAStepDoesNotSwallowAWakeUp)
+{
+    WakeSource source;
+    std::atomic<int> steps = 0;
+    CQVThread thread("nested", [&] {
+        if (++steps == 1)
+        {
+            source.Notify();
+            EXPECT_EQ(CQVThread::WaitUntil(
+                          source, [] { return false; }, 1),
+                      WaitResult::TimedOut);
+        }
+        return false;
+    });
+    thread.SetIdleTimeout(kWaitForever);
+    thread.WakeOn(source);
+    thread.Start();
+    EXPECT_TRUE(test::WaitUntil([&] { return steps == 2; }));
+    source.Notify();
+    EXPECT_TRUE(test::WaitUntil([&] { return steps == 3; }));
+}
+
+TEST(Thread, InputsChangeWhileItSleeps)
+{
+    const platform::Waker input;
+    std::atomic<int> seen = 0;
+    CQVThread thread("reader", [&] { return input.Clear() && ++seen; });
+    thread.SetIdleTimeout(kWaitForever);
+    thread.Start();
+    {
+        const WakeSource shortLived;
+        thread.WakeOn(shortLived);
+    }
+    thread.WakeOnReadable(input.GetDescriptor());
+    for (int count = 1; count <= 3; ++count)
+    {
+        input.Wake();
+        ASSERT_TRUE(test::WaitUntil([&] { return seen == count; }));
+    }
+}
+
+TEST(Thread, AStepThatRenamesItsInputsStillSleeps)
+{
+    const WakeSource source;
+    const platform::Waker silent;
+    std::vector<std::chrono::steady_clock::time_point> steps;
+    CQVThread thread("paced", [&] {
+        CQVThread& self = *CQVThread::Current();
+        self.WakeOn(source);
+        self.WakeOnReadable(silent.GetDescriptor());
+        self.SetIdleTimeout(kWaitForever);
+        self.WakeWithin(20);
+        steps.push_back(std::chrono::steady_clock::now());
+        if (steps.size() == 4)
+            self.Stop();
+        return false;
+    });
+    thread.Start();
+    ASSERT_TRUE(test::WaitUntil([&] { return !thread.IsRunning(); }));
+    EXPECT_GE(steps[3] - steps[2], std::chrono::milliseconds(20));
+}
+
+TEST(Thread, AStopEndsEveryWait)
+{
+    const platform::Waker silent;
+    const CQVEvent never;
+    const std::function<bool()> kEndsOnStop[] = {
+        [] { return !CQVThread::Sleep(kWaitForever); }, [&] { return !never.Wait(kWaitForever); },
+        [&] { return CQVThread::WaitReadable(silent.GetDescriptor(), kWaitForever) == WaitResult::Stopped; }};
+    for (const auto& wait : kEndsOnStop)
+    {
+        CQVEvent entered;
+        CQVThread thread("waiter", [&] {
+            entered.Set();
+            EXPECT_TRUE(wait());
+            EXPECT_TRUE(entered.Wait(0));
+            EXPECT_EQ(CQVThread::WaitWritable(silent.GetDescriptor(), kWaitForever), WaitResult::Ready);
+            return true;
+        });
+        thread.Start();
+        ASSERT_TRUE(entered.Wait(kPatienceMs));
+    }
+    EXPECT_EQ(CQVThread::WaitReadable(silent.GetDescriptor(), 1), WaitResult::TimedOut);
+    EXPECT_TRUE(CQVThread::Sleep(0) && CQVThread::Sleep(1));
+}
+
+TEST(Thread, ASlowStopIsLoggedAndWaitedFor)
+{
+    struct Slow : CQVRunnable
+    {
+        ~Slow() override { Stop(); }
+
+        bool Run() override
+        {
+            entered.Set();
+            finished = test::WaitUntil([this] { return log.Contains("(error) - terminate(5) forced thread 'unnamed'"); });
+            return false;
+        }
+
+        const test::LogCapture log;
+        CQVEvent entered;
+        bool finished = false;
+    } slow;
+    slow.Start();
+    ASSERT_TRUE(slow.entered.Wait(kPatienceMs));
+    slow.Stop(5);
+    EXPECT_TRUE(slow.finished);
+}
+
+} // namespace
