@@ -1,0 +1,86 @@
+#include "Video/Codecs/Ffmpeg.h"
+
+#include "System/Log.h"
+
+#include <cstdlib>
+#include <mutex>
+
+namespace av
+{
+namespace
+{
+
+// As everywhere in the product, running out of memory for a small object is fatal.
+template <class T>
+Owned<T> Own(T* object)
+{
+    if (!object)
+    {
+        logging::WriteFatal("impossible memory allocation for a codec");
+        std::_Exit(EXIT_FAILURE);
+    }
+    return Owned<T>(object);
+}
+
+} // namespace
+
+Owned<AVFrame> MakeFrame()
+{
+    return Own(av_frame_alloc());
+}
+
+Owned<AVFrame> MakePicture(AVPixelFormat format, int width, int height)
+{
+    constexpr int kRowAlignment = 64;
+    Owned<AVFrame> picture = MakeFrame();
+    picture->format = format;
+    picture->width = width;
+    picture->height = height;
+    return av_frame_get_buffer(picture.get(), kRowAlignment) < 0 ? nullptr : std::move(picture);
+}
+
+Owned<AVPacket> ViewAsPacket(ByteSpan bytes)
+{
+    Owned<AVPacket> packet = Own(av_packet_alloc());
+    packet->data = const_cast<uint8_t*>(bytes.data());
+    packet->size = static_cast<int>(bytes.size());
+    return packet;
+}
+
+void SilenceLog()
+{
+    static std::once_flag once;
+    std::call_once(once, av_log_set_level, AV_LOG_QUIET);
+}
+
+Codec::Codec(const AVCodec* codec) : m_context(Own(avcodec_alloc_context3(codec))), m_packet(Own(av_packet_alloc()))
+{
+    SilenceLog();
+    m_context->thread_count = 1;
+}
+
+int Codec::Open(const TOptions& options)
+{
+    AVDictionary* dictionary = nullptr;
+    for (const auto& [name, value] : options)
+        av_dict_set(&dictionary, name, value.c_str(), 0);
+    const int status = avcodec_open2(m_context.get(), nullptr, &dictionary);
+    av_dict_free(&dictionary);
+    return status;
+}
+
+int Codec::Send(ByteSpan coded)
+{
+    return avcodec_send_packet(m_context.get(), ViewAsPacket(coded).get());
+}
+
+int Codec::Encode(const AVFrame& frame, ByteSpan& coded)
+{
+    int status = avcodec_send_frame(m_context.get(), &frame);
+    if (status >= 0)
+        status = avcodec_receive_packet(m_context.get(), m_packet.get());
+    coded = status >= 0 ? ByteSpan(m_packet->data, m_packet->size) : ByteSpan();
+    return status;
+}
+
+} // namespace av

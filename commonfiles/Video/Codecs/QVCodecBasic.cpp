@@ -1,0 +1,8 @@
+#include "Video/Codecs/QVCodecBasic.h"
+
+#include "System/Random.h"
+
+void CQVDecoderBasic::Reset()
+{
+    Restart(Random32());
+}
