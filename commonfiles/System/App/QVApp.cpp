@@ -5,8 +5,10 @@
 #include "System/Config/QVTVX.h"
 #include "System/Config/Setup.h"
 #include "System/Encoding.h"
+#include "System/IO/QVRegistre.h"
 #include "System/Log/QVDebug.h"
 #include "System/NativeText.h"
+#include "System/QVExceptionHandler.h"
 #include "System/Text/Format.h"
 #include "System/Text/PathText.h"
 #include "System/Text/Text.h"
@@ -29,6 +31,14 @@ CQVDebug::TSettings ReadLogSettings(const CQVIni& ini)
             .displayThread = ParseInt32(value("DisplayThread", "1")) != 0};
 }
 
+void CrashCallback(CrashCode code, uint32_t detail)
+{
+    CQVApp* app = GetApp();
+    if (!app)
+        CQVExceptionHandler::LogAndExit(code, detail);
+    app->OnCrash(static_cast<uint32_t>(code), detail);
+}
+
 } // namespace
 
 void AuditLog(AuditEvent event, AuditArguments arguments)
@@ -37,7 +47,16 @@ void AuditLog(AuditEvent event, AuditArguments arguments)
         app->AuditLog(event, arguments);
 }
 
-CQVApp::CQVApp() = default;
+CQVApp::CQVApp()
+{
+    CQVExceptionHandler::SetCallback(CrashCallback);
+}
+
+void CQVApp::InstallCrashHooks()
+{
+    CQVExceptionHandler::SetProcessHandlers();
+    CQVExceptionHandler::SetThreadHandlers();
+}
 
 CQVApp::~CQVApp()
 {
@@ -125,6 +144,17 @@ void CQVApp::WriteCheckerXml(CQVConfigFile& file) const
     file.AddInt("brand", m_identity.brand);
     file.AddString("version", m_identity.version.ToString());
     file.AddString("minimal-version-update", m_identity.minimalVersionUpdate.ToString());
+}
+
+bool CQVApp::SetStartWithSession(bool enable, std::string_view arguments)
+{
+    CQVRegistre run;
+    if (!run.Open(CQVRegistre::Key::Run))
+        return false;
+    const std::string name = GetInstallationDigest();
+    if (!enable)
+        return run.DeleteValue(name);
+    return run.WriteString(name, CQVRegistre::QuoteArgument(m_modulePath).append(" ").append(arguments));
 }
 
 bool CQVApp::IsAlreadyRunning(std::string_view suffix)

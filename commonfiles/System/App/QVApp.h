@@ -43,6 +43,8 @@ public:
     virtual bool UseCommonDataDirectory() const { return false; }
     virtual CQVObject* GetModule(std::string_view /*name*/) { return nullptr; }
     virtual void AuditLog(AuditEvent /*event*/, AuditArguments /*arguments*/ = {}) {}
+
+    // `code` is a CrashCode. It may run inside a signal handler: see QVExceptionHandler.h.
     virtual void OnCrash(uint32_t /*code*/, uint32_t /*detail*/) {}
 
     // The application's name is the object's: GetName.
@@ -82,7 +84,7 @@ protected:
     void Init(int32_t identifier, std::string_view name, const CQVVersion& version, int32_t brand,
               std::string_view modulePath = {});
 
-    // Sends faults and lock time-outs to OnCrash. For the real program only: it takes over the process's signal handlers.
+    // Sends faults to OnCrash, as deadlocks always are. For the real program only: it takes over the process's signal handlers.
     static void InstallCrashHooks();
 
     void SetDataDirectory(std::string_view path) { m_dataDirectory = path; }

@@ -1,6 +1,8 @@
 #include "System/Text/PathText.h"
 
+#include "System/NativeText.h"
 #include "System/Text/Text.h"
+#include "platform/Disks.h"
 
 #include <algorithm>
 
@@ -32,6 +34,11 @@ std::string ReplaceFileNameChars(std::string_view text, char replacement)
     return name;
 }
 
+std::string GetPathRoot(std::string_view path)
+{
+    return JoinPath(FromNative(platform::GetMountPoint(ToNative(path))), "");
+}
+
 std::string GetDirectoryPart(std::string_view path)
 {
     const size_t separator = path.find_last_of(kSeparators);
@@ -44,7 +51,7 @@ std::string GetFileNamePart(std::string_view path)
     return separator == std::string_view::npos ? std::string() : std::string(path.substr(separator + 1));
 }
 
-// A dot in a folder's name is no extension: every installation has one such as ".local" on its way.
+// A dot in a folder's name, as in ".local", starts no extension.
 std::string GetFileTitlePart(std::string_view path)
 {
     const std::string name = GetFileNamePart(path);
