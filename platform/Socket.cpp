@@ -171,6 +171,11 @@ void Socket::Shutdown() const
     shutdown(GetDescriptor(), SHUT_RDWR);
 }
 
+void Socket::StopReceiving() const
+{
+    shutdown(GetDescriptor(), SHUT_RD);
+}
+
 bool Socket::Bind(Endpoint local) const
 {
     sockaddr_in address = ToSystem(local);

@@ -35,14 +35,14 @@ bool MatchesWildcards(std::string_view name, std::string_view pattern)
     return pattern.find_first_not_of('*', p) == std::string_view::npos;
 }
 
-bool Matches(std::string_view name, std::string_view pattern)
+} // namespace
+
+bool MatchesFilePattern(std::string_view name, std::string_view pattern)
 {
     constexpr std::string_view kAnyExtension = ".*";
     return MatchesWildcards(name, pattern) ||
            (pattern.ends_with(kAnyExtension) && MatchesWildcards(name, pattern.substr(0, pattern.size() - kAnyExtension.size())));
 }
-
-} // namespace
 
 std::vector<FoundFile> FindFiles(std::string_view directory, std::string_view namePattern)
 {
@@ -52,7 +52,7 @@ std::vector<FoundFile> FindFiles(std::string_view directory, std::string_view na
         return found;
     for (const auto& [nativeName, kind] : *entries)
     {
-        if (std::string name = FromNative(nativeName); Matches(name, namePattern))
+        if (std::string name = FromNative(nativeName); MatchesFilePattern(name, namePattern))
             found.push_back({std::move(name), kind == platform::FileKind::Directory, kind == platform::FileKind::Link});
     }
     return found;
@@ -69,7 +69,7 @@ bool CQVFindFile::FindFirst(std::string_view pattern, CQVFindFile& finder)
     {
         for (const char* dots : {"..", "."})
         {
-            if (Matches(dots, namePattern))
+            if (MatchesFilePattern(dots, namePattern))
                 finder.m_entries.insert(finder.m_entries.begin(), {.name = dots, .isDirectory = true});
         }
     }

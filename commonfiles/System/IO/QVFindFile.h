@@ -17,6 +17,8 @@ struct FoundFile
 // The whole listing at once, without "." and "..". Empty, too, when the directory cannot be read.
 std::vector<FoundFile> FindFiles(std::string_view directory, std::string_view namePattern = "*");
 
+bool MatchesFilePattern(std::string_view name, std::string_view pattern);
+
 class CQVFindFile : public CQVObject
 {
 public:
