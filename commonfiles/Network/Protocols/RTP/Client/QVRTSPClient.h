@@ -1,0 +1,147 @@
+// The RTSP 1.0 client (RFC 2326) of one camera stream: video, audio and ONVIF talk-back, over any of four transports.
+//
+// It has no thread. Its owner calls the setters and Connect, then on every turn of its thread takes frames and calls Step:
+//
+//     m_client.SetReader(&m_thread);    // once: that thread then sleeps on the sockets, and no other thread is involved
+//     ...
+//     bool active = m_client.Step();
+//     if (m_client.GetVideoFrame(m_frame, time)) ...
+//
+// It never gives up on a silent camera, and never connects again by itself: the owner's watchdog calls Disconnect and Connect.
+// Everything belongs to the owner's thread, but for the four frame operations, whose locks are leaves.
+#pragma once
+
+#include "Network/Protocols/RTP/Client/RtspAuthenticator.h"
+#include "Network/Protocols/RTP/Client/RtspSettings.h"
+#include "Network/Protocols/RTP/Client/RtspTracks.h"
+#include "System/QVTimeout.h"
+
+class CQVFlowStat;
+class CQVThread;
+class RtspLink;
+class RtspMedia;
+
+class CQVRTSPClient : public CQVObject
+{
+public:
+    static constexpr uint32_t kKeepAlivePeriodMs = 5000;
+
+    CQVRTSPClient();
+    ~CQVRTSPClient() override;
+
+    std::string_view GetClassName() const override { return "CQVRTSPClient"; }
+
+    // The thread that calls Step, which must then do so on every turn while connected, and must outlive Disconnect. Without one,
+    // each socket has a read thread and the owner has to poll.
+    void SetReader(CQVThread* reader);
+
+    // Set these before Connect. They are kept from one session to the next.
+    void SetTransport(RtspTransport transport) { m_route.transport = transport; }
+    void SetKeepAlive(RtspKeepAlive keepAlive) { m_keepAlive = keepAlive; }
+    void SetAudioEnabled(bool enabled) { m_audioEnabled = enabled; }
+    void SetBackChannel(bool enabled) { m_backChannelEnabled = enabled; } // a camera that refuses it switches it off
+    void SetSecure(bool secure) { m_route.secure = secure; }
+    void SetUseProxy(bool useProxy) { m_route.useProxy = useProxy; }
+    void SetProxyRequest(std::string_view targetHost) { m_route.proxyRequest = targetHost; }
+    void SetCredentials(std::string_view path, std::string_view user, std::string_view password);
+
+    // Always true: nothing happens on the network before the next Step. Disconnect sends nothing to the camera.
+    bool Connect(std::string_view host, uint16_t port);
+    void Disconnect();
+
+    // Takes all that has arrived; true when anything happened. It waits only to open a connection, 5 s at most for each.
+    bool Step();
+
+    bool IsPlaying() const { return m_state == State::Playing; }
+    bool HasEnded() const { return m_connected && m_state == State::Idle; } // the session failed, or the camera closed it
+
+    RtspCodec GetVideoCodec() const { return m_tracks.video.codec; }
+    RtspCodec GetAudioCodec() const { return m_tracks.audio.codec; }
+    RtspCodec GetBackChannelCodec() const { return m_tracks.backChannel.codec; }
+
+    // The oldest frame, with its time in 100 ns units on the camera's own clock. The client takes the memory of `frame` in
+    // exchange. No video frame is ever dropped: Step stops reading while several are waiting. Those that came before the session
+    // ended can be taken until Disconnect.
+    bool GetVideoFrame(CQVBuffer& frame, uint64_t& time);
+    bool GetAudioFrame(CQVBuffer& frame, uint64_t& time);
+
+    // SPS and PPS with start codes for H.264, the "config" bytes for MPEG-4.
+    bool GetVideoConfig(CQVBuffer& config) const;
+
+    // One frame of talk-back, already in the back channel's codec. It leaves with the next Step; never over UDP.
+    void SendAudio(ByteSpan frame, uint64_t time);
+
+    void TransferFlowStat(CQVFlowStat& total);
+
+private:
+    // A step runs on through the states for as long as each leads to a later one.
+    enum class State
+    {
+        Connecting,
+        TunnelReply,
+        Options,
+        OptionsReply,
+        Describe,
+        DescribeReply,
+        SdpBody,
+        SetupVideo,
+        SetupVideoReply,
+        SetupAudio,
+        SetupAudioReply,
+        SetupBack,
+        SetupBackReply,
+        Play,
+        PlayReply,
+        Playing,
+        Closing,
+        Idle
+    };
+
+    using ReplyHandler = State (CQVRTSPClient::*)(std::string_view reply);
+
+    State RunState();
+    State OpenConnections();
+    State AwaitReply(const char* name, ReplyHandler handler);
+    State AwaitSdp();
+    State KeepPlaying();
+    State CloseSession();
+
+    State OnTunnelReply(std::string_view reply);
+    State OnOptionsReply(std::string_view reply);
+    State OnDescribeReply(std::string_view reply);
+    State OnSetupReply(std::string_view reply);
+    State OnPlayReply(std::string_view reply);
+    bool BeginSession(std::string_view setupReply);
+    State GetStateAfterSetup() const;
+
+    State SendOptions();
+    State SendDescribe();
+    State SendSetup(const CQVRTSPFlux& track, uint8_t channel, State next);
+    State SendPlay();
+    void SendKeepAlive();
+    void Send(const char* name, std::string_view method, std::string_view url, std::string_view headers,
+              std::string_view lastHeaders = {});
+
+    std::string GetAggregateUrl() const;
+    std::string GetTrackUrl(const CQVRTSPFlux& track) const;
+    std::string BuildRequireLine() const;
+
+    RtspRoute m_route;
+    RtspKeepAlive m_keepAlive = RtspKeepAlive::Options;
+    bool m_audioEnabled = true;
+    bool m_backChannelEnabled = true;
+
+    bool m_connected = false;
+    State m_state = State::Idle;
+    bool m_active = false; // something happened in this step
+    uint32_t m_sequence = 1;
+    std::string m_baseUrl;
+    std::string m_sessionId;
+    size_t m_sdpLength = 0;
+    RtspTracks m_tracks;
+    RtspAuthenticator m_authenticator;
+    CQVTimeout m_keepAliveTimer;
+
+    const std::unique_ptr<RtspLink> m_link;
+    const std::unique_ptr<RtspMedia> m_media;
+};

@@ -1,0 +1,62 @@
+// The connections of one RTSP client, for each of its four transports: how they are opened, where requests and talk-back go, and
+// where replies and media come from. It knows nothing of the session. The client owns it, and uses it from its own thread.
+#pragma once
+
+#include "Network/Protocols/HTTP/QVHTTPSClient.h"
+#include "Network/Protocols/RTP/Client/RtspSettings.h"
+#include "Network/Protocols/RTP/LocalPorts.h"
+#include "Network/QVSocketUDP.h"
+
+#include <array>
+
+class RtspLink
+{
+public:
+    void SetReader(CQVThread* reader);
+
+    // Each blocks for 5 s a connection at most, and logs its failure.
+    [[nodiscard]] bool Open(const RtspRoute& route);
+    [[nodiscard]] bool OpenSeparateConnection(uint16_t serverPort, uint32_t sessionNumber);
+
+    // The two halves of the tunnel. `authorization` is a whole header line, or empty.
+    void SendTunnelGet(std::string_view authorization);
+    void SendTunnelPost(std::string_view authorization);
+
+    void LogClosing() const;
+    void Close();
+    void ReleasePorts() { m_ports.Release(); }
+
+    // The header line of a SETUP. `channel` is the one to ask for, where the transport asks for any.
+    std::string BuildTransportLine(uint8_t channel) const;
+
+    void SendRequest(ByteSpan request);
+    void SendMedia(ByteSpan frames);
+
+    void ReceiveWaiting(); // before any of the sockets below is read
+    CQVSocket& GetReplySocket() { return m_route.transport == RtspTransport::HttpTunnel ? m_get.GetSocket() : m_rtsp; }
+    CQVSocket& GetSeparateSocket() { return m_separate; }
+    CQVSocketUDP& GetRtpSocket() { return m_rtp; }
+    CQVSocketUDP& GetRtcpSocket() { return m_rtcp; }
+
+    void TransferFlowStat(CQVFlowStat& total);
+
+private:
+    std::array<CQVSocket*, 6> GetSockets()
+    {
+        return {&m_rtsp, &m_separate, &m_rtp, &m_rtcp, &m_get.GetSocket(), &m_post.GetSocket()};
+    }
+    bool OpenUdpPorts();
+    bool BindSeparateConnection();
+    bool OpenRtspConnection();
+    bool OpenTunnel();
+
+    RtspRoute m_route;
+    std::string m_cookieLine;
+    LocalPorts m_ports;
+    CQVSocket m_rtsp;
+    CQVSocket m_separate;
+    CQVSocketUDP m_rtp;
+    CQVSocketUDP m_rtcp;
+    CQVHTTPSClient m_get;
+    CQVHTTPSClient m_post;
+};

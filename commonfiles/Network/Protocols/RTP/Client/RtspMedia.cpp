@@ -1,0 +1,238 @@
+#include "Network/Protocols/RTP/Client/RtspMedia.h"
+
+#include "Network/Protocols/RTP/RtspText.h"
+#include "System/Log.h"
+#include "System/Random.h"
+#include "Utils/Buffer/ByteIO.h"
+
+namespace
+{
+
+bool MayBeginReply(ByteSpan bytes)
+{
+    constexpr std::string_view kReplyStart = "RTSP/1.0";
+    return kReplyStart.starts_with(AsText(bytes).substr(0, kReplyStart.size()));
+}
+
+} // namespace
+
+bool RtspMedia::Route::Takes(const CQVRTPPacket& packet, Origin packetOrigin) const
+{
+    return packet.payloadType == payloadType && (!origin || origin == packetOrigin);
+}
+
+RtspMedia::Progress RtspMedia::ReceiveReplies()
+{
+    m_link.ReceiveWaiting();
+
+    // The error is looked at first, so that the bytes that came before it are all in the input.
+    CQVSocket& socket = m_link.GetReplySocket();
+    const bool lost = !socket.IsConnected();
+    return {.received = m_replies.Fill(socket), .lost = lost};
+}
+
+void RtspMedia::Start(RtspTransport transport, const RtspTracks& tracks)
+{
+    const bool interleaved = transport == RtspTransport::Interleaved || transport == RtspTransport::HttpTunnel;
+
+    // An address translator may change the sender's port, so it only decides what the payload type cannot.
+    const bool portDecides =
+        transport == RtspTransport::Udp && tracks.audio.setUp && tracks.audio.payloadType == tracks.video.payloadType;
+    const auto start = [&](Route& route, const CQVRTSPFlux& track, std::unique_ptr<CQVRTPDecoder> decoder) {
+        route.receiver.Start(std::move(decoder), track.clockRate);
+        route.payloadType = track.setUp ? track.payloadType : rtp_payload::kNone;
+        route.origin = interleaved ? Origin(track.channel) : portDecides ? track.serverPort : std::nullopt;
+    };
+    start(m_video, tracks.video, tracks.video.MakeVideoDecoder());
+    start(m_audio, tracks.audio, tracks.audio.MakeAudioDecoder());
+
+    m_transport = transport;
+    m_rtcp.SetSSRC(tracks.video.ssrc.value_or(Random32()));
+    if (tracks.backChannel.setUp && transport != RtspTransport::Udp)
+        StartTalkBack(tracks.backChannel);
+}
+
+void RtspMedia::Stop()
+{
+    m_video.receiver.Stop();
+    m_audio.receiver.Stop();
+    m_talkBack.Lock()->reset();
+    m_replies.Reset();
+    m_separate.Reset();
+}
+
+void RtspMedia::Reset()
+{
+    Stop();
+    m_video.receiver.Reset();
+    m_audio.receiver.Reset();
+}
+
+RtspMedia::Progress RtspMedia::Exchange()
+{
+    SendTalkBack();
+    if (m_video.receiver.GetFrameCount() >= kVideoBacklog)
+        return {.received = true};
+
+    Progress progress = ReceiveReplies();
+    bool sound = false;
+    switch (m_transport)
+    {
+    case RtspTransport::Udp: sound = ReadDatagrams(progress) && ReadKeepAliveReplies(); break;
+    case RtspTransport::SeparateTcp: sound = ReadSeparateConnection(progress) && ReadKeepAliveReplies(); break;
+    case RtspTransport::Interleaved:
+    case RtspTransport::HttpTunnel: sound = ReadInterleaved(); break;
+    }
+    progress.lost |= !sound;
+    return progress;
+}
+
+bool RtspMedia::ReadInterleaved()
+{
+    while (true)
+    {
+        m_replies.SkipLineEnds();
+        if (m_replies.IsAtFrame())
+        {
+            const std::optional<RtspInput::Frame> frame = m_replies.TakeFrame();
+            if (!frame)
+                return true;
+            if (!HandleFrame(frame->packet, frame->channel))
+                return false;
+        }
+        else if (!MayBeginReply(m_replies.Peek()))
+        {
+            QV_WARNING(kRtspLog, "rtp magic number not found");
+            return false;
+        }
+        else if (!TakeKeepAliveReply())
+            return !m_replies.HasEndlessHeader();
+    }
+}
+
+bool RtspMedia::ReadKeepAliveReplies()
+{
+    while (TakeKeepAliveReply())
+        ;
+    return !m_replies.HasEndlessHeader();
+}
+
+bool RtspMedia::TakeKeepAliveReply()
+{
+    const std::optional<std::string_view> reply = m_replies.TakeHeader();
+    if (!reply)
+        return false;
+    LogMessage(kRtspLog, "read", "keepalive", *reply);
+    m_replies.Skip(GetBodyLength(*reply));
+    return true;
+}
+
+// A frame's head is two bytes of any value, then a little-endian length that counts the head too.
+bool RtspMedia::ReadSeparateConnection(Progress& progress)
+{
+    constexpr size_t kHeadSize = RtspInput::kFrameHeadSize;
+    progress.received |= m_separate.Fill(m_link.GetSeparateSocket());
+    while (m_separate.Peek().size() >= kHeadSize)
+    {
+        const size_t length = LoadInteger<uint16_t>(&m_separate.Peek()[2]);
+        const std::optional<ByteSpan> frame = m_separate.Take(std::max(length, kHeadSize));
+        if (!frame)
+            break;
+        if (!HandleFrame(frame->subspan(kHeadSize), std::nullopt))
+            return false;
+    }
+    return true;
+}
+
+bool RtspMedia::ReadDatagrams(Progress& progress)
+{
+    CQVSocketUDP& socket = m_link.GetRtpSocket();
+    for (size_t waiting = socket.GetDatagramCount(); waiting > 0 && socket.PopDatagram(m_datagram); --waiting)
+    {
+        progress.received = true;
+        if (!HandleRtp(m_datagram.data, m_datagram.sender.port))
+            return false;
+    }
+    progress.received |= ProcessRTCP();
+    return true;
+}
+
+bool RtspMedia::ProcessRTCP()
+{
+    CQVSocketUDP& socket = m_link.GetRtcpSocket();
+    if (!socket.PopDatagram(m_datagram))
+        return false;
+    m_rtcp.Decode(m_packet, m_datagram.data);
+    if (m_rtcp.GetReply(m_output))
+        socket.SendTo(std::array{ByteSpan(m_output)}, m_datagram.sender);
+    return true;
+}
+
+bool RtspMedia::HandleFrame(ByteSpan frame, Origin origin)
+{
+    return frame.size() > 1 && CQVRTCPDecoder::IsRtcpType(frame[1]) ? HandleRtcp(frame) : HandleRtp(frame, origin);
+}
+
+// Over TCP no report is sent back: the connection shows that the receiver is alive.
+bool RtspMedia::HandleRtcp(ByteSpan compound)
+{
+    constexpr size_t kWordSize = 4;
+    while (compound.size() >= kWordSize && CQVRTCPDecoder::IsRtcpType(compound[1]))
+    {
+        if (CQVRTPPacket::VersionOf(compound[0]) != CQVRTPPacket::kVersion)
+        {
+            QV_WARNING(kRtspLog, "rtcp version unknow");
+            return false;
+        }
+        const size_t length = kWordSize * (1 + LoadInteger<uint16_t>(&compound[2], std::endian::big));
+        if (length > compound.size())
+            break;
+        m_rtcp.Decode(m_packet, compound.first(length));
+        compound = compound.subspan(length);
+    }
+    return true;
+}
+
+bool RtspMedia::HandleRtp(ByteSpan packet, Origin origin)
+{
+    if (packet.size() <= CQVRTPPacket::kHeaderSize)
+        return true;
+    if (CQVRTPPacket::VersionOf(packet[0]) != CQVRTPPacket::kVersion)
+    {
+        QV_WARNING(kRtspLog, "rtp version unknow");
+        return false;
+    }
+    if (!m_packet.Read(packet))
+        return true;
+
+    if (m_video.Takes(m_packet, origin))
+        m_video.receiver.Push(m_packet);
+    else if (m_audio.Takes(m_packet, origin))
+        m_audio.receiver.Push(m_packet);
+    return true;
+}
+
+void RtspMedia::StartTalkBack(const CQVRTSPFlux& track)
+{
+    const auto locked = m_talkBack.Lock();
+    TalkBack& talkBack = locked->emplace(TalkBack{});
+    talkBack.encoder.Init(track.payloadType, Random32());
+    talkBack.clockRate = track.clockRate;
+    talkBack.channel = m_transport == RtspTransport::SeparateTcp ? 0 : track.channel.value_or(kTalkBackChannel);
+}
+
+void RtspMedia::QueueTalkBack(ByteSpan frame, uint64_t time)
+{
+    if (const auto locked = m_talkBack.Lock(); locked->has_value())
+        locked->value().encoder.Packetise(frame, TimeToRtpTimestamp(time, locked->value().clockRate));
+}
+
+void RtspMedia::SendTalkBack()
+{
+    m_output.Clear();
+    if (const auto locked = m_talkBack.Lock(); locked->has_value())
+        while (locked->value().encoder.GetPacket(m_talkBackPacket))
+            m_talkBackPacket.WriteInterleaved(m_output, locked->value().channel);
+    if (!m_output.IsEmpty())
+        m_link.SendMedia(m_output);
+}

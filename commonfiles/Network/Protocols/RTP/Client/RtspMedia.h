@@ -1,0 +1,95 @@
+// What an RTSP client receives and sends while it plays: it cuts the connections' bytes into packets, routes them to the video
+// and audio receivers, answers RTCP and sends the talk-back. The client owns it and drives it from its thread; only the
+// receivers' frames and QueueTalkBack are for any thread.
+#pragma once
+
+#include "Network/Protocols/RTP/Client/RtspLink.h"
+#include "Network/Protocols/RTP/Client/RtspTracks.h"
+#include "Network/Protocols/RTP/Packets/QVRTCPDecoder.h"
+#include "Network/Protocols/RTP/Packets/QVRTPEncoder.h"
+#include "Network/Protocols/RTP/Packets/RtpReceiver.h"
+#include "Network/Protocols/RTP/RtspInput.h"
+
+class RtspMedia
+{
+public:
+    // The interleaved channels that the client asks for; each one's RTCP takes the next.
+    static constexpr uint8_t kVideoChannel = 0;
+    static constexpr uint8_t kAudioChannel = 2;
+    static constexpr uint8_t kTalkBackChannel = 4;
+
+    struct Progress
+    {
+        bool received = false;
+        bool lost = false; // nothing more will come, once what is in the input has been read
+    };
+
+    explicit RtspMedia(RtspLink& link) : m_link(link) {}
+
+    // Media may follow the reply to PLAY in the same bytes, so the session reads its replies from here too.
+    Progress ReceiveReplies();
+    RtspInput& GetReplyInput() { return m_replies; }
+
+    void Start(RtspTransport transport, const RtspTracks& tracks);
+    Progress Exchange();
+    void Stop();  // the frames that have come can still be taken
+    void Reset(); // forgets those too
+
+    RtpReceiver& GetVideo() { return m_video.receiver; }
+    RtpReceiver& GetAudio() { return m_audio.receiver; }
+    void QueueTalkBack(ByteSpan frame, uint64_t time);
+
+private:
+    // Reading stops long before the video queue is full: its limit is for a single read that holds nothing but tiny frames.
+    static constexpr size_t kVideoBacklog = 8;
+    static constexpr size_t kMaxVideoFrames = 4096;
+    static constexpr size_t kMaxAudioFrames = 256;
+
+    // Where a packet came from: its interleaved channel, or the port that sent its datagram.
+    using Origin = std::optional<uint16_t>;
+
+    struct Route
+    {
+        bool Takes(const CQVRTPPacket& packet, Origin packetOrigin) const;
+
+        RtpReceiver receiver;
+        uint8_t payloadType = rtp_payload::kNone;
+        Origin origin = {};
+    };
+
+    struct TalkBack
+    {
+        CQVRTPEncoder encoder;
+        int clockRate = 0;
+        uint8_t channel = 0;
+    };
+
+    void StartTalkBack(const CQVRTSPFlux& track);
+    void SendTalkBack();
+
+    // All of these answer false for bytes that end the session.
+    bool ReadInterleaved();
+    bool ReadKeepAliveReplies();
+    bool ReadSeparateConnection(Progress& progress);
+    bool ReadDatagrams(Progress& progress);
+    bool HandleFrame(ByteSpan frame, Origin origin);
+    bool HandleRtcp(ByteSpan compound);
+    bool HandleRtp(ByteSpan packet, Origin origin);
+
+    bool TakeKeepAliveReply();
+    bool ProcessRTCP();
+
+    RtspLink& m_link;
+    RtspTransport m_transport = RtspTransport::Interleaved;
+    RtspInput m_replies;
+    RtspInput m_separate;
+    CQVSocketUDP::TUDPData m_datagram;
+    CQVRTPPacket m_packet;
+    Route m_video{RtpReceiver(kMaxVideoFrames)};
+    Route m_audio{RtpReceiver(kMaxAudioFrames)};
+    CQVRTCPDecoder m_rtcp;
+    CQVBuffer m_output;
+
+    CQVAtomic<std::optional<TalkBack>> m_talkBack;
+    CQVRTPPacket m_talkBackPacket;
+};

@@ -1,0 +1,154 @@
+#include "Network/Protocols/RTP/Client/RtspTracks.h"
+
+#include "Network/Protocols/RTP/RtspText.h"
+#include "System/Encoding.h"
+#include "System/Text/Format.h"
+#include "System/Text/Text.h"
+#include "Utils/Buffer/ByteIO.h"
+
+namespace
+{
+
+constexpr int kVideoClockRate = 90'000;
+constexpr int kTelephoneClockRate = 8000;
+constexpr int kL16ClockRate = 44'100;
+
+// The rate of the first of the encodings that the section names.
+void SetCodec(CQVRTSPFlux& track, RtspCodec codec, std::string_view section, std::initializer_list<std::string_view> encodings,
+              int defaultClockRate)
+{
+    const auto* named = std::ranges::find_if(encodings, [&](std::string_view encoding) { return Contains(section, encoding); });
+    track.codec = codec;
+    track.clockRate = named == encodings.end() ? defaultClockRate : ParseInt32(ValueAfter(section, *named));
+}
+
+CQVRTSPFlux ReadCommonLines(std::string_view section)
+{
+    const std::string_view mediaLine = TrimRight(ValueAfter(section, "m="));
+    CQVRTSPFlux track;
+    track.present = true;
+    track.control = ValueAfter(section, "a=control:");
+    if (const size_t lastBlank = mediaLine.rfind(' '); lastBlank != std::string_view::npos)
+        track.payloadType = ParseUInt8(mediaLine.substr(lastBlank));
+    return track;
+}
+
+void ReadH264Parameters(CQVRTSPFlux& track, std::string_view section)
+{
+    track.packetizationMode = ParseInt32(ValueAfter(section, "packetization-mode=").substr(0, 1));
+    if (!Contains(section, "sprop-parameter-sets="))
+    {
+        track.spsBase64 = ValueAfter(section, "sprop-sps=", ";");
+        track.ppsBase64 = ValueAfter(section, "sprop-pps=", ";");
+    }
+    else if (const std::string_view sets = ValueAfter(section, "sprop-parameter-sets=", ";"); Contains(sets, ","))
+    {
+        track.spsBase64 = sets.substr(0, sets.find(','));
+        track.ppsBase64 = ValueAfter(sets, ",", ",");
+    }
+}
+
+void ReadPictureSize(CQVRTSPFlux& track, std::string_view section)
+{
+    const bool hasDimensions = Contains(section, "a=x-dimensions:");
+    const std::string_view size =
+        hasDimensions ? ValueAfter(section, "a=x-dimensions:") : ValueAfter(ValueAfter(section, "a=framesize:"), " ");
+    track.width = ParseInt32(size);
+    track.height = ParseInt32(ValueAfter(size, hasDimensions ? "," : "-"));
+}
+
+CQVRTSPFlux ReadVideoSection(std::string_view section)
+{
+    CQVRTSPFlux track = ReadCommonLines(section);
+    const bool isJpegByNumber = track.payloadType == rtp_payload::kJpeg;
+    if (!isJpegByNumber && Contains(section, "H264"))
+        SetCodec(track, RtspCodec::H264, section, {"H264/"}, kVideoClockRate);
+    else if (!isJpegByNumber && Contains(section, "MP4V-ES"))
+        SetCodec(track, RtspCodec::Mpeg4, section, {"MP4V-ES/"}, kVideoClockRate);
+    else if (isJpegByNumber || Contains(section, "JPEG"))
+        SetCodec(track, RtspCodec::Jpeg, section, {"JPEG/"}, kVideoClockRate);
+
+    ReadH264Parameters(track, section);
+    ReadPictureSize(track, section);
+    track.configHex = TrimRight(ValueAfter(section, "config=", ";"));
+    return track;
+}
+
+CQVRTSPFlux ReadAudioSection(std::string_view section)
+{
+    CQVRTSPFlux track = ReadCommonLines(section);
+    if (track.payloadType == rtp_payload::kPcmu)
+        SetCodec(track, RtspCodec::G711MuLaw, section, {"PCMU/"}, kTelephoneClockRate);
+    else if (track.payloadType == rtp_payload::kPcma)
+        SetCodec(track, RtspCodec::G711ALaw, section, {"PCMA/"}, kTelephoneClockRate);
+    else if (track.payloadType == rtp_payload::kL16Stereo || track.payloadType == rtp_payload::kL16Mono)
+        SetCodec(track, RtspCodec::Pcm, section, {"L16/"}, kL16ClockRate);
+    else if (Contains(section, "G726"))
+        SetCodec(track, RtspCodec::G726, section, {"G726-16/", "G726-24/", "G726-32/", "G726-40/"}, kTelephoneClockRate);
+    return track;
+}
+
+template <typename Decoder, typename... Parameters>
+std::unique_ptr<CQVRTPDecoder> MakeDecoder(const Parameters&... parameters)
+{
+    auto decoder = std::make_unique<Decoder>();
+    decoder->Init(parameters...);
+    return decoder;
+}
+
+} // namespace
+
+RtspTracks RtspTracks::ParseSDP(std::string_view sdp)
+{
+    constexpr std::string_view kSectionStart = "\nm=";
+    RtspTracks tracks;
+    for (size_t start = sdp.find(kSectionStart); start != std::string_view::npos;)
+    {
+        const size_t end = sdp.find(kSectionStart, start + 1);
+        const std::string_view section = sdp.substr(0, end).substr(start + 1);
+        if (section.starts_with("m=video"))
+            tracks.video = ReadVideoSection(section);
+        else if (section.starts_with("m=audio"))
+            (Contains(section, "a=sendonly") ? tracks.backChannel : tracks.audio) = ReadAudioSection(section);
+        start = end;
+    }
+    return tracks;
+}
+
+void RtspTracks::ReadPlayReply(std::string_view reply)
+{
+    const auto findSequenceNumber = [&](size_t start) {
+        return ParseUInt16(ValueAfter(reply.substr(std::min(start, reply.size())), "seq="));
+    };
+    for (CQVRTSPFlux* track : {&video, &audio})
+        track->firstSequenceNumber = track->present ? findSequenceNumber(reply.find(track->control)) : 0;
+    if (video.firstSequenceNumber == 0 && audio.firstSequenceNumber == 0)
+        video.firstSequenceNumber = audio.firstSequenceNumber = findSequenceNumber(0);
+}
+
+void CQVRTSPFlux::ReadSetupReply(std::string_view reply)
+{
+    setUp = true;
+    if (Contains(reply, "interleaved="))
+        channel = ParseUInt8(ValueAfter(reply, "interleaved="));
+    if (Contains(reply, "server_port="))
+        serverPort = ParseUInt16(ValueAfter(reply, "server_port="));
+    if (const CQVBuffer bytes = HexDecode(ValueAfter(reply, "ssrc=", ";")); bytes.GetSize() >= sizeof(uint32_t))
+        ssrc = LoadInteger<uint32_t>(bytes.GetData(), std::endian::big);
+}
+
+std::unique_ptr<CQVRTPDecoder> CQVRTSPFlux::MakeAudioDecoder() const
+{
+    return MakeDecoder<CQVRTPDecoderGeneric>(firstSequenceNumber);
+}
+
+std::unique_ptr<CQVRTPDecoder> CQVRTSPFlux::MakeVideoDecoder() const
+{
+    switch (codec)
+    {
+    case RtspCodec::Jpeg: return MakeDecoder<CQVRTPDecoderJpeg>(firstSequenceNumber, width, height);
+    case RtspCodec::Mpeg4: return MakeDecoder<CQVRTPDecoderMPEG4>(firstSequenceNumber, configHex);
+    case RtspCodec::H264: return MakeDecoder<CQVRTPDecoderH264>(firstSequenceNumber, packetizationMode, spsBase64, ppsBase64);
+    default: return nullptr;
+    }
+}

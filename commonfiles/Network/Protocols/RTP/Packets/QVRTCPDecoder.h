@@ -1,0 +1,34 @@
+// Answers the RTCP sender reports of a camera (RFC 3550), so that it sees a live receiver. It measures nothing: loss, jitter and
+// delay are reported as 0. It has no lock.
+#pragma once
+
+#include "Network/Protocols/RTP/Packets/QVRTPPacket.h"
+
+class CQVRTCPDecoder : public CQVObject
+{
+public:
+    std::string_view GetClassName() const override { return "CQVRTCPDecoder"; }
+
+    // Tells RTCP from RTP on a shared channel, by the second byte of a packet.
+    static constexpr bool IsRtcpType(uint8_t type) { return type >= kSenderReport && type <= kApplicationDefined; }
+
+    virtual void SetSSRC(uint32_t ssrc) { m_ssrc = ssrc; }
+    uint32_t GetSSRC() const { return m_ssrc; }
+
+    // Prepares a reply when the datagram begins with a sender report. `latest` is the stream's last packet. Always true.
+    virtual bool Decode(const CQVRTPPacket& latest, ByteSpan datagram);
+
+    bool GetReply(CQVBuffer& reply); // once
+
+private:
+    enum PacketType : uint8_t
+    {
+        kSenderReport = 200,
+        kReceiverReport = 201,
+        kSourceDescription = 202,
+        kApplicationDefined = 204
+    };
+
+    uint32_t m_ssrc = 0;
+    CQVBuffer m_reply;
+};

@@ -1,0 +1,27 @@
+// A slot that hands one frame from its writer to its reader. It is no jitter buffer: a frame that nobody fetched before the next
+// one begins is lost, with a warning. It has no lock.
+#pragma once
+
+#include "System/QVObject.h"
+#include "Utils/Buffer/QVBuffer.h"
+
+class CQVRTPBuffer : public CQVObject
+{
+public:
+    std::string_view GetClassName() const override { return "CQVRTPBuffer"; }
+
+    // The empty frame, for the writer to fill before it calls SetComplete.
+    CQVBuffer& BeginFrame(uint32_t timestamp);
+    void SetComplete() { m_pending = true; }
+    void SetFrame(ByteSpan frame, uint32_t timestamp);
+
+    bool IsPending() const { return m_pending; }
+
+    // Copies nothing: the slot takes the memory of `frame` in exchange. The outputs are untouched when no frame is pending.
+    bool GetFrame(CQVBuffer& frame, uint32_t& timestamp);
+
+private:
+    CQVBuffer m_frame;
+    uint32_t m_timestamp = 0;
+    bool m_pending = false;
+};

@@ -1,0 +1,194 @@
+#include "Network/Protocols/RTP/Packets/QVRTPDecoder.h"
+
+#include "Network/Protocols/RTP/Packets/PayloadFormats.h"
+#include "System/Encoding.h"
+#include "System/Log.h"
+#include "Utils/Buffer/ByteIO.h"
+
+using namespace rtp_h264;
+
+namespace
+{
+
+constexpr size_t kGenericBlockSize = 2000;
+constexpr size_t kDecodingOrderNumberSize = 2;
+
+bool CopyUnlessEmpty(const CQVBuffer& source, CQVBuffer& target)
+{
+    if (!source.IsEmpty())
+        target = source;
+    return !source.IsEmpty();
+}
+
+} // namespace
+
+void CQVRTPDecoder::Init(uint16_t firstSequenceNumber)
+{
+    m_lastSequenceNumber = firstSequenceNumber == 0 ? 0 : firstSequenceNumber - 1;
+}
+
+bool CQVRTPDecoder::PushPacket(const CQVRTPPacket& packet)
+{
+    if (m_lastSequenceNumber != 0 && packet.sequenceNumber != static_cast<uint16_t>(m_lastSequenceNumber + 1))
+        QV_WARNING(kRtspLog, "rtp frame lost (last=%d ; current=%d)", m_lastSequenceNumber, packet.sequenceNumber);
+    m_lastSequenceNumber = packet.sequenceNumber;
+    return true;
+}
+
+bool CQVRTPDecoder::GetConfig(CQVBuffer& config) const
+{
+    config.Clear();
+    return true;
+}
+
+void CQVRTPDecoder::HandOver(uint32_t timestamp)
+{
+    if (m_assembly.IsEmpty())
+        return;
+    m_slot.BeginFrame(timestamp).Swap(m_assembly);
+    m_slot.SetComplete();
+}
+
+bool CQVRTPDecoder::DropIfTooLarge(const char* format)
+{
+    if (m_assembly.GetSize() < kMaxFrameSize)
+        return false;
+    QV_WARNING(kRtspLog, "%s rtp decoder overflow", format);
+    m_assembly.Reset();
+    return true;
+}
+
+void CQVRTPDecoderGeneric::Init(uint16_t firstSequenceNumber)
+{
+    CQVRTPDecoder::Init(firstSequenceNumber);
+    m_assembly.Clear();
+}
+
+bool CQVRTPDecoderGeneric::PushPacket(const CQVRTPPacket& packet)
+{
+    if (m_assembly.IsEmpty())
+        m_timestamp = packet.timestamp;
+    m_assembly.Append(packet.payload);
+    if (m_assembly.GetSize() >= kGenericBlockSize)
+        HandOver(m_timestamp);
+    return CQVRTPDecoder::PushPacket(packet);
+}
+
+void CQVRTPDecoderH264::Init(uint16_t firstSequenceNumber, int packetizationMode, std::string_view spsBase64,
+                             std::string_view ppsBase64)
+{
+    Init(firstSequenceNumber);
+    m_packetizationMode = packetizationMode;
+    m_assembly.Clear();
+    m_config.Clear();
+    for (const std::string_view parameterSet : {spsBase64, ppsBase64})
+    {
+        m_config.Append(kStartCode);
+        m_config.Append(Base64Decode(parameterSet).value_or(CQVBuffer{}));
+    }
+}
+
+bool CQVRTPDecoderH264::PushPacket(const CQVRTPPacket& packet)
+{
+    if (packet.timestamp != m_timestamp)
+        HandOver(m_timestamp);
+    if (!AddPayload(packet.payload))
+        return false;
+    m_timestamp = packet.timestamp;
+    m_endsWithMarker = packet.marker;
+    return !DropIfTooLarge("h264") && CQVRTPDecoder::PushPacket(packet);
+}
+
+void CQVRTPDecoderH264::Flush()
+{
+    if (m_endsWithMarker)
+        HandOver(m_timestamp);
+}
+
+bool CQVRTPDecoderH264::GetConfig(CQVBuffer& config) const
+{
+    return CopyUnlessEmpty(m_config, config);
+}
+
+bool CQVRTPDecoderH264::AddPayload(ByteSpan payload)
+{
+    ByteReader reader(payload, std::endian::big);
+    const uint8_t indicator = reader.U8();
+    const uint8_t type = indicator & kTypeMask;
+    switch (type)
+    {
+    case kUndefined: return true;
+    case kStapA:
+    case kStapB:
+        reader.Skip(type == kStapB ? kDecodingOrderNumberSize : 0);
+        AddAggregatedUnits(reader);
+        return true;
+    case kFuA:
+    case kFuB: {
+        const uint8_t fragmentHeader = reader.U8();
+        reader.Skip(type == kFuB ? kDecodingOrderNumberSize : 0);
+        if (reader.Ok())
+            AddFragment(indicator, fragmentHeader, reader.Rest());
+        return true;
+    }
+    default:
+        if (type > kLastSingleUnit)
+        {
+            QV_WARNING(kRtspLog, "h264 rtp decoder nal type '%d' unknow", type);
+            return false;
+        }
+        AddUnit(payload);
+        return true;
+    }
+}
+
+void CQVRTPDecoderH264::AddUnit(ByteSpan unit)
+{
+    m_assembly.Append(kStartCode);
+    m_assembly.Append(unit);
+    m_insideFragmentedUnit = false;
+}
+
+void CQVRTPDecoderH264::AddAggregatedUnits(ByteReader& units)
+{
+    while (!units.AtEnd())
+        if (const ByteSpan unit = units.Bytes(units.U16()); !unit.empty())
+            AddUnit(unit);
+}
+
+// A fragment whose beginning was lost would only spoil the unit before it.
+void CQVRTPDecoderH264::AddFragment(uint8_t indicator, uint8_t fragmentHeader, ByteSpan fragment)
+{
+    if (fragmentHeader & kFirstFragmentBit)
+    {
+        const uint8_t unitHeader = (indicator & ~kTypeMask) | (fragmentHeader & kTypeMask);
+        AddUnit({&unitHeader, 1});
+        m_insideFragmentedUnit = true;
+    }
+    if (m_insideFragmentedUnit && !m_assembly.IsEmpty())
+        m_assembly.Append(fragment);
+}
+
+void CQVRTPDecoderMPEG4::Init(uint16_t firstSequenceNumber, std::string_view configHex)
+{
+    Init(firstSequenceNumber);
+    m_config = HexDecode(configHex);
+    m_assembly.Clear();
+}
+
+bool CQVRTPDecoderMPEG4::PushPacket(const CQVRTPPacket& packet)
+{
+    if (m_assembly.IsEmpty())
+        m_timestamp = packet.timestamp;
+    m_assembly.Append(packet.payload);
+    if (DropIfTooLarge("mpeg4"))
+        return false;
+    if (packet.marker)
+        HandOver(m_timestamp);
+    return CQVRTPDecoder::PushPacket(packet);
+}
+
+bool CQVRTPDecoderMPEG4::GetConfig(CQVBuffer& config) const
+{
+    return CopyUnlessEmpty(m_config, config);
+}

@@ -1,0 +1,131 @@
+// Depacketisers: each turns the RTP packets of one medium back into whole frames. Nothing is reordered or waited for; a gap in
+// the sequence is only logged. Frames leave through a slot that holds one, so the owner looks for a frame after every packet.
+// They have no lock.
+#pragma once
+
+#include "Network/Protocols/RTP/Packets/QVRTPBuffer.h"
+#include "Network/Protocols/RTP/Packets/QVRTPPacket.h"
+
+class ByteReader;
+
+class CQVRTPDecoder : public CQVObject
+{
+public:
+    static constexpr size_t kMaxFrameSize = 10 << 20;
+
+    std::string_view GetClassName() const override { return "CQVRTPDecoder"; }
+
+    virtual void Init(uint16_t firstSequenceNumber); // 0 when it is not known
+
+    // False when the packet was refused.
+    virtual bool PushPacket(const CQVRTPPacket& packet);
+
+    // The stream has ended: hands over what was only waiting for a further packet.
+    virtual void Flush() {}
+
+    bool HasFrame() const { return m_slot.IsPending(); }
+    bool GetFrame(CQVBuffer& frame, uint32_t& timestamp) { return m_slot.GetFrame(frame, timestamp); }
+
+    // What the decoder needs before the first frame. False when the format has such a thing and the session did not give it.
+    virtual bool GetConfig(CQVBuffer& config) const;
+
+protected:
+    void HandOver(uint32_t timestamp); // moves the assembly to the slot, unless it is empty
+    bool DropIfTooLarge(const char* format);
+
+    CQVBuffer m_assembly;
+
+private:
+    CQVRTPBuffer m_slot;
+    uint16_t m_lastSequenceNumber = 0; // 0: nothing to check against
+};
+
+// Audio, or anything else: payloads joined into blocks of at least 2000 bytes, stamped like their first packet.
+class CQVRTPDecoderGeneric : public CQVRTPDecoder
+{
+public:
+    std::string_view GetClassName() const override { return "CQVRTPDecoderGeneric"; }
+
+    void Init(uint16_t firstSequenceNumber) override;
+    bool PushPacket(const CQVRTPPacket& packet) override;
+
+private:
+    uint32_t m_timestamp = 0;
+};
+
+// RFC 6184. A frame is an Annex B byte stream with three-byte start codes. It ends when the timestamp changes, because some
+// senders mark every NAL unit.
+class CQVRTPDecoderH264 : public CQVRTPDecoder
+{
+public:
+    std::string_view GetClassName() const override { return "CQVRTPDecoderH264"; }
+
+    using CQVRTPDecoder::Init;
+    void Init(uint16_t firstSequenceNumber, int packetizationMode, std::string_view spsBase64, std::string_view ppsBase64);
+    bool PushPacket(const CQVRTPPacket& packet) override;
+    void Flush() override;
+    bool GetConfig(CQVBuffer& config) const override;
+
+    int GetPacketizationMode() const { return m_packetizationMode; }
+
+private:
+    bool AddPayload(ByteSpan payload);
+    void AddUnit(ByteSpan unit);
+    void AddAggregatedUnits(ByteReader& units);
+    void AddFragment(uint8_t indicator, uint8_t fragmentHeader, ByteSpan fragment);
+
+    int m_packetizationMode = 0;
+    CQVBuffer m_config;
+    uint32_t m_timestamp = 0;
+    bool m_endsWithMarker = false;
+    bool m_insideFragmentedUnit = false;
+};
+
+// RFC 3016. A frame is the payloads up to the marked one.
+class CQVRTPDecoderMPEG4 : public CQVRTPDecoder
+{
+public:
+    std::string_view GetClassName() const override { return "CQVRTPDecoderMPEG4"; }
+
+    using CQVRTPDecoder::Init;
+    void Init(uint16_t firstSequenceNumber, std::string_view configHex);
+    bool PushPacket(const CQVRTPPacket& packet) override;
+    bool GetConfig(CQVBuffer& config) const override;
+
+private:
+    CQVBuffer m_config;
+    uint32_t m_timestamp = 0;
+};
+
+// RFC 2435, with the header extensions of the ONVIF streaming specification. A frame is a whole JFIF file.
+class CQVRTPDecoderJpeg : public CQVRTPDecoder
+{
+public:
+    using Tables = std::array<uint8_t, 128>; // luminance, then chrominance, in zigzag order
+
+    struct Picture
+    {
+        uint8_t type = 0;
+        uint16_t width = 0;
+        uint16_t height = 0;
+        uint16_t restartInterval = 0;
+    };
+
+    std::string_view GetClassName() const override { return "CQVRTPDecoderJpeg"; }
+
+    using CQVRTPDecoder::Init;
+    void Init(uint16_t firstSequenceNumber, int width, int height); // for pictures too large for the main header; 0 if unknown
+    bool PushPacket(const CQVRTPPacket& packet) override;
+
+    static Tables MakeTables(int quality);
+    static void MakeHeaders(CQVBuffer& file, const Picture& picture, ByteSpan tables); // appends all that precedes the scan
+
+private:
+    void AddExtension(const CQVBuffer& extension);
+    Picture ReadPicture(ByteReader& payload, uint8_t type) const;
+    bool BeginFile(ByteReader& payload, const Picture& picture, uint8_t quality);
+    void EndFile(uint32_t timestamp);
+
+    uint16_t m_width = 0;
+    uint16_t m_height = 0;
+};

@@ -1,0 +1,137 @@
+#include "Network/Protocols/RTP/Packets/QVRTPEncoder.h"
+
+#include "Network/Protocols/RTP/Packets/PayloadFormats.h"
+#include "System/Random.h"
+#include "Utils/Buffer/ByteIO.h"
+
+using namespace rtp_h264;
+
+namespace
+{
+
+// Takes off the front of `stream` all up to the next start code, which it then passes. A long start code leaves its first zero
+// at the end of the unit before it, where decoders ignore it.
+ByteSpan TakeUpToStartCode(ByteSpan& stream)
+{
+    const auto* found = static_cast<const uint8_t*>(memmem(stream.data(), stream.size(), kStartCode.data(), kStartCode.size()));
+    const ByteSpan before = found ? ByteSpan(stream.data(), found) : stream;
+    stream = stream.subspan(before.size() + (found ? kStartCode.size() : 0));
+    return before;
+}
+
+ByteSpan TakeUnit(ByteSpan& stream)
+{
+    ByteSpan unit;
+    while (unit.empty() && !stream.empty())
+        unit = TakeUpToStartCode(stream);
+    return unit;
+}
+
+} // namespace
+
+std::unique_ptr<CQVRTPEncoder> CQVRTPEncoder::Create(uint8_t payloadType)
+{
+    switch (payloadType)
+    {
+    case rtp_payload::kJpeg: return std::make_unique<CQVRTPEncoderJpeg>();
+    case rtp_payload::kH264: return std::make_unique<CQVRTPEncoderH264>();
+    case rtp_payload::kMpeg4: return std::make_unique<CQVRTPEncoderMPEG4>();
+    default: return std::make_unique<CQVRTPEncoder>();
+    }
+}
+
+void CQVRTPEncoder::Init(uint8_t payloadType, uint32_t ssrc)
+{
+    m_payloadType = payloadType;
+    m_ssrc = ssrc;
+    m_nextSequenceNumber = static_cast<uint16_t>(Random32());
+    m_origin.reset();
+    m_readIndex = m_writeIndex = 0;
+}
+
+void CQVRTPEncoder::Packetise(ByteSpan frame, uint32_t timestamp, bool marker, ByteSpan extension)
+{
+    // Only a frame that no datagram or interleaved frame could carry is cut. Whole samples stay together.
+    constexpr size_t kMaxWholeFrameSize = 65'000;
+    do
+        AddPacket(timestamp, marker, extension).payload.Append(TakeChunk(frame, kMaxWholeFrameSize));
+    while (!frame.empty());
+}
+
+bool CQVRTPEncoder::GetPacket(CQVRTPPacket& packet)
+{
+    if (m_readIndex == m_writeIndex)
+        return false;
+    std::swap(packet, m_queue[m_readIndex++]);
+    if (m_readIndex == m_writeIndex)
+        m_readIndex = m_writeIndex = 0;
+    return true;
+}
+
+CQVRTPPacket& CQVRTPEncoder::AddPacket(uint32_t timestamp, bool marker, ByteSpan extension)
+{
+    if (!m_origin)
+        m_origin = timestamp;
+    if (m_writeIndex == m_queue.size())
+        m_queue.emplace_back();
+
+    CQVRTPPacket& packet = m_queue[m_writeIndex++];
+    packet.Reset();
+    packet.marker = marker;
+    packet.payloadType = m_payloadType;
+    packet.sequenceNumber = m_nextSequenceNumber++;
+    packet.timestamp = timestamp - *m_origin;
+    packet.ssrc = m_ssrc;
+    packet.extension = !extension.empty();
+    packet.extensionData.Append(extension);
+    return packet;
+}
+
+ByteSpan CQVRTPEncoder::TakeChunk(ByteSpan& bytes, size_t maxSize)
+{
+    const ByteSpan chunk = bytes.first(std::min(bytes.size(), maxSize));
+    bytes = bytes.subspan(chunk.size());
+    return chunk;
+}
+
+void CQVRTPEncoderH264::Packetise(ByteSpan frame, uint32_t timestamp, bool /*marker*/, ByteSpan extension)
+{
+    if (frame.empty())
+        return;
+    TakeUpToStartCode(frame);
+    for (ByteSpan unit = TakeUnit(frame); !unit.empty();)
+    {
+        const ByteSpan next = TakeUnit(frame);
+        AddUnit(unit, timestamp, next.empty(), extension);
+        unit = next;
+    }
+}
+
+void CQVRTPEncoderH264::AddUnit(ByteSpan unit, uint32_t timestamp, bool endsFrame, ByteSpan extension)
+{
+    if (unit.size() <= kMaxChunkSize)
+    {
+        AddPacket(timestamp, endsFrame, extension).payload.Append(unit);
+        return;
+    }
+
+    constexpr size_t kFragmentHeadersSize = 2;
+    const uint8_t unitHeader = TakeChunk(unit, 1).front();
+    for (uint8_t firstBit = kFirstFragmentBit; !unit.empty(); firstBit = 0)
+    {
+        const ByteSpan fragment = TakeChunk(unit, kMaxChunkSize - kFragmentHeadersSize);
+        ByteWriter(AddPacket(timestamp, endsFrame && unit.empty(), extension).payload)
+            .U8((unitHeader & ~kTypeMask) | kFuA)
+            .U8(firstBit | (unit.empty() ? kLastFragmentBit : 0) | (unitHeader & kTypeMask))
+            .Bytes(fragment);
+    }
+}
+
+void CQVRTPEncoderMPEG4::Packetise(ByteSpan frame, uint32_t timestamp, bool /*marker*/, ByteSpan extension)
+{
+    while (!frame.empty())
+    {
+        const ByteSpan chunk = TakeChunk(frame);
+        AddPacket(timestamp, frame.empty(), extension).payload.Append(chunk);
+    }
+}

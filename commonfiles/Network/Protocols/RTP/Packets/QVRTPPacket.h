@@ -1,0 +1,60 @@
+// One RTP packet (RFC 3550), as header fields in host order and two byte buffers. A value without a lock; a packet that is used
+// again keeps its memory.
+#pragma once
+
+#include "System/QVObject.h"
+#include "Utils/Buffer/QVBuffer.h"
+
+#include <array>
+
+// The log category of the RTP classes and of the RTSP client.
+inline constexpr std::string_view kRtspLog = "rtsp";
+
+// Those that the server itself sends or knows by number.
+namespace rtp_payload
+{
+inline constexpr uint8_t kPcmu = 0;
+inline constexpr uint8_t kPcma = 8;
+inline constexpr uint8_t kL16Stereo = 10;
+inline constexpr uint8_t kL16Mono = 11;
+inline constexpr uint8_t kJpeg = 26;
+inline constexpr uint8_t kH264 = 96;
+inline constexpr uint8_t kMpeg4 = 97;
+inline constexpr uint8_t kNone = 255;
+} // namespace rtp_payload
+
+class CQVRTPPacket : public CQVObject
+{
+public:
+    static constexpr size_t kHeaderSize = 12;
+    static constexpr uint8_t kVersion = 2;
+
+    std::string_view GetClassName() const override { return "CQVRTPPacket"; }
+
+    // RTCP keeps its version in the same place.
+    static constexpr uint8_t VersionOf(uint8_t firstByte) { return firstByte >> 6; }
+
+    void Reset();
+    void Copy(const CQVRTPPacket& source) { *this = source; }
+
+    // Parts the header extension from the payload and strips the padding. False when a length does not fit the bytes. The version
+    // is not checked.
+    [[nodiscard]] bool Read(ByteSpan bytes);
+
+    void Write(CQVBuffer& buffer) const;                             // appends
+    void WriteInterleaved(CQVBuffer& buffer, uint8_t channel) const; // the same, behind the four bytes of RFC 2326, 10.12
+    uint16_t GetSize() const;                                        // what Write appends
+
+    uint8_t version = kVersion;
+    bool padding = false;
+    bool extension = false;
+    uint8_t csrcCount = 0;
+    bool marker = true;
+    uint8_t payloadType = 0;
+    uint16_t sequenceNumber = 0;
+    uint32_t timestamp = 0;
+    uint32_t ssrc = 0;
+    std::array<uint32_t, 15> csrcList{};
+    CQVBuffer payload;
+    CQVBuffer extensionData; // as on the wire: the profile word, the length in 32-bit words, then the words
+};

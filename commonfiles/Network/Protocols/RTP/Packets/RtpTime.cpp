@@ -1,0 +1,37 @@
+#include "Network/Protocols/RTP/Packets/RtpTime.h"
+
+#include <algorithm>
+
+namespace
+{
+
+using Wide = __uint128_t;
+
+constexpr uint64_t kTimeUnitsPerSecond = 10'000'000;
+constexpr int64_t kTimestampRange = int64_t{1} << 32;
+
+} // namespace
+
+uint64_t RtpTicksToTime(uint64_t ticks, int clockRate)
+{
+    if (ticks == 0 || clockRate <= 0)
+        return 0;
+    return static_cast<uint64_t>((Wide{ticks} * 2 - 1) * kTimeUnitsPerSecond / (Wide{2} * clockRate));
+}
+
+uint32_t TimeToRtpTimestamp(uint64_t time, int clockRate)
+{
+    const Wide scaled = Wide{time} * 2 * std::max(clockRate, 0);
+    return scaled < kTimeUnitsPerSecond ? 0 : static_cast<uint32_t>((scaled - kTimeUnitsPerSecond) / (2 * kTimeUnitsPerSecond));
+}
+
+uint64_t RtpTimeline::ToTime(uint32_t timestamp, int clockRate)
+{
+    int64_t ticks = m_ticks ? *m_ticks + static_cast<int32_t>(timestamp - static_cast<uint32_t>(*m_ticks)) : timestamp;
+
+    // More than a second before the start is no reordering but a jump, after which time must run again.
+    if (ticks < -int64_t{std::max(clockRate, 0)})
+        ticks += kTimestampRange;
+    m_ticks = ticks;
+    return RtpTicksToTime(std::max<int64_t>(ticks, 0), clockRate);
+}

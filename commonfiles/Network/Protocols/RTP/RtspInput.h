@@ -1,0 +1,47 @@
+// The bytes of an RTSP connection, cut into header blocks, bodies and interleaved frames (RFC 2326, 10.12). It belongs to the
+// thread that reads the connection. What it hands out looks into its buffer, and lasts until more bytes are added.
+#pragma once
+
+#include "Utils/Buffer/QVBuffer.h"
+
+#include <optional>
+
+class CQVSocket;
+
+class RtspInput
+{
+public:
+    struct Frame
+    {
+        uint8_t channel = 0;
+        ByteSpan packet;
+    };
+
+    static constexpr size_t kFrameHeadSize = 4;
+    static constexpr size_t kMaxHeaderSize = 64 * 1024;
+
+    bool Fill(CQVSocket& socket); // true when bytes were waiting
+    void Append(ByteSpan bytes);
+    void Reset() { *this = {}; }
+
+    ByteSpan Peek() const { return m_buffer.GetSpan(m_start); }
+    bool IsAtFrame() const { return AsText(Peek()).starts_with('$'); }
+
+    // These give nothing, and take nothing, until the whole item is there.
+    std::optional<ByteSpan> Take(size_t count);
+    std::optional<Frame> TakeFrame();
+    std::optional<std::string_view> TakeHeader(); // with its blank line; passes over the frames and line ends before it
+
+    void Skip(size_t count); // bytes that have yet to come too
+    void SkipLineEnds();
+
+    // After TakeHeader gave nothing: whether it is hopeless to wait for more.
+    bool HasEndlessHeader() const { return m_searched > kMaxHeaderSize; }
+
+private:
+    void Compact();
+
+    CQVBuffer m_buffer;
+    size_t m_start = 0;    // beyond the end while a skip is under way
+    size_t m_searched = 0; // how many bytes from the start hold no blank line
+};

@@ -1,0 +1,46 @@
+// One track that the RTSP server sends to one client: a session of the source, which it closes when it goes, a packetiser, and
+// the way to the client. It belongs to that client's thread.
+#pragma once
+
+#include "Network/Protocols/RTP/LocalPorts.h"
+#include "Network/Protocols/RTP/Packets/QVRTPEncoder.h"
+#include "Network/Protocols/RTP/Server/QVRTSPWrapper.h"
+#include "Network/QVSocketUDP.h"
+
+class CQVRTPStream
+{
+public:
+    CQVRTPStream(CQVRTSPWrapper& source, uint32_t sessionId);
+    ~CQVRTPStream();
+
+    uint32_t GetSessionId() const { return m_sessionId; }
+    bool IsSetUp() const { return m_setUp; }
+    bool IsPlaying() const { return m_playing; }
+
+    // Each answers the value of the Transport header; empty when no UDP port can be opened.
+    std::string SetUpUdp(const platform::Endpoint& client);
+    std::string SetUpInterleaved(uint8_t channel);
+
+    std::string Play(); // starts a new RTP stream, and answers its parameters for RTP-Info
+    void Pause() { m_playing = false; }
+    void TearDown() { m_playing = m_setUp = false; }
+
+    // False when the source has none. Interleaved packets leave in a single send.
+    bool SendNextFrame(CQVSocket& connection);
+
+private:
+    CQVRTSPWrapper& m_source;
+    const uint32_t m_sessionId;
+    const std::unique_ptr<CQVRTPEncoder> m_encoder;
+    bool m_setUp = false;
+    bool m_playing = false;
+
+    uint8_t m_channel = 0;
+    std::optional<platform::Endpoint> m_udpClient;
+    LocalPorts m_ports; // the second is only reserved: there is no RTCP
+    CQVSocketUDP m_udp;
+
+    CQVBuffer m_frame;
+    CQVRTPPacket m_packet;
+    CQVBuffer m_output;
+};

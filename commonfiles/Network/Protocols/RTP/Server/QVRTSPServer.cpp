@@ -1,0 +1,113 @@
+#include "Network/Protocols/RTP/Server/QVRTSPServer.h"
+
+#include "Network/Protocols/RTP/RtspText.h"
+#include "Network/Protocols/RTP/Server/QVSockRTSP.h"
+#include "System/Log.h"
+#include "System/Text/Text.h"
+
+CQVRTSPServer::CQVRTSPServer()
+{
+    m_thread.WakeOn(GetClientsWakeSource());
+}
+
+CQVRTSPServer::~CQVRTSPServer()
+{
+    Stop();
+}
+
+bool CQVRTSPServer::Start(uint16_t port)
+{
+    if (m_started)
+        return true;
+    QV_INFO(kRtspServerLog, "start on port %d", port);
+    if (!GetWrapper() || !Create(port, kNoDelay) || !Listen() || !m_thread.Start())
+    {
+        Close();
+        QV_INFO(kRtspServerLog, "failed start on port %d", port);
+        return false;
+    }
+    m_started = true;
+    return true;
+}
+
+void CQVRTSPServer::Stop()
+{
+    if (!m_started.exchange(false))
+        return;
+    QV_INFO(kRtspServerLog, "stop");
+    m_thread.Stop();
+    Close();
+
+    Tunnels tunnels;
+    const std::lock_guard lock(m_tunnelMutex);
+    tunnels.swap(m_tunnels);
+}
+
+std::unique_ptr<CQVSockRTSP> CQVRTSPServer::MakeSession()
+{
+    return std::make_unique<CQVSockRTSP>(m_source.Get(), m_flowStat, m_thread);
+}
+
+std::unique_ptr<CQVSocket> CQVRTSPServer::CreateAcceptedSocket(const platform::Endpoint& peer)
+{
+    std::unique_ptr<CQVSockRTSP> session = MakeSession();
+    session->InitAccepted(peer);
+    return session;
+}
+
+bool CQVRTSPServer::AcceptTunnel(std::unique_ptr<CQVSocket> connection, std::string_view method, std::string_view url,
+                                 std::string_view headers)
+{
+    const std::string cookie(ValueAfter(headers, "x-sessioncookie: "));
+    const bool qualifies = url.starts_with("/stream?") && Contains(headers, kTunnelContentType) && !cookie.empty() &&
+                           (method == "GET" || method == "POST");
+
+    // A connection that no session takes is closed as the argument goes, after the lock.
+    const std::lock_guard lock(m_tunnelMutex);
+    if (!m_started || !qualifies)
+        return false;
+    std::unique_ptr<CQVSockRTSP>& session = m_tunnels[cookie];
+    if (!session)
+        session = MakeSession();
+    session->AttachTunnel(method == "GET" ? CQVSockRTSP::Half::Get : CQVSockRTSP::Half::Post, connection);
+    return true;
+}
+
+std::vector<CQVSocket::TInfos> CQVRTSPServer::GetClientInfos() const
+{
+    std::vector<TInfos> infos = CQVSocket::GetClientInfos();
+    const std::lock_guard lock(m_tunnelMutex);
+    for (const auto& [cookie, session] : m_tunnels)
+        infos.push_back(session->GetTunnelInfos());
+    return infos;
+}
+
+void CQVRTSPServer::GatherFlowStats()
+{
+    {
+        const auto lock = GetClients().Lock();
+        for (const auto& session : GetClients())
+            session->TransferFlowStat(m_flowStat);
+    }
+    const std::lock_guard lock(m_tunnelMutex);
+    for (const auto& [cookie, session] : m_tunnels)
+        session->TransferTunnelFlowStat();
+}
+
+bool CQVRTSPServer::ServerStep()
+{
+    GatherFlowStats();
+    PurgeClients();
+    DetachEndedTunnels().clear();
+    return false;
+}
+
+CQVRTSPServer::Tunnels CQVRTSPServer::DetachEndedTunnels()
+{
+    Tunnels ended;
+    const std::lock_guard lock(m_tunnelMutex);
+    for (auto next = m_tunnels.begin(); next != m_tunnels.end();)
+        if (const auto tunnel = next++; tunnel->second->HasTunnelEnded())
+            ended.insert(m_tunnels.extract(tunnel));
+    return ended;
+}

@@ -1,0 +1,46 @@
+// All that the RTSP server knows of its streams: which URLs exist, who may see them, their descriptions and their frames.
+// The server owns its source. The threads of several clients call it at the same time, so it guards itself; the calls about one
+// session never overlap.
+#pragma once
+
+#include "Utils/Buffer/QVBuffer.h"
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+class WakeSource;
+
+class CQVRTSPWrapper
+{
+public:
+    virtual ~CQVRTSPWrapper() = default;
+
+    // `url` is the request's; that of a SETUP ends with "&trackID=" and a number.
+    virtual bool AcceptsURL(std::string_view url) = 0;
+
+    // Whether the user exists with this password, and may view the stream.
+    virtual bool Authenticate(std::string_view url, std::string_view user, std::string_view password) = 0;
+
+    // The password of a user who exists and may view the stream.
+    virtual std::optional<std::string> GetPasswordForDigest(std::string_view url, std::string_view user) = 0;
+
+    // One session a medium, in track order; none on failure. An id is unique among the open ones. It may wait for a first frame,
+    // with the waits of CQVThread, which end when the server stops.
+    virtual std::vector<uint32_t> OpenSessions(std::string_view url, std::string_view user, std::string_view password) = 0;
+    virtual void CloseSession(uint32_t id) = 0;
+
+    // The next frame, without waiting. The timestamp counts in the clock of the session's "a=rtpmap" line (see RtpTime.h).
+    virtual bool ReadFrame(uint32_t id, CQVBuffer& frame, uint32_t& timestamp) = 0;
+
+    // What is notified when the session may have a new frame. With none, ReadFrame is tried every 10 ms.
+    virtual const WakeSource* GetWakeSource(uint32_t id) = 0;
+
+    // It chooses the packetiser (rtp_payload in QVRTPPacket.h). 0 for an unknown session.
+    virtual uint8_t GetPayloadType(uint32_t id) = 0;
+
+    // The SDP media section from its "m=" line on, each line ending with CR LF, without a control attribute. Empty for an unknown
+    // session.
+    virtual std::string GetSessionText(uint32_t id) = 0;
+};

@@ -1,0 +1,152 @@
+#include "Network/Protocols/RTP/RtspText.h"
+#include "Network/Protocols/RTP/Server/QVSockRTSP.h"
+#include "System/Log.h"
+#include "System/Random.h"
+#include "System/Text/Format.h"
+#include "System/Text/Text.h"
+
+namespace
+{
+
+constexpr uint32_t kPollPeriodMs = 10;
+
+} // namespace
+
+void CQVSockRTSP::HandleDescribe(const Request& request)
+{
+    if (!Contains(request.GetHeader("Accept"), kSdpContentType))
+        return Refuse(Status::NotAcceptable);
+    if (!OpenStreams(request.url))
+        return Refuse(Status::NotFound);
+
+    const std::string sdp = BuildSdp(request.url);
+    SendResponse(Status::Ok,
+                 BuildDateLine() + HeaderLine("Content-Type", kSdpContentType) +
+                     HeaderLine("Content-Length", FormatUInt64(sdp.size())),
+                 sdp);
+}
+
+// Another user may have other rights, to the audio for instance.
+bool CQVSockRTSP::OpenStreams(std::string_view url)
+{
+    if (m_streams.empty() || url != m_streamsUrl || m_user != m_streamsUser)
+    {
+        m_streams.clear();
+        m_streamsUrl = url;
+        m_streamsUser = m_user;
+        for (const uint32_t id : m_source->OpenSessions(url, m_user, m_password))
+            m_streams.push_back(std::make_unique<CQVRTPStream>(*m_source, id));
+    }
+    return !m_streams.empty();
+}
+
+std::string CQVSockRTSP::BuildSdp(std::string_view url) const
+{
+    const uint32_t version = Random32();
+    std::string sdp = Format("v=0\r\no=- %u %u IN IPV4 %s\r\ns=%s\r\nt=0 0\r\na=control:%.*s\r\n", version, version,
+                             m_peerAddress.c_str(), GetAgentName().c_str(), QV_TEXT(url));
+    for (int track = 1; const auto& stream : m_streams)
+        sdp += m_source->GetSessionText(stream->GetSessionId()) + Format("a=control:%.*s&trackID=%d\r\n", QV_TEXT(url), track++);
+    return sdp;
+}
+
+void CQVSockRTSP::HandleSetup(const Request& request)
+{
+    std::string track;
+    ExtractValueAfterKey(request.url, "trackID", track, 0, "=: ", "?&\r\n");
+    const size_t index = ParseUInt64(track) - 1;
+    if (index >= m_streams.size() || track != FormatUInt64(index + 1))
+        return Refuse(Status::NotFound);
+
+    CQVRTPStream& stream = *m_streams[index];
+    const std::string transport = SetUpTransport(stream, index, request.GetHeader("Transport"));
+    if (transport.empty())
+        return Refuse(Status::UnsupportedTransport);
+    SendResponse(Status::Ok, BuildDateLine() + HeaderLine("Transport", transport) +
+                                 HeaderLine("Session", FormatUInt32(stream.GetSessionId())));
+}
+
+std::string CQVSockRTSP::SetUpTransport(CQVRTPStream& stream, size_t index, std::string_view transport)
+{
+    if (!Contains(transport, "unicast"))
+        return {};
+    if (Contains(transport, "RTP/AVP/TCP"))
+    {
+        // A client that leaves the choice to us, as many do in a tunnel, must still be able to tell the tracks apart.
+        const std::string_view channel = ValueAfter(transport, "interleaved=");
+        return stream.SetUpInterleaved(channel.empty() ? 2 * index : ParseUInt8(channel));
+    }
+    const std::optional<uint32_t> address = platform::ParseAddress(m_peerAddress);
+    if (!address || !Contains(transport, "client_port="))
+        return {};
+    return stream.SetUpUdp({*address, ParseUInt16(ValueAfter(transport, "client_port="))});
+}
+
+// Each track has a session id of its own, and any of them names all the tracks.
+std::optional<std::string> CQVSockRTSP::FindSessionLine(const Request& request)
+{
+    const uint32_t id = ParseUInt32(request.GetHeader("Session"));
+    if (std::ranges::any_of(m_streams, [&](const auto& stream) { return stream->GetSessionId() == id; }))
+        return HeaderLine("Session", FormatUInt32(id));
+    Refuse(Status::SessionNotFound);
+    return std::nullopt;
+}
+
+void CQVSockRTSP::HandlePlay(const Request& request)
+{
+    const std::optional<std::string> sessionLine = FindSessionLine(request);
+    if (!sessionLine)
+        return;
+    std::string info = "RTP-Info: ";
+    for (const auto& stream : m_streams)
+        if (stream->IsSetUp())
+            info += Format("url=%.*s;%s, ", QV_TEXT(request.url), stream->Play().c_str());
+    SendResponse(Status::Ok,
+                 BuildDateLine() + *sessionLine + std::string(TrimRight(info, ", ")) + "\r\n" + HeaderLine("Range", "npt=0-"));
+}
+
+void CQVSockRTSP::HandlePause(const Request& request)
+{
+    const std::optional<std::string> sessionLine = FindSessionLine(request);
+    if (!sessionLine)
+        return;
+    for (const auto& stream : m_streams)
+        stream->Pause();
+    SendResponse(Status::Ok, BuildDateLine() + *sessionLine);
+}
+
+void CQVSockRTSP::HandleTeardown(const Request& request)
+{
+    if (!FindSessionLine(request))
+        return;
+    for (const auto& stream : m_streams)
+        stream->TearDown();
+    SendResponse(Status::Ok, BuildDateLine());
+}
+
+void CQVSockRTSP::NameWakeSources()
+{
+    m_thread.StopWakingOnAnything();
+    m_thread.WakeOn(GetReading().GetWakeSource());
+    m_thread.WakeOn(GetWriting().GetWakeSource());
+    m_pollsSource = false;
+    for (const auto& stream : m_streams)
+    {
+        if (!stream->IsPlaying())
+            continue;
+        if (const WakeSource* frames = m_source->GetWakeSource(stream->GetSessionId()))
+            m_thread.WakeOn(*frames);
+        else
+            m_pollsSource = true;
+    }
+}
+
+bool CQVSockRTSP::SendFrames()
+{
+    bool sent = false;
+    for (const auto& stream : m_streams)
+        sent |= stream->IsPlaying() && stream->SendNextFrame(GetWriting());
+    if (m_pollsSource)
+        m_thread.WakeWithin(kPollPeriodMs);
+    return sent;
+}

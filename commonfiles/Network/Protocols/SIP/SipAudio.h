@@ -1,0 +1,47 @@
+// The audio of a SIP call: G.711 over RTP in both directions, in packets of 20 ms, with silence while the owner has nothing to
+// say. The SIP client owns it, and uses it from its own thread.
+#pragma once
+
+#include "Network/Protocols/RTP/LocalPorts.h"
+#include "Network/Protocols/RTP/Packets/RtpReceiver.h"
+#include "Network/QVSocketUDP.h"
+
+inline constexpr std::string_view kSipLog = "sip";
+
+class SipAudio
+{
+public:
+    CQVSocket& GetSocket() { return m_socket; }
+    uint16_t GetPort() const { return m_ports.GetFirst(); }
+
+    void Open(); // if this fails, the call goes on without audio
+    void Start(const platform::Endpoint& device, uint8_t payloadType);
+    void Close();
+
+    // Takes all that has arrived and sends all that is due; true when a packet moved.
+    bool RelayRTP();
+
+    void Put(ByteSpan samples) { m_sendSlot.SetFrame(samples, 0); }
+    bool Get(CQVBuffer& samples, uint64_t& time) { return m_receiver.GetFrame(samples, time); }
+
+private:
+    static constexpr size_t kMaxReceivedBlocks = 16;
+
+    bool Receive();
+    void AddSilence();
+    bool SendPending();
+
+    LocalPorts m_ports;
+    CQVSocketUDP m_socket;
+    platform::Endpoint m_device;
+
+    CQVSocketUDP::TUDPData m_datagram;
+    CQVRTPPacket m_receivedPacket;
+    RtpReceiver m_receiver{kMaxReceivedBlocks};
+
+    CQVRTPBuffer m_sendSlot;
+    CQVBuffer m_pending;
+    CQVRTPPacket m_nextPacket;
+    CQVBuffer m_scratch;
+    int64_t m_silenceDueMs = 0;
+};

@@ -1,0 +1,42 @@
+// The texts of one outgoing SIP call (RFC 3261): its identifiers, its requests and its one kind of answer. A plain value.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+class SipDialog
+{
+public:
+    struct Parties
+    {
+        std::string localAddress;
+        uint16_t localPort = 0;
+        std::string device;
+        uint32_t callNumber = 0;
+    };
+
+    explicit SipDialog(Parties parties); // draws the identifiers
+
+    bool Concerns(std::string_view message) const;
+    void TakeFinalAnswer(std::string_view answer); // its To tag goes into the later requests
+
+    std::string BuildSDP(uint16_t rtpPort, uint8_t payloadType) const;
+    std::string BuildInvite(std::string_view sdp) const;
+    std::string BuildAck(bool accepted) const;
+    std::string BuildOptions();
+    std::string BuildBye();
+    static std::string BuildOk(std::string_view request);
+
+private:
+    std::string BuildRequest(std::string_view method, uint32_t sequence, std::string_view branch,
+                             std::string_view sdp = {}) const;
+
+    Parties m_parties;
+    std::string m_callId;
+    std::string m_fromTag;
+    std::string m_toTag;
+    std::string m_inviteBranch;
+    std::string m_ackBranch;
+    uint32_t m_lastSequence;
+};

@@ -1,0 +1,365 @@
+#include "Network/Protocols/RTP/Client/RtspTracks.h"
+#include "Network/Protocols/RTP/Packets/QVRTCPDecoder.h"
+#include "Network/Protocols/RTP/Packets/QVRTPEncoder.h"
+#include "Network/Protocols/RTP/Packets/RtpReceiver.h"
+#include "System/Encoding.h"
+#include "System/QVTime.h"
+#include "System/Text/Text.h"
+
+#include <random>
+
+using testing::HasSubstr;
+using testing::IsEmpty;
+
+namespace
+{
+
+using Texts = std::vector<std::string>;
+
+CQVBuffer FromHex(std::string_view hex)
+{
+    return HexDecode(ReplaceAll(hex, " ", ""));
+}
+
+std::string Hex(std::string_view spaced)
+{
+    return HexEncode(FromHex(spaced));
+}
+
+CQVRTPPacket Packet(uint32_t timestamp, std::string_view payloadHex, bool marker = false)
+{
+    CQVRTPPacket packet;
+    packet.timestamp = timestamp;
+    packet.marker = marker;
+    packet.payload = FromHex(payloadHex);
+    return packet;
+}
+
+// The frames, in hexadecimal.
+Texts Depacketise(CQVRTPDecoder& decoder, const std::vector<CQVRTPPacket>& packets)
+{
+    Texts frames;
+    const auto collect = [&] {
+        CQVBuffer frame;
+        if (uint32_t timestamp = 0; decoder.GetFrame(frame, timestamp))
+            frames.push_back(HexEncode(frame));
+    };
+    for (const CQVRTPPacket& packet : packets)
+    {
+        decoder.PushPacket(packet);
+        collect();
+    }
+    decoder.Flush();
+    collect();
+    return frames;
+}
+
+// The packets as a receiver reads them off the wire.
+std::vector<CQVRTPPacket> Packetise(CQVRTPEncoder& encoder, ByteSpan frame, uint32_t timestamp = 0)
+{
+    encoder.Packetise(frame, timestamp);
+    std::vector<CQVRTPPacket> packets;
+    for (CQVRTPPacket packet; encoder.GetPacket(packet);)
+    {
+        CQVBuffer wire;
+        packet.Write(wire);
+        EXPECT_EQ(wire.GetSize(), packet.GetSize());
+        EXPECT_TRUE(packets.emplace_back().Read(wire));
+    }
+    return packets;
+}
+
+CQVBuffer MakeJpeg(const CQVRTPDecoderJpeg::Picture& picture, size_t scanSize)
+{
+    CQVBuffer file;
+    CQVRTPDecoderJpeg::MakeHeaders(file, picture, CQVRTPDecoderJpeg::MakeTables(70));
+    file.AppendString(std::string(scanSize, 's') + "\xFF\xD9");
+    return file;
+}
+
+} // namespace
+
+TEST(RtpPacket, PartsExtensionAndPaddingFromThePayload)
+{
+    CQVRTPPacket packet;
+    ASSERT_TRUE(packet.Read(FromHex("B1 E0 1234 00000009 0000000A 0000000B  BEDE0001 01020304  AABB  000003")));
+    EXPECT_EQ(HexEncode(packet.payload), "AABB");
+
+    CQVBuffer wire;
+    packet.WriteInterleaved(wire, 4);
+    EXPECT_EQ(HexEncode(wire), Hex("24 04 001A  91 E0 1234 00000009 0000000A 0000000B  BEDE0001 01020304  AABB"));
+}
+
+TEST(RtpPacket, RefusesLengthsThatDoNotFit)
+{
+    for (const char* bytes : {"80 60 0001 00000000 000000", "82 60 0001 00000000 00000000 11111111",
+                              "90 60 0001 00000000 00000000 BEDE0002 11111111", "A0 60 0001 00000000 00000000 AA 03"})
+        EXPECT_FALSE(CQVRTPPacket().Read(FromHex(bytes))) << bytes;
+}
+
+TEST(RtpTime, ConvertsBothWaysAndRunsOnAcrossWraps)
+{
+    EXPECT_EQ(RtpTicksToTime(90'000, 90'000), 9'999'944u);
+    EXPECT_EQ(RtpTicksToTime(8000, 8000), 9'999'375u);
+    EXPECT_EQ(RtpTicksToTime(0, 8000), 0u);
+    EXPECT_EQ(RtpTicksToTime(5, -1), 0u);
+    EXPECT_EQ(TimeToRtpTimestamp(0, 8000), 0u);
+    EXPECT_EQ(TimeToRtpTimestamp(kFileTimeOfUnixEpoch, 90'000), static_cast<uint32_t>(11'644'473'600 * 90'000 - 1));
+
+    RtpTimeline timeline;
+    const uint64_t start = timeline.ToTime(-4500, 90'000);
+    EXPECT_EQ(timeline.ToTime(4500, 90'000) - start, 1'000'000u);
+    EXPECT_EQ(timeline.ToTime(-900, 90'000) - start, 400'000u); // a B frame from before the wrap
+    EXPECT_EQ(timeline.ToTime(13'500, 90'000) - start, 2'000'000u);
+
+    RtpTimeline restarted;
+    restarted.ToTime(100, 90'000);
+    EXPECT_EQ(restarted.ToTime(0xC000'0000, 90'000), RtpTicksToTime(0xC000'0000, 90'000));
+}
+
+TEST(RtpDecoderH264, AssemblesFrames)
+{
+    const struct
+    {
+        const char* name;
+        std::vector<CQVRTPPacket> packets;
+        Texts frames;
+    } cases[]{
+        {"the timestamp ends a frame, not the marker",
+         {Packet(1, "67 01", true), Packet(1, "65 02", true), Packet(2, "41 03")},
+         {"000001 6701 000001 6502"}},
+        {"non-reference units", {Packet(1, "06 01"), Packet(1, "01 02", true)}, {"000001 0601 000001 0102"}},
+        {"FU-A", {Packet(1, "7C 85 01"), Packet(1, "7C 05 02"), Packet(1, "7C 45 03", true)}, {"000001 65010203"}},
+        {"FU-B", {Packet(1, "7D 85 FFFF 01"), Packet(1, "7C 45 02", true)}, {"000001 650102"}},
+        {"STAP-A", {Packet(1, "78 0002 6701 0001 68", true)}, {"000001 6701 000001 68"}},
+        {"STAP-B", {Packet(1, "79 FFFF 0002 6701", true)}, {"000001 6701"}},
+        {"a STAP size past the end", {Packet(1, "78 0001 67 0009 6801", true)}, {"000001 67"}},
+        {"a fragment whose start was lost", {Packet(1, "67 01"), Packet(1, "7C 45 03", true)}, {"000001 6701"}},
+        {"nothing usable gives no frame", {Packet(1, "00 01"), Packet(2, "7B 01"), Packet(3, "7C"), Packet(4, "", true)}, {}},
+    };
+    for (auto [name, packets, frames] : cases)
+    {
+        CQVRTPDecoderH264 decoder;
+        std::ranges::transform(frames, frames.begin(), Hex);
+        EXPECT_EQ(Depacketise(decoder, packets), frames) << name;
+    }
+}
+
+TEST(RtpDecoder, AFrameWithoutEndIsDropped)
+{
+    CQVRTPDecoderH264 h264;
+    CQVRTPDecoderMPEG4 mpeg4;
+    CQVRTPDecoderJpeg jpeg;
+    jpeg.PushPacket(Packet(1, "00 000000 01 32 50 3C AA"));
+    const CQVRTPPacket packet = Packet(1, std::string(2 << 16, '1'));
+    for (CQVRTPDecoder* decoder : std::initializer_list<CQVRTPDecoder*>{&h264, &mpeg4, &jpeg})
+    {
+        int accepted = 0;
+        while (accepted < 1000 && decoder->PushPacket(packet))
+            ++accepted;
+        EXPECT_NEAR(accepted, CQVRTPDecoder::kMaxFrameSize >> 16, 1) << decoder->GetClassName();
+    }
+}
+
+TEST(RtpDecoderJpeg, RebuildsTheHeaders)
+{
+    CQVRTPDecoderJpeg decoder;
+    const Texts frames = Depacketise(decoder, {Packet(1, "00 000000 01 32 50 3C AA", true),
+                                               Packet(2, "00 000000 40 32 00 00 0040FFFF AAFFD9", true),
+                                               Packet(3, "00 000100 01 32 50 3C BB", true), // its first packet was lost
+                                               Packet(4, "00 000000 01 FF 50 3C 00000080 0102", true)});
+    ASSERT_EQ(frames.size(), 2u);
+    EXPECT_EQ(frames[0].size() / 2, 623u + 3);
+    EXPECT_THAT(frames[0], HasSubstr(Hex("FFDB 0043 00 10 0B 0C 0E")));
+    EXPECT_THAT(frames[0], HasSubstr(Hex("FFC0 0011 08 01E0 0280 03 012200 021101 031101")));
+    EXPECT_THAT(frames[1], HasSubstr(Hex("0001 0001 0000 FFDD 0004 0040")));
+    EXPECT_THAT(frames[1], HasSubstr(Hex("FFC0 0011 08 0800 0800 03 012100")));
+    EXPECT_THAT(frames[1], testing::EndsWith(Hex("003F00 AA FFD9")));
+}
+
+TEST(RtpReceiver, JoinsAudioIntoBlocksAndKeepsTheNewest)
+{
+    RtpReceiver receiver(2);
+    receiver.Start(std::make_unique<CQVRTPDecoderGeneric>(), 8000);
+    for (uint32_t index = 0; index < 3 * 13; ++index)
+        receiver.Push(Packet(160 * index, std::string(2 * 160, '5')));
+    receiver.Stop();
+
+    CQVBuffer block;
+    uint64_t time = 0;
+    for (const int firstPacket : {13, 26})
+    {
+        ASSERT_TRUE(receiver.GetFrame(block, time));
+        EXPECT_EQ(block.GetSize(), 2080u);
+        EXPECT_EQ(time, RtpTicksToTime(160 * firstPacket, 8000));
+    }
+    EXPECT_FALSE(receiver.GetFrame(block, time));
+}
+
+TEST(RtpEncoder, CountsTimeFromTheFirstFrameEvenWhenThatIsZero)
+{
+    for (const uint32_t origin : {0u, 9000u, 0xFFFF'FFFFu})
+    {
+        CQVRTPEncoder encoder;
+        encoder.Init(8, 77);
+        const uint16_t first = encoder.GetNextSequenceNumber();
+        for (uint32_t index = 0; index < 3; ++index)
+        {
+            const CQVRTPPacket packet = Packetise(encoder, AsBytes("audio"), origin + 3600 * index).at(0);
+            EXPECT_EQ(packet.timestamp, 3600 * index);
+            EXPECT_EQ(packet.sequenceNumber, static_cast<uint16_t>(first + index));
+        }
+    }
+}
+
+TEST(RtpEncoderH264, FragmentsLargeUnitsAndMarksOnlyTheEndOfTheFrame)
+{
+    CQVBuffer frame = FromHex("000001 6701");
+    for (const size_t size : {15'988, 15'989, 3 << 20})
+    {
+        frame.Append(FromHex("000001 65"));
+        frame.AppendString(std::string(size - 1, 'x'));
+    }
+    CQVRTPEncoderH264 encoder;
+    const auto packets = Packetise(encoder, frame);
+
+    EXPECT_EQ(packets.at(1).payload.GetSize(), 15'988u);
+    EXPECT_EQ(HexEncode(packets.at(2).payload.GetSpan(0, 2)), "7C85");
+    EXPECT_EQ(HexEncode(packets.at(3).payload), "7C457878");
+    EXPECT_EQ(std::ranges::count(packets, true, &CQVRTPPacket::marker), 1);
+    CQVRTPDecoderH264 decoder;
+    EXPECT_TRUE(Depacketise(decoder, packets) == Texts{HexEncode(frame)});
+}
+
+TEST(RtpEncoderJpeg, PicturesComeBackWhole)
+{
+    const struct
+    {
+        CQVRTPDecoderJpeg::Picture picture;
+        size_t scanSize;
+        const char* firstHeaders;
+    } cases[]{
+        {{1, 640, 480, 0}, 10'000, "00 000000 01 FF 50 3C 00000080"},
+        {{0, 640, 480, 40}, 40'000, "00 000000 40 FF 50 3C 0028FFFF 00000080"},
+        {{1, 2592, 1944, 0}, 40'003, "00 000000 00 00 00 00"},
+    };
+    for (const auto& [picture, scanSize, firstHeaders] : cases)
+    {
+        const CQVBuffer file = MakeJpeg(picture, scanSize);
+        CQVRTPEncoderJpeg encoder;
+        const auto packets = Packetise(encoder, file);
+        EXPECT_THAT(HexEncode(packets.at(0).payload), testing::StartsWith(Hex(firstHeaders)));
+        CQVRTPDecoderJpeg decoder;
+        EXPECT_TRUE(Depacketise(decoder, packets) == Texts{HexEncode(file)}) << firstHeaders;
+    }
+}
+
+TEST(RtpEncoderJpeg, WalksTheSegments)
+{
+    const std::string file = HexEncode(MakeJpeg({1, 64, 64, 0}, 100));
+    const auto payloadsOf = [](const std::string& hex) {
+        CQVRTPEncoderJpeg encoder;
+        Texts payloads;
+        for (const CQVRTPPacket& packet : Packetise(encoder, HexDecode(hex)))
+            payloads.push_back(HexEncode(packet.payload));
+        return payloads;
+    };
+    const std::string thumbnail = Hex("FFE1 0010 FFC0 0011 08 0008 0008 FFDA FFD9 00");
+    const std::string oneSegment = ReplaceAll(ReplaceAll(file, "FFDB004300", "FFDB008400"), "FFDB004301", "01");
+
+    ASSERT_EQ(payloadsOf(file).size(), 1u);
+    EXPECT_EQ(payloadsOf(ReplaceAll(file, "FFE0", thumbnail + "FFE0")), payloadsOf(file));
+    EXPECT_EQ(payloadsOf(oneSegment), payloadsOf(file));
+    EXPECT_THAT(payloadsOf(ReplaceAll(file, "03012200", "03011100")), IsEmpty()); // 4:4:4
+    EXPECT_THAT(payloadsOf(file.substr(0, file.size() - 4)), IsEmpty());
+}
+
+TEST(RtcpDecoder, AnswersSenderReportsOnly)
+{
+    CQVRTPPacket latest;
+    latest.sequenceNumber = 0x1234;
+    const std::string report = Hex("80 C8 0006 0A0B0C0D 0102030405060708 00000000 00000000 00000000");
+    CQVRTCPDecoder decoder;
+    CQVBuffer reply;
+
+    decoder.Decode(latest, HexDecode(report));
+    ASSERT_TRUE(decoder.GetReply(reply));
+    EXPECT_EQ(HexEncode(reply), Hex("81C90007 0A0B0C0D 0A0B0C0D 00000000 00001234 00000000 03040506 00000000"
+                                    "81CA0004 0A0B0C0D 0108 2D2D746F76752D2D 0000"));
+    EXPECT_FALSE(decoder.GetReply(reply));
+    for (const std::string& other : {report.substr(0, 54), ReplaceAll(report, "C8", "C9")})
+    {
+        decoder.Decode(latest, HexDecode(other));
+        EXPECT_FALSE(decoder.GetReply(reply));
+    }
+}
+
+TEST(RtpFormats, SurviveDamagedBytes)
+{
+    std::mt19937 random(1);
+    const CQVBuffer picture = MakeJpeg({1, 64, 64, 8}, 50);
+    CQVRTPDecoderH264 h264;
+    CQVRTPDecoderJpeg jpeg;
+    CQVRTPEncoderJpeg encoder;
+    for (int round = 0; round < 20'000; ++round)
+    {
+        CQVBuffer damaged(picture.GetSpan(0, 1 + random() % (2 * picture.GetSize())));
+        damaged[random() % damaged.GetSize()] = random();
+        Packetise(encoder, damaged);
+
+        CQVBuffer wire(random() % 48);
+        std::ranges::generate(wire,
+                              [&] { return std::array<uint8_t, 6>{0, 0, 0x90, 0xFF, 0xD8, uint8_t(random())}[random() % 6]; });
+        if (CQVRTPPacket packet; packet.Read(wire))
+        {
+            ASSERT_THAT(Depacketise(h264, {packet}), testing::Each(testing::StartsWith("000001")));
+            ASSERT_THAT(Depacketise(jpeg, {packet}), testing::Each(testing::StartsWith("FFD8")));
+        }
+    }
+}
+
+TEST(RtspTracks, ReadsVideoSections)
+{
+    const auto video = [](std::string_view section) {
+        return RtspTracks::ParseSDP("v=0\r\nm=video 0 RTP/AVP " + std::string(section)).video;
+    };
+
+    CQVRTSPFlux track =
+        video("35 96\r\na=rtpmap:96 H264/80000\r\na=fmtp:96 packetization-mode=1;sprop-parameter-sets=Z0I=,aM4=;x=1\r\n"
+              "a=control:trackID=1");
+    EXPECT_EQ(std::tie(track.payloadType, track.codec, track.clockRate, track.packetizationMode, track.control),
+              std::tuple(96, RtspCodec::H264, 80'000, 1, "trackID=1"));
+    CQVBuffer config;
+    EXPECT_TRUE(track.MakeVideoDecoder()->GetConfig(config));
+    EXPECT_EQ(HexEncode(config), Hex("000001 6742 000001 68CE"));
+
+    track = video("96\na=rtpmap:96 H264\na=fmtp:96 sprop-pps=aM4=;sprop-sps=Z0I=\n");
+    EXPECT_EQ(std::tie(track.clockRate, track.spsBase64, track.ppsBase64), std::tuple(90'000, "Z0I=", "aM4="));
+    track = video("96\r\na=rtpmap:96 MP4V-ES/30000\r\na=fmtp:96 config=000001B0;profile-level-id=1\r\n");
+    EXPECT_EQ(std::tie(track.codec, track.configHex), std::tuple(RtspCodec::Mpeg4, "000001B0"));
+    for (const char* section : {"26\r\na=framesize:26 640-480\r\n", "98\r\na=rtpmap:98 JPEG/90000\r\na=x-dimensions: 640,480"})
+    {
+        track = video(section);
+        EXPECT_EQ(std::tie(track.codec, track.width, track.height), std::tuple(RtspCodec::Jpeg, 640, 480));
+    }
+    EXPECT_EQ(video("96\r\na=rtpmap:96 H265/90000").MakeVideoDecoder(), nullptr);
+}
+
+TEST(RtspTracks, ReadsAudioAndTalkBackSections)
+{
+    const std::tuple<std::string, RtspCodec, int> cases[]{
+        {"0", RtspCodec::G711MuLaw, 8000},
+        {"8\r\na=rtpmap:8 PCMA/16000/1", RtspCodec::G711ALaw, 16'000},
+        {"11", RtspCodec::Pcm, 44'100},
+        {"97\r\na=rtpmap:97 G726-32/8000", RtspCodec::G726, 8000},
+        {"97\r\na=rtpmap:97 PCMU/8000", RtspCodec::None, -1},
+    };
+    for (const auto& [section, codec, clockRate] : cases)
+    {
+        const auto tracks =
+            RtspTracks::ParseSDP("v=0\r\nm=audio 0 RTP/AVP " + section + "\r\nm=audio 0 RTP/AVP 8\r\na=sendonly\r\n");
+        EXPECT_FALSE(tracks.video.present);
+        EXPECT_EQ(std::tie(tracks.audio.codec, tracks.audio.clockRate), std::tie(codec, clockRate)) << section;
+        EXPECT_EQ(tracks.backChannel.codec, RtspCodec::G711ALaw);
+    }
+}
