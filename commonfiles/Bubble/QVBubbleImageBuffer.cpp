@@ -129,13 +129,15 @@ size_t CQVBubbleImageBuffer::GetCapacity() const
 void CQVBubbleImageBuffer::Add(const CQVBubble& bubble)
 {
     auto slot = std::make_shared<Slot>(bubble, g_memorySaving);
-    const std::lock_guard lock(m_mutex);
+    std::unique_lock lock(m_mutex);
     if (m_slots.size() == GetCapacity())
         m_slots.pop_front();
     m_slots.push_back(std::move(slot));
     ++m_newest;
     if (m_slots.size() == GetCapacity())
         m_delayed = m_slots[m_slots.size() - 1 - m_after];
+    lock.unlock();
+    m_added.Notify();
 }
 
 bool CQVBubbleImageBuffer::GetLast(Conversion convert, CQVBubble& target, Sequence& seen) const

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "Bubble/QVBubble.h"
+#include "System/Thread/WakeSource.h"
 
 #include <deque>
 #include <mutex>
@@ -25,6 +26,7 @@ public:
     void Reset();
     void SetDepth(uint32_t before, uint32_t after); // how many images to keep around the delayed one; depths never shrink
     void Add(const CQVBubble& bubble);              // a bitmap or a JPEG; anything else is an image that converts to nothing
+    const WakeSource& GetWakeSource() const { return m_added; }
 
     // The newest image, under the header of the bubble that brought it. False when there is none, when the reader has had it, and
     // when it cannot be converted, which is not tried again for this reader. An image over 720 pixels wide is reduced by halves
@@ -51,4 +53,5 @@ private:
     Sequence m_newest = 0; // goes on through a reset, so that no reader mistakes a new image for one it has had
     std::deque<std::shared_ptr<Slot>> m_slots; // oldest first
     std::shared_ptr<Slot> m_delayed;
+    WakeSource m_added;
 };

@@ -1,0 +1,74 @@
+#include "Bubble/Filters/Analyse/MotionMeter.h"
+
+#include "Bubble/QVBubbleImageBuffer.h"
+#include "System/QVTime.h"
+#include "Utils/Buffer/ByteIO.h"
+#include "Video/ImageDifference.h"
+
+namespace
+{
+
+constexpr int kMostColumns = 45;
+
+TImageSize GetThumbnailSize(int width, int height)
+{
+    const int factor = std::max(1, (width + kMostColumns - 1) / kMostColumns);
+    return {width / factor, std::max(1, height / factor)};
+}
+
+} // namespace
+
+void MotionMeter::Reset()
+{
+    m_current = {};
+    m_previous = {};
+    m_image.Clear();
+}
+
+bool MotionMeter::TakeImage(CQVBubbleImageBuffer& images, uint32_t intervalMs)
+{
+    // Asked every time, because the buffer forgets its depths when its pipeline restarts.
+    images.SetDepth(1, 1);
+
+    // After the clock was set back, waiting for the last image's time to come round again would blind the detection.
+    const bool clockWentBack = GetCurrentFileTime() < m_current.time;
+    uint64_t time = clockWentBack ? 0 : m_current.time + std::max<uint64_t>(1, MillisecondsToFileTime(intervalMs));
+
+    const TImageSize sizeBefore{m_image.GetWidth(), m_image.GetHeight()};
+    if (!images.GetDelayed(time, m_image) || time == m_current.time)
+        return false;
+    m_isReference = sizeBefore != TImageSize{m_image.GetWidth(), m_image.GetHeight()};
+
+    std::swap(m_current, m_previous);
+    m_current.time = time;
+    m_current.size = GetThumbnailSize(m_image.GetWidth(), m_image.GetHeight());
+    if (!m_image.ResizeToBuffer(m_current.pixels, m_current.size.width, m_current.size.height, m_work))
+        m_current.pixels.Clear();
+    return !m_current.pixels.IsEmpty();
+}
+
+std::optional<int> MotionMeter::Measure(CQVBubbleImageBuffer& images, uint32_t intervalMs)
+{
+    if (!TakeImage(images, intervalMs))
+        return std::nullopt;
+    const auto [width, height] = m_current.size;
+    m_mask.Render(width, height, m_maskPixels);
+
+    TColor maxima{};
+    const CQVBuffer& before = m_isReference ? m_current.pixels : m_previous.pixels;
+    if (!ComputeMaskedDifference(width, height, m_current.pixels, before, m_maskPixels, m_difference, maxima))
+        return std::nullopt;
+    m_level = GetColorMean(maxima);
+    return m_level;
+}
+
+CQVBuffer MotionMeter::MakePreview(int threshold) const
+{
+    CQVBitmap map;
+    CQVBuffer file;
+    if (DrawDifferenceMap(m_current.size.width, m_current.size.height, threshold, m_difference, map))
+        map.Save(file);
+    CQVBuffer record;
+    ByteWriter(record).U32(m_level).U32(file.GetSize()).Bytes(file);
+    return record;
+}

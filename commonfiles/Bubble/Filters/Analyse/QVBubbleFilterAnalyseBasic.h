@@ -1,0 +1,73 @@
+// The base of the filters that watch one stream and raise input points. Output 0 carries what is recorded beside the stream, and
+// output 1 what a configuration page shows while it previews the analysis. The application's filter list owns them.
+//
+// The filter's thread analyses while the windows may change the settings: m_section guards both.
+// Lock order: m_section, then the image buffer, the recording switch, the points and the distributors.
+#pragma once
+
+#include "Bubble/IO/QVInputs.h"
+#include "Bubble/QVBubbleFilter.h"
+
+class CQVBubbleFilterSwitch;
+class CQVBubbleImageBuffer;
+
+// The numbers are stored. Those in between belong to the connectors to outside engines.
+enum class AnalyseType : int32_t
+{
+    Motion = 1,
+    Sound = 2,
+    VideoAlert = 3,
+    PlateScenario = 8
+};
+
+class CQVBubbleFilterAnalyseBasic : public CQVBubbleFilter
+{
+public:
+    static constexpr int kRecordOutput = 0;
+    static constexpr int kPreviewOutput = 1;
+
+    std::string_view GetClassName() const override { return "CQVBubbleFilterAnalyseBasic"; }
+    void SetName(std::string_view name) override; // names its points too
+
+    virtual AnalyseType GetType() const = 0;
+    virtual std::string_view GetKind() const { return {}; } // names the folder of its store
+    bool IsRecorded() const { return !GetKind().empty(); }
+    virtual bool UsesDecodedInput() const { return true; }
+    CQVInputLogic* GetIO(int index) const; // null past the last
+
+    CQVGUID GetStreamGUID() const;
+    void SetStream(CQVGUID stream);                                      // starts the analysis afresh
+    void SetDecodedInput(std::shared_ptr<CQVBubbleImageBuffer> images);  // may be null
+    void SetSwitch(std::shared_ptr<CQVBubbleFilterSwitch> recordSwitch); // may be null; takes effect at the next start
+
+    void Prepare() override;
+    void StartPreview();
+    void StopPreview();
+
+    virtual void SaveTVX(CQVTVX& tree) const;
+    virtual void LoadTVX(CQVTVX& tree);
+
+protected:
+    CQVBubbleFilterAnalyseBasic();
+
+    // For constructors.
+    CQVInputLogic& AddPoint(std::unique_ptr<CQVInputLogic> point, std::string_view keyword);
+
+    // These run with m_section held.
+    virtual void ResetAnalysis() {}
+    bool IsPreviewing() const { return m_previewing; }
+    CQVBubbleImageBuffer* GetImages() const { return m_images.get(); }
+    CQVBubbleFilterSwitch* GetSwitch() const { return m_switch.get(); }
+    void Publish(int output, BubbleType type, uint64_t time, CQVBuffer&& payload) const;
+
+    void ThreadExit() override;
+
+    CQVCriticalSection m_section;
+
+private:
+    CQVGUID m_stream;
+    std::shared_ptr<CQVBubbleImageBuffer> m_images;
+    std::shared_ptr<CQVBubbleFilterSwitch> m_switch;
+    std::vector<std::unique_ptr<CQVInputLogic>> m_points;
+    std::atomic<bool> m_previewing{false};
+};

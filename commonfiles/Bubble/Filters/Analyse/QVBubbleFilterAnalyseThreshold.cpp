@@ -1,0 +1,127 @@
+#include "Bubble/Filters/Analyse/QVBubbleFilterAnalyseThreshold.h"
+
+#include "Bubble/Filters/QVBubbleFilterSwitch.h"
+#include "Bubble/IO/QVListIO.h"
+#include "System/Config/QVTVX.h"
+
+namespace
+{
+
+constexpr uint32_t kDefaultWindowMs = 3000;
+constexpr uint32_t kConditionPeriodMs = 40; // a point wakes nobody
+
+} // namespace
+
+CQVBubbleFilterAnalyseThreshold::CQVBubbleFilterAnalyseThreshold(std::string_view keyword)
+    : m_point(AddPoint(std::make_unique<CQVInputLogic>(), keyword))
+{
+}
+
+bool CQVBubbleFilterAnalyseThreshold::Judge(int level, uint32_t intervalMs)
+{
+    const bool above = level > GetLevel();
+    m_point.SetRawValue(above);
+    m_silence.Start(intervalMs + kSilenceMs);
+    return above;
+}
+
+void CQVBubbleFilterAnalyseThreshold::WatchForSilence()
+{
+    if (m_silence.IsExpired())
+        m_point.SetRawUndefined(true);
+}
+
+void CQVBubbleFilterAnalyseThreshold::SaveTVX(CQVTVX& tree) const
+{
+    CQVBubbleFilterAnalyseBasic::SaveTVX(tree);
+    tree.AddInt("SEUIL", m_threshold);
+}
+
+void CQVBubbleFilterAnalyseThreshold::LoadTVX(CQVTVX& tree)
+{
+    CQVBubbleFilterAnalyseBasic::LoadTVX(tree);
+    tree.GetInt("SEUIL", m_threshold);
+}
+
+void CQVBubbleFilterAnalyseRecorder::SetBuffers(uint32_t preMs, uint32_t postMs)
+{
+    m_preBufferMs = preMs;
+    m_postBufferMs = postMs;
+}
+
+void CQVBubbleFilterAnalyseRecorder::SetRecordingDefaults()
+{
+    m_storeAll = false;
+    m_analyseActive = true;
+    SetBuffers(kDefaultWindowMs, kDefaultWindowMs);
+}
+
+CQVGUID CQVBubbleFilterAnalyseRecorder::GetConditionGUID() const
+{
+    CQVAutoCriticalSection lock(m_section);
+    return m_conditionGUID;
+}
+
+void CQVBubbleFilterAnalyseRecorder::SetCondition(CQVGUID point)
+{
+    CQVAutoCriticalSection lock(m_section);
+    m_conditionGUID = point;
+    m_condition = nullptr;
+}
+
+void CQVBubbleFilterAnalyseRecorder::BindPoints(const CQVListIOBasic& points)
+{
+    CQVAutoCriticalSection lock(m_section);
+    m_condition = m_conditionGUID.IsNull() ? nullptr : dynamic_cast<const CQVIOLogic*>(points.FindByGUID(m_conditionGUID));
+}
+
+void CQVBubbleFilterAnalyseRecorder::Prepare()
+{
+    CQVBubbleFilterAnalyseThreshold::Prepare();
+    CQVAutoCriticalSection lock(m_section);
+    if (!GetSwitch())
+        return;
+    if (m_storeAll || !m_analyseActive)
+        GetSwitch()->Configure(SwitchMode::Continuous, 0, 0);
+    else
+        GetSwitch()->Configure(SwitchMode::Event, m_preBufferMs, m_postBufferMs);
+}
+
+bool CQVBubbleFilterAnalyseRecorder::FollowCondition()
+{
+    if (IsPreviewing())
+        return true;
+    if (m_condition)
+        GetThread().WakeWithin(kConditionPeriodMs);
+    // A condition that is missing or unknown must not cost a recording.
+    const bool enabled = !m_condition || m_condition->IsUndefined() || m_condition->GetValue() != 0;
+    if (GetSwitch())
+        GetSwitch()->SetEnabled(enabled);
+    return enabled && m_analyseActive;
+}
+
+void CQVBubbleFilterAnalyseRecorder::RecordAround(uint64_t time) const
+{
+    if (GetSwitch())
+        GetSwitch()->Trigger(time, true, 1, 1);
+}
+
+void CQVBubbleFilterAnalyseRecorder::SaveTVX(CQVTVX& tree) const
+{
+    CQVBubbleFilterAnalyseThreshold::SaveTVX(tree);
+    tree.AddGUID("CONDITION", GetConditionGUID());
+    tree.AddInt("STORE_ALL", m_storeAll);
+    tree.AddInt("ANALYSE_ACTIVE", m_analyseActive);
+    tree.AddInt("PRE_BUFFER", m_preBufferMs);
+    tree.AddInt("POST_BUFFER", m_postBufferMs);
+}
+
+void CQVBubbleFilterAnalyseRecorder::LoadTVX(CQVTVX& tree)
+{
+    CQVBubbleFilterAnalyseThreshold::LoadTVX(tree);
+    SetCondition(tree.GetGUIDOr("CONDITION"));
+    tree.GetInt("STORE_ALL", m_storeAll);
+    tree.GetInt("ANALYSE_ACTIVE", m_analyseActive);
+    tree.GetInt("PRE_BUFFER", m_preBufferMs);
+    tree.GetInt("POST_BUFFER", m_postBufferMs);
+}

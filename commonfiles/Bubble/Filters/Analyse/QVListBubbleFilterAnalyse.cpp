@@ -1,0 +1,108 @@
+#include "Bubble/Filters/Analyse/QVListBubbleFilterAnalyse.h"
+
+#include "Bubble/Filters/Analyse/QVBubbleFilterAnalyseDetection.h"
+#include "Bubble/Filters/Analyse/QVBubbleFilterAnalyseDetectionAudio.h"
+#include "Bubble/Filters/Analyse/QVBubbleFilterAnalysePlaque.h"
+#include "System/Log.h"
+
+using Filter = CQVBubbleFilterAnalyseBasic;
+
+Filter* CQVListBubbleFilterAnalyse::CreateByType(AnalyseType type)
+{
+    switch (type)
+    {
+    case AnalyseType::Motion: return Add(std::make_unique<CQVBubbleFilterAnalyseDetection>());
+    case AnalyseType::Sound: return Add(std::make_unique<CQVBubbleFilterAnalyseDetectionAudio>());
+    case AnalyseType::VideoAlert: return Add(std::make_unique<CQVBubbleFilterAnalyseAlerteVideo>());
+    case AnalyseType::PlateScenario: return Add(std::make_unique<CQVBubbleFilterAnalysePlaque>());
+    }
+    return nullptr;
+}
+
+Filter* CQVListBubbleFilterAnalyse::Find(AnalyseType type, CQVGUID stream) const
+{
+    return FindIf([=](const Filter& filter) { return filter.GetType() == type && filter.GetStreamGUID() == stream; });
+}
+
+Filter* CQVListBubbleFilterAnalyse::FindByGUID(CQVGUID guid) const
+{
+    return FindIf([guid](const Filter& filter) { return filter.GetGUID() == guid; });
+}
+
+void CQVListBubbleFilterAnalyse::Clear()
+{
+    DeleteAll();
+    m_unknown.clear();
+}
+
+void CQVListBubbleFilterAnalyse::StartAll() const
+{
+    for (const auto& filter : *this)
+        filter->Start();
+}
+
+void CQVListBubbleFilterAnalyse::StopAll() const
+{
+    for (const auto& filter : *this)
+        filter->RequestStop();
+    for (const auto& filter : *this)
+        filter->Stop();
+}
+
+void CQVListBubbleFilterAnalyse::BindPoints(const CQVListIOBasic& points) const
+{
+    for (const auto& filter : *this)
+    {
+        if (auto* recorder = dynamic_cast<CQVBubbleFilterAnalyseRecorder*>(filter.get()))
+            recorder->BindPoints(points);
+    }
+}
+
+void CQVListBubbleFilterAnalyse::BindPlateLists(const CQVListPlaque& lists) const
+{
+    for (const auto& filter : *this)
+    {
+        if (auto* scenario = dynamic_cast<CQVBubbleFilterAnalysePlaque*>(filter.get()))
+            scenario->ResolvePlateLists(lists);
+    }
+}
+
+void CQVListBubbleFilterAnalyse::BindPlateReaders() const
+{
+    for (const auto& filter : *this)
+    {
+        if (filter->GetType() != AnalyseType::PlateScenario)
+            continue;
+        const Filter* reader = FindByGUID(filter->GetStreamGUID());
+        filter->SetInput(0, reader ? reader->GetOutput(Filter::kRecordOutput) : nullptr);
+    }
+}
+
+void CQVListBubbleFilterAnalyse::DeleteOrphans(AnalyseType type, const std::function<bool(CQVGUID)>& exists)
+{
+    DeleteIf([&](const Filter& filter) { return filter.GetType() == type && !exists(filter.GetStreamGUID()); });
+}
+
+void CQVListBubbleFilterAnalyse::SaveTVX(CQVTVX& tree) const
+{
+    tree.DeleteBranch("FILTER");
+    for (const auto& filter : *this)
+    {
+        const auto branch = tree.WriteBranch("FILTER");
+        filter->SaveTVX(tree);
+    }
+    for (const TKeptBranch& kept : m_unknown)
+        tree.AddKeptBranch(kept);
+}
+
+void CQVListBubbleFilterAnalyse::LoadTVX(CQVTVX& tree)
+{
+    Clear();
+    tree.ForEachBranch("FILTER", [&] {
+        const int32_t type = tree.GetIntOr("TYPE", 0);
+        if (Filter* filter = CreateByType(static_cast<AnalyseType>(type)))
+            return filter->LoadTVX(tree);
+        QV_WARNING("system", "analysis filter '%s' has the unknown type %d", tree.GetStringOr("NAME").c_str(), type);
+        m_unknown.push_back(tree.KeepBranch());
+    });
+}

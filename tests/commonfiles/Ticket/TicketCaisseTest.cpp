@@ -1,0 +1,262 @@
+#include "Bubble/Typed/QVBubbleRecords.h"
+#include "Network/QVSocket.h"
+#include "System/Config/QVConfigFile.h"
+#include "System/Config/QVTVX.h"
+#include "Ticket/QVTicketCaisse.h"
+#include "Ticket/TillLink.h"
+#include "Ticket/XmlDocumentSplitter.h"
+#include "support/Child.h"
+
+#include <fcntl.h>
+
+using testing::ElementsAre;
+using testing::HasSubstr;
+
+namespace
+{
+
+const std::string kDeclaration = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n";
+const std::string kLines = "<Ticket><Line>Caf\xC3\xA9 2\xE2\x82\xAC</Line><Line>100%</Line></Ticket>";
+const std::string kLinesText = "Café 2€\r\n100%\r\n";
+
+std::string Magic(const std::string& root, const std::string& fields)
+{
+    return kDeclaration + "<" + root + " version=\"1.0\">" + fields + kLines + "</" + root + ">\r\n";
+}
+
+class Till : public testing::Test
+{
+protected:
+    void StartOnTcp(TillProtocol protocol)
+    {
+        m_till.SetProtocol(protocol);
+        m_till.SetTCPPort(test::FreePort());
+        ASSERT_TRUE(m_till.Start());
+        Connect(m_peer);
+    }
+
+    void Connect(CQVSocket& peer) { ASSERT_TRUE(peer.Create() && peer.Connect(m_till.GetTCPPort(), "127.0.0.1", 30'000)); }
+
+    std::string NextTicket(std::chrono::milliseconds clockStep = {})
+    {
+        const bool came = test::WaitUntil([&] {
+            m_clock.Advance(clockStep);
+            return m_till.GetDistributor()->ReadNext(m_bubble, m_cursor);
+        });
+        return came ? m_bubble.GetText().value_or("(no text)") : "(nothing came)";
+    }
+
+    std::vector<std::string> TakePulses()
+    {
+        std::vector<std::string> names;
+        for (int index = 0; CQVIOTicketCaisse* input = m_till.GetIO(index); ++index)
+        {
+            if (input->GetRawValue() != 0)
+                names.push_back(input->GetTypeName());
+            input->SetRawValue(0);
+        }
+        return names;
+    }
+
+    platform::TestClock m_clock{platform::TestClock::Mode::Frozen};
+    CQVTicketCaisse m_till;
+    CQVSocket m_peer;
+    CQVBubbleTicket m_bubble;
+    CQVRingCursor m_cursor;
+};
+
+} // namespace
+
+TEST(XmlDocumentSplitter, FindsTheSameDocumentsHoweverTheBytesAreSplit)
+{
+    const std::string first = kDeclaration + "<!-- </A> --><A x=\"1\"><AB>1 < 2</AB></A >";
+    const std::string last = kDeclaration + "<A>whole</A>";
+    const std::string stream = "\xEF\xBB\xBF" + first + "\r\n<B/>junk junk<A>cut short" + last;
+    for (size_t step = 1; step <= stream.size(); ++step)
+    {
+        XmlDocumentSplitter splitter;
+        std::vector<std::string> documents;
+        for (size_t at = 0; at < stream.size(); at += step)
+            std::ranges::copy(splitter.Feed(stream.substr(at, step)), std::back_inserter(documents));
+        ASSERT_THAT(documents, ElementsAre(first, "<B/>", "", "", last)) << step;
+    }
+}
+
+TEST(XmlDocumentSplitter, DropsADocumentThatNeverEnds)
+{
+    XmlDocumentSplitter splitter;
+    EXPECT_THAT(splitter.Feed("<A>" + std::string(3 * XmlDocumentSplitter::kMaxDocumentSize, 'x') + "<B/>"),
+                ElementsAre("", "<B/>"));
+}
+
+TEST_F(Till, RawTicketsEndAtAPauseAtTheCapAndWithTheirConnection)
+{
+    StartOnTcp(TillProtocol::RawText);
+    CQVSocket other;
+    Connect(other);
+    m_peer.SendText("Thé\t5%\r\n");
+    other.SendText("other till");
+    other.Close();
+    EXPECT_EQ(NextTicket(), "other till");
+    EXPECT_EQ(NextTicket(std::chrono::milliseconds(50)), "Thé 5%\r\n");
+    EXPECT_THAT(TakePulses(), ElementsAre("ticket"));
+
+    m_peer.SendText(std::string(TillLink::kMaxRawTicketSize, 'x') + "re");
+    EXPECT_EQ(NextTicket().size(), TillLink::kMaxRawTicketSize);
+    m_peer.SendText("st");
+    m_peer.Close();
+    EXPECT_EQ(NextTicket(), "rest");
+
+    m_till.Stop();
+    EXPECT_TRUE(m_till.GetIO(0)->IsRawUndefined());
+}
+
+TEST_F(Till, ReadsASerialLineAndOutlivesIt)
+{
+    platform::Descriptor line(posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC));
+    ASSERT_EQ(unlockpt(line.Get()), 0);
+    m_till.SetMode(TillMode::Serial);
+    m_till.SetPortName(ptsname(line.Get()));
+    ASSERT_TRUE(m_till.Start());
+
+    for (const std::string_view ticket : {"one\r\n", "two\r\n"})
+    {
+        ASSERT_EQ(write(line.Get(), ticket.data(), ticket.size()), std::ssize(ticket));
+        EXPECT_EQ(NextTicket(std::chrono::milliseconds(50)), ticket);
+    }
+    line = {};
+    m_till.Stop();
+    m_till.SetPortName("/dev/null");
+    EXPECT_FALSE(m_till.Start());
+}
+
+TEST_F(Till, StartFailsOnPortZeroAndOnABusyPortThenCanBeRetried)
+{
+    EXPECT_FALSE(m_till.Start());
+    m_till.SetTCPPort(test::FreePort());
+    ASSERT_TRUE(m_peer.Create(m_till.GetTCPPort()) && m_peer.Listen());
+    EXPECT_FALSE(m_till.Start());
+    m_peer.Close();
+    EXPECT_TRUE(m_till.Start() && m_till.Start());
+}
+
+TEST_F(Till, StratorDocumentSentByteByByte)
+{
+    StartOnTcp(TillProtocol::Strator);
+    for (const char byte : kDeclaration +
+                               "<PosEvent EventType=\"STOCK_CHANGE\"><EventLabel>Stock</EventLabel><DateTime>12:00"
+                               "</DateTime><PosUser>Luc</PosUser><PosNumber>3</PosNumber>" +
+                               kLines + "</PosEvent>")
+        m_peer.SendText({&byte, 1});
+    EXPECT_EQ(NextTicket(), "Stock\r\nDate : 12:00\r\nVendeur : Luc\r\nPos : 3\r\n\r\n" + kLinesText);
+    EXPECT_THAT(TakePulses(), ElementsAre("ticket", "ticket.stock.change"));
+
+    m_peer.SendText("<Other/>");
+    m_peer.Close();
+    EXPECT_EQ(NextTicket(), "\r\n");
+    EXPECT_THAT(TakePulses(), ElementsAre("ticket")) << "the event of the document before must not linger";
+}
+
+TEST_F(Till, MagicAndTacticashTellNewTicketsFromFurtherParts)
+{
+    struct Case
+    {
+        std::string fields;
+        bool isNew;
+        std::vector<std::string> pulses;
+    };
+    for (const auto& [protocol, root] : {std::pair{TillProtocol::Magic, "Magic"}, {TillProtocol::Tacticash, "Tactic4$h"}})
+    {
+        StartOnTcp(protocol);
+        const bool knowsCashOut = protocol == TillProtocol::Tacticash;
+        const Case cases[] = {
+            {"<Id>7</Id><Event>open_cash</Event>", true, {"ticket", "ticket.opencash"}},
+            {"<Id>7</Id><Type>line</Type><Event>return</Event>", false, {"ticket.return"}},
+            {"<Id>7</Id><Type>complete</Type>", true, {"ticket"}},
+            {"<Id>7</Id><Event>cash_out</Event>", false, std::vector<std::string>(knowsCashOut, "ticket.cash.out")},
+            {"<Id>8</Id><Event>RETURN</Event>", true, {"ticket"}}};
+        for (const Case& expected : cases)
+        {
+            m_peer.SendText(Magic("Foreign", "<Id>1</Id>") + Magic(root, expected.fields));
+            EXPECT_EQ(NextTicket(), kLinesText);
+            EXPECT_EQ(m_bubble.IsKeyFrame(), expected.isNew) << root << expected.fields;
+            EXPECT_EQ(TakePulses(), expected.pulses) << root << expected.fields;
+        }
+        m_peer.Close();
+        m_till.Stop();
+    }
+}
+
+TEST_F(Till, PharmagestAnswersEveryDocument)
+{
+    StartOnTcp(TillProtocol::Pharmagest);
+    m_peer.SendText(Magic("Pharmagest", "<DateTime>9h</DateTime><Operator>Zoe</Operator><Event>VENTE</Event>") + "<Foreign/>" +
+                    "<Pharmagest/>");
+    EXPECT_EQ(NextTicket(), "Date: 9h\r\nOpérateur: Zoe\r\nType: vente\r\n\r\n" + kLinesText);
+    EXPECT_EQ(NextTicket(), "Date: \r\nOpérateur: \r\nType: \r\n\r\n");
+    EXPECT_THAT(TakePulses(), ElementsAre("ticket", "ticket.sale", "ticket.other"));
+
+    const size_t answerSize = MakePharmagestAnswer(true).size();
+    ASSERT_TRUE(m_peer.WaitForData(3 * answerSize, 60'000));
+    std::string answers;
+    m_peer.ReadText(answers);
+    std::string results;
+    for (size_t at = 0; at < answers.size(); at += answerSize)
+        results +=
+            test::RunProgram({"xmllint", "--xpath", "string(/Pharmagest/Result)", "-"}, answers.substr(at, answerSize)).output;
+    EXPECT_EQ(results, "0\n1\n0\n");
+}
+
+TEST(TillList, SettingsAndInputIdentitiesSurviveASave)
+{
+    CQVListTicketCaisse saved;
+    for (const TTillFormat& format : GetXmlTillFormats())
+    {
+        CQVTicketCaisse& till = *saved.AddNew();
+        till.SetName("Caisse");
+        till.SetProtocol(format.protocol);
+        till.SetTCPPort(40000);
+    }
+    CQVTicketCaisse& serial = *saved.AddNew();
+    serial.SetMode(TillMode::Serial);
+    serial.SetPortName("/dev/ttyUSB0");
+    serial.SetSerialParameters({19200, 7, platform::StopBits::Two, platform::Parity::Odd});
+    serial.SetStored(false);
+    serial.GetStoreSettings() = {false, 60, 10, "/srv/tills/"};
+
+    CQVTVX tree;
+    saved.SaveTVX(tree);
+    CQVListTicketCaisse loaded;
+    loaded.LoadTVX(tree);
+
+    ASSERT_EQ(loaded.GetSize(), saved.GetSize());
+    std::vector<int> inputCounts;
+    for (const auto& before : saved)
+    {
+        CQVTicketCaisse& after = *loaded.FindByGUID(before->GetGUID());
+        EXPECT_EQ(after.GetDistributor()->GetStreamGUID(), before->GetGUID());
+        EXPECT_EQ(after.GetTCPPort(), before->GetTCPPort());
+        int count = 0;
+        for (; CQVIOTicketCaisse* input = after.GetIO(count); ++count)
+        {
+            EXPECT_EQ(input->GetGUID(), before->GetIO(count)->GetGUID());
+            EXPECT_EQ(input->GetOwnerGUID(), before->GetGUID());
+            EXPECT_EQ(input->GetFullName(), before->GetIO(count)->GetFullName());
+        }
+        inputCounts.push_back(count);
+    }
+    EXPECT_THAT(inputCounts, ElementsAre(6, 9, 20, 7, 1));
+
+    const CQVTicketCaisse& reloaded = *loaded.FindByGUID(serial.GetGUID());
+    EXPECT_EQ(reloaded.GetPortName(), "/dev/ttyUSB0");
+    EXPECT_EQ(reloaded.GetSerialParameters().stopBits, platform::StopBits::Two);
+    EXPECT_EQ(reloaded.GetSerialParameters().parity, platform::Parity::Odd);
+    EXPECT_EQ(reloaded.GetStoreSettings(), serial.GetStoreSettings());
+    EXPECT_FALSE(reloaded.IsStored());
+
+    const test::TempDir folder;
+    CQVConfigFile file;
+    loaded.SaveXML(file);
+    ASSERT_TRUE(file.Save(folder.Path("tills.xml")));
+    EXPECT_THAT(test::ReadFile(folder.Path("tills.xml")), testing::AllOf(HasSubstr("io-tacticash"), HasSubstr("19200")));
+}
