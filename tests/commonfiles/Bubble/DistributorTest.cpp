@@ -1,0 +1,229 @@
+#include "Bubble/QVBubbleFilter.h"
+#include "support/Bubbles/Bubbles.h"
+
+#include <gtest/gtest.h>
+#include <thread>
+
+using namespace std::chrono_literals;
+
+namespace
+{
+
+using Numbers = std::vector<int64_t>;
+
+class Distributor : public testing::Test
+{
+protected:
+    // One bubble a letter, numbered on from the last; 'K' is a key frame.
+    void Add(std::string_view frames, size_t payloadSize = 4)
+    {
+        for (const char frame : frames)
+            m_ring.Add(test::NumberedBubble(m_added++, frame == 'K', payloadSize));
+    }
+
+    Numbers Read(bool synchronized = false)
+    {
+        Numbers numbers;
+        for (CQVBubble bubble; synchronized ? m_ring.ReadNextSynchronized(bubble, m_cursor) : m_ring.ReadNext(bubble, m_cursor);)
+            numbers.push_back(bubble.GetTimestamp());
+        return numbers;
+    }
+
+    Numbers ReadSynchronized() { return Read(true); }
+
+    platform::TestClock m_clock{platform::TestClock::Mode::Frozen};
+    CQVBubbleDistributor m_ring{3, 0};
+    CQVRingCursor m_cursor;
+    int64_t m_added = 0;
+};
+
+TEST_F(Distributor, AnOvertakenReaderLandsOnTheOldestAndKnowsIt)
+{
+    CQVBubble last;
+    EXPECT_FALSE(m_ring.ReadLast(last));
+    EXPECT_FALSE(m_ring.HasNext(m_cursor));
+    Add("KKKK");
+    EXPECT_EQ(Read(), (Numbers{1, 2, 3}));
+    EXPECT_FALSE(m_cursor.TakeOvertaken()) << "a late start loses nothing";
+
+    Add("KKKK");
+    EXPECT_TRUE(m_ring.HasNext(m_cursor));
+    EXPECT_EQ(Read(), (Numbers{5, 6, 7}));
+    EXPECT_TRUE(m_cursor.TakeOvertaken());
+    EXPECT_FALSE(m_cursor.TakeOvertaken());
+    EXPECT_FALSE(m_ring.HasNext(m_cursor));
+    ASSERT_TRUE(m_ring.ReadLast(last));
+    EXPECT_EQ(last.GetTimestamp(), 7);
+}
+
+TEST_F(Distributor, ASynchronizedReaderRestartsOnlyOnKeyFrames)
+{
+    Add("KKp");
+    EXPECT_EQ(ReadSynchronized(), (Numbers{1, 2}));
+    Add("ppK");
+    EXPECT_EQ(ReadSynchronized(), (Numbers{3, 4, 5})) << "its own last bubble is gone, but not the next one";
+    EXPECT_FALSE(m_cursor.TakeOvertaken());
+
+    Add("Kppp");
+    EXPECT_EQ(ReadSynchronized(), Numbers{});
+    EXPECT_TRUE(m_cursor.TakeOvertaken());
+    Add("pKK");
+    EXPECT_EQ(ReadSynchronized(), (Numbers{11, 12})) << "it was waiting for the first of them";
+
+    m_ring.Clear();
+    Add("pKp");
+    EXPECT_EQ(ReadSynchronized(), (Numbers{14, 15}));
+    EXPECT_FALSE(m_cursor.TakeOvertaken());
+
+    m_cursor = m_ring.GetEndCursor();
+    Add("KK");
+    EXPECT_EQ(ReadSynchronized(), (Numbers{16, 17}));
+}
+
+TEST_F(Distributor, ACursorMeansNothingToAnotherRing)
+{
+    CQVBubbleDistributor other;
+    other.Add(test::NumberedBubble(0));
+    CQVBubble bubble;
+    ASSERT_TRUE(other.ReadNext(bubble, m_cursor));
+    Add("ppK");
+    EXPECT_EQ(ReadSynchronized(), Numbers{2});
+}
+
+TEST_F(Distributor, AgeAndSizeLimitsKeepOneOldBubble)
+{
+    m_ring.SetMaxCount(0);
+    m_ring.SetMaxAge(1000);
+    Add("KK");
+    m_clock.Advance(1000ms);
+    Add("K");
+    EXPECT_EQ(m_ring.GetCount(), 3);
+    m_clock.Advance(1500ms);
+    Add("K");
+    EXPECT_EQ(Read(), (Numbers{2, 3}));
+
+    m_ring.Clear();
+    m_ring.SetMaxSize(1);
+    Add("KKKK", 600'000);
+    EXPECT_EQ(Read(), (Numbers{6, 7}));
+}
+
+TEST_F(Distributor, AFullRingAppliesItsLimitsOnceATurn)
+{
+    m_ring.SetMaxAge(1000);
+    Add("KKKK");
+    m_clock.Advance(5s);
+    Add("K");
+    m_clock.Advance(5s);
+    Add("K");
+    EXPECT_EQ(m_ring.GetCount(), 3);
+    Add("K");
+    EXPECT_EQ(Read(), (Numbers{5, 6}));
+
+    m_ring.SetMaxSize(1);
+    Add("KKKK", 600'000);
+    EXPECT_EQ(m_ring.GetCount(), 3);
+    Add("K");
+    EXPECT_EQ(Read(), (Numbers{10, 11}));
+}
+
+TEST_F(Distributor, ASuspendedRingIgnoresAddsAndClears)
+{
+    Add("K");
+    m_ring.SetSuspended(true);
+    Add("K");
+    m_ring.Clear();
+    m_ring.SetSuspended(false);
+    Add("K");
+    EXPECT_EQ(Read(), (Numbers{0, 2}));
+}
+
+TEST(DistributorThreads, ReadersOfAnySpeedSeeWholeBubblesAndResumeOnKeyFrames)
+{
+    constexpr int64_t kLast = 20'000;
+    constexpr int64_t kKeyInterval = 5;
+    CQVBubbleDistributor ring(25, 0);
+    const auto reader = [&](int yields) {
+        CQVRingCursor cursor;
+        CQVBubble bubble;
+        for (int64_t expected = -1; expected <= kLast;)
+        {
+            ASSERT_TRUE(ring.WaitForNext(cursor, 60'000));
+            if (!ring.ReadNextSynchronized(bubble, cursor))
+                continue;
+            const int64_t number = bubble.GetTimestamp();
+            const bool overtaken = cursor.TakeOvertaken();
+            ASSERT_TRUE(number == expected || (number > expected && bubble.IsKeyFrame() && (overtaken || expected < 0)));
+            ASSERT_EQ(bubble.GetPayload()[0], static_cast<uint8_t>(number));
+            expected = number + 1;
+            for (int turn = 0; turn < yields; ++turn)
+                std::this_thread::yield();
+        }
+    };
+    std::jthread fast(reader, 0);
+    std::jthread slow(reader, 20);
+    std::jthread late;
+    for (int64_t number = 0; number <= kLast; ++number)
+    {
+        ring.Add(test::NumberedBubble(number, number % kKeyInterval == 0));
+        if (number == kLast / 2)
+            late = std::jthread(reader, 0);
+    }
+}
+
+class RelayFilter : public CQVBubbleFilter
+{
+public:
+    RelayFilter() : m_output(AddOutput(0, 0))
+    {
+        AddInput();
+        GetThread().SetIdleTimeout(kWaitForever); // only a real wake-up makes it step
+    }
+
+    ~RelayFilter() override { Stop(); }
+
+    bool ThreadStep() override
+    {
+        CQVBubble bubble;
+        const DistributorPtr input = GetInput(0);
+        if (!input || !input->ReadNext(bubble, m_cursor))
+            return false;
+        m_output.Add(bubble);
+        return true;
+    }
+
+    int exits = 0;
+
+private:
+    void ThreadExit() override { ++exits; }
+
+    CQVBubbleDistributor& m_output;
+    CQVRingCursor m_cursor;
+};
+
+TEST(BubbleFilter, SleepsOnWhicheverInputItHasAndRestartsEmpty)
+{
+    RelayFilter filter;
+    filter.Stop();
+    filter.SetInput(1, std::make_shared<CQVBubbleDistributor>());
+    EXPECT_FALSE(filter.GetInput(0) || filter.GetOutput(-1) || filter.GetOutput(1));
+    ASSERT_TRUE(filter.Start());
+
+    const DistributorPtr output = filter.GetOutput(0);
+    for (int count = 1; count <= 20; ++count)
+    {
+        if (count % 5 == 1)
+            filter.SetInput(0, std::make_shared<CQVBubbleDistributor>());
+        filter.GetInput(0)->Add(test::NumberedBubble(count));
+        ASSERT_TRUE(test::WaitUntil([&] { return output->GetCount() == count; }));
+    }
+    EXPECT_TRUE(filter.Start());
+    EXPECT_EQ(output->GetCount(), 20);
+
+    filter.Stop();
+    EXPECT_EQ(filter.exits, 1);
+    EXPECT_TRUE(filter.Start());
+    EXPECT_EQ(output->GetCount(), 0);
+}
+
+} // namespace

@@ -1,0 +1,119 @@
+#include "Bubble/ImageConversion.h"
+#include "Bubble/QVBubbleImageBuffer.h"
+#include "Video/QVJpeg.h"
+#include "support/Bubbles/Bubbles.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+
+using Getter = bool (CQVBubbleImageBuffer::*)(CQVBubble&, CQVBubbleImageBuffer::Sequence&) const;
+
+class ImageBuffer : public testing::Test
+{
+protected:
+    ~ImageBuffer() override { CQVBubbleImageBuffer::SetMemorySaving(false); }
+
+    CQVBubble Get(Getter getter) const
+    {
+        CQVBubble image;
+        CQVBubbleImageBuffer::Sequence seen = 0;
+        EXPECT_TRUE((m_buffer.*getter)(image, seen));
+        return image;
+    }
+
+    // Whether two readers are given the very same bytes.
+    bool IsShared(Getter getter) const
+    {
+        const CQVBubble first = Get(getter);
+        return first.GetSharedPayload() == Get(getter).GetSharedPayload();
+    }
+
+    static int WidthOf(const CQVBubble& image)
+    {
+        return image.GetType() == BubbleType::Jpeg ? GetJpegWidth(image) : CQVBubbleBitmap(image).GetWidth();
+    }
+
+    static CQVBubble AsBitmap(const CQVBubble& jpeg) { return JpegToBitmap(jpeg, 0).value(); }
+
+    CQVBubbleImageBuffer m_buffer;
+};
+
+TEST_F(ImageBuffer, GivesEveryFormOfEitherSourceInEitherMode)
+{
+    for (const auto& [width, reducedWidth] : {std::pair{720, 720}, {1280, 640}, {1920, 480}})
+    {
+        const CQVBubble jpeg = test::JpegBubble(width, 96);
+        for (const CQVBubble& source : {jpeg, AsBitmap(jpeg)})
+        {
+            for (const bool saving : {false, true})
+            {
+                CQVBubbleImageBuffer::SetMemorySaving(saving);
+                m_buffer.Add(source);
+                // The reduced forms come first: what they cache must not stand in for the full ones.
+                for (const auto& [getter, type, expectedWidth] :
+                     {std::tuple{&CQVBubbleImageBuffer::GetLastJpegReduced, BubbleType::Jpeg, reducedWidth},
+                      {&CQVBubbleImageBuffer::GetLastBitmapReduced, BubbleType::Bitmap, reducedWidth},
+                      {&CQVBubbleImageBuffer::GetLastJpeg, BubbleType::Jpeg, width},
+                      {&CQVBubbleImageBuffer::GetLastBitmap, BubbleType::Bitmap, width}})
+                {
+                    const CQVBubble image = Get(getter);
+                    EXPECT_EQ(std::pair(image.GetType(), WidthOf(image)), std::pair(type, expectedWidth));
+                    EXPECT_EQ(image.GetBubbleGUID(), source.GetBubbleGUID());
+                    EXPECT_EQ(IsShared(getter), !saving || type == BubbleType::Jpeg);
+                }
+            }
+        }
+    }
+}
+
+TEST_F(ImageBuffer, AReaderGetsEachImageOnce)
+{
+    CQVBubble image;
+    CQVBubbleImageBuffer::Sequence seen = 0;
+    EXPECT_FALSE(m_buffer.GetLastJpeg(image, seen));
+    const CQVBubble jpeg = test::JpegBubble(64, 48);
+    m_buffer.Add(jpeg);
+    EXPECT_TRUE(m_buffer.GetLastJpeg(image, seen));
+    EXPECT_FALSE(m_buffer.GetLastJpeg(image, seen));
+
+    m_buffer.Reset();
+    m_buffer.Add(jpeg);
+    EXPECT_TRUE(m_buffer.GetLastJpeg(image, seen));
+
+    CQVBubbleJpeg damaged;
+    damaged.SetData(AsBytes("no picture"));
+    for (const CQVBubble& useless : {CQVBubble(damaged), test::NumberedBubble(0)})
+    {
+        const auto before = seen;
+        m_buffer.Add(useless);
+        EXPECT_FALSE(m_buffer.GetLastBitmapReduced(image, seen));
+        EXPECT_NE(seen, before);
+    }
+}
+
+TEST_F(ImageBuffer, TheDelayedImageLagsByTheAfterDepthOnceTheBufferIsFull)
+{
+    CQVBubble image = AsBitmap(test::JpegBubble(1280, 96));
+    CQVBitmap delayed;
+    uint64_t now = 0;
+    const auto addAndGetDelayedTime = [&] {
+        image.SetTimes(++now, 0);
+        m_buffer.Add(image);
+        uint64_t time = 0;
+        return m_buffer.GetDelayed(time, delayed) ? time : 0;
+    };
+    m_buffer.SetDepth(1, 1);
+    for (const uint64_t expected : {0, 0, 2, 3})
+        EXPECT_EQ(addAndGetDelayedTime(), expected);
+    EXPECT_EQ(delayed.GetWidth(), 640);
+    uint64_t later = 4;
+    EXPECT_FALSE(m_buffer.GetDelayed(later, delayed));
+
+    m_buffer.SetDepth(0, 3);
+    for (const uint64_t expected : {0, 3, 4})
+        EXPECT_EQ(addAndGetDelayedTime(), expected);
+}
+
+} // namespace
