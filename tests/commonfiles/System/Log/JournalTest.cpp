@@ -1,0 +1,167 @@
+#include "System/Log/QVLog.h"
+
+#include "support/Child.h"
+
+#include <csignal>
+#include <sys/resource.h>
+
+namespace
+{
+
+using namespace std::chrono_literals;
+using namespace std::string_literals;
+
+class Journal : public testing::Test
+{
+protected:
+    static constexpr int64_t kStartMs = 1'422'972'309'007; // 2015-02-03 14:05:09.007 UTC
+
+    void SetUp() override { m_clock.SetWallTimeMs(kStartMs); }
+
+    // One record a letter, a second apart.
+    void Add(std::string_view letters, std::string_view category = "CONFIG")
+    {
+        for (const char letter : letters)
+        {
+            m_log.Add("", category, "", "", std::string(1, letter));
+            m_clock.Advance(1s);
+        }
+        m_log.Flush();
+    }
+
+    std::string Letters(const TLogQuery& query = {}) const
+    {
+        std::string letters;
+        for (const CQVLogItem& item : m_log.Query(query))
+            letters += item.comment;
+        return letters;
+    }
+
+    bool Reopen(int slotCount)
+    {
+        m_log.Close();
+        return m_log.Open(m_path, slotCount);
+    }
+
+    static uint64_t AtMs(int64_t elapsed) { return UnixMsToFileTime(kStartMs + elapsed); }
+
+    platform::TestClock m_clock{platform::TestClock::Mode::Frozen};
+    test::TempDir m_folder;
+    const std::string m_path = m_folder.Path("system.log");
+    CQVLog m_log;
+};
+
+TEST_F(Journal, WrapsAndGoesOnAfterReopeningAtAnyPosition)
+{
+    Add("x");
+    std::string expected;
+    for (char letter = 'a'; letter <= 'l'; ++letter)
+    {
+        ASSERT_TRUE(Reopen(5));
+        ASSERT_EQ(Letters(), expected);
+        Add({&letter, 1});
+        expected = (letter + expected).substr(0, 4);
+        m_clock.SetWallTimeMs(kStartMs - letter * 1000); // a clock that is set back must not confuse the order
+    }
+    ASSERT_TRUE(Reopen(6));
+    EXPECT_EQ(Letters(), "");
+    EXPECT_EQ(std::filesystem::file_size(m_path), 288 * 6 + 16);
+}
+
+TEST_F(Journal, LaysOutItsRecordsFieldByField)
+{
+    ASSERT_TRUE(Reopen(2));
+    m_clock.SetWallTimeMs(0);
+    m_log.AddWithEnd("src", "a category of twenty", "sub", "q", std::string(90, 'c'), CQVTime(0x4142));
+    m_log.Close();
+
+    const auto field = [](std::string text, size_t width) { return text.append(width - text.size(), '\0'); };
+    const std::string record = field("\1\0\5"s, 8) + "\x00\x80\x3E\xD5\xDE\xB1\x9D\x01"s + field("src", 32) + "a category of tw" +
+                               field("sub", 16) + field("q", 16) + field("BA", 32) + field(std::string(80, 'c'), 160);
+    EXPECT_EQ(test::ReadFile(m_path), field("tvLog\1", 8) + record + field("", 288) + field("tvLog", 8));
+
+    ASSERT_TRUE(Reopen(2));
+    const std::vector<CQVLogItem> items = m_log.Query({.category = "a category of tw"});
+    ASSERT_EQ(items.size(), 1u);
+    EXPECT_EQ(items[0].endTime, 0x4142u);
+}
+
+TEST_F(Journal, QueriesByTimeDirectionAndFilter)
+{
+    for (const int slotCount : {7, 300}) // with the ring full, and with it nearly empty
+    {
+        SetUp();
+        ASSERT_TRUE(Reopen(slotCount));
+        Add("abc");
+        Add("def", "APPLICATION");
+        EXPECT_EQ(Letters({.count = 2}), "fe");
+        EXPECT_EQ(Letters({.start = AtMs(2500)}), "cba");
+        EXPECT_EQ(Letters({.count = 3, .start = AtMs(2000), .forward = true}), "edc");
+        EXPECT_EQ(Letters({.start = AtMs(9000), .forward = true}), "f");
+        EXPECT_EQ(Letters({.start = AtMs(-1)}) + Letters({.start = AtMs(-1), .forward = true}), "");
+        EXPECT_EQ(Letters({.count = 2, .source = "", .category = "CONFIG"}), "cb");
+        EXPECT_EQ(Letters({.category = "config"}) + Letters({.category = ""}), "");
+    }
+}
+
+TEST_F(Journal, RecoversFromALostEndMarkerAndFromForeignContent)
+{
+    ASSERT_TRUE(Reopen(4));
+    Add("abcde");
+    m_log.Close();
+    std::string bytes = test::ReadFile(m_path);
+    bytes[8 + 288] = 1;
+    test::WriteFile(m_path, bytes);
+    ASSERT_TRUE(Reopen(4));
+    EXPECT_EQ(Letters(), "edc");
+
+    m_log.Close();
+    bytes[bytes.size() - 8] = 'X';
+    test::WriteFile(m_path, bytes);
+    ASSERT_TRUE(Reopen(4));
+    EXPECT_EQ(Letters(), "");
+}
+
+TEST_F(Journal, TheWriterThreadStoresWhatManyThreadsAdd)
+{
+    ASSERT_TRUE(Reopen(2000));
+    {
+        std::vector<std::jthread> threads;
+        for (int i = 0; i < 4; ++i)
+        {
+            threads.emplace_back([&] {
+                for (int n = 0; n < 200; ++n)
+                    m_log.Add("", "", "", "", "x");
+            });
+        }
+    }
+    EXPECT_TRUE(test::WaitUntil([&] { return Letters().size() == 800; }));
+}
+
+TEST_F(Journal, ExportsCsvNewestFirst)
+{
+    ASSERT_TRUE(Reopen(5));
+    m_log.Add("", "", "", "", "say \"a;b\"");
+    m_clock.Advance(1s);
+    Add("z");
+    const std::string csv = m_folder.Path("export.csv");
+    ASSERT_TRUE(m_log.ExportCsv(csv));
+    EXPECT_FALSE(m_log.ExportCsv(m_folder.Path("missing/export.csv")));
+
+    const char* script = "import csv, sys; print(list(csv.reader(open(sys.argv[1], newline=''), delimiter=';', strict=True)))";
+    EXPECT_EQ(test::RunProgram({"/usr/bin/python3", "-c", script, csv}).output,
+              "[['Date', 'Commentaire'], ['03/02/2015-14:05:10-007', 'z'], ['03/02/2015-14:05:09-007', 'say \"a b\"']]\n");
+}
+
+TEST_F(Journal, ReportsAFullDisk)
+{
+    const auto useFullDisk = [&] {
+        const rlimit limit{10, 10};
+        std::signal(SIGXFSZ, SIG_IGN);
+        setrlimit(RLIMIT_FSIZE, &limit);
+        _exit(m_log.Open(m_path, 5) || m_log.ExportCsv(m_folder.Path("export.csv")));
+    };
+    EXPECT_EXIT(useFullDisk(), testing::ExitedWithCode(0), "");
+}
+
+} // namespace
