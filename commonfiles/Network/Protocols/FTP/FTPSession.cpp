@@ -17,7 +17,7 @@ namespace
 constexpr long kPatienceSeconds = 30;
 constexpr int kStopCheckMs = 50;
 constexpr long kUnknownCommand = 500;
-constexpr long kParameterNotImplemented = 504;
+constexpr long kNotImplemented = 502;
 
 // A line end in a name would begin a command of its own.
 bool IsSafe(std::string_view text)
@@ -142,7 +142,7 @@ Error CQVFTPClient::Session::List(const std::string& directory, std::vector<TFin
         error = ReadListing(directory, "MLSD", listing);
         long reply = 0;
         curl_easy_getinfo(m_easy.get(), CURLINFO_RESPONSE_CODE, &reply);
-        m_hasMachineListing = error != Error::Refused || reply < kUnknownCommand || reply > kParameterNotImplemented;
+        m_hasMachineListing = reply != kUnknownCommand && reply != kNotImplemented;
     }
     if (!m_hasMachineListing)
     {

@@ -1,0 +1,237 @@
+#include "Network/QVSocket.h"
+
+#include "platform/Clock.h"
+#include "support/LogCapture.h"
+#include "support/Places.h"
+#include "support/TcpPeer.h"
+
+#include <future>
+
+using namespace std::literals;
+using test::WaitUntil;
+
+namespace
+{
+
+constexpr uint32_t kPatienceMs = test::kPatience.count();
+
+std::string Pattern(size_t size)
+{
+    std::string bytes(size, '\0');
+    for (size_t i = 0; i < size; ++i)
+        bytes[i] = static_cast<char>(i % 251);
+    return bytes;
+}
+
+class Socket : public testing::Test
+{
+protected:
+    void SetUp() override { Connect(); }
+
+    void Connect()
+    {
+        ASSERT_TRUE(socket.Create());
+        ASSERT_TRUE(socket.Connect(listener.Port(), "localhost", kPatienceMs));
+        peer = listener.Accept();
+    }
+
+    void Arrive(std::string_view bytes)
+    {
+        const size_t expected = socket.GetAvailable() + bytes.size();
+        peer.Send(bytes);
+        ASSERT_TRUE(socket.WaitForData(expected, kPatienceMs));
+    }
+
+    uint32_t BytesSent()
+    {
+        socket.TransferFlowStat(total);
+        return total.GetCounts().sent;
+    }
+
+    test::TcpListener listener;
+    test::TcpPeer peer;
+    CQVSocket socket;
+    CQVFlowStat total;
+};
+
+TEST_F(Socket, KeepsWhatCameBeforeThePeerClosedAndCanBeUsedAgain)
+{
+    const test::LogCapture log;
+    EXPECT_FALSE(socket.Create());
+    EXPECT_FALSE(socket.Connect(listener.Port(), "localhost", 100));
+    peer.Send("last words");
+    peer.Close();
+    EXPECT_FALSE(socket.WaitForData(100, kPatienceMs));
+    EXPECT_TRUE(socket.HasError() && socket.IsOpen() && !socket.IsConnected());
+    EXPECT_FALSE(socket.SendText("too late"));
+    EXPECT_TRUE(log.Contains("tcp closed by peer at localhost:" + std::to_string(listener.Port())));
+    std::string text;
+    EXPECT_TRUE(socket.ReadText(text, false));
+    EXPECT_EQ(text, "last words");
+
+    socket.Close();
+    EXPECT_EQ(socket.GetAvailable(), 0u);
+    Connect();
+    EXPECT_TRUE(socket.IsConnected());
+    Arrive("again");
+}
+
+TEST_F(Socket, WritesTypedValues)
+{
+    socket.WriteFlag(true);
+    socket.WriteInt16(-2);
+    socket.WriteInt32(0x01020304);
+    socket.WriteInt64(0x0102030405060708);
+    socket.WriteUTF("é");
+    EXPECT_TRUE(socket.SendInt32(0x0A0B0C0D)); // overtakes what is not flushed
+    EXPECT_TRUE(socket.Flush());
+    EXPECT_EQ(peer.Receive(23), "\x0D\x0C\x0B\x0A\xFF\xFF\xFE\1\2\3\4\1\2\3\4\5\6\7\x08\0\2\xC3\xA9"s);
+
+    socket.WriteUTF(std::string(40000, 'é'));
+    EXPECT_TRUE(socket.Flush());
+    EXPECT_EQ(peer.Receive(2), "\xFF\xFE");
+}
+
+TEST_F(Socket, ReadsOnlyWholeValues)
+{
+    Arrive("\1\2\3");
+    EXPECT_EQ(socket.ReadInt32(), std::nullopt);
+    EXPECT_EQ(socket.ReadRaw16(false), 0x0201);
+    Arrive("\4\xFF\0\1\0\0\0\x08\xC3\xA9"s);
+    EXPECT_EQ(socket.ReadInt32(), 0x01020304);
+    for (int flag : {1, 0, -1})
+        EXPECT_EQ(socket.ReadFlag(), flag);
+    EXPECT_EQ(socket.ReadUTF(), "");
+    EXPECT_EQ(socket.ReadUTF(), std::nullopt);
+
+    // A character without an 8-bit form must not leave the rest of its text in front of the next value.
+    Arrive("\xF0\x9F\x98\x80ok\x12\x34");
+    EXPECT_THAT(socket.ReadUTF().value_or(""), testing::MatchesRegex("é[?]+ok"));
+    EXPECT_EQ(socket.ReadInt16(), 0x1234);
+}
+
+TEST_F(Socket, GatheredSendSurvivesPartialWrites)
+{
+    const std::string message = Pattern(12'000'000);
+    std::vector<ByteSpan> pieces;
+    for (size_t at = 0, i = 0; at < message.size(); at += pieces.back().size(), ++i)
+        pieces.push_back(AsBytes(std::string_view(message).substr(at, i % 3 == 0 ? 0 : i % 9973)));
+    auto received = std::async(std::launch::async, [&] { return peer.Receive(message.size()); });
+    EXPECT_TRUE(socket.SendGathered(pieces));
+    EXPECT_TRUE(received.get() == message);
+    EXPECT_EQ(BytesSent(), message.size());
+}
+
+TEST_F(Socket, FullRingHoldsThePeerBackWithoutLoss)
+{
+    const platform::TestClock clock(platform::TestClock::Mode::Frozen);
+    const std::string message = Pattern(3 * CQVSocket::kMaxReceiveRingSize);
+    const std::jthread sender([&] { peer.Send(message); });
+    ASSERT_TRUE(socket.WaitForData(CQVSocket::kMaxReceiveRingSize - 1, kPatienceMs));
+    CQVBuffer received;
+    while (received.GetSize() < message.size() && socket.WaitForData(1, kPatienceMs))
+        socket.AppendAvailable(received);
+    EXPECT_TRUE(received.GetText() == message);
+    socket.Close();
+}
+
+TEST_F(Socket, RingThatStaysFullEndsTheConnection)
+{
+    platform::TestClock clock;
+    const test::LogCapture log;
+    const std::jthread sender([&] { peer.Send(Pattern(CQVSocket::kMaxReceiveRingSize + 1)); });
+    EXPECT_TRUE(WaitUntil([&] {
+        clock.Advance(1s);
+        return !socket.IsConnected();
+    }));
+    EXPECT_TRUE(socket.HasOverflowed());
+    EXPECT_TRUE(log.Contains("tcp read buffer overflow at localhost:"));
+    socket.Close();
+}
+
+TEST_F(Socket, SendToADeafPeerEndsOnCloseAndOnStop)
+{
+    const std::string message(64'000'000, 'x');
+    auto sent = std::async(std::launch::async, [&] { return socket.SendText(message); });
+    ASSERT_TRUE(WaitUntil([&] { return BytesSent() > 0; }));
+    socket.Close();
+    EXPECT_FALSE(sent.get());
+
+    Connect();
+    const uint32_t before = BytesSent();
+    CQVThread sender("sender", [&] { return socket.SendText(message); });
+    sender.Start();
+    ASSERT_TRUE(WaitUntil([&] { return BytesSent() > before; }));
+    sender.Stop();
+    EXPECT_FALSE(socket.IsConnected()) << "half a message was sent";
+}
+
+TEST_F(Socket, OwnerCanReadInPlaceOfTheReadThread)
+{
+    Arrive("one ");
+    std::atomic<int> steps = 0;
+    CQVThread owner("owner", [&] {
+        ++steps;
+        socket.ReceiveWaiting();
+        return false;
+    });
+    owner.SetIdleTimeout(kWaitForever);
+    socket.SetReader(&owner);
+    owner.Start();
+    Arrive("two ");
+    socket.Close();
+    Connect();
+    Arrive(Pattern(1'000'000));
+    peer.Close();
+    EXPECT_TRUE(WaitUntil([&] { return socket.HasError(); }));
+
+    // The end of the connection must not keep waking the owner.
+    const int stepsAtEnd = steps;
+    EXPECT_FALSE(WaitUntil([&] { return steps > stepsAtEnd + 100; }, 100ms));
+    owner.Stop();
+    socket.Close();
+}
+
+TEST(SocketConnect, FailsForRefusalsAndBadHosts)
+{
+    const test::TcpListener listener;
+    EXPECT_FALSE(CQVSocket().Connect(listener.Port(), "127.0.0.1", 100)) << "not created";
+    const std::pair<const char*, uint16_t> targets[] = {
+        {"127.0.0.1", test::FreePort()}, {"", listener.Port()}, {"0.0.0.0", listener.Port()}, {"127.0.1", listener.Port()}};
+    for (const auto& [host, port] : targets)
+    {
+        CQVSocket socket;
+        ASSERT_TRUE(socket.Create());
+        EXPECT_FALSE(socket.Connect(port, host, kPatienceMs) || socket.IsOpen()) << host;
+    }
+    EXPECT_EQ(ResolveHostAddress("localhost"), "127.0.0.1");
+    EXPECT_EQ(ResolveHostAddress("1.2"), "1.2");
+}
+
+TEST(SocketListener, OwnsItsSessionsAndFreesItsPortAtOnce)
+{
+    const uint16_t port = test::FreePort();
+    CQVSocket server;
+    ASSERT_TRUE(server.Create(port, CQVSocket::kNoDelay | CQVSocket::kNoSendBuffer) && server.Listen());
+    EXPECT_FALSE(CQVSocket().Create(port));
+    std::array peers{test::TcpPeer::ConnectTo(port), test::TcpPeer::ConnectTo(port), test::TcpPeer::ConnectTo(port)};
+    ASSERT_TRUE(WaitUntil([&] { return server.GetClientInfos().size() == 3; }));
+    const CQVSocket::TInfos first = server.GetClientInfos().front();
+    EXPECT_EQ(first.address, "127.0.0.1");
+    EXPECT_EQ(first.port, peers[0].LocalPort());
+    EXPECT_NE(first.connectTime, 0u);
+
+    peers[0].Close();
+    EXPECT_TRUE(WaitUntil([&] {
+        server.PurgeClients();
+        return server.GetClientInfos().size() == 2;
+    }));
+    const auto detached = server.DetachClient(server.GetClients().GetAt(0));
+    server.Close();
+    EXPECT_EQ(peers[2].ReceiveToEnd(), "");
+    peers[1].Send("still here");
+    EXPECT_TRUE(detached->WaitForData(10, kPatienceMs));
+    EXPECT_TRUE(server.Create(port) && server.Listen());
+}
+
+} // namespace

@@ -1,0 +1,93 @@
+#include "Network/QVSocketUDP.h"
+
+#include "Utils/Buffer/ByteIO.h"
+#include "support/LogCapture.h"
+#include "support/NetworkNamespace.h"
+
+using Mode = CQVSocketUDP::Mode;
+
+namespace
+{
+
+constexpr uint32_t kPatienceMs = test::kPatience.count();
+
+std::string Pop(CQVSocketUDP& socket, std::string* sender = nullptr)
+{
+    CQVBuffer datagram;
+    return socket.WaitForDatagram(kPatienceMs) && socket.PopDatagram(datagram, sender) ? datagram.ToString() : "nothing";
+}
+
+TEST(SocketUDP, KeepsTheNewestDatagramsAndDropsOversizedOnes)
+{
+    const test::LogCapture log(LogLevel::Debug, "socket");
+    const uint16_t port = test::FreePort();
+    CQVSocketUDP receiver;
+    CQVSocketUDP sender;
+    ASSERT_TRUE(receiver.Create(Mode::Unicast, port));
+    EXPECT_FALSE(sender.Create(Mode::Unicast, port)) << "a unicast port is not shared";
+    ASSERT_TRUE(sender.Create(Mode::Unicast, 0));
+    for (int i = 100; i < 160; ++i)
+        EXPECT_TRUE(sender.SendTo(AsBytes(std::to_string(i)), port, "localhost"));
+    EXPECT_TRUE(sender.SendTo(AsBytes(std::string(40'000, 'x')), port, "127.0.0.1"));
+    ASSERT_TRUE(test::WaitUntil([&] { return log.Contains("recvfrom error"); }));
+    EXPECT_EQ(receiver.GetDatagramCount(), 50u);
+
+    CQVBuffer buffer(AsBytes("old"));
+    std::string address;
+    uint16_t senderPort = 0;
+    EXPECT_TRUE(receiver.PopDatagram(buffer) && receiver.AppendDatagram(buffer, &address, &senderPort));
+    EXPECT_EQ(buffer.GetText(), "110111");
+    EXPECT_EQ(address, "127.0.0.1");
+    EXPECT_EQ(senderPort, sender.GetLocalEndpoint().port);
+
+    receiver.Close();
+    EXPECT_FALSE(receiver.PopDatagram(buffer));
+    EXPECT_EQ(buffer.GetText(), "110111");
+    ASSERT_TRUE(receiver.Create(Mode::Unicast, port));
+    sender.SendTo(std::array{AsBytes("ag"), AsBytes("ain")}, {platform::kLoopbackAddress, port});
+    EXPECT_EQ(Pop(receiver), "again");
+}
+
+TEST(SocketUDP, MediaCapacityHoldsAWholeKeyFrame)
+{
+    const uint16_t port = test::FreePort(2);
+    CQVSocketUDP receiver;
+    receiver.UseMediaCapacity();
+    ASSERT_TRUE(receiver.Create(Mode::Unicast, port));
+    const auto result = test::RunProgram({"ffmpeg", "-v", "error", "-f", "lavfi", "-i", "testsrc2=s=640x360,noise=alls=40",
+                                          "-frames:v", "1", "-c:v", "libx264", "-preset", "ultrafast", "-qp", "27", "-f", "rtp",
+                                          "rtp://127.0.0.1:" + std::to_string(port)});
+    ASSERT_EQ(result.exitCode, 0) << result.errors;
+
+    CQVSocketUDP::TUDPData packet;
+    std::vector<uint16_t> numbers;
+    for (bool marker = false; !marker; marker = packet.data[1] & 0x80)
+    {
+        ASSERT_TRUE(receiver.WaitForDatagram(kPatienceMs) && receiver.PopDatagram(packet));
+        numbers.push_back(LoadInteger<uint16_t>(packet.data.GetDataAt(2), std::endian::big));
+    }
+    EXPECT_GT(numbers.size(), CQVSocketUDP::kDefaultQueueLength);
+    EXPECT_EQ(static_cast<uint16_t>(numbers.back() - numbers.front()) + 1u, numbers.size());
+}
+
+TEST(SocketUDP, HearsBroadcastsAndGroupsOnItsOwnAdapterOnly)
+{
+    if (!test::InOwnNetwork("for n in 1 2; do ip link add lan$n type veth peer name far$n; ip address add 10.$n.0.1/24 dev lan$n;"
+                            "ip link set far$n up; ip link set lan$n up; done"))
+        return;
+    for (const auto& [mode, destination] : {std::pair(Mode::Broadcast, ""), std::pair(Mode::Multicast, "239.255.255.250")})
+    {
+        CQVSocketUDP first;
+        CQVSocketUDP second;
+        ASSERT_TRUE(first.Create(mode, 5000, destination, "10.1.0.1") && second.Create(mode, 5000, destination, "10.2.0.1"));
+        std::string sender;
+        EXPECT_TRUE(first.SendTo(AsBytes("one"), 5000, destination));
+        EXPECT_EQ(Pop(first, &sender), "one");
+        EXPECT_EQ(sender, "10.1.0.1");
+        EXPECT_TRUE(second.SendTo(AsBytes("two"), 5000, destination));
+        EXPECT_EQ(Pop(second), "two");
+    }
+    EXPECT_FALSE(CQVSocketUDP().Create(Mode::Broadcast, 5000, {}, "10.3.0.1"));
+}
+
+} // namespace

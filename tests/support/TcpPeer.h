@@ -1,0 +1,53 @@
+// The other end of a TCP connection on loopback, played by the test itself. Every call blocks, for kPatience at most.
+#pragma once
+
+#include "support/Wait.h"
+
+#include <string>
+#include <string_view>
+
+namespace test
+{
+
+class TcpPeer
+{
+public:
+    static TcpPeer ConnectTo(uint16_t port);
+
+    explicit TcpPeer(int descriptor = -1);
+    TcpPeer(TcpPeer&& other) noexcept;
+    TcpPeer& operator=(TcpPeer&& other) noexcept;
+    ~TcpPeer() { Close(); }
+
+    bool IsOpen() const { return m_descriptor >= 0; }
+    uint16_t LocalPort() const;
+    void Close();
+
+    bool Send(std::string_view bytes) const;
+
+    // Each gives what it has when the connection ends first.
+    std::string Receive(size_t count) const;
+    std::string ReceiveUntil(std::string_view ending) const;
+    std::string ReceiveHeader() const { return ReceiveUntil("\r\n\r\n"); }
+    std::string ReceiveToEnd() const { return Receive(std::string::npos); }
+
+private:
+    friend class TcpListener;
+
+    int m_descriptor;
+};
+
+// Connections are established as soon as they are made, whether or not they are accepted.
+class TcpListener
+{
+public:
+    TcpListener();
+
+    uint16_t Port() const { return m_socket.LocalPort(); }
+    TcpPeer Accept() const;
+
+private:
+    TcpPeer m_socket;
+};
+
+} // namespace test
