@@ -34,7 +34,7 @@ VIDEO = {
         "h264parse config-interval=-1 ! video/x-h264,stream-format=byte-stream,alignment=au",
         "rtph264pay pt=96",
     ),
-    "mpeg4": VideoCodec("avenc_mpeg4 bitrate={bitrate}000 gop-size={gop}", "mpeg4videoparse config-interval=-1", "rtpmp4vpay pt=96"),
+    "mpeg4": VideoCodec("avenc_mpeg4 bitrate={bitrate}000 gop-size={gop}", "mpeg4videoparse config-interval=-1", "rtpmp4vpay pt=96 max-ptime=1"),
     "jpeg": VideoCodec("jpegenc", "identity", "rtpjpegpay pt=26"),
 }
 AUDIO = {

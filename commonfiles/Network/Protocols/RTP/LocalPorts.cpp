@@ -6,13 +6,40 @@ namespace
 {
 
 constexpr int kMaxAttempts = 1000;
+constexpr int kPortsInTurn = 1024;
 
 } // namespace
 
-bool LocalPorts::Acquire(int count, const Binder& bind)
+bool LocalPorts::AcquireOne(const Binder& bind)
+{
+    return Acquire(GetPortManager().GetBasePort(), 1, bind);
+}
+
+bool LocalPorts::AcquirePair(const Binder& bind)
+{
+    return Acquire(GetPortManager().GetBasePort(), 2, bind);
+}
+
+bool LocalPorts::AcquirePairInTurn(const Binder& bind)
+{
+    struct Turn
+    {
+        uint16_t basePort;
+        uint16_t offset;
+    };
+    static std::atomic<Turn> next{Turn{0, 0}};
+
+    const uint16_t basePort = GetPortManager().GetBasePort();
+    const Turn turn = next;
+    if (!Acquire(basePort + (turn.basePort == basePort ? turn.offset : 0), 2, bind))
+        return false;
+    next = Turn{basePort, static_cast<uint16_t>(static_cast<uint16_t>(m_first + 2 - basePort) % kPortsInTurn)};
+    return true;
+}
+
+bool LocalPorts::Acquire(uint16_t start, int count, const Binder& bind)
 {
     CQVPortManager& manager = GetPortManager();
-    uint16_t start = manager.GetBasePort();
     for (int attempt = 0; attempt < kMaxAttempts; ++attempt)
     {
         Release();

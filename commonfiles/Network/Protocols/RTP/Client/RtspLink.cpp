@@ -40,7 +40,7 @@ bool RtspLink::Open(const RtspRoute& route)
 bool RtspLink::OpenUdpPorts()
 {
     m_rtp.UseMediaCapacity();
-    const bool opened = m_ports.AcquirePair([this](uint16_t port) {
+    const bool opened = m_ports.AcquirePairInTurn([this](uint16_t port) {
         QV_INFO(kRtspLog, "open rtp port %d/%d", port, port + 1);
         if (m_rtp.Create(CQVSocketUDP::Mode::Unicast, port) && m_rtcp.Create(CQVSocketUDP::Mode::Unicast, port + 1))
             return true;

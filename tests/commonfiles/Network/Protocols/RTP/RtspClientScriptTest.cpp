@@ -1,0 +1,347 @@
+// The client against a camera that the test plays by hand: exact requests, odd transports and hostile bytes.
+#include "Network/Protocols/HTTP/HTTPMessage.h"
+#include "Network/Protocols/RTP/Client/QVRTSPClient.h"
+#include "Network/Protocols/RTP/Packets/RtpTime.h"
+#include "Network/Protocols/RTP/RtspInput.h"
+#include "Network/Protocols/RTP/RtspText.h"
+#include "Network/QVPortManager.h"
+#include "Network/QVSocketUDP.h"
+#include "System/Encoding.h"
+#include "System/Text/Format.h"
+#include "System/Text/Text.h"
+#include "platform/Clock.h"
+#include "support/LogCapture.h"
+#include "support/Places.h"
+#include "support/Wait.h"
+
+using namespace std::chrono_literals;
+using namespace std::string_literals;
+using testing::ElementsAre;
+using testing::HasSubstr;
+using testing::Not;
+using testing::StartsWith;
+
+namespace
+{
+
+const std::string kOk = "RTSP/1.0 200 OK\r\n";
+const std::string kVideoSdp = "v=0\r\nm=video 0 RTP/AVP 96\r\na=rtpmap:96 MP4V-ES/90000\r\na=control:track1\r\n";
+const std::string kTalkBackSdp = "m=audio 0 RTP/AVP 0\r\na=sendonly\r\na=control:rtsp://elsewhere/back\r\n";
+
+std::string WithBody(const std::string& header, const std::string& body)
+{
+    return header + HeaderLine("Content-Length", std::to_string(body.size())) + "\r\n" + body;
+}
+
+// A whole MPEG-4 frame.
+std::string Rtp(std::string_view payload, uint32_t timestamp = 1)
+{
+    CQVRTPPacket packet;
+    packet.payloadType = 96;
+    packet.timestamp = timestamp;
+    packet.payload.AppendString(payload);
+    CQVBuffer bytes;
+    packet.Write(bytes);
+    return std::string(bytes.GetText());
+}
+
+std::string Framed(const std::string& packet, char channel = 0)
+{
+    return std::string{'$', channel, char(packet.size() >> 8), char(packet.size())} + packet;
+}
+
+class RtspClientScript : public testing::Test
+{
+protected:
+    RtspClientScript()
+    {
+        EXPECT_TRUE(listener.Create(port, CQVSocket::kNoDelay) && listener.Listen());
+        GetPortManager().SetBasePort(test::FreePort(2));
+        client.SetCredentials("/live", "admin", "secret");
+    }
+
+    bool StepUntil(const std::function<bool()>& condition)
+    {
+        return test::WaitUntil([&] {
+            for (bool active = true; active && !condition();)
+            {
+                active = client.Step();
+                CQVBuffer frame;
+                if (uint64_t time = 0; client.GetVideoFrame(frame, time))
+                {
+                    frames.emplace_back(frame.GetText());
+                    times.push_back(time);
+                    active = true;
+                }
+            }
+            return condition();
+        });
+    }
+
+    std::unique_ptr<CQVSocket> Accept(CQVSocket& from)
+    {
+        std::unique_ptr<CQVSocket> connection;
+        const auto first = [&]() -> const CQVSocket* {
+            const auto lock = from.GetClients().Lock();
+            return from.GetClients().FindIf([](CQVSocket&) { return true; });
+        };
+        if (!StepUntil([&] { return first() != nullptr; }))
+            throw std::runtime_error("the client did not connect");
+        return from.DetachClient(first());
+    }
+
+    void Connect()
+    {
+        client.Disconnect();
+        client.Connect("127.0.0.1", port);
+        camera = Accept(listener);
+        frames.clear();
+    }
+
+    std::string ReadHeader(CQVSocket& connection)
+    {
+        std::string text;
+        if (!StepUntil([&] { return connection.ReadText(text, false) && FindHeaderEnd(text); }))
+            throw std::runtime_error("no request came\n" + log.Text());
+        return ReadBytes(connection, *FindHeaderEnd(text));
+    }
+
+    std::string ReadBytes(CQVSocket& connection, size_t count)
+    {
+        EXPECT_TRUE(StepUntil([&] { return connection.GetAvailable() >= count; }));
+        CQVBuffer bytes(count);
+        connection.Read(bytes);
+        return std::string(bytes.GetText());
+    }
+
+    // Answers the next request, and returns it.
+    std::string Answer(const std::string& reply)
+    {
+        const std::string request = ReadHeader(*camera);
+        camera->SendText(reply);
+        return request;
+    }
+
+    void Describe(const std::string& sdp = kVideoSdp)
+    {
+        Connect();
+        Answer(kOk + "\r\n");
+        Answer(WithBody(kOk, sdp));
+    }
+
+    void Play()
+    {
+        Answer(kOk + "\r\n");
+        ASSERT_TRUE(StepUntil([&] { return client.IsPlaying(); }));
+    }
+
+    void StartPlaying()
+    {
+        Describe();
+        Answer(kOk + "Session: 1\r\n\r\n");
+        Play();
+    }
+
+    bool Ends()
+    {
+        return StepUntil([&] { return client.HasEnded(); });
+    }
+
+    const test::LogCapture log;
+    const uint16_t port = test::FreePort();
+    const std::string url = Format("rtsp://127.0.0.1:%d/live", port);
+    CQVSocket listener;
+    std::unique_ptr<CQVSocket> camera;
+    CQVRTSPClient client;
+    std::vector<std::string> frames;
+    std::vector<uint64_t> times;
+};
+
+} // namespace
+
+TEST_F(RtspClientScript, SendsTheRequestsOfASession)
+{
+    platform::TestClock clock(platform::TestClock::Mode::Frozen);
+    const std::string agent = "User-agent: tovu\r\n";
+    const std::string require = "Require: www.onvif.org/ver20/backchannel\r\n";
+    const std::string login = "Authorization: Basic YWRtaW46c2VjcmV0\r\n";
+    const std::string setup = "Blocksize: 16000\r\nSession: 4711\r\n" + agent + "Transport: RTP/AVP/TCP;unicast;interleaved=";
+    client.SetKeepAlive(RtspKeepAlive::GetParameter);
+    Connect();
+
+    EXPECT_EQ(Answer(WithBody("RTSP/1.0 401 No\r\nWWW-Authenticate: Basic realm=\"x\"\r\n", "<p>\r\n\r\n</p>")),
+              "OPTIONS " + url + " RTSP/1.0\r\nCSeq: 1\r\n" + agent + "\r\n");
+    EXPECT_EQ(Answer(kOk + "\r\n"), "OPTIONS " + url + " RTSP/1.0\r\nCSeq: 2\r\n" + agent + login + "\r\n");
+    EXPECT_EQ(Answer(WithBody(kOk + "Content-Base: rtsp://base/x\r\n",
+                              kVideoSdp + "m=audio 0 RTP/AVP 8\r\na=control:track2\r\n" + kTalkBackSdp)),
+              "DESCRIBE " + url + " RTSP/1.0\r\nCSeq: 3\r\nAccept: application/sdp\r\n" + agent + require + login + "\r\n");
+    EXPECT_EQ(Answer(kOk + "Session: 4711;timeout=60\r\n\r\n"),
+              "SETUP rtsp://base/x/track1 RTSP/1.0\r\nCSeq: 4\r\nBlocksize: 16000\r\n" + agent +
+                  "Transport: RTP/AVP/TCP;unicast;interleaved=0-1\r\n" + login + "\r\n");
+    EXPECT_EQ(Answer(kOk + "\r\n"), "SETUP rtsp://base/x/track2 RTSP/1.0\r\nCSeq: 5\r\n" + setup + "2-3\r\n" + login + "\r\n");
+    EXPECT_EQ(Answer(kOk + "Transport: RTP/AVP/TCP;interleaved=8-9\r\n\r\n"),
+              "SETUP rtsp://elsewhere/back RTSP/1.0\r\nCSeq: 6\r\n" + setup + "4-5\r\n" + require + login + "\r\n");
+    EXPECT_EQ(Answer(kOk + "RTP-Info: url=track2;seq=7,url=track1;seq=5\r\n\r\n" + Framed(Rtp("first"))),
+              "PLAY " + url + " RTSP/1.0\r\nCSeq: 7\r\nSession: 4711\r\n" + agent + require + login +
+                  "Range: npt=0.000-\r\n\r\n");
+    ASSERT_TRUE(StepUntil([&] { return frames.size() == 1; }));
+    EXPECT_TRUE(log.Contains("rtp frame lost (last=4 ; current=0)"));
+
+    client.SendAudio(AsBytes("hello"), 1);
+    const std::string talkBack = ReadBytes(*camera, 21);
+    EXPECT_EQ(talkBack.substr(0, 6) + talkBack.substr(16), "$\x08\x00\x11\x80\x80hello"s);
+
+    clock.Advance(4999ms);
+    EXPECT_FALSE(client.Step());
+    clock.Advance(1ms);
+    EXPECT_EQ(ReadHeader(*camera), "GET_PARAMETER " + url + " RTSP/1.0\r\nCSeq: 8\r\nSession: 4711\r\n" + agent + login + "\r\n");
+
+    client.Disconnect();
+    ASSERT_TRUE(test::WaitUntil([&] { return camera->HasError(); }));
+    EXPECT_EQ(camera->GetAvailable(), 0u);
+}
+
+TEST_F(RtspClientScript, TriesEachSchemeOnce)
+{
+    const std::string refusal =
+        "RTSP/1.0 401 No\r\nWWW-Authenticate: Digest realm=\"sha\", nonce=\"1\", algorithm=SHA-256\r\n"
+        "WWW-Authenticate: Digest realm=\"r\", nonce=\"n\"\r\nWWW-Authenticate: Basic realm=\"r\"\r\n\r\n";
+    Connect();
+    EXPECT_THAT(Answer(refusal), Not(HasSubstr("Authorization")));
+    EXPECT_THAT(Answer(refusal), HasSubstr("Authorization: Basic"));
+    EXPECT_THAT(Answer(refusal), HasSubstr("realm=\"r\", nonce=\"n\", uri=\"" + url + "\", response=\"" +
+                                           MD5Hex(MD5Hex("admin:r:secret") + ":n:" + MD5Hex("OPTIONS:" + url))));
+    EXPECT_TRUE(Ends());
+}
+
+TEST_F(RtspClientScript, OpensANewTunnelWhenItsGetIsChallenged)
+{
+    client.SetTransport(RtspTransport::HttpTunnel);
+    Connect();
+    const auto firstPost = Accept(listener);
+    const std::string refused = Answer("HTTP/1.0 401 No\r\nWWW-Authenticate: Digest realm=\"r\", nonce=\"n\"\r\n\r\n");
+
+    camera = Accept(listener);
+    const auto post = Accept(listener);
+    const std::string get = Answer("HTTP/1.0 200 OK\r\nContent-Length: 99999\r\n\r\n" + kOk + "\r\n");
+    EXPECT_THAT(get, HasSubstr(MD5Hex(MD5Hex("admin:r:secret") + ":n:" + MD5Hex("GET:" + url))));
+    const std::string cookie(FindHeaderValue(get, "x-sessioncookie"));
+    EXPECT_NE(cookie, FindHeaderValue(refused, "x-sessioncookie"));
+    EXPECT_THAT(ReadHeader(*post),
+                testing::AllOf(StartsWith("POST /live "), HasSubstr(cookie), HasSubstr("Content-Length: 32767")));
+    EXPECT_EQ(ReadBytes(*post, 8), Base64Encode("OPTION"));
+    EXPECT_TRUE(StepUntil([&] { return log.Contains("send describe"); }));
+}
+
+TEST_F(RtspClientScript, EndsOnRepliesThatItCannotUse)
+{
+    const std::pair<std::string, std::string> cases[]{
+        {"RTSP/1.0 200 Ok\r\n\r\n", "close tcp"},
+        {kOk + std::string(2 * RtspInput::kMaxHeaderSize, 'x'), "close tcp"},
+        {kOk + "\r\n", "invalid sdp length"},
+        {kOk + "Content-Length: 2000000000\r\n\r\n", "invalid sdp length"},
+        {WithBody(kOk, "v=0\r\nm=audio 0 RTP/AVP 0\r\n"), "no video stream"},
+    };
+    for (const auto& [reply, message] : cases)
+    {
+        Connect();
+        Answer(kOk + "\r\n");
+        Answer(reply);
+        EXPECT_TRUE(Ends()) << reply.substr(0, 60);
+        EXPECT_TRUE(log.Contains(message)) << message;
+    }
+}
+
+TEST_F(RtspClientScript, FindsRepliesOnlyBetweenFramesHoweverTheBytesAreCut)
+{
+    const std::string lookAlike = kOk + "\r\n";
+    const std::string stream = Framed(Rtp(lookAlike, 0xFFFF'FF00)) + WithBody(kOk, "$\0\0\1 body"s) + Framed("") +
+                               Framed("\x80\xC8\xFF\xFF ssrc") +     // RTCP longer than its frame
+                               Framed("\x80\xC9\x00\x00\x81\xCA"s) + // and shorter than its own header
+                               Framed("\x8F" + Rtp("x").substr(1)) + // sources that are not there
+                               Framed(Rtp("audio"), 2) + Framed(Rtp("last", 0x100));
+    for (const size_t piece : {size_t{1}, stream.size()})
+    {
+        Describe();
+        Answer(kOk + "Session: 1\r\nTransport: RTP/AVP/TCP;interleaved=0-1\r\n\r\n");
+        Play();
+        CQVFlowStat flow;
+        client.TransferFlowStat(flow);
+        flow.Reset();
+        for (size_t sent = 0; sent < stream.size(); sent += piece)
+        {
+            camera->SendText(stream.substr(sent, piece));
+            ASSERT_TRUE(StepUntil([&] { return client.TransferFlowStat(flow), flow.GetCounts().received == sent + piece; }));
+        }
+        ASSERT_TRUE(StepUntil([&] { return frames.size() == 2; }));
+        EXPECT_THAT(frames, ElementsAre(lookAlike, "last"));
+        EXPECT_EQ(times.back(), RtpTicksToTime(0x1'0000'0100, 90'000));
+        EXPECT_TRUE(client.IsPlaying());
+    }
+}
+
+TEST_F(RtspClientScript, EndsOnMediaThatItCannotFollowButKeepsWhatCameBefore)
+{
+    const std::pair<std::string, std::string> cases[]{
+        {"garbage", "rtp magic number not found"},
+        {Framed("\x40" + Rtp("x").substr(1)), "rtp version unknow"},
+        {Framed("\x40\xC8\x00\x00"s), "rtcp version unknow"},
+        {kOk + std::string(2 * RtspInput::kMaxHeaderSize, 'x'), "close tcp"},
+    };
+    for (const auto& [bytes, message] : cases)
+    {
+        StartPlaying();
+        camera->SendText(Framed(Rtp("1")) + Framed(Rtp("2")) + bytes);
+        EXPECT_TRUE(StepUntil([&] { return client.HasEnded() && frames.size() == 2; })) << message;
+        EXPECT_TRUE(log.Contains(message)) << message;
+    }
+}
+
+TEST_F(RtspClientScript, LosesNoFrameOfABurstThatEndsWithTheConnection)
+{
+    StartPlaying();
+    std::string burst;
+    for (int index = 0; index < 2000; ++index)
+        burst += Framed(Rtp(std::to_string(index)));
+    camera->SendText(burst);
+    camera->Close();
+    EXPECT_TRUE(StepUntil([&] { return client.HasEnded() && frames.size() == 2000; })) << frames.size();
+}
+
+TEST_F(RtspClientScript, ReadsMediaFromASeparateConnection)
+{
+    CQVSocket mediaListener;
+    const uint16_t mediaPort = test::FreePort();
+    ASSERT_TRUE(mediaListener.Create(mediaPort) && mediaListener.Listen());
+    client.SetTransport(RtspTransport::SeparateTcp);
+    Describe(kVideoSdp + kTalkBackSdp);
+
+    const std::string setup = Answer(kOk + Format("Session: 16909060\r\nTransport: server_port=%d-1\r\n\r\n", mediaPort));
+    const auto media = Accept(mediaListener);
+    EXPECT_THAT(setup, HasSubstr(Format("RTP/AVP/TCP;unicast;client_port=%d-", media->GetInfos().port)));
+    EXPECT_EQ(ReadBytes(*media, 4), "\1\2\3\4");
+    Answer(kOk + "\r\n");
+    Play();
+
+    media->SendText("??\x01\x00"s + "??\x13\x00"s + Rtp("one") + "$$\x10\x01" + Rtp(std::string(256, 'x')));
+    ASSERT_TRUE(StepUntil([&] { return frames.size() == 2; }));
+    EXPECT_THAT(frames, ElementsAre("one", std::string(256, 'x')));
+    client.SendAudio(AsBytes("hi"), 1);
+    EXPECT_THAT(ReadBytes(*media, 18), StartsWith("$\x00\x00\x0E"s));
+}
+
+TEST_F(RtspClientScript, AnswersSenderReportsOverUdp)
+{
+    client.SetTransport(RtspTransport::Udp);
+    Describe();
+    const uint16_t rtpPort = ParseUInt16(ValueAfter(Answer(kOk + "Session: 1\r\n\r\n"), "RTP/AVP;unicast;client_port="));
+    Play();
+
+    CQVSocketUDP sender;
+    ASSERT_TRUE(sender.Create(CQVSocketUDP::Mode::Unicast, test::FreePort()));
+    for (const std::string& datagram : {"short"s, std::string(12, '\0'), Rtp("frame")})
+        sender.SendTo(AsBytes(datagram), rtpPort, "127.0.0.1");
+    sender.SendTo(AsBytes("\x80\xC8" + std::string(26, 's')), rtpPort + 1, "127.0.0.1");
+    ASSERT_TRUE(StepUntil([&] { return !frames.empty() && sender.GetDatagramCount() == 1; }));
+    EXPECT_THAT(frames, ElementsAre("frame"));
+}

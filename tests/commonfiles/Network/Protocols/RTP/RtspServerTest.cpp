@@ -1,0 +1,503 @@
+#include "Network/Protocols/HTTP/QVHTTPServer.h"
+#include "Network/Protocols/RTP/Client/QVRTSPClient.h"
+#include "Network/Protocols/RTP/RtspInput.h"
+#include "Network/Protocols/RTP/RtspText.h"
+#include "Network/Protocols/RTP/Server/QVRTSPServer.h"
+#include "Network/QVPortManager.h"
+#include "System/Encoding.h"
+#include "System/Text/Format.h"
+#include "System/Text/Text.h"
+#include "platform/Clock.h"
+#include "support/Clips.h"
+#include "support/LogCapture.h"
+
+using namespace std::chrono_literals;
+using namespace std::string_literals;
+using testing::ContainsRegex;
+using testing::HasSubstr;
+using testing::Not;
+using testing::StartsWith;
+
+namespace
+{
+
+constexpr std::string_view kUser = "security"; // holds the name of a Digest field
+constexpr std::string_view kPassword = "pass:word";
+
+struct Track
+{
+    uint8_t payloadType = 0;
+    std::string sdp = "m=audio 0 RTP/AVP 0\r\na=rtpmap:0 PCMU/8000\r\n";
+    uint32_t ticksPerFrame = 160;
+    std::vector<std::string> frames{std::string(160, 'U')};
+};
+
+Track VideoTrack(test::ClipCodec codec, const std::vector<test::ClipFrame>& frames)
+{
+    Track track{.payloadType = rtp_payload::kJpeg, .sdp = "m=video 0 RTP/AVP 26\r\n", .ticksPerFrame = 1800, .frames = {}};
+    if (codec != test::ClipCodec::Mjpeg)
+    {
+        const bool h264 = codec == test::ClipCodec::H264;
+        track.payloadType = h264 ? rtp_payload::kH264 : rtp_payload::kMpeg4;
+        track.sdp = Format("m=video 0 RTP/AVP %d\r\na=rtpmap:%d %s/90000\r\n", track.payloadType, track.payloadType,
+                           h264 ? "H264" : "MP4V-ES");
+    }
+    for (const test::ClipFrame& frame : frames)
+        track.frames.push_back(frame.bytes);
+    return track;
+}
+
+// Every session loops its track from the start, a frame every 20 ms.
+class LoopingSource : public CQVRTSPWrapper
+{
+public:
+    explicit LoopingSource(std::vector<Track> tracks) : m_tracks(std::move(tracks))
+    {
+        m_ticker.SetIdleTimeout(20);
+        m_ticker.Start();
+    }
+
+    ~LoopingSource() override { m_ticker.Stop(); }
+
+    size_t CountSessions() const { return m_sessions.Lock()->size(); }
+    bool IsOpening() const { return m_opening; }
+
+    bool AcceptsURL(std::string_view url) override { return Contains(url, "/stream?"); }
+
+    bool Authenticate(std::string_view url, std::string_view user, std::string_view password) override
+    {
+        return GetPasswordForDigest(url, user) == password;
+    }
+
+    std::optional<std::string> GetPasswordForDigest(std::string_view url, std::string_view user) override
+    {
+        return user == kUser && !Contains(url, "forbidden") ? std::optional<std::string>(kPassword) : std::nullopt;
+    }
+
+    std::vector<uint32_t> OpenSessions(std::string_view url, std::string_view user, std::string_view password) override
+    {
+        m_opening = true;
+        if (Contains(url, "empty") || !Authenticate(url, user, password) ||
+            (Contains(url, "silent") && !CQVThread::Sleep(kWaitForever)))
+            return {};
+        std::vector<uint32_t> ids;
+        const auto sessions = m_sessions.Lock();
+        for (const Track& track : m_tracks)
+            sessions->emplace(ids.emplace_back(++m_lastId), Session{&track});
+        return ids;
+    }
+
+    void CloseSession(uint32_t id) override { EXPECT_EQ(m_sessions.Lock()->erase(id), 1u); }
+
+    bool ReadFrame(uint32_t id, CQVBuffer& frame, uint32_t& timestamp) override
+    {
+        const auto sessions = m_sessions.Lock();
+        Session& session = sessions->at(id);
+        if (const int tick = m_tick; std::exchange(session.lastTick, tick) == tick)
+            return false;
+        frame.SetData(AsBytes(session.track->frames[session.next % session.track->frames.size()]));
+        timestamp = session.next++ * session.track->ticksPerFrame;
+        return true;
+    }
+
+    const WakeSource* GetWakeSource(uint32_t) override { return &m_news; }
+    uint8_t GetPayloadType(uint32_t id) override { return m_sessions.Lock()->at(id).track->payloadType; }
+    std::string GetSessionText(uint32_t id) override { return m_sessions.Lock()->at(id).track->sdp; }
+
+private:
+    struct Session
+    {
+        const Track* track;
+        uint32_t next = 0;
+        int lastTick = -1;
+    };
+
+    const std::vector<Track> m_tracks;
+    CQVAtomic<std::map<uint32_t, Session>> m_sessions;
+    uint32_t m_lastId = 0;
+    std::atomic<bool> m_opening{false};
+    std::atomic<int> m_tick{0};
+    WakeSource m_news;
+    CQVThread m_ticker{"ticker", [this] { return ++m_tick, m_news.Notify(), false; }};
+};
+
+// A client that the test plays by hand.
+class Connection : public CQVSocket
+{
+public:
+    explicit Connection(uint16_t port) { EXPECT_TRUE(Create(0, kNoDelay) && Connect(port, "127.0.0.1", 60'000)); }
+
+    // Empty when the server closes the connection instead.
+    std::string ReadReply()
+    {
+        std::optional<std::string_view> header;
+        if (!Await([&] { return (header = input.TakeHeader()).has_value(); }))
+            return {};
+        const std::string reply(*header);
+        std::optional<ByteSpan> body;
+        EXPECT_TRUE(Await([&] { return (body = input.Take(GetBodyLength(reply))).has_value(); }));
+        return reply + std::string(AsText(body.value()));
+    }
+
+    std::string Ask(const std::string& request) { return SendText(request) ? ReadReply() : ""; }
+
+    bool Await(const std::function<bool()>& condition)
+    {
+        bool met = false;
+        return test::WaitUntil([&] {
+                   const bool lost = HasError();
+                   input.Fill(*this);
+                   return (met = condition()) || lost;
+               }) &&
+               met;
+    }
+
+    bool IsClosedByServer()
+    {
+        return test::WaitUntil([&] { return HasError(); });
+    }
+
+    RtspInput input;
+};
+
+const std::string kLogin = BuildBasicAuthorization(kUser, kPassword);
+const std::string kAcceptSdp = "Accept: application/sdp\r\n";
+const std::string kOverTcp = "Transport: RTP/AVP/TCP;unicast;interleaved=6-7\r\n";
+
+std::string MakeRequest(const std::string& method, const std::string& query, const std::string& headers = kLogin)
+{
+    return method + " rtsp://host/stream?" + query + " RTSP/1.0\r\nCSeq: 7\r\n" + headers + "\r\n";
+}
+
+std::string Describe(const std::string& query = "a")
+{
+    return MakeRequest("DESCRIBE", query, kLogin + kAcceptSdp);
+}
+
+class RtspServer : public testing::Test
+{
+protected:
+    RtspServer() { GetPortManager().SetBasePort(basePort); }
+    ~RtspServer() override { web.Stop(); }
+
+    void Start(std::vector<Track> tracks = {Track{}, Track{}})
+    {
+        auto owned = std::make_unique<LoopingSource>(std::move(tracks));
+        source = owned.get();
+        server.SetWrapper(std::move(owned));
+        web.SetRTSPServer(&server);
+        ASSERT_TRUE(server.Start(port) && web.Start(webPort));
+    }
+
+    bool AllClientsLeave()
+    {
+        return test::WaitUntil([&] { return server.GetClientInfos().empty() && source->CountSessions() == 0; });
+    }
+
+    std::unique_ptr<Connection> OpenHalf(const std::string& method, const std::string& cookie,
+                                         const std::string& path = "/stream?a")
+    {
+        auto half = std::make_unique<Connection>(webPort);
+        half->SendText(method + " " + path + " HTTP/1.0\r\n" + HeaderLine("x-sessioncookie", cookie) +
+                       HeaderLine(method == "GET" ? "Accept" : "Content-Type", kTunnelContentType) + "\r\n");
+        return half;
+    }
+
+    const uint16_t port = test::FreePort();
+    const uint16_t basePort = test::FreePort(4);
+    const uint16_t webPort = test::FreePort();
+    platform::TestClock clock;
+    const test::LogCapture log{LogLevel::Debug};
+    CQVRTSPServer server;
+    CQVHTTPServer web;
+    LoopingSource* source = nullptr;
+};
+
+struct PlayerCase
+{
+    std::string player;
+    std::string transport;
+    test::ClipCodec codec;
+};
+
+class RtspServerWithPlayer : public RtspServer, public testing::WithParamInterface<PlayerCase>
+{
+protected:
+    static constexpr int kWidth = 320;
+    static constexpr int kHeight = 240;
+    static constexpr size_t kLoop = 10;
+    static constexpr size_t kWanted = 25;
+
+    // Fragments and several slices for H.264; 4:2:2 for JPEG.
+    static test::Clip MakeClip(test::ClipCodec codec)
+    {
+        test::ClipOptions options;
+        options.codec = codec;
+        options.frames = kLoop;
+        options.inBandConfig = true;
+        if (codec == test::ClipCodec::H264)
+        {
+            options.filter = "noise=alls=100";
+            options.encoderOptions = {"-x264-params", "slices=4:qp=12:repeat-headers=1"};
+        }
+        if (codec != test::ClipCodec::Mjpeg)
+            return test::MakeClip(options);
+
+        test::Clip clip;
+        for (size_t index = 0; index < kLoop; ++index)
+            clip.frames.push_back(
+                {test::RunProgram({"gst-launch-1.0", "-q", "videotestsrc", "num-buffers=1", Format("pattern=%zu", index), "!",
+                                   "video/x-raw,format=Y42B", "!", "jpegenc", "!", "fdsink"})
+                     .output});
+        return clip;
+    }
+
+    // What the player received, as an elementary stream.
+    std::string Play(const std::string& format)
+    {
+        const auto& [player, transport, codec] = GetParam();
+        const std::string address = Format("127.0.0.1:%d/stream?guid=1", transport == "http" ? webPort : port);
+        if (player == "ffmpeg")
+            return test::RunFfmpeg({"-rtsp_transport", transport, "-analyzeduration", "100000", "-i",
+                                    "rtsp://security:pass%3Aword@" + address, "-c", "copy", "-copyinkf", "-frames:v",
+                                    std::to_string(kWanted), "-f", format, "-"});
+
+        const test::TempDir folder;
+        const std::string scheme = transport == "http" ? "rtsph" : transport == "tcp" ? "rtspt" : "rtspu";
+        const std::string depayloader = codec == test::ClipCodec::Mjpeg
+                                            ? "rtpjpegdepay"
+                                            : "rtph264depay ! video/x-h264,stream-format=byte-stream,alignment=au";
+        test::Arguments command =
+            SplitString(Format("gst-launch-1.0 rtspsrc location=%s://%s user-id=security user-pw=pass:word "
+                               "udp-buffer-size=4000000 latency=200 ! %s"
+                               " ! identity eos-after=%zu ! filesink location=%s",
+                               scheme.c_str(), address.c_str(), depayloader.c_str(), kWanted + 1, folder.Path("stream").c_str()),
+                        " ");
+        const test::RunResult result = test::RunProgram(command);
+        EXPECT_EQ(result.exitCode, 0) << result.output << result.errors;
+        return test::ReadFile(folder.Path("stream"));
+    }
+};
+
+} // namespace
+
+TEST_P(RtspServerWithPlayer, DeliversEveryFrame)
+{
+    const test::ClipCodec codec = GetParam().codec;
+    const test::Clip clip = MakeClip(codec);
+    const std::string format = codec == test::ClipCodec::H264 ? "h264" : codec == test::ClipCodec::Mpeg4 ? "m4v" : "mjpeg";
+    const auto expected = test::DecodeWithFfmpeg(clip.Stream(), kWidth, kHeight, format);
+    Start({VideoTrack(codec, clip.frames), Track{}});
+
+    const auto pictures = test::DecodeWithFfmpeg(Play(format), kWidth, kHeight, format);
+    ASSERT_EQ(pictures.size(), kWanted);
+    for (size_t index = 0; index < kWanted; ++index)
+        ASSERT_TRUE(pictures[index] == expected.at(index % kLoop)) << index;
+    EXPECT_TRUE(AllClientsLeave());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    , RtspServerWithPlayer,
+    testing::Values(PlayerCase{"ffmpeg", "tcp", test::ClipCodec::H264}, PlayerCase{"ffmpeg", "udp", test::ClipCodec::Mjpeg},
+                    PlayerCase{"ffmpeg", "http", test::ClipCodec::Mpeg4}, PlayerCase{"rtspsrc", "tcp", test::ClipCodec::H264},
+                    PlayerCase{"rtspsrc", "udp", test::ClipCodec::Mjpeg}, PlayerCase{"rtspsrc", "http", test::ClipCodec::H264}),
+    [](const auto& info) { return info.param.player + "_" + info.param.transport; });
+
+TEST_F(RtspServer, AClientThatNeverReadsDelaysNobody)
+{
+    const std::string frame = "\0\0\1\x65"s + std::string(2 << 20, 'x');
+    Start({VideoTrack(test::ClipCodec::H264, {{frame}}), Track{}});
+    const platform::Socket stalled = platform::Socket::Tcp();
+    ASSERT_TRUE(stalled.StartConnect({platform::kLoopbackAddress, port}));
+    const std::string requests =
+        Describe() + MakeRequest("SETUP", "a&trackID=1", kLogin + kOverTcp) + MakeRequest("PLAY", "a", kLogin + "Session: 1\r\n");
+    ASSERT_TRUE(test::WaitUntil([&] { return stalled.Send(requests.data(), requests.size()).IsDone(); }));
+    ASSERT_TRUE(test::WaitUntil([&] { return source->CountSessions() == 2; }));
+
+    // Our own client names no channel in a tunnel.
+    CQVRTSPClient client;
+    client.SetTransport(RtspTransport::HttpTunnel);
+    client.SetCredentials("/stream?a", kUser, kPassword);
+    client.Connect("127.0.0.1", webPort);
+    int frames = 0;
+    CQVBuffer received;
+    uint64_t time = 0;
+    ASSERT_TRUE(test::WaitUntil([&] {
+        while (client.Step() && frames < 15)
+            for (; client.GetVideoFrame(received, time); ++frames)
+                EXPECT_TRUE(received.GetText() == frame);
+        return frames >= 15;
+    }));
+    EXPECT_TRUE(client.GetAudioFrame(received, time));
+    EXPECT_THAT(server.GetClientInfos(),
+                testing::AllOf(testing::SizeIs(2), testing::Each(testing::Field(&CQVSocket::TInfos::user, kUser))));
+
+    server.Stop();
+    EXPECT_EQ(source->CountSessions(), 0u);
+    CQVFlowStat flow;
+    server.TransferFlowStat(flow);
+    EXPECT_GT(flow.GetCounts().sent, 15 * frame.size());
+}
+
+TEST_F(RtspServer, AnswersASessionFromDescribeToTeardown)
+{
+    clock.SetWallTimeMs(platform::FromUtc({.year = 2026, .month = 12, .day = 5, .hour = 7}));
+    Start();
+    Connection client(port);
+    const auto expectReply = [&](const std::string& request, const std::string& rest) {
+        const std::string pattern = "RTSP/1.0 200 OK\r\nCSeq: 7\r\nDate: Sat 5 Dec 2026 07:0.:.. GMT\r\n" + rest;
+        EXPECT_THAT(client.Ask(request), testing::MatchesRegex(pattern));
+    };
+    const std::string track = "m=audio 0 RTP/AVP 0\r\na=rtpmap:0 PCMU/8000\r\na=control:rtsp://host/stream.a&trackID=";
+    const std::string info = "url=rtsp://host/stream.a;seq=[0-9]+;rtptime=0";
+    const std::string session = kLogin + "Session: 2;timeout=5\r\n";
+
+    EXPECT_EQ(client.Ask("OPTIONS * RTSP/2.0\r\n\r\n$\x01\x00\x04\r\n\r\nOPTIONS * RTSP/1.0\n\n"s),
+              "RTSP/1.0 200 OK\r\nCSeq: \r\nPublic: OPTIONS, DESCRIBE, SETUP, PLAY, PAUSE, TEARDOWN\r\n\r\n");
+    for (int repeat = 0; repeat < 2; ++repeat)
+        expectReply(
+            Describe(),
+            "Content-Type: application/sdp\r\nContent-Length: [0-9]+\r\n\r\nv=0\r\no=- [0-9]+ [0-9]+ IN IPV4 127.0.0.1\r\n"
+            "s=tovu\r\nt=0 0\r\na=control:rtsp://host/stream.a\r\n" +
+                track + "1\r\n" + track + "2\r\n");
+    expectReply(MakeRequest("SETUP", "a&trackID=1", kLogin + kOverTcp), kOverTcp + "Session: 1\r\n\r\n");
+    const int clientPort = test::FreePort();
+    expectReply(MakeRequest("SETUP", "a&trackID=2", kLogin + Format("Transport: RTP/AVP;unicast;client_port=%d\r\n", clientPort)),
+                Format("Transport: RTP/AVP/UDP;unicast;client_port=%d-%d;server_port=%d-%d\r\nSession: 2\r\n\r\n", clientPort,
+                       clientPort + 1, basePort, basePort + 1));
+    for (int repeat = 0; repeat < 2; ++repeat)
+    {
+        expectReply(MakeRequest("PLAY", "a", session),
+                    "Session: 2\r\nRTP-Info: " + info + ", " + info + "\r\nRange: npt=0-\r\n\r\n");
+        std::optional<RtspInput::Frame> frame;
+        ASSERT_TRUE(client.Await([&] { return (frame = client.input.TakeFrame()).has_value(); }));
+        CQVRTPPacket packet;
+        ASSERT_TRUE(packet.Read(frame->packet));
+        EXPECT_EQ(std::tie(frame->channel, packet.timestamp, packet.marker), std::tuple(6, 0u, true));
+        expectReply(MakeRequest("PAUSE", "a", session), "Session: 2\r\n\r\n");
+    }
+    expectReply(MakeRequest("TEARDOWN", "a", session), "\r\n");
+    expectReply(MakeRequest("PLAY", "a", session), "Session: 2\r\nRTP-Info:\r\nRange: npt=0-\r\n\r\n");
+
+    // Another URL gets streams of its own.
+    client.Ask(Describe("b"));
+    EXPECT_THAT(client.Ask(MakeRequest("SETUP", "b&trackID=1", kLogin + kOverTcp)), HasSubstr("Session: 3\r\n"));
+    EXPECT_EQ(source->CountSessions(), 2u);
+    EXPECT_FALSE(GetPortManager().IsReserved(basePort) || GetPortManager().IsReserved(basePort + 1));
+    client.Close();
+    EXPECT_TRUE(AllClientsLeave());
+}
+
+TEST_F(RtspServer, RefusesAndCloses)
+{
+    Start();
+    const std::pair<std::string, std::string> cases[]{
+        {MakeRequest("describe", "a"), "400 Bad Request"},
+        {"DESCRIBE rtsp://host/other RTSP/1.0\r\nCSeq: 7\r\n\r\n", "400 Bad Request"},
+        {MakeRequest("DESCRIBE", "a"), "406 Not Acceptable"},
+        {Describe("empty"), "404 Not Found"},
+        {MakeRequest("SETUP", "a&trackID=3", kLogin + kOverTcp), "404 Not Found"},
+        {MakeRequest("SETUP", "a&trackID=0", kLogin + kOverTcp), "404 Not Found"},
+        {MakeRequest("SETUP", "a&trackID=1", kLogin + "Transport: RTP/AVP;multicast;client_port=2\r\n"),
+         "461 Unsupported transport"},
+        {MakeRequest("SETUP", "a&trackID=1", kLogin + "Transport: RTP/AVP;unicast\r\n"), "461 Unsupported transport"},
+        {MakeRequest("PLAY", "a"), "454 Session Not Found"},
+        {std::string(2 * RtspInput::kMaxHeaderSize, 'x'), ""},
+    };
+    for (const auto& [request, status] : cases)
+    {
+        Connection client(port);
+        client.Ask(Describe());
+        EXPECT_EQ(client.Ask(request), status.empty() ? "" : "RTSP/1.0 " + status + "\r\nCSeq: 7\r\n\r\n");
+        EXPECT_TRUE(client.IsClosedByServer()) << status;
+    }
+    EXPECT_TRUE(AllClientsLeave());
+}
+
+TEST_F(RtspServer, AuthenticatesEveryRequest)
+{
+    Start();
+    Connection client(port);
+    std::string nonce;
+    const auto statusOf = [&](const std::string& login, const std::string& query = "a") {
+        const std::string reply = client.Ask(MakeRequest("DESCRIBE", query, login + kAcceptSdp));
+        if (Contains(reply, "WWW-Authenticate: Basic realm=\"tovu\"\r\nWWW-Authenticate: Digest realm=\"tovu\", nonce="))
+            nonce = ValueAfter(reply, "nonce=\"", "\"");
+        return ParseInt32(ValueAfter(reply, "RTSP/1.0 "));
+    };
+    const auto digest = [](const std::string& used, const std::string& password) {
+        return "Authorization: Digest username=\"security\", realm=\"tovu\", nonce=\"" + used + "\", uri=\"u\", response=\"" +
+               MD5Hex(MD5Hex("security:tovu:" + password) + ":" + used + ":" + MD5Hex("DESCRIBE:u")) + "\"\r\n";
+    };
+
+    EXPECT_EQ(statusOf(digest("", "pass:word")), 401);
+    const std::string firstNonce = nonce;
+    EXPECT_EQ(statusOf(digest(nonce, "wrong")), 401);
+    EXPECT_EQ(statusOf(digest(firstNonce, "pass:word")), 401);
+    EXPECT_EQ(statusOf(digest(nonce, "pass:word"), "forbidden"), 401);
+    EXPECT_EQ(statusOf(BuildBasicAuthorization(kUser, "pass")), 401);
+    EXPECT_EQ(source->CountSessions(), 0u);
+    EXPECT_EQ(statusOf(digest(nonce, "pass:word")), 200);
+    EXPECT_EQ(statusOf(kLogin), 200);
+    EXPECT_EQ(statusOf(""), 401);
+
+    EXPECT_THAT(log.Text(), HasSubstr("DESCRIBE rtsp://host/stream?a"));
+    EXPECT_THAT(log.Text(), Not(ContainsRegex("response=|" + Base64Encode("security:pass:word"))));
+}
+
+TEST_F(RtspServer, ReadsTunnelledRequestsHoweverTheyAreCut)
+{
+    Start();
+    const auto post = OpenHalf("POST", "one");
+    ASSERT_TRUE(test::WaitUntil([&] { return server.GetClientInfos().size() == 1; }));
+    const auto get = OpenHalf("GET", "one");
+    EXPECT_THAT(get->ReadReply(), StartsWith("HTTP/1.0 200 OK\r\nContent-Type: application/x-rtsp-tunnelled\r\nDate: "));
+    EXPECT_TRUE(OpenHalf("GET", "one")->IsClosedByServer());
+
+    std::string coded;
+    for (const char* sequence : {"1", "22", "333"})
+        coded += Base64Encode("OPTIONS * RTSP/1.0\r\nCSeq: "s + sequence + "\r\n\r\n") + Base64Encode("$\x01\x00\x01x"s) + "\r\n";
+    post->SendText(coded + coded.substr(0, 7));
+    for (const char* sequence : {"1", "22", "333"})
+        EXPECT_THAT(get->ReadReply(), HasSubstr(HeaderLine("CSeq", sequence)));
+    post->SendText(coded.substr(7, coded.find('\r') - 7));
+    EXPECT_THAT(get->ReadReply(), HasSubstr("CSeq: 1\r\n"));
+
+    post->SendText("!!!!");
+    EXPECT_TRUE(get->IsClosedByServer() && post->IsClosedByServer() && AllClientsLeave());
+}
+
+TEST_F(RtspServer, DropsTunnelHalvesThatAreUnfitOrAlone)
+{
+    Start();
+    EXPECT_TRUE(OpenHalf("GET", "one", "/other")->IsClosedByServer());
+    const auto alone = OpenHalf("GET", "two");
+    EXPECT_THAT(alone->ReadReply(), StartsWith("HTTP/1.0 200 OK"));
+    const auto get = OpenHalf("GET", "three");
+    const auto post = OpenHalf("POST", "three");
+    const std::string options = Base64Encode("OPTIONS * RTSP/1.0\r\n\r\n");
+    post->SendText(options);
+    get->ReadReply();
+    get->ReadReply();
+
+    clock.Advance(30s);
+    EXPECT_TRUE(alone->IsClosedByServer());
+    post->SendText(options);
+    EXPECT_THAT(get->ReadReply(), StartsWith("RTSP/1.0 200 OK"));
+}
+
+TEST_F(RtspServer, StartsOnlyWithASourceAndStopsWhileTheSourceWaits)
+{
+    EXPECT_FALSE(server.Start(port));
+    Start();
+    EXPECT_TRUE(server.Start(webPort));
+    Connection client(port);
+    client.SendText(Describe("silent"));
+    ASSERT_TRUE(test::WaitUntil([&] { return source->IsOpening(); }));
+    server.Stop();
+    EXPECT_TRUE(client.IsClosedByServer());
+
+    EXPECT_TRUE(OpenHalf("GET", "one")->IsClosedByServer());
+    EXPECT_FALSE(server.Start(webPort));
+    EXPECT_TRUE(server.Start(port));
+}
