@@ -42,6 +42,7 @@ void CQVDecoderVideo::ConfigureOutput(int width, int height, int divisor)
 {
     Reset();
     m_codec.reset();
+    m_heldHeaders.Reset();
     m_picture.reset();
     m_outputSize.reset();
     m_requestedSize = {width, height};
@@ -79,6 +80,18 @@ void CQVDecoderVideo::Decode(ByteSpan data, bool resynchronize)
         return;
 
     const bool expectsPicture = PrepareFor(data, *m_codec);
+    if (!expectsPicture && m_traits.needsPictureWithHeaders)
+    {
+        m_heldHeaders.SetData(data);
+        return;
+    }
+    CQVBuffer joined = std::move(m_heldHeaders);
+    if (!joined.IsEmpty())
+    {
+        joined.Append(data);
+        data = joined;
+    }
+
     int status = m_codec->Send(data);
     while (status >= 0)
     {
@@ -138,7 +151,10 @@ bool CQVDecoderVideo::GetImage(CQVBitmap& target, TFrameCounter& counter) const
     return TakeResult(counter) && m_picture->ToBitmap(target);
 }
 
-CQVDecoderH264::CQVDecoderH264() : CQVDecoderVideo({.name = "h264", .startsAtIntraPicture = false}) {}
+CQVDecoderH264::CQVDecoderH264()
+    : CQVDecoderVideo({.name = "h264", .startsAtIntraPicture = false, .needsPictureWithHeaders = false})
+{
+}
 
 void CQVDecoderH264::Configure(int width, int height, int divisor, int speedLevel)
 {
@@ -164,7 +180,10 @@ bool CQVDecoderH264::PrepareFor(ByteSpan data, av::Codec& codec)
     return slice ? !skip : !isByteStream;
 }
 
-CQVDecoderMPEG4::CQVDecoderMPEG4() : CQVDecoderVideo({.name = "mpeg4", .startsAtIntraPicture = true}) {}
+CQVDecoderMPEG4::CQVDecoderMPEG4()
+    : CQVDecoderVideo({.name = "mpeg4", .startsAtIntraPicture = true, .needsPictureWithHeaders = true})
+{
+}
 
 bool CQVDecoderMPEG4::PrepareFor(ByteSpan data, av::Codec&)
 {

@@ -37,6 +37,7 @@ protected:
     {
         const char* name; // libavcodec's, and the log's
         bool startsAtIntraPicture;
+        bool needsPictureWithHeaders; // libavcodec forgets the size in MPEG-4 headers that come alone
     };
 
     explicit CQVDecoderVideo(const TTraits& traits);
@@ -56,6 +57,7 @@ private:
 
     TTraits m_traits;
     std::unique_ptr<av::Codec> m_codec;
+    CQVBuffer m_heldHeaders;
     bool m_configured = false;
     bool m_waitForIntra = false;
     TImageSize m_requestedSize;
