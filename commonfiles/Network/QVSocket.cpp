@@ -44,7 +44,7 @@ std::string ResolveHostAddress(std::string_view host)
 CQVSocket::CQVSocket() : CQVSocket("CQVSocket(TCP read)") {}
 
 CQVSocket::CQVSocket(std::string_view readThreadName)
-    : m_readThread(readThreadName, [this] { return ReadStep(); }), m_clientsChanged(std::make_shared<WakeSource>()),
+    : m_readThread(readThreadName, [this] { return m_readStep(); }), m_clientsChanged(std::make_shared<WakeSource>()),
       m_listenThread("CQVSocket(TCP listen)", [this] { return AcceptStep(); })
 {
     // Neither has a time-out to look after.

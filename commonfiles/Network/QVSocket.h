@@ -174,11 +174,16 @@ protected:
     void NotifyListener() const;
 
     // One attempt each, which never blocks. The handle stays open for as long as they run.
-    virtual platform::IoResult Receive(MutableByteSpan target);
+    platform::IoResult Receive(MutableByteSpan target);
     virtual platform::IoResult Transmit(std::span<const ByteSpan> pieces);
 
     // Takes in what the system holds. True when there may be more.
-    virtual bool ReadStep();
+    bool ReadStep();
+
+    // A transport's constructor replaces these. They are not virtual functions, because the read thread still runs while the
+    // destructors of a derived class do.
+    std::function<platform::IoResult(MutableByteSpan)> m_receive = [this](MutableByteSpan target) { return Receive(target); };
+    std::function<bool()> m_readStep = [this] { return ReadStep(); };
 
     // For the transports that derive from this class. All but the last two need the lifecycle lock.
     const platform::Socket& GetHandle() const { return m_handle; }

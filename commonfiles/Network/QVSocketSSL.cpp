@@ -102,7 +102,10 @@ struct CQVSocketSSL::Session
     }
 };
 
-CQVSocketSSL::CQVSocketSSL() = default;
+CQVSocketSSL::CQVSocketSSL()
+{
+    m_receive = [this](MutableByteSpan target) { return Receive(target); };
+}
 
 CQVSocketSSL::~CQVSocketSSL()
 {

@@ -28,13 +28,13 @@ public:
     void Close() override;
 
 protected:
-    platform::IoResult Receive(MutableByteSpan target) override;
     platform::IoResult Transmit(std::span<const ByteSpan> pieces) override;
 
 private:
     struct Session;
 
     bool Handshake(Session& session, const CQVTimeout& timeout);
+    platform::IoResult Receive(MutableByteSpan target);
     platform::IoResult ReceiveEncrypted(MutableByteSpan target);
     platform::IoResult SendEncrypted(std::span<const ByteSpan> pieces);
 

@@ -83,7 +83,7 @@ bool CQVSocket::ReadStep()
     m_ringFull.reset();
 
     std::array<uint8_t, kReadChunkSize> chunk; // on the stack, where only the pages that are used cost memory
-    const IoResult result = Receive({chunk.data(), wanted});
+    const IoResult result = m_receive({chunk.data(), wanted});
     if (result.IsDone())
     {
         m_flowStat.AddReceived(result.count);
@@ -126,7 +126,7 @@ void CQVSocket::ReceiveWaiting()
     if (!reader)
         return;
     const auto use = UseHandle();
-    if (m_reading && !m_readError && !m_overflow && ReadStep())
+    if (m_reading && !m_readError && !m_overflow && m_readStep())
         reader->Wake();
 }
 

@@ -26,7 +26,10 @@ void ReportSender(const platform::Endpoint& sender, std::string* address, uint16
 
 } // namespace
 
-CQVSocketUDP::CQVSocketUDP() : CQVSocket("CQVSocketUDP(UDP read)") {}
+CQVSocketUDP::CQVSocketUDP() : CQVSocket("CQVSocketUDP(UDP read)")
+{
+    m_readStep = [this] { return ReadStep(); };
+}
 
 CQVSocketUDP::~CQVSocketUDP()
 {

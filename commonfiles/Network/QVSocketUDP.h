@@ -54,10 +54,8 @@ public:
     size_t GetDatagramCount() const;
     bool WaitForDatagram(uint32_t timeoutMs) const; // false at the time-out and on a stop of the caller
 
-protected:
-    bool ReadStep() override;
-
 private:
+    bool ReadStep();
     bool Configure(const platform::Socket& handle, Mode mode, uint16_t localPort, std::string_view localAddress);
     bool ReceiveFrom();
     void Push(ByteSpan bytes, const platform::Endpoint& sender);

@@ -133,8 +133,9 @@ TEST_F(AppUpdater, HttpsLinkNeedsATrustedCertificate)
     ASSERT_TRUE(test::WaitForListener(static_cast<uint16_t>(std::stoi(port))));
     Download("https://localhost:" + port + "/a", file);
     ASSERT_TRUE(Reaches(State::Failed));
+    updater.StopDownload();
     certificate.Trust();
-    SitOutThePause();
+    ASSERT_TRUE(updater.StartDownload(file));
     Answer("200 OK\r\nContent-Length: 2\r\n\r\nab");
     EXPECT_TRUE(Reaches(State::Finished));
 }
