@@ -6,6 +6,7 @@ namespace Monitor
 CQVMyApp::CQVMyApp(CQVGlobal& registry) : CQVAppService(registry)
 {
     Init("tovumonitor", CQVVersion::Make(5, 5, 3, 0));
+    m_httpServer.AddWrapper(m_httpHandler);
 }
 
 // Whatever fails here, the rest of the service is still worth running.
@@ -16,18 +17,29 @@ bool CQVMyApp::OnStart(const std::string&)
     m_params.LoadSetup(GetSetupPath());
     m_journal.Open(GetDataDirectory());
     m_journal.Add(CQVDateLog::kMonitor, GetAppName() + ' ' + GetVersion().ToString() + " service start");
+    m_observer.Init(GetDataDirectory());
 
     m_registrationPipe.Open(kRegistrationPipe);
+    m_commandPipe.Open(kCommandPipe);
     m_pipeThread.Start();
+    m_manager.Start();
+    if (!m_httpServer.Start(m_params.port))
+        m_journal.Add(CQVDateLog::kMonitor, "impossible to start http server on port " + std::to_string(m_params.port));
+    m_observer.Start();
     return true;
 }
 
 void CQVMyApp::OnStop()
 {
     m_journal.Add(CQVDateLog::kMonitor, GetAppName() + " service stop");
+    m_httpServer.Stop();
+    m_observer.Stop();
+    m_manager.Stop();
     m_pipeThread.Stop();
     m_registrationPipe.Close();
+    m_commandPipe.Close();
     m_registrationPipe.DeleteWatchdogs();
+    m_manager.DeleteApplications();
     m_journal.Close();
 }
 
@@ -35,7 +47,8 @@ bool CQVMyApp::Run()
 {
     const bool order = m_registrationPipe.Serve(m_pipeThread);
     m_registrationPipe.DeleteEndedWatchdogs();
-    return order;
+    const bool command = m_commandPipe.Serve(m_pipeThread);
+    return order || command;
 }
 
 } // namespace Monitor

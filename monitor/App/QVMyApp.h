@@ -3,9 +3,12 @@
 #pragma once
 
 #include "monitor/App/QVAppService.h"
+#include "monitor/App/QVCommandPipe.h"
 #include "monitor/App/QVRegistrationPipe.h"
-#include "monitor/QVDateLog.h"
-#include "monitor/QVParams.h"
+#include "monitor/Applications/QVManager.h"
+#include "monitor/Observer/QVObserver.h"
+#include "monitor/Web/QVHTTPWrapper.h"
+#include "monitor/commonfiles/Network/Protocols/QVHTTPServer.h"
 
 namespace Monitor
 {
@@ -25,7 +28,12 @@ private:
     // Each comes after what it uses.
     CQVParams m_params;
     CQVDateLog m_journal;
-    CQVRegistrationPipe m_registrationPipe{m_journal};
+    CQVObserver m_observer{m_params, m_journal};
+    CQVManager m_manager{m_params, m_journal, m_observer};
+    CQVHTTPWrapper m_httpHandler{*this, m_observer};
+    CQVHTTPServer m_httpServer;
+    CQVRegistrationPipe m_registrationPipe{m_journal, m_manager};
+    CQVCommandPipe m_commandPipe{m_manager, m_observer};
     CQVThread m_pipeThread{"CQVMyApp", [this] { return Run(); }};
 };
 

@@ -1,5 +1,6 @@
 #include "monitor/App/QVRegistrationPipe.h"
 
+#include "monitor/Applications/QVManager.h"
 #include "monitor/commonfiles/System/QVLog.h"
 #include "monitor/commonfiles/Utils/Buffer/QVFieldReader.h"
 
@@ -12,6 +13,14 @@ enum class Order : int32_t
 {
     Register,
     Unregister,
+    StartByHand,
+    StartBySystem,
+    StartByMonitor,
+    StopByHand,
+    StopBySystem,
+    StartFromCloud,
+    StopFromCloud,
+    Reconnect
 };
 
 } // namespace
@@ -28,10 +37,22 @@ bool CQVRegistrationPipe::TakeMessage(TClient& client)
 
     const platform::PipePeer& sender = client.connection->GetPeer();
     const uint32_t user = sender.identity.user;
+    const std::string link = std::to_string(value);
     switch (static_cast<Order>(order))
     {
     case Order::Register: Register(value, sender); break;
     case Order::Unregister: Unregister(value, user); break;
+    case Order::StartByHand: m_manager.StartApplication(link, Origin::StartedByHand, user); break;
+    case Order::StartBySystem: m_manager.StartApplication(link, Origin::StartedBySystem, user); break;
+    case Order::StartByMonitor: m_manager.StartApplication(link, Origin::StartedByMonitor, user); break;
+    case Order::StartFromCloud: m_manager.StartApplication(link, Origin::StartedFromCloud, user); break;
+    case Order::StopByHand: m_manager.StopApplication(link, Origin::StoppedByHand, user); break;
+    case Order::StopBySystem: m_manager.StopApplication(link, Origin::StoppedBySystem, user); break;
+    case Order::StopFromCloud: m_manager.StopApplication(link, Origin::StoppedFromCloud, user); break;
+    case Order::Reconnect:
+        if (CQVApplication* const application = m_manager.FindApplication(link, user))
+            application->Reconnect();
+        break;
     }
     return true;
 }

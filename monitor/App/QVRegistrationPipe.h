@@ -1,5 +1,6 @@
-// The pipe of 8-byte orders, on which programs register and unregister their heartbeat. It owns the watchdogs.
-// The application object owns it, and only its pipe thread calls it while the service runs.
+// The pipe of 8-byte orders, on which programs register and unregister their heartbeat, and start and stop managed applications
+// by number. It owns the watchdogs. The application object owns it,
+// and only its pipe thread calls it while the service runs.
 #pragma once
 
 #include "monitor/App/QVPipeServer.h"
@@ -8,10 +9,12 @@
 namespace Monitor
 {
 
+class CQVManager;
+
 class CQVRegistrationPipe : public CQVPipeServer
 {
 public:
-    explicit CQVRegistrationPipe(CQVDateLog& journal) : m_journal(journal) {}
+    CQVRegistrationPipe(CQVDateLog& journal, CQVManager& manager) : m_journal(journal), m_manager(manager) {}
 
     void DeleteEndedWatchdogs();
     void DeleteWatchdogs() { m_watchdogs.clear(); }
@@ -22,6 +25,7 @@ private:
     void Unregister(uint32_t id, uint32_t user);
 
     CQVDateLog& m_journal;
+    CQVManager& m_manager;
     CQVList<CQVWatchdog> m_watchdogs;
 };
 

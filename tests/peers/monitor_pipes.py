@@ -1,5 +1,6 @@
 """The client's side of the monitor's pipes, as docs/monitor-protocols.md describes them."""
 
+import hashlib
 import os
 import socket
 import struct
@@ -53,3 +54,18 @@ def open_heartbeat(number, command_line, pid=None, session=None):
     ids = struct.pack("<II", os.getpid() if pid is None else pid, os.getuid() if session is None else session)
     pipe.sendall(ids + text(command_line))
     return pipe
+
+
+def descriptor(path, name="Viewer", pid=None, session=None, version=0x05050003, monitor=1):
+    ids = (os.getpid() if pid is None else pid, os.getuid() if session is None else session)
+    head = struct.pack("<iIIIi", 0, *ids, 0xFFFFFFFE, 3) + text(name) + struct.pack("<I", version)
+    return head + text("x64") + text(path) + text("unused") + struct.pack("<i", monitor)
+
+
+def send_command(command, path, run_dir=None, **fields):
+    leave_message("tovumonitor", text(command) + text(descriptor(path, **fields)), run_dir)
+
+
+def link_name(path):
+    """The pipe of an application that has sent "load"."""
+    return "manager-" + hashlib.md5(os.fsencode(os.path.dirname(path) + "/")).hexdigest()

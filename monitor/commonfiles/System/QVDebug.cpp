@@ -3,6 +3,7 @@
 #include "monitor/commonfiles/System/QVGlobal.h"
 #include "monitor/commonfiles/Text/QVText.h"
 #include "monitor/commonfiles/Utils/Buffer/QVBuffer.h"
+#include "platform/Threads.h"
 
 #include <array>
 
@@ -74,7 +75,7 @@ bool CQVDebug::Log(const TLogSite& site, LogLevel level, const char* format, va_
     {
         TDebug entry{site.location.file_name(),
                      site.location.line(),
-                     GetCurrentThreadId(),
+                     platform::CurrentThreadId(),
                      GetSystemFileTime(),
                      level,
                      site.category ? site.category : "",

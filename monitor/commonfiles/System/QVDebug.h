@@ -23,7 +23,7 @@ public:
     {
         std::string file;
         unsigned line = 0;
-        int threadId = 0;
+        uint32_t threadId = 0;
         FileTime time = 0;
         LogLevel level = LogLevel::Error;
         std::string category;

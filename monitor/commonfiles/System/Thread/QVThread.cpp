@@ -3,11 +3,10 @@
 #include "monitor/commonfiles/System/QVApp.h"
 #include "monitor/commonfiles/System/QVGlobal.h"
 #include "monitor/commonfiles/System/QVLog.h"
+#include "platform/Threads.h"
 
 #include <algorithm>
-#include <pthread.h>
 #include <system_error>
-#include <unistd.h>
 
 namespace Monitor
 {
@@ -15,13 +14,7 @@ namespace
 {
 constexpr int kDefaultSleepMs = 10;
 constexpr int64_t kDeadlockMs = 300'000;
-constexpr size_t kLongestSystemName = 15;
 } // namespace
-
-int GetCurrentThreadId()
-{
-    return gettid();
-}
 
 CQVThread::CQVThread(std::string_view name, Step step) : m_step(std::move(step))
 {
@@ -96,8 +89,8 @@ void CQVThread::WakeAt(const CQVTimeout& timeout)
 
 void CQVThread::ThreadMain()
 {
-    m_id = GetCurrentThreadId();
-    pthread_setname_np(pthread_self(), GetName().substr(0, kLongestSystemName).c_str());
+    m_id = platform::CurrentThreadId();
+    platform::NameCurrentThread(GetName());
     CQVExceptionHandler::SetThreadHandlers();
     CQVGlobal* const registry = CQVGlobal::Get();
     if (registry)

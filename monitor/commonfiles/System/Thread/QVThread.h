@@ -60,6 +60,4 @@ private:
     std::optional<int> m_sleepMs;
 };
 
-int GetCurrentThreadId();
-
 } // namespace Monitor

@@ -1,0 +1,62 @@
+#include "monitor/commonfiles/Network/Protocols/QVHTTPServer.h"
+
+#include "monitor/commonfiles/System/QVLog.h"
+
+namespace Monitor
+{
+
+bool CQVHTTPServer::Start(uint16_t port)
+{
+    LogInfo("http.server", "start on port %d", port);
+    if (Listen(port) && m_thread.Start())
+        return true;
+    LogInfo("http.server", "failed start on port %d", port);
+    return false;
+}
+
+void CQVHTTPServer::Stop()
+{
+    if (!IsOpen())
+        return;
+    LogInfo("http.server", "stop");
+    LogDebug("http.server", "stop 1");
+    m_thread.Stop();
+    LogDebug("http.server", "stop 2");
+    DropConnections(0);
+    LogDebug("http.server", "stop 3");
+    Close();
+    LogDebug("http.server", "stop 4");
+}
+
+std::shared_ptr<CQVTCPSocket> CQVHTTPServer::CreateSocket(const TPeerAddress& peer)
+{
+    LogInfo("http.server", "connection from %s", peer.address.c_str());
+    return std::make_shared<CQVHTTPSocket>(*this);
+}
+
+bool CQVHTTPServer::Run()
+{
+    const bool accepted = Accept() != nullptr;
+    if (!accepted && errno == EAGAIN) // after any other failure the listener stays readable, and a pause is better
+        m_thread.WakeOn(GetDescriptor());
+    DropConnections(kMostConnections);
+    return accepted;
+}
+
+// Those that have finished, and the oldest of the others. Their traffic is added to the server's on the way.
+void CQVHTTPServer::DropConnections(size_t keptAtMost)
+{
+    size_t kept = 0;
+    for (auto next = m_accepted.end(); next != m_accepted.begin();)
+    {
+        auto& connection = static_cast<CQVHTTPSocket&>(**--next);
+        const bool dropped = connection.IsFinished() || ++kept > keptAtMost;
+        if (dropped)
+            connection.Stop();
+        m_bandwidth.Add(connection.GetBandwidth().TakePeriod());
+        if (dropped)
+            next = m_accepted.erase(next);
+    }
+}
+
+} // namespace Monitor

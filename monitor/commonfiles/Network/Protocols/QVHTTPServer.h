@@ -1,0 +1,43 @@
+// A small HTTP/1.1 server that knows no URL: its handlers give requests their meaning. One thread accepts connections and alone
+// touches their list; each connection has a thread of its own. Handlers and certificate are set before Start, so there is no
+// lock.
+#pragma once
+
+#include "monitor/commonfiles/Network/Protocols/QVHTTPSocket.h"
+
+namespace Monitor
+{
+
+class CQVHTTPServer : public CQVTCPServer
+{
+public:
+    // Beyond this the oldest connection is dropped, so that idle clients cannot use up the descriptors that the watchdogs need.
+    static constexpr size_t kMostConnections = 64;
+
+    ~CQVHTTPServer() override { Stop(); }
+    const char* GetClassName() const override { return "CQVHTTPServer"; }
+
+    void AddWrapper(IHTTPWrapper& handler) { m_handlers.push_back(&handler); } // it must outlive Stop
+    void UseTLS(std::string_view pem) { m_certificate = pem; }                 // the certificate and its key
+
+    [[nodiscard]] bool Start(uint16_t port);
+    void Stop();
+
+    // For the connections.
+    const CQVVector<IHTTPWrapper*>& GetWrappers() const { return m_handlers; }
+    const std::string& GetCertificate() const { return m_certificate; }
+    void OnConnectionFinished() const { m_thread.Wake(); }
+
+protected:
+    std::shared_ptr<CQVTCPSocket> CreateSocket(const TPeerAddress& peer) override; // always a CQVHTTPSocket
+
+private:
+    bool Run();
+    void DropConnections(size_t keptAtMost);
+
+    CQVVector<IHTTPWrapper*> m_handlers;
+    std::string m_certificate;
+    CQVThread m_thread{"CQVHTTPServer", [this] { return Run(); }};
+};
+
+} // namespace Monitor

@@ -1,0 +1,102 @@
+// One connection of the HTTP server. Its own thread reads one request after the other, offers each to the server's handlers, and
+// alone uses the socket. The server owns it, unless a handler takes it over.
+#pragma once
+
+#include "monitor/commonfiles/Network/QVSSLSocket.h"
+#include "monitor/commonfiles/System/Thread/QVThread.h"
+
+namespace Monitor
+{
+
+class CQVHTTPServer;
+class CQVHTTPSocket;
+
+enum class HTTPMethod
+{
+    Options,
+    Get,
+    Head,
+    Post,
+    Put,
+    Delete,
+    Connect
+};
+
+struct THTTPRequest
+{
+    HTTPMethod method = HTTPMethod::Get;
+    std::string target; // not decoded, query included
+    std::string header; // from the blank before the protocol's version to the empty line
+    std::string content;
+};
+
+enum class HTTPAnswer
+{
+    NotMine,
+    Close,
+    KeepAlive,
+    Continue,  // CQVHTTPSocket::OnContinue is called from now on
+    HandedOver // the handler has kept the connection (shared_from_this); it stays open and its thread ends
+};
+
+class IHTTPWrapper
+{
+public:
+    virtual ~IHTTPWrapper() = default;
+
+    // Runs on the connection's thread, so several calls may run at once.
+    virtual HTTPAnswer OnRequest(CQVHTTPSocket& connection, const THTTPRequest& request) = 0;
+};
+
+const char* GetMIMEType(std::string_view fileName);
+
+class CQVHTTPSocket : public CQVSSLSocket, public std::enable_shared_from_this<CQVHTTPSocket>
+{
+public:
+    explicit CQVHTTPSocket(CQVHTTPServer& server) : m_server(server) {}
+    const char* GetClassName() const override { return "CQVHTTPSocket"; }
+
+    // For the server.
+    bool Attach(platform::Socket socket, const TPeerAddress& peer) override; // starts the thread
+    bool IsFinished() const { return m_finished; }
+    void Stop() { m_thread.Stop(); } // breaks off a send to a client that does not read
+
+    // For the handlers. `lines` are whole header lines, each with its CR LF. The last three answer 200.
+    std::string GetStatusHeader(int code) const;
+    bool SendHeader(int code, const std::string& lines = {});
+    bool SendText(const std::string& contentType, std::string_view content, const std::string& lines = {});
+    bool SendBuffer(const std::string& contentType, const CQVBuffer& content, const std::string& lines = {});
+    bool SendJSON(std::string_view text, const std::string& lines = {}) { return SendText("application/json", text, lines); }
+
+protected:
+    virtual bool HasContent(const THTTPRequest& request) const;
+    virtual HTTPAnswer OnRequest(const THTTPRequest& request);
+    virtual bool OnContinue() { return false; } // true to be called again at once
+
+private:
+    enum class State
+    {
+        Negotiating,
+        ReadingHeader,
+        ReadingContent,
+        Continuing,
+        Closing,
+        Detached
+    };
+
+    bool Run();
+    bool Advance();
+    bool ReadHeader();
+    bool ReadContent();
+    void Answer();
+    bool AwaitMore();
+    bool SendResponse(const std::string& head, std::string_view content);
+
+    CQVHTTPServer& m_server;
+    State m_state = State::ReadingHeader;
+    THTTPRequest m_request;
+    std::atomic<bool> m_finished = false;
+    CQVThread m_thread{"CQVHTTPSocket", [this] { return Run(); }};
+};
+
+} // namespace Monitor

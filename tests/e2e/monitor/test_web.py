@@ -1,0 +1,127 @@
+"""The HTTP interface, against curl and raw sockets."""
+
+import datetime
+import re
+import socket
+import subprocess
+from pathlib import Path
+
+import pytest
+from harness import PATIENCE, wait_until
+
+
+def curl(monitor, target, *options):
+    command = ["curl", "-si", "--noproxy", "*", "--path-as-is", *options, f"http://127.0.0.1:{monitor.port}{target}"]
+    return subprocess.run(command, capture_output=True).stdout.decode()
+
+
+def open_client(monitor):
+    return socket.create_connection(("127.0.0.1", monitor.port), PATIENCE)
+
+
+def read_all(client):
+    try:
+        return client.makefile("rb").read()
+    except ConnectionResetError:
+        return b""
+
+
+def test_machine_document_agrees_with_the_system(monitor):
+    cards = sorted(card.parent.name for card in Path("/sys/class/net").glob("*/device"))
+    sampled = lambda shown: shown if shown["memory"] and [card["name"] for card in shown["network"]] == cards else None
+    shown = wait_until(lambda: sampled(monitor.get_json("/main.json?x")["monitor"]), "the samples")
+    assert (shown["name"], shown["version"]) == ("tovumonitor", "5.5.3.0") and 0 <= shown["cpu"] <= 100
+    assert all(0 < percent <= 100 for percent in shown["memory"].values()) and len(shown["memory"]) == 3
+
+    def agrees_with_free():
+        total, *_, available = map(int, subprocess.check_output(["free", "-b"], text=True).splitlines()[1].split()[1:])
+        return abs(monitor.get_json("/main.json")["monitor"]["memory"]["physical"] - 100 * (total - available) / total) < 3
+
+    wait_until(agrees_with_free, "the memory figure to agree with free")
+    assert monitor.get_json("/application.json?processid=1") == {}
+    assert monitor.get_json("/application.json") == {"application": []}
+
+
+def test_index_links_work_and_origin_is_echoed(monitor):
+    index = curl(monitor, "/", "-H", "Origin: http://elsewhere", "-u", "me:secret")
+    head = r"HTTP/1.1 200 OK\r\nServer: tovumonitor\r\nDate: \w{3}, \d+ \w{3} \d{4} [\d:]{8} GMT\r\n"
+    assert re.match(head + "Access-Control-Allow-Origin: http://elsewhere\r\nContent-Type: text/html\r\n", index)
+    assert [curl(monitor, link)[:12] for link in re.findall('href="(.*?)"', index)] == ["HTTP/1.1 200"] * 3
+    assert curl(monitor, "/main.json", "-X", "DELETE") == ""
+
+    monitor.stop()
+    trace = next((monitor.data_dir / "debug").glob("debug tovumonitor V5.5.3.0 * n0.htm")).read_text()
+    assert "Authorization: ***" in trace and "bWU6c2VjcmV0" not in trace and trace.endswith("</table></body></html>")
+
+
+def test_journal_pages_link_to_their_neighbours(idle_monitor):
+    # A zone in which it is about noon, so that the day cannot change under the test.
+    hours = 12 - datetime.datetime.utcnow().hour
+    idle_monitor.environment["TZ"] = f"NOON{-hours:+d}"
+    monitor = idle_monitor.start()
+    day = lambda back: monitor.data_dir / f"{datetime.datetime.utcnow() + datetime.timedelta(-back, hours=hours):%F}.html"
+    day(3).write_text("<html><body><table><tr>old</tr></table></body></html>")
+    day(4).symlink_to("/etc/passwd")
+
+    today = monitor.get("/log").decode()
+    assert today.count('<a href="/log?days=-3">Prev</a>') == 2 and "Next" not in today
+    assert "service start</td></tr>\r\n</table><br/>" in today
+    links = '<center>\r\n<a href="/log?days=-4">Prev</a>\r\n<a href="/log?days=0\r\n">Next</a>\r\n</center>\r\n'
+    body = f"{links}<br/>\r\n<table><tr>old</tr></table><br/>\r\n{links}"
+    assert monitor.get("/log?days=-3").decode() == f"<!DOCTYPE html>\r\n<html>\r\n<body>\r\n{body}</body>\r\n</html>\r\n"
+    for days in (-1, -4, 1, 2**31, -(2**31)):
+        assert curl(monitor, f"/log?days={days}").startswith("HTTP/1.1 404 Not Found")
+
+
+def test_nothing_outside_the_web_folder_is_served(monitor):
+    www = monitor.program_dir / "www"
+    (www / "deep").mkdir()
+    (www / "deep" / "photo.jpeg").write_text("picture")
+    (www / ".hidden").write_text("hidden")
+    (www / "settings.txt").symlink_to("../config.ini")
+    (www / "up").symlink_to("..")
+    assert curl(monitor, "/photo.jpeg").endswith("Content-Type: image/jpg\r\nContent-Length: 7\r\n\r\npicture")
+    escapes = ["/../config.ini", "/deep/../../config.ini", "/..\\config.ini", "/%2e%2e/config.ini", "//etc/passwd"]
+    for target in [*escapes, "/settings.txt", "/up/config.ini", "/config.ini", "/.hidden", "/deep/"]:
+        assert curl(monitor, target).startswith("HTTP/1.1 404"), target
+
+
+@pytest.mark.parametrize(
+    "pieces, answered",
+    [
+        ([b"GET /main.js", b"on HTTP/1.0\r\nHost: x\r", b"\n\r\n"], True),
+        ([b"GET / HTTP/1.1\n\n"], True),
+        ([b"get / HTTP/1.1\r\n\r\n"], False),
+        ([b"GET /\r\n\r\n"], False),
+        ([b"GET / HTTP/1.1\r\nHost"], False),
+    ],
+)
+def test_client_that_half_closes(monitor, pieces, answered):
+    with open_client(monitor) as client:
+        for piece in pieces:
+            monitor.get("/")  # time for the server to read each piece by itself
+            client.sendall(piece)
+        client.shutdown(socket.SHUT_WR)
+        assert read_all(client)[:15] == (b"HTTP/1.1 200 OK" if answered else b"")
+
+
+def test_rude_clients_neither_starve_the_service_nor_hang_its_stop(monitor):
+    with open_client(monitor) as client:
+        client.sendall(b"GET / HTTP/1.1\r\nX: ".ljust(65536, b"x"))
+        assert read_all(client) == b""
+
+    idle = [open_client(monitor) for _ in range(70)]
+    assert read_all(idle[0]) == b"" and monitor.get("/")
+
+    (monitor.program_dir / "www" / "big").write_bytes(bytes(30 << 20))
+    with open_client(monitor) as client:
+        client.sendall(b"GET /big HTTP/1.1\r\n\r\n")
+        assert client.recv(4) == b"HTTP"
+        monitor.process.terminate()
+        monitor.process.wait(PATIENCE / 2)  # sooner than the send would give up by itself
+
+
+def test_service_runs_on_without_its_port(idle_monitor):
+    with socket.create_server(("", idle_monitor.port)):
+        monitor = idle_monitor.start()
+    assert monitor.journal() == ["tovumonitor 5.5.3.0 service start", f"impossible to start http server on port {monitor.port}"]

@@ -1,0 +1,148 @@
+#include "monitor/MonitorTest.h"
+#include "monitor/commonfiles/Network/Protocols/QVHTTPClient.h"
+#include "monitor/commonfiles/Network/Protocols/QVHTTPServer.h"
+#include "monitor/commonfiles/Network/Protocols/QVNTPClient.h"
+
+#include <future>
+
+namespace Monitor
+{
+namespace
+{
+
+// Sends each POST's content back; takes over a connection that asks for "/mine".
+class MonitorHTTP : public Test, public IHTTPWrapper
+{
+protected:
+    void Start(const std::string& certificate = {})
+    {
+        server.AddWrapper(*this);
+        server.UseTLS(certificate);
+        ASSERT_TRUE(server.Start(port));
+    }
+
+    HTTPAnswer OnRequest(CQVHTTPSocket& connection, const THTTPRequest& request) override
+    {
+        if (request.target == "/mine")
+        {
+            taken.set_value(connection.shared_from_this());
+            return HTTPAnswer::HandedOver;
+        }
+        if (request.target == "/secret")
+            connection.SendHeader(401);
+        else if (request.method == HTTPMethod::Post)
+            connection.SendText("text/plain", '<' + request.content + '>');
+        else
+            return HTTPAnswer::NotMine;
+        return HTTPAnswer::KeepAlive;
+    }
+
+    std::string ReadUntil(std::string_view end)
+    {
+        CQVBuffer bytes;
+        EXPECT_TRUE(test::WaitUntil([&] { return client.GetSocket().Peek().ends_with(end); })) << end;
+        client.GetSocket().ReceiveAvailable(bytes);
+        return bytes.ToString();
+    }
+
+    const uint16_t port = test::FreePort();
+    const test::TempDir folder;
+    std::promise<std::shared_ptr<CQVHTTPSocket>> taken;
+    CQVHTTPServer server;
+    CQVHTTPClient client;
+};
+
+TEST_F(MonitorHTTP, OneConnectionCarriesEveryKindOfContent)
+{
+    Start();
+    ASSERT_TRUE(client.Connect("127.0.0.1", port));
+    client.SendText("POST / HTTP/1.1\r\ncontent-length: 2\r\n\r\nabPOST / HTTP/1.1\r\nContent-Length: 0\r\n\r\n");
+    EXPECT_THAT(ReadUntil("<>"), HasSubstr("Content-Length: 4\r\n\r\n<ab>HTTP/1.1 200 OK"));
+    client.SendText("POST / HTTP/1.1\r\nTransfer-Encoding: chunked\r\n\r\n5;x\r\n\r\n0\r\n\r\n0\r\n\r\n");
+    ReadUntil("<5;x\r\n\r\n0\r\n\r\n0\r\n\r\n>");
+    client.SendText("POST / HTTP/1.1\r\nContent-Type: Application/X-RTSP-Tunnelled\r\nContent-Length: 9\r\n\r\n");
+    ReadUntil("<>");
+    client.SendText("GET /secret HTTP/1.1\r\n\r\n");
+    EXPECT_THAT(ReadUntil("\r\n\r\n"),
+                ContainsRegex("401 Unauthorized.*Digest realm=\"\", nonce=\"[a-zA-Z0-9]{24}\"\r\nContent-Length: 0"));
+    client.SendText("OPTIONS * HTTP/1.1\r\nOrigin: here\r\n\r\n");
+    EXPECT_THAT(ReadUntil("\r\n\r\n"), HasSubstr("Allow-Origin: here\r\nAccess-Control-Request-Method: *\r\n"));
+    EXPECT_TRUE(test::WaitUntil([&] { return client.GetSocket().Peek().empty() && client.GetSocket().IsClosedByPeer(); }));
+
+    server.Stop();
+    EXPECT_EQ(server.GetBandwidth().GetTotal().received, client.GetSocket().GetBandwidth().GetTotal().sent);
+    EXPECT_EQ(server.GetBandwidth().GetTotal().sent, client.GetSocket().GetBandwidth().GetTotal().received);
+}
+
+TEST_F(MonitorHTTP, ConnectionThatIsHandedOverOutlivesTheServer)
+{
+    Start();
+    ASSERT_TRUE(client.Connect("127.0.0.1", port));
+    client.SendText("GET /mine HTTP/1.1\r\n\r\n");
+    const auto connection = taken.get_future().get();
+    server.Stop();
+    EXPECT_TRUE(connection->Send("still here"));
+    ReadUntil("still here");
+}
+
+TEST_F(MonitorHTTP, CurlSpeaksTLSToTheServer)
+{
+    const std::string certificate = MakeCertificate();
+    test::WriteFile(folder.Path("ca.pem"), certificate);
+    Start(certificate);
+    const std::string big(100'000, 'x');
+    const auto result = test::RunProgram({"curl", "-sS", "--noproxy", "*", "--cacert", folder.Path("ca.pem"), "--data-binary",
+                                          big, "https://localhost:" + std::to_string(port)});
+    EXPECT_TRUE(result.output == '<' + big + '>') << result.errors;
+}
+
+TEST_F(MonitorHTTP, ClientGoesThroughARealProxy)
+{
+    const std::string certificate = MakeCertificate();
+    test::WriteFile(folder.Path("ca.pem"), certificate);
+    Start(certificate);
+    const uint16_t proxyPort = test::FreePort();
+    test::WriteFile(folder.Path("proxy.conf"),
+                    "Listen 127.0.0.1\nPort " + std::to_string(proxyPort) + "\nConnectPort " + std::to_string(port) + '\n');
+    test::Child proxy({"tinyproxy", "-d", "-c", folder.Path("proxy.conf")});
+    ASSERT_TRUE(test::WaitForListener(proxyPort));
+
+    client.UseProxy({"127.0.0.1", proxyPort});
+    client.UseTLS(folder.Path("ca.pem"));
+    EXPECT_FALSE(client.Connect("localhost", port + 1)) << "the proxy refuses this port";
+    EXPECT_FALSE(client.Connect("127.0.0.1", port)) << "the certificate does not name it";
+    ASSERT_TRUE(client.Connect("localhost", port));
+    EXPECT_TRUE(client.SendPost("/put", "text/plain", 2) && client.SendText("hi"));
+    std::optional<std::string> head;
+    ASSERT_TRUE(test::WaitUntil([&] { return (head = client.ReadHeader()).has_value(); }));
+    EXPECT_EQ(CQVHTTPClient::GetStatusCode(*head), 200);
+    EXPECT_EQ(ReadUntil(">"), "<hi>");
+}
+
+TEST(MonitorHTTPClient, AuthorizationFollowsRFC2617)
+{
+    CQVHTTPClient client;
+    client.SetCredentials({CQVHTTPClient::Scheme::Basic, "Aladdin", "open sesame"});
+    EXPECT_EQ(client.GetAuthorization("GET", "/"), "Authorization: Basic QWxhZGRpbjpvcGVuIHNlc2FtZQ==\r\n");
+    client.SetCredentials({CQVHTTPClient::Scheme::Digest, "Mufasa", "Circle Of Life"});
+    EXPECT_EQ(client.GetAuthorization("GET", "/"), "");
+
+    client.SetCredentials({CQVHTTPClient::Scheme::Digest, "Mufasa", "Circle Of Life", "testrealm@host.com",
+                           "dcd98b7102dd2f0e8b11d0f600bfb0c093", "MD5", "auth", "0a4f113b"});
+    EXPECT_THAT(client.GetAuthorization("GET", "/dir/index.html"),
+                EndsWith("uri=\"/dir/index.html\", algorithm=MD5, qop=\"auth\", nc=00000001, cnonce=\"0a4f113b\", "
+                         "response=\"6629fae49393a05397450978507c4ef1\"\r\n"));
+    EXPECT_THAT(client.GetAuthorization("GET", "/"), HasSubstr("nc=00000002"));
+}
+
+TEST(MonitorNTP, TimesSurviveTheWrapOf2036)
+{
+    constexpr FileTime kWrap = (9'435'484'800 + (uint64_t{1} << 32)) * kFileTimeSecond;
+    for (const FileTime time :
+         {FileTime{0}, kWrap - kFileTimeSecond / 2, kWrap + kFileTimeSecond / 4, kWrap + 9000 * kFileTimeDay})
+        EXPECT_EQ(NTPToFileTime(FileTimeToNTP(time)), time);
+    EXPECT_EQ(FileTimeToNTP(kWrap + kFileTimeSecond * 3 / 2), 0x1'8000'0000u);
+}
+
+} // namespace
+} // namespace Monitor

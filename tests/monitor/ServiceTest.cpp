@@ -1,0 +1,111 @@
+#include "monitor/Applications/QVMessages.h"
+#include "monitor/MonitorTest.h"
+#include "monitor/QVParams.h"
+#include "monitor/Watchdog/QVWatchdog.h"
+#include "platform/Environment.h"
+
+#include <filesystem>
+
+namespace Monitor
+{
+
+TEST(MonitorParams, MissingFileIsWrittenAndAnUnreadableOneIsLeftAlone)
+{
+    const test::TempDir folder;
+    const std::string path = folder.Path("config.ini");
+    EXPECT_FALSE(CQVParams().Load(path));
+    const std::string written = test::ReadFile(path);
+    EXPECT_THAT(written, StartsWith("[config]\r\nport=8008\r\n[ntp]\r\nenabled=1\r\naddress=pool.ntp.org\r\nport=123\r\n"));
+    EXPECT_THAT(written, HasSubstr("time-keep-alert=2592000\r\n"));
+    EXPECT_EQ(std::ranges::count(written, '='), 25);
+
+    constexpr uintmax_t kTooBigToRead = uintmax_t{1} << 31; // permissions would not stop root
+    std::filesystem::resize_file(path, kTooBigToRead);
+    EXPECT_FALSE(CQVParams().Load(path));
+    EXPECT_EQ(std::filesystem::file_size(path), kTooBigToRead);
+}
+
+TEST(MonitorParams, ValuesNeverWrap)
+{
+    const test::TempDir folder;
+    test::WriteFile(folder.Path("config.ini"), "[config]\n; comment\nport=70000\n[ntp]\nport=1123x\nperiod=-1\n"
+                                               "[parameters]\ntime-watchdog=5000000\nthreshold-low-temp-down=-5\ncpu-t2=7\n");
+    CQVParams params;
+    ASSERT_TRUE(params.Load(folder.Path("config.ini")));
+    EXPECT_THAT((std::array<int64_t, 6>{params.port, params.ntpPort, params.ntpPeriod, params.timeWatchdog,
+                                        params.thresholdLowTempDown, params.cpu.t2}),
+                ElementsAre(8008, 1123, 86'400'000, 5'000'000'000, -5, 7000));
+}
+
+TEST(MonitorJournal, DaysEndWithAFooterAndOldOnesGo)
+{
+    platform::TestClock clock(platform::TestClock::Mode::Frozen);
+    clock.SetWallTimeMs(platform::FromLocal({2024, 7, 31, 12}));
+    const test::TempDir folder;
+    for (const char* name : {"2023-01-05.html", "2024-07-01.html", "2024-07-02.html", "2024-07-03.html", "2000-notes.html"})
+        test::WriteFile(folder.Path(name), "old");
+    const auto files = [&] {
+        std::vector<std::string> names;
+        for (const auto& entry : CQVFindFile(folder.Path()))
+            names.push_back(entry.name.Bytes());
+        return names;
+    };
+
+    CQVDateLog journal;
+    journal.Open(folder.Path());
+    EXPECT_THAT(files(), ElementsAre("2000-notes.html", "2024-07-02.html", "2024-07-03.html", "2024-07-31.html"));
+    journal.Add(0, "first");
+    journal.Close();
+    journal.Add(0, "closed");
+    journal.Open(folder.Path());
+    journal.Add(42, "a<b>&");
+    clock.Advance(24h);
+    journal.Add(0, "next day");
+
+    EXPECT_THAT(files(), ElementsAre("2000-notes.html", "2024-07-03.html", "2024-07-31.html", "2024-08-01.html"));
+    EXPECT_THAT(test::ReadFile(folder.Path("2024-07-31.html")),
+                EndsWith("<th>Log</th></tr>\r\n<tr><td>31/07/2024 12:00:00.000</td><td>0</td><td>first</td></tr>\r\n"
+                         "<tr><td>31/07/2024 12:00:00.000</td><td>42</td><td>a&lt;b&gt;&amp;</td></tr>\r\n"
+                         "</table>\r\n</body>\r\n</html>\r\n"));
+    EXPECT_THAT(test::ReadFile(folder.Path("2024-08-01.html")), AllOf(StartsWith("<!DOCTYPE html>\r\n"), HasSubstr("next day")));
+}
+
+TEST(MonitorMessages, CountsAndLengthsAreNotTrusted)
+{
+    EXPECT_THAT(ReadStreams("\xFF\xFF\xFF\x7F"s, 2), IsEmpty());
+    EXPECT_THAT(ReadStores("\xFF\xFF\xFF\xFF"s + std::string(200, '\0'), 5), IsEmpty());
+    EXPECT_THAT(ReadDisks("\xFF\xFF\xFF\x7F\1\0\0\0/\5\0\0\0\0\0\0\0\6"s, 3),
+                ElementsAre(AllOf(Field(&TAppDisk::path, "/"), Field(&TAppDisk::size, 5), Field(&TAppDisk::usage, 0))));
+
+    const TApp app = ReadIdentification("\0\0\0\0\7\0\0\0\3\0\0\0\xFC\xFF\xFF\xFFname...."s, {.name = "known"});
+    EXPECT_EQ(std::tuple(app.id, app.name, app.version.value), std::tuple(7u, "known"s, 0u));
+    EXPECT_EQ(ReadDescriptor("\1\0\0\0\7\0\0\0"s).processid, 0u);
+    EXPECT_FALSE(IsGoodPing("\0\0\0"s));
+}
+
+TEST(MonitorWatchdog, EndsWhenItsProgramNeverComes)
+{
+    platform::TestClock clock(platform::TestClock::Mode::Frozen);
+    TestJournal journal;
+    CQVWatchdog watchdog(journal, 7, {platform::GetProcessId(), {platform::GetUserId()}});
+    ASSERT_TRUE(watchdog.Start());
+    EXPECT_FALSE(watchdog.HasEnded());
+    clock.Advance(30s);
+    EXPECT_TRUE(test::WaitUntil([&] { return watchdog.HasEnded(); }));
+}
+
+// The peer has exited, and its id now belongs to another user's process.
+TEST(MonitorProcess, IdOfAnotherUsersProcessGivesNoPowerOverIt)
+{
+    TestJournal journal;
+    test::Child victim({"sleep", "600"});
+    const CQVProcess process({static_cast<uint32_t>(victim.Id()), {platform::GetUserId() + 1}});
+    EXPECT_FALSE(process.TerminateProcessById(journal));
+    EXPECT_FALSE(process.WaitProcessEnd(journal, false));
+    EXPECT_FALSE(process.StartProcessInSession(journal, "/bin/true"));
+    EXPECT_TRUE(victim.IsRunning());
+    EXPECT_THAT(journal.Text(),
+                AllOf(HasSubstr("impossible to terminate process : error 1<"), HasSubstr("impossible to query user token")));
+}
+
+} // namespace Monitor
