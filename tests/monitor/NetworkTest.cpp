@@ -14,6 +14,8 @@ namespace
 class MonitorHTTP : public Test, public IHTTPWrapper
 {
 protected:
+    void TearDown() override { server.Stop(); }
+
     void Start(const std::string& certificate = {})
     {
         server.AddWrapper(*this);
