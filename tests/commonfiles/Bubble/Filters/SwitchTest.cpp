@@ -1,0 +1,154 @@
+#include "Bubble/Filters/QVBubbleFilterSwitch.h"
+#include "System/QVTime.h"
+#include "support/Bubbles/Bubbles.h"
+#include "support/LogCapture.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+
+// Frame n has the time 100 n ms.
+class Switch : public testing::Test
+{
+protected:
+    Switch()
+    {
+        m_switch.SetInput(0, m_input);
+        m_switch.GetOutput(0)->SetMaxAge(0);
+    }
+
+    static uint64_t TimeOf(int frame) { return test::kClipStart + MillisecondsToFileTime(100 * frame); }
+
+    void FeedUpTo(int last)
+    {
+        for (; m_next <= last; ++m_next)
+        {
+            CQVBubble bubble = test::NumberedBubble(m_next, m_next % m_keyInterval == 0);
+            bubble.SetTimes(TimeOf(m_next), 0);
+            m_input->Add(bubble);
+        }
+        EXPECT_TRUE(m_switch.ThreadStep());
+        EXPECT_FALSE(m_switch.ThreadStep());
+    }
+
+    // Such as "20-44 60-60".
+    std::string Recorded() const
+    {
+        const std::vector<CQVBubble> bubbles = test::ReadAll(*m_switch.GetOutput(0));
+        std::string runs;
+        for (size_t index = 0; index < bubbles.size(); ++index)
+        {
+            const int64_t number = bubbles[index].GetTimestamp();
+            if (index == 0 || bubbles[index - 1].GetTimestamp() != number - 1)
+                runs += (index ? " " : "") + std::to_string(number) + "-";
+            if (index + 1 == bubbles.size() || bubbles[index + 1].GetTimestamp() != number + 1)
+                runs += std::to_string(number);
+        }
+        return runs;
+    }
+
+    const DistributorPtr m_input = std::make_shared<CQVBubbleDistributor>(0, 0);
+    CQVBubbleFilterSwitch m_switch;
+    int m_keyInterval = 20;
+    int m_next = 0;
+};
+
+TEST_F(Switch, TheGateClosesAtOnceAndOpensOnAKeyFrame)
+{
+    FeedUpTo(4);
+    m_switch.SetEnabled(false);
+    FeedUpTo(25);
+    m_switch.SetEnabled(true);
+    FeedUpTo(45);
+    EXPECT_EQ(Recorded(), "0-4 40-45");
+}
+
+TEST_F(Switch, RecordsFromTheKeyFrameBeforeThePreWindowToTheEndOfThePostWindow)
+{
+    m_switch.Configure(SwitchMode::Event, 1000, 2000);
+    m_switch.Configure(SwitchMode::Event, 0, 0); // the windows never shrink
+    FeedUpTo(68);
+    m_switch.Trigger(TimeOf(69), true, 1, 1); // newer than anything held
+    FeedUpTo(150);
+    EXPECT_EQ(Recorded(), "");
+
+    m_switch.Trigger(TimeOf(147), true, 1, 1);
+    FeedUpTo(300);
+    EXPECT_EQ(Recorded(), "120-166");
+}
+
+TEST_F(Switch, CountsMarkNeighboursButNeverTheOldest)
+{
+    m_keyInterval = 1;
+    m_switch.Configure(SwitchMode::Event, 0, 0);
+    FeedUpTo(4);
+    m_switch.Trigger(TimeOf(3), false, 5, 3);
+    FeedUpTo(50);
+    EXPECT_EQ(Recorded(), "1-6");
+}
+
+TEST_F(Switch, FlushLetsOutWhatIsMarkedAndResetDropsIt)
+{
+    m_switch.Configure(SwitchMode::Event, 0, 0);
+    FeedUpTo(25);
+    m_switch.MarkKeyFrameBefore(TimeOf(24));
+    m_switch.MarkKeyFrameBefore(TimeOf(26));
+    m_switch.Flush();
+    EXPECT_EQ(Recorded(), "20-20");
+
+    FeedUpTo(45);
+    m_switch.Trigger(TimeOf(45), true, 1, 1);
+    m_switch.Reset();
+    FeedUpTo(46);
+    m_switch.Flush();
+    EXPECT_EQ(Recorded(), "20-20");
+}
+
+TEST_F(Switch, AStreamWithoutKeyFramesOverflowsAndStillRecordsWhatIsMarked)
+{
+    const test::LogCapture log;
+    m_input->SetStreamGUID({3, 4});
+    m_keyInterval = 1000;
+    m_switch.Configure(SwitchMode::Event, 0, 0);
+    FeedUpTo(120);
+    m_switch.Trigger(TimeOf(2), false, 0, 0);
+    EXPECT_FALSE(log.Contains("fifo overflow"));
+    FeedUpTo(130);
+    EXPECT_TRUE(log.Contains("fifo overflow stream '3-4'"));
+    EXPECT_EQ(Recorded(), "0-2");
+}
+
+TEST_F(Switch, ThePreWindowStopsAtTenSeconds)
+{
+    m_keyInterval = 1;
+    m_switch.Configure(SwitchMode::Event, 20'000, 300);
+    FeedUpTo(200);
+    m_switch.Trigger(TimeOf(200), true, 0, 0);
+    FeedUpTo(400);
+    EXPECT_EQ(Recorded(), "101-204");
+}
+
+TEST_F(Switch, FfmpegDecodesARecordedEvent)
+{
+    test::ClipOptions options;
+    options.frames = 80;
+    options.rate = 10;
+    const std::vector<CQVBubble> clip = test::ClipBubbles(options);
+    m_switch.Configure(SwitchMode::Event, 1000, 1000);
+    for (const CQVBubble& frame : clip)
+    {
+        m_input->Add(frame);
+        m_switch.ThreadStep();
+        if (frame.GetTime() == TimeOf(45))
+            m_switch.Trigger(TimeOf(44), true, 1, 1);
+    }
+    m_switch.Flush();
+
+    const auto whole = test::DecodeWithFfmpeg(test::JoinPayloads(clip), 320, 240, "h264");
+    const auto event = test::DecodeWithFfmpeg(test::JoinPayloads(test::ReadAll(*m_switch.GetOutput(0))), 320, 240, "h264");
+    ASSERT_EQ(event.size(), 24U);
+    EXPECT_TRUE(std::equal(event.begin(), event.end(), whole.begin() + 30));
+}
+
+} // namespace
