@@ -1,0 +1,169 @@
+// The recording of one stream (docs/formats/store.md). The filter's thread writes what its input publishes into a sequence of
+// files; a one-shot builder thread lists the files of earlier runs; any number of threads read, once IsBuilt().
+//
+// The store manager, or a video export, sets a store up and shares it with its readers (StorePtr). Readers never take the
+// writer's lock, and see a bubble once its batch is written, which is at most half a second after it came. Lock order: the upkeep
+// lock, the writer's lock, the file table, a file entry, a record file.
+#pragma once
+
+#include "Bubble/Filters/Store/StoreTypes.h"
+#include "Bubble/QVBubbleFilter.h"
+#include "System/QVFlowStat.h"
+#include "System/QVTimeout.h"
+
+#include <unordered_set>
+
+class StoreFile;
+class StoreFileTable;
+class StoreWalker;
+
+class CQVBubbleFilterStore : public CQVBubbleFilter
+{
+public:
+    using TFileInfo = TStoreFileInfo;
+
+    ~CQVBubbleFilterStore() override;
+
+    std::string_view GetClassName() const override { return "CQVBubbleFilterStore"; }
+
+    // While the store is stopped. Makes the folders and forgets every file; without a catalogue the next build reads them all.
+    virtual void SetPaths(CQVGUID streamGUID, std::string_view indexFolder, std::string_view dataFolder, bool deleteCatalogue);
+
+    bool StartStore(bool buildOnly); // a build-only store lists its files and records nothing
+    bool IsBuilt() const { return m_built; }
+    CQVGUID GetStreamGUID() const;
+
+    // 0 lifts a limit. The first two end a file; the store manager applies the others.
+    void SetFilePeriod(uint32_t milliseconds) { m_filePeriodMs = milliseconds; }
+    void SetFileSizeLimit(uint32_t bytes) { m_fileSizeLimit = bytes; }
+    void SetRetention(uint32_t minutes) { m_retentionMinutes = minutes; }
+    uint32_t GetRetention() const { return m_retentionMinutes; }
+    void SetSizeLimit(uint32_t megabytes) { m_sizeLimitMegabytes = megabytes; }
+    uint32_t GetSizeLimit() const { return m_sizeLimitMegabytes; }
+
+    // Reading. A direction above 0 finds the first bubble after the time, one below 0 the last before it. Direction 0 finds
+    // either neighbour, and nothing at the very time of a bubble or between two files. Nothing is found before the store is
+    // built.
+    TStorePosition Locate(CQVGUID bubbleGUID, CQVBubble& bubble);
+    TStorePosition ReadAt(uint64_t time, int direction, CQVBubble& bubble);
+    [[nodiscard]] bool ReadNext(TStorePosition& position, CQVBubble& bubble); // a failure leaves the position
+    [[nodiscard]] bool ReadPrevious(TStorePosition& position, CQVBubble& bubble);
+
+    // In a data store these three go on to the nearest key frame.
+    virtual TStorePosition SearchReference(uint64_t time, int direction, CQVBubble& bubble);
+    [[nodiscard]] virtual bool ReadNextAfter(CQVGUID bubbleGUID, CQVBubble& bubble);
+    [[nodiscard]] virtual bool ReadPreviousBefore(CQVGUID bubbleGUID, CQVBubble& bubble);
+
+    // Each adds one bubble to the target; a data store first adds those that lead to it from the key frame before.
+    virtual TStorePosition PushAt(uint64_t time, int direction, CQVBubbleDistributor& target);
+    bool PushByGUID(CQVGUID bubbleGUID, CQVBubbleDistributor& target) { return PushBeside(bubbleGUID, 0, target); }
+    bool PushPreviousBefore(CQVGUID bubbleGUID, CQVBubbleDistributor& target) { return PushBeside(bubbleGUID, -1, target); }
+    bool PushNextAfter(CQVGUID bubbleGUID, CQVBubbleDistributor& target) { return PushBeside(bubbleGUID, 1, target); }
+
+    std::optional<TStoreRange> GetRange() const; // of the closed files; nothing when there is none
+    std::vector<TFileInfo> ListFiles() const;
+
+    // What the store's threads do, for an owner that never starts them.
+    void Write(const CQVBubble& bubble);
+    void Maintain(); // writes the batch when it is due, and closes a file that gets nothing any more
+    void CloseCurrentFileLocked();
+    bool BuildCatalogue();
+
+    // For the store manager. Each "Take" clears what it reports.
+    std::optional<int> TakeWriteError(); // an errno
+    bool TakeDataLost() { return m_dataLost.exchange(false); }
+    void TransferStats(CQVFlowStat& total) { m_flow->TransferTo(total); }
+
+    // Both mark closed files, oldest first, and answer whether they marked any.
+    bool RemoveToSize(uint64_t bytes);
+    bool RemoveBefore(uint64_t time, bool useFirstTime);
+    std::optional<uint64_t> GetNextRemovalTime() const; // when the file that they would mark first begins
+
+    // These wait for the disk.
+    void DeleteRemovedFiles(); // those that no reader holds
+    void CloseIdleReadFiles();
+    void SaveCatalogue(bool force);
+
+    // While the store is stopped: lets another store go on in the input where this one ended.
+    CQVRingCursor GetInputCursor() const { return m_cursor; }
+    void SetInputCursor(CQVRingCursor cursor) { m_cursor = cursor; }
+
+    void Prepare() override;
+    bool ThreadStep() override;
+
+protected:
+    enum class Kind
+    {
+        Index,
+        Data
+    };
+
+    explicit CQVBubbleFilterStore(Kind kind);
+
+    virtual std::unique_ptr<StoreFile> MakeFileEntry(uint32_t number, const std::string& indexFolder,
+                                                     const std::string& dataFolder) const = 0;
+    virtual bool ReadInput(const CQVBubbleDistributor& input, CQVBubble& bubble, CQVRingCursor& cursor) const = 0;
+    virtual bool CanBeginFile(const CQVBubble& bubble) const = 0;
+    virtual bool PushFrom(StoreWalker& walker, CQVBubbleDistributor& target) const;
+
+    StoreWalker Walk() const; // on no record yet
+    static void LogSearch(const char* what, uint64_t time, int direction);
+
+    bool ThreadInit() override;
+    void ThreadExit() override;
+
+private:
+    struct TPlace
+    {
+        CQVGUID streamGUID;
+        std::string indexFolder;
+        std::string dataFolder; // empty in an index store
+    };
+
+    TPlace GetPlace() const;
+    void ForgetFiles();
+    bool ReadBeside(TStorePosition& position, int direction, CQVBubble& bubble);
+    bool PushBeside(CQVGUID bubbleGUID, int direction, CQVBubbleDistributor& target);
+
+    bool RecordNext();
+    bool MustCloseBefore(const CQVBubble& bubble) const;
+    bool IsFileDue() const;
+    bool CreateFiles(const CQVBubble& first);
+    bool FlushCurrentFile();
+    void CloseCurrentFile();
+    void SealClosedFiles();
+    void RaiseWriteError(int error);
+
+    std::shared_ptr<StoreFile> NewFileEntry(uint32_t number, const TPlace& place) const;
+    std::vector<uint32_t> ListEarlierFiles(const TPlace& place) const;
+
+    const Kind m_kind;
+    std::atomic<uint32_t> m_filePeriodMs{15 * 60 * 1000};
+    std::atomic<uint32_t> m_fileSizeLimit{256U << 20};
+    std::atomic<uint32_t> m_retentionMinutes{0};
+    std::atomic<uint32_t> m_sizeLimitMegabytes{0};
+
+    std::atomic<bool> m_buildOnly{false};
+    std::atomic<bool> m_built{false};
+    std::atomic<bool> m_catalogueDirty{false};
+    std::atomic<bool> m_dataLost{false};
+    std::atomic<int> m_writeError{0};
+    const std::shared_ptr<CQVFlowStat> m_flow = std::make_shared<CQVFlowStat>();
+    const std::unique_ptr<StoreFileTable> m_table;
+
+    mutable std::mutex m_placeMutex; // a leaf
+    TPlace m_place;
+    std::unordered_set<uint32_t> m_ownNumbers; // of the files made before the build ended, which it must leave alone
+
+    std::mutex m_writerMutex;
+    std::shared_ptr<StoreFile> m_current;
+    std::vector<std::shared_ptr<StoreFile>> m_unsealed;
+    CQVTimeout m_flushTimeout;
+    CQVTimeout m_inactivity;
+
+    CQVRingCursor m_cursor; // belongs to the filter's thread while that runs
+    CQVCriticalSection m_upkeep;
+    CQVThread m_builder;
+};
+
+using StorePtr = std::shared_ptr<CQVBubbleFilterStore>;

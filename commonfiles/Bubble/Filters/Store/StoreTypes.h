@@ -1,0 +1,33 @@
+// The plain values that the stores hand to their readers. Times are UTC FILETIME values.
+#pragma once
+
+#include "System/QVGUID.h"
+
+#include <string>
+
+// The cursor that a reader keeps between calls: one index record of one file.
+struct TStorePosition
+{
+    static constexpr uint64_t kNone = UINT64_MAX;
+
+    CQVGUID fileGUID;
+    uint64_t position = kNone;
+
+    bool IsValid() const { return !fileGUID.IsNull() && position != kNone; }
+    bool operator==(const TStorePosition&) const = default;
+};
+
+// What the closed files of a store hold.
+struct TStoreRange
+{
+    uint64_t size = 0; // bytes
+    uint64_t oldest = 0;
+    uint64_t newest = 0;
+};
+
+struct TStoreFileInfo
+{
+    CQVGUID guid;
+    std::string path;
+    uint64_t size = 0;
+};
