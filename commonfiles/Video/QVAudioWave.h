@@ -33,7 +33,6 @@ private:
     bool ThreadStep();
 
     platform::SoundDevice::Direction m_direction;
-    int m_formatTag = kFormatPcm;
     platform::SoundFormat m_nextFormat;
     platform::SoundFormat m_format;
     std::unique_ptr<platform::SoundDevice> m_device;

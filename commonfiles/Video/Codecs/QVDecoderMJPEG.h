@@ -58,9 +58,6 @@ public:
     CQVDecoderMJPEG() : CQVStreamSplitter("mjpeg buffer overflow") {}
     std::string_view GetClassName() const override { return "CQVDecoderMJPEG"; }
 
-protected:
-    bool IsInsideFrame() const { return m_state != State::SeekStart; }
-
 private:
     enum class State
     {
@@ -114,8 +111,6 @@ public:
     bool Decode(ByteSpan data) override;
 
 private:
-    size_t PushNextPiece(std::string_view pending);
-
     std::string m_pending;
 };
 

@@ -34,8 +34,7 @@ public:
     [[nodiscard]] bool GetFrame(std::vector<TJpegTile>& tiles, TFrameCounter& counter) const;
 
 private:
-    bool EncodeKeyFrame(const CQVBitmap& image, int quality);
-    bool EncodeUpdate(const CQVBitmap& image, int quality);
+    std::vector<TJpegTile> EncodeChanges(const CQVBitmap& image, int quality);
     TRect NextRefreshCell(int imageWidth, TImageSize reduced);
 
     bool m_refresh = false;

@@ -87,7 +87,7 @@ public:
     static void DrawImageAlpha(QPainter& target, const CQVBitmap& image, const TRect& rect, bool smooth = false);
 
     // Tints what the mask covers: an alpha of 0 gives the colour, 255 keeps the picture.
-    void DrawMask(CQVMask& mask, const TRect& rect, TColor color, int alpha, bool outline);
+    void DrawMask(const CQVMask& mask, const TRect& rect, TColor color, int alpha, bool outline);
 
     void SetTextColor(TColor text, TColor background, bool transparent);
 

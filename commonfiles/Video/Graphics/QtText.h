@@ -1,4 +1,6 @@
 // The one way between the server's Windows-1252 strings and Qt's. Any thread. Callers link Qt themselves.
+// A character that Windows-1252 does not have travels as the escapes of System/NativeText.h, so a path in any script is shown
+// rightly and survives an edit field or a file dialog.
 #pragma once
 
 #include <QString>
@@ -6,4 +8,4 @@
 #include <string_view>
 
 QString ToQString(std::string_view text);
-std::string FromQString(const QString& text); // '?' for a character that Windows-1252 does not have
+std::string FromQString(const QString& text);

@@ -1,0 +1,71 @@
+// The picture of an MxPEG stream: its tables, and the quantised coefficients of every macroblock, which last from frame to frame.
+// Nothing is ever dequantised or transformed. It belongs to a CQVDecoderMXPEG and to the thread that feeds it.
+#pragma once
+
+#include "Utils/Buffer/Bytes.h"
+#include "Video/Codecs/JpegHuffman.h"
+#include "Video/QVBitmap.h"
+
+class CQVMxPEGFrame
+{
+public:
+    // A part of the picture, as a JPEG file of its own: it starts after so many quarters of the width and halves of the height.
+    struct TView
+    {
+        int leftQuarters;
+        int topHalves;
+        int widthDivisor;
+        int heightDivisor;
+    };
+
+    void Reset(); // keeps the tables
+    void StartFrame();
+
+    // These take the payload of a segment, and answer false when it is short or makes no sense.
+    [[nodiscard]] bool SetComment(ByteSpan payload);
+    [[nodiscard]] bool SetQuantTables(ByteSpan payload);
+    [[nodiscard]] bool SetHuffmanTables(ByteSpan payload);
+    [[nodiscard]] bool SetFrameHeader(ByteSpan payload);
+    [[nodiscard]] bool SetScanHeader(ByteSpan payload);
+
+    uint64_t GetMxf() const { return m_mxf; }
+    bool HasHeader() const { return m_componentCount == kComponents; }
+    bool HasTables() const;
+    bool HasWholeMask() const { return m_mask.empty() || m_mask.size() * 8 >= GetMacroblockCount(); }
+
+    // Needs the three conditions above. At damage it stops, and the macroblocks from there on keep their past.
+    [[nodiscard]] bool DecodeScan(ByteSpan scan);
+
+    void WriteView(const TView& view, std::vector<uint8_t>& file) const;
+
+private:
+    static constexpr int kComponents = 3;
+    static constexpr int kTables = 4;
+
+    struct TComponent
+    {
+        int quantTable = 0;
+        int dcTable = 0;
+        int acTable = 0;
+    };
+
+    using TMacroblock = std::array<huffman::Block, 6>; // four of Y, then Cb and Cr
+    using TQuantTable = std::array<uint8_t, 64>;       // in zig-zag order
+
+    int GetColumns() const;
+    int GetRows() const;
+    size_t GetMacroblockCount() const { return static_cast<size_t>(GetColumns()) * GetRows(); }
+    bool IsPresent(size_t macroblock) const { return m_mask.empty() || m_mask[macroblock / 8] & 0x80 >> macroblock % 8; }
+    TComponent& GetComponent(uint8_t identifier);
+    void WriteHeader(TImageSize size, std::vector<uint8_t>& file) const;
+
+    uint64_t m_mxf = 0;
+    TImageSize m_size;
+    int m_componentCount = 0;
+    std::array<TComponent, kComponents> m_components;
+    std::array<std::optional<TQuantTable>, kTables> m_quantTables;
+    std::array<std::optional<huffman::DecodingTable>, kTables> m_dcTables;
+    std::array<std::optional<huffman::DecodingTable>, kTables> m_acTables;
+    std::vector<uint8_t> m_mask;
+    std::vector<TMacroblock> m_store;
+};
