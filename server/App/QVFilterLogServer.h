@@ -1,0 +1,13 @@
+// The audit log: words each event as one English line, which is recorded like a stream. The application owns the one instance and
+// forwards every event to it, on the thread that raised it.
+#pragma once
+
+#include "Bubble/Filters/QVBubbleFilterLog.h"
+
+class CQVFilterLogServer : public CQVBubbleFilterLog
+{
+public:
+    ~CQVFilterLogServer() override { Stop(); }
+
+    void AuditLog(AuditEvent event, AuditArguments arguments) override; // an unknown event leaves no line
+};

@@ -1,0 +1,36 @@
+// How a start of the server ends, and how it shows its progress.
+#pragma once
+
+#include <functional>
+#include <string>
+
+// The numbers are the exit codes of a server that runs without a display.
+enum class ServerError
+{
+    None,
+    Storage,
+    VisionV3Port,
+    MobilePort,
+    HttpPort,
+    RealTimePort,
+    NotificationPort,
+    RtspPort
+};
+
+struct TServerStart
+{
+    ServerError error = ServerError::None;
+    bool lacksPrivilege = false; // the port is free, but below 1024 and closed to this user
+
+    bool Succeeded() const { return error == ServerError::None; }
+    std::string GetMessage() const; // translated; empty for a success
+};
+
+// Either may be empty. Both are called on the thread that starts or stops the server.
+struct TServerProgress
+{
+    static constexpr int kStageCount = 6;
+
+    std::function<void(int stagesDone)> onPosition;
+    std::function<void(const std::string& text)> onStatus; // the text is translated
+};
