@@ -1,6 +1,7 @@
 #include "BDD/QVRotateLog.h"
 
 #include "System/QVTime.h"
+#include "System/Text/DateText.h"
 #include "System/Text/Format.h"
 #include "Utils/Buffer/ByteIO.h"
 
@@ -11,7 +12,6 @@ namespace
 
 constexpr int32_t kLineSize = 128;
 constexpr std::string_view kLineEnd = "\r\n";
-constexpr int kDateStyle = 15;
 
 } // namespace
 
@@ -30,7 +30,7 @@ void CQVRotateLog::Write(std::string_view text)
     const std::lock_guard lock(m_mutex);
     if (!m_file.IsOpen())
         return;
-    WriteLine(m_index, CQVTime().Format(kDateStyle, false).append(1, '\t').append(text));
+    WriteLine(m_index, FormatDateTime(GetCurrentFileTime(), kDateSlashedMs, kInLocalTime).append(1, '\t').append(text));
     if (++m_index > m_size)
     {
         m_index = 1;

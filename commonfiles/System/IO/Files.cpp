@@ -38,8 +38,8 @@ bool DeleteTree(const std::string& directory)
         const std::string path = JoinPath(directory, entry.name);
         if (!(entry.isDirectory ? DeleteTree(path) : RemoveFile(path)))
             break;
-        if (!entry.isDirectory)
-            CQVThread::Sleep(kPauseAfterDeletionMs);
+        if (!entry.isDirectory && !CQVThread::Sleep(kPauseAfterDeletionMs))
+            return false;
     }
     return DeleteDirectory(directory);
 }

@@ -72,7 +72,7 @@ public:
     // For the store manager. Each "Take" clears what it reports.
     std::optional<int> TakeWriteError(); // an errno
     bool TakeDataLost() { return m_dataLost.exchange(false); }
-    void TransferStats(CQVFlowStat& total) { m_flow->TransferTo(total); }
+    void TransferStats(CQVFlowStat& total) { m_flow.TransferTo(total); }
 
     // Both mark closed files, oldest first, and answer whether they marked any.
     bool RemoveToSize(uint64_t bytes);
@@ -98,13 +98,20 @@ protected:
         Data
     };
 
+    // What a push does with a record that cannot be read.
+    enum class OnDamage
+    {
+        GiveUp,
+        PassOver
+    };
+
     explicit CQVBubbleFilterStore(Kind kind);
 
     virtual std::unique_ptr<StoreFile> MakeFileEntry(uint32_t number, const std::string& indexFolder,
                                                      const std::string& dataFolder) const = 0;
     virtual bool ReadInput(const CQVBubbleDistributor& input, CQVBubble& bubble, CQVRingCursor& cursor) const = 0;
     virtual bool CanBeginFile(const CQVBubble& bubble) const = 0;
-    virtual bool PushFrom(StoreWalker& walker, CQVBubbleDistributor& target) const;
+    virtual bool PushFrom(StoreWalker& walker, OnDamage onDamage, CQVBubbleDistributor& target) const;
 
     StoreWalker Walk() const; // on no record yet
     static void LogSearch(const char* what, uint64_t time, int direction);
@@ -135,7 +142,8 @@ private:
     void RaiseWriteError(int error);
 
     std::shared_ptr<StoreFile> NewFileEntry(uint32_t number, const TPlace& place) const;
-    std::vector<uint32_t> ListEarlierFiles(const TPlace& place) const;
+    std::optional<std::vector<uint32_t>> ListEarlierFiles(const TPlace& place) const;
+    std::vector<std::shared_ptr<StoreFile>> ScanFiles(const std::vector<uint32_t>& numbers, const TPlace& place) const;
 
     const Kind m_kind;
     std::atomic<uint32_t> m_filePeriodMs{15 * 60 * 1000};
@@ -148,7 +156,7 @@ private:
     std::atomic<bool> m_catalogueDirty{false};
     std::atomic<bool> m_dataLost{false};
     std::atomic<int> m_writeError{0};
-    const std::shared_ptr<CQVFlowStat> m_flow = std::make_shared<CQVFlowStat>();
+    CQVFlowStat m_flow;
     const std::unique_ptr<StoreFileTable> m_table;
 
     mutable std::mutex m_placeMutex; // a leaf

@@ -25,7 +25,7 @@ private:
                                              const std::string& dataFolder) const override;
     bool ReadInput(const CQVBubbleDistributor& input, CQVBubble& bubble, CQVRingCursor& cursor) const override;
     bool CanBeginFile(const CQVBubble& bubble) const override { return bubble.IsKeyFrame(); }
-    bool PushFrom(StoreWalker& walker, CQVBubbleDistributor& target) const override;
+    bool PushFrom(StoreWalker& walker, OnDamage onDamage, CQVBubbleDistributor& target) const override;
 
     bool ReadKeyFrameBeside(CQVGUID bubbleGUID, int direction, CQVBubble& bubble) const;
 };

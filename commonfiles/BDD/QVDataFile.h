@@ -1,0 +1,148 @@
+// The file format under every recording store (docs/formats/store.md): a header, a user area, then framed records that are
+// appended in batches and walked both ways by byte position.
+//
+// Threads may share one object: each operation holds its lock, which is a leaf. It measures the file when it opens it and then
+// counts its own writes only, so it does not see what another object appends.
+#pragma once
+
+#include "System/IO/QVFile.h"
+#include "System/QVFlowStat.h"
+#include "System/Thread/QVCriticalSection.h"
+#include "Utils/Buffer/QVBuffer.h"
+
+#include <functional>
+#include <optional>
+
+class CQVDataFile : public CQVObject
+{
+public:
+    static constexpr uint64_t kNoPosition = UINT64_MAX;
+    static constexpr size_t kHeaderSize = 56;
+    static constexpr size_t kFrameSize = 32; // a record's head, and its tail
+    static constexpr size_t kFraming = 2 * kFrameSize;
+
+    enum class Mode : uint32_t
+    {
+        Variable,
+        Fixed
+    };
+
+    struct TFormat
+    {
+        Mode mode = Mode::Variable;
+        uint32_t recordSize = 0;
+        bool ring = false; // such a file can be read, but takes no batch
+        uint64_t capacity = 0;
+        uint32_t userValue = 0;
+        uint32_t userAreaSize = 0;
+
+        bool operator==(const TFormat&) const = default;
+    };
+
+    struct TFrame
+    {
+        int64_t sequence = 0;
+        uint32_t length = 0;
+
+        bool operator==(const TFrame&) const = default;
+    };
+
+    // Where a search ended, and how that record's key compares with the one sought: -1, 0 or 1.
+    struct TMatch
+    {
+        uint64_t position = kNoPosition;
+        int comparison = -1;
+    };
+
+    using Comparator = std::function<int(ByteSpan recordKey)>;
+
+    CQVDataFile() { SetGUID(NewGUID()); }
+
+    std::string_view GetClassName() const override { return "CQVDataFile"; }
+
+    // Create writes the object's GUID into the file, and Open takes the file's.
+    [[nodiscard]] bool Create(std::string_view directory, std::string_view name, TFormat format);
+    [[nodiscard]] bool Create(TFormat format); // at the path already set
+    [[nodiscard]] bool Open(std::string_view directory, std::string_view name, uint32_t flags = CQVFile::kRead);
+    void SetPath(std::string_view directory, std::string_view name);
+    [[nodiscard]] bool Reopen(uint32_t flags = CQVFile::kRead);
+    void Close();
+
+    bool IsOpen() const;
+    int GetLastError() const; // the last errno since the opening; 0 when only the content was at fault
+    std::string GetFullPath() const;
+    CQVGUID GetFileGUID() const;
+    TFormat GetFormat() const;
+    uint64_t GetFileSize() const; // kNoPosition when closed
+    uint64_t GetFirstRecordOffset() const;
+    uint64_t GetBytesWritten() const;
+    void TransferStats(CQVFlowStat& total) { m_flow.TransferTo(total); }
+
+    // StartBatch, appends, Flush, and so on. Only StartBatch empties the batch, and a failed Flush moves no position.
+    bool StartBatch();
+    bool AppendRecord(ByteSpan payload, ByteSpan morePayload = {});
+    size_t GetPendingSize() const;
+    [[nodiscard]] bool Flush();
+    void FreeBatch();
+
+    [[nodiscard]] bool Truncate(uint64_t position); // drops the batch too
+    [[nodiscard]] bool Sync();                      // waits for the disk, with the lock held
+
+    [[nodiscard]] bool WriteUserArea(ByteSpan bytes, size_t offset = 0);
+    [[nodiscard]] bool ReadUserArea(MutableByteSpan bytes, size_t offset = 0);
+
+    // In a file without records all three are the first record offset.
+    uint64_t GetFirst() const;
+    uint64_t GetLast() const;
+    uint64_t GetWritePosition() const;
+
+    // False, with the position unchanged, at the ends.
+    [[nodiscard]] bool GetNext(uint64_t& position);
+    [[nodiscard]] bool GetPrevious(uint64_t& position);
+
+    // A frame whose record does not fit the file, or has the wrong size for a fixed file, is refused.
+    std::optional<TFrame> ReadHeadAt(uint64_t position);
+    std::optional<TFrame> ReadTailAt(uint64_t tailPosition);
+    std::optional<uint64_t> FindEndOfWholeRecord(uint64_t position); // its head and tail agree
+
+    [[nodiscard]] bool ReadRecord(uint64_t position, CQVBuffer& payload);
+    [[nodiscard]] bool ReadRecordPrefix(uint64_t position, MutableByteSpan prefix);
+    [[nodiscard]] bool ReadRaw(uint64_t position, MutableByteSpan bytes);
+
+    // Bisects a fixed file whose keys rise. It ends on the first record that is not below the key sought, or else on the last
+    // one. A record that cannot be read counts as below.
+    TMatch Search(size_t keyOffset, size_t keyLength, const Comparator& compare);
+
+private:
+    void Reset(std::string_view directory, std::string_view name);
+    bool ReadHeader();
+    void ScanPositions();
+    uint64_t FindRingStart();
+    std::optional<TFrame> ReadFrame(uint64_t position);
+    bool FitsUserArea(size_t size, size_t offset) const;
+
+    // For a fixed file. Ranks count from the oldest record, slots from the start of the file.
+    bool IsFixed() const { return m_format.mode == Mode::Fixed; }
+    uint64_t GetStride() const { return m_format.recordSize + kFraming; }
+    uint64_t GetRecordCount() const { return (m_end - GetFirstRecordOffset()) / GetStride(); }
+    uint64_t GetSlotPosition(uint64_t slot) const { return GetFirstRecordOffset() + slot * GetStride(); }
+    uint64_t GetRankPosition(uint64_t rank) const;
+
+    CQVCriticalSection m_section;
+    CQVFile m_file;
+    std::string m_directory;
+    std::string m_name;
+    CQVGUID m_fileGUID;
+    TFormat m_format;
+
+    uint64_t m_first = kNoPosition;
+    uint64_t m_last = kNoPosition;
+    uint64_t m_end = kNoPosition;
+    int64_t m_nextSequence = 1;
+
+    CQVBuffer m_batch;
+    int64_t m_pendingSequence = 1;
+    size_t m_lastRecordSize = 0;
+    uint64_t m_bytesWritten = 0;
+    CQVFlowStat m_flow;
+};

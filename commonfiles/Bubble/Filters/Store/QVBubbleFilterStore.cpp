@@ -1,0 +1,278 @@
+// A store's life and its writer. The catalogue and the reading have files of their own.
+#include "Bubble/Filters/Store/QVBubbleFilterStore.h"
+
+#include "Bubble/Filters/Store/StoreCatalogue.h"
+#include "Bubble/Filters/Store/StoreFileTable.h"
+#include "System/IO/Files.h"
+#include "System/Log.h"
+#include "System/QVTime.h"
+#include "System/Random.h"
+#include "System/Text/PathText.h"
+
+namespace
+{
+
+// The two bound what a crash can lose.
+constexpr uint32_t kFlushAfterMs = 500;
+constexpr size_t kFlushAtSize = 102400;
+
+constexpr uint32_t kInactivityMs = 300'000;
+constexpr uint32_t kIdleWakeMs = 2000;
+
+} // namespace
+
+CQVBubbleFilterStore::CQVBubbleFilterStore(Kind kind)
+    : m_kind(kind), m_table(std::make_unique<StoreFileTable>(m_flow)), m_builder("CQVBubbleFilterStore builder", [this] {
+          BuildCatalogue();
+          m_builder.RequestStop();
+          return false;
+      })
+{
+    AddInput();
+    GetThread().SetIdleTimeout(kIdleWakeMs);
+}
+
+CQVBubbleFilterStore::~CQVBubbleFilterStore() = default;
+
+void CQVBubbleFilterStore::SetPaths(CQVGUID streamGUID, std::string_view indexFolder, std::string_view dataFolder,
+                                    bool deleteCatalogue)
+{
+    const CQVAutoCriticalSection upkeep(m_upkeep);
+    ForgetFiles();
+    m_writeError = 0;
+
+    const TPlace place{streamGUID, NormalizeDirectoryPath(indexFolder), NormalizeDirectoryPath(dataFolder)};
+    MakeDirectoryPath(place.indexFolder);
+    MakeDirectoryPath(place.dataFolder);
+    if (deleteCatalogue)
+        DeleteCatalogue(place.indexFolder);
+
+    const std::lock_guard lock(m_placeMutex);
+    // A recording that moves must begin with a key frame again.
+    if (!m_place.indexFolder.empty() && m_place.indexFolder != place.indexFolder)
+        m_cursor.Reset();
+    m_place = place;
+}
+
+void CQVBubbleFilterStore::ForgetFiles()
+{
+    const CQVAutoCriticalSection upkeep(m_upkeep);
+    CloseCurrentFileLocked();
+    m_built = false;
+    m_catalogueDirty = false;
+    m_table->Clear();
+    const std::lock_guard lock(m_placeMutex);
+    m_ownNumbers.clear();
+}
+
+CQVBubbleFilterStore::TPlace CQVBubbleFilterStore::GetPlace() const
+{
+    const std::lock_guard lock(m_placeMutex);
+    return m_place;
+}
+
+CQVGUID CQVBubbleFilterStore::GetStreamGUID() const
+{
+    const std::lock_guard lock(m_placeMutex);
+    return m_place.streamGUID;
+}
+
+bool CQVBubbleFilterStore::StartStore(bool buildOnly)
+{
+    m_buildOnly = buildOnly;
+    return Start();
+}
+
+void CQVBubbleFilterStore::Prepare()
+{
+    CQVBubbleFilter::Prepare();
+    if (IsStarted())
+        return;
+    ForgetFiles();
+
+    // The first read fixes the store's place in the input, so that nothing published after the start is skipped. What the input
+    // dropped while the store was stopped is no loss.
+    RecordNext();
+    m_dataLost = false;
+}
+
+bool CQVBubbleFilterStore::ThreadInit()
+{
+    if (!m_builder.Start())
+        QV_ERROR("storage", "start builder at '%s' failed", GetPlace().indexFolder.c_str());
+    return true;
+}
+
+bool CQVBubbleFilterStore::ThreadStep()
+{
+    const bool recorded = RecordNext();
+    Maintain();
+    if (const uint32_t untilFlush = m_flushTimeout.GetRemaining(); untilFlush > 0 && !recorded)
+        GetThread().WakeWithin(untilFlush);
+    return recorded;
+}
+
+void CQVBubbleFilterStore::ThreadExit()
+{
+    m_builder.Stop();
+
+    // The last seconds may be the ones that matter. The count ends the loop under a producer that goes on.
+    const DistributorPtr input = GetInput(0);
+    for (int left = input ? input->GetCount() : 0; left > 0 && RecordNext(); --left)
+        Maintain();
+    CloseCurrentFileLocked();
+}
+
+bool CQVBubbleFilterStore::RecordNext()
+{
+    const DistributorPtr input = GetInput(0);
+    if (m_buildOnly || !input)
+        return false;
+    CQVBubble bubble;
+    const bool read = ReadInput(*input, bubble, m_cursor);
+    if (m_cursor.TakeOvertaken())
+        m_dataLost = true;
+    if (read)
+        Write(bubble);
+    return read;
+}
+
+void CQVBubbleFilterStore::Write(const CQVBubble& bubble)
+{
+    const std::lock_guard lock(m_writerMutex);
+    if (m_current && MustCloseBefore(bubble))
+        CloseCurrentFile();
+    if (!m_current && !CreateFiles(bubble))
+        return;
+    if (m_current->GetPendingSize() == 0)
+        m_flushTimeout.Start(kFlushAfterMs);
+    m_current->Append(bubble);
+    m_inactivity.Start(kInactivityMs);
+}
+
+// The searches need times and GUIDs that rise within a file.
+bool CQVBubbleFilterStore::MustCloseBefore(const CQVBubble& bubble) const
+{
+    const TRecordKey& last = m_current->GetLastAppended();
+    const bool goesBack = bubble.GetTime() < last.time || bubble.GetBubbleGUID() < last.guid;
+    return goesBack || !m_current->Accepts(bubble) || (CanBeginFile(bubble) && IsFileDue());
+}
+
+bool CQVBubbleFilterStore::IsFileDue() const
+{
+    const uint64_t spanMs = FileTimeToMilliseconds(m_current->GetLastAppended().time - m_current->GetRecord().firstTime);
+    const uint32_t periodMs = m_filePeriodMs;
+    const uint32_t sizeLimit = m_fileSizeLimit;
+    return (periodMs != 0 && spanMs > periodMs) || (sizeLimit != 0 && m_current->GetBytesWritten() > sizeLimit);
+}
+
+void CQVBubbleFilterStore::Maintain()
+{
+    const std::lock_guard lock(m_writerMutex);
+    if (!m_current)
+        return;
+    const bool flushDue = m_current->GetPendingSize() >= kFlushAtSize || m_flushTimeout.IsExpired();
+    if (m_inactivity.IsExpired() || (flushDue && !FlushCurrentFile()))
+        CloseCurrentFile();
+}
+
+std::shared_ptr<StoreFile> CQVBubbleFilterStore::NewFileEntry(uint32_t number, const TPlace& place) const
+{
+    return MakeFileEntry(number, place.indexFolder, place.dataFolder);
+}
+
+bool CQVBubbleFilterStore::CreateFiles(const CQVBubble& first)
+{
+    const TPlace place = GetPlace();
+    if (place.indexFolder.empty())
+    {
+        RaiseWriteError(ENOENT);
+        return false;
+    }
+
+    StoreFilePtr file;
+    do
+        file = NewFileEntry(Random32(), place);
+    while (file->Exists());
+    if (!m_built)
+    {
+        const std::lock_guard lock(m_placeMutex);
+        m_ownNumbers.insert(file->GetNumber());
+    }
+
+    if (!file->Create(first))
+    {
+        RaiseWriteError(file->GetLastError());
+        return false;
+    }
+    QV_INFO("storage", "create file for write with id '%u' : '%s'", file->GetNumber(), file->GetFileGUID().ToString().c_str());
+    m_current = std::move(file);
+    return true;
+}
+
+bool CQVBubbleFilterStore::FlushCurrentFile()
+{
+    if (m_current->GetPendingSize() == 0)
+        return true;
+    const bool flushed = m_current->Flush();
+    m_flushTimeout.Start(0);
+    m_current->TransferStats(m_flow);
+    if (flushed)
+        m_table->UpdateCurrent(m_current);
+    else
+        RaiseWriteError(m_current->GetLastError());
+    return flushed;
+}
+
+// Sealing waits for the disk, so it is left to the next thread that keeps the store up.
+void CQVBubbleFilterStore::CloseCurrentFile()
+{
+    if (!m_current)
+        return;
+    QV_INFO("storage", "close file for write with id '%u' : '%s'", m_current->GetNumber(),
+            m_current->GetFileGUID().ToString().c_str());
+    FlushCurrentFile();
+    const StoreFilePtr file = std::exchange(m_current, nullptr);
+    if (!file->HasRecords())
+    {
+        file->Delete();
+        return;
+    }
+    file->FreeBatches();
+    m_table->CloseCurrent(file);
+    m_unsealed.push_back(file);
+    m_catalogueDirty = true;
+}
+
+void CQVBubbleFilterStore::CloseCurrentFileLocked()
+{
+    {
+        const std::lock_guard lock(m_writerMutex);
+        CloseCurrentFile();
+    }
+    SealClosedFiles();
+}
+
+void CQVBubbleFilterStore::SealClosedFiles()
+{
+    const CQVAutoCriticalSection upkeep(m_upkeep);
+    std::unique_lock lock(m_writerMutex);
+    const std::vector<StoreFilePtr> files = std::exchange(m_unsealed, {});
+    lock.unlock();
+    for (const StoreFilePtr& file : files)
+    {
+        if (const int error = file->Seal())
+            RaiseWriteError(error);
+    }
+}
+
+void CQVBubbleFilterStore::RaiseWriteError(int error)
+{
+    m_writeError = error;
+}
+
+std::optional<int> CQVBubbleFilterStore::TakeWriteError()
+{
+    const int error = m_writeError.exchange(0);
+    return error != 0 ? std::optional(error) : std::nullopt;
+}

@@ -1,0 +1,174 @@
+// How a store learns of its earlier files, and how it lets them go.
+#include "Bubble/Filters/Store/QVBubbleFilterStore.h"
+#include "Bubble/Filters/Store/StoreCatalogue.h"
+#include "Bubble/Filters/Store/StoreFileTable.h"
+#include "System/Log.h"
+#include "System/NativeText.h"
+#include "System/Text/Format.h"
+#include "platform/FileSystem.h"
+
+namespace
+{
+
+// A scan leaves the disk to the recordings now and then.
+constexpr size_t kFilesBetweenPauses = 32;
+constexpr uint32_t kScanPauseMs = 10;
+
+// Only for a name that a store could have given.
+std::optional<uint32_t> ParseFileNumber(std::string_view name, std::string_view prefix)
+{
+    if (!name.starts_with(prefix))
+        return std::nullopt;
+    name.remove_prefix(prefix.size());
+    const uint32_t number = ParseUInt32(name);
+    return FormatUInt32(number) == name ? std::optional(number) : std::nullopt;
+}
+
+} // namespace
+
+// The folder has the last word: the catalogue only spares the reading of the files that it lists. So no file stays unplayed and
+// undeleted because a catalogue was out of date.
+bool CQVBubbleFilterStore::BuildCatalogue()
+{
+    const TPlace place = GetPlace();
+    const auto catalogue = ReadCatalogue(place.indexFolder);
+    const auto numbers = ListEarlierFiles(place);
+
+    std::unordered_set<uint32_t> unlisted;
+    if (numbers)
+        unlisted.insert(numbers->begin(), numbers->end());
+    std::vector<StoreFilePtr> files;
+    for (const TFileRecord& record : catalogue.value_or(std::vector<TFileRecord>()))
+    {
+        if (!numbers || unlisted.erase(record.number))
+            files.emplace_back(NewFileEntry(record.number, place))->Restore(record);
+    }
+
+    const bool upToDate = catalogue && files.size() == catalogue->size() && unlisted.empty();
+    if (!upToDate)
+        std::ranges::move(ScanFiles({unlisted.begin(), unlisted.end()}, place), std::back_inserter(files));
+    if (m_builder.IsStopRequested() && m_builder.IsCurrent())
+        return false;
+
+    m_table->AddEarlierFiles(std::move(files));
+    if (!upToDate)
+        SaveCatalogue(true);
+    m_built = true;
+    return true;
+}
+
+std::optional<std::vector<uint32_t>> CQVBubbleFilterStore::ListEarlierFiles(const TPlace& place) const
+{
+    const bool ofData = m_kind == Kind::Data;
+    const std::string& folder = ofData ? place.dataFolder : place.indexFolder;
+    const auto entries = platform::ListDirectory(ToNative(folder));
+    if (!entries)
+    {
+        QV_ERROR("storage", "list directory '%s' failed : %d", folder.c_str(), platform::LastError());
+        return std::nullopt;
+    }
+
+    std::vector<uint32_t> numbers;
+    const std::lock_guard lock(m_placeMutex);
+    for (const platform::DirectoryEntry& entry : *entries)
+    {
+        const auto number = ParseFileNumber(entry.name.Bytes(), ofData ? kDataFilePrefix : kIndexFilePrefix);
+        if (number && entry.kind == platform::FileKind::Regular && !m_ownNumbers.contains(*number))
+            numbers.push_back(*number);
+    }
+    return numbers;
+}
+
+std::vector<StoreFilePtr> CQVBubbleFilterStore::ScanFiles(const std::vector<uint32_t>& numbers, const TPlace& place) const
+{
+    if (m_kind == Kind::Data)
+        QV_INFO("storage", "building database at '%s' and '%s'", place.indexFolder.c_str(), place.dataFolder.c_str());
+    else
+        QV_INFO("storage", "building database at '%s'", place.indexFolder.c_str());
+
+    std::vector<StoreFilePtr> files;
+    for (size_t i = 0; i < numbers.size() && !(m_builder.IsCurrent() && m_builder.IsStopRequested()); ++i)
+    {
+        const StoreFilePtr file = NewFileEntry(numbers[i], place);
+        const StoreFile::Health health = file->Inspect();
+        if (health == StoreFile::Health::Good)
+            files.push_back(file);
+        else if (health == StoreFile::Health::Corrupted)
+            file->Delete();
+        if ((i + 1) % kFilesBetweenPauses == 0)
+            CQVThread::Sleep(kScanPauseMs);
+    }
+    return files;
+}
+
+void CQVBubbleFilterStore::SaveCatalogue(bool force)
+{
+    const CQVAutoCriticalSection upkeep(m_upkeep);
+    const bool due = (force || m_built) && (m_catalogueDirty.exchange(false) || force);
+
+    // Listed before they are sealed, so that the catalogue names no file that a power cut could still tear.
+    const std::vector<TFileRecord> records = due ? m_table->GetClosedRecords() : std::vector<TFileRecord>();
+    SealClosedFiles();
+    if (due && !WriteCatalogue(GetPlace().indexFolder, records, m_kind == Kind::Data))
+        m_catalogueDirty = true;
+}
+
+std::optional<TStoreRange> CQVBubbleFilterStore::GetRange() const
+{
+    return m_table->GetRange();
+}
+
+std::vector<TStoreFileInfo> CQVBubbleFilterStore::ListFiles() const
+{
+    std::vector<TFileInfo> files;
+    for (const StoreFilePtr& file : m_table->GetFiles())
+        std::ranges::move(file->ListFiles(), std::back_inserter(files));
+    return files;
+}
+
+bool CQVBubbleFilterStore::RemoveToSize(uint64_t bytes)
+{
+    const bool marked = m_built && m_table->MarkToRemove([bytes](const TFileRecord&, uint64_t total) { return total >= bytes; });
+    if (marked)
+        m_catalogueDirty = true;
+    return marked;
+}
+
+bool CQVBubbleFilterStore::RemoveBefore(uint64_t time, bool useFirstTime)
+{
+    const auto isBefore = [=](const TFileRecord& file, uint64_t) {
+        return (useFirstTime ? file.firstTime : file.lastTime) < time;
+    };
+    const bool marked = m_built && m_table->MarkToRemove(isBefore);
+    if (marked)
+        m_catalogueDirty = true;
+    return marked;
+}
+
+std::optional<uint64_t> CQVBubbleFilterStore::GetNextRemovalTime() const
+{
+    const auto oldest = m_built ? m_table->GetOldestClosedRecord() : std::nullopt;
+    return oldest ? std::optional(oldest->firstTime) : std::nullopt;
+}
+
+void CQVBubbleFilterStore::DeleteRemovedFiles()
+{
+    const CQVAutoCriticalSection upkeep(m_upkeep);
+    while (!CQVThread::IsCurrentStopRequested())
+    {
+        const StoreFilePtr file = m_table->PopRemovable();
+        if (!file)
+            break;
+        {
+            const std::lock_guard lock(m_writerMutex);
+            std::erase(m_unsealed, file);
+        }
+        QV_INFO("storage", "delete file with id '%u' : '%s'", file->GetNumber(), file->GetFileGUID().ToString().c_str());
+        file->Delete();
+    }
+}
+
+void CQVBubbleFilterStore::CloseIdleReadFiles()
+{
+    m_table->CloseIdleFiles();
+}
