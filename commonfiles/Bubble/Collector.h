@@ -25,7 +25,8 @@ enum class CollectorKind : int32_t
     Tour = 11,           // CQVPTZRondeVCam
     SoundDetection = 12, // an analysis filter
     EventAnalytics = 13, // an analysis filter that draws overlays
-    PlateReader = 14     // an analysis filter
+    PlateReader = 14,    // an analysis filter
+    Log = 15             // the audit log
 };
 
 struct RT_COLLECTOR
