@@ -1,0 +1,38 @@
+// The texts that the web front answers with. Pure functions; whatever came from a request is escaped here.
+#pragma once
+
+#include "System/QVGUID.h"
+
+#include <span>
+#include <string>
+
+// How a client reaches this server.
+struct TWebAddress
+{
+    std::string host;
+    uint16_t httpPort = 0;
+    uint16_t rtspPort = 0;
+    bool rtspActive = false;
+    uint16_t mobilePort = 0;
+};
+
+struct TListedStream
+{
+    CQVGUID guid;
+    std::string name;
+};
+
+struct TVlcPage
+{
+    CQVGUID guid;
+    std::string connection;
+    std::string width;
+    std::string height;
+    std::string user; // with an empty name the page holds no credentials, and the player asks for them
+    std::string password;
+};
+
+std::string MakeAppletPage(std::string_view pageTemplate, const TWebAddress& address);
+std::string MakeTextStreamList(std::span<const TListedStream> streams, const TWebAddress& address);
+std::string MakeXmlStreamList(std::span<const TListedStream> streams, const TWebAddress& address); // UTF-8
+std::string MakeVlcPage(const TVlcPage& page, const TWebAddress& address);
