@@ -1,0 +1,69 @@
+// The audio objects of a device. An audio-in object publishes the device's sound on its distributor. An audio-out object
+// ("speaker") is the reverse: producers add talk-back to its distributor, and it, or another object of the device, sends it.
+//
+// The device or a SIP call owns them. Settings change only while they are stopped; any thread may push samples.
+#pragma once
+
+#include "Bubble/QVFluxBasic.h"
+#include "Bubble/Typed/QVBubbleAudio.h"
+#include "Periphs/QVListFlux.h"
+#include "Periphs/StreamSettings.h"
+
+// What both directions share.
+class CQVAudioFlux : public CQVFluxBasic
+{
+public:
+    const TAudioSettings& GetSettings() const { return m_settings; }
+    void SetSettings(const TAudioSettings& settings) { m_settings = settings; }
+    uint16_t GetPort() const { return m_port; }
+    void SetPort(uint16_t port) { m_port = port; }
+
+    virtual void CopyFrom(const CQVAudioFlux& other, bool withIdentity); // not the port
+
+    // In the format of the settings; dropped while their frequency is 0. Timestamps are as for CQVBubble::Stamp.
+    virtual void PushSamples(BubbleType type, ByteSpan samples, int64_t timestamp);
+    virtual void PushAudio(BubbleType type, ByteSpan samples, const TBubbleAudioFormat& format, int64_t timestamp);
+
+    void LoadTVX(CQVTVX& tree) override;
+    void SaveTVX(CQVTVX& tree) const override;
+    void SaveXML(CQVConfigFile& file) const override;
+    void LoadXML(CQVConfigFile& file) override;
+
+protected:
+    using CQVFluxBasic::CQVFluxBasic;
+
+private:
+    TAudioSettings m_settings;
+    uint16_t m_port = 80;
+};
+
+class CQVAudioBasic : public CQVAudioFlux
+{
+public:
+    CQVAudioBasic();
+    ~CQVAudioBasic() override;
+
+    std::string_view GetClassName() const override { return "CQVAudioBasic"; }
+    void SetDevice(CQVPeriphBasic* device) override;
+
+    void LoadTVX(CQVTVX& tree) override;
+    void SaveTVX(CQVTVX& tree) const override;
+    void SaveXML(CQVConfigFile& file) const override;
+    void LoadXML(CQVConfigFile& file) override;
+};
+
+// Fed by another object, an RTSP stream or a SIP call, which also sets its connection state and restarts its time-out.
+class CQVAudioGeneric : public CQVAudioBasic
+{
+public:
+    CQVAudioGeneric();
+    ~CQVAudioGeneric() override;
+
+    std::string_view GetClassName() const override { return "CQVAudioGeneric"; }
+};
+
+class CQVListAudioBasic : public CQVListFlux<CQVAudioBasic>
+{
+public:
+    CQVListAudioBasic() : CQVListFlux("AUDIO", "audio-in") {}
+};

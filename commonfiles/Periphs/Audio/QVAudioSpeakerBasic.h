@@ -1,0 +1,20 @@
+// The base of the talk-back objects; by itself a sink that another object of the device reads. QVAudioBasic.h has the rules.
+#pragma once
+
+#include "Periphs/Audio/QVAudioBasic.h"
+
+class CQVAudioSpeakerBasic : public CQVAudioFlux
+{
+public:
+    CQVAudioSpeakerBasic();
+    ~CQVAudioSpeakerBasic() override;
+
+    std::string_view GetClassName() const override { return "CQVAudioSpeakerBasic"; }
+    void SetDevice(CQVPeriphBasic* device) override;
+};
+
+class CQVListAudioSpeakerBasic : public CQVListFlux<CQVAudioSpeakerBasic>
+{
+public:
+    CQVListAudioSpeakerBasic() : CQVListFlux("SPEAKER", "audio-out") {}
+};

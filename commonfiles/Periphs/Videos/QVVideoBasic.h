@@ -1,0 +1,96 @@
+// The base of every video stream: the settings of one stream of one camera channel, and the entry points through which a
+// transport publishes its frames. By itself it connects with success and never delivers.
+//
+// The device owns it and outlives it. Settings change only while it is stopped; only its own thread pushes frames.
+#pragma once
+
+#include "Bubble/QVFluxBasic.h"
+#include "Periphs/QVListFlux.h"
+#include "Periphs/StreamSettings.h"
+#include "System/Values/QVStat.h"
+
+class CQVVideoBasic : public CQVFluxBasic
+{
+public:
+    CQVVideoBasic();
+    ~CQVVideoBasic() override;
+
+    std::string_view GetClassName() const override { return "CQVVideoBasic"; }
+    void SetDevice(CQVPeriphBasic* device) override;
+
+    // `order` is 1 for a first stream and 2 for a second. `second` belongs to the device; null when it runs no second stream.
+    virtual void SetSettings(int order, const TVideoSettings& settings, const TVideoSettings* second);
+    int GetStreamOrder() const { return m_order; }
+    TVideoSettings& GetSettings() { return m_settings; }
+    const TVideoSettings& GetSettings() const { return m_settings; }
+    const TVideoSettings* GetSecondSettings() const { return m_secondSettings; }
+
+    // The name and the video settings; with the identity also the GUIDs, the device and the reference image.
+    virtual void CopyFrom(const CQVVideoBasic& other, bool withIdentity);
+
+    // The stream or profile number on the camera. The channel is the base's.
+    int GetStreamId() const { return m_streamId; }
+    void SetStreamId(int id) { m_streamId = id; }
+    uint16_t GetPort() const { return m_port; }
+    void SetPort(uint16_t port) { m_port = port; }
+
+    // Whether the stream's connection also carries the device's audio, and its talk-back.
+    bool CarriesAudioIn() const { return m_audioIn; }
+    bool CarriesAudioOut() const { return m_audioOut; }
+    void SetCarriesAudioIn(bool carries) { m_audioIn = carries; }
+    void SetCarriesAudioOut(bool carries) { m_audioOut = carries; }
+
+    // A still of the camera, kept with the configuration for clients. Any thread.
+    CQVBuffer GetReferenceImage() const;
+    void SetReferenceImage(CQVBuffer image);
+
+    // Timestamps are in units of 100 ns; CQVBubble::kNoTimestamp asks for the current time.
+    virtual void PushJpeg(ByteSpan jpeg, int64_t timestamp);
+    virtual void PushMpeg4(ByteSpan config, ByteSpan frame, int64_t timestamp);
+    virtual void PushH264(ByteSpan config, ByteSpan frame, int64_t timestamp);
+    virtual void PushMxpeg(ByteSpan frame, int64_t timestamp);
+
+    float GetFrameRate() const { return m_frameMeter.GetRate(); } // as measured
+
+    // A masked stream publishes nothing, and resumes at a key frame. Any thread.
+    void SetMasked(bool masked) { m_masked = masked; }
+
+    void LoadTVX(CQVTVX& tree) override;
+    void SaveTVX(CQVTVX& tree) const override;
+    void SaveXML(CQVConfigFile& file) const override;
+    void LoadXML(CQVConfigFile& file) override;
+
+    static std::string ReadStoredCodec(CQVTVX& tree); // of the stream whose branch is under the cursor
+
+private:
+    template <class Bubble, class Fill>
+    void Push(int64_t timestamp, Fill fill);
+
+    int m_order = 0;
+    int m_streamId = 0;
+    TVideoSettings m_settings;
+    const TVideoSettings* m_secondSettings = nullptr;
+    std::atomic<bool> m_audioIn{true};
+    std::atomic<bool> m_audioOut{true};
+    std::atomic<uint16_t> m_port{80};
+
+    mutable std::mutex m_imageMutex;
+    CQVBuffer m_referenceImage;
+
+    CQVStat m_frameMeter;
+    std::atomic<bool> m_masked{false};
+    bool m_awaitsKeyFrame = false;
+};
+
+// A device has two: index 0 holds its first streams, index 1 its second streams.
+class CQVListVideoBasic : public CQVListFlux<CQVVideoBasic>
+{
+public:
+    explicit CQVListVideoBasic(int index = 0);
+
+    void LoadTVX(CQVTVX& tree, CQVPeriphBasic& device);
+    void LoadXML(CQVConfigFile& file, CQVPeriphBasic& device);
+
+private:
+    int m_index;
+};
