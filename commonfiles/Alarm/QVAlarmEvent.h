@@ -1,0 +1,46 @@
+// One alarm, or its end, as reported to a receiving centre. A value without a lock: a gate keeps one as its template, and the
+// link queues copies.
+#pragma once
+
+#include "System/QVObject.h"
+#include "Utils/Buffer/QVBuffer.h"
+
+class CQVConfigFile;
+class CQVTVX;
+
+class CQVAlarmEvent : public CQVObject
+{
+public:
+    std::string_view GetClassName() const override { return "CQVAlarmEvent"; }
+
+    void SetZone(std::string_view zone) { m_zone = zone; }
+    const std::string& GetZone() const { return m_zone; }
+    void SetSetCode(std::string_view code) { m_setCode = code; }
+    const std::string& GetSetCode() const { return m_setCode; }
+    void SetResetCode(std::string_view code) { m_resetCode = code; }
+    const std::string& GetResetCode() const { return m_resetCode; }
+
+    // True for an alarm, false for its end. It is this call that picks the code to send.
+    void SetState(bool set);
+    bool GetState() const { return m_state; }
+    const std::string& GetCode() const { return m_code; }
+
+    void SetImage(ByteSpan jpeg) { m_image.SetData(jpeg); }
+    const CQVBuffer& GetImage() const { return m_image; }
+
+    void CopyFrom(const CQVAlarmEvent& other) { *this = other; }
+
+    // The zone and the two codes, at the cursor.
+    void SaveTVX(CQVTVX& tree) const;
+    void LoadTVX(CQVTVX& tree);
+    void SaveXML(CQVConfigFile& file) const;
+    void LoadXML(CQVConfigFile& file);
+
+private:
+    std::string m_zone;
+    std::string m_setCode;
+    std::string m_resetCode;
+    bool m_state = false;
+    std::string m_code;
+    CQVBuffer m_image;
+};

@@ -1,0 +1,67 @@
+// The mail sender. The application owns the one that alerts queue their messages to, FindModule<CQVMail>("CQVMail"); its thread
+// sends all that wait over one connection, and tries each once. Other instances are never started and only use SendNow.
+//
+// Any thread may call anything but Start and Stop. A dialogue works on a copy of the settings, so no call waits for the network
+// except SendNow, which a stop of the calling CQVThread cuts short.
+#pragma once
+
+#include "Network/Protocols/Mail/MailSettings.h"
+#include "Network/Protocols/Mail/QVMessage.h"
+#include "System/Containers/QVAtomic.h"
+#include "System/Containers/QVFifo.h"
+#include "System/QVTimeout.h"
+#include "System/Thread/QVThread.h"
+
+class CQVConfigFile;
+class CQVTVX;
+
+class CQVMail : public CQVObject
+{
+public:
+    static constexpr size_t kQueueCapacity = 10;
+    static constexpr uint32_t kStartDelayMs = 10'000;
+
+    CQVMail();
+    ~CQVMail() override;
+
+    std::string_view GetClassName() const override { return "CQVMail"; }
+
+    void SetServer(std::string_view server, uint16_t port);
+    void SetAuthentication(bool required, std::string_view user, std::string_view password); // "off" also turns TLS off
+    void SetSecurity(MailSecurity security);
+    void SetSender(std::string_view name, std::string_view address);
+    void SetDefaultSender(std::string_view applicationName); // that name without blanks, at the domain of Setup.ini
+
+    std::string GetServer() const { return m_settings.Get().server; }
+    uint16_t GetPort() const { return m_settings.Get().port; }
+    bool GetAuthRequired() const { return m_settings.Get().authRequired; }
+    std::string GetUser() const { return m_settings.Get().user; }
+    std::string GetPassword() const { return m_settings.Get().password; }
+    MailSecurity GetSecurity() const { return m_settings.Get().security; }
+    std::string GetSenderName() const { return m_settings.Get().senderName; }
+    std::string GetSenderAddress() const { return m_settings.Get().senderAddress; }
+    MailError GetLastError() const { return m_lastError; }
+
+    void Reset(); // default settings and an empty queue
+    void Start();
+    void Stop();
+
+    void QueueMessage(const CQVMessage& message); // ignored without a receiver; a full queue drops its oldest
+    size_t GetQueuedCount() const { return m_queue.GetSize(); }
+    [[nodiscard]] bool SendNow(const CQVMessage& message);
+
+    // The cursor stands on the parent of the sender's branch or element.
+    void LoadTVX(CQVTVX& tree);
+    void SaveTVX(CQVTVX& tree) const;
+    void SaveXML(CQVConfigFile& file) const;
+
+private:
+    bool ThreadStep();
+    bool Conclude(MailError error, const CQVMessage& message);
+
+    CQVAtomic<MailSettings> m_settings;
+    CQVFifo<CQVMessage> m_queue{kQueueCapacity};
+    std::atomic<MailError> m_lastError{MailError::None};
+    CQVTimeout m_startDelay;
+    CQVThread m_thread{"CQVMail", [this] { return ThreadStep(); }};
+};

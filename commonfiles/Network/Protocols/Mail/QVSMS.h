@@ -1,0 +1,75 @@
+// The SMS sender: one HTTP request for each receiver, to the gateway of one of four providers, which Setup.ini names. The
+// application owns the one that alerts queue their messages to, FindModule<CQVSMS>("CQVSMS"); its thread sends what waits every
+// ten seconds, and tries each once.
+//
+// Any thread may call anything but Start and Stop. A message is sent with a copy of the settings.
+#pragma once
+
+#include "Network/Protocols/Mail/QVMessage.h"
+#include "System/Containers/QVAtomic.h"
+#include "System/Containers/QVFifo.h"
+#include "System/QVTimeout.h"
+#include "System/Thread/QVThread.h"
+
+class CQVConfigFile;
+class CQVTVX;
+
+class CQVSMS : public CQVObject
+{
+public:
+    static constexpr int32_t kProviderCount = 4;
+    static constexpr size_t kQueueCapacity = 10;
+    static constexpr uint32_t kBatchPeriodMs = 10'000;
+
+    struct TSettings
+    {
+        int32_t provider = 0;
+        std::string account;
+        std::string user;
+        std::string password;
+        std::string sender;
+    };
+
+    CQVSMS() = default;
+    ~CQVSMS() override { Stop(); }
+
+    std::string_view GetClassName() const override { return "CQVSMS"; }
+
+    void SetProvider(int32_t provider) { m_settings.Lock()->provider = provider; }
+    void SetAuthentication(std::string_view account, std::string_view user, std::string_view password);
+    void SetSender(std::string_view sender) { m_settings.Lock()->sender = sender; }
+    int32_t GetProvider() const { return m_settings.Get().provider; }
+    std::string GetAccount() const { return m_settings.Get().account; }
+    std::string GetUser() const { return m_settings.Get().user; }
+    std::string GetPassword() const { return m_settings.Get().password; }
+    std::string GetSender() const { return m_settings.Get().sender; }
+
+    // For the settings page. The labels are translated.
+    static bool UsesAccount(int32_t provider);
+    static bool UsesSender(int32_t provider);
+    static bool UsesReceiver(int32_t provider);
+    static std::string GetAccountLabel(int32_t provider);
+    static std::string GetUserLabel(int32_t provider);
+    static std::string GetPasswordLabel(int32_t provider);
+
+    void Reset(); // default settings and an empty queue
+    void Start();
+    void Stop();
+
+    void QueueMessage(const CQVMessage& message); // ignored without a receiver; a full queue drops its oldest
+    size_t GetQueuedCount() const { return m_queue.GetSize(); }
+    bool SendMessage(const CQVMessage& message) const; // at once; true when the gateway took it for every receiver
+
+    // The cursor stands on the parent of the sender's branch or element.
+    void LoadTVX(CQVTVX& tree);
+    void SaveTVX(CQVTVX& tree) const;
+    void SaveXML(CQVConfigFile& file) const;
+
+private:
+    bool ThreadStep();
+
+    CQVAtomic<TSettings> m_settings;
+    CQVFifo<CQVMessage> m_queue{kQueueCapacity};
+    CQVTimeout m_nextBatch;
+    CQVThread m_thread{"CQVSMS", [this] { return ThreadStep(); }};
+};

@@ -1,0 +1,113 @@
+// What the notification inputs and outputs share: each owns one I/O point, which bears its GUID and its name as the owner's.
+// The name, the GUID, loading, starting and stopping belong to the application's thread.
+#pragma once
+
+#include "Bubble/IO/QVOutputs.h"
+#include "System/Config/ConfigList.h"
+#include "System/Thread/QVThread.h"
+
+template <class Point>
+class Notification : public CQVObject
+{
+public:
+    Point& GetIO() { return m_point; }
+    const Point& GetIO() const { return m_point; }
+
+    void SetGUID(CQVGUID guid) final
+    {
+        CQVObject::SetGUID(guid);
+        m_point.SetOwnerGUID(guid);
+    }
+
+    void SetName(std::string_view name) final
+    {
+        CQVObject::SetName(name);
+        m_point.SetOwnerName(name);
+    }
+
+    void SaveTVX(CQVTVX& tree) const
+    {
+        tree.AddGUID("GUID", GetGUID());
+        tree.AddString("NAME", GetName());
+        SaveSettings(tree);
+        const auto branch = tree.WriteBranch("I/O");
+        m_point.SaveTVX(tree);
+    }
+
+    void LoadTVX(CQVTVX& tree)
+    {
+        if (const auto branch = tree.ReadBranch("I/O"))
+            m_point.LoadTVX(tree);
+        SetGUID(tree.GetGUIDOr("GUID", GetGUID()));
+        SetName(tree.GetStringOr("NAME", GetName()));
+        LoadSettings(tree);
+    }
+
+    void SaveXML(CQVConfigFile& file) const
+    {
+        file.AddGUID("identifier", GetGUID());
+        file.AddString("name", GetName());
+        SaveSettings(file);
+        const auto node = file.WriteNode("io");
+        m_point.SaveXML(file);
+    }
+
+protected:
+    explicit Notification(std::string_view keyword)
+    {
+        m_point.SetKeyword(keyword);
+        SetGUID(NewGUID());
+    }
+
+    virtual void SaveSettings(CQVTVX& tree) const = 0;
+    virtual void LoadSettings(CQVTVX& tree) = 0;
+    virtual void SaveSettings(CQVConfigFile& file) const = 0;
+
+private:
+    Point m_point;
+};
+
+// Sends something, on a thread of its own, at each rising edge of its point. Edges that come during a send make one more.
+// The most derived destructor calls Stop().
+class NotificationOutput : public Notification<CQVOutputLogicAction>
+{
+public:
+    void Start(); // forgets the edges that came before
+    void Stop() { m_thread.Stop(); }
+
+protected:
+    static constexpr std::string_view kUnsetAddress = "000.000.000.000";
+    static constexpr uint32_t kConnectTimeoutMs = 5000;
+
+    explicit NotificationOutput(std::string_view threadName);
+
+    virtual void Send() = 0;
+
+private:
+    void OnRisingEdge();
+    bool ThreadStep();
+
+    std::atomic<bool> m_pending{false};
+    CQVThread m_thread;
+};
+
+template <class Output>
+class NotificationOutputList : public ConfigList<Output>
+{
+public:
+    bool StartAll()
+    {
+        for (const auto& output : *this)
+            output->Start();
+        return true;
+    }
+
+    void StopAll()
+    {
+        for (const auto& output : *this)
+            output->Stop();
+    }
+
+protected:
+    using ConfigList<Output>::ConfigList;
+};

@@ -1,0 +1,49 @@
+// An output that connects, sends one text and hangs up at each rising edge of its point. CQVTCPNotifyClient, which the
+// application owns, owns the outputs. Any thread may use the settings and collect the byte counts.
+#pragma once
+
+#include "Notification/Notification.h"
+#include "System/Containers/QVAtomic.h"
+#include "System/QVFlowStat.h"
+
+class CQVTCPNotifyOut : public NotificationOutput
+{
+public:
+    CQVTCPNotifyOut() : NotificationOutput("CQVTCPNotifyOut") {}
+    ~CQVTCPNotifyOut() override { Stop(); }
+
+    std::string_view GetClassName() const override { return "CQVTCPNotifyOut"; }
+
+    void SetAddress(std::string_view address) { m_settings.Lock()->address = address; }
+    std::string GetAddress() const { return m_settings.Get().address; }
+    void SetPort(uint16_t port) { m_settings.Lock()->port = port; }
+    uint16_t GetPort() const { return m_settings.Get().port; }
+    void SetMessage(std::string_view message) { m_settings.Lock()->message = message; }
+    std::string GetMessage() const { return m_settings.Get().message; }
+
+    void CollectFlowStat(CQVFlowStat& total) { m_flowStat.TransferTo(total); }
+
+private:
+    struct TSettings
+    {
+        std::string address{kUnsetAddress};
+        uint16_t port = 30001;
+        std::string message;
+    };
+
+    void Send() override;
+    void SaveSettings(CQVTVX& tree) const override;
+    void LoadSettings(CQVTVX& tree) override;
+    void SaveSettings(CQVConfigFile& file) const override;
+
+    CQVAtomic<TSettings> m_settings;
+    CQVFlowStat m_flowStat;
+};
+
+class CQVTCPNotifyClient : public NotificationOutputList<CQVTCPNotifyOut>
+{
+public:
+    CQVTCPNotifyClient() : NotificationOutputList({"TCPNOTIFYCLIENT", "TCPNOTIFY", "tcp-notification-client", "notification"}) {}
+
+    void CollectFlowStats(CQVFlowStat& total);
+};

@@ -1,0 +1,65 @@
+// Listens on one TCP port and pulses every input whose text occurs in a block of received bytes. There is no framing and no
+// login. The application owns the server, and the server its inputs.
+//
+// Its thread reads the inputs, so change them only while it is stopped. Any thread may collect the byte counts.
+#pragma once
+
+#include "Bubble/IO/QVInputs.h"
+#include "Network/QVSocket.h"
+#include "Notification/Notification.h"
+
+class CQVTCPNotifyIn : public Notification<CQVInputLogicMono>
+{
+public:
+    CQVTCPNotifyIn() : Notification("notification.in") {}
+
+    std::string_view GetClassName() const override { return "CQVTCPNotifyIn"; }
+
+    void SetMessage(std::string_view message) { m_message = message; }
+    const std::string& GetMessage() const { return m_message; }
+    void SetClose(bool close) { m_close = close; } // hang up after a block that matched
+    bool GetClose() const { return m_close; }
+
+    bool Matches(const CQVBuffer& block) const; // an empty message matches every block
+
+private:
+    void SaveSettings(CQVTVX& tree) const override;
+    void LoadSettings(CQVTVX& tree) override;
+    void SaveSettings(CQVConfigFile& file) const override;
+
+    std::string m_message;
+    bool m_close = false;
+};
+
+class CQVTCPNotifyServer : public ConfigList<CQVTCPNotifyIn>
+{
+public:
+    static constexpr uint16_t kDefaultPort = 30000;
+
+    CQVTCPNotifyServer();
+    ~CQVTCPNotifyServer() override { Stop(); }
+
+    void SetPort(uint16_t port) { m_port = port; }
+    uint16_t GetPort() const { return m_port; }
+    void SetDefaults(); // the default port and no input
+
+    [[nodiscard]] bool Start(); // false when the port cannot be opened
+    void Stop();
+
+    void CollectFlowStat(CQVFlowStat& total) { m_flowStat.TransferTo(total); }
+
+private:
+    void SaveOwnKeys(CQVTVX& tree) const override { tree.AddInt("PORT", m_port); }
+    void LoadOwnKeys(CQVTVX& tree) override { tree.GetInt("PORT", m_port); }
+
+    bool Step();
+    std::vector<CQVSocket*> ListConnections() const;
+    void Serve(CQVSocket& connection);
+    bool Dispatch(const CQVSocket::TInfos& peer);
+
+    uint16_t m_port = kDefaultPort;
+    CQVSocket m_socket;
+    CQVBuffer m_block;
+    CQVFlowStat m_flowStat;
+    CQVThread m_thread{"CQVTCPNotifyServer", [this] { return Step(); }};
+};
