@@ -271,6 +271,15 @@ std::vector<std::string> CQVConfigFile::GetStrings(std::string_view name, bool s
     return CollectValues([&] { return AsString(FindNext(name, Type::String), scrambled); });
 }
 
+std::vector<int32_t> CQVConfigFile::GetInts(std::string_view name)
+{
+    Rewind();
+    return CollectValues([&] {
+        const CQVNode* node = FindNext(name, Type::Number);
+        return node ? std::optional(ParseInt32(node->value.text)) : std::nullopt;
+    });
+}
+
 std::vector<CQVGUID> CQVConfigFile::GetGUIDs(std::string_view name)
 {
     Rewind();

@@ -120,6 +120,7 @@ public:
     CQVGUID GetGUIDOr(std::string_view name, const CQVGUID& fallback = {});
 
     // Lists of values are repeated elements. These give them all, up to the first of another type.
+    std::vector<int32_t> GetInts(std::string_view name);
     std::vector<std::string> GetStrings(std::string_view name, bool scrambled = kPlain);
     std::vector<CQVGUID> GetGUIDs(std::string_view name);
 

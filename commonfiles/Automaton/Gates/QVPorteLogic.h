@@ -1,0 +1,71 @@
+// The gates without memory. docs/automaton.md has their rules, QVPorteBasic.h the threads and locks.
+#pragma once
+
+#include "Automaton/QVPorteBasic.h"
+
+class CQVPorteOUI : public CQVPorteBasic
+{
+public:
+    CQVPorteOUI();
+    void Compute(uint32_t) override { Pass(0, In(0)); }
+};
+
+class CQVPorteNON : public CQVPorteBasic
+{
+public:
+    CQVPorteNON();
+    void Compute(uint32_t tick) override;
+};
+
+// The inputs of these two are linked to the neutral constant at first, and unlinked ones do not count.
+class CQVPorteOU : public CQVPorteBasic
+{
+public:
+    CQVPorteOU();
+    void Compute(uint32_t tick) override;
+};
+
+class CQVPorteET : public CQVPorteBasic
+{
+public:
+    CQVPorteET();
+    void Compute(uint32_t tick) override;
+};
+
+class CQVPorteXOR : public CQVPorteBasic
+{
+public:
+    CQVPorteXOR();
+    void Compute(uint32_t tick) override;
+};
+
+class CQVPorteSOMME : public CQVPorteBasic
+{
+public:
+    CQVPorteSOMME();
+    void Compute(uint32_t tick) override;
+};
+
+// In the three selectors input 0 is the control; a value other than 0 and 1 freezes the outputs.
+class CQVPorteMUX : public CQVPorteBasic
+{
+public:
+    CQVPorteMUX() : CQVPorteMUX({"CQVPorteMUX", "MUX", "Multiplexeur"}, PointKind::Logic) {}
+    void Compute(uint32_t tick) override;
+
+protected:
+    CQVPorteMUX(const TKind& kind, PointKind data);
+};
+
+class CQVPorteMUXA : public CQVPorteMUX
+{
+public:
+    CQVPorteMUXA() : CQVPorteMUX({"CQVPorteMUXA", "MUXA", "Multiplexeur analogique"}, PointKind::Analog) {}
+};
+
+class CQVPorteDEMUX : public CQVPorteBasic
+{
+public:
+    CQVPorteDEMUX();
+    void Compute(uint32_t tick) override;
+};

@@ -1,0 +1,224 @@
+#include "Automaton/QVAutomate.h"
+
+#include "Bubble/Typed/QVBubbleRecords.h"
+
+#include <unordered_set>
+
+namespace
+{
+
+constexpr uint32_t kCycleMs = 10;
+constexpr uint32_t kChangesKept = 10;
+
+template <class OwnPoints>
+void ListOnce(CQVListIOBasic& list, const CQVListIOBasic& given, const OwnPoints& own)
+{
+    list.DeleteAll();
+    std::unordered_set<const CQVIOBasic*> listed;
+    const auto add = [&](CQVIOBasic* point) {
+        if (!IsConstantPoint(point) && listed.insert(point).second)
+            list.Add(point);
+    };
+    for (CQVIOBasic* point : given)
+        add(point);
+    for (const auto& point : own)
+        add(point.get());
+}
+
+} // namespace
+
+CQVAutomate::CQVAutomate()
+{
+    m_thread.SetIdleTimeout(kCycleMs);
+    m_thread.SetOnStart([this] {
+        Reset();
+        return true;
+    });
+    m_thread.SetOnStep([this] {
+        RunCycle(platform::Tick32());
+        return false;
+    });
+    RebuildIOLists({}, {});
+}
+
+bool CQVAutomate::Start()
+{
+    return m_thread.Start();
+}
+
+void CQVAutomate::Reset()
+{
+    const auto lock = Lock();
+    for (const auto& gate : m_gates)
+        gate->Reset();
+    for (const auto& input : m_virtualInputs)
+        input->SetUndefined(true);
+    for (const auto& output : m_virtualOutputs)
+        output->SetRawValue(0);
+}
+
+void CQVAutomate::RunCycle(uint32_t tick)
+{
+    const auto lock = Lock();
+    Transfer(m_inputs, &CQVIOBasic::ReadIn);
+    Transfer(m_outputs, &CQVIOBasic::ReadIn);
+
+    for (const auto& gate : m_gates)
+        gate->RefreshInputs();
+    for (const auto& gate : m_gates)
+        gate->Compute(tick);
+
+    for (CQVIOBasic* output : m_outputs)
+        output->RefreshFromLink();
+    Transfer(m_inputs, &CQVIOBasic::WriteOut);
+    Transfer(m_outputs, &CQVIOBasic::WriteOut);
+}
+
+void CQVAutomate::Transfer(const CQVListIOBasic& points, bool (CQVIOBasic::*transfer)())
+{
+    for (CQVIOBasic* point : points)
+    {
+        if ((point->*transfer)())
+            RecordChange(*point);
+    }
+}
+
+void CQVAutomate::RecordChange(const CQVIOBasic& point) const
+{
+    const DistributorPtr history = FindStore(point.GetGUID());
+    if (!history)
+        return;
+    CQVBubbleIO change;
+    change.Stamp(point.GetGUID());
+    change.SetIO(
+        {point.IsAnalog() ? TBubbleIO::Kind::Analog : TBubbleIO::Kind::Logic, !point.IsUndefined(), GetLogicalValue(point)});
+    history->Add(change);
+}
+
+DistributorPtr CQVAutomate::FindStore(CQVGUID point) const
+{
+    const auto histories = m_histories.Lock();
+    const auto found = histories->find(point);
+    return found == histories->end() ? nullptr : found->second;
+}
+
+std::vector<DistributorPtr> CQVAutomate::GetStoreList() const
+{
+    const auto lock = Lock();
+    std::vector<DistributorPtr> histories;
+    for (const CQVListIOBasic* points : {&m_inputs, &m_outputs})
+    {
+        for (const CQVIOBasic* point : *points)
+        {
+            if (DistributorPtr history = FindStore(point->GetGUID()))
+                histories.push_back(std::move(history));
+        }
+    }
+    return histories;
+}
+
+CQVPorteBasic* CQVAutomate::AddGate(std::unique_ptr<CQVPorteBasic> gate)
+{
+    const auto lock = Lock();
+    return m_gates.Add(std::move(gate));
+}
+
+void CQVAutomate::DeleteGate(const CQVPorteBasic* gate)
+{
+    const auto lock = Lock();
+    m_gates.Delete(gate);
+    DropDeadLinks();
+}
+
+void CQVAutomate::SetGateInputLink(CQVPorteBasic& gate, int index, CQVIOBasic* source)
+{
+    const auto lock = Lock();
+    gate.SetInputLink(index, source);
+}
+
+CQVIOBasic* CQVAutomate::GetGateInputLink(const CQVPorteBasic& gate, int index) const
+{
+    const CQVIOBasic* input = gate.GetInput(index);
+    return input ? input->GetLink() : nullptr;
+}
+
+void CQVAutomate::SetOutputLink(const CQVPorteBasic& gate, int index, CQVIOBasic* point)
+{
+    const auto lock = Lock();
+    if (!gate.GetOutput(index) || !m_outputs.Contains(point) || point->GetLink())
+        return;
+    if (CQVIOBasic* former = FindOutputLinkedTo(gate, index))
+        former->SetLink(nullptr);
+    point->SetLink(gate.GetOutput(index));
+}
+
+CQVIOBasic* CQVAutomate::FindOutputLinkedTo(const CQVPorteBasic& gate, int index) const
+{
+    const auto lock = Lock();
+    const CQVIOBasic* source = gate.GetOutput(index);
+    return source ? m_outputs.FindIf([source](const CQVIOBasic& point) { return point.GetLink() == source; }) : nullptr;
+}
+
+void CQVAutomate::RebuildIOLists(const CQVListIOBasic& inputs, const CQVListIOBasic& outputs)
+{
+    const auto lock = Lock();
+    ListOnce(m_inputs, inputs, m_virtualInputs);
+    ListOnce(m_outputs, outputs, m_virtualOutputs);
+
+    std::unordered_map<CQVGUID, DistributorPtr> histories;
+    for (const CQVListIOBasic* points : {&m_inputs, &m_outputs})
+    {
+        for (const CQVIOBasic* point : *points)
+        {
+            const auto history = std::make_shared<CQVBubbleDistributor>(kChangesKept, 0);
+            history->SetStreamGUID(point->GetGUID());
+            histories.emplace(point->GetGUID(), history);
+        }
+    }
+    m_histories = std::move(histories);
+    m_inputs.Add(&CQVIO0::Instance());
+    m_inputs.Add(&CQVIO1::Instance());
+}
+
+void CQVAutomate::Rebuild(const CQVListIOBasic& inputs, const CQVListIOBasic& outputs)
+{
+    const auto lock = Lock();
+    RebuildIOLists(inputs, outputs);
+    DropDeadLinks();
+}
+
+void CQVAutomate::DropDeadLinks()
+{
+    for (const auto& gate : m_gates)
+        gate->RevalidateLinks(m_inputs, m_outputs, m_gates);
+    for (CQVIOBasic* output : m_outputs)
+    {
+        const CQVIOBasic* source = output->GetLink();
+        const auto drivesIt = [source](const CQVPorteBasic& gate) { return gate.HasOutput(source); };
+        if (source && !m_inputs.Contains(source) && !m_outputs.Contains(source) && !m_gates.FindIf(drivesIt))
+            output->SetLink(nullptr);
+    }
+}
+
+void CQVAutomate::Clear()
+{
+    const auto lock = Lock();
+    m_gates.DeleteAll();
+    m_virtualInputs.DeleteAll();
+    m_virtualOutputs.DeleteAll();
+    RebuildIOLists({}, {});
+}
+
+void CQVAutomate::ResolveTargets(const TAlertTargets& targets)
+{
+    const auto lock = Lock();
+    for (const auto& gate : m_gates)
+        gate->ResolveTargets(targets);
+}
+
+void CQVAutomate::MoveReferences(CQVGUID from, CQVGUID to)
+{
+    const auto lock = Lock();
+    for (const auto& gate : m_gates)
+        gate->MoveReference(from, to);
+}

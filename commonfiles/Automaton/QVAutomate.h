@@ -1,0 +1,92 @@
+// The server's logic program (docs/automaton.md): gates between the input and the output points, computed every 10 ms on the
+// thread "CQVAutomate::ThreadCompute". It owns the gates and the virtual points, and keeps the last changes of every point.
+//
+// The application owns it. A pass holds the automaton's lock, and so does every operation here; whoever edits a gate or the
+// virtual points while it runs holds Lock(). The histories have a lock of their own, a leaf, so that clients never wait for a
+// pass.
+#pragma once
+
+#include "Automaton/QVPorteBasic.h"
+#include "Bubble/IO/QVListIO.h"
+#include "Bubble/QVBubbleDistributor.h"
+#include "Bubble/StoreSettings.h"
+#include "System/Containers/QVAtomic.h"
+
+#include <unordered_map>
+
+class CQVAutomate : public CQVObject
+{
+public:
+    CQVAutomate();
+    ~CQVAutomate() override { Stop(); }
+
+    std::string_view GetClassName() const override { return "CQVAutomate"; }
+    [[nodiscard]] auto Lock() const { return std::unique_lock<const CQVCriticalSection>(m_section); }
+
+    bool Start(); // every start resets the gates
+    void Stop() { m_thread.Stop(); }
+
+    // What the thread does, for an owner that supplies the ticks itself.
+    void Reset();
+    void RunCycle(uint32_t tick);
+
+    static std::unique_ptr<CQVPorteBasic> CreateGate(std::string_view keyword); // null for an unknown one
+    const CQVPorteBasic::GateList& GetGateList() const { return m_gates; }
+    CQVPorteBasic* AddGate(std::unique_ptr<CQVPorteBasic> gate);
+    void DeleteGate(const CQVPorteBasic* gate); // and the links to its outputs
+
+    // After a change to either, rebuild.
+    CQVListInputVirtual& GetVirtualInputList() { return m_virtualInputs; }
+    CQVListOutputVirtual& GetVirtualOutputs() { return m_virtualOutputs; }
+
+    void SetGateInputLink(CQVPorteBasic& gate, int index, CQVIOBasic* source);
+    CQVIOBasic* GetGateInputLink(const CQVPorteBasic& gate, int index) const;
+
+    // Only an output point that has no link yet can be given one; it takes the place of the point that the gate output drove.
+    void SetOutputLink(const CQVPorteBasic& gate, int index, CQVIOBasic* point);
+    CQVIOBasic* FindOutputLinkedTo(const CQVPorteBasic& gate, int index) const;
+
+    // The lists are the owner's points; the automaton adds its own unless they are there. Both start the histories afresh, and
+    // the second also drops every link to a point that is gone.
+    void RebuildIOLists(const CQVListIOBasic& inputs, const CQVListIOBasic& outputs);
+    void Rebuild(const CQVListIOBasic& inputs, const CQVListIOBasic& outputs);
+    void Clear(); // the owner's outputs may still be linked to deleted gates until the next Rebuild
+
+    void ResolveTargets(const TAlertTargets& targets);
+    void MoveReferences(CQVGUID from, CQVGUID to);
+
+    // The history of one point: its last ten changes. Null for a constant and for an unknown point.
+    DistributorPtr FindStore(CQVGUID point) const;
+    std::vector<DistributorPtr> GetStoreList() const; // in the order of the points
+
+    // Whether and how the application records the histories.
+    bool IsStored() const { return m_stored; }
+    void SetStored(bool stored) { m_stored = stored; }
+    TStoreSettings& GetStoreSettings() { return m_storeSettings; }
+
+    void SaveTVX(CQVTVX& tree);
+    void LoadTVX(CQVTVX& tree, const CQVListIOBasic& inputs, const CQVListIOBasic& outputs);
+    void SaveXML(CQVConfigFile& file);
+
+private:
+    void Transfer(const CQVListIOBasic& points, bool (CQVIOBasic::*transfer)());
+    void RecordChange(const CQVIOBasic& point) const;
+    void DropDeadLinks();
+
+    void LoadProgram(CQVTVX& tree, const CQVListIOBasic& inputs, const CQVListIOBasic& outputs);
+    void LoadOutputLink(CQVTVX& tree);
+    void SaveProgram(GateArchive& archive);
+    void ExchangeSettings(GateArchive& archive);
+
+    CQVCriticalSection m_section;
+    CQVListIOBasic m_inputs;
+    CQVListIOBasic m_outputs;
+    CQVPorteBasic::GateList m_gates;
+    CQVListInputVirtual m_virtualInputs;
+    CQVListOutputVirtual m_virtualOutputs;
+    CQVAtomic<std::unordered_map<CQVGUID, DistributorPtr>> m_histories;
+
+    bool m_stored = true;
+    TStoreSettings m_storeSettings;
+    CQVThread m_thread{"CQVAutomate::ThreadCompute"};
+};
