@@ -18,8 +18,8 @@ bool MakeDirectoryPath(std::string_view path, Privacy privacy = Privacy::Shared)
 // Of an empty directory.
 bool DeleteDirectory(std::string_view path);
 
-// Stops at the first entry that cannot be deleted. It pauses after each file, to leave the disk to the recordings. Links are
-// deleted and never followed; an empty path and the root are refused.
+// Ends at the first entry that cannot be deleted, and when the calling thread is asked to stop. It pauses after each file, to
+// leave the disk to the recordings. Links are deleted and never followed; an empty path and the root are refused.
 bool DeleteDirectoryTree(std::string_view path);
 
 bool RemoveFile(std::string_view path);

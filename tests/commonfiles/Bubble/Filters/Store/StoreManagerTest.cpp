@@ -1,0 +1,300 @@
+#include "Bubble/Filters/Store/QVBubbleStoreManager.h"
+#include "System/Config/QVTVX.h"
+#include "platform/Disks.h"
+#include "support/LogCapture.h"
+#include "support/NetworkNamespace.h"
+#include "support/Stores/Stores.h"
+
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <sys/mount.h>
+
+namespace
+{
+
+using namespace std::chrono_literals;
+using namespace test;
+namespace fs = std::filesystem;
+
+constexpr CQVGUID kCamera{7, 1};
+constexpr CQVGUID kMotion{7, 2};
+constexpr uint64_t kMegabyte = 1 << 20;
+
+class StoreManagerTest : public testing::Test
+{
+protected:
+    StoreManagerTest()
+    {
+        manager.SetPaths(storage, "");
+        manager.SetFreeSpaceMin(0);
+    }
+
+    void Start()
+    {
+        ASSERT_TRUE(manager.Start());
+        ASSERT_TRUE(WaitUntil([&] { return manager.GetBuildProgress() == 100; }));
+    }
+
+    StorePtr AddCamera() { return manager.AddDataStore(camera, storage, "video"); }
+
+    // Files of twenty minutes, each of two bubbles, up to now.
+    static void Fill(CQVBubbleFilterStore& store, int files, size_t fileSize)
+    {
+        const uint64_t start = GetCurrentFileTime() - MinutesToFileTime(20 * files);
+        for (const CQVBubble& bubble : MakeSeries({2 * files, 2, start, MinutesToFileTime(10), fileSize / 2}))
+        {
+            if (bubble.IsKeyFrame())
+                store.CloseCurrentFileLocked();
+            store.Write(bubble);
+        }
+        store.CloseCurrentFileLocked();
+    }
+
+    // Lets the manager's timers run out until it is so.
+    bool Eventually(const std::function<bool()>& condition)
+    {
+        return WaitUntil([&] {
+            const bool met = condition();
+            if (!met)
+                clock.Advance(5s);
+            return met;
+        });
+    }
+
+    static size_t CountFiles(const CQVBubbleFilterStore& store) { return store.ListFiles().size() / 2; }
+
+    platform::TestClock clock{platform::TestClock::Mode::Frozen};
+    TempDir folder;
+    std::string storage = folder.MakeDirectory("storage");
+    DistributorPtr camera = MakeInput(kCamera);
+    CQVBubbleStoreManager manager;
+};
+
+TEST_F(StoreManagerTest, TheLockKeepsASecondServerOutAndTellsOfACrash)
+{
+    const std::string lock = storage + "/.lock";
+    manager.SetPaths(storage, folder.Path("missing"));
+    EXPECT_FALSE(manager.Start());
+    EXPECT_FALSE(fs::exists(lock));
+
+    manager.SetPaths(storage, "");
+    const StorePtr store = AddCamera();
+    Start();
+    Fill(*store, 2, 100);
+    CQVBubbleStoreManager second;
+    second.SetPaths(storage, "");
+    EXPECT_FALSE(second.Start());
+    EXPECT_FALSE(second.Rebuild(true));
+    EXPECT_TRUE(fs::exists(lock));
+    manager.Stop();
+    EXPECT_FALSE(fs::exists(lock));
+
+    for (const bool crashed : {false, true})
+    {
+        if (crashed)
+            WriteFile(lock, "");
+        const LogCapture log;
+        Start();
+        EXPECT_EQ(log.Contains("building database"), crashed);
+        EXPECT_EQ(ReadStore(*store).size(), 4U);
+        manager.Stop();
+    }
+}
+
+TEST_F(StoreManagerTest, CleanUpDeletesOnlyOurOrphans)
+{
+    const std::array kept{"log/apache", "video/1-2x", "video/-", "export/3-4", "other/3-4", "../outside/5-6", "video/7-1/mine"};
+    const std::array orphans{"video/3-4", "analysis_md/3-4"};
+    for (const char* name : kept)
+        fs::create_directories(storage + "/" + name);
+    for (const char* name : orphans)
+        fs::create_directories(storage + "/" + name + "/data");
+    fs::create_directory_symlink(folder.Path("outside"), storage + "/video/8-9");
+    fs::create_directory_symlink(folder.Path("outside"), storage + "/video/3-4/link");
+    fs::create_directory_symlink(folder.Path("outside"), storage + "/io");
+
+    AddCamera();
+    Start();
+    for (const char* name : orphans)
+        EXPECT_TRUE(WaitUntil([&] { return !fs::exists(storage + "/" + name); })) << name;
+    manager.Stop();
+    for (const char* name : kept)
+        EXPECT_TRUE(fs::exists(storage + "/" + name)) << name;
+    EXPECT_TRUE(fs::is_symlink(storage + "/video/8-9"));
+}
+
+TEST_F(StoreManagerTest, ANewWiringNeitherLosesNorRepeatsABubble)
+{
+    const auto bubbles = MakeSeries();
+    const StorePtr former = AddCamera();
+    Start();
+    for (const CQVBubble& bubble : std::span(bubbles).first(8))
+        camera->Add(bubble);
+    manager.RemoveAllStores();
+    for (const CQVBubble& bubble : std::span(bubbles).subspan(8))
+        camera->Add(bubble);
+    AddCamera();
+    Start();
+    manager.Stop();
+    EXPECT_EQ(BytesOf(ReadStore(*manager.FindStoreByHash(kCamera.Hash()))), BytesOf(bubbles));
+    EXPECT_EQ(ReadStore(*former).size(), 8U);
+}
+
+TEST_F(StoreManagerTest, TheSizeLimitTakesLinkedStoresAlong)
+{
+    const StorePtr video = AddCamera();
+    const StorePtr motion = manager.AddLinkedIndexStore(MakeInput(kMotion), storage, "analysis_md", kCamera);
+    const StorePtr other = manager.AddIndexStore(MakeInput({7, 3}), storage, "log");
+    video->SetSizeLimit(1);
+    Start();
+    Fill(*video, 5, 400'000);
+    Fill(*motion, 5, 100);
+    Fill(*other, 5, 100);
+
+    ASSERT_TRUE(Eventually([&] { return ReadStore(*motion).size() == 4; }));
+    manager.Stop();
+    EXPECT_EQ(FindBelow(storage, "DAT_").size(), 2U);
+    EXPECT_EQ(ReadStore(*other).size(), 10U);
+    EXPECT_LT(manager.GetStoreStatus().at(0).size, kMegabyte);
+}
+
+TEST_F(StoreManagerTest, RetentionCountsBackFromTheNewestRecording)
+{
+    const StorePtr kept = manager.AddDataStore(MakeInput(kMotion), storage, "video");
+    const StorePtr cut = AddCamera();
+    kept->SetRetention(90);
+    cut->SetRetention(45);
+    Start();
+    Fill(*kept, 5, 100);
+    Fill(*cut, 5, 100);
+    clock.Advance(240h);
+    ASSERT_TRUE(Eventually([&] { return CountFiles(*cut) == 3; }));
+    manager.Stop();
+    EXPECT_EQ(CountFiles(*kept), 5U);
+    EXPECT_EQ(FindBelow(storage, "DAT_").size(), 8U);
+}
+
+TEST_F(StoreManagerTest, AShortDiskLosesItsOldestFilesAndNoMore)
+{
+    const std::string elsewhere = folder.MakeDirectory("elsewhere");
+    const platform::TestDisk roomy(platform::NativeString(elsewhere), platform::DiskSpace{99 * kMegabyte, 99 * kMegabyte});
+    const platform::TestDisk tight(platform::NativeString(storage), [&] {
+        return platform::DiskSpace{9 * kMegabyte, (9 - FindBelow(storage, "DAT_").size()) * kMegabyte};
+    });
+    const StorePtr here = AddCamera();
+    const StorePtr there = manager.AddDataStore(MakeInput(kMotion), elsewhere, "video");
+    here->SetRetention(1440);
+    manager.SetFreeSpaceMin(6);
+    Start();
+    Fill(*here, 6, 100);
+    Fill(*there, 8, 100);
+
+    const auto shortened = [&] { return manager.GetStoreStatus().at(0).retentionShortened; };
+    ASSERT_TRUE(Eventually(shortened));
+    ASSERT_TRUE(Eventually([&] { return !shortened(); }));
+    EXPECT_EQ(CountFiles(*here), 3U);
+    EXPECT_EQ(CountFiles(*there), 8U);
+    manager.Stop();
+}
+
+TEST_F(StoreManagerTest, ARealFullDiskRaisesItsPointAndIsRegulated)
+{
+    if (!InOwnNetwork("mount -t tmpfs -o size=4m tmpfs " + storage))
+        return;
+    const StorePtr store = AddCamera();
+    Start();
+    CQVInputLogic& diskError = *manager.GetWriteErrorInput(1);
+    EXPECT_EQ(diskError.GetName(), storage + "/");
+    Fill(*store, 8, 600'000);
+    const auto before = BytesOf(ReadStore(*store));
+    EXPECT_EQ(before.size(), 12U);
+
+    clock.Advance(5s);
+    ASSERT_TRUE(WaitUntil([&] { return diskError.GetRawValue() == 1; }));
+    EXPECT_EQ(manager.GetWriteErrorInput(0)->GetRawValue(), 1);
+    EXPECT_EQ(manager.GetStoreStatus().at(0).errorCode, unsigned{ENOSPC});
+    EXPECT_TRUE(BytesOf(ReadStore(*store)) == before);
+
+    manager.SetFreeSpaceMin(2);
+    ASSERT_TRUE(Eventually([&] { return fs::space(storage).available >= 2 * kMegabyte && diskError.GetRawValue() == 0; }));
+    camera->Add(NumberedBubble(99, true, 200'000));
+    manager.Stop();
+    EXPECT_EQ(ReadStore(*store).back().GetTimestamp(), 99);
+    EXPECT_EQ(ReadStore(*store).size(), 7U);
+    umount2(storage.c_str(), MNT_DETACH);
+}
+
+TEST_F(StoreManagerTest, AStoreThatCannotWriteMovesToTheRescuePath)
+{
+    const std::string rescue = folder.MakeDirectory("rescue");
+    manager.SetPaths(storage, rescue);
+    WriteFile(storage + "/video", "no folder");
+    const StorePtr store = AddCamera();
+    Start();
+    const auto bubbles = MakeSeries({.count = 8});
+    for (const CQVBubble& bubble : bubbles)
+        camera->Add(bubble);
+
+    ASSERT_TRUE(Eventually([&] { return manager.IsRescueInUse() && store->IsBuilt(); }));
+    manager.Stop();
+    EXPECT_EQ(BytesOf(ReadStore(*store)), BytesOf(std::span(bubbles).subspan(5)));
+    EXPECT_EQ(FindBelow(rescue + "/video/7-1/data", "DAT_").size(), 1U);
+    EXPECT_TRUE(manager.GetStoreStatus().at(0).writeError);
+    EXPECT_FALSE(manager.GetStoreStatus().at(0).writeError);
+}
+
+TEST_F(StoreManagerTest, LostDataRaisesItsPointForOnePass)
+{
+    const StorePtr store = AddCamera();
+    Start();
+    store->Stop(); // the test does its steps, to let it fall behind
+    camera->SetMaxCount(2);
+    for (const CQVBubble& bubble : MakeSeries({.keyInterval = 1}))
+        camera->Add(bubble);
+    store->ThreadStep();
+
+    clock.Advance(5s);
+    EXPECT_TRUE(WaitUntil([&] { return manager.GetDataLostInput()->GetRawValue() == 1; }));
+    EXPECT_TRUE(manager.GetStoreStatus().at(0).dataLost);
+    EXPECT_TRUE(Eventually([&] { return manager.GetDataLostInput()->GetRawValue() == 0; }));
+}
+
+TEST_F(StoreManagerTest, ARebuildReadsEveryFileAndRecordsNothing)
+{
+    const StorePtr store = AddCamera();
+    manager.AddIndexStore(MakeInput(kMotion), storage, "io");
+    Start();
+    Fill(*store, 3, 100);
+    EXPECT_FALSE(manager.Rebuild(true));
+    manager.Stop();
+
+    for (const bool parallel : {false, true})
+    {
+        const LogCapture log;
+        camera->Add(NumberedBubble(99));
+        ASSERT_TRUE(manager.Rebuild(parallel));
+        ASSERT_TRUE(WaitUntil([&] { return manager.GetBuildProgress() == 100; }));
+        manager.StopRebuild();
+        EXPECT_TRUE(log.Contains("building database"));
+        EXPECT_EQ(ReadStore(*store).size(), 6U);
+        EXPECT_FALSE(fs::exists(storage + "/.lock"));
+    }
+}
+
+TEST_F(StoreManagerTest, ThePointsKeepTheirGUIDs)
+{
+    AddCamera();
+    CQVTVX tree;
+    manager.SaveTVX(tree);
+
+    CQVBubbleStoreManager loaded;
+    loaded.LoadTVX(tree);
+    loaded.SetPaths(storage, "");
+    loaded.AddDataStore(camera, storage, "video");
+    EXPECT_EQ(loaded.GetDataLostInput()->GetGUID(), manager.GetDataLostInput()->GetGUID());
+    for (const int index : {0, 1})
+        EXPECT_EQ(loaded.GetWriteErrorInput(index)->GetGUID(), manager.GetWriteErrorInput(index)->GetGUID());
+    EXPECT_EQ(loaded.GetWriteErrorInput(2), nullptr);
+}
+
+} // namespace
