@@ -88,7 +88,10 @@ bool CQVCopyExport::Load(std::string_view folder, std::string_view name)
 
 bool CQVCopyExport::Step()
 {
-    const size_t copiedBefore = m_copiedSincePause;
+    const auto isBuilding = [](const TCopy& copy) { return copy.source.store->IsStarted() && !copy.source.store->IsBuilt(); };
+    if (std::ranges::any_of(m_copies, isBuilding))
+        return false;
+
     for (TCopy& copy : m_copies)
     {
         if (const int error = copy.done ? 0 : CopyNext(copy))
@@ -105,7 +108,7 @@ bool CQVCopyExport::Step()
 
     Report(ExportStatus::Running, GetProgress(), GetOutputSize());
     if (m_copiedSincePause < kBubblesBetweenPauses)
-        return m_copiedSincePause != copiedBefore;
+        return true;
     m_copiedSincePause = 0;
     return false;
 }
@@ -115,9 +118,6 @@ int CQVCopyExport::CopyNext(TCopy& copy)
     CQVBubbleFilterStore& store = *copy.source.store;
     const TExportation& description = GetDescription();
     const bool isFirst = !copy.position.IsValid();
-    if (isFirst && store.IsStarted() && !store.IsBuilt())
-        return 0;
-
     CQVBubble bubble;
     if (isFirst)
         copy.position = store.SearchReference(description.begin, 1, bubble);
