@@ -171,6 +171,11 @@ void Socket::Shutdown() const
     shutdown(GetDescriptor(), SHUT_RDWR);
 }
 
+void Socket::StopSending() const
+{
+    shutdown(GetDescriptor(), SHUT_WR);
+}
+
 void Socket::StopReceiving() const
 {
     shutdown(GetDescriptor(), SHUT_RD);

@@ -78,6 +78,7 @@ public:
     // Ends both directions, after what is already queued, and wakes every thread that waits on the socket. Safe from any thread.
     void Shutdown() const;
     void StopReceiving() const; // the receiving direction only
+    void StopSending() const;   // the sending direction only
 
     [[nodiscard]] bool Bind(Endpoint local) const;
     Endpoint GetLocalEndpoint() const;

@@ -1,0 +1,50 @@
+// The job of one gate on an FTP destination, which owns it. Any thread may trigger it; all the rest belongs to its own thread,
+// which runs for as long as the job lives. A trigger that comes while an event is collected or uploaded belongs to that event.
+#pragma once
+
+#include "Alarm/QVFTPAlert.h"
+#include "System/QVTimeout.h"
+#include "System/Thread/QVThread.h"
+
+#include <deque>
+
+class CQVFTPClient;
+
+class CQVFTPAlert::CQVAlert : public CQVObject
+{
+public:
+    using TLiveImage = ::TLiveImage;
+
+    // How long after the post-event time the job still waits for a camera that has fallen silent.
+    static constexpr uint32_t kGraceMs = 5000;
+
+    CQVAlert(const CQVFTPAlert& destination, TCapture capture);
+    ~CQVAlert() override { m_thread.Stop(); }
+
+    std::string_view GetClassName() const override { return "CQVFTPAlert::CQVAlert"; }
+
+    void SetTrigger();
+
+private:
+    bool Step();
+    void Capture();
+    void KeepPreEventWindow();
+    bool IsEventComplete() const;
+    std::pair<uint64_t, uint64_t> GetTimeRange() const;
+    uint64_t GetSpanMs() const;
+
+    void Deliver();
+    std::optional<CQVBuffer> MakeClip(std::string_view directory) const;
+    bool WriteClip(const std::string& path) const;
+    bool EnterDirectory(CQVFTPClient& ftp, const TSettings& settings) const;
+    void UploadImages(CQVFTPClient& ftp) const;
+    std::string MakeFileName(int32_t counter, uint64_t time, std::string_view extension) const;
+
+    const CQVFTPAlert& m_destination;
+    const TCapture m_capture;
+    std::atomic<bool> m_triggered{false};
+    std::optional<CQVTimeout> m_collecting; // from the trigger to the upload
+    CQVTimeout m_nextCapture;
+    std::deque<TLiveImage> m_images;
+    CQVThread m_thread{"CQVFTPAlert::CQVAlert", [this] { return Step(); }};
+};

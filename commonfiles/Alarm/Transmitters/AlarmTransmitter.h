@@ -1,0 +1,44 @@
+// The base of the protocols that a link to a receiving centre can speak (docs/alerts.md). The link owns one while it runs, and
+// only the link's thread uses it. A step makes at most one exchange, and every wait in it ends when that thread is asked to stop.
+#pragma once
+
+#include "Alarm/AlarmSettings.h"
+#include "Alarm/QVAlarmEvent.h"
+#include "Network/QVSocket.h"
+#include "System/Containers/QVFifo.h"
+
+class AlarmTransmitter
+{
+public:
+    using Queue = CQVFifo<CQVAlarmEvent>;
+
+    static constexpr uint32_t kResponseTimeoutMs = 10'000;
+    static constexpr uint32_t kRetryPauseMs = 1000;
+
+    virtual ~AlarmTransmitter() = default;
+
+    virtual bool Step() = 0; // false when there is nothing to do for now
+    bool HoldsEvent() const { return m_event.has_value(); }
+
+    static std::string_view GetLogCategory(AlarmType type);
+
+protected:
+    AlarmTransmitter(const AlarmSettings& settings, Queue& queue);
+
+    bool TakeEvent(); // true when there is an event in hand, new or not
+
+    bool OpenConnection(uint16_t port);
+    bool ConnectToCentre(); // the same, with its log lines
+
+    // What has arrived once `isComplete` holds for it, or once the response timer has expired. It then closes the connection.
+    std::string AwaitAnswer(bool (*isComplete)(std::string_view answer));
+
+    const AlarmSettings m_settings;
+    const std::string_view m_category;
+    std::optional<CQVAlarmEvent> m_event;
+    CQVSocket m_socket;
+    CQVTimeout m_responseTimer;
+
+private:
+    Queue& m_queue;
+};

@@ -1,0 +1,24 @@
+// One mail for each event, sent again until the centre's server takes it, and a sign of life that only opens a connection.
+#pragma once
+
+#include "Alarm/Transmitters/AlarmTransmitter.h"
+#include "Network/Protocols/Mail/QVMail.h"
+
+class IMMIXTransmitter : public AlarmTransmitter
+{
+public:
+    IMMIXTransmitter(const AlarmSettings& settings, Queue& queue);
+
+    bool Step() override;
+
+private:
+    bool IsProbeDue() const;
+    void Probe();
+    bool MailEvent();
+    std::string BuildBody() const;
+
+    CQVMail m_mail;
+    CQVTimeout m_keepAliveTimer;
+    CQVTimeout m_mailPause;
+    bool m_probeFailed = false;
+};

@@ -1,0 +1,80 @@
+#include "Alarm/Transmitters/PFIGTransmitter.h"
+
+#include "System/Config/Setup.h"
+#include "System/Encoding.h"
+#include "System/Log.h"
+#include "System/QVTime.h"
+#include "System/Text/DateText.h"
+#include "System/Text/Format.h"
+#include "System/Text/NetworkText.h"
+#include "System/Text/Text.h"
+
+#include <charconv>
+
+namespace
+{
+
+constexpr size_t kLengthDigits = 4;
+
+// An answer that does not begin with a length is taken as it comes.
+bool IsComplete(std::string_view answer)
+{
+    if (answer.size() < kLengthDigits)
+        return false;
+    size_t length = 0;
+    std::from_chars(answer.data(), answer.data() + kLengthDigits, length, 16);
+    return answer.size() >= kLengthDigits + length;
+}
+
+// Empty while the operator has named no host.
+std::string GetStreamUrl()
+{
+    const std::string host = GetSetupValue("PFIG", "StreamHost");
+    return host.empty() ? ""
+                        : "rtsp://" + host + ":554/stream?guid=" + GetSetupValue("PFIG", "StreamGUID") + "&connection=remote";
+}
+
+} // namespace
+
+bool PFIGTransmitter::Step()
+{
+    if (!m_retryPause.IsExpired() || !TakeEvent())
+        return false;
+    if (ConnectToCentre())
+        SendRequest();
+
+    const std::string answer = AwaitAnswer(IsComplete);
+    QV_INFO(m_category, "receive response");
+    QV_DEBUG(m_category, "%s", answer.c_str());
+    if (Contains(answer, "<ack>1</ack>") || Contains(answer, "<result>1</result>"))
+        m_event.reset();
+    else
+        m_retryPause.Start(kRetryPauseMs);
+    return true;
+}
+
+void PFIGTransmitter::SendRequest()
+{
+    const std::string body = BuildBody();
+    const std::string request = Format("%04zX", body.size()) + body;
+    QV_INFO(m_category, "send event request");
+    QV_DEBUG(m_category, "%s", request.c_str());
+    m_socket.SendText(request);
+    m_responseTimer.Start(kResponseTimeoutMs);
+}
+
+std::string PFIGTransmitter::BuildBody()
+{
+    std::string body = "<event>";
+    body += "  <id>" + FormatUInt32(m_nextId++) + "</id>";
+    body += "  <trid>" + EscapeXmlText(m_settings.transmitterId) + "</trid>";
+    body += "  <date>" + FormatDateTime(GetCurrentFileTime(), kDateDigits, kInLocalTime) + "</date>";
+    if (!m_event->GetImage().IsEmpty())
+        body += "  <jpeg>" + HexEncode(m_event->GetImage()) + "</jpeg>";
+    body += "  <alarm>";
+    body += "    <zone>" + EscapeXmlText(m_event->GetZone()) + "</zone>";
+    body += "    <code>" + EscapeXmlText(m_event->GetCode()) + "</code>";
+    body += m_event->GetState() ? "    <state>1</state>" : "    <state>2</state>";
+    body += "    <url>" + UrlEncode(GetStreamUrl()) + "</url>";
+    return body + "  </alarm></event>";
+}

@@ -1,0 +1,29 @@
+// SIA DC-09 over TCP, one connection for each frame: events, which are tried a set number of times, cyclic tests and line
+// supervision.
+#pragma once
+
+#include "Alarm/Transmitters/AlarmTransmitter.h"
+#include "Alarm/Transmitters/SIAFrame.h"
+
+class SIATransmitter : public AlarmTransmitter
+{
+public:
+    SIATransmitter(const AlarmSettings& settings, Queue& queue);
+
+    bool Step() override;
+
+private:
+    bool TakeCyclicTest();
+    void Transmit();
+    void Supervise();
+    void FinishEvent();
+    SIAHeader MakeHeader(int32_t sequence) const;
+
+    // The answer without its checksum; empty when none came.
+    std::string Exchange(std::string_view frame, const char* sendLine, const char* receiveLine);
+
+    int32_t m_sequence = 1;
+    int32_t m_attempts = 0;
+    CQVTimeout m_supervisionTimer;
+    CQVTimeout m_cyclicTimer;
+};

@@ -1,0 +1,181 @@
+#include "Network/Protocols/Mail/QVMail.h"
+
+#include "Network/Protocols/Mail/MessageQueue.h"
+#include "Network/Protocols/Mail/SmtpSession.h"
+#include "System/Config/QVConfigFile.h"
+#include "System/Config/QVTVX.h"
+#include "System/Config/Setup.h"
+#include "System/Text/Text.h"
+
+namespace
+{
+
+constexpr uint32_t kStopMs = 2000;
+
+} // namespace
+
+CQVMail::CQVMail()
+{
+    m_thread.WakeOn(m_queue.GetWakeSource());
+}
+
+CQVMail::~CQVMail()
+{
+    Stop();
+}
+
+void CQVMail::SetServer(std::string_view server, uint16_t port)
+{
+    const auto settings = m_settings.Lock();
+    settings->server = server;
+    settings->port = port;
+}
+
+void CQVMail::SetAuthentication(bool required, std::string_view user, std::string_view password)
+{
+    const auto settings = m_settings.Lock();
+    settings->authRequired = required;
+    settings->user = user;
+    settings->password = password;
+    if (!required)
+        settings->security = MailSecurity::None;
+}
+
+void CQVMail::SetSecurity(MailSecurity security)
+{
+    m_settings.Lock()->security = security;
+}
+
+void CQVMail::SetSender(std::string_view name, std::string_view address)
+{
+    const auto settings = m_settings.Lock();
+    settings->senderName = name;
+    settings->senderAddress = address;
+}
+
+void CQVMail::SetDefaultSender(std::string_view applicationName)
+{
+    const std::string name = ReplaceAll(applicationName, " ", "");
+    const std::string domain = GetSetupValue("Mail", "Domain");
+    SetSender(name, name + "@" + (domain.empty() ? "localhost" : domain));
+}
+
+void CQVMail::Reset()
+{
+    m_settings.Set({});
+    m_queue.Clear();
+}
+
+void CQVMail::Start()
+{
+    if (m_thread.IsStarted())
+        return;
+    QV_INFO("mail", "start");
+    m_startDelay.Start(kStartDelayMs);
+    m_thread.Start();
+}
+
+void CQVMail::Stop()
+{
+    if (!m_thread.IsStarted())
+        return;
+    m_thread.Stop(kStopMs);
+    if (const size_t unsent = m_queue.GetSize())
+        QV_WARNING("mail", "%zu message(s) still unsent", unsent);
+    QV_INFO("mail", "stop");
+}
+
+void CQVMail::QueueMessage(const CQVMessage& message)
+{
+    QueueCopy(m_queue, message, "mail");
+}
+
+bool CQVMail::SendNow(const CQVMessage& message)
+{
+    SmtpSession session(m_settings.Get());
+    const MailError error = session.Connect();
+    if (!Conclude(error == MailError::None ? session.SendOne(message) : error, message))
+        return false;
+    session.Quit();
+    return true;
+}
+
+// A failure costs the message in hand, even one to connect; the others get a new connection at the next step.
+bool CQVMail::ThreadStep()
+{
+    if (!m_startDelay.IsExpired() || m_queue.IsEmpty())
+        return false;
+    const MailSettings settings = m_settings.Get();
+    if (settings.server.empty())
+    {
+        m_lastError = MailError::Connection;
+        return false;
+    }
+
+    SmtpSession session(settings);
+    const MailError error = session.Connect();
+    while (!m_thread.IsStopRequested())
+    {
+        const std::optional<CQVMessage> message = m_queue.Pop();
+        if (!message)
+            break;
+        if (!Conclude(error == MailError::None ? session.SendOne(*message) : error, *message))
+            return true;
+    }
+    if (error == MailError::None)
+        session.Quit();
+    return true;
+}
+
+bool CQVMail::Conclude(MailError error, const CQVMessage& message)
+{
+    m_lastError = error;
+    if (error != MailError::None)
+        QV_INFO("mail", "message '%s' not sent : error %d", message.GetSubject().c_str(), static_cast<int>(error));
+    return error == MailError::None;
+}
+
+void CQVMail::LoadTVX(CQVTVX& tree)
+{
+    Reset();
+    const auto branch = tree.ReadBranch("MAIL");
+    if (!branch)
+        return;
+    const auto settings = m_settings.Lock();
+    tree.GetString("SMTP", settings->server);
+    tree.GetInt("PORT", settings->port);
+    tree.GetInt("AUTH_REQUIRED", settings->authRequired);
+    tree.GetString("AUTH_USER", settings->user);
+    tree.GetString("AUTH_PASSWORD", settings->password, kScrambled);
+    tree.GetInt("SECURITY", settings->security);
+    tree.GetString("SENDER", settings->senderAddress);
+    tree.GetString("SENDER_NAME", settings->senderName);
+}
+
+void CQVMail::SaveTVX(CQVTVX& tree) const
+{
+    const MailSettings settings = m_settings.Get();
+    const auto branch = tree.ReplaceBranch("MAIL");
+    tree.AddString("SMTP", settings.server);
+    tree.AddInt("PORT", settings.port);
+    tree.AddInt("AUTH_REQUIRED", settings.authRequired);
+    tree.AddString("AUTH_USER", settings.user);
+    tree.AddString("AUTH_PASSWORD", settings.password, kScrambled);
+    tree.AddInt("SECURITY", settings.security);
+    tree.AddString("SENDER", settings.senderAddress);
+    tree.AddString("SENDER_NAME", settings.senderName);
+}
+
+void CQVMail::SaveXML(CQVConfigFile& file) const
+{
+    const MailSettings settings = m_settings.Get();
+    const auto node = file.WriteNode("mail");
+    file.AddString("address", settings.server);
+    file.AddUShort("port", settings.port);
+    file.AddInt("authentification-required", settings.authRequired);
+    file.AddString("user", settings.user);
+    file.AddString("password", settings.password, kScrambled);
+    file.AddInt("security", settings.security);
+    file.AddString("sender-email", settings.senderAddress);
+    file.AddString("sender-name", settings.senderName);
+}

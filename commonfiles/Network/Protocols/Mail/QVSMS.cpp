@@ -1,0 +1,234 @@
+#include "Network/Protocols/Mail/QVSMS.h"
+
+#include "Network/Protocols/HTTP/QVHTTPSClient.h"
+#include "Network/Protocols/Mail/MessageQueue.h"
+#include "System/App/QVDico.h"
+#include "System/Config/QVConfigFile.h"
+#include "System/Config/QVTVX.h"
+#include "System/Config/Setup.h"
+#include "System/Text/Format.h"
+#include "System/Text/NetworkText.h"
+#include "System/Text/Text.h"
+
+#include <array>
+
+namespace
+{
+
+constexpr uint32_t kConnectTimeoutMs = 5000;
+constexpr uint32_t kResponseTimeoutMs = 5000;
+constexpr int kHttpOk = 200;
+constexpr int32_t kKeyProvider = 2; // knows its one receiver by an identifier and a key
+
+struct Provider
+{
+    bool secure;
+    uint16_t port;
+    std::string_view target; // the names in braces stand for values
+    bool (*isAccepted)(const CQVBuffer& response);
+};
+
+bool BodyContains(const CQVBuffer& response, std::string_view text)
+{
+    const size_t headerEnd = response.FindString("\r\n\r\n");
+    return headerEnd != CQVBuffer::npos && response.FindString(text, headerEnd) != CQVBuffer::npos;
+}
+
+constexpr std::array<Provider, CQVSMS::kProviderCount> kProviders{{
+    {true, 443,
+     "/cgi-bin/sms/http2sms.cgi?account={account}&login={user}&password={password}&from={sender}&to={receiver}&message={text}"
+     "&contentType=text/plain&noStop=1",
+     [](const CQVBuffer& response) { return BodyContains(response, "OK"); }},
+    {false, 81, "/WebSms/EnvoiSmsServlet?Login={user}&Password={password}&Tel={receiver}&Message={text}",
+     [](const CQVBuffer& response) { return Contains(response.GetText(), "Sms accepté"); }},
+    {true, 443, "/sendmsg?&user={user}&pass={password}&msg={text}",
+     [](const CQVBuffer& response) { return CQVHTTPClient::GetStatusCode(response) == kHttpOk; }},
+    {false, 80, "/HttpSend/HttpSend.php?Login={user}&Psw={password}&Signature={sender}&DestNum={receiver}&Message={text}",
+     [](const CQVBuffer& response) { return BodyContains(response, "Ok"); }},
+}};
+
+const Provider* FindProvider(int32_t number)
+{
+    return number >= 0 && number < CQVSMS::kProviderCount ? &kProviders[static_cast<size_t>(number)] : nullptr;
+}
+
+bool Uses(int32_t number, std::string_view field)
+{
+    const Provider* provider = FindProvider(number);
+    return provider && Contains(provider->target, field);
+}
+
+// An encoded value holds no brace, so none can be taken for a later name.
+std::string BuildTarget(const Provider& provider, const CQVSMS::TSettings& settings, std::string_view receiver,
+                        std::string_view text)
+{
+    const std::pair<std::string_view, std::string_view> values[]{{"{account}", settings.account},   {"{user}", settings.user},
+                                                                 {"{password}", settings.password}, {"{sender}", settings.sender},
+                                                                 {"{receiver}", receiver},          {"{text}", text}};
+    std::string target(provider.target);
+    for (const auto& [name, value] : values)
+        target = ReplaceAll(target, name, UrlEncode(value));
+    return target;
+}
+
+bool SendToGateway(const CQVSMS::TSettings& settings, std::string_view receiver, std::string_view text)
+{
+    const Provider* provider = FindProvider(settings.provider);
+    const std::string number = FormatInt32(settings.provider);
+    const std::string host = GetSetupValue("SMS", "Host" + number);
+    if (!provider || host.empty())
+    {
+        QV_INFO("sms", "no gateway for provider %d", settings.provider);
+        return false;
+    }
+    const uint16_t port = ParseUInt16(GetSetupValue("SMS", "Port" + number));
+
+    CQVHTTPSClient client;
+    client.SetSecure(provider->secure);
+    client.SetVerifyPeer(true);
+    const std::string target = BuildTarget(*provider, settings, receiver, text);
+    if (!client.Connect(host, port ? port : provider->port, kConnectTimeoutMs) || !client.SendGet(target))
+        return false;
+    QV_DEBUG("sms", "%s", MaskSecrets(target).c_str());
+
+    CQVBuffer response;
+    if (!client.WaitResponse(response, kResponseTimeoutMs))
+        return false;
+    QV_DEBUG("sms", "%s", response.ToString().c_str());
+    return provider->isAccepted(response);
+}
+
+} // namespace
+
+void CQVSMS::SetAuthentication(std::string_view account, std::string_view user, std::string_view password)
+{
+    const auto settings = m_settings.Lock();
+    settings->account = account;
+    settings->user = user;
+    settings->password = password;
+}
+
+bool CQVSMS::UsesAccount(int32_t provider)
+{
+    return Uses(provider, "{account}");
+}
+
+bool CQVSMS::UsesSender(int32_t provider)
+{
+    return Uses(provider, "{sender}");
+}
+
+bool CQVSMS::UsesReceiver(int32_t provider)
+{
+    return provider != kKeyProvider;
+}
+
+std::string CQVSMS::GetAccountLabel(int32_t /*provider*/)
+{
+    return Translate("Compte :");
+}
+
+std::string CQVSMS::GetUserLabel(int32_t provider)
+{
+    return Translate(provider == kKeyProvider ? "Identifiant :" : "Utilisateur :");
+}
+
+std::string CQVSMS::GetPasswordLabel(int32_t provider)
+{
+    return Translate(provider == kKeyProvider ? "Clé d'identification :" : "Mot de passe :");
+}
+
+void CQVSMS::Reset()
+{
+    m_settings.Set({});
+    m_queue.Clear();
+}
+
+void CQVSMS::Start()
+{
+    if (m_thread.IsStarted())
+        return;
+    QV_INFO("sms", "start");
+    m_nextBatch.Start(kBatchPeriodMs);
+    m_thread.WakeOn(m_queue.GetWakeSource());
+    m_thread.Start();
+}
+
+void CQVSMS::Stop()
+{
+    if (!m_thread.IsStarted())
+        return;
+    m_thread.Stop();
+    if (const size_t unsent = m_queue.GetSize())
+        QV_WARNING("sms", "%zu message(s) still unsent", unsent);
+    QV_INFO("sms", "stop");
+}
+
+void CQVSMS::QueueMessage(const CQVMessage& message)
+{
+    QueueCopy(m_queue, message, "sms");
+}
+
+bool CQVSMS::SendMessage(const CQVMessage& message) const
+{
+    const TSettings settings = m_settings.Get();
+    bool allSent = true;
+    for (const auto& receiver : message.GetReceivers())
+    {
+        QV_INFO("sms", "send message to %s", receiver.address.c_str());
+        if (!SendToGateway(settings, receiver.address, message.GetText()))
+        {
+            QV_INFO("sms", "message to %s not sent", receiver.address.c_str());
+            allSent = false;
+        }
+    }
+    return allSent;
+}
+
+bool CQVSMS::ThreadStep()
+{
+    if (!m_nextBatch.IsExpired())
+        return false;
+    const std::optional<CQVMessage> message = m_queue.Pop();
+    if (message)
+        SendMessage(*message);
+    else
+        m_nextBatch.Restart();
+    return message.has_value();
+}
+
+void CQVSMS::LoadTVX(CQVTVX& tree)
+{
+    Reset();
+    const auto branch = tree.ReadBranch("SMS");
+    if (!branch)
+        return;
+    const auto settings = m_settings.Lock();
+    tree.GetInt("PROVIDER", settings->provider);
+    tree.GetString("AUTH_ACCOUNT", settings->account);
+    tree.GetString("AUTH_USER", settings->user);
+    tree.GetString("AUTH_PASSWORD", settings->password, kScrambled);
+    tree.GetString("SENDER", settings->sender);
+}
+
+void CQVSMS::SaveTVX(CQVTVX& tree) const
+{
+    const TSettings settings = m_settings.Get();
+    const auto branch = tree.ReplaceBranch("SMS");
+    tree.AddInt("PROVIDER", settings.provider);
+    tree.AddString("AUTH_ACCOUNT", settings.account);
+    tree.AddString("AUTH_USER", settings.user);
+    tree.AddString("AUTH_PASSWORD", settings.password, kScrambled);
+    tree.AddString("SENDER", settings.sender);
+}
+
+void CQVSMS::SaveXML(CQVConfigFile& file) const
+{
+    const TSettings settings = m_settings.Get();
+    const auto node = file.WriteNode("sms");
+    file.AddInt("provider", settings.provider);
+    file.AddString("account", settings.account);
+    file.AddString("user", settings.user);
+    file.AddString("password", settings.password, kScrambled);
+    file.AddString("sender-phone", settings.sender);
+}

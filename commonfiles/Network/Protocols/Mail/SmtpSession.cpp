@@ -1,0 +1,151 @@
+#include "Network/Protocols/Mail/SmtpSession.h"
+
+#include "Network/Protocols/Mail/MailContent.h"
+#include "System/Encoding.h"
+#include "System/Log.h"
+#include "System/QVTime.h"
+#include "System/Text/Text.h"
+
+namespace
+{
+
+constexpr uint32_t kConnectTimeoutMs = 5000;
+constexpr uint32_t kReplyTimeoutMs = 3000;
+constexpr size_t kMaxReplySize = 64 * 1024;
+constexpr size_t kLoggedContentSize = 2048; // the headers and the text, without the bulk of the attachments
+constexpr size_t kCodeLength = 3;
+
+bool IsLastLine(std::string_view line)
+{
+    return line.size() >= kCodeLength && std::ranges::all_of(line.substr(0, kCodeLength), IsAsciiDigit) &&
+           (line.size() == kCodeLength || line[kCodeLength] == ' ');
+}
+
+// The line that ends a reply and bears its code; nothing while the reply is incomplete.
+std::optional<std::string_view> FindLastLine(std::string_view reply)
+{
+    for (size_t end = reply.find("\r\n"); end != std::string_view::npos; end = reply.find("\r\n"))
+    {
+        if (IsLastLine(reply.substr(0, end)))
+            return reply.substr(0, end);
+        reply.remove_prefix(end + 2);
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
+MailError SmtpSession::Connect()
+{
+    if (const MailError error = Open(); error != MailError::None)
+        return error;
+    if (!SayHello())
+        return MailError::Hello;
+    if (m_settings.security == MailSecurity::StartTls)
+    {
+        if (const MailError error = StartTls(); error != MailError::None)
+            return error;
+    }
+    return !m_settings.authRequired || Authenticate() ? MailError::None : MailError::Authentication;
+}
+
+MailError SmtpSession::Open()
+{
+    QV_INFO("mail", "smtp connection");
+    m_socket.SetVerifyPeer(true);
+    if (m_settings.server.empty() || !m_socket.Create() ||
+        !m_socket.Connect(m_settings.port, m_settings.server, kConnectTimeoutMs))
+        return MailError::Connection;
+    if (m_settings.security == MailSecurity::Tls && !m_socket.Negotiate(kConnectTimeoutMs))
+        return MailError::Handshake;
+    return ReadReply() ? MailError::None : MailError::Connection;
+}
+
+MailError SmtpSession::StartTls()
+{
+    QV_INFO("mail", "send start tls");
+    if (!SendCommand("STARTTLS"))
+        return MailError::StartTls;
+    if (!m_socket.Negotiate(kConnectTimeoutMs))
+        return MailError::Handshake;
+    return SayHello() ? MailError::None : MailError::Hello;
+}
+
+bool SmtpSession::SayHello()
+{
+    QV_INFO("mail", "send helo");
+    return SendCommand("EHLO " + m_settings.server);
+}
+
+// The latest reply is that to EHLO, which names the mechanisms.
+bool SmtpSession::Authenticate()
+{
+    if (Contains(m_reply, "LOGIN"))
+    {
+        QV_INFO("mail", "send authentification login");
+        return SendCommand("AUTH LOGIN") && SendSecret(Base64Encode(m_settings.user)) &&
+               SendSecret(Base64Encode(m_settings.password));
+    }
+    if (Contains(m_reply, "PLAIN"))
+    {
+        QV_INFO("mail", "send authentification plain");
+        return SendSecret("AUTH PLAIN " + Base64Encode('\0' + m_settings.user + '\0' + m_settings.password));
+    }
+    return false;
+}
+
+MailError SmtpSession::SendOne(const CQVMessage& message)
+{
+    QV_INFO("mail", "send from");
+    if (!SendCommand("MAIL FROM: <" + m_settings.senderAddress + ">"))
+        return MailError::Sender;
+    if (!NameReceivers(message))
+        return MailError::Receiver;
+
+    QV_INFO("mail", "send message");
+    if (!SendCommand("DATA"))
+        return MailError::Data;
+    const std::string content = ComposeMail(message, m_settings, GetCurrentFileTime());
+    QV_DEBUG("mail", "%s", content.substr(0, kLoggedContentSize).c_str());
+    return m_socket.SendText(content) && SendCommand(".") ? MailError::None : MailError::Content;
+}
+
+bool SmtpSession::NameReceivers(const CQVMessage& message)
+{
+    QV_INFO("mail", "send to");
+    return std::ranges::all_of(message.GetReceivers(),
+                               [this](const auto& receiver) { return SendCommand("RCPT TO: <" + receiver.address + ">"); });
+}
+
+void SmtpSession::Quit()
+{
+    QV_INFO("mail", "send quit");
+    SendCommand("QUIT");
+}
+
+bool SmtpSession::SendCommand(std::string_view command)
+{
+    QV_DEBUG("mail", "%.*s", QV_TEXT(command));
+    return SendSecret(command);
+}
+
+bool SmtpSession::SendSecret(std::string_view command)
+{
+    return m_socket.SendText(StripLineEnds(command) + "\r\n") && ReadReply();
+}
+
+bool SmtpSession::ReadReply()
+{
+    m_reply.clear();
+    const CQVTimeout timeout(kReplyTimeoutMs);
+    std::string received;
+    while (!FindLastLine(m_reply) && m_reply.size() < kMaxReplySize && m_socket.WaitForData(1, timeout.GetRemaining()) &&
+           m_socket.ReadText(received))
+    {
+        m_reply += received;
+    }
+    QV_DEBUG("mail", "%s", m_reply.c_str());
+
+    const auto last = FindLastLine(m_reply);
+    return last && (last->front() == '2' || last->front() == '3');
+}

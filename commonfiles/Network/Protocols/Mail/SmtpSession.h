@@ -1,0 +1,33 @@
+// One SMTP connection, from the greeting to QUIT. It lives on the stack of the thread that sends, and every wait ends when that
+// thread is asked to stop. After a failure it is of no further use.
+#pragma once
+
+#include "Network/Protocols/Mail/MailSettings.h"
+#include "Network/Protocols/Mail/QVMessage.h"
+#include "Network/QVSocketSSL.h"
+
+class SmtpSession
+{
+public:
+    explicit SmtpSession(MailSettings settings) : m_settings(std::move(settings)) {}
+
+    [[nodiscard]] MailError Connect(); // up to and including the authentication
+    [[nodiscard]] MailError SendOne(const CQVMessage& message);
+    void Quit();
+
+private:
+    MailError Open();
+    MailError StartTls();
+    bool SayHello();
+    bool Authenticate();
+    bool NameReceivers(const CQVMessage& message);
+
+    // Each answers whether the reply was positive.
+    bool SendCommand(std::string_view command);
+    bool SendSecret(std::string_view command); // not logged
+    bool ReadReply();
+
+    const MailSettings m_settings;
+    CQVSocketSSL m_socket;
+    std::string m_reply;
+};

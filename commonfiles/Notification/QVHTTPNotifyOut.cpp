@@ -1,0 +1,127 @@
+#include "Notification/QVHTTPNotifyOut.h"
+
+#include "Network/Protocols/HTTP/QVHTTPClient.h"
+#include "System/App/Audit.h"
+#include "System/Log.h"
+
+namespace
+{
+
+using Method = CQVHTTPNotifyOut::Method;
+
+constexpr std::string_view kCategory = "http.notification";
+constexpr uint32_t kResponseTimeoutMs = 5000;
+constexpr int kMaxRequests = 3; // a server may call every nonce stale
+
+bool IsKnown(Method method)
+{
+    return method >= Method::Get && method <= Method::Delete;
+}
+
+bool SendRequest(CQVHTTPClient& client, const CQVHTTPNotifyOut::TSettings& settings)
+{
+    const std::string& content = settings.content;
+    switch (settings.method)
+    {
+    case Method::Get: return client.SendGet(settings.request);
+    case Method::Post: return client.SendPost(settings.request, settings.contentType, content.size()) && client.SendText(content);
+    case Method::Put: return client.SendPut(settings.request, settings.contentType, content.size()) && client.SendText(content);
+    case Method::Delete: return client.SendDelete(settings.request);
+    }
+    return false;
+}
+
+} // namespace
+
+void CQVHTTPNotifyOut::SetAuthentication(bool authentication, std::string_view user, std::string_view password)
+{
+    const auto settings = m_settings.Lock();
+    settings->authentication = authentication;
+    settings->user = user;
+    settings->password = password;
+}
+
+void CQVHTTPNotifyOut::Send()
+{
+    const TSettings settings = m_settings.Get();
+    const char* address = settings.address.c_str();
+    if (!IsKnown(settings.method))
+    {
+        QV_INFO(kCategory, "unknown http method %d, nothing sent", static_cast<int>(settings.method));
+        return;
+    }
+
+    // Many devices take their password in the query.
+    const std::string shownRequest = MaskSecrets(settings.request);
+    CQVHTTPClient client;
+    client.SetAuthentication(settings.authentication ? AuthScheme::Basic : AuthScheme::None, settings.user, settings.password);
+    for (int requests = 1;; ++requests)
+    {
+        if (!client.Connect(settings.address, settings.port, kConnectTimeoutMs) || !SendRequest(client, settings))
+        {
+            QV_INFO(kCategory, "http request '%s' to %s:%d not sent", shownRequest.c_str(), address, settings.port);
+            return;
+        }
+        QV_INFO(kCategory, "send http request '%s' to %s:%d", shownRequest.c_str(), address, settings.port);
+        AuditLog(AuditEvent::NotificationSent, {GetIO().GetOwnerName(), shownRequest});
+
+        CQVBuffer response;
+        if (!client.WaitResponse(response, kResponseTimeoutMs))
+        {
+            QV_INFO(kCategory, "timeout read http response from %s:%d", address, settings.port);
+            return;
+        }
+        if (requests == kMaxRequests || !client.ShouldRetryAuthentication(response))
+        {
+            QV_INFO(kCategory, "read http response '%d' from %s:%d", CQVHTTPClient::GetStatusCode(response), address,
+                    settings.port);
+            return;
+        }
+        client.SetAuthentication(AuthScheme::Digest, settings.user, settings.password);
+        client.ParseAuthenticationChallenge(response);
+        client.Disconnect();
+    }
+}
+
+// "PASSSWORD" is the key that configuration files hold.
+void CQVHTTPNotifyOut::SaveSettings(CQVTVX& tree) const
+{
+    const TSettings settings = m_settings.Get();
+    tree.AddString("ADDRESS", settings.address);
+    tree.AddShort("PORT", settings.port);
+    tree.AddInt("METHOD", settings.method);
+    tree.AddString("REQUEST", settings.request);
+    tree.AddString("CONTENTTYPE", settings.contentType);
+    tree.AddString("CONTENT", settings.content);
+    tree.AddInt("AUTHENTIFICATION", settings.authentication);
+    tree.AddString("USER", settings.user, kScrambled);
+    tree.AddString("PASSSWORD", settings.password, kScrambled);
+}
+
+void CQVHTTPNotifyOut::LoadSettings(CQVTVX& tree)
+{
+    const auto settings = m_settings.Lock();
+    tree.GetString("ADDRESS", settings->address);
+    tree.GetShort("PORT", settings->port);
+    tree.GetInt("METHOD", settings->method);
+    tree.GetString("REQUEST", settings->request);
+    tree.GetString("CONTENTTYPE", settings->contentType);
+    tree.GetString("CONTENT", settings->content);
+    tree.GetInt("AUTHENTIFICATION", settings->authentication);
+    tree.GetString("USER", settings->user, kScrambled);
+    tree.GetString("PASSSWORD", settings->password, kScrambled);
+}
+
+void CQVHTTPNotifyOut::SaveSettings(CQVConfigFile& file) const
+{
+    const TSettings settings = m_settings.Get();
+    file.AddString("address", settings.address);
+    file.AddUShort("port", settings.port);
+    file.AddInt("method", settings.method);
+    file.AddString("request", settings.request);
+    file.AddString("content-type", settings.contentType);
+    file.AddString("content", settings.content);
+    file.AddInt("authentification", settings.authentication);
+    file.AddString("user", settings.user, kScrambled);
+    file.AddString("password", settings.password, kScrambled);
+}

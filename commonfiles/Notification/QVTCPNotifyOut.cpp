@@ -1,0 +1,71 @@
+#include "Notification/QVTCPNotifyOut.h"
+
+#include "Network/QVSocket.h"
+#include "System/App/Audit.h"
+#include "System/Log.h"
+
+namespace
+{
+
+constexpr uint32_t kHangUpTimeoutMs = 500;
+
+class OneWayConnection : public CQVSocket
+{
+public:
+    // Closing at once would reset the connection if the peer says anything, and a reset can overtake the text.
+    void HangUp()
+    {
+        const CQVAutoCriticalSection lifecycle(m_lifecycle);
+        GetHandle().StopSending();
+        CQVThread::WaitUntil(
+            GetWakeSource(), [this] { return !IsConnected(); }, kHangUpTimeoutMs);
+    }
+};
+
+} // namespace
+
+void CQVTCPNotifyOut::Send()
+{
+    const auto [address, port, message] = m_settings.Get();
+    OneWayConnection connection;
+    if (!connection.Create() || !connection.Connect(port, address, kConnectTimeoutMs) || !connection.SendText(message))
+    {
+        QV_INFO("tcp.notification", "tcp message '%s' to %s:%d not sent", message.c_str(), address.c_str(), port);
+        return;
+    }
+    QV_INFO("tcp.notification", "send tcp message '%s' to %s:%d", message.c_str(), address.c_str(), port);
+    AuditLog(AuditEvent::NotificationSent, {GetIO().GetOwnerName(), message});
+    connection.HangUp();
+    connection.TransferFlowStat(m_flowStat);
+}
+
+void CQVTCPNotifyOut::SaveSettings(CQVTVX& tree) const
+{
+    const TSettings settings = m_settings.Get();
+    tree.AddString("ADDRESS", settings.address);
+    tree.AddInt("PORT", settings.port);
+    tree.AddString("MESSAGE", settings.message);
+}
+
+void CQVTCPNotifyOut::LoadSettings(CQVTVX& tree)
+{
+    const auto settings = m_settings.Lock();
+    tree.GetString("ADDRESS", settings->address);
+    tree.GetInt("PORT", settings->port);
+    tree.GetString("MESSAGE", settings->message);
+}
+
+void CQVTCPNotifyOut::SaveSettings(CQVConfigFile& file) const
+{
+    const TSettings settings = m_settings.Get();
+    file.AddString("address", settings.address);
+    file.AddUShort("port", settings.port);
+    file.AddString("message", settings.message);
+}
+
+void CQVTCPNotifyClient::CollectFlowStats(CQVFlowStat& total)
+{
+    const auto lock = Lock();
+    for (const auto& output : *this)
+        output->CollectFlowStat(total);
+}

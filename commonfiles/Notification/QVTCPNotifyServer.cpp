@@ -1,0 +1,107 @@
+#include "Notification/QVTCPNotifyServer.h"
+
+#include "System/App/Audit.h"
+#include "System/Log.h"
+
+bool CQVTCPNotifyIn::Matches(const CQVBuffer& block) const
+{
+    return block.FindString(m_message) != CQVBuffer::npos;
+}
+
+void CQVTCPNotifyIn::SaveSettings(CQVTVX& tree) const
+{
+    tree.AddString("MESSAGE", m_message);
+    tree.AddInt("CLOSE", m_close);
+}
+
+void CQVTCPNotifyIn::LoadSettings(CQVTVX& tree)
+{
+    tree.GetString("MESSAGE", m_message);
+    tree.GetInt("CLOSE", m_close);
+}
+
+void CQVTCPNotifyIn::SaveSettings(CQVConfigFile& file) const
+{
+    file.AddString("message", m_message);
+    file.AddInt("close", m_close);
+}
+
+CQVTCPNotifyServer::CQVTCPNotifyServer() : ConfigList({"TCPNOTIFYSERVER", "TCPNOTIFY", "tcp-notification-server", "notification"})
+{
+    m_thread.WakeOn(m_socket.GetClientsWakeSource());
+}
+
+void CQVTCPNotifyServer::SetDefaults()
+{
+    m_port = kDefaultPort;
+    DeleteAll();
+}
+
+bool CQVTCPNotifyServer::Start()
+{
+    if (m_thread.IsStarted())
+        return true;
+    for (const auto& input : *this)
+        input->GetIO().SetRawValue(0);
+    if (m_socket.Create(m_port) && m_socket.Listen() && m_thread.Start())
+        return true;
+    m_socket.Close();
+    return false;
+}
+
+void CQVTCPNotifyServer::Stop()
+{
+    m_thread.Stop();
+    for (const CQVSocket* connection : ListConnections())
+        m_thread.StopWakingOn(connection->GetWakeSource());
+    m_socket.Close();
+}
+
+bool CQVTCPNotifyServer::Step()
+{
+    for (CQVSocket* connection : ListConnections())
+        Serve(*connection);
+    return false;
+}
+
+// While the server runs only its own thread removes a connection, so they stay valid without the lock.
+std::vector<CQVSocket*> CQVTCPNotifyServer::ListConnections() const
+{
+    std::vector<CQVSocket*> connections;
+    const auto lock = m_socket.GetClients().Lock();
+    for (const auto& connection : m_socket.GetClients())
+        connections.push_back(connection.get());
+    return connections;
+}
+
+void CQVTCPNotifyServer::Serve(CQVSocket& connection)
+{
+    m_thread.WakeOn(connection.GetWakeSource());
+
+    // Asked before reading: a sender that hangs up at once must not lose its text.
+    const bool ended = !connection.IsConnected();
+    const bool hangUp = connection.ReadAll(m_block) && Dispatch(connection.GetInfos());
+    connection.TransferFlowStat(m_flowStat);
+    if (ended || hangUp)
+    {
+        m_thread.StopWakingOn(connection.GetWakeSource());
+        m_socket.RemoveClient(&connection);
+    }
+}
+
+// True when an input that matched wants the connection closed.
+bool CQVTCPNotifyServer::Dispatch(const CQVSocket::TInfos& peer)
+{
+    const std::string text = m_block.ToString();
+    bool hangUp = false;
+    for (const auto& input : *this)
+    {
+        if (!input->Matches(m_block))
+            continue;
+        input->GetIO().SetRawValue(1);
+        AuditLog(AuditEvent::NotificationReceived, {input->GetName(), text});
+        QV_INFO("tcp.notification", "receive tcp message '%s' from %s:%d", text.c_str(), peer.address.c_str(), peer.port);
+        hangUp = hangUp || input->GetClose();
+    }
+    return hangUp;
+}
