@@ -202,3 +202,9 @@ bool CQVXMLParser::Parse(std::span<const uint8_t> bytes)
 {
     return ParseData(AsText(bytes));
 }
+
+bool CQVXMLParser::ParseFromFirstTag(std::string_view text)
+{
+    const size_t firstTag = text.find('<');
+    return ParseData(firstTag == std::string_view::npos ? text : text.substr(firstTag));
+}

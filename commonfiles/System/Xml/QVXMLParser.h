@@ -67,6 +67,7 @@ public:
     // beyond kMaxDepth; what was read until then stays. Elements left open are no failure.
     bool ParseData(std::string_view text);
     bool Parse(std::span<const uint8_t> bytes);
+    bool ParseFromFirstTag(std::string_view text); // passes over white space or a byte-order mark
 
 private:
     class Reader;

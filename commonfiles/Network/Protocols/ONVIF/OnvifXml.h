@@ -1,0 +1,47 @@
+// The small pieces from which the ONVIF client writes its requests and reads the replies. Pure functions.
+#pragma once
+
+#include "System/Xml/QVXMLParser.h"
+
+#include <algorithm>
+
+namespace onvif
+{
+
+// Contents and values go in as they are: what an operator typed passes through EncodeText first.
+std::string Attribute(std::string_view name, std::string_view value); // with a blank in front
+std::string Element(std::string_view name, std::string_view content, std::string_view attributes = {});
+std::string SchemaElement(std::string_view name, std::string_view content);
+std::string_view BoolText(bool value);
+
+std::string ToUtf8(std::string_view text);
+std::string EncodeText(std::string_view text);
+std::string DecodeText(std::string_view content);
+std::string DecodeEntities(std::string_view content);
+
+// Of the first element, from `node` down, whose name contains `name`; 0 or false when there is none.
+int32_t ReadNumber(const CQVXMLNode& node, std::string_view name);
+bool ReadFlagInAnyCase(const CQVXMLNode& node, std::string_view name);
+
+// One record for each of the first `capacity` children whose name contains `name`.
+template <class Record>
+std::vector<Record> ReadList(const CQVXMLNode& parent, std::string_view name, size_t capacity, Record (*read)(const CQVXMLNode&))
+{
+    const std::vector<const CQVXMLNode*> children = parent.FindChildren(name);
+    std::vector<Record> records;
+    for (const CQVXMLNode* child : std::span(children).first(std::min(capacity, children.size())))
+        records.push_back(read(*child));
+    return records;
+}
+
+// What the client's ReadReply takes for a response that is such a list. An empty one is a success.
+template <class Record>
+auto IntoList(std::vector<Record>& records, std::string_view name, size_t capacity, Record (*read)(const CQVXMLNode&))
+{
+    return [=, &records](const CQVXMLNode& response) {
+        records = ReadList(response, name, capacity, read);
+        return true;
+    };
+}
+
+} // namespace onvif
