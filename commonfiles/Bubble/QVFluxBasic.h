@@ -117,6 +117,7 @@ protected:
     CQVThread& GetThread() { return m_thread; }
     bool IsStopRequested() const { return m_thread.IsStopRequested(); }
 
+    CQVFlowStat& GetFlowStat() { return m_flowStat; }
     void SetKind(FluxKind kind) { m_kind = kind; }
 
 private:

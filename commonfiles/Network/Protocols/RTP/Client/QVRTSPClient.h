@@ -58,6 +58,7 @@ public:
     RtspCodec GetVideoCodec() const { return m_tracks.video.codec; }
     RtspCodec GetAudioCodec() const { return m_tracks.audio.codec; }
     RtspCodec GetBackChannelCodec() const { return m_tracks.backChannel.codec; }
+    int GetBackChannelBitRate() const { return m_tracks.backChannel.bitRate; } // of G.726
 
     // The oldest frame, with its time in 100 ns units on the camera's own clock. The client takes the memory of `frame` in
     // exchange. No video frame is ever dropped: Step stops reading while several are waiting. Those that came before the session

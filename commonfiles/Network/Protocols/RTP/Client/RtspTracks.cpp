@@ -12,6 +12,7 @@ namespace
 constexpr int kVideoClockRate = 90'000;
 constexpr int kTelephoneClockRate = 8000;
 constexpr int kL16ClockRate = 44'100;
+constexpr uint8_t kDefaultG726Kilobits = 32;
 
 // The rate of the first of the encodings that the section names.
 void SetCodec(CQVRTSPFlux& track, RtspCodec codec, std::string_view section, std::initializer_list<std::string_view> encodings,
@@ -85,6 +86,9 @@ CQVRTSPFlux ReadAudioSection(std::string_view section)
         SetCodec(track, RtspCodec::Pcm, section, {"L16/"}, kL16ClockRate);
     else if (Contains(section, "G726"))
         SetCodec(track, RtspCodec::G726, section, {"G726-16/", "G726-24/", "G726-32/", "G726-40/"}, kTelephoneClockRate);
+
+    if (track.codec == RtspCodec::G726)
+        track.bitRate = 1000 * (Contains(section, "G726-") ? ParseUInt8(ValueAfter(section, "G726-")) : kDefaultG726Kilobits);
     return track;
 }
 

@@ -32,6 +32,7 @@ struct CQVRTSPFlux
     uint8_t payloadType = rtp_payload::kNone;
     RtspCodec codec = RtspCodec::None;
     int clockRate = -1;
+    int bitRate = 0; // G.726
 
     int packetizationMode = 0; // H.264
     std::string spsBase64;

@@ -1,0 +1,98 @@
+#include "Periphs/Audio/QVSIPCall.h"
+
+#include "Periphs/Audio/VendorSpeakers.h"
+#include "Periphs/QVPeriphBasic.h"
+
+CQVSIPCall::CQVSIPCall()
+{
+    m_client.SetReader(&GetThread());
+}
+
+CQVSIPCall::~CQVSIPCall()
+{
+    CQVFluxBasic::Stop();
+}
+
+CQVAudioBasic* CQVSIPCall::CreateAudioIn()
+{
+    return SetAudioIn(std::make_unique<CQVAudioGeneric>());
+}
+
+bool CQVSIPCall::Connect()
+{
+    if (!GetPeriph())
+        return false;
+    if (const CQVAudioSpeakerBasic* speaker = GetSpeaker())
+    {
+        m_talkBack.Open(speaker->GetDistributor(), GetThread());
+        m_talkBack.SetCodec(speaker->GetSettings().codec, speaker->GetSettings().bitRate);
+    }
+
+    const std::string& codec = GetPeriph()->GetAudioOutSettings().codec;
+    if (codec == kCodecG711Mu || codec == kCodecG711A)
+        m_client.SetPayloadType(codec == kCodecG711Mu ? rtp_payload::kPcmu : rtp_payload::kPcma);
+    m_client.SetCallNumber(GetCallNumber());
+    return m_client.Open(GetPeriph()->GetAddress(), GetPort());
+}
+
+bool CQVSIPCall::Disconnect()
+{
+    m_talkBack.Close();
+    m_client.Close();
+    return true;
+}
+
+bool CQVSIPCall::Process()
+{
+    bool active = m_client.Step();
+    if (m_client.IsInCall())
+    {
+        if (!IsConnected())
+            SetConnected(true);
+        active |= SendTalkBack();
+    }
+    active |= ReceiveAudio();
+    m_client.TransferFlowStat(GetFlowStat());
+    return active;
+}
+
+bool CQVSIPCall::SendTalkBack()
+{
+    if (!GetSpeaker())
+        return false;
+    KeepConnected(*GetSpeaker());
+    const std::optional<TalkBackFeed::Block> block = m_talkBack.Read();
+    if (block && !block->samples.empty())
+        m_client.PutAudio(block->samples, static_cast<uint64_t>(block->timestamp));
+    return block.has_value();
+}
+
+bool CQVSIPCall::ReceiveAudio()
+{
+    uint64_t time = 0;
+    if (!m_client.GetAudio(m_samples, time))
+        return false;
+    RestartTimeout();
+    if (CQVAudioBasic* audio = GetAudioIn())
+    {
+        KeepConnected(*audio);
+        if (const TAudioCodec* codec = FindAudioCodec(audio->GetSettings().codec))
+            audio->PushSamples(codec->bubbleType, m_samples, static_cast<int64_t>(time));
+    }
+    return true;
+}
+
+CQVAudioSpeakerBasic* CQVSIPLinkcom::CreateSpeaker()
+{
+    return SetSpeaker(std::make_unique<CQVAudioSpeakerSIPLinkcom>());
+}
+
+CQVAudioSpeakerBasic* CQVSIPMobotix::CreateSpeaker()
+{
+    return SetSpeaker(std::make_unique<CQVAudioSpeakerMobotix>());
+}
+
+CQVAudioSpeakerBasic* CQVSIPVivotek::CreateSpeaker()
+{
+    return SetSpeaker(std::make_unique<CQVAudioSpeakerSIPVivotek>());
+}

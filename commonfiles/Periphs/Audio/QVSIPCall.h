@@ -1,0 +1,55 @@
+// A permanent two-way call with the intercom of a door phone or camera. It dials when its stream connects, and the stream base's
+// watchdog ends it, and dials again, when no sound has come for 30 s. Everything belongs to the call's thread.
+#pragma once
+
+#include "Network/Protocols/SIP/QVSIPClient.h"
+#include "Periphs/Audio/QVSIPBasic.h"
+#include "Periphs/Audio/TalkBackFeed.h"
+
+class CQVSIPCall : public CQVSIPBasic
+{
+public:
+    ~CQVSIPCall() override;
+
+    CQVAudioBasic* CreateAudioIn() override;
+
+protected:
+    CQVSIPCall();
+
+    bool Connect() override;
+    bool Disconnect() override;
+    bool Process() override;
+
+private:
+    bool SendTalkBack();
+    bool ReceiveAudio();
+
+    CQVSIPClient m_client;
+    TalkBackFeed m_talkBack;
+    CQVBuffer m_samples;
+};
+
+class CQVSIPLinkcom : public CQVSIPCall
+{
+public:
+    ~CQVSIPLinkcom() override { CQVFluxBasic::Stop(); }
+    std::string_view GetClassName() const override { return "CQVSIPLinkcom"; }
+    CQVAudioSpeakerBasic* CreateSpeaker() override;
+};
+
+class CQVSIPMobotix : public CQVSIPCall
+{
+public:
+    ~CQVSIPMobotix() override { CQVFluxBasic::Stop(); }
+    std::string_view GetClassName() const override { return "CQVSIPMobotix"; }
+    CQVAudioSpeakerBasic* CreateSpeaker() override;
+};
+
+// Its driver sets the call number to the device's channel.
+class CQVSIPVivotek : public CQVSIPCall
+{
+public:
+    ~CQVSIPVivotek() override { CQVFluxBasic::Stop(); }
+    std::string_view GetClassName() const override { return "CQVSIPVivotek"; }
+    CQVAudioSpeakerBasic* CreateSpeaker() override;
+};

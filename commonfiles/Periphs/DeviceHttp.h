@@ -1,0 +1,82 @@
+// HTTP as the objects of a device speak it: with the device's address, login and proxy, and with the series of requests that
+// sets a camera up before media flows. Each object owns its own, and uses them from its thread.
+#pragma once
+
+#include "Network/Protocols/HTTP/QVHTTPSClient.h"
+
+class CQVPeriphBasic;
+
+enum class HttpMethod
+{
+    Get,
+    Post,
+    Put
+};
+
+struct TDeviceRequest
+{
+    HttpMethod method = HttpMethod::Get;
+    std::string path = {};
+    std::string body = {}; // that of a GET is its query, and follows the path directly
+    std::string contentType = {};
+};
+
+bool IsSuccessReply(const CQVBuffer& reply); // 200 to 299
+
+class DeviceHttpClient : public CQVHTTPSClient
+{
+public:
+    static constexpr uint32_t kConnectTimeoutMs = 5000;
+
+    // Takes TLS, the proxy and, when a password is required, Basic authentication from the device, which must outlive its use.
+    void Configure(const CQVPeriphBasic& device);
+
+    [[nodiscard]] bool ConnectToDevice(); // at its HTTP port
+    [[nodiscard]] bool ConnectToDevice(uint16_t port);
+
+    bool SendDeviceRequest(const TDeviceRequest& request);
+    bool SendHeader(HttpMethod method, std::string_view path, std::string_view contentType, size_t contentLength);
+
+    // To be shown every reply. True for a challenge that the next request will answer, so the same one is worth sending again.
+    [[nodiscard]] bool AcceptChallenge(const CQVBuffer& reply);
+    void ForgetChallenges() { m_challenges = 0; } // for a request that went through without a reply
+
+private:
+    const CQVPeriphBasic* m_device = nullptr;
+    int m_challenges = 0; // in a row
+};
+
+class ConfigRequestSeries
+{
+public:
+    using Source = std::function<std::optional<TDeviceRequest>(int index)>;
+    using Judge = std::function<bool(int index, const CQVBuffer& reply)>;
+
+    enum class Progress
+    {
+        Waiting,
+        Done,
+        Failed
+    };
+
+    ConfigRequestSeries(DeviceHttpClient& client, Source source, Judge judge)
+        : m_client(client), m_source(std::move(source)), m_judge(std::move(judge))
+    {
+    }
+
+    // Without `readReplies` the requests leave 200 ms apart within one step, and one that cannot connect is passed over.
+    void Start(bool readReplies);
+    [[nodiscard]] Progress Step();
+
+private:
+    Progress SendAllBlind();
+    Progress SendInTurn();
+
+    DeviceHttpClient& m_client;
+    const Source m_source;
+    const Judge m_judge;
+    bool m_readReplies = false;
+    bool m_awaitsReply = false;
+    int m_index = 0;
+    CQVBuffer m_reply;
+};

@@ -1,0 +1,46 @@
+// The stream of a camera that drops JPEG files into folders, on an FTP server or on this machine. Each picture is published and
+// deleted. Event pictures come first: after a delay they are all published, and the periodic ones that piled up are dropped.
+// Everything belongs to the stream's thread.
+#pragma once
+
+#include "Network/Protocols/FTP/QVFTPClient.h"
+#include "Periphs/Videos/GenericCameraSettings.h"
+#include "Periphs/Videos/PictureDrop.h"
+#include "Periphs/Videos/QVVideoBasic.h"
+
+class CQVVideoFTPCamera : public CQVVideoBasic
+{
+public:
+    explicit CQVVideoFTPCamera(const TFTPCameraSettings& camera) : m_camera(camera) {}
+    ~CQVVideoFTPCamera() override;
+
+    std::string_view GetClassName() const override { return "CQVVideoFTPCamera"; }
+
+protected:
+    bool Connect() override;
+    bool Disconnect() override;
+    bool Process() override;
+
+private:
+    enum class State
+    {
+        Opening,
+        Watching,
+        EventDelay,
+        Failed // until the watchdog begins a new connection
+    };
+
+    void OpenFolders();
+    bool WatchFolders();
+    bool PublishEvent();
+    bool PublishNext(PictureFolder& folder);
+    void Fail(const char* action);
+
+    const TFTPCameraSettings& m_camera;
+    State m_state = State::Failed;
+    CQVFTPClient m_ftp;
+    std::unique_ptr<PictureStorage> m_storage;
+    std::optional<PictureFolder> m_periodic;
+    std::optional<PictureFolder> m_events;
+    CQVTimeout m_eventDelay;
+};

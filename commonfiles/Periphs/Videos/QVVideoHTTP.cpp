@@ -1,0 +1,218 @@
+#include "Periphs/Videos/QVVideoHTTP.h"
+
+#include "Periphs/QVPeriphBasic.h"
+#include "System/Text/Format.h"
+#include "System/Text/Text.h"
+#include "Video/Codecs/JpegMarkers.h"
+
+namespace
+{
+
+constexpr int kHttpOk = 200;
+constexpr size_t kMaxHeaderSize = 64 * 1024;
+constexpr int64_t kTimeUnitsPerMs = 10'000;
+constexpr uint16_t kScreenRecorderPort = 7894;
+
+} // namespace
+
+CQVVideoHTTP::CQVVideoHTTP(bool readReplies) : CQVVideoNetwork(readReplies)
+{
+    m_jpegSplitter.SetFrameHandler([this](ByteSpan frame, uint32_t) { OnJpeg(frame); });
+    m_mxpegSplitter.SetFrameHandler([this](ByteSpan frame, uint32_t) { OnMxpeg(frame); });
+}
+
+CQVVideoHTTP::~CQVVideoHTTP()
+{
+    CQVFluxBasic::Stop();
+}
+
+bool CQVVideoHTTP::Connect()
+{
+    if (!CQVVideoNetwork::Connect())
+        return false;
+    m_mode = GetPollingMode();
+    m_period.Start(m_mode.periodMs);
+    if (IsPolling() || GetSettings().codec == kCodecMJPEG)
+        m_splitter = &m_jpegSplitter;
+    else
+        m_splitter = GetSettings().codec == kCodecMxPEG ? &m_mxpegSplitter : nullptr;
+    return true;
+}
+
+bool CQVVideoHTTP::JudgeReply(int index, const CQVBuffer& reply)
+{
+    return IsPolling() ? CQVHTTPClient::GetStatusCode(reply) == kHttpOk : IsReplyAccepted(index, reply);
+}
+
+bool CQVVideoHTTP::Process()
+{
+    return IsPolling() ? PollingStep() : StreamStep();
+}
+
+bool CQVVideoHTTP::StreamStep()
+{
+    Configure();
+    if (GetPhase() == Phase::Opening)
+        RequestVideo(GetPort());
+    return Receive();
+}
+
+bool CQVVideoHTTP::PollingStep()
+{
+    Configure();
+    if (GetPhase() == Phase::Opening)
+    {
+        m_period.Restart();
+        m_polled = false;
+        RequestVideo(GetPeriph()->GetPort());
+    }
+    const bool active = Receive();
+    if (GetPhase() == Phase::Streaming && m_polled)
+    {
+        GetHttpClient().Disconnect();
+        SetPhase(Phase::BetweenPolls);
+    }
+    if (GetPhase() != Phase::BetweenPolls)
+        return active;
+
+    RestartTimeout();
+    if (m_period.IsExpired())
+        SetPhase(Phase::Opening);
+    else
+        GetThread().WakeWithin(m_period.GetRemaining());
+    return GetPhase() == Phase::Opening;
+}
+
+void CQVVideoHTTP::RequestVideo(uint16_t port)
+{
+    DeviceHttpClient& client = GetHttpClient();
+    if (!client.ConnectToDevice(port))
+        return Fail("no connection");
+    if (m_splitter)
+        m_splitter->Reset();
+    m_chunks.reset();
+    m_received.Clear();
+
+    const TStreamRequest request = GetStreamRequest();
+    if (request.rawBytes)
+        client.SendBuffer(*request.rawBytes);
+    else
+        client.SendGet(request.path);
+    SetPhase(request.rawBytes ? Phase::Streaming : Phase::AwaitingAnswer);
+}
+
+bool CQVVideoHTTP::Receive()
+{
+    const auto isOpen = [this] { return GetPhase() == Phase::AwaitingAnswer || GetPhase() == Phase::Streaming; };
+    if (!isOpen())
+        return false;
+
+    m_receivedTime = platform::TickMs() * kTimeUnitsPerMs;
+    bool active = GetPhase() == Phase::AwaitingAnswer && ReadAnswer();
+    active |= GetPhase() == Phase::Streaming && ReadBody();
+    if (active)
+        GetHttpClient().TransferFlowStat(GetFlowStat());
+    else if (isOpen() && GetHttpClient().HasError())
+        Fail("connection closed by the device");
+    return active;
+}
+
+bool CQVVideoHTTP::ReadAnswer()
+{
+    DeviceHttpClient& client = GetHttpClient();
+    const bool whole = client.ReadHeader(m_received);
+
+    // Some cameras send their pictures without a status line; they count as connected at their first frame.
+    if (!whole && m_received.FindString(jpeg::kStartOfImageBytes) != CQVBuffer::npos)
+    {
+        SetPhase(Phase::Streaming);
+        return true;
+    }
+    if (!whole)
+    {
+        if (m_received.GetSize() > kMaxHeaderSize)
+            Fail("endless http header");
+        return false;
+    }
+
+    if (client.AcceptChallenge(m_received))
+    {
+        client.Disconnect();
+        SetPhase(Phase::Opening);
+        return true;
+    }
+    const int status = CQVHTTPClient::GetStatusCode(m_received);
+    if (status >= 0 && !IsSuccessReply(m_received))
+    {
+        Fail("http status " + FormatInt32(status));
+        return true;
+    }
+
+    if (status >= 0)
+        SetConnected(true);
+    if (FindNoCase(FindHeaderValue(m_received.GetText(), "Transfer-Encoding"), "chunked") != std::string_view::npos)
+        m_chunks.emplace();
+    if (m_splitter)
+        m_splitter->Push(m_received); // the MxPEG splitter learns its boundary from the header
+    SetPhase(Phase::Streaming);
+    return true;
+}
+
+bool CQVVideoHTTP::ReadBody()
+{
+    if (!GetHttpClient().ReadAvailable(m_received))
+        return false;
+    RestartTimeout();
+    if (!m_splitter)
+        return true;
+
+    if (!m_chunks)
+        m_splitter->Push(m_received);
+    else if (!m_chunks->Push(m_received, [this](ByteSpan data) { m_splitter->Push(data); }))
+        Fail("malformed http chunk");
+    return true;
+}
+
+void CQVVideoHTTP::OnJpeg(ByteSpan frame)
+{
+    SetConnected(true);
+    if (m_mode.acquisition == Acquisition::Thinned && !m_period.IsExpiredRestart())
+        return;
+    if (!IsPolling() || !std::exchange(m_polled, true))
+        PushJpeg(frame, m_receivedTime);
+}
+
+void CQVVideoHTTP::OnMxpeg(ByteSpan frame)
+{
+    SetConnected(true);
+    PushMxpeg(frame, m_receivedTime);
+}
+
+CQVVideoHTTPDirect::~CQVVideoHTTPDirect()
+{
+    CQVFluxBasic::Stop();
+}
+
+CQVVideoHTTP::TStreamRequest CQVVideoHTTPDirect::GetStreamRequest()
+{
+    return {FindDirectStream(m_streams, GetStreamId()).request};
+}
+
+CQVVideoTovuScreenRecorder::CQVVideoTovuScreenRecorder()
+{
+    SetPort(kScreenRecorderPort);
+}
+
+CQVVideoTovuScreenRecorder::~CQVVideoTovuScreenRecorder()
+{
+    CQVFluxBasic::Stop();
+}
+
+// The recorder expects nothing between its two parameters.
+CQVVideoHTTP::TStreamRequest CQVVideoTovuScreenRecorder::GetStreamRequest()
+{
+    std::string path = "/tovuscreenrecorder?";
+    if (!GetPeriph()->UsesDefaultParameters())
+        path += "fps=" + FormatUInt32(GetSettings().frameRate) + "quality=" + FormatUInt32(GetSettings().quality);
+    return {path};
+}

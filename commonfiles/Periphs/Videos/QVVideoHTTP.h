@@ -1,0 +1,98 @@
+// The base of the streams that come over HTTP: MJPEG or MxPEG on one long connection, or one JPEG a request. A model supplies
+// the request and the pace; QVVideoNetwork.h has its other choices. The stream's thread sleeps on the socket and does all the
+// work.
+#pragma once
+
+#include "Network/Protocols/HTTP/ChunkedStream.h"
+#include "Periphs/Videos/GenericCameraSettings.h"
+#include "Periphs/Videos/QVVideoNetwork.h"
+#include "Video/Codecs/QVDecoderMJPEG.h"
+
+class CQVVideoHTTP : public CQVVideoNetwork
+{
+public:
+    ~CQVVideoHTTP() override;
+
+    std::string_view GetClassName() const override { return "CQVVideoHTTP"; }
+
+protected:
+    enum class Acquisition
+    {
+        EveryFrame,
+        Polling, // at the device's HTTP port; the period runs from the start of one poll to that of the next
+        Thinned  // a stream of which one frame a period is kept; never MxPEG, whose frames build on each other
+    };
+
+    struct TPollingMode
+    {
+        Acquisition acquisition = Acquisition::EveryFrame;
+        uint32_t periodMs = 0;
+    };
+
+    struct TStreamRequest
+    {
+        std::string path = {};                  // of a GET
+        std::optional<CQVBuffer> rawBytes = {}; // sent in place of the GET; what comes back need not be HTTP
+    };
+
+    explicit CQVVideoHTTP(bool readReplies = false);
+
+    virtual TPollingMode GetPollingMode() const = 0; // asked at each connection
+    virtual TStreamRequest GetStreamRequest() = 0;
+
+    bool Connect() override;
+    bool Process() override;
+    virtual bool StreamStep();
+    virtual bool PollingStep();
+
+private:
+    bool JudgeReply(int index, const CQVBuffer& reply) override;
+    bool IsPolling() const { return m_mode.acquisition == Acquisition::Polling; }
+
+    void RequestVideo(uint16_t port);
+    bool Receive();
+    bool ReadAnswer();
+    bool ReadBody();
+    void OnJpeg(ByteSpan frame);
+    void OnMxpeg(ByteSpan frame);
+
+    TPollingMode m_mode;
+    CQVTimeout m_period;
+    bool m_polled = false; // the current poll has its picture
+    CQVBuffer m_received;
+    int64_t m_receivedTime = 0;
+    std::optional<ChunkedStream> m_chunks;
+    CQVDecoderMJPEG m_jpegSplitter;
+    CQVDecoderHTTPMXPEG m_mxpegSplitter;
+    CQVStreamSplitter* m_splitter = nullptr; // none for a codec that HTTP does not carry
+};
+
+// The stream of the generic camera, whose operator types the request.
+class CQVVideoHTTPDirect : public CQVVideoHTTP
+{
+public:
+    explicit CQVVideoHTTPDirect(const TDirectStreams& streams) : CQVVideoHTTP(true), m_streams(streams) {}
+    ~CQVVideoHTTPDirect() override;
+
+    std::string_view GetClassName() const override { return "CQVVideoHTTPDirect"; }
+
+protected:
+    TPollingMode GetPollingMode() const override { return {}; }
+    TStreamRequest GetStreamRequest() override;
+
+private:
+    const TDirectStreams& m_streams;
+};
+
+class CQVVideoTovuScreenRecorder : public CQVVideoHTTP
+{
+public:
+    CQVVideoTovuScreenRecorder();
+    ~CQVVideoTovuScreenRecorder() override;
+
+    std::string_view GetClassName() const override { return "CQVVideoTovuScreenRecorder"; }
+
+protected:
+    TPollingMode GetPollingMode() const override { return {}; }
+    TStreamRequest GetStreamRequest() override;
+};

@@ -1,0 +1,201 @@
+#include "Periphs/Videos/QVVideoRTSP.h"
+
+#include "Periphs/QVPeriphBasic.h"
+
+namespace
+{
+
+const TAudioCodec* DescribeAudioCodec(RtspCodec codec)
+{
+    return FindAudioCodec(GetCodecName(static_cast<int32_t>(codec)));
+}
+
+// L16 is big-endian, and our PCM little-endian.
+void SwapSampleBytes(CQVBuffer& samples)
+{
+    for (size_t position = 0; position + 1 < samples.GetSize(); position += 2)
+        std::swap(samples[position], samples[position + 1]);
+}
+
+// The list stays locked meanwhile, so that its owner cannot delete the object.
+template <class List, class Action>
+void WithHead(List& list, Action action)
+{
+    const auto lock = list.Lock();
+    if (auto* head = list.GetHead())
+        action(*head);
+}
+
+} // namespace
+
+CQVVideoRTSP::CQVVideoRTSP(RtspTransport transport, bool readReplies) : CQVVideoNetwork(readReplies)
+{
+    m_rtsp.SetTransport(transport);
+    m_rtsp.SetReader(&GetThread());
+}
+
+CQVVideoRTSP::~CQVVideoRTSP()
+{
+    CQVFluxBasic::Stop();
+}
+
+template <class Action>
+void CQVVideoRTSP::WithAudioIn(Action action)
+{
+    if (CarriesAudioIn())
+        WithHead(GetPeriph()->GetAudioList(), action);
+}
+
+template <class Action>
+void CQVVideoRTSP::WithSpeaker(Action action)
+{
+    if (CarriesAudioOut())
+        WithHead(GetPeriph()->GetSpeakerList(), action);
+}
+
+bool CQVVideoRTSP::Connect()
+{
+    if (!CQVVideoNetwork::Connect())
+        return false;
+    const CQVPeriphBasic& device = *GetPeriph();
+    m_rtsp.SetSecure(device.IsSSL());
+    m_rtsp.SetUseProxy(device.IsProxyUsed());
+    m_rtsp.SetProxyRequest(device.GetProxyRequest());
+    if (!device.GetAudioList().GetHead())
+        SetCarriesAudioIn(false);
+    if (!device.GetSpeakerList().GetHead())
+        SetCarriesAudioOut(false);
+    return true;
+}
+
+bool CQVVideoRTSP::Disconnect()
+{
+    m_talkBack.Close();
+    m_rtsp.Disconnect();
+    return CQVVideoNetwork::Disconnect();
+}
+
+bool CQVVideoRTSP::Process()
+{
+    if (GetPhase() == Phase::Start)
+        PrepareSession();
+    Configure();
+    if (GetPhase() == Phase::Opening)
+    {
+        m_rtsp.Connect(GetPeriph()->GetAddress(), GetPort());
+        SetPhase(Phase::AwaitingAnswer);
+    }
+    return (GetPhase() == Phase::AwaitingAnswer || GetPhase() == Phase::Streaming) && StepSession();
+}
+
+void CQVVideoRTSP::PrepareSession()
+{
+    m_rtsp.SetCredentials(GetRtspUrl(), GetPeriph()->GetUser(), GetPeriph()->GetPassword());
+    m_rtsp.SetAudioEnabled(CarriesAudioIn());
+    m_rtsp.SetBackChannel(CarriesAudioOut());
+}
+
+bool CQVVideoRTSP::StepSession()
+{
+    bool active = m_rtsp.Step();
+    if (GetPhase() == Phase::AwaitingAnswer && m_rtsp.IsPlaying())
+        BeginPlaying();
+
+    // One of each in a turn, so that none starves the others. Frames may be left from a session that has ended.
+    active |= ReceiveVideo();
+    active |= ReceiveAudio();
+    active |= m_rtsp.IsPlaying() && SendTalkBack();
+
+    if (active)
+        m_rtsp.TransferFlowStat(GetFlowStat());
+    else if (m_rtsp.HasEnded())
+        Fail(GetPhase() == Phase::Streaming ? "rtsp session ended"
+                                            : "no rtsp session, check the address, the login and the path");
+    return active;
+}
+
+void CQVVideoRTSP::BeginPlaying()
+{
+    SetPhase(Phase::Streaming);
+    SetConnected(true);
+    WithAudioIn([](CQVAudioBasic& audio) { audio.SetConnected(true); });
+    WithSpeaker([this](CQVAudioSpeakerBasic& speaker) {
+        speaker.SetConnected(true);
+        if (const TAudioCodec* codec = DescribeAudioCodec(m_rtsp.GetBackChannelCodec()))
+        {
+            m_talkBack.Open(speaker.GetDistributor(), GetThread());
+            m_talkBack.SetCoding(codec->coding, m_rtsp.GetBackChannelBitRate());
+        }
+    });
+}
+
+bool CQVVideoRTSP::ReceiveVideo()
+{
+    uint64_t time = 0;
+    if (!m_rtsp.GetVideoFrame(m_frame, time))
+        return false;
+    RestartTimeout();
+    if (!m_rtsp.GetVideoConfig(m_config))
+        m_config.Clear();
+
+    const auto timestamp = static_cast<int64_t>(time);
+    switch (m_rtsp.GetVideoCodec())
+    {
+    case RtspCodec::Jpeg: PushJpeg(m_frame, timestamp); break;
+    case RtspCodec::Mpeg4: PushMpeg4(m_config, m_frame, timestamp); break;
+    case RtspCodec::H264: PushH264(m_config, m_frame, timestamp); break;
+    default: break;
+    }
+    return true;
+}
+
+bool CQVVideoRTSP::ReceiveAudio()
+{
+    uint64_t time = 0;
+    if (!m_rtsp.GetAudioFrame(m_samples, time))
+        return false;
+    WithAudioIn([&](CQVAudioBasic& audio) {
+        KeepConnected(audio);
+        const TAudioCodec* codec = DescribeAudioCodec(m_rtsp.GetAudioCodec());
+        if (!codec)
+            return;
+        if (codec->coding == AudioCoding::Linear)
+            SwapSampleBytes(m_samples);
+        audio.PushSamples(codec->bubbleType, m_samples, static_cast<int64_t>(time));
+    });
+    return true;
+}
+
+bool CQVVideoRTSP::SendTalkBack()
+{
+    if (m_rtsp.GetBackChannelCodec() == RtspCodec::None)
+        return false;
+    WithSpeaker(KeepConnected);
+    const std::optional<TalkBackFeed::Block> block = m_talkBack.Read();
+    if (block && !block->samples.empty())
+    {
+        m_samples.SetData(block->samples);
+        if (m_rtsp.GetBackChannelCodec() == RtspCodec::Pcm)
+            SwapSampleBytes(m_samples);
+        m_rtsp.SendAudio(m_samples, static_cast<uint64_t>(block->timestamp));
+    }
+    return block.has_value();
+}
+
+CQVVideoRTSPDirect::~CQVVideoRTSPDirect()
+{
+    CQVFluxBasic::Stop();
+}
+
+bool CQVVideoRTSPDirect::Connect()
+{
+    const TDirectStream stream = FindDirectStream(m_streams, GetStreamId());
+    GetRtspClient().SetTransport(stream.transport);
+    GetRtspClient().SetKeepAlive(stream.keepAlive);
+    return CQVVideoRTSP::Connect();
+}
+
+std::string CQVVideoRTSPDirect::GetRtspUrl()
+{
+    return FindDirectStream(m_streams, GetStreamId()).request;
+}

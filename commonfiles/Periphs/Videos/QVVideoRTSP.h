@@ -1,0 +1,67 @@
+// The base of the streams that come over RTSP. Besides the video, the session feeds the device's first audio-in object and
+// carries the talk-back of its first audio-out object. A model supplies the path; QVVideoNetwork.h has its other choices.
+//
+// The stream's thread sleeps on the session's sockets and does all the work: a frame is copied once, into its bubble.
+#pragma once
+
+#include "Network/Protocols/RTP/Client/QVRTSPClient.h"
+#include "Periphs/Audio/TalkBackFeed.h"
+#include "Periphs/Videos/GenericCameraSettings.h"
+#include "Periphs/Videos/QVVideoNetwork.h"
+
+class CQVVideoRTSP : public CQVVideoNetwork
+{
+public:
+    ~CQVVideoRTSP() override;
+
+    std::string_view GetClassName() const override { return "CQVVideoRTSP"; }
+
+protected:
+    explicit CQVVideoRTSP(RtspTransport transport, bool readReplies = false);
+
+    virtual std::string GetRtspUrl() = 0; // from the first '/' on; asked in Phase::Start
+
+    bool Connect() override;
+    bool Disconnect() override;
+    bool Process() override;
+
+    CQVRTSPClient& GetRtspClient() { return m_rtsp; }
+
+private:
+    void PrepareSession();
+    bool StepSession();
+    void BeginPlaying();
+    bool ReceiveVideo();
+    bool ReceiveAudio();
+    bool SendTalkBack();
+
+    template <class Action>
+    void WithAudioIn(Action action);
+    template <class Action>
+    void WithSpeaker(Action action);
+
+    CQVRTSPClient m_rtsp;
+    CQVBuffer m_frame;
+    CQVBuffer m_config;
+    CQVBuffer m_samples;
+    TalkBackFeed m_talkBack;
+};
+
+// The stream of the generic camera, whose operator types the path and picks the transport and the keep-alive.
+class CQVVideoRTSPDirect : public CQVVideoRTSP
+{
+public:
+    explicit CQVVideoRTSPDirect(const TDirectStreams& streams) : CQVVideoRTSP(RtspTransport::HttpTunnel, true), m_streams(streams)
+    {
+    }
+    ~CQVVideoRTSPDirect() override;
+
+    std::string_view GetClassName() const override { return "CQVVideoRTSPDirect"; }
+
+protected:
+    bool Connect() override;
+    std::string GetRtspUrl() override;
+
+private:
+    const TDirectStreams& m_streams;
+};
