@@ -1,6 +1,7 @@
 // The gate factory, and the saving and loading of the program.
+#include "Automaton/Gates/QVPorteALARM.h"
+#include "Automaton/Gates/QVPorteAlerts.h"
 #include "Automaton/Gates/QVPorteCOMPTAGE.h"
-#include "Automaton/Gates/QVPorteTEMPOCALENDRIER.h"
 #include "Automaton/QVAutomate.h"
 #include "System/Config/QVConfigFile.h"
 #include "System/Config/QVTVX.h"
@@ -43,6 +44,10 @@ constexpr TGateType kGateTypes[] = {
     {"XOR", Make<CQVPorteXOR>},
     {"PTZSELECTION", Make<CQVPortePTZSELECTION>},
     {"COMPTAGE", Make<CQVPorteCOMPTAGE>},
+    {"ALARM", Make<CQVPorteALARM>},
+    {"MAILALERT", Make<CQVPorteMAILALERT>},
+    {"TELEALERT", Make<CQVPorteTELEALERT>},
+    {"FTPALERT", Make<CQVPorteFTPALERT>},
 };
 
 // In the order of GetConstantPoints.
