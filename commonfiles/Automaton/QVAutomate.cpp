@@ -189,6 +189,7 @@ void CQVAutomate::Rebuild(const CQVListIOBasic& inputs, const CQVListIOBasic& ou
 
 void CQVAutomate::DropDeadLinks()
 {
+    const auto lock = Lock();
     for (const auto& gate : m_gates)
         gate->RevalidateLinks(m_inputs, m_outputs, m_gates);
     for (CQVIOBasic* output : m_outputs)

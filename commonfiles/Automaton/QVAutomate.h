@@ -50,7 +50,8 @@ public:
     // the second also drops every link to a point that is gone.
     void RebuildIOLists(const CQVListIOBasic& inputs, const CQVListIOBasic& outputs);
     void Rebuild(const CQVListIOBasic& inputs, const CQVListIOBasic& outputs);
-    void Clear(); // the owner's outputs may still be linked to deleted gates until the next Rebuild
+    void DropDeadLinks(); // that part alone
+    void Clear();         // the owner's outputs may still be linked to deleted gates until the next Rebuild
 
     void ResolveTargets(const TAlertTargets& targets);
     void MoveReferences(CQVGUID from, CQVGUID to);
@@ -71,7 +72,6 @@ public:
 private:
     void Transfer(const CQVListIOBasic& points, bool (CQVIOBasic::*transfer)());
     void RecordChange(const CQVIOBasic& point) const;
-    void DropDeadLinks();
 
     void LoadProgram(CQVTVX& tree, const CQVListIOBasic& inputs, const CQVListIOBasic& outputs);
     void LoadOutputLink(CQVTVX& tree);

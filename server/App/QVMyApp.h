@@ -19,7 +19,9 @@ class CQVAppStatus;
 class CQVAppUpdater;
 class CQVAutomate;
 class CQVBubbleExportManager;
+class CQVBubbleFilterAnalyseBasic;
 class CQVBubbleFilterStore;
+class CQVFluxBasic;
 class CQVBubbleStoreManager;
 class CQVFilterLogServer;
 class CQVHTTPNotifyClient;
@@ -174,6 +176,7 @@ private:
     void RebuildCollectors();
     void CheckUserRights();
     void WireStores();
+    const CQVFluxBasic* FindAnalysedStream(const CQVBubbleFilterAnalyseBasic& filter) const;
 
     TServerSettings m_settings;
     std::unique_ptr<TAppModules> m_modules;

@@ -17,11 +17,17 @@ constexpr uint32_t kIdleMs = 250;
 
 CQVBubbleFilterAnalyseBasic::CQVBubbleFilterAnalyseBasic()
 {
-    SetGUID(NewGUID());
     AddInput();
     AddOutput(0, kRecordLifeMs);
     AddOutput(kMostPreviews, kPreviewLifeMs);
     GetThread().SetIdleTimeout(kIdleMs);
+    SetGUID(NewGUID());
+}
+
+void CQVBubbleFilterAnalyseBasic::SetGUID(CQVGUID guid)
+{
+    CQVBubbleFilter::SetGUID(guid);
+    GetOutput(kRecordOutput)->SetStreamGUID(guid);
 }
 
 CQVInputLogic& CQVBubbleFilterAnalyseBasic::AddPoint(std::unique_ptr<CQVInputLogic> point, std::string_view keyword)
@@ -75,7 +81,6 @@ void CQVBubbleFilterAnalyseBasic::SetSwitch(std::shared_ptr<CQVBubbleFilterSwitc
 void CQVBubbleFilterAnalyseBasic::Prepare()
 {
     SetStream(GetStreamGUID());
-    GetOutput(kRecordOutput)->SetStreamGUID(GetGUID());
 }
 
 void CQVBubbleFilterAnalyseBasic::StartPreview()

@@ -27,6 +27,7 @@ public:
     static constexpr int kPreviewOutput = 1;
 
     std::string_view GetClassName() const override { return "CQVBubbleFilterAnalyseBasic"; }
+    void SetGUID(CQVGUID guid) final;             // which is also that of its store
     void SetName(std::string_view name) override; // names its points too
 
     virtual AnalyseType GetType() const = 0;

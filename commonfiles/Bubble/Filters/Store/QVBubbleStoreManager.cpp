@@ -387,6 +387,8 @@ int CQVBubbleStoreManager::GetBuildProgress() const
 // Deleting a month of video takes minutes, which the cameras must not wait for.
 void CQVBubbleStoreManager::RemoveOrphanFolders()
 {
+    if (!m_cleansUpOrphans)
+        return;
     m_orphanFolders.clear();
     for (const FoundFile& kind : FindFiles(m_storagePath))
     {

@@ -37,6 +37,7 @@ public:
 
     void SetPaths(std::string_view storagePath, std::string_view rescuePath); // an empty rescue path means none
     void SetFreeSpaceMin(uint32_t megabytes) { m_freeSpaceMin = megabytes; }
+    void SetOrphanCleanUp(bool on) { m_cleansUpOrphans = on; } // off while the list of streams cannot be trusted
 
     // The distributor must already have its stream GUID. The store records from the next Start.
     StorePtr AddDataStore(DistributorPtr input, std::string_view basePath, std::string_view kind);
@@ -133,6 +134,7 @@ private:
     std::vector<std::unique_ptr<TDisk>> m_disks;
 
     std::atomic<uint32_t> m_freeSpaceMin{4096};
+    std::atomic<bool> m_cleansUpOrphans{true};
     std::atomic<bool> m_started{false};
     std::atomic<bool> m_rescueInUse{false};
     CQVInputLogic m_dataLostInput;

@@ -1,0 +1,77 @@
+// Every module of the server, as the application object holds them. Only its own source files include this; everybody else goes
+// through its accessors, and so compiles against the modules that it uses and no others.
+//
+// A module is declared after those that it uses, so it is destroyed before them.
+#pragma once
+
+#include "Alarm/QVAlarm.h"
+#include "Alarm/QVFTPAlert.h"
+#include "App/QVAppStatus.h"
+#include "App/QVFilterLogServer.h"
+#include "App/QVMonitor.h"
+#include "App/QVVideoManager.h"
+#include "Automaton/QVAutomate.h"
+#include "BDD/QVRotateLog.h"
+#include "Bubble/Filters/Analyse/QVListBubbleFilterAnalyse.h"
+#include "Bubble/Filters/Export/QVBubbleExportManager.h"
+#include "Bubble/Filters/Store/QVBubbleStoreManager.h"
+#include "Network/Protocols/HTTP/QVAppUpdater.h"
+#include "Network/Protocols/Mail/QVMail.h"
+#include "Network/Protocols/Mail/QVSMS.h"
+#include "Network/Protocols/RTP/Server/QVRTSPServer.h"
+#include "Notification/QVHTTPNotifyOut.h"
+#include "Notification/QVTCPNotifyOut.h"
+#include "Notification/QVTCPNotifyServer.h"
+#include "Periphs/Drivers/DriverTables.h"
+#include "Periphs/QVListPeriphBasic.h"
+#include "Site/QVCalendar.h"
+#include "Site/QVContact.h"
+#include "Site/QVPlaque.h"
+#include "Site/QVUserRights.h"
+#include "System/App/QVDico.h"
+#include "System/Config/QVTVX.h"
+#include "System/Log/QVLog.h"
+#include "Ticket/QVTicketCaisse.h"
+#include "Web/QVMyHTTPServer.h"
+
+struct TAppModules
+{
+    CQVDico dictionary;
+    CQVLog journal;
+    CQVRotateLog rotateLog;
+    CQVFilterLogServer auditLog;
+    CQVTVX tree;
+    CQVMail mail;
+    CQVSMS sms;
+    CQVMonitor monitor;
+    CQVAppUpdater updater;
+
+    CQVUserRights root;
+    CQVListUserRights users;
+    CQVListCalendar calendars;
+    CQVListContact contacts;
+    CQVListPlaque plates;
+
+    CQVListPeriphBasic devices{GetDeviceFactory()};
+    CQVListTicketCaisse tills;
+    CQVVideoManager videoManager;
+    CQVListBubbleFilterAnalyse analyses;
+    CQVBubbleStoreManager stores;
+    CQVBubbleExportManager exports;
+
+    CQVListAlarm alarms;
+    CQVListFTPAlert ftpAlerts;
+    CQVTCPNotifyServer notifyServer;
+    CQVTCPNotifyClient tcpNotifications;
+    CQVHTTPNotifyClient httpNotifications;
+    CQVAutomate automaton;
+
+    CQVListIOBasic inputPoints;
+    CQVListIOBasic outputPoints;
+    CQVListIOBasic allPoints;
+    CQVAtomic<std::vector<RT_COLLECTOR>> collectors;
+
+    CQVRTSPServer rtspServer;
+    CQVMyHTTPServer webServer{users, stores};
+    CQVAppStatus status;
+};

@@ -1,0 +1,218 @@
+// The start and the stop of the server.
+#include "App/AppModules.h"
+#include "App/QVMyApp.h"
+#include "System/IO/Files.h"
+#include "System/Log.h"
+#include "platform/Socket.h"
+
+namespace
+{
+
+// Shows the stages to whoever asked.
+class StageReporter
+{
+public:
+    explicit StageReporter(const TServerProgress& progress) : m_progress(progress) {}
+
+    void Show(const std::string& text) const
+    {
+        if (m_progress.onStatus)
+            m_progress.onStatus(text);
+    }
+
+    void MoveTo(int stagesDone)
+    {
+        m_stagesDone = stagesDone;
+        if (m_progress.onPosition)
+            m_progress.onPosition(stagesDone);
+    }
+
+    void Step() { MoveTo(m_stagesDone + 1); }
+
+private:
+    const TServerProgress& m_progress;
+    int m_stagesDone = 0;
+};
+
+TServerStart CheckPort(const TListenerSettings& listener, ServerError error)
+{
+    if (!listener.active)
+        return {};
+    platform::Socket probe = platform::Socket::Tcp();
+    if (probe.SetReuseAddress() && probe.Bind({platform::kAnyAddress, listener.port}))
+        return {};
+    const bool lacksPrivilege = errno == EACCES;
+    QV_ERROR("socket", "tcp port %d %s", listener.port, lacksPrivilege ? "needs CAP_NET_BIND_SERVICE" : "is in use");
+    return {error, lacksPrivilege};
+}
+
+} // namespace
+
+TServerStart CQVMyApp::StartServer(const TServerProgress& progress)
+{
+    if (IsRunning())
+        return {};
+    RefreshAll();
+    if (const TServerStart ports = CheckPorts(); !ports.Succeeded())
+        return ports;
+    if (!CheckStorage())
+        return {ServerError::Storage};
+
+    m_running = true;
+    Journal(Translate("Démarrage du serveur"));
+    if (m_settings.useMonitor)
+        m_modules->monitor.Register();
+    const ServerError error = StartStages(progress);
+    if (error != ServerError::None)
+        StopServer();
+    return {error};
+}
+
+TServerStart CQVMyApp::CheckPorts() const
+{
+    const std::pair<TListenerSettings, ServerError> listeners[] = {
+        {m_settings.http, ServerError::HttpPort},
+        {m_settings.mobile, ServerError::MobilePort},
+        {{m_settings.notificationActive, m_modules->notifyServer.GetPort()}, ServerError::NotificationPort},
+        {m_settings.realTime, ServerError::RealTimePort},
+        {m_settings.visionV3, ServerError::VisionV3Port},
+        {m_settings.rtsp, ServerError::RtspPort}};
+    for (const auto& [listener, error] : listeners)
+    {
+        if (const TServerStart result = CheckPort(listener, error); !result.Succeeded())
+            return result;
+    }
+    return {};
+}
+
+bool CQVMyApp::CheckStorage() const
+{
+    const auto isUsable = [](const std::string& path) { return !path.empty() && IsDirectoryWritable(path); };
+    return isUsable(m_settings.storagePath) && (!m_settings.useRescuePath || isUsable(m_settings.rescuePath));
+}
+
+ServerError CQVMyApp::StartStages(const TServerProgress& progress)
+{
+    TAppModules& modules = *m_modules;
+    StageReporter stages(progress);
+    modules.auditLog.Start();
+
+    stages.Show(Translate("Démarrage modules archivage (suppressions flux obsolètes)"));
+    modules.stores.SetOrphanCleanUp(!m_configWasDamaged);
+    if (!modules.stores.Start())
+        return ServerError::Storage;
+    AuditLog(AuditEvent::SystemStarted);
+    stages.Step();
+
+    stages.Show(Translate("Démarrage codecs"));
+    modules.videoManager.StartAll();
+    stages.Step();
+
+    stages.Show(Translate("Démarrage modules analyse"));
+    modules.analyses.StartAll();
+    stages.Step();
+
+    stages.Show(Translate("Démarrage périphériques"));
+    if (const ServerError error = StartDevices(); error != ServerError::None)
+        return error;
+    stages.Step();
+
+    stages.Show(Translate("Démarrage automate"));
+    modules.alarms.StartAll();
+    modules.ftpAlerts.SetLocalDirectory(m_settings.storagePath);
+    modules.ftpAlerts.StartAll();
+    modules.automaton.Start();
+    stages.Step();
+
+    stages.Show(Translate("Démarrage protocoles"));
+    const ServerError error = StartProtocols();
+    modules.status.Start();
+    stages.Step();
+    return error;
+}
+
+ServerError CQVMyApp::StartDevices()
+{
+    TAppModules& modules = *m_modules;
+    for (CQVPeriphBasic* unit : m_units)
+    {
+        if (!unit->GetConnectPoint().GetLink()) // otherwise the automaton starts and stops it
+            unit->StartDevice();
+    }
+    if (m_settings.notificationActive && !modules.notifyServer.Start())
+        return ServerError::NotificationPort;
+    modules.tcpNotifications.StartAll();
+    modules.httpNotifications.StartAll();
+    modules.tills.StartAll();
+    return ServerError::None;
+}
+
+// Every server is tried, and the last failure is the one reported.
+ServerError CQVMyApp::StartProtocols()
+{
+    TAppModules& modules = *m_modules;
+    modules.exports.Start(JoinPath(m_settings.storagePath, "export"), modules.stores);
+    modules.webServer.SetAddress({.httpPort = m_settings.http.port,
+                                  .rtspPort = m_settings.rtsp.port,
+                                  .rtspActive = m_settings.rtsp.active,
+                                  .mobilePort = m_settings.mobile.port});
+
+    ServerError error = ServerError::None;
+    const auto start = [&](auto& server, const TListenerSettings& listener, ServerError failure) {
+        if (listener.active && !server.Start(listener.port))
+            error = failure;
+    };
+    start(modules.webServer, m_settings.http, ServerError::HttpPort);
+    return error;
+}
+
+void CQVMyApp::StopServer(const TServerProgress& progress)
+{
+    if (IsRunning())
+        StopStages(progress);
+    m_running = false;
+    StageReporter(progress).MoveTo(0);
+    RefreshAll();
+}
+
+// Producers stop before their consumers, so that the stores get every last frame.
+void CQVMyApp::StopStages(const TServerProgress& progress)
+{
+    TAppModules& modules = *m_modules;
+    StageReporter stages(progress);
+    Journal(Translate("Arrêt du serveur"));
+    AuditLog(AuditEvent::SystemStopped);
+    stages.MoveTo(0);
+    stages.Show(Translate("Arrêt en cours..."));
+    modules.monitor.Unregister();
+
+    modules.webServer.Stop();
+    modules.rtspServer.Stop();
+    modules.exports.Stop();
+    stages.Step();
+
+    modules.automaton.Stop();
+    modules.alarms.StopAll();
+    modules.ftpAlerts.StopAll();
+    stages.Step();
+
+    for (CQVPeriphBasic* unit : m_units)
+        unit->StopDevice();
+    modules.tills.StopAll();
+    modules.tcpNotifications.StopAll();
+    modules.httpNotifications.StopAll();
+    modules.notifyServer.Stop();
+    stages.Step();
+
+    modules.analyses.StopAll();
+    stages.Step();
+    modules.videoManager.StopAll();
+    stages.Step();
+    modules.stores.Stop();
+    stages.Step();
+
+    modules.auditLog.Stop();
+    modules.status.Stop();
+    m_startMode = StartMode::None;
+    stages.Show(Translate("Arrêté"));
+}

@@ -1,0 +1,119 @@
+// The start and the end of the application, as opposed to those of the server.
+#include "App/AppModules.h"
+#include "App/QVMyApp.h"
+#include "System/Config/Setup.h"
+#include "System/IO/Files.h"
+#include "System/Log.h"
+#include "System/Log/QVDebug.h"
+#include "System/Text/DateText.h"
+#include "System/Text/Text.h"
+
+namespace
+{
+
+constexpr int kJournalRecords = 200'000;
+
+// The debug window offers them as filters.
+constexpr std::string_view kLogCategories[] = {"protocol.v3",
+                                               "protocol.v4",
+                                               "protocol.mobile",
+                                               "stream",
+                                               "tcp.notification",
+                                               "asp",
+                                               "acic",
+                                               "safezone",
+                                               "axis",
+                                               "canon",
+                                               "mail",
+                                               "pfig",
+                                               "sia",
+                                               "immix",
+                                               "ticket",
+                                               "hikvision",
+                                               "quorvane",
+                                               "ftp"};
+
+} // namespace
+
+bool CQVMyApp::Start(std::span<const std::string> arguments)
+{
+    const TCommandLine options = TCommandLine::Parse(arguments);
+    if (options.uninstall)
+    {
+        SetStartWithSession(false, {});
+        DeleteDirectoryTree(GetDataDirectory());
+        return false;
+    }
+
+    ReadDebugSettings();
+    for (const std::string_view category : kLogCategories)
+        CQVDebug::Instance().AddCategory(category);
+    SelectLanguage();
+
+    m_statusText = Translate("Chargement du fichier de log...");
+    if (!GetLog().Open(JoinPath(GetDataDirectory(), "system.log"), kJournalRecords))
+        QV_ERROR("system", "the event journal cannot be opened");
+    Journal(Translate("Démarrage de l'application") + " v" + GetVersion().ToString() + " \"" + JoinStrings(arguments, " ") +
+            "\"");
+
+    m_statusText = Translate("Chargement de la configuration...");
+    LoadOwnConfig();
+    ApplyOptions(options);
+    if (options.update)
+        return false;
+
+    m_modules->mail.Start();
+    m_modules->sms.Start();
+    m_statusText = Translate("Application démarrée");
+    return true;
+}
+
+void CQVMyApp::Stop()
+{
+    SaveConfig();
+    Journal(Translate("Arrêt de l'application"));
+    m_modules->rotateLog.Close();
+}
+
+void CQVMyApp::SelectLanguage()
+{
+    CQVDico& dictionary = m_modules->dictionary;
+    const std::string code = LoadSetupIni("Language.ini").Find("Language", "Default").value_or(dictionary.GetLanguageCode());
+    dictionary.Load();
+    dictionary.SetLanguage(code);
+}
+
+// A file that cannot be used is set aside, never overwritten, and the one saved before it takes its place.
+void CQVMyApp::LoadOwnConfig()
+{
+    const std::string& directory = GetDataDirectory();
+    if (LoadConfigFile(directory, kConfigFileName))
+        return LoadConfig(false);
+
+    m_configWasDamaged = true;
+    const std::string path = JoinPath(directory, kConfigFileName);
+    const std::string keptAs = path + ".rejected-" + FormatDateTime(GetCurrentFileTime(), kDateDigitsMs, kInUtc);
+    const bool previousIsGood = CheckConfigFile(directory, std::string(kConfigFileName) + ".old") == ConfigCheck::Valid;
+    if (previousIsGood && MoveFileTo(path, keptAs) && LoadConfigFile(directory, kConfigFileName))
+    {
+        QV_ERROR("system", "the configuration cannot be used and is kept as '%s'; the previous one is loaded", keptAs.c_str());
+        Journal(Translate("Configuration illisible, la précédente est utilisée"));
+        return LoadConfig(false);
+    }
+    m_modules->tree.MarkRejected();
+    QV_ERROR("system", "the configuration '%s' cannot be used; the defaults apply", path.c_str());
+    Journal(Translate("Configuration illisible, les valeurs par défaut sont utilisées"));
+}
+
+void CQVMyApp::ApplyOptions(const TCommandLine& options)
+{
+    m_startMode = options.startMode;
+    if (options.storagePath)
+    {
+        m_settings.storagePath = *options.storagePath;
+        MakeDirectoryPath(m_settings.storagePath);
+    }
+    m_settings.useMonitor = options.useMonitor.value_or(m_settings.useMonitor);
+    m_settings.startWithSession = options.startWithSession.value_or(m_settings.startWithSession);
+    SetStartWithSession(m_settings.startWithSession, "start");
+}

@@ -1,0 +1,98 @@
+// Gives every recorded object its store.
+#include "App/AppModules.h"
+#include "App/QVMyApp.h"
+
+namespace
+{
+
+class StoreWiring
+{
+public:
+    StoreWiring(CQVBubbleStoreManager& manager, const TServerSettings& server)
+        : m_manager(manager), m_server{true, server.retentionMinutes, server.sizeMegabytes, server.storagePath}
+    {
+    }
+
+    const TStoreSettings& GetServerSettings() const { return m_server; }
+
+    // An object that follows the server's settings is given their values, so that its page shows what is in force.
+    void ApplyLimits(TStoreSettings& settings) const
+    {
+        if (settings.useGlobal)
+            settings = {true, m_server.periodMinutes, m_server.sizeMegabytes, settings.path};
+    }
+
+    void ApplyLimitsAndPath(TStoreSettings& settings) const
+    {
+        if (settings.useGlobal)
+            settings = m_server;
+    }
+
+    template <class Source>
+    void AddSource(Source& source, const DistributorPtr& input, std::string_view kind) const
+    {
+        ApplyLimitsAndPath(source.GetStoreSettings());
+        if (source.IsStored())
+            Add(StoreKind::Data, input, kind, source.GetStoreSettings());
+    }
+
+    enum class StoreKind
+    {
+        Data,
+        Index
+    };
+
+    void Add(StoreKind storeKind, const DistributorPtr& input, std::string_view kind, const TStoreSettings& settings,
+             CQVGUID linkedStream = {}) const
+    {
+        if (m_manager.FindStore(input->GetStreamGUID()))
+            return;
+        const std::string& path = settings.path.empty() ? m_server.path : settings.path;
+        const StorePtr store = storeKind == StoreKind::Data ? m_manager.AddLinkedDataStore(input, path, kind, linkedStream)
+                                                            : m_manager.AddLinkedIndexStore(input, path, kind, linkedStream);
+        store->SetRetention(settings.periodMinutes);
+        store->SetSizeLimit(settings.sizeMegabytes);
+    }
+
+private:
+    CQVBubbleStoreManager& m_manager;
+    TStoreSettings m_server;
+};
+
+} // namespace
+
+void CQVMyApp::WireStores()
+{
+    using StoreKind = StoreWiring::StoreKind;
+    TAppModules& modules = *m_modules;
+    modules.stores.SetPaths(m_settings.storagePath, m_settings.useRescuePath ? m_settings.rescuePath : "");
+    modules.stores.SetFreeSpaceMin(m_settings.freeMegabytesMin);
+    modules.stores.RemoveAllStores();
+    const StoreWiring wiring(modules.stores, m_settings);
+
+    for (CQVVideoBasic* video : m_videos)
+        wiring.AddSource(*video, modules.videoManager.FindVideoConfig(video->GetGUID())->GetRecordedOutput(), "video");
+    for (CQVAudioBasic* audio : m_audioInputs)
+        wiring.AddSource(*audio, modules.videoManager.FindAudioConfig(audio->GetGUID())->GetRecordedOutput(), "audio-in");
+    for (const auto& till : modules.tills)
+        wiring.AddSource(*till, till->GetDistributor(), "ticket");
+
+    for (const auto& filter : modules.analyses)
+    {
+        if (!filter->IsRecorded())
+            continue;
+        const CQVFluxBasic* stream = FindAnalysedStream(*filter);
+        wiring.Add(filter->UsesDecodedInput() ? StoreKind::Index : StoreKind::Data,
+                   filter->GetOutput(CQVBubbleFilterAnalyseBasic::kRecordOutput), "analysis_" + std::string(filter->GetKind()),
+                   stream ? stream->GetStoreSettings() : wiring.GetServerSettings(), filter->GetStreamGUID());
+    }
+
+    wiring.ApplyLimits(modules.automaton.GetStoreSettings());
+    if (modules.automaton.IsStored())
+    {
+        for (const DistributorPtr& history : modules.automaton.GetStoreList())
+            wiring.Add(StoreKind::Index, history, "io", modules.automaton.GetStoreSettings());
+    }
+    wiring.ApplyLimits(modules.auditLog.GetStoreSettings());
+    wiring.Add(StoreKind::Index, modules.auditLog.GetOutput(0), "log", modules.auditLog.GetStoreSettings());
+}

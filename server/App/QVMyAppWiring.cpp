@@ -1,0 +1,237 @@
+// The refresh: nothing that links one module to another is stored, so all of it is rebuilt here after every change.
+#include "App/AppModules.h"
+#include "App/QVMyApp.h"
+#include "Network/QVPortManager.h"
+
+namespace
+{
+
+template <class Item, class List>
+void AppendListItems(std::vector<Item*>& target, const List& source)
+{
+    for (const auto& item : source)
+        target.push_back(item.get());
+}
+
+class PointLister
+{
+public:
+    explicit PointLister(TAppModules& modules) : m_modules(modules) {}
+
+    void Add(CQVIOBasic& point) { (point.IsInput() ? m_modules.inputPoints : m_modules.outputPoints).Add(&point); }
+
+    void Add(CQVIOBasic& point, const CQVObject& owner)
+    {
+        point.SetOwnerGUID(owner.GetGUID());
+        Add(point);
+    }
+
+    template <class Streams>
+    void AddConnections(const Streams& streams)
+    {
+        for (CQVFluxBasic* stream : streams)
+            Add(stream->GetConnectionPoint(), *stream->GetPeriph());
+    }
+
+    // A contact without a name is not in use.
+    void AddModule(CQVModuleIOBasic& module)
+    {
+        Add(module.GetConnectionPoint(), *module.GetPeriph());
+        for (const auto& point : module.GetPoints())
+        {
+            point->SetOwnerGUID(module.GetPeriph()->GetGUID());
+            if (!point->GetName().empty())
+                Add(*point);
+        }
+    }
+
+    void AddDeviceOutputs(CQVPeriphBasic& device)
+    {
+        Add(device.GetConnectPoint(), device);
+        if (CQVPTZBasic* ptz = device.GetPTZ())
+        {
+            for (const auto& preset : ptz->GetPositionList())
+                Add(preset->GetIO(), device);
+            for (const auto& tour : ptz->GetTourList())
+                Add(tour->GetIO(), device);
+        }
+    }
+
+    template <class List>
+    void AddPointOfEach(const List& owners)
+    {
+        for (const auto& owner : owners)
+            Add(owner->GetIO());
+    }
+
+    // `device` may be null.
+    template <class Source>
+    void AddNumberedPoints(Source& source, const CQVPeriphBasic* device)
+    {
+        for (int index = 0; CQVIOBasic* point = source.GetIO(index); ++index)
+            device ? Add(*point, *device) : Add(*point);
+    }
+
+private:
+    TAppModules& m_modules;
+};
+
+} // namespace
+
+void CQVMyApp::RefreshLists()
+{
+    if (IsRunning())
+        return;
+    RebuildUnitLists();
+    BindModules();
+
+    // Each disk in use has a point, and the history of each point may have a store: hence the two rounds.
+    RebuildPointLists();
+    WireStores();
+    RebuildPointLists();
+    WireStores();
+
+    m_modules->analyses.BindPoints(GetAllIOPoints());
+    RebuildCollectors();
+    m_modules->status.Prepare(*this);
+}
+
+void CQVMyApp::RefreshAll()
+{
+    if (IsRunning())
+        return;
+    RebuildUnitLists();
+    for (const CQVPeriphBasic* unit : m_units)
+    {
+        if (CQVPTZBasic* ptz = unit->GetPTZ())
+            ptz->CheckTours();
+    }
+    RefreshLists();
+    m_modules->automaton.DropDeadLinks();
+    CheckUserRights();
+}
+
+void CQVMyApp::RebuildUnitLists()
+{
+    m_units.clear();
+    m_videos.clear();
+    m_audioInputs.clear();
+    m_audioOutputs.clear();
+    m_ioModules.clear();
+
+    for (const auto& device : GetDeviceList())
+    {
+        device->ApplySettings();
+        m_units.push_back(device.get());
+        if (const CQVListPeriphBasic* channels = device->GetChildList())
+            AppendListItems(m_units, *channels);
+    }
+    for (const CQVPeriphBasic* unit : m_units)
+    {
+        AppendListItems(m_videos, *unit->GetVideoList(0));
+        AppendListItems(m_audioInputs, unit->GetAudioList());
+        AppendListItems(m_audioOutputs, unit->GetSpeakerList());
+        AppendListItems(m_ioModules, unit->GetModuleIOList());
+        for (const auto& call : unit->GetSIPList())
+        {
+            if (call->GetAudioIn())
+                m_audioInputs.push_back(call->GetAudioIn());
+            if (call->GetSpeaker())
+                m_audioOutputs.push_back(call->GetSpeaker());
+        }
+    }
+}
+
+void CQVMyApp::BindModules()
+{
+    TAppModules& modules = *m_modules;
+    CQVBubbleImageBuffer::SetMemorySaving(m_settings.saveMemory);
+    ReserveListeningPorts();
+
+    modules.videoManager.SyncVideo(m_videos, modules.analyses);
+    modules.videoManager.SyncAudio(m_audioInputs, modules.analyses);
+    modules.analyses.BindVideoStreams([this](CQVGUID stream) { return FindVideo(stream) != nullptr; });
+    modules.analyses.BindAudioStreams([this](CQVGUID stream) { return FindAudio(stream) != nullptr; });
+    modules.analyses.BindPlateLists(modules.plates);
+    modules.analyses.BindPlateReaders();
+    for (const auto& filter : modules.analyses)
+    {
+        const RT_VIDEO_COLLECTOR_ACCESS* camera = modules.videoManager.GetCollectorAccess(filter->GetStreamGUID());
+        filter->SetDecodedInput(camera ? camera->GetImageBuffer() : nullptr);
+    }
+    modules.automaton.ResolveTargets({modules.contacts, modules.alarms, modules.ftpAlerts});
+}
+
+// Of two listeners with the same port, the later one moves up.
+void CQVMyApp::ReserveListeningPorts()
+{
+    CQVPortManager& ports = GetPortManager();
+    const auto reserve = [&](TListenerSettings& listener) {
+        if (listener.active)
+            listener.port = ports.ReserveListeningFrom(listener.port);
+    };
+    TListenerSettings notification{m_settings.notificationActive, GetTCPNotifyServer().GetPort()};
+
+    ports.ReleaseListening();
+    for (TListenerSettings* listener :
+         {&m_settings.mobile, &m_settings.http, &notification, &m_settings.realTime, &m_settings.visionV3, &m_settings.rtsp})
+        reserve(*listener);
+    GetTCPNotifyServer().SetPort(notification.port);
+    for (const auto& till : GetTicketCaisseList())
+    {
+        if (till->GetMode() == TillMode::TCP && till->GetTCPPort() != 0)
+            till->SetTCPPort(ports.ReserveListeningFrom(till->GetTCPPort()));
+    }
+}
+
+void CQVMyApp::RebuildPointLists()
+{
+    TAppModules& modules = *m_modules;
+    modules.inputPoints.DeleteAll();
+    modules.outputPoints.DeleteAll();
+    PointLister points(modules);
+
+    for (CQVModuleIOBasic* module : m_ioModules)
+        points.AddModule(*module);
+    points.AddConnections(m_videos);
+    points.AddConnections(m_audioInputs);
+    points.AddConnections(m_audioOutputs);
+    for (const auto& device : modules.devices)
+        points.AddDeviceOutputs(*device);
+
+    points.AddPointOfEach(modules.calendars);
+    points.AddPointOfEach(modules.notifyServer);
+    points.AddPointOfEach(modules.tcpNotifications);
+    points.AddPointOfEach(modules.httpNotifications);
+    for (const auto& till : modules.tills)
+        points.AddNumberedPoints(*till, nullptr);
+    for (const auto& filter : modules.analyses)
+    {
+        const CQVFluxBasic* stream = FindAnalysedStream(*filter);
+        points.AddNumberedPoints(*filter, stream ? stream->GetPeriph() : nullptr);
+    }
+
+    points.Add(modules.status.GetIO());
+    points.Add(*modules.stores.GetDataLostInput());
+    for (int index = 0; CQVIOBasic* point = modules.stores.GetWriteErrorInput(index); ++index)
+        points.Add(*point);
+
+    for (const auto& input : modules.automaton.GetVirtualInputList())
+        points.Add(*input, *this);
+    for (const auto& output : modules.automaton.GetVirtualOutputs())
+        points.Add(*output, *this);
+    points.Add(CQVIO0::Instance(), *this);
+    points.Add(CQVIO1::Instance(), *this);
+    modules.automaton.RebuildIOLists(modules.inputPoints, modules.outputPoints);
+
+    modules.allPoints.CopyFrom(modules.inputPoints);
+    for (CQVIOBasic* output : modules.outputPoints)
+        modules.allPoints.Add(output);
+}
+
+const CQVFluxBasic* CQVMyApp::FindAnalysedStream(const CQVBubbleFilterAnalyseBasic& filter) const
+{
+    if (const CQVVideoBasic* video = FindVideo(filter.GetStreamGUID()))
+        return video;
+    return FindAudio(filter.GetStreamGUID());
+}

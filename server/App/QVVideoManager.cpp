@@ -1,0 +1,255 @@
+#include "App/QVVideoManager.h"
+
+#include "Bubble/Filters/Analyse/QVBubbleFilterAnalyseDetection.h"
+#include "Bubble/Filters/Analyse/QVListBubbleFilterAnalyse.h"
+#include "Periphs/QVPeriphBasic.h"
+
+namespace
+{
+
+constexpr uint32_t kStartSpacingMs = 50;
+constexpr int kLiveSpeedMode = 1;
+
+template <class Config>
+Config* FindConfig(const CQVList<Config>& configs, CQVGUID stream)
+{
+    const auto lock = configs.Lock();
+    return configs.FindIf([stream](const Config& config) { return config.GetGUID() == stream; });
+}
+
+template <class Config, class Stream>
+void Sync(CQVList<Config>& configs, const std::vector<Stream*>& streams, CQVListBubbleFilterAnalyse& filters)
+{
+    const auto lock = configs.Lock();
+    configs.DeleteIf(
+        [&](const Config& config) { return std::ranges::find(streams, config.GetGUID(), &Stream::GetGUID) == streams.end(); });
+    for (Stream* stream : streams)
+    {
+        Config* config = FindConfig(configs, stream->GetGUID());
+        (config ? config : configs.Add(std::make_unique<Config>()))->Attach(*stream, filters);
+    }
+}
+
+template <class Config>
+void Load(CQVList<Config>& configs, CQVTVX& tree, std::string_view branchName)
+{
+    const auto lock = configs.Lock();
+    configs.DeleteAll();
+    if (const auto branch = tree.ReadBranch("VIDEO_MANAGER"))
+        tree.ForEachBranch(branchName, [&] { configs.Add(std::make_unique<Config>())->LoadTVX(tree); });
+}
+
+// The second stream is the cheaper one to decode. Without it, the first is decoded only on request.
+DistributorPtr ChooseDecoderInput(const CQVVideoBasic& stream)
+{
+    const CQVPeriphBasic& device = *stream.GetPeriph();
+    if (const CQVVideoBasic* second = device.GetVideoList(1)->FindByGUID(stream.GetGUID()))
+        return second->GetDistributor();
+    return device.RebuildsSecondStream() ? stream.GetDistributor() : nullptr;
+}
+
+} // namespace
+
+void CQVVideoManager::CQVStreamConfig::LoadTVX(CQVTVX& tree)
+{
+    SetGUID(tree.GetGUIDOr("GUID"));
+    tree.GetInt("STORE", m_legacyStore);
+    m_legacySettings = {tree.GetIntOr("GLOBAL_STORE_PERIOD", true), tree.GetIntOr("STORE_PERIOD", 0U),
+                        tree.GetIntOr("STORE_SIZE", 0U), tree.GetStringOr("STORE_PATH")};
+}
+
+CQVBubbleFilterAnalyseBasic* CQVVideoManager::CQVStreamConfig::AttachSwitch(CQVFluxBasic& stream,
+                                                                            CQVListBubbleFilterAnalyse& filters, AnalyseType type)
+{
+    SetGUID(stream.GetGUID());
+    GetRecordedOutput()->SetStreamGUID(GetGUID());
+    m_switch->SetInput(0, stream.GetDistributor());
+    if (m_legacySettings)
+    {
+        stream.SetStored(m_legacyStore);
+        stream.GetStoreSettings() = *std::exchange(m_legacySettings, std::nullopt);
+    }
+
+    m_records = m_legacyStore || stream.IsStored();
+    if (!m_records)
+    {
+        filters.Remove(type, GetGUID());
+        return nullptr;
+    }
+    CQVBubbleFilterAnalyseBasic* detection = filters.Find(type, GetGUID());
+    if (!detection)
+    {
+        detection = filters.CreateByType(type);
+        detection->SetStream(GetGUID());
+    }
+    detection->SetName(stream.GetName());
+    detection->SetSwitch(m_switch);
+    return detection;
+}
+
+void CQVVideoManager::CQVVideoConfig::Attach(CQVVideoBasic& stream, CQVListBubbleFilterAnalyse& filters)
+{
+    const bool wasRunning = m_running;
+    Stop();
+    m_access.SetStreamGUID(stream.GetGUID());
+    m_access.Attach(&stream, stream.GetDistributor(), m_images);
+    m_decoderInput = ChooseDecoderInput(stream);
+
+    if (auto* motion = static_cast<CQVBubbleFilterAnalyseDetection*>(AttachSwitch(stream, filters, AnalyseType::Motion)))
+    {
+        motion->SetDecodedInput(m_images);
+        if (!m_decoderInput) // a detection that sees nothing would record nothing
+        {
+            motion->SetAnalyseActive(false);
+            motion->SetStoreAll(true);
+        }
+    }
+    if (wasRunning)
+        Start();
+}
+
+void CQVVideoManager::CQVVideoConfig::Start()
+{
+    if (std::exchange(m_running, true))
+        return;
+    m_images->Reset();
+    m_switch->Reset();
+    if (m_records)
+        m_switch->Start();
+    if (!m_decoderInput)
+        return;
+    m_decoder.Configure(kLiveSpeedMode, 0, 0, 0);
+    m_cursor.Reset();
+    m_thread.WakeOn(m_decoderInput->GetWakeSource());
+    m_thread.Start();
+}
+
+void CQVVideoManager::CQVVideoConfig::Stop()
+{
+    if (!std::exchange(m_running, false))
+        return;
+    m_thread.RequestStop();
+    m_switch->Stop();
+    if (m_records)
+        m_switch->ThreadStep();
+    m_switch->Flush();
+    m_thread.Stop();
+    m_thread.StopWakingOnAnything();
+    m_decoder.FreeMemory();
+}
+
+// A decoder that has fallen behind goes on at the newest key frame.
+bool CQVVideoManager::CQVVideoConfig::DecodeStep()
+{
+    CQVBubble frame;
+    if (!m_decoderInput->ReadNextSynchronized(frame, m_cursor))
+        return false;
+    if (CQVBubble picture; m_decoder.Decode(frame, picture))
+        m_images->Add(picture);
+    return true;
+}
+
+void CQVVideoManager::CQVAudioConfig::Attach(CQVAudioBasic& stream, CQVListBubbleFilterAnalyse& filters)
+{
+    const bool wasRunning = m_running;
+    Stop();
+    m_decoderInput = stream.GetDistributor();
+    if (CQVBubbleFilterAnalyseBasic* sound = AttachSwitch(stream, filters, AnalyseType::Sound))
+        sound->SetInput(0, m_decoder.GetOutput(0));
+    if (wasRunning)
+        Start();
+}
+
+void CQVVideoManager::CQVAudioConfig::Start()
+{
+    if (!m_decoderInput || std::exchange(m_running, true))
+        return;
+    m_decoder.Prepare();
+    m_switch->Reset();
+    m_cursor.Reset();
+    m_thread.WakeOn(m_decoderInput->GetWakeSource());
+    m_thread.Start();
+}
+
+void CQVVideoManager::CQVAudioConfig::Stop()
+{
+    m_running = false;
+    m_thread.Stop();
+    m_thread.StopWakingOnAnything();
+}
+
+bool CQVVideoManager::CQVAudioConfig::Step()
+{
+    CQVBubble block;
+    const bool received = m_decoderInput->ReadNext(block, m_cursor);
+
+    // The switch goes first: it ignores a trigger for a block that it does not hold yet.
+    const bool switched = m_records && m_switch->ThreadStep();
+    if (CQVBubble samples; received && m_decoder.Decode(block, samples))
+        m_decoder.Publish(samples);
+    return received || switched;
+}
+
+void CQVVideoManager::LoadTVX(CQVTVX& tree)
+{
+    Load(m_videos, tree, "VIDEO");
+    Load(m_audios, tree, "AUDIO");
+}
+
+void CQVVideoManager::SyncVideo(const std::vector<CQVVideoBasic*>& streams, CQVListBubbleFilterAnalyse& filters)
+{
+    Sync(m_videos, streams, filters);
+}
+
+void CQVVideoManager::SyncAudio(const std::vector<CQVAudioBasic*>& streams, CQVListBubbleFilterAnalyse& filters)
+{
+    Sync(m_audios, streams, filters);
+}
+
+void CQVVideoManager::StartAll()
+{
+    const auto start = [](const auto& config) {
+        config->Start();
+        CQVThread::Sleep(kStartSpacingMs);
+    };
+    std::ranges::for_each(m_videos, start);
+    std::ranges::for_each(m_audios, start);
+}
+
+void CQVVideoManager::StopAll()
+{
+    std::ranges::for_each(m_videos, &CQVVideoConfig::Stop);
+    std::ranges::for_each(m_audios, &CQVAudioConfig::Stop);
+}
+
+void CQVVideoManager::StartStream(CQVGUID stream)
+{
+    if (CQVVideoConfig* video = FindVideoConfig(stream))
+        video->Start();
+    if (CQVAudioConfig* audio = FindAudioConfig(stream))
+        audio->Start();
+}
+
+void CQVVideoManager::StopStream(CQVGUID stream)
+{
+    if (CQVVideoConfig* video = FindVideoConfig(stream))
+        video->Stop();
+    if (CQVAudioConfig* audio = FindAudioConfig(stream))
+        audio->Stop();
+}
+
+CQVVideoManager::CQVVideoConfig* CQVVideoManager::FindVideoConfig(CQVGUID stream) const
+{
+    return FindConfig(m_videos, stream);
+}
+
+CQVVideoManager::CQVAudioConfig* CQVVideoManager::FindAudioConfig(CQVGUID stream) const
+{
+    return FindConfig(m_audios, stream);
+}
+
+RT_VIDEO_COLLECTOR_ACCESS* CQVVideoManager::GetCollectorAccess(CQVGUID stream) const
+{
+    CQVVideoConfig* config = FindVideoConfig(stream);
+    return config ? &config->GetAccess() : nullptr;
+}

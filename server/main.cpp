@@ -1,0 +1,84 @@
+// The entry of tovuserver: one instance only, the application's start, the server, and the application's stop.
+#include "App/QVMyApp.h"
+#include "System/App/QVDico.h"
+#include "System/NativeText.h"
+#include "Video/Graphics/GraphicsRuntime.h"
+#include "platform/Signals.h"
+
+#include <QApplication>
+#include <QSocketNotifier>
+#include <cstdio>
+
+namespace
+{
+
+constexpr std::string_view kInstanceSuffix = "D5BD8171-0C7F-41d8-AF94-8B030A23B3EA";
+
+// The errors of the server's start come before these.
+constexpr int kExitStartFailed = 8;
+constexpr int kExitNothingToDo = 9;
+
+std::vector<std::string> ReadArguments(int argc, char** argv)
+{
+    std::vector<std::string> arguments;
+    for (int index = 1; index < argc; ++index)
+        arguments.push_back(FromNative(platform::NativeString(argv[index])));
+    return arguments;
+}
+
+void PrintError(const std::string& text)
+{
+    std::fprintf(stderr, "%s\n", ToNative(text).CStr());
+}
+
+// Serves until SIGTERM or SIGINT.
+int RunWithoutDisplay(CQVMyApp& app)
+{
+    if (app.GetAutoStartMode() == StartMode::None)
+    {
+        PrintError(Translate("Aucun écran n'est disponible. Lancez le serveur avec l'option start."));
+        return kExitNothingToDo;
+    }
+    if (const TServerStart start = app.StartServer(); !start.Succeeded())
+    {
+        PrintError(start.GetMessage());
+        return static_cast<int>(start.error);
+    }
+    QSocketNotifier stopRequest(platform::GetStopDescriptor(), QSocketNotifier::Read);
+    QObject::connect(&stopRequest, &QSocketNotifier::activated, &QCoreApplication::quit);
+    QApplication::exec();
+    app.StopServer();
+    return EXIT_SUCCESS;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    const std::vector<std::string> arguments = ReadArguments(argc, argv);
+    const TCommandLine options = TCommandLine::Parse(arguments);
+
+    ChooseQtPlatform();
+    QApplication qt(argc, argv);
+    ResetNumericLocale();
+
+    CQVMyApp app;
+    CQVMyApp::InstallCrashHooks();
+    if (app.IsAlreadyRunning(kInstanceSuffix))
+    {
+        app.ActivateOtherInstance();
+        return EXIT_SUCCESS;
+    }
+
+    int exitCode = EXIT_SUCCESS;
+    if (app.Start(arguments))
+        exitCode = RunWithoutDisplay(app);
+    else if (!options.IsMaintenance())
+    {
+        PrintError(Translate("Impossible de lancer l'application !"));
+        exitCode = kExitStartFailed;
+    }
+    if (!options.uninstall)
+        app.Stop();
+    return exitCode;
+}
