@@ -1,0 +1,269 @@
+#include "Network/Protocols/ONVIF/QVOnvifClient.h"
+#include "support/Certificate.h"
+#include "support/LogCapture.h"
+#include "support/NetworkNamespace.h"
+#include "support/OnvifCamera.h"
+
+using testing::ElementsAre;
+using testing::HasSubstr;
+using testing::Not;
+
+namespace
+{
+
+constexpr uint32_t kPatienceMs = test::kPatience.count();
+
+// The camera's side is in UTF-8.
+const std::string kPassword = "a&<é€";
+const std::string kPasswordUtf8 = "a&<\xC3\xA9\xE2\x82\xAC";
+
+class OnvifClient : public testing::Test
+{
+protected:
+    void StartCamera(test::Arguments options = {})
+    {
+        options.insert(options.end(), {"--user", "r&d", "--password", kPasswordUtf8});
+        camera.emplace(options);
+        client.SetAddress("127.0.0.1", camera->Port());
+        client.SetAuthentication(true, "r&d", kPassword);
+    }
+
+    void OpenSession(const test::Arguments& options = {})
+    {
+        StartCamera(options);
+        ASSERT_TRUE(client.OpenSession(capabilities)) << camera->LastRequest();
+        main.token = "main0";
+    }
+
+    // Whether the request was sent and its reader reports a success.
+    template <class... Parameters, class... Values>
+    bool Read(bool sent, OnvifReply (CQVOnvifClient::*reader)(Parameters...), Values&&... values)
+    {
+        return sent && client.Await([&] { return (client.*reader)(values...); }, kPatienceMs);
+    }
+
+    // What the camera made of a request without a result.
+    std::string Heard(bool sent)
+    {
+        EXPECT_TRUE(Read(sent, &CQVOnvifClient::ReadResponse));
+        return camera->LastRequest();
+    }
+
+    void ExpectWholeSequence();
+
+    std::optional<test::OnvifCamera> camera;
+    CQVOnvifClient client;
+    TOnvifCapabilities capabilities;
+    TOnvifProfile main;
+};
+
+void OnvifClient::ExpectWholeSequence()
+{
+    EXPECT_THAT(capabilities, testing::FieldsAre(1, 2, false, true, true));
+
+    std::vector<TOnvifVideoSource> sources;
+    ASSERT_TRUE(Read(client.SendGetVideoSources(), &CQVOnvifClient::ReadGetVideoSources, sources, 16));
+    EXPECT_THAT(sources, ElementsAre(testing::FieldsAre("source0", 29, TOnvifSize{1920, 1080})));
+
+    std::vector<TOnvifProfile> profiles;
+    ASSERT_TRUE(Read(client.SendGetProfiles(), &CQVOnvifClient::ReadGetProfiles, profiles, 32));
+    ASSERT_EQ(profiles.size(), 3u);
+    const TOnvifProfile& still = profiles[1];
+    EXPECT_EQ(still.videoEncoder.encoding, OnvifEncoding::Jpeg);
+    EXPECT_FALSE(still.audioSource.present || still.audioEncoder.present || still.ptz.present);
+    const TOnvifProfile& full = profiles[2];
+    EXPECT_EQ(std::tie(full.token, full.name, full.fixed), std::tuple("main0", "main0 name", true));
+    EXPECT_EQ(std::tie(full.videoSource.sourceToken, full.videoSource.x, full.videoSource.y), std::tuple("source0", 8, 4));
+    EXPECT_EQ(std::tie(full.audioSource.sourceToken, full.ptz.token), std::tuple("line", "head"));
+    EXPECT_EQ(std::tie(full.audioEncoder.encoding, full.audioEncoder.bitRate), std::tuple(OnvifEncoding::G711, 64));
+
+    std::string uri;
+    ASSERT_TRUE(Read(client.SendGetStreamUri(full, OnvifTransport::Rtsp), &CQVOnvifClient::ReadGetStreamUri, uri));
+    EXPECT_EQ(uri, "rtsp://192.0.2.1/main0?a=1&b=2");
+    EXPECT_EQ(camera->LastRequest(), "GetStreamUri main0 RTSP");
+    EXPECT_THAT(camera->Requests("refused"), testing::IsEmpty());
+}
+
+TEST_F(OnvifClient, ReachesTheStreamOfACameraWhoseClockIsWrong)
+{
+    ASSERT_NO_FATAL_FAILURE(OpenSession());
+    ExpectWholeSequence();
+}
+
+TEST_F(OnvifClient, ReadsChunkedRepliesWithOtherPrefixesOverTls)
+{
+    const test::Certificate certificate;
+    client.SetSecure(true);
+    ASSERT_NO_FATAL_FAILURE(OpenSession({"--unusual", "--tls", certificate.Path(), certificate.KeyPath()}));
+    ExpectWholeSequence();
+}
+
+TEST_F(OnvifClient, AsksForTheClockAgainSignedAndOnlyOnce)
+{
+    StartCamera({"--signed-clock"});
+    CQVTime utc(0);
+    CQVTime local(0);
+    ASSERT_TRUE(Read(client.SendGetSystemDateAndTime(), &CQVOnvifClient::ReadGetSystemDateAndTime, &utc, &local));
+    EXPECT_NEAR(CQVTime().GetDifferenceMs(utc), 600'000, 100'000);
+    EXPECT_EQ(local.GetDifferenceMs(utc), 7'200'000);
+
+    client.SetAuthentication(true, "r&d", "wrong");
+    EXPECT_FALSE(client.SynchroniseClock());
+    EXPECT_THAT(camera->Requests(),
+                ElementsAre("refused GetSystemDateAndTime: unsigned", "GetSystemDateAndTime",
+                            "refused GetSystemDateAndTime: unsigned", "refused GetSystemDateAndTime: wrong password"));
+}
+
+TEST_F(OnvifClient, AFailedExchangeLeavesTheResultsAlone)
+{
+    ASSERT_NO_FATAL_FAILURE(OpenSession());
+    std::vector<TOnvifProfile> profiles(7);
+    const auto read = [&] { return client.ReadGetProfiles(profiles, 2); };
+    for (const char* way : {"fault", "empty", "drop"})
+    {
+        camera->Answer("GetProfiles", way);
+        ASSERT_TRUE(client.SendGetProfiles());
+        OnvifReply reply{};
+        ASSERT_TRUE(test::WaitUntil([&] { return (reply = read()) != OnvifReply::Pending; })) << way;
+        EXPECT_EQ(reply, OnvifReply::Failure) << way;
+    }
+
+    camera->Answer("GetProfiles", "stall");
+    EXPECT_FALSE(client.SendGetProfiles() && client.Await(read, 50));
+    EXPECT_EQ(read(), OnvifReply::Pending);
+    EXPECT_EQ(profiles.size(), 7u);
+
+    camera->Answer("GetProfiles", "normal");
+    EXPECT_TRUE(client.SendGetProfiles() && client.Await(read, kPatienceMs));
+    EXPECT_EQ(profiles.size(), 2u);
+
+    camera.reset();
+    EXPECT_FALSE(client.SendGetProfiles());
+    EXPECT_EQ(read(), OnvifReply::Failure);
+}
+
+TEST_F(OnvifClient, ReadsTheEncoderOptionsAndWritesAConfigurationBackAsItCame)
+{
+    ASSERT_NO_FATAL_FAILURE(OpenSession());
+    std::vector<TOnvifVideoEncoderOptions> options;
+    ASSERT_TRUE(Read(client.SendGetVideoEncoderConfigurationOptions(&main, nullptr),
+                     &CQVOnvifClient::ReadGetVideoEncoderConfigurationOptions, options, 1));
+    const auto& [quality, jpeg, mpeg4, h264, h264Profile, mpeg4Profile] = options.at(0);
+    using Range = TOnvifRange;
+    EXPECT_EQ(quality, (Range{1, 11}));
+    EXPECT_THAT(jpeg.resolutions, ElementsAre(TOnvifSize{640, 480}, TOnvifSize{352, 288}));
+    EXPECT_THAT(jpeg.ranges, testing::FieldsAre(Range{1, 20}, Range{1, 4}, Range{64, 8192}, Range{}));
+    EXPECT_THAT(h264.ranges, testing::FieldsAre(Range{1, 20}, Range{1, 4}, Range{64, 8192}, Range{2, 60}));
+    EXPECT_FALSE(mpeg4.present);
+    EXPECT_EQ(h264Profile, "Baseline");
+
+    std::vector<TOnvifVideoEncoderConfiguration> encoders;
+    ASSERT_TRUE(
+        Read(client.SendGetVideoEncoderConfigurations(), &CQVOnvifClient::ReadGetVideoEncoderConfigurations, encoders, 32));
+    EXPECT_EQ(Heard(client.SendSetVideoEncoderConfiguration(encoders.at(2))),
+              "SetVideoEncoderConfiguration enc-main0 H264 1280x720 4 12 2 3000 33 High 239.1.2.3 65535 5 true PT60S");
+    EXPECT_EQ(Heard(client.SendSetVideoEncoderConfiguration(encoders.at(1))),
+              "SetVideoEncoderConfiguration enc-still0 JPEG 640x480 4 12 2 3000 239.1.2.3 65535 5 true PT60S");
+}
+
+TEST_F(OnvifClient, ChangesAnAddress)
+{
+    ASSERT_NO_FATAL_FAILURE(OpenSession());
+    std::vector<TOnvifNetworkInterface> interfaces;
+    ASSERT_TRUE(Read(client.SendGetNetworkInterfaces(), &CQVOnvifClient::ReadGetNetworkInterfaces, interfaces, 8));
+    ASSERT_THAT(interfaces,
+                ElementsAre(testing::FieldsAre("if0", true, "eth0", "02:00:00:00:00:00", true, "10.9.0.7", 16, true),
+                            testing::FieldsAre("if1", true, "eth1", "02:00:00:00:00:01", true, "10.0.1.5", 24, false)));
+    bool reboot = false;
+    for (const TOnvifNetworkInterface& settings : interfaces)
+        EXPECT_TRUE(Read(client.SendSetNetworkInterfaces(settings), &CQVOnvifClient::ReadSetNetworkInterfaces, reboot));
+    EXPECT_TRUE(reboot);
+    EXPECT_THAT(camera->Requests("Set"), ElementsAre("SetNetworkInterfaces if0 true true true 10.9.0.7 16",
+                                                     "SetNetworkInterfaces if1 true true false 10.0.1.5 24"));
+    EXPECT_EQ(Heard(client.SendSystemReboot()), "SystemReboot");
+}
+
+TEST_F(OnvifClient, ChangesAPasswordAndLogsNoSecret)
+{
+    const test::LogCapture log(LogLevel::Debug);
+    ASSERT_NO_FATAL_FAILURE(OpenSession());
+    std::vector<TOnvifUser> users;
+    ASSERT_TRUE(Read(client.SendGetUsers(), &CQVOnvifClient::ReadGetUsers, users, 8));
+    ASSERT_THAT(users, ElementsAre(testing::FieldsAre("r&d", "", OnvifUserLevel::Administrator),
+                                   testing::FieldsAre("guest", "", OnvifUserLevel::Other)));
+    users[0].password = "open <sésame";
+    EXPECT_EQ(Heard(client.SendSetUser(users[0])), "SetUser r&d open <s\xC3\xA9same Administrator");
+
+    EXPECT_FALSE(Read(client.SendSystemReboot(), &CQVOnvifClient::ReadResponse));
+    client.SetAuthentication(true, "r&d", users[0].password);
+    EXPECT_EQ(Heard(client.SendSystemReboot()), "SystemReboot");
+
+    EXPECT_THAT(log.Text(), HasSubstr("<SetUser"));
+    EXPECT_THAT(log.Text(), Not(HasSubstr("same<")));
+    EXPECT_THAT(log.Text(), Not(HasSubstr("=</Password>")));
+}
+
+TEST_F(OnvifClient, MovesTheCameraAndKeepsPresets)
+{
+    ASSERT_NO_FATAL_FAILURE(OpenSession());
+    EXPECT_EQ(Heard(client.SendContinuousMove(main, {0, -0.1F, 0})), "ContinuousMove 0.000000 -0.100000 0.000000");
+    EXPECT_EQ(Heard(client.SendStop(main)), "Stop");
+    EXPECT_EQ(Heard(client.SendRelativeMove(main, {0.1F, 0, 0})), "RelativeMove 0.100000 0.000000 -");
+    EXPECT_EQ(Heard(client.SendRelativeMove(main, {0, 0, 0.5F})), "RelativeMove - - 0.500000");
+    EXPECT_EQ(Heard(client.SendAbsoluteMove(main, {-0.75F, 0.5F, 1})), "AbsoluteMove -0.750000 0.500000 1.000000");
+    TOnvifVector position;
+    EXPECT_TRUE(Read(client.SendGetStatus(main), &CQVOnvifClient::ReadGetStatus, position));
+    EXPECT_EQ(position, (TOnvifVector{-0.75F, 0.5F, 1}));
+
+    std::string token;
+    ASSERT_TRUE(Read(client.SendSetPreset(main, kPassword, ""), &CQVOnvifClient::ReadSetPreset, token));
+    EXPECT_EQ(camera->LastRequest(), "SetPreset p&1 " + kPasswordUtf8);
+    EXPECT_EQ(Heard(client.SendSetPreset(main, "door", token)), "SetPreset p&1 door");
+    EXPECT_EQ(Heard(client.SendGotoPreset(main, token, 0.5F)), "GotoPreset p&1 0.500000 0.500000 0.500000");
+    EXPECT_EQ(Heard(client.SendRemovePreset(main, token)), "RemovePreset p&1");
+}
+
+TEST_F(OnvifClient, SwitchesRelays)
+{
+    ASSERT_NO_FATAL_FAILURE(OpenSession());
+    std::vector<TOnvifRelayOutput> relays;
+    ASSERT_TRUE(Read(client.SendGetRelayOutputs(), &CQVOnvifClient::ReadGetRelayOutputs, relays, 32));
+    EXPECT_EQ(Heard(client.SendSetRelayOutputState(relays.at(1).token, true)), "SetRelayOutputState relay&1 active");
+    EXPECT_EQ(Heard(client.SendSetRelayOutputState(relays.at(0).token, false)), "SetRelayOutputState relay&0 inactive");
+}
+
+TEST_F(OnvifClient, DiscoversALargeSiteOnTheChosenAdapterEvenWhenItsPortIsTaken)
+{
+    if (!test::InOwnNetwork("ip link add v0 type veth peer name v1; ip addr add 10.7.0.1/24 dev v0; ip link set v0 up; "
+                            "ip link set v1 up"))
+        return;
+    const std::string name = "onvif://www.onvif.org/name/";
+    const std::string hardware = "onvif://www.onvif.org/hardware/";
+    test::Arguments options{"--discovery", "10.7.0.1", name + "Front%20door " + hardware + "M1",
+                            hardware + "M1 " + name + "The%20M1", hardware + "M1"};
+    options.insert(options.end(), 77, name + "More");
+    camera.emplace(options);
+
+    EXPECT_FALSE(client.SendProbe("10.8.0.1"));
+    CQVSocketUDP squatter;
+    ASSERT_TRUE(squatter.Create(CQVSocketUDP::Mode::Unicast, 50590));
+    ASSERT_TRUE(client.SendProbe("10.7.0.1"));
+    ASSERT_TRUE(camera->WaitForRequests("Probe", 3));
+    EXPECT_THAT(camera->Requests(),
+                ElementsAre("Probe dn:NetworkVideoTransmitter from 10.7.0.1 other port",
+                            "Probe dn:NetworkVideoDisplay from 10.7.0.1 other port", "Probe dn:Device from 10.7.0.1 other port"));
+
+    std::vector<TOnvifProbeMatch> matches;
+    while (matches.size() < 80 && client.WaitForProbeMatch(kPatienceMs))
+        matches.push_back(client.ReadProbeMatches().value());
+    ASSERT_EQ(matches.size(), 80u);
+    EXPECT_THAT(matches[0], testing::FieldsAre("10.7.0.1", "Front door M1", "http://10.7.0.1/a http://[::1]/a"));
+    EXPECT_EQ(matches[1].name, "The M1");
+    EXPECT_EQ(matches[2].name, " M1");
+
+    squatter.Close();
+    ASSERT_TRUE(client.SendProbe("10.7.0.1"));
+    EXPECT_TRUE(camera->WaitForRequests("Probe dn:Device from 10.7.0.1 usual port"));
+}
+
+} // namespace
