@@ -26,11 +26,11 @@ bool IMMIXTransmitter::Step()
         return false;
 
     const bool sent = MailEvent();
-    QV_INFO(m_category, "%s", sent ? "sended" : "send failed");
     if (sent)
         m_event.reset();
     else
         m_mailPause.Start(kRetryPauseMs);
+    QV_INFO(m_category, "%s", sent ? "sended" : "send failed");
     return true;
 }
 

@@ -44,12 +44,12 @@ bool PFIGTransmitter::Step()
         SendRequest();
 
     const std::string answer = AwaitAnswer(IsComplete);
-    QV_INFO(m_category, "receive response");
-    QV_DEBUG(m_category, "%s", answer.c_str());
     if (Contains(answer, "<ack>1</ack>") || Contains(answer, "<result>1</result>"))
         m_event.reset();
     else
         m_retryPause.Start(kRetryPauseMs);
+    QV_INFO(m_category, "receive response");
+    QV_DEBUG(m_category, "%s", answer.c_str());
     return true;
 }
 

@@ -11,6 +11,7 @@ namespace
 
 constexpr uint32_t kConnectTimeoutMs = 5000;
 constexpr uint32_t kReplyTimeoutMs = 3000;
+constexpr uint32_t kWaitSliceMs = 250;
 constexpr size_t kMaxReplySize = 64 * 1024;
 constexpr size_t kLoggedContentSize = 2048; // the headers and the text, without the bulk of the attachments
 constexpr size_t kCodeLength = 3;
@@ -138,11 +139,12 @@ bool SmtpSession::ReadReply()
 {
     m_reply.clear();
     const CQVTimeout timeout(kReplyTimeoutMs);
-    std::string received;
-    while (!FindLastLine(m_reply) && m_reply.size() < kMaxReplySize && m_socket.WaitForData(1, timeout.GetRemaining()) &&
-           m_socket.ReadText(received))
+    for (bool lastLook = false; !lastLook && !FindLastLine(m_reply) && m_reply.size() < kMaxReplySize;)
     {
-        m_reply += received;
+        lastLook = timeout.IsExpired() || !m_socket.IsConnected() || CQVThread::IsCurrentStopRequested();
+        std::string received;
+        if (m_socket.WaitForData(1, std::min(timeout.GetRemaining(), kWaitSliceMs)) && m_socket.ReadText(received))
+            m_reply += received;
     }
     QV_DEBUG("mail", "%s", m_reply.c_str());
 

@@ -1,0 +1,145 @@
+#include "Alarm/QVFTPAlert.h"
+#include "System/QVTime.h"
+#include "support/App/TestApp.h"
+#include "support/Clips.h"
+#include "support/LogCapture.h"
+#include "support/TcpPeer.h"
+
+#include <filesystem>
+
+using namespace std::chrono_literals;
+using testing::IsEmpty;
+using testing::UnorderedElementsAre;
+
+namespace
+{
+
+constexpr uint64_t kFirstImageTime = UnixMsToFileTime(1'714'979'289'000); // 2024-05-06 07:08:09
+constexpr CQVGUID kGate{1, 1};
+constexpr CQVGUID kCamera{2, 1};
+
+std::vector<std::string> ListFolder(const std::string& path)
+{
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(path))
+        names.push_back(entry.path().filename());
+    return names;
+}
+
+// The camera's pictures are stamped one minute apart, and change when the test says so.
+class FTPAlert : public testing::Test
+{
+protected:
+    FTPAlert()
+    {
+        app.SetRequestHandler([this](std::string_view name, void* parameters) {
+            auto& image = *static_cast<TLiveImage*>(parameters);
+            const std::lock_guard lock(mutex);
+            image.time = kFirstImageTime + minute * kFileTimePerMinute;
+            image.jpeg.SetData(AsBytes(jpeg));
+            ++requests;
+            return name == "GetLiveJpeg" && image.camera == kCamera;
+        });
+        EXPECT_TRUE(test::WaitForListener(port));
+        destination.SetAddress("127.0.0.1");
+        destination.SetPort(port);
+        destination.SetUser("camera");
+        destination.SetPassword("p@ss word");
+        destination.SetLocalDirectory(local.Path());
+    }
+
+    void Show(uint64_t picture)
+    {
+        {
+            const std::lock_guard lock(mutex);
+            minute = picture;
+            requests = 0;
+        }
+        ASSERT_TRUE(test::WaitUntil([this] { return requests >= 2; }));
+    }
+
+    void AwaitLogged(std::string_view text) const
+    {
+        ASSERT_TRUE(test::WaitUntil([&] { return log.Contains(text); })) << log.Text();
+    }
+
+    // Pictures 0 to 3, the trigger, then picture 4.
+    void PlayEvent(const CQVFTPAlert::TCapture& capture)
+    {
+        destination.StartAlert(kGate, capture);
+        for (const uint64_t picture : {0, 1, 2, 3})
+            Show(picture);
+        destination.TriggerAlert(kGate);
+        AwaitLogged("new event");
+        Show(4);
+    }
+
+    const std::string jpeg = test::MakeJpeg(64, 48);
+    std::mutex mutex;
+    uint64_t minute = 0;
+    std::atomic<int> requests{0};
+    test::TempDir root;
+    test::TempDir local;
+    const uint16_t port = test::FreePort();
+    test::Child server{test::PythonPeer("ftp_server.py", {std::to_string(port), root.Path()})};
+    test::TestApp app;
+    test::LogCapture log{LogLevel::Info, "ftp"};
+    platform::TestClock clock;
+    CQVFTPAlert destination;
+};
+
+TEST(AlertName, ExpandsItsCodesAndNeverMakesAPath)
+{
+    EXPECT_EQ(FormatAlertName("cam_#ESI_%3i", 7, kFirstImageTime), "cam_20240506_070809_007");
+    EXPECT_EQ(FormatAlertName("a%%b%x%3D/%i:%", 12, kFirstImageTime), "ab06 12 ");
+    EXPECT_EQ(FormatAlertName("a%5", 1, kFirstImageTime), "a");
+    EXPECT_NE(FormatAlertName("..", 1, kFirstImageTime), "..");
+}
+
+TEST_F(FTPAlert, UploadsThePicturesAroundTheEventWithTheLatestSettings)
+{
+    destination.StartAlert(kGate, {{2, 2}, 0, 0, 0, false, "old", "old"});
+    PlayEvent({kCamera, 60'000, 60'000, 0, false, "hall_%2i", ""});
+    AwaitLogged("disconnect");
+    EXPECT_THAT(ListFolder(root.Path("hall_01")),
+                UnorderedElementsAre("20240506_071009_1.jpg", "20240506_071109_2.jpg", "20240506_071209_3.jpg"));
+    EXPECT_TRUE(test::ReadFile(root.Path("hall_01/20240506_071209_3.jpg")) == jpeg);
+}
+
+TEST_F(FTPAlert, UploadsWhatItHoldsAsAClipWhenTheCameraFallsSilent)
+{
+    PlayEvent({kCamera, 120'000, 600'000, 0, true, "", "clip_%m"});
+    clock.Advance(605s);
+    AwaitLogged("disconnect");
+    EXPECT_EQ(test::Probe(test::ReadFile(root.Path("clip_09.avi")), "stream=codec_name,avg_frame_rate,nb_frames"),
+              "mjpeg,1/45,4\n");
+    EXPECT_THAT(ListFolder(local.Path()), IsEmpty());
+}
+
+TEST_F(FTPAlert, LeavesNoClipAfterARefusedLoginAndServesTheNextEvent)
+{
+    destination.SetPassword("wrong");
+    PlayEvent({kCamera, 0, 0, 0, true, "", "clip"});
+    AwaitLogged("connection failed");
+    EXPECT_THAT(ListFolder(local.Path()), IsEmpty());
+
+    destination.SetPassword("p@ss word");
+    Show(5);
+    destination.TriggerAlert(kGate);
+    AwaitLogged("put file ok");
+    EXPECT_EQ(test::Probe(test::ReadFile(root.Path("clip.avi")), "stream=codec_name"), "mjpeg\n");
+}
+
+TEST_F(FTPAlert, StopsWhileTheServerSaysNothing)
+{
+    const test::TcpListener listener;
+    destination.SetPort(listener.Port());
+    destination.StartAlert(kGate, {kCamera, 0, 0, 0, false, "", ""});
+    destination.TriggerAlert(kGate);
+    const test::TcpPeer silent = listener.Accept();
+    destination.StopAlerts();
+    destination.TriggerAlert(kGate);
+    EXPECT_TRUE(log.Contains("connection failed"));
+}
+
+} // namespace

@@ -1,0 +1,199 @@
+#include "Network/Protocols/Mail/MailContent.h"
+#include "Network/Protocols/Mail/QVMail.h"
+#include "System/Config/QVTVX.h"
+#include "System/Encoding.h"
+#include "System/QVTime.h"
+#include "System/Random.h"
+#include "support/Certificate.h"
+#include "support/LogCapture.h"
+#include "support/MailServer.h"
+#include "support/TcpPeer.h"
+
+#include <future>
+
+using namespace std::chrono_literals;
+
+namespace
+{
+
+CQVMessage MakeMessage(std::string_view subject, std::string_view receiver = "guard@site.test")
+{
+    CQVMessage message;
+    message.SetSubject(subject);
+    message.SetText("Door open");
+    message.AddReceiver(receiver);
+    return message;
+}
+
+void Configure(CQVMail& mail, uint16_t port, MailSecurity security = MailSecurity::None, std::string_view password = {})
+{
+    mail.SetServer("localhost", port);
+    mail.SetSecurity(security);
+    mail.SetAuthentication(!password.empty(), "alerts", password);
+    mail.SetSender("Site", "server@site.test");
+}
+
+// Time stands still, so that a slow peer never runs into a time-out.
+class Mail : public testing::Test
+{
+protected:
+    platform::TestClock clock{platform::TestClock::Mode::Frozen};
+};
+
+TEST_F(Mail, DeliversPictureAndTextInEveryMode)
+{
+    const test::Certificate certificate;
+    certificate.Trust();
+    const std::pair<MailSecurity, test::Arguments> modes[]{
+        {MailSecurity::None, {"--auth", "PLAIN"}},
+        {MailSecurity::StartTls, {"--auth", "LOGIN", "--starttls", certificate.Path(), certificate.KeyPath()}},
+        {MailSecurity::Tls, {"--auth", "PLAIN", "--tls", certificate.Path(), certificate.KeyPath()}}};
+
+    CQVBuffer picture(200'001);
+    RandomBytes(picture);
+    CQVMessage message = MakeMessage("Alarm");
+    message.AddReceiver("");
+    message.AddReceiver("boss@site.test");
+    message.SetText(".first\n.\r\nPorte forcée\rend");
+    message.AddAttachment("Hall 1.jpg", picture);
+
+    const test::LogCapture log(LogLevel::Debug);
+    for (const auto& [security, options] : modes)
+    {
+        const test::MailServer server(options);
+        CQVMail mail;
+        Configure(mail, server.Port(), security, "s3cret word");
+        ASSERT_TRUE(mail.SendNow(message)) << log.Text();
+        EXPECT_EQ(server.Read(1, "envelope"), "server@site.test guard@site.test boss@site.test");
+        EXPECT_EQ(server.Read(1, "text"), ".first\r\n.\r\nPorte forcée\r\nend\r\n");
+        EXPECT_TRUE(server.Read(1, "Hall 1.jpg") == picture.GetText());
+    }
+    EXPECT_FALSE(log.Contains(Base64Encode("s3cret word")));
+    EXPECT_FALSE(log.Contains("AUTH PLAIN A"));
+}
+
+TEST_F(Mail, TellsWhyItFailed)
+{
+    const test::Certificate stranger("DNS:elsewhere.test");
+    stranger.Trust();
+    const test::MailServer plain({"--auth", "LOGIN"});
+    const test::MailServer impostor({"--starttls", stranger.Path(), stranger.KeyPath()});
+    const auto errorOf = [](uint16_t port, MailSecurity security, std::string_view password, std::string_view to = "a@b.test") {
+        CQVMail mail;
+        Configure(mail, port, security, password);
+        EXPECT_FALSE(mail.SendNow(MakeMessage("Alarm", to)));
+        return mail.GetLastError();
+    };
+
+    EXPECT_EQ(errorOf(test::FreePort(), MailSecurity::None, ""), MailError::Connection);
+    EXPECT_EQ(errorOf(plain.Port(), MailSecurity::None, "wrong"), MailError::Authentication);
+    EXPECT_EQ(errorOf(plain.Port(), MailSecurity::None, ""), MailError::Sender);
+    EXPECT_EQ(errorOf(plain.Port(), MailSecurity::None, "s3cret word", "nobody@b.test"), MailError::Receiver);
+    EXPECT_EQ(errorOf(plain.Port(), MailSecurity::StartTls, "s3cret word"), MailError::StartTls);
+    EXPECT_EQ(errorOf(plain.Port(), MailSecurity::Tls, "s3cret word"), MailError::Handshake);
+    EXPECT_EQ(errorOf(impostor.Port(), MailSecurity::StartTls, "s3cret word"), MailError::Handshake);
+    EXPECT_FALSE(plain.HasMail(1) || impostor.HasMail(1));
+}
+
+TEST_F(Mail, TakesOnlyAWholeSmtpReplyForYes)
+{
+    for (const char* greeting : {"SSH-2.0-OpenSSH\r\n", "220-more to come\r\n", "220 cut", "120 wait\r\n"})
+    {
+        const test::TcpListener listener;
+        CQVMail mail;
+        Configure(mail, listener.Port());
+        auto sent = std::async(std::launch::async, [&] { return mail.SendNow(MakeMessage("Alarm")); });
+        listener.Accept().Send(greeting);
+        EXPECT_FALSE(sent.get());
+        EXPECT_EQ(mail.GetLastError(), MailError::Connection) << greeting;
+    }
+}
+
+TEST_F(Mail, GivesUpOnAReplyThatNeverEnds)
+{
+    const test::TcpListener listener;
+    CQVMail mail;
+    Configure(mail, listener.Port());
+    auto sent = std::async(std::launch::async, [&] { return mail.SendNow(MakeMessage("Alarm")); });
+    const test::TcpPeer peer = listener.Accept();
+    peer.Send("220 ready\r\n");
+    EXPECT_EQ(peer.ReceiveUntil("\r\n"), "EHLO localhost\r\n");
+    peer.Send("250-first line\r\n");
+    while (sent.wait_for(10ms) != std::future_status::ready)
+        clock.Advance(1s);
+    EXPECT_EQ(mail.GetLastError(), MailError::Hello);
+}
+
+TEST_F(Mail, SendsTheNewestTenAfterTheStartDelayAndTriesEachOnce)
+{
+    const test::MailServer server;
+    CQVMail mail;
+    Configure(mail, server.Port());
+    mail.QueueMessage({});
+    for (int number = 0; number <= 10; ++number)
+        mail.QueueMessage(MakeMessage(std::to_string(number), number == 6 ? "nobody@site.test" : "guard\r\n@site.test"));
+    mail.Start();
+    clock.Advance(10s);
+
+    ASSERT_TRUE(server.WaitForMail(9));
+    std::string subjects;
+    for (int number = 1; number <= 9; ++number)
+        subjects += server.Read(number, "subject") + " ";
+    EXPECT_EQ(subjects, "1 2 3 4 5 7 8 9 10 ");
+    EXPECT_EQ(server.Read(1, "peer"), server.Read(5, "peer"));
+    EXPECT_NE(server.Read(5, "peer"), server.Read(6, "peer"));
+}
+
+TEST_F(Mail, StopsInTheMiddleOfAHandshake)
+{
+    const test::TcpListener listener;
+    CQVMail mail;
+    Configure(mail, listener.Port(), MailSecurity::Tls, "s3cret word");
+    mail.QueueMessage(MakeMessage("Alarm"));
+    mail.Start();
+    clock.Advance(10s);
+    const test::TcpPeer silent = listener.Accept();
+    ASSERT_EQ(silent.Receive(1).size(), 1u);
+    mail.Stop();
+    EXPECT_EQ(mail.GetQueuedCount(), 1u);
+}
+
+TEST_F(Mail, KeepsItsSettingsInTheTree)
+{
+    CQVMail saved;
+    Configure(saved, 50587, MailSecurity::StartTls, "s3cret word");
+    CQVTVX tree;
+    saved.SaveTVX(tree);
+    CQVMail mail;
+    mail.LoadTVX(tree);
+    EXPECT_EQ(std::tuple(mail.GetServer(), mail.GetPort(), mail.GetSecurity(), mail.GetAuthRequired(), mail.GetUser(),
+                         mail.GetPassword(), mail.GetSenderName(), mail.GetSenderAddress()),
+              std::tuple("localhost", 50587, MailSecurity::StartTls, true, "alerts", "s3cret word", "Site", "server@site.test"));
+
+    mail.SetAuthentication(false, "", "");
+    EXPECT_EQ(mail.GetSecurity(), MailSecurity::None);
+}
+
+TEST(MailContent, HasTheExactLinesAndLetsNoHeaderIn)
+{
+    CQVMessage message = MakeMessage("Alarm\r\nBcc: spy");
+    message.AddAttachment("c\"a\nm.jpg", AsBytes("abc"));
+    MailSettings settings;
+    settings.senderName = "Site";
+    settings.senderAddress = "s@site.test";
+    const std::string delimiter = "--2R7K4W9T1B6X3N8D5Z0F2G7H4J9U1S6V3Y580246";
+
+    EXPECT_EQ(ComposeMail(message, settings, UnixMsToFileTime(1'798'963'509'000)),
+              "Date: Sun, 3 Jan 2027 08:05:09 GMT\r\nFrom: Site<s@site.test>\r\nSubject: AlarmBcc: spy\r\nTo: guard@site.test\r\n"
+              "MIME-Version: 1.0\r\nContent-Type: multipart/mixed;\r\n boundary=\"" +
+                  delimiter.substr(2) + "\"\r\n\r\n" + delimiter +
+                  "\r\nContent-Type: text/plain; charset=ISO-8859-1;\r\nContent-Tranfer-Encoding: 7bit\r\n\r\nDoor open\r\n\r\n" +
+                  delimiter +
+                  "\r\nContent-Type: image/jpeg;\r\n name=\"cam.jpg\"\r\nContent-Transfer-Encoding: base64\r\n"
+                  "Content-Disposition: attachement\r\n\r\nYWJj\r\n" +
+                  delimiter + "--\r\n");
+    EXPECT_EQ(GetContentType("a.Jpg"), "application/octet-stream");
+    EXPECT_EQ(GetContentType("a.MPEG.txt"), "video/mpeg");
+}
+
+} // namespace

@@ -1,0 +1,112 @@
+#include "Network/Protocols/Mail/QVSMS.h"
+#include "System/Config/QVTVX.h"
+#include "System/Text/Format.h"
+#include "platform/Clock.h"
+#include "support/App/TestApp.h"
+#include "support/Certificate.h"
+#include "support/LogCapture.h"
+
+using namespace std::chrono_literals;
+
+namespace
+{
+
+class SMS : public testing::Test
+{
+protected:
+    SMS()
+    {
+        sms.SetAuthentication("sms-1", "site", "hid&den word");
+        sms.SetSender("Site A");
+        message.SetText("Door #1 open");
+        message.AddReceiver("+33600000001");
+    }
+
+    void Serve(int provider, bool secure)
+    {
+        const uint16_t port = test::FreePort();
+        test::Arguments arguments{std::to_string(port), folder.Path("answer")};
+        if (secure)
+            arguments.insert(arguments.end(), {"--tls", certificate.Path(), certificate.KeyPath()});
+        gateway.emplace(test::PythonPeer("sms_gateway.py", arguments));
+        ASSERT_TRUE(test::WaitForListener(port)) << gateway->Errors();
+        app.WriteSetup(Format("[SMS]\nHost%d=localhost\nPort%d=%d\n", provider, provider, port));
+        sms.SetProvider(provider);
+    }
+
+    bool IsSentWhenAnswered(std::string_view answer)
+    {
+        test::WriteFile(folder.Path("answer"), answer);
+        return sms.SendMessage(message);
+    }
+
+    test::TestApp app;
+    test::TempDir folder;
+    test::Certificate certificate;
+    std::optional<test::Child> gateway;
+    platform::TestClock clock{platform::TestClock::Mode::Frozen};
+    CQVSMS sms;
+    CQVMessage message;
+};
+
+TEST_F(SMS, SpeaksToEachProvider)
+{
+    const struct
+    {
+        bool secure;
+        const char* request;
+        const char* accepted;
+        const char* refused;
+    } providers[]{
+        {true,
+         "/cgi-bin/sms/http2sms.cgi [account=sms-1] [login=site] [password=hid&den word] [from=Site A] [to=+33600000001] "
+         "[message=Door #1 open] [contentType=text/plain] [noStop=1]\n",
+         "200 OK", "200 Ok"},
+        {false, "/WebSms/EnvoiSmsServlet [Login=site] [Password=hid&den word] [Tel=+33600000001] [Message=Door #1 open]\n",
+         "200 Sms accepté", "200 Sms refusé"},
+        {true, "/sendmsg [user=site] [pass=hid&den word] [msg=Door #1 open]\n", "200 ", "403 OK"},
+        {false,
+         "/HttpSend/HttpSend.php [Login=site] [Psw=hid&den word] [Signature=Site A] [DestNum=+33600000001] "
+         "[Message=Door #1 open]\n",
+         "200 Ok", "200 OK"}};
+
+    certificate.Trust();
+    const test::LogCapture log(LogLevel::Debug);
+    for (int number = 0; const auto& provider : providers)
+    {
+        Serve(number++, provider.secure);
+        EXPECT_TRUE(IsSentWhenAnswered(provider.accepted)) << provider.request;
+        EXPECT_EQ(gateway->Output(), provider.request);
+        EXPECT_FALSE(IsSentWhenAnswered(provider.refused)) << provider.request;
+    }
+    EXPECT_TRUE(log.Contains("Psw="));
+    EXPECT_FALSE(log.Contains("den%20word"));
+}
+
+TEST_F(SMS, SendsNothingToAnUntrustedOrUnknownGateway)
+{
+    EXPECT_FALSE(IsSentWhenAnswered("200 OK"));
+    Serve(0, true);
+    EXPECT_FALSE(IsSentWhenAnswered("200 OK"));
+    Serve(7, false);
+    EXPECT_FALSE(IsSentWhenAnswered("200 OK"));
+    EXPECT_EQ(gateway->Output(), "");
+}
+
+TEST_F(SMS, DrainsItsQueueWithSettingsFromTheTree)
+{
+    Serve(3, false);
+    test::WriteFile(folder.Path("answer"), "200 refused");
+    CQVTVX tree;
+    sms.SaveTVX(tree);
+    sms.Reset();
+    sms.LoadTVX(tree);
+
+    sms.Start();
+    message.AddReceiver("second");
+    sms.QueueMessage(message);
+    clock.Advance(10s);
+    EXPECT_TRUE(gateway->WaitForOutput("[Login=site] [Psw=hid&den word] [Signature=Site A] [DestNum=second]"));
+}
+
+} // namespace

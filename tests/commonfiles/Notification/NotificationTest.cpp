@@ -1,0 +1,220 @@
+#include "Notification/QVHTTPNotifyOut.h"
+#include "Notification/QVTCPNotifyOut.h"
+#include "Notification/QVTCPNotifyServer.h"
+#include "platform/Clock.h"
+#include "support/App/TestApp.h"
+#include "support/LogCapture.h"
+#include "support/TcpPeer.h"
+
+using Method = CQVHTTPNotifyOut::Method;
+using testing::ElementsAre;
+using testing::HasSubstr;
+using testing::StartsWith;
+
+namespace
+{
+
+constexpr std::string_view kOk = "HTTP/1.1 200 OK\r\nContent-Length: 0\r\n\r\n";
+
+void Pulse(NotificationOutput& output)
+{
+    for (const int value : {1, 0})
+    {
+        output.GetIO().SetValue(value);
+        output.GetIO().WriteOut();
+    }
+}
+
+class HTTPNotification : public testing::Test
+{
+protected:
+    HTTPNotification()
+    {
+        output.SetName("Siren");
+        output.SetAddress("127.0.0.1");
+        output.SetPort(listener.Port());
+        output.Start();
+    }
+
+    std::string AnswerNext(std::string_view answer, size_t bodySize = 0)
+    {
+        const test::TcpPeer peer = listener.Accept();
+        std::string request = peer.ReceiveHeader();
+        request += peer.Receive(bodySize);
+        peer.Send(answer);
+        EXPECT_EQ(peer.ReceiveToEnd(), "");
+        return request;
+    }
+
+    test::TestApp app;
+    test::LogCapture log;
+    platform::TestClock clock{platform::TestClock::Mode::Frozen};
+    test::TcpListener listener;
+    CQVHTTPNotifyOut output;
+};
+
+TEST_F(HTTPNotification, SendsEachMethodAndAuditsItWithoutSecrets)
+{
+    output.SetRequest("/relay?on=1&password=hidden");
+    output.SetContentType("text/plain");
+    output.SetContent("abc");
+    output.SetAuthentication(true, "user", "pass");
+    for (const auto& [method, name] :
+         {std::pair{Method::Get, "GET"}, {Method::Post, "POST"}, {Method::Put, "PUT"}, {Method::Delete, "DELETE"}})
+    {
+        const bool hasBody = method == Method::Post || method == Method::Put;
+        output.SetMethod(method);
+        Pulse(output);
+        const std::string request = AnswerNext(kOk, hasBody ? 3 : 0);
+        EXPECT_THAT(request, StartsWith(name + std::string(" /relay?on=1&password=hidden HTTP/1.1\r\n")));
+        EXPECT_THAT(request, HasSubstr("Authorization: Basic dXNlcjpwYXNz\r\n"));
+        EXPECT_EQ(request.ends_with("\r\n\r\nabc"), hasBody);
+    }
+    ASSERT_EQ(app.CountAudits(AuditEvent::NotificationSent), 4u);
+    EXPECT_THAT(app.GetAudits()[0].texts, ElementsAre("Siren", AllOf(StartsWith("/relay?on=1"), Not(HasSubstr("hidden")))));
+    EXPECT_FALSE(log.Contains("hidden"));
+}
+
+TEST_F(HTTPNotification, AnswersDigestButGivesUpOnEndlessStaleNonces)
+{
+    const std::string stale = "HTTP/1.1 401 Unauthorized\r\nWWW-Authenticate: Digest realm=\"r\", nonce=\"n\", "
+                              "stale=\"true\"\r\nContent-Length: 0\r\n\r\n";
+    output.SetAuthentication(false, "user", "pass");
+    Pulse(output);
+    EXPECT_THAT(AnswerNext(stale), Not(HasSubstr("Authorization")));
+    EXPECT_THAT(AnswerNext(stale), HasSubstr("Authorization: Digest username=\"user\""));
+    AnswerNext(stale);
+    EXPECT_TRUE(log.Contains("read http response '401'"));
+}
+
+TEST_F(HTTPNotification, MergesTheEdgesOfOneRequestAndStopsOnASilentServer)
+{
+    Pulse(output);
+    const test::TcpPeer first = listener.Accept();
+    for (int edge = 0; edge < 3; ++edge)
+        Pulse(output);
+    first.Send(kOk);
+    AnswerNext(kOk);
+
+    output.SetRequest("/last");
+    Pulse(output);
+    const test::TcpPeer silent = listener.Accept();
+    EXPECT_THAT(silent.ReceiveHeader(), StartsWith("GET /last "));
+    output.Stop();
+    EXPECT_EQ(app.CountAudits(AuditEvent::NotificationSent), 3u);
+}
+
+TEST_F(HTTPNotification, ReportsNothingForAnUnknownMethodOrAnUnsetAddress)
+{
+    output.SetMethod(static_cast<Method>(4));
+    Pulse(output);
+    EXPECT_TRUE(test::WaitUntil([&] { return log.Contains("unknown http method 4"); }));
+    output.SetMethod(Method::Get);
+    output.SetAddress("000.000.000.000");
+    Pulse(output);
+    EXPECT_TRUE(test::WaitUntil([&] { return log.Contains("not sent"); }));
+    EXPECT_TRUE(app.GetAudits().empty());
+}
+
+TEST(TCPNotification, OutputReportsOnlyWhatItSent)
+{
+    const test::TestApp app;
+    const test::LogCapture log;
+    const test::TcpListener listener;
+    CQVTCPNotifyClient outputs;
+    CQVTCPNotifyOut& output = *outputs.AddNew();
+    output.SetName("Gate");
+    output.SetAddress("127.0.0.1");
+    output.SetPort(test::FreePort());
+    output.SetMessage("Barrière");
+    outputs.StartAll();
+    Pulse(output);
+    ASSERT_TRUE(test::WaitUntil([&] { return log.Contains("not sent"); }));
+
+    output.SetPort(listener.Port());
+    Pulse(output);
+    const test::TcpPeer peer = listener.Accept();
+    peer.Send("welcome");
+    EXPECT_EQ(peer.ReceiveToEnd(), "Barrière");
+    outputs.StopAll();
+
+    ASSERT_EQ(app.GetAudits().size(), 1u);
+    EXPECT_THAT(app.GetAudits()[0].texts, ElementsAre("Gate", "Barrière"));
+    CQVFlowStat total;
+    outputs.CollectFlowStats(total);
+    EXPECT_EQ(total.GetCounts().sent, 8u);
+}
+
+TEST(TCPNotification, ServerPulsesEveryInputThatMatches)
+{
+    const test::TestApp app;
+    CQVTCPNotifyServer server;
+    for (const char* text : {"DOOR", "DOOR2", "forcée"})
+        server.AddNew()->SetMessage(text);
+    server.GetAt(0)->SetClose(true);
+    const auto takeStates = [&] {
+        std::string states;
+        for (const auto& input : server)
+        {
+            states += std::to_string(input->GetIO().GetRawValue());
+            input->GetIO().SetRawValue(0);
+        }
+        return states;
+    };
+
+    const test::TcpListener taken;
+    server.SetPort(taken.Port());
+    EXPECT_FALSE(server.Start());
+    server.SetPort(test::FreePort());
+    ASSERT_TRUE(server.Start());
+
+    const test::TcpPeer peer = test::TcpPeer::ConnectTo(server.GetPort());
+    peer.Send("xDOOR2y");
+    EXPECT_EQ(peer.ReceiveToEnd(), "");
+    EXPECT_EQ(takeStates(), "110");
+
+    // Senders that hang up at once, across a restart.
+    server.Stop();
+    ASSERT_TRUE(server.Start());
+    for (int sender = 0; sender < 20; ++sender)
+        test::TcpPeer::ConnectTo(server.GetPort()).Send("door forcée");
+    EXPECT_TRUE(test::WaitUntil([&] { return app.CountAudits(AuditEvent::NotificationReceived) == 22; }));
+    EXPECT_EQ(takeStates(), "001");
+}
+
+TEST(Notifications, ComeBackFromTheTreeWithTheirPoints)
+{
+    CQVTVX tree;
+    CQVHTTPNotifyClient http;
+    CQVHTTPNotifyOut* request = http.AddNew();
+    request->SetName("Siren");
+    request->SetPort(50080);
+    request->SetAuthentication(true, "user", "pass");
+    const CQVGUID guid = request->GetGUID();
+    const CQVGUID pointGuid = request->GetIO().GetGUID();
+    CQVTCPNotifyClient tcp;
+    tcp.AddNew()->SetPort(50081);
+    CQVTCPNotifyServer server;
+    server.SetPort(50082);
+    server.AddNew()->SetClose(true);
+
+    http.SaveTVX(tree);
+    tcp.SaveTVX(tree);
+    server.SaveTVX(tree);
+    server.SetDefaults();
+    http.LoadTVX(tree);
+    tcp.LoadTVX(tree);
+    server.LoadTVX(tree);
+
+    ASSERT_EQ(std::tuple(http.GetSize(), tcp.GetSize(), server.GetSize()), std::tuple(1, 1, 1));
+    request = http.GetAt(0);
+    EXPECT_EQ(std::tuple(request->GetIO().GetGUID(), request->GetIO().GetOwnerGUID(), request->GetIO().GetOwnerName()),
+              std::tuple(pointGuid, guid, "Siren"));
+    EXPECT_EQ(std::tuple(request->GetPort(), tcp.GetAt(0)->GetPort(), server.GetPort()), std::tuple(50080, 50081, 50082));
+    EXPECT_TRUE(server.GetAt(0)->GetClose());
+    ASSERT_TRUE(tree.FindBranch("HTTPNOTIFYCLIENT") && tree.FindBranch("HTTPNOTIFY"));
+    EXPECT_EQ(tree.GetStringOr("PASSSWORD", {}, kScrambled), request->GetPassword());
+    EXPECT_EQ(request->GetPassword(), "pass");
+}
+
+} // namespace

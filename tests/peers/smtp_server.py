@@ -1,0 +1,70 @@
+"""A mail server (aiosmtpd) on loopback, for the user "alerts" with the password "s3cret word". It refuses "nobody@...".
+
+Each mail, as Python's own parser reads it, becomes the folder N (1, 2, ...) of the root: "envelope", "subject", "text", one file
+for each attachment, and "peer", the port of the connection that brought it.
+"""
+import argparse
+import asyncio
+import email
+import pathlib
+import ssl
+
+from aiosmtpd.smtp import SMTP, AuthResult
+
+parser = argparse.ArgumentParser(description=__doc__)
+parser.add_argument("port", type=int)
+parser.add_argument("root", type=pathlib.Path)
+parser.add_argument("--starttls", nargs=2, metavar=("CERTIFICATE", "KEY"))
+parser.add_argument("--tls", nargs=2, metavar=("CERTIFICATE", "KEY"))
+parser.add_argument("--auth", choices=["LOGIN", "PLAIN"], help="demand a login, by this mechanism only")
+options = parser.parse_args()
+
+
+def tls_context(files):
+    if not files:
+        return None
+    context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
+    context.load_cert_chain(*files)
+    return context
+
+
+def authenticate(server, session, envelope, mechanism, credentials):
+    return AuthResult(success=(credentials.login, credentials.password) == (b"alerts", b"s3cret word"), handled=False)
+
+
+class Mailbox:
+    count = 0
+
+    async def handle_RCPT(self, server, session, envelope, address, rcpt_options):
+        if address.startswith("nobody@"):
+            return "550 no such user"
+        envelope.rcpt_tos.append(address)
+        return "250 OK"
+
+    async def handle_DATA(self, server, session, envelope):
+        mail = email.message_from_bytes(envelope.content)
+        folder = options.root / "incoming"
+        folder.mkdir()
+        (folder / "envelope").write_text(" ".join([envelope.mail_from, *envelope.rcpt_tos]))
+        (folder / "subject").write_text(str(mail["Subject"]))
+        (folder / "peer").write_text(str(session.peer[1]))
+        for part in mail.walk():
+            if not part.is_multipart():
+                (folder / (part.get_filename() or "text")).write_bytes(part.get_payload(decode=True))
+        Mailbox.count += 1
+        folder.rename(options.root / str(Mailbox.count))
+        return "250 OK"
+
+
+def new_session():
+    return SMTP(Mailbox(), hostname="peer", tls_context=tls_context(options.starttls), require_starttls=bool(options.starttls),
+                authenticator=authenticate, auth_required=bool(options.auth), auth_require_tls=False,
+                auth_exclude_mechanism={"LOGIN", "PLAIN"} - {options.auth})
+
+
+async def main():
+    server = await asyncio.get_running_loop().create_server(new_session, "127.0.0.1", options.port, ssl=tls_context(options.tls))
+    await server.serve_forever()
+
+
+asyncio.run(main())
