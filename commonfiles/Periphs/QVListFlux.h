@@ -10,6 +10,25 @@
 
 class CQVPeriphBasic;
 
+// One branch, or one element, for each object of a sequence of pointers.
+void SaveEachTVX(CQVTVX& tree, std::string_view key, const auto& objects)
+{
+    for (const auto& object : objects)
+    {
+        const auto branch = tree.WriteBranch(key);
+        object->SaveTVX(tree);
+    }
+}
+
+void SaveEachXML(CQVConfigFile& file, std::string_view key, const auto& objects)
+{
+    for (const auto& object : objects)
+    {
+        const auto node = file.WriteNode(key);
+        object->SaveXML(file);
+    }
+}
+
 template <class Flux>
 class CQVListFlux : public CQVList<Flux>
 {
@@ -45,21 +64,10 @@ public:
     void SaveTVX(CQVTVX& tree) const
     {
         tree.DeleteBranch(m_treeKey);
-        for (const auto& flux : *this)
-        {
-            const auto branch = tree.WriteBranch(m_treeKey);
-            flux->SaveTVX(tree);
-        }
+        SaveEachTVX(tree, m_treeKey, *this);
     }
 
-    void SaveXML(CQVConfigFile& file) const
-    {
-        for (const auto& flux : *this)
-        {
-            const auto node = file.WriteNode(m_xmlKey);
-            flux->SaveXML(file);
-        }
-    }
+    void SaveXML(CQVConfigFile& file) const { SaveEachXML(file, m_xmlKey, *this); }
 
     // `create` has the device append an object to this list, and answers it. A null answer skips the branch.
     template <std::invocable Create>

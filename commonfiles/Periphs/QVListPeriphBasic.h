@@ -10,6 +10,7 @@ class CQVListPeriphBasic : public CQVList<CQVPeriphBasic>
 {
 public:
     explicit CQVListPeriphBasic(const DeviceFactory& factory) : m_factory(factory) {}
+    ~CQVListPeriphBasic();
 
     // A new device with its default settings, in no list yet; null when no driver knows it.
     std::unique_ptr<CQVPeriphBasic> CreateByType(PeriphType type) const;

@@ -102,7 +102,8 @@ protected:
 private:
     struct Walk;
 
-    void NoteRequest(CQVVideoBasic* video, bool internal);
+    void NoteRequest(const CQVVideoBasic* video, bool internal);
+    CQVPTZVideoPosition* FindStepOf(CQVGUID video) const;
     void BindPreset(CQVPTZPosition& preset);
     void SetCurrentTour(CQVPTZRondeVCam* tour);
     CQVPTZRondeVCam* FindDefaultTour() const;
@@ -112,10 +113,11 @@ private:
     void KeepOnlyFirstStream();
 
     void RestartWalk();
+    void RunAutomaticMode();
     void WalkTour();
     void BeginStep(CQVPTZVideoPosition& step);
     void AimViews();
-    void SaveOperatorAim();
+    void ResumeAfterOperator();
     void MaskStreams(bool masked);
     bool ForwardFrames();
     void ShowIn(const CQVVideoBasic* video);

@@ -24,6 +24,7 @@ public:
     void SetTilt(float tilt) { m_tilt = tilt; }
     void SetZoom(float zoom) { m_zoom = zoom; }
     std::string GetCoordinatesText() const;
+    void CopyCoordinates(const CQVPTZPosition& other); // and whether they are valid
 
     // The camera's own token for the preset. Any thread.
     std::string GetID() const;

@@ -1,0 +1,20 @@
+#include "Periphs/Audio/QVAudioSpeakerBasic.h"
+
+#include "Periphs/QVPeriphBasic.h"
+
+CQVAudioSpeakerBasic::CQVAudioSpeakerBasic() : CQVAudioFlux(FluxKind::AudioOut)
+{
+    WakeOn(GetDistributor()->GetWakeSource());
+}
+
+CQVAudioSpeakerBasic::~CQVAudioSpeakerBasic()
+{
+    CQVFluxBasic::Stop();
+}
+
+void CQVAudioSpeakerBasic::SetDevice(CQVPeriphBasic* device)
+{
+    CQVAudioFlux::SetDevice(device);
+    if (device)
+        SetName("Audio Out " + device->GetTypeName());
+}

@@ -1,0 +1,46 @@
+// Any RTSP or MJPEG camera, reached by the requests that the operator types. QVPeriphBasic.h has the owner and the threads.
+#pragma once
+
+#include "Periphs/QVPeriphModel.h"
+#include "Periphs/Videos/GenericCameraSettings.h"
+
+enum class StreamProtocol : int32_t
+{
+    None,
+    Http,
+    Rtsp
+};
+
+class CQVPeriphHTTPRTSP : public CQVPeriphModel
+{
+public:
+    static constexpr PeriphType kType = 0x01070002;
+
+    CQVPeriphHTTPRTSP();
+    ~CQVPeriphHTTPRTSP() override;
+
+    std::string_view GetClassName() const override { return "CQVPeriphHTTPRTSP"; }
+
+    // `stream` is 1 or 2. For any other, a getter answers the empty value and a setter does nothing.
+    StreamProtocol GetProtocol(int stream) const;
+    void SetProtocol(int stream, StreamProtocol protocol); // the streams follow at the next ApplySettings
+    std::string GetRequestUrl(int stream) const { return FindDirectStream(m_streams, stream).request; }
+    void SetRequestUrl(int stream, std::string_view request);
+    RtspTransport GetRtspTransport(int stream) const { return FindDirectStream(m_streams, stream).transport; }
+    void SetRtspTransport(int stream, RtspTransport transport);
+    RtspKeepAlive GetRtspKeepAlive(int stream) const { return FindDirectStream(m_streams, stream).keepAlive; }
+    void SetRtspKeepAlive(int stream, RtspKeepAlive keepAlive);
+
+    void ChooseDefaultSettings() override;
+    void ApplySettings() override;
+    CQVVideoBasic* CreateVideo(std::string_view codec, int listIndex) override;
+
+    void LoadConfig(CQVTVX& tree) override;
+    void SaveConfig(CQVTVX& tree) const override;
+    void SaveXML(CQVConfigFile& file) const override;
+    void LoadXML(CQVConfigFile& file) override;
+
+private:
+    std::array<StreamProtocol, 2> m_protocols{StreamProtocol::Rtsp, StreamProtocol::Rtsp};
+    TDirectStreams m_streams;
+};
