@@ -1,0 +1,116 @@
+#include "Toolkit/Prompts.h"
+
+#include "System/App/QVApp.h"
+#include "Toolkit/Translation.h"
+#include "Toolkit/Widgets.h"
+
+#include <QDesktopServices>
+#include <QFileDialog>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QUrl>
+
+namespace
+{
+
+class PersonAtScreen final : public IOperator
+{
+public:
+    bool Tell(QWidget* parent, const std::string& text, MessageKind kind) override
+    {
+        constexpr std::array kIcons{QMessageBox::Information, QMessageBox::Warning, QMessageBox::Critical, QMessageBox::Question};
+        const QString title = GetApp() ? ToQString(GetApp()->GetName()) : QString();
+        QMessageBox box(kIcons[static_cast<size_t>(kind)], title, ToQString(text), QMessageBox::NoButton, parent);
+        box.setTextFormat(Qt::PlainText); // messages quote names that came from the network
+
+        const bool question = kind == MessageKind::Question;
+        QPushButton* yes = box.addButton(TranslateToQt(question ? "Oui" : "OK"), QMessageBox::YesRole);
+        box.setDefaultButton(yes);
+        box.setEscapeButton(question ? box.addButton(TranslateToQt("Non"), QMessageBox::NoRole) : yes);
+        box.exec();
+        return box.clickedButton() == yes;
+    }
+
+    std::optional<std::string> ChoosePath(QWidget* parent, const TPathRequest& request) override
+    {
+        QFileDialog dialog(parent, TranslateToQt(request.title));
+        if (request.kind == PathKind::Folder)
+        {
+            dialog.setFileMode(QFileDialog::Directory);
+            dialog.setOption(QFileDialog::ShowDirsOnly);
+            dialog.setDirectory(ToQString(request.start));
+        }
+        else
+        {
+            const bool saving = request.kind == PathKind::NewFile;
+            dialog.setAcceptMode(saving ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+            dialog.setFileMode(saving ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
+            dialog.setDefaultSuffix(ToQString(request.extension));
+            if (!request.extension.empty())
+                dialog.setNameFilter(ToQString("*." + std::string(request.extension)));
+            dialog.selectFile(ToQString(request.start));
+        }
+        if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+            return std::nullopt;
+        return FromQString(dialog.selectedFiles().constFirst());
+    }
+
+    bool Open(const std::string& url) override { return QDesktopServices::openUrl(QUrl(ToQString(url))); }
+};
+
+IOperator* g_replacement = nullptr;
+
+IOperator& GetOperator()
+{
+    static PersonAtScreen person;
+    return g_replacement ? *g_replacement : person;
+}
+
+} // namespace
+
+void SetOperator(IOperator* replacement)
+{
+    g_replacement = replacement;
+}
+
+void ShowMessage(QWidget* parent, std::string_view french, MessageKind kind)
+{
+    GetOperator().Tell(parent, Translate(french), kind);
+}
+
+bool AskQuestion(QWidget* parent, std::string_view french)
+{
+    return GetOperator().Tell(parent, Translate(french), MessageKind::Question);
+}
+
+std::optional<std::string> BrowseForFolder(QWidget* parent, std::string_view frenchTitle, std::string_view start)
+{
+    auto folder = GetOperator().ChoosePath(parent, {IOperator::PathKind::Folder, frenchTitle, {}, start});
+    if (folder && !folder->ends_with('/'))
+        *folder += '/';
+    return folder;
+}
+
+std::optional<std::string> BrowseForFileToOpen(QWidget* parent, std::string_view extension, std::string_view start)
+{
+    return GetOperator().ChoosePath(parent, {IOperator::PathKind::ExistingFile, "Ouvrir", extension, start});
+}
+
+std::optional<std::string> BrowseForFileToSave(QWidget* parent, std::string_view extension, std::string_view proposedName)
+{
+    return GetOperator().ChoosePath(parent, {IOperator::PathKind::NewFile, "Enregistrer sous", extension, proposedName});
+}
+
+bool OpenWebAddress(std::string_view address)
+{
+    const QUrl url(ToQString(address));
+    const bool isWeb = url.scheme() == u"http" || url.scheme() == u"https";
+    return url.isValid() && isWeb && GetOperator().Open(FromQString(url.toString(QUrl::FullyEncoded)));
+}
+
+bool OpenFolder(std::string_view path)
+{
+    const QFileInfo folder(ToQString(path));
+    const QUrl url = QUrl::fromLocalFile(folder.absoluteFilePath());
+    return folder.isDir() && GetOperator().Open(FromQString(url.toString(QUrl::FullyEncoded)));
+}

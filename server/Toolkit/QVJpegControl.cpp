@@ -1,0 +1,129 @@
+#include "Toolkit/QVJpegControl.h"
+
+#include "Toolkit/Widgets.h"
+#include "Video/QVJpeg.h"
+
+#include <QMouseEvent>
+#include <QPainter>
+#include <qdrawutil.h>
+
+namespace
+{
+
+constexpr TColor kMaskColor = MakeColor(50, 50, 255);
+constexpr int kMaskAlpha = 128;
+constexpr int kTextHeight = 16;
+
+} // namespace
+
+CQVBitmap DecodeJpegOrNothing(ByteSpan jpeg)
+{
+    CQVJpeg file;
+    CQVBitmap image;
+    if (!file.Load(jpeg) || !file.IsValid() || !file.Decode(image))
+        image.Clear();
+    return image;
+}
+
+CQVJpegControl::CQVJpegControl(QWidget* parent) : QWidget(parent)
+{
+    setMinimumSize(320, 240);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+    setMouseTracking(true);
+}
+
+void CQVJpegControl::ShowImage(const CQVBitmap& image, bool drawFrame, bool drawMask)
+{
+    if (image.IsValid())
+        m_picture.CopyFrom(image);
+    m_drawFrame = drawFrame;
+    m_drawMask = drawMask;
+    Compose();
+}
+
+void CQVJpegControl::ShowText(std::string_view text, TColor textColor, TColor background, bool drawFrame, bool drawMask)
+{
+    m_picture.Clear();
+    m_text = text;
+    m_textColor = textColor;
+    m_background = background;
+    ShowImage({}, drawFrame, drawMask);
+}
+
+CQVGdi& CQVJpegControl::GetGdi()
+{
+    if (m_surface.GetWidth() != width() || m_surface.GetHeight() != height())
+        m_surface.Create(width(), height());
+    update();
+    return m_surface;
+}
+
+void CQVJpegControl::Compose()
+{
+    CQVGdi& surface = GetGdi();
+    if (m_picture.IsValid())
+        surface.DrawImage(m_picture, surface.GetRect());
+    else
+    {
+        surface.Clear(m_background);
+        surface.SetArialFont(kTextHeight);
+        surface.SetTextColor(m_textColor, m_background, true);
+        surface.DrawText(surface.GetRect(), m_text, kTextCenter | kTextVCenter | kTextSingleLine);
+    }
+    if (m_drawMask)
+        surface.DrawMask(m_mask, surface.GetRect(), kMaskColor, kMaskAlpha, true);
+    if (m_drawFrame)
+    {
+        surface.SetPen(LineStyle::Solid, 1, kColorBlack);
+        surface.DrawRect(m_frame);
+        surface.SetPen(LineStyle::Solid, 1, kColorWhite);
+        surface.DrawRect({m_frame.left + 1, m_frame.top + 1, m_frame.right - 1, m_frame.bottom - 1});
+    }
+}
+
+bool CQVJpegControl::event(QEvent* event)
+{
+    if (const auto* mouse = dynamic_cast<QMouseEvent*>(event); mouse && m_onMouse && isEnabled())
+    {
+        m_onMouse(*mouse);
+        return true;
+    }
+    return QWidget::event(event);
+}
+
+void CQVJpegControl::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    m_surface.CopyTo(painter);
+}
+
+CQVButtonRef::CQVButtonRef(std::string_view frenchCaption, QWidget* parent) : QPushButton(ToQString(frenchCaption), parent)
+{
+    setAutoDefault(false);
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+}
+
+void CQVButtonRef::SetImage(ByteSpan jpeg)
+{
+    m_image = DecodeJpegOrNothing(jpeg);
+    update();
+}
+
+void CQVButtonRef::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    if (m_image.IsValid())
+        CQVGdi::DrawImageToDC(painter, m_image, {0, 0, width(), height()});
+    else
+        painter.fillRect(rect(), QBrush(QColor(250, 250, 250), Qt::DiagCrossPattern));
+    qDrawWinPanel(&painter, rect(), palette(), isDown());
+
+    QFont bold = font();
+    bold.setBold(true);
+    painter.setFont(bold);
+    const QRect caption = rect().adjusted(5, 0, -5, 0);
+    painter.setPen(Qt::white);
+    painter.drawText(caption, Qt::AlignCenter | Qt::TextWordWrap, text());
+    painter.setPen(Qt::black);
+    painter.drawText(caption.translated(1, 1), Qt::AlignCenter | Qt::TextWordWrap, text());
+}

@@ -1,0 +1,46 @@
+// Translates windows. Widgets are given French texts; each remembers its own and is translated from it, so that any number of
+// changes of language lose nothing. Covered: window titles, labels, buttons, group boxes, tabs, tool tips, the items of combo
+// boxes and the column titles of lists. GUI thread only.
+#pragma once
+
+#include "System/App/QVDico.h"
+
+#include <QString>
+
+class QComboBox;
+class QWidget;
+
+QString TranslateToQt(std::string_view french);
+
+// The window and all that it holds. Dialogs and pages do this by themselves when they appear and when the language changes.
+void TranslateWindow(QWidget& window);
+void TranslateItem(QComboBox& combo, int index);
+
+// Changes the caption of a label, a button, a group box or a window that may be on screen already.
+void SetFrenchText(QWidget* widget, std::string_view french);
+
+// Sets a caption that is data (a name, a path, a figure) or was put together from translated pieces: it is never translated.
+void SetPlainText(QWidget* widget, std::string_view text);
+
+// Leaves the widget's own texts alone, though not those of its children.
+void SetTranslated(QWidget& widget, bool translated);
+bool IsTranslated(const QWidget& widget);
+
+// The French texts that TranslateWindow would look up.
+std::vector<std::string> CollectFrenchTexts(QWidget& window);
+
+// Keeps a window in the current language for as long as it lives, whichever thread changes the language.
+class CQVWindowTranslator final : private CQVDico::IWindow
+{
+public:
+    explicit CQVWindowTranslator(QWidget& window);
+    ~CQVWindowTranslator();
+    CQVWindowTranslator(const CQVWindowTranslator&) = delete;
+    CQVWindowTranslator& operator=(const CQVWindowTranslator&) = delete;
+
+private:
+    void OnLanguageChanged() override;
+
+    QWidget& m_window;
+    CQVDico* m_dictionary;
+};
