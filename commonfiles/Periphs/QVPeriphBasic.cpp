@@ -213,6 +213,15 @@ void CQVPeriphBasic::MakeVideoServer(const DeviceFactory& factory)
     m_offersDefaultParameters = false;
 }
 
+void CQVPeriphBasic::DropChannels()
+{
+    if (!m_children)
+        return;
+    m_children.reset();
+    m_channelUsed = {};
+    m_offersDefaultParameters = true;
+}
+
 void CQVPeriphBasic::MakeChannel()
 {
     m_isChannel = true;

@@ -246,6 +246,7 @@ protected:
 
     // For constructors.
     void MakeVideoServer(const DeviceFactory& factory); // which makes the channel devices at a load
+    void DropChannels();                                // the reverse, for a driver that detects a single source
     void MakeChannel();
     void SetAutoDetecting(bool detecting) { m_autoDetecting = detecting; }
     void SetOffersDefaultParameters(bool offered) { m_offersDefaultParameters = offered; }

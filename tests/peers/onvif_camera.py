@@ -110,7 +110,8 @@ class Camera:
         self.position, self.presets, self.preset_count = ["0.25", "-0.5", "0.125"], {}, 0
         self.sources = [f"source{n}" for n in range(options.sources)]
         self.profiles = {f"{kind}{n}": (source, encoding) for n, source in enumerate(self.sources)
-                         for kind, encoding in (("spare", "H264"), ("still", "JPEG"), ("main", "H264"))}
+                         for kind, encoding in (("spare", "H264"), ("still", "JPEG"), ("main", "H264"))
+                         if kind == "main" or not options.one_profile}
 
     def check_signature(self, envelope):
         token = envelope.find("s:Header/wsse:Security/wsse:UsernameToken", NS)
@@ -350,6 +351,7 @@ def main():
     parser.add_argument("--signed-clock", action="store_true", help="even the clock is told only to a signed request")
     parser.add_argument("--sources", type=int, default=1)
     parser.add_argument("--uri", default="rtsp://192.0.2.1", help="what the stream URIs begin with")
+    parser.add_argument("--one-profile", action="store_true")
     parser.add_argument("--udp-only", action="store_true")
     parser.add_argument("--unusual", action="store_true", help="chunked replies, other prefixes, a byte-order mark")
     parser.add_argument("--tls", nargs=2, metavar=("CERTIFICATE", "KEY"))

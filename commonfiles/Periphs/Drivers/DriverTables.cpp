@@ -5,6 +5,7 @@
 #include "Periphs/Drivers/Generic/QVPeriphFTPCamera.h"
 #include "Periphs/Drivers/Generic/QVPeriphHTTPRTSP.h"
 #include "Periphs/Drivers/Generic/QVPeriphTovuScreenRecorder.h"
+#include "Periphs/Drivers/ONVIF/QVPeriphONVIF.h"
 
 namespace
 {
@@ -14,6 +15,8 @@ std::vector<TTypeRow> ListTypes()
     return {
         {CQVPeriphFTPCamera::kType, MakeDevice<CQVPeriphFTPCamera>},
         {CQVPeriphHTTPRTSP::kType, MakeDevice<CQVPeriphHTTPRTSP>},
+        {CQVPeriphONVIF::kCameraType, MakeDevice<CQVPeriphONVIF>},
+        {CQVPeriphONVIF::kServerType, MakeDevice<CQVPeriphONVIF>},
         {CQVPeriphTovuScreenRecorder::kType, MakeDevice<CQVPeriphTovuScreenRecorder>},
     };
 }
@@ -22,6 +25,8 @@ std::vector<TTypeRow> ListTypes()
 std::vector<TModelRule> ListModelRules()
 {
     return {
+        {BrandIndex::DLink, ModelBeginsWith({"DCS-4701E"}), MakeDevice<CQVPeriphONVIF>, "D-Link "},
+        {BrandIndex::ONVIF, AnyModel(), MakeDevice<CQVPeriphONVIF>, "ONVIF - "},
         {BrandIndex::Tovu, ModelContains({"tovuscreenrecorder"}), MakeDevice<CQVPeriphTovuScreenRecorder>},
     };
 }

@@ -99,17 +99,18 @@ bool CQVOnvifClient::Await(const std::function<OnvifReply()>& read, uint32_t tim
     return reply == OnvifReply::Success;
 }
 
-bool CQVOnvifClient::AwaitResponse()
+bool CQVOnvifClient::AwaitResponse(uint32_t timeoutMs)
 {
-    return Await([this] { return ReadResponse(); });
+    return Await([this] { return ReadResponse(); }, timeoutMs);
 }
 
-bool CQVOnvifClient::SynchroniseClock()
+bool CQVOnvifClient::SynchroniseClock(uint32_t timeoutMs)
 {
-    return SendGetSystemDateAndTime() && Await([this] { return ReadGetSystemDateAndTime(); });
+    return SendGetSystemDateAndTime() && Await([this] { return ReadGetSystemDateAndTime(); }, timeoutMs);
 }
 
-bool CQVOnvifClient::OpenSession(TOnvifCapabilities& capabilities)
+bool CQVOnvifClient::OpenSession(TOnvifCapabilities& capabilities, uint32_t timeoutMs)
 {
-    return SynchroniseClock() && SendGetCapabilities() && Await([&] { return ReadGetCapabilities(capabilities); });
+    return SynchroniseClock(timeoutMs) && SendGetCapabilities() &&
+           Await([&] { return ReadGetCapabilities(capabilities); }, timeoutMs);
 }

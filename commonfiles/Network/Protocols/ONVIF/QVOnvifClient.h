@@ -43,9 +43,9 @@ public:
 
     // These sleep until the reply is in. False on a failure, at the time-out and on a stop of the caller.
     [[nodiscard]] bool Await(const std::function<OnvifReply()>& read, uint32_t timeoutMs = kTimeoutMs);
-    [[nodiscard]] bool AwaitResponse();
-    [[nodiscard]] bool SynchroniseClock();
-    [[nodiscard]] bool OpenSession(TOnvifCapabilities& capabilities); // the clock, then the capabilities
+    [[nodiscard]] bool AwaitResponse(uint32_t timeoutMs = kTimeoutMs);
+    [[nodiscard]] bool SynchroniseClock(uint32_t timeoutMs = kTimeoutMs);
+    [[nodiscard]] bool OpenSession(TOnvifCapabilities& capabilities, uint32_t timeoutMs = kTimeoutMs); // clock, capabilities
 
     // Discovery, on the adapter that has this address, or on the default one when it is empty.
     bool SendProbe(std::string_view localAddress);

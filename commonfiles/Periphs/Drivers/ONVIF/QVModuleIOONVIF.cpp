@@ -1,0 +1,83 @@
+#include "Periphs/Drivers/ONVIF/QVModuleIOONVIF.h"
+
+#include "Periphs/Drivers/ONVIF/QVPeriphONVIF.h"
+#include "System/Log.h"
+
+namespace
+{
+
+constexpr size_t kMaxRelays = 32;
+constexpr uint32_t kListingPauseMs = 10'000; // long enough not to lock an account whose password is wrong
+constexpr uint32_t kRetryPauseMs = 1000;
+
+} // namespace
+
+CQVModuleIOONVIF::~CQVModuleIOONVIF()
+{
+    CQVFluxBasic::Stop();
+}
+
+bool CQVModuleIOONVIF::Connect()
+{
+    m_device.ConfigureClient(m_client);
+    m_listingPause = {};
+    return true;
+}
+
+bool CQVModuleIOONVIF::Disconnect()
+{
+    m_client.Disconnect();
+    m_relays.reset();
+    return true;
+}
+
+// While a relay does not follow, the watchdog runs; at its end everything begins anew, with the device's clock.
+bool CQVModuleIOONVIF::Process()
+{
+    if (!m_relays && m_listingPause.IsExpired() && !ListRelays())
+        m_listingPause.Start(kListingPauseMs);
+    if (m_relays)
+    {
+        const auto following = std::ranges::count_if(*m_relays, [this](TRelay& relay) { return Follow(relay); });
+        if (following == std::ssize(*m_relays))
+            RestartTimeout();
+    }
+    m_client.TransferFlowStat(GetFlowStat());
+    return false;
+}
+
+bool CQVModuleIOONVIF::ListRelays()
+{
+    TOnvifCapabilities capabilities;
+    std::vector<TOnvifRelayOutput> outputs;
+    const size_t capacity = std::min(GetOutputs().size(), kMaxRelays);
+    if (!m_client.OpenSession(capabilities) || !m_client.SendGetRelayOutputs() ||
+        !m_client.Await([&] { return m_client.ReadGetRelayOutputs(outputs, capacity); }))
+        return false;
+    m_relays.emplace();
+    for (const TOnvifRelayOutput& output : outputs)
+        m_relays->push_back({output.token, GetOutputs()[m_relays->size()]});
+    SetConnected(true);
+    return true;
+}
+
+// A point that nothing drives leaves its relay alone.
+bool CQVModuleIOONVIF::Follow(TRelay& relay)
+{
+    if (relay.point->IsRawUndefined())
+        return true;
+    const bool wanted = relay.point->GetRawValue() != 0;
+    if (relay.state == wanted || !relay.retryPause.IsExpired())
+        return relay.state == wanted;
+
+    if (m_client.SendSetRelayOutputState(relay.token, wanted) && m_client.AwaitResponse())
+    {
+        relay.state = wanted;
+        return true;
+    }
+    relay.state.reset();
+    relay.retryPause.Start(kRetryPauseMs);
+    if (!IsStopRequested())
+        QV_WARNING("io", "relay %s of %s was not switched", relay.token.c_str(), m_device.GetLabel().c_str());
+    return false;
+}
