@@ -300,6 +300,7 @@ TEST_F(OnvifDriver, MovesTheCameraAndRecallsPositions)
     camera->Answer("ContinuousMove", "stall");
     ptz.Move(PTZMoveKind::Continuous, 10, 0, 0);
     EXPECT_EQ(Heard("Stop", [&] { ptz.Move(PTZMoveKind::Continuous, 0, 0, 0); }), "Stop");
+    ASSERT_TRUE(camera->WaitForRequests("refused ContinuousMove"));
     camera->Answer("ContinuousMove", "normal");
     EXPECT_EQ(Heard("Continuous", [&] { ptz.Move(PTZMoveKind::Continuous, 500, -50, 0); }),
               "ContinuousMove 1.000000 -0.500000 0.000000");
