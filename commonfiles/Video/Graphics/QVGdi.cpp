@@ -205,9 +205,11 @@ void CQVGdi::FillTriangle(TPoint a, TPoint b, TPoint c, TColor color)
 void CQVGdi::FillPolygon(TPoints points, TColor color)
 {
     m_state->Paint([&](QPainter& painter) {
+        painter.setPen(Qt::NoPen); // Qt's own outline can miss a corner
         painter.setBrush(ToQColor(color));
         painter.drawPolygon(ToPolygon(points));
     });
+    DrawClosedPolyline(points);
 }
 
 void CQVGdi::FillEllipse(const TRect& rect, TColor color)

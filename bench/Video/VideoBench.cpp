@@ -1,0 +1,82 @@
+// Processor time of the steps that every 1080p camera pays for, the decoder's beside ffmpeg's own on the same clip.
+#include "Video/Codecs/QVDecoderMXPEG.h"
+#include "Video/Codecs/QVDecoderVideo.h"
+#include "support/Bitmaps.h"
+
+#include <cstdio>
+#include <sys/resource.h>
+
+namespace
+{
+
+constexpr int kFrames = 250;
+
+double ProcessorMs(int who)
+{
+    rusage usage{};
+    getrusage(who, &usage);
+    return 1e3 * static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+           1e-3 * static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec);
+}
+
+// The best of five, since other work on the machine only ever adds.
+double Measure(const char* name, int frames, const std::function<void()>& work, int who = RUSAGE_SELF)
+{
+    double best = 1e300;
+    for (int run = 0; run < 5; ++run)
+    {
+        const double start = ProcessorMs(who);
+        work();
+        best = std::min(best, (ProcessorMs(who) - start) / frames);
+    }
+    std::printf("%-44s %7.3f ms a frame\n", name, best);
+    return best;
+}
+
+void MeasureStep(const char* name, const std::function<void()>& step)
+{
+    constexpr int kRepeats = 20;
+    Measure(name, kRepeats, [&] {
+        for (int i = 0; i < kRepeats; ++i)
+            step();
+    });
+}
+
+} // namespace
+
+int main()
+{
+    const test::Clip clip = test::MakeClip({.width = 1920, .height = 1080, .frames = kFrames, .keyInterval = 25});
+    const test::TempDir folder;
+    test::WriteFile(folder.Path("clip.h264"), clip.Stream());
+
+    const auto runFfmpeg = [&] { test::RunFfmpeg({"-threads", "1", "-i", folder.Path("clip.h264"), "-f", "null", "-"}); };
+    const double theirs = Measure("ffmpeg -threads 1 -f null", kFrames, runFfmpeg, RUSAGE_CHILDREN);
+    TPicturePtr picture;
+    const double ours = Measure("H.264 decoding, no reader", kFrames, [&] {
+        CQVDecoderH264 decoder;
+        decoder.Configure(0, 0, 0, 0);
+        decoder.Decode(AsBytes(clip.config));
+        TFrameCounter counter = 0;
+        for (const test::ClipFrame& frame : clip.frames)
+        {
+            decoder.Decode(AsBytes(frame.bytes));
+            picture = decoder.GetPicture(counter);
+        }
+    });
+    std::printf("%-44s %7.2f\n", "ratio", ours / theirs);
+
+    CQVBitmap full, reduced;
+    CQVBuffer packed, work;
+    CQVJpeg jpeg;
+    CQVDecoderMXPEG mxpeg;
+    bool ok = picture != nullptr;
+    MeasureStep("picture to 1920 x 1080 BGR", [&] { ok = ok && picture->ToBitmap(full); });
+    MeasureStep("picture to 480 x 270 BGR", [&] { ok = ok && picture->ToBitmap(reduced, {480, 270}); });
+    MeasureStep("480 x 270 resampled to 160 x 90", [&] { ok = ok && reduced.ResizeToBuffer(packed, 160, 90, work); });
+    MeasureStep("JPEG encoding, quality 70", [&] { ok = ok && jpeg.Encode(full, 70); });
+    MeasureStep("JPEG decoding", [&] { ok = ok && jpeg.Decode(full); });
+    MeasureStep("JPEG decoding at a quarter", [&] { ok = ok && jpeg.Decode(reduced, 2); });
+    MeasureStep("MxPEG, every macroblock sent", [&] { mxpeg.Decode(jpeg.GetBytes()); });
+    return ok ? 0 : 1;
+}

@@ -1,0 +1,120 @@
+#include "Video/Codecs/QVDecoderMJPEG.h"
+#include "support/Clips.h"
+#include "support/LogCapture.h"
+
+#include <gtest/gtest.h>
+
+using namespace test;
+using namespace std::literals;
+
+namespace
+{
+
+using Frames = std::vector<std::string>;
+
+Frames MakeFrames()
+{
+    Frames frames;
+    for (const ClipFrame& frame : MakeClip({.codec = ClipCodec::Mjpeg, .width = 160, .height = 120, .frames = 3}).frames)
+        frames.push_back(frame.bytes);
+    const std::string exif = "Exif\0\0"s + MakeJpeg(16, 16);
+    const size_t length = exif.size() + 2;
+    frames[1].insert(2, "\xFF\xFF\xE1"s + static_cast<char>(length >> 8) + static_cast<char>(length) + exif);
+    return frames;
+}
+
+std::string Multipart(const Frames& frames)
+{
+    std::string stream = "Content-Type: multipart/x-mixed-replace; boundary=\"cut\"\r\n\r\n--cut\r\n";
+    for (const std::string& frame : frames)
+        stream += "Content-Type: image/jpeg\r\n\r\n" + frame + "\r\n--cut\r\n";
+    return stream;
+}
+
+void ExpectFramesWhateverThePieces(CQVStreamSplitter& splitter, std::string_view stream, const Frames& expected)
+{
+    for (const size_t pieceSize : {1, 7, 1460, 1'000'000})
+    {
+        Frames frames;
+        splitter.SetFrameHandler([&](ByteSpan frame, uint32_t) { frames.emplace_back(AsText(frame)); });
+        splitter.Reset();
+        for (size_t offset = 0; offset < stream.size(); offset += pieceSize)
+            if (const ByteSpan piece = AsBytes(stream.substr(offset, pieceSize)); !splitter.Decode(piece))
+                splitter.Push(piece);
+        EXPECT_TRUE(frames == expected) << frames.size() << " frames from pieces of " << pieceSize;
+    }
+    splitter.SetFrameHandler({});
+}
+
+TEST(Splitter, MjpegKeepsAThumbnailInsideItsFrame)
+{
+    const Frames frames = MakeFrames();
+    CQVDecoderMJPEG splitter;
+    ExpectFramesWhateverThePieces(splitter, Multipart(frames), frames);
+}
+
+TEST(Splitter, MultipartCutsAtTheBoundaryOnly)
+{
+    const Frames frames{"\xFF\xD8one\xFF\xD9--cu\xFF\xD8 and more", "\xFF\xD8two"};
+    CQVDecoderHTTPMXPEG splitter;
+    ExpectFramesWhateverThePieces(splitter, Multipart(frames), frames);
+}
+
+TEST(Splitter, SdvrHeadersAreTakenOutWhereverTheyFall)
+{
+    const Frames frames = MakeFrames();
+    const std::string header = "SDVR\xFF\xD9\xFF\xD8zzzz";
+    std::string stream;
+    for (std::string frame : frames)
+        stream += header + frame.insert(frame.size() - 1, header).insert(1000, header).insert(1, header);
+    CQVDecoderSamsung splitter;
+    splitter.Reset();
+    splitter.Decode(AsBytes(frames[0].substr(0, 900)));
+    ExpectFramesWhateverThePieces(splitter, stream + std::string(3001, ' '), frames);
+}
+
+TEST(Splitter, EachReaderGetsTheNewestFrameOnce)
+{
+    CQVDecoderVivotek6000 splitter;
+    splitter.Reset();
+    splitter.Push(AsBytes("\xFF\xD8one\xFF\xD9\xFF\xD8two\xFF"), 1);
+    splitter.Push(AsBytes("\xD9\xFF\xD8"), 2);
+    CQVBuffer frame;
+    for (TFrameCounter counter : {0, 1})
+    {
+        uint32_t tag = 0;
+        ASSERT_TRUE(splitter.GetFrame(frame, counter, &tag));
+        EXPECT_EQ(frame.GetText(), "\xFF\xD8two\xFF\xD9");
+        EXPECT_EQ(tag, 2u);
+        EXPECT_FALSE(splitter.GetFrame(frame, counter));
+    }
+    splitter.Reset();
+    TFrameCounter counter = 0;
+    EXPECT_FALSE(splitter.GetFrame(frame, counter));
+}
+
+TEST(Splitter, AnEndlessFrameIsDroppedAndTheNextOneFound)
+{
+    CQVDecoderMJPEG mjpeg;
+    CQVDecoderHTTPMXPEG multipart;
+    CQVDecoderSamsung sdvr;
+    const std::pair<CQVStreamSplitter*, const char*> cases[]{
+        {&mjpeg, "mjpeg buffer overflow"}, {&multipart, "mxpeg http buffer overflow"}, {&sdvr, "mjpeg buffer overflow"}};
+    const std::string good = "\xFF\xD8good\xFF\xD9";
+    for (const auto& [splitter, warning] : cases)
+    {
+        const LogCapture log;
+        splitter->Reset();
+        for (const std::string& piece :
+             {Multipart({}) + "\xFF\xD8" + std::string(kMaxSplitterBacklog, 'x'), good + "\r\n--cut" + std::string(3000, ' ')})
+            if (!splitter->Decode(AsBytes(piece)))
+                splitter->Push(AsBytes(piece));
+        CQVBuffer frame;
+        TFrameCounter counter = 0;
+        ASSERT_TRUE(splitter->GetFrame(frame, counter));
+        EXPECT_TRUE(frame.GetText() == good);
+        EXPECT_TRUE(log.Contains(warning));
+    }
+}
+
+} // namespace
