@@ -112,11 +112,13 @@ std::string TcpPeer::ReceiveUntil(std::string_view ending) const
     return received;
 }
 
-TcpListener::TcpListener() : m_socket(OpenSocket())
+TcpListener::TcpListener() : TcpListener(SOMAXCONN) {}
+
+TcpListener::TcpListener(int backlog) : m_socket(OpenSocket())
 {
     const sockaddr_in address = Loopback(0);
     if (bind(m_socket.m_descriptor, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 ||
-        listen(m_socket.m_descriptor, SOMAXCONN) != 0)
+        listen(m_socket.m_descriptor, backlog) != 0)
         m_socket.Close();
 }
 

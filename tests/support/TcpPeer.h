@@ -42,6 +42,7 @@ class TcpListener
 {
 public:
     TcpListener();
+    explicit TcpListener(int backlog); // with 0, one connection that is not accepted makes the next ones hang
 
     uint16_t Port() const { return m_socket.LocalPort(); }
     TcpPeer Accept() const;

@@ -1,0 +1,163 @@
+#include "EndpointTest.h"
+#include "Periphs/Drivers/DriverTables.h"
+#include "Periphs/Drivers/Generic/QVPeriphHTTPRTSP.h"
+#include "Periphs/QVListPeriphBasic.h"
+#include "System/Text/Format.h"
+#include "support/Bubbles/Bubbles.h"
+#include "support/RtspCamera.h"
+#include "support/TcpPeer.h"
+
+namespace
+{
+
+class GenericCamera : public EndpointTest
+{
+protected:
+    using EndpointTest::EndpointTest;
+
+    // The camera that runs is the one that comes back from the file.
+    CQVVideoBasic& MakeSaveAndLoad(StreamProtocol protocol, std::string_view codec, uint16_t port,
+                                   std::string_view address = "127.0.0.1")
+    {
+        const test::TempDir folder;
+        {
+            CQVListPeriphBasic devices(GetDeviceFactory());
+            auto& camera =
+                dynamic_cast<CQVPeriphHTTPRTSP&>(*devices.AddWithObjects(devices.CreateByType(CQVPeriphHTTPRTSP::kType), true));
+            camera.SetAddress(address);
+            camera.SetCredentials(true, "admin", "secret");
+            camera.SetProtocol(1, protocol);
+            camera.SetRequestUrl(1, "/live");
+            camera.SetVideoPort(0, port);
+            camera.GetVideoSettings(0).codec = codec;
+            camera.ApplySettings();
+
+            CQVTVX tree;
+            (void)tree.Load(folder.Path(), "devices.tvx");
+            devices.SaveConfig(tree);
+            EXPECT_TRUE(tree.Save());
+        }
+        CQVTVX tree;
+        EXPECT_TRUE(tree.Load(folder.Path(), "devices.tvx"));
+        m_devices.LoadConfig(tree);
+        m_camera = m_devices.GetAt(0);
+        return *m_camera->GetVideoList(0)->GetHead();
+    }
+
+    void LoseTheSource(std::string_view logLine)
+    {
+        ASSERT_TRUE(WaitForLog(logLine));
+        m_clock.Advance(std::chrono::seconds(30));
+        ASSERT_TRUE(WaitForAudits(AuditEvent::StreamDisconnected, 1));
+    }
+
+    // Attempts may have failed while the source was away.
+    void ExpectItBack(BubbleCollector& frames)
+    {
+        const size_t before = frames.Get().size();
+        ASSERT_TRUE(test::WaitUntil([&, seen = size_t{0}]() mutable {
+            if (const size_t failure = m_log.Text().rfind(" failed : "); std::exchange(seen, failure) != failure)
+                m_clock.Advance(std::chrono::seconds(m_app.CountAudits(AuditEvent::StreamConnected) < 2 ? 30 : 0));
+            return frames.Get().size() >= before + 5;
+        })) << m_log.Text();
+        EXPECT_TRUE(WaitForAudits(AuditEvent::StreamConnected, 2));
+    }
+
+    CQVListPeriphBasic m_devices{GetDeviceFactory()};
+    CQVPeriphBasic* m_camera = nullptr;
+};
+
+TEST_F(GenericCamera, DeliversEveryRtspFrameAndComesBackAfterARestart)
+{
+    const uint16_t port = test::FreePort();
+    const test::Arguments options{"--port", std::to_string(port), "--auth", "digest", "--fps", "50"};
+    std::optional<test::RtspCamera> source(options);
+    CQVVideoBasic& stream = MakeSaveAndLoad(StreamProtocol::Rtsp, kCodecH264, port);
+    BubbleCollector frames(stream);
+    m_camera->StartDevice();
+    ASSERT_TRUE(frames.WaitFor(50)) << m_log.Text();
+
+    const std::vector<CQVBubble> loop(frames.Get().begin(), frames.Get().begin() + 50);
+    EXPECT_TRUE(test::DecodeWithFfmpeg(test::JoinPayloads(loop), 320, 240, "h264") ==
+                test::DecodeWithFfmpeg(test::ReadFile(source->ClipPath()), 320, 240, "h264"));
+    EXPECT_EQ(loop[0].GetSourceGUID(), stream.GetGUID());
+    EXPECT_EQ(source->CountRequests("DESCRIBE /live"), 1);
+
+    source.reset();
+    LoseTheSource("rtsp session ended");
+    source.emplace(options);
+    ExpectItBack(frames);
+}
+
+TEST_F(GenericCamera, DeliversEveryMjpegFrameAndComesBackAfterARestart)
+{
+    test::ClipOptions options;
+    options.codec = test::ClipCodec::Mjpeg;
+    options.frames = 100;
+    const test::Clip clip = test::MakeClip(options);
+    const test::TempDir folder;
+    test::WriteFile(folder.Path("clip"), clip.Stream());
+
+    // As fast as it can, and chunked.
+    const uint16_t port = test::FreePort();
+    const test::Arguments server{"ffmpeg",
+                                 "-f",
+                                 "mjpeg",
+                                 "-i",
+                                 folder.Path("clip"),
+                                 "-c",
+                                 "copy",
+                                 "-f",
+                                 "mpjpeg",
+                                 "-listen",
+                                 "1",
+                                 Format("http://127.0.0.1:%d/live", port)};
+    std::optional<test::Child> source(server);
+    ASSERT_TRUE(test::WaitForListener(port));
+    BubbleCollector frames(MakeSaveAndLoad(StreamProtocol::Http, kCodecMJPEG, port));
+    m_camera->StartDevice();
+    ASSERT_TRUE(frames.WaitFor(100)) << m_log.Text();
+    EXPECT_TRUE(test::JoinPayloads(frames.Get()) == clip.Stream());
+    EXPECT_EQ(frames.Get().size(), 100u);
+
+    LoseTheSource("connection closed by the device");
+    source.emplace(server);
+    ExpectItBack(frames);
+}
+
+TEST_F(GenericCamera, TheDefaultAddressDoesNotReachThisMachine)
+{
+    const test::TcpListener local;
+    for (const auto& [protocol, line] :
+         {std::pair{StreamProtocol::Rtsp, "no rtsp session"}, {StreamProtocol::Http, "no connection"}})
+    {
+        const CQVVideoBasic& stream = MakeSaveAndLoad(protocol, kCodecMJPEG, local.Port(), "000.000.000.000");
+        m_camera->StartDevice();
+        ASSERT_TRUE(WaitForLog(line));
+        EXPECT_FALSE(stream.IsConnected());
+    }
+}
+
+// No time-out ever comes, so only the stop can end a wait.
+class GenericCameraOutOfTime : public GenericCamera
+{
+protected:
+    GenericCameraOutOfTime() : GenericCamera(platform::TestClock::Mode::Frozen) {}
+};
+
+TEST_F(GenericCameraOutOfTime, StopsWhileItIsConnecting)
+{
+    const test::TcpListener hole(0);
+    const test::TcpPeer plug = test::TcpPeer::ConnectTo(hole.Port());
+    for (const StreamProtocol protocol : {StreamProtocol::Rtsp, StreamProtocol::Http})
+    {
+        const size_t logged = m_log.Text().size();
+        MakeSaveAndLoad(protocol, kCodecMJPEG, hole.Port());
+        m_camera->StartDevice();
+        ASSERT_TRUE(test::WaitUntil([&] { return m_log.Text().find("connect to", logged) != std::string::npos; }));
+        m_camera->StopDevice();
+    }
+    EXPECT_FALSE(m_log.Contains("tcp connect to 127.0.0.1") || m_log.Contains(" failed : ")) << m_log.Text();
+}
+
+} // namespace

@@ -1,0 +1,114 @@
+#include "Periphs/Videos/QVVideoRTSP.h"
+
+#include "EndpointTest.h"
+#include "Periphs/Audio/VendorSpeakers.h"
+#include "System/Text/Text.h"
+#include "Video/Codecs/G711.h"
+#include "support/Bubbles/Bubbles.h"
+#include "support/RtspCamera.h"
+
+namespace
+{
+
+class VideoRTSP : public EndpointTest
+{
+protected:
+    ~VideoRTSP() override { m_device.StopDevice(); }
+
+    CQVVideoBasic& Add(const test::RtspCamera& camera)
+    {
+        CQVVideoBasic& stream = *m_device.Attach(std::make_unique<CQVVideoRTSPDirect>(m_streams), 0);
+        stream.SetStreamId(1);
+        stream.SetPort(camera.Port());
+        return stream;
+    }
+
+    TDirectStreams m_streams;
+};
+
+TEST_F(VideoRTSP, EachCodecDecodesOverTheChosenTransport)
+{
+    const std::tuple<const char*, const char*, BubbleType, RtspTransport> cases[] = {
+        {"h264", "h264", BubbleType::H264, RtspTransport::HttpTunnel},
+        {"mpeg4", "m4v", BubbleType::MPEG4, RtspTransport::Udp},
+        {"jpeg", "mjpeg", BubbleType::Jpeg, RtspTransport::Interleaved}};
+    for (const auto& [codec, format, type, transport] : cases)
+    {
+        const test::RtspCamera camera({"--video", codec, "--audio", "pcmu", "--fps", "50", "--gop", "10"});
+        m_streams[0].transport = transport;
+        CQVVideoBasic& stream = Add(camera);
+        BubbleCollector collector(stream);
+        stream.Start();
+        ASSERT_TRUE(collector.WaitFor(21)) << m_log.Text();
+        stream.Stop();
+
+        const std::vector<CQVBubble>& frames = collector.Get();
+        EXPECT_EQ(test::DecodeWithFfmpeg(test::JoinPayloads(frames), 320, 240, format).size(), frames.size()) << codec;
+        for (size_t index = 0; index < frames.size(); ++index)
+        {
+            EXPECT_EQ(frames[index].GetType(), type);
+            EXPECT_EQ(frames[index].IsKeyFrame(), type == BubbleType::Jpeg || index % 10 == 0) << codec << index;
+        }
+        EXPECT_EQ(camera.CountRequests("SETUP"), 1) << "a device without audio objects asks for no audio";
+    }
+}
+
+TEST_F(VideoRTSP, LinearAudioArrivesLittleEndian)
+{
+    const test::RtspCamera camera({"--audio", "l16"});
+    Add(camera);
+    CQVAudioBasic& audio = *m_device.Attach(std::make_unique<CQVAudioGeneric>());
+    audio.SetSettings({"PCM", 44'100, 705'600, 1});
+    BubbleCollector collector(audio);
+    m_device.StartDevice();
+    ASSERT_TRUE(collector.WaitFor(2)) << m_log.Text();
+    EXPECT_TRUE(audio.IsConnected());
+
+    // From one sample to the next a 400 Hz tone moves by a few hundredths of the range; swapped bytes are noise.
+    const CQVBubbleAudio block(collector.Get()[1]);
+    ASSERT_EQ(block.GetType(), BubbleType::Wave);
+    const ByteSpan samples = *block.GetSamples();
+    for (size_t high = 3; high < samples.size(); high += 2)
+        ASSERT_NEAR(static_cast<int8_t>(samples[high]), static_cast<int8_t>(samples[high - 2]), 10) << high;
+}
+
+TEST_F(VideoRTSP, TalkBackReachesTheCameraInItsOwnCoding)
+{
+    const test::TempDir files;
+    const test::RtspCamera camera({"--audio", "pcmu", "--talk-back", files.Path("heard")});
+    Add(camera);
+    CQVAudioBasic& audio = *m_device.Attach(std::make_unique<CQVAudioGeneric>());
+    audio.SetSettings({"G.711µ", 8000, 64'000, 1});
+    CQVAudioSpeakerBasic& speaker = *m_device.Attach(std::make_unique<CQVAudioSpeakerGeneric>());
+    speaker.SetSettings({"PCM", 8000, 128'000, 1});
+    BubbleCollector collector(audio);
+    m_device.StartDevice();
+    ASSERT_TRUE(collector.WaitFor(1)) << m_log.Text();
+    EXPECT_EQ(collector.Get()[0].GetType(), BubbleType::G711MuLaw);
+
+    const std::string word(160, '\x25');
+    EXPECT_TRUE(test::WaitUntil([&] {
+        speaker.PushSamples(BubbleType::Wave, g711::DecodeMuLaw(AsBytes(word)), -1);
+        return Contains(test::ReadFile(files.Path("heard")), word);
+    }));
+    EXPECT_TRUE(speaker.IsConnected());
+}
+
+TEST_F(VideoRTSP, AWrongPasswordIsLoggedAndNotRepeated)
+{
+    const test::RtspCamera camera({"--auth", "digest"});
+    m_device.SetCredentials(true, "admin", "wrong");
+    CQVVideoBasic& stream = Add(camera);
+    stream.Start();
+    ASSERT_TRUE(WaitForLog("no rtsp session"));
+    EXPECT_FALSE(stream.IsConnected());
+    EXPECT_LE(camera.CountRequests(""), 4);
+}
+
+TEST(RtspBackChannel, G726HasTheRateThatTheCameraNames)
+{
+    const auto tracks = RtspTracks::ParseSDP("v=0\r\nm=audio 0 RTP/AVP 97\r\na=rtpmap:97 G726-24/8000\r\na=sendonly\r\n");
+    EXPECT_EQ(tracks.backChannel.bitRate, 24'000);
+}
+
+} // namespace
