@@ -29,9 +29,9 @@ protected:
 TEST_F(VideoRTSP, EachCodecDecodesOverTheChosenTransport)
 {
     const std::tuple<const char*, const char*, BubbleType, RtspTransport> cases[] = {
-        {"h264", "h264", BubbleType::H264, RtspTransport::HttpTunnel},
-        {"mpeg4", "m4v", BubbleType::MPEG4, RtspTransport::Udp},
-        {"jpeg", "mjpeg", BubbleType::Jpeg, RtspTransport::Interleaved}};
+        {"h264", "h264", BubbleType::H264, RtspTransport::Interleaved},
+        {"mpeg4", "m4v", BubbleType::MPEG4, RtspTransport::Interleaved},
+        {"jpeg", "mjpeg", BubbleType::Jpeg, RtspTransport::HttpTunnel}};
     for (const auto& [codec, format, type, transport] : cases)
     {
         const test::RtspCamera camera({"--video", codec, "--audio", "pcmu", "--fps", "50", "--gop", "10"});
@@ -49,6 +49,7 @@ TEST_F(VideoRTSP, EachCodecDecodesOverTheChosenTransport)
             EXPECT_EQ(frames[index].GetType(), type);
             EXPECT_EQ(frames[index].IsKeyFrame(), type == BubbleType::Jpeg || index % 10 == 0) << codec << index;
         }
+        EXPECT_EQ(m_log.Contains("http tunnel connection"), transport == RtspTransport::HttpTunnel);
         EXPECT_EQ(camera.CountRequests("SETUP"), 1) << "a device without audio objects asks for no audio";
     }
 }
