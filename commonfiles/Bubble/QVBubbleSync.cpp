@@ -38,6 +38,13 @@ bool CQVBubbleSync::IsDue() const
     return Now() >= m_mediaTime + m_offset;
 }
 
+uint32_t CQVBubbleSync::GetDelayMs() const
+{
+    const uint64_t due = m_mediaTime + m_offset;
+    const uint64_t delay = due - std::min(due, Now());
+    return static_cast<uint32_t>(std::min<uint64_t>(FileTimeToMilliseconds(delay + kFileTimePerMillisecond - 1), UINT32_MAX));
+}
+
 bool CQVBubbleSync::IsTooEarly(bool restart)
 {
     if (m_mediaTime + m_offset < Now() + kTooEarly)
