@@ -99,15 +99,12 @@ private:
     Status OnGetDate(CommandCall& call);
     Status OnGetNeighbour(CommandCall& call);
     Status OnGetReference(CommandCall& call);
-    Status OnGetDateWithString(CommandCall& call);
-    Status OnGetReferenceWithMask(CommandCall& call);
+    Status OnSearchText(CommandCall& call);
+    Status OnGetEvent(CommandCall& call);
+    Status OnGetGraphEvents(CommandCall& call);
     Recording FindRecording(CQVGUID guid) const;
     Recording ConsultRecording(const CommandCall& call, CQVGUID guid) const;
     Status Navigate(CommandCall& call, CQVGUID guid, Form form, const SeriesFiller& fill) const;
-
-    // EventCommands.cpp
-    Status OnGetGraphEvents(CommandCall& call);
-    Status OnGetEvent(CommandCall& call);
 
     // ControlCommands.cpp
     Status OnPTZ(CommandCall& call);
