@@ -1,0 +1,234 @@
+#include "Network/Protocols/RealTime/Rtsp/QVRTSPBubbleWrapper.h"
+
+#include "Bubble/Filters/QVBubbleFilterNetworkTranscoder.h"
+#include "Bubble/QVBubbleImageBuffer.h"
+#include "Bubble/QVFluxBasic.h"
+#include "Bubble/Typed/QVBubbleAudio.h"
+#include "Network/Protocols/RTP/Packets/RtpTime.h"
+#include "Network/Protocols/RealTime/Rtsp/SdpBuilder.h"
+#include "Site/QVUserRights.h"
+#include "System/QVTimeout.h"
+#include "System/Text/QVUri.h"
+#include "System/Text/Text.h"
+
+namespace
+{
+
+constexpr uint32_t kFirstFrameBudgetMs = 5000; // for all the media of a stream together
+
+std::string GetUrlValue(std::string_view url, std::string_view key)
+{
+    std::string value;
+    ExtractValueAfterKey(url, key, value, 0, "=: ", "?&\r\n");
+    return value;
+}
+
+CQVGUID GetUrlGUID(std::string_view url)
+{
+    return CQVGUID::Parse(GetUrlValue(url, "guid"));
+}
+
+void ExtractFrame(const CQVBubble& bubble, CQVBuffer& frame)
+{
+    if (IsAudioType(bubble.GetType()))
+        frame.SetData(CQVBubbleAudio(bubble).GetSamples().value_or(ByteSpan()));
+    else
+        frame.SetData(IsCodedVideoType(bubble.GetType()) ? CQVBubbleBuffer(bubble).GetMediaData() : bubble.GetPayload());
+
+    // L16 is big-endian.
+    if (bubble.GetType() == BubbleType::Wave)
+    {
+        for (size_t at = 0; at + 1 < frame.GetSize(); at += 2)
+            std::swap(frame.GetData()[at], frame.GetData()[at + 1]);
+    }
+}
+
+} // namespace
+
+// One medium for one client.
+class CQVRTSPBubbleWrapper::CQVRTSPSession
+{
+public:
+    CQVRTSPSession(const RT_COLLECTOR& record, std::string_view connection)
+    {
+        if (const auto* video = record.kind == CollectorKind::Video ? record.GetObject<RT_VIDEO_COLLECTOR_ACCESS>() : nullptr)
+        {
+            if (connection == "remote")
+                m_mode = TranscodeMode::H264;
+            if (connection == "remote" || connection == "intermediate")
+                m_images = video->GetImageBuffer();
+            else
+                m_bubbles = video->GetDistributor();
+        }
+        else if (const auto* audio = record.kind == CollectorKind::AudioIn ? record.GetObject<CQVFluxBasic>() : nullptr)
+        {
+            m_bubbles = audio->GetDistributor();
+        }
+    }
+
+    // Waits for a frame to describe the medium by.
+    [[nodiscard]] bool Open(const CQVTimeout& budget)
+    {
+        CQVBubble first;
+        const auto read = [&] { return first.GetType() != BubbleType::Null || ReadSource(first); };
+        if (!GetWakeSource() || budget.IsExpired() ||
+            CQVThread::WaitUntil(*GetWakeSource(), read, budget.GetRemaining()) != WaitResult::Ready)
+            return false;
+        if (first.GetType() == BubbleType::MxPEG)
+            m_mode = TranscodeMode::Jpeg;
+
+        Rewind();
+        CQVBubble output;
+        const auto description = m_transcoder.Transcode(first, output) ? BuildSDP(output) : std::nullopt;
+        m_description = description.value_or(TMediaDescription());
+        Rewind();
+        return description.has_value();
+    }
+
+    // A frame that gives no output must not leave those behind it waiting for the next notification.
+    [[nodiscard]] bool Read(CQVBubble& output)
+    {
+        for (CQVBubble input; ReadSource(input) && !CQVThread::IsCurrentStopRequested();)
+        {
+            if (m_transcoder.Transcode(input, output))
+                return true;
+        }
+        return false;
+    }
+
+    const WakeSource* GetWakeSource() const
+    {
+        if (m_bubbles)
+            return &m_bubbles->GetWakeSource();
+        return m_images ? &m_images->GetWakeSource() : nullptr;
+    }
+
+    const TMediaDescription& GetDescription() const { return m_description; }
+
+private:
+    bool ReadSource(CQVBubble& bubble)
+    {
+        if (m_bubbles)
+            return m_bubbles->ReadNextSynchronized(bubble, m_cursor);
+        return m_mode == TranscodeMode::H264 ? m_images->GetLastBitmapReduced(bubble, m_lastImage)
+                                             : m_images->GetLastJpeg(bubble, m_lastImage);
+    }
+
+    // The next frame is a key frame.
+    void Rewind()
+    {
+        m_cursor.Reset();
+        m_lastImage = 0;
+        m_transcoder.Configure(m_mode, m_mode == TranscodeMode::H264 ? CQVBubbleFilterNetworkTranscoder::kMaxWidth : 0);
+    }
+
+    // It reads one of the two.
+    DistributorPtr m_bubbles;
+    CQVRingCursor m_cursor;
+    std::shared_ptr<CQVBubbleImageBuffer> m_images;
+    CQVBubbleImageBuffer::Sequence m_lastImage = 0;
+
+    TranscodeMode m_mode = TranscodeMode::PassThrough;
+    CQVBubbleFilterNetworkTranscoder m_transcoder;
+    TMediaDescription m_description;
+};
+
+bool CQVRTSPBubbleWrapper::AcceptsURL(std::string_view url)
+{
+    const CQVUri uri(url);
+    return uri.scheme == "rtsp" && uri.path.starts_with("/stream?") && !FindMedia(GetUrlGUID(url)).empty();
+}
+
+bool CQVRTSPBubbleWrapper::Authenticate(std::string_view url, std::string_view user, std::string_view password)
+{
+    return CheckUserRight(GetUrlGUID(url), user, password);
+}
+
+bool CQVRTSPBubbleWrapper::CheckUserRight(CQVGUID guid, std::string_view user, std::string_view password) const
+{
+    const auto account = m_users->FindByNameAndPassword(user, password);
+    return account && account->HasRight(guid, Right::LiveRead);
+}
+
+std::optional<std::string> CQVRTSPBubbleWrapper::GetPasswordForDigest(std::string_view url, std::string_view user)
+{
+    const auto account = m_users->FindByName(user);
+    if (!account || !account->HasRight(GetUrlGUID(url), Right::LiveRead))
+        return std::nullopt;
+    return account->GetPassword();
+}
+
+// The collector itself and, behind a camera, the first microphone of its device.
+std::vector<RT_COLLECTOR> CQVRTSPBubbleWrapper::FindMedia(CQVGUID guid) const
+{
+    const std::vector<RT_COLLECTOR> records = m_collectors.GetRecords();
+    const auto stream = std::ranges::find(records, guid, &RT_COLLECTOR::guid);
+    if (stream == records.end())
+        return {};
+    for (const RT_COLLECTOR& record : records)
+    {
+        if (stream->kind == CollectorKind::Video && record.kind == CollectorKind::AudioIn && record.parentGUID == stream->parentGUID)
+            return {*stream, record};
+    }
+    return {*stream};
+}
+
+std::vector<uint32_t> CQVRTSPBubbleWrapper::OpenSessions(std::string_view url, std::string_view user, std::string_view password)
+{
+    const CQVTimeout budget(kFirstFrameBudgetMs);
+    std::vector<uint32_t> ids;
+    for (const RT_COLLECTOR& record : FindMedia(GetUrlGUID(url)))
+    {
+        const auto session = std::make_shared<CQVRTSPSession>(record, GetUrlValue(url, "connection"));
+        if (!CheckUserRight(record.guid, user, password) || !session->Open(budget))
+            continue;
+        const std::lock_guard lock(m_sessionsMutex);
+        while (!m_sessions.try_emplace(++m_lastId, session).second)
+            continue;
+        ids.push_back(m_lastId);
+    }
+    return ids;
+}
+
+auto CQVRTSPBubbleWrapper::FindSession(uint32_t id) const -> SessionPtr
+{
+    const std::lock_guard lock(m_sessionsMutex);
+    const auto found = m_sessions.find(id);
+    return found != m_sessions.end() ? found->second : nullptr;
+}
+
+void CQVRTSPBubbleWrapper::CloseSession(uint32_t id)
+{
+    const SessionPtr session = FindSession(id); // destroyed once the lock is released
+    const std::lock_guard lock(m_sessionsMutex);
+    m_sessions.erase(id);
+}
+
+bool CQVRTSPBubbleWrapper::ReadFrame(uint32_t id, CQVBuffer& frame, uint32_t& timestamp)
+{
+    const SessionPtr session = FindSession(id);
+    CQVBubble bubble;
+    if (!session || !session->Read(bubble))
+        return false;
+    ExtractFrame(bubble, frame);
+    timestamp = TimeToRtpTimestamp(bubble.GetTimestamp(), session->GetDescription().clockRate);
+    return true;
+}
+
+const WakeSource* CQVRTSPBubbleWrapper::GetWakeSource(uint32_t id)
+{
+    const SessionPtr session = FindSession(id);
+    return session ? session->GetWakeSource() : nullptr;
+}
+
+uint8_t CQVRTSPBubbleWrapper::GetPayloadType(uint32_t id)
+{
+    const SessionPtr session = FindSession(id);
+    return session ? session->GetDescription().payloadType : 0;
+}
+
+std::string CQVRTSPBubbleWrapper::GetSessionText(uint32_t id)
+{
+    const SessionPtr session = FindSession(id);
+    return session ? session->GetDescription().text : std::string();
+}
