@@ -19,6 +19,8 @@
 #include "Network/Protocols/Mail/QVMail.h"
 #include "Network/Protocols/Mail/QVSMS.h"
 #include "Network/Protocols/RTP/Server/QVRTSPServer.h"
+#include "Network/Protocols/RealTime/QVRealTimeServer.h"
+#include "Network/Protocols/RealTime/Rtsp/QVRTSPBubbleWrapper.h"
 #include "Notification/QVHTTPNotifyOut.h"
 #include "Notification/QVTCPNotifyOut.h"
 #include "Notification/QVTCPNotifyServer.h"
@@ -71,7 +73,9 @@ struct TAppModules
     CQVListIOBasic allPoints;
     CQVAtomic<std::vector<RT_COLLECTOR>> collectors;
 
+    CQVRealTimeServer realTimeServer;
     CQVRTSPServer rtspServer;
+    CQVRTSPBubbleWrapper* rtspSource = nullptr; // the RTSP server owns it
     CQVMyHTTPServer webServer{users, stores};
     CQVAppStatus status;
 };

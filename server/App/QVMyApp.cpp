@@ -53,6 +53,20 @@ Stream* FindStream(const std::vector<Stream*>& streams, CQVGUID guid)
     return found == streams.end() ? nullptr : *found;
 }
 
+void WireProtocolServers(TAppModules& modules)
+{
+    modules.realTimeServer.SetStoreManager(&modules.stores);
+    modules.realTimeServer.SetUserList(&modules.users);
+    modules.realTimeServer.SetAutomate(&modules.automaton);
+    modules.realTimeServer.SetExportManager(&modules.exports);
+
+    auto rtspSource = std::make_unique<CQVRTSPBubbleWrapper>();
+    rtspSource->SetUserList(&modules.users);
+    modules.rtspSource = rtspSource.get();
+    modules.rtspServer.SetWrapper(std::move(rtspSource));
+    modules.webServer.SetRTSPServer(&modules.rtspServer);
+}
+
 } // namespace
 
 CQVMyApp::CQVMyApp(std::string_view modulePath) : m_modules(std::make_unique<TAppModules>())
@@ -65,7 +79,7 @@ CQVMyApp::CQVMyApp(std::string_view modulePath) : m_modules(std::make_unique<TAp
 
     m_modules->root.SetRoot(true);
     m_modules->root.SetName("root");
-    m_modules->webServer.SetRTSPServer(&m_modules->rtspServer);
+    WireProtocolServers(*m_modules);
     SetDefaults();
 }
 
@@ -186,5 +200,6 @@ CQVLog& CQVMyApp::GetLog() const { return m_modules->journal; }
 CQVAppStatus& CQVMyApp::GetAppStatus() const { return m_modules->status; }
 CQVAppUpdater& CQVMyApp::GetAppUpdater() const { return m_modules->updater; }
 CQVMyHTTPServer& CQVMyApp::GetHTTPServer() const { return m_modules->webServer; }
+CQVRealTimeServer& CQVMyApp::GetRealTimeServer() const { return m_modules->realTimeServer; }
 CQVRTSPServer& CQVMyApp::GetRTSPServer() const { return m_modules->rtspServer; }
 // clang-format on

@@ -91,10 +91,14 @@ void CQVMyApp::RebuildCollectors()
         DescribePresetsAndTours(*video, records);
 
     modules.exports.RemoveAllCollectors();
+    modules.realTimeServer.ClearCollectors();
+    modules.rtspSource->ClearCollectors();
     modules.webServer.ClearCollectors();
     for (const RT_COLLECTOR& record : records)
     {
         modules.exports.AddCollector(record);
+        modules.realTimeServer.AddCollector(record);
+        modules.rtspSource->AddCollector(record);
         modules.webServer.AddCollector(record);
     }
     modules.collectors = std::move(records);

@@ -162,6 +162,8 @@ ServerError CQVMyApp::StartProtocols()
         if (listener.active && !server.Start(listener.port))
             error = failure;
     };
+    start(modules.realTimeServer, m_settings.realTime, ServerError::RealTimePort);
+    start(modules.rtspServer, m_settings.rtsp, ServerError::RtspPort);
     start(modules.webServer, m_settings.http, ServerError::HttpPort);
     return error;
 }
@@ -188,6 +190,7 @@ void CQVMyApp::StopStages(const TServerProgress& progress)
 
     modules.webServer.Stop();
     modules.rtspServer.Stop();
+    modules.realTimeServer.Stop();
     modules.exports.Stop();
     stages.Step();
 
