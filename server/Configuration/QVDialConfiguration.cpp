@@ -1,0 +1,306 @@
+#include "Configuration/QVDialConfiguration.h"
+
+#include "App/QVMyApp.h"
+#include "Periphs/Videos/QVVideoBasic.h"
+#include "Site/QVUserRights.h"
+#include "System/App/QVDico.h"
+#include "System/Text/Text.h"
+#include "Toolkit/Form.h"
+#include "Toolkit/Icons.h"
+#include "Toolkit/Prompts.h"
+
+#include <QScopedValueRollback>
+#include <QScrollArea>
+#include <QStackedWidget>
+#include <QTreeWidget>
+
+namespace
+{
+
+constexpr QSize kInitialSize{1040, 680};
+constexpr int kTreeWidth = 300;
+
+// Depth first, below `start`.
+CQVTreeObject* FindNode(const CQVTreeObject& start, const std::function<bool(const CQVTreeObject&)>& matches)
+{
+    for (const auto& child : start.GetChildren())
+    {
+        if (CQVTreeObject* found = matches(*child) ? child.get() : FindNode(*child, matches))
+            return found;
+    }
+    return nullptr;
+}
+
+} // namespace
+
+CQVDialConfiguration::CQVDialConfiguration(CQVMyApp& app, QWidget* parent, TPageFinder findPage)
+    : CQVDialog("Configuration", parent), m_app(app), m_findPage(std::move(findPage)),
+      m_view(app.IsRunning() ? ViewMode::Running : ViewMode::General)
+{
+    BuildForm();
+    AddNodeIcons(m_manager);
+    m_manager.AddRoot(m_root, true);
+
+    // Qt has already moved the selection when it signals, and a page may rebuild the tree, which must not happen inside the
+    // signal.
+    connect(m_tree, &QTreeWidget::currentItemChanged, this, &CQVDialConfiguration::OnTreeSelChanged, Qt::QueuedConnection);
+    RebuildTree();
+    m_tree->setFocus();
+}
+
+CQVDialConfiguration::~CQVDialConfiguration()
+{
+    LeavePage();
+}
+
+void CQVDialConfiguration::BuildForm()
+{
+    Form columns = Form(this).AddRow();
+    Form left = columns.AddColumn();
+    left.GetWidget()->setFixedWidth(kTreeWidth);
+    Form views = left.AddRow();
+    const auto addView = [&](Form::Text name, Form::Text text, Form::Text icon, ViewMode view) {
+        CQVButtonToogle* button =
+            views.AddToggle(name, text, std::bind_front(&CQVDialConfiguration::SwitchView, this, view), icon);
+        button->setVisible(m_view != ViewMode::Running);
+        return button;
+    };
+    m_generalView = addView("generalView", "Vue générale", "list", ViewMode::General);
+    m_videosView = addView("videosView", "Vidéos", "video", ViewMode::Videos);
+    m_tree = left.Add<QTreeWidget>("tree", {});
+    m_tree->setHeaderHidden(true);
+
+    Form right = columns.AddColumn();
+    auto* scroller = right.Add<QScrollArea>("sheet", {});
+    m_sheet = MakeChild<QStackedWidget>();
+    scroller->setWidget(m_sheet);
+    scroller->setWidgetResizable(true);
+    scroller->setFrameShape(QFrame::NoFrame);
+
+    Form buttons = right.AddRow();
+    const auto addButton = [&](Form::Text name, Form::Text text, Form::Text icon, void (CQVDialConfiguration::*action)()) {
+        return buttons.AddButton(name, text, std::bind_front(action, this), icon);
+    };
+    m_add = addButton("add", "Ajouter", "add", &CQVDialConfiguration::OnButtonAdd);
+    m_delete = addButton("delete", "Supprimer", "delete", &CQVDialConfiguration::OnButtonDelete);
+    buttons.AddStretch();
+    addButton("close", "Fermer", "ok", &CQVDialConfiguration::OnButtonClose)->setDefault(true);
+    resize(kInitialSize);
+}
+
+void CQVDialConfiguration::RebuildTree()
+{
+    const CQVTreeObject* list = m_selected && StandsForList(*m_selected) ? m_selected : nullptr;
+    const CQVObject* object = m_selected ? m_selected->GetObject() : nullptr;
+    BuildTree();
+    ShowTree(list ? IfInTree(list) : FindNodeByObject(object));
+}
+
+void CQVDialConfiguration::RebuildTreeAndSelect(const CQVObject* object)
+{
+    BuildTree();
+    ShowTree(FindNodeByObject(object));
+}
+
+void CQVDialConfiguration::BuildTree()
+{
+    LeavePage();
+    if (!m_app.IsRunning())
+        m_app.RefreshAll();
+    BuildConfigurationTree(m_root, m_app, m_view);
+}
+
+// A node that the view hides is not selected, so no page is shown for what the operator cannot see.
+void CQVDialConfiguration::ShowTree(CQVTreeObject* selected)
+{
+    m_generalView->SetPressed(m_view == ViewMode::General);
+    m_videosView->SetPressed(m_view == ViewMode::Videos);
+    m_manager.FillTree(*m_tree, GetViewTemplate(m_view), selected);
+    m_selected = CQVTreeObjectManager::GetNode(m_tree->currentItem());
+    ShowSelectedPage();
+}
+
+CQVTreeObject* CQVDialConfiguration::FindNodeByObject(const CQVObject* object) const
+{
+    return FindNode(m_root, [object](const CQVTreeObject& node) { return node.GetObject() == object; });
+}
+
+CQVTreeObject* CQVDialConfiguration::IfInTree(const CQVTreeObject* node) const
+{
+    return FindNode(m_root, [node](const CQVTreeObject& other) { return &other == node; });
+}
+
+void CQVDialConfiguration::SetSelectedItemText(std::string_view text)
+{
+    if (QTreeWidgetItem* item = CQVTreeObjectManager::FindItem(*m_tree, m_selected))
+    {
+        item->setText(0, ToQString(text));
+        m_selected->SetLabel(text);
+    }
+}
+
+// The target is taken as a node, which outlives the items of a tree that Apply rebuilds.
+void CQVDialConfiguration::OnTreeSelChanged()
+{
+    CQVTreeObject* target = CQVTreeObjectManager::GetNode(m_tree->currentItem());
+    if (m_changingSelection || target == m_selected || !isVisible())
+        return;
+    const QScopedValueRollback changing(m_changingSelection, true);
+    if (ApplyPage() && IfInTree(target))
+    {
+        LeavePage();
+        m_selected = target;
+        ShowSelectedPage();
+    }
+    m_tree->setCurrentItem(CQVTreeObjectManager::FindItem(*m_tree, m_selected));
+}
+
+void CQVDialConfiguration::ShowSelectedPage()
+{
+    LeavePage();
+    const CQVTreeObject& node = m_selected ? *m_selected : m_root;
+    const TPageFactory make = m_findPage(node);
+    CQVMyPropertyPage*& page = m_pages[make];
+    if (!page)
+    {
+        page = make().release();
+        page->SetHost(this);
+        m_sheet->addWidget(page);
+    }
+
+    // A stack is as large as its largest page unless the hidden ones are left out.
+    for (const auto& [factory, other] : m_pages)
+    {
+        const auto policy = other == page ? QSizePolicy::Preferred : QSizePolicy::Ignored;
+        other->setSizePolicy(policy, policy);
+    }
+    m_sheet->setCurrentWidget(page);
+    m_page = page;
+    page->SetObject(node);
+    m_add->setVisible(m_page->HasAdd());
+    m_delete->setVisible(m_page->HasDelete());
+}
+
+bool CQVDialConfiguration::ApplyPage()
+{
+    return !m_page || !m_page->HasApply() || m_page->Apply(true);
+}
+
+void CQVDialConfiguration::LeavePage()
+{
+    for (const QPointer<QWidget>& dialog : std::exchange(m_sideDialogs, {}))
+    {
+        if (dialog)
+            dialog->hide();
+    }
+    if (CQVMyPropertyPage* page = std::exchange(m_page, nullptr))
+        page->Leave();
+}
+
+// As a tool window of a descendant, it takes input although this dialog is modal.
+void CQVDialConfiguration::ShowSideDialog(QWidget& dialog)
+{
+    dialog.setWindowFlag(Qt::Dialog, false);
+    dialog.setWindowFlag(Qt::Tool);
+    dialog.setAttribute(Qt::WA_ShowWithoutActivating);
+    dialog.show();
+    m_sideDialogs.emplace_back(&dialog);
+    PlaceSideDialogs();
+}
+
+void CQVDialConfiguration::PlaceSideDialogs()
+{
+    QPoint corner = frameGeometry().topRight() + QPoint(1, 0);
+    for (const QPointer<QWidget>& dialog : m_sideDialogs)
+    {
+        if (!dialog || !dialog->isVisible())
+            continue;
+        dialog->move(corner);
+        corner.ry() += dialog->frameGeometry().height();
+    }
+}
+
+void CQVDialConfiguration::moveEvent(QMoveEvent* event)
+{
+    CQVDialog::moveEvent(event);
+    PlaceSideDialogs();
+}
+
+void CQVDialConfiguration::resizeEvent(QResizeEvent* event)
+{
+    CQVDialog::resizeEvent(event);
+    PlaceSideDialogs();
+}
+
+void CQVDialConfiguration::SwitchView(ViewMode view)
+{
+    if (view == m_view || !ApplyPage())
+        return;
+    m_view = view;
+    RebuildTree();
+}
+
+void CQVDialConfiguration::OnButtonAdd()
+{
+    const CQVObject* object = m_page && ApplyPage() ? m_page->Add() : nullptr;
+    if (!object)
+        return;
+    RebuildTreeAndSelect(object);
+    if (const CQVTreeObject* node = FindNodeByObject(object))
+        Journal("Ajout '", node->GetLabel());
+}
+
+void CQVDialConfiguration::OnButtonDelete()
+{
+    if (!m_selected || !m_page)
+        return;
+    const CQVTreeObject& node = *m_selected;
+    const std::string label = node.GetLabel();
+    if (!AskQuestion(this, Translate("Êtes-vous sûr de vouloir supprimer ") + "'" + label + "' ?"))
+        return;
+
+    CQVMyPropertyPage& page = *m_page;
+    LeavePage();
+    if (!page.Delete(node.GetObject()))
+        return ShowSelectedPage();
+    Journal("Suppression '", label);
+    BuildTree();
+    ShowTree(IfInTree(node.GetParent()));
+}
+
+void CQVDialConfiguration::OnButtonClose()
+{
+    if (!ApplyPage())
+        return;
+    // A page may let go of its object once it has applied, so it gets it again when the operator stays.
+    if (m_app.IsRunning() || ConfirmRights())
+        accept();
+    else
+        ShowSelectedPage();
+}
+
+// One question only, about the first camera that nobody may use.
+bool CQVDialConfiguration::ConfirmRights()
+{
+    for (const CQVVideoBasic* video : m_app.GetVideoList())
+    {
+        if (std::ranges::any_of(m_app.GetUserRightsList(),
+                                [video](const auto& user) { return user->HasAnyRight(video->GetGUID()); }))
+            continue;
+        const std::string question =
+            Translate("Attention, la caméra \"CAM_NAME\" n'a aucun droits associés.\n\nDésirez-vous tout de même continuer ?");
+        return AskQuestion(this, ReplaceAll(question, "CAM_NAME", video->GetName()));
+    }
+    return true;
+}
+
+void CQVDialConfiguration::done(int result)
+{
+    LeavePage();
+    CQVDialog::done(result);
+}
+
+void CQVDialConfiguration::Journal(std::string_view frenchOpening, std::string_view label)
+{
+    m_app.AppLog({}, "CONFIG", {}, {}, Translate(frenchOpening) + std::string(label) + "'");
+}

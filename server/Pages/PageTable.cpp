@@ -1,0 +1,46 @@
+#include "Pages/PageTable.h"
+
+#include "Pages/Server/QVPropPageAvancee.h"
+#include "Pages/Server/QVPropPageNetwork.h"
+
+namespace
+{
+
+template <class Page>
+std::unique_ptr<CQVMyPropertyPage> Make()
+{
+    return std::make_unique<Page>();
+}
+
+struct TPageRow
+{
+    std::string_view key; // a whole kind of node, or with a dot one exact key
+    TPageFactory make;
+    std::string_view parentKind = {};
+    bool (*accepts)(const CQVTreeObject& node) = nullptr;
+
+    bool Fits(const CQVTreeObject& node) const
+    {
+        const bool keyFits = node.IsKind(key) || node.GetKey() == key;
+        const bool parentFits = parentKind.empty() || (node.GetParent() && node.GetParent()->IsKind(parentKind));
+        return keyFits && parentFits && (!accepts || accepts(node));
+    }
+};
+
+// The first row that fits decides.
+constexpr TPageRow kPages[] = {
+    {"config", Make<CQVPropPageAvancee>},
+    {"network", Make<CQVPropPageNetwork>},
+};
+
+} // namespace
+
+TPageFactory FindPageFactory(const CQVTreeObject& node)
+{
+    for (const TPageRow& row : kPages)
+    {
+        if (row.Fits(node))
+            return row.make;
+    }
+    return Make<CQVPropNoSelect>;
+}

@@ -1,0 +1,37 @@
+// The page "Paramétrage": the server-wide options, the root password, and what acts on the configuration as a whole. It is shown
+// only while the server is stopped.
+#pragma once
+
+#include "Pages/QVMyPropertyPage.h"
+
+class CQVEdit;
+class QCheckBox;
+class QRadioButton;
+
+class CQVPropPageAvancee final : public CQVMyPropertyPage
+{
+public:
+    CQVPropPageAvancee();
+
+    bool Apply(bool write) override;
+
+private:
+    void Fill();
+    bool Store();
+    void AnnouncePassword(std::string_view former, std::string_view typed);
+
+    // QVPropPageAvanceeFiles.cpp
+    void ImportConfiguration(bool install); // an installation gives the server, its users and its streams new identities
+    void OnExport();
+    void OnReset();
+
+    CQVEdit* m_title;
+    CQVEdit* m_password;
+    CQVEdit* m_confirmation;
+    QRadioButton* m_saveCpu;
+    QRadioButton* m_saveMemory;
+    QCheckBox* m_useMonitor;
+    QCheckBox* m_checkUpdates;
+    QCheckBox* m_displayWizard;
+    QCheckBox* m_startWithSession;
+};

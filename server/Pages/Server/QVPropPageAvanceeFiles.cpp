@@ -1,0 +1,129 @@
+// Import, installation, export and reset of the whole configuration.
+#include "App/QVMyApp.h"
+#include "Dialogs/QVDialPassword.h"
+#include "Network/QVPortManager.h"
+#include "Pages/Server/QVPropPageAvancee.h"
+#include "System/App/QVDico.h"
+#include "System/IO/Files.h"
+#include "System/NativeText.h"
+#include "System/QVTime.h"
+#include "System/Text/DateText.h"
+#include "System/Text/PathText.h"
+#include "Toolkit/Prompts.h"
+#include "Utils/Buffer/QVBuffer.h"
+#include "platform/File.h"
+
+namespace
+{
+
+constexpr std::string_view kExtension = "tvx";
+
+std::string GetConfigPath(CQVMyApp& app)
+{
+    return JoinPath(app.GetDataDirectory(), CQVMyApp::kConfigFileName);
+}
+
+// A configuration holds passwords. The target is at every moment either the old file or the new one.
+bool WriteConfig(const std::string& path, const CQVBuffer& bytes)
+{
+    return platform::WriteFileAtomically(ToNative(path), bytes.GetText(), Privacy::OwnerOnly);
+}
+
+std::string_view GetRefusal(ConfigCheck check)
+{
+    switch (check)
+    {
+    case ConfigCheck::OtherApplication:
+    case ConfigCheck::OtherBrand:
+        return "Ce fichier de configuration est celui d'une autre application.\nImpossible d'effectuer l'importation.";
+    case ConfigCheck::OtherVersion:
+        return "Ce fichier de configuration est incompatible avec cette version de l'application.\n"
+               "Impossible d'effectuer l'importation.";
+    default: return "Format de fichier invalide !\nImpossible d'effectuer l'importation.";
+    }
+}
+
+// The source is read first, because it may be the configuration file or its backup. The model is emptied last, so that a failure
+// loses not even the changes that were never saved.
+bool ReplaceConfiguration(CQVMyApp& app, const std::string& source, bool renewGUIDs)
+{
+    const std::string path = GetConfigPath(app);
+    const bool hasFormer = FileExists(path);
+    CQVBuffer chosen;
+    CQVBuffer former;
+    if (!chosen.LoadFromFile(source) || (hasFormer && !(former.LoadFromFile(path) && WriteConfig(path + ".old", former))) ||
+        !WriteConfig(path, chosen))
+        return false;
+
+    if (!app.LoadConfigFile(app.GetDataDirectory(), CQVMyApp::kConfigFileName))
+    {
+        hasFormer ? WriteConfig(path, former) : RemoveFile(path);
+        return false;
+    }
+    app.SetDefaults();
+    app.LoadConfig(renewGUIDs);
+    return true;
+}
+
+std::string ProposeExportName(const CQVMyApp& app)
+{
+    return "config_server_V" + app.GetVersion().ToString() + "_" +
+           FormatDateTime(GetCurrentFileTime(), kDateShortFileName, kInLocalTime) + "." + std::string(kExtension);
+}
+
+} // namespace
+
+void CQVPropPageAvancee::ImportConfiguration(bool install)
+{
+    const std::optional<std::string> path = BrowseForFileToOpen(this, kExtension);
+    if (!path)
+        return;
+
+    CQVMyApp& app = GetApplication();
+    std::string rootPassword;
+    const ConfigCheck check = app.CheckConfigFile(GetDirectoryPart(*path), GetFileNamePart(*path), &rootPassword);
+    if (check != ConfigCheck::Valid)
+        return ShowMessage(this, GetRefusal(check));
+    if (!CQVDialPassword::Ask(this, rootPassword))
+        return;
+    if (!ReplaceConfiguration(app, *path, install))
+        return ShowMessage(this, GetRefusal(ConfigCheck::Unreadable));
+
+    app.AppLog({}, "CONFIG", "IMPORT", {},
+               Translate(install ? "Installation fichier de configuration" : "Importation fichier de configuration"));
+    ShowMessage(this, install ? "Installation effectuée !" : "Importation effectuée !", MessageKind::Information);
+    GetHost().RebuildTree();
+}
+
+void CQVPropPageAvancee::OnExport()
+{
+    constexpr std::string_view kFailed = "Erreur en exportation de fichier de configuration !";
+    CQVMyApp& app = GetApplication();
+    const bool saved = app.SaveConfig();
+    CQVBuffer bytes;
+    if (!bytes.LoadFromFile(GetConfigPath(app)))
+        return ShowMessage(this, "Fichier de configuration non trouvé !");
+    if (!saved)
+        return ShowMessage(this, kFailed);
+
+    const std::optional<std::string> path = BrowseForFileToSave(this, kExtension, ProposeExportName(app));
+    if (!path)
+        return;
+    if (!WriteConfig(*path, bytes))
+        return ShowMessage(this, kFailed);
+
+    if (const std::string summary = GetDirectoryPart(*path) + GetFileTitlePart(*path) + ".xml"; summary != *path)
+        app.ExportConfigXml(summary);
+    app.AppLog({}, "CONFIG", "EXPORT", {}, Translate("Exportation fichier de configuration"));
+    ShowMessage(this, "Export du fichier de configuration effectué !", MessageKind::Information);
+}
+
+void CQVPropPageAvancee::OnReset()
+{
+    if (!AskQuestion(this, "Attention, vous vous apprêtez à effacer toute votre configuration.\n"
+                           "Êtes-vous sûr de vouloir continuer ?"))
+        return;
+    GetPortManager().SetBasePort(CQVPortManager::kDefaultBasePort);
+    GetApplication().SetDefaults();
+    GetHost().RebuildTree();
+}
