@@ -1,7 +1,10 @@
 // The entry of tovuserver: one instance only, the application's start, the server, and the application's stop.
 #include "App/QVMyApp.h"
+#include "MainWindow/QVMainDialog.h"
+#include "MainWindow/QVMyAboutDialog.h"
 #include "System/App/QVDico.h"
 #include "System/NativeText.h"
+#include "Toolkit/Prompts.h"
 #include "Video/Graphics/GraphicsRuntime.h"
 #include "platform/Signals.h"
 
@@ -31,6 +34,32 @@ void PrintError(const std::string& text)
     std::fprintf(stderr, "%s\n", ToNative(text).CStr());
 }
 
+// Until it is told to exit, or until SIGTERM or SIGINT, which also end any dialog that is open.
+void RunEventLoop()
+{
+    QSocketNotifier stopRequest(platform::GetStopDescriptor(), QSocketNotifier::Read);
+    QObject::connect(&stopRequest, &QSocketNotifier::activated, [] { QApplication::exit(); });
+    QApplication::exec();
+}
+
+bool StartBehindSplash(CQVMyApp& app, const std::vector<std::string>& arguments)
+{
+    CQVMyAboutDialog splash(app);
+    splash.Setup(true, arguments);
+    splash.DoModal();
+    return splash.GetLoadResult();
+}
+
+int RunMainWindow(CQVMyApp& app)
+{
+    CQVMainDialog window(app);
+    QObject::connect(&window, &QDialog::finished, [] { QApplication::exit(); });
+    window.Open();
+    RunEventLoop();
+    window.Shutdown();
+    return EXIT_SUCCESS;
+}
+
 // Serves until SIGTERM or SIGINT.
 int RunWithoutDisplay(CQVMyApp& app)
 {
@@ -44,9 +73,7 @@ int RunWithoutDisplay(CQVMyApp& app)
         PrintError(start.GetMessage());
         return static_cast<int>(start.error);
     }
-    QSocketNotifier stopRequest(platform::GetStopDescriptor(), QSocketNotifier::Read);
-    QObject::connect(&stopRequest, &QSocketNotifier::activated, &QCoreApplication::quit);
-    QApplication::exec();
+    RunEventLoop();
     app.StopServer();
     return EXIT_SUCCESS;
 }
@@ -58,8 +85,9 @@ int main(int argc, char** argv)
     const std::vector<std::string> arguments = ReadArguments(argc, argv);
     const TCommandLine options = TCommandLine::Parse(arguments);
 
-    ChooseQtPlatform();
+    const bool showsWindows = ChooseQtPlatform() && !options.IsMaintenance();
     QApplication qt(argc, argv);
+    QApplication::setQuitOnLastWindowClosed(false);
     ResetNumericLocale();
 
     CQVMyApp app;
@@ -71,11 +99,15 @@ int main(int argc, char** argv)
     }
 
     int exitCode = EXIT_SUCCESS;
-    if (app.Start(arguments))
-        exitCode = RunWithoutDisplay(app);
+    if (showsWindows ? StartBehindSplash(app, arguments) : app.Start(arguments))
+        exitCode = showsWindows ? RunMainWindow(app) : RunWithoutDisplay(app);
     else if (!options.IsMaintenance())
     {
-        PrintError(Translate("Impossible de lancer l'application !"));
+        const std::string message = Translate("Impossible de lancer l'application !");
+        if (showsWindows)
+            ShowMessage(nullptr, message, MessageKind::Error);
+        else
+            PrintError(message);
         exitCode = kExitStartFailed;
     }
     if (!options.uninstall)

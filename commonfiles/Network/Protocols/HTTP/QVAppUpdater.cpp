@@ -136,6 +136,7 @@ bool CQVAppUpdater::StartDownload(std::string_view filePath)
     if (m_thread.IsStarted() || !HasDownload())
         return m_thread.IsStarted();
     m_filePath = filePath;
+    m_hasWrittenFile = false;
     m_newAttempts = 0;
     m_pause = {};
     return m_thread.Start();
@@ -172,6 +173,7 @@ bool CQVAppUpdater::Attempt()
     m_received = m_contentLength = 0;
     if (!m_file.Open(m_filePath, CQVFile::kCreate | CQVFile::kWrite))
         return false;
+    m_hasWrittenFile = true;
     for (int redirections = 0; redirections <= kMaxRedirections && RequestLink(); ++redirections)
     {
         if (CQVHTTPClient::GetStatusCode(m_response) == kHttpOk)

@@ -41,6 +41,7 @@ public:
     std::string GetDownloadText() const;
     int GetProgress() const; // percent
     const std::string& GetDownloadFile() const { return m_filePath; }
+    bool HasWrittenFile() const { return m_hasWrittenFile; } // the last download made the file, or emptied it
 
 private:
     static constexpr int kStatusNoReply = -10;
@@ -65,6 +66,7 @@ private:
     std::atomic<size_t> m_received{0};
     std::string m_filePath;
     CQVFile m_file;
+    std::atomic<bool> m_hasWrittenFile{false};
     int m_newAttempts = 0;
     CQVTimeout m_pause;
     CQVThread m_thread{"CQVAppUpdater", [this] { return DownloadStep(); }};

@@ -1,0 +1,30 @@
+// The server's splash and about window.
+#pragma once
+
+#include "App/QVMyApp.h"
+#include "System/Config/Setup.h"
+#include "Toolkit/QVAboutDialog.h"
+
+class CQVMyAboutDialog : public CQVAboutDialog
+{
+public:
+    static constexpr int kPictureResource = 530;
+
+    explicit CQVMyAboutDialog(const CQVMyApp& app, QWidget* parent = nullptr) : CQVAboutDialog(parent), m_app(app) {}
+
+    void Setup(bool loading, std::vector<std::string> arguments = {})
+    {
+        CQVAboutDialog::Setup(kPictureResource, loading ? Mode::Loading : Mode::About, std::move(arguments));
+        // The picture has its own title and close mark.
+        TLook& look = GetLook();
+        look.rounded = look.title.visible = look.closeBoxVisible = false;
+        look.version.color = look.link.color = kColorWhite;
+        look.link.text = GetSetupValue("About", "Link");
+    }
+
+protected:
+    std::string GetStatusText() const override { return IsLoading() ? m_app.GetStatusText() : std::string(); }
+
+private:
+    const CQVMyApp& m_app;
+};

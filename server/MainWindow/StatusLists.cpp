@@ -1,0 +1,186 @@
+#include "MainWindow/StatusLists.h"
+
+#include "System/App/QVDico.h"
+#include "System/Text/DateText.h"
+#include "System/Text/NetworkText.h"
+#include "Toolkit/Icons.h"
+#include "Toolkit/Prompts.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QHeaderView>
+
+namespace
+{
+
+using TStreamState = CQVAppStatus::TStreamState;
+
+enum StreamColumn
+{
+    kGuid,
+    kName,
+    kModel,
+    kAddress,
+    kPort,
+    kCodec,
+    kState
+};
+
+struct StateLook
+{
+    std::string_view text;
+    std::string_view lamp;
+};
+
+const StateLook& GetLook(FluxState state)
+{
+    static constexpr StateLook kLooks[]{
+        {"Déconnecté", "lampGrey"}, {"Connexion...", "lampYellow"}, {"Connecté", "lampGreen"}, {}};
+    return kLooks[std::min(static_cast<size_t>(state), std::size(kLooks) - 1)];
+}
+
+std::string DescribeState(const TStreamState& stream)
+{
+    const std::string first = Translate(GetLook(stream.state).text);
+    return stream.secondState ? first + " / " + Translate(GetLook(*stream.secondState).text) : first;
+}
+
+class StreamRow : public QTreeWidgetItem
+{
+public:
+    const TStreamState& GetRecord() const { return m_record; }
+
+    void SetRecord(const TStreamState& record)
+    {
+        if (record.state != m_record.state || icon(kState).isNull())
+            setIcon(kState, GetIcon(GetLook(record.state).lamp));
+        m_record = record;
+        int column = 0;
+        for (const std::string& text : {record.streamGUID.ToString(), record.name, record.model, record.address,
+                                        std::to_string(record.port), record.codec, DescribeState(record)})
+            setText(column++, ToQString(text));
+    }
+
+    bool operator<(const QTreeWidgetItem& item) const override
+    {
+        const TStreamState& other = static_cast<const StreamRow&>(item).m_record;
+        switch (treeWidget()->sortColumn())
+        {
+        case kName: return m_record.name < other.name;
+        case kModel: return m_record.model < other.model;
+        case kAddress: return IsIPAddressGreater(other.address, m_record.address);
+        case kPort: return m_record.port < other.port;
+        case kCodec: return m_record.codec < other.codec;
+        case kState: return m_record.state < other.state;
+        default: return m_record.streamGUID < other.streamGUID;
+        }
+    }
+
+private:
+    TStreamState m_record;
+};
+
+const TStreamState& GetRecord(const QTreeWidgetItem* row)
+{
+    return static_cast<const StreamRow*>(row)->GetRecord();
+}
+
+void SetWidths(QTreeWidget& list, std::initializer_list<int> digits)
+{
+    for (int column = 0; const int count : digits)
+        list.setColumnWidth(column++, count * list.fontMetrics().horizontalAdvance(u'0'));
+}
+
+template <typename Predicate>
+void RemoveRowsIf(QTreeWidget& list, Predicate isStale)
+{
+    for (int index = list.topLevelItemCount() - 1; index >= 0; --index)
+        if (isStale(list.topLevelItem(index)))
+            const std::unique_ptr<QTreeWidgetItem> removed(list.takeTopLevelItem(index));
+}
+
+} // namespace
+
+CQVClientList::CQVClientList()
+{
+    SetColumns({"Date", "Adresse", "Port", "Utilisateur"});
+    SetWidths(*this, {21, 17, 8});
+}
+
+void CQVClientList::AddPeers(TClients& clients, const TClients& peers, uint16_t serverPort)
+{
+    std::set<std::string_view> namedAddresses;
+    for (const auto& peer : peers)
+        if (!peer.user.empty())
+            namedAddresses.insert(peer.address);
+
+    std::set<std::pair<std::string_view, std::string_view>> seen;
+    for (const auto& peer : peers)
+        if ((!peer.user.empty() || !namedAddresses.contains(peer.address)) && seen.emplace(peer.address, peer.user).second)
+            clients.push_back({peer.connectTime, peer.address, serverPort, peer.user});
+}
+
+void CQVClientList::Show(const TClients& clients)
+{
+    QList<QStringList> newcomers;
+    for (const auto& client : clients)
+        newcomers.append({ToQString(FormatDateTime(client.connectTime, kDateSlashed, kInLocalTime)), ToQString(client.address),
+                          QString::number(client.port), ToQString(client.user)});
+
+    RemoveRowsIf(*this, [&](const QTreeWidgetItem* row) {
+        return !newcomers.removeOne(QStringList{row->text(0), row->text(1), row->text(2), row->text(3)});
+    });
+    for (const QStringList& texts : newcomers)
+        insertTopLevelItem(0, MakeChild<QTreeWidgetItem>(texts));
+}
+
+CQVStreamList::CQVStreamList()
+{
+    SetColumns({"GUID", "Nom", "Modèle", "Adresse", "Port", "Codec", "Etat"});
+    SetWidths(*this, {0, 22, 18, 15, 7, 10, 24});
+    hideColumn(kGuid);
+    header()->setSectionsClickable(true);
+    connect(header(), &QHeaderView::sectionClicked, this, &CQVStreamList::OnDeviceColumnClick);
+    connect(this, &QTreeWidget::itemClicked, this,
+            [](const QTreeWidgetItem* row) { QApplication::clipboard()->setText(row->text(kGuid)); });
+    connect(this, &QTreeWidget::itemDoubleClicked, this, [](const QTreeWidgetItem* row) {
+        if (const TStreamState& record = GetRecord(row); !record.address.empty() && record.port != 0)
+            OpenWebAddress("http://" + record.address + ":" + std::to_string(record.port) + "/");
+    });
+}
+
+void CQVStreamList::Show(const std::vector<TStreamState>& streams)
+{
+    std::map<CQVGUID, StreamRow*> rows;
+    for (const TStreamState& stream : streams)
+        rows[stream.streamGUID] = nullptr;
+    RemoveRowsIf(*this, [&](QTreeWidgetItem* row) {
+        const auto found = rows.find(GetRecord(row).streamGUID);
+        if (found != rows.end())
+            found->second = static_cast<StreamRow*>(row);
+        return found == rows.end();
+    });
+
+    for (const TStreamState& stream : streams)
+    {
+        StreamRow*& row = rows[stream.streamGUID];
+        if (!row)
+            addTopLevelItem(row = MakeChild<StreamRow>());
+        row->SetRecord(stream);
+    }
+    Sort();
+}
+
+void CQVStreamList::OnDeviceColumnClick(int column)
+{
+    m_order = m_sortColumn == column && m_order == Qt::AscendingOrder ? Qt::DescendingOrder : Qt::AscendingOrder;
+    m_sortColumn = column;
+    header()->setSortIndicatorShown(true);
+    Sort();
+}
+
+void CQVStreamList::Sort()
+{
+    if (m_sortColumn)
+        sortItems(*m_sortColumn, m_order);
+}
