@@ -1,5 +1,6 @@
 // The entry of tovuserver: one instance only, the application's start, the server, and the application's stop.
 #include "App/QVMyApp.h"
+#include "Configuration/QVDialConfiguration.h"
 #include "MainWindow/QVMainDialog.h"
 #include "MainWindow/QVMyAboutDialog.h"
 #include "System/App/QVDico.h"
@@ -53,6 +54,7 @@ bool StartBehindSplash(CQVMyApp& app, const std::vector<std::string>& arguments)
 int RunMainWindow(CQVMyApp& app)
 {
     CQVMainDialog window(app);
+    window.SetConfigurationOpener([&app](QWidget* parent) { CQVDialConfiguration(app, parent).DoModal(); });
     QObject::connect(&window, &QDialog::finished, [] { QApplication::exit(); });
     window.Open();
     RunEventLoop();

@@ -1,6 +1,7 @@
 #include "Pages/Server/QVPropPageAvancee.h"
 
 #include "App/QVMyApp.h"
+#include "Dialogs/QVDialUpdate.h"
 #include "Site/QVUserRights.h"
 #include "Toolkit/Form.h"
 #include "Toolkit/Prompts.h"
@@ -37,6 +38,8 @@ CQVPropPageAvancee::CQVPropPageAvancee() : CQVMyPropertyPage(kSettingsPage)
 
     Form updates = form.AddGroup("Mises à jour").AddRow();
     m_checkUpdates = updates.AddCheck("checkUpdates", "Vérifier les mises à jour au démarrage");
+    const auto checkNow = [this] { CQVDialUpdate(GetApplication().GetAppUpdater(), this).Run(); };
+    updates.AddButton("checkNow", "Vérifier maintenant", checkNow, "refresh");
 
     m_displayWizard = form.AddCheck("displayWizard", "Afficher l'assistant au démarrage");
     m_startWithSession = form.AddCheck("startWithSession", "Démarrer avec Windows");

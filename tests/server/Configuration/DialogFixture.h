@@ -1,0 +1,89 @@
+// The real application, in a folder of its own, with the configuration dialog open on it.
+#pragma once
+
+#include "App/QVMyApp.h"
+#include "Configuration/QVDialConfiguration.h"
+#include "Periphs/Drivers/Generic/QVPeriphHTTPRTSP.h"
+#include "Periphs/QVListPeriphBasic.h"
+#include "Site/QVUserRights.h"
+#include "System/Log/QVLog.h"
+#include "support/Places.h"
+#include "support/Windows/Windows.h"
+
+#include <QApplication>
+#include <QTest>
+#include <QTreeWidget>
+#include <gmock/gmock.h>
+
+class DialogFixture : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_app.Start({}));
+        test::SetLanguage("FR");
+        TServerSettings& settings = m_app.GetSettings();
+        for (TListenerSettings* listener : {&settings.http, &settings.mobile, &settings.realTime})
+            listener->port = test::FreePort();
+        settings.storagePath = m_folder.MakeDirectory("storage");
+        settings.useMonitor = false;
+    }
+
+    void TearDown() override
+    {
+        m_dialog.reset();
+        m_app.StopServer();
+        m_app.Stop();
+    }
+
+    void Open(CQVDialConfiguration::TPageFinder findPage = FindPageFactory)
+    {
+        m_dialog = std::make_unique<CQVDialConfiguration>(m_app, nullptr, std::move(findPage));
+        m_dialog->show();
+        QApplication::processEvents();
+    }
+
+    CQVPeriphBasic& AddCamera(const std::string& name)
+    {
+        CQVListPeriphBasic& devices = m_app.GetDeviceList();
+        CQVPeriphBasic& camera = *devices.AddWithObjects(devices.CreateByType(CQVPeriphHTTPRTSP::kType), true);
+        camera.GetVideoList(0)->GetHead()->SetName(name);
+        return camera;
+    }
+
+    CQVUserRights& AddUser(const std::string& name)
+    {
+        CQVUserRights& user = *m_app.GetUserRightsList().AddNew();
+        user.SetName(name);
+        return user;
+    }
+
+    QTreeWidget& Tree() const { return test::Find<QTreeWidget>(*m_dialog, "tree"); }
+    std::string Selected() const { return Tree().currentItem() ? FromQString(Tree().currentItem()->text(0)) : ""; }
+    void Click(std::string_view name) const { test::Click(*m_dialog, name); }
+    void Type(std::string_view name, std::string_view text) const { test::Type(*m_dialog, name, text); }
+    bool IsShown(std::string_view name) const { return test::Find(*m_dialog, name).isVisible(); }
+
+    void Select(std::string_view label) const
+    {
+        const auto items = Tree().findItems(ToQString(label), Qt::MatchExactly | Qt::MatchRecursive);
+        ASSERT_FALSE(items.isEmpty()) << label;
+        Tree().scrollToItem(items.front());
+        QTest::mouseClick(Tree().viewport(), Qt::LeftButton, {}, Tree().visualItemRect(items.front()).center());
+        QApplication::processEvents();
+    }
+
+    std::vector<std::string> Journal()
+    {
+        m_app.GetLog().Flush();
+        std::vector<std::string> comments;
+        for (const CQVLogItem& item : m_app.GetLog().Query({.category = "CONFIG"}))
+            comments.push_back(item.comment);
+        return comments;
+    }
+
+    test::Screen m_screen;
+    test::TempDir m_folder;
+    CQVMyApp m_app{m_folder.Path("tovuserver")};
+    std::unique_ptr<CQVDialConfiguration> m_dialog;
+};
