@@ -10,10 +10,12 @@ struct Row
     std::string_view description;
 };
 
+// Translated on display.
 constexpr Row kPFIGTypes[]{
     {"ALARM", "Alarme"},
 };
 
+// Translated on display.
 constexpr Row kSIATypes[]{
     {"AT", "Coupure secteur"},
     {"AR", "Restauration coupure secteur"},
@@ -52,6 +54,7 @@ constexpr Row kSIATypes[]{
 };
 
 // These have no codes for the end of an alarm: the qualifier of the frame tells it.
+// Translated on display.
 constexpr Row kContactIDTypes[]{
     {"100", "Alarme médicale"},
     {"101", "Alarme appel urgence"},
@@ -75,6 +78,7 @@ constexpr Row kContactIDTypes[]{
     {"602", "Test cyclique"},
 };
 
+// Translated on display.
 constexpr Row kIMMIXTypes[]{
     {"MotionDetected", "Détection de mouvement"},
     {"VideoLoss", "Perte vidéo"},
@@ -87,7 +91,7 @@ constexpr Row kIMMIXTypes[]{
     {"DoorForced", "Porte forcée"},
     {"FireAlarm", "Alarme incendie"},
     {"PanicAlarm", "Alarme panique"},
-    {"Duress", "Contrainte"},
+    {"Duress", "Contrainte"}, // not translated: the code
     {"DeviceArm", "Périphérique armé"},
     {"DeviceDisarm", "Périphérique désarmé"},
     {"TamperAlarm", "Alarme altération"},

@@ -10,6 +10,7 @@ namespace
 {
 
 constexpr const char* kUndefined = "undefined";
+// Translated on display.
 constexpr const char* kUnlimited = "Pas de limitation";
 constexpr int32_t kFirstRatePerMinute = 1000;
 
@@ -21,6 +22,7 @@ constexpr std::array kDecoderCodecs{kCodecPCM, kCodecG711Mu, kCodecG711A, kCodec
 constexpr std::array kOldRotations{0, 180, 90, 270};
 constexpr std::array kOldQualities{70, 50, 30, 90, 10};
 
+// Translated on display.
 constexpr std::array<std::pair<int32_t, std::string_view>, 5> kQualityLabels{
     {{10, "Très basse"}, {30, "Basse"}, {50, "Moyenne"}, {70, "Haute"}, {90, "Très haute"}}};
 

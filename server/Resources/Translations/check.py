@@ -17,6 +17,7 @@ TOKEN = re.compile(r"""//[^\n]*|/\*.*?\*/|\#include[^\n]*|R"(\w*)\(.*?\)\1"|(?<!
                    r"""|(?P<text>"(?:\\.|[^"\\\n])*"(?:\s*"(?:\\.|[^"\\\n])*")*)|(?P<call>\w*)\s*\(|(?P<close>\))""", re.S)
 ESCAPES = {"n": "\n", "r": "\r", "t": "\t"}
 TRANSLATING_CALLS = {"Translate", "TranslateToQt", "SetFrenchText", "ShowMessage", "AskQuestion"}
+GATE_KIND = re.compile(r'''\{"CQVPorte[\w:]*",\s*"\w+",\s*"([^"]+)"\}''')  # class, keyword, label
 DATA_CALLS = re.compile(r"QV_[A-Z]+|inherits|Request|GetModule|GetSetupValue|SetPlainText|FindEmbeddedResource|static_assert")
 # A capitalised word, or any accent: names of controls, icons and keys have neither.
 LOOKS_FRENCH = re.compile(r"^[A-Z](?:[a-z']+(?![A-Za-z_])| [a-z])|[À-ÿ]")
@@ -24,6 +25,8 @@ LOOKS_FRENCH = re.compile(r"^[A-Z](?:[a-z']+(?![A-Za-z_])| [a-z])|[À-ÿ]")
 
 def find_shown_texts(source, is_window):
     """Yields (line number, key) for each literal that is handed to the dictionary, or in window code looks as if it will be."""
+    for kind in GATE_KIND.finditer(source):
+        yield source.count("\n", 0, kind.start()) + 1, kind[1].strip(AFFIXES)
     lines = source.split("\n")
     marked = [range(*declaration.span()) for declaration in MARKED_DECLARATION.finditer(source)]
     calls = []

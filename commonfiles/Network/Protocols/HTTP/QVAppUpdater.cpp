@@ -26,6 +26,7 @@ struct KeyedText
     std::string_view text;
 };
 
+// Translated on display.
 constexpr std::array<KeyedText<int>, 5> kResultTexts{{
     {-3, "Mise à jour impossible.\nAucune version de l'application n'a pu être trouvée !"},
     {-2, "Mise à jour impossible.\nAucune version compatible de l'application n'a pu être trouvée !"},
@@ -34,6 +35,7 @@ constexpr std::array<KeyedText<int>, 5> kResultTexts{{
     {1, "Une version plus récente de l'application est disponible. Voulez-vous la télécharger ?"},
 }};
 
+// Translated on display.
 constexpr std::array<KeyedText<DownloadState>, 5> kDownloadTexts{{
     {DownloadState::Connecting, "Connexion..."},
     {DownloadState::Receiving, "Téléchargement..."},
