@@ -1,0 +1,94 @@
+#include "Bubble/Typed/QVBubbleAudio.h"
+#include "Bubble/Typed/QVBubbleVideo.h"
+#include "Network/Protocols/RealTime/Rtsp/QVRTSPBubbleWrapper.h"
+#include "Network/Protocols/RealTime/Rtsp/SdpBuilder.h"
+#include "Periphs/Audio/QVAudioBasic.h"
+#include "Site/QVUserRights.h"
+#include "System/Encoding.h"
+#include "support/Bubbles/Bubbles.h"
+
+#include <gmock/gmock.h>
+
+namespace
+{
+
+template <class Video>
+CQVBubble Configured(std::string_view hexConfig)
+{
+    Video bubble;
+    bubble.SetFrame(HexDecode(hexConfig), HexDecode("0000016588"));
+    return bubble;
+}
+
+CQVBubble Audio(BubbleType type, int32_t rate, int32_t bits)
+{
+    CQVBubbleAudio bubble;
+    bubble.SetAudio(type, {rate, bits, 1}, AsBytes("abcd"));
+    return bubble;
+}
+
+TEST(SdpBuilder, DescribesWhatRtpCarries)
+{
+    const std::string h264 =
+        "m=video 0 RTP/AVP 96\r\na=rtpmap:96 H264/90000\r\na=fmtp:96 packetization-mode=1; profile-level-id=";
+    const std::string mpeg4 = "m=video 0 RTP/AVP 97\r\na=rtpmap:97 MP4V-ES/30000\r\na=fmtp:97 profile-level-id=";
+    const std::pair<CQVBubble, std::string> cases[] = {
+        {Configured<CQVBubbleH264>("0000016742001F00000168CE"), h264 + "42001f; sprop-parameter-sets=Z0IAHw==,aM4=\r\n"},
+        {Configured<CQVBubbleH264>("000000016742001F0000000168CE"), h264 + "42001f; sprop-parameter-sets=Z0IAHwA=,aM4=\r\n"},
+        {Configured<CQVBubbleH264>(""), h264 + "; sprop-parameter-sets=,\r\n"},
+        {Configured<CQVBubbleMPEG4>("000001B0F5"), mpeg4 + "f5;config=000001b0f5\r\n"},
+        {Configured<CQVBubbleMPEG4>("000001B0"), mpeg4 + ";config=000001b0\r\n"},
+        {test::JpegBubble(64, 48), "m=video 0 RTP/AVP 26\r\na=x-dimensions: 64,48\r\n"},
+        {Audio(BubbleType::G711MuLaw, 8000, 8), "m=audio 0 RTP/AVP 0\r\na=rtpmap:0 PCMU/8000\r\n"},
+        {Audio(BubbleType::G726, 8000, 4), "m=audio 0 RTP/AVP 89\r\na=rtpmap:89 G726-32/8000\r\n"},
+        {Audio(BubbleType::G726, 8000, 7), ""},
+        {CQVBubble(), ""}};
+    for (const auto& [bubble, text] : cases)
+        EXPECT_EQ(BuildSDP(bubble).value_or(TMediaDescription()).text, text);
+}
+
+TEST(RtspAdapter, ServesEachMediumThatTheUserMayView)
+{
+    const CQVGUID device{1, 1};
+    const CQVGUID cameraGUID{2, 2};
+    const CQVGUID microphoneGUID{3, 3};
+    RT_VIDEO_COLLECTOR_ACCESS camera;
+    camera.Attach(nullptr, std::make_shared<CQVBubbleDistributor>(), nullptr);
+    camera.GetDistributor()->Add(Configured<CQVBubbleH264>("0000016742001F00000168CE"));
+    CQVAudioBasic microphone;
+    microphone.GetDistributor()->Add(Audio(BubbleType::Wave, 16000, 16));
+    CQVListUserRights users;
+    CQVUserRights& ann = *users.AddNew();
+    ann.SetName("ann");
+    ann.SetPassword("secret");
+    ann.SetRight(cameraGUID, Right::LiveRead, true);
+    CQVRTSPBubbleWrapper adapter;
+    adapter.SetUserList(&users);
+    adapter.AddCollector({CollectorKind::Video, cameraGUID, device, "", {}, &camera});
+    adapter.AddCollector({CollectorKind::AudioIn, microphoneGUID, device, "", {}, &microphone});
+
+    const std::string url = "rtsp://host/stream?guid=2-2";
+    EXPECT_TRUE(adapter.AcceptsURL(url + "&trackID=1"));
+    for (const char* wrong : {"http://host/stream?guid=2-2", "rtsp://host/a/stream?guid=2-2", "rtsp://host/stream?guid=9-9"})
+        EXPECT_FALSE(adapter.AcceptsURL(wrong)) << wrong;
+    EXPECT_FALSE(adapter.Authenticate(url, "ann", "wrong"));
+    EXPECT_EQ(adapter.GetPasswordForDigest(url, "ann"), "secret");
+    EXPECT_FALSE(adapter.GetPasswordForDigest("rtsp://host/stream?guid=3-3", "ann"));
+    EXPECT_EQ(adapter.OpenSessions(url, "ann", "secret").size(), 1U);
+    EXPECT_EQ(adapter.OpenSessions(url + "&connection=remote", "ann", "secret").size(), 0U);
+
+    ann.SetRight(microphoneGUID, Right::LiveRead, true);
+    const std::vector<uint32_t> ids = adapter.OpenSessions(url, "ann", "secret");
+    ASSERT_EQ(ids.size(), 2U);
+    CQVBuffer frame;
+    uint32_t timestamp = 0;
+    ASSERT_TRUE(adapter.ReadFrame(ids[0], frame, timestamp));
+    EXPECT_EQ(HexEncode(frame), "0000016588");
+    ASSERT_TRUE(adapter.ReadFrame(ids[1], frame, timestamp));
+    EXPECT_EQ(AsText(frame), "badc");
+    EXPECT_FALSE(adapter.ReadFrame(ids[1], frame, timestamp));
+    adapter.CloseSession(ids[0]);
+    EXPECT_EQ(adapter.GetSessionText(ids[0]), "");
+}
+
+} // namespace
