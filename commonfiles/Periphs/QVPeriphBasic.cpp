@@ -44,6 +44,11 @@ constexpr bool IsChannelNumber(int channel)
     return channel >= 0 && channel < CQVPeriphBasic::kMaxChannels;
 }
 
+std::string GetChannelTypeName(const CQVPeriphBasic& server, int64_t channel)
+{
+    return server.GetTypeName() + " (" + std::to_string(channel + 1) + ")";
+}
+
 } // namespace
 
 CQVPeriphBasic::CQVPeriphBasic()
@@ -237,11 +242,21 @@ CQVPeriphBasic* CQVPeriphBasic::AttachChannel(std::unique_ptr<CQVPeriphBasic> ch
     child->m_channelIndex = channel;
     child->m_configured = child->m_autoDetecting;
     child->CopyConnection(*this);
-    child->m_descriptor.identity.name = GetTypeName() + " (" + std::to_string(channel + 1) + ")";
+    child->m_descriptor.identity.name = GetChannelTypeName(*this, channel);
     child->m_descriptor.CopyCapabilities(m_descriptor);
     child->m_descriptor.video.channelCount = 1;
     child->ChooseDefaultSettings();
     return m_children->Add(std::move(child));
+}
+
+void CQVPeriphBasic::AdoptChannels()
+{
+    for (const auto& child : *m_children)
+    {
+        child->m_parent = this;
+        if (!child->m_autoDetecting) // the others store their name
+            child->m_descriptor.identity.name = GetChannelTypeName(*this, child->m_channelIndex);
+    }
 }
 
 bool CQVPeriphBasic::IsChannelUsed(int channel) const

@@ -40,12 +40,6 @@ void CQVPeriphBasic::LoadObjects(Config& config)
     Load(m_ptzManagers, config, [this] { return CreatePTZ(); });
 }
 
-void CQVPeriphBasic::AdoptChannels()
-{
-    for (const auto& child : *m_children)
-        child->m_parent = this;
-}
-
 void CQVPeriphBasic::SaveConfig(CQVTVX& tree) const
 {
     tree.AddInt("TYPE", m_descriptor.identity.type);

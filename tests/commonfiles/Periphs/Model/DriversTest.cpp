@@ -1,0 +1,85 @@
+#include "../Endpoints/EndpointTest.h"
+#include "Periphs/Drivers/DriverTables.h"
+#include "Periphs/Drivers/Generic/QVPeriphFTPCamera.h"
+#include "Periphs/Drivers/Generic/QVPeriphHTTPRTSP.h"
+#include "Periphs/QVListPeriphBasic.h"
+#include "support/Places.h"
+
+namespace
+{
+
+TEST(Drivers, EachAnswersItsCodeAndKeepsItsDefaultsThroughValidation)
+{
+    for (const PeriphType type : GetDeviceFactory().GetTypeCodes())
+    {
+        const auto device = GetDeviceFactory().CreateByType(type);
+        SCOPED_TRACE(device->GetClassName());
+        EXPECT_EQ(GetBrandIndexOfType(device->GetIdentity().type), GetBrandIndexOfType(type));
+        EXPECT_FALSE(device->GetTypeName().empty());
+        const std::string codec = device->GetVideoSettings(0).codec;
+        device->CreateObjects(true);
+        device->ApplySettings();
+        EXPECT_EQ(device->GetVideoSettings(0).codec, codec);
+        if (device->GetDescriptor().HasVideo(0) && !device->GetChildList())
+        {
+            EXPECT_EQ(device->GetVideoList(0)->GetSize(), 1);
+        }
+    }
+    EXPECT_EQ(GetDeviceFactory().CreateByType(0x01010000), nullptr);
+    EXPECT_EQ(GetDeviceFactory().CreateByModel(BrandIndex::Tovu, "my tovuscreenrecorder")->GetTypeCode(), 0x011d0001U);
+}
+
+class GenericDriver : public EndpointTest
+{
+protected:
+    template <class Driver>
+    Driver& Add()
+    {
+        auto& device = dynamic_cast<Driver&>(*m_devices.AddWithObjects(m_devices.CreateByType(Driver::kType), false));
+        device.SetAddress("127.0.0.1");
+        return device;
+    }
+
+    CQVVideoBasic& SaveAndLoad()
+    {
+        m_devices.GetAt(0)->ApplySettings();
+        CQVTVX tree;
+        m_devices.SaveConfig(tree);
+        m_devices.LoadConfig(tree);
+        m_devices.GetAt(0)->ApplySettings();
+        return *m_devices.GetAt(0)->GetVideoList(0)->GetHead();
+    }
+
+    CQVListPeriphBasic m_devices{GetDeviceFactory()};
+};
+
+TEST_F(GenericDriver, TheStreamFollowsTheProtocolAndKeepsItsIdentity)
+{
+    auto& camera = Add<CQVPeriphHTTPRTSP>();
+    const CQVVideoBasic& rtsp = *camera.GetVideoList(0)->GetHead();
+    EXPECT_EQ(rtsp.GetPort(), 554);
+    EXPECT_TRUE(camera.RebuildsSecondStream() && !camera.UsesSecondStream());
+    const CQVGUID guid = rtsp.GetGUID();
+    camera.SetPort(8080);
+    camera.SetProtocol(1, StreamProtocol::Http);
+
+    const CQVVideoBasic& http = SaveAndLoad();
+    EXPECT_EQ(http.GetClassName(), "CQVVideoHTTPDirect");
+    EXPECT_EQ(http.GetGUID(), guid);
+    EXPECT_EQ(http.GetPort(), 8080);
+}
+
+TEST_F(GenericDriver, AnFtpCameraReadsTheFolderThatItWasSavedWith)
+{
+    const test::TempDir folder;
+    Add<CQVPeriphFTPCamera>().GetFolderSettings().periodicFolder = folder.Path();
+    CQVVideoBasic& video = SaveAndLoad();
+    BubbleCollector collector(video);
+    m_devices.GetAt(0)->StartDevice();
+    ASSERT_TRUE(test::WaitUntil([&] { return video.IsConnected(); }));
+    test::WriteFile(folder.Path("a.jpg"), FakeJpeg("picture"));
+    EXPECT_TRUE(collector.WaitFor(1));
+    m_devices.Clear();
+}
+
+} // namespace
