@@ -1,0 +1,232 @@
+"""The real `tovuserver`, run with no display from a folder of its own, and simulated cameras for it.
+
+    def test_something(server, cameras):
+        server.configure(cameras.rtsp(), continuous=True)
+        server.start()
+        server.wait_for_picture(server.guids()[0])
+
+At the end, a server that still runs must stop cleanly.
+"""
+
+import base64
+import http.client
+import http.server
+import os
+import re
+import shutil
+import struct
+import subprocess
+import threading
+from collections import namedtuple
+from pathlib import Path
+
+import pytest
+from harness import BIN_DIR, PATIENCE, PEERS_DIR, free_port, is_listening, wait_until
+from store_reader import RecordFile
+
+USER, PASSWORD = "ann", "open-sesame-42"
+FILETIME_OF_1970 = 116_444_736_000_000_000
+
+Answer = namedtuple("Answer", "status headers body")
+Bubble = namedtuple("Bubble", "timestamp time is_key payload")
+
+
+def parse_bubble(record):
+    timestamp, time = struct.unpack_from("<qQ", record, 40)
+    return Bubble(timestamp, time, bool(record[76] & 1), record[128:])
+
+
+class RtspCamera:
+    """tests/peers/rtsp_camera.py; the options are that script's. It can be stopped, and started again on the same port."""
+
+    def __init__(self, folder, options):
+        self.port = free_port()
+        self.url = f"rtsp://127.0.0.1:{self.port}/live"
+        self.log = folder / f"camera-{self.port}.log"
+        self.command = ["/usr/bin/python3", "-B", "-u", PEERS_DIR / "rtsp_camera.py", "--port", self.port, *options]
+        self.start()
+
+    def start(self):
+        with self.log.open("w") as log:
+            self.process = subprocess.Popen(list(map(str, self.command)), stdout=log, stdin=subprocess.DEVNULL)
+        wait_until(lambda: "port" in self.log.read_text(), "the camera")
+
+    def stop(self):
+        self.process.kill()
+        self.process.wait()
+
+
+class MjpegCamera(http.server.ThreadingHTTPServer):
+    """Sends the same picture ten times a second."""
+
+    class Handler(http.server.BaseHTTPRequestHandler):
+        def do_GET(self):
+            jpeg = self.server.jpeg
+            try:
+                self.wfile.write(b"HTTP/1.0 200 OK\r\nContent-Type: multipart/x-mixed-replace; boundary=next\r\n\r\n")
+                while not self.server.stopped.wait(0.1):
+                    self.wfile.write(b"--next\r\nContent-Type: image/jpeg\r\nContent-Length: %d\r\n\r\n%b\r\n" % (len(jpeg), jpeg))
+            except OSError:
+                pass
+
+    def __init__(self):
+        super().__init__(("127.0.0.1", free_port()), self.Handler)
+        self.url = f"http://127.0.0.1:{self.server_port}/video"
+        self.jpeg = ffmpeg("-f", "lavfi", "-i", "testsrc2=s=320x240", "-frames", "1", "-pix_fmt", "yuvj420p", "-f", "mjpeg", "-")
+        self.stopped = threading.Event()
+        threading.Thread(target=self.serve_forever).start()
+
+    def stop(self):
+        self.stopped.set()
+        self.shutdown()
+        self.server_close()
+
+
+class Cameras:
+    def __init__(self, folder):
+        self.folder = folder
+        self.all = []
+
+    def rtsp(self, *options):
+        self.all.append(RtspCamera(self.folder, options))
+        return self.all[-1]
+
+    def mjpeg(self):
+        self.all.append(MjpegCamera())
+        return self.all[-1]
+
+
+def ffmpeg(*arguments, input=None):
+    """Its standard output. Any complaint fails the test."""
+    result = subprocess.run(["ffmpeg", "-nostdin", "-v", "error", *map(str, arguments)], input=input, capture_output=True, timeout=2 * PATIENCE)
+    assert (result.returncode, result.stderr) == (0, b"")
+    return result.stdout
+
+
+def frame_digests(*input_arguments, input=None):
+    """The MD5 of each decoded picture."""
+    lines = ffmpeg(*input_arguments, "-an", "-fps_mode", "passthrough", "-f", "framemd5", "-", input=input).decode().splitlines()
+    return [line.split()[-1] for line in lines if not line.startswith("#")]
+
+
+class Server:
+    def __init__(self, folder):
+        # The data folder, and Setup.ini, go by the program's own folder.
+        self.folder = Path(folder)
+        self.program_dir = self.folder / "program"
+        self.program_dir.mkdir()
+        for name in ("tovuserver", "make-site"):
+            try:
+                os.link(BIN_DIR / name, self.program_dir / name)
+            except OSError:
+                shutil.copy(BIN_DIR / name, self.program_dir)
+        self.program = self.program_dir / "tovuserver"
+        self.write_setup()
+        self.storage = self.folder / "storage"
+        self.http_port, self.rtsp_port, self.native_port = free_port(), free_port(), free_port()
+        self.environment = {name: value for name, value in os.environ.items() if "DISPLAY" not in name and name != "QT_QPA_PLATFORM"}
+        for name in ("TOVU_DATA_HOME", "TOVU_RUN_DIR", "XDG_CONFIG_HOME", "XDG_RUNTIME_DIR"):
+            (self.folder / name).mkdir(0o700)
+            self.environment[name] = str(self.folder / name)
+        self.process = None
+
+    def write_setup(self, level=3, language="EN", more=""):
+        (self.program_dir / "Setup.ini").write_text(f"[Debug]\nLevel={level}\n[Language]\nDefault={language}\n{more}")
+
+    def configure(self, *cameras, continuous=False, decode=True, monitor=False):
+        """A camera is a URL, or has one."""
+        command = [self.program_dir / "make-site", "--storage", self.storage, "--user", f"{USER}:{PASSWORD}"]
+        command += ["--http-port", self.http_port, "--rtsp-port", self.rtsp_port, "--native-port", self.native_port]
+        command += ["--continuous"] * continuous + ["--no-decode"] * (not decode) + ["--monitor"] * monitor
+        for camera in cameras:
+            command += ["--camera", getattr(camera, "url", camera)]
+        subprocess.run(list(map(str, command)), env=self.environment, check=True, timeout=PATIENCE)
+
+    def run(self, *arguments, **options):
+        """Runs the program to its end."""
+        return subprocess.run([self.program, *arguments], env=self.environment, capture_output=True, text=True, timeout=PATIENCE, **options)
+
+    def start(self, *arguments):
+        self.process = subprocess.Popen([self.program, "start", *arguments], env=self.environment, stdin=subprocess.DEVNULL)
+        self.wait_until_serving()
+        return self
+
+    def wait_until_serving(self):
+        for port in (self.http_port, self.native_port, self.rtsp_port):
+            wait_until(lambda: is_listening(port) or (self.process and self.process.poll() is not None), f"port {port}")
+        assert not self.process or self.process.poll() is None
+
+    def stop(self):
+        process, self.process = self.process, None
+        process.terminate()
+        try:
+            assert process.wait(PATIENCE) == 0
+        finally:
+            process.kill()
+
+    def kill(self):
+        process, self.process = self.process, None
+        process.kill()
+        process.wait()
+
+    @property
+    def data_dir(self):
+        return next(Path(self.environment["TOVU_DATA_HOME"], "tovu basic").iterdir())
+
+    def log(self):
+        return "".join(file.read_text("cp1252", "replace") for file in sorted(self.data_dir.glob("debug*.htm")))
+
+    def get(self, target, login=f"{USER}:{PASSWORD}", headers=None):
+        connection = http.client.HTTPConnection("127.0.0.1", self.http_port, timeout=PATIENCE)
+        authorization = {"Authorization": "Basic " + base64.b64encode(login.encode()).decode()} if login else {}
+        try:
+            connection.request("GET", target, headers={**authorization, **(headers or {})})
+            answer = connection.getresponse()
+            return Answer(answer.status, answer.headers, answer.read())
+        finally:
+            connection.close()
+
+    def guids(self):
+        """Those of the cameras, in their order."""
+        return re.findall(r"video\.guid=(\S+)", self.get("/streams.cgi").body.decode("cp1252"))
+
+    def wait_for_picture(self, guid, query=""):
+        return wait_until(lambda: self.get(f"/image.cgi?guid={guid}{query}").body, "a picture")
+
+    def rtsp_url(self, guid, login=f"{USER}:{PASSWORD}"):
+        return f"rtsp://{login}@127.0.0.1:{self.rtsp_port}/stream?guid={guid}"
+
+    def recorded(self, guid, kind="video"):
+        """The bubbles that are on the disk now, oldest first."""
+        files = sorted(self.storage.glob(f"{kind}/{guid}/data/DAT_*"), key=lambda path: int(path.name[4:]))
+        records = []
+        for file in files:
+            try:
+                records += RecordFile(file).records.values()
+            except (FileNotFoundError, struct.error):  # it is just being made, or deleted
+                pass
+        return [parse_bubble(record) for record in records]
+
+    def wait_for_recording(self, guid, count):
+        return wait_until(lambda: len(bubbles := self.recorded(guid)) >= count and bubbles, f"{count} recorded frames")
+
+    def audit_lines(self):
+        data = b"".join(file.read_bytes() for file in sorted(self.storage.glob("log/*/*/IDX_*")))
+        return [line.decode("cp1252") for line in re.findall(rb"(?:System|Network|Stream|Alarm|Notification) [^\0]+", data)]
+
+
+@pytest.fixture
+def cameras(tmp_path):
+    made = Cameras(tmp_path)
+    yield made
+    for camera in made.all:
+        camera.stop()
+
+
+@pytest.fixture
+def server(tmp_path, cameras):
+    instance = Server(tmp_path)
+    yield instance
+    if instance.process:
+        instance.stop()
+    shutil.rmtree(instance.program_dir)

@@ -1,0 +1,138 @@
+// Writes a configuration through the product's own classes, for tests, benchmarks and the demo, where the tovuserver beside this
+// program will look for it. No part of the installed product.
+#include "App/QVMyApp.h"
+#include "App/QVVideoManager.h"
+#include "Bubble/Filters/Analyse/QVBubbleFilterAnalyseDetection.h"
+#include "Bubble/Filters/Analyse/QVListBubbleFilterAnalyse.h"
+#include "Periphs/Drivers/Generic/QVPeriphHTTPRTSP.h"
+#include "Periphs/QVListPeriphBasic.h"
+#include "Site/QVUserRights.h"
+#include "System/IO/Files.h"
+#include "System/Text/Format.h"
+
+#include <cstdio>
+#include <regex>
+
+namespace
+{
+
+constexpr const char* kUsage = "usage: make-site --storage DIR --user NAME:PASSWORD --http-port N --rtsp-port N --native-port N\n"
+                               "                 [--monitor] [--continuous] [--no-decode] --camera URL [--camera URL ...]\n";
+
+struct TSite
+{
+    std::map<std::string, std::string> values{
+        {"--storage", ""}, {"--user", ""}, {"--http-port", ""}, {"--rtsp-port", ""}, {"--native-port", ""}};
+    std::map<std::string, bool> flags{{"--monitor", false}, {"--continuous", false}, {"--no-decode", false}};
+    std::vector<std::string> cameras;
+};
+
+std::optional<TSite> ReadOptions(int argc, char** argv)
+{
+    TSite site;
+    for (int index = 1; index < argc; ++index)
+    {
+        const std::string option = argv[index];
+        if (site.flags.contains(option))
+            site.flags[option] = true;
+        else if (index + 1 == argc || (option != "--camera" && !site.values.contains(option)))
+            return std::nullopt;
+        else
+            (option == "--camera" ? site.cameras.emplace_back() : site.values[option]) =
+                FromNative(platform::NativeString(argv[++index]));
+    }
+    const bool isWhole = std::ranges::none_of(site.values, [](const auto& entry) { return entry.second.empty(); });
+    return isWhole && site.values["--user"].find(':') != std::string::npos ? std::optional(site) : std::nullopt;
+}
+
+bool AddCamera(CQVListPeriphBasic& devices, const std::string& url, bool decode)
+{
+    static const std::regex kUrl("(rtsp|http)://(?:([^:@/]*):([^/]*)@)?([^:/]+)(?::([0-9]+))?(/.*)?");
+    std::smatch parts;
+    if (!std::regex_match(url, parts, kUrl))
+        return false;
+    const bool isRtsp = parts[1] == "rtsp";
+    const uint16_t port = parts[5].matched ? ParseUInt16(parts.str(5)) : isRtsp ? 554 : 80;
+    const std::string name = "cam" + std::to_string(devices.GetSize());
+
+    std::unique_ptr<CQVPeriphBasic> device = devices.CreateByType(CQVPeriphHTTPRTSP::kType);
+    auto& camera = dynamic_cast<CQVPeriphHTTPRTSP&>(*device);
+    camera.SetName(name);
+    camera.SetAddress(parts.str(4));
+    camera.SetCredentials(parts[2].matched, parts.str(2), parts.str(3));
+    camera.SetPort(isRtsp ? camera.GetPort() : port);
+    camera.SetVideoPort(0, port);
+    camera.SetProtocol(1, isRtsp ? StreamProtocol::Rtsp : StreamProtocol::Http);
+    camera.SetRequestUrl(1, parts[6].matched ? parts.str(6) : "/");
+    camera.GetVideoSettings(0).codec = isRtsp ? kCodecH264 : kCodecMJPEG;
+    camera.SetRebuildSecondStream(decode);
+    devices.AddWithObjects(std::move(device), true);
+
+    CQVVideoBasic& video = *camera.GetVideoList(0)->GetHead();
+    video.SetName(name);
+    video.SetStored(true);
+    return true;
+}
+
+void ApplySettings(TServerSettings& settings, TSite& site)
+{
+    settings.storagePath = site.values["--storage"];
+    settings.http = {true, ParseUInt16(site.values["--http-port"])};
+    settings.rtsp = {true, ParseUInt16(site.values["--rtsp-port"])};
+    settings.realTime = {true, ParseUInt16(site.values["--native-port"])};
+    settings.mobile.active = false;
+    settings.displayWizard = false;
+    settings.checkUpdates = false;
+    settings.startWithSession = false;
+    settings.useMonitor = site.flags["--monitor"];
+}
+
+void AddUser(CQVMyApp& app, const std::string& login)
+{
+    CQVUserRights& user = *app.GetUserRightsList().AddNew();
+    user.SetName(login.substr(0, login.find(':')));
+    user.SetPassword(login.substr(login.find(':') + 1));
+    for (const RT_COLLECTOR& object : app.GetCollectorList())
+        user.SetRights(object.guid, TRights::All());
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    std::optional<TSite> site = ReadOptions(argc, argv);
+    if (!site)
+    {
+        std::fputs(kUsage, stderr);
+        return 2;
+    }
+
+    CQVMyApp app;
+    for (const std::string suffix : {"", ".old"})
+        RemoveFile(JoinPath(app.GetDataDirectory(), CQVMyApp::kConfigFileName) + suffix);
+    if (!app.LoadConfigFile(app.GetDataDirectory(), CQVMyApp::kConfigFileName))
+        return 1;
+
+    ApplySettings(app.GetSettings(), *site);
+    for (const std::string& url : site->cameras)
+    {
+        if (!AddCamera(app.GetDeviceList(), url, !site->flags["--no-decode"]))
+        {
+            std::fputs("make-site: a camera is rtsp://[user:password@]host:port/path or http://...\n", stderr);
+            return 2;
+        }
+    }
+    app.RefreshAll();
+    for (const auto& filter : app.GetAnalyseFilterList())
+    {
+        if (auto* motion = dynamic_cast<CQVBubbleFilterAnalyseDetection*>(filter.get()); motion && site->flags["--continuous"])
+            motion->SetStoreAll(true);
+    }
+    AddUser(app, site->values["--user"]);
+    app.RefreshAll();
+
+    if (MakeDirectoryPath(app.GetSettings().storagePath) && app.SaveConfig())
+        return 0;
+    std::fputs("make-site: the storage folder or the configuration cannot be written\n", stderr);
+    return 1;
+}
