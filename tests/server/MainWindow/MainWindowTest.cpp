@@ -1,0 +1,240 @@
+#include "App/QVMyApp.h"
+#include "MainWindow/QVMainDialog.h"
+#include "MainWindow/QVMyAboutDialog.h"
+#include "MainWindow/StatusLists.h"
+#include "Periphs/Drivers/Generic/QVPeriphHTTPRTSP.h"
+#include "Periphs/QVListPeriphBasic.h"
+#include "Site/QVUserRights.h"
+#include "support/Places.h"
+#include "support/RtspCamera.h"
+#include "support/TcpPeer.h"
+#include "support/Windows/Windows.h"
+
+#include <QClipboard>
+#include <QHeaderView>
+#include <QTest>
+#include <gmock/gmock.h>
+
+using namespace test;
+using testing::ElementsAre;
+using testing::HasSubstr;
+using testing::StartsWith;
+
+namespace
+{
+
+std::string ReadColumn(const QTreeWidget& list, int column)
+{
+    QStringList cells;
+    for (int row = 0; row < list.topLevelItemCount(); ++row)
+        cells << list.topLevelItem(row)->text(column);
+    return FromQString(cells.join(u','));
+}
+
+class MainWindow : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(app.Start({}));
+        for (TListenerSettings* listener : {&settings.http, &settings.mobile, &settings.realTime})
+            listener->port = FreePort();
+        settings.storagePath = folder.MakeDirectory("storage");
+        settings.useMonitor = false;
+        window.emplace(app);
+        window->show();
+    }
+
+    void TearDown() override
+    {
+        window->Shutdown();
+        app.Stop();
+    }
+
+    void AddCamera(std::string_view name, uint16_t port)
+    {
+        auto device = app.GetDeviceList().CreateByType(CQVPeriphHTTPRTSP::kType);
+        auto& camera = dynamic_cast<CQVPeriphHTTPRTSP&>(*device);
+        camera.SetAddress("127.0.0.1");
+        camera.SetVideoPort(0, port);
+        camera.SetProtocol(1, StreamProtocol::Rtsp);
+        camera.SetRequestUrl(1, "/live");
+        camera.GetVideoSettings(0).codec = kCodecH264;
+        app.GetDeviceList().AddWithObjects(std::move(device), true);
+        camera.GetVideoList(0)->GetHead()->SetName(name);
+        camera.GetVideoList(0)->GetHead()->SetStored(true);
+        app.RefreshAll();
+    }
+
+    std::string Text(std::string_view name) const { return TextOf(*window, name); }
+
+    Screen screen;
+    TempDir folder;
+    CQVMyApp app{folder.Path("tovuserver")};
+    TServerSettings& settings = app.GetSettings();
+    std::optional<CQVMainDialog> window;
+};
+
+TEST_F(MainWindow, RunsTheServerAndShowsItsCamerasAndClients)
+{
+    const RtspCamera camera;
+    AddCamera("Entrée", camera.Port());
+    AddCamera("Parking", camera.Port());
+    EXPECT_EQ(Text("statusLine") + Text("rtspPort") + Text("rateIn"), "ArrêtéDésactivé0.0 b/s");
+
+    Click(*window, "startStop");
+    ASSERT_TRUE(app.IsRunning());
+    const TcpPeer client = TcpPeer::ConnectTo(settings.realTime.port);
+    EXPECT_TRUE(RunUntil([&] {
+        return ReadColumn(Find<QTreeWidget>(*window, "devices"), 6) == "Connecté,Connecté" && Text("rateIn") != "0.0 b/s" &&
+               ReadColumn(Find<QTreeWidget>(*window, "clients"), 2) == std::to_string(settings.realTime.port) &&
+               Text("statusLine").starts_with("Démarré : ") && Find<CQVProgressCtrl>(*window, "memory").GetSecondPos() > 0;
+    }));
+    EXPECT_EQ(Text("devicesGroup") + Text("startStop"), "Périphériques (2)Arrêter");
+    EXPECT_THAT(FindUntranslatedTexts(*window), ElementsAre());
+    Screenshot(*window, "main-fr");
+    SetLanguage("EN");
+    EXPECT_EQ(Text("devicesGroup") + Text("startStop"), "Devices (2)Stop");
+    Screenshot(*window, "main-en");
+
+    EXPECT_FALSE(window->close());
+    Click(*window, "startStop");
+    EXPECT_EQ(Text("statusLine") + Text("rateIn"), "Stopped0.0 b/s");
+    QTest::keyClick(&*window, Qt::Key_Escape);
+    QTest::keyClick(&*window, Qt::Key_Return);
+    EXPECT_TRUE(window->isVisible() && !app.IsRunning());
+    EXPECT_TRUE(window->close());
+}
+
+TEST_F(MainWindow, ABusyPortIsReportedAndLeavesTheWindowUsable)
+{
+    window->SetWizardOpener([](QWidget*) {});
+    const TcpListener squatter;
+    settings.http.port = squatter.Port();
+    Click(*window, "startStop");
+    EXPECT_THAT(screen.messages, ElementsAre(HasSubstr("port HTTP")));
+    EXPECT_TRUE(Find(*window, "wizard").isEnabled());
+
+    settings.http.port = FreePort();
+    Click(*window, "startStop");
+    EXPECT_TRUE(app.IsRunning() && !Find(*window, "wizard").isEnabled());
+}
+
+TEST_F(MainWindow, TheRootPasswordGuardsEveryCommand)
+{
+    int opened = 0;
+    window->SetConfigurationOpener([&](QWidget*) { ++opened; });
+    window->SetWizardOpener([&](QWidget*) { ++opened; });
+    app.GetRootUser().SetPassword("secret");
+    for (const bool right : {false, true})
+    {
+        for (const char* command : {"configuration", "wizard", "startStop"})
+        {
+            OnNextDialog([&](QWidget& prompt) {
+                Type(prompt, "password", right ? "secret" : "guess");
+                Click(prompt, "ok");
+            });
+            Click(*window, command);
+        }
+        EXPECT_EQ(opened + app.IsRunning(), right ? 3 : 0);
+    }
+}
+
+TEST(Splash, StaysUntilTheApplicationHasStartedWhileTheAboutWindowClosesOnAClick)
+{
+    Screen screen;
+    const TempDir folder;
+    WriteFile(folder.Path("Setup.ini"), "[About]\nLink=www.example.org\n");
+    CQVMyApp app(folder.Path("tovuserver"));
+    CQVMyAboutDialog splash(app);
+    splash.Setup(true);
+    splash.show();
+    QTest::keyClick(&splash, Qt::Key_Escape);
+    QTest::mouseClick(&splash, Qt::LeftButton);
+    EXPECT_TRUE(splash.isVisible());
+    EXPECT_TRUE(RunUntil([&] { return !splash.isVisible(); }) && splash.GetLoadResult());
+    Screenshot(splash, "splash");
+
+    CQVMyAboutDialog about(app);
+    about.Setup(false);
+    Screenshot(about, "about");
+    QTest::mouseClick(&about, Qt::LeftButton, {}, {300, 276});
+    EXPECT_THAT(screen.opened, ElementsAre("http://www.example.org"));
+    EXPECT_TRUE(about.isVisible());
+    QTest::mouseClick(&about, Qt::LeftButton);
+    EXPECT_FALSE(about.isVisible());
+    app.Stop();
+}
+
+TEST(RunState, FollowsTheBuildAndKeepsTheRescueWarningUntilTheStop)
+{
+    TRunState state;
+    for (const auto& [running, progress, rescue, text] : {std::tuple{false, 100, false, "Arrêté"},
+                                                          {true, 99, true, "Construction de la base de données... 99%"},
+                                                          {true, 100, false, "Démarré : "},
+                                                          {true, 100, true, "Erreur d'accès disque"},
+                                                          {true, 100, false, "Erreur d'accès disque"},
+                                                          {false, 100, true, "Arrêté"}})
+    {
+        state.Advance(running, progress, rescue);
+        EXPECT_THAT(state.GetText(), StartsWith(text));
+    }
+}
+
+TEST(StatusLists, ClientsAreMergedByAddressAndUserAndKeepTheirRows)
+{
+    Screen screen;
+    CQVClientList list;
+    CQVClientList::TClients clients;
+    CQVClientList::AddPeers(clients, {{0, "a", 1, ""}, {0, "a", 2, "ann"}, {0, "a", 3, "ann"}, {0, "b", 4, ""}, {0, "b", 5, ""}},
+                            80);
+    CQVClientList::AddPeers(clients, {{0, "a", 6, ""}}, 554);
+    list.Show(clients);
+    EXPECT_EQ(ReadColumn(list, 1) + "|" + ReadColumn(list, 2) + "|" + ReadColumn(list, 3), "a,b,a|554,80,80|,,ann");
+
+    list.setCurrentItem(list.topLevelItem(2));
+    list.Show({clients[0], {0, "c", 80, "bob"}});
+    EXPECT_EQ(ReadColumn(list, 3), "bob,ann");
+    EXPECT_TRUE(list.topLevelItem(1)->isSelected());
+}
+
+TEST(StatusLists, TheStreamsOrderAndSelectionSurviveARefresh)
+{
+    Screen screen;
+    std::vector<CQVAppStatus::TStreamState> streams;
+    const auto add = [&](const char* address) {
+        streams.emplace_back().streamGUID = CQVObject::NewGUID();
+        streams.back().address = address;
+    };
+    add("10.0.0.1");
+    add("9.0.0.1");
+    streams[0].port = 8080;
+    streams[0].secondState = FluxState::Connecting;
+    CQVStreamList list;
+    list.resize(800, 200);
+    list.Show(streams);
+    list.show();
+    EXPECT_EQ(ReadColumn(list, 6), "Déconnecté / Connexion...,Déconnecté");
+
+    for (const int row : {1, 0})
+    {
+        const QPoint point = list.visualItemRect(list.topLevelItem(row)).center();
+        QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, point);
+        QTest::mouseDClick(list.viewport(), Qt::LeftButton, {}, point);
+    }
+    EXPECT_EQ(FromQString(QApplication::clipboard()->text()), streams[0].streamGUID.ToString());
+    EXPECT_THAT(screen.opened, ElementsAre("http://10.0.0.1:8080/"));
+
+    const QPoint title(list.header()->sectionViewportPosition(3) + 20, 5);
+    QTest::mouseClick(list.header()->viewport(), Qt::LeftButton, {}, title);
+    EXPECT_EQ(ReadColumn(list, 3), "9.0.0.1,10.0.0.1");
+    QTest::mouseClick(list.header()->viewport(), Qt::LeftButton, {}, title);
+    add("192.168.1.9");
+    add("192.168.1.10");
+    streams.erase(streams.begin() + 1);
+    list.Show(streams);
+    EXPECT_EQ(ReadColumn(list, 3), "192.168.1.10,192.168.1.9,10.0.0.1");
+    EXPECT_TRUE(list.topLevelItem(2)->isSelected());
+}
+
+} // namespace

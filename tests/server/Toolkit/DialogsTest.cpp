@@ -1,0 +1,136 @@
+#include "Dialogs/QVDialDebug.h"
+#include "Dialogs/QVDialPassword.h"
+#include "Dialogs/QVDialUpdate.h"
+#include "Network/Protocols/HTTP/QVAppUpdater.h"
+#include "support/App/TestApp.h"
+#include "support/TcpPeer.h"
+#include "support/Windows/Windows.h"
+
+#include <QTest>
+#include <filesystem>
+#include <future>
+#include <gmock/gmock.h>
+
+using namespace test;
+using namespace testing;
+
+namespace
+{
+
+class Dialogs : public Test
+{
+protected:
+    // Plays the update service. Of the four bytes of the download it sends `sent`; the result keeps that connection open.
+    std::future<TcpPeer> Serve(int status, std::optional<std::string> sent = {})
+    {
+        const std::string host = "127.0.0.1:" + std::to_string(service.Port());
+        app.WriteSetup("[Update]\nHost=" + host + "\n");
+        return std::async(std::launch::async, [=, this] {
+            const auto answer = [&](size_t length, const std::string& body) {
+                TcpPeer peer = service.Accept();
+                peer.ReceiveHeader();
+                peer.Send("HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(length) + "\r\n\r\n" + body);
+                return peer;
+            };
+            const std::string offer = "STATUT=" + std::to_string(status) + "&LINK=http://" + host + "/new.zip";
+            answer(offer.size(), offer);
+            return sent ? answer(4, *sent) : TcpPeer();
+        });
+    }
+
+    void RunUpdate(bool silent)
+    {
+        CQVDialUpdate dialog(updater);
+        dialog.SetSilent(silent);
+        dialog.Run();
+    }
+
+    TestApp app;
+    Screen screen;
+    test::TempDir folder;
+    const std::string file = folder.Path("new.zip");
+    TcpListener service;
+    CQVAppUpdater updater;
+};
+
+TEST_F(Dialogs, ThePasswordPromptGivesOneTry)
+{
+    EXPECT_TRUE(CQVDialPassword::Ask(nullptr, ""));
+    for (const std::string typed : {"Sésame", "sésame"})
+    {
+        OnNextDialog([&](QWidget& prompt) {
+            Type(prompt, "password", typed);
+            Screenshot(prompt, "password");
+            QTest::keyClick(&Find(prompt, "password"), Qt::Key_Return);
+        });
+        EXPECT_EQ(CQVDialPassword::Ask(nullptr, "Sésame"), typed == "Sésame");
+    }
+    EXPECT_THAT(screen.messages, ElementsAre("Le mot de passe est invalide."));
+}
+
+TEST_F(Dialogs, OnlyAManualCheckReportsThatThereIsNoUpdate)
+{
+    RunUpdate(true);
+    RunUpdate(false);
+    for (const bool silent : {true, false})
+    {
+        const auto served = Serve(2);
+        RunUpdate(silent);
+    }
+    EXPECT_THAT(screen.messages, ElementsAre("Impossible de vérifier les mises à jour !", "L'application est à jour."));
+}
+
+TEST_F(Dialogs, AnAcceptedUpdateIsSavedAndItsFolderOpened)
+{
+    const auto served = Serve(1, "PKzz");
+    screen.answers = {true};
+    screen.paths = {file};
+    RunUpdate(true);
+    EXPECT_EQ(ReadFile(file), "PKzz");
+    EXPECT_THAT(screen.messages, ElementsAre(HasSubstr("plus récente"), "Téléchargement terminé !"));
+    EXPECT_THAT(screen.opened, ElementsAre(StartsWith("file://" + folder.Path())));
+}
+
+TEST_F(Dialogs, OnlyAConfirmedCancelEndsADownloadAndDeletesItsFile)
+{
+    const auto served = Serve(1, "PK");
+    screen.answers = {true, false, true};
+    screen.paths = {file};
+    OnNextDialog([&](QWidget& dialog) {
+        EXPECT_TRUE(RunUntil([&] { return Find<QProgressBar>(dialog, "progress").value() == 50; }));
+        Screenshot(dialog, "update");
+        QTest::keyClick(&dialog, Qt::Key_Escape);
+        dialog.close();
+        Click(dialog, "cancel");
+        EXPECT_TRUE(dialog.isVisible() && std::filesystem::exists(file));
+        Click(dialog, "cancel");
+    });
+    RunUpdate(true);
+    EXPECT_FALSE(std::filesystem::exists(file));
+}
+
+TEST_F(Dialogs, TheDebugWindowShowsWhatPassesItsFiltersWhileItIsVisible)
+{
+    CQVDebug::Instance().Start();
+    CQVDialDebug window;
+    window.show();
+    Choose(window, "level", "warning");
+    Type(window, "filter", "~noise");
+    QV_INFO("rtsp", "too detailed");
+    QV_ERROR("rtsp", "some noise");
+    QV_WARNING("rtsp", "wanted");
+    EXPECT_TRUE(RunUntil([&] { return !TextOf(window, "lines").empty(); }));
+    EXPECT_THAT(TextOf(window, "lines"), MatchesRegex("[[][0-9]+] - rtsp [(]warning[)] - wanted\n"));
+    Screenshot(window, "debug");
+
+    Click(window, "close");
+    QV_ERROR("rtsp", "while hidden");
+    CQVDebug::Instance().Flush();
+    window.show();
+    QV_ERROR("rtsp", "again");
+    EXPECT_TRUE(RunUntil([&] { return !TextOf(window, "lines").empty(); }));
+    EXPECT_THAT(TextOf(window, "lines"), MatchesRegex("[^\n]* again\n"));
+    CQVDebug::Instance().Stop();
+}
+
+} // namespace
