@@ -27,10 +27,10 @@ uint16_t GetPort(const CQVEdit& field)
 // Each whole sentence is a row of the translation table.
 std::string AboutPort(std::string_view name, std::string_view fault)
 {
-    return "Le numéro de port " + std::string(name) + " " + std::string(fault);
+    return "Le numéro de port " + std::string(name) + " " + std::string(fault); // not translated
 }
 
-constexpr std::string_view kOutOfRange = "doit être compris entre 1 et 65535.";
+constexpr std::string_view kOutOfRange = "doit être compris entre 1 et 65535."; // not translated
 
 } // namespace
 
@@ -60,7 +60,7 @@ void CQVPropPageNetwork::AddListener(Form group, Listener listener, const std::s
     fields.name = name;
     fields.stored = &stored;
     fields.box = column.GetWidget();
-    fields.active = column.AddCheck(id + "Active", caption, [&fields] { ShowPort(fields); });
+    fields.active = column.AddCheck(id + "Active", caption, [&fields] { ShowPort(fields); }); // not translated
     fields.port = column.AddNumber(id + "Port", "Port :", "[1 ; 65535]");
 }
 
@@ -109,7 +109,7 @@ bool CQVPropPageNetwork::Validate()
         if (!HoldsPort(*fields.port))
             return Refuse(fields, AboutPort(fields.name, kOutOfRange));
         if (GetPortManager().IsReserved(GetPort(*fields.port), fields.stored->active ? fields.stored->port : 0))
-            return Refuse(fields, AboutPort(fields.name, "est déjà utilisé."));
+            return Refuse(fields, AboutPort(fields.name, "est déjà utilisé.")); // not translated
     }
     if (!HoldsPort(*m_basePort))
     {
@@ -126,7 +126,7 @@ bool CQVPropPageNetwork::Validate()
     for (const TListenerFields& fields : ticked)
     {
         if (!CQVPortManager::IsTCPPortFree(GetPort(*fields.port)))
-            return Refuse(fields, AboutPort(fields.name, "saisi est déjà utilisé par une autre application."));
+            return Refuse(fields, AboutPort(fields.name, "saisi est déjà utilisé par une autre application.")); // not translated
     }
     return true;
 }
