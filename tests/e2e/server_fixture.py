@@ -57,7 +57,7 @@ class RtspCamera:
 
 
 class MjpegCamera(http.server.ThreadingHTTPServer):
-    """Sends the same picture ten times a second."""
+    """Sends the same picture ten times a second. It has the standard Huffman tables, the only ones that RTP carries."""
 
     class Handler(http.server.BaseHTTPRequestHandler):
         def do_GET(self):
@@ -72,7 +72,7 @@ class MjpegCamera(http.server.ThreadingHTTPServer):
     def __init__(self):
         super().__init__(("127.0.0.1", free_port()), self.Handler)
         self.url = f"http://127.0.0.1:{self.server_port}/video"
-        self.jpeg = ffmpeg("-f", "lavfi", "-i", "testsrc2=s=320x240", "-frames", "1", "-pix_fmt", "yuvj420p", "-f", "mjpeg", "-")
+        self.jpeg = ffmpeg("-f", "lavfi", "-i", "testsrc2=s=320x240", "-frames", "1", "-pix_fmt", "yuvj420p", "-huffman", "0", "-f", "mjpeg", "-")
         self.stopped = threading.Event()
         threading.Thread(target=self.serve_forever).start()
 
@@ -133,11 +133,11 @@ class Server:
     def write_setup(self, level=3, language="EN", more=""):
         (self.program_dir / "Setup.ini").write_text(f"[Debug]\nLevel={level}\n[Language]\nDefault={language}\n{more}")
 
-    def configure(self, *cameras, continuous=False, decode=True, monitor=False):
+    def configure(self, *cameras, continuous=False, decode=True, monitor=False, switch=False):
         """A camera is a URL, or has one."""
         command = [self.program_dir / "make-site", "--storage", self.storage, "--user", f"{USER}:{PASSWORD}"]
         command += ["--http-port", self.http_port, "--rtsp-port", self.rtsp_port, "--native-port", self.native_port]
-        command += ["--continuous"] * continuous + ["--no-decode"] * (not decode) + ["--monitor"] * monitor
+        command += ["--continuous"] * continuous + ["--no-decode"] * (not decode) + ["--monitor"] * monitor + ["--switch"] * switch
         for camera in cameras:
             command += ["--camera", getattr(camera, "url", camera)]
         subprocess.run(list(map(str, command)), env=self.environment, check=True, timeout=PATIENCE)

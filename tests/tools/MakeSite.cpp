@@ -2,8 +2,10 @@
 // program will look for it. No part of the installed product.
 #include "App/QVMyApp.h"
 #include "App/QVVideoManager.h"
+#include "Automaton/QVAutomate.h"
 #include "Bubble/Filters/Analyse/QVBubbleFilterAnalyseDetection.h"
 #include "Bubble/Filters/Analyse/QVListBubbleFilterAnalyse.h"
+#include "Periphs/Drivers/DriverTables.h"
 #include "Periphs/Drivers/Generic/QVPeriphHTTPRTSP.h"
 #include "Periphs/QVListPeriphBasic.h"
 #include "Site/QVUserRights.h"
@@ -16,14 +18,15 @@
 namespace
 {
 
-constexpr const char* kUsage = "usage: make-site --storage DIR --user NAME:PASSWORD --http-port N --rtsp-port N --native-port N\n"
-                               "                 [--monitor] [--continuous] [--no-decode] --camera URL [--camera URL ...]\n";
+constexpr const char* kUsage =
+    "usage: make-site --storage DIR --user NAME:PASSWORD --http-port N --rtsp-port N --native-port N\n"
+    "                 [--monitor] [--continuous] [--no-decode] [--switch] --camera URL [--camera URL ...]\n";
 
 struct TSite
 {
     std::map<std::string, std::string> values{
         {"--storage", ""}, {"--user", ""}, {"--http-port", ""}, {"--rtsp-port", ""}, {"--native-port", ""}};
-    std::map<std::string, bool> flags{{"--monitor", false}, {"--continuous", false}, {"--no-decode", false}};
+    std::map<std::string, bool> flags{{"--monitor", false}, {"--continuous", false}, {"--no-decode", false}, {"--switch", false}};
     std::vector<std::string> cameras;
 };
 
@@ -45,14 +48,36 @@ std::optional<TSite> ReadOptions(int argc, char** argv)
     return isWhole && site.values["--user"].find(':') != std::string::npos ? std::optional(site) : std::nullopt;
 }
 
+// It must answer now, because it is asked what it offers.
+bool AddOnvifCamera(CQVListPeriphBasic& devices, const std::smatch& url, uint16_t port)
+{
+    std::unique_ptr<CQVPeriphBasic> camera = devices.CreateByModel(BrandIndex::ONVIF, "");
+    camera->SetAddress(url.str(4));
+    camera->SetPort(port);
+    camera->SetCredentials(url[2].matched, url.str(2), url.str(3));
+    return camera->AutoDetect() && devices.AddWithObjects(std::move(camera), true);
+}
+
+// A virtual input "switch" that drives a virtual output "lamp".
+void AddSwitch(CQVAutomate& automaton)
+{
+    CQVInputVirtual* input = automaton.GetVirtualInputList().AddNew();
+    CQVOutputVirtual* output = automaton.GetVirtualOutputs().AddNew();
+    input->SetName("switch");
+    output->SetName("lamp");
+    output->SetLink(input);
+}
+
 bool AddCamera(CQVListPeriphBasic& devices, const std::string& url, bool decode)
 {
-    static const std::regex kUrl("(rtsp|http)://(?:([^:@/]*):([^/]*)@)?([^:/]+)(?::([0-9]+))?(/.*)?");
+    static const std::regex kUrl("(rtsp|http|onvif)://(?:([^:@/]*):([^/]*)@)?([^:/]+)(?::([0-9]+))?(/.*)?");
     std::smatch parts;
     if (!std::regex_match(url, parts, kUrl))
         return false;
     const bool isRtsp = parts[1] == "rtsp";
     const uint16_t port = parts[5].matched ? ParseUInt16(parts.str(5)) : isRtsp ? 554 : 80;
+    if (parts[1] == "onvif")
+        return AddOnvifCamera(devices, parts, port);
     const std::string name = "cam" + std::to_string(devices.GetSize());
 
     std::unique_ptr<CQVPeriphBasic> device = devices.CreateByType(CQVPeriphHTTPRTSP::kType);
@@ -118,10 +143,14 @@ int main(int argc, char** argv)
     {
         if (!AddCamera(app.GetDeviceList(), url, !site->flags["--no-decode"]))
         {
-            std::fputs("make-site: a camera is rtsp://[user:password@]host:port/path or http://...\n", stderr);
+            std::fputs("make-site: a camera is rtsp://[user:password@]host:port/path or http://..., or onvif://... of one that "
+                       "answers\n",
+                       stderr);
             return 2;
         }
     }
+    if (site->flags["--switch"])
+        AddSwitch(app.GetAutomate());
     app.RefreshAll();
     for (const auto& filter : app.GetAnalyseFilterList())
     {

@@ -4,6 +4,7 @@
 #include "Bubble/Typed/QVBubbleOSD.h"
 #include "Bubble/Typed/QVBubbleRecords.h"
 #include "Network/Protocols/RealTime/Commands/RecordSearch.h"
+#include "Network/Protocols/RealTime/Fluxes/FileFlux.h"
 #include "Ticket/QVTicketCaisse.h"
 #include "Video/Graphics/GraphicsRuntime.h"
 #include "Video/QVBitmap.h"
@@ -178,6 +179,17 @@ TEST_F(Recordings, ASearchThatRunsOutOfTimeMissesNothingWhenRepeated)
     expectMatch(20'000, At(99'000), [&](uint64_t date) { return realtime::FindText(*store, date, -1, "aaa"); });
     expectMatch(21'000, At(0), [&](uint64_t date) { return realtime::FindActivity(*store, date, 1, mask, 5); });
     expectMatch(20'000, At(99'000), [&](uint64_t date) { return realtime::FindActivity(*store, date, -1, mask, 5); });
+}
+
+TEST_F(Recordings, AFileOfExactlyOnePieceEndsWithAnEmptyOne)
+{
+    constexpr size_t kPiece = 2 << 20;
+    test::WriteFile(folder.Path("a"), std::string(kPiece, 'x'));
+    realtime::FileFlux flux("ann", exports, {{}, "a", kPiece, folder.Path("a")});
+    std::vector<size_t> lengths;
+    while (flux.SendStep([&](int32_t, const CQVBubble& piece) { lengths.push_back(piece.GetLength()); }))
+        continue;
+    EXPECT_THAT(lengths, ElementsAre(17, 8 + kPiece, 8, 4));
 }
 
 TEST_F(Recordings, AnExportedImageShowsItsLayers)

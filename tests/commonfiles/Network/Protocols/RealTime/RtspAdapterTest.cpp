@@ -1,11 +1,14 @@
 #include "Bubble/Typed/QVBubbleAudio.h"
 #include "Bubble/Typed/QVBubbleVideo.h"
+#include "Network/Protocols/RTP/Server/QVRTSPServer.h"
 #include "Network/Protocols/RealTime/Rtsp/QVRTSPBubbleWrapper.h"
 #include "Network/Protocols/RealTime/Rtsp/SdpBuilder.h"
 #include "Periphs/Audio/QVAudioBasic.h"
 #include "Site/QVUserRights.h"
 #include "System/Encoding.h"
+#include "System/QVTime.h"
 #include "support/Bubbles/Bubbles.h"
+#include "support/Places.h"
 
 #include <gmock/gmock.h>
 
@@ -89,6 +92,58 @@ TEST(RtspAdapter, ServesEachMediumThatTheUserMayView)
     EXPECT_FALSE(adapter.ReadFrame(ids[1], frame, timestamp));
     adapter.CloseSession(ids[0]);
     EXPECT_EQ(adapter.GetSessionText(ids[0]), "");
+}
+
+// What ffmpeg makes of a source that publishes these bubbles in a loop, 25 a second.
+std::string PlayWithFfmpeg(const std::vector<CQVBubble>& bubbles, const test::Arguments& output)
+{
+    const CQVGUID guid{2, 2};
+    const auto source = std::make_shared<CQVBubbleDistributor>(0, 0);
+    RT_VIDEO_COLLECTOR_ACCESS access;
+    access.Attach(nullptr, source, nullptr);
+    CQVListUserRights users;
+    CQVUserRights& ann = *users.AddNew();
+    ann.SetName("ann");
+    ann.SetPassword("secret");
+    ann.SetRight(guid, Right::LiveRead, true);
+    auto adapter = std::make_unique<CQVRTSPBubbleWrapper>();
+    adapter->SetUserList(&users);
+    adapter->AddCollector({CollectorKind::Video, guid, {}, "", {}, &access});
+    CQVRTSPServer server;
+    server.SetWrapper(std::move(adapter));
+    const uint16_t port = test::FreePort();
+    EXPECT_TRUE(server.Start(port));
+
+    constexpr uint32_t kIntervalMs = 40;
+    size_t count = 0;
+    CQVThread camera("camera", [&] {
+        TBubbleHeader header = bubbles[count % bubbles.size()].GetHeader();
+        header.timestamp = static_cast<int64_t>(MillisecondsToFileTime(count * kIntervalMs));
+        if (CQVBubble next; next.Assemble(header, CQVBuffer(bubbles[count++ % bubbles.size()].GetPayload())))
+            source->Add(next);
+        return CQVThread::Sleep(kIntervalMs);
+    });
+    camera.Start();
+    const std::string url = "rtsp://ann:secret@127.0.0.1:" + std::to_string(port) + "/stream?guid=2-2";
+    test::Arguments arguments{"-rtsp_transport", "tcp", "-analyzeduration", "1", "-i", url};
+    arguments.insert(arguments.end(), output.begin(), output.end());
+    return test::RunFfmpeg(arguments);
+}
+
+TEST(RtspAdapter, FfmpegPlaysMpeg4AndSound)
+{
+    const std::vector<CQVBubble> clip = test::ClipBubbles({.codec = test::ClipCodec::Mpeg4, .frames = 10});
+    const std::string picture = PlayWithFfmpeg(clip, {"-frames", "1", "-pix_fmt", "bgr24", "-f", "rawvideo", "-"});
+    EXPECT_GT(test::Psnr(picture, test::DecodeWithFfmpeg(test::JoinPayloads(clip), 320, 240, "m4v").front()), 40);
+
+    for (const auto& [type, bits, format] :
+         {std::tuple(BubbleType::Wave, 16, "s16le"), std::tuple(BubbleType::G711ALaw, 8, "alaw")})
+    {
+        const std::string tone = test::RunFfmpeg({"-f", "lavfi", "-i", "sine=400:r=8000:d=0.04", "-f", format, "-"});
+        CQVBubbleAudio block;
+        block.SetAudio(type, {8000, bits, 1}, AsBytes(tone));
+        EXPECT_THAT(PlayWithFfmpeg({block}, {"-t", "0.2", "-f", format, "-"}), testing::HasSubstr(tone)) << format;
+    }
 }
 
 } // namespace
