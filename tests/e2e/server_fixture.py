@@ -146,8 +146,9 @@ class Server:
         """Runs the program to its end."""
         return subprocess.run([self.program, *arguments], env=self.environment, capture_output=True, text=True, timeout=PATIENCE, **options)
 
-    def start(self, *arguments):
-        self.process = subprocess.Popen([self.program, "start", *arguments], env=self.environment, stdin=subprocess.DEVNULL)
+    def start(self, *arguments, wrapper=()):
+        """The wrapper is a command that replaces itself with the one that follows it."""
+        self.process = subprocess.Popen([*wrapper, self.program, "start", *arguments], env=self.environment, stdin=subprocess.DEVNULL)
         self.wait_until_serving()
         return self
 
@@ -198,14 +199,14 @@ class Server:
 
     def recorded(self, guid, kind="video"):
         """The bubbles that are on the disk now, oldest first."""
-        files = sorted(self.storage.glob(f"{kind}/{guid}/data/DAT_*"), key=lambda path: int(path.name[4:]))
-        records = []
-        for file in files:
+        files = []
+        for path in self.storage.glob(f"{kind}/{guid}/data/DAT_*"):
             try:
-                records += RecordFile(file).records.values()
+                files.append(RecordFile(path))
             except (FileNotFoundError, struct.error):  # it is just being made, or deleted
                 pass
-        return [parse_bubble(record) for record in records]
+        files.sort(key=lambda file: struct.unpack("<2Q", file.guid))
+        return [parse_bubble(record) for file in files for record in file.records.values()]
 
     def wait_for_recording(self, guid, count):
         return wait_until(lambda: len(bubbles := self.recorded(guid)) >= count and bubbles, f"{count} recorded frames")

@@ -2,8 +2,10 @@
 
 #include "System/Log.h"
 #include "System/QVTime.h"
+#include "platform/Clock.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace
 {
@@ -13,6 +15,7 @@ constexpr uint32_t kOutputMegabytes = 10;
 constexpr uint32_t kMaxPreWindowMs = 10'000;
 constexpr uint32_t kDetectionDelayMs = 500; // what a detector may take to report an event
 constexpr uint32_t kMaxSpanMs = 12'000;
+constexpr uint32_t kSilenceMs = 2000; // by then the detectors have seen the last bubble
 
 // Times out of order give a huge span.
 uint64_t SpanMs(uint64_t earlier, uint64_t later)
@@ -121,6 +124,11 @@ bool CQVBubbleFilterSwitch::ThreadStep()
         if (m_mode == SwitchMode::Event)
             ReleaseOld(*input);
     }
+    if (worked)
+        m_lastInputTickMs = platform::TickMs();
+    else
+        AgeInSilence();
+    SendMarkedHead();
     return worked;
 }
 
@@ -141,7 +149,7 @@ void CQVBubbleFilterSwitch::Admit(const CQVBubble& bubble)
 
 void CQVBubbleFilterSwitch::ReleaseOld(const CQVBubbleDistributor& input)
 {
-    for (size_t releasable = CountReleasable(); releasable > 0; --releasable)
+    for (size_t releasable = CountReleasable(0); releasable > 0; --releasable)
         ReleaseHead();
     while (Overflows())
     {
@@ -150,20 +158,42 @@ void CQVBubbleFilterSwitch::ReleaseOld(const CQVBubbleDistributor& input)
     }
 }
 
+// The last seconds of a camera that is torn down matter most, and no later bubble will come to push them out.
+void CQVBubbleFilterSwitch::AgeInSilence()
+{
+    const int64_t silenceMs = platform::TickMs() - m_lastInputTickMs;
+    if (silenceMs < kSilenceMs)
+        return;
+    for (size_t releasable = silenceMs > kMaxSpanMs ? m_fifo.size() : CountReleasable(silenceMs); releasable > 0; --releasable)
+        ReleaseHead();
+}
+
+// No trigger can put anything in front of these. They stay queued, because a later trigger looks for its key frame there.
+void CQVBubbleFilterSwitch::SendMarkedHead()
+{
+    for (auto held = m_fifo.begin(); held != m_fifo.end() && held->pass; ++held)
+        SendIfMarked(*held);
+}
+
+void CQVBubbleFilterSwitch::SendIfMarked(TElement& held)
+{
+    if (held.pass && !std::exchange(held.sent, true))
+        m_output.Add(held.bubble);
+}
+
 void CQVBubbleFilterSwitch::ReleaseHead()
 {
-    if (m_fifo.front().pass)
-        m_output.Add(m_fifo.front().bubble);
+    SendIfMarked(m_fifo.front());
     m_fifo.pop_front();
 }
 
 // The queue keeps the newest key frame that a trigger's pre-window cannot reach beyond, and everything after it.
-size_t CQVBubbleFilterSwitch::CountReleasable() const
+size_t CQVBubbleFilterSwitch::CountReleasable(uint64_t silenceMs) const
 {
     const uint64_t reach = MillisecondsToFileTime(m_preWindowMs + kDetectionDelayMs);
     for (size_t index = m_fifo.size(); index-- > 0;)
     {
-        if (m_fifo[index].bubble.GetTime() + reach < m_fifo.back().bubble.GetTime())
+        if (m_fifo[index].bubble.GetTime() + reach < m_fifo.back().bubble.GetTime() + MillisecondsToFileTime(silenceMs))
             return FindKeyFrameAtOrBefore(index).value_or(0);
     }
     return 0;

@@ -1,6 +1,6 @@
 // Decides which bubbles of a stream are recorded. In continuous mode all pass. In event mode they wait in a queue, where a
-// detector marks those around an event; marked ones go on to the output as they age out, beginning with a key frame, and the rest
-// are dropped.
+// detector marks those around an event; marked ones go on to the output, beginning with a key frame, once nothing unmarked is
+// left before them. The rest are dropped as they age out, which they also do while the stream is silent.
 //
 // The stream's recording settings own it and call ThreadStep from their thread; detectors call from theirs. Every operation takes
 // the filter mutex. Times are the bubbles' UTC FILETIME values.
@@ -44,13 +44,17 @@ private:
     {
         CQVBubble bubble;
         bool pass = false;
+        bool sent = false;
     };
 
     void ResetGate();
     void Admit(const CQVBubble& bubble);
     void ReleaseOld(const CQVBubbleDistributor& input);
+    void AgeInSilence();
+    void SendMarkedHead();
+    void SendIfMarked(TElement& held);
     void ReleaseHead();
-    size_t CountReleasable() const;
+    size_t CountReleasable(uint64_t silenceMs) const;
     bool Overflows() const;
     std::optional<size_t> FindFirstFrom(uint64_t time) const;
     std::optional<size_t> FindKeyFrameAtOrBefore(size_t index) const;
@@ -65,6 +69,7 @@ private:
 
     uint32_t m_passCount = 0; // how many more bubbles are marked as they enter
     uint64_t m_passUntil = 0; // and so are those earlier than this
+    int64_t m_lastInputTickMs = 0;
     bool m_enabled = true;
     bool m_synchronised = true;  // a key frame has come since the switch was last disabled
     std::deque<TElement> m_fifo; // oldest first

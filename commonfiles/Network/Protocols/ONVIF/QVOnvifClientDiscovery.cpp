@@ -21,7 +21,7 @@ std::string BuildProbe(std::string_view type)
                                      Attribute("xmlns:xsi", kXmlSchemaInstance) + Attribute("xmlns:a", kAddressing) +
                                      Attribute("xmlns:d", kDiscovery) + Attribute("xmlns:dn", kNetworkService) + ">",
                                  "<SOAP-ENV:Header>",
-                                 Element("a:Action", std::string(kDiscovery) + "/Probe"),
+                                 Element("a:Action", std::string(kDiscovery).append("/Probe")),
                                  Element("a:MessageID", "urn:uuid:" + NewGuidText()),
                                  Element("a:To", kDiscoveryTarget),
                                  "</SOAP-ENV:Header>",

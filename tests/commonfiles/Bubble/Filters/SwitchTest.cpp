@@ -1,5 +1,6 @@
 #include "Bubble/Filters/QVBubbleFilterSwitch.h"
 #include "System/QVTime.h"
+#include "platform/Clock.h"
 #include "support/Bubbles/Bubbles.h"
 #include "support/LogCapture.h"
 
@@ -48,6 +49,7 @@ protected:
         return runs;
     }
 
+    platform::TestClock m_clock{platform::TestClock::Mode::Frozen};
     const DistributorPtr m_input = std::make_shared<CQVBubbleDistributor>(0, 0);
     CQVBubbleFilterSwitch m_switch;
     int m_keyInterval = 20;
@@ -76,6 +78,23 @@ TEST_F(Switch, RecordsFromTheKeyFrameBeforeThePreWindowToTheEndOfThePostWindow)
     m_switch.Trigger(TimeOf(147), true, 1, 1);
     FeedUpTo(300);
     EXPECT_EQ(Recorded(), "120-166");
+}
+
+TEST_F(Switch, AnEventIsRecordedToItsLastFrameWhenTheStreamFallsSilent)
+{
+    m_switch.Configure(SwitchMode::Event, 0, 2000);
+    FeedUpTo(47);
+    m_switch.Trigger(TimeOf(47), true, 0, 0);
+    m_switch.ThreadStep();
+    EXPECT_EQ(Recorded(), ""); // another trigger might still want the frames before 40
+
+    m_clock.Advance(std::chrono::seconds(2));
+    m_switch.ThreadStep();
+    EXPECT_EQ(Recorded(), "40-47");
+    FeedUpTo(50);
+    EXPECT_EQ(Recorded(), "40-50");
+    FeedUpTo(150);
+    EXPECT_EQ(Recorded(), "40-66");
 }
 
 TEST_F(Switch, CountsMarkNeighboursButNeverTheOldest)
