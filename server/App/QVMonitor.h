@@ -1,6 +1,6 @@
-// The server's end of the watchdog link (docs/monitor.md): it registers with tovumonitor, tells it how to start the server again
-// and answers its heartbeats on the thread "CQVMonitor". The application owns it, and registers and unregisters on its own
-// thread.
+// The server's end of the watchdog link (docs/monitor-protocols.md): it registers with tovumonitor, tells it how to start the
+// server again and answers its heartbeats on the thread "CQVMonitor". The application owns it, and registers and unregisters on
+// its own thread.
 #pragma once
 
 #include "System/IO/QVPipe.h"

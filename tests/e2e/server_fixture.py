@@ -212,7 +212,7 @@ class Server:
         return wait_until(lambda: len(bubbles := self.recorded(guid)) >= count and bubbles, f"{count} recorded frames")
 
     def audit_lines(self):
-        data = b"".join(file.read_bytes() for file in sorted(self.storage.glob("log/*/*/IDX_*")))
+        data = b"".join(file.read_bytes() for file in sorted(self.storage.glob("log/*/IDX_*")))
         return [line.decode("cp1252") for line in re.findall(rb"(?:System|Network|Stream|Alarm|Notification) [^\0]+", data)]
 
 

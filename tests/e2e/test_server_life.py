@@ -1,0 +1,133 @@
+"""How `tovuserver` starts, refuses to, stops, crashes and comes back."""
+
+import os
+import shutil
+import signal
+import socket
+import subprocess
+from pathlib import Path
+
+import pytest
+from harness import PATIENCE, wait_until
+from monitor_fixture import USER
+from server_fixture import Server
+
+
+def test_a_stop_saves_everything_and_the_next_start_goes_on_recording(server, cameras):
+    server.configure(cameras.rtsp(), continuous=True)
+    guid = server.start().guids()[0]
+    server.wait_for_recording(guid, 10)
+    saved = (server.data_dir / "config.tvx").stat()
+    assert (server.storage / ".lock").exists()
+    server.stop()
+
+    assert (server.data_dir / "config.tvx").stat().st_mtime_ns > saved.st_mtime_ns
+    assert not (server.storage / ".lock").exists()
+    audit = server.audit_lines()
+    assert [line.split()[-1] for line in audit if line.startswith("System")] == ["started", "stopped"]
+    assert "Stream 'cam0 - 0' connected" in audit
+
+    before = server.recorded(guid)
+    assert server.start().guids() == [guid]
+    assert server.wait_for_recording(guid, len(before) + 10)[: len(before)] == before
+
+
+def test_a_second_instance_leaves_the_first_alone(server, cameras):
+    server.configure(cameras.mjpeg())
+    guid = server.start().guids()[0]
+    config = (server.data_dir / "config.tvx").read_bytes()
+    assert server.run("start", f"path={server.folder / 'elsewhere'}").returncode == 0
+    assert (server.data_dir / "config.tvx").read_bytes() == config
+    assert not (server.folder / "elsewhere").exists()
+    assert server.wait_for_picture(guid)
+
+
+@pytest.mark.parametrize("port, code, word", [("http_port", 4, "HTTP"), ("native_port", 5, "vision"), ("rtsp_port", 7, "RTSP")])
+def test_a_busy_port_is_named(server, port, code, word):
+    server.configure()
+    with socket.create_server(("", getattr(server, port))):
+        result = server.run("start")
+    assert result.returncode == code
+    assert word.lower() in result.stderr.lower() and "CAP_NET_BIND_SERVICE" not in result.stderr
+
+
+def test_other_reasons_not_to_start(server):
+    server.configure()
+    assert server.run().returncode == 9  # no display, and no "start"
+    result = server.run("start", "path=/dev/null/storage")
+    assert result.returncode == 1 and result.stderr
+
+
+def run_on_defaults(server):
+    """They listen on port 80, hence a network of its own."""
+    if subprocess.run(["unshare", "-rn", "true"]).returncode != 0:
+        pytest.skip("network namespaces are not allowed here")
+    command = ["unshare", "-rn", server.program, "start", f"path={server.storage}"]
+    server.process = subprocess.Popen(command, env=server.environment)
+    wait_until(lambda: sum(line.startswith("System") for line in server.audit_lines()) == 3, "the second start")
+    server.stop()
+
+
+@pytest.mark.parametrize("has_previous", [True, False])
+def test_a_damaged_configuration_costs_no_recording(server, cameras, has_previous):
+    server.configure(cameras.mjpeg(), continuous=True)
+    guid = server.start().guids()[0]
+    server.wait_for_recording(guid, 3)
+    server.stop()
+    recording = server.recorded(guid)
+
+    config = server.data_dir / "config.tvx"
+    damaged = config.read_bytes()[:100]
+    config.write_bytes(damaged)
+    if has_previous:
+        assert server.start().guids() == [guid]
+        server.stop()
+    else:
+        (server.data_dir / "config.tvx.old").unlink()
+        run_on_defaults(server)
+    assert damaged in [file.read_bytes() for file in server.data_dir.glob("config.tvx.*")]
+    assert server.recorded(guid)[: len(recording)] == recording
+
+
+def test_a_folder_name_is_no_option_and_uninstall_keeps_the_recordings(server):
+    server.configure()
+    data_dir, autostart = server.data_dir, Path(server.environment["XDG_CONFIG_HOME"], "autostart")
+    folder = server.folder / "not -uninstall"
+    assert server.run("-update", f"path={folder}&winstartup=1").returncode == 0
+    assert folder.is_dir() and (data_dir / "config.tvx").exists() and list(autostart.iterdir())
+    assert server.run("-uninstall").returncode == 0
+    assert folder.is_dir() and not data_dir.exists() and not list(autostart.iterdir())
+
+
+def test_a_crash_is_logged(server):
+    server.configure()
+    process, server.process = server.start().process, None
+    process.send_signal(signal.SIGSEGV)
+    assert process.wait(PATIENCE) == 1
+    assert "crash" in server.log().lower()
+
+
+def test_the_monitor_brings_a_killed_server_back_but_not_a_stopped_one(monitor, cameras):
+    server = Server(monitor.make_folder("site"))
+    server.configure(cameras.mjpeg(), continuous=True, monitor=True)
+    for path in server.folder.rglob("*"):
+        if path.parent != server.program_dir:
+            shutil.chown(path, USER)
+    environment = {name: server.environment[name] for name in ("TOVU_DATA_HOME", "XDG_CONFIG_HOME", "XDG_RUNTIME_DIR")}
+    first = monitor.spawn([server.program, "start"], environment)
+    monitor.wait_for_journal("start application", first.pid)
+    server.wait_until_serving()
+    guid = server.guids()[0]
+    server.wait_for_recording(guid, 3)
+
+    first.kill()
+    first.wait()
+    count = len(server.recorded(guid))
+    second = monitor.wait_for_restart(first.pid)
+    server.wait_for_recording(guid, count + 3)
+
+    monitor.wait_for_journal("start application", second)
+    os.kill(second, signal.SIGTERM)
+    monitor.wait_for_journal("stop application", second)
+    wait_until(lambda: not (server.storage / ".lock").exists(), "the server's end")
+    assert monitor.restarted() == [second]

@@ -1,0 +1,119 @@
+#include "AppFixture.h"
+#include "Automaton/Gates/QVPorteAlerts.h"
+#include "Site/QVContact.h"
+#include "System/Config/QVTVX.h"
+#include "System/IO/Files.h"
+
+using testing::HasSubstr;
+using testing::Not;
+
+using Configuration = AppFixture;
+
+TEST(CommandLine, OnlyWholeOptionsCount)
+{
+    const auto parse = [](const std::vector<std::string>& arguments) { return TCommandLine::Parse(arguments); };
+
+    const TCommandLine joined = parse({"path=\"/a&b/path -uninstall\"&monitor=0&winstartup=1", "-start"});
+    EXPECT_EQ(joined.storagePath, "/a&b/path -uninstall");
+    EXPECT_EQ(std::tuple(joined.useMonitor, joined.startWithSession, joined.startMode),
+              std::tuple(false, true, StartMode::Start));
+    EXPECT_FALSE(joined.IsMaintenance());
+
+    EXPECT_EQ(parse({"restart"}).startMode, StartMode::Restart);
+    const TCommandLine lookalikes = parse({"winstartup=2", "-updated", "xpath=/a"});
+    EXPECT_EQ(lookalikes.startMode, StartMode::None);
+    EXPECT_FALSE(lookalikes.IsMaintenance() || lookalikes.storagePath || lookalikes.startWithSession);
+}
+
+TEST_F(Configuration, NewIdentitiesKeepRightsRecipientsAndLinks)
+{
+    const CQVGUID formerCamera = AddCamera("gate");
+    const CQVGUID formerServer = m_app->GetGUID();
+    m_app->GetUserRightsList().AddNew()->SetRight(formerCamera, Right::LiveRead, true);
+    const CQVGUID formerContact = m_app->GetContactList().AddNew()->GetGUID();
+    auto& alert = AddGate<CQVPorteMAILALERT>();
+    alert.SetVideo(formerCamera);
+    alert.GetContactList() = {{formerContact, true, false}};
+    CQVIOBasic* motion = GetMotion(formerCamera)->GetIO(0);
+    const std::string linkName = motion->GetFullName();
+    m_app->GetAutomate().SetGateInputLink(alert, CQVPorteMAILALERT::kInput, motion);
+    AddGate<CQVPorteTELEALERT>().SetVideo(formerCamera);
+
+    m_app->RenewGUIDs();
+    SaveAndRelaunch();
+
+    const CQVGUID camera = m_app->GetVideoList().at(0)->GetGUID();
+    const CQVGUID contact = (*m_app->GetContactList().begin())->GetGUID();
+    EXPECT_TRUE(camera != formerCamera && contact != formerContact && m_app->GetGUID() != formerServer);
+    EXPECT_TRUE((*m_app->GetUserRightsList().begin())->HasRight(camera, Right::LiveRead));
+    EXPECT_TRUE(GetMotion(camera)->GetStoreAll());
+
+    const auto& gates = m_app->GetAutomate().GetGateList();
+    auto& mail = dynamic_cast<CQVPorteMAILALERT&>(**gates.begin());
+    EXPECT_EQ(mail.GetVideo(), camera);
+    EXPECT_EQ(mail.GetContactList().at(0).guid, contact);
+    const CQVIOBasic* link = m_app->GetAutomate().GetGateInputLink(mail, CQVPorteMAILALERT::kInput);
+    EXPECT_EQ(link ? link->GetFullName() : "", linkName);
+    EXPECT_EQ(dynamic_cast<CQVPorteTELEALERT&>(**std::next(gates.begin())).GetVideo(), camera);
+}
+
+TEST_F(Configuration, RightsFollowWhatExists)
+{
+    const CQVGUID granted = AddCamera("gate");
+    const CQVGUID other = AddCamera("yard");
+    const CQVGUID gone{7, 7};
+    CQVUserRights& user = *m_app->GetUserRightsList().AddNew();
+    for (const CQVGUID object : {granted, gone, GetMotion(other)->GetGUID()})
+        user.SetRights(object, TRights::All());
+
+    m_app->RefreshAll();
+
+    EXPECT_TRUE(user.HasRight(granted, Right::LiveRead));
+    EXPECT_FALSE(user.HasRight(granted, Right::PtzWrite)); // it cannot move
+    EXPECT_TRUE(user.HasRight(GetMotion(granted)->GetGUID(), Right::Consultation));
+    EXPECT_FALSE(user.HasAnyRight(gone) || user.HasAnyRight(GetMotion(other)->GetGUID()));
+}
+
+TEST_F(Configuration, TheOlderRecordingSettingsAreReadOnceAndDropped)
+{
+    const CQVGUID camera = AddCamera("gate");
+    m_app->Stop();
+    const std::string directory = m_app->GetDataDirectory();
+    {
+        CQVTVX tree;
+        ASSERT_TRUE(tree.Load(directory, CQVMyApp::kConfigFileName));
+        {
+            const auto manager = tree.ReplaceBranch("VIDEO_MANAGER");
+            const auto video = tree.ReplaceBranch("VIDEO");
+            tree.AddGUID("GUID", camera);
+            tree.AddInt("STORE", 0);
+        }
+        ASSERT_TRUE(tree.Save());
+    }
+
+    Launch();
+    EXPECT_FALSE(m_app->FindVideo(camera)->IsStored());
+    m_app->FindVideo(camera)->SetStored(true);
+    m_app->RefreshAll();
+    EXPECT_NE(GetMotion(camera), nullptr); // it records without a restart
+
+    SaveAndRelaunch();
+    EXPECT_TRUE(m_app->FindVideo(camera)->IsStored());
+}
+
+TEST_F(Configuration, TheSummaryNamesWhatIsConfiguredAndNoPassword)
+{
+    AddCamera("gate");
+    CQVUserRights& user = *m_app->GetUserRightsList().AddNew();
+    user.SetName("ann");
+    user.SetPassword("user-secret");
+    m_app->GetRootUser().SetPassword("root-secret");
+    m_app->GetVideoList().at(0)->GetPeriph()->SetCredentials(true, "admin", "camera-secret");
+
+    SaveAndRelaunch();
+
+    EXPECT_TRUE(m_app->GetRootUser().HasPassword("root-secret"));
+    const std::string summary = test::ReadFile(JoinPath(m_app->GetDataDirectory(), "config.xml"));
+    EXPECT_THAT(summary, AllOf(HasSubstr("gate"), HasSubstr("ann"), Not(HasSubstr("-secret"))));
+    EXPECT_THAT(test::ReadFile(JoinPath(m_app->GetDataDirectory(), "config.tvx")), Not(HasSubstr("-secret")));
+}

@@ -1,0 +1,187 @@
+#include "Alarm/QVAlarm.h"
+#include "App/QVAppStatus.h"
+#include "App/QVVideoManager.h"
+#include "AppFixture.h"
+#include "Automaton/Gates/QVPorteAlerts.h"
+#include "Bubble/Filters/Store/QVBubbleStoreManager.h"
+#include "Network/Protocols/Mail/QVMail.h"
+#include "Notification/QVTCPNotifyServer.h"
+#include "Site/QVContact.h"
+#include "support/MailServer.h"
+#include "support/RtspCamera.h"
+#include "support/TcpPeer.h"
+
+#include <filesystem>
+
+using testing::HasSubstr;
+
+namespace
+{
+
+std::atomic<bool> g_decoderIsHeld{false};
+
+bool HasFileEndingIn(const std::string& folder, std::string_view ending)
+{
+    return std::ranges::any_of(std::filesystem::recursive_directory_iterator(folder),
+                               [&](const auto& entry) { return entry.path().string().ends_with(ending); });
+}
+
+class Server : public AppFixture
+{
+protected:
+    void TearDown() override { ReleaseDecoder(); }
+
+    static void ReleaseDecoder()
+    {
+        g_decoderIsHeld = false;
+        g_decoderIsHeld.notify_all();
+    }
+
+    bool HasLivePicture(CQVGUID camera) const
+    {
+        TLiveImage image;
+        image.camera = camera;
+        return m_app->Request(kGetLiveJpeg, &image);
+    }
+
+    // Every one of the camera's next frames must reach its store.
+    void ExpectRecording(CQVGUID camera, size_t count) const
+    {
+        const DistributorPtr source = m_app->FindVideo(camera)->GetDistributor();
+        std::vector<CQVGUID> frames;
+        CQVRingCursor cursor;
+        ASSERT_TRUE(test::WaitUntil([&] {
+            for (CQVBubble frame; source->ReadNext(frame, cursor);)
+                frames.push_back(frame.GetGUID());
+            return frames.size() >= count;
+        }));
+        const auto store = m_app->GetStoreManager().FindStore(camera);
+        CQVBubbleDistributor found(0, 0);
+        for (const CQVGUID frame : frames)
+            ASSERT_TRUE(test::WaitUntil([&] { return store->PushByGUID(frame, found); }));
+    }
+};
+
+} // namespace
+
+extern "C" int __real_avcodec_send_packet(void* context, const void* packet);
+
+extern "C" int __wrap_avcodec_send_packet(void* context, const void* packet)
+{
+    g_decoderIsHeld.wait(true);
+    return __real_avcodec_send_packet(context, packet);
+}
+
+TEST_F(Server, EveryFrameIsRecordedWhileTheDecoderStandsStill)
+{
+    const test::RtspCamera source;
+    const CQVGUID camera = AddCamera("gate", source.Port());
+    g_decoderIsHeld = true;
+    ASSERT_TRUE(m_app->StartServer().Succeeded());
+
+    ExpectRecording(camera, 100);
+    EXPECT_FALSE(HasLivePicture(camera));
+
+    ReleaseDecoder();
+    EXPECT_TRUE(test::WaitUntil([&] { return HasLivePicture(camera); }));
+}
+
+TEST_F(Server, ARefreshDoesNotEndTheRecordingAndTheFiguresFollowIt)
+{
+    const test::RtspCamera source;
+    const CQVGUID camera = AddCamera("gate", source.Port());
+    AddCamera("absent", test::FreePort());
+    ASSERT_TRUE(m_app->StartServer().Succeeded());
+    m_app->RefreshAll();
+    ExpectRecording(camera, 30);
+
+    const CQVAppStatus& status = m_app->GetAppStatus();
+    EXPECT_TRUE(test::WaitUntil([&] { return status.GetRates().devicesIn > 0 && status.GetRates().diskWrite > 0; }));
+    EXPECT_TRUE(test::WaitUntil([&] { return status.GetStreamStates().at(0).state == FluxState::Receiving; }));
+    EXPECT_NE(status.GetStreamStates().at(1).state, FluxState::Receiving);
+}
+
+TEST_F(Server, EachBusyPortHasItsErrorAndLeavesTheServerStopped)
+{
+    TServerSettings& settings = m_app->GetSettings();
+    const test::TcpListener other;
+    const std::pair<TListenerSettings*, ServerError> cases[] = {{&settings.visionV3, ServerError::VisionV3Port},
+                                                                {&settings.mobile, ServerError::MobilePort},
+                                                                {&settings.http, ServerError::HttpPort},
+                                                                {&settings.realTime, ServerError::RealTimePort},
+                                                                {&settings.rtsp, ServerError::RtspPort}};
+    for (const auto& [listener, error] : cases)
+    {
+        const TListenerSettings former = std::exchange(*listener, {true, other.Port()});
+        EXPECT_EQ(m_app->StartServer().error, error);
+        EXPECT_FALSE(m_app->IsRunning());
+        *listener = former;
+    }
+    settings.notificationActive = true;
+    m_app->GetTCPNotifyServer().SetPort(other.Port());
+    EXPECT_EQ(m_app->StartServer().error, ServerError::NotificationPort);
+
+    settings.notificationActive = false;
+    EXPECT_TRUE(m_app->StartServer().Succeeded());
+}
+
+TEST_F(Server, ANotificationEndsInAMailAnAlarmAndAnUpload)
+{
+    const test::RtspCamera source;
+    const test::MailServer mailServer;
+    const test::TcpListener centre;
+    const test::TempDir uploads;
+    const uint16_t ftpPort = test::FreePort();
+    const test::Child ftpServer(test::PythonPeer("ftp_server.py", {std::to_string(ftpPort), uploads.Path()}));
+    ASSERT_TRUE(test::WaitForListener(ftpPort));
+
+    const CQVGUID camera = AddCamera("gate", source.Port());
+    m_app->GetSettings().notificationActive = true;
+    m_app->GetTCPNotifyServer().SetPort(test::FreePort());
+    CQVTCPNotifyIn& door = *m_app->GetTCPNotifyServer().AddNew();
+    door.SetMessage("door open");
+
+    FindModule<CQVMail>("CQVMail")->SetServer("127.0.0.1", mailServer.Port());
+    CQVContact& guard = *m_app->GetContactList().AddNew();
+    guard.SetMail("guard@example.org");
+    auto& mail = AddGate<CQVPorteMAILALERT>();
+    mail.SetTime(0);
+    mail.SetVideo(camera);
+    mail.SetSubject("Intruder");
+    mail.GetContactList() = {{guard.GetGUID(), true, false}};
+
+    CQVAlarm& link = *m_app->GetAlarmList().AddNew();
+    link.SetType(AlarmType::SIA);
+    link.SetAddress("127.0.0.1");
+    link.SetPort(centre.Port());
+    link.SetAccount("7C9");
+    auto& alarm = AddGate<CQVPorteTELEALERT>();
+    alarm.SetTime(0);
+    alarm.SetAlarm(link.GetGUID());
+    alarm.GetAlarmEvent().SetSetCode("BA");
+
+    CQVFTPAlert& destination = *m_app->GetFTPAlertList().AddNew();
+    destination.SetAddress("127.0.0.1");
+    destination.SetPort(ftpPort);
+    destination.SetUser("camera");
+    destination.SetPassword("p@ss word");
+    auto& upload = AddGate<CQVPorteFTPALERT>();
+    upload.SetTime(0);
+    upload.SetVideo(camera);
+    upload.SetFTP(destination.GetGUID());
+
+    m_app->RefreshAll();
+    for (const auto& gate : m_app->GetAutomate().GetGateList())
+        m_app->GetAutomate().SetGateInputLink(*gate, 0, &door.GetIO());
+    SaveAndRelaunch();
+    ASSERT_TRUE(m_app->StartServer().Succeeded());
+    ASSERT_TRUE(test::WaitUntil([&] { return HasLivePicture(camera); }));
+
+    // A loaded machine may see too little of one pulse, so the door opens until something comes of it.
+    const test::TcpPeer sensor = test::TcpPeer::ConnectTo(m_app->GetTCPNotifyServer().GetPort());
+    ASSERT_TRUE(test::WaitUntil([&] { return sensor.Send("door open") && mailServer.HasMail(1); }));
+    EXPECT_THAT(mailServer.Read(1, "envelope"), HasSubstr("guard@example.org"));
+    EXPECT_THAT(mailServer.Read(1, "subject"), HasSubstr("Intruder"));
+    EXPECT_THAT(centre.Accept().ReceiveUntil("\r"), HasSubstr("BA"));
+    EXPECT_TRUE(test::WaitUntil([&] { return HasFileEndingIn(uploads.Path(), ".avi"); }));
+}
