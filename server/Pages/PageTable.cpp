@@ -1,5 +1,8 @@
 #include "Pages/PageTable.h"
 
+#include "Pages/Audio/QVPropPageAudio.h"
+#include "Pages/Detection/QVPropPageDetection.h"
+#include "Pages/Detection/QVProppageDetectionAudio.h"
 #include "Pages/Server/QVPropPageAvancee.h"
 #include "Pages/Server/QVPropPageNetwork.h"
 
@@ -29,6 +32,10 @@ struct TPageRow
 
 // The first row that fits decides.
 constexpr TPageRow kPages[] = {
+    {"audio", Make<CQVPropPageAudio>},
+    {"speaker", Make<CQVPropPageAudioSpeaker>},
+    {"record", Make<CQVProppageDetectionAudio>, "audio"},
+    {"record", Make<CQVPropPageDetection>, "video"},
     {"config", Make<CQVPropPageAvancee>},
     {"network", Make<CQVPropPageNetwork>},
 };

@@ -1,0 +1,41 @@
+// How the pages let the operator see and hear a stream of sound. GUI thread only.
+#pragma once
+
+#include "Bubble/Filters/QVBubbleFilterAudioDecoder.h"
+#include "Toolkit/QVGraphic.h"
+#include "Video/QVAudioWave.h"
+
+class CQVAudioFlux;
+
+// The pages capture and play 16-bit mono.
+inline constexpr int kBitsPerSample = 16;
+void SetPcmFormat(CQVAudioWave& wave, const CQVAudioFlux& stream);
+
+class WaveformGraph final : public CQVGraphic
+{
+public:
+    WaveformGraph();
+
+    void ShowSamples(ByteSpan samples);
+    const CQVCurve& GetCurve() const { return m_curve; }
+
+private:
+    CQVCurve& m_curve;
+};
+
+// Decodes a stream and plays it on this machine, or drops it when there is no sound device.
+class StreamListener
+{
+public:
+    void Start(const CQVAudioFlux& stream);
+    void Stop();
+
+    // Plays what was decoded since the last call, and answers its last block, valid until the next call.
+    std::optional<ByteSpan> Play();
+
+private:
+    CQVBubbleFilterAudioDecoder m_decoder;
+    CQVAudioReader m_player;
+    CQVRingCursor m_cursor;
+    CQVBubbleAudio m_block;
+};

@@ -1,0 +1,42 @@
+// What the motion and the sound page share: the threshold, the recording mode, and running the stream and its analysis while the
+// operator watches (docs/detection.md). Every change goes into the filter at once. GUI thread only.
+#pragma once
+
+#include "Bubble/Filters/Analyse/QVBubbleFilterAnalyseThreshold.h"
+#include "Pages/LivePage.h"
+
+class CQVFluxBasic;
+class Form;
+class LevelPanel;
+class QRadioButton;
+
+class DetectionPage : public LivePage
+{
+public:
+    bool Apply(bool write) override;
+    void Leave() override;
+
+protected:
+    void AddLevelControls(Form& group);
+    void AddRecordingGroup(Form& page);
+
+    // False, and the page is disabled, for a stream without that detection.
+    bool Bind(const CQVTreeObject& node, AnalyseType type);
+    void StartStream(CQVFluxBasic* previewed);
+    bool ReadPreview(CQVBubble& record); // starts the analysis if need be
+
+    virtual void ResetAnalysisSettings() = 0;
+    virtual void ResetRecordingSettings() = 0;
+
+    // Both are set from Bind to Leave.
+    CQVFluxBasic* m_stream = nullptr;
+    CQVBubbleFilterAnalyseRecorder* m_filter = nullptr;
+    LevelPanel* m_levels = nullptr;
+
+private:
+    void OnRecordingMode();
+
+    QRadioButton* m_storeAll = nullptr;
+    QRadioButton* m_storeSmart = nullptr;
+    CQVRingCursor m_previewCursor;
+};

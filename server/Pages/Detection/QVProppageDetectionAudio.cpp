@@ -1,0 +1,58 @@
+#include "Pages/Detection/QVProppageDetectionAudio.h"
+
+#include "Bubble/Filters/Analyse/QVBubbleFilterAnalyseDetectionAudio.h"
+#include "Pages/Detection/LevelPanel.h"
+#include "Periphs/Audio/QVAudioBasic.h"
+#include "Toolkit/Form.h"
+#include "Utils/Buffer/ByteIO.h"
+
+CQVProppageDetectionAudio::CQVProppageDetectionAudio()
+{
+    Form form(this);
+    Form group = form.AddGroup("Détection sonore");
+    group.AddLabel("Détection :");
+    m_waveform = group.Add<WaveformGraph>("waveform", {});
+    AddLevelControls(group);
+    AddRecordingGroup(form);
+}
+
+void CQVProppageDetectionAudio::SetObject(const CQVTreeObject& node)
+{
+    m_waveform->ShowSamples({});
+    if (Bind(node, AnalyseType::Sound))
+    {
+        StartStream(nullptr);
+        m_listener.Start(*FindObject<CQVAudioFlux>(node));
+    }
+    Apply(false);
+}
+
+void CQVProppageDetectionAudio::Leave()
+{
+    DetectionPage::Leave();
+    m_listener.Stop();
+}
+
+void CQVProppageDetectionAudio::OnTimer()
+{
+    if (!m_stream)
+        return;
+    m_listener.Play();
+    for (CQVBubble record; ReadPreview(record);)
+    {
+        ByteReader reader(record.GetPayload());
+        m_levels->AddLevel(reader.U16());
+        m_waveform->ShowSamples(reader.Bytes(reader.U32()));
+    }
+}
+
+void CQVProppageDetectionAudio::ResetAnalysisSettings()
+{
+    m_levels->SetThreshold(CQVBubbleFilterAnalyseDetectionAudio::kDefaultThreshold);
+    Apply(true);
+}
+
+void CQVProppageDetectionAudio::ResetRecordingSettings()
+{
+    static_cast<CQVBubbleFilterAnalyseDetectionAudio*>(m_filter)->SetRecordDefaults();
+}

@@ -1,0 +1,22 @@
+// The page "Détection sonore": the threshold and the recording mode of a microphone, which the operator hears meanwhile.
+#pragma once
+
+#include "Pages/Audio/SoundViews.h"
+#include "Pages/Detection/DetectionPage.h"
+
+class CQVProppageDetectionAudio final : public DetectionPage
+{
+public:
+    CQVProppageDetectionAudio();
+
+    void SetObject(const CQVTreeObject& node) override;
+    void Leave() override;
+
+private:
+    void OnTimer() override;
+    void ResetAnalysisSettings() override;
+    void ResetRecordingSettings() override;
+
+    WaveformGraph* m_waveform;
+    StreamListener m_listener;
+};
