@@ -36,6 +36,14 @@ public:
     CQVAudioSpeakerBasic* CreateAudioSpeaker() override { return Attach(std::make_unique<CQVAudioSpeakerBasic>()); }
 };
 
+bool IsBlack(QWidget& widget)
+{
+    const QImage picture = widget.grab().toImage();
+    QImage black = picture;
+    black.fill(Qt::black);
+    return picture == black;
+}
+
 class LivePages : public DialogFixture
 {
 protected:
@@ -109,12 +117,26 @@ TEST_F(LivePages, MotionLevelFollowsTheMaskAndEscapeStopsTheCamera)
     QTest::mouseRelease(&editor, Qt::RightButton, {}, {2000, 2000});
     EXPECT_EQ(filter.GetMask().Render(10, 10).back(), CQVMask::kExcluded);
     EXPECT_TRUE(RunUntil([&] { return LastLevel() < 10; }));
-    Drag(editor, {editor.width() - 1, editor.height() - 1}, editor.rect().center());
+    Drag(editor, editor.rect().bottomRight(), editor.rect().center() / 2);
     EXPECT_EQ(filter.GetMask().Render(10, 10).back(), CQVMask::kActive);
+    EXPECT_TRUE(RunUntil([&] { return LastLevel() > 64 && !IsBlack(Find(*m_dialog, "analysis")); }));
     CheckTexts(*m_dialog, "motion");
 
     QTest::keyClick(m_dialog.get(), Qt::Key_Escape);
     EXPECT_FALSE(m_camera->IsStarted() || Video().IsConnected() || filter.IsStarted());
+}
+
+TEST_F(LivePages, TheMotionPageSaysWhyItHasNoPicture)
+{
+    OpenOnCamera(FreePort());
+    OpenDetection(Video(), AnalyseType::Motion);
+    const auto& editor = Find<MaskEditor>(*m_dialog, "mask");
+    EXPECT_TRUE(RunUntil([&] { return editor.GetStatus() == "Connexion en cours..."; }));
+    Select("Micro");
+    m_camera->StopDevice();
+    m_camera->SetRebuildSecondStream(false);
+    OpenDetection(Video(), AnalyseType::Motion);
+    EXPECT_TRUE(RunUntil([&] { return editor.GetStatus() == "Pas de flux d'analyse disponible"; }));
 }
 
 TEST_F(LivePages, ThresholdAndRecordingModeAreWrittenAtOnce)
