@@ -175,7 +175,7 @@ class Camera:
         return ("<m:Message>Rebooting</m:Message>",)
 
     def GetUsers(self, _):
-        users = (self.options.user, "Administrator"), ("guest", "Visitor")
+        users = (self.options.user, "Administrator"), ("guest", "Visitor"), *((name, "Operator") for name in self.options.operator)
         return ("".join(f"<m:User>{tt(Username=escape(name), UserLevel=level)}</m:User>" for name, level in users),)
 
     def SetUser(self, request):
@@ -348,6 +348,7 @@ def main():
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("--user", default="admin")
     parser.add_argument("--password", default="", help="without one, nothing need be signed")
+    parser.add_argument("--operator", action="append", default=[], help="a further user to list")
     parser.add_argument("--signed-clock", action="store_true", help="even the clock is told only to a signed request")
     parser.add_argument("--sources", type=int, default=1)
     parser.add_argument("--uri", default="rtsp://192.0.2.1", help="what the stream URIs begin with")

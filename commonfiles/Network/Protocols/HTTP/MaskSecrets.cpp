@@ -12,7 +12,9 @@ constexpr size_t npos = std::string_view::npos;
 constexpr std::string_view kMask = "***";
 constexpr std::array<std::string_view, 12> kSecretNameParts{
     "authorization", "pass", "pwd", "psw", "secret", "token", "cookie", "apikey", "api_key", "keyid", "api_id", "credential"};
-constexpr std::array<std::string_view, 4> kSecretNames{"auth", "key", "pw", "mdp"};
+// The last four carry a camera's new password: ACTi, Canon twice, Sony.
+constexpr std::array<std::string_view, 8> kSecretNames{"auth",         "key",  "pw",   "mdp",
+                                                       "account_root", "aa01", "aa02", "administrator"};
 
 struct Range
 {
