@@ -83,6 +83,7 @@ RtspMedia::Progress RtspMedia::Exchange()
     case RtspTransport::Interleaved:
     case RtspTransport::HttpTunnel: sound = ReadInterleaved(); break;
     }
+    m_video.receiver.FlushIfSilent();
     progress.lost |= !sound;
     return progress;
 }

@@ -20,7 +20,7 @@ public:
     // False when the packet was refused.
     virtual bool PushPacket(const CQVRTPPacket& packet);
 
-    // The stream has ended: hands over what was only waiting for a further packet.
+    // The stream has ended or stalls: hands over what was only waiting for a further packet.
     virtual void Flush() {}
 
     bool HasFrame() const { return m_slot.IsPending(); }

@@ -1,6 +1,16 @@
 #include "Network/Protocols/RTP/Packets/RtpReceiver.h"
 
 #include "System/Log.h"
+#include "platform/Clock.h"
+
+#include <utility>
+
+namespace
+{
+
+constexpr int64_t kSilenceMs = 1000;
+
+} // namespace
 
 void RtpReceiver::Start(std::unique_ptr<CQVRTPDecoder> decoder, int clockRate)
 {
@@ -18,8 +28,22 @@ void RtpReceiver::Push(const CQVRTPPacket& packet)
 {
     if (!m_decoder)
         return;
+    m_heard = true;
     m_decoder->PushPacket(packet);
     CollectFrame();
+}
+
+void RtpReceiver::FlushIfSilent()
+{
+    if (std::exchange(m_heard, false))
+    {
+        m_heardTickMs = platform::TickMs();
+    }
+    else if (m_decoder && platform::TickMs() - m_heardTickMs >= kSilenceMs)
+    {
+        m_decoder->Flush();
+        CollectFrame();
+    }
 }
 
 void RtpReceiver::Stop()

@@ -20,8 +20,9 @@ public:
     // Without a depacketiser, packets are dropped.
     void Start(std::unique_ptr<CQVRTPDecoder> decoder, int clockRate);
     void Push(const CQVRTPPacket& packet);
-    void Stop();  // the frames that have come can still be taken, with their configuration
-    void Reset(); // forgets those too
+    void FlushIfSilent(); // to be called regularly, so that a sender that stalls does not keep its last whole frame back
+    void Stop();          // the frames that have come can still be taken, with their configuration
+    void Reset();         // forgets those too
 
     size_t GetFrameCount() const;
     bool GetFrame(CQVBuffer& frame, uint64_t& time); // takes the memory of `frame` in exchange
@@ -40,6 +41,8 @@ private:
     std::unique_ptr<CQVRTPDecoder> m_decoder;
     int m_clockRate = 0;
     RtpTimeline m_timeline;
+    bool m_heard = false; // a packet has come since FlushIfSilent last looked
+    int64_t m_heardTickMs = 0;
 
     mutable std::mutex m_mutex;
     std::deque<Frame> m_frames;

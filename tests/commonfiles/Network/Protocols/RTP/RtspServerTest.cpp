@@ -321,15 +321,19 @@ TEST_F(RtspServer, AClientThatNeverReadsDelaysNobody)
     client.SetCredentials("/stream?a", kUser, kPassword);
     client.Connect("127.0.0.1", webPort);
     int frames = 0;
+    bool heard = false;
+    const auto isServed = [&] { return frames >= 15 && heard; };
     CQVBuffer received;
     uint64_t time = 0;
     ASSERT_TRUE(test::WaitUntil([&] {
-        while (client.Step() && frames < 15)
+        while (!isServed() && client.Step())
+        {
             for (; client.GetVideoFrame(received, time); ++frames)
                 EXPECT_TRUE(received.GetText() == frame);
-        return frames >= 15;
+            heard |= client.GetAudioFrame(received, time);
+        }
+        return isServed();
     }));
-    EXPECT_TRUE(client.GetAudioFrame(received, time));
     EXPECT_THAT(server.GetClientInfos(),
                 testing::AllOf(testing::SizeIs(2), testing::Each(testing::Field(&CQVSocket::TInfos::user, kUser))));
 

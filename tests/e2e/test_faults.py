@@ -1,0 +1,249 @@
+"""What the real server keeps when it is killed, when cameras fail, when the disk fills and when the clock steps back."""
+
+import contextlib
+import os
+import random
+import socket
+import subprocess
+import threading
+import time
+from pathlib import Path
+
+import pytest
+from harness import PATIENCE, free_port, wait_until
+from native_client import QUALITY, Client, Refused, date, guid, ints
+from server_fixture import PASSWORD, USER, ffmpeg, frame_digests
+from store_reader import read_data_store
+
+FPS = 25
+SECOND = 10_000_000  # as bubbles count time
+
+
+class Relay:
+    """The cable to a camera. It counts the video frames of the first connection, and spoils that one on request."""
+
+    def __init__(self, camera):
+        self.camera = camera
+        self.listener = socket.create_server(("127.0.0.1", free_port()))
+        self.url = f"rtsp://127.0.0.1:{self.listener.getsockname()[1]}/live"
+        self.frames = 0
+        self.fault = None  # "vanish", "stall" or "garbage"; it strikes in the middle of a packet
+        self.struck = threading.Event()
+        self.sockets = [self.listener]
+        self.spawn(self.accept)
+
+    @staticmethod
+    def spawn(function, *arguments):
+        def run():
+            with contextlib.suppress(OSError):
+                function(*arguments)
+
+        threading.Thread(target=run, daemon=True).start()
+
+    def accept(self):
+        from_camera = self.count_and_spoil
+        while True:
+            server, camera = self.listener.accept()[0], socket.create_connection(("127.0.0.1", self.camera.port))
+            self.sockets += [server, camera]
+            self.spawn(self.copy, server, camera)
+            self.spawn(from_camera, camera, server)
+            from_camera = self.copy
+
+    @staticmethod
+    def copy(source, target):
+        while data := source.recv(65536):
+            target.sendall(data)
+
+    def count_and_spoil(self, camera, server):
+        stream = camera.makefile("rb")
+        while first := stream.read(1):
+            if first != b"$":  # a reply, which holds no dollar sign
+                server.sendall(first)
+                continue
+            packet = first + stream.read(3)
+            packet += stream.read(int.from_bytes(packet[2:], "big"))
+            if self.fault:
+                return self.spoil(server, packet)
+            server.sendall(packet)
+            self.frames += packet[1] == 0 and packet[5] >= 0x80
+
+    def spoil(self, server, packet):
+        server.sendall(packet[: len(packet) // 2])
+        self.struck.set()
+        if self.fault == "vanish":
+            server.shutdown(socket.SHUT_RDWR)
+        noise = random.Random(1)
+        while self.fault == "garbage":
+            server.sendall(noise.randbytes(4096))
+            time.sleep(1 / FPS)
+
+    def stop(self):
+        for open_socket in self.sockets:
+            with open_socket, contextlib.suppress(OSError):
+                open_socket.shutdown(socket.SHUT_RDWR)
+
+
+@pytest.fixture
+def camera(cameras, tmp_path):
+    """`loop` holds the digests of its pictures."""
+    made = cameras.rtsp("--gop", "10", "--save-clip", tmp_path / "clip.h264")
+    made.loop = frame_digests("-i", tmp_path / "clip.h264")
+    return made
+
+
+def relay_to(camera, cameras):
+    cameras.all.append(Relay(camera))
+    return cameras.all[-1]
+
+
+def decode(bubbles):
+    return frame_digests("-f", "h264", "-i", "-", input=b"".join(bubble.payload for bubble in bubbles))
+
+
+def assert_plays(bubbles, camera):
+    """Each bubble decodes to the camera's own picture, and none is missing between the first and the last."""
+    digests = decode(bubbles)
+    assert len(digests) == len(bubbles) > 0
+    assert " ".join(digests) in " ".join(camera.loop * (len(digests) // len(camera.loop) + 2))
+
+
+def from_first_key(bubbles):
+    return bubbles[[bubble.is_key for bubble in bubbles].index(True) :]
+
+
+def browse(server, stream, start, count):
+    """The payloads that a client is given when it steps forward from that time."""
+    client = Client(server.native_port, USER, PASSWORD)
+    with contextlib.closing(client):
+
+        def first():  # there is none until the store has read its files
+            with contextlib.suppress(Refused):
+                return [bubble for bubble in client.series(12, guid(stream), date(start - 1), ints(1, QUALITY)) if bubble.time == start]
+
+        seen = wait_until(first, "the first recorded frame")
+        while len(seen) < count:
+            seen.append(client.series(10, guid(stream), seen[-1].guid, ints(QUALITY))[-1])
+    return [bubble.payload for bubble in seen]
+
+
+def test_a_killed_server_keeps_what_it_had_written(server, camera):
+    server.configure(camera, continuous=True)
+    kept = []
+    for _ in range(4):
+        (stream,) = server.start().guids()
+        written = server.wait_for_recording(stream, len(kept) + 10)
+        time.sleep(random.random())
+        server.kill()
+        on_disk = server.recorded(stream)
+        assert on_disk[: len(written)] == written and on_disk[: len(kept)] == kept
+        assert_plays(on_disk[len(kept) :], camera)
+        kept = on_disk
+
+    server.start()
+    assert browse(server, stream, kept[0].time, len(kept)) == [bubble.payload for bubble in kept]
+    server.stop()
+    assert len(list(read_data_store(server.storage / "video" / stream))) >= len(kept)
+
+
+def test_a_server_killed_while_saving_keeps_its_configuration(server, camera):
+    server.configure(camera, camera, decode=False)
+    streams = server.start().guids()
+    temporary = server.data_dir / "config.tvx.tmp"
+    for _ in range(8):
+        temporary.unlink(missing_ok=True)
+        server.process.terminate()  # an orderly stop saves
+        deadline = time.monotonic() + PATIENCE
+        while not temporary.exists() and server.process.poll() is None:
+            assert time.monotonic() < deadline
+        time.sleep(random.choice([0, random.uniform(0, 0.003)]))
+        server.kill()
+        assert server.start().guids() == streams
+    assert not list(server.data_dir.glob("*.rejected*"))
+
+
+def test_failing_cameras_keep_their_last_frame_come_back_and_disturb_nobody(server, cameras, camera):
+    """It takes the 30 s after which the server gives a silent connection up."""
+    relays = {fault: relay_to(camera, cameras) for fault in ("vanish", "stall", "garbage")}
+    server.configure(camera, *relays.values(), continuous=True)
+    healthy, *failing = server.start().guids()
+    for stream, (fault, relay) in zip(failing, relays.items()):
+        server.wait_for_recording(stream, FPS)
+        relay.fault = fault
+        assert relay.struck.wait(PATIENCE)
+    for stream, relay in zip(failing, relays.values()):
+        assert_plays(server.wait_for_recording(stream, relay.frames)[: relay.frames], camera)
+    for stream, relay in zip(failing, relays.values()):
+        # Noise that completes the cut packet may make one more frame of it.
+        wait_until(lambda: len(server.recorded(stream)) > relay.frames + FPS, f"the return from {relay.fault}", 2 * PATIENCE)
+        assert_plays(from_first_key(server.recorded(stream)[relay.frames + 1 :]), camera)
+    assert_plays(server.recorded(healthy), camera)
+
+
+def test_motion_is_recorded_until_the_camera_is_torn_down(server, cameras, tmp_path):
+    # The loop is longer than what the recording switch may hold, so its last picture tells where a recording ends.
+    clip = tmp_path / "clip.h264"
+    ffmpeg("-f", "lavfi", "-i", "testsrc2=s=320x240:r=25,scroll=h=0.02", "-frames", "400", "-g", "10", "-preset", "ultrafast", clip)
+    camera = cameras.rtsp("--clip", clip)
+    camera.loop = frame_digests("-i", clip)
+    relay = relay_to(camera, cameras)
+    server.configure(relay)
+    (stream,) = server.start().guids()
+    server.wait_for_recording(stream, FPS)
+    relay.fault = "vanish"
+    assert relay.struck.wait(PATIENCE)
+    camera.stop()  # for good: new frames would push the old ones out
+    last_picture = camera.loop[(relay.frames - 1) % len(camera.loop)]
+    wait_until(lambda: last_picture in decode(server.recorded(stream)), "the last picture")
+
+
+def test_recording_resumes_when_a_full_disk_is_freed(server, camera):
+    server.configure(camera, continuous=True, decode=False)
+    on_small_disk = ["unshare", "-Urm", "sh", "-c", 'mount -t tmpfs -o size=16m disk "$0" && exec "$@"', server.storage]
+    if subprocess.run([*on_small_disk, "true"], capture_output=True).returncode != 0:
+        pytest.skip("this machine allows no private mount")
+    (stream,) = server.start(wrapper=on_small_disk).guids()
+    server.storage = Path(f"/proc/{server.process.pid}/root{server.storage}")
+    server.wait_for_recording(stream, FPS)
+
+    def fill_until_noticed():  # again and again, because the server makes room by itself
+        with open(server.storage / "ballast", "ab", buffering=0) as ballast, contextlib.suppress(OSError):
+            while ballast.write(bytes(1 << 20)):
+                pass
+        return "write error" in server.log()
+
+    wait_until(fill_until_noticed, "a write error")
+    assert server.guids() == [stream]
+    before = server.recorded(stream)
+    os.remove(server.storage / "ballast")
+    freed = max((bubble.time for bubble in before), default=0)
+
+    def recorded_since():
+        bubbles = [bubble for bubble in server.recorded(stream) if bubble.time > freed]
+        return len(bubbles) >= 3 * FPS and bubbles
+
+    assert_plays(from_first_key(wait_until(recorded_since, "new recordings")[-FPS:]), camera)
+
+
+def test_nothing_is_lost_when_the_clock_steps_back_an_hour(server, camera, tmp_path):
+    if any(name in subprocess.check_output(["ldd", server.program]) for name in (b"libasan", b"libtsan")):
+        pytest.skip("faketime and the sanitizers replace the same functions")
+    offset = tmp_path / "offset"
+    offset.write_text("+0")
+    library = next(Path("/usr/lib").glob("*/faketime/libfaketimeMT.so.1"))
+    server.configure(camera, continuous=True)
+    server.environment.update(
+        LD_PRELOAD=str(library), FAKETIME_TIMESTAMP_FILE=str(offset), FAKETIME_NO_CACHE="1", FAKETIME_DONT_FAKE_MONOTONIC="1"
+    )
+    (stream,) = server.start().guids()
+    start = server.wait_for_recording(stream, FPS)[0].time
+    (tmp_path / "next").write_text("-3600")
+    (tmp_path / "next").replace(offset)
+
+    def recorded_across():
+        bubbles = server.recorded(stream)
+        return sum(bubble.time < start - 1800 * SECOND for bubble in bubbles) >= 2 * FPS and bubbles
+
+    bubbles = wait_until(recorded_across, "recordings of an hour ago")
+    assert_plays(bubbles, camera)
+    assert browse(server, stream, start, len(bubbles)) == [bubble.payload for bubble in bubbles]
+    server.wait_for_picture(stream)
