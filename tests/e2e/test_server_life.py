@@ -107,7 +107,8 @@ def test_a_crash_is_logged(server):
     assert "crash" in server.log().lower()
 
 
-def test_the_monitor_brings_a_killed_server_back_but_not_a_stopped_one(monitor, cameras):
+@pytest.mark.parametrize("blow", [signal.SIGKILL, signal.SIGSTOP], ids=["killed", "frozen"])
+def test_the_monitor_brings_the_server_back_but_not_after_a_clean_stop(monitor, cameras, blow):
     server = Server(monitor.make_folder("site"))
     server.configure(cameras.mjpeg(), continuous=True, monitor=True)
     for path in server.folder.rglob("*"):
@@ -120,8 +121,8 @@ def test_the_monitor_brings_a_killed_server_back_but_not_a_stopped_one(monitor, 
     guid = server.guids()[0]
     server.wait_for_recording(guid, 3)
 
-    first.kill()
-    first.wait()
+    first.send_signal(blow)
+    assert first.wait(PATIENCE) == -signal.SIGKILL
     count = len(server.recorded(guid))
     second = monitor.wait_for_restart(first.pid)
     server.wait_for_recording(guid, count + 3)

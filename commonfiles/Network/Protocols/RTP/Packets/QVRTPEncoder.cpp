@@ -54,7 +54,7 @@ void CQVRTPEncoder::Packetise(ByteSpan frame, uint32_t timestamp, bool marker, B
     // Only a frame that no datagram or interleaved frame could carry is cut. Whole samples stay together.
     constexpr size_t kMaxWholeFrameSize = 65'000;
     do
-        AddPacket(timestamp, marker, extension).payload.Append(TakeChunk(frame, kMaxWholeFrameSize));
+        EndWithChunk(AddPacket(timestamp, marker, extension), TakeChunk(frame, kMaxWholeFrameSize));
     while (!frame.empty());
 }
 
@@ -87,6 +87,14 @@ CQVRTPPacket& CQVRTPEncoder::AddPacket(uint32_t timestamp, bool marker, ByteSpan
     return packet;
 }
 
+void CQVRTPEncoder::EndWithChunk(CQVRTPPacket& packet, ByteSpan chunk) const
+{
+    if (m_borrowsFrames)
+        packet.borrowed = chunk;
+    else
+        packet.payload.Append(chunk);
+}
+
 ByteSpan CQVRTPEncoder::TakeChunk(ByteSpan& bytes, size_t maxSize)
 {
     const ByteSpan chunk = bytes.first(std::min(bytes.size(), maxSize));
@@ -111,7 +119,7 @@ void CQVRTPEncoderH264::AddUnit(ByteSpan unit, uint32_t timestamp, bool endsFram
 {
     if (unit.size() <= kMaxChunkSize)
     {
-        AddPacket(timestamp, endsFrame, extension).payload.Append(unit);
+        EndWithChunk(AddPacket(timestamp, endsFrame, extension), unit);
         return;
     }
 
@@ -120,10 +128,11 @@ void CQVRTPEncoderH264::AddUnit(ByteSpan unit, uint32_t timestamp, bool endsFram
     for (uint8_t firstBit = kFirstFragmentBit; !unit.empty(); firstBit = 0)
     {
         const ByteSpan fragment = TakeChunk(unit, kMaxChunkSize - kFragmentHeadersSize);
-        ByteWriter(AddPacket(timestamp, endsFrame && unit.empty(), extension).payload)
+        CQVRTPPacket& packet = AddPacket(timestamp, endsFrame && unit.empty(), extension);
+        ByteWriter(packet.payload)
             .U8((unitHeader & ~kTypeMask) | kFuA)
-            .U8(firstBit | (unit.empty() ? kLastFragmentBit : 0) | (unitHeader & kTypeMask))
-            .Bytes(fragment);
+            .U8(firstBit | (unit.empty() ? kLastFragmentBit : 0) | (unitHeader & kTypeMask));
+        EndWithChunk(packet, fragment);
     }
 }
 
@@ -132,6 +141,6 @@ void CQVRTPEncoderMPEG4::Packetise(ByteSpan frame, uint32_t timestamp, bool /*ma
     while (!frame.empty())
     {
         const ByteSpan chunk = TakeChunk(frame);
-        AddPacket(timestamp, frame.empty(), extension).payload.Append(chunk);
+        EndWithChunk(AddPacket(timestamp, frame.empty(), extension), chunk);
     }
 }

@@ -25,6 +25,9 @@ public:
     // `extension` is a whole header extension, or empty. The video packetisers mark the last packet, whatever `marker` says.
     virtual void Packetise(ByteSpan frame, uint32_t timestamp, bool marker = true, ByteSpan extension = {});
 
+    // From now on packets point into the frame instead of copying it, so it must outlive them.
+    void BorrowFrames() { m_borrowsFrames = true; }
+
     bool GetPacket(CQVRTPPacket& packet); // the queue takes the memory of `packet` in exchange
 
     uint16_t GetNextSequenceNumber() const { return m_nextSequenceNumber; }
@@ -34,10 +37,13 @@ protected:
     // Queues a packet whose payload the caller then fills. The reference lasts until the next call.
     CQVRTPPacket& AddPacket(uint32_t timestamp, bool marker, ByteSpan extension = {});
 
+    void EndWithChunk(CQVRTPPacket& packet, ByteSpan chunk) const; // a piece of the frame, as the last of the payload
+
     // Takes the next piece off the front of `bytes`.
     static ByteSpan TakeChunk(ByteSpan& bytes, size_t maxSize = kMaxChunkSize);
 
 private:
+    bool m_borrowsFrames = false;
     uint8_t m_payloadType = 0;
     uint32_t m_ssrc = 0;
     uint16_t m_nextSequenceNumber = 0;

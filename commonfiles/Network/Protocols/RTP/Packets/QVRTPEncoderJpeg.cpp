@@ -139,11 +139,12 @@ void CQVRTPEncoderJpeg::AddScan(const Layout& layout, uint32_t timestamp)
     {
         const size_t offset = layout.scan.size() - rest.size();
         const ByteSpan chunk = TakeChunk(rest);
-        ByteWriter payload(AddPacket(timestamp, rest.empty()).payload, std::endian::big);
+        CQVRTPPacket& packet = AddPacket(timestamp, rest.empty());
+        ByteWriter payload(packet.payload, std::endian::big);
         layout.WriteHeaders(payload, offset, true);
         if (offset == 0)
             payload.Zeros(2).U16(2 * kTableSize).Bytes(layout.TableOf(0)).Bytes(layout.TableOf(1));
-        payload.Bytes(chunk);
+        EndWithChunk(packet, chunk);
     }
 }
 

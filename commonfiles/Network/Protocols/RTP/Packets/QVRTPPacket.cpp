@@ -24,6 +24,7 @@ void CQVRTPPacket::Reset()
     timestamp = ssrc = 0;
     csrcList = {};
     payload.Clear();
+    borrowed = {};
     extensionData.Clear();
 }
 
@@ -83,5 +84,5 @@ void CQVRTPPacket::WriteInterleaved(CQVBuffer& buffer, uint8_t channel) const
 
 uint16_t CQVRTPPacket::GetSize() const
 {
-    return kHeaderSize + kWordSize * (csrcCount & kCsrcCountMask) + extensionData.GetSize() + payload.GetSize();
+    return kHeaderSize + kWordSize * (csrcCount & kCsrcCountMask) + extensionData.GetSize() + payload.GetSize() + borrowed.size();
 }

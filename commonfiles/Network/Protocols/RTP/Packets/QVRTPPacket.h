@@ -41,9 +41,10 @@ public:
     // is not checked.
     [[nodiscard]] bool Read(ByteSpan bytes);
 
+    // Neither writes `borrowed`, which the caller sends next from where it lies.
     void Write(CQVBuffer& buffer) const;                             // appends
     void WriteInterleaved(CQVBuffer& buffer, uint8_t channel) const; // the same, behind the four bytes of RFC 2326, 10.12
-    uint16_t GetSize() const;                                        // what Write appends
+    uint16_t GetSize() const;                                        // on the wire
 
     uint8_t version = kVersion;
     bool padding = false;
@@ -56,5 +57,6 @@ public:
     uint32_t ssrc = 0;
     std::array<uint32_t, 15> csrcList{};
     CQVBuffer payload;
+    ByteSpan borrowed;       // the rest of the payload: see CQVRTPEncoder::BorrowFrames
     CQVBuffer extensionData; // as on the wire: the profile word, the length in 32-bit words, then the words
 };

@@ -34,6 +34,7 @@ std::string CQVRTPStream::SetUpInterleaved(uint8_t channel)
 
 std::string CQVRTPStream::Play()
 {
+    m_encoder->BorrowFrames();
     m_encoder->Init(m_source.GetPayloadType(m_sessionId), Random32());
     m_playing = true;
     return Format("seq=%d;rtptime=%u", m_encoder->GetNextSequenceNumber(), m_encoder->GetTimestampOrigin());
@@ -41,24 +42,43 @@ std::string CQVRTPStream::Play()
 
 bool CQVRTPStream::SendNextFrame(CQVSocket& connection)
 {
+    ByteSpan frame;
     uint32_t timestamp = 0;
-    if (!m_source.ReadFrame(m_sessionId, m_frame, timestamp))
+    if (!m_source.ReadFrame(m_sessionId, frame, timestamp))
         return false;
-    m_encoder->Packetise(m_frame, timestamp);
+    m_encoder->Packetise(frame, timestamp);
+    if (m_udpClient)
+        SendDatagrams();
+    else
+        SendInterleaved(connection);
+    return true;
+}
 
-    m_output.Clear();
+void CQVRTPStream::SendDatagrams()
+{
     while (m_encoder->GetPacket(m_packet))
     {
-        if (m_udpClient)
-        {
-            m_packet.Write(m_output);
-            m_udp.SendTo(std::array{ByteSpan(m_output)}, *m_udpClient);
-            m_output.Clear();
-        }
-        else
-            m_packet.WriteInterleaved(m_output, m_channel);
+        m_heads.Clear();
+        m_packet.Write(m_heads);
+        m_udp.SendTo(std::array{ByteSpan(m_heads), m_packet.borrowed}, *m_udpClient);
     }
-    if (!m_output.IsEmpty())
-        connection.Send(m_output);
-    return true;
+}
+
+void CQVRTPStream::SendInterleaved(CQVSocket& connection)
+{
+    // The heads move while their buffer grows, so they are pointed at only once all are written.
+    m_heads.Clear();
+    m_written.clear();
+    while (m_encoder->GetPacket(m_packet))
+    {
+        const size_t start = m_heads.GetSize();
+        m_packet.WriteInterleaved(m_heads, m_channel);
+        m_written.push_back({start, m_heads.GetSize() - start, m_packet.borrowed});
+    }
+
+    m_pieces.clear();
+    for (const auto& [start, length, body] : m_written)
+        m_pieces.insert(m_pieces.end(), {m_heads.GetSpan(start, length), body});
+    if (!m_pieces.empty())
+        connection.SendGathered(m_pieces);
 }

@@ -25,10 +25,20 @@ public:
     void Pause() { m_playing = false; }
     void TearDown() { m_playing = m_setUp = false; }
 
-    // False when the source has none. Interleaved packets leave in a single send.
+    // False when the source has none. The frame is not copied, and interleaved packets leave in a single send.
     bool SendNextFrame(CQVSocket& connection);
 
 private:
+    struct TWrittenPacket
+    {
+        size_t headStart;
+        size_t headLength;
+        ByteSpan body;
+    };
+
+    void SendDatagrams();
+    void SendInterleaved(CQVSocket& connection);
+
     CQVRTSPWrapper& m_source;
     const uint32_t m_sessionId;
     const std::unique_ptr<CQVRTPEncoder> m_encoder;
@@ -40,7 +50,8 @@ private:
     LocalPorts m_ports; // the second is only reserved: there is no RTCP
     CQVSocketUDP m_udp;
 
-    CQVBuffer m_frame;
     CQVRTPPacket m_packet;
-    CQVBuffer m_output;
+    CQVBuffer m_heads;
+    std::vector<TWrittenPacket> m_written;
+    std::vector<ByteSpan> m_pieces;
 };

@@ -32,7 +32,8 @@ public:
     virtual void CloseSession(uint32_t id) = 0;
 
     // The next frame, without waiting. The timestamp counts in the clock of the session's "a=rtpmap" line (see RtpTime.h).
-    virtual bool ReadFrame(uint32_t id, CQVBuffer& frame, uint32_t& timestamp) = 0;
+    // The bytes are the source's, and last until the session's next call.
+    virtual bool ReadFrame(uint32_t id, ByteSpan& frame, uint32_t& timestamp) = 0;
 
     // What is notified when the session may have a new frame. With none, ReadFrame is tried every 10 ms.
     virtual const WakeSource* GetWakeSource(uint32_t id) = 0;

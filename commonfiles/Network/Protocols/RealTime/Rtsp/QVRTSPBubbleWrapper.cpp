@@ -28,19 +28,19 @@ CQVGUID GetUrlGUID(std::string_view url)
     return CQVGUID::Parse(GetUrlValue(url, "guid"));
 }
 
-void ExtractFrame(const CQVBubble& bubble, CQVBuffer& frame)
+// The frame lies in the bubble's payload, or in `swapped` for L16, which is big-endian.
+ByteSpan ExtractFrame(const CQVBubble& bubble, CQVBuffer& swapped)
 {
-    if (IsAudioType(bubble.GetType()))
-        frame.SetData(CQVBubbleAudio(bubble).GetSamples().value_or(ByteSpan()));
-    else
-        frame.SetData(IsCodedVideoType(bubble.GetType()) ? CQVBubbleBuffer(bubble).GetMediaData() : bubble.GetPayload());
+    if (!IsAudioType(bubble.GetType()))
+        return IsCodedVideoType(bubble.GetType()) ? CQVBubbleBuffer(bubble).GetMediaData() : bubble.GetPayload();
+    const ByteSpan samples = CQVBubbleAudio(bubble).GetSamples().value_or(ByteSpan());
+    if (bubble.GetType() != BubbleType::Wave)
+        return samples;
 
-    // L16 is big-endian.
-    if (bubble.GetType() == BubbleType::Wave)
-    {
-        for (size_t at = 0; at + 1 < frame.GetSize(); at += 2)
-            std::swap(frame.GetData()[at], frame.GetData()[at + 1]);
-    }
+    swapped.SetData(samples);
+    for (size_t at = 0; at + 1 < swapped.GetSize(); at += 2)
+        std::swap(swapped[at], swapped[at + 1]);
+    return swapped;
 }
 
 } // namespace
@@ -86,12 +86,15 @@ public:
     }
 
     // A frame that gives no output must not leave those behind it waiting for the next notification.
-    [[nodiscard]] bool Read(CQVBubble& output)
+    [[nodiscard]] bool Read(ByteSpan& frame, uint32_t& timestamp)
     {
         for (CQVBubble input; ReadSource(input) && !CQVThread::IsCurrentStopRequested();)
         {
-            if (m_transcoder.Transcode(input, output))
-                return true;
+            if (!m_transcoder.Transcode(input, m_current))
+                continue;
+            frame = ExtractFrame(m_current, m_swappedSamples);
+            timestamp = TimeToRtpTimestamp(m_current.GetTimestamp(), m_description.clockRate);
+            return true;
         }
         return false;
     }
@@ -131,6 +134,10 @@ private:
     TranscodeMode m_mode = TranscodeMode::PassThrough;
     CQVBubbleFilterNetworkTranscoder m_transcoder;
     TMediaDescription m_description;
+
+    // They keep the last frame's bytes alive.
+    CQVBubble m_current;
+    CQVBuffer m_swappedSamples;
 };
 
 bool CQVRTSPBubbleWrapper::AcceptsURL(std::string_view url)
@@ -167,7 +174,8 @@ std::vector<RT_COLLECTOR> CQVRTSPBubbleWrapper::FindMedia(CQVGUID guid) const
         return {};
     for (const RT_COLLECTOR& record : records)
     {
-        if (stream->kind == CollectorKind::Video && record.kind == CollectorKind::AudioIn && record.parentGUID == stream->parentGUID)
+        if (stream->kind == CollectorKind::Video && record.kind == CollectorKind::AudioIn &&
+            record.parentGUID == stream->parentGUID)
             return {*stream, record};
     }
     return {*stream};
@@ -204,15 +212,10 @@ void CQVRTSPBubbleWrapper::CloseSession(uint32_t id)
     m_sessions.erase(id);
 }
 
-bool CQVRTSPBubbleWrapper::ReadFrame(uint32_t id, CQVBuffer& frame, uint32_t& timestamp)
+bool CQVRTSPBubbleWrapper::ReadFrame(uint32_t id, ByteSpan& frame, uint32_t& timestamp)
 {
     const SessionPtr session = FindSession(id);
-    CQVBubble bubble;
-    if (!session || !session->Read(bubble))
-        return false;
-    ExtractFrame(bubble, frame);
-    timestamp = TimeToRtpTimestamp(bubble.GetTimestamp(), session->GetDescription().clockRate);
-    return true;
+    return session && session->Read(frame, timestamp);
 }
 
 const WakeSource* CQVRTSPBubbleWrapper::GetWakeSource(uint32_t id)

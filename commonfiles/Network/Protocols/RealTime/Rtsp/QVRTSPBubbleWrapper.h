@@ -1,7 +1,8 @@
 // Gives the RTSP server the cameras and microphones of the collector list, at "/stream?guid=<GUID>[&connection=<form>]", to the
 // users who may view them (docs/native-protocol.md). The RTSP server owns it, and the application fills its collectors.
 //
-// The threads of all RTSP clients call it. Its lock guards the table of sessions and is a leaf; a session itself serves one client.
+// The threads of all RTSP clients call it. Its lock guards the table of sessions and is a leaf; a session itself serves one
+// client.
 #pragma once
 
 #include "Network/Protocols/RTP/Server/QVRTSPWrapper.h"
@@ -25,7 +26,7 @@ public:
     std::optional<std::string> GetPasswordForDigest(std::string_view url, std::string_view user) override;
     std::vector<uint32_t> OpenSessions(std::string_view url, std::string_view user, std::string_view password) override;
     void CloseSession(uint32_t id) override;
-    bool ReadFrame(uint32_t id, CQVBuffer& frame, uint32_t& timestamp) override;
+    bool ReadFrame(uint32_t id, ByteSpan& frame, uint32_t& timestamp) override;
     const WakeSource* GetWakeSource(uint32_t id) override;
     uint8_t GetPayloadType(uint32_t id) override;
     std::string GetSessionText(uint32_t id) override;

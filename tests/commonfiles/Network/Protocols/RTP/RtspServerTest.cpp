@@ -89,13 +89,13 @@ public:
 
     void CloseSession(uint32_t id) override { EXPECT_EQ(m_sessions.Lock()->erase(id), 1u); }
 
-    bool ReadFrame(uint32_t id, CQVBuffer& frame, uint32_t& timestamp) override
+    bool ReadFrame(uint32_t id, ByteSpan& frame, uint32_t& timestamp) override
     {
         const auto sessions = m_sessions.Lock();
         Session& session = sessions->at(id);
         if (const int tick = m_tick; std::exchange(session.lastTick, tick) == tick)
             return false;
-        frame.SetData(AsBytes(session.track->frames[session.next % session.track->frames.size()]));
+        frame = AsBytes(session.track->frames[session.next % session.track->frames.size()]);
         timestamp = session.next++ * session.track->ticksPerFrame;
         return true;
     }

@@ -83,7 +83,7 @@ TEST(RtspAdapter, ServesEachMediumThatTheUserMayView)
     ann.SetRight(microphoneGUID, Right::LiveRead, true);
     const std::vector<uint32_t> ids = adapter.OpenSessions(url, "ann", "secret");
     ASSERT_EQ(ids.size(), 2U);
-    CQVBuffer frame;
+    ByteSpan frame;
     uint32_t timestamp = 0;
     ASSERT_TRUE(adapter.ReadFrame(ids[0], frame, timestamp));
     EXPECT_EQ(HexEncode(frame), "0000016588");
