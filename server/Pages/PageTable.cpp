@@ -5,6 +5,8 @@
 #include "Pages/Detection/QVProppageDetectionAudio.h"
 #include "Pages/Server/QVPropPageAvancee.h"
 #include "Pages/Server/QVPropPageNetwork.h"
+#include "Pages/Video/QVPropPageListVideo.h"
+#include "Pages/Video/QVPropPageVideoBasic.h"
 
 namespace
 {
@@ -36,6 +38,8 @@ constexpr TPageRow kPages[] = {
     {"speaker", Make<CQVPropPageAudioSpeaker>},
     {"record", Make<CQVProppageDetectionAudio>, "audio"},
     {"record", Make<CQVPropPageDetection>, "video"},
+    {"listvideo", Make<CQVPropPageListVideo>},
+    {"video", Make<CQVPropPageVideoBasic>},
     {"config", Make<CQVPropPageAvancee>},
     {"network", Make<CQVPropPageNetwork>},
 };

@@ -159,8 +159,14 @@ void CQVGdiImageZoom::DrawZoom(QPainter& painter, bool smooth) const
     const TRect whole{0, 0, GetImageWidth(), GetImageHeight()};
     painter.fillRect(ToQRect(surface), Qt::black);
     CQVBitmap crop;
-    if (m_image.IsValid() && m_image.CopyRect(crop, m_mode == Mode::NoZoom ? whole : GetVisibleRect(whole)))
-        CQVGdi::DrawImageToDC(painter, crop, surface, smooth);
+    const TRect visible = m_mode == Mode::NoZoom ? whole : GetVisibleRect(whole);
+    if (!m_image.IsValid() || !m_image.CopyRect(crop, visible))
+        return;
+
+    // Where the view reaches beyond the image, black bands keep its proportions.
+    const int bandX = std::max(0, m_view.width - Scale(m_view.width, whole.Width(), visible.Width())) / 2;
+    const int bandY = std::max(0, m_view.height - Scale(m_view.height, whole.Height(), visible.Height())) / 2;
+    CQVGdi::DrawImageToDC(painter, crop, {bandX, bandY, m_view.width - bandX, m_view.height - bandY}, smooth);
 }
 
 bool CQVGdiImageZoom::IsOnFrame(TPoint point) const

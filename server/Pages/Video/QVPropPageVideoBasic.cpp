@@ -1,0 +1,274 @@
+#include "Pages/Video/QVPropPageVideoBasic.h"
+
+#include "App/QVMyApp.h"
+#include "Pages/Video/QVDialPTZ.h"
+#include "Pages/Video/QVDialVideoAvancee.h"
+#include "Pages/Video/QVDialVideoRTSPAvancee.h"
+#include "Pages/Video/QVDialZoom.h"
+#include "Pages/Video/StreamPreview.h"
+#include "Pages/Video/VideoStreams.h"
+#include "Periphs/Drivers/Generic/QVPeriphHTTPRTSP.h"
+#include "Toolkit/Prompts.h"
+#include "Toolkit/QVJpegControl.h"
+#include "Video/QVJpeg.h"
+
+#include <QMouseEvent>
+
+namespace
+{
+
+constexpr int kReferenceWidth = 320;
+constexpr int kReferenceQuality = 70;
+constexpr std::chrono::milliseconds kStatusPeriod{200};
+
+// The device replaces its streams only when it sees the codec change, so the profile's codec goes through SetStreamCodec.
+void TakeProfileSettings(CQVPeriphBasic& device)
+{
+    std::string& codec = device.GetVideoSettings(0).codec;
+    const std::string previous = codec;
+    device.ChooseDefaultSettings();
+    device.SetStreamCodec(0, std::exchange(codec, previous));
+}
+
+} // namespace
+
+CQVPropPageVideoBasic::CQVPropPageVideoBasic()
+    : m_zoomDialog(MakeChild<CQVDialZoom>(this)), m_ptzDialog(MakeChild<CQVDialPTZ>(this))
+{
+    Form columns = Form(this).AddGroup("Vidéo").AddRow();
+    Form left = columns.AddColumn();
+    left.GetWidget()->setFixedWidth(250);
+    m_name = left.AddEdit("name", "Nom :", [this] { GetHost().SetSelectedItemText(m_name->GetText()); });
+    m_profile = left.AddNameCombo("profile", "Profil :", [this] { OnProfileChanged(); });
+    m_settings = left.AddList("settings", {"Paramètre", "Valeur"});
+    m_settings->setHeaderHidden(true);
+    m_settings->setColumnWidth(0, 115);
+    left.AddButtonRow().AddButton("advanced", "Avancé...", [this] { OnAdvanced(); });
+    m_rotation = left.AddNameCombo("rotation", "Rotation :", [this] { OnSettingChanged(); });
+    m_record = left.AddCheck("record", "Enregistrement", [this] { OnSettingChanged(); });
+    m_reference = left.Add<CQVButtonRef>("reference", {}, "Image de référence");
+    connect(m_reference, &QPushButton::clicked, this, [this] { OnReferenceImage(); });
+
+    Form right = columns.AddColumn();
+    m_view = right.Add<CQVZoomView>("preview", {}, &m_zoomDialog->GetZoom(), CQVZoomView::Part::Zoom);
+    m_view->setMinimumSize(320, 240);
+    m_view->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+    m_view->installEventFilter(this);
+    m_status = {right.AddValue("status1", "Flux 1 :"), right.AddValue("status2", "Flux 2 :")};
+    for (QLabel* line : m_status)
+        line->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed); // changing figures must not resize the picture
+    StartTimer(this, kStatusPeriod, [this] { ShowStatus(); });
+}
+
+CQVPropPageVideoBasic::~CQVPropPageVideoBasic() = default;
+
+void CQVPropPageVideoBasic::SetObject(const CQVTreeObject& node)
+{
+    CQVMyApp& app = GetApplication();
+    const CQVGUID guid = FindObject<CQVVideoBasic>(node)->GetGUID();
+    app.RefreshAll();
+    m_stream = app.FindVideo(guid);
+    if (!m_stream)
+        return;
+
+    Fill();
+    m_fittedSize = {};
+    m_zoomDialog->Reset();
+    m_preview = std::make_unique<StreamPreview>(app.GetVideoManager(), *m_stream);
+    ShowStatus();
+    if (m_stream->GetPeriph()->GetPTZ())
+    {
+        m_ptzDialog->SetVideo(m_stream);
+        GetHost().ShowSideDialog(*m_ptzDialog);
+    }
+    GetHost().ShowSideDialog(*m_zoomDialog);
+}
+
+void CQVPropPageVideoBasic::Leave()
+{
+    m_ptzDialog->SetVideo(nullptr);
+    m_preview.reset();
+    m_stream = nullptr;
+}
+
+void CQVPropPageVideoBasic::Fill()
+{
+    const CQVPeriphBasic& device = *m_stream->GetPeriph();
+    m_name->SetText(m_stream->GetName());
+
+    m_profile->clear();
+    for (int index = 0; const TVideoProfile& profile : device.GetVideoProfiles())
+    {
+        if (profile.enabled)
+            m_profile->AddItem(profile.name, index);
+        ++index;
+    }
+    if (device.GetProfileIndex() == CQVPeriphBasic::kCustomProfile)
+        m_profile->AddItem(Translate("Personnalisé..."), CQVPeriphBasic::kCustomProfile);
+    m_profile->SelectValue(device.GetProfileIndex());
+
+    m_settings->clear();
+    FillSettings(0);
+    if (FindSecondStream(*m_stream))
+        FillSettings(1);
+
+    m_rotation->clear();
+    for (const int32_t degrees : GetAdjustableRotations(device).GetValues())
+        m_rotation->AddItem(GetRotationLabel(degrees), degrees);
+    m_rotation->SelectValue(device.GetVideoSettings(0).rotation);
+    EnableField(m_rotation, m_rotation->count() > 0);
+
+    m_referenceImage = m_stream->GetReferenceImage();
+    m_reference->SetImage(m_referenceImage);
+    m_record->setChecked(m_stream->IsStored());
+}
+
+void CQVPropPageVideoBasic::FillSettings(int index)
+{
+    QTreeWidgetItem* title = m_settings->AddRow({Translate(kStreamTitles[index])});
+    QFont bold = m_settings->font();
+    bold.setBold(true);
+    title->setFont(0, bold);
+    title->setFirstColumnSpanned(true);
+
+    const TVideoSettings& settings = m_stream->GetPeriph()->GetVideoSettings(index);
+    const TVideoCodecCaps caps = GetAdjustableCaps(*m_stream->GetPeriph(), index);
+    const auto addRow = [this](std::string_view name, const TCapabilityList& choices, const std::string& value) {
+        m_settings->AddRow({Translate(name), IsCapabilityListEmpty(choices) ? "" : value});
+    };
+    m_settings->AddRow({Translate("Codec"), settings.codec});
+    addRow("Résolution", caps.resolutions, settings.resolutionText);
+    addRow("Qualité", caps.qualities, GetQualityLabel(settings.quality));
+    addRow("Fps", caps.frameRates, settings.frameRate == 0 ? Translate("Max") : std::to_string(settings.frameRate));
+}
+
+bool CQVPropPageVideoBasic::Apply(bool write)
+{
+    if (!m_stream)
+        return true;
+    if (!write)
+    {
+        Fill();
+        return true;
+    }
+    if (m_name->GetText().empty())
+    {
+        ShowMessage(this, "Le nom ne doit pas être vide !");
+        return false;
+    }
+
+    // The streams' threads read these settings, so they stop first.
+    CQVVideoBasic& stream = *m_stream;
+    Leave();
+    CQVPeriphBasic& device = *stream.GetPeriph();
+    int32_t& rotation = device.GetVideoSettings(0).rotation;
+    rotation = static_cast<int32_t>(m_rotation->GetValue(rotation));
+    device.SetProfileIndex(static_cast<int>(m_profile->GetValue(device.GetProfileIndex())));
+    stream.SetName(m_name->GetText());
+    stream.SetReferenceImage(m_referenceImage);
+    stream.SetStored(m_record->isChecked());
+    return true;
+}
+
+void CQVPropPageVideoBasic::OnTimer()
+{
+    if (!m_stream)
+        return;
+    if (!m_stream->IsConnected())
+    {
+        m_view->SetText(Translate("Connexion en cours..."));
+        if (m_zoomDialog->GetZoom().GetImageWidth() != 0)
+            m_zoomDialog->GetZoom().SetJpeg({});
+    }
+    else if (m_preview->TakeNextPicture())
+        ShowPicture();
+    m_preview->CarrySound();
+}
+
+void CQVPropPageVideoBasic::ShowPicture()
+{
+    const CQVBitmap& picture = m_preview->GetPicture();
+    m_view->SetText({});
+    m_zoomDialog->GetZoom().SetImage(picture);
+    const QSize size(picture.GetWidth(), picture.GetHeight());
+    if (std::exchange(m_fittedSize, size) != size)
+        m_zoomDialog->Fit();
+}
+
+void CQVPropPageVideoBasic::ShowStatus()
+{
+    if (!m_preview)
+        return;
+    SetPlainText(m_status[0], m_preview->DescribeFirstStream());
+    SetPlainText(m_status[1], m_preview->DescribeSecondStream());
+}
+
+bool CQVPropPageVideoBasic::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::Resize)
+        m_fittedSize = {};
+    else if (event->type() == QEvent::MouseButtonPress && static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton)
+        CentreCamera(static_cast<QMouseEvent*>(event)->pos());
+    return LivePage::eventFilter(watched, event);
+}
+
+// The camera wants a point of its whole picture, of which the view may show a part, or more with black bands.
+void CQVPropPageVideoBasic::CentreCamera(QPoint click)
+{
+    CQVPTZBasic* ptz = m_stream && m_stream->GetPeriph()->GetDescriptor().HasPTZ() ? m_stream->GetPeriph()->GetPTZ() : nullptr;
+    constexpr int kUnit = CQVGdiImageZoom::kUnit;
+    const TRect visible = m_zoomDialog->GetZoom().GetVisibleRect({0, 0, kUnit, kUnit});
+    if (!ptz || visible.Width() <= 0)
+        return;
+    const int x = visible.left + click.x() * visible.Width() / m_view->width();
+    const int y = visible.top + click.y() * visible.Height() / m_view->height();
+    if (QRect(0, 0, kUnit, kUnit).contains(x, y))
+        ptz->Move(PTZMoveKind::Center, x, y, 0, m_stream);
+}
+
+void CQVPropPageVideoBasic::OnReferenceImage()
+{
+    if (!m_preview || !m_preview->GetPicture().IsValid())
+        return;
+    CQVBitmap picture;
+    picture.CopyFrom(m_preview->GetPicture());
+    if (picture.GetWidth() > kReferenceWidth)
+        picture.Resize(kReferenceWidth, picture.GetHeight() * kReferenceWidth / picture.GetWidth());
+    if (CQVJpeg jpeg; jpeg.Encode(picture, kReferenceQuality) && jpeg.Save(m_referenceImage))
+        m_reference->SetImage(m_referenceImage);
+}
+
+void CQVPropPageVideoBasic::OnSettingChanged()
+{
+    if (Apply(true))
+        GetHost().RebuildTree();
+}
+
+void CQVPropPageVideoBasic::OnProfileChanged()
+{
+    const CQVVideoBasic* stream = m_stream;
+    if (!stream || !Apply(true))
+        return;
+    const CQVGUID guid = stream->GetGUID();
+    if (stream->GetPeriph()->GetProfileIndex() != CQVPeriphBasic::kCustomProfile)
+        TakeProfileSettings(*stream->GetPeriph());
+    GetApplication().RefreshAll();
+    GetHost().RebuildTreeAndSelect(GetApplication().FindVideo(guid));
+}
+
+void CQVPropPageVideoBasic::OnAdvanced()
+{
+    const CQVVideoBasic* stream = m_stream;
+    if (!stream)
+        return;
+    Apply(true);
+    Leave();
+
+    CQVMyApp& app = GetApplication();
+    const CQVGUID guid = stream->GetGUID();
+    if (auto* generic = dynamic_cast<CQVPeriphHTTPRTSP*>(stream->GetPeriph()))
+        CQVDialVideoRTSPAvancee(app, *generic, guid, this).DoModal();
+    else
+        CQVDialVideoAvancee(app, *stream->GetPeriph(), guid, this).DoModal();
+    GetHost().RebuildTreeAndSelect(app.FindVideo(guid));
+}

@@ -1,0 +1,57 @@
+// The page of one video stream: its name, profile, rotation, recording switch and reference image, beside a live preview. It owns
+// the zoom and PTZ side dialogs. GUI thread only.
+#pragma once
+
+#include "Pages/LivePage.h"
+#include "Toolkit/Form.h"
+#include "Utils/Buffer/QVBuffer.h"
+
+class CQVButtonRef;
+class CQVDialPTZ;
+class CQVDialZoom;
+class CQVVideoBasic;
+class CQVZoomView;
+class StreamPreview;
+
+class CQVPropPageVideoBasic final : public LivePage
+{
+public:
+    CQVPropPageVideoBasic();
+    ~CQVPropPageVideoBasic() override;
+
+    void SetObject(const CQVTreeObject& node) override;
+    bool Apply(bool write) override; // once it has written, the page has no stream
+    void Leave() override;
+
+protected:
+    void OnTimer() override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void Fill();
+    void FillSettings(int index);
+    void ShowPicture();
+    void ShowStatus();
+    void CentreCamera(QPoint click);
+
+    void OnProfileChanged();
+    void OnSettingChanged();
+    void OnReferenceImage();
+    void OnAdvanced();
+
+    CQVVideoBasic* m_stream = nullptr;
+    std::unique_ptr<StreamPreview> m_preview; // whenever there is a stream
+    CQVBuffer m_referenceImage;
+    QSize m_fittedSize;
+
+    CQVDialZoom* m_zoomDialog;
+    CQVDialPTZ* m_ptzDialog;
+    CQVEdit* m_name;
+    CQVComboBox* m_profile;
+    CQVComboBox* m_rotation;
+    CQVListView* m_settings;
+    QCheckBox* m_record;
+    CQVButtonRef* m_reference;
+    CQVZoomView* m_view;
+    std::array<QLabel*, 2> m_status;
+};

@@ -1,0 +1,28 @@
+#include "Pages/Video/VideoStreams.h"
+
+#include "Periphs/Capabilities/Resolutions.h"
+
+CQVVideoBasic* FindSecondStream(const CQVVideoBasic& first)
+{
+    CQVPeriphBasic& device = *first.GetPeriph();
+    return device.UsesSecondStream() ? device.GetVideoList(1)->FindByGUID(first.GetGUID()) : nullptr;
+}
+
+TVideoCodecCaps GetAdjustableCaps(const CQVPeriphBasic& device, int index)
+{
+    if (device.UsesDefaultParameters())
+        return {};
+    return FindVideoCodecCaps(device.GetDescriptor().video, index, device.GetVideoSettings(index).codec);
+}
+
+TCapabilityList GetAdjustableRotations(const CQVPeriphBasic& device)
+{
+    return device.UsesDefaultParameters() ? TCapabilityList{} : device.GetDescriptor().video.rotations;
+}
+
+std::string DescribeResolution(ResolutionId id)
+{
+    const TResolution resolution = GetResolution(id);
+    const std::string ratio = GetAspectRatioText(resolution);
+    return ratio.empty() ? resolution.label : resolution.label + " (" + ratio + ")";
+}

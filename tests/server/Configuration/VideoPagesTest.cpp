@@ -1,0 +1,202 @@
+#include "DialogFixture.h"
+#include "Periphs/Drivers/ONVIF/QVPeriphONVIF.h"
+#include "Toolkit/QVJpegControl.h"
+#include "Toolkit/QVPropertyGrid.h"
+#include "support/OnvifCamera.h"
+#include "support/RtspCamera.h"
+
+#include <QListWidget>
+
+namespace
+{
+
+using test::Choose;
+using test::Find;
+using test::RunUntil;
+using test::TextOf;
+
+class VideoPages : public DialogFixture
+{
+protected:
+    CQVPeriphBasic& AddDome(const test::OnvifCamera& peer)
+    {
+        CQVListPeriphBasic& devices = m_app.GetDeviceList();
+        std::unique_ptr<CQVPeriphBasic> device = devices.CreateByType(CQVPeriphONVIF::kCameraType);
+        device->SetAddress("127.0.0.1");
+        device->SetPort(peer.Port());
+        EXPECT_TRUE(device->AutoDetect());
+        CQVPeriphBasic& dome = *devices.AddWithObjects(std::move(device), true);
+        Stream(dome).SetName("dome");
+        return dome;
+    }
+
+    void OpenVideos()
+    {
+        Open();
+        Click("videosView");
+    }
+
+    static CQVVideoBasic& Stream(CQVPeriphBasic& device) { return *device.GetVideoList(0)->GetHead(); }
+
+    static void Review(QWidget& window, std::string_view name)
+    {
+        EXPECT_THAT(test::FindUntranslatedTexts(window), testing::IsEmpty());
+        test::Screenshot(window, name);
+    }
+
+    void ChooseInGrid(std::string_view name, std::string_view option)
+    {
+        auto& grid = Find<CQVPropertyGrid>(*m_dialog, "grid");
+        QTreeWidgetItem* item = grid.findItems(ToQString(name), Qt::MatchRecursive).front();
+        grid.setCurrentItem(item, CQVProperty::kValueColumn);
+        if (!grid.itemWidget(item, CQVProperty::kValueColumn))
+            grid.editItem(item, CQVProperty::kValueColumn);
+        auto* editor = qobject_cast<QComboBox*>(grid.itemWidget(item, CQVProperty::kValueColumn));
+        ASSERT_TRUE(editor);
+        editor->setCurrentText(ToQString(option));
+        grid.EndEdit();
+    }
+};
+
+TEST_F(VideoPages, ATypedPathGivesPicturesUntilThePageIsLeft)
+{
+    test::RtspCamera peer({"--size", "640x360", "--audio", "pcmu", "--pattern", "smpte"});
+    CQVPeriphBasic& camera = AddCamera("gate");
+    camera.SetAddress("127.0.0.1");
+    OpenVideos();
+    Select("gate");
+    test::OnNextDialog([&](QWidget& dialog) {
+        Choose(dialog, "codec1", "H.264");
+        test::Type(dialog, "port1", "70000");
+        EXPECT_EQ(TextOf(dialog, "port1"), "7000");
+        test::Type(dialog, "port1", std::to_string(peer.Port()));
+        test::Type(dialog, "request1", "/live");
+        Review(dialog, "video-rtsp");
+        test::Click(dialog, "ok");
+    });
+    Click("advanced");
+    EXPECT_EQ(Selected(), "gate");
+    ASSERT_TRUE(RunUntil([&] { return TextOf(*m_dialog, "status1").find("640x360") != std::string::npos; }));
+    EXPECT_EQ(TextOf(*m_dialog, "profile"), "Personnalisé...");
+
+    QWidget& preview = Find(*m_dialog, "preview");
+    const QImage before = preview.grab().toImage();
+    EXPECT_TRUE(RunUntil([&] { return preview.grab().toImage() != before; }));
+    EXPECT_EQ(before.pixelColor(10, 10), Qt::black) << "a wide picture is not stretched to fill the view";
+    Click("reference");
+    Review(*m_dialog, "video");
+    Review(*Find(*m_dialog, "overview").window(), "video-zoom");
+    QTest::keyClick(&Find(*m_dialog, "zoom"), Qt::Key_End);
+    EXPECT_NE(preview.grab().toImage().pixelColor(10, 10), Qt::black);
+
+    Type("name", "");
+    Select("Vidéos");
+    EXPECT_THAT(m_screen.TakeMessages(), testing::ElementsAre("Le nom ne doit pas être vide !"));
+    EXPECT_TRUE(camera.IsStarted());
+    Type("name", "yard");
+    Select("Vidéos");
+    EXPECT_FALSE(camera.IsStarted());
+    EXPECT_EQ(Stream(camera).GetName(), "yard");
+    EXPECT_EQ(DecodeJpegOrNothing(Stream(camera).GetReferenceImage()).GetHeight(), 180);
+
+    Select("yard");
+    EXPECT_TRUE(camera.IsStarted());
+    m_dialog->reject();
+    EXPECT_FALSE(camera.IsStarted());
+}
+
+TEST_F(VideoPages, OnlyMjpegTravelsOverHttpAndEscapeTakesNothingBack)
+{
+    auto& camera = dynamic_cast<CQVPeriphHTTPRTSP&>(AddCamera("gate"));
+    camera.SetAddress("127.0.0.1");
+    const CQVGUID guid = Stream(camera).GetGUID();
+    const std::string defaultCodec = camera.GetVideoSettings(0).codec;
+    OpenVideos();
+    Select("gate");
+    test::OnNextDialog([&](QWidget& dialog) {
+        Choose(dialog, "codec1", "MJPEG");
+        Choose(dialog, "protocol1", "HTTP");
+        EXPECT_EQ(camera.GetProtocol(1), StreamProtocol::Http);
+        EXPECT_FALSE(Find(dialog, "transport1").isEnabled());
+        Choose(dialog, "codec1", "MPEG-4");
+        EXPECT_FALSE(Find(dialog, "request2").isEnabled());
+        test::Click(dialog, "useSecond");
+        test::Type(dialog, "request2", "/small");
+        camera.SetRebuildSecondStream(false);
+        test::Click(dialog, "useSecond");
+        QTest::keyClick(&dialog, Qt::Key_Escape);
+    });
+    Click("advanced");
+    EXPECT_EQ(camera.GetProtocol(1), StreamProtocol::Rtsp);
+    EXPECT_EQ(camera.GetRequestUrl(2), "/small");
+    EXPECT_TRUE(camera.RebuildsSecondStream());
+    EXPECT_NE(Stream(camera).GetSettings().codec, defaultCodec);
+
+    Choose(*m_dialog, "profile", camera.GetVideoProfiles()[0].name);
+    EXPECT_EQ(Stream(camera).GetSettings().codec, defaultCodec);
+    EXPECT_TRUE(camera.IsStarted());
+    EXPECT_EQ(Stream(camera).GetGUID(), guid);
+    EXPECT_EQ(Selected(), "gate");
+}
+
+TEST_F(VideoPages, ADomeIsSetFromItsCapabilitiesAndSteered)
+{
+    test::OnvifCamera peer(test::Arguments{"--uri", "rtsp://127.0.0.1:" + std::to_string(test::FreePort())});
+    CQVPeriphBasic& dome = AddDome(peer);
+    dome.SetDefaultParameters(false);
+    OpenVideos();
+    Select("dome");
+    test::OnNextDialog([&](QWidget& dialog) {
+        Choose(dialog, "codec1", "MJPEG");
+        EXPECT_FALSE(Find(dialog, "gov1").isEnabled());
+        Choose(dialog, "codec1", "H.264");
+        test::Type(dialog, "gov1", "250");
+        Choose(dialog, "connection1", "UDP");
+        Review(dialog, "video-advanced");
+        test::Click(dialog, "ok");
+    });
+    Click("advanced");
+    EXPECT_EQ(dome.GetVideoSettings(0).gov, 100);
+    EXPECT_EQ(dynamic_cast<CQVPeriphONVIF&>(dome).GetRtspConnection(0), RtspTransport::Udp);
+
+    Click("right");
+    EXPECT_TRUE(peer.WaitForRequests("RelativeMove 0.1"));
+    QWidget& down = Find(*m_dialog, "down");
+    Review(*down.window(), "video-ptz");
+    QTest::mousePress(&down, Qt::LeftButton);
+    ASSERT_TRUE(RunUntil([&] { return !peer.Requests("ContinuousMove").empty(); }));
+    const size_t stops = peer.Requests("Stop").size();
+    down.window()->hide();
+    EXPECT_TRUE(peer.WaitForRequests("Stop", stops + 1));
+}
+
+TEST_F(VideoPages, TheListEditsSeveralStreamsAndOrdersTheirDevices)
+{
+    CQVPeriphBasic& gate = AddCamera("gate");
+    CQVPeriphBasic& yard = AddCamera("yard");
+    gate.SetStreamCodec(0, kCodecMJPEG);
+    yard.SetStreamCodec(0, kCodecH264);
+    OpenVideos();
+    Select("Vidéos");
+    auto& list = Find<QListWidget>(*m_dialog, "streams");
+    list.selectAll();
+    QApplication::processEvents();
+    const auto& grid = Find<CQVPropertyGrid>(*m_dialog, "grid");
+    EXPECT_TRUE(grid.topLevelItem(0)->isDisabled());
+    EXPECT_TRUE(grid.topLevelItem(2)->child(0)->text(CQVProperty::kValueColumn).isEmpty());
+    ChooseInGrid("Codec", "MPEG-4");
+    Review(*m_dialog, "video-list");
+
+    list.item(0)->setSelected(false);
+    QApplication::processEvents();
+    EXPECT_EQ(Stream(gate).GetSettings().codec, kCodecMPEG4);
+    EXPECT_EQ(Stream(yard).GetSettings().codec, kCodecMPEG4);
+
+    Click("moveUp");
+    Click("moveUp");
+    EXPECT_EQ(m_app.GetDeviceList().begin()->get(), &yard);
+    EXPECT_TRUE(list.item(0)->isSelected());
+    EXPECT_FALSE(list.item(1)->isSelected());
+}
+
+} // namespace
