@@ -3,6 +3,7 @@
 #include "Pages/Audio/QVPropPageAudio.h"
 #include "Pages/Detection/QVPropPageDetection.h"
 #include "Pages/Detection/QVProppageDetectionAudio.h"
+#include "Pages/IO/QVPropPageIO.h"
 #include "Pages/Server/QVPropPageAvancee.h"
 #include "Pages/Server/QVPropPageNetwork.h"
 #include "Pages/Video/QVPropPageListVideo.h"
@@ -36,6 +37,7 @@ struct TPageRow
 constexpr TPageRow kPages[] = {
     {"audio", Make<CQVPropPageAudio>},
     {"speaker", Make<CQVPropPageAudioSpeaker>},
+    {"moduleio", Make<CQVPropPageIO>},
     {"record", Make<CQVProppageDetectionAudio>, "audio"},
     {"record", Make<CQVPropPageDetection>, "video"},
     {"listvideo", Make<CQVPropPageListVideo>},
