@@ -10,8 +10,11 @@
 namespace
 {
 
-constexpr uint32_t kRingCount = 25;
+// The age is what limits a steady stream. After a hold-up of the network, many seconds of it arrive before the recording can
+// look.
+constexpr uint32_t kRingCount = 1000;
 constexpr uint32_t kRingAgeMs = 1000;
+constexpr uint32_t kRingMegabytes = 32;
 
 constexpr uint32_t kSilenceLimitMs = 30'000;
 constexpr uint32_t kShortPauseMs = 1000;
@@ -29,7 +32,7 @@ bool CQVIOConnexionFlux::ReadIn()
 }
 
 CQVFluxBasic::CQVFluxBasic(FluxKind kind)
-    : m_kind(kind), m_distributor(std::make_shared<CQVBubbleDistributor>(kRingCount, kRingAgeMs)),
+    : m_kind(kind), m_distributor(std::make_shared<CQVBubbleDistributor>(kRingCount, kRingAgeMs, kRingMegabytes)),
       m_thread("CQVFluxBasic", [this] { return ThreadStep(); })
 {
     m_connectionPoint.SetFlux(this);

@@ -3,6 +3,7 @@
 import contextlib
 import os
 import random
+import signal
 import socket
 import subprocess
 import threading
@@ -247,3 +248,20 @@ def test_nothing_is_lost_when_the_clock_steps_back_an_hour(server, camera, tmp_p
     assert_plays(bubbles, camera)
     assert browse(server, stream, start, len(bubbles)) == [bubble.payload for bubble in bubbles]
     server.wait_for_picture(stream)
+
+
+def test_a_burst_after_a_hold_up_is_recorded_whole(server, cameras, camera):
+    relays = [relay_to(camera, cameras) for _ in range(4)]
+    server.configure(*relays, continuous=True)
+    streams = server.start().guids()
+    for stream in streams:
+        server.wait_for_recording(stream, 1)
+    server.process.send_signal(signal.SIGSTOP)
+    try:
+        goal = max(relay.frames for relay in relays) + 5 * FPS
+        wait_until(lambda: min(relay.frames for relay in relays) >= goal, "five seconds of video in the sockets")
+    finally:
+        server.process.send_signal(signal.SIGCONT)
+    for stream in streams:
+        bubbles = server.wait_for_recording(stream, goal)
+        assert round((bubbles[-1].timestamp - bubbles[0].timestamp) * FPS / SECOND) + 1 == len(bubbles)
