@@ -4,8 +4,10 @@
 #include "Pages/Detection/QVPropPageDetection.h"
 #include "Pages/Detection/QVProppageDetectionAudio.h"
 #include "Pages/IO/QVPropPageIO.h"
+#include "Pages/Recording/QVPropPageArchivage.h"
 #include "Pages/Server/QVPropPageAvancee.h"
 #include "Pages/Server/QVPropPageNetwork.h"
+#include "Pages/Users/QVPropPageUsers.h"
 #include "Pages/Video/QVPropPageListVideo.h"
 #include "Pages/Video/QVPropPageVideoBasic.h"
 
@@ -42,6 +44,9 @@ constexpr TPageRow kPages[] = {
     {"record", Make<CQVPropPageDetection>, "video"},
     {"listvideo", Make<CQVPropPageListVideo>},
     {"video", Make<CQVPropPageVideoBasic>},
+    {"users", Make<CQVPropPageListUser>},
+    {"user", Make<CQVPropPageUsers>},
+    {"archivage", Make<CQVPropPageArchivage>},
     {"config", Make<CQVPropPageAvancee>},
     {"network", Make<CQVPropPageNetwork>},
 };

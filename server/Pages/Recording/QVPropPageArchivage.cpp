@@ -1,0 +1,157 @@
+#include "Pages/Recording/QVPropPageArchivage.h"
+
+#include "App/QVMyApp.h"
+#include "Dialogs/QVDialRebuildBDD.h"
+#include "System/IO/Files.h"
+#include "Toolkit/Prompts.h"
+#include "platform/Disks.h"
+
+#include <QGuiApplication>
+
+namespace
+{
+
+constexpr uint32_t kMinutesPerHour = 60;
+constexpr uint32_t kHoursPerDay = 24;
+constexpr int64_t kLongestRetentionHours = 365 * kHoursPerDay;
+constexpr int64_t kMegabytesPerGigabyte = 1024;
+constexpr int64_t kLongStepsFrom = 20 * kMegabytesPerGigabyte;
+constexpr int64_t kLongStep = 5 * kMegabytesPerGigabyte;
+
+std::string FormatGigabytes(uint64_t megabytes)
+{
+    return std::to_string(megabytes / kMegabytesPerGigabyte) + ' ' + Translate("Go");
+}
+
+} // namespace
+
+CQVPropPageArchivage::CQVPropPageArchivage() : CQVMyPropertyPage(kSettingsPage)
+{
+    Form form(this);
+    Form disk = form.AddGroup("Paramètres d'enregistrement");
+    Form directory = disk.AddRow("Répertoire :");
+    m_directory = directory.AddEdit("directory");
+    m_directory->setReadOnly(true);
+    directory.AddIconButton("browse", "folder", "Choisissez un répertoire :", [this] { OnBrowse(); });
+    m_freeSpace = disk.AddValue("freeSpace", "Espace disque libre :");
+    Form kept = disk.AddRow("Espace disque libre à conserver :");
+    kept.AddIconButton("keepLess", "left", {}, [this] { OnStepFreeSpace(false); })->setAutoRepeat(true);
+    m_keptSpace = kept.AddValue("keptSpace");
+    kept.AddIconButton("keepMore", "right", {}, [this] { OnStepFreeSpace(true); })->setAutoRepeat(true);
+
+    Form keeping = form.AddGroup("Conservation des données");
+    m_unlimited =
+        keeping.AddCheck("unlimited", "Pas de limite de temps", [this] { ShowRetention(m_unlimited->isChecked() ? 0 : 1); });
+    Form duration = keeping.AddRow("Durée de conservation :");
+    m_retention = duration.AddNumber("retention");
+    m_unit = duration.AddCombo("unit", {});
+    m_unit->AddItem("Heure(s)", 1);
+    m_unit->AddItem("Jour(s)", kHoursPerDay);
+
+    form.AddButton(
+        "rebuild", "Reconstruire la base de données", [this] { OnRebuild(); }, "refresh");
+}
+
+bool CQVPropPageArchivage::Apply(bool write)
+{
+    if (write)
+        return Store();
+    Fill();
+    return true;
+}
+
+void CQVPropPageArchivage::Fill()
+{
+    const TServerSettings& settings = GetApplication().GetSettings();
+    m_path = settings.storagePath;
+    m_keptMegabytes = settings.freeMegabytesMin > 0 ? settings.freeMegabytesMin : TServerSettings::kLeastFreeMegabytes;
+    ShowDiskSpace();
+    ShowRetention(settings.retentionMinutes / kMinutesPerHour);
+}
+
+bool CQVPropPageArchivage::Store()
+{
+    TServerSettings& settings = GetApplication().GetSettings();
+    if (m_path.empty() || (settings.useRescuePath && settings.rescuePath.empty()))
+    {
+        // Only a warning: the operator may want to set the other pages first.
+        ShowMessage(this, "Un répertoire d'enregistrement doit être défini.");
+        return true;
+    }
+    if (!IsDirectoryWritable(m_path) || (settings.useRescuePath && !IsDirectoryWritable(settings.rescuePath)))
+    {
+        ShowMessage(this, "Vous n'avez pas les droits d'écriture dans ce dossier. Choisissez un autre emplacement.");
+        return false;
+    }
+    const std::optional<uint32_t> hours = ReadRetentionHours();
+    if (!hours)
+    {
+        ShowMessage(this, "La durée de conservation doit être comprise entre 1 heure et 365 jours.");
+        return false;
+    }
+    settings.storagePath = m_path;
+    settings.freeMegabytesMin = m_keptMegabytes;
+    settings.retentionMinutes = *hours * kMinutesPerHour;
+    GetApplication().RefreshLists();
+    return true;
+}
+
+void CQVPropPageArchivage::ShowDiskSpace()
+{
+    const auto space = IsDirectory(m_path) ? platform::GetDiskSpace(ToNative(m_path)) : std::nullopt;
+    m_directory->SetText(m_path);
+    SetPlainText(m_freeSpace, space ? FormatGigabytes(space->freeBytes >> 20) : Translate("indisponible"));
+    SetPlainText(m_keptSpace, FormatGigabytes(m_keptMegabytes));
+}
+
+void CQVPropPageArchivage::ShowRetention(uint32_t hours)
+{
+    const bool limited = hours != 0;
+    const uint32_t unit = limited && hours % kHoursPerDay == 0 ? kHoursPerDay : 1;
+    m_unlimited->setChecked(!limited);
+    m_retention->SetText(limited ? std::to_string(hours / unit) : Translate("Infini"));
+    m_retention->setEnabled(limited);
+    m_unit->SelectValue(unit);
+    m_unit->setEnabled(limited);
+}
+
+// Compared before it is multiplied: a number that wrapped to a short retention would erase recordings.
+std::optional<uint32_t> CQVPropPageArchivage::ReadRetentionHours() const
+{
+    const int64_t count = m_retention->GetNumber();
+    const int64_t unit = m_unit->GetValue(1);
+    if (count < 0 || count > kLongestRetentionHours / unit)
+        return std::nullopt;
+    return static_cast<uint32_t>(count * unit);
+}
+
+void CQVPropPageArchivage::OnBrowse()
+{
+    if (const auto folder = BrowseForFolder(this, "Choisissez un répertoire :", m_path))
+    {
+        m_path = *folder;
+        ShowDiskSpace();
+    }
+}
+
+void CQVPropPageArchivage::OnStepFreeSpace(bool raise)
+{
+    const bool isLong = raise ? m_keptMegabytes >= kLongStepsFrom : m_keptMegabytes > kLongStepsFrom;
+    const int64_t step = isLong ? kLongStep : kMegabytesPerGigabyte;
+    m_keptMegabytes = static_cast<int32_t>(
+        std::clamp<int64_t>(m_keptMegabytes + (raise ? step : -step), TServerSettings::kLeastFreeMegabytes, INT32_MAX));
+    SetPlainText(m_keptSpace, FormatGigabytes(m_keptMegabytes));
+}
+
+void CQVPropPageArchivage::OnRebuild()
+{
+    const bool parallel = !QGuiApplication::keyboardModifiers().testFlag(Qt::ControlModifier);
+    if (!AskQuestion(this,
+                     "La base de donnée va être reconstruite, cette opération peut être longue.\nVoulez-vous continuer ?") ||
+        !Store())
+        return;
+    GetApplication().RefreshAll();
+    CQVDialRebuildBDD dialog(GetApplication().GetStoreManager(), this);
+    dialog.SetParallel(parallel);
+    dialog.Run();
+}

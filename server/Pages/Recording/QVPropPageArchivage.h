@@ -1,0 +1,33 @@
+// Where the server records, how much of that disk it leaves free and how long it keeps recordings. GUI thread only.
+#pragma once
+
+#include "Pages/QVMyPropertyPage.h"
+#include "Toolkit/Form.h"
+
+class CQVPropPageArchivage final : public CQVMyPropertyPage
+{
+public:
+    CQVPropPageArchivage();
+
+    bool Apply(bool write) override;
+
+private:
+    void Fill();
+    bool Store();
+    void ShowDiskSpace();
+    void ShowRetention(uint32_t hours); // 0 is no limit
+    std::optional<uint32_t> ReadRetentionHours() const;
+    void OnBrowse();
+    void OnStepFreeSpace(bool raise);
+    void OnRebuild();
+
+    CQVEdit* m_directory;
+    QLabel* m_freeSpace;
+    QLabel* m_keptSpace;
+    QCheckBox* m_unlimited;
+    CQVEdit* m_retention;
+    CQVComboBox* m_unit;
+
+    std::string m_path;
+    int32_t m_keptMegabytes = 0;
+};

@@ -1,0 +1,110 @@
+#include "Pages/Users/QVPropPageUsers.h"
+
+#include "App/QVMyApp.h"
+#include "Periphs/Audio/QVAudioBasic.h"
+#include "Periphs/Audio/QVAudioSpeakerBasic.h"
+#include "Periphs/QVPeriphBasic.h"
+#include "Periphs/Videos/QVVideoBasic.h"
+#include "Toolkit/Prompts.h"
+
+namespace
+{
+
+constexpr RightsTab::TColumn kPlayback{Right::Consultation, "playback", "Consultation", "Consultation des enregistrements"};
+constexpr RightsTab::TColumn kVideoRights[] = {{Right::LiveRead, "live", "Visualisation", "Visualisation en temps réel"},
+                                               kPlayback,
+                                               {Right::PtzWrite, "steer", "Pilotage", "Pilotage caméra (PTZ)"},
+                                               {Right::Exportation, "export", "Exportation", "Exportation des images et vidéos"}};
+constexpr RightsTab::TColumn kAudioInputRights[] = {{Right::LiveRead, "live", "Ecoute", "Ecoute en temps réel"},
+                                                    kPlayback,
+                                                    {Right::Exportation, "export", "Exportation", "Exportation de l'audio"}};
+constexpr RightsTab::TColumn kAudioOutputRights[] = {{Right::LiveRead, "live", "Diffusion", "Diffusion en temps réel"}};
+
+template <class Stream>
+std::vector<RightsTab::TTarget> ListTargets(const std::vector<Stream*>& streams)
+{
+    std::vector<RightsTab::TTarget> targets;
+    for (const Stream* stream : streams)
+        targets.push_back({stream->GetGUID(), stream->GetName(), stream->GetPeriph() && stream->GetPeriph()->GetPTZ()});
+    return targets;
+}
+
+} // namespace
+
+CQVObject& CQVPropPageListUser::AppendItem()
+{
+    return *GetApplication().GetUserRightsList().AddNew();
+}
+
+CQVPropPageUsers::CQVPropPageUsers() : CQVMyPropertyPage(kObjectPage)
+{
+    Form form(this);
+    Form account = form.AddGroup("Utilisateur");
+    m_name = account.AddEdit("name", "Nom :", [this] { GetHost().SetSelectedItemText(m_name->GetText()); });
+    m_password = account.AddPassword("password", "Mot de passe :");
+    m_confirmation = account.AddPassword("confirmation", "Confirmation du mot de passe :");
+
+    m_videos = MakeChild<RightsTab>(m_copy, "Droits d'accès aux vidéos", "Vidéo", kVideoRights);
+    m_audioInputs = MakeChild<RightsTab>(m_copy, "Droits d'accès à l'audio", "Audio", kAudioInputRights);
+    m_audioOutputs = MakeChild<RightsTab>(m_copy, "Droits d'accès à l'audio", "Audio", kAudioOutputRights);
+    QTabWidget* tabs = form.AddTabs("rights");
+    tabs->addTab(m_videos, ToQString("Vidéos"));
+    tabs->addTab(m_audioInputs, ToQString("Audios In"));
+    tabs->addTab(m_audioOutputs, ToQString("Audios Out"));
+}
+
+void CQVPropPageUsers::SetObject(const CQVTreeObject& node)
+{
+    m_user = FindObject<CQVUserRights>(node);
+    m_copy.CopyFrom(*m_user);
+    Fill();
+}
+
+bool CQVPropPageUsers::Apply(bool write)
+{
+    if (write)
+        return Store();
+    Fill();
+    return true;
+}
+
+bool CQVPropPageUsers::Delete(CQVObject* object)
+{
+    return GetApplication().GetUserRightsList().Delete(dynamic_cast<CQVUserRights*>(object));
+}
+
+void CQVPropPageUsers::Fill()
+{
+    const CQVMyApp& app = GetApplication();
+    m_name->SetText(m_copy.GetName());
+    for (CQVEdit* field : {m_password, m_confirmation})
+        field->SetText(m_copy.GetPassword());
+    m_videos->SetTargets(ListTargets(app.GetVideoList()));
+    m_audioInputs->SetTargets(ListTargets(app.GetAudioList()));
+    m_audioOutputs->SetTargets(ListTargets(app.GetAudioSpeakerList()));
+}
+
+std::string_view CQVPropPageUsers::FindRefusal() const
+{
+    if (m_name->GetText().empty())
+        return "Le nom ne doit pas être vide !";
+    if (m_password->GetText() != m_confirmation->GetText())
+        return "La confirmation du mot de passe est invalide !";
+    if (m_password->GetText().empty())
+        return "Le mot de passe ne doit pas être vide !";
+    return {};
+}
+
+bool CQVPropPageUsers::Store()
+{
+    if (const std::string_view refusal = FindRefusal(); !refusal.empty())
+    {
+        ShowMessage(this, refusal);
+        return false;
+    }
+    m_copy.SetName(m_name->GetText());
+    m_copy.SetPassword(m_password->GetText());
+    m_copy.Compact();
+    m_user->CopyFrom(m_copy);
+    return true;
+}

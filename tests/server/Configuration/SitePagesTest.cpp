@@ -1,0 +1,175 @@
+#include "Bubble/Filters/Store/QVBubbleStoreManager.h"
+#include "DialogFixture.h"
+#include "Dialogs/QVDialRebuildBDD.h"
+
+#include <QHeaderView>
+#include <filesystem>
+
+using testing::ElementsAre;
+using testing::HasSubstr;
+using testing::IsEmpty;
+
+namespace
+{
+
+class SitePagesTest : public DialogFixture
+{
+protected:
+    std::string Text(std::string_view name) const { return test::TextOf(*m_dialog, name); }
+    QTreeWidget& Objects() const { return test::Find<QTreeWidget>(*m_dialog, "objects"); }
+
+    void ClickRow(int row) const
+    {
+        QTest::mouseClick(Objects().viewport(), Qt::LeftButton, {},
+                          Objects().visualItemRect(Objects().topLevelItem(row)).center());
+    }
+
+    void CheckTranslations(const std::string& name)
+    {
+        EXPECT_THAT(test::FindUntranslatedTexts(*m_dialog), IsEmpty());
+        test::Screenshot(*m_dialog, name + "-fr");
+        test::SetLanguage("EN");
+        test::Screenshot(*m_dialog, name + "-en");
+        test::SetLanguage("FR");
+    }
+};
+
+TEST_F(SitePagesTest, ARetentionIsStoredOnlyWithinItsRange)
+{
+    const struct
+    {
+        std::string typed;
+        std::string unit;
+        std::optional<uint32_t> minutes;
+    } cases[] = {{"365", "Jour(s)", 525600},     {"366", "Jour(s)", {}},
+                 {"8761", "Heure(s)", {}},       {"178956971", "Jour(s)", {}},
+                 {"4294967297", "Heure(s)", {}}, {"99999999999999999999", "Jour(s)", {}},
+                 {"25", "Heure(s)", 1500},       {"", "Jour(s)", 0}};
+    Open();
+    for (const auto& [typed, unit, minutes] : cases)
+    {
+        SCOPED_TRACE(typed);
+        const uint32_t before = m_app.GetSettings().retentionMinutes;
+        Select("Enregistrement");
+        Type("retention", typed);
+        test::Choose(*m_dialog, "unit", unit);
+        Select("Droits Utilisateurs");
+        EXPECT_EQ(m_screen.TakeMessages().size(), minutes ? 0u : 1u);
+        EXPECT_EQ(Selected(), minutes ? "Droits Utilisateurs" : "Enregistrement");
+        EXPECT_EQ(m_app.GetSettings().retentionMinutes, minutes.value_or(before));
+    }
+    Select("Enregistrement");
+    EXPECT_EQ(Text("retention"), "Infini");
+    Click("unlimited");
+    Select("Droits Utilisateurs");
+    EXPECT_EQ(m_app.GetSettings().retentionMinutes, 60u);
+}
+
+TEST_F(SitePagesTest, TheFolderMustBeWritableAndTheKeptSpaceMovesBySteps)
+{
+    m_app.GetSettings().freeMegabytesMin = 19456;
+    Open();
+    Select("Enregistrement");
+    EXPECT_EQ(Text("retention") + Text("unit"), "30Jour(s)");
+    CheckTranslations("recording");
+    for (const auto& [button, shown] :
+         {std::pair{"keepMore", "20 Go"}, {"keepMore", "25 Go"}, {"keepLess", "20 Go"}, {"keepLess", "19 Go"}})
+    {
+        Click(button);
+        EXPECT_EQ(Text("keptSpace"), shown);
+    }
+    for (int step = 0; step < 12; ++step)
+        Click("keepLess");
+
+    const std::string folder = m_folder.Path("other");
+    m_screen.paths = {folder};
+    Click("browse");
+    EXPECT_EQ(Text("freeSpace"), "indisponible");
+    Select("Droits Utilisateurs");
+    EXPECT_THAT(m_screen.TakeMessages(), ElementsAre(HasSubstr("droits d'écriture")));
+    EXPECT_EQ(m_app.GetSettings().freeMegabytesMin, 19456);
+
+    m_folder.MakeDirectory("other");
+    Select("Droits Utilisateurs");
+    EXPECT_EQ(m_app.GetSettings().storagePath, folder + '/');
+    EXPECT_EQ(m_app.GetSettings().freeMegabytesMin, 10240);
+}
+
+TEST_F(SitePagesTest, ARebuildTellsHowItEndedAndFreesTheStorage)
+{
+    Open();
+    Select("Enregistrement");
+    AddCamera("gate");
+    m_screen.answers = {true};
+    Click("rebuild");
+    EXPECT_THAT(m_screen.TakeMessages(), ElementsAre(HasSubstr("continuer"), "Reconstruction terminée avec succès."));
+    EXPECT_TRUE(m_app.GetStoreManager().Start());
+    m_app.GetStoreManager().Stop();
+
+    std::filesystem::remove_all(m_app.GetSettings().storagePath);
+    CQVDialRebuildBDD(m_app.GetStoreManager()).Run();
+    EXPECT_THAT(m_screen.TakeMessages(), ElementsAre(HasSubstr("a échoué")));
+}
+
+TEST_F(SitePagesTest, ANewUserGetsHisRightsOnlyOnceHeIsAccepted)
+{
+    const CQVGUID yard = AddCamera("yard").GetVideoList(0)->GetHead()->GetGUID();
+    AddCamera("gate");
+    Open();
+    Select("Droits Utilisateurs");
+    Click("add");
+    ASSERT_EQ(Selected(), "Nouvel utilisateur");
+    const auto user = m_app.GetUserRightsList().FindByName("Nouvel utilisateur");
+    EXPECT_FALSE(test::Find(*m_dialog, "applyToAll").isEnabled());
+    ClickRow(0);
+    Click("export");
+    Click("export");
+    ClickRow(1);
+    Click("live");
+    EXPECT_EQ(FromQString(Objects().topLevelItem(1)->text(1)), "X");
+    CheckTranslations("user");
+
+    for (const auto& [name, password, confirmation, message] :
+         {std::tuple{"", "a", "a", "Le nom ne doit pas être vide !"},
+          {"ann", "", "", "Le mot de passe ne doit pas être vide !"},
+          {"ann", "", "a", "La confirmation du mot de passe est invalide !"}})
+    {
+        Type("name", name);
+        Type("password", password);
+        Type("confirmation", confirmation);
+        Select("Droits Utilisateurs");
+        EXPECT_THAT(m_screen.TakeMessages(), ElementsAre(message));
+        EXPECT_THAT(user->GetEntries(), IsEmpty());
+    }
+    Type("password", "a");
+    Select("Droits Utilisateurs");
+    EXPECT_EQ(m_app.GetUserRightsList().FindByNameAndPassword("ann", "a"), user);
+    EXPECT_EQ(user->GetEntries().size(), 1u);
+    EXPECT_EQ(user->GetRights(yard), (TRights{{1}}));
+
+    Select("ann");
+    m_screen.answers = {true};
+    Click("delete");
+    EXPECT_FALSE(m_app.GetUserRightsList().FindByName("ann"));
+}
+
+TEST_F(SitePagesTest, ApplyToAllFromAFixedCameraLeavesSteeringAlone)
+{
+    const CQVGUID yard = AddCamera("yard").GetVideoList(0)->GetHead()->GetGUID();
+    AddCamera("gate");
+    CQVUserRights& user = AddUser("ann");
+    user.SetPassword("a");
+    Open();
+    user.SetRights(yard, TRights::All());
+    Select("ann");
+    ClickRow(0);
+    EXPECT_FALSE(test::Find(*m_dialog, "steer").isEnabled());
+    QTest::mouseClick(Objects().header()->viewport(), Qt::LeftButton, {}, QPoint(20, 5));
+    EXPECT_EQ(Objects().currentItem(), Objects().topLevelItem(1));
+    Click("playback");
+    Click("applyToAll");
+    Select("Droits Utilisateurs");
+    EXPECT_EQ(user.GetRights(yard), (TRights{{0, 1, 0, 0, 0, 1}}));
+}
+
+} // namespace
