@@ -1,6 +1,8 @@
 #include "Bubble/Filters/Store/QVBubbleStoreManager.h"
 #include "DialogFixture.h"
 #include "Dialogs/QVDialRebuildBDD.h"
+#include "Periphs/Drivers/ONVIF/QVPeriphONVIF.h"
+#include "support/OnvifCamera.h"
 
 #include <QHeaderView>
 #include <filesystem>
@@ -153,10 +155,17 @@ TEST_F(SitePagesTest, ANewUserGetsHisRightsOnlyOnceHeIsAccepted)
     EXPECT_FALSE(m_app.GetUserRightsList().FindByName("ann"));
 }
 
-TEST_F(SitePagesTest, ApplyToAllFromAFixedCameraLeavesSteeringAlone)
+TEST_F(SitePagesTest, ApplyToAllTouchesSteeringOnlyFromASteerableCamera)
 {
     const CQVGUID yard = AddCamera("yard").GetVideoList(0)->GetHead()->GetGUID();
     AddCamera("gate");
+    const test::OnvifCamera peer;
+    std::unique_ptr<CQVPeriphBasic> device = m_app.GetDeviceList().CreateByType(CQVPeriphONVIF::kCameraType);
+    device->SetAddress("127.0.0.1");
+    device->SetPort(peer.Port());
+    ASSERT_TRUE(device->AutoDetect());
+    auto& dome = *m_app.GetDeviceList().AddWithObjects(std::move(device), true)->GetVideoList(0)->GetHead();
+    dome.SetName("hall");
     CQVUserRights& user = AddUser("ann");
     user.SetPassword("a");
     Open();
@@ -165,11 +174,19 @@ TEST_F(SitePagesTest, ApplyToAllFromAFixedCameraLeavesSteeringAlone)
     ClickRow(0);
     EXPECT_FALSE(test::Find(*m_dialog, "steer").isEnabled());
     QTest::mouseClick(Objects().header()->viewport(), Qt::LeftButton, {}, QPoint(20, 5));
-    EXPECT_EQ(Objects().currentItem(), Objects().topLevelItem(1));
+    EXPECT_EQ(Objects().currentItem(), Objects().topLevelItem(2));
     Click("playback");
     Click("applyToAll");
     Select("Droits Utilisateurs");
     EXPECT_EQ(user.GetRights(yard), (TRights{{0, 1, 0, 0, 0, 1}}));
+
+    Select("ann");
+    ClickRow(1);
+    Click("steer");
+    Click("applyToAll");
+    Select("Droits Utilisateurs");
+    EXPECT_TRUE(user.HasRight(dome.GetGUID(), Right::PtzWrite));
+    EXPECT_FALSE(user.HasRight(yard, Right::PtzWrite));
 }
 
 } // namespace
