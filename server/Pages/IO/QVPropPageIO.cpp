@@ -63,8 +63,8 @@ void CQVPropPageIO::AddRow(QGridLayout& grid, int row)
                 AddCell<QCheckBox>(grid, row, InvertColumn, "invert", Qt::AlignCenter),
                 AddCell<CQVIconState>(grid, row, StateColumn, "state", Qt::AlignCenter)};
     controls.type->SetTranslateItems(false);
-    controls.type->AddItem("Input", 1);
-    controls.type->AddItem("Output", 0);
+    controls.type->AddItem("Input", 1);  // not translated
+    controls.type->AddItem("Output", 0); // not translated
     controls.state->SetIcons({"bulbOff", "bulbUnknown", "bulbOn", "switchOff", "switchUnknown", "switchOn"}, kIconSize);
     connect(controls.type, &QComboBox::activated, this, [this] { OnTypeChosen(); });
     connect(controls.invert, &QCheckBox::clicked, this, [this] { StoreAndFill(); });
