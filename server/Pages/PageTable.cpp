@@ -5,6 +5,10 @@
 #include "Pages/Detection/QVProppageDetectionAudio.h"
 #include "Pages/IO/QVPropPageIO.h"
 #include "Pages/Recording/QVPropPageArchivage.h"
+#include "Pages/Logs/QVPropPageLog.h"
+#include "Pages/Logs/QVPropPageLogData.h"
+#include "Pages/Logs/QVPropPageStats.h"
+#include "Pages/Logs/QVProppageExportation.h"
 #include "Pages/Server/QVPropPageAvancee.h"
 #include "Pages/Server/QVPropPageNetwork.h"
 #include "Pages/Users/QVPropPageUsers.h"
@@ -47,6 +51,10 @@ constexpr TPageRow kPages[] = {
     {"users", Make<CQVPropPageListUser>},
     {"user", Make<CQVPropPageUsers>},
     {"archivage", Make<CQVPropPageArchivage>},
+    {"exportation", Make<CQVProppageExportation>},
+    {"syslog", Make<CQVPropPageLog>},
+    {"log", Make<CQVPropPageLogData>},
+    {"stats", Make<CQVPropPageStats>},
     {"config", Make<CQVPropPageAvancee>},
     {"network", Make<CQVPropPageNetwork>},
 };

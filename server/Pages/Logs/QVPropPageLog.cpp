@@ -1,0 +1,61 @@
+#include "Pages/Logs/QVPropPageLog.h"
+
+#include "App/QVMyApp.h"
+#include "Pages/Logs/CsvExport.h"
+#include "Toolkit/Form.h"
+
+CQVPropPageLog::CQVPropPageLog()
+{
+    Form group = Form(this).AddGroup("Log système");
+    m_list = group.AddList("records", {"Date", "Commentaire"});
+    m_list->setColumnWidth(0, 180);
+    Form buttons = group.AddRow();
+    buttons.AddIconButton("previous", "left", "Plus anciens", [this] { OnPrevious(); });
+    buttons.AddIconButton("next", "right", "Plus récents", [this] { OnNext(); });
+    buttons.AddStretch();
+    buttons.AddButton(
+        "openFolder", "Ouvrir le répertoire AppData", [] { OpenFolder(GetApplication().GetDataDirectory()); }, "folder");
+    buttons.AddButton(
+        "exportCsv", "Exporter au format CSV...", [this] { OnExportCsv(); }, "save");
+}
+
+void CQVPropPageLog::SetObject(const CQVTreeObject& /*node*/)
+{
+    GetApplication().AppLog({}, "CONFIG", {}, {}, Translate("Consultation du fichier LOG"));
+    ShowPage({});
+}
+
+void CQVPropPageLog::ShowPage(TLogQuery query)
+{
+    CQVLog& journal = GetApplication().GetLog();
+    journal.Flush();
+    query.count = kPageSize;
+    m_records = journal.Query(query);
+    m_list->clear();
+    for (const CQVLogItem& record : m_records)
+    {
+        CQVTime time(record.time);
+        time.SetLocalMode();
+        m_list->AddRow({time.ToString(), record.comment});
+    }
+}
+
+void CQVPropPageLog::OnPrevious()
+{
+    if (!m_records.empty())
+        ShowPage({.start = m_records.back().time});
+}
+
+void CQVPropPageLog::OnNext()
+{
+    if (m_records.empty())
+        return;
+    ShowPage({.start = m_records.front().time, .forward = true});
+    if (std::ssize(m_records) < kPageSize)
+        ShowPage({});
+}
+
+void CQVPropPageLog::OnExportCsv()
+{
+    RunCsvExport(this, [](const std::string& path) { return GetApplication().GetLog().ExportCsv(path); });
+}

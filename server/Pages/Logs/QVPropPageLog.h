@@ -1,0 +1,26 @@
+// Shows the event journal a page at a time, newest first, and exports the whole of it. GUI thread only.
+#pragma once
+
+#include "Pages/QVMyPropertyPage.h"
+#include "System/Log/QVLog.h"
+
+class CQVListView;
+
+class CQVPropPageLog final : public CQVMyPropertyPage
+{
+public:
+    static constexpr int kPageSize = 200;
+
+    CQVPropPageLog();
+
+    void SetObject(const CQVTreeObject& node) override;
+
+private:
+    void ShowPage(TLogQuery query);
+    void OnPrevious();
+    void OnNext();
+    void OnExportCsv();
+
+    CQVListView* m_list;
+    std::vector<CQVLogItem> m_records; // one for each row
+};

@@ -1,0 +1,156 @@
+#include "App/QVFilterLogServer.h"
+#include "Bubble/Filters/Export/QVBubbleExportManager.h"
+#include "DialogFixture.h"
+#include "platform/Traffic.h"
+
+#include <fstream>
+#include <thread>
+
+using testing::ElementsAre;
+using testing::IsEmpty;
+
+namespace
+{
+
+class LogPagesTest : public DialogFixture
+{
+protected:
+    void OpenRunning(std::string_view node)
+    {
+        AddCamera("Entrée");
+        m_app.RefreshAll();
+        ASSERT_EQ(m_app.StartServer().error, ServerError::None);
+        Open();
+        Select(node);
+    }
+
+    QTreeWidget& List(std::string_view name) const { return test::Find<QTreeWidget>(*m_dialog, name); }
+    bool IsEnabled(std::string_view name) const { return test::Find(*m_dialog, name).isEnabled(); }
+
+    std::vector<std::string> Column(std::string_view name, int column) const
+    {
+        std::vector<std::string> texts;
+        for (QTreeWidgetItemIterator row(&List(name)); *row; ++row)
+            texts.push_back(FromQString((*row)->text(column)));
+        return texts;
+    }
+
+    void CheckTranslations(const std::string& picture)
+    {
+        EXPECT_THAT(test::FindUntranslatedTexts(*m_dialog), IsEmpty());
+        test::Screenshot(*m_dialog, picture + "-fr");
+        test::SetLanguage("EN");
+        test::Screenshot(*m_dialog, picture + "-en");
+    }
+};
+
+TEST_F(LogPagesTest, TheJournalIsPagedWithOneRowOfOverlap)
+{
+    for (int index = 0; index < 450; ++index)
+    {
+        m_app.AppLog({}, "TEST", {}, {}, std::to_string(index));
+        // Pages are cut by time, so records that share an instant would widen the overlap.
+        for (const uint64_t stamp = GetCurrentFileTime(); GetCurrentFileTime() == stamp;)
+            std::this_thread::yield();
+    }
+    Open();
+    Select("Historique système");
+    const auto newest = Column("records", 1);
+    ASSERT_EQ(newest.size(), 200U);
+    EXPECT_EQ(newest.front(), "Consultation du fichier LOG");
+    Click("previous");
+    EXPECT_EQ(Column("records", 1).front(), newest.back());
+    Click("next");
+    Click("next");
+    EXPECT_EQ(Column("records", 1), newest);
+
+    m_screen.paths = {m_folder.Path("journal.csv"), m_folder.Path("storage")};
+    Click("exportCsv");
+    Click("exportCsv");
+    EXPECT_THAT(m_screen.messages, ElementsAre("Exportation effectuée !", "Un problème a été rencontré lors de l'exportation !"));
+    CheckTranslations("journal");
+}
+
+TEST_F(LogPagesTest, TheAuditLogNeedsTheServer)
+{
+    Open();
+    Select("Historique");
+    EXPECT_THAT(Column("entries", 1), ElementsAre("Le serveur doit être démarré pour consulter l'historique."));
+    EXPECT_FALSE(IsEnabled("exportCsv"));
+}
+
+TEST_F(LogPagesTest, TheAuditLogIsFilteredAndExportedWithItsQuotesDoubled)
+{
+    OpenRunning("Historique");
+    const auto waitForRows = [this](size_t count) {
+        return test::RunUntil([&] {
+            if (Column("entries", 1).size() == count)
+                return true;
+            Click("applyFilter");
+            QTest::qWait(100);
+            return false;
+        });
+    };
+    for (const char* text : {"peer one", "Peer other", "peer \";\"two"})
+        m_app.GetFilterLogServer().AddLog(0, text);
+    Type("filter", "peer");
+    Click("applyFilter");
+    ASSERT_TRUE(waitForRows(2));
+    EXPECT_THAT(Column("entries", 1), ElementsAre("peer \";\"two", "peer one"));
+
+    const auto times = Column("entries", 0);
+    const auto exportDay = [this] {
+        m_screen.paths = {m_folder.Path("day.csv")};
+        Click("exportCsv");
+        std::ifstream file(m_folder.Path("day.csv"));
+        return std::string(std::istreambuf_iterator<char>(file), {});
+    };
+    const std::string header = "\"Date\";\"Log\"\r\n";
+    Type("filter", "not applied");
+    EXPECT_EQ(exportDay(), header + '"' + times[1] + "\";\"peer one\";\r\n\"" + times[0] + "\";\"peer \"\";\"\"two\";\r\n");
+    CheckTranslations("audit");
+    Click("previous");
+    EXPECT_EQ(exportDay(), header);
+}
+
+TEST_F(LogPagesTest, AnExportIsStartedFollowedAndDeleted)
+{
+    OpenRunning("Exportations");
+    ASSERT_THAT(Column("streams", 2), testing::Contains("Entrée"));
+    Type("name", "Nuit");
+    EXPECT_FALSE(IsEnabled("startExport"));
+    List("streams").topLevelItem(0)->setCheckState(0, Qt::Checked);
+    Click("startExport");
+    ASSERT_TRUE(test::RunUntil([this] { return Column("jobs", 1) == std::vector<std::string>{"Terminée"}; }));
+    EXPECT_FALSE(IsEnabled("deleteExport"));
+    CheckTranslations("exports");
+
+    List("jobs").setCurrentItem(List("jobs").topLevelItem(0));
+    m_screen.answers = {false, true};
+    Click("deleteExport");
+    EXPECT_THAT(Column("jobs", 0), ElementsAre("Nuit"));
+    Click("deleteExport");
+    EXPECT_THAT(Column("jobs", 0), IsEmpty());
+    EXPECT_THAT(m_app.GetExportManager().ListExports(m_app.GetRootUser()), IsEmpty());
+}
+
+TEST_F(LogPagesTest, StatisticsFollowTheCollector)
+{
+    OpenRunning("Statistiques");
+    const QTreeWidgetItem* memory = List("statistics").topLevelItem(0)->child(3);
+    EXPECT_FALSE(memory->isExpanded());
+    EXPECT_TRUE(test::RunUntil([&] { return FromQString(memory->child(1)->text(1)) != "0 o"; }));
+    CheckTranslations("statistics");
+}
+
+TEST(TrafficTotals, AddUpEveryAdapterButTheLoopback)
+{
+    const auto totals = platform::ParseTrafficTotals("Inter-| Receive | Transmit\n face |bytes packets\n"
+                                                     "    lo: 7 1 0 0 0 0 0 0 7 1\n"
+                                                     "  eth0:5000000000 1 0 0 0 0 0 0 20 1\n"
+                                                     " wlan0: 1 1 0 0 0 0 0 0 3 1\n");
+    EXPECT_EQ(totals.receivedBytes, 5'000'000'001U);
+    EXPECT_EQ(totals.sentBytes, 23U);
+}
+
+} // namespace
