@@ -27,6 +27,10 @@ if(TOVU_SANITIZE)
     add_link_options(-fsanitize=${TOVU_SANITIZE})
 endif()
 
+if(TOVU_FUZZ)
+    add_compile_options(-fsanitize-coverage=trace-pc,trace-cmp)
+endif()
+
 find_program(MOLD_PROGRAM mold)
 if(MOLD_PROGRAM)
     add_link_options(-fuse-ld=mold)

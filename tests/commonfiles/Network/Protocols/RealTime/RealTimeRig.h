@@ -202,3 +202,10 @@ CQVBubble MakeBubble(int milliseconds, const auto& fill)
     fill(bubble);
     return bubble;
 }
+
+// A record of the motion detection.
+inline CQVBubble Thumbnail(int milliseconds, bool opensRun, char grey)
+{
+    const CQVBuffer record = Pack(int32_t{opensRun}, 2, 2, CQVBuffer(AsBytes(std::string(12, grey))));
+    return MakeBubble<CQVBubbleIndex>(milliseconds, [&](auto& bubble) { bubble.SetData(BubbleType::VideoIndex, record); });
+}

@@ -32,12 +32,6 @@ CQVBubble Plate(int milliseconds, std::string_view text)
 }
 
 // A record of the motion index, all of one grey.
-CQVBubble Thumbnail(int milliseconds, bool opensRun, char grey)
-{
-    const CQVBuffer record = Pack(int32_t{opensRun}, 2, 2, CQVBuffer(AsBytes(std::string(12, grey))));
-    return MakeBubble<CQVBubbleIndex>(milliseconds, [&](auto& bubble) { bubble.SetData(BubbleType::VideoIndex, record); });
-}
-
 int MillisecondsOf(uint64_t time)
 {
     return static_cast<int>(FileTimeToMilliseconds(time - At(0)));

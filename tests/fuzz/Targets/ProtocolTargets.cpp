@@ -1,0 +1,238 @@
+#include "Network/Protocols/HTTP/ChunkedStream.h"
+#include "Network/Protocols/HTTP/QVHTTPClient.h"
+#include "Network/Protocols/RTP/Client/RtspTracks.h"
+#include "Network/Protocols/RTP/Packets/QVRTCPDecoder.h"
+#include "Network/Protocols/RTP/Packets/QVRTPEncoder.h"
+#include "Network/Protocols/RTP/Packets/RtpReceiver.h"
+#include "Network/Protocols/RTP/RtspInput.h"
+#include "Network/Protocols/RTP/RtspText.h"
+#include "System/Text/QVUri.h"
+#include "System/Xml/QVXMLParser.h"
+#include "fuzz/Targets/Targets.h"
+#include "support/Clips.h"
+
+namespace fuzz
+{
+namespace
+{
+
+using namespace std::literals;
+
+const std::string kChallenge = "WWW-Authenticate: Digest realm=\"r\", nonce=\"n\", qop=\"auth,auth-int\", algorithm=MD5-sess, "
+                               "stale=true\r\nWWW-Authenticate: Basic realm=\"r\"\r\n";
+const std::string kH264Media = "m=video 0 RTP/AVP 96\r\na=rtpmap:96 H264/90000\r\na=control:track1\r\n"
+                               "a=fmtp:96 packetization-mode=1;sprop-parameter-sets=Z0IAHw==,aM4=\r\n";
+const std::string kMpeg4Media = "m=video 0 RTP/AVP 97\r\na=rtpmap:97 MP4V-ES/30000\r\na=fmtp:97 config=000001b0f5\r\n";
+const std::string kJpegMedia = "m=video 0 RTP/AVP 26\r\na=x-dimensions: 64,48\r\n";
+const std::string kAudioMedia = "m=audio 0 RTP/AVP 89\r\na=rtpmap:89 G726-32/8000\r\na=control:rtsp://h/a\r\n";
+const std::string kTalkBackMedia = "m=audio 0 RTP/AVP 0 8 11\r\na=rtpmap:11 L16/16000/1\r\na=sendonly\r\n";
+
+void ReadHttpText(ByteSpan input)
+{
+    const std::string_view text = AsText(input);
+    Require(FindHeaderEnd(text).value_or(0) <= text.size(), "a header ends inside its message");
+    GetMessageBody(text);
+    DecodeChunkedBody(text);
+    MaskSecrets(text);
+    ParseBasicCredentials(text);
+    if (const std::optional<DigestCredentials> credentials = ParseDigestCredentials(text))
+        credentials->Proves("GET", "secret");
+    CQVUri().Parse(text);
+
+    ChunkedStream chunks;
+    bool sound = true;
+    ForEachPiece(input, [&](ByteSpan piece) { sound = sound && chunks.Push(piece, [](ByteSpan data) { CQVBuffer{data}; }); });
+}
+
+Seeds HttpTextSeeds()
+{
+    return {"Basic YW5uOnNlY3JldA==", "Digest username=\"ann\", realm=\"r\", nonce=\"n\", uri=\"/\", response=\"00\"",
+            "https://ann:secret@host:8443/a?password=b&c=d", "4;x=y\r\nabcd\r\nA\r\n0123456789\r\n0\r\n\r\n",
+            "POST /?pwd=1 HTTP/1.1\r\nAuthorization: Basic YQ==\r\n\r\n<a:Password t=\"1\">b</a:Password>{\"password\": \"c\"}"};
+}
+
+void ReadHttpReplies(ByteSpan input)
+{
+    CQVHTTPClient client;
+    client.SetAuthentication(AuthScheme::Digest, "ann", "secret");
+    client.GetSocket().GetReadBuffer().Init(input.size() + 1, false);
+    CQVBuffer reply;
+    ForEachPiece(input, [&](ByteSpan piece) {
+        client.GetSocket().GetReadBuffer().Write(piece);
+        while (client.ReadResponse(reply))
+        {
+            Require(!reply.IsEmpty(), "a reply takes bytes");
+            CQVHTTPClient::GetStatusCode(reply);
+            CQVHTTPClient::GetBody(reply);
+            CQVHTTPClient::GetRedirection(reply);
+            client.ShouldRetryAuthentication(reply);
+            client.ParseAuthenticationChallenge(reply);
+            client.BuildAuthorization("GET", "/");
+        }
+    });
+    while (client.ReadChunk(reply))
+        Require(!reply.IsEmpty(), "a chunk takes bytes");
+}
+
+Seeds HttpReplySeeds()
+{
+    return {"HTTP/1.1 401 No\r\n" + kChallenge + "Content-Length: 2\r\n\r\nab",
+            "HTTP/1.1 100 Continue\r\n\r\nHTTP/1.1 302 Found\r\nLocation: https://host:1/a\r\nContent-Length: 0\r\n\r\n",
+            "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n2\r\nab\r\n0\r\n\r\n",
+            "HTTP/1.0 200 OK\nContent-Type: multipart/x-mixed-replace; boundary=a\n\n2\r\nab\r\n"};
+}
+
+// The replies of a camera, whose bodies describe its tracks, and then its interleaved packets.
+class RtspListener
+{
+public:
+    void Take(ByteSpan piece)
+    {
+        m_input.Append(piece);
+        while (TakeItem())
+            continue;
+    }
+
+    void Describe(std::string_view sdp)
+    {
+        m_tracks = RtspTracks::ParseSDP(sdp);
+        m_video.Start(m_tracks.video.MakeVideoDecoder(), m_tracks.video.clockRate);
+        m_audio.Start(m_tracks.audio.MakeAudioDecoder(), m_tracks.audio.clockRate);
+    }
+
+    void Stop() { m_video.Stop(); }
+
+private:
+    bool TakeItem()
+    {
+        if (m_bodyLength > 0)
+            return TakeBody();
+        return m_input.IsAtFrame() ? TakePacket() : TakeReply();
+    }
+
+    bool TakeReply()
+    {
+        const std::optional<std::string_view> header = m_input.TakeHeader();
+        if (!header)
+            return false;
+        FindDigestChallenge(*header);
+        m_tracks.video.ReadSetupReply(*header);
+        m_tracks.ReadPlayReply(*header);
+        m_bodyLength = GetBodyLength(*header);
+        return true;
+    }
+
+    bool TakeBody()
+    {
+        const std::optional<ByteSpan> body = m_input.Take(m_bodyLength);
+        if (!body)
+            return false;
+        m_bodyLength = 0;
+        Describe(AsText(*body));
+        return true;
+    }
+
+    bool TakePacket()
+    {
+        const std::optional<RtspInput::Frame> frame = m_input.TakeFrame();
+        if (!frame)
+            return false;
+        const std::vector<uint8_t> bytes(frame->packet.begin(), frame->packet.end());
+        if (frame->channel % 2 != 0)
+            m_rtcp.Decode(m_packet, bytes);
+        else if (m_packet.Read(bytes))
+            (frame->channel == 0 ? m_video : m_audio).Push(m_packet);
+        return true;
+    }
+
+    RtspInput m_input;
+    size_t m_bodyLength = 0;
+    RtspTracks m_tracks;
+    CQVRTPPacket m_packet;
+    CQVRTCPDecoder m_rtcp;
+    RtpReceiver m_video{4};
+    RtpReceiver m_audio{4};
+};
+
+void ReadRtspReplies(ByteSpan input)
+{
+    RtspListener listener;
+    ForEachPiece(input, [&](ByteSpan piece) { listener.Take(piece); });
+    listener.Stop();
+}
+
+std::string Interleave(uint8_t payloadType, uint8_t channel, std::string_view frame)
+{
+    const std::unique_ptr<CQVRTPEncoder> encoder = CQVRTPEncoder::Create(payloadType);
+    encoder->Init(payloadType, 1);
+    CQVBuffer bytes;
+    for (const uint32_t timestamp : {0, 3600})
+    {
+        encoder->Packetise(AsBytes(frame), timestamp);
+        for (CQVRTPPacket packet; encoder->GetPacket(packet);)
+            packet.WriteInterleaved(bytes, channel);
+    }
+    return std::string(bytes.GetText());
+}
+
+std::string Describing(const std::string& sdp)
+{
+    return "RTSP/1.0 200 OK\r\nContent-Length: " + std::to_string(sdp.size()) + "\r\n\r\n" + sdp;
+}
+
+Seeds RtspReplySeeds()
+{
+    return {"RTSP/1.0 401 No\r\n" + kChallenge + "\r\n",
+            Describing(kH264Media + kAudioMedia) +
+                "RTSP/1.0 200 OK\r\nTransport: RTP/AVP;interleaved=0-1;server_port=5000-5001;ssrc=0A0B\r\n\r\n"
+                "RTSP/1.0 200 OK\r\nRTP-Info: url=rtsp://h/track1;seq=1;rtptime=2,url=rtsp://h/a;seq=3\r\n\r\n"};
+}
+
+Seeds DepacketiserSeeds()
+{
+    const std::string senderReport = "$\1\0\x1C\x80\xC8\0\6"s + std::string(24, '\1');
+    return {Describing(kH264Media) + Interleave(rtp_payload::kH264, 0, "\0\0\1\x67\x42\0\0\1\x65\x88\x80"sv) + senderReport,
+            Describing(kMpeg4Media) + Interleave(rtp_payload::kMpeg4, 0, "\0\0\1\xB6\x10\x20"sv),
+            Describing(kJpegMedia) + Interleave(rtp_payload::kJpeg, 0, test::MakeJpeg(16, 16)),
+            Describing(kJpegMedia) + Interleave(rtp_payload::kJpeg, 0, test::MakeJpeg(2048, 16, "color")),
+            Describing(kAudioMedia) + Interleave(rtp_payload::kPcmu, 2, std::string(1100, 'a'))};
+}
+
+void ReadSdp(ByteSpan input)
+{
+    RtspListener().Describe(AsText(input));
+}
+
+Seeds SdpSeeds()
+{
+    return {"v=0\r\n" + kH264Media + kAudioMedia + kTalkBackMedia, kMpeg4Media, kJpegMedia};
+}
+
+void ReadXml(ByteSpan input)
+{
+    CQVXMLParser parser;
+    parser.Parse(input);
+    parser.FindNode("missing");
+    parser.ParseFromFirstTag(AsText(input));
+    for (const CQVXMLNode* child : parser.FindChildren(""))
+        child->GetAttribute("a");
+}
+
+Seeds XmlSeeds()
+{
+    return {"\xEF\xBB\xBF<?xml version=\"1.0\"?>\r\n<s:a a=\"1\" b='2'><b/>text<!-- c --><![CDATA[<d>]]><e>&amp;</e></s:a>"};
+}
+
+} // namespace
+
+std::vector<Target> GetProtocolTargets()
+{
+    return {{"http_text", Stateless<ReadHttpText>, HttpTextSeeds},
+            {"http_replies", Stateless<ReadHttpReplies>, HttpReplySeeds},
+            {"rtsp_replies", Stateless<ReadRtspReplies>, RtspReplySeeds},
+            {"depacketisers", Stateless<ReadRtspReplies>, DepacketiserSeeds},
+            {"sdp", Stateless<ReadSdp>, SdpSeeds},
+            {"xml", Stateless<ReadXml>, XmlSeeds}};
+}
+
+} // namespace fuzz

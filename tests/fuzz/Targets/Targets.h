@@ -1,0 +1,48 @@
+// The fuzz targets (docs/fuzzing.md): each hands arbitrary bytes to code that reads from a peer or from a file. One thread runs
+// them. A target finds a fault by crashing, by tripping a sanitizer or through Require.
+#pragma once
+
+#include "Utils/Buffer/Bytes.h"
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace fuzz
+{
+
+using Seeds = std::vector<std::string>;
+using Runner = std::function<void(ByteSpan input)>;
+
+struct Target
+{
+    std::string_view name;
+    Runner (*prepare)();  // the runner owns what lasts from one input to the next
+    Seeds (*makeSeeds)(); // sound inputs, for the fuzzer to start from
+};
+
+std::vector<Target> GetTargets();
+std::vector<Target> GetProtocolTargets();
+std::vector<Target> GetMediaTargets();
+std::vector<Target> GetFileTargets();
+std::vector<Target> GetServerTargets();
+
+template <void (*run)(ByteSpan)>
+Runner Stateless()
+{
+    return run;
+}
+
+template <class Rig>
+Runner WithRig()
+{
+    return [rig = std::make_shared<Rig>()](ByteSpan input) { rig->Run(input); };
+}
+
+void Require(bool holds, const char* what); // aborts otherwise
+
+// Hands the input over as a connection would, in pieces whose size depends on its length. Each is a heap block of its own, so
+// that a read beyond it is seen.
+void ForEachPiece(ByteSpan input, const std::function<void(ByteSpan piece)>& take);
+
+} // namespace fuzz
