@@ -3,17 +3,22 @@
 #include "Pages/Audio/QVPropPageAudio.h"
 #include "Pages/Detection/QVPropPageDetection.h"
 #include "Pages/Detection/QVProppageDetectionAudio.h"
+#include "Pages/Devices/QVPropPageFTPCamera.h"
+#include "Pages/Devices/QVPropPageListPeriph.h"
+#include "Pages/Devices/QVPropPagePeriphBasic.h"
+#include "Pages/Devices/QVPropPagePeriphPTZ.h"
 #include "Pages/IO/QVPropPageIO.h"
-#include "Pages/Recording/QVPropPageArchivage.h"
 #include "Pages/Logs/QVPropPageLog.h"
 #include "Pages/Logs/QVPropPageLogData.h"
 #include "Pages/Logs/QVPropPageStats.h"
 #include "Pages/Logs/QVProppageExportation.h"
+#include "Pages/Recording/QVPropPageArchivage.h"
 #include "Pages/Server/QVPropPageAvancee.h"
 #include "Pages/Server/QVPropPageNetwork.h"
 #include "Pages/Users/QVPropPageUsers.h"
 #include "Pages/Video/QVPropPageListVideo.h"
 #include "Pages/Video/QVPropPageVideoBasic.h"
+#include "Periphs/Drivers/Generic/QVPeriphFTPCamera.h"
 
 namespace
 {
@@ -55,6 +60,13 @@ constexpr TPageRow kPages[] = {
     {"syslog", Make<CQVPropPageLog>},
     {"log", Make<CQVPropPageLogData>},
     {"stats", Make<CQVPropPageStats>},
+    {"listperiph", Make<CQVPropPageListPeriph>},
+    {"periph",
+     Make<CQVPropPageFTPCamera>,
+     {},
+     [](const CQVTreeObject& node) { return FindObject<CQVPeriphFTPCamera>(node) != nullptr; }},
+    {"periph", Make<CQVPropPagePeriphBasic>},
+    {"ptz", Make<CQVPropPagePeriphPTZ>},
     {"config", Make<CQVPropPageAvancee>},
     {"network", Make<CQVPropPageNetwork>},
 };

@@ -1,0 +1,26 @@
+// The dialog in which the operator picks a model and says how many devices to make, and where they are. It creates nothing.
+#pragma once
+
+#include "Pages/Devices/QVDialInstall.h"
+#include "Pages/Devices/QVPeriphView.h"
+
+class CQVDialPeriphChooseType final : public CQVDialog
+{
+public:
+    // For the replacement of a device, only the models of its category are offered and the other fields are disabled.
+    explicit CQVDialPeriphChooseType(QWidget* parent, std::optional<DeviceCategory> replaced = {});
+
+    TInstallOrder GetOrder() const; // once accepted
+
+private:
+    PeriphType GetChosenType() const;
+    void OnOK();
+
+    QTreeWidget* m_models;
+    CQVEdit* m_address;
+    CQVEdit* m_port;
+    LoginFields m_login;
+    CQVEdit* m_quantity;
+    QCheckBox* m_incrementAddress;
+    QCheckBox* m_incrementPort;
+};

@@ -1,0 +1,40 @@
+// The page of a camera that drops its pictures into folders: where they are, on this machine or on an FTP server.
+#pragma once
+
+#include "Pages/QVMyPropertyPage.h"
+#include "Toolkit/Form.h"
+
+class CQVPeriphFTPCamera;
+
+class CQVPropPageFTPCamera final : public CQVMyPropertyPage
+{
+public:
+    CQVPropPageFTPCamera();
+
+    void SetObject(const CQVTreeObject& node) override;
+    bool Apply(bool write) override;
+    bool Delete(CQVObject* object) override;
+
+private:
+    CQVEdit* AddFolder(Form& form, const std::string& name, std::string_view label);
+    void UpdateControls();
+    void Fill();
+    bool Validate();
+    void Store();
+
+    CQVPeriphFTPCamera* m_device = nullptr;
+
+    QRadioButton* m_disk;
+    QRadioButton* m_ftp;
+    CQVEdit* m_periodicFolder;
+    CQVEdit* m_eventFolder;
+    std::vector<QWidget*> m_browseButtons;
+    CQVEdit* m_period;
+    QCheckBox* m_createFolders;
+    QWidget* m_server;
+    CQVEdit* m_address;
+    CQVEdit* m_port;
+    QCheckBox* m_authentication;
+    CQVEdit* m_user;
+    CQVEdit* m_password;
+};

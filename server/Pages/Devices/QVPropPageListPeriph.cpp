@@ -1,0 +1,181 @@
+#include "Pages/Devices/QVPropPageListPeriph.h"
+
+#include "App/QVMyApp.h"
+#include "Network/QVNetworkAdapter.h"
+#include "Network/QVSocket.h"
+#include "Pages/Devices/QVDialPeriphChooseType.h"
+#include "Pages/Devices/QVDialProgess.h"
+#include "Periphs/QVListPeriphBasic.h"
+#include "System/Text/NetworkText.h"
+#include "System/Text/Text.h"
+#include "Toolkit/Icons.h"
+#include "Toolkit/Prompts.h"
+
+namespace
+{
+
+using TPeriph = CQVPeriphInstaller::TPeriph;
+
+constexpr uint32_t kWebProbeMs = 1000;
+
+enum Column
+{
+    kBrand,
+    kModel,
+    kAddress,
+    kMac,
+    kAdded
+};
+
+class FoundItem final : public QTreeWidgetItem
+{
+public:
+    explicit FoundItem(const TPeriph& found) : record(found)
+    {
+        setIcon(kBrand, GetIcon("camera"));
+        setText(kBrand, ToQString(GetBrandName(record.BrandIndex)));
+        setText(kModel, ToQString(record.Model));
+        setText(kAddress, ToQString(record.IPAddress));
+        setText(kMac, ToQString(record.MacAddress));
+    }
+
+    bool operator<(const QTreeWidgetItem& item) const override
+    {
+        const TPeriph& other = static_cast<const FoundItem&>(item).record;
+        const int column = treeWidget()->sortColumn();
+        if (column == kAddress)
+            return IsIPAddressGreater(other.IPAddress, record.IPAddress);
+        if (column == kAdded)
+            return record.Added < other.Added;
+        return FromQString(text(column)) < FromQString(item.text(column));
+    }
+
+    TPeriph record;
+};
+
+std::vector<FoundItem*> GetRows(const QTreeWidget& list)
+{
+    std::vector<FoundItem*> rows;
+    for (int row = 0; row < list.topLevelItemCount(); ++row)
+        rows.push_back(static_cast<FoundItem*>(list.topLevelItem(row)));
+    return rows;
+}
+
+// Some devices announce two addresses, as "first / second".
+bool NamesAddress(std::string_view announced, std::string_view address)
+{
+    const size_t slash = announced.find('/');
+    return announced == address || (slash != std::string_view::npos && (Trim(announced.substr(0, slash)) == address ||
+                                                                        Trim(announced.substr(slash + 1)) == address));
+}
+
+bool HasWebServer(uint32_t address)
+{
+    CQVSocket socket;
+    return socket.Create() && socket.Connect(CQVHTTPClient::kHttpPort, FormatDottedAddress(address), kWebProbeMs);
+}
+
+} // namespace
+
+CQVPropPageListPeriph::CQVPropPageListPeriph(Search search) : CQVMyPropertyPage(kListPage), m_search(std::move(search))
+{
+    Form form = Form(this).AddGroup("Périphériques détectés");
+    m_list = form.AddList("found", {"Fabricant", "Modèle", "Adresse IP", "Adresse MAC", "Ajouté"});
+    m_list->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    m_list->setSortingEnabled(true);
+    m_list->sortByColumn(kBrand, Qt::AscendingOrder);
+    connect(m_list, &QTreeWidget::itemDoubleClicked, this, &CQVPropPageListPeriph::OnDblClkList);
+    m_login.AddTo(form);
+
+    Form buttons = form.AddRow();
+    buttons.AddButton(
+        "refresh", "Rafraichir", [this] { OnRefresh(); }, "refresh");
+    buttons.AddButton(
+        "addSelected", "Ajouter les périphériques sélectionnés", [this] { OnAddSelected(); }, "add");
+}
+
+void CQVPropPageListPeriph::SetObject(const CQVTreeObject& /*node*/)
+{
+    MarkConfigured();
+}
+
+CQVObject* CQVPropPageListPeriph::Add()
+{
+    CQVDialPeriphChooseType chooser(this);
+    if (!chooser.DoModal())
+        return nullptr;
+    CQVDialInstall install(GetApplication(), this);
+    install.SetupByType(chooser.GetOrder());
+    install.DoModal(); // however its summary is dismissed, the devices are in the configuration
+    MarkConfigured();
+    return install.GetFirstAdded();
+}
+
+void CQVPropPageListPeriph::SearchLocalNetworks(CQVPeriphInstaller::Results& found)
+{
+    CQVPeriphInstaller::AddLinkLocalRoutes();
+    CQVPeriphInstaller().SearchDevices(found);
+}
+
+void CQVPropPageListPeriph::OnRefresh()
+{
+    m_list->clear();
+    CQVDialProgess progress(this, "Recherche des périphériques", "Recherche des périphériques sur le réseau...");
+    if (CQVList<CQVNetworkAdapter> adapters; EnumerateNetworkAdapters(adapters))
+        progress.SetDuration(adapters.GetSize() * CQVPeriphInstaller::kSearchBudgetMs);
+    CQVPeriphInstaller::Results found;
+    progress.Run([&] { m_search(found); });
+
+    for (const auto& record : found)
+        m_list->addTopLevelItem(MakeChild<FoundItem>(*record));
+    MarkConfigured();
+    m_list->FitColumns();
+}
+
+void CQVPropPageListPeriph::MarkConfigured()
+{
+    for (FoundItem* row : GetRows(*m_list))
+    {
+        row->record.Added = std::ranges::any_of(GetApplication().GetDeviceList(), [row](const auto& device) {
+            return NamesAddress(row->record.IPAddress, device->GetAddress());
+        });
+        row->setText(kAdded, row->record.Added ? TranslateToQt("OUI") : ToQString("-"));
+    }
+}
+
+void CQVPropPageListPeriph::OnAddSelected()
+{
+    std::vector<const TPeriph*> selected;
+    for (const FoundItem* row : GetRows(*m_list))
+    {
+        if (row->isSelected())
+            selected.push_back(&row->record);
+    }
+    if (selected.empty())
+        return ShowMessage(this, "Vous devez sélectionner au moins un périphérique.");
+    if (!m_login.Read().IsUsable())
+        return ShowMessage(this, "Vous devez saisir un utilisateur et un mot de passe.");
+
+    CQVDialInstall install(GetApplication(), this);
+    install.SetupFromList(selected, m_login.Read());
+    install.DoModal();
+    MarkConfigured();
+    if (install.GetFirstAdded())
+        GetHost().RebuildTreeAndSelect(install.GetFirstAdded());
+}
+
+// The texts came from the network, so nothing but a plain address reaches the browser.
+void CQVPropPageListPeriph::OnDblClkList(const QTreeWidgetItem* item)
+{
+    const TPeriph& record = static_cast<const FoundItem*>(item)->record;
+    std::optional<uint32_t> host = ParseDottedAddress(record.IPAddress);
+    if (const auto linkLocal = ParseDottedAddress(record.LinkLocalAddress))
+    {
+        CQVDialProgess(this, "Recherche des périphériques", "Recherche des périphériques sur le réseau...").Run([&] {
+            if (!(host && HasWebServer(*host)) && HasWebServer(*linkLocal))
+                host = linkLocal;
+        });
+    }
+    if (host)
+        OpenWebAddress("http://" + FormatDottedAddress(*host)); // not translated
+}

@@ -1,0 +1,30 @@
+// The page of the device list: it adds devices, either of a model that the operator picks or among those that a search of the
+// local networks found. What was found stays listed until the next search.
+#pragma once
+
+#include "Pages/Devices/DeviceFields.h"
+#include "Pages/QVMyPropertyPage.h"
+#include "Periphs/Discovery/QVPeriphInstaller.h"
+
+class CQVPropPageListPeriph final : public CQVMyPropertyPage
+{
+public:
+    using Search = std::function<void(CQVPeriphInstaller::Results& found)>; // runs on a worker
+
+    explicit CQVPropPageListPeriph(Search search = SearchLocalNetworks);
+
+    void SetObject(const CQVTreeObject& node) override;
+    CQVObject* Add() override;
+
+private:
+    static void SearchLocalNetworks(CQVPeriphInstaller::Results& found);
+
+    void OnRefresh();
+    void OnAddSelected();
+    void OnDblClkList(const QTreeWidgetItem* item);
+    void MarkConfigured();
+
+    Search m_search;
+    CQVListView* m_list;
+    LoginFields m_login;
+};

@@ -1,0 +1,56 @@
+// The page of a device: its connection, its display mode or its channels, and which kinds of streams it has. It also lets the
+// device identify itself, and replaces it by one of another model.
+#pragma once
+
+#include "Pages/Devices/DeviceFields.h"
+#include "Pages/QVMyPropertyPage.h"
+#include "Periphs/QVPeriphBasic.h"
+
+class CQVPropPagePeriphBasic final : public CQVMyPropertyPage
+{
+public:
+    CQVPropPagePeriphBasic();
+
+    void SetObject(const CQVTreeObject& node) override;
+    bool Apply(bool write) override;
+    bool Delete(CQVObject* object) override;
+
+private:
+    bool IsVideoServer() const;
+    bool ShowsDisplayMode() const;
+    int CountChannelBoxes() const;
+
+    void UpdateControls();
+    void UpdateCredentialFields();
+    void Fill();
+    bool Validate();
+    void Store();
+    void ApplyChannels();
+    void ApplyObjects();
+
+    void OnStreamOption();
+    void OnAddressChange();
+    void OnSSL();
+    void OnAutoConfiguration();
+    void OnReplace();
+
+    CQVPeriphBasic* m_device = nullptr;
+
+    QWidget* m_connection;
+    CQVEdit* m_address;
+    CQVEdit* m_port;
+    QCheckBox* m_ssl;
+    QCheckBox* m_authentication;
+    CQVEdit* m_user;
+    CQVEdit* m_password;
+    QCheckBox* m_ownParameters;
+    QCheckBox* m_ptz;
+    CQVComboBox* m_displayMode;
+    QWidget* m_channelGroup;
+    std::array<QCheckBox*, CQVPeriphBasic::kMaxChannels> m_channels;
+    QCheckBox* m_video;
+    QCheckBox* m_audioIn;
+    QCheckBox* m_audioOut;
+    QPushButton* m_autoConfigure;
+    QPushButton* m_replace;
+};

@@ -1,0 +1,259 @@
+#include "DialogFixture.h"
+#include "Pages/Devices/QVDialConfigCOM.h"
+#include "Pages/Devices/QVPeriphView.h"
+#include "Pages/Devices/QVPropPageListPeriph.h"
+#include "Periphs/Drivers/Generic/QVPeriphFTPCamera.h"
+#include "support/OnvifCamera.h"
+
+using namespace test;
+using testing::ElementsAre;
+using testing::HasSubstr;
+using testing::IsEmpty;
+
+namespace
+{
+
+std::string Outline(const std::vector<TModelNode>& nodes)
+{
+    std::string text;
+    for (const TModelNode& node : nodes)
+        text += node.text + (node.type ? ";" : "[" + Outline(node.children) + "]");
+    return text;
+}
+
+TEST(ModelCatalogue, GroupsModelsByVendorInByteOrder)
+{
+    const auto row = [](PeriphType type, std::string name, bool ptz = false) {
+        return TTypeRow{type,
+                        [=] { return std::make_unique<CQVPeriphModel>(TDeviceModel{.type = type, .name = name, .ptz = {ptz}}); }};
+    };
+    const DeviceFactory factory({row(0x01020001, "Agix 1"), row(0x01010002, "AXIS 3"), row(0x01010001, "AXIS 2", true),
+                                 row(0x01010074, "any"), row(0x02030001, "V"), row(0x04010001, "relay"), row(0x01FF0001, "odd")},
+                                {});
+    CQVPeriphView catalogue;
+    catalogue.BuildCatalogue(factory);
+    catalogue.BuildCatalogue(factory);
+    EXPECT_EQ(Outline(catalogue.FillModelTree()), "Caméras[Axis Communications[AXIS (VAPIX V3.0);PTZ[AXIS 2;]Fixes[AXIS 3;]]"
+                                                  "Agix[Fixes[Agix 1;]]]Encodeurs vidéo[Vivotek[V;]]");
+    EXPECT_EQ(Outline(catalogue.FillModelTree(DeviceCategory::VideoServer)), "Encodeurs vidéo[Vivotek[V;]]");
+}
+
+CQVPeriphInstaller::Results g_network;
+
+std::unique_ptr<CQVMyPropertyPage> MakeListPage()
+{
+    return std::make_unique<CQVPropPageListPeriph>([](CQVPeriphInstaller::Results& found) {
+        for (auto& record : g_network.RemoveAll())
+            found.Add(std::move(record));
+    });
+}
+
+class DevicePages : public DialogFixture
+{
+protected:
+    void SetUp() override
+    {
+        DialogFixture::SetUp();
+        Open([](const CQVTreeObject& node) { return node.IsKind("listperiph") ? MakeListPage : FindPageFactory(node); });
+        Select("Périphériques");
+    }
+
+    CQVPeriphBasic& Device(int index = 0) const { return *m_app.GetDeviceList().GetAt(index); }
+
+    static void Pick(QWidget& chooser, std::string_view model)
+    {
+        auto& models = Find<QTreeWidget>(chooser, "models");
+        models.setCurrentItem(models.findItems(ToQString(model), Qt::MatchExactly | Qt::MatchRecursive).value(0));
+    }
+
+    void AddByHand(std::string_view model, std::string_view address, uint16_t port, TAction beforeOK = {})
+    {
+        OnNextDialog([=](QWidget& chooser) {
+            Pick(chooser, model);
+            test::Type(chooser, "address", address);
+            test::Type(chooser, "port", std::to_string(port));
+            if (beforeOK)
+                beforeOK();
+            test::Click(chooser, "ok");
+        });
+        Click("add");
+    }
+
+    // Dismisses, with Escape, the summary of the next installation.
+    std::unique_ptr<QTimer> CatchSummary(std::string& summary)
+    {
+        return std::unique_ptr<QTimer>(StartTimer(m_dialog.get(), std::chrono::milliseconds(10), [&summary] {
+            QWidget* dialog = QApplication::activeModalWidget();
+            if (!dialog || !dialog->findChild<QWidget*>(ToQString("summary"), Qt::FindDirectChildrenOnly))
+                return;
+            summary = TextOf(*dialog, "summary");
+            QTest::keyClick(dialog, Qt::Key_Escape);
+        }));
+    }
+};
+
+TEST_F(DevicePages, AddsASeriesByHandAndDeletesOne)
+{
+    AddByHand("Caméra HTTP/RTSP", "192.168.000.255", 8080, [] {
+        QWidget& chooser = *QApplication::activeModalWidget();
+        test::Type(chooser, "quantity", "0");
+        test::Click(chooser, "ok");
+        test::Type(chooser, "quantity", "2");
+        test::Click(chooser, "defaultLogin");
+        test::Click(chooser, "ok");
+        test::Type(chooser, "user", "me");
+        EXPECT_THAT(FindUntranslatedTexts(chooser), IsEmpty());
+        Screenshot(chooser, "device-chooser");
+    });
+    EXPECT_THAT(m_screen.TakeMessages(),
+                ElementsAre("Vous devez installer au moins un périphérique.", "Le nom de l'utilisateur ne doit pas être vide !"));
+    ASSERT_EQ(m_app.GetVideoList().size(), 2u);
+    EXPECT_EQ(Selected(), "Caméra HTTP/RTSP : 192.168.0.255:8080");
+    EXPECT_EQ(Device().GetUser(), "me");
+    EXPECT_THAT(FindUntranslatedTexts(*m_dialog), IsEmpty());
+    Screenshot(*m_dialog, "device-connection");
+
+    m_screen.answers = {true};
+    Click("delete");
+    ASSERT_EQ(m_app.GetVideoList().size(), 1u);
+    EXPECT_EQ(Device().GetAddress(), "192.168.1.0");
+}
+
+TEST_F(DevicePages, StoresTheConnectionOnlyOnceItIsWhole)
+{
+    AddByHand("Caméra HTTP/RTSP", "10.0.0.1", 80);
+    Click("ssl");
+    EXPECT_EQ(TextOf(*m_dialog, "port"), "443");
+    Type("address", "camera");
+    Type("port", "70000");
+    EXPECT_EQ(Selected(), "Caméra HTTP/RTSP : camera:7000");
+    Click("authentication");
+    Select("Périphériques");
+    EXPECT_THAT(m_screen.TakeMessages(), ElementsAre("Vous devez saisir un nom d'utilisateur et un mot de passe."));
+    EXPECT_EQ(Device().GetAddress(), "10.0.0.1");
+    Type("password", "secret");
+    Select("Périphériques");
+    EXPECT_EQ(Device().GetLabel(), "Caméra HTTP/RTSP : camera:7000");
+    EXPECT_EQ(Device().GetPassword(), "secret");
+}
+
+TEST_F(DevicePages, ACameraThatWasSilentWhenAddedGetsItsStreamLaterAndCanBeReplaced)
+{
+    const OnvifCamera camera;
+    std::string summary;
+    const auto catcher = CatchSummary(summary);
+    AddByHand("ONVIF (V2.0)", "127.0.0.1", FreePort());
+    EXPECT_THAT(summary, HasSubstr("L'auto-configuration de certains"));
+    Click("autoConfigure");
+    EXPECT_THAT(m_screen.TakeMessages(), ElementsAre("Impossible d'identifier le périphérique."));
+    Type("port", std::to_string(camera.Port()));
+    Click("autoConfigure");
+    ASSERT_EQ(m_app.GetVideoList().size(), 1u);
+    Click("ptz");
+    EXPECT_FALSE(Device().GetPTZ());
+    Click("ptz");
+    EXPECT_TRUE(Device().GetPTZ());
+
+    const CQVGUID stream = m_app.GetVideoList().at(0)->GetGUID();
+    m_screen.answers = {true};
+    OnNextDialog([](QWidget& chooser) {
+        Pick(chooser, "Caméra HTTP/RTSP");
+        test::Click(chooser, "ok");
+    });
+    Click("replace");
+    EXPECT_EQ(Selected(), "Caméra HTTP/RTSP : 127.0.0.1:" + std::to_string(camera.Port()));
+    EXPECT_EQ(m_app.GetVideoList().at(0)->GetGUID(), stream);
+}
+
+TEST_F(DevicePages, AFoundEncoderIsAddedWithAllItsChannels)
+{
+    const OnvifCamera encoder({"--sources", "2"});
+    const std::string service = "http://127.0.0.1:" + std::to_string(encoder.Port()) + "/onvif/device_service";
+    CQVPeriphInstaller::AddIfNew(g_network, {BrandIndex::ONVIF, "Encoder", "", "127.0.0.1", "", service});
+    CQVPeriphInstaller::AddIfNew(g_network, {BrandIndex::Zavio, "Unknown", "", "99.0.0.1/evil"});
+    Click("refresh");
+    Click("addSelected");
+    EXPECT_THAT(m_screen.TakeMessages(), ElementsAre("Vous devez sélectionner au moins un périphérique."));
+
+    auto& list = Find<QTreeWidget>(*m_dialog, "found");
+    list.sortByColumn(2, Qt::AscendingOrder);
+    ASSERT_EQ(list.topLevelItemCount(), 2);
+    for (const int row : {0, 1})
+        Q_EMIT list.itemDoubleClicked(list.topLevelItem(row), 0);
+    EXPECT_THAT(m_screen.opened, ElementsAre("http://127.0.0.1"));
+
+    std::string summary;
+    const auto catcher = CatchSummary(summary);
+    list.selectAll();
+    Click("addSelected");
+    EXPECT_THAT(summary, HasSubstr("non reconnus"));
+    EXPECT_EQ(m_app.GetVideoList().size(), 2u);
+    Screenshot(*m_dialog, "device-channels");
+    Click("channel1");
+    EXPECT_EQ(m_app.GetVideoList().size(), 1u);
+
+    Select("Périphériques");
+    EXPECT_EQ(FromQString(list.topLevelItem(0)->text(4) + list.topLevelItem(1)->text(4)), "-OUI");
+    SetLanguage("EN");
+    Screenshot(*m_dialog, "device-list");
+}
+
+TEST_F(DevicePages, TheFtpCameraHasItsOwnPage)
+{
+    AddByHand("Caméra FTP", "10.0.0.1", 21);
+    Click("ftp");
+    Select("Périphériques");
+    m_screen.paths = {"/pictures/"};
+    Click("disk");
+    Click("eventBrowse");
+    Click("ftp");
+    Select("Périphériques");
+    Type("address", "nas");
+    Type("port", "70000");
+    Select("Périphériques");
+    EXPECT_THAT(m_screen.TakeMessages(), ElementsAre(HasSubstr("répertoire"), HasSubstr("adresse IP"), HasSubstr("65535")));
+    Type("port", "2121");
+    Screenshot(*m_dialog, "device-ftp");
+    Select("Périphériques");
+    const TFTPCameraSettings& folders = dynamic_cast<CQVPeriphFTPCamera&>(Device()).GetFolderSettings();
+    EXPECT_TRUE(folders.remote);
+    EXPECT_EQ(folders.eventFolder, "/pictures/");
+    EXPECT_EQ(Device().GetLabel(), "Caméra FTP : nas:2121");
+}
+
+TEST_F(DevicePages, ThePtzPageClampsItsDelayAndKeepsAModeThatHasNoButton)
+{
+    const OnvifCamera camera;
+    AddByHand("ONVIF (V2.0)", "127.0.0.1", camera.Port());
+    Select("PTZ");
+    CQVPTZBasic& manager = *Device().GetPTZ();
+    Click("tour");
+    EXPECT_EQ(manager.GetMode(), PTZMode::GuardTour);
+    EXPECT_EQ(TextOf(*m_dialog, "delay") + TextOf(*m_dialog, "delayUnit"), "5s");
+    Type("delay", "99999999");
+    Screenshot(*m_dialog, "device-ptz");
+    Select("Périphériques");
+    EXPECT_EQ(manager.GetTimeoutRequest(), UINT32_MAX);
+
+    manager.SetMode(PTZMode::Views);
+    Select("PTZ");
+    Select("Périphériques");
+    EXPECT_EQ(manager.GetMode(), PTZMode::Views);
+}
+
+TEST_F(DevicePages, TheSerialDialogKeepsWhatItsListsLack)
+{
+    CQVDialConfigCOM dialog(nullptr, "COM12", {.speed = 250000, .dataBits = 7, .dtr = platform::LineControl::Handshake});
+    Screenshot(dialog, "serial-port");
+    Choose(dialog, "parity", "Paire");
+    test::Click(dialog, "rts");
+    const platform::SerialSettings settings = dialog.GetSettings();
+    EXPECT_EQ(dialog.GetPortName(), "COM12");
+    EXPECT_EQ(settings.speed, 250000u);
+    EXPECT_EQ(settings.dataBits, 7);
+    EXPECT_EQ(settings.parity, platform::Parity::Even);
+    EXPECT_EQ(settings.dtr, platform::LineControl::Handshake);
+    EXPECT_EQ(settings.rts, platform::LineControl::On);
+}
+
+} // namespace
