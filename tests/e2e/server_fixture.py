@@ -5,7 +5,7 @@
         server.start()
         server.wait_for_picture(server.guids()[0])
 
-At the end, a server that still runs must stop cleanly.
+At the end, a server that still runs must stop cleanly, and no log may hold a password.
 """
 
 import base64
@@ -17,6 +17,7 @@ import shutil
 import struct
 import subprocess
 import threading
+import urllib.parse
 from collections import namedtuple
 from pathlib import Path
 
@@ -129,6 +130,7 @@ class Server:
             (self.folder / name).mkdir(0o700)
             self.environment[name] = str(self.folder / name)
         self.process = None
+        self.logins = {(USER, PASSWORD)}
 
     def write_setup(self, level=3, language="EN", more=""):
         (self.program_dir / "Setup.ini").write_text(f"[Debug]\nLevel={level}\n[Language]\nDefault={language}\n{more}")
@@ -139,7 +141,10 @@ class Server:
         command += ["--http-port", self.http_port, "--rtsp-port", self.rtsp_port, "--native-port", self.native_port]
         command += ["--continuous"] * continuous + ["--no-decode"] * (not decode) + ["--monitor"] * monitor + ["--switch"] * switch
         for camera in cameras:
-            command += ["--camera", getattr(camera, "url", camera)]
+            url = urllib.parse.urlsplit(address := getattr(camera, "url", camera))
+            command += ["--camera", address]
+            if url.password:
+                self.logins.add((url.username, url.password))
         subprocess.run(list(map(str, command)), env=self.environment, check=True, timeout=PATIENCE)
 
     def run(self, *arguments, **options):
@@ -215,6 +220,13 @@ class Server:
         data = b"".join(file.read_bytes() for file in sorted(self.storage.glob("log/*/IDX_*")))
         return [line.decode("cp1252") for line in re.findall(rb"(?:System|Network|Stream|Alarm|Notification) [^\0]+", data)]
 
+    def find_logged_passwords(self):
+        """As they are typed or as Basic authentication sends them, in the diagnostic logs, the journals and the audit log."""
+        secrets = [secret for user, password in self.logins for secret in (password.encode(), base64.b64encode(f"{user}:{password}".encode()))]
+        files = [file for file in Path(self.environment["TOVU_DATA_HOME"]).rglob("*") if not file.name.startswith("config")]
+        files += self.storage.glob("log/**/*")
+        return [(file.name, secret) for file in files if file.is_file() for secret in secrets if secret in file.read_bytes()]
+
 
 @pytest.fixture
 def cameras(tmp_path):
@@ -231,3 +243,4 @@ def server(tmp_path, cameras):
     if instance.process:
         instance.stop()
     shutil.rmtree(instance.program_dir)
+    assert instance.find_logged_passwords() == []
