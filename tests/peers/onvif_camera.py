@@ -321,12 +321,13 @@ class Handler(BaseHTTPRequestHandler):
         self.wfile.write(data)
 
 
-def answer_probes(address, scopes):
+def answer_probes(address, scopes, service):
     """Every probe for a video transmitter is answered once for each of the scope lists."""
     udp = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
     udp.bind(("", 3702))
     udp.setsockopt(socket.IPPROTO_IP, socket.IP_ADD_MEMBERSHIP, socket.inet_aton("239.255.255.250") + socket.inet_aton(address))
     say("port", 3702)
+    services = service or f"http://{address}/a http://[::1]/a"
     seen = set()
     while True:
         data, sender = udp.recvfrom(65536)
@@ -338,7 +339,7 @@ def answer_probes(address, scopes):
         seen.add(probe.text("s:Header/a:MessageID"))
         kind = probe.text("s:Body/d:Probe/d:Types")
         for scope in scopes if kind == "dn:NetworkVideoTransmitter" else []:
-            match = f"<d:Scopes>{scope}</d:Scopes><d:XAddrs>http://{address}/a http://[::1]/a</d:XAddrs>"
+            match = f"<d:Scopes>{scope}</d:Scopes><d:XAddrs>{services}</d:XAddrs>"
             body = f"<d:ProbeMatches><d:ProbeMatch>{match}</d:ProbeMatch></d:ProbeMatches>"
             udp.sendto(f'<s:Envelope xmlns:s="{SOAP}" xmlns:d="{NS["d"]}"><s:Body>{body}</s:Body></s:Envelope>'.encode(), sender)
         say("Probe", kind, "from", sender[0], "usual port" if sender[1] == 50590 else "other port")
@@ -357,11 +358,13 @@ def main():
     parser.add_argument("--unusual", action="store_true", help="chunked replies, other prefixes, a byte-order mark")
     parser.add_argument("--tls", nargs=2, metavar=("CERTIFICATE", "KEY"))
     parser.add_argument("--discovery", nargs="+", metavar="TEXT", help="answer probes instead: an adapter's address, then scope lists")
+    parser.add_argument("--announce", metavar="URL", help="the device service that the answers to probes name")
+    parser.add_argument("--address", default="127.0.0.1", help="where the services listen, in a network of the test's own")
     options = parser.parse_args()
     if options.discovery:
-        answer_probes(options.discovery[0], options.discovery[1:])
+        answer_probes(options.discovery[0], options.discovery[1:], options.announce)
 
-    server = ThreadingHTTPServer(("127.0.0.1", 0), Handler)
+    server = ThreadingHTTPServer((options.address, 0), Handler)
     server.camera = Camera(options)
     if options.tls:
         context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)

@@ -1,25 +1,8 @@
 #include "Pages/Devices/DeviceFields.h"
 
+#include "Pages/PortValidator.h"
+
 #include <QRegularExpression>
-#include <QValidator>
-
-namespace
-{
-
-class PortValidator final : public QValidator
-{
-public:
-    using QValidator::QValidator;
-
-    State validate(QString& text, int& /*position*/) const override
-    {
-        bool fits = false;
-        text.toUShort(&fits);
-        return fits || text.isEmpty() ? Acceptable : Invalid;
-    }
-};
-
-} // namespace
 
 CQVEdit* AddPortField(Form& form, Form::Text name, TAction onEdited)
 {

@@ -1,7 +1,7 @@
 #include "Pages/Devices/QVDialInstall.h"
 
 #include "App/QVMyApp.h"
-#include "Pages/Devices/QVDialProgess.h"
+#include "Pages/QVDialProgess.h"
 #include "Periphs/QVListPeriphBasic.h"
 #include "System/Text/Format.h"
 #include "System/Text/NetworkText.h"

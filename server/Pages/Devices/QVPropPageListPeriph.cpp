@@ -4,7 +4,7 @@
 #include "Network/QVNetworkAdapter.h"
 #include "Network/QVSocket.h"
 #include "Pages/Devices/QVDialPeriphChooseType.h"
-#include "Pages/Devices/QVDialProgess.h"
+#include "Pages/QVDialProgess.h"
 #include "Periphs/QVListPeriphBasic.h"
 #include "System/Text/NetworkText.h"
 #include "System/Text/Text.h"

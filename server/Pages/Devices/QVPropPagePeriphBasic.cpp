@@ -2,7 +2,7 @@
 
 #include "App/QVMyApp.h"
 #include "Pages/Devices/QVDialPeriphChooseType.h"
-#include "Pages/Devices/QVDialProgess.h"
+#include "Pages/QVDialProgess.h"
 #include "Periphs/QVListPeriphBasic.h"
 #include "Toolkit/Prompts.h"
 

@@ -1,11 +1,9 @@
 #include "Pages/Video/QVDialPTZ.h"
 
+#include "Pages/QVDialProgess.h"
 #include "Periphs/QVPeriphBasic.h"
 
-#include <QEventLoop>
 #include <QMouseEvent>
-#include <QProgressDialog>
-#include <thread>
 
 namespace
 {
@@ -13,20 +11,6 @@ namespace
 constexpr std::chrono::milliseconds kHoldDelay{200};
 constexpr int kLargestAmount = 1000;
 constexpr int kInitialAmount = 100;
-
-// The windows go on painting, and take no input, until the camera has answered or its driver has given up.
-void WaitForCamera(QWidget* parent, const TAction& request)
-{
-    QProgressDialog progress(TranslateToQt("Connexion en cours..."), {}, 0, 0, parent);
-    progress.setWindowModality(Qt::ApplicationModal);
-    progress.show();
-    QEventLoop loop;
-    const std::jthread worker([&] {
-        request();
-        QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
-    });
-    loop.exec(QEventLoop::ExcludeUserInputEvents);
-}
 
 } // namespace
 
@@ -133,7 +117,9 @@ void CQVDialPTZ::OnStore()
 {
     if (!m_preset)
         return;
-    WaitForCamera(this, [ptz = m_ptz, preset = m_preset, video = m_video] { ptz->ReadPosition(preset, video); });
+    CQVDialProgess(this, "PTZ", "Connexion en cours...").Run([ptz = m_ptz, preset = m_preset, video = m_video] {
+        ptz->ReadPosition(preset, video);
+    });
     ShowCoordinates();
 }
 

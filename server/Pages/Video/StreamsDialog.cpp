@@ -1,28 +1,10 @@
 #include "Pages/Video/StreamsDialog.h"
 
 #include "App/QVMyApp.h"
+#include "Pages/PortValidator.h"
 #include "Pages/Video/VideoStreams.h"
 
 #include <QScopedValueRollback>
-#include <QValidator>
-
-namespace
-{
-
-class PortValidator final : public QValidator
-{
-public:
-    using QValidator::QValidator;
-
-    State validate(QString& text, int& /*position*/) const override
-    {
-        bool fits = false;
-        text.toUShort(&fits);
-        return fits || text.isEmpty() ? Acceptable : Invalid;
-    }
-};
-
-} // namespace
 
 StreamsDialog::StreamsDialog(CQVMyApp& app, CQVPeriphBasic& device, CQVGUID stream, QWidget* parent)
     : CQVDialog("Paramètres avancés", parent), m_device(device), m_app(app), m_stream(stream)

@@ -3,6 +3,7 @@
 #include "Pages/Devices/QVPeriphView.h"
 #include "Pages/Devices/QVPropPageListPeriph.h"
 #include "Periphs/Drivers/Generic/QVPeriphFTPCamera.h"
+#include "support/NetworkNamespace.h"
 #include "support/OnvifCamera.h"
 
 using namespace test;
@@ -196,6 +197,38 @@ TEST_F(DevicePages, AFoundEncoderIsAddedWithAllItsChannels)
     EXPECT_EQ(FromQString(list.topLevelItem(0)->text(4) + list.topLevelItem(1)->text(4)), "-OUI");
     SetLanguage("EN");
     Screenshot(*m_dialog, "device-list");
+}
+
+TEST_F(DevicePages, ARealProbeFindsACameraThatIsThenAddedAndConfigured)
+{
+    if (!InOwnNetwork("ip link add v0 type veth peer name v1; ip addr add 10.7.0.1/24 dev v0; "
+                      "ip link set v0 up; ip link set v1 up"))
+        return;
+    const OnvifCamera camera({"--address", "10.7.0.1", "--password", "secret"});
+    const std::string service = "http://10.7.0.1:" + std::to_string(camera.Port()) + "/onvif/device_service";
+    const OnvifCamera responder({"--announce", service, "--discovery", "10.7.0.1", "onvif://www.onvif.org/name/Door"});
+    Open();
+    Select("Périphériques");
+
+    // A search lasts a fixed time, which the answer can miss on a busy machine.
+    auto& list = Find<QTreeWidget>(*m_dialog, "found");
+    for (int attempt = 0; attempt < 10 && list.topLevelItemCount() == 0; ++attempt)
+        Click("refresh");
+    ASSERT_EQ(list.topLevelItemCount(), 1);
+    EXPECT_EQ(FromQString(list.topLevelItem(0)->text(1)), "Door");
+
+    std::string failures;
+    const auto catcher = CatchSummary(failures);
+    list.selectAll();
+    Click("defaultLogin");
+    Type("user", "admin");
+    Type("password", "secret");
+    Click("addSelected");
+    EXPECT_EQ(failures, "");
+    ASSERT_EQ(m_app.GetVideoList().size(), 1u);
+    EXPECT_EQ(Device().GetAddress(), "10.7.0.1");
+    EXPECT_EQ(Device().GetPort(), camera.Port());
+    EXPECT_TRUE(Device().GetPTZ()); // which only the camera's own answers can tell
 }
 
 TEST_F(DevicePages, TheFtpCameraHasItsOwnPage)

@@ -1,4 +1,4 @@
-#include "Pages/Devices/QVDialProgess.h"
+#include "Pages/QVDialProgess.h"
 
 #include "System/Thread/QVThread.h"
 #include "Toolkit/Form.h"
