@@ -10,6 +10,7 @@
 #include "System/Text/PathText.h"
 #include "platform/Disks.h"
 #include "platform/Environment.h"
+#include "platform/Heap.h"
 #include "platform/SystemLoad.h"
 
 namespace
@@ -20,6 +21,7 @@ constexpr uint32_t kRateWindowSeconds = 3;
 constexpr uint64_t kDiskPeriodSeconds = 2;
 constexpr uint64_t kMemoryPeriodSeconds = 5;
 constexpr uint64_t kLogPeriodSeconds = 10;
+constexpr uint64_t kTrimPeriodSeconds = 60;
 
 std::string FormatSize(uint64_t value, std::string_view unit)
 {
@@ -110,6 +112,8 @@ bool CQVAppStatus::Step()
         SampleDisks();
     if (m_secondsRun % kLogPeriodSeconds == 0)
         LogUsage();
+    if (m_secondsRun % kTrimPeriodSeconds == 0)
+        platform::TrimHeap();
     ++m_secondsRun;
     return false;
 }
