@@ -8,7 +8,7 @@ import subprocess
 from pathlib import Path
 
 import pytest
-from harness import PATIENCE, wait_until
+from harness import BIN_DIR, PATIENCE, wait_until
 from monitor_fixture import USER
 from server_fixture import Server
 
@@ -99,6 +99,7 @@ def test_a_folder_name_is_no_option_and_uninstall_keeps_the_recordings(server):
     assert folder.is_dir() and not data_dir.exists() and not list(autostart.iterdir())
 
 
+@pytest.mark.skipif(BIN_DIR.parent.name in ("asan", "tsan"), reason="a sanitized build leaves faults to the sanitizer")
 def test_a_crash_is_logged(server):
     server.configure()
     process, server.process = server.start().process, None
