@@ -105,7 +105,7 @@ def test_a_crash_is_logged(server):
     process, server.process = server.start().process, None
     process.send_signal(signal.SIGSEGV)
     assert process.wait(PATIENCE) == 1
-    assert "crash" in server.log().lower()
+    assert "crash application exception" in server.log()
 
 
 @pytest.mark.parametrize("blow", [signal.SIGKILL, signal.SIGSTOP], ids=["killed", "frozen"])
