@@ -18,7 +18,7 @@ void RunOnWorker(const TAction& work)
     CQVThread worker("CQVDialProgess");
     worker.SetOnStart([&] {
         work();
-        QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(&loop, "quit", Qt::QueuedConnection);
         return false;
     });
     if (!worker.Start())

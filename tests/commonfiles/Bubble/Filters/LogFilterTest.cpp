@@ -37,6 +37,7 @@ TEST(LogFilter, PublishesUnderTheGUIDThatItWasSavedWith)
     EXPECT_EQ(line.GetSourceGUID(), guid);
     EXPECT_EQ(line.GetEventCode(), 201);
     EXPECT_EQ(line.GetText(), "Cam");
+    log.Stop();
 }
 
 } // namespace
