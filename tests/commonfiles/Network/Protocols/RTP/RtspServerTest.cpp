@@ -11,6 +11,8 @@
 #include "support/Clips.h"
 #include "support/LogCapture.h"
 
+#include <regex>
+
 using namespace std::chrono_literals;
 using namespace std::string_literals;
 using testing::ContainsRegex;
@@ -275,8 +277,24 @@ protected:
                                scheme.c_str(), address.c_str(), depayloader.c_str(), kWanted + 1, folder.Path("stream").c_str()),
                         " ");
         const test::RunResult result = test::RunProgram(command);
-        EXPECT_EQ(result.exitCode, 0) << result.output << result.errors;
+        EXPECT_TRUE(result.exitCode == 0 || FailedOnlyItsOwnPause(result)) << result.output << result.errors;
         return test::ReadFile(folder.Path("stream"));
+    }
+
+    // As the pipeline leaves PLAYING, rtspsrc hands a PAUSE to its own thread, and the very next state change flushes the
+    // connection to close it, whether the PAUSE has gone or not. When that flush cancels the PAUSE in the middle of its write,
+    // GStreamer 1.22 reports the cancelled write as "Received end-of-file", and gst-launch exits with 1. The PAUSE never left
+    // the player then, and the TEARDOWN that it sends next on the same connection reaches the server, which is not at fault.
+    // Only this error, once the whole stream has been played, is the player's own.
+    bool FailedOnlyItsOwnPause(const test::RunResult& result) const
+    {
+        static const std::regex kCancelledPause("ERROR: from element [^\n]*rtspsrc0: Could not write to resource\\.\n"
+                                                "Additional debug info:\n[^\n]*: gst_rtspsrc_(try_send|pause) \\(\\): [^\n]*\n"
+                                                "Could not send message\\. \\(Received end-of-file\\)\n");
+        const std::string otherErrors = std::regex_replace(result.errors, kCancelledPause, "");
+        return result.exitCode == 1 && Contains(result.output, "Got EOS from element") &&
+               Contains(result.errors, "gst_rtspsrc_pause (): ") && !Contains(otherErrors, "ERROR: ") &&
+               log.Contains("TEARDOWN rtsp://");
     }
 };
 
