@@ -127,20 +127,24 @@ TEST_F(TalkBack, AnotherProgramHearsTheToneInTheCodingThatTheRequestNames)
 TEST_F(TalkBack, SilenceClosesTheRequestAndSoundOpensItAgain)
 {
     Start<CQVAudioSpeakerAxis>();
+    std::string opening; // the sound that opened this round's request
     for (int round = 0; round < 4; ++round)
     {
         // This camera wants a new nonce for every request, and never answers one that it accepts.
         Accept();
         m_peer.Send("HTTP/1.1 401 No\r\nWWW-Authenticate: Digest realm=\"r\", nonce=\"n" + std::to_string(round) +
                     "\", stale=true\r\n\r\n");
-        m_peer.ReceiveToEnd();
+        // That sound goes out on the refused request unless the refusal is read first; then it waits for the next request.
+        const std::string refused = m_peer.ReceiveToEnd();
+        EXPECT_THAT(refused, testing::AnyOf("", opening));
+        const std::string carried = refused.empty() ? opening : "";
         EXPECT_THAT(Accept(), HasSubstr("nonce=\"n" + std::to_string(round)));
         Say("word");
-        EXPECT_EQ(m_peer.Receive(4), "word");
+        EXPECT_EQ(m_peer.Receive(carried.size() + 4), carried + "word");
         KeepSilent();
         EXPECT_EQ(m_peer.ReceiveToEnd(), "");
         EXPECT_TRUE(m_speaker->IsConnected());
-        Say("more");
+        Say(opening = "more");
     }
 }
 
