@@ -53,12 +53,13 @@ class SerialLink : public TillLink
 public:
     SerialLink(TillProtocol protocol, Publisher publish) : TillLink(protocol, std::move(publish)) {}
 
+    // The thread closes a port that has gone, so the port is only looked at once the thread has stopped.
     ~SerialLink() override
     {
-        if (m_port.IsOpen())
-            QV_INFO("ticket", "close port '%s'", m_name.c_str());
         m_thread.Stop();
         m_thread.StopWakingOnAnything();
+        if (m_port.IsOpen())
+            QV_INFO("ticket", "close port '%s'", m_name.c_str());
     }
 
     bool Open(const std::string& name, const platform::SerialSettings& settings)

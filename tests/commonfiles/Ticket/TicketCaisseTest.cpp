@@ -6,6 +6,7 @@
 #include "Ticket/TillLink.h"
 #include "Ticket/XmlDocumentSplitter.h"
 #include "support/Child.h"
+#include "support/LogCapture.h"
 
 #include <fcntl.h>
 
@@ -113,6 +114,7 @@ TEST_F(Till, RawTicketsEndAtAPauseAtTheCapAndWithTheirConnection)
 
 TEST_F(Till, ReadsASerialLineAndOutlivesIt)
 {
+    const test::LogCapture log;
     platform::Descriptor line(posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC));
     ASSERT_EQ(unlockpt(line.Get()), 0);
     m_till.SetMode(TillMode::Serial);
@@ -124,7 +126,9 @@ TEST_F(Till, ReadsASerialLineAndOutlivesIt)
         ASSERT_EQ(write(line.Get(), ticket.data(), ticket.size()), std::ssize(ticket));
         EXPECT_EQ(NextTicket(std::chrono::milliseconds(50)), ticket);
     }
+    // Stopped once its own thread has closed the vanished line.
     line = {};
+    ASSERT_TRUE(test::WaitUntil([&] { return log.Contains("is gone"); }));
     m_till.Stop();
     m_till.SetPortName("/dev/null");
     EXPECT_FALSE(m_till.Start());
