@@ -104,6 +104,13 @@ def ffmpeg(*arguments, input=None):
     return result.stdout
 
 
+def find_passwords(logins, files):
+    """The passwords, as they are typed or as Basic authentication sends them, in those files; the configuration may hold them."""
+    secrets = [secret for user, password in logins for secret in (password.encode(), base64.b64encode(f"{user}:{password}".encode()))]
+    files = [file for file in files if file.is_file() and not file.name.startswith("config")]
+    return [(file.name, secret) for file in files for secret in secrets if secret in file.read_bytes()]
+
+
 def frame_digests(*input_arguments, input=None):
     """The MD5 of each decoded picture."""
     lines = ffmpeg(*input_arguments, "-an", "-fps_mode", "passthrough", "-f", "framemd5", "-", input=input).decode().splitlines()
@@ -221,11 +228,8 @@ class Server:
         return [line.decode("cp1252") for line in re.findall(rb"(?:System|Network|Stream|Alarm|Notification) [^\0]+", data)]
 
     def find_logged_passwords(self):
-        """As they are typed or as Basic authentication sends them, in the diagnostic logs, the journals and the audit log."""
-        secrets = [secret for user, password in self.logins for secret in (password.encode(), base64.b64encode(f"{user}:{password}".encode()))]
-        files = [file for file in Path(self.environment["TOVU_DATA_HOME"]).rglob("*") if not file.name.startswith("config")]
-        files += self.storage.glob("log/**/*")
-        return [(file.name, secret) for file in files if file.is_file() for secret in secrets if secret in file.read_bytes()]
+        """In the diagnostic logs, the journals and the audit log."""
+        return find_passwords(self.logins, [*Path(self.environment["TOVU_DATA_HOME"]).rglob("*"), *self.storage.glob("log/**/*")])
 
 
 @pytest.fixture

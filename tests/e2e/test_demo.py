@@ -1,19 +1,34 @@
 """What `./run demo` starts once it has built the programs."""
 
 import base64
+import os
 import re
 import subprocess
 import urllib.request
 from contextlib import suppress
 from pathlib import Path
 
-from harness import BIN_DIR, PATIENCE, SOURCE_DIR, wait_until
+from harness import PATIENCE, SOURCE_DIR, wait_until
+from server_fixture import find_passwords
+
+
+def keep_logs(folder, target):
+    """Hard links to the demo's files but its recordings: they outlive its clean-up, and show what its server writes until its end."""
+    for file in folder.rglob("*"):
+        relative = file.relative_to(folder)
+        if file.is_file() and (relative.parts[0] != "storage" or relative.parts[1:2] == ("log",)):
+            (target / relative).parent.mkdir(parents=True, exist_ok=True)
+            os.link(file, target / relative)
+    return list(target.rglob("*"))
 
 
 def test_the_demo_prints_addresses_that_work_and_leaves_nothing_behind(server, tmp_path):
-    output = tmp_path / "output"
+    # The programs of the fixture's folder read its Setup.ini, which asks for the most detailed log.
+    output, temporary = tmp_path / "output", tmp_path / "temporary"
+    temporary.mkdir()
     with output.open("w") as file:
-        demo = subprocess.Popen([SOURCE_DIR / "scripts" / "demo", BIN_DIR], env=server.environment, stdout=file)
+        environment = {**server.environment, "TMPDIR": str(temporary)}
+        demo = subprocess.Popen([SOURCE_DIR / "scripts" / "demo", server.program_dir], env=environment, stdout=file)
     try:
         wait_until(lambda: "Ctrl+C" in output.read_text() or demo.poll() is not None, "the addresses")
         user, password, storage = re.search(r"User (\w+), password (\w+)\. Recording to (.*)\.", output.read_text()).groups()
@@ -26,7 +41,10 @@ def test_the_demo_prints_addresses_that_work_and_leaves_nothing_behind(server, t
 
         first, second = (wait_until(lambda: fetch(url), url) for url in re.findall(r"http:\S+image\.cgi\S+", output.read_text()))
         assert first[:2] == second[:2] == b"\xff\xd8" and first != second
+        kept = keep_logs(Path(storage).parent, tmp_path / "kept")
     finally:
         demo.terminate()
         assert demo.wait(PATIENCE) == 0
     assert not Path(storage).parent.exists()
+    assert any(file.name.startswith("debug") for file in kept)
+    assert find_passwords({(user, password)}, kept) == []

@@ -133,3 +133,4 @@ def test_the_monitor_brings_the_server_back_but_not_after_a_clean_stop(monitor, 
     monitor.wait_for_journal("stop application", second)
     wait_until(lambda: not (server.storage / ".lock").exists(), "the server's end")
     assert monitor.restarted() == [second]
+    assert server.find_logged_passwords() == []
