@@ -10,6 +10,9 @@ from harness import PATIENCE, is_listening, wait_until
 @pytest.fixture
 def xdotool(server):
     """Gives the server a display, and the test a way to drive it."""
+    # With a display but no session bus, D-Bus would fork a launcher for one, and a fork of a sanitized program that runs
+    # threads can hang in the allocator for good. A bus that is not there fails at once, and the windows need none.
+    server.environment["DBUS_SESSION_BUS_ADDRESS"] = f"unix:path={server.folder / 'no-session-bus'}"
     with subprocess.Popen(["Xvfb", "-displayfd", "1", "-nolisten", "tcp", "-noreset", "-screen", "0", "1280x1024x24"], stdout=subprocess.PIPE, text=True) as screen:
         display = server.environment["DISPLAY"] = ":" + screen.stdout.readline().strip()
         yield lambda *arguments: subprocess.run(
