@@ -3,34 +3,87 @@
 //
 // The age and size limits are applied by an add that finds the newest element in the last position. So a full ring, which
 // overwrites its elements in place, applies them once a turn. Both always leave one element before the new one.
+//
+// A reader that must lose nothing, such as a recording, holds back the age limit: what it has not read yet waits for it, up to the
+// count and size limits, so that a thread starved for a while still finds every element. Past those it is overtaken like any other
+// reader. A ring without a count or a size limit ignores holds, so that its memory stays bounded.
 #pragma once
 
 #include "System/QVObject.h"
 #include "System/Thread/QVThread.h"
 #include "platform/Clock.h"
 
+#include <algorithm>
 #include <deque>
+#include <limits>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <utility>
+#include <vector>
 
 // A reader's place in a ring. A new cursor is in no ring, and so is one whose ring was cleared or that is shown to another ring.
+// A copy has the place and the policy, but no hold: only the cursor that reads holds the ring back.
 class CQVRingCursor
 {
 public:
-    void Reset() { *this = {}; }
+    CQVRingCursor() = default;
+    CQVRingCursor(const CQVRingCursor& other) { CopyPlace(other); }
+    CQVRingCursor& operator=(const CQVRingCursor& other)
+    {
+        if (this != &other)
+        {
+            m_hold.reset();
+            CopyPlace(other);
+        }
+        return *this;
+    }
+    CQVRingCursor(CQVRingCursor&&) = default;
+    CQVRingCursor& operator=(CQVRingCursor&&) = default;
 
-    // Whether the ring dropped elements before this reader could read them, since the last call.
+    // Forgets the place and lets go of the ring; the policy stays.
+    void Reset()
+    {
+        const bool keepsAll = m_keepsAll;
+        *this = CQVRingCursor();
+        m_keepsAll = keepsAll;
+    }
+
+    // A cursor that keeps all holds back the age limit of the ring that it reads from its next read on.
+    void SetKeepsAll(bool keepsAll)
+    {
+        m_keepsAll = keepsAll;
+        if (!keepsAll)
+            m_hold.reset();
+    }
+
+    // Lifts the hold, for a reader that pauses; the place stays, and the next read holds the ring again.
+    void LetGo() { m_hold.reset(); }
+
+    // Whether elements were lost before this reader could read them, since the last call: dropped by the ring, or upstream of it.
     bool TakeOvertaken() { return std::exchange(m_overtaken, false); }
 
 private:
     template <class T>
     friend class CQVRotateVector;
 
-    CQVGUID m_run;       // which ring, and between which two clears
-    uint64_t m_next = 0; // the sequence number that the reader wants
+    void CopyPlace(const CQVRingCursor& other)
+    {
+        m_run = other.m_run;
+        m_next = other.m_next;
+        m_lossesSeen = other.m_lossesSeen;
+        m_wantsStart = other.m_wantsStart;
+        m_overtaken = other.m_overtaken;
+        m_keepsAll = other.m_keepsAll;
+    }
+
+    CQVGUID m_run;             // which ring, and between which two clears
+    uint64_t m_next = 0;       // the sequence number that the reader wants
+    uint64_t m_lossesSeen = 0; // the ring's count of losses upstream when the reader last looked
+    std::shared_ptr<uint64_t> m_hold; // shared with the ring, which reads it under its lock: the oldest element still wanted
     bool m_wantsStart = false;
     bool m_overtaken = false;
+    bool m_keepsAll = false;
 };
 
 template <class T>
@@ -71,6 +124,14 @@ public:
             DropOldest();
         m_overwritten = 0;
         m_run = NewGUID();
+        m_holds.clear();
+    }
+
+    // For a producer that lost elements before it could add them: its readers see it as having been overtaken.
+    void NoteLossUpstream()
+    {
+        const std::lock_guard lock(m_mutex);
+        ++m_lossesUpstream;
     }
 
     // The element that follows the cursor; the oldest one for a reader that is new or has fallen behind.
@@ -79,7 +140,9 @@ public:
         const std::lock_guard lock(m_mutex);
         if (!Follows(cursor))
             MoveTo(cursor, m_oldest);
-        return Take(target, cursor);
+        const bool taken = Take(target, cursor);
+        Hold(cursor);
+        return taken;
     }
 
     [[nodiscard]] bool ReadLast(T& target) const
@@ -146,7 +209,9 @@ protected:
         }
         while (cursor.m_wantsStart && cursor.m_next < End() && !isStart(At(cursor.m_next)))
             ++cursor.m_next;
-        return Take(target, cursor);
+        const bool taken = Take(target, cursor);
+        Hold(cursor);
+        return taken;
     }
 
 private:
@@ -166,19 +231,47 @@ private:
     uint64_t End() const { return m_oldest + m_elements.size(); }
     const T& At(uint64_t sequence) const { return m_elements[sequence - m_oldest].element; }
 
-    // Whether the reader can go on where it stopped. Notes in the cursor when it was overtaken.
+    // Whether the reader can go on where it stopped. Notes in the cursor when it was overtaken, here or upstream.
     bool Follows(CQVRingCursor& cursor) const
     {
         if (cursor.m_run != m_run)
             return false;
-        cursor.m_overtaken |= cursor.m_next < m_oldest;
+        cursor.m_overtaken |= cursor.m_next < m_oldest || cursor.m_lossesSeen != m_lossesUpstream;
+        cursor.m_lossesSeen = m_lossesUpstream;
         return cursor.m_next >= m_oldest;
     }
 
+    // A reader that comes in has lost nothing yet.
     void MoveTo(CQVRingCursor& cursor, uint64_t sequence) const
     {
+        if (cursor.m_run != m_run)
+        {
+            cursor.m_hold.reset();
+            cursor.m_lossesSeen = m_lossesUpstream;
+        }
         cursor.m_run = m_run;
         cursor.m_next = sequence;
+    }
+
+    void Hold(CQVRingCursor& cursor) const
+    {
+        if (!cursor.m_keepsAll)
+            return;
+        if (!cursor.m_hold)
+            cursor.m_hold = m_holds.emplace_back(std::make_shared<uint64_t>());
+        *cursor.m_hold = cursor.m_next;
+    }
+
+    // The oldest element that a reader which keeps all has not read yet. A hold that only the ring has left is forgotten.
+    uint64_t FindFirstHeld()
+    {
+        if (m_maxCount == 0 && m_maxBytes == 0)
+            return std::numeric_limits<uint64_t>::max();
+        std::erase_if(m_holds, [](const std::shared_ptr<uint64_t>& hold) { return hold.use_count() == 1; });
+        uint64_t first = std::numeric_limits<uint64_t>::max();
+        for (const std::shared_ptr<uint64_t>& hold : m_holds)
+            first = std::min(first, *hold);
+        return first;
     }
 
     bool Take(T& target, CQVRingCursor& cursor) const
@@ -194,7 +287,8 @@ private:
     {
         if (m_overwritten >= m_elements.size())
             m_overwritten = 0;
-        while (m_overwritten == 0 && m_elements.size() > 1 && ExceedsAgeOrSize(now))
+        const uint64_t firstHeld = FindFirstHeld();
+        while (m_overwritten == 0 && m_elements.size() > 1 && ExceedsAgeOrSize(now, firstHeld))
             DropOldest();
         if (m_maxCount == 0 || m_elements.size() < m_maxCount)
         {
@@ -206,9 +300,10 @@ private:
         ++m_overwritten;
     }
 
-    bool ExceedsAgeOrSize(int64_t now) const
+    bool ExceedsAgeOrSize(int64_t now, uint64_t firstHeld) const
     {
-        return (m_maxAgeMs != 0 && now - m_elements.front().insertTick > m_maxAgeMs) || (m_maxBytes != 0 && m_bytes > m_maxBytes);
+        const bool tooOld = m_maxAgeMs != 0 && now - m_elements.front().insertTick > m_maxAgeMs && m_oldest < firstHeld;
+        return tooOld || (m_maxBytes != 0 && m_bytes > m_maxBytes);
     }
 
     void DropOldest()
@@ -230,4 +325,7 @@ private:
     uint64_t m_bytes = 0;
     size_t m_overwritten = 0; // in the current turn of a full ring
     CQVGUID m_run = NewGUID();
+    uint64_t m_lossesUpstream = 0;
+    mutable std::vector<std::shared_ptr<uint64_t>> m_holds; // one for each reader that keeps all
+
 };

@@ -127,6 +127,96 @@ TEST_F(Distributor, AFullRingAppliesItsLimitsOnceATurn)
     EXPECT_EQ(Read(), (Numbers{10, 11}));
 }
 
+// The hold-up that a starved recording thread meets: the reader was two behind when its thread stopped, and the producer's
+// thread comes back first. Any reader keeps the ring for all while one that keeps all holds it.
+TEST_F(Distributor, AReaderThatKeepsAllHoldsBackTheAgeLimit)
+{
+    for (const bool keepsAll : {false, true})
+    {
+        SCOPED_TRACE(keepsAll ? "keeps all" : "plain");
+        CQVBubbleDistributor ring(1000, 1000);
+        CQVRingCursor starved;
+        CQVRingCursor live;
+        starved.SetKeepsAll(keepsAll);
+        CQVBubble bubble;
+        for (int64_t number = 0; number < 3; ++number)
+            ring.Add(test::NumberedBubble(number));
+        ASSERT_TRUE(ring.ReadNext(bubble, starved));
+        m_clock.Advance(5s);
+        for (int64_t number = 3; number < 6; ++number)
+            ring.Add(test::NumberedBubble(number));
+
+        const Numbers expected = keepsAll ? Numbers{1, 2, 3, 4, 5} : Numbers{3, 4, 5};
+        for (CQVRingCursor* cursor : {&starved, &live})
+        {
+            Numbers read;
+            while (ring.ReadNext(bubble, *cursor))
+                read.push_back(bubble.GetTimestamp());
+            EXPECT_EQ(read, expected);
+        }
+        EXPECT_EQ(starved.TakeOvertaken(), !keepsAll);
+
+        m_clock.Advance(5s);
+        ring.Add(test::NumberedBubble(6));
+        EXPECT_EQ(ring.GetCount(), 2) << "a reader that has caught up holds nothing";
+    }
+}
+
+TEST_F(Distributor, AHoldEndsAtTheCountAndSizeLimitsAndWithItsCursor)
+{
+    m_ring.SetMaxAge(1000);
+    m_cursor.SetKeepsAll(true);
+    Add("K");
+    EXPECT_EQ(Read(), Numbers{0});
+    m_clock.Advance(5s);
+    Add("KKKK");
+    EXPECT_EQ(Read(), (Numbers{2, 3, 4}));
+    EXPECT_TRUE(m_cursor.TakeOvertaken()) << "the count still bounds the ring";
+
+    m_ring.SetMaxCount(0);
+    m_ring.SetMaxSize(1);
+    Add("KK", 300'000);
+    m_clock.Advance(5s);
+    Add("KKK", 300'000);
+    EXPECT_EQ(Read(), (Numbers{6, 7, 8, 9}));
+    EXPECT_TRUE(m_cursor.TakeOvertaken()) << "and so does the size";
+
+    Add("KK");
+    CQVBubble bubble;
+    ASSERT_TRUE(m_ring.ReadNext(bubble, m_cursor));
+    const CQVRingCursor copy = m_cursor;
+    m_cursor.LetGo();
+    m_clock.Advance(5s);
+    Add("KK");
+    EXPECT_EQ(Read(), (Numbers{12, 13}));
+    EXPECT_TRUE(m_cursor.TakeOvertaken()) << "neither a copy nor a cursor that let go holds the ring";
+
+    CQVBubbleDistributor unbounded(0, 1000);
+    CQVRingCursor keeper;
+    keeper.SetKeepsAll(true);
+    unbounded.Add(test::NumberedBubble(0));
+    ASSERT_TRUE(unbounded.ReadNext(bubble, keeper));
+    unbounded.Add(test::NumberedBubble(1));
+    unbounded.Add(test::NumberedBubble(2));
+    m_clock.Advance(5s);
+    unbounded.Add(test::NumberedBubble(3));
+    EXPECT_EQ(unbounded.GetCount(), 2) << "a ring bounded by age alone ignores holds";
+}
+
+TEST_F(Distributor, ALossUpstreamReachesTheReadersThatWereThere)
+{
+    Add("K");
+    EXPECT_EQ(Read(), Numbers{0});
+    m_ring.NoteLossUpstream();
+    Add("K");
+    EXPECT_EQ(Read(), Numbers{1});
+    EXPECT_TRUE(m_cursor.TakeOvertaken());
+    CQVRingCursor late;
+    CQVBubble bubble;
+    EXPECT_TRUE(m_ring.ReadNext(bubble, late));
+    EXPECT_FALSE(late.TakeOvertaken());
+}
+
 TEST_F(Distributor, ASuspendedRingIgnoresAddsAndClears)
 {
     Add("K");
