@@ -133,6 +133,7 @@ void CQVVideoManager::CQVVideoConfig::Stop()
     if (m_records)
         m_switch->ThreadStep();
     m_switch->Flush();
+    m_switch->LetGoOfInput();
     m_thread.Stop();
     m_thread.StopWakingOnAnything();
     m_decoder.FreeMemory();
@@ -176,6 +177,7 @@ void CQVVideoManager::CQVAudioConfig::Stop()
     m_running = false;
     m_thread.Stop();
     m_thread.StopWakingOnAnything();
+    m_switch->LetGoOfInput();
 }
 
 bool CQVVideoManager::CQVAudioConfig::Step()

@@ -29,6 +29,7 @@ CQVBubbleFilterSwitch::CQVBubbleFilterSwitch() : m_output(AddOutput(0, kOutputAg
 {
     m_mutex.SetName("CQVBubbleFilterSwitch");
     AddInput();
+    m_cursor.SetKeepsAll(true);
 }
 
 CQVBubbleFilterSwitch::~CQVBubbleFilterSwitch()
@@ -113,6 +114,12 @@ void CQVBubbleFilterSwitch::Flush()
         ReleaseHead();
 }
 
+void CQVBubbleFilterSwitch::LetGoOfInput()
+{
+    const CQVAutoMutex lock(m_mutex);
+    m_cursor.LetGo();
+}
+
 bool CQVBubbleFilterSwitch::ThreadStep()
 {
     const CQVAutoMutex lock(m_mutex);
@@ -120,6 +127,8 @@ bool CQVBubbleFilterSwitch::ThreadStep()
     bool worked = false;
     for (CQVBubble bubble; input && input->ReadNext(bubble, m_cursor); worked = true)
     {
+        if (m_cursor.TakeOvertaken())
+            NoteLoss(*input);
         Admit(bubble);
         if (m_mode == SwitchMode::Event)
             ReleaseOld(*input);
@@ -130,6 +139,13 @@ bool CQVBubbleFilterSwitch::ThreadStep()
         AgeInSilence();
     SendMarkedHead();
     return worked;
+}
+
+// Only past the input's count or size limit, since the switch holds its age limit back. The stores see it as their own loss.
+void CQVBubbleFilterSwitch::NoteLoss(const CQVBubbleDistributor& input)
+{
+    QV_WARNING("storage", "recording of stream '%s' lost frames", input.GetStreamGUID().ToString().c_str());
+    m_output.NoteLossUpstream();
 }
 
 void CQVBubbleFilterSwitch::Admit(const CQVBubble& bubble)

@@ -2,6 +2,9 @@
 // detector marks those around an event; marked ones go on to the output, beginning with a key frame, once nothing unmarked is
 // left before them. The rest are dropped as they age out, which they also do while the stream is silent.
 //
+// The switch holds back its input's age limit, so that its thread may be starved for a while and still see every bubble. What
+// it loses past the input's count or size limit is logged, and its output's readers see it as their own loss.
+//
 // The stream's recording settings own it and call ThreadStep from their thread; detectors call from theirs. Every operation takes
 // the filter mutex. Times are the bubbles' UTC FILETIME values.
 #pragma once
@@ -37,6 +40,10 @@ public:
     void MarkKeyFrameBefore(uint64_t time); // that one key frame alone
     void Flush();                           // in event mode: lets the marked bubbles out and empties the queue
 
+    // The switch holds back its input's age limit, so that a starved thread loses nothing. One that is left unread lets go first;
+    // its next step takes hold again.
+    void LetGoOfInput();
+
     bool ThreadStep() override; // takes all that the input holds
 
 private:
@@ -48,6 +55,7 @@ private:
     };
 
     void ResetGate();
+    void NoteLoss(const CQVBubbleDistributor& input);
     void Admit(const CQVBubble& bubble);
     void ReleaseOld(const CQVBubbleDistributor& input);
     void AgeInSilence();

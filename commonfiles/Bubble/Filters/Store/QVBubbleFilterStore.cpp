@@ -30,6 +30,7 @@ CQVBubbleFilterStore::CQVBubbleFilterStore(Kind kind)
 {
     AddInput();
     GetThread().SetIdleTimeout(kIdleWakeMs);
+    m_cursor.SetKeepsAll(true);
 }
 
 CQVBubbleFilterStore::~CQVBubbleFilterStore() = default;
@@ -121,6 +122,7 @@ void CQVBubbleFilterStore::ThreadExit()
     for (int left = input ? input->GetCount() : 0; left > 0 && RecordNext(); --left)
         Maintain();
     CloseCurrentFileLocked();
+    m_cursor.LetGo(); // a stopped store must not hold its input back
 }
 
 bool CQVBubbleFilterStore::RecordNext()

@@ -4,6 +4,9 @@
 // The store manager, or a video export, sets a store up and shares it with its readers (StorePtr). Readers never take the
 // writer's lock, and see a bubble once its batch is written, which is at most half a second after it came. Lock order: the upkeep
 // lock, the writer's lock, the file table, a file entry, a record file.
+//
+// While it runs, the store holds back its input's age limit, so that a writer starved for a while loses nothing until the input's
+// count or size limit; what it loses past that, or what the recording switch lost upstream, is reported by TakeDataLost.
 #pragma once
 
 #include "Bubble/Filters/Store/StoreTypes.h"
@@ -86,7 +89,11 @@ public:
 
     // While the store is stopped: lets another store go on in the input where this one ended.
     CQVRingCursor GetInputCursor() const { return m_cursor; }
-    void SetInputCursor(CQVRingCursor cursor) { m_cursor = cursor; }
+    void SetInputCursor(CQVRingCursor cursor)
+    {
+        m_cursor = cursor;
+        m_cursor.SetKeepsAll(true);
+    }
 
     void Prepare() override;
     bool ThreadStep() override;

@@ -148,6 +148,38 @@ TEST_F(Switch, ThePreWindowStopsAtTenSeconds)
     EXPECT_EQ(Recorded(), "101-204");
 }
 
+// Like a camera's ring: its producer comes back from a hold-up first and adds while the switch's thread still waits its turn.
+TEST_F(Switch, AStarvedSwitchLosesNothingWithinItsInputsBoundsAndReportsWhatItLoses)
+{
+    const test::LogCapture log;
+    m_input->SetStreamGUID({3, 4});
+    m_input->SetMaxCount(1000);
+    m_input->SetMaxAge(1000);
+    const auto add = [this](int last) {
+        for (; m_next <= last; ++m_next)
+            m_input->Add(test::NumberedBubble(m_next, m_next % m_keyInterval == 0));
+    };
+    FeedUpTo(0);
+    add(2);
+    m_clock.Advance(std::chrono::seconds(5));
+    add(40);
+    EXPECT_TRUE(m_switch.ThreadStep());
+    EXPECT_EQ(Recorded(), "0-40");
+
+    CQVRingCursor store;
+    CQVBubble bubble;
+    while (m_switch.GetOutput(0)->ReadNext(bubble, store))
+    {
+    }
+    m_input->SetMaxCount(10);
+    add(60);
+    EXPECT_TRUE(m_switch.ThreadStep());
+    EXPECT_EQ(Recorded(), "0-40 51-60");
+    EXPECT_TRUE(log.Contains("recording of stream '3-4' lost frames"));
+    EXPECT_TRUE(m_switch.GetOutput(0)->ReadNext(bubble, store));
+    EXPECT_TRUE(store.TakeOvertaken()) << "the store raises the alarm";
+}
+
 TEST_F(Switch, FfmpegDecodesARecordedEvent)
 {
     test::ClipOptions options;
