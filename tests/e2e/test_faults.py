@@ -18,16 +18,19 @@ from store_reader import read_data_store
 
 FPS = 25
 SECOND = 10_000_000  # as bubbles count time
+VIDEO_CLOCK = 90_000  # RTP's for video
 
 
 class Relay:
-    """The cable to a camera. It counts the video frames of the first connection, and spoils that one on request."""
+    """The cable to a camera. It counts the video frames of the first connection, notes their RTP timestamps in `stamps`, and
+    spoils that connection on request."""
 
     def __init__(self, camera):
         self.camera = camera
         self.listener = socket.create_server(("127.0.0.1", free_port()))
         self.url = f"rtsp://127.0.0.1:{self.listener.getsockname()[1]}/live"
         self.frames = 0
+        self.stamps = []
         self.fault = None  # "vanish", "stall" or "garbage"; it strikes in the middle of a packet
         self.struck = threading.Event()
         self.sockets = [self.listener]
@@ -66,7 +69,9 @@ class Relay:
             if self.fault:
                 return self.spoil(server, packet)
             server.sendall(packet)
-            self.frames += packet[1] == 0 and packet[5] >= 0x80
+            if packet[1] == 0 and packet[5] >= 0x80:  # the last packet of a video frame
+                self.stamps.append(int.from_bytes(packet[8:12], "big"))
+                self.frames += 1
 
     def spoil(self, server, packet):
         server.sendall(packet[: len(packet) // 2])
@@ -106,6 +111,11 @@ def assert_plays(bubbles, camera):
     digests = decode(bubbles)
     assert len(digests) == len(bubbles) > 0
     assert " ".join(digests) in " ".join(camera.loop * (len(digests) // len(camera.loop) + 2))
+
+
+def rtp_timestamp(bubble):
+    """The inverse of the server's mapping, which takes half a tick off."""
+    return (bubble.timestamp * VIDEO_CLOCK // SECOND + 1) % (1 << 32)
 
 
 def from_first_key(bubbles):
@@ -262,6 +272,9 @@ def test_a_burst_after_a_hold_up_is_recorded_whole(server, cameras, camera):
         wait_until(lambda: min(relay.frames for relay in relays) >= goal, "five seconds of video in the sockets")
     finally:
         server.process.send_signal(signal.SIGCONT)
+    # Every frame that reached the server from the first recorded one on is on the disk, whatever the camera did meanwhile.
     for stream in streams:
-        bubbles = server.wait_for_recording(stream, goal)
-        assert round((bubbles[-1].timestamp - bubbles[0].timestamp) * FPS / SECOND) + 1 == len(bubbles)
+        recorded = [rtp_timestamp(bubble) for bubble in server.wait_for_recording(stream, goal)]
+        sent = next(relay.stamps for relay in relays if recorded[0] in relay.stamps)
+        first = sent.index(recorded[0])
+        assert recorded == sent[first : first + len(recorded)]
