@@ -233,8 +233,9 @@ TEST(DistributorThreads, ReadersOfAnySpeedSeeWholeBubblesAndResumeOnKeyFrames)
     constexpr int64_t kLast = 20'000;
     constexpr int64_t kKeyInterval = 5;
     CQVBubbleDistributor ring(25, 0);
-    const auto reader = [&](int yields) {
+    const auto reader = [&](int yields, bool keepsAll) {
         CQVRingCursor cursor;
+        cursor.SetKeepsAll(keepsAll); // the count still overtakes it
         CQVBubble bubble;
         for (int64_t expected = -1; expected <= kLast;)
         {
@@ -250,14 +251,14 @@ TEST(DistributorThreads, ReadersOfAnySpeedSeeWholeBubblesAndResumeOnKeyFrames)
                 std::this_thread::yield();
         }
     };
-    std::jthread fast(reader, 0);
-    std::jthread slow(reader, 20);
+    std::jthread fast(reader, 0, false);
+    std::jthread slow(reader, 20, true);
     std::jthread late;
     for (int64_t number = 0; number <= kLast; ++number)
     {
         ring.Add(test::NumberedBubble(number, number % kKeyInterval == 0));
         if (number == kLast / 2)
-            late = std::jthread(reader, 0);
+            late = std::jthread(reader, 0, false);
     }
 }
 
