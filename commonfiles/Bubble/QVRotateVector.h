@@ -4,9 +4,9 @@
 // The age and size limits are applied by an add that finds the newest element in the last position. So a full ring, which
 // overwrites its elements in place, applies them once a turn. Both always leave one element before the new one.
 //
-// A reader that must lose nothing, such as a recording, holds back the age limit: what it has not read yet waits for it, up to the
-// count and size limits, so that a thread starved for a while still finds every element. Past those it is overtaken like any other
-// reader. A ring without a count or a size limit ignores holds, so that its memory stays bounded.
+// A reader that must lose nothing, such as a recording, holds back the age limit: what it has not read yet waits for it, up to
+// the count and size limits, so that a thread starved for a while still finds every element. Past those it is overtaken like any
+// other reader. A ring without a count or a size limit ignores holds, so that its memory stays bounded.
 #pragma once
 
 #include "System/QVObject.h"
@@ -77,9 +77,9 @@ private:
         m_keepsAll = other.m_keepsAll;
     }
 
-    CQVGUID m_run;             // which ring, and between which two clears
-    uint64_t m_next = 0;       // the sequence number that the reader wants
-    uint64_t m_lossesSeen = 0; // the ring's count of losses upstream when the reader last looked
+    CQVGUID m_run;                    // which ring, and between which two clears
+    uint64_t m_next = 0;              // the sequence number that the reader wants
+    uint64_t m_lossesSeen = 0;        // the ring's count of losses upstream when the reader last looked
     std::shared_ptr<uint64_t> m_hold; // shared with the ring, which reads it under its lock: the oldest element still wanted
     bool m_wantsStart = false;
     bool m_overtaken = false;
@@ -327,5 +327,4 @@ private:
     CQVGUID m_run = NewGUID();
     uint64_t m_lossesUpstream = 0;
     mutable std::vector<std::shared_ptr<uint64_t>> m_holds; // one for each reader that keeps all
-
 };
