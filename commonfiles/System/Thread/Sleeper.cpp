@@ -1,5 +1,7 @@
 #include "System/Thread/Sleeper.h"
 
+#include "platform/Threads.h"
+
 #include <algorithm>
 #include <limits>
 
@@ -10,12 +12,7 @@ void Sleeper::Wake()
     {
     case Posture::Awake: break;
     case Posture::Polling: m_pollWaker->Wake(); break;
-    case Posture::Sleeping:
-        // The sleeper holds the mutex until it really waits.
-        m_mutex.lock();
-        m_mutex.unlock();
-        m_woken.notify_one();
-        break;
+    case Posture::Sleeping: platform::WakeOneOn(m_wakeCount); break;
     }
 }
 
@@ -23,10 +20,10 @@ void Sleeper::Sleep(uint32_t wakesSeen, uint32_t milliseconds)
 {
     if (milliseconds == 0)
         return;
-    std::unique_lock lock(m_mutex);
+    // Either Wake sees the posture, or the kernel sees the new count: both are sequentially consistent.
     m_posture = Posture::Sleeping;
     if (m_wakeCount == wakesSeen)
-        m_woken.wait_for(lock, std::chrono::milliseconds(milliseconds));
+        platform::SleepWhileEquals(m_wakeCount, wakesSeen, milliseconds);
     m_posture = Posture::Awake;
 }
 

@@ -2,14 +2,15 @@
 //
 // Wake-ups are counted, not consumed. The sleeper reads the count, looks for work, and sleeps only if the count has not moved,
 // so none is lost, even to a wait nested inside that work. A sleep may end early for no reason.
+//
+// A plain sleep waits on the count itself, so that it costs one system call and no lock: the automaton goes through it
+// a hundred times a second, and every idle thread a few times.
 #pragma once
 
 #include "platform/Poll.h"
 
 #include <atomic>
-#include <condition_variable>
 #include <cstdint>
-#include <mutex>
 #include <optional>
 #include <vector>
 
@@ -34,7 +35,5 @@ private:
 
     std::atomic<uint32_t> m_wakeCount{0};
     std::atomic<Posture> m_posture{Posture::Awake};
-    std::mutex m_mutex;
-    std::condition_variable m_woken;
     std::optional<platform::Waker> m_pollWaker; // most threads never poll, and so cost no descriptor
 };
