@@ -2,6 +2,7 @@
 
 #include "Bubble/Typed/QVBubbleRecords.h"
 
+#include <algorithm>
 #include <unordered_set>
 
 namespace
@@ -23,6 +24,20 @@ void ListOnce(CQVListIOBasic& list, const CQVListIOBasic& given, const OwnPoints
         add(point);
     for (const auto& point : own)
         add(point.get());
+}
+
+// A pass comes after 10 ms of other work, which has pushed the points out of the caches, and each point lives somewhere else
+// on the heap. Read one after the other, their first readings were most of what a pass with few gates costs; asked for all
+// at once, they arrive in about the time of one.
+void Prefetch(const CQVListIOBasic& points)
+{
+    constexpr size_t kCacheLine = 64;
+    constexpr size_t kPointSize = std::max(sizeof(CQVIOLogic), sizeof(CQVIOAnalogic));
+    for (const CQVIOBasic* point : points)
+    {
+        for (size_t offset = 0; offset < kPointSize; offset += kCacheLine)
+            __builtin_prefetch(reinterpret_cast<const char*>(point) + offset);
+    }
 }
 
 } // namespace
@@ -60,6 +75,8 @@ void CQVAutomate::Reset()
 void CQVAutomate::RunCycle(uint32_t tick)
 {
     const auto lock = Lock();
+    Prefetch(m_inputs);
+    Prefetch(m_outputs);
     Transfer(m_inputs, &CQVIOBasic::ReadIn);
     Transfer(m_outputs, &CQVIOBasic::ReadIn);
 
