@@ -27,7 +27,7 @@ void ListOnce(CQVListIOBasic& list, const CQVListIOBasic& given, const OwnPoints
 }
 
 // A pass comes after 10 ms of other work, which has pushed the points out of the caches, and each point lives somewhere else
-// on the heap. Read one after the other, their first readings were most of what a pass with few gates costs; asked for all
+// on the heap. Read one after the other, their first readings would be most of what a pass with few gates costs; asked for all
 // at once, they arrive in about the time of one.
 void Prefetch(const CQVListIOBasic& points)
 {
