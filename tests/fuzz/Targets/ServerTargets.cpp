@@ -1,19 +1,24 @@
 #include "Bubble/Filters/Analyse/QVBubbleFilterAnalyseDetection.h"
+#include "Bubble/IO/QVIOBasic.h"
 #include "Bubble/QVBubbleImageBuffer.h"
 #include "Bubble/Typed/QVBubbleRecords.h"
 #include "Network/Protocols/HTTP/HTTPAuthentication.h"
 #include "Network/Protocols/RTP/Server/QVRTSPServer.h"
 #include "Network/Protocols/RealTime/Rtsp/QVRTSPBubbleWrapper.h"
+#include "Periphs/PTZ/QVPTZBasic.h"
 #include "System/Encoding.h"
 #include "Ticket/QVTicketCaisse.h"
 #include "Web/QVMyHTTPServer.h"
 #include "commonfiles/Network/Protocols/RealTime/RealTimeRig.h"
+#include "commonfiles/Periphs/Model/TestDrivers.h"
 #include "fuzz/Targets/Targets.h"
 
 namespace fuzz
 {
 namespace
 {
+
+using namespace std::literals;
 
 constexpr CQVGUID kCamera{1, 1};
 constexpr CQVGUID kTill{2, 2};
@@ -65,77 +70,173 @@ private:
     CQVBubbleFilterAnalyseDetection m_detection;
 };
 
-// An input is a command code in one byte and the command's data, from a user who has every right.
-class NativeRig : public Site
+// In a command's data these sixteen bytes stand for the GUID that the last reply handed out: of a stream, an export or an image.
+constexpr CQVGUID kHandedOut{0x7E7E'7E7E'7E7E'7E7E, 0x7E7E'7E7E'7E7E'7E7E};
+constexpr CQVGUID kSteeredCamera{5, 5};
+constexpr CQVGUID kPreset{6, 6};
+constexpr CQVGUID kTour{7, 7};
+constexpr CQVGUID kVirtualInput{8, 8};
+constexpr CQVGUID kAnalogPoint{9, 9};
+
+// The site, plus a camera that can be steered, with a preset and a guard tour, and two I/O points. Its PTZ manager has no
+// thread and no peer, so that a command acts at once and goes nowhere.
+class SteeredSite : public Site
+{
+protected:
+    SteeredSite()
+    {
+        m_device.ChooseDefaultSettings();
+        m_device.ApplySettings();
+        CQVPTZBasic& ptz = *m_device.Attach(std::make_unique<CQVPTZBasic>());
+        CQVPTZPosition* preset = ptz.AddPosition(std::make_unique<CQVPTZPosition>());
+        preset->SetValid(true);
+        ptz.SetMode(PTZMode::GuardTour);
+        CQVPTZRondeVCam* tour = ptz.GetTourList().AddNew();
+        ptz.SelectTour(tour);
+        ptz.AddStep(preset);
+        m_access.Attach(&m_device.Video(), m_device.Video().GetDistributor(), nullptr);
+        Register(CollectorKind::Video, &m_access, kSteeredCamera);
+        Register(CollectorKind::Preset, preset, kPreset, kSteeredCamera);
+        Register(CollectorKind::Tour, tour, kTour, kSteeredCamera);
+        Register(CollectorKind::VirtualInput, &m_input, kVirtualInput);
+        Register(CollectorKind::Point, &m_point, kAnalogPoint);
+    }
+
+private:
+    static TDeviceModel WithoutOwnPTZ()
+    {
+        TDeviceModel model = RichModel();
+        model.ptz = {};
+        return model;
+    }
+
+    TestCamera m_device{WithoutOwnPTZ()};
+    RT_VIDEO_COLLECTOR_ACCESS m_access;
+    CQVIOLogic m_input;
+    CQVIOAnalogic m_point;
+};
+
+// An input is a series of commands from a user who has logged in with every right: for each a command code in one byte, the
+// length of its data in one byte, and the data. A stream that a command opens gets its data connection at once, and they stay
+// open until the input ends.
+class NativeRig : public SteeredSite
 {
 public:
     void Run(ByteSpan input)
     {
+        constexpr size_t kMaxCommands = 16;
+        const std::unique_ptr<Client> client = LogIn();
+        std::vector<std::unique_ptr<Client>> streams;
+        std::vector<CQVGUID> exports;
+        std::vector<CQVGUID> opened;
+        CQVGUID handedOut;
         ByteReader reader(input);
-        const auto command = static_cast<BubbleCommand>(reader.I8());
-        if (command == Link || command == Ping || command == Login || command == Logout)
-            return RunOnItsOwnConnection(command, CQVBuffer(reader.Rest()));
-
-        const bool namesDisk = command == ExportStreams || command == ExportRequest; // it must not choose one of the machine's
-        const Reply reply = Call(command, Pack(namesDisk ? Pack("DEFAULT") : CQVBuffer(), CQVBuffer(reader.Rest())));
-        if (reply.status != Status::Done)
-            return;
-        if (namesDisk || command == ExportImageV2)
-            Call(RemoveExport, Pack(reply.GUID()));
-        if (command == StartLiveStream || command == StartRecordedStream || command == StartRecordedStreamSync)
-            Attach(*m_client, reply)->socket.WaitForData(1, kQuietMs);
-        Call(StopStream, Pack(reply.GUID()));
+        for (size_t count = 0; count < kMaxCommands && reader.Remaining() >= 2; ++count)
+        {
+            const auto command = static_cast<BubbleCommand>(reader.I8());
+            const ByteSpan data = reader.Bytes(std::min<size_t>(reader.U8(), reader.Remaining()));
+            if (command == Link) // it has no reply, and ends a connection that has said anything before
+            {
+                client->Send(command, CQVBuffer(data));
+                client->socket.WaitForData(1, kQuietMs);
+                break;
+            }
+            const bool namesDisk =
+                command == ExportStreams || command == ExportRequest; // it must not choose one of the machine's
+            const CQVBuffer withGUID = NameHandedOut(data, handedOut);
+            const std::optional<Reply> reply = Call(*client, command, namesDisk ? Pack(Pack("DEFAULT"), withGUID) : withGUID);
+            if (!reply)
+                break;
+            if (reply->status != Status::Done || reply->data.GetSize() < CQVGUID::kStoredSize)
+                continue;
+            handedOut = reply->GUID();
+            if (namesDisk || command == ExportImageV2)
+                exports.push_back(handedOut);
+            if (command == StartLiveStream || command == StartRecordedStream || command == StartRecordedStreamSync)
+            {
+                opened.push_back(handedOut);
+                streams.push_back(Attach(*client, *reply));
+                streams.back()->socket.WaitForData(1, kQuietMs);
+            }
+        }
+        streams.clear();
+        CleanUp(*client, opened, exports);
     }
 
 private:
-    Reply Call(BubbleCommand command, const CQVBuffer& data)
+    static CQVBuffer NameHandedOut(ByteSpan data, CQVGUID handedOut)
     {
-        m_client->Send(command, data);
-        Require(m_client->socket.WaitForData(TBubbleHeader::kSize, kPatienceMs), "every command is answered");
-        return m_client->ReceiveReply();
+        CQVBuffer bytes(data);
+        const CQVBuffer token = Pack(kHandedOut);
+        const CQVBuffer real = Pack(handedOut);
+        const std::string_view text = bytes.GetText();
+        std::string named(text);
+        for (size_t at = 0; (at = named.find(token.GetText(), at)) != std::string::npos; at += real.GetSize())
+            named.replace(at, token.GetSize(), real.GetText());
+        return CQVBuffer(AsBytes(named));
     }
 
-    void RunOnItsOwnConnection(BubbleCommand command, const CQVBuffer& data) const
+    // Nothing of one input lasts into the next, that the server keeps.
+    void CleanUp(Client& client, const std::vector<CQVGUID>& opened, const std::vector<CQVGUID>& exports) const
     {
-        Client stranger(port);
-        stranger.Send(command, data);
-        stranger.socket.WaitForData(1, kQuietMs);
+        for (const CQVGUID guid : opened)
+            std::ignore = Call(client, StopStream, Pack(guid));
+        std::ignore = Call(client, Logout, {});
+        const std::unique_ptr<Client> janitor = LogIn();
+        for (const CQVGUID guid : exports)
+            std::ignore = Call(*janitor, RemoveExport, Pack(guid));
+        std::ignore = Call(*janitor, Logout, {});
     }
 
-    const std::unique_ptr<Client> m_client = LogIn();
+    // Nothing when the server has closed the connection.
+    static std::optional<Reply> Call(Client& client, BubbleCommand command, const CQVBuffer& data)
+    {
+        client.Send(command, data);
+        const bool answered = client.socket.WaitForData(TBubbleHeader::kSize, kPatienceMs);
+        if (!answered && !client.socket.IsConnected())
+            return std::nullopt;
+        Require(answered, "every command is answered");
+        return client.ReceiveReply();
+    }
 };
 
 std::string Command(BubbleCommand command, const auto&... fields)
 {
-    return static_cast<char>(command) + std::string(Pack(fields...).GetText());
+    const CQVBuffer data = Pack(fields...);
+    Require(data.GetSize() <= UINT8_MAX, "a seed's command fits its length");
+    return std::string{static_cast<char>(command), static_cast<char>(data.GetSize())} + std::string(data.GetText());
 }
 
 Seeds NativeSeeds()
 {
     const CQVBuffer style = Pack("Sans", 12, 5);
-    return {Command(Login, ScrambleText("ann"), ScrambleText("wrong")),
-            Command(Rights),
-            Command(StartLiveStream, kCamera, 2, 32),
-            Command(StartRecordedStreamSync, kCamera, 1, kTill, kFirstBubble, 2, 32),
-            Command(StartRecordedStream, kCamera, kFirstBubble, 1, 0),
-            Command(GetDate, kCamera, At(100), 1, -1),
-            Command(GetNext, kCamera, kFirstBubble, 2),
-            Command(GetReference, kCamera, At(100), 1, 0),
-            Command(GetDateWithString, kTill, At(0), 1, "tea"),
-            Command(GetNextEvent, kCamera, At(0), FullMask(), 10, 0),
-            Command(GetGraphEvents, kCamera, At(0), At(900), FullMask(), ""),
-            Command(GetGraphEvents, kTill, At(0), At(900), 0, "tea"),
-            Command(ExportStreams, "name", At(0), At(400), 1, kCamera, kCamera),
-            Command(ExportRequest, "name", At(0), At(400), 1, kTill),
-            Command(ExportImage, kCamera, CQVGUID{4, 3}, 1, 9, kTill, style.GetText())};
+    const CQVBuffer mask = FullMask();
+    return {Command(Login, ScrambleText("ann"), ScrambleText("wrong")) + Command(Rights) + Command(Version, 1, 2, 3),
+            Command(StartLiveStream, kCamera, 2, 32) + Command(GetStreamState, kCamera) + Command(StopStream, kHandedOut) +
+                Command(StopStream, kHandedOut),
+            Command(StartRecordedStreamSync, kCamera, 1, kTill, kFirstBubble, 2, 32) + Command(Ping) +
+                Command(StartRecordedStream, kCamera, kFirstBubble, 1, 0) + Command(StopStream, kHandedOut),
+            Command(GetDate, kCamera, At(100), 1, -1) + Command(GetNext, kCamera, kFirstBubble, 2) +
+                Command(GetPrev, kCamera, CQVGUID{4, 5}, 2) + Command(GetReference, kCamera, At(100), 1, 0),
+            Command(GetDateWithString, kTill, At(0), 1, "tea") + Command(GetNextEvent, kCamera, At(0), mask, 10, 0) +
+                Command(GetPrevEvent, kDetection, At(900), mask, 10, 0),
+            Command(GetGraphEvents, kCamera, At(0), At(900), mask, "") + Command(GetGraphEvents, kTill, At(0), At(900), 0, "tea"),
+            Command(ExportStreams, "name", At(0), At(400), 1, kCamera, kCamera) + Command(GetExportsList) +
+                Command(GetExportsFiles, kHandedOut) + Command(RemoveExport, kHandedOut),
+            Command(ExportRequest, "name", At(0), At(400), 1, kTill) + Command(GetExportDiskList),
+            Command(ExportImage, kCamera, CQVGUID{4, 3}, 1, 9, kTill, style.GetText()),
+            Command(PTZ, kSteeredCamera, 1, 250, -100, 0) + Command(CallPreset, kSteeredCamera, kPreset) +
+                Command(CallGuardTour, kSteeredCamera, kTour) + Command(CallGuardTour, kCamera, kTour) + Command(Rights),
+            Command(WriteIO, kVirtualInput, 0, 1, uint64_t{1}) + Command(ReadIO, kVirtualInput) + Command(ReadIO, kAnalogPoint) +
+                Command(WriteIO, kAnalogPoint, 1, 1, uint64_t{7}) + Command(GetStreamState, kSteeredCamera),
+            Command(StartLiveStream, kSteeredCamera, 0, 64) + Command(Logout) + Command(Rights) + Command(Link)};
 }
 
-// An input is all that a client sends to the web server, or to the RTSP server that also takes the web server's tunnels.
-template <bool toWeb>
-class RequestRig : public Site
+// The web server, and the RTSP server that also takes the web server's tunnels, of the site's camera.
+class Servers : public Site
 {
-public:
-    RequestRig()
+protected:
+    Servers()
     {
         auto source = std::make_unique<CQVRTSPBubbleWrapper>();
         source->SetUserList(&users);
@@ -143,25 +244,93 @@ public:
         m_rtsp.SetWrapper(std::move(source));
         m_web.AddCollector(GetCamera());
         m_web.SetRTSPServer(&m_rtsp);
-        Require(m_rtsp.Start(m_rtspPort) && m_web.Start(m_webPort), "the servers start");
+        Require(m_rtsp.Start(rtspPort) && m_web.Start(webPort), "the servers start");
     }
 
+    static void Connect(CQVSocket& client, uint16_t port)
+    {
+        Require(client.Create() && client.Connect(port, "127.0.0.1", kPatienceMs), "it still listens");
+    }
+
+    const uint16_t rtspPort = test::FreePort();
+    const uint16_t webPort = test::FreePort();
+
+private:
+    CQVRTSPServer m_rtsp;
+    CQVMyHTTPServer m_web{users, stores};
+};
+
+// An input is all that a client sends to the web server.
+class WebRig : public Servers
+{
+public:
     void Run(ByteSpan input) const
     {
         constexpr int kMaxReads = 8;
         CQVSocket client;
-        Require(client.Create() && client.Connect(toWeb ? m_webPort : m_rtspPort, "127.0.0.1", kPatienceMs), "it still listens");
+        Connect(client, webPort);
         client.Send(input);
         CQVBuffer answer;
         for (int reads = 0; reads < kMaxReads && client.WaitForData(1, kQuietMs); ++reads)
             client.ReadAll(answer);
     }
+};
+
+// Separates the requests of an input, each of which is sent once the server has answered the one before. In a request,
+// "{session}" stands for the last session id that the server gave, and "{nonce}" for its last Digest nonce.
+constexpr std::string_view kTurn = "|~|";
+
+// An input is a series of requests to the RTSP server on one connection, and interleaved packets among them.
+class RtspRig : public Servers
+{
+public:
+    void Run(ByteSpan input) const
+    {
+        constexpr int kMaxTurns = 12;
+        CQVSocket client;
+        Connect(client, rtspPort);
+        std::string_view rest = AsText(input);
+        std::string session;
+        std::string nonce;
+        for (int turn = 0; turn < kMaxTurns && !rest.empty() && client.IsConnected(); ++turn)
+        {
+            const size_t end = std::min(rest.find(kTurn), rest.size());
+            const std::string request = ReplaceAll(ReplaceAll(rest.substr(0, end), "{session}", session), "{nonce}", nonce);
+            rest.remove_prefix(std::min(end + kTurn.size(), rest.size()));
+            client.SendText(request + std::string(kSync));
+            const std::string answer = AwaitSync(client);
+            session = Between(answer, "\r\nSession: ", ";\r").value_or(session);
+            nonce = Between(answer, "nonce=\"", "\"").value_or(nonce);
+        }
+    }
 
 private:
-    const uint16_t m_rtspPort = test::FreePort();
-    const uint16_t m_webPort = test::FreePort();
-    CQVRTSPServer m_rtsp;
-    CQVMyHTTPServer m_web{users, stores};
+    // A request that the server answers in order, after all that came before it, unless that was cut short.
+    static constexpr std::string_view kSync = "OPTIONS * RTSP/1.0\r\nCSeq: sync\r\n\r\n";
+
+    // Everything until the answer to kSync, the end of the connection, or a short while when the request was cut short.
+    static std::string AwaitSync(CQVSocket& client)
+    {
+        constexpr uint32_t kCutShortMs = 100;
+        std::string answer;
+        CQVBuffer bytes;
+        const CQVTimeout patience(kCutShortMs);
+        while (answer.find("CSeq: sync\r\n") == std::string::npos && !patience.IsExpired() && client.WaitForData(1, kCutShortMs))
+        {
+            client.ReadAll(bytes);
+            answer += bytes.GetText();
+        }
+        return answer;
+    }
+
+    static std::optional<std::string> Between(std::string_view text, std::string_view before, std::string_view enders)
+    {
+        const size_t start = text.rfind(before);
+        if (start == std::string_view::npos)
+            return std::nullopt;
+        const std::string_view value = text.substr(start + before.size());
+        return std::string(value.substr(0, value.find_first_of(enders)));
+    }
 };
 
 std::string Request(const std::string& line, const std::string& headers = {})
@@ -189,13 +358,30 @@ Seeds RtspSeeds()
 {
     const std::string url = " rtsp://h/stream?guid=1-1";
     const std::string describe = Request("DESCRIBE" + url + " RTSP/1.0", "Accept: application/sdp\r\n");
-    const auto setUp = [&](const std::string& transport) {
-        return describe + Request("SETUP" + url + "&trackID=1 RTSP/1.0", "Transport: " + transport + "\r\n") +
-               Request("PLAY" + url + " RTSP/1.0", "Session: 1\r\n");
+    const std::string session = "Session: {session}\r\n";
+    const auto turns = [](const std::vector<std::string>& requests) {
+        std::string input;
+        for (const std::string& request : requests)
+            input += request + std::string(kTurn);
+        return input;
     };
+    const auto setUp = [&](const std::string& transport) {
+        return turns({describe, Request("SETUP" + url + "&trackID=1 RTSP/1.0", "Transport: " + transport + "\r\n"),
+                      Request("PLAY" + url + " RTSP/1.0", session),
+                      Request("GET_PARAMETER" + url + " RTSP/1.0", session + "Content-Length: 2\r\n") + "ab",
+                      Request("PAUSE" + url + " RTSP/1.0", session), Request("PLAY" + url + " RTSP/1.0", session),
+                      Request("TEARDOWN" + url + " RTSP/1.0", session), Request("PLAY" + url + " RTSP/1.0", session)});
+    };
+    const std::string receiverReport = "$\x01\x00\x08\x81\xC9\x00\x01\x00\x00\x00\x07"s;
+    const std::string digest = "Authorization: Digest username=\"ann\", realm=\"r\", nonce=\"{nonce}\", uri=\"/\", "
+                               "response=\"0\"\r\n\r\n";
     return {Request("OPTIONS * RTSP/1.0") + Request("GET_PARAMETER" + url + " RTSP/1.0", "Content-Length: 2\r\n") + "ab",
             setUp("RTP/AVP/TCP;unicast;interleaved=0-1"), setUp("RTP/AVP;unicast;client_port=9-10"),
-            "DESCRIBE" + url + " RTSP/1.0\r\nCSeq: 1\r\n" + kDigestLine};
+            turns({describe, Request("SETUP" + url + "&trackID=1 RTSP/1.0", "Transport: RTP/AVP/TCP;unicast\r\n"),
+                   Request("PLAY" + url + " RTSP/1.0", session) + receiverReport, receiverReport,
+                   Request("SETUP" + url + "&trackID=2 RTSP/1.0", session + "Transport: RTP/AVP/TCP;unicast\r\n")}),
+            turns({"DESCRIBE" + url + " RTSP/1.0\r\nCSeq: 1\r\n" + kDigestLine,
+                   "DESCRIBE" + url + " RTSP/1.0\r\nCSeq: 2\r\n" + digest})};
 }
 
 } // namespace
@@ -203,8 +389,8 @@ Seeds RtspSeeds()
 std::vector<Target> GetServerTargets()
 {
     return {{"native_commands", WithRig<NativeRig>, NativeSeeds},
-            {"http_requests", WithRig<RequestRig<true>>, WebSeeds},
-            {"rtsp_requests", WithRig<RequestRig<false>>, RtspSeeds}};
+            {"http_requests", WithRig<WebRig>, WebSeeds},
+            {"rtsp_requests", WithRig<RtspRig>, RtspSeeds}};
 }
 
 } // namespace fuzz

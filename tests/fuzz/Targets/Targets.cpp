@@ -9,7 +9,7 @@ namespace fuzz
 std::vector<Target> GetTargets()
 {
     std::vector<Target> all;
-    for (const auto family : {GetProtocolTargets, GetMediaTargets, GetFileTargets, GetServerTargets})
+    for (const auto family : {GetProtocolTargets, GetMediaTargets, GetFileTargets, GetServerTargets, GetClientTargets})
         std::ranges::copy(family(), std::back_inserter(all));
     return all;
 }
