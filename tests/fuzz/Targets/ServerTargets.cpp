@@ -280,25 +280,38 @@ public:
 // "{session}" stands for the last session id that the server gave, and "{nonce}" for its last Digest nonce.
 constexpr std::string_view kTurn = "|~|";
 
-// An input is a series of requests to the RTSP server on one connection, and interleaved packets among them.
+// An input is a series of requests to the RTSP server on one connection, and interleaved packets among them. One that begins with
+// "{tunnel}" goes to the web server instead, as a tunnel: a turn that begins with "{post}" goes as it stands to the POST
+// connection, one that begins with "{post64}" goes there in Base64, and the others go to the GET connection, which carries every
+// answer.
 class RtspRig : public Servers
 {
 public:
     void Run(ByteSpan input) const
     {
         constexpr int kMaxTurns = 12;
-        CQVSocket client;
-        Connect(client, rtspPort);
         std::string_view rest = AsText(input);
+        const bool tunnel = TakePrefix(rest, "{tunnel}");
+        CQVSocket answering;
+        CQVSocket post;
+        Connect(answering, tunnel ? webPort : rtspPort);
         std::string session;
         std::string nonce;
-        for (int turn = 0; turn < kMaxTurns && !rest.empty() && client.IsConnected(); ++turn)
+        for (int turn = 0; turn < kMaxTurns && !rest.empty() && answering.IsConnected(); ++turn)
         {
             const size_t end = std::min(rest.find(kTurn), rest.size());
-            const std::string request = ReplaceAll(ReplaceAll(rest.substr(0, end), "{session}", session), "{nonce}", nonce);
+            std::string_view piece = rest.substr(0, end);
             rest.remove_prefix(std::min(end + kTurn.size(), rest.size()));
-            client.SendText(request + std::string(kSync));
-            const std::string answer = AwaitSync(client);
+            const bool encoded = tunnel && TakePrefix(piece, "{post64}");
+            const bool posted = encoded || (tunnel && TakePrefix(piece, "{post}"));
+            const std::string request = ReplaceAll(ReplaceAll(piece, "{session}", session), "{nonce}", nonce);
+            if (posted && !post.IsConnected())
+                Connect(post, webPort);
+            if (posted)
+                post.SendText((encoded ? Base64Encode(request) : request) + Base64Encode(kSync));
+            else
+                answering.SendText(tunnel ? request : request + std::string(kSync));
+            const std::string answer = AwaitSync(answering, tunnel && !posted ? "\r\n\r\n" : "CSeq: sync\r\n");
             session = Between(answer, "\r\nSession: ", ";\r").value_or(session);
             nonce = Between(answer, "nonce=\"", "\"").value_or(nonce);
         }
@@ -308,14 +321,22 @@ private:
     // A request that the server answers in order, after all that came before it, unless that was cut short.
     static constexpr std::string_view kSync = "OPTIONS * RTSP/1.0\r\nCSeq: sync\r\n\r\n";
 
-    // Everything until the answer to kSync, the end of the connection, or a short while when the request was cut short.
-    static std::string AwaitSync(CQVSocket& client)
+    static bool TakePrefix(std::string_view& text, std::string_view prefix)
+    {
+        const bool found = text.starts_with(prefix);
+        if (found)
+            text.remove_prefix(prefix.size());
+        return found;
+    }
+
+    // Everything until `end`, the end of the connection, or a short while when the request was cut short.
+    static std::string AwaitSync(CQVSocket& client, std::string_view end)
     {
         constexpr uint32_t kCutShortMs = 100;
         std::string answer;
         CQVBuffer bytes;
         const CQVTimeout patience(kCutShortMs);
-        while (answer.find("CSeq: sync\r\n") == std::string::npos && !patience.IsExpired() && client.WaitForData(1, kCutShortMs))
+        while (answer.find(end) == std::string::npos && !patience.IsExpired() && client.WaitForData(1, kCutShortMs))
         {
             client.ReadAll(bytes);
             answer += bytes.GetText();
@@ -359,6 +380,7 @@ Seeds RtspSeeds()
     const std::string url = " rtsp://h/stream?guid=1-1";
     const std::string describe = Request("DESCRIBE" + url + " RTSP/1.0", "Accept: application/sdp\r\n");
     const std::string session = "Session: {session}\r\n";
+    const std::string tunnelHeaders = "x-sessioncookie: c\r\nAccept: application/x-rtsp-tunnelled\r\n";
     const auto turns = [](const std::vector<std::string>& requests) {
         std::string input;
         for (const std::string& request : requests)
@@ -376,10 +398,17 @@ Seeds RtspSeeds()
     const std::string digest = "Authorization: Digest username=\"ann\", realm=\"r\", nonce=\"{nonce}\", uri=\"/\", "
                                "response=\"0\"\r\n\r\n";
     return {Request("OPTIONS * RTSP/1.0") + Request("GET_PARAMETER" + url + " RTSP/1.0", "Content-Length: 2\r\n") + "ab",
-            setUp("RTP/AVP/TCP;unicast;interleaved=0-1"), setUp("RTP/AVP;unicast;client_port=9-10"),
+            setUp("RTP/AVP/TCP;unicast;interleaved=0-1"),
+            setUp("RTP/AVP;unicast;client_port=9-10"),
             turns({describe, Request("SETUP" + url + "&trackID=1 RTSP/1.0", "Transport: RTP/AVP/TCP;unicast\r\n"),
                    Request("PLAY" + url + " RTSP/1.0", session) + receiverReport, receiverReport,
                    Request("SETUP" + url + "&trackID=2 RTSP/1.0", session + "Transport: RTP/AVP/TCP;unicast\r\n")}),
+            "{tunnel}" + turns({"GET /stream?guid=1-1 HTTP/1.0\r\n" + tunnelHeaders + "\r\n",
+                                "{post}POST /stream?guid=1-1 HTTP/1.0\r\n" + tunnelHeaders +
+                                    "Content-Type: application/x-rtsp-tunnelled\r\n\r\n" + Base64Encode(describe),
+                                "{post64}" + Request("SETUP" + url + "&trackID=1 RTSP/1.0", "Transport: RTP/AVP/TCP;unicast\r\n"),
+                                "{post64}" + Request("PLAY" + url + " RTSP/1.0", session),
+                                "{post64}" + Request("TEARDOWN" + url + " RTSP/1.0", session), "{post}T1BUSU9O=U"}),
             turns({"DESCRIBE" + url + " RTSP/1.0\r\nCSeq: 1\r\n" + kDigestLine,
                    "DESCRIBE" + url + " RTSP/1.0\r\nCSeq: 2\r\n" + digest})};
 }
