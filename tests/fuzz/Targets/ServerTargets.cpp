@@ -293,7 +293,7 @@ public:
         std::string_view rest = AsText(input);
         const bool tunnel = TakePrefix(rest, "{tunnel}");
         CQVSocket answering;
-        CQVSocket post;
+        std::unique_ptr<CQVSocket> post; // opened anew after the server has closed it, as a client would
         Connect(answering, tunnel ? webPort : rtspPort);
         std::string session;
         std::string nonce;
@@ -305,10 +305,10 @@ public:
             const bool encoded = tunnel && TakePrefix(piece, "{post64}");
             const bool posted = encoded || (tunnel && TakePrefix(piece, "{post}"));
             const std::string request = ReplaceAll(ReplaceAll(piece, "{session}", session), "{nonce}", nonce);
-            if (posted && !post.IsConnected())
-                Connect(post, webPort);
+            if (posted && !(post && post->IsConnected()))
+                Connect(*(post = std::make_unique<CQVSocket>()), webPort);
             if (posted)
-                post.SendText((encoded ? Base64Encode(request) : request) + Base64Encode(kSync));
+                post->SendText((encoded ? Base64Encode(request) : request) + Base64Encode(kSync));
             else
                 answering.SendText(tunnel ? request : request + std::string(kSync));
             const std::string answer = AwaitSync(answering, tunnel && !posted ? "\r\n\r\n" : "CSeq: sync\r\n");
