@@ -1,5 +1,7 @@
 #include "Network/Protocols/RTP/Client/QVRTSPClient.h"
 #include "Network/QVPortManager.h"
+#include "System/Text/Format.h"
+#include "System/Text/Text.h"
 #include "System/Thread/QVThread.h"
 #include "fuzz/Targets/Targets.h"
 #include "platform/Clock.h"
@@ -23,12 +25,17 @@ constexpr std::string_view kTurn = "|~|";
 // The option byte at the head of an input.
 enum Option : uint8_t
 {
-    kTunnel = 1,       // over HTTP, else interleaved in the RTSP connection
-    kNoAudio = 2,      // the client does not ask for the audio track
-    kNoBack = 4,       // nor for the talk-back channel
-    kTimePasses = 8,   // a keep-alive period goes by before every answer
-    kGetParameter = 16 // the keep-alive is GET_PARAMETER, else OPTIONS
+    kTunnel = 1,        // over HTTP, else interleaved in the RTSP connection
+    kNoAudio = 2,       // the client does not ask for the audio track
+    kNoBack = 4,        // nor for the talk-back channel
+    kTimePasses = 8,    // a keep-alive period goes by before every answer
+    kGetParameter = 16, // the keep-alive is GET_PARAMETER, else OPTIONS
+    kUdp = 32           // RTP and RTCP over UDP, unless in a tunnel
 };
+
+// A turn that begins with one of these goes as one datagram to the client's RTP or RTCP port, which its last SETUP named.
+constexpr std::string_view kToRtpPort = "{rtp}";
+constexpr std::string_view kToRtcpPort = "{rtcp}";
 
 // The camera's end, without threads: every call returns at once with what the kernel already has.
 class Camera
@@ -44,12 +51,14 @@ public:
         socklen_t size = sizeof bound;
         getsockname(m_listener, reinterpret_cast<sockaddr*>(&bound), &size);
         m_port = ntohs(bound.sin_port);
+        m_datagrams = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
     }
 
     ~Camera()
     {
         HangUp();
         close(m_listener);
+        close(m_datagrams);
     }
 
     uint16_t Port() const { return m_port; }
@@ -67,9 +76,19 @@ public:
         }
         std::array<char, 65536> chunk;
         for (const int connection : m_connections)
-            while (recv(connection, chunk.data(), chunk.size(), MSG_DONTWAIT) > 0)
-                heard = true;
+            for (ssize_t count; (count = recv(connection, chunk.data(), chunk.size(), MSG_DONTWAIT)) > 0; heard = true)
+                KeepClientPort({chunk.data(), static_cast<size_t>(count)});
         return heard;
+    }
+
+    // To the client's RTP port, or to the one after it.
+    void SendDatagram(std::string_view bytes, int portOffset) const
+    {
+        if (m_clientPort == 0)
+            return;
+        const sockaddr_in address{AF_INET, htons(static_cast<uint16_t>(m_clientPort + portOffset)), {htonl(INADDR_LOOPBACK)}, {}};
+        sendto(m_datagrams, bytes.data(), bytes.size(), MSG_DONTWAIT, reinterpret_cast<const sockaddr*>(&address),
+               sizeof address);
     }
 
     // The first connection carries the answers, also in a tunnel, where it is the GET.
@@ -84,12 +103,24 @@ public:
         for (const int connection : m_connections)
             close(connection);
         m_connections.clear();
+        m_clientPort = 0;
     }
 
 private:
+    // A request cut over two reads names no port, and the client's ports are its own, so the camera sends nowhere else.
+    void KeepClientPort(std::string_view request)
+    {
+        constexpr std::string_view kKey = "client_port=";
+        const size_t at = request.rfind(kKey);
+        if (at != std::string_view::npos)
+            m_clientPort = ParseUInt16(request.substr(at + kKey.size()));
+    }
+
     int m_listener = -1;
     uint16_t m_port = 0;
     std::vector<int> m_connections;
+    int m_datagrams = -1;
+    uint16_t m_clientPort = 0;
 };
 
 // An input is an option byte, then the camera's answers to the client's requests in turn: replies, challenges, SDP bodies and
@@ -108,7 +139,9 @@ public:
 
         CQVRTSPClient client;
         client.SetReader(&m_reader);
-        client.SetTransport((options & kTunnel) != 0 ? RtspTransport::HttpTunnel : RtspTransport::Interleaved);
+        client.SetTransport((options & kTunnel) != 0 ? RtspTransport::HttpTunnel
+                            : (options & kUdp) != 0  ? RtspTransport::Udp
+                                                     : RtspTransport::Interleaved);
         client.SetAudioEnabled((options & kNoAudio) == 0);
         client.SetBackChannel((options & kNoBack) == 0);
         client.SetKeepAlive((options & kGetParameter) != 0 ? RtspKeepAlive::GetParameter : RtspKeepAlive::Options);
@@ -125,7 +158,7 @@ public:
             const size_t end = std::min(rest.find(kTurn), rest.size());
             if ((options & kTimePasses) != 0)
                 m_clock.Advance(std::chrono::milliseconds(CQVRTSPClient::kKeepAlivePeriodMs + 1));
-            m_camera.Answer(rest.substr(0, end));
+            Answer(rest.substr(0, end));
             rest.remove_prefix(std::min(end + kTurn.size(), rest.size()));
         }
         m_camera.HangUp();
@@ -134,15 +167,30 @@ public:
     }
 
 private:
-    static void StepUntilQuiet(CQVRTSPClient& client)
+    void Answer(std::string_view turn)
+    {
+        if (turn.starts_with(kToRtpPort))
+            m_camera.SendDatagram(turn.substr(kToRtpPort.size()), 0);
+        else if (turn.starts_with(kToRtcpPort))
+            m_camera.SendDatagram(turn.substr(kToRtcpPort.size()), 1);
+        else
+            m_camera.Answer(turn);
+    }
+
+    void StepUntilQuiet(CQVRTSPClient& client)
     {
         constexpr int kMaxSteps = 64;
         for (int step = 0; step < kMaxSteps && Take(client); ++step)
             continue;
     }
 
-    static bool Take(CQVRTSPClient& client)
+    // A frame of talk-back goes with every step of a session that plays, as a microphone would give it.
+    bool Take(CQVRTSPClient& client)
     {
+        constexpr uint64_t kTalkBackFrameTime = 200'000; // 20 ms of sound, in 100 ns units
+        static const std::vector<uint8_t> kSilence(160, 0xFF);
+        if (client.IsPlaying())
+            client.SendAudio(kSilence, m_talkBackTime += kTalkBackFrameTime);
         bool active = client.Step();
         CQVBuffer frame;
         uint64_t time = 0;
@@ -156,6 +204,7 @@ private:
     }
 
     platform::TestClock m_clock;
+    uint64_t m_talkBackTime = 0;
     CQVThread m_reader{"rtsp client"}; // never started: its sockets are read in the client's steps, on this thread
     Camera m_camera;
 };
@@ -198,7 +247,12 @@ Seeds RtspClientSeeds()
     const std::string play = Reply("200 OK", session + "RTP-Info: url=track1;seq=1;rtptime=100\r\n");
     const std::string ok = Reply("200 OK");
     const std::string described = Reply("200 OK", "Content-Base: rtsp://127.0.0.1/live/\r\n", sdp);
-    return {Turns({Reply("401 Unauthorized", challenge), ok, Reply("401 Unauthorized", "WWW-Authenticate: Basic realm=\"r\"\r\n"),
+    const std::string setUpUdp = Reply("200 OK", session + "Transport: RTP/AVP;unicast;client_port=1-2;server_port=3-4\r\n");
+    const std::string datagrams[] = {Packets().substr(4, 16), Packets().substr(24, 28)};
+    return {Turns({ok, described, setUpUdp, setUpUdp, setUpUdp, play, std::string(kToRtpPort) + datagrams[0],
+                   std::string(kToRtcpPort) + datagrams[1], std::string(kToRtpPort) + datagrams[0], ok},
+                  kUdp | kTimePasses),
+            Turns({Reply("401 Unauthorized", challenge), ok, Reply("401 Unauthorized", "WWW-Authenticate: Basic realm=\"r\"\r\n"),
                    described, setUp, setUp, setUp, play, Packets(), ok, Packets()},
                   kTimePasses),
             Turns({ok, Reply("551 Option not supported"), described, setUp, play + Packets()}, kNoAudio | kGetParameter),
