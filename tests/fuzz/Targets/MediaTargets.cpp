@@ -60,21 +60,10 @@ void ReadFraming(ByteSpan input)
 template <class Typed>
 std::string Framed(const auto& fill)
 {
-    constexpr size_t kPacketSize = 200;
     Typed bubble;
     bubble.Stamp({1, 1});
     fill(bubble);
-
-    CQVBuffer bytes;
-    ByteWriter out(bytes);
-    out.Text("\xB5\x12\xBF\x1F").I32(7);
-    CQVBubblePacketizer packetizer;
-    for (int index = 0, count = packetizer.Prepare(bubble, kPacketSize); index < count; ++index)
-    {
-        const TBubbleChunk chunk = packetizer.GetChunk(index);
-        out.I32(chunk.headWord).I32(chunk.number).I32(chunk.count).U32(chunk.length).Bytes(chunk.data[0]).Bytes(chunk.data[1]);
-    }
-    return std::string(bytes.GetText());
+    return FrameBubble(bubble);
 }
 
 Seeds FramingSeeds()

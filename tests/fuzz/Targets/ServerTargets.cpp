@@ -76,9 +76,13 @@ constexpr CQVGUID kSteeredCamera{5, 5};
 constexpr CQVGUID kPreset{6, 6};
 constexpr CQVGUID kTour{7, 7};
 constexpr CQVGUID kVirtualInput{8, 8};
-constexpr CQVGUID kAnalogPoint{9, 9};
+constexpr CQVGUID kAnalogInput{9, 9};
+constexpr CQVGUID kPoint{10, 10};
 
-// The site, plus a camera that can be steered, with a preset and a guard tour, and two I/O points. Its PTZ manager has no
+// No command has this code: the data of such a record goes as it stands down the last data connection, as a client's upload.
+constexpr auto kUpload = static_cast<BubbleCommand>(100);
+
+// The site, plus a camera that can be steered, with a preset and a guard tour, and I/O points. Its PTZ manager has no
 // thread and no peer, so that a command acts at once and goes nowhere.
 class SteeredSite : public Site
 {
@@ -98,8 +102,11 @@ protected:
         Register(CollectorKind::Video, &m_access, kSteeredCamera);
         Register(CollectorKind::Preset, preset, kPreset, kSteeredCamera);
         Register(CollectorKind::Tour, tour, kTour, kSteeredCamera);
+        m_input.SetValue(1);
+        m_analogInput.SetValue(-5);
         Register(CollectorKind::VirtualInput, &m_input, kVirtualInput);
-        Register(CollectorKind::Point, &m_point, kAnalogPoint);
+        Register(CollectorKind::VirtualInput, &m_analogInput, kAnalogInput);
+        Register(CollectorKind::Point, &m_point, kPoint);
     }
 
 private:
@@ -113,12 +120,13 @@ private:
     TestCamera m_device{WithoutOwnPTZ()};
     RT_VIDEO_COLLECTOR_ACCESS m_access;
     CQVIOLogic m_input;
-    CQVIOAnalogic m_point;
+    CQVIOAnalogic m_analogInput;
+    CQVIOLogic m_point; // undefined
 };
 
 // An input is a series of commands from a user who has logged in with every right: for each a command code in one byte, the
-// length of its data in one byte, and the data. A stream that a command opens gets its data connection at once, and they stay
-// open until the input ends.
+// length of its data in two bytes, and the data. A stream that a command opens gets its data connection at once, and they stay
+// open until the input ends. A record with the code kUpload sends its data down the last of them.
 class NativeRig : public SteeredSite
 {
 public:
@@ -131,10 +139,16 @@ public:
         std::vector<CQVGUID> opened;
         CQVGUID handedOut;
         ByteReader reader(input);
-        for (size_t count = 0; count < kMaxCommands && reader.Remaining() >= 2; ++count)
+        for (size_t count = 0; count < kMaxCommands && reader.Remaining() >= 3; ++count)
         {
             const auto command = static_cast<BubbleCommand>(reader.I8());
-            const ByteSpan data = reader.Bytes(std::min<size_t>(reader.U8(), reader.Remaining()));
+            const ByteSpan data = reader.Bytes(std::min<size_t>(reader.U16(), reader.Remaining()));
+            if (command == kUpload)
+            {
+                if (!streams.empty())
+                    streams.back()->socket.Send(data);
+                continue;
+            }
             if (command == Link) // it has no reply, and ends a connection that has said anything before
             {
                 client->Send(command, CQVBuffer(data));
@@ -152,7 +166,7 @@ public:
             handedOut = reply->GUID();
             if (namesDisk || command == ExportImageV2)
                 exports.push_back(handedOut);
-            if (command == StartLiveStream || command == StartRecordedStream || command == StartRecordedStreamSync)
+            if (OpensStream(command))
             {
                 opened.push_back(handedOut);
                 streams.push_back(Attach(*client, *reply));
@@ -164,6 +178,13 @@ public:
     }
 
 private:
+    static bool OpensStream(BubbleCommand command)
+    {
+        constexpr std::array kOpeners{StartLiveStream, StartRecordedStream, StartRecordedStreamSync, StartFileStream,
+                                      StartSendStream};
+        return std::ranges::find(kOpeners, command) != kOpeners.end();
+    }
+
     static CQVBuffer NameHandedOut(ByteSpan data, CQVGUID handedOut)
     {
         CQVBuffer bytes(data);
@@ -200,11 +221,22 @@ private:
     }
 };
 
+std::string Record(BubbleCommand command, std::string_view data)
+{
+    Require(data.size() <= UINT16_MAX, "a seed's command fits its length");
+    CQVBuffer bytes;
+    ByteWriter(bytes).I8(static_cast<int8_t>(command)).U16(data.size()).Text(data);
+    return std::string(bytes.GetText());
+}
+
 std::string Command(BubbleCommand command, const auto&... fields)
 {
-    const CQVBuffer data = Pack(fields...);
-    Require(data.GetSize() <= UINT8_MAX, "a seed's command fits its length");
-    return std::string{static_cast<char>(command), static_cast<char>(data.GetSize())} + std::string(data.GetText());
+    return Record(command, Pack(fields...).GetText());
+}
+
+std::string Upload(const CQVBubble& bubble)
+{
+    return Record(kUpload, FrameBubble(bubble, Client::kChannel));
 }
 
 Seeds NativeSeeds()
@@ -226,9 +258,16 @@ Seeds NativeSeeds()
             Command(ExportRequest, "name", At(0), At(400), 1, kTill) + Command(GetExportDiskList),
             Command(ExportImage, kCamera, CQVGUID{4, 3}, 1, 9, kTill, style.GetText()),
             Command(PTZ, kSteeredCamera, 1, 250, -100, 0) + Command(CallPreset, kSteeredCamera, kPreset) +
-                Command(CallGuardTour, kSteeredCamera, kTour) + Command(CallGuardTour, kCamera, kTour) + Command(Rights),
-            Command(WriteIO, kVirtualInput, 0, 1, uint64_t{1}) + Command(ReadIO, kVirtualInput) + Command(ReadIO, kAnalogPoint) +
-                Command(WriteIO, kAnalogPoint, 1, 1, uint64_t{7}) + Command(GetStreamState, kSteeredCamera),
+                Command(CallGuardTour, kSteeredCamera, kTour) + Command(CallGuardTour, kCamera, kTour) + Command(Rights) +
+                Command(ReferenceImage, kSteeredCamera),
+            Command(Login, ScrambleText("bob"), ScrambleText("secret")) + Command(PTZ, kSteeredCamera, 1, 0, 0, 0) +
+                Command(CallPreset, kSteeredCamera, kPreset) + Command(WriteIO, kVirtualInput, 0, 1, uint64_t{0}) +
+                Command(ReadIO, kPoint) + Command(StartLiveStream, kCamera, 2, 32),
+            Command(WriteIO, kVirtualInput, 0, 1, uint64_t{0}) + Command(ReadIO, kVirtualInput) + Command(ReadIO, kPoint) +
+                Command(WriteIO, kAnalogInput, 1, 1, uint64_t{7}) + Command(ReadIO, kAnalogInput) +
+                Command(WriteIO, kPoint, 0, 1, uint64_t{1}) + Command(GetStreamState, kSteeredCamera),
+            Command(StartSendStream, kCamera) + Upload(MakeBubble<CQVBubbleLog>(50, [](auto& log) { log.SetLog(1, "up"); })) +
+                Command(StartFileStream, CQVGUID{4, 1}),
             Command(StartLiveStream, kSteeredCamera, 0, 64) + Command(Logout) + Command(Rights) + Command(Link)};
 }
 

@@ -1,5 +1,8 @@
 #include "fuzz/Targets/Targets.h"
 
+#include "Bubble/QVBubblePacketizer.h"
+#include "Utils/Buffer/ByteIO.h"
+
 #include <cstdio>
 #include <cstdlib>
 
@@ -32,6 +35,21 @@ void ForEachPiece(ByteSpan input, const std::function<void(ByteSpan piece)>& tak
         take(std::vector<uint8_t>(piece.begin(), piece.end()));
         input = input.subspan(piece.size());
     }
+}
+
+std::string FrameBubble(const CQVBubble& bubble, int32_t channel)
+{
+    constexpr size_t kPacketSize = 200;
+    CQVBuffer bytes;
+    ByteWriter out(bytes);
+    out.Text("\xB5\x12\xBF\x1F").I32(channel);
+    CQVBubblePacketizer packetizer;
+    for (int index = 0, count = packetizer.Prepare(bubble, kPacketSize); index < count; ++index)
+    {
+        const TBubbleChunk chunk = packetizer.GetChunk(index);
+        out.I32(chunk.headWord).I32(chunk.number).I32(chunk.count).U32(chunk.length).Bytes(chunk.data[0]).Bytes(chunk.data[1]);
+    }
+    return std::string(bytes.GetText());
 }
 
 } // namespace fuzz

@@ -4,9 +4,12 @@
 
 #include "Utils/Buffer/Bytes.h"
 
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
+
+class CQVBubble;
 
 namespace fuzz
 {
@@ -45,5 +48,8 @@ void Require(bool holds, const char* what); // aborts otherwise
 // Hands the input over as a connection would, in pieces whose size depends on its length. Each is a heap block of its own, so
 // that a read beyond it is seen.
 void ForEachPiece(ByteSpan input, const std::function<void(ByteSpan piece)>& take);
+
+// The bytes of a bubble on the wire, as a bubble socket sends it on that channel, in packets of 200 bytes.
+std::string FrameBubble(const CQVBubble& bubble, int32_t channel = 7);
 
 } // namespace fuzz
