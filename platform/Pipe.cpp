@@ -17,12 +17,14 @@ namespace
 constexpr uint32_t kRunDirectoryPermissions = 0755;
 constexpr uint32_t kPipePermissions = 0666;
 constexpr std::string_view kLockSuffix = ".lock";
+constexpr std::string_view kStagingSuffix = ".new";
 
 bool CheckName(const NativeString& name)
 {
     const std::string_view text = name.CStr();
     const bool valid =
-        !text.empty() && text != "." && text != ".." && text.find('/') == text.npos && !text.ends_with(kLockSuffix);
+        !text.empty() && text != "." && text != ".." && text.find('/') == text.npos && !text.ends_with(kLockSuffix) &&
+        !text.ends_with(kStagingSuffix);
     if (!valid)
         errno = EINVAL;
     return valid;
@@ -133,11 +135,17 @@ bool PipeListener::Listen(const NativeString& name)
     if (!CheckName(name) || !MakeRunDirectory() || !TakeLock(m_lock, LockPath(path)))
         return false;
     m_path = path;
-    RemoveFile(m_path);
-    m_socket = OpenSocket(name, bind);
-    if (m_socket && SetPermissions(m_path, kPipePermissions) && listen(m_socket.Get(), SOMAXCONN) == 0)
+    // The socket is made ready under a name of its own and then renamed over the pipe's, so that a client finds either no
+    // pipe, which it waits for, or one that it may use: never one that it may not open yet, or that does not listen.
+    const NativeString staging(name.Bytes() + std::string(kStagingSuffix));
+    const NativeString stagingPath = GetRunDirectory() / staging;
+    RemoveFile(stagingPath);
+    m_socket = OpenSocket(staging, bind);
+    if (m_socket && SetPermissions(stagingPath, kPipePermissions) && listen(m_socket.Get(), SOMAXCONN) == 0 &&
+        Rename(stagingPath, m_path, IfExists::Replace))
         return true;
     const int error = errno;
+    RemoveFile(stagingPath);
     Close();
     errno = error;
     return false;
