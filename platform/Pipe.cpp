@@ -22,9 +22,8 @@ constexpr std::string_view kStagingSuffix = ".new";
 bool CheckName(const NativeString& name)
 {
     const std::string_view text = name.CStr();
-    const bool valid =
-        !text.empty() && text != "." && text != ".." && text.find('/') == text.npos && !text.ends_with(kLockSuffix) &&
-        !text.ends_with(kStagingSuffix);
+    const bool valid = !text.empty() && text != "." && text != ".." && text.find('/') == text.npos &&
+                       !text.ends_with(kLockSuffix) && !text.ends_with(kStagingSuffix);
     if (!valid)
         errno = EINVAL;
     return valid;
