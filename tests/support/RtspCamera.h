@@ -20,6 +20,7 @@ public:
     int CountRequests(std::string_view start) const;
 
     Child& Process() { return m_process; }
+    const Child& Process() const { return m_process; }
 
 private:
     TempDir m_files;

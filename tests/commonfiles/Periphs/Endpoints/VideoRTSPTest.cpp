@@ -7,13 +7,41 @@
 #include "support/Bubbles/Bubbles.h"
 #include "support/RtspCamera.h"
 
+#include <iostream>
+
 namespace
 {
+
+// A stream that fails shows nothing in its assertions of why: the log of the source and what the camera saw and said do.
+class CameraReport
+{
+public:
+    explicit CameraReport(const test::RtspCamera& camera) : m_camera(camera), m_failuresBefore(CountFailures()) {}
+    ~CameraReport()
+    {
+        if (CountFailures() != m_failuresBefore)
+            std::cout << "camera on port " << m_camera.Port() << ", its requests:\n"
+                      << m_camera.Process().Output() << "its errors:\n"
+                      << m_camera.Process().Errors() << std::endl;
+    }
+
+private:
+    static int CountFailures() { return testing::UnitTest::GetInstance()->current_test_info()->result()->total_part_count(); }
+
+    const test::RtspCamera& m_camera;
+    const int m_failuresBefore;
+};
 
 class VideoRTSP : public EndpointTest
 {
 protected:
     ~VideoRTSP() override { m_device.StopDevice(); }
+
+    void TearDown() override
+    {
+        if (HasFailure())
+            std::cout << "the log:\n" << m_log.Text() << std::endl;
+    }
 
     CQVVideoBasic& Add(const test::RtspCamera& camera)
     {
@@ -35,11 +63,12 @@ TEST_F(VideoRTSP, EachCodecDecodesOverTheChosenTransport)
     for (const auto& [codec, format, type, transport] : cases)
     {
         const test::RtspCamera camera({"--video", codec, "--audio", "pcmu", "--fps", "50", "--gop", "10"});
+        const CameraReport report(camera);
         m_streams[0].transport = transport;
         CQVVideoBasic& stream = Add(camera);
         BubbleCollector collector(stream);
         stream.Start();
-        ASSERT_TRUE(collector.WaitFor(21)) << m_log.Text();
+        ASSERT_TRUE(collector.WaitFor(21));
         stream.Stop();
 
         const std::vector<CQVBubble>& frames = collector.Get();
@@ -62,7 +91,7 @@ TEST_F(VideoRTSP, LinearAudioArrivesLittleEndian)
     audio.SetSettings({"PCM", 44'100, 705'600, 1});
     BubbleCollector collector(audio);
     m_device.StartDevice();
-    ASSERT_TRUE(collector.WaitFor(2)) << m_log.Text();
+    ASSERT_TRUE(collector.WaitFor(2));
     EXPECT_TRUE(audio.IsConnected());
 
     // From one sample to the next a 400 Hz tone moves by a few hundredths of the range; swapped bytes are noise.
@@ -84,7 +113,7 @@ TEST_F(VideoRTSP, TalkBackReachesTheCameraInItsOwnCoding)
     speaker.SetSettings({"PCM", 8000, 128'000, 1});
     BubbleCollector collector(audio);
     m_device.StartDevice();
-    ASSERT_TRUE(collector.WaitFor(1)) << m_log.Text();
+    ASSERT_TRUE(collector.WaitFor(1));
     EXPECT_EQ(collector.Get()[0].GetType(), BubbleType::G711MuLaw);
 
     const std::string word(160, '\x25');
