@@ -13,6 +13,7 @@ import itertools
 import math
 import signal
 import struct
+import sys
 from collections import namedtuple
 
 import gi
@@ -205,6 +206,44 @@ def require_login(server, factory, options):
     server.set_auth(auth)
 
 
+class PlayingPipelines:
+    """Puts back into PLAYING a live pipeline that the server left paused after a PLAY.
+
+    On a busy machine GStreamer's RTSP server (1.22) now and then leaves the pipeline of a new live media paused once it has
+    answered the PLAY: the client gets the one frame that prerolled, then nothing, while its requests are still answered.
+    No client of this camera pauses, so a pipeline that a playing client uses and that rests in PAUSED is stuck.
+    """
+
+    CHECK_MS = 100
+
+    def __init__(self):
+        self.users = {}  # pipeline: the clients that play it
+        GLib.timeout_add(self.CHECK_MS, self.check)
+
+    def watch(self, client):
+        client.connect("play-request", self.on_play)
+        client.connect("teardown-request", lambda client, _context: self.forget(client))
+        client.connect("closed", self.forget)
+
+    def on_play(self, client, context):
+        if context.sessmedia:
+            self.users.setdefault(context.sessmedia.get_media().get_element(), set()).add(client)
+
+    def forget(self, client):
+        for pipeline, clients in list(self.users.items()):
+            clients.discard(client)
+            if not clients:
+                del self.users[pipeline]
+
+    def check(self):
+        for pipeline in self.users:
+            _, current, pending = pipeline.get_state(0)
+            if current == Gst.State.PAUSED and pending == Gst.State.VOID_PENDING:
+                print("a pipeline was left paused after PLAY: set to PLAYING", file=sys.stderr, flush=True)
+                pipeline.set_state(Gst.State.PLAYING)
+        return True
+
+
 def log_requests(_server, client):
     def log(_client, context, method):
         print(method, full_path(context.uri) if context.uri else "*", flush=True)
@@ -230,6 +269,8 @@ def main():
     if options.auth:
         require_login(server, factory, options)
     server.connect("client-connected", log_requests)
+    playing = PlayingPipelines()
+    server.connect("client-connected", lambda _server, client: playing.watch(client))
     if not server.attach(None):
         raise SystemExit(f"cannot listen on port {options.port}")
 
