@@ -1,5 +1,7 @@
 #include "Periphs/Discovery/QVPeriphInstaller.h"
 
+#include "Periphs/Discovery/DiscoveryReplies.h"
+
 #include "Network/Protocols/ONVIF/QVOnvifClient.h"
 #include "Network/QVNetworkAdapter.h"
 #include "System/App/Directories.h"
@@ -12,6 +14,7 @@
 #include "platform/Process.h"
 
 #include <algorithm>
+#include <ranges>
 
 namespace
 {
@@ -70,7 +73,7 @@ void CQVPeriphInstaller::SearchDevices(Results& results, uint32_t budgetMs)
     {
         const std::string address = adapter->GetAddress().ToString();
         std::list<TThreadSearch> jobs;
-        for (const TBrandProbes& row : GetProbes())
+        for (const TBrandProbes& row : GetProbes() | std::views::filter(&TBrandProbes::searched))
             jobs.emplace_back([&, brand = row.brand] { RunProbe(brand, address, results, budgetMs); });
         if (!CQVThread::Sleep(budgetMs))
             return;
@@ -79,8 +82,48 @@ void CQVPeriphInstaller::SearchDevices(Results& results, uint32_t budgetMs)
 
 std::span<const CQVPeriphInstaller::TBrandProbes> CQVPeriphInstaller::GetProbes()
 {
-    static const std::array probes{TBrandProbes{BrandIndex::ONVIF, {ProbeOnvif}}};
+    using discovery::Probe;
+    using enum discovery::VendorProbe;
+    using discovery::SsdpVariant;
+    constexpr uint32_t kHalf = 2;
+    // In the order in which a search starts them on each adapter.
+    static const std::array probes{
+        TBrandProbes{BrandIndex::Axis, {{Probe<MdnsAxis>}}},
+        TBrandProbes{BrandIndex::IQinVision, {{Probe<IQinVision>}}},
+        TBrandProbes{BrandIndex::Vivotek, {{Probe<VivotekDLink>, kHalf}, {Probe<Vivotek>, kHalf}}},
+        TBrandProbes{BrandIndex::PlusTek, {{Probe<PlusTek>}}},
+        TBrandProbes{BrandIndex::Advantech, {{Probe<Advantech>}}},
+        TBrandProbes{BrandIndex::Sony, {{Probe<Sony>}}},
+        TBrandProbes{BrandIndex::Arecont, {{Probe<Arecont>}}},
+        TBrandProbes{BrandIndex::HIKVision, {{ProbeSsdp<SsdpVariant::RootDevice>}}},
+        TBrandProbes{BrandIndex::Samsung, {{Probe<SamsungA>, kHalf}, {Probe<SamsungB>, kHalf}}},
+        TBrandProbes{BrandIndex::Panasonic, {{Probe<PanasonicA>, kHalf}, {Probe<PanasonicB>, kHalf}}},
+        TBrandProbes{BrandIndex::NG, {{ProbeSsdp<SsdpVariant::SecurityCamera>}}},
+        TBrandProbes{BrandIndex::Digitus, {{Probe<AvSearch>}}},
+        TBrandProbes{BrandIndex::ACTi, {{Probe<Acti>}}},
+        TBrandProbes{BrandIndex::Eneo, {{Probe<Eneo>}}},
+        TBrandProbes{BrandIndex::Brickcom, {{Probe<Brickcom>}}},
+        TBrandProbes{BrandIndex::Tovu, {{Probe<ScreenRecorder>}}},
+        TBrandProbes{BrandIndex::Canon, {{Probe<Canon>}}},
+        TBrandProbes{BrandIndex::FLIR, {{Probe<Flir>}}},
+        TBrandProbes{BrandIndex::Pelco, {{ProbeSsdp<SsdpVariant::BasicDevice>}}},
+        TBrandProbes{BrandIndex::ONVIF, {{ProbeOnvif}}},
+        TBrandProbes{BrandIndex::Bosch, {{Probe<Bosch>}}},
+        TBrandProbes{BrandIndex::Survision, {{Probe<Survision>}}},
+        TBrandProbes{BrandIndex::Etrovision, {{Probe<Etrovision>}}},
+        TBrandProbes{BrandIndex::DLink, {{Probe<VivotekDLink>, kHalf}, {Probe<DLink>, kHalf}}},
+        TBrandProbes{BrandIndex::Mobotix, {{Probe<MdnsMobotix>}}},
+        TBrandProbes{BrandIndex::FiberSenSys, {{Probe<FiberSenSys>}}},
+        // Zavio devices are found by the HIKVision job's search.
+        TBrandProbes{BrandIndex::Hunt, {{Probe<Hunt>}, {Probe<VivotekDLink>, kHalf}}, false},
+        TBrandProbes{BrandIndex::Zavio, {{ProbeSsdp<SsdpVariant::RootDevice>}}, false}};
     return probes;
+}
+
+template <discovery::SsdpVariant variant>
+void CQVPeriphInstaller::ProbeSsdp(const std::string& adapterAddress, Results& results, uint32_t budgetMs)
+{
+    discovery::ProbeSsdp(adapterAddress, results, budgetMs, variant);
 }
 
 void CQVPeriphInstaller::RunProbe(BrandIndex brand, const std::string& adapterAddress, Results& results, uint32_t budgetMs)
@@ -89,8 +132,8 @@ void CQVPeriphInstaller::RunProbe(BrandIndex brand, const std::string& adapterAd
     const auto row = std::ranges::find(probes, brand, &TBrandProbes::brand);
     if (row == probes.end())
         return;
-    for (const Probe stage : row->stages)
-        stage(adapterAddress, results, budgetMs / static_cast<uint32_t>(row->stages.size()));
+    for (const TStage& stage : row->stages)
+        stage.probe(adapterAddress, results, budgetMs / stage.shareDivisor);
 }
 
 void CQVPeriphInstaller::ProbeOnvif(const std::string& adapterAddress, Results& results, uint32_t budgetMs)
@@ -143,13 +186,55 @@ TPeriph* CQVPeriphInstaller::FindByAddressAndBrand(const Results& results, std::
     return FindFirst(results, [&](const TPeriph& device) { return device.IPAddress == address && device.BrandIndex == brand; });
 }
 
+TPeriph* CQVPeriphInstaller::FindSame(const Results& results, const TPeriph& device)
+{
+    return device.MacAddress.empty() ? FindByAddressAndBrand(results, device.IPAddress, device.BrandIndex)
+                                     : FindByMac(results, device.MacAddress);
+}
+
 void CQVPeriphInstaller::AddIfNew(Results& results, TPeriph device)
 {
     const auto lock = results.Lock();
-    const TPeriph* listed = device.MacAddress.empty() ? FindByAddressAndBrand(results, device.IPAddress, device.BrandIndex)
-                                                      : FindByMac(results, device.MacAddress);
+    if (!FindSame(results, device))
+        results.Add(std::make_unique<TPeriph>(std::move(device)));
+}
+
+void CQVPeriphInstaller::AddIfNewAddress(Results& results, TPeriph device)
+{
+    const auto lock = results.Lock();
+    if (!FindByAddress(results, device.IPAddress))
+        results.Add(std::make_unique<TPeriph>(std::move(device)));
+}
+
+void CQVPeriphInstaller::AddIfNewAddressAndBrand(Results& results, TPeriph device)
+{
+    const auto lock = results.Lock();
+    if (!FindByAddressAndBrand(results, device.IPAddress, device.BrandIndex))
+        results.Add(std::make_unique<TPeriph>(std::move(device)));
+}
+
+void CQVPeriphInstaller::AddAlways(Results& results, TPeriph device)
+{
+    const auto lock = results.Lock();
+    results.Add(std::make_unique<TPeriph>(std::move(device)));
+}
+
+// The D-Link answer on port 10000 names the model only up to its first hyphen, which the factory does not know.
+void CQVPeriphInstaller::AddIfNewCompletingModel(Results& results, TPeriph device)
+{
+    const auto lock = results.Lock();
+    TPeriph* listed = FindSame(results, device);
     if (!listed)
         results.Add(std::make_unique<TPeriph>(std::move(device)));
+    else if (listed->BrandIndex == device.BrandIndex && device.Model.starts_with(listed->Model))
+        listed->Model = std::move(device.Model);
+}
+
+void CQVPeriphInstaller::SetModelOfMac(Results& results, std::string_view macAddress, std::string model)
+{
+    const auto lock = results.Lock();
+    if (TPeriph* listed = FindByMac(results, macAddress))
+        listed->Model = std::move(model);
 }
 
 bool CQVPeriphInstaller::GetDefaultCredentials(BrandIndex brand, std::string& user, std::string& password)
