@@ -2,8 +2,12 @@
 
 #include "support/Child.h"
 #include "support/NetworkNamespace.h"
+#include "platform/Socket.h"
 
 #include <filesystem>
+#include <future>
+#include <map>
+#include <thread>
 #include <gmock/gmock.h>
 
 namespace
@@ -11,15 +15,15 @@ namespace
 
 using namespace testing;
 
-// The devices live in a network of their own, behind the other end of the veth pair that the test made.
-class SimulatedDevices
+// A peer in a network of its own, behind the other end of the veth pair that the test made: 10.9.0.2 and 10.9.0.10 to 40 there,
+// 10.9.0.1 here.
+class OtherNetwork
 {
 public:
-    SimulatedDevices()
-        : m_process([] {
+    explicit OtherNetwork(const test::Arguments& peer)
+        : m_process([&] {
               test::Arguments line{"unshare", "-n", "sh", "-ec", kSetUp, "sh"};
-              for (std::string& argument : test::PythonPeer("discovery_devices.py", {"--interface", "v1", "--adapter", "10.9.0.1"}))
-                  line.push_back(std::move(argument));
+              line.insert(line.end(), peer.begin(), peer.end());
               return line;
           }())
     {
@@ -42,6 +46,8 @@ private:
     test::Child m_process;
 };
 
+constexpr const char* kVethPair = "ip link add v0 type veth peer name v1; ip addr add 10.9.0.1/24 dev v0; ip link set v0 up";
+
 std::string Row(BrandIndex brand, std::string_view model, std::string_view mac, int host)
 {
     return GetBrandName(brand) + "|" + std::string(model) + "|" + std::string(mac) + "|10.9.0." + std::to_string(host);
@@ -61,9 +67,9 @@ std::vector<std::string> Rows(const CQVPeriphInstaller::Results& found)
 
 TEST(DiscoverySearch, FindsEachSimulatedDeviceOnceAcrossAVethPair)
 {
-    if (!test::InOwnNetwork("ip link add v0 type veth peer name v1; ip addr add 10.9.0.1/24 dev v0; ip link set v0 up"))
+    if (!test::InOwnNetwork(kVethPair))
         return;
-    const SimulatedDevices devices;
+    const OtherNetwork devices(test::PythonPeer("discovery_devices.py", {"--interface", "v1", "--adapter", "10.9.0.1"}));
     const auto mac = [](int host) {
         char text[18];
         std::snprintf(text, sizeof text, "02-00-00-00-00-%02X", host);
@@ -109,6 +115,55 @@ TEST(DiscoverySearch, FindsEachSimulatedDeviceOnceAcrossAVethPair)
         EXPECT_THAT(Rows(found), UnorderedElementsAreArray(expected)) << devices.Output();
     }
     EXPECT_THAT(devices.Output(), Not(HasSubstr("refused"))); // every query was right to the byte
+
+    // With no time to listen, each probe still sends its query.
+    const std::vector<std::string> queries{"AV_SEARCH", "ACTi", "eneo", "Etrovision", "Brickcom", "Fiber SenSys",
+                                           "screen recorder", "Canon", "Bosch", "port 10000 of D-Link", "port 10000 of Vivotek",
+                                           "D-Link", "Samsung A", "Samsung B", "Panasonic A", "Panasonic B", "Sony",
+                                           "Advantech 1", "PlusTek", "IQinVision", "Arecont", "AXIS", "MOBOTIX"};
+    const auto count = [&](const std::string& query) {
+        const std::string output = devices.Output();
+        size_t times = 0;
+        for (size_t at = output.find("asked " + query + "\n"); at != std::string::npos; at = output.find("asked " + query + "\n", at + 1))
+            ++times;
+        return times;
+    };
+    std::map<std::string, size_t> before;
+    for (const std::string& query : queries)
+        before[query] = count(query);
+    installer.SearchDevices(found, 0);
+    for (const std::string& query : queries)
+        EXPECT_TRUE(test::WaitUntil([&] { return count(query) > before[query]; })) << query;
+}
+
+TEST(DiscoverySearch, ReadsWhatARealMdnsResponderPublishes)
+{
+    if (!test::InOwnNetwork(kVethPair))
+        return;
+    // Where avahi-daemon would be: it must still get the unicast datagrams sent to it while the probes run.
+    const platform::Socket responder = platform::Socket::Udp();
+    ASSERT_TRUE(responder.SetReuseAddress() && responder.Bind({platform::kAnyAddress, 5353}));
+    const OtherNetwork services(test::PythonPeer("mdns_services.py", {"--address", "10.9.0.2"}));
+
+    CQVPeriphInstaller::Results found;
+    auto search = std::async(std::launch::async, [&] {
+        CQVPeriphInstaller installer;
+        std::thread mobotix([&] { installer.RunProbe(BrandIndex::Mobotix, "10.9.0.1", found, 1500); });
+        installer.RunProbe(BrandIndex::Axis, "10.9.0.1", found, 1500);
+        mobotix.join();
+    });
+    EXPECT_TRUE(test::WaitUntil([] {
+        const std::string sockets = test::RunProgram({"cat", "/proc/net/udp"}).output;
+        return sockets.find("FB0000E0:14E9") != sockets.rfind("FB0000E0:14E9"); // both probes hold the group's port
+    }));
+    const platform::Socket sender = platform::Socket::Udp();
+    const std::string unicast = "for the responder";
+    EXPECT_TRUE(sender.SendTo(unicast.data(), unicast.size(), {*platform::ParseAddress("10.9.0.1"), 5353}).IsDone());
+    EXPECT_EQ(CQVThread::WaitReadable(responder.GetDescriptor(), 5000), WaitResult::Ready);
+    search.get();
+
+    EXPECT_THAT(Rows(found), UnorderedElementsAre("Axis Communications|AXIS M1|00-40-8C-1A-2B-3C|10.9.0.2",
+                                                  "Mobotix|M16B-Sec||10.9.0.2"));
 }
 
 } // namespace
