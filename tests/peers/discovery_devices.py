@@ -4,13 +4,19 @@
 Each device has an address of its own on --interface (10.9.0.N, which the caller has added) and answers its maker's query only
 when that query is right to the byte; a query that differs is reported and left unanswered. Some answer by broadcast. The FLIR and
 SURVISION devices announce themselves every 100 ms. The UPnP devices answer an M-SEARCH and serve their descriptions on port 8080;
-one sends the header and the body 200 ms apart, and a first device points to port 8081, which accepts and never answers.
+one sends the header and the body 200 ms apart, one ends its LOCATION line with a bare LF, one is served by lighttpd on port 8082,
+and a first device points to port 8081, which accepts and never answers.
 
 Standard output gets "ready" once every socket is open, then "asked NAME" or "refused NAME" a query.
 """
 
 import argparse
+import ctypes
+import os
+import signal
 import socket
+import subprocess
+import tempfile
 import struct
 import sys
 import threading
@@ -162,7 +168,7 @@ def description(maker, model, extra=""):
             % (maker, model, extra)).encode()
 
 
-# (search target, address, path, description, whether header and body go apart)
+# (search target, address, path, description, whether header and body go apart); lighttpd serves ng.xml
 UPNP = [
     ("upnp:rootdevice", ip(39), "/silent.xml", None, False),
     ("upnp:rootdevice", ip(35), "/hik.xml", description("HIKVISION", "DS-2CD2032"), True),
@@ -240,9 +246,10 @@ def serve_upnp_search():
                 expected = ("M-SEARCH * HTTP/1.1\r\nHOST: 239.255.255.250:1900\r\nST: %s\r\nMAN: \"ssdp:discover\"\r\nMX: 3\r\n\r\n"
                             % target).encode()
                 if query == expected:
-                    port = 8081 if path == "/silent.xml" else 8080
-                    send(source, ("HTTP/1.1 200 OK\r\nST: %s\r\nLOCATION: http://%s:%d%s\r\n\r\n" % (target, source, port, path))
-                         .encode(), sender)
+                    port = {"/silent.xml": 8081, "/ng.xml": 8082}.get(path, 8080)
+                    end = "\n" if path == "/zavio.xml" else "\r\n"
+                    send(source, ("HTTP/1.1 200 OK\r\nST: %s\r\nLOCATION: http://%s:%d%s%s\r\n"
+                                  % (target, source, port, path, end)).encode(), sender)
 
     threading.Thread(target=run, daemon=True).start()
 
@@ -286,6 +293,21 @@ def serve_descriptions():
     threading.Thread(target=accept, daemon=True).start()
 
 
+def start_lighttpd():
+    folder = tempfile.mkdtemp()
+    with open(os.path.join(folder, "ng.xml"), "wb") as file:
+        file.write(next(body for _, _, path, body, _ in UPNP if path == "/ng.xml"))
+    with open(os.path.join(folder, "lighttpd.conf"), "w") as file:
+        file.write('server.document-root = "%s"\nserver.bind = "%s"\nserver.port = 8082\n' % (folder, ip(37)))
+    libc = ctypes.CDLL(None)
+    server = subprocess.Popen(["/usr/sbin/lighttpd", "-D", "-f", os.path.join(folder, "lighttpd.conf")],
+                              preexec_fn=lambda: libc.prctl(1, signal.SIGKILL))  # it ends with us
+    while subprocess.run(["sh", "-c", "ss -ltn | grep -q '%s:8082'" % ip(37)]).returncode != 0:
+        if server.poll() is not None:
+            sys.exit("lighttpd did not start")
+        time.sleep(0.02)
+
+
 def announce():
     flir = b"$LUVEO,A320,1.0"
     survision = [blob(40, (2, mac(18))), blob(448, (4, b"SV-LPR_4"))]
@@ -304,6 +326,7 @@ for port, rows in ports.items():
 serve_mdns()
 serve_upnp_search()
 serve_descriptions()
+start_lighttpd()
 threading.Thread(target=announce, daemon=True).start()
 say("ready")
 sys.stdin.read()
