@@ -5,13 +5,14 @@ Each device has an address of its own on --interface (10.9.0.N, which the caller
 when that query is right to the byte; a query that differs is reported and left unanswered. Some answer by broadcast. The FLIR and
 SURVISION devices announce themselves every 100 ms. The UPnP devices answer an M-SEARCH and serve their descriptions on port 8080;
 one sends the header and the body 200 ms apart, one ends its LOCATION line with a bare LF, one is served by lighttpd on port 8082,
-and a first device points to port 8081, which accepts and never answers.
+and a first device points to port 8081, which accepts and never answers. The screen recorder streams MJPEG on port 7894.
 
 Standard output gets "ready" once every socket is open, then "asked NAME" or "refused NAME" a query.
 """
 
 import argparse
 import ctypes
+import io
 import os
 import signal
 import socket
@@ -308,6 +309,38 @@ def start_lighttpd():
         time.sleep(0.02)
 
 
+def serve_screen():
+    from PIL import Image
+
+    picture = io.BytesIO()
+    Image.new("RGB", (64, 48), (200, 40, 40)).save(picture, "JPEG")
+    frame = b"--B\r\nContent-Type: image/jpeg\r\nContent-Length: %d\r\n\r\n%s\r\n" % (len(picture.getvalue()), picture.getvalue())
+    listener = socket.create_server((ip(19), 7894))
+
+    def stream(connection):
+        with connection:
+            request = b""
+            while b"\r\n\r\n" not in request:
+                chunk = connection.recv(4096)
+                if not chunk:
+                    return
+                request += chunk
+            say("asked " + request.split(b" ")[1].decode(errors="replace"))
+            try:
+                connection.sendall(b"HTTP/1.1 200 OK\r\nContent-Type: multipart/x-mixed-replace; boundary=B\r\n\r\n")
+                while True:
+                    connection.sendall(frame)
+                    time.sleep(0.1)
+            except OSError:
+                return
+
+    def accept():
+        while True:
+            threading.Thread(target=stream, args=(listener.accept()[0],), daemon=True).start()
+
+    threading.Thread(target=accept, daemon=True).start()
+
+
 def announce():
     flir = b"$LUVEO,A320,1.0"
     survision = [blob(40, (2, mac(18))), blob(448, (4, b"SV-LPR_4"))]
@@ -327,6 +360,7 @@ serve_mdns()
 serve_upnp_search()
 serve_descriptions()
 start_lighttpd()
+serve_screen()
 threading.Thread(target=announce, daemon=True).start()
 say("ready")
 sys.stdin.read()

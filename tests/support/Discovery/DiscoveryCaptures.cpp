@@ -234,4 +234,46 @@ std::vector<TCapture> GetDiscoveryCaptures()
     };
 }
 
+std::string DeviceRow(BrandIndex brand, std::string_view model, std::string_view mac, std::string_view address)
+{
+    return GetBrandName(brand) + "|" + std::string(model) + "|" + std::string(mac) + "|" + std::string(address);
+}
+
+std::vector<std::string> GetSimulatedDeviceRows()
+{
+    const auto mac = [](int host) { return discovery::FormatMac(AsBytes(Raw({2, 0, 0, 0, 0, static_cast<uint8_t>(host)}))); };
+    const auto row = [](BrandIndex brand, std::string_view model, std::string_view macAddress, int host) {
+        return DeviceRow(brand, model, macAddress, "10.9.0." + std::to_string(host));
+    };
+    return {row(B::AVTECH, "AVTECH", mac(10), 10),
+            row(B::ACTi, "KCM-5311", "00-0f-7c-00-00-11", 11),
+            row(B::Eneo, "LC-7214", mac(12), 12),
+            row(B::Etrovision, "ET-200", mac(13), 13),
+            row(B::NG, "NG-3010", mac(14), 14),
+            row(B::Brickcom, "FB-100Ap", "02:00:00:00:00:0F", 15),
+            row(B::FiberSenSys, "FS", mac(16), 16),
+            row(B::FLIR, "A320", "", 17),
+            row(B::Survision, "SV-LPR", mac(18), 18),
+            row(B::Tovu, "tovuscreenrecorder", mac(19), 19),
+            row(B::Canon, "VB-H43", "", 20),
+            row(B::Bosch, "Dinion", "00-07-5F-00-00-21", 21),
+            row(B::Vivotek, "IP8330", mac(22), 22),
+            row(B::DLink, "DCS-4701E", mac(23), 23),
+            row(B::Samsung, "SNB-6004", mac(24), 24),
+            row(B::Samsung, "SNP-5200", "00:16:6c:00:00:25", 25),
+            row(B::Panasonic, "WV-SP306", mac(26), 26),
+            row(B::Panasonic, "WV-SC385", mac(27), 27),
+            row(B::Sony, "SNC-CH110", "08:00:46:00:00:1C", 28),
+            row(B::Advantech, "ADAM-6050", mac(29), 29),
+            row(B::PlusTek, "PT-100", mac(30), 30),
+            DeviceRow(B::IQinVision, "IQ862NE", mac(31), "192.168.0.31"), // the address that its answer gives
+            row(B::Arecont, "ARECONT", mac(32), 32),
+            row(B::Axis, "AXIS M1065-L", "00-40-8C-00-00-21", 33),
+            row(B::Mobotix, "M16B-Sec", "", 34),
+            row(B::HIKVision, "DS-2CD2032", "", 35),
+            row(B::Zavio, "F3106", "", 36),
+            row(B::NG, "NG-2000", "", 37),
+            row(B::Pelco, "IX30", "00-04-7d-00-00-26", 38)};
+}
+
 } // namespace test

@@ -33,6 +33,10 @@ inline constexpr std::string_view kCaptureAdapter = "10.1.0.1";
 
 std::vector<TCapture> GetDiscoveryCaptures();
 
+// What a search finds of the devices of tests/peers/discovery_devices.py, as "brand|model|MAC|address" rows.
+std::vector<std::string> GetSimulatedDeviceRows();
+std::string DeviceRow(BrandIndex brand, std::string_view model, std::string_view mac, std::string_view address);
+
 // Bytes at positions, zeros between them and up to the size given.
 class Blob
 {
