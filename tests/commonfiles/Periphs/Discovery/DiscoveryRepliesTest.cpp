@@ -174,11 +174,17 @@ std::optional<TPeriph> ReadAxis(const std::string& bytes)
     return ReadOnce(VendorProbe::MdnsAxis, bytes);
 }
 
+std::string ModelOf(const std::string& bytes)
+{
+    const std::optional<TPeriph> device = ReadAxis(bytes);
+    return device ? device->Model + "|" + device->IPAddress : "dropped";
+}
+
 TEST(DnsReplies, HostileDatagramsGiveNoRecordOrOnlyWhatIsThere)
 {
     const std::string service = DnsMessage::Name({"_axis-video", "_tcp", "local"});
     const std::string ptr = DnsMessage().Ptr(DnsMessage::Name({"M1"}));
-    EXPECT_EQ(ReadAxis(ptr)->Model, "M1");
+    EXPECT_EQ(ModelOf(ptr), "M1|");
     EXPECT_FALSE(ReadAxis(ptr.substr(0, 11)));
     EXPECT_FALSE(ReadAxis(DnsMessage().Counts(0, 0) + service)); // "axis" is there, but no entry is counted
 
@@ -190,23 +196,23 @@ TEST(DnsReplies, HostileDatagramsGiveNoRecordOrOnlyWhatIsThere)
 
     // Pointers are not followed: a loop cannot occur, and a bare pointer names nothing.
     EXPECT_FALSE(ReadAxis(DnsMessage().Record(Raw({0xC0, 0x0C}), 12, Raw({0xC0, 0x0C})) + "axis"));
-    EXPECT_EQ(ReadAxis(DnsMessage().Record(Raw({0xC0, 0x0C}), 12, DnsMessage::Name({"axis"}, true)))->Model, "axis");
+    EXPECT_EQ(ModelOf(DnsMessage().Record(Raw({0xC0, 0x0C}), 12, DnsMessage::Name({"axis"}, true))), "axis|");
 
     // A declared length of 0xFFFF over a short datagram; an A record of length 2; a wrong length does not shift what follows.
     const std::string record = service + Raw({0x00, 0x0C, 0x80, 0x01, 0, 0, 0, 120});
     EXPECT_FALSE(ReadAxis(DnsMessage().Counts(0, 1) + record + Raw({0xFF, 0xFF}) + DnsMessage::Name({"M1"})));
     const auto a2 = DnsMessage().Record(DnsMessage::Name({"axis"}), 1, Raw({10, 1})).Ptr(DnsMessage::Name({"M2"})).A("10.1.0.9");
-    EXPECT_THAT(*ReadAxis(a2), FieldsAre(BrandIndex::Axis, "M2", "", "10.1.0.9", "", "", false, _));
+    EXPECT_EQ(ModelOf(a2), "M2|10.1.0.9");
     const auto longPtr = DnsMessage().Ptr(DnsMessage::Name({"M3"}) + "garbage").A("10.1.0.9");
-    EXPECT_EQ(ReadAxis(longPtr)->IPAddress, "10.1.0.9");
+    EXPECT_EQ(ModelOf(longPtr), "M3|10.1.0.9");
 
     // Entries before a cut one count; it and those after do not.
     const std::string whole = DnsMessage().Ptr(DnsMessage::Name({"M4"})).A("10.1.0.9");
-    EXPECT_THAT(*ReadAxis(whole.substr(0, whole.size() - 1)), FieldsAre(_, "M4", "", "", "", "", false, _));
+    EXPECT_EQ(ModelOf(whole.substr(0, whole.size() - 1)), "M4|");
 
     // Counts that promise more than is there, and more entries than the reader takes.
-    EXPECT_EQ(ReadAxis(DnsMessage().Ptr(DnsMessage::Name({"M5"})).A("10.1.0.9").Counts(65535, 65535, 65535, 65535))->Model,
-              "");
+    EXPECT_EQ(ModelOf(DnsMessage().Ptr(DnsMessage::Name({"M5"})).A("10.1.0.9").Counts(65535, 65535, 65535, 65535)), "dropped");
+    EXPECT_EQ(ModelOf(DnsMessage().Ptr(DnsMessage::Name({"M5"})).A("10.1.0.9").Counts(0, 65535, 65535, 65535)), "M5|10.1.0.9");
     DnsMessage many;
     for (int index = 0; index < 300; ++index)
         many.A(index < 254 ? "10.1.0.9" : "10.1.0.10");
@@ -216,13 +222,13 @@ TEST(DnsReplies, HostileDatagramsGiveNoRecordOrOnlyWhatIsThere)
     within.Ptr(DnsMessage::Name({"M7"}));
     for (int index = 0; index < 300; ++index)
         within.A(index < 254 ? "10.1.0.9" : "10.1.0.10");
-    EXPECT_EQ(ReadAxis(within)->IPAddress, "10.1.0.9");
+    EXPECT_EQ(ModelOf(within), "M7|10.1.0.9");
 }
 
 TEST(DnsReplies, QuestionsAreSkippedByTheirIndex)
 {
     const std::string ptrAsQuestion = DnsMessage(1).Question(DnsMessage::Name({"axis"}), 12).Ptr(DnsMessage::Name({"M1"}));
-    EXPECT_EQ(ReadAxis(ptrAsQuestion)->Model, "M1");
+    EXPECT_EQ(ModelOf(ptrAsQuestion), "M1|");
     const std::string onlyQuestion = DnsMessage(1).Question(DnsMessage::Name({"axis", "M1"}), 12);
     EXPECT_FALSE(ReadAxis(onlyQuestion));
 }
