@@ -255,6 +255,16 @@ def serve_upnp_search():
     threading.Thread(target=run, daemon=True).start()
 
 
+def read_request(connection):
+    request = b""
+    while b"\r\n\r\n" not in request:
+        chunk = connection.recv(4096)
+        if not chunk:
+            break
+        request += chunk
+    return request
+
+
 def serve_descriptions():
     listener = socket.create_server(("0.0.0.0", 8080), reuse_port=True)
     silent = socket.create_server(("0.0.0.0", 8081), reuse_port=True)
@@ -266,12 +276,7 @@ def serve_descriptions():
 
     def answer(connection):
         with connection:
-            request = b""
-            while b"\r\n\r\n" not in request:
-                chunk = connection.recv(4096)
-                if not chunk:
-                    return
-                request += chunk
+            request = read_request(connection)
             local = connection.getsockname()[0]
             for _, source, path, body, apart in UPNP:
                 prefix = "GET /" if path == "/pelco.xml" else "GET "
@@ -284,7 +289,7 @@ def serve_descriptions():
                         time.sleep(0.2)
                     connection.sendall(body)
                     return
-            say("refused " + request.decode(errors="replace").splitlines()[0])
+            say("refused " + request.decode(errors="replace").split("\r\n")[0])
 
     def accept():
         while True:
@@ -319,12 +324,9 @@ def serve_screen():
 
     def stream(connection):
         with connection:
-            request = b""
-            while b"\r\n\r\n" not in request:
-                chunk = connection.recv(4096)
-                if not chunk:
-                    return
-                request += chunk
+            request = read_request(connection)
+            if not request:
+                return
             say("asked " + request.split(b" ")[1].decode(errors="replace"))
             try:
                 connection.sendall(b"HTTP/1.1 200 OK\r\nContent-Type: multipart/x-mixed-replace; boundary=B\r\n\r\n")
