@@ -209,7 +209,9 @@ bool CQVSocketUDP::WaitForDatagram(std::span<const CQVSocketUDP* const> sockets,
     std::vector<const WakeSource*> sources;
     for (const CQVSocketUDP* socket : sockets)
         sources.push_back(&socket->GetWakeSource());
-    const auto hasDatagram = [&] { return std::ranges::any_of(sockets, [](auto* socket) { return socket->GetDatagramCount() > 0; }); };
+    const auto hasDatagram = [&] {
+        return std::ranges::any_of(sockets, [](auto* socket) { return socket->GetDatagramCount() > 0; });
+    };
     return CQVThread::WaitUntil(sources, hasDatagram, timeoutMs) == WaitResult::Ready;
 }
 

@@ -60,11 +60,15 @@ public:
 private:
     static Arguments WithSetUp(const Arguments& peer)
     {
-        Arguments line{"unshare", "-n", "sh", "-ec",
-                       "PATH=$PATH:/sbin:/usr/sbin; until ip link show v1 >/dev/null 2>&1; do sleep 0.02; done; "
-                       "ip link set lo up; ip addr add 10.9.0.2/24 dev v1; i=10; "
-                       "while [ $i -le 40 ]; do ip addr add 10.9.0.$i/32 dev v1; i=$((i+1)); done; ip link set v1 up; exec \"$@\"",
-                       "sh"};
+        Arguments line{
+            "unshare",
+            "-n",
+            "sh",
+            "-ec",
+            "PATH=$PATH:/sbin:/usr/sbin; until ip link show v1 >/dev/null 2>&1; do sleep 0.02; done; "
+            "ip link set lo up; ip addr add 10.9.0.2/24 dev v1; i=10; "
+            "while [ $i -le 40 ]; do ip addr add 10.9.0.$i/32 dev v1; i=$((i+1)); done; ip link set v1 up; exec \"$@\"",
+            "sh"};
         line.insert(line.end(), peer.begin(), peer.end());
         return line;
     }

@@ -101,6 +101,19 @@ std::string Bytes(std::initializer_list<uint8_t> bytes)
     return std::string(bytes.begin(), bytes.end());
 }
 
+// "01 4C 7C": pairs of hexadecimal digits, each followed by a blank.
+std::string FromHex(std::string_view pairs)
+{
+    std::string bytes;
+    for (size_t at = 0; at + 2 <= pairs.size(); at += 3)
+    {
+        uint8_t byte = 0;
+        std::from_chars(pairs.data() + at, pairs.data() + at + 2, byte, 16);
+        bytes += static_cast<char>(byte);
+    }
+    return bytes;
+}
+
 std::string Zeros(size_t count)
 {
     return std::string(count, '\0');
@@ -217,8 +230,8 @@ std::optional<TPeriph> ReadEtrovision(const TDatagram& datagram)
         return std::nullopt;
     const int64_t length = reply.At(kEncpModelLengthAt);
     const int64_t available = std::clamp<int64_t>(reply.Size() - kEncpModelLengthAt - 1, 0, length);
-    const std::string model(AsText(datagram.bytes.subspan(std::min<size_t>(kEncpModelLengthAt + 1, datagram.bytes.size()),
-                                                          static_cast<size_t>(available))));
+    const std::string model(AsText(
+        datagram.bytes.subspan(std::min<size_t>(kEncpModelLengthAt + 1, datagram.bytes.size()), static_cast<size_t>(available))));
     TPeriph device = Record(datagram, model.starts_with("NG") ? BrandIndex::NG : BrandIndex::Etrovision);
     device.MacAddress = reply.Mac(9);
     device.Model = model;
@@ -450,23 +463,26 @@ std::optional<TPeriph> ReadSamsungA(const TDatagram& datagram)
     });
 }
 
+// A fixed template, as the devices expect it to the byte.
 Queries SamsungBQuery()
 {
-    return {Bytes({0x01, 0x4C, 0x7C, 0x13, 0xDC, 0x92, 0xCF, 0x28, 0xE6, 0xA0, 0x8D, 0xD5, 0x79, 0x54, 0x92, 0x0A, 0xD4, 0xC6,
-                   0x0E, 0x00, 0x0C, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0xA8, 0xA7, 0x00, 0x02, 0x64, 0xF9, 0x40, 0x00,
-                   0xCD, 0x00, 0xBA, 0xDC, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x64, 0xF9, 0x40, 0x00, 0xC8, 0x00,
-                   0x18, 0x00, 0x7C, 0xEE, 0x18, 0x00, 0x64, 0xF9, 0x40, 0x00, 0x54, 0x0D, 0x3F, 0x00, 0xC8, 0x00, 0x18, 0x00,
-                   0x91, 0x6D, 0x17, 0x77, 0x51, 0x6D, 0x17, 0x77, 0xD3, 0x5F, 0x91, 0xDA, 0x0C, 0x00, 0x00, 0x00, 0x00, 0x00,
-                   0x00, 0x00, 0x00, 0x00, 0x00, 0x02, 0x70, 0xA7, 0x00, 0x02, 0x01, 0x00, 0x00, 0x00, 0x00, 0x00, 0x88, 0x13,
-                   0x00, 0x00, 0x07, 0x00, 0x0B, 0x00, 0x00, 0x00, 0xFF, 0xFF, 0xFF, 0xFF, 0x88, 0x13, 0x10, 0x27, 0x2E, 0x27,
-                   0x24, 0x27, 0x1A, 0x27, 0x42, 0x27, 0x01, 0x00, 0x00, 0x00, 0x68, 0xA7, 0x00, 0x02, 0xC0, 0xEE, 0x18, 0x00,
-                   0x23, 0xE0, 0xB1, 0x77, 0x70, 0xA7, 0x00, 0x02, 0x11, 0x01, 0x00, 0x00, 0x01, 0x00, 0x00, 0x00, 0x68, 0xA7,
-                   0x00, 0x02, 0xD4, 0xEE, 0x18, 0x00, 0x00, 0x00, 0x00, 0x00, 0x10, 0x8B, 0x45, 0x00, 0x60, 0x0D, 0x52, 0x00,
-                   0x2C, 0x8B, 0x45, 0x00, 0x10, 0x8B, 0x45, 0x00, 0xF0, 0xEE, 0x18, 0x00, 0xFD, 0x91, 0x41, 0x00, 0x2C, 0x8B,
-                   0x45, 0x00, 0x00, 0x00, 0x00, 0x00, 0x04, 0x8B, 0x45, 0x00, 0x01, 0x00, 0x00, 0x00, 0x1C, 0xEF, 0x18, 0x00,
-                   0x9B, 0x97, 0x41, 0x00, 0xBB, 0x97, 0x41, 0x00, 0xA3, 0xAF, 0x93, 0xDA, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00,
-                   0x00, 0x00, 0x20, 0xEF, 0x18, 0x00, 0x6C, 0x67, 0x40, 0x00, 0x40, 0xEF, 0x18, 0x00, 0xE8, 0x03, 0x00, 0x00,
-                   0x70, 0xFE, 0x18, 0x00, 0xF0, 0xF7, 0x18, 0x00, 0x6C, 0xEF})};
+    return {FromHex("01 4C 7C 13 DC 92 CF 28 E6 A0 8D D5 79 54 92 0A "
+                    "D4 C6 0E 00 0C 00 00 00 00 00 00 00 A8 A7 00 02 "
+                    "64 F9 40 00 CD 00 BA DC 00 00 00 00 00 00 00 00 "
+                    "64 F9 40 00 C8 00 18 00 7C EE 18 00 64 F9 40 00 "
+                    "54 0D 3F 00 C8 00 18 00 91 6D 17 77 51 6D 17 77 "
+                    "D3 5F 91 DA 0C 00 00 00 00 00 00 00 00 00 00 02 "
+                    "70 A7 00 02 01 00 00 00 00 00 88 13 00 00 07 00 "
+                    "0B 00 00 00 FF FF FF FF 88 13 10 27 2E 27 24 27 "
+                    "1A 27 42 27 01 00 00 00 68 A7 00 02 C0 EE 18 00 "
+                    "23 E0 B1 77 70 A7 00 02 11 01 00 00 01 00 00 00 "
+                    "68 A7 00 02 D4 EE 18 00 00 00 00 00 10 8B 45 00 "
+                    "60 0D 52 00 2C 8B 45 00 10 8B 45 00 F0 EE 18 00 "
+                    "FD 91 41 00 2C 8B 45 00 00 00 00 00 04 8B 45 00 "
+                    "01 00 00 00 1C EF 18 00 9B 97 41 00 BB 97 41 00 "
+                    "A3 AF 93 DA 00 00 00 00 00 00 00 00 20 EF 18 00 "
+                    "6C 67 40 00 40 EF 18 00 E8 03 00 00 70 FE 18 00 "
+                    "F0 F7 18 00 6C EF ")};
 }
 
 std::optional<TPeriph> ReadSamsungB(const TDatagram& datagram)
@@ -492,10 +508,9 @@ Queries PanasonicBQuery(const AdapterBytes& adapter)
     static constexpr std::array<uint16_t, 31> kItems{0x1E, 0x20, 0x21, 0x22, 0x23, 0x25, 0x40, 0x44, 0x60, 0x61, 0x80,
                                                      0x81, 0x82, 0x83, 0xA0, 0xA1, 0xA2, 0xA3, 0xA4, 0xA6, 0xA7, 0xA8,
                                                      0xA9, 0xAA, 0xAD, 0xB0, 0xB3, 0xB4, 0xB5, 0xB6, 0xB7};
-    std::string query = Bytes({0x00, 0x01, 0x00, 0x40, 0x00, 0x0D}) + Zeros(4) +
-                        Bytes({0x00, 0x00, 0x00, 0x1E, 0xC9, 0x31, 0x09, 0xFE}) + Of(adapter) +
-                        Bytes({0x00, 0x00, 0x20, 0x11, 0x1E, 0x11, 0x23, 0x1F, 0x1E, 0x19, 0x13}) + Zeros(15) +
-                        Bytes({0xFF, 0xF0});
+    std::string query =
+        Bytes({0x00, 0x01, 0x00, 0x40, 0x00, 0x0D}) + Zeros(4) + Bytes({0x00, 0x00, 0x00, 0x1E, 0xC9, 0x31, 0x09, 0xFE}) +
+        Of(adapter) + Bytes({0x00, 0x00, 0x20, 0x11, 0x1E, 0x11, 0x23, 0x1F, 0x1E, 0x19, 0x13}) + Zeros(15) + Bytes({0xFF, 0xF0});
     for (const uint16_t item : kItems)
         query += Bytes({static_cast<uint8_t>(item >> 8), static_cast<uint8_t>(item)});
     return {query + Bytes({0xFF, 0xFF, 0x18, 0x8A})};
@@ -652,18 +667,41 @@ const std::array<TProbeSpec, static_cast<size_t>(VendorProbe::Count)> kProbes{{
     {"ACTi", Mode::Broadcast, {}, {6005, 6006}, 1734, {}, 6005, Fixed<ActiQuery>, Plain<ReadActi>, I::AddIfNew},
     {"eneo", Mode::Broadcast, {}, {3783}, 0, {}, 8992, Fixed<EneoQuery>, Plain<ReadEneo>, I::AddIfNew},
     {"Etrovision", Mode::Broadcast, {}, {32153}, 0, {}, 32154, Fixed<EtrovisionQuery>, Plain<ReadEtrovision>, I::AddAlways},
-    {"Brickcom", Mode::Multicast, "234.2.2.9", {14675}, 0, "234.2.2.9", 14675, BrickcomQuery, Plain<ReadBrickcom>,
-     I::AddIfNew},
-    {"Fiber SenSys", Mode::Broadcast, {}, {30718}, 0, {}, 30718, Fixed<FiberSenSysQuery>, Plain<ReadFiberSenSys>,
+    {"Brickcom", Mode::Multicast, "234.2.2.9", {14675}, 0, "234.2.2.9", 14675, BrickcomQuery, Plain<ReadBrickcom>, I::AddIfNew},
+    {"Fiber SenSys",
+     Mode::Broadcast,
+     {},
+     {30718},
+     0,
+     {},
+     30718,
+     Fixed<FiberSenSysQuery>,
+     Plain<ReadFiberSenSys>,
      I::AddIfNewAddress},
     {"FLIR", Mode::Broadcast, {}, {1005}, 0, {}, 0, nullptr, Plain<ReadFlir>, I::AddIfNewAddressAndBrand},
     {"SURVISION", Mode::Broadcast, {}, {22022}, 0, {}, 0, nullptr, WithState<SurvisionReader>, I::AddIfNewAddressAndBrand},
-    {"screen recorder", Mode::Broadcast, {}, {7000}, 0, {}, 7001, Fixed<ScreenRecorderQuery>, Plain<ReadScreenRecorder>,
+    {"screen recorder",
+     Mode::Broadcast,
+     {},
+     {7000},
+     0,
+     {},
+     7001,
+     Fixed<ScreenRecorderQuery>,
+     Plain<ReadScreenRecorder>,
      I::AddIfNew},
     {"Canon", Mode::Broadcast, {}, {52221}, 0, {}, 52220, Fixed<CanonQuery>, Plain<ReadCanon>, I::AddAlways},
     {"Bosch", Mode::Broadcast, {}, {1758}, 0, {}, 1757, Fixed<BoschQuery>, Plain<ReadBosch>, I::AddIfNew},
-    {"Vivotek and D-Link", Mode::Broadcast, {}, {4446}, 0, {}, 10000, Fixed<VivotekDLinkQuery>,
-     Plain<ReadVivotekDLink>, I::AddIfNew},
+    {"Vivotek and D-Link",
+     Mode::Broadcast,
+     {},
+     {4446},
+     0,
+     {},
+     10000,
+     Fixed<VivotekDLinkQuery>,
+     Plain<ReadVivotekDLink>,
+     I::AddIfNew},
     {"Vivotek", Mode::Broadcast, {}, {6190}, 0, {}, 10000, Fixed<VivotekQuery>, Plain<ReadVivotek>, I::AddIfNew},
     {"D-Link", Mode::Broadcast, {}, {1812}, 0, {}, 62976, Fixed<DLinkQuery>, Plain<ReadDLink>, I::AddIfNewCompletingModel},
     {"Samsung A", Mode::Broadcast, {}, {40000}, 0, {}, 40001, Fixed<SamsungAQuery>, Plain<ReadSamsungA>, I::AddIfNew},
@@ -673,14 +711,29 @@ const std::array<TProbeSpec, static_cast<size_t>(VendorProbe::Count)> kProbes{{
     {"Sony", Mode::Broadcast, {}, {2862}, 0, {}, 2380, Fixed<SonyQuery>, Plain<ReadSony>, I::AddIfNew},
     {"Advantech", Mode::Broadcast, {}, {3105}, 0, {}, 5048, Fixed<AdvantechQueries>, WithState<AdvantechReader>, I::AddIfNew},
     {"PlusTek", Mode::Broadcast, {}, {3566}, 0, {}, 4000, Fixed<PlusTekQuery>, Plain<ReadPlusTek>, I::AddIfNew},
-    {"IQinVision", Mode::Broadcast, {}, {43283}, 43282, {}, 43282, Fixed<IQinVisionQuery>, Plain<ReadIQinVision>,
-     I::AddAlways},
+    {"IQinVision", Mode::Broadcast, {}, {43283}, 43282, {}, 43282, Fixed<IQinVisionQuery>, Plain<ReadIQinVision>, I::AddAlways},
     {"Hunt", Mode::Broadcast, {}, {4022}, 2322, {}, 4022, Fixed<HuntQuery>, Plain<ReadHunt>, I::AddIfNew},
     {"Arecont", Mode::Broadcast, {}, {4135}, 0, {}, 69, Fixed<ArecontQuery>, Plain<ReadArecont>, I::AddIfNew},
-    {"mDNS AXIS", Mode::MulticastGroup, kMdnsGroup, {kMdnsPort}, 0, kMdnsGroup, kMdnsPort, Fixed<MdnsAxisQuery>,
-     Plain<ReadMdnsAxis>, I::AddIfNew},
-    {"mDNS MOBOTIX", Mode::MulticastGroup, kMdnsGroup, {kMdnsPort}, 0, kMdnsGroup, kMdnsPort, Fixed<MdnsMobotixQuery>,
-     Plain<ReadMdnsMobotix>, I::AddIfNewAddressAndBrand},
+    {"mDNS AXIS",
+     Mode::MulticastGroup,
+     kMdnsGroup,
+     {kMdnsPort},
+     0,
+     kMdnsGroup,
+     kMdnsPort,
+     Fixed<MdnsAxisQuery>,
+     Plain<ReadMdnsAxis>,
+     I::AddIfNew},
+    {"mDNS MOBOTIX",
+     Mode::MulticastGroup,
+     kMdnsGroup,
+     {kMdnsPort},
+     0,
+     kMdnsGroup,
+     kMdnsPort,
+     Fixed<MdnsMobotixQuery>,
+     Plain<ReadMdnsMobotix>,
+     I::AddIfNewAddressAndBrand},
 }};
 
 } // namespace

@@ -1,13 +1,13 @@
 // What the vendors' discovery queries are, and how their answers become found-device records (docs/discovery.md).
 //
-// Every reader is a function of one datagram, its sender and the adapter that heard it, with no socket in it, so that the tests and
-// the fuzzer reach it directly. Only two keep a little state from one datagram to the next, as small objects that live for one
-// probe. Positions follow the vendors' layouts: a byte past the end reads as 0, a text ends at the datagram's end at the latest,
-// and a marker that is missing counts as position -1, from which derived positions are taken as they come.
+// Every reader is a function of one datagram, its sender and the adapter that heard it, with no socket in it, so that the tests
+// and the fuzzer reach it directly. Only two keep a little state from one datagram to the next, as small objects that live for
+// one probe. Positions follow the vendors' layouts: a byte past the end reads as 0, a text ends at the datagram's end at the
+// latest, and a marker that is missing counts as position -1, from which derived positions are taken as they come.
 #pragma once
 
-#include "Periphs/Discovery/QVPeriphInstaller.h"
 #include "Network/QVSocketUDP.h"
+#include "Periphs/Discovery/QVPeriphInstaller.h"
 #include "Utils/Buffer/Bytes.h"
 
 #include <array>
@@ -64,10 +64,10 @@ struct TProbeSpec
     CQVSocketUDP::Mode mode = CQVSocketUDP::Mode::Broadcast;
     std::string_view group = {}; // multicast only
     std::array<uint16_t, 2> receivePorts = {};
-    uint16_t sendPort = 0;                // 0: sent from the first receiving socket
-    std::string_view destination = {};    // empty: the broadcast address
+    uint16_t sendPort = 0;             // 0: sent from the first receiving socket
+    std::string_view destination = {}; // empty: the broadcast address
     uint16_t destinationPort = 0;
-    QueryBuilder buildQueries = nullptr;  // null: a listener, which sends nothing
+    QueryBuilder buildQueries = nullptr; // null: a listener, which sends nothing
     Reader (*makeReader)(Results&) = nullptr;
     Filing file = nullptr;
 };

@@ -200,8 +200,8 @@ std::optional<TPeriph> ReadMdnsMobotix(const TDatagram& datagram)
         else if (const size_t key = record.text.find(kFullNameKey); IsA(record, RecordType::Txt) && key != std::string::npos)
         {
             const std::string_view rest = std::string_view(record.text).substr(key + kFullNameKey.size());
-            const size_t end = std::ranges::find_if_not(rest, [](char c) { return IsAsciiLetterOrDigit(c) || c == '-'; }) -
-                               rest.begin();
+            const size_t end =
+                std::ranges::find_if_not(rest, [](char c) { return IsAsciiLetterOrDigit(c) || c == '-'; }) - rest.begin();
             device.Model = rest.substr(0, end);
         }
     }

@@ -80,8 +80,7 @@ std::string FetchDescription(SsdpVariant variant, const TSsdpLocation& location,
     CQVBuffer received;
     const auto settled = [&] {
         connection.AppendAvailable(received);
-        return IsWholeDescription(received.GetText()) || received.GetSize() >= kLongestDescription ||
-               !connection.IsConnected();
+        return IsWholeDescription(received.GetText()) || received.GetSize() >= kLongestDescription || !connection.IsConnected();
     };
     CQVThread::WaitUntil(connection.GetWakeSource(), settled, std::min(kDescriptionWaitMs, budget.GetRemaining()));
     return std::string(UpToNul(received.GetText().substr(0, kLongestDescription)));
@@ -178,8 +177,8 @@ void ProbeSsdp(const std::string& adapterAddress, Results& results, uint32_t bud
     while (!budget.IsExpired() && search.WaitForDatagram(budget.GetRemaining()))
         while (search.PopDatagram(datagram))
             if (const std::optional<TSsdpLocation> location = ReadSsdpAnswer(datagram))
-                for (auto& [device, file] : ReadSsdpDescription(variant, FetchDescription(variant, *location, budget), *location,
-                                                                adapterAddress))
+                for (auto& [device, file] :
+                     ReadSsdpDescription(variant, FetchDescription(variant, *location, budget), *location, adapterAddress))
                     file(results, std::move(device));
 }
 

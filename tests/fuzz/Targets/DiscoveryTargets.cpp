@@ -44,8 +44,8 @@ public:
             discovery::BuildSsdpDescriptionRequest(discovery::SsdpVariant::RootDevice, *location);
         }
         const discovery::TSsdpLocation location{"10.1.0.9", 80, "/"};
-        for (const auto variant : {discovery::SsdpVariant::RootDevice, discovery::SsdpVariant::SecurityCamera,
-                                   discovery::SsdpVariant::BasicDevice})
+        for (const auto variant :
+             {discovery::SsdpVariant::RootDevice, discovery::SsdpVariant::SecurityCamera, discovery::SsdpVariant::BasicDevice})
             for (auto& [device, file] : discovery::ReadSsdpDescription(variant, AsText(input), location, "10.1.0.1"))
                 file(m_results, std::move(device));
     }

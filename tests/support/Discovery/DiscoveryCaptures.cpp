@@ -98,14 +98,26 @@ std::string Query(discovery::VendorProbe probe)
 
 std::string BrickcomReply(size_t size, std::string_view maker = "Brickcom Corporation", std::string_view key = "MyIP=")
 {
-    return Blob(size).At(10, key).Then("10.1.0.9").Then(std::string(3, '\0')).Then("00:1a:2b:3c:4d:5e").At(200, maker).Then(
-        std::string(2, '\0')).Then("FB-100Ap");
+    return Blob(size)
+        .At(10, key)
+        .Then("10.1.0.9")
+        .Then(std::string(3, '\0'))
+        .Then("00:1a:2b:3c:4d:5e")
+        .At(200, maker)
+        .Then(std::string(2, '\0'))
+        .Then("FB-100Ap");
 }
 
 std::string Port10000(std::string_view tags)
 {
-    return Blob().At(0, Raw({0x02, 0xEA, 0xC7, 0x59, 0x19})).At(7, "IP8330-X").At(30, Raw({0x02, 0x06})).Then(kMac).Then(
-        "\x01\x01").Then(kIp).At(60, tags);
+    return Blob()
+        .At(0, Raw({0x02, 0xEA, 0xC7, 0x59, 0x19}))
+        .At(7, "IP8330-X")
+        .At(30, Raw({0x02, 0x06}))
+        .Then(kMac)
+        .Then("\x01\x01")
+        .Then(kIp)
+        .At(60, tags);
 }
 
 std::string DLinkReply(std::string_view model)
@@ -128,18 +140,30 @@ std::vector<TCapture> GetDiscoveryCaptures()
     return {
         {"AV_SEARCH with a byte 01", AvSearch, Blob().At(3, "\x01").At(5, kMac), {{B::AVTECH, "AVTECH", kMacText, kSender}}},
         {"AV_SEARCH without a byte 01", AvSearch, "hello", {{B::AVTECH, "AVTECH", "", kSender}}},
-        {"ACTi", Acti, Blob().At(0, "ACTi").At(36, "KCM-5311").Then(std::string(3, '\0')).Then("10.1.0.9").At(92, "00:0f:7c:1a:2b:3c"),
+        {"ACTi",
+         Acti,
+         Blob().At(0, "ACTi").At(36, "KCM-5311").Then(std::string(3, '\0')).Then("10.1.0.9").At(92, "00:0f:7c:1a:2b:3c"),
          {{B::ACTi, "KCM-5311", "00-0f-7c-1a-2b-3c", "10.1.0.9"}}},
         {"ACTi whose model runs to the end", Acti, Blob().At(0, "ACTi").At(36, "KCM"), {{B::ACTi, "KCM", "", ""}}},
         {"ACTi not at the start", Acti, Blob().At(1, "ACTi").At(36, "KCM"), {}},
         {"ACTi's own query", Acti, Query(Acti), {}},
-        {"eneo LC-7214", Eneo, Blob().At(0, Raw({0x55, 0xAA, 0, 0, 0x88, 0x16})).At(6, kMac).At(20, kIp),
+        {"eneo LC-7214",
+         Eneo,
+         Blob().At(0, Raw({0x55, 0xAA, 0, 0, 0x88, 0x16})).At(6, kMac).At(20, kIp),
          {{B::Eneo, "LC-7214", kMacText, "10.1.0.9"}}},
-        {"eneo of another code", Eneo, Blob().At(0, Raw({0x55, 0xAA, 0, 0, 0x89, 0x16})).At(6, kMac).At(20, kIp),
+        {"eneo of another code",
+         Eneo,
+         Blob().At(0, Raw({0x55, 0xAA, 0, 0, 0x89, 0x16})).At(6, kMac).At(20, kIp),
          {{B::Eneo, "unknow", kMacText, "10.1.0.9"}}},
-        {"ENCP of NG", Etrovision, Blob().At(0, "ENCP").At(9, kMac).At(17, "\x07NG-3000"), {{B::NG, "NG-3000", kMacText, kSender}}},
+        {"ENCP of NG",
+         Etrovision,
+         Blob().At(0, "ENCP").At(9, kMac).At(17, "\x07NG-3000"),
+         {{B::NG, "NG-3000", kMacText, kSender}}},
         {"ENCP with no model", Etrovision, Blob(30).At(0, "ENCP").At(9, kMac), {{B::Etrovision, "", kMacText, kSender}}},
-        {"ENCP whose length runs past the end", Etrovision, Blob().At(0, "ENCP").At(17, "\x30" "ET-1"),
+        {"ENCP whose length runs past the end",
+         Etrovision,
+         Blob().At(0, "ENCP").At(17, "\x30"
+                                     "ET-1"),
          {{B::Etrovision, "ET-1", kNoMac, kSender}}},
         {"Brickcom", Brickcom, BrickcomReply(448), {{B::Brickcom, "FB-100Ap", "00:1A:2B:3C:4D:5E", "10.1.0.9"}}},
         {"Brickcom of 447 bytes", Brickcom, BrickcomReply(447), {}},
@@ -155,7 +179,8 @@ std::vector<TCapture> GetDiscoveryCaptures()
         {"FLIR's flir612", Flir, "x$LUVEO,flir612", {{B::NG, "NG-1500TH", "", kSender}}},
         {"not FLIR", Flir, "$LUVE,A320", {}},
         {"SURVISION alone", Survision, Blob(40).At(2, kMac), {}},
-        {"screen recorder", ScreenRecorder,
+        {"screen recorder",
+         ScreenRecorder,
          "tovuscreenrecorder\0name=tovuscreenrecorder on desk\0mac=00-11-22-33-44-55\0ip=10.1.0.9"s,
          {{B::Tovu, "tovuscreenrecorder on desk", "00-11-22-33-44-55", "10.1.0.9"}}},
         {"screen recorder without ip=", ScreenRecorder, "tovuscreenrecorder name=x", {{B::Tovu, "x", "", ""}}},
@@ -163,73 +188,115 @@ std::vector<TCapture> GetDiscoveryCaptures()
         {"Canon without a slash", Canon, "HTTPU 200 OK\r\nSERVER: VB-H43\r\n", {{B::Canon, "VB-H43\r\n", "", kSender}}},
         {"Canon without SERVER", Canon, "HTTPU 200 OK\r\n", {{B::Canon, "", "", kSender}}},
         {"not Canon", Canon, "HTTPU 404 No\r\nSERVER: VB-H43/1.0\r\n", {}},
-        {"Bosch", Bosch,
+        {"Bosch",
+         Bosch,
          "<a><b><friendlyName>Dinion</friendlyName></b><physAddress>00-07-5f-aa-bb-cc</physAddress>"
          "<unitIPAddress>10.1.0.9</unitIPAddress></a>",
          {{B::Bosch, "Dinion", "00-07-5F-AA-BB-CC", "10.1.0.9"}}},
         {"Bosch of 64 bytes", Bosch, "<a><friendlyName>Dinion</friendlyName><x>" + std::string(15, 'y') + "</x></a>", {}},
-        {"Bosch not beginning with <", Bosch, " <a><friendlyName>Dinion</friendlyName><x>" + std::string(30, 'y') + "</x></a>", {}},
+        {"Bosch not beginning with <",
+         Bosch,
+         " <a><friendlyName>Dinion</friendlyName><x>" + std::string(30, 'y') + "</x></a>",
+         {}},
         {"port 10000 of Vivotek", VivotekDLink, Port10000("VVTK"), {{B::Vivotek, "IP8330", kMacText, "10.1.0.9"}}},
         {"port 10000 of D-Link", VivotekDLink, Port10000("DLNK"), {{B::DLink, "IP8330", kMacText, "10.1.0.9"}}},
         {"port 10000 with both tags", VivotekDLink, Port10000("DLNKVVTK"), {{B::Vivotek, "IP8330", kMacText, "10.1.0.9"}}},
         {"port 10000 with no tag", VivotekDLink, Port10000("ABCD"), {}},
-        {"port 10000 without 02 06", VivotekDLink,
+        {"port 10000 without 02 06",
+         VivotekDLink,
          Blob().At(0, Raw({0x02, 0xEA, 0xC7, 0x59, 0x19, 0x11, 0x22})).At(7, "A-").At(9, kIp).At(20, "VVTK"),
          {{B::Vivotek, "A", "EA-C7-59-19-11-22", "10.1.0.9"}}},
         {"port 10000 with another key", VivotekDLink, "\x02\xEA\xC7\x59\x18 VVTK", {}},
-        {"port 10000 to the Vivotek query", Vivotek, Blob().At(1, kMac).At(7, "A-").At(9, kIp).At(20, "VVTK"),
+        {"port 10000 to the Vivotek query",
+         Vivotek,
+         Blob().At(1, kMac).At(7, "A-").At(9, kIp).At(20, "VVTK"),
          {{B::Vivotek, "A", kMacText, "10.1.0.9"}}},
         {"D-Link", DLink, DLinkReply("DCS-4701E"), {{B::DLink, "DCS-4701E", kMacText, "10.1.0.9"}}},
         {"D-Link video server", DLink, DLinkReply("DVS-310"), {{B::DLink, "DVS-310", kMacText, "10.1.0.9"}}},
         {"D-Link with no model", DLink, DLinkReply("XYZ"), {{B::DLink, "", kMacText, "10.1.0.9"}}},
-        {"Samsung A", SamsungA, Blob(224).At(44, "SNB-6004").At(100, Raw({0x01, 0x40})).Then(kMac),
+        {"Samsung A",
+         SamsungA,
+         Blob(224).At(44, "SNB-6004").At(100, Raw({0x01, 0x40})).Then(kMac),
          {{B::Samsung, "SNB-6004", kMacText, kSender}}},
         {"Samsung A without 01 40", SamsungA, Blob(224).At(44, "SNB-6004"), {{B::Samsung, "SNB-6004", "", kSender}}},
         {"Samsung A one byte short", SamsungA, Blob(223).At(44, "SNB-6004"), {}},
         {"Samsung A one byte long", SamsungA, Blob(225).At(44, "SNB-6004"), {}},
-        {"Samsung B", SamsungB, Blob(262).At(19, "00:16:6c:aa:bb:cc").At(109, "SNP-5200"),
+        {"Samsung B",
+         SamsungB,
+         Blob(262).At(19, "00:16:6c:aa:bb:cc").At(109, "SNP-5200"),
          {{B::Samsung, "SNP-5200", "00:16:6c:aa:bb:cc", kSender}}},
         {"Panasonic A", PanasonicA, ByLength(228, 168, "WV-SP306"), {{B::Panasonic, "WV-SP306", kMacText, kSender}}},
         {"Panasonic A one byte short", PanasonicA, ByLength(227, 168, "WV-SP306"), {}},
         {"Panasonic B", PanasonicB, ByLength(272, 194, "WV-SC385"), {{B::Panasonic, "WV-SC385", kMacText, kSender}}},
         {"Panasonic B one byte long", PanasonicB, ByLength(273, 194, "WV-SC385"), {}},
-        {"Sony", Sony, "\x02MAC:08:00:46:aa:bb:cc\xFFIPADR:10.1.0.9\xFFMODEL:snc-CH110\xFF\x03",
+        {"Sony",
+         Sony,
+         "\x02MAC:08:00:46:aa:bb:cc\xFFIPADR:10.1.0.9\xFFMODEL:snc-CH110\xFF\x03",
          {{B::Sony, "snc-CH110", "08:00:46:AA:BB:CC", "10.1.0.9"}}},
         {"Sony whose model runs to the end", Sony, "MODEL:SNC-RZ30", {{B::Sony, "SNC-RZ30", "", ""}}},
         {"Sony's own query", Sony, Query(Sony), {}},
-        {"Advantech device record", Advantech, Blob(92).At(0, "MADA").At(13, kMac).At(80, kIp),
+        {"Advantech device record",
+         Advantech,
+         Blob(92).At(0, "MADA").At(13, kMac).At(80, kIp),
          {{B::Advantech, "", kMacText, "10.1.0.9"}}},
         {"not Advantech", Advantech, Blob(92).At(0, "MAD"), {}},
-        {"PlusTek", PlusTek, Blob().At(0, "SQ610").At(20, Raw({0x21, 0x10})).Then("PT-100").At(34, kMac).At(50, Raw({0x11, 0x04})).Then(kIp),
+        {"PlusTek",
+         PlusTek,
+         Blob().At(0, "SQ610").At(20, Raw({0x21, 0x10})).Then("PT-100").At(34, kMac).At(50, Raw({0x11, 0x04})).Then(kIp),
          {{B::PlusTek, "PT-100", kMacText, "10.1.0.9"}}},
         {"PlusTek without 21 10", PlusTek, "SQ610", {{B::PlusTek, "Q610", kNoMac, "81.54.49.48"}}},
         // Not at 10.1.0.9, whose last byte is a TAB.
-        {"IQinVision", IQinVision, Blob().At(0, Raw({1, 4, 0, 0, 0, 0})).At(6, kMac).At(32, Raw({10, 1, 0, 8})).At(40, "\tIQ862NE"),
+        {"IQinVision",
+         IQinVision,
+         Blob().At(0, Raw({1, 4, 0, 0, 0, 0})).At(6, kMac).At(32, Raw({10, 1, 0, 8})).At(40, "\tIQ862NE"),
          {{B::IQinVision, "IQ862NE", kMacText, "10.1.0.8"}}},
-        {"IQinVision without a TAB", IQinVision, Blob(36).At(0, Raw({1, 4, 0, 0, 0, 0})).At(6, kMac).At(32, Raw({10, 1, 0, 8})),
+        {"IQinVision without a TAB",
+         IQinVision,
+         Blob(36).At(0, Raw({1, 4, 0, 0, 0, 0})).At(6, kMac).At(32, Raw({10, 1, 0, 8})),
          {{B::IQinVision, "\x01\x04", kMacText, "10.1.0.8"}}},
         {"IQinVision's own query", IQinVision, Query(IQinVision), {}},
-        {"Hunt", Hunt, Blob().At(0, "IPCam").At(10, "eth0").Then(kIp).At(30, "gw").At(37, "HLC-81M"), {{B::Hunt, "HLC-81M", "", "10.1.0.9"}}},
+        {"Hunt",
+         Hunt,
+         Blob().At(0, "IPCam").At(10, "eth0").Then(kIp).At(30, "gw").At(37, "HLC-81M"),
+         {{B::Hunt, "HLC-81M", "", "10.1.0.9"}}},
         {"Hunt at 0.0.0.0", Hunt, Blob().At(0, "IPCam").At(10, "eth0").Then(std::string(4, '\0')).At(30, "gw").At(37, "HLC"), {}},
         {"Hunt's own query", Hunt, Query(Hunt), {}},
         {"Arecont", Arecont, Blob().At(0, "Arecont").At(22, kMac).At(28, kIp), {{B::Arecont, "ARECONT", kMacText, "10.1.0.9"}}},
         {"Arecont not at byte 0", Arecont, Blob().At(1, "Arecont").At(22, kMac).At(28, kIp), {}},
-        {"AXIS", MdnsAxis,
-         DnsMessage().Ptr(DnsMessage::Name({"AXIS M1 - 00408C1A2B3C"}, true)).A("10.1.0.9").Txt({"txtvers=1", "macaddress=00408c1a2b3c"}),
+        {"AXIS",
+         MdnsAxis,
+         DnsMessage()
+             .Ptr(DnsMessage::Name({"AXIS M1 - 00408C1A2B3C"}, true))
+             .A("10.1.0.9")
+             .Txt({"txtvers=1", "macaddress=00408c1a2b3c"}),
          {{B::Axis, "AXIS M1", kMacText, "10.1.0.9"}}},
-        {"AXIS with a link-local address", MdnsAxis, DnsMessage().Ptr(DnsMessage::Name({"M1"})).A("169.254.10.20"),
+        {"AXIS with a link-local address",
+         MdnsAxis,
+         DnsMessage().Ptr(DnsMessage::Name({"M1"})).A("169.254.10.20"),
          {{B::Axis, "M1", "", "", "169.254.10.20"}}},
-        {"AXIS with a short MAC", MdnsAxis, DnsMessage().Ptr(DnsMessage::Name({"M1"})).Txt({"macaddress=00408"}),
+        {"AXIS with a short MAC",
+         MdnsAxis,
+         DnsMessage().Ptr(DnsMessage::Name({"M1"})).Txt({"macaddress=00408"}),
          {{B::Axis, "M1", "00-40-8", ""}}},
         {"AXIS without a PTR", MdnsAxis, DnsMessage().A("10.1.0.9").Txt({"macaddress=00408c1a2b3c"}), {}},
-        {"AXIS in capitals only", MdnsAxis, DnsMessage().Record(DnsMessage::Name({"_AXIS-VIDEO"}), 12, DnsMessage::Name({"M1"})), {}},
+        {"AXIS in capitals only",
+         MdnsAxis,
+         DnsMessage().Record(DnsMessage::Name({"_AXIS-VIDEO"}), 12, DnsMessage::Name({"M1"})),
+         {}},
         {"AXIS's own query", MdnsAxis, Query(MdnsAxis), {}},
         {"AXIS question echoed", MdnsAxis, DnsMessage(1).Question(kAxisService, 12).A("10.1.0.9"), {}},
-        {"MOBOTIX", MdnsMobotix, DnsMessage().A("10.1.2.3").A("192.168.1.5").Txt({"a=1", mobotixKey + "M16B-Sec_x"}),
+        {"MOBOTIX",
+         MdnsMobotix,
+         DnsMessage().A("10.1.2.3").A("192.168.1.5").Txt({"a=1", mobotixKey + "M16B-Sec_x"}),
          {{B::Mobotix, "M16B-Sec", "", "192.168.1.5"}}},
-        {"MOBOTIX, 10.x last", MdnsMobotix, DnsMessage().A("192.168.1.5").A("10.1.2.3").Txt({"mobotix"}),
+        {"MOBOTIX, 10.x last",
+         MdnsMobotix,
+         DnsMessage().A("192.168.1.5").A("10.1.2.3").Txt({"mobotix"}),
          {{B::Mobotix, "", "", "192.168.1.5"}}},
-        {"MOBOTIX, 10.x alone", MdnsMobotix, DnsMessage().A("10.1.2.3").Txt({mobotixKey + "S15 D"}), {{B::Mobotix, "S15", "", "10.1.2.3"}}},
+        {"MOBOTIX, 10.x alone",
+         MdnsMobotix,
+         DnsMessage().A("10.1.2.3").Txt({mobotixKey + "S15 D"}),
+         {{B::Mobotix, "S15", "", "10.1.2.3"}}},
         {"MOBOTIX's own query", MdnsMobotix, Query(MdnsMobotix), {}},
     };
 }

@@ -38,8 +38,8 @@ TEST(DiscoveryReplies, EachCaptureGivesItsRecordOrNothing)
         if (!device)
             continue;
         const test::TExpectedDevice& expected = *capture.expected;
-        EXPECT_THAT(*device, FieldsAre(expected.brand, expected.model, expected.mac, expected.address,
-                                       expected.linkLocalAddress, "", false, test::kCaptureAdapter));
+        EXPECT_THAT(*device, FieldsAre(expected.brand, expected.model, expected.mac, expected.address, expected.linkLocalAddress,
+                                       "", false, test::kCaptureAdapter));
     }
 }
 
@@ -49,14 +49,14 @@ TEST(DiscoveryReplies, QueriesAreTheMakersBytes)
         return GetProbeSpec(probe).buildQueries(discovery::ReadAdapterBytes(adapter));
     };
     const std::pair<VendorProbe, std::vector<size_t>> sizes[] = {
-        {VendorProbe::AvSearch, {76}},   {VendorProbe::Acti, {8}},         {VendorProbe::Eneo, {4}},
-        {VendorProbe::Etrovision, {12}}, {VendorProbe::Brickcom, {65}},    {VendorProbe::FiberSenSys, {4}},
-        {VendorProbe::ScreenRecorder, {23}}, {VendorProbe::Bosch, {12}},   {VendorProbe::VivotekDLink, {5}},
-        {VendorProbe::Vivotek, {5}},     {VendorProbe::DLink, {22}},       {VendorProbe::SamsungA, {10}},
-        {VendorProbe::SamsungB, {262}},  {VendorProbe::PanasonicA, {51}},  {VendorProbe::PanasonicB, {116}},
-        {VendorProbe::Sony, {14}},       {VendorProbe::Advantech, {60, 60}}, {VendorProbe::PlusTek, {256}},
-        {VendorProbe::IQinVision, {8}},  {VendorProbe::Hunt, {78}},        {VendorProbe::Arecont, {22}},
-        {VendorProbe::MdnsAxis, {40}},   {VendorProbe::MdnsMobotix, {34}}};
+        {VendorProbe::AvSearch, {76}},       {VendorProbe::Acti, {8}},           {VendorProbe::Eneo, {4}},
+        {VendorProbe::Etrovision, {12}},     {VendorProbe::Brickcom, {65}},      {VendorProbe::FiberSenSys, {4}},
+        {VendorProbe::ScreenRecorder, {23}}, {VendorProbe::Bosch, {12}},         {VendorProbe::VivotekDLink, {5}},
+        {VendorProbe::Vivotek, {5}},         {VendorProbe::DLink, {22}},         {VendorProbe::SamsungA, {10}},
+        {VendorProbe::SamsungB, {262}},      {VendorProbe::PanasonicA, {51}},    {VendorProbe::PanasonicB, {116}},
+        {VendorProbe::Sony, {14}},           {VendorProbe::Advantech, {60, 60}}, {VendorProbe::PlusTek, {256}},
+        {VendorProbe::IQinVision, {8}},      {VendorProbe::Hunt, {78}},          {VendorProbe::Arecont, {22}},
+        {VendorProbe::MdnsAxis, {40}},       {VendorProbe::MdnsMobotix, {34}}};
     for (const auto& [probe, expected] : sizes)
     {
         std::vector<size_t> actual;
@@ -92,7 +92,8 @@ TEST(DiscoveryReplies, QueriesAreTheMakersBytes)
 
     EXPECT_EQ(queries(VendorProbe::Canon).front(), "MV-SEARCH * HTTPU\r\nST: VB\r\nOPTION: HOSTNAME\r\n");
     EXPECT_EQ(queries(VendorProbe::Hunt).front().substr(0, 7) + Hex(queries(VendorProbe::Hunt).front().substr(62, 2)),
-              "PCEdit\x02" "00-02");
+              "PCEdit\x02"
+              "00-02");
     EXPECT_EQ(queries(VendorProbe::MdnsMobotix).front(), "\0\0\0\0\0\x01\0\0\0\0\0\0\x05_http\x04_tcp\x05local\0\0\x0C\0\x01"s);
 }
 
@@ -140,8 +141,8 @@ TEST(DiscoveryReplies, AnAdvantechNameRecordNamesTheListedDevice)
     take(named);
     take(Blob().At(0, "MADA").At(13, Raw({1, 2, 3, 4, 5, 6})).At(30, Raw({0x00, 0x18, 0, 0})).Then("other"));
     ASSERT_EQ(results.GetSize(), 1);
-    EXPECT_THAT(*results.GetFirst(), FieldsAre(BrandIndex::Advantech, "ADAM-6050", "00-D0-C9-01-02-03", "10.1.0.8", "", "",
-                                               false, "10.1.0.1"));
+    EXPECT_THAT(*results.GetFirst(),
+                FieldsAre(BrandIndex::Advantech, "ADAM-6050", "00-D0-C9-01-02-03", "10.1.0.8", "", "", false, "10.1.0.1"));
 }
 
 TEST(DiscoveryReplies, EachProbeKeepsItsDuplicateRule)
@@ -161,7 +162,8 @@ TEST(DiscoveryReplies, EachProbeKeepsItsDuplicateRule)
     EXPECT_EQ(file(VendorProbe::Sony, {.BrandIndex = BrandIndex::Sony, .IPAddress = "10.0.0.1"}), 2);
     EXPECT_EQ(file(VendorProbe::Sony, {.BrandIndex = BrandIndex::Sony, .IPAddress = "10.0.0.2"}), 3); // no MAC: by address
     EXPECT_EQ(file(VendorProbe::Sony, {.BrandIndex = BrandIndex::Sony, .IPAddress = "10.0.0.2"}), 3);
-    EXPECT_EQ(file(VendorProbe::FiberSenSys, {.BrandIndex = BrandIndex::FiberSenSys, .MacAddress = "M2", .IPAddress = "10.0.0.1"}), 3);
+    EXPECT_EQ(
+        file(VendorProbe::FiberSenSys, {.BrandIndex = BrandIndex::FiberSenSys, .MacAddress = "M2", .IPAddress = "10.0.0.1"}), 3);
     EXPECT_EQ(file(VendorProbe::Flir, {.BrandIndex = BrandIndex::NG, .IPAddress = "10.0.0.1"}), 4);
     EXPECT_EQ(file(VendorProbe::Flir, {.BrandIndex = BrandIndex::NG, .IPAddress = "10.0.0.1"}), 4);
     for (const VendorProbe always : {VendorProbe::AvSearch, VendorProbe::Etrovision, VendorProbe::Canon, VendorProbe::IQinVision})
@@ -191,7 +193,8 @@ TEST(DnsReplies, HostileDatagramsGiveNoRecordOrOnlyWhatIsThere)
     // Cut short: the owner name, the fixed fields, and data that run past the end.
     for (size_t cut = 13; cut < ptr.size(); ++cut)
         EXPECT_FALSE(ReadAxis(ptr.substr(0, cut))) << cut;
-    const std::string longLabel = DnsMessage().Counts(0, 1) + "\x3F" "axis";
+    const std::string longLabel = DnsMessage().Counts(0, 1) + "\x3F"
+                                                              "axis";
     EXPECT_FALSE(ReadAxis(longLabel));
 
     // Pointers are not followed: a loop cannot occur, and a bare pointer names nothing.
@@ -245,8 +248,7 @@ TEST(SsdpReplies, TheLocationMustBeAPlainHttpAddress)
     EXPECT_EQ(location("LOCATION: http://10.1.0.9/a\nGET /b"), "10.1.0.9 80 /a");
     EXPECT_EQ(location("LOCATION: http://10.1.0.9/a\rX"), "10.1.0.9 80 /a");
     for (const char* refused : {"Location: http://10.1.0.9/", "LOCATION:http://10.1.0.9/", "LOCATION: https://10.1.0.9/",
-                                "LOCATION: http://camera.local/", "LOCATION: http://10.1.0/",
-                                "LOCATION: http://10.1.0.9:0/"})
+                                "LOCATION: http://camera.local/", "LOCATION: http://10.1.0/", "LOCATION: http://10.1.0.9:0/"})
         EXPECT_EQ(location(refused), "none") << refused;
     EXPECT_FALSE(ReadSsdpAnswer(AsBytes("LOCATION: http://10.1.0.9/\r\n"sv)));
     EXPECT_FALSE(ReadSsdpAnswer(AsBytes("HTTP\0LOCATION: http://10.1.0.9/\r\n"sv)));
@@ -265,9 +267,8 @@ TEST(SsdpReplies, EachVariantAsksAndMatchesItsWay)
 
     const auto read = [&](SsdpVariant variant, const std::string& body) {
         std::vector<std::string> found;
-        for (const auto& [device, file] : discovery::ReadSsdpDescription(variant, "HTTP/1.1 200 OK\r\n\r\n<root>" + body +
-                                                                                      "</device></root>",
-                                                                         location, "10.1.0.1"))
+        for (const auto& [device, file] : discovery::ReadSsdpDescription(
+                 variant, "HTTP/1.1 200 OK\r\n\r\n<root>" + body + "</device></root>", location, "10.1.0.1"))
             found.push_back(GetBrandName(device.BrandIndex) + "/" + device.Model + "/" + device.MacAddress + "/" +
                             device.IPAddress + "/" + device.LinkLocalAddress);
         return found;
@@ -278,17 +279,19 @@ TEST(SsdpReplies, EachVariantAsksAndMatchesItsWay)
                 ElementsAre("Zavio/F3106//10.1.0.9/169.254.3.4", "HIKVision/F3106//10.1.0.9/"));
     EXPECT_THAT(read(SsdpVariant::RootDevice, zavio + "<UDN>uuid:Upnp-SecurityCamera-1_0-10.0.0.4:x</UDN>"),
                 ElementsAre("Zavio/F3106//10.1.0.9/"));
-    EXPECT_THAT(read(SsdpVariant::SecurityCamera, "<modelNumber>NG-1</modelNumber>" + udn), ElementsAre("NG/NG-1//10.1.0.9/169.254.3.4"));
+    EXPECT_THAT(read(SsdpVariant::SecurityCamera, "<modelNumber>NG-1</modelNumber>" + udn),
+                ElementsAre("NG/NG-1//10.1.0.9/169.254.3.4"));
     EXPECT_THAT(read(SsdpVariant::SecurityCamera, "<modelNumber>X-NG</modelNumber>"), IsEmpty());
     EXPECT_THAT(read(SsdpVariant::SecurityCamera, zavio + "<modelNumber>NG-1</modelNumber>"), IsEmpty());
     EXPECT_THAT(read(SsdpVariant::SecurityCamera, "<manufacturer>ACTi Corporation</manufacturer><modelNumber>NG</modelNumber>"),
                 IsEmpty());
-    EXPECT_THAT(read(SsdpVariant::BasicDevice, "<manufacturer>Pelco</manufacturer><modelNumber>IX</modelNumber><MAC>00:04:7d:01:02:03</MAC>"),
+    EXPECT_THAT(read(SsdpVariant::BasicDevice,
+                     "<manufacturer>Pelco</manufacturer><modelNumber>IX</modelNumber><MAC>00:04:7d:01:02:03</MAC>"),
                 ElementsAre("Pelco/IX/00-04-7d-01-02-03/10.1.0.9/"));
     EXPECT_THAT(read(SsdpVariant::BasicDevice, "<manufacturer>pelco</manufacturer>"), IsEmpty());
-    EXPECT_TRUE(discovery::ReadSsdpDescription(SsdpVariant::RootDevice, "</device><manufacturer>HIKVISION</manufacturer>",
-                                               location, "")
-                    .empty());
+    EXPECT_TRUE(
+        discovery::ReadSsdpDescription(SsdpVariant::RootDevice, "</device><manufacturer>HIKVISION</manufacturer>", location, "")
+            .empty());
 }
 
 } // namespace

@@ -1,14 +1,14 @@
 #include "Periphs/Discovery/QVPeriphInstaller.h"
 
+#include "platform/Socket.h"
 #include "support/Child.h"
 #include "support/Discovery/DiscoveryCaptures.h"
 #include "support/NetworkNamespace.h"
-#include "platform/Socket.h"
 
 #include <future>
+#include <gmock/gmock.h>
 #include <map>
 #include <thread>
-#include <gmock/gmock.h>
 
 namespace
 {
@@ -21,7 +21,8 @@ std::vector<std::string> Rows(const CQVPeriphInstaller::Results& found)
     for (const auto& device : found)
     {
         rows.push_back(test::DeviceRow(device->BrandIndex, device->Model, device->MacAddress, device->IPAddress) +
-                       device->LinkLocalAddress + (device->AdapterAddress == "10.9.0.1" ? "" : " from " + device->AdapterAddress));
+                       device->LinkLocalAddress +
+                       (device->AdapterAddress == "10.9.0.1" ? "" : " from " + device->AdapterAddress));
     }
     return rows;
 }
@@ -44,14 +45,34 @@ TEST(DiscoverySearch, FindsEachSimulatedDeviceOnceAcrossAVethPair)
     EXPECT_THAT(devices.Output(), Not(HasSubstr("refused"))); // every query was right to the byte
 
     // With no time to listen, each probe still sends its query.
-    const std::vector<std::string> queries{"AV_SEARCH", "ACTi", "eneo", "Etrovision", "Brickcom", "Fiber SenSys",
-                                           "screen recorder", "Canon", "Bosch", "port 10000 of D-Link", "port 10000 of Vivotek",
-                                           "D-Link", "Samsung A", "Samsung B", "Panasonic A", "Panasonic B", "Sony",
-                                           "Advantech 1", "PlusTek", "IQinVision", "Arecont", "AXIS", "MOBOTIX"};
+    const std::vector<std::string> queries{"AV_SEARCH",
+                                           "ACTi",
+                                           "eneo",
+                                           "Etrovision",
+                                           "Brickcom",
+                                           "Fiber SenSys",
+                                           "screen recorder",
+                                           "Canon",
+                                           "Bosch",
+                                           "port 10000 of D-Link",
+                                           "port 10000 of Vivotek",
+                                           "D-Link",
+                                           "Samsung A",
+                                           "Samsung B",
+                                           "Panasonic A",
+                                           "Panasonic B",
+                                           "Sony",
+                                           "Advantech 1",
+                                           "PlusTek",
+                                           "IQinVision",
+                                           "Arecont",
+                                           "AXIS",
+                                           "MOBOTIX"};
     const auto count = [&](const std::string& query) {
         const std::string output = devices.Output();
         size_t times = 0;
-        for (size_t at = output.find("asked " + query + "\n"); at != std::string::npos; at = output.find("asked " + query + "\n", at + 1))
+        for (size_t at = output.find("asked " + query + "\n"); at != std::string::npos;
+             at = output.find("asked " + query + "\n", at + 1))
             ++times;
         return times;
     };
@@ -89,8 +110,8 @@ TEST(DiscoverySearch, ReadsWhatARealMdnsResponderPublishes)
     EXPECT_EQ(CQVThread::WaitReadable(responder.GetDescriptor(), 5000), WaitResult::Ready);
     search.get();
 
-    EXPECT_THAT(Rows(found), UnorderedElementsAre("Axis Communications|AXIS M1|00-40-8C-1A-2B-3C|10.9.0.2",
-                                                  "Mobotix|M16B-Sec||10.9.0.2"));
+    EXPECT_THAT(Rows(found),
+                UnorderedElementsAre("Axis Communications|AXIS M1|00-40-8C-1A-2B-3C|10.9.0.2", "Mobotix|M16B-Sec||10.9.0.2"));
 }
 
 } // namespace
