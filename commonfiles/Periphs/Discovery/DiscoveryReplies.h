@@ -107,7 +107,7 @@ const TProbeSpec& GetProbeSpec(VendorProbe probe);
 void RunProbe(const TProbeSpec& spec, const std::string& adapterAddress, Results& results, uint32_t budgetMs);
 
 template <VendorProbe probe>
-void Probe(const std::string& adapterAddress, Results& results, uint32_t budgetMs)
+void ProbeOf(const std::string& adapterAddress, Results& results, uint32_t budgetMs)
 {
     RunProbe(GetProbeSpec(probe), adapterAddress, results, budgetMs);
 }

@@ -82,31 +82,42 @@ void CQVPeriphInstaller::SearchDevices(Results& results, uint32_t budgetMs)
 
 std::span<const CQVPeriphInstaller::TBrandProbes> CQVPeriphInstaller::GetProbes()
 {
-    using discovery::Probe;
+    using discovery::ProbeOf;
     using enum discovery::VendorProbe;
     using discovery::SsdpVariant;
     constexpr uint32_t kHalf = 2;
     // In the order in which a search starts them on each adapter.
     static const std::array probes{
-        TBrandProbes{BrandIndex::Axis, {{Probe<MdnsAxis>}}}, TBrandProbes{BrandIndex::IQinVision, {{Probe<IQinVision>}}},
-        TBrandProbes{BrandIndex::Vivotek, {{Probe<VivotekDLink>, kHalf}, {Probe<Vivotek>, kHalf}}},
-        TBrandProbes{BrandIndex::PlusTek, {{Probe<PlusTek>}}}, TBrandProbes{BrandIndex::Advantech, {{Probe<Advantech>}}},
-        TBrandProbes{BrandIndex::Sony, {{Probe<Sony>}}}, TBrandProbes{BrandIndex::Arecont, {{Probe<Arecont>}}},
+        TBrandProbes{BrandIndex::Axis, {{ProbeOf<MdnsAxis>}}},
+        TBrandProbes{BrandIndex::IQinVision, {{ProbeOf<IQinVision>}}},
+        TBrandProbes{BrandIndex::Vivotek, {{ProbeOf<VivotekDLink>, kHalf}, {ProbeOf<Vivotek>, kHalf}}},
+        TBrandProbes{BrandIndex::PlusTek, {{ProbeOf<PlusTek>}}},
+        TBrandProbes{BrandIndex::Advantech, {{ProbeOf<Advantech>}}},
+        TBrandProbes{BrandIndex::Sony, {{ProbeOf<Sony>}}},
+        TBrandProbes{BrandIndex::Arecont, {{ProbeOf<Arecont>}}},
         TBrandProbes{BrandIndex::HIKVision, {{ProbeSsdp<SsdpVariant::RootDevice>}}},
-        TBrandProbes{BrandIndex::Samsung, {{Probe<SamsungA>, kHalf}, {Probe<SamsungB>, kHalf}}},
-        TBrandProbes{BrandIndex::Panasonic, {{Probe<PanasonicA>, kHalf}, {Probe<PanasonicB>, kHalf}}},
+        TBrandProbes{BrandIndex::Samsung, {{ProbeOf<SamsungA>, kHalf}, {ProbeOf<SamsungB>, kHalf}}},
+        TBrandProbes{BrandIndex::Panasonic, {{ProbeOf<PanasonicA>, kHalf}, {ProbeOf<PanasonicB>, kHalf}}},
         TBrandProbes{BrandIndex::NG, {{ProbeSsdp<SsdpVariant::SecurityCamera>}}},
-        TBrandProbes{BrandIndex::Digitus, {{Probe<AvSearch>}}}, TBrandProbes{BrandIndex::ACTi, {{Probe<Acti>}}},
-        TBrandProbes{BrandIndex::Eneo, {{Probe<Eneo>}}}, TBrandProbes{BrandIndex::Brickcom, {{Probe<Brickcom>}}},
-        TBrandProbes{BrandIndex::Tovu, {{Probe<ScreenRecorder>}}}, TBrandProbes{BrandIndex::Canon, {{Probe<Canon>}}},
-        TBrandProbes{BrandIndex::FLIR, {{Probe<Flir>}}}, TBrandProbes{BrandIndex::Pelco, {{ProbeSsdp<SsdpVariant::BasicDevice>}}},
-        TBrandProbes{BrandIndex::ONVIF, {{ProbeOnvif}}}, TBrandProbes{BrandIndex::Bosch, {{Probe<Bosch>}}},
-        TBrandProbes{BrandIndex::Survision, {{Probe<Survision>}}}, TBrandProbes{BrandIndex::Etrovision, {{Probe<Etrovision>}}},
-        TBrandProbes{BrandIndex::DLink, {{Probe<VivotekDLink>, kHalf}, {Probe<DLink>, kHalf}}},
-        TBrandProbes{BrandIndex::Mobotix, {{Probe<MdnsMobotix>}}}, TBrandProbes{BrandIndex::FiberSenSys, {{Probe<FiberSenSys>}}},
-        // Zavio devices are found by the HIKVision job's search.
-        TBrandProbes{BrandIndex::Hunt, {{Probe<Hunt>}, {Probe<VivotekDLink>, kHalf}}, false},
-        TBrandProbes{BrandIndex::Zavio, {{ProbeSsdp<SsdpVariant::RootDevice>}}, false}};
+        TBrandProbes{BrandIndex::Digitus, {{ProbeOf<AvSearch>}}},
+        TBrandProbes{BrandIndex::ACTi, {{ProbeOf<Acti>}}},
+        TBrandProbes{BrandIndex::Eneo, {{ProbeOf<Eneo>}}},
+        TBrandProbes{BrandIndex::Brickcom, {{ProbeOf<Brickcom>}}},
+        TBrandProbes{BrandIndex::Tovu, {{ProbeOf<ScreenRecorder>}}},
+        TBrandProbes{BrandIndex::Canon, {{ProbeOf<Canon>}}},
+        TBrandProbes{BrandIndex::FLIR, {{ProbeOf<Flir>}}},
+        TBrandProbes{BrandIndex::Pelco, {{ProbeSsdp<SsdpVariant::BasicDevice>}}},
+        TBrandProbes{BrandIndex::ONVIF, {{ProbeOnvif}}},
+        TBrandProbes{BrandIndex::Bosch, {{ProbeOf<Bosch>}}},
+        TBrandProbes{BrandIndex::Survision, {{ProbeOf<Survision>}}},
+        TBrandProbes{BrandIndex::Etrovision, {{ProbeOf<Etrovision>}}},
+        TBrandProbes{BrandIndex::DLink, {{ProbeOf<VivotekDLink>, kHalf}, {ProbeOf<DLink>, kHalf}}},
+        TBrandProbes{BrandIndex::Mobotix, {{ProbeOf<MdnsMobotix>}}},
+        TBrandProbes{BrandIndex::FiberSenSys, {{ProbeOf<FiberSenSys>}}},
+        // Searched by no job of their own: the HIKVision job finds Zavio devices too.
+        TBrandProbes{BrandIndex::Hunt, {{ProbeOf<Hunt>}, {ProbeOf<VivotekDLink>, kHalf}}, false},
+        TBrandProbes{BrandIndex::Zavio, {{ProbeSsdp<SsdpVariant::RootDevice>}}, false},
+    };
     return probes;
 }
 
