@@ -4,6 +4,9 @@
 // and the fuzzer reach it directly. Only two keep a little state from one datagram to the next, as small objects that live for
 // one probe. Positions follow the vendors' layouts: a byte past the end reads as 0, a text ends at the datagram's end at the
 // latest, and a marker that is missing counts as position -1, from which derived positions are taken as they come.
+//
+// A probe and its readers run on one search thread; the filing rules and the Advantech reader take the result list's lock for
+// their look-up and change, and nothing else.
 #pragma once
 
 #include "Network/QVSocketUDP.h"
