@@ -185,7 +185,8 @@ public:
     CQVListPeriphBasic* GetChildList() const { return m_children.get(); }
     CQVPeriphBasic* GetParent() const { return m_parent; }
     bool IsChannel() const { return m_isChannel; }
-    bool CanIP() const { return m_canIP; } // it is reached at an address of its own
+    bool CanIP() const { return m_canIP; }              // it is reached at an address of its own
+    void CopyChannelFlags(const CQVPeriphBasic& model); // whether it is a channel, and reached at its own address
     int GetChannelIndex() const { return m_channelIndex; }
     bool IsChannelUsed(int channel) const;
     virtual CQVPeriphBasic* CreateChild(int /*channel*/) { return nullptr; }
