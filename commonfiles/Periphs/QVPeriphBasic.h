@@ -217,6 +217,11 @@ public:
     virtual void LoadXML(CQVConfigFile& file);
 
 protected:
+    // For AutoDetect, which asks the camera while the device goes on running: `adopt` writes what was detected into the
+    // descriptor and the settings while every object of the device is stopped and joined, since their threads read both. The
+    // objects are then rebuilt by ApplySettings, and the device runs again if it ran.
+    void AdoptDetectedModel(const std::function<void()>& adopt);
+
     // Keeps the device stopped, and everybody from starting it, for its lifetime.
     class [[nodiscard]] Pause
     {
