@@ -12,4 +12,6 @@ ROWS = {
         video={"/video.mjpg": Video("multipart", "frame-edge"), "/still.jpg": Video("jpeg")},
         login="digest",
     ),
+    # What the screen recorder's driver asks, for a device made from its type code.
+    "example-open": Row(video={"/tovuscreenrecorder?": Video("multipart", "frame-edge")}),
 }
