@@ -101,10 +101,11 @@ QUERIES = {
     + b"\x12\x04" + bytes(4) + b"\x13\x04" + bytes(4) + b"\x14\x05" + bytes(5) + b"\x1f\x04" + bytes(180),
     "IQinVision": b"\x01\x01\x00\x00\x00\xff\x00\x00",
     "Arecont": b"Arecont_Vision-AV2000\x01",
+    "Hunt": b"PCEdit\x02" + bytes(19) + b"\x02" + bytes(7) + b"\x02" + bytes(28) + b"\x02" + bytes(14),
     "AXIS": bytes(5) + b"\x01" + bytes(6) + dns_name(b"_axis-video", b"_tcp", b"local") + b"\x00\x0c\x00\x01",
     "MOBOTIX": bytes(5) + b"\x01" + bytes(6) + dns_name(b"_http", b"_tcp", b"local") + b"\x00\x0c\x00\x01",
 }
-assert len(SAMSUNG_B) == 262 and len(QUERIES["Panasonic B"]) == 116 and len(QUERIES["PlusTek"]) == 256
+assert len(QUERIES["Hunt"]) == 78 and len(SAMSUNG_B) == 262 and len(QUERIES["Panasonic B"]) == 116 and len(QUERIES["PlusTek"]) == 256
 
 
 def is_bosch(query):
@@ -153,6 +154,8 @@ ROWS = [
     ("IQinVision", 43282, [(ip(31), blob(0, (0, b"\x01\x04\0\0\0\0"), (6, mac(31)), (32, socket.inet_aton("192.168.0.31")),
                                          (40, b"\tIQ862NE")), 43283, False)]),
     ("Arecont", 69, [(ip(32), blob(0, (0, b"Arecont"), (22, mac(32)), (28, socket.inet_aton(ip(32)))), 4135, True)]),
+    ("Hunt", 4022, [(ip(40), blob(0, (0, b"IPCam"), (10, b"eth0" + socket.inet_aton(ip(40))), (30, b"gw"), (37, b"HLC-81M")), 4022,
+                     False)]),
 ]
 MDNS_ROWS = [
     ("AXIS", ip(33), dns_reply([(dns_name(b"_axis-video", b"_tcp", b"local"), 12, dns_name(b"AXIS M1065-L - 00408C000021",

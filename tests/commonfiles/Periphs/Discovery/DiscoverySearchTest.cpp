@@ -42,6 +42,12 @@ TEST(DiscoverySearch, FindsEachSimulatedDeviceOnceAcrossAVethPair)
         installer.SearchDevices(found, CQVPeriphInstaller::kSearchBudgetMs);
         EXPECT_THAT(Rows(found), UnorderedElementsAreArray(expected)) << devices.Output();
     }
+    // No search runs the Hunt row, but it works when asked; the port-10000 stage that follows it names a D-Link model only up
+    // to its first hyphen.
+    CQVPeriphInstaller::Results hunt;
+    installer.RunProbe(BrandIndex::Hunt, "10.9.0.1", hunt, 1000);
+    EXPECT_THAT(Rows(hunt), UnorderedElementsAre("Hunt|HLC-81M||10.9.0.40", "Vivotek|IP8330|02-00-00-00-00-16|10.9.0.22",
+                                                 "D-Link|DCS|02-00-00-00-00-17|10.9.0.23"));
     EXPECT_THAT(devices.Output(), Not(HasSubstr("refused"))); // every query was right to the byte
 
     // With no time to listen, each probe still sends its query.
