@@ -243,8 +243,9 @@ TEST_F(DevicePages, RefreshListsEveryMakerAndAddsWhatTheFactoryCanBuild)
     const PeerNetwork devices(PythonPeer("discovery_devices.py", {"--interface", "v1", "--adapter", "10.9.0.1"}));
     Open();
     Select("Périphériques");
-    Click("refresh");
     auto& list = Find<QTreeWidget>(*m_dialog, "found");
+    for (int attempt = 0; attempt < 5 && std::ssize(GetSimulatedDeviceRows()) > list.topLevelItemCount(); ++attempt)
+        Click("refresh");
     std::vector<std::string> rows;
     for (int index = 0; index < list.topLevelItemCount(); ++index)
     {

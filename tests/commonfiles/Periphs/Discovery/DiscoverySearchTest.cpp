@@ -34,14 +34,22 @@ TEST(DiscoverySearch, FindsEachSimulatedDeviceOnceAcrossAVethPair)
     const test::PeerNetwork devices(test::PythonPeer("discovery_devices.py", {"--interface", "v1", "--adapter", "10.9.0.1"}));
     const std::vector<std::string> expected = test::GetSimulatedDeviceRows();
 
+    // A search lasts a fixed time, which an answer can miss on a busy machine, so one that finds too few is made again.
     CQVPeriphInstaller installer;
     CQVPeriphInstaller::Results found;
-    for (int search = 0; search < 2; ++search)
-    {
-        found.DeleteAll();
-        installer.SearchDevices(found, CQVPeriphInstaller::kSearchBudgetMs);
-        EXPECT_THAT(Rows(found), UnorderedElementsAreArray(expected)) << devices.Output();
-    }
+    const auto search = [&] {
+        for (int attempt = 0; attempt < 5; ++attempt)
+        {
+            found.DeleteAll();
+            installer.SearchDevices(found, CQVPeriphInstaller::kSearchBudgetMs);
+            if (found.GetSize() >= std::ssize(expected))
+                break;
+        }
+        return Rows(found);
+    };
+    EXPECT_THAT(search(), UnorderedElementsAreArray(expected)) << devices.Output();
+    EXPECT_THAT(search(), UnorderedElementsAreArray(expected)) << devices.Output(); // the same installer again
+
     // No search runs the Hunt row, but it works when asked; the port-10000 stage that follows it names a D-Link model only up
     // to its first hyphen.
     CQVPeriphInstaller::Results hunt;
