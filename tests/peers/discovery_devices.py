@@ -207,55 +207,51 @@ def send(source, data, destination):
     senders[source].sendto(data, destination)
 
 
-def serve_port(port, rows, group=None):
+def listen(port, group, handle):
     sock = udp_socket(port, group)
 
     def run():
         while True:
-            query, sender = sock.recvfrom(65536)
-            matched = [row for row in rows if (row[0](query) if callable(row[0]) else QUERIES[row[0]] == query)]
-            if not matched:
-                if query not in QUERIES.values() and not is_bosch(query):
-                    say("refused %d %s" % (port, query.hex()))
-                continue
-            for test, answers in matched:
-                say("asked %s" % (test if isinstance(test, str) else "Bosch"))
-                for source, data, reply_port, broadcast in answers:
-                    send(source, data, (BROADCAST if broadcast else sender[0], reply_port or sender[1]))
+            handle(*sock.recvfrom(65536))
 
     threading.Thread(target=run, daemon=True).start()
+
+
+def serve_port(port, rows, group=None):
+    def handle(query, sender):
+        matched = [row for row in rows if (row[0](query) if callable(row[0]) else QUERIES[row[0]] == query)]
+        if not matched and query not in QUERIES.values() and not is_bosch(query):
+            say("refused %d %s" % (port, query.hex()))
+        for test, answers in matched:
+            say("asked %s" % (test if isinstance(test, str) else "Bosch"))
+            for source, data, reply_port, broadcast in answers:
+                send(source, data, (BROADCAST if broadcast else sender[0], reply_port or sender[1]))
+
+    listen(port, group, handle)
 
 
 def serve_mdns():
-    sock = udp_socket(5353, "224.0.0.251")
+    def handle(query, _):
+        for name, source, answer in MDNS_ROWS:
+            if query == QUERIES[name]:
+                say("asked " + name)
+                send(source, answer, ("224.0.0.251", 5353))
 
-    def run():
-        while True:
-            query, _ = sock.recvfrom(65536)
-            for name, source, answer in MDNS_ROWS:
-                if query == QUERIES[name]:
-                    say("asked " + name)
-                    send(source, answer, ("224.0.0.251", 5353))
-
-    threading.Thread(target=run, daemon=True).start()
+    listen(5353, "224.0.0.251", handle)
 
 
 def serve_upnp_search():
-    sock = udp_socket(1900, "239.255.255.250")
+    def handle(query, sender):
+        for target, source, path, _, _ in UPNP:
+            expected = ("M-SEARCH * HTTP/1.1\r\nHOST: 239.255.255.250:1900\r\nST: %s\r\nMAN: \"ssdp:discover\"\r\nMX: 3\r\n\r\n"
+                        % target).encode()
+            if query == expected:
+                port = {"/silent.xml": 8081, "/ng.xml": 8082}.get(path, 8080)
+                end = "\n" if path == "/zavio.xml" else "\r\n"
+                send(source, ("HTTP/1.1 200 OK\r\nST: %s\r\nLOCATION: http://%s:%d%s%s\r\n" % (target, source, port, path, end))
+                     .encode(), sender)
 
-    def run():
-        while True:
-            query, sender = sock.recvfrom(65536)
-            for target, source, path, _, _ in UPNP:
-                expected = ("M-SEARCH * HTTP/1.1\r\nHOST: 239.255.255.250:1900\r\nST: %s\r\nMAN: \"ssdp:discover\"\r\nMX: 3\r\n\r\n"
-                            % target).encode()
-                if query == expected:
-                    port = {"/silent.xml": 8081, "/ng.xml": 8082}.get(path, 8080)
-                    end = "\n" if path == "/zavio.xml" else "\r\n"
-                    send(source, ("HTTP/1.1 200 OK\r\nST: %s\r\nLOCATION: http://%s:%d%s%s\r\n"
-                                  % (target, source, port, path, end)).encode(), sender)
-
-    threading.Thread(target=run, daemon=True).start()
+    listen(1900, "239.255.255.250", handle)
 
 
 def read_request(connection):
