@@ -662,7 +662,7 @@ constexpr uint16_t kMdnsPort = 5353;
 
 using I = CQVPeriphInstaller;
 
-const std::array<TProbeSpec, static_cast<size_t>(VendorProbe::Count)> kProbes{{
+const std::array<TProbeRow, static_cast<size_t>(VendorProbe::Count)> kProbes{{
     {"AV_SEARCH", Mode::Broadcast, {}, {3332}, 4144, {}, 7777, Fixed<AvSearchQuery>, Plain<ReadAvSearch>, I::AddAlways},
     {"ACTi", Mode::Broadcast, {}, {6005, 6006}, 1734, {}, 6005, Fixed<ActiQuery>, Plain<ReadActi>, I::AddIfNew},
     {"eneo", Mode::Broadcast, {}, {3783}, 0, {}, 8992, Fixed<EneoQuery>, Plain<ReadEneo>, I::AddIfNew},
@@ -738,7 +738,7 @@ const std::array<TProbeSpec, static_cast<size_t>(VendorProbe::Count)> kProbes{{
 
 } // namespace
 
-const TProbeSpec& GetProbeSpec(VendorProbe probe)
+const TProbeRow& GetProbeRow(VendorProbe probe)
 {
     return kProbes[static_cast<size_t>(probe)];
 }

@@ -61,7 +61,7 @@ using Filing = void (*)(Results&, TPeriph);
 using QueryBuilder = std::vector<std::string> (*)(const AdapterBytes&);
 
 // One vendor's UDP probe: where it listens, what it sends where, how it reads an answer and when it keeps one.
-struct TProbeSpec
+struct TProbeRow
 {
     std::string_view name;
     CQVSocketUDP::Mode mode = CQVSocketUDP::Mode::Broadcast;
@@ -106,13 +106,13 @@ enum class VendorProbe
     Count
 };
 
-const TProbeSpec& GetProbeSpec(VendorProbe probe);
-void RunProbe(const TProbeSpec& spec, const std::string& adapterAddress, Results& results, uint32_t budgetMs);
+const TProbeRow& GetProbeRow(VendorProbe probe);
+void RunProbe(const TProbeRow& row, const std::string& adapterAddress, Results& results, uint32_t budgetMs);
 
 template <VendorProbe probe>
 void ProbeOf(const std::string& adapterAddress, Results& results, uint32_t budgetMs)
 {
-    RunProbe(GetProbeSpec(probe), adapterAddress, results, budgetMs);
+    RunProbe(GetProbeRow(probe), adapterAddress, results, budgetMs);
 }
 
 // The readers that keep state. One lives for one probe.

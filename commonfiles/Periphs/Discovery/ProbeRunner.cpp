@@ -18,12 +18,12 @@ constexpr uint32_t kQueryGapMs = 40; // between two queries of one probe, as the
 class ProbeSockets
 {
 public:
-    ProbeSockets(const TProbeSpec& spec, const std::string& adapterAddress)
+    ProbeSockets(const TProbeRow& row, const std::string& adapterAddress)
     {
-        for (const uint16_t port : spec.receivePorts)
-            if (port != 0 && !Open(spec, port, adapterAddress))
+        for (const uint16_t port : row.receivePorts)
+            if (port != 0 && !Open(row, port, adapterAddress))
                 return;
-        if (spec.sendPort != 0 && !Open(spec, spec.sendPort, adapterAddress))
+        if (row.sendPort != 0 && !Open(row, row.sendPort, adapterAddress))
             return;
         m_complete = !m_sockets.empty();
     }
@@ -33,10 +33,10 @@ public:
     std::span<CQVSocketUDP* const> GetAll() const { return m_all; }
 
 private:
-    bool Open(const TProbeSpec& spec, uint16_t port, const std::string& adapterAddress)
+    bool Open(const TProbeRow& row, uint16_t port, const std::string& adapterAddress)
     {
         CQVSocketUDP& socket = m_sockets.emplace_back();
-        if (!socket.Create(spec.mode, port, spec.group, adapterAddress))
+        if (!socket.Create(row.mode, port, row.group, adapterAddress))
         {
             m_sockets.pop_back();
             return false;
@@ -50,29 +50,29 @@ private:
     bool m_complete = false;
 };
 
-void SendQueries(const TProbeSpec& spec, CQVSocketUDP& sender, const std::string& adapterAddress)
+void SendQueries(const TProbeRow& row, CQVSocketUDP& sender, const std::string& adapterAddress)
 {
     bool first = true;
-    for (const std::string& query : spec.buildQueries(ReadAdapterBytes(adapterAddress)))
+    for (const std::string& query : row.buildQueries(ReadAdapterBytes(adapterAddress)))
     {
         if (!first && !CQVThread::Sleep(kQueryGapMs))
             return;
         first = false;
-        if (!sender.SendTo(AsBytes(query), spec.destinationPort, spec.destination))
+        if (!sender.SendTo(AsBytes(query), row.destinationPort, row.destination))
             return;
     }
 }
 
 } // namespace
 
-void RunProbe(const TProbeSpec& spec, const std::string& adapterAddress, Results& results, uint32_t budgetMs)
+void RunProbe(const TProbeRow& row, const std::string& adapterAddress, Results& results, uint32_t budgetMs)
 {
     const CQVTimeout budget(budgetMs);
-    ProbeSockets sockets(spec, adapterAddress);
-    if (sockets.IsComplete() && spec.buildQueries)
-        SendQueries(spec, sockets.GetSender(), adapterAddress);
+    ProbeSockets sockets(row, adapterAddress);
+    if (sockets.IsComplete() && row.buildQueries)
+        SendQueries(row, sockets.GetSender(), adapterAddress);
 
-    const Reader read = spec.makeReader(results);
+    const Reader read = row.makeReader(results);
     CQVSocketUDP::TUDPData datagram;
     while (!budget.IsExpired() && CQVSocketUDP::WaitForDatagram(sockets.GetAll(), budget.GetRemaining()))
     {
@@ -81,7 +81,7 @@ void RunProbe(const TProbeSpec& spec, const std::string& adapterAddress, Results
             {
                 const std::string sender = platform::FormatAddress(datagram.sender.address);
                 if (std::optional<TPeriph> device = read({datagram.data, sender, adapterAddress}))
-                    spec.file(results, std::move(*device));
+                    row.file(results, std::move(*device));
             }
     }
 }

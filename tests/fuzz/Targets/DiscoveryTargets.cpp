@@ -19,7 +19,7 @@ public:
     ReplyRig()
     {
         for (size_t probe = 0; probe < kProbeCount; ++probe)
-            m_readers.push_back(discovery::GetProbeSpec(static_cast<VendorProbe>(probe)).makeReader(m_results));
+            m_readers.push_back(discovery::GetProbeRow(static_cast<VendorProbe>(probe)).makeReader(m_results));
     }
 
     void Read(VendorProbe probe, ByteSpan datagram)
@@ -31,7 +31,7 @@ public:
         if (device)
         {
             Require(device->AdapterAddress == test::kCaptureAdapter, "a record names the adapter that heard it");
-            discovery::GetProbeSpec(probe).file(m_results, std::move(*device));
+            discovery::GetProbeRow(probe).file(m_results, std::move(*device));
         }
     }
 

@@ -93,7 +93,7 @@ const std::string kSender = "10.1.0.7";
 
 std::string Query(discovery::VendorProbe probe)
 {
-    return discovery::GetProbeSpec(probe).buildQueries(discovery::ReadAdapterBytes(kCaptureAdapter)).front();
+    return discovery::GetProbeRow(probe).buildQueries(discovery::ReadAdapterBytes(kCaptureAdapter)).front();
 }
 
 std::string BrickcomReply(size_t size, std::string_view maker = "Brickcom Corporation", std::string_view key = "MyIP=")

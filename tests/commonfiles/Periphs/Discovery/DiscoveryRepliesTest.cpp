@@ -9,7 +9,7 @@ namespace
 
 using namespace testing;
 using namespace std::literals;
-using discovery::GetProbeSpec;
+using discovery::GetProbeRow;
 using discovery::VendorProbe;
 using test::Blob;
 using test::DnsMessage;
@@ -20,7 +20,7 @@ using Results = CQVPeriphInstaller::Results;
 std::optional<TPeriph> ReadOnce(VendorProbe probe, const std::string& bytes, std::string_view sender = "10.1.0.7")
 {
     Results results;
-    return GetProbeSpec(probe).makeReader(results)({AsBytes(bytes), sender, test::kCaptureAdapter});
+    return GetProbeRow(probe).makeReader(results)({AsBytes(bytes), sender, test::kCaptureAdapter});
 }
 
 std::string Hex(std::string_view bytes)
@@ -46,7 +46,7 @@ TEST(DiscoveryReplies, EachCaptureGivesItsRecordOrNothing)
 TEST(DiscoveryReplies, QueriesAreTheMakersBytes)
 {
     const auto queries = [](VendorProbe probe, std::string_view adapter = "192.168.1.20") {
-        return GetProbeSpec(probe).buildQueries(discovery::ReadAdapterBytes(adapter));
+        return GetProbeRow(probe).buildQueries(discovery::ReadAdapterBytes(adapter));
     };
     const std::pair<VendorProbe, std::vector<size_t>> sizes[] = {
         {VendorProbe::AvSearch, {76}},       {VendorProbe::Acti, {8}},           {VendorProbe::Eneo, {4}},
@@ -62,7 +62,7 @@ TEST(DiscoveryReplies, QueriesAreTheMakersBytes)
         std::vector<size_t> actual;
         for (const std::string& query : queries(probe))
             actual.push_back(query.size());
-        EXPECT_EQ(actual, expected) << GetProbeSpec(probe).name;
+        EXPECT_EQ(actual, expected) << GetProbeRow(probe).name;
     }
 
     const std::string brickcom = queries(VendorProbe::Brickcom, "192.168.5.20").front();
@@ -100,7 +100,7 @@ TEST(DiscoveryReplies, QueriesAreTheMakersBytes)
 TEST(DiscoveryReplies, SurvisionTakesTheModelOnlyFromTheSameSender)
 {
     Results results;
-    const discovery::Reader read = GetProbeSpec(VendorProbe::Survision).makeReader(results);
+    const discovery::Reader read = GetProbeRow(VendorProbe::Survision).makeReader(results);
     const std::string announcement = Blob(40).At(2, Raw({0x00, 0x1C, 0x30, 0x01, 0x02, 0x03}));
     const std::string description = Blob(448).At(4, "SV-LPR_2");
     const auto from = [&](const std::string& bytes, std::string_view sender) {
@@ -124,12 +124,12 @@ TEST(DiscoveryReplies, SurvisionTakesTheModelOnlyFromTheSameSender)
 TEST(DiscoveryReplies, AnAdvantechNameRecordNamesTheListedDevice)
 {
     Results results;
-    const discovery::TProbeSpec& spec = GetProbeSpec(VendorProbe::Advantech);
-    const discovery::Reader read = spec.makeReader(results);
+    const discovery::TProbeRow& row = GetProbeRow(VendorProbe::Advantech);
+    const discovery::Reader read = row.makeReader(results);
     const std::string mac = Raw({0x00, 0xD0, 0xC9, 0x01, 0x02, 0x03});
     const auto take = [&](const std::string& bytes) {
         if (std::optional<TPeriph> device = read({AsBytes(bytes), "10.1.0.8", "10.1.0.1"}))
-            spec.file(results, std::move(*device));
+            row.file(results, std::move(*device));
     };
     const std::string named = Blob().At(0, "MADA").At(13, mac).At(30, Raw({0x00, 0x18})).Then("ADAM-6050");
 
@@ -149,7 +149,7 @@ TEST(DiscoveryReplies, EachProbeKeepsItsDuplicateRule)
 {
     Results results;
     const auto file = [&](VendorProbe probe, TPeriph device) {
-        GetProbeSpec(probe).file(results, std::move(device));
+        GetProbeRow(probe).file(results, std::move(device));
         return results.GetSize();
     };
     // A port-10000 answer names a D-Link model up to its first hyphen; the D-Link protocol then gives it whole.
