@@ -1,0 +1,136 @@
+// Searches in recordings: the session's mask (33) and span (34), and the event graph of a camera's motion (32).
+#include "Bubble/Filters/Analyse/QVBubbleFilterAnalyseBasic.h"
+#include "Bubble/Filters/Store/QVBubbleFilterStore.h"
+#include "Servers/Activity.h"
+#include "Servers/Mobile/MobileReader.h"
+#include "Servers/Mobile/QVMobileServeur.h"
+#include "Servers/Mobile/QVMobileSocket.h"
+#include "System/App/Audit.h"
+
+#include <cmath>
+
+using mobile::RequestReader;
+
+namespace
+{
+
+constexpr uint32_t kGraphBudgetMs = 500;
+
+// The client's grid: 30 rows from the top of five bytes each, 40 columns, the most significant bit first.
+constexpr int kMaskRows = 30;
+constexpr int kMaskColumns = 40;
+constexpr size_t kMaskBytes = kMaskRows * kMaskColumns / 8;
+
+struct TGraphPoint
+{
+    uint64_t time = 0;
+    uint8_t level = 0;
+};
+
+uint64_t FromLocalEpochMs(int64_t milliseconds)
+{
+    CQVTime time;
+    time.SetFromLocalEpochMs(milliseconds);
+    return time.GetFileTime();
+}
+
+void ReadGridMask(ByteSpan grid, CQVMask& mask)
+{
+    constexpr double kCellWidth = double{CQVMask::kUnitsPerFrame} / kMaskColumns;
+    constexpr double kCellHeight = double{CQVMask::kUnitsPerFrame} / kMaskRows;
+    mask.Reset(false);
+    for (int row = 0; row < kMaskRows; ++row)
+    {
+        for (int column = 0; column < kMaskColumns; ++column)
+        {
+            const uint8_t byte = grid[static_cast<size_t>(row * kMaskColumns / 8 + column / 8)];
+            if ((byte >> (7 - column % 8) & 1) == 0)
+                continue;
+            const double left = std::floor(column * kCellWidth);
+            const double top = std::floor(row * kCellHeight);
+            mask.AddArea(static_cast<int32_t>(left), static_cast<int32_t>(top),
+                         static_cast<int32_t>(std::ceil(left + kCellWidth)), static_cast<int32_t>(std::ceil(top + kCellHeight)));
+        }
+    }
+    if (mask.IsEmpty())
+        mask.Reset(true);
+}
+
+} // namespace
+
+auto CQVMobileSocket::HandleSetMask(RequestReader& in) -> Parse
+{
+    const ByteSpan grid = in.Bytes(kMaskBytes);
+    if (const auto missing = Incomplete(in))
+        return *missing;
+    ReadGridMask(grid, m_session->mask);
+    m_session->maskSet = true;
+    WriteReplyHeader();
+    return Parse::Done;
+}
+
+auto CQVMobileSocket::HandleSetSpan(RequestReader& in) -> Parse
+{
+    in.Bytes(4 + 4 * 2);
+    const int64_t start = in.Int64();
+    const int64_t end = in.Int64();
+    const uint16_t count = in.UInt16();
+    in.Bytes(2 * 2);
+    if (const auto missing = Incomplete(in))
+        return *missing;
+    m_session->spanStart = start;
+    m_session->spanEnd = end;
+    m_session->spanCount = count;
+    WriteReplyHeader();
+    WriteInt16(0);
+    return Parse::Done;
+}
+
+auto CQVMobileSocket::HandleEventGraph(RequestReader& in) -> Parse
+{
+    const int32_t id = in.Int32();
+    const int64_t startMs = in.Int64();
+    const int64_t endMs = in.Int64();
+    if (const auto missing = Incomplete(in))
+        return *missing;
+    m_currentId = id;
+
+    const uint64_t start = FromLocalEpochMs(startMs);
+    const uint64_t end = FromLocalEpochMs(endMs);
+    uint64_t reached = end;
+    std::vector<TGraphPoint> points;
+    const TCamera camera = FindCamera(id);
+    const CQVBubbleFilterAnalyseBasic* detection =
+        camera && Allows(camera.guid, Right::Consultation)
+            ? m_server.GetCollectors().FindAnalysis(camera.guid, CollectorKind::MotionDetection)
+            : nullptr;
+    const StorePtr store = detection ? m_server.FindStore(detection->GetGUID()) : nullptr;
+    if (store)
+    {
+        ActivityScan scan(*store, m_session->mask, 1);
+        if (scan.Start(start))
+        {
+            bool pastEnd = false;
+            const ActivityScan::End stop = scan.Run(kGraphBudgetMs, [&](const CQVBubble& record, std::optional<int> level) {
+                pastEnd = record.GetTime() > end;
+                if (!pastEnd && level && *level > kActivityThreshold)
+                    points.push_back({record.GetTime(), static_cast<uint8_t>(*level >> 1)});
+                return pastEnd;
+            });
+            if (!pastEnd && stop != ActivityScan::End::Exhausted)
+                reached = scan.GetTime();
+            AuditLog(AuditEvent::UserReadEventGraph, {m_user.GetName(), camera.name, start, reached});
+        }
+    }
+
+    WriteReplyHeader();
+    WriteInt64(startMs);
+    WriteInt64(reached == end ? endMs : CQVTime(reached).GetLocalEpochMs());
+    WriteInt32(static_cast<int32_t>(points.size()));
+    for (const TGraphPoint& point : points)
+    {
+        WriteInt64(CQVTime(point.time).GetLocalEpochMs());
+        WriteByte(point.level);
+    }
+    return Parse::Done;
+}
