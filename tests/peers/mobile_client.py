@@ -286,8 +286,17 @@ class MobileClient:
         return self.read_byte()
 
     def read_pushed(self, code=24, session=None):
-        """The next pushed picture, under the header of the latest request."""
+        """The next pushed picture, under the header of the latest request; a status byte instead ends the push."""
         self.expect_header(code, session)
         status = self.read_byte()
+        if status != IMAGE:
+            return status
         codec, time, width, height = self.read_byte(), self.read_i64(), self.read_i16(), self.read_i16()
         return Picture(status, codec, None, time, width, height, self.read_tiles())
+
+    def stop_push(self, camera):
+        """Mode 0; the pictures still on the way are skipped. Returns the status."""
+        self.push(0, 0, camera, 0)
+        while isinstance(answer := self.read_pushed(), Picture):
+            pass
+        return answer

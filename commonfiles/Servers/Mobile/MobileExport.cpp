@@ -261,6 +261,8 @@ auto CQVMobileSocket::HandleFileOpen(RequestReader& in) -> Parse
         session.download = std::move(file);
         session.exportState = ExportState::DownloadOpen;
     }
+    else if (IsDownload(session.exportState))
+        session.exportState = ExportState::None; // so that the next 39 reports no download
     WriteReplyHeader();
     WriteInt32(static_cast<int32_t>(chunk.GetSize()));
     WriteBytes(chunk);

@@ -266,7 +266,8 @@ bool CQVMobileSocket::FetchRecordedImage(const TCamera& camera, uint64_t time, i
     return true;
 }
 
-// The pictures on the way from the key frame stay in the decoder's form; only the last one is converted to `form`.
+// The pictures on the way from the key frame stay in the decoder's form; only the last one is converted to `form`, apart, since
+// a decoder that is given a picture forgets the stream, and the video export goes on with the frames that follow.
 bool CQVMobileSocket::DecodeSeries(const CQVBubbleDistributor& frames, CQVBubbleFilterVideoDecoder& decoder, VideoOutputForm form,
                                    CQVBubble& picture) const
 {
@@ -279,7 +280,10 @@ bool CQVMobileSocket::DecodeSeries(const CQVBubbleDistributor& frames, CQVBubble
             last = decoded;
     }
     decoder.SetOutputFormat(form);
-    return last && decoder.Decode(*last, picture);
+    CQVBubbleFilterVideoDecoder converter;
+    converter.Configure(0, 0, 0, 0);
+    converter.SetOutputFormat(form);
+    return last && converter.Decode(*last, picture);
 }
 
 bool CQVMobileSocket::FetchReferenceImage(const TCamera& camera, uint64_t time, int direction)
