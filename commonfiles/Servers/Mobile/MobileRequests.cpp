@@ -122,7 +122,6 @@ CQVMobileSocket::~CQVMobileSocket()
 
 void CQVMobileSocket::OnAttached()
 {
-    // TODO(send deadline): a send that makes no progress within kSendTimeoutMs ends the connection.
     m_thread.WakeOn(GetWakeSource());
     if (!m_thread.Start())
         Interrupt();

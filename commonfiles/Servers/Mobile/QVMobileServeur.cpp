@@ -30,6 +30,8 @@ bool CQVMobileServeur::Start(uint16_t port)
     if (m_thread.IsStarted())
         return true;
     QV_INFO(kLogCategory, "protocol start on port %d", port);
+    // A client that stops reading is dropped: its connection inherits this.
+    SetSendTimeout(CQVMobileSocket::kSendTimeoutMs);
     if (Create(port) && Listen() && m_thread.Start())
         return true;
     QV_INFO(kLogCategory, "failed protocol start on port %d", port);

@@ -42,7 +42,7 @@ class CQVMobileSocket : public CQVSocket
 {
 public:
     static constexpr size_t kSessionCount = 256;
-    static constexpr uint32_t kSendTimeoutMs = 5000;
+    static constexpr uint32_t kSendTimeoutMs = 5000; // a send that makes no progress for this long ends the connection
 
     // One client session. The record is made at its first opening and kept, with its mask and span, for a later opening; what
     // it decodes, encodes and writes with is made at first use and freed when the session closes.
