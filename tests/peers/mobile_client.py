@@ -71,8 +71,12 @@ def image_arguments(codec, camera, known, mode, time, quality=50, width=320, hei
 
 
 class MobileClient:
-    def __init__(self, port, host="127.0.0.1", timeout=60):
-        self.socket = socket.create_connection((host, port), timeout=timeout)
+    def __init__(self, port, host="127.0.0.1", timeout=60, receive_buffer=None):
+        self.socket = socket.socket()
+        self.socket.settimeout(timeout)
+        if receive_buffer:
+            self.socket.setsockopt(socket.SOL_SOCKET, socket.SO_RCVBUF, receive_buffer)
+        self.socket.connect((host, port))
 
     def close(self):
         self.socket.close()

@@ -452,3 +452,18 @@ def test_the_port_is_checked_and_can_be_off(server, cameras):
         holder.listen()
         result = server.run("start")
         assert result.returncode == 3 and "mobile" in result.stderr
+
+
+def test_a_push_client_that_stops_reading_is_dropped(server, cameras):
+    server.configure(cameras.rtsp("--size", "1280x720", "--pattern", "snow"), mobile=True)
+    server.start()
+    server.wait_for_picture(server.guids()[0])
+    camera = camera_id(server.guids()[0])
+    with MobileClient(server.mobile_port, receive_buffer=4096) as stalled, connect(server) as bystander:
+        assert stalled.login(USER, PASSWORD)
+        stalled.push(1, 0, camera, 1)
+        stopped = lambda: any("stop stream 'cam0'" in line for line in server.audit_lines())  # noqa: E731
+        wait_until(lambda: bystander.version() and stopped(), "the drop")
+        while stalled.socket.recv(1 << 20):
+            pass
+        assert bystander.image(SESSION, camera).status == IMAGE
