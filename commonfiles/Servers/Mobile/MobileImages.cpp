@@ -9,6 +9,7 @@
 #include "Servers/Mobile/MobileReader.h"
 #include "Servers/Mobile/QVMobileServeur.h"
 #include "Servers/Mobile/QVMobileSocket.h"
+#include "Servers/Mobile/SessionMask.h"
 #include "Servers/Overlays.h"
 #include "System/App/Audit.h"
 #include "System/Random.h"
@@ -63,18 +64,6 @@ uint64_t FromLocalEpochMs(int64_t milliseconds)
 int64_t ToLocalEpochMs(uint64_t fileTime)
 {
     return CQVTime(fileTime).GetLocalEpochMs();
-}
-
-// The search rectangle of a motion search without a session mask. Its vertical centre counts from the bottom, whereas the
-// framing counts from the top: clients rely on both as they are.
-void SetSearchRectangle(CQVMask& mask, int x, int y, int zoom)
-{
-    constexpr int kUnitsPerMille = CQVMask::kUnitsPerFrame / kMaxPerMille;
-    const int half = (kMaxPerMille / 2) / zoom;
-    const int centreY = kMaxPerMille - y;
-    mask.Reset(false);
-    mask.AddArea((x - half) * kUnitsPerMille, (centreY - half) * kUnitsPerMille, (x + half) * kUnitsPerMille,
-                 (centreY + half) * kUnitsPerMille);
 }
 
 } // namespace
@@ -329,7 +318,7 @@ std::optional<uint64_t> CQVMobileSocket::SearchMotion(const TCamera& camera, uin
     if (m_session->maskSet)
         mask.Assign(m_session->mask);
     else
-        SetSearchRectangle(mask, m_framing.x, m_framing.y, m_framing.zoom);
+        mobile::SetSearchRectangle(mask, m_framing.x, m_framing.y, m_framing.zoom);
 
     ActivityScan scan(*store, mask, direction);
     if (!scan.Start(time))

@@ -5,9 +5,8 @@
 #include "Servers/Mobile/MobileReader.h"
 #include "Servers/Mobile/QVMobileServeur.h"
 #include "Servers/Mobile/QVMobileSocket.h"
+#include "Servers/Mobile/SessionMask.h"
 #include "System/App/Audit.h"
-
-#include <cmath>
 
 using mobile::RequestReader;
 
@@ -15,11 +14,6 @@ namespace
 {
 
 constexpr uint32_t kGraphBudgetMs = 500;
-
-// The client's grid: 30 rows from the top of five bytes each, 40 columns, the most significant bit first.
-constexpr int kMaskRows = 30;
-constexpr int kMaskColumns = 40;
-constexpr size_t kMaskBytes = kMaskRows * kMaskColumns / 8;
 
 struct TGraphPoint
 {
@@ -34,36 +28,14 @@ uint64_t FromLocalEpochMs(int64_t milliseconds)
     return time.GetFileTime();
 }
 
-void ReadGridMask(ByteSpan grid, CQVMask& mask)
-{
-    constexpr double kCellWidth = double{CQVMask::kUnitsPerFrame} / kMaskColumns;
-    constexpr double kCellHeight = double{CQVMask::kUnitsPerFrame} / kMaskRows;
-    mask.Reset(false);
-    for (int row = 0; row < kMaskRows; ++row)
-    {
-        for (int column = 0; column < kMaskColumns; ++column)
-        {
-            const uint8_t byte = grid[static_cast<size_t>(row * kMaskColumns / 8 + column / 8)];
-            if ((byte >> (7 - column % 8) & 1) == 0)
-                continue;
-            const double left = std::floor(column * kCellWidth);
-            const double top = std::floor(row * kCellHeight);
-            mask.AddArea(static_cast<int32_t>(left), static_cast<int32_t>(top),
-                         static_cast<int32_t>(std::ceil(left + kCellWidth)), static_cast<int32_t>(std::ceil(top + kCellHeight)));
-        }
-    }
-    if (mask.IsEmpty())
-        mask.Reset(true);
-}
-
 } // namespace
 
 auto CQVMobileSocket::HandleSetMask(RequestReader& in) -> Parse
 {
-    const ByteSpan grid = in.Bytes(kMaskBytes);
+    const ByteSpan grid = in.Bytes(mobile::kGridMaskBytes);
     if (const auto missing = Incomplete(in))
         return *missing;
-    ReadGridMask(grid, m_session->mask);
+    mobile::ReadGridMask(grid, m_session->mask);
     m_session->maskSet = true;
     WriteReplyHeader();
     return Parse::Done;
