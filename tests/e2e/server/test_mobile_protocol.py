@@ -467,3 +467,34 @@ def test_a_push_client_that_stops_reading_is_dropped(server, cameras):
         while stalled.socket.recv(1 << 20):
             pass
         assert bystander.image(SESSION, camera).status == IMAGE
+
+
+def test_motion_in_one_corner(server, cameras, tmp_path):
+    """A white square blinks in the top left corner of a black picture, and the motion detection records every picture."""
+    clip = tmp_path / "blink.h264"
+    blink = "drawbox=x=0:y=0:w=80:h=60:color=white:t=fill:enable='lt(mod(n,10),5)'"
+    ffmpeg("-f", "lavfi", "-i", "color=black:s=320x240:r=25", "-vf", blink, "-frames:v", "50", "-c:v", "libx264", "-g", "10", "-bf", "0",
+           "-pix_fmt", "yuv420p", "-f", "h264", clip)
+    server.environment["TZ"] = "Europe/Paris"
+    server.configure(cameras.rtsp("--clip", clip), continuous=True, mobile=True)
+    server.start()
+    camera = camera_id(server.guids()[0])
+    frames = server.wait_for_recording(server.guids()[0], 60)
+    start, end = local_ms(frames[0].time), local_ms(frames[-1].time)
+    corner = [(row, column) for row in range(7) for column in range(10)]
+    opposite = [(29 - row, 39 - column) for row, column in corner]
+    with connect(server) as client:
+        client.set_mask(SESSION, corner)
+        graph = wait_until(lambda: (g := client.event_graph(SESSION, camera, start, end)).points and g, "motion in the corner")
+        assert all(start <= time <= end and 16 <= level <= 127 for time, level in graph.points)
+        client.set_mask(SESSION, opposite)
+        quiet = client.event_graph(SESSION, camera, start, end)
+        assert quiet.points == [] and quiet.reached == end
+
+        # Without a session mask, the search square of (x, y) is centred on (x, 1000 - y).
+        assert client.open_session(SESSION + 1) == 0
+        hit = client.image_ex(SESSION + 1, camera, mode=3, time=start, x=50, y=950, zoom=8)
+        assert hit.status == IMAGE and hit.tiles and start <= hit.time <= end + 2000
+        miss = client.image_ex(SESSION + 1, camera, mode=3, time=start, x=50, y=50, zoom=8)
+        assert miss.status == NO_IMAGE or (miss.image_id == 0 and miss.tiles == [])
+    wait_until(lambda: any("read event graph 'cam0'" in line for line in server.audit_lines()), "event 106")
