@@ -56,46 +56,43 @@ bool IsKnownMove(int32_t kind)
 
 } // namespace
 
-auto CQVMobileSocket::HandleVideoList(RequestReader&) -> Parse
+// The records that the account may see, in the registry's order: an int16 count, then each one's id, name and `fields`.
+template <class Shows, class Fields>
+void CQVMobileSocket::WriteList(Shows shows, Fields fields)
 {
-    std::vector<const RT_COLLECTOR*> listed;
-    const std::vector<RT_COLLECTOR> records = m_loggedIn ? m_server.GetCollectors().GetRecords() : std::vector<RT_COLLECTOR>();
-    for (const RT_COLLECTOR& record : records)
-    {
-        const TRights rights = m_user.GetRights(record.guid);
-        if (record.kind == CollectorKind::Video && (rights.Has(Right::LiveRead) || rights.Has(Right::Consultation)))
-            listed.push_back(&record);
-    }
+    std::vector<RT_COLLECTOR> listed = m_loggedIn ? m_server.GetCollectors().GetRecords() : std::vector<RT_COLLECTOR>();
+    std::erase_if(listed, [&](const RT_COLLECTOR& record) { return !shows(record, m_user.GetRights(record.guid)); });
     WriteReplyHeader();
     WriteInt16(static_cast<int16_t>(listed.size()));
-    for (const RT_COLLECTOR* record : listed)
+    for (const RT_COLLECTOR& record : listed)
     {
-        WriteInt32(static_cast<int32_t>(record->guid.Hash()));
-        WriteUTF(record->name);
-        WriteInt32(GetRightFlags(m_user.GetRights(record->guid), true));
+        WriteInt32(static_cast<int32_t>(record.guid.Hash()));
+        WriteUTF(record.name);
+        fields(record, m_user.GetRights(record.guid));
     }
+}
+
+auto CQVMobileSocket::HandleVideoList(RequestReader&) -> Parse
+{
+    WriteList(
+        [](const RT_COLLECTOR& record, const TRights& rights) {
+            return record.kind == CollectorKind::Video && (rights.Has(Right::LiveRead) || rights.Has(Right::Consultation));
+        },
+        [this](const RT_COLLECTOR&, const TRights& rights) { WriteInt32(GetRightFlags(rights, true)); });
     return Parse::Done;
 }
 
 auto CQVMobileSocket::HandleIOList(RequestReader&) -> Parse
 {
-    std::vector<const RT_COLLECTOR*> listed;
-    const std::vector<RT_COLLECTOR> records = m_loggedIn ? m_server.GetCollectors().GetRecords() : std::vector<RT_COLLECTOR>();
-    for (const RT_COLLECTOR& record : records)
-    {
-        const bool isPoint = record.kind == CollectorKind::VirtualInput || record.kind == CollectorKind::Point;
-        if (isPoint && GetRightFlags(m_user.GetRights(record.guid), false) != 0)
-            listed.push_back(&record);
-    }
-    WriteReplyHeader();
-    WriteInt16(static_cast<int16_t>(listed.size()));
-    for (const RT_COLLECTOR* record : listed)
-    {
-        WriteInt32(static_cast<int32_t>(record->guid.Hash()));
-        WriteUTF(record->name);
-        WriteInt32(GetPointFlags(*record));
-        WriteInt32(GetRightFlags(m_user.GetRights(record->guid), false));
-    }
+    WriteList(
+        [](const RT_COLLECTOR& record, const TRights& rights) {
+            const bool isPoint = record.kind == CollectorKind::VirtualInput || record.kind == CollectorKind::Point;
+            return isPoint && GetRightFlags(rights, false) != 0;
+        },
+        [this](const RT_COLLECTOR& record, const TRights& rights) {
+            WriteInt32(GetPointFlags(record));
+            WriteInt32(GetRightFlags(rights, false));
+        });
     return Parse::Done;
 }
 

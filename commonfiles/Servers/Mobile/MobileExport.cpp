@@ -50,13 +50,6 @@ bool IsPlainFileName(std::string_view name)
     return !name.empty() && name != "." && name != ".." && name.find_first_of(std::string_view("\\/:\0", 4)) == name.npos;
 }
 
-uint64_t FromLocalEpochMs(int64_t milliseconds)
-{
-    CQVTime time;
-    time.SetFromLocalEpochMs(milliseconds);
-    return time.GetFileTime();
-}
-
 // The frame as it goes into the file: a caption band with the camera and the time, and the mark that proves it unchanged.
 bool MakeFileFrame(const CQVJpeg& recorded, std::string_view camera, const CQVTime& time, CQVBuffer& frame)
 {
@@ -100,7 +93,7 @@ auto CQVMobileSocket::HandleVideoExportStart(RequestReader& in) -> Parse
     const TCamera camera = FindCamera(m_currentId);
     const StorePtr store = camera && Allows(camera.guid, Right::Exportation) ? m_server.FindStore(camera.guid) : nullptr;
     CQVBubbleDistributor frames(0, 0);
-    const TStorePosition position = store ? store->PushAt(FromLocalEpochMs(startMs), 1, frames) : TStorePosition();
+    const TStorePosition position = store ? store->PushAt(mobile::FromWireTime(startMs), 1, frames) : TStorePosition();
     CQVBubble first;
     CQVBubbleFilterVideoDecoder& decoder = session.GetExportDecoder();
     if (!position.IsValid() || !DecodeSeries(frames, decoder, VideoOutputForm::Jpeg, first) || !first.GetPayload(m_image))
@@ -183,7 +176,7 @@ void CQVMobileSocket::WriteVideoExportFrame(TSession& session)
             ++session.frameCount;
     }
     WriteReplyHeader();
-    WriteInt64(session.frameTime.GetLocalEpochMs());
+    WriteInt64(mobile::ToWireTime(session.frameTime.GetFileTime()));
 
     CQVBitmap preview;
     std::vector<TJpegTile> tiles;
@@ -322,7 +315,7 @@ auto CQVMobileSocket::HandleImageExport(RequestReader& in) -> Parse
         camera && exports && Allows(camera.guid, Right::Exportation) ? m_server.FindStore(camera.guid) : nullptr;
     CQVBubbleDistributor frames(0, 0);
     CQVBubble picture;
-    if (store && store->PushAt(FromLocalEpochMs(timeMs), -1, frames).IsValid())
+    if (store && store->PushAt(mobile::FromWireTime(timeMs), -1, frames).IsValid())
     {
         CQVBubbleFilterVideoDecoder decoder;
         decoder.Configure(0, 0, 0, 0);

@@ -54,19 +54,29 @@ constexpr int kMaxRotation = 3;
 constexpr uint32_t kMotionBudgetMs = 2000;
 constexpr int64_t kStepMs = 2;
 
-uint64_t FromLocalEpochMs(int64_t milliseconds)
-{
-    CQVTime time;
-    time.SetFromLocalEpochMs(milliseconds);
-    return time.GetFileTime();
-}
-
-int64_t ToLocalEpochMs(uint64_t fileTime)
-{
-    return CQVTime(fileTime).GetLocalEpochMs();
-}
-
 } // namespace
+
+auto CQVMobileSocket::TFraming::Read(RequestReader& in, bool isUnsigned) -> TFraming
+{
+    const auto field = [&] { return isUnsigned ? int{in.UInt16()} : int{in.Int16()}; };
+    TFraming framing;
+    framing.quality = field();
+    framing.width = field();
+    framing.height = field();
+    framing.x = field();
+    framing.y = field();
+    framing.zoom = field();
+    framing.rotation = in.Byte();
+    return framing;
+}
+
+bool CQVMobileSocket::TFraming::IsValid(int maxSide) const
+{
+    const auto isSide = [maxSide](int side) { return side >= kMinSide && side <= maxSide; };
+    const auto isPerMille = [](int value) { return value >= 0 && value <= kMaxPerMille; };
+    return isSide(width) && isSide(height) && isPerMille(x) && isPerMille(y) && zoom >= 1 && zoom <= kMaxZoom &&
+           rotation <= kMaxRotation;
+}
 
 auto CQVMobileSocket::HandleImage(RequestReader& in) -> Parse
 {
@@ -87,25 +97,14 @@ auto CQVMobileSocket::ReadImageRequest(RequestReader& in, TImageRequest& request
     request.knownImageId = in.Int32();
     request.mode = in.Byte();
     request.time = in.Int64();
-    const int quality = in.Int16();
-    TFraming framing;
-    framing.width = in.Int16();
-    framing.height = in.Int16();
-    framing.x = in.Int16();
-    framing.y = in.Int16();
-    framing.zoom = in.Int16();
-    framing.rotation = in.Byte();
+    TFraming framing = TFraming::Read(in, false);
     if (const auto missing = Incomplete(in))
         return *missing;
 
     const bool lowQualityRange = !extended && request.codec == kCodecJpeg;
-    framing.quality = lowQualityRange ? std::clamp(quality, 1, 255) : std::clamp(quality, 30, 80);
-    const auto isPerMille = [](int value) { return value >= 0 && value <= kMaxPerMille; };
-    const int maxSide = extended ? INT16_MAX : kMaxSide;
+    framing.quality = lowQualityRange ? std::clamp(framing.quality, 1, 255) : std::clamp(framing.quality, 30, 80);
     const bool valid = request.codec <= kCodecTiles && request.mode <= (extended ? kReferenceAfter : kBackwards) &&
-                       framing.width >= kMinSide && framing.width <= maxSide && framing.height >= kMinSide &&
-                       framing.height <= maxSide && isPerMille(framing.x) && isPerMille(framing.y) && framing.zoom >= 1 &&
-                       framing.zoom <= kMaxZoom && framing.rotation <= kMaxRotation;
+                       framing.IsValid(extended ? INT16_MAX : kMaxSide);
     if (!valid)
     {
         Abort(extended ? "parametre incorrect dans la fonction 23" : "parametre incorrect dans la fonction 22");
@@ -126,7 +125,7 @@ auto CQVMobileSocket::ReadImageRequest(RequestReader& in, TImageRequest& request
         WriteByte(kImage);
         WriteByte(request.codec);
         WriteInt32(0);
-        WriteInt64(ToLocalEpochMs(m_imageTime));
+        WriteInt64(mobile::ToWireTime(m_imageTime));
         WriteInt16(0);
         WriteInt16(0);
         WriteByte(0);
@@ -141,7 +140,7 @@ auto CQVMobileSocket::ReadImageRequest(RequestReader& in, TImageRequest& request
             WriteByte(kImage);
             WriteByte(kCodecJpeg);
             WriteInt32(0);
-            WriteInt64(ToLocalEpochMs(m_imageTime));
+            WriteInt64(mobile::ToWireTime(m_imageTime));
             WriteInt16(static_cast<int16_t>(jpeg.GetWidth()));
             WriteInt16(static_cast<int16_t>(jpeg.GetHeight()));
             WriteByte(1);
@@ -188,11 +187,12 @@ uint8_t CQVMobileSocket::FetchImage(const TImageRequest& request, const TCamera&
     if (!camera || !Allows(camera.guid, Right::Consultation))
         return kNoImage;
 
-    const uint64_t time = FromLocalEpochMs(request.time);
+    const uint64_t time = mobile::FromWireTime(request.time);
     switch (request.mode)
     {
-    case kNext: return FetchRecordedImage(camera, FromLocalEpochMs(request.time + kStepMs), 1, overlay) ? kImage : kNoImage;
-    case kPrevious: return FetchRecordedImage(camera, FromLocalEpochMs(request.time - kStepMs), -1, overlay) ? kImage : kNoImage;
+    case kNext: return FetchRecordedImage(camera, mobile::FromWireTime(request.time + kStepMs), 1, overlay) ? kImage : kNoImage;
+    case kPrevious:
+        return FetchRecordedImage(camera, mobile::FromWireTime(request.time - kStepMs), -1, overlay) ? kImage : kNoImage;
     case kForwards: return FetchRecordedImage(camera, time, 1, overlay) ? kImage : kNoImage;
     case kBackwards: return FetchRecordedImage(camera, time, -1, overlay) ? kImage : kNoImage;
     case kReferenceBefore: return FetchReferenceImage(camera, time, -1) ? kImage : kNoImage;
@@ -201,8 +201,8 @@ uint8_t CQVMobileSocket::FetchImage(const TImageRequest& request, const TCamera&
         const int64_t position = request.time;
         if (position < 0 || position >= m_session->spanCount)
             return kNoImage;
-        const auto start = static_cast<__int128>(FromLocalEpochMs(m_session->spanStart));
-        const auto end = static_cast<__int128>(FromLocalEpochMs(m_session->spanEnd));
+        const auto start = static_cast<__int128>(mobile::FromWireTime(m_session->spanStart));
+        const auto end = static_cast<__int128>(mobile::FromWireTime(m_session->spanEnd));
         const __int128 at = start + position * (end - start) / m_session->spanCount;
         if (at < 0 || at > static_cast<__int128>(UINT64_MAX))
             return kNoImage;
@@ -338,7 +338,7 @@ void CQVMobileSocket::WriteTiledImage(const TImageRequest& request, const CQVBit
     WriteByte(kImage);
     WriteByte(extended ? request.codec : kCodecTiles);
     WriteInt32(imageId);
-    WriteInt64(ToLocalEpochMs(m_imageTime));
+    WriteInt64(mobile::ToWireTime(m_imageTime));
 
     CQVBitmap picture;
     picture.CopyFrom(source);

@@ -53,19 +53,12 @@ auto CQVMobileSocket::HandlePushStream(RequestReader& in) -> Parse
     const uint8_t codec = in.Byte();
     const int32_t id = in.Int32();
     const uint8_t mode = in.Byte();
-    TFraming framing;
-    framing.quality = std::clamp<int>(in.UInt16(), 30, 80);
-    framing.width = in.UInt16();
-    framing.height = in.UInt16();
-    framing.x = in.UInt16();
-    framing.y = in.UInt16();
-    framing.zoom = in.UInt16();
-    framing.rotation = in.Byte();
+    TFraming framing = TFraming::Read(in, true);
     if (const auto missing = Incomplete(in))
         return *missing;
+    framing.quality = std::clamp(framing.quality, 30, 80);
     const bool valid = source <= static_cast<uint8_t>(PushSource::Buffered) && codec <= kCodecTiles && mode <= kStarted &&
-                       framing.width >= 4 && framing.height >= 4 && framing.x <= 1000 && framing.y <= 1000 && framing.zoom >= 1 &&
-                       framing.zoom <= 256 && framing.rotation <= 3;
+                       framing.IsValid(UINT16_MAX);
     if (!valid)
     {
         Abort("parametre incorrect dans la fonction 24");
@@ -193,7 +186,7 @@ bool CQVMobileSocket::PushStep()
         WriteReplyHeader();
         WriteByte(1);
         WriteByte(kCodecJpeg);
-        WriteInt64(CQVTime(picture.GetTime()).GetLocalEpochMs());
+        WriteInt64(mobile::ToWireTime(picture.GetTime()));
         WriteInt16(static_cast<int16_t>(jpeg.GetWidth()));
         WriteInt16(static_cast<int16_t>(jpeg.GetHeight()));
         WriteByte(1);
@@ -219,7 +212,7 @@ bool CQVMobileSocket::PushStep()
     WriteReplyHeader();
     WriteByte(1);
     WriteByte(kCodecTiles);
-    WriteInt64(CQVTime(picture.GetTime()).GetLocalEpochMs());
+    WriteInt64(mobile::ToWireTime(picture.GetTime()));
     WriteInt16(static_cast<int16_t>(bitmap.GetWidth()));
     WriteInt16(static_cast<int16_t>(bitmap.GetHeight()));
     WriteTiles(tiles);

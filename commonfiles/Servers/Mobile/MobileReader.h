@@ -1,12 +1,26 @@
 // Reads the fields of one request from what has come of it, big-endian. A field that has not come whole leaves the reader
 // short, and the request is read again from its start once more has come; a text that is no valid UTF-8 breaks it.
+// Also the one conversion each way of the wire's times, milliseconds since 1970 counted in local time.
 #pragma once
 
 #include "System/Encoding.h"
+#include "System/QVTime.h"
 #include "Utils/Buffer/ByteIO.h"
 
 namespace mobile
 {
+
+inline uint64_t FromWireTime(int64_t localMs)
+{
+    CQVTime time;
+    time.SetFromLocalEpochMs(localMs);
+    return time.GetFileTime();
+}
+
+inline int64_t ToWireTime(uint64_t fileTime)
+{
+    return CQVTime(fileTime).GetLocalEpochMs();
+}
 
 class RequestReader
 {

@@ -21,13 +21,6 @@ struct TGraphPoint
     uint8_t level = 0;
 };
 
-uint64_t FromLocalEpochMs(int64_t milliseconds)
-{
-    CQVTime time;
-    time.SetFromLocalEpochMs(milliseconds);
-    return time.GetFileTime();
-}
-
 } // namespace
 
 auto CQVMobileSocket::HandleSetMask(RequestReader& in) -> Parse
@@ -67,8 +60,8 @@ auto CQVMobileSocket::HandleEventGraph(RequestReader& in) -> Parse
         return *missing;
     m_currentId = id;
 
-    const uint64_t start = FromLocalEpochMs(startMs);
-    const uint64_t end = FromLocalEpochMs(endMs);
+    const uint64_t start = mobile::FromWireTime(startMs);
+    const uint64_t end = mobile::FromWireTime(endMs);
     uint64_t reached = end;
     std::vector<TGraphPoint> points;
     const TCamera camera = FindCamera(id);
@@ -97,11 +90,11 @@ auto CQVMobileSocket::HandleEventGraph(RequestReader& in) -> Parse
 
     WriteReplyHeader();
     WriteInt64(startMs);
-    WriteInt64(reached == end ? endMs : CQVTime(reached).GetLocalEpochMs());
+    WriteInt64(reached == end ? endMs : mobile::ToWireTime(reached));
     WriteInt32(static_cast<int32_t>(points.size()));
     for (const TGraphPoint& point : points)
     {
-        WriteInt64(CQVTime(point.time).GetLocalEpochMs());
+        WriteInt64(mobile::ToWireTime(point.time));
         WriteByte(point.level);
     }
     return Parse::Done;

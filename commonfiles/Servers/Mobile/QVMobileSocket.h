@@ -110,7 +110,10 @@ public:
     ~CQVMobileSocket() override;
     std::string_view GetClassName() const override { return "CQVMobileSocket"; }
 
-    // Also the framing of 22, 23 and 24, and of the push that runs.
+private:
+    using RequestReader = mobile::RequestReader;
+
+    // The framing of the latest 22, 23 or 24, which the running push follows too.
     struct TFraming
     {
         int quality = 50;
@@ -120,10 +123,11 @@ public:
         int y = 500;
         int zoom = 1;
         int rotation = 0;
-    };
 
-private:
-    using RequestReader = mobile::RequestReader;
+        // The seven fields that 22, 23 and 24 share, in their order; the quality as it came. Function 24 sends them unsigned.
+        static TFraming Read(RequestReader& in, bool isUnsigned);
+        bool IsValid(int maxSide) const;
+    };
 
     enum class Parse
     {
@@ -211,6 +215,8 @@ private:
     void FinishImageRequest(uint8_t mode);
 
     // MobileDirectory.cpp
+    template <class Shows, class Fields>
+    void WriteList(Shows shows, Fields fields);
     Parse HandleVideoList(RequestReader& in);
     Parse HandleIOList(RequestReader& in);
     Parse HandlePTZMove(RequestReader& in);
