@@ -141,13 +141,7 @@ auto CQVMobileSocket::ReadImageRequest(RequestReader& in, TImageRequest& request
             WriteByte(kCodecJpeg);
             WriteInt32(0);
             WriteInt64(mobile::ToWireTime(m_imageTime));
-            WriteInt16(static_cast<int16_t>(jpeg.GetWidth()));
-            WriteInt16(static_cast<int16_t>(jpeg.GetHeight()));
-            WriteByte(1);
-            WriteInt16(0);
-            WriteInt16(0);
-            WriteInt32(static_cast<int32_t>(m_image.GetSize()));
-            WriteBytes(m_image);
+            WriteWholeJpeg(jpeg);
         }
     }
     else if (reply == kImage)

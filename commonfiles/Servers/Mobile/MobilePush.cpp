@@ -187,13 +187,7 @@ bool CQVMobileSocket::PushStep()
         WriteByte(1);
         WriteByte(kCodecJpeg);
         WriteInt64(mobile::ToWireTime(picture.GetTime()));
-        WriteInt16(static_cast<int16_t>(jpeg.GetWidth()));
-        WriteInt16(static_cast<int16_t>(jpeg.GetHeight()));
-        WriteByte(1);
-        WriteInt16(0);
-        WriteInt16(0);
-        WriteInt32(static_cast<int32_t>(m_image.GetSize()));
-        WriteBytes(m_image);
+        WriteWholeJpeg(jpeg);
         return true;
     }
 

@@ -12,6 +12,7 @@
 #include "System/Log.h"
 #include "Video/Codecs/QVEncoderTOVUPEG.h"
 #include "Video/QVAvi.h"
+#include "Video/QVJpeg.h"
 
 using mobile::kLogCategory;
 using mobile::RequestReader;
@@ -346,6 +347,18 @@ void CQVMobileSocket::WriteTiles(const std::vector<TJpegTile>& tiles)
         WriteInt32(static_cast<int32_t>(tiles[i].jpeg.GetSize()));
         WriteBytes(tiles[i].jpeg.GetBytes());
     }
+}
+
+// The camera's JPEG of m_image, as the one tile of a picture at (0, 0).
+void CQVMobileSocket::WriteWholeJpeg(const CQVJpeg& jpeg)
+{
+    WriteInt16(static_cast<int16_t>(jpeg.GetWidth()));
+    WriteInt16(static_cast<int16_t>(jpeg.GetHeight()));
+    WriteByte(1);
+    WriteInt16(0);
+    WriteInt16(0);
+    WriteInt32(static_cast<int32_t>(m_image.GetSize()));
+    WriteBytes(m_image);
 }
 
 CQVMobileSocket::TSession& CQVMobileSocket::GetSession(size_t index)

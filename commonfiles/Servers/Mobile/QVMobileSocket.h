@@ -23,6 +23,7 @@ class CQVBubbleFilterStore;
 class CQVBubbleFilterVideoDecoder;
 class CQVBubbleImageBuffer;
 class CQVEncoderTOVUPEG;
+class CQVJpeg;
 class CQVMobileServeur;
 class RT_VIDEO_COLLECTOR_ACCESS;
 struct TJpegTile;
@@ -185,6 +186,7 @@ private:
     std::optional<Parse> Incomplete(const RequestReader& in);
     void WriteReplyHeader();
     void WriteTiles(const std::vector<TJpegTile>& tiles);
+    void WriteWholeJpeg(const CQVJpeg& jpeg);
     TSession& GetSession(size_t index);
     TSession* FindSession(int32_t id);
     TCamera FindCamera(int32_t id) const;
