@@ -181,8 +181,8 @@ class Server:
         A limited user is (name, password, rights), rights as make-site takes them."""
         command = [self.program_dir / "make-site", "--storage", self.storage, "--user", f"{USER}:{PASSWORD}"]
         command += ["--http-port", self.http_port, "--rtsp-port", self.rtsp_port, "--native-port", self.native_port]
+        self.mobile_port = (self.mobile_port or free_port()) if mobile else None
         if mobile:
-            self.mobile_port = self.mobile_port or free_port()
             command += ["--mobile-port", self.mobile_port]
         for name, password, rights in limited:
             command += ["--limited-user", f"{name}:{password}:{rights}"]

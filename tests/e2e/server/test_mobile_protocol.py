@@ -11,7 +11,7 @@ from datetime import datetime, timezone
 from zoneinfo import ZoneInfo
 
 import pytest
-from harness import PATIENCE, PEERS_DIR, wait_until
+from harness import BIN_DIR, PATIENCE, PEERS_DIR, wait_until
 from mobile_client import IMAGE, NO_IMAGE, NO_NEWER, Closed, MobileClient, camera_id, header, i16, i32, i64, image_arguments, text
 from PIL import Image
 from server_fixture import FILETIME_OF_1970, PASSWORD, USER, ffmpeg
@@ -414,12 +414,6 @@ def test_hostile_input_closes_only_its_own_connection(server, cameras):
     with connect(server) as bystander:
         run_hostile_round(server)
         assert bystander.version() and bystander.cameras()
-        for _ in range(3):
-            run_hostile_round(server)
-        before = resident_kb(server)
-        for _ in range(10):
-            run_hostile_round(server)
-        assert resident_kb(server) - before < 8 * 1024
 
         # At most 256 connections: the one beyond is closed as it comes, and the others go on.
         held = []
@@ -445,13 +439,37 @@ def test_hostile_input_closes_only_its_own_connection(server, cameras):
         assert reason in log, reason
 
 
+@pytest.mark.skipif(BIN_DIR.parent.name in ("asan", "tsan"), reason="a sanitizer holds freed memory back, and checks leaks itself")
+def test_hostile_input_leaves_memory_flat(server, cameras):
+    server.configure(cameras.mjpeg(), mobile=True)
+    server.start()
+    for _ in range(3):
+        run_hostile_round(server)
+    before = resident_kb(server)
+    for _ in range(10):
+        run_hostile_round(server)
+    assert resident_kb(server) - before < 8 * 1024
+
+
+def listening_ports(process):
+    lines = subprocess.run(["ss", "-Hltnp"], capture_output=True, text=True, check=True, timeout=PATIENCE).stdout.splitlines()
+    return {int(line.split()[3].rsplit(":", 1)[1]) for line in lines if f"pid={process.pid}," in line}
+
+
 def test_the_port_is_checked_and_can_be_off(server, cameras):
     server.configure(cameras.mjpeg(), mobile=True)
     with socket.socket() as holder:
-        holder.bind(("127.0.0.1", server.mobile_port))
+        holder.bind(("", server.mobile_port))
         holder.listen()
         result = server.run("start")
         assert result.returncode == 3 and "mobile" in result.stderr
+    server.start()
+    assert server.mobile_port in listening_ports(server.process)
+    server.stop()
+
+    server.configure(cameras.mjpeg())  # MOBILE_ACTIVE 0
+    server.start()
+    assert server.native_port in listening_ports(server.process) and 60001 not in listening_ports(server.process)
 
 
 def test_a_push_client_that_stops_reading_is_dropped(server, cameras):
