@@ -14,11 +14,11 @@
 #include "System/QVTime.h"
 #include "System/Values/QVMask.h"
 #include "Video/Codecs/QVCodecBasic.h"
-#include "Video/QVBitmap.h"
 
 #include <array>
 
 class CQVAvi;
+class CQVBitmap;
 class CQVBubbleFilterStore;
 class CQVBubbleFilterVideoDecoder;
 class CQVBubbleImageBuffer;
@@ -212,7 +212,6 @@ private:
     bool DecodeIntoImage(const CQVBubble& bubble, CQVBubbleFilterVideoDecoder& decoder, const TCamera& camera, bool overlay);
     void DrawRecordedOverlay(const TCamera& camera, bool overlay);
     std::optional<uint64_t> SearchMotion(const TCamera& camera, uint64_t time, int direction, bool& outOfTime);
-    bool FrameImage(bool fit, CQVBitmap& picture) const;
     void WriteTiledImage(const TImageRequest& request, const CQVBitmap& picture, bool withSize);
     void FinishImageRequest(uint8_t mode);
 
