@@ -212,6 +212,12 @@ def test_push_as_jpeg_and_as_tiles(server, live):
         assert client.read_status() == 2
     wait_until(lambda: sum("stop stream 'cam0'" in line for line in server.audit_lines()) == 2, "two stops")
 
+    # The server stops in good order while it pushes.
+    with connect(server, session=None) as client:
+        client.push(1, 1, live, 1, zoom=2)
+        assert client.read_pushed().codec == 1
+        server.stop()
+
 
 def test_push_needs_a_stream_for_mobiles(server, cameras):
     server.configure(cameras.mjpeg(), decode=False, mobile=True)
@@ -515,4 +521,8 @@ def test_motion_in_one_corner(server, cameras, tmp_path):
         assert hit.status == IMAGE and hit.tiles and start <= hit.time <= end + 2000
         miss = client.image_ex(SESSION + 1, camera, mode=3, time=start, x=50, y=50, zoom=8)
         assert miss.status == NO_IMAGE or (miss.image_id == 0 and miss.tiles == [])
-    wait_until(lambda: any("read event graph 'cam0'" in line for line in server.audit_lines()), "event 106")
+        wait_until(lambda: any("read event graph 'cam0'" in line for line in server.audit_lines()), "event 106")
+
+        # The server stops in good order while a search runs.
+        client.send(header(23, SESSION + 1) + image_arguments(1, camera, 0, 3, start, x=50, y=50, zoom=8))
+        server.stop()
