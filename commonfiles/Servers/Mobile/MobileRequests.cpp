@@ -8,11 +8,11 @@
 #include "Servers/Mobile/QVStatusInterface.h"
 #include "System/App/Audit.h"
 #include "System/App/QVApp.h"
-#include "System/IO/QVFile.h"
 #include "System/Log.h"
 #include "Video/Codecs/QVEncoderTOVUPEG.h"
 #include "Video/QVAvi.h"
 #include "Video/QVJpeg.h"
+#include "platform/File.h"
 
 using mobile::kLogCategory;
 using mobile::RequestReader;
