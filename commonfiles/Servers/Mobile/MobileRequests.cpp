@@ -106,13 +106,14 @@ CQVMobileSocket::CQVMobileSocket(CQVMobileServeur& server, const platform::Endpo
     QV_INFO(kLogCategory, "connection from %s", m_peerAddress.c_str());
 }
 
+// The connection's thread has ended before what it used is looked at.
 CQVMobileSocket::~CQVMobileSocket()
 {
+    Interrupt();
+    m_thread.Stop();
     EndPush(true);
     if (m_loggedIn)
         AuditLog(AuditEvent::UserDisconnected, {m_user.GetName()});
-    Interrupt();
-    m_thread.Stop();
     Close();
     for (const auto& session : m_sessions)
     {
