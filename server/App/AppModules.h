@@ -26,6 +26,7 @@
 #include "Periphs/QVListPeriphBasic.h"
 #include "Servers/Mobile/QVMobileServeur.h"
 #include "Servers/Mobile/QVStatusInterface.h"
+#include "Servers/Vision/QVVisionServeur.h"
 #include "Servers/RealTime/QVRealTimeServer.h"
 #include "Servers/RealTime/Rtsp/QVRTSPBubbleWrapper.h"
 #include "Site/QVCalendar.h"
@@ -84,6 +85,7 @@ struct TAppModules
     CQVRealTimeServer realTimeServer;
     CQVMobileServeur mobileServer;
     TNoMobileStatus mobileStatus;
+    CQVVisionServeur visionServer;
     CQVRTSPServer rtspServer;
     CQVRTSPBubbleWrapper* rtspSource = nullptr; // the RTSP server owns it
     CQVMyHTTPServer webServer{users, stores};
