@@ -248,41 +248,50 @@ def test_hit_list_coding_of_the_client():
 def test_a_client_that_never_reads_is_dropped(server, cameras):
     server.configure(cameras.mjpeg(), vision=True)
     server.start()
-    stalled = socket.create_connection(("127.0.0.1", server.vision_port))
-    stalled.setsockopt(socket.SOL_SOCKET, socket.SO_RCVBUF, 4096)
-    try:
-        with connect(server) as bystander:
-            request = frame(1000, u32(500_000) + b"\x55" * 500_000)
-            stalled.setblocking(False)
-            sent = 0
-            try:
-                for _ in range(200):
-                    sent += stalled.send(request)
-            except BlockingIOError:
+    with connect(server) as bystander, socket.socket() as stalled:
+        stalled.setsockopt(socket.SOL_SOCKET, socket.SO_RCVBUF, 4096)
+        stalled.connect(("127.0.0.1", server.vision_port))
+        stalled.setblocking(False)
+        flood, offset = frame(1000, u32(500_000) + b"\x55" * 500_000) * 40, 0
+        try:
+            while offset < len(flood):
+                offset += stalled.send(flood[offset:offset + (1 << 20)])
+        except BlockingIOError:
+            pass
+        # Each answer comes within about 5 s, however long the stalled client keeps its connection.
+        wait_until(lambda: bystander.version() and "timed out after 5000 ms" in server.log(), "the drop")
+        stalled.setblocking(True)
+        stalled.settimeout(PATIENCE)
+        with pytest.raises(ConnectionResetError):
+            while stalled.recv(1 << 16):  # what was sent before the drop
                 pass
-            assert bystander.version()
-            wait_until(lambda: "connection" in server.log() and bystander.version(), "the drop")
-            assert bystander.version() and bystander.cameras()
-    finally:
-        stalled.close()
+            raise ConnectionResetError()  # an orderly end counts as well
+        assert bystander.version() and bystander.cameras()
 
 
-def test_hostile_frames_get_their_answer_or_a_close(server, cameras):
-    server.configure(cameras.mjpeg(), vision=True)
-    server.start()
-    cases = [
-        ("too long", frame(1013, length=(1 << 20) + 1), "closed"),
-        ("near 2^32", frame(1013, length=0xFFFFFFFF), "closed"),
-        ("length 0", frame(1013, length=0), None),
-        ("length 11", frame(1013, length=11), None),
-        ("invert count", frame(1000, u32(0xFFFFFFFF) + b"\1\2"), b""),
-        ("list capacity", frame(1002, b"\0" * 8 + u32(0xFFFFFFFF)), None),
-        ("text past the end", frame(1009, u32(0xFFFFFF00) + b"ab"), u32(0) + u32(0)),
-        ("login without zeros", frame(1001, b"\xff" * 200), u32(0)),
-        ("noise first", b"\x13" * 5000 + frame(1000, u32(1) + b"\x0f"), b"\xf0"),
-        ("final byte differs", frame(1000, u32(1) + b"\x0f")[:31] + b"\1" + frame(1000, u32(1) + b"\x0f")[32:], "silent"),
-    ]
-    for name, data, outcome in cases:
+def resident_kb(server):
+    with open(f"/proc/{server.process.pid}/status") as status:
+        return int(next(line for line in status if line.startswith("VmRSS")).split()[1])
+
+
+HOSTILE = [
+    ("too long", frame(1013, length=(1 << 20) + 1), "closed"),
+    ("near 2^32", frame(1013, length=0xFFFFFFFF), "closed"),
+    ("length 0", frame(1013, length=0), None),
+    ("length 11", frame(1013, length=11), None),
+    ("invert count", frame(1000, u32(0xFFFFFFFF) + b"\1\2"), b""),
+    ("list capacity", frame(1002, b"\0" * 8 + u32(0xFFFFFFFF)), None),
+    ("text past the end", frame(1009, u32(0xFFFFFF00) + b"ab"), u32(0) + u32(0)),
+    ("block past the end", frame(1038, u32(4) + b"abcd" + u32(0) + u32(0xFFFFFFFF)), u32(0)),
+    ("login without zeros", frame(1001, b"\xff" * 200), u32(0)),
+    ("noise first", b"\x13" * 5000 + frame(1000, u32(1) + b"\x0f"), b"\xf0"),
+    ("final byte differs", frame(1000, u32(1) + b"\x0f")[:31] + b"\1" + frame(1000, u32(1) + b"\x0f")[32:], "silent"),
+    ("unknown codes", frame(999) + frame(1017), "silent"),
+]
+
+
+def run_hostile_round(server):
+    for name, data, outcome in HOSTILE:
         with connect(server) as client:
             client.send(data)
             if outcome == "closed":
@@ -290,12 +299,32 @@ def test_hostile_frames_get_their_answer_or_a_close(server, cameras):
                     client.receive()
             elif outcome == "silent":
                 assert client.is_silent(), name
+                assert client.version(), name
             else:
                 _, _, payload = client.receive()
                 assert outcome is None or payload == outcome, name
         with connect(server) as client:
             assert client.version()
+
+
+def test_hostile_frames_get_their_answer_or_a_close(server, cameras):
+    server.configure(cameras.mjpeg(), vision=True)
+    server.start()
+    run_hostile_round(server)
+    assert "connection closed" in server.log()
     # Two frames in one send are answered one after the other.
     with connect(server) as client:
         client.send(frame(1000, u32(1) + b"\x01", tag=1) + frame(1000, u32(1) + b"\x02", tag=2))
         assert client.receive() == (1, 1000, b"\xfe") and client.receive() == (2, 1000, b"\xfd")
+
+
+@pytest.mark.skipif(BIN_DIR.parent.name in ("asan", "tsan"), reason="a sanitizer holds freed memory back, and checks leaks itself")
+def test_hostile_frames_leave_memory_flat(server, cameras):
+    server.configure(cameras.mjpeg(), vision=True)
+    server.start()
+    for _ in range(3):
+        run_hostile_round(server)
+    before = resident_kb(server)
+    for _ in range(10):
+        run_hostile_round(server)
+    assert resident_kb(server) - before < 8 * 1024

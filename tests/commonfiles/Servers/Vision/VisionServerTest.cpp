@@ -142,6 +142,16 @@ TEST_F(VisionServer, AClientThatNeverReadsIsDroppedAndTheOthersGoOn)
     EXPECT_EQ(Call(*bystander, 1013).GetSize(), 4u);
 }
 
+TEST_F(VisionServer, ALargeFrameIsAnsweredWhole)
+{
+    const std::unique_ptr<CQVSocket> client = Connect();
+    CQVBuffer invert;
+    ByteWriter(invert).U32(500'000).Zeros(500'000);
+    const CQVBuffer reply = Call(*client, 1000, invert);
+    ASSERT_EQ(reply.GetSize(), 500'000u);
+    EXPECT_EQ(reply[499'999], 0xFF);
+}
+
 TEST_F(VisionServer, StopsWhileAClientIsStalled)
 {
     RawClient stalled(m_port, 4096);
