@@ -220,22 +220,36 @@ def test_recorded_images_by_time_and_quality(server, recorded):
         assert size(live) == (640, 480)
 
 
-def test_activity_search_and_levels(server, cameras):
-    server.configure(cameras.rtsp("--gop", "10", "--pattern", "ball"), vision=True)
+def test_activity_in_one_corner(server, cameras, tmp_path):
+    """A white square blinks in the top left corner of a black picture, and the motion detection records every picture."""
+    clip = tmp_path / "blink.h264"
+    blink = "drawbox=x=0:y=0:w=80:h=60:color=white:t=fill:enable='lt(mod(n,10),5)'"
+    ffmpeg("-f", "lavfi", "-i", "color=black:s=320x240:r=25", "-vf", blink, "-frames:v", "50", "-c:v", "libx264", "-g", "10", "-bf", "0",
+           "-pix_fmt", "yuv420p", "-f", "h264", clip)
+    server.environment["TZ"] = "Europe/Paris"
+    server.configure(cameras.rtsp("--clip", clip), continuous=True, vision=True)
     server.start()
-    guid = server.guids()[0]
-    id = camera_id(guid)
-    everything = mask(*[(c, r) for c in range(40) for r in range(30)])
-    frames = server.wait_for_recording(guid, 30)
+    id = camera_id(server.guids()[0])
+    frames = server.wait_for_recording(server.guids()[0], 60)
     start, end = frames[0].time, frames[-1].time
+    top_left, bottom_left = mask((0, 29)), mask((0, 0))  # row 0 is the bottom band
     with connect(server) as client:
-        reached, hits = wait_until(lambda: (r := client.activity_levels(id, start, end, 0, everything))[1] and r, "levels")
-        assert all(start <= time <= end for _, time in hits)
-        assert [time for _, time in hits] == sorted(time for _, time in hits)
-        assert client.activity_levels(id, end + 1, end, 0, everything) == (end, [])
-        assert client.activity_levels(id, start, end, 0, bytes(150))[1] == []
-        time, jpeg = client.activity_search(id, start, 1, bytes(150))
-        assert jpeg == b""
+        reached, hits = wait_until(lambda: (r := client.activity_levels(id, start, end, 0, top_left))[1] and r, "levels")
+        times = [time for _, time in hits]
+        assert times == sorted(times) and all(start <= time <= end for time in times)
+        assert all(level > 0 for level, _ in hits) and reached <= end
+        following = client.activity_levels(id, reached, end, 0, top_left)
+        assert following[0] == end and all(time >= reached for _, time in following[1])
+        assert client.activity_levels(id, start, end, 0, bottom_left) == (end, [])
+        assert client.activity_levels(id, end + 1, end, 0, top_left) == (end, [])
+
+        time, jpeg = client.activity_search(id, start, 1, top_left)
+        assert jpeg and start <= time <= end + 20_000_000 and size(jpeg) == (320, 240)
+        for quiet in (bottom_left, bytes(150)):
+            time, jpeg = client.activity_search(id, start, 1, quiet)
+            assert jpeg == b"" and time > end
+        motion, at = client.image_at(id, start, 1, motion=True, quality=100)
+        assert motion and size(motion) == (80, 60) and at > start
 
 
 def test_hit_list_coding_of_the_client():
