@@ -5,8 +5,8 @@
 #include "MainWindow/StatusLists.h"
 #include "Network/Protocols/RTP/Server/QVRTSPServer.h"
 #include "Servers/Mobile/QVMobileServeur.h"
-#include "Servers/Vision/QVVisionServeur.h"
 #include "Servers/RealTime/QVRealTimeServer.h"
+#include "Servers/Vision/QVVisionServeur.h"
 #include "System/Text/Format.h"
 #include "Web/QVMyHTTPServer.h"
 

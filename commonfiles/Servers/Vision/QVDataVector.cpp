@@ -131,14 +131,6 @@ auto CQVDataVector::ReceiveFrame(CQVRotateBuffer& ring) -> Take
     return Take::Frame;
 }
 
-template <class T>
-T CQVDataVector::At(size_t offset)
-{
-    uint8_t bytes[sizeof(T)] = {};
-    ReadAt(offset, bytes, sizeof(T));
-    return LoadInteger<T>(bytes);
-}
-
 void CQVDataVector::ReadAt(size_t offset, void* destination, size_t count)
 {
     const bool inside = uint64_t{offset} + count <= m_payload.GetSize();

@@ -6,6 +6,7 @@
 // and the end marker is searched only in what came since the last look.
 #pragma once
 
+#include "Utils/Buffer/ByteIO.h"
 #include "Utils/Buffer/QVBuffer.h"
 
 #include <array>
@@ -54,8 +55,8 @@ public:
     int32_t I32At(size_t offset) { return At<int32_t>(offset); }
     uint64_t U64At(size_t offset) { return At<uint64_t>(offset); }
     uint8_t U8At(size_t offset) { return At<uint8_t>(offset); }
-    ByteSpan Block();                               // a 32-bit count, then the bytes; past the payload the cursor passes the count only
-    std::string Text();                             // a block up to its first zero byte
+    ByteSpan Block();   // a 32-bit count, then the bytes; past the payload the cursor passes the count only
+    std::string Text(); // a block up to its first zero byte
     std::string FixedText(size_t offset, size_t width); // a field of `width` bytes up to its first zero
 
     // Writing the reply, after ClearPayload.
@@ -75,7 +76,12 @@ public:
 
 private:
     template <class T>
-    T At(size_t offset);
+    T At(size_t offset)
+    {
+        uint8_t bytes[sizeof(T)] = {};
+        ReadAt(offset, bytes, sizeof(T));
+        return LoadInteger<T>(bytes);
+    }
     template <class T>
     T Next()
     {

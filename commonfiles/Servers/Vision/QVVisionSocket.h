@@ -52,7 +52,7 @@ private:
     bool SendReply(CQVDataVector& frame);
     std::shared_ptr<CQVUserRights> FindUser(const std::string& name, const std::string& password) const;
     void LogIn(const CQVUserRights& user);
-    bool Allows(CQVGUID guid, Right right) const; // for the logged-in user, as the user list says now
+    bool Allows(CQVGUID guid, Right right) const;       // for the logged-in user, as the user list says now
     TCamera FindCamera(uint32_t id, Right right) const; // nothing, too, without the right
     bool HandleInvert(CQVDataVector& frame);
     bool HandleLogin(CQVDataVector& frame);

@@ -20,7 +20,7 @@ enum : uint32_t
     kCameraPtzWrite = 4,
     kCameraExportation = 8
 };
-}
+} // namespace CameraFlag
 
 namespace PointFlag
 {
@@ -29,17 +29,20 @@ enum : uint32_t
     kPointRead = 1,
     kPointWrite = 2
 };
-}
+} // namespace PointFlag
 
 uint32_t GetCameraFlags(const TRights& rights)
 {
-    return (rights.Has(Right::LiveRead) ? uint32_t{CameraFlag::kCameraLiveRead} : 0) | (rights.Has(Right::Consultation) ? uint32_t{CameraFlag::kCameraConsultation} : 0) |
-           (rights.Has(Right::PtzWrite) ? uint32_t{CameraFlag::kCameraPtzWrite} : 0) | (rights.Has(Right::Exportation) ? uint32_t{CameraFlag::kCameraExportation} : 0);
+    return (rights.Has(Right::LiveRead) ? uint32_t{CameraFlag::kCameraLiveRead} : 0) |
+           (rights.Has(Right::Consultation) ? uint32_t{CameraFlag::kCameraConsultation} : 0) |
+           (rights.Has(Right::PtzWrite) ? uint32_t{CameraFlag::kCameraPtzWrite} : 0) |
+           (rights.Has(Right::Exportation) ? uint32_t{CameraFlag::kCameraExportation} : 0);
 }
 
 uint32_t GetPointFlags(const TRights& rights)
 {
-    return (rights.Has(Right::LiveRead) ? uint32_t{PointFlag::kPointRead} : 0) | (rights.Has(Right::PtzWrite) ? uint32_t{PointFlag::kPointWrite} : 0);
+    return (rights.Has(Right::LiveRead) ? uint32_t{PointFlag::kPointRead} : 0) |
+           (rights.Has(Right::PtzWrite) ? uint32_t{PointFlag::kPointWrite} : 0);
 }
 
 // A boolean point of the automaton, or null.
@@ -173,8 +176,8 @@ bool CQVVisionSocket::HandleObjectRights(CQVDataVector& frame)
     if (user)
     {
         const std::vector<RT_COLLECTOR> records = m_server.GetCollectors().GetRecords();
-        const auto found = std::find_if(records.begin(), records.end(),
-                                        [id](const RT_COLLECTOR& record) { return record.guid.Hash() == id; });
+        const auto found =
+            std::find_if(records.begin(), records.end(), [id](const RT_COLLECTOR& record) { return record.guid.Hash() == id; });
         if (found != records.end() && user->HasAnyRight(found->guid))
             flags = GetCameraFlags(user->GetRights(found->guid));
     }

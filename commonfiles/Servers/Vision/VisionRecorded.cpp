@@ -40,7 +40,6 @@ CQVMask ReadMask(CQVDataVector& frame, size_t offset)
 
 } // namespace
 
-
 void AppendActivityHit(CQVBuffer& list, uint8_t level, uint64_t time, const uint64_t* previous)
 {
     uint64_t value = time;
@@ -202,18 +201,17 @@ bool CQVVisionSocket::HandleActivityHistogram(CQVDataVector& frame)
         std::optional<uint64_t> previousHit;
         if (scan.Start(start))
         {
-            const ActivityScan::End ended =
-                scan.Run(kHistogramBudgetMs, [&](const CQVBubble& record, std::optional<int> level) {
-                    if (record.GetTime() > end)
-                        return true;
-                    if (level && *level > threshold)
-                    {
-                        AppendActivityHit(list, static_cast<uint8_t>(std::min(*level, 255)), record.GetTime(),
-                                          previousHit ? &*previousHit : nullptr);
-                        previousHit = record.GetTime();
-                    }
-                    return false;
-                });
+            const ActivityScan::End ended = scan.Run(kHistogramBudgetMs, [&](const CQVBubble& record, std::optional<int> level) {
+                if (record.GetTime() > end)
+                    return true;
+                if (level && *level > threshold)
+                {
+                    AppendActivityHit(list, static_cast<uint8_t>(std::min(*level, 255)), record.GetTime(),
+                                      previousHit ? &*previousHit : nullptr);
+                    previousHit = record.GetTime();
+                }
+                return false;
+            });
             if (ended == ActivityScan::End::OutOfTime || ended == ActivityScan::End::Stopped)
                 reached = scan.GetTime();
         }

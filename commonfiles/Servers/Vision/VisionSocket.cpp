@@ -1,6 +1,6 @@
 // The connection's step and dispatch, the logged-in user, and commands 1000, 1001, 1013 and the reserved codes.
-#include "Bubble/Filters/QVBubbleFilterVideoDecoder.h"
 #include "Bubble/Collector.h"
+#include "Bubble/Filters/QVBubbleFilterVideoDecoder.h"
 #include "Servers/Vision/QVVisionServeur.h"
 #include "Servers/Vision/QVVisionSocket.h"
 #include "Servers/Vision/VisionLog.h"
@@ -36,16 +36,14 @@ struct TReserved
 };
 
 // The fields that these commands carry change nothing, so only 1020's time is read.
-constexpr std::array kReserved{TReserved{1020, Fixed::TimeAndZero}, TReserved{1023, Fixed::Zero},
-                               TReserved{1024, Fixed::Zero},        TReserved{1027, Fixed::BlockOfZero},
-                               TReserved{1028, Fixed::EmptyBlock},  TReserved{1029, Fixed::EmptyBlock},
-                               TReserved{1030, Fixed::EmptyBlock},  TReserved{1031, Fixed::Zero},
-                               TReserved{1032, Fixed::EmptyBlock},  TReserved{1033, Fixed::EmptyBlock},
-                               TReserved{1034, Fixed::Zero},        TReserved{1035, Fixed::Zero},
-                               TReserved{1036, Fixed::Zero},        TReserved{1037, Fixed::Zero},
-                               TReserved{1038, Fixed::Zero},        TReserved{1039, Fixed::Zero},
-                               TReserved{1040, Fixed::Zero},        TReserved{1041, Fixed::Zero},
-                               TReserved{1042, Fixed::Zero},        TReserved{1043, Fixed::Zero}};
+constexpr std::array kReserved{
+    TReserved{1020, Fixed::TimeAndZero}, TReserved{1023, Fixed::Zero},       TReserved{1024, Fixed::Zero},
+    TReserved{1027, Fixed::BlockOfZero}, TReserved{1028, Fixed::EmptyBlock}, TReserved{1029, Fixed::EmptyBlock},
+    TReserved{1030, Fixed::EmptyBlock},  TReserved{1031, Fixed::Zero},       TReserved{1032, Fixed::EmptyBlock},
+    TReserved{1033, Fixed::EmptyBlock},  TReserved{1034, Fixed::Zero},       TReserved{1035, Fixed::Zero},
+    TReserved{1036, Fixed::Zero},        TReserved{1037, Fixed::Zero},       TReserved{1038, Fixed::Zero},
+    TReserved{1039, Fixed::Zero},        TReserved{1040, Fixed::Zero},       TReserved{1041, Fixed::Zero},
+    TReserved{1042, Fixed::Zero},        TReserved{1043, Fixed::Zero}};
 
 constexpr size_t kReservedTimeOffset = 4 + 150;
 
@@ -85,39 +83,50 @@ bool CQVVisionSocket::Step()
 auto CQVVisionSocket::FindHandler(uint32_t command) -> Handler
 {
     static constexpr std::array<Handler, kLastCommand - kFirstCommand + 1> kHandlers{
-        &CQVVisionSocket::HandleInvert,          // 1000
-        &CQVVisionSocket::HandleLogin,           // 1001
-        &CQVVisionSocket::HandleCameraList,      // 1002
-        &CQVVisionSocket::HandleLiveImageEx,     // 1003
-        &CQVVisionSocket::HandleLiveImage,       // 1004
-        &CQVVisionSocket::HandleImageAt,         // 1005
-        &CQVVisionSocket::HandleLiveImageScaled, // 1006
-        &CQVVisionSocket::HandleActivitySearch,  // 1007
+        &CQVVisionSocket::HandleInvert,            // 1000
+        &CQVVisionSocket::HandleLogin,             // 1001
+        &CQVVisionSocket::HandleCameraList,        // 1002
+        &CQVVisionSocket::HandleLiveImageEx,       // 1003
+        &CQVVisionSocket::HandleLiveImage,         // 1004
+        &CQVVisionSocket::HandleImageAt,           // 1005
+        &CQVVisionSocket::HandleLiveImageScaled,   // 1006
+        &CQVVisionSocket::HandleActivitySearch,    // 1007
         &CQVVisionSocket::HandleActivityHistogram, // 1008
-        &CQVVisionSocket::HandleUserCameras,     // 1009
-        &CQVVisionSocket::HandleCameraAccess,    // 1010
-        &CQVVisionSocket::HandleLiveTiles,       // 1011
-        &CQVVisionSocket::HandleReferenceImage,  // 1012
-        &CQVVisionSocket::HandleVersion,         // 1013
-        &CQVVisionSocket::HandlePTZInfo,         // 1014
-        &CQVVisionSocket::HandlePTZMove,         // 1015
-        &CQVVisionSocket::HandleNewLiveImage,    // 1016
-        nullptr,                                 // 1017: taken without an answer
+        &CQVVisionSocket::HandleUserCameras,       // 1009
+        &CQVVisionSocket::HandleCameraAccess,      // 1010
+        &CQVVisionSocket::HandleLiveTiles,         // 1011
+        &CQVVisionSocket::HandleReferenceImage,    // 1012
+        &CQVVisionSocket::HandleVersion,           // 1013
+        &CQVVisionSocket::HandlePTZInfo,           // 1014
+        &CQVVisionSocket::HandlePTZMove,           // 1015
+        &CQVVisionSocket::HandleNewLiveImage,      // 1016
+        nullptr,                                   // 1017: taken without an answer
         &CQVVisionSocket::HandleUserCamerasRights, // 1018
-        &CQVVisionSocket::HandleObjectRights,    // 1019
-        &CQVVisionSocket::HandleReserved,        // 1020
+        &CQVVisionSocket::HandleObjectRights,      // 1019
+        &CQVVisionSocket::HandleReserved,          // 1020
         &CQVVisionSocket::HandleNewLiveImageState, // 1021
-        &CQVVisionSocket::HandleLiveTilesState,  // 1022
-        &CQVVisionSocket::HandleReserved,        // 1023
-        &CQVVisionSocket::HandleReserved,        // 1024
-        &CQVVisionSocket::HandleIOList,          // 1025
-        &CQVVisionSocket::HandleIOWrite,         // 1026
-        &CQVVisionSocket::HandleReserved, &CQVVisionSocket::HandleReserved, &CQVVisionSocket::HandleReserved,
-        &CQVVisionSocket::HandleReserved, &CQVVisionSocket::HandleReserved, &CQVVisionSocket::HandleReserved,
-        &CQVVisionSocket::HandleReserved, &CQVVisionSocket::HandleReserved, &CQVVisionSocket::HandleReserved,
-        &CQVVisionSocket::HandleReserved, &CQVVisionSocket::HandleReserved, &CQVVisionSocket::HandleReserved,
-        &CQVVisionSocket::HandleReserved, &CQVVisionSocket::HandleReserved, &CQVVisionSocket::HandleReserved,
-        &CQVVisionSocket::HandleReserved, &CQVVisionSocket::HandleReserved}; // 1027 to 1043
+        &CQVVisionSocket::HandleLiveTilesState,    // 1022
+        &CQVVisionSocket::HandleReserved,          // 1023
+        &CQVVisionSocket::HandleReserved,          // 1024
+        &CQVVisionSocket::HandleIOList,            // 1025
+        &CQVVisionSocket::HandleIOWrite,           // 1026
+        &CQVVisionSocket::HandleReserved,
+        &CQVVisionSocket::HandleReserved,
+        &CQVVisionSocket::HandleReserved,
+        &CQVVisionSocket::HandleReserved,
+        &CQVVisionSocket::HandleReserved,
+        &CQVVisionSocket::HandleReserved,
+        &CQVVisionSocket::HandleReserved,
+        &CQVVisionSocket::HandleReserved,
+        &CQVVisionSocket::HandleReserved,
+        &CQVVisionSocket::HandleReserved,
+        &CQVVisionSocket::HandleReserved,
+        &CQVVisionSocket::HandleReserved,
+        &CQVVisionSocket::HandleReserved,
+        &CQVVisionSocket::HandleReserved,
+        &CQVVisionSocket::HandleReserved,
+        &CQVVisionSocket::HandleReserved,
+        &CQVVisionSocket::HandleReserved}; // 1027 to 1043
     if (command < kFirstCommand || command > kLastCommand)
         return nullptr;
     return kHandlers[command - kFirstCommand];

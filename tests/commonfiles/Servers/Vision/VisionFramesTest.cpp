@@ -66,11 +66,14 @@ TEST(VisionFrames, TakeOneWholeFrameAtATime)
         {"length 0", Frame(1000, "abc", 0), {"abc"}, 0},
         {"length 11", Frame(1000, "", 11), {""}, 0},
         {"joined by a long length", Join({Frame(1000, "a", 40), Frame(1001, "b")}), {}, 0},
-        {"start differs in its zero", [&] {
+        {"start differs in its zero",
+         [&] {
              CQVBuffer bytes(whole);
              bytes[31] = 1;
              return bytes;
-         }(), {}, 31},
+         }(),
+         {},
+         31},
     };
     for (const Case& test : cases)
     {
@@ -155,7 +158,7 @@ TEST(VisionMask, PackedCellsRowZeroAtTheBottom)
     {
         size_t byte;
         uint8_t bit;
-        int column, row;  // in the grid, row 0 at the bottom
+        int column, row;    // in the grid, row 0 at the bottom
         int pixelX, pixelY; // the cell counted from the top left
     };
     const Case cases[] = {{0, 0, 0, 0, 0, 29}, {29, 0, 0, 29, 0, 0}, {4 * 30 + 10, 7, 39, 10, 39, 19}};
