@@ -136,6 +136,14 @@ def ffmpeg(*arguments, input=None):
     return result.stdout
 
 
+def blinking_corner_clip(path):
+    """Two seconds of H.264 at 320 x 240: a white square of 80 x 60 blinks in the top left corner of a black picture."""
+    blink = "drawbox=x=0:y=0:w=80:h=60:color=white:t=fill:enable='lt(mod(n,10),5)'"
+    ffmpeg("-f", "lavfi", "-i", "color=black:s=320x240:r=25", "-vf", blink, "-frames:v", "50", "-c:v", "libx264", "-g", "10", "-bf", "0",
+           "-pix_fmt", "yuv420p", "-f", "h264", path)
+    return path
+
+
 def find_passwords(logins, files):
     """The passwords, as they are typed or as Basic authentication sends them, in those files; the configuration may hold them."""
     secrets = [secret for user, password in logins for secret in (password.encode(), base64.b64encode(f"{user}:{password}".encode()))]

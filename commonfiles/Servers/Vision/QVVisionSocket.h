@@ -51,6 +51,7 @@ private:
     void Dispatch(CQVDataVector& frame);
     bool SendReply(CQVDataVector& frame);
     std::shared_ptr<CQVUserRights> FindUser(const std::string& name, const std::string& password) const;
+    std::shared_ptr<CQVUserRights> ReadAccount(CQVDataVector& frame) const; // a name and a password as two texts
     void LogIn(const CQVUserRights& user);
     bool Allows(CQVGUID guid, Right right) const;       // for the logged-in user, as the user list says now
     TCamera FindCamera(uint32_t id, Right right) const; // nothing, too, without the right

@@ -103,9 +103,7 @@ bool CQVVisionSocket::HandleCameraList(CQVDataVector& frame)
 
 bool CQVVisionSocket::HandleUserCameras(CQVDataVector& frame)
 {
-    const std::string name = frame.Text();
-    const std::string password = frame.Text();
-    const std::shared_ptr<CQVUserRights> user = FindUser(name, password);
+    const std::shared_ptr<CQVUserRights> user = ReadAccount(frame);
     TList list;
     if (user)
     {
@@ -126,10 +124,8 @@ bool CQVVisionSocket::HandleUserCameras(CQVDataVector& frame)
 
 bool CQVVisionSocket::HandleCameraAccess(CQVDataVector& frame)
 {
-    const std::string name = frame.Text();
-    const std::string password = frame.Text();
+    const std::shared_ptr<CQVUserRights> user = ReadAccount(frame);
     const uint32_t id = frame.U32();
-    const std::shared_ptr<CQVUserRights> user = FindUser(name, password);
     const RT_VIDEO_COLLECTOR_ACCESS* camera = user ? m_server.GetCollectors().FindVideo(id) : nullptr;
     const TRights rights = camera ? user->GetRights(camera->GetStreamGUID()) : TRights();
     const bool allowed = rights.Has(Right::LiveRead) && rights.Has(Right::Consultation);
@@ -142,9 +138,7 @@ bool CQVVisionSocket::HandleCameraAccess(CQVDataVector& frame)
 
 bool CQVVisionSocket::HandleUserCamerasRights(CQVDataVector& frame)
 {
-    const std::string name = frame.Text();
-    const std::string password = frame.Text();
-    const std::shared_ptr<CQVUserRights> user = FindUser(name, password);
+    const std::shared_ptr<CQVUserRights> user = ReadAccount(frame);
     TList list;
     if (user)
     {
@@ -168,10 +162,8 @@ bool CQVVisionSocket::HandleUserCamerasRights(CQVDataVector& frame)
 
 bool CQVVisionSocket::HandleObjectRights(CQVDataVector& frame)
 {
-    const std::string name = frame.Text();
-    const std::string password = frame.Text();
+    const std::shared_ptr<CQVUserRights> user = ReadAccount(frame);
     const uint32_t id = frame.U32();
-    const std::shared_ptr<CQVUserRights> user = FindUser(name, password);
     uint32_t flags = 0;
     if (user)
     {
@@ -190,9 +182,7 @@ bool CQVVisionSocket::HandleObjectRights(CQVDataVector& frame)
 
 bool CQVVisionSocket::HandleIOList(CQVDataVector& frame)
 {
-    const std::string name = frame.Text();
-    const std::string password = frame.Text();
-    const std::shared_ptr<CQVUserRights> user = FindUser(name, password);
+    const std::shared_ptr<CQVUserRights> user = ReadAccount(frame);
     TList list;
     if (user)
     {
@@ -227,11 +217,9 @@ bool CQVVisionSocket::HandleIOList(CQVDataVector& frame)
 // A bistable input changes state whatever the value; a pulse input takes the value.
 bool CQVVisionSocket::HandleIOWrite(CQVDataVector& frame)
 {
-    const std::string name = frame.Text();
-    const std::string password = frame.Text();
+    const std::shared_ptr<CQVUserRights> user = ReadAccount(frame);
     const uint32_t id = frame.U32();
     const int32_t value = frame.I32();
-    const std::shared_ptr<CQVUserRights> user = FindUser(name, password);
     const std::vector<RT_COLLECTOR> records = user ? m_server.GetCollectors().GetRecords() : std::vector<RT_COLLECTOR>();
     bool loggedIn = false;
     for (const RT_COLLECTOR& record : records)

@@ -152,6 +152,13 @@ std::shared_ptr<CQVUserRights> CQVVisionSocket::FindUser(const std::string& name
     return users ? users->FindByNameAndPassword(name, password) : nullptr;
 }
 
+std::shared_ptr<CQVUserRights> CQVVisionSocket::ReadAccount(CQVDataVector& frame) const
+{
+    const std::string name = frame.Text();
+    const std::string password = frame.Text();
+    return FindUser(name, password);
+}
+
 void CQVVisionSocket::LogIn(const CQVUserRights& user)
 {
     m_loggedIn = true;

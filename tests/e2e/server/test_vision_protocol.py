@@ -7,7 +7,7 @@ import subprocess
 import pytest
 from harness import BIN_DIR, PATIENCE, PEERS_DIR, wait_until
 from PIL import Image
-from server_fixture import PASSWORD, USER, ffmpeg
+from server_fixture import PASSWORD, USER, blinking_corner_clip, ffmpeg
 from vision_client import Closed, VisionClient, camera_id, decode_hits, frame, mask, u32
 
 LIMITED, LIMITED_PASSWORD = "bob", "limited-7"
@@ -222,10 +222,7 @@ def test_recorded_images_by_time_and_quality(server, recorded):
 
 def test_activity_in_one_corner(server, cameras, tmp_path):
     """A white square blinks in the top left corner of a black picture, and the motion detection records every picture."""
-    clip = tmp_path / "blink.h264"
-    blink = "drawbox=x=0:y=0:w=80:h=60:color=white:t=fill:enable='lt(mod(n,10),5)'"
-    ffmpeg("-f", "lavfi", "-i", "color=black:s=320x240:r=25", "-vf", blink, "-frames:v", "50", "-c:v", "libx264", "-g", "10", "-bf", "0",
-           "-pix_fmt", "yuv420p", "-f", "h264", clip)
+    clip = blinking_corner_clip(tmp_path / "blink.h264")
     server.environment["TZ"] = "Europe/Paris"
     server.configure(cameras.rtsp("--clip", clip), continuous=True, vision=True)
     server.start()
