@@ -1,6 +1,11 @@
 #include "Pages/PageTable.h"
 
+#include "Automaton/QVPorteBasic.h"
 #include "Pages/Audio/QVPropPageAudio.h"
+#include "Pages/Automaton/ListPages.h"
+#include "Pages/Automaton/QVPropPagePorteBasic.h"
+#include "Pages/Automaton/QVPropPagePorteTempoCalendrier.h"
+#include "Pages/Automaton/QVPropPageVirtualIO.h"
 #include "Pages/Detection/QVPropPageDetection.h"
 #include "Pages/Detection/QVProppageDetectionAudio.h"
 #include "Pages/Devices/QVPropPageFTPCamera.h"
@@ -69,12 +74,26 @@ constexpr TPageRow kPages[] = {
     {"ptz", Make<CQVPropPagePeriphPTZ>},
     {"config", Make<CQVPropPageAvancee>},
     {"network", Make<CQVPropPageNetwork>},
+    // Events, alerts, communication and tills.
+    {"portes", Make<CQVPropPageListPorteBasic>},
+    {"porte",
+     Make<CQVPropPagePorteTempoCalendrier>,
+     {},
+     [](const CQVTreeObject& node) {
+         const auto* gate = FindObject<CQVPorteBasic>(node);
+         return gate && gate->GetTypeName() == "TEMPOCALENDRIER";
+     }},
+    {"porte", Make<CQVPropPagePorteBasic>},
+    {"io.vinput", Make<CQVPropPageVirtualInput>},
+    {"io.voutput", Make<CQVPropPageVirtualOutput>},
 };
 
 } // namespace
 
 TPageFactory FindPageFactory(const CQVTreeObject& node)
 {
+    if (const TPageFactory list = FindListPageFactory(node))
+        return list;
     for (const TPageRow& row : kPages)
     {
         if (row.Fits(node))
