@@ -1,0 +1,310 @@
+#include "Automaton/Gates/QVPorteTEMPOCALENDRIER.h"
+#include "Automaton/QVAutomate.h"
+#include "DialogFixture.h"
+#include "Site/QVCalendar.h"
+
+#include <QComboBox>
+
+using namespace test;
+using testing::ElementsAre;
+using testing::ElementsAreArray;
+using testing::IsEmpty;
+
+namespace
+{
+
+class HandDrivenModule final : public CQVModuleIOBasic
+{
+public:
+    bool Start() override { return true; }
+};
+
+// Two logic contacts and one analog input.
+class CameraWithContacts final : public CQVPeriphHTTPRTSP
+{
+public:
+    CameraWithContacts() { GetDescriptor().io = {.inputs = 2, .outputs = 2, .configurable = 0, .analogInputs = 1}; }
+
+    void BuildDescriptor(bool) override {}
+    CQVModuleIOBasic* CreateModuleIO() override { return Attach(std::make_unique<HandDrivenModule>()); }
+};
+
+class LogicPages : public DialogFixture
+{
+protected:
+    void SetUp() override
+    {
+        DialogFixture::SetUp();
+        CQVPeriphBasic* device = m_app.GetDeviceList().Add(std::make_unique<CameraWithContacts>());
+        device->CreateModuleIO()->SetName("Portail");
+        m_app.RefreshAll();
+    }
+
+    CQVAutomate& Automaton() const { return m_app.GetAutomate(); }
+
+    std::vector<std::string> Items(std::string_view combo) const
+    {
+        std::vector<std::string> items;
+        const auto& box = Find<QComboBox>(*m_dialog, combo);
+        for (int index = 0; index < box.count(); ++index)
+            items.push_back(FromQString(box.itemText(index)));
+        return items;
+    }
+
+    // Adds a gate of that type on the list page and answers it; its page is shown.
+    CQVPorteBasic& AddGate(std::string_view type)
+    {
+        Select("Portes logiques");
+        Choose(*m_dialog, "type", type);
+        Click("add");
+        return *Automaton().GetGateList().GetAt(Automaton().GetGateList().GetSize() - 1);
+    }
+
+    void Leave() { Select("Réseau"); }
+    std::string Text(std::string_view name) const { return TextOf(*m_dialog, name); }
+};
+
+TEST_F(LogicPages, TheGeneralViewShowsTheAdvancedSectionInItsOrder)
+{
+    Open();
+    const auto items = Tree().findItems(ToQString("Avancé"), Qt::MatchExactly | Qt::MatchRecursive);
+    ASSERT_EQ(items.size(), 1);
+    std::vector<std::string> children;
+    for (int index = 0; index < items.front()->childCount(); ++index)
+        children.push_back(FromQString(items.front()->child(index)->text(0)));
+    EXPECT_THAT(children, ElementsAre("Gestion d'événements", "Caisses", "Calendriers", "Communication"));
+    EXPECT_TRUE(Tree().findItems(ToQString("Filtres d'analyse"), Qt::MatchExactly | Qt::MatchRecursive).isEmpty());
+}
+
+TEST_F(LogicPages, TheGateTypesAreSortedAndEachAddsItsGate)
+{
+    Open();
+    Select("Portes logiques");
+    EXPECT_THAT(Items("type"), ElementsAre("Bascule", "Bascule RS", "Démultiplexeur", "Et", "Front descendant", "Front montant",
+                                           "Inverseur", "Multiplexeur", "Ou", "Ou exclusif", "Suiveur", "Temporisation"));
+    EXPECT_EQ(AddGate("Temporisation").GetTypeName(), "TEMPOCALENDRIER");
+    EXPECT_EQ(Selected(), "Temporisation : Nouvelle porte");
+    EXPECT_TRUE(IsShown("hold"));
+    EXPECT_EQ(AddGate("Suiveur").GetTypeName(), "OUI");
+    EXPECT_EQ(AddGate("Suiveur").GetName(), "Nouvelle porte");
+    EXPECT_EQ(Automaton().GetGateList().GetSize(), 3);
+    EXPECT_THAT(Journal(), ElementsAre("Ajout 'Suiveur : Nouvelle porte'", "Ajout 'Suiveur : Nouvelle porte'",
+                                       "Ajout 'Temporisation : Nouvelle porte'"));
+}
+
+TEST_F(LogicPages, TheRowsFollowTheGateAndOfferOnlyPointsOfTheInputsKind)
+{
+    Open();
+    const struct
+    {
+        std::string_view type;
+        int inputs;
+        int outputs;
+    } cases[] = {{"Suiveur", 1, 1}, {"Et", 4, 1}, {"Démultiplexeur", 2, 2}};
+    for (const auto& [type, inputs, outputs] : cases)
+    {
+        SCOPED_TRACE(type);
+        AddGate(type);
+        for (int row = 1; row <= 4; ++row)
+        {
+            EXPECT_EQ(IsShown("input" + std::to_string(row)), row <= inputs);
+            EXPECT_EQ(IsShown("output" + std::to_string(row)), row <= outputs);
+        }
+    }
+    const auto offered = Items("input1");
+    EXPECT_EQ(offered.front(), "------------");
+    EXPECT_TRUE(std::ranges::none_of(offered, [](const std::string& item) { return item.find("Analog") != std::string::npos; }));
+    EXPECT_TRUE(std::ranges::is_sorted(offered.begin() + 1, offered.end()));
+
+    // A new "Et" copies logic 1 on every input.
+    CQVPorteBasic& et = AddGate("Et");
+    const std::string one = Text("input1");
+    EXPECT_EQ(Text("input4"), one);
+    EXPECT_NE(one, "------------");
+    Leave();
+    EXPECT_EQ(et.GetInput(3)->GetLink(), et.GetInput(0)->GetLink());
+}
+
+TEST_F(LogicPages, AGateStoresItsLinksOnlyOnceAccepted)
+{
+    Open();
+    CQVPorteBasic& gate = AddGate("Suiveur");
+    const CQVIOBasic* input = m_app.GetInputPoints().FindIf([](const CQVIOBasic& point) { return !IsConstantPoint(&point); });
+    CQVIOBasic* output = m_app.GetOutputPoints().GetAt(0);
+    ASSERT_TRUE(input && output);
+    Choose(*m_dialog, "input1", input->GetFullName());
+    Choose(*m_dialog, "output1", output->GetFullName());
+    Type("name", "");
+    Leave();
+    EXPECT_THAT(m_screen.TakeMessages(), ElementsAre("Le nom ne doit pas être vide."));
+    EXPECT_EQ(Selected(), "Suiveur : ");
+    EXPECT_EQ(gate.GetName(), "Nouvelle porte");
+    EXPECT_EQ(gate.GetInput(0)->GetLink(), nullptr);
+
+    Find<QLineEdit>(*m_dialog, "name").setText(QString::fromUtf16(u"\u03A9mega"));
+    Leave();
+    EXPECT_THAT(m_screen.TakeMessages(), ElementsAre("Ce texte contient des caractères non pris en charge."));
+
+    Type("name", "Entrée");
+    Leave();
+    EXPECT_THAT(m_screen.TakeMessages(), IsEmpty());
+    EXPECT_EQ(gate.GetName(), "Entrée");
+    EXPECT_EQ(gate.GetInput(0)->GetLink(), input);
+    EXPECT_EQ(output->GetLink(), gate.GetOutput(0));
+    Select("Suiveur : Entrée");
+    EXPECT_EQ(Text("output1"), output->GetFullName());
+
+    Choose(*m_dialog, "output1", "------------");
+    Leave();
+    EXPECT_EQ(output->GetLink(), nullptr);
+}
+
+TEST_F(LogicPages, TheNewOutputButtonMakesALinkedVirtualOutput)
+{
+    Open();
+    CQVPorteBasic& gate = AddGate("Suiveur");
+    OnNextDialog([](QWidget& dialog) { dialog.close(); });
+    Click("output1New");
+    EXPECT_TRUE(Automaton().GetVirtualOutputs().IsEmpty());
+
+    // It stays, linked, although the page then refuses its empty name.
+    Type("name", "");
+    OnNextDialog([](QWidget& dialog) {
+        test::Type(dialog, "name", "Sirène");
+        test::Click(dialog, "ok");
+    });
+    Click("output1New");
+    EXPECT_THAT(m_screen.TakeMessages(), ElementsAre("Le nom ne doit pas être vide."));
+    ASSERT_EQ(Automaton().GetVirtualOutputs().GetSize(), 1);
+    const CQVOutputVirtual& siren = *Automaton().GetVirtualOutputs().GetAt(0);
+    EXPECT_EQ(siren.GetName(), "Sirène");
+    EXPECT_EQ(siren.GetLink(), gate.GetOutput(0));
+    ASSERT_TRUE(
+        RunUntil([&] { return !Tree().findItems(ToQString("Sirène"), Qt::MatchExactly | Qt::MatchRecursive).isEmpty(); }));
+    EXPECT_THAT(Journal(), ElementsAre("Ajout 'Sirène'", "Ajout 'Suiveur : Nouvelle porte'"));
+    EXPECT_EQ(Text("output1"), siren.GetFullName());
+}
+
+TEST_F(LogicPages, DurationsShowInTheirLargestUnitAndMustFitThirtyTwoBits)
+{
+    Open();
+    auto& gate = dynamic_cast<CQVPorteTEMPOCALENDRIER&>(AddGate("Temporisation"));
+    Type("name", "Tempo");
+    Leave();
+    const struct
+    {
+        uint32_t stored;
+        std::string count;
+        std::string unit;
+    } shown[] = {{90000, "90", "s"}, {120000, "2", "min"}, {1500, "1500", "ms"}, {0, "0", "ms"}};
+    for (const auto& [stored, count, unit] : shown)
+    {
+        gate.SetTime(stored);
+        Select("Temporisation : Tempo");
+        EXPECT_EQ(Text("time") + Text("timeUnit"), count + unit);
+        Leave();
+    }
+    const struct
+    {
+        std::string count;
+        std::string unit;
+        std::optional<uint32_t> stored;
+    } typed[] = {{"2", "min", 120000},
+                 {"", "s", 0},
+                 {"71582", "min", 4294920000u},
+                 {"71583", "min", {}},
+                 {"99999999999999999999", "ms", {}}};
+    for (const auto& [count, unit, stored] : typed)
+    {
+        SCOPED_TRACE(count + unit);
+        gate.SetTimeMaintient(7);
+        gate.SetName("Avant");
+        Select("Temporisation : Tempo");
+        Type("hold", count);
+        Choose(*m_dialog, "holdUnit", unit);
+        Type("name", "Tempo");
+        Leave();
+        EXPECT_EQ(gate.GetTimeMaintient(), stored.value_or(7));
+        EXPECT_EQ(gate.GetName(), stored ? "Tempo" : "Avant");
+        const std::vector<std::string> refusal{"La durée saisie est trop grande."};
+        EXPECT_EQ(m_screen.TakeMessages(), stored ? std::vector<std::string>{} : refusal);
+        if (!stored)
+        {
+            Type("hold", "1");
+            Leave();
+        }
+    }
+}
+
+TEST_F(LogicPages, ATimedGateTakesItsCalendarAndKeepsItsLinksOnAReload)
+{
+    CQVCalendar& calendar = *m_app.GetCalendarList().AddNew();
+    calendar.SetName("Semaine");
+    m_app.RefreshAll();
+    Open();
+    auto& gate = dynamic_cast<CQVPorteTEMPOCALENDRIER&>(AddGate("Temporisation"));
+    EXPECT_THAT(Items("calendar"), ElementsAre("-------", "Semaine"));
+    Choose(*m_dialog, "calendar", "Semaine");
+    Leave();
+    EXPECT_EQ(gate.GetInput(CQVPorteTEMPOCALENDRIER::kCalendar)->GetLink(), &calendar.GetIO());
+    Select("Temporisation : Nouvelle porte");
+    EXPECT_EQ(Text("calendar"), "Semaine");
+    Choose(*m_dialog, "calendar", "-------");
+    Leave();
+    EXPECT_EQ(gate.GetInput(CQVPorteTEMPOCALENDRIER::kCalendar)->GetLink(), nullptr);
+}
+
+TEST_F(LogicPages, EachListAddsItsItemWithItsDefaultName)
+{
+    const struct
+    {
+        std::string_view list;
+        std::string_view item;
+    } lists[] = {{"Alarmes", "Alarme : Nouvelle alarme"},
+                 {"Alertes email/sms", "Alerte email/sms : Nouvelle alerte email/sms"},
+                 {"Entrées virtuelles", "Nouvelle entrée virtuelle"},
+                 {"Sorties virtuelles", "Nouvelle sortie virtuelle"},
+                 {"Calendriers", "Nouveau calendrier"},
+                 {"Carnet d'adresses", "Nouveau contact"},
+                 {"Client FTP", "Nouvelle alerte FTP"},
+                 {"Notifications HTTP (envoi)", "Nouvelle notification"},
+                 {"Caisses", "Nouvelle caisse"}};
+    Open();
+    for (const auto& [list, item] : lists)
+    {
+        SCOPED_TRACE(list);
+        Select(list);
+        Click("add");
+        EXPECT_EQ(Selected(), item);
+    }
+}
+
+TEST_F(LogicPages, VirtualPointsKeepTheirHiddenPolarity)
+{
+    CQVOutputVirtual& output = *Automaton().GetVirtualOutputs().AddNew();
+    output.SetName("Relais");
+    output.SetNormallyOpen(false);
+    CQVInputVirtual& input = *Automaton().GetVirtualInputList().AddNew();
+    input.SetName("Bouton");
+    m_app.RefreshAll();
+    Open();
+    Select("Relais");
+    EXPECT_FALSE(IsShown("polarity"));
+    Type("name", "Relais 2");
+    EXPECT_EQ(Selected(), "Relais 2");
+    Select("Bouton");
+    EXPECT_EQ(output.GetName(), "Relais 2");
+    EXPECT_FALSE(output.IsNormallyOpen());
+    EXPECT_EQ(Text("behaviour"), "Bistable");
+    Choose(*m_dialog, "behaviour", "Monostable");
+    Type("name", "");
+    Leave();
+    EXPECT_THAT(m_screen.TakeMessages(), ElementsAre("Le nom ne doit pas être vide."));
+    EXPECT_TRUE(input.IsBistable());
+    Type("name", "Bouton");
+    Leave();
+    EXPECT_FALSE(input.IsBistable());
+    EXPECT_TRUE(input.IsNormallyOpen());
+}
+
+} // namespace
