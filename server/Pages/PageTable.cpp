@@ -20,6 +20,7 @@
 #include "Pages/Recording/QVPropPageArchivage.h"
 #include "Pages/Server/QVPropPageAvancee.h"
 #include "Pages/Server/QVPropPageNetwork.h"
+#include "Pages/Site/SitePages.h"
 #include "Pages/Users/QVPropPageUsers.h"
 #include "Pages/Video/QVPropPageListVideo.h"
 #include "Pages/Video/QVPropPageVideoBasic.h"
@@ -86,6 +87,8 @@ constexpr TPageRow kPages[] = {
     {"porte", Make<CQVPropPagePorteBasic>},
     {"io.vinput", Make<CQVPropPageVirtualInput>},
     {"io.voutput", Make<CQVPropPageVirtualOutput>},
+    {"calendar", Make<CQVPropPageCalendar>},
+    {"contact", Make<CQVPropPageContact>},
 };
 
 } // namespace

@@ -2,8 +2,11 @@
 #include "Automaton/QVAutomate.h"
 #include "DialogFixture.h"
 #include "Site/QVCalendar.h"
+#include "Site/QVContact.h"
+#include "Toolkit/QVStaticCalendar.h"
 
 #include <QComboBox>
+#include <QPlainTextEdit>
 
 using namespace test;
 using testing::ElementsAre;
@@ -305,6 +308,70 @@ TEST_F(LogicPages, VirtualPointsKeepTheirHiddenPolarity)
     Leave();
     EXPECT_FALSE(input.IsBistable());
     EXPECT_TRUE(input.IsNormallyOpen());
+}
+
+TEST_F(LogicPages, ACalendarIsPaintedOnACopyThatApplyStores)
+{
+    CQVCalendar& calendar = *m_app.GetCalendarList().AddNew();
+    calendar.SetName("Bureaux");
+    m_app.RefreshAll();
+    Open();
+    Select("Bureaux");
+    auto& week = Find<CQVStaticCalendar>(*m_dialog, "week");
+    const auto paint = [&](QPoint from, QPoint to) {
+        Drag(*week.viewport(), week.GetSlotRect(from).center(), week.GetSlotRect(to).center());
+    };
+    constexpr uint32_t kMonday9 = 9 * 3600;
+    paint({0, 8}, {0, 9}); // Monday, 08:00 to 10:00
+    EXPECT_EQ(week.GetCalendar().GetValueAt(kMonday9), 1);
+    EXPECT_EQ(calendar.GetValueAt(kMonday9), 0);
+
+    Type("name", "");
+    Leave();
+    EXPECT_THAT(m_screen.TakeMessages(), ElementsAre("Le nom ne doit pas être vide."));
+    EXPECT_EQ(calendar.GetValueAt(kMonday9), 0);
+    Type("name", "Bureaux");
+    Leave();
+    EXPECT_EQ(calendar.GetValueAt(kMonday9), 1);
+    EXPECT_EQ(calendar.GetValueAt(10 * 3600), 0);
+
+    Select("Bureaux");
+    Choose(*m_dialog, "display", "Quart d'heure");
+    paint({0, 0}, {0, 0}); // the first page now starts at midnight, a row a quarter of an hour
+    EXPECT_EQ(week.GetCalendar().GetValueAt(14 * 60), 1);
+    EXPECT_EQ(week.GetCalendar().GetValueAt(16 * 60), 0);
+    EXPECT_EQ(week.GetCalendar().GetValueAt(kMonday9), 1);
+    Leave();
+    EXPECT_EQ(calendar.GetValueAt(14 * 60), 1);
+}
+
+TEST_F(LogicPages, AContactShowsItsDisplayNameAndKeepsItsLines)
+{
+    CQVContact& contact = *m_app.GetContactList().AddNew();
+    contact.SetName("Martin");
+    m_app.RefreshAll();
+    Open();
+    Select("Martin");
+    Type("firstName", "Anne");
+    EXPECT_EQ(Selected(), "Anne Martin");
+    Type("name", "");
+    EXPECT_EQ(Selected(), "Anne");
+    Leave();
+    EXPECT_THAT(m_screen.TakeMessages(), ElementsAre("Le nom ne doit pas être vide."));
+    EXPECT_EQ(contact.GetFirstName(), "");
+    Type("name", "Martin");
+    Type("mail", "anne@example.org");
+    Find<QPlainTextEdit>(*m_dialog, "description").setPlainText(QStringLiteral("Gardienne\nNuit"));
+    Leave();
+    EXPECT_EQ(contact.GetFirstName(), "Anne");
+    EXPECT_EQ(contact.GetMail(), "anne@example.org");
+    EXPECT_EQ(contact.GetDescription(), "Gardienne\r\nNuit");
+    Select("Anne Martin");
+    EXPECT_EQ(Text("description"), "Gardienne\nNuit");
+
+    m_screen.answers = {true};
+    Click("delete");
+    EXPECT_TRUE(m_app.GetContactList().IsEmpty());
 }
 
 } // namespace
