@@ -64,7 +64,7 @@ DurationField::DurationField(Form& form, std::string_view name, std::string_view
 {
     Form row = form.AddRow(label);
     m_count = row.AddNumber(name, {});
-    m_unit = row.AddCombo(std::string(name) + "Unit", {});
+    m_unit = row.AddCombo(std::string(name) + "Unit", {}); // not translated
     m_unit->SetTranslateItems(false);
     for (const TUnit& unit : kUnits)
         m_unit->AddItem(unit.text, unit.factor);

@@ -32,6 +32,7 @@ CQVDialNewOutput::CQVDialNewOutput(CQVMyApp& app, QWidget* parent) : CQVDialog("
     Form group = form.AddGroup("Sortie virtuelle");
     m_name = group.AddEdit("name", "Nom :");
     m_name->SetText(Translate("Nouvelle sortie virtuelle"));
+    m_name->setMinimumWidth(m_name->fontMetrics().horizontalAdvance(m_name->text()) * 3 / 2);
     form.AddButtonRow().AddButton("ok", "OK", [this] { OnOK(); })->setDefault(true);
 }
 
@@ -49,8 +50,8 @@ GateOutputRow::GateOutputRow(Form& form, std::string_view name, std::string_view
 {
     Form row = form.AddRow(label);
     m_choice = PointChoice(row.AddNameCombo(name, {}), PointChoice::kNone);
-    row.GetWidget()->setObjectName(ToQString(std::string(name) + "Row"));
-    m_button = row.AddIconButton(std::string(name) + "New", "output+add", "Nouvelle sortie virtuelle", std::move(onNewOutput));
+    const std::string buttonName = std::string(name) + "New"; // not translated
+    m_button = row.AddIconButton(buttonName, "output+add", "Nouvelle sortie virtuelle", std::move(onNewOutput));
 }
 
 void GateOutputRow::Fill(const CQVListIOBasic& outputs, const CQVPorteBasic& gate, int index)

@@ -16,7 +16,7 @@ struct TDisplay
     int rowsPerHour;
 };
 
-constexpr TDisplay kDisplays[] = {{"Heure", 1}, {"Demi-heure", 2}, {"Quart d'heure", 4}};
+constexpr TDisplay kDisplays[] = {{"Heure", 1}, {"Demi-heure", 2}, {"Quart d'heure", 4}}; // not translated
 
 } // namespace
 

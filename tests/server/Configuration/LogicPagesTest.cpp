@@ -374,4 +374,45 @@ TEST_F(LogicPages, AContactShowsItsDisplayNameAndKeepsItsLines)
     EXPECT_TRUE(m_app.GetContactList().IsEmpty());
 }
 
+// Every page and both dialogs, in French and in English.
+TEST_F(LogicPages, EveryPageIsTranslated)
+{
+    m_app.GetCalendarList().AddNew()->SetName("Bureaux");
+    CQVContact& contact = *m_app.GetContactList().AddNew();
+    contact.SetName("Martin");
+    Automaton().GetVirtualInputList().AddNew()->SetName("Bouton");
+    Automaton().GetVirtualOutputs().AddNew()->SetName("Relais");
+    m_app.RefreshAll();
+    Open();
+    const auto check = [&](const std::string& name) {
+        EXPECT_THAT(FindUntranslatedTexts(*m_dialog), IsEmpty()) << name;
+        Screenshot(*m_dialog, name + "-fr");
+        SetLanguage("EN");
+        Screenshot(*m_dialog, name + "-en");
+        SetLanguage("FR");
+    };
+    for (const auto& [label, name] : {std::pair{"Bureaux", "calendar"},
+                                      {"Martin", "contact"},
+                                      {"Bouton", "vinput"},
+                                      {"Relais", "voutput"},
+                                      {"Portes logiques", "gates"}})
+    {
+        Select(label);
+        check(name);
+    }
+    AddGate("Démultiplexeur");
+    check("gate");
+    AddGate("Temporisation");
+    check("timer");
+    OnNextDialog([](QWidget& dialog) {
+        EXPECT_THAT(FindUntranslatedTexts(dialog), IsEmpty());
+        Screenshot(dialog, "new-output-fr");
+        SetLanguage("EN");
+        Screenshot(dialog, "new-output-en");
+        SetLanguage("FR");
+        dialog.close();
+    });
+    Click("outputNew");
+}
+
 } // namespace
