@@ -6,6 +6,7 @@
 #include "Pages/Automaton/QVPropPagePorteBasic.h"
 #include "Pages/Automaton/QVPropPagePorteTempoCalendrier.h"
 #include "Pages/Automaton/QVPropPageVirtualIO.h"
+#include "Pages/Communication/NotificationPages.h"
 #include "Pages/Detection/QVPropPageDetection.h"
 #include "Pages/Detection/QVProppageDetectionAudio.h"
 #include "Pages/Devices/QVPropPageFTPCamera.h"
@@ -89,6 +90,8 @@ constexpr TPageRow kPages[] = {
     {"io.voutput", Make<CQVPropPageVirtualOutput>},
     {"calendar", Make<CQVPropPageCalendar>},
     {"contact", Make<CQVPropPageContact>},
+    {"tcp_notification_in", Make<CQVPropPageTCPServer>},
+    {"tcp_notification_out", Make<CQVPropPageTCPNotificationClient>},
 };
 
 } // namespace

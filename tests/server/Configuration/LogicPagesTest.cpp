@@ -1,6 +1,8 @@
 #include "Automaton/Gates/QVPorteTEMPOCALENDRIER.h"
 #include "Automaton/QVAutomate.h"
 #include "DialogFixture.h"
+#include "Notification/QVTCPNotifyOut.h"
+#include "Notification/QVTCPNotifyServer.h"
 #include "Site/QVCalendar.h"
 #include "Site/QVContact.h"
 #include "Toolkit/QVStaticCalendar.h"
@@ -374,6 +376,43 @@ TEST_F(LogicPages, AContactShowsItsDisplayNameAndKeepsItsLines)
     EXPECT_TRUE(m_app.GetContactList().IsEmpty());
 }
 
+TEST_F(LogicPages, TCPNotificationsAreRefusedUntilComplete)
+{
+    CQVTCPNotifyIn& received = *m_app.GetTCPNotifyServer().AddNew();
+    received.SetName("Badge");
+    m_app.RefreshAll();
+    Open();
+    Select("Notifications TCP (envoi)");
+    Click("add");
+    CQVTCPNotifyOut& sent = *m_app.GetTCPNotifyClient().GetAt(0);
+    const uint16_t port = sent.GetPort();
+    Type("port", "70000");
+    EXPECT_EQ(Text("port"), "7000");
+    for (const auto& [address, typedPort, message] :
+         {std::tuple{"", "80", "L'adresse ne doit pas être vide."}, {"127.0.0.1", "", "Le port ne doit pas être vide."}})
+    {
+        Type("address", address);
+        Type("port", typedPort);
+        Leave();
+        EXPECT_THAT(m_screen.TakeMessages(), ElementsAre(message));
+        EXPECT_EQ(sent.GetPort(), port);
+    }
+    Type("port", "0");
+    Find<QPlainTextEdit>(*m_dialog, "message").setPlainText(QStringLiteral("ALARME\n1"));
+    Leave();
+    EXPECT_THAT(m_screen.TakeMessages(), IsEmpty());
+    EXPECT_EQ(sent.GetAddress(), "127.0.0.1");
+    EXPECT_EQ(sent.GetPort(), 0);
+    EXPECT_EQ(sent.GetMessage(), "ALARME\r\n1");
+
+    Select("Badge");
+    Type("message", "");
+    Click("close");
+    Leave();
+    EXPECT_EQ(received.GetMessage(), "");
+    EXPECT_TRUE(received.GetClose());
+}
+
 // Every page and both dialogs, in French and in English.
 TEST_F(LogicPages, EveryPageIsTranslated)
 {
@@ -382,6 +421,8 @@ TEST_F(LogicPages, EveryPageIsTranslated)
     contact.SetName("Martin");
     Automaton().GetVirtualInputList().AddNew()->SetName("Bouton");
     Automaton().GetVirtualOutputs().AddNew()->SetName("Relais");
+    m_app.GetTCPNotifyServer().AddNew()->SetName("Badge");
+    m_app.GetTCPNotifyClient().AddNew()->SetName("Superviseur");
     m_app.RefreshAll();
     Open();
     const auto check = [&](const std::string& name) {
