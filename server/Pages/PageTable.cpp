@@ -7,6 +7,7 @@
 #include "Pages/Automaton/QVPropPagePorteTempoCalendrier.h"
 #include "Pages/Automaton/QVPropPageVirtualIO.h"
 #include "Pages/Communication/NotificationPages.h"
+#include "Pages/Communication/QVPropPageCommunication.h"
 #include "Pages/Detection/QVPropPageDetection.h"
 #include "Pages/Detection/QVProppageDetectionAudio.h"
 #include "Pages/Devices/QVPropPageFTPCamera.h"
@@ -90,6 +91,7 @@ constexpr TPageRow kPages[] = {
     {"io.voutput", Make<CQVPropPageVirtualOutput>},
     {"calendar", Make<CQVPropPageCalendar>},
     {"contact", Make<CQVPropPageContact>},
+    {"messagerie", Make<CQVPropPageCommunication>},
     {"tcp_notification_in", Make<CQVPropPageTCPServer>},
     {"tcp_notification_out", Make<CQVPropPageTCPNotificationClient>},
 };

@@ -1,11 +1,16 @@
 #include "Automaton/Gates/QVPorteTEMPOCALENDRIER.h"
 #include "Automaton/QVAutomate.h"
 #include "DialogFixture.h"
+#include "Network/Protocols/Mail/QVMail.h"
+#include "Network/Protocols/Mail/QVSMS.h"
 #include "Notification/QVTCPNotifyOut.h"
 #include "Notification/QVTCPNotifyServer.h"
 #include "Site/QVCalendar.h"
 #include "Site/QVContact.h"
+#include "Toolkit/Form.h"
 #include "Toolkit/QVStaticCalendar.h"
+#include "support/Certificate.h"
+#include "support/MailServer.h"
 
 #include <QComboBox>
 #include <QPlainTextEdit>
@@ -411,6 +416,123 @@ TEST_F(LogicPages, TCPNotificationsAreRefusedUntilComplete)
     Leave();
     EXPECT_EQ(received.GetMessage(), "");
     EXPECT_TRUE(received.GetClose());
+}
+
+TEST_F(LogicPages, TheMailTestSpeaksToARealServerWithTheTypedValuesOnly)
+{
+    const Certificate certificate;
+    certificate.Trust();
+    const MailServer plain({"--auth", "LOGIN"});
+    const MailServer startTls({"--starttls", certificate.Path(), certificate.KeyPath(), "--auth", "LOGIN"});
+    const MailServer tls({"--tls", certificate.Path(), certificate.KeyPath(), "--auth", "LOGIN"});
+    auto& mail = *FindModule<CQVMail>("CQVMail");
+    mail.SetServer("stored.example", 2525);
+    Open();
+    Select("Messagerie");
+    EXPECT_EQ(Text("recipient"), "Entrez un contact...");
+    Click("test");
+    EXPECT_THAT(m_screen.TakeMessages(), ElementsAre("Impossible. Aucun contact n'a été déclaré."));
+    EXPECT_EQ(Text("recipient"), "");
+
+    Type("server", "localhost");
+    Type("senderAddress", "site@example.org");
+    Type("recipient", "guard@example.org");
+    const struct
+    {
+        uint16_t port;
+        std::string security; // none without authentication
+        std::string password;
+        std::string message;
+    } cases[] = {{plain.Port(), "Aucune", "s3cret word", "L'email a été envoyé avec succès."},
+                 {plain.Port(), "Aucune", "wrong", "Impossible. Les informations d'authentification sont incorrectes."},
+                 {startTls.Port(), "STARTTLS", "s3cret word", "L'email a été envoyé avec succès."},
+                 {tls.Port(), "SSL/TLS", "s3cret word", "L'email a été envoyé avec succès."},
+                 {tls.Port(), "", "", "Impossible. Le serveur ne répond pas."},
+                 {FreePort(), "", "", "Impossible. Le serveur ne répond pas."}};
+    for (const auto& [port, security, password, message] : cases)
+    {
+        SCOPED_TRACE(message + security);
+        if (Find<QCheckBox>(*m_dialog, "authentication").isChecked() != !security.empty())
+            Click("authentication");
+        if (!security.empty())
+        {
+            Choose(*m_dialog, "security", security);
+            Type("user", "alerts");
+            Type("password", password);
+        }
+        Type("port", std::to_string(port));
+        Click("test");
+        EXPECT_THAT(m_screen.TakeMessages(), ElementsAre(message));
+    }
+    EXPECT_EQ(plain.Read(1, "subject"), "Test");
+    EXPECT_TRUE(startTls.HasMail(1));
+    EXPECT_TRUE(tls.HasMail(1));
+    EXPECT_EQ(mail.GetServer(), "stored.example");
+    EXPECT_EQ(mail.GetPort(), 2525);
+
+    Click("authentication");
+    Choose(*m_dialog, "security", "STARTTLS");
+    EXPECT_EQ(Text("port"), "587");
+    Type("user", "alerts");
+    Type("password", "s3cret word");
+    Leave();
+    EXPECT_EQ(mail.GetServer(), "localhost");
+    EXPECT_EQ(mail.GetSecurity(), MailSecurity::StartTls);
+    Select("Messagerie");
+    Click("authentication");
+    EXPECT_EQ(Text("user"), "");
+    Leave();
+    EXPECT_FALSE(mail.GetAuthRequired());
+    EXPECT_EQ(mail.GetSecurity(), MailSecurity::None);
+}
+
+TEST_F(LogicPages, TheSMSTestNeedsWhatTheProviderSendsAndKeepsAnUnofferedProvider)
+{
+    auto& sms = *FindModule<CQVSMS>("CQVSMS");
+    sms.SetProvider(1);
+    Open();
+    Select("Messagerie");
+    Find<QTabWidget>(*m_dialog, "services").setCurrentIndex(1);
+    EXPECT_EQ(Text("provider"), "");
+    Leave();
+    EXPECT_EQ(sms.GetProvider(), 1);
+
+    Select("Messagerie");
+    EXPECT_EQ(Find<QTabWidget>(*m_dialog, "services").currentIndex(), 1);
+    Choose(*m_dialog, "provider", "Free");
+    EXPECT_FALSE(Find(*m_dialog, "recipient").isEnabled());
+    EXPECT_EQ(FromQString(GetFieldLabel(&Find(*m_dialog, "password"))->text()), "Clé d'identification :");
+    Click("test");
+    EXPECT_THAT(m_screen.TakeMessages(), ElementsAre("Vous devez saisir un nom d'utilisateur et un mot de passe."));
+
+    // With no gateway in Setup.ini, nothing leaves and the test fails at once.
+    Type("user", "site");
+    Type("password", "key");
+    Click("test");
+    EXPECT_THAT(m_screen.TakeMessages(), ElementsAre("Erreur lors de l'envoie du sms !"));
+
+    const uint16_t port = FreePort();
+    TempDir folder;
+    WriteFile(folder.Path("answer"), "200 ");
+    const Certificate certificate;
+    certificate.Trust();
+    Child gateway(PythonPeer("sms_gateway.py",
+                             {std::to_string(port), folder.Path("answer"), "--tls", certificate.Path(), certificate.KeyPath()}));
+    ASSERT_TRUE(WaitForListener(port)) << gateway.Errors();
+    WriteFile(m_folder.Path("Setup.ini"), "[SMS]\nHost2=localhost\nPort2=" + std::to_string(port) + "\n");
+    Click("test");
+    EXPECT_THAT(m_screen.TakeMessages(), ElementsAre("Le sms a été envoyé avec succès."));
+    EXPECT_EQ(gateway.Output(), "/sendmsg [user=site] [pass=key] [msg=Test OK]\n");
+
+    Choose(*m_dialog, "provider", "SMS ExtraPro");
+    Click("test");
+    EXPECT_THAT(m_screen.TakeMessages(), ElementsAre("Impossible. Aucun émetteur n'a été déclaré."));
+    Type("sender", "Site");
+    Click("test");
+    EXPECT_THAT(m_screen.TakeMessages(), ElementsAre("Impossible. Aucun destinataire n'a été déclaré."));
+    Leave();
+    EXPECT_EQ(sms.GetProvider(), 3);
+    EXPECT_EQ(sms.GetUser(), "site");
 }
 
 // Every page and both dialogs, in French and in English.
