@@ -558,7 +558,10 @@ TEST_F(LogicPages, EveryPageIsTranslated)
                                       {"Martin", "contact"},
                                       {"Bouton", "vinput"},
                                       {"Relais", "voutput"},
-                                      {"Portes logiques", "gates"}})
+                                      {"Portes logiques", "gates"},
+                                      {"Badge", "tcp-in"},
+                                      {"Superviseur", "tcp-out"},
+                                      {"Messagerie", "communication"}})
     {
         Select(label);
         check(name);
