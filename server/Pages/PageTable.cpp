@@ -3,6 +3,7 @@
 #include "Automaton/QVPorteBasic.h"
 #include "Pages/Audio/QVPropPageAudio.h"
 #include "Pages/Automaton/ListPages.h"
+#include "Pages/Automaton/QVPropPageAlertMail.h"
 #include "Pages/Automaton/QVPropPagePorteBasic.h"
 #include "Pages/Automaton/QVPropPagePorteTempoCalendrier.h"
 #include "Pages/Automaton/QVPropPageVirtualIO.h"
@@ -87,6 +88,7 @@ constexpr TPageRow kPages[] = {
          return gate && gate->GetTypeName() == "TEMPOCALENDRIER";
      }},
     {"porte", Make<CQVPropPagePorteBasic>},
+    {"mailalert", Make<CQVPropPageAlertMail>},
     {"io.vinput", Make<CQVPropPageVirtualInput>},
     {"io.voutput", Make<CQVPropPageVirtualOutput>},
     {"calendar", Make<CQVPropPageCalendar>},

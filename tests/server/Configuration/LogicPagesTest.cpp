@@ -1,3 +1,4 @@
+#include "Automaton/Gates/QVPorteAlerts.h"
 #include "Automaton/Gates/QVPorteTEMPOCALENDRIER.h"
 #include "Automaton/QVAutomate.h"
 #include "DialogFixture.h"
@@ -9,6 +10,7 @@
 #include "Site/QVContact.h"
 #include "Toolkit/Form.h"
 #include "Toolkit/QVStaticCalendar.h"
+#include "platform/Clock.h"
 #include "support/Certificate.h"
 #include "support/MailServer.h"
 
@@ -535,6 +537,76 @@ TEST_F(LogicPages, TheSMSTestNeedsWhatTheProviderSendsAndKeepsAnUnofferedProvide
     EXPECT_EQ(sms.GetUser(), "site");
 }
 
+TEST_F(LogicPages, AMailAlertMadeOnThePagesSendsItsMailWhenItsEventRises)
+{
+    const MailServer server;
+    CQVInputVirtual& button = *Automaton().GetVirtualInputList().AddNew();
+    button.SetName("Bouton");
+    button.SetBistable(true);
+    CQVContact& guard = *m_app.GetContactList().AddNew();
+    guard.SetName("Martin");
+    guard.SetMail("guard@example.org");
+    m_app.GetContactList().AddNew()->SetName("Sans adresse");
+    m_app.RefreshAll();
+    Open();
+
+    CQVPorteBasic& follower = AddGate("Suiveur");
+    Choose(*m_dialog, "input1", button.GetFullName());
+    OnNextDialog([](QWidget& dialog) {
+        test::Type(dialog, "name", "Sirène");
+        test::Click(dialog, "ok");
+    });
+    Click("output1New");
+    ASSERT_TRUE(
+        RunUntil([&] { return !Tree().findItems(ToQString("Sirène"), Qt::MatchExactly | Qt::MatchRecursive).isEmpty(); }));
+
+    Select("Messagerie");
+    Type("server", "127.0.0.1");
+    Type("port", std::to_string(server.Port()));
+    Type("senderAddress", "site@example.org");
+
+    Select("Alertes email/sms");
+    Click("add");
+    auto& alert = dynamic_cast<CQVPorteMAILALERT&>(*Automaton().GetGateList().GetAt(1));
+    const CQVOutputVirtual& siren = *Automaton().GetVirtualOutputs().GetAt(0);
+    EXPECT_EQ(siren.GetLink(), follower.GetOutput(0));
+    Choose(*m_dialog, "event", siren.GetFullName());
+    Type("time", "0");
+    Type("subject", "");
+    Leave();
+    EXPECT_THAT(m_screen.TakeMessages(), ElementsAre("Le sujet ne doit pas être vide."));
+    EXPECT_EQ(alert.GetInput(0)->GetLink(), nullptr);
+
+    Type("subject", "Intrusion");
+    Find<QPlainTextEdit>(*m_dialog, "message").setPlainText(QStringLiteral("Porte forcée\nHall"));
+    auto& recipients = Find<QTreeWidget>(*m_dialog, "recipients");
+    ASSERT_EQ(recipients.topLevelItemCount(), 2);
+    QTest::mouseClick(recipients.viewport(), Qt::LeftButton, {}, recipients.visualItemRect(recipients.topLevelItem(1)).center());
+    EXPECT_FALSE(Find(*m_dialog, "sendMail").isEnabled());
+    QTest::mouseClick(recipients.viewport(), Qt::LeftButton, {}, recipients.visualItemRect(recipients.topLevelItem(0)).center());
+    EXPECT_FALSE(Find(*m_dialog, "sendSms").isEnabled());
+    Click("sendMail");
+    EXPECT_EQ(FromQString(recipients.topLevelItem(0)->text(1)), "X");
+    ASSERT_EQ(alert.GetContactList().size(), 1u);
+    m_screen.answers = {true};
+    Click("close");
+    EXPECT_THAT(m_screen.TakeMessages(), ElementsAre(testing::HasSubstr("n'a aucun droits")));
+    EXPECT_EQ(alert.GetInput(0)->GetLink(), &siren);
+    EXPECT_EQ(alert.GetMessage(), "Porte forcée\r\nHall");
+
+    m_app.GetTCPNotifyServer().SetPort(FreePort());
+    platform::TestClock clock;
+    ASSERT_TRUE(m_app.StartServer().Succeeded());
+    clock.Advance(std::chrono::milliseconds(CQVMail::kStartDelayMs));
+    {
+        const auto lock = Automaton().Lock();
+        button.SetRawValue(1);
+    }
+    ASSERT_TRUE(server.WaitForMail(1));
+    EXPECT_EQ(server.Read(1, "subject"), "Intrusion");
+    EXPECT_EQ(server.Read(1, "envelope"), "site@example.org guard@example.org");
+}
+
 // Every page and both dialogs, in French and in English.
 TEST_F(LogicPages, EveryPageIsTranslated)
 {
@@ -566,6 +638,9 @@ TEST_F(LogicPages, EveryPageIsTranslated)
         Select(label);
         check(name);
     }
+    Select("Alertes email/sms");
+    Click("add");
+    check("mail-alert");
     AddGate("Démultiplexeur");
     check("gate");
     AddGate("Temporisation");

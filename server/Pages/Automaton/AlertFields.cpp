@@ -1,0 +1,124 @@
+#include "Pages/Automaton/AlertFields.h"
+
+#include "App/QVMyApp.h"
+#include "Periphs/Videos/QVVideoBasic.h"
+#include "Site/QVContact.h"
+
+#include <QScrollBar>
+
+namespace
+{
+
+constexpr std::string_view kMark = "X"; // not translated
+
+std::string_view Mark(bool chosen)
+{
+    return chosen ? kMark : std::string_view();
+}
+
+} // namespace
+
+RecipientList::RecipientList(Form& form)
+{
+    Form column = form.AddColumn();
+    column.AddLabel("Destinataire(s) :");
+    m_list = column.AddList("recipients", {"Nom", "email", "sms"});
+    m_list->setSelectionMode(QAbstractItemView::SingleSelection);
+    QObject::connect(m_list, &QTreeWidget::itemClicked, m_list, [this](QTreeWidgetItem* row) { OnRowClicked(row); });
+    Form choices = column.AddRow();
+    m_mail = choices.AddCheck("sendMail", "email", [this] { OnChoiceClicked(); });
+    m_sms = choices.AddCheck("sendSms", "sms", [this] { OnChoiceClicked(); });
+}
+
+void RecipientList::SetAlert(AlertMessage& alert, const CQVListContact& contacts)
+{
+    m_alert = &alert;
+    m_contacts = &contacts;
+    m_selected = {};
+    Fill();
+}
+
+AlertMessage::TContact* RecipientList::FindEntry(CQVGUID contact) const
+{
+    auto& entries = m_alert->GetContactList();
+    const auto found = std::ranges::find(entries, contact, &AlertMessage::TContact::guid);
+    return found == entries.end() ? nullptr : &*found;
+}
+
+const CQVContact* RecipientList::FindSelectedContact() const
+{
+    return m_contacts->FindIf([this](const CQVContact& contact) { return contact.GetGUID() == m_selected; });
+}
+
+void RecipientList::Fill()
+{
+    const int scrolled = m_list->verticalScrollBar()->value();
+    m_list->clear();
+    for (const auto& contact : *m_contacts)
+    {
+        const AlertMessage::TContact* entry = FindEntry(contact->GetGUID());
+        QTreeWidgetItem* row =
+            m_list->AddRow({contact->GetDisplayName(), Mark(entry && entry->sendMail), Mark(entry && entry->sendSMS)},
+                           ToQString(contact->GetGUID().ToString()));
+        for (const int column : {1, 2})
+            row->setTextAlignment(column, Qt::AlignCenter);
+        if (contact->GetGUID() == m_selected)
+            row->setSelected(true);
+    }
+    m_list->verticalScrollBar()->setValue(scrolled);
+
+    const CQVContact* selected = FindSelectedContact();
+    const AlertMessage::TContact* entry = selected ? FindEntry(selected->GetGUID()) : nullptr;
+    m_mail->setEnabled(selected && !selected->GetMail().empty());
+    m_sms->setEnabled(selected && !selected->GetPhone().empty());
+    m_mail->setChecked(entry && entry->sendMail);
+    m_sms->setChecked(entry && entry->sendSMS);
+}
+
+void RecipientList::OnRowClicked(QTreeWidgetItem* row)
+{
+    CQVGUID clicked;
+    clicked.FromString(FromQString(row->data(0, Qt::UserRole).toString()));
+    if (clicked == m_selected)
+        return;
+    m_selected = clicked;
+    Fill();
+}
+
+// An entry lives while it sends something.
+void RecipientList::OnChoiceClicked()
+{
+    const CQVContact* contact = FindSelectedContact();
+    if (!contact)
+        return;
+    AlertMessage::TContact* entry = FindEntry(contact->GetGUID());
+    if (!entry)
+        entry = &m_alert->GetContactList().emplace_back(AlertMessage::TContact{.guid = contact->GetGUID(), .contact = contact});
+    entry->sendMail = m_mail->isChecked();
+    entry->sendSMS = m_sms->isChecked();
+    if (!entry->sendMail && !entry->sendSMS)
+        std::erase_if(m_alert->GetContactList(), [&](const auto& other) { return other.guid == contact->GetGUID(); });
+    Fill();
+}
+
+void CameraChoice::Fill(const CQVMyApp& app, CQVGUID selected)
+{
+    m_cameras.clear();
+    m_combo->clear();
+    m_combo->AddItem("-- pas de vidéo associée --", -1); // not translated
+    for (const CQVVideoBasic* video : app.GetVideoList())
+    {
+        m_combo->AddItem(video->GetName(), static_cast<int64_t>(m_cameras.size()));
+        m_cameras.push_back(video->GetGUID());
+    }
+    m_combo->setCurrentIndex(0);
+    if (const auto found = std::ranges::find(m_cameras, selected); !selected.IsNull() && found != m_cameras.end())
+        m_combo->SelectValue(found - m_cameras.begin());
+    m_combo->FitDropDownWidth();
+}
+
+CQVGUID CameraChoice::GetSelected() const
+{
+    const int64_t index = m_combo->GetValue(-1);
+    return index >= 0 && index < static_cast<int64_t>(m_cameras.size()) ? m_cameras[index] : CQVGUID();
+}

@@ -1,0 +1,50 @@
+// What the alert and alarm pages share: the list of the address book with the choice of mail and SMS for each contact, and the
+// choice of a camera. GUI thread only, while the server is stopped.
+#pragma once
+
+#include "Automaton/Gates/AlertMessage.h"
+#include "Toolkit/Form.h"
+
+class CQVListContact;
+class CQVMyApp;
+
+// The contacts of the address book; "email" and "sms" change the alert at once, outside Apply. Rows hold GUIDs, so a contact
+// that was deleted meanwhile is only no longer found.
+class RecipientList
+{
+public:
+    explicit RecipientList(Form& form);
+    RecipientList(const RecipientList&) = delete; // its controls call it back
+    RecipientList& operator=(const RecipientList&) = delete;
+
+    void SetAlert(AlertMessage& alert, const CQVListContact& contacts); // and fills the list with no row selected
+
+private:
+    AlertMessage::TContact* FindEntry(CQVGUID contact) const;
+    const CQVContact* FindSelectedContact() const;
+    void Fill();
+    void OnRowClicked(QTreeWidgetItem* row);
+    void OnChoiceClicked();
+
+    AlertMessage* m_alert = nullptr;
+    const CQVListContact* m_contacts = nullptr;
+    CQVGUID m_selected;
+    CQVListView* m_list = nullptr;
+    QCheckBox* m_mail = nullptr;
+    QCheckBox* m_sms = nullptr;
+};
+
+// The first streams of the cameras, after "-- pas de vidéo associée --".
+class CameraChoice
+{
+public:
+    CameraChoice() = default;
+    explicit CameraChoice(CQVComboBox* combo) : m_combo(combo) {}
+
+    void Fill(const CQVMyApp& app, CQVGUID selected);
+    CQVGUID GetSelected() const; // the null GUID for none
+
+private:
+    CQVComboBox* m_combo = nullptr;
+    std::vector<CQVGUID> m_cameras;
+};
