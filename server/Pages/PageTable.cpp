@@ -94,7 +94,10 @@ constexpr TPageRow kPages[] = {
     {"calendar", Make<CQVPropPageCalendar>},
     {"contact", Make<CQVPropPageContact>},
     {"messagerie", Make<CQVPropPageCommunication>},
+    {"server_tcpnotify", Make<CQVPropPageListTCPServers>},
     {"tcp_notification_in", Make<CQVPropPageTCPServer>},
+    {"http_notification_out", Make<CQVPropPageHTTPNotificationClient>},
+    {"ftp_client", Make<CQVPropPageFTPClient>},
     {"tcp_notification_out", Make<CQVPropPageTCPNotificationClient>},
 };
 

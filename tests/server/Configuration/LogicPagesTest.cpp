@@ -1,9 +1,13 @@
+#include "Alarm/QVFTPAlert.h"
 #include "Automaton/Gates/QVPorteAlerts.h"
 #include "Automaton/Gates/QVPorteTEMPOCALENDRIER.h"
 #include "Automaton/QVAutomate.h"
 #include "DialogFixture.h"
 #include "Network/Protocols/Mail/QVMail.h"
 #include "Network/Protocols/Mail/QVSMS.h"
+#include "Network/QVPortManager.h"
+#include "Network/QVSocket.h"
+#include "Notification/QVHTTPNotifyOut.h"
 #include "Notification/QVTCPNotifyOut.h"
 #include "Notification/QVTCPNotifyServer.h"
 #include "Site/QVCalendar.h"
@@ -607,6 +611,117 @@ TEST_F(LogicPages, AMailAlertMadeOnThePagesSendsItsMailWhenItsEventRises)
     EXPECT_EQ(server.Read(1, "envelope"), "site@example.org guard@example.org");
 }
 
+TEST_F(LogicPages, TheNotificationServerTakesOnlyAFreePort)
+{
+    Open();
+    Select("Notifications TCP (réception)");
+    EXPECT_FALSE(Find(*m_dialog, "port").isEnabled());
+    Click("active");
+    const uint16_t own = m_app.GetTCPNotifyServer().GetPort();
+    EXPECT_EQ(Text("port"), std::to_string(own));
+
+    const uint16_t reserved = FreePort();
+    ASSERT_TRUE(GetPortManager().Reserve(reserved));
+    CQVSocket bound;
+    const uint16_t taken = FreePort();
+    ASSERT_TRUE(bound.Create(taken));
+    ASSERT_TRUE(bound.Listen());
+    for (const auto& [port, message] :
+         {std::pair{std::string("0"), "Le port TCP doit être compris entre 1 et 65535."},
+          {"", "Le numéro de port ne doit pas être vide."},
+          {std::to_string(reserved), "Le port est déjà utilisé."},
+          {std::to_string(taken), "Le numéro de port saisi est déjà utilisé par une autre application."}})
+    {
+        Type("port", port);
+        Leave();
+        EXPECT_THAT(m_screen.TakeMessages(), ElementsAre(message));
+        EXPECT_FALSE(m_app.GetSettings().notificationActive);
+    }
+    GetPortManager().Release(reserved);
+    Type("port", "65536");
+    EXPECT_EQ(Text("port"), "6553");
+    Type("port", std::to_string(own));
+    Leave();
+    EXPECT_THAT(m_screen.TakeMessages(), IsEmpty());
+    EXPECT_TRUE(m_app.GetSettings().notificationActive);
+    EXPECT_TRUE(GetPortManager().IsReserved(own));
+
+    Select("Notifications TCP (réception)");
+    Click("add");
+    EXPECT_EQ(Selected(), "Nouvelle notification");
+    Select("Notifications TCP (réception)");
+    Click("active");
+    Leave();
+    EXPECT_FALSE(m_app.GetSettings().notificationActive);
+    EXPECT_EQ(m_app.GetTCPNotifyServer().GetPort(), own);
+    EXPECT_FALSE(GetPortManager().IsReserved(own));
+}
+
+// Each page refuses what it must, keeps itself and its selection, and writes nothing.
+TEST_F(LogicPages, ARefusedValueWritesNothing)
+{
+    CQVHTTPNotifyOut& http = *m_app.GetHTTPNotifyClient().AddNew();
+    http.SetName("Supervision");
+    http.SetAddress("127.0.0.1");
+    http.SetPort(8080);
+    http.SetRequest("/alarm");
+    CQVFTPAlert& ftp = *m_app.GetFTPAlertList().AddNew();
+    ftp.SetName("Archive");
+    ftp.SetUser("camera");
+    m_app.RefreshAll();
+    const auto snapshot = [&] {
+        return http.GetName() + http.GetAddress() + std::to_string(http.GetPort()) + http.GetRequest() + http.GetUser() +
+               ftp.GetName() + ftp.GetAddress() + ftp.GetUser() + ftp.GetPath();
+    };
+    const std::string stored = snapshot();
+    Open();
+    const struct
+    {
+        std::string_view item;
+        std::string_view field;
+        std::string_view valid;
+        std::string_view message;
+    } cases[] = {{"Supervision", "address", "127.0.0.1", "L'adresse ne doit pas être vide."},
+                 {"Supervision", "port", "8080", "Le port ne doit pas être vide."},
+                 {"Archive", "path", "/", "Le chemin ne doit pas être vide."},
+                 {"Archive", "address", "0.0.0.0", "L'adresse ne doit pas être vide."}};
+    for (const auto& [item, field, valid, message] : cases)
+    {
+        SCOPED_TRACE(message);
+        const bool isFTP = item == "Archive";
+        Select(item);
+        Type(isFTP ? "user" : "request", "changed");
+        Type(field, "");
+        Leave();
+        EXPECT_THAT(m_screen.TakeMessages(), ElementsAre(message));
+        EXPECT_EQ(Selected(), item);
+        EXPECT_EQ(snapshot(), stored);
+        Type(field, valid);
+        Type(isFTP ? "user" : "request", isFTP ? "camera" : "/alarm");
+        Leave();
+        EXPECT_THAT(m_screen.TakeMessages(), IsEmpty());
+        EXPECT_EQ(snapshot(), stored);
+    }
+
+    Select("Supervision");
+    Click("authentication");
+    Leave();
+    EXPECT_THAT(m_screen.TakeMessages(), ElementsAre("L'utilisateur ne doit pas être vide."));
+    EXPECT_FALSE(http.GetAuthentication());
+    Click("authentication");
+    Select("Supervision");
+    Choose(*m_dialog, "method", "POST");
+    EXPECT_TRUE(Find(*m_dialog, "content").isEnabled());
+    Find<QComboBox>(*m_dialog, "contentType").setEditText({});
+    Leave();
+    EXPECT_THAT(m_screen.TakeMessages(), ElementsAre("Le type de contenu ne doit pas être vide."));
+    EXPECT_EQ(http.GetMethod(), CQVHTTPNotifyOut::Method::Get);
+    Choose(*m_dialog, "contentType", "text/xml");
+    Leave();
+    EXPECT_EQ(http.GetMethod(), CQVHTTPNotifyOut::Method::Post);
+    EXPECT_EQ(http.GetContentType(), "text/xml");
+}
+
 // Every page and both dialogs, in French and in English.
 TEST_F(LogicPages, EveryPageIsTranslated)
 {
@@ -617,6 +732,8 @@ TEST_F(LogicPages, EveryPageIsTranslated)
     Automaton().GetVirtualOutputs().AddNew()->SetName("Relais");
     m_app.GetTCPNotifyServer().AddNew()->SetName("Badge");
     m_app.GetTCPNotifyClient().AddNew()->SetName("Superviseur");
+    m_app.GetHTTPNotifyClient().AddNew()->SetName("Supervision");
+    m_app.GetFTPAlertList().AddNew()->SetName("Archive");
     m_app.RefreshAll();
     Open();
     const auto check = [&](const std::string& name) {
@@ -633,7 +750,10 @@ TEST_F(LogicPages, EveryPageIsTranslated)
                                       {"Portes logiques", "gates"},
                                       {"Badge", "tcp-in"},
                                       {"Superviseur", "tcp-out"},
-                                      {"Messagerie", "communication"}})
+                                      {"Messagerie", "communication"},
+                                      {"Notifications TCP (réception)", "tcp-server"},
+                                      {"Supervision", "http"},
+                                      {"Archive", "ftp-destination"}})
     {
         Select(label);
         check(name);
