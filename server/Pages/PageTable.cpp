@@ -3,6 +3,7 @@
 #include "Automaton/QVPorteBasic.h"
 #include "Pages/Audio/QVPropPageAudio.h"
 #include "Pages/Automaton/ListPages.h"
+#include "Pages/Automaton/QVPropPageAlertFTP.h"
 #include "Pages/Automaton/QVPropPageAlertMail.h"
 #include "Pages/Automaton/QVPropPagePorteBasic.h"
 #include "Pages/Automaton/QVPropPagePorteTempoCalendrier.h"
@@ -89,6 +90,7 @@ constexpr TPageRow kPages[] = {
      }},
     {"porte", Make<CQVPropPagePorteBasic>},
     {"mailalert", Make<CQVPropPageAlertMail>},
+    {"ftpalert", Make<CQVPropPageAlertFTP>},
     {"io.vinput", Make<CQVPropPageVirtualInput>},
     {"io.voutput", Make<CQVPropPageVirtualOutput>},
     {"calendar", Make<CQVPropPageCalendar>},

@@ -1,6 +1,8 @@
 #include "Pages/Automaton/AlertFields.h"
 
 #include "App/QVMyApp.h"
+#include "Automaton/Gates/QVPorteTEMPOCALENDRIER.h"
+#include "Bubble/IO/QVListIO.h"
 #include "Periphs/Videos/QVVideoBasic.h"
 #include "Site/QVContact.h"
 
@@ -121,4 +123,53 @@ CQVGUID CameraChoice::GetSelected() const
 {
     const int64_t index = m_combo->GetValue(-1);
     return index >= 0 && index < static_cast<int64_t>(m_cameras.size()) ? m_cameras[index] : CQVGUID();
+}
+
+AlertTriggerFields::AlertTriggerFields(Form& form)
+{
+    m_event = PointChoice(form.AddNameCombo("event", "Evénement :"), PointChoice::kNone);
+    m_time = DurationField(form, "time", "Durée de l'événement :");
+    m_interAlert = DurationField(form, "interAlert", "Temps entre deux alertes :");
+    m_calendar = CalendarChoice(form.AddNameCombo("calendar", "Calendrier :"), "-- pas de calendrier --");
+    m_camera = CameraChoice(form.AddNameCombo("camera", "Joindre une image :"));
+}
+
+// Inputs, then outputs, that can raise the gate's logic input.
+void AlertTriggerFields::Fill(const CQVMyApp& app, const CQVPorteTEMPOCALENDRIER& gate, CQVGUID camera)
+{
+    const CQVIOBasic& input = *gate.GetInput(CQVPorteTEMPOCALENDRIER::kInput);
+    std::vector<CQVIOBasic*> points;
+    for (const CQVListIOBasic* list : {&app.GetInputPoints(), &app.GetOutputPoints()})
+    {
+        for (CQVIOBasic* point : *list)
+        {
+            if (IsSameKind(*point, input))
+                points.push_back(point);
+        }
+    }
+    m_event.Fill(std::move(points));
+    m_event.Select(input.GetLink());
+    m_time.Show(gate.GetTime());
+    m_interAlert.Show(gate.GetTimeInterAlert());
+    m_calendar.Fill(app);
+    m_calendar.Select(gate.GetInput(CQVPorteTEMPOCALENDRIER::kCalendar)->GetLink());
+    m_camera.Fill(app, camera);
+}
+
+std::string_view AlertTriggerFields::FindEventRefusal() const
+{
+    return m_event.HasSelection() ? std::string_view() : "Vous devez sélectionner un signal.";
+}
+
+std::string_view AlertTriggerFields::FindDurationRefusal() const
+{
+    return m_time.Read() && m_interAlert.Read() ? std::string_view() : DurationField::kTooLarge;
+}
+
+void AlertTriggerFields::Store(CQVPorteTEMPOCALENDRIER& gate) const
+{
+    gate.SetTime(*m_time.Read());
+    gate.SetTimeInterAlert(*m_interAlert.Read());
+    gate.SetInputLink(CQVPorteTEMPOCALENDRIER::kInput, m_event.GetSelected());
+    gate.SetInputLink(CQVPorteTEMPOCALENDRIER::kCalendar, m_calendar.GetSelectedPoint());
 }

@@ -3,10 +3,11 @@
 #pragma once
 
 #include "Automaton/Gates/AlertMessage.h"
-#include "Toolkit/Form.h"
+#include "Pages/Automaton/QVPropPagePorteTempoCalendrier.h"
 
 class CQVListContact;
 class CQVMyApp;
+class CQVPorteTEMPOCALENDRIER;
 
 // The contacts of the address book; "email" and "sms" change the alert at once, outside Apply. Rows hold GUIDs, so a contact
 // that was deleted meanwhile is only no longer found.
@@ -47,4 +48,26 @@ public:
 private:
     CQVComboBox* m_combo = nullptr;
     std::vector<CQVGUID> m_cameras;
+};
+
+// The event, timing, calendar and camera of a mail or FTP alert.
+class AlertTriggerFields
+{
+public:
+    AlertTriggerFields() = default;
+    explicit AlertTriggerFields(Form& form);
+
+    void Fill(const CQVMyApp& app, const CQVPorteTEMPOCALENDRIER& gate, CQVGUID camera);
+    // Empty when all is well.
+    std::string_view FindEventRefusal() const;
+    std::string_view FindDurationRefusal() const;
+    void Store(CQVPorteTEMPOCALENDRIER& gate) const;
+    CQVGUID GetCamera() const { return m_camera.GetSelected(); }
+
+private:
+    PointChoice m_event;
+    DurationField m_time;
+    DurationField m_interAlert;
+    CalendarChoice m_calendar;
+    CameraChoice m_camera;
 };

@@ -7,30 +7,12 @@
 #include "Site/QVContact.h"
 #include "Toolkit/Prompts.h"
 
-std::vector<CQVIOBasic*> ListEventPoints(const CQVMyApp& app)
-{
-    std::vector<CQVIOBasic*> points;
-    for (const CQVListIOBasic* list : {&app.GetInputPoints(), &app.GetOutputPoints()})
-    {
-        for (CQVIOBasic* point : *list)
-        {
-            if (point->IsLogic())
-                points.push_back(point);
-        }
-    }
-    return points;
-}
-
 CQVPropPageAlertMail::CQVPropPageAlertMail() : CQVMyPropertyPage(kObjectPage)
 {
     Form form(this);
     Form group = form.AddGroup("Alerte email/sms");
     m_name = group.AddEdit("name", "Nom :", [this] { GetHost().SetSelectedItemText(GetGateLabel(*m_gate, m_name->GetText())); });
-    m_event = PointChoice(group.AddNameCombo("event", "Evénement :"), PointChoice::kNone);
-    m_time = DurationField(group, "time", "Durée de l'événement :");
-    m_interAlert = DurationField(group, "interAlert", "Temps entre deux alertes :");
-    m_calendar = CalendarChoice(group.AddNameCombo("calendar", "Calendrier :"), "-- pas de calendrier --");
-    m_camera = CameraChoice(group.AddNameCombo("camera", "Joindre une image :"));
+    m_trigger = AlertTriggerFields(group);
     Form message = group.AddGroup("email/sms");
     m_subject = message.AddEdit("subject", "Sujet :");
     m_message = message.Add<CQVMultiLineEdit>("message", "Message :");
@@ -61,49 +43,39 @@ void CQVPropPageAlertMail::Fill()
 {
     const CQVMyApp& app = GetApplication();
     m_name->SetText(m_gate->GetName());
-    m_time.Show(m_gate->GetTime());
-    m_interAlert.Show(m_gate->GetTimeInterAlert());
-    m_event.Fill(ListEventPoints(app));
-    m_event.Select(m_gate->GetInput(CQVPorteTEMPOCALENDRIER::kInput)->GetLink());
+    m_trigger.Fill(app, *m_gate, m_gate->GetVideo());
     m_subject->SetText(m_gate->GetSubject());
     m_message->setPlainText(ShowMultiLine(m_gate->GetMessage()));
-    m_calendar.Fill(app);
-    m_calendar.Select(m_gate->GetInput(CQVPorteTEMPOCALENDRIER::kCalendar)->GetLink());
-    m_camera.Fill(app, m_gate->GetVideo());
 }
 
-std::string_view CQVPropPageAlertMail::FindRefusal(bool durationsFit) const
+std::string_view CQVPropPageAlertMail::FindRefusal() const
 {
-    if (const std::string_view refusal = FindNameRefusal(m_name->text()); !refusal.empty())
-        return refusal;
-    if (!m_event.HasSelection())
-        return "Vous devez sélectionner un signal.";
+    for (const std::string_view refusal : {FindNameRefusal(m_name->text()), m_trigger.FindEventRefusal()})
+    {
+        if (!refusal.empty())
+            return refusal;
+    }
     if (m_subject->text().isEmpty())
         return "Le sujet ne doit pas être vide.";
     if (m_message->toPlainText().isEmpty())
         return "Le message ne doit pas être vide.";
     if (!AreWindows1252({m_subject, m_message}))
         return kUnsupportedText;
-    return durationsFit ? std::string_view() : DurationField::kTooLarge;
+    return m_trigger.FindDurationRefusal();
 }
 
 bool CQVPropPageAlertMail::Store()
 {
-    const auto time = m_time.Read();
-    const auto interAlert = m_interAlert.Read();
-    if (const std::string_view refusal = FindRefusal(time && interAlert); !refusal.empty())
+    if (const std::string_view refusal = FindRefusal(); !refusal.empty())
     {
         ShowMessage(this, refusal);
         return false;
     }
     const auto lock = GetApplication().GetAutomate().Lock();
     m_gate->SetName(m_name->GetText());
-    m_gate->SetTime(*time);
-    m_gate->SetTimeInterAlert(*interAlert);
-    m_gate->SetInputLink(CQVPorteTEMPOCALENDRIER::kInput, m_event.GetSelected());
+    m_trigger.Store(*m_gate);
     m_gate->SetSubject(m_subject->GetText());
     m_gate->SetMessage(ReadMultiLine(m_message->toPlainText()));
-    m_gate->SetInputLink(CQVPorteTEMPOCALENDRIER::kCalendar, m_calendar.GetSelectedPoint());
-    m_gate->SetVideo(m_camera.GetSelected());
+    m_gate->SetVideo(m_trigger.GetCamera());
     return true;
 }

@@ -4,7 +4,6 @@
 #pragma once
 
 #include "Pages/Automaton/AlertFields.h"
-#include "Pages/Automaton/QVPropPagePorteTempoCalendrier.h"
 
 class CQVPorteMAILALERT;
 
@@ -19,20 +18,13 @@ public:
 
 private:
     void Fill();
-    std::string_view FindRefusal(bool durationsFit) const; // empty when all is well
+    std::string_view FindRefusal() const; // empty when all is well
     bool Store();
 
     CQVPorteMAILALERT* m_gate = nullptr;
     CQVEdit* m_name;
-    PointChoice m_event;
-    DurationField m_time;
-    DurationField m_interAlert;
-    CalendarChoice m_calendar;
-    CameraChoice m_camera;
+    AlertTriggerFields m_trigger;
     CQVEdit* m_subject;
     CQVMultiLineEdit* m_message;
     std::unique_ptr<RecipientList> m_recipients;
 };
-
-// The points that may raise an alert: inputs, then outputs, of a logic kind.
-std::vector<CQVIOBasic*> ListEventPoints(const CQVMyApp& app);

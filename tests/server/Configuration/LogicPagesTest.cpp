@@ -722,6 +722,45 @@ TEST_F(LogicPages, ARefusedValueWritesNothing)
     EXPECT_EQ(http.GetContentType(), "text/xml");
 }
 
+TEST_F(LogicPages, AnFTPAlertKeepsItsBuffersWithinTenSeconds)
+{
+    CQVFTPAlert& destination = *m_app.GetFTPAlertList().AddNew();
+    destination.SetName("Archive");
+    m_app.RefreshAll();
+    Open();
+    Select("Alertes FTP");
+    Click("add");
+    auto& alert = dynamic_cast<CQVPorteFTPALERT&>(*Automaton().GetGateList().GetAt(0));
+    EXPECT_EQ(Text("preBuffer") + Text("postBuffer") + Text("rate"), "112 image(s) par seconde");
+    Leave();
+    EXPECT_THAT(m_screen.TakeMessages(), ElementsAre("Le nom du fichier ne doit pas être vide."));
+    Type("fileName", "alerte");
+    Choose(*m_dialog, "destination", "Archive");
+    const struct
+    {
+        std::string pre;
+        std::string post;
+        bool accepted;
+    } cases[] = {{"5", "6", false}, {"4294967295", "11", false}, {"4", "6", true}};
+    for (const auto& [pre, post, accepted] : cases)
+    {
+        SCOPED_TRACE(pre + "+" + post);
+        Type("preBuffer", pre);
+        Type("postBuffer", post);
+        Leave();
+        const std::vector<std::string> refusal{"La durée du pré/post-buffer ne peut pas excéder 10 secondes."};
+        EXPECT_EQ(m_screen.TakeMessages(), accepted ? std::vector<std::string>{} : refusal);
+        EXPECT_EQ(alert.GetCapture().preMs, accepted ? 4000 : 1000);
+        EXPECT_EQ(alert.GetFTP(), accepted ? destination.GetGUID() : CQVGUID());
+    }
+
+    alert.GetCapture().fps = 7;
+    Select("Alerte ftp : Nouvelle alerte FTP");
+    EXPECT_EQ(Text("rate"), "");
+    Leave();
+    EXPECT_EQ(alert.GetCapture().fps, 7);
+}
+
 // Every page and both dialogs, in French and in English.
 TEST_F(LogicPages, EveryPageIsTranslated)
 {
@@ -761,6 +800,10 @@ TEST_F(LogicPages, EveryPageIsTranslated)
     Select("Alertes email/sms");
     Click("add");
     check("mail-alert");
+    Select("Alertes FTP");
+    Click("add");
+    check("ftp-alert");
+    Type("fileName", "alerte");
     AddGate("Démultiplexeur");
     check("gate");
     AddGate("Temporisation");
