@@ -1,6 +1,8 @@
 #include "Pages/PageTable.h"
 
+#include "Alarm/QVAlarm.h"
 #include "Automaton/QVPorteBasic.h"
+#include "Pages/Alarm/ReceiverPages.h"
 #include "Pages/Audio/QVPropPageAudio.h"
 #include "Pages/Automaton/ListPages.h"
 #include "Pages/Automaton/QVPropPageAlertFTP.h"
@@ -54,6 +56,13 @@ struct TPageRow
     }
 };
 
+template <AlarmType type>
+bool IsReceiverOf(const CQVTreeObject& node)
+{
+    const auto* link = FindObject<CQVAlarm>(node);
+    return link && link->GetType() == type;
+}
+
 // The first row that fits decides.
 constexpr TPageRow kPages[] = {
     {"audio", Make<CQVPropPageAudio>},
@@ -100,6 +109,11 @@ constexpr TPageRow kPages[] = {
     {"tcp_notification_in", Make<CQVPropPageTCPServer>},
     {"http_notification_out", Make<CQVPropPageHTTPNotificationClient>},
     {"ftp_client", Make<CQVPropPageFTPClient>},
+    {"list_alarm_central", Make<CQVPropPageCentraleAlarme>},
+    {"alarm_central", Make<CQVPropPagePFIG>, {}, IsReceiverOf<AlarmType::PFIG>},
+    {"alarm_central", Make<CQVPropPageSIA>, {}, IsReceiverOf<AlarmType::SIA>},
+    {"alarm_central", Make<CQVPropPageIMMIX>, {}, IsReceiverOf<AlarmType::IMMIX>},
+    {"telealert", Make<CQVPropPageAlertTele>},
     {"tcp_notification_out", Make<CQVPropPageTCPNotificationClient>},
 };
 

@@ -1,7 +1,6 @@
 #include "Pages/Automaton/AlertFields.h"
 
 #include "App/QVMyApp.h"
-#include "Automaton/Gates/QVPorteTEMPOCALENDRIER.h"
 #include "Bubble/IO/QVListIO.h"
 #include "Periphs/Videos/QVVideoBasic.h"
 #include "Site/QVContact.h"
@@ -135,9 +134,9 @@ AlertTriggerFields::AlertTriggerFields(Form& form)
 }
 
 // Inputs, then outputs, that can raise the gate's logic input.
-void AlertTriggerFields::Fill(const CQVMyApp& app, const CQVPorteTEMPOCALENDRIER& gate, CQVGUID camera)
+void AlertTriggerFields::Fill(const CQVMyApp& app, const CQVIOBasic& input, const CQVIOBasic* calendar,
+                              std::pair<uint32_t, uint32_t> times, CQVGUID camera)
 {
-    const CQVIOBasic& input = *gate.GetInput(CQVPorteTEMPOCALENDRIER::kInput);
     std::vector<CQVIOBasic*> points;
     for (const CQVListIOBasic* list : {&app.GetInputPoints(), &app.GetOutputPoints()})
     {
@@ -149,10 +148,10 @@ void AlertTriggerFields::Fill(const CQVMyApp& app, const CQVPorteTEMPOCALENDRIER
     }
     m_event.Fill(std::move(points));
     m_event.Select(input.GetLink());
-    m_time.Show(gate.GetTime());
-    m_interAlert.Show(gate.GetTimeInterAlert());
+    m_time.Show(times.first);
+    m_interAlert.Show(times.second);
     m_calendar.Fill(app);
-    m_calendar.Select(gate.GetInput(CQVPorteTEMPOCALENDRIER::kCalendar)->GetLink());
+    m_calendar.Select(calendar);
     m_camera.Fill(app, camera);
 }
 
@@ -164,12 +163,4 @@ std::string_view AlertTriggerFields::FindEventRefusal() const
 std::string_view AlertTriggerFields::FindDurationRefusal() const
 {
     return m_time.Read() && m_interAlert.Read() ? std::string_view() : DurationField::kTooLarge;
-}
-
-void AlertTriggerFields::Store(CQVPorteTEMPOCALENDRIER& gate) const
-{
-    gate.SetTime(*m_time.Read());
-    gate.SetTimeInterAlert(*m_interAlert.Read());
-    gate.SetInputLink(CQVPorteTEMPOCALENDRIER::kInput, m_event.GetSelected());
-    gate.SetInputLink(CQVPorteTEMPOCALENDRIER::kCalendar, m_calendar.GetSelectedPoint());
 }

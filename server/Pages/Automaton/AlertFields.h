@@ -7,7 +7,6 @@
 
 class CQVListContact;
 class CQVMyApp;
-class CQVPorteTEMPOCALENDRIER;
 
 // The contacts of the address book; "email" and "sms" change the alert at once, outside Apply. Rows hold GUIDs, so a contact
 // that was deleted meanwhile is only no longer found.
@@ -50,21 +49,39 @@ private:
     std::vector<CQVGUID> m_cameras;
 };
 
-// The event, timing, calendar and camera of a mail or FTP alert.
+// The event, timing, calendar and camera of an alert gate: any gate with the timing of a timed gate and its two inputs.
 class AlertTriggerFields
 {
 public:
     AlertTriggerFields() = default;
     explicit AlertTriggerFields(Form& form);
 
-    void Fill(const CQVMyApp& app, const CQVPorteTEMPOCALENDRIER& gate, CQVGUID camera);
+    template <class Gate>
+    void Fill(const CQVMyApp& app, const Gate& gate, CQVGUID camera)
+    {
+        Fill(app, *gate.GetInput(Gate::kInput), gate.GetInput(Gate::kCalendar)->GetLink(),
+             {gate.GetTime(), gate.GetTimeInterAlert()}, camera);
+    }
+
     // Empty when all is well.
     std::string_view FindEventRefusal() const;
     std::string_view FindDurationRefusal() const;
-    void Store(CQVPorteTEMPOCALENDRIER& gate) const;
+
+    template <class Gate>
+    void Store(Gate& gate) const
+    {
+        gate.SetTime(*m_time.Read());
+        gate.SetTimeInterAlert(*m_interAlert.Read());
+        gate.SetInputLink(Gate::kInput, m_event.GetSelected());
+        gate.SetInputLink(Gate::kCalendar, m_calendar.GetSelectedPoint());
+    }
+
     CQVGUID GetCamera() const { return m_camera.GetSelected(); }
 
 private:
+    void Fill(const CQVMyApp& app, const CQVIOBasic& input, const CQVIOBasic* calendar, std::pair<uint32_t, uint32_t> times,
+              CQVGUID camera);
+
     PointChoice m_event;
     DurationField m_time;
     DurationField m_interAlert;

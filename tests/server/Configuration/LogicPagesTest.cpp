@@ -1,3 +1,4 @@
+#include "Alarm/QVAlarm.h"
 #include "Alarm/QVFTPAlert.h"
 #include "Automaton/Gates/QVPorteAlerts.h"
 #include "Automaton/Gates/QVPorteTEMPOCALENDRIER.h"
@@ -761,6 +762,122 @@ TEST_F(LogicPages, AnFTPAlertKeepsItsBuffersWithinTenSeconds)
     EXPECT_EQ(alert.GetCapture().fps, 7);
 }
 
+TEST_F(LogicPages, EachReceiverTypeOpensItsOwnPageAndTheRootAddsNothing)
+{
+    Open();
+    Select("Télésurveilleur");
+    auto& types = Find<QTreeWidget>(*m_dialog, "types");
+    const auto clickType = [&](std::string_view label) {
+        const auto items = types.findItems(ToQString(label), Qt::MatchExactly | Qt::MatchRecursive);
+        ASSERT_EQ(items.size(), 1);
+        QTest::mouseClick(types.viewport(), Qt::LeftButton, {}, types.visualItemRect(items.front()).center());
+    };
+    Click("add");
+    clickType("Télésurveilleur");
+    Click("add");
+    EXPECT_TRUE(m_app.GetAlarmList().IsEmpty());
+
+    for (const auto& [label, field] :
+         {std::pair{"AzurSoft - PFIG", "trid"}, {"SIA Standards - SIA", "account"}, {"SureView systems - IMMIX", "sNumber"}})
+    {
+        SCOPED_TRACE(label);
+        Select("Télésurveilleur");
+        clickType(label);
+        Click("add");
+        EXPECT_EQ(Selected(), "Nouveau télésurveilleur");
+        EXPECT_TRUE(IsShown(field));
+        Type("name", label);
+        Type(field, "1234");
+        Leave();
+        EXPECT_THAT(m_screen.TakeMessages(), IsEmpty());
+    }
+    ASSERT_EQ(m_app.GetAlarmList().GetSize(), 3);
+    EXPECT_EQ(m_app.GetAlarmList().GetAt(1)->GetType(), AlarmType::SIA);
+}
+
+TEST_F(LogicPages, ASIALinkChecksItsAccountAndKeepsWholeMinutes)
+{
+    CQVAlarm& link = *m_app.GetAlarmList().AddNew();
+    link.SetType(AlarmType::SIA);
+    link.SetName("Centrale");
+    link.SetAccount("1234");
+    link.SetKeepAlive(1);
+    m_app.RefreshAll();
+    Open();
+    Select("Centrale");
+    EXPECT_EQ(Text("supervision"), "1");
+    for (const auto& [account, accepted] :
+         {std::pair{"12", false}, {"12345678901234567", false}, {"123", true}, {"ABCDEF0123456789", true}})
+    {
+        SCOPED_TRACE(account);
+        Type("account", account);
+        Leave();
+        const std::vector<std::string> refusal{"Le numéro de compte doit être compris entre 3 et 16 caractères hexadécimaux."};
+        EXPECT_EQ(m_screen.TakeMessages(), accepted ? std::vector<std::string>{} : refusal);
+        EXPECT_EQ(link.GetAccount(), accepted ? account : link.GetAccount());
+        Select("Centrale");
+    }
+    Click("tested");
+    EXPECT_EQ(Text("cyclicPeriod"), "60");
+    Choose(*m_dialog, "format", "ADM-CID");
+    std::vector<std::string> codes;
+    OnNextDialog([&](QWidget& dialog) {
+        auto& list = Find<QTreeWidget>(dialog, "codes");
+        for (int row = 0; row < list.topLevelItemCount(); ++row)
+            codes.push_back(FromQString(list.topLevelItem(row)->text(0)));
+        QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, list.visualItemRect(list.topLevelItem(1)).center());
+        test::Click(dialog, "ok");
+    });
+    Click("chooseCode");
+    ASSERT_FALSE(codes.empty());
+    EXPECT_TRUE(std::ranges::all_of(codes, [](const std::string& code) { return code.size() == 3; }));
+    EXPECT_EQ(Text("cyclicCode"), codes[1]);
+    OnNextDialog([](QWidget& dialog) { dialog.close(); });
+    Click("chooseCode");
+    EXPECT_EQ(Text("cyclicCode"), codes[1]);
+    Type("supervision", "35792");
+    Leave();
+    EXPECT_THAT(m_screen.TakeMessages(), ElementsAre("La durée saisie est trop grande."));
+    Type("supervision", "");
+    Leave();
+    EXPECT_EQ(link.GetFormat(), SIAFormat::ContactID);
+    EXPECT_EQ(link.GetCyclic(), 60);
+    EXPECT_EQ(link.GetCyclicCode(), codes[1]);
+    EXPECT_EQ(link.GetKeepAlive(), 0);
+}
+
+TEST_F(LogicPages, AReceivingCentreAlertTakesItsCodeFromTheChosenCentre)
+{
+    CQVAlarm& link = *m_app.GetAlarmList().AddNew();
+    link.SetType(AlarmType::PFIG);
+    link.SetName("Azur");
+    m_app.RefreshAll();
+    Open();
+    Select("Alertes télésurveilleur");
+    Click("add");
+    auto& alert = dynamic_cast<CQVPorteTELEALERT&>(*Automaton().GetGateList().GetAt(0));
+    std::vector<std::string> listed;
+    const auto takeFirst = [&](QWidget& dialog) {
+        auto& list = Find<QTreeWidget>(dialog, "codes");
+        listed.clear();
+        for (int row = 0; row < list.topLevelItemCount(); ++row)
+            listed.push_back(FromQString(list.topLevelItem(row)->text(0)) + " " + FromQString(list.topLevelItem(row)->text(1)));
+        if (list.topLevelItemCount() > 0)
+            QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, list.visualItemRect(list.topLevelItem(0)).center());
+        test::Click(dialog, "ok");
+    };
+    OnNextDialog(takeFirst);
+    Click("chooseSetCode");
+    EXPECT_THAT(listed, IsEmpty());
+    Choose(*m_dialog, "link", "Azur");
+    OnNextDialog(takeFirst);
+    Click("chooseSetCode");
+    EXPECT_THAT(listed, ElementsAre("ALARM Alarme"));
+    Leave();
+    EXPECT_EQ(alert.GetAlarmEvent().GetSetCode(), "ALARM");
+    EXPECT_EQ(alert.GetAlarm(), link.GetGUID());
+}
+
 // Every page and both dialogs, in French and in English.
 TEST_F(LogicPages, EveryPageIsTranslated)
 {
@@ -773,6 +890,15 @@ TEST_F(LogicPages, EveryPageIsTranslated)
     m_app.GetTCPNotifyClient().AddNew()->SetName("Superviseur");
     m_app.GetHTTPNotifyClient().AddNew()->SetName("Supervision");
     m_app.GetFTPAlertList().AddNew()->SetName("Archive");
+    for (const auto& [type, name] :
+         {std::pair{AlarmType::PFIG, "Azur"}, {AlarmType::SIA, "Centrale"}, {AlarmType::IMMIX, "Immix"}})
+    {
+        CQVAlarm& link = *m_app.GetAlarmList().AddNew();
+        link.SetType(type);
+        link.SetName(name);
+        link.SetAccount("1234");
+        link.SetSNumber("S1");
+    }
     m_app.RefreshAll();
     Open();
     const auto check = [&](const std::string& name) {
@@ -792,7 +918,11 @@ TEST_F(LogicPages, EveryPageIsTranslated)
                                       {"Messagerie", "communication"},
                                       {"Notifications TCP (réception)", "tcp-server"},
                                       {"Supervision", "http"},
-                                      {"Archive", "ftp-destination"}})
+                                      {"Archive", "ftp-destination"},
+                                      {"Télésurveilleur", "receivers"},
+                                      {"Azur", "pfig"},
+                                      {"Centrale", "sia"},
+                                      {"Immix", "immix"}})
     {
         Select(label);
         check(name);
@@ -804,6 +934,19 @@ TEST_F(LogicPages, EveryPageIsTranslated)
     Click("add");
     check("ftp-alert");
     Type("fileName", "alerte");
+    Select("Alertes télésurveilleur");
+    Click("add");
+    check("receiver-alert");
+    OnNextDialog([&](QWidget& dialog) {
+        EXPECT_THAT(FindUntranslatedTexts(dialog), IsEmpty());
+        Screenshot(dialog, "event-chooser-fr");
+        SetLanguage("EN");
+        Screenshot(dialog, "event-chooser-en");
+        SetLanguage("FR");
+        dialog.close();
+    });
+    Choose(*m_dialog, "link", "Centrale");
+    Click("chooseSetCode");
     AddGate("Démultiplexeur");
     check("gate");
     AddGate("Temporisation");
