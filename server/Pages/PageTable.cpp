@@ -5,6 +5,7 @@
 #include "Pages/Alarm/ReceiverPages.h"
 #include "Pages/Audio/QVPropPageAudio.h"
 #include "Pages/Automaton/ListPages.h"
+#include "Pages/Automaton/QVPropPageAlarm.h"
 #include "Pages/Automaton/QVPropPageAlertFTP.h"
 #include "Pages/Automaton/QVPropPageAlertMail.h"
 #include "Pages/Automaton/QVPropPagePorteBasic.h"
@@ -98,6 +99,7 @@ constexpr TPageRow kPages[] = {
          return gate && gate->GetTypeName() == "TEMPOCALENDRIER";
      }},
     {"porte", Make<CQVPropPagePorteBasic>},
+    {"alarm", Make<CQVPropPageAlarm>},
     {"mailalert", Make<CQVPropPageAlertMail>},
     {"ftpalert", Make<CQVPropPageAlertFTP>},
     {"io.vinput", Make<CQVPropPageVirtualInput>},

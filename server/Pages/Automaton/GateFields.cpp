@@ -60,6 +60,32 @@ CQVIOBasic* PointChoice::GetSelected() const
     return index >= 0 && index < static_cast<int64_t>(m_points.size()) ? m_points[index] : nullptr;
 }
 
+void FillDrivenChoice(PointChoice& choice, const CQVListIOBasic& outputs, const CQVIOBasic* driver)
+{
+    std::vector<CQVIOBasic*> offered;
+    const CQVIOBasic* driven = nullptr;
+    for (CQVIOBasic* point : outputs)
+    {
+        if (!point->GetLink() || point->GetLink() == driver)
+            offered.push_back(point);
+        if (!driven && driver && point->GetLink() == driver)
+            driven = point;
+    }
+    choice.Fill(std::move(offered));
+    choice.Select(driven);
+}
+
+void StoreDrivenChoice(const PointChoice& choice, CQVIOBasic* driver)
+{
+    for (CQVIOBasic* point : choice.GetPoints())
+    {
+        if (point->GetLink() == driver)
+            point->SetLink(nullptr);
+    }
+    if (CQVIOBasic* chosen = choice.GetSelected())
+        chosen->SetLink(driver);
+}
+
 DurationField::DurationField(Form& form, std::string_view name, std::string_view label)
 {
     Form row = form.AddRow(label);

@@ -37,6 +37,11 @@ private:
     std::vector<CQVIOBasic*> m_points;
 };
 
+// The output points that are free or driven by `driver`, with the first one it drives selected. Storing unlinks those that it
+// drove and links the chosen one.
+void FillDrivenChoice(PointChoice& choice, const CQVListIOBasic& outputs, const CQVIOBasic* driver);
+void StoreDrivenChoice(const PointChoice& choice, CQVIOBasic* driver);
+
 // Whether a point may feed such an input: logic to logic, analog to analog.
 bool IsSameKind(const CQVIOBasic& point, const CQVIOBasic& input);
 

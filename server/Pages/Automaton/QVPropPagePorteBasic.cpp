@@ -56,30 +56,12 @@ GateOutputRow::GateOutputRow(Form& form, std::string_view name, std::string_view
 
 void GateOutputRow::Fill(const CQVListIOBasic& outputs, const CQVPorteBasic& gate, int index)
 {
-    const CQVIOBasic* driver = gate.GetOutput(index);
-    std::vector<CQVIOBasic*> offered;
-    const CQVIOBasic* driven = nullptr;
-    for (CQVIOBasic* point : outputs)
-    {
-        if (!point->GetLink() || point->GetLink() == driver)
-            offered.push_back(point);
-        if (!driven && driver && point->GetLink() == driver)
-            driven = point;
-    }
-    m_choice.Fill(std::move(offered));
-    m_choice.Select(driven);
+    FillDrivenChoice(m_choice, outputs, gate.GetOutput(index));
 }
 
 void GateOutputRow::Store(const CQVPorteBasic& gate, int index) const
 {
-    CQVIOBasic* driver = gate.GetOutput(index);
-    for (CQVIOBasic* point : m_choice.GetPoints())
-    {
-        if (point->GetLink() == driver)
-            point->SetLink(nullptr);
-    }
-    if (CQVIOBasic* chosen = m_choice.GetSelected())
-        chosen->SetLink(driver);
+    StoreDrivenChoice(m_choice, gate.GetOutput(index));
 }
 
 void GateOutputRow::AddNewOutput(CQVOutputVirtual& output)

@@ -1,5 +1,6 @@
 #include "Alarm/QVAlarm.h"
 #include "Alarm/QVFTPAlert.h"
+#include "Automaton/Gates/QVPorteALARM.h"
 #include "Automaton/Gates/QVPorteAlerts.h"
 #include "Automaton/Gates/QVPorteTEMPOCALENDRIER.h"
 #include "Automaton/QVAutomate.h"
@@ -13,6 +14,7 @@
 #include "Notification/QVTCPNotifyServer.h"
 #include "Site/QVCalendar.h"
 #include "Site/QVContact.h"
+#include "System/Text/Format.h"
 #include "Toolkit/Form.h"
 #include "Toolkit/QVStaticCalendar.h"
 #include "platform/Clock.h"
@@ -277,15 +279,15 @@ TEST_F(LogicPages, EachListAddsItsItemWithItsDefaultName)
     {
         std::string_view list;
         std::string_view item;
-    } lists[] = {{"Alarmes", "Alarme : Nouvelle alarme"},
-                 {"Alertes email/sms", "Alerte email/sms : Nouvelle alerte email/sms"},
+    } lists[] = {{"Alertes email/sms", "Alerte email/sms : Nouvelle alerte email/sms"},
                  {"Entrées virtuelles", "Nouvelle entrée virtuelle"},
                  {"Sorties virtuelles", "Nouvelle sortie virtuelle"},
                  {"Calendriers", "Nouveau calendrier"},
                  {"Carnet d'adresses", "Nouveau contact"},
                  {"Client FTP", "Nouvelle alerte FTP"},
                  {"Notifications HTTP (envoi)", "Nouvelle notification"},
-                 {"Caisses", "Nouvelle caisse"}};
+                 {"Caisses", "Nouvelle caisse"},
+                 {"Alarmes", "Alarme : Nouvelle alarme"}}; // last: it cannot be left without a keypad
     Open();
     for (const auto& [list, item] : lists)
     {
@@ -878,6 +880,49 @@ TEST_F(LogicPages, AReceivingCentreAlertTakesItsCodeFromTheChosenCentre)
     EXPECT_EQ(alert.GetAlarm(), link.GetGUID());
 }
 
+TEST_F(LogicPages, AnAlarmNeedsAKeypadAndAtMostThirtyTwoDetectors)
+{
+    for (int number = 0; number < 33; ++number)
+        Automaton().GetVirtualInputList().AddNew()->SetName(Format("Détecteur %02d", number));
+    m_app.RefreshAll();
+    Open();
+    Select("Alarmes");
+    Click("add");
+    auto& alarm = dynamic_cast<CQVPorteALARM&>(*Automaton().GetGateList().GetAt(0));
+    EXPECT_EQ(Text("keypad"), "");
+    Leave();
+    EXPECT_THAT(m_screen.TakeMessages(), ElementsAre("Vous devez sélectionner un clavier."));
+
+    auto& keypad = Find<QComboBox>(*m_dialog, "keypad");
+    Choose(*m_dialog, "keypad", FromQString(keypad.itemText(0)));
+    Leave();
+    EXPECT_THAT(m_screen.TakeMessages(), ElementsAre("Vous devez sélectionner au moins un détecteur."));
+
+    auto& detectors = Find<QTreeWidget>(*m_dialog, "detectors");
+    std::vector<int> virtualRows;
+    for (int row = 0; row < detectors.topLevelItemCount(); ++row)
+    {
+        if (FromQString(detectors.topLevelItem(row)->text(1)).find("Détecteur") != std::string::npos)
+            virtualRows.push_back(row);
+    }
+    ASSERT_EQ(virtualRows.size(), 33u);
+    for (const int row : virtualRows)
+        detectors.topLevelItem(row)->setCheckState(0, Qt::Checked);
+    Type("delay", "90");
+    Choose(*m_dialog, "delayUnit", "s");
+    Leave();
+    EXPECT_THAT(m_screen.TakeMessages(), ElementsAre("Vous pouvez sélectionner au plus 32 détecteurs."));
+    EXPECT_TRUE(IsConstantPoint(alarm.GetInput(CQVPorteALARM::kFirstKeypad)->GetLink())); // shown as none
+
+    detectors.topLevelItem(virtualRows.back())->setCheckState(0, Qt::Unchecked);
+    Leave();
+    EXPECT_THAT(m_screen.TakeMessages(), IsEmpty());
+    EXPECT_NE(alarm.GetInput(CQVPorteALARM::kFirstKeypad)->GetLink(), nullptr);
+    EXPECT_NE(alarm.GetInput(CQVPorteALARM::kFirstDetector + 31)->GetLink(), nullptr);
+    EXPECT_EQ(alarm.GetTimeActivation(), 90000u);
+    EXPECT_EQ(alarm.GetTimeTrigger(), 90000u);
+}
+
 // Every page and both dialogs, in French and in English.
 TEST_F(LogicPages, EveryPageIsTranslated)
 {
@@ -937,6 +982,7 @@ TEST_F(LogicPages, EveryPageIsTranslated)
     Select("Alertes télésurveilleur");
     Click("add");
     check("receiver-alert");
+
     OnNextDialog([&](QWidget& dialog) {
         EXPECT_THAT(FindUntranslatedTexts(dialog), IsEmpty());
         Screenshot(dialog, "event-chooser-fr");
@@ -960,6 +1006,9 @@ TEST_F(LogicPages, EveryPageIsTranslated)
         dialog.close();
     });
     Click("outputNew");
+    Select("Alarmes");
+    Click("add");
+    check("alarm");
 }
 
 } // namespace
