@@ -7,6 +7,8 @@
 #include "Pages/TextRules.h"
 #include "Toolkit/Prompts.h"
 
+#include <QHeaderView>
+
 namespace
 {
 
@@ -36,6 +38,12 @@ std::vector<CQVIOBasic*> ListLogicPoints(const CQVMyApp& app)
 }
 
 } // namespace
+
+PointChecklist::PointChecklist(CQVListView* list) : m_list(list)
+{
+    constexpr int kBoxColumnWidth = 24;
+    list->header()->resizeSection(0, kBoxColumnWidth);
+}
 
 void PointChecklist::Fill(std::vector<CQVIOBasic*> points, const std::function<bool(const CQVIOBasic&)>& checked)
 {

@@ -11,7 +11,7 @@ class PointChecklist
 {
 public:
     PointChecklist() = default;
-    explicit PointChecklist(CQVListView* list) : m_list(list) {}
+    explicit PointChecklist(CQVListView* list);
 
     void Fill(std::vector<CQVIOBasic*> points, const std::function<bool(const CQVIOBasic&)>& checked);
     std::vector<CQVIOBasic*> GetChecked() const; // in list order
