@@ -25,9 +25,11 @@
 #include "Pages/Logs/QVPropPageStats.h"
 #include "Pages/Logs/QVProppageExportation.h"
 #include "Pages/Recording/QVPropPageArchivage.h"
+#include "Pages/Recording/RecordPages.h"
 #include "Pages/Server/QVPropPageAvancee.h"
 #include "Pages/Server/QVPropPageNetwork.h"
 #include "Pages/Site/SitePages.h"
+#include "Pages/Tickets/QVPropPageTicket.h"
 #include "Pages/Users/QVPropPageUsers.h"
 #include "Pages/Video/QVPropPageListVideo.h"
 #include "Pages/Video/QVPropPageVideoBasic.h"
@@ -71,6 +73,7 @@ constexpr TPageRow kPages[] = {
     {"moduleio", Make<CQVPropPageIO>},
     {"record", Make<CQVProppageDetectionAudio>, "audio"},
     {"record", Make<CQVPropPageDetection>, "video"},
+    {"record", Make<CQVPropPageTicketRecord>, "ticket"},
     {"listvideo", Make<CQVPropPageListVideo>},
     {"video", Make<CQVPropPageVideoBasic>},
     {"users", Make<CQVPropPageListUser>},
@@ -90,6 +93,7 @@ constexpr TPageRow kPages[] = {
     {"config", Make<CQVPropPageAvancee>},
     {"network", Make<CQVPropPageNetwork>},
     // Events, alerts, communication and tills.
+    {"automate", Make<CQVPropPageAutomate>},
     {"portes", Make<CQVPropPageListPorteBasic>},
     {"porte",
      Make<CQVPropPagePorteTempoCalendrier>,
@@ -116,6 +120,7 @@ constexpr TPageRow kPages[] = {
     {"alarm_central", Make<CQVPropPageSIA>, {}, IsReceiverOf<AlarmType::SIA>},
     {"alarm_central", Make<CQVPropPageIMMIX>, {}, IsReceiverOf<AlarmType::IMMIX>},
     {"telealert", Make<CQVPropPageAlertTele>},
+    {"ticket", Make<CQVPropPageTicket>},
     {"tcp_notification_out", Make<CQVPropPageTCPNotificationClient>},
 };
 

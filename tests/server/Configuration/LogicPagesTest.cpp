@@ -12,9 +12,11 @@
 #include "Notification/QVHTTPNotifyOut.h"
 #include "Notification/QVTCPNotifyOut.h"
 #include "Notification/QVTCPNotifyServer.h"
+#include "Pages/Tickets/QVPropPageTicket.h"
 #include "Site/QVCalendar.h"
 #include "Site/QVContact.h"
 #include "System/Text/Format.h"
+#include "Ticket/QVTicketCaisse.h"
 #include "Toolkit/Form.h"
 #include "Toolkit/QVStaticCalendar.h"
 #include "platform/Clock.h"
@@ -286,7 +288,7 @@ TEST_F(LogicPages, EachListAddsItsItemWithItsDefaultName)
                  {"Carnet d'adresses", "Nouveau contact"},
                  {"Client FTP", "Nouvelle alerte FTP"},
                  {"Notifications HTTP (envoi)", "Nouvelle notification"},
-                 {"Caisses", "Nouvelle caisse"},
+
                  {"Alarmes", "Alarme : Nouvelle alarme"}}; // last: it cannot be left without a keypad
     Open();
     for (const auto& [list, item] : lists)
@@ -923,6 +925,96 @@ TEST_F(LogicPages, AnAlarmNeedsAKeypadAndAtMostThirtyTwoDetectors)
     EXPECT_EQ(alarm.GetTimeTrigger(), 90000u);
 }
 
+TEST_F(LogicPages, TheAutomatonsRecordingClampsItsRetentionWithoutWrapping)
+{
+    Open();
+    Select("Gestion d'événements");
+    CQVAutomate& automaton = Automaton();
+    automaton.SetStored(false);
+    Select("Réseau");
+    Select("Gestion d'événements");
+    EXPECT_FALSE(Find(*m_dialog, "global").isEnabled());
+    Click("record");
+    EXPECT_TRUE(automaton.IsStored());
+    EXPECT_TRUE(automaton.GetStoreSettings().useGlobal);
+    Click("global");
+    EXPECT_EQ(automaton.GetStoreSettings().periodMinutes, m_app.GetSettings().retentionMinutes);
+    const struct
+    {
+        std::string count;
+        std::string unit;
+        uint32_t minutes;
+        std::string shown;
+    } cases[] = {{"400", "Jour(s)", 525600, "365Jour(s)"},
+                 {"178956971", "Jour(s)", 525600, "365Jour(s)"},
+                 {"48", "Heure(s)", 2880, "2Jour(s)"},
+                 {"25", "Heure(s)", 1500, "25Heure(s)"}};
+    for (const auto& [count, unit, minutes, shown] : cases)
+    {
+        SCOPED_TRACE(count + unit);
+        Choose(*m_dialog, "retentionUnit", unit);
+        Type("retention", count);
+        Type("size", "3");
+        Choose(*m_dialog, "sizeUnit", "Go");
+        EXPECT_EQ(automaton.GetStoreSettings().periodMinutes, minutes);
+        EXPECT_EQ(Text("retention") + Text("retentionUnit"), shown);
+    }
+    EXPECT_EQ(automaton.GetStoreSettings().sizeMegabytes, 3072u);
+    Type("size", "99999999999");
+    Choose(*m_dialog, "sizeUnit", "Go");
+    EXPECT_EQ(automaton.GetStoreSettings().sizeMegabytes, std::numeric_limits<uint32_t>::max());
+    Click("noLimit");
+    EXPECT_EQ(automaton.GetStoreSettings().periodMinutes, 0u);
+    EXPECT_EQ(Text("retention"), "Infini");
+    Click("noLimit");
+    EXPECT_EQ(automaton.GetStoreSettings().periodMinutes, 1440u);
+}
+
+TEST_F(LogicPages, ATillTakesAPortOnlyWhenItsModeChangesToTCP)
+{
+    Open();
+    Select("Caisses");
+    Click("add");
+    CQVTicketCaisse& till = *m_app.GetTicketCaisseList().GetAt(0);
+    Leave();
+    EXPECT_THAT(m_screen.TakeMessages(), ElementsAre("Le numéro de port doit être compris entre 1 et 65535."));
+    Type("name", "");
+    Click("serial");
+    EXPECT_FALSE(Find(*m_dialog, "port").isEnabled());
+    Leave();
+    EXPECT_THAT(m_screen.TakeMessages(), ElementsAre("Le nom ne doit pas être vide."));
+    EXPECT_EQ(till.GetMode(), TillMode::TCP);
+    EXPECT_EQ(till.GetName(), "Nouvelle caisse");
+
+    Click("tcp");
+    const uint16_t picked = till.GetTCPPort();
+    EXPECT_GE(picked, CQVPropPageTicket::kFirstFreePort);
+    Click("tcp");
+    EXPECT_EQ(till.GetTCPPort(), picked);
+    EXPECT_EQ(Text("port"), std::to_string(picked));
+
+    Type("name", "Caisse 1");
+    Choose(*m_dialog, "protocol", "Magic");
+    const auto recordNodes = [&] {
+        return Tree().findItems(ToQString("Enregistrement"), Qt::MatchExactly | Qt::MatchRecursive).size();
+    };
+    ASSERT_TRUE(till.IsStored());
+    const auto before = recordNodes();
+    Click("record");
+    ASSERT_TRUE(RunUntil([&] { return recordNodes() == before - 1; }));
+    EXPECT_FALSE(till.IsStored());
+    EXPECT_THAT(m_screen.TakeMessages(), IsEmpty());
+    EXPECT_TRUE(GetPortManager().IsReserved(picked));
+    EXPECT_EQ(till.GetName(), "Caisse 1");
+    EXPECT_EQ(till.GetProtocol(), TillProtocol::Magic);
+    EXPECT_EQ(Text("name"), "Caisse 1");
+
+    m_screen.answers = {true};
+    Click("delete");
+    EXPECT_TRUE(m_app.GetTicketCaisseList().IsEmpty());
+    EXPECT_FALSE(GetPortManager().IsReserved(picked));
+}
+
 // Every page and both dialogs, in French and in English.
 TEST_F(LogicPages, EveryPageIsTranslated)
 {
@@ -1006,6 +1098,12 @@ TEST_F(LogicPages, EveryPageIsTranslated)
         dialog.close();
     });
     Click("outputNew");
+    Select("Gestion d'événements");
+    check("automaton");
+    Select("Caisses");
+    Click("add");
+    check("till");
+    Click("serial");
     Select("Alarmes");
     Click("add");
     check("alarm");
