@@ -4,6 +4,7 @@
 #include "Automaton/QVPorteBasic.h"
 #include "Pages/Alarm/ReceiverPages.h"
 #include "Pages/Audio/QVPropPageAudio.h"
+#include "Pages/Audio/QVPropPageSIP.h"
 #include "Pages/Automaton/ListPages.h"
 #include "Pages/Automaton/QVPropPageAlarm.h"
 #include "Pages/Automaton/QVPropPageAlertFTP.h"
@@ -121,6 +122,7 @@ constexpr TPageRow kPages[] = {
     {"alarm_central", Make<CQVPropPageIMMIX>, {}, IsReceiverOf<AlarmType::IMMIX>},
     {"telealert", Make<CQVPropPageAlertTele>},
     {"ticket", Make<CQVPropPageTicket>},
+    {"sip", Make<CQVPropPageSIP>},
     {"tcp_notification_out", Make<CQVPropPageTCPNotificationClient>},
 };
 

@@ -13,6 +13,7 @@
 #include "Notification/QVTCPNotifyOut.h"
 #include "Notification/QVTCPNotifyServer.h"
 #include "Pages/Tickets/QVPropPageTicket.h"
+#include "Periphs/Audio/QVSIPCall.h"
 #include "Site/QVCalendar.h"
 #include "Site/QVContact.h"
 #include "System/Text/Format.h"
@@ -1013,6 +1014,44 @@ TEST_F(LogicPages, ATillTakesAPortOnlyWhenItsModeChangesToTCP)
     Click("delete");
     EXPECT_TRUE(m_app.GetTicketCaisseList().IsEmpty());
     EXPECT_FALSE(GetPortManager().IsReserved(picked));
+}
+
+TEST_F(LogicPages, TheSIPBoxesAddAndRemoveTheCallsAudioNodes)
+{
+    CQVPeriphBasic& camera = AddCamera("Porte");
+    CQVSIPBasic& call = *camera.GetSIPList().Add(std::make_unique<CQVSIPLinkcom>());
+    call.SetDevice(&camera);
+    call.SetName("Interphone");
+    m_app.RefreshAll();
+    Open();
+    Select("Interphone");
+    EXPECT_EQ(Text("port"), "5060");
+    const auto childCount = [&] {
+        const auto items = Tree().findItems(ToQString("Interphone"), Qt::MatchExactly | Qt::MatchRecursive);
+        return items.isEmpty() ? -1 : items.front()->childCount();
+    };
+    EXPECT_EQ(childCount(), 0);
+    Click("audioIn");
+    ASSERT_TRUE(RunUntil([&] { return childCount() == 1; }));
+    EXPECT_NE(call.GetAudioIn(), nullptr);
+    EXPECT_EQ(Selected(), "Interphone");
+    Click("audioOut");
+    ASSERT_TRUE(RunUntil([&] { return childCount() == 2; }));
+    EXPECT_NE(call.GetSpeaker(), nullptr);
+
+    Type("port", "");
+    Click("audioIn");
+    EXPECT_THAT(m_screen.TakeMessages(), ElementsAre("Vous devez saisir numéro de port."));
+    ASSERT_TRUE(RunUntil([&] { return Text("port") == "5060"; }));
+    EXPECT_NE(call.GetAudioIn(), nullptr);
+    Click("audioIn");
+    ASSERT_TRUE(RunUntil([&] { return childCount() == 1; }));
+    EXPECT_EQ(call.GetAudioIn(), nullptr);
+    Type("port", "5070");
+    EXPECT_THAT(FindUntranslatedTexts(*m_dialog), IsEmpty());
+    Screenshot(*m_dialog, "sip-fr");
+    Leave();
+    EXPECT_EQ(call.GetPort(), 5070);
 }
 
 // Every page and both dialogs, in French and in English.
