@@ -23,6 +23,7 @@
 #include "platform/Clock.h"
 #include "support/Certificate.h"
 #include "support/MailServer.h"
+#include "support/TcpPeer.h"
 
 #include <QComboBox>
 #include <QPlainTextEdit>
@@ -1052,6 +1053,69 @@ TEST_F(LogicPages, TheSIPBoxesAddAndRemoveTheCallsAudioNodes)
     Screenshot(*m_dialog, "sip-fr");
     Leave();
     EXPECT_EQ(call.GetPort(), 5070);
+}
+
+// A received notification, through gates made on the pages, ends in one HTTP request and one sent notification.
+TEST_F(LogicPages, AReceivedNotificationReachesTheListenersThroughAnAndGate)
+{
+    const TcpListener web;
+    const TcpListener supervisor;
+    const uint16_t serverPort = FreePort();
+    Open();
+    const auto addNamed = [&](std::string_view list, std::string_view name) {
+        Select(list);
+        Click("add");
+        Type("name", name);
+    };
+    Select("Notifications TCP (réception)");
+    Click("active");
+    Type("port", std::to_string(serverPort));
+    addNamed("Notifications TCP (réception)", "Badge");
+    Type("message", "OPEN");
+    addNamed("Notifications HTTP (envoi)", "Web");
+    Type("address", "127.0.0.1");
+    Type("port", std::to_string(web.Port()));
+    Type("request", "/door?state=open");
+    addNamed("Notifications TCP (envoi)", "Superviseur");
+    Type("address", "127.0.0.1");
+    Type("port", std::to_string(supervisor.Port()));
+    Find<QPlainTextEdit>(*m_dialog, "message").setPlainText(QStringLiteral("DOOR OPEN"));
+    Leave();
+    ASSERT_THAT(m_screen.TakeMessages(), IsEmpty());
+
+    const auto pointNamed = [&](std::string_view name) {
+        const CQVIOBasic* point = m_app.GetAllIOPoints().FindIf(
+            [&](const CQVIOBasic& io) { return io.GetName() == name || io.GetOwnerName() == name; });
+        return point ? point->GetFullName() : std::string();
+    };
+    CQVPorteBasic& both = AddGate("Et");
+    Choose(*m_dialog, "input1", pointNamed("Badge"));
+    OnNextDialog([](QWidget& dialog) {
+        test::Type(dialog, "name", "Porte ouverte");
+        test::Click(dialog, "ok");
+    });
+    Click("output1New");
+    ASSERT_TRUE(RunUntil([&] { return !pointNamed("Porte ouverte").empty(); }));
+    for (const std::string_view target : {"Web", "Superviseur"})
+    {
+        AddGate("Suiveur");
+        Choose(*m_dialog, "input1", pointNamed("Porte ouverte"));
+        Choose(*m_dialog, "output1", pointNamed(target));
+        Leave();
+    }
+    ASSERT_THAT(m_screen.TakeMessages(), IsEmpty());
+    EXPECT_TRUE(IsConstantPoint(both.GetInput(1)->GetLink()));
+    m_screen.answers = {true};
+    Click("close");
+
+    ASSERT_TRUE(m_app.StartServer().Succeeded());
+    const TcpPeer badge = TcpPeer::ConnectTo(serverPort);
+    ASSERT_TRUE(badge.Send("id=7 OPEN\r\n"));
+    const TcpPeer request = web.Accept();
+    EXPECT_THAT(request.ReceiveHeader(), testing::StartsWith("GET /door?state=open HTTP/1."));
+    request.Send("HTTP/1.1 200 OK\r\nContent-Length: 0\r\n\r\n");
+    const TcpPeer notification = supervisor.Accept();
+    EXPECT_EQ(notification.ReceiveUntil("OPEN"), "DOOR OPEN");
 }
 
 // Every page and both dialogs, in French and in English.
