@@ -308,7 +308,7 @@ CQVPropPageAlertTele::CQVPropPageAlertTele() : CQVMyPropertyPage(kObjectPage)
     m_name = group.AddEdit("name", "Nom :", [this] { GetHost().SetSelectedItemText(GetGateLabel(*m_gate, m_name->GetText())); });
     m_trigger = AlertTriggerFields(group);
     Form centre = group.AddGroup("Télésurveilleur");
-    m_link = centre.AddNameCombo("link", "Télésurveilleur :");
+    m_link = ObjectChoice(centre.AddNameCombo("link", "Télésurveilleur :"), "----------");
     m_zone = centre.AddNumber("zone", "Zone :");
     Form set = centre.AddRow("Code set :");
     m_setCode = set.AddEdit("setCode", {});
@@ -342,18 +342,7 @@ void CQVPropPageAlertTele::Fill()
     const CQVMyApp& app = GetApplication();
     m_name->SetText(m_gate->GetName());
     m_trigger.Fill(app, *m_gate, m_gate->GetVideo());
-    m_links.clear();
-    m_link->clear();
-    m_link->AddItem("----------", kNone);
-    for (const auto& link : app.GetAlarmList())
-    {
-        m_link->AddItem(link->GetName(), static_cast<int64_t>(m_links.size()));
-        m_links.push_back(link->GetGUID());
-    }
-    m_link->setCurrentIndex(0);
-    if (const auto found = std::ranges::find(m_links, m_gate->GetAlarm()); found != m_links.end())
-        m_link->SelectValue(found - m_links.begin());
-    m_link->FitDropDownWidth();
+    m_link.Fill(app.GetAlarmList(), m_gate->GetAlarm());
     const CQVAlarmEvent& event = m_gate->GetAlarmEvent();
     m_setCode->SetText(event.GetSetCode());
     m_resetCode->SetText(event.GetResetCode());
@@ -394,10 +383,7 @@ bool CQVPropPageAlertTele::Store()
 
 const CQVAlarm* CQVPropPageAlertTele::GetChosenLink() const
 {
-    const int64_t index = m_link->GetValue(kNone);
-    if (index < 0 || index >= static_cast<int64_t>(m_links.size()))
-        return nullptr;
-    return GetApplication().GetAlarmList().FindByGUID(m_links[index]);
+    return GetApplication().GetAlarmList().FindByGUID(m_link.GetSelected());
 }
 
 // The list follows the centre chosen on the page, stored or not.

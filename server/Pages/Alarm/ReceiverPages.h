@@ -141,8 +141,7 @@ private:
     CQVPorteTELEALERT* m_gate = nullptr;
     CQVEdit* m_name;
     AlertTriggerFields m_trigger;
-    CQVComboBox* m_link;
-    std::vector<CQVGUID> m_links;
+    ObjectChoice m_link;
     CQVEdit* m_zone;
     CQVEdit* m_setCode;
     CQVEdit* m_resetCode;

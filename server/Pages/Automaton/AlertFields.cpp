@@ -102,26 +102,36 @@ void RecipientList::OnChoiceClicked()
     Fill();
 }
 
-void CameraChoice::Fill(const CQVMyApp& app, CQVGUID selected)
+void ObjectChoice::Fill(const std::vector<std::pair<std::string, CQVGUID>>& objects, CQVGUID selected)
 {
-    m_cameras.clear();
+    constexpr int64_t kNone = -1;
+    m_guids.clear();
     m_combo->clear();
-    m_combo->AddItem("-- pas de vidéo associée --", -1); // not translated
-    for (const CQVVideoBasic* video : app.GetVideoList())
+    m_combo->AddItem(m_none, kNone);
+    for (const auto& [name, guid] : objects)
     {
-        m_combo->AddItem(video->GetName(), static_cast<int64_t>(m_cameras.size()));
-        m_cameras.push_back(video->GetGUID());
+        m_combo->AddItem(name, static_cast<int64_t>(m_guids.size()));
+        m_guids.push_back(guid);
     }
     m_combo->setCurrentIndex(0);
-    if (const auto found = std::ranges::find(m_cameras, selected); !selected.IsNull() && found != m_cameras.end())
-        m_combo->SelectValue(found - m_cameras.begin());
+    if (const auto found = std::ranges::find(m_guids, selected); !selected.IsNull() && found != m_guids.end())
+        m_combo->SelectValue(found - m_guids.begin());
     m_combo->FitDropDownWidth();
 }
 
-CQVGUID CameraChoice::GetSelected() const
+CQVGUID ObjectChoice::GetSelected() const
 {
     const int64_t index = m_combo->GetValue(-1);
-    return index >= 0 && index < static_cast<int64_t>(m_cameras.size()) ? m_cameras[index] : CQVGUID();
+    return index >= 0 && index < static_cast<int64_t>(m_guids.size()) ? m_guids[index] : CQVGUID();
+}
+
+CameraChoice::CameraChoice(CQVComboBox* combo) : m_choice(combo, "-- pas de vidéo associée --") // not translated
+{
+}
+
+void CameraChoice::Fill(const CQVMyApp& app, CQVGUID selected)
+{
+    m_choice.Fill(app.GetVideoList(), selected);
 }
 
 AlertTriggerFields::AlertTriggerFields(Form& form)

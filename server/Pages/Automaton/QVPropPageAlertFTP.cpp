@@ -10,7 +10,6 @@ namespace
 {
 
 constexpr int32_t kRates[] = {25, 20, 15, 12, 10, 8, 6, 5, 4, 3, 2, 1};
-constexpr int64_t kNoDestination = -1;
 
 } // namespace
 
@@ -21,7 +20,7 @@ CQVPropPageAlertFTP::CQVPropPageAlertFTP() : CQVMyPropertyPage(kObjectPage)
     m_name = group.AddEdit("name", "Nom :", [this] { GetHost().SetSelectedItemText(GetGateLabel(*m_gate, m_name->GetText())); });
     m_trigger = AlertTriggerFields(group);
     Form client = group.AddGroup("Client FTP");
-    m_destination = client.AddNameCombo("destination", "Client FTP :");
+    m_destination = ObjectChoice(client.AddNameCombo("destination", "Client FTP :"), "----------");
     m_subFolder = client.AddEdit("subFolder", "Créer un sous-répertoire :");
     m_fileName = client.AddEdit("fileName", "Nom du fichier :");
     m_preBuffer = client.AddNumber("preBuffer", "Pré-buffer :", "s");
@@ -59,18 +58,7 @@ void CQVPropPageAlertFTP::Fill()
     m_name->SetText(m_gate->GetName());
     m_trigger.Fill(app, *m_gate, m_gate->GetVideo());
 
-    m_destinations.clear();
-    m_destination->clear();
-    m_destination->AddItem("----------", kNoDestination);
-    for (const auto& destination : app.GetFTPAlertList())
-    {
-        m_destination->AddItem(destination->GetName(), static_cast<int64_t>(m_destinations.size()));
-        m_destinations.push_back(destination->GetGUID());
-    }
-    m_destination->setCurrentIndex(0);
-    if (const auto found = std::ranges::find(m_destinations, m_gate->GetFTP()); found != m_destinations.end())
-        m_destination->SelectValue(found - m_destinations.begin());
-    m_destination->FitDropDownWidth();
+    m_destination.Fill(app.GetFTPAlertList(), m_gate->GetFTP());
 
     const CQVFTPAlert::TCapture& capture = m_gate->GetCapture();
     m_preBuffer->SetNumber(capture.preMs / 1000);
@@ -109,9 +97,7 @@ bool CQVPropPageAlertFTP::Store()
     m_gate->SetName(m_name->GetText());
     m_trigger.Store(*m_gate);
     m_gate->SetVideo(m_trigger.GetCamera());
-    const int64_t destination = m_destination->GetValue(kNoDestination);
-    m_gate->SetFTP(destination >= 0 && destination < static_cast<int64_t>(m_destinations.size()) ? m_destinations[destination]
-                                                                                                 : CQVGUID());
+    m_gate->SetFTP(m_destination.GetSelected());
     CQVFTPAlert::TCapture& capture = m_gate->GetCapture();
     capture.preMs = static_cast<int32_t>(m_preBuffer->GetNumber() * 1000);
     capture.postMs = static_cast<int32_t>(m_postBuffer->GetNumber() * 1000);

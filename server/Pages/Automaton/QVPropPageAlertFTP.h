@@ -25,8 +25,7 @@ private:
     CQVPorteFTPALERT* m_gate = nullptr;
     CQVEdit* m_name;
     AlertTriggerFields m_trigger;
-    CQVComboBox* m_destination;
-    std::vector<CQVGUID> m_destinations;
+    ObjectChoice m_destination;
     CQVEdit* m_subFolder;
     CQVEdit* m_fileName;
     CQVEdit* m_preBuffer;
