@@ -182,7 +182,7 @@ bool ReceiverPage::Delete(CQVObject* object)
 
 CQVPropPagePFIG::CQVPropPagePFIG() : ReceiverPage("PFIG")
 {
-    m_transmitterId = m_fields.AddEdit("trid", "TRID :");
+    m_transmitterId = m_fields->AddEdit("trid", "TRID :");
 }
 
 void CQVPropPagePFIG::FillOwn(const CQVAlarm& link)
@@ -198,19 +198,19 @@ void CQVPropPagePFIG::StoreOwn(CQVAlarm& link) const
 // The cyclic code has no digit filter: SIA codes are letters.
 CQVPropPageSIA::CQVPropPageSIA() : ReceiverPage("SIA")
 {
-    m_account = m_fields.AddEdit("account", "Numéro de compte :");
-    m_format = m_fields.AddNameCombo("format", "Format :");
+    m_account = m_fields->AddEdit("account", "Numéro de compte :");
+    m_format = m_fields->AddNameCombo("format", "Format :");
     for (const auto& [format, text] : kFormats)
         m_format->AddItem(text, static_cast<int64_t>(format));
-    Form supervision = m_fields.AddRow();
+    Form supervision = m_fields->AddRow();
     m_supervised = supervision.AddCheck("supervised", "Supervision de ligne :", [this] { EnablePeriods(); });
     m_supervision = supervision.AddNumber("supervision", {}, "minutes");
-    Form test = m_fields.AddRow();
+    Form test = m_fields->AddRow();
     m_tested = test.AddCheck("tested", "Test cyclique :", [this] { EnablePeriods(); });
     m_cyclicCode = test.AddEdit("cyclicCode", {});
     test.AddButton("chooseCode", "...", [this] { OnChooseCyclicCode(); });
     m_cyclicPeriod = test.AddNumber("cyclicPeriod", {}, "minutes");
-    m_attempts = m_fields.AddNumber("attempts", "Nombre de tentatives max. :");
+    m_attempts = m_fields->AddNumber("attempts", "Nombre de tentatives max. :");
 }
 
 void CQVPropPageSIA::FillOwn(const CQVAlarm& link)
@@ -272,9 +272,9 @@ void CQVPropPageSIA::OnChooseCyclicCode()
 
 CQVPropPageIMMIX::CQVPropPageIMMIX() : ReceiverPage("IMMIX")
 {
-    m_sNumber = m_fields.AddEdit("sNumber", "S number :");
-    m_keepAlive = m_fields.AddNumber("keepAlive", "Signal de vie :", "minutes");
-    m_keepAlivePort = AddPort(m_fields, "keepAlivePort", "Port :");
+    m_sNumber = m_fields->AddEdit("sNumber", "S number :");
+    m_keepAlive = m_fields->AddNumber("keepAlive", "Signal de vie :", "minutes");
+    m_keepAlivePort = AddPort(*m_fields, "keepAlivePort", "Port :");
 }
 
 void CQVPropPageIMMIX::FillOwn(const CQVAlarm& link)

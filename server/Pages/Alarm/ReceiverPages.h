@@ -60,7 +60,7 @@ protected:
     virtual std::string_view FindOwnRefusal() const = 0;
     virtual void StoreOwn(CQVAlarm& link) const = 0;
 
-    Form m_fields{nullptr};
+    std::optional<Form> m_fields; // the box of the protocol's own fields
 
 private:
     std::string_view FindRefusal() const;
