@@ -1,5 +1,6 @@
 #include "Alarm/QVAlarm.h"
 #include "Alarm/QVFTPAlert.h"
+#include "Alarm/Transmitters/SIAFrame.h"
 #include "Automaton/Gates/QVPorteALARM.h"
 #include "Automaton/Gates/QVPorteAlerts.h"
 #include "Automaton/Gates/QVPorteTEMPOCALENDRIER.h"
@@ -1116,6 +1117,61 @@ TEST_F(LogicPages, AReceivedNotificationReachesTheListenersThroughAnAndGate)
     request.Send("HTTP/1.1 200 OK\r\nContent-Length: 0\r\n\r\n");
     const TcpPeer notification = supervisor.Accept();
     EXPECT_EQ(notification.ReceiveUntil("OPEN"), "DOOR OPEN");
+}
+
+// The code picked in the chooser goes out in a frame that a receiving centre can check.
+TEST_F(LogicPages, AReceivingCentreAlertMadeOnThePagesSendsACheckedSIAFrame)
+{
+    const TcpListener centre;
+    CQVInputVirtual& button = *Automaton().GetVirtualInputList().AddNew();
+    button.SetName("Bouton");
+    button.SetBistable(true);
+    m_app.RefreshAll();
+    Open();
+    Select("Télésurveilleur");
+    auto& types = Find<QTreeWidget>(*m_dialog, "types");
+    const auto sia = types.findItems(ToQString("SIA Standards - SIA"), Qt::MatchExactly | Qt::MatchRecursive);
+    ASSERT_EQ(sia.size(), 1);
+    QTest::mouseClick(types.viewport(), Qt::LeftButton, {}, types.visualItemRect(sia.front()).center());
+    Click("add");
+    Type("name", "Centrale");
+    Type("address", "127.0.0.1");
+    Type("port", std::to_string(centre.Port()));
+    Type("account", "7C9");
+
+    Select("Alertes télésurveilleur");
+    Click("add");
+    Choose(*m_dialog, "event", button.GetFullName());
+    Choose(*m_dialog, "link", "Centrale");
+    std::string picked;
+    OnNextDialog([&](QWidget& dialog) {
+        auto& list = Find<QTreeWidget>(dialog, "codes");
+        ASSERT_GT(list.topLevelItemCount(), 1);
+        picked = FromQString(list.topLevelItem(1)->text(0));
+        QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, list.visualItemRect(list.topLevelItem(1)).center());
+        test::Click(dialog, "ok");
+    });
+    Click("chooseSetCode");
+    EXPECT_EQ(Text("setCode"), picked);
+    Type("zone", "12");
+    m_screen.answers = {true};
+    Click("close");
+    ASSERT_THAT(m_screen.TakeMessages(), ElementsAre(testing::HasSubstr("n'a aucun droits")));
+
+    ASSERT_TRUE(m_app.StartServer().Succeeded());
+    {
+        const auto lock = Automaton().Lock();
+        button.SetRawValue(1);
+    }
+    const TcpPeer link = centre.Accept();
+    const std::string frame = link.ReceiveUntil("\r");
+    ASSERT_GT(frame.size(), 10u);
+    const std::string body = frame.substr(9, frame.size() - 10);
+    EXPECT_EQ(frame.substr(1, 4), Format("%04X", ComputeCRC16(AsBytes(body))));
+    EXPECT_EQ(frame.substr(5, 4), Format("%04X", static_cast<unsigned>(body.size())));
+    EXPECT_THAT(body, testing::HasSubstr("\"SIA-DCS\""));
+    EXPECT_THAT(body, testing::HasSubstr("#7C9|N" + picked + "12]"));
+    link.Send("\n\"ACK\"\r");
 }
 
 // Every page and both dialogs, in French and in English.
