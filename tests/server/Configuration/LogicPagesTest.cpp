@@ -24,7 +24,9 @@
 #include "platform/Clock.h"
 #include "support/Certificate.h"
 #include "support/MailServer.h"
+#include "support/RtspCamera.h"
 #include "support/TcpPeer.h"
+#include <filesystem>
 
 #include <QComboBox>
 #include <QPlainTextEdit>
@@ -1172,6 +1174,60 @@ TEST_F(LogicPages, AReceivingCentreAlertMadeOnThePagesSendsACheckedSIAFrame)
     EXPECT_THAT(body, testing::HasSubstr("\"SIA-DCS\""));
     EXPECT_THAT(body, testing::HasSubstr("#7C9|N" + picked + "12]"));
     link.Send("\n\"ACK\"\r");
+}
+
+// The pictures around the event of a real camera reach a real FTP server as one AVI.
+TEST_F(LogicPages, AnFTPAlertMadeOnThePagesUploadsAnAVI)
+{
+    const RtspCamera source;
+    const uint16_t ftpPort = FreePort();
+    TempDir root;
+    Child ftp(PythonPeer("ftp_server.py", {std::to_string(ftpPort), root.Path()}));
+    ASSERT_TRUE(WaitForListener(ftpPort)) << ftp.Errors();
+    CQVPeriphBasic& camera = AddCamera("Cour");
+    camera.SetAddress("127.0.0.1");
+    camera.SetVideoPort(0, source.Port());
+    dynamic_cast<CQVPeriphHTTPRTSP&>(camera).SetRequestUrl(1, "/live");
+    CQVInputVirtual& button = *Automaton().GetVirtualInputList().AddNew();
+    button.SetName("Bouton");
+    button.SetBistable(true);
+    m_app.RefreshAll();
+    Open();
+
+    Select("Client FTP");
+    Click("add");
+    Type("address", "127.0.0.1");
+    Type("port", std::to_string(ftpPort));
+    Type("user", "camera");
+    Type("password", "p@ss word");
+    Select("Alertes FTP");
+    Click("add");
+    Choose(*m_dialog, "event", button.GetFullName());
+    Choose(*m_dialog, "camera", "Cour");
+    Choose(*m_dialog, "destination", "Nouvelle alerte FTP");
+    Type("fileName", "alerte");
+    m_screen.answers = {true};
+    Click("close");
+    m_screen.TakeMessages();
+
+    ASSERT_TRUE(m_app.StartServer().Succeeded());
+    ASSERT_TRUE(RunUntil([&] { return camera.GetVideoList(0)->GetHead()->IsConnected(); }));
+    {
+        const auto lock = Automaton().Lock();
+        button.SetRawValue(1);
+    }
+    std::string avi;
+    ASSERT_TRUE(RunUntil([&] {
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(root.Path()))
+        {
+            if (entry.path().extension() == ".avi" && entry.file_size() > 0)
+                avi = entry.path();
+        }
+        return !avi.empty();
+    }));
+    const RunResult probe = RunProgram({"ffprobe", "-v", "error", "-show_entries", "stream=codec_name", "-of", "csv=p=0", avi});
+    EXPECT_EQ(probe.exitCode, 0) << probe.errors;
+    EXPECT_EQ(probe.output, "mjpeg\n");
 }
 
 // Every page and both dialogs, in French and in English.
