@@ -1,3 +1,4 @@
+#include "Alarm/LiveImage.h"
 #include "Alarm/QVAlarm.h"
 #include "Alarm/QVFTPAlert.h"
 #include "Alarm/Transmitters/SIAFrame.h"
@@ -554,6 +555,11 @@ TEST_F(LogicPages, TheSMSTestNeedsWhatTheProviderSendsAndKeepsAnUnofferedProvide
 TEST_F(LogicPages, AMailAlertMadeOnThePagesSendsItsMailWhenItsEventRises)
 {
     const MailServer server;
+    const RtspCamera source;
+    CQVPeriphBasic& camera = AddCamera("Cour");
+    camera.SetAddress("127.0.0.1");
+    camera.SetVideoPort(0, source.Port());
+    dynamic_cast<CQVPeriphHTTPRTSP&>(camera).SetRequestUrl(1, "/live");
     CQVInputVirtual& button = *Automaton().GetVirtualInputList().AddNew();
     button.SetName("Bouton");
     button.SetBistable(true);
@@ -592,6 +598,7 @@ TEST_F(LogicPages, AMailAlertMadeOnThePagesSendsItsMailWhenItsEventRises)
     EXPECT_EQ(alert.GetInput(0)->GetLink(), nullptr);
 
     Type("subject", "Intrusion");
+    Choose(*m_dialog, "camera", "Cour");
     Find<QPlainTextEdit>(*m_dialog, "message").setPlainText(QStringLiteral("Porte forcée\nHall"));
     auto& recipients = Find<QTreeWidget>(*m_dialog, "recipients");
     ASSERT_EQ(recipients.topLevelItemCount(), 2);
@@ -611,6 +618,7 @@ TEST_F(LogicPages, AMailAlertMadeOnThePagesSendsItsMailWhenItsEventRises)
     m_app.GetTCPNotifyServer().SetPort(FreePort());
     platform::TestClock clock;
     ASSERT_TRUE(m_app.StartServer().Succeeded());
+    ASSERT_TRUE(RunUntil([&] { return RequestLiveImage(camera.GetVideoList(0)->GetHead()->GetGUID()).has_value(); }));
     clock.Advance(std::chrono::milliseconds(CQVMail::kStartDelayMs));
     {
         const auto lock = Automaton().Lock();
@@ -619,6 +627,17 @@ TEST_F(LogicPages, AMailAlertMadeOnThePagesSendsItsMailWhenItsEventRises)
     ASSERT_TRUE(server.WaitForMail(1));
     EXPECT_EQ(server.Read(1, "subject"), "Intrusion");
     EXPECT_EQ(server.Read(1, "envelope"), "site@example.org guard@example.org");
+    EXPECT_THAT(server.Read(1, "text"), testing::HasSubstr("Porte forcée"));
+    int pictures = 0;
+    for (const std::string& part : server.ListParts(1))
+    {
+        if (part.ends_with(".jpg"))
+        {
+            EXPECT_TRUE(server.Read(1, part).starts_with("\xFF\xD8")) << part;
+            ++pictures;
+        }
+    }
+    EXPECT_GE(pictures, 1);
 }
 
 TEST_F(LogicPages, TheNotificationServerTakesOnlyAFreePort)
