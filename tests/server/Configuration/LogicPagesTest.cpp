@@ -1249,6 +1249,52 @@ TEST_F(LogicPages, AnFTPAlertMadeOnThePagesUploadsAnAVI)
     EXPECT_EQ(probe.output, "mjpeg\n");
 }
 
+TEST_F(LogicPages, WhatThePagesMadeIsThereAfterARestart)
+{
+    CQVInputVirtual& button = *Automaton().GetVirtualInputList().AddNew();
+    button.SetName("Bouton");
+    CQVContact& guard = *m_app.GetContactList().AddNew();
+    guard.SetName("Martin");
+    guard.SetMail("guard@example.org");
+    m_app.RefreshAll();
+    Open();
+    AddGate("Suiveur");
+    Choose(*m_dialog, "input1", button.GetFullName());
+    OnNextDialog([](QWidget& dialog) {
+        test::Type(dialog, "name", "Sirène");
+        test::Click(dialog, "ok");
+    });
+    Click("output1New");
+    ASSERT_TRUE(
+        RunUntil([&] { return !Tree().findItems(ToQString("Sirène"), Qt::MatchExactly | Qt::MatchRecursive).isEmpty(); }));
+    Select("Alertes email/sms");
+    Click("add");
+    Choose(*m_dialog, "event", Automaton().GetVirtualOutputs().GetAt(0)->GetFullName());
+    auto& recipients = Find<QTreeWidget>(*m_dialog, "recipients");
+    QTest::mouseClick(recipients.viewport(), Qt::LeftButton, {}, recipients.visualItemRect(recipients.topLevelItem(0)).center());
+    Click("sendMail");
+    Leave();
+    ASSERT_THAT(m_screen.TakeMessages(), IsEmpty());
+    m_dialog.reset();
+    ASSERT_TRUE(m_app.SaveConfig());
+    m_app.Stop();
+
+    ASSERT_TRUE(m_app.Start({}));
+    CQVAutomate& automaton = m_app.GetAutomate();
+    ASSERT_EQ(automaton.GetGateList().GetSize(), 2);
+    const CQVPorteBasic& follower = *automaton.GetGateList().GetAt(0);
+    auto& alert = dynamic_cast<CQVPorteMAILALERT&>(*automaton.GetGateList().GetAt(1));
+    ASSERT_EQ(automaton.GetVirtualOutputs().GetSize(), 1);
+    const CQVOutputVirtual& siren = *automaton.GetVirtualOutputs().GetAt(0);
+    EXPECT_EQ(siren.GetName(), "Sirène");
+    EXPECT_EQ(siren.GetLink(), follower.GetOutput(0));
+    EXPECT_EQ(follower.GetInput(0)->GetLink(), automaton.GetVirtualInputList().GetAt(0));
+    EXPECT_EQ(alert.GetInput(0)->GetLink(), &siren);
+    ASSERT_EQ(alert.GetContactList().size(), 1u);
+    EXPECT_TRUE(alert.GetContactList().front().sendMail);
+    EXPECT_EQ(alert.GetContactList().front().contact, m_app.GetContactList().GetAt(0));
+}
+
 // Every page and both dialogs, in French and in English.
 TEST_F(LogicPages, EveryPageIsTranslated)
 {
