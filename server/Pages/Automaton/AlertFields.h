@@ -95,8 +95,8 @@ public:
     {
         gate.SetTime(*m_time.Read());
         gate.SetTimeInterAlert(*m_interAlert.Read());
-        gate.SetInputLink(Gate::kInput, m_event.GetSelected());
-        gate.SetInputLink(Gate::kCalendar, m_calendar.GetSelectedPoint());
+        LinkGateInput(gate, Gate::kInput, m_event.GetSelected());
+        LinkGateInput(gate, Gate::kCalendar, m_calendar.GetSelectedPoint());
     }
 
     CQVGUID GetCamera() const { return m_camera.GetSelected(); }

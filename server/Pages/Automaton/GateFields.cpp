@@ -121,6 +121,13 @@ std::optional<uint32_t> Multiply(int64_t count, uint32_t factor)
     return static_cast<uint32_t>(count * factor);
 }
 
+void LinkGateInput(CQVPorteBasic& gate, int index, CQVIOBasic* chosen)
+{
+    if (!chosen && IsConstantPoint(gate.GetInput(index)->GetLink()))
+        return;
+    gate.SetInputLink(index, chosen);
+}
+
 bool DeleteGate(CQVAutomate& automaton, CQVObject* gate)
 {
     auto* found = dynamic_cast<CQVPorteBasic*>(gate);

@@ -11,6 +11,7 @@ class CQVAutomate;
 class CQVIOBasic;
 class CQVListIOBasic;
 class CQVObject;
+class CQVPorteBasic;
 
 // A combo of points. The none entry comes first, the points follow in the byte order of their names. An item holds the place of
 // its point in a copy of the list, so the choice is read back only from points that are still in the application's lists.
@@ -75,6 +76,10 @@ void SortByName(std::vector<Item>& items, Name name)
             name(a), name(b), [](char x, char y) { return static_cast<unsigned char>(x) < static_cast<unsigned char>(y); });
     });
 }
+
+// Links a gate input to the chosen point. None leaves a built-in constant where it is: every start links an unlinked input to
+// its gate's constant all the same, and the stored program stays as it was.
+void LinkGateInput(CQVPorteBasic& gate, int index, CQVIOBasic* chosen);
 
 // The one body of "Supprimer" for every gate: the links to its outputs go with it.
 bool DeleteGate(CQVAutomate& automaton, CQVObject* gate);

@@ -183,14 +183,14 @@ bool CQVPropPageAlarm::Store()
     const auto lock = GetApplication().GetAutomate().Lock();
     m_gate->SetName(m_name->GetText());
     for (int keypad = 0; keypad < CQVPorteALARM::kKeypadCount; ++keypad)
-        m_gate->SetInputLink(CQVPorteALARM::kFirstKeypad + keypad, nullptr);
-    m_gate->SetInputLink(CQVPorteALARM::kFirstKeypad, m_keypad.GetSelected());
+        LinkGateInput(*m_gate, CQVPorteALARM::kFirstKeypad + keypad, nullptr);
+    LinkGateInput(*m_gate, CQVPorteALARM::kFirstKeypad, m_keypad.GetSelected());
     m_gate->SetBistable(0, m_bistable->isChecked());
-    m_gate->SetInputLink(CQVPorteALARM::kCalendar, m_calendar.GetSelectedPoint());
+    LinkGateInput(*m_gate, CQVPorteALARM::kCalendar, m_calendar.GetSelectedPoint());
 
     const std::vector<CQVIOBasic*> detectors = m_detectors.GetChecked();
     for (int index = 0; index < CQVPorteALARM::kDetectorCount; ++index)
-        m_gate->SetInputLink(CQVPorteALARM::kFirstDetector + index, index < int(detectors.size()) ? detectors[index] : nullptr);
+        LinkGateInput(*m_gate, CQVPorteALARM::kFirstDetector + index, index < int(detectors.size()) ? detectors[index] : nullptr);
 
     StoreDrivenChoice(m_armedLight, m_gate->GetOutput(CQVPorteALARM::kArmedOutput));
     StoreDrivenChoice(m_disarmedLight, m_gate->GetOutput(CQVPorteALARM::kDisarmedOutput));

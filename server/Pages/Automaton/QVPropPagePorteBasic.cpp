@@ -178,7 +178,7 @@ bool CQVPropPagePorteBasic::Store()
     for (int row = 0; row < kRows; ++row)
     {
         if (m_gate->GetInput(row))
-            m_gate->SetInputLink(row, m_inputs[row].GetSelected());
+            LinkGateInput(*m_gate, row, m_inputs[row].GetSelected());
     }
     for (int row = 0; row < kRows; ++row)
     {

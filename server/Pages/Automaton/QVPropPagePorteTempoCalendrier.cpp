@@ -112,12 +112,12 @@ bool CQVPropPagePorteTempoCalendrier::Store()
 
     const auto lock = GetApplication().GetAutomate().Lock();
     m_gate->SetName(m_name->GetText());
-    m_gate->SetInputLink(CQVPorteTEMPOCALENDRIER::kInput, m_input.GetSelected());
+    LinkGateInput(*m_gate, CQVPorteTEMPOCALENDRIER::kInput, m_input.GetSelected());
     m_output.Store(*m_gate, 0);
     m_gate->SetTime(*time);
     m_gate->SetTimeInterAlert(*interAlert);
     m_gate->SetTimeMaintient(*hold);
-    m_gate->SetInputLink(CQVPorteTEMPOCALENDRIER::kCalendar, m_calendar.GetSelectedPoint());
+    LinkGateInput(*m_gate, CQVPorteTEMPOCALENDRIER::kCalendar, m_calendar.GetSelectedPoint());
     return true;
 }
 

@@ -28,6 +28,7 @@
 #include "support/RtspCamera.h"
 #include "support/TcpPeer.h"
 #include <filesystem>
+#include <ranges>
 
 #include <QComboBox>
 #include <QPlainTextEdit>
@@ -88,6 +89,22 @@ protected:
     }
 
     void Leave() { Select("Réseau"); }
+
+    // The saved tree, one leaf a line, without the secrets and the contacts, which are scrambled anew at each save.
+    std::string DumpConfig()
+    {
+        const RunResult dump = RunProgram(PythonPeer("config_tree.py", {"dump", m_app.GetDataDirectory() + "/config.tvx"}));
+        EXPECT_EQ(dump.exitCode, 0) << dump.errors;
+        std::string kept;
+        for (const auto line : std::views::split(dump.output, '\n'))
+        {
+            const std::string_view leaf(line.begin(), line.end());
+            const auto has = [&](std::string_view key) { return leaf.find(key) != std::string_view::npos; };
+            if (!has("PASSWORD") && !has("PASSSWORD") && !has("HTTPNOTIFY/USER") && !has("CONTACT/CONTACT/"))
+                kept.append(leaf).append("\n");
+        }
+        return kept;
+    }
     std::string Text(std::string_view name) const { return TextOf(*m_dialog, name); }
 };
 
@@ -1293,6 +1310,74 @@ TEST_F(LogicPages, WhatThePagesMadeIsThereAfterARestart)
     ASSERT_EQ(alert.GetContactList().size(), 1u);
     EXPECT_TRUE(alert.GetContactList().front().sendMail);
     EXPECT_EQ(alert.GetContactList().front().contact, m_app.GetContactList().GetAt(0));
+}
+
+// Visiting a page and leaving it untouched stores what it showed; that must be what was there.
+TEST_F(LogicPages, PagesLeftUntouchedChangeNothing)
+{
+    CQVAutomate& automaton = Automaton();
+    CQVInputVirtual& button = *automaton.GetVirtualInputList().AddNew();
+    button.SetName("Bouton");
+    automaton.GetVirtualOutputs().AddNew()->SetName("Relais");
+    CQVCalendar& calendar = *m_app.GetCalendarList().AddNew();
+    calendar.SetName("Bureaux");
+    calendar.AddRange({.start = 3600, .duration = 7199, .value = 1});
+    CQVContact& contact = *m_app.GetContactList().AddNew();
+    contact.SetName("Martin");
+    contact.SetDescription("Gardien\r\nNuit");
+    CQVAlarm& centre = *m_app.GetAlarmList().AddNew();
+    centre.SetType(AlarmType::SIA);
+    centre.SetName("Centrale");
+    centre.SetAccount("7C9");
+    centre.SetFormat(static_cast<SIAFormat>(5));
+    CQVTicketCaisse& till = *m_app.GetTicketCaisseList().AddNew();
+    till.SetName("Caisse");
+    till.SetTCPPort(FreePort());
+    till.SetProtocol(TillProtocol::Pharmagest);
+    auto& ftp = *m_app.GetFTPAlertList().AddNew();
+    ftp.SetName("Archive");
+    m_app.GetHTTPNotifyClient().AddNew()->SetName("Web");
+    m_app.GetTCPNotifyClient().AddNew()->SetName("Superviseur");
+    m_app.GetTCPNotifyServer().AddNew()->SetName("Badge");
+    FindModule<CQVSMS>("CQVSMS")->SetProvider(1);
+    for (const std::string_view type : {"OUI", "TEMPOCALENDRIER", "MAILALERT", "FTPALERT", "TELEALERT", "ALARM"})
+    {
+        CQVPorteBasic& gate = *automaton.AddGate(CQVAutomate::CreateGate(type));
+        gate.SetName(std::string(type));
+        gate.SetInputLink(type == "ALARM" ? CQVPorteALARM::kFirstKeypad : 0, &button);
+        if (type == "ALARM")
+            gate.SetInputLink(CQVPorteALARM::kFirstDetector, &button);
+    }
+    dynamic_cast<CQVPorteFTPALERT&>(*automaton.GetGateList().GetAt(3)).GetCapture().filePattern = "alerte";
+    dynamic_cast<CQVPorteFTPALERT&>(*automaton.GetGateList().GetAt(3)).GetCapture().fps = 7;
+    m_app.RefreshAll();
+    ASSERT_TRUE(m_app.SaveConfig());
+    const std::string before = DumpConfig();
+    ASSERT_FALSE(before.empty());
+
+    Open();
+    std::vector<std::string> labels;
+    std::function<void(QTreeWidgetItem&)> collect = [&](QTreeWidgetItem& item) {
+        labels.push_back(FromQString(item.text(0)));
+        for (int child = 0; child < item.childCount(); ++child)
+            collect(*item.child(child));
+    };
+    const auto advanced = Tree().findItems(ToQString("Avancé"), Qt::MatchExactly | Qt::MatchRecursive);
+    ASSERT_EQ(advanced.size(), 1);
+    Tree().expandAll();
+    collect(*advanced.front());
+    for (const std::string& label : labels)
+    {
+        SCOPED_TRACE(label);
+        Select(label);
+        Leave();
+        EXPECT_THAT(m_screen.TakeMessages(), IsEmpty());
+    }
+    m_dialog.reset();
+    ASSERT_TRUE(m_app.SaveConfig());
+    EXPECT_EQ(DumpConfig(), before);
+    EXPECT_EQ(contact.GetName(), "Martin");
+    EXPECT_EQ(contact.GetDescription(), "Gardien\r\nNuit");
 }
 
 // Every page and both dialogs, in French and in English.
