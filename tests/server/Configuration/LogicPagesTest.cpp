@@ -1380,6 +1380,51 @@ TEST_F(LogicPages, PagesLeftUntouchedChangeNothing)
     EXPECT_EQ(contact.GetDescription(), "Gardien\r\nNuit");
 }
 
+// What a page pointed to may go: the pages that show it again look it up anew.
+TEST_F(LogicPages, DeletingLinkedObjectsLeavesThePagesSound)
+{
+    CQVCalendar& calendar = *m_app.GetCalendarList().AddNew();
+    calendar.SetName("Bureaux");
+    CQVContact& guard = *m_app.GetContactList().AddNew();
+    guard.SetName("Martin");
+    guard.SetMail("guard@example.org");
+    m_app.RefreshAll();
+    Open();
+    auto& timed = dynamic_cast<CQVPorteTEMPOCALENDRIER&>(AddGate("Temporisation"));
+    Choose(*m_dialog, "calendar", "Bureaux");
+    CQVPorteBasic& follower = AddGate("Suiveur");
+    OnNextDialog([](QWidget& dialog) { test::Click(dialog, "ok"); });
+    Click("output1New");
+    ASSERT_TRUE(RunUntil([&] {
+        return !Tree().findItems(ToQString("Nouvelle sortie virtuelle"), Qt::MatchExactly | Qt::MatchRecursive).isEmpty();
+    }));
+    const CQVOutputVirtual& output = *Automaton().GetVirtualOutputs().GetAt(0);
+    ASSERT_EQ(output.GetLink(), follower.GetOutput(0));
+    Select("Alertes email/sms");
+    Click("add");
+    auto& recipients = Find<QTreeWidget>(*m_dialog, "recipients");
+    QTest::mouseClick(recipients.viewport(), Qt::LeftButton, {}, recipients.visualItemRect(recipients.topLevelItem(0)).center());
+    Click("sendMail");
+
+    m_screen.answers = {true, true, true};
+    for (const std::string_view node : {"Bureaux", "Martin", "Suiveur : Nouvelle porte"})
+    {
+        SCOPED_TRACE(node);
+        Select(node);
+        Click("delete");
+    }
+    EXPECT_THAT(m_screen.TakeMessages(), testing::SizeIs(3));
+    EXPECT_EQ(output.GetLink(), nullptr);
+    Select("Temporisation : Nouvelle porte");
+    EXPECT_EQ(Text("calendar"), "-------");
+    Leave();
+    EXPECT_EQ(timed.GetInput(CQVPorteTEMPOCALENDRIER::kCalendar)->GetLink(), nullptr);
+    Select("Alerte email/sms : Nouvelle alerte email/sms");
+    EXPECT_EQ(recipients.topLevelItemCount(), 0);
+    Leave();
+    EXPECT_THAT(m_screen.TakeMessages(), IsEmpty());
+}
+
 // Every page and both dialogs, in French and in English.
 TEST_F(LogicPages, EveryPageIsTranslated)
 {
