@@ -6,29 +6,40 @@
 #include "Periphs/Drivers/Generic/QVPeriphHTTPRTSP.h"
 #include "Periphs/Drivers/Generic/QVPeriphTovuScreenRecorder.h"
 #include "Periphs/Drivers/ONVIF/QVPeriphONVIF.h"
+#include "Periphs/Drivers/Sony/SonyModels.h"
 
 namespace
 {
 
+template <class Row>
+void Append(std::vector<Row>& rows, std::vector<Row> more)
+{
+    std::ranges::move(more, std::back_inserter(rows));
+}
+
 std::vector<TTypeRow> ListTypes()
 {
-    return {
+    std::vector<TTypeRow> rows{
         {CQVPeriphFTPCamera::kType, MakeDevice<CQVPeriphFTPCamera>},
         {CQVPeriphHTTPRTSP::kType, MakeDevice<CQVPeriphHTTPRTSP>},
         {CQVPeriphONVIF::kCameraType, MakeDevice<CQVPeriphONVIF>},
         {CQVPeriphONVIF::kServerType, MakeDevice<CQVPeriphONVIF>},
         {CQVPeriphTovuScreenRecorder::kType, MakeDevice<CQVPeriphTovuScreenRecorder>},
     };
+    Append(rows, ListSonyTypes());
+    return rows;
 }
 
 // Within a brand, the order matters.
 std::vector<TModelRule> ListModelRules()
 {
-    return {
+    std::vector<TModelRule> rules{
         {BrandIndex::DLink, ModelBeginsWith({"DCS-4701E"}), MakeDevice<CQVPeriphONVIF>, "D-Link "},
         {BrandIndex::ONVIF, AnyModel(), MakeDevice<CQVPeriphONVIF>, "ONVIF - "},
         {BrandIndex::Tovu, ModelContains({"tovuscreenrecorder"}), MakeDevice<CQVPeriphTovuScreenRecorder>},
     };
+    Append(rules, ListSonyModelRules());
+    return rules;
 }
 
 } // namespace
