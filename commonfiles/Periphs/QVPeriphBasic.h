@@ -251,6 +251,7 @@ protected:
     void SetAutoDetecting(bool detecting) { m_autoDetecting = detecting; }
     void SetOffersDefaultParameters(bool offered) { m_offersDefaultParameters = offered; }
     void SetVideoProfiles(const std::array<TVideoProfile, 3>& profiles) { m_profiles = profiles; }
+    void SetInitialDisplayMode(int mode) { m_displayMode = mode; } // with nothing else that SetDisplayMode does
 
 private:
     struct TConnection

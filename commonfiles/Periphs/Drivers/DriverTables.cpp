@@ -6,6 +6,7 @@
 #include "Periphs/Drivers/Generic/QVPeriphHTTPRTSP.h"
 #include "Periphs/Drivers/Generic/QVPeriphTovuScreenRecorder.h"
 #include "Periphs/Drivers/ONVIF/QVPeriphONVIF.h"
+#include "Periphs/Drivers/Panasonic/PanasonicModels.h"
 #include "Periphs/Drivers/Sony/SonyModels.h"
 
 namespace
@@ -26,6 +27,7 @@ std::vector<TTypeRow> ListTypes()
         {CQVPeriphONVIF::kServerType, MakeDevice<CQVPeriphONVIF>},
         {CQVPeriphTovuScreenRecorder::kType, MakeDevice<CQVPeriphTovuScreenRecorder>},
     };
+    Append(rows, ListPanasonicTypes());
     Append(rows, ListSonyTypes());
     return rows;
 }
@@ -38,6 +40,7 @@ std::vector<TModelRule> ListModelRules()
         {BrandIndex::ONVIF, AnyModel(), MakeDevice<CQVPeriphONVIF>, "ONVIF - "},
         {BrandIndex::Tovu, ModelContains({"tovuscreenrecorder"}), MakeDevice<CQVPeriphTovuScreenRecorder>},
     };
+    Append(rules, ListPanasonicModelRules());
     Append(rules, ListSonyModelRules());
     return rules;
 }

@@ -1,5 +1,6 @@
 #include "Periphs/Drivers/Sony/QVVideoSony.h"
 
+#include "Periphs/Drivers/SlowRates.h"
 #include "Periphs/Drivers/Sony/QVPeriphSony.h"
 #include "System/Text/Format.h"
 
@@ -7,7 +8,6 @@ namespace
 {
 
 constexpr uint16_t kRtspPort = 554;
-constexpr int32_t kSlowRates = 100000;
 constexpr std::string_view kCameraSettingsPath = "/command/camera.cgi?";
 
 struct TCodecNames
@@ -101,23 +101,7 @@ std::string BuildAudioInBody(const CQVAudioBasic& audio)
 
 } // namespace
 
-template <class Base>
-void WithSonyDevice<Base>::SetDevice(CQVPeriphBasic* device)
-{
-    Base::SetDevice(device);
-    m_sony = dynamic_cast<const CQVPeriphSony*>(device);
-}
-
-template <class Base>
-bool WithSonyDevice<Base>::Connect()
-{
-    return m_sony && Base::Connect();
-}
-
-template class WithSonyDevice<CQVVideoHTTP>;
-template class WithSonyDevice<CQVVideoRTSP>;
-
-CQVVideoSony::CQVVideoSony() : WithSonyDevice(false) {}
+CQVVideoSony::CQVVideoSony() : WithVendorDevice(false) {}
 
 CQVVideoSony::~CQVVideoSony()
 {
@@ -126,19 +110,16 @@ CQVVideoSony::~CQVVideoSony()
 
 CQVVideoHTTP::TPollingMode CQVVideoSony::GetPollingMode() const
 {
-    const int32_t frameRate = GetSettings().frameRate;
-    if (static_cast<uint32_t>(frameRate) < static_cast<uint32_t>(kSlowRates))
-        return {};
-    const int64_t periodMs = (static_cast<int64_t>(static_cast<uint32_t>(frameRate)) - kSlowRates) * 1000;
-    return {Acquisition::Polling, static_cast<uint32_t>(std::min<int64_t>(periodMs, UINT32_MAX))};
+    const std::optional<uint32_t> periodMs = GetSlowPeriodMs(GetSettings().frameRate);
+    return periodMs ? TPollingMode{Acquisition::Polling, *periodMs} : TPollingMode{};
 }
 
 CQVVideoHTTP::TStreamRequest CQVVideoSony::GetStreamRequest()
 {
     const TVideoSettings& settings = GetSettings();
     if (GetPollingMode().acquisition == Acquisition::Polling)
-        return {.path = GetSony()->GetSnapshotPath()};
-    std::string path = GetSony()->GetStreamPath();
+        return {.path = GetDriver().GetSnapshotPath()};
+    std::string path = GetDriver().GetStreamPath();
     if (!GetPeriph()->UsesDefaultParameters() && settings.frameRate != 0)
         path += "speed=" + FormatInt32(settings.frameRate);
     return {.path = path};
@@ -148,7 +129,7 @@ std::optional<TDeviceRequest> CQVVideoSony::GetConfigRequest(int index)
 {
     if (index != 0)
         return std::nullopt;
-    const CQVPeriphSony& sony = *GetSony();
+    const CQVPeriphSony& sony = GetDriver();
     const TVideoSettings& settings = GetSettings();
     const auto names = std::ranges::find(kJpegNames, sony.GetCGIVersion(), &TJpegNames::generation);
     TDeviceRequest request{.path = sony.GetCameraSettingsPath()};
@@ -164,7 +145,7 @@ std::optional<TDeviceRequest> CQVVideoSony::GetConfigRequest(int index)
     return request;
 }
 
-CQVVideoSonyG5::CQVVideoSonyG5() : WithSonyDevice(RtspTransport::Interleaved, true)
+CQVVideoSonyG5::CQVVideoSonyG5() : WithVendorDevice(RtspTransport::Interleaved, true)
 {
     SetPort(kRtspPort);
 }
@@ -179,7 +160,7 @@ std::string CQVVideoSonyG5::GetRtspUrl()
     return "/media/video" + FormatInt32(GetStreamId());
 }
 
-CQVVideoSonyG6::CQVVideoSonyG6() : WithSonyDevice(RtspTransport::Interleaved, true)
+CQVVideoSonyG6::CQVVideoSonyG6() : WithVendorDevice(RtspTransport::Interleaved, true)
 {
     SetPort(kRtspPort);
 }
@@ -196,7 +177,7 @@ std::string CQVVideoSonyG6::GetRtspUrl()
 
 std::string CQVVideoSonyG6::BuildSettingsBody(bool seventhGeneration) const
 {
-    const CQVPeriphDescriptor& model = GetSony()->GetDescriptor();
+    const CQVPeriphDescriptor& model = GetDriver().GetDescriptor();
     const TVideoSettings& settings = GetSettings();
     const int k = GetStreamId() - 1;
     const std::string& codec = settings.codec;
@@ -219,7 +200,7 @@ std::string CQVVideoSonyG6::BuildSettingsBody(bool seventhGeneration) const
                     : quality(settings.quality);
     if (model.HasFrameRates(k, codec))
         body += "&FrameRate" + n + "=" +
-                (seventhGeneration ? GetSony()->FormatFrameRate(settings.frameRate) : FormatInt32(settings.frameRate));
+                (seventhGeneration ? GetDriver().FormatFrameRate(settings.frameRate) : FormatInt32(settings.frameRate));
     if (model.HasGov(k, codec))
         body += "&IFrameInterval" + n + "=" + FormatUInt32(GetIFrameInterval(settings));
     if (!seventhGeneration && model.HasMaxBitRates(k, codec))
@@ -244,7 +225,7 @@ std::string CQVVideoSonyG6::BuildSettingsBody(bool seventhGeneration) const
 
 std::optional<TDeviceRequest> CQVVideoSonyG6::GetConfigRequest(int index)
 {
-    const CQVPeriphSony& sony = *GetSony();
+    const CQVPeriphSony& sony = GetDriver();
     if (index == 0)
         return CameraSettings(sony.UsesDefaultParameters() ? std::string() : BuildSettingsBody(false));
     if (index == 1 && !sony.UsesDefaultParameters() && sony.GetDescriptor().HasRotations())
@@ -265,7 +246,7 @@ CQVVideoSonyG7::~CQVVideoSonyG7()
 
 std::optional<TDeviceRequest> CQVVideoSonyG7::GetConfigRequest(int index)
 {
-    const CQVPeriphSony& sony = *GetSony();
+    const CQVPeriphSony& sony = GetDriver();
     if (sony.UsesDefaultParameters())
         return std::nullopt;
     std::vector<std::string> bodies;

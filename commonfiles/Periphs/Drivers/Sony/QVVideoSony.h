@@ -5,27 +5,14 @@
 // The device owns them; everything runs on the stream's own thread and reads only the stream's settings and the device.
 #pragma once
 
+#include "Periphs/Drivers/VendorDevice.h"
 #include "Periphs/Videos/QVVideoHTTP.h"
 #include "Periphs/Videos/QVVideoRTSP.h"
 
 class CQVPeriphSony;
 
-// The part of the stream that finds its Sony driver.
 template <class Base>
-class WithSonyDevice : public Base
-{
-public:
-    using Base::Base;
-
-    void SetDevice(CQVPeriphBasic* device) override;
-
-protected:
-    const CQVPeriphSony* GetSony() const { return m_sony; }
-    bool Connect() override;
-
-private:
-    const CQVPeriphSony* m_sony = nullptr;
-};
+using WithSonyDevice = WithVendorDevice<Base, CQVPeriphSony>;
 
 class CQVVideoSony : public WithSonyDevice<CQVVideoHTTP>
 {
