@@ -2,6 +2,7 @@
 // texts under which the network search finds it.
 #include "Periphs/Drivers/DriverTables.h"
 
+#include "Periphs/Drivers/Bosch/BoschModels.h"
 #include "Periphs/Drivers/Generic/QVPeriphFTPCamera.h"
 #include "Periphs/Drivers/Generic/QVPeriphHTTPRTSP.h"
 #include "Periphs/Drivers/Generic/QVPeriphTovuScreenRecorder.h"
@@ -27,6 +28,7 @@ std::vector<TTypeRow> ListTypes()
         {CQVPeriphONVIF::kServerType, MakeDevice<CQVPeriphONVIF>},
         {CQVPeriphTovuScreenRecorder::kType, MakeDevice<CQVPeriphTovuScreenRecorder>},
     };
+    Append(rows, ListBoschTypes());
     Append(rows, ListPanasonicTypes());
     Append(rows, ListSonyTypes());
     return rows;
@@ -40,6 +42,7 @@ std::vector<TModelRule> ListModelRules()
         {BrandIndex::ONVIF, AnyModel(), MakeDevice<CQVPeriphONVIF>, "ONVIF - "},
         {BrandIndex::Tovu, ModelContains({"tovuscreenrecorder"}), MakeDevice<CQVPeriphTovuScreenRecorder>},
     };
+    Append(rules, ListBoschModelRules());
     Append(rules, ListPanasonicModelRules());
     Append(rules, ListSonyModelRules());
     return rules;
