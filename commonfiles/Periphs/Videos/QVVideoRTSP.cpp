@@ -43,7 +43,7 @@ template <class Action>
 void CQVVideoRTSP::WithAudioIn(Action action)
 {
     if (CarriesAudioIn())
-        WithHead(GetPeriph()->GetAudioList(), action);
+        WithHead(GetPeriph()->GetFedAudioList(), action);
 }
 
 template <class Action>

@@ -1,7 +1,7 @@
 #include "Periphs/Drivers/Sony/SonyModels.h"
 
 #include "Periphs/Capabilities/Resolutions.h"
-#include "Periphs/Drivers/Sony/QVPeriphSonyDetected.h"
+#include "Periphs/Drivers/Sony/QVPeriphSonyVM772R.h"
 
 namespace
 {
@@ -53,6 +53,8 @@ std::vector<TTypeRow> ListSonyTypes()
         {CQVPeriphSonyHM662::kType, MakeDevice<CQVPeriphSonyHM662>},
         {CQVPeriphSony_V6::kType, MakeDevice<CQVPeriphSony_V6>},
         {CQVPeriphSony_V7::kType, MakeDevice<CQVPeriphSony_V7>},
+        {CQVPeriphSonyVM772R::kType, MakeDevice<CQVPeriphSonyVM772R>},
+        {CQVPeriphSonyVM772RSub::kType, MakeDevice<CQVPeriphSonyVM772RSub>},
         {CQVPeriphSony_V5::kType, MakeDevice<CQVPeriphSony_V5>},
     };
 }
@@ -65,6 +67,7 @@ std::vector<TModelRule> ListSonyModelRules()
         {BrandIndex::Sony, ModelEquals({"SONY CS3"}), makeCS3},
         {BrandIndex::Sony, ModelEquals({"SONY RZ30"}), makeRZ30},
         {BrandIndex::Sony, ModelEquals({"SNC-HM662"}), MakeDevice<CQVPeriphSonyHM662>},
+        {BrandIndex::Sony, ModelEquals({"SNC-VM772R"}), MakeDevice<CQVPeriphSonyVM772R>},
         {BrandIndex::Sony, ModelHasCharacter(6, '6', "SNC"), MakeDevice<CQVPeriphSony_V6>, "Sony "},
         {BrandIndex::Sony, ModelHasCharacter(6, '7', "SNC"), MakeDevice<CQVPeriphSony_V7>, "Sony "},
         {BrandIndex::Sony, AnyModel(), MakeDevice<CQVPeriphSony_Universal>, "Sony "},
