@@ -55,8 +55,10 @@ bool Has(std::string_view reply, std::string_view text)
     return reply.find(text) != std::string_view::npos;
 }
 
+} // namespace
+
 // Width and height pairs from the end of the list; sizes that have no id are left out, and at most a list's worth is kept.
-TCapabilityList ParseSizes(std::string_view value)
+TCapabilityList ParseSonySizes(std::string_view value)
 {
     const std::vector<std::string> tokens = SplitString(value, ", ");
     TCapabilityList sizes;
@@ -70,7 +72,7 @@ TCapabilityList ParseSizes(std::string_view value)
     return sizes;
 }
 
-TCapabilityList ParseFrameRates(std::string_view value, bool skipsFractions)
+TCapabilityList ParseSonyFrameRates(std::string_view value, bool skipsFractions)
 {
     TCapabilityList rates;
     for (const std::string& token : SplitString(value, ", "))
@@ -83,6 +85,9 @@ TCapabilityList ParseFrameRates(std::string_view value, bool skipsFractions)
     SortCapabilityValues(rates);
     return rates;
 }
+
+namespace
+{
 
 void ReadAudioCodecs(std::string_view reply, CQVPeriphDescriptor& found)
 {
@@ -133,19 +138,19 @@ const std::array kCapabilitySteps{
                     }},
     TCapabilityStep{"ImageSize", "=h264", "CapableImageSize",
                     [](const std::string& value, const TSonyDetectionRules&, TVideoCodecCaps& h264, TVideoCodecCaps&) {
-                        h264.resolutions = ParseSizes(value);
+                        h264.resolutions = ParseSonySizes(value);
                     }},
     TCapabilityStep{"ImageSize", "=jpeg", "CapableImageSize",
                     [](const std::string& value, const TSonyDetectionRules&, TVideoCodecCaps&, TVideoCodecCaps& mjpeg) {
-                        mjpeg.resolutions = ParseSizes(value);
+                        mjpeg.resolutions = ParseSonySizes(value);
                     }},
     TCapabilityStep{"FrameRate", "=h264", "CapableFrameRate",
                     [](const std::string& value, const TSonyDetectionRules& rules, TVideoCodecCaps& h264, TVideoCodecCaps&) {
-                        h264.frameRates = ParseFrameRates(value, rules.skipsFractionalRates);
+                        h264.frameRates = ParseSonyFrameRates(value, rules.skipsFractionalRates);
                     }},
     TCapabilityStep{"FrameRate", "=jpeg", "CapableFrameRate",
                     [](const std::string& value, const TSonyDetectionRules& rules, TVideoCodecCaps&, TVideoCodecCaps& mjpeg) {
-                        mjpeg.frameRates = ParseFrameRates(value, rules.skipsFractionalRates);
+                        mjpeg.frameRates = ParseSonyFrameRates(value, rules.skipsFractionalRates);
                     }},
     TCapabilityStep{"H264Quality", "=h264", "CapableH264Quality",
                     [](const std::string&, const TSonyDetectionRules& rules, TVideoCodecCaps& h264, TVideoCodecCaps&) {

@@ -38,6 +38,10 @@ public:
 std::optional<std::string> AskSonyCamera(const CQVPeriphBasic& device, std::string_view path, bool answersDigest = false);
 std::optional<std::string> FindSonyKey(std::string_view reply, std::string_view key);
 CodecNames ListSonyAudioCodecs(const TAudioCaps& audio);
+// The values of the capability inquiries: sizes as width and height pairs taken from the end, frame rates in decimal. Each keeps
+// at most a list's worth.
+TCapabilityList ParseSonySizes(std::string_view value);
+TCapabilityList ParseSonyFrameRates(std::string_view value, bool skipsFractions);
 
 // What the sixth and seventh generations' detections differ in.
 struct TSonyDetectionRules
