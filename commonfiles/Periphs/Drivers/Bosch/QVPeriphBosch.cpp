@@ -3,7 +3,7 @@
 #include "Network/Protocols/RCP/QVRCPPlusClient.h"
 #include "Periphs/Capabilities/Resolutions.h"
 #include "Periphs/Drivers/Bosch/QVModuleIOBosch.h"
-#include "Periphs/Drivers/PtzNumbers.h"
+#include "Periphs/PTZ/PTZNumbers.h"
 #include "Periphs/QVListPeriphBasic.h"
 #include "System/Log.h"
 #include "System/Text/Format.h"
@@ -153,7 +153,7 @@ std::optional<int32_t> CQVPeriphBoschONVIF::AskCount(uint16_t command) const
         QV_WARNING("periph", "%s : RCP+ 0x%04x refused with error %u", GetLabel().c_str(), command, result.error);
         return std::nullopt;
     }
-    return SaturateToInt32(result.value);
+    return PtzFloatToInt(result.value);
 }
 
 bool CQVPeriphBoschONVIF::AutoDetect()

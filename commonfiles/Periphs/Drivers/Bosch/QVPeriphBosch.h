@@ -7,7 +7,6 @@
 #pragma once
 
 #include "Periphs/Drivers/ONVIF/QVPeriphONVIF.h"
-#include "Periphs/Drivers/VendorDevice.h"
 #include "Periphs/QVPeriphModel.h"
 #include "Periphs/Videos/QVVideoRTSP.h"
 

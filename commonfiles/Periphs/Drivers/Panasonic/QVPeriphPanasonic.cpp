@@ -3,7 +3,7 @@
 #include "Periphs/Capabilities/Resolutions.h"
 #include "Periphs/Drivers/HolderModules.h"
 #include "Periphs/Drivers/Panasonic/QVVideoPanasonic.h"
-#include "Periphs/Drivers/PtzNumbers.h"
+#include "Periphs/PTZ/PTZNumbers.h"
 #include "System/Random.h"
 #include "System/Text/Format.h"
 
@@ -17,7 +17,7 @@ int32_t ClampStep(int32_t value)
 {
     if (value == 0)
         return 0;
-    const int32_t magnitude = std::clamp(PtzAbs(value), 250, 1000);
+    const int32_t magnitude = std::clamp(PtzMagnitude(value), 250, 1000);
     return value > 0 ? magnitude : -magnitude;
 }
 
@@ -82,8 +82,8 @@ std::string CQVPeriphPanasonic::BuildPtzMoveRequest(const TPTZMove& move, const 
     switch (move.kind)
     {
     case PTZMoveKind::Center:
-        return GetCamCtrlPath() + Format("pan=%d&tilt=%d", ScalePtzValue(int64_t{move.x} * 5 - 2500, 1, 500),
-                                         ScalePtzValue(int64_t{move.y} * 4 - 2000, 1, 500));
+        return GetCamCtrlPath() +
+               Format("pan=%d&tilt=%d", PtzFloatToInt((5.0 * move.x - 2500) / 500), PtzFloatToInt((4.0 * move.y - 2000) / 500));
     case PTZMoveKind::Relative:
         if (move.z != 0)
             return GetCamCtrlPath() + (move.z > 0 ? "zoom=3" : "zoom=-3");

@@ -11,6 +11,7 @@ class CQVPeriphPanasonic : public CQVPeriphModel
 {
 public:
     static constexpr PeriphType kType = 0x010e0000;
+    static constexpr std::string_view kName = "CQVPeriphPanasonic"; // the interface of the Panasonic streams
 
     explicit CQVPeriphPanasonic(TDeviceModel model = DescribeVendor());
     ~CQVPeriphPanasonic() override;
@@ -58,6 +59,8 @@ public:
 class CQVPeriphPanasonicIPro : public CQVPeriphPanasonic
 {
 public:
+    static constexpr std::string_view kName = "CQVPeriphPanasonicIPro";
+
     explicit CQVPeriphPanasonicIPro(TDeviceModel model = DescribeGeneration());
     ~CQVPeriphPanasonicIPro() override;
 
@@ -95,6 +98,8 @@ public:
 class CQVPeriphPanasonicWV : public CQVPeriphPanasonic
 {
 public:
+    static constexpr std::string_view kName = "CQVPeriphPanasonicWV";
+
     explicit CQVPeriphPanasonicWV(TDeviceModel model = DescribeGeneration());
     ~CQVPeriphPanasonicWV() override;
 

@@ -1,7 +1,6 @@
 #include "Periphs/Drivers/Panasonic/QVVideoPanasonic.h"
 
 #include "Periphs/Capabilities/Resolutions.h"
-#include "Periphs/Drivers/SlowRates.h"
 #include "System/Config/QVTVX.h"
 #include "System/Text/Format.h"
 #include "System/Text/NetworkText.h"
@@ -10,6 +9,7 @@
 namespace
 {
 
+constexpr uint32_t kSlowRates = 100000; // from which one picture a period of seconds is asked for
 constexpr std::string_view kForm = "application/x-www-form-urlencoded";
 constexpr std::string_view kUidQuery = "/cgi-bin/getuid?FILE=2&vcodec=jpeg";
 constexpr uint32_t kKeepAliveDrainMs = 200;
@@ -30,7 +30,7 @@ std::string Width(const TVideoSettings& settings)
 int32_t PickJpegRate(int32_t frameRate)
 {
     const auto rate = static_cast<uint32_t>(frameRate);
-    if (rate > static_cast<uint32_t>(kSlowFrameRates))
+    if (rate > kSlowRates)
         return 1;
     constexpr std::array<std::pair<uint32_t, int32_t>, 8> kSteps{
         {{0, 30}, {1, 1}, {2, 2}, {3, 3}, {5, 5}, {6, 6}, {10, 10}, {15, 15}}};
@@ -67,7 +67,7 @@ std::string UpsideDown(const TVideoSettings& settings)
 
 } // namespace
 
-CQVVideoPanasonic::CQVVideoPanasonic() : WithVendorDevice(false)
+CQVVideoPanasonic::CQVVideoPanasonic() : WithDevicePaths(false)
 {
     m_keepAliveTimer.Start(kKeepAlivePeriodMs);
     m_keepAlive.GetSocket().SetReader(&GetThread());
@@ -80,7 +80,7 @@ CQVVideoPanasonic::~CQVVideoPanasonic()
 
 std::string CQVVideoPanasonic::ReadUid(const CQVBuffer& reply)
 {
-    const std::string body = CQVHTTPClient::GetBody(reply);
+    const std::string body = GetDecodedReply(reply).value_or("");
     std::string uid;
     if (ExtractValueAfterKey(body, "UID", uid, 0, "=: ", "?&\r\n") < 0)
         return {};
@@ -90,7 +90,7 @@ std::string CQVVideoPanasonic::ReadUid(const CQVBuffer& reply)
 
 bool CQVVideoPanasonic::Connect()
 {
-    if (!WithVendorDevice::Connect())
+    if (!WithDevicePaths::Connect())
         return false;
     m_uid.clear();
     m_uidAsked = false;
@@ -102,14 +102,14 @@ bool CQVVideoPanasonic::Disconnect()
 {
     if (m_keepAlive.IsConnected())
         m_keepAlive.Disconnect();
-    return WithVendorDevice::Disconnect();
+    return WithDevicePaths::Disconnect();
 }
 
 bool CQVVideoPanasonic::Process()
 {
     if (GetPhase() == Phase::Prelude)
         return QueryUid();
-    return WithVendorDevice::Process();
+    return WithDevicePaths::Process();
 }
 
 bool CQVVideoPanasonic::QueryUid()
@@ -148,7 +148,7 @@ bool CQVVideoPanasonic::QueryUid()
 bool CQVVideoPanasonic::StreamStep()
 {
     const bool keptAlive = KeepAlive();
-    return WithVendorDevice::StreamStep() || keptAlive;
+    return WithDevicePaths::StreamStep() || keptAlive;
 }
 
 // A request on a connection of its own, set up as the stream's; its reply is drained for a moment and then dropped.
@@ -170,7 +170,7 @@ bool CQVVideoPanasonic::KeepAlive()
     if (GetPhase() != Phase::Streaming || !m_keepAliveTimer.IsExpiredRestart())
         return false;
     m_keepAlive.Configure(*GetPeriph());
-    if (m_keepAlive.ConnectToDevice() && m_keepAlive.SendGet(GetDriver().GetKeepAliveRequest() + "&UID=" + m_uid))
+    if (m_keepAlive.ConnectToDevice() && m_keepAlive.SendGet(GetPaths().GetKeepAliveRequest() + "&UID=" + m_uid))
         m_keepAliveClose.Start(kKeepAliveDrainMs);
     else
         m_keepAlive.Disconnect();
@@ -179,15 +179,14 @@ bool CQVVideoPanasonic::KeepAlive()
 
 CQVVideoHTTP::TPollingMode CQVVideoPanasonic::GetPollingMode() const
 {
-    const std::optional<uint32_t> periodMs = GetSlowPeriodMs(GetSettings().frameRate);
-    return periodMs ? TPollingMode{Acquisition::Thinned, *periodMs} : TPollingMode{};
+    return ThrottleAtSlowRates();
 }
 
 CQVVideoHTTP::TStreamRequest CQVVideoPanasonic::GetStreamRequest()
 {
     const TVideoSettings& settings = GetSettings();
-    std::string path = GetDriver().GetJpegStreamPath() + "connect=start";
-    if (!GetDriver().UsesDefaultParameters())
+    std::string path = GetPaths().GetJpegStreamPath() + "connect=start";
+    if (!GetPaths().UsesDefaultParameters())
         path +=
             "&resolution=" + Width(settings) + "&framerate=" + FormatInt32(PickJpegRate(settings.frameRate)) + "&vmdinfo=none";
     return {.path = path + "&UID=" + m_uid};
@@ -195,9 +194,9 @@ CQVVideoHTTP::TStreamRequest CQVVideoPanasonic::GetStreamRequest()
 
 std::optional<TDeviceRequest> CQVVideoPanasonic::GetConfigRequest(int index)
 {
-    if (index != 0 || GetDriver().UsesDefaultParameters())
+    if (index != 0 || GetPaths().UsesDefaultParameters())
         return std::nullopt;
-    return Post(GetDriver().GetJpegSettingsPath(),
+    return Post(GetPaths().GetJpegSettingsPath(),
                 "jpeg_quality=" + std::string(PickQuality(GetSettings().quality, "9", "5", "0")));
 }
 
@@ -208,15 +207,14 @@ CQVVideoPanasonicBB::~CQVVideoPanasonicBB()
 
 CQVVideoHTTP::TPollingMode CQVVideoPanasonicBB::GetPollingMode() const
 {
-    const std::optional<uint32_t> periodMs = GetSlowPeriodMs(GetSettings().frameRate);
-    return periodMs ? TPollingMode{Acquisition::Thinned, *periodMs} : TPollingMode{};
+    return ThrottleAtSlowRates();
 }
 
 CQVVideoHTTP::TStreamRequest CQVVideoPanasonicBB::GetStreamRequest()
 {
     const TVideoSettings& settings = GetSettings();
-    std::string path = GetDriver().GetMotionJpegPath();
-    if (!GetDriver().UsesDefaultParameters())
+    std::string path = GetPaths().GetMotionJpegPath();
+    if (!GetPaths().UsesDefaultParameters())
     {
         path += "Resolution=" + settings.resolutionText;
         if (settings.quality == 30)
@@ -231,10 +229,10 @@ CQVVideoHTTP::TStreamRequest CQVVideoPanasonicBB::GetStreamRequest()
 
 std::optional<TDeviceRequest> CQVVideoPanasonicBB::GetConfigRequest(int index)
 {
-    if (index != 0 || GetDriver().UsesDefaultParameters())
+    if (index != 0 || GetPaths().UsesDefaultParameters())
         return std::nullopt;
     const TVideoSettings& settings = GetSettings();
-    return Post(GetDriver().GetJpegSettingsPath(),
+    return Post(GetPaths().GetJpegSettingsPath(),
                 "jpeg_resolution=" + Width(settings) + "&jpeg_interval=" + FormatInt32(PickJpegRate(settings.frameRate)) +
                     "&jpeg_quality=" + std::string(PickQuality(settings.quality, "9", "5", "0")));
 }
@@ -247,16 +245,15 @@ CQVVideoPanasonicWVMJPEG::~CQVVideoPanasonicWVMJPEG()
 // One picture a period is fetched on its own: a stream kept open for one picture would be dropped and never asked again.
 CQVVideoHTTP::TPollingMode CQVVideoPanasonicWVMJPEG::GetPollingMode() const
 {
-    const std::optional<uint32_t> periodMs = GetSlowPeriodMs(GetSettings().frameRate);
-    return periodMs ? TPollingMode{Acquisition::Polling, *periodMs} : TPollingMode{};
+    return PollAtSlowRates();
 }
 
 CQVVideoHTTP::TStreamRequest CQVVideoPanasonicWVMJPEG::GetStreamRequest()
 {
     const TVideoSettings& settings = GetSettings();
-    const bool slow = GetSlowPeriodMs(settings.frameRate).has_value();
-    std::string path = slow ? GetDriver().GetStillImagePath() : GetDriver().GetMotionJpegStreamPath();
-    if (GetDriver().UsesDefaultParameters())
+    const bool slow = GetSlowRatePeriodMs(settings.frameRate).has_value();
+    std::string path = slow ? GetPaths().GetStillImagePath() : GetPaths().GetMotionJpegStreamPath();
+    if (GetPaths().UsesDefaultParameters())
         return {.path = path};
     path += "Resolution=" + settings.resolutionText;
     if (!slow)
@@ -266,7 +263,7 @@ CQVVideoHTTP::TStreamRequest CQVVideoPanasonicWVMJPEG::GetStreamRequest()
 
 std::optional<TDeviceRequest> CQVVideoPanasonicWVMJPEG::GetConfigRequest(int index)
 {
-    const CQVPeriphPanasonicWV& driver = GetDriver();
+    const CQVPeriphPanasonicWV& driver = GetPaths();
     const TVideoSettings& settings = GetSettings();
     if (index == 0)
         return Post(driver.GetImgModePath(), driver.GetImgModeParams());
@@ -289,7 +286,7 @@ CQVVideoPanasonicMPEG4::~CQVVideoPanasonicMPEG4()
     CQVFluxBasic::Stop();
 }
 
-CQVVideoPanasonicWVH264::CQVVideoPanasonicWVH264() : WithVendorDevice(RtspTransport::Interleaved, true)
+CQVVideoPanasonicWVH264::CQVVideoPanasonicWVH264() : WithDevicePaths(RtspTransport::Interleaved, true)
 {
     SetPort(kRtspPort);
 }
@@ -301,14 +298,14 @@ CQVVideoPanasonicWVH264::~CQVVideoPanasonicWVH264()
 
 void CQVVideoPanasonicWVH264::LoadTVX(CQVTVX& tree)
 {
-    WithVendorDevice::LoadTVX(tree);
+    WithDevicePaths::LoadTVX(tree);
     if (GetPort() == kHttpPort)
         SetPort(kRtspPort);
 }
 
 std::string CQVVideoPanasonicWVH264::GetRtspUrl()
 {
-    std::string path = GetDriver().GetH264MediaPath();
+    std::string path = GetPaths().GetH264MediaPath();
     if (GetStreamId() != 0)
         path += "/ch_" + FormatInt32(GetStreamId());
     return path;
@@ -316,7 +313,7 @@ std::string CQVVideoPanasonicWVH264::GetRtspUrl()
 
 std::optional<TDeviceRequest> CQVVideoPanasonicWVH264::GetConfigRequest(int index)
 {
-    const CQVPeriphPanasonicWV& driver = GetDriver();
+    const CQVPeriphPanasonicWV& driver = GetPaths();
     const TVideoSettings& settings = GetSettings();
     if (index == 0)
         return Post(driver.GetImgModePath(), driver.GetImgModeParams());

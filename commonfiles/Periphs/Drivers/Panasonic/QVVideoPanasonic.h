@@ -6,11 +6,9 @@
 #pragma once
 
 #include "Periphs/Drivers/Panasonic/QVPeriphPanasonic.h"
-#include "Periphs/Drivers/VendorDevice.h"
-#include "Periphs/Videos/QVVideoHTTP.h"
-#include "Periphs/Videos/QVVideoRTSP.h"
+#include "Periphs/Videos/VendorStream.h"
 
-class CQVVideoPanasonic : public WithVendorDevice<CQVVideoHTTP, CQVPeriphPanasonic>
+class CQVVideoPanasonic : public WithDevicePaths<CQVVideoHTTP, CQVPeriphPanasonic>
 {
 public:
     static constexpr uint32_t kKeepAlivePeriodMs = 30000;
@@ -45,10 +43,10 @@ private:
     CQVTimeout m_keepAliveClose; // the reply is drained meanwhile, so that the close is an orderly one
 };
 
-class CQVVideoPanasonicBB : public WithVendorDevice<CQVVideoHTTP, CQVPeriphPanasonic>
+class CQVVideoPanasonicBB : public WithDevicePaths<CQVVideoHTTP, CQVPeriphPanasonic>
 {
 public:
-    CQVVideoPanasonicBB() : WithVendorDevice(false) {}
+    CQVVideoPanasonicBB() : WithDevicePaths(false) {}
     ~CQVVideoPanasonicBB() override;
 
     std::string_view GetClassName() const override { return "CQVVideoPanasonicBB"; }
@@ -59,10 +57,10 @@ protected:
     std::optional<TDeviceRequest> GetConfigRequest(int index) override;
 };
 
-class CQVVideoPanasonicWVMJPEG : public WithVendorDevice<CQVVideoHTTP, CQVPeriphPanasonicWV>
+class CQVVideoPanasonicWVMJPEG : public WithDevicePaths<CQVVideoHTTP, CQVPeriphPanasonicWV>
 {
 public:
-    CQVVideoPanasonicWVMJPEG() : WithVendorDevice(true) {}
+    CQVVideoPanasonicWVMJPEG() : WithDevicePaths(true) {}
     ~CQVVideoPanasonicWVMJPEG() override;
 
     std::string_view GetClassName() const override { return "CQVVideoPanasonicWVMJPEG"; }
@@ -71,35 +69,35 @@ protected:
     TPollingMode GetPollingMode() const override;
     TStreamRequest GetStreamRequest() override;
     std::optional<TDeviceRequest> GetConfigRequest(int index) override;
-    uint32_t GetStreamDelay() const override { return 1000; }
+    uint32_t GetStreamDelay() const override { return kStreamDelay1s; }
 };
 
 // The i-PRO's RTSP streams, tunnelled through HTTP at the stream's port.
-class CQVVideoPanasonicH264 : public WithVendorDevice<CQVVideoRTSP, CQVPeriphPanasonicIPro>
+class CQVVideoPanasonicH264 : public WithDevicePaths<CQVVideoRTSP, CQVPeriphPanasonicIPro>
 {
 public:
-    CQVVideoPanasonicH264() : WithVendorDevice(RtspTransport::HttpTunnel, true) {}
+    CQVVideoPanasonicH264() : WithDevicePaths(RtspTransport::HttpTunnel, true) {}
     ~CQVVideoPanasonicH264() override;
 
     std::string_view GetClassName() const override { return "CQVVideoPanasonicH264"; }
 
 protected:
-    std::string GetRtspUrl() override { return GetDriver().GetH264MediaPath(); }
+    std::string GetRtspUrl() override { return GetPaths().GetH264MediaPath(); }
 };
 
-class CQVVideoPanasonicMPEG4 : public WithVendorDevice<CQVVideoRTSP, CQVPeriphPanasonicIPro>
+class CQVVideoPanasonicMPEG4 : public WithDevicePaths<CQVVideoRTSP, CQVPeriphPanasonicIPro>
 {
 public:
-    CQVVideoPanasonicMPEG4() : WithVendorDevice(RtspTransport::HttpTunnel, true) {}
+    CQVVideoPanasonicMPEG4() : WithDevicePaths(RtspTransport::HttpTunnel, true) {}
     ~CQVVideoPanasonicMPEG4() override;
 
     std::string_view GetClassName() const override { return "CQVVideoPanasonicMPEG4"; }
 
 protected:
-    std::string GetRtspUrl() override { return GetDriver().GetMpeg4MediaPath(); }
+    std::string GetRtspUrl() override { return GetPaths().GetMpeg4MediaPath(); }
 };
 
-class CQVVideoPanasonicWVH264 : public WithVendorDevice<CQVVideoRTSP, CQVPeriphPanasonicWV>
+class CQVVideoPanasonicWVH264 : public WithDevicePaths<CQVVideoRTSP, CQVPeriphPanasonicWV>
 {
 public:
     CQVVideoPanasonicWVH264();
@@ -112,5 +110,5 @@ public:
 protected:
     std::string GetRtspUrl() override;
     std::optional<TDeviceRequest> GetConfigRequest(int index) override;
-    uint32_t GetStreamDelay() const override { return 1000; }
+    uint32_t GetStreamDelay() const override { return kStreamDelay1s; }
 };

@@ -1,7 +1,7 @@
 #include "Periphs/Drivers/Sony/QVPeriphSony.h"
 
-#include "Periphs/Drivers/PtzNumbers.h"
 #include "Periphs/Drivers/Sony/QVVideoSony.h"
+#include "Periphs/PTZ/PTZNumbers.h"
 #include "System/Text/Format.h"
 
 #include <charconv>
@@ -27,7 +27,7 @@ int32_t ScaledDelta(int32_t value, int32_t scale, int32_t divisor)
 {
     if (value == 0)
         return 0;
-    const int32_t magnitude = ScalePtzValue(PtzAbs(value), scale, divisor);
+    const int32_t magnitude = ScalePtzValue(PtzMagnitude(value), scale, divisor);
     return value > 0 ? magnitude : 0xFFFF - magnitude;
 }
 
@@ -64,14 +64,14 @@ const TDirection& FindDirection(const TPTZMove& move)
 
 int32_t MaxPanTiltSpeed(const TPTZMove& move)
 {
-    return std::max(PtzAbs(move.x), PtzAbs(move.y));
+    return std::max(PtzMagnitude(move.x), PtzMagnitude(move.y));
 }
 
 // The centre of the picture is 500, 500; the offsets are in pixels of the stream's picture.
 std::string BuildAreaZoom(const TPTZMove& move, const TResolution& picture)
 {
-    const int32_t dx = ScalePtzValue(picture.width / 2, move.x - 500, 500);
-    const int32_t dy = ScalePtzValue(picture.height / 2, move.y - 500, 500);
+    const int32_t dx = ScalePtzValue(picture.width / 2, PtzOffset(move.x, 500), 500);
+    const int32_t dy = ScalePtzValue(picture.height / 2, PtzOffset(move.y, 500), 500);
     return Format("AreaZoom=%d,%d,0,0", dx, dy);
 }
 
@@ -148,7 +148,7 @@ std::string CQVPeriphSony::BuildNamedContinuousMove(const TPTZMove& move) const
     const auto zoom = [](const TPTZMove& m) {
         if (m.z == 0)
             return std::string("Move=stop,zoom");
-        return (m.z > 0 ? "Move=tele," : "Move=wide,") + FormatInt32(ScalePtzValue(PtzAbs(m.z), 8, 100));
+        return (m.z > 0 ? "Move=tele," : "Move=wide,") + FormatInt32(ScalePtzValue(PtzMagnitude(m.z), 8, 100));
     };
     const auto panTilt = [](const TPTZMove& m) {
         const TDirection& direction = FindDirection(m);
@@ -205,7 +205,8 @@ std::string CQVPeriphSony_V1::BuildPtzMoveRequest(const TPTZMove& move, const CQ
         const auto zoom = [](const TPTZMove& m) {
             if (m.z == 0)
                 return std::string("visca=8101040700FF");
-            return (m.z > 0 ? "visca=810104072" : "visca=810104073") + FormatInt32(ScalePtzValue(PtzAbs(m.z), 7, 100)) + "FF";
+            return (m.z > 0 ? "visca=810104072" : "visca=810104073") + FormatInt32(ScalePtzValue(PtzMagnitude(m.z), 7, 100)) +
+                   "FF";
         };
         const auto panTilt = [&](const TPTZMove& m) {
             return "visca=81010601" + speeds(m) + std::string(FindDirection(m).visca);

@@ -20,6 +20,7 @@ class CQVPeriphSony : public CQVPeriphModel
 {
 public:
     static constexpr PeriphType kType = 0x01080000;
+    static constexpr std::string_view kName = "CQVPeriphSony"; // the interface of the Sony streams
 
     ~CQVPeriphSony() override;
 

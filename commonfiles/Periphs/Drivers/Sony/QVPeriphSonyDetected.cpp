@@ -13,7 +13,6 @@
 namespace
 {
 
-constexpr uint32_t kReplyTimeoutMs = 5000;
 constexpr std::string_view kSystemInquiry = "/command/inquiry.cgi?inq=system";
 
 // One question of a detection: its own connection, a GET and one whole reply within 5 s. The body comes back de-chunked; a
@@ -25,7 +24,7 @@ std::optional<std::string> AskCamera(const CQVPeriphBasic& device, std::string_v
     for (int attempt = 0; attempt < 2; ++attempt)
     {
         CQVBuffer reply;
-        const bool answered = client.ConnectToDevice() && client.SendGet(path) && client.WaitResponse(reply, kReplyTimeoutMs);
+        const bool answered = client.ConnectToDevice() && client.SendGet(path) && client.WaitHttpReply(reply);
         client.Disconnect();
         if (!answered)
             break;
@@ -36,7 +35,9 @@ std::optional<std::string> AskCamera(const CQVPeriphBasic& device, std::string_v
             client.ParseAuthenticationChallenge(reply);
             continue;
         }
-        return CQVHTTPClient::GetBody(reply);
+        if (std::optional<std::string> decoded = GetDecodedReply(reply))
+            return decoded;
+        break;
     }
     QV_WARNING("periph", "%s : no answer to %.*s", device.GetLabel().c_str(), static_cast<int>(path.size()), path.data());
     return std::nullopt;
@@ -387,15 +388,18 @@ std::optional<CQVPeriphDescriptor> CQVPeriphSonyDetected::Detect(const TSonyDete
     return found;
 }
 
-void CQVPeriphSonyDetected::Commit(const CQVPeriphDescriptor& detected)
+void CQVPeriphSonyDetected::Commit(const CQVPeriphDescriptor& detected, const std::function<void()>& alsoAdopt)
 {
-    GetDescriptor().Reset();
-    GetDescriptor().CopyCapabilities(detected);
-    GetDescriptor().identity.name = detected.identity.name;
-    SetConfigured(true);
-    BuildDescriptor(false);
-    ChooseDefaultSettings();
-    ApplySettings();
+    AdoptDetectedModel([&] {
+        if (alsoAdopt)
+            alsoAdopt();
+        GetDescriptor().Reset();
+        GetDescriptor().CopyCapabilities(detected);
+        GetDescriptor().identity.name = detected.identity.name;
+        SetConfigured(true);
+        BuildDescriptor(false);
+        ChooseDefaultSettings();
+    });
 }
 
 TDeviceModel CQVPeriphSony_V5::Describe()

@@ -95,8 +95,9 @@ protected:
     // Questions the camera by the rules into a copy of the descriptor, which the caller commits. Nothing when the camera is not
     // of that generation or stops answering before its first stream is known.
     std::optional<CQVPeriphDescriptor> Detect(const TSonyDetectionRules& rules) const;
-    // Takes the detected capabilities, and chooses and applies the settings that they allow.
-    void Commit(const CQVPeriphDescriptor& detected);
+    // Takes the detected capabilities, with what `alsoAdopt` sets, while the device's objects are stopped; then chooses and
+    // applies the settings that they allow.
+    void Commit(const CQVPeriphDescriptor& detected, const std::function<void()>& alsoAdopt = {});
 
     bool IsDetecting() const { return IsAutoDetecting(); }
 };

@@ -1,9 +1,9 @@
 #include "Periphs/Audio/VendorSpeakers.h"
 #include "Periphs/Drivers/HolderModules.h"
-#include "Periphs/Drivers/PtzNumbers.h"
 #include "Periphs/Drivers/Sony/QVPeriphSonyDetected.h"
 #include "Periphs/Drivers/Sony/QVVideoSony.h"
 #include "Periphs/Drivers/Sony/SonyModels.h"
+#include "Periphs/PTZ/PTZNumbers.h"
 #include "Periphs/PTZ/QVPTZHTTP.h"
 #include "System/Config/QVConfigFile.h"
 #include "System/Config/QVTVX.h"
@@ -131,11 +131,12 @@ bool CQVPeriphSony_Universal::AutoDetect()
         return false;
 
     const bool generationChanged = version != m_cgiVersion;
-    m_cgiVersion = version;
     found->identity.name = "Sony " + found->identity.name;
-    if (version == 4 || version == 5)
-        SetDefaultParameters(true); // these answer no settings names
-    Commit(*found);
+    Commit(*found, [&] {
+        m_cgiVersion = version;
+        if (version == 4 || version == 5)
+            SetDefaultParameters(true); // these answer no settings names
+    });
     if (generationChanged)
         (void)RebuildFirstStreams();
     return true;
@@ -190,15 +191,15 @@ std::string CQVPeriphSony_Universal::BuildPtzMoveRequest(const TPTZMove& move, c
     {
     case PTZMoveKind::Center: {
         const TResolution picture = ParseResolution(GetVideoSettings(0).resolutionText);
-        return path + Format("AreaZoom=%d,%d,0,0", ScalePtzValue(picture.width / 2, move.x - int64_t{500}, 500),
-                             ScalePtzValue(picture.height / 2, move.y - int64_t{500}, 500));
+        return path + Format("AreaZoom=%d,%d,0,0", ScalePtzValue(picture.width / 2, PtzOffset(move.x, 500), 500),
+                             ScalePtzValue(picture.height / 2, PtzOffset(move.y, 500), 500));
     }
     case PTZMoveKind::Relative: {
-        const auto delta = [](int32_t value, int32_t factor, int64_t negativeBase) {
+        const auto delta = [](int32_t value, int32_t factor, int32_t negativeBase) {
             if (value == 0)
                 return 0;
-            const int32_t magnitude = ScalePtzValue(PtzAbs(value), factor, 1000);
-            return value > 0 ? magnitude : SaturateToInt32(negativeBase - magnitude);
+            const int32_t magnitude = ScalePtzValue(PtzMagnitude(value), factor, 1000);
+            return value > 0 ? magnitude : negativeBase - magnitude;
         };
         if (move.x != 0 || move.y != 0)
             return path + "RelativePanTilt=" + Hex(delta(move.x, 16320, 0xFFFF)) + "," + Hex(delta(move.y, 4080, 0xFFFF)) + ",10";
@@ -206,7 +207,7 @@ std::string CQVPeriphSony_Universal::BuildPtzMoveRequest(const TPTZMove& move, c
             return path + "RelativeZoom=" +
                    FormatHex(static_cast<uint32_t>(
                        move.z > 0 ? ScalePtzValue(move.z, 31424, 1000)
-                                  : 0xFFFFFFFFU - static_cast<uint32_t>(ScalePtzValue(PtzAbs(move.z), 31424, 1000))));
+                                  : 0xFFFFFFFFU - static_cast<uint32_t>(ScalePtzValue(PtzMagnitude(move.z), 31424, 1000))));
         return path;
     }
     case PTZMoveKind::Continuous: return path + BuildNamedContinuousMove(move);

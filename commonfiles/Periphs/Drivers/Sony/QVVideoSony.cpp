@@ -1,6 +1,5 @@
 #include "Periphs/Drivers/Sony/QVVideoSony.h"
 
-#include "Periphs/Drivers/SlowRates.h"
 #include "Periphs/Drivers/Sony/QVPeriphSony.h"
 #include "System/Text/Format.h"
 
@@ -101,7 +100,7 @@ std::string BuildAudioInBody(const CQVAudioBasic& audio)
 
 } // namespace
 
-CQVVideoSony::CQVVideoSony() : WithVendorDevice(false) {}
+CQVVideoSony::CQVVideoSony() : WithDevicePaths(false) {}
 
 CQVVideoSony::~CQVVideoSony()
 {
@@ -110,16 +109,15 @@ CQVVideoSony::~CQVVideoSony()
 
 CQVVideoHTTP::TPollingMode CQVVideoSony::GetPollingMode() const
 {
-    const std::optional<uint32_t> periodMs = GetSlowPeriodMs(GetSettings().frameRate);
-    return periodMs ? TPollingMode{Acquisition::Polling, *periodMs} : TPollingMode{};
+    return PollAtSlowRates();
 }
 
 CQVVideoHTTP::TStreamRequest CQVVideoSony::GetStreamRequest()
 {
     const TVideoSettings& settings = GetSettings();
     if (GetPollingMode().acquisition == Acquisition::Polling)
-        return {.path = GetDriver().GetSnapshotPath()};
-    std::string path = GetDriver().GetStreamPath();
+        return {.path = GetPaths().GetSnapshotPath()};
+    std::string path = GetPaths().GetStreamPath();
     if (!GetPeriph()->UsesDefaultParameters() && settings.frameRate != 0)
         path += "speed=" + FormatInt32(settings.frameRate);
     return {.path = path};
@@ -129,7 +127,7 @@ std::optional<TDeviceRequest> CQVVideoSony::GetConfigRequest(int index)
 {
     if (index != 0)
         return std::nullopt;
-    const CQVPeriphSony& sony = GetDriver();
+    const CQVPeriphSony& sony = GetPaths();
     const TVideoSettings& settings = GetSettings();
     const auto names = std::ranges::find(kJpegNames, sony.GetCGIVersion(), &TJpegNames::generation);
     TDeviceRequest request{.path = sony.GetCameraSettingsPath()};
@@ -145,7 +143,7 @@ std::optional<TDeviceRequest> CQVVideoSony::GetConfigRequest(int index)
     return request;
 }
 
-CQVVideoSonyG5::CQVVideoSonyG5() : WithVendorDevice(RtspTransport::Interleaved, true)
+CQVVideoSonyG5::CQVVideoSonyG5() : WithDevicePaths(RtspTransport::Interleaved, true)
 {
     SetPort(kRtspPort);
 }
@@ -160,7 +158,7 @@ std::string CQVVideoSonyG5::GetRtspUrl()
     return "/media/video" + FormatInt32(GetStreamId());
 }
 
-CQVVideoSonyG6::CQVVideoSonyG6() : WithVendorDevice(RtspTransport::Interleaved, true)
+CQVVideoSonyG6::CQVVideoSonyG6() : WithDevicePaths(RtspTransport::Interleaved, true)
 {
     SetPort(kRtspPort);
 }
@@ -177,7 +175,7 @@ std::string CQVVideoSonyG6::GetRtspUrl()
 
 std::string CQVVideoSonyG6::BuildSettingsBody(bool seventhGeneration) const
 {
-    const CQVPeriphDescriptor& model = GetDriver().GetDescriptor();
+    const CQVPeriphDescriptor& model = GetPaths().GetDescriptor();
     const TVideoSettings& settings = GetSettings();
     const int k = GetStreamId() - 1;
     const std::string& codec = settings.codec;
@@ -200,7 +198,7 @@ std::string CQVVideoSonyG6::BuildSettingsBody(bool seventhGeneration) const
                     : quality(settings.quality);
     if (model.HasFrameRates(k, codec))
         body += "&FrameRate" + n + "=" +
-                (seventhGeneration ? GetDriver().FormatFrameRate(settings.frameRate) : FormatInt32(settings.frameRate));
+                (seventhGeneration ? GetPaths().FormatFrameRate(settings.frameRate) : FormatInt32(settings.frameRate));
     if (model.HasGov(k, codec))
         body += "&IFrameInterval" + n + "=" + FormatUInt32(GetIFrameInterval(settings));
     if (!seventhGeneration && model.HasMaxBitRates(k, codec))
@@ -225,7 +223,7 @@ std::string CQVVideoSonyG6::BuildSettingsBody(bool seventhGeneration) const
 
 std::optional<TDeviceRequest> CQVVideoSonyG6::GetConfigRequest(int index)
 {
-    const CQVPeriphSony& sony = GetDriver();
+    const CQVPeriphSony& sony = GetPaths();
     if (index == 0)
         return CameraSettings(sony.UsesDefaultParameters() ? std::string() : BuildSettingsBody(false));
     if (index == 1 && !sony.UsesDefaultParameters() && sony.GetDescriptor().HasRotations())
@@ -246,7 +244,7 @@ CQVVideoSonyG7::~CQVVideoSonyG7()
 
 std::optional<TDeviceRequest> CQVVideoSonyG7::GetConfigRequest(int index)
 {
-    const CQVPeriphSony& sony = GetDriver();
+    const CQVPeriphSony& sony = GetPaths();
     if (sony.UsesDefaultParameters())
         return std::nullopt;
     std::vector<std::string> bodies;

@@ -5,14 +5,12 @@
 // The device owns them; everything runs on the stream's own thread and reads only the stream's settings and the device.
 #pragma once
 
-#include "Periphs/Drivers/VendorDevice.h"
-#include "Periphs/Videos/QVVideoHTTP.h"
-#include "Periphs/Videos/QVVideoRTSP.h"
+#include "Periphs/Videos/VendorStream.h"
 
 class CQVPeriphSony;
 
 template <class Base>
-using WithSonyDevice = WithVendorDevice<Base, CQVPeriphSony>;
+using WithSonyDevice = WithDevicePaths<Base, CQVPeriphSony>;
 
 class CQVVideoSony : public WithSonyDevice<CQVVideoHTTP>
 {

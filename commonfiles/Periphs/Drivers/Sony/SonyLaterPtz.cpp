@@ -1,6 +1,6 @@
 #include "Periphs/Drivers/Sony/SonyLaterPtz.h"
 
-#include "Periphs/Drivers/PtzNumbers.h"
+#include "Periphs/PTZ/PTZNumbers.h"
 #include "System/Text/Format.h"
 #include "System/Text/NetworkText.h"
 
@@ -18,7 +18,7 @@ std::string Hex16(int32_t value)
 
 int32_t GetPresetNumber(const CQVPTZPosition& preset)
 {
-    return SaturateToInt32(static_cast<int64_t>(preset.GetIndex()) + 1);
+    return PtzOffset(preset.GetIndex(), -1);
 }
 
 // Cut where the text stays whole: never inside a "%xx" escape.
@@ -48,8 +48,8 @@ std::string BuildSonyLaterMove(const TPTZMove& move, SonyAreaForm form)
     switch (move.kind)
     {
     case PTZMoveKind::Center:
-        return Format("%sAreaZoom=%d,%d,0,0", kPtzPath, ScaleArea(SaturateToInt32(int64_t{move.x} - 500), form),
-                      ScaleArea(SaturateToInt32(int64_t{move.y} - 500), form));
+        return Format("%sAreaZoom=%d,%d,0,0", kPtzPath, ScaleArea(PtzOffset(move.x, 500), form),
+                      ScaleArea(PtzOffset(move.y, 500), form));
     case PTZMoveKind::Relative:
         if (move.x != 0 || move.y != 0)
             return Format("%sRelativePanTilt=%s,%s,24", kPtzPath, Hex16(ScalePtzValue(move.x, 16320, 1000)).c_str(),
