@@ -93,10 +93,8 @@ void CQVPeriphPanasonicWVSW458::SetPtzAxes()
     }
 }
 
-void CQVPeriphPanasonicWVSW458::SetDisplayMode(int mode)
+void CQVPeriphPanasonicWVSW458::InstallModeResolutions(int mode)
 {
-    const Pause pause(*this);
-    ApplyModeToStreams();
     TCapabilityList sizes = GetModeResolutions(mode);
     SortResolutions(sizes);
     for (const int stream : {0, 1})
@@ -104,6 +102,22 @@ void CQVPeriphPanasonicWVSW458::SetDisplayMode(int mode)
         for (const std::string_view codec : kVideoCodecs)
             FindVideoCodecCaps(GetDescriptor().video, stream, codec).resolutions = sizes;
     }
+}
+
+// A loaded size is judged by the lists of the loaded mode, not by those of the mode that the device was made in.
+void CQVPeriphPanasonicWVSW458::SyncFromObjects()
+{
+    InstallModeResolutions(GetDisplayMode());
+    GetDescriptor().video.streamCount = GetDisplayMode() == kQuadStreams ? 1 : 2;
+    SetPtzAxes();
+    CQVPeriphPanasonicWV::SyncFromObjects();
+}
+
+void CQVPeriphPanasonicWVSW458::SetDisplayMode(int mode)
+{
+    const Pause pause(*this);
+    ApplyModeToStreams();
+    InstallModeResolutions(mode);
     if (mode == GetDisplayMode())
         return;
     SetInitialDisplayMode(mode);

@@ -22,6 +22,7 @@ public:
     void SetDisplayMode(int mode) override;
     void ApplySettings() override;
     bool SetStreamCodec(int listIndex, std::string_view codec) override;
+    void SyncFromObjects() override;
 
     static TCapabilityList GetModeResolutions(int mode);
 
@@ -30,6 +31,7 @@ protected:
 
 private:
     void ApplyModeToStreams();
+    void InstallModeResolutions(int mode);
     void RebuildFirstStreams(int mode);
     void SetPtzAxes();
 };

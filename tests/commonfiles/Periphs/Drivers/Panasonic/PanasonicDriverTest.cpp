@@ -3,6 +3,8 @@
 #include "Periphs/Drivers/Panasonic/QVPeriphPanasonicWVSW458.h"
 #include "Periphs/Drivers/Panasonic/QVVideoPanasonic.h"
 #include "Periphs/PTZ/QVPTZPosition.h"
+#include "Periphs/QVListPeriphBasic.h"
+#include "System/Config/QVTVX.h"
 
 #include <gtest/gtest.h>
 
@@ -199,6 +201,22 @@ TEST_F(Fisheye, QuadStreamsAndBack)
     EXPECT_EQ(StreamIds(), (std::vector{0}));
     EXPECT_TRUE(m_device->GetDescriptor().HasRotations());
     EXPECT_EQ(m_device->GetDescriptor().video.streamCount, 2);
+}
+
+TEST(FisheyeStorage, AReloadInTheQuadModeKeepsItsStreamsAndSize)
+{
+    CQVListPeriphBasic devices{GetDeviceFactory()};
+    CQVPeriphBasic& fisheye = *devices.AddWithObjects(devices.CreateByType(kSW458), true);
+    fisheye.SetDisplayMode(22);
+    ASSERT_EQ(fisheye.GetVideoSettings(0).resolutionText, "VGA");
+    CQVTVX tree;
+    devices.SaveConfig(tree);
+    devices.LoadConfig(tree);
+    const CQVPeriphBasic& loaded = *devices.GetAt(0);
+    EXPECT_EQ(loaded.GetDisplayMode(), 22);
+    EXPECT_EQ(loaded.GetVideoSettings(0).resolutionText, "VGA");
+    EXPECT_EQ(loaded.GetVideoList(0)->GetSize(), 4);
+    EXPECT_EQ(loaded.GetVideoList(0)->GetAt(3)->GetStreamId(), 4);
 }
 
 TEST_F(Fisheye, ModesWithPtzAndTheFisheyeSizeRule)
