@@ -1,6 +1,9 @@
 #include "Periphs/Capabilities/Resolutions.h"
 #include "Periphs/Drivers/Bosch/QVPeriphBosch.h"
 #include "Periphs/Drivers/DriverTables.h"
+#include "Periphs/QVListPeriphBasic.h"
+#include "support/OnvifCamera.h"
+#include "support/Wait.h"
 
 #include <gtest/gtest.h>
 
@@ -77,6 +80,70 @@ TEST(BoschDriver, PanoramicModeSetsTheFirstSizeEvenUnanswered)
     EXPECT_EQ(device->GetDisplayMode(), 63);
     EXPECT_EQ(FindVideoCodecCaps(device->GetDescriptor().video, 0, "H.264").resolutions.entries[0], FindResolutionId("2688x800"));
     EXPECT_EQ(CQVPeriphBoschIP7000MP::GetDisplayModeResolution(70), FindResolutionId("1536x864"));
+}
+
+} // namespace
+
+namespace
+{
+
+class BoschOnvif : public testing::Test
+{
+protected:
+    CQVPeriphBasic& Detect(PeriphType type, test::Arguments options = {})
+    {
+        options.insert(options.end(), {"--password", "secret"});
+        m_camera.emplace(options);
+        CQVPeriphBasic& device = *m_devices.AddWithObjects(m_devices.CreateByType(type), true);
+        device.SetAddress("127.0.0.1");
+        device.SetPort(m_camera->Port());
+        device.SetCredentials(true, "admin", "secret");
+        EXPECT_TRUE(device.AutoDetect()) << m_camera->LastRequest();
+        return device;
+    }
+
+    std::optional<test::OnvifCamera> m_camera;
+    CQVListPeriphBasic m_devices{GetDeviceFactory()};
+};
+
+TEST_F(BoschOnvif, TakesItsCountsFromRcpAndItsInputsFollowTheCamera)
+{
+    CQVPeriphBasic& device = Detect(CQVPeriphBoschONVIF::kCameraType);
+    EXPECT_EQ(device.GetDescriptor().io.inputs, 3);
+    EXPECT_EQ(device.GetDescriptor().io.outputs, 4);
+    device.CreateModuleIO();
+    CQVModuleIOBasic& module = *device.GetModuleIOList().GetHead();
+    ASSERT_EQ(module.GetInputs().size(), 3U);
+    module.GetOutputs()[1]->SetRawValue(1);
+    device.StartDevice();
+    EXPECT_TRUE(test::WaitUntil([&] { return !module.GetInputs()[0]->IsRawUndefined(); }));
+    EXPECT_EQ(module.GetInputs()[0]->GetRawValue(), 1);
+    EXPECT_EQ(module.GetInputs()[1]->GetRawValue(), 0);
+    EXPECT_TRUE(m_camera->WaitForRequests("RCP 0x01c1 2 1"));
+    device.StopDevice();
+}
+
+TEST_F(BoschOnvif, ARefusedCountLeavesWhatOnvifFound)
+{
+    CQVPeriphBasic& device = Detect(CQVPeriphBoschONVIF::kCameraType, {"--rcp-errors"});
+    EXPECT_EQ(device.GetDescriptor().io.inputs, 0);
+    EXPECT_EQ(device.GetDescriptor().io.outputs, 2); // the ONVIF relays
+}
+
+TEST_F(BoschOnvif, ThePanoramicModelsSecondChannelSwitchesItsLayout)
+{
+    CQVPeriphBasic& server = Detect(CQVPeriphBoschIP7000MP::kCameraType, {"--sources", "2"});
+    EXPECT_EQ(server.GetTypeCode(), CQVPeriphBoschIP7000MP::kServerType);
+    ASSERT_NE(server.GetChildList(), nullptr);
+    server.CreateObjects(true);
+    CQVPeriphBasic* second = nullptr;
+    for (const auto& child : *server.GetChildList())
+        second = child->GetChannelIndex() == 1 ? child.get() : second;
+    ASSERT_NE(second, nullptr);
+    EXPECT_TRUE(second->GetDescriptor().HasDisplayModes());
+    second->SetDisplayMode(63);
+    EXPECT_TRUE(m_camera->WaitForRequests("RCP 0x0bf6 2 0x03"));
+    EXPECT_EQ(FindVideoCodecCaps(second->GetDescriptor().video, 0, "H.264").resolutions.entries[0], FindResolutionId("2688x800"));
 }
 
 } // namespace
