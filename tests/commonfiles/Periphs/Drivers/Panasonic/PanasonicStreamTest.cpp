@@ -1,6 +1,8 @@
 #include "Periphs/Drivers/DriverTables.h"
 #include "Periphs/Drivers/Panasonic/QVPeriphPanasonicWVSW458.h"
+#include "Periphs/PTZ/QVPTZPosition.h"
 #include "Periphs/QVListPeriphBasic.h"
+#include "System/Config/QVTVX.h"
 #include "platform/Clock.h"
 #include "support/RtspCamera.h"
 #include "support/VendorCamera.h"
@@ -93,6 +95,35 @@ TEST_F(PanasonicStream, TheFisheyePlaysFourStreamsInItsQuadMode)
     camera.StopDevice();
     camera.SetDisplayMode(12);
     EXPECT_EQ(camera.GetVideoList(0)->GetSize(), 1);
+}
+
+} // namespace
+
+namespace
+{
+
+TEST_F(PanasonicStream, PresetsArePositionsReadBackFromTheCameraAndSentAgainAfterALoad)
+{
+    CQVPeriphBasic& camera = Add(0x010e0001, "ipro"); // NS202A
+    camera.SetCredentials(true, "admin", "secret");
+    camera.StartDevice();
+    auto added = std::make_unique<CQVPTZPosition>();
+    CQVPTZPosition* preset = camera.GetPTZ()->AddPosition(std::move(added));
+    ASSERT_TRUE(camera.GetPTZ()->ReadPosition(preset));
+    EXPECT_EQ(preset->GetPan(), 100);
+    camera.StopDevice();
+
+    CQVTVX tree;
+    m_devices.SaveConfig(tree);
+    m_devices.LoadConfig(tree);
+    CQVPeriphBasic& loaded = *m_devices.GetAt(0);
+    loaded.StartDevice();
+    CQVPTZBasic& manager = *loaded.GetPTZ();
+    ASSERT_EQ(manager.GetPositionList().GetSize(), 1);
+    EXPECT_TRUE(manager.GotoPosition(manager.GetPositionList().GetAt(0), 100));
+    EXPECT_TRUE(
+        test::WaitUntil([&] { return m_camera.CountRequests("ipro", "GET /cgi-bin/absctrl?pan=100&tilt=20&zoom=3") == 1; }));
+    loaded.StopDevice();
 }
 
 } // namespace

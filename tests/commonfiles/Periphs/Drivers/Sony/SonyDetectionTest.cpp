@@ -1,6 +1,7 @@
 #include "Periphs/Capabilities/Resolutions.h"
 #include "Periphs/Drivers/DriverTables.h"
 #include "Periphs/Drivers/Sony/QVPeriphSonyDetected.h"
+#include "Periphs/PTZ/QVPTZPosition.h"
 #include "Periphs/QVListPeriphBasic.h"
 #include "System/Config/QVTVX.h"
 #include "support/RtspCamera.h"
@@ -170,6 +171,53 @@ TEST_F(SonyDetection, TheSixthGenerationSetsItsEncoderAndPlaysItsStreams)
     EXPECT_TRUE(test::WaitUntil([&] { return rtsp.CountRequests("PLAY /video2") > 0; }));
     EXPECT_GE(rtsp.CountRequests("PLAY /video1"), 1);
     EXPECT_GE(m_camera->CountRequests("g6", "GET /command/camera.cgi?ImageCodec1=h264&ImageSize1=1920,1080"), 1);
+    camera.StopDevice();
+}
+
+} // namespace
+
+namespace
+{
+
+TEST_F(SonyDetection, PresetsAreKeptInTheCameraByNumberAndSurviveALoad)
+{
+    CQVPeriphBasic& camera = Add(CQVPeriphSony_V6::kType, "g6");
+    ASSERT_TRUE(camera.AutoDetect());
+    camera.StartDevice();
+    auto preset = std::make_unique<CQVPTZPosition>();
+    preset->SetName("Entrée");
+    ASSERT_NE(camera.GetPTZ()->AddPosition(std::move(preset)), nullptr);
+    EXPECT_TRUE(test::WaitUntil(
+        [&] { return m_camera->CountRequests("g6", "GET /command/presetposition.cgi?PresetSet=1,Entr%e9e,off") == 1; }));
+    camera.StopDevice();
+
+    CQVTVX tree;
+    m_devices.SaveConfig(tree);
+    m_devices.LoadConfig(tree);
+    CQVPeriphBasic& loaded = *m_devices.GetAt(0);
+    loaded.StartDevice();
+    CQVPTZBasic& manager = *loaded.GetPTZ();
+    ASSERT_EQ(manager.GetPositionList().GetSize(), 1);
+    EXPECT_TRUE(manager.GotoPosition(manager.GetPositionList().GetAt(0), 100));
+    EXPECT_TRUE(
+        test::WaitUntil([&] { return m_camera->CountRequests("g6", "GET /command/presetposition.cgi?PresetCall=1,24") == 1; }));
+    loaded.StopDevice();
+}
+
+} // namespace
+
+namespace
+{
+
+TEST_F(SonyDetection, TheSecondGenerationStreamsJpegAfterNamingItsSettings)
+{
+    CQVPeriphBasic& camera = Add(0x01080005, "cgi2"); // SNC-CS3
+    camera.SetVideoPort(0, m_camera->Port("cgi2"));
+    camera.ApplySettings();
+    camera.StartDevice();
+    EXPECT_TRUE(test::WaitUntil([&] { return camera.GetVideoList(0)->GetHead()->GetFrameRate() > 0; }));
+    EXPECT_EQ(m_camera->CountRequests("cgi2", "GET /command/camera.cgi?ImageCodec=jpeg&ImageSize=640,2&JpQuality="), 1);
+    EXPECT_EQ(m_camera->CountRequests("cgi2", "GET /image?"), 1);
     camera.StopDevice();
 }
 
