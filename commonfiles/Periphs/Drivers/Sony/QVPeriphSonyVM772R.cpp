@@ -64,7 +64,7 @@ TDeviceModel CQVPeriphSonyVM772R::Describe()
     return WithViewIdentity(CQVPeriphSony_V7::Describe(), kType, "1.0.5");
 }
 
-CQVPeriphSonyVM772R::CQVPeriphSonyVM772R() : CQVPeriphSony_V7(Describe())
+CQVPeriphSonyVM772R::CQVPeriphSonyVM772R() : CQVPeriphSonyVM772RFamily(Describe())
 {
     BuildDescriptor(true);
     MakeVideoServer(GetDeviceFactory());
@@ -202,7 +202,8 @@ void CQVPeriphSonyVM772R::AssignVideoNumbers()
     }
 }
 
-CQVPeriphSonyVM772RSub::CQVPeriphSonyVM772RSub() : CQVPeriphSony_V7(WithViewIdentity(CQVPeriphSony_V7::Describe(), kType, ""))
+CQVPeriphSonyVM772RSub::CQVPeriphSonyVM772RSub()
+    : CQVPeriphSonyVM772RFamily(WithViewIdentity(CQVPeriphSony_V7::Describe(), kType, ""))
 {
     MakeChannel();
     SetInitialDisplayMode(CQVPeriphSonyVM772R::kDefaultMode);

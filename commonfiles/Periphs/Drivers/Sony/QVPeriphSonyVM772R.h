@@ -5,7 +5,25 @@
 
 #include "Periphs/Drivers/Sony/QVPeriphSonyDetected.h"
 
-class CQVPeriphSonyVM772R : public CQVPeriphSony_V7
+// What the camera and its views answer alike, whatever the camera's detection found: a fixed name and rotations, sound in only,
+// no PTZ and no contacts.
+class CQVPeriphSonyVM772RFamily : public CQVPeriphSony_V7
+{
+public:
+    std::string GetDisplayName() const override { return CQVPeriphModel::GetDisplayName(); }
+    TCapabilityList GetRotations() const override { return CQVPeriphModel::GetRotations(); }
+    int HasAudioIn() const override { return 1; }
+    CodecNames GetAudioInCodecs() const override { return CQVPeriphModel::GetAudioInCodecs(); }
+    int HasAudioOut() const override { return 0; }
+    CodecNames GetAudioOutCodecs() const override { return {}; }
+    TPTZCaps GetPTZCaps() const override { return CQVPeriphModel::GetPTZCaps(); }
+    TIOCaps GetIOCounts() const override { return {}; }
+
+protected:
+    using CQVPeriphSony_V7::CQVPeriphSony_V7;
+};
+
+class CQVPeriphSonyVM772R : public CQVPeriphSonyVM772RFamily
 {
 public:
     static constexpr PeriphType kType = 0x0108001f;
@@ -15,15 +33,6 @@ public:
     ~CQVPeriphSonyVM772R() override;
 
     std::string_view GetClassName() const override { return "CQVPeriphSonyVM772R"; }
-
-    std::string GetDisplayName() const override { return CQVPeriphModel::GetDisplayName(); }
-    TCapabilityList GetRotations() const override { return CQVPeriphModel::GetRotations(); }
-    int HasAudioIn() const override { return 1; }
-    CodecNames GetAudioInCodecs() const override { return CQVPeriphModel::GetAudioInCodecs(); }
-    int HasAudioOut() const override { return 0; }
-    CodecNames GetAudioOutCodecs() const override { return {}; }
-    TPTZCaps GetPTZCaps() const override { return CQVPeriphModel::GetPTZCaps(); }
-    TIOCaps GetIOCounts() const override { return {}; }
 
     void CreateObjects(bool allChannels) override;
     CQVVideoBasic* CreateVideo(std::string_view /*codec*/, int /*listIndex*/) override { return nullptr; }
@@ -41,7 +50,7 @@ private:
 };
 
 // One view of a VM772R. Its codecs, sizes and frame rates come from its mode and its place among the views.
-class CQVPeriphSonyVM772RSub : public CQVPeriphSony_V7
+class CQVPeriphSonyVM772RSub : public CQVPeriphSonyVM772RFamily
 {
 public:
     static constexpr PeriphType kType = 0x01080020;
@@ -51,17 +60,9 @@ public:
 
     std::string_view GetClassName() const override { return "CQVPeriphSonyVM772RSub"; }
 
-    std::string GetDisplayName() const override { return CQVPeriphModel::GetDisplayName(); }
-    TCapabilityList GetRotations() const override { return CQVPeriphModel::GetRotations(); }
     CodecNames GetVideoCodecs(int stream) const override;
     TCapabilityList GetResolutions(int stream, std::string_view codec) const override;
     TCapabilityList GetFrameRates(int stream, std::string_view codec) const override;
-    int HasAudioIn() const override { return 1; }
-    CodecNames GetAudioInCodecs() const override { return CQVPeriphModel::GetAudioInCodecs(); }
-    int HasAudioOut() const override { return 0; }
-    CodecNames GetAudioOutCodecs() const override { return {}; }
-    TPTZCaps GetPTZCaps() const override { return CQVPeriphModel::GetPTZCaps(); }
-    TIOCaps GetIOCounts() const override { return {}; }
     std::string FormatFrameRate(int32_t frameRate) const override;
 
     bool AutoDetect() override { return false; } // its camera is detected, not the view
