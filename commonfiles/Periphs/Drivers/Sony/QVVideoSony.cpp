@@ -230,7 +230,7 @@ std::optional<TDeviceRequest> CQVVideoSonyG6::GetConfigRequest(int index)
         return CameraSettings("EFlip=" + std::string(FlipValue(GetSettings())));
     if (index > 2)
         return std::nullopt;
-    const bool audioIn = sony.GetAudioList().GetHead() != nullptr;
+    const bool audioIn = GetPeriph()->GetFedAudioList().GetHead() != nullptr;
     const bool audioOut = sony.GetSpeakerList().GetHead() != nullptr;
     if (!audioIn && !audioOut)
         return std::nullopt;
@@ -253,7 +253,7 @@ std::optional<TDeviceRequest> CQVVideoSonyG7::GetConfigRequest(int index)
     bodies.push_back(BuildSettingsBody(true));
     if (sony.GetDescriptor().HasRotations())
         bodies.push_back("EFlip=" + std::string(FlipValue(GetSettings())));
-    if (const CQVAudioBasic* audio = sony.GetAudioList().GetHead())
+    if (const CQVAudioBasic* audio = GetPeriph()->GetFedAudioList().GetHead())
         bodies.push_back(BuildAudioInBody(*audio));
     if (index < 0 || static_cast<size_t>(index) >= bodies.size())
         return std::nullopt;

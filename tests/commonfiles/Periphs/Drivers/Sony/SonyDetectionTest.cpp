@@ -222,3 +222,30 @@ TEST_F(SonyDetection, TheSecondGenerationStreamsJpegAfterNamingItsSettings)
 }
 
 } // namespace
+
+namespace
+{
+
+TEST_F(SonyDetection, TheVM772RMainViewSetsTheOperationModeAndTheCamerasSound)
+{
+    test::RtspCamera rtsp({"--video", "h264", "--audio", "pcmu"});
+    CQVPeriphBasic& camera = Add(0x0108001f, "g7");
+    ASSERT_TRUE(camera.AutoDetect());
+    ASSERT_EQ(camera.GetAudioList().GetSize(), 1);
+    CQVPeriphBasic& view = *camera.GetChildList()->GetAt(0);
+    view.SetVideoPort(0, rtsp.Port());
+    view.SetVideoPort(1, rtsp.Port());
+    view.ApplySettings();
+    camera.StartDevice(); // its sound
+    view.StartDevice();
+    EXPECT_TRUE(test::WaitUntil([&] { return view.GetVideoList(0)->GetHead()->GetFrameRate() > 0; }));
+    EXPECT_EQ(
+        m_camera->CountRequests("g7", "GET /command/camera.cgi?VideoStd=ntsc&CameraAspect=4_3&OperationMode=4kmultiinstance"), 1);
+    EXPECT_EQ(m_camera->CountRequests("g7", "GET /command/camera.cgi?ImageCodec1=h264&ImageSize1=2880,2160"), 1);
+    EXPECT_GE(m_camera->CountRequests("g7", "GET /command/camera.cgi?AudioIn=on&AudInCodec=g711_64"), 1);
+    EXPECT_TRUE(test::WaitUntil([&] { return camera.GetAudioList().GetHead()->IsConnected(); }));
+    view.StopDevice();
+    camera.StopDevice();
+}
+
+} // namespace
