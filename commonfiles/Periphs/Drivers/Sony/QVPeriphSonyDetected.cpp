@@ -10,14 +10,9 @@
 #include "System/Text/Format.h"
 #include "System/Text/Text.h"
 
-namespace
-{
-
-constexpr std::string_view kSystemInquiry = "/command/inquiry.cgi?inq=system";
-
 // One question of a detection: its own connection, a GET and one whole reply within 5 s. The body comes back de-chunked; a
 // status other than 2xx is simply a reply without the keys looked for.
-std::optional<std::string> AskCamera(const CQVPeriphBasic& device, std::string_view path, bool answersDigest = false)
+std::optional<std::string> AskSonyCamera(const CQVPeriphBasic& device, std::string_view path, bool answersDigest)
 {
     DeviceHttpClient client;
     client.Configure(device);
@@ -43,13 +38,18 @@ std::optional<std::string> AskCamera(const CQVPeriphBasic& device, std::string_v
     return std::nullopt;
 }
 
-std::optional<std::string> FindKey(std::string_view reply, std::string_view key)
+std::optional<std::string> FindSonyKey(std::string_view reply, std::string_view key)
 {
     std::string value;
     if (ExtractValueAfterKey(reply, key, value, 0, "=: ", "?&\r\n") < 0)
         return std::nullopt;
     return value;
 }
+
+namespace
+{
+
+constexpr std::string_view kSystemInquiry = "/command/inquiry.cgi?inq=system";
 
 bool Has(std::string_view reply, std::string_view text)
 {
@@ -92,7 +92,7 @@ namespace
 
 void ReadAudioCodecs(std::string_view reply, CQVPeriphDescriptor& found)
 {
-    const std::string codecs = FindKey(reply, "&AudioOutSupportedCodec=").value_or("");
+    const std::string codecs = FindSonyKey(reply, "&AudioOutSupportedCodec=").value_or("");
     for (TAudioCaps* audio : {&found.audioIn, &found.audioOut})
     {
         TAudioCodecCaps& g711 = FindAudioCodecCaps(*audio, kCodecG711Mu);
@@ -111,7 +111,7 @@ void ReadAudioCodecs(std::string_view reply, CQVPeriphDescriptor& found)
 // Phase 2: what the system inquiry says of the camera as a whole.
 void ReadSystem(std::string_view reply, const TSonyDetectionRules& rules, CQVPeriphDescriptor& found)
 {
-    found.identity.name = FindKey(reply, "ModelName=").value_or("");
+    found.identity.name = FindSonyKey(reply, "ModelName=").value_or("");
     found.ptz.panTilt = rules.readsPtz && Has(reply, "&PanTiltFunc=1");
     found.ptz.zoom = rules.readsPtz && Has(reply, "&ZoomFunc=1");
     ClearCapabilityList(found.video.rotations);
@@ -198,16 +198,6 @@ CodecNames ListSonyAudioCodecs(const TAudioCaps& audio)
             codecs.push_back(codec);
     }
     return codecs;
-}
-
-std::optional<std::string> AskSonyCamera(const CQVPeriphBasic& device, std::string_view path, bool answersDigest)
-{
-    return AskCamera(device, path, answersDigest);
-}
-
-std::optional<std::string> FindSonyKey(std::string_view reply, std::string_view key)
-{
-    return FindKey(reply, key);
 }
 
 CQVPeriphSonyDetected::CQVPeriphSonyDetected(TDeviceModel model, bool detecting) : CQVPeriphSony(std::move(model))
@@ -335,7 +325,7 @@ std::string CQVPeriphSonyDetected::BuildPtzRemovePresetRequest(const CQVPTZPosit
 
 std::optional<CQVPeriphDescriptor> CQVPeriphSonyDetected::Detect(const TSonyDetectionRules& rules) const
 {
-    const std::optional<std::string> system = AskCamera(*this, kSystemInquiry);
+    const std::optional<std::string> system = AskSonyCamera(*this, kSystemInquiry);
     if (!system || !Has(*system, "CGIVersion=" + FormatInt32(rules.cgiVersion)))
         return std::nullopt;
     CQVPeriphDescriptor found;
@@ -344,12 +334,12 @@ std::optional<CQVPeriphDescriptor> CQVPeriphSonyDetected::Detect(const TSonyDete
     ReadSystem(*system, rules, found);
     found.video.streamCount = 2;
 
-    if (const std::optional<std::string> sensors = AskCamera(*this, "/command/inquiry.cgi/?inq=sensor"))
+    if (const std::optional<std::string> sensors = AskSonyCamera(*this, "/command/inquiry.cgi/?inq=sensor"))
     {
-        if (const std::optional<std::string> count = FindKey(*sensors, "SensorNum"))
+        if (const std::optional<std::string> count = FindSonyKey(*sensors, "SensorNum"))
             found.io.inputs = ParseInt32(*count);
     }
-    (void)AskCamera(*this, "/command/inquiry.cgi/?inq=alarmout"); // the outputs are not read from it
+    (void)AskSonyCamera(*this, "/command/inquiry.cgi/?inq=alarmout"); // the outputs are not read from it
 
     for (const int stream : {0, 1})
     {
@@ -369,7 +359,7 @@ std::optional<CQVPeriphDescriptor> CQVPeriphSonyDetected::Detect(const TSonyDete
             const TCapabilityStep& step = kCapabilitySteps[index];
             if (step.target == "H264Quality" && IsCapabilityListEmpty(rules.h264VbrQualities))
                 continue;
-            const std::optional<std::string> reply = AskCamera(*this, BuildStepPath(step, n));
+            const std::optional<std::string> reply = AskSonyCamera(*this, BuildStepPath(step, n));
             if (!reply)
             {
                 if (stream == 0 && index < kStepsThatMustAnswer)
@@ -378,7 +368,7 @@ std::optional<CQVPeriphDescriptor> CQVPeriphSonyDetected::Detect(const TSonyDete
             }
             const bool isCodecList = step.codec.empty();
             const std::optional<std::string> value =
-                isCodecList ? (Has(*reply, step.key) ? reply : std::nullopt) : FindKey(*reply, std::string(step.key) + n);
+                isCodecList ? (Has(*reply, step.key) ? reply : std::nullopt) : FindSonyKey(*reply, std::string(step.key) + n);
             if (value)
                 step.write(*value, rules, h264, mjpeg);
             if (!value && !isCodecList && !rules.advancesOnAnyReply)
