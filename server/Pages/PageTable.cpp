@@ -1,5 +1,8 @@
 #include "Pages/PageTable.h"
 
+#include "Pages/Analytics/ConnectorPages.h"
+#include "Pages/Analytics/QVPropPageAnalyseVideo.h"
+#include "Pages/Analytics/QVPropPageQuorvane.h"
 #include "Pages/Audio/QVPropPageAudio.h"
 #include "Pages/Detection/QVPropPageDetection.h"
 #include "Pages/Detection/QVProppageDetectionAudio.h"
@@ -69,6 +72,19 @@ constexpr TPageRow kPages[] = {
     {"ptz", Make<CQVPropPagePeriphPTZ>},
     {"config", Make<CQVPropPageAvancee>},
     {"network", Make<CQVPropPageNetwork>},
+
+    // Analytics and PTZ.
+    {"video_processing", Make<CQVPropPageAnalyseVideo>},
+    {"acic", Make<CQVPropPageACIC>},
+    {"safezone", Make<CQVPropPageSafeZone>},
+    {"cif", Make<CQVPropPageCanonIF>},
+    {"survision", Make<CQVPropPageSurvision>},
+    {"btd", Make<CQVPropPageBoschTD>},
+    {"hikvisionlpr", Make<CQVPropPageHIKVisionLPR>},
+    {"quorvane", Make<CQVPropPageQuorvane>},
+    {"axispd", Make<CQVPropPageAxisPD>},
+    {"vaxtor", Make<CQVPropPageVaxtor>},
+    {"absys", Make<CQVPropPageAbsys>},
 };
 
 } // namespace
