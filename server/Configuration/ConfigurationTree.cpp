@@ -219,8 +219,8 @@ std::string GetViewTemplate(ViewMode view, bool advanced)
         return Show("listvideo", ShowRecorded("video"));
     if (view == ViewMode::Running)
         return Show("mode_operations", Show("exportation")) + Show("mode_system", Show("syslog") + Show("log") + Show("stats"));
-    const std::string basic = Show(
-        "mode_basic", Show("listperiph", ShowDevices()) + Show("users", Show("user")) + Show("archivage") + Show("network"));
+    const std::string basic =
+        Show("mode_basic", Show("listperiph", ShowDevices()) + Show("users", Show("user")) + Show("archivage") + Show("network"));
     if (!advanced)
         return basic + Show("mode_system", Show("config") + Show("syslog") + Show("log"));
     return basic + ShowAdvancedSection() + Show("mode_system", Show("config") + Show("syslog") + ShowRecorded("log"));

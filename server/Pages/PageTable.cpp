@@ -1,6 +1,7 @@
 #include "Pages/PageTable.h"
 
 #include "Pages/Analytics/ConnectorPages.h"
+#include "Pages/Analytics/QVPropPageAlerteVideo.h"
 #include "Pages/Analytics/QVPropPageAnalyseVideo.h"
 #include "Pages/Analytics/QVPropPageQuorvane.h"
 #include "Pages/Audio/QVPropPageAudio.h"
@@ -75,6 +76,7 @@ constexpr TPageRow kPages[] = {
 
     // Analytics and PTZ.
     {"video_processing", Make<CQVPropPageAnalyseVideo>},
+    {"videoalert", Make<CQVPropPageAlerteVideo>},
     {"acic", Make<CQVPropPageACIC>},
     {"safezone", Make<CQVPropPageSafeZone>},
     {"cif", Make<CQVPropPageCanonIF>},

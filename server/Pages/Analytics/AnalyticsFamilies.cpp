@@ -66,8 +66,8 @@ void PlatePage::DrawOver(CQVBitmap& picture)
         CQVJpeg jpeg;
         CQVBitmap plate;
         if (!m_lastPlate.image.IsEmpty() && jpeg.Load(m_lastPlate.image) && jpeg.Decode(plate))
-            surface.DrawImage(plate, TPlateLayout::PictureRect(surface.GetWidth(), surface.GetHeight(), plate.GetWidth(),
-                                                               plate.GetHeight()));
+            surface.DrawImage(
+                plate, TPlateLayout::PictureRect(surface.GetWidth(), surface.GetHeight(), plate.GetWidth(), plate.GetHeight()));
     });
 }
 

@@ -45,7 +45,7 @@ protected:
     virtual void OnPreviewStarted() {}
 
     void StartPreview();
-    void RestartPreview(); // after a setting that changes what the filter analyses
+    void RestartPreview();            // after a setting that changes what the filter analyses
     CQVFluxBasic* FindStream() const; // the filter's, or null
     CQVJpegControl& GetPreview() const { return *m_preview; }
 

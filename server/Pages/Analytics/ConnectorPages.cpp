@@ -80,9 +80,9 @@ void ServerFields::Store(CQVBubbleFilterAnalyseRemote& filter) const
 }
 
 CQVPropPageACIC::CQVPropPageACIC()
-    : OverlayPage("ACIC - ActivityDetection", true),
-      m_server(GetFields(), "Connexion à un serveur ACIC", true,
-               [this] { return dynamic_cast<const CQVBubbleFilterAnalyseRemote*>(GetFilter()); })
+    : OverlayPage("ACIC - ActivityDetection", true), m_server(GetFields(), "Connexion à un serveur ACIC", true, [this] {
+          return dynamic_cast<const CQVBubbleFilterAnalyseRemote*>(GetFilter());
+      })
 {
 }
 
@@ -97,9 +97,8 @@ void CQVPropPageACIC::StoreFields()
 }
 
 CQVPropPageSurvision::CQVPropPageSurvision()
-    : PlatePage("SURVISION", true),
-      m_server(GetFields(), "Connexion à un serveur SURVISION", false,
-               [this] { return dynamic_cast<const CQVBubbleFilterAnalyseRemote*>(GetFilter()); })
+    : PlatePage("SURVISION", true), m_server(GetFields(), "Connexion à un serveur SURVISION", false,
+                                             [this] { return dynamic_cast<const CQVBubbleFilterAnalyseRemote*>(GetFilter()); })
 {
 }
 

@@ -12,9 +12,15 @@ namespace
 constexpr TColor kRegionRed = 0x0000FF; // a COLORREF
 
 // Shown by name; the values are the engine's own codes.
-constexpr std::pair<std::string_view, int32_t> kEngineTypes[] = {{"Counting", 5},      {"FaceDetector", 0},
-                                                                 {"FaceLog", 2},       {"SafeMetadataDescriber", 3},
+constexpr std::pair<std::string_view, int32_t> kEngineTypes[] = {{"Counting", 5},       {"FaceDetector", 0}, // not translated
+                                                                 {"FaceLog", 2},        {"SafeMetadataDescriber", 3},
                                                                  {"SafeZoneEdge2d", 1}, {"TvTool", 4}};
+
+// The pixels between the two corners, both included.
+TRect Band(QPoint from, QPoint to)
+{
+    return {std::min(from.x(), to.x()), std::min(from.y(), to.y()), std::max(from.x(), to.x()), std::max(from.y(), to.y())};
+}
 
 } // namespace
 
@@ -124,8 +130,7 @@ void CQVPropPageQuorvane::OnMouse(const QMouseEvent& event)
 
 void CQVPropPageQuorvane::ShowDrag()
 {
-    const QRect band = QRect(*m_dragStart, m_dragEnd).normalized();
-    GetPreview().SetFrame({band.left(), band.top(), band.right(), band.bottom()});
+    GetPreview().SetFrame(Band(*m_dragStart, m_dragEnd));
     GetPreview().ShowImage({}, /*drawFrame=*/true);
 }
 
@@ -136,10 +141,10 @@ void CQVPropPageQuorvane::EndDrag(QPoint point)
     GetPreview().ShowImage({});
     if (!m_dragMoved || start == point || !GetFilter())
         return;
-    const QRect band = QRect(start, m_dragEnd).normalized();
+    const TRect band = Band(start, m_dragEnd);
     const auto width = static_cast<float>(GetPreview().width());
     const auto height = static_cast<float>(GetPreview().height());
-    m_region = {static_cast<float>(band.left()) / width, static_cast<float>(band.top()) / height,
-                static_cast<float>(band.right() + 1) / width, static_cast<float>(band.bottom() + 1) / height};
+    m_region = {static_cast<float>(band.left) / width, static_cast<float>(band.top) / height,
+                static_cast<float>(band.right + 1) / width, static_cast<float>(band.bottom + 1) / height};
     GetFilterAs<CQVBubbleFilterAnalyseQuorvane>().SetRegion(m_region);
 }
