@@ -5,6 +5,10 @@
 #include "Pages/Analytics/QVPropPageAnalyseVideo.h"
 #include "Pages/Analytics/QVPropPageQuorvane.h"
 #include "Pages/Audio/QVPropPageAudio.h"
+#include "Pages/PTZ/PTZListPages.h"
+#include "Pages/PTZ/QVPropPagePTZPosition.h"
+#include "Pages/PTZ/QVPropPagePTZSelection.h"
+#include "Pages/PTZ/TourPages.h"
 #include "Pages/Detection/QVPropPageDetection.h"
 #include "Pages/Detection/QVProppageDetectionAudio.h"
 #include "Pages/Devices/QVPropPageFTPCamera.h"
@@ -87,6 +91,13 @@ constexpr TPageRow kPages[] = {
     {"axispd", Make<CQVPropPageAxisPD>},
     {"vaxtor", Make<CQVPropPageVaxtor>},
     {"absys", Make<CQVPropPageAbsys>},
+    {"list_prepos", Make<CQVPropPageListPrepos>},
+    {"prepos", Make<CQVPropPagePTZPosition>},
+    {"rondes", Make<CQVPropPageListRondes>},
+    {"ronde", Make<CQVPropPagePTZRonde>},
+    {"vcam", Make<CQVPropPagePTZVCam>},
+    {"listptzselection", Make<CQVPropPageListPTZSelection>},
+    {"ptzselection", Make<CQVPropPagePTZSelection>},
 };
 
 } // namespace
