@@ -26,8 +26,9 @@ constexpr std::pair<int32_t, std::string_view> kVideoFilterKeys[] = {
     {3, "videoalert"},    {4, "acic"},      {5, "safezone"}, {6, "cif"},     {7, "survision"}, {9, "btd"},
     {10, "hikvisionlpr"}, {11, "quorvane"}, {12, "axispd"},  {13, "vaxtor"}, {14, "absys"}};
 
-constexpr std::string_view kListKeys[] = {"listperiph",        "listvideo",        "list_prepos",        "vcam",  "client_tcpnotify",
-                                          "client_httpnotify", "server_tcpnotify", "list_alarm_central", "list_ftp_client"};
+constexpr std::string_view kListKeys[] = {"listperiph",       "listvideo",         "list_prepos",      "vcam",
+                                          "client_tcpnotify", "client_httpnotify", "server_tcpnotify", "list_alarm_central",
+                                          "list_ftp_client"};
 
 void AddItems(CQVTreeObject& parent, std::string_view key, const auto& objects)
 {

@@ -58,6 +58,7 @@ void CQVPTZBasic::SetMode(PTZMode mode)
         return;
     CQVPTZRondeVCam* tour = m_tours.AddNew();
     tour->SetName(Translate("Nouvelle ronde"));
+    tour->SetDefault(true);
     SetCurrentTour(tour);
 }
 

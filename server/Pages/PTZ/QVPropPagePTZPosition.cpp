@@ -42,9 +42,9 @@ CQVPropPagePTZPosition::CQVPropPagePTZPosition() : LivePage(kObjectPage)
     Form arrows = buttons.AddRow();
     const auto step = [this](int32_t pan, int32_t tilt, int32_t zoom) { return [=, this] { Step(pan, tilt, zoom); }; };
     arrows.AddIconButton("left", "left", "<", step(-1, 0, 0));
-    arrows.AddIconButton("up", "up", "^", step(0, 1, 0));
+    arrows.AddIconButton("up", "up", "Monter", step(0, 1, 0));
     arrows.AddIconButton("reset", "home", "RAZ", [this] { OnReset(); });
-    arrows.AddIconButton("down", "down", "v", step(0, -1, 0));
+    arrows.AddIconButton("down", "down", "Descendre", step(0, -1, 0));
     arrows.AddIconButton("right", "right", ">", step(1, 0, 0));
     Form zoom = buttons.AddRow();
     zoom.AddIconButton("zoomIn", "zoomIn", "+", step(0, 0, 1));
@@ -53,7 +53,10 @@ CQVPropPagePTZPosition::CQVPropPagePTZPosition() : LivePage(kObjectPage)
     m_tiltStep = buttons.AddSlider("tiltStep", "T", 1, kMostStep);
     m_zoomStep = buttons.AddSlider("zoomStep", "Z", 1, kMostStep);
     for (QSlider* slider : {m_panStep, m_tiltStep, m_zoomStep})
+    {
         slider->setValue(kFirstStep);
+        SetTranslated(*GetFieldLabel(slider), false);
+    }
     buttons.AddButton("store", "Mémoriser", [this] { OnStore(); });
 }
 
@@ -167,8 +170,8 @@ void CQVPropPagePTZPosition::OnTimer()
 void CQVPropPagePTZPosition::Step(int32_t pan, int32_t tilt, int32_t zoom)
 {
     if (m_device)
-        GetManager().Move(PTZMoveKind::Relative, pan * m_panStep->value(), tilt * m_tiltStep->value(),
-                          zoom * m_zoomStep->value(), m_previewStream);
+        GetManager().Move(PTZMoveKind::Relative, pan * m_panStep->value(), tilt * m_tiltStep->value(), zoom * m_zoomStep->value(),
+                          m_previewStream);
 }
 
 void CQVPropPagePTZPosition::OnReset()

@@ -68,9 +68,8 @@ void CQVPropPagePTZSelection::Fill()
 
     const CQVIOBasic* output = m_gate->GetOutput(0);
     FillPoints(*m_target, SortedPoints(app.GetOutputPoints(), [output](const CQVIOBasic& point) {
-                   return std::ranges::count(kTargetClasses, point.GetClassName()) != 0 &&
-                          (!point.GetLink() || point.GetLink() == output);
-               }));
+        return std::ranges::count(kTargetClasses, point.GetClassName()) != 0 && (!point.GetLink() || point.GetLink() == output);
+    }));
     const CQVIOBasic* target = automaton.FindOutputLinkedTo(*m_gate, 0);
     if (!target || !m_target->Select(target->GetGUID()))
         m_targetList->setCurrentIndex(-1);

@@ -59,15 +59,15 @@ StepListPage::StepListPage(TPageFlags flags, std::string_view title) : LivePage(
     m_steps = steps.Add<QListWidget>("steps", {});
     connect(m_steps, &QListWidget::itemClicked, this, [this] { OnStepChosen(); });
     Form order = lists.AddColumn();
-    m_arrows.push_back(order.AddIconButton("stepUp", "up", "^", [this] { OnMoveStep(-1); }));
-    m_arrows.push_back(order.AddIconButton("stepDown", "down", "v", [this] { OnMoveStep(1); }));
+    m_arrows.push_back(order.AddIconButton("stepUp", "up", "Monter", [this] { OnMoveStep(-1); }));
+    m_arrows.push_back(order.AddIconButton("stepDown", "down", "Descendre", [this] { OnMoveStep(1); }));
 
     Form times = lists.AddColumn();
     const auto addTime = [&](Form::Text name, Form::Text label, CQVEdit*& number, CQVComboBox*& unit) {
         Form row = times.AddRow(label);
         number = row.AddNumber(name);
         connect(number, &QLineEdit::editingFinished, this, [this] { ApplyFromField(); });
-        unit = row.AddNameCombo(std::string(name) + "Unit", {}, [this] { ApplyFromField(); });
+        unit = row.AddNameCombo(std::string(name) + "Unit", {}, [this] { ApplyFromField(); }); // not translated
         FillDurationUnits(*unit);
     };
     addTime("travel", "Temps de déplacement :", m_travel, m_travelUnit);
@@ -93,7 +93,10 @@ void StepListPage::Bind(const CQVTreeObject& node)
 {
     CQVPeriphBasic* device = FindObject<CQVPeriphBasic>(node);
     if (device != m_device)
-        m_selectedPreset = m_selectedStep = {};
+    {
+        m_selectedPreset = {};
+        m_selectedStep = -1;
+    }
     m_device = device;
     m_image.Clear();
     m_preview->ShowImage(m_image);
@@ -103,9 +106,7 @@ void StepListPage::Bind(const CQVTreeObject& node)
 CQVPTZVideoPosition* StepListPage::GetSelectedStep() const
 {
     const CQVPTZRondeVCam* tour = m_device ? GetManager().GetCurrentTour() : nullptr;
-    return tour && !m_selectedStep.IsNull()
-               ? tour->FindIf([&](const CQVPTZVideoPosition& step) { return step.GetGUID() == m_selectedStep; })
-               : nullptr;
+    return tour ? tour->GetAt(m_selectedStep) : nullptr;
 }
 
 void StepListPage::FillLists()
@@ -126,18 +127,15 @@ void StepListPage::FillLists()
     }
     if (!presetFound)
         m_selectedPreset = {};
-    bool stepFound = false;
-    if (const CQVPTZRondeVCam* tour = manager.GetCurrentTour())
+    const CQVPTZRondeVCam* tour = manager.GetCurrentTour();
+    if (!tour || m_selectedStep >= tour->GetSize())
+        m_selectedStep = -1;
+    for (int index = 0; tour && index < tour->GetSize(); ++index)
     {
-        for (const auto& step : *tour)
-        {
-            const CQVPTZPosition* preset = step->GetPosition();
-            AddItem(*m_steps, preset ? preset->GetName() : std::string(), step->GetGUID(), m_selectedStep);
-            stepFound = stepFound || step->GetGUID() == m_selectedStep;
-        }
+        const CQVPTZPosition* preset = tour->GetAt(index)->GetPosition();
+        m_steps->addItem(ToQString(preset ? preset->GetName() : std::string()));
     }
-    if (!stepFound)
-        m_selectedStep = {};
+    m_steps->setCurrentRow(m_selectedStep);
     ShowStep();
 }
 
@@ -203,9 +201,9 @@ void StepListPage::OnPresetChosen()
 
 void StepListPage::OnStepChosen()
 {
-    if (const CQVGUID chosen = FromItemData(m_steps->currentItem()); !chosen.IsNull())
+    if (m_steps->currentRow() >= 0)
     {
-        m_selectedStep = chosen;
+        m_selectedStep = m_steps->currentRow();
         ShowStep();
     }
 }
@@ -215,8 +213,8 @@ void StepListPage::OnAddStep()
     if (!m_device || m_selectedPreset.IsNull())
         return;
     CQVPTZBasic& manager = GetManager();
-    if (const CQVPTZVideoPosition* step = manager.AddStep(manager.GetPositionList().FindByGUID(m_selectedPreset)))
-        m_selectedStep = step->GetGUID();
+    if (manager.AddStep(manager.GetPositionList().FindByGUID(m_selectedPreset)))
+        m_selectedStep = manager.GetCurrentTour()->GetSize() - 1;
     OnStepsChanged();
 }
 
@@ -226,7 +224,7 @@ void StepListPage::OnRemoveStep()
     if (!step)
         return;
     GetManager().RemoveStep(step);
-    m_selectedStep = {};
+    m_selectedStep = -1;
     OnStepsChanged();
 }
 
@@ -234,10 +232,11 @@ void StepListPage::OnMoveStep(int offset)
 {
     CQVPTZRondeVCam* tour = m_device ? GetManager().GetCurrentTour() : nullptr;
     CQVPTZVideoPosition* step = GetSelectedStep();
-    const int index = m_steps->currentRow();
-    if (!tour || !step || index < 0 || index + offset < 0 || index + offset >= tour->GetSize())
+    const int index = m_selectedStep;
+    if (!tour || !step || index + offset < 0 || index + offset >= tour->GetSize())
         return;
     GetManager().SwapSteps(tour->GetAt(index), tour->GetAt(index + offset));
+    m_selectedStep = index + offset;
     OnStepsChanged();
 }
 

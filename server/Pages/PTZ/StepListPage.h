@@ -66,7 +66,7 @@ private:
 
     CQVPeriphBasic* m_device = nullptr;
     CQVGUID m_selectedPreset;
-    CQVGUID m_selectedStep;
+    int m_selectedStep = -1; // steps have no identity of their own, so their place in the tour stands for them
     bool m_simulating = false;
     bool m_applying = false;
 
