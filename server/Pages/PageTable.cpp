@@ -20,6 +20,7 @@
 #include "Pages/PTZ/QVPropPagePTZPosition.h"
 #include "Pages/PTZ/QVPropPagePTZSelection.h"
 #include "Pages/PTZ/TourPages.h"
+#include "Pages/Plates/PlatePages.h"
 #include "Pages/Recording/QVPropPageArchivage.h"
 #include "Pages/Server/QVPropPageAvancee.h"
 #include "Pages/Server/QVPropPageNetwork.h"
@@ -98,6 +99,10 @@ constexpr TPageRow kPages[] = {
     {"vcam", Make<CQVPropPagePTZVCam>},
     {"listptzselection", Make<CQVPropPageListPTZSelection>},
     {"ptzselection", Make<CQVPropPagePTZSelection>},
+    {"listplate", Make<CQVPropPageListPlaque>},
+    {"plate", Make<CQVPropPagePlaque>},
+    {"listplatescenario", Make<CQVPropPageListPlaqueScenario>},
+    {"platescenario", Make<CQVPropPagePlaqueScenario>},
 };
 
 } // namespace

@@ -2,6 +2,7 @@
 #include "Bubble/Filters/Analyse/QVListBubbleFilterAnalyse.h"
 #include "Bubble/Typed/QVBubbleRecords.h"
 #include "DialogFixture.h"
+#include "PageShots.h"
 #include "Pages/Analytics/AnalyticsFamilies.h"
 #include "Toolkit/QVControls.h"
 #include "Toolkit/QVJpegControl.h"
@@ -129,12 +130,8 @@ protected:
 
     void CheckShots(const std::string& name) const
     {
-        EXPECT_THAT(FindUntranslatedTexts(*m_dialog), IsEmpty());
-        for (const char* language : {"EN", "FR"})
-        {
-            SetLanguage(language);
-            Screenshot(*m_dialog, name + "-" + language);
-        }
+        ::CheckShots(*m_dialog, name);
+        SetLanguage("FR");
     }
 
     Filter* FindByName(std::string_view name) const
@@ -166,6 +163,7 @@ TEST_F(AnalyticsPages, EveryEngineIsMadeEditedAndKeptThroughARestart)
         Choose(*m_dialog, "camera", "Portail");
         for (const auto& [name, text] : row.typed)
             Enter(name, text);
+        CheckShots("analytics-" + std::to_string(static_cast<int>(row.type)));
         Select("Analyse vidéo");
         EXPECT_EQ(filter.GetName(), row.engine);
         EXPECT_EQ(filter.GetStreamGUID(), camera);
@@ -173,6 +171,7 @@ TEST_F(AnalyticsPages, EveryEngineIsMadeEditedAndKeptThroughARestart)
         EXPECT_FALSE(filter.IsStarted());
     }
     EXPECT_THAT(m_screen.TakeMessages(), IsEmpty());
+    CheckShots("analytics-list");
 
     SaveAndLoad();
     for (const TEngineCase& row : kEngines)

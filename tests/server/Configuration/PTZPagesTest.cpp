@@ -1,6 +1,7 @@
 #include "App/QVMyApp.h"
 #include "Automaton/QVAutomate.h"
 #include "DialogFixture.h"
+#include "PageShots.h"
 #include "Pages/PTZ/QVPropPagePTZPosition.h"
 #include "Periphs/Drivers/ONVIF/QVPeriphONVIF.h"
 #include "Periphs/PTZ/QVPTZBasic.h"
@@ -10,6 +11,8 @@
 #include "support/OnvifCamera.h"
 
 #include <QListWidget>
+
+using namespace Qt::StringLiterals;
 
 using namespace test;
 using testing::ElementsAre;
@@ -100,12 +103,7 @@ protected:
 
     void CheckShots(const std::string& name) const
     {
-        EXPECT_THAT(FindUntranslatedTexts(*m_dialog), IsEmpty());
-        for (const char* language : {"EN", "FR"})
-        {
-            SetLanguage(language);
-            Screenshot(*m_dialog, name + "-" + language);
-        }
+        ::CheckShots(*m_dialog, name);
         SetLanguage("FR");
     }
 };
@@ -319,6 +317,49 @@ TEST_F(PTZPages, APTZSelectionNeedsATargetThatNoOtherSelectionDrives)
     EXPECT_EQ(manager.GetPositionList().GetAt(0)->GetIO().GetLink(), nullptr);
     addSelection("C");
     EXPECT_EQ(Find<QComboBox>(*m_dialog, "target").count(), 1);
+}
+
+TEST_F(PTZPages, AVirtualCameraIsAStreamOfTheDevice)
+{
+    CQVPeriphBasic& camera = AddSteeredCamera();
+    CQVPTZBasic& manager = *camera.GetPTZ();
+    manager.AddPosition(std::make_unique<CQVPTZPosition>())->SetName("Portail");
+    manager.SetMode(PTZMode::VirtualCameras);
+    const auto streams = [&] {
+        std::vector<std::string> names;
+        for (const auto& video : *camera.GetVideoList(0))
+            names.push_back(video->GetName());
+        return names;
+    };
+    const std::vector<std::string> before = streams();
+    OpenAdvanced();
+
+    // A preview of a preset leaves no stream behind, however the dialog ends.
+    Select("Portail");
+    QTest::keyClick(m_dialog.get(), Qt::Key_Escape);
+    EXPECT_EQ(streams(), before);
+    Open();
+    m_dialog->SetShowAdvanced(true);
+
+    Select("Caméra virtuelle");
+    ClickItem("presets", "Portail");
+    Click("addStep");
+    std::vector<std::string> withCamera = before;
+    withCamera.push_back("VCAM - Portail");
+    EXPECT_EQ(streams(), withCamera);
+    EXPECT_EQ(Selected(), "Caméra virtuelle");
+    EXPECT_FALSE(Tree().findItems(u"VCAM - Portail"_s, Qt::MatchExactly | Qt::MatchRecursive).isEmpty());
+    ClickItem("steps", "Portail");
+    Type("travel", "2");
+    Choose(*m_dialog, "travelUnit", "min");
+    EXPECT_THAT(m_screen.TakeMessages(), ElementsAre("Le temps de déplacement doit être compris entre 0 et 1 min."));
+    CheckShots("ptz-virtual-cameras");
+    Select("Prépositions"); // a refused time still lets the page go
+    EXPECT_EQ(Selected(), "Prépositions");
+    Select("Caméra virtuelle");
+    ClickItem("steps", "Portail");
+    Click("removeStep");
+    EXPECT_EQ(streams(), before);
 }
 
 // The whole of it against the simulated camera: presets stored by the mouse, a tour simulated, a selection on event that
