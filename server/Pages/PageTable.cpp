@@ -14,6 +14,7 @@
 #include "Pages/IO/QVPropPageIO.h"
 #include "Pages/Logs/QVPropPageLog.h"
 #include "Pages/Logs/QVPropPageLogData.h"
+#include "Pages/Logs/QVPropPageLogRecord.h"
 #include "Pages/Logs/QVPropPageStats.h"
 #include "Pages/Logs/QVProppageExportation.h"
 #include "Pages/PTZ/PTZListPages.h"
@@ -58,6 +59,7 @@ constexpr TPageRow kPages[] = {
     {"audio", Make<CQVPropPageAudio>},
     {"speaker", Make<CQVPropPageAudioSpeaker>},
     {"moduleio", Make<CQVPropPageIO>},
+    {"record", Make<CQVPropPageLogRecord>, "log"},
     {"record", Make<CQVProppageDetectionAudio>, "audio"},
     {"record", Make<CQVPropPageDetection>, "video"},
     {"listvideo", Make<CQVPropPageListVideo>},
