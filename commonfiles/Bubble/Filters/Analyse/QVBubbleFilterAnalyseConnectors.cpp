@@ -31,6 +31,21 @@ bool CQVBubbleFilterAnalyseConnector::Start()
     return true;
 }
 
+void CQVBubbleFilterAnalyseConnector::SaveTVX(CQVTVX& tree) const
+{
+    CQVBubbleFilterAnalyseBasic::SaveTVX(tree);
+    for (const TKeptBranch& point : m_keptPoints)
+        tree.AddKeptBranch(point);
+}
+
+void CQVBubbleFilterAnalyseConnector::LoadTVX(CQVTVX& tree)
+{
+    CQVBubbleFilterAnalyseBasic::LoadTVX(tree);
+    m_keptPoints.clear();
+    if (!m_hasPoints)
+        tree.ForEachBranch("IO", [&] { m_keptPoints.push_back(tree.KeepBranch()); });
+}
+
 CQVBubbleFilterAnalyseRemote::CQVBubbleFilterAnalyseRemote(std::string_view engine, uint16_t defaultPort)
     : CQVBubbleFilterAnalyseConnector(engine), m_defaultPort(defaultPort), m_address(kAnyAddress), m_port(defaultPort)
 {
@@ -231,7 +246,7 @@ void CQVBubbleFilterAnalyseSafeZone::LoadTVX(CQVTVX& tree)
     tree.GetGUID("USER", m_user);
 }
 
-CQVBubbleFilterAnalyseQuorvane::CQVBubbleFilterAnalyseQuorvane() : CQVBubbleFilterAnalyseConnector("SmartVis")
+CQVBubbleFilterAnalyseQuorvane::CQVBubbleFilterAnalyseQuorvane() : CQVBubbleFilterAnalyseConnector("SmartVis", true)
 {
     for (CQVInputLogic*& input : m_inputs)
         input = &AddPoint(std::make_unique<CQVIOQuorvane>(), "quorvane");

@@ -6,6 +6,7 @@
 #pragma once
 
 #include "Bubble/Filters/Analyse/QVBubbleFilterAnalyseBasic.h"
+#include "System/Config/QVTVX.h"
 
 #include <array>
 
@@ -15,11 +16,20 @@ public:
     bool UsesDecodedInput() const override { return false; }
     bool Start() override; // logs, and starts nothing
 
+    // A connector without points of its own writes back the points that it was read with.
+    void SaveTVX(CQVTVX& tree) const override;
+    void LoadTVX(CQVTVX& tree) override;
+
 protected:
-    explicit CQVBubbleFilterAnalyseConnector(std::string_view engine) : m_engine(engine) {}
+    explicit CQVBubbleFilterAnalyseConnector(std::string_view engine, bool hasPoints = false)
+        : m_engine(engine), m_hasPoints(hasPoints)
+    {
+    }
 
 private:
     std::string_view m_engine;
+    bool m_hasPoints;
+    std::vector<TKeptBranch> m_keptPoints;
 };
 
 // Reaches its engine on the camera itself (mode 0), or on a server at an address and port (mode 1).

@@ -131,6 +131,24 @@ TEST(Connectors, KeepTheirSettingsThroughASaveAndStartNothing)
     }
 }
 
+TEST(Connectors, KeepThePointsTheyWereStoredWith)
+{
+    CQVTVX tree;
+    {
+        const auto filter = tree.WriteBranch("FILTER");
+        tree.AddInt("TYPE", static_cast<int32_t>(AnalyseType::BoschTamper));
+        const auto point = tree.WriteBranch("IO");
+        tree.AddString("NAME", "tamper");
+    }
+    CQVListBubbleFilterAnalyse filters;
+    filters.LoadTVX(tree);
+    CQVTVX saved;
+    filters.SaveTVX(saved);
+    std::vector<std::string> names;
+    saved.ForEachBranch("FILTER", [&] { saved.ForEachBranch("IO", [&] { names.push_back(saved.GetStringOr("NAME")); }); });
+    EXPECT_THAT(names, ElementsAre("tamper"));
+}
+
 TEST(Connectors, SafeZoneMovesOnlyTheUsualPortOfTheOtherVariant)
 {
     CQVBubbleFilterAnalyseSafeZone filter;
