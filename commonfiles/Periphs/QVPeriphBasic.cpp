@@ -72,7 +72,7 @@ CQVPeriphBasic::~CQVPeriphBasic()
 
 std::string CQVPeriphBasic::GetLabel() const
 {
-    return m_canIP ? GetTypeName() + " : " + GetAddress() + ":" + std::to_string(GetPort()) : GetTypeName();
+    return m_canIP ? GetTypeName() + " : " + GetAddress() + ":" + std::to_string(GetShownPort(GetPort())) : GetTypeName();
 }
 
 void CQVPeriphBasic::SetCredentials(bool required, std::string_view user, std::string_view password)
@@ -225,6 +225,12 @@ void CQVPeriphBasic::DropChannels()
     m_children.reset();
     m_channelUsed = {};
     m_offersDefaultParameters = true;
+}
+
+void CQVPeriphBasic::CopyChannelFlags(const CQVPeriphBasic& model)
+{
+    m_isChannel = model.m_isChannel;
+    m_canIP = model.m_canIP;
 }
 
 void CQVPeriphBasic::MakeChannel()

@@ -110,6 +110,8 @@ public:
     const std::string& GetProxyRequest() const { return m_connection.proxyRequest; }
     void SetProxy(bool used, std::string_view request);
     virtual void CopyConnection(const CQVPeriphBasic& other);
+    // The port that the lists show beside the address: the device's own, unless only its streams connect, each to its own.
+    virtual uint16_t GetShownPort(uint16_t devicePort) const { return devicePort; }
 
     // The stream settings. `index` is 0 for the first stream and 1 for the second. A port of 0 is still to be learnt.
     TVideoSettings& GetVideoSettings(int index) { return m_videoSettings[index > 0]; }
@@ -185,7 +187,8 @@ public:
     CQVListPeriphBasic* GetChildList() const { return m_children.get(); }
     CQVPeriphBasic* GetParent() const { return m_parent; }
     bool IsChannel() const { return m_isChannel; }
-    bool CanIP() const { return m_canIP; } // it is reached at an address of its own
+    bool CanIP() const { return m_canIP; }              // it is reached at an address of its own
+    void CopyChannelFlags(const CQVPeriphBasic& model); // whether it is a channel, and reached at its own address
     int GetChannelIndex() const { return m_channelIndex; }
     bool IsChannelUsed(int channel) const;
     virtual CQVPeriphBasic* CreateChild(int /*channel*/) { return nullptr; }
@@ -216,6 +219,11 @@ public:
     virtual void LoadXML(CQVConfigFile& file);
 
 protected:
+    // For AutoDetect, which asks the camera while the device goes on running: `adopt` writes what was detected into the
+    // descriptor and the settings while every object of the device is stopped and joined, since their threads read both. The
+    // objects are then rebuilt by ApplySettings, and the device runs again if it ran.
+    void AdoptDetectedModel(const std::function<void()>& adopt);
+
     // Keeps the device stopped, and everybody from starting it, for its lifetime.
     class [[nodiscard]] Pause
     {

@@ -4,7 +4,7 @@
 #include "MainWindow/QVMainDialog.h"
 #include "MainWindow/StatusLists.h"
 #include "Network/Protocols/RTP/Server/QVRTSPServer.h"
-#include "Network/Protocols/RealTime/QVRealTimeServer.h"
+#include "Servers/RealTime/QVRealTimeServer.h"
 #include "System/Text/Format.h"
 #include "Web/QVMyHTTPServer.h"
 
@@ -59,7 +59,7 @@ void CQVMainDialog::RefreshStatus()
     const TServerSettings& settings = m_app.GetSettings();
     SetPlainText(m_storage, Translate("Dossier d'archivage : ") +
                                 (settings.storagePath.empty() ? Translate("non défini") : settings.storagePath));
-    SetPlainText(m_startup, Translate("Démarrage avec Windows : ") + Translate(settings.startWithSession ? "OUI" : "NON"));
+    SetPlainText(m_startup, Translate("Démarrage avec la session : ") + Translate(settings.startWithSession ? "OUI" : "NON"));
     SetPlainText(m_monitor, Translate("Moniteur d'application : ") + Translate(settings.useMonitor ? "ACTIF" : "INACTIF"));
     ShowPort(m_realTimePort, settings.realTime);
     ShowPort(m_mobilePort, settings.mobile);
