@@ -41,19 +41,26 @@ void PlatePage::SetObject(const CQVTreeObject& node)
     AnalyticsPage::SetObject(node);
 }
 
-void PlatePage::TakeRecord(const CQVBubble& record)
+bool PlatePage::TakeRecord(const CQVBubble& record)
 {
     if (record.GetType() != BubbleType::Plate)
-        return;
+        return false;
     CQVBubblePlate plate;
     static_cast<CQVBubble&>(plate) = record;
     m_lastPlate = plate.GetPlate().value_or(TBubblePlate{});
     m_shown.Restart();
+    return true;
+}
+
+bool PlatePage::HasChanged()
+{
+    return m_drawn && m_shown.IsExpired();
 }
 
 void PlatePage::DrawOver(CQVBitmap& picture)
 {
-    if (m_shown.IsExpired() || m_lastPlate.text.empty())
+    m_drawn = !m_shown.IsExpired() && !m_lastPlate.text.empty();
+    if (!m_drawn)
         return;
     DrawOnPicture(picture, [&](CQVGdi& surface) {
         const TPlateLayout layout = TPlateLayout::For(surface.GetWidth(), surface.GetHeight());
@@ -72,10 +79,10 @@ void PlatePage::DrawOver(CQVBitmap& picture)
 }
 
 // A record that counts 0 figures empties the overlay.
-void OverlayPage::TakeRecord(const CQVBubble& record)
+bool OverlayPage::TakeRecord(const CQVBubble& record)
 {
     if (record.GetType() != BubbleType::OSD)
-        return;
+        return false;
     const ByteSpan payload = record.GetPayload();
     ByteReader reader(payload);
     const uint32_t count = reader.U32();
@@ -91,6 +98,7 @@ void OverlayPage::TakeRecord(const CQVBubble& record)
         }
         offset = next;
     }
+    return true;
 }
 
 void OverlayPage::DrawOver(CQVBitmap& picture)

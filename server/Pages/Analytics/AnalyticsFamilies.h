@@ -30,10 +30,12 @@ protected:
 
 private:
     void DrawOver(CQVBitmap& picture) override;
-    void TakeRecord(const CQVBubble& record) override;
+    bool TakeRecord(const CQVBubble& record) override;
+    bool HasChanged() override; // once, when the plate's time is up
 
     TBubblePlate m_lastPlate;
     CQVTimeout m_shown;
+    bool m_drawn = false;
 };
 
 class OverlayPage : public AnalyticsPage
@@ -43,7 +45,7 @@ protected:
 
 private:
     void DrawOver(CQVBitmap& picture) override;
-    void TakeRecord(const CQVBubble& record) override;
+    bool TakeRecord(const CQVBubble& record) override;
     void OnPreviewStarted() override { m_primitives.clear(); } // no figure of another camera
 
     std::vector<CQVGraphPrimitive> m_primitives;

@@ -140,15 +140,23 @@ void AnalyticsPage::OnTimer()
 {
     if (!m_filter || !m_previewing)
         return;
-    if (const CQVFluxBasic* stream = FindStream(); !stream)
+    const CQVFluxBasic* stream = FindStream();
+    const bool live = stream && stream->IsConnected();
+    if (!stream)
         m_preview->ShowText(Translate("Pas de flux vidéo sélectionné"));
-    else if (!stream->IsConnected())
+    else if (!live)
         m_preview->ShowText(Translate("Connexion en cours..."));
     else if (m_player.GetNextImage(m_picture))
-    {
-        DrawOver(m_picture);
-        m_preview->ShowImage(m_picture);
-    }
-    if (CQVBubble record; m_filter->GetOutput(CQVBubbleFilterAnalyseBasic::kPreviewOutput)->ReadNext(record, m_recordCursor))
-        TakeRecord(record);
+        ShowPicture();
+    CQVBubble record;
+    const bool taken = m_filter->GetOutput(CQVBubbleFilterAnalyseBasic::kPreviewOutput)->ReadNext(record, m_recordCursor);
+    if (((taken && TakeRecord(record)) || HasChanged()) && live && m_picture.IsValid())
+        ShowPicture();
+}
+
+void AnalyticsPage::ShowPicture()
+{
+    CQVBitmap shown = m_picture;
+    DrawOver(shown);
+    m_preview->ShowImage(shown);
 }

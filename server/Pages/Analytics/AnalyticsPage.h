@@ -39,9 +39,11 @@ protected:
     virtual void LoadFields() {}
     virtual void StoreFields() {} // after the name and the stream, once the name is accepted
 
-    // With the lock of the preview: the picture before it is shown, and each record of the filter's preview output.
+    // The picture before it is shown, and each record of the filter's preview output, true when what is drawn changes. The last
+    // picture is drawn again on such a record, and whenever HasChanged says so.
     virtual void DrawOver(CQVBitmap& /*picture*/) {}
-    virtual void TakeRecord(const CQVBubble& /*record*/) {}
+    virtual bool TakeRecord(const CQVBubble& /*record*/) { return false; }
+    virtual bool HasChanged() { return false; }
     virtual void OnPreviewStarted() {}
 
     void StartPreview();
@@ -52,6 +54,7 @@ protected:
 private:
     void OnTimer() override;
     void OnCameraChanged();
+    void ShowPicture();
 
     CQVBubbleFilterAnalyseBasic* m_filter = nullptr; // from SetObject to Delete
     CQVFluxBasic* m_previewed = nullptr;             // the stream whose device runs
@@ -64,6 +67,6 @@ private:
     std::optional<Form> m_fields;
     CQVJpegControl* m_preview = nullptr;
     CQVVideoPlayer m_player;
-    CQVBitmap m_picture;
+    CQVBitmap m_picture; // as the camera gave it
     CQVRingCursor m_recordCursor;
 };

@@ -16,7 +16,8 @@ constexpr std::pair<std::string_view, int32_t> kEngineTypes[] = {{"Counting", 5}
                                                                  {"FaceLog", 2},        {"SafeMetadataDescriber", 3},
                                                                  {"SafeZoneEdge2d", 1}, {"TvTool", 4}};
 
-// The pixels between the two corners, both included.
+// The pixels between the two corners, both included. The region is in fractions of the picture, which keeps its proportions in
+// the preview.
 TRect Band(QPoint from, QPoint to)
 {
     return {std::min(from.x(), to.x()), std::min(from.y(), to.y()), std::max(from.x(), to.x()), std::max(from.y(), to.y())};
@@ -95,8 +96,8 @@ void CQVPropPageQuorvane::DrawOver(CQVBitmap& picture)
 
 QPoint CQVPropPageQuorvane::ClampToPreview(QPoint point) const
 {
-    const QWidget& preview = GetPreview();
-    return {std::clamp(point.x(), 0, preview.width() - 1), std::clamp(point.y(), 0, preview.height() - 1)};
+    const TRect picture = GetPreview().GetPictureRect();
+    return {std::clamp(point.x(), picture.left, picture.right - 1), std::clamp(point.y(), picture.top, picture.bottom - 1)};
 }
 
 // Before the first picture there is nothing to draw on. Any release ends the drag, and only a drag that moved stores a region.
@@ -106,7 +107,7 @@ void CQVPropPageQuorvane::OnMouse(const QMouseEvent& event)
     switch (event.type())
     {
     case QEvent::MouseButtonPress:
-        if (event.button() == Qt::LeftButton && m_hasPicture && GetPreview().rect().contains(point))
+        if (event.button() == Qt::LeftButton && m_hasPicture && ClampToPreview(point) == point)
         {
             m_dragStart = m_dragEnd = point;
             m_dragMoved = false;
@@ -141,9 +142,10 @@ void CQVPropPageQuorvane::EndDrag(QPoint point)
     GetPreview().ShowImage({});
     if (!m_dragMoved || start == point || !GetFilter())
         return;
-    const TRect band = Band(start, m_dragEnd);
-    const auto width = static_cast<float>(GetPreview().width());
-    const auto height = static_cast<float>(GetPreview().height());
+    const TRect picture = GetPreview().GetPictureRect();
+    const TRect band = Band(start - QPoint(picture.left, picture.top), m_dragEnd - QPoint(picture.left, picture.top));
+    const auto width = static_cast<float>(picture.Width());
+    const auto height = static_cast<float>(picture.Height());
     m_region = {static_cast<float>(band.left) / width, static_cast<float>(band.top) / height,
                 static_cast<float>(band.right + 1) / width, static_cast<float>(band.bottom + 1) / height};
     GetFilterAs<CQVBubbleFilterAnalyseQuorvane>().SetRegion(m_region);

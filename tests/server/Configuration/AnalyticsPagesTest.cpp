@@ -255,6 +255,15 @@ protected:
     }
 
     QImage Preview() const { return Find(*m_dialog, "preview").grab().toImage(); }
+
+    // A point of the picture, in fractions of it, which keeps its proportions in the preview.
+    QColor ColorAt(double x, double y) const
+    {
+        const TRect picture = Find<CQVJpegControl>(*m_dialog, "preview").GetPictureRect();
+        return Preview().pixelColor(picture.left + static_cast<int>(x * picture.Width()),
+                                    picture.top + static_cast<int>(y * picture.Height()));
+    }
+    bool ShowsPicture() const { return !Preview().isNull() && ColorAt(0.05, 0.05) != QColor(Qt::black); }
 };
 
 TEST_F(LiveAnalytics, APlateReadIsShownOverTheCameraAndForgottenOnTheNextReader)
@@ -262,11 +271,16 @@ TEST_F(LiveAnalytics, APlateReadIsShownOverTheCameraAndForgottenOnTheNextReader)
     OpenOnCamera();
     Filter& reader = CreateByClicks("HIKVision - LPR");
     Choose(*m_dialog, "camera", "Portail");
+    // The plate's box is the one thing of that yellow.
     const auto plateYellow = [&] {
         const QImage picture = Preview();
-        return picture.pixelColor(picture.width() / 2 - picture.width() / 6, picture.height() / 2) == QColor(249, 208, 28);
+        for (int y = 0; y < picture.height(); y += 2)
+            for (int x = 0; x < picture.width(); x += 2)
+                if (picture.pixelColor(x, y) == QColor(249, 208, 28))
+                    return true;
+        return false;
     };
-    ASSERT_TRUE(RunUntil([&] { return !Preview().isNull() && Preview().pixelColor(5, 5) != QColor(Qt::black); }));
+    ASSERT_TRUE(RunUntil([&] { return ShowsPicture(); }));
     CQVBubblePlate plate;
     plate.SetPlate("AB-123-CD", 90, {});
     reader.GetOutput(Filter::kPreviewOutput)->Add(plate);
@@ -275,7 +289,7 @@ TEST_F(LiveAnalytics, APlateReadIsShownOverTheCameraAndForgottenOnTheNextReader)
 
     Filter& other = CreateByClicks("Absys - LPR");
     Choose(*m_dialog, "camera", "Portail");
-    ASSERT_TRUE(RunUntil([&] { return !Preview().isNull() && Preview().pixelColor(5, 5) != QColor(Qt::black); }));
+    ASSERT_TRUE(RunUntil([&] { return ShowsPicture(); }));
     EXPECT_FALSE(plateYellow());
     Select("Analyse vidéo");
     EXPECT_FALSE(reader.IsStarted() || other.IsStarted());
