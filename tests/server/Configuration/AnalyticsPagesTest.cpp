@@ -308,7 +308,7 @@ TEST_F(LiveAnalytics, TheRegionIsStoredAtTheEndOfADragThatMoved)
     EXPECT_EQ(people.GetRegion(), whole);
 
     Choose(*m_dialog, "camera", "Portail");
-    ASSERT_TRUE(RunUntil([&] { return preview.grab().toImage().pixelColor(200, 150) != QColor(Qt::black); }));
+    ASSERT_TRUE(RunUntil([&] { return ShowsPicture(); }));
     QTest::mouseClick(&preview, Qt::LeftButton, {}, {50, 50});
     EXPECT_EQ(people.GetRegion(), whole);
 
