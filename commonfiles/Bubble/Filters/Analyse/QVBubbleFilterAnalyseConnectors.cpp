@@ -51,12 +51,6 @@ CQVBubbleFilterAnalyseRemote::CQVBubbleFilterAnalyseRemote(std::string_view engi
 {
 }
 
-int32_t CQVBubbleFilterAnalyseRemote::GetMode() const
-{
-    CQVAutoCriticalSection lock(m_section);
-    return m_mode;
-}
-
 void CQVBubbleFilterAnalyseRemote::SetMode(int32_t mode)
 {
     CQVAutoCriticalSection lock(m_section);
@@ -69,30 +63,6 @@ void CQVBubbleFilterAnalyseRemote::ResetServer()
 {
     m_address = kAnyAddress;
     m_port = m_defaultPort;
-}
-
-std::string CQVBubbleFilterAnalyseRemote::GetAddress() const
-{
-    CQVAutoCriticalSection lock(m_section);
-    return m_address;
-}
-
-void CQVBubbleFilterAnalyseRemote::SetAddress(std::string_view address)
-{
-    CQVAutoCriticalSection lock(m_section);
-    m_address = address;
-}
-
-uint16_t CQVBubbleFilterAnalyseRemote::GetPort() const
-{
-    CQVAutoCriticalSection lock(m_section);
-    return m_port;
-}
-
-void CQVBubbleFilterAnalyseRemote::SetPort(uint16_t port)
-{
-    CQVAutoCriticalSection lock(m_section);
-    m_port = port;
 }
 
 void CQVBubbleFilterAnalyseRemote::SaveTVX(CQVTVX& tree) const
@@ -111,30 +81,6 @@ void CQVBubbleFilterAnalyseRemote::LoadTVX(CQVTVX& tree)
     tree.GetInt("MODE", m_mode);
     tree.GetString("ADDRESS", m_address);
     tree.GetInt("PORT", m_port);
-}
-
-std::string CQVBubbleFilterAnalyseACIC::GetExternalId() const
-{
-    CQVAutoCriticalSection lock(m_section);
-    return m_externalId;
-}
-
-void CQVBubbleFilterAnalyseACIC::SetExternalId(std::string_view id)
-{
-    CQVAutoCriticalSection lock(m_section);
-    m_externalId = id;
-}
-
-std::string CQVBubbleFilterAnalyseACIC::GetStreamId() const
-{
-    CQVAutoCriticalSection lock(m_section);
-    return m_streamId;
-}
-
-void CQVBubbleFilterAnalyseACIC::SetStreamId(std::string_view id)
-{
-    CQVAutoCriticalSection lock(m_section);
-    m_streamId = id;
 }
 
 void CQVBubbleFilterAnalyseACIC::ResetServer()
@@ -160,12 +106,6 @@ void CQVBubbleFilterAnalyseACIC::LoadTVX(CQVTVX& tree)
     tree.GetString("STREAM_ID", m_streamId);
 }
 
-SafeZoneVariant CQVBubbleFilterAnalyseSafeZone::GetVariant() const
-{
-    CQVAutoCriticalSection lock(m_section);
-    return m_variant;
-}
-
 void CQVBubbleFilterAnalyseSafeZone::SetVariant(SafeZoneVariant variant)
 {
     CQVAutoCriticalSection lock(m_section);
@@ -174,54 +114,6 @@ void CQVBubbleFilterAnalyseSafeZone::SetVariant(SafeZoneVariant variant)
         m_port = kServerPort;
     else if (variant == SafeZoneVariant::Wintel && m_port == kServerPort)
         m_port = kWintelPort;
-}
-
-std::string CQVBubbleFilterAnalyseSafeZone::GetAddress() const
-{
-    CQVAutoCriticalSection lock(m_section);
-    return m_address;
-}
-
-void CQVBubbleFilterAnalyseSafeZone::SetAddress(std::string_view address)
-{
-    CQVAutoCriticalSection lock(m_section);
-    m_address = address;
-}
-
-uint16_t CQVBubbleFilterAnalyseSafeZone::GetPort() const
-{
-    CQVAutoCriticalSection lock(m_section);
-    return m_port;
-}
-
-void CQVBubbleFilterAnalyseSafeZone::SetPort(uint16_t port)
-{
-    CQVAutoCriticalSection lock(m_section);
-    m_port = port;
-}
-
-std::string CQVBubbleFilterAnalyseSafeZone::GetReference() const
-{
-    CQVAutoCriticalSection lock(m_section);
-    return m_reference;
-}
-
-void CQVBubbleFilterAnalyseSafeZone::SetReference(std::string_view reference)
-{
-    CQVAutoCriticalSection lock(m_section);
-    m_reference = reference;
-}
-
-CQVGUID CQVBubbleFilterAnalyseSafeZone::GetUserGUID() const
-{
-    CQVAutoCriticalSection lock(m_section);
-    return m_user;
-}
-
-void CQVBubbleFilterAnalyseSafeZone::SetUserGUID(CQVGUID user)
-{
-    CQVAutoCriticalSection lock(m_section);
-    m_user = user;
 }
 
 void CQVBubbleFilterAnalyseSafeZone::SaveTVX(CQVTVX& tree) const
@@ -263,12 +155,6 @@ CQVInputLogic* CQVBubbleFilterAnalyseQuorvane::GetIO(int index) const
     return nullptr;
 }
 
-int32_t CQVBubbleFilterAnalyseQuorvane::GetEngineType() const
-{
-    CQVAutoCriticalSection lock(m_section);
-    return m_engineType;
-}
-
 void CQVBubbleFilterAnalyseQuorvane::SetEngineType(int32_t type)
 {
     CQVAutoCriticalSection lock(m_section);
@@ -276,30 +162,6 @@ void CQVBubbleFilterAnalyseQuorvane::SetEngineType(int32_t type)
     const bool known = type >= 0 && type < std::ssize(kEngineEvents);
     for (size_t input = 0; input < m_inputs.size(); ++input)
         m_inputs[input]->SetEventType(known ? kEngineEvents[static_cast<size_t>(type)][input] : kNoEvent);
-}
-
-uint32_t CQVBubbleFilterAnalyseQuorvane::GetAnalysisInterval() const
-{
-    CQVAutoCriticalSection lock(m_section);
-    return m_intervalMs;
-}
-
-void CQVBubbleFilterAnalyseQuorvane::SetAnalysisInterval(uint32_t milliseconds)
-{
-    CQVAutoCriticalSection lock(m_section);
-    m_intervalMs = milliseconds;
-}
-
-CQVBubbleFilterAnalyseQuorvane::TRegion CQVBubbleFilterAnalyseQuorvane::GetRegion() const
-{
-    CQVAutoCriticalSection lock(m_section);
-    return m_region;
-}
-
-void CQVBubbleFilterAnalyseQuorvane::SetRegion(const TRegion& region)
-{
-    CQVAutoCriticalSection lock(m_section);
-    m_region = region;
 }
 
 void CQVBubbleFilterAnalyseQuorvane::SaveTVX(CQVTVX& tree) const
@@ -336,12 +198,6 @@ CQVBubbleFilterAnalyseLPRVaxtor::~CQVBubbleFilterAnalyseLPRVaxtor()
     GetPortManager().Release(m_port);
 }
 
-uint16_t CQVBubbleFilterAnalyseLPRVaxtor::GetPort() const
-{
-    CQVAutoCriticalSection lock(m_section);
-    return m_port;
-}
-
 void CQVBubbleFilterAnalyseLPRVaxtor::SetPort(uint16_t port)
 {
     CQVAutoCriticalSection lock(m_section);
@@ -363,30 +219,6 @@ void CQVBubbleFilterAnalyseLPRVaxtor::LoadTVX(CQVTVX& tree)
 {
     CQVBubbleFilterAnalyseConnector::LoadTVX(tree);
     SetPort(tree.GetIntOr<uint16_t>("PORT", GetPort()));
-}
-
-std::string CQVBubbleFilterAnalyseLPRAbsys::GetAddress() const
-{
-    CQVAutoCriticalSection lock(m_section);
-    return m_address;
-}
-
-void CQVBubbleFilterAnalyseLPRAbsys::SetAddress(std::string_view address)
-{
-    CQVAutoCriticalSection lock(m_section);
-    m_address = address;
-}
-
-uint16_t CQVBubbleFilterAnalyseLPRAbsys::GetPort() const
-{
-    CQVAutoCriticalSection lock(m_section);
-    return m_port;
-}
-
-void CQVBubbleFilterAnalyseLPRAbsys::SetPort(uint16_t port)
-{
-    CQVAutoCriticalSection lock(m_section);
-    m_port = port;
 }
 
 void CQVBubbleFilterAnalyseLPRAbsys::SaveTVX(CQVTVX& tree) const

@@ -26,6 +26,20 @@ protected:
     {
     }
 
+    // A setting, read or written under the filter's lock.
+    template <typename T>
+    T Read(const T& setting) const
+    {
+        CQVAutoCriticalSection lock(m_section);
+        return setting;
+    }
+    template <typename T, typename Value>
+    void Write(T& setting, Value&& value)
+    {
+        CQVAutoCriticalSection lock(m_section);
+        setting = std::forward<Value>(value);
+    }
+
 private:
     std::string_view m_engine;
     bool m_hasPoints;
@@ -36,12 +50,12 @@ private:
 class CQVBubbleFilterAnalyseRemote : public CQVBubbleFilterAnalyseConnector
 {
 public:
-    int32_t GetMode() const;
+    int32_t GetMode() const { return Read(m_mode); }
     void SetMode(int32_t mode); // 0 also puts the address and the port back to their defaults
-    std::string GetAddress() const;
-    void SetAddress(std::string_view address);
-    uint16_t GetPort() const;
-    void SetPort(uint16_t port);
+    std::string GetAddress() const { return Read(m_address); }
+    void SetAddress(std::string_view address) { Write(m_address, address); }
+    uint16_t GetPort() const { return Read(m_port); }
+    void SetPort(uint16_t port) { Write(m_port, port); }
 
     void SaveTVX(CQVTVX& tree) const override;
     void LoadTVX(CQVTVX& tree) override;
@@ -68,10 +82,10 @@ public:
     AnalyseType GetType() const override { return AnalyseType::ACIC; }
 
     // When not empty, only the events of that source and of that stream count.
-    std::string GetExternalId() const;
-    void SetExternalId(std::string_view id);
-    std::string GetStreamId() const;
-    void SetStreamId(std::string_view id);
+    std::string GetExternalId() const { return Read(m_externalId); }
+    void SetExternalId(std::string_view id) { Write(m_externalId, id); }
+    std::string GetStreamId() const { return Read(m_streamId); }
+    void SetStreamId(std::string_view id) { Write(m_streamId, id); }
 
     void SaveTVX(CQVTVX& tree) const override;
     void LoadTVX(CQVTVX& tree) override;
@@ -112,16 +126,16 @@ public:
     std::string_view GetClassName() const override { return "CQVBubbleFilterAnalyseSafeZone"; }
     AnalyseType GetType() const override { return AnalyseType::SafeZone; }
 
-    SafeZoneVariant GetVariant() const;
+    SafeZoneVariant GetVariant() const { return Read(m_variant); }
     void SetVariant(SafeZoneVariant variant); // moves the other variant's usual port to this one's
-    std::string GetAddress() const;
-    void SetAddress(std::string_view address);
-    uint16_t GetPort() const;
-    void SetPort(uint16_t port);
-    std::string GetReference() const; // the Wintel variant keeps there the id that its host gave
-    void SetReference(std::string_view reference);
-    CQVGUID GetUserGUID() const;
-    void SetUserGUID(CQVGUID user);
+    std::string GetAddress() const { return Read(m_address); }
+    void SetAddress(std::string_view address) { Write(m_address, address); }
+    uint16_t GetPort() const { return Read(m_port); }
+    void SetPort(uint16_t port) { Write(m_port, port); }
+    std::string GetReference() const { return Read(m_reference); } // the Wintel variant keeps there the id that its host gave
+    void SetReference(std::string_view reference) { Write(m_reference, reference); }
+    CQVGUID GetUserGUID() const { return Read(m_user); }
+    void SetUserGUID(CQVGUID user) { Write(m_user, user); }
 
     void SaveTVX(CQVTVX& tree) const override;
     void LoadTVX(CQVTVX& tree) override;
@@ -157,12 +171,12 @@ public:
     AnalyseType GetType() const override { return AnalyseType::Quorvane; }
     CQVInputLogic* GetIO(int index) const override; // only the inputs that the engine type gives
 
-    int32_t GetEngineType() const;
+    int32_t GetEngineType() const { return Read(m_engineType); }
     void SetEngineType(int32_t type);
-    uint32_t GetAnalysisInterval() const; // ms between analysed frames; 0 for every frame
-    void SetAnalysisInterval(uint32_t milliseconds);
-    TRegion GetRegion() const;
-    void SetRegion(const TRegion& region);
+    uint32_t GetAnalysisInterval() const { return Read(m_intervalMs); } // ms between analysed frames; 0 for every frame
+    void SetAnalysisInterval(uint32_t milliseconds) { Write(m_intervalMs, milliseconds); }
+    TRegion GetRegion() const { return Read(m_region); }
+    void SetRegion(const TRegion& region) { Write(m_region, region); }
 
     void SaveTVX(CQVTVX& tree) const override;
     void LoadTVX(CQVTVX& tree) override;
@@ -186,7 +200,7 @@ public:
     std::string_view GetClassName() const override { return "CQVBubbleFilterAnalyseLPRVaxtor"; }
     AnalyseType GetType() const override { return AnalyseType::Vaxtor; }
 
-    uint16_t GetPort() const;
+    uint16_t GetPort() const { return Read(m_port); }
     void SetPort(uint16_t port); // the reservation follows
 
     void SaveTVX(CQVTVX& tree) const override;
@@ -206,10 +220,10 @@ public:
     std::string_view GetClassName() const override { return "CQVBubbleFilterAnalyseLPRAbsys"; }
     AnalyseType GetType() const override { return AnalyseType::Absys; }
 
-    std::string GetAddress() const;
-    void SetAddress(std::string_view address);
-    uint16_t GetPort() const;
-    void SetPort(uint16_t port);
+    std::string GetAddress() const { return Read(m_address); }
+    void SetAddress(std::string_view address) { Write(m_address, address); }
+    uint16_t GetPort() const { return Read(m_port); }
+    void SetPort(uint16_t port) { Write(m_port, port); }
 
     void SaveTVX(CQVTVX& tree) const override;
     void LoadTVX(CQVTVX& tree) override;
