@@ -1,9 +1,11 @@
 #include "Bubble/Filters/Analyse/QVBubbleFilterAnalyseConnectors.h"
+#include "Bubble/Filters/Analyse/QVBubbleFilterAnalyseDetection.h"
 #include "Bubble/Filters/Analyse/QVListBubbleFilterAnalyse.h"
 #include "Bubble/Typed/QVBubbleRecords.h"
 #include "DialogFixture.h"
 #include "PageShots.h"
 #include "Pages/Analytics/AnalyticsFamilies.h"
+#include "Pages/Detection/LevelPanel.h"
 #include "Toolkit/QVControls.h"
 #include "Toolkit/QVJpegControl.h"
 #include "support/RtspCamera.h"
@@ -323,6 +325,34 @@ TEST_F(LiveAnalytics, TheRegionIsStoredAtTheEndOfADragThatMoved)
     QTest::mouseRelease(&preview, Qt::LeftButton, {}, {1000, 1000});
     EXPECT_EQ(people.GetRegion(), (CQVBubbleFilterAnalyseQuorvane::TRegion{0.25F, 0.25F, 1, 1}));
     CheckShots("people-analytics");
+}
+
+// The level of a moving picture rises in the graph, and the alert's point follows the threshold.
+TEST_F(AnalyticsPages, TheVideoAlertGraphsTheLevelOfAMovingCamera)
+{
+    const RtspCamera moving;
+    auto& camera = dynamic_cast<CQVPeriphHTTPRTSP&>(AddCamera("Cour"));
+    camera.SetAddress("127.0.0.1");
+    camera.SetVideoPort(0, moving.Port());
+    camera.SetRequestUrl(1, "/live");
+    camera.GetVideoSettings(0).codec = kCodecH264;
+    camera.SetRebuildSecondStream(true);
+    auto& alert =
+        dynamic_cast<CQVBubbleFilterAnalyseAlerteVideo&>(*m_app.GetAnalyseFilterList().CreateByType(AnalyseType::VideoAlert));
+    alert.SetName("Alerte cour");
+    alert.SetLevel(1);
+    alert.SetStream(camera.GetVideoList(0)->GetHead()->GetGUID());
+    OpenAdvanced();
+    Select("Alerte cour");
+    const auto& levels = Find<LevelPanel>(*m_dialog, "levels");
+    const auto risen = [&] {
+        const CQVCurve& history = levels.GetHistory();
+        return !history.empty() && history.back().y > 1 && alert.GetIO(0)->GetRawValue() == 1;
+    };
+    EXPECT_TRUE(RunUntil(risen));
+    CheckShots("video-alert");
+    Select("Analyse vidéo");
+    EXPECT_FALSE(camera.IsStarted() || alert.IsStarted());
 }
 
 } // namespace
