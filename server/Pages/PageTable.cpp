@@ -1,6 +1,23 @@
 #include "Pages/PageTable.h"
 
+#include "Alarm/QVAlarm.h"
+#include "Automaton/QVPorteBasic.h"
+#include "Pages/Alarm/ReceiverPages.h"
+#include "Pages/Analytics/ConnectorPages.h"
+#include "Pages/Analytics/QVPropPageAlerteVideo.h"
+#include "Pages/Analytics/QVPropPageAnalyseVideo.h"
+#include "Pages/Analytics/QVPropPageQuorvane.h"
 #include "Pages/Audio/QVPropPageAudio.h"
+#include "Pages/Audio/QVPropPageSIP.h"
+#include "Pages/Automaton/ListPages.h"
+#include "Pages/Automaton/QVPropPageAlarm.h"
+#include "Pages/Automaton/QVPropPageAlertFTP.h"
+#include "Pages/Automaton/QVPropPageAlertMail.h"
+#include "Pages/Automaton/QVPropPagePorteBasic.h"
+#include "Pages/Automaton/QVPropPagePorteTempoCalendrier.h"
+#include "Pages/Automaton/QVPropPageVirtualIO.h"
+#include "Pages/Communication/NotificationPages.h"
+#include "Pages/Communication/QVPropPageCommunication.h"
 #include "Pages/Detection/QVPropPageDetection.h"
 #include "Pages/Detection/QVProppageDetectionAudio.h"
 #include "Pages/Devices/QVPropPageFTPCamera.h"
@@ -10,11 +27,20 @@
 #include "Pages/IO/QVPropPageIO.h"
 #include "Pages/Logs/QVPropPageLog.h"
 #include "Pages/Logs/QVPropPageLogData.h"
+#include "Pages/Logs/QVPropPageLogRecord.h"
 #include "Pages/Logs/QVPropPageStats.h"
 #include "Pages/Logs/QVProppageExportation.h"
+#include "Pages/PTZ/PTZListPages.h"
+#include "Pages/PTZ/QVPropPagePTZPosition.h"
+#include "Pages/PTZ/QVPropPagePTZSelection.h"
+#include "Pages/PTZ/TourPages.h"
+#include "Pages/Plates/PlatePages.h"
 #include "Pages/Recording/QVPropPageArchivage.h"
+#include "Pages/Recording/RecordPages.h"
 #include "Pages/Server/QVPropPageAvancee.h"
 #include "Pages/Server/QVPropPageNetwork.h"
+#include "Pages/Site/SitePages.h"
+#include "Pages/Tickets/QVPropPageTicket.h"
 #include "Pages/Users/QVPropPageUsers.h"
 #include "Pages/Video/QVPropPageListVideo.h"
 #include "Pages/Video/QVPropPageVideoBasic.h"
@@ -44,13 +70,22 @@ struct TPageRow
     }
 };
 
+template <AlarmType type>
+bool IsReceiverOf(const CQVTreeObject& node)
+{
+    const auto* link = FindObject<CQVAlarm>(node);
+    return link && link->GetType() == type;
+}
+
 // The first row that fits decides.
 constexpr TPageRow kPages[] = {
     {"audio", Make<CQVPropPageAudio>},
     {"speaker", Make<CQVPropPageAudioSpeaker>},
     {"moduleio", Make<CQVPropPageIO>},
+    {"record", Make<CQVPropPageLogRecord>, "log"},
     {"record", Make<CQVProppageDetectionAudio>, "audio"},
     {"record", Make<CQVPropPageDetection>, "video"},
+    {"record", Make<CQVPropPageTicketRecord>, "ticket"},
     {"listvideo", Make<CQVPropPageListVideo>},
     {"video", Make<CQVPropPageVideoBasic>},
     {"users", Make<CQVPropPageListUser>},
@@ -69,12 +104,70 @@ constexpr TPageRow kPages[] = {
     {"ptz", Make<CQVPropPagePeriphPTZ>},
     {"config", Make<CQVPropPageAvancee>},
     {"network", Make<CQVPropPageNetwork>},
+    // Events, alerts, communication and tills.
+    {"automate", Make<CQVPropPageAutomate>},
+    {"portes", Make<CQVPropPageListPorteBasic>},
+    {"porte",
+     Make<CQVPropPagePorteTempoCalendrier>,
+     {},
+     [](const CQVTreeObject& node) {
+         const auto* gate = FindObject<CQVPorteBasic>(node);
+         return gate && gate->GetTypeName() == "TEMPOCALENDRIER";
+     }},
+    {"porte", Make<CQVPropPagePorteBasic>},
+    {"alarm", Make<CQVPropPageAlarm>},
+    {"mailalert", Make<CQVPropPageAlertMail>},
+    {"ftpalert", Make<CQVPropPageAlertFTP>},
+    {"io.vinput", Make<CQVPropPageVirtualInput>},
+    {"io.voutput", Make<CQVPropPageVirtualOutput>},
+    {"calendar", Make<CQVPropPageCalendar>},
+    {"contact", Make<CQVPropPageContact>},
+    {"messagerie", Make<CQVPropPageCommunication>},
+    {"server_tcpnotify", Make<CQVPropPageListTCPServers>},
+    {"tcp_notification_in", Make<CQVPropPageTCPServer>},
+    {"http_notification_out", Make<CQVPropPageHTTPNotificationClient>},
+    {"ftp_client", Make<CQVPropPageFTPClient>},
+    {"list_alarm_central", Make<CQVPropPageCentraleAlarme>},
+    {"alarm_central", Make<CQVPropPagePFIG>, {}, IsReceiverOf<AlarmType::PFIG>},
+    {"alarm_central", Make<CQVPropPageSIA>, {}, IsReceiverOf<AlarmType::SIA>},
+    {"alarm_central", Make<CQVPropPageIMMIX>, {}, IsReceiverOf<AlarmType::IMMIX>},
+    {"telealert", Make<CQVPropPageAlertTele>},
+    {"ticket", Make<CQVPropPageTicket>},
+    {"sip", Make<CQVPropPageSIP>},
+    {"tcp_notification_out", Make<CQVPropPageTCPNotificationClient>},
+
+    // Analytics and PTZ.
+    {"video_processing", Make<CQVPropPageAnalyseVideo>},
+    {"videoalert", Make<CQVPropPageAlerteVideo>},
+    {"acic", Make<CQVPropPageACIC>},
+    {"safezone", Make<CQVPropPageSafeZone>},
+    {"cif", Make<CQVPropPageCanonIF>},
+    {"survision", Make<CQVPropPageSurvision>},
+    {"btd", Make<CQVPropPageBoschTD>},
+    {"hikvisionlpr", Make<CQVPropPageHIKVisionLPR>},
+    {"quorvane", Make<CQVPropPageQuorvane>},
+    {"axispd", Make<CQVPropPageAxisPD>},
+    {"vaxtor", Make<CQVPropPageVaxtor>},
+    {"absys", Make<CQVPropPageAbsys>},
+    {"list_prepos", Make<CQVPropPageListPrepos>},
+    {"prepos", Make<CQVPropPagePTZPosition>},
+    {"rondes", Make<CQVPropPageListRondes>},
+    {"ronde", Make<CQVPropPagePTZRonde>},
+    {"vcam", Make<CQVPropPagePTZVCam>},
+    {"listptzselection", Make<CQVPropPageListPTZSelection>},
+    {"ptzselection", Make<CQVPropPagePTZSelection>},
+    {"listplate", Make<CQVPropPageListPlaque>},
+    {"plate", Make<CQVPropPagePlaque>},
+    {"listplatescenario", Make<CQVPropPageListPlaqueScenario>},
+    {"platescenario", Make<CQVPropPagePlaqueScenario>},
 };
 
 } // namespace
 
 TPageFactory FindPageFactory(const CQVTreeObject& node)
 {
+    if (const TPageFactory list = FindListPageFactory(node))
+        return list;
     for (const TPageRow& row : kPages)
     {
         if (row.Fits(node))

@@ -195,6 +195,8 @@ bool AddDevice(CQVListPeriphBasic& devices, const std::string& spec, std::option
     device->SetAddress(parts.str(4));
     device->SetPort(ParseUInt16(parts.str(5)));
     device->SetCredentials(parts[2].matched, parts.str(2), parts.str(3));
+    if (device->IsAutoDetecting() && !device->AutoDetect()) // as the operator's auto-configuration does; it chooses the ports
+        return false;
     if (parts[6].matched)
         for (const int stream : {0, 1})
             device->SetVideoPort(stream, ParseUInt16(parts.str(6)));

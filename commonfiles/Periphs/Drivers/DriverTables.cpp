@@ -5,14 +5,20 @@
 // A family adds one line to each of the two lists, in alphabetical order.
 #include "Periphs/Drivers/DriverTables.h"
 
+TDriverRows ListBoschRows();
 TDriverRows ListGenericRows();
 TDriverRows ListOnvifRows();
+TDriverRows ListPanasonicRows();
+TDriverRows ListSonyRows();
 
 const DeviceFactory& GetDeviceFactory()
 {
     static const DeviceFactory factory({
+        ListBoschRows(),
         ListGenericRows(),
         ListOnvifRows(),
+        ListPanasonicRows(),
+        ListSonyRows(),
     });
     return factory;
 }

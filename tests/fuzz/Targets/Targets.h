@@ -33,6 +33,7 @@ std::vector<Target> GetMobileTargets();
 std::vector<Target> GetVisionTargets();
 std::vector<Target> GetClientTargets();
 std::vector<Target> GetDiscoveryTargets();
+std::vector<Target> GetDriverTargets();
 
 template <void (*run)(ByteSpan)>
 Runner Stateless()
