@@ -44,8 +44,8 @@ void CQVVisionServeur::Stop()
     if (m_thread.IsStarted())
         QV_INFO(kLogCategory, "protocol stop");
     m_thread.Stop();
+    Close(); // no connection is accepted after it
     m_thread.StopWakingOnAnything();
-    Close();
 }
 
 StorePtr CQVVisionServeur::FindStore(CQVGUID guid) const
