@@ -147,6 +147,8 @@ CQVRTSPClient::State CQVRTSPClient::AwaitReply(const char* name, ReplyHandler ha
 {
     const auto [received, lost] = m_media->ReceiveReplies();
     m_active |= received;
+    if (m_state >= State::SetupVideoReply)
+        m_media->KeepEarlyFrames();
     RtspInput& input = m_media->GetReplyInput();
     const std::optional<std::string_view> reply = input.TakeHeader();
     if (!reply)

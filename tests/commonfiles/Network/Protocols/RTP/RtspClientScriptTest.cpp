@@ -345,3 +345,14 @@ TEST_F(RtspClientScript, AnswersSenderReportsOverUdp)
     ASSERT_TRUE(StepUntil([&] { return !frames.empty() && sender.GetDatagramCount() == 1; }));
     EXPECT_THAT(frames, ElementsAre("frame"));
 }
+
+TEST_F(RtspClientScript, KeepsMediaThatComesBeforeTheReplyToPlay)
+{
+    Describe();
+    Answer(kOk + "Session: 1\r\nTransport: RTP/AVP/TCP;interleaved=0-1\r\n\r\n" + Framed(Rtp("after setup", 1)));
+    Answer(Framed(Rtp("key", 2)) + Framed("\x80\xC8\x00\x00"s, 1) + Framed(Rtp("next", 3)) + kOk + "\r\n" +
+           Framed(Rtp("after play", 4)) + Framed(Rtp("last", 5)));
+    ASSERT_TRUE(StepUntil([&] { return frames.size() == 4; })) << log.Text();
+    EXPECT_THAT(frames, ElementsAre("after setup", "key", "next", "after play"));
+    EXPECT_TRUE(client.IsPlaying());
+}
