@@ -112,6 +112,7 @@ bool CQVFluxBasic::Start()
         return true;
     m_step = Step::Connect;
     m_retries = 0;
+    SetFault({});
     m_thread.SetName(GetClassName());
     Report("start", AuditEvent::StreamStarted); // ahead of anything that the thread reports
     m_started = m_thread.Start();
@@ -164,6 +165,18 @@ void CQVFluxBasic::EndConnection(Retry pace)
     m_ended = pace;
 }
 
+void CQVFluxBasic::SetFault(std::string_view fault)
+{
+    const std::lock_guard lock(m_faultMutex);
+    m_fault = fault;
+}
+
+std::string CQVFluxBasic::GetFault() const
+{
+    const std::lock_guard lock(m_faultMutex);
+    return m_fault;
+}
+
 void CQVFluxBasic::TryToConnect()
 {
     m_state = FluxState::Connecting;
@@ -186,6 +199,7 @@ bool CQVFluxBasic::AwaitData()
     if (IsConnected() && !m_ended)
     {
         m_retries = 0;
+        SetFault({});
         m_watchdog.Start(kSilenceLimitMs);
         Report("connection", AuditEvent::StreamConnected);
         m_step = Step::Receive;

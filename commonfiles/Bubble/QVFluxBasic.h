@@ -16,7 +16,9 @@
 #include "System/Thread/QVCriticalSection.h"
 #include "System/Thread/QVThread.h"
 
+#include <mutex>
 #include <optional>
+#include <string>
 
 class CQVFluxBasic;
 class CQVPeriphBasic;
@@ -81,6 +83,7 @@ public:
     virtual void SetConnected(bool connected);
     bool IsConnected() const { return m_state == FluxState::Receiving; }
     FluxState GetState() const { return m_state; }
+    std::string GetFault() const; // why the device gives nothing usable, for the operator; empty once data arrives
     void RestartTimeout() { m_watchdog.Restart(); } // any thread
 
     FluxKind GetKind() const { return m_kind; }
@@ -124,6 +127,7 @@ protected:
         Slowest
     };
     void EndConnection(Retry pace = Retry::Backoff);
+    void SetFault(std::string_view fault);
 
     // Names what Process reads, such as a socket or a distributor. A stream that names nothing is stepped every 10 ms.
     void WakeOn(const WakeSource& source) { m_thread.WakeOn(source); }
@@ -168,6 +172,8 @@ private:
     CQVTimeout m_watchdog; // times the silence of an open connection
     CQVTimeout m_pause;
     std::atomic<FluxState> m_state{FluxState::Disconnected};
+    mutable std::mutex m_faultMutex;
+    std::string m_fault;
     std::atomic<bool> m_started{false};
     CQVCriticalSection m_startStop;
     CQVThread m_thread;

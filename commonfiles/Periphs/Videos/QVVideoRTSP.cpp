@@ -109,9 +109,20 @@ bool CQVVideoRTSP::StepSession()
     if (active)
         m_rtsp.TransferFlowStat(GetFlowStat());
     else if (m_rtsp.HasEnded())
-        Fail(GetPhase() == Phase::Streaming ? "rtsp session ended"
-                                            : "no rtsp session, check the address, the login and the path");
+        EndSession();
     return active;
+}
+
+// A camera that offers only video that cannot be recorded is asked again rarely: it would only answer the same.
+void CQVVideoRTSP::EndSession()
+{
+    if (const std::string codec = m_rtsp.GetUnsupportedVideoCodec(); !codec.empty())
+    {
+        const std::string fault = "video codec " + codec + " is not supported";
+        SetFault(fault);
+        return Fail(fault, Retry::Slowest);
+    }
+    Fail(GetPhase() == Phase::Streaming ? "rtsp session ended" : "no rtsp session, check the address, the login and the path");
 }
 
 void CQVVideoRTSP::BeginPlaying()

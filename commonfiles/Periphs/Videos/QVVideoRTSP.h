@@ -30,6 +30,7 @@ protected:
 private:
     void PrepareSession();
     bool StepSession();
+    void EndSession();
     void BeginPlaying();
     bool ReceiveVideo();
     bool ReceiveAudio();

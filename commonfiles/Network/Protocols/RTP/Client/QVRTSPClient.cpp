@@ -175,6 +175,11 @@ CQVRTSPClient::State CQVRTSPClient::AwaitSdp()
 
     LogMessage(kRtspLog, "read", "sdp", AsText(*sdp));
     m_tracks = RtspTracks::ParseSDP(AsText(*sdp));
+    if (m_tracks.video.present && m_tracks.video.codec == RtspCodec::None)
+    {
+        QV_INFO(kRtspLog, "no video stream in a known codec");
+        return State::Closing;
+    }
     if (m_tracks.video.present)
         return State::SetupVideo;
     QV_WARNING(kRtspLog, "no video stream");
@@ -333,6 +338,25 @@ void CQVRTSPClient::Send(const char* name, std::string_view method, std::string_
     request += "\r\n";
     LogMessage(kRtspLog, "send", name, request);
     m_link->SendRequest(AsBytes(request));
+}
+
+std::string CQVRTSPClient::GetUnsupportedVideoCodec() const
+{
+    struct CommonName
+    {
+        std::string_view encoding;
+        std::string_view name;
+    };
+    static constexpr CommonName kNames[]{{"H265", "H.265"},      {"H266", "H.266"}, {"H263", "H.263"}, {"H263-1998", "H.263"},
+                                         {"H263-2000", "H.263"}, {"VP8", "VP8"},    {"VP9", "VP9"},    {"AV1", "AV1"}};
+    const CQVRTSPFlux& video = m_tracks.video;
+    if (!video.present || video.codec != RtspCodec::None)
+        return {};
+    const auto* known =
+        std::ranges::find_if(kNames, [&](const CommonName& name) { return EqualsNoCase(name.encoding, video.encoding); });
+    if (known != std::end(kNames))
+        return std::string(known->name);
+    return video.encoding.empty() ? "of payload type " + std::to_string(video.payloadType) : video.encoding;
 }
 
 std::string CQVRTSPClient::GetAggregateUrl() const

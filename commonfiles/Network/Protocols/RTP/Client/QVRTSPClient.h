@@ -56,6 +56,8 @@ public:
     bool HasEnded() const { return m_connected && m_state == State::Idle; } // the session failed, or the camera closed it
 
     RtspCodec GetVideoCodec() const { return m_tracks.video.codec; }
+    // After the SDP offered video only in a codec that the client cannot receive, that codec's common name; otherwise empty.
+    std::string GetUnsupportedVideoCodec() const;
     RtspCodec GetAudioCodec() const { return m_tracks.audio.codec; }
     RtspCodec GetBackChannelCodec() const { return m_tracks.backChannel.codec; }
     int GetBackChannelBitRate() const { return m_tracks.backChannel.bitRate; } // of G.726

@@ -31,6 +31,8 @@ CQVRTSPFlux ReadCommonLines(std::string_view section)
     track.control = ValueAfter(section, "a=control:");
     if (const size_t lastBlank = mediaLine.rfind(' '); lastBlank != std::string_view::npos)
         track.payloadType = ParseUInt8(mediaLine.substr(lastBlank));
+    const std::string map = "a=rtpmap:" + std::to_string(track.payloadType) + " ";
+    track.encoding = Trim(ValueAfter(section, map, "/"));
     return track;
 }
 
@@ -111,7 +113,11 @@ RtspTracks RtspTracks::ParseSDP(std::string_view sdp)
         const size_t end = sdp.find(kSectionStart, start + 1);
         const std::string_view section = sdp.substr(0, end).substr(start + 1);
         if (section.starts_with("m=video"))
-            tracks.video = ReadVideoSection(section);
+        {
+            CQVRTSPFlux video = ReadVideoSection(section);
+            if (video.codec != RtspCodec::None || tracks.video.codec == RtspCodec::None)
+                tracks.video = std::move(video);
+        }
         else if (section.starts_with("m=audio"))
             (Contains(section, "a=sendonly") ? tracks.backChannel : tracks.audio) = ReadAudioSection(section);
         start = end;

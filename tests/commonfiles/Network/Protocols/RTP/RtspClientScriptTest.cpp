@@ -356,3 +356,15 @@ TEST_F(RtspClientScript, KeepsMediaThatComesBeforeTheReplyToPlay)
     EXPECT_THAT(frames, ElementsAre("after setup", "key", "next", "after play"));
     EXPECT_TRUE(client.IsPlaying());
 }
+
+TEST_F(RtspClientScript, NamesAVideoCodecThatItCannotReceiveAndPrefersOneThatItCan)
+{
+    const std::string h265 = "m=video 0 RTP/AVP 98\r\na=rtpmap:98 H265/90000\r\na=control:track9\r\n";
+    Describe("v=0\r\n" + h265);
+    EXPECT_TRUE(Ends());
+    EXPECT_EQ(client.GetUnsupportedVideoCodec(), "H.265");
+
+    Describe(kVideoSdp + h265);
+    EXPECT_THAT(ReadHeader(*camera), HasSubstr("/track1 RTSP/1.0"));
+    EXPECT_EQ(client.GetUnsupportedVideoCodec(), "");
+}
