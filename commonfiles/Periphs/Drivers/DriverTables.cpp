@@ -1,40 +1,18 @@
-// Every driver of the server is listed here, and nowhere else: by the type codes under which it is stored, and by the model
-// texts under which the network search finds it.
+// Every driver of the server is reached from here, and from nowhere else. Each family's folder has one <Family>Rows.cpp that
+// defines the function below, which gives its rows: the type codes under which its drivers are stored, and the model texts
+// under which the network search finds them. A static library keeps no driver that registers itself, so none does.
+//
+// A family adds one line to each of the two lists, in alphabetical order.
 #include "Periphs/Drivers/DriverTables.h"
 
-#include "Periphs/Drivers/Generic/QVPeriphFTPCamera.h"
-#include "Periphs/Drivers/Generic/QVPeriphHTTPRTSP.h"
-#include "Periphs/Drivers/Generic/QVPeriphTovuScreenRecorder.h"
-#include "Periphs/Drivers/ONVIF/QVPeriphONVIF.h"
-
-namespace
-{
-
-std::vector<TTypeRow> ListTypes()
-{
-    return {
-        {CQVPeriphFTPCamera::kType, MakeDevice<CQVPeriphFTPCamera>},
-        {CQVPeriphHTTPRTSP::kType, MakeDevice<CQVPeriphHTTPRTSP>},
-        {CQVPeriphONVIF::kCameraType, MakeDevice<CQVPeriphONVIF>},
-        {CQVPeriphONVIF::kServerType, MakeDevice<CQVPeriphONVIF>},
-        {CQVPeriphTovuScreenRecorder::kType, MakeDevice<CQVPeriphTovuScreenRecorder>},
-    };
-}
-
-// Within a brand, the order matters.
-std::vector<TModelRule> ListModelRules()
-{
-    return {
-        {BrandIndex::DLink, ModelBeginsWith({"DCS-4701E"}), MakeDevice<CQVPeriphONVIF>, "D-Link "},
-        {BrandIndex::ONVIF, AnyModel(), MakeDevice<CQVPeriphONVIF>, "ONVIF - "},
-        {BrandIndex::Tovu, ModelContains({"tovuscreenrecorder"}), MakeDevice<CQVPeriphTovuScreenRecorder>},
-    };
-}
-
-} // namespace
+TDriverRows ListGenericRows();
+TDriverRows ListOnvifRows();
 
 const DeviceFactory& GetDeviceFactory()
 {
-    static const DeviceFactory factory(ListTypes(), ListModelRules());
+    static const DeviceFactory factory({
+        ListGenericRows(),
+        ListOnvifRows(),
+    });
     return factory;
 }
