@@ -5,6 +5,8 @@
 namespace
 {
 
+constexpr int32_t kL16Bits = 16;
+
 const TAudioCodec* DescribeAudioCodec(RtspCodec codec)
 {
     return FindAudioCodec(GetCodecName(static_cast<int32_t>(codec)));
@@ -170,9 +172,12 @@ bool CQVVideoRTSP::ReceiveAudio()
         const TAudioCodec* codec = DescribeAudioCodec(m_rtsp.GetAudioCodec());
         if (!codec)
             return;
-        if (codec->coding == AudioCoding::Linear)
-            SwapSampleBytes(m_samples);
-        audio.PushSamples(codec->bubbleType, m_samples, static_cast<int64_t>(time));
+        if (codec->coding != AudioCoding::Linear)
+            return audio.PushSamples(codec->bubbleType, m_samples, static_cast<int64_t>(time));
+        // Linear sound comes at whatever rate the camera chose, which the SDP gives.
+        SwapSampleBytes(m_samples);
+        const TBubbleAudioFormat format{m_rtsp.GetAudioClockRate(), kL16Bits, m_rtsp.GetAudioChannels()};
+        audio.PushAudio(codec->bubbleType, m_samples, format, static_cast<int64_t>(time));
     });
     return true;
 }

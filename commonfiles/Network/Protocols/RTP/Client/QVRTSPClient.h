@@ -59,6 +59,8 @@ public:
     // After the SDP offered video only in a codec that the client cannot receive, that codec's common name; otherwise empty.
     std::string GetUnsupportedVideoCodec() const;
     RtspCodec GetAudioCodec() const { return m_tracks.audio.codec; }
+    int GetAudioClockRate() const { return m_tracks.audio.clockRate; }
+    int GetAudioChannels() const { return m_tracks.audio.channels; }
     RtspCodec GetBackChannelCodec() const { return m_tracks.backChannel.codec; }
     int GetBackChannelBitRate() const { return m_tracks.backChannel.bitRate; } // of G.726
 

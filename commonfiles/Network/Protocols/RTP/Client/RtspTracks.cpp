@@ -13,6 +13,7 @@ constexpr int kVideoClockRate = 90'000;
 constexpr int kTelephoneClockRate = 8000;
 constexpr int kL16ClockRate = 44'100;
 constexpr uint8_t kDefaultG726Kilobits = 32;
+constexpr int kMaxL16Channels = 8;
 
 // The rate of the first of the encodings that the section names.
 void SetCodec(CQVRTSPFlux& track, RtspCodec codec, std::string_view section, std::initializer_list<std::string_view> encodings,
@@ -77,6 +78,14 @@ CQVRTSPFlux ReadVideoSection(std::string_view section)
     return track;
 }
 
+// The static types are 44.1 kHz, in stereo or mono; a dynamic one has its rate and its channels in its "a=rtpmap:" line.
+void ReadL16(CQVRTSPFlux& track, std::string_view section)
+{
+    SetCodec(track, RtspCodec::Pcm, section, {"L16/"}, kL16ClockRate);
+    const std::string_view channels = ValueAfter(ValueAfter(section, "L16/"), "/");
+    track.channels = track.payloadType == rtp_payload::kL16Stereo ? 2 : std::clamp(ParseInt32(channels), 1, kMaxL16Channels);
+}
+
 CQVRTSPFlux ReadAudioSection(std::string_view section)
 {
     CQVRTSPFlux track = ReadCommonLines(section);
@@ -84,8 +93,9 @@ CQVRTSPFlux ReadAudioSection(std::string_view section)
         SetCodec(track, RtspCodec::G711MuLaw, section, {"PCMU/"}, kTelephoneClockRate);
     else if (track.payloadType == rtp_payload::kPcma)
         SetCodec(track, RtspCodec::G711ALaw, section, {"PCMA/"}, kTelephoneClockRate);
-    else if (track.payloadType == rtp_payload::kL16Stereo || track.payloadType == rtp_payload::kL16Mono)
-        SetCodec(track, RtspCodec::Pcm, section, {"L16/"}, kL16ClockRate);
+    else if (track.payloadType == rtp_payload::kL16Stereo || track.payloadType == rtp_payload::kL16Mono ||
+             EqualsNoCase(track.encoding, "L16"))
+        ReadL16(track, section);
     else if (Contains(section, "G726"))
         SetCodec(track, RtspCodec::G726, section, {"G726-16/", "G726-24/", "G726-32/", "G726-40/"}, kTelephoneClockRate);
 

@@ -33,7 +33,8 @@ struct CQVRTSPFlux
     RtspCodec codec = RtspCodec::None;
     std::string encoding; // as the SDP names it, such as "H265"; said when the codec is none of ours
     int clockRate = -1;
-    int bitRate = 0; // G.726
+    int channels = 1; // of audio
+    int bitRate = 0;  // G.726
 
     int packetizationMode = 0; // H.264
     std::string spsBase64;
