@@ -77,6 +77,8 @@ bool CQVSocketUDP::Configure(const platform::Socket& handle, Mode mode, uint16_t
     {
         handle.SetReceiveBufferSize(kMediaKernelBufferSize);
         handle.SetSendBufferSize(kMediaKernelBufferSize);
+        handle.CountDrops();
+        m_kernelDrops = m_queueDrops = 0;
     }
     if (mode != Mode::Unicast)
         handle.SetReuseAddress();
@@ -91,6 +93,12 @@ bool CQVSocketUDP::Configure(const platform::Socket& handle, Mode mode, uint16_t
     m_sourceAddress = *address;
     const bool hearsAnyAddress = *address == platform::kAnyAddress || handle.ConfineToAdapter(*address);
     return handle.Bind({hearsAnyAddress ? platform::kAnyAddress : *address, localPort});
+}
+
+int CQVSocketUDP::GetReceiveBufferSize() const
+{
+    const auto use = UseHandle();
+    return GetHandle().IsOpen() ? GetHandle().GetReceiveBufferSize() : 0;
 }
 
 void CQVSocketUDP::Close()
@@ -124,7 +132,9 @@ bool CQVSocketUDP::ReceiveFrom()
 {
     std::array<uint8_t, kMaxDatagramSize> bytes;
     platform::Endpoint sender;
-    const IoResult result = GetHandle().ReceiveFrom(bytes.data(), bytes.size(), sender);
+    uint32_t drops = m_kernelDrops;
+    const IoResult result = GetHandle().ReceiveFrom(bytes.data(), bytes.size(), sender, &drops);
+    m_kernelDrops = drops;
     if (result.status == IoStatus::WouldBlock)
         return false;
     if (result.count == 0)
@@ -144,6 +154,7 @@ void CQVSocketUDP::Push(ByteSpan bytes, const platform::Endpoint& sender)
     {
         m_spareBuffers.push_back(std::move(m_queue.front().data));
         m_queue.pop_front();
+        ++m_queueDrops;
     }
     TUDPData& datagram = m_queue.emplace_back(CQVBuffer(), sender);
     if (!m_spareBuffers.empty())

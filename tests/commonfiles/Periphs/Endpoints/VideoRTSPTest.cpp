@@ -104,6 +104,20 @@ TEST_F(VideoRTSP, EachCodecDecodesOverTheChosenTransport)
     }
 }
 
+TEST_F(VideoRTSP, OverUdpTellsWhatReceiveBufferTheSystemGranted)
+{
+    const test::RtspCamera camera({"--fps", "50"});
+    m_streams[0].transport = RtspTransport::Udp;
+    CQVVideoBasic& stream = Add(camera);
+    BubbleCollector collector(stream);
+    stream.Start();
+    ASSERT_TRUE(collector.WaitFor(10));
+    EXPECT_THAT(m_log.Text(), testing::ContainsRegex("stream .*: udp receive buffer of [1-9][0-9]* bytes"));
+    // Half a megabit a second fits in any buffer that the system grants.
+    EXPECT_FALSE(m_log.Contains("net.core.rmem_max"));
+    EXPECT_FALSE(m_log.Contains("lost to a full udp receive buffer"));
+}
+
 TEST_F(VideoRTSP, LinearAudioOfAStaticTypeArrivesLittleEndian)
 {
     ExpectLinearAudio("l16", 44'100);

@@ -106,6 +106,16 @@ void CQVRTSPClient::TransferFlowStat(CQVFlowStat& total)
     m_link->TransferFlowStat(total);
 }
 
+int CQVRTSPClient::GetUdpReceiveBufferSize() const
+{
+    return m_route.transport == RtspTransport::Udp ? m_link->GetRtpSocket().GetReceiveBufferSize() : 0;
+}
+
+uint32_t CQVRTSPClient::GetDroppedDatagrams() const
+{
+    return m_route.transport == RtspTransport::Udp ? m_link->GetRtpSocket().GetDropCount() : 0;
+}
+
 CQVRTSPClient::State CQVRTSPClient::RunState()
 {
     switch (m_state)

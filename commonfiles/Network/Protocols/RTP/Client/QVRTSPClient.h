@@ -78,6 +78,11 @@ public:
 
     void TransferFlowStat(CQVFlowStat& total);
 
+    // Over UDP: the kernel buffer granted to the media port, and the datagrams that a full buffer has cost this session. Both are
+    // 0 over any other transport.
+    int GetUdpReceiveBufferSize() const;
+    uint32_t GetDroppedDatagrams() const;
+
 private:
     // A step runs on through the states for as long as each leads to a later one.
     enum class State
