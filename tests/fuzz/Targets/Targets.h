@@ -29,7 +29,9 @@ std::vector<Target> GetProtocolTargets();
 std::vector<Target> GetMediaTargets();
 std::vector<Target> GetFileTargets();
 std::vector<Target> GetServerTargets();
+std::vector<Target> GetMobileTargets();
 std::vector<Target> GetClientTargets();
+std::vector<Target> GetDiscoveryTargets();
 
 template <void (*run)(ByteSpan)>
 Runner Stateless()
