@@ -5,12 +5,26 @@
 // A family adds one line to each of the two lists, in alphabetical order.
 #include "Periphs/Drivers/DriverTables.h"
 
+TDriverRows ListActiRows();
+TDriverRows ListArecontRows();
+TDriverRows ListAvtechRows();
+TDriverRows ListBaslerRows();
+TDriverRows ListBrickcomRows();
+TDriverRows ListDLinkRows();
+TDriverRows ListDynsaRows();
 TDriverRows ListGenericRows();
 TDriverRows ListOnvifRows();
 
 const DeviceFactory& GetDeviceFactory()
 {
     static const DeviceFactory factory({
+        ListActiRows(),
+        ListArecontRows(),
+        ListAvtechRows(),
+        ListBaslerRows(),
+        ListBrickcomRows(),
+        ListDLinkRows(),
+        ListDynsaRows(),
         ListGenericRows(),
         ListOnvifRows(),
     });
