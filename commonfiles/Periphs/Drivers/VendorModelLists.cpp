@@ -45,6 +45,7 @@ std::string FormatOneDecimal(float value)
 CQVPeriphVendorModel::CQVPeriphVendorModel(TDeviceModel model) : CQVPeriphModel(std::move(model))
 {
     SetOffersDefaultParameters(true);
+    SetDefaultParameters(true);
 }
 
 void CQVPeriphVendorModel::ChooseDefaultSettings()
@@ -52,7 +53,6 @@ void CQVPeriphVendorModel::ChooseDefaultSettings()
     CQVPeriphModel::ChooseDefaultSettings();
     SetUseSecondStream(false);
     SetRebuildSecondStream(true);
-    SetDefaultParameters(OffersDefaultParameters());
 }
 
 CQVAudioBasic* CQVPeriphVendorModel::CreateAudio()
