@@ -9,7 +9,10 @@ TCapabilityList SizeList(std::initializer_list<std::string_view> labels)
 {
     TCapabilityList list;
     for (const std::string_view label : labels)
-        list.Add(FindResolutionId(label));
+    {
+        if (const ResolutionId id = FindResolutionId(label); id != kNoResolution)
+            list.Add(id);
+    }
     SortResolutions(list);
     return list;
 }
