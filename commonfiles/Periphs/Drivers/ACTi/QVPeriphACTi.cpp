@@ -66,11 +66,13 @@ CQVVideoBasic* CQVPeriphACTi::CreateVideo(std::string_view codec, int listIndex)
         return nullptr;
     if (m_row.streams != ActiStreams::RawMpeg4)
         video->SetStreamId(listIndex + 1);
-    if (m_row.streams == ActiStreams::Universal)
-        video->SetChannel(GetChannelIndex() + 1);
     if (m_row.channelPorts)
         video->SetPort(static_cast<uint16_t>(kChannelBasePort + GetChannelIndex()));
-    return Attach(std::move(video), listIndex);
+    CQVVideoBasic* attached = Attach(std::move(video), listIndex);
+    // The universal interface counts channels from 1; Attach gave the stream the device's index.
+    if (m_row.streams == ActiStreams::Universal)
+        attached->SetChannel(GetChannelIndex() + 1);
+    return attached;
 }
 
 CQVAudioSpeakerBasic* CQVPeriphACTi::CreateAudioSpeaker()
