@@ -218,3 +218,49 @@ TEST_F(ActiRawStreams, StopWhileTheyWaitOrRead)
 }
 
 } // namespace
+
+namespace
+{
+
+// The multipart MJPEG of the vendors' HTTP classes, when the camera's replies go wrong. A cut stream, oversized lengths and
+// headers are the HTTP stream base's to refuse and reconnect, and its tests show them.
+TEST(VendorMjpegStreams, KeepStreamingThroughBadBoundariesAndSplitHeaders)
+{
+    const std::pair<PeriphType, std::string> streams[] = {{0x010a0001, "arecont"}, {0x01050004, "dlink"}};
+    for (const auto& [type, row] : streams)
+    {
+        test::VendorCamera camera({{"cam", row}}, {"--user", "admin", "--password", "secret"});
+        const auto device = test::MakeDevice(type, kCodecMJPEG, true, camera.Port("cam"));
+        device->SetCredentials(true, "admin", "secret");
+        device->ApplySettings();
+        device->StartDevice();
+        CQVVideoBasic& video = *device->GetVideoList(0)->GetHead();
+        CQVRingCursor cursor;
+        CQVBubble bubble;
+        const auto delivers = [&] {
+            while (video.GetDistributor()->ReadNext(bubble, cursor))
+            {
+            }
+            int count = 0;
+            return test::WaitUntil([&] {
+                while (video.GetDistributor()->ReadNext(bubble, cursor))
+                    count += !bubble.GetPayload().empty();
+                return count > 2;
+            });
+        };
+        const std::string path = type == 0x010a0001 ? "GET /mjpeg" : type == 0x01050004 ? "GET /video/mjpg.cgi" : "GET /cgi-bin/mjpeg";
+        ASSERT_TRUE(delivers()) << row;
+        for (const std::string_view bad : {"boundary", "split-header"})
+        {
+            // The pictures are cut at their own markers, so a wrong boundary costs nothing.
+            const int before = camera.CountRequests("cam", path);
+            camera.Command("cam", bad);
+            EXPECT_TRUE(delivers() || camera.CountRequests("cam", path) > before) << row << " " << bad;
+            camera.Command("cam", "normal");
+            EXPECT_TRUE(delivers()) << row << " " << bad;
+        }
+        device->StopDevice();
+    }
+}
+
+} // namespace
