@@ -66,7 +66,7 @@ void CQVAppStatus::ListStreams()
     const auto add = [&](const CQVFluxBasic& stream, const char* kind, const std::string& codec, const CQVFluxBasic* second) {
         const CQVPeriphBasic& device = *stream.GetPeriph();
         streams.push_back({{device.GetGUID(), stream.GetGUID(), kind, stream.GetName(), device.GetDisplayName(),
-                            device.GetAddress(), device.GetPort(), codec},
+                            device.GetAddress(), device.GetShownPort(device.GetPort()), codec},
                            &stream,
                            second});
     };
@@ -126,6 +126,7 @@ void CQVAppStatus::SampleRates()
     m_app->GetTCPNotifyServer().CollectFlowStat(clients);
     m_app->GetTCPNotifyClient().CollectFlowStats(clients);
     m_app->GetRealTimeServer().TransferFlowStat(clients);
+    m_app->GetMobileServer().TransferFlowStat(clients);
     m_app->GetRTSPServer().TransferFlowStat(clients);
     m_app->GetStoreManager().CollectFlowStats(disk);
     m_rates.Set({devices.GetReceiveRate(kRateWindowSeconds), devices.GetSendRate(kRateWindowSeconds),

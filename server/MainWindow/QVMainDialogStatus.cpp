@@ -4,6 +4,7 @@
 #include "MainWindow/QVMainDialog.h"
 #include "MainWindow/StatusLists.h"
 #include "Network/Protocols/RTP/Server/QVRTSPServer.h"
+#include "Servers/Mobile/QVMobileServeur.h"
 #include "Servers/RealTime/QVRealTimeServer.h"
 #include "System/Text/Format.h"
 #include "Web/QVMyHTTPServer.h"
@@ -59,7 +60,7 @@ void CQVMainDialog::RefreshStatus()
     const TServerSettings& settings = m_app.GetSettings();
     SetPlainText(m_storage, Translate("Dossier d'archivage : ") +
                                 (settings.storagePath.empty() ? Translate("non défini") : settings.storagePath));
-    SetPlainText(m_startup, Translate("Démarrage avec Windows : ") + Translate(settings.startWithSession ? "OUI" : "NON"));
+    SetPlainText(m_startup, Translate("Démarrage avec la session : ") + Translate(settings.startWithSession ? "OUI" : "NON"));
     SetPlainText(m_monitor, Translate("Moniteur d'application : ") + Translate(settings.useMonitor ? "ACTIF" : "INACTIF"));
     ShowPort(m_realTimePort, settings.realTime);
     ShowPort(m_mobilePort, settings.mobile);
@@ -112,6 +113,7 @@ void CQVMainDialog::RefreshClients()
     const TServerSettings& settings = m_app.GetSettings();
     CQVClientList::TClients clients;
     CQVClientList::AddPeers(clients, m_app.GetRealTimeServer().GetClientInfos(), settings.realTime.port);
+    CQVClientList::AddPeers(clients, m_app.GetMobileServer().GetClientInfos(), settings.mobile.port);
     CQVClientList::AddPeers(clients, m_app.GetHTTPServer().GetClientInfos(), settings.http.port);
     CQVClientList::AddPeers(clients, m_app.GetRTSPServer().GetClientInfos(), settings.rtsp.port);
     m_clients->Show(clients);

@@ -9,11 +9,14 @@ TDriverRows ListActiRows();
 TDriverRows ListArecontRows();
 TDriverRows ListAvtechRows();
 TDriverRows ListBaslerRows();
+TDriverRows ListBoschRows();
 TDriverRows ListBrickcomRows();
 TDriverRows ListDLinkRows();
 TDriverRows ListDynsaRows();
 TDriverRows ListGenericRows();
 TDriverRows ListOnvifRows();
+TDriverRows ListPanasonicRows();
+TDriverRows ListSonyRows();
 
 const DeviceFactory& GetDeviceFactory()
 {
@@ -22,11 +25,14 @@ const DeviceFactory& GetDeviceFactory()
         ListArecontRows(),
         ListAvtechRows(),
         ListBaslerRows(),
+        ListBoschRows(),
         ListBrickcomRows(),
         ListDLinkRows(),
         ListDynsaRows(),
         ListGenericRows(),
         ListOnvifRows(),
+        ListPanasonicRows(),
+        ListSonyRows(),
     });
     return factory;
 }

@@ -95,7 +95,7 @@ def test_every_type_code_records_ten_seconds_that_decode(server, cameras):
     rtsp, vendor = start_cameras(cameras, {name_of(code): row for code, (row, _) in EVERY_CODE.items()})
     server.logins.add((CAMERA_USER, CAMERA_PASSWORD))
     server.configure(devices=[device_spec(code, vendor, name_of(code), source, rtsp) for code, (_, source) in EVERY_CODE.items()],
-                     continuous=True, detect=True)
+                     continuous=True)
     server.start()
     guids = server.guids()
     channels = 2 * 4
@@ -114,7 +114,7 @@ def test_every_stream_class_sets_the_camera_up_with_its_own_settings(server, cam
     server.logins.add((CAMERA_USER, CAMERA_PASSWORD))
     specs = [device_spec(code, vendor, name_of(code, codec), source, rtsp, codec) for code, codec, _, source in OTHER_CLASSES]
     specs += [device_spec(code, vendor, name_of(code), source, rtsp) for code, (_, source) in EVERY_CODE.items() if code not in ACTI_SERVERS]
-    server.configure(devices=specs, continuous=True, detect=True, own_parameters=False)
+    server.configure(devices=specs, continuous=True, own_parameters=False)
     server.start()
     guids = server.guids()
     for guid, (code, codec, _, _) in zip(guids, OTHER_CLASSES):

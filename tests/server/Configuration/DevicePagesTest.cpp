@@ -3,6 +3,7 @@
 #include "Pages/Devices/QVPeriphView.h"
 #include "Pages/Devices/QVPropPageListPeriph.h"
 #include "Periphs/Drivers/Generic/QVPeriphFTPCamera.h"
+#include "support/Discovery/DiscoveryCaptures.h"
 #include "support/NetworkNamespace.h"
 #include "support/OnvifCamera.h"
 
@@ -109,7 +110,8 @@ TEST_F(DevicePages, AddsASeriesByHandAndDeletesOne)
     EXPECT_THAT(m_screen.TakeMessages(),
                 ElementsAre("Vous devez installer au moins un périphérique.", "Le nom de l'utilisateur ne doit pas être vide !"));
     ASSERT_EQ(m_app.GetVideoList().size(), 2u);
-    EXPECT_EQ(Selected(), "Caméra HTTP/RTSP : 192.168.0.255:8080");
+    // The lists show the port of the camera's stream.
+    EXPECT_EQ(Selected(), "Caméra HTTP/RTSP : 192.168.0.255:554");
     EXPECT_EQ(Device().GetUser(), "me");
     EXPECT_THAT(FindUntranslatedTexts(*m_dialog), IsEmpty());
     Screenshot(*m_dialog, "device-connection");
@@ -127,14 +129,16 @@ TEST_F(DevicePages, StoresTheConnectionOnlyOnceItIsWhole)
     EXPECT_EQ(TextOf(*m_dialog, "port"), "443");
     Type("address", "camera");
     Type("port", "70000");
-    EXPECT_EQ(Selected(), "Caméra HTTP/RTSP : camera:7000");
+    EXPECT_EQ(TextOf(*m_dialog, "port"), "7000");
+    EXPECT_EQ(Selected(), "Caméra HTTP/RTSP : camera:554");
     Click("authentication");
     Select("Périphériques");
     EXPECT_THAT(m_screen.TakeMessages(), ElementsAre("Vous devez saisir un nom d'utilisateur et un mot de passe."));
     EXPECT_EQ(Device().GetAddress(), "10.0.0.1");
     Type("password", "secret");
     Select("Périphériques");
-    EXPECT_EQ(Device().GetLabel(), "Caméra HTTP/RTSP : camera:7000");
+    EXPECT_EQ(Device().GetLabel(), "Caméra HTTP/RTSP : camera:554");
+    EXPECT_EQ(Device().GetPort(), 7000);
     EXPECT_EQ(Device().GetPassword(), "secret");
 }
 
@@ -162,7 +166,8 @@ TEST_F(DevicePages, ACameraThatWasSilentWhenAddedGetsItsStreamLaterAndCanBeRepla
         test::Click(chooser, "ok");
     });
     Click("replace");
-    EXPECT_EQ(Selected(), "Caméra HTTP/RTSP : 127.0.0.1:" + std::to_string(camera.Port()));
+    EXPECT_EQ(Selected(), "Caméra HTTP/RTSP : 127.0.0.1:554");
+    EXPECT_EQ(Device().GetPort(), camera.Port());
     EXPECT_EQ(m_app.GetVideoList().at(0)->GetGUID(), stream);
 }
 
@@ -229,6 +234,43 @@ TEST_F(DevicePages, ARealProbeFindsACameraThatIsThenAddedAndConfigured)
     EXPECT_EQ(Device().GetAddress(), "10.7.0.1");
     EXPECT_EQ(Device().GetPort(), camera.Port());
     EXPECT_TRUE(Device().GetPTZ()); // which only the camera's own answers can tell
+}
+
+TEST_F(DevicePages, RefreshListsEveryMakerAndAddsWhatTheFactoryCanBuild)
+{
+    if (!InOwnNetwork(kPeerVethPair))
+        return;
+    const PeerNetwork devices(PythonPeer("discovery_devices.py", {"--interface", "v1", "--adapter", "10.9.0.1"}));
+    Open();
+    Select("Périphériques");
+    auto& list = Find<QTreeWidget>(*m_dialog, "found");
+    for (int attempt = 0; attempt < 5 && std::ssize(GetSimulatedDeviceRows()) > list.topLevelItemCount(); ++attempt)
+        Click("refresh");
+    std::vector<std::string> rows;
+    for (int index = 0; index < list.topLevelItemCount(); ++index)
+    {
+        const QTreeWidgetItem& row = *list.topLevelItem(index);
+        rows.push_back(FromQString(row.text(0) + u'|' + row.text(1) + u'|' + row.text(3) + u'|' + row.text(2)));
+    }
+    EXPECT_THAT(rows, testing::UnorderedElementsAreArray(GetSimulatedDeviceRows()));
+
+    // The screen recorder has a driver; Canon's is not built yet.
+    for (const char* model : {"tovuscreenrecorder", "VB-H43"})
+        list.findItems(ToQString(model), Qt::MatchExactly, 1).value(0)->setSelected(true);
+    std::string summary;
+    const auto catcher = CatchSummary(summary);
+    Click("addSelected");
+    EXPECT_THAT(summary, HasSubstr("non reconnus"));
+    ASSERT_EQ(m_app.GetVideoList().size(), 1u);
+    EXPECT_EQ(Device().GetAddress(), "10.9.0.19");
+
+    CQVVideoBasic& screen = *m_app.GetVideoList().front();
+    ASSERT_TRUE(screen.Start());
+    const DistributorPtr pictures = screen.GetDistributor();
+    CQVRingCursor cursor;
+    CQVBubble picture;
+    EXPECT_TRUE(WaitUntil([&] { return pictures->ReadNext(picture, cursor); }));
+    EXPECT_THAT(devices.Output(), HasSubstr("asked /tovuscreenrecorder?"));
 }
 
 TEST_F(DevicePages, TheFtpCameraHasItsOwnPage)
