@@ -19,12 +19,13 @@
 namespace
 {
 
-constexpr const char* kUsage = "usage: make-site --storage DIR --user NAME:PASSWORD --http-port N --rtsp-port N --native-port N\n"
-                               "                 [--mobile-port N] [--limited-user NAME:PASSWORD:RIGHT,...]\n"
-                               "                 [--monitor] [--continuous] [--no-decode] [--switch] [--own-parameters 0|1]\n"
-                               "                 --camera URL | --device 0xTYPE[/CODEC]=[USER:PASSWORD@]HOST:PORT[,STREAM-PORT] [...]\n"
-                               "A limited user has the rights named (live, consultation, exportation, ptz) on the first camera\n"
-                               "and on every point, and none elsewhere.\n";
+constexpr const char* kUsage =
+    "usage: make-site --storage DIR --user NAME:PASSWORD --http-port N --rtsp-port N --native-port N\n"
+    "                 [--mobile-port N] [--limited-user NAME:PASSWORD:RIGHT,...]\n"
+    "                 [--monitor] [--continuous] [--no-decode] [--switch] [--own-parameters 0|1]\n"
+    "                 --camera URL | --device 0xTYPE[/CODEC]=[USER:PASSWORD@]HOST:PORT[,STREAM-PORT] [...]\n"
+    "A limited user has the rights named (live, consultation, exportation, ptz) on the first camera\n"
+    "and on every point, and none elsewhere.\n";
 
 struct TSite
 {

@@ -8,7 +8,7 @@
 #include <string_view>
 
 TCapabilityList SizeList(std::initializer_list<std::string_view> labels); // of labels from the resolution table
-TCapabilityList RateRange(int32_t first, int32_t last);                    // every whole rate, both included
+TCapabilityList RateRange(int32_t first, int32_t last);                   // every whole rate, both included
 
 // 30, 50 and 70: the qualities that the vendors' requests map.
 inline const TCapabilityList kVendorQualities{30, 50, 70};

@@ -71,7 +71,8 @@ bool ActiFrameReader::TakeFrame()
     if (length < 1 || length > kLongestPayload)
     {
         if (length != 0 && !std::exchange(m_reported, true))
-            QV_WARNING("stream", "ACTi stream: a frame announces %lld bytes; skipped to the next frame", static_cast<long long>(length));
+            QV_WARNING("stream", "ACTi stream: a frame announces %lld bytes; skipped to the next frame",
+                       static_cast<long long>(length));
         m_pending.RemoveHead(kStartCode.size());
         return true;
     }

@@ -14,12 +14,10 @@ constexpr PeriphType kUniversalType = 0x01130014;
 const std::vector<TActiRateSteps> kSteps25{{"", {1, 2, 4, 8, 12, 25}}};
 const std::vector<TActiRateSteps> kStepsKcm5611{{"", {1, 2, 3, 4, 5, 6, 8, 10, 15, 25}}};
 const std::vector<TActiRateSteps> kSteps30{{"", {1, 2, 3, 4, 5, 6, 8, 10, 15, 30}}};
-const std::vector<TActiRateSteps> kStepsTcm1231{{"1280x1024", {1, 2, 3, 4, 6, 9, 18}},
-                                                {"1280x720", {1, 2, 3, 4, 5, 6, 8, 13, 26}},
-                                                {"", {1, 2, 3, 4, 5, 6, 8, 10, 15, 30}}};
-const std::vector<TActiRateSteps> kStepsTcm3511{{"1280x1024", {1, 2, 3, 4, 6, 9, 18}},
-                                                {"1280x720", {1, 2, 3, 4, 6, 8, 13, 26}},
-                                                {"", {1, 2, 3, 4, 6, 8, 10, 15, 30}}};
+const std::vector<TActiRateSteps> kStepsTcm1231{
+    {"1280x1024", {1, 2, 3, 4, 6, 9, 18}}, {"1280x720", {1, 2, 3, 4, 5, 6, 8, 13, 26}}, {"", {1, 2, 3, 4, 5, 6, 8, 10, 15, 30}}};
+const std::vector<TActiRateSteps> kStepsTcm3511{
+    {"1280x1024", {1, 2, 3, 4, 6, 9, 18}}, {"1280x720", {1, 2, 3, 4, 6, 8, 13, 26}}, {"", {1, 2, 3, 4, 6, 8, 10, 15, 30}}};
 const std::vector<TActiRateSteps> kStepsTcm5311{{"1280x960", {1, 2, 3, 5, 8, 15}}, {"", {1, 2, 3, 4, 5, 6, 8, 10, 15, 30}}};
 
 // Every rate that one of the sizes offers; the request then takes the step at or above it.
@@ -46,7 +44,8 @@ std::vector<TVideoCodecModel> FirstGenerationCodecs(const TCapabilityList& sizes
 // The second generation sends the settings as they are: GOP, variable or constant bit rate.
 std::vector<TVideoCodecModel> SecondGenerationCodecs()
 {
-    const TVideoCodecCaps mjpeg{.resolutions = GenericVendorSizes(), .qualities = kVendorQualities, .frameRates = RateRange(1, 30)};
+    const TVideoCodecCaps mjpeg{
+        .resolutions = GenericVendorSizes(), .qualities = kVendorQualities, .frameRates = RateRange(1, 30)};
     TVideoCodecCaps coded = mjpeg;
     coded.gov = true;
     coded.vbrCbr = BitRateControl::Switchable;
@@ -59,10 +58,11 @@ TActiModel FirstGeneration(PeriphType type, std::string name, ActiStreams stream
                            TCapabilityList sizes = GenericVendorSizes(), bool pal = false)
 {
     const std::vector<TVideoCodecModel> codecs = FirstGenerationCodecs(sizes, steps);
-    return {.model = {.type = type, .name = std::move(name), .rotations = {0, 180}, .firstStream = codecs, .secondStream = codecs},
-            .streams = streams,
-            .pal = pal,
-            .rateSteps = std::move(steps)};
+    return {
+        .model = {.type = type, .name = std::move(name), .rotations = {0, 180}, .firstStream = codecs, .secondStream = codecs},
+        .streams = streams,
+        .pal = pal,
+        .rateSteps = std::move(steps)};
 }
 
 TActiModel SecondGeneration(PeriphType type, std::string name, ActiStreams streams)
@@ -90,7 +90,8 @@ TActiModel Tcm(PeriphType type, std::string name, std::vector<TActiRateSteps> st
 
 TActiModel RawMpeg4Camera()
 {
-    const TVideoCodecCaps caps{.resolutions = GenericVendorSizes(), .qualities = kVendorQualities, .frameRates = RateRange(1, 30)};
+    const TVideoCodecCaps caps{
+        .resolutions = GenericVendorSizes(), .qualities = kVendorQualities, .frameRates = RateRange(1, 30)};
     return {.model = {.type = 0x0113000c, .name = "ACTi CAM-6630", .firstStream = {{kCodecMPEG4, caps}}, .secondStream = {}},
             .streams = ActiStreams::RawMpeg4};
 }
@@ -162,7 +163,8 @@ TDriverRows ListActiRows()
     for (const TActiModel& row : GetActiModels())
     {
         const bool hidden = row.model.type == kAcd2400ChannelType;
-        rows.types.push_back({row.model.type, MakeActi(row.model.type), {}, hidden ? CatalogueEntry::Hidden : CatalogueEntry::Listed});
+        rows.types.push_back(
+            {row.model.type, MakeActi(row.model.type), {}, hidden ? CatalogueEntry::Hidden : CatalogueEntry::Listed});
     }
     const std::pair<std::string_view, PeriphType> announced[] = {
         {"ACM1431", 0x0113000a}, {"ACM7411", 0x01130002}, {"ACM1231", 0x01130003}, {"ACM4201", 0x01130004},

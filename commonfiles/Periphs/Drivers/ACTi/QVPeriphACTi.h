@@ -33,7 +33,7 @@ struct TActiModel
     ActiStreams streams = ActiStreams::Acm;
     bool pal = false;
     std::vector<TActiRateSteps> rateSteps = {{"", {1, 2, 4, 8}}};
-    bool channelPorts = false; // a channel of the ACD-2400: its stream's port is 6050 + the channel
+    bool channelPorts = false;  // a channel of the ACD-2400: its stream's port is 6050 + the channel
     PeriphType channelType = 0; // of a video server: the type of its channels
 };
 

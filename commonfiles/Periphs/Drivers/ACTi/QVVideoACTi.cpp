@@ -40,7 +40,8 @@ std::string FirstGenerationSize(const IActiPaths& paths, const TVideoSettings& s
 
 std::string FlipAndMirror(const TVideoSettings& settings)
 {
-    return settings.rotation == kFlipRotation ? "&VIDEO_FLIP_MODE=1&VIDEO_MIRROR_MODE=1" : "&VIDEO_FLIP_MODE=0&VIDEO_MIRROR_MODE=0";
+    return settings.rotation == kFlipRotation ? "&VIDEO_FLIP_MODE=1&VIDEO_MIRROR_MODE=1"
+                                              : "&VIDEO_FLIP_MODE=0&VIDEO_MIRROR_MODE=0";
 }
 
 struct TEncoderTexts

@@ -7,7 +7,8 @@ namespace
 
 TDeviceModel AvtechModel(PeriphType type, std::string name)
 {
-    TVideoCodecCaps caps{.resolutions = SizeList({"320x240", "640x480", "352x288", "704x576", "1280x720", "1280x960", "1280x1024"}),
+    TVideoCodecCaps caps{.resolutions =
+                             SizeList({"320x240", "640x480", "352x288", "704x576", "1280x720", "1280x960", "1280x1024"}),
                          .qualities = kVendorQualities,
                          .frameRates = RateRange(1, 30)};
     TVideoCodecCaps coded = caps;
@@ -22,11 +23,12 @@ TDeviceModel AvtechModel(PeriphType type, std::string name)
 TDriverRows ListAvtechRows()
 {
     const std::pair<PeriphType, std::string_view> models[] = {
-        {0x01150001, "AVTECH AVN212"},     {0x01150002, "AVTECH AVN252"},     {0x01150003, "AVTECH AVN211"},
-        {0x01150004, "AVTECH AVN362"},     {0x01120001, "Digitus DN-16051"}, {0x01120002, "Digitus DN-16050"},
+        {0x01150001, "AVTECH AVN212"}, {0x01150002, "AVTECH AVN252"},    {0x01150003, "AVTECH AVN211"},
+        {0x01150004, "AVTECH AVN362"}, {0x01120001, "Digitus DN-16051"}, {0x01120002, "Digitus DN-16050"},
     };
     TDriverRows rows;
     for (const auto& [type, name] : models)
-        rows.types.push_back({type, [type, name] { return std::make_unique<CQVPeriphAvtech>(AvtechModel(type, std::string(name))); }});
+        rows.types.push_back(
+            {type, [type, name] { return std::make_unique<CQVPeriphAvtech>(AvtechModel(type, std::string(name))); }});
     return rows;
 }

@@ -26,8 +26,8 @@ struct TSizeName
     std::string_view name;
 };
 
-constexpr std::array kSizeNames{TSizeName{"320x240", "QVGA"}, TSizeName{"640x480", "VGA"},    TSizeName{"352x288", "CIF"},
-                                TSizeName{"704x576", "4CIF"}, TSizeName{"1280x720", "720P"}, TSizeName{"1280x960", "SXVGA"},
+constexpr std::array kSizeNames{TSizeName{"320x240", "QVGA"},  TSizeName{"640x480", "VGA"},   TSizeName{"352x288", "CIF"},
+                                TSizeName{"704x576", "4CIF"},  TSizeName{"1280x720", "720P"}, TSizeName{"1280x960", "SXVGA"},
                                 TSizeName{"1280x1024", "SXGA"}};
 
 // The camera's step for a rate; 0 is its fastest, also for "unlimited" and the slow rates.
@@ -96,7 +96,8 @@ std::optional<TDeviceRequest> CQVVideoDigitusStream::GetConfigRequest(int index)
         {
             // A stored -1 means "not set", as 0 does.
             const bool unset = settings.maxBitRate == 0 || settings.maxBitRate == -1;
-            body += key + ".MaxBitrate=" + (unset ? std::string("4000") : std::to_string(static_cast<uint32_t>(settings.maxBitRate)));
+            body +=
+                key + ".MaxBitrate=" + (unset ? std::string("4000") : std::to_string(static_cast<uint32_t>(settings.maxBitRate)));
             body += key + (settings.vbr ? ".RateCtrlMode=VBR" : ".RateCtrlMode=CBR");
         }
     }

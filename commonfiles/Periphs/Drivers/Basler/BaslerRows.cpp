@@ -9,7 +9,8 @@ constexpr PeriphType kBip640Type = 0x01230001;
 
 std::unique_ptr<CQVPeriphBasic> MakeBip640()
 {
-    const TVideoCodecCaps caps{.resolutions = GenericVendorSizes(), .qualities = kVendorQualities, .frameRates = RateRange(1, 30)};
+    const TVideoCodecCaps caps{
+        .resolutions = GenericVendorSizes(), .qualities = kVendorQualities, .frameRates = RateRange(1, 30)};
     const std::vector<TVideoCodecModel> codecs = SameCaps({kCodecMJPEG, kCodecMPEG4, kCodecH264}, caps);
     return std::make_unique<CQVPeriphBasler>(TDeviceModel{.type = kBip640Type,
                                                           .name = "Basler BIP2-640c-dn",

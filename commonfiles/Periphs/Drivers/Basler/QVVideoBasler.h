@@ -20,7 +20,10 @@ public:
 
     TPollingMode GetPollingMode() const override { return ThrottleAtSlowRates(); }
     TStreamRequest GetStreamRequest() override { return {BuildBaslerStreamPath(GetPaths(), *this)}; }
-    std::optional<TDeviceRequest> GetConfigRequest(int index) override { return BuildBaslerConfigRequest(GetPaths(), *this, index); }
+    std::optional<TDeviceRequest> GetConfigRequest(int index) override
+    {
+        return BuildBaslerConfigRequest(GetPaths(), *this, index);
+    }
     uint32_t GetStreamDelay() const override { return kStreamDelay5s; }
 };
 
@@ -30,7 +33,10 @@ public:
     ~CQVVideoBaslerRTSP() override;
 
     std::string GetRtspUrl() override { return BuildBaslerStreamPath(GetPaths(), *this); }
-    std::optional<TDeviceRequest> GetConfigRequest(int index) override { return BuildBaslerConfigRequest(GetPaths(), *this, index); }
+    std::optional<TDeviceRequest> GetConfigRequest(int index) override
+    {
+        return BuildBaslerConfigRequest(GetPaths(), *this, index);
+    }
     uint32_t GetStreamDelay() const override { return kStreamDelay5s; }
 
 protected:

@@ -9,7 +9,8 @@ constexpr PeriphType kVd100aType = 0x01180001;
 
 std::unique_ptr<CQVPeriphBasic> MakeVd100a()
 {
-    const TVideoCodecCaps caps{.resolutions = GenericVendorSizes(), .qualities = kVendorQualities, .frameRates = RateRange(1, 30)};
+    const TVideoCodecCaps caps{
+        .resolutions = GenericVendorSizes(), .qualities = kVendorQualities, .frameRates = RateRange(1, 30)};
     const std::vector<TVideoCodecModel> codecs = SameCaps({kCodecMJPEG, kCodecMPEG4, kCodecH264}, caps);
     return std::make_unique<CQVPeriphBrickcom>(
         TDeviceModel{.type = kVd100aType, .name = "Brickcom VD-100Ae", .firstStream = codecs, .secondStream = codecs});

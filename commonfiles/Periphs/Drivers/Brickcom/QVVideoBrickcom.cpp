@@ -59,7 +59,8 @@ std::optional<TDeviceRequest> CQVVideoBrickcomStream::GetConfigRequest(int index
     if (index != 0)
         return std::nullopt;
     const std::string channel = "&c" + std::to_string(GetStreamId());
-    std::string body = "action=updateAll&apply=1" + channel + "Enable=1" + channel + "VideoFormatCodecType=" + std::string(CodecType(m_codec));
+    std::string body =
+        "action=updateAll&apply=1" + channel + "Enable=1" + channel + "VideoFormatCodecType=" + std::string(CodecType(m_codec));
     if (!GetPeriph()->UsesDefaultParameters())
     {
         const TVideoSettings& settings = GetSettings();
@@ -80,5 +81,6 @@ std::optional<TDeviceRequest> CQVVideoBrickcomStream::GetConfigRequest(int index
         }
         body += channel + "TransportType=0";
     }
-    return TDeviceRequest{.method = HttpMethod::Post, .path = std::string(CQVPeriphBrickcom::kChannelsPath), .body = std::move(body)};
+    return TDeviceRequest{
+        .method = HttpMethod::Post, .path = std::string(CQVPeriphBrickcom::kChannelsPath), .body = std::move(body)};
 }

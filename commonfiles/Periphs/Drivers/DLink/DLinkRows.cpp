@@ -138,9 +138,9 @@ TDriverRows ListDLinkRows()
     for (const TDLinkModel& row : GetDLinkModels())
         rows.types.push_back({row.model.type, MakeDLink(row.model.type)});
     const std::pair<std::string_view, PeriphType> announced[] = {
-        {"DCS-2121", 0x01050004}, {"PT7137", kDcs5220Type},   {"DCS-942L", 0x01050008}, {"DCS-2210", 0x01050009},
-        {"DCS-2230", 0x0105000a}, {"DCS-3710", 0x0105000c},   {"DCS-3716", 0x0105000d}, {"DCS-6616", 0x0105000e},
-        {"DCS-7513", 0x0105000f}, {"DCS-6915", 0x01050012},   {"DCS-7413", 0x01050013},
+        {"DCS-2121", 0x01050004}, {"PT7137", kDcs5220Type}, {"DCS-942L", 0x01050008}, {"DCS-2210", 0x01050009},
+        {"DCS-2230", 0x0105000a}, {"DCS-3710", 0x0105000c}, {"DCS-3716", 0x0105000d}, {"DCS-6616", 0x0105000e},
+        {"DCS-7513", 0x0105000f}, {"DCS-6915", 0x01050012}, {"DCS-7413", 0x01050013},
     };
     for (const auto& [model, type] : announced)
         rows.rules.push_back({BrandIndex::DLink, ModelEquals({model}), MakeDLink(type)});

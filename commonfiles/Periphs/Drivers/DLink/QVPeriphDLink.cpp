@@ -24,7 +24,7 @@ struct TNipcaVersion
 };
 
 constexpr std::array kNipcaVersions{
-    TNipcaVersion{"1.9", DLinkSeries::Nipca19},   TNipcaVersion{"1.9.3", DLinkSeries::Nipca193},
+    TNipcaVersion{"1.9", DLinkSeries::Nipca19},    TNipcaVersion{"1.9.3", DLinkSeries::Nipca193},
     TNipcaVersion{"1.9.4", DLinkSeries::Nipca194}, TNipcaVersion{"1.9.5", DLinkSeries::Nipca195},
     TNipcaVersion{"1.9.6", DLinkSeries::Nipca196},
 };

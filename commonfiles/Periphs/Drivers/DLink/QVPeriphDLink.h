@@ -27,9 +27,9 @@ enum class DLinkStreamIds
 
 enum class DLinkRtspPath
 {
-    FirstBare,   // "/live.sdp" for stream 1, "/live<n>.sdp" for the others
-    Numbered,    // "/live<n>.sdp"
-    MjpegLive4   // "/live4.sdp" for MJPEG, else as FirstBare
+    FirstBare, // "/live.sdp" for stream 1, "/live<n>.sdp" for the others
+    Numbered,  // "/live<n>.sdp"
+    MjpegLive4 // "/live4.sdp" for MJPEG, else as FirstBare
 };
 
 struct TDLinkModel
@@ -43,7 +43,7 @@ struct TDLinkModel
     bool digitQualities = false;    // "2", "1", "0" in place of "Standard", "Good", "Excellent"
     bool megabitRates = false;      // "512K", "2M" in place of the number of kbit/s
     DLinkRtspPath rtspPath = DLinkRtspPath::FirstBare;
-    std::string speakerPath = {};   // of the talk-back, for a model that has one
+    std::string speakerPath = {}; // of the talk-back, for a model that has one
 };
 
 // Interface series of the universal driver.

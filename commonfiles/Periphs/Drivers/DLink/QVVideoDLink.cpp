@@ -105,7 +105,8 @@ enum class FixedCodec
 };
 
 // Shared by the three single-codec NIPCA classes.
-std::optional<TDeviceRequest> FixedConfigRequest(const CQVVideoBasic& video, const IDLinkPaths& paths, FixedCodec codec, int index)
+std::optional<TDeviceRequest> FixedConfigRequest(const CQVVideoBasic& video, const IDLinkPaths& paths, FixedCodec codec,
+                                                 int index)
 {
     const CQVPeriphBasic& device = *video.GetPeriph();
     const TVideoSettings& settings = video.GetSettings();
@@ -127,9 +128,7 @@ std::optional<TDeviceRequest> FixedConfigRequest(const CQVVideoBasic& video, con
             if (settings.quality == 30 || settings.quality == 50 || settings.quality == 70)
                 body += FixedQuality(settings.quality);
             break;
-        case FixedCodec::Mpeg4:
-            body += "&qualitymode=Fixquality";
-            [[fallthrough]];
+        case FixedCodec::Mpeg4: body += "&qualitymode=Fixquality"; [[fallthrough]];
         case FixedCodec::Mjpeg:
             if (qualities)
                 body += FixedQuality(settings.quality);
@@ -193,7 +192,8 @@ uint32_t IntraPeriodMs(const TVideoSettings& settings)
     else if (rate == 0)
         rate = 25;
     const uint32_t period = static_cast<uint32_t>(settings.gov) * 1000U / rate;
-    constexpr std::array<std::pair<uint32_t, uint32_t>, 5> kBelow{{{500, 250}, {1000, 500}, {2000, 1000}, {3000, 2000}, {4000, 3000}}};
+    constexpr std::array<std::pair<uint32_t, uint32_t>, 5> kBelow{
+        {{500, 250}, {1000, 500}, {2000, 1000}, {3000, 2000}, {4000, 3000}}};
     const auto found = std::ranges::find_if(kBelow, [&](const auto& step) { return period < step.first; });
     return found == kBelow.end() ? 4000 : found->second;
 }
@@ -428,7 +428,8 @@ std::optional<TDeviceRequest> CQVVideoDlinkUniversal::BuildNipcaConfigRequest(in
             else
             {
                 const auto kbps = static_cast<uint32_t>(settings.cbrBitRate);
-                body += "&qualitymode=CBR&bitrate=" + (kbps < 1000 ? std::to_string(kbps) + "K" : std::to_string(kbps / 1000) + "M");
+                body +=
+                    "&qualitymode=CBR&bitrate=" + (kbps < 1000 ? std::to_string(kbps) + "K" : std::to_string(kbps / 1000) + "M");
             }
         }
     }
@@ -477,7 +478,8 @@ std::optional<TDeviceRequest> CQVVideoDlinkUniversal::BuildSetparamConfigRequest
     }
     else
     {
-        body += prefix + "_ratecontrolmode=cbr" + prefix + "_bitrate=" + std::to_string(static_cast<uint32_t>(settings.cbrBitRate) * 1000U);
+        body += prefix + "_ratecontrolmode=cbr" + prefix +
+                "_bitrate=" + std::to_string(static_cast<uint32_t>(settings.cbrBitRate) * 1000U);
         body += prefix + (settings.cbrPriority ? "_prioritypolicy=framerate" : "_prioritypolicy=imagequality");
     }
     return TDeviceRequest{.path = "/cgi-bin/admin/setparam.cgi?", .body = std::move(body)};

@@ -9,10 +9,11 @@ constexpr PeriphType kDynlan415IrG2Type = 0x011a0002;
 
 std::unique_ptr<CQVPeriphBasic> MakeDynlan415IrG2()
 {
-    const TVideoCodecCaps caps{.resolutions = GenericVendorSizes(), .qualities = kVendorQualities, .frameRates = RateRange(1, 30)};
+    const TVideoCodecCaps caps{
+        .resolutions = GenericVendorSizes(), .qualities = kVendorQualities, .frameRates = RateRange(1, 30)};
     const std::vector<TVideoCodecModel> codecs = SameCaps({kCodecMJPEG, kCodecH264}, caps);
-    return std::make_unique<CQVPeriphDynsa>(
-        TDeviceModel{.type = kDynlan415IrG2Type, .name = "Dynsa Dynlan 415 IR G2", .firstStream = codecs, .secondStream = codecs});
+    return std::make_unique<CQVPeriphDynsa>(TDeviceModel{
+        .type = kDynlan415IrG2Type, .name = "Dynsa Dynlan 415 IR G2", .firstStream = codecs, .secondStream = codecs});
 }
 
 } // namespace

@@ -248,7 +248,9 @@ TEST(VendorMjpegStreams, KeepStreamingThroughBadBoundariesAndSplitHeaders)
                 return count > 2;
             });
         };
-        const std::string path = type == 0x010a0001 ? "GET /mjpeg" : type == 0x01050004 ? "GET /video/mjpg.cgi" : "GET /cgi-bin/mjpeg";
+        const std::string path = type == 0x010a0001   ? "GET /mjpeg"
+                                 : type == 0x01050004 ? "GET /video/mjpg.cgi"
+                                                      : "GET /cgi-bin/mjpeg";
         ASSERT_TRUE(delivers()) << row;
         for (const std::string_view bad : {"boundary", "split-header"})
         {

@@ -52,7 +52,8 @@ inline std::vector<std::string> ListConfigRequests(CQVVideoBasic& video)
         if (request->method == HttpMethod::Get)
             texts.push_back("GET " + request->path + request->body);
         else
-            texts.push_back("POST " + request->path + " " + request->body + (request->contentType.empty() ? "" : " " + request->contentType));
+            texts.push_back("POST " + request->path + " " + request->body +
+                            (request->contentType.empty() ? "" : " " + request->contentType));
     }
     return texts;
 }

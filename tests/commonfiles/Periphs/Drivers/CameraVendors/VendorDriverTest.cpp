@@ -39,8 +39,9 @@ bool IsServer(PeriphType type)
 
 // The rows with sound, and the class of their talk-back.
 const std::map<PeriphType, std::string_view> kTalkBack{
-    {0x01130014, "CQVAudioSpeakerACTi"},        {0x01130015, "CQVAudioSpeakerACTi"},        {0x01130016, "CQVAudioSpeakerACTi"},
-    {kActiServer, "CQVAudioSpeakerACTi"},       {0x01050012, "CQVAudioSpeakerDLinkNIPCAM"}, {0x01050013, "CQVAudioSpeakerDLinkNIPCAM"},
+    {0x01130014, "CQVAudioSpeakerACTi"},        {0x01130015, "CQVAudioSpeakerACTi"},
+    {0x01130016, "CQVAudioSpeakerACTi"},        {kActiServer, "CQVAudioSpeakerACTi"},
+    {0x01050012, "CQVAudioSpeakerDLinkNIPCAM"}, {0x01050013, "CQVAudioSpeakerDLinkNIPCAM"},
     {0x01050014, "CQVAudioSpeakerDLinkNIPCAM"},
 };
 const std::set<PeriphType> kListenOnly{0x01150001, 0x01150002, 0x01150003, 0x01150004, 0x01120001, 0x01120002};
@@ -240,9 +241,9 @@ protected:
 TEST_F(DLinkDetection, FindsEachSeriesAndFollowsIt)
 {
     const std::pair<std::string, DLinkSeries> rows[] = {
-        {"dlink-nipca-1.9", DLinkSeries::Nipca19},     {"dlink-nipca-1.9.3", DLinkSeries::Nipca193},
-        {"dlink-nipca-1.9.4", DLinkSeries::Nipca194},  {"dlink-nipca-1.9.5", DLinkSeries::Nipca195},
-        {"dlink-nipca-1.9.6", DLinkSeries::Nipca196},  {"dlink-setparam-7", DLinkSeries::Setparam7},
+        {"dlink-nipca-1.9", DLinkSeries::Nipca19},    {"dlink-nipca-1.9.3", DLinkSeries::Nipca193},
+        {"dlink-nipca-1.9.4", DLinkSeries::Nipca194}, {"dlink-nipca-1.9.5", DLinkSeries::Nipca195},
+        {"dlink-nipca-1.9.6", DLinkSeries::Nipca196}, {"dlink-setparam-7", DLinkSeries::Setparam7},
         {"dlink-setparam-8", DLinkSeries::Setparam8},
     };
     for (const auto& [row, series] : rows)
@@ -254,7 +255,8 @@ TEST_F(DLinkDetection, FindsEachSeriesAndFollowsIt)
         // The setparam series tunnel RTSP through the camera's web port.
         EXPECT_EQ(Video(*device).GetPort(), setparam ? camera->Port("cam") : 554) << row;
         EXPECT_THAT(test::ListConfigRequests(Video(*device)).at(0),
-                    HasSubstr(setparam ? "GET /cgi-bin/admin/setparam.cgi?videoin_c0_s0_codectype=h264" : "GET /config/video.cgi?profileid=1"))
+                    HasSubstr(setparam ? "GET /cgi-bin/admin/setparam.cgi?videoin_c0_s0_codectype=h264"
+                                       : "GET /config/video.cgi?profileid=1"))
             << row;
 
         // Kept over a save and a load.
@@ -297,38 +299,81 @@ TEST_F(DLinkDetection, SpeaksEachSeriesItsOwnWay)
     };
     const auto none = [](TVideoSettings&) {};
     const TSeriesCase cases[] = {
-        {"dlink-nipca-1.9.3", kCodecH264, [](TVideoSettings& s) { s.vbr = true; },
-         {"GET /config/video.cgi?profileid=1&codec=H264&resolution=640x480&framerate=0&goplength=0&qualitymode=Fixquality&quality=3",
+        {"dlink-nipca-1.9.3",
+         kCodecH264,
+         [](TVideoSettings& s) { s.vbr = true; },
+         {"GET "
+          "/config/video.cgi?profileid=1&codec=H264&resolution=640x480&framerate=0&goplength=0&qualitymode=Fixquality&quality=3",
           "GET /config/sensor_info.cgi?flip=off&mirror=off"},
          "/live.sdp"},
-        {"dlink-nipca-1.9.4", kCodecH264, [](TVideoSettings& s) { s.cbrBitRate = 512; },
+        {"dlink-nipca-1.9.4",
+         kCodecH264,
+         [](TVideoSettings& s) { s.cbrBitRate = 512; },
          {"GET /config/video.cgi?profileid=1&codec=H.264&resolution=640x480&framerate=0&goplength=0&qualitymode=CBR&bitrate=512K",
           "GET /config/sensor_info.cgi?flip=off&mirror=off"},
          "/live1.sdp"},
-        {"dlink-nipca-1.9.5", kCodecMJPEG, [](TVideoSettings& s) { s.quality = 70; s.rotation = 90; },
-         {"GET /config/video.cgi?profileid=1&codec=MJPEG&resolution=640x480&framerate=0&quality=90", "GET /config/sensor_info.cgi?"},
+        {"dlink-nipca-1.9.5",
+         kCodecMJPEG,
+         [](TVideoSettings& s) {
+             s.quality = 70;
+             s.rotation = 90;
+         },
+         {"GET /config/video.cgi?profileid=1&codec=MJPEG&resolution=640x480&framerate=0&quality=90",
+          "GET /config/sensor_info.cgi?"},
          "/live1.sdp"},
-        {"dlink-nipca-1.9.6", kCodecH264, [](TVideoSettings& s) { s.cbrBitRate = 1536; s.frameRate = 100005; s.quality = 10; },
-         {"GET /config/video.cgi?profileid=1&codec=H.264&resolution=640x480&framerate=100005&goplength=0&qualitymode=CBR&bitrate=1M",
+        {"dlink-nipca-1.9.6",
+         kCodecH264,
+         [](TVideoSettings& s) {
+             s.cbrBitRate = 1536;
+             s.frameRate = 100005;
+             s.quality = 10;
+         },
+         {"GET "
+          "/config/video.cgi?profileid=1&codec=H.264&resolution=640x480&framerate=100005&goplength=0&qualitymode=CBR&bitrate=1M",
           "GET /config/sensor_info.cgi?flip=off&mirror=off"},
          "/live1.sdp"},
-        {"dlink-setparam-7", kCodecH264, [](TVideoSettings& s) { s.frameRate = 25; s.gov = 50; s.cbrBitRate = 512; },
+        {"dlink-setparam-7",
+         kCodecH264,
+         [](TVideoSettings& s) {
+             s.frameRate = 25;
+             s.gov = 50;
+             s.cbrBitRate = 512;
+         },
          {"GET /cgi-bin/admin/setparam.cgi?videoin_c0_s0_codectype=h264&videoin_c0_s0_resolution=640x480"
           "&videoin_c0_s0_h264_maxframe=25&videoin_c0_flip=0&videoin_c0_mirror=0&videoin_c0_s0_h264_intraperiod=2000"
-          "&videoin_c0_s0_h264_ratecontrolmode=cbr&videoin_c0_s0_h264_bitrate=512000&videoin_c0_s0_h264_prioritypolicy=imagequality"},
+          "&videoin_c0_s0_h264_ratecontrolmode=cbr&videoin_c0_s0_h264_bitrate=512000&videoin_c0_s0_h264_prioritypolicy="
+          "imagequality"},
          "/live.sdp"},
-        {"dlink-setparam-7", kCodecH264, [](TVideoSettings& s) { s.frameRate = 25; s.gov = 10; s.vbr = true; s.vbrQuality = 70; s.rotation = 180; },
+        {"dlink-setparam-7",
+         kCodecH264,
+         [](TVideoSettings& s) {
+             s.frameRate = 25;
+             s.gov = 10;
+             s.vbr = true;
+             s.vbrQuality = 70;
+             s.rotation = 180;
+         },
          {"GET /cgi-bin/admin/setparam.cgi?videoin_c0_s0_codectype=h264&videoin_c0_s0_resolution=640x480"
           "&videoin_c0_s0_h264_maxframe=25&videoin_c0_flip=1&videoin_c0_mirror=1&videoin_c0_s0_h264_intraperiod=250"
           "&videoin_c0_s0_h264_ratecontrolmode=vbr&videoin_c0_s0_h264_quant=5"},
          "/live.sdp"},
-        {"dlink-setparam-8", kCodecH264, [](TVideoSettings& s) { s.gov = 100; s.cbrPriority = true; s.codec = "G.726"; },
+        {"dlink-setparam-8",
+         kCodecH264,
+         [](TVideoSettings& s) {
+             s.gov = 100;
+             s.cbrPriority = true;
+             s.codec = "G.726";
+         },
          {"GET /cgi-bin/admin/setparam.cgi?videoin_c0_s0_codectype=&videoin_c0_s0_resolution=640x480"
           "&videoin_c0_s0__maxframe=30&videoin_c0_flip=0&videoin_c0_mirror=0&videoin_c0_s0__intraperiod=4000"
           "&videoin_c0_s0__ratecontrolmode=cbr&videoin_c0_s0__bitrate=0&videoin_c0_s0__prioritypolicy=framerate"},
          "/live.sdp"},
-        {"dlink-setparam-8", kCodecMJPEG, none, {"GET /cgi-bin/admin/setparam.cgi?videoin_c0_s0_codectype=mjpeg&videoin_c0_s0_resolution=640x480"
-          "&videoin_c0_s0_mjpeg_maxframe=30&videoin_c0_flip=0&videoin_c0_mirror=0&videoin_c0_s0_mjpeg_quant=3"}, "/live.sdp"},
+        {"dlink-setparam-8",
+         kCodecMJPEG,
+         none,
+         {"GET /cgi-bin/admin/setparam.cgi?videoin_c0_s0_codectype=mjpeg&videoin_c0_s0_resolution=640x480"
+          "&videoin_c0_s0_mjpeg_maxframe=30&videoin_c0_flip=0&videoin_c0_mirror=0&videoin_c0_s0_mjpeg_quant=3"},
+         "/live.sdp"},
     };
     for (const TSeriesCase& row : cases)
     {
