@@ -30,23 +30,12 @@ std::vector<int32_t> CQVPeriphACTi::GetFrameRateSteps(std::string_view size) con
 namespace
 {
 
-std::unique_ptr<CQVVideoBasic> MakeFirstGeneration(std::string_view codec, bool rawJpeg)
-{
-    if (codec == kCodecMJPEG)
-        return rawJpeg ? std::unique_ptr<CQVVideoBasic>(std::make_unique<CQVVideoACTi>()) : std::make_unique<CQVVideoACTiMJPEG>();
-    if (codec == kCodecMPEG4)
-        return std::make_unique<CQVVideoACTiMPEG4>();
-    if (codec == kCodecH264)
-        return std::make_unique<CQVVideoACTiH264>();
-    return std::make_unique<CQVVideoBasic>();
-}
-
 std::unique_ptr<CQVVideoBasic> MakeStream(ActiStreams streams, std::string_view codec)
 {
     switch (streams)
     {
-    case ActiStreams::Acm: return MakeFirstGeneration(codec, true);
-    case ActiStreams::Tcm: return MakeFirstGeneration(codec, false);
+    case ActiStreams::Acm: return MakeStreamOfCodec<CQVVideoACTi, CQVVideoACTiMPEG4, CQVVideoACTiH264>(codec);
+    case ActiStreams::Tcm: return MakeStreamOfCodec<CQVVideoACTiMJPEG, CQVVideoACTiMPEG4, CQVVideoACTiH264>(codec);
     case ActiStreams::Kcm: return std::make_unique<CQVVideoACTiKCM>();
     case ActiStreams::Universal: return std::make_unique<CQVVideoACTiUniversal>();
     case ActiStreams::RawMpeg4:

@@ -18,15 +18,7 @@ std::string CQVPeriphBasler::GetStreamPath(std::string_view codec) const
 
 CQVVideoBasic* CQVPeriphBasler::CreateVideo(std::string_view codec, int listIndex)
 {
-    std::unique_ptr<CQVVideoBasic> video;
-    if (codec == kCodecMJPEG)
-        video = std::make_unique<CQVVideoBaslerMJPEG>();
-    else if (codec == kCodecMPEG4)
-        video = std::make_unique<CQVVideoBaslerMPEG4>();
-    else if (codec == kCodecH264)
-        video = std::make_unique<CQVVideoBaslerH264>();
-    else
-        video = std::make_unique<CQVVideoBasic>();
+    std::unique_ptr<CQVVideoBasic> video = MakeStreamOfCodec<CQVVideoBaslerMJPEG, CQVVideoBaslerMPEG4, CQVVideoBaslerH264>(codec);
     video->SetStreamId(listIndex);
     return Attach(std::move(video), listIndex);
 }

@@ -207,17 +207,6 @@ int ChooseStreamId(DLinkStreamIds rule, std::string_view codec, int listIndex)
     return -1;
 }
 
-std::unique_ptr<CQVVideoBasic> MakeSingleCodec(std::string_view codec)
-{
-    if (codec == kCodecMJPEG)
-        return std::make_unique<CQVVideoDlinkNIPCAMJPEG>();
-    if (codec == kCodecMPEG4)
-        return std::make_unique<CQVVideoDlinkNIPCAMPEG4>();
-    if (codec == kCodecH264)
-        return std::make_unique<CQVVideoDlinkNIPCAH264>();
-    return nullptr;
-}
-
 } // namespace
 
 CQVVideoBasic* CQVPeriphDLink::CreateVideo(std::string_view codec, int listIndex)
@@ -226,7 +215,9 @@ CQVVideoBasic* CQVPeriphDLink::CreateVideo(std::string_view codec, int listIndex
     switch (m_row.streams)
     {
     case DLinkStreams::Nipca: video = std::make_unique<CQVVideoDlinkNipca>(); break;
-    case DLinkStreams::SingleCodec: video = MakeSingleCodec(codec); break;
+    case DLinkStreams::SingleCodec:
+        video = MakeStreamOfCodec<CQVVideoDlinkNIPCAMJPEG, CQVVideoDlinkNIPCAMPEG4, CQVVideoDlinkNIPCAH264>(codec);
+        break;
     case DLinkStreams::Dcs5220:
         if (codec == kCodecMPEG4)
             video = std::make_unique<CQVVideoDLink7000MPEG4_UDP>();
