@@ -391,3 +391,23 @@ TEST_F(DLinkDetection, SpeaksEachSeriesItsOwnWay)
 }
 
 } // namespace
+
+namespace
+{
+
+// The sound rides in the stream whose path the device's audio-in object chooses, not the stream's own flag.
+TEST(DigitusAudio, ChoosesThePathWithTheSound)
+{
+    for (const auto& [codec, path] :
+         {std::pair{kCodecMJPEG, "/live/mjpeg"}, {kCodecMPEG4, "/live/mpeg4"}, {kCodecH264, "/live/h264"}})
+    {
+        const auto device = test::MakeDevice(0x01120002, codec, true);
+        CQVVideoBasic& video = *device->GetVideoList(0)->GetHead();
+        video.SetCarriesAudioIn(false);
+        EXPECT_EQ(test::GetVideoTarget(video), path);
+        ASSERT_NE(device->CreateAudio(), nullptr);
+        EXPECT_EQ(test::GetVideoTarget(video), std::string(path) + "_ulaw");
+    }
+}
+
+} // namespace
