@@ -2,7 +2,7 @@
 #pragma once
 
 #include "Pages/QVMyPropertyPage.h"
-#include "Pages/StorageLimitsBox.h"
+#include "Pages/StorageLimitsForm.h"
 
 #include <optional>
 
@@ -14,5 +14,5 @@ public:
     bool Apply(bool write) override; // never refuses
 
 private:
-    std::optional<StorageLimitsBox> m_limits;
+    std::optional<StorageLimitsForm> m_limits;
 };

@@ -1,4 +1,4 @@
-#include "Pages/StorageLimitsBox.h"
+#include "Pages/StorageLimitsForm.h"
 
 #include "App/ServerSettings.h"
 #include "System/IO/Files.h"
@@ -37,7 +37,7 @@ uint64_t ReadAmount(const CQVEdit& number, const CQVComboBox& units)
 
 } // namespace
 
-StorageLimitsBox::StorageLimitsBox(Form& form, std::function<TStoreSettings*()> settings, const TServerSettings& global)
+StorageLimitsForm::StorageLimitsForm(Form& form, std::function<TStoreSettings*()> settings, const TServerSettings& global)
     : m_settings(std::move(settings)), m_global(global), m_window(form.GetWidget())
 {
     Form group = form.AddGroup("Enregistrement", "storage");
@@ -61,7 +61,7 @@ StorageLimitsBox::StorageLimitsBox(Form& form, std::function<TStoreSettings*()> 
 }
 
 // With the server's settings, the server's values are shown.
-void StorageLimitsBox::Show()
+void StorageLimitsForm::Show()
 {
     const TStoreSettings* settings = m_settings();
     if (!settings)
@@ -78,7 +78,7 @@ void StorageLimitsBox::Show()
     Enable();
 }
 
-void StorageLimitsBox::Enable()
+void StorageLimitsForm::Enable()
 {
     const bool own = !m_useGlobal->isChecked();
     const bool limited = own && !m_unlimited->isChecked();
@@ -89,7 +89,7 @@ void StorageLimitsBox::Enable()
 }
 
 // A retention beyond a year is a year; a size beyond what the setting holds is the most it holds.
-void StorageLimitsBox::Store() const
+void StorageLimitsForm::Store() const
 {
     TStoreSettings* settings = m_settings();
     if (!settings)
@@ -110,7 +110,7 @@ void StorageLimitsBox::Store() const
     settings->path = FromQString(m_folder->text());
 }
 
-void StorageLimitsBox::OnChanged()
+void StorageLimitsForm::OnChanged()
 {
     if (m_busy)
         return;
@@ -121,7 +121,7 @@ void StorageLimitsBox::OnChanged()
 }
 
 // Taking the limit off again starts from one day.
-void StorageLimitsBox::OnUnlimited()
+void StorageLimitsForm::OnUnlimited()
 {
     if (!m_unlimited->isChecked())
     {
@@ -131,7 +131,7 @@ void StorageLimitsBox::OnUnlimited()
     OnChanged();
 }
 
-void StorageLimitsBox::OnBrowse()
+void StorageLimitsForm::OnBrowse()
 {
     const std::optional<std::string> folder = BrowseForFolder(m_window, "Choisissez un répertoire :");
     if (!folder)

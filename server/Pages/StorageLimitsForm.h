@@ -7,13 +7,13 @@
 
 struct TServerSettings;
 
-class StorageLimitsBox
+class StorageLimitsForm
 {
 public:
     static constexpr uint32_t kLongestHours = 365 * 24;
 
     // `settings` gives what is edited, or null; the box lives as long as the form's widgets.
-    StorageLimitsBox(Form& form, std::function<TStoreSettings*()> settings, const TServerSettings& global);
+    StorageLimitsForm(Form& form, std::function<TStoreSettings*()> settings, const TServerSettings& global);
 
     void Show();
     void Store() const;
