@@ -6,12 +6,14 @@
 #include "Periphs/Drivers/DriverTables.h"
 
 TDriverRows ListGenericRows();
+TDriverRows ListHIKVisionRows();
 TDriverRows ListOnvifRows();
 
 const DeviceFactory& GetDeviceFactory()
 {
     static const DeviceFactory factory({
         ListGenericRows(),
+        ListHIKVisionRows(),
         ListOnvifRows(),
     });
     return factory;
