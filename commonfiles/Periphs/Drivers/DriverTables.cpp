@@ -8,6 +8,7 @@
 TDriverRows ListGenericRows();
 TDriverRows ListHIKVisionRows();
 TDriverRows ListOnvifRows();
+TDriverRows ListVivotekRows();
 
 const DeviceFactory& GetDeviceFactory()
 {
@@ -15,6 +16,7 @@ const DeviceFactory& GetDeviceFactory()
         ListGenericRows(),
         ListHIKVisionRows(),
         ListOnvifRows(),
+        ListVivotekRows(),
     });
     return factory;
 }
