@@ -8,6 +8,7 @@
 TDriverRows ListGenericRows();
 TDriverRows ListHIKVisionRows();
 TDriverRows ListOnvifRows();
+TDriverRows ListSamsungRows();
 TDriverRows ListVivotekRows();
 
 const DeviceFactory& GetDeviceFactory()
@@ -16,6 +17,7 @@ const DeviceFactory& GetDeviceFactory()
         ListGenericRows(),
         ListHIKVisionRows(),
         ListOnvifRows(),
+        ListSamsungRows(),
         ListVivotekRows(),
     });
     return factory;
