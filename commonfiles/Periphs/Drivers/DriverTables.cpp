@@ -7,6 +7,7 @@
 
 TDriverRows ListGenericRows();
 TDriverRows ListHIKVisionRows();
+TDriverRows ListIQinVisionRows();
 TDriverRows ListOnvifRows();
 TDriverRows ListSamsungRows();
 TDriverRows ListVivotekRows();
@@ -16,6 +17,7 @@ const DeviceFactory& GetDeviceFactory()
     static const DeviceFactory factory({
         ListGenericRows(),
         ListHIKVisionRows(),
+        ListIQinVisionRows(),
         ListOnvifRows(),
         ListSamsungRows(),
         ListVivotekRows(),
