@@ -11,6 +11,7 @@ TDriverRows ListIQinVisionRows();
 TDriverRows ListOnvifRows();
 TDriverRows ListSamsungRows();
 TDriverRows ListVivotekRows();
+TDriverRows ListZavioRows();
 
 const DeviceFactory& GetDeviceFactory()
 {
@@ -21,6 +22,7 @@ const DeviceFactory& GetDeviceFactory()
         ListOnvifRows(),
         ListSamsungRows(),
         ListVivotekRows(),
+        ListZavioRows(),
     });
     return factory;
 }
