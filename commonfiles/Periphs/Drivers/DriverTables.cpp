@@ -5,22 +5,28 @@
 // A family adds one line to each of the two lists, in alphabetical order.
 #include "Periphs/Drivers/DriverTables.h"
 
+TDriverRows ListBoschRows();
 TDriverRows ListGenericRows();
 TDriverRows ListHIKVisionRows();
 TDriverRows ListIQinVisionRows();
 TDriverRows ListOnvifRows();
+TDriverRows ListPanasonicRows();
 TDriverRows ListSamsungRows();
+TDriverRows ListSonyRows();
 TDriverRows ListVivotekRows();
 TDriverRows ListZavioRows();
 
 const DeviceFactory& GetDeviceFactory()
 {
     static const DeviceFactory factory({
+        ListBoschRows(),
         ListGenericRows(),
         ListHIKVisionRows(),
         ListIQinVisionRows(),
         ListOnvifRows(),
+        ListPanasonicRows(),
         ListSamsungRows(),
+        ListSonyRows(),
         ListVivotekRows(),
         ListZavioRows(),
     });
