@@ -55,7 +55,8 @@ TDriverRows ListSamsungRows()
             },
         .rules =
             {
-                {BrandIndex::Samsung, AnyModel(), MakeSunapi},
+                // The SNC-550 speaks a protocol of its own, which is not built: it stays unknown rather than be served wrongly.
+                {BrandIndex::Samsung, [](std::string_view model) { return model != "SNC550"; }, MakeSunapi},
             },
     };
 }

@@ -168,6 +168,7 @@ TEST(SamsungDrivers, EveryCodeIsMadeOffersWhatIsBuiltAndKeepsItOverASaveAndALoad
     EXPECT_EQ(describe(), before);
     for (const std::string_view model : {"SNV-6084", ""})
         EXPECT_EQ(GetDeviceFactory().CreateByModel(BrandIndex::Samsung, model)->GetTypeCode(), kSunapi);
+    EXPECT_EQ(GetDeviceFactory().CreateByModel(BrandIndex::Samsung, "SNC550"), nullptr);
 }
 
 class SamsungCamera : public EndpointTest
