@@ -6,8 +6,11 @@
 #include "Periphs/Drivers/DriverTables.h"
 
 TDriverRows ListBoschRows();
+TDriverRows ListEneoRows();
+TDriverRows ListFlirRows();
 TDriverRows ListGenericRows();
 TDriverRows ListHIKVisionRows();
+TDriverRows ListHuntRows();
 TDriverRows ListIQinVisionRows();
 TDriverRows ListOnvifRows();
 TDriverRows ListPanasonicRows();
@@ -20,8 +23,11 @@ const DeviceFactory& GetDeviceFactory()
 {
     static const DeviceFactory factory({
         ListBoschRows(),
+        ListEneoRows(),
+        ListFlirRows(),
         ListGenericRows(),
         ListHIKVisionRows(),
+        ListHuntRows(),
         ListIQinVisionRows(),
         ListOnvifRows(),
         ListPanasonicRows(),

@@ -1,4 +1,4 @@
-"""HIKVision, IQinVision, Samsung, Vivotek and Zavio cameras in the real program, each made from its type code as an operator
+"""eneo, FLIR, HIKVision, Hunt, IQinVision, Samsung, Vivotek and Zavio cameras in the real program, each made from its type code as an operator
 adds it, against the simulated vendor camera for their web interface and the simulated RTSP cameras for their video."""
 
 from harness import wait_until
@@ -12,6 +12,9 @@ DEVICES = [
     (0x01090001, "iqinvision", "web"),  # IQeye511, pushed JPEG
     (0x010B0001, "zavio", "web"),  # Zavio F312, multipart MJPEG
     (0x010B0005, "zavio", "h264"),  # Zavio P5110, H.264 over RTSP in HTTP
+    (0x01170001, "eneo", "web"),  # eneo ENC-501L, one picture a request after its form
+    (0x011E0001, "rtsp-only", "h264"),  # FLIR F-612, RTSP in HTTP
+    (0x011B0002, "rtsp-only", "h264"),  # Hunt HLC-79CD, interleaved RTSP
 ]
 
 # What each camera must have been asked, by the start of the request line.
@@ -25,6 +28,9 @@ EXPECTED = {
                  "GET /cgi-bin/operator/param?action=update&Image.I0.MJPEG.Compression=", "GET /video.mjpg"],
     0x010B0005: ["GET /cgi-bin/admin/param?action=update&General.Network.RTP.R0.Multicast=1&Image.I0.Resolution=",
                  "GET /cgi-bin/operator/param?action=update&Image.I0.H264.Quality.Mode=vbr"],
+    0x01170001: ["POST /img.htm", "GET /dms.jpg"],
+    0x011E0001: [],
+    0x011B0002: [],
 }
 
 

@@ -12,15 +12,6 @@ namespace
 
 constexpr PeriphType kBase = 0x01090000, kIQ511 = 0x01090001, kIQ852 = 0x01090002, kD41S = 0x01090004, kM31N = 0x0109000a;
 
-struct HttpAccess : CQVVideoHTTP
-{
-    static std::string Path(CQVVideoHTTP& video) { return (video.*&HttpAccess::GetStreamRequest)().path; }
-    static bool Polls(const CQVVideoHTTP& video)
-    {
-        return (video.*&HttpAccess::GetPollingMode)().acquisition == Acquisition::Polling;
-    }
-};
-
 std::string Config(CQVVideoBasic& video)
 {
     const auto request = test::NetworkAccess::Config(dynamic_cast<CQVVideoNetwork&>(video), 0);
@@ -30,7 +21,7 @@ std::string Config(CQVVideoBasic& video)
 
 std::string Path(CQVVideoBasic& video)
 {
-    return HttpAccess::Path(dynamic_cast<CQVVideoHTTP&>(video));
+    return test::HttpAccess::Path(dynamic_cast<CQVVideoHTTP&>(video));
 }
 
 TEST(IQinVisionStream, AsksForQualityRotationRateAndReduction)
@@ -63,7 +54,7 @@ TEST(IQinVisionStream, AsksForQualityRotationRateAndReduction)
         settings.frameRate = c.frameRate;
         EXPECT_EQ(Config(video), c.config) << std::hex << c.type;
         EXPECT_EQ(Path(video), c.path) << std::hex << c.type;
-        EXPECT_EQ(HttpAccess::Polls(dynamic_cast<CQVVideoHTTP&>(video)), c.frameRate >= 100'000);
+        EXPECT_EQ(test::HttpAccess::Polls(dynamic_cast<CQVVideoHTTP&>(video)), c.frameRate >= 100'000);
 
         // With the camera's own settings: no request, and a push at the camera's rate.
         device->SetDefaultParameters(true);

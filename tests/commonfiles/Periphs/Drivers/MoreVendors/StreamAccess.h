@@ -3,6 +3,7 @@
 
 #include "Periphs/Drivers/DriverTables.h"
 #include "Periphs/QVPeriphBasic.h"
+#include "Periphs/Videos/QVVideoHTTP.h"
 #include "Periphs/Videos/QVVideoRTSP.h"
 
 #include <gtest/gtest.h>
@@ -20,6 +21,13 @@ struct NetworkAccess : CQVVideoNetwork
     {
         return (video.*&NetworkAccess::IsReplyAccepted)(index, reply);
     }
+};
+
+struct HttpAccess : CQVVideoHTTP
+{
+    static std::string Path(CQVVideoHTTP& video) { return (video.*&HttpAccess::GetStreamRequest)().path; }
+    static TPollingMode Mode(const CQVVideoHTTP& video) { return (video.*&HttpAccess::GetPollingMode)(); }
+    static bool Polls(const CQVVideoHTTP& video) { return Mode(video).acquisition == Acquisition::Polling; }
 };
 
 struct RtspAccess : CQVVideoRTSP
