@@ -14,7 +14,9 @@ TDriverRows ListHuntRows();
 TDriverRows ListIQinVisionRows();
 TDriverRows ListOnvifRows();
 TDriverRows ListPanasonicRows();
+TDriverRows ListPelcoRows();
 TDriverRows ListSamsungRows();
+TDriverRows ListSiquraRows();
 TDriverRows ListSonyRows();
 TDriverRows ListVivotekRows();
 TDriverRows ListZavioRows();
@@ -31,7 +33,9 @@ const DeviceFactory& GetDeviceFactory()
         ListIQinVisionRows(),
         ListOnvifRows(),
         ListPanasonicRows(),
+        ListPelcoRows(),
         ListSamsungRows(),
+        ListSiquraRows(),
         ListSonyRows(),
         ListVivotekRows(),
         ListZavioRows(),

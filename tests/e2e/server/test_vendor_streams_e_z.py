@@ -1,4 +1,4 @@
-"""eneo, FLIR, HIKVision, Hunt, IQinVision, Samsung, Vivotek and Zavio cameras in the real program, each made from its type code as an operator
+"""eneo, FLIR, HIKVision, Hunt, IQinVision, Pelco, Samsung, Siqura, Vivotek and Zavio cameras in the real program, each made from its type code as an operator
 adds it, against the simulated vendor camera for their web interface and the simulated RTSP cameras for their video."""
 
 from harness import wait_until
@@ -15,6 +15,8 @@ DEVICES = [
     (0x01170001, "eneo", "web"),  # eneo ENC-501L, one picture a request after its form
     (0x011E0001, "rtsp-only", "h264"),  # FLIR F-612, RTSP in HTTP
     (0x011B0002, "rtsp-only", "h264"),  # Hunt HLC-79CD, interleaved RTSP
+    (0x011F0003, "rtsp-only", "h264"),  # Pelco IL10, which keeps its own settings: interleaved RTSP five seconds on
+    (0x01220001, "siqura", "h264"),  # Siqura HSD820H1, RTSP in HTTP after its two requests
 ]
 
 # What each camera must have been asked, by the start of the request line.
@@ -31,6 +33,8 @@ EXPECTED = {
     0x01170001: ["POST /img.htm", "GET /dms.jpg"],
     0x011E0001: [],
     0x011B0002: [],
+    0x011F0003: [],
+    0x01220001: ["GET /cgi-bin/videoprotocol.cgi?videoprotocol=2", "GET /cgi-bin/videoctrl.cgi?rotate=normal"],
 }
 
 
