@@ -1,12 +1,9 @@
 // The HIKVision drivers and their stream: the ISAPI documents, the request sequences with and without a reboot, every type code
 // over a save and a load, and a camera that streams after the simulated camera has taken its documents.
-#include "../../Endpoints/EndpointTest.h"
 #include "Periphs/Capabilities/Resolutions.h"
 #include "Periphs/Drivers/HIKVision/QVPeriphHIKVision.h"
 #include "Periphs/Drivers/HIKVision/QVVideoHIKVision.h"
-#include "Periphs/QVListPeriphBasic.h"
-#include "StreamAccess.h"
-#include "System/Config/QVTVX.h"
+#include "VendorFixtures.h"
 #include "support/Child.h"
 #include "support/RtspCamera.h"
 #include "support/VendorCamera.h"
@@ -260,34 +257,11 @@ TEST(HIKVisionDrivers, EveryCodeIsMadeOffersWhatIsBuiltAndKeepsItOverASaveAndALo
             EXPECT_EQ(device->GetSpeakerList().GetHead()->GetClassName(), "CQVAudioSpeakerHIKVision");
             ASSERT_NE(device->CreateAudio(), nullptr);
         }
-        device->SetDefaultParameters(false);
-        CQVPeriphBasic* added = devices.AddWithObjects(std::move(device), true);
-        added->GetVideoSettings(0).frameRate = 5;
-        added->ApplySettings();
+        test::AddConfigured(devices, std::move(device), 5);
     }
-    const auto describe = [&] {
-        std::vector<std::string> all;
-        for (const auto& device : devices)
-        {
-            std::ostringstream text;
-            text << std::hex << device->GetTypeCode() << std::dec << " " << device->UsesDefaultParameters() << " "
-                 << device->GetDisplayName() << " " << device->GetDescriptor().video.rotations.GetValues().size();
-            if (const CQVVideoBasic* video = device->GetVideoList(0)->GetHead())
-                text << " " << video->GetClassName() << " " << video->GetStreamId() << " " << video->GetSettings().frameRate;
-            if (const CQVListPeriphBasic* views = device->GetChildList())
-                text << " views " << views->GetSize();
-            all.push_back(text.str());
-        }
-        return all;
-    };
-    const std::vector<std::string> before = describe();
-    for (int round = 0; round < 2; ++round)
-    {
-        CQVTVX tree;
-        devices.SaveConfig(tree);
-        devices.LoadConfig(tree);
-    }
-    EXPECT_EQ(describe(), before);
+    const std::vector<std::string> before = test::DescribeDevices(devices);
+    test::SaveAndLoad(devices);
+    EXPECT_EQ(test::DescribeDevices(devices), before);
 }
 
 TEST(HIKVisionDrivers, AreFoundByTheModelNamesThatCamerasAnnounce)
@@ -308,38 +282,17 @@ TEST(HIKVisionDrivers, AreFoundByTheModelNamesThatCamerasAnnounce)
 }
 
 // The documents go to the camera's web port, the video comes over RTSP in HTTP from another.
-class HIKVisionCamera : public EndpointTest
+class HIKVisionCamera : public VendorDeviceTest
 {
 protected:
-    ~HIKVisionCamera() override
-    {
-        if (m_device)
-            m_device->StopDevice();
-    }
-
     CQVVideoBasic& Make(PeriphType type, const std::string& row)
     {
-        if (m_device)
-            m_device->StopDevice();
-        m_device = nullptr;
-        m_devices.emplace(GetDeviceFactory());
         m_web.emplace(std::map<std::string, std::string>{{"cam", row}});
-        CQVPeriphBasic* device = m_devices->AddWithObjects(GetDeviceFactory().CreateByType(type), true);
-        device->SetAddress("127.0.0.1");
-        device->SetPort(m_web->Port("cam"));
-        device->SetCredentials(true, "admin", "secret");
-        device->SetDefaultParameters(false);
-        device->SetVideoPort(0, m_video.Port());
-        device->SetStreamCodec(0, kCodecMJPEG);
-        device->ApplySettings();
-        m_device = device;
-        return *device->GetVideoList(0)->GetHead();
+        return Add(type, m_web->Port("cam"), m_video.Port(), kCodecMJPEG);
     }
 
     test::RtspCamera m_video{{"--video", "jpeg"}};
     std::optional<test::VendorCamera> m_web;
-    std::optional<CQVListPeriphBasic> m_devices;
-    CQVPeriphBasic* m_device = nullptr;
 };
 
 TEST_F(HIKVisionCamera, StreamsAfterItsDocumentsAndRebootsOnceWhenAsked)

@@ -1,10 +1,7 @@
 // The IQinVision drivers, the requests and paths of their two streams, and a camera that pushes its pictures.
-#include "../../Endpoints/EndpointTest.h"
 #include "Periphs/Capabilities/Resolutions.h"
 #include "Periphs/Drivers/IQinVision/QVVideoIQ.h"
-#include "Periphs/QVListPeriphBasic.h"
-#include "StreamAccess.h"
-#include "System/Config/QVTVX.h"
+#include "VendorFixtures.h"
 #include "support/VendorCamera.h"
 
 namespace
@@ -101,32 +98,13 @@ TEST(IQinVisionDrivers, EveryCodeIsMadeOffersWhatIsBuiltAndKeepsItOverASaveAndAL
         EXPECT_FALSE(descriptor.HasVideoCodec(0, kCodecMPEG4));
         EXPECT_EQ(descriptor.HasRotations(), type < 0x01090003 || type > 0x01090008);
         EXPECT_EQ(descriptor.audioIn.channelCount, 0);
-        device->SetDefaultParameters(false);
-        CQVPeriphBasic* added = devices.AddWithObjects(std::move(device), true);
-        added->GetVideoSettings(0).frameRate = 5;
-        added->ApplySettings();
+        test::AddConfigured(devices, std::move(device), 5);
     }
     EXPECT_EQ(FindVideoCodecCaps(devices.GetAt(1)->GetDescriptor().video, 0, kCodecMJPEG).resolutions.GetValues().size(), 4u);
     EXPECT_EQ(FindVideoCodecCaps(devices.GetAt(2)->GetDescriptor().video, 0, kCodecMJPEG).resolutions.GetValues().size(), 4u);
-    const auto describe = [&] {
-        std::vector<std::string> all;
-        for (const auto& device : devices)
-        {
-            const CQVVideoBasic& video = *device->GetVideoList(0)->GetHead();
-            all.push_back(std::to_string(device->GetTypeCode()) + " " + std::to_string(device->UsesDefaultParameters()) + " " +
-                          std::string(video.GetClassName()) + " " + video.GetSettings().resolutionText + " " +
-                          std::to_string(video.GetSettings().frameRate) + " " + device->GetDisplayName());
-        }
-        return all;
-    };
-    const std::vector<std::string> before = describe();
-    for (int round = 0; round < 2; ++round)
-    {
-        CQVTVX tree;
-        devices.SaveConfig(tree);
-        devices.LoadConfig(tree);
-    }
-    EXPECT_EQ(describe(), before);
+    const std::vector<std::string> before = test::DescribeDevices(devices);
+    test::SaveAndLoad(devices);
+    EXPECT_EQ(test::DescribeDevices(devices), before);
 
     const std::pair<std::string_view, PeriphType> found[] = {{"IQeye511", kIQ511}, {"IQeyeD41V", kD41S}, {"IQeyeM31N", kM31N}};
     for (const auto& [model, type] : found)
@@ -134,24 +112,15 @@ TEST(IQinVisionDrivers, EveryCodeIsMadeOffersWhatIsBuiltAndKeepsItOverASaveAndAL
     EXPECT_EQ(GetDeviceFactory().CreateByModel(BrandIndex::IQinVision, "IQeye999"), nullptr);
 }
 
-class IQinVisionCamera : public EndpointTest
+class IQinVisionCamera : public VendorDeviceTest
 {
 protected:
-    ~IQinVisionCamera() override { m_device->StopDevice(); }
-
     test::VendorCamera m_web{{{"cam", "iqinvision"}}};
-    CQVListPeriphBasic m_devices{GetDeviceFactory()};
-    CQVPeriphBasic* m_device = nullptr;
 };
 
 TEST_F(IQinVisionCamera, PushesItsPicturesAfterItsRequest)
 {
-    m_device = m_devices.AddWithObjects(GetDeviceFactory().CreateByType(kIQ511), true);
-    m_device->SetAddress("127.0.0.1");
-    m_device->SetPort(m_web.Port("cam"));
-    m_device->SetCredentials(true, "admin", "secret");
-    m_device->SetDefaultParameters(false);
-    m_device->SetVideoPort(0, m_web.Port("cam"));
+    Add(kIQ511, m_web.Port("cam"), m_web.Port("cam"));
     m_device->GetVideoSettings(0).frameRate = 10;
     m_device->ApplySettings();
     BubbleCollector frames(*m_device->GetVideoList(0)->GetHead());

@@ -1,10 +1,7 @@
 // The Pelco and Siqura drivers and their streams: Pelco's settings document, sent to a camera that answers a byte at a time,
 // and Siqura's two requests.
-#include "../../Endpoints/EndpointTest.h"
 #include "Periphs/Drivers/Pelco/QVPeriphPelco.h"
-#include "Periphs/QVListPeriphBasic.h"
-#include "StreamAccess.h"
-#include "System/Config/QVTVX.h"
+#include "VendorFixtures.h"
 #include "support/RtspCamera.h"
 #include "support/TcpPeer.h"
 #include "support/VendorCamera.h"
@@ -147,22 +144,9 @@ TEST(PelcoSiquraDrivers, KeepEverythingOverASaveAndALoad)
         added->GetVideoSettings(0).rotation = 180;
         added->ApplySettings();
     }
-    const auto describe = [&] {
-        std::vector<std::string> all;
-        for (const auto& device : devices)
-        {
-            const CQVVideoBasic& video = *device->GetVideoList(0)->GetHead();
-            all.push_back(std::to_string(device->GetTypeCode()) + " " + std::string(video.GetClassName()) + " " +
-                          std::to_string(video.GetStreamId()) + " " + std::to_string(video.GetSettings().frameRate) + " " +
-                          std::to_string(video.GetSettings().rotation) + " " + device->GetDisplayName());
-        }
-        return all;
-    };
-    const std::vector<std::string> before = describe();
-    CQVTVX tree;
-    devices.SaveConfig(tree);
-    devices.LoadConfig(tree);
-    EXPECT_EQ(describe(), before);
+    const std::vector<std::string> before = test::DescribeDevices(devices);
+    test::SaveAndLoad(devices);
+    EXPECT_EQ(test::DescribeDevices(devices), before);
 }
 
 } // namespace

@@ -1,10 +1,7 @@
 // The Samsung drivers and the requests of their two RTSP streams, and a SUNAPI camera against the simulated ones.
-#include "../../Endpoints/EndpointTest.h"
 #include "Periphs/Capabilities/Resolutions.h"
 #include "Periphs/Drivers/Samsung/QVPeriphSamsung.h"
-#include "Periphs/QVListPeriphBasic.h"
-#include "StreamAccess.h"
-#include "System/Config/QVTVX.h"
+#include "VendorFixtures.h"
 #include "support/RtspCamera.h"
 #include "support/VendorCamera.h"
 
@@ -142,62 +139,27 @@ TEST(SamsungDrivers, EveryCodeIsMadeOffersWhatIsBuiltAndKeepsItOverASaveAndALoad
         ASSERT_NE(device->CreateAudioSpeaker(), nullptr);
         EXPECT_EQ(device->GetSpeakerList().GetHead()->GetClassName(), "CQVAudioSpeakerGeneric");
         ASSERT_NE(device->CreateAudio(), nullptr);
-        device->SetDefaultParameters(false);
-        CQVPeriphBasic* added = devices.AddWithObjects(std::move(device), true);
-        added->GetVideoSettings(0).frameRate = 5;
-        added->ApplySettings();
+        test::AddConfigured(devices, std::move(device), 5);
     }
-    const auto describe = [&] {
-        std::vector<std::string> all;
-        for (const auto& device : devices)
-        {
-            const CQVVideoBasic& video = *device->GetVideoList(0)->GetHead();
-            all.push_back(std::to_string(device->GetTypeCode()) + " " + std::to_string(device->UsesDefaultParameters()) + " " +
-                          std::string(video.GetClassName()) + " " + std::to_string(video.GetStreamId()) + " " +
-                          std::to_string(video.GetSettings().frameRate) + " " + device->GetDisplayName());
-        }
-        return all;
-    };
-    const std::vector<std::string> before = describe();
-    for (int round = 0; round < 2; ++round)
-    {
-        CQVTVX tree;
-        devices.SaveConfig(tree);
-        devices.LoadConfig(tree);
-    }
-    EXPECT_EQ(describe(), before);
+    const std::vector<std::string> before = test::DescribeDevices(devices);
+    test::SaveAndLoad(devices);
+    EXPECT_EQ(test::DescribeDevices(devices), before);
     for (const std::string_view model : {"SNV-6084", ""})
         EXPECT_EQ(GetDeviceFactory().CreateByModel(BrandIndex::Samsung, model)->GetTypeCode(), kSunapi);
     EXPECT_EQ(GetDeviceFactory().CreateByModel(BrandIndex::Samsung, "SNC550"), nullptr);
 }
 
-class SamsungCamera : public EndpointTest
+class SamsungCamera : public VendorDeviceTest
 {
 protected:
-    ~SamsungCamera() override
-    {
-        if (m_device)
-            m_device->StopDevice();
-    }
-
     CQVVideoBasic& Make(const std::string& row)
     {
         m_web.emplace(std::map<std::string, std::string>{{"cam", row}});
-        m_device = m_devices.AddWithObjects(GetDeviceFactory().CreateByType(kSunapi), true);
-        m_device->SetAddress("127.0.0.1");
-        m_device->SetPort(m_web->Port("cam"));
-        m_device->SetCredentials(true, "admin", "secret");
-        m_device->SetDefaultParameters(false);
-        m_device->SetStreamCodec(0, kCodecH264);
-        m_device->SetVideoPort(0, m_video.Port());
-        m_device->ApplySettings();
-        return *m_device->GetVideoList(0)->GetHead();
+        return Add(kSunapi, m_web->Port("cam"), m_video.Port(), kCodecH264);
     }
 
     test::RtspCamera m_video{{"--video", "h264"}};
     std::optional<test::VendorCamera> m_web;
-    CQVListPeriphBasic m_devices{GetDeviceFactory()};
-    CQVPeriphBasic* m_device = nullptr;
 };
 
 TEST_F(SamsungCamera, SunapiStreamsItsProfileAfterBothRequestsPassedTheLogin)

@@ -1,9 +1,6 @@
 // The eneo, FLIR and Hunt drivers (with the NG and Aliansis models built on the last two) and their streams.
-#include "../../Endpoints/EndpointTest.h"
 #include "Periphs/Capabilities/Resolutions.h"
-#include "Periphs/QVListPeriphBasic.h"
-#include "StreamAccess.h"
-#include "System/Config/QVTVX.h"
+#include "VendorFixtures.h"
 #include "support/RtspCamera.h"
 #include "support/VendorCamera.h"
 
@@ -114,60 +111,26 @@ TEST(SmallVendorDrivers, EveryCodeIsMadeOffersWhatIsBuiltAndKeepsItOverASaveAndA
             ASSERT_NE(device->CreateAudioSpeaker(), nullptr);
             EXPECT_EQ(device->GetSpeakerList().GetHead()->GetClassName(), row.talkBack);
         }
-        device->SetDefaultParameters(false);
-        CQVPeriphBasic* added = devices.AddWithObjects(std::move(device), true);
-        added->GetVideoSettings(0).frameRate = 5;
-        added->ApplySettings();
+        test::AddConfigured(devices, std::move(device), 5);
     }
-    const auto describe = [&] {
-        std::vector<std::string> all;
-        for (const auto& device : devices)
-        {
-            const CQVVideoBasic& video = *device->GetVideoList(0)->GetHead();
-            all.push_back(std::to_string(device->GetTypeCode()) + " " + std::string(video.GetClassName()) + " " +
-                          std::to_string(video.GetStreamId()) + " " + std::to_string(video.GetPort()) + " " +
-                          video.GetSettings().resolutionText + " " + device->GetDisplayName());
-        }
-        return all;
-    };
-    const std::vector<std::string> before = describe();
-    for (int round = 0; round < 2; ++round)
-    {
-        CQVTVX tree;
-        devices.SaveConfig(tree);
-        devices.LoadConfig(tree);
-    }
-    EXPECT_EQ(describe(), before);
+    const std::vector<std::string> before = test::DescribeDevices(devices);
+    test::SaveAndLoad(devices);
+    EXPECT_EQ(test::DescribeDevices(devices), before);
     EXPECT_EQ(GetDeviceFactory().CreateByModel(BrandIndex::Eneo, "LC-7214")->GetTypeCode(), kEneo);
     EXPECT_EQ(GetDeviceFactory().CreateByModel(BrandIndex::FLIR, "xflir612")->GetTypeCode(), kFlir);
     EXPECT_EQ(GetDeviceFactory().CreateByModel(BrandIndex::NG, "NG-1500TH")->GetTypeCode(), kNG1500TH);
     EXPECT_EQ(GetDeviceFactory().CreateByModel(BrandIndex::FLIR, "FLIR612"), nullptr);
 }
 
-class SmallVendorCamera : public EndpointTest
+class SmallVendorCamera : public VendorDeviceTest
 {
 protected:
-    ~SmallVendorCamera() override
-    {
-        if (m_device)
-            m_device->StopDevice();
-    }
-
     CQVVideoBasic& Make(PeriphType type, const std::string& device, uint16_t videoPort)
     {
-        m_device = m_devices.AddWithObjects(GetDeviceFactory().CreateByType(type), true);
-        m_device->SetAddress("127.0.0.1");
-        m_device->SetPort(m_web.Port(device));
-        m_device->SetCredentials(true, "admin", "secret");
-        m_device->SetDefaultParameters(false);
-        m_device->SetVideoPort(0, videoPort);
-        m_device->ApplySettings();
-        return *m_device->GetVideoList(0)->GetHead();
+        return Add(type, m_web.Port(device), videoPort);
     }
 
     test::VendorCamera m_web{{{"eneo", "eneo"}, {"other", "rtsp-only"}}};
-    CQVListPeriphBasic m_devices{GetDeviceFactory()};
-    CQVPeriphBasic* m_device = nullptr;
 };
 
 TEST_F(SmallVendorCamera, EneoPollsItsPicturesAfterItsForm)

@@ -1,11 +1,8 @@
 // The Vivotek drivers, their video servers and the D-Link models built on them, and the setparam requests of their streams.
-#include "../../Endpoints/EndpointTest.h"
 #include "Periphs/Capabilities/Resolutions.h"
 #include "Periphs/Drivers/Vivotek/QVVideoVivotek7000.h"
 #include "Periphs/Drivers/Vivotek/QVVideoVivotek8000.h"
-#include "Periphs/QVListPeriphBasic.h"
-#include "StreamAccess.h"
-#include "System/Config/QVTVX.h"
+#include "VendorFixtures.h"
 #include "support/RtspCamera.h"
 #include "support/VendorCamera.h"
 
@@ -250,42 +247,11 @@ TEST(VivotekDrivers, EveryCodeIsMadeOffersWhatIsBuiltAndKeepsItOverASaveAndALoad
             ASSERT_NE(video, nullptr) << codec;
             EXPECT_NE(video->GetClassName(), "CQVVideoBasic") << codec;
         }
-        device->SetDefaultParameters(false);
-        CQVPeriphBasic* added = devices.AddWithObjects(std::move(device), true);
-        added->GetVideoSettings(0).frameRate = 5;
-        added->ApplySettings();
+        test::AddConfigured(devices, std::move(device), 5);
     }
-    const auto describe = [&] {
-        std::vector<std::string> all;
-        const auto one = [&](const CQVPeriphBasic& device) {
-            std::ostringstream text;
-            text << std::hex << device.GetTypeCode() << std::dec << " " << device.UsesDefaultParameters() << " "
-                 << device.GetDisplayName() << " " << (device.GetParent() && device.IsChannel());
-            if (const CQVVideoBasic* video = device.GetVideoList(0)->GetHead())
-                text << " " << video->GetClassName() << " " << video->GetStreamId() << " " << video->GetChannel() << " "
-                     << video->GetSettings().frameRate;
-            all.push_back(text.str());
-        };
-        for (const auto& device : devices)
-        {
-            one(*device);
-            if (const CQVListPeriphBasic* channels = device->GetChildList())
-            {
-                all.push_back("channels " + std::to_string(channels->GetSize()));
-                for (const auto& channel : *channels)
-                    one(*channel);
-            }
-        }
-        return all;
-    };
-    const std::vector<std::string> before = describe();
-    for (int round = 0; round < 2; ++round)
-    {
-        CQVTVX tree;
-        devices.SaveConfig(tree);
-        devices.LoadConfig(tree);
-    }
-    EXPECT_EQ(describe(), before);
+    const std::vector<std::string> before = test::DescribeDevices(devices);
+    test::SaveAndLoad(devices);
+    EXPECT_EQ(test::DescribeDevices(devices), before);
 }
 
 TEST(VivotekDrivers, AreFoundByTheModelNamesThatCamerasAnnounce)
@@ -307,31 +273,15 @@ TEST(VivotekDrivers, AreFoundByTheModelNamesThatCamerasAnnounce)
         EXPECT_EQ(GetDeviceFactory().CreateByModel(BrandIndex::Vivotek, model), nullptr);
 }
 
-class VivotekCamera : public EndpointTest
+class VivotekCamera : public VendorDeviceTest
 {
 protected:
-    ~VivotekCamera() override
-    {
-        if (m_device)
-            m_device->StopDevice();
-    }
-
     CQVVideoBasic& Make(PeriphType type, std::string_view codec, uint16_t videoPort)
     {
-        m_device = m_devices.AddWithObjects(GetDeviceFactory().CreateByType(type), true);
-        m_device->SetAddress("127.0.0.1");
-        m_device->SetPort(m_web.Port("cam"));
-        m_device->SetCredentials(true, "admin", "secret");
-        m_device->SetDefaultParameters(false);
-        m_device->SetStreamCodec(0, codec);
-        m_device->SetVideoPort(0, videoPort);
-        m_device->ApplySettings();
-        return *m_device->GetVideoList(0)->GetHead();
+        return Add(type, m_web.Port("cam"), videoPort, codec);
     }
 
     test::VendorCamera m_web{{{"cam", "vivotek"}}};
-    CQVListPeriphBasic m_devices{GetDeviceFactory()};
-    CQVPeriphBasic* m_device = nullptr;
 };
 
 TEST_F(VivotekCamera, The8000StreamsOverRtspAfterItsSetParamRequest)

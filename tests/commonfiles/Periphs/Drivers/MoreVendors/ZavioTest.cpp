@@ -1,10 +1,7 @@
 // The Zavio drivers and the NG models built on them: the parameter requests of their five stream classes, every type code, and
 // cameras that stream over HTTP and RTSP.
-#include "../../Endpoints/EndpointTest.h"
 #include "Periphs/Capabilities/Resolutions.h"
-#include "Periphs/QVListPeriphBasic.h"
-#include "StreamAccess.h"
-#include "System/Config/QVTVX.h"
+#include "VendorFixtures.h"
 #include "support/RtspCamera.h"
 #include "support/VendorCamera.h"
 
@@ -199,60 +196,25 @@ TEST(ZavioDrivers, EveryCodeIsMadeOffersWhatIsBuiltAndKeepsItOverASaveAndALoad)
                     testing::UnorderedElementsAre(5, 10, 15));
         ASSERT_NE(device->CreateAudioSpeaker(), nullptr);
         EXPECT_EQ(device->GetSpeakerList().GetHead()->GetClassName(), "CQVAudioSpeakerZavio");
-        device->SetDefaultParameters(false);
-        CQVPeriphBasic* added = devices.AddWithObjects(std::move(device), true);
-        added->GetVideoSettings(0).frameRate = 10;
-        added->ApplySettings();
+        test::AddConfigured(devices, std::move(device), 10);
     }
-    const auto describe = [&] {
-        std::vector<std::string> all;
-        for (const auto& device : devices)
-        {
-            const CQVVideoBasic& video = *device->GetVideoList(0)->GetHead();
-            all.push_back(std::to_string(device->GetTypeCode()) + " " + std::string(video.GetClassName()) + " " +
-                          std::to_string(video.GetStreamId()) + " " + std::to_string(video.GetPort()) + " " +
-                          std::to_string(video.GetSettings().frameRate) + " " + device->GetDisplayName());
-        }
-        return all;
-    };
-    const std::vector<std::string> before = describe();
-    for (int round = 0; round < 2; ++round)
-    {
-        CQVTVX tree;
-        devices.SaveConfig(tree);
-        devices.LoadConfig(tree);
-    }
-    EXPECT_EQ(describe(), before);
+    const std::vector<std::string> before = test::DescribeDevices(devices);
+    test::SaveAndLoad(devices);
+    EXPECT_EQ(test::DescribeDevices(devices), before);
     EXPECT_EQ(GetDeviceFactory().CreateByModel(BrandIndex::Zavio, "P5115")->GetTypeCode(), 0x010b0006u);
     EXPECT_EQ(GetDeviceFactory().CreateByModel(BrandIndex::NG, "25110")->GetTypeCode(), 0x01110004u);
     EXPECT_EQ(GetDeviceFactory().CreateByModel(BrandIndex::Zavio, "F312"), nullptr);
 }
 
-class ZavioCamera : public EndpointTest
+class ZavioCamera : public VendorDeviceTest
 {
 protected:
-    ~ZavioCamera() override
-    {
-        if (m_device)
-            m_device->StopDevice();
-    }
-
     CQVVideoBasic& Make(PeriphType type, std::string_view codec, uint16_t videoPort)
     {
-        m_device = m_devices.AddWithObjects(GetDeviceFactory().CreateByType(type), true);
-        m_device->SetAddress("127.0.0.1");
-        m_device->SetPort(m_web.Port("cam"));
-        m_device->SetCredentials(true, "admin", "secret");
-        m_device->SetDefaultParameters(false);
-        m_device->SetStreamCodec(0, codec);
-        m_device->SetVideoPort(0, videoPort);
-        m_device->ApplySettings();
-        return *m_device->GetVideoList(0)->GetHead();
+        return Add(type, m_web.Port("cam"), videoPort, codec);
     }
 
     test::VendorCamera m_web{{{"cam", "zavio"}}};
-    CQVListPeriphBasic m_devices{GetDeviceFactory()};
-    CQVPeriphBasic* m_device = nullptr;
 };
 
 TEST_F(ZavioCamera, StreamsMjpegOverHttpAfterBothRequests)
