@@ -12,6 +12,7 @@ TDriverRows ListGenericRows();
 TDriverRows ListHIKVisionRows();
 TDriverRows ListHuntRows();
 TDriverRows ListIQinVisionRows();
+TDriverRows ListLinkcomRows();
 TDriverRows ListOnvifRows();
 TDriverRows ListPanasonicRows();
 TDriverRows ListPelcoRows();
@@ -31,6 +32,7 @@ const DeviceFactory& GetDeviceFactory()
         ListHIKVisionRows(),
         ListHuntRows(),
         ListIQinVisionRows(),
+        ListLinkcomRows(),
         ListOnvifRows(),
         ListPanasonicRows(),
         ListPelcoRows(),

@@ -1,4 +1,4 @@
-"""eneo, FLIR, HIKVision, Hunt, IQinVision, Pelco, Samsung, Siqura, Vivotek and Zavio cameras in the real program, each made from its type code as an operator
+"""eneo, FLIR, HIKVision, Hunt, IQinVision, Linkcom, Pelco, Samsung, Siqura, Vivotek and Zavio cameras in the real program, each made from its type code as an operator
 adds it, against the simulated vendor camera for their web interface and the simulated RTSP cameras for their video."""
 
 from harness import wait_until
@@ -17,6 +17,7 @@ DEVICES = [
     (0x011B0002, "rtsp-only", "h264"),  # Hunt HLC-79CD, interleaved RTSP
     (0x011F0003, "rtsp-only", "h264"),  # Pelco IL10, which keeps its own settings: interleaved RTSP five seconds on
     (0x01220001, "siqura", "h264"),  # Siqura HSD820H1, RTSP in HTTP after its two requests
+    (0x01140001, "linkcom", "web"),  # Linkcom door phone, multipart JPEG after its form
 ]
 
 # What each camera must have been asked, by the start of the request line.
@@ -35,6 +36,7 @@ EXPECTED = {
     0x011B0002: [],
     0x011F0003: [],
     0x01220001: ["GET /cgi-bin/videoprotocol.cgi?videoprotocol=2", "GET /cgi-bin/videoctrl.cgi?rotate=normal"],
+    0x01140001: ["POST /cgi-bin/save_video.sh", "GET /video.mjpg"],
 }
 
 
