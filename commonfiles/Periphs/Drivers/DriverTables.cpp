@@ -5,7 +5,14 @@
 // A family adds one line to each of the two lists, in alphabetical order.
 #include "Periphs/Drivers/DriverTables.h"
 
+TDriverRows ListActiRows();
+TDriverRows ListArecontRows();
+TDriverRows ListAvtechRows();
+TDriverRows ListBaslerRows();
 TDriverRows ListBoschRows();
+TDriverRows ListBrickcomRows();
+TDriverRows ListDLinkRows();
+TDriverRows ListDynsaRows();
 TDriverRows ListEneoRows();
 TDriverRows ListFlirRows();
 TDriverRows ListGenericRows();
@@ -25,7 +32,14 @@ TDriverRows ListZavioRows();
 const DeviceFactory& GetDeviceFactory()
 {
     static const DeviceFactory factory({
+        ListActiRows(),
+        ListArecontRows(),
+        ListAvtechRows(),
+        ListBaslerRows(),
         ListBoschRows(),
+        ListBrickcomRows(),
+        ListDLinkRows(),
+        ListDynsaRows(),
         ListEneoRows(),
         ListFlirRows(),
         ListGenericRows(),

@@ -3,12 +3,13 @@
 #pragma once
 
 #include "Periphs/QVPeriphModel.h"
+#include "Periphs/Videos/QVVideoBasic.h"
 
 #include <initializer_list>
 #include <string_view>
 
 TCapabilityList SizeList(std::initializer_list<std::string_view> labels); // of labels from the resolution table
-TCapabilityList RateRange(int32_t first, int32_t last);                    // every whole rate, both included
+TCapabilityList RateRange(int32_t first, int32_t last);                   // every whole rate, both included
 
 // 30, 50 and 70: the qualities that the vendors' requests map.
 inline const TCapabilityList kVendorQualities{30, 50, 70};
@@ -18,6 +19,20 @@ TCapabilityList GenericVendorSizes();
 
 // The same capabilities for each of the codecs.
 std::vector<TVideoCodecModel> SameCaps(std::initializer_list<std::string_view> codecs, const TVideoCodecCaps& caps);
+
+// The stream class of each of the three codecs, by the codec name of the settings; a plain CQVVideoBasic, which delivers
+// nothing, for any other.
+template <class Mjpeg, class Mpeg4, class H264>
+std::unique_ptr<CQVVideoBasic> MakeStreamOfCodec(std::string_view codec)
+{
+    if (codec == kCodecMJPEG)
+        return std::make_unique<Mjpeg>();
+    if (codec == kCodecMPEG4)
+        return std::make_unique<Mpeg4>();
+    if (codec == kCodecH264)
+        return std::make_unique<H264>();
+    return std::make_unique<CQVVideoBasic>();
+}
 
 // A number with one decimal and a point, whatever the locale: 1.5 for 1536 / 1024.
 std::string FormatOneDecimal(float value);
