@@ -31,6 +31,8 @@ TDriverRows ListZavioRows();
 
 const DeviceFactory& GetDeviceFactory()
 {
+    // One family a line, however long the list grows.
+    // clang-format off
     static const DeviceFactory factory({
         ListActiRows(),
         ListArecontRows(),
@@ -56,5 +58,6 @@ const DeviceFactory& GetDeviceFactory()
         ListVivotekRows(),
         ListZavioRows(),
     });
+    // clang-format on
     return factory;
 }
