@@ -1,5 +1,7 @@
 // A vision server on loopback, served by its one thread: a client that never reads costs the others at most one stalled reply,
 // connections are bounded, and the server stops while a client is stalled.
+#include "Bubble/Filters/Analyse/QVBubbleFilterAnalyseDetection.h"
+#include "Bubble/QVBubbleImageBuffer.h"
 #include "Servers/Vision/QVDataVector.h"
 #include "Servers/Vision/QVVisionServeur.h"
 #include "Utils/Buffer/ByteIO.h"
@@ -176,6 +178,37 @@ TEST_F(VisionServer, TheConnectionBeyond256IsClosedAtAccept)
     ASSERT_TRUE(test::WaitUntil([&] { return CountClients() == 0; }));
     const std::unique_ptr<CQVSocket> client = Connect();
     EXPECT_EQ(Call(*client, 1013).GetSize(), 4u);
+}
+
+TEST_F(VisionServer, StopsDuringAnActivitySearch)
+{
+    constexpr CQVGUID kCamera{41, 41};
+    constexpr CQVGUID kDetection{42, 42};
+    RT_VIDEO_COLLECTOR_ACCESS camera;
+    camera.SetStreamGUID(kCamera);
+    camera.Attach(nullptr, std::make_shared<CQVBubbleDistributor>(), std::make_shared<CQVBubbleImageBuffer>());
+    CQVBubbleFilterAnalyseDetection detection;
+    detection.SetGUID(kDetection);
+    detection.SetStream(kCamera);
+    vision.AddCollector({CollectorKind::Video, kCamera, {}, "gate", {}, &camera});
+    vision.AddCollector({CollectorKind::MotionDetection, kDetection, kCamera, "motion", {}, &detection});
+    Register(CollectorKind::Video, &camera, kCamera);
+    // Thousands of records without motion: the search reads until its budget ends, unless the server stops first.
+    std::vector<CQVBubble> records;
+    for (int index = 0; index < 5000; ++index)
+        records.push_back(Thumbnail(index, false, 0));
+    Record(records, kDetection);
+
+    const std::unique_ptr<CQVSocket> client = Connect();
+    EXPECT_EQ(Call(*client, 1001, LoginPayload("ann", "secret")), CQVBuffer(std::array<uint8_t, 4>{1}));
+    CQVBuffer search;
+    ByteWriter(search).U32(kCamera.Hash()).U64(At(0)).I32(1).I32(255).I32(0).Zeros(29).U8(1).Zeros(120);
+    ASSERT_TRUE(client->Send(Frame(1013, {})));
+    ASSERT_TRUE(client->Send(Frame(1007, search)));
+    ASSERT_TRUE(client->WaitForData(CQVDataVector::kMinFrameSize + 4, 60'000)); // the search has begun
+    vision.Stop();
+    CQVBuffer rest;
+    EXPECT_TRUE(test::WaitUntil([&] { return client->AppendAvailable(rest), !client->IsConnected(); }));
 }
 
 } // namespace
