@@ -178,7 +178,10 @@ def test_recorded_images_by_time_span_and_reference(server, recorded):
 
         client.set_span(SESSION, times[10], times[50], 4)
         middle = client.image_ex(SESSION, camera, mode=6, time=2)
-        assert middle.time == min(t for t in times if t >= times[10] + 2 * (times[50] - times[10]) // 4)
+        # The server finds the place in the span in 100 ns units, so the frames are compared at that precision too.
+        place = times[10] * 10_000 + 2 * (times[50] - times[10]) * 10_000 // 4
+        exact = [t * 10_000 + (frame.time - FILETIME_OF_1970) % 10_000 for t, frame in zip(times, frames)]
+        assert middle.time == min(t for t, e in zip(times, exact) if e >= place)
         assert client.image_ex(SESSION, camera, mode=6, time=4).status == NO_IMAGE
         assert client.image_ex(SESSION, camera, mode=6, time=-1).status == NO_IMAGE
 
