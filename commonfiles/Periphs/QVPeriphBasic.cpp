@@ -227,10 +227,20 @@ void CQVPeriphBasic::DropChannels()
     m_offersDefaultParameters = true;
 }
 
-void CQVPeriphBasic::MakeChannel()
+void CQVPeriphBasic::MakeChannel(bool ownAddress)
 {
     m_isChannel = true;
-    m_canIP = false;
+    m_canIP = ownAddress;
+}
+
+CQVPeriphBasic* CQVPeriphBasic::AdoptChannel(std::unique_ptr<CQVPeriphBasic> child, int channel)
+{
+    if (!m_children)
+        return nullptr;
+    child->m_parent = this;
+    child->ChooseDefaultSettings();
+    child->m_channelIndex = channel;
+    return m_children->Add(std::move(child));
 }
 
 CQVPeriphBasic* CQVPeriphBasic::AttachChannel(std::unique_ptr<CQVPeriphBasic> child, int channel)
