@@ -3,6 +3,7 @@
 #include "Periphs/Drivers/DriverTables.h"
 
 #include "Periphs/Drivers/AXIS/QVPeriphAXIS.h"
+#include "Periphs/Drivers/Canon/QVPeriphCanon.h"
 
 #include "Periphs/Drivers/Generic/QVPeriphFTPCamera.h"
 #include "Periphs/Drivers/Generic/QVPeriphHTTPRTSP.h"
@@ -28,6 +29,7 @@ std::vector<TTypeRow> ListTypes()
         {CQVPeriphTovuScreenRecorder::kType, MakeDevice<CQVPeriphTovuScreenRecorder>},
     };
     Append(types, ListAxisTypes());
+    Append(types, ListCanonTypes());
     return types;
 }
 
@@ -40,6 +42,7 @@ std::vector<TModelRule> ListModelRules()
         {BrandIndex::Tovu, ModelContains({"tovuscreenrecorder"}), MakeDevice<CQVPeriphTovuScreenRecorder>},
     };
     Append(rules, ListAxisModelRules());
+    Append(rules, ListCanonModelRules());
     return rules;
 }
 

@@ -5,6 +5,7 @@
 #include "Periphs/Drivers/AXIS/QVModuleIOAxis.h"
 #include "Periphs/Drivers/AXIS/QVVideoAXIS.h"
 #include "Periphs/Drivers/DriverTables.h"
+#include "Periphs/Drivers/PtzAmounts.h"
 #include "Periphs/PTZ/QVPTZHTTP.h"
 #include "Periphs/PTZ/QVPTZPosition.h"
 #include "Periphs/QVListPeriphBasic.h"
@@ -21,16 +22,9 @@ namespace
 constexpr size_t kServerPresetNameLength = 30;
 constexpr int32_t kMaxBitRate = 10240;
 
-// x * multiplier / divisor, truncated toward zero and held within 32 bits, for the amounts that remote clients send.
-int32_t ScaleAmount(int64_t value, int32_t multiplier, int32_t divisor)
-{
-    const int64_t scaled = value * multiplier / divisor;
-    return static_cast<int32_t>(std::clamp<int64_t>(scaled, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()));
-}
-
 std::string FormatCoordinate(float value)
 {
-    return FormatFloat(std::isnan(value) ? 0.0f : value, 6);
+    return FormatFloat(std::isfinite(value) ? value : 0.0f, 6);
 }
 
 TVideoCodecCaps DescribeCodec(std::string_view codec, const TCapabilityList& sizes, AxisGeneration generation)
@@ -234,11 +228,11 @@ std::string CQVPeriphAXIS::BuildPtzMoveRequest(const TPTZMove& move, const CQVVi
             parameters = Format("center=%d,%d&imagewidth=1000&imageheight=1000&speed=100", move.x, move.y);
         else
             parameters = Format("areazoom=%d,%d,%d&imagewidth=1000&imageheight=1000&speed=100", move.x, move.y,
-                                ScaleAmount(std::abs(int64_t{move.z}), move.z > 0 ? 9900 : 99, 1000));
+                                ScalePtzAmount(std::abs(int64_t{move.z}), move.z > 0 ? 9900 : 99, 1000));
         break;
     case PTZMoveKind::Relative:
-        parameters = Format("rpan=%d&rtilt=%d&rzoom=%d&speed=100", ScaleAmount(move.x, 360, 1000), ScaleAmount(move.y, 360, 1000),
-                            ScaleAmount(move.z, 9999, 1000));
+        parameters = Format("rpan=%d&rtilt=%d&rzoom=%d&speed=100", ScalePtzAmount(move.x, 360, 1000), ScalePtzAmount(move.y, 360, 1000),
+                            ScalePtzAmount(move.z, 9999, 1000));
         break;
     case PTZMoveKind::Continuous:
         parameters = Format("speed=100&continuouspantiltmove=%d,%d&continuouszoommove=%d", move.x, move.y, move.z);
@@ -298,7 +292,7 @@ void CQVPeriphAXIS::ReadPtzPositionReply(std::string_view reply, CQVPTZPosition&
         if (end == std::string_view::npos)
             continue;
         const float value = ParseFloat(reply.substr(start + key.size(), end - start - key.size()));
-        (preset.*set)(std::isnan(value) ? 0.0f : value);
+        (preset.*set)(std::isfinite(value) ? value : 0.0f);
         ++found;
     }
     if (found == std::ssize(kKeys))
