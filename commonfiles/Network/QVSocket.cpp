@@ -170,6 +170,7 @@ bool CQVSocket::AcceptStep()
     if (std::unique_ptr<CQVSocket> session = CreateAcceptedSocket(peer))
     {
         session->m_listenerNews = m_clientsChanged;
+        session->SetSendTimeout(m_sendStallMs, m_sendDeadlineMs);
         session->Attach(std::move(handle));
         const auto lock = m_clients.Lock();
         m_clients.Add(std::move(session));
@@ -214,7 +215,7 @@ void CQVSocket::StartRead()
         return;
     m_ring.Init(kInitialReceiveRingSize, true, kMaxReceiveRingSize);
     m_ringFull.reset();
-    m_readError = m_sendError = m_overflow = false;
+    m_readError = m_sendError = m_overflow = m_sendTimedOut = false;
     m_reading = true;
     ResumeReader();
 }
@@ -257,6 +258,11 @@ void CQVSocket::ParkReader()
 void CQVSocket::Interrupt()
 {
     const auto use = UseHandle();
+    ShutdownHandle();
+}
+
+void CQVSocket::ShutdownHandle()
+{
     if (!m_handle.IsOpen() || m_stopping.exchange(true))
         return;
     m_handle.Shutdown();

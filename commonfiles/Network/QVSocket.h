@@ -62,6 +62,9 @@ public:
     // A full ring holds the peer back. If it stays full for this long, the connection counts as lost.
     static constexpr uint32_t kOverflowDelayMs = 5000;
 
+    // A send that hands nothing to the system for this long fails: the peer has stopped reading.
+    static constexpr uint32_t kDefaultSendStallMs = 10000;
+
     CQVSocket();
     ~CQVSocket() override;
 
@@ -86,8 +89,12 @@ public:
     bool HasError() const { return m_readError || m_sendError; } // what came before the error can still be read
     bool HasOverflowed() const { return m_overflow; }
 
-    // Sending. True when every byte was handed to the system. There is no time-out: the wait for a peer that does not read ends
-    // with the connection or on a stop of the calling thread. The messages of two threads are never mixed.
+    // Sending. True when every byte was handed to the system. A send fails, and ends the connection, when it makes no progress
+    // for `stallMs` or is not done within `deadlineMs` (kWaitForever: however long it takes while it moves), when the
+    // connection ends, or on a stop of the calling thread. The messages of two threads are never mixed. Sessions take the
+    // limits of their listener when they are accepted; any thread may change them, for the sends that begin afterwards.
+    void SetSendTimeout(uint32_t stallMs, uint32_t deadlineMs = kWaitForever);
+    bool HasSendTimedOut() const { return m_sendTimedOut; }
     bool Send(ByteSpan bytes) { return SendGathered({&bytes, 1}); }
     bool SendGathered(std::span<const ByteSpan> pieces); // one message, without a copy and in few system calls
     bool SendText(std::string_view text) { return Send(AsBytes(text)); }
@@ -203,7 +210,9 @@ private:
     bool WaitForRoom();
     void EndReading(std::atomic<bool>& reason);
     void AnnounceEnd() const;
+    void ShutdownHandle(); // under the shared use of the handle
     bool CanSend() const { return m_open && !m_stopping && !HasError(); }
+    void EndStalledSend(uint32_t limitMs);
     CQVThread& GetReader();
 
     mutable std::shared_mutex m_handleMutex; // shared to use the handle, exclusive to replace it
@@ -216,6 +225,9 @@ private:
     std::atomic<bool> m_readError{false};
     std::atomic<bool> m_sendError{false};
     std::atomic<bool> m_overflow{false};
+    std::atomic<bool> m_sendTimedOut{false};
+    std::atomic<uint32_t> m_sendStallMs{kDefaultSendStallMs};
+    std::atomic<uint32_t> m_sendDeadlineMs{kWaitForever};
 
     CQVRotateBuffer m_ring;
     std::optional<CQVTimeout> m_ringFull; // the reader's own

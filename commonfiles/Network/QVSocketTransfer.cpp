@@ -53,6 +53,40 @@ private:
     std::span<const ByteSpan> m_pieces;
 };
 
+// The two limits of one send, on the platform's ticks.
+class SendLimits
+{
+public:
+    SendLimits(uint32_t stallMs, uint32_t deadlineMs) : m_stall(stallMs)
+    {
+        if (deadlineMs != kWaitForever)
+            m_deadline.emplace(deadlineMs);
+    }
+
+    void Progressed() { m_stall.Restart(); }
+
+    bool IsExceeded() const { return m_stall.IsExpired() || (m_deadline && m_deadline->IsExpired()); }
+
+    // The limit that ended the send.
+    uint32_t GetExceeded() const
+    {
+        return m_deadline && m_deadline->IsExpired() ? m_deadline->GetDuration() : m_stall.GetDuration();
+    }
+
+    // How long to wait for room before the limits are looked at again.
+    uint32_t GetSlice() const
+    {
+        uint32_t slice = std::min(kSendSliceMs, m_stall.GetRemaining());
+        if (m_deadline)
+            slice = std::min(slice, m_deadline->GetRemaining());
+        return std::max<uint32_t>(slice, 1);
+    }
+
+private:
+    CQVTimeout m_stall;
+    std::optional<CQVTimeout> m_deadline;
+};
+
 } // namespace
 
 void AppendInt64BigEndian(int64_t value, CQVBuffer& buffer)
@@ -227,6 +261,12 @@ IoResult CQVSocket::Transmit(std::span<const ByteSpan> pieces)
     return result;
 }
 
+void CQVSocket::SetSendTimeout(uint32_t stallMs, uint32_t deadlineMs)
+{
+    m_sendStallMs = stallMs;
+    m_sendDeadlineMs = deadlineMs;
+}
+
 bool CQVSocket::SendGathered(std::span<const ByteSpan> pieces)
 {
     const std::lock_guard sending(m_sendMutex);
@@ -234,6 +274,7 @@ bool CQVSocket::SendGathered(std::span<const ByteSpan> pieces)
     if (!CanSend())
         return false;
 
+    SendLimits limits(m_sendStallMs, m_sendDeadlineMs);
     for (Unsent unsent(pieces); !unsent.IsEmpty();)
     {
         const IoResult result = CanSend() ? Transmit(unsent.Next()) : IoResult{};
@@ -241,9 +282,16 @@ bool CQVSocket::SendGathered(std::span<const ByteSpan> pieces)
         {
             m_flowStat.AddSent(result.count);
             unsent.Advance(result.count);
+            limits.Progressed();
+            continue;
         }
-        else if (result.status != IoStatus::WouldBlock ||
-                 CQVThread::WaitWritable(m_handle.GetDescriptor(), kSendSliceMs) == WaitResult::Stopped)
+        const bool blocked = result.status == IoStatus::WouldBlock;
+        if (blocked && limits.IsExceeded())
+        {
+            EndStalledSend(limits.GetExceeded());
+            return false;
+        }
+        if (!blocked || CQVThread::WaitWritable(m_handle.GetDescriptor(), limits.GetSlice()) == WaitResult::Stopped)
         {
             // Also after a stop: whatever followed half a message would be misread.
             m_sendError = true;
@@ -252,6 +300,16 @@ bool CQVSocket::SendGathered(std::span<const ByteSpan> pieces)
         }
     }
     return true;
+}
+
+void CQVSocket::EndStalledSend(uint32_t limitMs)
+{
+    const TInfos peer = GetInfos();
+    QV_WARNING("socket", "tcp send to %s:%d timed out after %u ms", peer.address.c_str(), peer.port, limitMs);
+    m_sendTimedOut = true;
+    m_sendError = true;
+    ShutdownHandle(); // a peer that reads again must not find the rest of a message
+    AnnounceEnd();
 }
 
 bool CQVSocket::SendInt32(int32_t value)

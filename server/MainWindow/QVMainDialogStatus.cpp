@@ -4,7 +4,7 @@
 #include "MainWindow/QVMainDialog.h"
 #include "MainWindow/StatusLists.h"
 #include "Network/Protocols/RTP/Server/QVRTSPServer.h"
-#include "Network/Protocols/RealTime/QVRealTimeServer.h"
+#include "Servers/RealTime/QVRealTimeServer.h"
 #include "System/Text/Format.h"
 #include "Web/QVMyHTTPServer.h"
 

@@ -235,3 +235,123 @@ TEST(SocketListener, OwnsItsSessionsAndFreesItsPortAtOnce)
 }
 
 } // namespace
+
+// Each case sends more than the kernel buffers hold to a peer that reads as it says, while the platform clock moves a second
+// at a time and only after the peer's step.
+TEST(SocketSend, EndsWhenThePeerStopsReadingOrTheDeadlinePasses)
+{
+    enum class Peer
+    {
+        NeverReads,
+        ReadsEachSecond
+    };
+    struct Case
+    {
+        const char* name;
+        std::optional<std::pair<uint32_t, uint32_t>> limits; // stall and deadline; none for the default
+        Peer peer;
+        bool sent;
+        uint32_t endingLimitMs;
+    };
+    const Case cases[] = {
+        {"default", std::nullopt, Peer::NeverReads, false, CQVSocket::kDefaultSendStallMs},
+        {"viewer", std::pair{2000u, kWaitForever}, Peer::NeverReads, false, 2000},
+        {"progress keeps it going", std::pair{3000u, kWaitForever}, Peer::ReadsEachSecond, true, 0},
+        {"deadline", std::pair{kWaitForever, 5000u}, Peer::ReadsEachSecond, false, 5000},
+    };
+    constexpr size_t kStepSize = 2 << 20;
+
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        platform::TestClock clock(platform::TestClock::Mode::Frozen);
+        const test::LogCapture log;
+        test::TcpListener listener;
+        CQVSocket socket;
+        ASSERT_TRUE(socket.Create());
+        ASSERT_TRUE(socket.Connect(listener.Port(), "localhost", kPatienceMs));
+        const test::TcpPeer peer = listener.Accept();
+        if (c.limits)
+            socket.SetSendTimeout(c.limits->first, c.limits->second);
+
+        const std::string message = Pattern(c.sent ? 16 << 20 : 64 << 20);
+        auto sending = std::async(std::launch::async, [&] { return socket.Send(AsBytes(message)); });
+        const auto isDone = [&] { return sending.wait_for(0s) == std::future_status::ready; };
+        CQVFlowStat total;
+        const auto sentSoFar = [&] {
+            socket.TransferFlowStat(total);
+            return total.GetCounts().sent;
+        };
+
+        std::string received;
+        std::chrono::seconds advanced{0};
+        const auto step = [&] {
+            if (c.peer == Peer::ReadsEachSecond && received.size() < message.size())
+            {
+                const uint32_t before = sentSoFar();
+                received += peer.Receive(std::min(kStepSize, message.size() - received.size()));
+                // The sender must have seen the room before the clock moves on, or the stall would be the test's doing.
+                if (!WaitUntil([&] { return sentSoFar() != before || isDone(); }))
+                    return false;
+            }
+            clock.Advance(1s);
+            advanced += 1s;
+            return true;
+        };
+        const bool ended = WaitUntil([&] { return isDone() || !step(); }) && isDone();
+        if (!ended)
+            socket.Interrupt(); // lets the send return, so that the case can fail
+        ASSERT_TRUE(ended);
+
+        EXPECT_EQ(sending.get(), c.sent);
+        EXPECT_EQ(socket.HasSendTimedOut(), !c.sent);
+        if (c.sent)
+        {
+            received += peer.Receive(message.size() - received.size());
+            EXPECT_TRUE(received == message);
+            EXPECT_TRUE(socket.IsConnected());
+            continue;
+        }
+        EXPECT_GE(advanced, std::chrono::milliseconds(c.endingLimitMs));
+        EXPECT_FALSE(socket.IsConnected());
+        EXPECT_FALSE(socket.SendText("after the end"));
+        EXPECT_TRUE(log.Contains("tcp send to localhost:" + std::to_string(listener.Port()) + " timed out after " +
+                                 std::to_string(c.endingLimitMs) + " ms"));
+        // The peer finds the end of the connection after what had gone, never a message's tail after a gap.
+        received += peer.ReceiveToEnd();
+        EXPECT_LT(received.size(), message.size());
+        EXPECT_TRUE(message.starts_with(received));
+    }
+}
+
+TEST(SocketSend, SessionsTakeTheLimitsOfTheirListener)
+{
+    platform::TestClock clock(platform::TestClock::Mode::Frozen);
+    const test::LogCapture log;
+    CQVSocket server;
+    ASSERT_TRUE(server.Create());
+    server.SetSendTimeout(1000);
+    ASSERT_TRUE(server.Listen());
+    const test::TcpPeer client = test::TcpPeer::ConnectTo(server.GetLocalEndpoint().port);
+    ASSERT_TRUE(WaitUntil([&] { return server.GetClientInfos().size() == 1; }));
+
+    CQVSocket* session = nullptr;
+    {
+        const auto lock = server.GetClients().Lock();
+        auto position = server.GetClientHead();
+        session = server.GetNextClient(position);
+    }
+    const std::string message = Pattern(64 << 20);
+    auto sending = std::async(std::launch::async, [&] { return session->Send(AsBytes(message)); });
+    const bool ended = WaitUntil([&] {
+        clock.Advance(1s);
+        return sending.wait_for(0s) == std::future_status::ready;
+    });
+    if (!ended)
+        session->Interrupt();
+    ASSERT_TRUE(ended);
+    EXPECT_FALSE(sending.get());
+    EXPECT_TRUE(session->HasSendTimedOut());
+    EXPECT_TRUE(log.Contains("timed out after 1000 ms"));
+    server.Close();
+}

@@ -6,7 +6,7 @@
 #include "Bubble/Typed/QVBubbleRecords.h"
 #include "Bubble/Typed/QVBubbleVideo.h"
 #include "Network/Protocols/RTP/Packets/QVRTPEncoder.h"
-#include "Network/Protocols/RealTime/Rtsp/SdpBuilder.h"
+#include "Servers/RealTime/Rtsp/SdpBuilder.h"
 #include "Utils/Buffer/ByteIO.h"
 #include "Video/Codecs/QVDecoderMJPEG.h"
 #include "Video/Codecs/QVDecoderMXPEG.h"

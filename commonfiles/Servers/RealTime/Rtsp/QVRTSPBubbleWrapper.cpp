@@ -1,0 +1,237 @@
+#include "Servers/RealTime/Rtsp/QVRTSPBubbleWrapper.h"
+
+#include "Bubble/Filters/QVBubbleFilterNetworkTranscoder.h"
+#include "Bubble/QVBubbleImageBuffer.h"
+#include "Bubble/QVFluxBasic.h"
+#include "Bubble/Typed/QVBubbleAudio.h"
+#include "Network/Protocols/RTP/Packets/RtpTime.h"
+#include "Servers/RealTime/Rtsp/SdpBuilder.h"
+#include "Site/QVUserRights.h"
+#include "System/QVTimeout.h"
+#include "System/Text/QVUri.h"
+#include "System/Text/Text.h"
+
+namespace
+{
+
+constexpr uint32_t kFirstFrameBudgetMs = 5000; // for all the media of a stream together
+
+std::string GetUrlValue(std::string_view url, std::string_view key)
+{
+    std::string value;
+    ExtractValueAfterKey(url, key, value, 0, "=: ", "?&\r\n");
+    return value;
+}
+
+CQVGUID GetUrlGUID(std::string_view url)
+{
+    return CQVGUID::Parse(GetUrlValue(url, "guid"));
+}
+
+// The frame lies in the bubble's payload, or in `swapped` for L16, which is big-endian.
+ByteSpan ExtractFrame(const CQVBubble& bubble, CQVBuffer& swapped)
+{
+    if (!IsAudioType(bubble.GetType()))
+        return IsCodedVideoType(bubble.GetType()) ? CQVBubbleBuffer(bubble).GetMediaData() : bubble.GetPayload();
+    const ByteSpan samples = CQVBubbleAudio(bubble).GetSamples().value_or(ByteSpan());
+    if (bubble.GetType() != BubbleType::Wave)
+        return samples;
+
+    swapped.SetData(samples);
+    for (size_t at = 0; at + 1 < swapped.GetSize(); at += 2)
+        std::swap(swapped[at], swapped[at + 1]);
+    return swapped;
+}
+
+} // namespace
+
+// One medium for one client.
+class CQVRTSPBubbleWrapper::CQVRTSPSession
+{
+public:
+    CQVRTSPSession(const RT_COLLECTOR& record, std::string_view connection)
+    {
+        if (const auto* video = record.kind == CollectorKind::Video ? record.GetObject<RT_VIDEO_COLLECTOR_ACCESS>() : nullptr)
+        {
+            if (connection == "remote")
+                m_mode = TranscodeMode::H264;
+            if (connection == "remote" || connection == "intermediate")
+                m_images = video->GetImageBuffer();
+            else
+                m_bubbles = video->GetDistributor();
+        }
+        else if (const auto* audio = record.kind == CollectorKind::AudioIn ? record.GetObject<CQVFluxBasic>() : nullptr)
+        {
+            m_bubbles = audio->GetDistributor();
+        }
+    }
+
+    // Waits for a frame to describe the medium by.
+    [[nodiscard]] bool Open(const CQVTimeout& budget)
+    {
+        CQVBubble first;
+        const auto read = [&] { return first.GetType() != BubbleType::Null || ReadSource(first); };
+        if (!GetWakeSource() || budget.IsExpired() ||
+            CQVThread::WaitUntil(*GetWakeSource(), read, budget.GetRemaining()) != WaitResult::Ready)
+            return false;
+        if (first.GetType() == BubbleType::MxPEG)
+            m_mode = TranscodeMode::Jpeg;
+
+        Rewind();
+        CQVBubble output;
+        const auto description = m_transcoder.Transcode(first, output) ? BuildSDP(output) : std::nullopt;
+        m_description = description.value_or(TMediaDescription());
+        Rewind();
+        return description.has_value();
+    }
+
+    // A frame that gives no output must not leave those behind it waiting for the next notification.
+    [[nodiscard]] bool Read(ByteSpan& frame, uint32_t& timestamp)
+    {
+        for (CQVBubble input; ReadSource(input) && !CQVThread::IsCurrentStopRequested();)
+        {
+            if (!m_transcoder.Transcode(input, m_current))
+                continue;
+            frame = ExtractFrame(m_current, m_swappedSamples);
+            timestamp = TimeToRtpTimestamp(m_current.GetTimestamp(), m_description.clockRate);
+            return true;
+        }
+        return false;
+    }
+
+    const WakeSource* GetWakeSource() const
+    {
+        if (m_bubbles)
+            return &m_bubbles->GetWakeSource();
+        return m_images ? &m_images->GetWakeSource() : nullptr;
+    }
+
+    const TMediaDescription& GetDescription() const { return m_description; }
+
+private:
+    bool ReadSource(CQVBubble& bubble)
+    {
+        if (m_bubbles)
+            return m_bubbles->ReadNextSynchronized(bubble, m_cursor);
+        return m_mode == TranscodeMode::H264 ? m_images->GetLastBitmapReduced(bubble, m_lastImage)
+                                             : m_images->GetLastJpeg(bubble, m_lastImage);
+    }
+
+    // The next frame is a key frame.
+    void Rewind()
+    {
+        m_cursor.Reset();
+        m_lastImage = 0;
+        m_transcoder.Configure(m_mode, m_mode == TranscodeMode::H264 ? CQVBubbleFilterNetworkTranscoder::kMaxWidth : 0);
+    }
+
+    // It reads one of the two.
+    DistributorPtr m_bubbles;
+    CQVRingCursor m_cursor;
+    std::shared_ptr<CQVBubbleImageBuffer> m_images;
+    CQVBubbleImageBuffer::Sequence m_lastImage = 0;
+
+    TranscodeMode m_mode = TranscodeMode::PassThrough;
+    CQVBubbleFilterNetworkTranscoder m_transcoder;
+    TMediaDescription m_description;
+
+    // They keep the last frame's bytes alive.
+    CQVBubble m_current;
+    CQVBuffer m_swappedSamples;
+};
+
+bool CQVRTSPBubbleWrapper::AcceptsURL(std::string_view url)
+{
+    const CQVUri uri(url);
+    return uri.scheme == "rtsp" && uri.path.starts_with("/stream?") && !FindMedia(GetUrlGUID(url)).empty();
+}
+
+bool CQVRTSPBubbleWrapper::Authenticate(std::string_view url, std::string_view user, std::string_view password)
+{
+    return CheckUserRight(GetUrlGUID(url), user, password);
+}
+
+bool CQVRTSPBubbleWrapper::CheckUserRight(CQVGUID guid, std::string_view user, std::string_view password) const
+{
+    const auto account = m_users->FindByNameAndPassword(user, password);
+    return account && account->HasRight(guid, Right::LiveRead);
+}
+
+std::optional<std::string> CQVRTSPBubbleWrapper::GetPasswordForDigest(std::string_view url, std::string_view user)
+{
+    const auto account = m_users->FindByName(user);
+    if (!account || !account->HasRight(GetUrlGUID(url), Right::LiveRead))
+        return std::nullopt;
+    return account->GetPassword();
+}
+
+// The collector itself and, behind a camera, the first microphone of its device.
+std::vector<RT_COLLECTOR> CQVRTSPBubbleWrapper::FindMedia(CQVGUID guid) const
+{
+    const std::vector<RT_COLLECTOR> records = m_collectors.GetRecords();
+    const auto stream = std::ranges::find(records, guid, &RT_COLLECTOR::guid);
+    if (stream == records.end())
+        return {};
+    for (const RT_COLLECTOR& record : records)
+    {
+        if (stream->kind == CollectorKind::Video && record.kind == CollectorKind::AudioIn &&
+            record.parentGUID == stream->parentGUID)
+            return {*stream, record};
+    }
+    return {*stream};
+}
+
+std::vector<uint32_t> CQVRTSPBubbleWrapper::OpenSessions(std::string_view url, std::string_view user, std::string_view password)
+{
+    const CQVTimeout budget(kFirstFrameBudgetMs);
+    std::vector<uint32_t> ids;
+    for (const RT_COLLECTOR& record : FindMedia(GetUrlGUID(url)))
+    {
+        const auto session = std::make_shared<CQVRTSPSession>(record, GetUrlValue(url, "connection"));
+        if (!CheckUserRight(record.guid, user, password) || !session->Open(budget))
+            continue;
+        const std::lock_guard lock(m_sessionsMutex);
+        while (!m_sessions.try_emplace(++m_lastId, session).second)
+            continue;
+        ids.push_back(m_lastId);
+    }
+    return ids;
+}
+
+auto CQVRTSPBubbleWrapper::FindSession(uint32_t id) const -> SessionPtr
+{
+    const std::lock_guard lock(m_sessionsMutex);
+    const auto found = m_sessions.find(id);
+    return found != m_sessions.end() ? found->second : nullptr;
+}
+
+void CQVRTSPBubbleWrapper::CloseSession(uint32_t id)
+{
+    const SessionPtr session = FindSession(id); // destroyed once the lock is released
+    const std::lock_guard lock(m_sessionsMutex);
+    m_sessions.erase(id);
+}
+
+bool CQVRTSPBubbleWrapper::ReadFrame(uint32_t id, ByteSpan& frame, uint32_t& timestamp)
+{
+    const SessionPtr session = FindSession(id);
+    return session && session->Read(frame, timestamp);
+}
+
+const WakeSource* CQVRTSPBubbleWrapper::GetWakeSource(uint32_t id)
+{
+    const SessionPtr session = FindSession(id);
+    return session ? session->GetWakeSource() : nullptr;
+}
+
+uint8_t CQVRTSPBubbleWrapper::GetPayloadType(uint32_t id)
+{
+    const SessionPtr session = FindSession(id);
+    return session ? session->GetDescription().payloadType : 0;
+}
+
+std::string CQVRTSPBubbleWrapper::GetSessionText(uint32_t id)
+{
+    const SessionPtr session = FindSession(id);
+    return session ? session->GetDescription().text : std::string();
+}

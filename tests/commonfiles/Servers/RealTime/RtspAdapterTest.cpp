@@ -1,0 +1,149 @@
+#include "Bubble/Typed/QVBubbleAudio.h"
+#include "Bubble/Typed/QVBubbleVideo.h"
+#include "Network/Protocols/RTP/Server/QVRTSPServer.h"
+#include "Servers/RealTime/Rtsp/QVRTSPBubbleWrapper.h"
+#include "Servers/RealTime/Rtsp/SdpBuilder.h"
+#include "Periphs/Audio/QVAudioBasic.h"
+#include "Site/QVUserRights.h"
+#include "System/Encoding.h"
+#include "System/QVTime.h"
+#include "support/Bubbles/Bubbles.h"
+#include "support/Places.h"
+
+#include <gmock/gmock.h>
+
+namespace
+{
+
+template <class Video>
+CQVBubble Configured(std::string_view hexConfig)
+{
+    Video bubble;
+    bubble.SetFrame(HexDecode(hexConfig), HexDecode("0000016588"));
+    return bubble;
+}
+
+CQVBubble Audio(BubbleType type, int32_t rate, int32_t bits)
+{
+    CQVBubbleAudio bubble;
+    bubble.SetAudio(type, {rate, bits, 1}, AsBytes("abcd"));
+    return bubble;
+}
+
+TEST(SdpBuilder, DescribesWhatRtpCarries)
+{
+    const std::string h264 =
+        "m=video 0 RTP/AVP 96\r\na=rtpmap:96 H264/90000\r\na=fmtp:96 packetization-mode=1; profile-level-id=";
+    const std::string mpeg4 = "m=video 0 RTP/AVP 97\r\na=rtpmap:97 MP4V-ES/30000\r\na=fmtp:97 profile-level-id=";
+    const std::pair<CQVBubble, std::string> cases[] = {
+        {Configured<CQVBubbleH264>("0000016742001F00000168CE"), h264 + "42001f; sprop-parameter-sets=Z0IAHw==,aM4=\r\n"},
+        {Configured<CQVBubbleH264>("000000016742001F0000000168CE"), h264 + "42001f; sprop-parameter-sets=Z0IAHwA=,aM4=\r\n"},
+        {Configured<CQVBubbleH264>(""), h264 + "; sprop-parameter-sets=,\r\n"},
+        {Configured<CQVBubbleMPEG4>("000001B0F5"), mpeg4 + "f5;config=000001b0f5\r\n"},
+        {Configured<CQVBubbleMPEG4>("000001B0"), mpeg4 + ";config=000001b0\r\n"},
+        {test::JpegBubble(64, 48), "m=video 0 RTP/AVP 26\r\na=x-dimensions: 64,48\r\n"},
+        {Audio(BubbleType::G711MuLaw, 8000, 8), "m=audio 0 RTP/AVP 0\r\na=rtpmap:0 PCMU/8000\r\n"},
+        {Audio(BubbleType::G726, 8000, 4), "m=audio 0 RTP/AVP 89\r\na=rtpmap:89 G726-32/8000\r\n"},
+        {Audio(BubbleType::G726, 8000, 7), ""},
+        {CQVBubble(), ""}};
+    for (const auto& [bubble, text] : cases)
+        EXPECT_EQ(BuildSDP(bubble).value_or(TMediaDescription()).text, text);
+}
+
+TEST(RtspAdapter, ServesEachMediumThatTheUserMayView)
+{
+    const CQVGUID device{1, 1};
+    const CQVGUID cameraGUID{2, 2};
+    const CQVGUID microphoneGUID{3, 3};
+    RT_VIDEO_COLLECTOR_ACCESS camera;
+    camera.Attach(nullptr, std::make_shared<CQVBubbleDistributor>(), nullptr);
+    camera.GetDistributor()->Add(Configured<CQVBubbleH264>("0000016742001F00000168CE"));
+    CQVAudioBasic microphone;
+    microphone.GetDistributor()->Add(Audio(BubbleType::Wave, 16000, 16));
+    CQVListUserRights users;
+    CQVUserRights& ann = *users.AddNew();
+    ann.SetName("ann");
+    ann.SetPassword("secret");
+    ann.SetRight(cameraGUID, Right::LiveRead, true);
+    CQVRTSPBubbleWrapper adapter;
+    adapter.SetUserList(&users);
+    adapter.AddCollector({CollectorKind::Video, cameraGUID, device, "", {}, &camera});
+    adapter.AddCollector({CollectorKind::AudioIn, microphoneGUID, device, "", {}, &microphone});
+
+    const std::string url = "rtsp://host/stream?guid=2-2";
+    EXPECT_TRUE(adapter.AcceptsURL(url + "&trackID=1"));
+    for (const char* wrong : {"http://host/stream?guid=2-2", "rtsp://host/a/stream?guid=2-2", "rtsp://host/stream?guid=9-9"})
+        EXPECT_FALSE(adapter.AcceptsURL(wrong)) << wrong;
+    EXPECT_FALSE(adapter.Authenticate(url, "ann", "wrong"));
+    EXPECT_EQ(adapter.GetPasswordForDigest(url, "ann"), "secret");
+    EXPECT_FALSE(adapter.GetPasswordForDigest("rtsp://host/stream?guid=3-3", "ann"));
+    EXPECT_EQ(adapter.OpenSessions(url, "ann", "secret").size(), 1U);
+    EXPECT_EQ(adapter.OpenSessions(url + "&connection=remote", "ann", "secret").size(), 0U);
+
+    ann.SetRight(microphoneGUID, Right::LiveRead, true);
+    const std::vector<uint32_t> ids = adapter.OpenSessions(url, "ann", "secret");
+    ASSERT_EQ(ids.size(), 2U);
+    ByteSpan frame;
+    uint32_t timestamp = 0;
+    ASSERT_TRUE(adapter.ReadFrame(ids[0], frame, timestamp));
+    EXPECT_EQ(HexEncode(frame), "0000016588");
+    ASSERT_TRUE(adapter.ReadFrame(ids[1], frame, timestamp));
+    EXPECT_EQ(AsText(frame), "badc");
+    EXPECT_FALSE(adapter.ReadFrame(ids[1], frame, timestamp));
+    adapter.CloseSession(ids[0]);
+    EXPECT_EQ(adapter.GetSessionText(ids[0]), "");
+}
+
+// What ffmpeg makes of a source that publishes these bubbles in a loop, 25 a second.
+std::string PlayWithFfmpeg(const std::vector<CQVBubble>& bubbles, const test::Arguments& output)
+{
+    const CQVGUID guid{2, 2};
+    const auto source = std::make_shared<CQVBubbleDistributor>(0, 0);
+    RT_VIDEO_COLLECTOR_ACCESS access;
+    access.Attach(nullptr, source, nullptr);
+    CQVListUserRights users;
+    CQVUserRights& ann = *users.AddNew();
+    ann.SetName("ann");
+    ann.SetPassword("secret");
+    ann.SetRight(guid, Right::LiveRead, true);
+    auto adapter = std::make_unique<CQVRTSPBubbleWrapper>();
+    adapter->SetUserList(&users);
+    adapter->AddCollector({CollectorKind::Video, guid, {}, "", {}, &access});
+    CQVRTSPServer server;
+    server.SetWrapper(std::move(adapter));
+    const uint16_t port = test::FreePort();
+    EXPECT_TRUE(server.Start(port));
+
+    constexpr uint32_t kIntervalMs = 40;
+    size_t count = 0;
+    CQVThread camera("camera", [&] {
+        TBubbleHeader header = bubbles[count % bubbles.size()].GetHeader();
+        header.timestamp = static_cast<int64_t>(MillisecondsToFileTime(count * kIntervalMs));
+        if (CQVBubble next; next.Assemble(header, CQVBuffer(bubbles[count++ % bubbles.size()].GetPayload())))
+            source->Add(next);
+        return CQVThread::Sleep(kIntervalMs);
+    });
+    camera.Start();
+    const std::string url = "rtsp://ann:secret@127.0.0.1:" + std::to_string(port) + "/stream?guid=2-2";
+    test::Arguments arguments{"-rtsp_transport", "tcp", "-analyzeduration", "1", "-i", url};
+    arguments.insert(arguments.end(), output.begin(), output.end());
+    return test::RunFfmpeg(arguments);
+}
+
+TEST(RtspAdapter, FfmpegPlaysMpeg4AndSound)
+{
+    const std::vector<CQVBubble> clip = test::ClipBubbles({.codec = test::ClipCodec::Mpeg4, .frames = 10});
+    const std::string picture = PlayWithFfmpeg(clip, {"-frames", "1", "-pix_fmt", "bgr24", "-f", "rawvideo", "-"});
+    EXPECT_GT(test::Psnr(picture, test::DecodeWithFfmpeg(test::JoinPayloads(clip), 320, 240, "m4v").front()), 40);
+
+    for (const auto& [type, bits, format] :
+         {std::tuple(BubbleType::Wave, 16, "s16le"), std::tuple(BubbleType::G711ALaw, 8, "alaw")})
+    {
+        const std::string tone = test::RunFfmpeg({"-f", "lavfi", "-i", "sine=400:r=8000:d=0.04", "-f", format, "-"});
+        CQVBubbleAudio block;
+        block.SetAudio(type, {8000, bits, 1}, AsBytes(tone));
+        EXPECT_THAT(PlayWithFfmpeg({block}, {"-t", "0.2", "-f", format, "-"}), testing::HasSubstr(tone)) << format;
+    }
+}
+
+} // namespace
