@@ -117,23 +117,25 @@ bool CQVModuleIOHTTP::PollInputs()
     return answered;
 }
 
-// A point that nothing drives leaves its output alone.
+// A point that nothing drives leaves its output alone. What is confirmed is what was sent, whatever the point became meanwhile.
 void CQVModuleIOHTTP::DriveOutputs()
 {
     const std::vector<TPort> outputs = ListOutputs();
     m_confirmed.resize(outputs.size());
     std::vector<size_t> changed;
+    std::vector<bool> wanted;
     for (size_t index = 0; index < outputs.size(); ++index)
     {
         const CQVIOLogic& point = *outputs[index].point;
-        if (!point.IsRawUndefined() && m_confirmed[index] != (point.GetRawValue() != 0))
+        wanted.push_back(!point.IsRawUndefined() && point.GetRawValue() != 0);
+        if (!point.IsRawUndefined() && m_confirmed[index] != wanted.back())
             changed.push_back(index);
     }
     if (changed.empty())
         return;
     bool taken = true;
-    for (const std::string& path : BuildOutputRequests(outputs, changed))
+    for (const std::string& path : BuildOutputRequests(outputs, wanted, changed))
         taken = Exchange(path).has_value() && taken;
     for (const size_t index : changed)
-        m_confirmed[index] = taken ? std::optional(outputs[index].point->GetRawValue() != 0) : std::nullopt;
+        m_confirmed[index] = taken ? std::optional<bool>(wanted[index]) : std::nullopt;
 }

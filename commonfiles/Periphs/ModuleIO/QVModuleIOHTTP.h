@@ -32,8 +32,8 @@ public:
     virtual std::optional<TDeviceRequest> GetSetupRequest() const { return std::nullopt; } // once a connection
     virtual std::vector<std::string> BuildInputPolls(const std::vector<TPort>& inputs) const = 0;
     virtual std::optional<bool> FindInputState(std::string_view reply, int number) const = 0;
-    // Of the outputs whose wanted state differs from the one that the camera confirmed.
-    virtual std::vector<std::string> BuildOutputRequests(const std::vector<TPort>& outputs,
+    // For the outputs whose wanted state differs from the one that the camera confirmed; `wanted` has one state an output.
+    virtual std::vector<std::string> BuildOutputRequests(const std::vector<TPort>& outputs, const std::vector<bool>& wanted,
                                                          const std::vector<size_t>& changed) const = 0;
 
 protected:

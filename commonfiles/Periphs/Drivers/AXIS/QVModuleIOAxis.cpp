@@ -63,16 +63,14 @@ std::optional<bool> CQVModuleIOAxis::FindInputState(std::string_view reply, int 
     return std::nullopt;
 }
 
-std::vector<std::string> CQVModuleIOAxis::BuildOutputRequests(const std::vector<TPort>& outputs,
+std::vector<std::string> CQVModuleIOAxis::BuildOutputRequests(const std::vector<TPort>& outputs, const std::vector<bool>& wanted,
                                                              const std::vector<size_t>& changed) const
 {
     std::vector<std::string> paths;
     for (const size_t index : changed)
     {
-        const TPort& output = outputs[index];
-        const bool active = output.point->GetRawValue() != 0;
-        paths.push_back(m_axis->GetOutputPath() + std::string(kForms.action) + FormatInt32(output.number) +
-                        std::string(active ? kForms.active : kForms.inactive));
+        paths.push_back(m_axis->GetOutputPath() + std::string(kForms.action) + FormatInt32(outputs[index].number) +
+                        std::string(wanted[index] ? kForms.active : kForms.inactive));
     }
     return paths;
 }

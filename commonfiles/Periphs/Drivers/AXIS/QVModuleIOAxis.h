@@ -17,7 +17,8 @@ public:
 
     std::vector<std::string> BuildInputPolls(const std::vector<TPort>& inputs) const override;
     std::optional<bool> FindInputState(std::string_view reply, int number) const override;
-    std::vector<std::string> BuildOutputRequests(const std::vector<TPort>& outputs, const std::vector<size_t>& changed) const override;
+    std::vector<std::string> BuildOutputRequests(const std::vector<TPort>& outputs, const std::vector<bool>& wanted,
+                                                 const std::vector<size_t>& changed) const override;
 
 protected:
     bool Connect() override;

@@ -52,12 +52,12 @@ std::optional<bool> CQVModuleIOCanon::FindInputState(std::string_view reply, int
 }
 
 // One request sets them all.
-std::vector<std::string> CQVModuleIOCanon::BuildOutputRequests(const std::vector<TPort>& outputs,
+std::vector<std::string> CQVModuleIOCanon::BuildOutputRequests(const std::vector<TPort>& /*outputs*/, const std::vector<bool>& wanted,
                                                               const std::vector<size_t>& /*changed*/) const
 {
     std::string states;
-    for (const TPort& output : outputs)
-        states += !output.point->IsRawUndefined() && output.point->GetRawValue() != 0 ? '1' : '0';
+    for (const bool active : wanted)
+        states += active ? '1' : '0';
     std::string path = m_canon->GetExternalIOPath();
     return {path.append("o=").append(states)};
 }

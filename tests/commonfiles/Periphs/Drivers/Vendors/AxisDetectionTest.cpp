@@ -1,7 +1,6 @@
 #include "Periphs/Drivers/AXIS/QVPeriphAXIS.h"
 #include "Periphs/Drivers/AXIS/QVVideoAXIS.h"
 #include "VendorTest.h"
-#include "support/TcpPeer.h"
 
 #include <map>
 #include <mutex>

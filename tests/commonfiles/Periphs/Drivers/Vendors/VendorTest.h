@@ -7,10 +7,14 @@
 #include "Periphs/QVPeriphBasic.h"
 #include "support/Child.h"
 #include "support/Places.h"
+#include "support/TcpPeer.h"
 
 #include <gmock/gmock.h>
 
 #include <clocale>
+#include <functional>
+#include <mutex>
+#include <thread>
 
 namespace test
 {
@@ -44,6 +48,79 @@ inline std::vector<std::string> ListSizes(const CQVPeriphBasic& device, int stre
         labels.push_back(GetResolution(id).label);
     return labels;
 }
+
+// A camera's HTTP interface on loopback: each request gets the reply that the handler makes of its target ("/path?query"),
+// on a connection of its own. It keeps what it heard.
+class HttpCamera
+{
+public:
+    using Handler = std::function<std::string(const std::string& target)>;
+
+    static std::string Reply(std::string_view body, std::string_view status = "200 OK")
+    {
+        return "HTTP/1.1 " + std::string(status) + "\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n" +
+               std::string(body);
+    }
+
+    explicit HttpCamera(Handler handler) : m_handler(std::move(handler)), m_thread([this] { Serve(); }) {}
+    ~HttpCamera()
+    {
+        m_stopping = true;
+        TcpPeer::ConnectTo(Port());
+        m_thread.join();
+    }
+
+    uint16_t Port() const { return m_listener.Port(); }
+
+    std::vector<std::string> Heard() const
+    {
+        const std::lock_guard lock(m_mutex);
+        return m_heard;
+    }
+
+    // The targets heard so far that begin with `start`.
+    std::vector<std::string> Heard(std::string_view start) const
+    {
+        std::vector<std::string> found;
+        for (const std::string& target : Heard())
+        {
+            if (target.starts_with(start))
+                found.push_back(target);
+        }
+        return found;
+    }
+
+    [[nodiscard]] bool WaitToHear(std::string_view start, size_t count = 1) const
+    {
+        return WaitUntil([&] { return Heard(start).size() >= count; });
+    }
+
+private:
+    void Serve()
+    {
+        while (!m_stopping)
+        {
+            const TcpPeer peer = m_listener.Accept();
+            const std::string request = peer.ReceiveHeader();
+            const size_t start = request.find(' ');
+            if (m_stopping || start == std::string::npos)
+                continue;
+            const std::string target = request.substr(start + 1, request.find(' ', start + 1) - start - 1);
+            {
+                const std::lock_guard lock(m_mutex);
+                m_heard.push_back(target);
+            }
+            peer.Send(m_handler(target));
+        }
+    }
+
+    const Handler m_handler;
+    TcpListener m_listener;
+    std::atomic<bool> m_stopping{false};
+    mutable std::mutex m_mutex;
+    std::vector<std::string> m_heard;
+    std::thread m_thread;
+};
 
 inline std::unique_ptr<CQVPeriphBasic> Create(PeriphType type)
 {
