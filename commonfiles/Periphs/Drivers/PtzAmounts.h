@@ -19,6 +19,6 @@ inline int32_t TruncatePtzValue(float value)
 {
     if (std::isnan(value))
         return 0;
-    return static_cast<int32_t>(std::clamp<double>(std::trunc(value), std::numeric_limits<int32_t>::min(),
-                                                   std::numeric_limits<int32_t>::max()));
+    return static_cast<int32_t>(
+        std::clamp<double>(std::trunc(value), std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()));
 }

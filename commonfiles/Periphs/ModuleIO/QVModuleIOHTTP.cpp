@@ -81,7 +81,8 @@ std::optional<std::string> CQVModuleIOHTTP::Exchange(const std::string& path)
     for (int attempt = 0; attempt < 3 && !IsStopRequested(); ++attempt)
     {
         m_reply.Clear();
-        const bool answered = m_client.ConnectToDevice() && m_client.SendGet(path) && m_client.WaitResponse(m_reply, kReplyTimeoutMs);
+        const bool answered =
+            m_client.ConnectToDevice() && m_client.SendGet(path) && m_client.WaitResponse(m_reply, kReplyTimeoutMs);
         m_client.Disconnect();
         if (!answered)
             break;

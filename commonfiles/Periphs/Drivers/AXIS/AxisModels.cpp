@@ -57,29 +57,28 @@ const TCapabilityList kSizesB = Sizes({"QCIF", "CIF", "2CIF", "4CIF", "D1"});
 const TCapabilityList kSizesC = Sizes({"160x90", "160x120", "176x144", "240x180", "320x180", "320x240", "480x270", "480x360",
                                        "640x360", "640x480", "800x450", "800x600"});
 const TCapabilityList kSizesD =
-    Sizes({"160x90", "160x100", "160x120", "176x144", "240x180", "320x180", "320x200", "320x240", "480x270", "480x300",
-           "480x360", "640x360", "640x400", "640x480", "800x450", "800x500", "800x600"});
+    Sizes({"160x90", "160x100", "160x120", "176x144", "240x180", "320x180", "320x200", "320x240", "480x270", "480x300", "480x360",
+           "640x360", "640x400", "640x480", "800x450", "800x500", "800x600"});
 const TCapabilityList kSizesE = Plus(kSizesD, {"1024x640", "1024x768", "1280x720", "1280x800"});
 const TCapabilityList kSizesF =
     Sizes({"320x180", "320x240", "480x270", "480x360", "640x360", "640x480", "800x450", "800x600", "1280x720"});
-const TCapabilityList kM1013Sizes = Sizes({"320x240", "352x240", "480x270", "480x300", "480x360", "640x360", "640x400",
-                                           "640x480", "800x450", "800x500", "800x600"});
+const TCapabilityList kM1013Sizes = Sizes(
+    {"320x240", "352x240", "480x270", "480x300", "480x360", "640x360", "640x400", "640x480", "800x450", "800x500", "800x600"});
 const TCapabilityList kM1033Sizes = Sizes({"352x240", "380x270", "480x360", "640x360", "640x400", "640x480", "800x600"});
 const TCapabilityList kM1103Sizes =
     Sizes({"160x90",  "160x120", "176x120", "176x144", "176x240", "176x288", "192x144", "240x180", "320x180",
            "320x240", "352x240", "352x288", "384x288", "480x270", "480x360", "640x360", "640x480", "704x240",
            "704x288", "704x480", "704x576", "720x576", "768x576", "800x450", "800x600"});
-const TCapabilityList kM1143Sizes = Sizes({"352x240", "480x270", "480x300", "480x360", "640x360", "640x400", "640x480",
-                                           "800x450", "800x500", "800x600"});
+const TCapabilityList kM1143Sizes =
+    Sizes({"352x240", "480x270", "480x300", "480x360", "640x360", "640x400", "640x480", "800x450", "800x500", "800x600"});
 
 // The P and Q series.
 const TCapabilityList kSetA = Sizes({"640x480", "480x360", "320x240"});
-const TCapabilityList kSetB = Sizes({"800x600", "800x450", "640x480", "640x360", "480x360", "480x270", "320x240", "320x180",
-                                     "240x180", "176x144"});
-const TCapabilityList kSetC =
-    Sizes({"1280x960", "1280x800", "1280x720", "1024x768", "1024x640", "800x600", "800x500", "800x450", "640x480", "640x400",
-           "640x360", "480x360", "480x300", "480x270", "320x240", "320x200", "320x180", "240x180", "176x144", "160x120",
-           "160x100", "160x90"});
+const TCapabilityList kSetB =
+    Sizes({"800x600", "800x450", "640x480", "640x360", "480x360", "480x270", "320x240", "320x180", "240x180", "176x144"});
+const TCapabilityList kSetC = Sizes({"1280x960", "1280x800", "1280x720", "1024x768", "1024x640", "800x600", "800x500", "800x450",
+                                     "640x480",  "640x400",  "640x360",  "480x360",  "480x300",  "480x270", "320x240", "320x200",
+                                     "320x180",  "240x180",  "176x144",  "160x120",  "160x100",  "160x90"});
 const TCapabilityList kSetD =
     Sizes({"2048x1536", "1920x1080", "1600x1200", "1280x1024", "1280x960", "1280x720", "1024x768", "800x600", "800x450",
            "640x480", "640x360", "480x360", "480x270", "320x240", "320x180", "240x180", "176x144", "160x120", "160x90"});
@@ -91,9 +90,9 @@ const TCapabilityList kSetH = Plus(kSetG, {"1920x1080"});
 const TCapabilityList kSetI = Plus(kSetA, {"1280x800", "800x600"});
 const TCapabilityList kSetJ = Sizes({"800x600", "800x500", "800x450", "640x480", "640x400", "640x360", "480x360", "480x300",
                                      "480x270", "320x240", "320x200", "320x180", "240x180", "176x144"});
-const TCapabilityList kSetK =
-    Sizes({"1280x800", "1280x720", "1024x768", "1024x640", "800x600", "800x500", "800x450", "640x480", "640x400", "640x360",
-           "480x360", "480x300", "480x270", "320x240", "320x200", "320x180", "240x180", "176x144", "160x120", "160x100", "160x90"});
+const TCapabilityList kSetK = Sizes({"1280x800", "1280x720", "1024x768", "1024x640", "800x600", "800x500", "800x450",
+                                     "640x480",  "640x400",  "640x360",  "480x360",  "480x300", "480x270", "320x240",
+                                     "320x200",  "320x180",  "240x180",  "176x144",  "160x120", "160x100", "160x90"});
 const TCapabilityList kSetL = Plus(kSetD, {"1920x1200"});
 const TCapabilityList kSetM = Plus(kSetF, {"1280x960", "1280x800", "1280x720", "1024x768"});
 const TCapabilityList kSetN = Plus(kSetF, {"1280x960", "1280x800", "1280x720", "1024x768", "1024x640"});
@@ -182,7 +181,9 @@ Change Driver(AxisDriver driver)
 }
 
 const Change kNothing = [](TAxisModel&) {};
-const Change kViewPtzModes = [](TAxisModel& row) { row.ptzModes = TPTZCaps{.relative = true, .continuous = true, .center = true}; };
+const Change kViewPtzModes = [](TAxisModel& row) {
+    row.ptzModes = TPTZCaps{.relative = true, .continuous = true, .center = true};
+};
 
 class AxisTable
 {
@@ -265,8 +266,8 @@ AxisTable::AxisTable()
     Add("CQVPeriphAXIS216FD", "CQVPeriphAXIS216MFD", 0x01010016, "AXIS 216MFD/MFD-V", SizesOnly(kSizes3));
     Add(g4, "CQVPeriphAXIS221", 0x01010011, "AXIS 221", Then(Video(kCodecs2, kSizes2), IO(2, 1)));
     Add(g4, "CQVPeriphAXIS223M", 0x01010017, "AXIS 223M",
-        Then(Then(Video(kCodecs2, Sizes({"160x120", "240x180", "320x240", "480x360", "640x480", "800x600", "1024x768",
-                                         "1280x960", "1600x1200"})),
+        Then(Then(Video(kCodecs2, Sizes({"160x120", "240x180", "320x240", "480x360", "640x480", "800x600", "1024x768", "1280x960",
+                                         "1600x1200"})),
                   kAudioG711),
              IO(2, 1)));
     Add(g4, "CQVPeriphAXIS225FD", 0x01010010, "AXIS 225FD", Then(Video(kCodecs2, kSizes2), IO(2, 1)));
@@ -277,9 +278,8 @@ AxisTable::AxisTable()
     Add("CQVPeriphAXIS_2xx", "CQVPeriphAXIS2100", 0x01010001, "AXIS 2100", SizesOnly(Sizes({"320x240", "640x480"})));
     Add("CQVPeriphAXIS2100", "CQVPeriphAXIS2110", 0x01010002, "AXIS 2110", kNothing);
     Add("CQVPeriphAXIS2110", "CQVPeriphAXIS2120", 0x01010003, "AXIS 2120", SizesOnly(Sizes({"704x480", "704x240", "352x240"})));
-    Add("CQVPeriphAXIS2120", "CQVPeriphAXIS2130PTZ", 0x01010004, "AXIS 2130 PTZ", Then(kPtzAxes, [](TAxisModel& row) {
-            row.pathSuffix = "camera=1&";
-        }));
+    Add("CQVPeriphAXIS2120", "CQVPeriphAXIS2130PTZ", 0x01010004, "AXIS 2130 PTZ",
+        Then(kPtzAxes, [](TAxisModel& row) { row.pathSuffix = "camera=1&"; }));
     AddVideoServersAndMSeries();
     AddPAndQSeries();
 }
@@ -309,7 +309,8 @@ void AxisTable::AddVideoServersAndMSeries()
     Add("CQVPeriphAXIS240QChild", "CQVPeriphAXIS241QChild", 0x01010027, "AXIS 241Q (x)",
         [](TAxisModel& row) { row.codecs = kCodecs2; });
     Add("CQVPeriphAXIS241QChild", "CQVPeriphAXIS241QAChild", 0x01010031, "AXIS 241QA (x)", kNothing);
-    Add("CQVPeriphAXIS241QChild", "CQVPeriphAXIS243QChild", 0x0101001e, "AXIS 243Q (x)", SizesOnly(Sizes({"CIF", "2CIF", "4CIF"})));
+    Add("CQVPeriphAXIS241QChild", "CQVPeriphAXIS243QChild", 0x0101001e, "AXIS 243Q (x)",
+        SizesOnly(Sizes({"CIF", "2CIF", "4CIF"})));
     Add(g4, "CQVPeriphAXIS241SChild", 0x01010029, "AXIS 241S (x)", Then(kChannel, Then(SizesOnly(kSizesA), kPtzAxes)));
     Add("CQVPeriphAXIS241SChild", "CQVPeriphAXIS243SAChild", 0x0101002a, "AXIS 243SA (x)", kNothing);
     Add("CQVPeriphAXIS243SAChild", "CQVPeriphAXIS247SChild", 0x01010028, "AXIS 247S (x)",
@@ -351,12 +352,14 @@ void AxisTable::AddVideoServersAndMSeries()
     Add("CQVPeriphAXISM1143", "CQVPeriphAXISM1144", 0x0101005f, "AXIS M1144/-L",
         SizesOnly(Plus(kM1143Sizes, {"1024x640", "1280x720", "1280x800"})));
     Add(g5, "CQVPeriphAXISM2014E", 0x01010065, "AXIS M2014-E", Then(Video(kCodecsMH, kSizesF), IO(1, 1)));
-    Add(g5, "CQVPeriphAXISM3004", 0x0101005d, "AXIS M3004/-V", Video(kCodecsMH, Plus(kM1013Sizes, {"1024x640", "1280x720", "1280x800"})));
+    Add(g5, "CQVPeriphAXISM3004", 0x0101005d, "AXIS M3004/-V",
+        Video(kCodecsMH, Plus(kM1013Sizes, {"1024x640", "1280x720", "1280x800"})));
     Add(g5, "CQVPeriphAXISM3005", 0x01010054, "AXIS M3005/-V",
         Video(kCodecsMH, Sizes({"352x240", "480x270", "480x360", "640x360", "640x480", "800x450", "800x600", "1024x768",
                                 "1280x720", "1280x960", "1280x1024", "1920x1080"})));
     Add(g5, "CQVPeriphAXISM3006", 0x0101005e, "AXIS M3006/-V",
-        Video(kCodecsMH, Plus(kSizesC, {"1024x768", "1280x720", "1280x960", "1280x1024", "1600x1200", "1920x1080", "2048x1536"})));
+        Video(kCodecsMH,
+              Plus(kSizesC, {"1024x768", "1280x720", "1280x960", "1280x1024", "1600x1200", "1920x1080", "2048x1536"})));
     Add(g5, "CQVPeriphAXISM3007", 0x01010058, "AXIS M3007/-P/-PV",
         Then(Then(Video(kCodecsMH, GetMultiViewSizes(kOverviewMode, false)), Firmware("5.40.13.2")),
              Then(Driver(AxisDriver::MultiView), kViewPtzModes)));
@@ -401,7 +404,8 @@ void AxisTable::AddPAndQSeries()
     Add(g5, "CQVPeriphAXISP3343", 0x01010030, "AXIS P3343/-V/-VE", Then(camera(kCodecsMH, kSetJ), [](TAxisModel& row) {
             row.paramUpdateQuery = "?action=update&root.PTZ.ImageSource.I0.PTZEnabled=false";
         }));
-    Add("CQVPeriphAXISP3343", "CQVPeriphAXISP3344", 0x0101002c, "AXIS P3344/-V/-VE", Then(SizesOnly(kSetK), Firmware("5.40.9.4")));
+    Add("CQVPeriphAXISP3343", "CQVPeriphAXISP3344", 0x0101002c, "AXIS P3344/-V/-VE",
+        Then(SizesOnly(kSetK), Firmware("5.40.9.4")));
     Add(g5, "CQVPeriphAXISP3346", 0x01010048, "AXIS P3346/-V/-VE", camera(kCodecsMH, kSetL));
     Add(g5, "CQVPeriphAXISP3353", 0x0101006a, "AXIS P3353", camera(kCodecsMH, kSetF));
     Add("CQVPeriphAXISP3353", "CQVPeriphAXISP3354", 0x0101006b, "AXIS P3354", SizesOnly(kSetM));
@@ -446,22 +450,23 @@ void AxisTable::AddPAndQSeries()
 
     Add(g5, "CQVPeriphAXISP7210", 0x02010015, "AXIS P7210 - 4 channels",
         Then(Server(4, "CQVPeriphAXISP7210Child"), Then(kTwoWayAudio, IO(0, 0, 4))));
-    Add("CQVPeriphAXISP7210", "CQVPeriphAXISP7214", 0x02010016, "AXIS P7214", Then(Server(4, "CQVPeriphAXISP7214Child"), [](TAxisModel& row) {
+    Add("CQVPeriphAXISP7210", "CQVPeriphAXISP7214", 0x02010016, "AXIS P7214",
+        Then(Server(4, "CQVPeriphAXISP7214Child"), [](TAxisModel& row) {
             row.audioInCount = 2;
             row.p7214AudioChannels = true;
         }));
-    Add("CQVPeriphAXISP7214", "CQVPeriphAXISP7224", 0x02010017, "AXIS P7224", Then(Server(4, "CQVPeriphAXISP7224Child"), [](TAxisModel& row) {
-            row.p7214AudioChannels = false;
-        }));
-    Add(g5, "CQVPeriphAXISQ7401", 0x02010010, "AXIS Q7401", Then(Server(1, "CQVPeriphAXISQ7401Child"), [](TAxisModel& row) {
-            row.serverKeepsNoAddress = true;
-        }));
+    Add("CQVPeriphAXISP7214", "CQVPeriphAXISP7224", 0x02010017, "AXIS P7224",
+        Then(Server(4, "CQVPeriphAXISP7224Child"), [](TAxisModel& row) { row.p7214AudioChannels = false; }));
+    Add(g5, "CQVPeriphAXISQ7401", 0x02010010, "AXIS Q7401",
+        Then(Server(1, "CQVPeriphAXISQ7401Child"), [](TAxisModel& row) { row.serverKeepsNoAddress = true; }));
     Add("CQVPeriphAXISQ7401", "CQVPeriphAXISQ7404", 0x02010011, "AXIS Q7404", Server(4, "CQVPeriphAXISQ7404Child"));
     Add("CQVPeriphAXISQ7404", "CQVPeriphAXISQ7406", 0x02010004, "AXIS Q7406", Server(6, "CQVPeriphAXISQ7406Child"));
     Add(g5, "CQVPeriphAXISQ7411", 0x02010018, "AXIS Q7411",
         Then(Server(1, "CQVPeriphAXISQ7411Child"), Then(kTwoWayAudio, IO(0, 0, 4))));
-    Add("CQVPeriphAXISQ7411", "CQVPeriphAXISQ7414", 0x02010012, "AXIS Q7414", Then(Server(4, "CQVPeriphAXISQ7414Child"), IO(0, 0, 8)));
-    Add("CQVPeriphAXISQ7414", "CQVPeriphAXISQ7424", 0x02010019, "AXIS Q7424-R", Then(Server(4, "CQVPeriphAXISQ7424Child"), IO(0, 0, 4)));
+    Add("CQVPeriphAXISQ7411", "CQVPeriphAXISQ7414", 0x02010012, "AXIS Q7414",
+        Then(Server(4, "CQVPeriphAXISQ7414Child"), IO(0, 0, 8)));
+    Add("CQVPeriphAXISQ7414", "CQVPeriphAXISQ7424", 0x02010019, "AXIS Q7424-R",
+        Then(Server(4, "CQVPeriphAXISQ7424Child"), IO(0, 0, 4)));
 
     Add(g5, "CQVPeriphAXISP7210Child", 0x0101006e, "AXIS P7210 (x)", Then(kChannel, Then(Video(kCodecsMH, kSetT), kPtzAxes)));
     Add("CQVPeriphAXISP7210Child", "CQVPeriphAXISP7214Child", 0x0101006f, "AXIS P7214 (x)", SizesOnly(kSetR));

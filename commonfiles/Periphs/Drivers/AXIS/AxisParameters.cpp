@@ -46,7 +46,8 @@ void ReadChannels(std::string_view reply, CQVPeriphDescriptor& found)
 
 void ReadRotations(std::string_view reply, CQVPeriphDescriptor& found)
 {
-    constexpr std::array<std::pair<std::string_view, int32_t>, 4> kRotations{{{"=0", 0}, {",90", 90}, {",180", 180}, {",270", 270}}};
+    constexpr std::array<std::pair<std::string_view, int32_t>, 4> kRotations{
+        {{"=0", 0}, {",90", 90}, {",180", 180}, {",270", 270}}};
     TCapabilityList rotations;
     for (const auto& [text, degrees] : kRotations)
     {
@@ -111,7 +112,8 @@ void ReadAudioSources(std::string_view reply, CQVPeriphDescriptor& found)
 
 void ReadAudioFormats(std::string_view reply, CQVPeriphDescriptor& found)
 {
-    constexpr std::array<std::pair<std::string_view, std::string_view>, 2> kFormats{{{"g711", kCodecG711Mu}, {"g726", kCodecG726}}};
+    constexpr std::array<std::pair<std::string_view, std::string_view>, 2> kFormats{
+        {{"g711", kCodecG711Mu}, {"g726", kCodecG726}}};
     for (const auto& [format, codec] : kFormats)
     {
         if (Contains(reply, format))

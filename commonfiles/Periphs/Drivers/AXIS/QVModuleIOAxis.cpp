@@ -64,7 +64,7 @@ std::optional<bool> CQVModuleIOAxis::FindInputState(std::string_view reply, int 
 }
 
 std::vector<std::string> CQVModuleIOAxis::BuildOutputRequests(const std::vector<TPort>& outputs, const std::vector<bool>& wanted,
-                                                             const std::vector<size_t>& changed) const
+                                                              const std::vector<size_t>& changed) const
 {
     std::vector<std::string> paths;
     for (const size_t index : changed)

@@ -66,7 +66,8 @@ TDeviceModel TAxisModel::ToDeviceModel() const
     model.secondStream = model.firstStream;
     model.audioIn = audioIn;
     model.audioOut = audioOut;
-    model.ptz = ptzModes.value_or(TPTZCaps{.relative = true, .continuous = true, .absolute = true, .preposition = true, .center = true});
+    model.ptz =
+        ptzModes.value_or(TPTZCaps{.relative = true, .continuous = true, .absolute = true, .preposition = true, .center = true});
     model.ptz.panTilt = model.ptz.zoom = ptzAxes;
     model.io = io;
     return model;
@@ -231,8 +232,8 @@ std::string CQVPeriphAXIS::BuildPtzMoveRequest(const TPTZMove& move, const CQVVi
                                 ScalePtzAmount(std::abs(int64_t{move.z}), move.z > 0 ? 9900 : 99, 1000));
         break;
     case PTZMoveKind::Relative:
-        parameters = Format("rpan=%d&rtilt=%d&rzoom=%d&speed=100", ScalePtzAmount(move.x, 360, 1000), ScalePtzAmount(move.y, 360, 1000),
-                            ScalePtzAmount(move.z, 9999, 1000));
+        parameters = Format("rpan=%d&rtilt=%d&rzoom=%d&speed=100", ScalePtzAmount(move.x, 360, 1000),
+                            ScalePtzAmount(move.y, 360, 1000), ScalePtzAmount(move.z, 9999, 1000));
         break;
     case PTZMoveKind::Continuous:
         parameters = Format("speed=100&continuouspantiltmove=%d,%d&continuouszoommove=%d", move.x, move.y, move.z);

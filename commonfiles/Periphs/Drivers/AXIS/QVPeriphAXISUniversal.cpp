@@ -1,9 +1,9 @@
 // The detecting AXIS drivers: a series of parameter-list queries fills a scratch descriptor, which replaces the device's only
 // once the series has gone through. So a failed detection leaves a detected device exactly as it was.
+#include "Periphs/DeviceHttp.h"
 #include "Periphs/Drivers/AXIS/AxisParameters.h"
 #include "Periphs/Drivers/AXIS/QVPeriphAXIS.h"
 #include "Periphs/Drivers/DriverTables.h"
-#include "Periphs/DeviceHttp.h"
 #include "Periphs/QVListPeriphBasic.h"
 #include "System/Log.h"
 

@@ -42,7 +42,8 @@ TCapabilityList GetMultiViewSizes(int mode, bool m3027)
                      : ToSizes({"320x120", "480x180", "640x240", "960x360", "1280x480", "1600x600", "1920x720"});
     case kDoublePanoramaMode:
         if (m3027)
-            return ToSizes({"160x120", "240x180", "320x240", "480x360", "640x480", "800x600", "1024x768", "1280x960", "1600x1200"});
+            return ToSizes(
+                {"160x120", "240x180", "320x240", "480x360", "640x480", "800x600", "1024x768", "1280x960", "1600x1200"});
         break;
     case kQuadViewMode:
         return m3027 ? ToSizes({"160x90", "160x120", "240x180", "320x180", "320x240", "480x270", "480x360", "640x360", "640x480",

@@ -205,8 +205,8 @@ std::string CQVVideoAXIS_5xx::GetRtspUrl()
     url += "&videokeyframeinterval=" + FormatInt32(settings.gov) + "&videomaxbitrate=" + FormatInt32(settings.maxBitRate);
     if (settings.vbr)
         return url + "&videobitrate=0";
-    return url + "&videobitrate=" + FormatInt32(settings.cbrBitRate) + "&videobitratepriority=" +
-           (settings.cbrPriority ? "framerate" : "quality");
+    return url + "&videobitrate=" + FormatInt32(settings.cbrBitRate) +
+           "&videobitratepriority=" + (settings.cbrPriority ? "framerate" : "quality");
 }
 
 std::optional<TDeviceRequest> CQVVideoAXIS_5xx::GetConfigRequest(int index)

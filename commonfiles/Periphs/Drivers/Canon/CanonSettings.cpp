@@ -55,7 +55,8 @@ int KeyFrameCode(const TVideoSettings& settings)
     return 0;
 }
 
-constexpr std::array<int32_t, 17> kBitRates{64, 128, 256, 384, 512, 768, 1024, 1536, 2048, 3070, 4096, 6144, 8192, 10240, 12288, 14336, 16384};
+constexpr std::array<int32_t, 17> kBitRates{64,   128,  256,  384,  512,   768,   1024,  1536, 2048,
+                                            3070, 4096, 6144, 8192, 10240, 12288, 14336, 16384};
 
 std::optional<int> BitRateCode(int32_t kilobits)
 {
@@ -63,8 +64,8 @@ std::optional<int> BitRateCode(int32_t kilobits)
     return found == kBitRates.end() ? std::nullopt : std::optional(static_cast<int>(found - kBitRates.begin()) + 1);
 }
 
-const Codes kAllSizeCodes{{"320x240", 1}, {"640x480", 2}, {"1280x960", 3}, {"480x270", 4}, {"960x540", 5},
-                          {"1920x1080", 6}, {"320x180", 7}, {"640x360", 8}, {"1280x720", 9}};
+const Codes kAllSizeCodes{{"320x240", 1},   {"640x480", 2}, {"1280x960", 3}, {"480x270", 4}, {"960x540", 5},
+                          {"1920x1080", 6}, {"320x180", 7}, {"640x360", 8},  {"1280x720", 9}};
 
 struct TMjpegName
 {
@@ -96,16 +97,16 @@ constexpr std::array<TModeParams, 3> kModes{{{47, "&dp00=0&dr03=3&dr01=1", "&dq0
 // What tells the forms of the video parameters apart.
 struct TVideoForm
 {
-    bool modes;             // the mode parameters and defaults
-    bool mode49;            // among them
-    bool twoBlocks;         // one H.264 block a stream, else one for the first H.264 stream
-    bool secondFromB;       // the single block may come from the second stream
-    bool keyFrameSuffix;    // "&dh05-0=" rather than "&dh05="
-    bool keyFrame;          // sent at all
-    bool mxxRates;          // the frame-rate and bit-rate codes of the Mxx form
-    int dh10After;          // 0 after the MJPEG quality, 1 between the blocks, -1 never
-    int missingRate0;       // the frame-rate code without a first H.264 stream
-    int missingRate1;       // without a second
+    bool modes;                          // the mode parameters and defaults
+    bool mode49;                         // among them
+    bool twoBlocks;                      // one H.264 block a stream, else one for the first H.264 stream
+    bool secondFromB;                    // the single block may come from the second stream
+    bool keyFrameSuffix;                 // "&dh05-0=" rather than "&dh05="
+    bool keyFrame;                       // sent at all
+    bool mxxRates;                       // the frame-rate and bit-rate codes of the Mxx form
+    int dh10After;                       // 0 after the MJPEG quality, 1 between the blocks, -1 never
+    int missingRate0;                    // the frame-rate code without a first H.264 stream
+    int missingRate1;                    // without a second
     std::vector<std::string_view> sizes; // that J and E know; empty for all
     std::vector<std::string_view> h264Sizes;
 };
@@ -116,10 +117,30 @@ const TVideoForm& GetVideoForm(CanonVideoForm form)
     static const TVideoForm kSxx{true, true, true, false, true, true, false, 0, 1, 1, {}, {}};
     static const TVideoForm kH43{true, true, true, false, true, true, false, 1, 0, 4, {}, {}};
     static const TVideoForm kM42{true, false, true, false, true, true, false, 0, 0, 0, kM42Sizes, kM42Sizes};
-    static const TVideoForm kHxx{false, false, false, true, false, true, false, -1, 0, 0,
-                                 {"320x240", "480x270", "960x540", "1920x1080"}, {"480x270", "960x540", "1920x1080"}};
-    static const TVideoForm kMxx{false, false, false, false, true, false, true, -1, 0, 0,
-                                 {"160x120", "320x240", "640x480", "1280x960"}, {"320x240", "640x480", "1280x960"}};
+    static const TVideoForm kHxx{false,
+                                 false,
+                                 false,
+                                 true,
+                                 false,
+                                 true,
+                                 false,
+                                 -1,
+                                 0,
+                                 0,
+                                 {"320x240", "480x270", "960x540", "1920x1080"},
+                                 {"480x270", "960x540", "1920x1080"}};
+    static const TVideoForm kMxx{false,
+                                 false,
+                                 false,
+                                 false,
+                                 true,
+                                 false,
+                                 true,
+                                 -1,
+                                 0,
+                                 0,
+                                 {"160x120", "320x240", "640x480", "1280x960"},
+                                 {"320x240", "640x480", "1280x960"}};
     switch (form)
     {
     case CanonVideoForm::H43: return kH43;
@@ -149,7 +170,8 @@ std::string H264Block(const TVideoForm& form, const TVideoSettings& h264, std::s
 {
     const std::string s(suffix);
     std::string text;
-    if (const std::optional<int> size = Lookup(kAllSizeCodes, h264.resolutionText); size && Knows(form.h264Sizes, h264.resolutionText))
+    if (const std::optional<int> size = Lookup(kAllSizeCodes, h264.resolutionText);
+        size && Knows(form.h264Sizes, h264.resolutionText))
         text += Param("&dh03" + s + "=", *size);
     if (!form.mxxRates)
         text += Param("&dh04" + s + "=", FrameRateCode(h264.frameRate));
@@ -205,7 +227,7 @@ std::string StreamKind(CanonStreamForm form, const TVideoSettings& settings, cha
         return "&ig10-" + index + "=" + (number == '0' ? "4" : form == CanonStreamForm::Hxx ? "4" : "5");
     if (settings.codec != kCodecMJPEG)
         return {};
-    const Codes sxx{{"320x240", 1}, {"320x180", 1}, {"480x270", 1}, {"640x480", 2},   {"640x360", 2},
+    const Codes sxx{{"320x240", 1}, {"320x180", 1},  {"480x270", 1},  {"640x480", 2},  {"640x360", 2},
                     {"960x540", 2}, {"1280x960", 3}, {"1280x720", 3}, {"1920x1080", 3}};
     const Codes m42{{"320x240", 1}, {"320x180", 1}, {"640x480", 2}, {"640x360", 2}, {"1280x960", 3}, {"1280x720", 3}};
     const Codes hxx{{"320x240", 0}, {"480x270", 1}, {"960x540", 2}, {"1920x1080", 3}};

@@ -52,8 +52,9 @@ std::optional<bool> CQVModuleIOCanon::FindInputState(std::string_view reply, int
 }
 
 // One request sets them all.
-std::vector<std::string> CQVModuleIOCanon::BuildOutputRequests(const std::vector<TPort>& /*outputs*/, const std::vector<bool>& wanted,
-                                                              const std::vector<size_t>& /*changed*/) const
+std::vector<std::string> CQVModuleIOCanon::BuildOutputRequests(const std::vector<TPort>& /*outputs*/,
+                                                               const std::vector<bool>& wanted,
+                                                               const std::vector<size_t>& /*changed*/) const
 {
     std::string states;
     for (const bool active : wanted)

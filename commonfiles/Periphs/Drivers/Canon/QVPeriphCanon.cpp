@@ -15,7 +15,8 @@ namespace
 {
 
 // In kbit/s.
-constexpr std::array<int32_t, 17> kBitRatesH{64, 128, 256, 384, 512, 768, 1024, 1536, 2048, 3070, 4096, 6144, 8192, 10240, 12288, 14336, 16384};
+constexpr std::array<int32_t, 17> kBitRatesH{64,   128,  256,  384,  512,   768,   1024,  1536, 2048,
+                                             3070, 4096, 6144, 8192, 10240, 12288, 14336, 16384};
 constexpr std::array<int32_t, 12> kBitRatesM{32, 64, 128, 256, 384, 512, 768, 1024, 1536, 2048, 3070, 4096};
 
 TCapabilityList ListOf(std::span<const int32_t> values, std::optional<int32_t> first = {})
@@ -286,8 +287,7 @@ std::string CQVPeriphCanon::BuildPtzMoveRequest(const TPTZMove& move, const CQVV
     switch (move.kind)
     {
     case PTZMoveKind::Center: return GetControlPath() + FormatCentre(move.x, move.y, "c.1.pan=v", "&c.1.tilt=v");
-    case PTZMoveKind::Relative:
-    {
+    case PTZMoveKind::Relative: {
         const TRelative step = ToRelative(move.x, move.y, move.z);
         return GetControlPath() + Format("c.1.pan=d%d&c.1.tilt=d%d&c.1.zoom=d%d", step.pan, step.tilt, step.zoom);
     }
@@ -308,14 +308,12 @@ std::string CQVPeriphCanon::BuildCxxMove(const TPTZMove& move) const
     {
     case PTZMoveKind::Center:
         return "/-wvhttp-01-/OperateCameraOnScreen?connection_id=" + id + FormatCentre(move.x, move.y, "&pan=", "&tilt=");
-    case PTZMoveKind::Relative:
-    {
+    case PTZMoveKind::Relative: {
         const TRelative step = ToRelative(move.x, move.y, move.z);
         return "/-wvhttp-01-/OperateCamera?connection_id=" + id +
                Format("&pan=d%d&tilt=d%d&zoom=d%d", step.pan, step.tilt, step.zoom);
     }
-    case PTZMoveKind::Continuous:
-    {
+    case PTZMoveKind::Continuous: {
         const auto sign = [](int32_t value) { return value > 0 ? 10 : value < 0 ? -10 : 0; };
         TPTZMove relative{PTZMoveKind::Relative};
         if (move.x != 0)
@@ -340,7 +338,8 @@ std::string CQVPeriphCanon::BuildPtzGotoRequest(const CQVPTZPosition& preset, in
     const int32_t tilt = TruncatePtzValue(preset.GetTilt());
     const int32_t zoom = TruncatePtzValue(preset.GetZoom());
     if (IsCxx())
-        return "/-wvhttp-01-/OperateCamera?connection_id=" + GetConnectionId() + Format("&pan=%d&tilt=%d&zoom=%d", pan, tilt, zoom);
+        return "/-wvhttp-01-/OperateCamera?connection_id=" + GetConnectionId() +
+               Format("&pan=%d&tilt=%d&zoom=%d", pan, tilt, zoom);
     const std::string speedValue = FormatInt64(int64_t{speed} * 100);
     return GetControlPath() + Format("c.1.pan=%d&c.1.tilt=%d&c.1.zoom=%d", pan, tilt, zoom) + "&c.1.pan.speed.pos=" + speedValue +
            "&c.1.tilt.speed.pos=" + speedValue + "&c.1.zoom.speed.pos=" + speedValue;

@@ -212,11 +212,11 @@ TEST(AxisModels, InheritWhatTheirRowLeavesAndEmptyWhatItClears)
         std::string_view className;
         std::string_view firmware;
     };
-    for (const TCase& each : {TCase{"CQVPeriphAXISM1054", "5.21"}, TCase{"CQVPeriphAXISM1033W", ""},
-                              TCase{"CQVPeriphAXISM1034W", ""}, TCase{"CQVPeriphAXISP1346", "5.40.9.4"},
-                              TCase{"CQVPeriphAXISP1347", ""}, TCase{"CQVPeriphAXISP5512", "5.50beta3"},
-                              TCase{"CQVPeriphAXISP5522", ""}, TCase{"CQVPeriphAXISP5534", ""},
-                              TCase{"CQVPeriphAXISP3304", "5.40.9.2"}, TCase{"CQVPeriphAXIS233DPTZ", "4.48"}})
+    for (const TCase& each :
+         {TCase{"CQVPeriphAXISM1054", "5.21"}, TCase{"CQVPeriphAXISM1033W", ""}, TCase{"CQVPeriphAXISM1034W", ""},
+          TCase{"CQVPeriphAXISP1346", "5.40.9.4"}, TCase{"CQVPeriphAXISP1347", ""}, TCase{"CQVPeriphAXISP5512", "5.50beta3"},
+          TCase{"CQVPeriphAXISP5522", ""}, TCase{"CQVPeriphAXISP5534", ""}, TCase{"CQVPeriphAXISP3304", "5.40.9.2"},
+          TCase{"CQVPeriphAXIS233DPTZ", "4.48"}})
         EXPECT_EQ(MakeModel(each.className)->GetDescriptor().identity.testedFirmware, each.firmware) << each.className;
 
     const auto m207w = MakeModel("CQVPeriphAXIS207W");
@@ -319,8 +319,8 @@ TEST(AxisServers, MakeTheirChannelsWithTheirClassAndIndex)
     EXPECT_TRUE(q7406->GetChildList()->GetAt(5)->CanIP());
     EXPECT_EQ(q7406->GetChildList()->GetAt(5)->GetChannelIndex(), 5);
 
-    for (const auto& [className, heard] : {std::pair{"CQVPeriphAXISP7214", std::array{1, 1, 0, 0}},
-                                           std::pair{"CQVPeriphAXISP7224", std::array{0, 0, 0, 0}}})
+    for (const auto& [className, heard] :
+         {std::pair{"CQVPeriphAXISP7214", std::array{1, 1, 0, 0}}, std::pair{"CQVPeriphAXISP7224", std::array{0, 0, 0, 0}}})
     {
         const auto p72 = MakeModel(className);
         p72->CreateObjects(true);
@@ -346,23 +346,51 @@ struct TMoveCase
 TEST(AxisPtz, BuildsTheRequestsOfEachMove)
 {
     const TMoveCase kCases[] = {
-        {"CQVPeriphAXIS213PTZ", {PTZMoveKind::Relative, 1000, -500, 500}, -1, 0,
+        {"CQVPeriphAXIS213PTZ",
+         {PTZMoveKind::Relative, 1000, -500, 500},
+         -1,
+         0,
          "/axis-cgi/com/ptz.cgi?rpan=360&rtilt=-180&rzoom=4999&speed=100"},
-        {"CQVPeriphAXIS213PTZ", {PTZMoveKind::Relative, 1, 1, 1}, -1, 0, "/axis-cgi/com/ptz.cgi?rpan=0&rtilt=0&rzoom=9&speed=100"},
-        {"CQVPeriphAXIS213PTZ", {PTZMoveKind::Center, 500, 500, 100}, -1, 0,
+        {"CQVPeriphAXIS213PTZ",
+         {PTZMoveKind::Relative, 1, 1, 1},
+         -1,
+         0,
+         "/axis-cgi/com/ptz.cgi?rpan=0&rtilt=0&rzoom=9&speed=100"},
+        {"CQVPeriphAXIS213PTZ",
+         {PTZMoveKind::Center, 500, 500, 100},
+         -1,
+         0,
          "/axis-cgi/com/ptz.cgi?areazoom=500,500,990&imagewidth=1000&imageheight=1000&speed=100"},
-        {"CQVPeriphAXIS213PTZ", {PTZMoveKind::Center, 500, 500, -100}, -1, 0,
+        {"CQVPeriphAXIS213PTZ",
+         {PTZMoveKind::Center, 500, 500, -100},
+         -1,
+         0,
          "/axis-cgi/com/ptz.cgi?areazoom=500,500,9&imagewidth=1000&imageheight=1000&speed=100"},
-        {"CQVPeriphAXIS213PTZ", {PTZMoveKind::Center, 500, 500, 0}, -1, 0,
+        {"CQVPeriphAXIS213PTZ",
+         {PTZMoveKind::Center, 500, 500, 0},
+         -1,
+         0,
          "/axis-cgi/com/ptz.cgi?center=500,500&imagewidth=1000&imageheight=1000&speed=100"},
         {"CQVPeriphAXIS213PTZ", {PTZMoveKind{3}, 1, 1, 1}, -1, 0, ""},
-        {"CQVPeriphAXIS213PTZ", {PTZMoveKind::Relative, INT32_MAX, INT32_MIN, INT32_MAX}, -1, 0,
+        {"CQVPeriphAXIS213PTZ",
+         {PTZMoveKind::Relative, INT32_MAX, INT32_MIN, INT32_MAX},
+         -1,
+         0,
          "/axis-cgi/com/ptz.cgi?rpan=773094112&rtilt=-773094113&rzoom=2147483647&speed=100"},
-        {"CQVPeriphAXIS213PTZ", {PTZMoveKind::Continuous, -50, 0, 0}, 0, 2,
+        {"CQVPeriphAXIS213PTZ",
+         {PTZMoveKind::Continuous, -50, 0, 0},
+         0,
+         2,
          "/axis-cgi/com/ptz.cgi?&camera=2&speed=100&continuouspantiltmove=-50,0&continuouszoommove=0"},
-        {"CQVPeriphAXIS213PTZ", {PTZMoveKind::Continuous, -50, 0, 0}, 1, 2,
+        {"CQVPeriphAXIS213PTZ",
+         {PTZMoveKind::Continuous, -50, 0, 0},
+         1,
+         2,
          "/axis-cgi/com/ptz.cgi?&camera=1&speed=100&continuouspantiltmove=-50,0&continuouszoommove=0"},
-        {"CQVPeriphAXIS2130PTZ", {PTZMoveKind::Relative, 0, 0, 0}, -1, 0,
+        {"CQVPeriphAXIS2130PTZ",
+         {PTZMoveKind::Relative, 0, 0, 0},
+         -1,
+         0,
          "/axis-cgi/com/ptz.cgi?camera=1&rpan=0&rtilt=0&rzoom=0&speed=100"},
         {"CQVPeriphAXIS", {PTZMoveKind::Relative, 1, 1, 1}, -1, 0, ""},
     };
@@ -402,9 +430,11 @@ TEST(AxisPtz, KeepsCameraPresetsAsPositionsAndChannelPresetsOnTheServer)
     const auto server = MakeModel("CQVPeriphAXIS241Q");
     const CQVPeriphBasic* channel = server->CreateChild(0);
     preset.SetName(std::string(30, 'a') + "bcdefghij");
-    EXPECT_EQ(channel->BuildPtzGotoRequest(preset, 100, nullptr), "/axis-cgi/com/ptz.cgi?&camera=1&gotoserverpresetname=" + std::string(30, 'a'));
+    EXPECT_EQ(channel->BuildPtzGotoRequest(preset, 100, nullptr),
+              "/axis-cgi/com/ptz.cgi?&camera=1&gotoserverpresetname=" + std::string(30, 'a'));
     preset.SetName("Porte d'entrée");
-    EXPECT_EQ(channel->BuildPtzSetPresetRequest(preset), "/axis-cgi/com/ptz.cgi?&camera=1&setserverpresetname=Porte%20d%27entr%e9e");
+    EXPECT_EQ(channel->BuildPtzSetPresetRequest(preset),
+              "/axis-cgi/com/ptz.cgi?&camera=1&setserverpresetname=Porte%20d%27entr%e9e");
     EXPECT_THAT(channel->BuildPtzRemovePresetRequest(preset), testing::HasSubstr("removeserverpresetname=Porte"));
     EXPECT_EQ(channel->BuildPtzPositionRequest(nullptr), "");
     preset.SetName("");

@@ -83,9 +83,12 @@ TEST(CanonFactory, GivesEachCodeItsClassTypeAndName)
 
 TEST(CanonModels, FollowTheirGenerationAndDisplayMode)
 {
-    EXPECT_THAT(test::ListSizes(*MakeModel("CQVPeriphCanonVBH43"), 1, kCodecH264), ElementsAre("1920x1080", "960x540", "480x270"));
-    EXPECT_THAT(test::ListSizes(*MakeModel("CQVPeriphCanonVBM42"), 0, kCodecMJPEG), ElementsAre("1280x720", "640x360", "320x180"));
-    EXPECT_THAT(test::ListSizes(*MakeModel("CQVPeriphCanonVBM50B"), 0, kCodecMJPEG), ElementsAre("1280x960", "640x480", "320x240"));
+    EXPECT_THAT(test::ListSizes(*MakeModel("CQVPeriphCanonVBH43"), 1, kCodecH264),
+                ElementsAre("1920x1080", "960x540", "480x270"));
+    EXPECT_THAT(test::ListSizes(*MakeModel("CQVPeriphCanonVBM42"), 0, kCodecMJPEG),
+                ElementsAre("1280x720", "640x360", "320x180"));
+    EXPECT_THAT(test::ListSizes(*MakeModel("CQVPeriphCanonVBM50B"), 0, kCodecMJPEG),
+                ElementsAre("1280x960", "640x480", "320x240"));
     const auto m42 = MakeModel("CQVPeriphCanonVBM42");
     m42->SetDisplayMode(47);
     EXPECT_THAT(test::ListSizes(*m42, 0, kCodecH264), ElementsAre("1280x960", "640x480", "320x240"));
@@ -107,8 +110,9 @@ TEST(CanonModels, FollowTheirGenerationAndDisplayMode)
     EXPECT_EQ(sxx->GetDescriptor().video.streamCount, 2);
     EXPECT_EQ(FindVideoCodecCaps(sxx->GetDescriptor().video, 1, kCodecMJPEG).maxStreams, 1);
     EXPECT_EQ(FindVideoCodecCaps(sxx->GetDescriptor().video, 1, kCodecH264).maxStreams, 2);
-    EXPECT_THAT(FindVideoCodecCaps(MakeModel("CQVPeriphCanonVBH41")->GetDescriptor().video, 0, kCodecH264).cbrBitRates.GetValues(),
-                testing::Contains(3070));
+    EXPECT_THAT(
+        FindVideoCodecCaps(MakeModel("CQVPeriphCanonVBH41")->GetDescriptor().video, 0, kCodecH264).cbrBitRates.GetValues(),
+        testing::Contains(3070));
 
     for (const auto& [className, ptz] : {std::pair{"CQVPeriphCanonVBH41", true}, std::pair{"CQVPeriphCanonVBH43", true},
                                          std::pair{"CQVPeriphCanonVBH610D", false}, std::pair{"CQVPeriphCanonVBH730F", false}})
@@ -223,12 +227,25 @@ TVideoSettings Mjpeg(std::string size, int quality, int frameRate, int rotation 
 TEST(CanonSettings, WriteEachFormInItsOrder)
 {
     const TFormCase kCases[] = {
-        {CanonVideoForm::Sxx, CanonStreamForm::Sxx, 47, H264("1280x960", 30, 60, 2048), {},
+        {CanonVideoForm::Sxx,
+         CanonStreamForm::Sxx,
+         47,
+         H264("1280x960", 30, 60, 2048),
+         {},
          "&dp00=0&dr03=3&dr01=1&da05=2&dq04-0=3&dh10=2&dh03-0=3&dh04-0=0&dh05-0=3&dh00-0=1&dh02-0=9&dh03-1=1&dh04-1=1",
          "&ig10-0=4&ig10-1=1&ig10-2=1&ig10-3=1&ig10-4=1&ig20-0=1&ig20-1=0&ig20-2=0&ig20-3=0&ig20-4=0"},
-        {CanonVideoForm::H43, CanonStreamForm::Sxx, 47, H264("1280x960", 30, 60, 2048), {},
-         "&dp00=0&dr03=3&dr01=1&da05=2&dq04-0=3&dh03-0=3&dh04-0=0&dh05-0=3&dh00-0=1&dh02-0=9&dh10=2&dh03-1=1&dh04-1=4", ""},
-        {CanonVideoForm::Sxx, CanonStreamForm::Sxx, 48, Mjpeg("640x360", 70, 0), {},
+        {CanonVideoForm::H43,
+         CanonStreamForm::Sxx,
+         47,
+         H264("1280x960", 30, 60, 2048),
+         {},
+         "&dp00=0&dr03=3&dr01=1&da05=2&dq04-0=3&dh03-0=3&dh04-0=0&dh05-0=3&dh00-0=1&dh02-0=9&dh10=2&dh03-1=1&dh04-1=4",
+         ""},
+        {CanonVideoForm::Sxx,
+         CanonStreamForm::Sxx,
+         48,
+         Mjpeg("640x360", 70, 0),
+         {},
          "&dp00=1&dr03=9&dr01=7&da05=2&dq32-0=5&dh10=2&dh03-0=7&dh04-0=1&dh03-1=7&dh04-1=1",
          "&ig10-0=2&ig11-0=30&ig10-1=1&ig10-2=1&ig10-3=1&ig10-4=1&ig20-0=1&ig20-1=0&ig20-2=0&ig20-3=0&ig20-4=0"},
         {CanonVideoForm::Sxx, CanonStreamForm::Sxx, 47, H264("1280x960", 30, 45, 32, true, 50), Mjpeg("320x240", 30, 100005),
@@ -237,15 +254,30 @@ TEST(CanonSettings, WriteEachFormInItsOrder)
         {CanonVideoForm::Sxx, CanonStreamForm::Sxx, 50, Mjpeg("704x576", 50, 10), H264("1920x1080", 100005, 3, 32),
          "&da05=2&dh10=2&dh04-0=1&dh03-1=6&dh04-1=0&dh05-1=4&dh00-1=1",
          "&ig11-0=10&ig10-1=5&ig10-2=1&ig10-3=1&ig10-4=1&ig20-0=1&ig20-1=0&ig20-2=0&ig20-3=0&ig20-4=0"},
-        {CanonVideoForm::M42, CanonStreamForm::M42, 49, Mjpeg("1920x1080", 50, 5), {},
+        {CanonVideoForm::M42,
+         CanonStreamForm::M42,
+         49,
+         Mjpeg("1920x1080", 50, 5),
+         {},
          "&da05=2&dh10=2&dh04-0=0&dh04-1=0",
          "&ig11-0=5&ig10-1=1&ig10-2=1&ig10-3=1&ig10-4=1&ig20-0=1&ig20-1=0&ig20-2=0&ig20-3=0&ig20-4=0"},
         {CanonVideoForm::Hxx, CanonStreamForm::Hxx, 47, Mjpeg("480x270", 50, 10), H264("960x540", 12, 12, 8192),
          "&da05=2&dq11-0=3&dh03-0=5&dh04-0=1&dh05=1&dh00-0=1&dh02-0=13",
          "&ig10-0=1&ig11-0=10&ig10-1=4&ig10-2=0&ig10-3=0&ig10-4=0&ig20-0=1&ig20-1=0&ig20-2=0&ig20-3=0&ig20-4=0"},
-        {CanonVideoForm::Hxx, CanonStreamForm::Hxx, 47, Mjpeg("320x240", 50, 10), {}, "&da05=2&dq02-0=3",
+        {CanonVideoForm::Hxx,
+         CanonStreamForm::Hxx,
+         47,
+         Mjpeg("320x240", 50, 10),
+         {},
+         "&da05=2&dq02-0=3",
          "&ig10-0=0&ig11-0=10&ig10-1=0&ig10-2=0&ig10-3=0&ig10-4=0&ig20-0=1&ig20-1=0&ig20-2=0&ig20-3=0&ig20-4=0"},
-        {CanonVideoForm::Mxx, CanonStreamForm::None, 47, H264("640x480", 12, 12, 32), {}, "&da05=2&dh03-0=2&dh04-0=1&dh00-0=1&dh02-0=0", ""},
+        {CanonVideoForm::Mxx,
+         CanonStreamForm::None,
+         47,
+         H264("640x480", 12, 12, 32),
+         {},
+         "&da05=2&dh03-0=2&dh04-0=1&dh00-0=1&dh02-0=0",
+         ""},
         {CanonVideoForm::Mxx, CanonStreamForm::None, 47, H264("1280x960", 5, 12, 6144), {}, "&da05=2&dh03-0=3&dh00-0=1", ""},
         {CanonVideoForm::Cxx, CanonStreamForm::None, 47, Mjpeg("320x240", 50, 10, 180), {}, "&db05-0=1&da05=1", ""},
     };
@@ -272,18 +304,32 @@ TEST(CanonPtz, BuildsTheRequestsOfEachGeneration)
     const TCanonMove kCases[] = {
         {"CQVPeriphCanonVBH41", {PTZMoveKind::Center, 1000, 0, 0}, "/-wvhttp-01-/control.cgi?c.1.pan=v100&c.1.tilt=v100"},
         {"CQVPeriphCanonVBH41", {PTZMoveKind::Center, 498, 500, 0}, "/-wvhttp-01-/control.cgi?c.1.pan=v0&c.1.tilt=v0"},
-        {"CQVPeriphCanonVBH41", {PTZMoveKind::Relative, 10, -10, 10}, "/-wvhttp-01-/control.cgi?c.1.pan=d360&c.1.tilt=d-360&c.1.zoom=d-360"},
-        {"CQVPeriphCanonVBH41", {PTZMoveKind::Relative, INT32_MAX, INT32_MIN, INT32_MIN},
+        {"CQVPeriphCanonVBH41",
+         {PTZMoveKind::Relative, 10, -10, 10},
+         "/-wvhttp-01-/control.cgi?c.1.pan=d360&c.1.tilt=d-360&c.1.zoom=d-360"},
+        {"CQVPeriphCanonVBH41",
+         {PTZMoveKind::Relative, INT32_MAX, INT32_MIN, INT32_MIN},
          "/-wvhttp-01-/control.cgi?c.1.pan=d2147483647&c.1.tilt=d-2147483648&c.1.zoom=d2147483647"},
-        {"CQVPeriphCanonVBH41", {PTZMoveKind::Continuous, -50, 0, 0},
-         "/-wvhttp-01-/control.cgi?c.1.pan=left&c.1.tilt=stop&c.1.zoom=stop&c.1.pan.speed.dir=5000&c.1.tilt.speed.dir=0&c.1.zoom.speed.dir=0"},
-        {"CQVPeriphCanonVBH41", {PTZMoveKind::Continuous, 1, 2, -3},
-         "/-wvhttp-01-/control.cgi?c.1.pan=right&c.1.tilt=up&c.1.zoom=wide&c.1.pan.speed.dir=100&c.1.tilt.speed.dir=200&c.1.zoom.speed.dir=300"},
+        {"CQVPeriphCanonVBH41",
+         {PTZMoveKind::Continuous, -50, 0, 0},
+         "/-wvhttp-01-/"
+         "control.cgi?c.1.pan=left&c.1.tilt=stop&c.1.zoom=stop&c.1.pan.speed.dir=5000&c.1.tilt.speed.dir=0&c.1.zoom.speed.dir=0"},
+        {"CQVPeriphCanonVBH41",
+         {PTZMoveKind::Continuous, 1, 2, -3},
+         "/-wvhttp-01-/"
+         "control.cgi?c.1.pan=right&c.1.tilt=up&c.1.zoom=wide&c.1.pan.speed.dir=100&c.1.tilt.speed.dir=200&c.1.zoom.speed.dir="
+         "300"},
         {"CQVPeriphCanonVBH41", {PTZMoveKind{3}, 1, 1, 1}, ""},
-        {"CQVPeriphCanonVBC60", {PTZMoveKind::Continuous, 0, -30, 5}, "/-wvhttp-01-/OperateCamera?connection_id=&pan=d0&tilt=d-360&zoom=d0"},
-        {"CQVPeriphCanonVBC60", {PTZMoveKind::Continuous, 20, 40, 0}, "/-wvhttp-01-/OperateCamera?connection_id=&pan=d360&tilt=d0&zoom=d0"},
+        {"CQVPeriphCanonVBC60",
+         {PTZMoveKind::Continuous, 0, -30, 5},
+         "/-wvhttp-01-/OperateCamera?connection_id=&pan=d0&tilt=d-360&zoom=d0"},
+        {"CQVPeriphCanonVBC60",
+         {PTZMoveKind::Continuous, 20, 40, 0},
+         "/-wvhttp-01-/OperateCamera?connection_id=&pan=d360&tilt=d0&zoom=d0"},
         {"CQVPeriphCanonVBC60", {PTZMoveKind::Continuous, 0, 0, 0}, ""},
-        {"CQVPeriphCanonVBC60", {PTZMoveKind::Center, 600, 400, 0}, "/-wvhttp-01-/OperateCameraOnScreen?connection_id=&pan=20&tilt=20"},
+        {"CQVPeriphCanonVBC60",
+         {PTZMoveKind::Center, 600, 400, 0},
+         "/-wvhttp-01-/OperateCameraOnScreen?connection_id=&pan=20&tilt=20"},
     };
     for (const TCanonMove& each : kCases)
         EXPECT_EQ(MakeModel(each.className)->BuildPtzMoveRequest(each.move, nullptr), each.request) << each.request;

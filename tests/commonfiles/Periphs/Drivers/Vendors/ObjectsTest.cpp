@@ -47,7 +47,8 @@ TEST_F(VendorObjects, AxisContactsFollowTheCameraAndDriveIt)
     module->GetOutputs()[1]->SetRawValue(1);
     ASSERT_TRUE(camera.WaitToHear("/axis-cgi/io/output.cgi?action=2:/"));
     module->GetOutputs()[1]->SetRawValue(0);
-    ASSERT_TRUE(camera.WaitToHear("/axis-cgi/io/output.cgi?action=2:\\")) << testing::PrintToString(camera.Heard("/axis-cgi/io/output"));
+    ASSERT_TRUE(camera.WaitToHear("/axis-cgi/io/output.cgi?action=2:\\"))
+        << testing::PrintToString(camera.Heard("/axis-cgi/io/output"));
     EXPECT_TRUE(camera.Heard("/axis-cgi/io/output.cgi?action=1").empty());
     module->Stop();
 }
@@ -92,10 +93,11 @@ TEST_F(VendorObjects, AnOldCanonOpensItsSessionBeforeItsFirstMoveAndAgainWhenItI
     manager->Move(PTZMoveKind::Relative, 0, 10, 0);
     ASSERT_TRUE(camera.WaitToHear("/-wvhttp-01-/OperateCamera", 2));
     device.StopDevice();
-    EXPECT_THAT(camera.Heard(), ElementsAre("/-wvhttp-01-/OpenCameraServer?priority=5", "/-wvhttp-01-/GetCameraControl?connection_id=id1",
-                                            "/-wvhttp-01-/OperateCamera?connection_id=id1&pan=d360&tilt=d0&zoom=d0",
-                                            "/-wvhttp-01-/OpenCameraServer?priority=5", "/-wvhttp-01-/GetCameraControl?connection_id=id2",
-                                            "/-wvhttp-01-/OperateCamera?connection_id=id2&pan=d0&tilt=d360&zoom=d0"));
+    EXPECT_THAT(camera.Heard(),
+                ElementsAre("/-wvhttp-01-/OpenCameraServer?priority=5", "/-wvhttp-01-/GetCameraControl?connection_id=id1",
+                            "/-wvhttp-01-/OperateCamera?connection_id=id1&pan=d360&tilt=d0&zoom=d0",
+                            "/-wvhttp-01-/OpenCameraServer?priority=5", "/-wvhttp-01-/GetCameraControl?connection_id=id2",
+                            "/-wvhttp-01-/OperateCamera?connection_id=id2&pan=d0&tilt=d360&zoom=d0"));
 }
 
 TEST_F(VendorObjects, PresetsOfAnAxisCameraAndChannelTravelWithDots)
@@ -105,7 +107,8 @@ TEST_F(VendorObjects, PresetsOfAnAxisCameraAndChannelTravelWithDots)
     std::atomic<bool> answers{true};
     test::HttpCamera camera([&](const std::string& target) {
         if (target.ends_with("query=position"))
-            return answers ? test::HttpCamera::Reply("pan=12.25\ntilt=-3.5\nzoom=100\n") : test::HttpCamera::Reply("", "500 Error");
+            return answers ? test::HttpCamera::Reply("pan=12.25\ntilt=-3.5\nzoom=100\n")
+                           : test::HttpCamera::Reply("", "500 Error");
         return test::HttpCamera::Reply("");
     });
     CQVPeriphBasic& device = Add(0x01010034, camera); // a Q6032, which the universal driver serves
