@@ -47,6 +47,15 @@ DeviceFactory::DeviceFactory(std::vector<TTypeRow> types, std::vector<TModelRule
 {
 }
 
+DeviceFactory::DeviceFactory(const std::vector<TDriverRows>& families)
+{
+    for (const TDriverRows& family : families)
+    {
+        m_types.insert(m_types.end(), family.types.begin(), family.types.end());
+        m_rules.insert(m_rules.end(), family.rules.begin(), family.rules.end());
+    }
+}
+
 std::unique_ptr<CQVPeriphBasic> DeviceFactory::CreateByType(PeriphType type) const
 {
     const auto row = std::ranges::find(m_types, type, &TTypeRow::type);
@@ -55,7 +64,9 @@ std::unique_ptr<CQVPeriphBasic> DeviceFactory::CreateByType(PeriphType type) con
     auto device = row->make();
     if (row->makeTemplate)
     {
-        device->GetDescriptor().CopyCapabilities(row->makeTemplate()->GetDescriptor());
+        const auto model = row->makeTemplate();
+        device->GetDescriptor().CopyCapabilities(model->GetDescriptor());
+        device->CopyChannelFlags(*model);
         device->SetConfigured(true);
     }
     device->ChooseDefaultSettings();
@@ -79,5 +90,14 @@ std::vector<PeriphType> DeviceFactory::GetTypeCodes() const
 {
     std::vector<PeriphType> codes;
     std::ranges::transform(m_types, std::back_inserter(codes), &TTypeRow::type);
+    return codes;
+}
+
+std::vector<PeriphType> DeviceFactory::GetCatalogueTypeCodes() const
+{
+    std::vector<PeriphType> codes;
+    for (const TTypeRow& row : m_types)
+        if (row.catalogue == CatalogueEntry::Listed)
+            codes.push_back(row.type);
     return codes;
 }

@@ -18,11 +18,22 @@ std::unique_ptr<CQVPeriphBasic> MakeDevice()
     return std::make_unique<Driver>();
 }
 
+// Whether the catalogue of models that an operator picks from shows a row. Template rows, channel classes and aliases of another
+// code are hidden: they are made only from a stored code or by their server.
+enum class CatalogueEntry
+{
+    Listed,
+    Hidden
+};
+
 struct TTypeRow
 {
     PeriphType type;
     DeviceMaker make;
-    DeviceMaker makeTemplate = {}; // a model that lends its capabilities to the generic driver that `make` gives
+    // A model that lends its capabilities, and whether it is a channel reached at its own address, to the generic driver that
+    // `make` gives.
+    DeviceMaker makeTemplate = {};
+    CatalogueEntry catalogue = CatalogueEntry::Listed;
 };
 
 using ModelTest = std::function<bool(std::string_view model)>;
@@ -42,15 +53,24 @@ struct TModelRule
     const char* namePrefix = nullptr; // when there is one, it and the announced text become the model name
 };
 
+// What a driver family's source file gives the factory, from one function that Drivers/DriverTables.cpp calls.
+struct TDriverRows
+{
+    std::vector<TTypeRow> types;
+    std::vector<TModelRule> rules = {}; // within a brand, in the order in which they are tried
+};
+
 class DeviceFactory
 {
 public:
     // Of a brand's rules, the first that holds decides.
     DeviceFactory(std::vector<TTypeRow> types, std::vector<TModelRule> rules);
+    explicit DeviceFactory(const std::vector<TDriverRows>& families); // their rows one after the other
 
     std::unique_ptr<CQVPeriphBasic> CreateByType(PeriphType type) const;
     std::unique_ptr<CQVPeriphBasic> CreateByModel(BrandIndex brand, std::string_view model) const;
     std::vector<PeriphType> GetTypeCodes() const;
+    std::vector<PeriphType> GetCatalogueTypeCodes() const; // those that an operator may pick
 
 private:
     std::vector<TTypeRow> m_types;

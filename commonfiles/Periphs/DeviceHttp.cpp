@@ -1,5 +1,6 @@
 #include "Periphs/DeviceHttp.h"
 
+#include "Network/Protocols/HTTP/HTTPMessage.h"
 #include "Periphs/QVPeriphBasic.h"
 
 namespace
@@ -15,6 +16,16 @@ constexpr int kMaxChallenges = 2;
 bool IsSuccessReply(const CQVBuffer& reply)
 {
     return CQVHTTPClient::GetStatusCode(reply) / 100 == 2;
+}
+
+std::optional<std::string> GetDecodedReply(const CQVBuffer& reply)
+{
+    const std::string_view text = reply.GetText();
+    const std::optional<size_t> headerEnd = FindHeaderEnd(text);
+    std::optional<std::string> body = GetMessageBody(text);
+    if (!headerEnd || !body)
+        return std::nullopt;
+    return std::string(text.substr(0, *headerEnd)) + *body;
 }
 
 void DeviceHttpClient::Configure(const CQVPeriphBasic& device)
@@ -42,6 +53,12 @@ bool DeviceHttpClient::SendDeviceRequest(const TDeviceRequest& request)
     if (request.method == HttpMethod::Get)
         return SendGet(request.path + request.body);
     return SendHeader(request.method, request.path, request.contentType, request.body.size()) && SendText(request.body);
+}
+
+bool DeviceHttpClient::WaitHttpReply(CQVBuffer& reply)
+{
+    reply.Clear();
+    return WaitResponse(reply, kReplyTimeoutMs);
 }
 
 bool DeviceHttpClient::SendHeader(HttpMethod method, std::string_view path, std::string_view contentType, size_t contentLength)

@@ -23,6 +23,10 @@ struct TDeviceRequest
 
 bool IsSuccessReply(const CQVBuffer& reply); // 200 to 299
 
+// A whole reply as a key search reads it: its header, then its body with the chunks of a chunked body decoded, so that no size
+// line falls inside a value. None when the body is malformed.
+std::optional<std::string> GetDecodedReply(const CQVBuffer& reply);
+
 class DeviceHttpClient : public CQVHTTPSClient
 {
 public:
@@ -34,7 +38,13 @@ public:
     [[nodiscard]] bool ConnectToDevice(); // at its HTTP port
     [[nodiscard]] bool ConnectToDevice(uint16_t port);
 
+    static constexpr uint32_t kReplyTimeoutMs = 5000;
+
     bool SendDeviceRequest(const TDeviceRequest& request);
+
+    // Empties `reply`, then waits up to kReplyTimeoutMs for one whole reply, asleep on the socket. False at the time-out, at the
+    // end of the connection and when the caller's thread is asked to stop. A chunked body stays encoded: see GetDecodedReply.
+    [[nodiscard]] bool WaitHttpReply(CQVBuffer& reply);
     bool SendHeader(HttpMethod method, std::string_view path, std::string_view contentType, size_t contentLength);
 
     // To be shown every reply. True for a challenge that the next request will answer, so the same one is worth sending again.

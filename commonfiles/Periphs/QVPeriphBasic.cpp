@@ -227,6 +227,12 @@ void CQVPeriphBasic::DropChannels()
     m_offersDefaultParameters = true;
 }
 
+void CQVPeriphBasic::CopyChannelFlags(const CQVPeriphBasic& model)
+{
+    m_isChannel = model.m_isChannel;
+    m_canIP = model.m_canIP;
+}
+
 void CQVPeriphBasic::MakeChannel(bool ownAddress)
 {
     m_isChannel = true;

@@ -185,7 +185,8 @@ public:
     CQVListPeriphBasic* GetChildList() const { return m_children.get(); }
     CQVPeriphBasic* GetParent() const { return m_parent; }
     bool IsChannel() const { return m_isChannel; }
-    bool CanIP() const { return m_canIP; } // it is reached at an address of its own
+    bool CanIP() const { return m_canIP; }              // it is reached at an address of its own
+    void CopyChannelFlags(const CQVPeriphBasic& model); // whether it is a channel, and reached at its own address
     int GetChannelIndex() const { return m_channelIndex; }
     bool IsChannelUsed(int channel) const;
     virtual CQVPeriphBasic* CreateChild(int /*channel*/) { return nullptr; }
@@ -216,6 +217,11 @@ public:
     virtual void LoadXML(CQVConfigFile& file);
 
 protected:
+    // For AutoDetect, which asks the camera while the device goes on running: `adopt` writes what was detected into the
+    // descriptor and the settings while every object of the device is stopped and joined, since their threads read both. The
+    // objects are then rebuilt by ApplySettings, and the device runs again if it ran.
+    void AdoptDetectedModel(const std::function<void()>& adopt);
+
     // Keeps the device stopped, and everybody from starting it, for its lifetime.
     class [[nodiscard]] Pause
     {

@@ -294,6 +294,13 @@ bool CQVPeriphBasic::RebuildFirstStreams()
     return rebuilt;
 }
 
+void CQVPeriphBasic::AdoptDetectedModel(const std::function<void()>& adopt)
+{
+    const Pause pause(*this);
+    adopt();
+    ApplySettings();
+}
+
 void CQVPeriphBasic::SetDisplayMode(int mode)
 {
     if (!m_descriptor.HasDisplayModes() || mode == m_displayMode)

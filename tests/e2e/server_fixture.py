@@ -57,6 +57,34 @@ class RtspCamera:
         self.process.wait()
 
 
+class VendorCamera:
+    """tests/peers/vendor_camera.py, serving each device (name to row) on a port of its own."""
+
+    def __init__(self, folder, devices, options=()):
+        self.log = folder / f"vendor-camera-{len(list(folder.glob('vendor-camera-*')))}.log"
+        command = ["/usr/bin/python3", "-B", "-u", PEERS_DIR / "vendor_camera.py", *options]
+        for name, row in devices.items():
+            command += ["--device", f"{name}={row}"]
+        with self.log.open("w") as log:
+            self.process = subprocess.Popen(list(map(str, command)), stdout=log, stdin=subprocess.PIPE, text=True)
+        wait_until(lambda: "ready\n" in self.log.read_text() or self.process.poll() is not None, "the vendor camera")
+        self.ports = {m[0]: int(m[1]) for m in re.findall(r"^device (\S+) port (\d+)$", self.log.read_text(), re.M)}
+
+    def command(self, device, line):
+        """Switches a device to a bad reply, or back with "normal"."""
+        self.process.stdin.write(f"{device} {line}\n")
+        self.process.stdin.flush()
+
+    def requests(self, device):
+        """What the device was asked, as "GET /path?query"."""
+        prefix = device + " "
+        return [line[len(prefix):] for line in self.log.read_text().splitlines() if line.startswith(prefix) and " mode " not in line]
+
+    def stop(self):
+        self.process.kill()
+        self.process.wait()
+
+
 class MjpegCamera(http.server.ThreadingHTTPServer):
     """Sends the same picture ten times a second. It has the standard Huffman tables, the only ones that RTP carries."""
 
@@ -90,6 +118,10 @@ class Cameras:
 
     def rtsp(self, *options):
         self.all.append(RtspCamera(self.folder, options))
+        return self.all[-1]
+
+    def vendor(self, devices, *options):
+        self.all.append(VendorCamera(self.folder, devices, options))
         return self.all[-1]
 
     def mjpeg(self):
@@ -142,8 +174,8 @@ class Server:
     def write_setup(self, level=3, language="EN", more=""):
         (self.program_dir / "Setup.ini").write_text(f"[Debug]\nLevel={level}\n[Language]\nDefault={language}\n{more}")
 
-    def configure(self, *cameras, continuous=False, decode=True, monitor=False, switch=False):
-        """A camera is a URL, or has one."""
+    def configure(self, *cameras, continuous=False, decode=True, monitor=False, switch=False, devices=(), own_parameters=None):
+        """A camera is a URL, or has one. A device is "0xTYPE=[user:password@]host:port[,stream-port]", made by its driver."""
         command = [self.program_dir / "make-site", "--storage", self.storage, "--user", f"{USER}:{PASSWORD}"]
         command += ["--http-port", self.http_port, "--rtsp-port", self.rtsp_port, "--native-port", self.native_port]
         command += ["--continuous"] * continuous + ["--no-decode"] * (not decode) + ["--monitor"] * monitor + ["--switch"] * switch
@@ -152,6 +184,10 @@ class Server:
             command += ["--camera", address]
             if url.password:
                 self.logins.add((url.username, url.password))
+        for device in devices:
+            command += ["--device", device]
+        if own_parameters is not None:
+            command += ["--own-parameters", int(own_parameters)]
         subprocess.run(list(map(str, command)), env=self.environment, check=True, timeout=PATIENCE)
 
     def run(self, *arguments, **options):

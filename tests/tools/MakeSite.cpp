@@ -18,9 +18,9 @@
 namespace
 {
 
-constexpr const char* kUsage =
-    "usage: make-site --storage DIR --user NAME:PASSWORD --http-port N --rtsp-port N --native-port N\n"
-    "                 [--monitor] [--continuous] [--no-decode] [--switch] --camera URL [--camera URL ...]\n";
+constexpr const char* kUsage = "usage: make-site --storage DIR --user NAME:PASSWORD --http-port N --rtsp-port N --native-port N\n"
+                               "                 [--monitor] [--continuous] [--no-decode] [--switch] [--own-parameters 0|1]\n"
+                               "                 --camera URL | --device 0xTYPE=[USER:PASSWORD@]HOST:PORT[,STREAM-PORT] [...]\n";
 
 struct TSite
 {
@@ -28,6 +28,8 @@ struct TSite
         {"--storage", ""}, {"--user", ""}, {"--http-port", ""}, {"--rtsp-port", ""}, {"--native-port", ""}};
     std::map<std::string, bool> flags{{"--monitor", false}, {"--continuous", false}, {"--no-decode", false}, {"--switch", false}};
     std::vector<std::string> cameras;
+    std::vector<std::string> devices;
+    std::optional<bool> ownParameters; // the devices' DEFAUT_PARAMS; their driver's default when not given
 };
 
 std::optional<TSite> ReadOptions(int argc, char** argv)
@@ -38,11 +40,18 @@ std::optional<TSite> ReadOptions(int argc, char** argv)
         const std::string option = argv[index];
         if (site.flags.contains(option))
             site.flags[option] = true;
-        else if (index + 1 == argc || (option != "--camera" && !site.values.contains(option)))
+        else if (index + 1 == argc)
             return std::nullopt;
+        else if (const std::string value = FromNative(platform::NativeString(argv[++index])); option == "--camera")
+            site.cameras.push_back(value);
+        else if (option == "--device")
+            site.devices.push_back(value);
+        else if (option == "--own-parameters" && (value == "0" || value == "1"))
+            site.ownParameters = value == "1";
+        else if (site.values.contains(option))
+            site.values[option] = value;
         else
-            (option == "--camera" ? site.cameras.emplace_back() : site.values[option]) =
-                FromNative(platform::NativeString(argv[++index]));
+            return std::nullopt;
     }
     const bool isWhole = std::ranges::none_of(site.values, [](const auto& entry) { return entry.second.empty(); });
     return isWhole && site.values["--user"].find(':') != std::string::npos ? std::optional(site) : std::nullopt;
@@ -123,6 +132,35 @@ void AddUser(CQVMyApp& app, const std::string& login)
 
 } // namespace
 
+// As an operator adds one from the catalogue: the driver of the type code, at the address, with the driver's own streams.
+bool AddDevice(CQVListPeriphBasic& devices, const std::string& spec, std::optional<bool> ownParameters)
+{
+    static const std::regex kSpec("0x([0-9a-fA-F]{8})=(?:([^:@]*):([^@]*)@)?([^:@,]+):([0-9]+)(?:,([0-9]+))?");
+    std::smatch parts;
+    if (!std::regex_match(spec, parts, kSpec))
+        return false;
+    std::unique_ptr<CQVPeriphBasic> device = devices.CreateByType(static_cast<PeriphType>(std::stoul(parts.str(1), nullptr, 16)));
+    if (!device)
+        return false;
+    const std::string name = "dev" + std::to_string(devices.GetSize());
+    device->SetName(name);
+    device->SetAddress(parts.str(4));
+    device->SetPort(ParseUInt16(parts.str(5)));
+    device->SetCredentials(parts[2].matched, parts.str(2), parts.str(3));
+    if (parts[6].matched)
+        for (const int stream : {0, 1})
+            device->SetVideoPort(stream, ParseUInt16(parts.str(6)));
+    if (ownParameters)
+        device->SetDefaultParameters(*ownParameters);
+    CQVPeriphBasic& added = *devices.AddWithObjects(std::move(device), true);
+    if (CQVVideoBasic* video = added.GetVideoList(0)->GetHead())
+    {
+        video->SetName(name);
+        video->SetStored(true);
+    }
+    return true;
+}
+
 int main(int argc, char** argv)
 {
     std::optional<TSite> site = ReadOptions(argc, argv);
@@ -145,6 +183,15 @@ int main(int argc, char** argv)
         {
             std::fputs("make-site: a camera is rtsp://[user:password@]host:port/path or http://..., or onvif://... of one that "
                        "answers\n",
+                       stderr);
+            return 2;
+        }
+    }
+    for (const std::string& spec : site->devices)
+    {
+        if (!AddDevice(app.GetDeviceList(), spec, site->ownParameters))
+        {
+            std::fputs("make-site: a device is 0xTYPE=[user:password@]host:port[,stream-port] of a type that the server knows\n",
                        stderr);
             return 2;
         }

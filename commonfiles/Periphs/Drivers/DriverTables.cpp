@@ -1,55 +1,22 @@
-// Every driver of the server is listed here, and nowhere else: by the type codes under which it is stored, and by the model
-// texts under which the network search finds it.
+// Every driver of the server is reached from here, and from nowhere else. Each family's folder has one <Family>Rows.cpp that
+// defines the function below, which gives its rows: the type codes under which its drivers are stored, and the model texts
+// under which the network search finds them. A static library keeps no driver that registers itself, so none does.
+//
+// A family adds one line to each of the two lists, in alphabetical order.
 #include "Periphs/Drivers/DriverTables.h"
 
-#include "Periphs/Drivers/AXIS/QVPeriphAXIS.h"
-#include "Periphs/Drivers/Canon/QVPeriphCanon.h"
-
-#include "Periphs/Drivers/Generic/QVPeriphFTPCamera.h"
-#include "Periphs/Drivers/Generic/QVPeriphHTTPRTSP.h"
-#include "Periphs/Drivers/Generic/QVPeriphTovuScreenRecorder.h"
-#include "Periphs/Drivers/ONVIF/QVPeriphONVIF.h"
-
-namespace
-{
-
-template <class Row>
-void Append(std::vector<Row>& rows, std::vector<Row> more)
-{
-    std::ranges::move(more, std::back_inserter(rows));
-}
-
-std::vector<TTypeRow> ListTypes()
-{
-    std::vector<TTypeRow> types{
-        {CQVPeriphFTPCamera::kType, MakeDevice<CQVPeriphFTPCamera>},
-        {CQVPeriphHTTPRTSP::kType, MakeDevice<CQVPeriphHTTPRTSP>},
-        {CQVPeriphONVIF::kCameraType, MakeDevice<CQVPeriphONVIF>},
-        {CQVPeriphONVIF::kServerType, MakeDevice<CQVPeriphONVIF>},
-        {CQVPeriphTovuScreenRecorder::kType, MakeDevice<CQVPeriphTovuScreenRecorder>},
-    };
-    Append(types, ListAxisTypes());
-    Append(types, ListCanonTypes());
-    return types;
-}
-
-// Within a brand, the order matters.
-std::vector<TModelRule> ListModelRules()
-{
-    std::vector<TModelRule> rules{
-        {BrandIndex::DLink, ModelBeginsWith({"DCS-4701E"}), MakeDevice<CQVPeriphONVIF>, "D-Link "},
-        {BrandIndex::ONVIF, AnyModel(), MakeDevice<CQVPeriphONVIF>, "ONVIF - "},
-        {BrandIndex::Tovu, ModelContains({"tovuscreenrecorder"}), MakeDevice<CQVPeriphTovuScreenRecorder>},
-    };
-    Append(rules, ListAxisModelRules());
-    Append(rules, ListCanonModelRules());
-    return rules;
-}
-
-} // namespace
+TDriverRows ListAxisRows();
+TDriverRows ListCanonRows();
+TDriverRows ListGenericRows();
+TDriverRows ListOnvifRows();
 
 const DeviceFactory& GetDeviceFactory()
 {
-    static const DeviceFactory factory(ListTypes(), ListModelRules());
+    static const DeviceFactory factory({
+        ListAxisRows(),
+        ListCanonRows(),
+        ListGenericRows(),
+        ListOnvifRows(),
+    });
     return factory;
 }

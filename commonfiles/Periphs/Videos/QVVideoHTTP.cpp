@@ -1,6 +1,7 @@
 #include "Periphs/Videos/QVVideoHTTP.h"
 
 #include "Periphs/QVPeriphBasic.h"
+#include "Periphs/Videos/VendorStream.h"
 #include "System/Text/Format.h"
 #include "System/Text/Text.h"
 #include "Video/Codecs/JpegMarkers.h"
@@ -14,6 +15,12 @@ constexpr int64_t kTimeUnitsPerMs = 10'000;
 constexpr uint16_t kScreenRecorderPort = 7894;
 
 } // namespace
+
+CQVVideoHTTP::TPollingMode CQVVideoHTTP::AtSlowRates(Acquisition slow) const
+{
+    const std::optional<uint32_t> periodMs = GetSlowRatePeriodMs(GetSettings().frameRate);
+    return periodMs ? TPollingMode{slow, *periodMs} : TPollingMode{};
+}
 
 CQVVideoHTTP::CQVVideoHTTP(bool readReplies) : CQVVideoNetwork(readReplies)
 {

@@ -38,6 +38,11 @@ protected:
     explicit CQVVideoHTTP(bool readReplies = false);
 
     virtual TPollingMode GetPollingMode() const = 0; // asked at each connection
+
+    // The two rules of most vendors' GetPollingMode: every frame below the slow rates, and from them one picture a period,
+    // fetched on its own ("poll") or kept out of a stream ("throttle").
+    TPollingMode PollAtSlowRates() const { return AtSlowRates(Acquisition::Polling); }
+    TPollingMode ThrottleAtSlowRates() const { return AtSlowRates(Acquisition::Thinned); }
     virtual TStreamRequest GetStreamRequest() = 0;
 
     bool Connect() override;
@@ -46,6 +51,7 @@ protected:
     virtual bool PollingStep();
 
 private:
+    TPollingMode AtSlowRates(Acquisition slow) const;
     bool JudgeReply(int index, const CQVBuffer& reply) override;
     bool IsPolling() const { return m_mode.acquisition == Acquisition::Polling; }
 

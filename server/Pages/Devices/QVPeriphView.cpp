@@ -48,7 +48,7 @@ TModelNode& GetBranch(TModelNode& parent, const std::string& text, std::string_v
 void CQVPeriphView::BuildCatalogue(const DeviceFactory& factory)
 {
     m_entries.clear();
-    for (const PeriphType type : factory.GetTypeCodes())
+    for (const PeriphType type : factory.GetCatalogueTypeCodes())
     {
         const auto device = factory.CreateByType(type);
         const auto family = kFamilyNames.find(type);

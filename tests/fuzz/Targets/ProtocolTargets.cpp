@@ -7,6 +7,7 @@
 #include "Network/Protocols/RTP/RtspInput.h"
 #include "Network/Protocols/RTP/RtspText.h"
 #include "Periphs/Capabilities/Resolutions.h"
+#include "Periphs/DeviceHttp.h"
 #include "Periphs/Drivers/AXIS/AxisParameters.h"
 #include "Periphs/Drivers/Canon/QVPTZCanonCxx.h"
 #include "Periphs/Drivers/Canon/QVPeriphCanon.h"
@@ -231,7 +232,7 @@ Seeds XmlSeeds()
 // What an AXIS device answers to the parameter lists of a detection, as a whole reply.
 void ReadAxisParameters(ByteSpan input)
 {
-    const std::string text = GetSearchText(CQVBuffer(input));
+    const std::string text = GetDecodedReply(CQVBuffer(input)).value_or(std::string(AsText(input)));
     IsAxisVersion3(text);
     CQVPeriphDescriptor found;
     ReadAxisParameterReplies(text, found);

@@ -1,6 +1,5 @@
 #include "Periphs/Drivers/AXIS/AxisParameters.h"
 
-#include "Network/Protocols/HTTP/QVHTTPClient.h"
 #include "Periphs/Capabilities/Resolutions.h"
 #include "System/Text/Format.h"
 #include "System/Text/Text.h"
@@ -153,15 +152,6 @@ const std::array<TAxisQuery, 9> kAxisQueries{{
     {"Properties.Audio.Format", false, ReadAudioFormats},
     {"IOPort", false, ReadIOPorts},
 }};
-
-std::string GetSearchText(const CQVBuffer& reply)
-{
-    const std::string_view text = reply.GetText();
-    const size_t headerEnd = text.find("\r\n\r\n");
-    if (headerEnd == std::string_view::npos)
-        return std::string(text);
-    return std::string(text.substr(0, headerEnd + 4)) + CQVHTTPClient::GetBody(reply);
-}
 
 bool IsAxisVersion3(std::string_view reply)
 {

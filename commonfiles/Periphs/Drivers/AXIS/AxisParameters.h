@@ -6,9 +6,6 @@
 
 inline constexpr std::string_view kAxisVersionGroup = "Properties.API.HTTP.Version";
 
-// The status line, the header and the body, de-chunked, as one text to search.
-std::string GetSearchText(const CQVBuffer& reply);
-
 bool IsAxisVersion3(std::string_view reply);
 
 struct TAxisQuery

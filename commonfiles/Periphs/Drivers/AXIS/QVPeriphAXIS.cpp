@@ -5,7 +5,7 @@
 #include "Periphs/Drivers/AXIS/QVModuleIOAxis.h"
 #include "Periphs/Drivers/AXIS/QVVideoAXIS.h"
 #include "Periphs/Drivers/DriverTables.h"
-#include "Periphs/Drivers/PtzAmounts.h"
+#include "Periphs/PTZ/PTZNumbers.h"
 #include "Periphs/PTZ/QVPTZHTTP.h"
 #include "Periphs/PTZ/QVPTZPosition.h"
 #include "Periphs/QVListPeriphBasic.h"
@@ -229,11 +229,11 @@ std::string CQVPeriphAXIS::BuildPtzMoveRequest(const TPTZMove& move, const CQVVi
             parameters = Format("center=%d,%d&imagewidth=1000&imageheight=1000&speed=100", move.x, move.y);
         else
             parameters = Format("areazoom=%d,%d,%d&imagewidth=1000&imageheight=1000&speed=100", move.x, move.y,
-                                ScalePtzAmount(std::abs(int64_t{move.z}), move.z > 0 ? 9900 : 99, 1000));
+                                ScalePtzValue(move.z, move.z > 0 ? 9900 : -99, 1000));
         break;
     case PTZMoveKind::Relative:
-        parameters = Format("rpan=%d&rtilt=%d&rzoom=%d&speed=100", ScalePtzAmount(move.x, 360, 1000),
-                            ScalePtzAmount(move.y, 360, 1000), ScalePtzAmount(move.z, 9999, 1000));
+        parameters = Format("rpan=%d&rtilt=%d&rzoom=%d&speed=100", ScalePtzValue(move.x, 360, 1000),
+                            ScalePtzValue(move.y, 360, 1000), ScalePtzValue(move.z, 9999, 1000));
         break;
     case PTZMoveKind::Continuous:
         parameters = Format("speed=100&continuouspantiltmove=%d,%d&continuouszoommove=%d", move.x, move.y, move.z);

@@ -79,6 +79,7 @@ struct TAxisModel
 class CQVPeriphAXIS : public CQVPeriphModel
 {
 public:
+    static constexpr std::string_view kName = "CQVPeriphAXIS"; // the interface of the vendor's streams
     explicit CQVPeriphAXIS(TAxisModel model);
     ~CQVPeriphAXIS() override;
 
@@ -177,9 +178,3 @@ public:
 const TAxisModel* FindAxisModel(std::string_view className);
 const std::vector<TAxisModel>& GetAxisModels();
 std::unique_ptr<CQVPeriphAXIS> MakeAxisDevice(const TAxisModel& row); // of the row's own class
-
-// The vendor's rows of the two factories.
-struct TTypeRow;
-struct TModelRule;
-std::vector<TTypeRow> ListAxisTypes();
-std::vector<TModelRule> ListAxisModelRules();

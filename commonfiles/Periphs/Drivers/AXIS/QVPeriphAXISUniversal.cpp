@@ -10,7 +10,6 @@
 namespace
 {
 
-constexpr uint32_t kReplyTimeoutMs = 5000;
 constexpr std::string_view kListQuery = "/axis-cgi/param.cgi?action=list&group=";
 
 TAxisModel MakeUniversalRow(std::string_view className, PeriphType type, AxisChannelKind channel = AxisChannelKind::None)
@@ -43,16 +42,12 @@ public:
     std::optional<std::string> Query(std::string_view group)
     {
         const std::string path = std::string(kListQuery) + std::string(group);
-        m_reply.Clear();
-        const bool answered =
-            m_client.ConnectToDevice() && m_client.SendGet(path) && m_client.WaitResponse(m_reply, kReplyTimeoutMs);
+        const bool answered = m_client.ConnectToDevice() && m_client.SendGet(path) && m_client.WaitHttpReply(m_reply);
         m_client.Disconnect();
-        if (!answered)
-        {
+        std::optional<std::string> text = answered ? GetDecodedReply(m_reply) : std::nullopt;
+        if (!text)
             QV_ERROR("device", "%s: no whole reply to %s", m_device.GetLabel().c_str(), path.c_str());
-            return std::nullopt;
-        }
-        return GetSearchText(m_reply);
+        return text;
     }
 
     // The first reply may call for a login of its own.
@@ -157,11 +152,12 @@ bool CQVPeriphAXIS_Universal::AutoDetect()
             query.read(*reply, found);
     }
 
-    GetDescriptor() = found;
-    SetConfigured(true);
-    BuildDescriptor(false);
-    ChooseDefaultSettings();
-    ApplySettings();
+    AdoptDetectedModel([&] {
+        GetDescriptor() = found;
+        SetConfigured(true);
+        BuildDescriptor(false);
+        ChooseDefaultSettings();
+    });
     return true;
 }
 

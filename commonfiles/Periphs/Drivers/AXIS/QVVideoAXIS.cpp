@@ -2,10 +2,7 @@
 
 #include "Periphs/Drivers/AXIS/QVAudioAxis.h"
 #include "Periphs/Drivers/AXIS/QVPeriphAXIS.h"
-#include "System/Log.h"
 #include "System/Text/Format.h"
-
-#include <limits>
 
 namespace
 {
@@ -49,18 +46,6 @@ uint32_t GetFlux(const TVideoSettings& settings)
     return static_cast<uint32_t>(settings.frameRate);
 }
 
-const CQVPeriphAXIS* TakeAxisDevice(CQVPeriphBasic* device)
-{
-    return dynamic_cast<const CQVPeriphAXIS*>(device);
-}
-
-bool CheckAxisDevice(const CQVVideoBasic& video, const CQVPeriphAXIS* device)
-{
-    if (!device)
-        QV_ERROR("stream", "stream %s: its device is no AXIS device", video.GetName().c_str());
-    return device != nullptr;
-}
-
 } // namespace
 
 int GetAxisCameraNumber(const CQVVideoBasic& video)
@@ -75,30 +60,10 @@ CQVVideoAXIS::~CQVVideoAXIS()
     CQVFluxBasic::Stop();
 }
 
-void CQVVideoAXIS::SetDevice(CQVPeriphBasic* device)
-{
-    CQVVideoHTTP::SetDevice(device);
-    m_axis = TakeAxisDevice(device);
-}
-
-bool CQVVideoAXIS::Connect()
-{
-    return CheckAxisDevice(*this, m_axis) && CQVVideoHTTP::Connect();
-}
-
-auto CQVVideoAXIS::GetPollingMode() const -> TPollingMode
-{
-    const uint32_t flux = GetFlux(GetSettings());
-    if (flux < kSlowFrameRateBase)
-        return {};
-    const uint64_t periodMs = uint64_t{flux - kSlowFrameRateBase} * 1000;
-    return {Acquisition::Polling, static_cast<uint32_t>(std::min<uint64_t>(periodMs, std::numeric_limits<uint32_t>::max()))};
-}
-
 auto CQVVideoAXIS::GetStreamRequest() -> TStreamRequest
 {
     const TVideoSettings& settings = GetSettings();
-    const bool configures = !m_axis->UsesDefaultParameters();
+    const bool configures = !GetPaths().UsesDefaultParameters();
     std::string query;
     if (const int camera = GetAxisCameraNumber(*this); camera != 0)
         query = "&camera=" + FormatInt32(camera) + "&";
@@ -107,26 +72,15 @@ auto CQVVideoAXIS::GetStreamRequest() -> TStreamRequest
                  "&rotation=" + FormatUInt32(static_cast<uint32_t>(settings.rotation));
     const uint32_t flux = GetFlux(settings);
     if (flux >= kSlowFrameRateBase)
-        return {m_axis->GetJpegPath() + query};
+        return {GetPaths().GetJpegPath() + query};
     if (configures)
         query += "&fps=" + FormatUInt32(flux);
-    return {m_axis->GetMjpegPath() + query};
+    return {GetPaths().GetMjpegPath() + query};
 }
 
 CQVVideoAXISMPEG::~CQVVideoAXISMPEG()
 {
     CQVFluxBasic::Stop();
-}
-
-void CQVVideoAXISMPEG::SetDevice(CQVPeriphBasic* device)
-{
-    CQVVideoRTSP::SetDevice(device);
-    m_axis = TakeAxisDevice(device);
-}
-
-bool CQVVideoAXISMPEG::Connect()
-{
-    return CheckAxisDevice(*this, m_axis) && CQVVideoRTSP::Connect();
 }
 
 std::string CQVVideoAXISMPEG::GetRtspUrl()
@@ -138,7 +92,7 @@ std::string CQVVideoAXISMPEG::GetRtspUrl()
 // Each camera of a server keeps its own image settings, numbered from 0.
 std::optional<TDeviceRequest> CQVVideoAXISMPEG::GetConfigRequest(int index)
 {
-    if (index != 0 || m_axis->UsesDefaultParameters())
+    if (index != 0 || GetPaths().UsesDefaultParameters())
         return std::nullopt;
     const TVideoSettings& settings = GetSettings();
     const int camera = GetAxisCameraNumber(*this);
@@ -159,7 +113,7 @@ std::optional<TDeviceRequest> CQVVideoAXISMPEG::GetConfigRequest(int index)
         body += "&" + image + "RateControl.Priority=" + (settings.cbrPriority ? "framerate" : "quality");
     }
     body += "&action=update";
-    return TDeviceRequest{.path = m_axis->GetParamPath(), .body = body};
+    return TDeviceRequest{.path = GetPaths().GetParamPath(), .body = body};
 }
 
 CQVVideoAXIS_5xx::~CQVVideoAXIS_5xx()
@@ -167,23 +121,13 @@ CQVVideoAXIS_5xx::~CQVVideoAXIS_5xx()
     CQVFluxBasic::Stop();
 }
 
-void CQVVideoAXIS_5xx::SetDevice(CQVPeriphBasic* device)
-{
-    CQVVideoRTSP::SetDevice(device);
-    m_axis = TakeAxisDevice(device);
-}
-
-bool CQVVideoAXIS_5xx::Connect()
-{
-    return CheckAxisDevice(*this, m_axis) && CQVVideoRTSP::Connect();
-}
-
 const CQVAudioAxis* CQVVideoAXIS_5xx::GetAudioSource() const
 {
     if (!CarriesAudioIn())
         return nullptr;
-    const auto lock = m_axis->GetAudioList().Lock();
-    return dynamic_cast<const CQVAudioAxis*>(m_axis->GetAudioList().GetHead());
+    const CQVListAudioBasic& audios = GetPaths().GetAudioList();
+    const auto lock = audios.Lock();
+    return dynamic_cast<const CQVAudioAxis*>(audios.GetHead());
 }
 
 std::string CQVVideoAXIS_5xx::GetRtspUrl()
@@ -196,7 +140,7 @@ std::string CQVVideoAXIS_5xx::GetRtspUrl()
         url += "&audio=1&audiochannel=" + FormatInt32(audio->GetChannel() + 1);
     else
         url += "&audio=0";
-    if (m_axis->UsesDefaultParameters())
+    if (GetPaths().UsesDefaultParameters())
         return url;
     url += "&resolution=" + settings.resolutionText + "&compression=" + std::string(GetMediaCompression(settings.quality));
     url += "&rotation=" + FormatUInt32(static_cast<uint32_t>(settings.rotation)) + "&fps=" + FormatUInt32(GetFlux(settings));

@@ -5,11 +5,14 @@
 #include "Periphs/Drivers/Canon/QVModuleIOCanon.h"
 #include "Periphs/Drivers/Canon/QVPTZCanonCxx.h"
 #include "Periphs/Drivers/Canon/QVVideoCanon.h"
-#include "Periphs/Drivers/PtzAmounts.h"
+#include "Periphs/PTZ/PTZNumbers.h"
 #include "Periphs/PTZ/QVPTZHTTP.h"
 #include "Periphs/PTZ/QVPTZPosition.h"
 #include "System/Log.h"
 #include "System/Text/Format.h"
+
+#include <climits>
+#include <cmath>
 
 namespace
 {
@@ -64,8 +67,11 @@ TCapabilityList GetModeSizes(CanonModeSizes kind, int mode)
 
 std::string FormatCentre(int32_t x, int32_t y, std::string_view pan, std::string_view tilt)
 {
-    return std::string(pan) + FormatInt32(ScalePtzAmount(int64_t{x} - 500, 1, 5)) + std::string(tilt) +
-           FormatInt32(ScalePtzAmount(500 - int64_t{y}, 1, 5));
+    // (x - 500) / 5 and (500 - y) / 5, whose differences may leave the range of int.
+    const auto fifth = [](int64_t value) {
+        return ScalePtzValue(static_cast<int>(std::clamp<int64_t>(value, INT_MIN, INT_MAX)), 1, 5);
+    };
+    return std::string(pan) + FormatInt32(fifth(int64_t{x} - 500)) + std::string(tilt) + FormatInt32(fifth(500 - int64_t{y}));
 }
 
 struct TRelative
@@ -76,9 +82,9 @@ struct TRelative
 };
 
 // Thousandths of a turn, in hundredths of a degree; a positive zoom is a negative angle.
-TRelative ToRelative(int64_t x, int64_t y, int64_t z)
+TRelative ToRelative(int32_t x, int32_t y, int32_t z)
 {
-    return {ScalePtzAmount(x, 36000, 1000), ScalePtzAmount(y, 36000, 1000), ScalePtzAmount(-z, 36000, 1000)};
+    return {ScalePtzValue(x, 36000, 1000), ScalePtzValue(y, 36000, 1000), ScalePtzValue(z, -36000, 1000)};
 }
 
 const char* Direction(int32_t speed, const char* negative, const char* positive)
@@ -334,9 +340,9 @@ std::string CQVPeriphCanon::BuildPtzGotoRequest(const CQVPTZPosition& preset, in
 {
     if (m_row.generation == CanonGeneration::Vendor)
         return {};
-    const int32_t pan = TruncatePtzValue(preset.GetPan());
-    const int32_t tilt = TruncatePtzValue(preset.GetTilt());
-    const int32_t zoom = TruncatePtzValue(preset.GetZoom());
+    const int32_t pan = PtzFloatToInt(preset.GetPan());
+    const int32_t tilt = PtzFloatToInt(preset.GetTilt());
+    const int32_t zoom = PtzFloatToInt(preset.GetZoom());
     if (IsCxx())
         return "/-wvhttp-01-/OperateCamera?connection_id=" + GetConnectionId() +
                Format("&pan=%d&tilt=%d&zoom=%d", pan, tilt, zoom);

@@ -51,6 +51,7 @@ struct TCanonModel
 class CQVPeriphCanon : public CQVPeriphModel
 {
 public:
+    static constexpr std::string_view kName = "CQVPeriphCanon"; // the interface of the vendor's streams
     explicit CQVPeriphCanon(TCanonModel model);
     ~CQVPeriphCanon() override;
 
@@ -98,8 +99,3 @@ void ReadCanonPosition(std::string_view reply, CQVPTZPosition& preset);
 
 const TCanonModel* FindCanonModel(std::string_view className);
 const std::vector<TCanonModel>& GetCanonModels();
-
-struct TTypeRow;
-struct TModelRule;
-std::vector<TTypeRow> ListCanonTypes();
-std::vector<TModelRule> ListCanonModelRules();

@@ -1,19 +1,6 @@
 #include "Periphs/Drivers/Canon/QVVideoCanon.h"
 
 #include "Periphs/Drivers/Canon/QVPeriphCanon.h"
-#include "System/Log.h"
-
-namespace
-{
-
-bool CheckCanonDevice(const CQVVideoBasic& video, const CQVPeriphCanon* device)
-{
-    if (!device)
-        QV_ERROR("stream", "stream %s: its device is no Canon device", video.GetName().c_str());
-    return device != nullptr;
-}
-
-} // namespace
 
 std::optional<TDeviceRequest> GetCanonConfigRequest(const CQVPeriphCanon& device, const CQVVideoBasic& video, int index)
 {
@@ -31,25 +18,14 @@ CQVVideoCanonHTTP::~CQVVideoCanonHTTP()
     CQVFluxBasic::Stop();
 }
 
-void CQVVideoCanonHTTP::SetDevice(CQVPeriphBasic* device)
-{
-    CQVVideoHTTP::SetDevice(device);
-    m_canon = dynamic_cast<const CQVPeriphCanon*>(device);
-}
-
-bool CQVVideoCanonHTTP::Connect()
-{
-    return CheckCanonDevice(*this, m_canon) && CQVVideoHTTP::Connect();
-}
-
 auto CQVVideoCanonHTTP::GetStreamRequest() -> TStreamRequest
 {
-    return {m_canon->GetStreamPath(GetStreamId(), GetSettings())};
+    return {GetPaths().GetStreamPath(GetStreamId(), GetSettings())};
 }
 
 std::optional<TDeviceRequest> CQVVideoCanonHTTP::GetConfigRequest(int index)
 {
-    return GetCanonConfigRequest(*m_canon, *this, index);
+    return GetCanonConfigRequest(GetPaths(), *this, index);
 }
 
 CQVVideoCanonRTSP::~CQVVideoCanonRTSP()
@@ -57,15 +33,9 @@ CQVVideoCanonRTSP::~CQVVideoCanonRTSP()
     CQVFluxBasic::Stop();
 }
 
-void CQVVideoCanonRTSP::SetDevice(CQVPeriphBasic* device)
-{
-    CQVVideoRTSP::SetDevice(device);
-    m_canon = dynamic_cast<const CQVPeriphCanon*>(device);
-}
-
 bool CQVVideoCanonRTSP::Connect()
 {
-    if (!CheckCanonDevice(*this, m_canon) || !CQVVideoRTSP::Connect())
+    if (!WithDevicePaths::Connect())
         return false;
     SetCarriesAudioIn(false);
     SetCarriesAudioOut(false);
@@ -74,10 +44,10 @@ bool CQVVideoCanonRTSP::Connect()
 
 std::string CQVVideoCanonRTSP::GetRtspUrl()
 {
-    return m_canon->GetStreamPath(GetStreamId(), GetSettings());
+    return GetPaths().GetStreamPath(GetStreamId(), GetSettings());
 }
 
 std::optional<TDeviceRequest> CQVVideoCanonRTSP::GetConfigRequest(int index)
 {
-    return GetCanonConfigRequest(*m_canon, *this, index);
+    return GetCanonConfigRequest(GetPaths(), *this, index);
 }

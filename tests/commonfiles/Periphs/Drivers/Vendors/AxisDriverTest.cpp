@@ -3,6 +3,8 @@
 #include "Periphs/PTZ/QVPTZPosition.h"
 #include "VendorTest.h"
 
+#include <map>
+
 using testing::ElementsAre;
 using testing::IsEmpty;
 
@@ -190,6 +192,24 @@ TEST(AxisFactory, GivesEachCodeItsClassTypeAndName)
     }
 }
 
+TEST(AxisFactory, ListsEachRealModelOnceInTheCatalogue)
+{
+    const std::vector<PeriphType> listed = GetDeviceFactory().GetCatalogueTypeCodes();
+    const auto shows = [&](PeriphType code) { return std::ranges::count(listed, code) == 1; };
+    for (const PeriphType code : {0x01010074u, 0x0201001au, 0x02010013u, 0x02010011u, 0x01010005u, 0x01010058u, 0x01010076u})
+        EXPECT_TRUE(shows(code)) << std::hex << code;
+    for (const PeriphType code : {0x01010035u, 0x0101002du, 0x01010052u, 0x01010007u, 0x01010024u, 0x0101001du})
+        EXPECT_FALSE(shows(code)) << std::hex << code;
+    std::map<std::pair<uint32_t, std::string>, int> names;
+    for (const PeriphType code : listed)
+    {
+        if (GetBrandIndexOfType(code) == BrandIndex::Axis)
+            ++names[{code >> 24, test::Create(code)->GetTypeName()}];
+    }
+    for (const auto& [name, count] : names)
+        EXPECT_EQ(count, 1) << name.second;
+}
+
 TEST(AxisFactory, LendsATemplatesCapabilitiesToTheUniversalDriver)
 {
     const auto device = test::Create(0x01010035); // a P1346
@@ -332,6 +352,43 @@ TEST(AxisServers, MakeTheirChannelsWithTheirClassAndIndex)
     m7010->CreateObjects(true);
     for (int channel = 0; channel < 16; ++channel)
         EXPECT_TRUE(m7010->IsChannelUsed(channel));
+}
+
+TEST(AxisServers, KeepTheirChannelsCamerasOverTwoSavesAndLoads)
+{
+    CQVListPeriphBasic devices{GetDeviceFactory()};
+    CQVPeriphBasic* server = devices.Add(test::Create(0x02010013)); // an M7014
+    server->SetUseSecondStream(true);
+    server->CreateObjects(true);
+    server->ApplySettings();
+    for (int round = 0; round < 2; ++round)
+    {
+        CQVTVX tree;
+        devices.SaveConfig(tree);
+        devices.LoadConfig(tree);
+        server = devices.GetAt(0);
+    }
+    ASSERT_EQ(server->GetChildList()->GetSize(), 4);
+    for (int channel = 0; channel < 4; ++channel)
+    {
+        CQVPeriphBasic& child = *server->GetChildList()->GetAt(channel);
+        const std::string camera = "&camera=" + std::to_string(child.GetChannelIndex() + 1);
+        EXPECT_TRUE(child.IsChannel());
+        for (const int stream : {0, 1})
+        {
+            // The first camera is the one that a stream without a camera number gets.
+            auto* video = dynamic_cast<CQVVideoAXIS_5xx*>(child.GetVideoList(stream)->GetHead());
+            ASSERT_NE(video, nullptr) << channel << " " << stream;
+            EXPECT_EQ(video->GetChannel(), child.GetChannelIndex());
+            if (channel == 0)
+                EXPECT_THAT(video->GetRtspUrl(), testing::Not(testing::HasSubstr("camera=")));
+            else
+                EXPECT_THAT(video->GetRtspUrl(), testing::HasSubstr(camera + "&")) << channel;
+        }
+        const auto* axis = dynamic_cast<const CQVPeriphAXIS*>(&child);
+        ASSERT_NE(axis, nullptr);
+        EXPECT_THAT(axis->BuildPtzMoveRequest({PTZMoveKind::Continuous, 1, 0, 0}, nullptr), testing::HasSubstr(camera + "&"));
+    }
 }
 
 struct TMoveCase

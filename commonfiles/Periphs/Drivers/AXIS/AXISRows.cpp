@@ -518,27 +518,32 @@ std::unique_ptr<CQVPeriphAXIS> MakeAxisDevice(const TAxisModel& row)
     return std::make_unique<CQVPeriphAXIS>(row);
 }
 
-std::vector<TTypeRow> ListAxisTypes()
+namespace
 {
+
+std::vector<TTypeRow> ListTypes()
+{
+    constexpr CatalogueEntry hidden = CatalogueEntry::Hidden;
     std::vector<TTypeRow> types{
         {CQVPeriphAXIS_Universal::kType, MakeDevice<CQVPeriphAXIS_Universal>},
         {CQVPeriphAXIS_ServeurUniversal::kType, MakeDevice<CQVPeriphAXIS_ServeurUniversal>},
-        {0x01010007, MakerOf(*FindAxisModel("CQVPeriphAXIS206"))},
-        {0x01010024, MakeDevice<CQVPeriphAXIS_Universal>, MakerOf(*FindAxisModel("CQVPeriphAXISM1011"))},
+        {0x01010007, MakerOf(*FindAxisModel("CQVPeriphAXIS206")), {}, hidden},
+        {0x01010024, MakeDevice<CQVPeriphAXIS_Universal>, MakerOf(*FindAxisModel("CQVPeriphAXISM1011")), hidden},
     };
     for (const TAxisModel& row : GetAxisModels())
     {
         if (row.driver == AxisDriver::Base)
             continue;
+        const CatalogueEntry entry = row.asTemplate || row.channel != AxisChannelKind::None ? hidden : CatalogueEntry::Listed;
         if (row.asTemplate)
-            types.push_back({row.type, MakeDevice<CQVPeriphAXIS_Universal>, MakerOf(row)});
+            types.push_back({row.type, MakeDevice<CQVPeriphAXIS_Universal>, MakerOf(row), entry});
         else
-            types.push_back({row.type, MakerOf(row)});
+            types.push_back({row.type, MakerOf(row), {}, entry});
     }
     return types;
 }
 
-std::vector<TModelRule> ListAxisModelRules()
+std::vector<TModelRule> ListModelRules()
 {
     const auto model = [](std::string_view className) { return MakerOf(*FindAxisModel(className)); };
     constexpr auto axis = BrandIndex::Axis;
@@ -593,4 +598,11 @@ std::vector<TModelRule> ListAxisModelRules()
         {axis, ModelContains({"AXIS M7", "AXIS P7", "AXIS Q7", "AXIS F4"}), MakeDevice<CQVPeriphAXIS_ServeurUniversal>, ""},
         {axis, ModelContains({"AXIS M", "AXIS P", "AXIS Q", "AXIS C"}), MakeDevice<CQVPeriphAXIS_Universal>, ""},
     };
+}
+
+} // namespace
+
+TDriverRows ListAxisRows()
+{
+    return {.types = ListTypes(), .rules = ListModelRules()};
 }

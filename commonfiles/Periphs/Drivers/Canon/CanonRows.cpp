@@ -169,7 +169,10 @@ const TCanonModel* FindCanonModel(std::string_view className)
     return found == rows.end() ? nullptr : &*found;
 }
 
-std::vector<TTypeRow> ListCanonTypes()
+namespace
+{
+
+std::vector<TTypeRow> ListTypes()
 {
     std::vector<TTypeRow> types;
     for (const TCanonModel& row : GetCanonModels())
@@ -180,7 +183,7 @@ std::vector<TTypeRow> ListCanonTypes()
     return types;
 }
 
-std::vector<TModelRule> ListCanonModelRules()
+std::vector<TModelRule> ListModelRules()
 {
     const auto model = [](std::string_view className) { return MakerOf(*FindCanonModel(className)); };
     constexpr auto canon = BrandIndex::Canon;
@@ -209,4 +212,11 @@ std::vector<TModelRule> ListCanonModelRules()
         {canon, ModelEquals({"VB-M50B"}), model("CQVPeriphCanonVBM50B")},
         {canon, ModelEquals({"VB-R13"}), model("CQVPeriphCanonVBR13")},
     };
+}
+
+} // namespace
+
+TDriverRows ListCanonRows()
+{
+    return {.types = ListTypes(), .rules = ListModelRules()};
 }

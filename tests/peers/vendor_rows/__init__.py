@@ -1,0 +1,46 @@
+"""The rows of the simulated vendor camera (../vendor_camera.py), one module a camera family.
+
+A module of this folder defines ROWS, a dict from a row name to a Row. The camera finds every module here by itself, so a new
+family is a new file and touches no other.
+"""
+
+from dataclasses import dataclass, field
+from typing import Callable, Optional
+
+
+@dataclass
+class Reply:
+    """What a configuration path answers."""
+
+    status: int = 200
+    body: bytes = b""
+    content_type: str = "text/plain"
+    chunked: bool = False
+
+
+@dataclass
+class Video:
+    """What a video path serves: "multipart" (MJPEG parts after the named boundary, endless) or "jpeg" (one picture a request)."""
+
+    kind: str = "multipart"
+    boundary: str = "myboundary"
+
+
+@dataclass
+class Row:
+    """A camera family.
+
+    paths: path (with its query, as far as it must match) to the Reply; the longest that begins the request wins.
+    video: the same for the paths that serve video.
+    login: None, "basic" or "digest"; the camera's user and password come from the command line.
+    raw_ports: name to handler(connection, camera) for a protocol of the vendor's own, each on a port of its own.
+    """
+
+    paths: dict = field(default_factory=dict)
+    video: dict = field(default_factory=dict)
+    login: Optional[str] = None
+    raw_ports: dict = field(default_factory=dict)  # str -> Callable[[socket.socket, "Camera"], None]
+    realm: str = "camera"
+
+
+Handler = Callable
