@@ -174,11 +174,14 @@ class Server:
     def write_setup(self, level=3, language="EN", more=""):
         (self.program_dir / "Setup.ini").write_text(f"[Debug]\nLevel={level}\n[Language]\nDefault={language}\n{more}")
 
-    def configure(self, *cameras, continuous=False, decode=True, monitor=False, switch=False, devices=(), own_parameters=None):
-        """A camera is a URL, or has one. A device is "0xTYPE=[user:password@]host:port[,stream-port]", made by its driver."""
+    def configure(self, *cameras, continuous=False, decode=True, monitor=False, switch=False, devices=(), own_parameters=None,
+                  detect=False, check=True):
+        """A camera is a URL, or has one. A device is "0xTYPE=[user:password@]host:port[,stream-port]", made by its driver; with
+        `detect`, a driver that learns the model from the device asks it first."""
         command = [self.program_dir / "make-site", "--storage", self.storage, "--user", f"{USER}:{PASSWORD}"]
         command += ["--http-port", self.http_port, "--rtsp-port", self.rtsp_port, "--native-port", self.native_port]
         command += ["--continuous"] * continuous + ["--no-decode"] * (not decode) + ["--monitor"] * monitor + ["--switch"] * switch
+        command += ["--detect"] * detect
         for camera in cameras:
             url = urllib.parse.urlsplit(address := getattr(camera, "url", camera))
             command += ["--camera", address]
@@ -188,7 +191,7 @@ class Server:
             command += ["--device", device]
         if own_parameters is not None:
             command += ["--own-parameters", int(own_parameters)]
-        subprocess.run(list(map(str, command)), env=self.environment, check=True, timeout=PATIENCE)
+        return subprocess.run(list(map(str, command)), env=self.environment, check=check, timeout=PATIENCE).returncode
 
     def run(self, *arguments, **options):
         """Runs the program to its end."""

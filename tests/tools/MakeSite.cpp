@@ -18,15 +18,17 @@
 namespace
 {
 
-constexpr const char* kUsage = "usage: make-site --storage DIR --user NAME:PASSWORD --http-port N --rtsp-port N --native-port N\n"
-                               "                 [--monitor] [--continuous] [--no-decode] [--switch] [--own-parameters 0|1]\n"
-                               "                 --camera URL | --device 0xTYPE=[USER:PASSWORD@]HOST:PORT[,STREAM-PORT] [...]\n";
+constexpr const char* kUsage =
+    "usage: make-site --storage DIR --user NAME:PASSWORD --http-port N --rtsp-port N --native-port N\n"
+    "                 [--monitor] [--continuous] [--no-decode] [--switch] [--detect] [--own-parameters 0|1]\n"
+    "                 --camera URL | --device 0xTYPE=[USER:PASSWORD@]HOST:PORT[,STREAM-PORT] [...]\n";
 
 struct TSite
 {
     std::map<std::string, std::string> values{
         {"--storage", ""}, {"--user", ""}, {"--http-port", ""}, {"--rtsp-port", ""}, {"--native-port", ""}};
-    std::map<std::string, bool> flags{{"--monitor", false}, {"--continuous", false}, {"--no-decode", false}, {"--switch", false}};
+    std::map<std::string, bool> flags{
+        {"--monitor", false}, {"--continuous", false}, {"--no-decode", false}, {"--switch", false}, {"--detect", false}};
     std::vector<std::string> cameras;
     std::vector<std::string> devices;
     std::optional<bool> ownParameters; // the devices' DEFAUT_PARAMS; their driver's default when not given
@@ -133,7 +135,8 @@ void AddUser(CQVMyApp& app, const std::string& login)
 } // namespace
 
 // As an operator adds one from the catalogue: the driver of the type code, at the address, with the driver's own streams.
-bool AddDevice(CQVListPeriphBasic& devices, const std::string& spec, std::optional<bool> ownParameters)
+// With `detect`, a driver that learns the model from the device asks it first, as the device page's auto-configuration does.
+bool AddDevice(CQVListPeriphBasic& devices, const std::string& spec, std::optional<bool> ownParameters, bool detect)
 {
     static const std::regex kSpec("0x([0-9a-fA-F]{8})=(?:([^:@]*):([^@]*)@)?([^:@,]+):([0-9]+)(?:,([0-9]+))?");
     std::smatch parts;
@@ -147,6 +150,8 @@ bool AddDevice(CQVListPeriphBasic& devices, const std::string& spec, std::option
     device->SetAddress(parts.str(4));
     device->SetPort(ParseUInt16(parts.str(5)));
     device->SetCredentials(parts[2].matched, parts.str(2), parts.str(3));
+    if (detect && device->IsAutoDetecting() && !device->AutoDetect())
+        return false;
     if (parts[6].matched)
         for (const int stream : {0, 1})
             device->SetVideoPort(stream, ParseUInt16(parts.str(6)));
@@ -189,9 +194,10 @@ int main(int argc, char** argv)
     }
     for (const std::string& spec : site->devices)
     {
-        if (!AddDevice(app.GetDeviceList(), spec, site->ownParameters))
+        if (!AddDevice(app.GetDeviceList(), spec, site->ownParameters, site->flags["--detect"]))
         {
-            std::fputs("make-site: a device is 0xTYPE=[user:password@]host:port[,stream-port] of a type that the server knows\n",
+            std::fputs("make-site: a device is 0xTYPE=[user:password@]host:port[,stream-port] of a type that the server knows, "
+                       "and one that must be detected answers\n",
                        stderr);
             return 2;
         }
