@@ -1,7 +1,5 @@
 #include "Periphs/Drivers/AXIS/QVModuleIOAxis.h"
 
-#include "Periphs/Drivers/AXIS/QVPeriphAXIS.h"
-#include "System/Log.h"
 #include "System/Text/Format.h"
 
 namespace
@@ -25,27 +23,11 @@ CQVModuleIOAxis::~CQVModuleIOAxis()
     CQVFluxBasic::Stop();
 }
 
-void CQVModuleIOAxis::SetDevice(CQVPeriphBasic* device)
-{
-    CQVModuleIOHTTP::SetDevice(device);
-    m_axis = dynamic_cast<const CQVPeriphAXIS*>(device);
-}
-
-bool CQVModuleIOAxis::Connect()
-{
-    if (!m_axis)
-    {
-        QV_ERROR("io", "%s: its device is no AXIS device", GetName().c_str());
-        return false;
-    }
-    return CQVModuleIOHTTP::Connect();
-}
-
 std::vector<std::string> CQVModuleIOAxis::BuildInputPolls(const std::vector<TPort>& inputs) const
 {
     std::vector<std::string> paths;
     for (const TPort& input : inputs)
-        paths.push_back(m_axis->GetInputPath() + std::string(kForms.check) + FormatInt32(input.number));
+        paths.push_back(GetPaths().GetInputPath() + std::string(kForms.check) + FormatInt32(input.number));
     return paths;
 }
 
@@ -69,7 +51,7 @@ std::vector<std::string> CQVModuleIOAxis::BuildOutputRequests(const std::vector<
     std::vector<std::string> paths;
     for (const size_t index : changed)
     {
-        paths.push_back(m_axis->GetOutputPath() + std::string(kForms.action) + FormatInt32(outputs[index].number) +
+        paths.push_back(GetPaths().GetOutputPath() + std::string(kForms.action) + FormatInt32(outputs[index].number) +
                         std::string(wanted[index] ? kForms.active : kForms.inactive));
     }
     return paths;

@@ -3,28 +3,21 @@
 // activate an output or "action=<n>:\" to release it. The 5.x, door-station, M1031 and M1054 modules do the same.
 #pragma once
 
+#include "Periphs/Drivers/AXIS/QVPeriphAXIS.h"
 #include "Periphs/ModuleIO/QVModuleIOHTTP.h"
+#include "Periphs/Videos/VendorStream.h"
 
-class CQVPeriphAXIS;
-
-class CQVModuleIOAxis : public CQVModuleIOHTTP
+class CQVModuleIOAxis : public WithDevicePaths<CQVModuleIOHTTP, CQVPeriphAXIS>
 {
 public:
     ~CQVModuleIOAxis() override;
 
     std::string_view GetClassName() const override { return "CQVModuleIOAxis"; }
-    void SetDevice(CQVPeriphBasic* device) override;
 
     std::vector<std::string> BuildInputPolls(const std::vector<TPort>& inputs) const override;
     std::optional<bool> FindInputState(std::string_view reply, int number) const override;
     std::vector<std::string> BuildOutputRequests(const std::vector<TPort>& outputs, const std::vector<bool>& wanted,
                                                  const std::vector<size_t>& changed) const override;
-
-protected:
-    bool Connect() override;
-
-private:
-    const CQVPeriphAXIS* m_axis = nullptr;
 };
 
 // The modules that only the name tells apart.

@@ -282,20 +282,5 @@ void CQVPeriphAXIS::ReadPtzPositionReply(std::string_view reply, CQVPTZPosition&
 {
     if (!HasPtzBuilders() || IsChannel())
         return;
-    using Setter = void (CQVPTZPosition::*)(float);
-    constexpr std::array<std::pair<std::string_view, Setter>, 3> kKeys{
-        {{"pan=", &CQVPTZPosition::SetPan}, {"tilt=", &CQVPTZPosition::SetTilt}, {"zoom=", &CQVPTZPosition::SetZoom}}};
-    int found = 0;
-    for (const auto& [key, set] : kKeys)
-    {
-        const size_t start = reply.find(key);
-        const size_t end = start == std::string_view::npos ? start : reply.find('\n', start);
-        if (end == std::string_view::npos)
-            continue;
-        const float value = ParseFloat(reply.substr(start + key.size(), end - start - key.size()));
-        (preset.*set)(std::isfinite(value) ? value : 0.0f);
-        ++found;
-    }
-    if (found == std::ssize(kKeys))
-        preset.SetValid(true);
+    ReadPtzPositionLines(reply, {"pan=", "tilt=", "zoom="}, preset);
 }

@@ -1,28 +1,10 @@
 #include "Periphs/Drivers/Canon/QVModuleIOCanon.h"
 
-#include "Periphs/Drivers/Canon/QVPeriphCanon.h"
-#include "System/Log.h"
 #include "System/Text/Format.h"
 
 CQVModuleIOCanon::~CQVModuleIOCanon()
 {
     CQVFluxBasic::Stop();
-}
-
-void CQVModuleIOCanon::SetDevice(CQVPeriphBasic* device)
-{
-    CQVModuleIOHTTP::SetDevice(device);
-    m_canon = dynamic_cast<const CQVPeriphCanon*>(device);
-}
-
-bool CQVModuleIOCanon::Connect()
-{
-    if (!m_canon)
-    {
-        QV_ERROR("io", "%s: its device is no Canon device", GetName().c_str());
-        return false;
-    }
-    return CQVModuleIOHTTP::Connect();
 }
 
 std::optional<TDeviceRequest> CQVModuleIOCanon::GetSetupRequest() const
@@ -34,7 +16,7 @@ std::vector<std::string> CQVModuleIOCanon::BuildInputPolls(const std::vector<TPo
 {
     if (inputs.empty())
         return {};
-    return {m_canon->GetExternalIOPath()};
+    return {GetPaths().GetExternalIOPath()};
 }
 
 std::optional<bool> CQVModuleIOCanon::FindInputState(std::string_view reply, int number) const
@@ -59,6 +41,6 @@ std::vector<std::string> CQVModuleIOCanon::BuildOutputRequests(const std::vector
     std::string states;
     for (const bool active : wanted)
         states += active ? '1' : '0';
-    std::string path = m_canon->GetExternalIOPath();
+    std::string path = GetPaths().GetExternalIOPath();
     return {path.append("o=").append(states)};
 }

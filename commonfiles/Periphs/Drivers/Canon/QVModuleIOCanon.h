@@ -2,27 +2,20 @@
 // one digit an output. Its settings request switches the contacts on once a connection.
 #pragma once
 
+#include "Periphs/Drivers/Canon/QVPeriphCanon.h"
 #include "Periphs/ModuleIO/QVModuleIOHTTP.h"
+#include "Periphs/Videos/VendorStream.h"
 
-class CQVPeriphCanon;
-
-class CQVModuleIOCanon : public CQVModuleIOHTTP
+class CQVModuleIOCanon : public WithDevicePaths<CQVModuleIOHTTP, CQVPeriphCanon>
 {
 public:
     ~CQVModuleIOCanon() override;
 
     std::string_view GetClassName() const override { return "CQVModuleIOCanon"; }
-    void SetDevice(CQVPeriphBasic* device) override;
 
     std::optional<TDeviceRequest> GetSetupRequest() const override;
     std::vector<std::string> BuildInputPolls(const std::vector<TPort>& inputs) const override;
     std::optional<bool> FindInputState(std::string_view reply, int number) const override;
     std::vector<std::string> BuildOutputRequests(const std::vector<TPort>& outputs, const std::vector<bool>& wanted,
                                                  const std::vector<size_t>& changed) const override;
-
-protected:
-    bool Connect() override;
-
-private:
-    const CQVPeriphCanon* m_canon = nullptr;
 };

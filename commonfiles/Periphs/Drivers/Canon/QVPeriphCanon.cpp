@@ -365,21 +365,5 @@ void CQVPeriphCanon::ReadPtzPositionReply(std::string_view reply, CQVPTZPosition
 
 void ReadCanonPosition(std::string_view reply, CQVPTZPosition& preset)
 {
-    using Setter = void (CQVPTZPosition::*)(float);
-    constexpr std::array<std::pair<std::string_view, Setter>, 3> kKeys{{{"pan_current_value=", &CQVPTZPosition::SetPan},
-                                                                        {"tilt_current_value=", &CQVPTZPosition::SetTilt},
-                                                                        {"zoom_current_value=", &CQVPTZPosition::SetZoom}}};
-    int found = 0;
-    for (const auto& [key, set] : kKeys)
-    {
-        const size_t start = reply.find(key);
-        const size_t end = start == std::string_view::npos ? start : reply.find('\n', start);
-        if (end == std::string_view::npos)
-            continue;
-        const float value = ParseFloat(reply.substr(start + key.size(), end - start - key.size()));
-        (preset.*set)(std::isfinite(value) ? value : 0.0f);
-        ++found;
-    }
-    if (found == std::ssize(kKeys))
-        preset.SetValid(true);
+    ReadPtzPositionLines(reply, {"pan_current_value=", "tilt_current_value=", "zoom_current_value="}, preset);
 }

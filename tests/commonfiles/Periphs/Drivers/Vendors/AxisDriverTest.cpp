@@ -11,16 +11,8 @@ using testing::IsEmpty;
 namespace
 {
 
-struct TFactoryRow
-{
-    PeriphType code;
-    std::string_view className;
-    PeriphType answers;
-    std::string_view name;
-};
-
 // Every AXIS code that a configuration may hold, with what it must give.
-constexpr TFactoryRow kAxisRows[] = {
+constexpr test::TFactoryRow kAxisRows[] = {
     {0x01010001, "CQVPeriphAXIS2100", 0x01010001, "AXIS 2100"},
     {0x01010002, "CQVPeriphAXIS2110", 0x01010002, "AXIS 2110"},
     {0x01010003, "CQVPeriphAXIS2120", 0x01010003, "AXIS 2120"},
@@ -175,21 +167,7 @@ std::unique_ptr<CQVPeriphAXIS> MakeModel(std::string_view className)
 
 TEST(AxisFactory, GivesEachCodeItsClassTypeAndName)
 {
-    for (const TFactoryRow& row : kAxisRows)
-    {
-        const auto device = test::Create(row.code);
-        ASSERT_NE(device, nullptr) << std::hex << row.code;
-        EXPECT_EQ(device->GetClassName(), row.className) << std::hex << row.code;
-        EXPECT_EQ(device->GetTypeCode(), row.answers) << std::hex << row.code;
-        EXPECT_EQ(device->GetTypeName(), row.name) << std::hex << row.code;
-    }
-    for (const PeriphType code : GetDeviceFactory().GetTypeCodes())
-    {
-        if (GetBrandIndexOfType(code) == BrandIndex::Axis)
-        {
-            EXPECT_TRUE(std::ranges::count(kAxisRows, code, &TFactoryRow::code)) << std::hex << code;
-        }
-    }
+    test::ExpectFactoryRows(kAxisRows, BrandIndex::Axis);
 }
 
 TEST(AxisFactory, ListsEachRealModelOnceInTheCatalogue)

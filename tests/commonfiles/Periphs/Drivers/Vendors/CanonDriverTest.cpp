@@ -11,15 +11,7 @@ using testing::IsEmpty;
 namespace
 {
 
-struct TFactoryRow
-{
-    PeriphType code;
-    std::string_view className;
-    PeriphType answers;
-    std::string_view name;
-};
-
-constexpr TFactoryRow kCanonRows[] = {
+constexpr test::TFactoryRow kCanonRows[] = {
     {0x01190001, "CQVPeriphCanonVBC500", 0x01190001, "Canon VB-C500/D/VD"},
     {0x01190002, "CQVPeriphCanonVBM40", 0x01190002, "Canon VB-M40"},
     {0x01190003, "CQVPeriphCanonVBC300", 0x01190003, "Canon VB-C300/PA"},
@@ -62,21 +54,7 @@ TVideoSettings Settings(std::string codec, std::string size, int frameRate)
 
 TEST(CanonFactory, GivesEachCodeItsClassTypeAndName)
 {
-    for (const TFactoryRow& row : kCanonRows)
-    {
-        const auto device = test::Create(row.code);
-        ASSERT_NE(device, nullptr) << std::hex << row.code;
-        EXPECT_EQ(device->GetClassName(), row.className);
-        EXPECT_EQ(device->GetTypeCode(), row.answers);
-        EXPECT_EQ(device->GetTypeName(), row.name);
-    }
-    for (const PeriphType code : GetDeviceFactory().GetTypeCodes())
-    {
-        if (GetBrandIndexOfType(code) == BrandIndex::Canon)
-        {
-            EXPECT_TRUE(std::ranges::count(kCanonRows, code, &TFactoryRow::code)) << std::hex << code;
-        }
-    }
+    test::ExpectFactoryRows(kCanonRows, BrandIndex::Canon);
     EXPECT_EQ(GetDeviceFactory().CreateByModel(BrandIndex::Canon, "VB-H630VE")->GetClassName(), "CQVPeriphCanonVBH630D");
     EXPECT_EQ(GetDeviceFactory().CreateByModel(BrandIndex::Canon, "VB-X1"), nullptr);
 }

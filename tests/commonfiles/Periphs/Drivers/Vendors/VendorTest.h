@@ -14,6 +14,7 @@
 #include <clocale>
 #include <functional>
 #include <mutex>
+#include <span>
 #include <thread>
 
 namespace test
@@ -125,6 +126,35 @@ private:
 inline std::unique_ptr<CQVPeriphBasic> Create(PeriphType type)
 {
     return GetDeviceFactory().CreateByType(type);
+}
+
+// What a stored code must give: the class, the code that it answers and its model name.
+struct TFactoryRow
+{
+    PeriphType code;
+    std::string_view className;
+    PeriphType answers;
+    std::string_view name;
+};
+
+// Each row, and no code of the brand that the rows leave out.
+inline void ExpectFactoryRows(std::span<const TFactoryRow> rows, BrandIndex brand)
+{
+    for (const TFactoryRow& row : rows)
+    {
+        const auto device = Create(row.code);
+        ASSERT_NE(device, nullptr) << std::hex << row.code;
+        EXPECT_EQ(device->GetClassName(), row.className) << std::hex << row.code;
+        EXPECT_EQ(device->GetTypeCode(), row.answers) << std::hex << row.code;
+        EXPECT_EQ(device->GetTypeName(), row.name) << std::hex << row.code;
+    }
+    for (const PeriphType code : GetDeviceFactory().GetTypeCodes())
+    {
+        if (GetBrandIndexOfType(code) == brand)
+        {
+            EXPECT_TRUE(std::ranges::count(rows, code, &TFactoryRow::code)) << std::hex << code;
+        }
+    }
 }
 
 } // namespace test
