@@ -8,34 +8,31 @@ CQVModuleIOHTTP::~CQVModuleIOHTTP()
     CQVFluxBasic::Stop();
 }
 
-auto CQVModuleIOHTTP::ListInputs() const -> std::vector<TPort>
+// The fixed points of the kind, numbered from 1, then the configurable ports that now serve as that kind, numbered after them.
+template <class Point>
+auto CQVModuleIOHTTP::ListPorts(const std::vector<Point*>& fixed, bool inputs) const -> std::vector<TPort>
 {
     std::vector<TPort> ports;
-    for (CQVInputLogic* input : GetInputs())
-        ports.push_back({input, static_cast<int>(ports.size()) + 1});
+    for (Point* point : fixed)
+        ports.push_back({point, static_cast<int>(ports.size()) + 1});
     int number = static_cast<int>(ports.size());
     for (CQVIOLogicConfigurable* port : GetConfigurablePoints())
     {
         ++number;
-        if (port->IsInput())
+        if (port->IsInput() == inputs)
             ports.push_back({port, number});
     }
     return ports;
 }
 
+auto CQVModuleIOHTTP::ListInputs() const -> std::vector<TPort>
+{
+    return ListPorts(GetInputs(), true);
+}
+
 auto CQVModuleIOHTTP::ListOutputs() const -> std::vector<TPort>
 {
-    std::vector<TPort> ports;
-    for (CQVOutputLogic* output : GetOutputs())
-        ports.push_back({output, static_cast<int>(ports.size()) + 1});
-    int number = static_cast<int>(ports.size());
-    for (CQVIOLogicConfigurable* port : GetConfigurablePoints())
-    {
-        ++number;
-        if (!port->IsInput())
-            ports.push_back({port, number});
-    }
-    return ports;
+    return ListPorts(GetOutputs(), false);
 }
 
 bool CQVModuleIOHTTP::Connect()

@@ -42,6 +42,8 @@ protected:
     bool Process() override;
 
 private:
+    template <class Point>
+    std::vector<TPort> ListPorts(const std::vector<Point*>& fixed, bool inputs) const;
     std::optional<std::string> Exchange(const std::string& path);
     bool PollInputs();
     void DriveOutputs();
