@@ -170,6 +170,29 @@ TEST(AxisFactory, GivesEachCodeItsClassTypeAndName)
     test::ExpectFactoryRows(kAxisRows, BrandIndex::Axis);
 }
 
+TEST(AxisFactory, FindsTheDriverOfAnAnnouncedModel)
+{
+    struct TCase
+    {
+        std::string_view model;
+        std::string_view className;
+        std::string_view name;
+    };
+    for (const TCase& each :
+         {TCase{"AXIS 211W", "CQVPeriphAXIS211A", "AXIS 211A/W"}, TCase{"AXIS 243Q Blade", "CQVPeriphAXIS243Q", "AXIS 243Q"},
+          TCase{"AXIS M3007-PV", "CQVPeriphAXISM3007", "AXIS M3007/-P/-PV"},
+          TCase{"AXIS Q3708-PVE Mk II", "CQVPeriphAXISQ3708", "AXIS Q3708-PVE"},
+          TCase{"AXIS Q7414", "CQVPeriphAXIS_ServeurUniversal", "AXIS Q7414"},
+          TCase{"AXIS P1344", "CQVPeriphAXIS_Universal", "AXIS P1344"}})
+    {
+        const auto device = GetDeviceFactory().CreateByModel(BrandIndex::Axis, each.model);
+        ASSERT_NE(device, nullptr) << each.model;
+        EXPECT_EQ(device->GetClassName(), each.className);
+        EXPECT_EQ(device->GetTypeName(), each.name);
+    }
+    EXPECT_EQ(GetDeviceFactory().CreateByModel(BrandIndex::Axis, "AXIS 2400"), nullptr);
+}
+
 TEST(AxisFactory, ListsEachRealModelOnceInTheCatalogue)
 {
     const std::vector<PeriphType> listed = GetDeviceFactory().GetCatalogueTypeCodes();
