@@ -72,7 +72,7 @@ CQVPeriphBasic::~CQVPeriphBasic()
 
 std::string CQVPeriphBasic::GetLabel() const
 {
-    return m_canIP ? GetTypeName() + " : " + GetAddress() + ":" + std::to_string(GetPort()) : GetTypeName();
+    return m_canIP ? GetTypeName() + " : " + GetAddress() + ":" + std::to_string(GetShownPort(GetPort())) : GetTypeName();
 }
 
 void CQVPeriphBasic::SetCredentials(bool required, std::string_view user, std::string_view password)

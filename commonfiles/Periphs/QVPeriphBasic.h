@@ -110,6 +110,8 @@ public:
     const std::string& GetProxyRequest() const { return m_connection.proxyRequest; }
     void SetProxy(bool used, std::string_view request);
     virtual void CopyConnection(const CQVPeriphBasic& other);
+    // The port that the lists show beside the address: the device's own, unless only its streams connect, each to its own.
+    virtual uint16_t GetShownPort(uint16_t devicePort) const { return devicePort; }
 
     // The stream settings. `index` is 0 for the first stream and 1 for the second. A port of 0 is still to be learnt.
     TVideoSettings& GetVideoSettings(int index) { return m_videoSettings[index > 0]; }

@@ -66,7 +66,7 @@ void CQVAppStatus::ListStreams()
     const auto add = [&](const CQVFluxBasic& stream, const char* kind, const std::string& codec, const CQVFluxBasic* second) {
         const CQVPeriphBasic& device = *stream.GetPeriph();
         streams.push_back({{device.GetGUID(), stream.GetGUID(), kind, stream.GetName(), device.GetDisplayName(),
-                            device.GetAddress(), device.GetPort(), codec},
+                            device.GetAddress(), device.GetShownPort(device.GetPort()), codec},
                            &stream,
                            second});
     };

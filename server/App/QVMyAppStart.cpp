@@ -53,8 +53,10 @@ bool CQVMyApp::Start(std::span<const std::string> arguments)
     m_statusText = Translate("Chargement du fichier de log...");
     if (!GetLog().Open(JoinPath(GetDataDirectory(), "system.log"), kJournalRecords))
         QV_ERROR("system", "the event journal cannot be opened");
-    Journal(Translate("Démarrage de l'application") + " v" + GetVersion().ToString() + " \"" + JoinStrings(arguments, " ") +
-            "\"");
+    std::string started = Translate("Démarrage de l'application") + " v" + GetVersion().ToString();
+    if (const std::string options = JoinStrings(arguments, " "); !options.empty())
+        started += " \"" + options + "\"";
+    Journal(started);
 
     m_statusText = Translate("Chargement de la configuration...");
     LoadOwnConfig();

@@ -66,7 +66,7 @@ void CQVDialUpdate::OnTimer()
     m_timer->stop();
     ShowMessage(this, text, state == State::Finished ? MessageKind::Information : MessageKind::Warning);
     if (state == State::Finished)
-        OpenFolder(GetDirectoryPart(m_updater.GetDownloadFile()));
+        OpenFolder(this, GetDirectoryPart(m_updater.GetDownloadFile()));
     accept();
 }
 

@@ -59,7 +59,7 @@ void CQVMainDialog::RefreshStatus()
     const TServerSettings& settings = m_app.GetSettings();
     SetPlainText(m_storage, Translate("Dossier d'archivage : ") +
                                 (settings.storagePath.empty() ? Translate("non défini") : settings.storagePath));
-    SetPlainText(m_startup, Translate("Démarrage avec Windows : ") + Translate(settings.startWithSession ? "OUI" : "NON"));
+    SetPlainText(m_startup, Translate("Démarrage avec la session : ") + Translate(settings.startWithSession ? "OUI" : "NON"));
     SetPlainText(m_monitor, Translate("Moniteur d'application : ") + Translate(settings.useMonitor ? "ACTIF" : "INACTIF"));
     ShowPort(m_realTimePort, settings.realTime);
     ShowPort(m_mobilePort, settings.mobile);

@@ -9,6 +9,8 @@ class CQVMyAboutDialog : public CQVAboutDialog
 {
 public:
     static constexpr int kPictureResource = 530;
+    static constexpr QPoint kBannerText{14, 241}; // inside the light band of the picture
+    static constexpr TColor kBannerColor = MakeColor(34, 56, 79);
 
     explicit CQVMyAboutDialog(const CQVMyApp& app, QWidget* parent = nullptr) : CQVAboutDialog(parent), m_app(app) {}
 
@@ -18,9 +20,12 @@ public:
         // The picture has its own title and close mark.
         TLook& look = GetLook();
         look.rounded = look.title.visible = look.closeBoxVisible = false;
-        look.version.color = look.link.color = kColorWhite;
+        look.version = {.text = DescribeBuild(), .color = kBannerColor, .position = kBannerText};
+        look.link.color = kColorWhite;
         look.link.text = GetSetupValue("About", "Link");
     }
+
+    std::string DescribeBuild() const; // name, version and the day the program was built
 
 protected:
     std::string GetStatusText() const override { return IsLoading() ? m_app.GetStatusText() : std::string(); }

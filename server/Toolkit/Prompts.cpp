@@ -1,5 +1,6 @@
 #include "Toolkit/Prompts.h"
 
+#include "System/App/Desktop.h"
 #include "System/App/QVApp.h"
 #include "Toolkit/Translation.h"
 #include "Toolkit/Widgets.h"
@@ -8,10 +9,18 @@
 #include <QFileDialog>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QUrl>
 
 namespace
 {
+
+// A blank before ":", "?" or "!" must not let the sign wrap onto a line of its own.
+QString KeepSignsWithWords(QString text)
+{
+    static const QRegularExpression blankBeforeSign(QStringLiteral(" ([:?!])"));
+    return text.replace(blankBeforeSign, QStringLiteral("\u00A0\\1"));
+}
 
 class PersonAtScreen final : public IOperator
 {
@@ -20,8 +29,10 @@ public:
     {
         constexpr std::array kIcons{QMessageBox::Information, QMessageBox::Warning, QMessageBox::Critical, QMessageBox::Question};
         const QString title = GetApp() ? ToQString(GetApp()->GetName()) : QString();
-        QMessageBox box(kIcons[static_cast<size_t>(kind)], title, ToQString(text), QMessageBox::NoButton, parent);
+        QMessageBox box(kIcons[static_cast<size_t>(kind)], title, KeepSignsWithWords(ToQString(text)), QMessageBox::NoButton,
+                        parent);
         box.setTextFormat(Qt::PlainText); // messages quote names that came from the network
+        box.setTextInteractionFlags(Qt::TextSelectableByMouse);
 
         const bool question = kind == MessageKind::Question;
         QPushButton* yes = box.addButton(TranslateToQt(question ? "Oui" : "OK"), QMessageBox::YesRole);
@@ -55,7 +66,11 @@ public:
         return FromQString(dialog.selectedFiles().constFirst());
     }
 
-    bool Open(const std::string& url) override { return QDesktopServices::openUrl(QUrl(ToQString(url))); }
+    bool Open(const std::string& url) override
+    {
+        const QUrl target(ToQString(url));
+        return (!target.isLocalFile() || CanOpenFolders()) && QDesktopServices::openUrl(target);
+    }
 };
 
 IOperator* g_replacement = nullptr;
@@ -108,9 +123,16 @@ bool OpenWebAddress(std::string_view address)
     return url.isValid() && isWeb && GetOperator().Open(FromQString(url.toString(QUrl::FullyEncoded)));
 }
 
-bool OpenFolder(std::string_view path)
+bool OpenFolder(QWidget* parent, std::string_view path)
 {
     const QFileInfo folder(ToQString(path));
     const QUrl url = QUrl::fromLocalFile(folder.absoluteFilePath());
-    return folder.isDir() && GetOperator().Open(FromQString(url.toString(QUrl::FullyEncoded)));
+    if (!folder.isDir())
+        return false;
+    if (GetOperator().Open(FromQString(url.toString(QUrl::FullyEncoded))))
+        return true;
+    GetOperator().Tell(parent,
+                       Translate("Le bureau ne peut pas ouvrir ce dossier :") + "\n" + FromQString(folder.absoluteFilePath()),
+                       MessageKind::Warning);
+    return false;
 }

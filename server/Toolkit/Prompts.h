@@ -26,9 +26,10 @@ std::optional<std::string> BrowseForFolder(QWidget* parent, std::string_view fre
 std::optional<std::string> BrowseForFileToOpen(QWidget* parent, std::string_view extension, std::string_view start = {});
 std::optional<std::string> BrowseForFileToSave(QWidget* parent, std::string_view extension, std::string_view proposedName = {});
 
-// In the desktop's browser or file manager. Anything but a web address, or a folder that exists, is refused.
+// In the desktop's browser or file manager. Anything but a web address, or a folder that exists, is refused. When the desktop
+// cannot open a folder, the operator is told so with its path, which can be copied from the message.
 bool OpenWebAddress(std::string_view address);
-bool OpenFolder(std::string_view path);
+bool OpenFolder(QWidget* parent, std::string_view path);
 
 // Who answers: the person at the screen, unless a test has taken that place (support/Windows/Windows.h).
 class IOperator

@@ -26,6 +26,11 @@ double GetFraction(int position, int upper)
     return upper > 0 ? static_cast<double>(position) / upper : 0;
 }
 
+qlonglong GetPercent(int position, int upper)
+{
+    return upper > 0 ? qlonglong{position} * 100 / upper : 0;
+}
+
 } // namespace
 
 CQVButtonIcon::CQVButtonIcon(QWidget* parent) : QPushButton(parent)
@@ -320,8 +325,13 @@ void CQVProgressCtrl::paintEvent(QPaintEvent*)
                  m_barColor,
                  m_secondColor,
                  {}};
+    // The figure is that of the end of the drawn bars, so that the text always reads as the gauge looks.
     if (isTextVisible() && maximum() > minimum())
-        gauge.text = QString::number(qlonglong{value()} * 100 / (maximum() - minimum())) + u'%';
+    {
+        const qlonglong first = qlonglong{value()} * 100 / (maximum() - minimum());
+        const qlonglong second = m_showSecond ? GetPercent(m_second, m_secondRange.second) : 0;
+        gauge.text = QString::number(std::max(first, second)) + u'%';
+    }
 
     constexpr double kRadius = 5;
     QPainterPath outline;

@@ -62,7 +62,10 @@ void CQVJpegControl::Compose()
 {
     CQVGdi& surface = GetGdi();
     if (m_picture.IsValid())
-        surface.DrawImage(m_picture, surface.GetRect());
+    {
+        surface.Clear(kColorBlack);
+        surface.DrawImage(m_picture, GetPictureRect());
+    }
     else
     {
         surface.Clear(m_background);
@@ -71,7 +74,7 @@ void CQVJpegControl::Compose()
         surface.DrawText(surface.GetRect(), m_text, kTextCenter | kTextVCenter | kTextSingleLine);
     }
     if (m_drawMask)
-        surface.DrawMask(m_mask, surface.GetRect(), kMaskColor, kMaskAlpha, true);
+        surface.DrawMask(m_mask, GetPictureRect(), kMaskColor, kMaskAlpha, true);
     if (m_drawFrame)
     {
         surface.SetPen(LineStyle::Solid, 1, kColorBlack);
@@ -79,6 +82,13 @@ void CQVJpegControl::Compose()
         surface.SetPen(LineStyle::Solid, 1, kColorWhite);
         surface.DrawRect({m_frame.left + 1, m_frame.top + 1, m_frame.right - 1, m_frame.bottom - 1});
     }
+}
+
+// The picture keeps its proportions, with black bands where the widget's differ; a text takes the whole widget.
+TRect CQVJpegControl::GetPictureRect() const
+{
+    const TRect whole{0, 0, width(), height()};
+    return m_picture.IsValid() ? FitRectToAspectRatio(whole, m_picture.GetWidth(), m_picture.GetHeight()) : whole;
 }
 
 bool CQVJpegControl::event(QEvent* event)
@@ -109,21 +119,28 @@ void CQVButtonRef::SetImage(ByteSpan jpeg)
     update();
 }
 
+// The caption has a band of its own above the picture, which keeps its proportions below it.
 void CQVButtonRef::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
-    if (m_image.IsValid())
-        CQVGdi::DrawImageToDC(painter, m_image, {0, 0, width(), height()});
-    else
-        painter.fillRect(rect(), QBrush(QColor(250, 250, 250), Qt::DiagCrossPattern));
-    qDrawWinPanel(&painter, rect(), palette(), isDown());
-
     QFont bold = font();
     bold.setBold(true);
     painter.setFont(bold);
-    const QRect caption = rect().adjusted(5, 0, -5, 0);
-    painter.setPen(Qt::white);
-    painter.drawText(caption, Qt::AlignCenter | Qt::TextWordWrap, text());
-    painter.setPen(Qt::black);
-    painter.drawText(caption.translated(1, 1), Qt::AlignCenter | Qt::TextWordWrap, text());
+    const int bandHeight = text().isEmpty() ? 0 : QFontMetrics(bold).height() + 4;
+    const QRect band(0, 0, width(), bandHeight);
+    const QRect area = rect().adjusted(2, bandHeight, -2, -2);
+
+    painter.fillRect(rect(), palette().button());
+    if (m_image.IsValid())
+    {
+        painter.fillRect(area, Qt::black);
+        const TRect picture = FitRectToAspectRatio({area.left(), area.top(), area.right() + 1, area.bottom() + 1},
+                                                   m_image.GetWidth(), m_image.GetHeight());
+        CQVGdi::DrawImageToDC(painter, m_image, picture);
+    }
+    else
+        painter.fillRect(area, QBrush(QColor(250, 250, 250), Qt::DiagCrossPattern));
+    qDrawWinPanel(&painter, rect(), palette(), isDown());
+    painter.setPen(palette().buttonText().color());
+    painter.drawText(band.adjusted(5, 0, -5, 0), Qt::AlignCenter | Qt::TextSingleLine, text());
 }

@@ -26,7 +26,8 @@ public:
     // Receives presses, moves and releases, for the pages that drag a rectangle.
     void SetMouseHandler(std::function<void(const QMouseEvent&)> handler) { m_onMouse = std::move(handler); }
 
-    CQVGdi& GetGdi(); // what is drawn on it appears at the next paint
+    CQVGdi& GetGdi();             // what is drawn on it appears at the next paint
+    TRect GetPictureRect() const; // where the picture lies, in the widget's pixels
 
 protected:
     bool event(QEvent* event) override;
@@ -53,8 +54,8 @@ class CQVButtonRef : public QPushButton
 public:
     explicit CQVButtonRef(std::string_view frenchCaption = {}, QWidget* parent = nullptr);
 
-    void SetImage(ByteSpan jpeg); // bytes that cannot be decoded leave the button empty
-    QSize sizeHint() const override { return {160, 120}; }
+    void SetImage(ByteSpan jpeg);                          // bytes that cannot be decoded leave the button empty
+    QSize sizeHint() const override { return {160, 138}; } // a 4:3 picture under its caption
 
 protected:
     void paintEvent(QPaintEvent* event) override;

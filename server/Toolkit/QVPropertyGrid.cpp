@@ -114,7 +114,14 @@ void CQVProgressCtrlProperty::SetPos(int position)
 {
     m_position = position;
     m_gauge.first = position / 100.0;
-    m_gauge.text = m_showText ? QString::number(position) + u'%' : QString();
+    ShowPercentage();
+}
+
+// The figure is that of the end of the drawn bars, so that the text always reads as the gauge looks.
+void CQVProgressCtrlProperty::ShowPercentage()
+{
+    const int shown = std::max(m_position, m_secondPosition);
+    m_gauge.text = m_showText ? QString::number(shown) + u'%' : QString();
     emitDataChanged();
 }
 
@@ -132,8 +139,9 @@ CQVProgressCtrl2Property::CQVProgressCtrl2Property(std::string_view name, bool s
 
 void CQVProgressCtrl2Property::SetSecondPos(int position)
 {
+    m_secondPosition = position;
     m_gauge.second = position / 100.0;
-    emitDataChanged();
+    ShowPercentage();
 }
 
 // Hands drawing and editing to the items.

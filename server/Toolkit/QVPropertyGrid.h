@@ -104,11 +104,14 @@ public:
 
     void SetPos(int position);
     int GetPos() const { return m_position; }
+    QString GetText() const { return m_gauge.text; }
 
 protected:
     void OnDrawValue(QPainter& painter, const QRect& area) const override;
+    void ShowPercentage();
 
     TGauge m_gauge;
+    int m_secondPosition = 0; // of the bar behind, when there is one
 
 private:
     bool m_showText;

@@ -33,12 +33,40 @@ bool IsLanguage(int index)
     return index >= 0 && index < CQVDico::kLanguageCount;
 }
 
+bool IsSpacedSign(char sign)
+{
+    return sign == ':' || sign == '?' || sign == '!';
+}
+
+// The signs after a text follow the custom of the language it is written in: "Dossier :" is "Folder:" in English.
+std::string RespaceSigns(std::string_view suffix, bool spaced)
+{
+    std::string result;
+    for (size_t index = 0; index < suffix.size(); ++index)
+    {
+        const char sign = suffix[index];
+        const bool blankBeforeSign = sign == ' ' && index + 1 < suffix.size() && IsSpacedSign(suffix[index + 1]);
+        if (blankBeforeSign && !spaced)
+            continue;
+        if (IsSpacedSign(sign) && spaced && (result.empty() || (result.back() != ' ' && !IsSpacedSign(result.back()))))
+            result += ' ';
+        result += sign;
+    }
+    return result;
+}
+
 } // namespace
 
 std::string Translate(std::string_view french)
 {
     CQVDico* dictionary = FindModule<CQVDico>(CQVDico::kModuleName);
     return dictionary ? dictionary->Translate(french) : std::string(french);
+}
+
+const TTypography& GetTypography()
+{
+    const CQVDico* dictionary = FindModule<CQVDico>(CQVDico::kModuleName);
+    return dictionary ? dictionary->GetTypography() : CQVDico::kFrenchTypography;
 }
 
 bool CQVDico::Load(int resource)
@@ -110,12 +138,18 @@ std::string CQVDico::TranslateText(std::string_view text, int source, int target
     if (core.empty() || !IsLanguage(source))
         return result;
 
+    const size_t coreStart = static_cast<size_t>(core.data() - text.data());
+    const bool spaced = kTypography[static_cast<size_t>(source)].spaceBeforeSigns;
+    if (IsLanguage(target) && kTypography[static_cast<size_t>(target)].spaceBeforeSigns != spaced)
+        result =
+            std::string(text.substr(0, coreStart + core.size())) + RespaceSigns(text.substr(coreStart + core.size()), !spaced);
+
     const std::scoped_lock lock(m_lock);
     if (const TLangues* row = FindRow(core, source))
     {
         const std::string& translation = (*row)[IsLanguage(target) && !(*row)[target].empty() ? target : kEnglish];
         if (!translation.empty())
-            result.replace(static_cast<size_t>(core.data() - text.data()), core.size(), translation);
+            result.replace(coreStart, core.size(), translation);
     }
     else if (source == kFrench)
         AddRow({std::string(core)});

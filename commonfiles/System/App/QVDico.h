@@ -15,6 +15,17 @@
 // The French text in the current language; unchanged when there is no application or no dictionary.
 std::string Translate(std::string_view french);
 
+// How a language writes what is not a word. Each language of the table has its entry (CQVDico::kTypography).
+struct TTypography
+{
+    bool spaceBeforeSigns;     // "Dossier :", "continuer ?" and "exporté !" against "folder:", "continue?" and "exported!"
+    std::string_view byteUnit; // "o", giving "4.56 Ko", against "B", giving "4.56 KB"
+    char hourMinuteSeparator;  // in a time of a file name: "21h22" against "21-22"
+};
+
+// The entry of the current language; French when there is no application or no dictionary.
+const TTypography& GetTypography();
+
 class CQVDico : public CQVObject
 {
 public:
@@ -31,6 +42,11 @@ public:
         kLanguageCount
     };
     static constexpr std::array<std::string_view, kLanguageCount> kLanguageCodes{"FR", "EN", "IT", "ES", "PT", "DE", "NL"};
+    static constexpr TTypography kFrenchTypography{true, "o", 'h'};
+    static constexpr TTypography kPlainTypography{false, "B", '-'};
+    static constexpr std::array<TTypography, kLanguageCount> kTypography{kFrenchTypography, kPlainTypography, kPlainTypography,
+                                                                         kPlainTypography,  kPlainTypography, kPlainTypography,
+                                                                         kPlainTypography};
     static constexpr std::string_view kModuleName = "CQVDico";
     static constexpr int kTableResource = 486;
 
@@ -55,9 +71,11 @@ public:
     void SetLanguage(std::string_view code); // an unknown code changes nothing
     void SetLanguageIndex(int language);
     int GetLanguageIndex() const { return m_language; }
+    const TTypography& GetTypography() const { return kTypography[static_cast<size_t>(m_language.load())]; }
     std::string GetLanguageCode() const;
 
-    // Leading and trailing blanks, digits and punctuation stay around the translation. English stands in for a missing text.
+    // Leading and trailing blanks, digits and punctuation stay around the translation, written as the target language writes
+    // them (a blank before ":", "?" and "!", or none). English stands in for a missing text.
     std::string Translate(std::string_view french);
     std::string TranslateText(std::string_view text, int source, int target);
 

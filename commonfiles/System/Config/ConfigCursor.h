@@ -28,6 +28,14 @@ struct TConfigNode : std::enable_shared_from_this<TConfigNode<Value>>
     size_t nextChild = 0;                               // where a "next" search goes on
     std::string sought;                                 // the name of the latest search
 
+    // Names, values and children alike, in the same order; where a cursor stands does not count.
+    bool HasSameContents(const TConfigNode& other) const
+    {
+        return name == other.name && value == other.value &&
+               std::ranges::equal(children, other.children,
+                                  [](const auto& mine, const auto& theirs) { return mine->HasSameContents(*theirs); });
+    }
+
     TConfigNode& AddChild(std::string_view childName, Value childValue = {})
     {
         TConfigNode& child = *children.emplace_back(std::make_shared<TConfigNode>());

@@ -49,24 +49,40 @@ void MaskEditor::OnMouse(const QMouseEvent& event)
             EndDrag(event.button() == Qt::LeftButton);
     }
     else if (!m_drag && rect().contains(point))
-        m_drag = TRect{point.x(), point.y(), point.x(), point.y()};
+    {
+        const TPoint start = ClampToPicture(point, 0);
+        m_drag = TRect{start.x, start.y, start.x, start.y};
+    }
 }
 
-// The pointer is free to leave the picture; the rectangle stops at its edge.
+// The pointer is free to leave the picture, for the bands around it or beyond the widget; the rectangle stops at its edge.
+TPoint MaskEditor::ClampToPicture(QPoint point, int offset) const
+{
+    const TRect picture = GetPictureRect();
+    return {std::clamp(point.x() + offset, picture.left, picture.right),
+            std::clamp(point.y() + offset, picture.top, picture.bottom)};
+}
+
 void MaskEditor::DragTo(QPoint point)
 {
-    m_drag->right = std::clamp(point.x() + 1, 0, width());
-    m_drag->bottom = std::clamp(point.y() + 1, 0, height());
+    const TPoint end = ClampToPicture(point, 1);
+    m_drag->right = end.x;
+    m_drag->bottom = end.y;
     Redraw();
 }
 
+// The mask's cells follow the picture, which may lie between black bands.
 void MaskEditor::EndDrag(bool add)
 {
     const TRect drag = *std::exchange(m_drag, std::nullopt);
-    const auto scale = [](int64_t pixel, int size) { return static_cast<int32_t>(pixel * CQVMask::kUnitsPerFrame / size); };
+    const TRect picture = GetPictureRect();
+    const auto scale = [](int64_t pixel, int32_t origin, int32_t size) {
+        return size <= 0 ? 0 : static_cast<int32_t>((pixel - origin) * CQVMask::kUnitsPerFrame / size);
+    };
+    const auto x = [&](int32_t pixel) { return scale(pixel, picture.left, picture.Width()); };
+    const auto y = [&](int32_t pixel) { return scale(pixel, picture.top, picture.Height()); };
     const auto change = add ? &CQVMask::AddArea : &CQVMask::RemoveArea;
-    (m_edited.*change)(scale(drag.left, width()), scale(drag.top, height()), scale(drag.right, width()),
-                       scale(drag.bottom, height()));
+    (m_edited.*change)(x(drag.left), y(drag.top), x(drag.right), y(drag.bottom));
     SetMask(m_edited);
     Redraw();
     m_onMaskEdited();

@@ -24,6 +24,7 @@ protected:
 
 private:
     void OnMouse(const QMouseEvent& event);
+    TPoint ClampToPicture(QPoint point, int offset) const;
     void DragTo(QPoint point);
     void EndDrag(bool add);
     void Redraw();

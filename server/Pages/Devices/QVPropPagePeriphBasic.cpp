@@ -234,7 +234,9 @@ void CQVPropPagePeriphBasic::OnStreamOption()
 
 void CQVPropPagePeriphBasic::OnAddressChange()
 {
-    GetHost().SetSelectedItemText(m_device->GetTypeName() + " : " + m_address->GetText() + ":" + m_port->GetText());
+    const auto typedPort = static_cast<uint16_t>(m_port->GetNumber());
+    GetHost().SetSelectedItemText(m_device->GetTypeName() + " : " + m_address->GetText() + ":" +
+                                  std::to_string(m_device->GetShownPort(typedPort)));
 }
 
 void CQVPropPagePeriphBasic::OnSSL()

@@ -2,6 +2,7 @@
 
 #include "App/QVAppStatus.h"
 #include "App/QVMyApp.h"
+#include "System/App/QVDico.h"
 #include "System/Text/Format.h"
 #include "Toolkit/Form.h"
 
@@ -29,7 +30,7 @@ void ShowShares(CQVProgressCtrl2Property& gauge, uint64_t server, uint64_t machi
 
 std::string FormatBytes(uint64_t bytes)
 {
-    return FormatByteSize(static_cast<float>(bytes), "o", 0);
+    return FormatByteSize(static_cast<float>(bytes), GetTypography().byteUnit, 0);
 }
 
 std::string FormatBitRate(uint64_t rate)

@@ -2,6 +2,7 @@
 
 #include "App/QVMyApp.h"
 #include "Bubble/Filters/Export/QVBubbleExportManager.h"
+#include "System/App/QVDico.h"
 #include "System/QVTime.h"
 #include "System/Text/Format.h"
 #include "System/Text/PathText.h"
@@ -80,7 +81,7 @@ std::string DescribeState(const RT_EXPORT_STATE& job)
 void ShowProgress(QTreeWidgetItem& row, const RT_EXPORT_STATE& job)
 {
     row.setText(kStateColumn, ToQString(DescribeState(job)));
-    row.setText(kSizeColumn, ToQString(FormatByteSize(static_cast<float>(job.size), "o", 1)));
+    row.setText(kSizeColumn, ToQString(FormatByteSize(static_cast<float>(job.size), GetTypography().byteUnit, 1)));
 }
 
 } // namespace
@@ -141,7 +142,7 @@ void CQVProppageExportation::BuildJobList(Form form)
 
     // The path of an export that is a single file is that file's.
     connect(m_jobs, &QTreeWidget::itemDoubleClicked, this,
-            [](const QTreeWidgetItem* row) { OpenFolder(GetDirectoryPart(FromQString(row->text(kPathColumn)))); });
+            [this](const QTreeWidgetItem* row) { OpenFolder(this, GetDirectoryPart(FromQString(row->text(kPathColumn)))); });
 }
 
 void CQVProppageExportation::Bind()

@@ -42,7 +42,7 @@ CQVPropPageAvancee::CQVPropPageAvancee() : CQVMyPropertyPage(kSettingsPage)
     updates.AddButton("checkNow", "Vérifier maintenant", checkNow, "refresh");
 
     m_displayWizard = form.AddCheck("displayWizard", "Afficher l'assistant au démarrage");
-    m_startWithSession = form.AddCheck("startWithSession", "Démarrer avec Windows");
+    m_startWithSession = form.AddCheck("startWithSession", "Démarrer avec la session");
 }
 
 bool CQVPropPageAvancee::Apply(bool write)

@@ -65,10 +65,12 @@ bool ReplaceConfiguration(CQVMyApp& app, const std::string& source, bool renewGU
     return true;
 }
 
+// The time in the name is written as the operator's language writes it in a file name: "_21h22" in French, "_21-22" elsewhere.
 std::string ProposeExportName(const CQVMyApp& app)
 {
-    return "config_server_V" + app.GetVersion().ToString() + "_" +
-           FormatDateTime(GetCurrentFileTime(), kDateShortFileName, kInLocalTime) + "." + std::string(kExtension);
+    std::string time = FormatDateTime(GetCurrentFileTime(), kDateShortFileName, kInLocalTime);
+    std::replace(time.begin(), time.end(), 'h', GetTypography().hourMinuteSeparator);
+    return "config_server_V" + app.GetVersion().ToString() + "_" + time + "." + std::string(kExtension);
 }
 
 } // namespace

@@ -8,6 +8,7 @@
 #include "Pages/Video/StreamPreview.h"
 #include "Pages/Video/VideoStreams.h"
 #include "Periphs/Drivers/Generic/QVPeriphHTTPRTSP.h"
+#include "System/Text/Format.h"
 #include "Toolkit/Prompts.h"
 #include "Toolkit/QVJpegControl.h"
 #include "Video/QVJpeg.h"
@@ -28,6 +29,20 @@ void TakeProfileSettings(CQVPeriphBasic& device)
     const std::string previous = codec;
     device.ChooseDefaultSettings();
     device.SetStreamCodec(0, std::exchange(codec, previous));
+}
+
+// A setting that the camera chooses by itself shows what the stream is measured to bring: its size, its bit rate in place of a
+// quality, and its frame rate.
+void ShowMeasuredSettings(const TMeasuredRows& rows, const std::optional<StreamPreview::TFigures>& figures)
+{
+    const StreamPreview::TFigures measured = figures.value_or(StreamPreview::TFigures{});
+    const auto show = [](QTreeWidgetItem* row, bool known, const std::string& text) {
+        if (row)
+            row->setText(1, known ? ToQString(text) : QString());
+    };
+    show(rows.resolution, measured.width != 0, std::to_string(measured.width) + "x" + std::to_string(measured.height));
+    show(rows.quality, measured.bitRate != 0, FormatByteSize(measured.bitRate, "b/s", 2));
+    show(rows.frameRate, measured.frameRate != 0, FormatFloat(measured.frameRate, 1));
 }
 
 } // namespace
@@ -108,6 +123,7 @@ void CQVPropPageVideoBasic::Fill()
     m_profile->SelectValue(device.GetProfileIndex());
 
     m_settings->clear();
+    m_measuredRows = {};
     FillSettings(0);
     if (FindSecondStream(*m_stream))
         FillSettings(1);
@@ -133,13 +149,17 @@ void CQVPropPageVideoBasic::FillSettings(int index)
 
     const TVideoSettings& settings = m_stream->GetPeriph()->GetVideoSettings(index);
     const TVideoCodecCaps caps = GetAdjustableCaps(*m_stream->GetPeriph(), index);
+    TMeasuredRows& measured = m_measuredRows[index];
     const auto addRow = [this](std::string_view name, const TCapabilityList& choices, const std::string& value) {
-        m_settings->AddRow({Translate(name), IsCapabilityListEmpty(choices) ? "" : value});
+        const bool adjustable = !IsCapabilityListEmpty(choices);
+        QTreeWidgetItem* row = m_settings->AddRow({Translate(name), adjustable ? value : ""});
+        return adjustable ? nullptr : row;
     };
     m_settings->AddRow({Translate("Codec"), settings.codec});
-    addRow("Résolution", caps.resolutions, settings.resolutionText);
-    addRow("Qualité", caps.qualities, GetQualityLabel(settings.quality));
-    addRow("Fps", caps.frameRates, settings.frameRate == 0 ? Translate("Max") : std::to_string(settings.frameRate));
+    measured.resolution = addRow("Résolution", caps.resolutions, settings.resolutionText);
+    measured.quality = addRow("Qualité", caps.qualities, GetQualityLabel(settings.quality));
+    measured.frameRate =
+        addRow("Fps", caps.frameRates, settings.frameRate == 0 ? Translate("Max") : std::to_string(settings.frameRate));
 }
 
 bool CQVPropPageVideoBasic::Apply(bool write)
@@ -199,8 +219,12 @@ void CQVPropPageVideoBasic::ShowStatus()
 {
     if (!m_preview)
         return;
-    SetPlainText(m_status[0], m_preview->DescribeFirstStream());
-    SetPlainText(m_status[1], m_preview->DescribeSecondStream());
+    const std::array figures{m_preview->MeasureFirstStream(), m_preview->MeasureSecondStream()};
+    for (const int index : {0, 1})
+    {
+        SetPlainText(m_status[index], figures[index] ? figures[index]->Describe() : "");
+        ShowMeasuredSettings(m_measuredRows[index], figures[index]);
+    }
 }
 
 bool CQVPropPageVideoBasic::eventFilter(QObject* watched, QEvent* event)

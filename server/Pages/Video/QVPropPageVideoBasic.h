@@ -11,7 +11,16 @@ class CQVDialPTZ;
 class CQVDialZoom;
 class CQVVideoBasic;
 class CQVZoomView;
+class QTreeWidgetItem;
 class StreamPreview;
+
+// The rows of a stream's settings that the camera chooses by itself; null where the page sets them.
+struct TMeasuredRows
+{
+    QTreeWidgetItem* resolution = nullptr;
+    QTreeWidgetItem* quality = nullptr;
+    QTreeWidgetItem* frameRate = nullptr;
+};
 
 class CQVPropPageVideoBasic final : public LivePage
 {
@@ -50,6 +59,7 @@ private:
     CQVComboBox* m_profile;
     CQVComboBox* m_rotation;
     CQVListView* m_settings;
+    std::array<TMeasuredRows, 2> m_measuredRows;
     QCheckBox* m_record;
     CQVButtonRef* m_reference;
     CQVZoomView* m_view;

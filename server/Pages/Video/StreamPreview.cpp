@@ -2,6 +2,7 @@
 
 #include "Bubble/Typed/QVBubbleImage.h"
 #include "Pages/Video/VideoStreams.h"
+#include "System/App/QVDico.h"
 #include "System/Text/Format.h"
 #include "Video/QVJpeg.h"
 
@@ -83,34 +84,33 @@ std::string StreamPreview::TFigures::Describe() const
             line += (line.empty() ? "" : ", ") + part;
     };
     append(width != 0, std::to_string(width) + "x" + std::to_string(height));
-    append(frameSize != 0, FormatByteSize(static_cast<float>(frameSize), "o", 2));
+    append(frameSize != 0, FormatByteSize(static_cast<float>(frameSize), GetTypography().byteUnit, 2));
     append(frameRate != 0, FormatFloat(frameRate, 1) + " Fps"); // not translated
     append(bitRate != 0, FormatByteSize(bitRate, "b/s", 2));
     line.erase(line.find_last_not_of(", ") + 1);
     return line;
 }
 
-std::string StreamPreview::DescribeFirstStream()
+std::optional<StreamPreview::TFigures> StreamPreview::MeasureFirstStream()
 {
     if (!m_stream.IsConnected())
-        return {};
+        return std::nullopt;
     return TFigures{.codec = GetNewestType(m_stream),
                     .width = m_picture.GetWidth(),
                     .height = m_picture.GetHeight(),
                     .frameSize = m_player.GetAverageFrameSize().value_or(0),
                     .frameRate = m_stream.GetFrameRate(),
-                    .bitRate = MeasureBitRate(m_stream, m_firstMeter)}
-        .Describe();
+                    .bitRate = MeasureBitRate(m_stream, m_firstMeter)};
 }
 
-std::string StreamPreview::DescribeSecondStream()
+std::optional<StreamPreview::TFigures> StreamPreview::MeasureSecondStream()
 {
     if (!m_second && !m_device.RebuildsSecondStream())
-        return {};
+        return std::nullopt;
     MeasureAnalysedImage();
     m_secondFigures.codec = m_second ? GetNewestType(*m_second) : "-> JPEG/BITMAP ";
     m_secondFigures.bitRate = m_second && m_second->IsConnected() ? MeasureBitRate(*m_second, m_secondMeter) : 0;
-    return m_secondFigures.Describe();
+    return m_secondFigures;
 }
 
 void StreamPreview::MeasureAnalysedImage()

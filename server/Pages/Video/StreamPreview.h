@@ -18,11 +18,7 @@ public:
     const CQVBitmap& GetPicture() const { return m_picture; } // empty before the first
     void CarrySound();
 
-    // The status lines. Each call takes a new measure.
-    std::string DescribeFirstStream();
-    std::string DescribeSecondStream();
-
-private:
+    // What each stream brings; a figure not known yet is 0. Each call takes a new measure.
     struct TFigures
     {
         std::string codec = {};
@@ -32,9 +28,12 @@ private:
         float frameRate = 0;
         float bitRate = 0;
 
-        std::string Describe() const;
+        std::string Describe() const; // the status line
     };
+    std::optional<TFigures> MeasureFirstStream();  // nothing while it is not connected
+    std::optional<TFigures> MeasureSecondStream(); // nothing when there is none
 
+private:
     void MeasureAnalysedImage();
 
     CQVVideoManager& m_manager;

@@ -61,9 +61,19 @@ bool StreamsDialog::OffersCodec(int index, std::string_view codec) const
     return m_device.GetDescriptor().HasVideoCodec(index, codec);
 }
 
+// The device's whole configuration, as it would be saved.
+TKeptBranch StreamsDialog::CaptureSettings() const
+{
+    CQVTVX tree;
+    m_device.SaveConfig(tree);
+    return tree.KeepBranch();
+}
+
 void StreamsDialog::ShowValues()
 {
     m_device.ValidateSettings();
+    if (!m_shownSettings)
+        m_shownSettings = CaptureSettings();
     const bool usesSecond = m_device.UsesSecondStream();
     m_useSecond->setEnabled(m_device.GetDescriptor().video.streamCount >= 2);
     m_useSecond->setChecked(m_useSecond->isEnabled() && usesSecond);
@@ -109,6 +119,8 @@ void StreamsDialog::SaveValues()
         SaveColumn(index, codec);
         m_device.SetStreamCodec(index, codec);
     }
-    m_device.SetProfileIndex(CQVPeriphBasic::kCustomProfile);
+    // Only a changed value leaves the profile that the device follows.
+    if (!CaptureSettings()->HasSameContents(*m_shownSettings))
+        m_device.SetProfileIndex(CQVPeriphBasic::kCustomProfile);
     m_app.RefreshAll();
 }

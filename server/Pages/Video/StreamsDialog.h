@@ -40,6 +40,7 @@ private:
     };
 
     void SaveValues();
+    TKeptBranch CaptureSettings() const;
 
     CQVMyApp& m_app;
     CQVGUID m_stream;
@@ -47,5 +48,6 @@ private:
     QCheckBox* m_useSecond;
     QCheckBox* m_rebuildSecond;
     bool m_busy = false;
-    QObject m_alive; // a field also loses the focus while the window is being destroyed
+    TKeptBranch m_shownSettings; // the device's settings as the dialog first showed them
+    QObject m_alive;             // a field also loses the focus while the window is being destroyed
 };

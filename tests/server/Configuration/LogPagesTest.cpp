@@ -1,6 +1,8 @@
+#include "App/QVAppStatus.h"
 #include "App/QVFilterLogServer.h"
 #include "Bubble/Filters/Export/QVBubbleExportManager.h"
 #include "DialogFixture.h"
+#include "Toolkit/QVPropertyGrid.h"
 #include "platform/Traffic.h"
 
 #include <fstream>
@@ -140,6 +142,18 @@ TEST_F(LogPagesTest, StatisticsFollowTheCollector)
     const QTreeWidgetItem* memory = List("statistics").topLevelItem(0)->child(3);
     EXPECT_FALSE(memory->isExpanded());
     EXPECT_TRUE(test::RunUntil([&] { return FromQString(memory->child(1)->text(1)) != "0 o"; }));
+
+    // The label of a disk's gauge gives the space used on it, as its bar shows it.
+    ASSERT_TRUE(test::RunUntil([&] { return !m_app.GetAppStatus().GetDisks().empty(); }));
+    Select("Historique système");
+    Select("Statistiques");
+    const auto* used = dynamic_cast<const CQVProgressCtrl2Property*>(List("statistics").topLevelItem(2)->child(0));
+    ASSERT_TRUE(used);
+    EXPECT_TRUE(test::RunUntil([&] {
+        const CQVAppStatus::TDisk disk = m_app.GetAppStatus().GetDisks().at(0);
+        const uint64_t percent = disk.total == 0 ? 0 : disk.used * 100 / disk.total;
+        return FromQString(used->GetText()) == std::to_string(percent) + "%" && percent != 0;
+    }));
     CheckTranslations("statistics");
 }
 

@@ -139,6 +139,29 @@ TEST_F(VideoPages, OnlyMjpegTravelsOverHttpAndEscapeTakesNothingBack)
     EXPECT_EQ(Selected(), "gate");
 }
 
+TEST_F(VideoPages, TheAdvancedSettingsLeaveTheProfileUntilAValueChanges)
+{
+    CQVPeriphBasic& camera = AddCamera("gate");
+    camera.SetAddress("127.0.0.1");
+    const std::string profile = camera.GetVideoProfiles()[0].name;
+    ASSERT_EQ(camera.GetProfileIndex(), 0);
+    OpenVideos();
+    Select("gate");
+    test::OnNextDialog([](QWidget& dialog) { test::Click(dialog, "ok"); });
+    Click("advanced");
+    EXPECT_EQ(camera.GetProfileIndex(), 0);
+    EXPECT_EQ(TextOf(*m_dialog, "profile"), profile);
+
+    test::OnNextDialog([](QWidget& dialog) {
+        test::Type(dialog, "request1", "/other");
+        test::Type(dialog, "request1", "/live");
+        test::Type(dialog, "request1", "/other");
+        test::Click(dialog, "ok");
+    });
+    Click("advanced");
+    EXPECT_EQ(TextOf(*m_dialog, "profile"), "Personnalisé...");
+}
+
 TEST_F(VideoPages, ADomeIsSetFromItsCapabilitiesAndSteered)
 {
     test::OnvifCamera peer(test::Arguments{"--uri", "rtsp://127.0.0.1:" + std::to_string(test::FreePort())});

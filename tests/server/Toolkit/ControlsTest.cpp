@@ -12,6 +12,7 @@
 
 using namespace test;
 using testing::ElementsAre;
+using testing::IsEmpty;
 
 namespace
 {
@@ -45,9 +46,9 @@ TEST_F(Controls, AnOpenWindowFollowsTheLanguageAndLeavesDataAlone)
 
     SetLanguage("EN");
     dialog.show();
-    EXPECT_EQ(read(), "Password|Address|Camera|User :|Nom|Nom|No|Oui");
+    EXPECT_EQ(read(), "Password|Address|Camera|User:|Nom|Nom|No|Oui");
     SetLanguage("DE");
-    EXPECT_EQ(read(), "Passwort|Adresse|Kamera|Benutzer :|Nom|Nom|Nein|Oui");
+    EXPECT_EQ(read(), "Passwort|Adresse|Kamera|Benutzer:|Nom|Nom|Nein|Oui");
     SetFrenchText(label, "Fermer");
     EXPECT_EQ(TextOf(dialog, "label"), "Schließen");
     EXPECT_THAT(FindUntranslatedTexts(dialog), ElementsAre("Inconnu au tableau"));
@@ -206,9 +207,18 @@ TEST_F(Controls, OnlyWebAddressesAndFoldersReachTheDesktop)
 {
     const TempDir folder;
     WriteFile(folder.Path("run.sh"), "");
-    EXPECT_FALSE(OpenFolder(folder.Path("run.sh")) || OpenWebAddress("file://" + folder.Path("run.sh")));
-    EXPECT_TRUE(OpenFolder(folder.MakeDirectory("a #b")));
+    EXPECT_FALSE(OpenFolder(nullptr, folder.Path("run.sh")) || OpenWebAddress("file://" + folder.Path("run.sh")));
+    EXPECT_TRUE(OpenFolder(nullptr, folder.MakeDirectory("a #b")));
     EXPECT_THAT(screen.opened, ElementsAre("file://" + folder.Path("a%20%23b")));
+    EXPECT_THAT(screen.TakeMessages(), IsEmpty());
+}
+
+TEST_F(Controls, AFolderThatTheDesktopCannotOpenIsNamedToTheOperator)
+{
+    const TempDir folder;
+    screen.desktopOpens = false;
+    EXPECT_FALSE(OpenFolder(nullptr, folder.MakeDirectory("data")));
+    EXPECT_THAT(screen.TakeMessages(), ElementsAre("Le bureau ne peut pas ouvrir ce dossier :\n" + folder.Path("data")));
 }
 
 } // namespace

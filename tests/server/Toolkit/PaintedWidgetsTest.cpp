@@ -130,7 +130,7 @@ TEST_F(PaintedWidgets, AGraphPlacesItsPointsAndSurvivesAnEmptyRange)
     EXPECT_EQ(picture.pixelColor(100, 50), QColor(Qt::white));
 }
 
-TEST_F(PaintedWidgets, PicturesAreStretchedUnderTheirOverlays)
+TEST_F(PaintedWidgets, PicturesKeepTheirProportionsUnderTheirOverlays)
 {
     CQVJpegControl preview;
     preview.resize(400, 300);
@@ -141,18 +141,32 @@ TEST_F(PaintedWidgets, PicturesAreStretchedUnderTheirOverlays)
     preview.SetFrame({250, 200, 300, 250});
     preview.ShowImage(MakeImage(64, 48), true, true);
     preview.ShowImage({}, true, true);
-    const QImage picture = Screenshot(preview, "preview");
+    QImage picture = Screenshot(preview, "preview");
     EXPECT_EQ(picture.pixelColor(20, 280), QColor(Qt::red));
     EXPECT_NEAR(picture.pixelColor(20, 20).blue(), 127, 2);
     EXPECT_EQ(picture.pixelColor(251, 220), QColor(Qt::white));
 
+    // A wide picture lies between black bands, and the mask's cells follow it.
+    preview.ShowImage(MakeImage(64, 36), false, true);
+    const TRect placed = preview.GetPictureRect();
+    EXPECT_EQ(placed.Width(), 400);
+    EXPECT_NEAR(placed.Height(), 225, 1);
+    picture = preview.grab().toImage();
+    EXPECT_EQ(picture.pixelColor(20, placed.top / 2), QColor(Qt::black));
+    EXPECT_EQ(picture.pixelColor(20, placed.bottom - 5), QColor(Qt::red));
+    EXPECT_NEAR(picture.pixelColor(20, placed.top + 5).blue(), 127, 2);
+    EXPECT_EQ(picture.pixelColor(20, placed.top + placed.Height() / 2 + 5), QColor(Qt::red));
+
     CQVJpeg jpeg;
     ASSERT_TRUE(jpeg.Encode(MakeImage(64, 48), 90));
-    CQVButtonRef button;
+    CQVButtonRef button("Image");
+    button.resize(160, 138);
     button.SetImage(jpeg.GetBytes());
-    EXPECT_LT(Screenshot(button, "reference").pixelColor(10, 10).blue(), 20);
+    const QImage reference = Screenshot(button, "reference");
+    EXPECT_LT(reference.pixelColor(10, 80).blue(), 20);
+    EXPECT_GT(reference.pixelColor(3, 3).green(), 150) << "the caption has a band of its own above the picture";
     button.SetImage(jpeg.GetBytes().first(20));
-    EXPECT_GT(button.grab().toImage().pixelColor(10, 10).blue(), 200);
+    EXPECT_GT(button.grab().toImage().pixelColor(10, 80).blue(), 200);
 }
 
 } // namespace

@@ -70,7 +70,7 @@ std::optional<std::string> Screen::ChoosePath(QWidget*, const TPathRequest&)
 bool Screen::Open(const std::string& url)
 {
     opened.push_back(url);
-    return true;
+    return desktopOpens;
 }
 
 void Click(const QWidget& window, std::string_view name)

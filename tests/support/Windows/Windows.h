@@ -21,6 +21,7 @@ public:
 
     std::vector<std::string> messages; // every message and question so far, as shown
     std::vector<std::string> opened;   // the URLs handed to the desktop
+    bool desktopOpens = true;          // whether the desktop has a program for them
     std::deque<bool> answers;          // to the next questions; then "Non"
     std::deque<std::string> paths;     // for the next file and folder pickers; then they are cancelled
 

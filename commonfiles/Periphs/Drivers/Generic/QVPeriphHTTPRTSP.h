@@ -31,6 +31,7 @@ public:
     RtspKeepAlive GetRtspKeepAlive(int stream) const { return FindDirectStream(m_streams, stream).keepAlive; }
     void SetRtspKeepAlive(int stream, RtspKeepAlive keepAlive);
 
+    uint16_t GetShownPort(uint16_t devicePort) const override { return GetVideoPort(0) != 0 ? GetVideoPort(0) : devicePort; }
     void ChooseDefaultSettings() override;
     void ApplySettings() override;
     CQVVideoBasic* CreateVideo(std::string_view codec, int listIndex) override;

@@ -26,7 +26,7 @@ TEST_F(Dico, TranslatesTheCoreOfATextAndFallsBackToEnglish)
     m_dico.SetLanguage("DE");
     m_dico.SetLanguage("en");
     EXPECT_EQ(m_dico.GetLanguageCode(), "DE");
-    EXPECT_EQ(Translate("&Caméra 12 :"), "&Kamera 12 :");
+    EXPECT_EQ(Translate("&Caméra 12 :"), "&Kamera 12:");
     EXPECT_EQ(Translate("a\nb"), "c\r\nd;");
     for (const char* unchanged : {"Seul", "caméra", "caméra", "#note", "12 %", ""})
         EXPECT_EQ(Translate(unchanged), unchanged);
@@ -36,6 +36,28 @@ TEST_F(Dico, TranslatesTheCoreOfATextAndFallsBackToEnglish)
     EXPECT_EQ(m_dico.TranslateText("Huit", CQVDico::kFrench, CQVDico::kDutch), "six");
     m_dico.SetLanguageIndex(40);
     EXPECT_EQ(m_dico.GetLanguageCode() + Translate("Caméra"), "Camera");
+}
+
+TEST_F(Dico, EachLanguageWritesItsOwnSignsAndUnits)
+{
+    m_dico.Parse("Dossier;Folder;Cartella\nContinuer;Continue;Continuare\n");
+    struct Case
+    {
+        std::string_view language;
+        std::string_view french;
+        std::string_view shown;
+        std::string_view byteUnit;
+    };
+    for (const Case& row : {Case{"FR", "Dossier :", "Dossier :", "o"}, Case{"EN", "Dossier :", "Folder:", "B"},
+                            Case{"IT", "Continuer ?", "Continuare?", "B"}, Case{"EN", "Continuer !?", "Continue!?", "B"},
+                            Case{"EN", "Dossier 2 :", "Folder 2:", "B"}, Case{"EN", "Dossier", "Folder", "B"}})
+    {
+        m_dico.SetLanguage(row.language);
+        EXPECT_EQ(Translate(row.french), row.shown) << row.language << " " << row.french;
+        EXPECT_EQ(GetTypography().byteUnit, row.byteUnit) << row.language;
+    }
+    EXPECT_EQ(m_dico.TranslateText("Folder:", CQVDico::kEnglish, CQVDico::kFrench), "Dossier :");
+    EXPECT_EQ(m_dico.TranslateText("Continue!?", CQVDico::kEnglish, CQVDico::kFrench), "Continuer !?");
 }
 
 TEST_F(Dico, LoadsTheBuiltInTableUnlessAFileOverridesIt)
