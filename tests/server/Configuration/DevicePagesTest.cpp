@@ -5,6 +5,7 @@
 #include "Periphs/Drivers/Generic/QVPeriphFTPCamera.h"
 #include "support/NetworkNamespace.h"
 #include "support/OnvifCamera.h"
+#include "support/VendorCamera.h"
 
 using namespace test;
 using testing::ElementsAre;
@@ -168,6 +169,33 @@ TEST_F(DevicePages, ACameraThatWasSilentWhenAddedGetsItsStreamLaterAndCanBeRepla
     EXPECT_EQ(Selected(), "Caméra HTTP/RTSP : 127.0.0.1:554");
     EXPECT_EQ(Device().GetPort(), camera.Port());
     EXPECT_EQ(m_app.GetVideoList().at(0)->GetGUID(), stream);
+}
+
+TEST_F(DevicePages, AnAxisCameraIsDetectedFromItsPageAndAFailedDetectionLeavesIt)
+{
+    test::VendorCamera camera({{"axis", "axis-v3"}}, {"--user", "root", "--password", "vurk"});
+    std::string summary;
+    const auto catcher = CatchSummary(summary);
+    AddByHand("AXIS (VAPIX V3.0)", "127.0.0.1", camera.Port("axis"));
+    EXPECT_THAT(summary, HasSubstr("L'auto-configuration de certains")); // without a login
+    EXPECT_EQ(Device().GetTypeName(), "AXIS (VAPIX V3.0)");
+    Click("authentication");
+    Type("user", "root");
+    Type("password", "vurk");
+    Click("autoConfigure");
+    ASSERT_EQ(m_app.GetVideoList().size(), 1u);
+    EXPECT_EQ(Device().GetTypeName(), "AXIS P1344");
+    EXPECT_TRUE(Device().GetDescriptor().HasVideoCodec(0, kCodecH264));
+    const CQVGUID stream = m_app.GetVideoList().at(0)->GetGUID();
+
+    camera.Command("axis", "refuse /axis-cgi/param.cgi?action=list&group=Properties.API");
+    Click("autoConfigure");
+    EXPECT_THAT(m_screen.TakeMessages(), ElementsAre("Impossible d'identifier le périphérique."));
+    EXPECT_EQ(Device().GetTypeName(), "AXIS P1344");
+    EXPECT_TRUE(Device().IsConfigured());
+    ASSERT_EQ(m_app.GetVideoList().size(), 1u);
+    EXPECT_EQ(m_app.GetVideoList().at(0)->GetGUID(), stream);
+    EXPECT_EQ(camera.CountRequests("axis", "GET /axis-cgi/param.cgi?action=list&group=Brand"), 1);
 }
 
 TEST_F(DevicePages, AFoundEncoderIsAddedWithAllItsChannels)
