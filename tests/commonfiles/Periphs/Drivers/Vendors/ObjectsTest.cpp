@@ -147,4 +147,28 @@ TEST_F(VendorObjects, PresetsOfAnAxisCameraAndChannelTravelWithDots)
     channel.StopDevice();
 }
 
+TEST_F(VendorObjects, ACanonReadsItsPositionAndGoesBackToIt)
+{
+    const test::FrenchNumbers french;
+    ASSERT_TRUE(french.IsActive());
+    test::HttpCamera camera([](const std::string& target) {
+        if (target == "/-wvhttp-01-/GetCameraInfo")
+            return test::HttpCamera::Reply("pan_current_value=1200.5\r\ntilt_current_value=-300\r\nzoom_current_value=4000\r\n");
+        return test::HttpCamera::Reply("OK\r\n");
+    });
+    CQVPeriphBasic& device = Add(0x01190007, camera); // a VB-H41
+    device.StartDevice();
+    CQVPTZBasic* manager = device.GetPTZ();
+    ASSERT_NE(manager, nullptr);
+    ASSERT_TRUE(test::WaitUntil([&] { return manager->IsStarted(); }));
+    CQVPTZPosition* preset = manager->AddPosition(std::make_unique<CQVPTZPosition>());
+    ASSERT_TRUE(manager->ReadPosition(preset));
+    EXPECT_EQ(preset->GetPan(), 1200.5f);
+    manager->GotoPosition(preset, 100);
+    ASSERT_TRUE(camera.WaitToHear("/-wvhttp-01-/control.cgi?c.1.pan=1200&c.1.tilt=-300&c.1.zoom=4000&"));
+    manager->Move(PTZMoveKind::Continuous, 0, 0, 40);
+    ASSERT_TRUE(camera.WaitToHear("/-wvhttp-01-/control.cgi?c.1.pan=stop&c.1.tilt=stop&c.1.zoom=tele&"));
+    device.StopDevice();
+}
+
 } // namespace
