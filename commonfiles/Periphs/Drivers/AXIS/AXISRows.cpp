@@ -1,6 +1,6 @@
 // Every AXIS model as a row. A row starts as a copy of its parent's and changes what the model does differently, so the
-// parent chain of the vendor's model classes survives as data. The size sets keep the names under which the vendor's
-// documentation groups them.
+// parent chain of the vendor's model classes survives as data. The shared size sets are named by series: Sizes 1 to 3 for the
+// 2xx cameras, Sizes A to F for the servers and the M series, sets A to Z for the P and Q series.
 #include "Periphs/Capabilities/Resolutions.h"
 #include "Periphs/DeviceFactory.h"
 #include "Periphs/Drivers/AXIS/QVPeriphAXIS.h"
