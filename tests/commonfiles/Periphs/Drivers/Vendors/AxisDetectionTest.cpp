@@ -3,9 +3,7 @@
 #include "VendorTest.h"
 
 #include <map>
-#include <mutex>
 #include <set>
-#include <thread>
 
 using testing::ElementsAre;
 
@@ -35,51 +33,29 @@ public:
     bool chunked = false;
     bool digest = false;
 
-    ParameterCamera() : m_thread([this] { Serve(); }) {}
-    ~ParameterCamera()
+    uint16_t Port() const { return m_http.Port(); }
+    std::vector<std::string> Heard() const
     {
-        m_stopping = true;
-        test::TcpPeer::ConnectTo(Port());
-        m_thread.join();
-    }
-
-    uint16_t Port() const { return m_listener.Port(); }
-
-    std::vector<std::string> Heard()
-    {
-        const std::lock_guard lock(m_mutex);
-        return m_heard;
+        std::vector<std::string> groups;
+        for (const std::string& target : m_http.Heard())
+            groups.push_back(target.substr(target.find("group=") + 6));
+        return groups;
     }
 
 private:
-    void Serve()
+    std::string Answer(const std::string& target, const std::string& header) const
     {
-        while (!m_stopping)
-        {
-            const test::TcpPeer peer = m_listener.Accept();
-            const std::string request = peer.ReceiveHeader();
-            if (m_stopping || request.empty())
-                continue;
-            const std::string group = request.substr(0, request.find(' ', 4)).substr(request.find("group=") + 6);
-            {
-                const std::lock_guard lock(m_mutex);
-                m_heard.push_back(group);
-            }
-            if (digest && request.find("Authorization: Digest") == std::string::npos)
-            {
-                peer.Send("HTTP/1.1 401 Unauthorized\r\nWWW-Authenticate: Digest realm=\"cam\", nonce=\"n1\", qop=\"auth\"\r\n"
-                          "Content-Length: 0\r\n\r\n");
-                continue;
-            }
-            const std::string body = groups.contains(group) ? groups.at(group) : "# Error: no such group\r\n";
-            if (cut.contains(group))
-                peer.Send("HTTP/1.1 200 OK\r\nContent-Length: 1000\r\n\r\n" + body);
-            else if (chunked)
-                peer.Send("HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n" + Chunk(body.substr(0, 5)) +
-                          Chunk(body.substr(5)) + "0\r\n\r\n");
-            else
-                peer.Send("HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body);
-        }
+        const std::string group = target.substr(target.find("group=") + 6);
+        if (digest && header.find("Authorization: Digest") == std::string::npos)
+            return "HTTP/1.1 401 Unauthorized\r\nWWW-Authenticate: Digest realm=\"cam\", nonce=\"n1\", qop=\"auth\"\r\n"
+                   "Content-Length: 0\r\n\r\n";
+        const std::string body = groups.contains(group) ? groups.at(group) : "# Error: no such group\r\n";
+        if (cut.contains(group))
+            return "HTTP/1.1 200 OK\r\nContent-Length: 1000\r\n\r\n" + body;
+        if (chunked)
+            return "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n" + Chunk(body.substr(0, 5)) + Chunk(body.substr(5)) +
+                   "0\r\n\r\n";
+        return test::HttpCamera::Reply(body);
     }
 
     static std::string Chunk(const std::string& part)
@@ -89,11 +65,7 @@ private:
         return size + part + "\r\n";
     }
 
-    test::TcpListener m_listener;
-    std::atomic<bool> m_stopping{false};
-    std::mutex m_mutex;
-    std::vector<std::string> m_heard;
-    std::thread m_thread;
+    test::HttpCamera m_http{[this](const std::string& target, const std::string& header) { return Answer(target, header); }};
 };
 
 class AxisDetection : public testing::Test

@@ -21,13 +21,21 @@ protected:
         return *device;
     }
 
+    // Its PTZ manager, once it runs; null without one.
+    static CQVPTZBasic* StartWithManager(CQVPeriphBasic& device)
+    {
+        device.StartDevice();
+        CQVPTZBasic* manager = device.GetPTZ();
+        return manager && test::WaitUntil([&] { return manager->IsStarted(); }) ? manager : nullptr;
+    }
+
     CQVListPeriphBasic devices{GetDeviceFactory()};
 };
 
 TEST_F(VendorObjects, AxisContactsFollowTheCameraAndDriveIt)
 {
     std::atomic<int> first{1};
-    test::HttpCamera camera([&](const std::string& target) {
+    test::HttpCamera camera([&](const std::string& target, const std::string& /*header*/) {
         if (target.ends_with("check=1"))
             return test::HttpCamera::Reply("input1=" + std::to_string(first.load()) + "\r\n");
         if (target.ends_with("check=2"))
@@ -55,7 +63,7 @@ TEST_F(VendorObjects, AxisContactsFollowTheCameraAndDriveIt)
 
 TEST_F(VendorObjects, CanonContactsFollowTheCameraAndDriveIt)
 {
-    test::HttpCamera camera([](const std::string& target) {
+    test::HttpCamera camera([](const std::string& target, const std::string& /*header*/) {
         return test::HttpCamera::Reply(target.find("o=") != std::string::npos ? "" : "i1=0\ni2=1\no1=0\no2=0\n");
     });
     CQVPeriphBasic& device = Add(0x01190001, camera); // a VB-C500: two of each
@@ -73,7 +81,7 @@ TEST_F(VendorObjects, AnOldCanonOpensItsSessionBeforeItsFirstMoveAndAgainWhenItI
 {
     std::atomic<int> sessions{0};
     std::atomic<bool> refuse{false};
-    test::HttpCamera camera([&](const std::string& target) {
+    test::HttpCamera camera([&](const std::string& target, const std::string& /*header*/) {
         if (target.starts_with("/-wvhttp-01-/OpenCameraServer"))
             return test::HttpCamera::Reply("s.hello=1\r\nconnection_id=id" + std::to_string(++sessions) + "\r\n");
         if (target.starts_with("/-wvhttp-01-/OperateCamera") && refuse.exchange(false))
@@ -82,11 +90,9 @@ TEST_F(VendorObjects, AnOldCanonOpensItsSessionBeforeItsFirstMoveAndAgainWhenItI
     });
     CQVPeriphBasic& device = Add(0x01190005, camera); // a VB-C60
     device.ChooseDefaultSettings();
-    device.StartDevice();
-    CQVPTZBasic* manager = device.GetPTZ();
+    CQVPTZBasic* manager = StartWithManager(device);
     ASSERT_NE(manager, nullptr);
     EXPECT_EQ(manager->GetClassName(), "CQVPTZCanonCxx");
-    ASSERT_TRUE(test::WaitUntil([&] { return manager->IsStarted(); }));
     refuse = true;
     manager->Move(PTZMoveKind::Relative, 10, 0, 0);
     ASSERT_TRUE(camera.WaitToHear("/-wvhttp-01-/OperateCamera"));
@@ -105,17 +111,15 @@ TEST_F(VendorObjects, PresetsOfAnAxisCameraAndChannelTravelWithDots)
     const test::FrenchNumbers french;
     ASSERT_TRUE(french.IsActive());
     std::atomic<bool> answers{true};
-    test::HttpCamera camera([&](const std::string& target) {
+    test::HttpCamera camera([&](const std::string& target, const std::string& /*header*/) {
         if (target.ends_with("query=position"))
             return answers ? test::HttpCamera::Reply("pan=12.25\ntilt=-3.5\nzoom=100\n")
                            : test::HttpCamera::Reply("", "500 Error");
         return test::HttpCamera::Reply("");
     });
     CQVPeriphBasic& device = Add(0x01010034, camera); // a Q6032, which the universal driver serves
-    device.StartDevice();
-    CQVPTZBasic* manager = device.GetPTZ();
+    CQVPTZBasic* manager = StartWithManager(device);
     ASSERT_NE(manager, nullptr);
-    ASSERT_TRUE(test::WaitUntil([&] { return manager->IsStarted(); }));
     CQVPTZPosition* preset = manager->AddPosition(std::make_unique<CQVPTZPosition>());
     ASSERT_TRUE(manager->ReadPosition(preset));
     EXPECT_EQ(preset->GetPan(), 12.25f);
@@ -133,10 +137,8 @@ TEST_F(VendorObjects, PresetsOfAnAxisCameraAndChannelTravelWithDots)
     server.CreateObjects(true);
     CQVPeriphBasic& channel = *server.GetChildList()->GetAt(1);
     channel.CopyConnection(server);
-    channel.StartDevice();
-    CQVPTZBasic* channelManager = channel.GetPTZ();
+    CQVPTZBasic* channelManager = StartWithManager(channel);
     ASSERT_NE(channelManager, nullptr);
-    ASSERT_TRUE(test::WaitUntil([&] { return channelManager->IsStarted(); }));
     auto named = std::make_unique<CQVPTZPosition>();
     named->SetName("Quai 2");
     CQVPTZPosition* stored = channelManager->AddPosition(std::move(named));
@@ -151,16 +153,14 @@ TEST_F(VendorObjects, ACanonReadsItsPositionAndGoesBackToIt)
 {
     const test::FrenchNumbers french;
     ASSERT_TRUE(french.IsActive());
-    test::HttpCamera camera([](const std::string& target) {
+    test::HttpCamera camera([](const std::string& target, const std::string& /*header*/) {
         if (target == "/-wvhttp-01-/GetCameraInfo")
             return test::HttpCamera::Reply("pan_current_value=1200.5\r\ntilt_current_value=-300\r\nzoom_current_value=4000\r\n");
         return test::HttpCamera::Reply("OK\r\n");
     });
     CQVPeriphBasic& device = Add(0x01190007, camera); // a VB-H41
-    device.StartDevice();
-    CQVPTZBasic* manager = device.GetPTZ();
+    CQVPTZBasic* manager = StartWithManager(device);
     ASSERT_NE(manager, nullptr);
-    ASSERT_TRUE(test::WaitUntil([&] { return manager->IsStarted(); }));
     CQVPTZPosition* preset = manager->AddPosition(std::make_unique<CQVPTZPosition>());
     ASSERT_TRUE(manager->ReadPosition(preset));
     EXPECT_EQ(preset->GetPan(), 1200.5f);

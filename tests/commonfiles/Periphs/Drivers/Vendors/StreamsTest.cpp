@@ -12,7 +12,7 @@ class VendorStreams : public testing::Test
 {
 protected:
     VendorStreams()
-        : settings([this](const std::string& /*target*/) {
+        : settings([this](const std::string& /*target*/, const std::string& /*header*/) {
               return test::HttpCamera::Reply(refuseSettings ? "" : "OK\r\n", refuseSettings ? "403 Forbidden" : "200 OK");
           })
     {

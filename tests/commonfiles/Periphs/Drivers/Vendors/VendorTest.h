@@ -50,12 +50,12 @@ inline std::vector<std::string> ListSizes(const CQVPeriphBasic& device, int stre
     return labels;
 }
 
-// A camera's HTTP interface on loopback: each request gets the reply that the handler makes of its target ("/path?query"),
-// on a connection of its own. It keeps what it heard.
+// A camera's HTTP interface on loopback: each request gets the reply that the handler makes of its target ("/path?query")
+// and its whole header, on a connection of its own; an empty reply closes the connection unanswered. It keeps what it heard.
 class HttpCamera
 {
 public:
-    using Handler = std::function<std::string(const std::string& target)>;
+    using Handler = std::function<std::string(const std::string& target, const std::string& header)>;
 
     static std::string Reply(std::string_view body, std::string_view status = "200 OK")
     {
@@ -111,7 +111,8 @@ private:
                 const std::lock_guard lock(m_mutex);
                 m_heard.push_back(target);
             }
-            peer.Send(m_handler(target));
+            if (const std::string reply = m_handler(target, request); !reply.empty())
+                peer.Send(reply);
         }
     }
 
