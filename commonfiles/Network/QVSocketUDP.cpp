@@ -2,6 +2,7 @@
 
 #include "System/Log.h"
 
+#include <algorithm>
 #include <array>
 
 using platform::IoResult;
@@ -52,12 +53,12 @@ bool CQVSocketUDP::Create(Mode mode, uint16_t localPort, std::string_view group,
         return false;
 
     QV_INFO("socket", "udp create port %d", localPort);
-    if (!Configure(handle, mode, localPort, localAddress))
+    if (!Configure(handle, mode, localPort, group, localAddress))
     {
         QV_INFO("socket", "failed to udp create port %d", localPort);
         return false;
     }
-    if (mode == Mode::Multicast && !group.empty())
+    if ((mode == Mode::Multicast || mode == Mode::MulticastGroup) && !group.empty())
     {
         QV_INFO("socket", "join udp multicast %.*s", QV_TEXT(group));
         handle.JoinGroup(platform::ParseAddress(group).value_or(platform::kAnyAddress), m_sourceAddress);
@@ -70,7 +71,8 @@ bool CQVSocketUDP::Create(Mode mode, uint16_t localPort, std::string_view group,
     return true;
 }
 
-bool CQVSocketUDP::Configure(const platform::Socket& handle, Mode mode, uint16_t localPort, std::string_view localAddress)
+bool CQVSocketUDP::Configure(const platform::Socket& handle, Mode mode, uint16_t localPort, std::string_view group,
+                             std::string_view localAddress)
 {
     handle.SetTimeToLive(kTimeToLive);
     if (m_mediaCapacity)
@@ -82,7 +84,7 @@ bool CQVSocketUDP::Configure(const platform::Socket& handle, Mode mode, uint16_t
         handle.SetReuseAddress();
     if (mode == Mode::Broadcast)
         handle.AllowBroadcast();
-    if (mode == Mode::Multicast)
+    if (mode == Mode::Multicast || mode == Mode::MulticastGroup)
         handle.SetMulticastTimeToLive(kTimeToLive);
 
     const auto address = localAddress.empty() ? platform::kAnyAddress : platform::ParseAddress(localAddress);
@@ -90,6 +92,11 @@ bool CQVSocketUDP::Configure(const platform::Socket& handle, Mode mode, uint16_t
         return false;
     m_sourceAddress = *address;
     const bool hearsAnyAddress = *address == platform::kAnyAddress || handle.ConfineToAdapter(*address);
+    if (mode == Mode::MulticastGroup)
+    {
+        const auto groupAddress = platform::ParseAddress(group);
+        return groupAddress && handle.Bind({*groupAddress, localPort});
+    }
     return handle.Bind({hearsAnyAddress ? platform::kAnyAddress : *address, localPort});
 }
 
@@ -195,6 +202,17 @@ bool CQVSocketUDP::WaitForDatagram(uint32_t timeoutMs) const
 {
     const auto hasDatagram = [this] { return GetDatagramCount() > 0; };
     return CQVThread::WaitUntil(GetWakeSource(), hasDatagram, timeoutMs) == WaitResult::Ready;
+}
+
+bool CQVSocketUDP::WaitForDatagram(std::span<const CQVSocketUDP* const> sockets, uint32_t timeoutMs)
+{
+    std::vector<const WakeSource*> sources;
+    for (const CQVSocketUDP* socket : sockets)
+        sources.push_back(&socket->GetWakeSource());
+    const auto hasDatagram = [&] {
+        return std::ranges::any_of(sockets, [](auto* socket) { return socket->GetDatagramCount() > 0; });
+    };
+    return CQVThread::WaitUntil(sources, hasDatagram, timeoutMs) == WaitResult::Ready;
 }
 
 bool CQVSocketUDP::SendTo(ByteSpan bytes, uint16_t port, std::string_view address)

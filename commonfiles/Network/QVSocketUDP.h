@@ -11,12 +11,15 @@
 class CQVSocketUDP : public CQVSocket
 {
 public:
-    // Only broadcast and multicast sockets share their port with others.
+    // Only broadcast and multicast sockets share their port with others. A socket of MulticastGroup is bound to its group's
+    // address, so that it takes none of the unicast datagrams meant for another program on the same port (such as an mDNS
+    // responder's); it hears its group only.
     enum class Mode
     {
         Unicast,
         Broadcast,
-        Multicast
+        Multicast,
+        MulticastGroup
     };
 
     struct TUDPData
@@ -53,10 +56,12 @@ public:
 
     size_t GetDatagramCount() const;
     bool WaitForDatagram(uint32_t timeoutMs) const; // false at the time-out and on a stop of the caller
+    static bool WaitForDatagram(std::span<const CQVSocketUDP* const> sockets, uint32_t timeoutMs); // on any of them
 
 private:
     bool ReadStep();
-    bool Configure(const platform::Socket& handle, Mode mode, uint16_t localPort, std::string_view localAddress);
+    bool Configure(const platform::Socket& handle, Mode mode, uint16_t localPort, std::string_view group,
+                   std::string_view localAddress);
     bool ReceiveFrom();
     void Push(ByteSpan bytes, const platform::Endpoint& sender);
 

@@ -1,5 +1,7 @@
 #include "Periphs/Discovery/QVPeriphInstaller.h"
 
+#include "Periphs/Discovery/DiscoveryReplies.h"
+
 #include "Network/Protocols/ONVIF/QVOnvifClient.h"
 #include "Network/QVNetworkAdapter.h"
 #include "System/App/Directories.h"
@@ -12,6 +14,7 @@
 #include "platform/Process.h"
 
 #include <algorithm>
+#include <ranges>
 
 namespace
 {
@@ -70,7 +73,7 @@ void CQVPeriphInstaller::SearchDevices(Results& results, uint32_t budgetMs)
     {
         const std::string address = adapter->GetAddress().ToString();
         std::list<TThreadSearch> jobs;
-        for (const TBrandProbes& row : GetProbes())
+        for (const TBrandProbes& row : GetProbes() | std::views::filter(&TBrandProbes::searched))
             jobs.emplace_back([&, brand = row.brand] { RunProbe(brand, address, results, budgetMs); });
         if (!CQVThread::Sleep(budgetMs))
             return;
@@ -79,8 +82,49 @@ void CQVPeriphInstaller::SearchDevices(Results& results, uint32_t budgetMs)
 
 std::span<const CQVPeriphInstaller::TBrandProbes> CQVPeriphInstaller::GetProbes()
 {
-    static const std::array probes{TBrandProbes{BrandIndex::ONVIF, {ProbeOnvif}}};
+    using discovery::ProbeOf;
+    using enum discovery::VendorProbe;
+    using discovery::SsdpVariant;
+    constexpr uint32_t kHalf = 2;
+    // In the order in which a search starts them on each adapter.
+    static const std::array probes{
+        TBrandProbes{BrandIndex::Axis, {{ProbeOf<MdnsAxis>}}},
+        TBrandProbes{BrandIndex::IQinVision, {{ProbeOf<IQinVision>}}},
+        TBrandProbes{BrandIndex::Vivotek, {{ProbeOf<VivotekDLink>, kHalf}, {ProbeOf<Vivotek>, kHalf}}},
+        TBrandProbes{BrandIndex::PlusTek, {{ProbeOf<PlusTek>}}},
+        TBrandProbes{BrandIndex::Advantech, {{ProbeOf<Advantech>}}},
+        TBrandProbes{BrandIndex::Sony, {{ProbeOf<Sony>}}},
+        TBrandProbes{BrandIndex::Arecont, {{ProbeOf<Arecont>}}},
+        TBrandProbes{BrandIndex::HIKVision, {{ProbeSsdp<SsdpVariant::RootDevice>}}},
+        TBrandProbes{BrandIndex::Samsung, {{ProbeOf<SamsungA>, kHalf}, {ProbeOf<SamsungB>, kHalf}}},
+        TBrandProbes{BrandIndex::Panasonic, {{ProbeOf<PanasonicA>, kHalf}, {ProbeOf<PanasonicB>, kHalf}}},
+        TBrandProbes{BrandIndex::NG, {{ProbeSsdp<SsdpVariant::SecurityCamera>}}},
+        TBrandProbes{BrandIndex::Digitus, {{ProbeOf<AvSearch>}}},
+        TBrandProbes{BrandIndex::ACTi, {{ProbeOf<Acti>}}},
+        TBrandProbes{BrandIndex::Eneo, {{ProbeOf<Eneo>}}},
+        TBrandProbes{BrandIndex::Brickcom, {{ProbeOf<Brickcom>}}},
+        TBrandProbes{BrandIndex::Tovu, {{ProbeOf<ScreenRecorder>}}},
+        TBrandProbes{BrandIndex::Canon, {{ProbeOf<Canon>}}},
+        TBrandProbes{BrandIndex::FLIR, {{ProbeOf<Flir>}}},
+        TBrandProbes{BrandIndex::Pelco, {{ProbeSsdp<SsdpVariant::BasicDevice>}}},
+        TBrandProbes{BrandIndex::ONVIF, {{ProbeOnvif}}},
+        TBrandProbes{BrandIndex::Bosch, {{ProbeOf<Bosch>}}},
+        TBrandProbes{BrandIndex::Survision, {{ProbeOf<Survision>}}},
+        TBrandProbes{BrandIndex::Etrovision, {{ProbeOf<Etrovision>}}},
+        TBrandProbes{BrandIndex::DLink, {{ProbeOf<VivotekDLink>, kHalf}, {ProbeOf<DLink>, kHalf}}},
+        TBrandProbes{BrandIndex::Mobotix, {{ProbeOf<MdnsMobotix>}}},
+        TBrandProbes{BrandIndex::FiberSenSys, {{ProbeOf<FiberSenSys>}}},
+        // Searched by no job of their own: the HIKVision job finds Zavio devices too.
+        TBrandProbes{BrandIndex::Hunt, {{ProbeOf<Hunt>}, {ProbeOf<VivotekDLink>, kHalf}}, false},
+        TBrandProbes{BrandIndex::Zavio, {{ProbeSsdp<SsdpVariant::RootDevice>}}, false},
+    };
     return probes;
+}
+
+template <discovery::SsdpVariant variant>
+void CQVPeriphInstaller::ProbeSsdp(const std::string& adapterAddress, Results& results, uint32_t budgetMs)
+{
+    discovery::ProbeSsdp(adapterAddress, results, budgetMs, variant);
 }
 
 void CQVPeriphInstaller::RunProbe(BrandIndex brand, const std::string& adapterAddress, Results& results, uint32_t budgetMs)
@@ -89,8 +133,8 @@ void CQVPeriphInstaller::RunProbe(BrandIndex brand, const std::string& adapterAd
     const auto row = std::ranges::find(probes, brand, &TBrandProbes::brand);
     if (row == probes.end())
         return;
-    for (const Probe stage : row->stages)
-        stage(adapterAddress, results, budgetMs / static_cast<uint32_t>(row->stages.size()));
+    for (const TStage& stage : row->stages)
+        stage.probe(adapterAddress, results, budgetMs / stage.shareDivisor);
 }
 
 void CQVPeriphInstaller::ProbeOnvif(const std::string& adapterAddress, Results& results, uint32_t budgetMs)
@@ -143,13 +187,55 @@ TPeriph* CQVPeriphInstaller::FindByAddressAndBrand(const Results& results, std::
     return FindFirst(results, [&](const TPeriph& device) { return device.IPAddress == address && device.BrandIndex == brand; });
 }
 
+TPeriph* CQVPeriphInstaller::FindSame(const Results& results, const TPeriph& device)
+{
+    return device.MacAddress.empty() ? FindByAddressAndBrand(results, device.IPAddress, device.BrandIndex)
+                                     : FindByMac(results, device.MacAddress);
+}
+
 void CQVPeriphInstaller::AddIfNew(Results& results, TPeriph device)
 {
     const auto lock = results.Lock();
-    const TPeriph* listed = device.MacAddress.empty() ? FindByAddressAndBrand(results, device.IPAddress, device.BrandIndex)
-                                                      : FindByMac(results, device.MacAddress);
+    if (!FindSame(results, device))
+        results.Add(std::make_unique<TPeriph>(std::move(device)));
+}
+
+void CQVPeriphInstaller::AddIfNewAddress(Results& results, TPeriph device)
+{
+    const auto lock = results.Lock();
+    if (!FindByAddress(results, device.IPAddress))
+        results.Add(std::make_unique<TPeriph>(std::move(device)));
+}
+
+void CQVPeriphInstaller::AddIfNewAddressAndBrand(Results& results, TPeriph device)
+{
+    const auto lock = results.Lock();
+    if (!FindByAddressAndBrand(results, device.IPAddress, device.BrandIndex))
+        results.Add(std::make_unique<TPeriph>(std::move(device)));
+}
+
+void CQVPeriphInstaller::AddAlways(Results& results, TPeriph device)
+{
+    const auto lock = results.Lock();
+    results.Add(std::make_unique<TPeriph>(std::move(device)));
+}
+
+// The D-Link answer on port 10000 names the model only up to its first hyphen, which the factory does not know.
+void CQVPeriphInstaller::AddIfNewCompletingModel(Results& results, TPeriph device)
+{
+    const auto lock = results.Lock();
+    TPeriph* listed = FindSame(results, device);
     if (!listed)
         results.Add(std::make_unique<TPeriph>(std::move(device)));
+    else if (listed->BrandIndex == device.BrandIndex && device.Model.starts_with(listed->Model))
+        listed->Model = std::move(device.Model);
+}
+
+void CQVPeriphInstaller::SetModelOfMac(Results& results, std::string_view macAddress, std::string model)
+{
+    const auto lock = results.Lock();
+    if (TPeriph* listed = FindByMac(results, macAddress))
+        listed->Model = std::move(model);
 }
 
 bool CQVPeriphInstaller::GetDefaultCredentials(BrandIndex brand, std::string& user, std::string& password)

@@ -8,6 +8,11 @@
 #include "Periphs/DeviceHttp.h"
 #include "System/Containers/QVList.h"
 
+namespace discovery
+{
+enum class SsdpVariant;
+}
+
 class CQVPeriphInstaller : public CQVObject
 {
 public:
@@ -64,8 +69,15 @@ public:
     static TPeriph* FindByAddress(const Results& results, std::string_view address);
     static TPeriph* FindByAddressAndBrand(const Results& results, std::string_view address, BrandIndex brand);
 
-    // Appends the device unless it is listed: with its MAC address or, when it has none, with its address and brand.
+    // The probes' duplicate rules. Each holds the list's lock from its look-up to its change.
+    // AddIfNew appends the device unless it is listed: with its MAC address or, when it has none, with its address and brand.
     static void AddIfNew(Results& results, TPeriph device);
+    static void AddIfNewAddress(Results& results, TPeriph device);
+    static void AddIfNewAddressAndBrand(Results& results, TPeriph device);
+    static void AddAlways(Results& results, TPeriph device);
+    // As AddIfNew; and a D-Link device listed under a model that is the start of this one's takes this one's.
+    static void AddIfNewCompletingModel(Results& results, TPeriph device);
+    static void SetModelOfMac(Results& results, std::string_view macAddress, std::string model); // when one is listed
 
     // From DefaultCredentials.ini. False, and both texts untouched, for a brand that it does not list.
     static bool GetDefaultCredentials(BrandIndex brand, std::string& user, std::string& password);
@@ -86,14 +98,24 @@ private:
     // Asks the adapter's network and adds what answers, until the budget is spent or its thread is asked to stop.
     using Probe = void (*)(const std::string& adapterAddress, Results& results, uint32_t budgetMs);
 
+    struct TStage
+    {
+        Probe probe;
+        uint32_t shareDivisor = 1; // it listens for the budget divided by this
+    };
+
     struct TBrandProbes
     {
         BrandIndex brand;
-        std::vector<Probe> stages; // run in turn, each with an equal share of the budget
+        std::vector<TStage> stages; // run in turn
+        bool searched = true;       // false: a search starts no job for it, though RunProbe runs it
     };
 
     static std::span<const TBrandProbes> GetProbes(); // every row is one job of a search
     static void ProbeOnvif(const std::string& adapterAddress, Results& results, uint32_t budgetMs);
+    template <discovery::SsdpVariant variant>
+    static void ProbeSsdp(const std::string& adapterAddress, Results& results, uint32_t budgetMs);
+    static TPeriph* FindSame(const Results& results, const TPeriph& device); // by MAC, or by address and brand
 
     CQVBuffer m_responseBuffer;
 };

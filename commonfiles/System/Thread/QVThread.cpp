@@ -358,9 +358,18 @@ WaitResult CQVThread::WaitWritable(int descriptor, uint32_t milliseconds)
 
 WaitResult CQVThread::WaitUntil(const WakeSource& source, const std::function<bool()>& condition, uint32_t milliseconds)
 {
+    const WakeSource* const sources[] = {&source};
+    return WaitUntil(sources, condition, milliseconds);
+}
+
+WaitResult CQVThread::WaitUntil(std::span<const WakeSource* const> sources, const std::function<bool()>& condition,
+                                uint32_t milliseconds)
+{
     Sleeper spare;
     Sleeper& sleeper = CurrentSleeperOr(spare);
-    const WakeSource::Subscription subscription(source, sleeper);
+    std::list<WakeSource::Subscription> subscriptions;
+    for (const WakeSource* source : sources)
+        subscriptions.emplace_back(*source, sleeper);
     return Await(sleeper, milliseconds, [&](uint32_t wakesSeen, uint32_t limit) {
         if (condition())
             return true;

@@ -19,6 +19,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <span>
 
 inline constexpr uint32_t kWaitForever = UINT32_MAX;
 
@@ -90,6 +91,8 @@ public:
 
     // Tests `condition` now and after every notification of `source`.
     static WaitResult WaitUntil(const WakeSource& source, const std::function<bool()>& condition, uint32_t milliseconds);
+    static WaitResult WaitUntil(std::span<const WakeSource* const> sources, const std::function<bool()>& condition,
+                                uint32_t milliseconds); // after every notification of any of them
 
 private:
     struct State;

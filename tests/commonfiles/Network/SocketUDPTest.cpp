@@ -90,4 +90,24 @@ TEST(SocketUDP, HearsBroadcastsAndGroupsOnItsOwnAdapterOnly)
     EXPECT_FALSE(CQVSocketUDP().Create(Mode::Broadcast, 5000, {}, "10.3.0.1"));
 }
 
+// An mDNS responder holds 0.0.0.0:5353; a socket bound to the group beside it must leave it the unicast datagrams.
+TEST(SocketUDP, AGroupBoundSocketTakesNoUnicastAndOneWaitCoversSeveral)
+{
+    if (!test::InOwnNetwork("ip link add lan1 type veth peer name far1; ip address add 10.1.0.1/24 dev lan1;"
+                            "ip link set far1 up; ip link set lan1 up"))
+        return;
+    CQVSocketUDP responder;
+    CQVSocketUDP group;
+    CQVSocketUDP sender;
+    ASSERT_TRUE(responder.Create(Mode::Broadcast, 5353) && group.Create(Mode::MulticastGroup, 5353, "224.0.0.251", "10.1.0.1") &&
+                sender.Create(Mode::Unicast, 0));
+    EXPECT_TRUE(sender.SendTo(AsBytes("unicast"), 5353, "10.1.0.1"));
+    EXPECT_EQ(Pop(responder), "unicast");
+
+    EXPECT_TRUE(group.SendTo(AsBytes("multicast"), 5353, "224.0.0.251"));
+    const CQVSocketUDP* const both[] = {&sender, &group};
+    EXPECT_TRUE(CQVSocketUDP::WaitForDatagram(both, kPatienceMs));
+    EXPECT_EQ(Pop(group), "multicast");
+}
+
 } // namespace

@@ -12,7 +12,8 @@ namespace fuzz
 std::vector<Target> GetTargets()
 {
     std::vector<Target> all;
-    for (const auto family : {GetProtocolTargets, GetMediaTargets, GetFileTargets, GetServerTargets, GetClientTargets})
+    for (const auto family :
+         {GetProtocolTargets, GetMediaTargets, GetFileTargets, GetServerTargets, GetClientTargets, GetDiscoveryTargets})
         std::ranges::copy(family(), std::back_inserter(all));
     return all;
 }

@@ -3,6 +3,7 @@
 #include "Pages/Devices/QVPeriphView.h"
 #include "Pages/Devices/QVPropPageListPeriph.h"
 #include "Periphs/Drivers/Generic/QVPeriphFTPCamera.h"
+#include "support/Discovery/DiscoveryCaptures.h"
 #include "support/NetworkNamespace.h"
 #include "support/OnvifCamera.h"
 #include "support/VendorCamera.h"
@@ -261,6 +262,43 @@ TEST_F(DevicePages, ARealProbeFindsACameraThatIsThenAddedAndConfigured)
     EXPECT_EQ(Device().GetAddress(), "10.7.0.1");
     EXPECT_EQ(Device().GetPort(), camera.Port());
     EXPECT_TRUE(Device().GetPTZ()); // which only the camera's own answers can tell
+}
+
+TEST_F(DevicePages, RefreshListsEveryMakerAndAddsWhatTheFactoryCanBuild)
+{
+    if (!InOwnNetwork(kPeerVethPair))
+        return;
+    const PeerNetwork devices(PythonPeer("discovery_devices.py", {"--interface", "v1", "--adapter", "10.9.0.1"}));
+    Open();
+    Select("Périphériques");
+    auto& list = Find<QTreeWidget>(*m_dialog, "found");
+    for (int attempt = 0; attempt < 5 && std::ssize(GetSimulatedDeviceRows()) > list.topLevelItemCount(); ++attempt)
+        Click("refresh");
+    std::vector<std::string> rows;
+    for (int index = 0; index < list.topLevelItemCount(); ++index)
+    {
+        const QTreeWidgetItem& row = *list.topLevelItem(index);
+        rows.push_back(FromQString(row.text(0) + u'|' + row.text(1) + u'|' + row.text(3) + u'|' + row.text(2)));
+    }
+    EXPECT_THAT(rows, testing::UnorderedElementsAreArray(GetSimulatedDeviceRows()));
+
+    // The screen recorder has a driver; Canon's is not built yet.
+    for (const char* model : {"tovuscreenrecorder", "VB-H43"})
+        list.findItems(ToQString(model), Qt::MatchExactly, 1).value(0)->setSelected(true);
+    std::string summary;
+    const auto catcher = CatchSummary(summary);
+    Click("addSelected");
+    EXPECT_THAT(summary, HasSubstr("non reconnus"));
+    ASSERT_EQ(m_app.GetVideoList().size(), 1u);
+    EXPECT_EQ(Device().GetAddress(), "10.9.0.19");
+
+    CQVVideoBasic& screen = *m_app.GetVideoList().front();
+    ASSERT_TRUE(screen.Start());
+    const DistributorPtr pictures = screen.GetDistributor();
+    CQVRingCursor cursor;
+    CQVBubble picture;
+    EXPECT_TRUE(WaitUntil([&] { return pictures->ReadNext(picture, cursor); }));
+    EXPECT_THAT(devices.Output(), HasSubstr("asked /tovuscreenrecorder?"));
 }
 
 TEST_F(DevicePages, TheFtpCameraHasItsOwnPage)

@@ -1,0 +1,131 @@
+#include "Periphs/Discovery/QVPeriphInstaller.h"
+
+#include "platform/Socket.h"
+#include "support/Child.h"
+#include "support/Discovery/DiscoveryCaptures.h"
+#include "support/NetworkNamespace.h"
+
+#include <future>
+#include <gmock/gmock.h>
+#include <map>
+#include <thread>
+
+namespace
+{
+
+using namespace testing;
+
+std::vector<std::string> Rows(const CQVPeriphInstaller::Results& found)
+{
+    std::vector<std::string> rows;
+    for (const auto& device : found)
+    {
+        rows.push_back(test::DeviceRow(device->BrandIndex, device->Model, device->MacAddress, device->IPAddress) +
+                       device->LinkLocalAddress +
+                       (device->AdapterAddress == "10.9.0.1" ? "" : " from " + device->AdapterAddress));
+    }
+    return rows;
+}
+
+TEST(DiscoverySearch, FindsEachSimulatedDeviceOnceAcrossAVethPair)
+{
+    if (!test::InOwnNetwork(test::kPeerVethPair))
+        return;
+    const test::PeerNetwork devices(test::PythonPeer("discovery_devices.py", {"--interface", "v1", "--adapter", "10.9.0.1"}));
+    const std::vector<std::string> expected = test::GetSimulatedDeviceRows();
+
+    // A search lasts a fixed time, which an answer can miss on a busy machine, so one that finds too few is made again.
+    CQVPeriphInstaller installer;
+    CQVPeriphInstaller::Results found;
+    const auto search = [&] {
+        for (int attempt = 0; attempt < 5; ++attempt)
+        {
+            found.DeleteAll();
+            installer.SearchDevices(found, CQVPeriphInstaller::kSearchBudgetMs);
+            if (found.GetSize() >= std::ssize(expected))
+                break;
+        }
+        return Rows(found);
+    };
+    EXPECT_THAT(search(), UnorderedElementsAreArray(expected)) << devices.Output();
+    EXPECT_THAT(search(), UnorderedElementsAreArray(expected)) << devices.Output(); // the same installer again
+
+    // No search runs the Hunt row, but it works when asked; the port-10000 stage that follows it names a D-Link model only up
+    // to its first hyphen.
+    CQVPeriphInstaller::Results hunt;
+    installer.RunProbe(BrandIndex::Hunt, "10.9.0.1", hunt, 1000);
+    EXPECT_THAT(Rows(hunt), UnorderedElementsAre("Hunt|HLC-81M||10.9.0.40", "Vivotek|IP8330|02-00-00-00-00-16|10.9.0.22",
+                                                 "D-Link|DCS|02-00-00-00-00-17|10.9.0.23"));
+    EXPECT_THAT(devices.Output(), Not(HasSubstr("refused"))); // every query was right to the byte
+
+    // With no time to listen, each probe still sends its query.
+    const std::vector<std::string> queries{"AV_SEARCH",
+                                           "ACTi",
+                                           "eneo",
+                                           "Etrovision",
+                                           "Brickcom",
+                                           "Fiber SenSys",
+                                           "screen recorder",
+                                           "Canon",
+                                           "Bosch",
+                                           "port 10000 of D-Link",
+                                           "port 10000 of Vivotek",
+                                           "D-Link",
+                                           "Samsung A",
+                                           "Samsung B",
+                                           "Panasonic A",
+                                           "Panasonic B",
+                                           "Sony",
+                                           "Advantech 1",
+                                           "PlusTek",
+                                           "IQinVision",
+                                           "Arecont",
+                                           "AXIS",
+                                           "MOBOTIX"};
+    const auto count = [&](const std::string& query) {
+        const std::string output = devices.Output();
+        size_t times = 0;
+        for (size_t at = output.find("asked " + query + "\n"); at != std::string::npos;
+             at = output.find("asked " + query + "\n", at + 1))
+            ++times;
+        return times;
+    };
+    std::map<std::string, size_t> before;
+    for (const std::string& query : queries)
+        before[query] = count(query);
+    installer.SearchDevices(found, 0);
+    for (const std::string& query : queries)
+        EXPECT_TRUE(test::WaitUntil([&] { return count(query) > before[query]; })) << query;
+}
+
+TEST(DiscoverySearch, ReadsWhatARealMdnsResponderPublishes)
+{
+    if (!test::InOwnNetwork(test::kPeerVethPair))
+        return;
+    // Where avahi-daemon would be: it must still get the unicast datagrams sent to it while the probes run.
+    const platform::Socket responder = platform::Socket::Udp();
+    ASSERT_TRUE(responder.SetReuseAddress() && responder.Bind({platform::kAnyAddress, 5353}));
+    const test::PeerNetwork services(test::PythonPeer("mdns_services.py", {"--address", "10.9.0.2"}));
+
+    CQVPeriphInstaller::Results found;
+    auto search = std::async(std::launch::async, [&] {
+        CQVPeriphInstaller installer;
+        std::thread mobotix([&] { installer.RunProbe(BrandIndex::Mobotix, "10.9.0.1", found, 1500); });
+        installer.RunProbe(BrandIndex::Axis, "10.9.0.1", found, 1500);
+        mobotix.join();
+    });
+    EXPECT_TRUE(test::WaitUntil([] {
+        const std::string sockets = test::RunProgram({"cat", "/proc/net/udp"}).output;
+        return sockets.find("FB0000E0:14E9") != sockets.rfind("FB0000E0:14E9"); // both probes hold the group's port
+    }));
+    const platform::Socket sender = platform::Socket::Udp();
+    const std::string unicast = "for the responder";
+    EXPECT_TRUE(sender.SendTo(unicast.data(), unicast.size(), {*platform::ParseAddress("10.9.0.1"), 5353}).IsDone());
+    EXPECT_EQ(CQVThread::WaitReadable(responder.GetDescriptor(), 5000), WaitResult::Ready);
+    search.get();
+
+    EXPECT_THAT(Rows(found),
+                UnorderedElementsAre("Axis Communications|AXIS M1|00-40-8C-1A-2B-3C|10.9.0.2", "Mobotix|M16B-Sec||10.9.0.2"));
+}
+
+} // namespace
