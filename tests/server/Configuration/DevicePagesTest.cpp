@@ -282,17 +282,21 @@ TEST_F(DevicePages, RefreshListsEveryMakerAndAddsWhatTheFactoryCanBuild)
     }
     EXPECT_THAT(rows, testing::UnorderedElementsAreArray(GetSimulatedDeviceRows()));
 
-    // The screen recorder has a driver; Canon's is not built yet.
-    for (const char* model : {"tovuscreenrecorder", "VB-H43"})
+    // The screen recorder and the Canon have a driver; AVTECH devices have none.
+    for (const char* model : {"tovuscreenrecorder", "VB-H43", "AVTECH"})
         list.findItems(ToQString(model), Qt::MatchExactly, 1).value(0)->setSelected(true);
     std::string summary;
     const auto catcher = CatchSummary(summary);
     Click("addSelected");
     EXPECT_THAT(summary, HasSubstr("non reconnus"));
-    ASSERT_EQ(m_app.GetVideoList().size(), 1u);
-    EXPECT_EQ(Device().GetAddress(), "10.9.0.19");
+    ASSERT_EQ(m_app.GetDeviceList().GetSize(), 2);
+    const auto added = [&](std::string_view address) -> CQVPeriphBasic& {
+        return Device(Device(0).GetAddress() == address ? 0 : 1);
+    };
+    EXPECT_EQ(added("10.9.0.20").GetClassName(), "CQVPeriphCanonVBH43");
+    ASSERT_EQ(added("10.9.0.19").GetVideoList(0)->GetSize(), 1);
 
-    CQVVideoBasic& screen = *m_app.GetVideoList().front();
+    CQVVideoBasic& screen = *added("10.9.0.19").GetVideoList(0)->GetHead();
     ASSERT_TRUE(screen.Start());
     const DistributorPtr pictures = screen.GetDistributor();
     CQVRingCursor cursor;
