@@ -15,6 +15,8 @@ CQVBuffer HexDecode(std::string_view text);
 // ISO-8859-1, not Windows-1252: the bytes 0x80 to 0x9F stand for the code points of the same number.
 std::string Latin1ToUtf8(std::string_view text);
 std::string Utf8ToLatin1(std::string_view text); // '?' for a character without an 8-bit form, and for a broken sequence
+// Sequences of one to three bytes, '?' for a character above U+00FF; nothing for a broken or longer sequence.
+std::optional<std::string> Utf8ToLatin1Strict(std::string_view text);
 
 std::string Base64Encode(ByteSpan bytes);                     // one line, padded
 std::optional<CQVBuffer> Base64Decode(std::string_view text); // white space is skipped and the padding is optional

@@ -19,13 +19,15 @@
 #include "Network/Protocols/Mail/QVMail.h"
 #include "Network/Protocols/Mail/QVSMS.h"
 #include "Network/Protocols/RTP/Server/QVRTSPServer.h"
-#include "Servers/RealTime/QVRealTimeServer.h"
-#include "Servers/RealTime/Rtsp/QVRTSPBubbleWrapper.h"
 #include "Notification/QVHTTPNotifyOut.h"
 #include "Notification/QVTCPNotifyOut.h"
 #include "Notification/QVTCPNotifyServer.h"
 #include "Periphs/Drivers/DriverTables.h"
 #include "Periphs/QVListPeriphBasic.h"
+#include "Servers/Mobile/QVMobileServeur.h"
+#include "Servers/Mobile/QVStatusInterface.h"
+#include "Servers/RealTime/QVRealTimeServer.h"
+#include "Servers/RealTime/Rtsp/QVRTSPBubbleWrapper.h"
 #include "Site/QVCalendar.h"
 #include "Site/QVContact.h"
 #include "Site/QVPlaque.h"
@@ -35,6 +37,12 @@
 #include "System/Log/QVLog.h"
 #include "Ticket/QVTicketCaisse.h"
 #include "Web/QVMyHTTPServer.h"
+
+// What function 41 of the mobile protocol reports: the server has nothing to say there.
+struct TNoMobileStatus final : CQVStatusInterface
+{
+    TStatus GetStatus(int /*request*/) const override { return {}; }
+};
 
 struct TAppModules
 {
@@ -74,6 +82,8 @@ struct TAppModules
     CQVAtomic<std::vector<RT_COLLECTOR>> collectors;
 
     CQVRealTimeServer realTimeServer;
+    CQVMobileServeur mobileServer;
+    TNoMobileStatus mobileStatus;
     CQVRTSPServer rtspServer;
     CQVRTSPBubbleWrapper* rtspSource = nullptr; // the RTSP server owns it
     CQVMyHTTPServer webServer{users, stores};

@@ -59,6 +59,10 @@ void WireProtocolServers(TAppModules& modules)
     modules.realTimeServer.SetUserList(&modules.users);
     modules.realTimeServer.SetAutomate(&modules.automaton);
     modules.realTimeServer.SetExportManager(&modules.exports);
+    modules.mobileServer.SetStoreManager(&modules.stores);
+    modules.mobileServer.SetUsers(&modules.users);
+    modules.mobileServer.SetStatusSource(&modules.mobileStatus);
+    modules.mobileServer.SetExportManager(&modules.exports);
 
     auto rtspSource = std::make_unique<CQVRTSPBubbleWrapper>();
     rtspSource->SetUserList(&modules.users);
@@ -201,5 +205,6 @@ CQVAppStatus& CQVMyApp::GetAppStatus() const { return m_modules->status; }
 CQVAppUpdater& CQVMyApp::GetAppUpdater() const { return m_modules->updater; }
 CQVMyHTTPServer& CQVMyApp::GetHTTPServer() const { return m_modules->webServer; }
 CQVRealTimeServer& CQVMyApp::GetRealTimeServer() const { return m_modules->realTimeServer; }
+CQVMobileServeur& CQVMyApp::GetMobileServer() const { return m_modules->mobileServer; }
 CQVRTSPServer& CQVMyApp::GetRTSPServer() const { return m_modules->rtspServer; }
 // clang-format on

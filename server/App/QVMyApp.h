@@ -37,6 +37,7 @@ class CQVListTicketCaisse;
 class CQVListUserRights;
 class CQVLog;
 class CQVMyHTTPServer;
+class CQVMobileServeur;
 class CQVRealTimeServer;
 class CQVRTSPServer;
 class CQVTCPNotifyClient;
@@ -151,6 +152,7 @@ public:
     CQVMyHTTPServer& GetHTTPServer() const;
     CQVRTSPServer& GetRTSPServer() const;
     CQVRealTimeServer& GetRealTimeServer() const;
+    CQVMobileServeur& GetMobileServer() const;
 
 private:
     void Journal(const std::string& text, std::string_view subCategory = {});

@@ -92,12 +92,14 @@ void CQVMyApp::RebuildCollectors()
 
     modules.exports.RemoveAllCollectors();
     modules.realTimeServer.ClearCollectors();
+    modules.mobileServer.ClearCollectors();
     modules.rtspSource->ClearCollectors();
     modules.webServer.ClearCollectors();
     for (const RT_COLLECTOR& record : records)
     {
         modules.exports.AddCollector(record);
         modules.realTimeServer.AddCollector(record);
+        modules.mobileServer.AddCollector(record);
         modules.rtspSource->AddCollector(record);
         modules.webServer.AddCollector(record);
     }

@@ -163,6 +163,9 @@ ServerError CQVMyApp::StartProtocols()
             error = failure;
     };
     start(modules.realTimeServer, m_settings.realTime, ServerError::RealTimePort);
+    modules.mobileServer.SetExportFolder(modules.exports.GetPath());
+    modules.mobileServer.SetSaveMemory(m_settings.saveMemory);
+    start(modules.mobileServer, m_settings.mobile, ServerError::MobilePort);
     start(modules.rtspServer, m_settings.rtsp, ServerError::RtspPort);
     start(modules.webServer, m_settings.http, ServerError::HttpPort);
     return error;
@@ -190,6 +193,7 @@ void CQVMyApp::StopStages(const TServerProgress& progress)
 
     modules.webServer.Stop();
     modules.rtspServer.Stop();
+    modules.mobileServer.Stop();
     modules.realTimeServer.Stop();
     modules.exports.Stop();
     stages.Step();

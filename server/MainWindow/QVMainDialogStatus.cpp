@@ -4,6 +4,7 @@
 #include "MainWindow/QVMainDialog.h"
 #include "MainWindow/StatusLists.h"
 #include "Network/Protocols/RTP/Server/QVRTSPServer.h"
+#include "Servers/Mobile/QVMobileServeur.h"
 #include "Servers/RealTime/QVRealTimeServer.h"
 #include "System/Text/Format.h"
 #include "Web/QVMyHTTPServer.h"
@@ -112,6 +113,7 @@ void CQVMainDialog::RefreshClients()
     const TServerSettings& settings = m_app.GetSettings();
     CQVClientList::TClients clients;
     CQVClientList::AddPeers(clients, m_app.GetRealTimeServer().GetClientInfos(), settings.realTime.port);
+    CQVClientList::AddPeers(clients, m_app.GetMobileServer().GetClientInfos(), settings.mobile.port);
     CQVClientList::AddPeers(clients, m_app.GetHTTPServer().GetClientInfos(), settings.http.port);
     CQVClientList::AddPeers(clients, m_app.GetRTSPServer().GetClientInfos(), settings.rtsp.port);
     m_clients->Show(clients);

@@ -164,6 +164,7 @@ class Server:
         self.write_setup()
         self.storage = self.folder / "storage"
         self.http_port, self.rtsp_port, self.native_port = free_port(), free_port(), free_port()
+        self.mobile_port = None
         self.environment = {name: value for name, value in os.environ.items() if "DISPLAY" not in name and name != "QT_QPA_PLATFORM"}
         for name in ("TOVU_DATA_HOME", "TOVU_RUN_DIR", "XDG_CONFIG_HOME", "XDG_RUNTIME_DIR"):
             (self.folder / name).mkdir(0o700)
@@ -175,11 +176,18 @@ class Server:
         (self.program_dir / "Setup.ini").write_text(f"[Debug]\nLevel={level}\n[Language]\nDefault={language}\n{more}")
 
     def configure(self, *cameras, continuous=False, decode=True, monitor=False, switch=False, devices=(), own_parameters=None,
-                  detect=False, check=True):
+                  mobile=False, limited=(), detect=False, check=True):
         """A camera is a URL, or has one. A device is "0xTYPE=[user:password@]host:port[,stream-port]", made by its driver; with
-        `detect`, a driver that learns the model from the device asks it first."""
+        `detect`, a driver that learns the model from the device asks it first. A limited user is (name, password, rights),
+        rights as make-site takes them."""
         command = [self.program_dir / "make-site", "--storage", self.storage, "--user", f"{USER}:{PASSWORD}"]
         command += ["--http-port", self.http_port, "--rtsp-port", self.rtsp_port, "--native-port", self.native_port]
+        self.mobile_port = (self.mobile_port or free_port()) if mobile else None
+        if mobile:
+            command += ["--mobile-port", self.mobile_port]
+        for name, password, rights in limited:
+            command += ["--limited-user", f"{name}:{password}:{rights}"]
+            self.logins.add((name, password))
         command += ["--continuous"] * continuous + ["--no-decode"] * (not decode) + ["--monitor"] * monitor + ["--switch"] * switch
         command += ["--detect"] * detect
         for camera in cameras:
@@ -204,7 +212,7 @@ class Server:
         return self
 
     def wait_until_serving(self):
-        for port in (self.http_port, self.native_port, self.rtsp_port):
+        for port in (self.http_port, self.native_port, self.rtsp_port, *[self.mobile_port] * bool(self.mobile_port)):
             wait_until(lambda: is_listening(port) or (self.process and self.process.poll() is not None), f"port {port}")
         assert not self.process or self.process.poll() is None
 

@@ -11,6 +11,7 @@
 #include "Site/QVUserRights.h"
 #include "System/IO/Files.h"
 #include "System/Text/Format.h"
+#include "System/Text/Text.h"
 
 #include <cstdio>
 #include <regex>
@@ -20,8 +21,11 @@ namespace
 
 constexpr const char* kUsage =
     "usage: make-site --storage DIR --user NAME:PASSWORD --http-port N --rtsp-port N --native-port N\n"
+    "                 [--mobile-port N] [--limited-user NAME:PASSWORD:RIGHT,...]\n"
     "                 [--monitor] [--continuous] [--no-decode] [--switch] [--detect] [--own-parameters 0|1]\n"
-    "                 --camera URL | --device 0xTYPE=[USER:PASSWORD@]HOST:PORT[,STREAM-PORT] [...]\n";
+    "                 --camera URL | --device 0xTYPE=[USER:PASSWORD@]HOST:PORT[,STREAM-PORT] [...]\n"
+    "A limited user has the rights named (live, consultation, exportation, ptz) on the first camera\n"
+    "and on every point, and none elsewhere.\n";
 
 struct TSite
 {
@@ -29,7 +33,9 @@ struct TSite
         {"--storage", ""}, {"--user", ""}, {"--http-port", ""}, {"--rtsp-port", ""}, {"--native-port", ""}};
     std::map<std::string, bool> flags{
         {"--monitor", false}, {"--continuous", false}, {"--no-decode", false}, {"--switch", false}, {"--detect", false}};
+    std::map<std::string, std::string> optional{{"--mobile-port", ""}};
     std::vector<std::string> cameras;
+    std::vector<std::string> limitedUsers;
     std::vector<std::string> devices;
     std::optional<bool> ownParameters; // the devices' DEFAUT_PARAMS; their driver's default when not given
 };
@@ -48,10 +54,12 @@ std::optional<TSite> ReadOptions(int argc, char** argv)
             site.cameras.push_back(value);
         else if (option == "--device")
             site.devices.push_back(value);
+        else if (option == "--limited-user")
+            site.limitedUsers.push_back(value);
         else if (option == "--own-parameters" && (value == "0" || value == "1"))
             site.ownParameters = value == "1";
-        else if (site.values.contains(option))
-            site.values[option] = value;
+        else if (site.values.contains(option) || site.optional.contains(option))
+            (site.values.contains(option) ? site.values : site.optional)[option] = value;
         else
             return std::nullopt;
     }
@@ -116,7 +124,9 @@ void ApplySettings(TServerSettings& settings, TSite& site)
     settings.http = {true, ParseUInt16(site.values["--http-port"])};
     settings.rtsp = {true, ParseUInt16(site.values["--rtsp-port"])};
     settings.realTime = {true, ParseUInt16(site.values["--native-port"])};
-    settings.mobile.active = false;
+    settings.mobile.active = !site.optional["--mobile-port"].empty();
+    if (settings.mobile.active)
+        settings.mobile.port = ParseUInt16(site.optional["--mobile-port"]);
     settings.displayWizard = false;
     settings.checkUpdates = false;
     settings.startWithSession = false;
@@ -130,6 +140,41 @@ void AddUser(CQVMyApp& app, const std::string& login)
     user.SetPassword(login.substr(login.find(':') + 1));
     for (const RT_COLLECTOR& object : app.GetCollectorList())
         user.SetRights(object.guid, TRights::All());
+}
+
+// NAME:PASSWORD:RIGHT,RIGHT... with the rights on the first camera, and those on I/O points alike.
+bool AddLimitedUser(CQVMyApp& app, const std::string& description)
+{
+    static const std::map<std::string, Right> kRights{{"live", Right::LiveRead},
+                                                      {"consultation", Right::Consultation},
+                                                      {"exportation", Right::Exportation},
+                                                      {"ptz", Right::PtzWrite}};
+    const size_t first = description.find(':');
+    const size_t second = description.find(':', first + 1);
+    if (first == std::string::npos || second == std::string::npos)
+        return false;
+    CQVUserRights& user = *app.GetUserRightsList().AddNew();
+    user.SetName(description.substr(0, first));
+    user.SetPassword(description.substr(first + 1, second - first - 1));
+    std::vector<Right> rights;
+    for (const std::string& name : SplitString(description.substr(second + 1), ","))
+    {
+        if (!kRights.contains(name))
+            return false;
+        rights.push_back(kRights.at(name));
+    }
+    const std::vector<RT_COLLECTOR> records = app.GetCollectorList();
+    const auto camera = std::ranges::find(records, CollectorKind::Video, &RT_COLLECTOR::kind);
+    for (const RT_COLLECTOR& object : records)
+    {
+        const bool isPoint = object.kind == CollectorKind::VirtualInput || object.kind == CollectorKind::Point;
+        if (isPoint || (camera != records.end() && object.guid == camera->guid))
+        {
+            for (const Right right : rights)
+                user.SetRight(object.guid, right, true);
+        }
+    }
+    return true;
 }
 
 } // namespace
@@ -211,6 +256,14 @@ int main(int argc, char** argv)
             motion->SetStoreAll(true);
     }
     AddUser(app, site->values["--user"]);
+    for (const std::string& limited : site->limitedUsers)
+    {
+        if (!AddLimitedUser(app, limited))
+        {
+            std::fputs(kUsage, stderr);
+            return 2;
+        }
+    }
     app.RefreshAll();
 
     if (MakeDirectoryPath(app.GetSettings().storagePath) && app.SaveConfig())

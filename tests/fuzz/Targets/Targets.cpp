@@ -12,8 +12,8 @@ namespace fuzz
 std::vector<Target> GetTargets()
 {
     std::vector<Target> all;
-    for (const auto family :
-         {GetProtocolTargets, GetMediaTargets, GetFileTargets, GetServerTargets, GetClientTargets, GetDiscoveryTargets})
+    for (const auto family : {GetProtocolTargets, GetMediaTargets, GetFileTargets, GetServerTargets, GetMobileTargets,
+                              GetClientTargets, GetDiscoveryTargets})
         std::ranges::copy(family(), std::back_inserter(all));
     return all;
 }

@@ -29,6 +29,7 @@ std::vector<Target> GetProtocolTargets();
 std::vector<Target> GetMediaTargets();
 std::vector<Target> GetFileTargets();
 std::vector<Target> GetServerTargets();
+std::vector<Target> GetMobileTargets();
 std::vector<Target> GetClientTargets();
 std::vector<Target> GetDiscoveryTargets();
 

@@ -1,0 +1,333 @@
+// The video export that a client drives frame by frame (35, 36, 37), the download of export files (38, 39) and the export of
+// one recorded picture (40). Files lie in the export manager's folder.
+#include "Bubble/Filters/Export/QVBubbleExportManager.h"
+#include "Bubble/Filters/QVBubbleFilterVideoDecoder.h"
+#include "Bubble/Filters/Store/QVBubbleFilterStore.h"
+#include "Servers/Mobile/Framing.h"
+#include "Servers/Mobile/MobileLog.h"
+#include "Servers/Mobile/MobileReader.h"
+#include "Servers/Mobile/QVMobileServeur.h"
+#include "Servers/Mobile/QVMobileSocket.h"
+#include "System/App/Audit.h"
+#include "System/Log.h"
+#include "System/NativeText.h"
+#include "System/Text/PathText.h"
+#include "Video/Codecs/QVEncoderTOVUPEG.h"
+#include "Video/Graphics/QVGdi.h"
+#include "Video/QVAvi.h"
+#include "Video/QVJpeg.h"
+#include "platform/File.h"
+
+using ExportState = CQVMobileSocket::TSession::ExportState;
+using mobile::RequestReader;
+
+namespace
+{
+
+constexpr int kMinExportSide = 4;
+constexpr int kMaxExportSide = 4096;
+constexpr int kMinFramePeriodMs = 30;
+constexpr int kMaxFramePeriodMs = 1000;
+constexpr int kFrameQuality = 90;
+constexpr int kFileNameStyle = 14;
+constexpr int kCaptionTimeStyle = 10;
+constexpr size_t kChunkSize = 8192;
+constexpr int kCentre = 500;
+
+bool IsVideoExport(ExportState state)
+{
+    return state == ExportState::VideoStarted || state == ExportState::VideoRunning;
+}
+
+bool IsDownload(ExportState state)
+{
+    return state == ExportState::DownloadOpen || state == ExportState::DownloadReading;
+}
+
+// One plain name in the export folder, as the client shows it.
+bool IsPlainFileName(std::string_view name)
+{
+    return !name.empty() && name != "." && name != ".." && name.find_first_of(std::string_view("\\/:\0", 4)) == name.npos;
+}
+
+// The frame as it goes into the file: a caption band with the camera and the time, and the mark that proves it unchanged.
+bool MakeFileFrame(const CQVJpeg& recorded, std::string_view camera, const CQVTime& time, CQVBuffer& frame)
+{
+    CQVBitmap picture;
+    if (!recorded.Decode(picture))
+        return false;
+    const std::string timeText = time.Format(kCaptionTimeStyle, false);
+    CQVBitmap captioned;
+    if (!AddCaptionBand(picture, camera, timeText, captioned))
+        captioned.CopyFrom(picture);
+    CQVJpeg encoded;
+    if (!CQVJpeg::EncodeMarked(captioned, encoded, kFrameQuality, std::string(camera) + " - " + timeText) &&
+        !encoded.Encode(captioned, kFrameQuality))
+        return false;
+    return encoded.Save(frame);
+}
+
+} // namespace
+
+auto CQVMobileSocket::HandleVideoExportStart(RequestReader& in) -> Parse
+{
+    in.Int32();
+    const int64_t startMs = in.Int64();
+    const int width = in.Int16();
+    const int height = in.Int16();
+    if (const auto missing = Incomplete(in))
+        return *missing;
+    const auto isSide = [](int side) { return side >= kMinExportSide && side <= kMaxExportSide; };
+    if (!isSide(width) || !isSide(height))
+    {
+        Abort("parametre incorrect dans la fonction 35");
+        return Parse::Closed;
+    }
+
+    TSession& session = *m_session;
+    CloseVideoExport(session, false);
+    session.exportWidth = static_cast<uint16_t>(width);
+    session.exportHeight = static_cast<uint16_t>(height);
+    m_image.Clear();
+
+    const TCamera camera = FindCamera(m_currentId);
+    const StorePtr store = camera && Allows(camera.guid, Right::Exportation) ? m_server.FindStore(camera.guid) : nullptr;
+    CQVBubbleDistributor frames(0, 0);
+    const TStorePosition position = store ? store->PushAt(mobile::FromWireTime(startMs), 1, frames) : TStorePosition();
+    CQVBubble first;
+    CQVBubbleFilterVideoDecoder& decoder = session.GetExportDecoder();
+    if (!position.IsValid() || !DecodeSeries(frames, decoder, VideoOutputForm::Jpeg, first) || !first.GetPayload(m_image))
+    {
+        m_image.Clear();
+        WriteByte(0); // the one reply without a header
+        return Parse::Done;
+    }
+
+    session.exportState = ExportState::VideoStarted;
+    session.exportCamera = camera.guid;
+    session.exportCameraName = camera.name;
+    session.exportStore = store;
+    session.exportCursor = position;
+    session.frameTime.SetFileTime(first.GetTime());
+    session.firstTime = session.frameTime;
+    session.lastTime = session.frameTime;
+    session.frameCount = 0;
+    session.exportFileName = MakeExportFileName(session);
+    session.avi = std::make_unique<CQVAvi>();
+    if (!session.avi->Open(JoinPath(m_server.GetExportFolder(), session.exportFileName), CQVAvi::Mode::Write))
+    {
+        QV_INFO(mobile::kLogCategory, "%s: export file '%s' cannot be written", m_peerAddress.c_str(),
+                session.exportFileName.c_str());
+        session.avi.reset();
+        session.exportFileName.clear();
+        m_image.Clear();
+    }
+    WriteVideoExportFrame(session);
+    return Parse::Done;
+}
+
+auto CQVMobileSocket::HandleVideoExportNext(RequestReader&) -> Parse
+{
+    TSession& session = *m_session;
+    if (!IsVideoExport(session.exportState))
+        return Parse::Done;
+    session.exportState = ExportState::VideoRunning;
+    m_image.Clear();
+    CQVBubble frame;
+    CQVBubble jpeg;
+    if (session.exportStore && session.exportStore->ReadNext(session.exportCursor, frame) &&
+        session.GetExportDecoder().Decode(frame, jpeg) && jpeg.GetPayload(m_image))
+        session.frameTime.SetFileTime(jpeg.GetTime());
+    else
+        m_image.Clear();
+    session.lastTime = session.frameTime;
+    if (!session.avi)
+        m_image.Clear();
+    WriteVideoExportFrame(session);
+    return Parse::Done;
+}
+
+auto CQVMobileSocket::HandleVideoExportEnd(RequestReader&) -> Parse
+{
+    TSession& session = *m_session;
+    const bool running = session.exportState == ExportState::VideoRunning;
+    const bool exporting = IsVideoExport(session.exportState);
+    CloseVideoExport(session, true);
+    if (exporting)
+        session.exportState = ExportState::VideoEnded;
+    if (running)
+    {
+        WriteReplyHeader();
+        WriteUTF(session.exportFileName);
+    }
+    return Parse::Done;
+}
+
+void CQVMobileSocket::WriteVideoExportFrame(TSession& session)
+{
+    CQVJpeg recorded;
+    const bool loadable = !m_image.IsEmpty() && recorded.LoadBuffer(m_image);
+    if (loadable && session.avi)
+    {
+        const bool cameraExists = !m_server.GetCollectors().GetCollectorName(session.exportCamera).empty();
+        CQVBuffer frame;
+        if (MakeFileFrame(recorded, cameraExists ? session.exportCameraName : "undefined", session.frameTime, frame) &&
+            session.avi->WriteFrame(frame))
+            ++session.frameCount;
+    }
+    WriteReplyHeader();
+    WriteInt64(mobile::ToWireTime(session.frameTime.GetFileTime()));
+
+    CQVBitmap preview;
+    std::vector<TJpegTile> tiles;
+    if (loadable && recorded.Decode(preview))
+    {
+        std::ignore = mobile::FitRegion(preview, session.exportWidth, session.exportHeight, 1, kCentre, kCentre);
+        CQVEncoderTOVUPEG& encoder = session.GetEncoder();
+        if (!encoder.Encode(preview, m_framing.quality, session.exportState == ExportState::VideoStarted) ||
+            !encoder.GetFrame(tiles, session.tilesSeen))
+            tiles.clear();
+    }
+    WriteTiles(tiles);
+}
+
+// The index is written at the close, so every way out of an export comes here.
+void CQVMobileSocket::CloseVideoExport(TSession& session, bool audit)
+{
+    if (!IsVideoExport(session.exportState))
+        return;
+    if (session.avi)
+    {
+        if (session.frameCount > 0)
+        {
+            const int duration = session.lastTime.GetDifferenceMs(session.firstTime);
+            session.avi->SetFramePeriod(std::clamp(duration / session.frameCount, kMinFramePeriodMs, kMaxFramePeriodMs));
+        }
+        if (audit)
+        {
+            const std::string name = m_server.GetCollectors().GetCollectorName(session.exportCamera);
+            AuditLog(AuditEvent::UserExportStreams, {m_user.GetName(), name.empty() ? std::string("undefined") : name,
+                                                     session.firstTime.GetFileTime(), session.lastTime.GetFileTime()});
+        }
+        session.avi->Close();
+        session.avi.reset();
+    }
+    if (session.exportDecoder)
+        session.exportDecoder->FreeMemory();
+    session.exportStore.reset();
+    session.exportState = ExportState::None;
+}
+
+std::string CQVMobileSocket::MakeExportFileName(const TSession& session) const
+{
+    const std::string name =
+        m_user.GetName() + " - " + session.exportCameraName + " - " + session.frameTime.Format(kFileNameStyle, false) + ".avi";
+    return ReplaceFileNameChars(name, ' ');
+}
+
+auto CQVMobileSocket::HandleFileOpen(RequestReader& in) -> Parse
+{
+    const std::string name = in.Text();
+    if (const auto missing = Incomplete(in))
+        return *missing;
+
+    TSession& session = *m_session;
+    CloseVideoExport(session, false);
+    session.download.reset();
+    session.downloadSent = 0;
+    session.downloadSize = 0;
+    session.downloadAudited = false;
+    session.exportFileName = name;
+
+    // Only a regular file right in the folder, reached through no link. A right to export on some camera is needed.
+    const bool mayFetch = m_loggedIn && std::ranges::any_of(m_server.GetCollectors().GetRecords(), [this](const RT_COLLECTOR& r) {
+                              return r.kind == CollectorKind::Video && m_user.HasRight(r.guid, Right::Exportation);
+                          });
+    auto file = std::make_unique<platform::File>();
+    const std::string& folder = m_server.GetExportFolder();
+    CQVBuffer chunk;
+    if (mayFetch && IsPlainFileName(name) && !folder.empty() && file->OpenBeneath(ToNative(folder), ToNative(name)))
+    {
+        session.downloadSize = static_cast<uint64_t>(std::max<int64_t>(file->GetSize(), 0));
+        chunk.Resize(static_cast<size_t>(std::min<uint64_t>(kChunkSize, session.downloadSize)));
+        chunk.Resize(file->Read(chunk.GetData(), chunk.GetSize()));
+        session.download = std::move(file);
+        session.exportState = ExportState::DownloadOpen;
+    }
+    else if (IsDownload(session.exportState))
+        session.exportState = ExportState::None; // so that the next 39 reports no download
+    WriteReplyHeader();
+    WriteInt32(static_cast<int32_t>(chunk.GetSize()));
+    WriteBytes(chunk);
+    WriteByte(0);
+    session.downloadSent += chunk.GetSize();
+    return Parse::Done;
+}
+
+auto CQVMobileSocket::HandleFileRead(RequestReader&) -> Parse
+{
+    TSession& session = *m_session;
+    WriteReplyHeader();
+    if (!IsDownload(session.exportState))
+    {
+        WriteInt32(0);
+        WriteByte(0);
+        session.download.reset();
+        return Parse::Done;
+    }
+    session.exportState = ExportState::DownloadReading;
+    CQVBuffer chunk;
+    if (session.download && session.downloadSent < session.downloadSize)
+    {
+        chunk.Resize(static_cast<size_t>(std::min<uint64_t>(kChunkSize, session.downloadSize - session.downloadSent)));
+        const int64_t offset = static_cast<int64_t>(session.downloadSent);
+        chunk.Resize(session.download->ReadAt(offset, chunk.GetData(), chunk.GetSize()));
+    }
+    WriteInt32(static_cast<int32_t>(chunk.GetSize()));
+    WriteBytes(chunk);
+    session.downloadSent += chunk.GetSize();
+    const uint64_t progress = session.downloadSize == 0 ? 0 : session.downloadSent * 100 / session.downloadSize;
+    WriteByte(static_cast<uint8_t>(progress));
+    if (session.downloadSent >= session.downloadSize)
+    {
+        session.download.reset();
+        if (!session.downloadAudited)
+            AuditLog(AuditEvent::UserExportFile, {m_user.GetName(), session.exportFileName});
+        session.downloadAudited = true;
+    }
+    return Parse::Done;
+}
+
+auto CQVMobileSocket::HandleImageExport(RequestReader& in) -> Parse
+{
+    const int32_t id = in.Int32();
+    const int64_t timeMs = in.Int64();
+    if (const auto missing = Incomplete(in))
+        return *missing;
+    m_currentId = id;
+
+    TSession& session = *m_session;
+    m_image.Clear();
+    session.exportFileName.clear();
+    const TCamera camera = FindCamera(id);
+    CQVBubbleExportManager* exports = m_server.GetExportManager();
+    const StorePtr store =
+        camera && exports && Allows(camera.guid, Right::Exportation) ? m_server.FindStore(camera.guid) : nullptr;
+    CQVBubbleDistributor frames(0, 0);
+    CQVBubble picture;
+    if (store && store->PushAt(mobile::FromWireTime(timeMs), -1, frames).IsValid())
+    {
+        CQVBubbleFilterVideoDecoder decoder;
+        decoder.Configure(0, 0, 0, 0);
+        std::string path;
+        if (DecodeSeries(frames, decoder, VideoOutputForm::Bitmap, picture) &&
+            exports->StartImageExport(camera.name, picture, nullptr, &path))
+        {
+            session.exportFileName = GetFileNamePart(path);
+            AuditLog(AuditEvent::UserExportImage, {m_user.GetName(), camera.name, picture.GetTime()});
+        }
+    }
+    WriteReplyHeader();
+    WriteUTF(session.exportFileName);
+    return Parse::Done;
+}

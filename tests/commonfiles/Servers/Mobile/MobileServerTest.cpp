@@ -1,0 +1,112 @@
+// A mobile server on loopback with a real store, stopped while it works: it must end every connection and wait for each.
+#include "Bubble/Filters/Analyse/QVBubbleFilterAnalyseDetection.h"
+#include "Bubble/QVBubbleImageBuffer.h"
+#include "Servers/Mobile/QVMobileServeur.h"
+#include "Utils/Buffer/ByteIO.h"
+#include "commonfiles/Servers/RealTime/RealTimeRig.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+
+constexpr CQVGUID kCamera{31, 31};
+constexpr CQVGUID kDetection{32, 32};
+constexpr int32_t kSession = 1;
+
+class Request
+{
+public:
+    explicit Request(uint8_t code, bool inSession = false)
+    {
+        Write().Text("ozku").U8(2).U8(inSession ? 1 : 0);
+        if (inSession)
+            Write().I32(kSession);
+        Write().U8(code);
+    }
+
+    Request& Byte(uint8_t value) { return Write().U8(value), *this; }
+    Request& Int16(int16_t value) { return Write().I16(value), *this; }
+    Request& Int32(int32_t value) { return Write().I32(value), *this; }
+    Request& Int64(int64_t value) { return Write().I64(value), *this; }
+    Request& Text(std::string_view text) { return Write().U16(static_cast<uint16_t>(text.size())).Text(text), *this; }
+    const CQVBuffer& GetBytes() const { return m_bytes; }
+
+private:
+    ByteWriter Write() { return ByteWriter(m_bytes, std::endian::big); }
+
+    CQVBuffer m_bytes;
+};
+
+class MobileServer : public RealTime
+{
+protected:
+    MobileServer()
+    {
+        m_camera.SetStreamGUID(kCamera);
+        m_camera.Attach(nullptr, std::make_shared<CQVBubbleDistributor>(), std::make_shared<CQVBubbleImageBuffer>());
+        Offer(CollectorKind::Video, &m_camera, kCamera);
+        m_detection.SetGUID(kDetection);
+        m_detection.SetStream(kCamera);
+        Offer(CollectorKind::MotionDetection, &m_detection, kDetection);
+        mobile.SetStoreManager(&stores);
+        mobile.SetUsers(&users);
+        mobile.SetExportManager(&exports);
+        EXPECT_TRUE(mobile.Start(m_port));
+    }
+
+    ~MobileServer() override { mobile.Stop(); }
+
+    void Offer(CollectorKind kind, CQVObject* object, CQVGUID guid)
+    {
+        mobile.AddCollector({kind, guid, {}, "source", {}, object});
+        Register(kind, object, guid);
+    }
+
+    // Logged in as ann, with session 1 open.
+    std::unique_ptr<CQVSocket> Connect() const
+    {
+        auto client = std::make_unique<CQVSocket>();
+        EXPECT_TRUE(client->Create() && client->Connect(m_port, "127.0.0.1", 60'000));
+        CQVBuffer bytes(Request(0).Text("ann").Text("secret").GetBytes());
+        bytes.Append(Request(3).Byte(0).Int32(kSession).GetBytes());
+        EXPECT_TRUE(client->Send(bytes) && client->WaitForData(8 + 12, 60'000));
+        CQVBuffer answer;
+        EXPECT_TRUE(client->ReadAll(answer));
+        return client;
+    }
+
+    static bool EndsAfterStop(CQVSocket& client)
+    {
+        CQVBuffer rest;
+        return test::WaitUntil([&] { return client.AppendAvailable(rest), !client.IsConnected(); });
+    }
+
+    CQVMobileServeur mobile;
+
+private:
+    const uint16_t m_port = test::FreePort();
+    RT_VIDEO_COLLECTOR_ACCESS m_camera;
+    CQVBubbleFilterAnalyseDetection m_detection;
+};
+
+TEST_F(MobileServer, StopsDuringAMotionSearch)
+{
+    // Thousands of records without motion: a search forwards reads until its budget ends, unless the server stops first.
+    std::vector<CQVBubble> records;
+    for (int index = 0; index < 5000; ++index)
+        records.push_back(Thumbnail(index, false, 0));
+    Record(records, kDetection);
+    const std::unique_ptr<CQVSocket> client = Connect();
+    // Requests are answered in order: once the version is, the search has begun.
+    ASSERT_TRUE(client->Send(Request(2).GetBytes()));
+    Request search(23, true);
+    search.Byte(1).Int32(static_cast<int32_t>(kCamera.Hash())).Int32(0).Byte(3).Int64(CQVTime(At(0)).GetLocalEpochMs());
+    search.Int16(50).Int16(64).Int16(48).Int16(500).Int16(500).Int16(1).Byte(0);
+    ASSERT_TRUE(client->Send(search.GetBytes()) && client->WaitForData(10, 60'000));
+    mobile.Stop();
+    EXPECT_TRUE(EndsAfterStop(*client));
+    EXPECT_TRUE(mobile.Start(test::FreePort())) << "a stopped server starts again";
+}
+
+} // namespace
