@@ -167,6 +167,8 @@ public:
     CQVListVideoBasic* GetVideoList(int index); // null for an index other than 0 and 1
     const CQVListVideoBasic* GetVideoList(int index) const;
     CQVListAudioBasic& GetAudioList() { return m_audios; }
+    // The audio-in objects that this device's RTSP streams feed: its own, or those of the device that owns its sound.
+    virtual CQVListAudioBasic& GetFedAudioList() { return m_audios; }
     const CQVListAudioBasic& GetAudioList() const { return m_audios; }
     CQVListAudioSpeakerBasic& GetSpeakerList() { return m_speakers; }
     const CQVListAudioSpeakerBasic& GetSpeakerList() const { return m_speakers; }
@@ -264,6 +266,7 @@ protected:
     void SetAutoDetecting(bool detecting) { m_autoDetecting = detecting; }
     void SetOffersDefaultParameters(bool offered) { m_offersDefaultParameters = offered; }
     void SetVideoProfiles(const std::array<TVideoProfile, 3>& profiles) { m_profiles = profiles; }
+    void SetInitialDisplayMode(int mode) { m_displayMode = mode; } // with nothing else that SetDisplayMode does
 
 private:
     struct TConnection

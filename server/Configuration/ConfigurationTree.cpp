@@ -173,6 +173,21 @@ std::string ShowDevices()
            Show("periph.bosch7000mp", server) + Show("periph.server", server);
 }
 
+// Gates, alerts, tills, calendars and communication; never while the server runs.
+std::string ShowAdvanced()
+{
+    const std::string alerts = Show("listmailalert", Show("mailalert")) + Show("listalarm", Show("alarm")) +
+                               Show("listtelealert", Show("telealert")) + Show("listftpalert", Show("ftpalert"));
+    const std::string automaton = Show("listvinputs", Show("io.vinput")) + Show("listvoutputs", Show("io.voutput")) +
+                                  Show("portes", Show("porte")) + Show("modules", alerts);
+    const std::string communication =
+        Show("client_tcpnotify", Show("tcp_notification_out")) + Show("client_httpnotify", Show("http_notification_out")) +
+        Show("server_tcpnotify", Show("tcp_notification_in")) + Show("list_alarm_central", Show("alarm_central")) +
+        Show("list_ftp_client", Show("ftp_client")) + Show("messagerie", Show("listcontact", Show("contact")));
+    return Show("mode_avance", Show("automate", automaton) + Show("listticket", Show("ticket", Show("record"))) +
+                                   Show("listcal", Show("calendar")) + Show("communication", communication));
+}
+
 } // namespace
 
 void BuildConfigurationTree(CQVTreeObject& root, const CQVMyApp& app, ViewMode view)
@@ -196,7 +211,7 @@ std::string GetViewTemplate(ViewMode view)
         return Show("mode_operations", Show("exportation")) + Show("mode_system", Show("syslog") + Show("log") + Show("stats"));
     return Show("mode_basic",
                 Show("listperiph", ShowDevices()) + Show("users", Show("user")) + Show("archivage") + Show("network")) +
-           Show("mode_system", Show("config") + Show("syslog") + Show("log"));
+           ShowAdvanced() + Show("mode_system", Show("config") + Show("syslog") + Show("log"));
 }
 
 bool StandsForList(const CQVTreeObject& node)

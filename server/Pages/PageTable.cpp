@@ -1,6 +1,19 @@
 #include "Pages/PageTable.h"
 
+#include "Alarm/QVAlarm.h"
+#include "Automaton/QVPorteBasic.h"
+#include "Pages/Alarm/ReceiverPages.h"
 #include "Pages/Audio/QVPropPageAudio.h"
+#include "Pages/Audio/QVPropPageSIP.h"
+#include "Pages/Automaton/ListPages.h"
+#include "Pages/Automaton/QVPropPageAlarm.h"
+#include "Pages/Automaton/QVPropPageAlertFTP.h"
+#include "Pages/Automaton/QVPropPageAlertMail.h"
+#include "Pages/Automaton/QVPropPagePorteBasic.h"
+#include "Pages/Automaton/QVPropPagePorteTempoCalendrier.h"
+#include "Pages/Automaton/QVPropPageVirtualIO.h"
+#include "Pages/Communication/NotificationPages.h"
+#include "Pages/Communication/QVPropPageCommunication.h"
 #include "Pages/Detection/QVPropPageDetection.h"
 #include "Pages/Detection/QVProppageDetectionAudio.h"
 #include "Pages/Devices/QVPropPageFTPCamera.h"
@@ -13,8 +26,11 @@
 #include "Pages/Logs/QVPropPageStats.h"
 #include "Pages/Logs/QVProppageExportation.h"
 #include "Pages/Recording/QVPropPageArchivage.h"
+#include "Pages/Recording/RecordPages.h"
 #include "Pages/Server/QVPropPageAvancee.h"
 #include "Pages/Server/QVPropPageNetwork.h"
+#include "Pages/Site/SitePages.h"
+#include "Pages/Tickets/QVPropPageTicket.h"
 #include "Pages/Users/QVPropPageUsers.h"
 #include "Pages/Video/QVPropPageListVideo.h"
 #include "Pages/Video/QVPropPageVideoBasic.h"
@@ -44,6 +60,13 @@ struct TPageRow
     }
 };
 
+template <AlarmType type>
+bool IsReceiverOf(const CQVTreeObject& node)
+{
+    const auto* link = FindObject<CQVAlarm>(node);
+    return link && link->GetType() == type;
+}
+
 // The first row that fits decides.
 constexpr TPageRow kPages[] = {
     {"audio", Make<CQVPropPageAudio>},
@@ -51,6 +74,7 @@ constexpr TPageRow kPages[] = {
     {"moduleio", Make<CQVPropPageIO>},
     {"record", Make<CQVProppageDetectionAudio>, "audio"},
     {"record", Make<CQVPropPageDetection>, "video"},
+    {"record", Make<CQVPropPageTicketRecord>, "ticket"},
     {"listvideo", Make<CQVPropPageListVideo>},
     {"video", Make<CQVPropPageVideoBasic>},
     {"users", Make<CQVPropPageListUser>},
@@ -69,12 +93,45 @@ constexpr TPageRow kPages[] = {
     {"ptz", Make<CQVPropPagePeriphPTZ>},
     {"config", Make<CQVPropPageAvancee>},
     {"network", Make<CQVPropPageNetwork>},
+    // Events, alerts, communication and tills.
+    {"automate", Make<CQVPropPageAutomate>},
+    {"portes", Make<CQVPropPageListPorteBasic>},
+    {"porte",
+     Make<CQVPropPagePorteTempoCalendrier>,
+     {},
+     [](const CQVTreeObject& node) {
+         const auto* gate = FindObject<CQVPorteBasic>(node);
+         return gate && gate->GetTypeName() == "TEMPOCALENDRIER";
+     }},
+    {"porte", Make<CQVPropPagePorteBasic>},
+    {"alarm", Make<CQVPropPageAlarm>},
+    {"mailalert", Make<CQVPropPageAlertMail>},
+    {"ftpalert", Make<CQVPropPageAlertFTP>},
+    {"io.vinput", Make<CQVPropPageVirtualInput>},
+    {"io.voutput", Make<CQVPropPageVirtualOutput>},
+    {"calendar", Make<CQVPropPageCalendar>},
+    {"contact", Make<CQVPropPageContact>},
+    {"messagerie", Make<CQVPropPageCommunication>},
+    {"server_tcpnotify", Make<CQVPropPageListTCPServers>},
+    {"tcp_notification_in", Make<CQVPropPageTCPServer>},
+    {"http_notification_out", Make<CQVPropPageHTTPNotificationClient>},
+    {"ftp_client", Make<CQVPropPageFTPClient>},
+    {"list_alarm_central", Make<CQVPropPageCentraleAlarme>},
+    {"alarm_central", Make<CQVPropPagePFIG>, {}, IsReceiverOf<AlarmType::PFIG>},
+    {"alarm_central", Make<CQVPropPageSIA>, {}, IsReceiverOf<AlarmType::SIA>},
+    {"alarm_central", Make<CQVPropPageIMMIX>, {}, IsReceiverOf<AlarmType::IMMIX>},
+    {"telealert", Make<CQVPropPageAlertTele>},
+    {"ticket", Make<CQVPropPageTicket>},
+    {"sip", Make<CQVPropPageSIP>},
+    {"tcp_notification_out", Make<CQVPropPageTCPNotificationClient>},
 };
 
 } // namespace
 
 TPageFactory FindPageFactory(const CQVTreeObject& node)
 {
+    if (const TPageFactory list = FindListPageFactory(node))
+        return list;
     for (const TPageRow& row : kPages)
     {
         if (row.Fits(node))

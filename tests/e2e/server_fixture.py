@@ -176,10 +176,9 @@ class Server:
         (self.program_dir / "Setup.ini").write_text(f"[Debug]\nLevel={level}\n[Language]\nDefault={language}\n{more}")
 
     def configure(self, *cameras, continuous=False, decode=True, monitor=False, switch=False, devices=(), own_parameters=None,
-                  mobile=False, limited=(), detect=False, check=True):
-        """A camera is a URL, or has one. A device is "0xTYPE=[user:password@]host:port[,stream-port]", made by its driver; with
-        `detect`, a driver that learns the model from the device asks it first. A limited user is (name, password, rights),
-        rights as make-site takes them."""
+                  mobile=False, limited=(), check=True):
+        """A camera is a URL, or has one. A device is "0xTYPE=[user:password@]host:port[,stream-port]", made by its driver.
+        A limited user is (name, password, rights), rights as make-site takes them. Answers make-site's exit status."""
         command = [self.program_dir / "make-site", "--storage", self.storage, "--user", f"{USER}:{PASSWORD}"]
         command += ["--http-port", self.http_port, "--rtsp-port", self.rtsp_port, "--native-port", self.native_port]
         self.mobile_port = (self.mobile_port or free_port()) if mobile else None
@@ -189,7 +188,6 @@ class Server:
             command += ["--limited-user", f"{name}:{password}:{rights}"]
             self.logins.add((name, password))
         command += ["--continuous"] * continuous + ["--no-decode"] * (not decode) + ["--monitor"] * monitor + ["--switch"] * switch
-        command += ["--detect"] * detect
         for camera in cameras:
             url = urllib.parse.urlsplit(address := getattr(camera, "url", camera))
             command += ["--camera", address]

@@ -17,6 +17,7 @@ import socket
 import ssl
 import sys
 import threading
+import urllib.parse
 import xml.etree.ElementTree as ET
 from datetime import datetime, timedelta, timezone
 from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
@@ -288,6 +289,34 @@ class Handler(BaseHTTPRequestHandler):
     def log_message(self, *_):
         pass
 
+    # RCP+ over HTTP, which Bosch devices answer beside their ONVIF services: three inputs, four outputs, inputs of odd number
+    # closed. With --rcp-errors every command is refused.
+    RCP_VALUES = {"0x01db": 3, "0x01dc": 4}
+    RCP_WRITES = ("0x01c1", "0x0bf6")
+
+    def do_GET(self):
+        url = urllib.parse.urlsplit(self.path)
+        if url.path != "/rcp.xml":
+            self.reply_bytes(404, b"", "text/plain")
+            return
+        query = dict(urllib.parse.parse_qsl(url.query))
+        command, number = query.get("command", "").lower(), query.get("num", "0")
+        say("RCP", command, number, query.get("payload", ""))
+        if command == "0x01c0":
+            value = int(number) % 2
+        else:
+            value = self.RCP_VALUES.get(command, 0 if command in self.RCP_WRITES else None)
+        result = "<err>0x40</err>" if value is None or self.server.camera.options.rcp_errors else f"<hex>0x{value:08x}</hex>"
+        text = f"<rcp><command><hex>{command}</hex></command><num>{number}</num><result>{result}</result></rcp>"
+        self.reply_bytes(200, text.encode(), "text/xml")
+
+    def reply_bytes(self, status, data, content_type):
+        self.send_response(status)
+        self.send_header("Content-Type", content_type)
+        self.send_header("Content-Length", len(data))
+        self.end_headers()
+        self.wfile.write(data)
+
     def do_POST(self):
         camera = self.server.camera
         envelope = ET.fromstring(self.rfile.read(int(self.headers["Content-Length"])))
@@ -355,6 +384,7 @@ def main():
     parser.add_argument("--uri", default="rtsp://192.0.2.1", help="what the stream URIs begin with")
     parser.add_argument("--one-profile", action="store_true")
     parser.add_argument("--udp-only", action="store_true")
+    parser.add_argument("--rcp-errors", action="store_true", help="refuse every RCP+ command")
     parser.add_argument("--unusual", action="store_true", help="chunked replies, other prefixes, a byte-order mark")
     parser.add_argument("--tls", nargs=2, metavar=("CERTIFICATE", "KEY"))
     parser.add_argument("--discovery", nargs="+", metavar="TEXT", help="answer probes instead: an adapter's address, then scope lists")

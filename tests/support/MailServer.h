@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <stdexcept>
+#include <vector>
 
 namespace test
 {
@@ -31,6 +32,13 @@ public:
     std::string Read(int number, const std::string& part) const
     {
         return ReadFile(m_root.Path(std::to_string(number) + "/" + part));
+    }
+    std::vector<std::string> ListParts(int number) const
+    {
+        std::vector<std::string> parts;
+        for (const auto& entry : std::filesystem::directory_iterator(m_root.Path(std::to_string(number))))
+            parts.push_back(entry.path().filename());
+        return parts;
     }
 
 private:

@@ -19,20 +19,18 @@
 namespace
 {
 
-constexpr const char* kUsage =
-    "usage: make-site --storage DIR --user NAME:PASSWORD --http-port N --rtsp-port N --native-port N\n"
-    "                 [--mobile-port N] [--limited-user NAME:PASSWORD:RIGHT,...]\n"
-    "                 [--monitor] [--continuous] [--no-decode] [--switch] [--detect] [--own-parameters 0|1]\n"
-    "                 --camera URL | --device 0xTYPE=[USER:PASSWORD@]HOST:PORT[,STREAM-PORT] [...]\n"
-    "A limited user has the rights named (live, consultation, exportation, ptz) on the first camera\n"
-    "and on every point, and none elsewhere.\n";
+constexpr const char* kUsage = "usage: make-site --storage DIR --user NAME:PASSWORD --http-port N --rtsp-port N --native-port N\n"
+                               "                 [--mobile-port N] [--limited-user NAME:PASSWORD:RIGHT,...]\n"
+                               "                 [--monitor] [--continuous] [--no-decode] [--switch] [--own-parameters 0|1]\n"
+                               "                 --camera URL | --device 0xTYPE=[USER:PASSWORD@]HOST:PORT[,STREAM-PORT] [...]\n"
+                               "A limited user has the rights named (live, consultation, exportation, ptz) on the first camera\n"
+                               "and on every point, and none elsewhere.\n";
 
 struct TSite
 {
     std::map<std::string, std::string> values{
         {"--storage", ""}, {"--user", ""}, {"--http-port", ""}, {"--rtsp-port", ""}, {"--native-port", ""}};
-    std::map<std::string, bool> flags{
-        {"--monitor", false}, {"--continuous", false}, {"--no-decode", false}, {"--switch", false}, {"--detect", false}};
+    std::map<std::string, bool> flags{{"--monitor", false}, {"--continuous", false}, {"--no-decode", false}, {"--switch", false}};
     std::map<std::string, std::string> optional{{"--mobile-port", ""}};
     std::vector<std::string> cameras;
     std::vector<std::string> limitedUsers;
@@ -180,8 +178,7 @@ bool AddLimitedUser(CQVMyApp& app, const std::string& description)
 } // namespace
 
 // As an operator adds one from the catalogue: the driver of the type code, at the address, with the driver's own streams.
-// With `detect`, a driver that learns the model from the device asks it first, as the device page's auto-configuration does.
-bool AddDevice(CQVListPeriphBasic& devices, const std::string& spec, std::optional<bool> ownParameters, bool detect)
+bool AddDevice(CQVListPeriphBasic& devices, const std::string& spec, std::optional<bool> ownParameters)
 {
     static const std::regex kSpec("0x([0-9a-fA-F]{8})=(?:([^:@]*):([^@]*)@)?([^:@,]+):([0-9]+)(?:,([0-9]+))?");
     std::smatch parts;
@@ -195,7 +192,7 @@ bool AddDevice(CQVListPeriphBasic& devices, const std::string& spec, std::option
     device->SetAddress(parts.str(4));
     device->SetPort(ParseUInt16(parts.str(5)));
     device->SetCredentials(parts[2].matched, parts.str(2), parts.str(3));
-    if (detect && device->IsAutoDetecting() && !device->AutoDetect())
+    if (device->IsAutoDetecting() && !device->AutoDetect()) // as the operator's auto-configuration does; it chooses the ports
         return false;
     if (parts[6].matched)
         for (const int stream : {0, 1})
@@ -239,10 +236,9 @@ int main(int argc, char** argv)
     }
     for (const std::string& spec : site->devices)
     {
-        if (!AddDevice(app.GetDeviceList(), spec, site->ownParameters, site->flags["--detect"]))
+        if (!AddDevice(app.GetDeviceList(), spec, site->ownParameters))
         {
-            std::fputs("make-site: a device is 0xTYPE=[user:password@]host:port[,stream-port] of a type that the server knows, "
-                       "and one that must be detected answers\n",
+            std::fputs("make-site: a device is 0xTYPE=[user:password@]host:port[,stream-port] of a type that the server knows\n",
                        stderr);
             return 2;
         }

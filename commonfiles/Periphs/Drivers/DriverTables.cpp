@@ -6,17 +6,23 @@
 #include "Periphs/Drivers/DriverTables.h"
 
 TDriverRows ListAxisRows();
+TDriverRows ListBoschRows();
 TDriverRows ListCanonRows();
 TDriverRows ListGenericRows();
 TDriverRows ListOnvifRows();
+TDriverRows ListPanasonicRows();
+TDriverRows ListSonyRows();
 
 const DeviceFactory& GetDeviceFactory()
 {
     static const DeviceFactory factory({
         ListAxisRows(),
+        ListBoschRows(),
         ListCanonRows(),
         ListGenericRows(),
         ListOnvifRows(),
+        ListPanasonicRows(),
+        ListSonyRows(),
     });
     return factory;
 }

@@ -12,6 +12,18 @@ int ScalePtzValue(int value, int factor, int divisor = 1);
 // A number of a camera's reply or of a preset, truncated toward zero and held within the range of int. NaN gives 0.
 int PtzFloatToInt(double value);
 
+// The magnitude of a signed amount, held within the range of int.
+inline int PtzMagnitude(int value)
+{
+    return ScalePtzValue(value, value < 0 ? -1 : 1);
+}
+
+// value - offset, held within the range of int.
+inline int PtzOffset(int value, int offset)
+{
+    return PtzFloatToInt(static_cast<double>(value) - offset);
+}
+
 class CQVPTZPosition;
 
 // A position reply of lines "key=value": each of the pan, tilt and zoom keys is read up to the line feed that ends it, and one

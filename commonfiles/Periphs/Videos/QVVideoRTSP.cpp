@@ -43,7 +43,7 @@ template <class Action>
 void CQVVideoRTSP::WithAudioIn(Action action)
 {
     if (CarriesAudioIn())
-        WithHead(GetPeriph()->GetAudioList(), action);
+        WithHead(GetPeriph()->GetFedAudioList(), action);
 }
 
 template <class Action>
@@ -61,7 +61,7 @@ bool CQVVideoRTSP::Connect()
     m_rtsp.SetSecure(device.IsSSL());
     m_rtsp.SetUseProxy(device.IsProxyUsed());
     m_rtsp.SetProxyRequest(device.GetProxyRequest());
-    if (!device.GetAudioList().GetHead())
+    if (!GetPeriph()->GetFedAudioList().GetHead())
         SetCarriesAudioIn(false);
     if (!device.GetSpeakerList().GetHead())
         SetCarriesAudioOut(false);

@@ -6,8 +6,8 @@
 #pragma once
 
 #include "Bubble/Typed/QVBubbleControl.h"
-#include "Servers/RealTime/QVRealTimeServer.h"
 #include "Servers/RealTime/Protocol.h"
+#include "Servers/RealTime/QVRealTimeServer.h"
 
 class CQVPTZBasic;
 class CQVVideoBasic;

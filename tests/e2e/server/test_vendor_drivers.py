@@ -33,7 +33,7 @@ def test_a_detected_axis_camera_records_h264_and_keeps_its_model_with_the_camera
     axis = cameras.vendor({"axis": "axis-v3"}, "--user", "root", "--password", "pass")
     video = cameras.rtsp("--video", "h264")
     server.configure(devices=[f"0x{AXIS_UNIVERSAL:08x}=root:pass@127.0.0.1:{axis.ports['axis']},{video.port}"],
-                     continuous=True, detect=True)
+                     continuous=True)
     server.start()
     guid = server.guids()[0]
     frames = server.wait_for_recording(guid, 10)
@@ -60,7 +60,7 @@ def test_a_detected_axis_camera_records_h264_and_keeps_its_model_with_the_camera
 
 def test_an_axis_camera_of_an_older_interface_is_not_detected(server, cameras):
     axis = cameras.vendor({"axis": "axis-v2"}, "--user", "root", "--password", "pass")
-    assert server.configure(devices=[f"0x{AXIS_UNIVERSAL:08x}=root:pass@127.0.0.1:{axis.ports['axis']}"], detect=True, check=False) != 0
+    assert server.configure(devices=[f"0x{AXIS_UNIVERSAL:08x}=root:pass@127.0.0.1:{axis.ports['axis']}"], check=False) != 0
     assert not any("ProdShortName" in request for request in axis.requests("axis"))
 
 

@@ -4,13 +4,13 @@
 #include "Bubble/Typed/QVBubbleRecords.h"
 #include "Network/Protocols/HTTP/HTTPAuthentication.h"
 #include "Network/Protocols/RTP/Server/QVRTSPServer.h"
-#include "Servers/RealTime/Rtsp/QVRTSPBubbleWrapper.h"
 #include "Periphs/PTZ/QVPTZBasic.h"
+#include "Servers/RealTime/Rtsp/QVRTSPBubbleWrapper.h"
 #include "System/Encoding.h"
 #include "Ticket/QVTicketCaisse.h"
 #include "Web/QVMyHTTPServer.h"
-#include "commonfiles/Servers/RealTime/RealTimeRig.h"
 #include "commonfiles/Periphs/Model/TestDrivers.h"
+#include "commonfiles/Servers/RealTime/RealTimeRig.h"
 #include "fuzz/Targets/Targets.h"
 
 namespace fuzz

@@ -32,6 +32,7 @@ std::vector<Target> GetServerTargets();
 std::vector<Target> GetMobileTargets();
 std::vector<Target> GetClientTargets();
 std::vector<Target> GetDiscoveryTargets();
+std::vector<Target> GetDriverTargets();
 
 template <void (*run)(ByteSpan)>
 Runner Stateless()

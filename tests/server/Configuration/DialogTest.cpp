@@ -109,7 +109,11 @@ TEST_F(DialogTest, EachViewShowsItsShareOfTheSite)
                        "periph.cameraptz(video(record) ptz(list_prepos(prepos) rondes(ronde))) "
                        "periph.server(periph.souscameraptz(video(record) ptz(list_prepos)) "
                        "periph.souscameraptz(video(record) ptz(list_prepos)))) "
-                       "users(user) archivage network) mode_system(config syslog log)");
+                       "users(user) archivage network) "
+                       "mode_avance(automate(listvinputs listvoutputs portes "
+                       "modules(listmailalert listalarm listtelealert listftpalert)) listticket listcal "
+                       "communication(client_tcpnotify client_httpnotify server_tcpnotify list_alarm_central list_ftp_client "
+                       "messagerie(listcontact))) mode_system(config syslog log)");
     EXPECT_EQ(Selected(), "Configuration basique");
     EXPECT_FALSE(IsShown("add") || IsShown("delete"));
 

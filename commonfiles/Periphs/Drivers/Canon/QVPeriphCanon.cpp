@@ -11,7 +11,6 @@
 #include "System/Log.h"
 #include "System/Text/Format.h"
 
-#include <climits>
 #include <cmath>
 
 namespace
@@ -67,11 +66,9 @@ TCapabilityList GetModeSizes(CanonModeSizes kind, int mode)
 
 std::string FormatCentre(int32_t x, int32_t y, std::string_view pan, std::string_view tilt)
 {
-    // (x - 500) / 5 and (500 - y) / 5, whose differences may leave the range of int.
-    const auto fifth = [](int64_t value) {
-        return ScalePtzValue(static_cast<int>(std::clamp<int64_t>(value, INT_MIN, INT_MAX)), 1, 5);
-    };
-    return std::string(pan) + FormatInt32(fifth(int64_t{x} - 500)) + std::string(tilt) + FormatInt32(fifth(500 - int64_t{y}));
+    const int panStep = ScalePtzValue(PtzOffset(x, 500), 1, 5);
+    const int tiltStep = ScalePtzValue(PtzOffset(y, 500), -1, 5);
+    return std::string(pan) + FormatInt32(panStep) + std::string(tilt) + FormatInt32(tiltStep);
 }
 
 struct TRelative

@@ -3,8 +3,8 @@
 #pragma once
 
 #include "Bubble/Typed/QVBubbleControl.h"
-#include "Servers/RealTime/QVContext.h"
 #include "Servers/RealTime/Protocol.h"
+#include "Servers/RealTime/QVContext.h"
 #include "System/Log.h"
 #include "Utils/Buffer/ByteIO.h"
 

@@ -1,9 +1,9 @@
 // Acting on the site: cameras, their presets and tours, and I/O points.
 #include "Bubble/IO/QVIOBasic.h"
-#include "Servers/RealTime/Commands/CommandCall.h"
-#include "Servers/RealTime/QVSockServer.h"
 #include "Periphs/PTZ/QVPTZBasic.h"
 #include "Periphs/QVPeriphBasic.h"
+#include "Servers/RealTime/Commands/CommandCall.h"
+#include "Servers/RealTime/QVSockServer.h"
 #include "System/App/Audit.h"
 
 using namespace realtime;
@@ -55,8 +55,8 @@ Status CQVSockServer::OnPTZ(CommandCall& call)
 {
     const CQVGUID guid = call.in.GUID();
     const TPTZMove move{static_cast<PTZMoveKind>(call.in.I32()), call.in.I32(), call.in.I32(), call.in.I32()};
-    QV_LOG_COMMAND(call, "guid=%s, mode=%d, p=%d, t=%d, z=%d", guid.ToString().c_str(), static_cast<int>(move.kind), move.x, move.y,
-                   move.z);
+    QV_LOG_COMMAND(call, "guid=%s, mode=%d, p=%d, t=%d, z=%d", guid.ToString().c_str(), static_cast<int>(move.kind), move.x,
+                   move.y, move.z);
     if (!call.Allows(Right::PtzWrite, guid))
         return Status::NoRight;
     const Camera camera = FindCamera(guid);

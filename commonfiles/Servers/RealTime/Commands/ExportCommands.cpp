@@ -31,7 +31,8 @@ std::vector<std::string> ListExportDisks(const CQVBubbleExportManager& exports)
     for (const platform::Mount& drive : platform::ListDrives())
     {
         const std::string root = NormalizeDirectoryPath(FromNative(drive.mountPoint));
-        if (root != programRoot && root != exportRoot && !drive.readOnly && !drive.IsOptical() && platform::IsWritable(drive.mountPoint))
+        if (root != programRoot && root != exportRoot && !drive.readOnly && !drive.IsOptical() &&
+            platform::IsWritable(drive.mountPoint))
             disks.push_back(root);
     }
     return disks;
@@ -101,7 +102,8 @@ Status CQVSockServer::OnStartExport(CommandCall& call)
     const uint64_t begin = call.in.U64();
     const uint64_t end = call.in.U64();
     const size_t count = call.ReadCount((isVideo ? 2 : 1) * CQVGUID::kStoredSize);
-    QV_LOG_COMMAND(call, "name=%s, begin=%s, end=%s", name.c_str(), FormatCommandDate(begin).c_str(), FormatCommandDate(end).c_str());
+    QV_LOG_COMMAND(call, "name=%s, begin=%s, end=%s", name.c_str(), FormatCommandDate(begin).c_str(),
+                   FormatCommandDate(end).c_str());
     if (call.IsMalformed() || count > TExportation::kMaxStreams)
         return Status::NotFound;
     std::vector<TExportStream> streams(count);

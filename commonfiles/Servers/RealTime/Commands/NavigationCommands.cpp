@@ -103,8 +103,8 @@ Status CQVSockServer::OnSearchText(CommandCall& call)
     const uint64_t date = call.in.U64();
     const int32_t direction = call.in.I32();
     const std::string text = call.ReadText();
-    QV_LOG_COMMAND(call, "guid=%s, date=%s, sens=%d, mask='%s'", guid.ToString().c_str(), FormatCommandDate(date).c_str(), direction,
-                   text.c_str());
+    QV_LOG_COMMAND(call, "guid=%s, date=%s, sens=%d, mask='%s'", guid.ToString().c_str(), FormatCommandDate(date).c_str(),
+                   direction, text.c_str());
     if (call.IsMalformed())
         return Status::NothingThere;
     const Recording recording = ConsultRecording(call, guid);
@@ -148,8 +148,9 @@ Status CQVSockServer::OnGetEvent(CommandCall& call)
         return ReportFailedSearch(call, result);
     if (!FindRecording(guid).store)
         return Status::NothingThere;
-    return Navigate(call, guid, form,
-                    [&](auto& store, auto& series) { return store.PushAt(result.bubble.GetTime(), direction, series).IsValid(); });
+    return Navigate(call, guid, form, [&](auto& store, auto& series) {
+        return store.PushAt(result.bubble.GetTime(), direction, series).IsValid();
+    });
 }
 
 Status CQVSockServer::OnGetGraphEvents(CommandCall& call)
@@ -176,6 +177,7 @@ Status CQVSockServer::OnGetGraphEvents(CommandCall& call)
     call.out.U64(request.begin).U64(graph->reached).U32(graph->points.size());
     for (const auto& [time, value] : graph->points)
         call.out.U64(time).I64(value);
-    AuditLog(AuditEvent::UserReadEventGraph, {call.GetUserName(), m_collectors.GetCollectorName(guid), request.begin, graph->reached});
+    AuditLog(AuditEvent::UserReadEventGraph,
+             {call.GetUserName(), m_collectors.GetCollectorName(guid), request.begin, graph->reached});
     return Status::Done;
 }

@@ -83,14 +83,14 @@ std::optional<int64_t> GetGraphValue(const CQVBubble& bubble, GraphSource source
 {
     switch (source)
     {
-    case GraphSource::Motion:
-    {
+    case GraphSource::Motion: {
         const TIndexRecord earlier = std::exchange(previous, TIndexRecord(bubble));
         return MeasureActivity(earlier, previous, request.mask);
     }
     case GraphSource::Point: return GetPointValue(CQVBubbleIO(bubble).GetIO());
     case GraphSource::Tickets:
-        if (const auto ticket = CQVBubbleTicket(bubble).GetText(); ticket && Contains(MakeLowerLatin1(*ticket), MakeLowerLatin1(request.text)))
+        if (const auto ticket = CQVBubbleTicket(bubble).GetText();
+            ticket && Contains(MakeLowerLatin1(*ticket), MakeLowerLatin1(request.text)))
             return 1;
         break;
     case GraphSource::Plates:
@@ -159,7 +159,8 @@ std::optional<TGraph> ScanGraph(CQVBubbleFilterStore& store, GraphSource source,
 {
     CQVBubble bubble;
     const bool fromReference = source == GraphSource::Tickets || source == GraphSource::Plates;
-    TStorePosition position = fromReference ? store.SearchReference(request.begin, 1, bubble) : store.ReadAt(request.begin, 1, bubble);
+    TStorePosition position =
+        fromReference ? store.SearchReference(request.begin, 1, bubble) : store.ReadAt(request.begin, 1, bubble);
     if (!position.IsValid())
         return std::nullopt;
 

@@ -48,7 +48,8 @@ bool Series::AppendTo(CQVBuffer& reply, Form form) const
     if (form != Form::Quality && !bubbles.empty() && IsVideoType(bubbles.back().GetType()))
     {
         // Only the last picture is worth compressing.
-        std::optional<CQVBubble> image = Decode(kNavigationSpeedMode, form == Form::Remote ? kRemoteWidth : 0, VideoOutputForm::Native);
+        std::optional<CQVBubble> image =
+            Decode(kNavigationSpeedMode, form == Form::Remote ? kRemoteWidth : 0, VideoOutputForm::Native);
         if (image && image->GetType() == BubbleType::Bitmap)
             image = BitmapToJpeg(*image);
         if (!image)

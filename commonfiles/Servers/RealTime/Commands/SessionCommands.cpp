@@ -28,8 +28,8 @@ void WriteZonePeriod(ByteWriter& out, const TimeZoneRule::Period& period)
 
 void WriteRights(CQVBuffer& reply, const RT_COLLECTOR& record, const TRights& rights)
 {
-    const CQVRightsAsso entry{static_cast<uint32_t>(record.kind), record.guid, record.parentGUID, record.name, rights,
-                              record.parameters};
+    const CQVRightsAsso entry{
+        static_cast<uint32_t>(record.kind), record.guid, record.parentGUID, record.name, rights, record.parameters};
     entry.Write(reply);
 }
 

@@ -1,11 +1,11 @@
 // Opening and stopping fluxes, and what a client asks about a live source.
 #include "Bubble/Filters/Export/QVBubbleExportManager.h"
+#include "Periphs/Videos/QVVideoBasic.h"
 #include "Servers/RealTime/Commands/CommandCall.h"
 #include "Servers/RealTime/Fluxes/FileFlux.h"
 #include "Servers/RealTime/Fluxes/LiveFlux.h"
 #include "Servers/RealTime/Fluxes/RecordedFlux.h"
 #include "Servers/RealTime/QVSockServer.h"
-#include "Periphs/Videos/QVVideoBasic.h"
 
 using namespace realtime;
 using TNames = CQVRealTimeServer::CQVDataFlux::TNames;

@@ -28,19 +28,14 @@ bool RecordedFlux::SendStep(const Sink& send)
 {
     switch (m_state)
     {
-    case State::Locate:
-        LocateTracks();
-        return true;
-    case State::Transcode:
-        TranscodeMain();
-        return true;
+    case State::Locate: LocateTracks(); return true;
+    case State::Transcode: TranscodeMain(); return true;
     case State::Wait:
         if (SendDue(send) || CrossGap())
             return true;
         SleepUntilDue();
         return false;
-    case State::Ended:
-        break;
+    case State::Ended: break;
     }
     return false;
 }

@@ -94,7 +94,8 @@ std::optional<TMediaDescription> DescribeAudio(const CQVBubbleAudio& bubble)
     const std::optional<TBubbleAudioFormat> format = bubble.GetFormat();
     for (const auto& [type, bitRate, encoding] : kAudioEncodings)
     {
-        if (format && type == bubble.GetType() && (bitRate == 0 || bitRate == int64_t{format->sampleRate} * format->bitsPerSample))
+        if (format && type == bubble.GetType() &&
+            (bitRate == 0 || bitRate == int64_t{format->sampleRate} * format->bitsPerSample))
             return Describe("audio", encoding, format->sampleRate);
     }
     return std::nullopt;

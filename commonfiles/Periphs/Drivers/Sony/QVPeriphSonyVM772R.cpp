@@ -1,0 +1,311 @@
+#include "Periphs/Drivers/Sony/QVPeriphSonyVM772R.h"
+
+#include "Periphs/Drivers/DriverTables.h"
+#include "Periphs/QVListPeriphBasic.h"
+
+namespace
+{
+
+struct TViewMode
+{
+    int mode;
+    int views;
+    bool secondStream;                                // H.264 on the second stream too
+    std::vector<std::string_view> mainSizes;          // of the main view's first stream
+    std::vector<std::string_view> otherSizes;         // of the other views' first streams
+    std::vector<std::string_view> secondSizes;        // of the main view's second stream
+    std::vector<std::string_view> numberedSizes = {}; // of the main view's first stream that take number 2, not 1
+};
+
+const std::array kViewModes{
+    TViewMode{56, 1, false, {"3840x2160", "2880x2160"}, {}, {}},
+    TViewMode{57, 1, true, {"2880x2160", "1440x1080", "960x720"}, {}, {"640x480", "320x240"}, {"1440x1080", "960x720"}},
+    TViewMode{58, 1, true, {"3840x2160", "1920x1080", "1280x720"}, {}, {"640x360", "320x180"}, {"1920x1080", "1280x720"}},
+    TViewMode{59, 3, false, {"1920x1080", "1440x1080"}, {"1920x1080"}, {}},
+    TViewMode{60, 5, false, {"1920x1080", "1440x1080"}, {"640x480"}, {}},
+};
+
+const TViewMode* FindViewMode(int mode)
+{
+    const auto found = std::ranges::find(kViewModes, mode, &TViewMode::mode);
+    return found == kViewModes.end() ? nullptr : &*found;
+}
+
+TCapabilityList ToResolutions(const std::vector<std::string_view>& labels)
+{
+    TCapabilityList list;
+    for (const std::string_view label : labels)
+        list.Add(FindResolutionId(label));
+    return list;
+}
+
+CQVVideoBasic* HeadOf(CQVPeriphBasic& device, int stream)
+{
+    return device.GetVideoList(stream)->GetHead();
+}
+
+TDeviceModel WithViewIdentity(TDeviceModel model, PeriphType type, std::string testedFirmware)
+{
+    model.type = type;
+    model.name = "Sony SNC-VM772R";
+    model.testedFirmware = std::move(testedFirmware);
+    for (const TViewMode& mode : kViewModes)
+        model.displayModes.Add(mode.mode);
+    FillDefaultRotations(model.rotations);
+    model.audioIn = {kCodecG711Mu, kCodecG726};
+    model.audioOut = {};
+    return model;
+}
+
+} // namespace
+
+TDeviceModel CQVPeriphSonyVM772R::Describe()
+{
+    return WithViewIdentity(CQVPeriphSony_V7::Describe(), kType, "1.0.5");
+}
+
+CQVPeriphSonyVM772R::CQVPeriphSonyVM772R() : CQVPeriphSonyVM772RFamily(Describe())
+{
+    BuildDescriptor(true);
+    MakeVideoServer(GetDeviceFactory());
+    SetOffersDefaultParameters(true);
+    SetDisplayMode(kDefaultMode);
+}
+
+CQVPeriphSonyVM772R::~CQVPeriphSonyVM772R()
+{
+    StopDevice();
+    if (GetChildList())
+        GetChildList()->Clear(); // the views feed our audio-in objects
+}
+
+// The camera's sound comes with the main view's stream, so it is made whether or not the camera has video of its own.
+void CQVPeriphSonyVM772R::CreateObjects(bool allChannels)
+{
+    CQVPeriphSony_V7::CreateObjects(allChannels);
+    if (GetDescriptor().HasAudioIn() && GetAudioList().IsEmpty())
+        CreateAudio();
+}
+
+CQVPeriphBasic* CQVPeriphSonyVM772R::CreateChild(int channel)
+{
+    auto* view = static_cast<CQVPeriphSonyVM772RSub*>(AttachChannel(std::make_unique<CQVPeriphSonyVM772RSub>(), channel));
+    if (!view)
+        return nullptr;
+    view->SetDisplayMode(GetDisplayMode());
+    view->ChooseDefaultSettings();
+    ValidateSettings();
+    return view;
+}
+
+void CQVPeriphSonyVM772R::SetDisplayMode(int mode)
+{
+    if (mode == GetDisplayMode())
+        return;
+    const Pause pause(*this);
+    SetInitialDisplayMode(mode);
+    ChooseDefaultSettings();
+    for (int channel = 0; channel < kMaxChannels; ++channel)
+        RemoveChannelVideos(channel);
+    const TViewMode* views = FindViewMode(mode);
+    for (int channel = 0; channel < (views ? views->views : 1); ++channel)
+        EnableChannel(channel);
+    ApplySettings();
+}
+
+void CQVPeriphSonyVM772R::ApplySettings()
+{
+    const Pause pause(*this);
+    CQVPeriphSony_V7::ApplySettings();
+    AssignVideoNumbers();
+}
+
+bool CQVPeriphSonyVM772R::SetStreamCodec(int listIndex, std::string_view codec)
+{
+    if (!CQVPeriphSony_V7::SetStreamCodec(listIndex, codec))
+        return false;
+    AssignVideoNumbers();
+    return true;
+}
+
+void CQVPeriphSonyVM772R::ValidateSettings()
+{
+    CQVPeriphSony_V7::ValidateSettings();
+    if (!GetChildList())
+        return;
+    for (const auto& view : *GetChildList())
+    {
+        view->SetDisplayMode(GetDisplayMode());
+        view->SetDefaultParameters(UsesDefaultParameters());
+        view->CopyConnection(*this);
+        view->ValidateSettings();
+    }
+    AgreeOnRotation();
+}
+
+// When exactly one view is turned 0°, else 90°, else 180°, every view takes that rotation: the camera has one sensor.
+void CQVPeriphSonyVM772R::AgreeOnRotation()
+{
+    std::map<int32_t, int> counts;
+    for (const auto& view : *GetChildList())
+        ++counts[view->GetVideoSettings(0).rotation];
+    for (const int32_t rotation : {0, 90, 180})
+    {
+        if (counts[rotation] != 1)
+            continue;
+        for (const auto& view : *GetChildList())
+            view->GetVideoSettings(0).rotation = rotation;
+        return;
+    }
+}
+
+// The camera numbers its streams across the views: the main view's by its size, the others by their place.
+void CQVPeriphSonyVM772R::AssignVideoNumbers()
+{
+    const TViewMode* mode = FindViewMode(GetDisplayMode());
+    if (!mode || !GetChildList())
+        return;
+    int place = 0;
+    for (const auto& view : *GetChildList())
+    {
+        if (place == 5)
+            break;
+        CQVVideoBasic* first = HeadOf(*view, 0);
+        if (place > 0)
+        {
+            if (first)
+                first->SetStreamId(place + 1);
+            ++place;
+            continue;
+        }
+        ++place;
+        if (!first)
+            continue;
+        if (!mode->secondStream)
+        {
+            first->SetStreamId(1);
+            continue;
+        }
+        const std::string& size = first->GetSettings().resolutionText;
+        if (size == mode->mainSizes.front())
+            first->SetStreamId(1);
+        else if (std::ranges::count(mode->numberedSizes, size))
+            first->SetStreamId(2);
+        CQVVideoBasic* second = HeadOf(*view, 1);
+        if (!second)
+            return;
+        const std::string& secondSize = second->GetSettings().resolutionText;
+        if (secondSize == mode->secondSizes[0])
+            second->SetStreamId(3);
+        else if (secondSize == mode->secondSizes[1])
+            second->SetStreamId(4);
+    }
+}
+
+CQVPeriphSonyVM772RSub::CQVPeriphSonyVM772RSub()
+    : CQVPeriphSonyVM772RFamily(WithViewIdentity(CQVPeriphSony_V7::Describe(), kType, ""))
+{
+    MakeChannel();
+    SetInitialDisplayMode(CQVPeriphSonyVM772R::kDefaultMode);
+    BuildDescriptor(true);
+}
+
+CQVPeriphSonyVM772RSub::~CQVPeriphSonyVM772RSub()
+{
+    StopDevice();
+}
+
+CodecNames CQVPeriphSonyVM772RSub::GetViewCodecs(int mode, int stream)
+{
+    const TViewMode* views = FindViewMode(mode);
+    if (!views || (stream > 0 && !views->secondStream))
+        return {};
+    return {kCodecH264};
+}
+
+TCapabilityList CQVPeriphSonyVM772RSub::GetViewResolutions(int mode, int view, int stream)
+{
+    const TViewMode* views = FindViewMode(mode);
+    if (!views || view >= views->views)
+        return {};
+    if (stream > 0)
+        return view == 0 ? ToResolutions(views->secondSizes) : TCapabilityList{};
+    return ToResolutions(view == 0 ? views->mainSizes : views->otherSizes);
+}
+
+TCapabilityList CQVPeriphSonyVM772RSub::GetViewFrameRates(int mode)
+{
+    if (!FindViewMode(mode))
+        return {};
+    return mode == 56 ? TCapabilityList{30, 15} : TCapabilityList{1, 2, 3, 4, 5, 10};
+}
+
+CodecNames CQVPeriphSonyVM772RSub::GetVideoCodecs(int stream) const
+{
+    return GetViewCodecs(CQVPeriphSonyVM772R::kDefaultMode, stream);
+}
+
+TCapabilityList CQVPeriphSonyVM772RSub::GetResolutions(int stream, std::string_view /*codec*/) const
+{
+    return GetViewResolutions(CQVPeriphSonyVM772R::kDefaultMode, 0, stream);
+}
+
+TCapabilityList CQVPeriphSonyVM772RSub::GetFrameRates(int /*stream*/, std::string_view /*codec*/) const
+{
+    return GetViewFrameRates(CQVPeriphSonyVM772R::kDefaultMode);
+}
+
+std::string CQVPeriphSonyVM772RSub::FormatFrameRate(int32_t frameRate) const
+{
+    switch (frameRate)
+    {
+    case 2: return "1.7";
+    case 3: return "2.5";
+    case 4: return "3.3";
+    default: return CQVPeriphSony_V7::FormatFrameRate(frameRate);
+    }
+}
+
+// The main view's streams carry the camera's sound into the camera's own audio-in objects, which it keeps.
+CQVListAudioBasic& CQVPeriphSonyVM772RSub::GetFedAudioList()
+{
+    CQVPeriphBasic* camera = GetParent();
+    const bool main = camera && camera->GetChildList() && camera->GetChildList()->GetAt(0) == this;
+    return main ? camera->GetAudioList() : CQVPeriphSony_V7::GetFedAudioList();
+}
+
+void CQVPeriphSonyVM772RSub::FillViewCapabilities()
+{
+    const int mode = GetDisplayMode();
+    for (const int stream : {0, 1})
+    {
+        for (const std::string_view codec : {kCodecMJPEG, kCodecMxPEG, kCodecMPEG4, kCodecH264})
+        {
+            TVideoCodecCaps& caps = FindVideoCodecCaps(GetDescriptor().video, stream, codec);
+            caps.supported = false;
+            ClearCapabilityList(caps.resolutions);
+            ClearCapabilityList(caps.frameRates);
+        }
+        for (const std::string_view codec : GetViewCodecs(mode, stream))
+        {
+            TVideoCodecCaps& caps = FindVideoCodecCaps(GetDescriptor().video, stream, codec);
+            caps.supported = true;
+            caps.maxStreams = GetStreamCounts().perCodec;
+            caps.resolutions = GetViewResolutions(mode, GetChannelIndex(), stream);
+            SortResolutions(caps.resolutions);
+            caps.frameRates = GetViewFrameRates(mode);
+            SortCapabilityValues(caps.frameRates);
+        }
+    }
+}
+
+void CQVPeriphSonyVM772RSub::ChooseDefaultSettings()
+{
+    FillViewCapabilities();
+    CQVPeriphSony_V7::ChooseDefaultSettings();
+    if (const TViewMode* mode = FindViewMode(GetDisplayMode()))
+    {
+        SetUseSecondStream(mode->secondStream || (mode->mode >= 59 && GetChannelIndex() == 0));
+        SetRebuildSecondStream(false);
+    }
+}

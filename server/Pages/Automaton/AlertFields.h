@@ -1,0 +1,113 @@
+// What the alert and alarm pages share: the list of the address book with the choice of mail and SMS for each contact, and the
+// choice of a camera. GUI thread only, while the server is stopped.
+#pragma once
+
+#include "Automaton/Gates/AlertMessage.h"
+#include "Pages/Automaton/QVPropPagePorteTempoCalendrier.h"
+
+class CQVListContact;
+class CQVMyApp;
+
+// The contacts of the address book; "email" and "sms" change the alert at once, outside Apply. Rows hold GUIDs, so a contact
+// that was deleted meanwhile is only no longer found.
+class RecipientList
+{
+public:
+    explicit RecipientList(Form& form);
+    RecipientList(const RecipientList&) = delete; // its controls call it back
+    RecipientList& operator=(const RecipientList&) = delete;
+
+    void SetAlert(AlertMessage& alert, const CQVListContact& contacts); // and fills the list with no row selected
+
+private:
+    AlertMessage::TContact* FindEntry(CQVGUID contact) const;
+    const CQVContact* FindSelectedContact() const;
+    void Fill();
+    void OnRowClicked(QTreeWidgetItem* row);
+    void OnChoiceClicked();
+
+    AlertMessage* m_alert = nullptr;
+    const CQVListContact* m_contacts = nullptr;
+    CQVGUID m_selected;
+    CQVListView* m_list = nullptr;
+    QCheckBox* m_mail = nullptr;
+    QCheckBox* m_sms = nullptr;
+};
+
+// A combo of objects by name after a none entry, which hold GUIDs: an object deleted meanwhile reads as none.
+class ObjectChoice
+{
+public:
+    ObjectChoice() = default;
+    ObjectChoice(CQVComboBox* combo, std::string_view none) : m_combo(combo), m_none(none) {}
+
+    template <class List>
+    void Fill(const List& objects, CQVGUID selected)
+    {
+        std::vector<std::pair<std::string, CQVGUID>> named;
+        for (const auto& object : objects)
+            named.emplace_back(object->GetName(), object->GetGUID());
+        Fill(named, selected);
+    }
+    void Fill(const std::vector<std::pair<std::string, CQVGUID>>& objects, CQVGUID selected);
+    CQVGUID GetSelected() const; // the null GUID for none
+
+private:
+    CQVComboBox* m_combo = nullptr;
+    std::string m_none;
+    std::vector<CQVGUID> m_guids;
+};
+
+// The first streams of the cameras, after "-- pas de vidéo associée --".
+class CameraChoice
+{
+public:
+    CameraChoice() = default;
+    explicit CameraChoice(CQVComboBox* combo);
+
+    void Fill(const CQVMyApp& app, CQVGUID selected);
+    CQVGUID GetSelected() const { return m_choice.GetSelected(); }
+
+private:
+    ObjectChoice m_choice;
+};
+
+// The event, timing, calendar and camera of an alert gate: any gate with the timing of a timed gate and its two inputs.
+class AlertTriggerFields
+{
+public:
+    AlertTriggerFields() = default;
+    explicit AlertTriggerFields(Form& form);
+
+    template <class Gate>
+    void Fill(const CQVMyApp& app, const Gate& gate, CQVGUID camera)
+    {
+        Fill(app, *gate.GetInput(Gate::kInput), gate.GetInput(Gate::kCalendar)->GetLink(),
+             {gate.GetTime(), gate.GetTimeInterAlert()}, camera);
+    }
+
+    // Empty when all is well.
+    std::string_view FindEventRefusal() const;
+    std::string_view FindDurationRefusal() const;
+
+    template <class Gate>
+    void Store(Gate& gate) const
+    {
+        gate.SetTime(*m_time.Read());
+        gate.SetTimeInterAlert(*m_interAlert.Read());
+        LinkGateInput(gate, Gate::kInput, m_event.GetSelected());
+        LinkGateInput(gate, Gate::kCalendar, m_calendar.GetSelectedPoint());
+    }
+
+    CQVGUID GetCamera() const { return m_camera.GetSelected(); }
+
+private:
+    void Fill(const CQVMyApp& app, const CQVIOBasic& input, const CQVIOBasic* calendar, std::pair<uint32_t, uint32_t> times,
+              CQVGUID camera);
+
+    PointChoice m_event;
+    DurationField m_time;
+    DurationField m_interAlert;
+    CalendarChoice m_calendar;
+    CameraChoice m_camera;
+};

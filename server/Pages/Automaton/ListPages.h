@@ -1,0 +1,41 @@
+// The pages of the list nodes of gates, alerts, virtual points, calendars, contacts, notifications and tills. Each adds one item
+// with a default name; the item's own page does the rest. GUI thread only.
+#pragma once
+
+#include "Pages/ItemListPage.h"
+#include "Pages/PageTable.h"
+
+#include <functional>
+
+class CQVComboBox;
+
+// One list page: where its item goes.
+class ItemListPageOf final : public ItemListPage
+{
+public:
+    using TAppend = CQVObject& (*)(CQVMyApp& app);
+    using TAppendTo = std::function<CQVObject&(CQVMyApp& app)>;
+
+    ItemListPageOf(std::string_view frenchName, TAppendTo append) : ItemListPage(frenchName), m_append(append) {}
+
+private:
+    CQVObject& AppendItem() override { return m_append(GetApplication()); }
+
+    TAppendTo m_append;
+};
+
+// The page of "Portes logiques": the type of the next gate.
+class CQVPropPageListPorteBasic final : public CQVMyPropertyPage
+{
+public:
+    CQVPropPageListPorteBasic();
+
+    void SetObject(const CQVTreeObject& node) override;
+    CQVObject* Add() override;
+
+private:
+    CQVComboBox* m_types;
+};
+
+// The factory of the page of such a list node, or null.
+TPageFactory FindListPageFactory(const CQVTreeObject& node);

@@ -1,0 +1,130 @@
+#include "Pages/Automaton/QVPropPagePorteTempoCalendrier.h"
+
+#include "App/QVMyApp.h"
+#include "Automaton/Gates/QVPorteTEMPOCALENDRIER.h"
+#include "Automaton/QVAutomate.h"
+#include "Pages/TextRules.h"
+#include "Site/QVCalendar.h"
+#include "Toolkit/Prompts.h"
+
+#include <QTimer>
+
+void CalendarChoice::Fill(const CQVMyApp& app)
+{
+    m_calendars.clear();
+    m_combo->clear();
+    m_combo->AddItem(m_none, -1);
+    for (const auto& calendar : app.GetCalendarList())
+    {
+        m_combo->AddItem(calendar->GetName(), static_cast<int64_t>(m_calendars.size()));
+        m_calendars.push_back(calendar.get());
+    }
+    m_combo->setCurrentIndex(0);
+}
+
+void CalendarChoice::Select(const CQVIOBasic* point)
+{
+    m_combo->setCurrentIndex(0);
+    for (size_t index = 0; index < m_calendars.size() && point; ++index)
+    {
+        if (&m_calendars[index]->GetIO() == point)
+        {
+            m_combo->SelectValue(static_cast<int64_t>(index));
+            return;
+        }
+    }
+}
+
+CQVIOBasic* CalendarChoice::GetSelectedPoint() const
+{
+    const int64_t index = m_combo->GetValue(-1);
+    return index >= 0 && index < static_cast<int64_t>(m_calendars.size()) ? &m_calendars[index]->GetIO() : nullptr;
+}
+
+CQVPropPagePorteTempoCalendrier::CQVPropPagePorteTempoCalendrier() : CQVMyPropertyPage(kObjectPage)
+{
+    Form form(this);
+    Form group = form.AddGroup("Porte Temporisation");
+    m_name = group.AddEdit("name", "Nom :", [this] { GetHost().SetSelectedItemText(GetGateLabel(*m_gate, m_name->GetText())); });
+    m_input = PointChoice(group.AddNameCombo("input", "Entrée :"), PointChoice::kNone);
+    m_output = GateOutputRow(group, "output", "Sortie :", [this] { OnNewOutput(); });
+    m_time = DurationField(group, "time", "Durée de l'événement :");
+    m_calendar = CalendarChoice(group.AddNameCombo("calendar", "Calendrier :"), "-------");
+    m_interAlert = DurationField(group, "interAlert", "Temps entre deux déclenchements :");
+    m_hold = DurationField(group, "hold", "Temps de maintient :");
+}
+
+void CQVPropPagePorteTempoCalendrier::SetObject(const CQVTreeObject& node)
+{
+    m_gate = FindObject<CQVPorteTEMPOCALENDRIER>(node);
+    m_calendar.Fill(GetApplication());
+    Fill();
+}
+
+bool CQVPropPagePorteTempoCalendrier::Apply(bool write)
+{
+    if (write)
+        return Store();
+    Fill();
+    return true;
+}
+
+bool CQVPropPagePorteTempoCalendrier::Delete(CQVObject* object)
+{
+    return DeleteGate(GetApplication().GetAutomate(), object);
+}
+
+void CQVPropPagePorteTempoCalendrier::Fill()
+{
+    const CQVMyApp& app = GetApplication();
+    m_name->SetText(m_gate->GetName());
+    const CQVIOBasic* input = m_gate->GetInput(CQVPorteTEMPOCALENDRIER::kInput);
+    m_input.Fill(app.GetAllIOPoints(), input);
+    m_input.Select(input->GetLink());
+    m_output.Fill(app.GetOutputPoints(), *m_gate, 0);
+    m_time.Show(m_gate->GetTime());
+    m_interAlert.Show(m_gate->GetTimeInterAlert());
+    m_hold.Show(m_gate->GetTimeMaintient());
+    m_calendar.Select(m_gate->GetInput(CQVPorteTEMPOCALENDRIER::kCalendar)->GetLink());
+}
+
+std::string_view CQVPropPagePorteTempoCalendrier::FindRefusal(bool durationsFit) const
+{
+    if (const std::string_view refusal = FindNameRefusal(m_name->text()); !refusal.empty())
+        return refusal;
+    if (!m_input.HasSelection())
+        return "Vous devez sélectionner un signal d'entrée.";
+    if (!m_output.HasSelection())
+        return "Vous devez sélectionner un signal de sortie.";
+    return durationsFit ? std::string_view() : DurationField::kTooLarge;
+}
+
+bool CQVPropPagePorteTempoCalendrier::Store()
+{
+    const auto time = m_time.Read();
+    const auto interAlert = m_interAlert.Read();
+    const auto hold = m_hold.Read();
+    if (const std::string_view refusal = FindRefusal(time && interAlert && hold); !refusal.empty())
+    {
+        ShowMessage(this, refusal);
+        return false;
+    }
+
+    const auto lock = GetApplication().GetAutomate().Lock();
+    m_gate->SetName(m_name->GetText());
+    LinkGateInput(*m_gate, CQVPorteTEMPOCALENDRIER::kInput, m_input.GetSelected());
+    m_output.Store(*m_gate, 0);
+    m_gate->SetTime(*time);
+    m_gate->SetTimeInterAlert(*interAlert);
+    m_gate->SetTimeMaintient(*hold);
+    LinkGateInput(*m_gate, CQVPorteTEMPOCALENDRIER::kCalendar, m_calendar.GetSelectedPoint());
+    return true;
+}
+
+void CQVPropPagePorteTempoCalendrier::OnNewOutput()
+{
+    if (!MakeNewOutput(this, GetApplication(), *m_gate, 0, m_output))
+        return;
+    std::ignore = Apply(true);
+    QTimer::singleShot(0, this, [this] { GetHost().RebuildTree(); });
+}

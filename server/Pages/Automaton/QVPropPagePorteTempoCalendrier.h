@@ -1,0 +1,50 @@
+// The page of a timed gate: its name, its input, the output point that it drives, the calendar that allows it and its three
+// durations. GUI thread only, while the server is stopped.
+#pragma once
+
+#include "Pages/Automaton/QVPropPagePorteBasic.h"
+
+class CQVCalendar;
+class CQVPorteTEMPOCALENDRIER;
+
+// A combo of the calendars, after a none entry.
+class CalendarChoice
+{
+public:
+    CalendarChoice() = default;
+    CalendarChoice(CQVComboBox* combo, std::string_view none) : m_combo(combo), m_none(none) {}
+
+    void Fill(const CQVMyApp& app);
+    void Select(const CQVIOBasic* point); // the calendar whose point that is
+    CQVIOBasic* GetSelectedPoint() const; // null for none
+
+private:
+    CQVComboBox* m_combo = nullptr;
+    std::string m_none;
+    std::vector<CQVCalendar*> m_calendars;
+};
+
+class CQVPropPagePorteTempoCalendrier final : public CQVMyPropertyPage
+{
+public:
+    CQVPropPagePorteTempoCalendrier();
+
+    void SetObject(const CQVTreeObject& node) override;
+    bool Apply(bool write) override;
+    bool Delete(CQVObject* object) override;
+
+private:
+    void Fill();
+    std::string_view FindRefusal(bool durationsFit) const; // empty when all is well
+    bool Store();
+    void OnNewOutput();
+
+    CQVPorteTEMPOCALENDRIER* m_gate = nullptr;
+    CQVEdit* m_name;
+    PointChoice m_input;
+    GateOutputRow m_output;
+    DurationField m_time;
+    CalendarChoice m_calendar;
+    DurationField m_interAlert;
+    DurationField m_hold;
+};

@@ -1,0 +1,61 @@
+#include "Pages/Automaton/QVPropPageVirtualIO.h"
+
+#include "App/QVMyApp.h"
+#include "Automaton/QVAutomate.h"
+#include "Pages/TextRules.h"
+#include "Toolkit/Prompts.h"
+
+VirtualPointPage::VirtualPointPage(bool input) : CQVMyPropertyPage(kObjectPage), m_isInput(input)
+{
+    Form form(this);
+    Form group = form.AddGroup(input ? "Entrée virtuelle" : "Sortie virtuelle");
+    m_name = group.AddEdit("name", "Nom :", [this] { GetHost().SetSelectedItemText(m_name->GetText()); });
+    if (input)
+        m_behaviour = group.AddCombo("behaviour", "Comportement :", {"Monostable", "Bistable"});
+    m_polarity = group.AddCombo("polarity", "Logique :", {"Normalement ouvert", "Normalement fermé"});
+    ShowField(m_polarity, false);
+}
+
+void VirtualPointPage::SetObject(const CQVTreeObject& node)
+{
+    m_point = FindObject<CQVIOLogic>(node);
+    Fill();
+}
+
+bool VirtualPointPage::Apply(bool write)
+{
+    if (write)
+        return Store();
+    Fill();
+    return true;
+}
+
+bool VirtualPointPage::Delete(CQVObject* object)
+{
+    CQVAutomate& automaton = GetApplication().GetAutomate();
+    if (m_isInput)
+        return automaton.GetVirtualInputList().Delete(dynamic_cast<CQVInputVirtual*>(object));
+    return automaton.GetVirtualOutputs().Delete(dynamic_cast<CQVOutputVirtual*>(object));
+}
+
+void VirtualPointPage::Fill()
+{
+    m_name->SetText(m_point->GetName());
+    if (auto* input = dynamic_cast<CQVInputVirtual*>(m_point); input && m_behaviour)
+        m_behaviour->SelectValue(input->IsBistable() ? 1 : 0);
+    m_polarity->SelectValue(m_point->IsNormallyOpen() ? 0 : 1);
+}
+
+bool VirtualPointPage::Store()
+{
+    if (const std::string_view refusal = FindNameRefusal(m_name->text()); !refusal.empty())
+    {
+        ShowMessage(this, refusal);
+        return false;
+    }
+    m_point->SetName(m_name->GetText());
+    if (auto* input = dynamic_cast<CQVInputVirtual*>(m_point); input && m_behaviour)
+        input->SetBistable(m_behaviour->GetValue() != 0);
+    m_point->SetNormallyOpen(m_polarity->GetValue() == 0);
+    return true;
+}

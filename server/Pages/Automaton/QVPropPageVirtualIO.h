@@ -1,0 +1,41 @@
+// The pages of a virtual input and of a virtual output: a name, the input's behaviour, and a polarity that is kept but not shown.
+// GUI thread only, while the server is stopped.
+#pragma once
+
+#include "Pages/QVMyPropertyPage.h"
+#include "Toolkit/Form.h"
+
+class CQVIOLogic;
+
+class VirtualPointPage : public CQVMyPropertyPage
+{
+public:
+    void SetObject(const CQVTreeObject& node) override;
+    bool Apply(bool write) override;
+    bool Delete(CQVObject* object) override;
+
+protected:
+    explicit VirtualPointPage(bool input);
+
+private:
+    void Fill();
+    bool Store();
+
+    bool m_isInput;
+    CQVIOLogic* m_point = nullptr;
+    CQVEdit* m_name;
+    CQVComboBox* m_behaviour = nullptr;
+    CQVComboBox* m_polarity;
+};
+
+class CQVPropPageVirtualInput final : public VirtualPointPage
+{
+public:
+    CQVPropPageVirtualInput() : VirtualPointPage(true) {}
+};
+
+class CQVPropPageVirtualOutput final : public VirtualPointPage
+{
+public:
+    CQVPropPageVirtualOutput() : VirtualPointPage(false) {}
+};

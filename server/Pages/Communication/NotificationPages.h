@@ -1,0 +1,122 @@
+// The pages of the TCP notification server and of what it receives, of the notifications that the server sends over TCP and HTTP,
+// and of the FTP servers that alerts upload to. They write the live objects when applied. GUI thread only, while the server is
+// stopped.
+#pragma once
+
+#include "Pages/QVMyPropertyPage.h"
+#include "Toolkit/Form.h"
+
+class CQVFTPAlert;
+class CQVHTTPNotifyOut;
+class CQVMultiLineEdit;
+class CQVTCPNotifyIn;
+class CQVTCPNotifyOut;
+class CQVTCPNotifyServer;
+
+class CQVPropPageListTCPServers final : public CQVMyPropertyPage
+{
+public:
+    CQVPropPageListTCPServers();
+
+    void SetObject(const CQVTreeObject& node) override;
+    bool Apply(bool write) override;
+    CQVObject* Add() override;
+
+private:
+    void Fill();
+    void OnEnableClicked();
+    std::string_view FindRefusal() const; // empty when all is well
+
+    CQVTCPNotifyServer* m_server = nullptr;
+    QCheckBox* m_active;
+    CQVEdit* m_port;
+};
+
+class CQVPropPageTCPServer final : public CQVMyPropertyPage
+{
+public:
+    CQVPropPageTCPServer();
+
+    void SetObject(const CQVTreeObject& node) override;
+    bool Apply(bool write) override;
+    bool Delete(CQVObject* object) override;
+
+private:
+    void Fill();
+
+    CQVTCPNotifyIn* m_input = nullptr;
+    CQVEdit* m_name;
+    CQVEdit* m_message;
+    QCheckBox* m_close;
+};
+
+class CQVPropPageTCPNotificationClient final : public CQVMyPropertyPage
+{
+public:
+    CQVPropPageTCPNotificationClient();
+
+    void SetObject(const CQVTreeObject& node) override;
+    bool Apply(bool write) override;
+    bool Delete(CQVObject* object) override;
+
+private:
+    void Fill();
+    std::string_view FindRefusal() const; // empty when all is well
+
+    CQVTCPNotifyOut* m_output = nullptr;
+    CQVEdit* m_name;
+    CQVEdit* m_address;
+    CQVEdit* m_port;
+    CQVMultiLineEdit* m_message;
+};
+
+class CQVPropPageHTTPNotificationClient final : public CQVMyPropertyPage
+{
+public:
+    CQVPropPageHTTPNotificationClient();
+
+    void SetObject(const CQVTreeObject& node) override;
+    bool Apply(bool write) override;
+    bool Delete(CQVObject* object) override;
+
+private:
+    void Fill();
+    void EnableFields();
+    std::string_view FindRefusal() const; // empty when all is well
+
+    CQVHTTPNotifyOut* m_output = nullptr;
+    int64_t m_storedMethod = 0;
+    CQVEdit* m_name;
+    CQVEdit* m_address;
+    CQVEdit* m_port;
+    QCheckBox* m_authentication;
+    CQVEdit* m_user;
+    CQVEdit* m_password;
+    CQVComboBox* m_method;
+    CQVEdit* m_request;
+    CQVComboBox* m_contentType;
+    CQVMultiLineEdit* m_content;
+};
+
+class CQVPropPageFTPClient final : public CQVMyPropertyPage
+{
+public:
+    CQVPropPageFTPClient();
+
+    void SetObject(const CQVTreeObject& node) override;
+    bool Apply(bool write) override;
+    bool Delete(CQVObject* object) override;
+
+private:
+    void Fill();
+    std::string_view FindRefusal() const; // empty when all is well
+
+    CQVFTPAlert* m_destination = nullptr;
+    CQVEdit* m_name;
+    CQVEdit* m_address;
+    CQVEdit* m_port;
+    CQVEdit* m_user;
+    CQVEdit* m_password;
+    CQVEdit* m_path;
+    QCheckBox* m_createPath;
+};

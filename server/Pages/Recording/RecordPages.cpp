@@ -1,0 +1,71 @@
+#include "Pages/Recording/RecordPages.h"
+
+#include "App/QVMyApp.h"
+#include "Automaton/QVAutomate.h"
+#include "Ticket/QVTicketCaisse.h"
+
+CQVPropPageAutomate::CQVPropPageAutomate() : CQVMyPropertyPage(kSettingsPage)
+{
+    Form form(this);
+    Form group = form.AddGroup("Enregistrement");
+    m_record = group.AddCheck("record", "Enregistrement", [this] { OnRecordClicked(); });
+    m_limits = std::make_unique<StorageLimitsBox>(group, [this] { GetApplication().RefreshLists(); });
+}
+
+void CQVPropPageAutomate::SetObject(const CQVTreeObject& /*node*/)
+{
+    m_automaton = &GetApplication().GetAutomate();
+    Fill();
+}
+
+void CQVPropPageAutomate::Fill()
+{
+    m_record->setChecked(m_automaton->IsStored());
+    m_limits->SetSettings(m_automaton->GetStoreSettings(), GetApplication().GetSettings());
+    m_limits->Enable(m_automaton->IsStored());
+}
+
+bool CQVPropPageAutomate::Apply(bool write)
+{
+    if (!write)
+    {
+        Fill();
+        return true;
+    }
+    m_automaton->SetStored(m_record->isChecked());
+    if (m_automaton->IsStored())
+        m_limits->Store();
+    else
+        GetApplication().RefreshLists();
+    return true;
+}
+
+// Turning the recording on starts from the server's own limits.
+void CQVPropPageAutomate::OnRecordClicked()
+{
+    if (m_record->isChecked())
+        m_automaton->GetStoreSettings() = {.useGlobal = true};
+    std::ignore = Apply(true);
+    Fill();
+}
+
+CQVPropPageTicketRecord::CQVPropPageTicketRecord() : CQVMyPropertyPage(kSettingsPage)
+{
+    Form form(this);
+    Form group = form.AddGroup("Enregistrement");
+    m_limits = std::make_unique<StorageLimitsBox>(group, [this] { GetApplication().RefreshLists(); });
+}
+
+void CQVPropPageTicketRecord::SetObject(const CQVTreeObject& node)
+{
+    m_limits->SetSettings(FindObject<CQVTicketCaisse>(node)->GetStoreSettings(), GetApplication().GetSettings());
+}
+
+bool CQVPropPageTicketRecord::Apply(bool write)
+{
+    if (write)
+        m_limits->Store();
+    else
+        m_limits->Fill();
+    return true;
+}

@@ -1,0 +1,39 @@
+// The pages that say how the automaton's history and a till's tickets are recorded. Both store each change at once. GUI thread
+// only, while the server is stopped.
+#pragma once
+
+#include "Pages/QVMyPropertyPage.h"
+#include "Pages/Recording/StorageLimitsBox.h"
+
+class CQVAutomate;
+class CQVTicketCaisse;
+
+// The page of "Gestion d'événements": whether the changes of the points are recorded, and how.
+class CQVPropPageAutomate final : public CQVMyPropertyPage
+{
+public:
+    CQVPropPageAutomate();
+
+    void SetObject(const CQVTreeObject& node) override;
+    bool Apply(bool write) override; // never refuses
+
+private:
+    void Fill();
+    void OnRecordClicked();
+
+    CQVAutomate* m_automaton = nullptr;
+    QCheckBox* m_record;
+    std::unique_ptr<StorageLimitsBox> m_limits;
+};
+
+class CQVPropPageTicketRecord final : public CQVMyPropertyPage
+{
+public:
+    CQVPropPageTicketRecord();
+
+    void SetObject(const CQVTreeObject& node) override;
+    bool Apply(bool write) override; // never refuses
+
+private:
+    std::unique_ptr<StorageLimitsBox> m_limits;
+};

@@ -1,0 +1,159 @@
+#include "Pages/Recording/StorageLimitsBox.h"
+
+#include "App/ServerSettings.h"
+#include "System/IO/Files.h"
+#include "Toolkit/Prompts.h"
+
+#include <QScopedValueRollback>
+#include <limits>
+
+namespace
+{
+
+constexpr uint32_t kMinutesPerHour = 60;
+constexpr uint32_t kHoursPerDay = 24;
+constexpr uint32_t kMinutesPerDay = kMinutesPerHour * kHoursPerDay;
+constexpr uint32_t kMegabytesPerGigabyte = 1024;
+
+// The count and its unit, in the largest unit that divides the value; nothing for no limit.
+void ShowInUnit(CQVEdit& count, CQVComboBox& unit, uint32_t value, uint32_t small, uint32_t large)
+{
+    if (value == 0)
+    {
+        count.SetText(Translate("Infini"));
+        unit.setCurrentIndex(0);
+        return;
+    }
+    const bool inLarge = value >= large && value % large == 0;
+    count.SetNumber(inLarge ? value / large : value / small);
+    unit.setCurrentIndex(inLarge ? 1 : 0);
+}
+
+// "Infini" and other text without digits reads 0.
+uint64_t ReadCount(const CQVEdit& count, const CQVComboBox& unit)
+{
+    return static_cast<uint64_t>(std::max<int64_t>(count.GetNumber(), 0)) * static_cast<uint64_t>(unit.GetValue(1));
+}
+
+} // namespace
+
+StorageLimitsBox::StorageLimitsBox(Form& form, TAction onStored) : m_onStored(std::move(onStored))
+{
+    Form column = form.AddColumn("storageLimits");
+    m_host = column.GetWidget();
+    m_global = column.AddCheck("global", "Paramètres globaux", [this] { OnChanged(); });
+    m_noLimit = column.AddCheck("noLimit", "Pas de limitation", [this] { OnNoLimitClicked(); });
+    Form retention = column.AddRow("Durée de stockage :");
+    m_retention = retention.AddEdit("retention");
+    m_retentionUnit = retention.AddNameCombo("retentionUnit", {}, [this] { OnChanged(); });
+    m_retentionUnit->AddItem("Heure(s)", 1);
+    m_retentionUnit->AddItem("Jour(s)", kHoursPerDay);
+    Form size = column.AddRow("Taille de stockage :");
+    m_size = size.AddEdit("size");
+    m_sizeUnit = size.AddNameCombo("sizeUnit", {}, [this] { OnChanged(); });
+    m_sizeUnit->AddItem("Mo", 1); // not translated
+    m_sizeUnit->AddItem("Go", kMegabytesPerGigabyte);
+    for (CQVEdit* count : {m_retention, m_size})
+        QObject::connect(count, &QLineEdit::editingFinished, count, [this] { OnChanged(); });
+    Form folder = column.AddRow("Répertoire :");
+    m_folder = folder.AddEdit("folder");
+    m_folder->setReadOnly(true);
+    m_browse = folder.AddIconButton("browse", "folder", "Choisissez un répertoire :", [this] { OnBrowse(); });
+}
+
+void StorageLimitsBox::SetSettings(TStoreSettings& settings, const TServerSettings& server)
+{
+    m_settings = &settings;
+    m_server = &server;
+    Fill();
+}
+
+void StorageLimitsBox::Fill()
+{
+    const QScopedValueRollback changing(m_changing, true);
+    const bool global = m_settings->useGlobal;
+    const uint32_t minutes = global ? m_server->retentionMinutes : m_settings->periodMinutes;
+    const uint32_t megabytes = global ? m_server->sizeMegabytes : m_settings->sizeMegabytes;
+    m_global->setChecked(global);
+    m_noLimit->setChecked(minutes == 0 && megabytes == 0);
+    ShowInUnit(*m_retention, *m_retentionUnit, minutes, kMinutesPerHour, kMinutesPerDay);
+    ShowInUnit(*m_size, *m_sizeUnit, megabytes, 1, kMegabytesPerGigabyte);
+    m_folder->SetText(global ? m_server->storagePath : m_settings->path);
+    UpdateControls();
+}
+
+// The products are taken in 64 bits and clamped, so a huge count cannot wrap into a short limit.
+void StorageLimitsBox::Store()
+{
+    TStoreSettings& settings = *m_settings;
+    settings.useGlobal = m_global->isChecked();
+    if (settings.useGlobal)
+    {
+        settings.periodMinutes = m_server->retentionMinutes;
+        settings.sizeMegabytes = m_server->sizeMegabytes;
+        settings.path.clear();
+    }
+    else
+    {
+        const uint64_t hours = std::min<uint64_t>(ReadCount(*m_retention, *m_retentionUnit), kLongestRetentionHours);
+        const uint64_t megabytes = std::min<uint64_t>(ReadCount(*m_size, *m_sizeUnit), std::numeric_limits<uint32_t>::max());
+        settings.periodMinutes = m_noLimit->isChecked() ? 0 : static_cast<uint32_t>(hours * kMinutesPerHour);
+        settings.sizeMegabytes = m_noLimit->isChecked() ? 0 : static_cast<uint32_t>(megabytes);
+        settings.path = m_folder->GetText();
+    }
+    if (m_onStored)
+        m_onStored();
+}
+
+void StorageLimitsBox::Enable(bool enabled)
+{
+    m_enabled = enabled;
+    UpdateControls();
+}
+
+void StorageLimitsBox::UpdateControls()
+{
+    const bool own = m_enabled && !m_global->isChecked();
+    m_global->setEnabled(m_enabled);
+    for (QWidget* control : std::initializer_list<QWidget*>{m_noLimit, m_folder, m_browse})
+        EnableField(control, own);
+    for (QWidget* control : std::initializer_list<QWidget*>{m_retention, m_retentionUnit, m_size, m_sizeUnit})
+        EnableField(control, own && !m_noLimit->isChecked());
+}
+
+// A message box takes the focus from a count, which would call this again.
+void StorageLimitsBox::OnChanged()
+{
+    if (m_changing || !m_settings)
+        return;
+    {
+        const QScopedValueRollback changing(m_changing, true);
+        Store();
+    }
+    Fill();
+}
+
+void StorageLimitsBox::OnNoLimitClicked()
+{
+    if (!m_noLimit->isChecked())
+    {
+        m_retention->SetNumber(1);
+        m_retentionUnit->SelectValue(kHoursPerDay);
+    }
+    OnChanged();
+}
+
+void StorageLimitsBox::OnBrowse()
+{
+    std::optional<std::string> folder;
+    {
+        const QScopedValueRollback changing(m_changing, true);
+        folder = BrowseForFolder(m_host, "Choisissez un répertoire :", m_folder->GetText());
+        if (folder && !IsDirectoryWritable(*folder))
+            return ShowMessage(m_host, "Vous n'avez pas les droits d'écriture dans ce dossier. Choisissez un autre emplacement.");
+    }
+    if (!folder)
+        return;
+    m_folder->SetText(*folder);
+    OnChanged();
+}

@@ -1,0 +1,51 @@
+// The pages of a weekly calendar and of a contact of the address book. The calendar is painted on a copy, which Apply puts into
+// the live one; the contact page writes the live contact. GUI thread only, while the server is stopped.
+#pragma once
+
+#include "Pages/QVMyPropertyPage.h"
+#include "Toolkit/Form.h"
+
+class CQVCalendar;
+class CQVContact;
+class CQVMultiLineEdit;
+class CQVStaticCalendar;
+
+class CQVPropPageCalendar final : public CQVMyPropertyPage
+{
+public:
+    CQVPropPageCalendar();
+
+    void SetObject(const CQVTreeObject& node) override;
+    bool Apply(bool write) override;
+    bool Delete(CQVObject* object) override;
+
+private:
+    void Fill();
+
+    CQVCalendar* m_calendar = nullptr;
+    CQVEdit* m_name;
+    CQVComboBox* m_display;
+    CQVStaticCalendar* m_week;
+};
+
+class CQVPropPageContact final : public CQVMyPropertyPage
+{
+public:
+    CQVPropPageContact();
+
+    void SetObject(const CQVTreeObject& node) override;
+    bool Apply(bool write) override;
+    bool Delete(CQVObject* object) override;
+
+private:
+    void Fill();
+    bool Store();
+    void ShowName();
+
+    CQVContact* m_contact = nullptr;
+    CQVEdit* m_name;
+    CQVEdit* m_firstName;
+    CQVEdit* m_phone;
+    CQVEdit* m_mail;
+    CQVMultiLineEdit* m_description;
+};
