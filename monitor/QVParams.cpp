@@ -25,6 +25,7 @@ std::vector<TSetting> ConfigSettings(CQVParams& p)
 {
     return {
         {"config", "port", &p.port},
+        {"config", "allowed-origins", &p.allowedOrigins},
         {"ntp", "enabled", &p.ntpEnabled},
         {"ntp", "address", &p.ntpAddress},
         {"ntp", "port", &p.ntpPort},

@@ -23,6 +23,7 @@ struct CQVParams
     void LoadSetup(const std::string& path);
 
     uint16_t port = 8008;
+    std::string allowedOrigins; // of the pages that may read the HTTP interface, separated by blanks
 
     int64_t timeWatchdog = 300'000;
     int64_t timeTerminateApp = 60'000;

@@ -218,6 +218,19 @@ bool Socket::SetReceiveBufferSize(int bytes) const
            SetOption(GetDescriptor(), SOL_SOCKET, SO_RCVBUF, bytes);
 }
 
+// The system counts its own bookkeeping in the size, and reports twice what it grants for data.
+int Socket::GetReceiveBufferSize() const
+{
+    int bytes = 0;
+    socklen_t length = sizeof bytes;
+    return getsockopt(GetDescriptor(), SOL_SOCKET, SO_RCVBUF, &bytes, &length) == 0 ? bytes / 2 : 0;
+}
+
+bool Socket::CountDrops() const
+{
+    return SetOption(GetDescriptor(), SOL_SOCKET, SO_RXQ_OVFL, 1);
+}
+
 bool Socket::SetSendBufferSize(int bytes) const
 {
     return SetOption(GetDescriptor(), SOL_SOCKET, SO_SNDBUF, bytes);
@@ -343,13 +356,23 @@ IoResult Socket::SendTo(const void* data, size_t size, Endpoint remote) const
     return SendTo({&piece, 1}, remote);
 }
 
-IoResult Socket::ReceiveFrom(void* data, size_t size, Endpoint& sender) const
+IoResult Socket::ReceiveFrom(void* data, size_t size, Endpoint& sender, uint32_t* dropsSoFar) const
 {
     sockaddr_in address{};
-    socklen_t addressSize = sizeof address;
-    const IoResult result =
-        ToResult(RetryOnSignal([&] { return recvfrom(GetDescriptor(), data, size, MSG_TRUNC, Generic(address), &addressSize); }));
+    iovec piece{data, size};
+    alignas(cmsghdr) std::array<char, CMSG_SPACE(sizeof(uint32_t))> control{};
+    msghdr message{};
+    message.msg_name = &address;
+    message.msg_namelen = sizeof address;
+    message.msg_iov = &piece;
+    message.msg_iovlen = 1;
+    message.msg_control = control.data();
+    message.msg_controllen = control.size();
+    const IoResult result = ToResult(RetryOnSignal([&] { return recvmsg(GetDescriptor(), &message, MSG_TRUNC); }));
     sender = FromSystem(address);
+    for (cmsghdr* header = CMSG_FIRSTHDR(&message); dropsSoFar && header; header = CMSG_NXTHDR(&message, header))
+        if (header->cmsg_level == SOL_SOCKET && header->cmsg_type == SO_RXQ_OVFL)
+            std::memcpy(dropsSoFar, CMSG_DATA(header), sizeof *dropsSoFar);
     return result.count > size ? IoResult{IoStatus::Failed, 0, errno = EMSGSIZE} : result;
 }
 

@@ -87,6 +87,8 @@ public:
     bool SetReuseAddress() const;
     bool SetNoDelay() const;
     bool SetReceiveBufferSize(int bytes) const; // the system may grant less
+    int GetReceiveBufferSize() const;           // what it granted, in bytes of data; 0 when it cannot tell
+    bool CountDrops() const;                    // then ReceiveFrom tells how many datagrams a full buffer has cost
     bool SetSendBufferSize(int bytes) const;
     bool SetTimeToLive(int hops) const;
     bool SetMulticastTimeToLive(int hops) const;
@@ -118,7 +120,7 @@ public:
     IoResult SendTo(const void* data, size_t size, Endpoint remote) const;
 
     // One datagram. One that does not fit is dropped and reported as EMSGSIZE.
-    IoResult ReceiveFrom(void* data, size_t size, Endpoint& sender) const;
+    IoResult ReceiveFrom(void* data, size_t size, Endpoint& sender, uint32_t* dropsSoFar = nullptr) const;
 
 private:
     Descriptor m_descriptor;

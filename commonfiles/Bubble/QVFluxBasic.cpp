@@ -4,8 +4,10 @@
 #include "System/Config/QVConfigFile.h"
 #include "System/Config/QVTVX.h"
 #include "System/Log.h"
+#include "System/Random.h"
 
 #include <algorithm>
+#include <bit>
 
 namespace
 {
@@ -17,10 +19,19 @@ constexpr uint32_t kRingAgeMs = 1000;
 constexpr uint32_t kRingMegabytes = 32;
 
 constexpr uint32_t kSilenceLimitMs = 30'000;
-constexpr uint32_t kShortPauseMs = 1000;
-constexpr uint32_t kLongPauseMs = 300'000;
-constexpr int kAttemptsBeforeLongPause = 60;
 constexpr uint32_t kPauseSliceMs = 250; // a sleep counts real time, the pause platform ticks
+
+// The pause before the next attempt doubles from the first to the longest. The jitter spreads the attempts of many devices
+// that lost their network together, so that they do not all knock again at the same instant.
+constexpr uint32_t kFirstRetryMs = 1000;
+constexpr uint32_t kLongestRetryMs = 30'000;
+constexpr uint32_t kRetryJitterPercent = 20;
+
+uint32_t WithJitter(uint32_t milliseconds)
+{
+    const uint32_t spread = milliseconds * kRetryJitterPercent / 100;
+    return milliseconds - spread + RandomRange(0, 2 * spread);
+}
 
 } // namespace
 
@@ -100,7 +111,8 @@ bool CQVFluxBasic::Start()
     if (m_started.exchange(true))
         return true;
     m_step = Step::Connect;
-    m_attempts = 0;
+    m_retries = 0;
+    SetFault({});
     m_thread.SetName(GetClassName());
     Report("start", AuditEvent::StreamStarted); // ahead of anything that the thread reports
     m_started = m_thread.Start();
@@ -148,9 +160,27 @@ bool CQVFluxBasic::ThreadStep()
     return worked;
 }
 
+void CQVFluxBasic::EndConnection(Retry pace)
+{
+    m_ended = pace;
+}
+
+void CQVFluxBasic::SetFault(std::string_view fault)
+{
+    const std::lock_guard lock(m_faultMutex);
+    m_fault = fault;
+}
+
+std::string CQVFluxBasic::GetFault() const
+{
+    const std::lock_guard lock(m_faultMutex);
+    return m_fault;
+}
+
 void CQVFluxBasic::TryToConnect()
 {
     m_state = FluxState::Connecting;
+    m_ended.reset();
     if (Connect())
     {
         m_distributor->Clear();
@@ -161,20 +191,20 @@ void CQVFluxBasic::TryToConnect()
     {
         StartPause();
     }
-    ++m_attempts;
 }
 
 bool CQVFluxBasic::AwaitData()
 {
     const bool worked = Process();
-    if (IsConnected())
+    if (IsConnected() && !m_ended)
     {
-        m_attempts = 0;
+        m_retries = 0;
+        SetFault({});
         m_watchdog.Start(kSilenceLimitMs);
         Report("connection", AuditEvent::StreamConnected);
         m_step = Step::Receive;
     }
-    else if (m_watchdog.IsExpired())
+    else if (m_ended || m_watchdog.IsExpired())
     {
         m_step = Step::Disconnect;
     }
@@ -184,7 +214,7 @@ bool CQVFluxBasic::AwaitData()
 bool CQVFluxBasic::Receive()
 {
     const bool worked = Process();
-    if (m_watchdog.IsExpired())
+    if (m_ended || m_watchdog.IsExpired())
     {
         Report("disconnection", AuditEvent::StreamDisconnected);
         m_step = Step::Disconnect;
@@ -192,17 +222,25 @@ bool CQVFluxBasic::Receive()
     return worked;
 }
 
+// What the connection delivered stays in the ring for the readers that are still behind, such as the recording, until the next
+// connection begins.
 void CQVFluxBasic::DropConnection()
 {
     Disconnect();
     SetConnected(false);
-    m_distributor->Clear();
     StartPause();
 }
 
 void CQVFluxBasic::StartPause()
 {
-    m_pause.Start(m_attempts >= kAttemptsBeforeLongPause ? kLongPauseMs : kShortPauseMs);
+    uint32_t pause = kLongestRetryMs;
+    if (m_ended != Retry::Slowest)
+    {
+        constexpr int kDoublings = std::bit_width(kLongestRetryMs / kFirstRetryMs);
+        pause = std::min(kFirstRetryMs << std::min(m_retries, kDoublings), kLongestRetryMs);
+        ++m_retries;
+    }
+    m_pause.Start(WithJitter(pause));
     m_step = Step::Pause;
 }
 

@@ -1,6 +1,8 @@
 // The base of every object that keeps a connection to a device: video and audio streams, talk-back, I/O modules, SIP calls, PTZ.
-// A family supplies Connect, Disconnect and Process, and calls SetConnected(true) and RestartTimeout when data arrives. The base
-// decides when to connect, when a connection is dead (30 s without data) and how long to wait before the next attempt.
+// A family supplies Connect, Disconnect and Process, and calls SetConnected(true) and RestartTimeout when data arrives, and
+// EndConnection as soon as the peer closed or reset the connection or a read or a write failed. The base decides when to connect,
+// when an open connection is dead (30 s without data) and how long to wait before the next attempt: 1 s after a connection
+// ends, doubling with every attempt that brings no data to 30 s, each with a jitter of 20 %.
 //
 // The device owns it, and configures, starts and stops it. Connect, Process and Disconnect run on the stream's thread; Stop calls
 // Disconnect once more after that thread has ended, so the three never overlap. The most derived destructor calls Stop().
@@ -13,6 +15,10 @@
 #include "System/QVTimeout.h"
 #include "System/Thread/QVCriticalSection.h"
 #include "System/Thread/QVThread.h"
+
+#include <mutex>
+#include <optional>
+#include <string>
 
 class CQVFluxBasic;
 class CQVPeriphBasic;
@@ -77,6 +83,7 @@ public:
     virtual void SetConnected(bool connected);
     bool IsConnected() const { return m_state == FluxState::Receiving; }
     FluxState GetState() const { return m_state; }
+    std::string GetFault() const; // why the device gives nothing usable, for the operator; empty once data arrives
     void RestartTimeout() { m_watchdog.Restart(); } // any thread
 
     FluxKind GetKind() const { return m_kind; }
@@ -111,6 +118,16 @@ protected:
 
     // Called by Stop, on its thread, while Connect or Process may still run. Only for waits that a stop request does not end.
     virtual void InterruptWaits() {}
+
+    // From Process: the connection is over, and is dropped as soon as Process returns. `Slowest` is for a peer that answers but
+    // offers nothing that can be used, which is asked again only at the longest pause.
+    enum class Retry
+    {
+        Backoff,
+        Slowest
+    };
+    void EndConnection(Retry pace = Retry::Backoff);
+    void SetFault(std::string_view fault);
 
     // Names what Process reads, such as a socket or a distributor. A stream that names nothing is stepped every 10 ms.
     void WakeOn(const WakeSource& source) { m_thread.WakeOn(source); }
@@ -150,10 +167,13 @@ private:
     CQVFlowStat m_flowStat;
 
     Step m_step = Step::Connect;
-    int m_attempts = 0;    // since data last arrived
+    int m_retries = 0; // pauses since data last arrived
+    std::optional<Retry> m_ended;
     CQVTimeout m_watchdog; // times the silence of an open connection
     CQVTimeout m_pause;
     std::atomic<FluxState> m_state{FluxState::Disconnected};
+    mutable std::mutex m_faultMutex;
+    std::string m_fault;
     std::atomic<bool> m_started{false};
     CQVCriticalSection m_startStop;
     CQVThread m_thread;

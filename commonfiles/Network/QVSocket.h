@@ -62,8 +62,11 @@ public:
     // A full ring holds the peer back. If it stays full for this long, the connection counts as lost.
     static constexpr uint32_t kOverflowDelayMs = 5000;
 
-    // A send that hands nothing to the system for this long fails: the peer has stopped reading.
+    // A send that hands nothing to the system for this long fails: the peer has stopped reading. A viewer that stalls is
+    // dropped sooner, so that its session frees its resources; an upload may wait on a server that is busy with what it has.
     static constexpr uint32_t kDefaultSendStallMs = 10000;
+    static constexpr uint32_t kViewerSendStallMs = 5000;
+    static constexpr uint32_t kUploadSendStallMs = 30000;
 
     CQVSocket();
     ~CQVSocket() override;

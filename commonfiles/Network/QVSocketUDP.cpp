@@ -79,6 +79,8 @@ bool CQVSocketUDP::Configure(const platform::Socket& handle, Mode mode, uint16_t
     {
         handle.SetReceiveBufferSize(kMediaKernelBufferSize);
         handle.SetSendBufferSize(kMediaKernelBufferSize);
+        handle.CountDrops();
+        m_kernelDrops = m_queueDrops = 0;
     }
     if (mode != Mode::Unicast)
         handle.SetReuseAddress();
@@ -98,6 +100,12 @@ bool CQVSocketUDP::Configure(const platform::Socket& handle, Mode mode, uint16_t
         return groupAddress && handle.Bind({*groupAddress, localPort});
     }
     return handle.Bind({hearsAnyAddress ? platform::kAnyAddress : *address, localPort});
+}
+
+int CQVSocketUDP::GetReceiveBufferSize() const
+{
+    const auto use = UseHandle();
+    return GetHandle().IsOpen() ? GetHandle().GetReceiveBufferSize() : 0;
 }
 
 void CQVSocketUDP::Close()
@@ -131,7 +139,9 @@ bool CQVSocketUDP::ReceiveFrom()
 {
     std::array<uint8_t, kMaxDatagramSize> bytes;
     platform::Endpoint sender;
-    const IoResult result = GetHandle().ReceiveFrom(bytes.data(), bytes.size(), sender);
+    uint32_t drops = m_kernelDrops;
+    const IoResult result = GetHandle().ReceiveFrom(bytes.data(), bytes.size(), sender, &drops);
+    m_kernelDrops = drops;
     if (result.status == IoStatus::WouldBlock)
         return false;
     if (result.count == 0)
@@ -151,6 +161,7 @@ void CQVSocketUDP::Push(ByteSpan bytes, const platform::Endpoint& sender)
     {
         m_spareBuffers.push_back(std::move(m_queue.front().data));
         m_queue.pop_front();
+        ++m_queueDrops;
     }
     TUDPData& datagram = m_queue.emplace_back(CQVBuffer(), sender);
     if (!m_spareBuffers.empty())

@@ -55,6 +55,11 @@ public:
     bool PopDatagram(TUDPData& datagram); // without a copy; pass the same record again and nothing is allocated
 
     size_t GetDatagramCount() const;
+
+    // With media capacity: the kernel buffer that the system granted, and the datagrams that a full buffer or a full queue has
+    // cost since Create.
+    int GetReceiveBufferSize() const;
+    uint32_t GetDropCount() const { return m_kernelDrops + m_queueDrops; }
     bool WaitForDatagram(uint32_t timeoutMs) const; // false at the time-out and on a stop of the caller
     static bool WaitForDatagram(std::span<const CQVSocketUDP* const> sockets, uint32_t timeoutMs); // on any of them
 
@@ -67,6 +72,8 @@ private:
 
     std::atomic<bool> m_mediaCapacity{false};
     std::atomic<uint32_t> m_sourceAddress{platform::kAnyAddress};
+    std::atomic<uint32_t> m_kernelDrops{0};
+    std::atomic<uint32_t> m_queueDrops{0};
 
     mutable std::mutex m_queueMutex;
     std::deque<TUDPData> m_queue;

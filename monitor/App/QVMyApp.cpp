@@ -23,6 +23,7 @@ bool CQVMyApp::OnStart(const std::string&)
     m_commandPipe.Open(kCommandPipe);
     m_pipeThread.Start();
     m_manager.Start();
+    m_httpServer.SetAllowedOrigins(m_params.allowedOrigins);
     if (!m_httpServer.Start(m_params.port))
         m_journal.Add(CQVDateLog::kMonitor, "impossible to start http server on port " + std::to_string(m_params.port));
     m_observer.Start();

@@ -140,6 +140,7 @@ void CQVAppStatus::SampleStreams()
     for (auto& [record, stream, secondStream] : *streams)
     {
         record.state = stream->GetState();
+        record.fault = stream->GetFault();
         if (secondStream)
             record.secondState = secondStream->GetState();
     }

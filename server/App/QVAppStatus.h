@@ -51,6 +51,7 @@ public:
         std::string codec;
         FluxState state = FluxState::Disconnected;
         std::optional<FluxState> secondState; // of a camera's second stream
+        std::string fault;                    // the first stream's, such as a codec that is not supported
     };
 
     struct TDisk

@@ -26,8 +26,9 @@ constexpr std::pair<int32_t, std::string_view> kVideoFilterKeys[] = {
     {3, "videoalert"},    {4, "acic"},      {5, "safezone"}, {6, "cif"},     {7, "survision"}, {9, "btd"},
     {10, "hikvisionlpr"}, {11, "quorvane"}, {12, "axispd"},  {13, "vaxtor"}, {14, "absys"}};
 
-constexpr std::string_view kListKeys[] = {"listperiph",        "listvideo",        "list_prepos",        "client_tcpnotify",
-                                          "client_httpnotify", "server_tcpnotify", "list_alarm_central", "list_ftp_client"};
+constexpr std::string_view kListKeys[] = {"listperiph",       "listvideo",         "list_prepos",      "vcam",
+                                          "client_tcpnotify", "client_httpnotify", "server_tcpnotify", "list_alarm_central",
+                                          "list_ftp_client"};
 
 void AddItems(CQVTreeObject& parent, std::string_view key, const auto& objects)
 {
@@ -68,6 +69,7 @@ void AddAutomaton(CQVTreeObject& section, CQVAutomate& automaton)
     AddItems(AddFixedNode(section, "listvinputs", "Entrées virtuelles"), "io.vinput", automaton.GetVirtualInputList());
     AddItems(AddFixedNode(section, "listvoutputs", "Sorties virtuelles"), "io.voutput", automaton.GetVirtualOutputs());
     CQVTreeObject& gates = AddFixedNode(section, "portes", "Portes logiques");
+    CQVTreeObject& selections = AddFixedNode(section, "listptzselection", "Sélections PTZ");
     CQVTreeObject& alerts = AddFixedNode(section, "modules", "Alertes");
     const std::map<std::string, CQVTreeObject*> alertLists{
         {"MAILALERT", &AddFixedNode(alerts, "listmailalert", "Alertes email/sms")},
@@ -81,6 +83,8 @@ void AddAutomaton(CQVTreeObject& section, CQVAutomate& automaton)
         const std::string label = gate->GetDisplayName() + " : " + gate->GetName();
         if (const auto list = alertLists.find(type); list != alertLists.end())
             list->second->GetOrCreateChild(type, label, gate.get());
+        else if (type == "PTZSELECTION")
+            selections.GetOrCreateChild("ptzselection", label, gate.get());
         else if (type != "EVENT")
             gates.GetOrCreateChild("porte", label, gate.get());
     }
@@ -173,19 +177,27 @@ std::string ShowDevices()
            Show("periph.bosch7000mp", server) + Show("periph.server", server);
 }
 
-// Gates, alerts, tills, calendars and communication; never while the server runs.
-std::string ShowAdvanced()
+// Gates, alerts, tills, calendars and communication; never while the server runs. The analysis filters only with the switch.
+std::string ShowAdvanced(bool withAnalyses)
 {
     const std::string alerts = Show("listmailalert", Show("mailalert")) + Show("listalarm", Show("alarm")) +
                                Show("listtelealert", Show("telealert")) + Show("listftpalert", Show("ftpalert"));
     const std::string automaton = Show("listvinputs", Show("io.vinput")) + Show("listvoutputs", Show("io.voutput")) +
-                                  Show("portes", Show("porte")) + Show("modules", alerts);
+                                  Show("portes", Show("porte")) + Show("listptzselection", Show("ptzselection")) +
+                                  Show("modules", alerts);
+    std::string filters;
+    for (const auto& [type, key] : kVideoFilterKeys)
+        filters += Show(std::string(key));
+    const std::string analyses =
+        Show("video_processing", filters) +
+        Show("plate_management", Show("listplate", Show("plate")) + Show("listplatescenario", Show("platescenario")));
     const std::string communication =
         Show("client_tcpnotify", Show("tcp_notification_out")) + Show("client_httpnotify", Show("http_notification_out")) +
         Show("server_tcpnotify", Show("tcp_notification_in")) + Show("list_alarm_central", Show("alarm_central")) +
         Show("list_ftp_client", Show("ftp_client")) + Show("messagerie", Show("listcontact", Show("contact")));
-    return Show("mode_avance", Show("automate", automaton) + Show("listticket", Show("ticket", Show("record"))) +
-                                   Show("listcal", Show("calendar")) + Show("communication", communication));
+    return Show("mode_avance", Show("automate", automaton) + Show("listticket", ShowRecorded("ticket")) +
+                                   Show("listcal", Show("calendar")) + (withAnalyses ? Show("processing", analyses) : "") +
+                                   Show("communication", communication));
 }
 
 } // namespace
@@ -203,15 +215,16 @@ void BuildConfigurationTree(CQVTreeObject& root, const CQVMyApp& app, ViewMode v
     AddFixedNode(root, "view_videos", "Vidéos");
 }
 
-std::string GetViewTemplate(ViewMode view)
+std::string GetViewTemplate(ViewMode view, bool advanced)
 {
     if (view == ViewMode::Videos)
         return Show("listvideo", ShowRecorded("video"));
     if (view == ViewMode::Running)
         return Show("mode_operations", Show("exportation")) + Show("mode_system", Show("syslog") + Show("log") + Show("stats"));
-    return Show("mode_basic",
-                Show("listperiph", ShowDevices()) + Show("users", Show("user")) + Show("archivage") + Show("network")) +
-           ShowAdvanced() + Show("mode_system", Show("config") + Show("syslog") + Show("log"));
+    const std::string basic =
+        Show("mode_basic", Show("listperiph", ShowDevices()) + Show("users", Show("user")) + Show("archivage") + Show("network"));
+    const std::string log = advanced ? ShowRecorded("log") : Show("log");
+    return basic + ShowAdvanced(advanced) + Show("mode_system", Show("config") + Show("syslog") + log);
 }
 
 bool StandsForList(const CQVTreeObject& node)

@@ -16,7 +16,8 @@ enum class ViewMode
 // Fills `root` anew. A node that still stands for the same thing stays the same node.
 void BuildConfigurationTree(CQVTreeObject& root, const CQVMyApp& app, ViewMode view);
 
-std::string GetViewTemplate(ViewMode view); // for CQVTreeObjectManager::FillTree
+// For CQVTreeObjectManager::FillTree. `advanced` adds, to the general view, the advanced section and the audit log's recording.
+std::string GetViewTemplate(ViewMode view, bool advanced = false);
 
 // Whether the node stands for one of the model's lists, which gives it an identity although it holds no object.
 bool StandsForList(const CQVTreeObject& node);

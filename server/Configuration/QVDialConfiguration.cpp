@@ -4,6 +4,7 @@
 #include "Periphs/Videos/QVVideoBasic.h"
 #include "Site/QVUserRights.h"
 #include "System/App/QVDico.h"
+#include "System/Config/Setup.h"
 #include "System/Text/Text.h"
 #include "Toolkit/Form.h"
 #include "Toolkit/Icons.h"
@@ -35,7 +36,7 @@ CQVTreeObject* FindNode(const CQVTreeObject& start, const std::function<bool(con
 
 CQVDialConfiguration::CQVDialConfiguration(CQVMyApp& app, QWidget* parent, TPageFinder findPage)
     : CQVDialog("Configuration", parent), m_app(app), m_findPage(std::move(findPage)),
-      m_view(app.IsRunning() ? ViewMode::Running : ViewMode::General)
+      m_view(app.IsRunning() ? ViewMode::Running : ViewMode::General), m_showAdvanced(IsAdvancedConfigurationShown())
 {
     BuildForm();
     AddNodeIcons(m_manager);
@@ -96,6 +97,12 @@ void CQVDialConfiguration::RebuildTree()
     ShowTree(list ? IfInTree(list) : FindNodeByObject(object));
 }
 
+void CQVDialConfiguration::SetShowAdvanced(bool shown)
+{
+    m_showAdvanced = shown;
+    RebuildTree();
+}
+
 void CQVDialConfiguration::RebuildTreeAndSelect(const CQVObject* object)
 {
     BuildTree();
@@ -115,7 +122,7 @@ void CQVDialConfiguration::ShowTree(CQVTreeObject* selected)
 {
     m_generalView->SetPressed(m_view == ViewMode::General);
     m_videosView->SetPressed(m_view == ViewMode::Videos);
-    m_manager.FillTree(*m_tree, GetViewTemplate(m_view), selected);
+    m_manager.FillTree(*m_tree, GetViewTemplate(m_view, m_showAdvanced), selected);
     m_selected = CQVTreeObjectManager::GetNode(m_tree->currentItem());
     ShowSelectedPage();
 }

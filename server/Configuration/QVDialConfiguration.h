@@ -28,6 +28,8 @@ public:
 
     void done(int result) override; // every way out; Escape and the close box apply nothing
 
+    void SetShowAdvanced(bool shown); // Setup.ini decides at first
+
 private:
     void moveEvent(QMoveEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
@@ -54,6 +56,7 @@ private:
     CQVMyApp& m_app;
     const TPageFinder m_findPage;
     ViewMode m_view;
+    bool m_showAdvanced;
 
     CQVTreeObject m_root;
     CQVTreeObjectManager m_manager;

@@ -41,7 +41,9 @@ const StateLook& GetLook(FluxState state)
 
 std::string DescribeState(const TStreamState& stream)
 {
-    const std::string first = Translate(GetLook(stream.state).text);
+    std::string first = Translate(GetLook(stream.state).text);
+    if (!stream.fault.empty())
+        first += " (" + stream.fault + ")";
     return stream.secondState ? first + " / " + Translate(GetLook(*stream.secondState).text) : first;
 }
 

@@ -8,7 +8,7 @@
 class LivePage : public CQVMyPropertyPage
 {
 protected:
-    LivePage() : CQVMyPropertyPage(kSettingsPage)
+    explicit LivePage(TPageFlags flags = kSettingsPage) : CQVMyPropertyPage(flags)
     {
         m_timer.setInterval(std::chrono::milliseconds(10));
         connect(&m_timer, &QTimer::timeout, this, [this] { OnTimer(); });

@@ -3,6 +3,10 @@
 #include "Alarm/QVAlarm.h"
 #include "Automaton/QVPorteBasic.h"
 #include "Pages/Alarm/ReceiverPages.h"
+#include "Pages/Analytics/ConnectorPages.h"
+#include "Pages/Analytics/QVPropPageAlerteVideo.h"
+#include "Pages/Analytics/QVPropPageAnalyseVideo.h"
+#include "Pages/Analytics/QVPropPageQuorvane.h"
 #include "Pages/Audio/QVPropPageAudio.h"
 #include "Pages/Audio/QVPropPageSIP.h"
 #include "Pages/Automaton/ListPages.h"
@@ -23,8 +27,14 @@
 #include "Pages/IO/QVPropPageIO.h"
 #include "Pages/Logs/QVPropPageLog.h"
 #include "Pages/Logs/QVPropPageLogData.h"
+#include "Pages/Logs/QVPropPageLogRecord.h"
 #include "Pages/Logs/QVPropPageStats.h"
 #include "Pages/Logs/QVProppageExportation.h"
+#include "Pages/PTZ/PTZListPages.h"
+#include "Pages/PTZ/QVPropPagePTZPosition.h"
+#include "Pages/PTZ/QVPropPagePTZSelection.h"
+#include "Pages/PTZ/TourPages.h"
+#include "Pages/Plates/PlatePages.h"
 #include "Pages/Recording/QVPropPageArchivage.h"
 #include "Pages/Recording/RecordPages.h"
 #include "Pages/Server/QVPropPageAvancee.h"
@@ -72,6 +82,7 @@ constexpr TPageRow kPages[] = {
     {"audio", Make<CQVPropPageAudio>},
     {"speaker", Make<CQVPropPageAudioSpeaker>},
     {"moduleio", Make<CQVPropPageIO>},
+    {"record", Make<CQVPropPageLogRecord>, "log"},
     {"record", Make<CQVProppageDetectionAudio>, "audio"},
     {"record", Make<CQVPropPageDetection>, "video"},
     {"record", Make<CQVPropPageTicketRecord>, "ticket"},
@@ -124,6 +135,31 @@ constexpr TPageRow kPages[] = {
     {"ticket", Make<CQVPropPageTicket>},
     {"sip", Make<CQVPropPageSIP>},
     {"tcp_notification_out", Make<CQVPropPageTCPNotificationClient>},
+
+    // Analytics and PTZ.
+    {"video_processing", Make<CQVPropPageAnalyseVideo>},
+    {"videoalert", Make<CQVPropPageAlerteVideo>},
+    {"acic", Make<CQVPropPageACIC>},
+    {"safezone", Make<CQVPropPageSafeZone>},
+    {"cif", Make<CQVPropPageCanonIF>},
+    {"survision", Make<CQVPropPageSurvision>},
+    {"btd", Make<CQVPropPageBoschTD>},
+    {"hikvisionlpr", Make<CQVPropPageHIKVisionLPR>},
+    {"quorvane", Make<CQVPropPageQuorvane>},
+    {"axispd", Make<CQVPropPageAxisPD>},
+    {"vaxtor", Make<CQVPropPageVaxtor>},
+    {"absys", Make<CQVPropPageAbsys>},
+    {"list_prepos", Make<CQVPropPageListPrepos>},
+    {"prepos", Make<CQVPropPagePTZPosition>},
+    {"rondes", Make<CQVPropPageListRondes>},
+    {"ronde", Make<CQVPropPagePTZRonde>},
+    {"vcam", Make<CQVPropPagePTZVCam>},
+    {"listptzselection", Make<CQVPropPageListPTZSelection>},
+    {"ptzselection", Make<CQVPropPagePTZSelection>},
+    {"listplate", Make<CQVPropPageListPlaque>},
+    {"plate", Make<CQVPropPagePlaque>},
+    {"listplatescenario", Make<CQVPropPageListPlaqueScenario>},
+    {"platescenario", Make<CQVPropPagePlaqueScenario>},
 };
 
 } // namespace

@@ -69,6 +69,7 @@ class VendorCamera:
             self.process = subprocess.Popen(list(map(str, command)), stdout=log, stdin=subprocess.PIPE, text=True)
         wait_until(lambda: "ready\n" in self.log.read_text() or self.process.poll() is not None, "the vendor camera")
         self.ports = {m[0]: int(m[1]) for m in re.findall(r"^device (\S+) port (\d+)$", self.log.read_text(), re.M)}
+        self.raw_ports = {(m[0], m[1]): int(m[2]) for m in re.findall(r"^device (\S+) raw (\S+) (\d+)$", self.log.read_text(), re.M)}
 
     def command(self, device, line):
         """Switches a device to a bad reply, or back with "normal"."""
@@ -177,7 +178,7 @@ class Server:
 
     def configure(self, *cameras, continuous=False, decode=True, monitor=False, switch=False, devices=(), own_parameters=None,
                   mobile=False, limited=(), check=True):
-        """A camera is a URL, or has one. A device is "0xTYPE=[user:password@]host:port[,stream-port]", made by its driver.
+        """A camera is a URL, or has one. A device is "0xTYPE[/codec]=[user:password@]host:port[,stream-port]", made by its driver.
         A limited user is (name, password, rights), rights as make-site takes them. Answers make-site's exit status."""
         command = [self.program_dir / "make-site", "--storage", self.storage, "--user", f"{USER}:{PASSWORD}"]
         command += ["--http-port", self.http_port, "--rtsp-port", self.rtsp_port, "--native-port", self.native_port]

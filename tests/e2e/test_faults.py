@@ -3,8 +3,10 @@
 import contextlib
 import os
 import random
+import re
 import signal
 import socket
+import struct
 import subprocess
 import threading
 import time
@@ -278,3 +280,142 @@ def test_a_burst_after_a_hold_up_is_recorded_whole(server, cameras, camera):
         sent = next(relay.stamps for relay in relays if recorded[0] in relay.stamps)
         first = sent.index(recorded[0])
         assert recorded == sent[first : first + len(recorded)]
+
+
+class Cable:
+    """A relay to a camera that misbehaves as a camera does: it closes or resets its connection, refuses connections for a while
+    as a camera that reboots, sends its first media ahead of the reply to PLAY, or offers only H.265. It notes when each
+    connection was accepted and the RTP timestamps of the video frames that it passed on, by connection."""
+
+    def __init__(self, camera, behaviour):
+        self.camera, self.behaviour = camera, behaviour
+        self.port = free_port()
+        self.url = f"rtsp://127.0.0.1:{self.port}/live"
+        self.accepted = []  # monotonic times
+        self.stamps = []  # one list a connection
+        self.current = []
+        self.stopped = False
+        self.listen()
+
+    def listen(self):
+        self.listener = socket.create_server(("127.0.0.1", self.port))
+        Relay.spawn(self.accept, self.listener)
+
+    def accept(self, listener):
+        while True:
+            server = listener.accept()[0]
+            camera = socket.create_connection(("127.0.0.1", self.camera.port))
+            self.current = [server, camera]
+            self.accepted.append(time.monotonic())
+            self.stamps.append(stamps := [])
+            play = threading.Event()
+            Relay.spawn(self.to_camera, server, camera, play)
+            Relay.spawn(self.to_server, camera, server, play, stamps)
+
+    @staticmethod
+    def to_camera(server, camera, play):
+        try:
+            while data := server.recv(65536):
+                if b"PLAY " in data:
+                    play.set()
+                camera.sendall(data)
+        finally:
+            server.close()  # only now, when no thread reads it, does a close of the system's socket happen
+
+    def to_server(self, camera, server, play, stamps):
+        stream = camera.makefile("rb")
+        held = None  # the reply to PLAY, while media goes ahead of it
+        while first := stream.read(1):
+            if first == b"$":
+                packet = first + stream.read(3)
+                packet += stream.read(int.from_bytes(packet[2:], "big"))
+                server.sendall(packet)
+                if packet[1] == 0 and packet[5] >= 0x80:  # the last packet of a video frame
+                    stamps.append(int.from_bytes(packet[8:12], "big"))
+                    if held and len(stamps) == 3:
+                        server.sendall(held)
+                        held = None
+                continue
+            reply = first + b"".join(iter(lambda: stream.readline(), b"\r\n")) + b"\r\n"
+            length = re.search(rb"Content-Length: *(\d+)", reply, re.I)
+            reply += stream.read(int(length[1])) if length else b""
+            if self.behaviour == "h265":
+                reply = reply.replace(b"H264/90000", b"H265/90000")
+            if self.behaviour == "early" and play.is_set() and held is None and not stamps:
+                held = reply
+                continue
+            server.sendall(reply)
+
+    def drop(self, how):
+        """Ends the connection of the moment to the server, with a FIN or with a RST, and the one to the camera."""
+        server, camera = self.current
+        with contextlib.suppress(OSError):
+            if how == "reset":
+                server.setsockopt(socket.SOL_SOCKET, socket.SO_LINGER, struct.pack("ii", 1, 0))
+            server.shutdown(socket.SHUT_RD if how == "reset" else socket.SHUT_RDWR)  # wakes its reader, which closes it
+            camera.shutdown(socket.SHUT_RDWR)
+
+    def refuse(self):
+        self.stop_listening()
+        self.drop("reset")
+
+    def stop_listening(self):
+        with contextlib.suppress(OSError):
+            self.listener.shutdown(socket.SHUT_RDWR)  # ends the accept under way, after which connections are refused
+        self.listener.close()
+
+    def stop(self):
+        self.stop_listening()
+        if self.current:
+            self.drop("close")
+
+
+def recorded_stamps(server, stream):
+    return [rtp_timestamp(bubble) for bubble in server.recorded(stream)]
+
+
+@pytest.mark.parametrize("fault", ["close", "reset", "refuse", "early", "h265"])
+def test_a_camera_that_drops_out_is_back_in_seconds_with_nothing_lost(server, cameras, camera, fault):
+    cable = Cable(camera, fault)
+    cameras.all.append(cable)
+    server.configure(cable, continuous=True)
+    (stream,) = server.start().guids()
+
+    if fault == "h265":
+        wait_until(lambda: len(cable.accepted) >= 2, "a second attempt", 2 * PATIENCE)
+        notes = server.log().count("video codec H.265 is not supported")
+        assert server.recorded(stream) == [] and 1 <= notes <= len(cable.accepted)
+        assert cable.accepted[1] - cable.accepted[0] >= 0.8 * 30  # the slowest pace of the reconnection rule
+        return
+
+    server.wait_for_recording(stream, FPS)
+    if fault == "early":
+        # The frames that went ahead of the reply are recorded, the first key frame with them.
+        first = cable.stamps[0][0]
+        assert recorded_stamps(server, stream)[0] == first
+        assert_plays(server.recorded(stream), camera)
+        return
+
+    dropped = time.monotonic()
+    if fault == "refuse":
+        cable.refuse()
+        time.sleep(90)  # a camera that reboots
+        back = time.monotonic()
+        cable.listen()
+    else:
+        cable.drop(fault)
+        back = dropped
+    sent = cable.stamps[0]
+    wait_until(lambda: len(cable.accepted) >= 2, "the next attempt", 2 * PATIENCE)
+    answered = cable.accepted[-1]
+    # Every frame that went out before the fault is kept, and the recording goes on with those of the new connection.
+    wait_until(lambda: set(recorded_stamps(server, stream)) & set(cable.stamps[-1]), "frames of the new connection")
+    recording = time.monotonic()
+    stamps = recorded_stamps(server, stream)
+    first = sent.index(stamps[0])
+    assert stamps[: len(sent) - first] == sent[first:]
+    assert_plays(server.recorded(stream)[: len(sent) - first], camera)
+    print(f"{fault}: asked again {answered - back:.1f} s after the camera could answer, recording {recording - answered:.1f} s later")
+    # The pause before an attempt is at most 30 s and 20 %, and one of a first failure 1 s and 20 %.
+    assert answered - back <= (36 if fault == "refuse" else 1.2) + 2
+    assert recording - answered <= 2 + 1  # the store writes every 500 ms

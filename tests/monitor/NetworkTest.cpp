@@ -20,6 +20,7 @@ protected:
     {
         server.AddWrapper(*this);
         server.UseTLS(certificate);
+        server.SetAllowedOrigins(" https://desk.site.test\thttps://wall.site.test ");
         ASSERT_TRUE(server.Start(port));
     }
 
@@ -67,13 +68,37 @@ TEST_F(MonitorHTTP, OneConnectionCarriesEveryKindOfContent)
     client.SendText("GET /secret HTTP/1.1\r\n\r\n");
     EXPECT_THAT(ReadUntil("\r\n\r\n"),
                 ContainsRegex("401 Unauthorized.*Digest realm=\"\", nonce=\"[a-zA-Z0-9]{24}\"\r\nContent-Length: 0"));
-    client.SendText("OPTIONS * HTTP/1.1\r\nOrigin: here\r\n\r\n");
-    EXPECT_THAT(ReadUntil("\r\n\r\n"), HasSubstr("Allow-Origin: here\r\nAccess-Control-Request-Method: *\r\n"));
+    client.SendText("OPTIONS * HTTP/1.1\r\nOrigin: https://desk.site.test\r\n\r\n");
+    EXPECT_THAT(ReadUntil("\r\n\r\n"),
+                HasSubstr("Allow-Origin: https://desk.site.test\r\nVary: Origin\r\nAccess-Control-Allow-Methods: GET\r\n"));
     EXPECT_TRUE(test::WaitUntil([&] { return client.GetSocket().Peek().empty() && client.GetSocket().IsClosedByPeer(); }));
 
     server.Stop();
     EXPECT_EQ(server.GetBandwidth().GetTotal().received, client.GetSocket().GetBandwidth().GetTotal().sent);
     EXPECT_EQ(server.GetBandwidth().GetTotal().sent, client.GetSocket().GetBandwidth().GetTotal().received);
+}
+
+// A page of any other site, which an operator may have open in the same browser, must not read the answers.
+TEST_F(MonitorHTTP, OnlyTheAllowedOriginsMayReadTheAnswers)
+{
+    Start();
+    for (const std::string origin : {"https://evil.test", "https://desk.site.test.evil.test", "", "https://wall.site.test"})
+    {
+        ASSERT_TRUE(client.Connect("127.0.0.1", port));
+        const std::string header = origin.empty() ? "" : "Origin: " + origin + "\r\n";
+        client.SendText("POST / HTTP/1.1\r\nContent-Length: 0\r\n" + header + "\r\n");
+        const bool allowed = origin == "https://wall.site.test";
+        const std::string answer = ReadUntil("<>");
+        client.SendText("OPTIONS * HTTP/1.1\r\n" + header + "\r\n");
+        EXPECT_EQ(answer.find("Access-Control"),
+                  allowed ? answer.find("Access-Control-Allow-Origin: " + origin) : std::string::npos)
+            << origin;
+        EXPECT_TRUE(test::WaitUntil([&] { return client.GetSocket().Peek(), client.GetSocket().IsClosedByPeer(); }));
+        const std::string preflight(client.GetSocket().Peek());
+        EXPECT_EQ(preflight.find("200 OK") != std::string::npos, allowed) << origin;
+        EXPECT_EQ(preflight.find("*"), std::string::npos) << origin;
+        client.Disconnect();
+    }
 }
 
 TEST_F(MonitorHTTP, ConnectionThatIsHandedOverOutlivesTheServer)

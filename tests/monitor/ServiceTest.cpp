@@ -15,9 +15,11 @@ TEST(MonitorParams, MissingFileIsWrittenAndAnUnreadableOneIsLeftAlone)
     const std::string path = folder.Path("config.ini");
     EXPECT_FALSE(CQVParams().Load(path));
     const std::string written = test::ReadFile(path);
-    EXPECT_THAT(written, StartsWith("[config]\r\nport=8008\r\n[ntp]\r\nenabled=1\r\naddress=pool.ntp.org\r\nport=123\r\n"));
+    EXPECT_THAT(
+        written,
+        StartsWith("[config]\r\nport=8008\r\nallowed-origins=\r\n[ntp]\r\nenabled=1\r\naddress=pool.ntp.org\r\nport=123\r\n"));
     EXPECT_THAT(written, HasSubstr("time-keep-alert=2592000\r\n"));
-    EXPECT_EQ(std::ranges::count(written, '='), 25);
+    EXPECT_EQ(std::ranges::count(written, '='), 26);
 
     constexpr uintmax_t kTooBigToRead = uintmax_t{1} << 31; // permissions would not stop root
     std::filesystem::resize_file(path, kTooBigToRead);

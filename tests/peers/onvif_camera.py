@@ -223,9 +223,12 @@ class Camera:
         def block(encoding):
             sizes = "".join(tt(ResolutionsAvailable=tt(Width=width, Height=height)) for width, height in SIZES[encoding])
             return sizes + tt(FrameRateRange=span("FrameRateLimit"), EncodingIntervalRange=span("EncodingInterval"))
+        # As cameras do: the GOP range in the encoding's own section, as the schema has it, and the bit rate range in the extension
+        # for H.264 but in the section itself for JPEG.
         h264 = block("H264") + tt(GovLengthRange=span("GovLength")) + tt(H264ProfilesSupported="Baseline") + tt(H264ProfilesSupported="High")
         rates = tt(BitrateRange=span("BitrateLimit"))
-        options = tt(QualityRange=span("Quality"), JPEG=block("JPEG"), H264=h264, Extension=tt(JPEG=block("JPEG") + rates, H264=h264 + rates))
+        extension = tt(JPEG=block("JPEG"), H264=block("H264") + tt(H264ProfilesSupported="High") + rates)
+        options = tt(QualityRange=span("Quality"), JPEG=block("JPEG") + rates, H264=h264, Extension=extension)
         return f"<m:Options>{options}</m:Options>", token
 
     def SetVideoEncoderConfiguration(self, request):

@@ -42,6 +42,7 @@ AUDIO = {
     "pcmu": "mulawenc ! rtppcmupay",
     "pcma": "alawenc ! rtppcmapay",
     "l16": "audioresample ! audio/x-raw,rate=44100 ! audioconvert ! rtpL16pay pt=11",
+    "l16-16k": "audioresample ! audio/x-raw,rate=16000 ! audioconvert ! rtpL16pay pt=96",  # dynamic, as the video's
     "g726": "avenc_g726 bitrate=32000 ! rtpg726pay pt=97",
     "aac": "audioconvert ! avenc_aac ! rtpmp4gpay pt=96",  # the video's payload type, as many cameras do
 }
@@ -54,7 +55,7 @@ def parse_options():
     add = parser.add_argument
     add("--port", type=int, default=0, help="default: any free port")
     add("--video", choices=VIDEO, default="h264")
-    add("--audio", choices=AUDIO, help="a 400 Hz tone, mono, at 8000 Hz (l16: 44100); default: no audio track")
+    add("--audio", choices=AUDIO, help="a 400 Hz tone, mono, at 8000 Hz (l16: 44100, l16-16k: 16000); default: no audio track")
     add("--clip", help="play this file (coded as --video says) instead of a test pattern")
     add("--save-clip", help="write the frames of one loop to this file, as an elementary stream")
     add("--pattern", default="ball", help="a videotestsrc pattern: ball moves, smpte75 is still, snow makes large frames")

@@ -19,7 +19,7 @@ Bad replies. A line on standard input "NAME COMMAND" switches a device, until "N
     boundary                 multipart parts come after a boundary that is not the announced one
     length N                 every reply and part announces Content-Length N
     garbage                  100 kB of header lines that are no headers, before the real ones
-    split-header             the reply header leaves in pieces, a little apart
+    split-header             the reply header leaves in pieces, a little apart (a raw port's frame headers too)
     stall /path              requests beginning with /path are read and never answered
     refuse /path             requests beginning with /path answer 500
 Frames come from one clip, coded once with ffmpeg.
@@ -81,6 +81,10 @@ class Camera:
         self.nonce = secrets.token_hex(8)
         self.listener = listen()
         self.raw = {port_name: (listen(), handler) for port_name, handler in row.raw_ports.items()}
+
+    def log(self, *words):
+        """One line of the request log, for a raw port's handler."""
+        say(self.name, *words)
 
     def start(self):
         say("device", self.name, "port", self.listener.getsockname()[1])

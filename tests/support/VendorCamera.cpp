@@ -28,10 +28,14 @@ VendorCamera::VendorCamera(const std::map<std::string, std::string>& devices, co
     for (std::string line; std::getline(lines, line);)
     {
         std::istringstream words(line);
-        std::string device, name, port;
+        std::string device, name, port, rawName;
         uint16_t number = 0;
-        if (words >> device >> name >> port >> number && device == "device" && port == "port")
+        if (!(words >> device >> name >> port) || device != "device")
+            continue;
+        if (port == "port" && words >> number)
             m_ports[name] = number;
+        else if (port == "raw" && words >> rawName >> number)
+            m_rawPorts[name + " " + rawName] = number;
     }
 }
 

@@ -16,6 +16,8 @@ public:
     explicit VendorCamera(const std::map<std::string, std::string>& devices, const Arguments& options = {});
 
     uint16_t Port(const std::string& device) const { return m_ports.at(device); }
+    // Of a protocol of the vendor's own, which the row names.
+    uint16_t RawPort(const std::string& device, const std::string& name) const { return m_rawPorts.at(device + " " + name); }
 
     // Switches a device to a bad reply, or back with "normal", and returns once the camera has taken it in.
     void Command(const std::string& device, std::string_view command);
@@ -30,6 +32,7 @@ private:
 
     Child m_process;
     std::map<std::string, uint16_t> m_ports;
+    std::map<std::string, uint16_t> m_rawPorts;
 };
 
 } // namespace test

@@ -19,12 +19,13 @@
 namespace
 {
 
-constexpr const char* kUsage = "usage: make-site --storage DIR --user NAME:PASSWORD --http-port N --rtsp-port N --native-port N\n"
-                               "                 [--mobile-port N] [--limited-user NAME:PASSWORD:RIGHT,...]\n"
-                               "                 [--monitor] [--continuous] [--no-decode] [--switch] [--own-parameters 0|1]\n"
-                               "                 --camera URL | --device 0xTYPE=[USER:PASSWORD@]HOST:PORT[,STREAM-PORT] [...]\n"
-                               "A limited user has the rights named (live, consultation, exportation, ptz) on the first camera\n"
-                               "and on every point, and none elsewhere.\n";
+constexpr const char* kUsage =
+    "usage: make-site --storage DIR --user NAME:PASSWORD --http-port N --rtsp-port N --native-port N\n"
+    "                 [--mobile-port N] [--limited-user NAME:PASSWORD:RIGHT,...]\n"
+    "                 [--monitor] [--continuous] [--no-decode] [--switch] [--own-parameters 0|1]\n"
+    "                 --camera URL | --device 0xTYPE[/CODEC]=[USER:PASSWORD@]HOST:PORT[,STREAM-PORT] [...]\n"
+    "A limited user has the rights named (live, consultation, exportation, ptz) on the first camera\n"
+    "and on every point, and none elsewhere.\n";
 
 struct TSite
 {
@@ -177,10 +178,32 @@ bool AddLimitedUser(CQVMyApp& app, const std::string& description)
 
 } // namespace
 
+// The channels of a video server stream from the same port as the server, and are recorded.
+void SetUpChannels(CQVListPeriphBasic& channels, const std::string& name, const std::string& codec,
+                   std::optional<uint16_t> streamPort, std::optional<bool> ownParameters)
+{
+    for (const auto& channel : channels)
+    {
+        if (!codec.empty())
+            channel->SetStreamCodec(0, codec);
+        if (streamPort)
+            for (const int stream : {0, 1})
+                channel->SetVideoPort(stream, *streamPort);
+        if (ownParameters)
+            channel->SetDefaultParameters(*ownParameters);
+        channel->ApplySettings();
+        if (CQVVideoBasic* video = channel->GetVideoList(0)->GetHead())
+        {
+            video->SetName(name + "-" + std::to_string(channel->GetChannelIndex()));
+            video->SetStored(true);
+        }
+    }
+}
+
 // As an operator adds one from the catalogue: the driver of the type code, at the address, with the driver's own streams.
 bool AddDevice(CQVListPeriphBasic& devices, const std::string& spec, std::optional<bool> ownParameters)
 {
-    static const std::regex kSpec("0x([0-9a-fA-F]{8})=(?:([^:@]*):([^@]*)@)?([^:@,]+):([0-9]+)(?:,([0-9]+))?");
+    static const std::regex kSpec("0x([0-9a-fA-F]{8})(?:/([^=]+))?=(?:([^:@]*):([^@]*)@)?([^:@,]+):([0-9]+)(?:,([0-9]+))?");
     std::smatch parts;
     if (!std::regex_match(spec, parts, kSpec))
         return false;
@@ -189,22 +212,28 @@ bool AddDevice(CQVListPeriphBasic& devices, const std::string& spec, std::option
         return false;
     const std::string name = "dev" + std::to_string(devices.GetSize());
     device->SetName(name);
-    device->SetAddress(parts.str(4));
-    device->SetPort(ParseUInt16(parts.str(5)));
-    device->SetCredentials(parts[2].matched, parts.str(2), parts.str(3));
+    device->SetAddress(parts.str(5));
+    device->SetPort(ParseUInt16(parts.str(6)));
+    device->SetCredentials(parts[3].matched, parts.str(3), parts.str(4));
     if (device->IsAutoDetecting() && !device->AutoDetect()) // as the operator's auto-configuration does; it chooses the ports
         return false;
-    if (parts[6].matched)
+    if (parts[7].matched)
         for (const int stream : {0, 1})
-            device->SetVideoPort(stream, ParseUInt16(parts.str(6)));
+            device->SetVideoPort(stream, ParseUInt16(parts.str(7)));
     if (ownParameters)
         device->SetDefaultParameters(*ownParameters);
+    const std::string codec = parts.str(2);
+    if (!codec.empty())
+        device->SetStreamCodec(0, codec);
     CQVPeriphBasic& added = *devices.AddWithObjects(std::move(device), true);
     if (CQVVideoBasic* video = added.GetVideoList(0)->GetHead())
     {
         video->SetName(name);
         video->SetStored(true);
     }
+    if (CQVListPeriphBasic* channels = added.GetChildList())
+        SetUpChannels(*channels, name, codec, parts[7].matched ? std::optional(ParseUInt16(parts.str(7))) : std::nullopt,
+                      ownParameters);
     return true;
 }
 
@@ -238,7 +267,8 @@ int main(int argc, char** argv)
     {
         if (!AddDevice(app.GetDeviceList(), spec, site->ownParameters))
         {
-            std::fputs("make-site: a device is 0xTYPE=[user:password@]host:port[,stream-port] of a type that the server knows\n",
+            std::fputs("make-site: a device is 0xTYPE[/codec]=[user:password@]host:port[,stream-port] of a type that the server "
+                       "knows\n",
                        stderr);
             return 2;
         }

@@ -137,7 +137,7 @@ bool CQVBubbleFilterSwitch::ThreadStep()
         m_lastInputTickMs = platform::TickMs();
     else
         AgeInSilence();
-    SendMarkedHead();
+    SendMarked();
     return worked;
 }
 
@@ -184,16 +184,22 @@ void CQVBubbleFilterSwitch::AgeInSilence()
         ReleaseHead();
 }
 
-// No trigger can put anything in front of these. They stay queued, because a later trigger looks for its key frame there.
-void CQVBubbleFilterSwitch::SendMarkedHead()
+// Everything up to the newest marked bubble is settled. The bubbles stay queued, because a later trigger looks for its key frame
+// there.
+void CQVBubbleFilterSwitch::SendMarked()
 {
-    for (auto held = m_fifo.begin(); held != m_fifo.end() && held->pass; ++held)
+    const auto newestMarked =
+        std::ranges::find_if(m_fifo.rbegin(), m_fifo.rend(), [](const TElement& held) { return held.pass && !held.settled; });
+    for (auto held = m_fifo.begin(); held != newestMarked.base(); ++held)
+    {
         SendIfMarked(*held);
+        held->settled = true;
+    }
 }
 
 void CQVBubbleFilterSwitch::SendIfMarked(TElement& held)
 {
-    if (held.pass && !std::exchange(held.sent, true))
+    if (held.pass && !std::exchange(held.settled, true))
         m_output.Add(held.bubble);
 }
 

@@ -1,6 +1,7 @@
 // Decides which bubbles of a stream are recorded. In continuous mode all pass. In event mode they wait in a queue, where a
-// detector marks those around an event; marked ones go on to the output, beginning with a key frame, once nothing unmarked is
-// left before them. The rest are dropped as they age out, which they also do while the stream is silent.
+// detector marks those around an event; marked ones go on to the output at once, beginning with a key frame, so that a crash
+// loses nothing of an event that has begun. Unmarked ones before them can then never go, since the output must not go back in
+// time. The rest are dropped as they age out, which they also do while the stream is silent.
 //
 // The switch holds back its input's age limit, so that its thread may be starved for a while and still see every bubble. What
 // it loses past the input's count or size limit is logged, and its output's readers see it as their own loss.
@@ -51,7 +52,7 @@ private:
     {
         CQVBubble bubble;
         bool pass = false;
-        bool sent = false;
+        bool settled = false; // sent, or passed over for good
     };
 
     void ResetGate();
@@ -59,7 +60,7 @@ private:
     void Admit(const CQVBubble& bubble);
     void ReleaseOld(const CQVBubbleDistributor& input);
     void AgeInSilence();
-    void SendMarkedHead();
+    void SendMarked();
     void SendIfMarked(TElement& held);
     void ReleaseHead();
     size_t CountReleasable(uint64_t silenceMs) const;

@@ -129,4 +129,5 @@ void CQVAudioSpeakerHTTP::Fail(std::string_view reason)
     CQVAudioSpeakerHTTP::Disconnect();
     SetConnected(false);
     m_state = State::Failed;
+    EndConnection();
 }

@@ -1,6 +1,6 @@
 // Talk-back as the body of one long HTTP request. The request opens after the model's configuration requests, closes after a
-// second of silence and opens again with the next sound. A sender that fails does nothing more until the stream base's watchdog
-// begins a new connection. Everything belongs to the object's thread; QVAudioBasic.h has the other rules.
+// second of silence and opens again with the next sound. A sender that fails ends its connection, and the stream base begins the
+// next after its pause. Everything belongs to the object's thread; QVAudioBasic.h has the other rules.
 #pragma once
 
 #include "Periphs/Audio/QVAudioSpeakerBasic.h"

@@ -5,9 +5,16 @@
 // A family adds one line to each of the two lists, in alphabetical order.
 #include "Periphs/Drivers/DriverTables.h"
 
+TDriverRows ListActiRows();
+TDriverRows ListArecontRows();
+TDriverRows ListAvtechRows();
 TDriverRows ListAxisRows();
+TDriverRows ListBaslerRows();
 TDriverRows ListBoschRows();
+TDriverRows ListBrickcomRows();
 TDriverRows ListCanonRows();
+TDriverRows ListDLinkRows();
+TDriverRows ListDynsaRows();
 TDriverRows ListGenericRows();
 TDriverRows ListOnvifRows();
 TDriverRows ListPanasonicRows();
@@ -16,9 +23,16 @@ TDriverRows ListSonyRows();
 const DeviceFactory& GetDeviceFactory()
 {
     static const DeviceFactory factory({
+        ListActiRows(),
+        ListArecontRows(),
+        ListAvtechRows(),
         ListAxisRows(),
+        ListBaslerRows(),
         ListBoschRows(),
+        ListBrickcomRows(),
         ListCanonRows(),
+        ListDLinkRows(),
+        ListDynsaRows(),
         ListGenericRows(),
         ListOnvifRows(),
         ListPanasonicRows(),

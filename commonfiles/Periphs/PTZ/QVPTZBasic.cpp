@@ -58,6 +58,7 @@ void CQVPTZBasic::SetMode(PTZMode mode)
         return;
     CQVPTZRondeVCam* tour = m_tours.AddNew();
     tour->SetName(Translate("Nouvelle ronde"));
+    tour->SetDefault(true);
     SetCurrentTour(tour);
 }
 
@@ -149,8 +150,13 @@ void CQVPTZBasic::RemoveTour(CQVPTZRondeVCam* tour)
         return;
     while (CQVPTZVideoPosition* step = tour->GetAt(0))
         DeleteStep(*tour, *step);
-    if (tour == m_currentTour)
-        SetCurrentTour(m_tours.GetAt(0));
+    // Neither the current nor the requested tour may name the deleted one.
+    const bool requested = m_walk->requestedTour && *m_walk->requestedTour == tour->GetGUID();
+    if (tour == m_currentTour || requested)
+    {
+        CQVPTZRondeVCam* standard = FindDefaultTour();
+        SetCurrentTour(standard ? standard : m_tours.GetAt(0));
+    }
 }
 
 CQVPTZVideoPosition* CQVPTZBasic::AddStep(CQVPTZPosition* preset)

@@ -111,4 +111,5 @@ void CQVVideoFTPCamera::Fail(const char* action)
         QV_WARNING("stream", "stream %s failed : ftp %s, error %d", GetLabel().c_str(), action,
                    static_cast<int>(m_ftp.GetLastError()));
     m_state = State::Failed;
+    EndConnection();
 }

@@ -27,7 +27,7 @@ private:
         Opening,
         Watching,
         EventDelay,
-        Failed // until the watchdog begins a new connection
+        Failed // until the stream base begins the next attempt
     };
 
     void OpenFolders();

@@ -36,12 +36,13 @@ bool CQVVideoNetwork::Disconnect()
     return true;
 }
 
-void CQVVideoNetwork::Fail(std::string_view reason)
+void CQVVideoNetwork::Fail(std::string_view reason, Retry pace)
 {
     if (!IsStopRequested())
         QV_WARNING("stream", "stream %s failed : %.*s", GetLabel().c_str(), QV_TEXT(reason));
     CQVVideoNetwork::Disconnect();
     m_phase = Phase::Failed;
+    EndConnection(pace);
 }
 
 void CQVVideoNetwork::Configure()

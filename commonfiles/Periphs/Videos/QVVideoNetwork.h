@@ -1,5 +1,5 @@
 // What the HTTP and the RTSP streams share: every connection begins with the model's configuration requests, then waits for the
-// camera to take them in. A connection that fails does nothing more; the stream base's watchdog ends it and begins the next.
+// camera to take them in. A connection that fails ends at once, and the stream base begins the next after its pause.
 //
 // A vendor that must ask the camera something first overrides Connect to set Phase::Prelude after the base's, runs its exchange
 // in Process after the base's, and ends it with Phase::Start or Fail. Everything belongs to the stream's thread.
@@ -36,7 +36,7 @@ protected:
 
     Phase GetPhase() const { return m_phase; }
     void SetPhase(Phase phase) { m_phase = phase; }
-    void Fail(std::string_view reason); // logs it
+    void Fail(std::string_view reason, Retry pace = Retry::Backoff); // logs it and ends the connection
 
     // Its bytes come in at the start of the base's Process. Read them with the calls that do not wait, or with WaitResponse.
     DeviceHttpClient& GetHttpClient() { return m_http; }

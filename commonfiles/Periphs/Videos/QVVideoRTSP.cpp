@@ -1,9 +1,18 @@
 #include "Periphs/Videos/QVVideoRTSP.h"
 
 #include "Periphs/QVPeriphBasic.h"
+#include "System/Log.h"
+
+#include <algorithm>
 
 namespace
 {
+
+constexpr int32_t kL16Bits = 16;
+
+// Two seconds of the stream must fit in the kernel's buffer, for a key frame that comes all at once while the thread is busy.
+constexpr uint32_t kBitRateWindowMs = 5000;
+constexpr uint64_t kBufferedSeconds = 2;
 
 const TAudioCodec* DescribeAudioCodec(RtspCodec codec)
 {
@@ -107,16 +116,38 @@ bool CQVVideoRTSP::StepSession()
     active |= m_rtsp.IsPlaying() && SendTalkBack();
 
     if (active)
+    {
         m_rtsp.TransferFlowStat(GetFlowStat());
+        WatchUdpBuffer();
+    }
     else if (m_rtsp.HasEnded())
-        Fail(GetPhase() == Phase::Streaming ? "rtsp session ended"
-                                            : "no rtsp session, check the address, the login and the path");
+        EndSession();
     return active;
+}
+
+// A camera that offers only video that cannot be recorded is asked again rarely: it would only answer the same.
+void CQVVideoRTSP::EndSession()
+{
+    if (const std::string codec = m_rtsp.GetUnsupportedVideoCodec(); !codec.empty())
+    {
+        const std::string fault = "video codec " + codec + " is not supported";
+        SetFault(fault);
+        return Fail(fault, Retry::Slowest);
+    }
+    Fail(GetPhase() == Phase::Streaming ? "rtsp session ended" : "no rtsp session, check the address, the login and the path");
 }
 
 void CQVVideoRTSP::BeginPlaying()
 {
     SetPhase(Phase::Streaming);
+    m_udpBuffer.drops = 0;
+    m_udpBuffer.dropsLogged = false;
+    if (const int granted = m_rtsp.GetUdpReceiveBufferSize(); granted > 0 && !m_udpBuffer.judged)
+    {
+        QV_INFO("stream", "stream %s: udp receive buffer of %d bytes", GetLabel().c_str(), granted);
+        m_udpBuffer.measuring.Start(kBitRateWindowMs);
+        m_udpBuffer.bytes = 0;
+    }
     SetConnected(true);
     WithAudioIn([](CQVAudioBasic& audio) { audio.SetConnected(true); });
     WithSpeaker([this](CQVAudioSpeakerBasic& speaker) {
@@ -129,12 +160,39 @@ void CQVVideoRTSP::BeginPlaying()
     });
 }
 
+void CQVVideoRTSP::WatchUdpBuffer()
+{
+    UdpBufferWatch& watch = m_udpBuffer;
+    if (const uint32_t drops = m_rtsp.GetDroppedDatagrams(); drops != watch.drops)
+    {
+        // Readers see it as frames that never came, as they see any loss before the stream's ring.
+        GetDistributor()->NoteLossUpstream();
+        if (!std::exchange(watch.dropsLogged, true))
+            QV_WARNING("stream", "stream %s: rtp datagrams lost to a full udp receive buffer", GetLabel().c_str());
+        watch.drops = drops;
+    }
+
+    const int granted = m_rtsp.GetUdpReceiveBufferSize();
+    if (watch.judged || granted <= 0 || GetPhase() != Phase::Streaming || !watch.measuring.IsExpired())
+        return;
+    watch.judged = true;
+    const uint64_t bytesPerSecond = watch.bytes * 1000 / std::max<uint32_t>(watch.measuring.GetElapsed(), 1);
+    const uint64_t needed = kBufferedSeconds * bytesPerSecond;
+    if (static_cast<uint64_t>(granted) < needed)
+        QV_WARNING("stream",
+                   "stream %s: the udp receive buffer of %d bytes holds less than %llu s of its %llu kbit/s; raise "
+                   "net.core.rmem_max to at least %llu",
+                   GetLabel().c_str(), granted, static_cast<unsigned long long>(kBufferedSeconds),
+                   static_cast<unsigned long long>(bytesPerSecond * 8 / 1000), static_cast<unsigned long long>(needed));
+}
+
 bool CQVVideoRTSP::ReceiveVideo()
 {
     uint64_t time = 0;
     if (!m_rtsp.GetVideoFrame(m_frame, time))
         return false;
     RestartTimeout();
+    m_udpBuffer.bytes += m_frame.GetSize();
     if (!m_rtsp.GetVideoConfig(m_config))
         m_config.Clear();
 
@@ -159,9 +217,12 @@ bool CQVVideoRTSP::ReceiveAudio()
         const TAudioCodec* codec = DescribeAudioCodec(m_rtsp.GetAudioCodec());
         if (!codec)
             return;
-        if (codec->coding == AudioCoding::Linear)
-            SwapSampleBytes(m_samples);
-        audio.PushSamples(codec->bubbleType, m_samples, static_cast<int64_t>(time));
+        if (codec->coding != AudioCoding::Linear)
+            return audio.PushSamples(codec->bubbleType, m_samples, static_cast<int64_t>(time));
+        // Linear sound comes at whatever rate the camera chose, which the SDP gives.
+        SwapSampleBytes(m_samples);
+        const TBubbleAudioFormat format{m_rtsp.GetAudioClockRate(), kL16Bits, m_rtsp.GetAudioChannels()};
+        audio.PushAudio(codec->bubbleType, m_samples, format, static_cast<int64_t>(time));
     });
     return true;
 }

@@ -30,10 +30,12 @@ protected:
 private:
     void PrepareSession();
     bool StepSession();
+    void EndSession();
     void BeginPlaying();
     bool ReceiveVideo();
     bool ReceiveAudio();
     bool SendTalkBack();
+    void WatchUdpBuffer();
 
     template <class Action>
     void WithAudioIn(Action action);
@@ -45,6 +47,16 @@ private:
     CQVBuffer m_config;
     CQVBuffer m_samples;
     TalkBackFeed m_talkBack;
+
+    // Whether the kernel's buffer for UDP holds the bursts of this stream: looked at once a stream, after some seconds of video.
+    struct UdpBufferWatch
+    {
+        bool judged = false;
+        CQVTimeout measuring;
+        uint64_t bytes = 0;
+        uint32_t drops = 0; // this session's
+        bool dropsLogged = false;
+    } m_udpBuffer;
 };
 
 // The stream of the generic camera, whose operator types the path and picks the transport and the keep-alive.

@@ -37,6 +37,7 @@ bool CQVRealTimeServer::Start(uint16_t port)
     if (m_thread.IsStarted())
         return true;
     QV_INFO(kLogCategory, "protocol start on port %d", port);
+    SetSendTimeout(kViewerSendStallMs);
     if (Create(port, kNoDelay | kNoSendBuffer) && Listen() && m_thread.Start())
         return true;
     Close();

@@ -15,3 +15,8 @@ std::string GetSetupValue(std::string_view section, std::string_view key, std::s
 {
     return LoadSetupIni().Find(section, key).value_or(std::string(fallback));
 }
+
+bool IsAdvancedConfigurationShown()
+{
+    return GetSetupValue("Configuration", "ShowAdvanced", "0") == "1";
+}

@@ -8,3 +8,6 @@
 CQVIni LoadSetupIni(std::string_view fallbackFile = {});
 
 std::string GetSetupValue(std::string_view section, std::string_view key, std::string_view fallback = {});
+
+// [Configuration] ShowAdvanced=1 shows the advanced sections in the configuration dialog's general view.
+bool IsAdvancedConfigurationShown();

@@ -102,7 +102,7 @@ void RecipientList::OnChoiceClicked()
     Fill();
 }
 
-void ObjectChoice::Fill(const std::vector<std::pair<std::string, CQVGUID>>& objects, CQVGUID selected)
+void AlertObjectChoice::Fill(const std::vector<std::pair<std::string, CQVGUID>>& objects, CQVGUID selected)
 {
     constexpr int64_t kNone = -1;
     m_guids.clear();
@@ -119,7 +119,7 @@ void ObjectChoice::Fill(const std::vector<std::pair<std::string, CQVGUID>>& obje
     m_combo->FitDropDownWidth();
 }
 
-CQVGUID ObjectChoice::GetSelected() const
+CQVGUID AlertObjectChoice::GetSelected() const
 {
     const int64_t index = m_combo->GetValue(-1);
     return index >= 0 && index < static_cast<int64_t>(m_guids.size()) ? m_guids[index] : CQVGUID();

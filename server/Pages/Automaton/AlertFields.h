@@ -35,11 +35,11 @@ private:
 };
 
 // A combo of objects by name after a none entry, which hold GUIDs: an object deleted meanwhile reads as none.
-class ObjectChoice
+class AlertObjectChoice
 {
 public:
-    ObjectChoice() = default;
-    ObjectChoice(CQVComboBox* combo, std::string_view none) : m_combo(combo), m_none(none) {}
+    AlertObjectChoice() = default;
+    AlertObjectChoice(CQVComboBox* combo, std::string_view none) : m_combo(combo), m_none(none) {}
 
     template <class List>
     void Fill(const List& objects, CQVGUID selected)
@@ -69,7 +69,7 @@ public:
     CQVGUID GetSelected() const { return m_choice.GetSelected(); }
 
 private:
-    ObjectChoice m_choice;
+    AlertObjectChoice m_choice;
 };
 
 // The event, timing, calendar and camera of an alert gate: any gate with the timing of a timed gate and its two inputs.

@@ -25,7 +25,7 @@ private:
     CQVPorteFTPALERT* m_gate = nullptr;
     CQVEdit* m_name;
     AlertTriggerFields m_trigger;
-    ObjectChoice m_destination;
+    AlertObjectChoice m_destination;
     CQVEdit* m_subFolder;
     CQVEdit* m_fileName;
     CQVEdit* m_preBuffer;

@@ -1,5 +1,6 @@
 #include "Pages/Devices/QVPropPagePeriphPTZ.h"
 
+#include "Pages/DurationField.h"
 #include "Periphs/Drivers/ONVIF/QVPeriphONVIF.h"
 
 #include <QButtonGroup>
@@ -7,8 +8,6 @@
 namespace
 {
 
-constexpr uint32_t kSecondMs = 1000;
-constexpr uint32_t kMinuteMs = 60 * kSecondMs;
 constexpr int kNoPreset = -1;
 
 enum Storage
@@ -47,9 +46,7 @@ CQVPropPagePeriphPTZ::CQVPropPagePeriphPTZ()
     Form delay = takeOver.AddRow("Temporisation de retour en mode automatique :");
     m_delay = delay.AddNumber("delay");
     m_delayUnit = delay.AddNameCombo("delayUnit", {});
-    m_delayUnit->AddItem("ms", 1);
-    m_delayUnit->AddItem("s", kSecondMs);
-    m_delayUnit->AddItem("min", kMinuteMs);
+    FillDurationUnits(*m_delayUnit);
     m_keepPositions = takeOver.AddCheck("keepPositions", "Mémoriser les dernières positions");
 
     m_startPosition = form.AddGroup("Position de démarrage").AddNameCombo("startPosition", {});
@@ -111,11 +108,7 @@ void CQVPropPagePeriphPTZ::FillPresets()
 
 void CQVPropPagePeriphPTZ::FillDelay()
 {
-    const uint32_t delay = m_device->GetPTZ()->GetTimeoutRequest();
-    const auto isWhole = [delay](uint32_t unit) { return delay >= unit && delay % unit == 0; };
-    const uint32_t unit = isWhole(kMinuteMs) ? kMinuteMs : isWhole(kSecondMs) ? kSecondMs : 1;
-    m_delay->SetNumber(delay / unit);
-    m_delayUnit->SelectValue(unit);
+    ShowDuration(*m_delay, *m_delayUnit, m_device->GetPTZ()->GetTimeoutRequest());
 }
 
 void CQVPropPagePeriphPTZ::Store()

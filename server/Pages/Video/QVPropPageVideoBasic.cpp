@@ -196,7 +196,8 @@ void CQVPropPageVideoBasic::OnTimer()
         return;
     if (!m_stream->IsConnected())
     {
-        m_view->SetText(Translate("Connexion en cours..."));
+        const std::string fault = m_stream->GetFault();
+        m_view->SetText(fault.empty() ? Translate("Connexion en cours...") : fault);
         if (m_zoomDialog->GetZoom().GetImageWidth() != 0)
             m_zoomDialog->GetZoom().SetJpeg({});
     }

@@ -16,8 +16,11 @@ namespace
 class ScriptedFlux : public CQVFluxBasic
 {
 public:
+    using CQVFluxBasic::Retry;
+
     bool accepts = false;
     bool sends = false;
+    std::optional<Retry> ends; // at the next Process
     int connects = 0;
     int disconnects = 0;
 
@@ -32,6 +35,12 @@ private:
 
     bool Process() override
     {
+        if (ends)
+        {
+            EndConnection(*ends);
+            ends.reset();
+            return false;
+        }
         if (sends)
         {
             SetConnected(true);
@@ -60,6 +69,12 @@ protected:
         return -1;
     }
 
+    // A pause of `seconds` give or take the jitter, as whole seconds of the test's steps.
+    static testing::Matcher<int> Around(int seconds)
+    {
+        return testing::AllOf(testing::Ge(seconds * 8 / 10), testing::Le((seconds * 12 + 9) / 10));
+    }
+
     std::vector<int> Events() const
     {
         std::vector<int> events;
@@ -73,26 +88,30 @@ protected:
     ScriptedFlux m_flux;
 };
 
-TEST_F(Flux, ARefusingDeviceIsTriedRarelyAfter61AttemptsUntilDataComes)
+TEST_F(Flux, ARefusingDeviceIsTriedAfterDoublingPausesOfAtMost30Seconds)
 {
     m_flux.ThreadStep();
-    for (int attempt = 1; attempt <= 62; ++attempt)
-        ASSERT_EQ(SecondsUntil(m_flux.connects), attempt <= 60 ? 1 : 300) << attempt;
+    constexpr std::array kPauses{1, 2, 4, 8, 16, 30, 30, 30};
+    for (int pause : kPauses)
+        ASSERT_THAT(SecondsUntil(m_flux.connects), Around(pause)) << pause;
+    for (int attempt = 0; attempt < 100; ++attempt)
+        ASSERT_THAT(SecondsUntil(m_flux.connects), Around(30)) << attempt;
     EXPECT_EQ(m_flux.GetState(), FluxState::Connecting);
     EXPECT_TRUE(Events().empty());
 
     m_flux.accepts = m_flux.sends = true;
-    EXPECT_EQ(SecondsUntil(m_flux.connects), 300);
+    EXPECT_THAT(SecondsUntil(m_flux.connects), Around(30));
     EXPECT_EQ(SecondsUntil(m_flux.disconnects), -1);
     m_flux.GetConnectionPoint().ReadIn();
     EXPECT_EQ(m_flux.GetConnectionPoint().GetValue(), 1);
 
     m_flux.sends = false;
     EXPECT_EQ(SecondsUntil(m_flux.disconnects), 30);
-    EXPECT_EQ(m_flux.GetDistributor()->GetCount(), 0);
+    EXPECT_GT(m_flux.GetDistributor()->GetCount(), 0); // for the readers that are behind
     m_flux.GetConnectionPoint().ReadIn();
     EXPECT_EQ(m_flux.GetConnectionPoint().GetValue(), 0);
-    EXPECT_EQ(SecondsUntil(m_flux.connects), 1);
+    EXPECT_THAT(SecondsUntil(m_flux.connects), Around(1));
+    EXPECT_EQ(m_flux.GetDistributor()->GetCount(), 0);
     EXPECT_EQ(Events(), (std::vector{203, 204}));
 }
 
@@ -100,12 +119,51 @@ TEST_F(Flux, ASilentDeviceIsDroppedAfter30SecondsWithoutAnEvent)
 {
     m_flux.accepts = true;
     m_flux.ThreadStep();
-    for (int attempt = 1; attempt <= 61; ++attempt)
+    for (int pause : {1, 2, 4, 8, 16, 30, 30})
     {
-        ASSERT_EQ(SecondsUntil(m_flux.disconnects), 30) << attempt;
-        ASSERT_EQ(SecondsUntil(m_flux.connects), attempt < 60 ? 1 : 300) << attempt;
+        ASSERT_EQ(SecondsUntil(m_flux.disconnects), 30) << pause;
+        ASSERT_THAT(SecondsUntil(m_flux.connects), Around(pause)) << pause;
     }
     EXPECT_TRUE(Events().empty());
+}
+
+// However many attempts failed before, a device that answers again and then drops is asked again after the first pause.
+TEST_F(Flux, AnEndedConnectionIsDroppedAtOnceAndTriedAgainSoon)
+{
+    using Retry = ScriptedFlux::Retry;
+    m_flux.ThreadStep();
+    for (int attempt = 0; attempt < 8; ++attempt)
+        ASSERT_NE(SecondsUntil(m_flux.connects), -1);
+
+    m_flux.accepts = m_flux.sends = true;
+    ASSERT_NE(SecondsUntil(m_flux.connects), -1);
+    m_flux.ends = Retry::Backoff;
+    const int disconnects = m_flux.disconnects;
+    m_flux.ThreadStep();
+    EXPECT_EQ(m_flux.disconnects, disconnects + 1);
+    EXPECT_FALSE(m_flux.IsConnected());
+    EXPECT_THAT(SecondsUntil(m_flux.connects), Around(1));
+    EXPECT_EQ(Events(), (std::vector{203, 204, 203}));
+
+    // Ended before any data came: no disconnection to report, and the pause goes on doubling.
+    m_flux.sends = false;
+    for (int pause : {1, 2})
+    {
+        ASSERT_EQ(SecondsUntil(m_flux.disconnects), 30);
+        ASSERT_THAT(SecondsUntil(m_flux.connects), Around(pause));
+    }
+    m_flux.ends = Retry::Backoff;
+    EXPECT_EQ(SecondsUntil(m_flux.disconnects), 1);
+    EXPECT_THAT(SecondsUntil(m_flux.connects), Around(4));
+
+    // A device that offers nothing usable is asked at the slowest pace, whatever came before.
+    m_flux.sends = true;
+    m_flux.ThreadStep();
+    ASSERT_TRUE(m_flux.IsConnected());
+    m_flux.ends = Retry::Slowest;
+    EXPECT_EQ(SecondsUntil(m_flux.disconnects), 1);
+    EXPECT_THAT(SecondsUntil(m_flux.connects), Around(30));
+    EXPECT_EQ(Events(), (std::vector{203, 204, 203, 204, 203, 204, 203}));
 }
 
 class TcpFlux : public CQVFluxBasic

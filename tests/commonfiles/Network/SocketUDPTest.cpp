@@ -111,3 +111,35 @@ TEST(SocketUDP, AGroupBoundSocketTakesNoUnicastAndOneWaitCoversSeveral)
 }
 
 } // namespace
+
+// Every datagram that was sent is either taken or counted as lost, whether the kernel's buffer or the queue had no room.
+TEST(SocketUDP, CountsWhatAFullBufferCost)
+{
+    const uint16_t port = test::FreePort();
+    CQVSocketUDP receiver;
+    receiver.UseMediaCapacity();
+    CQVThread idle("idle", [] { return false; }); // never started: nobody reads the kernel's buffer meanwhile
+    receiver.SetReader(&idle);
+    ASSERT_TRUE(receiver.Create(Mode::Unicast, port));
+    EXPECT_GT(receiver.GetReceiveBufferSize(), 0);
+    CQVSocketUDP sender;
+    ASSERT_TRUE(sender.Create(Mode::Unicast, 0));
+    constexpr int kSent = 20'000;
+    const std::string payload(1000, 'x');
+    for (int i = 0; i < kSent; ++i)
+        ASSERT_TRUE(sender.SendTo(AsBytes(payload), port, "127.0.0.1"));
+
+    receiver.SetReader(nullptr);
+    size_t taken = 0;
+    const auto take = [&] {
+        for (CQVBuffer datagram; receiver.PopDatagram(datagram);)
+            ++taken;
+        return taken;
+    };
+    ASSERT_TRUE(test::WaitUntil([&] { return take() > 0 && receiver.GetDatagramCount() == 0; }));
+    // The system tells of its losses with the next datagram that it keeps.
+    ASSERT_TRUE(sender.SendTo(AsBytes("news"), port, "127.0.0.1"));
+    EXPECT_TRUE(test::WaitUntil([&] { return take() + receiver.GetDropCount() == kSent + 1; }))
+        << taken << " taken, " << receiver.GetDropCount() << " lost";
+    EXPECT_GT(receiver.GetDropCount(), 0u);
+}

@@ -42,10 +42,13 @@ def test_machine_document_agrees_with_the_system(monitor):
     assert monitor.get_json("/application.json") == {"application": []}
 
 
-def test_index_links_work_and_origin_is_echoed(monitor):
-    index = curl(monitor, "/", "-H", "Origin: http://elsewhere", "-u", "me:secret")
+def test_index_links_work_and_only_an_allowed_origin_is_echoed(idle_monitor):
+    idle_monitor.config["config"]["allowed-origins"] = "http://desk http://wall"
+    monitor = idle_monitor.start()
     head = r"HTTP/1.1 200 OK\r\nServer: tovumonitor\r\nDate: \w{3}, \d+ \w{3} \d{4} [\d:]{8} GMT\r\n"
-    assert re.match(head + "Access-Control-Allow-Origin: http://elsewhere\r\nContent-Type: text/html\r\n", index)
+    assert re.match(head + "Content-Type: text/html\r\n", curl(monitor, "/", "-H", "Origin: http://elsewhere"))
+    index = curl(monitor, "/", "-H", "Origin: http://wall", "-u", "me:secret")
+    assert re.match(head + "Access-Control-Allow-Origin: http://wall\r\nVary: Origin\r\nContent-Type: text/html\r\n", index)
     assert [curl(monitor, link)[:12] for link in re.findall('href="(.*?)"', index)] == ["HTTP/1.1 200"] * 3
     assert curl(monitor, "/main.json", "-X", "DELETE") == ""
 

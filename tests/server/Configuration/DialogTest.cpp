@@ -110,7 +110,7 @@ TEST_F(DialogTest, EachViewShowsItsShareOfTheSite)
                        "periph.server(periph.souscameraptz(video(record) ptz(list_prepos)) "
                        "periph.souscameraptz(video(record) ptz(list_prepos)))) "
                        "users(user) archivage network) "
-                       "mode_avance(automate(listvinputs listvoutputs portes "
+                       "mode_avance(automate(listvinputs listvoutputs portes listptzselection "
                        "modules(listmailalert listalarm listtelealert listftpalert)) listticket listcal "
                        "communication(client_tcpnotify client_httpnotify server_tcpnotify list_alarm_central list_ftp_client "
                        "messagerie(listcontact))) mode_system(config syslog log)");

@@ -11,13 +11,23 @@
 class CQVBubbleFilterSwitch;
 class CQVBubbleImageBuffer;
 
-// The numbers are stored. Those in between belong to the connectors to outside engines.
+// The numbers are stored. Those from 4 on, but 8, are the connectors to outside engines.
 enum class AnalyseType : int32_t
 {
     Motion = 1,
     Sound = 2,
     VideoAlert = 3,
-    PlateScenario = 8
+    ACIC = 4,
+    SafeZone = 5,
+    CanonIF = 6,
+    Survision = 7,
+    PlateScenario = 8,
+    BoschTamper = 9,
+    HikvisionLPR = 10,
+    Quorvane = 11,
+    AxisPD = 12,
+    Vaxtor = 13,
+    Absys = 14
 };
 
 class CQVBubbleFilterAnalyseBasic : public CQVBubbleFilter
@@ -34,7 +44,7 @@ public:
     virtual std::string_view GetKind() const { return {}; } // names the folder of its store
     bool IsRecorded() const { return !GetKind().empty(); }
     virtual bool UsesDecodedInput() const { return true; }
-    CQVInputLogic* GetIO(int index) const; // null past the last
+    virtual CQVInputLogic* GetIO(int index) const; // null past the last
 
     CQVGUID GetStreamGUID() const;
     void SetStream(CQVGUID stream);                                      // starts the analysis afresh

@@ -1,5 +1,6 @@
 #include "Bubble/Filters/Analyse/QVListBubbleFilterAnalyse.h"
 
+#include "Bubble/Filters/Analyse/QVBubbleFilterAnalyseConnectors.h"
 #include "Bubble/Filters/Analyse/QVBubbleFilterAnalyseDetection.h"
 #include "Bubble/Filters/Analyse/QVBubbleFilterAnalyseDetectionAudio.h"
 #include "Bubble/Filters/Analyse/QVBubbleFilterAnalysePlaque.h"
@@ -15,6 +16,16 @@ Filter* CQVListBubbleFilterAnalyse::CreateByType(AnalyseType type)
     case AnalyseType::Sound: return Add(std::make_unique<CQVBubbleFilterAnalyseDetectionAudio>());
     case AnalyseType::VideoAlert: return Add(std::make_unique<CQVBubbleFilterAnalyseAlerteVideo>());
     case AnalyseType::PlateScenario: return Add(std::make_unique<CQVBubbleFilterAnalysePlaque>());
+    case AnalyseType::ACIC: return Add(std::make_unique<CQVBubbleFilterAnalyseACIC>());
+    case AnalyseType::SafeZone: return Add(std::make_unique<CQVBubbleFilterAnalyseSafeZone>());
+    case AnalyseType::CanonIF: return Add(std::make_unique<CQVBubbleFilterAnalyseCanonIF>());
+    case AnalyseType::Survision: return Add(std::make_unique<CQVBubbleFilterAnalyseSurvision>());
+    case AnalyseType::BoschTamper: return Add(std::make_unique<CQVBubbleFilterAnalyseBoschTamperDetection>());
+    case AnalyseType::HikvisionLPR: return Add(std::make_unique<CQVBubbleFilterAnalyseLPRHikvision>());
+    case AnalyseType::Quorvane: return Add(std::make_unique<CQVBubbleFilterAnalyseQuorvane>());
+    case AnalyseType::AxisPD: return Add(std::make_unique<CQVBubbleFilterAnalyseAxisPD>());
+    case AnalyseType::Vaxtor: return Add(std::make_unique<CQVBubbleFilterAnalyseLPRVaxtor>());
+    case AnalyseType::Absys: return Add(std::make_unique<CQVBubbleFilterAnalyseLPRAbsys>());
     }
     return nullptr;
 }

@@ -32,6 +32,7 @@ bool CQVHTTPServer::Start(uint16_t port)
     QV_INFO("http.server", "start on port %d", port);
     if (!m_running && Create(port))
     {
+        SetSendTimeout(kViewerSendStallMs);
         m_running = Listen() && m_serverThread.Start();
         if (m_running)
             return true;

@@ -54,6 +54,7 @@ MailError SmtpSession::Open()
 {
     QV_INFO("mail", "smtp connection");
     m_socket.SetVerifyPeer(true);
+    m_socket.SetSendTimeout(CQVSocket::kUploadSendStallMs);
     if (m_settings.server.empty() || !m_socket.Create() ||
         !m_socket.Connect(m_settings.port, m_settings.server, kConnectTimeoutMs))
         return MailError::Connection;

@@ -122,6 +122,13 @@ TOnvifRange ReadRange(const CQVXMLNode* parent, std::string_view name)
     return range ? TOnvifRange{ReadNumber(*range, "Min"), ReadNumber(*range, "Max")} : TOnvifRange{};
 }
 
+// The schema puts the GOP range in the encoding's own section and the bit rate range in its extension; cameras put either in
+// either place, and the section's own counts first.
+TOnvifRange ReadRangeOf(const CQVXMLNode& section, const CQVXMLNode* extension, std::string_view name)
+{
+    return section.FindNode(name) ? ReadRange(&section, name) : ReadRange(extension, name);
+}
+
 TOnvifEncodingOptions ReadEncodingOptions(const CQVXMLNode& options, std::string_view encoding, bool hasGov)
 {
     const CQVXMLNode* section = options.FindNode(encoding);
@@ -133,8 +140,8 @@ TOnvifEncodingOptions ReadEncodingOptions(const CQVXMLNode& options, std::string
             ReadList(*section, "ResolutionsAvailable", TOnvifEncodingOptions::kMaxResolutions, ReadSize),
             {.frameRate = ReadRange(section, "FrameRateRange"),
              .encodingInterval = ReadRange(section, "EncodingIntervalRange"),
-             .bitRate = ReadRange(extension, "BitrateRange"),
-             .govLength = ReadRange(hasGov ? extension : nullptr, "GovLengthRange")}};
+             .bitRate = ReadRangeOf(*section, extension, "BitrateRange"),
+             .govLength = hasGov ? ReadRangeOf(*section, extension, "GovLengthRange") : TOnvifRange{}}};
 }
 
 TOnvifVideoEncoderOptions ReadOptions(const CQVXMLNode& node)

@@ -11,7 +11,6 @@ TDriverRows ListOnvifRows()
             },
         .rules =
             {
-                {BrandIndex::DLink, ModelBeginsWith({"DCS-4701E"}), MakeDevice<CQVPeriphONVIF>, "D-Link "},
                 {BrandIndex::ONVIF, AnyModel(), MakeDevice<CQVPeriphONVIF>, "ONVIF - "},
             },
     };

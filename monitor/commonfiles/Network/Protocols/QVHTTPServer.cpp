@@ -1,6 +1,9 @@
 #include "monitor/commonfiles/Network/Protocols/QVHTTPServer.h"
 
 #include "monitor/commonfiles/System/QVLog.h"
+#include "monitor/commonfiles/Text/QVText.h"
+
+#include <algorithm>
 
 namespace Monitor
 {
@@ -12,6 +15,19 @@ bool CQVHTTPServer::Start(uint16_t port)
         return true;
     LogInfo("http.server", "failed start on port %d", port);
     return false;
+}
+
+void CQVHTTPServer::SetAllowedOrigins(std::string_view origins)
+{
+    m_allowedOrigins.clear();
+    for (std::string& origin : SplitStringRange(origins, " \t"))
+        if (!origin.empty())
+            m_allowedOrigins.push_back(std::move(origin));
+}
+
+bool CQVHTTPServer::IsOriginAllowed(std::string_view origin) const
+{
+    return !origin.empty() && std::ranges::find(m_allowedOrigins, origin) != m_allowedOrigins.end();
 }
 
 void CQVHTTPServer::Stop()

@@ -20,6 +20,11 @@ public:
     void AddWrapper(IHTTPWrapper& handler) { m_handlers.push_back(&handler); } // it must outlive Stop
     void UseTLS(std::string_view pem) { m_certificate = pem; }                 // the certificate and its key
 
+    // The pages of other sites that may read the answers, as their origins ("https://host:port") separated by blanks. None by
+    // default, because the answers hold the journal, program paths and camera addresses. Set before Start.
+    void SetAllowedOrigins(std::string_view origins);
+    bool IsOriginAllowed(std::string_view origin) const;
+
     [[nodiscard]] bool Start(uint16_t port);
     void Stop();
 
@@ -37,6 +42,7 @@ private:
 
     CQVVector<IHTTPWrapper*> m_handlers;
     std::string m_certificate;
+    std::vector<std::string> m_allowedOrigins;
     CQVThread m_thread{"CQVHTTPServer", [this] { return Run(); }};
 };
 

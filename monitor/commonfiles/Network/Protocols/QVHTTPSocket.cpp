@@ -198,9 +198,10 @@ HTTPAnswer CQVHTTPSocket::OnRequest(const THTTPRequest& request)
     for (IHTTPWrapper* handler : m_server.GetWrappers())
         if (const HTTPAnswer answer = handler->OnRequest(*this, request); answer != HTTPAnswer::NotMine)
             return answer;
-    if (request.method != HTTPMethod::Options || GetHeaderValue("Origin", request.header).empty())
+    // Only GET is ever answered, so a preflight allows nothing more.
+    if (request.method != HTTPMethod::Options || !m_server.IsOriginAllowed(GetHeaderValue("Origin", request.header)))
         return HTTPAnswer::NotMine;
-    SendHeader(200, "Access-Control-Request-Method: *\r\nAccess-Control-Allow-Headers: *\r\n");
+    SendHeader(200, "Access-Control-Allow-Methods: GET\r\n");
     return HTTPAnswer::Close;
 }
 
@@ -210,8 +211,8 @@ std::string CQVHTTPSocket::GetStatusHeader(int code) const
     std::string head = "HTTP/1.1 " + IntToString(code) + ' ' + LookUp(kStatusTexts, code).value_or("Unknow") + "\r\n";
     head += "Server: " + name + "\r\n";
     head += "Date: " + CQVDateTime::FormatStyle(GetSystemFileTime(), DateStyle::HTTP) + "\r\n";
-    if (const std::string origin = GetHeaderValue("Origin", m_request.header); !origin.empty())
-        head += "Access-Control-Allow-Origin: " + origin + "\r\n";
+    if (const std::string origin = GetHeaderValue("Origin", m_request.header); m_server.IsOriginAllowed(origin))
+        head += "Access-Control-Allow-Origin: " + origin + "\r\nVary: Origin\r\n";
     if (code == 401)
         head += "WWW-Authenticate: Digest realm=\"" + name + "\", nonce=\"" + RandomText(kNonceLength) + "\"\r\n";
     return head;

@@ -86,7 +86,7 @@ TEST_F(Switch, AnEventIsRecordedToItsLastFrameWhenTheStreamFallsSilent)
     FeedUpTo(47);
     m_switch.Trigger(TimeOf(47), true, 0, 0);
     m_switch.ThreadStep();
-    EXPECT_EQ(Recorded(), ""); // another trigger might still want the frames before 40
+    EXPECT_EQ(Recorded(), "40-47"); // at once, for a crash must not lose an event that has begun
 
     m_clock.Advance(std::chrono::seconds(2));
     m_switch.ThreadStep();
@@ -95,6 +95,21 @@ TEST_F(Switch, AnEventIsRecordedToItsLastFrameWhenTheStreamFallsSilent)
     EXPECT_EQ(Recorded(), "40-50");
     FeedUpTo(150);
     EXPECT_EQ(Recorded(), "40-66");
+}
+
+// What a later event marks before frames that have gone out never follows them: the recording would go back in time.
+TEST_F(Switch, AnEventGoesOutAtOnceAndNothingOlderFollowsIt)
+{
+    m_switch.Configure(SwitchMode::Event, 0, 0);
+    FeedUpTo(47);
+    m_switch.Trigger(TimeOf(45), false, 0, 0);
+    m_switch.ThreadStep();
+    EXPECT_EQ(Recorded(), "40-45");
+
+    m_switch.Trigger(TimeOf(30), false, 0, 0);
+    m_switch.Trigger(TimeOf(46), false, 0, 1);
+    FeedUpTo(200);
+    EXPECT_EQ(Recorded(), "40-47");
 }
 
 TEST_F(Switch, CountsMarkNeighboursButNeverTheOldest)

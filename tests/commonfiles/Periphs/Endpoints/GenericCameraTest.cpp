@@ -44,20 +44,20 @@ protected:
         return *m_camera->GetVideoList(0)->GetHead();
     }
 
+    // The end of the connection is noticed at once.
     void LoseTheSource(std::string_view logLine)
     {
         ASSERT_TRUE(WaitForLog(logLine));
-        m_clock.Advance(std::chrono::seconds(30));
         ASSERT_TRUE(WaitForAudits(AuditEvent::StreamDisconnected, 1));
     }
 
-    // Attempts may have failed while the source was away.
+    // Attempts may have failed while the source was away; each one is followed by a pause of at most 36 s.
     void ExpectItBack(BubbleCollector& frames)
     {
         const size_t before = frames.Get().size();
         ASSERT_TRUE(test::WaitUntil([&, seen = size_t{0}]() mutable {
             if (const size_t failure = m_log.Text().rfind(" failed : "); std::exchange(seen, failure) != failure)
-                m_clock.Advance(std::chrono::seconds(m_app.CountAudits(AuditEvent::StreamConnected) < 2 ? 30 : 0));
+                m_clock.Advance(std::chrono::seconds(m_app.CountAudits(AuditEvent::StreamConnected) < 2 ? 36 : 0));
             return frames.Get().size() >= before + 5;
         })) << m_log.Text();
         EXPECT_TRUE(WaitForAudits(AuditEvent::StreamConnected, 2));

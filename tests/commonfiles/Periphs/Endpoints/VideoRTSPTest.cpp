@@ -51,6 +51,27 @@ protected:
         return stream;
     }
 
+    // The audio object's own settings say otherwise: the rate is the SDP's.
+    void ExpectLinearAudio(const char* option, int32_t rate)
+    {
+        const test::RtspCamera camera({"--audio", option});
+        Add(camera);
+        CQVAudioBasic& audio = *m_device.Attach(std::make_unique<CQVAudioGeneric>());
+        audio.SetSettings({"PCM", 22'050, 352'800, 2});
+        BubbleCollector collector(audio);
+        m_device.StartDevice();
+        ASSERT_TRUE(collector.WaitFor(2));
+        EXPECT_TRUE(audio.IsConnected());
+
+        // From one sample to the next a 400 Hz tone moves by a few hundredths of the range; swapped bytes are noise.
+        const CQVBubbleAudio block(collector.Get()[1]);
+        ASSERT_EQ(block.GetType(), BubbleType::Wave);
+        EXPECT_EQ(block.GetFormat(), (TBubbleAudioFormat{rate, 16, 1}));
+        const ByteSpan samples = *block.GetSamples();
+        for (size_t high = 3; high < samples.size(); high += 2)
+            ASSERT_NEAR(static_cast<int8_t>(samples[high]), static_cast<int8_t>(samples[high - 2]), 10) << high;
+    }
+
     TDirectStreams m_streams;
 };
 
@@ -83,23 +104,28 @@ TEST_F(VideoRTSP, EachCodecDecodesOverTheChosenTransport)
     }
 }
 
-TEST_F(VideoRTSP, LinearAudioArrivesLittleEndian)
+TEST_F(VideoRTSP, OverUdpTellsWhatReceiveBufferTheSystemGranted)
 {
-    const test::RtspCamera camera({"--audio", "l16"});
-    Add(camera);
-    CQVAudioBasic& audio = *m_device.Attach(std::make_unique<CQVAudioGeneric>());
-    audio.SetSettings({"PCM", 44'100, 705'600, 1});
-    BubbleCollector collector(audio);
-    m_device.StartDevice();
-    ASSERT_TRUE(collector.WaitFor(2));
-    EXPECT_TRUE(audio.IsConnected());
+    const test::RtspCamera camera({"--fps", "50"});
+    m_streams[0].transport = RtspTransport::Udp;
+    CQVVideoBasic& stream = Add(camera);
+    BubbleCollector collector(stream);
+    stream.Start();
+    ASSERT_TRUE(collector.WaitFor(10));
+    EXPECT_THAT(m_log.Text(), testing::ContainsRegex("stream .*: udp receive buffer of [1-9][0-9]* bytes"));
+    // Half a megabit a second fits in any buffer that the system grants.
+    EXPECT_FALSE(m_log.Contains("net.core.rmem_max"));
+    EXPECT_FALSE(m_log.Contains("lost to a full udp receive buffer"));
+}
 
-    // From one sample to the next a 400 Hz tone moves by a few hundredths of the range; swapped bytes are noise.
-    const CQVBubbleAudio block(collector.Get()[1]);
-    ASSERT_EQ(block.GetType(), BubbleType::Wave);
-    const ByteSpan samples = *block.GetSamples();
-    for (size_t high = 3; high < samples.size(); high += 2)
-        ASSERT_NEAR(static_cast<int8_t>(samples[high]), static_cast<int8_t>(samples[high - 2]), 10) << high;
+TEST_F(VideoRTSP, LinearAudioOfAStaticTypeArrivesLittleEndian)
+{
+    ExpectLinearAudio("l16", 44'100);
+}
+
+TEST_F(VideoRTSP, LinearAudioOfADynamicTypeHasTheRateOfItsMap)
+{
+    ExpectLinearAudio("l16-16k", 16'000);
 }
 
 TEST_F(VideoRTSP, TalkBackReachesTheCameraInItsOwnCoding)

@@ -104,6 +104,19 @@ TEST_F(PTZTour, KeepsItsOrderAndItsTimesAndYieldsToTheOperator)
     EXPECT_TRUE(m_ptz.IsConnected()) << "silence is no loss of connection";
 }
 
+TEST_F(PTZTour, ADeletedTourLeavesTheDefaultOneCurrent)
+{
+    m_ptz.SetMode(PTZMode::GuardTour);
+    CQVPTZRondeVCam* first = m_ptz.GetCurrentTour();
+    EXPECT_TRUE(first->GetDefault());
+    CQVPTZRondeVCam* second = m_ptz.GetTourList().AddNew();
+    m_ptz.SelectTour(second);
+    ASSERT_EQ(m_ptz.GetCurrentTour(), second);
+    m_ptz.RemoveTour(second);
+    EXPECT_EQ(m_ptz.GetCurrentTour(), first);
+    EXPECT_EQ(m_ptz.GetTourList().GetSize(), 1);
+}
+
 TEST_F(PTZTour, AMaskedMoveEndsAtAKeyFrame)
 {
     m_ptz.SetMode(PTZMode::GuardTour);

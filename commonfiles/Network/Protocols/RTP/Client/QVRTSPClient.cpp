@@ -106,6 +106,16 @@ void CQVRTSPClient::TransferFlowStat(CQVFlowStat& total)
     m_link->TransferFlowStat(total);
 }
 
+int CQVRTSPClient::GetUdpReceiveBufferSize() const
+{
+    return m_route.transport == RtspTransport::Udp ? m_link->GetRtpSocket().GetReceiveBufferSize() : 0;
+}
+
+uint32_t CQVRTSPClient::GetDroppedDatagrams() const
+{
+    return m_route.transport == RtspTransport::Udp ? m_link->GetRtpSocket().GetDropCount() : 0;
+}
+
 CQVRTSPClient::State CQVRTSPClient::RunState()
 {
     switch (m_state)
@@ -147,6 +157,8 @@ CQVRTSPClient::State CQVRTSPClient::AwaitReply(const char* name, ReplyHandler ha
 {
     const auto [received, lost] = m_media->ReceiveReplies();
     m_active |= received;
+    if (m_state >= State::SetupVideoReply)
+        m_media->KeepEarlyFrames();
     RtspInput& input = m_media->GetReplyInput();
     const std::optional<std::string_view> reply = input.TakeHeader();
     if (!reply)
@@ -173,6 +185,11 @@ CQVRTSPClient::State CQVRTSPClient::AwaitSdp()
 
     LogMessage(kRtspLog, "read", "sdp", AsText(*sdp));
     m_tracks = RtspTracks::ParseSDP(AsText(*sdp));
+    if (m_tracks.video.present && m_tracks.video.codec == RtspCodec::None)
+    {
+        QV_INFO(kRtspLog, "no video stream in a known codec");
+        return State::Closing;
+    }
     if (m_tracks.video.present)
         return State::SetupVideo;
     QV_WARNING(kRtspLog, "no video stream");
@@ -331,6 +348,25 @@ void CQVRTSPClient::Send(const char* name, std::string_view method, std::string_
     request += "\r\n";
     LogMessage(kRtspLog, "send", name, request);
     m_link->SendRequest(AsBytes(request));
+}
+
+std::string CQVRTSPClient::GetUnsupportedVideoCodec() const
+{
+    struct CommonName
+    {
+        std::string_view encoding;
+        std::string_view name;
+    };
+    static constexpr CommonName kNames[]{{"H265", "H.265"},      {"H266", "H.266"}, {"H263", "H.263"}, {"H263-1998", "H.263"},
+                                         {"H263-2000", "H.263"}, {"VP8", "VP8"},    {"VP9", "VP9"},    {"AV1", "AV1"}};
+    const CQVRTSPFlux& video = m_tracks.video;
+    if (!video.present || video.codec != RtspCodec::None)
+        return {};
+    const auto* known =
+        std::ranges::find_if(kNames, [&](const CommonName& name) { return EqualsNoCase(name.encoding, video.encoding); });
+    if (known != std::end(kNames))
+        return std::string(known->name);
+    return video.encoding.empty() ? "of payload type " + std::to_string(video.payloadType) : video.encoding;
 }
 
 std::string CQVRTSPClient::GetAggregateUrl() const

@@ -56,7 +56,11 @@ public:
     bool HasEnded() const { return m_connected && m_state == State::Idle; } // the session failed, or the camera closed it
 
     RtspCodec GetVideoCodec() const { return m_tracks.video.codec; }
+    // After the SDP offered video only in a codec that the client cannot receive, that codec's common name; otherwise empty.
+    std::string GetUnsupportedVideoCodec() const;
     RtspCodec GetAudioCodec() const { return m_tracks.audio.codec; }
+    int GetAudioClockRate() const { return m_tracks.audio.clockRate; }
+    int GetAudioChannels() const { return m_tracks.audio.channels; }
     RtspCodec GetBackChannelCodec() const { return m_tracks.backChannel.codec; }
     int GetBackChannelBitRate() const { return m_tracks.backChannel.bitRate; } // of G.726
 
@@ -73,6 +77,11 @@ public:
     void SendAudio(ByteSpan frame, uint64_t time);
 
     void TransferFlowStat(CQVFlowStat& total);
+
+    // Over UDP: the kernel buffer granted to the media port, and the datagrams that a full buffer has cost this session. Both are
+    // 0 over any other transport.
+    int GetUdpReceiveBufferSize() const;
+    uint32_t GetDroppedDatagrams() const;
 
 private:
     // A step runs on through the states for as long as each leads to a later one.

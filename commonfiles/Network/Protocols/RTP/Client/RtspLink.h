@@ -36,6 +36,7 @@ public:
     CQVSocket& GetReplySocket() { return m_route.transport == RtspTransport::HttpTunnel ? m_get.GetSocket() : m_rtsp; }
     CQVSocket& GetSeparateSocket() { return m_separate; }
     CQVSocketUDP& GetRtpSocket() { return m_rtp; }
+    const CQVSocketUDP& GetRtpSocket() const { return m_rtp; }
     CQVSocketUDP& GetRtcpSocket() { return m_rtcp; }
 
     void TransferFlowStat(CQVFlowStat& total);

@@ -31,6 +31,35 @@ RtspMedia::Progress RtspMedia::ReceiveReplies()
     return {.received = m_replies.Fill(socket), .lost = lost};
 }
 
+void RtspMedia::KeepEarlyFrames()
+{
+    for (m_replies.SkipLineEnds(); m_replies.IsAtFrame(); m_replies.SkipLineEnds())
+    {
+        const std::optional<RtspInput::Frame> frame = m_replies.TakeFrame();
+        if (!frame)
+            return;
+        if (m_early.GetSize() + RtspInput::kFrameHeadSize + frame->packet.size() > kMaxEarlyBytes)
+        {
+            if (!std::exchange(m_earlyOverflowed, true))
+                QV_WARNING(kRtspLog, "more than %zu bytes of media before the reply, the rest is dropped", kMaxEarlyBytes);
+            continue;
+        }
+        ByteWriter(m_early, std::endian::big).U8('$').U8(frame->channel).U16(static_cast<uint16_t>(frame->packet.size()));
+        m_early.Append(frame->packet);
+    }
+}
+
+void RtspMedia::HandleEarlyFrames()
+{
+    RtspInput early;
+    early.Append(m_early);
+    while (const std::optional<RtspInput::Frame> frame = early.TakeFrame())
+        if (!HandleFrame(frame->packet, frame->channel))
+            break;
+    m_early.Clear();
+    m_earlyOverflowed = false;
+}
+
 void RtspMedia::Start(RtspTransport transport, const RtspTracks& tracks)
 {
     const bool interleaved = transport == RtspTransport::Interleaved || transport == RtspTransport::HttpTunnel;
@@ -50,6 +79,7 @@ void RtspMedia::Start(RtspTransport transport, const RtspTracks& tracks)
     m_rtcp.SetSSRC(tracks.video.ssrc.value_or(Random32()));
     if (tracks.backChannel.setUp && transport != RtspTransport::Udp)
         StartTalkBack(tracks.backChannel);
+    HandleEarlyFrames();
 }
 
 void RtspMedia::Stop()
@@ -59,6 +89,8 @@ void RtspMedia::Stop()
     m_talkBack.Lock()->reset();
     m_replies.Reset();
     m_separate.Reset();
+    m_early.Clear();
+    m_earlyOverflowed = false;
 }
 
 void RtspMedia::Reset()

@@ -30,6 +30,10 @@ public:
     Progress ReceiveReplies();
     RtspInput& GetReplyInput() { return m_replies; }
 
+    // Interleaved media that a camera sends before its reply to PLAY, or to a SETUP, is taken from the front of the reply input
+    // and handed to the tracks in order when Start sets them up.
+    void KeepEarlyFrames();
+
     void Start(RtspTransport transport, const RtspTracks& tracks);
     Progress Exchange();
     void Stop();  // the frames that have come can still be taken
@@ -44,6 +48,7 @@ private:
     static constexpr size_t kVideoBacklog = 8;
     static constexpr size_t kMaxVideoFrames = 4096;
     static constexpr size_t kMaxAudioFrames = 256;
+    static constexpr size_t kMaxEarlyBytes = 4 * 1024 * 1024; // several key frames of a large picture
 
     // Where a packet came from: its interleaved channel, or the port that sent its datagram.
     using Origin = std::optional<uint16_t>;
@@ -77,6 +82,7 @@ private:
     bool HandleRtp(ByteSpan packet, Origin origin);
 
     bool TakeKeepAliveReply();
+    void HandleEarlyFrames();
     bool ProcessRTCP();
 
     RtspLink& m_link;
@@ -89,6 +95,8 @@ private:
     Route m_audio{RtpReceiver(kMaxAudioFrames)};
     CQVRTCPDecoder m_rtcp;
     CQVBuffer m_output;
+    CQVBuffer m_early; // each frame as it came: '$', the channel, a 16-bit length, the packet
+    bool m_earlyOverflowed = false;
 
     CQVAtomic<std::optional<TalkBack>> m_talkBack;
     CQVRTPPacket m_talkBackPacket;

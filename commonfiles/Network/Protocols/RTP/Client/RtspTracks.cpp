@@ -13,6 +13,7 @@ constexpr int kVideoClockRate = 90'000;
 constexpr int kTelephoneClockRate = 8000;
 constexpr int kL16ClockRate = 44'100;
 constexpr uint8_t kDefaultG726Kilobits = 32;
+constexpr int kMaxL16Channels = 8;
 
 // The rate of the first of the encodings that the section names.
 void SetCodec(CQVRTSPFlux& track, RtspCodec codec, std::string_view section, std::initializer_list<std::string_view> encodings,
@@ -31,6 +32,8 @@ CQVRTSPFlux ReadCommonLines(std::string_view section)
     track.control = ValueAfter(section, "a=control:");
     if (const size_t lastBlank = mediaLine.rfind(' '); lastBlank != std::string_view::npos)
         track.payloadType = ParseUInt8(mediaLine.substr(lastBlank));
+    const std::string map = "a=rtpmap:" + std::to_string(track.payloadType) + " ";
+    track.encoding = Trim(ValueAfter(section, map, "/"));
     return track;
 }
 
@@ -75,6 +78,14 @@ CQVRTSPFlux ReadVideoSection(std::string_view section)
     return track;
 }
 
+// The static types are 44.1 kHz, in stereo or mono; a dynamic one has its rate and its channels in its "a=rtpmap:" line.
+void ReadL16(CQVRTSPFlux& track, std::string_view section)
+{
+    SetCodec(track, RtspCodec::Pcm, section, {"L16/"}, kL16ClockRate);
+    const std::string_view channels = ValueAfter(ValueAfter(section, "L16/"), "/");
+    track.channels = track.payloadType == rtp_payload::kL16Stereo ? 2 : std::clamp(ParseInt32(channels), 1, kMaxL16Channels);
+}
+
 CQVRTSPFlux ReadAudioSection(std::string_view section)
 {
     CQVRTSPFlux track = ReadCommonLines(section);
@@ -82,8 +93,9 @@ CQVRTSPFlux ReadAudioSection(std::string_view section)
         SetCodec(track, RtspCodec::G711MuLaw, section, {"PCMU/"}, kTelephoneClockRate);
     else if (track.payloadType == rtp_payload::kPcma)
         SetCodec(track, RtspCodec::G711ALaw, section, {"PCMA/"}, kTelephoneClockRate);
-    else if (track.payloadType == rtp_payload::kL16Stereo || track.payloadType == rtp_payload::kL16Mono)
-        SetCodec(track, RtspCodec::Pcm, section, {"L16/"}, kL16ClockRate);
+    else if (track.payloadType == rtp_payload::kL16Stereo || track.payloadType == rtp_payload::kL16Mono ||
+             EqualsNoCase(track.encoding, "L16"))
+        ReadL16(track, section);
     else if (Contains(section, "G726"))
         SetCodec(track, RtspCodec::G726, section, {"G726-16/", "G726-24/", "G726-32/", "G726-40/"}, kTelephoneClockRate);
 
@@ -111,7 +123,11 @@ RtspTracks RtspTracks::ParseSDP(std::string_view sdp)
         const size_t end = sdp.find(kSectionStart, start + 1);
         const std::string_view section = sdp.substr(0, end).substr(start + 1);
         if (section.starts_with("m=video"))
-            tracks.video = ReadVideoSection(section);
+        {
+            CQVRTSPFlux video = ReadVideoSection(section);
+            if (video.codec != RtspCodec::None || tracks.video.codec == RtspCodec::None)
+                tracks.video = std::move(video);
+        }
         else if (section.starts_with("m=audio"))
             (Contains(section, "a=sendonly") ? tracks.backChannel : tracks.audio) = ReadAudioSection(section);
         start = end;

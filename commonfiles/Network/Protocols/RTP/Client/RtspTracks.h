@@ -31,8 +31,10 @@ struct CQVRTSPFlux
     std::string control;
     uint8_t payloadType = rtp_payload::kNone;
     RtspCodec codec = RtspCodec::None;
+    std::string encoding; // as the SDP names it, such as "H265"; said when the codec is none of ours
     int clockRate = -1;
-    int bitRate = 0; // G.726
+    int channels = 1; // of audio
+    int bitRate = 0;  // G.726
 
     int packetizationMode = 0; // H.264
     std::string spsBase64;
@@ -51,7 +53,8 @@ struct CQVRTSPFlux
 
 struct RtspTracks
 {
-    // Of several sections of one kind the last counts, as does the last of several formats on an "m=" line.
+    // Of several sections of one kind the last counts, as does the last of several formats on an "m=" line; a video section
+    // whose codec the client does not know counts only when there is no other.
     static RtspTracks ParseSDP(std::string_view sdp);
     void ReadPlayReply(std::string_view reply);
 

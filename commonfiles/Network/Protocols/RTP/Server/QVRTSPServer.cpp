@@ -20,6 +20,7 @@ bool CQVRTSPServer::Start(uint16_t port)
     if (m_started)
         return true;
     QV_INFO(kRtspServerLog, "start on port %d", port);
+    SetSendTimeout(kViewerSendStallMs);
     if (!GetWrapper() || !Create(port, kNoDelay) || !Listen() || !m_thread.Start())
     {
         Close();

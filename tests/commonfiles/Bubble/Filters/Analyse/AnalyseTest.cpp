@@ -353,7 +353,7 @@ TEST(FilterList, KeepsSettingsIdentitiesAndFiltersOfUnknownTypes)
     saved.SaveTVX(tree);
     {
         const auto branch = tree.WriteBranch("FILTER");
-        tree.AddInt("TYPE", 13);
+        tree.AddInt("TYPE", 15);
         tree.AddInt("PORT", 9090);
     }
     CQVListBubbleFilterAnalyse loaded;

@@ -345,3 +345,26 @@ TEST_F(RtspClientScript, AnswersSenderReportsOverUdp)
     ASSERT_TRUE(StepUntil([&] { return !frames.empty() && sender.GetDatagramCount() == 1; }));
     EXPECT_THAT(frames, ElementsAre("frame"));
 }
+
+TEST_F(RtspClientScript, KeepsMediaThatComesBeforeTheReplyToPlay)
+{
+    Describe();
+    Answer(kOk + "Session: 1\r\nTransport: RTP/AVP/TCP;interleaved=0-1\r\n\r\n" + Framed(Rtp("after setup", 1)));
+    Answer(Framed(Rtp("key", 2)) + Framed("\x80\xC8\x00\x00"s, 1) + Framed(Rtp("next", 3)) + kOk + "\r\n" +
+           Framed(Rtp("after play", 4)) + Framed(Rtp("last", 5)));
+    ASSERT_TRUE(StepUntil([&] { return frames.size() == 4; })) << log.Text();
+    EXPECT_THAT(frames, ElementsAre("after setup", "key", "next", "after play"));
+    EXPECT_TRUE(client.IsPlaying());
+}
+
+TEST_F(RtspClientScript, NamesAVideoCodecThatItCannotReceiveAndPrefersOneThatItCan)
+{
+    const std::string h265 = "m=video 0 RTP/AVP 98\r\na=rtpmap:98 H265/90000\r\na=control:track9\r\n";
+    Describe("v=0\r\n" + h265);
+    EXPECT_TRUE(Ends());
+    EXPECT_EQ(client.GetUnsupportedVideoCodec(), "H.265");
+
+    Describe(kVideoSdp + h265);
+    EXPECT_THAT(ReadHeader(*camera), HasSubstr("/track1 RTSP/1.0"));
+    EXPECT_EQ(client.GetUnsupportedVideoCodec(), "");
+}

@@ -1,0 +1,181 @@
+// Every ACTi model as a row, and how the factory finds them by type code and by the model name that a camera announces.
+#include "Periphs/DeviceFactory.h"
+#include "Periphs/Drivers/ACTi/QVPeriphACTi.h"
+#include "Periphs/Drivers/VendorModelLists.h"
+
+#include <set>
+
+namespace
+{
+
+constexpr PeriphType kAcd2400ChannelType = 0x0113000e;
+constexpr PeriphType kUniversalType = 0x01130014;
+
+const std::vector<TActiRateSteps> kSteps25{{"", {1, 2, 4, 8, 12, 25}}};
+const std::vector<TActiRateSteps> kStepsKcm5611{{"", {1, 2, 3, 4, 5, 6, 8, 10, 15, 25}}};
+const std::vector<TActiRateSteps> kSteps30{{"", {1, 2, 3, 4, 5, 6, 8, 10, 15, 30}}};
+const std::vector<TActiRateSteps> kStepsTcm1231{
+    {"1280x1024", {1, 2, 3, 4, 6, 9, 18}}, {"1280x720", {1, 2, 3, 4, 5, 6, 8, 13, 26}}, {"", {1, 2, 3, 4, 5, 6, 8, 10, 15, 30}}};
+const std::vector<TActiRateSteps> kStepsTcm3511{
+    {"1280x1024", {1, 2, 3, 4, 6, 9, 18}}, {"1280x720", {1, 2, 3, 4, 6, 8, 13, 26}}, {"", {1, 2, 3, 4, 6, 8, 10, 15, 30}}};
+const std::vector<TActiRateSteps> kStepsTcm5311{{"1280x960", {1, 2, 3, 5, 8, 15}}, {"", {1, 2, 3, 4, 5, 6, 8, 10, 15, 30}}};
+
+// Every rate that one of the sizes offers; the request then takes the step at or above it.
+TCapabilityList OfferedRates(const std::vector<TActiRateSteps>& steps)
+{
+    std::set<int32_t> rates;
+    for (const TActiRateSteps& list : steps)
+        rates.insert(list.rates.begin(), list.rates.end());
+    TCapabilityList offered;
+    for (const int32_t rate : rates)
+        offered.Add(rate);
+    return offered;
+}
+
+// What the first generation offers, for H.264 and MPEG-4 with the maximum bit rates that its request maps.
+std::vector<TVideoCodecModel> FirstGenerationCodecs(const TCapabilityList& sizes, const std::vector<TActiRateSteps>& steps)
+{
+    const TVideoCodecCaps caps{.resolutions = sizes, .qualities = kVendorQualities, .frameRates = OfferedRates(steps)};
+    TVideoCodecCaps withBitRates = caps;
+    withBitRates.maxBitRates = {32, 64, 128, 256, 512, 768, 1024, 1280, 1536, 2048};
+    return {{kCodecMJPEG, caps}, {kCodecMPEG4, withBitRates}, {kCodecH264, withBitRates}};
+}
+
+// The second generation sends the settings as they are: GOP, variable or constant bit rate.
+std::vector<TVideoCodecModel> SecondGenerationCodecs()
+{
+    const TVideoCodecCaps mjpeg{
+        .resolutions = GenericVendorSizes(), .qualities = kVendorQualities, .frameRates = RateRange(1, 30)};
+    TVideoCodecCaps coded = mjpeg;
+    coded.gov = true;
+    coded.vbrCbr = BitRateControl::Switchable;
+    coded.vbrQualities = kVendorQualities;
+    coded.cbrBitRates = {256, 512, 768, 1000, 1024, 1536, 2000, 2048, 3000, 4096};
+    return {{kCodecMJPEG, mjpeg}, {kCodecMPEG4, coded}, {kCodecH264, coded}};
+}
+
+TActiModel FirstGeneration(PeriphType type, std::string name, ActiStreams streams, std::vector<TActiRateSteps> steps,
+                           TCapabilityList sizes = GenericVendorSizes(), bool pal = false)
+{
+    const std::vector<TVideoCodecModel> codecs = FirstGenerationCodecs(sizes, steps);
+    return {
+        .model = {.type = type, .name = std::move(name), .rotations = {0, 180}, .firstStream = codecs, .secondStream = codecs},
+        .streams = streams,
+        .pal = pal,
+        .rateSteps = std::move(steps)};
+}
+
+TActiModel SecondGeneration(PeriphType type, std::string name, ActiStreams streams)
+{
+    const std::vector<TVideoCodecModel> codecs = SecondGenerationCodecs();
+    return {.model = {.type = type,
+                      .name = std::move(name),
+                      .rotations = {0, 180},
+                      .firstStream = codecs,
+                      .secondStream = codecs,
+                      .audioIn = {kCodecG711Mu},
+                      .audioOut = {kCodecG711Mu}},
+            .streams = streams};
+}
+
+TActiModel Acm(PeriphType type, std::string name, std::vector<TActiRateSteps> steps = {{"", {1, 2, 4, 8}}}, bool pal = false)
+{
+    return FirstGeneration(type, std::move(name), ActiStreams::Acm, std::move(steps), GenericVendorSizes(), pal);
+}
+
+TActiModel Tcm(PeriphType type, std::string name, std::vector<TActiRateSteps> steps, TCapabilityList sizes = GenericVendorSizes())
+{
+    return FirstGeneration(type, std::move(name), ActiStreams::Tcm, std::move(steps), sizes);
+}
+
+TActiModel RawMpeg4Camera()
+{
+    const TVideoCodecCaps caps{
+        .resolutions = GenericVendorSizes(), .qualities = kVendorQualities, .frameRates = RateRange(1, 30)};
+    return {.model = {.type = 0x0113000c, .name = "ACTi CAM-6630", .firstStream = {{kCodecMPEG4, caps}}, .secondStream = {}},
+            .streams = ActiStreams::RawMpeg4};
+}
+
+std::vector<TActiModel> BuildModels()
+{
+    const TCapabilityList tcm1231Sizes = SizeList({"1280x1024", "1280x720", "640x480", "320x240"});
+    const TCapabilityList tcm5311Sizes = SizeList({"1280x960", "640x480", "320x240"});
+    std::vector<TActiModel> rows{
+        Acm(0x01130001, "ACTi ACM-1431N", kSteps25),
+        Acm(0x01130002, "ACTi ACM-7411"),
+        Acm(0x01130003, "ACTi ACM-1231"),
+        Acm(0x01130004, "ACTi ACM-4201"),
+        Acm(0x01130005, "ACTi ACM-3701"),
+        Acm(0x01130006, "ACTi ACM-5611"),
+        Acm(0x01130007, "ACTi ACM-3511"),
+        Acm(0x01130008, "ACTi ACM-3311P", kSteps25, true),
+        Acm(0x01130009, "ACTi ACM-3311N", kSteps25),
+        Acm(0x0113000a, "ACTi ACM-1431P", kSteps25, true),
+        Tcm(0x0113000b, "ACTi TCM-1231", kStepsTcm1231, tcm1231Sizes),
+        RawMpeg4Camera(),
+        Tcm(0x0113000d, "ACTi TCM-5311", kStepsTcm5311, tcm5311Sizes),
+        Acm(kAcd2400ChannelType, "ACTi ACD-2400"),
+        Tcm(0x0113000f, "ACTi TCM-7811", kStepsTcm5311, tcm5311Sizes),
+        Tcm(0x01130010, "ACTi KCM-7211", kSteps30),
+        Tcm(0x01130011, "ACTi KCM-5611", kStepsKcm5611),
+        Tcm(0x01130012, "ACTi TCM-3511", kStepsTcm3511, tcm1231Sizes),
+        Tcm(0x01130013, "ACTi KCM-7311", kSteps30),
+        SecondGeneration(kUniversalType, "ACTi (universal)", ActiStreams::Universal),
+        SecondGeneration(0x01130015, "ACTi KCM-3911", ActiStreams::Kcm),
+        SecondGeneration(0x01130016, "ACTi KCM-8111", ActiStreams::Kcm),
+    };
+    rows[13].channelPorts = true;
+
+    TActiModel acd2400 = rows[13];
+    acd2400.model.type = 0x02040001;
+    acd2400.model.name = "ACTi ACD-2400";
+    acd2400.channelType = kAcd2400ChannelType;
+    TActiModel universalServer = rows[19];
+    universalServer.model.type = 0x02040002;
+    universalServer.model.name = "ACTi video server";
+    universalServer.channelType = kUniversalType;
+    for (TActiModel* server : {&acd2400, &universalServer})
+    {
+        server->model.channelCount = CQVPeriphACTi::kServerChannels;
+        server->streams = ActiStreams::None;
+        server->channelPorts = false;
+        rows.push_back(*server);
+    }
+    return rows;
+}
+
+DeviceMaker MakeActi(PeriphType type)
+{
+    return [type] { return std::make_unique<CQVPeriphACTi>(*FindActiModel(type)); };
+}
+
+} // namespace
+
+std::span<const TActiModel> GetActiModels()
+{
+    static const std::vector<TActiModel> models = BuildModels();
+    return models;
+}
+
+TDriverRows ListActiRows()
+{
+    TDriverRows rows;
+    for (const TActiModel& row : GetActiModels())
+    {
+        const bool hidden = row.model.type == kAcd2400ChannelType;
+        rows.types.push_back(
+            {row.model.type, MakeActi(row.model.type), {}, hidden ? CatalogueEntry::Hidden : CatalogueEntry::Listed});
+    }
+    const std::pair<std::string_view, PeriphType> announced[] = {
+        {"ACM1431", 0x0113000a}, {"ACM7411", 0x01130002}, {"ACM1231", 0x01130003}, {"ACM4201", 0x01130004},
+        {"ACM3701", 0x01130005}, {"ACM5611", 0x01130006}, {"ACM3511", 0x01130007}, {"ACM3311", 0x01130008},
+        {"TCM1231", 0x0113000b}, {"CAM6630", 0x0113000c}, {"TCM5311", 0x0113000d}, {"ACD2400", 0x02040001},
+        {"KCM7211", 0x01130010}, {"TCM7811", 0x0113000f}, {"KCM5611", 0x01130011}, {"TCM3511", 0x01130012},
+        {"KCM7311", 0x01130013}, {"KCM3911", 0x01130015}, {"KCM8111", 0x01130016},
+    };
+    for (const auto& [model, type] : announced)
+        rows.rules.push_back({BrandIndex::ACTi, ModelEquals({model}), MakeActi(type)});
+    rows.rules.push_back({BrandIndex::ACTi, ModelBeginsWith({"V"}), MakeActi(0x02040002)});
+    rows.rules.push_back({BrandIndex::ACTi, AnyModel(), MakeActi(kUniversalType), "ACTi - "});
+    return rows;
+}

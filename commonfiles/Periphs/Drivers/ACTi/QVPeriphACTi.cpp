@@ -1,0 +1,85 @@
+#include "Periphs/Drivers/ACTi/QVPeriphACTi.h"
+
+#include "Periphs/Audio/VendorSpeakers.h"
+#include "Periphs/Drivers/ACTi/ActiRawStream.h"
+#include "Periphs/Drivers/ACTi/QVVideoACTi.h"
+#include "Periphs/Drivers/DriverTables.h"
+
+#include <algorithm>
+
+CQVPeriphACTi::CQVPeriphACTi(TActiModel row) : CQVPeriphVendorModel(row.model), m_row(std::move(row))
+{
+    if (m_row.streams == ActiStreams::None)
+        MakeVideoServer(GetDeviceFactory());
+}
+
+CQVPeriphACTi::~CQVPeriphACTi()
+{
+    StopDevice();
+}
+
+std::vector<int32_t> CQVPeriphACTi::GetFrameRateSteps(std::string_view size) const
+{
+    const auto found = std::ranges::find(m_row.rateSteps, size, &TActiRateSteps::size);
+    if (found != m_row.rateSteps.end())
+        return found->rates;
+    const auto other = std::ranges::find(m_row.rateSteps, std::string_view(), &TActiRateSteps::size);
+    return other == m_row.rateSteps.end() ? std::vector<int32_t>{} : other->rates;
+}
+
+namespace
+{
+
+std::unique_ptr<CQVVideoBasic> MakeStream(ActiStreams streams, std::string_view codec)
+{
+    switch (streams)
+    {
+    case ActiStreams::Acm: return MakeStreamOfCodec<CQVVideoACTi, CQVVideoACTiMPEG4, CQVVideoACTiH264>(codec);
+    case ActiStreams::Tcm: return MakeStreamOfCodec<CQVVideoACTiMJPEG, CQVVideoACTiMPEG4, CQVVideoACTiH264>(codec);
+    case ActiStreams::Kcm: return std::make_unique<CQVVideoACTiKCM>();
+    case ActiStreams::Universal: return std::make_unique<CQVVideoACTiUniversal>();
+    case ActiStreams::RawMpeg4:
+        return codec == kCodecMPEG4 ? std::unique_ptr<CQVVideoBasic>(std::make_unique<CQVVideoACTiMPEG4HTTP>())
+                                    : std::make_unique<CQVVideoBasic>();
+    case ActiStreams::None: break;
+    }
+    return nullptr;
+}
+
+} // namespace
+
+CQVVideoBasic* CQVPeriphACTi::CreateVideo(std::string_view codec, int listIndex)
+{
+    std::unique_ptr<CQVVideoBasic> video = MakeStream(m_row.streams, codec);
+    if (!video)
+        return nullptr;
+    if (m_row.streams != ActiStreams::RawMpeg4)
+        video->SetStreamId(listIndex + 1);
+    if (m_row.channelPorts)
+        video->SetPort(static_cast<uint16_t>(kChannelBasePort + GetChannelIndex()));
+    CQVVideoBasic* attached = Attach(std::move(video), listIndex);
+    // The universal interface counts channels from 1; Attach gave the stream the device's index.
+    if (m_row.streams == ActiStreams::Universal)
+        attached->SetChannel(GetChannelIndex() + 1);
+    return attached;
+}
+
+CQVAudioSpeakerBasic* CQVPeriphACTi::CreateAudioSpeaker()
+{
+    return HasAudioOut() ? Attach(std::make_unique<CQVAudioSpeakerACTi>()) : nullptr;
+}
+
+CQVPeriphBasic* CQVPeriphACTi::CreateChild(int channel)
+{
+    const TActiModel* child = FindActiModel(m_row.channelType);
+    if (!GetChildList() || !child || channel < 0 || channel >= GetChannelCount())
+        return nullptr;
+    return AttachChannel(std::make_unique<CQVPeriphACTi>(*child), channel);
+}
+
+const TActiModel* FindActiModel(PeriphType type)
+{
+    const std::span<const TActiModel> models = GetActiModels();
+    const auto found = std::ranges::find_if(models, [&](const TActiModel& row) { return row.model.type == type; });
+    return found == models.end() ? nullptr : &*found;
+}

@@ -1,0 +1,150 @@
+// Every D-Link model with a fixed driver as a row, the universal driver, and the model names that find them. The models built
+// on Vivotek streams are driven elsewhere.
+#include "Periphs/DeviceFactory.h"
+#include "Periphs/Drivers/DLink/QVPeriphDLink.h"
+#include "Periphs/Drivers/ONVIF/QVPeriphONVIF.h"
+
+namespace
+{
+
+constexpr PeriphType kDcs5220Type = 0x01050003;
+constexpr PeriphType kUniversalType = 0x01050011;
+
+// The sizes that the single-codec streams treat apart, and the one they fall back to.
+TCapabilityList NipcaSizes()
+{
+    return SizeList({"1280x1024", "1024x768", "640x480"});
+}
+
+std::vector<TVideoCodecModel> SingleCodecs(const TCapabilityList& rates)
+{
+    return SameCaps({kCodecMJPEG, kCodecMPEG4, kCodecH264},
+                    {.resolutions = NipcaSizes(), .qualities = kVendorQualities, .frameRates = rates});
+}
+
+// The general NIPCA stream sends every setting that the model lists.
+std::vector<TVideoCodecModel> NipcaCodecs()
+{
+    const TVideoCodecCaps mjpeg{.resolutions = NipcaSizes(), .qualities = kVendorQualities, .frameRates = RateRange(1, 30)};
+    TVideoCodecCaps coded = mjpeg;
+    coded.gov = true;
+    coded.vbrCbr = BitRateControl::Switchable;
+    coded.vbrQualities = kVendorQualities;
+    coded.cbrBitRates = {256, 512, 768, 1000, 1024, 1536, 2048};
+    return {{kCodecMJPEG, mjpeg}, {kCodecMPEG4, coded}, {kCodecH264, coded}};
+}
+
+TDeviceModel Model(PeriphType type, std::string name, std::vector<TVideoCodecModel> codecs, CodecNames audio = {})
+{
+    return {.type = type,
+            .name = std::move(name),
+            .rotations = {0, 180},
+            .firstStream = codecs,
+            .secondStream = codecs,
+            .audioIn = audio,
+            .audioOut = audio};
+}
+
+TDLinkModel SingleCodec(PeriphType type, std::string name, DLinkStreamIds ids, bool liveCodecPaths)
+{
+    return {.model = Model(type, std::move(name), SingleCodecs({1, 2, 3, 5, 10, 15, 30})),
+            .streams = DLinkStreams::SingleCodec,
+            .streamIds = ids,
+            .liveCodecPaths = liveCodecPaths};
+}
+
+// The DCS-3710 group: numbered MJPEG paths and the rate steps 30, 15, 7, 4, 1.
+TDLinkModel SteppedModel(PeriphType type, std::string name)
+{
+    return {.model = Model(type, std::move(name), SingleCodecs({1, 4, 7, 15, 30})),
+            .streams = DLinkStreams::SingleCodec,
+            .streamIds = DLinkStreamIds::IndexPlusOne,
+            .numberedMjpegPath = true,
+            .liveCodecPaths = true,
+            .frameRateSteps = true};
+}
+
+TDLinkModel NipcaModel(PeriphType type, std::string name, bool digits, bool megabits, DLinkRtspPath path, std::string speaker)
+{
+    return {.model = Model(type, std::move(name), NipcaCodecs(), {kCodecG711Mu}),
+            .streams = DLinkStreams::Nipca,
+            .streamIds = DLinkStreamIds::IndexPlusOne,
+            .digitQualities = digits,
+            .megabitRates = megabits,
+            .rtspPath = path,
+            .speakerPath = std::move(speaker)};
+}
+
+TDLinkModel Dcs5220()
+{
+    const TVideoCodecCaps caps{.resolutions = SizeList({"640x480", "320x240", "176x144"}),
+                               .frameRates = RateRange(1, 30),
+                               .gov = true,
+                               .vbrCbr = BitRateControl::Switchable,
+                               .vbrQualities = kVendorQualities,
+                               .cbrBitRates = {32, 64, 128, 256, 512, 768, 1024, 1280, 1536, 1792, 2048}};
+    return {.model = Model(kDcs5220Type, "D-Link DCS-5220", {{kCodecMPEG4, caps}}), .streams = DLinkStreams::Dcs5220};
+}
+
+TDLinkModel Universal()
+{
+    TVideoCodecCaps mjpeg{.resolutions = GenericVendorSizes(), .qualities = kVendorQualities, .frameRates = RateRange(1, 30)};
+    TVideoCodecCaps coded = mjpeg;
+    coded.gov = true;
+    coded.vbrCbr = BitRateControl::Switchable;
+    coded.vbrQualities = kVendorQualities;
+    coded.cbrBitRates = {256, 512, 768, 1000, 1024, 1536, 2000, 2048, 3000, 4096};
+    coded.cbrPriority = true;
+    return {.model = Model(kUniversalType, "D-Link", {{kCodecMJPEG, mjpeg}, {kCodecMPEG4, coded}, {kCodecH264, coded}}),
+            .streams = DLinkStreams::Universal,
+            .streamIds = DLinkStreamIds::IndexPlusOne};
+}
+
+std::vector<TDLinkModel> BuildModels()
+{
+    return {
+        Dcs5220(),
+        SingleCodec(0x01050004, "D-Link DCS-2121", DLinkStreamIds::ClassDefault, false),
+        SingleCodec(0x01050008, "D-Link DCS-942L", DLinkStreamIds::ByCodec, false),
+        SingleCodec(0x01050009, "D-Link DCS-2210", DLinkStreamIds::MjpegTwoElseOne, true),
+        SingleCodec(0x0105000a, "D-Link DCS-2230", DLinkStreamIds::MjpegTwoElseOne, true),
+        SteppedModel(0x0105000c, "D-Link DCS-3710"),
+        SteppedModel(0x0105000d, "D-Link DCS-3716"),
+        SteppedModel(0x0105000e, "D-Link DCS-6616"),
+        SteppedModel(0x0105000f, "D-Link DCS-7513"),
+        Universal(),
+        NipcaModel(0x01050012, "D-Link DCS-6915", false, false, DLinkRtspPath::MjpegLive4, "/dev/speaker.cgi"),
+        NipcaModel(0x01050013, "D-Link DCS-7413", false, true, DLinkRtspPath::Numbered, "/dev/speaker.cgi"),
+        NipcaModel(0x01050014, "D-Link DCS-6815", true, true, DLinkRtspPath::Numbered, "/ipcam/speakstream.cgi"),
+    };
+}
+
+DeviceMaker MakeDLink(PeriphType type)
+{
+    return [type] { return std::make_unique<CQVPeriphDLink>(*FindDLinkModel(type)); };
+}
+
+} // namespace
+
+std::span<const TDLinkModel> GetDLinkModels()
+{
+    static const std::vector<TDLinkModel> models = BuildModels();
+    return models;
+}
+
+TDriverRows ListDLinkRows()
+{
+    TDriverRows rows;
+    for (const TDLinkModel& row : GetDLinkModels())
+        rows.types.push_back({row.model.type, MakeDLink(row.model.type)});
+    const std::pair<std::string_view, PeriphType> announced[] = {
+        {"DCS-2121", 0x01050004}, {"PT7137", kDcs5220Type}, {"DCS-942L", 0x01050008}, {"DCS-2210", 0x01050009},
+        {"DCS-2230", 0x0105000a}, {"DCS-3710", 0x0105000c}, {"DCS-3716", 0x0105000d}, {"DCS-6616", 0x0105000e},
+        {"DCS-7513", 0x0105000f}, {"DCS-6915", 0x01050012}, {"DCS-7413", 0x01050013},
+    };
+    for (const auto& [model, type] : announced)
+        rows.rules.push_back({BrandIndex::DLink, ModelEquals({model}), MakeDLink(type)});
+    rows.rules.push_back({BrandIndex::DLink, ModelBeginsWith({"DCS-6815"}), MakeDLink(0x01050014)});
+    rows.rules.push_back({BrandIndex::DLink, ModelBeginsWith({"DCS-4701E"}), MakeDevice<CQVPeriphONVIF>, "D-Link "});
+    return rows;
+}

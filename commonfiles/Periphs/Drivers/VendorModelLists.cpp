@@ -1,0 +1,64 @@
+#include "Periphs/Drivers/VendorModelLists.h"
+
+#include "Periphs/Audio/QVAudioBasic.h"
+#include "Periphs/Capabilities/Resolutions.h"
+
+#include <charconv>
+
+TCapabilityList SizeList(std::initializer_list<std::string_view> labels)
+{
+    TCapabilityList list;
+    for (const std::string_view label : labels)
+    {
+        if (const ResolutionId id = FindResolutionId(label); id != kNoResolution)
+            list.Add(id);
+    }
+    SortResolutions(list);
+    return list;
+}
+
+TCapabilityList RateRange(int32_t first, int32_t last)
+{
+    TCapabilityList list;
+    for (int32_t rate = first; rate <= last; ++rate)
+        list.Add(rate);
+    return list;
+}
+
+TCapabilityList GenericVendorSizes()
+{
+    return SizeList({"1920x1080", "1280x1024", "1280x960", "1280x720", "800x600", "704x576", "640x480", "352x288", "320x240"});
+}
+
+std::vector<TVideoCodecModel> SameCaps(std::initializer_list<std::string_view> codecs, const TVideoCodecCaps& caps)
+{
+    std::vector<TVideoCodecModel> models;
+    for (const std::string_view codec : codecs)
+        models.push_back({codec, caps});
+    return models;
+}
+
+std::string FormatOneDecimal(float value)
+{
+    char text[32];
+    const auto result = std::to_chars(std::begin(text), std::end(text), value, std::chars_format::fixed, 1);
+    return {text, result.ptr};
+}
+
+CQVPeriphVendorModel::CQVPeriphVendorModel(TDeviceModel model) : CQVPeriphModel(std::move(model))
+{
+    SetOffersDefaultParameters(true);
+    SetDefaultParameters(true);
+}
+
+void CQVPeriphVendorModel::ChooseDefaultSettings()
+{
+    CQVPeriphModel::ChooseDefaultSettings();
+    SetUseSecondStream(false);
+    SetRebuildSecondStream(true);
+}
+
+CQVAudioBasic* CQVPeriphVendorModel::CreateAudio()
+{
+    return HasAudioIn() ? Attach(std::make_unique<CQVAudioGeneric>()) : nullptr;
+}

@@ -1,0 +1,51 @@
+// The lists that the thin vendor drivers share when a model gives no list of its own, and the small helpers that write their
+// rows. Plain values; any thread.
+#pragma once
+
+#include "Periphs/QVPeriphModel.h"
+#include "Periphs/Videos/QVVideoBasic.h"
+
+#include <initializer_list>
+#include <string_view>
+
+TCapabilityList SizeList(std::initializer_list<std::string_view> labels); // of labels from the resolution table
+TCapabilityList RateRange(int32_t first, int32_t last);                   // every whole rate, both included
+
+// 30, 50 and 70: the qualities that the vendors' requests map.
+inline const TCapabilityList kVendorQualities{30, 50, 70};
+
+// The sizes offered by a model whose own sizes nobody has written down.
+TCapabilityList GenericVendorSizes();
+
+// The same capabilities for each of the codecs.
+std::vector<TVideoCodecModel> SameCaps(std::initializer_list<std::string_view> codecs, const TVideoCodecCaps& caps);
+
+// The stream class of each of the three codecs, by the codec name of the settings; a plain CQVVideoBasic, which delivers
+// nothing, for any other.
+template <class Mjpeg, class Mpeg4, class H264>
+std::unique_ptr<CQVVideoBasic> MakeStreamOfCodec(std::string_view codec)
+{
+    if (codec == kCodecMJPEG)
+        return std::make_unique<Mjpeg>();
+    if (codec == kCodecMPEG4)
+        return std::make_unique<Mpeg4>();
+    if (codec == kCodecH264)
+        return std::make_unique<H264>();
+    return std::make_unique<CQVVideoBasic>();
+}
+
+// A number with one decimal and a point, whatever the locale: 1.5 for 1536 / 1024.
+std::string FormatOneDecimal(float value);
+
+// The base of the thin vendor drivers. Such a camera streams with its own encoder settings until someone changes them
+// (DEFAUT_PARAMS, offered to the operator), and one stream is enough to begin with: the second is made from the first, as for
+// the generic camera, so that motion detection and smart recording have pictures. Its audio in, where a row has one, is the
+// generic G.711 source that the RTSP stream feeds.
+class CQVPeriphVendorModel : public CQVPeriphModel
+{
+public:
+    explicit CQVPeriphVendorModel(TDeviceModel model);
+
+    void ChooseDefaultSettings() override;
+    CQVAudioBasic* CreateAudio() override;
+};

@@ -1,0 +1,124 @@
+// The pages of the connectors to outside analytics engines (Bubble/Filters/Analyse/QVBubbleFilterAnalyseConnectors.h). Each one
+// edits the settings that its connector keeps, and says that nothing comes from the engine. GUI thread only.
+#pragma once
+
+#include "Pages/Analytics/AnalyticsFamilies.h"
+
+class CQVBubbleFilterAnalyseRemote;
+
+// The engines of the camera itself: a name and a camera are all there is.
+class CQVPropPageCanonIF final : public AnalyticsPage
+{
+public:
+    CQVPropPageCanonIF() : AnalyticsPage("Canon - Intelligent Function", true) {}
+};
+
+class CQVPropPageBoschTD final : public AnalyticsPage
+{
+public:
+    CQVPropPageBoschTD() : AnalyticsPage("Bosch - Tamper detection", true) {}
+};
+
+class CQVPropPageHIKVisionLPR final : public PlatePage
+{
+public:
+    CQVPropPageHIKVisionLPR() : PlatePage("HIKVision - LPR", true) {}
+};
+
+class CQVPropPageAxisPD final : public OverlayPage
+{
+public:
+    CQVPropPageAxisPD() : OverlayPage("AXIS - Perimeter Defender", true) {}
+};
+
+// The box that sends a connector to a server of its engine, and the server's fields, which stay empty without it.
+class ServerFields
+{
+public:
+    using TFilter = std::function<const CQVBubbleFilterAnalyseRemote*()>;
+
+    ServerFields(Form& form, std::string_view checkText, bool withIds, TFilter filter);
+
+    void Load();
+    void Store(CQVBubbleFilterAnalyseRemote& filter) const; // without a server, the mode alone
+
+private:
+    void OnServerClicked(); // fills the fields with what the filter holds
+
+    TFilter m_filter;
+    QCheckBox* m_server;
+    QWidget* m_group;
+    CQVEdit* m_address;
+    CQVEdit* m_port;
+    CQVEdit* m_externalId = nullptr;
+    CQVEdit* m_streamId = nullptr;
+};
+
+class CQVPropPageACIC final : public OverlayPage
+{
+public:
+    CQVPropPageACIC();
+
+private:
+    void LoadFields() override;
+    void StoreFields() override;
+
+    ServerFields m_server;
+};
+
+class CQVPropPageSurvision final : public PlatePage
+{
+public:
+    CQVPropPageSurvision();
+
+private:
+    void LoadFields() override;
+    void StoreFields() override;
+
+    ServerFields m_server;
+};
+
+class CQVPropPageAbsys final : public PlatePage
+{
+public:
+    CQVPropPageAbsys();
+
+private:
+    void LoadFields() override;
+    void StoreFields() override;
+
+    CQVEdit* m_address;
+    CQVEdit* m_port;
+};
+
+class CQVPropPageVaxtor final : public PlatePage
+{
+public:
+    CQVPropPageVaxtor();
+
+private:
+    void LoadFields() override;
+    void StoreFields() override;
+
+    CQVEdit* m_port;
+};
+
+// The fields that a variant does not use are disabled and empty; Apply writes those of the stored variant, then the variant.
+class CQVPropPageSafeZone final : public OverlayPage
+{
+public:
+    CQVPropPageSafeZone();
+    void SetObject(const CQVTreeObject& node) override;
+
+private:
+    void LoadFields() override;
+    void StoreFields() override;
+    void OnVariantChanged();
+
+    CQVComboBox* m_variant;
+    CQVComboBox* m_userList;
+    std::optional<ObjectChoice> m_user;
+    CQVEdit* m_address;
+    CQVEdit* m_port;
+    CQVEdit* m_reference;
+};

@@ -1,0 +1,69 @@
+#include "Pages/Analytics/QVPropPageAnalyseVideo.h"
+
+#include "App/QVMyApp.h"
+#include "Bubble/Filters/Analyse/QVListBubbleFilterAnalyse.h"
+#include "Toolkit/Form.h"
+#include "Toolkit/Icons.h"
+
+#include <QTreeWidget>
+
+namespace
+{
+
+struct TEngine
+{
+    std::string_view name; // translated on display
+    AnalyseType type;
+    std::string_view icon;
+};
+
+constexpr TEngine kEngines[] = {
+    {"Alerte vidéo", AnalyseType::VideoAlert, "warning"},
+    {"Absys - LPR", AnalyseType::Absys, "camera+plate"},
+    {"ACIC - ActivityDetection", AnalyseType::ACIC, "analyse"},
+    {"AXIS - Perimeter Defender", AnalyseType::AxisPD, "dome"},
+    {"Bosch - Tamper detection", AnalyseType::BoschTamper, "camera+warning"},
+    {"Canon - Intelligent Function", AnalyseType::CanonIF, "camera+analyse"},
+    {"Digital Barriers - SafeZone", AnalyseType::SafeZone, "area"},
+    {"Digital Barriers - SmartVis", AnalyseType::Quorvane, "area"},
+    {"HIKVision - LPR", AnalyseType::HikvisionLPR, "plate"},
+    {"Survision - Visipak/Micropack", AnalyseType::Survision, "camera+plate"},
+    {"Vaxtor Systems - VaxALPR", AnalyseType::Vaxtor, "plate+search"},
+};
+
+} // namespace
+
+CQVPropPageAnalyseVideo::CQVPropPageAnalyseVideo() : CQVMyPropertyPage(kListPage)
+{
+    Form form(this);
+    m_types = form.AddGroup("Analyse vidéo").Add<QTreeWidget>("types", {});
+    m_types->setHeaderHidden(true);
+    m_types->setIconSize({24, 24});
+}
+
+// The tree is made anew each time, so that nothing stays selected from an earlier visit.
+void CQVPropPageAnalyseVideo::SetObject(const CQVTreeObject&)
+{
+    m_types->clear();
+    auto* root = new QTreeWidgetItem(m_types, {TranslateToQt("Analyse vidéo")});
+    root->setIcon(0, GetIcon("video+analyse"));
+    for (const TEngine& engine : kEngines)
+    {
+        auto* item = new QTreeWidgetItem(root, {TranslateToQt(engine.name)});
+        item->setIcon(0, GetIcon(engine.icon));
+        item->setData(0, Qt::UserRole, static_cast<int>(engine.type));
+    }
+    root->setExpanded(true);
+}
+
+CQVObject* CQVPropPageAnalyseVideo::Add()
+{
+    const QTreeWidgetItem* item = m_types->currentItem();
+    if (!item || !item->data(0, Qt::UserRole).isValid())
+        return nullptr;
+    const auto type = static_cast<AnalyseType>(item->data(0, Qt::UserRole).toInt());
+    CQVBubbleFilterAnalyseBasic* filter = GetApplication().GetAnalyseFilterList().CreateByType(type);
+    if (filter)
+        filter->SetName(Translate("Nouveau filtre"));
+    return filter;
+}

@@ -1,0 +1,18 @@
+// How the audit log's records are stored: the server's settings, or limits and a folder of their own. GUI thread only.
+#pragma once
+
+#include "Pages/QVMyPropertyPage.h"
+#include "Pages/StorageLimitsForm.h"
+
+#include <optional>
+
+class CQVPropPageLogRecord final : public CQVMyPropertyPage
+{
+public:
+    CQVPropPageLogRecord();
+
+    bool Apply(bool write) override; // never refuses
+
+private:
+    std::optional<StorageLimitsForm> m_limits;
+};

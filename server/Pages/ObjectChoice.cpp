@@ -1,0 +1,41 @@
+#include "Pages/ObjectChoice.h"
+
+ObjectChoice::ObjectChoice(CQVComboBox& combo, bool withNone) : m_combo(combo), m_withNone(withNone)
+{
+    m_combo.SetTranslateItems(false);
+    Clear();
+}
+
+void ObjectChoice::Clear()
+{
+    m_combo.clear();
+    m_guids.clear();
+    if (m_withNone)
+        Add(kNone, {});
+}
+
+void ObjectChoice::Add(std::string_view name, CQVGUID guid)
+{
+    m_combo.AddItem(name, std::ssize(m_guids));
+    m_guids.push_back(guid);
+}
+
+bool ObjectChoice::Select(CQVGUID guid)
+{
+    for (int item = 0; item < m_combo.count(); ++item)
+    {
+        if (m_guids[static_cast<size_t>(m_combo.itemData(item).toLongLong())] == guid && (m_withNone || !guid.IsNull()))
+        {
+            m_combo.setCurrentIndex(item);
+            return true;
+        }
+    }
+    m_combo.setCurrentIndex(m_withNone ? 0 : -1);
+    return false;
+}
+
+CQVGUID ObjectChoice::GetSelected() const
+{
+    const int64_t value = m_combo.GetValue(-1);
+    return value >= 0 && value < std::ssize(m_guids) ? m_guids[static_cast<size_t>(value)] : CQVGUID{};
+}

@@ -1,0 +1,119 @@
+#include "Pages/PTZ/QVPropPagePTZSelection.h"
+
+#include "App/QVMyApp.h"
+#include "Automaton/QVAutomate.h"
+#include "Bubble/IO/QVListIO.h"
+#include "Toolkit/Form.h"
+#include "Toolkit/Prompts.h"
+
+namespace
+{
+
+constexpr std::string_view kTargetClasses[] = {"CQVIOPreposition", "CQVIORonde"};
+
+// Sorted by name, as the lists show them.
+template <typename Keep>
+std::vector<const CQVIOBasic*> SortedPoints(const CQVListIOBasic& points, Keep&& keep)
+{
+    std::vector<const CQVIOBasic*> kept;
+    for (const CQVIOBasic* point : points)
+    {
+        if (keep(*point))
+            kept.push_back(point);
+    }
+    std::ranges::stable_sort(kept, {}, [](const CQVIOBasic* point) { return point->GetFullName(); });
+    return kept;
+}
+
+void FillPoints(ObjectChoice& choice, const std::vector<const CQVIOBasic*>& points)
+{
+    choice.Clear();
+    for (const CQVIOBasic* point : points)
+        choice.Add(point->GetFullName(), point->GetGUID());
+}
+
+} // namespace
+
+CQVPropPagePTZSelection::CQVPropPagePTZSelection() : CQVMyPropertyPage(kObjectPage)
+{
+    Form form(this);
+    Form group = form.AddGroup("Sélection PTZ");
+    m_name = group.AddEdit("name", "Nom :", [this] {
+        if (!m_filling && m_gate)
+            GetHost().SetSelectedItemText(m_gate->GetDisplayName() + " : " + m_name->GetText());
+    });
+    m_eventList = group.AddNameCombo("event", "Evénement :");
+    m_targetList = group.AddNameCombo("target", "Préposition ou ronde :");
+    m_event.emplace(*m_eventList, false);
+    m_target.emplace(*m_targetList, false);
+}
+
+void CQVPropPagePTZSelection::SetObject(const CQVTreeObject& node)
+{
+    m_gate = FindObject<CQVPorteBasic>(node);
+    Apply(false);
+}
+
+// The gate's input is logic, so an analog point is not offered.
+void CQVPropPagePTZSelection::Fill()
+{
+    const CQVMyApp& app = GetApplication();
+    const CQVAutomate& automaton = app.GetAutomate();
+    FillPoints(*m_event, SortedPoints(app.GetAllIOPoints(),
+                                      [](const CQVIOBasic& point) { return dynamic_cast<const CQVIOLogic*>(&point); }));
+    const CQVIOBasic* source = automaton.GetGateInputLink(*m_gate, 0);
+    if (!source || !m_event->Select(source->GetGUID()))
+        m_eventList->setCurrentIndex(-1);
+    m_eventList->FitDropDownWidth();
+
+    const CQVIOBasic* output = m_gate->GetOutput(0);
+    FillPoints(*m_target, SortedPoints(app.GetOutputPoints(), [output](const CQVIOBasic& point) {
+        return std::ranges::count(kTargetClasses, point.GetClassName()) != 0 && (!point.GetLink() || point.GetLink() == output);
+    }));
+    const CQVIOBasic* target = automaton.FindOutputLinkedTo(*m_gate, 0);
+    if (!target || !m_target->Select(target->GetGUID()))
+        m_targetList->setCurrentIndex(-1);
+    m_targetList->FitDropDownWidth();
+}
+
+bool CQVPropPagePTZSelection::Apply(bool write)
+{
+    if (!m_gate)
+        return true;
+    if (!write)
+    {
+        m_filling = true;
+        m_name->SetText(m_gate->GetName());
+        Fill();
+        m_filling = false;
+        return true;
+    }
+    const CQVMyApp& app = GetApplication();
+    CQVIOBasic* event = app.GetAllIOPoints().FindByGUID(m_event->GetSelected());
+    CQVIOBasic* target = app.GetOutputPoints().FindByGUID(m_target->GetSelected());
+    const std::string_view refusal = m_name->GetText().empty() ? "Vous devez spécifier un nom."
+                                     : !event                  ? "Vous devez sélectionner un événement."
+                                     : !target                 ? "Vous devez sélectionner une préposition ou une ronde."
+                                                               : "";
+    if (!refusal.empty())
+    {
+        ShowMessage(this, refusal);
+        return false;
+    }
+    CQVAutomate& automaton = app.GetAutomate();
+    m_gate->SetName(m_name->GetText());
+    automaton.SetGateInputLink(*m_gate, 0, event);
+    automaton.SetOutputLink(*m_gate, 0, target);
+    return true;
+}
+
+bool CQVPropPagePTZSelection::Delete(CQVObject* object)
+{
+    const auto* gate = dynamic_cast<CQVPorteBasic*>(object);
+    if (!gate)
+        return false;
+    GetApplication().GetAutomate().DeleteGate(gate);
+    if (gate == m_gate)
+        m_gate = nullptr;
+    return true;
+}

@@ -1,0 +1,255 @@
+#include "Pages/Plates/PlatePages.h"
+
+#include "App/QVMyApp.h"
+#include "Bubble/Filters/Analyse/QVBubbleFilterAnalysePlaque.h"
+#include "Bubble/Filters/Analyse/QVListBubbleFilterAnalyse.h"
+#include "Site/QVPlaque.h"
+#include "System/NativeText.h"
+#include "Toolkit/Form.h"
+#include "Toolkit/Prompts.h"
+#include "platform/File.h"
+
+#include <QListWidget>
+#include <QUtf8StringView>
+
+namespace
+{
+
+constexpr std::string_view kUtf8Mark = "\xEF\xBB\xBF";
+constexpr std::string_view kSeparators = "\r\n,;";
+constexpr std::string_view kExtension = "txt";
+constexpr AnalyseType kReaders[] = {AnalyseType::Survision, AnalyseType::HikvisionLPR, AnalyseType::Vaxtor, AnalyseType::Absys};
+
+// The one place where a plate file's text becomes the server's.
+std::string DecodePlateText(std::string_view bytes)
+{
+    if (bytes.starts_with(kUtf8Mark))
+        bytes.remove_prefix(kUtf8Mark.size());
+    const QByteArrayView raw(bytes.data(), static_cast<qsizetype>(bytes.size()));
+    if (!QUtf8StringView(raw).isValidUtf8())
+        return std::string(bytes);
+    return FromQString(QString::fromUtf8(raw));
+}
+
+} // namespace
+
+std::vector<std::string> ReadPlateFile(std::string_view bytes)
+{
+    const std::string text = DecodePlateText(bytes);
+    std::vector<std::string> plates;
+    for (size_t start = 0; start < text.size();)
+    {
+        const size_t end = std::min(text.find_first_of(kSeparators, start), text.size());
+        if (end > start)
+            plates.push_back(text.substr(start, end - start));
+        start = end + 1;
+    }
+    return plates;
+}
+
+std::string WritePlateFile(const std::vector<std::string>& plates)
+{
+    std::string text;
+    for (const std::string& plate : plates)
+        text += plate + "\r\n";
+    return text;
+}
+
+CQVObject& CQVPropPageListPlaque::AppendItem()
+{
+    return *GetApplication().GetPlaqueList().AddNew();
+}
+
+CQVPropPagePlaque::CQVPropPagePlaque() : CQVMyPropertyPage(kObjectPage)
+{
+    Form form(this);
+    Form group = form.AddGroup("Liste de plaques");
+    m_name = group.AddEdit("name", "Nom :", [this] {
+        if (!m_loading)
+            GetHost().SetSelectedItemText(m_name->GetText());
+    });
+    Form plates = group.AddGroup("Plaques");
+    Form row = plates.AddRow();
+    m_plate = row.AddEdit("plate");
+    row.AddIconButton("addPlate", "add", "Ajouter une plaque", [this] { OnAddPlate(); });
+    row.AddIconButton("removePlate", "delete", "Supprimer la plaque", [this] { OnRemovePlate(); });
+    row.AddIconButton("import", "folder+input", "Importer", [this] { OnImport(); });
+    row.AddIconButton("export", "folder+output", "Exporter", [this] { OnExport(); });
+    m_plates = plates.Add<QListWidget>("plates", {});
+}
+
+void CQVPropPagePlaque::SetObject(const CQVTreeObject& node)
+{
+    m_list = FindObject<CQVPlaque>(node);
+    Apply(false);
+}
+
+// The list shows the plates in the order of their bytes; the file keeps the order in which they came.
+bool CQVPropPagePlaque::Apply(bool write)
+{
+    if (!m_list)
+        return true;
+    if (write)
+    {
+        if (m_name->GetText().empty())
+        {
+            ShowMessage(this, "Le nom ne doit pas être vide.");
+            return false;
+        }
+        m_list->SetName(m_name->GetText());
+        return true;
+    }
+    m_loading = true;
+    m_name->SetText(m_list->GetName());
+    m_plate->clear();
+    m_plates->clear();
+    std::vector<std::string> plates = m_list->GetPlates();
+    std::ranges::stable_sort(plates);
+    for (const std::string& plate : plates)
+        m_plates->addItem(ToQString(plate));
+    m_loading = false;
+    return true;
+}
+
+bool CQVPropPagePlaque::Delete(CQVObject* object)
+{
+    auto* list = dynamic_cast<CQVPlaque*>(object);
+    if (!list)
+        return false;
+    GetApplication().GetPlaqueList().Delete(list);
+    if (list == m_list)
+        m_list = nullptr;
+    return true;
+}
+
+void CQVPropPagePlaque::ApplyAndShow()
+{
+    static_cast<void>(Apply(true));
+    Apply(false);
+}
+
+void CQVPropPagePlaque::OnAddPlate()
+{
+    if (!m_list || m_plate->GetText().empty())
+        return;
+    m_list->AddPlate(m_plate->GetText());
+    ApplyAndShow();
+}
+
+void CQVPropPagePlaque::OnRemovePlate()
+{
+    const QListWidgetItem* item = m_plates->currentItem();
+    if (!m_list || !item)
+        return;
+    m_list->RemovePlate(FromQString(item->text()));
+    ApplyAndShow();
+}
+
+// The plates are replaced only once the whole file has been read.
+void CQVPropPagePlaque::OnImport()
+{
+    const std::optional<std::string> path = BrowseForFileToOpen(this, kExtension);
+    if (!m_list || !path)
+        return;
+    const std::optional<std::string> bytes = platform::ReadWholeFile(ToNative(*path));
+    if (!bytes)
+    {
+        ShowMessage(this, "Impossible d'ouvrir le fichier.");
+        return;
+    }
+    m_list->RemoveAll();
+    for (const std::string& plate : ReadPlateFile(*bytes))
+        m_list->AddPlate(plate);
+    Apply(false);
+}
+
+void CQVPropPagePlaque::OnExport()
+{
+    const std::optional<std::string> path = BrowseForFileToSave(this, kExtension, "plates.txt");
+    if (!m_list || !path)
+        return;
+    if (!platform::WriteFileAtomically(ToNative(*path), WritePlateFile(m_list->GetPlates())))
+        ShowMessage(this, "Impossible de créer le fichier.");
+}
+
+CQVObject& CQVPropPageListPlaqueScenario::AppendItem()
+{
+    return *GetApplication().GetAnalyseFilterList().CreateByType(AnalyseType::PlateScenario);
+}
+
+CQVPropPagePlaqueScenario::CQVPropPagePlaqueScenario() : CQVMyPropertyPage(kObjectPage)
+{
+    Form form(this);
+    Form group = form.AddGroup("Scénario");
+    m_name = group.AddEdit("name", "Nom :", [this] {
+        if (!m_loading)
+            GetHost().SetSelectedItemText(m_name->GetText());
+    });
+    m_readerList = group.AddNameCombo("reader", "Filtre d'analyse :");
+    m_reader.emplace(*m_readerList);
+    group.AddLabel("Plaques :");
+    m_lists = group.Add<QListWidget>("lists", {});
+}
+
+void CQVPropPagePlaqueScenario::SetObject(const CQVTreeObject& node)
+{
+    m_scenario = FindObject<CQVBubbleFilterAnalysePlaque>(node);
+    Apply(false);
+}
+
+// A reader that is gone shows as "------------", and the next Apply forgets it.
+bool CQVPropPagePlaqueScenario::Apply(bool write)
+{
+    if (!m_scenario)
+        return true;
+    const CQVMyApp& app = GetApplication();
+    if (write)
+    {
+        if (m_name->GetText().empty())
+        {
+            ShowMessage(this, "Le nom ne doit pas être vide.");
+            return false;
+        }
+        m_scenario->SetName(m_name->GetText());
+        if (m_reader->HasSelection())
+            m_scenario->SetStream(m_reader->GetSelected());
+        m_scenario->ClearPlateLists();
+        for (int row = 0; row < m_lists->count(); ++row)
+        {
+            const QListWidgetItem& item = *m_lists->item(row);
+            if (item.checkState() == Qt::Checked)
+                m_scenario->AddPlateList(*app.GetPlaqueList().GetAt(row));
+        }
+        return true;
+    }
+    m_loading = true;
+    m_name->SetText(m_scenario->GetName());
+    m_reader->Clear();
+    for (const auto& filter : app.GetAnalyseFilterList())
+    {
+        if (std::ranges::count(kReaders, filter->GetType()) != 0)
+            m_reader->Add(filter->GetName(), filter->GetGUID());
+    }
+    m_reader->Select(m_scenario->GetStreamGUID());
+    m_lists->clear();
+    const std::vector<const CQVPlaque*> chosen = m_scenario->GetPlateLists();
+    for (const auto& list : app.GetPlaqueList())
+    {
+        auto* item = new QListWidgetItem(ToQString(list->GetName()), m_lists);
+        item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
+        item->setCheckState(std::ranges::count(chosen, list.get()) != 0 ? Qt::Checked : Qt::Unchecked);
+    }
+    m_loading = false;
+    return true;
+}
+
+bool CQVPropPagePlaqueScenario::Delete(CQVObject* object)
+{
+    auto* scenario = dynamic_cast<CQVBubbleFilterAnalyseBasic*>(object);
+    if (!scenario)
+        return false;
+    GetApplication().GetAnalyseFilterList().Delete(scenario);
+    if (scenario == m_scenario)
+        m_scenario = nullptr;
+    return true;
+}

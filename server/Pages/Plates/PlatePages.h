@@ -1,0 +1,76 @@
+// The pages of the plate lists and of the plate scenarios that check a reader's plates against them. Plates change at once; the
+// names and a scenario's choices when the page applies. GUI thread only, while the server is stopped.
+#pragma once
+
+#include "Pages/ItemListPage.h"
+#include "Pages/ObjectChoice.h"
+
+#include <optional>
+
+class CQVBubbleFilterAnalysePlaque;
+class CQVPlaque;
+class QListWidget;
+
+// A plate file: Windows-1252 lines ended by CR LF. One made elsewhere may be UTF-8, with or without its mark, and may part the
+// plates with commas, semicolons or bare line ends; runs of them part nothing.
+std::vector<std::string> ReadPlateFile(std::string_view bytes);
+std::string WritePlateFile(const std::vector<std::string>& plates);
+
+class CQVPropPageListPlaque final : public ItemListPage
+{
+public:
+    CQVPropPageListPlaque() : ItemListPage("Nouvelle liste") {}
+
+private:
+    CQVObject& AppendItem() override;
+};
+
+class CQVPropPagePlaque final : public CQVMyPropertyPage
+{
+public:
+    CQVPropPagePlaque();
+
+    void SetObject(const CQVTreeObject& node) override;
+    bool Apply(bool write) override;
+    bool Delete(CQVObject* object) override;
+
+private:
+    void OnAddPlate();
+    void OnRemovePlate();
+    void OnImport();
+    void OnExport();
+    void ApplyAndShow();
+
+    CQVPlaque* m_list = nullptr;
+    bool m_loading = false;
+    CQVEdit* m_name;
+    CQVEdit* m_plate;
+    QListWidget* m_plates;
+};
+
+class CQVPropPageListPlaqueScenario final : public ItemListPage
+{
+public:
+    CQVPropPageListPlaqueScenario() : ItemListPage("Nouveau scénario") {}
+
+private:
+    CQVObject& AppendItem() override;
+};
+
+class CQVPropPagePlaqueScenario final : public CQVMyPropertyPage
+{
+public:
+    CQVPropPagePlaqueScenario();
+
+    void SetObject(const CQVTreeObject& node) override;
+    bool Apply(bool write) override;
+    bool Delete(CQVObject* object) override;
+
+private:
+    CQVBubbleFilterAnalysePlaque* m_scenario = nullptr;
+    bool m_loading = false;
+    CQVEdit* m_name;
+    CQVComboBox* m_readerList;
+    std::optional<ObjectChoice> m_reader;
+    QListWidget* m_lists;
+};

@@ -1,0 +1,159 @@
+#include "Pages/Plates/PlatePages.h"
+#include "Bubble/Filters/Analyse/QVBubbleFilterAnalysePlaque.h"
+#include "Bubble/Filters/Analyse/QVListBubbleFilterAnalyse.h"
+#include "Bubble/Typed/QVBubbleRecords.h"
+#include "DialogFixture.h"
+#include "PageShots.h"
+#include "Site/QVPlaque.h"
+
+#include <QListWidget>
+#include <fstream>
+
+using namespace test;
+using testing::ElementsAre;
+using testing::IsEmpty;
+
+namespace
+{
+
+TEST(PlateFile, ReadsEveryPartingAndEitherEncoding)
+{
+    EXPECT_THAT(ReadPlateFile("ab1;ab2\r\n\r\nAB1,ab3"), ElementsAre("ab1", "ab2", "AB1", "ab3"));
+    EXPECT_THAT(ReadPlateFile(" AB1 \n;;\rX"), ElementsAre(" AB1 ", "X"));
+    EXPECT_THAT(ReadPlateFile("\xEF\xBB\xBF"
+                              "\xC3\xA9t\xC3\xA9\r\n"),
+                ElementsAre("\xE9t\xE9"));                             // UTF-8, marked
+    EXPECT_THAT(ReadPlateFile("\xC3\xA9"), ElementsAre("\xE9"));       // UTF-8
+    EXPECT_THAT(ReadPlateFile("\xE9t\xE9"), ElementsAre("\xE9t\xE9")); // Windows-1252
+    EXPECT_THAT(ReadPlateFile(""), IsEmpty());
+    EXPECT_EQ(WritePlateFile({"ZZ1", "\xC9"}), "ZZ1\r\n\xC9\r\n");
+}
+
+class PlatePages : public DialogFixture
+{
+protected:
+    void OpenAdvanced()
+    {
+        Open();
+        m_dialog->SetShowAdvanced(true);
+    }
+
+    std::vector<std::string> Shown() const
+    {
+        std::vector<std::string> plates;
+        const auto& list = Find<QListWidget>(*m_dialog, "plates");
+        for (int row = 0; row < list.count(); ++row)
+            plates.push_back(FromQString(list.item(row)->text()));
+        return plates;
+    }
+
+    std::string WriteFile(const std::string& name, std::string_view bytes)
+    {
+        const std::string path = m_folder.Path(name);
+        std::ofstream(path, std::ios::binary) << bytes;
+        return path;
+    }
+
+    static std::string ReadFile(const std::string& path)
+    {
+        std::ifstream file(path, std::ios::binary);
+        return {std::istreambuf_iterator<char>(file), {}};
+    }
+};
+
+TEST_F(PlatePages, PlatesAreTypedImportedAndExported)
+{
+    OpenAdvanced();
+    Select("Plaques");
+    Click("add");
+    CQVPlaque& list = *m_app.GetPlaqueList().GetAt(0);
+    EXPECT_EQ(list.GetName(), "Nouvelle liste");
+    Type("name", "Personnel");
+    for (const std::string_view plate : {"zz1", "aa1", "Zz1", "é-2"})
+    {
+        Type("plate", plate);
+        Click("addPlate");
+    }
+    EXPECT_EQ(list.GetName(), "Personnel");
+    EXPECT_THAT(list.GetPlates(), ElementsAre("ZZ1", "AA1", "\xC9-2"));
+    EXPECT_THAT(Shown(), ElementsAre("AA1", "ZZ1", "\xC9-2"));
+    CheckShots(*m_dialog, "plate-list");
+    SetLanguage("FR");
+
+    m_screen.paths.push_back(m_folder.Path("plates.txt"));
+    Click("export");
+    EXPECT_EQ(ReadFile(m_folder.Path("plates.txt")), "ZZ1\r\nAA1\r\n\xC9-2\r\n");
+
+    m_screen.paths.push_back(WriteFile("import.txt", "\xEF\xBB\xBF"
+                                                     "ab1;ab2\n\nAB1,\xC3\xA9"
+                                                     "b3"));
+    Click("import");
+    EXPECT_THAT(list.GetPlates(), ElementsAre("AB1", "AB2",
+                                              "\xC9"
+                                              "B3"));
+
+    // A file that cannot be read changes nothing, and says so.
+    m_screen.paths.push_back(m_folder.Path("missing.txt"));
+    Click("import");
+    EXPECT_THAT(m_screen.TakeMessages(), ElementsAre("Impossible d'ouvrir le fichier."));
+    EXPECT_THAT(list.GetPlates(), ElementsAre("AB1", "AB2",
+                                              "\xC9"
+                                              "B3"));
+    m_screen.paths.push_back(m_folder.Path("no/such/folder/plates.txt"));
+    Click("export");
+    EXPECT_THAT(m_screen.TakeMessages(), ElementsAre("Impossible de créer le fichier."));
+
+    Type("name", "");
+    Select("Plaques");
+    EXPECT_THAT(m_screen.TakeMessages(), ElementsAre("Le nom ne doit pas être vide."));
+    EXPECT_EQ(list.GetName(), "Personnel");
+}
+
+TEST_F(PlatePages, AScenarioChecksItsReadersPlatesAgainstTheChosenLists)
+{
+    CQVListBubbleFilterAnalyse& filters = m_app.GetAnalyseFilterList();
+    CQVBubbleFilterAnalyseBasic& reader = *filters.CreateByType(AnalyseType::Absys);
+    reader.SetName("Entrée");
+    filters.CreateByType(AnalyseType::VideoAlert)->SetName("Alerte");
+    CQVPlaque& staff = *m_app.GetPlaqueList().AddNew();
+    staff.SetName("Personnel");
+    staff.AddPlate("AB-1");
+    m_app.GetPlaqueList().AddNew()->SetName("Visiteurs");
+    OpenAdvanced();
+
+    Select("Scénarios");
+    Click("add");
+    auto& scenario = dynamic_cast<CQVBubbleFilterAnalysePlaque&>(*filters.GetAt(filters.GetSize() - 1));
+    EXPECT_EQ(scenario.GetName(), "Nouveau scénario");
+    const auto& readers = Find<QComboBox>(*m_dialog, "reader");
+    ASSERT_EQ(readers.count(), 2);
+    EXPECT_EQ(FromQString(readers.itemText(1)), "Entrée");
+    Choose(*m_dialog, "reader", "Entrée");
+    auto& lists = Find<QListWidget>(*m_dialog, "lists");
+    lists.item(0)->setCheckState(Qt::Checked);
+    CheckShots(*m_dialog, "plate-scenario");
+    SetLanguage("FR");
+    Select("Scénarios");
+    EXPECT_EQ(scenario.GetStreamGUID(), reader.GetGUID());
+    EXPECT_THAT(scenario.GetPlateLists(), ElementsAre(&staff));
+
+    filters.BindPlateReaders();
+    const auto check = [&](std::string_view plate) {
+        CQVBubblePlate read;
+        read.SetPlate(plate, 90, {});
+        reader.GetOutput(CQVBubbleFilterAnalyseBasic::kRecordOutput)->Add(read);
+        scenario.ThreadStep();
+        std::string pulses;
+        for (int index = 0; CQVInputLogic* point = scenario.GetIO(index); ++index)
+        {
+            point->ReadIn();
+            pulses += point->GetValue() ? point->GetTypeName() : "";
+            point->WriteOut();
+        }
+        return pulses;
+    };
+    EXPECT_EQ(check("ab-1"), "plate.recognized");
+    EXPECT_EQ(check("ZZ-9"), "plate.unrecognized");
+}
+
+} // namespace
