@@ -28,6 +28,7 @@
 #include "Servers/Mobile/QVStatusInterface.h"
 #include "Servers/RealTime/QVRealTimeServer.h"
 #include "Servers/RealTime/Rtsp/QVRTSPBubbleWrapper.h"
+#include "Servers/Vision/QVVisionServeur.h"
 #include "Site/QVCalendar.h"
 #include "Site/QVContact.h"
 #include "Site/QVPlaque.h"
@@ -84,6 +85,7 @@ struct TAppModules
     CQVRealTimeServer realTimeServer;
     CQVMobileServeur mobileServer;
     TNoMobileStatus mobileStatus;
+    CQVVisionServeur visionServer;
     CQVRTSPServer rtspServer;
     CQVRTSPBubbleWrapper* rtspSource = nullptr; // the RTSP server owns it
     CQVMyHTTPServer webServer{users, stores};

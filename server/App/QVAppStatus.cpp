@@ -127,6 +127,7 @@ void CQVAppStatus::SampleRates()
     m_app->GetTCPNotifyClient().CollectFlowStats(clients);
     m_app->GetRealTimeServer().TransferFlowStat(clients);
     m_app->GetMobileServer().TransferFlowStat(clients);
+    m_app->GetVisionServer().TransferFlowStat(clients);
     m_app->GetRTSPServer().TransferFlowStat(clients);
     m_app->GetStoreManager().CollectFlowStats(disk);
     m_rates.Set({devices.GetReceiveRate(kRateWindowSeconds), devices.GetSendRate(kRateWindowSeconds),

@@ -63,6 +63,8 @@ void WireProtocolServers(TAppModules& modules)
     modules.mobileServer.SetUsers(&modules.users);
     modules.mobileServer.SetStatusSource(&modules.mobileStatus);
     modules.mobileServer.SetExportManager(&modules.exports);
+    modules.visionServer.SetStoreManager(&modules.stores);
+    modules.visionServer.SetUsers(&modules.users);
 
     auto rtspSource = std::make_unique<CQVRTSPBubbleWrapper>();
     rtspSource->SetUserList(&modules.users);
@@ -206,5 +208,6 @@ CQVAppUpdater& CQVMyApp::GetAppUpdater() const { return m_modules->updater; }
 CQVMyHTTPServer& CQVMyApp::GetHTTPServer() const { return m_modules->webServer; }
 CQVRealTimeServer& CQVMyApp::GetRealTimeServer() const { return m_modules->realTimeServer; }
 CQVMobileServeur& CQVMyApp::GetMobileServer() const { return m_modules->mobileServer; }
+CQVVisionServeur& CQVMyApp::GetVisionServer() const { return m_modules->visionServer; }
 CQVRTSPServer& CQVMyApp::GetRTSPServer() const { return m_modules->rtspServer; }
 // clang-format on

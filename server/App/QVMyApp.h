@@ -38,6 +38,7 @@ class CQVListUserRights;
 class CQVLog;
 class CQVMyHTTPServer;
 class CQVMobileServeur;
+class CQVVisionServeur;
 class CQVRealTimeServer;
 class CQVRTSPServer;
 class CQVTCPNotifyClient;
@@ -153,6 +154,7 @@ public:
     CQVRTSPServer& GetRTSPServer() const;
     CQVRealTimeServer& GetRealTimeServer() const;
     CQVMobileServeur& GetMobileServer() const;
+    CQVVisionServeur& GetVisionServer() const;
 
 private:
     void Journal(const std::string& text, std::string_view subCategory = {});

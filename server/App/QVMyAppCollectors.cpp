@@ -93,6 +93,7 @@ void CQVMyApp::RebuildCollectors()
     modules.exports.RemoveAllCollectors();
     modules.realTimeServer.ClearCollectors();
     modules.mobileServer.ClearCollectors();
+    modules.visionServer.ClearCollectors();
     modules.rtspSource->ClearCollectors();
     modules.webServer.ClearCollectors();
     for (const RT_COLLECTOR& record : records)
@@ -100,6 +101,7 @@ void CQVMyApp::RebuildCollectors()
         modules.exports.AddCollector(record);
         modules.realTimeServer.AddCollector(record);
         modules.mobileServer.AddCollector(record);
+        modules.visionServer.AddCollector(record);
         modules.rtspSource->AddCollector(record);
         modules.webServer.AddCollector(record);
     }

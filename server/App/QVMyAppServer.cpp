@@ -166,6 +166,7 @@ ServerError CQVMyApp::StartProtocols()
     modules.mobileServer.SetExportFolder(modules.exports.GetPath());
     modules.mobileServer.SetSaveMemory(m_settings.saveMemory);
     start(modules.mobileServer, m_settings.mobile, ServerError::MobilePort);
+    start(modules.visionServer, m_settings.visionV3, ServerError::VisionV3Port);
     start(modules.rtspServer, m_settings.rtsp, ServerError::RtspPort);
     start(modules.webServer, m_settings.http, ServerError::HttpPort);
     return error;
@@ -194,6 +195,7 @@ void CQVMyApp::StopStages(const TServerProgress& progress)
     modules.webServer.Stop();
     modules.rtspServer.Stop();
     modules.mobileServer.Stop();
+    modules.visionServer.Stop();
     modules.realTimeServer.Stop();
     modules.exports.Stop();
     stages.Step();

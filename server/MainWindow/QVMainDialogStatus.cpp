@@ -6,6 +6,7 @@
 #include "Network/Protocols/RTP/Server/QVRTSPServer.h"
 #include "Servers/Mobile/QVMobileServeur.h"
 #include "Servers/RealTime/QVRealTimeServer.h"
+#include "Servers/Vision/QVVisionServeur.h"
 #include "System/Text/Format.h"
 #include "Web/QVMyHTTPServer.h"
 
@@ -114,6 +115,7 @@ void CQVMainDialog::RefreshClients()
     CQVClientList::TClients clients;
     CQVClientList::AddPeers(clients, m_app.GetRealTimeServer().GetClientInfos(), settings.realTime.port);
     CQVClientList::AddPeers(clients, m_app.GetMobileServer().GetClientInfos(), settings.mobile.port);
+    CQVClientList::AddPeers(clients, m_app.GetVisionServer().GetClientInfos(), settings.visionV3.port);
     CQVClientList::AddPeers(clients, m_app.GetHTTPServer().GetClientInfos(), settings.http.port);
     CQVClientList::AddPeers(clients, m_app.GetRTSPServer().GetClientInfos(), settings.rtsp.port);
     m_clients->Show(clients);

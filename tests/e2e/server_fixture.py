@@ -137,6 +137,14 @@ def ffmpeg(*arguments, input=None):
     return result.stdout
 
 
+def blinking_corner_clip(path):
+    """Two seconds of H.264 at 320 x 240: a white square of 80 x 60 blinks in the top left corner of a black picture."""
+    blink = "drawbox=x=0:y=0:w=80:h=60:color=white:t=fill:enable='lt(mod(n,10),5)'"
+    ffmpeg("-f", "lavfi", "-i", "color=black:s=320x240:r=25", "-vf", blink, "-frames:v", "50", "-c:v", "libx264", "-g", "10", "-bf", "0",
+           "-pix_fmt", "yuv420p", "-f", "h264", path)
+    return path
+
+
 def find_passwords(logins, files):
     """The passwords, as they are typed or as Basic authentication sends them, in those files; the configuration may hold them."""
     secrets = [secret for user, password in logins for secret in (password.encode(), base64.b64encode(f"{user}:{password}".encode()))]
@@ -166,6 +174,7 @@ class Server:
         self.storage = self.folder / "storage"
         self.http_port, self.rtsp_port, self.native_port = free_port(), free_port(), free_port()
         self.mobile_port = None
+        self.vision_port = None
         self.environment = {name: value for name, value in os.environ.items() if "DISPLAY" not in name and name != "QT_QPA_PLATFORM"}
         for name in ("TOVU_DATA_HOME", "TOVU_RUN_DIR", "XDG_CONFIG_HOME", "XDG_RUNTIME_DIR"):
             (self.folder / name).mkdir(0o700)
@@ -177,7 +186,7 @@ class Server:
         (self.program_dir / "Setup.ini").write_text(f"[Debug]\nLevel={level}\n[Language]\nDefault={language}\n{more}")
 
     def configure(self, *cameras, continuous=False, decode=True, monitor=False, switch=False, devices=(), own_parameters=None,
-                  mobile=False, limited=(), check=True):
+                  mobile=False, vision=False, limited=(), check=True):
         """A camera is a URL, or has one. A device is "0xTYPE[/codec]=[user:password@]host:port[,stream-port]", made by its driver.
         A limited user is (name, password, rights), rights as make-site takes them. Answers make-site's exit status."""
         command = [self.program_dir / "make-site", "--storage", self.storage, "--user", f"{USER}:{PASSWORD}"]
@@ -185,6 +194,9 @@ class Server:
         self.mobile_port = (self.mobile_port or free_port()) if mobile else None
         if mobile:
             command += ["--mobile-port", self.mobile_port]
+        self.vision_port = (self.vision_port or free_port()) if vision else None
+        if vision:
+            command += ["--vision-port", self.vision_port]
         for name, password, rights in limited:
             command += ["--limited-user", f"{name}:{password}:{rights}"]
             self.logins.add((name, password))
@@ -211,7 +223,8 @@ class Server:
         return self
 
     def wait_until_serving(self):
-        for port in (self.http_port, self.native_port, self.rtsp_port, *[self.mobile_port] * bool(self.mobile_port)):
+        for port in (self.http_port, self.native_port, self.rtsp_port, *[self.mobile_port] * bool(self.mobile_port),
+                     *[self.vision_port] * bool(self.vision_port)):
             wait_until(lambda: is_listening(port) or (self.process and self.process.poll() is not None), f"port {port}")
         assert not self.process or self.process.poll() is None
 

@@ -21,7 +21,7 @@ namespace
 
 constexpr const char* kUsage =
     "usage: make-site --storage DIR --user NAME:PASSWORD --http-port N --rtsp-port N --native-port N\n"
-    "                 [--mobile-port N] [--limited-user NAME:PASSWORD:RIGHT,...]\n"
+    "                 [--mobile-port N] [--vision-port N] [--limited-user NAME:PASSWORD:RIGHT,...]\n"
     "                 [--monitor] [--continuous] [--no-decode] [--switch] [--own-parameters 0|1]\n"
     "                 --camera URL | --device 0xTYPE[/CODEC]=[USER:PASSWORD@]HOST:PORT[,STREAM-PORT] [...]\n"
     "A limited user has the rights named (live, consultation, exportation, ptz) on the first camera\n"
@@ -32,7 +32,7 @@ struct TSite
     std::map<std::string, std::string> values{
         {"--storage", ""}, {"--user", ""}, {"--http-port", ""}, {"--rtsp-port", ""}, {"--native-port", ""}};
     std::map<std::string, bool> flags{{"--monitor", false}, {"--continuous", false}, {"--no-decode", false}, {"--switch", false}};
-    std::map<std::string, std::string> optional{{"--mobile-port", ""}};
+    std::map<std::string, std::string> optional{{"--mobile-port", ""}, {"--vision-port", ""}};
     std::vector<std::string> cameras;
     std::vector<std::string> limitedUsers;
     std::vector<std::string> devices;
@@ -126,6 +126,9 @@ void ApplySettings(TServerSettings& settings, TSite& site)
     settings.mobile.active = !site.optional["--mobile-port"].empty();
     if (settings.mobile.active)
         settings.mobile.port = ParseUInt16(site.optional["--mobile-port"]);
+    settings.visionV3.active = !site.optional["--vision-port"].empty();
+    if (settings.visionV3.active)
+        settings.visionV3.port = ParseUInt16(site.optional["--vision-port"]);
     settings.displayWizard = false;
     settings.checkUpdates = false;
     settings.startWithSession = false;

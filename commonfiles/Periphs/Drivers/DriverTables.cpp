@@ -15,13 +15,26 @@ TDriverRows ListBrickcomRows();
 TDriverRows ListCanonRows();
 TDriverRows ListDLinkRows();
 TDriverRows ListDynsaRows();
+TDriverRows ListEneoRows();
+TDriverRows ListFlirRows();
 TDriverRows ListGenericRows();
+TDriverRows ListHIKVisionRows();
+TDriverRows ListHuntRows();
+TDriverRows ListIQinVisionRows();
+TDriverRows ListLinkcomRows();
 TDriverRows ListOnvifRows();
 TDriverRows ListPanasonicRows();
+TDriverRows ListPelcoRows();
+TDriverRows ListSamsungRows();
+TDriverRows ListSiquraRows();
 TDriverRows ListSonyRows();
+TDriverRows ListVivotekRows();
+TDriverRows ListZavioRows();
 
 const DeviceFactory& GetDeviceFactory()
 {
+    // One family a line, however long the list grows.
+    // clang-format off
     static const DeviceFactory factory({
         ListActiRows(),
         ListArecontRows(),
@@ -33,10 +46,22 @@ const DeviceFactory& GetDeviceFactory()
         ListCanonRows(),
         ListDLinkRows(),
         ListDynsaRows(),
+        ListEneoRows(),
+        ListFlirRows(),
         ListGenericRows(),
+        ListHIKVisionRows(),
+        ListHuntRows(),
+        ListIQinVisionRows(),
+        ListLinkcomRows(),
         ListOnvifRows(),
         ListPanasonicRows(),
+        ListPelcoRows(),
+        ListSamsungRows(),
+        ListSiquraRows(),
         ListSonyRows(),
+        ListVivotekRows(),
+        ListZavioRows(),
     });
+    // clang-format on
     return factory;
 }

@@ -14,7 +14,7 @@ import pytest
 from harness import BIN_DIR, PATIENCE, PEERS_DIR, wait_until
 from mobile_client import IMAGE, NO_IMAGE, NO_NEWER, Closed, MobileClient, camera_id, header, i16, i32, i64, image_arguments, text
 from PIL import Image
-from server_fixture import FILETIME_OF_1970, PASSWORD, USER, ffmpeg
+from server_fixture import FILETIME_OF_1970, PASSWORD, USER, blinking_corner_clip, ffmpeg
 
 PARIS = ZoneInfo("Europe/Paris")
 LIMITED, LIMITED_PASSWORD = "bob", "limited-7"
@@ -495,10 +495,7 @@ def test_a_push_client_that_stops_reading_is_dropped(server, cameras):
 
 def test_motion_in_one_corner(server, cameras, tmp_path):
     """A white square blinks in the top left corner of a black picture, and the motion detection records every picture."""
-    clip = tmp_path / "blink.h264"
-    blink = "drawbox=x=0:y=0:w=80:h=60:color=white:t=fill:enable='lt(mod(n,10),5)'"
-    ffmpeg("-f", "lavfi", "-i", "color=black:s=320x240:r=25", "-vf", blink, "-frames:v", "50", "-c:v", "libx264", "-g", "10", "-bf", "0",
-           "-pix_fmt", "yuv420p", "-f", "h264", clip)
+    clip = blinking_corner_clip(tmp_path / "blink.h264")
     server.environment["TZ"] = "Europe/Paris"
     server.configure(cameras.rtsp("--clip", clip), continuous=True, mobile=True)
     server.start()

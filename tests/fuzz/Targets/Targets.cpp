@@ -13,7 +13,7 @@ std::vector<Target> GetTargets()
 {
     std::vector<Target> all;
     for (const auto family : {GetProtocolTargets, GetMediaTargets, GetFileTargets, GetServerTargets, GetMobileTargets,
-                              GetClientTargets, GetDiscoveryTargets, GetDriverTargets})
+                              GetVisionTargets, GetClientTargets, GetDiscoveryTargets, GetDriverTargets})
         std::ranges::copy(family(), std::back_inserter(all));
     return all;
 }

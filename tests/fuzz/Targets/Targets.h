@@ -30,6 +30,7 @@ std::vector<Target> GetMediaTargets();
 std::vector<Target> GetFileTargets();
 std::vector<Target> GetServerTargets();
 std::vector<Target> GetMobileTargets();
+std::vector<Target> GetVisionTargets();
 std::vector<Target> GetClientTargets();
 std::vector<Target> GetDiscoveryTargets();
 std::vector<Target> GetDriverTargets();

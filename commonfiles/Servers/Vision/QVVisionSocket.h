@@ -1,0 +1,112 @@
+// One connection of the vision server (docs/vision-protocol.md), which owns it. Each step takes at most one frame from what has
+// come, runs its command and answers with one send; a reply that the client does not take whole within 5 s ends the connection.
+//
+// Everything but the peer record runs on the server's thread "CQVVisionServeur", one connection after the other; the socket's
+// read thread only fills the ring. The handlers are split by topic: VisionSocket.cpp (dispatch, login and the fixed answers),
+// VisionLists.cpp (cameras, rights and points), VisionLive.cpp (live images, tiles and PTZ) and VisionRecorded.cpp.
+#pragma once
+
+#include "Network/QVSocket.h"
+#include "Servers/Vision/QVDataVector.h"
+#include "Site/QVUserRights.h"
+#include "Video/Codecs/QVCodecBasic.h"
+#include "Video/QVBitmap.h"
+
+#include <memory>
+
+class CQVBubbleFilterVideoDecoder;
+class CQVEncoderTOVUPEG;
+class CQVJpeg;
+class CQVMask;
+class CQVVisionServeur;
+class RT_VIDEO_COLLECTOR_ACCESS;
+
+class CQVVisionSocket : public CQVSocket
+{
+public:
+    static constexpr uint32_t kSendTimeoutMs = 5000; // for the whole of one reply
+
+    CQVVisionSocket(CQVVisionServeur& server, const platform::Endpoint& peer);
+    ~CQVVisionSocket() override;
+    std::string_view GetClassName() const override { return "CQVVisionSocket"; }
+
+    // True when a frame was handled.
+    bool Step();
+
+private:
+    using Handler = bool (CQVVisionSocket::*)(CQVDataVector&);
+
+    // What a command names by its 32-bit id, found once; the rest follows the record's GUID, whose rights are checked.
+    struct TCamera
+    {
+        RT_VIDEO_COLLECTOR_ACCESS* access = nullptr;
+        CQVGUID guid;
+        CQVFluxBasic* stream = nullptr;
+
+        explicit operator bool() const { return access != nullptr; }
+    };
+
+    // VisionSocket.cpp
+    static Handler FindHandler(uint32_t command);
+    void Dispatch(CQVDataVector& frame);
+    bool SendReply(CQVDataVector& frame);
+    std::shared_ptr<CQVUserRights> FindUser(const std::string& name, const std::string& password) const;
+    std::shared_ptr<CQVUserRights> ReadAccount(CQVDataVector& frame) const; // a name and a password as two texts
+    void LogIn(const CQVUserRights& user);
+    bool Allows(CQVGUID guid, Right right) const;       // for the logged-in user, as the user list says now
+    TCamera FindCamera(uint32_t id, Right right) const; // nothing, too, without the right
+    bool HandleInvert(CQVDataVector& frame);
+    bool HandleLogin(CQVDataVector& frame);
+    bool HandleVersion(CQVDataVector& frame);
+    bool HandleReserved(CQVDataVector& frame);
+
+    // VisionLists.cpp
+    bool HandleCameraList(CQVDataVector& frame);
+    bool HandleUserCameras(CQVDataVector& frame);
+    bool HandleCameraAccess(CQVDataVector& frame);
+    bool HandleUserCamerasRights(CQVDataVector& frame);
+    bool HandleObjectRights(CQVDataVector& frame);
+    bool HandleIOList(CQVDataVector& frame);
+    bool HandleIOWrite(CQVDataVector& frame);
+
+    // VisionLive.cpp
+    bool HandleLiveImageEx(CQVDataVector& frame);
+    bool HandleLiveImage(CQVDataVector& frame);
+    bool HandleLiveImageScaled(CQVDataVector& frame);
+    bool HandleLiveTiles(CQVDataVector& frame);
+    bool HandleReferenceImage(CQVDataVector& frame);
+    bool HandlePTZInfo(CQVDataVector& frame);
+    bool HandlePTZMove(CQVDataVector& frame);
+    bool HandleNewLiveImage(CQVDataVector& frame);
+    bool HandleNewLiveImageState(CQVDataVector& frame);
+    bool HandleLiveTilesState(CQVDataVector& frame);
+    void FetchLiveImage(const TCamera& camera); // into m_image, with the live overlay drawn
+    void WriteImage(CQVDataVector& frame) const;
+    void WriteNewImage(CQVDataVector& frame);
+    void WriteTiles(CQVDataVector& frame, int width, uint32_t knownImageId);
+    static int32_t GetStreamState(const TCamera& camera);
+    bool Reencode(int scale, int quality); // m_image again at 1/2^scale; false when it does not decode
+
+    // VisionRecorded.cpp
+    bool HandleImageAt(CQVDataVector& frame);
+    bool HandleActivitySearch(CQVDataVector& frame);
+    bool HandleActivityHistogram(CQVDataVector& frame);
+    bool FetchRecordedImage(const TCamera& camera, uint64_t time, int direction);
+    std::optional<uint64_t> SearchActivity(const TCamera& camera, uint64_t time, int direction, const CQVMask& mask);
+    void ReencodeForQuality(int32_t quality);
+    CQVBubbleFilterVideoDecoder& GetDecoder();
+
+    CQVVisionServeur& m_server;
+    CQVDataVector m_frame;
+    bool m_loggedIn = false;
+    CQVUserRights m_user; // name and password only; rights are read from the user list at each command
+
+    CQVBuffer m_image; // the JPEG being answered
+    uint64_t m_imageTime = 0;
+    uint64_t m_lastLiveTime = 0;
+    uint32_t m_lastImageId = 0;
+    CQVBitmap m_reference; // the last image given as tiles
+    std::unique_ptr<CQVEncoderTOVUPEG> m_encoder;
+    TFrameCounter m_tilesSeen = 0;
+    std::unique_ptr<CQVBubbleFilterVideoDecoder> m_decoder;
+};

@@ -1,0 +1,214 @@
+// A vision server on loopback, served by its one thread: a client that never reads costs the others at most one stalled reply,
+// connections are bounded, and the server stops while a client is stalled.
+#include "Bubble/Filters/Analyse/QVBubbleFilterAnalyseDetection.h"
+#include "Bubble/QVBubbleImageBuffer.h"
+#include "Servers/Vision/QVDataVector.h"
+#include "Servers/Vision/QVVisionServeur.h"
+#include "Utils/Buffer/ByteIO.h"
+#include "commonfiles/Servers/RealTime/RealTimeRig.h"
+
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace
+{
+
+CQVBuffer Frame(uint32_t command, ByteSpan payload)
+{
+    CQVBuffer bytes;
+    ByteWriter(bytes)
+        .Bytes(CQVDataVector::kStartMarker)
+        .U32(static_cast<uint32_t>(payload.size() + 12))
+        .U32(1)
+        .U32(command)
+        .Bytes(payload)
+        .Bytes(CQVDataVector::kEndMarker);
+    return bytes;
+}
+
+// A plain descriptor, so that the test decides when it reads.
+class RawClient
+{
+public:
+    explicit RawClient(uint16_t port, int receiveBuffer = 0) : m_fd(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0))
+    {
+        if (receiveBuffer > 0)
+            ::setsockopt(m_fd, SOL_SOCKET, SO_RCVBUF, &receiveBuffer, sizeof receiveBuffer);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_port = htons(port);
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        EXPECT_EQ(::connect(m_fd, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+    }
+    ~RawClient() { ::close(m_fd); }
+    RawClient(const RawClient&) = delete;
+    RawClient& operator=(const RawClient&) = delete;
+
+    // Sends until the system takes no more.
+    void Flood(const CQVBuffer& frame, int count)
+    {
+        ::fcntl(m_fd, F_SETFL, ::fcntl(m_fd, F_GETFL) | O_NONBLOCK);
+        for (int i = 0; i < count; ++i)
+        {
+            if (::send(m_fd, frame.GetData(), frame.GetSize(), MSG_NOSIGNAL) <= 0)
+                break;
+        }
+    }
+
+    // True once the server has closed: everything it sent is read, then the end.
+    bool IsClosed()
+    {
+        ::fcntl(m_fd, F_SETFL, ::fcntl(m_fd, F_GETFL) & ~O_NONBLOCK);
+        uint8_t bytes[65536];
+        for (;;)
+        {
+            const ssize_t count = ::recv(m_fd, bytes, sizeof bytes, 0);
+            if (count <= 0)
+                return true;
+        }
+    }
+
+private:
+    int m_fd;
+};
+
+class VisionServer : public RealTime
+{
+protected:
+    VisionServer()
+    {
+        vision.SetStoreManager(&stores);
+        vision.SetUsers(&users);
+        EXPECT_TRUE(vision.Start(m_port));
+    }
+    ~VisionServer() override { vision.Stop(); }
+
+    std::unique_ptr<CQVSocket> Connect() const
+    {
+        auto client = std::make_unique<CQVSocket>();
+        EXPECT_TRUE(client->Create() && client->Connect(m_port, "127.0.0.1", 60'000));
+        return client;
+    }
+
+    // The payload of the reply.
+    static CQVBuffer Call(CQVSocket& client, uint32_t command, ByteSpan payload = {})
+    {
+        EXPECT_TRUE(client.Send(Frame(command, payload)));
+        const size_t head = CQVDataVector::kHeadSize;
+        if (!client.WaitForData(head, 60'000))
+            return {};
+        std::array<uint8_t, CQVDataVector::kHeadSize> bytes{};
+        std::ignore = client.Read(bytes, false);
+        const size_t length = LoadInteger<uint32_t>(bytes.data() + 32);
+        const size_t whole = length + 2 * CQVDataVector::kMarkerSize;
+        EXPECT_TRUE(client.WaitForData(whole, 60'000));
+        CQVBuffer frame(whole);
+        std::ignore = client.Read({frame.GetData(), whole});
+        return CQVBuffer(frame.GetSpan(head, length - 12));
+    }
+
+    size_t CountClients() const { return vision.GetClientInfos().size(); }
+
+    uint16_t m_port = test::FreePort();
+    CQVVisionServeur vision;
+};
+
+CQVBuffer LoginPayload(std::string_view name, std::string_view password)
+{
+    CQVBuffer payload;
+    ByteWriter(payload).U32(0).FixedText(name, 50).FixedText(password, 50);
+    return payload;
+}
+
+TEST_F(VisionServer, AClientThatNeverReadsIsDroppedAndTheOthersGoOn)
+{
+    const std::unique_ptr<CQVSocket> bystander = Connect();
+    EXPECT_EQ(Call(*bystander, 1001, LoginPayload("ann", "secret")), CQVBuffer(std::array<uint8_t, 4>{1}));
+    EXPECT_EQ(vision.GetClientInfos().at(0).user, "ann");
+
+    RawClient stalled(m_port, 4096);
+    CQVBuffer invert;
+    ByteWriter(invert).U32(512 * 1024).Zeros(512 * 1024);
+    stalled.Flood(Frame(1000, invert), 1000);
+    ASSERT_TRUE(test::WaitUntil([&] { return CountClients() == 2; }));
+
+    // Answered once the stalled reply has ended its connection, and at once after that.
+    EXPECT_EQ(Call(*bystander, 1013).GetSize(), 4u);
+    EXPECT_TRUE(test::WaitUntil([&] { return CountClients() == 1; }));
+    EXPECT_TRUE(stalled.IsClosed());
+    EXPECT_EQ(Call(*bystander, 1013).GetSize(), 4u);
+}
+
+TEST_F(VisionServer, ALargeFrameIsAnsweredWhole)
+{
+    const std::unique_ptr<CQVSocket> client = Connect();
+    CQVBuffer invert;
+    ByteWriter(invert).U32(500'000).Zeros(500'000);
+    const CQVBuffer reply = Call(*client, 1000, invert);
+    ASSERT_EQ(reply.GetSize(), 500'000u);
+    EXPECT_EQ(reply[499'999], 0xFF);
+}
+
+TEST_F(VisionServer, StopsWhileAClientIsStalled)
+{
+    RawClient stalled(m_port, 4096);
+    CQVBuffer invert;
+    ByteWriter(invert).U32(512 * 1024).Zeros(512 * 1024);
+    stalled.Flood(Frame(1000, invert), 50);
+    ASSERT_TRUE(test::WaitUntil([&] { return CountClients() == 1; }));
+    vision.Stop();
+    EXPECT_TRUE(stalled.IsClosed());
+    EXPECT_TRUE(vision.Start(m_port = test::FreePort())) << "a stopped server starts again";
+}
+
+TEST_F(VisionServer, TheConnectionBeyond256IsClosedAtAccept)
+{
+    std::vector<std::unique_ptr<RawClient>> held;
+    for (size_t i = 0; i < CQVVisionServeur::kMaxConnections; ++i)
+        held.push_back(std::make_unique<RawClient>(m_port));
+    ASSERT_TRUE(test::WaitUntil([&] { return CountClients() == CQVVisionServeur::kMaxConnections; }));
+    RawClient beyond(m_port);
+    EXPECT_TRUE(beyond.IsClosed());
+    held.clear();
+    ASSERT_TRUE(test::WaitUntil([&] { return CountClients() == 0; }));
+    const std::unique_ptr<CQVSocket> client = Connect();
+    EXPECT_EQ(Call(*client, 1013).GetSize(), 4u);
+}
+
+TEST_F(VisionServer, StopsDuringAnActivitySearch)
+{
+    constexpr CQVGUID kCamera{41, 41};
+    constexpr CQVGUID kDetection{42, 42};
+    RT_VIDEO_COLLECTOR_ACCESS camera;
+    camera.SetStreamGUID(kCamera);
+    camera.Attach(nullptr, std::make_shared<CQVBubbleDistributor>(), std::make_shared<CQVBubbleImageBuffer>());
+    CQVBubbleFilterAnalyseDetection detection;
+    detection.SetGUID(kDetection);
+    detection.SetStream(kCamera);
+    vision.AddCollector({CollectorKind::Video, kCamera, {}, "gate", {}, &camera});
+    vision.AddCollector({CollectorKind::MotionDetection, kDetection, kCamera, "motion", {}, &detection});
+    Register(CollectorKind::Video, &camera, kCamera);
+    // Thousands of records without motion: the search reads until its budget ends, unless the server stops first.
+    std::vector<CQVBubble> records;
+    for (int index = 0; index < 5000; ++index)
+        records.push_back(Thumbnail(index, false, 0));
+    Record(records, kDetection);
+
+    const std::unique_ptr<CQVSocket> client = Connect();
+    EXPECT_EQ(Call(*client, 1001, LoginPayload("ann", "secret")), CQVBuffer(std::array<uint8_t, 4>{1}));
+    CQVBuffer search;
+    ByteWriter(search).U32(kCamera.Hash()).U64(At(0)).I32(1).I32(255).I32(0).Zeros(29).U8(1).Zeros(120);
+    ASSERT_TRUE(client->Send(Frame(1013, {})));
+    ASSERT_TRUE(client->Send(Frame(1007, search)));
+    ASSERT_TRUE(client->WaitForData(CQVDataVector::kMinFrameSize + 4, 60'000)); // the search has begun
+    vision.Stop();
+    CQVBuffer rest;
+    EXPECT_TRUE(test::WaitUntil([&] { return client->AppendAvailable(rest), !client->IsConnected(); }));
+}
+
+} // namespace

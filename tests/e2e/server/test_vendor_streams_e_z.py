@@ -1,0 +1,74 @@
+"""eneo, FLIR, HIKVision, Hunt, IQinVision, Linkcom, Pelco, Samsung, Siqura, Vivotek and Zavio cameras in the real program, each made from its type code as an operator
+adds it, against the simulated vendor camera for their web interface and the simulated RTSP cameras for their video."""
+
+from harness import wait_until
+
+# type code, row of the simulated vendor camera, and where the video comes from: "web" (the device's own port) or an RTSP codec
+DEVICES = [
+    (0x01160002, "hikvision", "h264"),  # HIKVision DS-2CD2012, RTSP in HTTP after its ISAPI documents
+    (0x01060003, "vivotek", "h264"),  # Vivotek 8000, RTSP in HTTP after setparam
+    (0x01060002, "vivotek", "web"),  # Vivotek 7000, multipart MJPEG
+    (0x010D0003, "samsung", "h264"),  # Samsung SUNAPI, its H.264 profile over interleaved RTSP
+    (0x01090001, "iqinvision", "web"),  # IQeye511, pushed JPEG
+    (0x010B0001, "zavio", "web"),  # Zavio F312, multipart MJPEG
+    (0x010B0005, "zavio", "h264"),  # Zavio P5110, H.264 over RTSP in HTTP
+    (0x01170001, "eneo", "web"),  # eneo ENC-501L, one picture a request after its form
+    (0x011E0001, "rtsp-only", "h264"),  # FLIR F-612, RTSP in HTTP
+    (0x011B0002, "rtsp-only", "h264"),  # Hunt HLC-79CD, interleaved RTSP
+    (0x011F0003, "rtsp-only", "h264"),  # Pelco IL10, which keeps its own settings: interleaved RTSP five seconds on
+    (0x01220001, "siqura", "h264"),  # Siqura HSD820H1, RTSP in HTTP after its two requests
+    (0x01140001, "linkcom", "web"),  # Linkcom door phone, multipart JPEG after its form
+]
+
+# What each camera must have been asked, by the start of the request line.
+EXPECTED = {
+    0x01160002: ["PUT /Image/channels/1/ImageFlip", "PUT /Streaming/channels/1"],
+    0x01060003: ["GET /cgi-bin/admin/setparam.cgi?videoin_c0_s0_codectype=h264&videoin_c0_s0_resolution="],
+    0x01060002: ["GET /cgi-bin/admin/setparam.cgi?videoin_c0_s0_codectype=mjpeg&", "GET /video.mjpg"],
+    0x010D0003: ["GET /stw-cgi/image.cgi?msubmenu=flip", "GET /stw-cgi/media.cgi?msubmenu=videoprofile&action=update&Channel=0&Profile=2"],
+    0x01090001: ["GET /set.oid?OidSB1.2.7=", "GET /now.jpg?snap=spush"],
+    0x010B0001: ["GET /cgi-bin/admin/param?action=update&General.Network.RTSP.Enabled=0&Image.I0.MJPEG.Resolution=",
+                 "GET /cgi-bin/operator/param?action=update&Image.I0.MJPEG.Compression=", "GET /video.mjpg"],
+    0x010B0005: ["GET /cgi-bin/admin/param?action=update&General.Network.RTP.R0.Multicast=1&Image.I0.Resolution=",
+                 "GET /cgi-bin/operator/param?action=update&Image.I0.H264.Quality.Mode=vbr"],
+    0x01170001: ["POST /img.htm", "GET /dms.jpg"],
+    0x011E0001: [],
+    0x011B0002: [],
+    0x011F0003: [],
+    0x01220001: ["GET /cgi-bin/videoprotocol.cgi?videoprotocol=2", "GET /cgi-bin/videoctrl.cgi?rotate=normal"],
+    0x01140001: ["POST /cgi-bin/save_video.sh", "GET /video.mjpg"],
+}
+
+
+def test_each_stream_class_records_what_it_reads_after_setting_its_camera(server, cameras):
+    web = cameras.vendor({f"d{index}": row for index, (_, row, _) in enumerate(DEVICES)}, "--user", "admin", "--password", "secret")
+    rtsp = {"h264": cameras.rtsp("--video", "h264")}
+    specs = []
+    for index, (type_code, _, video) in enumerate(DEVICES):
+        port = web.ports[f"d{index}"]
+        stream_port = port if video == "web" else rtsp[video].port
+        specs.append(f"0x{type_code:08x}=admin:secret@127.0.0.1:{port},{stream_port}")
+    server.configure(devices=specs, own_parameters=False, continuous=True)
+    server.start()
+    guids = server.guids()
+    assert len(guids) == len(DEVICES)
+    for guid in guids:
+        assert server.wait_for_picture(guid).startswith(b"\xff\xd8")
+        assert server.wait_for_recording(guid, 10)
+    for index, (type_code, _, _) in enumerate(DEVICES):
+        for start in EXPECTED[type_code]:
+            wait_until(lambda: any(line.startswith(start) for line in web.requests(f"d{index}")), start)
+
+
+def test_with_the_cameras_own_settings_only_what_must_go_out_goes_out(server, cameras):
+    web = cameras.vendor({"hik": "hikvision", "zavio": "zavio"}, "--user", "admin", "--password", "secret")
+    rtsp = cameras.rtsp("--video", "h264")
+    server.configure(devices=[f"0x01160002=admin:secret@127.0.0.1:{web.ports['hik']},{rtsp.port}",
+                              f"0x010b0001=admin:secret@127.0.0.1:{web.ports['zavio']},{web.ports['zavio']}"],
+                     own_parameters=True)
+    server.start()
+    for guid in server.guids():
+        assert server.wait_for_picture(guid).startswith(b"\xff\xd8")
+    assert not web.requests("hik")
+    assert [line for line in web.requests("zavio") if "param" in line] == [
+        "GET /cgi-bin/admin/param?action=update&General.Network.RTSP.Enabled=0"]

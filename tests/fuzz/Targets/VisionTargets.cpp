@@ -1,0 +1,168 @@
+#include "Bubble/Filters/Analyse/QVBubbleFilterAnalyseDetection.h"
+#include "Bubble/IO/QVIOBasic.h"
+#include "Bubble/QVBubbleImageBuffer.h"
+#include "Servers/Vision/QVDataVector.h"
+#include "Servers/Vision/QVVisionServeur.h"
+#include "commonfiles/Servers/RealTime/RealTimeRig.h"
+#include "fuzz/Targets/Targets.h"
+
+#include <algorithm>
+
+namespace fuzz
+{
+namespace
+{
+
+constexpr CQVGUID kCamera{21, 21};
+constexpr CQVGUID kDetection{22, 22};
+constexpr CQVGUID kPoint{23, 23};
+constexpr uint32_t kQuietMs = 3;
+constexpr uint32_t kPatienceMs = test::kPatience.count();
+
+std::string Frame(uint32_t command, const CQVBuffer& payload)
+{
+    CQVBuffer bytes;
+    ByteWriter(bytes)
+        .Bytes(CQVDataVector::kStartMarker)
+        .U32(static_cast<uint32_t>(payload.GetSize() + 12))
+        .U32(command)
+        .U32(command)
+        .Bytes(payload)
+        .Bytes(CQVDataVector::kEndMarker);
+    return std::string(bytes.GetText());
+}
+
+// Every frame that the reader takes lies inside the bytes given.
+void CheckFrames(ByteSpan input)
+{
+    CQVRotateBuffer ring;
+    ring.Init(0, true, 2 * input.size() + 1024);
+    Require(ring.Write(input), "the ring takes the input");
+    CQVDataVector frame;
+    for (;;)
+    {
+        frame.Reset();
+        if (frame.ReceiveFrame(ring) != CQVDataVector::Take::Frame)
+            break;
+        const ByteSpan payload = frame.GetPayload().GetSpan();
+        Require(std::search(input.begin(), input.end(), payload.begin(), payload.end()) != input.end(),
+                "a payload is bytes of the input");
+    }
+}
+
+// A recorded camera with its motion records and a virtual input, served by a vision server on which the rig has logged in with
+// every right. The real-time rig brings the accounts and stores.
+class VisionRig : public RealTime
+{
+public:
+    VisionRig()
+    {
+        const std::vector<CQVBubble> clip = test::ClipBubbles({.width = 64, .height = 48, .frames = 12});
+        m_camera.SetStreamGUID(kCamera);
+        m_camera.Attach(nullptr, std::make_shared<CQVBubbleDistributor>(), std::make_shared<CQVBubbleImageBuffer>());
+        m_camera.GetDistributor()->Add(clip.front());
+        m_camera.GetImageBuffer()->Add(clip.front());
+        Record(clip, Offer(CollectorKind::Video, &m_camera, kCamera));
+        m_detection.SetGUID(kDetection);
+        m_detection.SetStream(kCamera);
+        Record({Thumbnail(100, true, 0), Thumbnail(300, false, 99), Thumbnail(400, false, 0)},
+               Offer(CollectorKind::MotionDetection, &m_detection, kDetection));
+        m_point.SetValue(1);
+        Offer(CollectorKind::VirtualInput, &m_point, kPoint);
+        m_server.SetStoreManager(&stores);
+        m_server.SetUsers(&users);
+        Require(m_server.Start(m_port), "the vision server starts");
+    }
+
+    ~VisionRig() override { m_server.Stop(); }
+
+    void Run(ByteSpan input)
+    {
+        constexpr int kMaxReads = 64;
+        CheckFrames(input);
+        CQVSocket client;
+        Require(client.Create() && client.Connect(m_port, "127.0.0.1", kPatienceMs), "it still listens");
+        CQVBuffer login;
+        ByteWriter(login).U32(0).FixedText("ann", 50).FixedText("secret", 50);
+        client.SendText(Frame(1001, login));
+        Require(client.WaitForData(CQVDataVector::kMinFrameSize + 4, kPatienceMs), "the rig's login is answered");
+        CQVBuffer answer;
+        client.ReadAll(answer);
+        ForEachPiece(input, [&](ByteSpan piece) { client.Send(piece); });
+        for (int reads = 0; reads < kMaxReads && client.WaitForData(1, kQuietMs); ++reads)
+            client.ReadAll(answer);
+    }
+
+private:
+    void TestBody() override {}
+
+    CQVGUID Offer(CollectorKind kind, CQVObject* object, CQVGUID guid)
+    {
+        m_server.AddCollector({kind, guid, kind == CollectorKind::MotionDetection ? kCamera : CQVGUID{}, "source", {}, object});
+        return Register(kind, object, guid);
+    }
+
+    const uint16_t m_port = test::FreePort();
+    RT_VIDEO_COLLECTOR_ACCESS m_camera;
+    CQVBubbleFilterAnalyseDetection m_detection;
+    CQVInputVirtual m_point;
+    CQVVisionServeur m_server;
+};
+
+// One frame of each command, with the rig's camera, point and times.
+Seeds VisionSeeds()
+{
+    const uint32_t camera = kCamera.Hash();
+    const uint32_t point = kPoint.Hash();
+    const auto payload = [](const std::function<void(ByteWriter&)>& fill) {
+        CQVBuffer bytes;
+        ByteWriter writer(bytes);
+        fill(writer);
+        return bytes;
+    };
+    const auto account = [](ByteWriter& out) { out.U32(3).Text("ann").U32(6).Text("secret"); };
+    const CQVBuffer mask = payload([](ByteWriter& out) { out.U8(0xFF).Zeros(28).U8(0xFF).Zeros(120); });
+    const uint64_t start = At(0);
+    const uint64_t end = At(900);
+    Seeds seeds;
+    for (uint32_t command = 1000; command <= 1043; ++command)
+    {
+        CQVBuffer body;
+        switch (command)
+        {
+        case 1000: body = payload([](ByteWriter& out) { out.U32(3).U8(0).U8(0x0F).U8(0xFF); }); break;
+        case 1002: body = payload([](ByteWriter& out) { out.Zeros(8).U32(5); }); break;
+        case 1005:
+            body = payload([&](ByteWriter& out) {
+                out.U32(camera).Zeros(4).I32(0).U64(At(300)).Zeros(4).I32(-1).Zeros(24).I32(100).I32(1).I32(0);
+            });
+            break;
+        case 1006: body = payload([&](ByteWriter& out) { out.U32(camera).Zeros(4).I32(20); }); break;
+        case 1007: body = payload([&](ByteWriter& out) { out.U32(camera).U64(start).I32(1).I32(200).I32(0).Bytes(mask); }); break;
+        case 1008: body = payload([&](ByteWriter& out) { out.U32(camera).U64(start).U64(end).U8(0).Bytes(mask); }); break;
+        case 1010:
+        case 1019: body = payload([&](ByteWriter& out) { account(out), out.U32(camera); }); break;
+        case 1011:
+        case 1022: body = payload([&](ByteWriter& out) { out.U32(camera).I32(32).U32(0); }); break;
+        case 1012: body = payload([&](ByteWriter& out) { out.U32(camera).I32(0); }); break;
+        case 1015: body = payload([&](ByteWriter& out) { out.U32(camera).I32(1).I32(7).I32(-3).I32(0); }); break;
+        case 1026: body = payload([&](ByteWriter& out) { account(out), out.U32(point).I32(1); }); break;
+        case 1001: body = payload([](ByteWriter& out) { out.U32(0).FixedText("bob", 50).FixedText("wrong", 50); }); break;
+        case 1009:
+        case 1018:
+        case 1025: body = payload(account); break;
+        default: body = payload([&](ByteWriter& out) { out.U32(camera).Zeros(160); }); break;
+        }
+        seeds.push_back(Frame(command, body));
+    }
+    return seeds;
+}
+
+} // namespace
+
+std::vector<Target> GetVisionTargets()
+{
+    return {{"vision_frames", WithRig<VisionRig>, VisionSeeds}};
+}
+
+} // namespace fuzz
