@@ -233,10 +233,20 @@ void CQVPeriphBasic::CopyChannelFlags(const CQVPeriphBasic& model)
     m_canIP = model.m_canIP;
 }
 
-void CQVPeriphBasic::MakeChannel()
+void CQVPeriphBasic::MakeChannel(bool ownAddress)
 {
     m_isChannel = true;
-    m_canIP = false;
+    m_canIP = ownAddress;
+}
+
+CQVPeriphBasic* CQVPeriphBasic::AdoptChannel(std::unique_ptr<CQVPeriphBasic> child, int channel)
+{
+    if (!m_children)
+        return nullptr;
+    child->m_parent = this;
+    child->ChooseDefaultSettings();
+    child->m_channelIndex = channel;
+    return m_children->Add(std::move(child));
 }
 
 CQVPeriphBasic* CQVPeriphBasic::AttachChannel(std::unique_ptr<CQVPeriphBasic> child, int channel)

@@ -240,6 +240,8 @@ protected:
     };
 
     virtual void BeforeLoad() {}
+    virtual void OnDisplayModeLoaded() {} // right after the stored mode is read, before any setting is checked against a list
+    void StoreDisplayMode(int mode) { m_displayMode = mode; } // without the consequences of SetDisplayMode
 
     // For the Create operations. A video stream and an audio-in object get the device's channel index.
     CQVVideoBasic* Attach(std::unique_ptr<CQVVideoBasic> video, int listIndex);
@@ -251,13 +253,16 @@ protected:
 
     // For CreateChild: makes `child` that channel of this server, with its connection and its capabilities, and lists it.
     CQVPeriphBasic* AttachChannel(std::unique_ptr<CQVPeriphBasic> child, int channel);
+    // The same for a channel that is a model of its own: it keeps its capabilities and copies nothing of the server.
+    CQVPeriphBasic* AdoptChannel(std::unique_ptr<CQVPeriphBasic> child, int channel);
 
     bool RebuildFirstStreams(); // in the classes that CreateVideo chooses now; they keep identity and settings
 
     // For constructors.
     void MakeVideoServer(const DeviceFactory& factory); // which makes the channel devices at a load
     void DropChannels();                                // the reverse, for a driver that detects a single source
-    void MakeChannel();
+    void MakeChannel(bool ownAddress = false);
+    void SetOwnAddress(bool own) { m_canIP = own; }
     void SetAutoDetecting(bool detecting) { m_autoDetecting = detecting; }
     void SetOffersDefaultParameters(bool offered) { m_offersDefaultParameters = offered; }
     void SetVideoProfiles(const std::array<TVideoProfile, 3>& profiles) { m_profiles = profiles; }

@@ -118,6 +118,7 @@ void CQVPeriphBasic::LoadConfig(CQVTVX& tree)
         tree.GetString("PASSWORD", m_connection.password, kScrambled);
     }
     tree.GetInt("MODE", m_displayMode);
+    OnDisplayModeLoaded();
     if (m_autoDetecting)
         LoadDetectedModel(tree);
     if (m_isChannel)
@@ -200,6 +201,7 @@ void CQVPeriphBasic::LoadXML(CQVConfigFile& file)
     file.GetInt("default-parameters", m_defaultParameters);
     file.GetInt("profil", m_profileIndex);
     file.GetInt("display-mode", m_displayMode);
+    OnDisplayModeLoaded();
     if (m_autoDetecting)
     {
         file.GetInt("configured", m_configured);

@@ -186,9 +186,9 @@ class Server:
         (self.program_dir / "Setup.ini").write_text(f"[Debug]\nLevel={level}\n[Language]\nDefault={language}\n{more}")
 
     def configure(self, *cameras, continuous=False, decode=True, monitor=False, switch=False, devices=(), own_parameters=None,
-                  mobile=False, vision=False, limited=()):
+                  mobile=False, vision=False, limited=(), check=True):
         """A camera is a URL, or has one. A device is "0xTYPE[/codec]=[user:password@]host:port[,stream-port]", made by its driver.
-        A limited user is (name, password, rights), rights as make-site takes them."""
+        A limited user is (name, password, rights), rights as make-site takes them. Answers make-site's exit status."""
         command = [self.program_dir / "make-site", "--storage", self.storage, "--user", f"{USER}:{PASSWORD}"]
         command += ["--http-port", self.http_port, "--rtsp-port", self.rtsp_port, "--native-port", self.native_port]
         self.mobile_port = (self.mobile_port or free_port()) if mobile else None
@@ -210,7 +210,7 @@ class Server:
             command += ["--device", device]
         if own_parameters is not None:
             command += ["--own-parameters", int(own_parameters)]
-        subprocess.run(list(map(str, command)), env=self.environment, check=True, timeout=PATIENCE)
+        return subprocess.run(list(map(str, command)), env=self.environment, check=check, timeout=PATIENCE).returncode
 
     def run(self, *arguments, **options):
         """Runs the program to its end."""

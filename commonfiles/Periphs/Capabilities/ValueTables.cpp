@@ -184,11 +184,10 @@ std::string GetFrameRateLabel(int32_t rate)
         return kUndefined;
     if (rate == 0)
         return Translate(kUnlimited);
-    const char* unit = "image(s) par seconde";
+    // From the slow range on, the code is one picture every (code - 100000) seconds.
     if (rate >= kSlowFrameRateBase)
-        unit = "image(s) par heure";
-    else if (rate >= kFirstRatePerMinute)
-        unit = "image(s) par minute";
+        return std::to_string(rate - kSlowFrameRateBase) + " " + Translate("seconde(s) entre deux images");
+    const char* unit = rate >= kFirstRatePerMinute ? "image(s) par minute" : "image(s) par seconde";
     return std::to_string(rate) + " " + Translate(unit);
 }
 

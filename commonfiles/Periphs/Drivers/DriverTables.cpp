@@ -8,9 +8,11 @@
 TDriverRows ListActiRows();
 TDriverRows ListArecontRows();
 TDriverRows ListAvtechRows();
+TDriverRows ListAxisRows();
 TDriverRows ListBaslerRows();
 TDriverRows ListBoschRows();
 TDriverRows ListBrickcomRows();
+TDriverRows ListCanonRows();
 TDriverRows ListDLinkRows();
 TDriverRows ListDynsaRows();
 TDriverRows ListEneoRows();
@@ -37,9 +39,11 @@ const DeviceFactory& GetDeviceFactory()
         ListActiRows(),
         ListArecontRows(),
         ListAvtechRows(),
+        ListAxisRows(),
         ListBaslerRows(),
         ListBoschRows(),
         ListBrickcomRows(),
+        ListCanonRows(),
         ListDLinkRows(),
         ListDynsaRows(),
         ListEneoRows(),

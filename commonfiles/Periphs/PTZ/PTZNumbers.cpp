@@ -1,5 +1,8 @@
 #include "Periphs/PTZ/PTZNumbers.h"
 
+#include "Periphs/PTZ/QVPTZPosition.h"
+#include "System/Text/Format.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -26,4 +29,24 @@ int PtzFloatToInt(double value)
     if (std::isnan(value))
         return 0;
     return static_cast<int>(std::clamp(std::trunc(value), static_cast<double>(kIntMin), static_cast<double>(kIntMax)));
+}
+
+void ReadPtzPositionLines(std::string_view reply, const std::array<std::string_view, 3>& keys, CQVPTZPosition& preset)
+{
+    using Setter = void (CQVPTZPosition::*)(float);
+    constexpr std::array<Setter, 3> kSetters{&CQVPTZPosition::SetPan, &CQVPTZPosition::SetTilt, &CQVPTZPosition::SetZoom};
+    int found = 0;
+    for (size_t axis = 0; axis < keys.size(); ++axis)
+    {
+        const size_t start = reply.find(keys[axis]);
+        const size_t end = start == std::string_view::npos ? start : reply.find('\n', start);
+        if (end == std::string_view::npos)
+            continue;
+        const size_t value = start + keys[axis].size();
+        const float number = ParseFloat(reply.substr(value, end - value));
+        (preset.*kSetters[axis])(std::isfinite(number) ? number : 0.0f);
+        ++found;
+    }
+    if (found == std::ssize(keys))
+        preset.SetValid(true);
 }

@@ -3,6 +3,9 @@
 // toward zero as the integer arithmetic of the requests always did, and what does not fit in an int is held at its nearest end.
 #pragma once
 
+#include <array>
+#include <string_view>
+
 // value * factor / divisor. A divisor of 0 gives 0.
 int ScalePtzValue(int value, int factor, int divisor = 1);
 
@@ -20,3 +23,9 @@ inline int PtzOffset(int value, int offset)
 {
     return PtzFloatToInt(static_cast<double>(value) - offset);
 }
+
+class CQVPTZPosition;
+
+// A position reply of lines "key=value": each of the pan, tilt and zoom keys is read up to the line feed that ends it, and one
+// without that line feed is left out. The preset becomes valid when all three were there; a number that is not finite is 0.
+void ReadPtzPositionLines(std::string_view reply, const std::array<std::string_view, 3>& keys, CQVPTZPosition& preset);

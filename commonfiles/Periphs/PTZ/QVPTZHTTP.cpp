@@ -124,7 +124,7 @@ bool CQVPTZHTTP::DriveCamera()
         return AwaitReply();
     std::optional<std::string> request = m_queue.Pop();
     if (request)
-        Send(std::move(*request));
+        Send(PrepareRequest(std::move(*request)));
     return request.has_value();
 }
 
@@ -157,7 +157,10 @@ bool CQVPTZHTTP::AwaitReply()
     if (challenged || closedWhileIdle)
         Send(std::move(request));
     else if (answered && !IsSuccessReply(m_reply))
+    {
         QV_WARNING("ptz", "%s refuses a PTZ request: %d", GetPeriph()->GetLabel().c_str(), CQVHTTPClient::GetStatusCode(m_reply));
+        OnRequestRefused();
+    }
     return true;
 }
 

@@ -29,6 +29,8 @@ protected:
     bool DriveCamera() override;
     bool Connect() override;
     bool Disconnect() override;
+    virtual void OnRequestRefused() {}                                                // the camera answered, with an error
+    virtual std::string PrepareRequest(std::string request) const { return request; } // as it leaves the queue
 
 private:
     static constexpr size_t kQueueSize = 5;

@@ -6,6 +6,12 @@
 #include "Network/Protocols/RTP/Packets/RtpReceiver.h"
 #include "Network/Protocols/RTP/RtspInput.h"
 #include "Network/Protocols/RTP/RtspText.h"
+#include "Periphs/Capabilities/Resolutions.h"
+#include "Periphs/DeviceHttp.h"
+#include "Periphs/Drivers/AXIS/AxisParameters.h"
+#include "Periphs/Drivers/Canon/QVPTZCanonCxx.h"
+#include "Periphs/Drivers/Canon/QVPeriphCanon.h"
+#include "Periphs/PTZ/QVPTZPosition.h"
 #include "System/Text/QVUri.h"
 #include "System/Xml/QVXMLParser.h"
 #include "fuzz/Targets/Targets.h"
@@ -223,6 +229,45 @@ Seeds XmlSeeds()
     return {"\xEF\xBB\xBF<?xml version=\"1.0\"?>\r\n<s:a a=\"1\" b='2'><b/>text<!-- c --><![CDATA[<d>]]><e>&amp;</e></s:a>"};
 }
 
+// What an AXIS device answers to the parameter lists of a detection, as a whole reply.
+void ReadAxisParameters(ByteSpan input)
+{
+    const std::string text = GetDecodedReply(CQVBuffer(input)).value_or(std::string(AsText(input)));
+    IsAxisVersion3(text);
+    CQVPeriphDescriptor found;
+    ReadAxisParameterReplies(text, found);
+    for (const int stream : {0, 1})
+    {
+        for (const int32_t id : FindVideoCodecCaps(found.video, stream, kCodecH264).resolutions.GetValues())
+            Require(id >= 0 && id < kResolutionCount, "a detected size is one of the table");
+    }
+    Require(found.video.channelCount >= 0 && found.audioIn.channelCount >= 0, "counts are not negative");
+    Require(found.io.inputs + found.io.outputs + found.io.configurable <= 32, "at most 32 ports");
+}
+
+Seeds AxisParameterSeeds()
+{
+    return {"HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n1c\r\nroot.Properties.API.HTTP.Version\r\n2\r\n=3\r\n0\r\n\r\n",
+            "HTTP/1.1 200 OK\r\nContent-Length: 64\r\n\r\nroot.Properties.Image.Resolution=640x480,1280x720,,x,4CIF\r\n",
+            "root.Brand.ProdShortName=AXIS P1344\r\nroot.ImageSource.NbrOfSources=-4\nroot.IOPort.I0.Configurable=no\n"
+            "root.IOPort.I0.Direction=input\nroot.IOPort.I1.Configurable=yes\nPTZEnabled=true g711 g726 ,90,180"};
+}
+
+// What a Canon camera answers about its position and its sessions.
+void ReadCanonInfo(ByteSpan input)
+{
+    const std::string_view text = AsText(input);
+    CQVPTZPosition preset;
+    ReadCanonPosition(text, preset);
+    Require(CQVPTZCanonCxx::ParseConnectionId(text).size() <= CQVPTZCanonCxx::kMaxIdLength, "a session id is short");
+}
+
+Seeds CanonInfoSeeds()
+{
+    return {"pan_current_value=-120.5\r\ntilt_current_value=30\r\nzoom_current_value=4000\n",
+            "s.hello=1\nconnection_id=1a2b3c\r\n", "pan_current_value=nan\ntilt_current_value=1e99\nconnection_id="};
+}
+
 } // namespace
 
 std::vector<Target> GetProtocolTargets()
@@ -232,7 +277,9 @@ std::vector<Target> GetProtocolTargets()
             {"rtsp_replies", Stateless<ReadRtspReplies>, RtspReplySeeds},
             {"depacketisers", Stateless<ReadRtspReplies>, DepacketiserSeeds},
             {"sdp", Stateless<ReadSdp>, SdpSeeds},
-            {"xml", Stateless<ReadXml>, XmlSeeds}};
+            {"xml", Stateless<ReadXml>, XmlSeeds},
+            {"axis_parameters", Stateless<ReadAxisParameters>, AxisParameterSeeds},
+            {"canon_info", Stateless<ReadCanonInfo>, CanonInfoSeeds}};
 }
 
 } // namespace fuzz

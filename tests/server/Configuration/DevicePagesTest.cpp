@@ -6,6 +6,7 @@
 #include "support/Discovery/DiscoveryCaptures.h"
 #include "support/NetworkNamespace.h"
 #include "support/OnvifCamera.h"
+#include "support/VendorCamera.h"
 
 using namespace test;
 using testing::ElementsAre;
@@ -171,6 +172,33 @@ TEST_F(DevicePages, ACameraThatWasSilentWhenAddedGetsItsStreamLaterAndCanBeRepla
     EXPECT_EQ(m_app.GetVideoList().at(0)->GetGUID(), stream);
 }
 
+TEST_F(DevicePages, AnAxisCameraIsDetectedFromItsPageAndAFailedDetectionLeavesIt)
+{
+    test::VendorCamera camera({{"axis", "axis-v3"}}, {"--user", "root", "--password", "vurk"});
+    std::string summary;
+    const auto catcher = CatchSummary(summary);
+    AddByHand("AXIS (VAPIX V3.0)", "127.0.0.1", camera.Port("axis"));
+    EXPECT_THAT(summary, HasSubstr("L'auto-configuration de certains")); // without a login
+    EXPECT_EQ(Device().GetTypeName(), "AXIS (VAPIX V3.0)");
+    Click("authentication");
+    Type("user", "root");
+    Type("password", "vurk");
+    Click("autoConfigure");
+    ASSERT_EQ(m_app.GetVideoList().size(), 1u);
+    EXPECT_EQ(Device().GetTypeName(), "AXIS P1344");
+    EXPECT_TRUE(Device().GetDescriptor().HasVideoCodec(0, kCodecH264));
+    const CQVGUID stream = m_app.GetVideoList().at(0)->GetGUID();
+
+    camera.Command("axis", "refuse /axis-cgi/param.cgi?action=list&group=Properties.API");
+    Click("autoConfigure");
+    EXPECT_THAT(m_screen.TakeMessages(), ElementsAre("Impossible d'identifier le périphérique."));
+    EXPECT_EQ(Device().GetTypeName(), "AXIS P1344");
+    EXPECT_TRUE(Device().IsConfigured());
+    ASSERT_EQ(m_app.GetVideoList().size(), 1u);
+    EXPECT_EQ(m_app.GetVideoList().at(0)->GetGUID(), stream);
+    EXPECT_EQ(camera.CountRequests("axis", "GET /axis-cgi/param.cgi?action=list&group=Brand"), 1);
+}
+
 TEST_F(DevicePages, AFoundEncoderIsAddedWithAllItsChannels)
 {
     const OnvifCamera encoder({"--sources", "2"});
@@ -254,17 +282,21 @@ TEST_F(DevicePages, RefreshListsEveryMakerAndAddsWhatTheFactoryCanBuild)
     }
     EXPECT_THAT(rows, testing::UnorderedElementsAreArray(GetSimulatedDeviceRows()));
 
-    // The screen recorder has a driver; Canon's is not built yet.
-    for (const char* model : {"tovuscreenrecorder", "VB-H43"})
+    // The screen recorder and the Canon have a driver; AVTECH devices have none.
+    for (const char* model : {"tovuscreenrecorder", "VB-H43", "AVTECH"})
         list.findItems(ToQString(model), Qt::MatchExactly, 1).value(0)->setSelected(true);
     std::string summary;
     const auto catcher = CatchSummary(summary);
     Click("addSelected");
     EXPECT_THAT(summary, HasSubstr("non reconnus"));
-    ASSERT_EQ(m_app.GetVideoList().size(), 1u);
-    EXPECT_EQ(Device().GetAddress(), "10.9.0.19");
+    ASSERT_EQ(m_app.GetDeviceList().GetSize(), 2);
+    const auto added = [&](std::string_view address) -> CQVPeriphBasic& {
+        return Device(Device(0).GetAddress() == address ? 0 : 1);
+    };
+    EXPECT_EQ(added("10.9.0.20").GetClassName(), "CQVPeriphCanonVBH43");
+    ASSERT_EQ(added("10.9.0.19").GetVideoList(0)->GetSize(), 1);
 
-    CQVVideoBasic& screen = *m_app.GetVideoList().front();
+    CQVVideoBasic& screen = *added("10.9.0.19").GetVideoList(0)->GetHead();
     ASSERT_TRUE(screen.Start());
     const DistributorPtr pictures = screen.GetDistributor();
     CQVRingCursor cursor;

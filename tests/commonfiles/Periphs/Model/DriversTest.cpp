@@ -22,7 +22,8 @@ TEST(Drivers, EachAnswersItsCodeAndKeepsItsDefaultsThroughValidation)
         EXPECT_EQ(device->GetVideoSettings(0).codec, codec);
         if (device->GetDescriptor().HasVideo(0) && !device->GetChildList())
         {
-            EXPECT_EQ(device->GetVideoList(0)->GetSize(), 1);
+            // A camera of several sensors without channels shows each as a view of its own.
+            EXPECT_EQ(device->GetVideoList(0)->GetSize(), std::max(device->GetDescriptor().video.channelCount, 1));
         }
     }
     EXPECT_EQ(GetDeviceFactory().CreateByType(0x01010000), nullptr);

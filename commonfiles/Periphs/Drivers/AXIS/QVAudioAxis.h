@@ -1,0 +1,17 @@
+// The audio input of an AXIS 5.x device with video. It opens no connection: the device's 5.x stream carries the sound, asks for
+// it by this object's channel, and sends this object's configuration request before it opens.
+#pragma once
+
+#include "Periphs/Audio/QVAudioBasic.h"
+#include "Periphs/DeviceHttp.h"
+
+class CQVAudioAxis : public CQVAudioGeneric
+{
+public:
+    ~CQVAudioAxis() override;
+
+    std::string_view GetClassName() const override { return "CQVAudioAxis"; }
+
+    // Switches the camera's audio input on, with this object's coding; only index 0 exists.
+    std::optional<TDeviceRequest> GetConfigRequest(int index) const;
+};

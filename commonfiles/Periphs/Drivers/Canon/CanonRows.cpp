@@ -1,0 +1,222 @@
+// Every Canon model as a row. A row starts as a copy of its parent's, so the parent chain of the vendor's models survives.
+#include "Periphs/DeviceFactory.h"
+#include "Periphs/Drivers/Canon/QVPeriphCanon.h"
+
+#include <functional>
+
+namespace
+{
+
+using Change = std::function<void(TCanonModel&)>;
+
+Change All(std::initializer_list<Change> changes)
+{
+    return [list = std::vector<Change>(changes)](TCanonModel& row) {
+        for (const Change& change : list)
+            change(row);
+    };
+}
+
+const Change kAudio = [](TCanonModel& row) { row.audioIn = row.audioOut = {kCodecG711Mu}; };
+const Change kAudioIn = [](TCanonModel& row) { row.audioIn = {kCodecG711Mu}; };
+const Change kPtzAxes = [](TCanonModel& row) { row.ptzAxes = true; };
+const Change kNothing = [](TCanonModel&) {};
+
+Change IO(int32_t inputs, int32_t outputs)
+{
+    return [=](TCanonModel& row) { row.io = {.inputs = inputs, .outputs = outputs}; };
+}
+
+Change Modes(TCapabilityList modes, std::optional<int> initial = {})
+{
+    return [=](TCanonModel& row) {
+        row.displayModes = modes;
+        if (initial)
+            row.initialMode = *initial;
+    };
+}
+
+Change Firmware(std::string firmware)
+{
+    return [=](TCanonModel& row) { row.testedFirmware = firmware; };
+}
+
+// The VB-H43 family: three modes, the S sizes, the stream parameters of the S generation and a video form of its own.
+const Change kH43 = [](TCanonModel& row) {
+    row.displayModes = {47, 48, 49};
+    row.initialMode = 49;
+    row.modeSizes = CanonModeSizes::S;
+    row.streamForm = CanonStreamForm::Sxx;
+    row.videoForm = CanonVideoForm::H43;
+};
+
+// The M generation models that stream over RTSP.
+const Change kM42 = [](TCanonModel& row) {
+    row.rtspStreams = true;
+    row.displayModes = {47, 48};
+    row.initialMode = 48;
+    row.modeSizes = CanonModeSizes::M;
+    row.streamForm = CanonStreamForm::M42;
+    row.videoForm = CanonVideoForm::M42;
+};
+
+class CanonTable
+{
+public:
+    CanonTable();
+
+    std::vector<TCanonModel> rows;
+
+private:
+    void Add(std::string_view parent, std::string_view className, PeriphType type, std::string name, const Change& change)
+    {
+        TCanonModel row = *std::ranges::find(rows, parent, &TCanonModel::className);
+        row.className = className;
+        row.type = type;
+        row.name = std::move(name);
+        row.listed = true;
+        change(row);
+        rows.push_back(std::move(row));
+    }
+
+    void AddGeneration(std::string_view className, std::string name, const Change& change)
+    {
+        TCanonModel row = rows.front();
+        row.className = className;
+        row.name = std::move(name);
+        change(row);
+        rows.push_back(std::move(row));
+    }
+};
+
+CanonTable::CanonTable()
+{
+    rows.push_back({.className = "CQVPeriphCanon", .listed = false});
+    AddGeneration("CQVPeriphCanon_Cxx", "Canon Cxx", [](TCanonModel& row) { row.generation = CanonGeneration::Cxx; });
+    AddGeneration("CQVPeriphCanon_Hxx", "Canon Hxx", [](TCanonModel& row) {
+        row.generation = CanonGeneration::Hxx;
+        row.streamForm = CanonStreamForm::Hxx;
+        row.videoForm = CanonVideoForm::Hxx;
+    });
+    AddGeneration("CQVPeriphCanon_Mxx", "Canon Mxx", [](TCanonModel& row) {
+        row.generation = CanonGeneration::Mxx;
+        row.videoForm = CanonVideoForm::Mxx;
+    });
+    AddGeneration("CQVPeriphCanon_Sxx", "Canon Sxx", [](TCanonModel& row) {
+        row.generation = CanonGeneration::Sxx;
+        row.displayModes = {47, 48, 49};
+        row.initialMode = 47;
+        row.modeSizes = CanonModeSizes::S;
+        row.streamForm = CanonStreamForm::Sxx;
+        row.videoForm = CanonVideoForm::Sxx;
+    });
+
+    const auto cxx = "CQVPeriphCanon_Cxx";
+    const auto hxx = "CQVPeriphCanon_Hxx";
+    const auto mxx = "CQVPeriphCanon_Mxx";
+    const auto sxx = "CQVPeriphCanon_Sxx";
+    Add(cxx, "CQVPeriphCanonVBC500", 0x01190001, "Canon VB-C500/D/VD", All({kAudio, IO(2, 2)}));
+    Add(cxx, "CQVPeriphCanonVBC300", 0x01190003, "Canon VB-C300/PA", All({kAudio, kPtzAxes, IO(2, 1)}));
+    Add(cxx, "CQVPeriphCanonVBC60", 0x01190005, "Canon VB-C60/B", All({kAudio, kPtzAxes}));
+    Add(hxx, "CQVPeriphCanonVBH41", 0x01190007, "Canon VB-H41", All({kAudio, kPtzAxes, IO(2, 2)}));
+    Add(hxx, "CQVPeriphCanonVBH610D", 0x01190008, "Canon VB-H610/D/VE", All({kAudio, IO(2, 2)}));
+    Add(hxx, "CQVPeriphCanonVBH710F", 0x01190009, "Canon VB-H710/F", All({kAudio, IO(2, 2)}));
+    Add(hxx, "CQVPeriphCanonVBH43", 0x01190010, "Canon VB-H43", All({kH43, kAudio, kPtzAxes, IO(2, 2)}));
+    Add(hxx, "CQVPeriphCanonVBH730F", 0x01190012, "Canon VB-H730F", All({kH43, kAudio, IO(2, 2)}));
+    Add(hxx, "CQVPeriphCanonVBH630D", 0x01190013, "Canon VB-H630D", All({kH43, kAudio, IO(2, 2)}));
+    Add(mxx, "CQVPeriphCanonVBM40", 0x01190002, "Canon VB-M40", All({kAudio, kPtzAxes, IO(2, 2)}));
+    Add(mxx, "CQVPeriphCanonVBM700F", 0x01190004, "Canon VB-M700F", All({kAudio, IO(2, 2)}));
+    Add(mxx, "CQVPeriphCanonVBM600", 0x01190006, "Canon VB-M600/D/VE", All({kAudio, IO(2, 2)}));
+    Add(mxx, "CQVPeriphCanonVBM42", 0x01190011, "Canon VB-M42",
+        All({kM42, [](TCanonModel& row) { row.sxxCbrBitRates = true; }, kAudio, kPtzAxes, IO(2, 2)}));
+    Add(mxx, "CQVPeriphCanonVBM620VE", 0x01190014, "Canon VB-M620VE", All({kM42, kAudio, IO(2, 2)}));
+    Add(sxx, "CQVPeriphCanonVBM50B", 0x01190017, "Canon VB-M50B", All({Modes({47, 48}), kAudio, kPtzAxes, IO(2, 2)}));
+    Add(sxx, "CQVPeriphCanonVBS30D", 0x0119000a, "Canon VB-S30D/VE", All({Firmware("1.0.0"), kAudioIn, kPtzAxes, IO(1, 1)}));
+    Add("CQVPeriphCanonVBS30D", "CQVPeriphCanonVBS31D", 0x0119000c, "Canon VB-S31D", kNothing);
+    Add(sxx, "CQVPeriphCanonVBS800D", 0x0119000b, "Canon VB-S800D",
+        All({Firmware("1.3.0"), Modes({47, 48, 49}, 49), kAudioIn, IO(1, 1)}));
+    Add("CQVPeriphCanonVBS800D", "CQVPeriphCanonVBS900F", 0x0119000d, "Canon VB-S900F", kNothing);
+    Add("CQVPeriphCanonVBS800D", "CQVPeriphCanonVBS805D", 0x0119000f, "Canon VB-S805D", Modes({47, 48}, 48));
+    Add("CQVPeriphCanonVBS900F", "CQVPeriphCanonVBS905F", 0x0119000e, "Canon VB-S905F", Modes({47, 48}, 48));
+    Add("CQVPeriphCanonVBS905F", "CQVPeriphCanonVBR11", 0x01190015, "Canon VB-R11/VE",
+        All({[](TCanonModel& row) { row.audioOut = {kCodecG711Mu}; }, kPtzAxes, IO(2, 2)}));
+    Add("CQVPeriphCanonVBR11", "CQVPeriphCanonVBR10", 0x01190016, "Canon VB-R10/VE", kNothing);
+    Add("CQVPeriphCanonVBR11", "CQVPeriphCanonVBR13", 0x01190018, "Canon VB-R13", Modes({49, 47, 48}));
+}
+
+const CanonTable& GetTable()
+{
+    static const CanonTable table;
+    return table;
+}
+
+DeviceMaker MakerOf(const TCanonModel& row)
+{
+    return [&row] { return std::make_unique<CQVPeriphCanon>(row); };
+}
+
+} // namespace
+
+const std::vector<TCanonModel>& GetCanonModels()
+{
+    return GetTable().rows;
+}
+
+const TCanonModel* FindCanonModel(std::string_view className)
+{
+    const auto& rows = GetCanonModels();
+    const auto found = std::ranges::find(rows, className, &TCanonModel::className);
+    return found == rows.end() ? nullptr : &*found;
+}
+
+namespace
+{
+
+std::vector<TTypeRow> ListTypes()
+{
+    std::vector<TTypeRow> types;
+    for (const TCanonModel& row : GetCanonModels())
+    {
+        if (row.listed)
+            types.push_back({row.type, MakerOf(row)});
+    }
+    return types;
+}
+
+std::vector<TModelRule> ListModelRules()
+{
+    const auto model = [](std::string_view className) { return MakerOf(*FindCanonModel(className)); };
+    constexpr auto canon = BrandIndex::Canon;
+    return {
+        {canon, ModelEquals({"VB-M40"}), model("CQVPeriphCanonVBM40")},
+        {canon, ModelEquals({"VB-M700", "VB-M700F"}), model("CQVPeriphCanonVBM700F")},
+        {canon, ModelEquals({"VB-C300", "VB-C300PA"}), model("CQVPeriphCanonVBC300")},
+        {canon, ModelEquals({"VB-C500", "VB-C500D", "VB-C500VD"}), model("CQVPeriphCanonVBC500")},
+        {canon, ModelEquals({"VB-C60", "VB-C60B"}), model("CQVPeriphCanonVBC60")},
+        {canon, ModelEquals({"VB-M600", "VB-M600D", "VB-M600VE"}), model("CQVPeriphCanonVBM600")},
+        {canon, ModelEquals({"VB-H41"}), model("CQVPeriphCanonVBH41")},
+        {canon, ModelEquals({"VB-H610", "VB-H610D", "VB-H610VE"}), model("CQVPeriphCanonVBH610D")},
+        {canon, ModelEquals({"VB-H710", "VB-H710F", "VB-H710VE"}), model("CQVPeriphCanonVBH710F")},
+        {canon, ModelEquals({"VB-S800D"}), model("CQVPeriphCanonVBS800D")},
+        {canon, ModelEquals({"VB-S30D", "VB-S30VE"}), model("CQVPeriphCanonVBS30D")},
+        {canon, ModelEquals({"VB-S900F"}), model("CQVPeriphCanonVBS900F")},
+        {canon, ModelEquals({"VB-S31D"}), model("CQVPeriphCanonVBS31D")},
+        {canon, ModelEquals({"VB-S905F"}), model("CQVPeriphCanonVBS905F")},
+        {canon, ModelEquals({"VB-S805D"}), model("CQVPeriphCanonVBS805D")},
+        {canon, ModelEquals({"VB-H43"}), model("CQVPeriphCanonVBH43")},
+        {canon, ModelEquals({"VB-M42"}), model("CQVPeriphCanonVBM42")},
+        {canon, ModelEquals({"VB-H730F"}), model("CQVPeriphCanonVBH730F")},
+        {canon, ModelEquals({"VB-H630D", "VB-H630VE"}), model("CQVPeriphCanonVBH630D")},
+        {canon, ModelEquals({"VB-M620VE"}), model("CQVPeriphCanonVBM620VE")},
+        {canon, ModelEquals({"VB-R11", "VB-R11VE"}), model("CQVPeriphCanonVBR11")},
+        {canon, ModelEquals({"VB-M50B"}), model("CQVPeriphCanonVBM50B")},
+        {canon, ModelEquals({"VB-R13"}), model("CQVPeriphCanonVBR13")},
+    };
+}
+
+} // namespace
+
+TDriverRows ListCanonRows()
+{
+    return {.types = ListTypes(), .rules = ListModelRules()};
+}

@@ -1,0 +1,101 @@
+// The drivers of Canon cameras. One class speaks the vendor's HTTP interface for its four generations; a model is a row of data
+// (CanonModels.cpp) that names its generation, its capabilities, its display modes and the forms of its settings request.
+//
+// Threads are as for CQVPeriphBasic. The path getters and the builders only read the device, so the threads of its streams and
+// of its PTZ manager call them.
+#pragma once
+
+#include "Periphs/Drivers/Canon/CanonSettings.h"
+#include "Periphs/QVPeriphModel.h"
+
+enum class CanonGeneration
+{
+    Vendor,
+    Cxx,
+    Hxx,
+    Mxx,
+    Sxx
+};
+
+// How a model's sizes follow its display mode.
+enum class CanonModeSizes
+{
+    None,
+    S, // 47, 48 and 49
+    M  // 48, and any other
+};
+
+struct TCanonModel
+{
+    std::string_view className;
+    CanonGeneration generation = CanonGeneration::Vendor;
+    PeriphType type = 0x01190000;
+    std::string name = "Canon";
+    std::string testedFirmware = {};
+    TCapabilityList displayModes = {};
+    int initialMode = CQVPeriphBasic::kNoDisplayMode;
+    CanonModeSizes modeSizes = CanonModeSizes::None;
+    bool rtspStreams = false;    // the M generation models that stream over RTSP as the H generation does
+    bool sxxCbrBitRates = false; // 32 kbit/s, then the H list
+    CanonStreamForm streamForm = CanonStreamForm::None;
+    CanonVideoForm videoForm = CanonVideoForm::Cxx;
+    CodecNames audioIn = {};
+    CodecNames audioOut = {};
+    bool ptzAxes = false;
+    TIOCaps io = {};
+    bool listed = true; // a model rather than a base
+
+    TDeviceModel ToDeviceModel() const;
+};
+
+class CQVPeriphCanon : public CQVPeriphModel
+{
+public:
+    static constexpr std::string_view kName = "CQVPeriphCanon"; // the interface of the vendor's streams
+    explicit CQVPeriphCanon(TCanonModel model);
+    ~CQVPeriphCanon() override;
+
+    std::string_view GetClassName() const override { return m_row.className; }
+    const TCanonModel& GetRow() const { return m_row; }
+
+    TCapabilityList GetResolutions(int stream, std::string_view codec) const override;
+    void BuildDescriptor(bool reset) override;
+
+    // The vendor's paths and texts.
+    std::string GetStreamPath(int stream, const TVideoSettings& settings) const;
+    std::string GetControlPath() const { return "/-wvhttp-01-/control.cgi?"; }
+    std::string GetCameraInfoPath() const { return "/-wvhttp-01-/GetCameraInfo"; }
+    std::string GetAudioSendPath() const { return "/-wvaudio-01-/send?"; }
+    std::string GetAudioRecvPath() const { return "/-wvaudio-01-/recv?"; }
+    std::string GetExternalIOPath() const { return "/-wvhttp-01-/ExternalIO?"; }
+    std::string BuildStreamSettingsParams(const TVideoSettings& first, const TVideoSettings* second) const;
+    std::string BuildVideoSettingsParams(const TVideoSettings& first, const TVideoSettings* second) const;
+
+    CQVVideoBasic* CreateVideo(std::string_view codec, int listIndex) override;
+    CQVAudioBasic* CreateAudio() override;
+    CQVAudioSpeakerBasic* CreateAudioSpeaker() override;
+    CQVModuleIOBasic* CreateModuleIO() override;
+    CQVPTZBasic* CreatePTZ() override;
+
+    std::string BuildPtzMoveRequest(const TPTZMove& move, const CQVVideoBasic* video) const override;
+    std::string BuildPtzGotoRequest(const CQVPTZPosition& preset, int speed, const CQVVideoBasic* video) const override;
+    std::string BuildPtzPositionRequest(const CQVVideoBasic* video) const override;
+    void ReadPtzPositionReply(std::string_view reply, CQVPTZPosition& preset) const override;
+
+protected:
+    void OnDisplayModeLoaded() override { BuildDescriptor(true); }
+
+private:
+    bool IsCxx() const { return m_row.generation == CanonGeneration::Cxx; }
+    bool StreamsOverRtsp() const;
+    std::string GetConnectionId() const;
+    std::string BuildCxxMove(const TPTZMove& move) const;
+
+    const TCanonModel m_row;
+};
+
+// Reads "pan_current_value=", "tilt_current_value=" and "zoom_current_value=" lines; VALID once all three were there.
+void ReadCanonPosition(std::string_view reply, CQVPTZPosition& preset);
+
+const TCanonModel* FindCanonModel(std::string_view className);
+const std::vector<TCanonModel>& GetCanonModels();

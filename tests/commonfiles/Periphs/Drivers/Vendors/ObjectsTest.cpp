@@ -1,0 +1,174 @@
+#include "Periphs/Drivers/AXIS/QVPeriphAXIS.h"
+#include "Periphs/Drivers/Canon/QVPTZCanonCxx.h"
+#include "Periphs/PTZ/QVPTZBasic.h"
+#include "Periphs/PTZ/QVPTZPosition.h"
+#include "VendorTest.h"
+
+using testing::ElementsAre;
+using testing::HasSubstr;
+
+namespace
+{
+
+class VendorObjects : public testing::Test
+{
+protected:
+    CQVPeriphBasic& Add(PeriphType type, test::HttpCamera& camera)
+    {
+        CQVPeriphBasic* device = devices.Add(test::Create(type));
+        device->SetAddress("127.0.0.1");
+        device->SetPort(camera.Port());
+        return *device;
+    }
+
+    // Its PTZ manager, once it runs; null without one.
+    static CQVPTZBasic* StartWithManager(CQVPeriphBasic& device)
+    {
+        device.StartDevice();
+        CQVPTZBasic* manager = device.GetPTZ();
+        return manager && test::WaitUntil([&] { return manager->IsStarted(); }) ? manager : nullptr;
+    }
+
+    CQVListPeriphBasic devices{GetDeviceFactory()};
+};
+
+TEST_F(VendorObjects, AxisContactsFollowTheCameraAndDriveIt)
+{
+    std::atomic<int> first{1};
+    test::HttpCamera camera([&](const std::string& target, const std::string& /*header*/) {
+        if (target.ends_with("check=1"))
+            return test::HttpCamera::Reply("input1=" + std::to_string(first.load()) + "\r\n");
+        if (target.ends_with("check=2"))
+            return test::HttpCamera::Reply("input2=0\r\n");
+        return test::HttpCamera::Reply("OK\r\n");
+    });
+    CQVPeriphBasic& device = Add(0x0101003b, camera); // an M1054: two inputs, two outputs
+    CQVModuleIOBasic* module = device.CreateModuleIO();
+    ASSERT_NE(module, nullptr);
+    ASSERT_EQ(module->GetInputs().size(), 2u);
+    module->Start();
+    ASSERT_TRUE(test::WaitUntil([&] { return module->GetInputs()[0]->GetRawValue() == 1; }));
+    EXPECT_EQ(module->GetInputs()[1]->GetRawValue(), 0);
+    first = 0;
+    ASSERT_TRUE(test::WaitUntil([&] { return module->GetInputs()[0]->GetRawValue() == 0; }));
+
+    module->GetOutputs()[1]->SetRawValue(1);
+    ASSERT_TRUE(camera.WaitToHear("/axis-cgi/io/output.cgi?action=2:/"));
+    module->GetOutputs()[1]->SetRawValue(0);
+    ASSERT_TRUE(camera.WaitToHear("/axis-cgi/io/output.cgi?action=2:\\"))
+        << testing::PrintToString(camera.Heard("/axis-cgi/io/output"));
+    EXPECT_TRUE(camera.Heard("/axis-cgi/io/output.cgi?action=1").empty());
+    module->Stop();
+}
+
+TEST_F(VendorObjects, CanonContactsFollowTheCameraAndDriveIt)
+{
+    test::HttpCamera camera([](const std::string& target, const std::string& /*header*/) {
+        return test::HttpCamera::Reply(target.find("o=") != std::string::npos ? "" : "i1=0\ni2=1\no1=0\no2=0\n");
+    });
+    CQVPeriphBasic& device = Add(0x01190001, camera); // a VB-C500: two of each
+    CQVModuleIOBasic* module = device.CreateModuleIO();
+    module->Start();
+    ASSERT_TRUE(test::WaitUntil([&] { return module->GetInputs()[1]->GetRawValue() == 1; }));
+    EXPECT_EQ(module->GetInputs()[0]->GetRawValue(), 0);
+    module->GetOutputs()[0]->SetRawValue(1);
+    ASSERT_TRUE(camera.WaitToHear("/-wvhttp-01-/ExternalIO?o=10"));
+    module->Stop();
+    EXPECT_EQ(camera.Heard().front(), "/admin/-set-?pt=4&sp00=1&em=2");
+}
+
+TEST_F(VendorObjects, AnOldCanonOpensItsSessionBeforeItsFirstMoveAndAgainWhenItIsRefused)
+{
+    std::atomic<int> sessions{0};
+    std::atomic<bool> refuse{false};
+    test::HttpCamera camera([&](const std::string& target, const std::string& /*header*/) {
+        if (target.starts_with("/-wvhttp-01-/OpenCameraServer"))
+            return test::HttpCamera::Reply("s.hello=1\r\nconnection_id=id" + std::to_string(++sessions) + "\r\n");
+        if (target.starts_with("/-wvhttp-01-/OperateCamera") && refuse.exchange(false))
+            return test::HttpCamera::Reply("", "403 Forbidden");
+        return test::HttpCamera::Reply("");
+    });
+    CQVPeriphBasic& device = Add(0x01190005, camera); // a VB-C60
+    device.ChooseDefaultSettings();
+    CQVPTZBasic* manager = StartWithManager(device);
+    ASSERT_NE(manager, nullptr);
+    EXPECT_EQ(manager->GetClassName(), "CQVPTZCanonCxx");
+    refuse = true;
+    manager->Move(PTZMoveKind::Relative, 10, 0, 0);
+    ASSERT_TRUE(camera.WaitToHear("/-wvhttp-01-/OperateCamera"));
+    manager->Move(PTZMoveKind::Relative, 0, 10, 0);
+    ASSERT_TRUE(camera.WaitToHear("/-wvhttp-01-/OperateCamera", 2));
+    device.StopDevice();
+    EXPECT_THAT(camera.Heard(),
+                ElementsAre("/-wvhttp-01-/OpenCameraServer?priority=5", "/-wvhttp-01-/GetCameraControl?connection_id=id1",
+                            "/-wvhttp-01-/OperateCamera?connection_id=id1&pan=d360&tilt=d0&zoom=d0",
+                            "/-wvhttp-01-/OpenCameraServer?priority=5", "/-wvhttp-01-/GetCameraControl?connection_id=id2",
+                            "/-wvhttp-01-/OperateCamera?connection_id=id2&pan=d0&tilt=d360&zoom=d0"));
+}
+
+TEST_F(VendorObjects, PresetsOfAnAxisCameraAndChannelTravelWithDots)
+{
+    const test::FrenchNumbers french;
+    ASSERT_TRUE(french.IsActive());
+    std::atomic<bool> answers{true};
+    test::HttpCamera camera([&](const std::string& target, const std::string& /*header*/) {
+        if (target.ends_with("query=position"))
+            return answers ? test::HttpCamera::Reply("pan=12.25\ntilt=-3.5\nzoom=100\n")
+                           : test::HttpCamera::Reply("", "500 Error");
+        return test::HttpCamera::Reply("");
+    });
+    CQVPeriphBasic& device = Add(0x01010034, camera); // a Q6032, which the universal driver serves
+    CQVPTZBasic* manager = StartWithManager(device);
+    ASSERT_NE(manager, nullptr);
+    CQVPTZPosition* preset = manager->AddPosition(std::make_unique<CQVPTZPosition>());
+    ASSERT_TRUE(manager->ReadPosition(preset));
+    EXPECT_EQ(preset->GetPan(), 12.25f);
+    manager->GotoPosition(preset, 100);
+    ASSERT_TRUE(camera.WaitToHear("/axis-cgi/com/ptz.cgi?pan="));
+    EXPECT_EQ(camera.Heard("/axis-cgi/com/ptz.cgi?pan=").front(),
+              "/axis-cgi/com/ptz.cgi?pan=12.250000&tilt=-3.500000&zoom=100.000000&speed=100");
+    answers = false;
+    EXPECT_FALSE(manager->ReadPosition(preset));
+    EXPECT_TRUE(preset->IsValid());
+    EXPECT_EQ(preset->GetTilt(), -3.5f);
+    device.StopDevice();
+
+    CQVPeriphBasic& server = Add(0x02010013, camera); // an M7014
+    server.CreateObjects(true);
+    CQVPeriphBasic& channel = *server.GetChildList()->GetAt(1);
+    channel.CopyConnection(server);
+    CQVPTZBasic* channelManager = StartWithManager(channel);
+    ASSERT_NE(channelManager, nullptr);
+    auto named = std::make_unique<CQVPTZPosition>();
+    named->SetName("Quai 2");
+    CQVPTZPosition* stored = channelManager->AddPosition(std::move(named));
+    ASSERT_TRUE(camera.WaitToHear("/axis-cgi/com/ptz.cgi?&camera=2&setserverpresetname=Quai%202"));
+    channelManager->GotoPosition(stored, 100);
+    ASSERT_TRUE(camera.WaitToHear("/axis-cgi/com/ptz.cgi?&camera=2&gotoserverpresetname=Quai%202"));
+    EXPECT_FALSE(channelManager->ReadPosition(stored));
+    channel.StopDevice();
+}
+
+TEST_F(VendorObjects, ACanonReadsItsPositionAndGoesBackToIt)
+{
+    const test::FrenchNumbers french;
+    ASSERT_TRUE(french.IsActive());
+    test::HttpCamera camera([](const std::string& target, const std::string& /*header*/) {
+        if (target == "/-wvhttp-01-/GetCameraInfo")
+            return test::HttpCamera::Reply("pan_current_value=1200.5\r\ntilt_current_value=-300\r\nzoom_current_value=4000\r\n");
+        return test::HttpCamera::Reply("OK\r\n");
+    });
+    CQVPeriphBasic& device = Add(0x01190007, camera); // a VB-H41
+    CQVPTZBasic* manager = StartWithManager(device);
+    ASSERT_NE(manager, nullptr);
+    CQVPTZPosition* preset = manager->AddPosition(std::make_unique<CQVPTZPosition>());
+    ASSERT_TRUE(manager->ReadPosition(preset));
+    EXPECT_EQ(preset->GetPan(), 1200.5f);
+    manager->GotoPosition(preset, 100);
+    ASSERT_TRUE(camera.WaitToHear("/-wvhttp-01-/control.cgi?c.1.pan=1200&c.1.tilt=-300&c.1.zoom=4000&"));
+    manager->Move(PTZMoveKind::Continuous, 0, 0, 40);
+    ASSERT_TRUE(camera.WaitToHear("/-wvhttp-01-/control.cgi?c.1.pan=stop&c.1.tilt=stop&c.1.zoom=tele&"));
+    device.StopDevice();
+}
+
+} // namespace
