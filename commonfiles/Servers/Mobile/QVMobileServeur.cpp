@@ -1,6 +1,5 @@
 #include "Servers/Mobile/QVMobileServeur.h"
 
-#include "Bubble/Filters/Store/QVBubbleStoreManager.h"
 #include "Servers/Mobile/MobileLog.h"
 #include "Servers/Mobile/QVMobileSocket.h"
 #include "System/Log.h"
@@ -47,28 +46,10 @@ void CQVMobileServeur::Stop()
     Close();
 }
 
-StorePtr CQVMobileServeur::FindStore(CQVGUID guid) const
-{
-    return m_stores && !guid.IsNull() ? m_stores->FindStore(guid) : nullptr;
-}
-
-size_t CQVMobileServeur::CountConnections() const
-{
-    const auto lock = GetClients().Lock();
-    size_t count = 0;
-    for (const auto& client : GetClients())
-        count += client->IsConnected() ? 1 : 0;
-    return count;
-}
-
 std::unique_ptr<CQVSocket> CQVMobileServeur::CreateAcceptedSocket(const platform::Endpoint& peer)
 {
-    if (CountConnections() >= kMaxConnections)
-    {
-        QV_INFO(kLogCategory, "connection from %s refused: %zu connections already",
-                platform::FormatAddress(peer.address).c_str(), kMaxConnections);
+    if (!HasRoomFor(peer, kLogCategory))
         return nullptr;
-    }
     return std::make_unique<CQVMobileSocket>(*this, peer);
 }
 
@@ -77,7 +58,7 @@ bool CQVMobileServeur::Maintain()
     {
         const auto lock = GetClients().Lock();
         for (const auto& client : GetClients())
-            client->TransferFlowStat(m_traffic);
+            client->TransferFlowStat(GetTraffic());
     }
     PurgeClients();
     return false;

@@ -1,6 +1,5 @@
 #include "Servers/Vision/QVVisionServeur.h"
 
-#include "Bubble/Filters/Store/QVBubbleStoreManager.h"
 #include "Servers/Vision/QVVisionSocket.h"
 #include "Servers/Vision/VisionLog.h"
 #include "System/Log.h"
@@ -48,25 +47,11 @@ void CQVVisionServeur::Stop()
     m_thread.StopWakingOnAnything();
 }
 
-StorePtr CQVVisionServeur::FindStore(CQVGUID guid) const
-{
-    return m_stores && !guid.IsNull() ? m_stores->FindStore(guid) : nullptr;
-}
-
 std::unique_ptr<CQVSocket> CQVVisionServeur::CreateAcceptedSocket(const platform::Endpoint& peer)
 {
-    const std::string address = platform::FormatAddress(peer.address);
-    size_t count = 0;
-    {
-        const auto lock = GetClients().Lock();
-        for (const auto& client : GetClients())
-            count += client->IsConnected() ? 1 : 0;
-    }
-    if (count >= kMaxConnections)
-    {
-        QV_INFO(kLogCategory, "connection from %s refused: %zu connections already", address.c_str(), kMaxConnections);
+    if (!HasRoomFor(peer, kLogCategory))
         return nullptr;
-    }
+    const std::string address = platform::FormatAddress(peer.address);
     QV_INFO(kLogCategory, "connection from %s", address.c_str());
     auto connection = std::make_unique<CQVVisionSocket>(*this, peer);
     m_thread.WakeOn(connection->GetWakeSource());
@@ -89,7 +74,7 @@ bool CQVVisionServeur::Step()
         if (m_thread.IsStopRequested())
             break;
         handled = connection->Step() || handled;
-        connection->TransferFlowStat(m_traffic);
+        connection->TransferFlowStat(GetTraffic());
     }
     PurgeEnded();
     return handled;
