@@ -134,7 +134,7 @@ class Camera:
         if reply is None:
             self.send_reply(connection, 404, b"", "text/plain")
         else:
-            self.send_reply(connection, reply.status, reply.body, reply.content_type, chunked=reply.chunked)
+            self.send_reply(connection, reply.status, reply.body, reply.content_type, chunked=reply.chunked, version=reply.version)
         return True
 
     def authorised(self, method, headers):
@@ -159,8 +159,8 @@ class Camera:
             return {"WWW-Authenticate": f'Basic realm="{self.row.realm}"'}
         return {"WWW-Authenticate": f'Digest realm="{self.row.realm}", nonce="{self.nonce}", qop="auth"'}
 
-    def header_bytes(self, status, fields):
-        lines = [f"HTTP/1.1 {status} {REASONS.get(status, 'Status')}"]
+    def header_bytes(self, status, fields, version="1.1"):
+        lines = [f"HTTP/{version} {status} {REASONS.get(status, 'Status')}"]
         if "garbage" in self.mode:
             lines += ["x" * 99 for _ in range(1000)]
         lines += [f"{name}: {value}" for name, value in fields.items()]
@@ -174,7 +174,7 @@ class Camera:
         else:
             connection.sendall(head)
 
-    def send_reply(self, connection, status, body, content_type, extra=None, chunked=False):
+    def send_reply(self, connection, status, body, content_type, extra=None, chunked=False, version="1.1"):
         fields = {"Content-Type": content_type, **(extra or {})}
         if chunked:
             fields["Transfer-Encoding"] = "chunked"
@@ -182,7 +182,7 @@ class Camera:
             body = b"".join(b"%x\r\n%s\r\n" % (len(part), part) for part in (body[:half], body[half:]) if part) + b"0\r\n\r\n"
         else:
             fields["Content-Length"] = self.mode.get("length", str(len(body)))
-        self.send_head(connection, self.header_bytes(status, fields))
+        self.send_head(connection, self.header_bytes(status, fields, version))
         connection.sendall(body)
 
     def stream(self, connection, boundary):

@@ -16,6 +16,7 @@ TDriverRows ListCanonRows();
 TDriverRows ListDLinkRows();
 TDriverRows ListDynsaRows();
 TDriverRows ListEneoRows();
+TDriverRows ListEtrovisionRows();
 TDriverRows ListFlirRows();
 TDriverRows ListGenericRows();
 TDriverRows ListHIKVisionRows();
@@ -47,6 +48,7 @@ const DeviceFactory& GetDeviceFactory()
         ListDLinkRows(),
         ListDynsaRows(),
         ListEneoRows(),
+        ListEtrovisionRows(),
         ListFlirRows(),
         ListGenericRows(),
         ListHIKVisionRows(),

@@ -1,4 +1,4 @@
-"""eneo, FLIR, HIKVision, Hunt, IQinVision, Linkcom, Pelco, Samsung, Siqura, Vivotek and Zavio cameras in the real program, each made from its type code as an operator
+"""eneo, Etrovision, FLIR, HIKVision, Hunt, IQinVision, Linkcom, Pelco, Samsung, Siqura, Vivotek and Zavio cameras in the real program, each made from its type code as an operator
 adds it, against the simulated vendor camera for their web interface and the simulated RTSP cameras for their video."""
 
 from harness import wait_until
@@ -18,6 +18,7 @@ DEVICES = [
     (0x011F0003, "rtsp-only", "h264"),  # Pelco IL10, which keeps its own settings: interleaved RTSP five seconds on
     (0x01220001, "siqura", "h264"),  # Siqura HSD820H1, RTSP in HTTP after its two requests
     (0x01140001, "linkcom", "web"),  # Linkcom door phone, multipart JPEG after its form
+    (0x011C0001, "etrovision", "h264"),  # Etrovision EV8180A, interleaved RTSP after its profiles are read and set
 ]
 
 # What each camera must have been asked, by the start of the request line.
@@ -37,6 +38,7 @@ EXPECTED = {
     0x011F0003: [],
     0x01220001: ["GET /cgi-bin/videoprotocol.cgi?videoprotocol=2", "GET /cgi-bin/videoctrl.cgi?rotate=normal"],
     0x01140001: ["POST /cgi-bin/save_video.sh", "GET /video.mjpg"],
+    0x011C0001: ["GET /config/video.cgi?sensor_mode=1mp&codec_p1=H264&", "GET /config/video.cgi?"],
 }
 
 
@@ -61,10 +63,11 @@ def test_each_stream_class_records_what_it_reads_after_setting_its_camera(server
 
 
 def test_with_the_cameras_own_settings_only_what_must_go_out_goes_out(server, cameras):
-    web = cameras.vendor({"hik": "hikvision", "zavio": "zavio"}, "--user", "admin", "--password", "secret")
+    web = cameras.vendor({"hik": "hikvision", "zavio": "zavio", "etro": "etrovision"}, "--user", "admin", "--password", "secret")
     rtsp = cameras.rtsp("--video", "h264")
     server.configure(devices=[f"0x01160002=admin:secret@127.0.0.1:{web.ports['hik']},{rtsp.port}",
-                              f"0x010b0001=admin:secret@127.0.0.1:{web.ports['zavio']},{web.ports['zavio']}"],
+                              f"0x010b0001=admin:secret@127.0.0.1:{web.ports['zavio']},{web.ports['zavio']}",
+                              f"0x011c0001=admin:secret@127.0.0.1:{web.ports['etro']},{rtsp.port}"],
                      own_parameters=True)
     server.start()
     for guid in server.guids():
@@ -72,3 +75,4 @@ def test_with_the_cameras_own_settings_only_what_must_go_out_goes_out(server, ca
     assert not web.requests("hik")
     assert [line for line in web.requests("zavio") if "param" in line] == [
         "GET /cgi-bin/admin/param?action=update&General.Network.RTSP.Enabled=0"]
+    assert set(web.requests("etro")) == {"GET /config/video.cgi?"}  # the profiles are read, and nothing set
