@@ -21,6 +21,7 @@ TDriverRows ListFlirRows();
 TDriverRows ListGenericRows();
 TDriverRows ListHIKVisionRows();
 TDriverRows ListHuntRows();
+TDriverRows ListIPCamRows();
 TDriverRows ListIQinVisionRows();
 TDriverRows ListLinkcomRows();
 TDriverRows ListOnvifRows();
@@ -53,6 +54,7 @@ const DeviceFactory& GetDeviceFactory()
         ListGenericRows(),
         ListHIKVisionRows(),
         ListHuntRows(),
+        ListIPCamRows(),
         ListIQinVisionRows(),
         ListLinkcomRows(),
         ListOnvifRows(),

@@ -76,3 +76,25 @@ def test_with_the_cameras_own_settings_only_what_must_go_out_goes_out(server, ca
     assert [line for line in web.requests("zavio") if "param" in line] == [
         "GET /cgi-bin/admin/param?action=update&General.Network.RTSP.Enabled=0"]
     assert set(web.requests("etro")) == {"GET /config/video.cgi?"}  # the profiles are read, and nothing set
+
+
+def test_each_ipcam_stream_class_records_after_its_request_or_its_login(server, cameras):
+    web = cameras.vendor({"plain": "ipcam", "hai": "ipcam-hai", "jpeg": "ipcam", "h264": "ipcam"},
+                         "--user", "admin", "--password", "secret")
+    rtsp = {"jpeg": cameras.rtsp("--video", "jpeg"), "h264": cameras.rtsp("--video", "h264")}
+    login = web.raw_ports
+    server.configure(devices=[f"0x01020000=admin:secret@127.0.0.1:{web.ports['plain']}",
+                              f"0x01020001=admin:secret@127.0.0.1:{web.ports['hai']},{login[('hai', 'login')]}",
+                              f"0x01020006/MJPEG=admin:secret@127.0.0.1:{web.ports['jpeg']},{rtsp['jpeg'].port}",
+                              f"0x011b0001/H.264=admin:secret@127.0.0.1:{web.ports['h264']},{rtsp['h264'].port}"],
+                     own_parameters=False, continuous=True)
+    server.start()
+    guids = server.guids()
+    assert len(guids) == 4
+    for guid in guids:
+        assert server.wait_for_picture(guid).startswith(b"\xff\xd8")
+        assert server.wait_for_recording(guid, 10)
+    expected = {"plain": "GET /Cmd.cgi?Cmd=ChangeResolution.cgi&ResType=&Cmd=ChangeCompressRatio.cgi&Ratio=",
+                "hai": "LOGIN ", "jpeg": "POST /apply.cgi", "h264": "POST /apply.cgi"}
+    for name, start in expected.items():
+        wait_until(lambda: any(line.startswith(start) for line in web.requests(name)), start)
