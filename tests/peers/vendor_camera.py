@@ -22,7 +22,7 @@ Bad replies. A line on standard input "NAME COMMAND" switches a device, until "N
     split-header             the reply header leaves in pieces, a little apart (a raw port's frame headers too)
     stall /path              requests beginning with /path are read and never answered
     refuse /path             requests beginning with /path answer 500
-Frames come from one clip, coded once with ffmpeg.
+Frames come from one clip, coded once with ffmpeg in 4:2:0, as cameras code them (and as MxPEG must be).
 """
 
 import argparse
@@ -62,7 +62,7 @@ def code_frames(count=10):
     with tempfile.TemporaryDirectory() as folder:
         pattern = os.path.join(folder, "%03d.jpg")
         subprocess.run(["ffmpeg", "-loglevel", "error", "-f", "lavfi", "-i", "testsrc=size=320x240:rate=5",
-                        "-frames:v", str(count), "-q:v", "5", pattern], check=True)
+                        "-frames:v", str(count), "-q:v", "5", "-pix_fmt", "yuvj420p", pattern], check=True)
         return [open(os.path.join(folder, name), "rb").read() for name in sorted(os.listdir(folder))]
 
 
@@ -125,7 +125,7 @@ class Camera:
             return True
         video = longest_match(self.row.video, target)
         if video and video.kind == "multipart":
-            self.stream(connection, video.boundary)
+            self.stream(connection, video.boundary, video.quoted)
             return False
         if video:
             self.send_reply(connection, 200, self.frames[0], "image/jpeg")
@@ -185,8 +185,9 @@ class Camera:
         self.send_head(connection, self.header_bytes(status, fields, version))
         connection.sendall(body)
 
-    def stream(self, connection, boundary):
-        head = self.header_bytes(200, {"Content-Type": f"multipart/x-mixed-replace; boundary={boundary}"})
+    def stream(self, connection, boundary, quoted=False):
+        named = f'"{boundary}"' if quoted else boundary
+        head = self.header_bytes(200, {"Content-Type": f"multipart/x-mixed-replace; boundary={named}"})
         self.send_head(connection, head)
         for index in range(1 << 62):
             frame = self.frames[index % len(self.frames)]

@@ -24,6 +24,7 @@ TDriverRows ListHuntRows();
 TDriverRows ListIPCamRows();
 TDriverRows ListIQinVisionRows();
 TDriverRows ListLinkcomRows();
+TDriverRows ListMobotixRows();
 TDriverRows ListOnvifRows();
 TDriverRows ListPanasonicRows();
 TDriverRows ListPelcoRows();
@@ -57,6 +58,7 @@ const DeviceFactory& GetDeviceFactory()
         ListIPCamRows(),
         ListIQinVisionRows(),
         ListLinkcomRows(),
+        ListMobotixRows(),
         ListOnvifRows(),
         ListPanasonicRows(),
         ListPelcoRows(),

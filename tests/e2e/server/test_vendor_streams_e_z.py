@@ -1,4 +1,4 @@
-"""eneo, Etrovision, FLIR, HIKVision, Hunt, IQinVision, Linkcom, Pelco, Samsung, Siqura, Vivotek and Zavio cameras in the real program, each made from its type code as an operator
+"""eneo, Etrovision, FLIR, HIKVision, Hunt, IQinVision, Linkcom, MOBOTIX, Pelco, Samsung, Siqura, Vivotek and Zavio cameras in the real program, each made from its type code as an operator
 adds it, against the simulated vendor camera for their web interface and the simulated RTSP cameras for their video."""
 
 from harness import wait_until
@@ -19,6 +19,7 @@ DEVICES = [
     (0x01220001, "siqura", "h264"),  # Siqura HSD820H1, RTSP in HTTP after its two requests
     (0x01140001, "linkcom", "web"),  # Linkcom door phone, multipart JPEG after its form
     (0x011C0001, "etrovision", "h264"),  # Etrovision EV8180A, interleaved RTSP after its profiles are read and set
+    (0x0104000B, "mobotix", "web"),  # MOBOTIX Q25, MxPEG from its fast-stream page after its control page
 ]
 
 # What each camera must have been asked, by the start of the request line.
@@ -39,6 +40,8 @@ EXPECTED = {
     0x01220001: ["GET /cgi-bin/videoprotocol.cgi?videoprotocol=2", "GET /cgi-bin/videoctrl.cgi?rotate=normal"],
     0x01140001: ["POST /cgi-bin/save_video.sh", "GET /video.mjpg"],
     0x011C0001: ["GET /config/video.cgi?sensor_mode=1mp&codec_p1=H264&", "GET /config/video.cgi?"],
+    0x0104000B: ["GET /control/control?set&section=imagecontrol&size=2592x1944&framerate100=2500",
+                 "GET /control/faststream.jpg?stream=MxPEG&fps="],
 }
 
 

@@ -25,6 +25,7 @@ class Video:
 
     kind: str = "multipart"
     boundary: str = "myboundary"
+    quoted: bool = False  # the boundary in double quotes, as some cameras write it
 
 
 @dataclass
