@@ -40,14 +40,18 @@ const TMobotixModel kModels[] = {
 constexpr PeriphType kM15Alias = 0x01040009; // an older code of the M15/D15/S15
 constexpr PeriphType kM12D12 = 0x01040001;   // the one whose rotation names both images
 
-// The modes that give one view; those that split the picture into several are not offered.
 TCapabilityList DisplayModes(MobotixLenses lenses)
 {
     switch (lenses)
     {
     case MobotixLenses::One: return {};
-    case MobotixLenses::Twin: return {3, 4, 5, 24, 25, 27, 30, 31, 33};
-    case MobotixLenses::Hemispheric: return {1, 2, 9};
+    case MobotixLenses::Twin: {
+        TCapabilityList modes = RateRange(24, 41);
+        for (const int32_t mode : {3, 4, 5, 6})
+            modes.Add(mode);
+        return modes;
+    }
+    case MobotixLenses::Hemispheric: return {1, 2, 7, 9, 10, 23};
     }
     return {};
 }

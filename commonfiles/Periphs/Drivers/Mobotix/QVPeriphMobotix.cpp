@@ -2,6 +2,9 @@
 
 #include "Periphs/Audio/QVSIPCall.h"
 #include "Periphs/Capabilities/Resolutions.h"
+#include "Video/Codecs/QVDecoderMXPEG.h"
+
+#include <mutex>
 
 namespace
 {
@@ -9,6 +12,27 @@ namespace
 constexpr std::string_view kFullSensor = "2592x1944";
 
 } // namespace
+
+struct CQVPeriphMobotix::TSharedSource
+{
+    mutable std::mutex lock;
+    std::unique_ptr<CQVVideoMobotix> video;
+    int users = 0;
+    CQVDecoderMXPEG decoder;
+    std::vector<CQVBuffer> pieces;
+};
+
+CQVPeriphMobotix::CQVPeriphMobotix(TDeviceModel model, bool rotatesBoth, bool fullSensorFirst)
+    : CQVPeriphVendorModel(std::move(model)), m_rotatesBoth(rotatesBoth),
+      m_fullSensorFirst(fullSensorFirst), m_sources{std::make_unique<TSharedSource>(), std::make_unique<TSharedSource>()}
+{
+}
+
+// The views have closed their sources as they stopped.
+CQVPeriphMobotix::~CQVPeriphMobotix()
+{
+    StopDevice();
+}
 
 void CQVPeriphMobotix::ChooseDefaultSettings()
 {
@@ -18,6 +42,29 @@ void CQVPeriphMobotix::ChooseDefaultSettings()
     TVideoSettings& first = GetVideoSettings(0);
     first.resolution = FindResolutionId(kFullSensor);
     first.resolutionText = kFullSensor;
+}
+
+// The base gives each first stream its second.
+void CQVPeriphMobotix::ApplySettings()
+{
+    const Pause pause(*this);
+    KeepOneStreamAView();
+    CQVPeriphVendorModel::ApplySettings();
+}
+
+void CQVPeriphMobotix::KeepOneStreamAView()
+{
+    CQVListVideoBasic& views = *GetVideoList(0);
+    const int wanted = GetMobotixViewCount(GetDisplayMode());
+    while (views.GetSize() > wanted)
+        views.Erase(views.GetAt(views.GetSize() - 1));
+    while (!views.IsEmpty() && views.GetSize() < wanted)
+    {
+        CQVVideoBasic* view = CreateVideo(GetVideoSettings(0).codec, 0);
+        if (!view)
+            break;
+        view->SetName(GetTypeName() + " - " + std::to_string(views.GetSize()));
+    }
 }
 
 // CHANNEL_ID tells the streams apart: the first sets the camera, the second asks for its own size.
@@ -32,4 +79,81 @@ CQVVideoBasic* CQVPeriphMobotix::CreateVideo(std::string_view /*codec*/, int lis
 CQVSIPBasic* CQVPeriphMobotix::CreateSIP()
 {
     return HasSIPAudioIn() ? Attach(std::make_unique<CQVSIPMobotix>()) : nullptr;
+}
+
+// The source reads what the first view of its list would: its settings and its port.
+bool CQVPeriphMobotix::OpenSharedStream(int channel)
+{
+    if (channel < 0 || channel > 1 || (channel == 1 && !UsesSecondStream()))
+        return false;
+    TSharedSource& source = *m_sources[channel];
+    const std::scoped_lock lock(source.lock);
+    ++source.users;
+    if (source.video)
+        return true;
+    auto video = std::make_unique<CQVVideoMobotix>();
+    video->SetDevice(this);
+    if (const CQVVideoBasic* first = GetVideoList(channel)->GetHead())
+    {
+        video->CopyFrom(*first, false);
+        video->SetPort(first->GetPort());
+    }
+    video->SetChannel(channel);
+    video->SetSharedSource(true);
+    source.decoder.Reset();
+    source.decoder.SetSplitMode(GetMobotixSplitMode(GetDisplayMode()));
+    source.video = std::move(video);
+    source.video->Start();
+    return true;
+}
+
+bool CQVPeriphMobotix::CloseSharedStream(int channel)
+{
+    if (channel < 0 || channel > 1)
+        return false;
+    TSharedSource& source = *m_sources[channel];
+    std::unique_ptr<CQVVideoMobotix> stopping;
+    {
+        const std::scoped_lock lock(source.lock);
+        if (source.users == 0)
+            return false;
+        if (--source.users == 0)
+            stopping = std::move(source.video);
+    }
+    if (stopping)
+        stopping->Stop();
+    return true;
+}
+
+// Piece k goes to the k-th view, which takes it as a picture of its own: the pieces are JPEG whatever the views' codec.
+void CQVPeriphMobotix::DispatchSharedFrame(int channel, ByteSpan frame, int64_t timestamp)
+{
+    TSharedSource& source = *m_sources[channel];
+    const std::scoped_lock lock(source.lock);
+    if (!source.video || !source.decoder.Decode(frame))
+        return;
+    source.pieces.resize(static_cast<size_t>(GetMobotixViewCount(GetDisplayMode())));
+    uint64_t mxf = 0;
+    TFrameCounter counter = 0;
+    if (!source.decoder.GetFrames(source.pieces, mxf, counter))
+        return;
+    CQVListVideoBasic& views = *GetVideoList(channel);
+    const auto viewsLock = views.Lock();
+    for (int index = 0; index < std::ssize(source.pieces) && index < views.GetSize(); ++index)
+    {
+        const CQVBuffer& piece = source.pieces[static_cast<size_t>(index)];
+        if (piece.IsEmpty())
+            continue;
+        CQVVideoBasic& view = *views.GetAt(index);
+        view.SetConnected(true);
+        view.RestartTimeout();
+        view.PushJpeg(piece.GetSpan(), timestamp);
+    }
+}
+
+bool CQVPeriphMobotix::IsSharedStreamRunning(int channel) const
+{
+    const TSharedSource& source = *m_sources[channel];
+    const std::scoped_lock lock(source.lock);
+    return source.video != nullptr;
 }

@@ -1,28 +1,44 @@
 // The MOBOTIX cameras (MobotixRows.cpp): one stream class for all, JPEG or MxPEG, a SIP call for their intercom, and the
-// display modes of their lenses. Several models start at their full sensor size. QVPeriphBasic.h has the owner and the threads.
+// display modes of their lenses. Several models start at their full sensor size.
+//
+// In a display mode of several views the device keeps one visible stream a view in each stream list, and one hidden shared
+// source a list (QVVideoMobotix.h). Each source has a lock of its own, a leaf but for the lock of its list, which Dispatch takes
+// inside it to reach the views. Open and Close run on the views' threads, Dispatch on the source's; Close lets go of the lock
+// before it stops the source, whose thread may be waiting for it. The views change only while the device is stopped, as
+// QVPeriphBasic.h says of every object.
 #pragma once
 
 #include "Periphs/Drivers/Mobotix/QVVideoMobotix.h"
 #include "Periphs/Drivers/VendorModelLists.h"
 
+#include <array>
+
 class CQVPeriphMobotix : public CQVPeriphVendorModel, public IMobotixModel
 {
 public:
-    CQVPeriphMobotix(TDeviceModel model, bool rotatesBoth, bool fullSensorFirst)
-        : CQVPeriphVendorModel(std::move(model)), m_rotatesBoth(rotatesBoth), m_fullSensorFirst(fullSensorFirst)
-    {
-    }
-    ~CQVPeriphMobotix() override { StopDevice(); }
+    CQVPeriphMobotix(TDeviceModel model, bool rotatesBoth, bool fullSensorFirst);
+    ~CQVPeriphMobotix() override;
 
     std::string_view GetClassName() const override { return "CQVPeriphMOBOTIX"; }
 
     void ChooseDefaultSettings() override;
+    void ApplySettings() override;
     CQVVideoBasic* CreateVideo(std::string_view codec, int listIndex) override;
     CQVSIPBasic* CreateSIP() override;
 
     bool RotatesBothImages() const override { return m_rotatesBoth; }
+    bool OpenSharedStream(int channel) override;
+    bool CloseSharedStream(int channel) override;
+    void DispatchSharedFrame(int channel, ByteSpan frame, int64_t timestamp) override;
+
+    bool IsSharedStreamRunning(int channel) const;
 
 private:
+    struct TSharedSource;
+
+    void KeepOneStreamAView();
+
     const bool m_rotatesBoth;
     const bool m_fullSensorFirst;
+    std::array<std::unique_ptr<TSharedSource>, 2> m_sources;
 };

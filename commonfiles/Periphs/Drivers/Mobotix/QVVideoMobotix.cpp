@@ -1,5 +1,7 @@
 #include "Periphs/Drivers/Mobotix/QVVideoMobotix.h"
 
+#include "Video/Codecs/QVDecoderMXPEG.h"
+
 #include <algorithm>
 #include <array>
 
@@ -39,6 +41,26 @@ constexpr std::array<std::pair<int, std::string_view>, 28> kDisplayModes{{
 
 constexpr uint32_t kDefaultRefreshRate = 25;
 
+// How the modes of several views cut the picture.
+constexpr std::array<std::pair<int, MxPEGSplitMode>, 16> kSplitModes{{
+    {6, MxPEGSplitMode::LeftRight},
+    {36, MxPEGSplitMode::LeftRight},
+    {37, MxPEGSplitMode::LeftRight},
+    {39, MxPEGSplitMode::LeftRight},
+    {10, MxPEGSplitMode::TopBottom},
+    {29, MxPEGSplitMode::TopBottom},
+    {35, MxPEGSplitMode::TopBottom},
+    {23, MxPEGSplitMode::Three},
+    {28, MxPEGSplitMode::Three},
+    {34, MxPEGSplitMode::Three},
+    {7, MxPEGSplitMode::Four},
+    {26, MxPEGSplitMode::Four},
+    {32, MxPEGSplitMode::Four},
+    {41, MxPEGSplitMode::Four},
+    {38, MxPEGSplitMode::Eight},
+    {40, MxPEGSplitMode::Six},
+}};
+
 std::string_view MobotixQuality(int32_t quality)
 {
     switch (quality)
@@ -55,6 +77,72 @@ std::string_view GetMobotixDisplayModeText(int displayMode)
 {
     const auto found = std::ranges::find(kDisplayModes, displayMode, &std::pair<int, std::string_view>::first);
     return found == kDisplayModes.end() ? std::string_view{} : found->second;
+}
+
+MxPEGSplitMode GetMobotixSplitMode(int displayMode)
+{
+    const auto found = std::ranges::find(kSplitModes, displayMode, &std::pair<int, MxPEGSplitMode>::first);
+    return found == kSplitModes.end() ? MxPEGSplitMode::Whole : found->second;
+}
+
+int GetMobotixViewCount(int displayMode)
+{
+    switch (GetMobotixSplitMode(displayMode))
+    {
+    case MxPEGSplitMode::Whole: return 1;
+    case MxPEGSplitMode::LeftRight:
+    case MxPEGSplitMode::TopBottom: return 2;
+    case MxPEGSplitMode::Three: return 3;
+    case MxPEGSplitMode::Four: return 4;
+    case MxPEGSplitMode::Eight: return 8;
+    case MxPEGSplitMode::Six: return 6;
+    }
+    return 1;
+}
+
+void CQVVideoMobotix::SetDevice(CQVPeriphBasic* device)
+{
+    WithDevicePaths::SetDevice(device);
+    m_device = dynamic_cast<IMobotixModel*>(device);
+}
+
+bool CQVVideoMobotix::Connect()
+{
+    m_viewing = !m_sharedSource && HasDevicePaths() && GetMobotixViewCount(GetPeriph()->GetDisplayMode()) > 1;
+    if (!m_viewing)
+        return WithDevicePaths::Connect();
+    m_viewing = m_device->OpenSharedStream(GetChannel());
+    return m_viewing;
+}
+
+bool CQVVideoMobotix::Disconnect()
+{
+    if (!std::exchange(m_viewing, false))
+        return WithDevicePaths::Disconnect();
+    m_device->CloseSharedStream(GetChannel());
+    return true;
+}
+
+// A view's pictures come from the source's thread.
+bool CQVVideoMobotix::Process()
+{
+    return !m_viewing && WithDevicePaths::Process();
+}
+
+void CQVVideoMobotix::PushJpeg(ByteSpan jpeg, int64_t timestamp)
+{
+    if (m_sharedSource)
+        m_device->DispatchSharedFrame(GetChannel(), jpeg, timestamp);
+    else
+        WithDevicePaths::PushJpeg(jpeg, timestamp);
+}
+
+void CQVVideoMobotix::PushMxpeg(ByteSpan frame, int64_t timestamp)
+{
+    if (m_sharedSource)
+        m_device->DispatchSharedFrame(GetChannel(), frame, timestamp);
+    else
+        WithDevicePaths::PushMxpeg(frame, timestamp);
 }
 
 uint32_t GetMobotixKeyFrameRefresh(int32_t gov, int32_t frameRate)

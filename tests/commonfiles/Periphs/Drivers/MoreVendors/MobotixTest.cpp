@@ -40,10 +40,15 @@ TEST(MobotixDrivers, EveryCodeIsMadeOffersWhatIsBuiltAndKeepsItOverASaveAndALoad
         const bool fullSensor = type >= 0x01040008;
         EXPECT_EQ(device->GetVideoSettings(0).resolution == 92 && device->GetVideoSettings(0).resolutionText == "2592x1944",
                   fullSensor);
-        for (const int32_t mode : device->GetDisplayModes().GetValues())
-            EXPECT_TRUE(mode == 1 || mode == 2 || mode == 9 || (mode >= 3 && mode <= 5) || mode == 24 || mode == 25 ||
-                        mode == 27 || mode == 30 || mode == 31 || mode == 33)
-                << mode; // one view each
+        const std::vector<int32_t> modes = device->GetDisplayModes().GetValues();
+        if (type == kM12D12 || type == kM15)
+        {
+            EXPECT_EQ(modes.size(), 22u);
+        }
+        if (type == kQ25)
+        {
+            EXPECT_THAT(modes, testing::UnorderedElementsAre(1, 2, 7, 9, 10, 23));
+        }
         ASSERT_NE(device->CreateSIP(), nullptr);
         EXPECT_EQ(device->GetSIPList().GetHead()->GetClassName(), "CQVSIPMobotix");
         device->SetUseSecondStream(true);
@@ -137,11 +142,100 @@ TEST(MobotixStream, SetsTheImageSectionAndAsksForItsRate)
     EXPECT_THAT(test::HttpAccess::Path(second), testing::HasSubstr("&previewsize=320x240&fps="));
 }
 
+TEST(MobotixDrivers, KeepOneStreamForEachViewOfTheDisplayMode)
+{
+    CQVListPeriphBasic devices{GetDeviceFactory()};
+    CQVPeriphBasic& device = *devices.AddWithObjects(GetDeviceFactory().CreateByType(kM12D12), true);
+    for (const auto& [mode, views] : {std::pair{6, 2}, std::pair{38, 8}, std::pair{40, 6}, std::pair{23, 3}, std::pair{41, 4},
+                                      std::pair{4, 1}, std::pair{36, 2}})
+    {
+        device.SetDisplayMode(mode);
+        device.SetUseSecondStream(true); // a new mode chooses the defaults again
+        device.ApplySettings();
+        ASSERT_EQ(device.GetVideoList(0)->GetSize(), views) << mode;
+        EXPECT_EQ(device.GetVideoList(1)->GetSize(), views) << mode;
+        EXPECT_EQ(device.GetVideoList(0)->GetAt(views - 1)->GetChannel(), 0);
+        EXPECT_EQ(device.GetVideoList(1)->GetAt(views - 1)->GetChannel(), 1);
+    }
+    test::SaveAndLoad(devices);
+    EXPECT_EQ(devices.GetAt(0)->GetDisplayMode(), 36);
+    EXPECT_EQ(devices.GetAt(0)->GetVideoList(0)->GetSize(), 2);
+}
+
+// The width in the frame header of a baseline JPEG.
+int JpegWidth(ByteSpan jpeg)
+{
+    for (size_t at = 2; at + 9 < jpeg.size(); ++at)
+    {
+        if (jpeg[at] == 0xFF && jpeg[at + 1] == 0xC0)
+            return jpeg[at + 7] << 8 | jpeg[at + 8];
+    }
+    return 0;
+}
+
 class MobotixCamera : public VendorDeviceTest
 {
 protected:
     test::VendorCamera m_web{std::map<std::string, std::string>{{"cam", "mobotix"}}};
 };
+
+TEST_F(MobotixCamera, BothLensesGiveTwoHalfViewsFromOneConnectionAndOneLensADirectOne)
+{
+    Add(kM12D12, m_web.Port("cam"), m_web.Port("cam"), kCodecMJPEG);
+    m_device->SetDisplayMode(6);
+    ASSERT_EQ(m_device->GetVideoList(0)->GetSize(), 2);
+    BubbleCollector left(*m_device->GetVideoList(0)->GetAt(0));
+    BubbleCollector right(*m_device->GetVideoList(0)->GetAt(1));
+    m_device->StartDevice();
+    ASSERT_TRUE(left.WaitFor(3) && right.WaitFor(3)) << m_log.Text();
+    EXPECT_EQ(m_web.CountRequests("cam", "GET /control/faststream.jpg?"), 1);
+    EXPECT_GE(m_web.CountRequests("cam", "GET /control/control?set&section=imagecontrol&size="), 1);
+    EXPECT_THAT(m_web.Process().Output(), testing::HasSubstr("&camera=both"));
+    for (BubbleCollector* view : {&left, &right})
+    {
+        EXPECT_EQ(view->Get()[0].GetType(), BubbleType::Jpeg);
+        EXPECT_EQ(JpegWidth(view->Get()[0].GetPayload()), 160); // of the camera's 320
+    }
+    EXPECT_TRUE(m_device->GetVideoList(0)->GetAt(1)->IsConnected());
+    m_device->StopDevice();
+    auto& mobotix = dynamic_cast<CQVPeriphMobotix&>(*m_device);
+    EXPECT_FALSE(mobotix.IsSharedStreamRunning(0));
+
+    m_device->SetDisplayMode(4);
+    ASSERT_EQ(m_device->GetVideoList(0)->GetSize(), 1);
+    BubbleCollector single(*m_device->GetVideoList(0)->GetHead());
+    m_device->StartDevice();
+    ASSERT_TRUE(test::WaitUntil([&] { return !single.Get().empty() && JpegWidth(single.Get().back().GetPayload()) == 320; }))
+        << m_log.Text(); // after the views' pieces that the stream still holds
+    EXPECT_EQ(m_web.CountRequests("cam", "GET /control/faststream.jpg?"), 2);
+    EXPECT_FALSE(mobotix.IsSharedStreamRunning(0));
+}
+
+TEST_F(MobotixCamera, TheSharedSourceRunsWhileOneViewUsesItWhateverTheOrderOfStops)
+{
+    Add(kM12D12, m_web.Port("cam"), m_web.Port("cam"), kCodecMxPEG);
+    m_device->SetDisplayMode(38);
+    auto& mobotix = dynamic_cast<CQVPeriphMobotix&>(*m_device);
+    EXPECT_FALSE(mobotix.OpenSharedStream(1)); // no second stream
+    EXPECT_FALSE(mobotix.CloseSharedStream(0));
+    for (int round = 0; round < 4; ++round)
+    {
+        BubbleCollector last(*m_device->GetVideoList(0)->GetAt(7));
+        m_device->StartDevice();
+        ASSERT_TRUE(last.WaitFor(1)) << m_log.Text();
+        CQVVideoBasic& first = *m_device->GetVideoList(0)->GetHead();
+        first.Stop();
+        EXPECT_TRUE(mobotix.IsSharedStreamRunning(0)); // seven views still use it
+        m_device->StopDevice();
+        EXPECT_FALSE(mobotix.IsSharedStreamRunning(0));
+    }
+    EXPECT_TRUE(mobotix.OpenSharedStream(0));
+    EXPECT_TRUE(mobotix.OpenSharedStream(0));
+    EXPECT_TRUE(mobotix.CloseSharedStream(0));
+    EXPECT_TRUE(mobotix.IsSharedStreamRunning(0));
+    EXPECT_TRUE(mobotix.CloseSharedStream(0));
+    EXPECT_FALSE(mobotix.IsSharedStreamRunning(0));
+}
 
 TEST_F(MobotixCamera, StreamsEitherCodecAfterTheControlPageSaysYes)
 {
