@@ -13,11 +13,13 @@ constexpr std::string_view kFullSensor = "2592x1944";
 
 } // namespace
 
+// The lock covers `video`, `users` and `views`. The decoder and the pieces are the source thread's, once Open has started it.
 struct CQVPeriphMobotix::TSharedSource
 {
     mutable std::mutex lock;
     std::unique_ptr<CQVVideoMobotix> video;
     int users = 0;
+    std::vector<CQVVideoBasic*> views; // of the list, as the source started
     CQVDecoderMXPEG decoder;
     std::vector<CQVBuffer> pieces;
 };
@@ -81,10 +83,20 @@ CQVSIPBasic* CQVPeriphMobotix::CreateSIP()
     return HasSIPAudioIn() ? Attach(std::make_unique<CQVSIPMobotix>()) : nullptr;
 }
 
-// The source reads what the first view of its list would: its settings and its port.
+// The source reads what the first view of its list would: its settings and its port. The views are taken before the source's
+// lock, which is never held while a list's lock is wanted.
 bool CQVPeriphMobotix::OpenSharedStream(int channel)
 {
     if (channel < 0 || channel > 1 || (channel == 1 && !UsesSecondStream()))
+        return false;
+    std::vector<CQVVideoBasic*> views;
+    {
+        const CQVListVideoBasic& list = *GetVideoList(channel);
+        const auto lock = list.Lock();
+        for (int index = 0; index < list.GetSize(); ++index)
+            views.push_back(list.GetAt(index));
+    }
+    if (views.empty())
         return false;
     TSharedSource& source = *m_sources[channel];
     const std::scoped_lock lock(source.lock);
@@ -93,13 +105,11 @@ bool CQVPeriphMobotix::OpenSharedStream(int channel)
         return true;
     auto video = std::make_unique<CQVVideoMobotix>();
     video->SetDevice(this);
-    if (const CQVVideoBasic* first = GetVideoList(channel)->GetHead())
-    {
-        video->CopyFrom(*first, false);
-        video->SetPort(first->GetPort());
-    }
+    video->CopyFrom(*views.front(), false);
+    video->SetPort(views.front()->GetPort());
     video->SetChannel(channel);
     video->SetSharedSource(true);
+    source.views = std::move(views);
     source.decoder.Reset();
     source.decoder.SetSplitMode(GetMobotixSplitMode(GetDisplayMode()));
     source.video = std::move(video);
@@ -125,26 +135,31 @@ bool CQVPeriphMobotix::CloseSharedStream(int channel)
     return true;
 }
 
-// Piece k goes to the k-th view, which takes it as a picture of its own: the pieces are JPEG whatever the views' codec.
+// Piece k goes to the k-th view, which takes it as a picture of its own: the pieces are JPEG whatever the views' codec. No lock
+// is held while the views are fed: a view that stops meanwhile waits for this thread before it goes.
 void CQVPeriphMobotix::DispatchSharedFrame(int channel, ByteSpan frame, int64_t timestamp)
 {
     TSharedSource& source = *m_sources[channel];
-    const std::scoped_lock lock(source.lock);
-    if (!source.video || !source.decoder.Decode(frame))
+    std::vector<CQVVideoBasic*> views;
+    {
+        const std::scoped_lock lock(source.lock);
+        if (!source.video)
+            return;
+        views = source.views;
+    }
+    if (!source.decoder.Decode(frame))
         return;
     source.pieces.resize(static_cast<size_t>(GetMobotixViewCount(GetDisplayMode())));
     uint64_t mxf = 0;
     TFrameCounter counter = 0;
     if (!source.decoder.GetFrames(source.pieces, mxf, counter))
         return;
-    CQVListVideoBasic& views = *GetVideoList(channel);
-    const auto viewsLock = views.Lock();
-    for (int index = 0; index < std::ssize(source.pieces) && index < views.GetSize(); ++index)
+    for (size_t index = 0; index < source.pieces.size() && index < views.size(); ++index)
     {
-        const CQVBuffer& piece = source.pieces[static_cast<size_t>(index)];
+        const CQVBuffer& piece = source.pieces[index];
         if (piece.IsEmpty())
             continue;
-        CQVVideoBasic& view = *views.GetAt(index);
+        CQVVideoBasic& view = *views[index];
         view.SetConnected(true);
         view.RestartTimeout();
         view.PushJpeg(piece.GetSpan(), timestamp);

@@ -2,10 +2,10 @@
 // display modes of their lenses. Several models start at their full sensor size.
 //
 // In a display mode of several views the device keeps one visible stream a view in each stream list, and one hidden shared
-// source a list (QVVideoMobotix.h). Each source has a lock of its own, a leaf but for the lock of its list, which Dispatch takes
-// inside it to reach the views. Open and Close run on the views' threads, Dispatch on the source's; Close lets go of the lock
-// before it stops the source, whose thread may be waiting for it. The views change only while the device is stopped, as
-// QVPeriphBasic.h says of every object.
+// source a list (QVVideoMobotix.h). Each source has a lock of its own, a leaf: Open reads its list before it takes it, Dispatch
+// feeds the views after it lets go, and Close lets go before it stops the source, whose thread may be waiting for it. Open and
+// Close run on the views' threads (a view's Stop holds its own lock meanwhile), Dispatch on the source's. The views change only
+// while the device is stopped, as QVPeriphBasic.h says of every object, so the source keeps their list as it started.
 #pragma once
 
 #include "Periphs/Drivers/Mobotix/QVVideoMobotix.h"
