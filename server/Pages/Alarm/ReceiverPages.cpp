@@ -308,7 +308,7 @@ CQVPropPageAlertTele::CQVPropPageAlertTele() : CQVMyPropertyPage(kObjectPage)
     m_name = group.AddEdit("name", "Nom :", [this] { GetHost().SetSelectedItemText(GetGateLabel(*m_gate, m_name->GetText())); });
     m_trigger = AlertTriggerFields(group);
     Form centre = group.AddGroup("Télésurveilleur");
-    m_link = AlertObjectChoice(centre.AddNameCombo("link", "Télésurveilleur :"), "----------");
+    m_link = ObjectChoice(*centre.AddNameCombo("link", "Télésurveilleur :"), "----------");
     m_zone = centre.AddNumber("zone", "Zone :");
     Form set = centre.AddRow("Code set :");
     m_setCode = set.AddEdit("setCode", {});

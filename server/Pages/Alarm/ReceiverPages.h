@@ -141,7 +141,7 @@ private:
     CQVPorteTELEALERT* m_gate = nullptr;
     CQVEdit* m_name;
     AlertTriggerFields m_trigger;
-    AlertObjectChoice m_link;
+    ObjectChoice m_link;
     CQVEdit* m_zone;
     CQVEdit* m_setCode;
     CQVEdit* m_resetCode;

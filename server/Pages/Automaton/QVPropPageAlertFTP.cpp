@@ -20,7 +20,7 @@ CQVPropPageAlertFTP::CQVPropPageAlertFTP() : CQVMyPropertyPage(kObjectPage)
     m_name = group.AddEdit("name", "Nom :", [this] { GetHost().SetSelectedItemText(GetGateLabel(*m_gate, m_name->GetText())); });
     m_trigger = AlertTriggerFields(group);
     Form client = group.AddGroup("Client FTP");
-    m_destination = AlertObjectChoice(client.AddNameCombo("destination", "Client FTP :"), "----------");
+    m_destination = ObjectChoice(*client.AddNameCombo("destination", "Client FTP :"), "----------");
     m_subFolder = client.AddEdit("subFolder", "Créer un sous-répertoire :");
     m_fileName = client.AddEdit("fileName", "Nom du fichier :");
     m_preBuffer = client.AddNumber("preBuffer", "Pré-buffer :", "s");

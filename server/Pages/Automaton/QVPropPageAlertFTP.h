@@ -25,7 +25,7 @@ private:
     CQVPorteFTPALERT* m_gate = nullptr;
     CQVEdit* m_name;
     AlertTriggerFields m_trigger;
-    AlertObjectChoice m_destination;
+    ObjectChoice m_destination;
     CQVEdit* m_subFolder;
     CQVEdit* m_fileName;
     CQVEdit* m_preBuffer;
