@@ -28,6 +28,7 @@ TDriverRows ListPelcoRows();
 TDriverRows ListSamsungRows();
 TDriverRows ListSiquraRows();
 TDriverRows ListSonyRows();
+TDriverRows ListSurvisionRows();
 TDriverRows ListVivotekRows();
 TDriverRows ListZavioRows();
 
@@ -59,6 +60,7 @@ const DeviceFactory& GetDeviceFactory()
         ListSamsungRows(),
         ListSiquraRows(),
         ListSonyRows(),
+        ListSurvisionRows(),
         ListVivotekRows(),
         ListZavioRows(),
     });

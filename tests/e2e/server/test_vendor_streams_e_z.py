@@ -1,9 +1,10 @@
-"""eneo, FLIR, HIKVision, Hunt, IQinVision, Linkcom, Pelco, Samsung, Siqura, Vivotek and Zavio cameras in the real program, each made from its type code as an operator
+"""eneo, FLIR, HIKVision, Hunt, IQinVision, Linkcom, Pelco, Samsung, Siqura, SURVISION, Vivotek and Zavio cameras in the real program, each made from its type code as an operator
 adds it, against the simulated vendor camera for their web interface and the simulated RTSP cameras for their video."""
 
 from harness import wait_until
 
-# type code, row of the simulated vendor camera, and where the video comes from: "web" (the device's own port) or an RTSP codec
+# type code, row of the simulated vendor camera, and where the video comes from: "web" (the device's own port), "raw:PORTNAME"
+# (a raw port of the row) or an RTSP codec
 DEVICES = [
     (0x01160002, "hikvision", "h264"),  # HIKVision DS-2CD2012, RTSP in HTTP after its ISAPI documents
     (0x01060003, "vivotek", "h264"),  # Vivotek 8000, RTSP in HTTP after setparam
@@ -18,6 +19,7 @@ DEVICES = [
     (0x011F0003, "rtsp-only", "h264"),  # Pelco IL10, which keeps its own settings: interleaved RTSP five seconds on
     (0x01220001, "siqura", "h264"),  # Siqura HSD820H1, RTSP in HTTP after its two requests
     (0x01140001, "linkcom", "web"),  # Linkcom door phone, multipart JPEG after its form
+    (0x01250001, "survision", "raw:mpeg4"),  # SURVISION, MPEG-4 frames in its own messages, with plate messages between
 ]
 
 # What each camera must have been asked, by the start of the request line.
@@ -37,6 +39,7 @@ EXPECTED = {
     0x011F0003: [],
     0x01220001: ["GET /cgi-bin/videoprotocol.cgi?videoprotocol=2", "GET /cgi-bin/videoctrl.cgi?rotate=normal"],
     0x01140001: ["POST /cgi-bin/save_video.sh", "GET /video.mjpg"],
+    0x01250001: ["CONNECT MPEG"],
 }
 
 
@@ -46,7 +49,9 @@ def test_each_stream_class_records_what_it_reads_after_setting_its_camera(server
     specs = []
     for index, (type_code, _, video) in enumerate(DEVICES):
         port = web.ports[f"d{index}"]
-        stream_port = port if video == "web" else rtsp[video].port
+        name = f"d{index}"
+        stream_port = (port if video == "web" else web.raw_ports[(name, video[4:])] if video.startswith("raw:")
+                       else rtsp[video].port)
         specs.append(f"0x{type_code:08x}=admin:secret@127.0.0.1:{port},{stream_port}")
     server.configure(devices=specs, own_parameters=False, continuous=True)
     server.start()
