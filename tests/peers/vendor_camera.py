@@ -80,7 +80,8 @@ class Camera:
         self.mode = {}  # command -> argument
         self.nonce = secrets.token_hex(8)
         self.listener = listen()
-        self.raw = {port_name: (listen(), handler) for port_name, handler in row.raw_ports.items()}
+        listeners = listen_adjacent(len(row.raw_ports)) if row.adjacent_raw_ports else [listen() for _ in row.raw_ports]
+        self.raw = {port_name: (listener, handler) for (port_name, handler), listener in zip(row.raw_ports.items(), listeners)}
 
     def log(self, *words):
         """One line of the request log, for a raw port's handler."""
@@ -235,6 +236,24 @@ def listen():
     listener.bind(("127.0.0.1", 0))
     listener.listen(16)
     return listener
+
+
+def listen_adjacent(count):
+    """Listeners on `count` consecutive ports, found by trying from a port that the system gave."""
+    while True:
+        first = listen()
+        listeners = [first]
+        try:
+            for offset in range(1, count):
+                listener = socket.socket()
+                listener.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
+                listener.bind(("127.0.0.1", first.getsockname()[1] + offset))
+                listener.listen(16)
+                listeners.append(listener)
+            return listeners
+        except OSError:
+            for listener in listeners:
+                listener.close()
 
 
 def accept_loop(listener, handle):

@@ -20,6 +20,7 @@ DEVICES = [
     (0x01220001, "siqura", "h264"),  # Siqura HSD820H1, RTSP in HTTP after its two requests
     (0x01140001, "linkcom", "web"),  # Linkcom door phone, multipart JPEG after its form
     (0x01250001, "survision", "raw:mpeg4"),  # SURVISION, MPEG-4 frames in its own messages, with plate messages between
+    (0x010D0001, "samsung-sdvr", "raw:control"),  # Samsung SNC-550, JPEG over its SDVR protocol after its form
 ]
 
 # What each camera must have been asked, by the start of the request line.
@@ -40,6 +41,7 @@ EXPECTED = {
     0x01220001: ["GET /cgi-bin/videoprotocol.cgi?videoprotocol=2", "GET /cgi-bin/videoctrl.cgi?rotate=normal"],
     0x01140001: ["POST /cgi-bin/save_video.sh", "GET /video.mjpg"],
     0x01250001: ["CONNECT MPEG"],
+    0x010D0001: ["POST /basic_ok.cgi", "SDVR LOGIN secretadmin", "SDVR CONTROL", "SDVR DATA2"],
 }
 
 
