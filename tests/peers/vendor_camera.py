@@ -104,6 +104,11 @@ class Camera:
                 return
             request_line, headers = head
             method, target = (request_line.split(" ") + ["", ""])[:2]
+            handler = longest_match(self.row.handlers, target)
+            if handler and self.authorised(method, headers):
+                say(self.name, method, target)
+                handler(connection, reader, self, method, target, headers)
+                return
             length = int(headers.get("content-length", "0") or 0)
             if length:
                 reader.read(min(length, 1 << 20))

@@ -35,9 +35,9 @@ auto MarkedReply::Read(CQVSocket& socket, CQVThread& thread) -> Outcome
 {
     socket.AppendAvailable(m_gathered);
     const std::string_view text = m_gathered.GetText();
-    if (text.find(m_marker) != std::string_view::npos)
-        return Outcome::Found;
-    if (m_isWhole(text) || text.size() > kLongestReply || m_timeout.IsExpired() || socket.HasError())
+    if (m_isWhole(text))
+        return text.find(m_marker) != std::string_view::npos ? Outcome::Found : Outcome::Refused;
+    if (text.size() > kLongestReply || m_timeout.IsExpired() || socket.HasError())
         return Outcome::Refused;
     thread.WakeWithin(m_timeout.GetRemaining());
     return Outcome::Waiting;

@@ -1,5 +1,5 @@
 // What the streams that speak a camera's own protocol over plain TCP connections share: a connection that is tried at most
-// once a second, and a reply gathered over as many reads as it takes until its marker shows.
+// once a second, and a reply gathered over as many reads as it takes until it is whole, then judged by its marker.
 //
 // Both belong to the stream's thread, which reads the socket itself (CQVSocket::SetReader) and sleeps until bytes arrive or
 // the pause or the time-out that they name runs out.
@@ -44,10 +44,11 @@ public:
     enum class Outcome
     {
         Waiting,
-        Found,
+        Found,  // the reply is whole and holds the marker
         Refused // a whole reply without the marker, one too long to be a reply, the time-out or the end of the connection
     };
 
+    // Whether what was gathered is a whole reply, which is then judged.
     using WholeTest = std::function<bool(std::string_view gathered)>;
 
     // Forgets what was gathered and starts the time-out.
