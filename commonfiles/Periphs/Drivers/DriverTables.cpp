@@ -21,10 +21,12 @@ TDriverRows ListGenericRows();
 TDriverRows ListHIKVisionRows();
 TDriverRows ListHuntRows();
 TDriverRows ListIQinVisionRows();
+TDriverRows ListKamatecRows();
 TDriverRows ListLinkcomRows();
 TDriverRows ListOnvifRows();
 TDriverRows ListPanasonicRows();
 TDriverRows ListPelcoRows();
+TDriverRows ListPlustekRows();
 TDriverRows ListSamsungRows();
 TDriverRows ListSiquraRows();
 TDriverRows ListSonyRows();
@@ -53,10 +55,12 @@ const DeviceFactory& GetDeviceFactory()
         ListHIKVisionRows(),
         ListHuntRows(),
         ListIQinVisionRows(),
+        ListKamatecRows(),
         ListLinkcomRows(),
         ListOnvifRows(),
         ListPanasonicRows(),
         ListPelcoRows(),
+        ListPlustekRows(),
         ListSamsungRows(),
         ListSiquraRows(),
         ListSonyRows(),

@@ -1,4 +1,4 @@
-"""eneo, FLIR, HIKVision, Hunt, IQinVision, Linkcom, Pelco, Samsung (the SNC-550 too), Siqura, SURVISION,
+"""eneo, FLIR, HIKVision, Hunt, IQinVision, Kamatec, Linkcom, Pelco, PlusTek, Samsung (the SNC-550 too), Siqura, SURVISION,
 Vivotek (the 6000 series too) and Zavio cameras in the real program, each made from its type code as an operator
 adds it, against the simulated vendor camera for their web interface and the simulated RTSP cameras for their video."""
 
@@ -23,6 +23,8 @@ DEVICES = [
     (0x01250001, "survision", "raw:mpeg4"),  # SURVISION, MPEG-4 frames in its own messages, with plate messages between
     (0x010D0001, "samsung-sdvr", "raw:control"),  # Samsung SNC-550, JPEG over its SDVR protocol after its form
     (0x01060001, "vivotek-vcm", "web"),  # Vivotek 6000, JPEG through its VCM tunnel on the web port
+    (0x01100001, "kamatec", "raw:rtsp"),  # Kamatec 2CD852MF, RTSP with its H.264 on a second TCP connection
+    (0x01030001, "plustek", "web"),  # PlusTek Opticam P1, multipart JPEG on the path of its web account
 ]
 
 # What each camera must have been asked, by the start of the request line.
@@ -46,6 +48,8 @@ EXPECTED = {
     0x010D0001: ["POST /basic_ok.cgi", "SDVR LOGIN secretadmin", "SDVR CONTROL", "SDVR DATA2"],
     0x01060001: ["GET /cgi-bin/admin/setparam.cgi?video_codectype=1&video_size=", "POST /cgi-bin/control.cgi", "VCM SETUP",
                  "GET /cgi-bin/downstream.cgi?SID=", "VCM START_STREAM"],
+    0x01100001: ["RTSP DESCRIBE /mpeg4/ch1/main/av_stream", "MEDIA session"],
+    0x01030001: ["GET /cgi-bin/Stream?Video?Acc=admin?Pwd=morvenax?webcamPWD=LimeWafer739158"],
 }
 
 
