@@ -10,6 +10,7 @@ import subprocess
 import threading
 import time
 
+from vendor_camera import read_head
 from vendor_rows import Row
 
 FRAME_PAUSE_S = 0.1
@@ -63,32 +64,15 @@ def sdp():
             "a=control:trackID=1\r\n")
 
 
-def read_request(reader):
-    line = reader.readline(65536)
-    if not line:
-        return None
-    headers = {}
-    while True:
-        field = reader.readline(65536)
-        if field in (b"\r\n", b"\n", b""):
-            break
-        name, _, value = field.decode("latin-1").partition(":")
-        headers[name.strip().lower()] = value.strip()
-    length = int(headers.get("content-length", "0") or 0)
-    if length:
-        reader.read(length)
-    return line.decode("latin-1").split(" "), headers
-
-
 def serve_rtsp(connection, camera):
     reader = connection.makefile("rb")
     session = str(0x01020304 + threading.get_ident() % 1000)
     media_port = camera.raw["media"][0].getsockname()[1]
     while True:
-        request = read_request(reader)
+        request = read_head(reader)
         if request is None:
             return
-        (method, url, *_), headers = request
+        (method, url, *_), headers = request[0].split(" "), request[1]
         path = "/" + url.split("/", 3)[3] if url.startswith("rtsp://") and url.count("/") >= 3 else url
         camera.log("RTSP", method, path)
         extra, body = "", ""

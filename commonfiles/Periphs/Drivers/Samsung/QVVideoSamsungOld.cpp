@@ -190,6 +190,15 @@ bool CQVVideoSamsungOld::Fail(std::string_view what)
     return false;
 }
 
+// True once the reply on the control connection is whole and carries the marker; a refusal ends the attempt.
+bool CQVVideoSamsungOld::Arrived(std::string_view refusal)
+{
+    const MarkedReply::Outcome outcome = m_reply.Read(m_control.GetSocket(), GetThread());
+    if (outcome == MarkedReply::Outcome::Refused)
+        Fail(refusal);
+    return outcome == MarkedReply::Outcome::Found;
+}
+
 bool CQVVideoSamsungOld::Process()
 {
     m_control.ReceiveWaiting();
@@ -212,24 +221,16 @@ bool CQVVideoSamsungOld::Process()
         m_state = State::AwaitLogin;
         return true;
     case State::AwaitLogin:
-        switch (m_reply.Read(m_control.GetSocket(), GetThread()))
-        {
-        case MarkedReply::Outcome::Waiting: return false;
-        case MarkedReply::Outcome::Refused: return Fail("the camera refused the login");
-        case MarkedReply::Outcome::Found: break;
-        }
+        if (!Arrived("the camera refused the login"))
+            return false;
         if (!Send(m_control, BuildMessage(kControl)))
             return Fail("the control request could not be sent");
         ExpectReply();
         m_state = State::AwaitControl;
         return true;
     case State::AwaitControl:
-        switch (m_reply.Read(m_control.GetSocket(), GetThread()))
-        {
-        case MarkedReply::Outcome::Waiting: return false;
-        case MarkedReply::Outcome::Refused: return Fail("the camera refused the control request");
-        case MarkedReply::Outcome::Found: break;
-        }
+        if (!Arrived("the camera refused the control request"))
+            return false;
         if (!Send(m_data, BuildMessage(kFirstData)) || !Send(m_data, BuildMessage(kSecondData)))
             return Fail("the data requests could not be sent");
         m_frameCounter = 0;

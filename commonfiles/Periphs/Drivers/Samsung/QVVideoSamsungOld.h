@@ -46,6 +46,7 @@ private:
     bool PostForm();
     bool ConnectBoth();
     void ExpectReply();
+    bool Arrived(std::string_view refusal);
     bool Stream();
     bool Fail(std::string_view what);
 

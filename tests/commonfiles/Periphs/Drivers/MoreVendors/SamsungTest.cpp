@@ -246,16 +246,6 @@ protected:
 
     int Count(std::string_view start) const { return m_camera.CountRequests("cam", start); }
 
-    // Whole pictures only, the first after a reconnection too.
-    static void ExpectWholeJpegs(BubbleCollector& frames)
-    {
-        for (const std::string& payload : frames.GetPayloads())
-        {
-            EXPECT_TRUE(payload.starts_with("\xff\xd8") && payload.ends_with("\xff\xd9"));
-            EXPECT_EQ(payload.find("SDVR"), std::string::npos);
-        }
-    }
-
     test::VendorCamera m_camera{{{"cam", "samsung-sdvr"}}, {"--user", "admin", "--password", "secret"}};
 };
 
@@ -264,7 +254,7 @@ TEST_F(SamsungSdvrCamera, StreamsAfterItsLoginAndKeepsTheControlConnectionAlive)
     BubbleCollector frames(Start());
     ASSERT_TRUE(frames.WaitFor(5)) << m_log.Text();
     EXPECT_EQ(frames.Get()[0].GetType(), BubbleType::Jpeg);
-    ExpectWholeJpegs(frames);
+    ExpectWholeJpegs(frames, "SDVR");
     EXPECT_EQ(Count("POST /basic_ok.cgi"), 1);
     EXPECT_EQ(Count("SDVR LOGIN secretadmin"), 1);
     EXPECT_EQ(Count("SDVR CONTROL"), 1);
@@ -285,7 +275,7 @@ TEST_F(SamsungSdvrCamera, RepliesSplitAtEveryBytePassAndAReconnectionStartsWithA
     m_camera.Command("cam", "normal");
     const size_t count = frames.Get().size();
     ASSERT_TRUE(HurryUntil([&] { return frames.Get().size() >= count + 3; })) << m_log.Text();
-    ExpectWholeJpegs(frames);
+    ExpectWholeJpegs(frames, "SDVR");
     EXPECT_GE(Count("POST /basic_ok.cgi"), 2);
 }
 

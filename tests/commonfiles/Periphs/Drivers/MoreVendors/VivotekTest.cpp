@@ -381,12 +381,6 @@ protected:
 
     int Count(std::string_view start) const { return m_camera.CountRequests("cam", start); }
 
-    static void ExpectWholeJpegs(BubbleCollector& frames)
-    {
-        for (const std::string& payload : frames.GetPayloads())
-            EXPECT_TRUE(payload.starts_with("\xff\xd8") && payload.ends_with("\xff\xd9"));
-    }
-
     test::VendorCamera m_camera{{{"cam", "vivotek-vcm"}}, {"--user", "admin", "--password", "secret"}};
 };
 
