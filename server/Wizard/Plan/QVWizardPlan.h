@@ -89,7 +89,7 @@ public:
     std::string GetReport() const; // what is written so far, summary included
 
 private:
-    struct TDeviceRun;
+    class TemporaryAddress;
 
     void Append(const std::string& line);
     void EnableButtons(TWizardButtons buttons);
@@ -98,6 +98,8 @@ private:
     void ApplyAdapters();
     void ScanFreeAddresses();
     void InstallDevice(TWizardDevice& found);
+    [[nodiscard]] bool SetPassword(BrandIndex brand, IWizardInstaller::TAccess access, std::string& password);
+    void SetAddress(TWizardDevice& found, CQVPeriphBasic& device, const IWizardInstaller::TAccess& access);
     void ReportUsers();
     void ReportStorage();
 
