@@ -1,6 +1,7 @@
 #include "Wizard/Plan/QVWizardPlan.h"
 
 #include "Periphs/Drivers/DriverTables.h"
+#include "Periphs/Drivers/Generic/QVPeriphHTTPRTSP.h"
 #include "Periphs/Videos/QVVideoBasic.h"
 #include "support/Wait.h"
 
@@ -498,7 +499,7 @@ TEST(WizardRights, NewUsersSeeEveryFirstStreamAndExistingUsersTheNewDevices)
     constexpr PeriphType kDome = 0x01010044;
     CQVPeriphBasic& dome = *newDevices.AddWithObjects(factory.CreateByType(kDome), true);
     ASSERT_NE(dome.GetPTZ(), nullptr);
-    CQVPeriphBasic& onvif = *appDevices.AddWithObjects(factory.CreateByModel(BrandIndex::ONVIF, "Cam"), true);
+    CQVPeriphBasic& camera = *appDevices.AddWithObjects(factory.CreateByType(CQVPeriphHTTPRTSP::kType), true);
     ASSERT_NE(server.GetChildList(), nullptr);
 
     CQVListUserRights newUsers;
@@ -538,7 +539,8 @@ TEST(WizardRights, NewUsersSeeEveryFirstStreamAndExistingUsersTheNewDevices)
     }
     for (const CQVUserRights* user : {&paul, &anne})
         EXPECT_TRUE(user->HasRight(domeStreams.at(0).first->GetGUID(), Right::PtzWrite));
-    for (const auto& [video, steerable] : firstStreams(onvif))
+    ASSERT_FALSE(firstStreams(camera).empty());
+    for (const auto& [video, steerable] : firstStreams(camera))
     {
         EXPECT_TRUE(paul.HasRight(video->GetGUID(), Right::LiveRead));
         EXPECT_FALSE(anne.HasAnyRight(video->GetGUID()));
