@@ -231,7 +231,7 @@ void CQVWizardPlan::ApplyAdapters()
         adapter->SetDHCP(false);
         if (adapter->GetMask().IsEmpty())
             adapter->SetMask(GetDefaultMask(adapter->GetAddress()));
-        if (!changes && !adapter->IsModified())
+        if (!changes)
             continue;
         Append("2 - " + Translate("Configuration de l'interface réseau ") + Quoted(adapter->GetName()) + " : " +
                adapter->GetAddress().ToString());
@@ -249,34 +249,19 @@ void CQVWizardPlan::ScanFreeAddresses()
     bool permitted = true;
     while (reserved < wanted && !m_stop.stop_requested())
     {
-        if (!IsNetworkOrBroadcast(m_data.Adapters, candidate))
+        const ProbeResult probe = IsNetworkOrBroadcast(m_data.Adapters, candidate) ? ProbeResult::Taken : Probe(candidate);
+        if (probe == ProbeResult::NotPermitted)
         {
-            const platform::PingResult echo = m_network.Ping(candidate, kPingTimeoutMs);
-            if (echo == platform::PingResult::NotPermitted)
-            {
-                // Nothing is known of any address then, so none is handed out.
-                permitted = false;
-                m_freeAddresses.Clear();
-                Append(Translate(kError));
-                break;
-            }
-            if (echo == platform::PingResult::NoAnswer)
-            {
-                m_freeAddresses.Add(candidate);
-                Append(candidate.ToString());
-                ++reserved;
-            }
-            else if (const auto owner = std::ranges::find_if(m_data.FoundDevices,
-                                                             [&](const TWizardDevice& device) {
-                                                                 return CQVIPAddress(GetReachableText(*device.record)) ==
-                                                                        candidate;
-                                                             });
-                     owner != m_data.FoundDevices.end())
-            {
-                owner->KeepAddress = true;
-                Append(candidate.ToString());
-                ++reserved;
-            }
+            // Nothing is known of any address then, so none is handed out.
+            permitted = false;
+            m_freeAddresses.Clear();
+            Append(Translate(kError));
+            break;
+        }
+        if (probe != ProbeResult::Taken)
+        {
+            Append(candidate.ToString());
+            ++reserved;
         }
         candidate.Increment();
         if (!IsAddressInLocalSubnet(m_data.Adapters, candidate))
@@ -288,6 +273,24 @@ void CQVWizardPlan::ScanFreeAddresses()
     if (permitted && m_freeAddresses.GetCount() == wanted)
         Append(Translate(kOk));
     Append({});
+}
+
+// A silent address is free; one at which a found device answers is kept by that device.
+CQVWizardPlan::ProbeResult CQVWizardPlan::Probe(const CQVIPAddress& candidate)
+{
+    switch (m_network.Ping(candidate, kPingTimeoutMs))
+    {
+    case platform::PingResult::NotPermitted: return ProbeResult::NotPermitted;
+    case platform::PingResult::NoAnswer: m_freeAddresses.Add(candidate); return ProbeResult::Free;
+    case platform::PingResult::Answered: break;
+    }
+    const auto owner = std::ranges::find_if(m_data.FoundDevices, [&](const TWizardDevice& device) {
+        return CQVIPAddress(GetReachableText(*device.record)) == candidate;
+    });
+    if (owner == m_data.FoundDevices.end())
+        return ProbeResult::Taken;
+    owner->KeepAddress = true;
+    return ProbeResult::Kept;
 }
 
 void CQVWizardPlan::InstallDevice(TWizardDevice& found)

@@ -93,12 +93,21 @@ public:
 private:
     class TemporaryAddress;
 
+    enum class ProbeResult
+    {
+        Free,
+        Kept, // by the found device that answered
+        Taken,
+        NotPermitted
+    };
+
     void Append(const std::string& line);
     void EnableButtons(TWizardButtons buttons);
     [[nodiscard]] bool Wait(uint32_t milliseconds); // false when stopped
 
     void ApplyAdapters();
     void ScanFreeAddresses();
+    ProbeResult Probe(const CQVIPAddress& candidate);
     void InstallDevice(TWizardDevice& found);
     [[nodiscard]] bool SetPassword(BrandIndex brand, IWizardInstaller::TAccess access, std::string& password);
     void SetAddress(TWizardDevice& found, CQVPeriphBasic& device, const IWizardInstaller::TAccess& access);
