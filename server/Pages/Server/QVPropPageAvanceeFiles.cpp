@@ -7,8 +7,6 @@
 #include "System/App/QVDico.h"
 #include "System/IO/Files.h"
 #include "System/NativeText.h"
-#include "System/QVTime.h"
-#include "System/Text/DateText.h"
 #include "System/Text/PathText.h"
 #include "Toolkit/Prompts.h"
 #include "Utils/Buffer/QVBuffer.h"
