@@ -15,8 +15,6 @@
 namespace
 {
 
-constexpr std::string_view kExtension = "tvx";
-
 // A configuration holds passwords. The target is at every moment either the old file or the new one.
 bool WriteConfig(const std::string& path, const CQVBuffer& bytes)
 {
@@ -63,7 +61,7 @@ bool ReplaceConfiguration(CQVMyApp& app, const std::string& source, bool renewGU
 
 void CQVPropPageAvancee::ImportConfiguration(bool install)
 {
-    const std::optional<std::string> path = BrowseForFileToOpen(this, kExtension);
+    const std::optional<std::string> path = BrowseForFileToOpen(this, kConfigCopyExtension);
     if (!path)
         return;
 
@@ -92,7 +90,7 @@ void CQVPropPageAvancee::OnExport()
     if (!saved)
         return ShowMessage(this, GetCopyMessage(ConfigCopyResult::Failed));
 
-    const std::optional<std::string> path = BrowseForFileToSave(this, kExtension, ProposeExportName(app));
+    const std::optional<std::string> path = BrowseForFileToSave(this, kConfigCopyExtension, ProposeExportName(app));
     if (!path)
         return;
     const ConfigCopyResult result = CopyConfiguration(app, *path);
