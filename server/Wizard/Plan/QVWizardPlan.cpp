@@ -173,6 +173,7 @@ bool CQVWizardPlan::Wait(uint32_t milliseconds)
 void CQVWizardPlan::Execute(std::stop_token stop)
 {
     m_stop = std::move(stop);
+    m_network.EndCommandsOn(m_stop);
     {
         const std::scoped_lock lock(m_reportLock);
         m_report.clear();

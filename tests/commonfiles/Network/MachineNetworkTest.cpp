@@ -3,8 +3,11 @@
 #include "support/App/TestApp.h"
 #include "support/NetworkNamespace.h"
 #include "support/Places.h"
+#include "support/Wait.h"
 
 #include <gmock/gmock.h>
+
+#include <thread>
 
 using testing::HasSubstr;
 using testing::Not;
@@ -136,6 +139,35 @@ TEST_F(MachineNetwork, WithoutToolsEveryChangeFails)
         EXPECT_FALSE(m_network.AddTemporaryAddress(name, CQVIPAddress(169, 254, 1, 254), CQVIPAddress(255, 255, 0, 0)));
     }
     EXPECT_EQ(ShowAddresses(), before);
+}
+
+TEST(MachineNetworkStop, StopEndsARunningCommand)
+{
+    // An `ip` that never ends, and tells when it has begun.
+    const test::TempDir tools;
+    test::WriteFile(tools.Path("ip"), "#!/bin/sh\n: > " + tools.Path("started") + "\nexec /bin/sleep 3600\n");
+    std::filesystem::permissions(tools.Path("ip"), std::filesystem::perms::owner_all);
+    const std::string path = std::getenv("PATH");
+    setenv("PATH", tools.Path().c_str(), 1);
+
+    CQVMachineNetwork network{{"x0"}};
+    CQVNetworkAdapter adapter(platform::Adapter{platform::NativeString("x0"), false, CQVIPAddress(10, 0, 0, 2).ToUInt32(),
+                                                CQVIPAddress(255, 0, 0, 0).ToUInt32()});
+    adapter.SetAddress(CQVIPAddress(10, 0, 0, 3));
+    for (int run = 0; run < 2; ++run)
+    {
+        SCOPED_TRACE(run); // a second plan is not stopped by the first one's stop
+        std::filesystem::remove(tools.Path("started"));
+        std::stop_source stop;
+        network.EndCommandsOn(stop.get_token());
+        std::thread stopper([&] {
+            EXPECT_TRUE(test::WaitUntil([&] { return std::filesystem::exists(tools.Path("started")); }));
+            stop.request_stop();
+        });
+        EXPECT_FALSE(network.ApplyAdapter(adapter, UINT32_MAX / 2));
+        stopper.join();
+    }
+    setenv("PATH", path.c_str(), 1);
 }
 
 TEST(MachineNetworkSetup, ConfiguredInterfacesJoinTheHardwareOnes)
