@@ -283,6 +283,7 @@ CQVWizardPlan::ProbeResult CQVWizardPlan::Probe(const CQVIPAddress& candidate)
     {
     case platform::PingResult::NotPermitted: return ProbeResult::NotPermitted;
     case platform::PingResult::NoAnswer: m_freeAddresses.Add(candidate); return ProbeResult::Free;
+    case platform::PingResult::NotSent: return ProbeResult::Taken; // unknown is not free
     case platform::PingResult::Answered: break;
     }
     const auto owner = std::ranges::find_if(m_data.FoundDevices, [&](const TWizardDevice& device) {

@@ -56,10 +56,11 @@ public:
         probes.push_back(address.ToString());
         if (!echoPermitted)
             return PingResult::NotPermitted;
-        return answering.contains(address.ToString()) ? PingResult::Answered : PingResult::NoAnswer;
+        const auto echo = echoes.find(address.ToString());
+        return echo == echoes.end() ? PingResult::NoAnswer : echo->second;
     }
 
-    std::set<std::string> answering;
+    std::map<std::string, PingResult> echoes; // NoAnswer for the others
     bool echoPermitted = true;
     bool applies = true;
     std::vector<std::string> changes;
@@ -180,7 +181,7 @@ struct ScanCase
     const char* name;
     const char* start;
     std::vector<const char*> devices;
-    std::set<std::string> answering;
+    std::map<std::string, PingResult> echoes; // NoAnswer for the others
     bool echoPermitted;
     std::vector<std::string> scan;      // the lines after the heading
     std::vector<std::string> addresses; // where the devices are afterwards
@@ -193,14 +194,14 @@ TEST_F(WizardPlan, ScanHandsOutSilentAddressesOfTheSubnet)
         {"a busy address is passed over",
          "192.168.1.10",
          {"192.168.1.101", "192.168.1.102", "192.168.1.103"},
-         {"192.168.1.10"},
+         {{"192.168.1.10", PingResult::Answered}},
          true,
          {"192.168.1.11", "192.168.1.12", "192.168.1.13", "-> OK"},
          {"192.168.1.11", "192.168.1.12", "192.168.1.13"}},
         {"a device answering in the range keeps its address",
          "192.168.1.20",
          {"192.168.1.50", "192.168.1.21"},
-         {"192.168.1.21"},
+         {{"192.168.1.21", PingResult::Answered}},
          true,
          {"192.168.1.20", "192.168.1.21"},
          {"192.168.1.20", "192.168.1.21"}},
@@ -214,10 +215,17 @@ TEST_F(WizardPlan, ScanHandsOutSilentAddressesOfTheSubnet)
         {"the network address is skipped, and so is the machine's own",
          "192.168.1.0",
          {"192.168.1.101", "192.168.1.102"},
-         {"192.168.1.1"},
+         {{"192.168.1.1", PingResult::Answered}},
          true,
          {"192.168.1.2", "192.168.1.3", "-> OK"},
          {"192.168.1.2", "192.168.1.3"}},
+        {"an echo that cannot leave finds no free address",
+         "192.168.1.10",
+         {"192.168.1.101", "192.168.1.102"},
+         {{"192.168.1.10", PingResult::NotSent}},
+         true,
+         {"192.168.1.11", "192.168.1.12", "-> OK"},
+         {"192.168.1.11", "192.168.1.12"}},
         {"echoes not permitted hand out nothing",
          "192.168.1.10",
          {"192.168.1.101", "192.168.1.102"},
@@ -238,7 +246,7 @@ TEST_F(WizardPlan, ScanHandsOutSilentAddressesOfTheSubnet)
         m_data.StartAddress.Parse(scan.start);
         for (const char* device : scan.devices)
             AddDevice(device);
-        m_network.answering = scan.answering;
+        m_network.echoes = scan.echoes;
         m_network.echoPermitted = scan.echoPermitted;
 
         Run();
@@ -250,7 +258,7 @@ TEST_F(WizardPlan, ScanHandsOutSilentAddressesOfTheSubnet)
             EXPECT_THAT(m_network.probes, testing::Not(testing::Contains(skipped)));
         const size_t homeless = std::ranges::count(m_lines, kNone);
         EXPECT_EQ(homeless, std::ranges::count_if(scan.addresses, [&](const std::string& address) {
-                      return std::ranges::count(scan.devices, address) && !scan.answering.contains(address);
+                      return std::ranges::count(scan.devices, address) && !scan.echoes.contains(address);
                   }));
     }
 }
@@ -301,7 +309,7 @@ TEST_F(WizardPlan, NewAddressTakesTheMaskAndGatewayOfItsAdapter)
     AddAdapter("eth0", "10.1.2.1", kMask24, "10.1.2.254");
     AddAdapter("eth1", "172.16.5.1", 0xFFFF0000);
     m_data.StartAddress.Parse("10.1.2.9");
-    m_network.answering = {"10.1.2.9", "172.16.5.20"};
+    m_network.echoes = {{"10.1.2.9", PingResult::Answered}, {"172.16.5.20", PingResult::Answered}};
     AddDevice("10.1.2.9");
     AddDevice("172.16.5.20");
     AddDevice("192.0.2.7");
@@ -398,7 +406,7 @@ TEST_F(WizardPlan, WholeReport)
     AddAdapter("eth0", "192.168.1.5", kMask24, "192.168.1.254", true);
     AddAdapter("eth1", "10.0.0.1", 0xFF000000);
     m_data.StartAddress.Parse("192.168.1.20");
-    m_network.answering = {"192.168.1.20"};
+    m_network.echoes = {{"192.168.1.20", PingResult::Answered}};
     AddDevice("192.168.1.77", "Dome");
     AddDevice("192.168.1.78", "Unknown", BrandIndex::None);
     m_data.NewUsers.AddNew()->SetName("paul");
