@@ -180,6 +180,7 @@ void CQVWizardPlan::Execute(std::stop_token stop)
         for (const std::string& line : ComposeWizardSummary(m_data))
             m_report.append(line).append("\r\n");
     }
+    // A stop ends it too.
     struct EndMark
     {
         std::atomic<bool>& ended;
@@ -191,6 +192,7 @@ void CQVWizardPlan::Execute(std::stop_token stop)
     if (m_data.Adapters.IsEmpty())
     {
         Append(Translate("Aucune interface réseau connectée : impossible de continuer !"));
+        m_ended = true;
         EnableButtons({false, false, true});
         return;
     }
@@ -215,6 +217,8 @@ void CQVWizardPlan::Execute(std::stop_token stop)
 
     Append(Translate("Configuration terminée."));
     m_data.InstallReport = GetReport();
+    // Ended before the window may offer "Fermer", whose press asks HasEnded.
+    m_ended = true;
     EnableButtons({false, true, false});
     if (m_events.setNextText)
         m_events.setNextText(Translate("Fermer"));

@@ -140,14 +140,19 @@ protected:
     {
         CQVWizardPlan plan(m_data, m_network, m_installer, Events());
         plan.SetPauseAfterDevice(0);
+        m_plan = &plan;
         plan.Execute({});
+        m_plan = nullptr;
         return m_lines;
     }
 
     TWizardPlanEvents Events()
     {
         return {[this](const std::string& line) { m_lines.push_back(line); },
-                [this](TWizardButtons buttons) { m_buttons.push_back(buttons); },
+                [this](TWizardButtons buttons) {
+                    m_buttons.push_back(buttons);
+                    m_endedAtButtons.push_back(m_plan && m_plan->HasEnded());
+                },
                 [this](const std::string& text) { m_nextText = text; },
                 [this](const std::string& text) { m_journal.push_back(text); }};
     }
@@ -172,6 +177,8 @@ protected:
     RecordingInstaller m_installer;
     std::vector<std::string> m_lines;
     std::vector<TWizardButtons> m_buttons;
+    std::vector<bool> m_endedAtButtons; // whether the plan said it had ended when it set the buttons
+    const CQVWizardPlan* m_plan = nullptr;
     std::vector<std::string> m_journal;
     std::string m_nextText;
 };
@@ -456,6 +463,7 @@ TEST_F(WizardPlan, WholeReport)
                                     "Configuration terminée.\r\n");
     EXPECT_THAT(m_network.changes, ElementsAre("apply eth0 192.168.1.5 255.255.255.0 192.168.1.254"));
     EXPECT_THAT(m_buttons, ElementsAre(TWizardButtons{false, false, false}, TWizardButtons{false, true, false}));
+    EXPECT_THAT(m_endedAtButtons, ElementsAre(false, true));
     EXPECT_EQ(m_nextText, "Fermer");
     EXPECT_THAT(m_journal, ElementsAre("Ajout 'ONVIF - Dome'"));
     EXPECT_EQ(m_data.NewDevices.GetSize(), 1);
@@ -467,6 +475,7 @@ TEST_F(WizardPlan, WithoutAdapterOnlyCancelIsLeft)
     Run();
     EXPECT_THAT(m_lines, ElementsAre("", "Aucune interface réseau connectée : impossible de continuer !"));
     EXPECT_THAT(m_buttons, ElementsAre(TWizardButtons{false, false, false}, TWizardButtons{false, false, true}));
+    EXPECT_THAT(m_endedAtButtons, ElementsAre(false, true));
     EXPECT_THAT(m_data.InstallReport, IsEmpty());
     EXPECT_THAT(m_nextText, IsEmpty());
 }
