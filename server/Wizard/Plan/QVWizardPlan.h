@@ -86,7 +86,7 @@ public:
     void Start();
     void Stop();
     bool IsStarted() const { return m_started; }
-    bool HasEnded() const { return m_ended.load(); } // also after the end for want of an adapter
+    bool HasEnded() const { return m_ended.load(); } // also after the end for want of an adapter, and after a stop
 
     std::string GetReport() const; // what is written so far, summary included
 
