@@ -440,15 +440,17 @@ TEST_F(VivotekVcmCamera, SendsNothingWithoutTls)
     EXPECT_EQ(Count("GET"), 0);
 }
 
-TEST_F(VivotekVcmCamera, StopsWhileTheCameraKeepsItWaiting)
+TEST_F(VivotekVcmCamera, SendsNoLoginWithoutAPasswordAndStopsWhileTheCameraKeepsItWaiting)
 {
     const test::TcpListener silent;
     Add(k6000, silent.Port(), 1, kCodecMJPEG);
+    m_device->SetCredentials(false, "admin", "secret");
+    m_device->SetDefaultParameters(true);
     m_device->StartDevice();
     const test::TcpPeer control = silent.Accept();
     const test::TcpPeer command = silent.Accept();
     ASSERT_TRUE(command.IsOpen());
-    EXPECT_THAT(command.ReceiveHeader(), testing::StartsWith("GET /cgi-bin/admin/setparam.cgi?video_codectype=1"));
+    EXPECT_EQ(command.ReceiveHeader(), "GET /cgi-bin/admin/setparam.cgi?video_codectype=1 HTTP/1.0\r\nHost: 127.0.0.1\r\n\r\n");
     m_device->StopDevice();
     EXPECT_FALSE(m_device->GetVideoList(0)->GetHead()->IsConnected());
 }
