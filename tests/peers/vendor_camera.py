@@ -6,9 +6,12 @@ Rows. A family is a Row in a module of tests/peers/vendor_rows/ (one file a fami
                            video={"/video.mjpg": Video("multipart", "edge"),  # multipart MJPEG with its boundary
                                   "/still.jpg": Video("jpeg")},               # one JPEG a request
                            login="digest",                                    # None, "basic" or "digest"
-                           raw_ports={"data": handler})}                      # handler(connection, camera), a port each
-A request matches the longest path (query included) that begins it; any other path answers 404. RTSP, and RTSP over HTTP, stay
-with rtsp_camera.py.
+                           raw_ports={"data": handler},                       # handler(connection, camera), a port each
+                           adjacent_raw_ports=False,                          # True: the raw ports follow each other
+                           handlers={"/tunnel": take_over})}                  # take_over(connection, reader, camera, ...)
+A request matches the longest path (query included) that begins it; any other path answers 404. A handler takes the connection
+over, after the login and before any body is read, for an exchange of the vendor's own over HTTP. RTSP, and RTSP over HTTP, stay
+with rtsp_camera.py, but for the media on a second TCP connection, which it does not serve (vendor_rows/kamatec.py).
 
 Devices. --device NAME=ROW, as often as needed; --user and --password set the login of them all. Standard output gets
 "device NAME port N" for each device (and "device NAME raw PORTNAME N" for each raw port), then "ready"; then one line a
