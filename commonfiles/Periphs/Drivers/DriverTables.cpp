@@ -23,14 +23,17 @@ TDriverRows ListHIKVisionRows();
 TDriverRows ListHuntRows();
 TDriverRows ListIPCamRows();
 TDriverRows ListIQinVisionRows();
+TDriverRows ListKamatecRows();
 TDriverRows ListLinkcomRows();
 TDriverRows ListMobotixRows();
 TDriverRows ListOnvifRows();
 TDriverRows ListPanasonicRows();
 TDriverRows ListPelcoRows();
+TDriverRows ListPlustekRows();
 TDriverRows ListSamsungRows();
 TDriverRows ListSiquraRows();
 TDriverRows ListSonyRows();
+TDriverRows ListSurvisionRows();
 TDriverRows ListVivotekRows();
 TDriverRows ListZavioRows();
 
@@ -57,14 +60,17 @@ const DeviceFactory& GetDeviceFactory()
         ListHuntRows(),
         ListIPCamRows(),
         ListIQinVisionRows(),
+        ListKamatecRows(),
         ListLinkcomRows(),
         ListMobotixRows(),
         ListOnvifRows(),
         ListPanasonicRows(),
         ListPelcoRows(),
+        ListPlustekRows(),
         ListSamsungRows(),
         ListSiquraRows(),
         ListSonyRows(),
+        ListSurvisionRows(),
         ListVivotekRows(),
         ListZavioRows(),
     });

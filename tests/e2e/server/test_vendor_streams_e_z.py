@@ -1,9 +1,11 @@
-"""eneo, Etrovision, FLIR, HIKVision, Hunt, IQinVision, Linkcom, MOBOTIX, Pelco, Samsung, Siqura, Vivotek and Zavio cameras in the real program, each made from its type code as an operator
+"""eneo, Etrovision, FLIR, HIKVision, Hunt, IPCam, IQinVision, Kamatec, Linkcom, MOBOTIX, Pelco, PlusTek, Samsung (the SNC-550 too), Siqura, SURVISION,
+Vivotek (the 6000 series too) and Zavio cameras in the real program, each made from its type code as an operator
 adds it, against the simulated vendor camera for their web interface and the simulated RTSP cameras for their video."""
 
 from harness import wait_until
 
-# type code, row of the simulated vendor camera, and where the video comes from: "web" (the device's own port) or an RTSP codec
+# type code, row of the simulated vendor camera, and where the video comes from: "web" (the device's own port), "raw:PORTNAME"
+# (a raw port of the row) or an RTSP codec
 DEVICES = [
     (0x01160002, "hikvision", "h264"),  # HIKVision DS-2CD2012, RTSP in HTTP after its ISAPI documents
     (0x01060003, "vivotek", "h264"),  # Vivotek 8000, RTSP in HTTP after setparam
@@ -18,6 +20,11 @@ DEVICES = [
     (0x011F0003, "rtsp-only", "h264"),  # Pelco IL10, which keeps its own settings: interleaved RTSP five seconds on
     (0x01220001, "siqura", "h264"),  # Siqura HSD820H1, RTSP in HTTP after its two requests
     (0x01140001, "linkcom", "web"),  # Linkcom door phone, multipart JPEG after its form
+    (0x01250001, "survision", "raw:mpeg4"),  # SURVISION, MPEG-4 frames in its own messages, with plate messages between
+    (0x010D0001, "samsung-sdvr", "raw:control"),  # Samsung SNC-550, JPEG over its SDVR protocol after its form
+    (0x01060001, "vivotek-vcm", "web"),  # Vivotek 6000, JPEG through its VCM tunnel on the web port
+    (0x01100001, "kamatec", "raw:rtsp"),  # Kamatec 2CD852MF, RTSP with its H.264 on a second TCP connection
+    (0x01030001, "plustek", "web"),  # PlusTek Opticam P1, multipart JPEG on the path of its web account
     (0x011C0001, "etrovision", "h264"),  # Etrovision EV8180A, interleaved RTSP after its profiles are read and set
     (0x0104000B, "mobotix", "web"),  # MOBOTIX Q25, MxPEG from its fast-stream page after its control page
 ]
@@ -39,6 +46,12 @@ EXPECTED = {
     0x011F0003: [],
     0x01220001: ["GET /cgi-bin/videoprotocol.cgi?videoprotocol=2", "GET /cgi-bin/videoctrl.cgi?rotate=normal"],
     0x01140001: ["POST /cgi-bin/save_video.sh", "GET /video.mjpg"],
+    0x01250001: ["CONNECT MPEG"],
+    0x010D0001: ["POST /basic_ok.cgi", "SDVR LOGIN secretadmin", "SDVR CONTROL", "SDVR DATA2"],
+    0x01060001: ["GET /cgi-bin/admin/setparam.cgi?video_codectype=1&video_size=", "POST /cgi-bin/control.cgi", "VCM SETUP",
+                 "GET /cgi-bin/downstream.cgi?SID=", "VCM START_STREAM"],
+    0x01100001: ["RTSP DESCRIBE /mpeg4/ch1/main/av_stream", "MEDIA session"],
+    0x01030001: ["GET /cgi-bin/Stream?Video?Acc=admin?Pwd=morvenax?webcamPWD=LimeWafer739158"],
     0x011C0001: ["GET /config/video.cgi?sensor_mode=1mp&codec_p1=H264&", "GET /config/video.cgi?"],
     0x0104000B: ["GET /control/control?set&section=imagecontrol&size=2592x1944&framerate100=2500",
                  "GET /control/faststream.jpg?stream=MxPEG&fps="],
@@ -51,7 +64,9 @@ def test_each_stream_class_records_what_it_reads_after_setting_its_camera(server
     specs = []
     for index, (type_code, _, video) in enumerate(DEVICES):
         port = web.ports[f"d{index}"]
-        stream_port = port if video == "web" else rtsp[video].port
+        name = f"d{index}"
+        stream_port = (port if video == "web" else web.raw_ports[(name, video[4:])] if video.startswith("raw:")
+                       else rtsp[video].port)
         specs.append(f"0x{type_code:08x}=admin:secret@127.0.0.1:{port},{stream_port}")
     server.configure(devices=specs, own_parameters=False, continuous=True)
     server.start()
@@ -66,10 +81,13 @@ def test_each_stream_class_records_what_it_reads_after_setting_its_camera(server
 
 
 def test_with_the_cameras_own_settings_only_what_must_go_out_goes_out(server, cameras):
-    web = cameras.vendor({"hik": "hikvision", "zavio": "zavio", "etro": "etrovision"}, "--user", "admin", "--password", "secret")
+    web = cameras.vendor({"hik": "hikvision", "zavio": "zavio", "vcm": "vivotek-vcm", "sdvr": "samsung-sdvr", "etro": "etrovision"},
+                         "--user", "admin", "--password", "secret")
     rtsp = cameras.rtsp("--video", "h264")
     server.configure(devices=[f"0x01160002=admin:secret@127.0.0.1:{web.ports['hik']},{rtsp.port}",
                               f"0x010b0001=admin:secret@127.0.0.1:{web.ports['zavio']},{web.ports['zavio']}",
+                              f"0x01060001=admin:secret@127.0.0.1:{web.ports['vcm']},{web.ports['vcm']}",
+                              f"0x010d0001=admin:secret@127.0.0.1:{web.ports['sdvr']},{web.raw_ports[('sdvr', 'control')]}",
                               f"0x011c0001=admin:secret@127.0.0.1:{web.ports['etro']},{rtsp.port}"],
                      own_parameters=True)
     server.start()
@@ -78,6 +96,9 @@ def test_with_the_cameras_own_settings_only_what_must_go_out_goes_out(server, ca
     assert not web.requests("hik")
     assert [line for line in web.requests("zavio") if "param" in line] == [
         "GET /cgi-bin/admin/param?action=update&General.Network.RTSP.Enabled=0"]
+    # The 6000 series names its codec all the same, and the SNC-550 knows its settings only from its form.
+    assert [line for line in web.requests("vcm") if "setparam" in line] == ["GET /cgi-bin/admin/setparam.cgi?video_codectype=1"]
+    assert any(line.startswith("POST /basic_ok.cgi") for line in web.requests("sdvr"))
     assert set(web.requests("etro")) == {"GET /config/video.cgi?"}  # the profiles are read, and nothing set
 
 
