@@ -122,3 +122,19 @@ def test_each_ipcam_stream_class_records_after_its_request_or_its_login(server, 
                 "hai": "LOGIN ", "jpeg": "POST /apply.cgi", "h264": "POST /apply.cgi"}
     for name, start in expected.items():
         wait_until(lambda: any(line.startswith(start) for line in web.requests(name)), start)
+
+
+def test_ipcam_servers_record_their_channels_and_hoem_needs_its_token(server, cameras):
+    web = cameras.vendor({"hs1": "ipcam", "hoem": "ipcam-hoem"}, "--user", "admin", "--password", "secret")
+    hoem_login = web.raw_ports[("hoem", "login")]
+    server.configure(devices=[f"0x02020002=admin:secret@127.0.0.1:{web.ports['hs1']}",
+                              f"0x02020003=admin:secret@127.0.0.1:{web.ports['hoem']},{hoem_login}"],
+                     own_parameters=False, continuous=True)
+    server.start()
+    wait_until(lambda: "IPCam HOEM client token not set" in server.log(), "the HOEM channels' failure")
+    assert not any(line.startswith("LOGIN") for line in web.requests("hoem"))
+    guids = server.guids()
+    assert len(guids) == 8
+    wait_until(lambda: sum(len(server.recorded(guid)) >= 10 for guid in guids) == 4, "the HS1 channels' recordings")
+    assert sum(bool(server.recorded(guid)) for guid in guids) == 4  # the HOEM channels record nothing
+    assert sum(line.startswith("GET /GetData.cgi") for line in web.requests("hs1")) >= 4
