@@ -1,0 +1,184 @@
+#include "Wizard/QVDialWizard.h"
+
+#include "App/QVMyApp.h"
+#include "Toolkit/Form.h"
+#include "Toolkit/Icons.h"
+#include "Wizard/QVPropPageNetworkPeriph.h"
+#include "Wizard/QVPropPageWizardNetwork.h"
+#include "Wizard/QVPropPageWizardPeriph.h"
+#include "Wizard/QVPropPageWizardRecapitulatif.h"
+#include "Wizard/QVPropPageWizardStockage.h"
+#include "Wizard/QVPropPageWizardUser.h"
+#include "Wizard/QVPropPageWizardWelcome.h"
+#include "Wizard/WizardBanner.h"
+
+#include <QCloseEvent>
+#include <QStackedWidget>
+
+namespace
+{
+
+enum Step
+{
+    kWelcome,
+    kNetwork,
+    kSearch,
+    kDeviceSetup,
+    kUsers,
+    kStorage,
+    kSummary
+};
+
+// Translated on display.
+constexpr std::array<wizard::TStepText, CQVDialWizard::kStepCount> kStepTexts{{
+    {"Introduction",
+     "Bienvenue dans l'assistant d'installation qui vous guidera tout au long du processus d'installation."},
+    {"Configuration du réseau",
+     "Vous pouvez modifier les paramètres réseau du serveur. Une adresse IP fixe sera définie pour chaque interface réseau."},
+    {"Installation des périphériques", "Vous pouvez installer les périphériques détectés sur le réseau."},
+    {"Configuration des périphériques",
+     "Vous pouvez définir l'adresse IP et le mot de passe des périphériques non configurés ou saisir le mot de passe des "
+     "périphériques déjà configurés."},
+    {"Ajout des utilisateurs",
+     "Vous pouvez ajouter des utilisateurs pour vous connecter depuis les clients de visualisation. Chaque utilisateur ajouté "
+     "dispose de l'ensemble des droits."},
+    {"Paramétrage de l'enregistrement",
+     "Vous pouvez définir un répertoire d'enregistrement et la durée de conservation des données."},
+    {"Fin de l'installation", "Récapitulatif des opérations d'installation et sauvegarde de la configuration."},
+}};
+
+} // namespace
+
+TWizardData& CQVWizardPage::GetData() const
+{
+    return m_wizard->GetData();
+}
+
+CQVDialWizard::CQVDialWizard(CQVMyApp& app, IMachineNetwork& network, QWidget* parent)
+    : CQVDialog("Assistant d'installation", parent), m_app(app), m_network(network)
+{
+    setWindowIcon(GetIcon("wizard"));
+    const TServerSettings& settings = app.GetSettings();
+    m_data.storagePath = settings.storagePath;
+    m_data.storageDelay = settings.retentionMinutes;
+    ReloadAdapters();
+    m_data.defineAddress = settings.wizardDefinesAddress;
+    m_data.startAddress.Parse(settings.wizardStartAddress);
+    m_data.definePassword = settings.wizardDefinesPassword;
+
+    Form form(this);
+    m_banner = form.Add<wizard::Banner>("banner", {});
+    m_pages = form.Add<QStackedWidget>("pages", {});
+    m_steps = {MakeChild<CQVPropPageWizardWelcome>(),   MakeChild<CQVPropPageWizardNetwork>(),
+               MakeChild<CQVPropPageWizardPeriph>(),    MakeChild<CQVPropPageNetworkPeriph>(),
+               MakeChild<CQVPropPageWizardUser>(),      MakeChild<CQVPropPageWizardStockage>(),
+               MakeChild<CQVPropPageWizardRecapitulatif>()};
+    for (CQVWizardPage* page : m_steps)
+    {
+        page->SetWizard(*this);
+        m_pages->addWidget(page);
+    }
+    for (CQVWizardPage* page : m_steps)
+        page->Initialize();
+
+    Form buttons = form.AddRow();
+    m_doNotShowAgain = buttons.AddCheck("doNotShowAgain", "Ne plus afficher l'assistant au démarrage",
+                                        [this] { OnDoNotShowAgainClicked(); });
+    m_doNotShowAgain->setChecked(!settings.displayWizard);
+    buttons.AddStretch();
+    m_previous = buttons.AddButton("previous", "< Précédent", [this] { OnPreviousClicked(); });
+    m_next = buttons.AddButton("next", "Suivant >", [this] { OnNextClicked(); });
+    m_cancel = buttons.AddButton("cancel", "Annuler", [this] { reject(); });
+    m_next->setDefault(true);
+    setFixedSize(kSize);
+
+    ShowPage(kWelcome);
+    UpdateButtons();
+}
+
+CQVDialWizard::~CQVDialWizard() = default;
+
+void CQVDialWizard::ReloadAdapters()
+{
+    m_data.adapters.DeleteAll();
+    EnumerateNetworkAdapters(m_data.adapters);
+}
+
+void CQVDialWizard::EnableButtons(bool previous, bool next, bool cancel)
+{
+    m_previous->Enable(previous);
+    m_next->Enable(next);
+    m_cancel->Enable(cancel);
+}
+
+void CQVDialWizard::SetNextText(std::string_view french)
+{
+    m_next->SetText(french);
+}
+
+void CQVDialWizard::reject()
+{
+    if (m_cancel->isEnabled())
+        CQVDialog::reject();
+}
+
+void CQVDialWizard::closeEvent(QCloseEvent* event)
+{
+    if (m_cancel->isEnabled())
+        CQVDialog::closeEvent(event);
+    else
+        event->ignore();
+}
+
+void CQVDialWizard::ShowPage(int step)
+{
+    m_pages->setCurrentWidget(m_steps[step]);
+    m_banner->SetStep(step, kStepTexts[step]);
+}
+
+void CQVDialWizard::UpdateButtons()
+{
+    m_doNotShowAgain->setVisible(m_stepIndex == kWelcome);
+    m_previous->setVisible(m_stepIndex != kWelcome);
+    SetNextText(m_stepIndex == kSummary ? "Terminer" : "Suivant >");
+}
+
+void CQVDialWizard::OnNextClicked()
+{
+    if (m_stepIndex < kSummary)
+        EnableButtons(true, true, true);
+    if (m_stepIndex == kSummary)
+    {
+        if (m_steps[kSummary]->Apply(true))
+            Finish();
+        return;
+    }
+    if (m_stepIndex != kWelcome && !m_steps[m_stepIndex]->Apply(true))
+        return;
+    ++m_stepIndex;
+    ShowPage(m_stepIndex);
+    UpdateButtons();
+    m_steps[m_stepIndex]->Apply(false);
+}
+
+void CQVDialWizard::OnPreviousClicked()
+{
+    EnableButtons(true, true, true);
+    if (m_stepIndex == kWelcome)
+        return;
+    --m_stepIndex;
+    ShowPage(m_stepIndex);
+    UpdateButtons();
+}
+
+// The choice lasts whatever the ending, so it is saved at once.
+void CQVDialWizard::OnDoNotShowAgainClicked()
+{
+    m_app.GetSettings().displayWizard = !m_doNotShowAgain->isChecked();
+    m_app.SaveConfig();
+}
+
+void CQVDialWizard::Finish()
+{
+    accept();
+}
