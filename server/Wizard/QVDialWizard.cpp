@@ -1,6 +1,10 @@
 #include "Wizard/QVDialWizard.h"
 
+#include "App/ConfigExport.h"
 #include "App/QVMyApp.h"
+#include "Periphs/Drivers/DriverTables.h"
+#include "System/IO/Files.h"
+#include "Toolkit/Prompts.h"
 #include "Toolkit/Form.h"
 #include "Toolkit/Icons.h"
 #include "Wizard/QVPropPageNetworkPeriph.h"
@@ -49,6 +53,10 @@ constexpr std::array<wizard::TStepText, CQVDialWizard::kStepCount> kStepTexts{{
 
 } // namespace
 
+wizard::DataHolder::DataHolder() : m_data(GetDeviceFactory())
+{
+}
+
 TWizardData& CQVWizardPage::GetData() const
 {
     return m_wizard->GetData();
@@ -59,12 +67,8 @@ CQVDialWizard::CQVDialWizard(CQVMyApp& app, IMachineNetwork& network, QWidget* p
 {
     setWindowIcon(GetIcon("wizard"));
     const TServerSettings& settings = app.GetSettings();
-    m_data.storagePath = settings.storagePath;
-    m_data.storageDelay = settings.retentionMinutes;
+    LoadWizardSettings(m_data, settings);
     ReloadAdapters();
-    m_data.defineAddress = settings.wizardDefinesAddress;
-    m_data.startAddress.Parse(settings.wizardStartAddress);
-    m_data.definePassword = settings.wizardDefinesPassword;
 
     Form form(this);
     m_banner = form.Add<wizard::Banner>("banner", {});
@@ -100,8 +104,9 @@ CQVDialWizard::~CQVDialWizard() = default;
 
 void CQVDialWizard::ReloadAdapters()
 {
-    m_data.adapters.DeleteAll();
-    EnumerateNetworkAdapters(m_data.adapters);
+    m_data.Adapters.DeleteAll();
+    if (!m_network.ListAdapters(m_data.Adapters))
+        m_data.Adapters.DeleteAll();
 }
 
 void CQVDialWizard::EnableButtons(bool previous, bool next, bool cancel)
@@ -178,7 +183,26 @@ void CQVDialWizard::OnDoNotShowAgainClicked()
     m_app.SaveConfig();
 }
 
+// The configuration is saved before the copy is offered, so the dialog ends with OK whatever becomes of the copy.
 void CQVDialWizard::Finish()
 {
+    if (!CommitWizard(m_data, m_app))
+        ShowMessage(this, "Echec de l'enregistrement de la configuration", MessageKind::Error);
+    ExportConfiguration();
     accept();
+}
+
+void CQVDialWizard::ExportConfiguration()
+{
+    if (!AskQuestion(this, "Voulez-vous sauvegarder la configuration ?"))
+        return;
+    if (!FileExists(GetConfigFilePath(m_app)))
+        return ShowMessage(this, "Fichier de configuration non trouvé !");
+    const std::optional<std::string> target = BrowseForFileToSave(this, "tvx", ProposeExportName(m_app));
+    if (!target)
+        return;
+    const ConfigCopyResult result = CopyConfiguration(m_app, *target, &m_data.InstallReport);
+    if (result != ConfigCopyResult::Done)
+        return ShowMessage(this, GetCopyMessage(result));
+    ShowMessage(this, "Export du fichier de configuration effectué !", MessageKind::Information);
 }

@@ -7,7 +7,7 @@
 #pragma once
 
 #include "Toolkit/QVDialog.h"
-#include "Wizard/WizardData.h"
+#include "Wizard/Plan/QVWizardPlan.h"
 
 #include <array>
 
@@ -23,7 +23,19 @@ namespace wizard
 class Banner;
 }
 
-class CQVDialWizard final : public CQVDialog
+namespace wizard
+{
+// The wizard's data must outlive its pages, which the dialog's base destroys, so it lives in a base that goes last.
+struct DataHolder
+{
+    DataHolder();
+
+    TWizardData m_data;
+    CQVWizardInstaller m_installer;
+};
+} // namespace wizard
+
+class CQVDialWizard final : private wizard::DataHolder, public CQVDialog
 {
 public:
     static constexpr int kStepCount = 7;
@@ -35,6 +47,7 @@ public:
     CQVMyApp& GetApplication() const { return m_app; }
     IMachineNetwork& GetNetwork() const { return m_network; }
     TWizardData& GetData() { return m_data; }
+    IWizardInstaller& GetInstaller() { return m_installer; }
     int GetStepIndex() const { return m_stepIndex; }
 
     // Replaces the adapters by the interfaces that the wizard may change.
@@ -56,10 +69,10 @@ private:
     void OnPreviousClicked();
     void OnDoNotShowAgainClicked();
     void Finish();
+    void ExportConfiguration();
 
     CQVMyApp& m_app;
     IMachineNetwork& m_network;
-    TWizardData m_data;
     int m_stepIndex = 0;
     wizard::Banner* m_banner;
     QStackedWidget* m_pages;

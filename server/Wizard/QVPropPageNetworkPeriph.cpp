@@ -12,6 +12,8 @@ namespace
 // Translated on display.
 constexpr const char* kUnreachableStart = "L'adresse n'est pas accessible !\nUne valeur par défaut va être définie.";
 
+constexpr int kIndent = 20; // the fields of a mode stand under its button
+
 constexpr size_t kShortestStrongPassword = 8;
 constexpr size_t kLongestRun = 3;
 
@@ -61,12 +63,14 @@ CQVPropPageNetworkPeriph::CQVPropPageNetworkPeriph()
 {
     Form form(this);
     m_factory = form.AddRadio("factoryMode", "Les périphériques ne sont pas configurés (mode usine)", [this] { UpdateControls(); });
-    Form factory = form.AddGroup();
+    Form factory = form.AddColumn();
+    factory.GetWidget()->setContentsMargins(kIndent, 0, 0, 0);
     m_startAddress = AddAddressField(factory, "startAddress", "Définir l'adresse IP de début :", kHostFirstByte);
     m_newPassword = factory.AddPassword("newPassword", "Définir un mot de passe :");
     m_newConfirmation = factory.AddPassword("newConfirmation", "Confirmation :");
     m_configured = form.AddRadio("configuredMode", "Les périphériques sont déjà configurés", [this] { UpdateControls(); });
-    Form configured = form.AddGroup();
+    Form configured = form.AddColumn();
+    configured.GetWidget()->setContentsMargins(kIndent, 0, 0, 0);
     m_password = configured.AddPassword("password", "Saisir un mot de passe :");
     m_confirmation = configured.AddPassword("confirmation", "Confirmation :");
     form.AddStretch();
@@ -99,7 +103,7 @@ bool CQVPropPageNetworkPeriph::Apply(bool write)
 
 CQVIPAddress CQVPropPageNetworkPeriph::GetDefaultAddress() const
 {
-    const CQVNetworkAdapter* first = GetData().adapters.GetAt(0);
+    const CQVNetworkAdapter* first = GetData().Adapters.GetAt(0);
     if (!first)
         return {};
     CQVIPAddress address = first->GetAddress();
@@ -110,12 +114,12 @@ CQVIPAddress CQVPropPageNetworkPeriph::GetDefaultAddress() const
 void CQVPropPageNetworkPeriph::Fill()
 {
     const TWizardData& data = GetData();
-    CQVIPAddress start = data.startAddress;
-    if (start.IsEmpty() || !IsAddressInLocalSubnet(data.adapters, start))
+    CQVIPAddress start = data.StartAddress;
+    if (start.IsEmpty() || !IsAddressInLocalSubnet(data.Adapters, start))
         start = GetDefaultAddress();
     m_startAddress->SetText(start.ToString());
     for (CQVEdit* field : {m_newPassword, m_newConfirmation, m_password, m_confirmation})
-        field->SetText(data.devicePassword);
+        field->SetText(data.DevicePassword);
     UpdateControls();
 }
 
@@ -131,10 +135,10 @@ const char* CQVPropPageNetworkPeriph::FindRefusal(bool factory, std::string_view
         return "La confirmation du mot de passe est invalide !";
     if (!factory)
         return nullptr;
-    if (!data.adapters.IsEmpty() && !IsAddressInLocalSubnet(data.adapters, CQVIPAddress(address)))
+    if (!data.Adapters.IsEmpty() && !IsAddressInLocalSubnet(data.Adapters, CQVIPAddress(address)))
         return kUnreachableStart;
     const bool strongPasswords =
-        std::ranges::any_of(data.foundDevices, [](const auto& found) { return found->BrandIndex == BrandIndex::Samsung; });
+        std::ranges::any_of(data.FoundDevices, [](const auto& found) { return found.record->BrandIndex == BrandIndex::Samsung; });
     if (!strongPasswords)
         return nullptr;
     for (const TPasswordRule& rule : kStrongPasswordRules)
@@ -159,10 +163,10 @@ bool CQVPropPageNetworkPeriph::Store()
         return false;
     }
     TWizardData& data = GetData();
-    data.defineAddress = factory;
-    data.startAddress = CQVIPAddress(address);
-    data.definePassword = factory;
-    data.devicePassword = password;
+    data.DefineAddress = factory;
+    data.StartAddress = CQVIPAddress(address);
+    data.DefinePassword = factory;
+    data.DevicePassword = password;
     return true;
 }
 

@@ -52,7 +52,7 @@ CQVPropPageWizardNetwork::CQVPropPageWizardNetwork()
 
 void CQVPropPageWizardNetwork::Initialize()
 {
-    m_current = GetData().adapters.GetAt(0);
+    m_current = GetData().Adapters.GetAt(0);
     OnModifyClicked();
 }
 
@@ -66,7 +66,7 @@ bool CQVPropPageWizardNetwork::Apply(bool write)
 
 void CQVPropPageWizardNetwork::Fill()
 {
-    CQVList<CQVNetworkAdapter>& adapters = GetData().adapters;
+    CQVList<CQVNetworkAdapter>& adapters = GetData().Adapters;
     if (adapters.IsEmpty())
     {
         GetWizard().ReloadAdapters();
@@ -92,14 +92,14 @@ void CQVPropPageWizardNetwork::Fill()
 
 void CQVPropPageWizardNetwork::SelectCurrent()
 {
-    const int position = GetData().adapters.IndexOf(m_current);
+    const int position = GetData().Adapters.IndexOf(m_current);
     if (!m_interface->SelectValue(position))
         m_interface->setCurrentIndex(0);
 }
 
 CQVNetworkAdapter* CQVPropPageWizardNetwork::GetChosen() const
 {
-    return m_interface->currentIndex() < 0 ? nullptr : GetData().adapters.GetAt(static_cast<int>(m_interface->GetValue()));
+    return m_interface->currentIndex() < 0 ? nullptr : GetData().Adapters.GetAt(static_cast<int>(m_interface->GetValue()));
 }
 
 // The three values are stored together, once all of them are sound.

@@ -90,13 +90,13 @@ bool CQVPropPageWizardPeriph::Apply(bool write)
         QTimer::singleShot(kSearchDelay, this, [this] { StartSearch(); });
         return true;
     }
-    CQVPeriphInstaller::Results& chosen = GetData().foundDevices;
-    for (auto& record : chosen.RemoveAll())
-        m_results.Add(std::move(record));
+    std::vector<TWizardDevice>& chosen = GetData().FoundDevices;
+    for (TWizardDevice& device : std::exchange(chosen, {}))
+        m_results.Add(std::move(device.record));
     for (const FoundRow* row : GetRows(*m_list))
     {
         if (row->checkState(kCheck) == Qt::Checked && !IsConfiguredAddress(row->record->IPAddress))
-            chosen.Add(m_results.Remove(row->record));
+            chosen.push_back({.record = m_results.Remove(row->record)});
     }
     return true;
 }
@@ -157,5 +157,5 @@ bool CQVPropPageWizardPeriph::IsConfiguredAddress(std::string_view address) cons
 {
     const auto hasAddress = [address](const auto& device) { return device->GetAddress() == address; };
     return std::ranges::any_of(GetApplication().GetDeviceList(), hasAddress) ||
-           std::ranges::any_of(GetData().newDevices, hasAddress);
+           std::ranges::any_of(GetData().NewDevices, hasAddress);
 }

@@ -4,10 +4,10 @@
 #include "System/IO/Files.h"
 #include "System/NativeText.h"
 #include "Toolkit/Prompts.h"
+#include "Toolkit/Form.h"
 #include "Wizard/QVDialWizard.h"
 #include "platform/Disks.h"
 
-#include <charconv>
 
 namespace
 {
@@ -46,7 +46,7 @@ CQVPropPageWizardStockage::CQVPropPageWizardStockage()
 
 void CQVPropPageWizardStockage::Initialize()
 {
-    m_folder = GetData().storagePath;
+    m_folder = GetData().StoragePath;
 }
 
 bool CQVPropPageWizardStockage::Apply(bool write)
@@ -61,37 +61,16 @@ void CQVPropPageWizardStockage::Fill()
 {
     m_folderField->SetText(m_folder);
     m_diskUsed->SetPos(GetPercentUsed(m_folder));
-    const uint32_t hours = GetData().storageDelay / kMinutesPerHour;
-    m_noLimit->setChecked(hours == 0);
-    m_retention->setEnabled(hours != 0);
-    m_unit->setEnabled(hours != 0);
-    if (hours == 0)
-    {
-        m_retention->SetText(Translate("Infini"));
-        m_unit->SelectValue(1);
-    }
-    else if (hours % kHoursPerDay == 0)
-    {
-        m_retention->SetNumber(hours / kHoursPerDay);
-        m_unit->SelectValue(kHoursPerDay);
-    }
+    const TRetentionView retention = ViewRetention(GetData().StorageDelay);
+    const bool limited = retention.number != 0;
+    m_noLimit->setChecked(!limited);
+    m_retention->setEnabled(limited);
+    m_unit->setEnabled(limited);
+    if (limited)
+        m_retention->SetNumber(retention.number);
     else
-    {
-        m_retention->SetNumber(hours);
-        m_unit->SelectValue(1);
-    }
-}
-
-std::optional<uint64_t> CQVPropPageWizardStockage::ReadRetentionHours(std::string_view typed, uint32_t hoursPerUnit)
-{
-    const size_t first = typed.find_first_of("0123456789");
-    if (first == std::string_view::npos)
-        return 0;
-    uint32_t number = 0;
-    const char* end = typed.data() + typed.size();
-    if (std::from_chars(typed.data() + first, end, number).ec != std::errc{})
-        return {};
-    return uint64_t{number} * hoursPerUnit;
+        m_retention->SetText(Translate("Infini"));
+    m_unit->SelectValue(retention.unitHours);
 }
 
 bool CQVPropPageWizardStockage::Store()
@@ -106,16 +85,14 @@ bool CQVPropPageWizardStockage::Store()
         ShowMessage(this, "Vous n'avez pas les droits d'écriture dans ce dossier. Choisissez un autre emplacement.");
         return false;
     }
-    const std::optional<uint64_t> hours =
-        ReadRetentionHours(m_noLimit->isChecked() ? std::string_view{} : m_retention->GetText(),
-                           static_cast<uint32_t>(m_unit->GetValue(1)));
-    if (!hours || *hours > kLongestRetentionHours)
+    const std::optional<uint32_t> minutes = ParseRetention(m_retention->GetText(), static_cast<uint32_t>(m_unit->GetValue(1)));
+    if (!minutes)
     {
         ShowMessage(this, "La durée de conservation doit être comprise entre 1 heure et 365 jours.");
         return false;
     }
-    GetData().storagePath = m_folder;
-    GetData().storageDelay = static_cast<uint32_t>(*hours * kMinutesPerHour);
+    GetData().StoragePath = m_folder;
+    GetData().StorageDelay = *minutes;
     return true;
 }
 
@@ -130,6 +107,6 @@ void CQVPropPageWizardStockage::OnBrowseClicked()
 
 void CQVPropPageWizardStockage::OnNoLimitClicked()
 {
-    GetData().storageDelay = m_noLimit->isChecked() ? 0 : kMinutesPerHour;
+    GetData().StorageDelay = m_noLimit->isChecked() ? 0 : kMinutesPerHour;
     Fill();
 }

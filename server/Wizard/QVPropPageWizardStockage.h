@@ -14,15 +14,10 @@ class QCheckBox;
 class CQVPropPageWizardStockage final : public CQVWizardPage
 {
 public:
-    static constexpr uint32_t kLongestRetentionHours = 365 * 24;
-
     CQVPropPageWizardStockage();
 
     void Initialize() override;
     bool Apply(bool write) override;
-
-    // The hours that the retention field and its unit give; 0 is no limit. Empty beyond 32 bits.
-    static std::optional<uint64_t> ReadRetentionHours(std::string_view typed, uint32_t hoursPerUnit);
 
 private:
     void Fill();

@@ -4,6 +4,7 @@
 #include "System/App/QVDico.h"
 #include "Toolkit/Icons.h"
 #include "Toolkit/Prompts.h"
+#include "Toolkit/Form.h"
 #include "Wizard/QVDialWizard.h"
 
 #include <QTreeWidget>
@@ -48,7 +49,7 @@ bool CQVPropPageWizardUser::Apply(bool write)
 
 std::shared_ptr<CQVUserRights> CQVPropPageWizardUser::FindNewUser(CQVGUID user) const
 {
-    return user.IsNull() ? nullptr : GetData().newUsers.FindByGUID(user);
+    return user.IsNull() ? nullptr : GetData().NewUsers.FindByGUID(user);
 }
 
 std::shared_ptr<CQVUserRights> CQVPropPageWizardUser::FindAnyUser(CQVGUID user) const
@@ -60,7 +61,7 @@ std::shared_ptr<CQVUserRights> CQVPropPageWizardUser::FindAnyUser(CQVGUID user) 
 
 void CQVPropPageWizardUser::AddNewUser()
 {
-    CQVUserRights* user = GetData().newUsers.AddNew();
+    CQVUserRights* user = GetData().NewUsers.AddNew();
     user->SetName(Translate("Nouvel utilisateur"));
     m_selected = user->GetGUID();
 }
@@ -68,7 +69,7 @@ void CQVPropPageWizardUser::AddNewUser()
 void CQVPropPageWizardUser::Fill()
 {
     m_loading = true;
-    if (GetApplication().GetUserRightsList().IsEmpty() && GetData().newUsers.IsEmpty())
+    if (GetApplication().GetUserRightsList().IsEmpty() && GetData().NewUsers.IsEmpty())
         AddNewUser();
     FillTree();
     SelectItemOf(m_selected);
@@ -82,7 +83,7 @@ void CQVPropPageWizardUser::FillTree()
     m_shown.clear();
     auto* root = MakeChild<QTreeWidgetItem>(m_tree, QStringList{TranslateToQt("Utilisateurs")});
     root->setIcon(0, GetIcon("user"));
-    for (const CQVListUserRights* users : {&GetApplication().GetUserRightsList(), &GetData().newUsers})
+    for (const CQVListUserRights* users : {&GetApplication().GetUserRightsList(), &GetData().NewUsers})
     {
         for (const auto& user : *users)
         {
@@ -166,7 +167,7 @@ void CQVPropPageWizardUser::OnAddClicked()
 
 void CQVPropPageWizardUser::OnDeleteClicked()
 {
-    CQVListUserRights& newUsers = GetData().newUsers;
+    CQVListUserRights& newUsers = GetData().NewUsers;
     const std::shared_ptr<CQVUserRights> user = FindNewUser(m_selected);
     if (!user || GetApplication().GetUserRightsList().GetSize() + newUsers.GetSize() <= 1)
     {
