@@ -37,7 +37,7 @@ bool WriteOwnerOnly(const std::string& path, std::string_view bytes)
 
 } // namespace
 
-std::string GetConfigFilePath(const CQVMyApp& app)
+std::string GetConfigFilePath(CQVMyApp& app)
 {
     return JoinPath(app.GetDataDirectory(), CQVMyApp::kConfigFileName);
 }

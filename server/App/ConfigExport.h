@@ -15,7 +15,7 @@ enum class ConfigCopyResult
     Failed         // "Erreur en exportation de fichier de configuration !"; also for a target that is the source itself
 };
 
-std::string GetConfigFilePath(const CQVMyApp& app);
+std::string GetConfigFilePath(CQVMyApp& app);
 
 // "config_server_V1.2.3.4_140325_09h41.tvx", with the time as the operator's language writes it in a file name.
 std::string ProposeExportName(const CQVMyApp& app);
