@@ -51,6 +51,10 @@ constexpr std::array<wizard::TStepText, CQVDialWizard::kStepCount> kStepTexts{{
     {"Fin de l'installation", "Récapitulatif des opérations d'installation et sauvegarde de la configuration."},
 }};
 
+// The pages' object names, by which tests find them.
+constexpr std::array<std::string_view, CQVDialWizard::kStepCount> kPageNames{
+    "welcomePage", "networkPage", "searchPage", "deviceSetupPage", "usersPage", "storagePage", "summaryPage"};
+
 } // namespace
 
 wizard::DataHolder::DataHolder() : m_data(GetDeviceFactory())
@@ -77,8 +81,10 @@ CQVDialWizard::CQVDialWizard(CQVMyApp& app, IMachineNetwork& network, QWidget* p
                MakeChild<CQVPropPageWizardPeriph>(),    MakeChild<CQVPropPageNetworkPeriph>(),
                MakeChild<CQVPropPageWizardUser>(),      MakeChild<CQVPropPageWizardStockage>(),
                MakeChild<CQVPropPageWizardRecapitulatif>()};
-    for (CQVWizardPage* page : m_steps)
+    for (size_t step = 0; step < m_steps.size(); ++step)
     {
+        CQVWizardPage* page = m_steps[step];
+        page->setObjectName(ToQString(kPageNames[step]));
         page->SetWizard(*this);
         m_pages->addWidget(page);
     }

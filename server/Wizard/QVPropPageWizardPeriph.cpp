@@ -65,6 +65,7 @@ std::vector<FoundRow*> GetRows(const QTreeWidget& list)
 
 void SearchEveryAdapter(CQVPeriphInstaller::Results& found)
 {
+    CQVPeriphInstaller::AddLinkLocalRoutes();
     CQVPeriphInstaller().SearchDevices(found);
 }
 
@@ -103,7 +104,6 @@ bool CQVPropPageWizardPeriph::Apply(bool write)
 
 void CQVPropPageWizardPeriph::StartSearch()
 {
-    CQVPeriphInstaller::AddLinkLocalRoutes();
     m_results.DeleteAll();
     CQVDialProgess progress(this, "Recherche des périphériques", "Recherche des périphériques sur le réseau...");
     if (CQVList<CQVNetworkAdapter> adapters; EnumerateNetworkAdapters(adapters))

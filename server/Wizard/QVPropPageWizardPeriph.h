@@ -14,7 +14,8 @@ class QTreeWidgetItem;
 class CQVPropPageWizardPeriph final : public CQVWizardPage
 {
 public:
-    using Search = std::function<void(CQVPeriphInstaller::Results& found)>; // on a worker thread
+    // On a worker thread. The default one first adds the routes to link-local devices.
+    using Search = std::function<void(CQVPeriphInstaller::Results& found)>;
 
     enum Column
     {

@@ -21,7 +21,7 @@ constexpr int kDescriptionSize = 13;
 
 QFont MakeFont(int pixelSize, bool bold)
 {
-    QFont font(QStringLiteral("Liberation Sans"));
+    QFont font(QStringLiteral("Liberation Sans")); // not translated
     font.setPixelSize(pixelSize);
     font.setBold(bold);
     return font;
