@@ -347,7 +347,7 @@ void CQVWizardPlan::InstallDevice(TWizardDevice& found)
     CQVPeriphBasic* kept = m_data.NewDevices.AddWithObjects(std::move(device), true);
     if (m_events.journal && kept)
         m_events.journal(Translate("Ajout '") + kept->GetTypeName() + "'");
-    if (!Wait(kPauseAfterDeviceMs))
+    if (!Wait(m_pauseAfterDeviceMs))
         return;
     Append({});
 }
@@ -404,4 +404,25 @@ void CQVWizardPlan::SetAddress(TWizardDevice& found, CQVPeriphBasic& device, con
     Append(Result(set));
     if (set)
         device.SetAddress(address.ToString());
+}
+
+// The users and the storage are only reported: the wizard's end writes them into the application.
+void CQVWizardPlan::ReportUsers()
+{
+    for (const auto& user : m_data.NewUsers)
+    {
+        Append("5 - " + Translate("Ajout de l'utilisateur ") + Quoted(user->GetName()));
+        Append(Translate(kOk));
+        Append({});
+    }
+}
+
+void CQVWizardPlan::ReportStorage()
+{
+    if (!DoesStorageChange(m_data))
+        return;
+    Append("6 - " + Translate("Définition du répertoire d'enregistrement ") + Quoted(m_data.StoragePath));
+    Append(DescribeRetention(m_data.StorageDelay));
+    Append(Translate(kOk));
+    Append({});
 }

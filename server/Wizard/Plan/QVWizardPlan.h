@@ -80,6 +80,8 @@ public:
     // next wait or step, with no further line.
     void Execute(std::stop_token stop);
 
+    void SetPauseAfterDevice(uint32_t milliseconds) { m_pauseAfterDeviceMs = milliseconds; } // before Execute
+
     // Runs Execute once on the thread "CQVWizardPlan"; a second call does nothing.
     void Start();
     void Stop();
@@ -115,6 +117,7 @@ private:
 
     std::stop_source m_stopSource;
     std::unique_ptr<CQVThread> m_thread;
+    uint32_t m_pauseAfterDeviceMs = kPauseAfterDeviceMs;
     bool m_started = false;
     std::atomic<bool> m_ended{false};
 };

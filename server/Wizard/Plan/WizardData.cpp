@@ -18,33 +18,25 @@ std::string Quoted(std::string_view name)
     return "\"" + std::string(name) + "\"";
 }
 
-// The first streams of the device and of its channels, whose rights a user needs to watch it.
-template <class Visit>
-void ForEachFirstStream(const CQVPeriphBasic& device, Visit visit)
-{
-    if (const CQVListVideoBasic* streams = device.GetVideoList(0))
-    {
-        for (const auto& video : *streams)
-            visit(*video);
-    }
-    if (const CQVListPeriphBasic* channels = device.GetChildList())
-    {
-        for (const auto& channel : *channels)
-            ForEachFirstStream(*channel, visit);
-    }
-}
-
+// A user needs the rights of the first streams to watch a device, and of its channels' for a video server. Steering goes with a
+// PTZ manager of the device or channel itself.
 void GrantViewing(CQVUserRights& user, const CQVListPeriphBasic& devices)
 {
     for (const auto& device : devices)
     {
         const bool steerable = device->GetPTZ() != nullptr;
-        ForEachFirstStream(*device, [&](const CQVVideoBasic& video) {
-            for (const Right right : {Right::LiveRead, Right::Consultation, Right::Exportation})
-                user.SetRight(video.GetGUID(), right, true);
-            if (steerable)
-                user.SetRight(video.GetGUID(), Right::PtzWrite, true);
-        });
+        if (const CQVListVideoBasic* streams = device->GetVideoList(0))
+        {
+            for (const auto& video : *streams)
+            {
+                for (const Right right : {Right::LiveRead, Right::Consultation, Right::Exportation})
+                    user.SetRight(video->GetGUID(), right, true);
+                if (steerable)
+                    user.SetRight(video->GetGUID(), Right::PtzWrite, true);
+            }
+        }
+        if (const CQVListPeriphBasic* channels = device->GetChildList())
+            GrantViewing(user, *channels);
     }
 }
 
