@@ -4,9 +4,9 @@
 #include "App/QVMyApp.h"
 #include "Periphs/Drivers/DriverTables.h"
 #include "System/IO/Files.h"
-#include "Toolkit/Prompts.h"
 #include "Toolkit/Form.h"
 #include "Toolkit/Icons.h"
+#include "Toolkit/Prompts.h"
 #include "Wizard/QVPropPageNetworkPeriph.h"
 #include "Wizard/QVPropPageWizardNetwork.h"
 #include "Wizard/QVPropPageWizardPeriph.h"
@@ -35,8 +35,7 @@ enum Step
 
 // Translated on display.
 constexpr std::array<wizard::TStepText, CQVDialWizard::kStepCount> kStepTexts{{
-    {"Introduction",
-     "Bienvenue dans l'assistant d'installation qui vous guidera tout au long du processus d'installation."},
+    {"Introduction", "Bienvenue dans l'assistant d'installation qui vous guidera tout au long du processus d'installation."},
     {"Configuration du réseau",
      "Vous pouvez modifier les paramètres réseau du serveur. Une adresse IP fixe sera définie pour chaque interface réseau."},
     {"Installation des périphériques", "Vous pouvez installer les périphériques détectés sur le réseau."},
@@ -57,9 +56,7 @@ constexpr std::array<std::string_view, CQVDialWizard::kStepCount> kPageNames{
 
 } // namespace
 
-wizard::DataHolder::DataHolder() : m_data(GetDeviceFactory())
-{
-}
+wizard::DataHolder::DataHolder() : m_data(GetDeviceFactory()) {}
 
 TWizardData& CQVWizardPage::GetData() const
 {
@@ -77,9 +74,9 @@ CQVDialWizard::CQVDialWizard(CQVMyApp& app, IMachineNetwork& network, QWidget* p
     Form form(this);
     m_banner = form.Add<wizard::Banner>("banner", {});
     m_pages = form.Add<QStackedWidget>("pages", {});
-    m_steps = {MakeChild<CQVPropPageWizardWelcome>(),   MakeChild<CQVPropPageWizardNetwork>(),
-               MakeChild<CQVPropPageWizardPeriph>(),    MakeChild<CQVPropPageNetworkPeriph>(),
-               MakeChild<CQVPropPageWizardUser>(),      MakeChild<CQVPropPageWizardStockage>(),
+    m_steps = {MakeChild<CQVPropPageWizardWelcome>(),      MakeChild<CQVPropPageWizardNetwork>(),
+               MakeChild<CQVPropPageWizardPeriph>(),       MakeChild<CQVPropPageNetworkPeriph>(),
+               MakeChild<CQVPropPageWizardUser>(),         MakeChild<CQVPropPageWizardStockage>(),
                MakeChild<CQVPropPageWizardRecapitulatif>()};
     for (size_t step = 0; step < m_steps.size(); ++step)
     {
@@ -92,8 +89,8 @@ CQVDialWizard::CQVDialWizard(CQVMyApp& app, IMachineNetwork& network, QWidget* p
         page->Initialize();
 
     Form buttons = form.AddRow();
-    m_doNotShowAgain = buttons.AddCheck("doNotShowAgain", "Ne plus afficher l'assistant au démarrage",
-                                        [this] { OnDoNotShowAgainClicked(); });
+    m_doNotShowAgain =
+        buttons.AddCheck("doNotShowAgain", "Ne plus afficher l'assistant au démarrage", [this] { OnDoNotShowAgainClicked(); });
     m_doNotShowAgain->setChecked(!settings.displayWizard);
     buttons.AddStretch();
     m_previous = buttons.AddButton("previous", "< Précédent", [this] { OnPreviousClicked(); });

@@ -62,7 +62,8 @@ constexpr std::array kStrongPasswordRules{
 CQVPropPageNetworkPeriph::CQVPropPageNetworkPeriph()
 {
     Form form(this);
-    m_factory = form.AddRadio("factoryMode", "Les périphériques ne sont pas configurés (mode usine)", [this] { UpdateControls(); });
+    m_factory =
+        form.AddRadio("factoryMode", "Les périphériques ne sont pas configurés (mode usine)", [this] { UpdateControls(); });
     Form factory = form.AddColumn();
     factory.GetWidget()->setContentsMargins(kIndent, 0, 0, 0);
     m_startAddress = AddAddressField(factory, "startAddress", "Définir l'adresse IP de début :", kHostFirstByte);
@@ -79,8 +80,8 @@ CQVPropPageNetworkPeriph::CQVPropPageNetworkPeriph()
     m_modes->addButton(m_factory);
     m_modes->addButton(m_configured);
     QWidget* previous = m_factory;
-    for (QWidget* next : std::initializer_list<QWidget*>{m_startAddress, m_newPassword, m_newConfirmation, m_configured, m_password,
-                                                         m_confirmation})
+    for (QWidget* next : std::initializer_list<QWidget*>{m_startAddress, m_newPassword, m_newConfirmation, m_configured,
+                                                         m_password, m_confirmation})
         setTabOrder(std::exchange(previous, next), next);
     ClearMode();
 }

@@ -150,7 +150,8 @@ void CQVPropPageWizardNetwork::OnAdapterChosen()
         return;
     if (!Store())
     {
-        QMetaObject::invokeMethod(this, [this] { SelectCurrent(); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this] { SelectCurrent(); }, Qt::QueuedConnection);
         return;
     }
     m_current = GetChosen();

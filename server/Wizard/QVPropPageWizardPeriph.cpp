@@ -39,16 +39,11 @@ public:
         const TPeriph& other = *static_cast<const FoundRow&>(item).record;
         switch (treeWidget()->sortColumn())
         {
-        case Column::kBrand:
-            return GetBrandName(record->BrandIndex) < GetBrandName(other.BrandIndex);
-        case Column::kModel:
-            return record->Model < other.Model;
-        case Column::kAddress:
-            return IsIPAddressGreater(other.IPAddress, record->IPAddress);
-        case Column::kMac:
-            return record->MacAddress < other.MacAddress;
-        default:
-            return false;
+        case Column::kBrand: return GetBrandName(record->BrandIndex) < GetBrandName(other.BrandIndex);
+        case Column::kModel: return record->Model < other.Model;
+        case Column::kAddress: return IsIPAddressGreater(other.IPAddress, record->IPAddress);
+        case Column::kMac: return record->MacAddress < other.MacAddress;
+        default: return false;
         }
     }
 

@@ -3,11 +3,10 @@
 #include "System/App/QVDico.h"
 #include "System/IO/Files.h"
 #include "System/NativeText.h"
-#include "Toolkit/Prompts.h"
 #include "Toolkit/Form.h"
+#include "Toolkit/Prompts.h"
 #include "Wizard/QVDialWizard.h"
 #include "platform/Disks.h"
-
 
 namespace
 {

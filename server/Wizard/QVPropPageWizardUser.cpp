@@ -2,9 +2,9 @@
 
 #include "App/QVMyApp.h"
 #include "System/App/QVDico.h"
+#include "Toolkit/Form.h"
 #include "Toolkit/Icons.h"
 #include "Toolkit/Prompts.h"
-#include "Toolkit/Form.h"
 #include "Wizard/QVDialWizard.h"
 
 #include <QTreeWidget>
@@ -24,8 +24,10 @@ CQVPropPageWizardUser::CQVPropPageWizardUser()
     m_tree = left.Add<QTreeWidget>("users", {});
     m_tree->setHeaderHidden(true);
     Form buttons = left.AddRow();
-    m_add = buttons.AddButton("add", "Ajouter", [this] { OnAddClicked(); }, "add");
-    m_delete = buttons.AddButton("delete", "Supprimer", [this] { OnDeleteClicked(); }, "delete");
+    m_add = buttons.AddButton(
+        "add", "Ajouter", [this] { OnAddClicked(); }, "add");
+    m_delete = buttons.AddButton(
+        "delete", "Supprimer", [this] { OnDeleteClicked(); }, "delete");
     Form user = columns.AddGroup("Utilisateur");
     m_name = user.AddEdit("name", "Nom :", [this] { OnNameEdited(); });
     m_password = user.AddPassword("password", "Mot de passe :");
@@ -35,7 +37,8 @@ CQVPropPageWizardUser::CQVPropPageWizardUser()
     // Qt has changed the selection before it signals; the answer waits until that is over.
     connect(m_tree, &QTreeWidget::currentItemChanged, this, [this] {
         if (!m_loading)
-            QMetaObject::invokeMethod(this, [this] { OnSelectionChanged(); }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                this, [this] { OnSelectionChanged(); }, Qt::QueuedConnection);
     });
 }
 

@@ -39,7 +39,7 @@ private:
     CQVEdit* m_name;
     CQVEdit* m_password;
     CQVEdit* m_confirmation;
-    CQVGUID m_selected;            // the user in the edits, or null
-    std::vector<CQVGUID> m_shown;  // the users of the tree's rows
-    bool m_loading = false;        // while the page changes the tree's selection itself
+    CQVGUID m_selected;           // the user in the edits, or null
+    std::vector<CQVGUID> m_shown; // the users of the tree's rows
+    bool m_loading = false;       // while the page changes the tree's selection itself
 };

@@ -95,8 +95,7 @@ CQVPropPageWizardWelcome::CQVPropPageWizardWelcome() : m_picture(DrawPicture())
     Form form(this);
     form.AddLabel("Cet assistant vous aidera dans les étapes d'installation suivantes :");
     for (const char* step : {"- Configuration du réseau", "- Installation des périphériques", "- Configuration des périphériques",
-                             "- Ajout des utilisateurs", "- Paramétrage de l'enregistrement",
-                             "- Sauvegarde de la configuration"})
+                             "- Ajout des utilisateurs", "- Paramétrage de l'enregistrement", "- Sauvegarde de la configuration"})
         form.AddLabel(step);
     Form pictureRow = form.AddRow();
     pictureRow.AddStretch();

@@ -38,8 +38,7 @@ public:
         }
         if (!parts.front().isEmpty() && parts.front().toUInt() > m_firstByte.highest)
             return Invalid;
-        return ParseDottedAddress(FromQString(input)) && parts.front().toUInt() >= m_firstByte.lowest ? Acceptable
-                                                                                                       : Intermediate;
+        return ParseDottedAddress(FromQString(input)) && parts.front().toUInt() >= m_firstByte.lowest ? Acceptable : Intermediate;
     }
 
     bool IsWithinRange(uint32_t address) const

@@ -4,7 +4,6 @@
 #include "Toolkit/Icons.h"
 #include "Toolkit/Prompts.h"
 
-
 namespace
 {
 

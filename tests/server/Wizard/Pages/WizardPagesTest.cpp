@@ -78,12 +78,12 @@ TEST_F(WizardPages, TheNetworkStepStoresAnAdapterOnlyWhenAllThreeValuesPass)
         const char* proposal;
     };
     const Case cases[] = {
-        {"10.1.2.3", "255.255.255.255", "10.1.2.1", "Le masque de sous-réseau n'est pas valide !\nUne valeur par défaut va être définie.",
-         "255.0.0.0"},
+        {"10.1.2.3", "255.255.255.255", "10.1.2.1",
+         "Le masque de sous-réseau n'est pas valide !\nUne valeur par défaut va être définie.", "255.0.0.0"},
         {"10.1.2.3", "0.0.0.0", "10.1.2.1", "Le masque de sous-réseau n'est pas valide !\nUne valeur par défaut va être définie.",
          "255.0.0.0"},
-        {"10.1.2.3", "255.0.255.0", "10.1.2.1", "Le masque de sous-réseau n'est pas valide !\nUne valeur par défaut va être définie.",
-         "255.0.0.0"},
+        {"10.1.2.3", "255.0.255.0", "10.1.2.1",
+         "Le masque de sous-réseau n'est pas valide !\nUne valeur par défaut va être définie.", "255.0.0.0"},
         {"10.1.2.3", "255.0.0.0", "192.168.1.1", "La passerelle n'est pas accessible !\nUne valeur par défaut va être définie.",
          "10.0.0.1"},
         {"10.1.2.3", "255.255.255.0", "0.0.0.0", "La passerelle n'est pas accessible !\nUne valeur par défaut va être définie.",
@@ -120,7 +120,8 @@ TEST_F(WizardPages, TheNetworkStepStoresAnAdapterOnlyWhenAllThreeValuesPass)
         {
             EXPECT_THAT(m_screen.TakeMessages(), IsEmpty());
             EXPECT_EQ(Step(), 2);
-            EXPECT_EQ(adapter.GetAddress(), CQVIPAddress(c.address == std::string_view("010.001.002.009") ? "10.1.2.9" : c.address));
+            EXPECT_EQ(adapter.GetAddress(),
+                      CQVIPAddress(c.address == std::string_view("010.001.002.009") ? "10.1.2.9" : c.address));
             EXPECT_EQ(adapter.GetMask().ToString(), c.mask);
             EXPECT_TRUE(adapter.IsModified());
         }
@@ -253,7 +254,8 @@ TEST_F(WizardPages, TheDeviceStepChecksTheStartAddressAndKeepsItInConfiguredMode
     Open();
     GoTo(kDeviceSetupStep);
     EXPECT_EQ(TextOf("startAddress"), "192.168.1.11");
-    Next();
+    auto& page = Find<CQVPropPageNetworkPeriph>(*m_wizard, "deviceSetupPage");
+    EXPECT_FALSE(page.Apply(true));
     EXPECT_THAT(m_screen.TakeMessages(), ElementsAre("Vous devez choisir le mode de configuration des périphériques !"));
 
     Click("factoryMode");
@@ -276,9 +278,10 @@ TEST_F(WizardPages, TheDeviceStepChecksTheStartAddressAndKeepsItInConfiguredMode
     EXPECT_EQ(Data().StartAddress.ToString(), "10.1.2.200");
     EXPECT_EQ(Data().DevicePassword, "secret");
 
-    Find<CQVPropPageNetworkPeriph>(*m_wizard, "deviceSetupPage").ClearMode();
+    page.ClearMode();
     Click("previous");
-    EXPECT_FALSE(Find<QRadioButton>(*m_wizard, "factoryMode").isChecked() || Find<QRadioButton>(*m_wizard, "configuredMode").isChecked());
+    EXPECT_FALSE(Find<QRadioButton>(*m_wizard, "factoryMode").isChecked() ||
+                 Find<QRadioButton>(*m_wizard, "configuredMode").isChecked());
 }
 
 TEST_F(WizardPages, TheUsersStepChecksOnlyTheUsersItAdds)
@@ -353,8 +356,8 @@ TEST_F(WizardPages, TheStorageStepKeepsRetentionsWithinAYear)
         std::optional<uint32_t> minutes; // none when refused
     };
     const Case cases[] = {
-        {"365", "Jour(s)", 365 * 24 * 60}, {"366", "Jour(s)", {}},     {"8760", "Heure(s)", 8760 * 60},
-        {"8761", "Heure(s)", {}},          {"0", "Heure(s)", 0},       {"178956971", "Jour(s)", {}},
+        {"365", "Jour(s)", 365 * 24 * 60}, {"366", "Jour(s)", {}},   {"8760", "Heure(s)", 8760 * 60},
+        {"8761", "Heure(s)", {}},          {"0", "Heure(s)", 0},     {"178956971", "Jour(s)", {}},
         {"99999999999", "Heure(s)", {}},   {"48", "Heure(s)", 2880},
     };
     AddAppUser("admin", "pw");
@@ -376,17 +379,22 @@ TEST_F(WizardPages, TheStorageStepKeepsRetentionsWithinAYear)
         }
         else
         {
-            EXPECT_THAT(m_screen.TakeMessages(), ElementsAre("La durée de conservation doit être comprise entre 1 heure et 365 jours."));
+            EXPECT_THAT(m_screen.TakeMessages(),
+                        ElementsAre("La durée de conservation doit être comprise entre 1 heure et 365 jours."));
             EXPECT_EQ(Step(), 5);
         }
     }
-    EXPECT_EQ(TextOf("retention"), "2");
+    Click("previous");
+    Next();
+    EXPECT_EQ(TextOf("retention"), "2"); // 48 hours, shown back in days
+    EXPECT_EQ(TextOf("unit"), "Jour(s)");
+    Click("noLimit");
+    EXPECT_EQ(TextOf("retention"), "Infini");
+    EXPECT_FALSE(IsEnabled("retention"));
     Click("noLimit");
     EXPECT_EQ(TextOf("retention"), "1");
     EXPECT_EQ(TextOf("unit"), "Heure(s)");
     Click("noLimit");
-    EXPECT_EQ(TextOf("retention"), "Infini");
-    EXPECT_FALSE(IsEnabled("retention"));
 
     m_screen.paths = {m_folder.MakeDirectory("other") + "/"};
     Click("browse");
