@@ -18,6 +18,7 @@
 
 #include <QCloseEvent>
 #include <QStackedWidget>
+#include <QStyle>
 
 namespace
 {
@@ -71,9 +72,15 @@ CQVDialWizard::CQVDialWizard(CQVMyApp& app, IMachineNetwork& network, QWidget* p
     LoadWizardSettings(m_data, settings);
     ReloadAdapters();
 
-    Form form(this);
-    m_banner = form.Add<wizard::Banner>("banner", {});
+    // The banner spans the whole width; below it, the page and the buttons keep the usual margins.
+    Form whole(this);
+    whole.GetWidget()->layout()->setContentsMargins({});
+    m_banner = whole.Add<wizard::Banner>("banner", {});
+    Form form = whole.AddColumn();
+    const int margin = style()->pixelMetric(QStyle::PM_LayoutLeftMargin);
+    form.GetWidget()->setContentsMargins(margin, margin, margin, margin);
     m_pages = form.Add<QStackedWidget>("pages", {});
+    m_pages->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
     m_steps = {MakeChild<CQVPropPageWizardWelcome>(),      MakeChild<CQVPropPageWizardNetwork>(),
                MakeChild<CQVPropPageWizardPeriph>(),       MakeChild<CQVPropPageNetworkPeriph>(),
                MakeChild<CQVPropPageWizardUser>(),         MakeChild<CQVPropPageWizardStockage>(),

@@ -17,6 +17,8 @@ using TPeriph = CQVPeriphInstaller::TPeriph;
 using Column = CQVPropPageWizardPeriph::Column;
 
 constexpr std::chrono::milliseconds kSearchDelay{10};
+constexpr std::array<std::pair<int, int>, 5> kColumnWidths{
+    {{Column::kCheck, 48}, {Column::kBrand, 120}, {Column::kModel, 121}, {Column::kAddress, 100}, {Column::kMac, 110}}};
 
 // A row shows one record of the page or of the wizard; the record outlives the row.
 class FoundRow final : public QTreeWidgetItem
@@ -71,6 +73,8 @@ CQVPropPageWizardPeriph::CQVPropPageWizardPeriph() : m_search(SearchEveryAdapter
     Form form(this);
     m_list = form.AddList("found", {"", "Fabricant", "Modèle", "Adresse IP", "Adresse MAC"});
     m_list->setSortingEnabled(false);
+    for (const auto& [column, width] : kColumnWidths)
+        m_list->setColumnWidth(column, width);
     m_list->header()->setSectionsClickable(true);
     m_list->header()->setSortIndicatorShown(true);
     connect(m_list->header(), &QHeaderView::sectionClicked, this, [this](int column) { OnColumnClicked(column); });
@@ -132,7 +136,6 @@ void CQVPropPageWizardPeriph::FillList()
     for (const auto& record : m_results)
         m_list->insertTopLevelItem(0, MakeChild<FoundRow>(*record));
     Sort();
-    m_list->FitColumns();
 }
 
 void CQVPropPageWizardPeriph::Sort()

@@ -36,8 +36,9 @@ CQVPropPageWizardStockage::CQVPropPageWizardStockage()
     m_diskUsed->setRange(0, kPercent);
     m_noLimit = form.AddCheck("noLimit", "Pas de limite de temps", [this] { OnNoLimitClicked(); });
     Form retention = form.AddRow("Durée de conservation :");
-    m_retention = retention.AddEdit("retention");
+    m_retention = retention.AddNumber("retention");
     m_unit = retention.AddCombo("unit", {}, {});
+    retention.AddStretch();
     m_unit->AddItem("Heure(s)", 1);
     m_unit->AddItem("Jour(s)", kHoursPerDay);
     form.AddStretch();

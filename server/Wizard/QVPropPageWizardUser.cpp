@@ -13,6 +13,7 @@ namespace
 {
 
 constexpr int kRowRole = Qt::UserRole;
+constexpr int kTreeWidth = 220;
 
 } // namespace
 
@@ -23,6 +24,7 @@ CQVPropPageWizardUser::CQVPropPageWizardUser()
     Form left = columns.AddColumn();
     m_tree = left.Add<QTreeWidget>("users", {});
     m_tree->setHeaderHidden(true);
+    m_tree->setFixedWidth(kTreeWidth);
     Form buttons = left.AddRow();
     m_add = buttons.AddButton(
         "add", "Ajouter", [this] { OnAddClicked(); }, "add");

@@ -1,6 +1,7 @@
 #include "Periphs/Drivers/Generic/QVPeriphHTTPRTSP.h"
 #include "Wizard/QVPropPageNetworkPeriph.h"
 #include "WizardFixture.h"
+#include "server/Configuration/PageShots.h"
 
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -424,6 +425,8 @@ TEST_F(WizardPages, FinishingCommitsWhatWasGathered)
     EXPECT_TRUE(m_wizard->isVisible());
     EXPECT_THAT(FromQString(Find<QPlainTextEdit>(*m_wizard, "log").toPlainText()), testing::HasSubstr("Configuration terminée."));
     EXPECT_THAT(Data().InstallReport, testing::HasSubstr("Configuration terminée.\r\n"));
+    CheckShots(*m_wizard, "wizard-report");
+    SetLanguage("FR");
 
     Click("next");
     EXPECT_EQ(m_wizard->result(), QDialog::Accepted);
@@ -432,12 +435,13 @@ TEST_F(WizardPages, FinishingCommitsWhatWasGathered)
     EXPECT_THAT(m_network.calls, testing::Contains("apply eth0 192.168.1.10"));
 }
 
-TEST_F(WizardPages, HaveTheirTextsInTheTable)
+TEST_F(WizardPages, HaveTheirTextsInTheTableAndTheirPictures)
 {
     Open();
     for (int step = 0; step < CQVDialWizard::kStepCount; ++step)
     {
-        EXPECT_THAT(FindUntranslatedTexts(*m_wizard), IsEmpty()) << step;
+        CheckShots(*m_wizard, "wizard-step" + std::to_string(step + 1));
+        SetLanguage("FR");
         if (step == 4)
         {
             Type("password", "pw");
