@@ -5,6 +5,7 @@ one, which holds the simulated ONVIF camera at a factory address in another subn
 """
 
 import os
+import shutil
 import signal
 import stat
 import subprocess
@@ -25,6 +26,7 @@ TEMPORARY = "192.168.0.254"
 USER, PASSWORD = "paul", "wizard-pass-7"
 DEVICE_PASSWORD = "Cam-pass-1"
 SYSTEM_PATH = "/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin"
+NSENTER = shutil.which("nsenter", path=SYSTEM_PATH)
 
 # Where the wizard's controls are, in its fixed size, in French.
 NEXT, CANCEL = (463, 459), (550, 459)
@@ -44,7 +46,7 @@ class OwnNetwork:
         assert self.holder.stdout.readline() == "ready\n"
 
     def command(self, *arguments, pid=None):
-        return ["nsenter", "-t", str(pid or self.holder.pid), "-U", "-n", "--preserve-credentials", *map(str, arguments)]
+        return [NSENTER, "-t", str(pid or self.holder.pid), "-U", "-n", "--preserve-credentials", *map(str, arguments)]
 
     def run(self, *arguments, env=None):
         return subprocess.run(self.command(*arguments), capture_output=True, text=True, timeout=PATIENCE, env=env, check=False)
@@ -165,7 +167,8 @@ def flatten(branch, path=""):
     return leaves
 
 
-def test_a_first_start_installs_the_camera_the_user_and_the_storage(server, scene, tmp_path):
+def run_first_wizard(server, scene, tmp_path):
+    """From the first start to the copy of the configuration, as the operator does it. Answers the copy's folder."""
     network, camera, screen = scene
     storage = tmp_path / "recordings"
     storage.mkdir()
@@ -229,8 +232,12 @@ def test_a_first_start_installs_the_camera_the_user_and_the_storage(server, scen
     box = wait_until(question, "the question").pop()
     screen.shot(wizard, "wizard-report")
     screen.shot(box, "wizard-question")
-    screen.key(box, "Return")
-    wait_until(lambda: screen.windows(server.process.pid) - shown - {wizard, box}, "the file dialog")
+    def file_dialog():
+        windows = screen.windows(server.process.pid)
+        if box in windows:  # a key that came too early
+            screen.key(box, "Return")
+        return windows - shown - {wizard, box}
+    wait_until(file_dialog, "the file dialog")
     saving = (screen.windows(server.process.pid) - shown - {wizard, box}).pop()
     screen.key(saving, "ctrl+a")
     screen.type(saving, str(copy / "site.tvx"))
@@ -241,6 +248,13 @@ def test_a_first_start_installs_the_camera_the_user_and_the_storage(server, scen
     screen.key(done, "Return")
     wait_until(lambda: wizard not in screen.windows(server.process.pid), "the end of the wizard")
     server.stop()
+    return copy
+
+
+def test_a_first_start_installs_the_camera_the_user_and_the_storage(server, scene, tmp_path):
+    network, camera, _ = scene
+    copy = run_first_wizard(server, scene, tmp_path)
+    storage = tmp_path / "recordings"
 
     requests = camera.requests()
     assert "SetUser" in requests and DEVICE_PASSWORD in requests
@@ -262,3 +276,15 @@ def test_a_first_start_installs_the_camera_the_user_and_the_storage(server, scen
     login = f"{USER}:{PASSWORD}"
     streams = wait_until(lambda: network.run("curl", "-sf", "-u", login, "http://127.0.0.1:80/streams.cgi").stdout, "the web front")
     assert "video.guid=" in streams
+
+
+def test_without_the_tools_every_change_of_the_machine_fails_and_is_reported(server, scene, tmp_path):
+    network, _, _ = scene
+    before = network.addresses()
+    (tmp_path / "no-tools").mkdir()
+    server.environment["PATH"] = str(tmp_path / "no-tools")
+    copy = run_first_wizard(server, scene, tmp_path)
+    report = (copy / "site.log").read_bytes().decode("cp1252")
+    assert f'2 - Configuration de l\'interface réseau "w0" : {SERVER_ADDRESS}\r\n-> Erreur !' in report
+    assert "Configuration terminée." in report
+    assert network.addresses() == before
