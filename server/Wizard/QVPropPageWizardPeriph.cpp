@@ -76,6 +76,7 @@ CQVPropPageWizardPeriph::CQVPropPageWizardPeriph() : m_search(SearchEveryAdapter
     for (const auto& [column, width] : kColumnWidths)
         m_list->setColumnWidth(column, width);
     m_list->header()->setSectionsClickable(true);
+    m_list->header()->setSortIndicator(m_sortColumn, Qt::AscendingOrder);
     m_list->header()->setSortIndicatorShown(true);
     connect(m_list->header(), &QHeaderView::sectionClicked, this, [this](int column) { OnColumnClicked(column); });
     connect(m_list, &QTreeWidget::itemDoubleClicked, this,

@@ -33,6 +33,8 @@ NEXT, CANCEL = (463, 459), (550, 459)
 MODIFY_NETWORK, NETWORK_ADDRESS = (37, 154), (378, 181)
 FACTORY_MODE, START_ADDRESS = (27, 97), (400, 124)
 BROWSE_FOLDER, RETENTION = (567, 97), (212, 180)
+CONFIGURED_MODE, CURRENT_PASSWORD = (27, 207), (400, 234)
+WIZARD_BUTTON = (789, 22)  # in the main window
 
 
 class OwnNetwork:
@@ -167,6 +169,17 @@ def flatten(branch, path=""):
     return leaves
 
 
+def choose_storage(screen, wizard, folder):
+    """The folder through the picker, and 30 days."""
+    screen.click(wizard, BROWSE_FOLDER)
+    picker = screen.find("^Choisissez un r")
+    screen.key(picker, "ctrl+a")
+    screen.type(picker, str(folder))
+    screen.key(picker, "Return")
+    wait_until(lambda: not screen.xdotool("search", "--onlyvisible", "--name", "^Choisissez un r") or screen.key(picker, "Return"), "the folder")
+    screen.type_into(wizard, RETENTION, "30")
+
+
 def run_first_wizard(server, scene, tmp_path):
     """From the first start to the copy of the configuration, as the operator does it. Answers the copy's folder."""
     network, camera, screen = scene
@@ -212,14 +225,7 @@ def run_first_wizard(server, scene, tmp_path):
     screen.shot(wizard, "wizard-users")
     screen.click(wizard, NEXT)
 
-    screen.click(wizard, BROWSE_FOLDER)
-    picker = screen.find("^Choisissez un r")
-    screen.key(picker, "ctrl+a")
-    screen.type(picker, str(storage))
-    screen.key(picker, "Return")
-    wait_until(lambda: not screen.xdotool("search", "--onlyvisible", "--name", "^Choisissez un r") or screen.key(picker, "Return"),
-               "the folder")
-    screen.type_into(wizard, RETENTION, "30")
+    choose_storage(screen, wizard, storage)
     screen.shot(wizard, "wizard-storage")
     screen.click(wizard, NEXT)
     screen.shot(wizard, "wizard-summary")
@@ -288,3 +294,41 @@ def test_without_the_tools_every_change_of_the_machine_fails_and_is_reported(ser
     assert f'2 - Configuration de l\'interface réseau "w0" : {SERVER_ADDRESS}\r\n-> Erreur !' in report
     assert "Configuration terminée." in report
     assert network.addresses() == before
+
+
+def test_cancel_on_any_step_leaves_the_configuration_as_it_was(server, scene, tmp_path):
+    network, _, screen = scene
+    storage = tmp_path / "recordings"
+    storage.mkdir()
+    server.process = subprocess.Popen(network.command(server.program), env=server.environment, cwd=server.folder)
+    wizard = screen.find("^Assistant d'installation$")
+    main = screen.find(" - V ")
+    screen.shot(main, "main-window")
+    config = server.data_dir / "config.tvx"
+    before = config.read_bytes() if config.exists() else None
+
+    for step in range(7):
+        if step:  # the main window's button, while the server is stopped
+            screen.click(main, WIZARD_BUTTON)
+            wizard = screen.find("^Assistant d'installation$")
+        for reached in range(step):
+            if reached == 3:
+                screen.click(wizard, CONFIGURED_MODE)
+                screen.type_into(wizard, CURRENT_PASSWORD, DEVICE_PASSWORD)
+                screen.key(wizard, "Tab")
+                screen.type(wizard, DEVICE_PASSWORD)
+            elif reached == 4:
+                screen.key(wizard, "Tab")
+                screen.type(wizard, PASSWORD)
+                screen.key(wizard, "Tab")
+                screen.type(wizard, PASSWORD)
+            elif reached == 5 and step == 6:
+                choose_storage(screen, wizard, storage)
+            screen.click(wizard, NEXT)
+            if reached == 1:
+                screen.find("^Recherche des p")
+                wait_until(lambda: not screen.xdotool("search", "--onlyvisible", "--name", "^Recherche des p"), "the end of the search")
+        screen.shot(wizard, f"wizard-cancel-{step + 1}")
+        screen.click(wizard, CANCEL)
+        wait_until(lambda: not screen.xdotool("search", "--onlyvisible", "--name", "^Assistant d'installation$"), f"cancel on step {step + 1}")
+        assert (config.read_bytes() if config.exists() else None) == before, step
