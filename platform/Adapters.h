@@ -61,7 +61,8 @@ enum class PingResult
 {
     Answered,
     NoAnswer,
-    NotPermitted // this process may not send echo requests, so nothing is known of the address
+    NotSent,     // the request could not leave, so nothing is known of the address
+    NotPermitted // this process may not send echo requests, so nothing is known of any address
 };
 
 // One ICMP echo request, which must come back with the same payload.

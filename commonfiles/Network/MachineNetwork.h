@@ -5,6 +5,7 @@
 
 #include "Network/QVNetworkAdapter.h"
 
+#include <stop_token>
 #include <string_view>
 
 class IMachineNetwork
@@ -28,4 +29,7 @@ public:
                                                       const CQVIPAddress& mask) = 0;
 
     virtual platform::PingResult Ping(const CQVIPAddress& address, uint32_t timeoutMs) = 0;
+
+    // From then on a command that runs, and every later one, ends as soon as `stop` is requested, and fails.
+    virtual void EndCommandsOn(std::stop_token /*stop*/) {}
 };

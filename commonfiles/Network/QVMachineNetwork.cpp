@@ -17,12 +17,12 @@ std::set<std::string> ListAllowedInterfaces()
     return allowed;
 }
 
-std::optional<std::string> RunThroughPath(const std::vector<platform::NativeString>& arguments, uint32_t timeoutMs)
+std::optional<std::string> RunThroughPath(const std::vector<platform::NativeString>& arguments, uint32_t timeoutMs, int interrupt)
 {
     platform::Command command;
     command.arguments = arguments;
-    const auto result = platform::Run(command, static_cast<int>(timeoutMs));
-    return result && result->status.Succeeded() ? std::optional(result->output) : std::nullopt;
+    const auto result = platform::Run(command, static_cast<int>(timeoutMs), interrupt);
+    return result && result->status.Succeeded() && !result->cutShort ? std::optional(result->output) : std::nullopt;
 }
 
 } // namespace
@@ -61,7 +61,7 @@ bool CQVMachineNetwork::ListAdapters(CQVList<CQVNetworkAdapter>& adapters)
 std::optional<std::string> CQVMachineNetwork::RunCommand(const std::vector<platform::NativeString>& arguments,
                                                          uint32_t timeoutMs) const
 {
-    return m_run ? m_run(arguments) : RunThroughPath(arguments, timeoutMs);
+    return m_run ? m_run(arguments) : RunThroughPath(arguments, timeoutMs, m_stopped.GetDescriptor());
 }
 
 bool CQVMachineNetwork::ApplyAdapter(CQVNetworkAdapter& adapter, uint32_t timeoutMs)
@@ -95,6 +95,14 @@ bool CQVMachineNetwork::AddTemporaryAddress(std::string_view adapter, const CQVI
 bool CQVMachineNetwork::RemoveTemporaryAddress(std::string_view adapter, const CQVIPAddress& address, const CQVIPAddress& mask)
 {
     return ChangeSecondAddress(adapter, address, mask, false);
+}
+
+void CQVMachineNetwork::EndCommandsOn(std::stop_token stop)
+{
+    // An earlier stop, such as that of the wizard's last plan, no longer counts.
+    m_onStop.reset();
+    m_stopped.Clear();
+    m_onStop.emplace(std::move(stop), [this] { m_stopped.Wake(); });
 }
 
 platform::PingResult CQVMachineNetwork::Ping(const CQVIPAddress& address, uint32_t timeoutMs)

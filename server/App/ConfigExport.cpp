@@ -13,8 +13,6 @@
 namespace
 {
 
-constexpr std::string_view kExtension = "tvx";
-
 // A local path: only "/" separates, since a backslash is a letter of a Linux file name.
 std::string WithExtension(const std::string& path, std::string_view extension)
 {
@@ -47,7 +45,7 @@ std::string ProposeExportName(const CQVMyApp& app)
 {
     std::string time = FormatDateTime(GetCurrentFileTime(), kDateShortFileName, kInLocalTime);
     std::replace(time.begin(), time.end(), 'h', GetTypography().hourMinuteSeparator);
-    return "config_server_V" + app.GetVersion().ToString() + "_" + time + "." + std::string(kExtension);
+    return "config_server_V" + app.GetVersion().ToString() + "_" + time + "." + std::string(kConfigCopyExtension);
 }
 
 ConfigCopyResult CopyConfiguration(CQVMyApp& app, const std::string& target, const std::string* report)

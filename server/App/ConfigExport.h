@@ -8,6 +8,8 @@
 
 class CQVMyApp;
 
+inline constexpr std::string_view kConfigCopyExtension = "tvx"; // the save dialog's default suffix
+
 enum class ConfigCopyResult
 {
     Done,

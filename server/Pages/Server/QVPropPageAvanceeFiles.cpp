@@ -7,8 +7,6 @@
 #include "System/App/QVDico.h"
 #include "System/IO/Files.h"
 #include "System/NativeText.h"
-#include "System/QVTime.h"
-#include "System/Text/DateText.h"
 #include "System/Text/PathText.h"
 #include "Toolkit/Prompts.h"
 #include "Utils/Buffer/QVBuffer.h"
@@ -16,8 +14,6 @@
 
 namespace
 {
-
-constexpr std::string_view kExtension = "tvx";
 
 // A configuration holds passwords. The target is at every moment either the old file or the new one.
 bool WriteConfig(const std::string& path, const CQVBuffer& bytes)
@@ -65,7 +61,7 @@ bool ReplaceConfiguration(CQVMyApp& app, const std::string& source, bool renewGU
 
 void CQVPropPageAvancee::ImportConfiguration(bool install)
 {
-    const std::optional<std::string> path = BrowseForFileToOpen(this, kExtension);
+    const std::optional<std::string> path = BrowseForFileToOpen(this, kConfigCopyExtension);
     if (!path)
         return;
 
@@ -94,7 +90,7 @@ void CQVPropPageAvancee::OnExport()
     if (!saved)
         return ShowMessage(this, GetCopyMessage(ConfigCopyResult::Failed));
 
-    const std::optional<std::string> path = BrowseForFileToSave(this, kExtension, ProposeExportName(app));
+    const std::optional<std::string> path = BrowseForFileToSave(this, kConfigCopyExtension, ProposeExportName(app));
     if (!path)
         return;
     const ConfigCopyResult result = CopyConfiguration(app, *path);

@@ -173,12 +173,14 @@ bool CQVWizardPlan::Wait(uint32_t milliseconds)
 void CQVWizardPlan::Execute(std::stop_token stop)
 {
     m_stop = std::move(stop);
+    m_network.EndCommandsOn(m_stop);
     {
         const std::scoped_lock lock(m_reportLock);
         m_report.clear();
         for (const std::string& line : ComposeWizardSummary(m_data))
             m_report.append(line).append("\r\n");
     }
+    // A stop ends it too.
     struct EndMark
     {
         std::atomic<bool>& ended;
@@ -190,6 +192,7 @@ void CQVWizardPlan::Execute(std::stop_token stop)
     if (m_data.Adapters.IsEmpty())
     {
         Append(Translate("Aucune interface réseau connectée : impossible de continuer !"));
+        m_ended = true;
         EnableButtons({false, false, true});
         return;
     }
@@ -214,6 +217,8 @@ void CQVWizardPlan::Execute(std::stop_token stop)
 
     Append(Translate("Configuration terminée."));
     m_data.InstallReport = GetReport();
+    // Ended before the window may offer "Fermer", whose press asks HasEnded.
+    m_ended = true;
     EnableButtons({false, true, false});
     if (m_events.setNextText)
         m_events.setNextText(Translate("Fermer"));
@@ -231,7 +236,7 @@ void CQVWizardPlan::ApplyAdapters()
         adapter->SetDHCP(false);
         if (adapter->GetMask().IsEmpty())
             adapter->SetMask(GetDefaultMask(adapter->GetAddress()));
-        if (!changes && !adapter->IsModified())
+        if (!changes)
             continue;
         Append("2 - " + Translate("Configuration de l'interface réseau ") + Quoted(adapter->GetName()) + " : " +
                adapter->GetAddress().ToString());
@@ -249,34 +254,19 @@ void CQVWizardPlan::ScanFreeAddresses()
     bool permitted = true;
     while (reserved < wanted && !m_stop.stop_requested())
     {
-        if (!IsNetworkOrBroadcast(m_data.Adapters, candidate))
+        const ProbeResult probe = IsNetworkOrBroadcast(m_data.Adapters, candidate) ? ProbeResult::Taken : Probe(candidate);
+        if (probe == ProbeResult::NotPermitted)
         {
-            const platform::PingResult echo = m_network.Ping(candidate, kPingTimeoutMs);
-            if (echo == platform::PingResult::NotPermitted)
-            {
-                // Nothing is known of any address then, so none is handed out.
-                permitted = false;
-                m_freeAddresses.Clear();
-                Append(Translate(kError));
-                break;
-            }
-            if (echo == platform::PingResult::NoAnswer)
-            {
-                m_freeAddresses.Add(candidate);
-                Append(candidate.ToString());
-                ++reserved;
-            }
-            else if (const auto owner = std::ranges::find_if(m_data.FoundDevices,
-                                                             [&](const TWizardDevice& device) {
-                                                                 return CQVIPAddress(GetReachableText(*device.record)) ==
-                                                                        candidate;
-                                                             });
-                     owner != m_data.FoundDevices.end())
-            {
-                owner->KeepAddress = true;
-                Append(candidate.ToString());
-                ++reserved;
-            }
+            // Nothing is known of any address then, so none is handed out.
+            permitted = false;
+            m_freeAddresses.Clear();
+            Append(Translate(kError));
+            break;
+        }
+        if (probe != ProbeResult::Taken)
+        {
+            Append(candidate.ToString());
+            ++reserved;
         }
         candidate.Increment();
         if (!IsAddressInLocalSubnet(m_data.Adapters, candidate))
@@ -288,6 +278,25 @@ void CQVWizardPlan::ScanFreeAddresses()
     if (permitted && m_freeAddresses.GetCount() == wanted)
         Append(Translate(kOk));
     Append({});
+}
+
+// A silent address is free; one at which a found device answers is kept by that device.
+CQVWizardPlan::ProbeResult CQVWizardPlan::Probe(const CQVIPAddress& candidate)
+{
+    switch (m_network.Ping(candidate, kPingTimeoutMs))
+    {
+    case platform::PingResult::NotPermitted: return ProbeResult::NotPermitted;
+    case platform::PingResult::NoAnswer: m_freeAddresses.Add(candidate); return ProbeResult::Free;
+    case platform::PingResult::NotSent: return ProbeResult::Taken; // unknown is not free
+    case platform::PingResult::Answered: break;
+    }
+    const auto owner = std::ranges::find_if(m_data.FoundDevices, [&](const TWizardDevice& device) {
+        return CQVIPAddress(GetReachableText(*device.record)) == candidate;
+    });
+    if (owner == m_data.FoundDevices.end())
+        return ProbeResult::Taken;
+    owner->KeepAddress = true;
+    return ProbeResult::Kept;
 }
 
 void CQVWizardPlan::InstallDevice(TWizardDevice& found)

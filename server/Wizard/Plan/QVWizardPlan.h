@@ -86,12 +86,20 @@ public:
     void Start();
     void Stop();
     bool IsStarted() const { return m_started; }
-    bool HasEnded() const { return m_ended.load(); } // also after the end for want of an adapter
+    bool HasEnded() const { return m_ended.load(); } // also after the end for want of an adapter, and after a stop
 
     std::string GetReport() const; // what is written so far, summary included
 
 private:
     class TemporaryAddress;
+
+    enum class ProbeResult
+    {
+        Free,
+        Kept, // by the found device that answered
+        Taken,
+        NotPermitted
+    };
 
     void Append(const std::string& line);
     void EnableButtons(TWizardButtons buttons);
@@ -99,6 +107,7 @@ private:
 
     void ApplyAdapters();
     void ScanFreeAddresses();
+    ProbeResult Probe(const CQVIPAddress& candidate);
     void InstallDevice(TWizardDevice& found);
     [[nodiscard]] bool SetPassword(BrandIndex brand, IWizardInstaller::TAccess access, std::string& password);
     void SetAddress(TWizardDevice& found, CQVPeriphBasic& device, const IWizardInstaller::TAccess& access);

@@ -1,6 +1,7 @@
 #include "Wizard/Plan/QVWizardPlan.h"
 
 #include "Periphs/Drivers/DriverTables.h"
+#include "Periphs/Drivers/Generic/QVPeriphHTTPRTSP.h"
 #include "Periphs/Videos/QVVideoBasic.h"
 #include "support/Wait.h"
 
@@ -55,10 +56,11 @@ public:
         probes.push_back(address.ToString());
         if (!echoPermitted)
             return PingResult::NotPermitted;
-        return answering.contains(address.ToString()) ? PingResult::Answered : PingResult::NoAnswer;
+        const auto echo = echoes.find(address.ToString());
+        return echo == echoes.end() ? PingResult::NoAnswer : echo->second;
     }
 
-    std::set<std::string> answering;
+    std::map<std::string, PingResult> echoes; // NoAnswer for the others
     bool echoPermitted = true;
     bool applies = true;
     std::vector<std::string> changes;
@@ -138,14 +140,19 @@ protected:
     {
         CQVWizardPlan plan(m_data, m_network, m_installer, Events());
         plan.SetPauseAfterDevice(0);
+        m_plan = &plan;
         plan.Execute({});
+        m_plan = nullptr;
         return m_lines;
     }
 
     TWizardPlanEvents Events()
     {
         return {[this](const std::string& line) { m_lines.push_back(line); },
-                [this](TWizardButtons buttons) { m_buttons.push_back(buttons); },
+                [this](TWizardButtons buttons) {
+                    m_buttons.push_back(buttons);
+                    m_endedAtButtons.push_back(m_plan && m_plan->HasEnded());
+                },
                 [this](const std::string& text) { m_nextText = text; },
                 [this](const std::string& text) { m_journal.push_back(text); }};
     }
@@ -170,6 +177,8 @@ protected:
     RecordingInstaller m_installer;
     std::vector<std::string> m_lines;
     std::vector<TWizardButtons> m_buttons;
+    std::vector<bool> m_endedAtButtons; // whether the plan said it had ended when it set the buttons
+    const CQVWizardPlan* m_plan = nullptr;
     std::vector<std::string> m_journal;
     std::string m_nextText;
 };
@@ -179,7 +188,7 @@ struct ScanCase
     const char* name;
     const char* start;
     std::vector<const char*> devices;
-    std::set<std::string> answering;
+    std::map<std::string, PingResult> echoes; // NoAnswer for the others
     bool echoPermitted;
     std::vector<std::string> scan;      // the lines after the heading
     std::vector<std::string> addresses; // where the devices are afterwards
@@ -192,14 +201,14 @@ TEST_F(WizardPlan, ScanHandsOutSilentAddressesOfTheSubnet)
         {"a busy address is passed over",
          "192.168.1.10",
          {"192.168.1.101", "192.168.1.102", "192.168.1.103"},
-         {"192.168.1.10"},
+         {{"192.168.1.10", PingResult::Answered}},
          true,
          {"192.168.1.11", "192.168.1.12", "192.168.1.13", "-> OK"},
          {"192.168.1.11", "192.168.1.12", "192.168.1.13"}},
         {"a device answering in the range keeps its address",
          "192.168.1.20",
          {"192.168.1.50", "192.168.1.21"},
-         {"192.168.1.21"},
+         {{"192.168.1.21", PingResult::Answered}},
          true,
          {"192.168.1.20", "192.168.1.21"},
          {"192.168.1.20", "192.168.1.21"}},
@@ -213,10 +222,17 @@ TEST_F(WizardPlan, ScanHandsOutSilentAddressesOfTheSubnet)
         {"the network address is skipped, and so is the machine's own",
          "192.168.1.0",
          {"192.168.1.101", "192.168.1.102"},
-         {"192.168.1.1"},
+         {{"192.168.1.1", PingResult::Answered}},
          true,
          {"192.168.1.2", "192.168.1.3", "-> OK"},
          {"192.168.1.2", "192.168.1.3"}},
+        {"an echo that cannot leave finds no free address",
+         "192.168.1.10",
+         {"192.168.1.101", "192.168.1.102"},
+         {{"192.168.1.10", PingResult::NotSent}},
+         true,
+         {"192.168.1.11", "192.168.1.12", "-> OK"},
+         {"192.168.1.11", "192.168.1.12"}},
         {"echoes not permitted hand out nothing",
          "192.168.1.10",
          {"192.168.1.101", "192.168.1.102"},
@@ -237,7 +253,7 @@ TEST_F(WizardPlan, ScanHandsOutSilentAddressesOfTheSubnet)
         m_data.StartAddress.Parse(scan.start);
         for (const char* device : scan.devices)
             AddDevice(device);
-        m_network.answering = scan.answering;
+        m_network.echoes = scan.echoes;
         m_network.echoPermitted = scan.echoPermitted;
 
         Run();
@@ -249,7 +265,7 @@ TEST_F(WizardPlan, ScanHandsOutSilentAddressesOfTheSubnet)
             EXPECT_THAT(m_network.probes, testing::Not(testing::Contains(skipped)));
         const size_t homeless = std::ranges::count(m_lines, kNone);
         EXPECT_EQ(homeless, std::ranges::count_if(scan.addresses, [&](const std::string& address) {
-                      return std::ranges::count(scan.devices, address) && !scan.answering.contains(address);
+                      return std::ranges::count(scan.devices, address) && !scan.echoes.contains(address);
                   }));
     }
 }
@@ -300,7 +316,7 @@ TEST_F(WizardPlan, NewAddressTakesTheMaskAndGatewayOfItsAdapter)
     AddAdapter("eth0", "10.1.2.1", kMask24, "10.1.2.254");
     AddAdapter("eth1", "172.16.5.1", 0xFFFF0000);
     m_data.StartAddress.Parse("10.1.2.9");
-    m_network.answering = {"10.1.2.9", "172.16.5.20"};
+    m_network.echoes = {{"10.1.2.9", PingResult::Answered}, {"172.16.5.20", PingResult::Answered}};
     AddDevice("10.1.2.9");
     AddDevice("172.16.5.20");
     AddDevice("192.0.2.7");
@@ -397,7 +413,7 @@ TEST_F(WizardPlan, WholeReport)
     AddAdapter("eth0", "192.168.1.5", kMask24, "192.168.1.254", true);
     AddAdapter("eth1", "10.0.0.1", 0xFF000000);
     m_data.StartAddress.Parse("192.168.1.20");
-    m_network.answering = {"192.168.1.20"};
+    m_network.echoes = {{"192.168.1.20", PingResult::Answered}};
     AddDevice("192.168.1.77", "Dome");
     AddDevice("192.168.1.78", "Unknown", BrandIndex::None);
     m_data.NewUsers.AddNew()->SetName("paul");
@@ -447,6 +463,7 @@ TEST_F(WizardPlan, WholeReport)
                                     "Configuration terminée.\r\n");
     EXPECT_THAT(m_network.changes, ElementsAre("apply eth0 192.168.1.5 255.255.255.0 192.168.1.254"));
     EXPECT_THAT(m_buttons, ElementsAre(TWizardButtons{false, false, false}, TWizardButtons{false, true, false}));
+    EXPECT_THAT(m_endedAtButtons, ElementsAre(false, true));
     EXPECT_EQ(m_nextText, "Fermer");
     EXPECT_THAT(m_journal, ElementsAre("Ajout 'ONVIF - Dome'"));
     EXPECT_EQ(m_data.NewDevices.GetSize(), 1);
@@ -458,6 +475,7 @@ TEST_F(WizardPlan, WithoutAdapterOnlyCancelIsLeft)
     Run();
     EXPECT_THAT(m_lines, ElementsAre("", "Aucune interface réseau connectée : impossible de continuer !"));
     EXPECT_THAT(m_buttons, ElementsAre(TWizardButtons{false, false, false}, TWizardButtons{false, false, true}));
+    EXPECT_THAT(m_endedAtButtons, ElementsAre(false, true));
     EXPECT_THAT(m_data.InstallReport, IsEmpty());
     EXPECT_THAT(m_nextText, IsEmpty());
 }
@@ -498,7 +516,7 @@ TEST(WizardRights, NewUsersSeeEveryFirstStreamAndExistingUsersTheNewDevices)
     constexpr PeriphType kDome = 0x01010044;
     CQVPeriphBasic& dome = *newDevices.AddWithObjects(factory.CreateByType(kDome), true);
     ASSERT_NE(dome.GetPTZ(), nullptr);
-    CQVPeriphBasic& onvif = *appDevices.AddWithObjects(factory.CreateByModel(BrandIndex::ONVIF, "Cam"), true);
+    CQVPeriphBasic& camera = *appDevices.AddWithObjects(factory.CreateByType(CQVPeriphHTTPRTSP::kType), true);
     ASSERT_NE(server.GetChildList(), nullptr);
 
     CQVListUserRights newUsers;
@@ -538,7 +556,8 @@ TEST(WizardRights, NewUsersSeeEveryFirstStreamAndExistingUsersTheNewDevices)
     }
     for (const CQVUserRights* user : {&paul, &anne})
         EXPECT_TRUE(user->HasRight(domeStreams.at(0).first->GetGUID(), Right::PtzWrite));
-    for (const auto& [video, steerable] : firstStreams(onvif))
+    ASSERT_FALSE(firstStreams(camera).empty());
+    for (const auto& [video, steerable] : firstStreams(camera))
     {
         EXPECT_TRUE(paul.HasRight(video->GetGUID(), Right::LiveRead));
         EXPECT_FALSE(anne.HasAnyRight(video->GetGUID()));
