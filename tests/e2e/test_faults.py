@@ -158,6 +158,32 @@ def test_a_killed_server_keeps_what_it_had_written(server, camera):
     assert len(list(read_data_store(server.storage / "video" / stream))) >= len(kept)
 
 
+def test_a_server_killed_just_after_an_event_began_keeps_it(server, cameras, tmp_path):
+    """The switch hands an event's frames to the store as soon as the event is marked, so a kill loses the store's last batch of
+    it and no more, even while the event has only just begun."""
+    clip = tmp_path / "clip.h264"
+    ffmpeg("-f", "lavfi", "-i", "testsrc2=s=320x240:r=25,scroll=h=0.02", "-frames", "400", "-g", "10", "-preset", "ultrafast", clip)
+    camera = cameras.rtsp("--clip", clip)
+    camera.loop = frame_digests("-i", clip)
+    relay = relay_to(camera, cameras)
+    server.configure(relay)
+    (stream,) = server.start().guids()
+    wait_until(lambda: relay.frames >= 2 * FPS + random.randrange(FPS), "two seconds of motion")
+    sent = relay.frames
+    server.kill()
+
+    kept = server.recorded(stream)
+    assert kept and kept[0].is_key
+    assert_plays(kept, camera)
+    last = relay.stamps.index(rtp_timestamp(kept[-1]))
+    print(f"killed {sent} frames after the connection; the last {sent - last - 1} were lost")
+    assert sent - last - 1 <= FPS  # the store writes every 500 ms
+
+    server.start()
+    assert browse(server, stream, kept[0].time, len(kept)) == [bubble.payload for bubble in kept]
+    server.stop()
+
+
 def test_a_server_killed_while_saving_keeps_its_configuration(server, camera):
     server.configure(camera, camera, decode=False)
     streams = server.start().guids()
