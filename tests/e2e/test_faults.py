@@ -1,5 +1,6 @@
 """What the real server keeps when it is killed, when cameras fail, when the disk fills and when the clock steps back."""
 
+import base64
 import contextlib
 import os
 import random
@@ -15,6 +16,7 @@ from pathlib import Path
 import pytest
 from harness import PATIENCE, free_port, wait_until
 from native_client import QUALITY, Client, Refused, date, guid, ints
+from rtsp_viewer import TAIL, Viewer
 from server_fixture import PASSWORD, USER, ffmpeg, frame_digests
 from store_reader import read_data_store
 
@@ -93,8 +95,12 @@ class Relay:
 
 @pytest.fixture
 def camera(cameras, tmp_path):
+    return make_camera(cameras, tmp_path)
+
+
+def make_camera(cameras, tmp_path, *options):
     """`loop` holds the digests of its pictures."""
-    made = cameras.rtsp("--gop", "10", "--save-clip", tmp_path / "clip.h264")
+    made = cameras.rtsp("--gop", "10", "--save-clip", tmp_path / "clip.h264", *options)
     made.loop = frame_digests("-i", tmp_path / "clip.h264")
     return made
 
@@ -445,3 +451,60 @@ def test_a_camera_that_drops_out_is_back_in_seconds_with_nothing_lost(server, ca
     # The pause before an attempt is at most 30 s and 20 %, and one of a first failure 1 s and 20 %.
     assert answered - back <= (36 if fault == "refuse" else 1.2) + 2
     assert recording - answered <= 2 + 1  # the store writes every 500 ms
+
+
+def stop_reading(server, stream, kind):
+    """A viewer of the live stream that asks for it and never reads: its socket, and what must live as long."""
+    if kind == "rtsp":
+        viewer = Viewer(server, stream)
+        return viewer.socket, viewer
+    if kind == "native":
+        client = Client(server.native_port, USER, PASSWORD)
+        data = client.stream(6, guid(stream), ints(QUALITY))
+        return data.socket, (client, data)
+    web = socket.create_connection(("127.0.0.1", server.http_port), timeout=PATIENCE)
+    login = base64.b64encode(f"{USER}:{PASSWORD}".encode()).decode()
+    web.sendall(f"GET /video.cgi?guid={stream} HTTP/1.1\r\nHost: 127.0.0.1\r\nAuthorization: Basic {login}\r\n\r\n".encode())
+    return web, None
+
+
+@pytest.mark.parametrize("kind", ["web", "rtsp", "native"])
+def test_a_viewer_that_stops_reading_is_dropped_and_costs_nobody_a_frame(server, cameras, tmp_path, kind):
+    # Large frames fill what the system buffers for the connection within seconds.
+    camera = make_camera(cameras, tmp_path, "--pattern", "snow", "--bitrate", "8000")
+    server.configure(camera, continuous=True)
+    (stream,) = server.start().guids()
+    server.wait_for_picture(stream)
+    other = Viewer(server, stream)
+    reading = threading.Event()
+    reading.set()
+
+    def watch():
+        with contextlib.suppress(OSError):
+            while reading.is_set():
+                other.read()
+
+    watcher = threading.Thread(target=watch)
+    watcher.start()
+    try:
+        stuck, _ = stop_reading(server, stream, kind)
+        limit = f"tcp send to 127.0.0.1:{stuck.getsockname()[1]} timed out after 5000 ms"
+        wait_until(lambda: limit in server.log(), "the viewer's limit", 2 * PATIENCE)
+        seen = len(other.frames)
+        wait_until(lambda: len(other.frames) >= seen + FPS, "more frames for the other viewer")
+    finally:
+        reading.clear()
+        watcher.join()
+
+    # The server ended the connection; what it holds is whatever fitted before the limit.
+    stuck.settimeout(PATIENCE)
+    with contextlib.suppress(ConnectionResetError):
+        while stuck.recv(1 << 20):
+            pass
+    # The camera and the other viewer lost nothing meanwhile: each of its frames is a recorded one, in the same order.
+    server.stop()
+    recorded = [bubble.payload[-TAIL:] for bubble in server.recorded(stream)]
+    watched = [tail for tail, _ in other.frames]
+    start = recorded.index(watched[0])
+    assert recorded[start : start + len(watched)] == watched
+    assert_plays(server.recorded(stream), camera)
