@@ -145,6 +145,19 @@ def browse(server, stream, start, count):
     return [bubble.payload for bubble in seen]
 
 
+def record_motion_through_a_relay(server, cameras, tmp_path):
+    """A camera in constant motion behind a relay, recorded in event mode. The loop is longer than what the recording switch may
+    hold, so its last picture tells where a recording ends."""
+    clip = tmp_path / "clip.h264"
+    ffmpeg("-f", "lavfi", "-i", "testsrc2=s=320x240:r=25,scroll=h=0.02", "-frames", "400", "-g", "10", "-preset", "ultrafast", clip)
+    camera = cameras.rtsp("--clip", clip)
+    camera.loop = frame_digests("-i", clip)
+    relay = relay_to(camera, cameras)
+    server.configure(relay)
+    (stream,) = server.start().guids()
+    return camera, relay, stream
+
+
 def test_a_killed_server_keeps_what_it_had_written(server, camera):
     server.configure(camera, continuous=True)
     kept = []
@@ -167,13 +180,7 @@ def test_a_killed_server_keeps_what_it_had_written(server, camera):
 def test_a_server_killed_just_after_an_event_began_keeps_it(server, cameras, tmp_path):
     """The switch hands an event's frames to the store as soon as the event is marked, so a kill loses the store's last batch of
     it and no more, even while the event has only just begun."""
-    clip = tmp_path / "clip.h264"
-    ffmpeg("-f", "lavfi", "-i", "testsrc2=s=320x240:r=25,scroll=h=0.02", "-frames", "400", "-g", "10", "-preset", "ultrafast", clip)
-    camera = cameras.rtsp("--clip", clip)
-    camera.loop = frame_digests("-i", clip)
-    relay = relay_to(camera, cameras)
-    server.configure(relay)
-    (stream,) = server.start().guids()
+    camera, relay, stream = record_motion_through_a_relay(server, cameras, tmp_path)
     wait_until(lambda: relay.frames >= 2 * FPS + random.randrange(FPS), "two seconds of motion")
     sent = relay.frames
     server.kill()
@@ -225,14 +232,7 @@ def test_failing_cameras_keep_their_last_frame_come_back_and_disturb_nobody(serv
 
 
 def test_motion_is_recorded_until_the_camera_is_torn_down(server, cameras, tmp_path):
-    # The loop is longer than what the recording switch may hold, so its last picture tells where a recording ends.
-    clip = tmp_path / "clip.h264"
-    ffmpeg("-f", "lavfi", "-i", "testsrc2=s=320x240:r=25,scroll=h=0.02", "-frames", "400", "-g", "10", "-preset", "ultrafast", clip)
-    camera = cameras.rtsp("--clip", clip)
-    camera.loop = frame_digests("-i", clip)
-    relay = relay_to(camera, cameras)
-    server.configure(relay)
-    (stream,) = server.start().guids()
+    camera, relay, stream = record_motion_through_a_relay(server, cameras, tmp_path)
     server.wait_for_recording(stream, FPS)
     relay.fault = "vanish"
     assert relay.struck.wait(PATIENCE)
