@@ -10,7 +10,7 @@
 namespace
 {
 
-constexpr size_t kFilesBetweenPauses = 32;
+constexpr size_t kFilesAStep = 32; // of the builder, which pauses between steps
 
 // Only for a name that a store could have given.
 std::optional<uint32_t> ParseFileNumber(std::string_view name, std::string_view prefix)
@@ -43,7 +43,7 @@ bool CQVBubbleFilterStore::BuildCatalogueStep()
         m_build = BeginBuild(place);
 
     std::vector<uint32_t>& unread = m_build->unread;
-    const size_t count = std::min(unread.size(), kFilesBetweenPauses);
+    const size_t count = std::min(unread.size(), kFilesAStep);
     const std::span<const uint32_t> batch(unread.end() - static_cast<ptrdiff_t>(count), unread.end());
     m_table->AddEarlierFiles(ScanFiles(batch, place));
     unread.resize(unread.size() - count);
