@@ -5,6 +5,7 @@
 #include "System/Text/NetworkText.h"
 #include "Toolkit/Icons.h"
 #include "Toolkit/Prompts.h"
+#include "Toolkit/StreamStateText.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -42,8 +43,8 @@ const StateLook& GetLook(FluxState state)
 std::string DescribeState(const TStreamState& stream)
 {
     std::string first = Translate(GetLook(stream.state).text);
-    if (!stream.fault.empty())
-        first += " (" + stream.fault + ")";
+    if (stream.state != FluxState::Receiving)
+        first = WithAttempt(std::move(first), stream.fault, stream.retryDelayMs);
     return stream.secondState ? first + " / " + Translate(GetLook(*stream.secondState).text) : first;
 }
 
