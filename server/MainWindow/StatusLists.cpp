@@ -62,6 +62,7 @@ public:
         for (const std::string& text : {record.streamGUID.ToString(), record.name, record.model, record.address,
                                         std::to_string(record.port), record.codec, DescribeState(record)})
             setText(column++, ToQString(text));
+        setToolTip(kState, text(kState)); // the whole reason of a failure, which seldom fits the column
     }
 
     bool operator<(const QTreeWidgetItem& item) const override
