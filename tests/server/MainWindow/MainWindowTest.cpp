@@ -111,14 +111,12 @@ TEST_F(MainWindow, ACameraThatRefusesSaysSoAndWhenItIsAskedAgain)
     AddCamera("Entrée", FreePort());
     Click(*window, "startStop");
     const auto state = [&] { return ReadColumn(Find<QTreeWidget>(*window, "devices"), 6); };
-    EXPECT_TRUE(RunUntil([&] { return state().find("(connexion refusée, nouvel essai dans ") != std::string::npos; }))
-        << state();
+    EXPECT_TRUE(RunUntil([&] { return state().find("(connexion refusée, nouvel essai dans ") != std::string::npos; })) << state();
     const QTreeWidgetItem& row = *Find<QTreeWidget>(*window, "devices").topLevelItem(0);
     EXPECT_EQ(row.toolTip(6), row.text(6)) << "the column is too narrow for the whole text";
     Screenshot(*window, "main-refused-fr");
     SetLanguage("EN");
-    EXPECT_TRUE(RunUntil([&] { return state().find("(connection refused, next attempt in ") != std::string::npos; }))
-        << state();
+    EXPECT_TRUE(RunUntil([&] { return state().find("(connection refused, next attempt in ") != std::string::npos; })) << state();
     Screenshot(*window, "main-refused-en");
 }
 

@@ -167,8 +167,7 @@ TEST_F(GenericCamera, EachFailedAttemptSaysWhyAndWaitsForTheNext)
 {
     const std::string rtspOk = "RTSP/1.0 200 OK\r\nCSeq: 1\r\n";
     const std::string audioOnly = "v=0\r\nm=audio 0 RTP/AVP 0\r\na=control:track1\r\n";
-    const std::string noVideo =
-        rtspOk + "Content-Length: " + std::to_string(audioOnly.size()) + "\r\n\r\n" + audioOnly;
+    const std::string noVideo = rtspOk + "Content-Length: " + std::to_string(audioOnly.size()) + "\r\n\r\n" + audioOnly;
     const std::string refusal = "HTTP/1.1 401 Unauthorized\r\nContent-Length: 0\r\n\r\n";
 
     struct Case
@@ -198,7 +197,9 @@ TEST_F(GenericCamera, EachFailedAttemptSaysWhyAndWaitsForTheNext)
         {"closed port", StreamProtocol::Http, closedPort, {LinkFault::Refused}},
         {"wrong password",
          StreamProtocol::Rtsp,
-         [&] { return camera.emplace(test::Arguments{"--auth", "digest", "--password", "other"}).Port(); },
+         [&] {
+             return camera.emplace(test::Arguments{"--auth", "digest", "--password", "other"}).Port();
+         },
          {LinkFault::Unauthorized, "401 Unauthorized"}},
         {"wrong password", StreamProtocol::Http, scripted({refusal}), {LinkFault::Unauthorized, "401 Unauthorized"}},
         {"unknown path",

@@ -11,9 +11,9 @@
 // Everything belongs to the owner's thread, but for the four frame operations, whose locks are leaves.
 #pragma once
 
+#include "Network/LinkFault.h"
 #include "Network/Protocols/RTP/Client/RtspAuthenticator.h"
 #include "Network/Protocols/RTP/Client/RtspSettings.h"
-#include "Network/LinkFault.h"
 #include "Network/Protocols/RTP/Client/RtspTracks.h"
 #include "System/QVTimeout.h"
 
