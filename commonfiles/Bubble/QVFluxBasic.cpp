@@ -131,6 +131,8 @@ void CQVFluxBasic::Stop()
     Disconnect();
     Report("stop", AuditEvent::StreamStopped);
     m_state = FluxState::Disconnected;
+    m_pause = {}; // a stopped stream tries nothing
+    SetFault({});
 }
 
 void CQVFluxBasic::SetConnected(bool connected)
