@@ -450,6 +450,16 @@ TEST_F(WizardPages, HaveTheirTextsInTheTableAndTheirPictures)
         if (step + 1 < CQVDialWizard::kStepCount)
             GoTo(step + 1);
     }
+
+    // The summary and the report are written in the language of the moment.
+    SetLanguage("EN");
+    Click("previous");
+    Next();
+    Click("next");
+    ASSERT_TRUE(RunUntil([this] { return IsEnabled("next") && TextOf("next") == "Close"; }));
+    EXPECT_THAT(Data().InstallReport, testing::HasSubstr("Configuration complete."));
+    Screenshot(*m_wizard, "wizard-report-EN-run");
+    SetLanguage("FR");
 }
 
 } // namespace
