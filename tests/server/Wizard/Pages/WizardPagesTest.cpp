@@ -435,6 +435,24 @@ TEST_F(WizardPages, FinishingCommitsWhatWasGathered)
     EXPECT_THAT(m_network.calls, testing::Contains("apply eth0 192.168.1.10"));
 }
 
+// The plan is then in its second's pause after the device, or has just ended; either way the wizard closes at once, its thread
+// joined, and nothing of it reaches the application.
+TEST_F(WizardPages, ClosingTheWizardStopsThePlanWhereverItIs)
+{
+    m_network.adapters = {MakeAdapter("lo", "127.0.0.1", "255.0.0.0", "")};
+    m_answering = {MakeFound(BrandIndex::ONVIF, "Door M1", "127.0.0.2")};
+    m_answering[0].ServiceAddress = "http://127.0.0.2:9/onvif/device_service"; // nothing listens there
+    AddAppUser("admin", "pw");
+    Open();
+    GoTo(CQVDialWizard::kStepCount - 1);
+    Click("next");
+    const auto& log = Find<QPlainTextEdit>(*m_wizard, "log");
+    ASSERT_TRUE(RunUntil([&] { return log.toPlainText().contains(QStringLiteral("Auto-configuration")); }));
+    ASSERT_TRUE(RunUntil([&] { return !log.toPlainText().endsWith(QStringLiteral("Auto-configuration")); }));
+    m_wizard.reset();
+    EXPECT_TRUE(m_app.GetDeviceList().IsEmpty());
+}
+
 TEST_F(WizardPages, HaveTheirTextsInTheTableAndTheirPictures)
 {
     Open();
