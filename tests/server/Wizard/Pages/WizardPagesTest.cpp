@@ -435,7 +435,7 @@ TEST_F(WizardPages, FinishingCommitsWhatWasGathered)
     EXPECT_THAT(m_network.calls, testing::Contains("apply eth0 192.168.1.10"));
 }
 
-// The plan is then in its second's pause after the device, or has just ended; either way the wizard closes at once, its thread
+// The plan is then in its second's pause after the device, or has just ended; either way the wizard closes with its thread
 // joined, and nothing of it reaches the application.
 TEST_F(WizardPages, ClosingTheWizardStopsThePlanWhereverItIs)
 {
