@@ -4,9 +4,8 @@
 #include "MainWindow/StatusLists.h"
 #include "Periphs/Drivers/Generic/QVPeriphHTTPRTSP.h"
 #include "Periphs/QVListPeriphBasic.h"
-#include "Servers/Vision/QVDataVector.h"
 #include "Site/QVUserRights.h"
-#include "Utils/Buffer/ByteIO.h"
+#include "commonfiles/Servers/Vision/VisionFrame.h"
 #include "support/Places.h"
 #include "support/RtspCamera.h"
 #include "support/TcpPeer.h"
@@ -145,14 +144,7 @@ TEST_F(MainWindow, TheRootPasswordGuardsEveryCommand)
 // A request of the vision protocol, and its whole reply.
 std::string CallVision(const TcpPeer& client, uint32_t command, const CQVBuffer& payload)
 {
-    CQVBuffer frame;
-    ByteWriter(frame)
-        .Bytes(CQVDataVector::kStartMarker)
-        .U32(static_cast<uint32_t>(payload.GetSize() + 12))
-        .U32(1)
-        .U32(command)
-        .Bytes(payload)
-        .Bytes(CQVDataVector::kEndMarker);
+    const CQVBuffer frame = VisionFrame(command, payload);
     EXPECT_TRUE(client.Send({reinterpret_cast<const char*>(frame.GetData()), frame.GetSize()}));
     const std::string head = client.Receive(CQVDataVector::kHeadSize);
     const size_t length = head.size() == CQVDataVector::kHeadSize ? LoadInteger<uint32_t>(AsBytes(head).data() + 32) : 12;

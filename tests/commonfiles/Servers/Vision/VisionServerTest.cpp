@@ -10,6 +10,7 @@
 #include "Video/QVBitmap.h"
 #include "Video/QVJpeg.h"
 #include "commonfiles/Servers/RealTime/RealTimeRig.h"
+#include "commonfiles/Servers/Vision/VisionFrame.h"
 #include "support/Bubbles/Bubbles.h"
 
 #include <gtest/gtest.h>
@@ -22,19 +23,6 @@
 
 namespace
 {
-
-CQVBuffer Frame(uint32_t command, ByteSpan payload)
-{
-    CQVBuffer bytes;
-    ByteWriter(bytes)
-        .Bytes(CQVDataVector::kStartMarker)
-        .U32(static_cast<uint32_t>(payload.size() + 12))
-        .U32(1)
-        .U32(command)
-        .Bytes(payload)
-        .Bytes(CQVDataVector::kEndMarker);
-    return bytes;
-}
 
 // A plain descriptor, so that the test decides when it reads.
 class RawClient
@@ -103,7 +91,7 @@ protected:
     // The payload of the reply.
     static CQVBuffer Call(CQVSocket& client, uint32_t command, ByteSpan payload = {})
     {
-        EXPECT_TRUE(client.Send(Frame(command, payload)));
+        EXPECT_TRUE(client.Send(VisionFrame(command, payload)));
         const size_t head = CQVDataVector::kHeadSize;
         if (!client.WaitForData(head, 60'000))
             return {};
@@ -139,7 +127,7 @@ TEST_F(VisionServer, AClientThatNeverReadsIsDroppedAndTheOthersGoOn)
     RawClient stalled(m_port, 4096);
     CQVBuffer invert;
     ByteWriter(invert).U32(512 * 1024).Zeros(512 * 1024);
-    stalled.Flood(Frame(1000, invert), 1000);
+    stalled.Flood(VisionFrame(1000, invert), 1000);
     ASSERT_TRUE(test::WaitUntil([&] { return CountClients() == 2; }));
 
     // Answered once the stalled reply has ended its connection, and at once after that.
@@ -164,7 +152,7 @@ TEST_F(VisionServer, StopsWhileAClientIsStalled)
     RawClient stalled(m_port, 4096);
     CQVBuffer invert;
     ByteWriter(invert).U32(512 * 1024).Zeros(512 * 1024);
-    stalled.Flood(Frame(1000, invert), 50);
+    stalled.Flood(VisionFrame(1000, invert), 50);
     ASSERT_TRUE(test::WaitUntil([&] { return CountClients() == 1; }));
     vision.Stop();
     EXPECT_TRUE(stalled.IsClosed());
@@ -208,8 +196,8 @@ TEST_F(VisionServer, StopsDuringAnActivitySearch)
     EXPECT_EQ(Call(*client, 1001, LoginPayload("ann", "secret")), CQVBuffer(std::array<uint8_t, 4>{1}));
     CQVBuffer search;
     ByteWriter(search).U32(kCamera.Hash()).U64(At(0)).I32(1).I32(255).I32(0).Zeros(29).U8(1).Zeros(120);
-    ASSERT_TRUE(client->Send(Frame(1013, {})));
-    ASSERT_TRUE(client->Send(Frame(1007, search)));
+    ASSERT_TRUE(client->Send(VisionFrame(1013, {})));
+    ASSERT_TRUE(client->Send(VisionFrame(1007, search)));
     ASSERT_TRUE(client->WaitForData(CQVDataVector::kMinFrameSize + 4, 60'000)); // the search has begun
     vision.Stop();
     CQVBuffer rest;
