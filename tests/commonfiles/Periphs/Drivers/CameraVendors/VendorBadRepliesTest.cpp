@@ -1,7 +1,7 @@
 // The multipart MJPEG of the vendors' HTTP classes when the camera's replies go wrong. Pictures are cut at their own JPEG
 // markers, so a wrong boundary, a slow header or the announced length of a part costs nothing. A cut stream, a header that
-// passes its limit and a configuration reply that can never be whole end the attempt at once with a warning, and the stream
-// comes back by itself once the camera behaves.
+// passes its limit, a configuration reply that can never be whole and a refusal end the attempt at once with a warning, and the
+// stream comes back by itself once the camera behaves.
 #include "StreamAccess.h"
 #include "support/LogCapture.h"
 #include "support/VendorCamera.h"
@@ -12,7 +12,8 @@
 namespace
 {
 
-constexpr std::string_view kBadReplies[] = {"boundary", "split-header", "length 1099511627776", "truncate", "garbage"};
+constexpr std::string_view kBadReplies[] = {"boundary", "split-header", "length 1099511627776",
+                                            "truncate", "garbage",      "refuse /"};
 
 struct TMjpegStream
 {
@@ -23,9 +24,9 @@ struct TMjpegStream
 
 // Basler waits for the reply to its configuration request, which then announces a length that it cannot have.
 const TMjpegStream kStreams[] = {
-    {0x010a0001, "arecont", {"truncate", "garbage"}},
-    {0x01230001, "basler", {"truncate", "garbage", "length 1099511627776"}},
-    {0x01050004, "dlink", {"truncate", "garbage"}},
+    {0x010a0001, "arecont", {"truncate", "garbage", "refuse /"}},
+    {0x01230001, "basler", {"truncate", "garbage", "length 1099511627776", "refuse /"}},
+    {0x01050004, "dlink", {"truncate", "garbage", "refuse /"}},
 };
 
 // True once a few new pictures have arrived.
