@@ -1,41 +1,42 @@
 #include "Pages/ObjectChoice.h"
 
-ObjectChoice::ObjectChoice(CQVComboBox& combo, bool withNone) : m_combo(combo), m_withNone(withNone)
+ObjectChoice::ObjectChoice(CQVComboBox& combo, std::string_view none) : m_combo(&combo), m_none(none)
 {
-    m_combo.SetTranslateItems(false);
+    m_combo->SetTranslateItems(false);
     Clear();
 }
 
 void ObjectChoice::Clear()
 {
-    m_combo.clear();
+    m_combo->clear();
     m_guids.clear();
-    if (m_withNone)
-        Add(kNone, {});
+    if (!m_none.empty())
+        Add(m_none, {});
 }
 
 void ObjectChoice::Add(std::string_view name, CQVGUID guid)
 {
-    m_combo.AddItem(name, std::ssize(m_guids));
+    m_combo->AddItem(name, std::ssize(m_guids));
     m_guids.push_back(guid);
 }
 
 bool ObjectChoice::Select(CQVGUID guid)
 {
-    for (int item = 0; item < m_combo.count(); ++item)
+    const bool withNone = !m_none.empty();
+    for (int item = 0; item < m_combo->count(); ++item)
     {
-        if (m_guids[static_cast<size_t>(m_combo.itemData(item).toLongLong())] == guid && (m_withNone || !guid.IsNull()))
+        if (m_guids[static_cast<size_t>(m_combo->itemData(item).toLongLong())] == guid && (withNone || !guid.IsNull()))
         {
-            m_combo.setCurrentIndex(item);
+            m_combo->setCurrentIndex(item);
             return true;
         }
     }
-    m_combo.setCurrentIndex(m_withNone ? 0 : -1);
+    m_combo->setCurrentIndex(withNone ? 0 : -1);
     return false;
 }
 
 CQVGUID ObjectChoice::GetSelected() const
 {
-    const int64_t value = m_combo.GetValue(-1);
+    const int64_t value = m_combo->GetValue(-1);
     return value >= 0 && value < std::ssize(m_guids) ? m_guids[static_cast<size_t>(value)] : CQVGUID{};
 }

@@ -102,30 +102,7 @@ void RecipientList::OnChoiceClicked()
     Fill();
 }
 
-void AlertObjectChoice::Fill(const std::vector<std::pair<std::string, CQVGUID>>& objects, CQVGUID selected)
-{
-    constexpr int64_t kNone = -1;
-    m_guids.clear();
-    m_combo->clear();
-    m_combo->AddItem(m_none, kNone);
-    for (const auto& [name, guid] : objects)
-    {
-        m_combo->AddItem(name, static_cast<int64_t>(m_guids.size()));
-        m_guids.push_back(guid);
-    }
-    m_combo->setCurrentIndex(0);
-    if (const auto found = std::ranges::find(m_guids, selected); !selected.IsNull() && found != m_guids.end())
-        m_combo->SelectValue(found - m_guids.begin());
-    m_combo->FitDropDownWidth();
-}
-
-CQVGUID AlertObjectChoice::GetSelected() const
-{
-    const int64_t index = m_combo->GetValue(-1);
-    return index >= 0 && index < static_cast<int64_t>(m_guids.size()) ? m_guids[index] : CQVGUID();
-}
-
-CameraChoice::CameraChoice(CQVComboBox* combo) : m_choice(combo, "-- pas de vidéo associée --") // not translated
+CameraChoice::CameraChoice(CQVComboBox* combo) : m_choice(*combo, "-- pas de vidéo associée --") // not translated
 {
 }
 

@@ -4,6 +4,7 @@
 
 #include "Automaton/Gates/AlertMessage.h"
 #include "Pages/Automaton/QVPropPagePorteTempoCalendrier.h"
+#include "Pages/ObjectChoice.h"
 
 class CQVListContact;
 class CQVMyApp;
@@ -34,30 +35,6 @@ private:
     QCheckBox* m_sms = nullptr;
 };
 
-// A combo of objects by name after a none entry, which hold GUIDs: an object deleted meanwhile reads as none.
-class AlertObjectChoice
-{
-public:
-    AlertObjectChoice() = default;
-    AlertObjectChoice(CQVComboBox* combo, std::string_view none) : m_combo(combo), m_none(none) {}
-
-    template <class List>
-    void Fill(const List& objects, CQVGUID selected)
-    {
-        std::vector<std::pair<std::string, CQVGUID>> named;
-        for (const auto& object : objects)
-            named.emplace_back(object->GetName(), object->GetGUID());
-        Fill(named, selected);
-    }
-    void Fill(const std::vector<std::pair<std::string, CQVGUID>>& objects, CQVGUID selected);
-    CQVGUID GetSelected() const; // the null GUID for none
-
-private:
-    CQVComboBox* m_combo = nullptr;
-    std::string m_none;
-    std::vector<CQVGUID> m_guids;
-};
-
 // The first streams of the cameras, after "-- pas de vidéo associée --".
 class CameraChoice
 {
@@ -69,7 +46,7 @@ public:
     CQVGUID GetSelected() const { return m_choice.GetSelected(); }
 
 private:
-    AlertObjectChoice m_choice;
+    ObjectChoice m_choice;
 };
 
 // The event, timing, calendar and camera of an alert gate: any gate with the timing of a timed gate and its two inputs.

@@ -6,15 +6,17 @@
 CQVPropPageLogRecord::CQVPropPageLogRecord() : CQVMyPropertyPage(kSettingsPage)
 {
     Form form(this);
+    Form group = form.AddGroup("Enregistrement", "storage");
+    m_limits = std::make_unique<StorageLimitsBox>(group, nullptr);
     CQVMyApp& app = GetApplication();
-    m_limits.emplace(
-        form, [&app] { return &app.GetFilterLogServer().GetStoreSettings(); }, app.GetSettings());
+    m_limits->SetSettings(app.GetFilterLogServer().GetStoreSettings(), app.GetSettings());
 }
 
 bool CQVPropPageLogRecord::Apply(bool write)
 {
     if (write)
         m_limits->Store();
-    m_limits->Show();
+    CQVMyApp& app = GetApplication();
+    m_limits->SetSettings(app.GetFilterLogServer().GetStoreSettings(), app.GetSettings());
     return true;
 }

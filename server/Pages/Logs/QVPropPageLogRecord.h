@@ -2,9 +2,9 @@
 #pragma once
 
 #include "Pages/QVMyPropertyPage.h"
-#include "Pages/StorageLimitsForm.h"
+#include "Pages/StorageLimitsBox.h"
 
-#include <optional>
+#include <memory>
 
 class CQVPropPageLogRecord final : public CQVMyPropertyPage
 {
@@ -14,5 +14,5 @@ public:
     bool Apply(bool write) override; // never refuses
 
 private:
-    std::optional<StorageLimitsForm> m_limits;
+    std::unique_ptr<StorageLimitsBox> m_limits;
 };

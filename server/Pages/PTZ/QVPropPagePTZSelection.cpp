@@ -44,8 +44,8 @@ CQVPropPagePTZSelection::CQVPropPagePTZSelection() : CQVMyPropertyPage(kObjectPa
     });
     m_eventList = group.AddNameCombo("event", "Evénement :");
     m_targetList = group.AddNameCombo("target", "Préposition ou ronde :");
-    m_event.emplace(*m_eventList, false);
-    m_target.emplace(*m_targetList, false);
+    m_event.emplace(*m_eventList, ObjectChoice::kWithoutNone);
+    m_target.emplace(*m_targetList, ObjectChoice::kWithoutNone);
 }
 
 void CQVPropPagePTZSelection::SetObject(const CQVTreeObject& node)

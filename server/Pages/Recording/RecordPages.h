@@ -3,7 +3,7 @@
 #pragma once
 
 #include "Pages/QVMyPropertyPage.h"
-#include "Pages/Recording/StorageLimitsBox.h"
+#include "Pages/StorageLimitsBox.h"
 
 class CQVAutomate;
 class CQVTicketCaisse;

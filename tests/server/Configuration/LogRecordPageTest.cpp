@@ -69,7 +69,7 @@ TEST_F(LogRecordPage, ShowsRetentionInItsUnitAndStoresItWithoutWrapping)
     CheckShots(*m_dialog, "log-record");
     SetLanguage("FR");
 
-    Click("useGlobal");
+    Click("global");
     EXPECT_TRUE(Stored().useGlobal);
     EXPECT_EQ(Stored().periodMinutes, m_app.GetSettings().retentionMinutes);
     EXPECT_FALSE(Find(*m_dialog, "retention").isEnabled());

@@ -1,4 +1,4 @@
-#include "Pages/Recording/StorageLimitsBox.h"
+#include "Pages/StorageLimitsBox.h"
 
 #include "App/ServerSettings.h"
 #include "System/IO/Files.h"
