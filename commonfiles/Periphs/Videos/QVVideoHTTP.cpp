@@ -134,10 +134,10 @@ bool CQVVideoHTTP::ReadAnswer()
         SetPhase(Phase::Streaming);
         return true;
     }
-    // However quickly it came, a header this long is no camera's: its reply is refused.
+    // However quickly it came, a header this long is no camera's: the reply is refused.
     if (m_received.GetSize() > kLongestReplyHeader)
     {
-        Fail("endless http header");
+        Fail("http header longer than 64 KiB");
         return true;
     }
     if (!whole)
