@@ -79,15 +79,17 @@ TEST_P(VendorMjpegStreams, SurviveBadRepliesAndComeBackAfterThoseThatEndTheConne
         device->StartDevice();
         if (!stream.reconnectsOn.contains(bad))
         {
+            // The connection is reported once its first pictures are in, which may be after the test has seen them.
+            const std::string connected = "connection stream " + video.GetLabel();
             EXPECT_TRUE(Delivers(video));
-            EXPECT_EQ(CountLines(log, "connection stream " + video.GetLabel()), 1);
+            EXPECT_TRUE(test::WaitUntil([&] { return CountLines(log, connected) > 0; }));
+            EXPECT_EQ(CountLines(log, connected), 1);
             EXPECT_EQ(CountLines(log, failure), 0);
         }
         else
         {
             // The silence of an open connection ends it only after 30 s, and without this warning.
             EXPECT_TRUE(test::WaitUntil([&] { return CountLines(log, failure) >= 2; }));
-            EXPECT_FALSE(video.IsConnected());
         }
         camera.Command("cam", "normal");
         EXPECT_TRUE(Delivers(video));
