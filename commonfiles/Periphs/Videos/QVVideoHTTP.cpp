@@ -119,7 +119,7 @@ bool CQVVideoHTTP::Receive()
     if (active)
         GetHttpClient().TransferFlowStat(GetFlowStat());
     else if (isOpen() && GetHttpClient().HasError())
-        Fail("connection closed by the device");
+        Fail("connection closed by the device", Retry::Backoff, {LinkFault::Closed});
     return active;
 }
 
@@ -152,7 +152,7 @@ bool CQVVideoHTTP::ReadAnswer()
     const int status = CQVHTTPClient::GetStatusCode(m_received);
     if (status >= 0 && !IsSuccessReply(m_received))
     {
-        Fail("http status " + FormatInt32(status));
+        Fail("http status " + FormatInt32(status), Retry::Backoff, ClassifyStatusLine(m_received.GetText()));
         return true;
     }
 

@@ -106,6 +106,20 @@ TEST_F(MainWindow, RunsTheServerAndShowsItsCamerasAndClients)
     EXPECT_TRUE(window->close());
 }
 
+TEST_F(MainWindow, ACameraThatRefusesSaysSoAndWhenItIsAskedAgain)
+{
+    AddCamera("Entrée", FreePort());
+    Click(*window, "startStop");
+    const auto state = [&] { return ReadColumn(Find<QTreeWidget>(*window, "devices"), 6); };
+    EXPECT_TRUE(RunUntil([&] { return state().find("(connexion refusée, nouvel essai dans ") != std::string::npos; })) << state();
+    const QTreeWidgetItem& row = *Find<QTreeWidget>(*window, "devices").topLevelItem(0);
+    EXPECT_EQ(row.toolTip(6), row.text(6)) << "the column is too narrow for the whole text";
+    Screenshot(*window, "main-refused-fr");
+    SetLanguage("EN");
+    EXPECT_TRUE(RunUntil([&] { return state().find("(connection refused, next attempt in ") != std::string::npos; })) << state();
+    Screenshot(*window, "main-refused-en");
+}
+
 TEST_F(MainWindow, ABusyPortIsReportedAndLeavesTheWindowUsable)
 {
     window->SetWizardOpener([](QWidget*) {});
@@ -196,6 +210,44 @@ TEST(StatusLists, ClientsAreMergedByAddressAndUserAndKeepTheirRows)
     list.Show({clients[0], {0, "c", 80, "bob"}});
     EXPECT_EQ(ReadColumn(list, 3), "bob,ann");
     EXPECT_TRUE(list.topLevelItem(1)->isSelected());
+}
+
+TEST_F(MainWindow, AStreamThatGivesNothingSaysWhyAndWhenItTriesAgain)
+{
+    using TStreamState = CQVAppStatus::TStreamState;
+    const auto make = [](FluxState state, TLinkFault fault, uint32_t retryMs) {
+        TStreamState stream;
+        stream.streamGUID = CQVObject::NewGUID();
+        stream.state = state;
+        stream.fault = std::move(fault);
+        stream.retryDelayMs = retryMs;
+        return stream;
+    };
+    const std::tuple<TStreamState, const char*, const char*> cases[]{
+        {make(FluxState::Connecting, {}, 0), "Connexion...", "Connection..."},
+        {make(FluxState::Connecting, {LinkFault::Refused}, 0), "Connexion... (connexion refusée)",
+         "Connection... (connection refused)"},
+        {make(FluxState::Disconnected, {LinkFault::NoRoute}, 1), "Déconnecté (aucune route vers l'hôte, nouvel essai dans 1 s)",
+         "Disconnected (no route to host, next attempt in 1 s)"},
+        {make(FluxState::Disconnected, {LinkFault::Unauthorized, "401 Unauthorized"}, 29'001),
+         "Déconnecté (identifiant ou mot de passe refusé : 401 Unauthorized, nouvel essai dans 30 s)",
+         "Disconnected (user name or password refused: 401 Unauthorized, next attempt in 30 s)"},
+        {make(FluxState::Connecting, {LinkFault::UnsupportedCodec, "H.265"}, 0),
+         "Connexion... (codec vidéo non enregistrable : H.265)", "Connection... (video codec that cannot be recorded: H.265)"},
+        {make(FluxState::Disconnected, {}, 2000), "Déconnecté (nouvel essai dans 2 s)", "Disconnected (next attempt in 2 s)"},
+        {make(FluxState::Receiving, {LinkFault::TimedOut}, 0), "Connecté", "Connected"},
+    };
+    for (const auto& [stream, french, english] : cases)
+    {
+        CQVStreamList list;
+        SetLanguage("FR");
+        list.Show({stream});
+        EXPECT_EQ(ReadColumn(list, 6), french);
+        SetLanguage("EN");
+        list.Show({stream});
+        EXPECT_EQ(ReadColumn(list, 6), english);
+    }
+    SetLanguage("FR");
 }
 
 TEST(StatusLists, TheStreamsOrderAndSelectionSurviveARefresh)
