@@ -174,10 +174,17 @@ bool CQVVideoHTTP::ReadBody()
     if (!m_splitter)
         return true;
 
+    // Bytes keep the connection's time-out at bay, so a stream that brings them but never a picture is ended here.
+    bool pictures = true;
     if (!m_chunks)
-        m_splitter->Push(m_received);
-    else if (!m_chunks->Push(m_received, [this](ByteSpan data) { m_splitter->Push(data); }))
+        pictures = m_splitter->Push(m_received);
+    else if (!m_chunks->Push(m_received, [&](ByteSpan data) { pictures = m_splitter->Push(data) && pictures; }))
+    {
         Fail("malformed http chunk");
+        return true;
+    }
+    if (!pictures)
+        Fail("no picture in the stream");
     return true;
 }
 

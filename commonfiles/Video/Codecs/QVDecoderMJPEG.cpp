@@ -31,11 +31,12 @@ void CQVStreamSplitter::Reset()
     m_started = true;
 }
 
-void CQVStreamSplitter::Push(ByteSpan data, uint32_t tag)
+bool CQVStreamSplitter::Push(ByteSpan data, uint32_t tag)
 {
     if (!m_started)
-        return;
-    if (m_stream.size() > kMaxSplitterBacklog)
+        return true;
+    const bool overflowed = m_stream.size() > kMaxSplitterBacklog;
+    if (overflowed)
     {
         QV_WARNING("codec", "%s", m_overflowWarning);
         m_stream.clear();
@@ -51,6 +52,7 @@ void CQVStreamSplitter::Push(ByteSpan data, uint32_t tag)
         rest.remove_prefix(cut.consumed);
     }
     m_stream.erase(0, m_stream.size() - rest.size());
+    return !overflowed;
 }
 
 void CQVStreamSplitter::Publish(ByteSpan frame, uint32_t tag)

@@ -21,8 +21,9 @@ public:
 
     void Reset() override;
 
-    // A frame carries the tag of the push that completed it.
-    void Push(ByteSpan data, uint32_t tag = 0);
+    // A frame carries the tag of the push that completed it. False when the stream had brought no frame within
+    // kMaxSplitterBacklog bytes, so that its backlog was dropped: a caller that owns the connection may end it.
+    bool Push(ByteSpan data, uint32_t tag = 0);
 
     [[nodiscard]] bool GetFrame(CQVBuffer& frame, TFrameCounter& counter, uint32_t* tag = nullptr) const;
 

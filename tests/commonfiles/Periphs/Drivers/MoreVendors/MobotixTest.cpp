@@ -274,9 +274,12 @@ TEST_F(MobotixCamera, OutlivesBadReplies)
     };
     const int before = asked();
     int controlled = 0; // control requests, as the case began
+    int streamed = 0;   // stream requests, as the case began
+    // A wrong boundary brings bytes but never a picture: the stream gives up on that connection and asks again.
+    const auto overflowed = logged("mxpeg http buffer overflow");
     const std::pair<std::string_view, std::function<bool()>> cases[] = {
         {"truncate", [&] { return asked() > before + 1; }},
-        {"boundary", logged("mxpeg http buffer overflow")},
+        {"boundary", [&] { return overflowed() && asked() > streamed + 1; }},
         {"length 1099511627776", [&] { return m_web.CountRequests("cam", "GET /control/control?") > controlled + 2; }},
         {"garbage", [&] { return asked() > before + 1 || !frames.Get().empty(); }},
     };
@@ -284,6 +287,7 @@ TEST_F(MobotixCamera, OutlivesBadReplies)
     {
         mark = m_log.Text().size();
         controlled = m_web.CountRequests("cam", "GET /control/control?");
+        streamed = asked();
         const size_t received = frames.Get().size();
         m_web.Command("cam", bad);
         m_device->StartDevice();
