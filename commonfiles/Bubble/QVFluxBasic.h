@@ -147,6 +147,7 @@ private:
         Pause
     };
 
+    void ChangeState(FluxState state);
     void TryToConnect();
     bool AwaitData();
     bool Receive();
