@@ -30,6 +30,7 @@ CQVBubbleFilterSwitch::CQVBubbleFilterSwitch() : m_output(AddOutput(0, kOutputAg
     m_mutex.SetName("CQVBubbleFilterSwitch");
     AddInput();
     m_cursor.SetKeepsAll(true);
+    GetThread().SetGatherTime(kRecordingGatherMs);
 }
 
 CQVBubbleFilterSwitch::~CQVBubbleFilterSwitch()
