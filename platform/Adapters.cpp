@@ -257,10 +257,31 @@ bool ConfigureAdapter(const Adapter& adapter, const CommandRunner& run)
     if (adapter.name.Bytes().starts_with('-') || (!adapter.dhcp && (adapter.address == 0 || !validMask)))
         return false;
 
-    std::string connection =
-        Run(run, {"nmcli", "--escape", "no", "-g", "GENERAL.CONNECTION", "device", "show", adapter.name.Bytes()}).value_or("");
-    connection.resize(std::min(connection.size(), connection.find('\n')));
+    const std::string connection = FindManagingConnection(adapter.name, run);
     return connection.empty() ? ConfigureWithIp(adapter, run) : ConfigureWithNetworkManager(adapter, connection, run);
+}
+
+std::string FindManagingConnection(const NativeString& adapter, const CommandRunner& run)
+{
+    if (adapter.Bytes().starts_with('-'))
+        return {};
+    std::string connection =
+        Run(run, {"nmcli", "--escape", "no", "-g", "GENERAL.CONNECTION", "device", "show", adapter.Bytes()}).value_or("");
+    connection.resize(std::min(connection.size(), connection.find('\n')));
+    return connection;
+}
+
+bool ChangeSecondAddress(const NativeString& adapter, uint32_t address, uint32_t mask, bool add, const CommandRunner& run)
+{
+    const bool validMask = mask != 0 && std::countl_one(mask) == std::popcount(mask);
+    if (adapter.Bytes().empty() || adapter.Bytes().starts_with('-') || address == 0 || !validMask)
+        return false;
+    const std::string name = adapter.Bytes();
+    const std::string withPrefix = FormatAddress(address) + "/" + std::to_string(std::countl_one(mask));
+    if (!FindManagingConnection(adapter, run).empty())
+        return Run(run, {"nmcli", "device", "modify", name, (add ? "+" : "-") + std::string("ipv4.addresses"), withPrefix})
+            .has_value();
+    return Run(run, {"ip", "address", add ? "add" : "del", withPrefix, "dev", name}).has_value();
 }
 
 } // namespace platform

@@ -49,11 +49,20 @@ using CommandRunner = std::function<std::optional<std::string>(const std::vector
 // or `dhclient`, until the machine restarts. Stops at the first command that fails.
 [[nodiscard]] bool ConfigureAdapter(const Adapter& adapter, const CommandRunner& run);
 
+// The NetworkManager connection that manages the adapter now; empty when none does or `nmcli` cannot tell.
+std::string FindManagingConnection(const NativeString& adapter, const CommandRunner& run);
+
+// Adds or removes an address beside the adapter's own, without a gateway, for the machine's present run only: through
+// NetworkManager when it manages the adapter, leaving its profile as it is, otherwise with `ip`.
+[[nodiscard]] bool ChangeSecondAddress(const NativeString& adapter, uint32_t address, uint32_t mask, bool add,
+                                       const CommandRunner& run);
+
 enum class PingResult
 {
     Answered,
     NoAnswer,
-    NotPermitted // this process may not send echo requests, so nothing is known of the address
+    NotSent,     // the request could not leave, so nothing is known of the address
+    NotPermitted // this process may not send echo requests, so nothing is known of any address
 };
 
 // One ICMP echo request, which must come back with the same payload.

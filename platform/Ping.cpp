@@ -61,7 +61,7 @@ PingResult Ping(uint32_t address, std::string_view payload, int timeoutMs)
     socket.SetTimeToLive(kTimeToLive);
     const std::vector<uint8_t> request = BuildEchoRequest(payload);
     if (address == kAnyAddress || !socket.SendTo(request.data(), request.size(), {address, 0}).IsDone())
-        return PingResult::NoAnswer;
+        return PingResult::NotSent;
 
     using namespace std::chrono;
     const auto deadline = steady_clock::now() + milliseconds(timeoutMs);

@@ -4,7 +4,9 @@
 #include "App/QVMyApp.h"
 #include "Periphs/Capabilities/ValueTables.h"
 #include "System/Encoding.h"
+#include "System/NativeText.h"
 #include "System/Text/Text.h"
+#include "platform/File.h"
 
 namespace
 {
@@ -233,6 +235,6 @@ bool CQVMyApp::ExportConfigXml(std::string_view path) const
                       Attribute("guid", GetGUID().ToString()),
                   writeAll, 1);
 
-    CQVFile file;
-    return file.Open(path, CQVFile::kWrite | CQVFile::kCreate) && file.WriteAll(Latin1ToUtf8(out.GetText()));
+    // It lies beside copies of the configuration, which are the owner's only.
+    return platform::WriteFileAtomically(ToNative(path), Latin1ToUtf8(out.GetText()), platform::Privacy::OwnerOnly);
 }

@@ -1,5 +1,6 @@
 """What the real server keeps when it is killed, when cameras fail, when the disk fills and when the clock steps back."""
 
+import base64
 import contextlib
 import os
 import random
@@ -15,6 +16,7 @@ from pathlib import Path
 import pytest
 from harness import PATIENCE, free_port, wait_until
 from native_client import QUALITY, Client, Refused, date, guid, ints
+from rtsp_viewer import TAIL, Viewer
 from server_fixture import PASSWORD, USER, ffmpeg, frame_digests
 from store_reader import read_data_store
 
@@ -93,8 +95,12 @@ class Relay:
 
 @pytest.fixture
 def camera(cameras, tmp_path):
+    return make_camera(cameras, tmp_path)
+
+
+def make_camera(cameras, tmp_path, *options):
     """`loop` holds the digests of its pictures."""
-    made = cameras.rtsp("--gop", "10", "--save-clip", tmp_path / "clip.h264")
+    made = cameras.rtsp("--gop", "10", "--save-clip", tmp_path / "clip.h264", *options)
     made.loop = frame_digests("-i", tmp_path / "clip.h264")
     return made
 
@@ -139,6 +145,19 @@ def browse(server, stream, start, count):
     return [bubble.payload for bubble in seen]
 
 
+def record_motion_through_a_relay(server, cameras, tmp_path):
+    """A camera in constant motion behind a relay, recorded in event mode. The loop is longer than what the recording switch may
+    hold, so its last picture tells where a recording ends."""
+    clip = tmp_path / "clip.h264"
+    ffmpeg("-f", "lavfi", "-i", "testsrc2=s=320x240:r=25,scroll=h=0.02", "-frames", "400", "-g", "10", "-preset", "ultrafast", clip)
+    camera = cameras.rtsp("--clip", clip)
+    camera.loop = frame_digests("-i", clip)
+    relay = relay_to(camera, cameras)
+    server.configure(relay)
+    (stream,) = server.start().guids()
+    return camera, relay, stream
+
+
 def test_a_killed_server_keeps_what_it_had_written(server, camera):
     server.configure(camera, continuous=True)
     kept = []
@@ -156,6 +175,26 @@ def test_a_killed_server_keeps_what_it_had_written(server, camera):
     assert browse(server, stream, kept[0].time, len(kept)) == [bubble.payload for bubble in kept]
     server.stop()
     assert len(list(read_data_store(server.storage / "video" / stream))) >= len(kept)
+
+
+def test_a_server_killed_just_after_an_event_began_keeps_it(server, cameras, tmp_path):
+    """The switch hands an event's frames to the store as soon as the event is marked, so a kill loses the store's last batch of
+    it and no more, even while the event has only just begun."""
+    camera, relay, stream = record_motion_through_a_relay(server, cameras, tmp_path)
+    wait_until(lambda: relay.frames >= 2 * FPS + random.randrange(FPS), "two seconds of motion")
+    sent = relay.frames
+    server.kill()
+
+    kept = server.recorded(stream)
+    assert kept and kept[0].is_key
+    assert_plays(kept, camera)
+    last = relay.stamps.index(rtp_timestamp(kept[-1]))
+    print(f"killed {sent} frames after the connection; the last {sent - last - 1} were lost")
+    assert sent - last - 1 <= FPS  # the store writes every 500 ms
+
+    server.start()
+    assert browse(server, stream, kept[0].time, len(kept)) == [bubble.payload for bubble in kept]
+    server.stop()
 
 
 def test_a_server_killed_while_saving_keeps_its_configuration(server, camera):
@@ -193,14 +232,7 @@ def test_failing_cameras_keep_their_last_frame_come_back_and_disturb_nobody(serv
 
 
 def test_motion_is_recorded_until_the_camera_is_torn_down(server, cameras, tmp_path):
-    # The loop is longer than what the recording switch may hold, so its last picture tells where a recording ends.
-    clip = tmp_path / "clip.h264"
-    ffmpeg("-f", "lavfi", "-i", "testsrc2=s=320x240:r=25,scroll=h=0.02", "-frames", "400", "-g", "10", "-preset", "ultrafast", clip)
-    camera = cameras.rtsp("--clip", clip)
-    camera.loop = frame_digests("-i", clip)
-    relay = relay_to(camera, cameras)
-    server.configure(relay)
-    (stream,) = server.start().guids()
+    camera, relay, stream = record_motion_through_a_relay(server, cameras, tmp_path)
     server.wait_for_recording(stream, FPS)
     relay.fault = "vanish"
     assert relay.struck.wait(PATIENCE)
@@ -419,3 +451,60 @@ def test_a_camera_that_drops_out_is_back_in_seconds_with_nothing_lost(server, ca
     # The pause before an attempt is at most 30 s and 20 %, and one of a first failure 1 s and 20 %.
     assert answered - back <= (36 if fault == "refuse" else 1.2) + 2
     assert recording - answered <= 2 + 1  # the store writes every 500 ms
+
+
+def stop_reading(server, stream, kind):
+    """A viewer of the live stream that asks for it and never reads: its socket, and what must live as long."""
+    if kind == "rtsp":
+        viewer = Viewer(server, stream)
+        return viewer.socket, viewer
+    if kind == "native":
+        client = Client(server.native_port, USER, PASSWORD)
+        data = client.stream(6, guid(stream), ints(QUALITY))
+        return data.socket, (client, data)
+    web = socket.create_connection(("127.0.0.1", server.http_port), timeout=PATIENCE)
+    login = base64.b64encode(f"{USER}:{PASSWORD}".encode()).decode()
+    web.sendall(f"GET /video.cgi?guid={stream} HTTP/1.1\r\nHost: 127.0.0.1\r\nAuthorization: Basic {login}\r\n\r\n".encode())
+    return web, None
+
+
+@pytest.mark.parametrize("kind", ["web", "rtsp", "native"])
+def test_a_viewer_that_stops_reading_is_dropped_and_costs_nobody_a_frame(server, cameras, tmp_path, kind):
+    # Large frames fill what the system buffers for the connection within seconds.
+    camera = make_camera(cameras, tmp_path, "--pattern", "snow", "--bitrate", "8000")
+    server.configure(camera, continuous=True)
+    (stream,) = server.start().guids()
+    server.wait_for_picture(stream)
+    other = Viewer(server, stream)
+    reading = threading.Event()
+    reading.set()
+
+    def watch():
+        with contextlib.suppress(OSError):
+            while reading.is_set():
+                other.read()
+
+    watcher = threading.Thread(target=watch)
+    watcher.start()
+    try:
+        stuck, _ = stop_reading(server, stream, kind)
+        limit = f"tcp send to 127.0.0.1:{stuck.getsockname()[1]} timed out after 5000 ms"
+        wait_until(lambda: limit in server.log(), "the viewer's limit", 2 * PATIENCE)
+        seen = len(other.frames)
+        wait_until(lambda: len(other.frames) >= seen + FPS, "more frames for the other viewer")
+    finally:
+        reading.clear()
+        watcher.join()
+
+    # The server ended the connection; what it holds is whatever fitted before the limit.
+    stuck.settimeout(PATIENCE)
+    with contextlib.suppress(ConnectionResetError):
+        while stuck.recv(1 << 20):
+            pass
+    # The camera and the other viewer lost nothing meanwhile: each of its frames is a recorded one, in the same order.
+    server.stop()
+    recorded = [bubble.payload[-TAIL:] for bubble in server.recorded(stream)]
+    watched = [tail for tail, _ in other.frames]
+    start = recorded.index(watched[0])
+    assert recorded[start : start + len(watched)] == watched
+    assert_plays(server.recorded(stream), camera)

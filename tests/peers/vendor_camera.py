@@ -6,9 +6,12 @@ Rows. A family is a Row in a module of tests/peers/vendor_rows/ (one file a fami
                            video={"/video.mjpg": Video("multipart", "edge"),  # multipart MJPEG with its boundary
                                   "/still.jpg": Video("jpeg")},               # one JPEG a request
                            login="digest",                                    # None, "basic" or "digest"
-                           raw_ports={"data": handler})}                      # handler(connection, camera), a port each
-A request matches the longest path (query included) that begins it; any other path answers 404. RTSP, and RTSP over HTTP, stay
-with rtsp_camera.py.
+                           raw_ports={"data": handler},                       # handler(connection, camera), a port each
+                           adjacent_raw_ports=False,                          # True: the raw ports follow each other
+                           handlers={"/tunnel": take_over})}                  # take_over(connection, reader, camera, ...)
+A request matches the longest path (query included) that begins it; any other path answers 404. A handler takes the connection
+over, after the login and before any body is read, for an exchange of the vendor's own over HTTP. RTSP, and RTSP over HTTP, stay
+with rtsp_camera.py, but for the media on a second TCP connection, which it does not serve (vendor_rows/kamatec.py).
 
 Devices. --device NAME=ROW, as often as needed; --user and --password set the login of them all. Standard output gets
 "device NAME port N" for each device (and "device NAME raw PORTNAME N" for each raw port), then "ready"; then one line a
@@ -80,7 +83,8 @@ class Camera:
         self.mode = {}  # command -> argument
         self.nonce = secrets.token_hex(8)
         self.listener = listen()
-        self.raw = {port_name: (listen(), handler) for port_name, handler in row.raw_ports.items()}
+        listeners = listen_adjacent(len(row.raw_ports)) if row.adjacent_raw_ports else [listen() for _ in row.raw_ports]
+        self.raw = {port_name: (listener, handler) for (port_name, handler), listener in zip(row.raw_ports.items(), listeners)}
 
     def log(self, *words):
         """One line of the request log, for a raw port's handler."""
@@ -103,6 +107,11 @@ class Camera:
                 return
             request_line, headers = head
             method, target = (request_line.split(" ") + ["", ""])[:2]
+            handler = longest_match(self.row.handlers, target)
+            if handler and self.authorised(method, headers):
+                say(self.name, method, target)
+                handler(connection, reader, self, method, target, headers)
+                return
             length = int(headers.get("content-length", "0") or 0)
             if length:
                 reader.read(min(length, 1 << 20))
@@ -235,6 +244,24 @@ def listen():
     listener.bind(("127.0.0.1", 0))
     listener.listen(16)
     return listener
+
+
+def listen_adjacent(count):
+    """Listeners on `count` consecutive ports, found by trying from a port that the system gave."""
+    while True:
+        first = listen()
+        listeners = [first]
+        try:
+            for offset in range(1, count):
+                listener = socket.socket()
+                listener.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
+                listener.bind(("127.0.0.1", first.getsockname()[1] + offset))
+                listener.listen(16)
+                listeners.append(listener)
+            return listeners
+        except OSError:
+            for listener in listeners:
+                listener.close()
 
 
 def accept_loop(listener, handle):

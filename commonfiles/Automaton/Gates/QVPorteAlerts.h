@@ -47,6 +47,7 @@ public:
     CQVGUID GetFTP() const { return m_destinationGUID; }
     void SetFTP(CQVGUID destination) { m_destinationGUID = destination; }
     CQVFTPAlert::TCapture& GetCapture() { return m_capture; }
+    const CQVFTPAlert::TCapture& GetCapture() const { return m_capture; }
 
     void Reset() override;
     void Compute(uint32_t tick) override;
@@ -72,6 +73,7 @@ public:
     CQVPorteTELEALERT();
 
     CQVAlarmEvent& GetAlarmEvent() { return m_event; }
+    const CQVAlarmEvent& GetAlarmEvent() const { return m_event; }
     uint32_t GetTime() const { return m_timing.GetTime(); }
     void SetTime(uint32_t milliseconds);
     uint32_t GetTimeInterAlert() const { return m_timing.GetTimeInterAlert(); }

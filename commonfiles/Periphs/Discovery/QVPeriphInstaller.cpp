@@ -10,6 +10,7 @@
 #include "System/NativeText.h"
 #include "System/QVTimeout.h"
 #include "System/Text/Format.h"
+#include "System/Text/NetworkText.h"
 #include "System/Text/Text.h"
 #include "platform/Process.h"
 
@@ -236,6 +237,15 @@ void CQVPeriphInstaller::SetModelOfMac(Results& results, std::string_view macAdd
     const auto lock = results.Lock();
     if (TPeriph* listed = FindByMac(results, macAddress))
         listed->Model = std::move(model);
+}
+
+uint16_t CQVPeriphInstaller::GetServicePort(std::string_view serviceAddress)
+{
+    const std::string_view urls = TrimLeft(serviceAddress);
+    const std::string_view first = urls.substr(0, urls.find_first_of(kWhiteSpace));
+    std::string scheme, host, port, path;
+    SplitUrl(first, scheme, host, port, path);
+    return port.empty() ? CQVHTTPClient::kHttpPort : ParseUInt16(port);
 }
 
 bool CQVPeriphInstaller::GetDefaultCredentials(BrandIndex brand, std::string& user, std::string& password)

@@ -79,6 +79,9 @@ public:
     static void AddIfNewCompletingModel(Results& results, TPeriph device);
     static void SetModelOfMac(Results& results, std::string_view macAddress, std::string model); // when one is listed
 
+    // The port of an ONVIF device: that of the first of its service addresses, 80 without one.
+    static uint16_t GetServicePort(std::string_view serviceAddress);
+
     // From DefaultCredentials.ini. False, and both texts untouched, for a brand that it does not list.
     static bool GetDefaultCredentials(BrandIndex brand, std::string& user, std::string& password);
 

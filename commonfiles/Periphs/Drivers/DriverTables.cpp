@@ -21,13 +21,16 @@ TDriverRows ListGenericRows();
 TDriverRows ListHIKVisionRows();
 TDriverRows ListHuntRows();
 TDriverRows ListIQinVisionRows();
+TDriverRows ListKamatecRows();
 TDriverRows ListLinkcomRows();
 TDriverRows ListOnvifRows();
 TDriverRows ListPanasonicRows();
 TDriverRows ListPelcoRows();
+TDriverRows ListPlustekRows();
 TDriverRows ListSamsungRows();
 TDriverRows ListSiquraRows();
 TDriverRows ListSonyRows();
+TDriverRows ListSurvisionRows();
 TDriverRows ListVivotekRows();
 TDriverRows ListZavioRows();
 
@@ -52,13 +55,16 @@ const DeviceFactory& GetDeviceFactory()
         ListHIKVisionRows(),
         ListHuntRows(),
         ListIQinVisionRows(),
+        ListKamatecRows(),
         ListLinkcomRows(),
         ListOnvifRows(),
         ListPanasonicRows(),
         ListPelcoRows(),
+        ListPlustekRows(),
         ListSamsungRows(),
         ListSiquraRows(),
         ListSonyRows(),
+        ListSurvisionRows(),
         ListVivotekRows(),
         ListZavioRows(),
     });

@@ -301,13 +301,9 @@ void CQVPropPageIMMIX::StoreOwn(CQVAlarm& link) const
 }
 
 // Codes may be letters (SIA) or digits (Contact ID), so they have no digit filter.
-CQVPropPageAlertTele::CQVPropPageAlertTele() : CQVMyPropertyPage(kObjectPage)
+CQVPropPageAlertTele::CQVPropPageAlertTele() : AlertGatePage("Alerte télésurveilleur")
 {
-    Form form(this);
-    Form group = form.AddGroup("Alerte télésurveilleur");
-    m_name = group.AddEdit("name", "Nom :", [this] { GetHost().SetSelectedItemText(GetGateLabel(*m_gate, m_name->GetText())); });
-    m_trigger = AlertTriggerFields(group);
-    Form centre = group.AddGroup("Télésurveilleur");
+    Form centre = Group().AddGroup("Télésurveilleur");
     m_link = ObjectChoice(*centre.AddNameCombo("link", "Télésurveilleur :"), "----------");
     m_zone = centre.AddNumber("zone", "Zone :");
     Form set = centre.AddRow("Code set :");
@@ -318,67 +314,28 @@ CQVPropPageAlertTele::CQVPropPageAlertTele() : CQVMyPropertyPage(kObjectPage)
     reset.AddButton("chooseResetCode", "...", [this] { ChooseCode(m_resetCode); });
 }
 
-void CQVPropPageAlertTele::SetObject(const CQVTreeObject& node)
+void CQVPropPageAlertTele::FillOwn(const CQVMyApp& app, const CQVPorteTELEALERT& gate)
 {
-    m_gate = FindObject<CQVPorteTELEALERT>(node);
-    Fill();
-}
-
-bool CQVPropPageAlertTele::Apply(bool write)
-{
-    if (write)
-        return Store();
-    Fill();
-    return true;
-}
-
-bool CQVPropPageAlertTele::Delete(CQVObject* object)
-{
-    return DeleteGate(GetApplication().GetAutomate(), object);
-}
-
-void CQVPropPageAlertTele::Fill()
-{
-    const CQVMyApp& app = GetApplication();
-    m_name->SetText(m_gate->GetName());
-    m_trigger.Fill(app, *m_gate, m_gate->GetVideo());
-    m_link.Fill(app.GetAlarmList(), m_gate->GetAlarm());
-    const CQVAlarmEvent& event = m_gate->GetAlarmEvent();
+    m_link.Fill(app.GetAlarmList(), gate.GetAlarm());
+    const CQVAlarmEvent& event = gate.GetAlarmEvent();
     m_setCode->SetText(event.GetSetCode());
     m_resetCode->SetText(event.GetResetCode());
     m_zone->SetText(event.GetZone());
 }
 
-std::string_view CQVPropPageAlertTele::FindRefusal() const
+std::string_view CQVPropPageAlertTele::FindOwnRefusal() const
 {
-    for (const std::string_view refusal : {FindNameRefusal(m_name->text()), m_trigger.FindEventRefusal()})
-    {
-        if (!refusal.empty())
-            return refusal;
-    }
-    if (!AreWindows1252({m_zone, m_setCode, m_resetCode}))
-        return kUnsupportedText;
-    return m_trigger.FindDurationRefusal();
+    return AreWindows1252({m_zone, m_setCode, m_resetCode}) ? std::string_view{} : kUnsupportedText;
 }
 
-bool CQVPropPageAlertTele::Store()
+void CQVPropPageAlertTele::StoreOwn(CQVPorteTELEALERT& gate)
 {
-    if (const std::string_view refusal = FindRefusal(); !refusal.empty())
-    {
-        ShowMessage(this, refusal);
-        return false;
-    }
-    const auto lock = GetApplication().GetAutomate().Lock();
-    m_gate->SetName(m_name->GetText());
-    m_trigger.Store(*m_gate);
-    m_gate->SetVideo(m_trigger.GetCamera());
     const CQVAlarm* link = GetChosenLink();
-    m_gate->SetAlarm(link ? link->GetGUID() : CQVGUID());
-    CQVAlarmEvent& event = m_gate->GetAlarmEvent();
+    gate.SetAlarm(link ? link->GetGUID() : CQVGUID());
+    CQVAlarmEvent& event = gate.GetAlarmEvent();
     event.SetZone(m_zone->GetText());
     event.SetSetCode(m_setCode->GetText());
     event.SetResetCode(m_resetCode->GetText());
-    return true;
 }
 
 const CQVAlarm* CQVPropPageAlertTele::GetChosenLink() const

@@ -4,10 +4,10 @@
 #pragma once
 
 #include "Alarm/AlarmSettings.h"
-#include "Pages/Automaton/AlertFields.h"
+#include "Automaton/Gates/QVPorteAlerts.h"
+#include "Pages/Automaton/AlertGatePage.h"
 
 class CQVAlarm;
-class CQVPorteTELEALERT;
 
 // "Evénement": the codes that a kind of centre understands. It has no cancel button: Escape and the close box choose nothing.
 class CQVDialAlarmEvent final : public CQVDialog
@@ -122,25 +122,18 @@ private:
     CQVEdit* m_keepAlivePort;
 };
 
-class CQVPropPageAlertTele final : public CQVMyPropertyPage
+class CQVPropPageAlertTele final : public AlertGatePage<CQVPorteTELEALERT>
 {
 public:
     CQVPropPageAlertTele();
 
-    void SetObject(const CQVTreeObject& node) override;
-    bool Apply(bool write) override;
-    bool Delete(CQVObject* object) override;
-
 private:
-    void Fill();
-    std::string_view FindRefusal() const; // empty when all is well
-    bool Store();
+    void FillOwn(const CQVMyApp& app, const CQVPorteTELEALERT& gate) override;
+    std::string_view FindOwnRefusal() const override;
+    void StoreOwn(CQVPorteTELEALERT& gate) override;
     const CQVAlarm* GetChosenLink() const; // null for none
     void ChooseCode(CQVEdit* field);
 
-    CQVPorteTELEALERT* m_gate = nullptr;
-    CQVEdit* m_name;
-    AlertTriggerFields m_trigger;
     ObjectChoice m_link;
     CQVEdit* m_zone;
     CQVEdit* m_setCode;

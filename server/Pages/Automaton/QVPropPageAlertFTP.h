@@ -2,29 +2,21 @@
 // rate, and whether they become an AVI. GUI thread only, while the server is stopped.
 #pragma once
 
-#include "Pages/Automaton/AlertFields.h"
+#include "Automaton/Gates/QVPorteAlerts.h"
+#include "Pages/Automaton/AlertGatePage.h"
 
-class CQVPorteFTPALERT;
-
-class CQVPropPageAlertFTP final : public CQVMyPropertyPage
+class CQVPropPageAlertFTP final : public AlertGatePage<CQVPorteFTPALERT>
 {
 public:
     static constexpr int64_t kMaxBufferSeconds = 10;
 
     CQVPropPageAlertFTP();
 
-    void SetObject(const CQVTreeObject& node) override;
-    bool Apply(bool write) override;
-    bool Delete(CQVObject* object) override;
-
 private:
-    void Fill();
-    std::string_view FindRefusal() const; // empty when all is well
-    bool Store();
+    void FillOwn(const CQVMyApp& app, const CQVPorteFTPALERT& gate) override;
+    std::string_view FindOwnRefusal() const override;
+    void StoreOwn(CQVPorteFTPALERT& gate) override;
 
-    CQVPorteFTPALERT* m_gate = nullptr;
-    CQVEdit* m_name;
-    AlertTriggerFields m_trigger;
     ObjectChoice m_destination;
     CQVEdit* m_subFolder;
     CQVEdit* m_fileName;

@@ -3,27 +3,20 @@
 // while the server is stopped.
 #pragma once
 
-#include "Pages/Automaton/AlertFields.h"
+#include "Automaton/Gates/QVPorteAlerts.h"
+#include "Pages/Automaton/AlertGatePage.h"
 
-class CQVPorteMAILALERT;
-
-class CQVPropPageAlertMail final : public CQVMyPropertyPage
+class CQVPropPageAlertMail final : public AlertGatePage<CQVPorteMAILALERT>
 {
 public:
     CQVPropPageAlertMail();
 
-    void SetObject(const CQVTreeObject& node) override;
-    bool Apply(bool write) override;
-    bool Delete(CQVObject* object) override;
-
 private:
-    void Fill();
-    std::string_view FindRefusal() const; // empty when all is well
-    bool Store();
+    void OnBound(CQVPorteMAILALERT& gate) override;
+    void FillOwn(const CQVMyApp& app, const CQVPorteMAILALERT& gate) override;
+    std::string_view FindOwnRefusal() const override;
+    void StoreOwn(CQVPorteMAILALERT& gate) override;
 
-    CQVPorteMAILALERT* m_gate = nullptr;
-    CQVEdit* m_name;
-    AlertTriggerFields m_trigger;
     CQVEdit* m_subject;
     CQVMultiLineEdit* m_message;
     std::unique_ptr<RecipientList> m_recipients;

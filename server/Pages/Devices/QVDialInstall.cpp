@@ -29,13 +29,6 @@ TInstallLogin Resolve(TInstallLogin login, BrandIndex brand)
     return login;
 }
 
-uint16_t GetServicePort(std::string_view url)
-{
-    std::string scheme, host, port, path;
-    SplitUrl(url, scheme, host, port, path);
-    return port.empty() ? CQVHTTPClient::kHttpPort : ParseUInt16(port);
-}
-
 } // namespace
 
 CQVDialInstall::CQVDialInstall(CQVMyApp& app, QWidget* parent) : CQVDialog("Ajout des périphériques", parent), m_app(app)
@@ -74,7 +67,8 @@ void CQVDialInstall::SetupFromList(const std::vector<const CQVPeriphInstaller::T
     {
         auto device = m_app.GetDeviceList().CreateByModel(entry->BrandIndex, entry->Model);
         const uint16_t usualPort = device ? device->GetPort() : CQVHTTPClient::kHttpPort;
-        const uint16_t port = entry->BrandIndex == BrandIndex::ONVIF ? GetServicePort(entry->ServiceAddress) : usualPort;
+        const uint16_t port =
+            entry->BrandIndex == BrandIndex::ONVIF ? CQVPeriphInstaller::GetServicePort(entry->ServiceAddress) : usualPort;
         AddRow(std::move(device), entry->Model, entry->IPAddress, port, Resolve(login, entry->BrandIndex));
     }
 }

@@ -1,4 +1,5 @@
 // Import, installation, export and reset of the whole configuration.
+#include "App/ConfigExport.h"
 #include "App/QVMyApp.h"
 #include "Dialogs/QVDialPassword.h"
 #include "Network/QVPortManager.h"
@@ -6,8 +7,6 @@
 #include "System/App/QVDico.h"
 #include "System/IO/Files.h"
 #include "System/NativeText.h"
-#include "System/QVTime.h"
-#include "System/Text/DateText.h"
 #include "System/Text/PathText.h"
 #include "Toolkit/Prompts.h"
 #include "Utils/Buffer/QVBuffer.h"
@@ -15,13 +14,6 @@
 
 namespace
 {
-
-constexpr std::string_view kExtension = "tvx";
-
-std::string GetConfigPath(CQVMyApp& app)
-{
-    return JoinPath(app.GetDataDirectory(), CQVMyApp::kConfigFileName);
-}
 
 // A configuration holds passwords. The target is at every moment either the old file or the new one.
 bool WriteConfig(const std::string& path, const CQVBuffer& bytes)
@@ -47,7 +39,7 @@ std::string_view GetRefusal(ConfigCheck check)
 // loses not even the changes that were never saved.
 bool ReplaceConfiguration(CQVMyApp& app, const std::string& source, bool renewGUIDs)
 {
-    const std::string path = GetConfigPath(app);
+    const std::string path = GetConfigFilePath(app);
     const bool hasFormer = FileExists(path);
     CQVBuffer chosen;
     CQVBuffer former;
@@ -65,19 +57,11 @@ bool ReplaceConfiguration(CQVMyApp& app, const std::string& source, bool renewGU
     return true;
 }
 
-// The time in the name is written as the operator's language writes it in a file name: "_21h22" in French, "_21-22" elsewhere.
-std::string ProposeExportName(const CQVMyApp& app)
-{
-    std::string time = FormatDateTime(GetCurrentFileTime(), kDateShortFileName, kInLocalTime);
-    std::replace(time.begin(), time.end(), 'h', GetTypography().hourMinuteSeparator);
-    return "config_server_V" + app.GetVersion().ToString() + "_" + time + "." + std::string(kExtension);
-}
-
 } // namespace
 
 void CQVPropPageAvancee::ImportConfiguration(bool install)
 {
-    const std::optional<std::string> path = BrowseForFileToOpen(this, kExtension);
+    const std::optional<std::string> path = BrowseForFileToOpen(this, kConfigCopyExtension);
     if (!path)
         return;
 
@@ -99,25 +83,18 @@ void CQVPropPageAvancee::ImportConfiguration(bool install)
 
 void CQVPropPageAvancee::OnExport()
 {
-    constexpr std::string_view kFailed = "Erreur en exportation de fichier de configuration !";
     CQVMyApp& app = GetApplication();
     const bool saved = app.SaveConfig();
-    CQVBuffer bytes;
-    if (!bytes.LoadFromFile(GetConfigPath(app)))
-        return ShowMessage(this, "Fichier de configuration non trouvé !");
+    if (!FileExists(GetConfigFilePath(app)))
+        return ShowMessage(this, GetCopyMessage(ConfigCopyResult::SourceMissing));
     if (!saved)
-        return ShowMessage(this, kFailed);
+        return ShowMessage(this, GetCopyMessage(ConfigCopyResult::Failed));
 
-    const std::optional<std::string> path = BrowseForFileToSave(this, kExtension, ProposeExportName(app));
+    const std::optional<std::string> path = BrowseForFileToSave(this, kConfigCopyExtension, ProposeExportName(app));
     if (!path)
         return;
-    if (!WriteConfig(*path, bytes))
-        return ShowMessage(this, kFailed);
-
-    if (const std::string summary = GetDirectoryPart(*path) + GetFileTitlePart(*path) + ".xml"; summary != *path)
-        app.ExportConfigXml(summary);
-    app.AppLog({}, "CONFIG", "EXPORT", {}, Translate("Exportation fichier de configuration"));
-    ShowMessage(this, "Export du fichier de configuration effectué !", MessageKind::Information);
+    const ConfigCopyResult result = CopyConfiguration(app, *path);
+    ShowMessage(this, GetCopyMessage(result), result == ConfigCopyResult::Done ? MessageKind::Information : MessageKind::Warning);
 }
 
 void CQVPropPageAvancee::OnReset()

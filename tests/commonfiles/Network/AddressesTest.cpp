@@ -134,12 +134,21 @@ TEST(NetworkAdapter, IsListedAndReconfigured)
     EXPECT_EQ(describe(), "lan static 172.20.0.9 255.255.0.0 172.20.0.1");
 }
 
+TEST(SilentHost, EchoWithoutRouteIsNotSent)
+{
+    if (!test::InOwnNetwork())
+        return;
+    EXPECT_EQ(CQVIPAddress(203, 0, 113, 9).Ping(100), PingResult::NotSent);
+}
+
 TEST(SilentHost, DoesNotAnswerPingsAndHoldsNoConnectForEver)
 {
     if (!test::InOwnNetwork(std::string(kLan) + "; ip neighbour add 10.1.0.77 lladdr 2:0:0:0:0:77 dev lan"))
         return;
     EXPECT_EQ(CQVIPAddress(10, 1, 0, 5).Ping(test::kPatience.count()), PingResult::Answered);
     EXPECT_EQ(CQVIPAddress(10, 1, 0, 77).Ping(100), PingResult::NoAnswer);
+    // It cannot leave: nothing is known of it, which is not the silence of a free address.
+    EXPECT_EQ(CQVIPAddress().Ping(100), PingResult::NotSent);
 
     CQVSocket socket;
     EXPECT_FALSE(socket.Create() && socket.Connect(80, "10.1.0.77", 100));

@@ -1,9 +1,11 @@
-"""eneo, FLIR, HIKVision, Hunt, IQinVision, Linkcom, Pelco, Samsung, Siqura, Vivotek and Zavio cameras in the real program, each made from its type code as an operator
+"""eneo, FLIR, HIKVision, Hunt, IQinVision, Kamatec, Linkcom, Pelco, PlusTek, Samsung (the SNC-550 too), Siqura, SURVISION,
+Vivotek (the 6000 series too) and Zavio cameras in the real program, each made from its type code as an operator
 adds it, against the simulated vendor camera for their web interface and the simulated RTSP cameras for their video."""
 
 from harness import wait_until
 
-# type code, row of the simulated vendor camera, and where the video comes from: "web" (the device's own port) or an RTSP codec
+# type code, row of the simulated vendor camera, and where the video comes from: "web" (the device's own port), "raw:PORTNAME"
+# (a raw port of the row) or an RTSP codec
 DEVICES = [
     (0x01160002, "hikvision", "h264"),  # HIKVision DS-2CD2012, RTSP in HTTP after its ISAPI documents
     (0x01060003, "vivotek", "h264"),  # Vivotek 8000, RTSP in HTTP after setparam
@@ -18,6 +20,11 @@ DEVICES = [
     (0x011F0003, "rtsp-only", "h264"),  # Pelco IL10, which keeps its own settings: interleaved RTSP five seconds on
     (0x01220001, "siqura", "h264"),  # Siqura HSD820H1, RTSP in HTTP after its two requests
     (0x01140001, "linkcom", "web"),  # Linkcom door phone, multipart JPEG after its form
+    (0x01250001, "survision", "raw:mpeg4"),  # SURVISION, MPEG-4 frames in its own messages, with plate messages between
+    (0x010D0001, "samsung-sdvr", "raw:control"),  # Samsung SNC-550, JPEG over its SDVR protocol after its form
+    (0x01060001, "vivotek-vcm", "web"),  # Vivotek 6000, JPEG through its VCM tunnel on the web port
+    (0x01100001, "kamatec", "raw:rtsp"),  # Kamatec 2CD852MF, RTSP with its H.264 on a second TCP connection
+    (0x01030001, "plustek", "web"),  # PlusTek Opticam P1, multipart JPEG on the path of its web account
 ]
 
 # What each camera must have been asked, by the start of the request line.
@@ -37,6 +44,12 @@ EXPECTED = {
     0x011F0003: [],
     0x01220001: ["GET /cgi-bin/videoprotocol.cgi?videoprotocol=2", "GET /cgi-bin/videoctrl.cgi?rotate=normal"],
     0x01140001: ["POST /cgi-bin/save_video.sh", "GET /video.mjpg"],
+    0x01250001: ["CONNECT MPEG"],
+    0x010D0001: ["POST /basic_ok.cgi", "SDVR LOGIN secretadmin", "SDVR CONTROL", "SDVR DATA2"],
+    0x01060001: ["GET /cgi-bin/admin/setparam.cgi?video_codectype=1&video_size=", "POST /cgi-bin/control.cgi", "VCM SETUP",
+                 "GET /cgi-bin/downstream.cgi?SID=", "VCM START_STREAM"],
+    0x01100001: ["RTSP DESCRIBE /mpeg4/ch1/main/av_stream", "MEDIA session"],
+    0x01030001: ["GET /cgi-bin/Stream?Video?Acc=admin?Pwd=morvenax?webcamPWD=LimeWafer739158"],
 }
 
 
@@ -46,7 +59,9 @@ def test_each_stream_class_records_what_it_reads_after_setting_its_camera(server
     specs = []
     for index, (type_code, _, video) in enumerate(DEVICES):
         port = web.ports[f"d{index}"]
-        stream_port = port if video == "web" else rtsp[video].port
+        name = f"d{index}"
+        stream_port = (port if video == "web" else web.raw_ports[(name, video[4:])] if video.startswith("raw:")
+                       else rtsp[video].port)
         specs.append(f"0x{type_code:08x}=admin:secret@127.0.0.1:{port},{stream_port}")
     server.configure(devices=specs, own_parameters=False, continuous=True)
     server.start()
@@ -61,10 +76,13 @@ def test_each_stream_class_records_what_it_reads_after_setting_its_camera(server
 
 
 def test_with_the_cameras_own_settings_only_what_must_go_out_goes_out(server, cameras):
-    web = cameras.vendor({"hik": "hikvision", "zavio": "zavio"}, "--user", "admin", "--password", "secret")
+    web = cameras.vendor({"hik": "hikvision", "zavio": "zavio", "vcm": "vivotek-vcm", "sdvr": "samsung-sdvr"},
+                         "--user", "admin", "--password", "secret")
     rtsp = cameras.rtsp("--video", "h264")
     server.configure(devices=[f"0x01160002=admin:secret@127.0.0.1:{web.ports['hik']},{rtsp.port}",
-                              f"0x010b0001=admin:secret@127.0.0.1:{web.ports['zavio']},{web.ports['zavio']}"],
+                              f"0x010b0001=admin:secret@127.0.0.1:{web.ports['zavio']},{web.ports['zavio']}",
+                              f"0x01060001=admin:secret@127.0.0.1:{web.ports['vcm']},{web.ports['vcm']}",
+                              f"0x010d0001=admin:secret@127.0.0.1:{web.ports['sdvr']},{web.raw_ports[('sdvr', 'control')]}"],
                      own_parameters=True)
     server.start()
     for guid in server.guids():
@@ -72,3 +90,6 @@ def test_with_the_cameras_own_settings_only_what_must_go_out_goes_out(server, ca
     assert not web.requests("hik")
     assert [line for line in web.requests("zavio") if "param" in line] == [
         "GET /cgi-bin/admin/param?action=update&General.Network.RTSP.Enabled=0"]
+    # The 6000 series names its codec all the same, and the SNC-550 knows its settings only from its form.
+    assert [line for line in web.requests("vcm") if "setparam" in line] == ["GET /cgi-bin/admin/setparam.cgi?video_codectype=1"]
+    assert any(line.startswith("POST /basic_ok.cgi") for line in web.requests("sdvr"))

@@ -34,6 +34,9 @@ class Row:
     video: the same for the paths that serve video.
     login: None, "basic" or "digest"; the camera's user and password come from the command line.
     raw_ports: name to handler(connection, camera) for a protocol of the vendor's own, each on a port of its own.
+    handlers: path to handler(connection, reader, camera, method, target, headers), which takes the connection over once the
+        login has passed, before any body is read: for an exchange of the vendor's own over HTTP.
+    adjacent_raw_ports: the raw ports take consecutive port numbers, in their order, for a protocol that finds one from another.
     """
 
     paths: dict = field(default_factory=dict)
@@ -41,6 +44,8 @@ class Row:
     login: Optional[str] = None
     raw_ports: dict = field(default_factory=dict)  # str -> Callable[[socket.socket, "Camera"], None]
     realm: str = "camera"
+    handlers: dict = field(default_factory=dict)
+    adjacent_raw_ports: bool = False
 
 
 Handler = Callable

@@ -18,14 +18,17 @@ constexpr size_t kFlushAtSize = 102400;
 
 constexpr uint32_t kInactivityMs = 300'000;
 constexpr uint32_t kIdleWakeMs = 2000;
+constexpr uint32_t kScanPauseMs = 10; // between the builder's steps, which leave the disk to the recordings now and then
 
 } // namespace
 
 CQVBubbleFilterStore::CQVBubbleFilterStore(Kind kind)
     : m_kind(kind), m_table(std::make_unique<StoreFileTable>(m_flow)), m_builder("CQVBubbleFilterStore builder", [this] {
-          BuildCatalogue();
-          m_builder.RequestStop();
-          return false;
+          if (BuildCatalogueStep())
+              m_builder.RequestStop();
+          else
+              CQVThread::Sleep(kScanPauseMs);
+          return true;
       })
 {
     AddInput();
@@ -63,6 +66,7 @@ void CQVBubbleFilterStore::ForgetFiles()
     m_built = false;
     m_catalogueDirty = false;
     m_table->Clear();
+    m_build.reset();
     const std::lock_guard lock(m_placeMutex);
     m_ownNumbers.clear();
 }

@@ -1,5 +1,7 @@
 // The recording of one stream (docs/formats/store.md). The filter's thread writes what its input publishes into a sequence of
-// files; a one-shot builder thread lists the files of earlier runs; any number of threads read, once IsBuilt().
+// files; a one-shot builder thread lists the files of earlier runs; any number of threads read, once IsBuilt(). The builder
+// reads the files oldest first and hands them over a few at a time, so that regulation can remove the oldest long before a
+// large store is built.
 //
 // The store manager, or a video export, sets a store up and shares it with its readers (StorePtr). Readers never take the
 // writer's lock, and see a bubble once its batch is written, which is at most half a second after it came. Lock order: the upkeep
@@ -14,6 +16,7 @@
 #include "System/QVFlowStat.h"
 #include "System/QVTimeout.h"
 
+#include <span>
 #include <unordered_set>
 
 class StoreFile;
@@ -70,14 +73,16 @@ public:
     void Write(const CQVBubble& bubble);
     void Maintain(); // writes the batch when it is due, and closes a file that gets nothing any more
     void CloseCurrentFileLocked();
-    bool BuildCatalogue();
+    bool BuildCatalogue();     // all at once; false when the builder was asked to stop
+    bool BuildCatalogueStep(); // reads a few files; true once built
 
     // For the store manager. Each "Take" clears what it reports.
     std::optional<int> TakeWriteError(); // an errno
     bool TakeDataLost() { return m_dataLost.exchange(false); }
     void TransferStats(CQVFlowStat& total) { m_flow.TransferTo(total); }
 
-    // Both mark closed files, oldest first, and answer whether they marked any.
+    // Both mark closed files, oldest first, and answer whether they marked any. Until the store is built, only among the files
+    // of earlier runs that the builder has read.
     bool RemoveToSize(uint64_t bytes);
     bool RemoveBefore(uint64_t time, bool useFirstTime);
     std::optional<uint64_t> GetNextRemovalTime() const; // when the file that they would mark first begins
@@ -134,8 +139,17 @@ private:
         std::string dataFolder; // empty in an index store
     };
 
+    // What the builder still has to read, oldest last.
+    struct TBuild
+    {
+        std::vector<uint32_t> unread;
+        bool upToDate = false;
+    };
+
     TPlace GetPlace() const;
     void ForgetFiles();
+    TBuild BeginBuild(const TPlace& place);
+    void FinishBuild(bool upToDate);
     bool ReadBeside(TStorePosition& position, int direction, CQVBubble& bubble);
     bool PushBeside(CQVGUID bubbleGUID, int direction, CQVBubbleDistributor& target);
 
@@ -150,7 +164,8 @@ private:
 
     std::shared_ptr<StoreFile> NewFileEntry(uint32_t number, const TPlace& place) const;
     std::optional<std::vector<uint32_t>> ListEarlierFiles(const TPlace& place) const;
-    std::vector<std::shared_ptr<StoreFile>> ScanFiles(const std::vector<uint32_t>& numbers, const TPlace& place) const;
+    std::vector<uint32_t> SortNewestFirst(const std::vector<uint32_t>& numbers, const TPlace& place) const;
+    std::vector<std::shared_ptr<StoreFile>> ScanFiles(std::span<const uint32_t> numbers, const TPlace& place) const;
 
     const Kind m_kind;
     std::atomic<uint32_t> m_filePeriodMs{15 * 60 * 1000};
@@ -178,6 +193,7 @@ private:
 
     CQVRingCursor m_cursor; // belongs to the filter's thread while that runs
     CQVCriticalSection m_upkeep;
+    std::optional<TBuild> m_build; // belongs to the builder while it runs
     CQVThread m_builder;
 };
 

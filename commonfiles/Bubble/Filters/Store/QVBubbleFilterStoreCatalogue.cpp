@@ -10,9 +10,7 @@
 namespace
 {
 
-// A scan leaves the disk to the recordings now and then.
-constexpr size_t kFilesBetweenPauses = 32;
-constexpr uint32_t kScanPauseMs = 10;
+constexpr size_t kFilesAStep = 32; // of the builder, which pauses between steps
 
 // Only for a name that a store could have given.
 std::optional<uint32_t> ParseFileNumber(std::string_view name, std::string_view prefix)
@@ -26,11 +24,40 @@ std::optional<uint32_t> ParseFileNumber(std::string_view name, std::string_view 
 
 } // namespace
 
-// The folder has the last word: the catalogue only spares the reading of the files that it lists. So no file stays unplayed and
-// undeleted because a catalogue was out of date.
 bool CQVBubbleFilterStore::BuildCatalogue()
 {
+    while (!BuildCatalogueStep())
+    {
+        if (m_builder.IsStopRequested() && m_builder.IsCurrent())
+            return false;
+    }
+    return true;
+}
+
+bool CQVBubbleFilterStore::BuildCatalogueStep()
+{
+    if (m_built)
+        return true;
     const TPlace place = GetPlace();
+    if (!m_build)
+        m_build = BeginBuild(place);
+
+    std::vector<uint32_t>& unread = m_build->unread;
+    const size_t count = std::min(unread.size(), kFilesAStep);
+    const std::span<const uint32_t> batch(unread.end() - static_cast<ptrdiff_t>(count), unread.end());
+    m_table->AddEarlierFiles(ScanFiles(batch, place));
+    unread.resize(unread.size() - count);
+    if (!unread.empty() || (m_builder.IsStopRequested() && m_builder.IsCurrent()))
+        return false;
+
+    FinishBuild(m_build->upToDate);
+    return true;
+}
+
+// The folder has the last word: the catalogue only spares the reading of the files that it lists. So no file stays unplayed and
+// undeleted because a catalogue was out of date.
+CQVBubbleFilterStore::TBuild CQVBubbleFilterStore::BeginBuild(const TPlace& place)
+{
     const auto catalogue = ReadCatalogue(place.indexFolder);
     const auto numbers = ListEarlierFiles(place);
 
@@ -44,17 +71,27 @@ bool CQVBubbleFilterStore::BuildCatalogue()
             files.emplace_back(NewFileEntry(record.number, place))->Restore(record);
     }
 
-    const bool upToDate = catalogue && files.size() == catalogue->size() && unlisted.empty();
-    if (!upToDate)
-        std::ranges::move(ScanFiles({unlisted.begin(), unlisted.end()}, place), std::back_inserter(files));
-    if (m_builder.IsStopRequested() && m_builder.IsCurrent())
-        return false;
-
+    TBuild build;
+    build.upToDate = catalogue && files.size() == catalogue->size() && unlisted.empty();
     m_table->AddEarlierFiles(std::move(files));
+    if (!build.upToDate)
+    {
+        if (m_kind == Kind::Data)
+            QV_INFO("storage", "building database at '%s' and '%s'", place.indexFolder.c_str(), place.dataFolder.c_str());
+        else
+            QV_INFO("storage", "building database at '%s'", place.indexFolder.c_str());
+        build.unread = SortNewestFirst({unlisted.begin(), unlisted.end()}, place);
+    }
+    return build;
+}
+
+void CQVBubbleFilterStore::FinishBuild(bool upToDate)
+{
+    m_table->SetEarlierFilesComplete();
     if (!upToDate)
         SaveCatalogue(true);
     m_built = true;
-    return true;
+    m_build.reset();
 }
 
 std::optional<std::vector<uint32_t>> CQVBubbleFilterStore::ListEarlierFiles(const TPlace& place) const
@@ -79,24 +116,37 @@ std::optional<std::vector<uint32_t>> CQVBubbleFilterStore::ListEarlierFiles(cons
     return numbers;
 }
 
-std::vector<StoreFilePtr> CQVBubbleFilterStore::ScanFiles(const std::vector<uint32_t>& numbers, const TPlace& place) const
+// By the time of the last write, which is cheap to learn and nearly always the order of the files' GUIDs.
+std::vector<uint32_t> CQVBubbleFilterStore::SortNewestFirst(const std::vector<uint32_t>& numbers, const TPlace& place) const
 {
-    if (m_kind == Kind::Data)
-        QV_INFO("storage", "building database at '%s' and '%s'", place.indexFolder.c_str(), place.dataFolder.c_str());
-    else
-        QV_INFO("storage", "building database at '%s'", place.indexFolder.c_str());
-
-    std::vector<StoreFilePtr> files;
-    for (size_t i = 0; i < numbers.size() && !(m_builder.IsCurrent() && m_builder.IsStopRequested()); ++i)
+    const bool ofData = m_kind == Kind::Data;
+    const std::string& folder = ofData ? place.dataFolder : place.indexFolder;
+    std::vector<std::pair<int64_t, uint32_t>> files;
+    for (const uint32_t number : numbers)
     {
-        const StoreFilePtr file = NewFileEntry(numbers[i], place);
+        const std::string path =
+            JoinPath(folder, std::string(ofData ? kDataFilePrefix : kIndexFilePrefix) + FormatUInt32(number));
+        const auto info = platform::GetFileInfo(ToNative(path));
+        files.emplace_back(info ? info->modifiedMs : 0, number);
+    }
+    std::ranges::sort(files, std::greater());
+    std::vector<uint32_t> sorted;
+    for (const auto& [modified, number] : files)
+        sorted.push_back(number);
+    return sorted;
+}
+
+std::vector<StoreFilePtr> CQVBubbleFilterStore::ScanFiles(std::span<const uint32_t> numbers, const TPlace& place) const
+{
+    std::vector<StoreFilePtr> files;
+    for (const uint32_t number : numbers)
+    {
+        const StoreFilePtr file = NewFileEntry(number, place);
         const StoreFile::Health health = file->Inspect();
         if (health == StoreFile::Health::Good)
             files.push_back(file);
         else if (health == StoreFile::Health::Corrupted)
             file->Delete();
-        if ((i + 1) % kFilesBetweenPauses == 0)
-            CQVThread::Sleep(kScanPauseMs);
     }
     return files;
 }
@@ -128,7 +178,7 @@ std::vector<TStoreFileInfo> CQVBubbleFilterStore::ListFiles() const
 
 bool CQVBubbleFilterStore::RemoveToSize(uint64_t bytes)
 {
-    const bool marked = m_built && m_table->MarkToRemove([bytes](const TFileRecord&, uint64_t total) { return total >= bytes; });
+    const bool marked = m_table->MarkToRemove([bytes](const TFileRecord&, uint64_t total) { return total >= bytes; });
     if (marked)
         m_catalogueDirty = true;
     return marked;
@@ -139,7 +189,7 @@ bool CQVBubbleFilterStore::RemoveBefore(uint64_t time, bool useFirstTime)
     const auto isBefore = [=](const TFileRecord& file, uint64_t) {
         return (useFirstTime ? file.firstTime : file.lastTime) < time;
     };
-    const bool marked = m_built && m_table->MarkToRemove(isBefore);
+    const bool marked = m_table->MarkToRemove(isBefore);
     if (marked)
         m_catalogueDirty = true;
     return marked;
@@ -147,7 +197,7 @@ bool CQVBubbleFilterStore::RemoveBefore(uint64_t time, bool useFirstTime)
 
 std::optional<uint64_t> CQVBubbleFilterStore::GetNextRemovalTime() const
 {
-    const auto oldest = m_built ? m_table->GetOldestClosedRecord() : std::nullopt;
+    const auto oldest = m_table->GetOldestClosedRecord();
     return oldest ? std::optional(oldest->firstTime) : std::nullopt;
 }
 

@@ -1,4 +1,5 @@
-// The three passes of the manager's thread: regulation, status and maintenance.
+// The three passes of the manager's thread: regulation, status and maintenance. Regulation does not wait for a store's build: it
+// works on the files that the builder has read, which are the oldest (see CQVBubbleFilterStore).
 #include "Bubble/Filters/Store/QVBubbleStoreManager.h"
 #include "System/Log.h"
 #include "System/NativeText.h"
@@ -56,8 +57,6 @@ bool CQVBubbleStoreManager::RegulateSizeAndAge()
     {
         if (m_manageThread.IsStopRequested())
             return false;
-        if (!entry->store->IsBuilt())
-            continue;
         marked |= RegulateSize(*entry, entries);
         marked |= RegulateAge(*entry->store);
     }
@@ -151,8 +150,6 @@ bool CQVBubbleStoreManager::RegulateDisk(const std::string& root, const Entries&
     QV_INFO("storage", "free disk space regulation at '%s' : remove data below %s", root.c_str(), FormatLimit(limit).c_str());
     for (const auto& entry : entries)
     {
-        if (!entry->store->IsBuilt())
-            continue;
         entry->store->RemoveBefore(limit, true);
         const std::lock_guard lock(m_mutex);
         entry->info.retentionShortened |= minutesKept < entry->store->GetRetention();

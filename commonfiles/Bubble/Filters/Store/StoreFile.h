@@ -37,6 +37,19 @@ struct TFileRecord
     void SetLast(const TRecordKey& key);
 };
 
+// A file's place in its table: the files of earlier runs by GUID, which tells when each was made, then those of this run in the
+// order of their writing.
+struct TFileRank
+{
+    static constexpr int64_t kEarlierRun = -1;
+
+    int64_t run = kEarlierRun; // from 0 up in this run
+    CQVGUID guid;              // null in this run
+
+    bool IsEarlier() const { return run == kEarlierRun; }
+    auto operator<=>(const TFileRank&) const = default;
+};
+
 inline constexpr uint32_t kCompleteMark = 852456; // written last, into a file and into the catalogue
 inline constexpr std::string_view kIndexFilePrefix = "IDX_";
 inline constexpr std::string_view kDataFilePrefix = "DAT_";
@@ -94,7 +107,7 @@ public:
     virtual std::optional<TRecordKey> ReadKey(uint64_t position) const = 0;
     virtual bool ReadBubble(uint64_t position, CQVBubble& bubble) const = 0;
 
-    int64_t rank = 0; // its place in the file table, which guards it
+    TFileRank rank; // its place in the file table, which guards it
 
 protected:
     static constexpr uint32_t kUserAreaSize = 52;

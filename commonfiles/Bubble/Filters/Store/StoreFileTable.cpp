@@ -30,9 +30,10 @@ void StoreFileTable::Clear()
     m_range.reset();
     m_read.clear();
     m_removed.clear();
+    m_earlierComplete = false;
 }
 
-void StoreFileTable::Insert(const StoreFilePtr& file, int64_t rank, bool current)
+void StoreFileTable::Insert(const StoreFilePtr& file, TFileRank rank, bool current)
 {
     file->rank = rank;
     m_entries[rank] = {file, file->GetRecord(), current};
@@ -48,15 +49,13 @@ void StoreFileTable::Count(const TFileRecord& record)
 // A file's GUID tells when it was made, even if the clock was stepped during that run.
 void StoreFileTable::AddEarlierFiles(std::vector<StoreFilePtr> files)
 {
-    std::ranges::sort(files, std::greater(), &StoreFile::GetFileGUID);
     const std::lock_guard lock(m_mutex);
-    int64_t rank = 0;
     for (const StoreFilePtr& file : files)
     {
         // A copy of a file would send a reader round in circles.
         if (m_byGUID.contains(file->GetFileGUID()))
             continue;
-        Insert(file, --rank, false);
+        Insert(file, {TFileRank::kEarlierRun, file->GetFileGUID()}, false);
         Count(file->GetRecord());
     }
 }
@@ -67,7 +66,7 @@ void StoreFileTable::UpdateCurrent(const StoreFilePtr& file)
     if (!m_entries.empty() && m_entries.rbegin()->second.file == file)
         m_entries.rbegin()->second.record = file->GetRecord();
     else
-        Insert(file, m_nextRank++, true);
+        Insert(file, {m_nextRank++, {}}, true);
 }
 
 void StoreFileTable::CloseCurrent(const StoreFilePtr& file)
@@ -164,10 +163,16 @@ std::vector<TFileRecord> StoreFileTable::GetClosedRecords() const
     return records;
 }
 
+bool StoreFileTable::IsRemovable(const TEntry& entry) const
+{
+    return !entry.current && (m_earlierComplete || entry.file->rank.IsEarlier());
+}
+
 std::optional<TFileRecord> StoreFileTable::GetOldestClosedRecord() const
 {
     const std::lock_guard lock(m_mutex);
-    return m_range ? std::optional(m_entries.begin()->second.record) : std::nullopt;
+    const bool removable = m_range && IsRemovable(m_entries.begin()->second);
+    return removable ? std::optional(m_entries.begin()->second.record) : std::nullopt;
 }
 
 std::optional<TStoreRange> StoreFileTable::GetRange() const
@@ -180,7 +185,7 @@ bool StoreFileTable::MarkToRemove(const std::function<bool(const TFileRecord&, u
 {
     const std::lock_guard lock(m_mutex);
     auto oldest = m_entries.begin();
-    for (; oldest != m_entries.end() && !oldest->second.current && goes(oldest->second.record, m_range->size); ++oldest)
+    for (; oldest != m_entries.end() && IsRemovable(oldest->second) && goes(oldest->second.record, m_range->size); ++oldest)
     {
         const TFileRecord& record = oldest->second.record;
         QV_INFO("storage", "mark to remove file with id '%u' : '%s'", record.number, record.fileGUID.ToString().c_str());

@@ -1,5 +1,9 @@
 // The files of one store in the order of their writing, with their totals, and those that wait to be deleted. The store owns it.
 // Any thread may use it; its lock is never held while a file is read or written.
+//
+// The files of earlier runs may come in several parts while the store's builder reads them. Until the builder says that it knows
+// them all, removal and the next removal time see only those earlier files, so that a file of this run never goes before an
+// older one that has not been read yet.
 #pragma once
 
 #include "Bubble/Filters/Store/StoreFile.h"
@@ -36,7 +40,8 @@ public:
     CQVFlowStat& GetFlow() const { return m_flow; }
     void Clear();
 
-    void AddEarlierFiles(std::vector<StoreFilePtr> files); // in any order; they go before all others
+    void AddEarlierFiles(std::vector<StoreFilePtr> files); // in any order, at any time; they go before all others
+    void SetEarlierFilesComplete() { m_earlierComplete = true; }
 
     // For the writer. The current file enters the table with its first records.
     void UpdateCurrent(const StoreFilePtr& file);
@@ -71,15 +76,17 @@ private:
     template <class Key>
     StoreFileUse FindFile(const Key& key, Key TFileRecord::*first, Key TFileRecord::*last, int direction);
     StoreFileUse AcquireFile(const StoreFilePtr& file);
-    void Insert(const StoreFilePtr& file, int64_t rank, bool current);
+    void Insert(const StoreFilePtr& file, TFileRank rank, bool current);
+    bool IsRemovable(const TEntry& entry) const;
     void Count(const TFileRecord& record);
 
     CQVFlowStat& m_flow;
     mutable std::mutex m_mutex;
-    std::map<int64_t, TEntry> m_entries; // by rank: earlier runs below 0, this one from 0 up
+    std::map<TFileRank, TEntry> m_entries;
     std::unordered_map<CQVGUID, StoreFilePtr> m_byGUID;
     int64_t m_nextRank = 0;
     std::optional<TStoreRange> m_range;
     std::unordered_set<StoreFilePtr> m_read; // those that readers may have left open
     std::vector<StoreFilePtr> m_removed;
+    std::atomic<bool> m_earlierComplete{false};
 };

@@ -1,5 +1,7 @@
 #include "Network/Protocols/FTP/FTPSession.h"
 
+#include "Network/QVSocket.h"
+#include "System/Log.h"
 #include "System/Text/Format.h"
 #include "System/Text/NetworkText.h"
 #include "System/Text/Text.h"
@@ -196,6 +198,8 @@ bool CQVFTPClient::Session::Prepare(std::string_view path)
         return false;
     m_incoming = nullptr;
     m_outgoing = {};
+    m_bytesMoved = 0;
+    m_stall.Start(CQVSocket::kUploadSendStallMs);
 
     curl_easy_reset(m_easy.get());
     // The slash that makes a path absolute must be escaped; libcurl tells a directory by a last one that is not.
@@ -262,12 +266,28 @@ size_t CQVFTPClient::Session::OnUploadData(char* data, size_t size, size_t count
     return taken;
 }
 
-int CQVFTPClient::Session::OnProgress(Session* session, curl_off_t, curl_off_t, curl_off_t, curl_off_t)
+int CQVFTPClient::Session::OnProgress(Session* session, curl_off_t, curl_off_t received, curl_off_t, curl_off_t sent)
 {
     if (!session->IsStopping())
-        return 0;
+        return session->HasStalled(received + sent) ? 1 : 0;
     session->StopWaitingForServer();
     return 1;
+}
+
+// An upload's limit of no progress, counted on the platform's ticks as a socket's send time-out is; libcurl's own low-speed
+// limit, in real time, stays behind it.
+bool CQVFTPClient::Session::HasStalled(curl_off_t bytesMoved)
+{
+    if (bytesMoved != m_bytesMoved)
+    {
+        m_bytesMoved = bytesMoved;
+        m_stall.Start(CQVSocket::kUploadSendStallMs);
+        return false;
+    }
+    if (!m_stall.IsExpired())
+        return false;
+    QV_WARNING("ftp", "transfer with %s timed out after %u ms", m_origin.c_str(), CQVSocket::kUploadSendStallMs);
+    return true;
 }
 
 curl_socket_t CQVFTPClient::Session::OnOpenSocket(Session* session, curlsocktype, curl_sockaddr*)

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "Network/Protocols/FTP/QVFTPClient.h"
+#include "System/QVTimeout.h"
 #include "platform/Socket.h"
 
 #include <curl/curl.h>
@@ -39,6 +40,7 @@ private:
     Error ReadListing(const std::string& directory, const char* command, CQVBuffer& listing);
     bool IsStopping() const;
     void StopWaitingForServer() const;
+    bool HasStalled(curl_off_t bytesMoved);
 
     static size_t OnData(char* data, size_t size, size_t count, Session* session);
     static size_t OnUploadData(char* data, size_t size, size_t count, Session* session);
@@ -55,6 +57,8 @@ private:
     bool m_hasMachineListing = true;
     CQVBuffer* m_incoming = nullptr;
     ByteSpan m_outgoing;
+    curl_off_t m_bytesMoved = 0;
+    CQVTimeout m_stall;
 
     std::map<curl_socket_t, platform::Socket> m_sockets; // outlives the handles, which close them
     std::unique_ptr<CURLM, decltype(&curl_multi_cleanup)> m_multi{nullptr, curl_multi_cleanup};

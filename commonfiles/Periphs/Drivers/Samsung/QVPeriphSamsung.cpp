@@ -14,6 +14,11 @@ CQVVideoBasic* CQVPeriphSamsung::CreateVideo(std::string_view /*codec*/, int lis
     return Attach(std::make_unique<CQVVideoSamsung>(), listIndex);
 }
 
+CQVVideoBasic* CQVPeriphSamsungSNC550::CreateVideo(std::string_view /*codec*/, int listIndex)
+{
+    return Attach(std::make_unique<CQVVideoSamsungOld>(), listIndex);
+}
+
 CQVPeriphSamsungSUNAPI20::CQVPeriphSamsungSUNAPI20(TDeviceModel model) : CQVPeriphVendorModel(std::move(model)) {}
 
 CQVPeriphSamsungSUNAPI20::~CQVPeriphSamsungSUNAPI20()

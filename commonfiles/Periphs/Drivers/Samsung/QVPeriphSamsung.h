@@ -1,8 +1,10 @@
-// The Samsung cameras: those with the older CGI interface, and those with SUNAPI 2.0, whose sound comes and goes through the
-// RTSP connection of their first stream. The models are rows of SamsungRows.cpp. QVPeriphBasic.h has the owner and the threads.
+// The Samsung cameras: those with the older CGI interface, the SNC-550 with its own protocol, and those with SUNAPI 2.0, whose
+// sound comes and goes through the RTSP connection of their first stream. The models are rows of SamsungRows.cpp. QVPeriphBasic.h
+// has the owner and the threads.
 #pragma once
 
 #include "Periphs/Drivers/Samsung/QVVideoSamsung.h"
+#include "Periphs/Drivers/Samsung/QVVideoSamsungOld.h"
 #include "Periphs/Drivers/VendorModelLists.h"
 
 class CQVPeriphSamsung : public CQVPeriphVendorModel, public ISamsungPaths
@@ -17,6 +19,18 @@ public:
 
     std::string GetBasicCgiPath() const override { return "/cgi-bin/basic.cgi?"; }
     std::string GetSystemCgiPath() const override { return "/cgi-bin/system.cgi?"; }
+};
+
+// The SNC-550, whose video comes over the camera's own SDVR protocol.
+class CQVPeriphSamsungSNC550 : public CQVPeriphSamsung
+{
+public:
+    using CQVPeriphSamsung::CQVPeriphSamsung;
+    ~CQVPeriphSamsungSNC550() override { StopDevice(); }
+
+    std::string_view GetClassName() const override { return "CQVPeriphSamsungSNC550"; }
+
+    CQVVideoBasic* CreateVideo(std::string_view codec, int listIndex) override;
 };
 
 class CQVPeriphSamsungSUNAPI20 : public CQVPeriphVendorModel

@@ -4,6 +4,7 @@
 namespace
 {
 
+constexpr PeriphType kSNC550 = 0x010d0001;
 constexpr PeriphType kSNO5080R = 0x010d0002; // a template of the SUNAPI driver
 constexpr PeriphType kSunapi = 0x010d0003;
 
@@ -38,6 +39,15 @@ std::unique_ptr<CQVPeriphBasic> MakeSNO5080R()
     return std::make_unique<CQVPeriphSamsung>(DescribeSunapi(kSNO5080R, "Samsung SNO-5080R"));
 }
 
+// The SNC-550's form knows two sizes and its own rate steps; its protocol brings JPEG only.
+std::unique_ptr<CQVPeriphBasic> MakeSNC550()
+{
+    const TVideoCodecCaps caps{
+        .resolutions = SizeList({"352x288", "704x288"}), .qualities = kVendorQualities, .frameRates = {1, 5, 10, 15, 20, 30}};
+    return std::make_unique<CQVPeriphSamsungSNC550>(TDeviceModel{
+        .type = kSNC550, .name = "Samsung SNC-550", .firstStream = {{kCodecMJPEG, caps}}, .secondStream = {{kCodecMJPEG, caps}}});
+}
+
 } // namespace
 
 std::unique_ptr<CQVPeriphBasic> MakeSamsungSNO5080R()
@@ -50,13 +60,14 @@ TDriverRows ListSamsungRows()
     return {
         .types =
             {
+                {kSNC550, MakeSNC550},
                 {kSNO5080R, MakeSunapi, MakeSNO5080R, CatalogueEntry::Hidden},
                 {kSunapi, MakeSunapi},
             },
         .rules =
             {
-                // The SNC-550 speaks a protocol of its own, which is not built: it stays unknown rather than be served wrongly.
-                {BrandIndex::Samsung, [](std::string_view model) { return model != "SNC550"; }, MakeSunapi},
+                {BrandIndex::Samsung, ModelEquals({"SNC550"}), MakeSNC550},
+                {BrandIndex::Samsung, AnyModel(), MakeSunapi},
             },
     };
 }

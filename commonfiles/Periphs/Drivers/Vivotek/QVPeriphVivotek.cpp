@@ -1,5 +1,7 @@
 #include "Periphs/Drivers/Vivotek/QVPeriphVivotek.h"
 
+#include "Periphs/Drivers/Vivotek/QVVideoVivotek6000.h"
+
 #include "Periphs/Audio/QVSIPCall.h"
 #include "Periphs/Drivers/Vivotek/QVVideoVivotek7000.h"
 #include "Periphs/Drivers/Vivotek/QVVideoVivotek8000.h"
@@ -95,4 +97,9 @@ CQVPeriphVivotekServer::CQVPeriphVivotekServer(TDeviceModel model, ChannelMaker 
 CQVPeriphBasic* CQVPeriphVivotekServer::CreateChild(int channel)
 {
     return AttachChannel(m_makeChannel(), channel);
+}
+
+CQVVideoBasic* CQVPeriphVivotek6000::CreateVideo(std::string_view /*codec*/, int listIndex)
+{
+    return Attach(std::make_unique<CQVVideoVivotek6000>(), listIndex);
 }

@@ -1,5 +1,6 @@
 // The Vivotek cameras and video servers, and the D-Link models built on them. The 8000 series, its channels and the universal
-// drivers share one class whose RTSP paths follow the model's path style; the 7000 series has one stream, MJPEG or MPEG-4; a
+// drivers share one class whose RTSP paths follow the model's path style; the 7000 series has one stream, MJPEG or MPEG-4; the
+// 6000 series one JPEG stream over its own tunnel; a
 // video server streams from its channels only. The models are rows of VivotekRows.cpp. QVPeriphBasic.h has the owner and the
 // threads.
 #pragma once
@@ -48,6 +49,18 @@ public:
 
     std::string GetStreamPath() const override;
     std::string GetSnapshotPath() const override { return "/cgi-bin/viewer/video.jpg"; }
+};
+
+// The 6000 series and the D-Link cameras built on it: one JPEG stream over the VCM tunnel.
+class CQVPeriphVivotek6000 : public CQVPeriphVendorModel
+{
+public:
+    explicit CQVPeriphVivotek6000(TDeviceModel model) : CQVPeriphVendorModel(std::move(model)) {}
+    ~CQVPeriphVivotek6000() override { StopDevice(); }
+
+    std::string_view GetClassName() const override { return "CQVPeriphVivotek6000"; }
+
+    CQVVideoBasic* CreateVideo(std::string_view codec, int listIndex) override;
 };
 
 // A video server: its channels are devices of their own, each made by `makeChannel`. A load makes them from `channels`, whose

@@ -4,6 +4,7 @@
 namespace
 {
 
+constexpr PeriphType kVivotek6000 = 0x01060001;
 constexpr PeriphType kVivotek7000 = 0x01060002;
 constexpr PeriphType kVivotek8000 = 0x01060003;
 constexpr PeriphType kVS8801Child = 0x01060007;
@@ -14,6 +15,7 @@ constexpr PeriphType kFE8181 = 0x01060011;
 constexpr PeriphType kVS8801 = 0x02030001;
 constexpr PeriphType kVS8401 = 0x02030002;
 constexpr PeriphType kUniversalServer = 0x02030003;
+constexpr PeriphType kDLink3420 = 0x01050001;
 constexpr PeriphType kDLink6111 = 0x01050005;
 constexpr PeriphType kDLink5220B = 0x01050006;
 constexpr PeriphType kDCS6112 = 0x01050007;
@@ -69,6 +71,21 @@ TDeviceModel Describe7000()
             .streamCounts = {1, 1},
             .rotations = {0, 180},
             .firstStream = {{kCodecMJPEG, mjpeg}, {kCodecMPEG4, mpeg4}}};
+}
+
+// The encoder request knows two sizes and the camera's own rate steps; the tunnel brings JPEG only.
+DeviceMaker Camera6000(PeriphType type, std::string name)
+{
+    return [type, name] {
+        const TVideoCodecCaps mjpeg{.resolutions = SizeList({"704x576", "352x288"}),
+                                    .qualities = kVendorQualities,
+                                    .frameRates = {1, 2, 3, 5, 10, 15, 20, 25}};
+        return std::make_unique<CQVPeriphVivotek6000>(TDeviceModel{.type = type,
+                                                                   .name = name,
+                                                                   .rotations = {0, 180},
+                                                                   .firstStream = {{kCodecMJPEG, mjpeg}},
+                                                                   .secondStream = {{kCodecMJPEG, mjpeg}}});
+    };
 }
 
 DeviceMaker Camera8000(TDeviceModelChanges changes, Vivotek8000PathStyle style = Vivotek8000PathStyle::Camera,
@@ -127,6 +144,8 @@ TDriverRows ListVivotekRows()
     const DeviceMaker fe8181 = Camera8000({.type = kFE8181, .name = "Vivotek FE8181", .displayModes = kDewarpModes});
     const DeviceMaker universal = Camera8000({.type = kUniversal, .name = "Vivotek"});
     const DeviceMaker universalServer = Server(kUniversalServer, "Vivotek video server", 4, UniversalServerChannel());
+    const DeviceMaker vivotek6000 = Camera6000(kVivotek6000, "Vivotek (6000 serie)");
+    const DeviceMaker dlink3420 = Camera6000(kDLink3420, "D-Link DCS-3420");
     const DeviceMaker vivotek7000 = Camera7000(kVivotek7000, "Vivotek (7000 serie)");
     const DeviceMaker dlink6111 = Camera7000(kDLink6111, "D-Link DCS-6111");
     const DeviceMaker dcs6112 = Camera8000({.type = kDCS6112, .name = "D-Link DCS-6112"});
@@ -136,6 +155,7 @@ TDriverRows ListVivotekRows()
     TDriverRows rows{
         .types =
             {
+                {kVivotek6000, vivotek6000},
                 {kVivotek7000, vivotek7000},
                 {kVivotek8000, generic},
                 {kVS8801Child, generic, vs8801Channel, CatalogueEntry::Hidden},
@@ -146,6 +166,7 @@ TDriverRows ListVivotekRows()
                 {kVS8801, Server(kVS8801, "Vivotek VS8801", 8, vs8801Channel)},
                 {kVS8401, Server(kVS8401, "Vivotek VS8401", 4, vs8401Channel)},
                 {kUniversalServer, universalServer},
+                {kDLink3420, dlink3420},
                 {kDLink6111, dlink6111},
                 {kDLink5220B, Camera7000(kDLink5220B, "D-Link DCS-5220B")},
                 {kDCS6112, dcs6112},
@@ -156,10 +177,12 @@ TDriverRows ListVivotekRows()
             {
                 {BrandIndex::Vivotek, ModelEquals({"FE8173"}), fe8173},
                 {BrandIndex::Vivotek, ModelEquals({"FE8181", "FE8181V"}), fe8181},
+                {BrandIndex::Vivotek, ModelHasCharacter(2, '6'), vivotek6000},
                 {BrandIndex::Vivotek, ModelHasCharacter(2, '7'), vivotek7000},
                 {BrandIndex::Vivotek, ModelBeginsWith({"VS8"}), universalServer},
                 {BrandIndex::Vivotek, ModelHasCharacter(2, '8'), universal},
                 {BrandIndex::DLink, ModelEquals({"FD7142"}), dlink6111},
+                {BrandIndex::DLink, ModelEquals({"IP61x7"}), dlink3420},
                 {BrandIndex::DLink, ModelEquals({"DCS-6112"}), dcs6112},
                 {BrandIndex::DLink, ModelEquals({"DCS-7110"}), dcs7110},
                 {BrandIndex::DLink, ModelEquals({"DCS-6113"}), dcs6113},

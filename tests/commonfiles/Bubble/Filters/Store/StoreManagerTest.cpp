@@ -281,6 +281,39 @@ TEST_F(StoreManagerTest, ARebuildReadsEveryFileAndRecordsNothing)
     }
 }
 
+TEST_F(StoreManagerTest, AfterACrashRecordingAndRegulationGoOnWhileTheStoresAreRebuilt)
+{
+    const StorePtr store = AddCamera();
+    store->SetSizeLimit(1);
+    Start();
+    Fill(*store, 300, 10'000);
+    manager.Stop();
+    WriteFile(storage + "/.lock", "");
+
+    ASSERT_TRUE(manager.Start());
+    const auto live = MakeSeries({.count = 20, .start = GetCurrentFileTime(), .payloadSize = 10'000});
+    for (const CQVBubble& bubble : live)
+        camera->Add(bubble);
+    const auto regulated = [&] {
+        const auto range = store->GetRange();
+        return store->IsBuilt() && range && range->size < kMegabyte;
+    };
+    ASSERT_TRUE(Eventually(regulated));
+    manager.Stop();
+    const auto kept = BytesOf(ReadStore(*store));
+    ASSERT_GE(kept.size(), live.size());
+    EXPECT_TRUE(std::equal(live.begin(), live.end(), kept.end() - std::ssize(live),
+                           [](const CQVBubble& bubble, const std::string& bytes) {
+                               return BytesOf({&bubble, 1})[0] == bytes;
+                           }));
+
+    const LogCapture log;
+    Start();
+    EXPECT_FALSE(log.Contains("building database"));
+    EXPECT_TRUE(BytesOf(ReadStore(*store)) == kept);
+    manager.Stop();
+}
+
 TEST_F(StoreManagerTest, ThePointsKeepTheirGUIDs)
 {
     AddCamera();

@@ -1,12 +1,14 @@
 #include "Bubble/Filters/Store/QVBubbleFilterStoreData.h"
 #include "Bubble/Filters/Store/QVBubbleFilterStoreIndex.h"
 #include "Bubble/Filters/Store/StoreWalker.h"
+#include "support/LogCapture.h"
 #include "support/Stores/Stores.h"
 
 #include <csignal>
 #include <filesystem>
 #include <gmock/gmock.h>
 #include <random>
+#include <set>
 #include <thread>
 
 namespace
@@ -246,6 +248,50 @@ TYPED_TEST(StoreTest, TheScanLeavesWhatItCannotOpenAndWhatIsNotOurs)
     this->Open(!this->kOfData);
     EXPECT_EQ(ReadStore(*this->store).size(), 30U);
     EXPECT_TRUE(fs::exists(foreign));
+}
+
+// The builder reads 32 files a step, oldest first; regulation meanwhile takes from those alone, and from no file of this run.
+TYPED_TEST(StoreTest, RegulationDuringABuildTakesOnlyTheOldestFilesReadSoFar)
+{
+    constexpr int kEarlier = 40;
+    constexpr int kReadInAStep = 32;
+    const auto series = MakeSeries({.count = 2 * (kEarlier + 2), .keyInterval = 2});
+    const auto files = [&](int first, int count) { return std::span(series).subspan(2 * first, 2 * count); };
+    this->Open();
+    std::set<std::string> dated;
+    auto modified = fs::file_time_type::clock::now() - 24h;
+    for (int file = 0; file < kEarlier; ++file)
+    {
+        this->Record(files(file, 1));
+        for (const std::string& path : FindBelow(this->folder.Path(), this->kBubbleFile))
+        {
+            if (dated.insert(path).second)
+                fs::last_write_time(path, modified += 1min);
+        }
+    }
+
+    this->store = std::make_unique<TypeParam>();
+    this->store->SetPaths({1, 1}, this->folder.Path(), this->folder.Path(), true);
+    this->Record(files(kEarlier, 1));
+    this->Record(files(kEarlier + 1, 1));
+    EXPECT_FALSE(this->store->BuildCatalogueStep());
+    EXPECT_FALSE(this->store->IsBuilt());
+    EXPECT_EQ(this->store->GetNextRemovalTime(), At(0));
+    EXPECT_TRUE(this->store->RemoveToSize(0));
+    this->store->DeleteRemovedFiles();
+    EXPECT_EQ(this->store->GetNextRemovalTime(), std::nullopt);
+    EXPECT_FALSE(this->store->RemoveBefore(At(1000), false));
+    EXPECT_EQ(this->CountFiles(), size_t{kEarlier - kReadInAStep + 2});
+
+    EXPECT_TRUE(this->store->BuildCatalogueStep());
+    const auto kept = BytesOf(files(kReadInAStep, kEarlier - kReadInAStep + 2));
+    EXPECT_TRUE(BytesOf(ReadStore(*this->store)) == kept);
+    EXPECT_EQ(this->store->GetNextRemovalTime(), At(2 * kReadInAStep));
+
+    const LogCapture log;
+    this->Open();
+    EXPECT_FALSE(log.Contains("building database"));
+    EXPECT_TRUE(BytesOf(ReadStore(*this->store)) == kept);
 }
 
 TYPED_TEST(StoreTest, TheClockMayStepBack)

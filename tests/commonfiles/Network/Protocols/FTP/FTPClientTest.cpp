@@ -1,7 +1,9 @@
 #include "Network/Protocols/FTP/QVFTPClient.h"
 
 #include "System/Random.h"
+#include "platform/Clock.h"
 #include "support/Child.h"
+#include "support/LogCapture.h"
 #include "support/TcpPeer.h"
 
 #include <csignal>
@@ -122,6 +124,26 @@ TEST_F(FTPClient, DisconnectEndsATransferWithAFrozenServer)
     client.Disconnect();
     EXPECT_FALSE(downloaded.get() || content.IsEmpty());
     EXPECT_EQ(client.GetLastError(), Error::Stopped);
+    server->Signal(SIGCONT);
+}
+
+TEST_F(FTPClient, AnUploadToAServerThatStopsReadingGivesUpAfterItsLimit)
+{
+    using namespace std::chrono_literals;
+    Serve();
+    platform::TestClock clock(platform::TestClock::Mode::Frozen);
+    const test::LogCapture log;
+    const std::string picture(64 << 20, 'p'); // more than the connection holds
+    auto uploaded = std::async(std::launch::async, [&] { return client.Upload(AsBytes(picture), "picture.jpg"); });
+    ASSERT_TRUE(test::WaitUntil([this] { return client.GetFlowStat().GetCounts().sent > 0; }));
+    server->Signal(SIGSTOP);
+    EXPECT_TRUE(test::WaitUntil([&] {
+        clock.Advance(1s);
+        return uploaded.wait_for(0s) == std::future_status::ready;
+    }));
+    EXPECT_FALSE(uploaded.get());
+    EXPECT_EQ(client.GetLastError(), Error::TransferFailed);
+    EXPECT_TRUE(log.Contains("timed out after 30000 ms"));
     server->Signal(SIGCONT);
 }
 

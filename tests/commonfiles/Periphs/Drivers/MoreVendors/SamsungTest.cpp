@@ -1,4 +1,5 @@
-// The Samsung drivers and the requests of their two RTSP streams, and a SUNAPI camera against the simulated ones.
+// The Samsung drivers, the requests of their two RTSP streams and of the SNC-550's SDVR stream, and cameras of both kinds
+// against the simulated ones.
 #include "Periphs/Capabilities/Resolutions.h"
 #include "Periphs/Drivers/Samsung/QVPeriphSamsung.h"
 #include "VendorFixtures.h"
@@ -11,7 +12,7 @@ using testing::HasSubstr;
 namespace
 {
 
-constexpr PeriphType kTemplate = 0x010d0002, kSunapi = 0x010d0003;
+constexpr PeriphType kSNC550 = 0x010d0001, kTemplate = 0x010d0002, kSunapi = 0x010d0003;
 
 std::vector<std::string> Requests(CQVVideoBasic& video)
 {
@@ -141,12 +142,19 @@ TEST(SamsungDrivers, EveryCodeIsMadeOffersWhatIsBuiltAndKeepsItOverASaveAndALoad
         ASSERT_NE(device->CreateAudio(), nullptr);
         test::AddConfigured(devices, std::move(device), 5);
     }
+    std::unique_ptr<CQVPeriphBasic> snc550 = GetDeviceFactory().CreateByType(kSNC550);
+    EXPECT_EQ(snc550->GetDisplayName(), "Samsung SNC-550");
+    EXPECT_TRUE(snc550->UsesDefaultParameters());
+    EXPECT_FALSE(snc550->GetDescriptor().HasVideoCodec(0, kCodecH264));
+    EXPECT_EQ(snc550->CreateAudioSpeaker(), nullptr);
+    EXPECT_EQ(test::AddConfigured(devices, std::move(snc550), 5).GetVideoList(0)->GetHead()->GetClassName(),
+              "CQVVideoSamsungOld");
     const std::vector<std::string> before = test::DescribeDevices(devices);
     test::SaveAndLoad(devices);
     EXPECT_EQ(test::DescribeDevices(devices), before);
     for (const std::string_view model : {"SNV-6084", ""})
         EXPECT_EQ(GetDeviceFactory().CreateByModel(BrandIndex::Samsung, model)->GetTypeCode(), kSunapi);
-    EXPECT_EQ(GetDeviceFactory().CreateByModel(BrandIndex::Samsung, "SNC550"), nullptr);
+    EXPECT_EQ(GetDeviceFactory().CreateByModel(BrandIndex::Samsung, "SNC550")->GetTypeCode(), kSNC550);
 }
 
 class SamsungCamera : public VendorDeviceTest
@@ -181,6 +189,104 @@ TEST_F(SamsungCamera, ARefusedFlipStopsTheAttemptBeforeTheProfile)
     ASSERT_TRUE(HurryUntil([&] { return m_web->CountRequests("cam", "GET /stw-cgi/image.cgi?") >= 4; })) << m_log.Text();
     EXPECT_EQ(m_web->CountRequests("cam", "GET /stw-cgi/media.cgi?"), 0);
     EXPECT_EQ(m_video.CountRequests("DESCRIBE"), 0);
+}
+
+TEST(SamsungSdvrStream, PostsTheFormOfItsSettingsAndLogsInWithThePasswordFirst)
+{
+    const auto device = test::MakeConfiguredDevice(kSNC550, kCodecMJPEG);
+    auto& video = dynamic_cast<CQVVideoSamsungOld&>(*device->GetVideoList(0)->GetHead());
+    EXPECT_EQ(video.GetPort(), CQVVideoSamsungOld::kControlPort);
+    struct Row
+    {
+        std::string_view size;
+        int32_t quality;
+        int32_t rate;
+        std::string_view expected;
+    };
+    const Row rows[] = {
+        {"352x288", 30, 0, "&BASIC_VIDEO_SIZE=2&BASIC_VIDEO_QUALITY=4&BASIC_VIDEO_FR_CH1=25&"},
+        {"704x288", 50, 1, "&BASIC_VIDEO_SIZE=1&BASIC_VIDEO_QUALITY=2&BASIC_VIDEO_FR_CH1=1&"},
+        {"CIF", 70, 4, "&BASIC_VIDEO_SIZE=0&BASIC_VIDEO_QUALITY=0&BASIC_VIDEO_FR_CH1=5&"},
+        {"352x288", 10, 11, "&BASIC_VIDEO_QUALITY=0&BASIC_VIDEO_FR_CH1=15&"},
+        {"352x288", 90, 20, "&BASIC_VIDEO_QUALITY=0&BASIC_VIDEO_FR_CH1=20&"},
+        {"352x288", 50, 100000, "&BASIC_VIDEO_FR_CH1=30&"},
+        {"352x288", 50, 100001, "&BASIC_VIDEO_FR_CH1=1&"},
+        {"352x288", 50, 7, "&BASIC_VIDEO_FR_CH1=10&"},
+    };
+    for (const Row& row : rows)
+    {
+        TVideoSettings& settings = video.GetSettings();
+        settings.resolutionText = row.size;
+        settings.quality = row.quality;
+        settings.frameRate = row.rate;
+        const std::string form = video.BuildForm();
+        EXPECT_THAT(form, HasSubstr(row.expected)) << row.size << " " << row.quality << " " << row.rate;
+        EXPECT_THAT(form, testing::StartsWith("BASIC_VIDEO_FR_CH2=1&"));
+        EXPECT_THAT(form, testing::EndsWith("&BASIC_CH_1=1&BASIC_ACCESS_USER=10&BASIC_MIC_SEN=2&BASIC_RS485=2"
+                                            "&BASIC_CAMERA_NAME_CH1=SNC550&BASIC_CAMERA_LOCATION=Location"
+                                            "&BASIC_CAMERA_DESCRIPT=Description&BASIC_CAMERA_MEMO=Memo&BASIC_CAMERA_NAME=SNC-550"
+                                            "&BASIC_CAMERA_NAME_CH2=Ch2&BASIC_CAMERA_NAME_CH3=Ch3&BASIC_CAMERA_NAME_CH4=Ch4"
+                                            "&CamType=0&networkbandwidth=0"));
+    }
+    const std::string head("SDVR\x00\x10\x0c\x00\x19\x71\x00\x00\x14\x00\x00\x01", 16);
+    EXPECT_EQ(CQVVideoSamsungOld::BuildLogin("", "").GetText(), head + std::string(16, '\0'));
+    EXPECT_EQ(CQVVideoSamsungOld::BuildLogin("admin", "secret").GetText(), head + "secretadmin" + std::string(5, '\0'));
+    EXPECT_EQ(CQVVideoSamsungOld::BuildLogin("administrator", "password").GetText(), head + "passwordadministrator");
+}
+
+class SamsungSdvrCamera : public VendorDeviceTest
+{
+protected:
+    CQVVideoBasic& Start()
+    {
+        CQVVideoBasic& video = Add(kSNC550, m_camera.Port("cam"), m_camera.RawPort("cam", "control"), kCodecMJPEG);
+        m_device->StartDevice();
+        return video;
+    }
+
+    int Count(std::string_view start) const { return m_camera.CountRequests("cam", start); }
+
+    test::VendorCamera m_camera{{{"cam", "samsung-sdvr"}}, {"--user", "admin", "--password", "secret"}};
+};
+
+TEST_F(SamsungSdvrCamera, StreamsAfterItsLoginAndKeepsTheControlConnectionAlive)
+{
+    BubbleCollector frames(Start());
+    ASSERT_TRUE(frames.WaitFor(5)) << m_log.Text();
+    EXPECT_EQ(frames.Get()[0].GetType(), BubbleType::Jpeg);
+    ExpectWholeJpegs(frames, "SDVR");
+    EXPECT_EQ(Count("POST /basic_ok.cgi"), 1);
+    EXPECT_EQ(Count("SDVR LOGIN secretadmin"), 1);
+    EXPECT_EQ(Count("SDVR CONTROL"), 1);
+    EXPECT_EQ(Count("SDVR DATA2"), 1);
+    ASSERT_TRUE(HurryUntil([&] { return Count("SDVR KEEPALIVE") >= 3; }));
+    const size_t count = frames.Get().size();
+    EXPECT_TRUE(frames.WaitFor(count + 3)); // the replies to the keep-alives were read and dropped
+    EXPECT_EQ(Count("SDVR LOGIN"), 1);
+}
+
+TEST_F(SamsungSdvrCamera, RepliesSplitAtEveryBytePassAndAReconnectionStartsWithAWholePicture)
+{
+    m_camera.Command("cam", "split-header");
+    BubbleCollector frames(Start());
+    ASSERT_TRUE(frames.WaitFor(3)) << m_log.Text();
+    m_camera.Command("cam", "truncate");
+    ASSERT_TRUE(test::WaitUntil([&] { return Count("SDVR LOGIN") >= 2; })) << m_log.Text();
+    m_camera.Command("cam", "normal");
+    const size_t count = frames.Get().size();
+    ASSERT_TRUE(HurryUntil([&] { return frames.Get().size() >= count + 3; })) << m_log.Text();
+    ExpectWholeJpegs(frames, "SDVR");
+    EXPECT_GE(Count("POST /basic_ok.cgi"), 2);
+}
+
+TEST_F(SamsungSdvrCamera, ALoginReplyWithoutItsMarkerEndsTheAttemptWithAWarning)
+{
+    m_camera.Command("cam", "sdvr-refuse");
+    BubbleCollector frames(Start());
+    ASSERT_TRUE(WaitForLog("Samsung SDVR stream: the camera refused the login; reconnecting"));
+    ASSERT_TRUE(HurryUntil([&] { return Count("SDVR LOGIN") >= 2; }));
+    EXPECT_EQ(Count("SDVR CONTROL"), 0);
+    EXPECT_TRUE(frames.Get().empty());
 }
 
 } // namespace

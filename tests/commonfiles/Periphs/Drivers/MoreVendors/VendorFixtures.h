@@ -62,6 +62,19 @@ inline std::vector<std::string> DescribeDevices(const CQVListPeriphBasic& device
 
 } // namespace test
 
+// Whole pictures only, the first after a reconnection too, with nothing of a protocol's framing left in them.
+inline void ExpectWholeJpegs(BubbleCollector& frames, std::string_view framing = {})
+{
+    for (const std::string& payload : frames.GetPayloads())
+    {
+        EXPECT_TRUE(payload.starts_with("\xff\xd8") && payload.ends_with("\xff\xd9"));
+        if (!framing.empty())
+        {
+            EXPECT_EQ(payload.find(framing), std::string::npos);
+        }
+    }
+}
+
 // A device of a type code at 127.0.0.1, its web interface and its video each at a port of the test's choosing.
 class VendorDeviceTest : public EndpointTest
 {

@@ -1,9 +1,13 @@
-// The Vivotek drivers, their video servers and the D-Link models built on them, and the setparam requests of their streams.
+// The Vivotek drivers, their video servers and the D-Link models built on them, the setparam requests of their streams, and the
+// 6000 series' VCM tunnel against the simulated camera.
 #include "Periphs/Capabilities/Resolutions.h"
+#include "Periphs/Drivers/Vivotek/QVVideoVivotek6000.h"
 #include "Periphs/Drivers/Vivotek/QVVideoVivotek7000.h"
 #include "Periphs/Drivers/Vivotek/QVVideoVivotek8000.h"
+#include "System/Encoding.h"
 #include "VendorFixtures.h"
 #include "support/RtspCamera.h"
+#include "support/TcpPeer.h"
 #include "support/VendorCamera.h"
 
 using testing::ElementsAreArray;
@@ -12,7 +16,7 @@ using testing::HasSubstr;
 namespace
 {
 
-constexpr PeriphType k7000 = 0x01060002, k8000 = 0x01060003, kFE8173 = 0x0106000f;
+constexpr PeriphType k6000 = 0x01060001, kDCS3420 = 0x01050001, k7000 = 0x01060002, k8000 = 0x01060003, kFE8173 = 0x0106000f;
 constexpr PeriphType kVS8801 = 0x02030001, kVS8401 = 0x02030002, kUniversalServer = 0x02030003;
 
 std::string Body(CQVVideoBasic& video)
@@ -202,9 +206,10 @@ TEST(Vivotek7000Stream, SetsTheEncoderWithTheCamerasOwnSteps)
 std::vector<PeriphType> AllCodes()
 {
     std::vector<PeriphType> codes;
-    for (PeriphType type = 0x01060002; type <= 0x01060011; ++type)
+    for (PeriphType type = 0x01060001; type <= 0x01060011; ++type)
         codes.push_back(type);
-    codes.insert(codes.end(), {0x01050005, 0x01050006, 0x01050007, 0x0105000b, 0x01050010, kVS8801, kVS8401, kUniversalServer});
+    codes.insert(codes.end(),
+                 {0x01050001, 0x01050005, 0x01050006, 0x01050007, 0x0105000b, 0x01050010, kVS8801, kVS8401, kUniversalServer});
     return codes;
 }
 
@@ -232,7 +237,8 @@ TEST(VivotekDrivers, EveryCodeIsMadeOffersWhatIsBuiltAndKeepsItOverASaveAndALoad
         EXPECT_FALSE(descriptor.HasPTZ());
         EXPECT_FALSE(descriptor.HasIO());
         EXPECT_EQ(descriptor.audioIn.channelCount, 0);
-        EXPECT_EQ(descriptor.HasSIPAudio(), device->GetClassName() != "CQVPeriphVivotek7000");
+        EXPECT_EQ(descriptor.HasSIPAudio(),
+                  device->GetClassName() != "CQVPeriphVivotek7000" && device->GetClassName() != "CQVPeriphVivotek6000");
         EXPECT_EQ(device->OffersDefaultParameters(), !IsServer(type));
         EXPECT_FALSE(device->UsesSecondStream());
         const TVideoSettings& first = device->GetVideoSettings(0);
@@ -261,7 +267,8 @@ TEST(VivotekDrivers, AreFoundByTheModelNamesThatCamerasAnnounce)
         {BrandIndex::Vivotek, "FD8134", 0x01060010},  {BrandIndex::Vivotek, "FE8173", kFE8173},
         {BrandIndex::Vivotek, "FE8181V", 0x01060011}, {BrandIndex::DLink, "FD7142", 0x01050005},
         {BrandIndex::DLink, "DCS-6112", 0x01050007},  {BrandIndex::DLink, "DCS-7110", 0x0105000b},
-        {BrandIndex::DLink, "DCS-6113", 0x01050010},
+        {BrandIndex::DLink, "DCS-6113", 0x01050010},  {BrandIndex::Vivotek, "IP6127", k6000},
+        {BrandIndex::DLink, "IP61x7", kDCS3420},
     };
     for (const auto& [brand, model, type] : rows)
     {
@@ -312,6 +319,140 @@ TEST_F(VivotekCamera, The7000StreamsMultipartAndPollsAtTheSlowRates)
         << m_log.Text();
     video.Stop();
     EXPECT_EQ(m_web.CountRequests("cam", "GET /video.mjpg"), 1);
+}
+
+TEST(Vivotek6000Stream, SetsTheEncoderWithTheCamerasOwnSteps)
+{
+    for (const PeriphType type : {k6000, kDCS3420})
+    {
+        const auto device = test::MakeConfiguredDevice(type, kCodecMJPEG);
+        auto& video = dynamic_cast<CQVVideoVivotek6000&>(*device->GetVideoList(0)->GetHead());
+        struct Row
+        {
+            std::string_view size;
+            int32_t quality;
+            int32_t rotation;
+            int32_t rate;
+            std::string_view query;
+        };
+        const Row rows[] = {
+            {"704x576", 30, 180, 0, "video_codectype=1&video_size=5&video_quant=1&video_flip=1&video_maxframe=25"},
+            {"352x288", 50, 0, 4, "video_codectype=1&video_size=3&video_quant=3&video_flip=0&video_maxframe=5"},
+            {"352x288", 70, 90, 3, "video_codectype=1&video_size=3&video_quant=5&video_flip=0&video_maxframe=3"},
+            {"352x288", 10, 270, 11, "video_codectype=1&video_size=3&video_quant=3&video_flip=0&video_maxframe=15"},
+            {"352x288", 40, 0, 25, "video_codectype=1&video_size=3&video_quant=3&video_flip=0&video_maxframe=25"},
+            {"352x288", 90, 0, 26, "video_codectype=1&video_size=3&video_quant=3&video_flip=0&video_maxframe=25"},
+            {"352x288", 50, 0, 100000, "video_codectype=1&video_size=3&video_quant=3&video_flip=0&video_maxframe=25"},
+            {"352x288", 50, 0, 100005, "video_codectype=1&video_size=3&video_quant=3&video_flip=0&video_maxframe=10"},
+        };
+        for (const Row& row : rows)
+        {
+            TVideoSettings& settings = video.GetSettings();
+            settings.resolutionText = row.size;
+            settings.quality = row.quality;
+            settings.rotation = row.rotation;
+            settings.frameRate = row.rate;
+            EXPECT_EQ(video.BuildSetParamQuery(), row.query);
+        }
+        device->SetDefaultParameters(true);
+        EXPECT_EQ(video.BuildSetParamQuery(), "video_codectype=1");
+    }
+    // The keep-alive: 41 characters, 56 in Base64, and the NUL that the length counts.
+    const std::string keepAlive = "KEEP_ALIVE VCM/1.0 \r\nRecReport: plf=8\r\n\r\n";
+    ASSERT_EQ(keepAlive.size(), 41u);
+    const CQVBuffer framed = CQVVideoVivotek6000::FrameMessage(keepAlive);
+    ASSERT_EQ(framed.GetSize(), 2u + 56u + 1u);
+    EXPECT_EQ(framed.GetText().substr(0, 2), std::string("\x00\x39", 2));
+    EXPECT_EQ(framed.GetText().substr(2, 56), Base64Encode(keepAlive));
+    EXPECT_EQ(framed.GetText().back(), '\0');
+}
+
+class VivotekVcmCamera : public VendorDeviceTest
+{
+protected:
+    CQVVideoBasic& Start(std::string_view command = {})
+    {
+        if (!command.empty())
+            m_camera.Command("cam", command);
+        CQVVideoBasic& video = Add(k6000, m_camera.Port("cam"), 1, kCodecMJPEG);
+        m_device->StartDevice();
+        return video;
+    }
+
+    int Count(std::string_view start) const { return m_camera.CountRequests("cam", start); }
+
+    test::VendorCamera m_camera{{{"cam", "vivotek-vcm"}}, {"--user", "admin", "--password", "secret"}};
+};
+
+TEST_F(VivotekVcmCamera, StreamsThroughItsTunnelAndKeepsItAlive)
+{
+    BubbleCollector frames(Start());
+    ASSERT_TRUE(frames.WaitFor(5)) << m_log.Text();
+    EXPECT_EQ(frames.Get()[0].GetType(), BubbleType::Jpeg);
+    ExpectWholeJpegs(frames);
+    EXPECT_EQ(Count("GET /cgi-bin/admin/setparam.cgi?video_codectype=1&video_size=5&"), 1);
+    EXPECT_EQ(Count("GET /cgi-bin/control.cgi"), 1);
+    EXPECT_EQ(Count("POST /cgi-bin/control.cgi"), 1);
+    EXPECT_EQ(Count("VCM SETUP"), 1);
+    EXPECT_EQ(Count("GET /cgi-bin/downstream.cgi?SID=1"), 1);
+    EXPECT_EQ(Count("VCM START_STREAM 4711"), 1);
+    ASSERT_TRUE(HurryUntil([&] { return Count("VCM KEEP_ALIVE") >= 2; }));
+    const size_t count = frames.Get().size();
+    EXPECT_TRUE(frames.WaitFor(count + 3)); // the acknowledgements of the keep-alives were read and dropped
+    EXPECT_EQ(Count("VCM SETUP"), 1);
+}
+
+TEST_F(VivotekVcmCamera, RepliesSplitAtEveryBytePassAndAReconnectionStartsWithAWholePicture)
+{
+    BubbleCollector frames(Start("split-header"));
+    ASSERT_TRUE(frames.WaitFor(3)) << m_log.Text();
+    m_camera.Command("cam", "truncate");
+    ASSERT_TRUE(HurryUntil([&] { return Count("GET /cgi-bin/admin/setparam.cgi?") >= 2; })) << m_log.Text();
+    m_camera.Command("cam", "normal");
+    const size_t count = frames.Get().size();
+    ASSERT_TRUE(HurryUntil([&] { return frames.Get().size() >= count + 3; })) << m_log.Text();
+    ExpectWholeJpegs(frames);
+}
+
+TEST_F(VivotekVcmCamera, AReplyWithoutItsMarkerOrARefusedDownstreamEndsTheAttempt)
+{
+    BubbleCollector frames(Start("vcm-no-marker"));
+    ASSERT_TRUE(WaitForLog("Vivotek VCM stream: no SETUP_SYN_ACK in the camera's reply; reconnecting"));
+    ASSERT_TRUE(HurryUntil([&] { return Count("VCM SETUP") >= 2; }));
+    EXPECT_EQ(Count("GET /cgi-bin/downstream.cgi"), 0);
+
+    m_camera.Command("cam", "normal");
+    m_camera.Command("cam", "vcm-refuse-downstream");
+    ASSERT_TRUE(HurryUntil([&] { return Count("VCM CLOSE") >= 1; })) << m_log.Text();
+    EXPECT_GE(Count("VCM STOP_STREAM 4711"), 1);
+    EXPECT_TRUE(WaitForLog("Vivotek VCM stream: the camera refused the downstream connection; reconnecting"));
+    EXPECT_EQ(Count("VCM START_STREAM"), 0);
+    EXPECT_TRUE(frames.Get().empty());
+}
+
+TEST_F(VivotekVcmCamera, SendsNothingWithoutTls)
+{
+    Add(k6000, m_camera.Port("cam"), 1, kCodecMJPEG);
+    m_device->SetSSL(true);
+    m_device->SetPort(m_camera.Port("cam"));
+    m_device->StartDevice();
+    ASSERT_TRUE(WaitForLog("Vivotek VCM stream: no TLS for this model"));
+    EXPECT_EQ(Count("GET"), 0);
+}
+
+TEST_F(VivotekVcmCamera, SendsNoLoginWithoutAPasswordAndStopsWhileTheCameraKeepsItWaiting)
+{
+    const test::TcpListener silent;
+    Add(k6000, silent.Port(), 1, kCodecMJPEG);
+    m_device->SetCredentials(false, "admin", "secret");
+    m_device->SetDefaultParameters(true);
+    m_device->StartDevice();
+    const test::TcpPeer control = silent.Accept();
+    const test::TcpPeer command = silent.Accept();
+    ASSERT_TRUE(command.IsOpen());
+    EXPECT_EQ(command.ReceiveHeader(), "GET /cgi-bin/admin/setparam.cgi?video_codectype=1 HTTP/1.0\r\nHost: 127.0.0.1\r\n\r\n");
+    m_device->StopDevice();
+    EXPECT_FALSE(m_device->GetVideoList(0)->GetHead()->IsConnected());
 }
 
 } // namespace

@@ -1,0 +1,132 @@
+// The installation plan: what the wizard does to the machine's adapters and to the devices found when the operator presses
+// "Terminer", written as a report line by line. It needs no widget and no particular thread.
+//
+// Execute runs it on the caller's thread; Start runs it once on a thread of its own, and Stop (or the destructor) ends every wait
+// of it and joins. The callbacks are called on the thread that runs the plan; a window turns them into queued signals. Meanwhile
+// the plan alone reads and writes the wizard's data. HasEnded and GetReport may be called from any thread.
+#pragma once
+
+#include "Network/MachineNetwork.h"
+#include "Wizard/Plan/WizardData.h"
+
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <stop_token>
+
+class CQVPeriphBasic;
+class CQVThread;
+
+// The device requests of the plan, which a test can stand in for.
+class IWizardInstaller
+{
+public:
+    using TAccess = CQVPeriphInstaller::TAccess;
+    using TNetworkConfig = CQVPeriphInstaller::TNetworkConfig;
+
+    virtual ~IWizardInstaller() = default;
+
+    // False, and both texts untouched, for a brand without factory login.
+    virtual bool GetDefaultCredentials(BrandIndex brand, std::string& user, std::string& password) = 0;
+    [[nodiscard]] virtual bool SetCredentials(BrandIndex brand, const TAccess& device, const std::string& newPassword,
+                                              uint32_t& waitMs) = 0;
+    [[nodiscard]] virtual bool SetNetworkConfig(BrandIndex brand, const TAccess& device, const TNetworkConfig& config) = 0;
+    [[nodiscard]] virtual bool AutoDetect(CQVPeriphBasic& device) = 0;
+};
+
+// The real devices, through CQVPeriphInstaller.
+class CQVWizardInstaller : public IWizardInstaller
+{
+public:
+    bool GetDefaultCredentials(BrandIndex brand, std::string& user, std::string& password) override;
+    [[nodiscard]] bool SetCredentials(BrandIndex brand, const TAccess& device, const std::string& newPassword,
+                                      uint32_t& waitMs) override;
+    [[nodiscard]] bool SetNetworkConfig(BrandIndex brand, const TAccess& device, const TNetworkConfig& config) override;
+    [[nodiscard]] bool AutoDetect(CQVPeriphBasic& device) override;
+
+private:
+    CQVPeriphInstaller m_installer;
+};
+
+struct TWizardButtons
+{
+    bool previous = false;
+    bool next = false;
+    bool cancel = false;
+
+    bool operator==(const TWizardButtons&) const = default;
+};
+
+struct TWizardPlanEvents
+{
+    std::function<void(const std::string& line)> appendLine;   // one line of the log, without its CR LF
+    std::function<void(TWizardButtons buttons)> enableButtons; // and the close box with "Annuler"
+    std::function<void(const std::string& text)> setNextText;  // "Fermer", translated
+    std::function<void(const std::string& text)> journal;      // a record of category "CONFIG" for the event journal
+};
+
+class CQVWizardPlan
+{
+public:
+    static constexpr uint32_t kPingTimeoutMs = 100;
+    static constexpr uint32_t kPauseAfterDeviceMs = 1000;
+
+    // Everything given must outlive the plan.
+    CQVWizardPlan(TWizardData& data, IMachineNetwork& network, IWizardInstaller& installer, TWizardPlanEvents events);
+    ~CQVWizardPlan();
+
+    // The whole plan, which begins its report with ComposeWizardSummary and ends it in data.InstallReport. A stop ends it at the
+    // next wait or step, with no further line.
+    void Execute(std::stop_token stop);
+
+    void SetPauseAfterDevice(uint32_t milliseconds) { m_pauseAfterDeviceMs = milliseconds; } // before Execute
+
+    // Runs Execute once on the thread "CQVWizardPlan"; a second call does nothing.
+    void Start();
+    void Stop();
+    bool IsStarted() const { return m_started; }
+    bool HasEnded() const { return m_ended.load(); } // also after the end for want of an adapter, and after a stop
+
+    std::string GetReport() const; // what is written so far, summary included
+
+private:
+    class TemporaryAddress;
+
+    enum class ProbeResult
+    {
+        Free,
+        Kept, // by the found device that answered
+        Taken,
+        NotPermitted
+    };
+
+    void Append(const std::string& line);
+    void EnableButtons(TWizardButtons buttons);
+    [[nodiscard]] bool Wait(uint32_t milliseconds); // false when stopped
+
+    void ApplyAdapters();
+    void ScanFreeAddresses();
+    ProbeResult Probe(const CQVIPAddress& candidate);
+    void InstallDevice(TWizardDevice& found);
+    [[nodiscard]] bool SetPassword(BrandIndex brand, IWizardInstaller::TAccess access, std::string& password);
+    void SetAddress(TWizardDevice& found, CQVPeriphBasic& device, const IWizardInstaller::TAccess& access);
+    void ReportUsers();
+    void ReportStorage();
+
+    TWizardData& m_data;
+    IMachineNetwork& m_network;
+    IWizardInstaller& m_installer;
+    TWizardPlanEvents m_events;
+
+    std::stop_token m_stop;
+    CQVListIPAddress m_freeAddresses;
+    mutable std::mutex m_reportLock;
+    std::string m_report;
+
+    std::stop_source m_stopSource;
+    std::unique_ptr<CQVThread> m_thread;
+    uint32_t m_pauseAfterDeviceMs = kPauseAfterDeviceMs;
+    bool m_started = false;
+    std::atomic<bool> m_ended{false};
+};

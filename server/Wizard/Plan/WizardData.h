@@ -1,0 +1,81 @@
+// What the installation wizard gathers page by page before its plan runs, and what the plan leaves for the end. The dialog owns
+// one instance; its pages fill it on the window thread, then the plan reads and changes it on its own thread while every button
+// that could reach it is disabled, and the window thread reads it again once the plan has ended. It has no lock.
+#pragma once
+
+#include "Network/QVNetworkAdapter.h"
+#include "Periphs/Discovery/QVPeriphInstaller.h"
+#include "Periphs/QVListPeriphBasic.h"
+#include "Site/QVUserRights.h"
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+class CQVMyApp;
+struct TServerSettings;
+
+// A device chosen on the search page.
+struct TWizardDevice
+{
+    std::unique_ptr<CQVPeriphInstaller::TPeriph> record;
+    bool KeepAddress = false; // the device answered at a scanned address, which it keeps
+};
+
+struct TWizardData
+{
+    explicit TWizardData(const DeviceFactory& factory) : NewDevices(factory) {}
+
+    CQVList<CQVNetworkAdapter> Adapters;     // those that the wizard may change (IMachineNetwork::ListAdapters)
+    std::vector<TWizardDevice> FoundDevices; // in the order of the search page's list
+    CQVListPeriphBasic NewDevices;           // made by the plan
+    CQVListUserRights NewUsers;
+
+    std::string StoragePath;   // ends with "/"
+    uint32_t StorageDelay = 0; // minutes; 0 is no limit
+    // The application's values when the wizard opened, which tell whether the storage changes.
+    std::string AppStoragePath;
+    uint32_t AppStorageDelay = 0;
+
+    bool DefineAddress = false;
+    CQVIPAddress StartAddress;
+    bool DefinePassword = false;
+    std::string DevicePassword;
+
+    std::string InstallReport; // the summary and the plan's report, each line ended by CR LF
+};
+
+// The working copies of the settings, as the wizard opens, and written back as it finishes.
+void LoadWizardSettings(TWizardData& data, const TServerSettings& settings);
+void StoreWizardSettings(const TWizardData& data, TServerSettings& settings);
+
+// Whether the plan will change the adapter: modified, on DHCP, or without a mask. The summary lists exactly these.
+bool WillPlanChangeAdapter(const CQVNetworkAdapter& adapter);
+bool DoesStorageChange(const TWizardData& data);
+
+// The summary that the last page shows before the plan, one line each, translated.
+std::vector<std::string> ComposeWizardSummary(const TWizardData& data);
+
+// The retention on the storage page: a number of hours or days, 0 for no limit.
+struct TRetentionView
+{
+    uint32_t number = 0;    // 0 when unlimited
+    uint32_t unitHours = 1; // 1 or 24
+};
+TRetentionView ViewRetention(uint32_t minutes);
+// The minutes of a typed number and unit, or nothing when it is out of range (1 hour to 365 days). A text without digits, as
+// "Infini", means no limit; a number too big for any range is out of range.
+std::optional<uint32_t> ParseRetention(std::string_view number, uint32_t unitHours);
+// The plan's result line for a retention: "-> Pas de limitation", or "-> Limitation à 30 jours", translated.
+std::string DescribeRetention(uint32_t minutes);
+
+// Every user of `newUsers` gets live-read, consultation and exportation, and PTZ steering on a device with PTZ, on the first
+// streams of every new and every configured device and of their channels; every user of `appUsers` the same on the new devices
+// only. No audio right.
+void GrantWizardRights(const CQVListUserRights& newUsers, const CQVListPeriphBasic& newDevices,
+                       const CQVListPeriphBasic& appDevices, const CQVListUserRights& appUsers);
+
+// What "Fermer" commits: the rights, the new devices and users moved into the application, the settings, a refresh and a save.
+// False when the save failed.
+[[nodiscard]] bool CommitWizard(TWizardData& data, CQVMyApp& app);
