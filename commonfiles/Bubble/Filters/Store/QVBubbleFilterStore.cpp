@@ -33,7 +33,6 @@ CQVBubbleFilterStore::CQVBubbleFilterStore(Kind kind)
 {
     AddInput();
     GetThread().SetIdleTimeout(kIdleWakeMs);
-    GetThread().SetGatherTime(kRecordingGatherMs);
     m_cursor.SetKeepsAll(true);
 }
 
