@@ -3,10 +3,12 @@
 #include "Configuration/QVDialConfiguration.h"
 #include "MainWindow/QVMainDialog.h"
 #include "MainWindow/QVMyAboutDialog.h"
+#include "Network/QVMachineNetwork.h"
 #include "System/App/QVDico.h"
 #include "System/NativeText.h"
 #include "Toolkit/Prompts.h"
 #include "Video/Graphics/GraphicsRuntime.h"
+#include "Wizard/QVDialWizard.h"
 #include "platform/Signals.h"
 
 #include <QApplication>
@@ -53,8 +55,10 @@ bool StartBehindSplash(CQVMyApp& app, const std::vector<std::string>& arguments)
 
 int RunMainWindow(CQVMyApp& app)
 {
+    CQVMachineNetwork systemNetwork;
     CQVMainDialog window(app);
     window.SetConfigurationOpener([&app](QWidget* parent) { CQVDialConfiguration(app, parent).DoModal(); });
+    window.SetWizardOpener([&](QWidget* parent) { CQVDialWizard(app, systemNetwork, parent).DoModal(); });
     QObject::connect(&window, &QDialog::finished, [] { QApplication::exit(); });
     window.Open();
     RunEventLoop();

@@ -112,6 +112,7 @@ bool CQVFluxBasic::Start()
         return true;
     m_step = Step::Connect;
     m_retries = 0;
+    m_pause = {};
     SetFault({});
     m_thread.SetName(GetClassName());
     Report("start", AuditEvent::StreamStarted); // ahead of anything that the thread reports
@@ -130,6 +131,8 @@ void CQVFluxBasic::Stop()
     Disconnect();
     Report("stop", AuditEvent::StreamStopped);
     ChangeState(FluxState::Disconnected);
+    m_pause = {}; // a stopped stream tries nothing
+    SetFault({});
 }
 
 void CQVFluxBasic::SetConnected(bool connected)
@@ -172,13 +175,13 @@ void CQVFluxBasic::EndConnection(Retry pace)
     m_ended = pace;
 }
 
-void CQVFluxBasic::SetFault(std::string_view fault)
+void CQVFluxBasic::SetFault(TLinkFault fault)
 {
     const std::lock_guard lock(m_faultMutex);
-    m_fault = fault;
+    m_fault = std::move(fault);
 }
 
-std::string CQVFluxBasic::GetFault() const
+TLinkFault CQVFluxBasic::GetFault() const
 {
     const std::lock_guard lock(m_faultMutex);
     return m_fault;
@@ -213,6 +216,7 @@ bool CQVFluxBasic::AwaitData()
     }
     else if (m_ended || m_watchdog.IsExpired())
     {
+        NoteSilence();
         m_step = Step::Disconnect;
     }
     return worked;
@@ -223,10 +227,17 @@ bool CQVFluxBasic::Receive()
     const bool worked = Process();
     if (m_ended || m_watchdog.IsExpired())
     {
+        NoteSilence();
         Report("disconnection", AuditEvent::StreamDisconnected);
         m_step = Step::Disconnect;
     }
     return worked;
+}
+
+void CQVFluxBasic::NoteSilence()
+{
+    if (!m_ended)
+        SetFault({LinkFault::TimedOut});
 }
 
 // What the connection delivered stays in the ring for the readers that are still behind, such as the recording, until the next

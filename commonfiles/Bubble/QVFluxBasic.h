@@ -11,6 +11,7 @@
 #include "Bubble/IO/QVInputs.h"
 #include "Bubble/QVBubbleDistributor.h"
 #include "Bubble/StoreSettings.h"
+#include "Network/LinkFault.h"
 #include "System/QVFlowStat.h"
 #include "System/QVTimeout.h"
 #include "System/Thread/QVCriticalSection.h"
@@ -83,7 +84,10 @@ public:
     virtual void SetConnected(bool connected);
     bool IsConnected() const { return m_state == FluxState::Receiving; }
     FluxState GetState() const { return m_state; }
-    std::string GetFault() const; // why the device gives nothing usable, for the operator; empty once data arrives
+    // For the operator, while no data comes: why the last attempt failed (None once data arrives), and how long until the next
+    // one begins (0 while one is under way). Any thread.
+    TLinkFault GetFault() const;
+    uint32_t GetRetryDelay() const { return m_pause.GetRemaining(); }
     void RestartTimeout() { m_watchdog.Restart(); } // any thread
 
     FluxKind GetKind() const { return m_kind; }
@@ -127,7 +131,7 @@ protected:
         Slowest
     };
     void EndConnection(Retry pace = Retry::Backoff);
-    void SetFault(std::string_view fault);
+    void SetFault(TLinkFault fault); // before EndConnection; a stream that falls silent gets LinkFault::TimedOut by itself
 
     // Names what Process reads, such as a socket or a distributor. A stream that names nothing is stepped every 10 ms.
     void WakeOn(const WakeSource& source) { m_thread.WakeOn(source); }
@@ -152,6 +156,7 @@ private:
     bool AwaitData();
     bool Receive();
     void DropConnection();
+    void NoteSilence(); // the watchdog's end of a connection
     void StartPause();
     void WaitOutPause();
     void Report(const char* transition, AuditEvent event) const;
@@ -174,7 +179,7 @@ private:
     CQVTimeout m_pause;
     std::atomic<FluxState> m_state{FluxState::Disconnected};
     mutable std::mutex m_faultMutex;
-    std::string m_fault;
+    TLinkFault m_fault;
     std::atomic<bool> m_started{false};
     CQVCriticalSection m_startStop;
     CQVThread m_thread;

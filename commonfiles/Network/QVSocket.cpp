@@ -99,14 +99,23 @@ bool CQVSocket::Connect(uint16_t port, std::string_view host, uint32_t timeoutMs
 
     const CQVTimeout timeout(timeoutMs);
     const auto giveUp = [&] { return m_stopping || timeout.IsExpired() || CQVThread::IsCurrentStopRequested(); };
+    // A stop is nobody's fault, and says nothing of the device.
+    const auto failWith = [&](LinkFault fault) {
+        m_connectFault = m_stopping || CQVThread::IsCurrentStopRequested() ? LinkFault::None : fault;
+        return false;
+    };
+    m_connectFault = LinkFault::None;
     const auto address = platform::ResolveHost(host, giveUp);
     const bool started = address && m_handle.StartConnect({*address, port});
     if (started && !AwaitHandle(true, timeout))
-        return false;
+        return failWith(LinkFault::TimedOut);
     if (!started || !m_handle.FinishConnect())
     {
+        const int error = errno;
         QV_INFO("socket", "failed to tcp connect to %.*s:%d", QV_TEXT(host), port);
-        return false;
+        if (!address)
+            return failWith(timeout.IsExpired() ? LinkFault::TimedOut : LinkFault::UnknownHost);
+        return failWith(ClassifyConnectError(error));
     }
 
     {

@@ -12,6 +12,7 @@
 // while one is destroyed.
 #pragma once
 
+#include "Network/LinkFault.h"
 #include "System/Containers/QVAtomic.h"
 #include "System/Containers/QVList.h"
 #include "System/QVFlowStat.h"
@@ -77,6 +78,7 @@ public:
 
     // The time-out covers the name look-up. Close, and a stop of the calling thread, end the wait.
     [[nodiscard]] bool Connect(uint16_t port, std::string_view host, uint32_t timeoutMs);
+    LinkFault GetConnectFault() const { return m_connectFault; } // why the last Connect failed; None after one that worked
     [[nodiscard]] virtual bool Listen();
     void Attach(platform::Socket accepted);
     void StartRead();
@@ -229,6 +231,7 @@ private:
     std::atomic<bool> m_sendError{false};
     std::atomic<bool> m_overflow{false};
     std::atomic<bool> m_sendTimedOut{false};
+    std::atomic<LinkFault> m_connectFault{LinkFault::None};
     std::atomic<uint32_t> m_sendStallMs{kDefaultSendStallMs};
     std::atomic<uint32_t> m_sendDeadlineMs{kWaitForever};
 

@@ -142,6 +142,7 @@ void CQVAppStatus::SampleStreams()
     {
         record.state = stream->GetState();
         record.fault = stream->GetFault();
+        record.retryDelayMs = stream->GetRetryDelay();
         if (secondStream)
             record.secondState = secondStream->GetState();
     }

@@ -51,7 +51,8 @@ public:
         std::string codec;
         FluxState state = FluxState::Disconnected;
         std::optional<FluxState> secondState; // of a camera's second stream
-        std::string fault;                    // the first stream's, such as a codec that is not supported
+        TLinkFault fault;                     // why the first stream's last attempt failed
+        uint32_t retryDelayMs = 0;            // until its next attempt
     };
 
     struct TDisk

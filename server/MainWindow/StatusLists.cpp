@@ -5,6 +5,7 @@
 #include "System/Text/NetworkText.h"
 #include "Toolkit/Icons.h"
 #include "Toolkit/Prompts.h"
+#include "Toolkit/StreamStateText.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -42,8 +43,8 @@ const StateLook& GetLook(FluxState state)
 std::string DescribeState(const TStreamState& stream)
 {
     std::string first = Translate(GetLook(stream.state).text);
-    if (!stream.fault.empty())
-        first += " (" + stream.fault + ")";
+    if (stream.state != FluxState::Receiving)
+        first = WithAttempt(std::move(first), stream.fault, stream.retryDelayMs);
     return stream.secondState ? first + " / " + Translate(GetLook(*stream.secondState).text) : first;
 }
 
@@ -61,6 +62,7 @@ public:
         for (const std::string& text : {record.streamGUID.ToString(), record.name, record.model, record.address,
                                         std::to_string(record.port), record.codec, DescribeState(record)})
             setText(column++, ToQString(text));
+        setToolTip(kState, text(kState)); // the whole reason of a failure, which seldom fits the column
     }
 
     bool operator<(const QTreeWidgetItem& item) const override

@@ -87,6 +87,7 @@ public:
 
     void SetZoom(CQVGdiImageZoom* zoom); // either may outlive the other
     void SetText(std::string_view text); // shown in place of the picture unless empty
+    const QString& GetText() const { return m_text; }
 
 protected:
     void paintEvent(QPaintEvent*) override;

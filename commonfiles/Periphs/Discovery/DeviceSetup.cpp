@@ -73,7 +73,8 @@ std::string BuildActiPath(const TTarget& target)
 bool OpenOnvif(CQVOnvifClient& client, const TAccess& device)
 {
     client.SetAddress(device.address, device.port);
-    client.SetAuthentication(!device.user.empty() && !device.password.empty(), device.user, device.password);
+    // A device whose login has no user name, as the wizard sets it, still signs with its password.
+    client.SetAuthentication(!device.password.empty(), device.user, device.password);
     return client.SynchroniseClock();
 }
 

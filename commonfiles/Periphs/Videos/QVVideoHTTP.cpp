@@ -10,7 +10,6 @@ namespace
 {
 
 constexpr int kHttpOk = 200;
-constexpr size_t kMaxHeaderSize = 64 * 1024;
 constexpr int64_t kTimeUnitsPerMs = 10'000;
 constexpr uint16_t kScreenRecorderPort = 7894;
 
@@ -120,7 +119,7 @@ bool CQVVideoHTTP::Receive()
     if (active)
         GetHttpClient().TransferFlowStat(GetFlowStat());
     else if (isOpen() && GetHttpClient().HasError())
-        Fail("connection closed by the device");
+        Fail("connection closed by the device", Retry::Backoff, {LinkFault::Closed});
     return active;
 }
 
@@ -135,12 +134,14 @@ bool CQVVideoHTTP::ReadAnswer()
         SetPhase(Phase::Streaming);
         return true;
     }
-    if (!whole)
+    // However quickly it came, a header this long is no camera's: the reply is refused.
+    if (m_received.GetSize() > kLongestReplyHeader)
     {
-        if (m_received.GetSize() > kMaxHeaderSize)
-            Fail("endless http header");
-        return false;
+        Fail("http header longer than 64 KiB");
+        return true;
     }
+    if (!whole)
+        return false;
 
     if (client.AcceptChallenge(m_received))
     {
@@ -151,7 +152,7 @@ bool CQVVideoHTTP::ReadAnswer()
     const int status = CQVHTTPClient::GetStatusCode(m_received);
     if (status >= 0 && !IsSuccessReply(m_received))
     {
-        Fail("http status " + FormatInt32(status));
+        Fail("http status " + FormatInt32(status), Retry::Backoff, ClassifyStatusLine(m_received.GetText()));
         return true;
     }
 

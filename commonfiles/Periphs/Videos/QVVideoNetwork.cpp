@@ -36,10 +36,13 @@ bool CQVVideoNetwork::Disconnect()
     return true;
 }
 
-void CQVVideoNetwork::Fail(std::string_view reason, Retry pace)
+void CQVVideoNetwork::Fail(std::string_view reason, Retry pace, TLinkFault fault)
 {
     if (!IsStopRequested())
         QV_WARNING("stream", "stream %s failed : %.*s", GetLabel().c_str(), QV_TEXT(reason));
+    if (fault.code == LinkFault::None && !m_http.IsConnected())
+        fault.code = m_http.GetSocket().GetConnectFault();
+    SetFault(std::move(fault));
     CQVVideoNetwork::Disconnect();
     m_phase = Phase::Failed;
     EndConnection(pace);

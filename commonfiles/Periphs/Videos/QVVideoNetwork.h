@@ -36,7 +36,9 @@ protected:
 
     Phase GetPhase() const { return m_phase; }
     void SetPhase(Phase phase) { m_phase = phase; }
-    void Fail(std::string_view reason, Retry pace = Retry::Backoff); // logs it and ends the connection
+    // Logs the reason and ends the connection. The operator is shown `fault`; without one, why the last connection of the HTTP
+    // client failed, if it did.
+    void Fail(std::string_view reason, Retry pace = Retry::Backoff, TLinkFault fault = {});
 
     // Its bytes come in at the start of the base's Process. Read them with the calls that do not wait, or with WaitResponse.
     DeviceHttpClient& GetHttpClient() { return m_http; }

@@ -128,13 +128,11 @@ bool CQVVideoRTSP::StepSession()
 // A camera that offers only video that cannot be recorded is asked again rarely: it would only answer the same.
 void CQVVideoRTSP::EndSession()
 {
-    if (const std::string codec = m_rtsp.GetUnsupportedVideoCodec(); !codec.empty())
-    {
-        const std::string fault = "video codec " + codec + " is not supported";
-        SetFault(fault);
-        return Fail(fault, Retry::Slowest);
-    }
-    Fail(GetPhase() == Phase::Streaming ? "rtsp session ended" : "no rtsp session, check the address, the login and the path");
+    const TLinkFault& fault = m_rtsp.GetFault();
+    if (fault.code == LinkFault::UnsupportedCodec)
+        return Fail("video codec " + fault.detail + " is not supported", Retry::Slowest, fault);
+    Fail(GetPhase() == Phase::Streaming ? "rtsp session ended" : "no rtsp session, check the address, the login and the path",
+         Retry::Backoff, fault);
 }
 
 void CQVVideoRTSP::BeginPlaying()

@@ -5,6 +5,7 @@
 #include "Periphs/QVPeriphBasic.h"
 #include "Toolkit/Prompts.h"
 #include "Toolkit/QVJpegControl.h"
+#include "Toolkit/StreamStateText.h"
 
 namespace
 {
@@ -145,7 +146,7 @@ void AnalyticsPage::OnTimer()
     if (!stream)
         m_preview->ShowText(Translate("Pas de flux vidéo sélectionné"));
     else if (!live)
-        m_preview->ShowText(Translate("Connexion en cours..."));
+        m_preview->ShowText(DescribeConnecting(*stream));
     else if (m_player.GetNextImage(m_picture))
         ShowPicture();
     CQVBubble record;

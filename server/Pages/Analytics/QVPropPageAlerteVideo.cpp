@@ -10,6 +10,7 @@
 #include "Pages/Detection/MaskEditor.h"
 #include "Periphs/QVPeriphBasic.h"
 #include "Toolkit/Form.h"
+#include "Toolkit/StreamStateText.h"
 #include "Utils/Buffer/ByteIO.h"
 
 CQVPropPageAlerteVideo::CQVPropPageAlerteVideo() : LivePage(kObjectPage)
@@ -175,7 +176,7 @@ void CQVPropPageAlerteVideo::OnTimer()
     else if (const CQVPeriphBasic& device = *stream->GetPeriph(); !device.UsesSecondStream() && !device.RebuildsSecondStream())
         m_editor->ShowStatus(Translate("Pas de flux d'analyse disponible"));
     else if (!stream->IsConnected())
-        m_editor->ShowStatus(Translate("Connexion en cours..."));
+        m_editor->ShowStatus(DescribeConnecting(*stream));
     else
         ShowLivePicture(*stream);
     ShowAnalysis();

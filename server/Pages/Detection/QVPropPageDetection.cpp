@@ -8,6 +8,7 @@
 #include "Pages/Detection/MaskEditor.h"
 #include "Periphs/QVPeriphBasic.h"
 #include "Toolkit/Form.h"
+#include "Toolkit/StreamStateText.h"
 #include "Utils/Buffer/ByteIO.h"
 
 CQVPropPageDetection::CQVPropPageDetection()
@@ -72,7 +73,7 @@ void CQVPropPageDetection::OnTimer()
     if (!device.UsesSecondStream() && !device.RebuildsSecondStream())
         m_editor->ShowStatus(Translate("Pas de flux d'analyse disponible"));
     else if (!m_stream->IsConnected())
-        m_editor->ShowStatus(Translate("Connexion en cours..."));
+        m_editor->ShowStatus(DescribeConnecting(*m_stream));
     else
         ShowLivePicture();
     ShowAnalysis();

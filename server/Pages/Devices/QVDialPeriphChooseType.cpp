@@ -4,8 +4,6 @@
 #include "Toolkit/Icons.h"
 #include "Toolkit/Prompts.h"
 
-#include <QRegularExpressionValidator>
-
 namespace
 {
 
@@ -21,15 +19,6 @@ void AddItems(QTreeWidgetItem* parent, const std::vector<TModelNode>& nodes)
         item->setData(0, Qt::UserRole, node.type.value_or(TInstallOrder::kNoType));
         AddItems(item, node.children);
     }
-}
-
-CQVEdit* AddAddressField(Form& form)
-{
-    static const QRegularExpression pattern(ToQString(R"((25[0-5]|2[0-4]\d|[01]?\d?\d)(\.(25[0-5]|2[0-4]\d|[01]?\d?\d)){3})"));
-    CQVEdit* field = form.AddEdit("address", "Adresse IP :");
-    field->setValidator(MakeChild<QRegularExpressionValidator>(pattern, field));
-    field->SetText(FormatDottedAddress(0));
-    return field;
 }
 
 } // namespace
@@ -50,7 +39,7 @@ CQVDialPeriphChooseType::CQVDialPeriphChooseType(QWidget* parent, std::optional<
     });
 
     Form settings = form.AddGroup("Paramètres");
-    m_address = AddAddressField(settings);
+    m_address = AddAddressField(settings, "address", "Adresse IP :");
     m_port = AddPortField(settings, "port");
     m_port->SetNumber(CQVHTTPClient::kHttpPort);
     m_login.AddTo(settings);

@@ -2,7 +2,6 @@
 
 #include "App/QVMyApp.h"
 #include "Network/QVNetworkAdapter.h"
-#include "Network/QVSocket.h"
 #include "Pages/Devices/QVDialPeriphChooseType.h"
 #include "Pages/QVDialProgess.h"
 #include "Periphs/QVListPeriphBasic.h"
@@ -15,8 +14,6 @@ namespace
 {
 
 using TPeriph = CQVPeriphInstaller::TPeriph;
-
-constexpr uint32_t kWebProbeMs = 1000;
 
 enum Column
 {
@@ -67,12 +64,6 @@ bool NamesAddress(std::string_view announced, std::string_view address)
     const size_t slash = announced.find('/');
     return announced == address || (slash != std::string_view::npos && (Trim(announced.substr(0, slash)) == address ||
                                                                         Trim(announced.substr(slash + 1)) == address));
-}
-
-bool HasWebServer(uint32_t address)
-{
-    CQVSocket socket;
-    return socket.Create() && socket.Connect(CQVHTTPClient::kHttpPort, FormatDottedAddress(address), kWebProbeMs);
 }
 
 } // namespace
@@ -164,18 +155,7 @@ void CQVPropPageListPeriph::OnAddSelected()
         GetHost().RebuildTreeAndSelect(install.GetFirstAdded());
 }
 
-// The texts came from the network, so nothing but a plain address reaches the browser.
 void CQVPropPageListPeriph::OnDblClkList(const QTreeWidgetItem* item)
 {
-    const TPeriph& record = static_cast<const FoundItem*>(item)->record;
-    std::optional<uint32_t> host = ParseDottedAddress(record.IPAddress);
-    if (const auto linkLocal = ParseDottedAddress(record.LinkLocalAddress))
-    {
-        CQVDialProgess(this, "Recherche des périphériques", "Recherche des périphériques sur le réseau...").Run([&] {
-            if (!(host && HasWebServer(*host)) && HasWebServer(*linkLocal))
-                host = linkLocal;
-        });
-    }
-    if (host)
-        OpenWebAddress("http://" + FormatDottedAddress(*host)); // not translated
+    OpenDeviceHomePage(this, static_cast<const FoundItem*>(item)->record);
 }

@@ -11,6 +11,7 @@
 #include "System/Text/Format.h"
 #include "Toolkit/Prompts.h"
 #include "Toolkit/QVJpegControl.h"
+#include "Toolkit/StreamStateText.h"
 #include "Video/QVJpeg.h"
 
 #include <QMouseEvent>
@@ -196,8 +197,7 @@ void CQVPropPageVideoBasic::OnTimer()
         return;
     if (!m_stream->IsConnected())
     {
-        const std::string fault = m_stream->GetFault();
-        m_view->SetText(fault.empty() ? Translate("Connexion en cours...") : fault);
+        m_view->SetText(DescribeConnecting(*m_stream));
         if (m_zoomDialog->GetZoom().GetImageWidth() != 0)
             m_zoomDialog->GetZoom().SetJpeg({});
     }

@@ -9,7 +9,7 @@ from merge import AFFIXES, LANGUAGES, MARKERS  # noqa: E402
 
 TABLES = Path(__file__).resolve().parent
 ROOT = TABLES.parents[2]
-WINDOW_FOLDERS = ("Toolkit", "Dialogs", "MainWindow", "Pages")
+WINDOW_FOLDERS = ("Toolkit", "Dialogs", "MainWindow", "Pages", "Wizard")
 EXEMPTION = "// not translated"
 MARKED_DECLARATION = re.compile(r"// Translated on display\..*?;$", re.S | re.M)
 

@@ -127,6 +127,26 @@ TEST_F(Flux, ASilentDeviceIsDroppedAfter30SecondsWithoutAnEvent)
     EXPECT_TRUE(Events().empty());
 }
 
+TEST_F(Flux, TheOperatorSeesTheSilenceAndThePauseUntilDataArrives)
+{
+    m_flux.accepts = true;
+    m_flux.ThreadStep();
+    EXPECT_EQ(m_flux.GetRetryDelay(), 0u);
+    ASSERT_EQ(SecondsUntil(m_flux.disconnects), 30);
+    EXPECT_EQ(m_flux.GetFault(), TLinkFault{LinkFault::TimedOut});
+    const uint32_t pause = m_flux.GetRetryDelay();
+    EXPECT_THAT(pause, testing::AllOf(testing::Ge(800u), testing::Le(1200u)));
+    m_clock.Advance(500ms);
+    EXPECT_EQ(m_flux.GetRetryDelay(), pause - 500);
+
+    m_flux.sends = true;
+    ASSERT_NE(SecondsUntil(m_flux.connects), -1);
+    m_flux.ThreadStep();
+    EXPECT_TRUE(m_flux.IsConnected());
+    EXPECT_EQ(m_flux.GetFault(), TLinkFault{});
+    EXPECT_EQ(m_flux.GetRetryDelay(), 0u);
+}
+
 // However many attempts failed before, a device that answers again and then drops is asked again after the first pause.
 TEST_F(Flux, AnEndedConnectionIsDroppedAtOnceAndTriedAgainSoon)
 {

@@ -131,7 +131,11 @@ TEST_F(LivePages, TheMotionPageSaysWhyItHasNoPicture)
     OpenOnCamera(FreePort());
     OpenDetection(Video(), AnalyseType::Motion);
     const auto& editor = Find<MaskEditor>(*m_dialog, "mask");
-    EXPECT_TRUE(RunUntil([&] { return editor.GetStatus() == "Connexion en cours..."; }));
+    // Nothing listens on the camera's port, so the status says so and when the next attempt comes.
+    EXPECT_TRUE(RunUntil([&] {
+        const std::string& status = editor.GetStatus();
+        return status.starts_with("Connexion en cours... (connexion refusée") && status.find("essai dans") != std::string::npos;
+    }));
     Select("Micro");
     m_camera->StopDevice();
     m_camera->SetRebuildSecondStream(false);

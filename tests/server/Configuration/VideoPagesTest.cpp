@@ -1,5 +1,6 @@
 #include "DialogFixture.h"
 #include "Periphs/Drivers/ONVIF/QVPeriphONVIF.h"
+#include "Toolkit/QVGdiImageZoom.h"
 #include "Toolkit/QVJpegControl.h"
 #include "Toolkit/QVPropertyGrid.h"
 #include "support/OnvifCamera.h"
@@ -103,6 +104,28 @@ TEST_F(VideoPages, ATypedPathGivesPicturesUntilThePageIsLeft)
     EXPECT_TRUE(camera.IsStarted());
     m_dialog->reject();
     EXPECT_FALSE(camera.IsStarted());
+}
+
+TEST_F(VideoPages, ACameraThatRefusesSaysSoInThePreview)
+{
+    auto& camera = dynamic_cast<CQVPeriphHTTPRTSP&>(AddCamera("gate"));
+    camera.SetAddress("127.0.0.1");
+    camera.SetVideoPort(0, test::FreePort());
+    OpenVideos();
+    Select("gate");
+    const auto& preview = Find<CQVZoomView>(*m_dialog, "preview");
+    const auto shows = [&](std::string_view start, std::string_view retry) {
+        const std::string text = FromQString(preview.GetText());
+        return text.starts_with(start) && text.find(retry) != std::string::npos;
+    };
+    EXPECT_TRUE(RunUntil([&] { return shows("Connexion en cours... (connexion refusée", ", nouvel essai dans "); }))
+        << FromQString(preview.GetText());
+    Review(*m_dialog, "video-refused-fr");
+    test::SetLanguage("EN");
+    EXPECT_TRUE(RunUntil([&] { return shows("Connecting... (connection refused", ", next attempt in "); }))
+        << FromQString(preview.GetText());
+    Review(*m_dialog, "video-refused-en");
+    test::SetLanguage("FR");
 }
 
 TEST_F(VideoPages, OnlyMjpegTravelsOverHttpAndEscapeTakesNothingBack)

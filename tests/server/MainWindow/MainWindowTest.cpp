@@ -5,6 +5,7 @@
 #include "Periphs/Drivers/Generic/QVPeriphHTTPRTSP.h"
 #include "Periphs/QVListPeriphBasic.h"
 #include "Site/QVUserRights.h"
+#include "commonfiles/Servers/Vision/VisionFrame.h"
 #include "support/Places.h"
 #include "support/RtspCamera.h"
 #include "support/TcpPeer.h"
@@ -106,6 +107,20 @@ TEST_F(MainWindow, RunsTheServerAndShowsItsCamerasAndClients)
     EXPECT_TRUE(window->close());
 }
 
+TEST_F(MainWindow, ACameraThatRefusesSaysSoAndWhenItIsAskedAgain)
+{
+    AddCamera("Entrée", FreePort());
+    Click(*window, "startStop");
+    const auto state = [&] { return ReadColumn(Find<QTreeWidget>(*window, "devices"), 6); };
+    EXPECT_TRUE(RunUntil([&] { return state().find("(connexion refusée, nouvel essai dans ") != std::string::npos; })) << state();
+    const QTreeWidgetItem& row = *Find<QTreeWidget>(*window, "devices").topLevelItem(0);
+    EXPECT_EQ(row.toolTip(6), row.text(6)) << "the column is too narrow for the whole text";
+    Screenshot(*window, "main-refused-fr");
+    SetLanguage("EN");
+    EXPECT_TRUE(RunUntil([&] { return state().find("(connection refused, next attempt in ") != std::string::npos; })) << state();
+    Screenshot(*window, "main-refused-en");
+}
+
 TEST_F(MainWindow, ABusyPortIsReportedAndLeavesTheWindowUsable)
 {
     window->SetWizardOpener([](QWidget*) {});
@@ -138,6 +153,43 @@ TEST_F(MainWindow, TheRootPasswordGuardsEveryCommand)
         }
         EXPECT_EQ(opened + app.IsRunning(), right ? 3 : 0);
     }
+}
+
+// A request of the vision protocol, and its whole reply.
+std::string CallVision(const TcpPeer& client, uint32_t command, const CQVBuffer& payload)
+{
+    const CQVBuffer frame = VisionFrame(command, payload);
+    EXPECT_TRUE(client.Send({reinterpret_cast<const char*>(frame.GetData()), frame.GetSize()}));
+    const std::string head = client.Receive(CQVDataVector::kHeadSize);
+    const size_t length = head.size() == CQVDataVector::kHeadSize ? LoadInteger<uint32_t>(AsBytes(head).data() + 32) : 12;
+    return head + client.Receive(length - 12 + CQVDataVector::kMarkerSize);
+}
+
+TEST_F(MainWindow, AVisionClientIsListedWithTheUserWhoLoggedIn)
+{
+    CQVUserRights& user = *app.GetUserRightsList().AddNew();
+    user.SetName("ann");
+    user.SetPassword("secret");
+    settings.visionV3 = {true, FreePort()};
+    Click(*window, "startStop");
+    ASSERT_TRUE(app.IsRunning());
+
+    const TcpPeer client = TcpPeer::ConnectTo(settings.visionV3.port);
+    CQVBuffer login;
+    ByteWriter(login).U32(0).FixedText("ann", 50).FixedText("secret", 50);
+    EXPECT_EQ(CallVision(client, 1001, login).substr(CQVDataVector::kHeadSize, 4), std::string("\1\0\0\0", 4));
+    // Enough bytes, there and back, for the rates to show them.
+    constexpr uint32_t kInverted = 256 * 1024;
+    CQVBuffer invert;
+    ByteWriter(invert).U32(kInverted).Zeros(kInverted);
+    EXPECT_EQ(CallVision(client, 1000, invert).size(), CQVDataVector::kMinFrameSize + kInverted);
+
+    const auto& clients = Find<QTreeWidget>(*window, "clients");
+    EXPECT_TRUE(RunUntil([&] {
+        return ReadColumn(clients, 2) == std::to_string(settings.visionV3.port) && ReadColumn(clients, 3) == "ann" &&
+               Text("rateIn") != "0.0 b/s" && Text("rateOut") != "0.0 b/s";
+    }));
+    Screenshot(*window, "main-vision-client");
 }
 
 TEST(Splash, StaysUntilTheApplicationHasStartedWhileTheAboutWindowClosesOnAClick)
@@ -196,6 +248,44 @@ TEST(StatusLists, ClientsAreMergedByAddressAndUserAndKeepTheirRows)
     list.Show({clients[0], {0, "c", 80, "bob"}});
     EXPECT_EQ(ReadColumn(list, 3), "bob,ann");
     EXPECT_TRUE(list.topLevelItem(1)->isSelected());
+}
+
+TEST_F(MainWindow, AStreamThatGivesNothingSaysWhyAndWhenItTriesAgain)
+{
+    using TStreamState = CQVAppStatus::TStreamState;
+    const auto make = [](FluxState state, TLinkFault fault, uint32_t retryMs) {
+        TStreamState stream;
+        stream.streamGUID = CQVObject::NewGUID();
+        stream.state = state;
+        stream.fault = std::move(fault);
+        stream.retryDelayMs = retryMs;
+        return stream;
+    };
+    const std::tuple<TStreamState, const char*, const char*> cases[]{
+        {make(FluxState::Connecting, {}, 0), "Connexion...", "Connection..."},
+        {make(FluxState::Connecting, {LinkFault::Refused}, 0), "Connexion... (connexion refusée)",
+         "Connection... (connection refused)"},
+        {make(FluxState::Disconnected, {LinkFault::NoRoute}, 1), "Déconnecté (aucune route vers l'hôte, nouvel essai dans 1 s)",
+         "Disconnected (no route to host, next attempt in 1 s)"},
+        {make(FluxState::Disconnected, {LinkFault::Unauthorized, "401 Unauthorized"}, 29'001),
+         "Déconnecté (identifiant ou mot de passe refusé : 401 Unauthorized, nouvel essai dans 30 s)",
+         "Disconnected (user name or password refused: 401 Unauthorized, next attempt in 30 s)"},
+        {make(FluxState::Connecting, {LinkFault::UnsupportedCodec, "H.265"}, 0),
+         "Connexion... (codec vidéo non enregistrable : H.265)", "Connection... (video codec that cannot be recorded: H.265)"},
+        {make(FluxState::Disconnected, {}, 2000), "Déconnecté (nouvel essai dans 2 s)", "Disconnected (next attempt in 2 s)"},
+        {make(FluxState::Receiving, {LinkFault::TimedOut}, 0), "Connecté", "Connected"},
+    };
+    for (const auto& [stream, french, english] : cases)
+    {
+        CQVStreamList list;
+        SetLanguage("FR");
+        list.Show({stream});
+        EXPECT_EQ(ReadColumn(list, 6), french);
+        SetLanguage("EN");
+        list.Show({stream});
+        EXPECT_EQ(ReadColumn(list, 6), english);
+    }
+    SetLanguage("FR");
 }
 
 TEST(StatusLists, TheStreamsOrderAndSelectionSurviveARefresh)

@@ -4,8 +4,11 @@
 #include "Periphs/QVListPeriphBasic.h"
 #include "System/Text/Format.h"
 #include "support/Bubbles/Bubbles.h"
+#include "support/NetworkNamespace.h"
 #include "support/RtspCamera.h"
 #include "support/TcpPeer.h"
+
+#include <thread>
 
 namespace
 {
@@ -135,6 +138,107 @@ TEST_F(GenericCamera, TheDefaultAddressDoesNotReachThisMachine)
         m_camera->StartDevice();
         ASSERT_TRUE(WaitForLog(line));
         EXPECT_FALSE(stream.IsConnected());
+    }
+}
+
+// Plays one connection by hand, on a thread of its own: each reply goes out once the request before it has come.
+class ScriptedPeer
+{
+public:
+    explicit ScriptedPeer(std::vector<std::string> replies)
+        : m_thread([this, replies = std::move(replies)] {
+              m_connection = m_listener.Accept();
+              for (const std::string& reply : replies)
+                  if (m_connection.ReceiveHeader().empty() || !m_connection.Send(reply))
+                      return;
+          })
+    {
+    }
+
+    uint16_t Port() const { return m_listener.Port(); }
+
+private:
+    test::TcpListener m_listener;
+    test::TcpPeer m_connection;
+    std::jthread m_thread;
+};
+
+TEST_F(GenericCamera, EachFailedAttemptSaysWhyAndWaitsForTheNext)
+{
+    const std::string rtspOk = "RTSP/1.0 200 OK\r\nCSeq: 1\r\n";
+    const std::string audioOnly = "v=0\r\nm=audio 0 RTP/AVP 0\r\na=control:track1\r\n";
+    const std::string noVideo = rtspOk + "Content-Length: " + std::to_string(audioOnly.size()) + "\r\n\r\n" + audioOnly;
+    const std::string refusal = "HTTP/1.1 401 Unauthorized\r\nContent-Length: 0\r\n\r\n";
+
+    struct Case
+    {
+        const char* peer;
+        StreamProtocol protocol;
+        std::function<uint16_t()> start; // gives the port
+        TLinkFault expected;
+    };
+    std::optional<test::RtspCamera> camera;
+    std::optional<ScriptedPeer> script;
+    std::optional<test::TcpListener> silent;
+    std::optional<test::TcpPeer> plug;
+    const auto closedPort = [] { return test::FreePort(); };
+    const auto scripted = [&](std::vector<std::string> replies) {
+        return [&, replies] { return script.emplace(replies).Port(); };
+    };
+    const auto silentPeer = [&] { return silent.emplace().Port(); };
+    // The listener's queue is full, so the connection is never answered.
+    const auto fullQueue = [&] {
+        silent.emplace(0);
+        plug.emplace(test::TcpPeer::ConnectTo(silent->Port()));
+        return silent->Port();
+    };
+    const Case cases[]{
+        {"closed port", StreamProtocol::Rtsp, closedPort, {LinkFault::Refused}},
+        {"closed port", StreamProtocol::Http, closedPort, {LinkFault::Refused}},
+        {"wrong password",
+         StreamProtocol::Rtsp,
+         [&] {
+             return camera.emplace(test::Arguments{"--auth", "digest", "--password", "other"}).Port();
+         },
+         {LinkFault::Unauthorized, "401 Unauthorized"}},
+        {"wrong password", StreamProtocol::Http, scripted({refusal}), {LinkFault::Unauthorized, "401 Unauthorized"}},
+        {"unknown path",
+         StreamProtocol::Rtsp,
+         scripted({rtspOk + "\r\n", "RTSP/1.0 404 Not Found\r\nCSeq: 2\r\n\r\n"}),
+         {LinkFault::Refusal, "404 Not Found"}},
+        {"audio only", StreamProtocol::Rtsp, scripted({rtspOk + "\r\n", noVideo}), {LinkFault::NoVideoTrack}},
+        {"no answer", StreamProtocol::Rtsp, silentPeer, {LinkFault::TimedOut}},
+        {"no answer", StreamProtocol::Http, silentPeer, {LinkFault::TimedOut}},
+        {"full queue", StreamProtocol::Rtsp, fullQueue, {LinkFault::TimedOut}},
+    };
+    for (const Case& test : cases)
+    {
+        SCOPED_TRACE(std::string(test.peer) + (test.protocol == StreamProtocol::Rtsp ? " over RTSP" : " over HTTP"));
+        const CQVVideoBasic& stream =
+            MakeSaveAndLoad(test.protocol, test.protocol == StreamProtocol::Rtsp ? kCodecH264 : kCodecMJPEG, test.start());
+        m_camera->StartDevice();
+        EXPECT_TRUE(HurryUntil([&] { return stream.GetFault() == test.expected; }))
+            << static_cast<int>(stream.GetFault().code) << " " << stream.GetFault().detail;
+        EXPECT_TRUE(test::WaitUntil([&] { return stream.GetRetryDelay() > 0; }));
+        EXPECT_FALSE(stream.IsConnected());
+        m_camera->StopDevice();
+        camera.reset();
+        script.reset();
+        plug.reset();
+        silent.reset();
+    }
+}
+
+TEST_F(GenericCamera, AnAddressThatNoRouteReachesIsNamedSo)
+{
+    if (!test::InOwnNetwork())
+        return;
+    for (const StreamProtocol protocol : {StreamProtocol::Rtsp, StreamProtocol::Http})
+    {
+        const CQVVideoBasic& stream = MakeSaveAndLoad(protocol, kCodecMJPEG, 554, "10.9.9.9");
+        m_camera->StartDevice();
+        EXPECT_TRUE(test::WaitUntil([&] { return stream.GetFault().code == LinkFault::NoRoute; }));
+        m_camera->StopDevice();
     }
 }
 

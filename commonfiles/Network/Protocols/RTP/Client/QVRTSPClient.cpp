@@ -55,6 +55,7 @@ bool CQVRTSPClient::Connect(std::string_view host, uint16_t port)
     m_sequence = 1;
     m_tracks = {};
     m_authenticator.Restart();
+    m_fault = {};
     m_connected = true;
     m_state = State::Connecting;
     return true;
@@ -146,7 +147,7 @@ CQVRTSPClient::State CQVRTSPClient::OpenConnections()
 {
     m_media->Reset();
     if (!m_link->Open(m_route))
-        return State::Closing;
+        return EndWith({m_link->GetConnectFault()});
     if (m_route.transport != RtspTransport::HttpTunnel)
         return State::Options;
     m_link->SendTunnelGet(m_authenticator.BuildAuthorization("GET", GetAggregateUrl()));
@@ -161,8 +162,10 @@ CQVRTSPClient::State CQVRTSPClient::AwaitReply(const char* name, ReplyHandler ha
         m_media->KeepEarlyFrames();
     RtspInput& input = m_media->GetReplyInput();
     const std::optional<std::string_view> reply = input.TakeHeader();
+    if (!reply && lost)
+        return EndWith({LinkFault::Closed});
     if (!reply)
-        return lost || input.HasEndlessHeader() ? State::Closing : m_state;
+        return input.HasEndlessHeader() ? State::Closing : m_state;
 
     m_active = true;
     if (name)
@@ -181,19 +184,19 @@ CQVRTSPClient::State CQVRTSPClient::AwaitSdp()
     m_active |= received;
     const std::optional<ByteSpan> sdp = m_media->GetReplyInput().Take(m_sdpLength);
     if (!sdp)
-        return lost ? State::Closing : m_state;
+        return lost ? EndWith({LinkFault::Closed}) : m_state;
 
     LogMessage(kRtspLog, "read", "sdp", AsText(*sdp));
     m_tracks = RtspTracks::ParseSDP(AsText(*sdp));
     if (m_tracks.video.present && m_tracks.video.codec == RtspCodec::None)
     {
         QV_INFO(kRtspLog, "no video stream in a known codec");
-        return State::Closing;
+        return EndWith({LinkFault::UnsupportedCodec, GetUnsupportedVideoCodec()});
     }
     if (m_tracks.video.present)
         return State::SetupVideo;
     QV_WARNING(kRtspLog, "no video stream");
-    return State::Closing;
+    return EndWith({LinkFault::NoVideoTrack});
 }
 
 CQVRTSPClient::State CQVRTSPClient::KeepPlaying()
@@ -201,7 +204,7 @@ CQVRTSPClient::State CQVRTSPClient::KeepPlaying()
     const auto [received, lost] = m_media->Exchange();
     m_active |= received;
     if (lost)
-        return State::Closing;
+        return EndWith({LinkFault::Closed});
     if (m_keepAlive != RtspKeepAlive::None && m_keepAliveTimer.IsExpiredRestart())
         SendKeepAlive();
     return State::Playing;
@@ -215,6 +218,12 @@ CQVRTSPClient::State CQVRTSPClient::CloseSession()
     return State::Idle;
 }
 
+CQVRTSPClient::State CQVRTSPClient::EndWith(TLinkFault fault)
+{
+    m_fault = std::move(fault);
+    return State::Closing;
+}
+
 CQVRTSPClient::State CQVRTSPClient::OnTunnelReply(std::string_view reply)
 {
     if (CQVHTTPClient::GetStatusCode(CQVBuffer(AsBytes(reply))) == kHttpOk)
@@ -223,7 +232,7 @@ CQVRTSPClient::State CQVRTSPClient::OnTunnelReply(std::string_view reply)
         return State::Options;
     }
     if (!m_authenticator.CheckChallenge(reply))
-        return State::Closing;
+        return EndWith(ClassifyStatusLine(reply));
     m_link->Close();
     return State::Connecting;
 }
@@ -232,7 +241,7 @@ CQVRTSPClient::State CQVRTSPClient::OnOptionsReply(std::string_view reply)
 {
     if (IsAccepted(reply))
         return State::Describe;
-    return m_authenticator.CheckChallenge(reply) ? State::Options : State::Closing;
+    return m_authenticator.CheckChallenge(reply) ? State::Options : EndWith(ClassifyStatusLine(reply));
 }
 
 CQVRTSPClient::State CQVRTSPClient::OnDescribeReply(std::string_view reply)
@@ -242,7 +251,7 @@ CQVRTSPClient::State CQVRTSPClient::OnDescribeReply(std::string_view reply)
         if (m_authenticator.CheckChallenge(reply))
             return State::Describe;
         if (!m_backChannelEnabled || !Contains(reply, "RTSP/1.0 551 Option not supported"))
-            return State::Closing;
+            return EndWith(ClassifyStatusLine(reply));
         m_backChannelEnabled = false;
         return State::Describe;
     }
@@ -263,8 +272,10 @@ CQVRTSPClient::State CQVRTSPClient::OnDescribeReply(std::string_view reply)
 
 CQVRTSPClient::State CQVRTSPClient::OnSetupReply(std::string_view reply)
 {
-    if (!IsAccepted(reply) || (m_state == State::SetupVideoReply && !BeginSession(reply)))
-        return State::Closing;
+    if (!IsAccepted(reply))
+        return EndWith(ClassifyStatusLine(reply));
+    if (m_state == State::SetupVideoReply && !BeginSession(reply))
+        return EndWith({m_link->GetConnectFault()});
 
     CQVRTSPFlux& track = m_state == State::SetupVideoReply   ? m_tracks.video
                          : m_state == State::SetupAudioReply ? m_tracks.audio
@@ -292,7 +303,7 @@ CQVRTSPClient::State CQVRTSPClient::GetStateAfterSetup() const
 CQVRTSPClient::State CQVRTSPClient::OnPlayReply(std::string_view reply)
 {
     if (!IsAccepted(reply))
-        return State::Closing;
+        return EndWith(ClassifyStatusLine(reply));
     m_tracks.ReadPlayReply(reply);
     m_media->Start(m_route.transport, m_tracks);
     m_keepAliveTimer.Start(kKeepAlivePeriodMs);

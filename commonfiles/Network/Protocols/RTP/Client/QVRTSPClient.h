@@ -11,6 +11,7 @@
 // Everything belongs to the owner's thread, but for the four frame operations, whose locks are leaves.
 #pragma once
 
+#include "Network/LinkFault.h"
 #include "Network/Protocols/RTP/Client/RtspAuthenticator.h"
 #include "Network/Protocols/RTP/Client/RtspSettings.h"
 #include "Network/Protocols/RTP/Client/RtspTracks.h"
@@ -54,6 +55,7 @@ public:
 
     bool IsPlaying() const { return m_state == State::Playing; }
     bool HasEnded() const { return m_connected && m_state == State::Idle; } // the session failed, or the camera closed it
+    const TLinkFault& GetFault() const { return m_fault; } // why it ended, as far as the camera told; None until then
 
     RtspCodec GetVideoCodec() const { return m_tracks.video.codec; }
     // After the SDP offered video only in a codec that the client cannot receive, that codec's common name; otherwise empty.
@@ -115,6 +117,7 @@ private:
     State AwaitSdp();
     State KeepPlaying();
     State CloseSession();
+    State EndWith(TLinkFault fault);
 
     State OnTunnelReply(std::string_view reply);
     State OnOptionsReply(std::string_view reply);
@@ -143,6 +146,7 @@ private:
 
     bool m_connected = false;
     State m_state = State::Idle;
+    TLinkFault m_fault;
     bool m_active = false; // something happened in this step
     uint32_t m_sequence = 1;
     std::string m_baseUrl;

@@ -27,6 +27,7 @@ void RtspLink::SetReader(CQVThread* reader)
 bool RtspLink::Open(const RtspRoute& route)
 {
     m_route = route;
+    m_connectFault = LinkFault::None;
     switch (m_route.transport)
     {
     case RtspTransport::Udp: return OpenUdpPorts() && OpenRtspConnection();
@@ -66,7 +67,10 @@ bool RtspLink::OpenRtspConnection()
     QV_INFO(kRtspLog, "tcp connection at %s:%d", m_route.host.c_str(), m_route.port);
     const bool connected = m_rtsp.Create() && m_rtsp.Connect(m_route.port, m_route.host, kConnectTimeoutMs);
     if (!connected)
+    {
+        m_connectFault = m_rtsp.GetConnectFault();
         QV_INFO(kRtspLog, "failed tcp connection at %s:%d", m_route.host.c_str(), m_route.port);
+    }
     return connected;
 }
 
@@ -80,6 +84,7 @@ bool RtspLink::OpenTunnel()
         half->SetTargetHost(m_route.proxyRequest);
         if (!half->Connect(m_route.host, m_route.port, kConnectTimeoutMs))
         {
+            m_connectFault = half->GetSocket().GetConnectFault();
             QV_INFO(kRtspLog, "failed http tunnel connection at %s:%d", m_route.host.c_str(), m_route.port);
             return false;
         }
@@ -93,6 +98,7 @@ bool RtspLink::OpenSeparateConnection(uint16_t serverPort, uint32_t sessionNumbe
     QV_INFO(kRtspLog, "create tcp tunnel at port %d to %d", m_ports.GetFirst(), serverPort);
     if (!m_separate.Connect(serverPort, m_route.host, kConnectTimeoutMs))
     {
+        m_connectFault = m_separate.GetConnectFault();
         QV_INFO(kRtspLog, "failed create tcp tunnel on port %d to %d", m_ports.GetFirst(), serverPort);
         return false;
     }

@@ -17,6 +17,7 @@ public:
     // Each blocks for 5 s a connection at most, and logs its failure.
     [[nodiscard]] bool Open(const RtspRoute& route);
     [[nodiscard]] bool OpenSeparateConnection(uint16_t serverPort, uint32_t sessionNumber);
+    LinkFault GetConnectFault() const { return m_connectFault; } // of the last failure of either; None when it was local
 
     // The two halves of the tunnel. `authorization` is a whole header line, or empty.
     void SendTunnelGet(std::string_view authorization);
@@ -52,6 +53,7 @@ private:
     bool OpenTunnel();
 
     RtspRoute m_route;
+    LinkFault m_connectFault = LinkFault::None;
     std::string m_cookieLine;
     LocalPorts m_ports;
     CQVSocket m_rtsp;

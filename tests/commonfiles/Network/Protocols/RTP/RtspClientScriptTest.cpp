@@ -363,6 +363,7 @@ TEST_F(RtspClientScript, NamesAVideoCodecThatItCannotReceiveAndPrefersOneThatItC
     Describe("v=0\r\n" + h265);
     EXPECT_TRUE(Ends());
     EXPECT_EQ(client.GetUnsupportedVideoCodec(), "H.265");
+    EXPECT_EQ(client.GetFault(), (TLinkFault{LinkFault::UnsupportedCodec, "H.265"}));
 
     Describe(kVideoSdp + h265);
     EXPECT_THAT(ReadHeader(*camera), HasSubstr("/track1 RTSP/1.0"));

@@ -1,0 +1,36 @@
+// Why the last attempt to reach a device gave nothing usable, for the operator: a code that the windows put into words in their
+// own language, and a detail that they show as it came (a status line, the name of a codec). Plain data.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+enum class LinkFault : uint8_t
+{
+    None, // nothing is known against the last attempt
+    UnknownHost,
+    Refused,         // nothing listens on the port
+    NoRoute,         // no way to the host's network or to the host
+    TimedOut,        // no answer in time: to the connection, or to what was asked on it
+    Unauthorized,    // the user name or the password was refused; the detail is the status
+    Refusal,         // any other answer that is not a success; the detail is the status
+    Closed,          // the device ended the connection
+    NoVideoTrack,    // the description offers no video
+    UnsupportedCodec // the only video is in a codec that cannot be recorded; the detail is its name
+};
+
+struct TLinkFault
+{
+    LinkFault code = LinkFault::None;
+    std::string detail = {};
+
+    bool operator==(const TLinkFault&) const = default;
+};
+
+// The errno of a connection that failed; None for a reason that the operator can do nothing about.
+LinkFault ClassifyConnectError(int error);
+
+// The status of an answer, such as "RTSP/1.0 404 Not Found" or "HTTP/1.1 401 Unauthorized" in its first line, with the code and
+// the peer's words as the detail ("404 Not Found"); None for a success or a text that has no status line.
+TLinkFault ClassifyStatusLine(std::string_view reply);

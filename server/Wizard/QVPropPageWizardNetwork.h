@@ -1,0 +1,34 @@
+// The wizard's network step: a fixed IPv4 address, mask and gateway for each interface that the wizard may change. It edits only
+// the wizard's adapters; the plan applies those that changed. Every adapter that the operator leaves becomes static.
+#pragma once
+
+#include "Wizard/QVWizardPage.h"
+
+class CQVComboBox;
+class CQVEdit;
+class CQVNetworkAdapter;
+class QCheckBox;
+
+class CQVPropPageWizardNetwork final : public CQVWizardPage
+{
+public:
+    CQVPropPageWizardNetwork();
+
+    void Initialize() override;
+    bool Apply(bool write) override;
+
+private:
+    void Fill();
+    bool Store();
+    void OnAdapterChosen();
+    void OnModifyClicked();
+    void SelectCurrent();
+    CQVNetworkAdapter* GetChosen() const;
+
+    CQVComboBox* m_interface;
+    QCheckBox* m_modify;
+    CQVEdit* m_address;
+    CQVEdit* m_mask;
+    CQVEdit* m_gateway;
+    CQVNetworkAdapter* m_current = nullptr; // one of the wizard's adapters
+};

@@ -1,0 +1,160 @@
+#include "Wizard/QVPropPageWizardPeriph.h"
+
+#include "App/QVMyApp.h"
+#include "Network/QVNetworkAdapter.h"
+#include "Pages/Devices/DeviceFields.h"
+#include "Pages/QVDialProgess.h"
+#include "System/Text/NetworkText.h"
+#include "Toolkit/Icons.h"
+#include "Wizard/QVDialWizard.h"
+
+#include <QHeaderView>
+
+namespace
+{
+
+using TPeriph = CQVPeriphInstaller::TPeriph;
+using Column = CQVPropPageWizardPeriph::Column;
+
+constexpr std::chrono::milliseconds kSearchDelay{10};
+constexpr std::array<std::pair<int, int>, 5> kColumnWidths{
+    {{Column::kCheck, 48}, {Column::kBrand, 120}, {Column::kModel, 121}, {Column::kAddress, 100}, {Column::kMac, 110}}};
+
+// A row shows one record of the page or of the wizard; the record outlives the row.
+class FoundRow final : public QTreeWidgetItem
+{
+public:
+    explicit FoundRow(TPeriph& found) : record(&found)
+    {
+        setIcon(Column::kCheck, GetIcon("camera"));
+        setText(Column::kBrand, ToQString(GetBrandName(found.BrandIndex)));
+        setText(Column::kModel, ToQString(found.Model));
+        setText(Column::kAddress, ToQString(found.IPAddress));
+        setText(Column::kMac, ToQString(found.MacAddress));
+        setFlags(flags() | Qt::ItemIsUserCheckable);
+        setCheckState(Column::kCheck, Qt::Checked);
+    }
+
+    // Names compare as bytes, addresses as numbers.
+    bool operator<(const QTreeWidgetItem& item) const override
+    {
+        const TPeriph& other = *static_cast<const FoundRow&>(item).record;
+        switch (treeWidget()->sortColumn())
+        {
+        case Column::kBrand: return GetBrandName(record->BrandIndex) < GetBrandName(other.BrandIndex);
+        case Column::kModel: return record->Model < other.Model;
+        case Column::kAddress: return IsIPAddressGreater(other.IPAddress, record->IPAddress);
+        case Column::kMac: return record->MacAddress < other.MacAddress;
+        default: return false;
+        }
+    }
+
+    TPeriph* record;
+};
+
+std::vector<FoundRow*> GetRows(const QTreeWidget& list)
+{
+    std::vector<FoundRow*> rows;
+    for (int row = 0; row < list.topLevelItemCount(); ++row)
+        rows.push_back(static_cast<FoundRow*>(list.topLevelItem(row)));
+    return rows;
+}
+
+void SearchEveryAdapter(CQVPeriphInstaller::Results& found)
+{
+    CQVPeriphInstaller::AddLinkLocalRoutes();
+    CQVPeriphInstaller().SearchDevices(found);
+}
+
+} // namespace
+
+CQVPropPageWizardPeriph::CQVPropPageWizardPeriph() : m_search(SearchEveryAdapter)
+{
+    Form form(this);
+    m_list = form.AddList("found", {"", "Fabricant", "Modèle", "Adresse IP", "Adresse MAC"});
+    m_list->setSortingEnabled(false);
+    for (const auto& [column, width] : kColumnWidths)
+        m_list->setColumnWidth(column, width);
+    m_list->header()->setSectionsClickable(true);
+    m_list->header()->setSortIndicator(m_sortColumn, Qt::AscendingOrder);
+    m_list->header()->setSortIndicatorShown(true);
+    connect(m_list->header(), &QHeaderView::sectionClicked, this, [this](int column) { OnColumnClicked(column); });
+    connect(m_list, &QTreeWidget::itemDoubleClicked, this,
+            [this](const QTreeWidgetItem* item) { OpenDeviceHomePage(this, *static_cast<const FoundRow*>(item)->record); });
+}
+
+bool CQVPropPageWizardPeriph::Apply(bool write)
+{
+    if (!write)
+    {
+        m_list->clear();
+        QTimer::singleShot(kSearchDelay, this, [this] { StartSearch(); });
+        return true;
+    }
+    std::vector<TWizardDevice>& chosen = GetData().FoundDevices;
+    for (TWizardDevice& device : std::exchange(chosen, {}))
+        m_results.Add(std::move(device.record));
+    for (const FoundRow* row : GetRows(*m_list))
+    {
+        if (row->checkState(kCheck) == Qt::Checked && !IsConfiguredAddress(row->record->IPAddress))
+            chosen.push_back({.record = m_results.Remove(row->record)});
+    }
+    return true;
+}
+
+void CQVPropPageWizardPeriph::StartSearch()
+{
+    m_results.DeleteAll();
+    CQVDialProgess progress(this, "Recherche des périphériques", "Recherche des périphériques sur le réseau...");
+    if (CQVList<CQVNetworkAdapter> adapters; EnumerateNetworkAdapters(adapters))
+        progress.SetDuration(adapters.GetSize() * CQVPeriphInstaller::kSearchBudgetMs);
+    CQVPeriphInstaller::Results found;
+    progress.Run([&] { m_search(found); });
+    for (auto& record : found.RemoveAll())
+        m_results.Add(std::move(record));
+    FillList();
+}
+
+// A camera that its vendor's search and the ONVIF search both found stays once, as the vendor's.
+void CQVPropPageWizardPeriph::DropOnvifDuplicates()
+{
+    for (CQVPeriphInstaller::Results::Position next = m_results.GetHeadPosition(); next;)
+    {
+        const CQVPeriphInstaller::Results::Position position = next;
+        const TPeriph* record = m_results.GetNextAt(next);
+        const bool duplicate = record->BrandIndex == BrandIndex::ONVIF && std::ranges::any_of(m_results, [&](const auto& other) {
+                                   return other.get() != record && other->IPAddress == record->IPAddress;
+                               });
+        if (duplicate)
+            std::ignore = m_results.RemoveAt(position);
+    }
+}
+
+void CQVPropPageWizardPeriph::FillList()
+{
+    DropOnvifDuplicates();
+    m_list->clear();
+    for (const auto& record : m_results)
+        m_list->insertTopLevelItem(0, MakeChild<FoundRow>(*record));
+    Sort();
+}
+
+void CQVPropPageWizardPeriph::Sort()
+{
+    if (m_sortColumn != kCheck)
+        m_list->sortItems(m_sortColumn, m_descending ? Qt::DescendingOrder : Qt::AscendingOrder);
+}
+
+void CQVPropPageWizardPeriph::OnColumnClicked(int column)
+{
+    m_descending = column != kCheck && column == m_sortColumn && !m_descending;
+    m_sortColumn = column;
+    Sort();
+}
+
+bool CQVPropPageWizardPeriph::IsConfiguredAddress(std::string_view address) const
+{
+    const auto hasAddress = [address](const auto& device) { return device->GetAddress() == address; };
+    return std::ranges::any_of(GetApplication().GetDeviceList(), hasAddress) ||
+           std::ranges::any_of(GetData().NewDevices, hasAddress);
+}

@@ -1,0 +1,47 @@
+// The wizard's device search step. Each arrival from the network step searches the local networks again, while a progress dialog
+// runs, and lists what answered, every row checked. Going on hands the checked devices to the wizard, less those whose address a
+// configured device already has. The page owns the records that it has not handed over.
+#pragma once
+
+#include "Periphs/Discovery/QVPeriphInstaller.h"
+#include "Wizard/QVWizardPage.h"
+
+#include <functional>
+
+class CQVListView;
+class QTreeWidgetItem;
+
+class CQVPropPageWizardPeriph final : public CQVWizardPage
+{
+public:
+    // On a worker thread. The default one first adds the routes to link-local devices.
+    using Search = std::function<void(CQVPeriphInstaller::Results& found)>;
+
+    enum Column
+    {
+        kCheck,
+        kBrand,
+        kModel,
+        kAddress,
+        kMac
+    };
+
+    CQVPropPageWizardPeriph();
+
+    void SetSearch(Search search) { m_search = std::move(search); } // by default the installer's, on every adapter
+    bool Apply(bool write) override;
+
+private:
+    void StartSearch();
+    void FillList();
+    void DropOnvifDuplicates();
+    void Sort();
+    void OnColumnClicked(int column);
+    bool IsConfiguredAddress(std::string_view address) const;
+
+    Search m_search;
+    CQVListView* m_list;
+    CQVPeriphInstaller::Results m_results;
+    int m_sortColumn = kBrand; // kCheck sorts nothing
+    bool m_descending = false;
+};

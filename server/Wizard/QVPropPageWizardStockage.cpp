@@ -1,0 +1,112 @@
+#include "Wizard/QVPropPageWizardStockage.h"
+
+#include "System/App/QVDico.h"
+#include "System/IO/Files.h"
+#include "System/NativeText.h"
+#include "Toolkit/Form.h"
+#include "Toolkit/Prompts.h"
+#include "Wizard/QVDialWizard.h"
+#include "platform/Disks.h"
+
+namespace
+{
+
+constexpr uint32_t kHoursPerDay = 24;
+constexpr uint32_t kMinutesPerHour = 60;
+constexpr int kPercent = 100;
+
+int GetPercentUsed(const std::string& folder)
+{
+    const std::optional<platform::DiskSpace> space = platform::GetDiskSpace(ToNative(folder));
+    if (!space || space->totalBytes == 0)
+        return 0;
+    return static_cast<int>((space->totalBytes - std::min(space->freeBytes, space->totalBytes)) * kPercent / space->totalBytes);
+}
+
+} // namespace
+
+CQVPropPageWizardStockage::CQVPropPageWizardStockage()
+{
+    Form form(this);
+    Form folder = form.AddRow("Répertoire :");
+    m_folderField = folder.AddEdit("folder");
+    m_folderField->setReadOnly(true);
+    folder.AddIconButton("browse", "folder", "Parcourir", [this] { OnBrowseClicked(); });
+    m_diskUsed = form.Add<CQVProgressCtrl>("diskUsed", "Espace disque occupé :");
+    m_diskUsed->setRange(0, kPercent);
+    m_noLimit = form.AddCheck("noLimit", "Pas de limite de temps", [this] { OnNoLimitClicked(); });
+    Form retention = form.AddRow("Durée de conservation :");
+    m_retention = retention.AddNumber("retention");
+    m_unit = retention.AddCombo("unit", {}, {});
+    retention.AddStretch();
+    m_unit->AddItem("Heure(s)", 1);
+    m_unit->AddItem("Jour(s)", kHoursPerDay);
+    form.AddStretch();
+}
+
+void CQVPropPageWizardStockage::Initialize()
+{
+    m_folder = GetData().StoragePath;
+}
+
+bool CQVPropPageWizardStockage::Apply(bool write)
+{
+    if (write)
+        return Store();
+    Fill();
+    return true;
+}
+
+void CQVPropPageWizardStockage::Fill()
+{
+    m_folderField->SetText(m_folder);
+    m_diskUsed->SetPos(GetPercentUsed(m_folder));
+    const TRetentionView retention = ViewRetention(GetData().StorageDelay);
+    const bool limited = retention.number != 0;
+    m_noLimit->setChecked(!limited);
+    m_retention->setEnabled(limited);
+    m_unit->setEnabled(limited);
+    if (limited)
+        m_retention->SetNumber(retention.number);
+    else
+        m_retention->SetText(Translate("Infini"));
+    m_unit->SelectValue(retention.unitHours);
+}
+
+bool CQVPropPageWizardStockage::Store()
+{
+    if (m_folderField->GetText().empty())
+    {
+        ShowMessage(this, "Un répertoire d'enregistrement doit être défini.");
+        return false;
+    }
+    if (!IsDirectoryWritable(m_folder))
+    {
+        ShowMessage(this, "Vous n'avez pas les droits d'écriture dans ce dossier. Choisissez un autre emplacement.");
+        return false;
+    }
+    const std::optional<uint32_t> minutes = ParseRetention(m_retention->GetText(), static_cast<uint32_t>(m_unit->GetValue(1)));
+    if (!minutes)
+    {
+        ShowMessage(this, "La durée de conservation doit être comprise entre 1 heure et 365 jours.");
+        return false;
+    }
+    GetData().StoragePath = m_folder;
+    GetData().StorageDelay = *minutes;
+    return true;
+}
+
+void CQVPropPageWizardStockage::OnBrowseClicked()
+{
+    if (const std::optional<std::string> folder = BrowseForFolder(this, "Choisissez un répertoire :", m_folder))
+    {
+        m_folder = *folder;
+        Fill();
+    }
+}
+
+void CQVPropPageWizardStockage::OnNoLimitClicked()
+{
+    GetData().StorageDelay = m_noLimit->isChecked() ? 0 : kMinutesPerHour;
+    Fill();
+}

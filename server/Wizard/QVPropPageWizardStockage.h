@@ -1,0 +1,34 @@
+// The wizard's storage step: the recording folder, how full its disk is, and how long recordings are kept (1 hour to 365 days,
+// or without limit). It works on its own copy of the folder until the step is accepted.
+#pragma once
+
+#include "Wizard/QVWizardPage.h"
+
+#include <optional>
+
+class CQVComboBox;
+class CQVEdit;
+class CQVProgressCtrl;
+class QCheckBox;
+
+class CQVPropPageWizardStockage final : public CQVWizardPage
+{
+public:
+    CQVPropPageWizardStockage();
+
+    void Initialize() override;
+    bool Apply(bool write) override;
+
+private:
+    void Fill();
+    bool Store();
+    void OnBrowseClicked();
+    void OnNoLimitClicked();
+
+    CQVEdit* m_folderField;
+    CQVProgressCtrl* m_diskUsed;
+    QCheckBox* m_noLimit;
+    CQVEdit* m_retention;
+    CQVComboBox* m_unit;
+    std::string m_folder;
+};

@@ -1,0 +1,334 @@
+"""The installation wizard of a first start, driven with mouse and keyboard on a real X server.
+
+Everything runs in a network of the test's own: the server, the X server and xdotool in one, joined by a veth pair to a second
+one, which holds the simulated ONVIF camera at a factory address in another subnet and a neighbour that answers echoes.
+"""
+
+import os
+import shutil
+import signal
+import stat
+import subprocess
+import sys
+from pathlib import Path
+
+import pytest
+from harness import PATIENCE, PEERS_DIR, wait_until
+
+sys.path.insert(0, str(PEERS_DIR))
+from config_tree import Leaf, decode, unscramble  # noqa: E402
+
+SERVER_ADDRESS = "192.168.50.5"
+TAKEN = "192.168.50.2"  # the neighbour, which the scan must pass over
+PLANNED = "192.168.50.3"
+FACTORY = "192.168.0.90"
+TEMPORARY = "192.168.0.254"
+USER, PASSWORD = "paul", "wizard-pass-7"
+DEVICE_PASSWORD = "Cam-pass-1"
+SYSTEM_PATH = "/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin"
+NSENTER = shutil.which("nsenter", path=SYSTEM_PATH)
+
+# Where the wizard's controls are, in its fixed size, in French.
+NEXT, CANCEL = (463, 459), (550, 459)
+MODIFY_NETWORK, NETWORK_ADDRESS = (37, 154), (378, 181)
+FACTORY_MODE, START_ADDRESS = (27, 97), (400, 124)
+BROWSE_FOLDER, RETENTION = (567, 97), (212, 180)
+CONFIGURED_MODE, CURRENT_PASSWORD = (27, 207), (400, 234)
+WIZARD_BUTTON = (789, 22)  # in the main window
+
+
+class OwnNetwork:
+    """A user and network namespace with the veth end w0 at 192.168.50.1/24; the far end c0 waits for the camera's namespace."""
+
+    def __init__(self):
+        setup = ("ip link set lo up; ip link add w0 type veth peer name c0; ip addr add 192.168.50.1/24 dev w0; ip link set w0 up; "
+                 "for f in /proc/sys/net/ipv4/conf/*/rp_filter; do echo 0 > $f; done; echo ready; exec cat")
+        self.holder = subprocess.Popen(["unshare", "-rn", "sh", "-ec", setup], stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True,
+                                       env={**os.environ, "PATH": SYSTEM_PATH})
+        assert self.holder.stdout.readline() == "ready\n"
+
+    def command(self, *arguments, pid=None):
+        return [NSENTER, "-t", str(pid or self.holder.pid), "-U", "-n", "--preserve-credentials", *map(str, arguments)]
+
+    def run(self, *arguments, env=None):
+        return subprocess.run(self.command(*arguments), capture_output=True, text=True, timeout=PATIENCE, env=env, check=False)
+
+    def addresses(self):
+        return self.run("ip", "-4", "-o", "addr", "show", "dev", "w0").stdout
+
+    def close(self):
+        self.holder.stdin.close()
+        self.holder.wait(PATIENCE)
+
+
+class Camera:
+    """The ONVIF services on every address of the far namespace, and a WS-Discovery responder at the factory address."""
+
+    def __init__(self, network, folder):
+        self.log = folder / "camera.log"
+        self.discovery_log = folder / "discovery.log"
+        python = ["/usr/bin/python3", "-B", "-u", PEERS_DIR / "onvif_camera.py"]
+        setup = (f"until ip link show c0 >/dev/null 2>&1; do sleep 0.02; done; ip link set lo up; ip addr add {FACTORY}/24 dev c0; "
+                 f"ip addr add {TAKEN}/24 dev c0; ip link set c0 up; ip route replace 192.168.50.0/24 dev c0 src {FACTORY}; exec \"$@\"")
+        with self.log.open("w") as log:
+            self.services = subprocess.Popen(network.command("unshare", "-n", "sh", "-ec", setup, "sh", *python, "--address", "0.0.0.0", "--user", ""),
+                                             stdout=log, stdin=subprocess.PIPE, env={**os.environ, "PATH": SYSTEM_PATH})
+        # Once its own network exists, the camera's namespace gets the far end.
+        before = {os.readlink(f"/proc/{pid}/ns/net") for pid in (os.getpid(), network.holder.pid)}
+        wait_until(lambda: os.readlink(f"/proc/{self.services.pid}/ns/net") not in before, "the camera's network")
+        assert network.run("ip", "link", "set", "c0", "netns", self.services.pid).returncode == 0
+        port = wait_until(lambda: next((line.split()[1] for line in self.log.read_text().splitlines() if line.startswith("port ")), None),
+                          "the camera")
+        scopes = "onvif://www.onvif.org/name/Door onvif://www.onvif.org/hardware/M1"
+        announce = f"http://{FACTORY}:{port}/onvif/device_service"
+        with self.discovery_log.open("w") as log:
+            self.responder = subprocess.Popen(network.command(*python, "--discovery", FACTORY, scopes, "--announce", announce,
+                                                              pid=self.services.pid), stdout=log)
+        wait_until(lambda: "port" in self.discovery_log.read_text(), "the discovery responder")
+
+    def requests(self):
+        return self.log.read_text()
+
+    def stop(self):
+        for process in (self.responder, self.services):
+            process.kill()
+            process.wait()
+
+
+class Screen:
+    """Xvfb in the test's network, whose abstract sockets belong to it, and xdotool there."""
+
+    def __init__(self, network):
+        self.network = network
+        self.xvfb = subprocess.Popen(network.command("Xvfb", "-displayfd", "1", "-nolisten", "tcp", "-noreset", "-screen", "0",
+                                                     "1280x1024x24"), stdout=subprocess.PIPE, text=True)
+        self.display = ":" + self.xvfb.stdout.readline().strip()
+
+    def xdotool(self, *arguments):
+        result = self.network.run("xdotool", *arguments, env={**os.environ, "DISPLAY": self.display})
+        return result.stdout.strip()
+
+    def find(self, title):
+        return wait_until(lambda: self.xdotool("search", "--onlyvisible", "--name", title), title).split()[-1]
+
+    def windows(self, pid):
+        return set(self.xdotool("search", "--onlyvisible", "--pid", pid, "--name", ".").split())
+
+    def click(self, window, place):
+        self.xdotool("mousemove", "--window", window, *place, "click", "1")
+
+    def type_into(self, window, place, text):
+        self.click(window, place)
+        self.key(window, "ctrl+a")
+        self.type(window, text)
+
+    # Without a window manager, the keyboard goes to the window under the pointer.
+    def key(self, window, *keys):
+        self.xdotool("mousemove", "--window", window, 5, 5, "key", *keys)
+
+    def type(self, window, text):
+        self.xdotool("mousemove", "--window", window, 5, 5, "type", "--delay", "20", text)
+
+    def shot(self, window, name):
+        """A picture of the window, when $TOVU_SCREENSHOTS names a folder."""
+        if folder := os.environ.get("TOVU_SCREENSHOTS"):
+            place = dict(line.split("=") for line in self.xdotool("getwindowgeometry", "--shell", window).splitlines())
+            self.network.run("ffmpeg", "-nostdin", "-v", "error", "-y", "-f", "x11grab", "-video_size", f"{place['WIDTH']}x{place['HEIGHT']}",
+                             "-i", f"{self.display}+{place['X']},{place['Y']}", "-frames:v", "1", Path(folder) / f"{name}.png")
+
+    def stop(self):
+        self.xvfb.terminate()
+        self.xvfb.wait(PATIENCE)
+
+
+@pytest.fixture
+def scene(server, tmp_path):
+    if subprocess.run(["unshare", "-rn", "true"]).returncode != 0:
+        pytest.skip("network namespaces are not allowed here")
+    network = OwnNetwork()
+    camera = Camera(network, tmp_path)
+    screen = Screen(network)
+    server.write_setup(language="FR", more="[Wizard]\nInterfaces=w0\n")
+    server.environment["DBUS_SESSION_BUS_ADDRESS"] = f"unix:path={server.folder / 'no-session-bus'}"
+    server.environment["DISPLAY"] = screen.display
+    server.environment["PATH"] = SYSTEM_PATH
+    server.logins = {(USER, PASSWORD), ("", DEVICE_PASSWORD)}
+    yield network, camera, screen
+    if server.process:
+        server.stop()
+    screen.stop()
+    camera.stop()
+    network.close()
+
+
+def flatten(branch, path=""):
+    """(path, value) for every leaf of a configuration tree."""
+    leaves = []
+    for name, value in branch:
+        leaves += [(path + name, value.value())] if isinstance(value, Leaf) else flatten(value, f"{path}{name}/")
+    return leaves
+
+
+def choose_storage(screen, wizard, folder):
+    """The folder through the picker, and 30 days."""
+    screen.click(wizard, BROWSE_FOLDER)
+    picker = screen.find("^Choisissez un r")
+    screen.key(picker, "ctrl+a")
+    screen.type(picker, str(folder))
+    screen.key(picker, "Return")
+    wait_until(lambda: not screen.xdotool("search", "--onlyvisible", "--name", "^Choisissez un r") or screen.key(picker, "Return"), "the folder")
+    screen.type_into(wizard, RETENTION, "30")
+
+
+def run_first_wizard(server, scene, tmp_path):
+    """From the first start to the copy of the configuration, as the operator does it. Answers the copy's folder."""
+    network, camera, screen = scene
+    storage = tmp_path / "recordings"
+    storage.mkdir()
+    copy = tmp_path / "copy"
+    copy.mkdir()
+
+    server.process = subprocess.Popen(network.command(server.program), env=server.environment, cwd=server.folder)
+    wizard = screen.find("^Assistant d'installation$")
+    shown = screen.windows(server.process.pid)
+
+    screen.shot(wizard, "wizard-welcome")
+    screen.click(wizard, NEXT)
+    screen.click(wizard, MODIFY_NETWORK)
+    screen.type_into(wizard, NETWORK_ADDRESS, SERVER_ADDRESS)
+    screen.key(wizard, "Tab")
+    screen.type(wizard, "255.255.255.0")
+    screen.key(wizard, "Tab")
+    screen.type(wizard, "192.168.50.254")
+    screen.shot(wizard, "wizard-network")
+    screen.click(wizard, NEXT)
+
+    # The search, behind its progress dialog.
+    wait_until(lambda: "Probe" in camera.discovery_log.read_text(), "a probe")
+    wait_until(lambda: not screen.xdotool("search", "--onlyvisible", "--name", "^Recherche des p"), "the end of the search")
+    screen.shot(wizard, "wizard-search")
+    screen.click(wizard, NEXT)
+
+    screen.click(wizard, FACTORY_MODE)
+    screen.type_into(wizard, START_ADDRESS, TAKEN)
+    for _ in range(2):
+        screen.key(wizard, "Tab")
+        screen.type(wizard, DEVICE_PASSWORD)
+    screen.shot(wizard, "wizard-devices")
+    screen.click(wizard, NEXT)
+
+    # The automatic first user has the focus, its name selected.
+    screen.type(wizard, USER)
+    for _ in range(2):
+        screen.key(wizard, "Tab")
+        screen.type(wizard, PASSWORD)
+    screen.shot(wizard, "wizard-users")
+    screen.click(wizard, NEXT)
+
+    choose_storage(screen, wizard, storage)
+    screen.shot(wizard, "wizard-storage")
+    screen.click(wizard, NEXT)
+    screen.shot(wizard, "wizard-summary")
+
+    screen.click(wizard, NEXT)  # "Terminer"
+
+    def question():
+        screen.click(wizard, NEXT)  # "Fermer", once the plan has ended
+        return screen.windows(server.process.pid) - shown - {wizard}
+    box = wait_until(question, "the question").pop()
+    screen.shot(wizard, "wizard-report")
+    screen.shot(box, "wizard-question")
+    def file_dialog():
+        windows = screen.windows(server.process.pid)
+        if box in windows:  # a key that came too early
+            screen.key(box, "Return")
+        return windows - shown - {wizard, box}
+    wait_until(file_dialog, "the file dialog")
+    saving = (screen.windows(server.process.pid) - shown - {wizard, box}).pop()
+    screen.key(saving, "ctrl+a")
+    screen.type(saving, str(copy / "site.tvx"))
+    screen.shot(saving, "wizard-save")
+    screen.key(saving, "Return")
+    wait_until(lambda: (copy / "site.log").exists(), "the copy")
+    done = wait_until(lambda: screen.windows(server.process.pid) - shown, "the last message").pop()
+    screen.key(done, "Return")
+    wait_until(lambda: wizard not in screen.windows(server.process.pid), "the end of the wizard")
+    server.stop()
+    return copy
+
+
+def test_a_first_start_installs_the_camera_the_user_and_the_storage(server, scene, tmp_path):
+    network, camera, _ = scene
+    copy = run_first_wizard(server, scene, tmp_path)
+    storage = tmp_path / "recordings"
+
+    requests = camera.requests()
+    assert "SetUser" in requests and DEVICE_PASSWORD in requests
+    assert f"SetNetworkInterfaces if0 true true false {PLANNED} 24" in requests
+    config = flatten(decode((server.data_dir / "config.tvx").read_bytes()))
+    values = dict(config)
+    assert values["PERIPHERIQUE/IP"] == PLANNED
+    assert unscramble(values["PERIPHERIQUE/PASSWORD"]) == DEVICE_PASSWORD
+    assert unscramble(values["USERRIGHT/NAME"]) == USER and unscramble(values["USERRIGHT/PASS"]) == PASSWORD
+    assert values["CONFIG/STORAGE_PATH"] == f"{storage}/" and values["CONFIG/STORAGE_DELAY"] == 43200
+    for name in ("site.tvx", "site.xml", "site.log"):
+        assert stat.S_IMODE((copy / name).stat().st_mode) == 0o600
+    assert subprocess.run(["xmllint", "--noout", copy / "site.xml"]).returncode == 0
+    assert "Configuration terminée." in (copy / "site.log").read_text("cp1252")
+    assert f"{SERVER_ADDRESS}/24" in network.addresses() and TEMPORARY not in network.addresses()
+
+    # After a restart, the web front knows the new user, who sees the camera.
+    server.process = subprocess.Popen(network.command(server.program, "start"), env=server.environment, stdin=subprocess.DEVNULL)
+    login = f"{USER}:{PASSWORD}"
+    streams = wait_until(lambda: network.run("curl", "-sf", "-u", login, "http://127.0.0.1:80/streams.cgi").stdout, "the web front")
+    assert "video.guid=" in streams
+
+
+def test_without_the_tools_every_change_of_the_machine_fails_and_is_reported(server, scene, tmp_path):
+    network, _, _ = scene
+    before = network.addresses()
+    (tmp_path / "no-tools").mkdir()
+    server.environment["PATH"] = str(tmp_path / "no-tools")
+    copy = run_first_wizard(server, scene, tmp_path)
+    report = (copy / "site.log").read_bytes().decode("cp1252")
+    assert f'2 - Configuration de l\'interface réseau "w0" : {SERVER_ADDRESS}\r\n-> Erreur !' in report
+    assert "Configuration terminée." in report
+    assert network.addresses() == before
+
+
+def test_cancel_on_any_step_leaves_the_configuration_as_it_was(server, scene, tmp_path):
+    network, _, screen = scene
+    storage = tmp_path / "recordings"
+    storage.mkdir()
+    server.process = subprocess.Popen(network.command(server.program), env=server.environment, cwd=server.folder)
+    wizard = screen.find("^Assistant d'installation$")
+    main = screen.find(" - V ")
+    screen.shot(main, "main-window")
+    config = server.data_dir / "config.tvx"
+    before = config.read_bytes() if config.exists() else None
+
+    for step in range(7):
+        if step:  # the main window's button, while the server is stopped
+            screen.click(main, WIZARD_BUTTON)
+            wizard = screen.find("^Assistant d'installation$")
+        for reached in range(step):
+            if reached == 3:
+                screen.click(wizard, CONFIGURED_MODE)
+                screen.type_into(wizard, CURRENT_PASSWORD, DEVICE_PASSWORD)
+                screen.key(wizard, "Tab")
+                screen.type(wizard, DEVICE_PASSWORD)
+            elif reached == 4:
+                screen.key(wizard, "Tab")
+                screen.type(wizard, PASSWORD)
+                screen.key(wizard, "Tab")
+                screen.type(wizard, PASSWORD)
+            elif reached == 5 and step == 6:
+                choose_storage(screen, wizard, storage)
+            screen.click(wizard, NEXT)
+            if reached == 1:
+                screen.find("^Recherche des p")
+                wait_until(lambda: not screen.xdotool("search", "--onlyvisible", "--name", "^Recherche des p"), "the end of the search")
+        screen.shot(wizard, f"wizard-cancel-{step + 1}")
+        screen.click(wizard, CANCEL)
+        wait_until(lambda: not screen.xdotool("search", "--onlyvisible", "--name", "^Assistant d'installation$"), f"cancel on step {step + 1}")
+        assert (config.read_bytes() if config.exists() else None) == before, step
