@@ -34,7 +34,20 @@ def cpu_seconds(pid):
 
 
 def status(pid, field):
-    return int(re.search(rf"^{field}:\s*(\d+)", Path(f"/proc/{pid}/status").read_text(), re.M)[1])
+    return status_of(Path(f"/proc/{pid}"), field)
+
+
+def switches(pid):
+    """Voluntary and involuntary context switches of all its threads so far: each is a wake-up or a preemption."""
+    total = 0
+    for task in Path(f"/proc/{pid}/task").iterdir():
+        with contextlib.suppress(FileNotFoundError, TypeError):  # the thread has just ended
+            total += status_of(task, "voluntary_ctxt_switches") + status_of(task, "nonvoluntary_ctxt_switches")
+    return total
+
+
+def status_of(folder, field):
+    return int(re.search(rf"^{field}:\s*(\d+)", (folder / "status").read_text(), re.M)[1])
 
 
 def private_mib(pid):

@@ -46,15 +46,23 @@ void MeasureStep(const char* name, const std::function<void()>& step)
 
 int main()
 {
-    const test::Clip clip = test::MakeClip({.width = 1920, .height = 1080, .frames = kFrames, .keyInterval = 25});
+    // The cameras of bench/run: constant motion at 4 Mbit/s.
+    const test::Clip clip = test::MakeClip({.width = 1920,
+                                            .height = 1080,
+                                            .frames = kFrames,
+                                            .keyInterval = 25,
+                                            .filter = "scroll=h=0.004",
+                                            .encoderOptions = {"-preset", "veryfast", "-bf", "0", "-b:v", "4M", "-maxrate", "4M",
+                                                               "-bufsize", "4M"}});
     const test::TempDir folder;
     test::WriteFile(folder.Path("clip.h264"), clip.Stream());
 
     const auto runFfmpeg = [&] { test::RunFfmpeg({"-threads", "1", "-i", folder.Path("clip.h264"), "-f", "null", "-"}); };
     const double theirs = Measure("ffmpeg -threads 1 -f null", kFrames, runFfmpeg, RUSAGE_CHILDREN);
     TPicturePtr picture;
-    const double ours = Measure("H.264 decoding, no reader", kFrames, [&] {
+    const auto decodeClip = [&](bool deblockKeyFramesOnly) {
         CQVDecoderH264 decoder;
+        decoder.SetDeblockKeyFramesOnly(deblockKeyFramesOnly);
         decoder.Configure(0, 0, 0, 0);
         decoder.Decode(AsBytes(clip.config));
         TFrameCounter counter = 0;
@@ -63,7 +71,10 @@ int main()
             decoder.Decode(AsBytes(frame.bytes));
             picture = decoder.GetPicture(counter);
         }
-    });
+    };
+    const double light = Measure("H.264 decoding, key frames deblocked", kFrames, [&] { decodeClip(true); });
+    const double ours = Measure("H.264 decoding, no reader", kFrames, [&] { decodeClip(false); });
+    std::printf("%-44s %7.2f\n", "ratio, key frames deblocked", light / theirs);
     std::printf("%-44s %7.2f\n", "ratio", ours / theirs);
 
     CQVBitmap full, reduced;

@@ -44,16 +44,29 @@ void Prefetch(const CQVListIOBasic& points)
 
 CQVAutomate::CQVAutomate()
 {
-    m_thread.SetIdleTimeout(kCycleMs);
+    m_thread.SetIdleTimeout(kWaitForever);
+    m_thread.WakeOn(CQVIOBasic::GetChangeSource());
     m_thread.SetOnStart([this] {
         Reset();
+        m_nextCycle = platform::Deadline(0);
         return true;
     });
-    m_thread.SetOnStep([this] {
-        RunCycle(platform::Tick32());
-        return false;
-    });
+    m_thread.SetOnStep([this] { return Step(); });
     RebuildIOLists({}, {});
+}
+
+// A change that comes sooner than 10 ms after a cycle waits for the next one, as it would for a cycle that never stops.
+bool CQVAutomate::Step()
+{
+    if (!m_nextCycle.HasPassed())
+    {
+        m_thread.WakeWithin(static_cast<uint32_t>(m_nextCycle.RemainingMs()));
+        return false;
+    }
+    m_nextCycle = platform::Deadline(kCycleMs);
+    if (RunCycle(platform::Tick32()))
+        m_thread.WakeWithin(kCycleMs);
+    return false;
 }
 
 bool CQVAutomate::Start()
@@ -72,32 +85,43 @@ void CQVAutomate::Reset()
         output->SetRawValue(0);
 }
 
-void CQVAutomate::RunCycle(uint32_t tick)
+// What a gate sets, and what a point's owner sets, tells the change source by itself; the two sides of a point meet only here.
+bool CQVAutomate::RunCycle(uint32_t tick)
 {
-    const auto lock = Lock();
+    const auto lock = Hold();
     Prefetch(m_inputs);
     Prefetch(m_outputs);
-    Transfer(m_inputs, &CQVIOBasic::ReadIn);
-    Transfer(m_outputs, &CQVIOBasic::ReadIn);
+    bool moved = Transfer(m_inputs, &CQVIOBasic::ReadIn);
+    moved |= Transfer(m_outputs, &CQVIOBasic::ReadIn);
 
     for (const auto& gate : m_gates)
         gate->RefreshInputs();
+    bool quiet = !m_hasPolledPoint;
     for (const auto& gate : m_gates)
+    {
         gate->Compute(tick);
+        quiet &= gate->IsQuiet();
+    }
 
     for (CQVIOBasic* output : m_outputs)
         output->RefreshFromLink();
-    Transfer(m_inputs, &CQVIOBasic::WriteOut);
-    Transfer(m_outputs, &CQVIOBasic::WriteOut);
+    moved |= Transfer(m_inputs, &CQVIOBasic::WriteOut);
+    moved |= Transfer(m_outputs, &CQVIOBasic::WriteOut);
+    return moved || !quiet;
 }
 
-void CQVAutomate::Transfer(const CQVListIOBasic& points, bool (CQVIOBasic::*transfer)())
+bool CQVAutomate::Transfer(const CQVListIOBasic& points, bool (CQVIOBasic::*transfer)())
 {
+    bool moved = false;
     for (CQVIOBasic* point : points)
     {
         if ((point->*transfer)())
+        {
             RecordChange(*point);
+            moved = true;
+        }
     }
+    return moved;
 }
 
 void CQVAutomate::RecordChange(const CQVIOBasic& point) const
@@ -121,7 +145,7 @@ DistributorPtr CQVAutomate::FindStore(CQVGUID point) const
 
 std::vector<DistributorPtr> CQVAutomate::GetStoreList() const
 {
-    const auto lock = Lock();
+    const auto lock = Hold();
     std::vector<DistributorPtr> histories;
     for (const CQVListIOBasic* points : {&m_inputs, &m_outputs})
     {
@@ -171,7 +195,7 @@ void CQVAutomate::SetOutputLink(const CQVPorteBasic& gate, int index, CQVIOBasic
 
 CQVIOBasic* CQVAutomate::FindOutputLinkedTo(const CQVPorteBasic& gate, int index) const
 {
-    const auto lock = Lock();
+    const auto lock = Hold();
     const CQVIOBasic* source = gate.GetOutput(index);
     return source ? m_outputs.FindIf([source](const CQVIOBasic& point) { return point.GetLink() == source; }) : nullptr;
 }
@@ -193,6 +217,8 @@ void CQVAutomate::RebuildIOLists(const CQVListIOBasic& inputs, const CQVListIOBa
         }
     }
     m_histories = std::move(histories);
+    m_hasPolledPoint = m_inputs.FindIf([](const CQVIOBasic& point) { return point.IsPolled(); }) ||
+                       m_outputs.FindIf([](const CQVIOBasic& point) { return point.IsPolled(); });
     m_inputs.Add(&CQVIO0::Instance());
     m_inputs.Add(&CQVIO1::Instance());
 }

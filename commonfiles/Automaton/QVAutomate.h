@@ -1,9 +1,13 @@
 // The server's logic program (docs/automaton.md): gates between the input and the output points, computed every 10 ms on the
 // thread "CQVAutomate::ThreadCompute". It owns the gates and the virtual points, and keeps the last changes of every point.
 //
+// A cycle that would change nothing is not run: the thread sleeps until a point changes (CQVIOBasic's change source) or an edit
+// ends, and then computes at once, but never twice within 10 ms. It goes on every 10 ms while a cycle still moves something, or
+// while a gate that is not quiet (a running timer) or a polled point (a calendar) is there.
+//
 // The application owns it. A pass holds the automaton's lock, and so does every operation here; whoever edits a gate or the
-// virtual points while it runs holds Lock(). The histories have a lock of their own, a leaf, so that clients never wait for a
-// pass.
+// virtual points while it runs holds Lock(), whose release wakes the thread. The histories have a lock of their own, a leaf, so
+// that clients never wait for a pass.
 #pragma once
 
 #include "Automaton/QVPorteBasic.h"
@@ -11,6 +15,7 @@
 #include "Bubble/QVBubbleDistributor.h"
 #include "Bubble/StoreSettings.h"
 #include "System/Containers/QVAtomic.h"
+#include "platform/Deadline.h"
 
 #include <unordered_map>
 
@@ -21,14 +26,33 @@ public:
     ~CQVAutomate() override { Stop(); }
 
     std::string_view GetClassName() const override { return "CQVAutomate"; }
-    [[nodiscard]] auto Lock() const { return std::unique_lock<const CQVCriticalSection>(m_section); }
+
+    // The automaton's lock for an edit, which the next cycle sees.
+    class EditLock
+    {
+    public:
+        EditLock(const CQVCriticalSection& section, CQVThread& thread) : m_lock(section), m_thread(thread) {}
+        ~EditLock()
+        {
+            m_lock.unlock();
+            m_thread.Wake();
+        }
+        EditLock(const EditLock&) = delete;
+        EditLock& operator=(const EditLock&) = delete;
+
+    private:
+        std::unique_lock<const CQVCriticalSection> m_lock;
+        CQVThread& m_thread;
+    };
+    [[nodiscard]] EditLock Lock() const { return {m_section, m_thread}; }
 
     bool Start(); // every start resets the gates
     void Stop() { m_thread.Stop(); }
 
-    // What the thread does, for an owner that supplies the ticks itself.
+    // What the thread does, for an owner that supplies the ticks itself. A cycle answers whether the next one may change
+    // anything even if no point does.
     void Reset();
-    void RunCycle(uint32_t tick);
+    bool RunCycle(uint32_t tick);
 
     static std::unique_ptr<CQVPorteBasic> CreateGate(std::string_view keyword); // null for an unknown one
     const CQVPorteBasic::GateList& GetGateList() const { return m_gates; }
@@ -70,7 +94,9 @@ public:
     void SaveXML(CQVConfigFile& file);
 
 private:
-    void Transfer(const CQVListIOBasic& points, bool (CQVIOBasic::*transfer)());
+    [[nodiscard]] auto Hold() const { return std::unique_lock<const CQVCriticalSection>(m_section); } // wakes nobody
+    bool Step();
+    bool Transfer(const CQVListIOBasic& points, bool (CQVIOBasic::*transfer)());
     void RecordChange(const CQVIOBasic& point) const;
 
     void LoadProgram(CQVTVX& tree, const CQVListIOBasic& inputs, const CQVListIOBasic& outputs);
@@ -88,5 +114,7 @@ private:
 
     bool m_stored = true;
     TStoreSettings m_storeSettings;
-    CQVThread m_thread{"CQVAutomate::ThreadCompute"};
+    bool m_hasPolledPoint = false;
+    mutable CQVThread m_thread{"CQVAutomate::ThreadCompute"}; // mutable for Lock(), which wakes it
+    platform::Deadline m_nextCycle{0};
 };

@@ -47,6 +47,10 @@ public:
     void RefreshInputs();
     virtual void Compute(uint32_t tick) { ComputeSubGates(tick); } // `tick` is the cycle's, in milliseconds; it wraps
 
+    // Whether it needs a cycle only after a point has changed, its own outputs included: a rule of its inputs and of their last
+    // values, with no clock. While every gate is quiet, the automaton sleeps until a point changes.
+    virtual bool IsQuiet() const { return false; }
+
     // After loading, links the inputs to the points whose GUIDs were stored. After a change, drops the links to points that are
     // gone.
     void ResolveLinks(const CQVListIOBasic& inputs, const CQVListIOBasic& outputs, const GateList& gates);

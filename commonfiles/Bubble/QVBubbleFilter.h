@@ -13,6 +13,10 @@
 #include <atomic>
 #include <vector>
 
+// The recording switch and the stores take what came in the last tenth of a second at once, and so wake a few times a second in
+// place of once a frame (CQVThread::SetGatherTime).
+inline constexpr uint32_t kRecordingGatherMs = 100;
+
 class CQVBubbleFilter : public CQVObject
 {
 public:

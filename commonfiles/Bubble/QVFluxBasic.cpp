@@ -130,14 +130,21 @@ void CQVFluxBasic::Stop()
     m_thread.Stop();
     Disconnect();
     Report("stop", AuditEvent::StreamStopped);
-    m_state = FluxState::Disconnected;
+    ChangeState(FluxState::Disconnected);
     m_pause = {}; // a stopped stream tries nothing
     SetFault({});
 }
 
 void CQVFluxBasic::SetConnected(bool connected)
 {
-    m_state = connected ? FluxState::Receiving : FluxState::Disconnected;
+    ChangeState(connected ? FluxState::Receiving : FluxState::Disconnected);
+}
+
+// The connection point reads the state at every cycle of the automaton, which sleeps until a point's source tells it.
+void CQVFluxBasic::ChangeState(FluxState state)
+{
+    if ((m_state.exchange(state) == FluxState::Receiving) != (state == FluxState::Receiving))
+        CQVIOBasic::NotifyChange();
 }
 
 void CQVFluxBasic::Report(const char* transition, AuditEvent event) const
@@ -182,7 +189,7 @@ TLinkFault CQVFluxBasic::GetFault() const
 
 void CQVFluxBasic::TryToConnect()
 {
-    m_state = FluxState::Connecting;
+    ChangeState(FluxState::Connecting);
     m_ended.reset();
     if (Connect())
     {

@@ -151,6 +151,7 @@ private:
         Pause
     };
 
+    void ChangeState(FluxState state);
     void TryToConnect();
     bool AwaitData();
     bool Receive();

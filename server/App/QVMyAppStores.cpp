@@ -36,6 +36,15 @@ public:
             Add(StoreKind::Data, input, kind, source.GetStoreSettings());
     }
 
+    // The output of a recording switch keeps seconds.
+    template <class Source>
+    void AddRecordedSource(Source& source, const DistributorPtr& input, std::string_view kind) const
+    {
+        AddSource(source, input, kind);
+        if (const StorePtr store = m_manager.FindStore(input->GetStreamGUID()))
+            store->GatherInput();
+    }
+
     enum class StoreKind
     {
         Data,
@@ -71,9 +80,9 @@ void CQVMyApp::WireStores()
     const StoreWiring wiring(modules.stores, m_settings);
 
     for (CQVVideoBasic* video : m_videos)
-        wiring.AddSource(*video, modules.videoManager.FindVideoConfig(video->GetGUID())->GetRecordedOutput(), "video");
+        wiring.AddRecordedSource(*video, modules.videoManager.FindVideoConfig(video->GetGUID())->GetRecordedOutput(), "video");
     for (CQVAudioBasic* audio : m_audioInputs)
-        wiring.AddSource(*audio, modules.videoManager.FindAudioConfig(audio->GetGUID())->GetRecordedOutput(), "audio-in");
+        wiring.AddRecordedSource(*audio, modules.videoManager.FindAudioConfig(audio->GetGUID())->GetRecordedOutput(), "audio-in");
     for (const auto& till : modules.tills)
         wiring.AddSource(*till, till->GetDistributor(), "ticket");
 

@@ -118,6 +118,7 @@ void CQVVideoManager::CQVVideoConfig::Start()
         m_switch->Start();
     if (!m_decoderInput)
         return;
+    m_decoder.SetDeblockKeyFramesOnly(true);
     m_decoder.Configure(kLiveSpeedMode, 0, 0, 0);
     m_cursor.Reset();
     m_thread.WakeOn(m_decoderInput->GetWakeSource());

@@ -11,6 +11,7 @@ At the end, a server that still runs must stop cleanly, and no log may hold a pa
 import base64
 import http.client
 import http.server
+import itertools
 import os
 import re
 import shutil
@@ -186,10 +187,11 @@ class Server:
         (self.program_dir / "Setup.ini").write_text(f"[Debug]\nLevel={level}\n[Language]\nDefault={language}\n{more}")
 
     def configure(self, *cameras, continuous=False, decode=True, monitor=False, switch=False, ptz_selection=False, devices=(),
-                  own_parameters=None, mobile=False, vision=False, limited=(), check=True, audio_in=False):
-        """A camera is a URL, or has one. A device is "0xTYPE[/codec]=[user:password@]host:port[,stream-port]", made by its driver.
-        A limited user is (name, password, rights), rights as make-site takes them. With audio_in, each device whose model has a
-        microphone records it too. Answers make-site's exit status."""
+                  own_parameters=None, mobile=False, vision=False, limited=(), check=True, audio_in=False, second_streams=()):
+        """A camera is a URL, or has one, and so is a second stream, which goes with the camera of its rank. A device is
+        "0xTYPE[/codec]=[user:password@]host:port[,stream-port]", made by its driver. A limited user is (name, password, rights),
+        rights as make-site takes them. With audio_in, each device whose model has a microphone records it too. Answers
+        make-site's exit status."""
         command = [self.program_dir / "make-site", "--storage", self.storage, "--user", f"{USER}:{PASSWORD}"]
         command += ["--http-port", self.http_port, "--rtsp-port", self.rtsp_port, "--native-port", self.native_port]
         self.mobile_port = (self.mobile_port or free_port()) if mobile else None
@@ -203,9 +205,9 @@ class Server:
             self.logins.add((name, password))
         command += ["--continuous"] * continuous + ["--no-decode"] * (not decode) + ["--monitor"] * monitor + ["--switch"] * switch
         command += ["--ptz-selection"] * ptz_selection + ["--audio-in"] * audio_in
-        for camera in cameras:
+        for camera, second in itertools.zip_longest(cameras, second_streams):
             url = urllib.parse.urlsplit(address := getattr(camera, "url", camera))
-            command += ["--camera", address]
+            command += ["--camera", address] + ["--second-stream", getattr(second, "url", second)] * bool(second)
             if url.password:
                 self.logins.add((url.username, url.password))
         for device in devices:

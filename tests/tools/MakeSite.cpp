@@ -27,7 +27,9 @@ constexpr const char* kUsage =
     "usage: make-site --storage DIR --user NAME:PASSWORD --http-port N --rtsp-port N --native-port N\n"
     "                 [--mobile-port N] [--vision-port N] [--limited-user NAME:PASSWORD:RIGHT,...]\n"
     "                 [--monitor] [--continuous] [--no-decode] [--switch] [--ptz-selection] [--own-parameters 0|1]\n"
-    "                 [--audio-in] --camera URL | --device 0xTYPE[/CODEC]=[USER:PASSWORD@]HOST:PORT[,STREAM-PORT] [...]\n"
+    "                 [--audio-in] --camera URL [--second-stream URL] | --device "
+    "0xTYPE[/CODEC]=[USER:PASSWORD@]HOST:PORT[,STREAM-PORT] [...]\n"
+    "A second stream is the RTSP camera's own, on the same host, and motion detection decodes it.\n"
     "A limited user has the rights named (live, consultation, exportation, ptz) on the first camera\n"
     "and on every point, and none elsewhere. A PTZ selection sends the first PTZ camera to its preset \"gate\"\n"
     "(pan 0.25, tilt -0.5, zoom 0.125) when the virtual input \"button\" rises. With --audio-in, each device whose\n"
@@ -41,6 +43,7 @@ struct TSite
                                       {"--switch", false},  {"--ptz-selection", false}, {"--audio-in", false}};
     std::map<std::string, std::string> optional{{"--mobile-port", ""}, {"--vision-port", ""}};
     std::vector<std::string> cameras;
+    std::map<size_t, std::string> secondStreams; // by the camera's index
     std::vector<std::string> limitedUsers;
     std::vector<std::string> devices;
     std::optional<bool> ownParameters; // the devices' DEFAUT_PARAMS; their driver's default when not given
@@ -58,6 +61,8 @@ std::optional<TSite> ReadOptions(int argc, char** argv)
             return std::nullopt;
         else if (const std::string value = FromNative(platform::NativeString(argv[++index])); option == "--camera")
             site.cameras.push_back(value);
+        else if (option == "--second-stream" && !site.cameras.empty())
+            site.secondStreams[site.cameras.size() - 1] = value;
         else if (option == "--device")
             site.devices.push_back(value);
         else if (option == "--limited-user")
@@ -117,9 +122,25 @@ bool AddPTZSelection(CQVMyApp& app)
     return true;
 }
 
-bool AddCamera(CQVListPeriphBasic& devices, const std::string& url, bool decode)
+const std::regex kUrl("(rtsp|http|onvif)://(?:([^:@/]*):([^/]*)@)?([^:/]+)(?::([0-9]+))?(/.*)?");
+
+// The camera delivers it itself, so the server re-encodes nothing.
+bool AddSecondStream(CQVPeriphHTTPRTSP& camera, const std::string& url)
 {
-    static const std::regex kUrl("(rtsp|http|onvif)://(?:([^:@/]*):([^/]*)@)?([^:/]+)(?::([0-9]+))?(/.*)?");
+    std::smatch parts;
+    if (!std::regex_match(url, parts, kUrl) || parts[1] != "rtsp" || parts.str(4) != camera.GetAddress())
+        return false;
+    camera.SetVideoPort(1, parts[5].matched ? ParseUInt16(parts.str(5)) : 554);
+    camera.SetProtocol(2, StreamProtocol::Rtsp);
+    camera.SetRequestUrl(2, parts[6].matched ? parts.str(6) : "/");
+    camera.GetVideoSettings(1).codec = kCodecH264;
+    camera.SetUseSecondStream(true);
+    camera.SetRebuildSecondStream(false);
+    return true;
+}
+
+bool AddCamera(CQVListPeriphBasic& devices, const std::string& url, const std::string& secondUrl, bool decode)
+{
     std::smatch parts;
     if (!std::regex_match(url, parts, kUrl))
         return false;
@@ -140,6 +161,8 @@ bool AddCamera(CQVListPeriphBasic& devices, const std::string& url, bool decode)
     camera.SetRequestUrl(1, parts[6].matched ? parts.str(6) : "/");
     camera.GetVideoSettings(0).codec = isRtsp ? kCodecH264 : kCodecMJPEG;
     camera.SetRebuildSecondStream(decode);
+    if (!secondUrl.empty() && !AddSecondStream(camera, secondUrl))
+        return false;
     devices.AddWithObjects(std::move(device), true);
 
     CQVVideoBasic& video = *camera.GetVideoList(0)->GetHead();
@@ -292,12 +315,12 @@ int main(int argc, char** argv)
         return 1;
 
     ApplySettings(app.GetSettings(), *site);
-    for (const std::string& url : site->cameras)
+    for (size_t index = 0; index < site->cameras.size(); ++index)
     {
-        if (!AddCamera(app.GetDeviceList(), url, !site->flags["--no-decode"]))
+        if (!AddCamera(app.GetDeviceList(), site->cameras[index], site->secondStreams[index], !site->flags["--no-decode"]))
         {
             std::fputs("make-site: a camera is rtsp://[user:password@]host:port/path or http://..., or onvif://... of one that "
-                       "answers\n",
+                       "answers; its second stream is rtsp:// on the same host\n",
                        stderr);
             return 2;
         }

@@ -8,6 +8,7 @@ class CQVPorteOUI : public CQVPorteBasic
 public:
     CQVPorteOUI();
     void Compute(uint32_t) override { Pass(0, In(0)); }
+    bool IsQuiet() const override { return true; }
 };
 
 class CQVPorteNON : public CQVPorteBasic
@@ -15,6 +16,7 @@ class CQVPorteNON : public CQVPorteBasic
 public:
     CQVPorteNON();
     void Compute(uint32_t tick) override;
+    bool IsQuiet() const override { return true; }
 };
 
 // The inputs of these two are linked to the neutral constant at first, and unlinked ones do not count.
@@ -23,6 +25,7 @@ class CQVPorteOU : public CQVPorteBasic
 public:
     CQVPorteOU();
     void Compute(uint32_t tick) override;
+    bool IsQuiet() const override { return true; }
 };
 
 class CQVPorteET : public CQVPorteBasic
@@ -30,6 +33,7 @@ class CQVPorteET : public CQVPorteBasic
 public:
     CQVPorteET();
     void Compute(uint32_t tick) override;
+    bool IsQuiet() const override { return true; }
 };
 
 class CQVPorteXOR : public CQVPorteBasic
@@ -37,6 +41,7 @@ class CQVPorteXOR : public CQVPorteBasic
 public:
     CQVPorteXOR();
     void Compute(uint32_t tick) override;
+    bool IsQuiet() const override { return true; }
 };
 
 class CQVPorteSOMME : public CQVPorteBasic
@@ -44,6 +49,7 @@ class CQVPorteSOMME : public CQVPorteBasic
 public:
     CQVPorteSOMME();
     void Compute(uint32_t tick) override;
+    bool IsQuiet() const override { return true; }
 };
 
 // In the three selectors input 0 is the control; a value other than 0 and 1 freezes the outputs.
@@ -52,6 +58,7 @@ class CQVPorteMUX : public CQVPorteBasic
 public:
     CQVPorteMUX() : CQVPorteMUX({"CQVPorteMUX", "MUX", "Multiplexeur"}, PointKind::Logic) {}
     void Compute(uint32_t tick) override;
+    bool IsQuiet() const override { return true; }
 
 protected:
     CQVPorteMUX(const TKind& kind, PointKind data);
@@ -68,4 +75,5 @@ class CQVPorteDEMUX : public CQVPorteBasic
 public:
     CQVPorteDEMUX();
     void Compute(uint32_t tick) override;
+    bool IsQuiet() const override { return true; }
 };

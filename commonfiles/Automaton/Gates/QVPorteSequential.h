@@ -9,6 +9,7 @@ public:
     uint32_t GetTime() const { return m_durationMs; }
     void SetTime(uint32_t milliseconds) { m_durationMs = milliseconds; }
     void Reset() override;
+    bool IsQuiet() const override { return m_state != State::Timing; }
 
 protected:
     enum class State
@@ -57,6 +58,7 @@ public:
     void SetState(bool state) { m_state = state; }
     void Reset() override;
     void Compute(uint32_t tick) override;
+    bool IsQuiet() const override { return true; }
 
 private:
     bool m_state = false;
@@ -67,6 +69,7 @@ class CQVPorteEdge : public CQVPorteBasic
 {
 public:
     void Reset() override;
+    bool IsQuiet() const override { return true; }
 
 protected:
     explicit CQVPorteEdge(const TKind& kind);
@@ -106,6 +109,7 @@ class CQVPorteFRONTMD : public CQVPorteBasic
 {
 public:
     CQVPorteFRONTMD();
+    bool IsQuiet() const override { return true; }
 
 private:
     void WireSubGates() final;
@@ -120,6 +124,7 @@ class CQVPortePTZSELECTION : public CQVPorteBasic
 {
 public:
     CQVPortePTZSELECTION();
+    bool IsQuiet() const override { return true; }
 
 private:
     void WireSubGates() final;

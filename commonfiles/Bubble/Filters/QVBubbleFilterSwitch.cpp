@@ -42,6 +42,8 @@ void CQVBubbleFilterSwitch::Configure(SwitchMode mode, uint32_t preWindowMs, uin
     Prepare();
     const CQVAutoMutex lock(m_mutex);
     m_mode = mode;
+    // A detector triggers the bubble that it analysed, which must be in the queue by then.
+    GetThread().SetGatherTime(mode == SwitchMode::Continuous ? kRecordingGatherMs : 0);
     m_preWindowMs = std::max(m_preWindowMs, std::min(preWindowMs, kMaxPreWindowMs));
     m_postWindowMs = std::max(m_postWindowMs, postWindowMs);
     ResetGate();

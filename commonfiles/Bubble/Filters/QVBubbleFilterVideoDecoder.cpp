@@ -144,6 +144,7 @@ void CQVBubbleFilterVideoDecoder::CreateVideoDecoder(BubbleType type)
     {
         auto decoder = std::make_unique<CQVDecoderH264>();
         decoder->Configure(m_width, m_height, m_divisor, kSpeedLevels[m_speedMode]);
+        decoder->SetDeblockKeyFramesOnly(m_deblockKeyFramesOnly);
         m_videoDecoder = std::move(decoder);
     }
     else

@@ -28,6 +28,7 @@ public:
     // sizes go to the MPEG-4 and H.264 decoders (0 is "not given"), and any picture is halved until it is no wider than `width`.
     void Configure(int speedMode, int width, int height, int divisor);
     void SetOutputFormat(VideoOutputForm form) { m_form = form; }
+    void SetDeblockKeyFramesOnly(bool keyFramesOnly) { m_deblockKeyFramesOnly = keyFramesOnly; } // see CQVDecoderH264; before Configure
 
     [[nodiscard]] bool Decode(const CQVBubble& input, CQVBubble& output) override;
 
@@ -50,6 +51,7 @@ private:
     int m_width = 0;
     int m_height = 0;
     int m_divisor = 0;
+    std::atomic<bool> m_deblockKeyFramesOnly{false};
 
     // At most one of the two exists.
     std::unique_ptr<CQVDecoderVideo> m_videoDecoder;

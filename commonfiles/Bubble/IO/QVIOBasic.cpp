@@ -2,6 +2,18 @@
 
 #include "System/Config/QVConfigFile.h"
 #include "System/Config/QVTVX.h"
+#include "System/Thread/WakeSource.h"
+
+const WakeSource& CQVIOBasic::GetChangeSource()
+{
+    static const WakeSource source;
+    return source;
+}
+
+void CQVIOBasic::NotifyChange()
+{
+    GetChangeSource().Notify();
+}
 
 CQVGUID CQVIOBasic::NewGUID()
 {
@@ -65,8 +77,7 @@ void CQVIOBasic::SetFlag(uint32_t flag, bool on)
 
 void CQVIOBasic::SetRawUndefined(bool undefined)
 {
-    const std::lock_guard lock(m_mutex);
-    m_rawUndefined = undefined;
+    Update([&] { return Change(m_rawUndefined, undefined); });
 }
 
 bool CQVIOBasic::IsRawUndefined() const
@@ -77,8 +88,7 @@ bool CQVIOBasic::IsRawUndefined() const
 
 void CQVIOBasic::SetUndefined(bool undefined)
 {
-    const std::lock_guard lock(m_mutex);
-    m_undefined = undefined;
+    Update([&] { return Change(m_undefined, undefined); });
 }
 
 bool CQVIOBasic::IsUndefined() const
@@ -145,9 +155,7 @@ void CQVIOBasic::LoadXML(CQVConfigFile& file)
 
 void CQVIOLogic::SetRawValue(int32_t value)
 {
-    const std::lock_guard lock(m_mutex);
-    m_rawValue = value;
-    m_rawUndefined = false;
+    Update([&] { return Change(m_rawValue, value) | Change(m_rawUndefined, false); });
 }
 
 int32_t CQVIOLogic::GetRawValue() const
@@ -158,9 +166,7 @@ int32_t CQVIOLogic::GetRawValue() const
 
 void CQVIOLogic::SetValue(int32_t value)
 {
-    const std::lock_guard lock(m_mutex);
-    m_value = value;
-    m_undefined = false;
+    Update([&] { return Change(m_value, value) | Change(m_undefined, false); });
 }
 
 int32_t CQVIOLogic::GetValue() const
@@ -224,9 +230,7 @@ void CQVIOLogic::LoadXML(CQVConfigFile& file)
 
 void CQVIOAnalogic::SetRawValue(int64_t value)
 {
-    const std::lock_guard lock(m_mutex);
-    m_rawValue = value;
-    m_rawUndefined = false;
+    Update([&] { return Change(m_rawValue, value) | Change(m_rawUndefined, false); });
 }
 
 int64_t CQVIOAnalogic::GetRawValue() const
@@ -237,9 +241,7 @@ int64_t CQVIOAnalogic::GetRawValue() const
 
 void CQVIOAnalogic::SetValue(int64_t value)
 {
-    const std::lock_guard lock(m_mutex);
-    m_value = value;
-    m_undefined = false;
+    Update([&] { return Change(m_value, value) | Change(m_undefined, false); });
 }
 
 int64_t CQVIOAnalogic::GetValue() const

@@ -4,6 +4,9 @@
 //
 // Whoever creates a point owns it; a link owns nothing. Any thread may use the state, the keyword and the owner's name. The
 // point's lock is a leaf: no other point and no target is called while it is held.
+//
+// Every setter that changes a side tells the process-wide change source, after it has let go of the lock, so that the automaton
+// sleeps until some point moves.
 #pragma once
 
 #include "System/QVObject.h"
@@ -13,6 +16,7 @@
 
 class CQVConfigFile;
 class CQVTVX;
+class WakeSource;
 
 class CQVIOBasic : public CQVObject
 {
@@ -21,6 +25,14 @@ public:
 
     std::string_view GetClassName() const override { return "CQVIOBasic"; }
     CQVGUID NewGUID(); // draws a GUID and takes it
+
+    // Told of every change of a point, and by whatever a point reads its value from when that value changes.
+    static const WakeSource& GetChangeSource();
+    static void NotifyChange();
+
+    // Whether its value comes from somewhere that tells nobody of a change (a calendar reads the clock), so that it must be read
+    // every cycle.
+    virtual bool IsPolled() const { return false; }
 
     void SetOwnerGUID(CQVGUID guid);
     CQVGUID GetOwnerGUID() const;
@@ -77,6 +89,19 @@ protected:
         const bool changed = field != value;
         field = value;
         return changed;
+    }
+
+    // Runs `edit` under the lock; when it answers that it changed something, tells the change source.
+    template <class Edit>
+    void Update(Edit edit)
+    {
+        bool changed = false;
+        {
+            const std::lock_guard lock(m_mutex);
+            changed = edit();
+        }
+        if (changed)
+            NotifyChange();
     }
 
     mutable std::mutex m_mutex;

@@ -112,6 +112,7 @@ public:
     std::string_view GetClassName() const override { return "CQVIOCalendar"; }
     void SetCalendar(const CalendarSource* calendar) { m_calendar = calendar; }
     bool ReadIn() override;
+    bool IsPolled() const override { return true; }
 
 private:
     std::atomic<const CalendarSource*> m_calendar{nullptr};

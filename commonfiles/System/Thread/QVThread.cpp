@@ -63,7 +63,8 @@ struct CQVThread::State
     std::mutex lifecycle; // held through Start and Stop, and never taken by the worker
     std::thread worker;
     std::atomic<bool> started{false};
-    uint32_t nextSleepMs = kWaitForever;    // the worker's alone
+    uint32_t nextSleepMs = kWaitForever; // the worker's alone
+    std::atomic<uint32_t> gatherMs{0};
     std::vector<platform::PollItem> polled; // the worker's own copy of `descriptors`
 
     std::mutex mutex; // guards what follows
@@ -218,17 +219,26 @@ void CQVThread::ThreadMain()
 
 void CQVThread::RunSteps()
 {
-    for (uint32_t wakesSeen = m_state->sleeper.GetWakeCount(); !IsStopRequested(); wakesSeen = m_state->sleeper.GetWakeCount())
+    Sleeper& sleeper = m_state->sleeper;
+    while (!IsStopRequested())
     {
+        const uint32_t rousesSeen = sleeper.GetRouseCount();
+        const uint32_t wakesSeen = sleeper.GetWakeCount();
         m_state->nextSleepMs = kWaitForever;
         if (!m_state->onStep || !m_state->onStep())
-            Idle(wakesSeen);
+            Idle(wakesSeen, rousesSeen);
     }
 }
 
-void CQVThread::Idle(uint32_t wakesSeen)
+void CQVThread::Idle(uint32_t wakesSeen, uint32_t rousesSeen)
 {
     State& state = *m_state;
+    if (const uint32_t gatherMs = std::min(state.gatherMs.load(), state.nextSleepMs); gatherMs > 0)
+    {
+        state.sleeper.Doze(rousesSeen, gatherMs);
+        if (state.nextSleepMs != kWaitForever)
+            state.nextSleepMs -= gatherMs;
+    }
     if (state.sleeper.GetWakeCount() != wakesSeen)
         return;
 
@@ -298,7 +308,12 @@ void CQVThread::SetIdleTimeout(uint32_t milliseconds)
 
 void CQVThread::Wake()
 {
-    m_state->sleeper.Wake();
+    m_state->sleeper.Rouse();
+}
+
+void CQVThread::SetGatherTime(uint32_t milliseconds)
+{
+    m_state->gatherMs = milliseconds;
 }
 
 void CQVThread::WakeWithin(uint32_t milliseconds)

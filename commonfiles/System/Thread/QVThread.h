@@ -76,7 +76,11 @@ public:
 
     void Wake();                                // one more step, as soon as possible
     void SetIdleTimeout(uint32_t milliseconds); // the longest idle sleep, in place of the defaults
-    void WakeWithin(uint32_t milliseconds);     // from a step: shortens the one sleep that follows it
+
+    // After a step that found nothing, the thread first sleeps this long through what it was named to wake on, so that its next
+    // step takes several pieces of work at once. Wake() and a stop end that sleep. 0, the default, is no such sleep.
+    void SetGatherTime(uint32_t milliseconds);
+    void WakeWithin(uint32_t milliseconds); // from a step: shortens the one sleep that follows it
 
     // The thread that runs the caller; null on any other, such as the main thread.
     static CQVThread* Current();
@@ -99,7 +103,7 @@ private:
 
     void ThreadMain();
     void RunSteps();
-    void Idle(uint32_t wakesSeen);
+    void Idle(uint32_t wakesSeen, uint32_t rousesSeen);
     void AwaitEnd(uint32_t milliseconds);
     static Sleeper& CurrentSleeperOr(Sleeper& spare);
 

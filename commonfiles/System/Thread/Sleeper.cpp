@@ -8,12 +8,33 @@
 void Sleeper::Wake()
 {
     ++m_wakeCount;
-    switch (m_posture.exchange(Posture::Awake))
+    Posture posture = m_posture;
+    do
     {
-    case Posture::Awake: break;
-    case Posture::Polling: m_pollWaker->Wake(); break;
-    case Posture::Sleeping: platform::WakeOneOn(m_wakeCount); break;
-    }
+        if (posture == Posture::Awake || posture == Posture::Dozing)
+            return;
+    } while (!m_posture.compare_exchange_weak(posture, Posture::Awake));
+    if (posture == Posture::Polling)
+        m_pollWaker->Wake();
+    else
+        platform::WakeOneOn(m_wakeCount);
+}
+
+void Sleeper::Rouse()
+{
+    ++m_rouseCount;
+    Wake();
+    if (m_posture == Posture::Dozing)
+        platform::WakeOneOn(m_rouseCount);
+}
+
+// As in Sleep: either Rouse sees the posture, or the kernel sees the new count.
+void Sleeper::Doze(uint32_t rousesSeen, uint32_t milliseconds)
+{
+    m_posture = Posture::Dozing;
+    if (m_rouseCount == rousesSeen)
+        platform::SleepWhileEquals(m_rouseCount, rousesSeen, milliseconds);
+    m_posture = Posture::Awake;
 }
 
 void Sleeper::Sleep(uint32_t wakesSeen, uint32_t milliseconds)

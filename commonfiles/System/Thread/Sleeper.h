@@ -5,6 +5,8 @@
 //
 // A plain sleep waits on the count itself, so that it costs one system call and no lock: the automaton goes through it
 // a hundred times a second, and every idle thread a few times.
+//
+// A doze lets work gather: the sources' wakes only count, and only Rouse (a stop, or the thread's own Wake) ends it early.
 #pragma once
 
 #include "platform/Poll.h"
@@ -18,9 +20,12 @@ class Sleeper
 {
 public:
     uint32_t GetWakeCount() const { return m_wakeCount; }
+    uint32_t GetRouseCount() const { return m_rouseCount; }
     void Wake();
+    void Rouse(); // Wake, which also ends a doze
 
     void Sleep(uint32_t wakesSeen, uint32_t milliseconds);
+    void Doze(uint32_t rousesSeen, uint32_t milliseconds);
 
     // Also ends when one of `items` is ready, and answers whether one is.
     bool Poll(uint32_t wakesSeen, std::vector<platform::PollItem>& items, uint32_t milliseconds);
@@ -30,10 +35,12 @@ private:
     {
         Awake,
         Sleeping,
-        Polling
+        Polling,
+        Dozing
     };
 
     std::atomic<uint32_t> m_wakeCount{0};
+    std::atomic<uint32_t> m_rouseCount{0}; // what a doze waits on
     std::atomic<Posture> m_posture{Posture::Awake};
     std::optional<platform::Waker> m_pollWaker; // most threads never poll, and so cost no descriptor
 };

@@ -174,7 +174,7 @@ bool CQVDecoderH264::PrepareFor(ByteSpan data, av::Codec& codec)
         m_cyclePosition = (m_cyclePosition + 1) % level.cycle;
     }
     codec.Context().skip_frame = skip ? AVDISCARD_NONREF : AVDISCARD_DEFAULT;
-    codec.Context().skip_loop_filter = level.withoutDeblocking;
+    codec.Context().skip_loop_filter = std::max(level.withoutDeblocking, m_deblockKeyFramesOnly ? AVDISCARD_NONKEY : AVDISCARD_DEFAULT);
 
     const bool isByteStream = AsText(data).find(kStartCode) != std::string_view::npos;
     return slice ? !skip : !isByteStream;

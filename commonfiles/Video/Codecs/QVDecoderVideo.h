@@ -75,10 +75,15 @@ public:
     // From speed level 1 to 7, more and more of the non-reference pictures are skipped; 5 and 7 also give up deblocking.
     void Configure(int width, int height, int divisor, int speedLevel);
 
+    // Deblocking is two fifths of the work. Without it, the pictures between two key frames differ from the coded ones by a
+    // little that grows until the next key frame, which is nothing to a motion detection or a live view.
+    void SetDeblockKeyFramesOnly(bool keyFramesOnly) { m_deblockKeyFramesOnly = keyFramesOnly; }
+
 private:
     bool PrepareFor(ByteSpan data, av::Codec& codec) override;
 
     int m_speedLevel = 1;
+    bool m_deblockKeyFramesOnly = false;
     int m_cyclePosition = 0;
 };
 

@@ -1,11 +1,13 @@
 #include "Alarm/QVAlarm.h"
 #include "Automaton/Gates/QVPorteALARM.h"
 #include "Automaton/Gates/QVPorteAlerts.h"
+#include "Automaton/Gates/QVPorteSequential.h"
 #include "Bubble/Typed/QVBubbleRecords.h"
 #include "Network/Protocols/Mail/QVMail.h"
 #include "Network/Protocols/Mail/QVSMS.h"
 #include "Rig.h"
 #include "Site/QVContact.h"
+#include "platform/Clock.h"
 #include "support/App/TestApp.h"
 #include "support/Wait.h"
 
@@ -162,6 +164,58 @@ TEST(Automaton, ItsThreadDrivesOutputsAndKeepsTheLastTenChanges)
         history += std::to_string(change.GetIO()->value);
     EXPECT_EQ(history, "1010101010");
     EXPECT_FALSE(rig.automaton.FindStore(CQVIO1::Instance().GetGUID()));
+}
+
+// The clock stands still but where the test moves it, and nothing tells the automaton of that.
+TEST(Automaton, ItsThreadSleepsUntilAPointChangesButCyclesWhileATimerRuns)
+{
+    platform::TestClock clock(platform::TestClock::Mode::Frozen);
+    Rig rig;
+    auto& delay = rig.Add<CQVPorteDELAI>("DELAI");
+    delay.SetTime(1000);
+    rig.automaton.SetOutputLink(delay, 0, &rig.relay);
+    const auto relayIs = [&](int32_t value) { return !rig.relay.IsRawUndefined() && rig.relay.GetRawValue() == value; };
+    ASSERT_TRUE(rig.automaton.Start());
+
+    rig.inputs[0].SetRawValue(1);
+    EXPECT_TRUE(test::WaitUntil([&] {
+        clock.Advance(std::chrono::milliseconds(100));
+        return relayIs(1);
+    })) << "a running timer is computed every cycle";
+    rig.inputs[0].SetRawValue(0);
+    EXPECT_TRUE(test::WaitUntil([&] { return relayIs(0); })) << "a change wakes it";
+    rig.automaton.Stop();
+}
+
+TEST(Automaton, ItsThreadReadsAPolledPointEveryCycle)
+{
+    struct Source : CalendarSource
+    {
+        int32_t GetValueNow() const override
+        {
+            ++reads;
+            return value;
+        }
+        std::atomic<int32_t> value{0};
+        mutable std::atomic<int> reads{0};
+    } source;
+    CQVIOCalendar calendar;
+    calendar.SetCalendar(&source);
+    Rig rig;
+    rig.inputList.Add(&calendar);
+    rig.automaton.Rebuild(rig.inputList, rig.outputList);
+    CQVPorteBasic& inverter = rig.Add("NON", 0);
+    inverter.SetInputLink(0, &calendar);
+    rig.automaton.SetOutputLink(inverter, 0, &rig.relay);
+    ASSERT_TRUE(rig.automaton.Start());
+    for (const int32_t value : {1, 0, 1})
+    {
+        source.value = value; // tells nobody
+        EXPECT_TRUE(test::WaitUntil([&] { return !rig.relay.IsRawUndefined() && rig.relay.GetRawValue() == !value; }));
+        const int seen = source.reads;
+        EXPECT_TRUE(test::WaitUntil([&] { return source.reads >= seen + 3; })) << "it goes on reading after a change";
+    }
+    rig.automaton.Stop();
 }
 
 TEST(AlertGates, AMailAlertTakesThreePicturesAndWritesToContactsThatStillExist)

@@ -12,8 +12,8 @@
 namespace
 {
 
-// The two bound what a crash can lose.
-constexpr uint32_t kFlushAfterMs = 500;
+// The two bound what a crash can lose: with what the recording switch and the store let gather, half a second.
+constexpr uint32_t kFlushAfterMs = 500 - 2 * kRecordingGatherMs;
 constexpr size_t kFlushAtSize = 102400;
 
 constexpr uint32_t kInactivityMs = 300'000;

@@ -45,6 +45,10 @@ public:
     void SetRetention(uint32_t minutes) { m_retentionMinutes = minutes; }
     uint32_t GetRetention() const { return m_retentionMinutes; }
     void SetSizeLimit(uint32_t megabytes) { m_sizeLimitMegabytes = megabytes; }
+
+    // For an input that keeps far more than that, a recording switch's: the store then wakes a few times a second, not once a
+    // bubble. A small ring, such as a point's history, would overtake it.
+    void GatherInput() { GetThread().SetGatherTime(kRecordingGatherMs); }
     uint32_t GetSizeLimit() const { return m_sizeLimitMegabytes; }
 
     // Reading. A direction above 0 finds the first bubble after the time, one below 0 the last before it. Direction 0 finds

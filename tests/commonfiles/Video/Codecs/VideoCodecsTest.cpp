@@ -165,6 +165,28 @@ TEST(DecoderH264, TheFastestLevelGivesUpDeblocking)
     EXPECT_FALSE(decodeAt(7) == decodeAt(0));
 }
 
+TEST(DecoderH264, DeblockingKeyFramesOnlyStillGivesEveryPictureAndKeyFramesAsCoded)
+{
+    const Clip clip = MakeClip({.frames = 6, .keyInterval = 3, .encoderOptions = {"-qp", "45"}});
+    const auto decode = [&](bool keyFramesOnly) {
+        CQVDecoderH264 decoder;
+        decoder.SetDeblockKeyFramesOnly(keyFramesOnly);
+        decoder.Configure(0, 0, 0, 2);
+        std::vector<std::string> pictures;
+        for (const TPicturePtr& picture : DecodeClip(decoder, clip))
+            pictures.push_back(picture ? PackedPixels(*picture->GetBitmap()) : "");
+        return pictures;
+    };
+    const std::vector<std::string> whole = decode(false);
+    const std::vector<std::string> light = decode(true);
+    ASSERT_EQ(light.size(), whole.size());
+    for (size_t frame = 0; frame < light.size(); ++frame)
+    {
+        EXPECT_FALSE(light[frame].empty()) << frame;
+        EXPECT_EQ(light[frame] == whole[frame], frame % 3 == 0) << frame;
+    }
+}
+
 TEST(Picture, ConvertsOnceForAllReadersAtTheSizeAsked)
 {
     const Clip clip = MakeClip({.frames = 1, .source = "gradients=seed=1:c0=red:c1=blue"});
