@@ -25,7 +25,7 @@ Bad replies. A line on standard input "NAME COMMAND" switches a device, until "N
     split-header             the reply header leaves in pieces, a little apart (a raw port's frame headers too)
     stall /path              requests beginning with /path are read and never answered
     refuse /path             requests beginning with /path answer 500
-Frames come from one clip, coded once with ffmpeg.
+Frames come from one clip, coded once with ffmpeg in 4:2:0, as cameras code them (and as MxPEG must be).
 """
 
 import argparse
@@ -65,7 +65,7 @@ def code_frames(count=10):
     with tempfile.TemporaryDirectory() as folder:
         pattern = os.path.join(folder, "%03d.jpg")
         subprocess.run(["ffmpeg", "-loglevel", "error", "-f", "lavfi", "-i", "testsrc=size=320x240:rate=5",
-                        "-frames:v", str(count), "-q:v", "5", pattern], check=True)
+                        "-frames:v", str(count), "-q:v", "5", "-pix_fmt", "yuvj420p", pattern], check=True)
         return [open(os.path.join(folder, name), "rb").read() for name in sorted(os.listdir(folder))]
 
 
@@ -134,7 +134,7 @@ class Camera:
             return True
         video = longest_match(self.row.video, target)
         if video and video.kind == "multipart":
-            self.stream(connection, video.boundary)
+            self.stream(connection, video.boundary, video.quoted)
             return False
         if video:
             self.send_reply(connection, 200, self.frames[0], "image/jpeg")
@@ -143,7 +143,7 @@ class Camera:
         if reply is None:
             self.send_reply(connection, 404, b"", "text/plain")
         else:
-            self.send_reply(connection, reply.status, reply.body, reply.content_type, chunked=reply.chunked)
+            self.send_reply(connection, reply.status, reply.body, reply.content_type, chunked=reply.chunked, version=reply.version)
         return True
 
     def authorised(self, method, headers):
@@ -168,8 +168,8 @@ class Camera:
             return {"WWW-Authenticate": f'Basic realm="{self.row.realm}"'}
         return {"WWW-Authenticate": f'Digest realm="{self.row.realm}", nonce="{self.nonce}", qop="auth"'}
 
-    def header_bytes(self, status, fields):
-        lines = [f"HTTP/1.1 {status} {REASONS.get(status, 'Status')}"]
+    def header_bytes(self, status, fields, version="1.1"):
+        lines = [f"HTTP/{version} {status} {REASONS.get(status, 'Status')}"]
         if "garbage" in self.mode:
             lines += ["x" * 99 for _ in range(1000)]
         lines += [f"{name}: {value}" for name, value in fields.items()]
@@ -183,7 +183,7 @@ class Camera:
         else:
             connection.sendall(head)
 
-    def send_reply(self, connection, status, body, content_type, extra=None, chunked=False):
+    def send_reply(self, connection, status, body, content_type, extra=None, chunked=False, version="1.1"):
         fields = {"Content-Type": content_type, **(extra or {})}
         if chunked:
             fields["Transfer-Encoding"] = "chunked"
@@ -191,11 +191,12 @@ class Camera:
             body = b"".join(b"%x\r\n%s\r\n" % (len(part), part) for part in (body[:half], body[half:]) if part) + b"0\r\n\r\n"
         else:
             fields["Content-Length"] = self.mode.get("length", str(len(body)))
-        self.send_head(connection, self.header_bytes(status, fields))
+        self.send_head(connection, self.header_bytes(status, fields, version))
         connection.sendall(body)
 
-    def stream(self, connection, boundary):
-        head = self.header_bytes(200, {"Content-Type": f"multipart/x-mixed-replace; boundary={boundary}"})
+    def stream(self, connection, boundary, quoted=False):
+        named = f'"{boundary}"' if quoted else boundary
+        head = self.header_bytes(200, {"Content-Type": f"multipart/x-mixed-replace; boundary={named}"})
         self.send_head(connection, head)
         for index in range(1 << 62):
             frame = self.frames[index % len(self.frames)]

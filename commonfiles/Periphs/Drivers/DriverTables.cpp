@@ -16,13 +16,16 @@ TDriverRows ListCanonRows();
 TDriverRows ListDLinkRows();
 TDriverRows ListDynsaRows();
 TDriverRows ListEneoRows();
+TDriverRows ListEtrovisionRows();
 TDriverRows ListFlirRows();
 TDriverRows ListGenericRows();
 TDriverRows ListHIKVisionRows();
 TDriverRows ListHuntRows();
+TDriverRows ListIPCamRows();
 TDriverRows ListIQinVisionRows();
 TDriverRows ListKamatecRows();
 TDriverRows ListLinkcomRows();
+TDriverRows ListMobotixRows();
 TDriverRows ListOnvifRows();
 TDriverRows ListPanasonicRows();
 TDriverRows ListPelcoRows();
@@ -50,13 +53,16 @@ const DeviceFactory& GetDeviceFactory()
         ListDLinkRows(),
         ListDynsaRows(),
         ListEneoRows(),
+        ListEtrovisionRows(),
         ListFlirRows(),
         ListGenericRows(),
         ListHIKVisionRows(),
         ListHuntRows(),
+        ListIPCamRows(),
         ListIQinVisionRows(),
         ListKamatecRows(),
         ListLinkcomRows(),
+        ListMobotixRows(),
         ListOnvifRows(),
         ListPanasonicRows(),
         ListPelcoRows(),

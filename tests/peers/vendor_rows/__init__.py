@@ -16,6 +16,7 @@ class Reply:
     body: bytes = b""
     content_type: str = "text/plain"
     chunked: bool = False
+    version: str = "1.1"  # of the status line; some cameras answer in "1.0"
 
 
 @dataclass
@@ -24,6 +25,7 @@ class Video:
 
     kind: str = "multipart"
     boundary: str = "myboundary"
+    quoted: bool = False  # the boundary in double quotes, as some cameras write it
 
 
 @dataclass

@@ -26,6 +26,7 @@ struct NetworkAccess : CQVVideoNetwork
 struct HttpAccess : CQVVideoHTTP
 {
     static std::string Path(CQVVideoHTTP& video) { return (video.*&HttpAccess::GetStreamRequest)().path; }
+    static std::optional<CQVBuffer> Raw(CQVVideoHTTP& video) { return (video.*&HttpAccess::GetStreamRequest)().rawBytes; }
     static TPollingMode Mode(const CQVVideoHTTP& video) { return (video.*&HttpAccess::GetPollingMode)(); }
     static bool Polls(const CQVVideoHTTP& video) { return Mode(video).acquisition == Acquisition::Polling; }
 };

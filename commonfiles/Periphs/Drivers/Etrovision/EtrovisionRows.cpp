@@ -1,0 +1,101 @@
+#include "Periphs/DeviceFactory.h"
+#include "Periphs/Drivers/Etrovision/QVPeriphEtrovision.h"
+
+namespace
+{
+
+struct TEtrovisionModel
+{
+    PeriphType type;
+    std::string_view name;
+    EtrovisionSensor sensor;
+};
+
+const TEtrovisionModel kModels[] = {
+    {0x011c0001, "Etrovision EV8180A", EtrovisionSensor::Megapixel},
+    {0x011c0002, "Etrovision EV8580A", EtrovisionSensor::Megapixel},
+    {0x011c0003, "Etrovision EV8781A", EtrovisionSensor::Megapixel},
+    {0x011c0004, "Etrovision EV8581A", EtrovisionSensor::Megapixel},
+    {0x011c0005, "Etrovision EV8582A", EtrovisionSensor::Megapixel},
+    {0x011c0006, "Etrovision EV8180Q", EtrovisionSensor::Megapixel},
+    {0x011c0007, "Etrovision N71U-ML", EtrovisionSensor::HdOrMegapixel},
+    {0x011c0008, "Etrovision EV8580UL", EtrovisionSensor::HdOrMegapixelOnly},
+    {0x011c0009, "Etrovision CM20-100", EtrovisionSensor::HdOrMegapixelOnly},
+    {0x01110005, "NG IPCAM EV8180A", EtrovisionSensor::Megapixel},
+    {0x01110006, "NG IPCAM EV8580A", EtrovisionSensor::Megapixel},
+    {0x01110007, "NG IPCAM EV8781A", EtrovisionSensor::Megapixel},
+    {0x01110008, "NG IPCAM EV8582AL", EtrovisionSensor::Megapixel},
+    {0x0111000a, "NG IPCAM EV8180Q", EtrovisionSensor::Megapixel},
+    {0x0111000b, "NG IPCAM EV8580UL", EtrovisionSensor::HdOrMegapixelOnly},
+    {0x0111000c, "NG IPCAM CM20-100", EtrovisionSensor::HdOrMegapixelOnly},
+};
+
+struct TEtrovisionRule
+{
+    BrandIndex brand;
+    bool contains; // else equals
+    std::vector<std::string_view> texts;
+    PeriphType type;
+};
+
+// The NG text of the EV8580UL makes the Etrovision model itself.
+const TEtrovisionRule kRules[] = {
+    {BrandIndex::Etrovision, true, {"EV8180A"}, 0x011c0001},
+    {BrandIndex::Etrovision, true, {"EV8580A-B"}, 0x011c0002},
+    {BrandIndex::Etrovision, true, {"EV8781A"}, 0x011c0003},
+    {BrandIndex::Etrovision, true, {"EV8581A"}, 0x011c0004},
+    {BrandIndex::Etrovision, true, {"EV8582A"}, 0x011c0005},
+    {BrandIndex::Etrovision, true, {"EV8180Q"}, 0x011c0006},
+    {BrandIndex::Etrovision, true, {"N71U-ML"}, 0x011c0007},
+    {BrandIndex::Etrovision, true, {"EV8580UL"}, 0x011c0008},
+    {BrandIndex::Etrovision, true, {"CM20-100"}, 0x011c0009},
+    {BrandIndex::NG, false, {"NG-IPCAMEV8180A"}, 0x01110005},
+    {BrandIndex::NG, false, {"NG-IPCAMEV8580A", "NG-IPCAMEV8580AL"}, 0x01110006},
+    {BrandIndex::NG, false, {"NG-IPCAMEV8781A", "NG-IPCAMEV8781AL"}, 0x01110007},
+    {BrandIndex::NG, false, {"NG-IPCAMEV8582AL"}, 0x01110008},
+    {BrandIndex::NG, false, {"NG-IPCAMEV8180Q"}, 0x0111000a},
+    {BrandIndex::NG, false, {"NG-IPCAMEV8580UL"}, 0x011c0008},
+    {BrandIndex::NG, false, {"NG-CM20-100"}, 0x0111000c},
+};
+
+// The sizes are those of the sensor modes; the codecs those that the video form names. Sound comes in on the first stream.
+TDeviceModel Describe(const TEtrovisionModel& model)
+{
+    const TVideoCodecCaps mjpeg{.resolutions = SizeList({"1920x1080", "1280x1024", "1024x768", "1280x720", "800x600"}),
+                                .qualities = kVendorQualities,
+                                .frameRates = RateRange(1, 30)};
+    TVideoCodecCaps coded = mjpeg;
+    coded.gov = true;
+    coded.vbrCbr = BitRateControl::Switchable;
+    coded.vbrQualities = kVendorQualities;
+    coded.cbrBitRates = {256, 512, 1024, 2048, 4096};
+    const std::vector<TVideoCodecModel> codecs{{kCodecH264, coded}, {kCodecMPEG4, coded}, {kCodecMJPEG, mjpeg}};
+    return {.type = model.type,
+            .name = std::string(model.name),
+            .streamCounts = {2, 2},
+            .firstStream = codecs,
+            .secondStream = codecs,
+            .audioIn = {kCodecG711Mu, kCodecG711A, kCodecG726}};
+}
+
+DeviceMaker Maker(PeriphType type)
+{
+    for (const TEtrovisionModel& model : kModels)
+    {
+        if (model.type == type)
+            return [&model] { return std::make_unique<CQVPeriphEtrovision>(Describe(model), model.sensor); };
+    }
+    return {};
+}
+
+} // namespace
+
+TDriverRows ListEtrovisionRows()
+{
+    TDriverRows rows{.types = {}};
+    for (const TEtrovisionModel& model : kModels)
+        rows.types.push_back({model.type, Maker(model.type)});
+    for (const TEtrovisionRule& rule : kRules)
+        rows.rules.push_back({rule.brand, rule.contains ? ModelContains(rule.texts) : ModelEquals(rule.texts), Maker(rule.type)});
+    return rows;
+}

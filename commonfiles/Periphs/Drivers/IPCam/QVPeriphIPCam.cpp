@@ -1,0 +1,132 @@
+#include "Periphs/Drivers/IPCam/QVPeriphIPCam.h"
+
+#include "Periphs/Audio/VendorSpeakers.h"
+#include "Periphs/Drivers/DriverTables.h"
+#include "System/Config/QVConfigFile.h"
+#include "System/Config/QVTVX.h"
+#include "System/Encoding.h"
+#include "System/Text/Text.h"
+
+#include <array>
+
+namespace
+{
+
+constexpr std::array<std::pair<std::string_view, std::string_view>, 8> kSizeCodes{{{"1280x1024", "0"},
+                                                                                   {"640x480", "1"},
+                                                                                   {"320x240", "2"},
+                                                                                   {"176x144", "3"},
+                                                                                   {"800x592", "4"},
+                                                                                   {"1280x720", "5"},
+                                                                                   {"1280x960", "6"},
+                                                                                   {"1600x1200", "7"}}};
+
+// Stored scrambled, as a password is, and in hexadecimal, since its bytes may be any. A stored token that is not one is no token.
+std::string DecodeToken(std::string_view stored)
+{
+    const CQVBuffer token = HexDecode(stored);
+    return token.GetSize() == IIPCamPaths::kClientTokenSize ? std::string(token.GetText()) : std::string();
+}
+
+} // namespace
+
+CQVPeriphIPCam::CQVPeriphIPCam(TDeviceModel model, TIPCamRow row, ChannelMaker makeChannel)
+    : CQVPeriphVendorModel(std::move(model)), m_row(row), m_makeChannel(std::move(makeChannel))
+{
+    if (m_makeChannel)
+        MakeVideoServer(GetDeviceFactory());
+    if (m_row.channel)
+        MakeChannel();
+}
+
+CQVVideoBasic* CQVPeriphIPCam::CreateVideo(std::string_view codec, int listIndex)
+{
+    std::unique_ptr<CQVVideoBasic> video;
+    switch (m_row.generation)
+    {
+    case IPCamGeneration::Plain: video = std::make_unique<CQVVideoIPCam>(); break;
+    case IPCamGeneration::HAI: video = std::make_unique<CQVVideoIPCamHAI>(); break;
+    case IPCamGeneration::HOEM: video = std::make_unique<CQVVideoIPCamHOEM>(); break;
+    case IPCamGeneration::HTMP:
+        if (codec == kCodecMJPEG)
+            video = std::make_unique<CQVVideoIPCamHTMP>(kIPCamHtmpMjpegStyle);
+        else if (codec == kCodecH264)
+            video = std::make_unique<CQVVideoIPCamHTMP>(kIPCamHtmpH264Style);
+        else
+            video = std::make_unique<CQVVideoBasic>();
+        break;
+    case IPCamGeneration::Server: return nullptr;
+    }
+    return Attach(std::move(video), listIndex);
+}
+
+CQVAudioSpeakerBasic* CQVPeriphIPCam::CreateAudioSpeaker()
+{
+    return m_row.talkBack && HasAudioOut() ? Attach(std::make_unique<CQVAudioSpeakerIpCamHTMP>()) : nullptr;
+}
+
+CQVPeriphBasic* CQVPeriphIPCam::CreateChild(int channel)
+{
+    return m_makeChannel ? AttachChannel(m_makeChannel(), channel) : nullptr;
+}
+
+std::string CQVPeriphIPCam::GetResolutionValue(std::string_view resolution) const
+{
+    switch (m_row.sizes)
+    {
+    case IPCamSizeNames::None: return {};
+    case IPCamSizeNames::Label: return std::string(resolution);
+    case IPCamSizeNames::LowerLabel: return MakeLowerLatin1(resolution);
+    case IPCamSizeNames::Codes:
+        for (const auto& [label, code] : kSizeCodes)
+        {
+            if (label == resolution)
+                return std::string(code);
+        }
+        return "1";
+    }
+    return {};
+}
+
+std::string CQVPeriphIPCam::GetClientToken() const
+{
+    if (const auto* server = dynamic_cast<const CQVPeriphIPCam*>(GetParent()))
+        return server->GetClientToken();
+    return m_clientToken;
+}
+
+void CQVPeriphIPCam::LoadConfig(CQVTVX& tree)
+{
+    if (KeepsClientToken())
+    {
+        std::string stored;
+        tree.GetString(kClientTokenKey, stored, kScrambled);
+        m_clientToken = DecodeToken(stored);
+    }
+    CQVPeriphVendorModel::LoadConfig(tree);
+}
+
+void CQVPeriphIPCam::SaveConfig(CQVTVX& tree) const
+{
+    CQVPeriphVendorModel::SaveConfig(tree);
+    if (KeepsClientToken())
+        tree.AddString(kClientTokenKey, HexEncode(AsBytes(m_clientToken)), kScrambled);
+}
+
+void CQVPeriphIPCam::SaveXML(CQVConfigFile& file) const
+{
+    CQVPeriphVendorModel::SaveXML(file);
+    if (KeepsClientToken())
+        file.AddString("hoem_client_token", HexEncode(AsBytes(m_clientToken)), kScrambled);
+}
+
+void CQVPeriphIPCam::LoadXML(CQVConfigFile& file)
+{
+    if (KeepsClientToken())
+    {
+        std::string stored;
+        file.GetString("hoem_client_token", stored, kScrambled);
+        m_clientToken = DecodeToken(stored);
+    }
+    CQVPeriphVendorModel::LoadXML(file);
+}

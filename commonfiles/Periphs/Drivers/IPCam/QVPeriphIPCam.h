@@ -1,0 +1,75 @@
+// The IPCam family: the Agix IPCamera models, their two video servers, and the models of other makers on the same firmware
+// (Dynsa Dynlan 415, Hunt HLC-1NAD). The models are rows of IPCamRows.cpp; a row names the generation, which chooses the stream
+// class and the paths, and how the camera names a size. QVPeriphBasic.h has the owner and the threads.
+#pragma once
+
+#include "Periphs/Drivers/IPCam/QVVideoIPCam.h"
+#include "Periphs/Drivers/VendorModelLists.h"
+
+enum class IPCamGeneration
+{
+    Plain, // CQVVideoIPCam
+    HAI,
+    HOEM,
+    HTMP,
+    Server // makes no stream: its channels do
+};
+
+enum class IPCamSizeNames
+{
+    None,
+    Label,
+    LowerLabel,
+    Codes // of the CA0523 family
+};
+
+struct TIPCamRow
+{
+    IPCamGeneration generation;
+    IPCamSizeNames sizes;
+    bool talkBack = false;
+    bool channel = false; // of a video server
+};
+
+class CQVPeriphIPCam : public CQVPeriphVendorModel, public IIPCamPaths
+{
+public:
+    using ChannelMaker = std::function<std::unique_ptr<CQVPeriphBasic>()>;
+
+    static constexpr std::string_view kClientTokenKey = "HOEM_CLIENT_TOKEN";
+
+    CQVPeriphIPCam(TDeviceModel model, TIPCamRow row, ChannelMaker makeChannel = {});
+    ~CQVPeriphIPCam() override { StopDevice(); }
+
+    std::string_view GetClassName() const override { return "CQVPeriphIPCam"; }
+
+    CQVVideoBasic* CreateVideo(std::string_view codec, int listIndex) override;
+    CQVAudioSpeakerBasic* CreateAudioSpeaker() override;
+    CQVPeriphBasic* CreateChild(int channel) override;
+
+    void LoadConfig(CQVTVX& tree) override;
+    void SaveConfig(CQVTVX& tree) const override;
+    void SaveXML(CQVConfigFile& file) const override;
+    void LoadXML(CQVConfigFile& file) override;
+
+    std::string GetRtspPathMain() const override { return IsHtmp() ? "/h264" : ""; }
+    std::string GetRtspPathMpeg4() const override { return {}; }
+    std::string GetRtspPathH264() const override { return {}; }
+    std::string GetVideoPath() const override { return IsHtmp() ? "/mjpeg" : "/GetData.cgi"; }
+    std::string GetSnapshotPath() const override { return "/Jpeg/CamImg*.jpg"; }
+    std::string GetCommandPath() const override { return IsHtmp() ? "/apply.cgi" : "/Cmd.cgi?"; }
+    std::string GetResolutionValue(std::string_view resolution) const override;
+    std::string GetImagePath() const override { return "/GetImage.cgi"; }
+    std::string GetMultimediaPath() const override { return "/SetMultimedia.cgi?"; }
+    // A channel of a server uses the server's.
+    std::string GetClientToken() const override;
+    void SetClientToken(std::string token) { m_clientToken = std::move(token); } // kClientTokenSize bytes, or empty
+
+private:
+    bool IsHtmp() const { return m_row.generation == IPCamGeneration::HTMP; }
+    bool KeepsClientToken() const { return m_row.generation == IPCamGeneration::HOEM || !!m_makeChannel; }
+
+    const TIPCamRow m_row;
+    const ChannelMaker m_makeChannel;
+    std::string m_clientToken;
+};
