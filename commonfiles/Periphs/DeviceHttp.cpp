@@ -18,6 +18,21 @@ bool IsSuccessReply(const CQVBuffer& reply)
     return CQVHTTPClient::GetStatusCode(reply) / 100 == 2;
 }
 
+bool IsHopelessConfigReply(const CQVBuffer& received)
+{
+    const std::string_view text = received.GetText();
+    const std::optional<size_t> headerEnd = FindHeaderEnd(text);
+    if (!headerEnd)
+        return text.size() > kLongestReplyHeader;
+    if (*headerEnd > kLongestReplyHeader)
+        return true;
+    const std::string_view announced = FindHeaderValue(text.substr(0, *headerEnd), "Content-Length");
+    if (announced.empty())
+        return text.size() - *headerEnd > kLongestConfigReply;
+    const std::optional<size_t> length = ParseContentLength(announced);
+    return !length || *length > kLongestConfigReply;
+}
+
 std::optional<std::string> GetDecodedReply(const CQVBuffer& reply)
 {
     const std::string_view text = reply.GetText();
@@ -119,7 +134,7 @@ ConfigRequestSeries::Progress ConfigRequestSeries::SendInTurn()
     {
         const bool ended = m_client.HasError(); // asked first, or the last bytes could slip in between
         if (!m_client.ReadResponse(m_reply))
-            return ended ? Progress::Failed : Progress::Waiting;
+            return ended || IsHopelessConfigReply(m_reply) ? Progress::Failed : Progress::Waiting;
         m_client.Disconnect();
         if (!m_client.AcceptChallenge(m_reply) && !m_judge(m_index++, m_reply))
             return Progress::Failed;

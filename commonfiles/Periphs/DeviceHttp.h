@@ -23,6 +23,14 @@ struct TDeviceRequest
 
 bool IsSuccessReply(const CQVBuffer& reply); // 200 to 299
 
+// What a device may send in one reply header, and in the body of one reply of its configuration interface.
+inline constexpr size_t kLongestReplyHeader = 64 * 1024;
+inline constexpr size_t kLongestConfigReply = 1024 * 1024;
+
+// True when the bytes received so far can never become a reply worth waiting for: a header beyond its limit, or a body whose
+// announced length cannot be read or passes the limit. A caller gives up at once rather than at its time-out.
+bool IsHopelessConfigReply(const CQVBuffer& received);
+
 // A whole reply as a key search reads it: its header, then its body with the chunks of a chunked body decoded, so that no size
 // line falls inside a value. None when the body is malformed.
 std::optional<std::string> GetDecodedReply(const CQVBuffer& reply);

@@ -185,10 +185,11 @@ class Server:
     def write_setup(self, level=3, language="EN", more=""):
         (self.program_dir / "Setup.ini").write_text(f"[Debug]\nLevel={level}\n[Language]\nDefault={language}\n{more}")
 
-    def configure(self, *cameras, continuous=False, decode=True, monitor=False, switch=False, devices=(), own_parameters=None,
-                  mobile=False, vision=False, limited=(), check=True):
+    def configure(self, *cameras, continuous=False, decode=True, monitor=False, switch=False, ptz_selection=False, devices=(),
+                  own_parameters=None, mobile=False, vision=False, limited=(), check=True, audio_in=False):
         """A camera is a URL, or has one. A device is "0xTYPE[/codec]=[user:password@]host:port[,stream-port]", made by its driver.
-        A limited user is (name, password, rights), rights as make-site takes them. Answers make-site's exit status."""
+        A limited user is (name, password, rights), rights as make-site takes them. With audio_in, each device whose model has a
+        microphone records it too. Answers make-site's exit status."""
         command = [self.program_dir / "make-site", "--storage", self.storage, "--user", f"{USER}:{PASSWORD}"]
         command += ["--http-port", self.http_port, "--rtsp-port", self.rtsp_port, "--native-port", self.native_port]
         self.mobile_port = (self.mobile_port or free_port()) if mobile else None
@@ -201,6 +202,7 @@ class Server:
             command += ["--limited-user", f"{name}:{password}:{rights}"]
             self.logins.add((name, password))
         command += ["--continuous"] * continuous + ["--no-decode"] * (not decode) + ["--monitor"] * monitor + ["--switch"] * switch
+        command += ["--ptz-selection"] * ptz_selection + ["--audio-in"] * audio_in
         for camera in cameras:
             url = urllib.parse.urlsplit(address := getattr(camera, "url", camera))
             command += ["--camera", address]
@@ -297,6 +299,27 @@ def cameras(tmp_path):
     yield made
     for camera in made.all:
         camera.stop()
+
+
+class OnvifCamera:
+    """The simulated camera of peers/onvif_camera.py, with no video: its log has one line a request."""
+
+    def __init__(self, log, port):
+        self.log, self.url = log, f"onvif://admin:secret@127.0.0.1:{port}"
+
+    def requests(self, start):
+        return [line for line in self.log.read_text().splitlines() if line.startswith(start)]
+
+
+@pytest.fixture
+def onvif_camera(tmp_path):
+    log = tmp_path / "onvif.log"
+    command = ["/usr/bin/python3", "-B", "-u", PEERS_DIR / "onvif_camera.py", "--password", "secret", "--uri", "rtsp://127.0.0.1:1"]
+    with log.open("w") as output, subprocess.Popen(command, stdin=subprocess.PIPE, stdout=output) as process:
+        try:
+            yield OnvifCamera(log, wait_until(lambda: log.read_text().split()[1:2], "the camera")[0])
+        finally:
+            process.kill()
 
 
 @pytest.fixture

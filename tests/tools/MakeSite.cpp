@@ -2,11 +2,15 @@
 // program will look for it. No part of the installed product.
 #include "App/QVMyApp.h"
 #include "App/QVVideoManager.h"
+#include "Automaton/Gates/QVPorteSequential.h"
 #include "Automaton/QVAutomate.h"
-#include "Bubble/Filters/Analyse/QVBubbleFilterAnalyseDetection.h"
+#include "Bubble/Filters/Analyse/QVBubbleFilterAnalyseThreshold.h"
 #include "Bubble/Filters/Analyse/QVListBubbleFilterAnalyse.h"
+#include "Periphs/Audio/QVAudioBasic.h"
 #include "Periphs/Drivers/DriverTables.h"
 #include "Periphs/Drivers/Generic/QVPeriphHTTPRTSP.h"
+#include "Periphs/PTZ/QVPTZBasic.h"
+#include "Periphs/PTZ/QVPTZPosition.h"
 #include "Periphs/QVListPeriphBasic.h"
 #include "Site/QVUserRights.h"
 #include "System/IO/Files.h"
@@ -22,16 +26,19 @@ namespace
 constexpr const char* kUsage =
     "usage: make-site --storage DIR --user NAME:PASSWORD --http-port N --rtsp-port N --native-port N\n"
     "                 [--mobile-port N] [--vision-port N] [--limited-user NAME:PASSWORD:RIGHT,...]\n"
-    "                 [--monitor] [--continuous] [--no-decode] [--switch] [--own-parameters 0|1]\n"
-    "                 --camera URL | --device 0xTYPE[/CODEC]=[USER:PASSWORD@]HOST:PORT[,STREAM-PORT] [...]\n"
+    "                 [--monitor] [--continuous] [--no-decode] [--switch] [--ptz-selection] [--own-parameters 0|1]\n"
+    "                 [--audio-in] --camera URL | --device 0xTYPE[/CODEC]=[USER:PASSWORD@]HOST:PORT[,STREAM-PORT] [...]\n"
     "A limited user has the rights named (live, consultation, exportation, ptz) on the first camera\n"
-    "and on every point, and none elsewhere.\n";
+    "and on every point, and none elsewhere. A PTZ selection sends the first PTZ camera to its preset \"gate\"\n"
+    "(pan 0.25, tilt -0.5, zoom 0.125) when the virtual input \"button\" rises. With --audio-in, each device whose\n"
+    "model has a microphone gets its audio-in object, recorded.\n";
 
 struct TSite
 {
     std::map<std::string, std::string> values{
         {"--storage", ""}, {"--user", ""}, {"--http-port", ""}, {"--rtsp-port", ""}, {"--native-port", ""}};
-    std::map<std::string, bool> flags{{"--monitor", false}, {"--continuous", false}, {"--no-decode", false}, {"--switch", false}};
+    std::map<std::string, bool> flags{{"--monitor", false}, {"--continuous", false},    {"--no-decode", false},
+                                      {"--switch", false},  {"--ptz-selection", false}, {"--audio-in", false}};
     std::map<std::string, std::string> optional{{"--mobile-port", ""}, {"--vision-port", ""}};
     std::vector<std::string> cameras;
     std::vector<std::string> limitedUsers;
@@ -84,6 +91,30 @@ void AddSwitch(CQVAutomate& automaton)
     input->SetName("switch");
     output->SetName("lamp");
     output->SetLink(input);
+}
+
+// What an operator makes on the PTZ pages: a preset of the first camera that steers, and a selection that goes there on a rise.
+bool AddPTZSelection(CQVMyApp& app)
+{
+    CQVListPeriphBasic& devices = app.GetDeviceList();
+    CQVAutomate& automaton = app.GetAutomate();
+    const auto camera = std::ranges::find_if(devices, [](const auto& device) { return device->GetPTZ() != nullptr; });
+    if (camera == devices.end())
+        return false;
+    CQVPTZPosition& preset = *(*camera)->GetPTZ()->AddPosition(std::make_unique<CQVPTZPosition>());
+    preset.SetName("gate");
+    preset.SetPan(0.25F);
+    preset.SetTilt(-0.5F);
+    preset.SetZoom(0.125F);
+    preset.SetValid(true);
+    CQVInputVirtual& button = *automaton.GetVirtualInputList().AddNew();
+    button.SetName("button");
+    CQVPorteBasic& selection = *automaton.AddGate(std::make_unique<CQVPortePTZSELECTION>());
+    selection.SetName("selection");
+    app.RefreshAll(); // the automaton links only the points that it lists
+    automaton.SetGateInputLink(selection, 0, &button);
+    automaton.SetOutputLink(selection, 0, &preset.GetIO());
+    return true;
 }
 
 bool AddCamera(CQVListPeriphBasic& devices, const std::string& url, bool decode)
@@ -204,7 +235,7 @@ void SetUpChannels(CQVListPeriphBasic& channels, const std::string& name, const 
 }
 
 // As an operator adds one from the catalogue: the driver of the type code, at the address, with the driver's own streams.
-bool AddDevice(CQVListPeriphBasic& devices, const std::string& spec, std::optional<bool> ownParameters)
+bool AddDevice(CQVListPeriphBasic& devices, const std::string& spec, std::optional<bool> ownParameters, bool audioIn)
 {
     static const std::regex kSpec("0x([0-9a-fA-F]{8})(?:/([^=]+))?=(?:([^:@]*):([^@]*)@)?([^:@,]+):([0-9]+)(?:,([0-9]+))?");
     std::smatch parts;
@@ -233,6 +264,11 @@ bool AddDevice(CQVListPeriphBasic& devices, const std::string& spec, std::option
     {
         video->SetName(name);
         video->SetStored(true);
+    }
+    if (CQVAudioBasic* audio = audioIn && added.GetDescriptor().HasAudioIn() ? added.CreateAudio() : nullptr)
+    {
+        audio->SetName(name + "-audio");
+        audio->SetStored(true);
     }
     if (CQVListPeriphBasic* channels = added.GetChildList())
         SetUpChannels(*channels, name, codec, parts[7].matched ? std::optional(ParseUInt16(parts.str(7))) : std::nullopt,
@@ -268,7 +304,7 @@ int main(int argc, char** argv)
     }
     for (const std::string& spec : site->devices)
     {
-        if (!AddDevice(app.GetDeviceList(), spec, site->ownParameters))
+        if (!AddDevice(app.GetDeviceList(), spec, site->ownParameters, site->flags["--audio-in"]))
         {
             std::fputs("make-site: a device is 0xTYPE[/codec]=[user:password@]host:port[,stream-port] of a type that the server "
                        "knows\n",
@@ -278,11 +314,16 @@ int main(int argc, char** argv)
     }
     if (site->flags["--switch"])
         AddSwitch(app.GetAutomate());
+    if (site->flags["--ptz-selection"] && !AddPTZSelection(app))
+    {
+        std::fputs("make-site: a PTZ selection needs a camera that steers\n", stderr);
+        return 2;
+    }
     app.RefreshAll();
     for (const auto& filter : app.GetAnalyseFilterList())
     {
-        if (auto* motion = dynamic_cast<CQVBubbleFilterAnalyseDetection*>(filter.get()); motion && site->flags["--continuous"])
-            motion->SetStoreAll(true);
+        if (auto* recorder = dynamic_cast<CQVBubbleFilterAnalyseRecorder*>(filter.get()); recorder && site->flags["--continuous"])
+            recorder->SetStoreAll(true);
     }
     AddUser(app, site->values["--user"]);
     for (const std::string& limited : site->limitedUsers)

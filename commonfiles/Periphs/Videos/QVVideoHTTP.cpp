@@ -10,7 +10,6 @@ namespace
 {
 
 constexpr int kHttpOk = 200;
-constexpr size_t kMaxHeaderSize = 64 * 1024;
 constexpr int64_t kTimeUnitsPerMs = 10'000;
 constexpr uint16_t kScreenRecorderPort = 7894;
 
@@ -135,12 +134,14 @@ bool CQVVideoHTTP::ReadAnswer()
         SetPhase(Phase::Streaming);
         return true;
     }
-    if (!whole)
+    // However quickly it came, a header this long is no camera's: the reply is refused.
+    if (m_received.GetSize() > kLongestReplyHeader)
     {
-        if (m_received.GetSize() > kMaxHeaderSize)
-            Fail("endless http header");
-        return false;
+        Fail("http header longer than 64 KiB");
+        return true;
     }
+    if (!whole)
+        return false;
 
     if (client.AcceptChallenge(m_received))
     {

@@ -61,6 +61,24 @@ private:
     bool m_reported = false;
 };
 
+// Base of a vendor stream whose connection opens video only, whatever sound objects the device has.
+template <class Base>
+class VideoOnly : public Base
+{
+public:
+    using Base::Base;
+
+protected:
+    bool Connect() override
+    {
+        if (!Base::Connect())
+            return false;
+        this->SetCarriesAudioIn(false);
+        this->SetCarriesAudioOut(false);
+        return true;
+    }
+};
+
 // The RTSP paths that some drivers supply for their streams, one per kind of stream. The text goes out unchanged.
 class IRtspPaths
 {

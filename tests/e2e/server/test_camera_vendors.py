@@ -1,9 +1,11 @@
 """The ACTi, Arecont, AVTECH and Digitus, Basler, Brickcom, D-Link and Dynsa drivers, each type code made by the factory as an
 operator adds it, against the simulated vendor camera and, for RTSP, the simulated camera."""
 
+import struct
 import urllib.parse
 
 from harness import wait_until
+from server_fixture import ffmpeg
 from vendor_devices import (CAMERA_PASSWORD, CAMERA_USER, H264, MPEG4, assert_decodes, device_spec, name_of, recorded_for,
                             start_cameras)
 
@@ -88,3 +90,22 @@ def test_every_stream_class_sets_the_camera_up_with_its_own_settings(server, cam
     # The password arrives whole, however many of its characters a query would otherwise take for its own.
     encoder = vendor.requests(name_of(0x01130003, "MJPEG"))[0]
     assert urllib.parse.parse_qs(urllib.parse.urlsplit(encoder.split(" ")[1]).query)["PWD"] == [CAMERA_PASSWORD]
+
+
+def test_the_digitus_microphone_records_the_sound_of_its_stream(server, cameras):
+    """The audio-in object chooses the path with the sound; the RTSP connection of the video feeds the object, which records."""
+    rtsp = cameras.rtsp("--shared", "--video", "h264", "--audio", "pcmu")
+    vendor = cameras.vendor({"digitus": "avtech"}, "--user", CAMERA_USER, "--password", CAMERA_PASSWORD)
+    server.logins.add((CAMERA_USER, CAMERA_PASSWORD))
+    server.configure(devices=[f"0x01120002={CAMERA_USER}:{CAMERA_PASSWORD}@127.0.0.1:{vendor.ports['digitus']},{rtsp.port}"],
+                     continuous=True, audio_in=True)
+    server.start()
+    folders = wait_until(lambda: list(server.storage.glob("audio-in/*/data")), "a recorded microphone")
+    seconds = 2
+    samples = wait_until(lambda: sum(len(bubble.payload) for bubble in server.recorded(folders[0].parent.name, "audio-in"))
+                         >= seconds * 8000 and server.recorded(folders[0].parent.name, "audio-in"), f"{seconds} s of sound")
+    assert "DESCRIBE /live/h264_ulaw" in rtsp.log.read_text()
+    decoded = ffmpeg("-f", "mulaw", "-ar", "8000", "-ac", "1", "-i", "-", "-f", "s16le", "-",
+                     input=b"".join(bubble.payload for bubble in samples))
+    peak = max(abs(value) for (value,) in struct.iter_unpack("<h", decoded))
+    assert peak > 8000  # the camera's tone, not silence

@@ -1,11 +1,10 @@
 """The native protocol of the real server, through a client that shares no code with it."""
 
 import struct
-import subprocess
 import time
 
 import pytest
-from harness import PEERS_DIR, wait_until
+from harness import wait_until
 from native_client import H264, INTERMEDIATE, JPEG, QUALITY, REMOTE, Client, Refused, date, guid, ints, text
 from server_fixture import FILETIME_OF_1970, PASSWORD, USER, ffmpeg, frame_digests
 
@@ -107,22 +106,33 @@ def test_the_server_tells_its_version_and_time_zone(server):
     assert [periods[10].decode("utf-16le").rstrip("\0"), *periods[11:]] == ["CEST", 0, 3, 0, 5, 2, 0, 0, 0, -60]
 
 
-def test_a_client_steers_a_camera_and_switches_an_output(server, tmp_path):
-    log = tmp_path / "onvif.log"
-    command = ["/usr/bin/python3", "-B", "-u", PEERS_DIR / "onvif_camera.py", "--password", "secret", "--uri", "rtsp://127.0.0.1:1"]
-    with log.open("w") as output, subprocess.Popen(command, stdin=subprocess.PIPE, stdout=output) as onvif:
-        try:
-            port = wait_until(lambda: log.read_text().split()[1:2], "the camera")[0]
-            server.configure(f"onvif://admin:secret@127.0.0.1:{port}", switch=True)
-            server.start()
-            client, camera = log_in(server)
-            client.call(13, camera, ints(1, 250, -100, 0))
-            wait_until(lambda: "RelativeMove 0.250000 -0.100000" in log.read_text(), "the move")
-        finally:
-            onvif.kill()
+def test_a_client_steers_a_camera_and_switches_an_output(server, onvif_camera):
+    server.configure(onvif_camera.url, switch=True)
+    server.start()
+    client, camera = log_in(server)
+    client.call(13, camera, ints(1, 250, -100, 0))
+    wait_until(lambda: onvif_camera.requests("RelativeMove 0.250000 -0.100000"), "the move")
 
     switch, lamp = (next(record.guid for record in client.rights() if name in record.name) for name in ("switch", "lamp"))
     for state in (1, 0):
         value = struct.pack("<2iq", 0, 1, state)
         client.call(14, switch, value)
         wait_until(lambda: client.call(24, lamp).data == value, "the output")
+
+
+def test_a_rising_point_sends_the_camera_to_its_preset_once(server, onvif_camera):
+    server.configure(onvif_camera.url, ptz_selection=True)
+    server.start()
+    client, camera = log_in(server)
+    button = next(record.guid for record in client.rights() if "button" in record.name)
+    # A virtual input is undefined until written, and a rise needs a 0 before it.
+    low, high = (struct.pack("<2iq", 0, 1, state) for state in (0, 1))
+    client.call(14, button, low)
+    wait_until(lambda: client.call(24, button).data == low, "the low input")
+    before = len(onvif_camera.requests("AbsoluteMove"))
+    client.call(14, button, high)
+    wait_until(lambda: onvif_camera.requests("AbsoluteMove 0.250000 -0.500000 0.125000"), "the move to the preset")
+    # The camera's requests are served in order: whatever the point still sent would come before this one.
+    client.call(13, camera, ints(1, 100, 100, 0))
+    wait_until(lambda: onvif_camera.requests("RelativeMove"), "the later move")
+    assert onvif_camera.requests("AbsoluteMove")[before:] == ["AbsoluteMove 0.250000 -0.500000 0.125000"]

@@ -6,6 +6,7 @@
 #include "PageShots.h"
 #include "Pages/Analytics/AnalyticsFamilies.h"
 #include "Pages/Detection/LevelPanel.h"
+#include "Pages/Detection/MaskEditor.h"
 #include "Toolkit/QVControls.h"
 #include "Toolkit/QVJpegControl.h"
 #include "support/RtspCamera.h"
@@ -353,6 +354,42 @@ TEST_F(AnalyticsPages, TheVideoAlertGraphsTheLevelOfAMovingCamera)
     CheckShots("video-alert");
     Select("Analyse vidéo");
     EXPECT_FALSE(camera.IsStarted() || alert.IsStarted());
+}
+
+// What the operator draws and chooses on the video alert page is what the page shows again after a restart.
+TEST_F(AnalyticsPages, TheVideoAlertKeepsItsMaskThresholdAndFrequencyThroughARestart)
+{
+    AddCamera("Portail");
+    OpenAdvanced();
+    auto& alert = dynamic_cast<CQVBubbleFilterAnalyseAlerteVideo&>(CreateByClicks("Alerte vidéo"));
+    Type("name", "Alerte portail");
+    Choose(*m_dialog, "camera", "Portail");
+    auto& editor = Find<MaskEditor>(*m_dialog, "mask");
+    ASSERT_EQ(alert.GetMask().Render(10, 10).back(), CQVMask::kExcluded);
+    ASSERT_NE(alert.GetFrameInterval(), 200U);
+    Drag(editor, editor.rect().center(), {2000, 2000});
+    const int level = alert.GetLevel();
+    QTest::keyClick(&Find<QSlider>(*m_dialog, "threshold"), Qt::Key_Up);
+    Choose(*m_dialog, "frequency", "5 image(s) par seconde");
+    Select("Analyse vidéo");
+    const CQVMask mask = alert.GetMask();
+    EXPECT_EQ(mask.Render(10, 10).back(), CQVMask::kActive);
+    EXPECT_EQ(mask.Render(10, 10).front(), CQVMask::kExcluded);
+    EXPECT_EQ(alert.GetLevel(), level + 1);
+    EXPECT_EQ(alert.GetFrameInterval(), 200U);
+
+    SaveAndLoad();
+    const auto* kept = dynamic_cast<CQVBubbleFilterAnalyseAlerteVideo*>(FindByName("Alerte portail"));
+    ASSERT_NE(kept, nullptr);
+    EXPECT_EQ(kept->GetMask(), mask);
+    EXPECT_EQ(kept->GetLevel(), level + 1);
+    EXPECT_EQ(kept->GetFrameInterval(), 200U);
+    OpenAdvanced();
+    Select("Alerte portail");
+    EXPECT_EQ(Find<MaskEditor>(*m_dialog, "mask").GetEditedMask(), mask);
+    EXPECT_EQ(Find<QSlider>(*m_dialog, "threshold").value(), level + 1);
+    EXPECT_EQ(TextOf(*m_dialog, "frequency"), "5 image(s) par seconde");
+    EXPECT_THAT(m_screen.TakeMessages(), IsEmpty());
 }
 
 } // namespace

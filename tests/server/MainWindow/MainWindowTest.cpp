@@ -5,6 +5,7 @@
 #include "Periphs/Drivers/Generic/QVPeriphHTTPRTSP.h"
 #include "Periphs/QVListPeriphBasic.h"
 #include "Site/QVUserRights.h"
+#include "commonfiles/Servers/Vision/VisionFrame.h"
 #include "support/Places.h"
 #include "support/RtspCamera.h"
 #include "support/TcpPeer.h"
@@ -152,6 +153,43 @@ TEST_F(MainWindow, TheRootPasswordGuardsEveryCommand)
         }
         EXPECT_EQ(opened + app.IsRunning(), right ? 3 : 0);
     }
+}
+
+// A request of the vision protocol, and its whole reply.
+std::string CallVision(const TcpPeer& client, uint32_t command, const CQVBuffer& payload)
+{
+    const CQVBuffer frame = VisionFrame(command, payload);
+    EXPECT_TRUE(client.Send({reinterpret_cast<const char*>(frame.GetData()), frame.GetSize()}));
+    const std::string head = client.Receive(CQVDataVector::kHeadSize);
+    const size_t length = head.size() == CQVDataVector::kHeadSize ? LoadInteger<uint32_t>(AsBytes(head).data() + 32) : 12;
+    return head + client.Receive(length - 12 + CQVDataVector::kMarkerSize);
+}
+
+TEST_F(MainWindow, AVisionClientIsListedWithTheUserWhoLoggedIn)
+{
+    CQVUserRights& user = *app.GetUserRightsList().AddNew();
+    user.SetName("ann");
+    user.SetPassword("secret");
+    settings.visionV3 = {true, FreePort()};
+    Click(*window, "startStop");
+    ASSERT_TRUE(app.IsRunning());
+
+    const TcpPeer client = TcpPeer::ConnectTo(settings.visionV3.port);
+    CQVBuffer login;
+    ByteWriter(login).U32(0).FixedText("ann", 50).FixedText("secret", 50);
+    EXPECT_EQ(CallVision(client, 1001, login).substr(CQVDataVector::kHeadSize, 4), std::string("\1\0\0\0", 4));
+    // Enough bytes, there and back, for the rates to show them.
+    constexpr uint32_t kInverted = 256 * 1024;
+    CQVBuffer invert;
+    ByteWriter(invert).U32(kInverted).Zeros(kInverted);
+    EXPECT_EQ(CallVision(client, 1000, invert).size(), CQVDataVector::kMinFrameSize + kInverted);
+
+    const auto& clients = Find<QTreeWidget>(*window, "clients");
+    EXPECT_TRUE(RunUntil([&] {
+        return ReadColumn(clients, 2) == std::to_string(settings.visionV3.port) && ReadColumn(clients, 3) == "ann" &&
+               Text("rateIn") != "0.0 b/s" && Text("rateOut") != "0.0 b/s";
+    }));
+    Screenshot(*window, "main-vision-client");
 }
 
 TEST(Splash, StaysUntilTheApplicationHasStartedWhileTheAboutWindowClosesOnAClick)

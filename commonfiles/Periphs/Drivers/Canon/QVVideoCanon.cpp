@@ -33,15 +33,6 @@ CQVVideoCanonRTSP::~CQVVideoCanonRTSP()
     CQVFluxBasic::Stop();
 }
 
-bool CQVVideoCanonRTSP::Connect()
-{
-    if (!WithDevicePaths::Connect())
-        return false;
-    SetCarriesAudioIn(false);
-    SetCarriesAudioOut(false);
-    return true;
-}
-
 std::string CQVVideoCanonRTSP::GetRtspUrl()
 {
     return GetPaths().GetStreamPath(GetStreamId(), GetSettings());

@@ -25,17 +25,14 @@ protected:
     TPollingMode GetPollingMode() const override { return {}; }
 };
 
-class CQVVideoCanonRTSP : public WithDevicePaths<CQVVideoRTSP, CQVPeriphCanon>
+class CQVVideoCanonRTSP : public VideoOnly<WithDevicePaths<CQVVideoRTSP, CQVPeriphCanon>>
 {
 public:
-    CQVVideoCanonRTSP() : WithDevicePaths(RtspTransport::HttpTunnel, true) {}
+    CQVVideoCanonRTSP() : VideoOnly(RtspTransport::HttpTunnel, true) {}
     ~CQVVideoCanonRTSP() override;
 
     std::string_view GetClassName() const override { return "CQVVideoCanonRTSP"; }
 
     std::string GetRtspUrl() override;
     std::optional<TDeviceRequest> GetConfigRequest(int index) override;
-
-protected:
-    bool Connect() override; // video only, whatever the device has
 };

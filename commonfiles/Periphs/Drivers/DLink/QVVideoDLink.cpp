@@ -138,12 +138,6 @@ std::optional<TDeviceRequest> FixedConfigRequest(const CQVVideoBasic& video, con
     return TDeviceRequest{.path = paths.GetVideoConfigPath(), .body = std::move(body)};
 }
 
-void DropAudio(CQVVideoBasic& video)
-{
-    video.SetCarriesAudioIn(false);
-    video.SetCarriesAudioOut(false);
-}
-
 struct TCbrBitRate
 {
     int32_t kbps;
@@ -252,7 +246,7 @@ std::optional<TDeviceRequest> CQVVideoDlinkNipca::GetConfigRequest(int index)
     return TDeviceRequest{.path = GetPaths().GetVideoConfigPath(), .body = std::move(body)};
 }
 
-CQVVideoDlinkNIPCAH264::CQVVideoDlinkNIPCAH264() : WithDevicePaths(RtspTransport::Udp)
+CQVVideoDlinkNIPCAH264::CQVVideoDlinkNIPCAH264() : VideoOnly(RtspTransport::Udp)
 {
     SetPort(kDLinkRtspPort);
     SetStreamId(2);
@@ -263,20 +257,12 @@ CQVVideoDlinkNIPCAH264::~CQVVideoDlinkNIPCAH264()
     CQVFluxBasic::Stop();
 }
 
-bool CQVVideoDlinkNIPCAH264::Connect()
-{
-    if (!WithDevicePaths::Connect())
-        return false;
-    DropAudio(*this);
-    return true;
-}
-
 std::optional<TDeviceRequest> CQVVideoDlinkNIPCAH264::GetConfigRequest(int index)
 {
     return FixedConfigRequest(*this, GetPaths(), FixedCodec::H264, index);
 }
 
-CQVVideoDlinkNIPCAMPEG4::CQVVideoDlinkNIPCAMPEG4() : WithDevicePaths(RtspTransport::Udp)
+CQVVideoDlinkNIPCAMPEG4::CQVVideoDlinkNIPCAMPEG4() : VideoOnly(RtspTransport::Udp)
 {
     SetPort(kDLinkRtspPort);
     SetStreamId(2);
@@ -291,8 +277,7 @@ bool CQVVideoDlinkNIPCAMPEG4::Connect()
 {
     if (IsLargeSize(GetSettings().resolutionText))
         GetSettings().SetResolution(FindResolutionId("640x480"));
-    DropAudio(*this);
-    return WithDevicePaths::Connect();
+    return VideoOnly::Connect();
 }
 
 std::optional<TDeviceRequest> CQVVideoDlinkNIPCAMPEG4::GetConfigRequest(int index)

@@ -24,7 +24,7 @@ public:
     uint32_t GetStreamDelay() const override { return kStreamDelay2s; }
 };
 
-class CQVVideoDlinkNIPCAH264 final : public WithDevicePaths<CQVVideoRTSP, IDLinkPaths>
+class CQVVideoDlinkNIPCAH264 final : public VideoOnly<WithDevicePaths<CQVVideoRTSP, IDLinkPaths>>
 {
 public:
     CQVVideoDlinkNIPCAH264();
@@ -35,12 +35,9 @@ public:
     std::string GetRtspUrl() override { return GetPaths().GetRtspPathH264(GetStreamId()); }
     std::optional<TDeviceRequest> GetConfigRequest(int index) override;
     uint32_t GetStreamDelay() const override { return kStreamDelay3s; }
-
-protected:
-    bool Connect() override; // video only
 };
 
-class CQVVideoDlinkNIPCAMPEG4 final : public WithDevicePaths<CQVVideoRTSP, IDLinkPaths>
+class CQVVideoDlinkNIPCAMPEG4 final : public VideoOnly<WithDevicePaths<CQVVideoRTSP, IDLinkPaths>>
 {
 public:
     CQVVideoDlinkNIPCAMPEG4();
@@ -53,7 +50,7 @@ public:
     uint32_t GetStreamDelay() const override { return kStreamDelay3s; }
 
 protected:
-    bool Connect() override; // video only, and at most 640x480, which the stream then keeps
+    bool Connect() override; // at most 640x480, which the stream then keeps
 };
 
 class CQVVideoDlinkNIPCAMJPEG final : public WithDevicePaths<CQVVideoHTTP, IDLinkPaths>

@@ -66,4 +66,28 @@ TEST_F(DeviceHttp, WaitingForAReplyEndsOnTheCallersStopAndAtItsTimeOut)
     EXPECT_EQ(result, 0);
 }
 
+TEST(DeviceHttpReplies, ThoseThatCanNeverBeWholeOrPassTheLimitAreHopeless)
+{
+    const std::string header = "HTTP/1.1 200 OK\r\n";
+    const std::string longLine = "X-Pad: " + std::string(kLongestReplyHeader, 'x') + "\r\n";
+    const struct
+    {
+        std::string received;
+        bool hopeless;
+    } replies[] = {
+        {header, false},
+        {header + "Content-Length: 10\r\n\r\n12345", false},
+        {header + "Content-Length: 1048576\r\n\r\n", false},
+        {header + "Content-Length: 1048577\r\n\r\n", true},
+        {header + "Content-Length: 1099511627776\r\n\r\n", true},
+        {header + "Content-Length: -1\r\n\r\n", true},
+        {header + longLine, true},                                        // and still no end to it
+        {header + longLine + "\r\n", true},                               // ended, but too long
+        {header + "\r\n" + std::string(kLongestConfigReply, 'b'), false}, // until the connection ends
+        {header + "\r\n" + std::string(kLongestConfigReply + 1, 'b'), true},
+    };
+    for (const auto& [received, hopeless] : replies)
+        EXPECT_EQ(IsHopelessConfigReply(CQVBuffer(AsBytes(received))), hopeless) << received.substr(0, 60);
+}
+
 } // namespace

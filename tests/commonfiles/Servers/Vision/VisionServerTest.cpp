@@ -1,11 +1,17 @@
 // A vision server on loopback, served by its one thread: a client that never reads costs the others at most one stalled reply,
-// connections are bounded, and the server stops while a client is stalled.
+// connections are bounded, the server stops while a client is stalled, and an engine's drawings lie over the images it sends.
 #include "Bubble/Filters/Analyse/QVBubbleFilterAnalyseDetection.h"
 #include "Bubble/QVBubbleImageBuffer.h"
+#include "Bubble/Typed/QVBubbleOSD.h"
+#include "Periphs/Videos/QVVideoBasic.h"
 #include "Servers/Vision/QVDataVector.h"
 #include "Servers/Vision/QVVisionServeur.h"
 #include "Utils/Buffer/ByteIO.h"
+#include "Video/QVBitmap.h"
+#include "Video/QVJpeg.h"
 #include "commonfiles/Servers/RealTime/RealTimeRig.h"
+#include "commonfiles/Servers/Vision/VisionFrame.h"
+#include "support/Bubbles/Bubbles.h"
 
 #include <gtest/gtest.h>
 
@@ -17,19 +23,6 @@
 
 namespace
 {
-
-CQVBuffer Frame(uint32_t command, ByteSpan payload)
-{
-    CQVBuffer bytes;
-    ByteWriter(bytes)
-        .Bytes(CQVDataVector::kStartMarker)
-        .U32(static_cast<uint32_t>(payload.size() + 12))
-        .U32(1)
-        .U32(command)
-        .Bytes(payload)
-        .Bytes(CQVDataVector::kEndMarker);
-    return bytes;
-}
 
 // A plain descriptor, so that the test decides when it reads.
 class RawClient
@@ -98,7 +91,7 @@ protected:
     // The payload of the reply.
     static CQVBuffer Call(CQVSocket& client, uint32_t command, ByteSpan payload = {})
     {
-        EXPECT_TRUE(client.Send(Frame(command, payload)));
+        EXPECT_TRUE(client.Send(VisionFrame(command, payload)));
         const size_t head = CQVDataVector::kHeadSize;
         if (!client.WaitForData(head, 60'000))
             return {};
@@ -134,7 +127,7 @@ TEST_F(VisionServer, AClientThatNeverReadsIsDroppedAndTheOthersGoOn)
     RawClient stalled(m_port, 4096);
     CQVBuffer invert;
     ByteWriter(invert).U32(512 * 1024).Zeros(512 * 1024);
-    stalled.Flood(Frame(1000, invert), 1000);
+    stalled.Flood(VisionFrame(1000, invert), 1000);
     ASSERT_TRUE(test::WaitUntil([&] { return CountClients() == 2; }));
 
     // Answered once the stalled reply has ended its connection, and at once after that.
@@ -159,7 +152,7 @@ TEST_F(VisionServer, StopsWhileAClientIsStalled)
     RawClient stalled(m_port, 4096);
     CQVBuffer invert;
     ByteWriter(invert).U32(512 * 1024).Zeros(512 * 1024);
-    stalled.Flood(Frame(1000, invert), 50);
+    stalled.Flood(VisionFrame(1000, invert), 50);
     ASSERT_TRUE(test::WaitUntil([&] { return CountClients() == 1; }));
     vision.Stop();
     EXPECT_TRUE(stalled.IsClosed());
@@ -203,12 +196,85 @@ TEST_F(VisionServer, StopsDuringAnActivitySearch)
     EXPECT_EQ(Call(*client, 1001, LoginPayload("ann", "secret")), CQVBuffer(std::array<uint8_t, 4>{1}));
     CQVBuffer search;
     ByteWriter(search).U32(kCamera.Hash()).U64(At(0)).I32(1).I32(255).I32(0).Zeros(29).U8(1).Zeros(120);
-    ASSERT_TRUE(client->Send(Frame(1013, {})));
-    ASSERT_TRUE(client->Send(Frame(1007, search)));
+    ASSERT_TRUE(client->Send(VisionFrame(1013, {})));
+    ASSERT_TRUE(client->Send(VisionFrame(1007, search)));
     ASSERT_TRUE(client->WaitForData(CQVDataVector::kMinFrameSize + 4, 60'000)); // the search has begun
     vision.Stop();
     CQVBuffer rest;
     EXPECT_TRUE(test::WaitUntil([&] { return client->AppendAvailable(rest), !client->IsConnected(); }));
+}
+
+// An analytics engine of the test's own: it publishes what the test gives it.
+class DrawingEngine : public CQVBubbleFilterAnalyseBasic
+{
+public:
+    AnalyseType GetType() const override { return AnalyseType::Motion; }
+};
+
+// A red rectangle over the left half of the picture.
+CQVBubble LeftHalfInRed(int milliseconds)
+{
+    return MakeBubble<CQVBubbleOSD>(milliseconds, [](CQVBubbleOSD& bubble) {
+        CQVGraphPrimitive rectangle;
+        rectangle.SetRectangle(-1, -1, 0, 1, "ffff0000", "solid", 1);
+        bubble.SetPrimitives({&rectangle, 1});
+    });
+}
+
+// The share of the picture's pixels that are plainly red, from 0 to 1; -1 when it is no JPEG.
+double RedShare(ByteSpan block)
+{
+    CQVJpeg jpeg;
+    CQVBitmap picture;
+    if (block.size() < 4 || !jpeg.Load(block.subspan(4)) || !jpeg.Decode(picture))
+        return -1;
+    size_t red = 0;
+    for (int y = 0; y < picture.GetHeight(); ++y)
+        for (int x = 0; x < picture.GetWidth(); ++x)
+        {
+            const TColor pixel = picture.GetPixel(x, y);
+            red += ColorRed(pixel) > 200 && ColorGreen(pixel) < 60 && ColorBlue(pixel) < 60 ? 1 : 0;
+        }
+    return static_cast<double>(red) / (picture.GetWidth() * picture.GetHeight());
+}
+
+TEST_F(VisionServer, AnEnginesDrawingLiesOverLiveAndRecordedImages)
+{
+    constexpr CQVGUID kCamera{51, 51};
+    constexpr CQVGUID kEngine{52, 52};
+    const std::vector<CQVBubble> clip =
+        test::ClipBubbles({.codec = test::ClipCodec::Mjpeg, .width = 64, .height = 48, .frames = 10, .source = "color=c=gray"});
+    CQVVideoBasic stream;
+    stream.SetConnected(true);
+    RT_VIDEO_COLLECTOR_ACCESS camera;
+    camera.SetStreamGUID(kCamera);
+    camera.Attach(&stream, std::make_shared<CQVBubbleDistributor>(), std::make_shared<CQVBubbleImageBuffer>());
+    camera.GetImageBuffer()->Add(clip.front());
+    DrawingEngine engine;
+    engine.SetGUID(kEngine);
+    engine.SetStream(kCamera);
+    vision.AddCollector({CollectorKind::Video, kCamera, {}, "gate", {}, &camera});
+    vision.AddCollector({CollectorKind::EventAnalytics, kEngine, kCamera, "engine", {}, &engine});
+    Record(clip, Register(CollectorKind::Video, &camera, kCamera));
+    Record({LeftHalfInRed(200)}, kEngine);
+
+    const std::unique_ptr<CQVSocket> client = Connect();
+    EXPECT_EQ(Call(*client, 1001, LoginPayload("ann", "secret")), CQVBuffer(std::array<uint8_t, 4>{1}));
+    CQVBuffer live;
+    ByteWriter(live).U32(kCamera.Hash());
+    EXPECT_EQ(RedShare(Call(*client, 1004, live)), 0);
+    engine.GetOutput(0)->Add(LeftHalfInRed(0));
+    EXPECT_NEAR(RedShare(Call(*client, 1004, live)), 0.5, 0.1);
+
+    // The drawing recorded at or before the image's time: none before 200 ms, the one of 200 ms after it.
+    const auto recordedAt = [&](int milliseconds) {
+        CQVBuffer request;
+        ByteWriter(request).U32(kCamera.Hash()).Zeros(4).I32(0).U64(At(milliseconds)).Zeros(4).I32(1).Zeros(24).I32(255).I32(0);
+        CQVBuffer reply = Call(*client, 1005, request);
+        return RedShare(reply.GetSpan(0, reply.GetSize() - 8));
+    };
+    EXPECT_EQ(recordedAt(0), 0);
+    EXPECT_NEAR(recordedAt(300), 0.5, 0.1);
 }
 
 } // namespace

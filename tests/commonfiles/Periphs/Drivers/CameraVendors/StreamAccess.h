@@ -20,6 +20,8 @@ struct NetworkAccess : CQVVideoNetwork
         return (video.*&NetworkAccess::GetConfigRequest)(index);
     }
     static uint32_t Delay(const CQVVideoNetwork& video) { return (video.*&NetworkAccess::GetStreamDelay)(); }
+    // Between its configuration and the opening of its video.
+    static bool IsWaitingToOpen(const CQVVideoNetwork& video) { return (video.*&NetworkAccess::GetPhase)() == Phase::Delay; }
 };
 
 struct RtspAccess : CQVVideoRTSP
