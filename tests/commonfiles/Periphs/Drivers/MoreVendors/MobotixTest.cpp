@@ -261,4 +261,37 @@ TEST_F(MobotixCamera, DoesNotAskForVideoWhenTheControlPageRefuses)
     EXPECT_EQ(m_web.CountRequests("cam", "GET /control/faststream.jpg"), 0);
 }
 
+// Each bad reply from the first connection on, and what the stream does about it: it asks again (a cut picture, a control reply
+// that announces 2^40 bytes), or warns and drops what it holds (a wrong boundary leaves MxPEG nothing to cut). It streams once
+// the camera is well again.
+TEST_F(MobotixCamera, OutlivesBadReplies)
+{
+    BubbleCollector frames(Add(kQ25, m_web.Port("cam"), m_web.Port("cam"), kCodecMxPEG));
+    const auto asked = [&] { return m_web.CountRequests("cam", "GET /control/faststream.jpg?"); };
+    size_t mark = 0; // of the log, as the case began
+    const auto logged = [&](std::string_view text) {
+        return [&, text = std::string(text)] { return m_log.Text().find(text, mark) != std::string::npos; };
+    };
+    const int before = asked();
+    int controlled = 0; // control requests, as the case began
+    const std::pair<std::string_view, std::function<bool()>> cases[] = {
+        {"truncate", [&] { return asked() > before + 1; }},
+        {"boundary", logged("mxpeg http buffer overflow")},
+        {"length 1099511627776", [&] { return m_web.CountRequests("cam", "GET /control/control?") > controlled + 2; }},
+        {"garbage", [&] { return asked() > before + 1 || !frames.Get().empty(); }},
+    };
+    for (const auto& [bad, handled] : cases)
+    {
+        mark = m_log.Text().size();
+        controlled = m_web.CountRequests("cam", "GET /control/control?");
+        const size_t received = frames.Get().size();
+        m_web.Command("cam", bad);
+        m_device->StartDevice();
+        EXPECT_TRUE(HurryUntil(handled)) << bad << m_log.Text().substr(mark);
+        m_web.Command("cam", "normal");
+        EXPECT_TRUE(HurryUntil([&] { return frames.Get().size() > received + 2; })) << bad;
+        m_device->StopDevice();
+    }
+}
+
 } // namespace
