@@ -46,3 +46,14 @@ def assert_decodes(bubbles, codec):
     first_key = next(index for index, bubble in enumerate(bubbles) if bubble.is_key)
     payload = b"".join(bubble.payload for bubble in bubbles[first_key:])
     assert frame_digests("-f", FORMATS[codec], "-i", "-", input=payload)
+
+
+def start_recording(server, cameras, devices):
+    """The server recording every device of `devices` ({type code: (row, source)}) with its driver's defaults; the guids of
+    their streams, in their order, and the vendor camera."""
+    rtsp, vendor = start_cameras(cameras, {name_of(code): row for code, (row, _) in devices.items()})
+    server.logins.add((CAMERA_USER, CAMERA_PASSWORD))
+    server.configure(devices=[device_spec(code, vendor, name_of(code), source, rtsp) for code, (_, source) in devices.items()],
+                     continuous=True)
+    server.start()
+    return server.guids(), vendor

@@ -7,7 +7,7 @@ import urllib.parse
 from harness import wait_until
 from server_fixture import ffmpeg
 from vendor_devices import (CAMERA_PASSWORD, CAMERA_USER, H264, MPEG4, assert_decodes, device_spec, name_of, recorded_for,
-                            start_cameras)
+                            start_cameras, start_recording)
 
 ACTI_CAMERAS = [0x01130000 + model for model in range(0x01, 0x17) if model != 0x0C]
 ACTI_RAW_MPEG4 = 0x0113000C
@@ -52,12 +52,7 @@ OTHER_CLASSES = [
 ]
 
 def test_every_type_code_records_ten_seconds_that_decode(server, cameras):
-    rtsp, vendor = start_cameras(cameras, {name_of(code): row for code, (row, _) in EVERY_CODE.items()})
-    server.logins.add((CAMERA_USER, CAMERA_PASSWORD))
-    server.configure(devices=[device_spec(code, vendor, name_of(code), source, rtsp) for code, (_, source) in EVERY_CODE.items()],
-                     continuous=True)
-    server.start()
-    guids = server.guids()
+    guids, vendor = start_recording(server, cameras, EVERY_CODE)
     channels = 2 * 4
     assert len(guids) == len(EVERY_CODE) - len(ACTI_SERVERS) + channels
     for guid, code in zip(guids, [code for code in EVERY_CODE for _ in range(4 if code in ACTI_SERVERS else 1)]):

@@ -4,8 +4,7 @@ the real program, each made by the factory as an operator adds it, with the driv
 camera and the simulated RTSP cameras. Each family group is one run of the server, so that a shared machine carries it."""
 
 import pytest
-from vendor_devices import (CAMERA_PASSWORD, CAMERA_USER, H264, JPEG, assert_decodes, device_spec, name_of, recorded_for,
-                            start_cameras)
+from vendor_devices import H264, JPEG, assert_decodes, recorded_for, start_recording
 
 HTTP = "http"
 
@@ -73,16 +72,9 @@ def test_the_groups_hold_every_code_once():
 
 @pytest.mark.parametrize("group", GROUPS)
 def test_every_type_code_records_ten_seconds_that_decode(server, cameras, group):
-    devices = GROUPS[group]
-    rtsp, vendor = start_cameras(cameras, {name_of(code): row for code, (row, _) in devices.items()})
-    server.logins.add((CAMERA_USER, CAMERA_PASSWORD))
-    server.configure(devices=[device_spec(code, vendor, name_of(code), source, rtsp) for code, (_, source) in devices.items()],
-                     continuous=True)
-    server.start()
-    guids = server.guids()
-    streams = [code for code in devices for _ in range(CHANNELS.get(code, 1))]
-    assert len(guids) == len(streams)
-    for guid, code in zip(guids, streams):
+    guids, _ = start_recording(server, cameras, GROUPS[group])
+    assert len(guids) == sum(CHANNELS.get(code, 1) for code in GROUPS[group])
+    for guid in guids:
         bubbles = recorded_for(server, guid, 10)
         key = next(bubble for bubble in bubbles if bubble.is_key)
         assert_decodes(bubbles, codec_of(key))
