@@ -4,11 +4,10 @@ operator adds it, against the simulated vendor camera and, for RTSP, the simulat
 import struct
 import urllib.parse
 
-from harness import PATIENCE, wait_until
-from server_fixture import ffmpeg, frame_digests
-
-SECOND = 10_000_000  # in the units of a bubble's time
-CAMERA_USER, CAMERA_PASSWORD = "admin", "pa&ss #1"
+from harness import wait_until
+from server_fixture import ffmpeg
+from vendor_devices import (CAMERA_PASSWORD, CAMERA_USER, H264, MPEG4, assert_decodes, device_spec, name_of, recorded_for,
+                            start_cameras, start_recording)
 
 ACTI_CAMERAS = [0x01130000 + model for model in range(0x01, 0x17) if model != 0x0C]
 ACTI_RAW_MPEG4 = 0x0113000C
@@ -21,7 +20,6 @@ DLINK_SINGLE_CODEC = [0x01050004, 0x01050008, 0x01050009, 0x0105000A, 0x0105000C
 DLINK_NIPCA = [0x01050012, 0x01050013, 0x01050014]
 
 # Type code to (row of the simulated vendor camera, where the video comes from).
-H264, MPEG4 = "h264", "mpeg4"
 EVERY_CODE = {
     **{code: ("acti", H264) for code in ACTI_CAMERAS + ACTI_SERVERS},
     ACTI_RAW_MPEG4: ("acti", "raw mpeg4"),
@@ -53,52 +51,8 @@ OTHER_CLASSES = [
     (DYNSA, "MJPEG", "dynsa", "jpeg"),
 ]
 
-FORMATS = {"H.264": "h264", "MPEG-4": "m4v", "MJPEG": "mjpeg"}
-
-
-def name_of(code, codec=""):
-    return f"d{code:08x}{codec.replace('.', '').replace('-', '').lower()}"
-
-
-def device_spec(code, vendor, name, source, rtsp, codec=""):
-    if source == "http":
-        stream_port = vendor.ports[name]
-    elif source.startswith("raw "):
-        stream_port = vendor.raw_ports[(name, source[4:])]
-    else:
-        stream_port = rtsp[source].port
-    kind = f"/{codec}" if codec else ""
-    return f"0x{code:08x}{kind}={CAMERA_USER}:{CAMERA_PASSWORD}@127.0.0.1:{vendor.ports[name]},{stream_port}"
-
-
-def recorded_for(server, guid, seconds):
-    """The frames of `seconds` of recording, once they are on the disk."""
-    def enough():
-        bubbles = server.recorded(guid)
-        return len(bubbles) > 2 and bubbles[-1].time - bubbles[0].time >= seconds * SECOND and bubbles
-    return wait_until(enough, f"{seconds} s of recording", 3 * PATIENCE)
-
-
-def assert_decodes(bubbles, codec):
-    first_key = next(index for index, bubble in enumerate(bubbles) if bubble.is_key)
-    payload = b"".join(bubble.payload for bubble in bubbles[first_key:])
-    assert frame_digests("-f", FORMATS[codec], "-i", "-", input=payload)
-
-
-def start_cameras(cameras, devices):
-    rtsp = {H264: cameras.rtsp("--shared", "--video", "h264"), MPEG4: cameras.rtsp("--shared", "--video", "mpeg4"),
-            "jpeg": cameras.rtsp("--shared", "--video", "jpeg")}
-    vendor = cameras.vendor(devices, "--user", CAMERA_USER, "--password", CAMERA_PASSWORD)
-    return rtsp, vendor
-
-
 def test_every_type_code_records_ten_seconds_that_decode(server, cameras):
-    rtsp, vendor = start_cameras(cameras, {name_of(code): row for code, (row, _) in EVERY_CODE.items()})
-    server.logins.add((CAMERA_USER, CAMERA_PASSWORD))
-    server.configure(devices=[device_spec(code, vendor, name_of(code), source, rtsp) for code, (_, source) in EVERY_CODE.items()],
-                     continuous=True)
-    server.start()
-    guids = server.guids()
+    guids, vendor = start_recording(server, cameras, EVERY_CODE)
     channels = 2 * 4
     assert len(guids) == len(EVERY_CODE) - len(ACTI_SERVERS) + channels
     for guid, code in zip(guids, [code for code in EVERY_CODE for _ in range(4 if code in ACTI_SERVERS else 1)]):
