@@ -15,12 +15,19 @@ Flux* Append(CQVListFlux<Flux>& list, std::unique_ptr<Flux> flux, CQVPeriphBasic
     return list.Add(std::move(flux));
 }
 
+// The objects are visited outside their list's lock: stopping one waits for its thread, and that thread may want the lock (a
+// view that opens its camera's shared connection reads its list).
 template <class Visit, class... Lists>
 void ForEachObject(Visit visit, const Lists&... lists)
 {
     const auto walk = [&](const auto& list) {
-        const auto lock = list.Lock();
-        for (const auto& flux : list)
+        std::vector<decltype(&**list.begin())> objects;
+        {
+            const auto lock = list.Lock();
+            for (const auto& flux : list)
+                objects.push_back(&*flux);
+        }
+        for (auto* flux : objects)
             visit(*flux);
     };
     (walk(lists), ...);
