@@ -39,7 +39,8 @@
 #include "Ticket/QVTicketCaisse.h"
 #include "Web/QVMyHTTPServer.h"
 
-// What function 41 of the mobile protocol reports: the server has nothing to say there.
+// What function 41 of the mobile protocol reports: the server program answers zero for each of its ten figures, as the protocol
+// lays down for it.
 struct TNoMobileStatus final : CQVStatusInterface
 {
     TStatus GetStatus(int /*request*/) const override { return {}; }

@@ -502,6 +502,8 @@ auto CQVMobileSocket::HandleStatus(RequestReader& in) -> Parse
     const int request = in.Flag();
     if (const auto missing = Incomplete(in))
         return *missing;
+    // A server that was given no status source closes the connection with this reason, which is what the protocol answers
+    // then; the server program always gives one (its figures are all zero).
     const CQVStatusInterface* source = m_server.GetStatusSource();
     if (!source)
     {
