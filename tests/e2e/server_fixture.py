@@ -134,7 +134,10 @@ class Cameras:
 def ffmpeg(*arguments, input=None):
     """Its standard output. Any complaint fails the test."""
     result = subprocess.run(["ffmpeg", "-nostdin", "-v", "error", *map(str, arguments)], input=input, capture_output=True, timeout=2 * PATIENCE)
-    assert (result.returncode, result.stderr) == (0, b"")
+    # Over UDP ffmpeg walks up from port 5000 to a free pair of ports and reports every one that another
+    # process holds; such a line is its own retry, not a complaint about us.
+    complaints = [line for line in result.stderr.splitlines() if not line.endswith(b"bind failed: Address already in use")]
+    assert (result.returncode, complaints) == (0, [])
     return result.stdout
 
 
