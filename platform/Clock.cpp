@@ -46,6 +46,13 @@ private:
 
 constinit DrivenClock g_ticks{CLOCK_MONOTONIC};
 constinit DrivenClock g_wall{CLOCK_REALTIME};
+constinit std::atomic<void (*)()> g_testClockListener{nullptr};
+
+void TellTestClockListener()
+{
+    if (void (*listener)() = g_testClockListener.load())
+        listener();
+}
 
 CivilTime Split(int64_t wallTimeMs, tm* (*split)(const time_t*, tm*))
 {
@@ -132,22 +139,31 @@ TestClock::~TestClock()
 {
     g_ticks.Reset();
     g_wall.Reset();
+    TellTestClockListener();
 }
 
 void TestClock::Advance(std::chrono::microseconds duration)
 {
     g_ticks.Advance(duration.count());
     g_wall.Advance(duration.count());
+    TellTestClockListener();
 }
 
 void TestClock::SetTickMs(int64_t tickMs)
 {
     g_ticks.Set(tickMs * 1000);
+    TellTestClockListener();
 }
 
 void TestClock::SetWallTimeMs(int64_t wallTimeMs)
 {
     g_wall.Set(wallTimeMs * 1000);
+    TellTestClockListener();
+}
+
+void SetTestClockListener(void (*listener)())
+{
+    g_testClockListener = listener;
 }
 
 } // namespace platform

@@ -84,8 +84,9 @@ inline int UtcOffsetSeconds()
     return LocalNow().utcOffsetSeconds;
 }
 
-// Drives the clocks of the whole process for as long as it lives; one at a time. It wakes nobody: a sleeping thread sees the
-// new time when it next looks. Its destructor puts the real clocks back, so stop the threads under test first.
+// Drives the clocks of the whole process for as long as it lives; one at a time. After each move it calls the listener below, so
+// that a thread asleep until some tick looks at the time again. Its destructor puts the real clocks back, so stop the threads
+// under test first.
 class TestClock
 {
 public:
@@ -107,5 +108,8 @@ public:
     void SetTickMs(int64_t tickMs);
     void SetWallTimeMs(int64_t wallTimeMs);
 };
+
+// The one function that every move of a TestClock calls, on the thread that moved it; the threads' library names it.
+void SetTestClockListener(void (*listener)());
 
 } // namespace platform

@@ -353,6 +353,12 @@ std::unique_ptr<CQVSocket> CQVSocket::DetachClient(const CQVSocket* client)
     return m_clients.Remove(client);
 }
 
+bool CQVSocket::HasClients() const
+{
+    const auto lock = m_clients.Lock();
+    return !m_clients.IsEmpty();
+}
+
 std::vector<CQVSocket::TInfos> CQVSocket::GetClientInfos() const
 {
     std::vector<TInfos> infos;

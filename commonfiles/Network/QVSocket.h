@@ -159,6 +159,7 @@ public:
     void RemoveClient(const CQVSocket* client);
     [[nodiscard]] std::unique_ptr<CQVSocket> DetachClient(const CQVSocket* client);
     std::vector<TInfos> GetClientInfos() const;
+    bool HasClients() const;
 
     // Notified when a session is accepted and when one ends.
     const WakeSource& GetClientsWakeSource() const { return *m_clientsChanged; }

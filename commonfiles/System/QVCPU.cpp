@@ -6,15 +6,12 @@
 
 void CQVCPU::Start(uint32_t periodMs)
 {
-    constexpr uint32_t kShortestSleepMs = 10;
-    constexpr uint32_t kLongestSleepMs = 250;
-
     if (m_thread.IsStarted())
         return;
     m_previous.reset();
     m_periodMs = periodMs;
     m_nextSampleMs = platform::TickMs() + periodMs;
-    m_thread.SetIdleTimeout(std::clamp(periodMs, kShortestSleepMs, kLongestSleepMs));
+    m_thread.SetIdleTimeout(kWaitForever); // each step names the next sample
     m_thread.Start();
     m_thread.SetPriority(ThreadPriority::Highest);
 }
@@ -26,6 +23,7 @@ bool CQVCPU::Step()
         Sample();
         m_nextSampleMs = platform::TickMs() + m_periodMs;
     }
+    m_thread.WakeWithinClock(static_cast<uint32_t>(std::max<int64_t>(m_nextSampleMs - platform::TickMs(), 0)));
     return false;
 }
 

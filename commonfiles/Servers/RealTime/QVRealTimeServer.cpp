@@ -12,7 +12,6 @@ namespace
 {
 
 constexpr uint32_t kMaintenancePeriodMs = 1000;
-constexpr uint32_t kIdleMs = 250;
 
 CQVRealTimeServer::CQVSockServer& AsConnection(CQVSocket& client)
 {
@@ -24,7 +23,8 @@ CQVRealTimeServer::CQVSockServer& AsConnection(CQVSocket& client)
 CQVRealTimeServer::CQVRealTimeServer()
     : m_maintenancePeriod(kMaintenancePeriodMs), m_thread("CQVRealTimeServer", [this] { return ThreadStep(); })
 {
-    m_thread.SetIdleTimeout(kIdleMs);
+    m_thread.WakeOn(GetClientsWakeSource());
+    m_thread.SetIdleTimeout(kWaitForever);
 }
 
 CQVRealTimeServer::~CQVRealTimeServer()
@@ -96,7 +96,16 @@ bool CQVRealTimeServer::ThreadStep()
         MaintainConnections();
         ExpireSessions();
     }
+    // Without a connection or a session nothing is due until the next connection, which wakes the thread.
+    if (HasClients() || HasSessions())
+        m_thread.WakeWithinClock(m_maintenancePeriod.GetRemaining());
     return false;
+}
+
+bool CQVRealTimeServer::HasSessions() const
+{
+    const std::lock_guard lock(m_sessionsMutex);
+    return !m_sessions.empty();
 }
 
 // The lifetime is watched from here, because a connection's own thread may be stuck sending to a client that never reads.

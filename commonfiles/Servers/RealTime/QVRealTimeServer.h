@@ -56,6 +56,7 @@ private:
     bool ThreadStep();
     void MaintainConnections();
     void ExpireSessions();
+    bool HasSessions() const;
     void CloseSessionConnections(CQVGUID guid);
 
     const CQVBubbleStoreManager* m_stores = nullptr;

@@ -14,6 +14,7 @@ namespace
 {
 
 constexpr size_t kQueueBound = 500;
+constexpr int64_t kMsPerMinute = 60'000; // zones change their offset on the minute
 
 using TDebug = CQVDebug::TDebug;
 using TSettings = CQVDebug::TSettings;
@@ -92,6 +93,7 @@ CQVDebug::CQVDebug() : m_state(std::make_unique<State>())
     });
     m_state->writer.SetOnStep([this] { return WriterStep(); });
     m_state->writer.WakeOn(m_state->queue.GetWakeSource());
+    m_state->writer.SetIdleTimeout(kWaitForever);
 }
 
 CQVDebug& CQVDebug::Instance()
@@ -225,7 +227,13 @@ bool CQVDebug::WriterStep()
     const std::optional<TDebug> entry = m_state->queue.Pop();
     if (!entry)
     {
+        // The last words of a crash need the offset of the moment, so the writer reads it again when the next minute begins.
         g_latestUtcOffsetSeconds = platform::UtcOffsetSeconds();
+        if (m_state->writer.IsCurrent())
+        {
+            const int64_t intoMinute = (platform::WallTimeMs() % kMsPerMinute + kMsPerMinute) % kMsPerMinute;
+            m_state->writer.WakeWithinClock(static_cast<uint32_t>(kMsPerMinute - intoMinute));
+        }
         return false;
     }
 

@@ -130,13 +130,9 @@ bool ReportFailure(std::string_view path)
 
 } // namespace
 
-CQVLog::CQVLog()
-    : m_writer("CQVLog", [this] {
-          Flush();
-          return false;
-      })
+CQVLog::CQVLog() : m_writer("CQVLog", [this] { return WriterStep(); })
 {
-    m_writer.SetIdleTimeout(kFlushPeriodMs);
+    m_writer.SetIdleTimeout(kWaitForever); // the first record in the queue wakes it
 }
 
 CQVLog::~CQVLog()
@@ -253,8 +249,28 @@ void CQVLog::AddItem(CQVLogItem item)
     m_lastStamp.SetNow();
     item.time = m_lastStamp.GetFileTime();
     m_queue.push_back(std::move(item));
-    if (m_queue.size() == kBurstSize)
+    if (m_queue.size() == 1 || m_queue.size() == kBurstSize)
         m_writer.Wake();
+}
+
+// A record that finds the journal quiet is written at once, the next ones a second after the last write, a burst at once.
+bool CQVLog::WriterStep()
+{
+    size_t queued = 0;
+    {
+        const std::scoped_lock lock(m_queueLock);
+        queued = m_queue.size();
+    }
+    if (queued == 0)
+        return false;
+    if (queued < kBurstSize && !m_nextWrite.HasPassed())
+    {
+        m_writer.WakeWithin(static_cast<uint32_t>(m_nextWrite.RemainingMs()));
+        return false;
+    }
+    Flush();
+    m_nextWrite = platform::Deadline(kFlushPeriodMs);
+    return false;
 }
 
 void CQVLog::Flush()

@@ -1,11 +1,12 @@
 // The event journal (system.log, docs/formats/event-journal.md): a file of fixed size whose newest record overwrites the oldest.
 // The application owns it, and opens and closes it on one thread. Any thread may add and query. Adding only queues the record;
-// the thread "CQVLog" writes the queue once a second, or sooner in a burst.
+// the thread "CQVLog" writes the queue at most once a second, or sooner in a burst, and sleeps while it is empty.
 // Lock order: the disk, then the queue.
 #pragma once
 
 #include "System/QVTime.h"
 #include "System/Thread/QVThread.h"
+#include "platform/Deadline.h"
 #include "platform/File.h"
 
 #include <mutex>
@@ -75,6 +76,7 @@ private:
     int FindStartSlot(std::optional<uint64_t> start) const;
     bool WriteEndMarker();
     void SetAccepting(bool accepting);
+    bool WriterStep();
 
     mutable std::mutex m_diskLock;
     platform::File m_file;
@@ -86,5 +88,6 @@ private:
     std::vector<CQVLogItem> m_queue;
     CQVTime m_lastStamp;
 
+    platform::Deadline m_nextWrite{0}; // the writer's own
     CQVThread m_writer;
 };

@@ -5,10 +5,12 @@
 #include "System/Text/Format.h"
 #include "System/Thread/Deadlock.h"
 #include "System/Thread/Sleeper.h"
+#include "platform/Clock.h"
 #include "platform/Threads.h"
 
 #include <algorithm>
 #include <list>
+#include <optional>
 #include <system_error>
 #include <thread>
 
@@ -19,6 +21,17 @@ constexpr uint32_t kIdleWithoutInputMs = 10;
 constexpr uint32_t kIdleWithInputMs = 250;
 
 thread_local CQVThread* t_current = nullptr;
+
+// Every move of a TestClock, told to the threads that sleep until a time on that clock. The source outlives the threads that
+// still run while the process ends.
+const WakeSource& TestClockMoves()
+{
+    static const WakeSource* const moves = [] {
+        platform::SetTestClockListener([] { TestClockMoves().Notify(); });
+        return new WakeSource;
+    }();
+    return *moves;
+}
 
 // The one loop behind every wait. `attempt(wakesSeen, milliseconds)` answers whether the thing waited for is there, and
 // otherwise may sleep that long. It runs at least once, and once more after a stop or the time-out, without time to sleep.
@@ -65,7 +78,8 @@ struct CQVThread::State
     std::atomic<bool> started{false};
     uint32_t nextSleepMs = kWaitForever; // the worker's alone
     std::atomic<uint32_t> gatherMs{0};
-    std::vector<platform::PollItem> polled; // the worker's own copy of `descriptors`
+    std::vector<platform::PollItem> polled;             // the worker's own copy of `descriptors`
+    std::optional<WakeSource::Subscription> clockMoves; // the worker's, from its first WakeWithinClock
 
     std::mutex mutex; // guards what follows
     std::condition_variable workerChanged;
@@ -322,6 +336,13 @@ void CQVThread::WakeWithin(uint32_t milliseconds)
         m_state->nextSleepMs = std::min(m_state->nextSleepMs, milliseconds);
     else
         Wake();
+}
+
+void CQVThread::WakeWithinClock(uint32_t milliseconds)
+{
+    if (IsCurrent() && !m_state->clockMoves)
+        m_state->clockMoves.emplace(TestClockMoves(), m_state->sleeper);
+    WakeWithin(milliseconds);
 }
 
 CQVThread* CQVThread::Current()

@@ -6,8 +6,9 @@
 //     m_thread.Start();
 //
 // An idle thread wakes at once for what its owner named, for Wake() and for a stop, and otherwise four times a second for its
-// time-outs; one with nothing named wakes every 10 ms. It is never killed, so every wait inside a step must end on a stop: use
-// the static waits below. The owner's most derived destructor calls Stop(), before what the step uses is gone.
+// time-outs; one with nothing named wakes every 10 ms. An owner that knows when its time-outs are due sets the idle time-out to
+// kWaitForever and names the nearest from each step instead. It is never killed, so every wait inside a step must end on a stop:
+// use the static waits below. The owner's most derived destructor calls Stop(), before what the step uses is gone.
 //
 // Set the name and the callbacks while it is stopped. Everything else may be called from any thread.
 #pragma once
@@ -81,6 +82,10 @@ public:
     // step takes several pieces of work at once. Wake() and a stop end that sleep. 0, the default, is no such sleep.
     void SetGatherTime(uint32_t milliseconds);
     void WakeWithin(uint32_t milliseconds); // from a step: shortens the one sleep that follows it
+
+    // The same, for a time counted on the platform's clock (a CQVTimeout, a tick, a date). Those who own nothing else that is
+    // due sleep so until it; and a test that moves its TestClock wakes the thread at once to look again.
+    void WakeWithinClock(uint32_t milliseconds);
 
     // The thread that runs the caller; null on any other, such as the main thread.
     static CQVThread* Current();

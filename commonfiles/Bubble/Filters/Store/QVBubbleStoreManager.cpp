@@ -19,7 +19,6 @@ constexpr std::string_view kDataLostKeyword = "system.record.data_lost";
 constexpr std::string_view kWriteErrorKeyword = "system.record.write_error";
 constexpr std::string_view kLockName = ".lock";
 constexpr uint32_t kFirstPassMs = 5000;
-constexpr uint32_t kTimerPollMs = 250;
 constexpr uint32_t kManageStopMs = 10'000;
 constexpr uint32_t kBuildPollMs = 10;
 
@@ -57,7 +56,7 @@ CQVBubbleStoreManager::CQVBubbleStoreManager()
 {
     m_dataLostInput.SetKeyword(kDataLostKeyword);
     m_writeErrorInput.SetKeyword(kWriteErrorKeyword);
-    m_manageThread.SetIdleTimeout(kTimerPollMs);
+    m_manageThread.SetIdleTimeout(kWaitForever); // each step names its nearest timer
 }
 
 CQVBubbleStoreManager::~CQVBubbleStoreManager()

@@ -8,6 +8,7 @@
 #include "System/Text/PathText.h"
 #include "platform/Disks.h"
 
+#include <algorithm>
 #include <map>
 #include <set>
 
@@ -46,6 +47,8 @@ bool CQVBubbleStoreManager::ManageStep()
     }
     if (m_maintenanceTimer.IsExpired())
         MaintainStores();
+    m_manageThread.WakeWithinClock(
+        std::min({m_regulationTimer.GetRemaining(), m_statusTimer.GetRemaining(), m_maintenanceTimer.GetRemaining()}));
     return false;
 }
 

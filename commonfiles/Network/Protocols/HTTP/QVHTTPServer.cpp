@@ -9,6 +9,7 @@ namespace
 
 constexpr size_t kNonceLength = 24;
 constexpr size_t kMaxNonces = 4096; // anybody can ask for one
+constexpr uint32_t kConnectionsPollMs = 250;
 
 CQVHTTPSocket* AsHttp(CQVSocket* connection)
 {
@@ -20,6 +21,7 @@ CQVHTTPSocket* AsHttp(CQVSocket* connection)
 CQVHTTPServer::CQVHTTPServer()
 {
     m_serverThread.WakeOn(GetClientsWakeSource());
+    m_serverThread.SetIdleTimeout(kWaitForever);
 }
 
 CQVHTTPServer::~CQVHTTPServer()
@@ -65,6 +67,9 @@ bool CQVHTTPServer::ServeStep()
     GatherFlowStats();
     HandOverTunnels();
     PurgeClients();
+    // Without a connection nothing is due until the next one, which wakes the thread.
+    if (HasClients())
+        m_serverThread.WakeWithin(kConnectionsPollMs);
     return false;
 }
 

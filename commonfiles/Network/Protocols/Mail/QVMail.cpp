@@ -11,12 +11,14 @@ namespace
 {
 
 constexpr uint32_t kStopMs = 2000;
+constexpr uint32_t kSettingsPollMs = 250; // while messages wait for a server, which wakes nobody when it is set
 
 } // namespace
 
 CQVMail::CQVMail()
 {
     m_thread.WakeOn(m_queue.GetWakeSource());
+    m_thread.SetIdleTimeout(kWaitForever); // a queued message wakes it, and its step names what else is due
 }
 
 CQVMail::~CQVMail()
@@ -103,12 +105,18 @@ bool CQVMail::SendNow(const CQVMessage& message)
 // A failure costs the message in hand, even one to connect; the others get a new connection at the next step.
 bool CQVMail::ThreadStep()
 {
-    if (!m_startDelay.IsExpired() || m_queue.IsEmpty())
+    if (m_queue.IsEmpty())
         return false;
+    if (!m_startDelay.IsExpired())
+    {
+        m_thread.WakeWithinClock(m_startDelay.GetRemaining());
+        return false;
+    }
     const MailSettings settings = m_settings.Get();
     if (settings.server.empty())
     {
         m_lastError = MailError::Connection;
+        m_thread.WakeWithin(kSettingsPollMs);
         return false;
     }
 

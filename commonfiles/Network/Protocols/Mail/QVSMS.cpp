@@ -151,6 +151,7 @@ void CQVSMS::Start()
     QV_INFO("sms", "start");
     m_nextBatch.Start(kBatchPeriodMs);
     m_thread.WakeOn(m_queue.GetWakeSource());
+    m_thread.SetIdleTimeout(kWaitForever); // each step names the next batch
     m_thread.Start();
 }
 
@@ -187,14 +188,17 @@ bool CQVSMS::SendMessage(const CQVMessage& message) const
 
 bool CQVSMS::ThreadStep()
 {
-    if (!m_nextBatch.IsExpired())
-        return false;
-    const std::optional<CQVMessage> message = m_queue.Pop();
-    if (message)
-        SendMessage(*message);
-    else
+    if (m_nextBatch.IsExpired())
+    {
+        if (const std::optional<CQVMessage> message = m_queue.Pop())
+        {
+            SendMessage(*message);
+            return true;
+        }
         m_nextBatch.Restart();
-    return message.has_value();
+    }
+    m_thread.WakeWithinClock(m_nextBatch.GetRemaining());
+    return false;
 }
 
 void CQVSMS::LoadTVX(CQVTVX& tree)

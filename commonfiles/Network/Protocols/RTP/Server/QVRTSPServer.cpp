@@ -5,9 +5,17 @@
 #include "System/Log.h"
 #include "System/Text/Text.h"
 
+namespace
+{
+
+constexpr uint32_t kSessionsPollMs = 250;
+
+} // namespace
+
 CQVRTSPServer::CQVRTSPServer()
 {
     m_thread.WakeOn(GetClientsWakeSource());
+    m_thread.SetIdleTimeout(kWaitForever);
 }
 
 CQVRTSPServer::~CQVRTSPServer()
@@ -71,6 +79,7 @@ bool CQVRTSPServer::AcceptTunnel(std::unique_ptr<CQVSocket> connection, std::str
     if (!session)
         session = MakeSession();
     session->AttachTunnel(method == "GET" ? CQVSockRTSP::Half::Get : CQVSockRTSP::Half::Post, connection);
+    m_thread.Wake(); // which may sleep for want of sessions
     return true;
 }
 
@@ -100,7 +109,16 @@ bool CQVRTSPServer::ServerStep()
     GatherFlowStats();
     PurgeClients();
     DetachEndedTunnels().clear();
+    // Without a session nothing is due until the next one, which wakes the thread.
+    if (HasClients() || HasTunnels())
+        m_thread.WakeWithin(kSessionsPollMs);
     return false;
+}
+
+bool CQVRTSPServer::HasTunnels() const
+{
+    const std::lock_guard lock(m_tunnelMutex);
+    return !m_tunnels.empty();
 }
 
 CQVRTSPServer::Tunnels CQVRTSPServer::DetachEndedTunnels()

@@ -46,6 +46,7 @@ private:
     bool ServerStep();
     void GatherFlowStats();
     Tunnels DetachEndedTunnels();
+    bool HasTunnels() const;
     std::unique_ptr<CQVSockRTSP> MakeSession();
 
     CQVAtomic<std::shared_ptr<CQVRTSPWrapper>> m_source;
