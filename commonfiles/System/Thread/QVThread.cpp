@@ -22,13 +22,22 @@ constexpr uint32_t kIdleWithInputMs = 250;
 
 thread_local CQVThread* t_current = nullptr;
 
-// Every move of a TestClock, told to the threads that sleep until a time on that clock. The source outlives the threads that
-// still run while the process ends.
-const WakeSource& TestClockMoves()
+// The moves of a TestClock, told to the threads that sleep until a time on that clock. They outlive the threads that still
+// run while the process ends.
+struct ClockMoves
 {
-    static const WakeSource* const moves = [] {
-        platform::SetTestClockListener([] { TestClockMoves().Notify(); });
-        return new WakeSource;
+    std::atomic<uint32_t> count{0};
+    WakeSource source;
+};
+
+ClockMoves& TestClockMoves()
+{
+    static ClockMoves* const moves = [] {
+        platform::SetTestClockListener([] {
+            ++TestClockMoves().count;
+            TestClockMoves().source.Notify();
+        });
+        return new ClockMoves;
     }();
     return *moves;
 }
@@ -79,7 +88,8 @@ struct CQVThread::State
     uint32_t nextSleepMs = kWaitForever; // the worker's alone
     std::atomic<uint32_t> gatherMs{0};
     std::vector<platform::PollItem> polled;             // the worker's own copy of `descriptors`
-    std::optional<WakeSource::Subscription> clockMoves; // the worker's, from its first WakeWithinClock
+    bool sleepsOnClock = false;  // the worker's: its step named a time on the platform's clock
+    uint32_t clockMovesSeen = 0; // the worker's: when its step began
 
     std::mutex mutex; // guards what follows
     std::condition_variable workerChanged;
@@ -239,6 +249,8 @@ void CQVThread::RunSteps()
         const uint32_t rousesSeen = sleeper.GetRouseCount();
         const uint32_t wakesSeen = sleeper.GetWakeCount();
         m_state->nextSleepMs = kWaitForever;
+        m_state->sleepsOnClock = false;
+        m_state->clockMovesSeen = TestClockMoves().count;
         if (!m_state->onStep || !m_state->onStep())
             Idle(wakesSeen, rousesSeen);
     }
@@ -261,6 +273,15 @@ void CQVThread::Idle(uint32_t wakesSeen, uint32_t rousesSeen)
     const uint32_t idleMs = state.idleTimeoutMs.value_or(hasInput ? kIdleWithInputMs : kIdleWithoutInputMs);
     state.polled = state.descriptors;
     lock.unlock();
+
+    // Either the clock has not moved since the step looked at it, or the move will wake the sleep.
+    std::optional<WakeSource::Subscription> clockMoves;
+    if (state.sleepsOnClock)
+    {
+        clockMoves.emplace(TestClockMoves().source, state.sleeper);
+        if (TestClockMoves().count != state.clockMovesSeen)
+            return;
+    }
 
     const uint32_t milliseconds = std::min(idleMs, state.nextSleepMs);
     if (state.polled.empty())
@@ -340,8 +361,8 @@ void CQVThread::WakeWithin(uint32_t milliseconds)
 
 void CQVThread::WakeWithinClock(uint32_t milliseconds)
 {
-    if (IsCurrent() && !m_state->clockMoves)
-        m_state->clockMoves.emplace(TestClockMoves(), m_state->sleeper);
+    if (IsCurrent())
+        m_state->sleepsOnClock = true;
     WakeWithin(milliseconds);
 }
 

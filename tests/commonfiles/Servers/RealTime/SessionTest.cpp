@@ -126,6 +126,23 @@ TEST_F(Sessions, OnlyASessionThatPingedExpiresAndAllConnectionsEndAfterADay)
     server.Stop();
 }
 
+// The server's thread sleeps while it has neither connections nor sessions, but not while a session outlives its connections.
+TEST_F(Sessions, ASessionThatPingedExpiresAfterItsLastConnectionHasGone)
+{
+    server.Stop();
+    platform::TestClock clock;
+    ASSERT_TRUE(server.Start(port));
+    auto pinging = LogIn();
+    pinging->Call(Ping);
+    pinging.reset();
+    EXPECT_TRUE(test::WaitUntil([&] { return server.GetClientInfos().empty(); }));
+    EXPECT_EQ(app.CountAudits(AuditEvent::UserDisconnected), 0U);
+
+    clock.Advance(std::chrono::seconds(61));
+    EXPECT_TRUE(WaitForAudits(AuditEvent::UserDisconnected, 1));
+    server.Stop();
+}
+
 TEST_F(Sessions, NoClientDisturbsAnotherOnTheSameChannel)
 {
     LiveSource camera;

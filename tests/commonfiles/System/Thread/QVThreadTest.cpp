@@ -1,8 +1,10 @@
 #include "System/Thread/QVThread.h"
 
 #include "System/Containers/QVFifo.h"
+#include "System/QVTimeout.h"
 #include "System/Thread/QVEvent.h"
 #include "Utils/Buffer/QVRotateBuffer.h"
+#include "platform/Clock.h"
 #include "platform/Poll.h"
 #include "support/LogCapture.h"
 #include "support/Wait.h"
@@ -127,6 +129,30 @@ TEST(Thread, AStepThatRenamesItsInputsStillSleeps)
     thread.Start();
     ASSERT_TRUE(test::WaitUntil([&] { return !thread.IsRunning(); }));
     EXPECT_GE(steps[3] - steps[2], std::chrono::milliseconds(20));
+}
+
+// An hour on a frozen clock: only the test's moves bring it, and a stop ends the sleep at once.
+TEST(Thread, ASleepUntilATimeOnTheClockEndsWhenATestMovesTheClockThere)
+{
+    const test::LogCapture log;
+    platform::TestClock clock{platform::TestClock::Mode::Frozen};
+    CQVTimeout hourly(3'600'000);
+    std::atomic<int> runs = 0;
+    CQVThread thread("hourly", [&] {
+        runs += hourly.IsExpiredRestart();
+        CQVThread::Current()->WakeWithinClock(hourly.GetRemaining());
+        return false;
+    });
+    thread.SetIdleTimeout(kWaitForever);
+    thread.Start();
+    for (int hour = 1; hour <= 3; ++hour)
+    {
+        clock.Advance(std::chrono::minutes(59));
+        clock.Advance(std::chrono::minutes(1));
+        ASSERT_TRUE(test::WaitUntil([&] { return runs == hour; }));
+    }
+    thread.Stop();
+    EXPECT_FALSE(log.Contains("terminate"));
 }
 
 TEST(Thread, AStopEndsEveryWait)
