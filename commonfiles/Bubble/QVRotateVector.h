@@ -4,9 +4,10 @@
 // The age and size limits are applied by an add that finds the newest element in the last position. So a full ring, which
 // overwrites its elements in place, applies them once a turn. Both always leave one element before the new one.
 //
-// A reader that must lose nothing, such as a recording, holds back the age limit: what it has not read yet waits for it, up to
-// the count and size limits, so that a thread starved for a while still finds every element. Past those it is overtaken like any
-// other reader. A ring without a count or a size limit ignores holds, so that its memory stays bounded.
+// A reader that must lose nothing, such as a recording, holds back the age limit: what it has not read yet waits for it, so that
+// a thread starved for a while still finds every element. In a ring with a size limit it holds back the count limit too, since
+// the size bounds the ring's memory; elsewhere the count still bounds it. Past those it is overtaken like any other reader. A
+// ring without a count or a size limit ignores holds, so that its memory stays bounded.
 #pragma once
 
 #include "System/QVObject.h"
@@ -295,9 +296,14 @@ private:
             m_overwritten = 0;
             return;
         }
-        while (m_elements.size() >= m_maxCount)
+        const bool holdsCount = m_maxBytes != 0;
+        while (m_elements.size() >= m_maxCount && !(holdsCount && m_oldest >= firstHeld))
             DropOldest();
-        ++m_overwritten;
+        // A ring held past its count grows like one without a count, and so applies its size limit at every add.
+        if (m_elements.size() < m_maxCount)
+            ++m_overwritten;
+        else
+            m_overwritten = 0;
     }
 
     bool ExceedsAgeOrSize(int64_t now, uint64_t firstHeld) const

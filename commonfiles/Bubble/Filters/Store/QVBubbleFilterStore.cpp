@@ -96,7 +96,8 @@ void CQVBubbleFilterStore::Prepare()
     ForgetFiles();
 
     // The first read fixes the store's place in the input, so that nothing published after the start is skipped. What the input
-    // dropped while the store was stopped is no loss.
+    // dropped while the store was stopped is no loss, nor worth a warning.
+    m_dataLost = true;
     RecordNext();
     m_dataLost = false;
 }
@@ -136,8 +137,9 @@ bool CQVBubbleFilterStore::RecordNext()
         return false;
     CQVBubble bubble;
     const bool read = ReadInput(*input, bubble, m_cursor);
-    if (m_cursor.TakeOvertaken())
-        m_dataLost = true;
+    // Once until the store manager reads it, which a stop may never let it do.
+    if (m_cursor.TakeOvertaken() && !m_dataLost.exchange(true))
+        QV_WARNING("storage", "store of stream '%s' lost data", input->GetStreamGUID().ToString().c_str());
     if (read)
         Write(bubble);
     return read;
