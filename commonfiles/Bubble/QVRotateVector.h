@@ -20,6 +20,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <span>
 #include <utility>
 #include <vector>
 
@@ -101,16 +102,22 @@ public:
     // A suspended ring ignores Add and Clear.
     void SetSuspended(bool suspended) { Set(m_suspended, suspended); }
 
-    void Add(const T& element)
+    void Add(const T& element) { Add(std::span(&element, 1)); }
+
+    // Several at once, with one notification, so that a reader that sleeps on the ring wakes once for them all.
+    void Add(std::span<const T> elements)
     {
         {
             const std::lock_guard lock(m_mutex);
-            if (m_suspended)
+            if (m_suspended || elements.empty())
                 return;
             const int64_t now = platform::TickMs();
-            MakeRoom(now);
-            m_elements.push_back({now, element});
-            m_bytes += GetElementSize(element);
+            for (const T& element : elements)
+            {
+                MakeRoom(now);
+                m_elements.push_back({now, element});
+                m_bytes += GetElementSize(element);
+            }
         }
         m_added.Notify();
     }

@@ -12,8 +12,10 @@
 namespace
 {
 
-// The two bound what a crash can lose: with what the recording switch and the store let gather, half a second.
-constexpr uint32_t kFlushAfterMs = 500 - 2 * kRecordingGatherMs;
+// The two bound what a crash can lose: with what a store lets gather, less than half a second. A store that writes each batch
+// writes sooner.
+constexpr uint32_t kGatherMs = 100;
+constexpr uint32_t kFlushAfterMs = 300;
 constexpr size_t kFlushAtSize = 102400;
 
 constexpr uint32_t kInactivityMs = 300'000;
@@ -109,9 +111,20 @@ bool CQVBubbleFilterStore::ThreadInit()
     return true;
 }
 
+void CQVBubbleFilterStore::GatherInput()
+{
+    GetThread().SetGatherTime(kGatherMs);
+}
+
 bool CQVBubbleFilterStore::ThreadStep()
 {
     const bool recorded = RecordNext();
+    if (!recorded && m_writesEachBatch)
+    {
+        const std::lock_guard lock(m_writerMutex);
+        if (m_current && !FlushCurrentFile())
+            CloseCurrentFile();
+    }
     Maintain();
     if (const uint32_t untilFlush = m_flushTimeout.GetRemaining(); untilFlush > 0 && !recorded)
         GetThread().WakeWithin(untilFlush);

@@ -501,6 +501,29 @@ TEST_F(DataStoreTest, TimeWritesBatchesAndClosesFiles)
     EXPECT_EQ(countDescriptors(), descriptors);
 }
 
+// A camera's recording switch hands a quarter of a second over at once, and what a kill can lose is that and no more.
+TEST_F(DataStoreTest, AStoreOfBatchesWritesEachAsSoonAsItHasReadIt)
+{
+    platform::TestClock clock(platform::TestClock::Mode::Frozen);
+    for (const bool batches : {false, true})
+    {
+        SCOPED_TRACE(batches ? "batches" : "bubble by bubble");
+        Open();
+        const size_t before = ReadStore(*store).size();
+        if (batches)
+            store->WriteEachBatch();
+        input = MakeInput({1, 1});
+        store->SetInput(0, input);
+        input->Add(std::span(bubbles).first(3));
+        while (store->ThreadStep())
+        {
+        }
+        EXPECT_FALSE(store->ThreadStep());
+        EXPECT_EQ(ReadStore(*store).size() - before, batches ? 3U : 0U);
+        store->CloseCurrentFileLocked();
+    }
+}
+
 TEST_F(DataStoreTest, AStoreThatIsOvertakenSaysSo)
 {
     Open();
