@@ -87,9 +87,9 @@ struct CQVThread::State
     std::atomic<bool> started{false};
     uint32_t nextSleepMs = kWaitForever; // the worker's alone
     std::atomic<uint32_t> gatherMs{0};
-    std::vector<platform::PollItem> polled;             // the worker's own copy of `descriptors`
-    bool sleepsOnClock = false;  // the worker's: its step named a time on the platform's clock
-    uint32_t clockMovesSeen = 0; // the worker's: when its step began
+    std::vector<platform::PollItem> polled; // the worker's own copy of `descriptors`
+    bool sleepsOnClock = false;             // the worker's: its step named a time on the platform's clock
+    uint32_t clockMovesSeen = 0;            // the worker's: when its step began
 
     std::mutex mutex; // guards what follows
     std::condition_variable workerChanged;
