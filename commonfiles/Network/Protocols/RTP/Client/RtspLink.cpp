@@ -165,11 +165,11 @@ void RtspLink::SendMedia(ByteSpan frames)
         SendRequest(frames);
 }
 
-bool RtspLink::ReceiveWaiting()
+bool RtspLink::ReceiveWaiting(bool mediaFlows)
 {
     bool more = false;
     for (CQVSocket* socket : GetSockets())
-        if (socket != &GetReplySocket() && socket != &m_separate)
+        if (socket != &GetReplySocket() && (socket != &m_separate || !mediaFlows))
             more |= socket->ReceiveWaiting();
     return more;
 }

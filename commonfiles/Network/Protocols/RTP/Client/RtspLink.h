@@ -33,9 +33,10 @@ public:
     void SendRequest(ByteSpan request);
     void SendMedia(ByteSpan frames);
 
-    // Before any of the sockets below is read; true when one of them may hold more. The media's inputs read the reply and the
-    // separate connection themselves (RtspInput::Receive).
-    bool ReceiveWaiting();
+    // Before any of the sockets below is read; true when one of them may hold more. The media's inputs read the reply connection
+    // themselves (RtspInput::Receive), and the separate one too once `mediaFlows`: until then its bytes wait in its ring, so that
+    // they do not keep waking the thread.
+    bool ReceiveWaiting(bool mediaFlows);
     CQVSocket& GetReplySocket() { return m_route.transport == RtspTransport::HttpTunnel ? m_get.GetSocket() : m_rtsp; }
     CQVSocket& GetSeparateSocket() { return m_separate; }
     CQVThread* GetReader() const { return m_reader; } // null when each socket has a read thread

@@ -23,7 +23,12 @@ bool RtspMedia::Route::Takes(const CQVRTPPacket& packet, Origin packetOrigin) co
 
 RtspMedia::Progress RtspMedia::ReceiveReplies()
 {
-    m_mayHoldMore = m_link.ReceiveWaiting();
+    return Receive(false);
+}
+
+RtspMedia::Progress RtspMedia::Receive(bool playing)
+{
+    m_mayHoldMore = m_link.ReceiveWaiting(playing);
 
     // The error is looked at first, so that the bytes that came before it are all in the input; what the client's own thread
     // reads ends only once its last byte has been taken.
@@ -112,7 +117,7 @@ RtspMedia::Progress RtspMedia::Exchange()
         return {.received = true};
     }
 
-    Progress progress = ReceiveReplies();
+    Progress progress = Receive(true);
     bool sound = false;
     switch (m_transport)
     {

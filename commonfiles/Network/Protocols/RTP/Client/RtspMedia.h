@@ -84,6 +84,7 @@ private:
     bool HandleRtcp(ByteSpan compound);
     bool HandleRtp(ByteSpan packet, Origin origin);
 
+    Progress Receive(bool playing);
     bool TakeKeepAliveReply();
     void HandleEarlyFrames();
     bool ProcessRTCP();
