@@ -177,7 +177,7 @@ bool CQVBubbleImageBuffer::GetLastBitmapReduced(CQVBubble& target, Sequence& see
     return GetLast(&Slot::GetBitmapReduced, target, seen);
 }
 
-bool CQVBubbleImageBuffer::GetDelayed(uint64_t& time, CQVBitmap& target) const
+bool CQVBubbleImageBuffer::GetDelayed(uint64_t& time, CQVBubble& target) const
 {
     std::unique_lock lock(m_mutex);
     const std::shared_ptr<Slot> slot = m_delayed;
@@ -186,8 +186,9 @@ bool CQVBubbleImageBuffer::GetDelayed(uint64_t& time, CQVBitmap& target) const
         return false;
 
     const Slot::Form image = slot->Convert(&Slot::GetBitmapReduced);
-    if (!image || !CQVBubbleBitmap(*image).GetImage(target))
+    if (!image)
         return false;
+    target = *image;
     time = slot->GetTime();
     return true;
 }

@@ -10,8 +10,6 @@
 #include <deque>
 #include <mutex>
 
-class CQVBitmap;
-
 class CQVBubbleImageBuffer : public CQVObject
 {
 public:
@@ -37,8 +35,8 @@ public:
     [[nodiscard]] bool GetLastBitmapReduced(CQVBubble& target, Sequence& seen) const;
 
     // Once the buffer is full: the reduced image that lies the after depth behind the newest, unless it is earlier than `time`,
-    // which then becomes its time.
-    [[nodiscard]] bool GetDelayed(uint64_t& time, CQVBitmap& target) const;
+    // which then becomes its time. It is a bitmap, whose picture stays unconverted.
+    [[nodiscard]] bool GetDelayed(uint64_t& time, CQVBubble& target) const;
 
 private:
     class Slot;

@@ -96,7 +96,7 @@ TEST_F(ImageBuffer, AReaderGetsEachImageOnce)
 TEST_F(ImageBuffer, TheDelayedImageLagsByTheAfterDepthOnceTheBufferIsFull)
 {
     CQVBubble image = AsBitmap(test::JpegBubble(1280, 96));
-    CQVBitmap delayed;
+    CQVBubble delayed;
     uint64_t now = 0;
     const auto addAndGetDelayedTime = [&] {
         image.SetTimes(++now, 0);
@@ -107,7 +107,7 @@ TEST_F(ImageBuffer, TheDelayedImageLagsByTheAfterDepthOnceTheBufferIsFull)
     m_buffer.SetDepth(1, 1);
     for (const uint64_t expected : {0, 0, 2, 3})
         EXPECT_EQ(addAndGetDelayedTime(), expected);
-    EXPECT_EQ(delayed.GetWidth(), 640);
+    EXPECT_EQ(CQVBubbleBitmap(delayed).GetWidth(), 640);
     uint64_t later = 4;
     EXPECT_FALSE(m_buffer.GetDelayed(later, delayed));
 
