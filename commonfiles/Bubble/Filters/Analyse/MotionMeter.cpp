@@ -4,8 +4,8 @@
 #include "Bubble/Typed/QVBubbleImage.h"
 #include "System/QVTime.h"
 #include "Utils/Buffer/ByteIO.h"
-#include "Video/QVPicture.h"
 #include "Video/ImageDifference.h"
+#include "Video/QVPicture.h"
 
 namespace
 {

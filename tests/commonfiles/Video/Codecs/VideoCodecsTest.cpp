@@ -211,8 +211,10 @@ TEST(Picture, ResamplesStraightFromItsPlanesAsFromItsBitmap)
     {
         const Clip clip = MakeClip({.width = 640, .height = 360, .frames = 1, .encoderOptions = {"-pix_fmt", range}});
         const TPicturePtr decoded = DecodeClip(*MakeDecoder(ClipCodec::H264), clip).at(0);
-        for (const auto& [picture, size] : {std::pair{decoded->Reduced(2), TImageSize{40, 22}}, {decoded->Reduced(2), {320, 180}},
-                                            {decoded->Reduced(3), {71, 40}}, {decoded, {1, 1}}})
+        for (const auto& [picture, size] : {std::pair{decoded->Reduced(2), TImageSize{40, 22}},
+                                            {decoded->Reduced(2), {320, 180}},
+                                            {decoded->Reduced(3), {71, 40}},
+                                            {decoded, {1, 1}}})
         {
             CQVBuffer straight, converted, work;
             ASSERT_TRUE(picture->ToPacked(straight, size, work)) << range;
