@@ -47,13 +47,13 @@ void MeasureStep(const char* name, const std::function<void()>& step)
 int main()
 {
     // The cameras of bench/run: constant motion at 4 Mbit/s.
-    const test::Clip clip = test::MakeClip({.width = 1920,
-                                            .height = 1080,
-                                            .frames = kFrames,
-                                            .keyInterval = 25,
-                                            .filter = "scroll=h=0.004",
-                                            .encoderOptions = {"-preset", "veryfast", "-bf", "0", "-b:v", "4M", "-maxrate", "4M",
-                                                               "-bufsize", "4M"}});
+    const test::Clip clip =
+        test::MakeClip({.width = 1920,
+                        .height = 1080,
+                        .frames = kFrames,
+                        .keyInterval = 25,
+                        .filter = "scroll=h=0.004",
+                        .encoderOptions = {"-preset", "veryfast", "-bf", "0", "-b:v", "4M", "-maxrate", "4M", "-bufsize", "4M"}});
     const test::TempDir folder;
     test::WriteFile(folder.Path("clip.h264"), clip.Stream());
 
@@ -85,6 +85,11 @@ int main()
     MeasureStep("picture to 1920 x 1080 BGR", [&] { ok = ok && picture->ToBitmap(full); });
     MeasureStep("picture to 480 x 270 BGR", [&] { ok = ok && picture->ToBitmap(reduced, {480, 270}); });
     MeasureStep("480 x 270 resampled to 160 x 90", [&] { ok = ok && reduced.ResizeToBuffer(packed, 160, 90, work); });
+    MeasureStep("480 x 270 resampled to 43 x 24", [&] { ok = ok && reduced.ResizeToBuffer(packed, 43, 24, work); });
+    const TPicturePtr quarter = picture ? picture->Reduced(4) : nullptr;
+    MeasureStep("picture to 43 x 24 straight from its planes", [&] {
+        ok = ok && quarter && quarter->ToPacked(packed, {43, 24}, work);
+    });
     MeasureStep("JPEG encoding, quality 70", [&] { ok = ok && jpeg.Encode(full, 70); });
     MeasureStep("JPEG decoding", [&] { ok = ok && jpeg.Decode(full); });
     MeasureStep("JPEG decoding at a quarter", [&] { ok = ok && jpeg.Decode(reduced, 2); });
