@@ -45,17 +45,17 @@ bool SendRequest(DeviceHttpClient& client, const CQVPeriphInstaller::TAccess& de
 
 } // namespace
 
-// One brand's probes on one adapter, for as long as the object lives.
+// One brand's probes on one adapter, for as long as the object lives. They run as the thread's start, which a stop asked for
+// before the thread is scheduled does not skip: every probe sends its first query even when the search has no time to listen.
 class CQVPeriphInstaller::TThreadSearch
 {
 public:
-    explicit TThreadSearch(std::function<void()> probe)
-        : m_thread("TThreadSearch", [probe = std::move(probe)] {
-              probe();
-              CQVThread::Current()->RequestStop();
-              return false;
-          })
+    explicit TThreadSearch(std::function<void()> probe) : m_thread("TThreadSearch")
     {
+        m_thread.SetOnStart([probe = std::move(probe)] {
+            probe();
+            return false;
+        });
         m_thread.Start();
     }
 
