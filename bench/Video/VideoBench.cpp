@@ -4,6 +4,7 @@
 #include "support/Bitmaps.h"
 
 #include <cstdio>
+#include <ctime>
 #include <sys/resource.h>
 
 namespace
@@ -11,8 +12,15 @@ namespace
 
 constexpr int kFrames = 250;
 
+// The process's own clock is exact; the children's time comes in whole ticks, which the long ffmpeg runs make up for.
 double ProcessorMs(int who)
 {
+    if (who == RUSAGE_SELF)
+    {
+        timespec now{};
+        clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+        return 1e3 * static_cast<double>(now.tv_sec) + 1e-6 * static_cast<double>(now.tv_nsec);
+    }
     rusage usage{};
     getrusage(who, &usage);
     return 1e3 * static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +

@@ -160,8 +160,9 @@ std::shared_ptr<const CQVBitmap> CQVPicture::GetBitmap(TImageSize size) const
 bool CQVPicture::ToPacked(CQVBuffer& packed, TImageSize size, CQVBuffer& work) const
 {
     const CQVSplineSamples grid(m_size, size);
-    CQVBitmap pixels;
-    if (Sample420(*m_frame, m_size, grid, pixels))
-        return grid.ResizeToBuffer(pixels, packed, work);
-    return ToBitmap(pixels) && pixels.ResizeToBuffer(packed, size.width, size.height, work);
+    thread_local CQVBitmap samples; // kept for its memory, as each thread keeps its scalers
+    if (Sample420(*m_frame, m_size, grid, samples))
+        return grid.ResizeToBuffer(samples, packed, work);
+    CQVBitmap whole;
+    return ToBitmap(whole) && whole.ResizeToBuffer(packed, size.width, size.height, work);
 }
