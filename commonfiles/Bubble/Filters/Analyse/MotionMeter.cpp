@@ -37,7 +37,7 @@ bool MotionMeter::TakeImage(CQVBubbleImageBuffer& images, uint32_t intervalMs)
     uint64_t time = clockWentBack ? 0 : m_current.time + std::max<uint64_t>(1, MillisecondsToFileTime(intervalMs));
 
     CQVBubble delayed;
-    if (!images.GetDelayed(time, delayed) || time == m_current.time)
+    if (!images.GetDelayed(this, time, delayed) || time == m_current.time)
         return false;
 
     // A decoded picture goes straight from its planes to the thumbnail.
