@@ -211,7 +211,7 @@ void CQVAutomate::RebuildIOLists(const CQVListIOBasic& inputs, const CQVListIOBa
     {
         for (const CQVIOBasic* point : *points)
         {
-            const auto history = std::make_shared<CQVBubbleDistributor>(kChangesKept, 0);
+            const auto history = std::make_shared<CQVBubbleDistributor>(kChangesKept, 0, kRecordedRingMegabytes);
             history->SetStreamGUID(point->GetGUID());
             histories.emplace(point->GetGUID(), history);
         }

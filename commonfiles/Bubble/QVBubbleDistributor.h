@@ -36,3 +36,7 @@ private:
 };
 
 using DistributorPtr = std::shared_ptr<CQVBubbleDistributor>;
+
+// The size limit of a small ring that a store records, such as a log's: it keeps what the store has not read yet past the
+// ring's count, for a store whose thread is late or waits for the disk while a burst comes (CQVRotateVector).
+inline constexpr uint32_t kRecordedRingMegabytes = 1;

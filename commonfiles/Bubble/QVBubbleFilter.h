@@ -13,9 +13,9 @@
 #include <atomic>
 #include <vector>
 
-// The recording switch and the stores take what came in the last tenth of a second at once, and so wake a few times a second in
-// place of once a frame (CQVThread::SetGatherTime).
-inline constexpr uint32_t kRecordingGatherMs = 100;
+// A recording switch in continuous mode takes what came in the last quarter of a second at once and hands it to its store in one
+// batch, which the store writes at once: both wake a few times a second in place of once a frame (CQVThread::SetGatherTime).
+inline constexpr uint32_t kRecordingBatchMs = 250;
 
 class CQVBubbleFilter : public CQVObject
 {

@@ -4,9 +4,10 @@
 // The age and size limits are applied by an add that finds the newest element in the last position. So a full ring, which
 // overwrites its elements in place, applies them once a turn. Both always leave one element before the new one.
 //
-// A reader that must lose nothing, such as a recording, holds back the age limit: what it has not read yet waits for it, up to
-// the count and size limits, so that a thread starved for a while still finds every element. Past those it is overtaken like any
-// other reader. A ring without a count or a size limit ignores holds, so that its memory stays bounded.
+// A reader that must lose nothing, such as a recording, holds back the age limit: what it has not read yet waits for it, so that
+// a thread starved for a while still finds every element. In a ring with a size limit it holds back the count limit too, since
+// the size bounds the ring's memory; elsewhere the count still bounds it. Past those it is overtaken like any other reader. A
+// ring without a count or a size limit ignores holds, so that its memory stays bounded.
 #pragma once
 
 #include "System/QVObject.h"
@@ -19,6 +20,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <span>
 #include <utility>
 #include <vector>
 
@@ -100,16 +102,22 @@ public:
     // A suspended ring ignores Add and Clear.
     void SetSuspended(bool suspended) { Set(m_suspended, suspended); }
 
-    void Add(const T& element)
+    void Add(const T& element) { Add(std::span(&element, 1)); }
+
+    // Several at once, with one notification, so that a reader that sleeps on the ring wakes once for them all.
+    void Add(std::span<const T> elements)
     {
         {
             const std::lock_guard lock(m_mutex);
-            if (m_suspended)
+            if (m_suspended || elements.empty())
                 return;
             const int64_t now = platform::TickMs();
-            MakeRoom(now);
-            m_elements.push_back({now, element});
-            m_bytes += GetElementSize(element);
+            for (const T& element : elements)
+            {
+                MakeRoom(now);
+                m_elements.push_back({now, element});
+                m_bytes += GetElementSize(element);
+            }
         }
         m_added.Notify();
     }
@@ -295,9 +303,14 @@ private:
             m_overwritten = 0;
             return;
         }
-        while (m_elements.size() >= m_maxCount)
+        const bool holdsCount = m_maxBytes != 0;
+        while (m_elements.size() >= m_maxCount && !(holdsCount && m_oldest >= firstHeld))
             DropOldest();
-        ++m_overwritten;
+        // A ring held past its count grows like one without a count, and so applies its size limit at every add.
+        if (m_elements.size() < m_maxCount)
+            ++m_overwritten;
+        else
+            m_overwritten = 0;
     }
 
     bool ExceedsAgeOrSize(int64_t now, uint64_t firstHeld) const

@@ -24,7 +24,8 @@ void CQVTicketCaisse::ForEachInput(Action action)
         std::ranges::for_each(block, action);
 }
 
-CQVTicketCaisse::CQVTicketCaisse() : m_distributor(std::make_shared<CQVBubbleDistributor>(kMostTicketsHeld, kTicketLifeMs))
+CQVTicketCaisse::CQVTicketCaisse()
+    : m_distributor(std::make_shared<CQVBubbleDistributor>(kMostTicketsHeld, kTicketLifeMs, kRecordedRingMegabytes))
 {
     m_mainInput.SetEventType(kTicketEvent);
     for (const TTillFormat& format : GetXmlTillFormats())

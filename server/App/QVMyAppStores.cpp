@@ -36,13 +36,13 @@ public:
             Add(StoreKind::Data, input, kind, source.GetStoreSettings());
     }
 
-    // The output of a recording switch keeps seconds.
+    // The output of a recording switch keeps seconds. A camera's switch hands it over in batches, a microphone's block by block.
     template <class Source>
-    void AddRecordedSource(Source& source, const DistributorPtr& input, std::string_view kind) const
+    void AddRecordedSource(Source& source, const DistributorPtr& input, std::string_view kind, bool batched) const
     {
         AddSource(source, input, kind);
         if (const StorePtr store = m_manager.FindStore(input->GetStreamGUID()))
-            store->GatherInput();
+            batched ? store->WriteEachBatch() : store->GatherInput();
     }
 
     enum class StoreKind
@@ -80,9 +80,11 @@ void CQVMyApp::WireStores()
     const StoreWiring wiring(modules.stores, m_settings);
 
     for (CQVVideoBasic* video : m_videos)
-        wiring.AddRecordedSource(*video, modules.videoManager.FindVideoConfig(video->GetGUID())->GetRecordedOutput(), "video");
+        wiring.AddRecordedSource(*video, modules.videoManager.FindVideoConfig(video->GetGUID())->GetRecordedOutput(), "video",
+                                 true);
     for (CQVAudioBasic* audio : m_audioInputs)
-        wiring.AddRecordedSource(*audio, modules.videoManager.FindAudioConfig(audio->GetGUID())->GetRecordedOutput(), "audio-in");
+        wiring.AddRecordedSource(*audio, modules.videoManager.FindAudioConfig(audio->GetGUID())->GetRecordedOutput(), "audio-in",
+                                 false);
     for (const auto& till : modules.tills)
         wiring.AddSource(*till, till->GetDistributor(), "ticket");
 

@@ -14,7 +14,7 @@ constexpr std::string_view kUseGlobalKey = "GLOBAL_STORE_PERIOD";
 
 } // namespace
 
-CQVBubbleFilterLog::CQVBubbleFilterLog() : m_output(AddOutput(kOutputCount, kOutputAgeMs))
+CQVBubbleFilterLog::CQVBubbleFilterLog() : m_output(AddOutput(kOutputCount, kOutputAgeMs, kRecordedRingMegabytes))
 {
     NewGUID();
     GetThread().SetIdleTimeout(kWaitForever); // lines are published by their callers

@@ -43,7 +43,7 @@ void CQVBubbleFilterSwitch::Configure(SwitchMode mode, uint32_t preWindowMs, uin
     const CQVAutoMutex lock(m_mutex);
     m_mode = mode;
     // A detector triggers the bubble that it analysed, which must be in the queue by then.
-    GetThread().SetGatherTime(mode == SwitchMode::Continuous ? kRecordingGatherMs : 0);
+    GetThread().SetGatherTime(mode == SwitchMode::Continuous ? kRecordingBatchMs : 0);
     m_preWindowMs = std::max(m_preWindowMs, std::min(preWindowMs, kMaxPreWindowMs));
     m_postWindowMs = std::max(m_postWindowMs, postWindowMs);
     ResetGate();
@@ -114,6 +114,7 @@ void CQVBubbleFilterSwitch::Flush()
     const CQVAutoMutex lock(m_mutex);
     while (m_mode == SwitchMode::Event && !m_fifo.empty())
         ReleaseHead();
+    Publish();
 }
 
 void CQVBubbleFilterSwitch::LetGoOfInput()
@@ -140,7 +141,15 @@ bool CQVBubbleFilterSwitch::ThreadStep()
     else
         AgeInSilence();
     SendMarked();
+    Publish();
     return worked;
+}
+
+// The store wakes once for what a step lets out.
+void CQVBubbleFilterSwitch::Publish()
+{
+    m_output.Add(m_outgoing);
+    m_outgoing.clear();
 }
 
 // Only past the input's count or size limit, since the switch holds its age limit back. The stores see it as their own loss.
@@ -157,7 +166,7 @@ void CQVBubbleFilterSwitch::Admit(const CQVBubble& bubble)
         return;
     if (m_mode == SwitchMode::Continuous)
     {
-        m_output.Add(bubble);
+        m_outgoing.push_back(bubble);
         return;
     }
     m_fifo.push_back({bubble, m_passCount != 0 || bubble.GetTime() < m_passUntil});
@@ -202,7 +211,7 @@ void CQVBubbleFilterSwitch::SendMarked()
 void CQVBubbleFilterSwitch::SendIfMarked(TElement& held)
 {
     if (held.pass && !std::exchange(held.settled, true))
-        m_output.Add(held.bubble);
+        m_outgoing.push_back(held.bubble);
 }
 
 void CQVBubbleFilterSwitch::ReleaseHead()

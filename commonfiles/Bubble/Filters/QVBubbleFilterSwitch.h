@@ -45,7 +45,7 @@ public:
     // its next step takes hold again.
     void LetGoOfInput();
 
-    bool ThreadStep() override; // takes all that the input holds
+    bool ThreadStep() override; // takes all that the input holds, and lets out at once what it lets out
 
 private:
     struct TElement
@@ -56,6 +56,7 @@ private:
     };
 
     void ResetGate();
+    void Publish();
     void NoteLoss(const CQVBubbleDistributor& input);
     void Admit(const CQVBubble& bubble);
     void ReleaseOld(const CQVBubbleDistributor& input);
@@ -80,6 +81,7 @@ private:
     uint64_t m_passUntil = 0; // and so are those earlier than this
     int64_t m_lastInputTickMs = 0;
     bool m_enabled = true;
-    bool m_synchronised = true;  // a key frame has come since the switch was last disabled
-    std::deque<TElement> m_fifo; // oldest first
+    bool m_synchronised = true;        // a key frame has come since the switch was last disabled
+    std::deque<TElement> m_fifo;       // oldest first
+    std::vector<CQVBubble> m_outgoing; // for the output, at the end of the step
 };

@@ -316,6 +316,11 @@ void CQVThread::SetGatherTime(uint32_t milliseconds)
     m_state->gatherMs = milliseconds;
 }
 
+uint32_t CQVThread::GetGatherTime() const
+{
+    return m_state->gatherMs;
+}
+
 void CQVThread::WakeWithin(uint32_t milliseconds)
 {
     if (IsCurrent())

@@ -80,6 +80,7 @@ public:
     // After a step that found nothing, the thread first sleeps this long through what it was named to wake on, so that its next
     // step takes several pieces of work at once. Wake() and a stop end that sleep. 0, the default, is no such sleep.
     void SetGatherTime(uint32_t milliseconds);
+    uint32_t GetGatherTime() const;
     void WakeWithin(uint32_t milliseconds); // from a step: shortens the one sleep that follows it
 
     // The thread that runs the caller; null on any other, such as the main thread.

@@ -203,6 +203,29 @@ TEST_F(Distributor, AHoldEndsAtTheCountAndSizeLimitsAndWithItsCursor)
     EXPECT_EQ(unbounded.GetCount(), 2) << "a ring bounded by age alone ignores holds";
 }
 
+// A log's ring keeps 25 lines, and its store may wait for the disk while a burst comes.
+TEST_F(Distributor, InARingWithASizeLimitAHoldKeepsPastTheCount)
+{
+    m_ring.SetMaxSize(1);
+    m_cursor.SetKeepsAll(true);
+    CQVRingCursor plain;
+    Add("K");
+    EXPECT_EQ(Read(), Numbers{0});
+    Add("KKKKK");
+    EXPECT_EQ(Read(), (Numbers{1, 2, 3, 4, 5}));
+    EXPECT_FALSE(m_cursor.TakeOvertaken());
+    Add("K");
+    EXPECT_EQ(m_ring.GetCount(), 3) << "once read, the count applies again";
+    CQVBubble bubble;
+    ASSERT_TRUE(m_ring.ReadNext(bubble, plain));
+    EXPECT_EQ(bubble.GetTimestamp(), 4);
+
+    EXPECT_EQ(Read(), Numbers{6});
+    Add("KKKKK", 300'000);
+    EXPECT_EQ(Read(), (Numbers{8, 9, 10, 11}));
+    EXPECT_TRUE(m_cursor.TakeOvertaken()) << "the size still bounds the ring";
+}
+
 TEST_F(Distributor, ALossUpstreamReachesTheReadersThatWereThere)
 {
     Add("K");

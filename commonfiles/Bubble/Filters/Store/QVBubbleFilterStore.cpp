@@ -12,8 +12,10 @@
 namespace
 {
 
-// The two bound what a crash can lose: with what the recording switch and the store let gather, half a second.
-constexpr uint32_t kFlushAfterMs = 500 - 2 * kRecordingGatherMs;
+// The two bound what a crash can lose: with what a store lets gather, less than half a second. A store that writes each batch
+// writes sooner.
+constexpr uint32_t kGatherMs = 100;
+constexpr uint32_t kFlushAfterMs = 300;
 constexpr size_t kFlushAtSize = 102400;
 
 constexpr uint32_t kInactivityMs = 300'000;
@@ -96,7 +98,8 @@ void CQVBubbleFilterStore::Prepare()
     ForgetFiles();
 
     // The first read fixes the store's place in the input, so that nothing published after the start is skipped. What the input
-    // dropped while the store was stopped is no loss.
+    // dropped while the store was stopped is no loss, nor worth a warning.
+    m_dataLost = true;
     RecordNext();
     m_dataLost = false;
 }
@@ -108,9 +111,20 @@ bool CQVBubbleFilterStore::ThreadInit()
     return true;
 }
 
+void CQVBubbleFilterStore::GatherInput()
+{
+    GetThread().SetGatherTime(kGatherMs);
+}
+
 bool CQVBubbleFilterStore::ThreadStep()
 {
     const bool recorded = RecordNext();
+    if (!recorded && m_writesEachBatch)
+    {
+        const std::lock_guard lock(m_writerMutex);
+        if (m_current && !FlushCurrentFile())
+            CloseCurrentFile();
+    }
     Maintain();
     if (const uint32_t untilFlush = m_flushTimeout.GetRemaining(); untilFlush > 0 && !recorded)
         GetThread().WakeWithin(untilFlush);
@@ -136,8 +150,9 @@ bool CQVBubbleFilterStore::RecordNext()
         return false;
     CQVBubble bubble;
     const bool read = ReadInput(*input, bubble, m_cursor);
-    if (m_cursor.TakeOvertaken())
-        m_dataLost = true;
+    // Once until the store manager reads it, which a stop may never let it do.
+    if (m_cursor.TakeOvertaken() && !m_dataLost.exchange(true))
+        QV_WARNING("storage", "store of stream '%s' lost data", input->GetStreamGUID().ToString().c_str());
     if (read)
         Write(bubble);
     return read;

@@ -46,9 +46,13 @@ public:
     uint32_t GetRetention() const { return m_retentionMinutes; }
     void SetSizeLimit(uint32_t megabytes) { m_sizeLimitMegabytes = megabytes; }
 
-    // For an input that keeps far more than that, a recording switch's: the store then wakes a few times a second, not once a
-    // bubble. A small ring, such as a point's history, would overtake it.
-    void GatherInput() { GetThread().SetGatherTime(kRecordingGatherMs); }
+    // For an input that publishes in batches, a camera's recording switch: the store writes each batch as soon as it has read
+    // it, and so wakes once a batch.
+    void WriteEachBatch() { m_writesEachBatch = true; }
+
+    // For an input that comes bubble by bubble and keeps seconds, a microphone's switch: the store lets a tenth of a second
+    // gather, and so wakes a few times a second, not once a bubble.
+    void GatherInput();
     uint32_t GetSizeLimit() const { return m_sizeLimitMegabytes; }
 
     // Reading. A direction above 0 finds the first bubble after the time, one below 0 the last before it. Direction 0 finds
@@ -178,6 +182,7 @@ private:
     std::atomic<uint32_t> m_sizeLimitMegabytes{0};
 
     std::atomic<bool> m_buildOnly{false};
+    std::atomic<bool> m_writesEachBatch{false};
     std::atomic<bool> m_built{false};
     std::atomic<bool> m_catalogueDirty{false};
     std::atomic<bool> m_dataLost{false};

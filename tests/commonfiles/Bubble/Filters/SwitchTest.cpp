@@ -1,5 +1,6 @@
 #include "Bubble/Filters/QVBubbleFilterSwitch.h"
 #include "System/QVTime.h"
+#include "System/Thread/Sleeper.h"
 #include "platform/Clock.h"
 #include "support/Bubbles/Bubbles.h"
 #include "support/LogCapture.h"
@@ -193,6 +194,42 @@ TEST_F(Switch, AStarvedSwitchLosesNothingWithinItsInputsBoundsAndReportsWhatItLo
     EXPECT_TRUE(log.Contains("recording of stream '3-4' lost frames"));
     EXPECT_TRUE(m_switch.GetOutput(0)->ReadNext(bubble, store));
     EXPECT_TRUE(store.TakeOvertaken()) << "the store raises the alarm";
+}
+
+// The store sleeps on the output, and wakes once for all that a step lets out.
+TEST_F(Switch, AStepLetsItsBubblesOutWithOneNotification)
+{
+    Sleeper store;
+    const WakeSource::Subscription subscription(m_switch.GetOutput(0)->GetWakeSource(), store);
+    FeedUpTo(9);
+    EXPECT_EQ(Recorded(), "0-9");
+    EXPECT_EQ(store.GetWakeCount(), 1U);
+
+    m_switch.Configure(SwitchMode::Event, 500, 500);
+    FeedUpTo(39);
+    m_switch.Trigger(TimeOf(30), false, 0, 0);
+    EXPECT_FALSE(m_switch.ThreadStep());
+    EXPECT_EQ(Recorded(), "20-30");
+    EXPECT_EQ(store.GetWakeCount(), 2U);
+}
+
+// A detector triggers the frame that it has just analysed, and a trigger later than the newest bubble in the queue is ignored:
+// a switch that let frames gather in event mode would record nothing.
+TEST(SwitchThread, InEventModeTakesEachBubbleAsItComes)
+{
+    struct Observed : CQVBubbleFilterSwitch
+    {
+        using CQVBubbleFilterSwitch::GetThread;
+    };
+    const std::pair<SwitchMode, bool> modes[] = {{SwitchMode::Continuous, true}, {SwitchMode::Event, false}};
+    for (const auto& [mode, gathers] : modes)
+    {
+        Observed recordSwitch;
+        recordSwitch.Configure(mode, 500, 500);
+        EXPECT_EQ(recordSwitch.GetThread().GetGatherTime() != 0, gathers);
+        recordSwitch.Configure(SwitchMode::Event, 500, 500);
+        EXPECT_EQ(recordSwitch.GetThread().GetGatherTime(), 0U) << "after a detector that records continuously";
+    }
 }
 
 TEST_F(Switch, FfmpegDecodesARecordedEvent)

@@ -1,3 +1,4 @@
+#include "Bubble/Filters/QVBubbleFilterLog.h"
 #include "Bubble/Filters/Store/QVBubbleFilterStoreData.h"
 #include "Bubble/Filters/Store/QVBubbleFilterStoreIndex.h"
 #include "Bubble/Filters/Store/StoreWalker.h"
@@ -18,6 +19,12 @@ using namespace std::chrono_literals;
 using namespace test;
 using testing::ElementsAre;
 namespace fs = std::filesystem;
+
+class AuditLines : public CQVBubbleFilterLog
+{
+public:
+    void AuditLog(AuditEvent event, AuditArguments) override { AddLog(static_cast<int32_t>(event), "Stream 'Cam' stopped"); }
+};
 
 constexpr uint64_t At(double seconds)
 {
@@ -494,6 +501,29 @@ TEST_F(DataStoreTest, TimeWritesBatchesAndClosesFiles)
     EXPECT_EQ(countDescriptors(), descriptors);
 }
 
+// A camera's recording switch hands a quarter of a second over at once, and what a kill can lose is that and no more.
+TEST_F(DataStoreTest, AStoreOfBatchesWritesEachAsSoonAsItHasReadIt)
+{
+    platform::TestClock clock(platform::TestClock::Mode::Frozen);
+    for (const bool batches : {false, true})
+    {
+        SCOPED_TRACE(batches ? "batches" : "bubble by bubble");
+        Open();
+        const size_t before = ReadStore(*store).size();
+        if (batches)
+            store->WriteEachBatch();
+        input = MakeInput({1, 1});
+        store->SetInput(0, input);
+        input->Add(std::span(bubbles).first(3));
+        while (store->ThreadStep())
+        {
+        }
+        EXPECT_FALSE(store->ThreadStep());
+        EXPECT_EQ(ReadStore(*store).size() - before, batches ? 3U : 0U);
+        store->CloseCurrentFileLocked();
+    }
+}
+
 TEST_F(DataStoreTest, AStoreThatIsOvertakenSaysSo)
 {
     Open();
@@ -510,6 +540,27 @@ TEST_F(DataStoreTest, AStoreThatIsOvertakenSaysSo)
     EXPECT_TRUE(store->TakeDataLost());
     store->CloseCurrentFileLocked();
     EXPECT_EQ(BytesOf(ReadStore(*store)), BytesOf(std::vector{bubbles[0], bubbles[10], bubbles[11]}));
+}
+
+// Hundreds of cameras that stop at once while every store writes: the audit log's store is late by far more than the 25 lines
+// of its input.
+TEST_F(IndexStoreTest, TheAuditLogsStoreIsLateByABurstAndLosesNoLine)
+{
+    AuditLines log;
+    ASSERT_TRUE(log.Start());
+    Open();
+    store->SetInput(0, log.GetOutput(0));
+    log.AuditLog(AuditEvent::SystemStarted, {});
+    EXPECT_TRUE(store->ThreadStep());
+    for (int camera = 0; camera < 512; ++camera)
+        log.AuditLog(AuditEvent::StreamStopped, {});
+    while (store->ThreadStep())
+    {
+    }
+    EXPECT_FALSE(store->TakeDataLost());
+    store->CloseCurrentFileLocked();
+    EXPECT_EQ(ReadStore(*store).size(), 513U);
+    log.Stop();
 }
 
 TEST_F(IndexStoreTest, AnotherSizeBeginsAFileAndEveryBubbleStandsAlone)
