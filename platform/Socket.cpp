@@ -376,4 +376,39 @@ IoResult Socket::ReceiveFrom(void* data, size_t size, Endpoint& sender, uint32_t
     return result.count > size ? IoResult{IoStatus::Failed, 0, errno = EMSGSIZE} : result;
 }
 
+size_t Socket::ReceiveBatch(std::span<DatagramSlot> slots, uint32_t* dropsSoFar) const
+{
+    constexpr size_t kMaxBatch = 64;
+    using Control = std::array<char, CMSG_SPACE(sizeof(uint32_t))>;
+    const size_t count = std::min(slots.size(), kMaxBatch);
+    std::array<sockaddr_in, kMaxBatch> addresses{};
+    std::array<iovec, kMaxBatch> pieces{};
+    alignas(cmsghdr) std::array<Control, kMaxBatch> controls{};
+    std::array<mmsghdr, kMaxBatch> messages{};
+    for (size_t index = 0; index < count; ++index)
+    {
+        pieces[index] = {slots[index].room.data(), slots[index].room.size()};
+        msghdr& message = messages[index].msg_hdr;
+        message.msg_name = &addresses[index];
+        message.msg_namelen = sizeof addresses[index];
+        message.msg_iov = &pieces[index];
+        message.msg_iovlen = 1;
+        message.msg_control = controls[index].data();
+        message.msg_controllen = controls[index].size();
+    }
+    const int received = RetryOnSignal([&] {
+        return recvmmsg(GetDescriptor(), messages.data(), static_cast<unsigned>(count), MSG_TRUNC | MSG_DONTWAIT, nullptr);
+    });
+    for (int index = 0; index < received; ++index)
+    {
+        slots[index].size = messages[index].msg_len;
+        slots[index].sender = FromSystem(addresses[index]);
+        msghdr& message = messages[index].msg_hdr;
+        for (cmsghdr* header = CMSG_FIRSTHDR(&message); dropsSoFar && header; header = CMSG_NXTHDR(&message, header))
+            if (header->cmsg_level == SOL_SOCKET && header->cmsg_type == SO_RXQ_OVFL)
+                std::memcpy(dropsSoFar, CMSG_DATA(header), sizeof *dropsSoFar);
+    }
+    return received > 0 ? static_cast<size_t>(received) : 0;
+}
+
 } // namespace platform

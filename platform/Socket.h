@@ -61,6 +61,14 @@ struct IoResult
 
 using SendPiece = std::span<const uint8_t>;
 
+// Room for one datagram of a batch, and what came into it.
+struct DatagramSlot
+{
+    std::span<uint8_t> room;
+    size_t size = 0; // more than the room: the datagram did not fit, and is dropped
+    Endpoint sender;
+};
+
 class Socket
 {
 public:
@@ -121,6 +129,9 @@ public:
 
     // One datagram. One that does not fit is dropped and reported as EMSGSIZE.
     IoResult ReceiveFrom(void* data, size_t size, Endpoint& sender, uint32_t* dropsSoFar = nullptr) const;
+
+    // As many datagrams as wait, up to one a slot, in one call: how many slots it filled, 0 when none waits or on an error.
+    size_t ReceiveBatch(std::span<DatagramSlot> slots, uint32_t* dropsSoFar = nullptr) const;
 
 private:
     Descriptor m_descriptor;

@@ -4,6 +4,7 @@
 #include "support/Bitmaps.h"
 
 #include <cstdio>
+#include <ctime>
 #include <sys/resource.h>
 
 namespace
@@ -11,8 +12,15 @@ namespace
 
 constexpr int kFrames = 250;
 
+// The process's own clock is exact; the children's time comes in whole ticks, which the long ffmpeg runs make up for.
 double ProcessorMs(int who)
 {
+    if (who == RUSAGE_SELF)
+    {
+        timespec now{};
+        clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+        return 1e3 * static_cast<double>(now.tv_sec) + 1e-6 * static_cast<double>(now.tv_nsec);
+    }
     rusage usage{};
     getrusage(who, &usage);
     return 1e3 * static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
@@ -47,13 +55,13 @@ void MeasureStep(const char* name, const std::function<void()>& step)
 int main()
 {
     // The cameras of bench/run: constant motion at 4 Mbit/s.
-    const test::Clip clip = test::MakeClip({.width = 1920,
-                                            .height = 1080,
-                                            .frames = kFrames,
-                                            .keyInterval = 25,
-                                            .filter = "scroll=h=0.004",
-                                            .encoderOptions = {"-preset", "veryfast", "-bf", "0", "-b:v", "4M", "-maxrate", "4M",
-                                                               "-bufsize", "4M"}});
+    const test::Clip clip =
+        test::MakeClip({.width = 1920,
+                        .height = 1080,
+                        .frames = kFrames,
+                        .keyInterval = 25,
+                        .filter = "scroll=h=0.004",
+                        .encoderOptions = {"-preset", "veryfast", "-bf", "0", "-b:v", "4M", "-maxrate", "4M", "-bufsize", "4M"}});
     const test::TempDir folder;
     test::WriteFile(folder.Path("clip.h264"), clip.Stream());
 
@@ -85,6 +93,11 @@ int main()
     MeasureStep("picture to 1920 x 1080 BGR", [&] { ok = ok && picture->ToBitmap(full); });
     MeasureStep("picture to 480 x 270 BGR", [&] { ok = ok && picture->ToBitmap(reduced, {480, 270}); });
     MeasureStep("480 x 270 resampled to 160 x 90", [&] { ok = ok && reduced.ResizeToBuffer(packed, 160, 90, work); });
+    MeasureStep("480 x 270 resampled to 43 x 24", [&] { ok = ok && reduced.ResizeToBuffer(packed, 43, 24, work); });
+    const TPicturePtr quarter = picture ? picture->Reduced(4) : nullptr;
+    MeasureStep("picture to 43 x 24 straight from its planes", [&] {
+        ok = ok && quarter && quarter->ToPacked(packed, {43, 24}, work);
+    });
     MeasureStep("JPEG encoding, quality 70", [&] { ok = ok && jpeg.Encode(full, 70); });
     MeasureStep("JPEG decoding", [&] { ok = ok && jpeg.Decode(full); });
     MeasureStep("JPEG decoding at a quarter", [&] { ok = ok && jpeg.Decode(reduced, 2); });

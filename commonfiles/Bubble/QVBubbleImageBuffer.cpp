@@ -2,6 +2,7 @@
 
 #include "Bubble/ImageConversion.h"
 #include "Video/QVJpeg.h"
+#include "platform/Clock.h"
 
 #include <algorithm>
 #include <atomic>
@@ -130,14 +131,28 @@ void CQVBubbleImageBuffer::Add(const CQVBubble& bubble)
 {
     auto slot = std::make_shared<Slot>(bubble, g_memorySaving);
     std::unique_lock lock(m_mutex);
+    const uint64_t newestBefore = m_slots.empty() ? 0 : m_slots.back()->GetTime();
     if (m_slots.size() == GetCapacity())
         m_slots.pop_front();
     m_slots.push_back(std::move(slot));
     ++m_newest;
     if (m_slots.size() == GetCapacity())
         m_delayed = m_slots[m_slots.size() - 1 - m_after];
+    const bool delayedDue = IsDelayedDue(newestBefore);
     lock.unlock();
     m_added.Notify();
+    if (delayedDue)
+        m_delayedDue.Notify();
+}
+
+bool CQVBubbleImageBuffer::IsDelayedDue(uint64_t newestBefore) const
+{
+    if (!m_delayed)
+        return false;
+    if (m_delayedReaders.empty() || m_slots.back()->GetTime() < newestBefore)
+        return true;
+    return std::ranges::any_of(m_delayedReaders,
+                               [&](const DelayedReader& reader) { return reader.time <= m_delayed->GetTime(); });
 }
 
 bool CQVBubbleImageBuffer::GetLast(Conversion convert, CQVBubble& target, Sequence& seen) const
@@ -177,17 +192,22 @@ bool CQVBubbleImageBuffer::GetLastBitmapReduced(CQVBubble& target, Sequence& see
     return GetLast(&Slot::GetBitmapReduced, target, seen);
 }
 
-bool CQVBubbleImageBuffer::GetDelayed(uint64_t& time, CQVBitmap& target) const
+bool CQVBubbleImageBuffer::GetDelayed(const void* reader, uint64_t& time, CQVBubble& target) const
 {
     std::unique_lock lock(m_mutex);
+    const int64_t now = platform::TickMs();
+    std::erase_if(m_delayedReaders,
+                  [&](const DelayedReader& other) { return other.reader == reader || now - other.askedMs >= kReaderPatienceMs; });
+    m_delayedReaders.push_back({reader, time, now});
     const std::shared_ptr<Slot> slot = m_delayed;
     lock.unlock();
     if (!slot || slot->GetTime() < time)
         return false;
 
     const Slot::Form image = slot->Convert(&Slot::GetBitmapReduced);
-    if (!image || !CQVBubbleBitmap(*image).GetImage(target))
+    if (!image)
         return false;
+    target = *image;
     time = slot->GetTime();
     return true;
 }

@@ -9,8 +9,7 @@
 
 #include <deque>
 #include <mutex>
-
-class CQVBitmap;
+#include <vector>
 
 class CQVBubbleImageBuffer : public CQVObject
 {
@@ -28,6 +27,10 @@ public:
     void Add(const CQVBubble& bubble);              // a bitmap or a JPEG; anything else is an image that converts to nothing
     const WakeSource& GetWakeSource() const { return m_added; }
 
+    // Notified only by an image that makes a delayed image that some delayed reader may take: one that is not earlier than what
+    // it asked for last, and any after the clock went back or before every reader has asked.
+    const WakeSource& GetDelayedWakeSource() const { return m_delayedDue; }
+
     // The newest image, under the header of the bubble that brought it. False when there is none, when the reader has had it, and
     // when it cannot be converted, which is not tried again for this reader. An image over 720 pixels wide is reduced by halves
     // to 640 or fewer.
@@ -37,15 +40,26 @@ public:
     [[nodiscard]] bool GetLastBitmapReduced(CQVBubble& target, Sequence& seen) const;
 
     // Once the buffer is full: the reduced image that lies the after depth behind the newest, unless it is earlier than `time`,
-    // which then becomes its time.
-    [[nodiscard]] bool GetDelayed(uint64_t& time, CQVBitmap& target) const;
+    // which then becomes its time. It is a bitmap, whose picture stays unconverted. `reader` is any address that stands for the
+    // caller while it lives; what it asks for decides when GetDelayedWakeSource wakes it.
+    [[nodiscard]] bool GetDelayed(const void* reader, uint64_t& time, CQVBubble& target) const;
 
 private:
     class Slot;
     using Conversion = std::optional<CQVBubble> (Slot::*)();
 
+    // The time that a delayed reader asked for last. One that has not asked for this long is forgotten.
+    struct DelayedReader
+    {
+        const void* reader;
+        uint64_t time;
+        int64_t askedMs;
+    };
+    static constexpr int64_t kReaderPatienceMs = 3000;
+
     bool GetLast(Conversion convert, CQVBubble& target, Sequence& seen) const;
     size_t GetCapacity() const;
+    bool IsDelayedDue(uint64_t newestBefore) const;
 
     mutable std::mutex m_mutex;
     uint32_t m_before = 0;
@@ -53,5 +67,7 @@ private:
     Sequence m_newest = 0; // goes on through a reset, so that no reader mistakes a new image for one it has had
     std::deque<std::shared_ptr<Slot>> m_slots; // oldest first
     std::shared_ptr<Slot> m_delayed;
+    mutable std::vector<DelayedReader> m_delayedReaders;
     WakeSource m_added;
+    WakeSource m_delayedDue;
 };

@@ -145,8 +145,14 @@ public:
     // For a video stream, where waking two threads for every packet is most of the cost: `reader` takes the place of the read
     // thread. It is woken by the socket itself, and must call ReceiveWaiting at the start of every step while the socket is open.
     // May be called at any time and holds across reconnections; null goes back to the read thread. `reader` must outlive Close.
+    // ReceiveWaiting answers whether the system may hold more than it took; it does nothing without such a reader.
     void SetReader(CQVThread* reader);
-    void ReceiveWaiting(); // does nothing without such a reader
+    bool ReceiveWaiting();
+
+    // For such a reader that keeps a buffer of its own: appends what the ring holds, then what the system holds, which skips the
+    // ring. True when a further call has more to find: the system may hold more, or the connection has just ended. Without a
+    // reader it only empties the ring.
+    bool AppendReceived(CQVBuffer& buffer);
 
     // The sessions of a listener. Hold the lock of the list for a walk: `const auto lock = GetClients().Lock();`.
     using ClientList = CQVList<CQVSocket>;
@@ -192,6 +198,7 @@ protected:
 
     // Takes in what the system holds. True when there may be more.
     bool ReadStep();
+    size_t ReceiveChunk(MutableByteSpan target); // what it received; ends the reading at the end of the connection
 
     // A transport's constructor replaces these. They are not virtual functions, because the read thread still runs while the
     // destructors of a derived class do.

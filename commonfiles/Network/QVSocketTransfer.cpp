@@ -117,20 +117,48 @@ bool CQVSocket::ReadStep()
     m_ringFull.reset();
 
     std::array<uint8_t, kReadChunkSize> chunk; // on the stack, where only the pages that are used cost memory
-    const IoResult result = m_receive({chunk.data(), wanted});
+    const size_t count = ReceiveChunk({chunk.data(), wanted});
+    m_ring.Write({chunk.data(), count});
+    // After a short read the system has nothing more, and asking again would only cost a call.
+    return count == wanted;
+}
+
+size_t CQVSocket::ReceiveChunk(MutableByteSpan target)
+{
+    const IoResult result = m_receive(target);
     if (result.IsDone())
     {
         m_flowStat.AddReceived(result.count);
-        m_ring.Write({chunk.data(), result.count});
+        return result.count;
     }
-    else if (result.status != IoStatus::WouldBlock && !m_stopping)
+    if (result.status != IoStatus::WouldBlock && !m_stopping)
     {
         const TInfos peer = GetInfos();
         QV_INFO("socket", "tcp closed by peer at %s:%d", peer.address.c_str(), peer.port);
         EndReading(m_readError);
     }
-    // After a short read the system has nothing more, and asking again would only cost a call.
-    return result.count == wanted;
+    return 0;
+}
+
+bool CQVSocket::AppendReceived(CQVBuffer& buffer)
+{
+    m_ring.AppendTo(buffer);
+    if (!m_reader)
+        return false;
+    const auto use = UseHandle();
+    if (!m_reading || m_readError || m_overflow)
+        return false;
+    if (m_stopping)
+    {
+        EndReading(m_stopping);
+        return true;
+    }
+    // Straight into the room behind the buffer's bytes, which it keeps from one call to the next.
+    const size_t size = buffer.GetSize();
+    buffer.Reserve(size + kReadChunkSize);
+    const size_t count = ReceiveChunk({buffer.GetDataAt(size), kReadChunkSize});
+    buffer.Extend(count);
+    return count == kReadChunkSize || !IsConnected();
 }
 
 bool CQVSocket::WaitForRoom()
@@ -154,14 +182,16 @@ void CQVSocket::EndReading(std::atomic<bool>& reason)
     AnnounceEnd();
 }
 
-void CQVSocket::ReceiveWaiting()
+bool CQVSocket::ReceiveWaiting()
 {
     CQVThread* const reader = m_reader;
     if (!reader)
-        return;
+        return false;
     const auto use = UseHandle();
-    if (m_reading && !m_readError && !m_overflow && m_readStep())
-        reader->Wake();
+    if (!m_reading || m_readError || m_overflow || !m_readStep())
+        return false;
+    reader->Wake();
+    return true;
 }
 
 bool CQVSocket::WaitForData(size_t count, uint32_t timeoutMs)

@@ -15,6 +15,7 @@ constexpr int kTimeToLive = 15;
 constexpr size_t kMediaQueueLength = 4096;
 constexpr int kMediaKernelBufferSize = 4 * 1024 * 1024;
 constexpr int kDatagramsPerStep = 256;
+constexpr size_t kBatchSize = 16; // of a media socket, which takes the bursts of a frame in few calls
 constexpr uint32_t kSendWaitMs = 1000;
 
 void ReportSender(const platform::Endpoint& sender, std::string* address, uint16_t* port)
@@ -127,11 +128,44 @@ bool CQVSocketUDP::ReadStep()
         return CQVSocket::ReadStep();
 
     int count = 0;
-    while (count < kDatagramsPerStep && ReceiveFrom())
-        ++count;
+    bool more = false;
+    if (m_mediaCapacity)
+    {
+        for (size_t batch = kBatchSize; batch == kBatchSize && !more; more = count >= kDatagramsPerStep)
+            count += static_cast<int>(batch = ReceiveBatch());
+    }
+    else
+    {
+        while (count < kDatagramsPerStep && ReceiveFrom())
+            ++count;
+        more = count == kDatagramsPerStep;
+    }
     if (count > 0)
         GetWakeSource().Notify();
-    return count == kDatagramsPerStep;
+    return more;
+}
+
+size_t CQVSocketUDP::ReceiveBatch()
+{
+    if (!m_batchRoom)
+        m_batchRoom = std::make_unique_for_overwrite<uint8_t[]>(kBatchSize * kMaxDatagramSize);
+    std::array<platform::DatagramSlot, kBatchSize> slots;
+    for (size_t index = 0; index < kBatchSize; ++index)
+        slots[index].room = {m_batchRoom.get() + index * kMaxDatagramSize, kMaxDatagramSize};
+    uint32_t drops = m_kernelDrops;
+    const size_t received = GetHandle().ReceiveBatch(slots, &drops);
+    m_kernelDrops = drops;
+    for (const platform::DatagramSlot& slot : std::span(slots).first(received))
+    {
+        if (slot.size == 0 || slot.size > kMaxDatagramSize)
+        {
+            QV_DEBUG("socket", "recvfrom error %d", slot.size == 0 ? 0 : EMSGSIZE);
+            continue;
+        }
+        m_flowStat.AddReceived(slot.size);
+        Push(slot.room.first(slot.size), slot.sender);
+    }
+    return received;
 }
 
 // False once the system has nothing more.

@@ -68,6 +68,7 @@ private:
     bool Configure(const platform::Socket& handle, Mode mode, uint16_t localPort, std::string_view group,
                    std::string_view localAddress);
     bool ReceiveFrom();
+    size_t ReceiveBatch(); // how many datagrams it took, in one call
     void Push(ByteSpan bytes, const platform::Endpoint& sender);
 
     std::atomic<bool> m_mediaCapacity{false};
@@ -78,4 +79,5 @@ private:
     mutable std::mutex m_queueMutex;
     std::deque<TUDPData> m_queue;
     std::vector<CQVBuffer> m_spareBuffers;
+    std::unique_ptr<uint8_t[]> m_batchRoom; // the reading thread's alone; only the pages that datagrams used cost memory
 };

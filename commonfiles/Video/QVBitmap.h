@@ -6,6 +6,8 @@
 #include "Video/QVColor.h"
 #include "Video/QVImage.h"
 
+#include <vector>
+
 struct TImageSize
 {
     int width = 0;
@@ -16,6 +18,10 @@ struct TImageSize
 
 // The size that CQVBitmap::Reduce gives: the width divided by the factor, the height in proportion. Zero for a factor below 1.
 TImageSize GetReducedSize(TImageSize size, float factor);
+
+// Of `sourceCount` pixels, the one under the centre of pixel `targetIndex` of `targetCount`: how shrinking by nearest neighbour
+// picks.
+int GetNearestIndex(int targetIndex, int targetCount, int sourceCount);
 
 class CQVBitmap : public CQVImage
 {
@@ -67,4 +73,24 @@ private:
 
     int m_rowPadding = 0;
     int m_bytesPerPixel = 0;
+};
+
+// CQVBitmap::ResizeToBuffer for an image whose pixels cost something to make: of a `from` grid, the spline reads only some
+// columns and rows, and resamples from a bitmap of just those pixels, whose column i is GetColumns()[i] of the grid and row j
+// GetRows()[j]. The result is the same as from the whole grid. Empty lists for sizes that ResizeToBuffer refuses.
+class CQVSplineSamples
+{
+public:
+    CQVSplineSamples(TImageSize from, TImageSize to);
+
+    const std::vector<int>& GetColumns() const { return m_columns; } // ascending, each once
+    const std::vector<int>& GetRows() const { return m_rows; }
+
+    bool ResizeToBuffer(const CQVBitmap& samples, CQVBuffer& packed, CQVBuffer& work) const;
+
+private:
+    TImageSize m_from;
+    TImageSize m_to;
+    std::vector<int> m_columns;
+    std::vector<int> m_rows;
 };

@@ -11,12 +11,6 @@
 namespace
 {
 
-// The source pixel under the centre of a target pixel.
-int NearestIndex(int targetIndex, int targetCount, int sourceCount)
-{
-    return static_cast<int>((2 * int64_t{targetIndex} + 1) * sourceCount / (2 * targetCount));
-}
-
 // Fixed sizes let the compiler replace the call by a move.
 void CopyPixel(uint8_t* to, const uint8_t* from, int bytesPerPixel)
 {
@@ -68,15 +62,11 @@ SplineTaps MakeSplineTaps(int targetIndex, int targetCount, int sourceCount)
     return taps;
 }
 
-void BlendRows(const CQVBitmap& source, const SplineTaps taps, uint16_t* __restrict blended)
+void BlendRows(std::span<const uint8_t* const, 4> rows, int count, const uint16_t (&weight)[4], uint16_t* __restrict blended)
 {
-    const uint8_t* rows[4];
-    for (int i = 0; i < 4; ++i)
-        rows[i] = source.GetRow(taps.index[i]);
-    const int count = source.GetWidth() * source.GetBytesPerPixel();
     for (int i = 0; i < count; ++i)
-        blended[i] = static_cast<uint16_t>(rows[0][i] * taps.weight[0] + rows[1][i] * taps.weight[1] +
-                                           rows[2][i] * taps.weight[2] + rows[3][i] * taps.weight[3]);
+        blended[i] = static_cast<uint16_t>(rows[0][i] * weight[0] + rows[1][i] * weight[1] + rows[2][i] * weight[2] +
+                                           rows[3][i] * weight[3]);
 }
 
 void BlendColumns(const uint16_t* row, int bytesPerPixel, std::span<const SplineTaps> columns, uint8_t* __restrict packed)
@@ -94,6 +84,52 @@ void BlendColumns(const uint16_t* row, int bytesPerPixel, std::span<const Spline
     }
 }
 
+std::vector<SplineTaps> MakeAxisTaps(int targetCount, int sourceCount)
+{
+    std::vector<SplineTaps> taps(targetCount);
+    for (int i = 0; i < targetCount; ++i)
+        taps[i] = MakeSplineTaps(i, targetCount, sourceCount);
+    return taps;
+}
+
+// The indices that the taps read, ascending, each once.
+std::vector<int> GetTapIndices(std::span<const SplineTaps> axis)
+{
+    std::vector<int> indices;
+    for (const SplineTaps& taps : axis)
+        indices.insert(indices.end(), std::begin(taps.index), std::end(taps.index));
+    std::ranges::sort(indices);
+    indices.erase(std::ranges::unique(indices).begin(), indices.end());
+    return indices;
+}
+
+// Points the taps at the positions of their indices in `indices`.
+void Renumber(std::span<SplineTaps> axis, std::span<const int> indices)
+{
+    for (SplineTaps& taps : axis)
+        for (int& index : taps.index)
+            index = static_cast<int>(std::ranges::lower_bound(indices, index) - indices.begin());
+}
+
+// `source` holds the pixels that the taps point at.
+void Resample(const CQVBitmap& source, std::span<const SplineTaps> columns, std::span<const SplineTaps> rows, CQVBuffer& packed,
+              CQVBuffer& work)
+{
+    const size_t packedStride = 3 * columns.size();
+    packed.Resize(packedStride * rows.size(), false);
+    const int count = source.GetWidth() * source.GetBytesPerPixel();
+    work.Resize(sizeof(uint16_t) * count, false);
+    auto* blended = reinterpret_cast<uint16_t*>(work.GetData());
+    for (size_t y = 0; y < rows.size(); ++y)
+    {
+        const SplineTaps& taps = rows[y];
+        const std::array lines{source.GetRow(taps.index[0]), source.GetRow(taps.index[1]), source.GetRow(taps.index[2]),
+                               source.GetRow(taps.index[3])};
+        BlendRows(lines, count, taps.weight, blended);
+        BlendColumns(blended, source.GetBytesPerPixel(), columns, packed.GetDataAt(y * packedStride));
+    }
+}
+
 void PackRow(const uint8_t* row, int width, int bytesPerPixel, uint8_t* packed)
 {
     if (bytesPerPixel == 3)
@@ -104,6 +140,11 @@ void PackRow(const uint8_t* row, int width, int bytesPerPixel, uint8_t* packed)
 }
 
 } // namespace
+
+int GetNearestIndex(int targetIndex, int targetCount, int sourceCount)
+{
+    return static_cast<int>((2 * int64_t{targetIndex} + 1) * sourceCount / (2 * targetCount));
+}
 
 TImageSize GetReducedSize(TImageSize size, float factor)
 {
@@ -132,10 +173,10 @@ bool CQVBitmap::Resize(int width, int height)
         return false;
     std::vector<int> offsets(width);
     for (int x = 0; x < width; ++x)
-        offsets[x] = NearestIndex(x, width, m_width) * pixelSize;
+        offsets[x] = GetNearestIndex(x, width, m_width) * pixelSize;
     for (int y = 0; y < height; ++y)
     {
-        const uint8_t* from = GetRow(NearestIndex(y, height, m_height));
+        const uint8_t* from = GetRow(GetNearestIndex(y, height, m_height));
         uint8_t* to = result.GetRow(y);
         for (const int offset : offsets)
         {
@@ -192,15 +233,30 @@ bool CQVBitmap::ResizeToBuffer(CQVBuffer& packed, int width, int height, CQVBuff
         return true;
     }
 
-    std::vector<SplineTaps> columns(width);
-    for (int x = 0; x < width; ++x)
-        columns[x] = MakeSplineTaps(x, width, m_width);
-    work.Resize(sizeof(uint16_t) * m_width * m_bytesPerPixel, false);
-    auto* blended = reinterpret_cast<uint16_t*>(work.GetData());
-    for (int y = 0; y < height; ++y)
-    {
-        BlendRows(*this, MakeSplineTaps(y, height, m_height), blended);
-        BlendColumns(blended, m_bytesPerPixel, columns, packed.GetDataAt(y * packedStride));
-    }
+    Resample(*this, MakeAxisTaps(width, m_width), MakeAxisTaps(height, m_height), packed, work);
+    return true;
+}
+
+CQVSplineSamples::CQVSplineSamples(TImageSize from, TImageSize to) : m_from(from), m_to(to)
+{
+    if (!IsSaneImageSize(from.width, from.height) || !IsSaneImageSize(to.width, to.height))
+        return;
+    m_columns = GetTapIndices(MakeAxisTaps(to.width, from.width));
+    m_rows = GetTapIndices(MakeAxisTaps(to.height, from.height));
+}
+
+bool CQVSplineSamples::ResizeToBuffer(const CQVBitmap& samples, CQVBuffer& packed, CQVBuffer& work) const
+{
+    if (m_columns.empty() || !samples.HasPixels() || samples.GetWidth() != std::ssize(m_columns) ||
+        samples.GetHeight() != std::ssize(m_rows))
+        return false;
+    if (m_from == m_to)
+        return samples.ResizeToBuffer(packed, m_to.width, m_to.height, work);
+
+    std::vector<SplineTaps> columns = MakeAxisTaps(m_to.width, m_from.width);
+    std::vector<SplineTaps> rows = MakeAxisTaps(m_to.height, m_from.height);
+    Renumber(columns, m_columns);
+    Renumber(rows, m_rows);
+    Resample(samples, columns, rows, packed, work);
     return true;
 }

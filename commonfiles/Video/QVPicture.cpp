@@ -74,6 +74,62 @@ bool Convert(const AVFrame& source, CQVBitmap& target)
     return true;
 }
 
+// The colours that swscale gives a pixel of 4:2:0 (ITU-R BT.601), in 16-bit fixed point.
+class YuvToBgr
+{
+public:
+    explicit YuvToBgr(bool fullRange)
+        : m_black(fullRange ? 0 : 16), m_y(fullRange ? 65536 : 76309), m_rv(fullRange ? 91881 : 104597),
+          m_gu(fullRange ? 22554 : 25675), m_gv(fullRange ? 46802 : 53279), m_bu(fullRange ? 116130 : 132201)
+    {
+    }
+
+    void operator()(int y, int u, int v, uint8_t* bgr) const
+    {
+        const auto channel = [](int fixed) { return static_cast<uint8_t>(std::clamp((fixed + 32768) >> 16, 0, 255)); };
+        const int luma = m_y * (y - m_black);
+        bgr[0] = channel(luma + m_bu * (u - 128));
+        bgr[1] = channel(luma - m_gu * (u - 128) - m_gv * (v - 128));
+        bgr[2] = channel(luma + m_rv * (v - 128));
+    }
+
+private:
+    int m_black, m_y, m_rv, m_gu, m_gv, m_bu;
+};
+
+// The pixels that `grid` lists of the picture seen at `size`, each taken where swscale's nearest neighbour takes it: the luma
+// under the centre of the pixel, the chroma under the centre of a chroma grid as high as the target and, unless the target's
+// width is odd, half as wide.
+bool Sample420(const AVFrame& frame, TImageSize size, const CQVSplineSamples& grid, CQVBitmap& samples)
+{
+    if ((frame.format != AV_PIX_FMT_YUV420P && frame.format != AV_PIX_FMT_YUVJ420P) ||
+        !samples.Create(static_cast<int>(grid.GetColumns().size()), static_cast<int>(grid.GetRows().size())))
+        return false;
+    const YuvToBgr convert(frame.format == AV_PIX_FMT_YUVJ420P || frame.color_range == AVCOL_RANGE_JPEG);
+    const auto half = [](int count) { return (count + 1) / 2; };
+    const bool halfChroma = size.width % 2 == 0;
+    std::vector<std::pair<int, int>> columns; // luma, chroma
+    for (const int x : grid.GetColumns())
+        columns.emplace_back(GetNearestIndex(x, size.width, frame.width),
+                             halfChroma ? GetNearestIndex(x / 2, size.width / 2, half(frame.width))
+                                        : GetNearestIndex(x, size.width, half(frame.width)));
+    for (int row = 0; row < samples.GetHeight(); ++row)
+    {
+        const int y = grid.GetRows()[row];
+        const uint8_t* luma = frame.data[0] + ptrdiff_t{GetNearestIndex(y, size.height, frame.height)} * frame.linesize[0];
+        const ptrdiff_t chromaRow = GetNearestIndex(y, size.height, half(frame.height));
+        const uint8_t* blue = frame.data[1] + chromaRow * frame.linesize[1];
+        const uint8_t* red = frame.data[2] + chromaRow * frame.linesize[2];
+        uint8_t* to = samples.GetRow(row);
+        for (const auto& [x, chroma] : columns)
+        {
+            convert(luma[x], blue[chroma], red[chroma], to);
+            to += 3;
+        }
+    }
+    return true;
+}
+
 } // namespace
 
 TPicturePtr CQVPicture::Reduced(float factor) const
@@ -99,4 +155,14 @@ std::shared_ptr<const CQVBitmap> CQVPicture::GetBitmap(TImageSize size) const
 
     auto bitmap = std::make_shared<CQVBitmap>();
     return ToBitmap(*bitmap, size) ? m_bitmaps.emplace_back(std::move(bitmap)) : nullptr;
+}
+
+bool CQVPicture::ToPacked(CQVBuffer& packed, TImageSize size, CQVBuffer& work) const
+{
+    const CQVSplineSamples grid(m_size, size);
+    thread_local CQVBitmap samples; // kept for its memory, as each thread keeps its scalers
+    if (Sample420(*m_frame, m_size, grid, samples))
+        return grid.ResizeToBuffer(samples, packed, work);
+    CQVBitmap whole;
+    return ToBitmap(whole) && whole.ResizeToBuffer(packed, size.width, size.height, work);
 }

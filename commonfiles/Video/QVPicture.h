@@ -35,6 +35,10 @@ public:
     std::shared_ptr<const CQVBitmap> GetBitmap() const { return GetBitmap(m_size); }
     std::shared_ptr<const CQVBitmap> GetBitmap(TImageSize size) const;
 
+    // What CQVBitmap::ResizeToBuffer makes of GetBitmap(), into 3 x width x height bytes without padding, but straight from the
+    // decoded planes: only the pixels that the resampling reads are converted. `work` is scratch memory worth keeping.
+    [[nodiscard]] bool ToPacked(CQVBuffer& packed, TImageSize size, CQVBuffer& work) const;
+
 private:
     std::shared_ptr<const AVFrame> m_frame;
     TImageSize m_size;

@@ -3,12 +3,14 @@
 import base64
 import os
 import re
+import socket
 import subprocess
 import urllib.request
 from contextlib import suppress
 from pathlib import Path
 
-from harness import PATIENCE, SOURCE_DIR, wait_until
+import pytest
+from harness import PATIENCE, SOURCE_DIR, free_port, wait_until
 from server_fixture import find_passwords
 
 
@@ -22,7 +24,22 @@ def keep_logs(folder, target):
     return list(target.rglob("*"))
 
 
-def test_the_demo_prints_addresses_that_work_and_leaves_nothing_behind(server, tmp_path):
+def take_the_first_http_port(program_dir):
+    """Makes the first site that the demo makes name a port that another program holds by the time the server starts."""
+    holder = socket.create_server(("", free_port()))
+    real = (program_dir / "make-site").rename(program_dir / "real-make-site")
+    marker = program_dir / "first-site-made"
+    (program_dir / "make-site").write_text(
+        f'#!/bin/sh\n[ -e "{marker}" ] || {{ : > "{marker}"; set -- "$@" --http-port {holder.getsockname()[1]}; }}\n'
+        f'exec "{real}" "$@"\n')
+    (program_dir / "make-site").chmod(0o755)
+    return holder, marker
+
+
+@pytest.mark.parametrize("port", ["free", "taken"])
+def test_the_demo_prints_addresses_that_work_and_leaves_nothing_behind(server, tmp_path, port):
+    if port == "taken":
+        holder, marker = take_the_first_http_port(server.program_dir)
     # The programs of the fixture's folder read its Setup.ini, which asks for the most detailed log.
     output, temporary = tmp_path / "output", tmp_path / "temporary"
     temporary.mkdir()
@@ -48,3 +65,6 @@ def test_the_demo_prints_addresses_that_work_and_leaves_nothing_behind(server, t
     assert not Path(storage).parent.exists()
     assert any(file.name.startswith("debug") for file in kept)
     assert find_passwords({(user, password)}, kept) == []
+    if port == "taken":
+        assert marker.exists()
+        holder.close()

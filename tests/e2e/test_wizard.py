@@ -170,13 +170,27 @@ def flatten(branch, path=""):
 
 
 def choose_storage(screen, wizard, folder):
-    """The folder through the picker, and 30 days."""
+    """The folder through the picker, and 30 days. On a loaded machine the picker may miss keys of the name while it completes
+    it, and say that there is no such folder: then the message goes and the name is typed again."""
     screen.click(wizard, BROWSE_FOLDER)
     picker = screen.find("^Choisissez un r")
-    screen.key(picker, "ctrl+a")
-    screen.type(picker, str(folder))
-    screen.key(picker, "Return")
-    wait_until(lambda: not screen.xdotool("search", "--onlyvisible", "--name", "^Choisissez un r") or screen.key(picker, "Return"), "the folder")
+
+    def enter_the_name():
+        screen.key(picker, "ctrl+a")
+        screen.type(picker, str(folder))
+        screen.key(picker, "Return")
+
+    def chosen():
+        windows = screen.xdotool("search", "--onlyvisible", "--name", "^Choisissez un r").split()
+        if len(windows) > 1:  # the picker's message, which has its title
+            screen.key(next(window for window in windows if window != picker), "Return")
+            enter_the_name()
+        elif windows:  # the completion took the Return
+            screen.key(picker, "Return")
+        return not windows
+
+    enter_the_name()
+    wait_until(chosen, "the folder")
     screen.type_into(wizard, RETENTION, "30")
 
 

@@ -35,11 +35,13 @@ def start_cameras(cameras, devices):
 
 
 def recorded_for(server, guid, seconds):
-    """The frames of `seconds` of recording, once they are on the disk."""
+    """The frames of the first `seconds` of recording, once they are on the disk. Only those: the recording goes on while the
+    test looks at other streams, and a slow machine must not make the test decode ever more."""
     def enough():
         bubbles = server.recorded(guid)
         return len(bubbles) > 2 and bubbles[-1].time - bubbles[0].time >= seconds * SECOND and bubbles
-    return wait_until(enough, f"{seconds} s of recording", 3 * PATIENCE)
+    bubbles = wait_until(enough, f"{seconds} s of recording", 3 * PATIENCE)
+    return [bubble for bubble in bubbles if bubble.time - bubbles[0].time <= seconds * SECOND]
 
 
 def assert_decodes(bubbles, codec):

@@ -113,7 +113,8 @@ bool CQVVideoRTSP::StepSession()
     // One of each in a turn, so that none starves the others. Frames may be left from a session that has ended.
     active |= ReceiveVideo();
     active |= ReceiveAudio();
-    active |= m_rtsp.IsPlaying() && SendTalkBack();
+    const bool talked = m_rtsp.IsPlaying() && SendTalkBack();
+    active |= talked;
 
     if (active)
     {
@@ -122,7 +123,9 @@ bool CQVVideoRTSP::StepSession()
     }
     else if (m_rtsp.HasEnded())
         EndSession();
-    return active;
+    // A step that left nothing behind lets the thread sleep at once, where its poll tells whether more came meanwhile: one
+    // further step would only find the sockets empty.
+    return active && (talked || !m_rtsp.IsSettled());
 }
 
 // A camera that offers only video that cannot be recorded is asked again rarely: it would only answer the same.

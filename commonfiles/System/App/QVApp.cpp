@@ -62,8 +62,12 @@ CQVApp::~CQVApp()
 {
     if (GetApp() == this)
         SetApp(nullptr);
+    // The logger outlives the application, so it is left as it was found: stopped, and writing no file.
     if (m_startedLog)
+    {
         CQVDebug::Instance().Stop();
+        CQVDebug::Instance().SetFileOutput(false, nullptr);
+    }
 }
 
 void CQVApp::Init(int32_t identifier, std::string_view name, const CQVVersion& version, int32_t brand,

@@ -1,5 +1,7 @@
 #include "Bubble/ImageConversion.h"
 #include "Bubble/QVBubbleImageBuffer.h"
+#include "System/Thread/Sleeper.h"
+#include "System/Thread/WakeSource.h"
 #include "Video/QVJpeg.h"
 #include "support/Bubbles/Bubbles.h"
 
@@ -96,24 +98,64 @@ TEST_F(ImageBuffer, AReaderGetsEachImageOnce)
 TEST_F(ImageBuffer, TheDelayedImageLagsByTheAfterDepthOnceTheBufferIsFull)
 {
     CQVBubble image = AsBitmap(test::JpegBubble(1280, 96));
-    CQVBitmap delayed;
+    CQVBubble delayed;
     uint64_t now = 0;
     const auto addAndGetDelayedTime = [&] {
         image.SetTimes(++now, 0);
         m_buffer.Add(image);
         uint64_t time = 0;
-        return m_buffer.GetDelayed(time, delayed) ? time : 0;
+        return m_buffer.GetDelayed(this, time, delayed) ? time : 0;
     };
     m_buffer.SetDepth(1, 1);
     for (const uint64_t expected : {0, 0, 2, 3})
         EXPECT_EQ(addAndGetDelayedTime(), expected);
-    EXPECT_EQ(delayed.GetWidth(), 640);
+    EXPECT_EQ(CQVBubbleBitmap(delayed).GetWidth(), 640);
     uint64_t later = 4;
-    EXPECT_FALSE(m_buffer.GetDelayed(later, delayed));
+    EXPECT_FALSE(m_buffer.GetDelayed(this, later, delayed));
 
     m_buffer.SetDepth(0, 3);
     for (const uint64_t expected : {0, 3, 4})
         EXPECT_EQ(addAndGetDelayedTime(), expected);
+}
+
+// A delayed reader analyses one image in several, and its thread wakes only for those that it may take.
+TEST_F(ImageBuffer, ADelayedReaderIsWokenOnlyForAnImageThatItMayTake)
+{
+    Sleeper sleeper;
+    const WakeSource::Subscription subscription(m_buffer.GetDelayedWakeSource(), sleeper);
+    CQVBubble image = AsBitmap(test::JpegBubble(64, 48));
+    const auto wakes = [&](uint64_t time) {
+        const uint32_t before = sleeper.GetWakeCount();
+        image.SetTimes(time, 0);
+        m_buffer.Add(image);
+        return sleeper.GetWakeCount() != before;
+    };
+    const auto ask = [&](const void* reader, uint64_t time) {
+        CQVBubble delayed;
+        return m_buffer.GetDelayed(reader, time, delayed);
+    };
+    const int first = 0, second = 0;
+    m_buffer.SetDepth(1, 1);
+    EXPECT_FALSE(wakes(10));
+    EXPECT_FALSE(wakes(20));
+    EXPECT_TRUE(wakes(30)); // the first delayed image, 20, and nobody has asked yet
+
+    EXPECT_FALSE(ask(&first, 25));
+    EXPECT_TRUE(wakes(40)); // delayed 30
+    EXPECT_TRUE(ask(&first, 25));
+    EXPECT_FALSE(ask(&first, 70));
+    EXPECT_FALSE(ask(&second, 55));
+    EXPECT_FALSE(wakes(50));
+    EXPECT_FALSE(wakes(60));
+    EXPECT_TRUE(wakes(70)); // delayed 60, for the second
+    EXPECT_TRUE(wakes(80));
+    EXPECT_TRUE(ask(&first, 70));
+    EXPECT_TRUE(ask(&second, 55));
+
+    EXPECT_FALSE(ask(&first, 200));
+    EXPECT_FALSE(ask(&second, 200));
+    EXPECT_FALSE(wakes(90));
+    EXPECT_TRUE(wakes(5)); // the clock went back
 }
 
 } // namespace

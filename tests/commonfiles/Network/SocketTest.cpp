@@ -192,6 +192,34 @@ TEST_F(Socket, OwnerCanReadInPlaceOfTheReadThread)
     socket.Close();
 }
 
+// What the read thread took first comes before what the owner reads itself, and the end is seen once the last byte is in.
+TEST_F(Socket, OwnerCanReadStraightIntoItsOwnBuffer)
+{
+    Arrive("one ");
+    CQVAtomic<CQVBuffer> received;
+    std::atomic<int> steps = 0;
+    CQVThread owner("owner", [&] {
+        ++steps;
+        return socket.AppendReceived(*received.Lock());
+    });
+    owner.SetIdleTimeout(kWaitForever);
+    socket.SetReader(&owner);
+    owner.Start();
+    const std::string pattern = Pattern(1'000'000);
+    peer.Send(pattern);
+    peer.Close();
+    EXPECT_TRUE(WaitUntil([&] { return socket.HasError(); }));
+    EXPECT_TRUE(received.Lock()->GetText() == "one " + pattern);
+    EXPECT_EQ(socket.GetAvailable(), 0u);
+    BytesSent();
+    EXPECT_EQ(total.GetCounts().received, pattern.size() + 4);
+
+    const int stepsAtEnd = steps;
+    EXPECT_FALSE(WaitUntil([&] { return steps > stepsAtEnd + 100; }, 100ms));
+    owner.Stop();
+    socket.Close();
+}
+
 TEST(SocketConnect, FailsForRefusalsAndBadHosts)
 {
     const test::TcpListener listener;

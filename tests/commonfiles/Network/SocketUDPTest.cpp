@@ -68,6 +68,16 @@ TEST(SocketUDP, MediaCapacityHoldsAWholeKeyFrame)
     }
     EXPECT_GT(numbers.size(), CQVSocketUDP::kDefaultQueueLength);
     EXPECT_EQ(static_cast<uint16_t>(numbers.back() - numbers.front()) + 1u, numbers.size());
+
+    // Datagrams come in batches here, and one too large among them costs only itself.
+    const test::LogCapture log(LogLevel::Debug, "socket");
+    CQVSocketUDP sender;
+    ASSERT_TRUE(sender.Create(Mode::Unicast, 0));
+    for (const std::string& datagram : {std::string("before"), std::string(40'000, 'x'), std::string("after")})
+        ASSERT_TRUE(sender.SendTo(AsBytes(datagram), port, "127.0.0.1"));
+    EXPECT_EQ(Pop(receiver), "before");
+    EXPECT_EQ(Pop(receiver), "after");
+    EXPECT_TRUE(log.Contains("recvfrom error"));
 }
 
 TEST(SocketUDP, HearsBroadcastsAndGroupsOnItsOwnAdapterOnly)

@@ -1197,6 +1197,9 @@ TEST_F(LogicPages, AReceivingCentreAlertMadeOnThePagesSendsACheckedSIAFrame)
     ASSERT_THAT(m_screen.TakeMessages(), ElementsAre(testing::HasSubstr("n'a aucun droits")));
 
     ASSERT_TRUE(m_app.StartServer().Succeeded());
+    // A virtual input is undefined until somebody writes it, and an alert needs a 0 before the 1.
+    button.SetRawValue(0);
+    ASSERT_TRUE(RunUntil([&] { return !button.IsUndefined(); }));
     {
         const auto lock = Automaton().Lock();
         button.SetRawValue(1);

@@ -1,9 +1,11 @@
 #include "Bubble/Filters/Analyse/MotionMeter.h"
 
 #include "Bubble/QVBubbleImageBuffer.h"
+#include "Bubble/Typed/QVBubbleImage.h"
 #include "System/QVTime.h"
 #include "Utils/Buffer/ByteIO.h"
 #include "Video/ImageDifference.h"
+#include "Video/QVPicture.h"
 
 namespace
 {
@@ -22,7 +24,7 @@ void MotionMeter::Reset()
 {
     m_current = {};
     m_previous = {};
-    m_image.Clear();
+    m_imageSize = {};
 }
 
 bool MotionMeter::TakeImage(CQVBubbleImageBuffer& images, uint32_t intervalMs)
@@ -34,17 +36,28 @@ bool MotionMeter::TakeImage(CQVBubbleImageBuffer& images, uint32_t intervalMs)
     const bool clockWentBack = GetCurrentFileTime() < m_current.time;
     uint64_t time = clockWentBack ? 0 : m_current.time + std::max<uint64_t>(1, MillisecondsToFileTime(intervalMs));
 
-    const TImageSize sizeBefore{m_image.GetWidth(), m_image.GetHeight()};
-    if (!images.GetDelayed(time, m_image) || time == m_current.time)
+    CQVBubble delayed;
+    if (!images.GetDelayed(this, time, delayed) || time == m_current.time)
         return false;
-    m_isReference = sizeBefore != TImageSize{m_image.GetWidth(), m_image.GetHeight()};
 
+    // A decoded picture goes straight from its planes to the thumbnail.
+    const CQVBubbleBitmap bitmap(delayed);
+    const TPicturePtr picture = bitmap.GetPicture();
+    const std::shared_ptr<const CQVBitmap> pixels = picture ? nullptr : bitmap.GetBitmap();
+    if (!picture && !pixels)
+        return false;
+    const TImageSize size = picture ? picture->GetImageSize() : TImageSize{pixels->GetWidth(), pixels->GetHeight()};
+    const TImageSize thumbnail = GetThumbnailSize(size.width, size.height);
+    if (!(picture ? picture->ToPacked(m_thumbnail, thumbnail, m_work)
+                  : pixels->ResizeToBuffer(m_thumbnail, thumbnail.width, thumbnail.height, m_work)))
+        return false;
+
+    m_isReference = std::exchange(m_imageSize, size) != size;
     std::swap(m_current, m_previous);
     m_current.time = time;
-    m_current.size = GetThumbnailSize(m_image.GetWidth(), m_image.GetHeight());
-    if (!m_image.ResizeToBuffer(m_current.pixels, m_current.size.width, m_current.size.height, m_work))
-        m_current.pixels.Clear();
-    return !m_current.pixels.IsEmpty();
+    m_current.size = thumbnail;
+    std::swap(m_current.pixels, m_thumbnail);
+    return true;
 }
 
 std::optional<int> MotionMeter::Measure(CQVBubbleImageBuffer& images, uint32_t intervalMs)

@@ -43,8 +43,10 @@ private:
     CQVBuffer m_difference;
     bool m_isReference = true;
 
+    TImageSize m_imageSize; // of the last image, before it became a thumbnail
+
     // Kept for their memory.
-    CQVBitmap m_image;
+    CQVBuffer m_thumbnail; // the next one, until it is made
     CQVBuffer m_maskPixels;
     CQVBuffer m_work;
 };

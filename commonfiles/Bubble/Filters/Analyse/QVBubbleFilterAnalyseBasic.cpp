@@ -66,10 +66,10 @@ void CQVBubbleFilterAnalyseBasic::SetDecodedInput(std::shared_ptr<CQVBubbleImage
 {
     CQVAutoCriticalSection lock(m_section);
     if (m_images)
-        GetThread().StopWakingOn(m_images->GetWakeSource());
+        GetThread().StopWakingOn(m_images->GetDelayedWakeSource());
     m_images = std::move(images);
     if (m_images)
-        GetThread().WakeOn(m_images->GetWakeSource());
+        GetThread().WakeOn(m_images->GetDelayedWakeSource());
 }
 
 void CQVBubbleFilterAnalyseBasic::SetSwitch(std::shared_ptr<CQVBubbleFilterSwitch> recordSwitch)

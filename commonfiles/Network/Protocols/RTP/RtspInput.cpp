@@ -11,6 +11,14 @@ bool RtspInput::Fill(CQVSocket& socket)
     return socket.AppendAvailable(m_buffer);
 }
 
+RtspInput::Received RtspInput::Receive(CQVSocket& socket)
+{
+    Compact();
+    const size_t before = m_buffer.GetSize();
+    const bool more = socket.AppendReceived(m_buffer);
+    return {.any = m_buffer.GetSize() > before, .more = more};
+}
+
 void RtspInput::Append(ByteSpan bytes)
 {
     Compact();

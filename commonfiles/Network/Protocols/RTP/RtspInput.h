@@ -20,7 +20,14 @@ public:
     static constexpr size_t kFrameHeadSize = 4;
     static constexpr size_t kMaxHeaderSize = 64 * 1024;
 
-    bool Fill(CQVSocket& socket); // true when bytes were waiting
+    struct Received
+    {
+        bool any = false;  // bytes were waiting
+        bool more = false; // a further call has more to find (CQVSocket::AppendReceived)
+    };
+
+    bool Fill(CQVSocket& socket);        // true when bytes were waiting
+    Received Receive(CQVSocket& socket); // for the socket's reader: straight from the system, past the socket's ring
     void Append(ByteSpan bytes);
     void Reset() { *this = {}; }
 

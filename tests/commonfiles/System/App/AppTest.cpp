@@ -6,6 +6,7 @@
 #include "System/QVExceptionHandler.h"
 #include "support/App/TestApp.h"
 #include "support/Child.h"
+#include "support/LogCapture.h"
 
 namespace
 {
@@ -120,6 +121,10 @@ TEST(App, StartsTheLogWithTheOperatorsSettings)
     EXPECT_THAT(file.string(), testing::EndsWith("tovu basic V4.12.0.0.htm"));
     EXPECT_THAT(test::ReadFile(file),
                 testing::AllOf(HasSubstr("wanted"), Not(HasSubstr("too detailed")), Not(HasSubstr("masked"))));
+
+    // The application's file output went with it: the next to start the log gets only what it asks for.
+    const test::LogCapture log(LogLevel::Error);
+    EXPECT_FALSE(logging::IsWanted(LogLevel::Warning));
 }
 
 TEST(Desktop, HandsTheTargetToTheOpenerAsOneHarmlessArgument)

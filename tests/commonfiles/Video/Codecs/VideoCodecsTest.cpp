@@ -204,6 +204,27 @@ TEST(Picture, ConvertsOnceForAllReadersAtTheSizeAsked)
     EXPECT_EQ(picture->GetBitmap({100'000, 100'000}), nullptr);
 }
 
+// Motion detection takes its thumbnails straight from the planes: the same pixels as through the bitmap, colours within rounding.
+TEST(Picture, ResamplesStraightFromItsPlanesAsFromItsBitmap)
+{
+    for (const char* range : {"yuv420p", "yuvj420p"})
+    {
+        const Clip clip = MakeClip({.width = 640, .height = 360, .frames = 1, .encoderOptions = {"-pix_fmt", range}});
+        const TPicturePtr decoded = DecodeClip(*MakeDecoder(ClipCodec::H264), clip).at(0);
+        for (const auto& [picture, size] : {std::pair{decoded->Reduced(2), TImageSize{40, 22}},
+                                            {decoded->Reduced(2), {320, 180}},
+                                            {decoded->Reduced(3), {71, 40}},
+                                            {decoded, {1, 1}}})
+        {
+            CQVBuffer straight, converted, work;
+            ASSERT_TRUE(picture->ToPacked(straight, size, work)) << range;
+            ASSERT_TRUE(picture->GetBitmap()->ResizeToBuffer(converted, size.width, size.height, work));
+            ASSERT_EQ(straight.GetSize(), size_t{3} * size.width * size.height);
+            EXPECT_GT(Psnr(AsText(straight), AsText(converted)), 45) << range << " " << size.width;
+        }
+    }
+}
+
 TEST(EncoderH264, MakesAMainStreamWithAKeyEveryTwenty)
 {
     CQVEncoderH264 encoder;

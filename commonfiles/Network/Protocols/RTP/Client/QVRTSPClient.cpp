@@ -82,6 +82,11 @@ bool CQVRTSPClient::Step()
     return m_active || m_state != first;
 }
 
+bool CQVRTSPClient::IsSettled() const
+{
+    return m_state == State::Playing && m_media->IsDrained();
+}
+
 bool CQVRTSPClient::GetVideoFrame(CQVBuffer& frame, uint64_t& time)
 {
     return m_media->GetVideo().GetFrame(frame, time);

@@ -52,6 +52,9 @@ public:
 
     // Takes all that has arrived; true when anything happened. It waits only to open a connection, 5 s at most for each.
     bool Step();
+    // While playing, after a step that took all that the sockets held and after the frames have been taken: nothing is left
+    // for a further step until a socket is readable again.
+    bool IsSettled() const;
 
     bool IsPlaying() const { return m_state == State::Playing; }
     bool HasEnded() const { return m_connected && m_state == State::Idle; } // the session failed, or the camera closed it

@@ -20,6 +20,7 @@ constexpr size_t kNominalPostLength = 32767;
 
 void RtspLink::SetReader(CQVThread* reader)
 {
+    m_reader = reader;
     for (CQVSocket* socket : GetSockets())
         socket->SetReader(reader);
 }
@@ -164,10 +165,13 @@ void RtspLink::SendMedia(ByteSpan frames)
         SendRequest(frames);
 }
 
-void RtspLink::ReceiveWaiting()
+bool RtspLink::ReceiveWaiting(bool mediaFlows)
 {
+    bool more = false;
     for (CQVSocket* socket : GetSockets())
-        socket->ReceiveWaiting();
+        if (socket != &GetReplySocket() && (socket != &m_separate || !mediaFlows))
+            more |= socket->ReceiveWaiting();
+    return more;
 }
 
 void RtspLink::TransferFlowStat(CQVFlowStat& total)

@@ -33,9 +33,13 @@ public:
     void SendRequest(ByteSpan request);
     void SendMedia(ByteSpan frames);
 
-    void ReceiveWaiting(); // before any of the sockets below is read
+    // Before any of the sockets below is read; true when one of them may hold more. The media's inputs read the reply connection
+    // themselves (RtspInput::Receive), and the separate one too once `mediaFlows`: until then its bytes wait in its ring, so that
+    // they do not keep waking the thread.
+    bool ReceiveWaiting(bool mediaFlows);
     CQVSocket& GetReplySocket() { return m_route.transport == RtspTransport::HttpTunnel ? m_get.GetSocket() : m_rtsp; }
     CQVSocket& GetSeparateSocket() { return m_separate; }
+    CQVThread* GetReader() const { return m_reader; } // null when each socket has a read thread
     CQVSocketUDP& GetRtpSocket() { return m_rtp; }
     const CQVSocketUDP& GetRtpSocket() const { return m_rtp; }
     CQVSocketUDP& GetRtcpSocket() { return m_rtcp; }
@@ -52,6 +56,7 @@ private:
     bool OpenRtspConnection();
     bool OpenTunnel();
 
+    CQVThread* m_reader = nullptr;
     RtspRoute m_route;
     LinkFault m_connectFault = LinkFault::None;
     std::string m_cookieLine;

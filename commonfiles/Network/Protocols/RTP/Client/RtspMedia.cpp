@@ -23,12 +23,20 @@ bool RtspMedia::Route::Takes(const CQVRTPPacket& packet, Origin packetOrigin) co
 
 RtspMedia::Progress RtspMedia::ReceiveReplies()
 {
-    m_link.ReceiveWaiting();
+    return Receive(false);
+}
 
-    // The error is looked at first, so that the bytes that came before it are all in the input.
+RtspMedia::Progress RtspMedia::Receive(bool playing)
+{
+    m_mayHoldMore = m_link.ReceiveWaiting(playing);
+
+    // The error is looked at first, so that the bytes that came before it are all in the input; what the client's own thread
+    // reads ends only once its last byte has been taken.
     CQVSocket& socket = m_link.GetReplySocket();
-    const bool lost = !socket.IsConnected();
-    return {.received = m_replies.Fill(socket), .lost = lost};
+    const bool lostBefore = !socket.IsConnected();
+    const RtspInput::Received received = m_replies.Receive(socket);
+    m_mayHoldMore |= received.more;
+    return {.received = received.any, .lost = lostBefore || (m_link.GetReader() && !socket.IsConnected())};
 }
 
 void RtspMedia::KeepEarlyFrames()
@@ -104,9 +112,12 @@ RtspMedia::Progress RtspMedia::Exchange()
 {
     SendTalkBack();
     if (m_video.receiver.GetFrameCount() >= kVideoBacklog)
+    {
+        m_mayHoldMore = true;
         return {.received = true};
+    }
 
-    Progress progress = ReceiveReplies();
+    Progress progress = Receive(true);
     bool sound = false;
     switch (m_transport)
     {
@@ -118,6 +129,13 @@ RtspMedia::Progress RtspMedia::Exchange()
     m_video.receiver.FlushIfSilent();
     progress.lost |= !sound;
     return progress;
+}
+
+bool RtspMedia::IsDrained() const
+{
+    const bool datagramsWait = m_transport == RtspTransport::Udp &&
+                               (m_link.GetRtpSocket().GetDatagramCount() > 0 || m_link.GetRtcpSocket().GetDatagramCount() > 0);
+    return !m_mayHoldMore && !datagramsWait && m_video.receiver.GetFrameCount() == 0 && m_audio.receiver.GetFrameCount() == 0;
 }
 
 bool RtspMedia::ReadInterleaved()
@@ -164,7 +182,9 @@ bool RtspMedia::TakeKeepAliveReply()
 bool RtspMedia::ReadSeparateConnection(Progress& progress)
 {
     constexpr size_t kHeadSize = RtspInput::kFrameHeadSize;
-    progress.received |= m_separate.Fill(m_link.GetSeparateSocket());
+    const RtspInput::Received received = m_separate.Receive(m_link.GetSeparateSocket());
+    progress.received |= received.any;
+    m_mayHoldMore |= received.more;
     while (m_separate.Peek().size() >= kHeadSize)
     {
         const size_t length = LoadInteger<uint16_t>(&m_separate.Peek()[2]);

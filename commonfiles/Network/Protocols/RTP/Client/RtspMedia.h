@@ -36,6 +36,9 @@ public:
 
     void Start(RtspTransport transport, const RtspTracks& tracks);
     Progress Exchange();
+    // After an exchange that left nothing in the sockets' reach, in the inputs or in the frame queues: the thread may sleep until
+    // its sockets are readable again.
+    bool IsDrained() const;
     void Stop();  // the frames that have come can still be taken
     void Reset(); // forgets those too
 
@@ -81,6 +84,7 @@ private:
     bool HandleRtcp(ByteSpan compound);
     bool HandleRtp(ByteSpan packet, Origin origin);
 
+    Progress Receive(bool playing);
     bool TakeKeepAliveReply();
     void HandleEarlyFrames();
     bool ProcessRTCP();
@@ -97,6 +101,7 @@ private:
     CQVBuffer m_output;
     CQVBuffer m_early; // each frame as it came: '$', the channel, a 16-bit length, the packet
     bool m_earlyOverflowed = false;
+    bool m_mayHoldMore = true; // what the last reading of the sockets answered
 
     CQVAtomic<std::optional<TalkBack>> m_talkBack;
     CQVRTPPacket m_talkBackPacket;

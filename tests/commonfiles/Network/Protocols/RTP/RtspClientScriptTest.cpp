@@ -50,7 +50,9 @@ std::string Framed(const std::string& packet, char channel = 0)
     return std::string{'$', channel, char(packet.size() >> 8), char(packet.size())} + packet;
 }
 
-class RtspClientScript : public testing::Test
+// With the parameter the client's sockets are read as a stream's thread reads them, though the test steps the client itself;
+// without it each socket has its own read thread.
+class RtspClientScript : public testing::TestWithParam<bool>
 {
 protected:
     RtspClientScript()
@@ -58,6 +60,8 @@ protected:
         EXPECT_TRUE(listener.Create(port, CQVSocket::kNoDelay) && listener.Listen());
         GetPortManager().SetBasePort(test::FreePort(2));
         client.SetCredentials("/live", "admin", "secret");
+        if (GetParam())
+            client.SetReader(&reader);
     }
 
     bool StepUntil(const std::function<bool()>& condition)
@@ -152,6 +156,7 @@ protected:
     const std::string url = Format("rtsp://127.0.0.1:%d/live", port);
     CQVSocket listener;
     std::unique_ptr<CQVSocket> camera;
+    CQVThread reader{"reader"}; // never started: nothing else reads the sockets
     CQVRTSPClient client;
     std::vector<std::string> frames;
     std::vector<uint64_t> times;
@@ -159,7 +164,7 @@ protected:
 
 } // namespace
 
-TEST_F(RtspClientScript, SendsTheRequestsOfASession)
+TEST_P(RtspClientScript, SendsTheRequestsOfASession)
 {
     platform::TestClock clock(platform::TestClock::Mode::Frozen);
     const std::string agent = "User-agent: tovu\r\n";
@@ -201,7 +206,7 @@ TEST_F(RtspClientScript, SendsTheRequestsOfASession)
     EXPECT_EQ(camera->GetAvailable(), 0u);
 }
 
-TEST_F(RtspClientScript, TriesEachSchemeOnce)
+TEST_P(RtspClientScript, TriesEachSchemeOnce)
 {
     const std::string refusal =
         "RTSP/1.0 401 No\r\nWWW-Authenticate: Digest realm=\"sha\", nonce=\"1\", algorithm=SHA-256\r\n"
@@ -214,7 +219,7 @@ TEST_F(RtspClientScript, TriesEachSchemeOnce)
     EXPECT_TRUE(Ends());
 }
 
-TEST_F(RtspClientScript, OpensANewTunnelWhenItsGetIsChallenged)
+TEST_P(RtspClientScript, OpensANewTunnelWhenItsGetIsChallenged)
 {
     client.SetTransport(RtspTransport::HttpTunnel);
     Connect();
@@ -233,7 +238,7 @@ TEST_F(RtspClientScript, OpensANewTunnelWhenItsGetIsChallenged)
     EXPECT_TRUE(StepUntil([&] { return log.Contains("send describe"); }));
 }
 
-TEST_F(RtspClientScript, EndsOnRepliesThatItCannotUse)
+TEST_P(RtspClientScript, EndsOnRepliesThatItCannotUse)
 {
     const std::pair<std::string, std::string> cases[]{
         {"RTSP/1.0 200 Ok\r\n\r\n", "close tcp"},
@@ -252,7 +257,7 @@ TEST_F(RtspClientScript, EndsOnRepliesThatItCannotUse)
     }
 }
 
-TEST_F(RtspClientScript, FindsRepliesOnlyBetweenFramesHoweverTheBytesAreCut)
+TEST_P(RtspClientScript, FindsRepliesOnlyBetweenFramesHoweverTheBytesAreCut)
 {
     const std::string lookAlike = kOk + "\r\n";
     const std::string stream = Framed(Rtp(lookAlike, 0xFFFF'FF00)) + WithBody(kOk, "$\0\0\1 body"s) + Framed("") +
@@ -280,7 +285,7 @@ TEST_F(RtspClientScript, FindsRepliesOnlyBetweenFramesHoweverTheBytesAreCut)
     }
 }
 
-TEST_F(RtspClientScript, EndsOnMediaThatItCannotFollowButKeepsWhatCameBefore)
+TEST_P(RtspClientScript, EndsOnMediaThatItCannotFollowButKeepsWhatCameBefore)
 {
     const std::pair<std::string, std::string> cases[]{
         {"garbage", "rtp magic number not found"},
@@ -297,7 +302,7 @@ TEST_F(RtspClientScript, EndsOnMediaThatItCannotFollowButKeepsWhatCameBefore)
     }
 }
 
-TEST_F(RtspClientScript, LosesNoFrameOfABurstThatEndsWithTheConnection)
+TEST_P(RtspClientScript, LosesNoFrameOfABurstThatEndsWithTheConnection)
 {
     StartPlaying();
     std::string burst;
@@ -308,7 +313,7 @@ TEST_F(RtspClientScript, LosesNoFrameOfABurstThatEndsWithTheConnection)
     EXPECT_TRUE(StepUntil([&] { return client.HasEnded() && frames.size() == 2000; })) << frames.size();
 }
 
-TEST_F(RtspClientScript, ReadsMediaFromASeparateConnection)
+TEST_P(RtspClientScript, ReadsMediaFromASeparateConnection)
 {
     CQVSocket mediaListener;
     const uint16_t mediaPort = test::FreePort();
@@ -330,7 +335,7 @@ TEST_F(RtspClientScript, ReadsMediaFromASeparateConnection)
     EXPECT_THAT(ReadBytes(*media, 18), StartsWith("$\x00\x00\x0E"s));
 }
 
-TEST_F(RtspClientScript, AnswersSenderReportsOverUdp)
+TEST_P(RtspClientScript, AnswersSenderReportsOverUdp)
 {
     client.SetTransport(RtspTransport::Udp);
     Describe();
@@ -346,7 +351,7 @@ TEST_F(RtspClientScript, AnswersSenderReportsOverUdp)
     EXPECT_THAT(frames, ElementsAre("frame"));
 }
 
-TEST_F(RtspClientScript, KeepsMediaThatComesBeforeTheReplyToPlay)
+TEST_P(RtspClientScript, KeepsMediaThatComesBeforeTheReplyToPlay)
 {
     Describe();
     Answer(kOk + "Session: 1\r\nTransport: RTP/AVP/TCP;interleaved=0-1\r\n\r\n" + Framed(Rtp("after setup", 1)));
@@ -357,7 +362,7 @@ TEST_F(RtspClientScript, KeepsMediaThatComesBeforeTheReplyToPlay)
     EXPECT_TRUE(client.IsPlaying());
 }
 
-TEST_F(RtspClientScript, NamesAVideoCodecThatItCannotReceiveAndPrefersOneThatItCan)
+TEST_P(RtspClientScript, NamesAVideoCodecThatItCannotReceiveAndPrefersOneThatItCan)
 {
     const std::string h265 = "m=video 0 RTP/AVP 98\r\na=rtpmap:98 H265/90000\r\na=control:track9\r\n";
     Describe("v=0\r\n" + h265);
@@ -369,3 +374,6 @@ TEST_F(RtspClientScript, NamesAVideoCodecThatItCannotReceiveAndPrefersOneThatItC
     EXPECT_THAT(ReadHeader(*camera), HasSubstr("/track1 RTSP/1.0"));
     EXPECT_EQ(client.GetUnsupportedVideoCodec(), "");
 }
+
+INSTANTIATE_TEST_SUITE_P(, RtspClientScript, testing::Bool(),
+                         [](const auto& info) { return info.param ? "ReadByTheStepsThread" : "ReadBySocketThreads"; });
