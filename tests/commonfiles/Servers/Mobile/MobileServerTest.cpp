@@ -2,9 +2,11 @@
 #include "Bubble/Filters/Analyse/QVBubbleFilterAnalyseDetection.h"
 #include "Bubble/QVBubbleImageBuffer.h"
 #include "Servers/Mobile/QVMobileServeur.h"
+#include "Servers/Mobile/QVStatusInterface.h"
 #include "Utils/Buffer/ByteIO.h"
 #include "commonfiles/Servers/RealTime/RealTimeRig.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 namespace
@@ -107,6 +109,43 @@ TEST_F(MobileServer, StopsDuringAMotionSearch)
     mobile.Stop();
     EXPECT_TRUE(EndsAfterStop(*client));
     EXPECT_TRUE(mobile.Start(test::FreePort())) << "a stopped server starts again";
+}
+
+TEST_F(MobileServer, AnswersTheStatusFromItsSourceAndClosesWithoutOne)
+{
+    // Without a source the connection ends, and nothing of a reply was sent.
+    const std::unique_ptr<CQVSocket> refused = Connect();
+    ASSERT_TRUE(refused->Send(Request(41).Byte(0).GetBytes()));
+    CQVBuffer rest;
+    ASSERT_TRUE(test::WaitUntil([&] { return refused->AppendAvailable(rest), !refused->IsConnected(); }));
+    refused->AppendAvailable(rest);
+    EXPECT_EQ(rest.GetSize(), 0u);
+
+    struct Source : CQVStatusInterface
+    {
+        TStatus GetStatus(int request) const override
+        {
+            asked.push_back(request);
+            return {{true, false, false, true}, 7, {1, -2, 3, 1LL << 40, 5}};
+        }
+        mutable std::vector<int> asked;
+    } source;
+    mobile.SetStatusSource(&source);
+    const std::unique_ptr<CQVSocket> client = Connect();
+    CQVBuffer requests(Request(41).Byte(0xFF).GetBytes());
+    requests.Append(Request(41).Byte(1).GetBytes()); // a byte that is no flag
+    ASSERT_TRUE(client->Send(requests) && client->WaitForData(2 * 52, 60'000));
+    CQVBuffer reply;
+    ASSERT_TRUE(client->ReadAll(reply));
+    CQVBuffer expected;
+    for (int count = 0; count < 2; ++count)
+    {
+        ByteWriter(expected, std::endian::big).Text("ozku").U8(2).U8(0).U8(41).U8(0xFF).U8(0).U8(0).U8(0xFF).U8(7);
+        ByteWriter(expected, std::endian::big).I64(1).I64(-2).I64(3).I64(1LL << 40).I64(5);
+    }
+    EXPECT_EQ(std::string(reply.begin(), reply.end()), std::string(expected.begin(), expected.end()));
+    EXPECT_THAT(source.asked, testing::ElementsAre(1, -1));
+    mobile.SetStatusSource(nullptr);
 }
 
 } // namespace
