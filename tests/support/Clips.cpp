@@ -1,5 +1,6 @@
 #include "support/Clips.h"
 
+#include <algorithm>
 #include <cmath>
 #include <stdexcept>
 
@@ -67,6 +68,24 @@ void AddMpeg4Frame(Clip& clip, std::string_view packet, bool inBandConfig)
     clip.frames.push_back({std::string(packet.substr(inBandConfig ? 0 : configEnd)), (packet.at(picture + 4) & 0xC0) == 0});
 }
 
+// The presentation times of the packets, in the order of the packets, from ffmpeg's "framecrc" lines: stream, dts, pts, ...
+std::vector<int> ReadPresentationTimes(const std::string& path)
+{
+    std::vector<int> times;
+    const std::string lines = ReadFile(path);
+    for (size_t start = 0, end = 0; start < lines.size(); start = end + 1)
+    {
+        end = std::min(lines.find('\n', start), lines.size());
+        const std::string line = lines.substr(start, end - start);
+        const size_t first = line.find(',');
+        const size_t second = line.find(',', first + 1);
+        if (line.starts_with('#') || second == std::string::npos)
+            continue;
+        times.push_back(std::stoi(line.substr(second + 1)));
+    }
+    return times;
+}
+
 } // namespace
 
 std::string Clip::Stream() const
@@ -89,8 +108,12 @@ Clip MakeClip(const ClipOptions& options)
     Arguments arguments{"-f", "lavfi", "-i", graph, "-frames:v", std::to_string(options.frames), "-threads", "1"};
     Extend(arguments, EncoderArguments(options));
     Extend(arguments, options.encoderOptions);
-    Extend(arguments, {"-f", "image2", "-start_number", "0", folder.Path("%d")});
+    Extend(arguments, {"-map", "0", "-f", "tee",
+                       "[f=image2:start_number=0]" + folder.Path("%d") + "|[f=framecrc]" + folder.Path("frames.crc")});
     RunFfmpeg(arguments);
+    const std::vector<int> presentationTimes = ReadPresentationTimes(folder.Path("frames.crc"));
+    if (std::ssize(presentationTimes) != options.frames)
+        throw std::runtime_error("ffmpeg listed too few frames");
 
     Clip clip;
     for (int i = 0; i < options.frames; ++i)
@@ -104,6 +127,7 @@ Clip MakeClip(const ClipOptions& options)
             AddMpeg4Frame(clip, packet, options.inBandConfig);
         else
             clip.frames.push_back({std::move(packet), true});
+        clip.frames.back().shown = presentationTimes[i] - *std::ranges::min_element(presentationTimes);
     }
     return clip;
 }

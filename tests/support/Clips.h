@@ -35,6 +35,7 @@ struct ClipFrame
 {
     std::string bytes; // one access unit (4-byte start codes), one MPEG-4 picture or one JPEG file
     bool key = false;
+    int shown = 0; // its place in presentation order, which B pictures make differ from the order of the frames
 };
 
 struct Clip

@@ -129,13 +129,30 @@ auto CQVBubbleFilterVideoDecoder::FromCodedFrame(const CQVBubble& input) -> Resu
     if (frame.GetMediaData().empty())
         return std::nullopt;
 
-    m_videoDecoder->Decode(frame.GetMediaData());
-    TPicturePtr picture = m_videoDecoder->GetPicture(m_frameToken);
+    const int64_t tag = KeepHeader(input);
+    m_videoDecoder->Decode(frame.GetMediaData(), {.tag = tag});
+    int64_t pictureTag = tag;
+    TPicturePtr picture = m_videoDecoder->GetPicture(m_frameToken, pictureTag);
     if (!picture)
         return std::nullopt;
-    CQVBubbleBitmap bitmap(input);
+    CQVBubbleBitmap bitmap(FindHeader(pictureTag, input));
     bitmap.SetPicture(std::move(picture));
     return FromBitmap(bitmap);
+}
+
+int64_t CQVBubbleFilterVideoDecoder::KeepHeader(const CQVBubble& input)
+{
+    const int64_t tag = m_nextTag++;
+    PendingInput& pending = m_pending[static_cast<size_t>(tag) % kPendingInputs];
+    pending.tag = tag;
+    pending.header.CopyHeader(input);
+    return tag;
+}
+
+const CQVBubble& CQVBubbleFilterVideoDecoder::FindHeader(int64_t tag, const CQVBubble& otherwise) const
+{
+    const PendingInput& pending = m_pending[static_cast<size_t>(tag) % kPendingInputs];
+    return tag >= 0 && pending.tag == tag ? pending.header : otherwise;
 }
 
 void CQVBubbleFilterVideoDecoder::CreateVideoDecoder(BubbleType type)

@@ -1,10 +1,13 @@
 // Decodes JPEG, MPEG-4, MxPEG and H.264 bubbles into bitmap or JPEG bubbles that keep their input's GUIDs and times. A bitmap
-// from MPEG-4 or H.264 stays in the decoder's format until somebody reads its pixels. The output holds three pictures.
+// from MPEG-4 or H.264 stays in the decoder's format until somebody reads its pixels; with reordering it comes out a call or two
+// after its input, under that input's own header. The output holds three pictures.
 // QVBubbleFilterDecoder.h has the threads and locks.
 #pragma once
 
 #include "Bubble/Filters/QVBubbleFilterDecoder.h"
 #include "Video/Codecs/QVCodecBasic.h"
+
+#include <array>
 
 class CQVDecoderMXPEG;
 class CQVDecoderVideo;
@@ -28,7 +31,10 @@ public:
     // sizes go to the MPEG-4 and H.264 decoders (0 is "not given"), and any picture is halved until it is no wider than `width`.
     void Configure(int speedMode, int width, int height, int divisor);
     void SetOutputFormat(VideoOutputForm form) { m_form = form; }
-    void SetDeblockKeyFramesOnly(bool keyFramesOnly) { m_deblockKeyFramesOnly = keyFramesOnly; } // see CQVDecoderH264; before Configure
+    void SetDeblockKeyFramesOnly(bool keyFramesOnly)
+    {
+        m_deblockKeyFramesOnly = keyFramesOnly;
+    } // see CQVDecoderH264; before Configure
 
     [[nodiscard]] bool Decode(const CQVBubble& input, CQVBubble& output) override;
 
@@ -45,6 +51,8 @@ private:
     Result FromJpeg(const CQVBubble& input) const;
     Result FromCodedFrame(const CQVBubble& input);
     Result FromMxPEG(const CQVBubble& input);
+    int64_t KeepHeader(const CQVBubble& input); // answers its tag
+    const CQVBubble& FindHeader(int64_t tag, const CQVBubble& otherwise) const;
 
     std::atomic<VideoOutputForm> m_form{VideoOutputForm::Native};
     int m_speedMode = 0;
@@ -58,4 +66,14 @@ private:
     std::unique_ptr<CQVDecoderMXPEG> m_mxpegDecoder;
     CQVBuffer m_config; // what the video decoder was configured with; empty while it waits for that
     TFrameCounter m_frameToken = 0;
+
+    // The headers of the last coded inputs, by tag, for the pictures that reordering still holds back.
+    struct PendingInput
+    {
+        int64_t tag = -1;
+        CQVBubble header;
+    };
+    static constexpr size_t kPendingInputs = 32; // more than H.264 may hold back
+    std::array<PendingInput, kPendingInputs> m_pending;
+    int64_t m_nextTag = 0;
 };

@@ -69,9 +69,16 @@ int Codec::Open(const TOptions& options)
     return status;
 }
 
-int Codec::Send(ByteSpan coded)
+// The packet only points at the bytes, which libavcodec copies if it keeps them.
+int Codec::Send(ByteSpan coded, int64_t pts)
 {
-    return avcodec_send_packet(m_context.get(), ViewAsPacket(coded).get());
+    av_packet_unref(m_packet.get());
+    m_packet->data = const_cast<uint8_t*>(coded.data());
+    m_packet->size = static_cast<int>(coded.size());
+    m_packet->pts = pts;
+    const int status = avcodec_send_packet(m_context.get(), m_packet.get());
+    av_packet_unref(m_packet.get());
+    return status;
 }
 
 int Codec::Encode(const AVFrame& frame, ByteSpan& coded)

@@ -48,7 +48,8 @@ public:
     AVCodecContext& Context() { return *m_context; }
     [[nodiscard]] int Open(const TOptions& options = {});
 
-    [[nodiscard]] int Send(ByteSpan coded); // must not be empty: that would end the stream
+    // `coded` must not be empty: that would end the stream. The frame that it codes comes out with `pts`.
+    [[nodiscard]] int Send(ByteSpan coded, int64_t pts = AV_NOPTS_VALUE);
     [[nodiscard]] int Receive(AVFrame& frame) { return avcodec_receive_frame(m_context.get(), &frame); }
 
     // For encoders without delay. `coded` is valid until the next call.

@@ -67,19 +67,19 @@ bool CQVDecoderVideo::OpenCodec()
 
 bool CQVDecoderVideo::Decode(ByteSpan data)
 {
-    Decode(data, false);
+    Decode(data, {});
     return true;
 }
 
-void CQVDecoderVideo::Decode(ByteSpan data, bool resynchronize)
+void CQVDecoderVideo::Decode(ByteSpan data, const TFrameOptions& options)
 {
     if (data.empty() || !m_configured)
         return;
-    m_waitForIntra |= resynchronize;
+    m_waitForIntra |= options.resynchronize;
     if (!m_codec && !OpenCodec())
         return;
 
-    const bool expectsPicture = PrepareFor(data, *m_codec);
+    const bool expectsPicture = PrepareFor(data, options.disposable, *m_codec);
     if (!expectsPicture && m_traits.needsPictureWithHeaders)
     {
         m_heldHeaders.SetData(data);
@@ -92,13 +92,17 @@ void CQVDecoderVideo::Decode(ByteSpan data, bool resynchronize)
         data = joined;
     }
 
-    int status = m_codec->Send(data);
+    // libavcodec hands each packet's pts on to the picture that it codes, through any reordering.
+    int status = m_codec->Send(data, options.tag);
     while (status >= 0)
     {
         av::Owned<AVFrame> frame = av::MakeFrame();
         status = m_codec->Receive(*frame);
         if (status >= 0)
-            AcceptFrame(std::move(frame));
+        {
+            const TTag tag = frame->pts == AV_NOPTS_VALUE ? options.tag : frame->pts;
+            AcceptFrame(std::move(frame), tag);
+        }
     }
     if (status != AVERROR(EAGAIN) && expectsPicture)
         ReportFailure(status);
@@ -112,7 +116,7 @@ void CQVDecoderVideo::ReportFailure(int status) const
         QV_WARNING("codec", "failed %s frame decoding : %d", m_traits.name, status);
 }
 
-void CQVDecoderVideo::AcceptFrame(std::shared_ptr<const AVFrame> frame)
+void CQVDecoderVideo::AcceptFrame(std::shared_ptr<const AVFrame> frame, TTag tag)
 {
     // libavcodec patches a damaged picture up and calls that a success.
     if (frame->decode_error_flags != 0)
@@ -127,6 +131,7 @@ void CQVDecoderVideo::AcceptFrame(std::shared_ptr<const AVFrame> frame)
     if (!m_outputSize)
         m_outputSize = ChooseOutputSize({frame->width, frame->height});
     m_picture = std::make_shared<CQVPicture>(std::move(frame), *m_outputSize);
+    m_pictureTag = tag;
     PublishResult();
 }
 
@@ -146,6 +151,14 @@ TPicturePtr CQVDecoderVideo::GetPicture(TFrameCounter& counter) const
     return TakeResult(counter) ? m_picture : nullptr;
 }
 
+TPicturePtr CQVDecoderVideo::GetPicture(TFrameCounter& counter, TTag& tag) const
+{
+    if (!TakeResult(counter))
+        return nullptr;
+    tag = m_pictureTag;
+    return m_picture;
+}
+
 bool CQVDecoderVideo::GetImage(CQVBitmap& target, TFrameCounter& counter) const
 {
     return TakeResult(counter) && m_picture->ToBitmap(target);
@@ -163,18 +176,19 @@ void CQVDecoderH264::Configure(int width, int height, int divisor, int speedLeve
     m_cyclePosition = 0;
 }
 
-bool CQVDecoderH264::PrepareFor(ByteSpan data, av::Codec& codec)
+bool CQVDecoderH264::PrepareFor(ByteSpan data, bool disposable, av::Codec& codec)
 {
     const SpeedLevel& level = kSpeedLevels[m_speedLevel];
     const std::optional<NalHeader> slice = FindFirstSlice(data);
     bool skip = false;
     if (slice && !slice->IsReference())
     {
-        skip = level.skipEvery != 0 && m_cyclePosition % level.skipEvery == 0;
+        skip = disposable || (level.skipEvery != 0 && m_cyclePosition % level.skipEvery == 0);
         m_cyclePosition = (m_cyclePosition + 1) % level.cycle;
     }
     codec.Context().skip_frame = skip ? AVDISCARD_NONREF : AVDISCARD_DEFAULT;
-    codec.Context().skip_loop_filter = std::max(level.withoutDeblocking, m_deblockKeyFramesOnly ? AVDISCARD_NONKEY : AVDISCARD_DEFAULT);
+    codec.Context().skip_loop_filter =
+        std::max(level.withoutDeblocking, m_deblockKeyFramesOnly ? AVDISCARD_NONKEY : AVDISCARD_DEFAULT);
 
     const bool isByteStream = AsText(data).find(kStartCode) != std::string_view::npos;
     return slice ? !skip : !isByteStream;
@@ -185,7 +199,7 @@ CQVDecoderMPEG4::CQVDecoderMPEG4()
 {
 }
 
-bool CQVDecoderMPEG4::PrepareFor(ByteSpan data, av::Codec&)
+bool CQVDecoderMPEG4::PrepareFor(ByteSpan data, bool, av::Codec&)
 {
     constexpr std::string_view kPictureStartCode{"\0\0\1\xB6", 4};
     const std::string_view stream = AsText(data);

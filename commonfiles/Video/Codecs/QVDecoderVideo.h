@@ -1,6 +1,8 @@
 // H.264 and MPEG-4 Part 2 decoding (libavcodec). Configure, feed the stream's configuration, then feed one frame a call and ask
-// for the picture after each. A stream without reordering gives each picture out of its own call. Failures are warnings in the
-// category "codec" and leave the last picture in place. No lock: one thread feeds and reads; the pictures may go anywhere.
+// for the picture after each. A stream without reordering gives each picture out of its own call; one with B pictures gives a
+// picture out a call or two after its frame, so each frame carries a tag that comes out with its own picture. Failures are
+// warnings in the category "codec" and leave the last picture in place. No lock: one thread feeds and reads; the pictures may
+// go anywhere.
 #pragma once
 
 #include "Video/Codecs/QVCodecBasic.h"
@@ -21,13 +23,21 @@ class CQVDecoderVideo : public CQVDecoderBasic
 public:
     ~CQVDecoderVideo() override;
 
+    using TTag = int64_t;
+
+    struct TFrameOptions
+    {
+        TTag tag = 0;               // comes out with the frame's own picture
+        bool resynchronize = false; // nothing comes out before the next I picture
+        bool disposable = false;    // nobody will read its picture: a frame that no other refers to is then not decoded
+    };
+
     bool Decode(ByteSpan data) override;
+    void Decode(ByteSpan data, const TFrameOptions& options);
 
-    // With `resynchronize`, nothing comes out before the next I picture.
-    void Decode(ByteSpan data, bool resynchronize);
-
-    // The newest picture, unconverted; null when the reader has had it.
+    // The newest picture, unconverted; null when the reader has had it. `tag` is that of the frame that coded it.
     TPicturePtr GetPicture(TFrameCounter& counter) const;
+    TPicturePtr GetPicture(TFrameCounter& counter, TTag& tag) const;
 
     // The same, converted at once.
     [[nodiscard]] bool GetImage(CQVBitmap& target, TFrameCounter& counter) const;
@@ -47,11 +57,11 @@ protected:
     void ConfigureOutput(int width, int height, int divisor);
 
     // Sets the codec up for this input. False when no picture is to be expected from it.
-    virtual bool PrepareFor(ByteSpan data, av::Codec& codec) = 0;
+    virtual bool PrepareFor(ByteSpan data, bool disposable, av::Codec& codec) = 0;
 
 private:
     bool OpenCodec();
-    void AcceptFrame(std::shared_ptr<const AVFrame> frame);
+    void AcceptFrame(std::shared_ptr<const AVFrame> frame, TTag tag);
     void ReportFailure(int status) const;
     TImageSize ChooseOutputSize(TImageSize coded) const;
 
@@ -64,6 +74,7 @@ private:
     int m_divisor = 0;
     std::optional<TImageSize> m_outputSize;
     TPicturePtr m_picture;
+    TTag m_pictureTag = 0;
 };
 
 class CQVDecoderH264 : public CQVDecoderVideo
@@ -80,7 +91,7 @@ public:
     void SetDeblockKeyFramesOnly(bool keyFramesOnly) { m_deblockKeyFramesOnly = keyFramesOnly; }
 
 private:
-    bool PrepareFor(ByteSpan data, av::Codec& codec) override;
+    bool PrepareFor(ByteSpan data, bool disposable, av::Codec& codec) override;
 
     int m_speedLevel = 1;
     bool m_deblockKeyFramesOnly = false;
@@ -96,5 +107,5 @@ public:
     void Configure(int width, int height, int divisor) { ConfigureOutput(width, height, divisor); }
 
 private:
-    bool PrepareFor(ByteSpan data, av::Codec& codec) override;
+    bool PrepareFor(ByteSpan data, bool disposable, av::Codec& codec) override;
 };

@@ -43,7 +43,11 @@ CQVBubble JpegBubble(int width, int height)
 
 std::vector<CQVBubble> ClipBubbles(const ClipOptions& options, uint64_t start, CQVGUID source)
 {
-    const Clip clip = MakeClip(options);
+    return ClipBubbles(MakeClip(options), options, start, source);
+}
+
+std::vector<CQVBubble> ClipBubbles(const Clip& clip, const ClipOptions& options, uint64_t start, CQVGUID source)
+{
     std::vector<CQVBubble> bubbles;
     for (const ClipFrame& frame : clip.frames)
     {

@@ -21,6 +21,8 @@ CQVBubble JpegBubble(int width, int height);
 // The frames of a new clip as a camera would publish them, 1 / rate apart from `start` on. Their timestamps count from 0, and
 // key frames carry the configuration.
 std::vector<CQVBubble> ClipBubbles(const ClipOptions& options = {}, uint64_t start = kClipStart, CQVGUID source = {1, 1});
+std::vector<CQVBubble> ClipBubbles(const Clip& clip, const ClipOptions& madeWith, uint64_t start = kClipStart,
+                                   CQVGUID source = {1, 1});
 
 std::string JoinPayloads(const std::vector<CQVBubble>& bubbles); // a stream that ffmpeg reads
 

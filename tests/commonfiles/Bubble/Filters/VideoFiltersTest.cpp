@@ -125,6 +125,36 @@ TEST(VideoDecoder, RecoversAfterFramesThatGiveNoPicture)
     }
 }
 
+// With B pictures a picture comes out a call or two after its own frame, and keeps that frame's header.
+TEST(VideoDecoder, EachPictureKeepsTheHeaderOfItsOwnFrame)
+{
+    for (const auto& [codec, demuxer] : {std::pair{ClipCodec::H264, "h264"}, {ClipCodec::Mpeg4, "m4v"}})
+    {
+        const test::ClipOptions options{.codec = codec, .frames = 20, .encoderOptions = {"-bf", "2", "-b_strategy", "0"}};
+        const test::Clip clip = test::MakeClip(options);
+        const Bubbles frames = test::ClipBubbles(clip, options);
+        const auto reference = test::DecodeWithFfmpeg(clip.Stream(), options.width, options.height, demuxer);
+        ASSERT_EQ(reference.size(), clip.frames.size());
+        ASSERT_NE(clip.frames[1].shown, 1) << "the clip has no B pictures";
+
+        CQVBubbleFilterVideoDecoder decoder;
+        decoder.Configure(0, 0, 0, 0);
+        const Bubbles pictures = Decode(decoder, frames);
+        EXPECT_GE(pictures.size(), frames.size() / 2) << "the slowest mode skips one non-reference picture in four";
+        for (const CQVBubble& picture : pictures)
+        {
+            const auto own = std::ranges::find(frames, picture.GetBubbleGUID(), &CQVBubble::GetBubbleGUID);
+            ASSERT_NE(own, frames.end());
+            EXPECT_EQ(picture.GetTime(), own->GetTime());
+            EXPECT_EQ(picture.GetTimestamp(), own->GetTimestamp());
+            const std::string pixels = PixelsOf(picture);
+            const auto shown =
+                std::ranges::max_element(reference, {}, [&](const std::string& frame) { return test::Psnr(pixels, frame); });
+            EXPECT_EQ(shown - reference.begin(), clip.frames.at(own - frames.begin()).shown) << own - frames.begin();
+        }
+    }
+}
+
 TEST(VideoDecoder, GivesEachInputTheFormAndWidthAskedFor)
 {
     const CQVBubble jpeg = test::JpegBubble(1920, 96);

@@ -106,8 +106,8 @@ TEST_P(VideoDecoder, ResynchronisesAtTheNextIntraPicture)
     TFrameCounter counter = 0;
     for (size_t i = 0; i < clip.frames.size(); ++i)
     {
-        decoder->Decode(AsBytes(clip.frames[i].bytes), i == 2);
-        decoder->Decode({}, true);
+        decoder->Decode(AsBytes(clip.frames[i].bytes), {.resynchronize = i == 2});
+        decoder->Decode({}, {.resynchronize = true});
         pictures.push_back(decoder->GetPicture(counter));
     }
     EXPECT_EQ(Pattern(pictures), "xx..xx");
