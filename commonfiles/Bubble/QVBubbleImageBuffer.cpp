@@ -158,6 +158,7 @@ bool CQVBubbleImageBuffer::IsDelayedDue(uint64_t newestBefore) const
 bool CQVBubbleImageBuffer::GetLast(Conversion convert, CQVBubble& target, Sequence& seen) const
 {
     std::unique_lock lock(m_mutex);
+    m_newestAskedMs = platform::TickMs();
     if (m_slots.empty() || seen == m_newest)
         return false;
     seen = m_newest;
@@ -192,13 +193,13 @@ bool CQVBubbleImageBuffer::GetLastBitmapReduced(CQVBubble& target, Sequence& see
     return GetLast(&Slot::GetBitmapReduced, target, seen);
 }
 
-bool CQVBubbleImageBuffer::GetDelayed(const void* reader, uint64_t& time, CQVBubble& target) const
+bool CQVBubbleImageBuffer::GetDelayed(const void* reader, uint64_t& time, CQVBubble& target, uint64_t spacing) const
 {
     std::unique_lock lock(m_mutex);
     const int64_t now = platform::TickMs();
-    std::erase_if(m_delayedReaders,
-                  [&](const DelayedReader& other) { return other.reader == reader || now - other.askedMs >= kReaderPatienceMs; });
-    m_delayedReaders.push_back({reader, time, now});
+    ForgetSilentReaders(now);
+    std::erase_if(m_delayedReaders, [&](const DelayedReader& other) { return other.reader == reader; });
+    m_delayedReaders.push_back({reader, time, std::max<uint64_t>(spacing, 1), now});
     const std::shared_ptr<Slot> slot = m_delayed;
     lock.unlock();
     if (!slot || slot->GetTime() < time)
@@ -209,5 +210,40 @@ bool CQVBubbleImageBuffer::GetDelayed(const void* reader, uint64_t& time, CQVBub
         return false;
     target = *image;
     time = slot->GetTime();
+
+    // Until it asks again, the reader wants nothing before the next image that it would take.
+    lock.lock();
+    if (const auto asked = std::ranges::find(m_delayedReaders, reader, &DelayedReader::reader); asked != m_delayedReaders.end())
+        asked->time = std::max(asked->time, time + asked->spacing);
     return true;
+}
+
+void CQVBubbleImageBuffer::ForgetSilentReaders(int64_t now) const
+{
+    std::erase_if(m_delayedReaders, [&](const DelayedReader& reader) { return now - reader.askedMs >= kReaderPatienceMs; });
+    if (m_newestAskedMs && now - *m_newestAskedMs >= kReaderPatienceMs)
+        m_newestAskedMs.reset();
+}
+
+// Frames come in the order in which they are decoded, and their times only grow; every image is an earlier frame. A frame
+// earlier than the newest image therefore means that the clock was set back, which the readers have yet to see.
+bool CQVBubbleImageBuffer::MayTake(uint64_t time) const
+{
+    const std::lock_guard lock(m_mutex);
+    ForgetSilentReaders(platform::TickMs());
+    if (m_newestAskedMs || m_delayedReaders.empty() || (!m_slots.empty() && time < m_slots.back()->GetTime()))
+        return true;
+    return std::ranges::any_of(m_delayedReaders, [&](const DelayedReader& reader) { return MayTake(reader, time); });
+}
+
+// An image that is or will be the delayed one, and that the reader may take, is shown before any frame still to come. The
+// reader takes it or one before it, and asks next for that image's time plus its spacing.
+bool CQVBubbleImageBuffer::MayTake(const DelayedReader& reader, uint64_t time) const
+{
+    if (time < reader.time)
+        return false;
+    if (!m_delayed || time - reader.time >= reader.spacing)
+        return true;
+    const auto waiting = m_slots.end() - m_after - 1;
+    return std::none_of(waiting, m_slots.end(), [&](const auto& slot) { return slot->GetTime() >= reader.time; });
 }

@@ -41,18 +41,26 @@ public:
 
     // Once the buffer is full: the reduced image that lies the after depth behind the newest, unless it is earlier than `time`,
     // which then becomes its time. It is a bitmap, whose picture stays unconverted. `reader` is any address that stands for the
-    // caller while it lives; what it asks for decides when GetDelayedWakeSource wakes it.
-    [[nodiscard]] bool GetDelayed(const void* reader, uint64_t& time, CQVBubble& target) const;
+    // caller while it lives; what it asks for decides when GetDelayedWakeSource wakes it. Its next request is for no earlier than
+    // the time of the image that it took plus `spacing`, and is held to be that until it comes.
+    [[nodiscard]] bool GetDelayed(const void* reader, uint64_t& time, CQVBubble& target, uint64_t spacing = 1) const;
+
+    // Whether some reader may still take an image of this time, from a frame that comes after every image so far. False only
+    // while no reader has asked for the newest image lately, and every delayed reader wants a later one, or has one waiting for
+    // it and will want the next no earlier than its spacing after: a decoder then leaves out a frame that no other refers to.
+    [[nodiscard]] bool MayTake(uint64_t time) const;
 
 private:
     class Slot;
     using Conversion = std::optional<CQVBubble> (Slot::*)();
 
-    // The time that a delayed reader asked for last. One that has not asked for this long is forgotten.
+    // The time that a delayed reader asked for last. One that has not asked for this long is forgotten, and so is a reader of the
+    // newest image.
     struct DelayedReader
     {
         const void* reader;
         uint64_t time;
+        uint64_t spacing;
         int64_t askedMs;
     };
     static constexpr int64_t kReaderPatienceMs = 3000;
@@ -60,6 +68,8 @@ private:
     bool GetLast(Conversion convert, CQVBubble& target, Sequence& seen) const;
     size_t GetCapacity() const;
     bool IsDelayedDue(uint64_t newestBefore) const;
+    void ForgetSilentReaders(int64_t now) const;
+    bool MayTake(const DelayedReader& reader, uint64_t time) const;
 
     mutable std::mutex m_mutex;
     uint32_t m_before = 0;
@@ -68,6 +78,7 @@ private:
     std::deque<std::shared_ptr<Slot>> m_slots; // oldest first
     std::shared_ptr<Slot> m_delayed;
     mutable std::vector<DelayedReader> m_delayedReaders;
+    mutable std::optional<int64_t> m_newestAskedMs; // by any reader of the newest image
     WakeSource m_added;
     WakeSource m_delayedDue;
 };

@@ -119,6 +119,7 @@ void CQVVideoManager::CQVVideoConfig::Start()
     if (!m_decoderInput)
         return;
     m_decoder.SetDeblockKeyFramesOnly(true);
+    m_decoder.SetPictureReaders(m_images);
     m_decoder.Configure(kLiveSpeedMode, 0, 0, 0);
     m_cursor.Reset();
     m_thread.WakeOn(m_decoderInput->GetWakeSource());

@@ -1,6 +1,7 @@
 #include "Bubble/Filters/QVBubbleFilterVideoDecoder.h"
 
 #include "Bubble/ImageConversion.h"
+#include "Bubble/QVBubbleImageBuffer.h"
 #include "Bubble/Typed/QVBubbleVideo.h"
 #include "System/Random.h"
 #include "Video/Codecs/QVDecoderMXPEG.h"
@@ -53,6 +54,12 @@ void CQVBubbleFilterVideoDecoder::Configure(int speedMode, int width, int height
     m_divisor = divisor;
     ForgetInput();
     DropDecoders();
+}
+
+void CQVBubbleFilterVideoDecoder::SetPictureReaders(std::shared_ptr<const CQVBubbleImageBuffer> images)
+{
+    const CQVAutoMutex lock(m_mutex);
+    m_pictureReaders = std::move(images);
 }
 
 void CQVBubbleFilterVideoDecoder::FreeMemory()
@@ -130,7 +137,8 @@ auto CQVBubbleFilterVideoDecoder::FromCodedFrame(const CQVBubble& input) -> Resu
         return std::nullopt;
 
     const int64_t tag = KeepHeader(input);
-    m_videoDecoder->Decode(frame.GetMediaData(), {.tag = tag});
+    const bool disposable = m_pictureReaders && !m_pictureReaders->MayTake(input.GetTime());
+    m_videoDecoder->Decode(frame.GetMediaData(), {.tag = tag, .disposable = disposable});
     int64_t pictureTag = tag;
     TPicturePtr picture = m_videoDecoder->GetPicture(m_frameToken, pictureTag);
     if (!picture)

@@ -9,6 +9,7 @@
 
 #include <array>
 
+class CQVBubbleImageBuffer;
 class CQVDecoderMXPEG;
 class CQVDecoderVideo;
 
@@ -31,10 +32,12 @@ public:
     // sizes go to the MPEG-4 and H.264 decoders (0 is "not given"), and any picture is halved until it is no wider than `width`.
     void Configure(int speedMode, int width, int height, int divisor);
     void SetOutputFormat(VideoOutputForm form) { m_form = form; }
-    void SetDeblockKeyFramesOnly(bool keyFramesOnly)
-    {
-        m_deblockKeyFramesOnly = keyFramesOnly;
-    } // see CQVDecoderH264; before Configure
+    // See CQVDecoderH264; before Configure.
+    void SetDeblockKeyFramesOnly(bool keyFramesOnly) { m_deblockKeyFramesOnly = keyFramesOnly; }
+
+    // The buffer that the pictures go to: an H.264 frame that none of its readers will take (CQVBubbleImageBuffer::MayTake),
+    // and that no other frame refers to, is not decoded. Null decodes them all.
+    void SetPictureReaders(std::shared_ptr<const CQVBubbleImageBuffer> images);
 
     [[nodiscard]] bool Decode(const CQVBubble& input, CQVBubble& output) override;
 
@@ -60,6 +63,7 @@ private:
     int m_height = 0;
     int m_divisor = 0;
     std::atomic<bool> m_deblockKeyFramesOnly{false};
+    std::shared_ptr<const CQVBubbleImageBuffer> m_pictureReaders;
 
     // At most one of the two exists.
     std::unique_ptr<CQVDecoderVideo> m_videoDecoder;

@@ -3,6 +3,7 @@
 #include "System/Thread/Sleeper.h"
 #include "System/Thread/WakeSource.h"
 #include "Video/QVJpeg.h"
+#include "platform/Clock.h"
 #include "support/Bubbles/Bubbles.h"
 
 #include <gtest/gtest.h>
@@ -156,6 +157,53 @@ TEST_F(ImageBuffer, ADelayedReaderIsWokenOnlyForAnImageThatItMayTake)
     EXPECT_FALSE(ask(&second, 200));
     EXPECT_FALSE(wakes(90));
     EXPECT_TRUE(wakes(5)); // the clock went back
+}
+
+// What the decoder may leave out: a frame whose image no reader will take.
+TEST_F(ImageBuffer, AFrameMayGoOnlyWhileNoReaderWouldTakeItsImage)
+{
+    using namespace std::chrono_literals;
+    platform::TestClock clock(platform::TestClock::Mode::Frozen);
+    CQVBubble image = AsBitmap(test::JpegBubble(64, 48));
+    const auto add = [&](uint64_t time) {
+        image.SetTimes(time, 0);
+        m_buffer.Add(image);
+    };
+    const auto ask = [&](const void* reader, uint64_t time, uint64_t spacing) {
+        CQVBubble delayed;
+        return m_buffer.GetDelayed(reader, time, delayed, spacing);
+    };
+    const int first = 0, second = 0;
+    m_buffer.SetDepth(1, 1);
+    for (const uint64_t time : {10, 20, 30})
+        add(time);
+    EXPECT_TRUE(m_buffer.MayTake(40)) << "nobody has asked yet";
+
+    EXPECT_FALSE(ask(&first, 100, 50));
+    EXPECT_FALSE(m_buffer.MayTake(40));
+    EXPECT_TRUE(m_buffer.MayTake(100));
+    EXPECT_TRUE(m_buffer.MayTake(130)) << "no image waits that it may take";
+    add(110);
+    EXPECT_FALSE(m_buffer.MayTake(130)) << "it takes 110 or one before, then asks for 160 at least";
+    EXPECT_TRUE(m_buffer.MayTake(160));
+    EXPECT_TRUE(m_buffer.MayTake(105)) << "the clock went back";
+
+    EXPECT_FALSE(ask(&second, 120, 1));
+    EXPECT_TRUE(m_buffer.MayTake(130)) << "the second takes every image from 120 on";
+    EXPECT_TRUE(ask(&second, 20, 100)); // 30
+    EXPECT_FALSE(m_buffer.MayTake(125));
+    EXPECT_TRUE(m_buffer.MayTake(130));
+
+    CQVBubbleImageBuffer::Sequence seen = 0;
+    EXPECT_TRUE(m_buffer.GetLastJpeg(image, seen));
+    EXPECT_TRUE(m_buffer.MayTake(125)) << "a reader of the newest image takes whatever comes";
+    clock.Advance(2s);
+    EXPECT_FALSE(ask(&first, 200, 50));
+    EXPECT_FALSE(ask(&second, 200, 50));
+    clock.Advance(1s);
+    EXPECT_FALSE(m_buffer.MayTake(125)) << "the reader of the newest image is forgotten";
+    clock.Advance(2s);
+    EXPECT_TRUE(m_buffer.MayTake(125)) << "so are the delayed readers";
 }
 
 } // namespace

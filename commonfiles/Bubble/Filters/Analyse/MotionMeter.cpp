@@ -34,10 +34,11 @@ bool MotionMeter::TakeImage(CQVBubbleImageBuffer& images, uint32_t intervalMs)
 
     // After the clock was set back, waiting for the last image's time to come round again would blind the detection.
     const bool clockWentBack = GetCurrentFileTime() < m_current.time;
-    uint64_t time = clockWentBack ? 0 : m_current.time + std::max<uint64_t>(1, MillisecondsToFileTime(intervalMs));
+    const uint64_t spacing = std::max<uint64_t>(1, MillisecondsToFileTime(intervalMs));
+    uint64_t time = clockWentBack ? 0 : m_current.time + spacing;
 
     CQVBubble delayed;
-    if (!images.GetDelayed(this, time, delayed) || time == m_current.time)
+    if (!images.GetDelayed(this, time, delayed, spacing) || time == m_current.time)
         return false;
 
     // A decoded picture goes straight from its planes to the thumbnail.

@@ -1,3 +1,4 @@
+#include "Bubble/Filters/Analyse/MotionMeter.h"
 #include "Bubble/Filters/Analyse/QVBubbleFilterAnalyseDetection.h"
 #include "Bubble/Filters/Analyse/QVBubbleFilterAnalyseDetectionAudio.h"
 #include "Bubble/Filters/Analyse/QVBubbleFilterAnalysePlaque.h"
@@ -11,6 +12,7 @@
 #include "Bubble/Typed/QVBubbleRecords.h"
 #include "Bubble/Typed/QVBubbleVideo.h"
 #include "Site/QVPlaque.h"
+#include "System/QVTime.h"
 #include "Utils/Buffer/ByteIO.h"
 #include "support/Clips.h"
 
@@ -294,6 +296,52 @@ TEST_F(Detection, AToneIsRecordedWithItsWindows)
     ASSERT_EQ(m_index.size(), 3U);
     EXPECT_EQ(m_index[0].GetType(), BubbleType::AudioIndex);
     EXPECT_EQ(AsText(m_index[0].GetPayload()), std::string_view("\xFF\0", 2));
+}
+
+// A camera's decoder leaves out the frames that no other refers to while the detection wants none of their time, and the
+// detection sees exactly what it saw with every frame decoded.
+TEST(MotionMeter, SeesTheSamePicturesWhenTheDecoderLeavesOutThoseThatNobodyTakes)
+{
+    const test::Clip clip = test::MakeClip(
+        {.frames = 100, .keyInterval = 25, .encoderOptions = {"-bf", "2", "-b_strategy", "0", "-b-pyramid", "none"}});
+    struct Run
+    {
+        std::vector<std::pair<uint64_t, std::string>> analysed;
+        int pictures = 0;
+    };
+    const auto detect = [&](bool leavingOut) {
+        platform::TestClock clock{platform::TestClock::Mode::Frozen};
+        const auto images = std::make_shared<CQVBubbleImageBuffer>();
+        CQVBubbleFilterVideoDecoder decoder;
+        decoder.SetDeblockKeyFramesOnly(true);
+        decoder.SetPictureReaders(leavingOut ? images : nullptr);
+        decoder.Configure(1, 0, 0, 0);
+        MotionMeter meter;
+        Run run;
+        const uint64_t start = GetCurrentFileTime();
+        for (const test::ClipFrame& frame : clip.frames)
+        {
+            CQVBubbleH264 bubble;
+            bubble.Stamp(kStream);
+            bubble.SetFrame(AsBytes(clip.config), AsBytes(frame.bytes));
+            if (CQVBubble picture; decoder.Decode(bubble, picture))
+            {
+                images->Add(picture);
+                ++run.pictures;
+            }
+            (void)meter.Measure(*images, 166);
+            if (const MotionMeter::TThumbnail& current = meter.GetCurrent();
+                current.time != 0 && (run.analysed.empty() || run.analysed.back().first != current.time - start))
+                run.analysed.emplace_back(current.time - start, std::string(current.pixels.GetText()));
+            clock.Advance(40ms);
+        }
+        return run;
+    };
+    const Run whole = detect(false);
+    const Run lighter = detect(true);
+    EXPECT_GE(whole.analysed.size(), 15U);
+    EXPECT_TRUE(lighter.analysed == whole.analysed);
+    EXPECT_LT(lighter.pictures, whole.pictures);
 }
 
 TEST(PlateScenario, PulsesByTheListsThatStillExist)
