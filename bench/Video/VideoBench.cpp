@@ -1,4 +1,5 @@
 // Processor time of the steps that every 1080p camera pays for, the decoder's beside ffmpeg's own on the same clip.
+// `video_bench --floor CLIP` only decodes an H.264 file as a camera's pipeline does, in a bare loop: bench/run's floor.
 #include "Video/Codecs/QVDecoderMXPEG.h"
 #include "Video/Codecs/QVDecoderVideo.h"
 #include "support/Bitmaps.h"
@@ -11,6 +12,7 @@ namespace
 {
 
 constexpr int kFrames = 250;
+constexpr int kCameraSpeedLevel = 2; // what a camera's pipeline asks for
 
 // The process's own clock is exact; the children's time comes in whole ticks, which the long ffmpeg runs make up for.
 double ProcessorMs(int who)
@@ -50,10 +52,40 @@ void MeasureStep(const char* name, const std::function<void()>& step)
     });
 }
 
+// Decodes the whole clip as a camera's pipeline does, or with every picture deblocked; the last picture stays for more steps.
+TPicturePtr DecodeClip(const test::Clip& clip, bool deblockKeyFramesOnly)
+{
+    CQVDecoderH264 decoder;
+    decoder.SetDeblockKeyFramesOnly(deblockKeyFramesOnly);
+    decoder.Configure(0, 0, 0, kCameraSpeedLevel);
+    decoder.Decode(AsBytes(clip.config));
+    TFrameCounter counter = 0;
+    TPicturePtr picture;
+    for (const test::ClipFrame& frame : clip.frames)
+    {
+        decoder.Decode(AsBytes(frame.bytes));
+        if (TPicturePtr next = decoder.GetPicture(counter))
+            picture = std::move(next);
+    }
+    return picture;
+}
+
+int MeasureFloor(const std::string& path)
+{
+    const test::Clip clip = test::ReadH264Clip(path);
+    const auto frames = static_cast<int>(clip.frames.size());
+    bool ok = frames > 0;
+    Measure("floor", std::max(frames, 1), [&] { ok = ok && DecodeClip(clip, true); });
+    return ok ? 0 : 1;
+}
+
 } // namespace
 
-int main()
+int main(int argc, char** argv)
 {
+    if (argc == 3 && std::string_view(argv[1]) == "--floor")
+        return MeasureFloor(argv[2]);
+
     // The cameras of bench/run: constant motion at 4 Mbit/s.
     const test::Clip clip =
         test::MakeClip({.width = 1920,
@@ -68,20 +100,8 @@ int main()
     const auto runFfmpeg = [&] { test::RunFfmpeg({"-threads", "1", "-i", folder.Path("clip.h264"), "-f", "null", "-"}); };
     const double theirs = Measure("ffmpeg -threads 1 -f null", kFrames, runFfmpeg, RUSAGE_CHILDREN);
     TPicturePtr picture;
-    const auto decodeClip = [&](bool deblockKeyFramesOnly) {
-        CQVDecoderH264 decoder;
-        decoder.SetDeblockKeyFramesOnly(deblockKeyFramesOnly);
-        decoder.Configure(0, 0, 0, 0);
-        decoder.Decode(AsBytes(clip.config));
-        TFrameCounter counter = 0;
-        for (const test::ClipFrame& frame : clip.frames)
-        {
-            decoder.Decode(AsBytes(frame.bytes));
-            picture = decoder.GetPicture(counter);
-        }
-    };
-    const double light = Measure("H.264 decoding, key frames deblocked", kFrames, [&] { decodeClip(true); });
-    const double ours = Measure("H.264 decoding, no reader", kFrames, [&] { decodeClip(false); });
+    const double light = Measure("H.264 decoding, key frames deblocked", kFrames, [&] { picture = DecodeClip(clip, true); });
+    const double ours = Measure("H.264 decoding, no reader", kFrames, [&] { picture = DecodeClip(clip, false); });
     std::printf("%-44s %7.2f\n", "ratio, key frames deblocked", light / theirs);
     std::printf("%-44s %7.2f\n", "ratio", ours / theirs);
 

@@ -86,6 +86,34 @@ std::vector<int> ReadPresentationTimes(const std::string& path)
     return times;
 }
 
+// Each packet into a file of its own, and the list of the packets with their presentation times.
+Arguments PacketOutputs(const TempDir& folder)
+{
+    return {"-map", "0", "-f", "tee",
+            "[f=image2:start_number=0]" + folder.Path("%d") + "|[f=framecrc]" + folder.Path("frames.crc")};
+}
+
+Clip ReadPackets(const TempDir& folder, ClipCodec codec, bool inBandConfig)
+{
+    const std::vector<int> presentationTimes = ReadPresentationTimes(folder.Path("frames.crc"));
+    const int first = presentationTimes.empty() ? 0 : *std::ranges::min_element(presentationTimes);
+    Clip clip;
+    for (size_t i = 0; i < presentationTimes.size(); ++i)
+    {
+        std::string packet = ReadFile(folder.Path(std::to_string(i)));
+        if (packet.empty())
+            throw std::runtime_error("ffmpeg made too few frames");
+        if (codec == ClipCodec::H264)
+            AddH264Frame(clip, packet, inBandConfig);
+        else if (codec == ClipCodec::Mpeg4)
+            AddMpeg4Frame(clip, packet, inBandConfig);
+        else
+            clip.frames.push_back({std::move(packet), true});
+        clip.frames.back().shown = presentationTimes[i] - first;
+    }
+    return clip;
+}
+
 } // namespace
 
 std::string Clip::Stream() const
@@ -108,28 +136,21 @@ Clip MakeClip(const ClipOptions& options)
     Arguments arguments{"-f", "lavfi", "-i", graph, "-frames:v", std::to_string(options.frames), "-threads", "1"};
     Extend(arguments, EncoderArguments(options));
     Extend(arguments, options.encoderOptions);
-    Extend(arguments, {"-map", "0", "-f", "tee",
-                       "[f=image2:start_number=0]" + folder.Path("%d") + "|[f=framecrc]" + folder.Path("frames.crc")});
+    Extend(arguments, PacketOutputs(folder));
     RunFfmpeg(arguments);
-    const std::vector<int> presentationTimes = ReadPresentationTimes(folder.Path("frames.crc"));
-    if (std::ssize(presentationTimes) != options.frames)
-        throw std::runtime_error("ffmpeg listed too few frames");
-
-    Clip clip;
-    for (int i = 0; i < options.frames; ++i)
-    {
-        std::string packet = ReadFile(folder.Path(std::to_string(i)));
-        if (packet.empty())
-            throw std::runtime_error("ffmpeg made too few frames");
-        if (options.codec == ClipCodec::H264)
-            AddH264Frame(clip, packet, options.inBandConfig);
-        else if (options.codec == ClipCodec::Mpeg4)
-            AddMpeg4Frame(clip, packet, options.inBandConfig);
-        else
-            clip.frames.push_back({std::move(packet), true});
-        clip.frames.back().shown = presentationTimes[i] - *std::ranges::min_element(presentationTimes);
-    }
+    Clip clip = ReadPackets(folder, options.codec, options.inBandConfig);
+    if (std::ssize(clip.frames) != options.frames)
+        throw std::runtime_error("ffmpeg made too few frames");
     return clip;
+}
+
+Clip ReadH264Clip(const std::string& path)
+{
+    const TempDir folder;
+    Arguments arguments{"-f", "h264", "-i", path, "-c", "copy"};
+    Extend(arguments, PacketOutputs(folder));
+    RunFfmpeg(arguments);
+    return ReadPackets(folder, ClipCodec::H264, false);
 }
 
 std::string MakeJpeg(int width, int height, const std::string& source)

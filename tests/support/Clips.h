@@ -47,6 +47,7 @@ struct Clip
 };
 
 Clip MakeClip(const ClipOptions& options = {});
+Clip ReadH264Clip(const std::string& path); // a stream of access units with start codes, as MakeClip would have made it
 std::string MakeJpeg(int width, int height, const std::string& source = "testsrc2");
 
 // The NAL units of an H.264 byte stream, without their start codes.
