@@ -2,7 +2,9 @@
 
 #include "System/Log.h"
 
+#include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <mutex>
 
 namespace av
@@ -69,15 +71,39 @@ int Codec::Open(const TOptions& options)
     return status;
 }
 
-// The packet only points at the bytes, which libavcodec copies if it keeps them.
+// libavcodec reads a little past the end of a packet, and would copy one that it does not own into fresh memory of its own.
+// Handing it a buffer that it may share, with that padding, and that is used again from one call to the next once libavcodec
+// has let go of it, costs a copy and no allocation.
 int Codec::Send(ByteSpan coded, int64_t pts)
 {
+    const size_t needed = coded.size() + AV_INPUT_BUFFER_PADDING_SIZE;
+    if (!m_input || !av_buffer_is_writable(m_input.get()) || m_input->size < needed)
+    {
+        const size_t grown = m_input && m_input->size < needed ? 2 * m_input->size : 0;
+        m_input.reset(av_buffer_alloc(std::max({needed, grown, m_input ? m_input->size : 0})));
+        if (!m_input)
+            return AVERROR(ENOMEM);
+    }
+    std::memcpy(m_input->data, coded.data(), coded.size());
+    std::memset(m_input->data + coded.size(), 0, AV_INPUT_BUFFER_PADDING_SIZE);
+
     av_packet_unref(m_packet.get());
-    m_packet->data = const_cast<uint8_t*>(coded.data());
+    m_packet->buf = Own(av_buffer_ref(m_input.get())).release();
+    m_packet->data = m_input->data;
     m_packet->size = static_cast<int>(coded.size());
     m_packet->pts = pts;
     const int status = avcodec_send_packet(m_context.get(), m_packet.get());
     av_packet_unref(m_packet.get());
+    return status;
+}
+
+int Codec::Receive(Owned<AVFrame>& frame)
+{
+    if (!m_frame)
+        m_frame = MakeFrame();
+    const int status = avcodec_receive_frame(m_context.get(), m_frame.get());
+    if (status >= 0)
+        frame = std::move(m_frame);
     return status;
 }
 

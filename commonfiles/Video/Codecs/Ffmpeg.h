@@ -23,6 +23,7 @@ struct Free
     void operator()(AVCodecContext* context) const { avcodec_free_context(&context); }
     void operator()(AVFrame* frame) const { av_frame_free(&frame); }
     void operator()(AVPacket* packet) const { av_packet_free(&packet); }
+    void operator()(AVBufferRef* buffer) const { av_buffer_unref(&buffer); }
     void operator()(SwsContext* scaler) const { sws_freeContext(scaler); }
 };
 
@@ -52,12 +53,17 @@ public:
     [[nodiscard]] int Send(ByteSpan coded, int64_t pts = AV_NOPTS_VALUE);
     [[nodiscard]] int Receive(AVFrame& frame) { return avcodec_receive_frame(m_context.get(), &frame); }
 
+    // The same, into a frame of its own for a caller that keeps it. A call that gives nothing keeps its frame for the next.
+    [[nodiscard]] int Receive(Owned<AVFrame>& frame);
+
     // For encoders without delay. `coded` is valid until the next call.
     [[nodiscard]] int Encode(const AVFrame& frame, ByteSpan& coded);
 
 private:
     Owned<AVCodecContext> m_context;
     Owned<AVPacket> m_packet;
+    Owned<AVFrame> m_frame;
+    Owned<AVBufferRef> m_input; // what Send gave, padded; used again once libavcodec has let go of it
 };
 
 } // namespace av

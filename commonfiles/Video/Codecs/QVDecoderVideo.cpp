@@ -96,8 +96,8 @@ void CQVDecoderVideo::Decode(ByteSpan data, const TFrameOptions& options)
     int status = m_codec->Send(data, options.tag);
     while (status >= 0)
     {
-        av::Owned<AVFrame> frame = av::MakeFrame();
-        status = m_codec->Receive(*frame);
+        av::Owned<AVFrame> frame;
+        status = m_codec->Receive(frame);
         if (status >= 0)
         {
             const TTag tag = frame->pts == AV_NOPTS_VALUE ? options.tag : frame->pts;
