@@ -30,9 +30,7 @@ Pass Detect(const test::Clip& clip, bool leavingOut)
     platform::TestClock clock(platform::TestClock::Mode::Frozen);
     const auto images = std::make_shared<CQVBubbleImageBuffer>();
     CQVBubbleFilterVideoDecoder decoder;
-    decoder.SetDeblockKeyFramesOnly(true);
-    decoder.SetPictureReaders(leavingOut ? images : nullptr);
-    decoder.Configure(1, 0, 0, 0);
+    decoder.ConfigureForCamera(leavingOut ? images : nullptr);
     CQVBubbleFilterAnalyseDetection motion;
     motion.SetDecodedInput(images);
 

@@ -8,7 +8,6 @@ namespace
 {
 
 constexpr uint32_t kStartSpacingMs = 50;
-constexpr int kLiveSpeedMode = 1;
 
 template <class Config>
 Config* FindConfig(const CQVList<Config>& configs, CQVGUID stream)
@@ -118,9 +117,7 @@ void CQVVideoManager::CQVVideoConfig::Start()
         m_switch->Start();
     if (!m_decoderInput)
         return;
-    m_decoder.SetDeblockKeyFramesOnly(true);
-    m_decoder.SetPictureReaders(m_images);
-    m_decoder.Configure(kLiveSpeedMode, 0, 0, 0);
+    m_decoder.ConfigureForCamera(m_images);
     m_cursor.Reset();
     m_thread.WakeOn(m_decoderInput->GetWakeSource());
     m_thread.Start();

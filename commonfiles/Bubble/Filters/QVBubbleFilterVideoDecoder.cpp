@@ -14,6 +14,7 @@ namespace
 constexpr uint32_t kOutputCount = 3;
 constexpr int kFastJpegQuality = 50;
 constexpr std::array kSpeedLevels{1, 2, 4, 7}; // by speed mode
+constexpr int kLiveSpeedMode = 1;
 
 // The scale of CQVJpeg::Decode that comes closest to fitting the limit; 0 when the picture fits as it is.
 int ChooseJpegScale(const CQVBubble& jpeg, int widthLimit)
@@ -54,6 +55,13 @@ void CQVBubbleFilterVideoDecoder::Configure(int speedMode, int width, int height
     m_divisor = divisor;
     ForgetInput();
     DropDecoders();
+}
+
+void CQVBubbleFilterVideoDecoder::ConfigureForCamera(std::shared_ptr<const CQVBubbleImageBuffer> images)
+{
+    SetDeblockKeyFramesOnly(true);
+    SetPictureReaders(std::move(images));
+    Configure(kLiveSpeedMode, 0, 0, 0);
 }
 
 void CQVBubbleFilterVideoDecoder::SetPictureReaders(std::shared_ptr<const CQVBubbleImageBuffer> images)

@@ -39,6 +39,10 @@ public:
     // and that no other frame refers to, is not decoded. Null decodes them all.
     void SetPictureReaders(std::shared_ptr<const CQVBubbleImageBuffer> images);
 
+    // As a camera's own pipeline decodes for detection and live views: the live speed mode, key frames alone deblocked, and the
+    // pictures for `images`, whose readers decide what may be left out (null: nothing). Also resets the filter.
+    void ConfigureForCamera(std::shared_ptr<const CQVBubbleImageBuffer> images);
+
     [[nodiscard]] bool Decode(const CQVBubble& input, CQVBubble& output) override;
 
     virtual void FreeMemory(); // the next bubble gets a new decoder

@@ -313,9 +313,7 @@ TEST(MotionMeter, SeesTheSamePicturesWhenTheDecoderLeavesOutThoseThatNobodyTakes
         platform::TestClock clock{platform::TestClock::Mode::Frozen};
         const auto images = std::make_shared<CQVBubbleImageBuffer>();
         CQVBubbleFilterVideoDecoder decoder;
-        decoder.SetDeblockKeyFramesOnly(true);
-        decoder.SetPictureReaders(leavingOut ? images : nullptr);
-        decoder.Configure(1, 0, 0, 0);
+        decoder.ConfigureForCamera(leavingOut ? images : nullptr);
         MotionMeter meter;
         Run run;
         const uint64_t start = GetCurrentFileTime();
