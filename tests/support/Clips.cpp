@@ -69,9 +69,11 @@ void AddMpeg4Frame(Clip& clip, std::string_view packet, bool inBandConfig)
 }
 
 // The presentation times of the packets, in the order of the packets, from ffmpeg's "framecrc" lines: stream, dts, pts, ...
-std::vector<int> ReadPresentationTimes(const std::string& path)
+// A packet without one (a raw stream's) takes its place in the order of the packets.
+std::vector<int64_t> ReadPresentationTimes(const std::string& path)
 {
-    std::vector<int> times;
+    constexpr int64_t kNoTime = INT64_MIN;
+    std::vector<int64_t> times;
     const std::string lines = ReadFile(path);
     for (size_t start = 0, end = 0; start < lines.size(); start = end + 1)
     {
@@ -81,7 +83,8 @@ std::vector<int> ReadPresentationTimes(const std::string& path)
         const size_t second = line.find(',', first + 1);
         if (line.starts_with('#') || second == std::string::npos)
             continue;
-        times.push_back(std::stoi(line.substr(second + 1)));
+        const int64_t time = std::stoll(line.substr(second + 1));
+        times.push_back(time == kNoTime ? std::ssize(times) : time);
     }
     return times;
 }
@@ -95,8 +98,8 @@ Arguments PacketOutputs(const TempDir& folder)
 
 Clip ReadPackets(const TempDir& folder, ClipCodec codec, bool inBandConfig)
 {
-    const std::vector<int> presentationTimes = ReadPresentationTimes(folder.Path("frames.crc"));
-    const int first = presentationTimes.empty() ? 0 : *std::ranges::min_element(presentationTimes);
+    const std::vector<int64_t> presentationTimes = ReadPresentationTimes(folder.Path("frames.crc"));
+    const int64_t first = presentationTimes.empty() ? 0 : *std::ranges::min_element(presentationTimes);
     Clip clip;
     for (size_t i = 0; i < presentationTimes.size(); ++i)
     {
@@ -109,7 +112,7 @@ Clip ReadPackets(const TempDir& folder, ClipCodec codec, bool inBandConfig)
             AddMpeg4Frame(clip, packet, inBandConfig);
         else
             clip.frames.push_back({std::move(packet), true});
-        clip.frames.back().shown = presentationTimes[i] - first;
+        clip.frames.back().shown = static_cast<int>(presentationTimes[i] - first);
     }
     return clip;
 }

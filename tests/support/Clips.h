@@ -47,7 +47,8 @@ struct Clip
 };
 
 Clip MakeClip(const ClipOptions& options = {});
-Clip ReadH264Clip(const std::string& path); // a stream of access units with start codes, as MakeClip would have made it
+// A file of access units with start codes, as MakeClip would have made it; it has no times, so `shown` follows the frames.
+Clip ReadH264Clip(const std::string& path);
 std::string MakeJpeg(int width, int height, const std::string& source = "testsrc2");
 
 // The NAL units of an H.264 byte stream, without their start codes.
