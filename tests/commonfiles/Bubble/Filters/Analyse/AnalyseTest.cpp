@@ -15,6 +15,7 @@
 #include "System/QVTime.h"
 #include "Utils/Buffer/ByteIO.h"
 #include "support/Clips.h"
+#include "support/LogCapture.h"
 
 using namespace std::chrono_literals;
 using testing::ElementsAre;
@@ -335,8 +336,10 @@ TEST(MotionMeter, SeesTheSamePicturesWhenTheDecoderLeavesOutThoseThatNobodyTakes
         }
         return run;
     };
+    const test::LogCapture log;
     const Run whole = detect(false);
     const Run lighter = detect(true);
+    EXPECT_FALSE(log.Contains("failed")) << log.Text();
     EXPECT_GE(whole.analysed.size(), 15U);
     EXPECT_TRUE(lighter.analysed == whole.analysed);
     EXPECT_LT(lighter.pictures, whole.pictures);
