@@ -18,7 +18,7 @@ constexpr uint32_t kIdleMs = 250;
 CQVBubbleFilterAnalyseBasic::CQVBubbleFilterAnalyseBasic()
 {
     AddInput();
-    AddOutput(0, kRecordLifeMs);
+    AddOutput(0, kRecordLifeMs, kRecordedRingMegabytes);
     AddOutput(kMostPreviews, kPreviewLifeMs);
     GetThread().SetIdleTimeout(kIdleMs);
     SetGUID(NewGUID());
