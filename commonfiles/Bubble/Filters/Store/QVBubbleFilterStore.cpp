@@ -108,7 +108,27 @@ bool CQVBubbleFilterStore::ThreadInit()
 {
     if (!m_builder.Start())
         QV_ERROR("storage", "start builder at '%s' failed", GetPlace().indexFolder.c_str());
+    const std::lock_guard lock(m_readerMutex);
+    m_readsPublished = true;
     return true;
+}
+
+void CQVBubbleFilterStore::LetProducerWrite()
+{
+    WriteEachBatch();
+    if (const DistributorPtr input = GetInput(0))
+        GetThread().StopWakingOn(input->GetWakeSource());
+}
+
+void CQVBubbleFilterStore::ReadPublished()
+{
+    const std::lock_guard lock(m_readerMutex);
+    if (!m_readsPublished)
+        return;
+    while (RecordNext())
+    {
+    }
+    WriteBatch();
 }
 
 void CQVBubbleFilterStore::GatherInput()
@@ -118,13 +138,10 @@ void CQVBubbleFilterStore::GatherInput()
 
 bool CQVBubbleFilterStore::ThreadStep()
 {
+    const std::lock_guard lock(m_readerMutex);
     const bool recorded = RecordNext();
     if (!recorded && m_writesEachBatch)
-    {
-        const std::lock_guard lock(m_writerMutex);
-        if (m_current && !FlushCurrentFile())
-            CloseCurrentFile();
-    }
+        WriteBatch();
     Maintain();
     if (const uint32_t untilFlush = m_flushTimeout.GetRemaining(); untilFlush > 0 && !recorded)
         GetThread().WakeWithin(untilFlush);
@@ -134,6 +151,8 @@ bool CQVBubbleFilterStore::ThreadStep()
 void CQVBubbleFilterStore::ThreadExit()
 {
     m_builder.Stop();
+    const std::lock_guard lock(m_readerMutex);
+    m_readsPublished = false;
 
     // The last seconds may be the ones that matter. The count ends the loop under a producer that goes on.
     const DistributorPtr input = GetInput(0);
@@ -156,6 +175,13 @@ bool CQVBubbleFilterStore::RecordNext()
     if (read)
         Write(bubble);
     return read;
+}
+
+void CQVBubbleFilterStore::WriteBatch()
+{
+    const std::lock_guard lock(m_writerMutex);
+    if (m_current && !FlushCurrentFile())
+        CloseCurrentFile();
 }
 
 void CQVBubbleFilterStore::Write(const CQVBubble& bubble)

@@ -4,8 +4,8 @@
 // large store is built.
 //
 // The store manager, or a video export, sets a store up and shares it with its readers (StorePtr). Readers never take the
-// writer's lock, and see a bubble once its batch is written, which is at most half a second after it came. Lock order: the upkeep
-// lock, the writer's lock, the file table, a file entry, a record file.
+// writer's lock, and see a bubble once its batch is written, which is at most half a second after it came. Lock order: the input
+// reader's lock, the upkeep lock, the writer's lock, the file table, a file entry, a record file.
 //
 // While it runs, the store holds back its input's age limit, so that a writer starved for a while loses nothing until the input's
 // count or size limit; what it loses past that, or what the recording switch lost upstream, is reported by TakeDataLost.
@@ -23,7 +23,7 @@ class StoreFile;
 class StoreFileTable;
 class StoreWalker;
 
-class CQVBubbleFilterStore : public CQVBubbleFilter
+class CQVBubbleFilterStore : public CQVBubbleFilter, public CQVPublishedReader
 {
 public:
     using TFileInfo = TStoreFileInfo;
@@ -49,6 +49,11 @@ public:
     // For an input that publishes in batches, a camera's recording switch: the store writes each batch as soon as it has read
     // it, and so wakes once a batch.
     void WriteEachBatch() { m_writesEachBatch = true; }
+
+    // The same, for an input whose producer runs ReadPublished on its own thread once it has published a batch, a camera's
+    // recording switch: the store writes each batch there, and its own thread wakes only for its time-outs. After SetInput.
+    void LetProducerWrite();
+    void ReadPublished() override; // does nothing while the store is stopped; its next start reads what came meanwhile
 
     // For an input that comes bubble by bubble and keeps seconds, a microphone's switch: the store lets a tenth of a second
     // gather, and so wakes a few times a second, not once a bubble.
@@ -162,6 +167,7 @@ private:
     bool PushBeside(CQVGUID bubbleGUID, int direction, CQVBubbleDistributor& target);
 
     bool RecordNext();
+    void WriteBatch();
     bool MustCloseBefore(const CQVBubble& bubble) const;
     bool IsFileDue() const;
     bool CreateFiles(const CQVBubble& first);
@@ -200,7 +206,9 @@ private:
     CQVTimeout m_flushTimeout;
     CQVTimeout m_inactivity;
 
-    CQVRingCursor m_cursor; // belongs to the filter's thread while that runs
+    std::mutex m_readerMutex;      // held by whoever reads the input while the store runs: its thread, or its producer's
+    bool m_readsPublished = false; // guarded by m_readerMutex; from the start of the store's thread to its end
+    CQVRingCursor m_cursor;        // belongs to the holder of m_readerMutex while the store runs
     CQVCriticalSection m_upkeep;
     std::optional<TBuild> m_build; // belongs to the builder while it runs
     CQVThread m_builder;
