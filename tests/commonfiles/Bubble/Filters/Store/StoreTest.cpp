@@ -1,4 +1,5 @@
 #include "Bubble/Filters/QVBubbleFilterLog.h"
+#include "Bubble/Filters/QVBubbleFilterSwitch.h"
 #include "Bubble/Filters/Store/QVBubbleFilterStoreData.h"
 #include "Bubble/Filters/Store/QVBubbleFilterStoreIndex.h"
 #include "Bubble/Filters/Store/StoreWalker.h"
@@ -522,6 +523,35 @@ TEST_F(DataStoreTest, AStoreOfBatchesWritesEachAsSoonAsItHasReadIt)
         EXPECT_EQ(ReadStore(*store).size() - before, batches ? 3U : 0U);
         store->CloseCurrentFileLocked();
     }
+}
+
+// A camera's recording switch writes each batch into its store on the switch's thread: the batch can be read as soon as the step
+// that let it out returns, while the store's own thread sleeps. A store that was stopped reads what came meanwhile when it
+// starts.
+TEST_F(DataStoreTest, AStoreWrittenByItsSwitchHasEachBatchOnceTheSwitchsStepReturns)
+{
+    const auto written = std::make_shared<CQVBubbleFilterStoreData>();
+    written->SetPaths({1, 1}, folder.Path(), folder.Path(), false);
+    CQVBubbleFilterSwitch recordSwitch;
+    recordSwitch.SetInput(0, input);
+    recordSwitch.Configure(SwitchMode::Continuous, 0, 0);
+    written->SetInput(0, recordSwitch.GetOutput(0));
+    written->LetProducerWrite();
+    recordSwitch.SetReader(written);
+
+    input->Add(std::span(bubbles).first(3));
+    EXPECT_TRUE(recordSwitch.ThreadStep());
+    ASSERT_TRUE(written->StartStore(false));
+    ASSERT_TRUE(WaitUntil([&] { return written->IsBuilt() && ReadStore(*written).size() == 3; }));
+
+    for (size_t count = 4; count <= bubbles.size(); ++count)
+    {
+        input->Add(bubbles[count - 1]);
+        EXPECT_TRUE(recordSwitch.ThreadStep());
+        EXPECT_EQ(ReadStore(*written).size(), count);
+    }
+    written->Stop();
+    EXPECT_EQ(BytesOf(ReadStore(*written)), BytesOf(bubbles));
 }
 
 TEST_F(DataStoreTest, AStoreThatIsOvertakenSaysSo)
