@@ -168,6 +168,7 @@ private:
 
     bool RecordNext();
     void WriteBatch();
+    void WakeForTimeouts();
     bool MustCloseBefore(const CQVBubble& bubble) const;
     bool IsFileDue() const;
     bool CreateFiles(const CQVBubble& first);

@@ -526,10 +526,11 @@ TEST_F(DataStoreTest, AStoreOfBatchesWritesEachAsSoonAsItHasReadIt)
 }
 
 // A camera's recording switch writes each batch into its store on the switch's thread: the batch can be read as soon as the step
-// that let it out returns, while the store's own thread sleeps. A store that was stopped reads what came meanwhile when it
-// starts.
+// that let it out returns, while the store's own thread sleeps, until the file falls idle. A store that was stopped reads what
+// came meanwhile when it starts.
 TEST_F(DataStoreTest, AStoreWrittenByItsSwitchHasEachBatchOnceTheSwitchsStepReturns)
 {
+    platform::TestClock clock(platform::TestClock::Mode::Frozen);
     const auto written = std::make_shared<CQVBubbleFilterStoreData>();
     written->SetPaths({1, 1}, folder.Path(), folder.Path(), false);
     CQVBubbleFilterSwitch recordSwitch;
@@ -543,13 +544,18 @@ TEST_F(DataStoreTest, AStoreWrittenByItsSwitchHasEachBatchOnceTheSwitchsStepRetu
     EXPECT_TRUE(recordSwitch.ThreadStep());
     ASSERT_TRUE(written->StartStore(false));
     ASSERT_TRUE(WaitUntil([&] { return written->IsBuilt() && ReadStore(*written).size() == 3; }));
+    written->Stop();
 
+    ASSERT_TRUE(written->StartStore(false));
+    ASSERT_TRUE(WaitUntil([&] { return written->IsBuilt(); }));
     for (size_t count = 4; count <= bubbles.size(); ++count)
     {
         input->Add(bubbles[count - 1]);
         EXPECT_TRUE(recordSwitch.ThreadStep());
         EXPECT_EQ(ReadStore(*written).size(), count);
     }
+    clock.Advance(301s);
+    EXPECT_TRUE(WaitUntil([&] { return written->GetRange()->newest == bubbles.back().GetTime(); })) << "closed once idle";
     written->Stop();
     EXPECT_EQ(BytesOf(ReadStore(*written)), BytesOf(bubbles));
 }
