@@ -65,16 +65,18 @@ public:
         return m_manager.FindStore(input->GetStreamGUID());
     }
 
-    void Add(StoreKind storeKind, const DistributorPtr& input, std::string_view kind, const TStoreSettings& settings,
-             CQVGUID linkedStream = {}) const
+    // Null when the input has a store already.
+    StorePtr Add(StoreKind storeKind, const DistributorPtr& input, std::string_view kind, const TStoreSettings& settings,
+                 CQVGUID linkedStream = {}) const
     {
         if (m_manager.FindStore(input->GetStreamGUID()))
-            return;
+            return nullptr;
         const std::string& path = settings.path.empty() ? m_server.path : settings.path;
         const StorePtr store = storeKind == StoreKind::Data ? m_manager.AddLinkedDataStore(input, path, kind, linkedStream)
                                                             : m_manager.AddLinkedIndexStore(input, path, kind, linkedStream);
         store->SetRetention(settings.periodMinutes);
         store->SetSizeLimit(settings.sizeMegabytes);
+        return store;
     }
 
 private:
@@ -105,9 +107,12 @@ void CQVMyApp::WireStores()
         if (!filter->IsRecorded())
             continue;
         const CQVFluxBasic* stream = FindAnalysedStream(*filter);
-        wiring.Add(filter->UsesDecodedInput() ? StoreKind::Index : StoreKind::Data,
-                   filter->GetOutput(CQVBubbleFilterAnalyseBasic::kRecordOutput), "analysis_" + std::string(filter->GetKind()),
-                   stream ? stream->GetStoreSettings() : wiring.GetServerSettings(), filter->GetStreamGUID());
+        const StorePtr store = wiring.Add(
+            filter->UsesDecodedInput() ? StoreKind::Index : StoreKind::Data,
+            filter->GetOutput(CQVBubbleFilterAnalyseBasic::kRecordOutput), "analysis_" + std::string(filter->GetKind()),
+            stream ? stream->GetStoreSettings() : wiring.GetServerSettings(), filter->GetStreamGUID());
+        if (store) // a detection's records come several times a second while something moves
+            store->GatherRecords();
     }
 
     wiring.ApplyLimits(modules.automaton.GetStoreSettings());

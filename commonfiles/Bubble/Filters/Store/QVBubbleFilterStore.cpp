@@ -135,6 +135,12 @@ void CQVBubbleFilterStore::GatherInput()
     GetThread().SetGatherTime(kGatherMs);
 }
 
+void CQVBubbleFilterStore::GatherRecords()
+{
+    WriteEachBatch();
+    GetThread().SetGatherTime(kFlushAfterMs);
+}
+
 bool CQVBubbleFilterStore::ThreadStep()
 {
     const std::lock_guard lock(m_readerMutex);

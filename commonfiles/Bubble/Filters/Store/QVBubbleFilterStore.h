@@ -58,6 +58,10 @@ public:
     // For an input that comes bubble by bubble and keeps seconds, a microphone's switch: the store lets a tenth of a second
     // gather, and so wakes a few times a second, not once a bubble.
     void GatherInput();
+
+    // For an input that brings a few records a second and keeps seconds, an analysis: the store lets them gather for as long as
+    // it would keep them waiting to be written, and then writes them at once, so that a kill loses no more than before.
+    void GatherRecords();
     uint32_t GetSizeLimit() const { return m_sizeLimitMegabytes; }
 
     // Reading. A direction above 0 finds the first bubble after the time, one below 0 the last before it. Direction 0 finds

@@ -560,6 +560,17 @@ TEST_F(DataStoreTest, AStoreWrittenByItsSwitchHasEachBatchOnceTheSwitchsStepRetu
     EXPECT_EQ(BytesOf(ReadStore(*written)), BytesOf(bubbles));
 }
 
+// An analysis's records gather for as long as a store would keep them waiting to be written, and are then written at once.
+TEST_F(IndexStoreTest, GatheredRecordsAreWrittenOnceGathered)
+{
+    platform::TestClock clock(platform::TestClock::Mode::Frozen); // so no flush comes due
+    Start();
+    store->GatherRecords();
+    input->Add(std::span(bubbles).first(3));
+    EXPECT_TRUE(WaitUntil([&] { return ReadStore(*store).size() == 3; }));
+    store->Stop();
+}
+
 TEST_F(DataStoreTest, AStoreThatIsOvertakenSaysSo)
 {
     Open();
