@@ -44,7 +44,6 @@ private:
 
     CQVRTSPClient m_rtsp;
     CQVBuffer m_frame;
-    CQVBuffer m_config;
     CQVBuffer m_samples;
     TalkBackFeed m_talkBack;
 

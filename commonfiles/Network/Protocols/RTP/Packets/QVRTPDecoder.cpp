@@ -5,6 +5,8 @@
 #include "System/Log.h"
 #include "Utils/Buffer/ByteIO.h"
 
+#include <algorithm>
+
 using namespace rtp_h264;
 
 namespace
@@ -43,10 +45,17 @@ bool CQVRTPDecoder::GetConfig(CQVBuffer& config) const
 
 void CQVRTPDecoder::HandOver(uint32_t timestamp)
 {
-    if (m_assembly.IsEmpty())
+    if (IsAssemblyEmpty())
         return;
+    if (m_leads)
+    {
+        m_assembly.ShrinkToFit();
+        m_lastFrameSize = m_assembly.GetSize() - m_lead.GetSize();
+    }
     m_slot.BeginFrame(timestamp).Swap(m_assembly);
     m_slot.SetComplete();
+    if (m_leads)
+        StartAssembly();
 }
 
 bool CQVRTPDecoder::DropIfTooLarge(const char* format)
@@ -55,13 +64,34 @@ bool CQVRTPDecoder::DropIfTooLarge(const char* format)
         return false;
     QV_WARNING(kRtspLog, "%s rtp decoder overflow", format);
     m_assembly.Reset();
+    StartAssembly();
     return true;
+}
+
+void CQVRTPDecoder::LeadWith(ByteSpan lead)
+{
+    m_leads = true;
+    m_lead.SetData(lead);
+    m_lastFrameSize = 0;
+    StartAssembly();
+}
+
+// A frame kept by its reader keeps its memory, so each is assembled in a fresh block. Twice the last frame's room makes growing
+// rare, and so the copies that it costs; the room left over goes back when the frame is handed over.
+void CQVRTPDecoder::StartAssembly()
+{
+    constexpr size_t kSmallestRoom = 4096;
+    m_assembly.Clear();
+    if (!m_leads)
+        return;
+    m_assembly.Reserve(m_lead.GetSize() + std::clamp(2 * m_lastFrameSize, kSmallestRoom, kMaxFrameSize));
+    m_assembly.Append(m_lead);
 }
 
 void CQVRTPDecoderGeneric::Init(uint16_t firstSequenceNumber)
 {
     CQVRTPDecoder::Init(firstSequenceNumber);
-    m_assembly.Clear();
+    StartAssembly();
 }
 
 bool CQVRTPDecoderGeneric::PushPacket(const CQVRTPPacket& packet)
@@ -79,7 +109,7 @@ void CQVRTPDecoderH264::Init(uint16_t firstSequenceNumber, int packetizationMode
 {
     Init(firstSequenceNumber);
     m_packetizationMode = packetizationMode;
-    m_assembly.Clear();
+    StartAssembly();
     m_config.Clear();
     for (const std::string_view parameterSet : {spsBase64, ppsBase64})
     {
@@ -165,7 +195,7 @@ void CQVRTPDecoderH264::AddFragment(uint8_t indicator, uint8_t fragmentHeader, B
         AddUnit({&unitHeader, 1});
         m_insideFragmentedUnit = true;
     }
-    if (m_insideFragmentedUnit && !m_assembly.IsEmpty())
+    if (m_insideFragmentedUnit && !IsAssemblyEmpty())
         m_assembly.Append(fragment);
 }
 
@@ -173,12 +203,12 @@ void CQVRTPDecoderMPEG4::Init(uint16_t firstSequenceNumber, std::string_view con
 {
     Init(firstSequenceNumber);
     m_config = HexDecode(configHex);
-    m_assembly.Clear();
+    StartAssembly();
 }
 
 bool CQVRTPDecoderMPEG4::PushPacket(const CQVRTPPacket& packet)
 {
-    if (m_assembly.IsEmpty())
+    if (IsAssemblyEmpty())
         m_timestamp = packet.timestamp;
     m_assembly.Append(packet.payload);
     if (DropIfTooLarge("mpeg4"))
