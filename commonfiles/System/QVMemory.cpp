@@ -54,21 +54,6 @@ void CQVMemory::Free(void* address)
     m_allocated.fetch_sub(size, kRelaxed);
 }
 
-void* CQVMemory::Shrink(void* address, size_t size)
-{
-    std::byte* block = static_cast<std::byte*>(address) - kPrefixSize;
-    size_t held = 0;
-    std::memcpy(&held, block, sizeof held);
-    if (size >= held)
-        return address;
-    auto* shrunk = static_cast<std::byte*>(std::realloc(block, size + kPrefixSize));
-    if (!shrunk)
-        return address;
-    std::memcpy(shrunk, &size, sizeof size);
-    m_allocated.fetch_sub(held - size, kRelaxed);
-    return shrunk + kPrefixSize;
-}
-
 void CQVMemory::Account(size_t size)
 {
     RaiseTo(m_peak, m_allocated.fetch_add(size, kRelaxed) + size);

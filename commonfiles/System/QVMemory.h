@@ -15,8 +15,6 @@ public:
     // Aligned to 16 bytes; null when memory has run out.
     [[nodiscard]] void* Alloc(size_t size);
     void Free(void* address);
-    // Gives back what lies behind the first `size` bytes, which stay; the block usually stays where it was. Never null.
-    [[nodiscard]] void* Shrink(void* address, size_t size);
 
     uint64_t GetAllocated() const { return m_allocated; }
     uint64_t GetPeak() const { return m_peak; }

@@ -77,31 +77,14 @@ void CQVBubbleConfiguredFrame::Compose(BubbleType type, ByteSpan config, ByteSpa
     Fill(type, std::move(payload), config.size(), keyFrame);
 }
 
-void CQVBubbleConfiguredFrame::Compose(BubbleType type, CQVBuffer&& configuredFrame, size_t configSize, bool keyFrame)
-{
-    Fill(type, std::move(configuredFrame), configSize, keyFrame);
-}
-
 void CQVBubbleH264::SetFrame(ByteSpan config, ByteSpan frame)
 {
     Compose(BubbleType::H264, config, frame, AnyUnit(frame, IsH264KeyUnit));
 }
 
-void CQVBubbleH264::SetFrame(CQVBuffer&& configuredFrame, size_t configSize)
-{
-    const bool keyFrame = AnyUnit(configuredFrame.GetSpan(configSize), IsH264KeyUnit);
-    Compose(BubbleType::H264, std::move(configuredFrame), configSize, keyFrame);
-}
-
 void CQVBubbleMPEG4::SetFrame(ByteSpan config, ByteSpan frame)
 {
     Compose(BubbleType::MPEG4, config, frame, AnyUnit(frame, IsMPEG4KeyUnit));
-}
-
-void CQVBubbleMPEG4::SetFrame(CQVBuffer&& configuredFrame, size_t configSize)
-{
-    const bool keyFrame = AnyUnit(configuredFrame.GetSpan(configSize), IsMPEG4KeyUnit);
-    Compose(BubbleType::MPEG4, std::move(configuredFrame), configSize, keyFrame);
 }
 
 void CQVBubbleMXPEG::SetFrame(ByteSpan frame)

@@ -13,8 +13,6 @@ public:
 
 protected:
     void Compose(BubbleType type, ByteSpan config, ByteSpan frame, bool keyFrame);
-    // The configuration, `configSize` bytes, and the frame behind it already lie in one block, which becomes the payload.
-    void Compose(BubbleType type, CQVBuffer&& configuredFrame, size_t configSize, bool keyFrame);
 };
 
 class CQVBubbleH264 : public CQVBubbleConfiguredFrame
@@ -24,7 +22,6 @@ public:
     std::string_view GetClassName() const override { return "CQVBubbleH264"; }
 
     void SetFrame(ByteSpan config, ByteSpan frame); // both with start codes; only an IDR slice makes a key frame
-    void SetFrame(CQVBuffer&& configuredFrame, size_t configSize);
 };
 
 class CQVBubbleMPEG4 : public CQVBubbleConfiguredFrame
@@ -34,7 +31,6 @@ public:
     std::string_view GetClassName() const override { return "CQVBubbleMPEG4"; }
 
     void SetFrame(ByteSpan config, ByteSpan frame);
-    void SetFrame(CQVBuffer&& configuredFrame, size_t configSize);
 };
 
 class CQVBubbleMXPEG : public CQVBubbleBuffer

@@ -86,16 +86,6 @@ void CQVVideoBasic::PushH264(ByteSpan config, ByteSpan frame, int64_t timestamp)
     Push<CQVBubbleH264>(timestamp, [&](auto& bubble) { bubble.SetFrame(config, frame); });
 }
 
-void CQVVideoBasic::PushH264(CQVBuffer&& configuredFrame, size_t configSize, int64_t timestamp)
-{
-    Push<CQVBubbleH264>(timestamp, [&](auto& bubble) { bubble.SetFrame(std::move(configuredFrame), configSize); });
-}
-
-void CQVVideoBasic::PushMpeg4(CQVBuffer&& configuredFrame, size_t configSize, int64_t timestamp)
-{
-    Push<CQVBubbleMPEG4>(timestamp, [&](auto& bubble) { bubble.SetFrame(std::move(configuredFrame), configSize); });
-}
-
 void CQVVideoBasic::PushMxpeg(ByteSpan frame, int64_t timestamp)
 {
     Push<CQVBubbleMXPEG>(timestamp, [&](auto& bubble) { bubble.SetFrame(frame); });

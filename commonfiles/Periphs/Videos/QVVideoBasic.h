@@ -49,9 +49,6 @@ public:
     virtual void PushMpeg4(ByteSpan config, ByteSpan frame, int64_t timestamp);
     virtual void PushH264(ByteSpan config, ByteSpan frame, int64_t timestamp);
     virtual void PushMxpeg(ByteSpan frame, int64_t timestamp);
-    // A frame that already follows its configuration, `configSize` bytes of it: the bubble takes its memory over.
-    void PushH264(CQVBuffer&& configuredFrame, size_t configSize, int64_t timestamp);
-    void PushMpeg4(CQVBuffer&& configuredFrame, size_t configSize, int64_t timestamp);
 
     float GetFrameRate() const { return m_frameMeter.GetRate(); } // as measured
 

@@ -41,7 +41,6 @@ CQVVideoRTSP::CQVVideoRTSP(RtspTransport transport, bool readReplies) : CQVVideo
 {
     m_rtsp.SetTransport(transport);
     m_rtsp.SetReader(&GetThread());
-    m_rtsp.LeadVideoFramesWithConfig();
 }
 
 CQVVideoRTSP::~CQVVideoRTSP()
@@ -194,16 +193,16 @@ bool CQVVideoRTSP::ReceiveVideo()
     if (!m_rtsp.GetVideoFrame(m_frame, time))
         return false;
     RestartTimeout();
-    const size_t lead = m_rtsp.GetVideoLeadSize();
-    m_udpBuffer.bytes += m_frame.GetSize() - lead;
+    m_udpBuffer.bytes += m_frame.GetSize();
+    if (!m_rtsp.GetVideoConfig(m_config))
+        m_config.Clear();
 
-    // H.264 and MPEG-4 frames come behind their configuration, in memory that the bubble takes over.
     const auto timestamp = static_cast<int64_t>(time);
     switch (m_rtsp.GetVideoCodec())
     {
-    case RtspCodec::Jpeg: PushJpeg(m_frame.GetSpan(lead), timestamp); break;
-    case RtspCodec::Mpeg4: PushMpeg4(std::move(m_frame), lead, timestamp); break;
-    case RtspCodec::H264: PushH264(std::move(m_frame), lead, timestamp); break;
+    case RtspCodec::Jpeg: PushJpeg(m_frame, timestamp); break;
+    case RtspCodec::Mpeg4: PushMpeg4(m_config, m_frame, timestamp); break;
+    case RtspCodec::H264: PushH264(m_config, m_frame, timestamp); break;
     default: break;
     }
     return true;

@@ -44,6 +44,7 @@ private:
 
     CQVRTSPClient m_rtsp;
     CQVBuffer m_frame;
+    CQVBuffer m_config;
     CQVBuffer m_samples;
     TalkBackFeed m_talkBack;
 

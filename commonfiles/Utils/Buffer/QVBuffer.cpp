@@ -140,15 +140,6 @@ void CQVBuffer::Reset()
     m_size = m_capacity = 0;
 }
 
-void CQVBuffer::ShrinkToFit()
-{
-    if (m_size == 0)
-        return Reset();
-    if (m_capacity > m_size)
-        m_data = static_cast<uint8_t*>(CQVMemory::Instance().Shrink(std::exchange(m_data, nullptr), m_size));
-    m_capacity = m_size;
-}
-
 void CQVBuffer::Fill(uint8_t value)
 {
     std::fill(begin(), end(), value);

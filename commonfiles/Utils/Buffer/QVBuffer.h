@@ -56,7 +56,6 @@ public:
     void Reserve(size_t capacity);
     void Clear() { m_size = 0; } // keeps the memory, for a buffer that is filled again and again
     void Reset();                // gives the memory back
-    void ShrinkToFit();          // gives back the room behind the bytes, mostly without moving them
     void Swap(CQVBuffer& other) noexcept;
     void Fill(uint8_t value);
     void RemoveHead(size_t count); // does nothing when there are fewer bytes

@@ -102,16 +102,6 @@ bool CQVRTSPClient::GetVideoConfig(CQVBuffer& config) const
     return m_media->GetVideo().GetConfig(config);
 }
 
-void CQVRTSPClient::LeadVideoFramesWithConfig()
-{
-    m_media->GetVideo().LeadFramesWithConfig();
-}
-
-size_t CQVRTSPClient::GetVideoLeadSize() const
-{
-    return m_media->GetVideo().GetLeadSize();
-}
-
 void CQVRTSPClient::SendAudio(ByteSpan frame, uint64_t time)
 {
     m_media->QueueTalkBack(frame, time);

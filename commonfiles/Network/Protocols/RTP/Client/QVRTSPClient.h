@@ -78,11 +78,6 @@ public:
     // SPS and PPS with start codes for H.264, the "config" bytes for MPEG-4.
     bool GetVideoConfig(CQVBuffer& config) const;
 
-    // From the next session on, an H.264 or MPEG-4 video frame begins with that configuration, GetVideoLeadSize bytes of it, and
-    // the owner keeps its memory: the frame goes into a bubble as it came off the wire. Before Connect.
-    void LeadVideoFramesWithConfig();
-    size_t GetVideoLeadSize() const;
-
     // One frame of talk-back, already in the back channel's codec. It leaves with the next Step; never over UDP.
     void SendAudio(ByteSpan frame, uint64_t time);
 

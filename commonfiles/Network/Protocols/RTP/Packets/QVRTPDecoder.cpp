@@ -5,8 +5,6 @@
 #include "System/Log.h"
 #include "Utils/Buffer/ByteIO.h"
 
-#include <algorithm>
-
 using namespace rtp_h264;
 
 namespace
@@ -45,17 +43,10 @@ bool CQVRTPDecoder::GetConfig(CQVBuffer& config) const
 
 void CQVRTPDecoder::HandOver(uint32_t timestamp)
 {
-    if (IsAssemblyEmpty())
+    if (m_assembly.IsEmpty())
         return;
-    if (m_leads)
-    {
-        m_assembly.ShrinkToFit();
-        m_lastFrameSize = m_assembly.GetSize() - m_lead.GetSize();
-    }
     m_slot.BeginFrame(timestamp).Swap(m_assembly);
     m_slot.SetComplete();
-    if (m_leads)
-        StartAssembly();
 }
 
 bool CQVRTPDecoder::DropIfTooLarge(const char* format)
@@ -64,34 +55,13 @@ bool CQVRTPDecoder::DropIfTooLarge(const char* format)
         return false;
     QV_WARNING(kRtspLog, "%s rtp decoder overflow", format);
     m_assembly.Reset();
-    StartAssembly();
     return true;
-}
-
-void CQVRTPDecoder::LeadWith(ByteSpan lead)
-{
-    m_leads = true;
-    m_lead.SetData(lead);
-    m_lastFrameSize = 0;
-    StartAssembly();
-}
-
-// A frame kept by its reader keeps its memory, so each is assembled in a fresh block. Twice the last frame's room makes growing
-// rare, and so the copies that it costs; the room left over goes back when the frame is handed over.
-void CQVRTPDecoder::StartAssembly()
-{
-    constexpr size_t kSmallestRoom = 4096;
-    m_assembly.Clear();
-    if (!m_leads)
-        return;
-    m_assembly.Reserve(m_lead.GetSize() + std::clamp(2 * m_lastFrameSize, kSmallestRoom, kMaxFrameSize));
-    m_assembly.Append(m_lead);
 }
 
 void CQVRTPDecoderGeneric::Init(uint16_t firstSequenceNumber)
 {
     CQVRTPDecoder::Init(firstSequenceNumber);
-    StartAssembly();
+    m_assembly.Clear();
 }
 
 bool CQVRTPDecoderGeneric::PushPacket(const CQVRTPPacket& packet)
@@ -109,7 +79,7 @@ void CQVRTPDecoderH264::Init(uint16_t firstSequenceNumber, int packetizationMode
 {
     Init(firstSequenceNumber);
     m_packetizationMode = packetizationMode;
-    StartAssembly();
+    m_assembly.Clear();
     m_config.Clear();
     for (const std::string_view parameterSet : {spsBase64, ppsBase64})
     {
@@ -195,7 +165,7 @@ void CQVRTPDecoderH264::AddFragment(uint8_t indicator, uint8_t fragmentHeader, B
         AddUnit({&unitHeader, 1});
         m_insideFragmentedUnit = true;
     }
-    if (m_insideFragmentedUnit && !IsAssemblyEmpty())
+    if (m_insideFragmentedUnit && !m_assembly.IsEmpty())
         m_assembly.Append(fragment);
 }
 
@@ -203,12 +173,12 @@ void CQVRTPDecoderMPEG4::Init(uint16_t firstSequenceNumber, std::string_view con
 {
     Init(firstSequenceNumber);
     m_config = HexDecode(configHex);
-    StartAssembly();
+    m_assembly.Clear();
 }
 
 bool CQVRTPDecoderMPEG4::PushPacket(const CQVRTPPacket& packet)
 {
-    if (IsAssemblyEmpty())
+    if (m_assembly.IsEmpty())
         m_timestamp = packet.timestamp;
     m_assembly.Append(packet.payload);
     if (DropIfTooLarge("mpeg4"))

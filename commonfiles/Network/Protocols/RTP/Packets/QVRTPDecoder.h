@@ -29,27 +29,15 @@ public:
     // What the decoder needs before the first frame. False when the format has such a thing and the session did not give it.
     virtual bool GetConfig(CQVBuffer& config) const;
 
-    // For a reader that stores the frame behind its configuration in one block, such as a bubble: each frame then begins with the
-    // configuration, GetLeadSize bytes of it, and is assembled in memory of its own, which the reader keeps. Only the formats
-    // whose frames follow a configuration do so; the others leave their frames as they are, with a lead of 0.
-    virtual void LeadFramesWithConfig() {}
-    size_t GetLeadSize() const { return m_lead.GetSize(); }
-
 protected:
     void HandOver(uint32_t timestamp); // moves the assembly to the slot, unless it is empty
     bool DropIfTooLarge(const char* format);
-    void LeadWith(ByteSpan lead); // see LeadFramesWithConfig
-    void StartAssembly();         // empties it, down to the lead
-    bool IsAssemblyEmpty() const { return m_assembly.GetSize() <= m_lead.GetSize(); }
 
     CQVBuffer m_assembly;
 
 private:
     CQVRTPBuffer m_slot;
     uint16_t m_lastSequenceNumber = 0; // 0: nothing to check against
-    bool m_leads = false;
-    CQVBuffer m_lead;
-    size_t m_lastFrameSize = 0;
 };
 
 // Audio, or anything else: payloads joined into blocks of at least 2000 bytes, stamped like their first packet.
@@ -77,7 +65,6 @@ public:
     bool PushPacket(const CQVRTPPacket& packet) override;
     void Flush() override;
     bool GetConfig(CQVBuffer& config) const override;
-    void LeadFramesWithConfig() override { LeadWith(m_config); }
 
     int GetPacketizationMode() const { return m_packetizationMode; }
 
@@ -104,7 +91,6 @@ public:
     void Init(uint16_t firstSequenceNumber, std::string_view configHex);
     bool PushPacket(const CQVRTPPacket& packet) override;
     bool GetConfig(CQVBuffer& config) const override;
-    void LeadFramesWithConfig() override { LeadWith(m_config); }
 
 private:
     CQVBuffer m_config;

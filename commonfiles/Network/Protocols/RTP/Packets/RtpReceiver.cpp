@@ -18,13 +18,10 @@ void RtpReceiver::Start(std::unique_ptr<CQVRTPDecoder> decoder, int clockRate)
     m_decoder = std::move(decoder);
     m_clockRate = clockRate;
     m_timeline = {};
-    if (m_decoder && m_leadsWithConfig)
-        m_decoder->LeadFramesWithConfig();
 
     const std::lock_guard lock(m_mutex);
     if (CQVBuffer config; m_decoder && m_decoder->GetConfig(config))
         m_config = std::move(config);
-    m_leadSize = m_decoder ? m_decoder->GetLeadSize() : 0;
 }
 
 void RtpReceiver::Push(const CQVRTPPacket& packet)
@@ -65,7 +62,6 @@ void RtpReceiver::Reset()
     m_frames.clear();
     m_spare.Reset();
     m_config.reset();
-    m_leadSize = 0;
 }
 
 void RtpReceiver::CollectFrame()
@@ -99,12 +95,6 @@ bool RtpReceiver::GetFrame(CQVBuffer& frame, uint64_t& time)
     time = m_frames.front().time;
     m_frames.pop_front();
     return true;
-}
-
-size_t RtpReceiver::GetLeadSize() const
-{
-    const std::lock_guard lock(m_mutex);
-    return m_leadSize;
 }
 
 bool RtpReceiver::GetConfig(CQVBuffer& config) const

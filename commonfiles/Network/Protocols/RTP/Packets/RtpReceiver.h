@@ -19,9 +19,6 @@ public:
 
     // Without a depacketiser, packets are dropped.
     void Start(std::unique_ptr<CQVRTPDecoder> decoder, int clockRate);
-    // From the next Start on, frames begin with their configuration where the format allows it (CQVRTPDecoder::
-    // LeadFramesWithConfig), and the owner keeps their memory.
-    void LeadFramesWithConfig() { m_leadsWithConfig = true; }
     void Push(const CQVRTPPacket& packet);
     void FlushIfSilent(); // to be called regularly, so that a sender that stalls does not keep its last whole frame back
     void Stop();          // the frames that have come can still be taken, with their configuration
@@ -30,7 +27,6 @@ public:
     size_t GetFrameCount() const;
     bool GetFrame(CQVBuffer& frame, uint64_t& time); // takes the memory of `frame` in exchange
     bool GetConfig(CQVBuffer& config) const;
-    size_t GetLeadSize() const; // of each frame: the configuration's bytes in front of it, or 0
 
 private:
     struct Frame
@@ -45,7 +41,6 @@ private:
     std::unique_ptr<CQVRTPDecoder> m_decoder;
     int m_clockRate = 0;
     RtpTimeline m_timeline;
-    bool m_leadsWithConfig = false;
     bool m_heard = false; // a packet has come since FlushIfSilent last looked
     int64_t m_heardTickMs = 0;
 
@@ -53,5 +48,4 @@ private:
     std::deque<Frame> m_frames;
     CQVBuffer m_spare; // memory that the owner gave back, for the depacketiser to fill again
     std::optional<CQVBuffer> m_config;
-    size_t m_leadSize = 0;
 };

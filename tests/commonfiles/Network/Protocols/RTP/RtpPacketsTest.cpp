@@ -137,19 +137,12 @@ TEST(RtpDecoderH264, AssemblesFrames)
         {"a fragment whose start was lost", {Packet(1, "67 01"), Packet(1, "7C 45 03", true)}, {"000001 6701"}},
         {"nothing usable gives no frame", {Packet(1, "00 01"), Packet(2, "7B 01"), Packet(3, "7C"), Packet(4, "", true)}, {}},
     };
-    // A reader that stores each frame behind the configuration gets the same frames, each led by it.
     for (auto [name, packets, frames] : cases)
-        for (const bool leads : {false, true})
-        {
-            CQVRTPDecoderH264 decoder;
-            decoder.Init(0, 1, "AQI=", "AwQ=");
-            if (leads)
-                decoder.LeadFramesWithConfig();
-            EXPECT_EQ(decoder.GetLeadSize(), leads ? 10u : 0u);
-            std::ranges::transform(frames, frames.begin(),
-                                   [&](auto frame) { return Hex((leads ? "000001 0102 000001 0304 " : "") + frame); });
-            EXPECT_EQ(Depacketise(decoder, packets), frames) << name << (leads ? ", led" : "");
-        }
+    {
+        CQVRTPDecoderH264 decoder;
+        std::ranges::transform(frames, frames.begin(), Hex);
+        EXPECT_EQ(Depacketise(decoder, packets), frames) << name;
+    }
 }
 
 TEST(RtpDecoder, AFrameWithoutEndIsDropped)
@@ -201,44 +194,6 @@ TEST(RtpReceiver, JoinsAudioIntoBlocksAndKeepsTheNewest)
         EXPECT_EQ(time, RtpTicksToTime(160 * firstPacket, 8000));
     }
     EXPECT_FALSE(receiver.GetFrame(block, time));
-}
-
-// Such a reader keeps each frame's memory: frames of any size, over many packets, come whole, and no later one writes over them.
-TEST(RtpReceiver, FramesLedByTheConfigurationAreTheReadersToKeep)
-{
-    RtpReceiver receiver(16);
-    receiver.LeadFramesWithConfig();
-    auto decoder = std::make_unique<CQVRTPDecoderH264>();
-    decoder->Init(0, 1, "Z0IAHg==", "aM4=");
-    receiver.Start(std::move(decoder), 90'000);
-    CQVBuffer config;
-    ASSERT_TRUE(receiver.GetConfig(config));
-    ASSERT_EQ(receiver.GetLeadSize(), config.GetSize());
-
-    std::vector<CQVBuffer> sent;
-    std::vector<CQVBuffer> kept;
-    CQVRTPEncoderH264 encoder;
-    for (const size_t size : {20'000, 3 << 20, 100, 60'000, 5, 200'000})
-    {
-        CQVBuffer& frame = sent.emplace_back(FromHex(sent.size() % 3 == 1 ? "000001 65" : "000001 41"));
-        frame.AppendString(std::string(size, static_cast<char>('a' + sent.size())));
-        for (const CQVRTPPacket& packet : Packetise(encoder, frame, static_cast<uint32_t>(3600 * sent.size())))
-            receiver.Push(packet);
-        for (uint64_t time = 0; receiver.GetFrame(kept.emplace_back(), time);)
-            ;
-        kept.pop_back();
-    }
-    receiver.Stop();
-    for (uint64_t time = 0; receiver.GetFrame(kept.emplace_back(), time);)
-        ;
-    kept.pop_back();
-
-    ASSERT_EQ(kept.size(), sent.size());
-    for (size_t index = 0; index < sent.size(); ++index)
-    {
-        EXPECT_TRUE(kept[index].GetText() == std::string(config.GetText()) + std::string(sent[index].GetText())) << index;
-        EXPECT_EQ(kept[index].GetCapacity(), kept[index].GetSize()) << index;
-    }
 }
 
 TEST(RtpEncoder, CountsTimeFromTheFirstFrameEvenWhenThatIsZero)
