@@ -9,14 +9,14 @@ using mobile::kLogCategory;
 namespace
 {
 
-constexpr uint32_t kIdleMs = 250;
+constexpr uint32_t kConnectionsPollMs = 250; // how often the connections' byte counts are gathered
 
 } // namespace
 
 CQVMobileServeur::CQVMobileServeur() : m_thread("CQVMobileServeur", [this] { return Maintain(); })
 {
-    m_thread.SetIdleTimeout(kIdleMs);
     m_thread.WakeOn(GetClientsWakeSource());
+    m_thread.SetIdleTimeout(kWaitForever);
 }
 
 CQVMobileServeur::~CQVMobileServeur()
@@ -61,5 +61,8 @@ bool CQVMobileServeur::Maintain()
             client->TransferFlowStat(GetTraffic());
     }
     PurgeClients();
+    // Without a connection nothing is due until the next one, which wakes the thread; so does the end of one.
+    if (HasClients())
+        m_thread.WakeWithin(kConnectionsPollMs);
     return false;
 }

@@ -1,5 +1,6 @@
 // The listener of the mobile-client protocol (docs/mobile-protocol.md). Each accepted connection is a CQVMobileSocket with a
-// thread of its own; the server's thread "CQVMobileServeur" gathers their byte counts and destroys those that ended.
+// thread of its own; the server's thread "CQVMobileServeur" gathers their byte counts and destroys those that ended, and
+// sleeps while there is none.
 //
 // The application owns it, wires it once, fills its registry while it is stopped, and starts and stops it from one thread. The
 // registry locks itself, and its objects outlive every connection. Lock order: the list of connections, then the registry.

@@ -9,13 +9,13 @@ using vision::kLogCategory;
 namespace
 {
 
-constexpr uint32_t kIdleMs = 250;
+constexpr uint32_t kConnectionsPollMs = 250; // how often the connections' byte counts are gathered
 
 } // namespace
 
 CQVVisionServeur::CQVVisionServeur() : m_thread("CQVVisionServeur", [this] { return Step(); })
 {
-    m_thread.SetIdleTimeout(kIdleMs);
+    m_thread.SetIdleTimeout(kWaitForever);
 }
 
 CQVVisionServeur::~CQVVisionServeur()
@@ -77,6 +77,9 @@ bool CQVVisionServeur::Step()
         connection->TransferFlowStat(GetTraffic());
     }
     PurgeEnded();
+    // Without a connection nothing is due until the next one, which wakes the thread.
+    if (HasClients())
+        m_thread.WakeWithin(kConnectionsPollMs);
     return handled;
 }
 

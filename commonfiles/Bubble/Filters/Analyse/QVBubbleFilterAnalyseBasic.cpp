@@ -8,7 +8,7 @@
 namespace
 {
 
-constexpr uint32_t kRecordLifeMs = 5000; // the store may be slow to read
+constexpr uint32_t kRecordLifeMs = 5000; // the store may be slow to read, and one that is later holds them up to the size
 constexpr uint32_t kMostPreviews = 25;
 constexpr uint32_t kPreviewLifeMs = 1000;
 constexpr uint32_t kIdleMs = 250;
@@ -18,7 +18,7 @@ constexpr uint32_t kIdleMs = 250;
 CQVBubbleFilterAnalyseBasic::CQVBubbleFilterAnalyseBasic()
 {
     AddInput();
-    AddOutput(0, kRecordLifeMs);
+    AddOutput(0, kRecordLifeMs, kRecordedRingMegabytes);
     AddOutput(kMostPreviews, kPreviewLifeMs);
     GetThread().SetIdleTimeout(kIdleMs);
     SetGUID(NewGUID());

@@ -148,4 +148,19 @@ TEST_F(MobileServer, AnswersTheStatusFromItsSourceAndClosesWithoutOne)
     mobile.SetStatusSource(nullptr);
 }
 
+// With no connection left the server's thread sleeps: the end of one must still wake it to count its bytes and destroy it.
+TEST_F(MobileServer, AConnectionThatEndsIsCountedAndDestroyed)
+{
+    for (int round = 0; round < 2; ++round)
+    {
+        std::unique_ptr<CQVSocket> client = Connect();
+        ASSERT_EQ(mobile.GetClientInfos().size(), 1u);
+        client.reset();
+        ASSERT_TRUE(test::WaitUntil([&] { return mobile.GetClientInfos().empty(); }));
+        CQVFlowStat total;
+        mobile.TransferFlowStat(total);
+        EXPECT_EQ(total.GetCounts().sent, 20u) << "the login's and the session's answers";
+    }
+}
+
 } // namespace

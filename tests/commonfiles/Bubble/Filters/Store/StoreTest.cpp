@@ -1,7 +1,10 @@
+#include "Bubble/Filters/Analyse/QVBubbleFilterAnalyseDetection.h"
 #include "Bubble/Filters/QVBubbleFilterLog.h"
 #include "Bubble/Filters/Store/QVBubbleFilterStoreData.h"
 #include "Bubble/Filters/Store/QVBubbleFilterStoreIndex.h"
 #include "Bubble/Filters/Store/StoreWalker.h"
+#include "Bubble/QVBubbleImageBuffer.h"
+#include "Bubble/Typed/QVBubbleImage.h"
 #include "support/LogCapture.h"
 #include "support/Stores/Stores.h"
 
@@ -561,6 +564,63 @@ TEST_F(IndexStoreTest, TheAuditLogsStoreIsLateByABurstAndLosesNoLine)
     store->CloseCurrentFileLocked();
     EXPECT_EQ(ReadStore(*store).size(), 513U);
     log.Stop();
+}
+
+// A camera in constant motion whose index store waits far longer than the detection's output keeps its records: the store
+// finds every record when it steps again, and once the output's size is reached the records lost are said to be.
+TEST_F(IndexStoreTest, AMotionIndexStoreThatIsLateKeepsEveryRecordUpToItsInputsSize)
+{
+    platform::TestClock clock(platform::TestClock::Mode::Frozen);
+    CQVBubbleFilterAnalyseDetection motion;
+    const auto images = std::make_shared<CQVBubbleImageBuffer>();
+    motion.SetStream({4, 2});
+    motion.SetDecodedInput(images);
+    motion.Prepare();
+    const DistributorPtr records = motion.GetOutput(CQVBubbleFilterAnalyseBasic::kRecordOutput);
+
+    size_t pictures = 0;
+    size_t published = 0;
+    size_t recordBytes = 0;
+    CQVRingCursor counter;
+    CQVBitmap picture;
+    picture.Create(160, 90);
+    const auto moveFor = [&](std::chrono::seconds duration) {
+        for (auto elapsed = 0ms; elapsed < duration; elapsed += 200ms)
+        {
+            picture.Fill(pictures++ % 2 ? 0x000000 : 0xFFFFFF);
+            CQVBubbleBitmap bubble;
+            bubble.Stamp({4, 2});
+            bubble.SetImage(picture);
+            images->Add(bubble);
+            motion.ThreadStep();
+            for (CQVBubble record; records->ReadNext(record, counter); ++published)
+                recordBytes = record.GetSerializedSize();
+            clock.Advance(200ms);
+        }
+    };
+    const auto catchUp = [&] {
+        while (store->ThreadStep())
+        {
+        }
+        store->CloseCurrentFileLocked();
+        return ReadStore(*store).size();
+    };
+
+    Open();
+    store->SetInput(0, records);
+    EXPECT_FALSE(store->ThreadStep());
+    moveFor(20s);
+    ASSERT_GT(published, 90U);
+    EXPECT_EQ(catchUp(), published);
+    EXPECT_FALSE(store->TakeDataLost());
+
+    // A store that never steps again must not make the server grow for ever.
+    const LogCapture log(LogLevel::Warning);
+    moveFor(100s);
+    EXPECT_LE(records->GetCount() * recordBytes, (size_t{kRecordedRingMegabytes} << 20) + recordBytes); // and the newest
+    EXPECT_LT(catchUp(), published);
+    EXPECT_TRUE(store->TakeDataLost());
+    EXPECT_TRUE(log.Contains("store of stream '" + records->GetStreamGUID().ToString() + "' lost data"));
 }
 
 TEST_F(IndexStoreTest, AnotherSizeBeginsAFileAndEveryBubbleStandsAlone)
