@@ -86,11 +86,11 @@ std::string_view CQVBubble::GetTypeName(BubbleType type)
 void CQVBubble::Stamp(CQVGUID source, int64_t timestamp)
 {
     Reset();
-    const CQVTime now;
+    const uint64_t now = GetCurrentFileTime();
     m_header.stamped = true;
     m_header.bubbleGUID = NewGUID();
     m_header.sourceGUID = source;
-    SetTimes(now.GetFileTime(), now.GetLocalFileTime());
+    SetTimes(now, now + MillisecondsToFileTime(static_cast<uint64_t>(int64_t{GetUtcOffsetSecondsOfMinute(now)} * 1000)));
     m_header.timestamp = timestamp == kNoTimestamp ? static_cast<int64_t>(m_header.utcTime) : timestamp;
     SetGUID(m_header.bubbleGUID);
 }

@@ -14,8 +14,18 @@
 #include <vector>
 
 // A recording switch in continuous mode takes what came in the last quarter of a second at once and hands it to its store in one
-// batch, which the store writes at once: both wake a few times a second in place of once a frame (CQVThread::SetGatherTime).
+// batch, which the store writes at once on the switch's thread: the two wake a few times a second together in place of once a
+// frame each (CQVThread::SetGatherTime).
 inline constexpr uint32_t kRecordingBatchMs = 250;
+
+// A reader of a filter's output that the filter runs on its own thread each time it has published, in place of a thread of the
+// reader's that the publication would wake: a camera's store, written by its recording switch.
+class CQVPublishedReader
+{
+public:
+    virtual ~CQVPublishedReader() = default;
+    virtual void ReadPublished() = 0;
+};
 
 class CQVBubbleFilter : public CQVObject
 {

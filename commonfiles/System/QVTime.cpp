@@ -25,7 +25,33 @@ int64_t GetCurrentOffsetMs()
     return int64_t{platform::UtcOffsetSeconds()} * 1000;
 }
 
+// The minute since 1601 and the offset read in it share one word, so that no reader mixes two readings. 0: nothing read yet.
+constexpr int kOffsetBits = 20;
+constexpr int kOffsetBias = 1 << (kOffsetBits - 1); // offsets lie within a day, well inside 2^19 seconds either way
+std::atomic<uint64_t> g_offsetOfMinute{0};
+
+int OffsetOf(uint64_t reading)
+{
+    return static_cast<int>(reading & ((uint64_t{1} << kOffsetBits) - 1)) - kOffsetBias;
+}
+
 } // namespace
+
+int GetUtcOffsetSecondsOfMinute(uint64_t fileTime)
+{
+    const uint64_t minute = FileTimeToMinutes(fileTime) + 1;
+    if (const uint64_t reading = g_offsetOfMinute.load(std::memory_order_relaxed); reading >> kOffsetBits == minute)
+        return OffsetOf(reading);
+    const int offset = platform::ToLocal(FileTimeToUnixMs(fileTime)).utcOffsetSeconds;
+    g_offsetOfMinute.store(minute << kOffsetBits | static_cast<uint64_t>(offset + kOffsetBias), std::memory_order_relaxed);
+    return offset;
+}
+
+int GetLatestUtcOffsetSeconds()
+{
+    const uint64_t reading = g_offsetOfMinute.load(std::memory_order_relaxed);
+    return reading == 0 ? 0 : OffsetOf(reading);
+}
 
 uint64_t GetCurrentFileTime()
 {

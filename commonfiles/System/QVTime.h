@@ -19,6 +19,12 @@ inline constexpr uint64_t kFileTimeOfUnixEpoch = 116'444'736'000'000'000;
 
 uint64_t GetCurrentFileTime();
 
+// Local time minus UTC, as the zone's rule gave it when the minute of `fileTime` (a time of about now) began. Zones change their
+// offset only on the minute, so the rule is read once a minute and not for each frame. Any thread; no lock.
+int GetUtcOffsetSecondsOfMinute(uint64_t fileTime);
+// The offset that was read last, without looking at any clock or rule: for a signal handler.
+int GetLatestUtcOffsetSeconds();
+
 constexpr uint64_t FileTimeToMilliseconds(uint64_t fileTime)
 {
     return fileTime / kFileTimePerMillisecond;

@@ -36,13 +36,20 @@ public:
             Add(StoreKind::Data, input, kind, source.GetStoreSettings());
     }
 
-    // The output of a recording switch keeps seconds. A camera's switch hands it over in batches, a microphone's block by block.
-    template <class Source>
-    void AddRecordedSource(Source& source, const DistributorPtr& input, std::string_view kind, bool batched) const
+    // The output of a recording switch keeps seconds. A camera's switch writes its batches into the store on its own thread,
+    // a microphone's hands its blocks over one by one, which the store lets gather.
+    void AddRecording(CQVVideoBasic& video, CQVVideoManager::CQVVideoConfig& config) const
     {
-        AddSource(source, input, kind);
-        if (const StorePtr store = m_manager.FindStore(input->GetStreamGUID()))
-            batched ? store->WriteEachBatch() : store->GatherInput();
+        const StorePtr store = AddRecordedSource(video, config.GetRecordedOutput(), "video");
+        if (store)
+            store->LetProducerWrite();
+        config.SetStore(store);
+    }
+
+    void AddRecording(CQVAudioBasic& audio, const CQVVideoManager::CQVAudioConfig& config) const
+    {
+        if (const StorePtr store = AddRecordedSource(audio, config.GetRecordedOutput(), "audio-in"))
+            store->GatherInput();
     }
 
     enum class StoreKind
@@ -51,16 +58,25 @@ public:
         Index
     };
 
-    void Add(StoreKind storeKind, const DistributorPtr& input, std::string_view kind, const TStoreSettings& settings,
-             CQVGUID linkedStream = {}) const
+    template <class Source>
+    StorePtr AddRecordedSource(Source& source, const DistributorPtr& input, std::string_view kind) const
+    {
+        AddSource(source, input, kind);
+        return m_manager.FindStore(input->GetStreamGUID());
+    }
+
+    // Null when the input has a store already.
+    StorePtr Add(StoreKind storeKind, const DistributorPtr& input, std::string_view kind, const TStoreSettings& settings,
+                 CQVGUID linkedStream = {}) const
     {
         if (m_manager.FindStore(input->GetStreamGUID()))
-            return;
+            return nullptr;
         const std::string& path = settings.path.empty() ? m_server.path : settings.path;
         const StorePtr store = storeKind == StoreKind::Data ? m_manager.AddLinkedDataStore(input, path, kind, linkedStream)
                                                             : m_manager.AddLinkedIndexStore(input, path, kind, linkedStream);
         store->SetRetention(settings.periodMinutes);
         store->SetSizeLimit(settings.sizeMegabytes);
+        return store;
     }
 
 private:
@@ -80,11 +96,9 @@ void CQVMyApp::WireStores()
     const StoreWiring wiring(modules.stores, m_settings);
 
     for (CQVVideoBasic* video : m_videos)
-        wiring.AddRecordedSource(*video, modules.videoManager.FindVideoConfig(video->GetGUID())->GetRecordedOutput(), "video",
-                                 true);
+        wiring.AddRecording(*video, *modules.videoManager.FindVideoConfig(video->GetGUID()));
     for (CQVAudioBasic* audio : m_audioInputs)
-        wiring.AddRecordedSource(*audio, modules.videoManager.FindAudioConfig(audio->GetGUID())->GetRecordedOutput(), "audio-in",
-                                 false);
+        wiring.AddRecording(*audio, *modules.videoManager.FindAudioConfig(audio->GetGUID()));
     for (const auto& till : modules.tills)
         wiring.AddSource(*till, till->GetDistributor(), "ticket");
 
@@ -93,9 +107,12 @@ void CQVMyApp::WireStores()
         if (!filter->IsRecorded())
             continue;
         const CQVFluxBasic* stream = FindAnalysedStream(*filter);
-        wiring.Add(filter->UsesDecodedInput() ? StoreKind::Index : StoreKind::Data,
-                   filter->GetOutput(CQVBubbleFilterAnalyseBasic::kRecordOutput), "analysis_" + std::string(filter->GetKind()),
-                   stream ? stream->GetStoreSettings() : wiring.GetServerSettings(), filter->GetStreamGUID());
+        const StorePtr store = wiring.Add(
+            filter->UsesDecodedInput() ? StoreKind::Index : StoreKind::Data,
+            filter->GetOutput(CQVBubbleFilterAnalyseBasic::kRecordOutput), "analysis_" + std::string(filter->GetKind()),
+            stream ? stream->GetStoreSettings() : wiring.GetServerSettings(), filter->GetStreamGUID());
+        if (store) // a detection's records come several times a second while something moves
+            store->GatherRecords();
     }
 
     wiring.ApplyLimits(modules.automaton.GetStoreSettings());

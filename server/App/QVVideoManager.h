@@ -28,6 +28,7 @@ public:
     {
     public:
         DistributorPtr GetRecordedOutput() const { return m_switch->GetOutput(0); }
+        void SetStore(std::weak_ptr<CQVPublishedReader> store) { m_switch->SetReader(std::move(store)); } // written by the switch
         void LoadTVX(CQVTVX& tree);
 
     protected:

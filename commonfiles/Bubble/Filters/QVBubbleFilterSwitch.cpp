@@ -73,6 +73,7 @@ void CQVBubbleFilterSwitch::SetEnabled(bool enabled)
 void CQVBubbleFilterSwitch::Trigger(uint64_t eventTime, bool useWindows, uint32_t countBefore, uint32_t countAfter)
 {
     const CQVAutoMutex lock(m_mutex);
+    TakeInput();
     const std::optional<size_t> found = FindFirstFrom(eventTime);
     if (!found)
         return;
@@ -104,6 +105,7 @@ size_t CQVBubbleFilterSwitch::MarkWindows(size_t index, uint64_t eventTime)
 void CQVBubbleFilterSwitch::MarkKeyFrameBefore(uint64_t time)
 {
     const CQVAutoMutex lock(m_mutex);
+    TakeInput();
     const std::optional<size_t> index = FindFirstFrom(time);
     if (const std::optional<size_t> key = index ? FindKeyFrameAtOrBefore(*index) : std::nullopt)
         Mark(*key, *key);
@@ -111,10 +113,20 @@ void CQVBubbleFilterSwitch::MarkKeyFrameBefore(uint64_t time)
 
 void CQVBubbleFilterSwitch::Flush()
 {
+    std::shared_ptr<CQVPublishedReader> reader;
+    {
+        const CQVAutoMutex lock(m_mutex);
+        while (m_mode == SwitchMode::Event && !m_fifo.empty())
+            ReleaseHead();
+        reader = Publish();
+    }
+    LetRead(reader);
+}
+
+void CQVBubbleFilterSwitch::SetReader(std::weak_ptr<CQVPublishedReader> reader)
+{
     const CQVAutoMutex lock(m_mutex);
-    while (m_mode == SwitchMode::Event && !m_fifo.empty())
-        ReleaseHead();
-    Publish();
+    m_reader = std::move(reader);
 }
 
 void CQVBubbleFilterSwitch::LetGoOfInput()
@@ -125,7 +137,22 @@ void CQVBubbleFilterSwitch::LetGoOfInput()
 
 bool CQVBubbleFilterSwitch::ThreadStep()
 {
-    const CQVAutoMutex lock(m_mutex);
+    bool worked = false;
+    std::shared_ptr<CQVPublishedReader> reader;
+    {
+        const CQVAutoMutex lock(m_mutex);
+        worked = TakeInput();
+        if (!worked)
+            AgeInSilence();
+        SendMarked();
+        reader = Publish();
+    }
+    LetRead(reader);
+    return worked;
+}
+
+bool CQVBubbleFilterSwitch::TakeInput()
+{
     const DistributorPtr input = GetInput(0);
     bool worked = false;
     for (CQVBubble bubble; input && input->ReadNext(bubble, m_cursor); worked = true)
@@ -138,18 +165,23 @@ bool CQVBubbleFilterSwitch::ThreadStep()
     }
     if (worked)
         m_lastInputTickMs = platform::TickMs();
-    else
-        AgeInSilence();
-    SendMarked();
-    Publish();
     return worked;
 }
 
-// The store wakes once for what a step lets out.
-void CQVBubbleFilterSwitch::Publish()
+// The output's readers wake once for what a step lets out, and its reader runs once.
+std::shared_ptr<CQVPublishedReader> CQVBubbleFilterSwitch::Publish()
 {
+    if (m_outgoing.empty())
+        return nullptr;
     m_output.Add(m_outgoing);
     m_outgoing.clear();
+    return m_reader.lock();
+}
+
+void CQVBubbleFilterSwitch::LetRead(const std::shared_ptr<CQVPublishedReader>& reader)
+{
+    if (reader)
+        reader->ReadPublished();
 }
 
 // Only past the input's count or size limit, since the switch holds its age limit back. The stores see it as their own loss.

@@ -6,6 +6,10 @@
 // The switch holds back its input's age limit, so that its thread may be starved for a while and still see every bubble. What
 // it loses past the input's count or size limit is logged, and its output's readers see it as their own loss.
 //
+// Its store may read the output on the switch's thread, after each step or flush that let something out (SetReader), outside the
+// filter mutex, so that a detector's trigger never waits for the disk; a trigger first takes in what the input holds, so that it
+// finds the bubble that was analysed while the switch's thread writes.
+//
 // The stream's recording settings own it and call ThreadStep from their thread; detectors call from theirs. Every operation takes
 // the filter mutex. Times are the bubbles' UTC FILETIME values.
 #pragma once
@@ -45,6 +49,9 @@ public:
     // its next step takes hold again.
     void LetGoOfInput();
 
+    // Run after every step and flush that let bubbles out, on the thread that made it; null for none.
+    void SetReader(std::weak_ptr<CQVPublishedReader> reader);
+
     bool ThreadStep() override; // takes all that the input holds, and lets out at once what it lets out
 
 private:
@@ -56,7 +63,9 @@ private:
     };
 
     void ResetGate();
-    void Publish();
+    bool TakeInput();
+    std::shared_ptr<CQVPublishedReader> Publish(); // the reader to run once the filter mutex is released
+    static void LetRead(const std::shared_ptr<CQVPublishedReader>& reader);
     void NoteLoss(const CQVBubbleDistributor& input);
     void Admit(const CQVBubble& bubble);
     void ReleaseOld(const CQVBubbleDistributor& input);
@@ -84,4 +93,5 @@ private:
     bool m_synchronised = true;        // a key frame has come since the switch was last disabled
     std::deque<TElement> m_fifo;       // oldest first
     std::vector<CQVBubble> m_outgoing; // for the output, at the end of the step
+    std::weak_ptr<CQVPublishedReader> m_reader;
 };

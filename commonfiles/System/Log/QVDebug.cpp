@@ -21,7 +21,6 @@ using TSettings = CQVDebug::TSettings;
 
 // What a signal handler may know of the logger, which it must not construct.
 std::atomic<logging::HtmlLogFile*> g_lastWordsFile{nullptr};
-std::atomic<int> g_latestUtcOffsetSeconds{0};
 
 logging::Columns ColumnsOf(const TSettings& settings)
 {
@@ -188,7 +187,7 @@ void CQVDebug::PublishDemand()
     }
     m_state->demand.Set(std::move(demand));
     logging::g_firstUnwantedLevel = firstUnwantedLevel;
-    g_latestUtcOffsetSeconds = platform::UtcOffsetSeconds();
+    GetUtcOffsetSecondsOfMinute(GetCurrentFileTime());
     g_lastWordsFile = m_state->started && m_state->fileSettings ? &m_state->file : nullptr;
 }
 
@@ -228,7 +227,7 @@ bool CQVDebug::WriterStep()
     if (!entry)
     {
         // The last words of a crash need the offset of the moment, so the writer reads it again when the next minute begins.
-        g_latestUtcOffsetSeconds = platform::UtcOffsetSeconds();
+        GetUtcOffsetSecondsOfMinute(GetCurrentFileTime());
         if (m_state->writer.IsCurrent())
         {
             const int64_t intoMinute = (platform::WallTimeMs() % kMsPerMinute + kMsPerMinute) % kMsPerMinute;
@@ -284,7 +283,7 @@ void logging::Write(const char* file, int line, LogLevel level, std::string_view
 void logging::WriteFatal(std::string_view text)
 {
     constexpr size_t kLongestText = 1023;
-    const int64_t localMs = platform::WallTimeMs() + int64_t{g_latestUtcOffsetSeconds} * 1000;
+    const int64_t localMs = platform::WallTimeMs() + int64_t{GetLatestUtcOffsetSeconds()} * 1000;
     const Row row{GetSourceName(__FILE__), __LINE__, localMs, platform::CurrentThreadId(), LogLevel::Error, "system", text};
     if (HtmlLogFile* file = g_lastWordsFile)
         file->WriteLastWords(row);

@@ -36,6 +36,23 @@ protected:
     platform::TestClock m_clock{platform::TestClock::Mode::Frozen};
 };
 
+// Summer time begins at 01:00 UTC; the offset kept for a minute must not outlive it.
+TEST_F(Time, TheOffsetOfTheMinuteChangesWithTheMinuteThatChangesIt)
+{
+    const auto offsetAt = [](int hour, int minute, int second) {
+        return GetUtcOffsetSecondsOfMinute(UnixMsToFileTime(platform::FromUtc({2014, 3, 30, hour, minute, second})));
+    };
+    EXPECT_EQ(offsetAt(0, 59, 0), 3600);
+    EXPECT_EQ(GetLatestUtcOffsetSeconds(), 3600);
+    EXPECT_EQ(offsetAt(0, 59, 59), 3600);
+    EXPECT_EQ(offsetAt(1, 0, 0), 7200);
+    EXPECT_EQ(GetLatestUtcOffsetSeconds(), 7200);
+    SetZone("UTC0");
+    EXPECT_EQ(offsetAt(1, 1, 0), 0);
+    SetZone("EST5");
+    EXPECT_EQ(offsetAt(1, 2, 0), -5 * 3600);
+}
+
 TEST_F(Time, LocalModeUsesTodaysOffsetAndEpochsTheDatesOwn)
 {
     CQVTime time;

@@ -15,6 +15,9 @@ constexpr uint32_t kConditionPeriodMs = 40; // a point wakes nobody
 CQVBubbleFilterAnalyseThreshold::CQVBubbleFilterAnalyseThreshold(std::string_view keyword)
     : m_point(AddPoint(std::make_unique<CQVInputLogic>(), keyword))
 {
+    // What it measures wakes it, and each step names its one deadline, the silence; a camera that records without decoding
+    // thus leaves its detection asleep.
+    GetThread().SetIdleTimeout(kWaitForever);
 }
 
 bool CQVBubbleFilterAnalyseThreshold::Judge(int level, uint32_t intervalMs)
@@ -27,7 +30,9 @@ bool CQVBubbleFilterAnalyseThreshold::Judge(int level, uint32_t intervalMs)
 
 void CQVBubbleFilterAnalyseThreshold::WatchForSilence()
 {
-    if (m_silence.IsExpired())
+    if (const uint32_t remaining = m_silence.GetRemaining(); remaining > 0)
+        GetThread().WakeWithinClock(remaining);
+    else
         m_point.SetRawUndefined(true);
 }
 
@@ -67,12 +72,14 @@ void CQVBubbleFilterAnalyseRecorder::SetCondition(CQVGUID point)
     CQVAutoCriticalSection lock(m_section);
     m_conditionGUID = point;
     m_condition = nullptr;
+    GetThread().Wake(); // the next step opens the switch that the condition held closed
 }
 
 void CQVBubbleFilterAnalyseRecorder::BindPoints(const CQVListIOBasic& points)
 {
     CQVAutoCriticalSection lock(m_section);
     m_condition = m_conditionGUID.IsNull() ? nullptr : dynamic_cast<const CQVIOLogic*>(points.FindByGUID(m_conditionGUID));
+    GetThread().Wake(); // a thread asleep for want of pictures must begin to follow it
 }
 
 void CQVBubbleFilterAnalyseRecorder::Prepare()

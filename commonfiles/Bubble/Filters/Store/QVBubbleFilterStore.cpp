@@ -19,7 +19,6 @@ constexpr uint32_t kFlushAfterMs = 300;
 constexpr size_t kFlushAtSize = 102400;
 
 constexpr uint32_t kInactivityMs = 300'000;
-constexpr uint32_t kIdleWakeMs = 2000;
 constexpr uint32_t kScanPauseMs = 10; // between the builder's steps, which leave the disk to the recordings now and then
 
 } // namespace
@@ -34,7 +33,7 @@ CQVBubbleFilterStore::CQVBubbleFilterStore(Kind kind)
       })
 {
     AddInput();
-    GetThread().SetIdleTimeout(kIdleWakeMs);
+    GetThread().SetIdleTimeout(kWaitForever); // each step names the time-outs of the file that it writes
     m_cursor.SetKeepsAll(true);
 }
 
@@ -108,7 +107,27 @@ bool CQVBubbleFilterStore::ThreadInit()
 {
     if (!m_builder.Start())
         QV_ERROR("storage", "start builder at '%s' failed", GetPlace().indexFolder.c_str());
+    const std::lock_guard lock(m_readerMutex);
+    m_readsPublished = true;
     return true;
+}
+
+void CQVBubbleFilterStore::LetProducerWrite()
+{
+    WriteEachBatch();
+    if (const DistributorPtr input = GetInput(0))
+        GetThread().StopWakingOn(input->GetWakeSource());
+}
+
+void CQVBubbleFilterStore::ReadPublished()
+{
+    const std::lock_guard lock(m_readerMutex);
+    if (!m_readsPublished)
+        return;
+    while (RecordNext())
+    {
+    }
+    WriteBatch();
 }
 
 void CQVBubbleFilterStore::GatherInput()
@@ -116,24 +135,41 @@ void CQVBubbleFilterStore::GatherInput()
     GetThread().SetGatherTime(kGatherMs);
 }
 
+void CQVBubbleFilterStore::GatherRecords()
+{
+    WriteEachBatch();
+    GetThread().SetGatherTime(kFlushAfterMs);
+}
+
 bool CQVBubbleFilterStore::ThreadStep()
 {
+    const std::lock_guard lock(m_readerMutex);
     const bool recorded = RecordNext();
     if (!recorded && m_writesEachBatch)
-    {
-        const std::lock_guard lock(m_writerMutex);
-        if (m_current && !FlushCurrentFile())
-            CloseCurrentFile();
-    }
+        WriteBatch();
     Maintain();
-    if (const uint32_t untilFlush = m_flushTimeout.GetRemaining(); untilFlush > 0 && !recorded)
-        GetThread().WakeWithin(untilFlush);
+    if (!recorded)
+        WakeForTimeouts();
     return recorded;
+}
+
+// The batch that waits to be written, and the file that gets nothing any more, are the only work that no input brings.
+void CQVBubbleFilterStore::WakeForTimeouts()
+{
+    const std::lock_guard lock(m_writerMutex);
+    if (!m_current)
+        return;
+    uint32_t milliseconds = m_inactivity.GetRemaining();
+    if (m_current->GetPendingSize() > 0)
+        milliseconds = std::min(milliseconds, m_flushTimeout.GetRemaining());
+    GetThread().WakeWithinClock(std::max(milliseconds, 1U));
 }
 
 void CQVBubbleFilterStore::ThreadExit()
 {
     m_builder.Stop();
+    const std::lock_guard lock(m_readerMutex);
+    m_readsPublished = false;
 
     // The last seconds may be the ones that matter. The count ends the loop under a producer that goes on.
     const DistributorPtr input = GetInput(0);
@@ -156,6 +192,13 @@ bool CQVBubbleFilterStore::RecordNext()
     if (read)
         Write(bubble);
     return read;
+}
+
+void CQVBubbleFilterStore::WriteBatch()
+{
+    const std::lock_guard lock(m_writerMutex);
+    if (m_current && !FlushCurrentFile())
+        CloseCurrentFile();
 }
 
 void CQVBubbleFilterStore::Write(const CQVBubble& bubble)
@@ -228,6 +271,8 @@ bool CQVBubbleFilterStore::CreateFiles(const CQVBubble& first)
     }
     QV_INFO("storage", "create file for write with id '%u' : '%s'", file->GetNumber(), file->GetFileGUID().ToString().c_str());
     m_current = std::move(file);
+    if (!GetThread().IsCurrent()) // written by the producer: the store's thread must learn when the file falls idle
+        GetThread().Wake();
     return true;
 }
 

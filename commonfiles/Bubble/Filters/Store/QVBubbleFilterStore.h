@@ -4,8 +4,8 @@
 // large store is built.
 //
 // The store manager, or a video export, sets a store up and shares it with its readers (StorePtr). Readers never take the
-// writer's lock, and see a bubble once its batch is written, which is at most half a second after it came. Lock order: the upkeep
-// lock, the writer's lock, the file table, a file entry, a record file.
+// writer's lock, and see a bubble once its batch is written, which is at most half a second after it came. Lock order: the input
+// reader's lock, the upkeep lock, the writer's lock, the file table, a file entry, a record file.
 //
 // While it runs, the store holds back its input's age limit, so that a writer starved for a while loses nothing until the input's
 // count or size limit; what it loses past that, or what the recording switch lost upstream, is reported by TakeDataLost.
@@ -23,7 +23,7 @@ class StoreFile;
 class StoreFileTable;
 class StoreWalker;
 
-class CQVBubbleFilterStore : public CQVBubbleFilter
+class CQVBubbleFilterStore : public CQVBubbleFilter, public CQVPublishedReader
 {
 public:
     using TFileInfo = TStoreFileInfo;
@@ -50,9 +50,18 @@ public:
     // it, and so wakes once a batch.
     void WriteEachBatch() { m_writesEachBatch = true; }
 
+    // The same, for an input whose producer runs ReadPublished on its own thread once it has published a batch, a camera's
+    // recording switch: the store writes each batch there, and its own thread wakes only for its time-outs. After SetInput.
+    void LetProducerWrite();
+    void ReadPublished() override; // does nothing while the store is stopped; its next start reads what came meanwhile
+
     // For an input that comes bubble by bubble and keeps seconds, a microphone's switch: the store lets a tenth of a second
     // gather, and so wakes a few times a second, not once a bubble.
     void GatherInput();
+
+    // For an input that brings a few records a second and keeps seconds, an analysis: the store lets them gather for as long as
+    // it would keep them waiting to be written, and then writes them at once, so that a kill loses no more than before.
+    void GatherRecords();
     uint32_t GetSizeLimit() const { return m_sizeLimitMegabytes; }
 
     // Reading. A direction above 0 finds the first bubble after the time, one below 0 the last before it. Direction 0 finds
@@ -162,6 +171,8 @@ private:
     bool PushBeside(CQVGUID bubbleGUID, int direction, CQVBubbleDistributor& target);
 
     bool RecordNext();
+    void WriteBatch();
+    void WakeForTimeouts();
     bool MustCloseBefore(const CQVBubble& bubble) const;
     bool IsFileDue() const;
     bool CreateFiles(const CQVBubble& first);
@@ -200,7 +211,9 @@ private:
     CQVTimeout m_flushTimeout;
     CQVTimeout m_inactivity;
 
-    CQVRingCursor m_cursor; // belongs to the filter's thread while that runs
+    std::mutex m_readerMutex;      // held by whoever reads the input while the store runs: its thread, or its producer's
+    bool m_readsPublished = false; // guarded by m_readerMutex; from the start of the store's thread to its end
+    CQVRingCursor m_cursor;        // belongs to the holder of m_readerMutex while the store runs
     CQVCriticalSection m_upkeep;
     std::optional<TBuild> m_build; // belongs to the builder while it runs
     CQVThread m_builder;

@@ -81,5 +81,7 @@ void RtspInput::Skip(size_t count)
 void RtspInput::SkipLineEnds()
 {
     const std::string_view waiting = AsText(Peek());
+    if (waiting.empty() || (waiting.front() != '\r' && waiting.front() != '\n'))
+        return;
     Skip(waiting.size() - TrimLeft(waiting, "\r\n").size());
 }

@@ -22,7 +22,7 @@ protected:
 
     static uint64_t TimeOf(int frame) { return test::kClipStart + MillisecondsToFileTime(100 * frame); }
 
-    void FeedUpTo(int last)
+    void AddUpTo(int last)
     {
         for (; m_next <= last; ++m_next)
         {
@@ -30,6 +30,11 @@ protected:
             bubble.SetTimes(TimeOf(m_next), 0);
             m_input->Add(bubble);
         }
+    }
+
+    void FeedUpTo(int last)
+    {
+        AddUpTo(last);
         EXPECT_TRUE(m_switch.ThreadStep());
         EXPECT_FALSE(m_switch.ThreadStep());
     }
@@ -211,6 +216,18 @@ TEST_F(Switch, AStepLetsItsBubblesOutWithOneNotification)
     EXPECT_FALSE(m_switch.ThreadStep());
     EXPECT_EQ(Recorded(), "20-30");
     EXPECT_EQ(store.GetWakeCount(), 2U);
+}
+
+// The switch's thread may still be writing its last batch into the store when a detector triggers the frame that it has just
+// analysed.
+TEST_F(Switch, ATriggerFindsAFrameThatTheSwitchsThreadHasNotTakenYet)
+{
+    m_switch.Configure(SwitchMode::Event, 500, 500);
+    FeedUpTo(19);
+    AddUpTo(29);
+    m_switch.Trigger(TimeOf(25), false, 0, 0);
+    m_switch.ThreadStep();
+    EXPECT_EQ(Recorded(), "20-25");
 }
 
 // A detector triggers the frame that it has just analysed, and a trigger later than the newest bubble in the queue is ignored:

@@ -277,11 +277,18 @@ void RtspMedia::StartTalkBack(const CQVRTSPFlux& track)
 void RtspMedia::QueueTalkBack(ByteSpan frame, uint64_t time)
 {
     if (const auto locked = m_talkBack.Lock(); locked->has_value())
+    {
         locked->value().encoder.Packetise(frame, TimeToRtpTimestamp(time, locked->value().clockRate));
+        m_talkBackQueued = true;
+    }
 }
 
+// Most streams never talk back, so a step looks at the flag and takes no lock.
 void RtspMedia::SendTalkBack()
 {
+    if (!m_talkBackQueued.load(std::memory_order_relaxed))
+        return;
+    m_talkBackQueued = false;
     m_output.Clear();
     if (const auto locked = m_talkBack.Lock(); locked->has_value())
         while (locked->value().encoder.GetPacket(m_talkBackPacket))

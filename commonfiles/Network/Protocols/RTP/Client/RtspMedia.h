@@ -10,6 +10,8 @@
 #include "Network/Protocols/RTP/Packets/RtpReceiver.h"
 #include "Network/Protocols/RTP/RtspInput.h"
 
+#include <atomic>
+
 class RtspMedia
 {
 public:
@@ -104,5 +106,6 @@ private:
     bool m_mayHoldMore = true; // what the last reading of the sockets answered
 
     CQVAtomic<std::optional<TalkBack>> m_talkBack;
+    std::atomic<bool> m_talkBackQueued{false}; // set after packets went into the encoder's queue
     CQVRTPPacket m_talkBackPacket;
 };

@@ -5,6 +5,8 @@
 #include "System/Log.h"
 #include "Utils/Buffer/ByteIO.h"
 
+#include <utility>
+
 using namespace rtp_h264;
 
 namespace
@@ -25,11 +27,16 @@ bool CopyUnlessEmpty(const CQVBuffer& source, CQVBuffer& target)
 void CQVRTPDecoder::Init(uint16_t firstSequenceNumber)
 {
     m_lastSequenceNumber = firstSequenceNumber == 0 ? 0 : firstSequenceNumber - 1;
+    m_heard = false;
 }
 
+// A camera that several clients share may name in RTP-Info the packet that it sent last, before this client joined: packets
+// that precede the first one to come were never this client's, and only a gap after it is a loss.
 bool CQVRTPDecoder::PushPacket(const CQVRTPPacket& packet)
 {
-    if (m_lastSequenceNumber != 0 && packet.sequenceNumber != static_cast<uint16_t>(m_lastSequenceNumber + 1))
+    const auto ahead = static_cast<int16_t>(packet.sequenceNumber - static_cast<uint16_t>(m_lastSequenceNumber + 1));
+    const bool joinedLater = !std::exchange(m_heard, true) && ahead > 0;
+    if (m_lastSequenceNumber != 0 && ahead != 0 && !joinedLater)
         QV_WARNING(kRtspLog, "rtp frame lost (last=%d ; current=%d)", m_lastSequenceNumber, packet.sequenceNumber);
     m_lastSequenceNumber = packet.sequenceNumber;
     return true;

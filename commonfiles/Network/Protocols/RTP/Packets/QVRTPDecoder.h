@@ -38,6 +38,7 @@ protected:
 private:
     CQVRTPBuffer m_slot;
     uint16_t m_lastSequenceNumber = 0; // 0: nothing to check against
+    bool m_heard = false;              // a packet has come since Init
 };
 
 // Audio, or anything else: payloads joined into blocks of at least 2000 bytes, stamped like their first packet.

@@ -249,6 +249,31 @@ TEST_F(Detection, VideoAlertWatchesTheCentreAndRecordsNothing)
     EXPECT_THAT(m_index, IsEmpty());
 }
 
+// The thread sleeps until a picture comes or the silence is due, and a camera that goes silent sends none.
+TEST_F(Detection, ASleepingThreadStillLetsTheLevelOfASilentCameraGo)
+{
+    m_motion.SetDecodedInput(m_images);
+    m_motion.Start();
+    CQVBitmap picture;
+    picture.Create(90, 60);
+    picture.Fill(kBlack);
+    ASSERT_TRUE(test::WaitUntil([&] {
+        CQVBubbleBitmap bubble;
+        m_clock.Advance(200ms);
+        bubble.Stamp(kStream);
+        bubble.SetImage(picture);
+        m_images->Add(bubble);
+        return !m_motion.GetIO(0)->IsRawUndefined();
+    }));
+
+    // The thread may still be judging the last pictures when the clock moves, which starts the silence again.
+    EXPECT_TRUE(test::WaitUntil([&] {
+        m_clock.Advance(1s);
+        return m_motion.GetIO(0)->IsRawUndefined();
+    }));
+    m_motion.Stop();
+}
+
 TEST_F(Detection, PreviewThreadPublishesLevelAndMapWhateverTheCondition)
 {
     m_motion.SetAnalyseActive(false);

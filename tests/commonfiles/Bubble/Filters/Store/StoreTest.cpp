@@ -1,5 +1,6 @@
 #include "Bubble/Filters/Analyse/QVBubbleFilterAnalyseDetection.h"
 #include "Bubble/Filters/QVBubbleFilterLog.h"
+#include "Bubble/Filters/QVBubbleFilterSwitch.h"
 #include "Bubble/Filters/Store/QVBubbleFilterStoreData.h"
 #include "Bubble/Filters/Store/QVBubbleFilterStoreIndex.h"
 #include "Bubble/Filters/Store/StoreWalker.h"
@@ -525,6 +526,52 @@ TEST_F(DataStoreTest, AStoreOfBatchesWritesEachAsSoonAsItHasReadIt)
         EXPECT_EQ(ReadStore(*store).size() - before, batches ? 3U : 0U);
         store->CloseCurrentFileLocked();
     }
+}
+
+// A camera's recording switch writes each batch into its store on the switch's thread: the batch can be read as soon as the step
+// that let it out returns, while the store's own thread sleeps, until the file falls idle. A store that was stopped reads what
+// came meanwhile when it starts.
+TEST_F(DataStoreTest, AStoreWrittenByItsSwitchHasEachBatchOnceTheSwitchsStepReturns)
+{
+    platform::TestClock clock(platform::TestClock::Mode::Frozen);
+    const auto written = std::make_shared<CQVBubbleFilterStoreData>();
+    written->SetPaths({1, 1}, folder.Path(), folder.Path(), false);
+    CQVBubbleFilterSwitch recordSwitch;
+    recordSwitch.SetInput(0, input);
+    recordSwitch.Configure(SwitchMode::Continuous, 0, 0);
+    written->SetInput(0, recordSwitch.GetOutput(0));
+    written->LetProducerWrite();
+    recordSwitch.SetReader(written);
+
+    input->Add(std::span(bubbles).first(3));
+    EXPECT_TRUE(recordSwitch.ThreadStep());
+    ASSERT_TRUE(written->StartStore(false));
+    ASSERT_TRUE(WaitUntil([&] { return written->IsBuilt() && ReadStore(*written).size() == 3; }));
+    written->Stop();
+
+    ASSERT_TRUE(written->StartStore(false));
+    ASSERT_TRUE(WaitUntil([&] { return written->IsBuilt(); }));
+    for (size_t count = 4; count <= bubbles.size(); ++count)
+    {
+        input->Add(bubbles[count - 1]);
+        EXPECT_TRUE(recordSwitch.ThreadStep());
+        EXPECT_EQ(ReadStore(*written).size(), count);
+    }
+    clock.Advance(301s);
+    EXPECT_TRUE(WaitUntil([&] { return written->GetRange()->newest == bubbles.back().GetTime(); })) << "closed once idle";
+    written->Stop();
+    EXPECT_EQ(BytesOf(ReadStore(*written)), BytesOf(bubbles));
+}
+
+// An analysis's records gather for as long as a store would keep them waiting to be written, and are then written at once.
+TEST_F(IndexStoreTest, GatheredRecordsAreWrittenOnceGathered)
+{
+    platform::TestClock clock(platform::TestClock::Mode::Frozen); // so no flush comes due
+    Start();
+    store->GatherRecords();
+    input->Add(std::span(bubbles).first(3));
+    EXPECT_TRUE(WaitUntil([&] { return ReadStore(*store).size() == 3; }));
+    store->Stop();
 }
 
 TEST_F(DataStoreTest, AStoreThatIsOvertakenSaysSo)

@@ -5,6 +5,7 @@
 #include "System/Encoding.h"
 #include "System/QVTime.h"
 #include "System/Text/Text.h"
+#include "support/LogCapture.h"
 
 #include <random>
 
@@ -158,6 +159,39 @@ TEST(RtpDecoder, AFrameWithoutEndIsDropped)
         while (accepted < 1000 && decoder->PushPacket(packet))
             ++accepted;
         EXPECT_NEAR(accepted, CQVRTPDecoder::kMaxFrameSize >> 16, 1) << decoder->GetClassName();
+    }
+}
+
+// A camera that several clients share may name in RTP-Info the packet that it sent just before this client joined.
+TEST(RtpDecoder, ALossIsAGapAfterTheFirstPacketThatCame)
+{
+    const struct
+    {
+        const char* name;
+        uint16_t first; // from RTP-Info; 0 without
+        std::vector<uint16_t> numbers;
+        std::string lost;
+    } cases[]{
+        {"the packet that RTP-Info names", 100, {100, 101, 102}, ""},
+        {"a client that joined after it", 100, {102, 103}, ""},
+        {"a gap after the first packet", 100, {100, 102}, "(last=100 ; current=102)"},
+        {"a gap after a late first packet", 100, {101, 103}, "(last=101 ; current=103)"},
+        {"a first packet before the one named", 5, {0, 1}, "(last=4 ; current=0)"},
+        {"without RTP-Info", 0, {7, 9}, "(last=7 ; current=9)"},
+    };
+    for (const auto& [name, first, numbers, lost] : cases)
+    {
+        const test::LogCapture log;
+        CQVRTPDecoderGeneric decoder;
+        decoder.Init(first);
+        for (const uint16_t number : numbers)
+        {
+            CQVRTPPacket packet = Packet(0, "00");
+            packet.sequenceNumber = number;
+            decoder.PushPacket(packet);
+        }
+        EXPECT_EQ(log.Contains("rtp frame lost"), !lost.empty()) << name;
+        EXPECT_TRUE(log.Contains(lost)) << name;
     }
 }
 
