@@ -115,6 +115,7 @@ bool CQVBubbleFilterStore::ThreadInit()
 void CQVBubbleFilterStore::LetProducerWrite()
 {
     WriteEachBatch();
+    m_producerWrites = true;
     if (const DistributorPtr input = GetInput(0))
         GetThread().StopWakingOn(input->GetWakeSource());
 }
@@ -271,7 +272,7 @@ bool CQVBubbleFilterStore::CreateFiles(const CQVBubble& first)
     }
     QV_INFO("storage", "create file for write with id '%u' : '%s'", file->GetNumber(), file->GetFileGUID().ToString().c_str());
     m_current = std::move(file);
-    if (!GetThread().IsCurrent()) // written by the producer: the store's thread must learn when the file falls idle
+    if (m_producerWrites && !GetThread().IsCurrent()) // the store's thread must learn when the producer's file falls idle
         GetThread().Wake();
     return true;
 }

@@ -194,6 +194,7 @@ private:
 
     std::atomic<bool> m_buildOnly{false};
     std::atomic<bool> m_writesEachBatch{false};
+    std::atomic<bool> m_producerWrites{false}; // LetProducerWrite
     std::atomic<bool> m_built{false};
     std::atomic<bool> m_catalogueDirty{false};
     std::atomic<bool> m_dataLost{false};
