@@ -1,17 +1,18 @@
 // Processor time of the steps that every 1080p camera pays for, the decoder's beside ffmpeg's own on the same clip.
 // `video_bench --floor CLIP` only decodes an H.264 file as a camera's pipeline does, in a bare loop: bench/run's floor.
-// `video_bench --paced CLIP [decoders [seconds [rounds]]]` decodes it on as many threads at once, each paced as a camera at 25 frames/s,
-// one frame every 40 ms or k frames back to back every k times 40 ms, beside the bare loop: what a decoder's waking costs.
+// `video_bench --paced CLIP [decoders [seconds [rounds]]]` decodes it on as many threads at once, each paced as a camera at 25
+// frames/s, one frame every 40 ms or k frames back to back every k times 40 ms, beside the bare loop: what a decoder's waking
+// costs.
 #include "Video/Codecs/QVDecoderMXPEG.h"
 #include "Video/Codecs/QVDecoderVideo.h"
 #include "support/Bitmaps.h"
 
 #include <array>
 #include <charconv>
-#include <cstring>
-#include <map>
 #include <cstdio>
+#include <cstring>
 #include <ctime>
+#include <map>
 #include <sys/resource.h>
 #include <thread>
 
@@ -119,10 +120,14 @@ struct Pacing
 
 // Batches of 30 are longer than a key frame interval, and the analysis interval would never allow them: the limit.
 constexpr std::array kPacings{
-    Pacing{"bare loop, one thread", false, 1, EWait::None},    Pacing{"one decoder, spinning to each frame", false, 1, EWait::Spin},
-    Pacing{"one decoder, 1 a wake-up", false, 1, EWait::Sleep}, Pacing{"one decoder, 5 a wake-up", false, 5, EWait::Sleep},
-    Pacing{"all decoders, 1 a wake-up", true, 1, EWait::Sleep}, Pacing{"all decoders, 2 a wake-up", true, 2, EWait::Sleep},
-    Pacing{"all decoders, 3 a wake-up", true, 3, EWait::Sleep}, Pacing{"all decoders, 5 a wake-up", true, 5, EWait::Sleep},
+    Pacing{"bare loop, one thread", false, 1, EWait::None},
+    Pacing{"one decoder, spinning to each frame", false, 1, EWait::Spin},
+    Pacing{"one decoder, 1 a wake-up", false, 1, EWait::Sleep},
+    Pacing{"one decoder, 5 a wake-up", false, 5, EWait::Sleep},
+    Pacing{"all decoders, 1 a wake-up", true, 1, EWait::Sleep},
+    Pacing{"all decoders, 2 a wake-up", true, 2, EWait::Sleep},
+    Pacing{"all decoders, 3 a wake-up", true, 3, EWait::Sleep},
+    Pacing{"all decoders, 5 a wake-up", true, 5, EWait::Sleep},
     Pacing{"all decoders, 30 a wake-up", true, 30, EWait::Sleep},
 };
 

@@ -339,8 +339,8 @@ enum class Decoding
 struct DetectionRun
 {
     std::vector<std::tuple<int, uint64_t, std::string>> analysed; // after which frame, the picture's time, the thumbnail
-    int pictures = 0; // decoded one by one
-    int wakeUps = 0;  // frames after which the decoder decoded
+    int pictures = 0;                                             // decoded one by one
+    int wakeUps = 0;                                              // frames after which the decoder decoded
 };
 
 DetectionRun Detect(const test::Clip& clip, Decoding decoding)
@@ -382,7 +382,9 @@ TEST(MotionMeter, SeesTheSamePicturesWhenTheDecoderLeavesOutOrHoldsBackWhatNobod
 {
     const test::LogCapture log;
     for (const auto& [name, options] :
-         {std::pair{"B pictures", test::ClipOptions{.frames = 100, .keyInterval = 25, .encoderOptions = {"-bf", "2", "-b_strategy", "0", "-b-pyramid", "none"}}},
+         {std::pair{"B pictures", test::ClipOptions{.frames = 100,
+                                  .keyInterval = 25,
+                                  .encoderOptions = {"-bf", "2", "-b_strategy", "0", "-b-pyramid", "none"}}},
           {"P pictures", test::ClipOptions{.frames = 100, .keyInterval = 25, .encoderOptions = {"-bf", "0"}}}})
     {
         const test::Clip clip = test::MakeClip(options);
@@ -393,7 +395,8 @@ TEST(MotionMeter, SeesTheSamePicturesWhenTheDecoderLeavesOutOrHoldsBackWhatNobod
         EXPECT_GE(whole.analysed.size(), 15U) << name;
         // Leaving a frame out may delay a reordered picture to a later call.
         const auto pictures = [](const DetectionRun& run) {
-            return run.analysed | std::views::transform([](const auto& each) { return std::pair(std::get<1>(each), std::get<2>(each)); });
+            return run.analysed |
+                   std::views::transform([](const auto& each) { return std::pair(std::get<1>(each), std::get<2>(each)); });
         };
         EXPECT_TRUE(std::ranges::equal(pictures(lighter), pictures(whole))) << name;
         EXPECT_TRUE(waiting.analysed == lighter.analysed) << name;
