@@ -146,7 +146,7 @@ bool CQVVideoManager::CQVVideoConfig::DecodeStep()
 {
     CQVBubble frame;
     const bool received = m_decoderInput->ReadNextSynchronized(frame, m_cursor);
-    return m_decoding.Feed(received ? &frame : nullptr) || received;
+    return m_decoding.Feed(received ? &frame : nullptr) > 0 || received;
 }
 
 void CQVVideoManager::CQVAudioConfig::Attach(CQVAudioBasic& stream, CQVListBubbleFilterAnalyse& filters)

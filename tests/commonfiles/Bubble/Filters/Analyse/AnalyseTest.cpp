@@ -339,7 +339,8 @@ enum class Decoding
 struct DetectionRun
 {
     std::vector<std::tuple<int, uint64_t, std::string>> analysed; // after which frame, the picture's time, the thumbnail
-    int pictures = 0;                                             // decoded one by one
+    int pictures = 0;                                             // that the decoder gave, frame by frame
+    size_t decoded = 0;                                           // frames handed to the decoder
     int wakeUps = 0;                                              // frames after which the decoder decoded
 };
 
@@ -358,14 +359,14 @@ DetectionRun Detect(const test::Clip& clip, Decoding decoding)
         CQVBubbleH264 bubble;
         bubble.Stamp(kStream);
         bubble.SetFrame(AsBytes(clip.config), AsBytes(clip.frames[static_cast<size_t>(index)].bytes));
-        if (decoding == Decoding::Waiting)
-            run.wakeUps += waiting.Feed(&bubble);
-        else if (CQVBubble picture; decoder.Decode(bubble, picture))
+        const size_t decoded = decoding == Decoding::Waiting ? waiting.Feed(&bubble) : 1;
+        if (CQVBubble picture; decoding != Decoding::Waiting && decoder.Decode(bubble, picture))
         {
             images->Add(picture);
             ++run.pictures;
-            ++run.wakeUps;
         }
+        run.decoded += decoded;
+        run.wakeUps += decoded > 0;
         (void)meter.Measure(*images, 166);
         if (const MotionMeter::TThumbnail& current = meter.GetCurrent();
             current.time != 0 && (run.analysed.empty() || std::get<1>(run.analysed.back()) != current.time - start))
@@ -376,8 +377,8 @@ DetectionRun Detect(const test::Clip& clip, Decoding decoding)
 }
 
 // A camera's decoder leaves out the frames that no other refers to while the detection wants none of their time, and lets
-// frames wait until the detection would take one of their pictures; the detection sees exactly what it saw with every frame
-// decoded, after the same frames.
+// frames wait until the detection would take one of their pictures, dropping those before a key frame; the detection sees
+// exactly what it saw with every frame decoded, after the same frames.
 TEST(MotionMeter, SeesTheSamePicturesWhenTheDecoderLeavesOutOrHoldsBackWhatNobodyTakes)
 {
     const test::LogCapture log;
@@ -402,6 +403,7 @@ TEST(MotionMeter, SeesTheSamePicturesWhenTheDecoderLeavesOutOrHoldsBackWhatNobod
         EXPECT_TRUE(waiting.analysed == lighter.analysed) << name;
         EXPECT_EQ(lighter.pictures < whole.pictures, reorders) << name;
         EXPECT_EQ(waiting.wakeUps < whole.wakeUps / 2, !reorders) << name << " " << waiting.wakeUps;
+        EXPECT_EQ(waiting.decoded < clip.frames.size(), !reorders) << name << " the frames before a key frame that nobody takes";
     }
     EXPECT_FALSE(log.Contains("failed")) << log.Text();
 }
@@ -422,7 +424,7 @@ TEST(CameraDecoding, AReaderOfTheNewestImageGetsTheNewestFrameWhileFramesWait)
     CQVThread thread{"decoder", [&] {
                          CQVBubble frame;
                          const bool received = input->ReadNextSynchronized(frame, cursor);
-                         const bool decoded = decoding.Feed(received ? &frame : nullptr);
+                         const bool decoded = decoding.Feed(received ? &frame : nullptr) > 0;
                          if (received)
                          {
                              waiting = decoded ? 0 : waiting + 1;
