@@ -30,6 +30,7 @@ CQVBubbleFilterSwitch::CQVBubbleFilterSwitch() : m_output(AddOutput(0, kOutputAg
     m_mutex.SetName("CQVBubbleFilterSwitch");
     AddInput();
     m_cursor.SetKeepsAll(true);
+    ChooseGatherTime();
 }
 
 CQVBubbleFilterSwitch::~CQVBubbleFilterSwitch()
@@ -42,8 +43,6 @@ void CQVBubbleFilterSwitch::Configure(SwitchMode mode, uint32_t preWindowMs, uin
     Prepare();
     const CQVAutoMutex lock(m_mutex);
     m_mode = mode;
-    // A detector triggers the bubble that it analysed, which must be in the queue by then.
-    GetThread().SetGatherTime(mode == SwitchMode::Continuous ? kRecordingBatchMs : 0);
     m_preWindowMs = std::max(m_preWindowMs, std::min(preWindowMs, kMaxPreWindowMs));
     m_postWindowMs = std::max(m_postWindowMs, postWindowMs);
     ResetGate();
@@ -62,6 +61,20 @@ void CQVBubbleFilterSwitch::ResetGate()
     m_passUntil = 0;
     m_enabled = true;
     m_synchronised = true;
+    ChooseGatherTime();
+}
+
+// What passes goes out as it comes, so that a kill loses no more of an event than the bubble being written. Before an event
+// nothing goes out, and the thread may take a batch at once: a trigger takes in the input itself, and wakes the thread for what
+// it marked. Answers whether the thread stopped gathering, since it may then be dozing through bubbles that pass.
+bool CQVBubbleFilterSwitch::ChooseGatherTime()
+{
+    const bool passing = m_mode == SwitchMode::Event && (m_passCount != 0 || m_newestTime < m_passUntil);
+    const uint32_t gatherMs = passing ? 0 : kRecordingBatchMs;
+    CQVThread& thread = GetThread();
+    const bool stopsGathering = gatherMs == 0 && thread.GetGatherTime() != 0;
+    thread.SetGatherTime(gatherMs);
+    return stopsGathering;
 }
 
 void CQVBubbleFilterSwitch::SetEnabled(bool enabled)
@@ -83,13 +96,16 @@ void CQVBubbleFilterSwitch::Trigger(uint64_t eventTime, bool useWindows, uint32_
     size_t earliest = index - std::min<size_t>(countBefore, index > 0 ? index - 1 : 0);
     const size_t heldAfter = std::min<size_t>(countAfter, m_fifo.size() - 1 - index);
     m_passCount = countAfter - static_cast<uint32_t>(heldAfter);
+    bool marked = false;
     if (useWindows)
-        earliest = std::min(earliest, MarkWindows(index, eventTime));
-    Mark(FindKeyFrameAtOrBefore(earliest).value_or(0), index + heldAfter);
+        earliest = std::min(earliest, MarkWindows(index, eventTime, marked));
+    marked |= Mark(FindKeyFrameAtOrBefore(earliest).value_or(0), index + heldAfter);
+    if (ChooseGatherTime() || marked)
+        GetThread().Wake();
 }
 
 // Gives the index of the earliest bubble of the pre-window.
-size_t CQVBubbleFilterSwitch::MarkWindows(size_t index, uint64_t eventTime)
+size_t CQVBubbleFilterSwitch::MarkWindows(size_t index, uint64_t eventTime, bool& marked)
 {
     m_passUntil = eventTime + MillisecondsToFileTime(m_postWindowMs);
     size_t first = index;
@@ -98,7 +114,7 @@ size_t CQVBubbleFilterSwitch::MarkWindows(size_t index, uint64_t eventTime)
     size_t last = index;
     while (last + 1 < m_fifo.size() && SpanMs(eventTime, m_fifo[last + 1].bubble.GetTime()) < m_postWindowMs)
         ++last;
-    Mark(first, last);
+    marked |= Mark(first, last);
     return first;
 }
 
@@ -107,8 +123,9 @@ void CQVBubbleFilterSwitch::MarkKeyFrameBefore(uint64_t time)
     const CQVAutoMutex lock(m_mutex);
     TakeInput();
     const std::optional<size_t> index = FindFirstFrom(time);
-    if (const std::optional<size_t> key = index ? FindKeyFrameAtOrBefore(*index) : std::nullopt)
-        Mark(*key, *key);
+    const std::optional<size_t> key = index ? FindKeyFrameAtOrBefore(*index) : std::nullopt;
+    if (key && Mark(*key, *key))
+        GetThread().Wake();
 }
 
 void CQVBubbleFilterSwitch::Flush()
@@ -145,6 +162,7 @@ bool CQVBubbleFilterSwitch::ThreadStep()
         if (!worked)
             AgeInSilence();
         SendMarked();
+        ChooseGatherTime();
         reader = Publish();
     }
     LetRead(reader);
@@ -193,6 +211,7 @@ void CQVBubbleFilterSwitch::NoteLoss(const CQVBubbleDistributor& input)
 
 void CQVBubbleFilterSwitch::Admit(const CQVBubble& bubble)
 {
+    m_newestTime = bubble.GetTime();
     m_synchronised = m_enabled && (m_synchronised || bubble.IsKeyFrame());
     if (!m_synchronised)
         return;
@@ -285,8 +304,14 @@ std::optional<size_t> CQVBubbleFilterSwitch::FindKeyFrameAtOrBefore(size_t index
     return std::nullopt;
 }
 
-void CQVBubbleFilterSwitch::Mark(size_t first, size_t last)
+bool CQVBubbleFilterSwitch::Mark(size_t first, size_t last)
 {
+    bool marked = false;
     for (size_t index = first; index <= last; ++index)
-        m_fifo[index].pass = true;
+    {
+        TElement& held = m_fifo[index];
+        marked |= !held.pass && !held.settled;
+        held.pass = true;
+    }
+    return marked;
 }

@@ -8,7 +8,9 @@
 //
 // Its store may read the output on the switch's thread, after each step or flush that let something out (SetReader), outside the
 // filter mutex, so that a detector's trigger never waits for the disk; a trigger first takes in what the input holds, so that it
-// finds the bubble that was analysed while the switch's thread writes.
+// finds the bubble that was analysed while the switch's thread writes. Its thread takes a quarter of a second of input at once
+// (kRecordingBatchMs), except in event mode while bubbles pass, which it takes as they come; a trigger that marks something, or
+// lets bubbles pass, wakes it.
 //
 // The stream's recording settings own it and call ThreadStep from their thread; detectors call from theirs. Every operation takes
 // the filter mutex. Times are the bubbles' UTC FILETIME values.
@@ -63,6 +65,7 @@ private:
     };
 
     void ResetGate();
+    bool ChooseGatherTime();
     bool TakeInput();
     std::shared_ptr<CQVPublishedReader> Publish(); // the reader to run once the filter mutex is released
     static void LetRead(const std::shared_ptr<CQVPublishedReader>& reader);
@@ -77,8 +80,8 @@ private:
     bool Overflows() const;
     std::optional<size_t> FindFirstFrom(uint64_t time) const;
     std::optional<size_t> FindKeyFrameAtOrBefore(size_t index) const;
-    size_t MarkWindows(size_t index, uint64_t eventTime);
-    void Mark(size_t first, size_t last);
+    size_t MarkWindows(size_t index, uint64_t eventTime, bool& marked);
+    bool Mark(size_t first, size_t last); // whether any of them is to be sent now
 
     CQVBubbleDistributor& m_output;
     CQVRingCursor m_cursor;
@@ -86,8 +89,9 @@ private:
     uint32_t m_preWindowMs = 500;
     uint32_t m_postWindowMs = 500;
 
-    uint32_t m_passCount = 0; // how many more bubbles are marked as they enter
-    uint64_t m_passUntil = 0; // and so are those earlier than this
+    uint32_t m_passCount = 0;  // how many more bubbles are marked as they enter
+    uint64_t m_passUntil = 0;  // and so are those earlier than this
+    uint64_t m_newestTime = 0; // of the last bubble admitted
     int64_t m_lastInputTickMs = 0;
     bool m_enabled = true;
     bool m_synchronised = true;        // a key frame has come since the switch was last disabled

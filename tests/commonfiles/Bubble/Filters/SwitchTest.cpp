@@ -10,6 +10,11 @@
 namespace
 {
 
+struct ObservedSwitch : CQVBubbleFilterSwitch
+{
+    using CQVBubbleFilterSwitch::GetThread;
+};
+
 // Frame n has the time 100 n ms.
 class Switch : public testing::Test
 {
@@ -57,7 +62,7 @@ protected:
 
     platform::TestClock m_clock{platform::TestClock::Mode::Frozen};
     const DistributorPtr m_input = std::make_shared<CQVBubbleDistributor>(0, 0);
-    CQVBubbleFilterSwitch m_switch;
+    ObservedSwitch m_switch;
     int m_keyInterval = 20;
     int m_next = 0;
 };
@@ -230,23 +235,34 @@ TEST_F(Switch, ATriggerFindsAFrameThatTheSwitchsThreadHasNotTakenYet)
     EXPECT_EQ(Recorded(), "20-25");
 }
 
-// A detector triggers the frame that it has just analysed, and a trigger later than the newest bubble in the queue is ignored:
-// a switch that let frames gather in event mode would record nothing.
-TEST(SwitchThread, InEventModeTakesEachBubbleAsItComes)
+// What passes is taken as it comes, so that a kill loses no more of an event than the frame being written. Before an event
+// nothing goes out and the thread takes a batch at once: a detector's trigger takes in the input itself, and so finds the frame
+// that it has just analysed.
+TEST_F(Switch, ItsThreadTakesEachFrameAsItComesOnlyWhileFramesPass)
 {
-    struct Observed : CQVBubbleFilterSwitch
-    {
-        using CQVBubbleFilterSwitch::GetThread;
-    };
-    const std::pair<SwitchMode, bool> modes[] = {{SwitchMode::Continuous, true}, {SwitchMode::Event, false}};
-    for (const auto& [mode, gathers] : modes)
-    {
-        Observed recordSwitch;
-        recordSwitch.Configure(mode, 500, 500);
-        EXPECT_EQ(recordSwitch.GetThread().GetGatherTime() != 0, gathers);
-        recordSwitch.Configure(SwitchMode::Event, 500, 500);
-        EXPECT_EQ(recordSwitch.GetThread().GetGatherTime(), 0U) << "after a detector that records continuously";
-    }
+    const auto gathers = [this] { return m_switch.GetThread().GetGatherTime() != 0; };
+    EXPECT_TRUE(gathers()) << "continuous";
+    m_switch.Configure(SwitchMode::Event, 500, 500);
+    AddUpTo(19);
+    EXPECT_TRUE(gathers()) << "before an event";
+
+    m_switch.Trigger(TimeOf(15), true, 0, 0); // the post-window ends at frame 20
+    EXPECT_FALSE(gathers());
+    EXPECT_FALSE(m_switch.ThreadStep());
+    EXPECT_EQ(Recorded(), "0-19");
+    FeedUpTo(20);
+    EXPECT_TRUE(gathers()) << "after the post-window";
+
+    m_switch.Trigger(TimeOf(20), false, 0, 2);
+    EXPECT_FALSE(gathers()) << "while the count lasts";
+    FeedUpTo(21);
+    EXPECT_FALSE(gathers());
+    FeedUpTo(22);
+    EXPECT_TRUE(gathers());
+    EXPECT_EQ(Recorded(), "0-22");
+
+    m_switch.Configure(SwitchMode::Continuous, 500, 500);
+    EXPECT_TRUE(gathers());
 }
 
 TEST_F(Switch, FfmpegDecodesARecordedEvent)
