@@ -1,12 +1,20 @@
 // Processor time of the steps that every 1080p camera pays for, the decoder's beside ffmpeg's own on the same clip.
 // `video_bench --floor CLIP` only decodes an H.264 file as a camera's pipeline does, in a bare loop: bench/run's floor.
+// `video_bench --paced CLIP [decoders [seconds [rounds]]]` decodes it on as many threads at once, each paced as a camera at 25
+// frames/s, one frame every 40 ms or k frames back to back every k times 40 ms, beside the bare loop: what a decoder's waking
+// costs.
 #include "Video/Codecs/QVDecoderMXPEG.h"
 #include "Video/Codecs/QVDecoderVideo.h"
 #include "support/Bitmaps.h"
 
+#include <array>
+#include <charconv>
 #include <cstdio>
+#include <cstring>
 #include <ctime>
+#include <map>
 #include <sys/resource.h>
+#include <thread>
 
 namespace
 {
@@ -79,12 +87,168 @@ int MeasureFloor(const std::string& path)
     return ok ? 0 : 1;
 }
 
+constexpr int64_t kFrameNs = 40'000'000;
+
+int64_t ThreadCpuNs()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return int64_t{now.tv_sec} * 1'000'000'000 + now.tv_nsec;
+}
+
+int64_t MonotonicNs()
+{
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return int64_t{now.tv_sec} * 1'000'000'000 + now.tv_nsec;
+}
+
+enum class EWait
+{
+    None,  // the bare loop
+    Sleep, // as a camera's decoder, until its input has a frame
+    Spin,  // on the processor, which keeps its clock and its caches to itself; one thread only, for comparison
+};
+
+struct Pacing
+{
+    const char* name;
+    bool allDecoders; // else one thread
+    int batch;        // frames decoded back to back at each wake-up
+    EWait wait;
+};
+
+// Batches of 30 are longer than a key frame interval, and the analysis interval would never allow them: the limit.
+constexpr std::array kPacings{
+    Pacing{"bare loop, one thread", false, 1, EWait::None},
+    Pacing{"one decoder, spinning to each frame", false, 1, EWait::Spin},
+    Pacing{"one decoder, 1 a wake-up", false, 1, EWait::Sleep},
+    Pacing{"one decoder, 5 a wake-up", false, 5, EWait::Sleep},
+    Pacing{"all decoders, 1 a wake-up", true, 1, EWait::Sleep},
+    Pacing{"all decoders, 2 a wake-up", true, 2, EWait::Sleep},
+    Pacing{"all decoders, 3 a wake-up", true, 3, EWait::Sleep},
+    Pacing{"all decoders, 5 a wake-up", true, 5, EWait::Sleep},
+    Pacing{"all decoders, 30 a wake-up", true, 30, EWait::Sleep},
+};
+
+void WaitUntil(int64_t dueNs, EWait wait)
+{
+    if (wait == EWait::Spin)
+    {
+        while (MonotonicNs() < dueNs)
+        {
+        }
+        return;
+    }
+    const timespec due{static_cast<time_t>(dueNs / 1'000'000'000), static_cast<long>(dueNs % 1'000'000'000)};
+    while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &due, nullptr) == EINTR)
+    {
+    }
+}
+
+// The decoder's first group of pictures fills its pools and caches, which a camera pays once.
+constexpr int kWarmUpFrames = 10;
+
+struct Used
+{
+    int64_t ns = 0;
+    int frames = 0;
+};
+
+// One camera's decoder, whose first frame comes `offsetNs` after the start: the processor time of the frames after its warm-up.
+Used DecodePaced(const test::Clip& clip, const Pacing& pacing, int frames, int64_t offsetNs)
+{
+    CQVDecoderH264 decoder;
+    decoder.SetDeblockKeyFramesOnly(true);
+    decoder.Configure(0, 0, 0, kCameraSpeedLevel);
+    decoder.Decode(AsBytes(clip.config));
+    TFrameCounter counter = 0;
+    const int64_t start = MonotonicNs() + offsetNs;
+    Used used;
+    for (int index = 0; index < frames; index += pacing.batch)
+    {
+        // A batch starts once its last frame would have arrived.
+        if (pacing.wait != EWait::None)
+            WaitUntil(start + int64_t{index + pacing.batch - 1} * kFrameNs, pacing.wait);
+        const int64_t before = ThreadCpuNs();
+        const int end = std::min(frames, index + pacing.batch);
+        for (int frame = index; frame < end; ++frame)
+        {
+            decoder.Decode(AsBytes(clip.frames[static_cast<size_t>(frame) % clip.frames.size()].bytes));
+            (void)decoder.GetPicture(counter);
+        }
+        if (index >= kWarmUpFrames)
+            used = {used.ns + ThreadCpuNs() - before, used.frames + end - index};
+    }
+    return used;
+}
+
+// Processor time a frame in ms, over `decoders` threads at once, their wake-ups spread evenly over the time of a batch.
+double MeasurePacing(const test::Clip& clip, const Pacing& pacing, int decoders, int frames)
+{
+    std::vector<Used> used(static_cast<size_t>(decoders));
+    std::vector<std::thread> threads;
+    for (int index = 0; index < decoders; ++index)
+        threads.emplace_back([&, index] {
+            used[static_cast<size_t>(index)] = DecodePaced(clip, pacing, frames, kFrameNs * pacing.batch * index / decoders);
+        });
+    for (std::thread& thread : threads)
+        thread.join();
+    Used total;
+    for (const Used& each : used)
+        total = {total.ns + each.ns, total.frames + each.frames};
+    return 1e-6 * static_cast<double>(total.ns) / std::max(total.frames, 1);
+}
+
+int ParseCount(int argc, char** argv, int index, int fallback)
+{
+    int value = fallback;
+    if (index < argc)
+        std::from_chars(argv[index], argv[index] + std::strlen(argv[index]), value);
+    return std::max(value, 1);
+}
+
+int MeasurePaced(int argc, char** argv)
+{
+    const test::Clip clip = test::ReadH264Clip(argv[2]);
+    if (clip.frames.empty())
+        return 1;
+    const int decoders = ParseCount(argc, argv, 3, 16);
+    const int seconds = ParseCount(argc, argv, 4, 3);
+    const int rounds = ParseCount(argc, argv, 5, 8);
+    const int frames = std::max(seconds * static_cast<int>(1'000'000'000 / kFrameNs), 2 * kWarmUpFrames);
+    // Short runs of each pacing in turn, so that a change of the machine's load falls on all of them: their median counts.
+    std::array<std::vector<double>, kPacings.size()> figures;
+    for (int round = 0; round < rounds; ++round)
+        for (size_t index = 0; index < kPacings.size(); ++index)
+        {
+            const Pacing& pacing = kPacings[index];
+            figures[index].push_back(MeasurePacing(clip, pacing, pacing.allDecoders ? decoders : 1, frames));
+        }
+    const auto median = [](std::vector<double> runs) {
+        std::sort(runs.begin(), runs.end());
+        return runs[runs.size() / 2];
+    };
+    const double bare = median(figures[0]);
+    std::printf("%d decoders, %d runs of %d s each: median (best to worst)\n", decoders, rounds, seconds);
+    for (size_t index = 0; index < kPacings.size(); ++index)
+    {
+        const auto [best, worst] = std::minmax_element(figures[index].begin(), figures[index].end());
+        const double typical = median(figures[index]);
+        std::printf("%-38s %6.3f ms a frame (%.3f to %.3f), %5.2f times the bare loop\n", kPacings[index].name, typical, *best,
+                    *worst, typical / bare);
+    }
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
     if (argc == 3 && std::string_view(argv[1]) == "--floor")
         return MeasureFloor(argv[2]);
+    if (argc >= 3 && std::string_view(argv[1]) == "--paced")
+        return MeasurePaced(argc, argv);
 
     // The cameras of bench/run: constant motion at 4 Mbit/s.
     const test::Clip clip =

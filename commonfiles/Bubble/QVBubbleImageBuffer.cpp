@@ -1,12 +1,14 @@
 #include "Bubble/QVBubbleImageBuffer.h"
 
 #include "Bubble/ImageConversion.h"
+#include "System/Thread/QVThread.h"
 #include "Video/QVJpeg.h"
 #include "platform/Clock.h"
 
 #include <algorithm>
 #include <atomic>
 #include <bit>
+#include <ranges>
 
 namespace
 {
@@ -111,6 +113,7 @@ void CQVBubbleImageBuffer::Reset()
     m_delayed.reset();
     m_before = 0;
     m_after = 0;
+    m_framesWaiting = false;
 }
 
 void CQVBubbleImageBuffer::SetDepth(uint32_t before, uint32_t after)
@@ -159,6 +162,7 @@ bool CQVBubbleImageBuffer::GetLast(Conversion convert, CQVBubble& target, Sequen
 {
     std::unique_lock lock(m_mutex);
     m_newestAskedMs = platform::TickMs();
+    CatchUp(lock);
     if (m_slots.empty() || seen == m_newest)
         return false;
     seen = m_newest;
@@ -246,4 +250,54 @@ bool CQVBubbleImageBuffer::MayTake(const DelayedReader& reader, uint64_t time) c
         return true;
     const auto waiting = m_slots.end() - m_after - 1;
     return std::none_of(waiting, m_slots.end(), [&](const auto& slot) { return slot->GetTime() >= reader.time; });
+}
+
+bool CQVBubbleImageBuffer::MayWait(std::span<const uint64_t> times) const
+{
+    const std::lock_guard lock(m_mutex);
+    ForgetSilentReaders(platform::TickMs());
+    if (times.empty())
+        return true;
+    if (m_newestAskedMs || m_delayedReaders.empty() || !m_delayed || times.front() < m_slots.back()->GetTime() ||
+        !std::ranges::is_sorted(times))
+        return false;
+    const uint64_t soonest = std::ranges::min(m_delayedReaders | std::views::transform(&DelayedReader::time));
+    const uint64_t shortest = std::ranges::min(m_delayedReaders | std::views::transform(&DelayedReader::spacing));
+    if (times.back() - times.front() >= shortest)
+        return false;
+
+    // Each image added moves the delayed one on by a place: onto the images after it first, then onto the frames in turn.
+    const auto wanted = [&](uint64_t time) { return time >= soonest; };
+    const size_t after = std::min<size_t>(m_after, m_slots.size());
+    const size_t fromSlots = std::min(after, times.size());
+    const auto newer = m_slots | std::views::drop(m_slots.size() - after) | std::views::take(fromSlots);
+    return std::ranges::none_of(newer, [&](const auto& slot) { return wanted(slot->GetTime()); }) &&
+           std::ranges::none_of(times.first(times.size() - fromSlots), wanted);
+}
+
+void CQVBubbleImageBuffer::SetFramesWaiting(bool waiting)
+{
+    {
+        const std::lock_guard lock(m_mutex);
+        m_framesWaiting = waiting;
+    }
+    if (!waiting)
+        m_caughtUp.Notify();
+}
+
+// The decoder wakes, finds that a reader of the newest image came, and decodes what waits.
+void CQVBubbleImageBuffer::CatchUp(std::unique_lock<std::mutex>& lock) const
+{
+    if (!m_framesWaiting)
+        return;
+    lock.unlock();
+    m_readerCame.Notify();
+    (void)CQVThread::WaitUntil(
+        m_caughtUp,
+        [this] {
+            const std::lock_guard again(m_mutex);
+            return !m_framesWaiting;
+        },
+        kCatchUpMs);
+    lock.lock();
 }

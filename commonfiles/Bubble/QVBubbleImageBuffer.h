@@ -1,7 +1,8 @@
 // The last few pictures of one camera, handed out as stills: full or reduced, JPEG or bitmap. An image is converted only when a
 // reader asks, and once for all readers. The stream's recording settings own and feed it; any thread may read.
 //
-// The buffer's lock is a leaf. A conversion runs under its image's own lock, so a slow one never holds up the feeder.
+// The buffer's lock is a leaf. A conversion runs under its image's own lock, so a slow one never holds up the feeder. A reader of
+// the newest image may wait, without the lock, for the frames that the feeder has left undecoded (MayWait).
 #pragma once
 
 #include "Bubble/QVBubble.h"
@@ -9,6 +10,7 @@
 
 #include <deque>
 #include <mutex>
+#include <span>
 #include <vector>
 
 class CQVBubbleImageBuffer : public CQVObject
@@ -33,7 +35,7 @@ public:
 
     // The newest image, under the header of the bubble that brought it. False when there is none, when the reader has had it, and
     // when it cannot be converted, which is not tried again for this reader. An image over 720 pixels wide is reduced by halves
-    // to 640 or fewer.
+    // to 640 or fewer. While the feeder leaves frames undecoded, the reader wakes it and first waits for their images.
     [[nodiscard]] bool GetLastJpeg(CQVBubble& target, Sequence& seen) const;
     [[nodiscard]] bool GetLastJpegReduced(CQVBubble& target, Sequence& seen) const;
     [[nodiscard]] bool GetLastBitmap(CQVBubble& target, Sequence& seen) const;
@@ -50,6 +52,18 @@ public:
     // it and will want the next no earlier than its spacing after: a decoder then leaves out a frame that no other refers to.
     [[nodiscard]] bool MayTake(uint64_t time) const;
 
+    // Whether a decoder may leave these frames undecoded for now, of these times, oldest first, which came after every image so
+    // far: no reader of the newest image lately, every delayed reader has asked, and decoding them all would make no image the
+    // delayed one, or move one past it, that some delayed reader may take. Frames that span the shortest spacing of the
+    // delayed readers are decoded, as are frames after the clock went back. The detections then take the same images, as soon
+    // as the frames that they wait for have come, and a decoder that waits for them wakes far less often.
+    [[nodiscard]] bool MayWait(std::span<const uint64_t> times) const;
+
+    // Said by the decoder: whether frames are left undecoded. A reader of the newest image that then comes notifies
+    // GetReaderWakeSource, which the decoder wakes on, and waits until the decoder says no more.
+    void SetFramesWaiting(bool waiting);
+    const WakeSource& GetReaderWakeSource() const { return m_readerCame; }
+
 private:
     class Slot;
     using Conversion = std::optional<CQVBubble> (Slot::*)();
@@ -64,12 +78,14 @@ private:
         int64_t askedMs;
     };
     static constexpr int64_t kReaderPatienceMs = 3000;
+    static constexpr uint32_t kCatchUpMs = 200; // the longest that a reader waits for the decoder
 
     bool GetLast(Conversion convert, CQVBubble& target, Sequence& seen) const;
     size_t GetCapacity() const;
     bool IsDelayedDue(uint64_t newestBefore) const;
     void ForgetSilentReaders(int64_t now) const;
     bool MayTake(const DelayedReader& reader, uint64_t time) const;
+    void CatchUp(std::unique_lock<std::mutex>& lock) const;
 
     mutable std::mutex m_mutex;
     uint32_t m_before = 0;
@@ -79,6 +95,9 @@ private:
     std::shared_ptr<Slot> m_delayed;
     mutable std::vector<DelayedReader> m_delayedReaders;
     mutable std::optional<int64_t> m_newestAskedMs; // by any reader of the newest image
+    bool m_framesWaiting = false;
     WakeSource m_added;
     WakeSource m_delayedDue;
+    WakeSource m_readerCame;
+    WakeSource m_caughtUp;
 };

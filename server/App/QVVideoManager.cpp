@@ -118,8 +118,10 @@ void CQVVideoManager::CQVVideoConfig::Start()
     if (!m_decoderInput)
         return;
     m_decoder.ConfigureForCamera(m_images);
+    m_decoding.Reset();
     m_cursor.Reset();
     m_thread.WakeOn(m_decoderInput->GetWakeSource());
+    m_thread.WakeOn(m_images->GetReaderWakeSource());
     m_thread.Start();
 }
 
@@ -135,6 +137,7 @@ void CQVVideoManager::CQVVideoConfig::Stop()
     m_switch->LetGoOfInput();
     m_thread.Stop();
     m_thread.StopWakingOnAnything();
+    m_decoding.Reset();
     m_decoder.FreeMemory();
 }
 
@@ -142,11 +145,8 @@ void CQVVideoManager::CQVVideoConfig::Stop()
 bool CQVVideoManager::CQVVideoConfig::DecodeStep()
 {
     CQVBubble frame;
-    if (!m_decoderInput->ReadNextSynchronized(frame, m_cursor))
-        return false;
-    if (CQVBubble picture; m_decoder.Decode(frame, picture))
-        m_images->Add(picture);
-    return true;
+    const bool received = m_decoderInput->ReadNextSynchronized(frame, m_cursor);
+    return m_decoding.Feed(received ? &frame : nullptr) > 0 || received;
 }
 
 void CQVVideoManager::CQVAudioConfig::Attach(CQVAudioBasic& stream, CQVListBubbleFilterAnalyse& filters)

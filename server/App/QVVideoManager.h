@@ -9,6 +9,7 @@
 #include "Bubble/Filters/QVBubbleFilterAudioDecoder.h"
 #include "Bubble/Filters/QVBubbleFilterSwitch.h"
 #include "Bubble/Filters/QVBubbleFilterVideoDecoder.h"
+#include "Bubble/Filters/QVCameraDecoding.h"
 #include "Bubble/QVBubbleImageBuffer.h"
 #include "Bubble/StoreSettings.h"
 #include "System/Containers/QVList.h"
@@ -65,6 +66,7 @@ public:
         RT_VIDEO_COLLECTOR_ACCESS m_access;
         const std::shared_ptr<CQVBubbleImageBuffer> m_images = std::make_shared<CQVBubbleImageBuffer>();
         CQVBubbleFilterVideoDecoder m_decoder;
+        CQVCameraDecoding m_decoding{m_decoder, m_images};
         CQVThread m_thread{"CQVVideoConfig", [this] { return DecodeStep(); }};
     };
 

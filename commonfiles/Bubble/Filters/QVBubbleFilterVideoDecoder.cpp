@@ -87,6 +87,7 @@ void CQVBubbleFilterVideoDecoder::DropDecoders()
     m_mxpegDecoder.reset();
     m_config.Reset();
     m_frameToken = Random32();
+    m_reordered = false;
 }
 
 bool CQVBubbleFilterVideoDecoder::Decode(const CQVBubble& input, CQVBubble& output)
@@ -151,6 +152,8 @@ auto CQVBubbleFilterVideoDecoder::FromCodedFrame(const CQVBubble& input) -> Resu
     TPicturePtr picture = m_videoDecoder->GetPicture(m_frameToken, pictureTag);
     if (!picture)
         return std::nullopt;
+    if (pictureTag != tag)
+        m_reordered = true;
     CQVBubbleBitmap bitmap(FindHeader(pictureTag, input));
     bitmap.SetPicture(std::move(picture));
     return FromBitmap(bitmap);

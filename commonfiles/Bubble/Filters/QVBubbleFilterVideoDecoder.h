@@ -45,6 +45,9 @@ public:
 
     [[nodiscard]] bool Decode(const CQVBubble& input, CQVBubble& output) override;
 
+    // Whether a picture has come out after a later frame's input, since the decoder was made: the stream reorders its frames.
+    bool HasReordered() const { return m_reordered; }
+
     virtual void FreeMemory(); // the next bubble gets a new decoder
 
 private:
@@ -84,4 +87,5 @@ private:
     static constexpr size_t kPendingInputs = 32; // more than H.264 may hold back
     std::array<PendingInput, kPendingInputs> m_pending;
     int64_t m_nextTag = 0;
+    std::atomic<bool> m_reordered{false};
 };

@@ -5,7 +5,9 @@
 #include "Bubble/Filters/Analyse/QVListBubbleFilterAnalyse.h"
 #include "Bubble/Filters/QVBubbleFilterSwitch.h"
 #include "Bubble/Filters/QVBubbleFilterVideoDecoder.h"
+#include "Bubble/Filters/QVCameraDecoding.h"
 #include "Bubble/IO/QVListIO.h"
+#include "Bubble/QVBubbleDistributor.h"
 #include "Bubble/QVBubbleImageBuffer.h"
 #include "Bubble/Typed/QVBubbleAudio.h"
 #include "Bubble/Typed/QVBubbleImage.h"
@@ -16,6 +18,9 @@
 #include "Utils/Buffer/ByteIO.h"
 #include "support/Clips.h"
 #include "support/LogCapture.h"
+#include "support/Wait.h"
+
+#include <ranges>
 
 using namespace std::chrono_literals;
 using testing::ElementsAre;
@@ -324,50 +329,136 @@ TEST_F(Detection, AToneIsRecordedWithItsWindows)
     EXPECT_EQ(AsText(m_index[0].GetPayload()), std::string_view("\xFF\0", 2));
 }
 
-// A camera's decoder leaves out the frames that no other refers to while the detection wants none of their time, and the
-// detection sees exactly what it saw with every frame decoded.
-TEST(MotionMeter, SeesTheSamePicturesWhenTheDecoderLeavesOutThoseThatNobodyTakes)
+enum class Decoding
 {
-    const test::Clip clip = test::MakeClip(
-        {.frames = 100, .keyInterval = 25, .encoderOptions = {"-bf", "2", "-b_strategy", "0", "-b-pyramid", "none"}});
-    struct Run
+    Everything,
+    LeavingOut, // frames that no other refers to, while nobody would take their pictures
+    Waiting,    // and frames wait until a detection would take a picture of theirs
+};
+
+struct DetectionRun
+{
+    std::vector<std::tuple<int, uint64_t, std::string>> analysed; // after which frame, the picture's time, the thumbnail
+    int pictures = 0;                                             // that the decoder gave, frame by frame
+    size_t decoded = 0;                                           // frames handed to the decoder
+    int wakeUps = 0;                                              // frames after which the decoder decoded
+};
+
+DetectionRun Detect(const test::Clip& clip, Decoding decoding)
+{
+    platform::TestClock clock{platform::TestClock::Mode::Frozen};
+    const auto images = std::make_shared<CQVBubbleImageBuffer>();
+    CQVBubbleFilterVideoDecoder decoder;
+    decoder.ConfigureForCamera(decoding == Decoding::Everything ? nullptr : images);
+    CQVCameraDecoding waiting(decoder, images);
+    MotionMeter meter;
+    DetectionRun run;
+    const uint64_t start = GetCurrentFileTime();
+    for (int index = 0; index < std::ssize(clip.frames); ++index)
     {
-        std::vector<std::pair<uint64_t, std::string>> analysed;
-        int pictures = 0;
-    };
-    const auto detect = [&](bool leavingOut) {
-        platform::TestClock clock{platform::TestClock::Mode::Frozen};
-        const auto images = std::make_shared<CQVBubbleImageBuffer>();
-        CQVBubbleFilterVideoDecoder decoder;
-        decoder.ConfigureForCamera(leavingOut ? images : nullptr);
-        MotionMeter meter;
-        Run run;
-        const uint64_t start = GetCurrentFileTime();
-        for (const test::ClipFrame& frame : clip.frames)
+        CQVBubbleH264 bubble;
+        bubble.Stamp(kStream);
+        bubble.SetFrame(AsBytes(clip.config), AsBytes(clip.frames[static_cast<size_t>(index)].bytes));
+        const size_t decoded = decoding == Decoding::Waiting ? waiting.Feed(&bubble) : 1;
+        if (CQVBubble picture; decoding != Decoding::Waiting && decoder.Decode(bubble, picture))
         {
-            CQVBubbleH264 bubble;
-            bubble.Stamp(kStream);
-            bubble.SetFrame(AsBytes(clip.config), AsBytes(frame.bytes));
-            if (CQVBubble picture; decoder.Decode(bubble, picture))
-            {
-                images->Add(picture);
-                ++run.pictures;
-            }
-            (void)meter.Measure(*images, 166);
-            if (const MotionMeter::TThumbnail& current = meter.GetCurrent();
-                current.time != 0 && (run.analysed.empty() || run.analysed.back().first != current.time - start))
-                run.analysed.emplace_back(current.time - start, std::string(current.pixels.GetText()));
-            clock.Advance(40ms);
+            images->Add(picture);
+            ++run.pictures;
         }
-        return run;
-    };
+        run.decoded += decoded;
+        run.wakeUps += decoded > 0;
+        (void)meter.Measure(*images, 166);
+        if (const MotionMeter::TThumbnail& current = meter.GetCurrent();
+            current.time != 0 && (run.analysed.empty() || std::get<1>(run.analysed.back()) != current.time - start))
+            run.analysed.emplace_back(index, current.time - start, std::string(current.pixels.GetText()));
+        clock.Advance(40ms);
+    }
+    return run;
+}
+
+// A camera's decoder leaves out the frames that no other refers to while the detection wants none of their time, and lets
+// frames wait until the detection would take one of their pictures, dropping those before a key frame; the detection sees
+// exactly what it saw with every frame decoded, after the same frames.
+TEST(MotionMeter, SeesTheSamePicturesWhenTheDecoderLeavesOutOrHoldsBackWhatNobodyTakes)
+{
     const test::LogCapture log;
-    const Run whole = detect(false);
-    const Run lighter = detect(true);
+    for (const auto& [name, options] :
+         {std::pair{"B pictures", test::ClipOptions{.frames = 100,
+                                  .keyInterval = 25,
+                                  .encoderOptions = {"-bf", "2", "-b_strategy", "0", "-b-pyramid", "none"}}},
+          {"P pictures", test::ClipOptions{.frames = 100, .keyInterval = 25, .encoderOptions = {"-bf", "0"}}}})
+    {
+        const test::Clip clip = test::MakeClip(options);
+        const bool reorders = options.encoderOptions[1] != "0";
+        const DetectionRun whole = Detect(clip, Decoding::Everything);
+        const DetectionRun lighter = Detect(clip, Decoding::LeavingOut);
+        const DetectionRun waiting = Detect(clip, Decoding::Waiting);
+        EXPECT_GE(whole.analysed.size(), 15U) << name;
+        // Leaving a frame out may delay a reordered picture to a later call.
+        const auto pictures = [](const DetectionRun& run) {
+            return run.analysed |
+                   std::views::transform([](const auto& each) { return std::pair(std::get<1>(each), std::get<2>(each)); });
+        };
+        EXPECT_TRUE(std::ranges::equal(pictures(lighter), pictures(whole))) << name;
+        EXPECT_TRUE(waiting.analysed == lighter.analysed) << name;
+        EXPECT_EQ(lighter.pictures < whole.pictures, reorders) << name;
+        EXPECT_EQ(waiting.wakeUps < whole.wakeUps / 2, !reorders) << name << " " << waiting.wakeUps;
+        EXPECT_EQ(waiting.decoded < clip.frames.size(), !reorders) << name << " the frames before a key frame that nobody takes";
+    }
     EXPECT_FALSE(log.Contains("failed")) << log.Text();
-    EXPECT_GE(whole.analysed.size(), 15U);
-    EXPECT_TRUE(lighter.analysed == whole.analysed);
-    EXPECT_LT(lighter.pictures, whole.pictures);
+}
+
+// A reader of the newest image who comes while frames wait gets the newest frame's picture, as if each had been decoded.
+TEST(CameraDecoding, AReaderOfTheNewestImageGetsTheNewestFrameWhileFramesWait)
+{
+    const test::Clip clip = test::MakeClip({.frames = 30, .keyInterval = 30, .encoderOptions = {"-bf", "0"}});
+    platform::TestClock clock{platform::TestClock::Mode::Frozen};
+    const auto images = std::make_shared<CQVBubbleImageBuffer>();
+    const auto input = std::make_shared<CQVBubbleDistributor>();
+    CQVBubbleFilterVideoDecoder decoder;
+    decoder.ConfigureForCamera(images);
+    CQVCameraDecoding decoding(decoder, images);
+    CQVRingCursor cursor;
+    std::atomic<int> read = 0;
+    std::atomic<int> waiting = 0;
+    CQVThread thread{"decoder", [&] {
+                         CQVBubble frame;
+                         const bool received = input->ReadNextSynchronized(frame, cursor);
+                         const bool decoded = decoding.Feed(received ? &frame : nullptr) > 0;
+                         if (received)
+                         {
+                             waiting = decoded ? 0 : waiting + 1;
+                             ++read;
+                         }
+                         return decoded || received;
+                     }};
+    thread.WakeOn(input->GetWakeSource());
+    thread.WakeOn(images->GetReaderWakeSource());
+    thread.Start();
+
+    MotionMeter meter;
+    std::optional<uint64_t> newest, shown;
+    for (int index = 0; index < std::ssize(clip.frames) && !shown; ++index)
+    {
+        CQVBubbleH264 bubble;
+        bubble.Stamp(kStream);
+        bubble.SetFrame(AsBytes(clip.config), AsBytes(clip.frames[static_cast<size_t>(index)].bytes));
+        input->Add(bubble);
+        ASSERT_TRUE(test::WaitUntil([&] { return read == index + 1; }));
+        (void)meter.Measure(*images, 166);
+        if (waiting >= 2)
+        {
+            CQVBubble image;
+            CQVBubbleImageBuffer::Sequence seen = 0;
+            ASSERT_TRUE(images->GetLastBitmap(image, seen));
+            newest = bubble.GetTime();
+            shown = image.GetTime();
+        }
+        clock.Advance(40ms);
+    }
+    thread.Stop();
+    ASSERT_TRUE(shown) << "no frame waited";
+    EXPECT_EQ(shown, newest);
 }
 
 TEST(PlateScenario, PulsesByTheListsThatStillExist)
