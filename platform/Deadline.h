@@ -12,7 +12,10 @@ namespace platform
 class Deadline
 {
 public:
-    explicit Deadline(int timeoutMs) : m_endless(timeoutMs < 0), m_end(Clock::now() + std::chrono::milliseconds(timeoutMs)) {}
+    explicit Deadline(int timeoutMs)
+        : m_endless(timeoutMs < 0), m_end(m_endless ? Clock::time_point() : Clock::now() + std::chrono::milliseconds(timeoutMs))
+    {
+    }
 
     // A time-out for Poll: kWaitForever when there is no end.
     int RemainingMs() const

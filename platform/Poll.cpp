@@ -7,6 +7,7 @@
 #include <poll.h>
 #include <sys/eventfd.h>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 namespace platform
@@ -16,10 +17,15 @@ namespace
 
 constexpr size_t kItemsOnStack = 8;
 
+// Only a poll that a signal cut short asks the clock what is left of the wait.
 int PollThroughSignals(std::span<pollfd> entries, int timeoutMs)
 {
     const Deadline deadline(timeoutMs);
-    return std::max(0, RetryOnSignal([&] { return poll(entries.data(), entries.size(), deadline.RemainingMs()); }));
+    bool first = true;
+    return std::max(0, RetryOnSignal([&] {
+                        return poll(entries.data(), entries.size(),
+                                    std::exchange(first, false) ? timeoutMs : deadline.RemainingMs());
+                    }));
 }
 
 pollfd ToEntry(const PollItem& item)

@@ -133,6 +133,7 @@ public:
         m_overwritten = 0;
         m_run = NewGUID();
         m_holds.clear();
+        m_heldBound = kNothingHeld;
     }
 
     // For a producer that lost elements before it could add them: its readers see it as having been overtaken.
@@ -268,18 +269,21 @@ private:
         if (!cursor.m_hold)
             cursor.m_hold = m_holds.emplace_back(std::make_shared<uint64_t>());
         *cursor.m_hold = cursor.m_next;
+        m_heldBound = std::min(m_heldBound, cursor.m_next);
     }
 
-    // The oldest element that a reader which keeps all has not read yet. A hold that only the ring has left is forgotten.
-    uint64_t FindFirstHeld()
+    // Whether a reader that keeps all has not read that element yet. The holds change only here and in Hold, under the lock, and
+    // a cursor that lets go only raises the oldest of them, so the bound never lies above it: below the bound nothing is held,
+    // and the holds are looked at again only when an element reaches it. A hold that only the ring has left is forgotten then.
+    bool IsHeld(uint64_t sequence)
     {
-        if (m_maxCount == 0 && m_maxBytes == 0)
-            return std::numeric_limits<uint64_t>::max();
+        if ((m_maxCount == 0 && m_maxBytes == 0) || sequence < m_heldBound)
+            return false;
         std::erase_if(m_holds, [](const std::shared_ptr<uint64_t>& hold) { return hold.use_count() == 1; });
-        uint64_t first = std::numeric_limits<uint64_t>::max();
+        m_heldBound = kNothingHeld;
         for (const std::shared_ptr<uint64_t>& hold : m_holds)
-            first = std::min(first, *hold);
-        return first;
+            m_heldBound = std::min(m_heldBound, *hold);
+        return sequence >= m_heldBound;
     }
 
     bool Take(T& target, CQVRingCursor& cursor) const
@@ -295,8 +299,7 @@ private:
     {
         if (m_overwritten >= m_elements.size())
             m_overwritten = 0;
-        const uint64_t firstHeld = FindFirstHeld();
-        while (m_overwritten == 0 && m_elements.size() > 1 && ExceedsAgeOrSize(now, firstHeld))
+        while (m_overwritten == 0 && m_elements.size() > 1 && ExceedsSizeOrAge(now))
             DropOldest();
         if (m_maxCount == 0 || m_elements.size() < m_maxCount)
         {
@@ -304,7 +307,7 @@ private:
             return;
         }
         const bool holdsCount = m_maxBytes != 0;
-        while (m_elements.size() >= m_maxCount && !(holdsCount && m_oldest >= firstHeld))
+        while (m_elements.size() >= m_maxCount && !(holdsCount && IsHeld(m_oldest)))
             DropOldest();
         // A ring held past its count grows like one without a count, and so applies its size limit at every add.
         if (m_elements.size() < m_maxCount)
@@ -313,10 +316,12 @@ private:
             m_overwritten = 0;
     }
 
-    bool ExceedsAgeOrSize(int64_t now, uint64_t firstHeld) const
+    // The holds are looked at last, and only for the age.
+    bool ExceedsSizeOrAge(int64_t now)
     {
-        const bool tooOld = m_maxAgeMs != 0 && now - m_elements.front().insertTick > m_maxAgeMs && m_oldest < firstHeld;
-        return tooOld || (m_maxBytes != 0 && m_bytes > m_maxBytes);
+        if (m_maxBytes != 0 && m_bytes > m_maxBytes)
+            return true;
+        return m_maxAgeMs != 0 && now - m_elements.front().insertTick > m_maxAgeMs && !IsHeld(m_oldest);
     }
 
     void DropOldest()
@@ -339,5 +344,7 @@ private:
     size_t m_overwritten = 0; // in the current turn of a full ring
     CQVGUID m_run = NewGUID();
     uint64_t m_lossesUpstream = 0;
+    static constexpr uint64_t kNothingHeld = std::numeric_limits<uint64_t>::max();
     mutable std::vector<std::shared_ptr<uint64_t>> m_holds; // one for each reader that keeps all
+    mutable uint64_t m_heldBound = kNothingHeld;            // no hold lies below it
 };

@@ -162,6 +162,40 @@ TEST_F(Distributor, AReaderThatKeepsAllHoldsBackTheAgeLimit)
     }
 }
 
+// The oldest of several holds counts, whether its reader came in behind another one or the reader behind it lets go.
+TEST_F(Distributor, TheOldestOfSeveralHoldsCounts)
+{
+    m_ring.SetMaxSize(1);
+    CQVRingCursor ahead;
+    CQVRingCursor behind;
+    ahead.SetKeepsAll(true);
+    behind.SetKeepsAll(true);
+    const auto read = [this](CQVRingCursor& cursor, size_t most = SIZE_MAX) {
+        Numbers numbers;
+        for (CQVBubble bubble; numbers.size() < most && m_ring.ReadNext(bubble, cursor);)
+            numbers.push_back(bubble.GetTimestamp());
+        return numbers;
+    };
+    Add("KKK");
+    EXPECT_EQ(read(ahead), (Numbers{0, 1, 2}));
+    Add("KKK");
+    EXPECT_EQ(read(ahead), (Numbers{3, 4, 5}));
+    Add("K");
+    EXPECT_EQ(m_ring.GetCount(), 3) << "the count applies to what was read";
+
+    EXPECT_EQ(read(behind, 1), Numbers{4});
+    Add("KK");
+    EXPECT_EQ(read(behind), (Numbers{5, 6, 7, 8}));
+    EXPECT_FALSE(behind.TakeOvertaken());
+
+    behind.LetGo();
+    Add("K");
+    EXPECT_EQ(m_ring.GetCount(), 4) << "the reader ahead still holds from 6 on";
+    ahead.LetGo();
+    Add("K");
+    EXPECT_EQ(m_ring.GetCount(), 3);
+}
+
 TEST_F(Distributor, AHoldEndsAtTheCountAndSizeLimitsAndWithItsCursor)
 {
     m_ring.SetMaxAge(1000);

@@ -255,13 +255,15 @@ bool RtspMedia::HandleRtp(ByteSpan packet, Origin origin)
         QV_WARNING(kRtspLog, "rtp version unknow");
         return false;
     }
-    if (!m_packet.Read(packet))
+    // The payload is read where it lies in the input, which changes with the next receive.
+    if (!m_packet.ReadInPlace(packet))
         return true;
 
     if (m_video.Takes(m_packet, origin))
         m_video.receiver.Push(m_packet);
     else if (m_audio.Takes(m_packet, origin))
         m_audio.receiver.Push(m_packet);
+    m_packet.borrowed = {};
     return true;
 }
 

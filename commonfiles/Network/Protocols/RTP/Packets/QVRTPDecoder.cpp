@@ -75,7 +75,7 @@ bool CQVRTPDecoderGeneric::PushPacket(const CQVRTPPacket& packet)
 {
     if (m_assembly.IsEmpty())
         m_timestamp = packet.timestamp;
-    m_assembly.Append(packet.payload);
+    m_assembly.Append(packet.GetPayload());
     if (m_assembly.GetSize() >= kGenericBlockSize)
         HandOver(m_timestamp);
     return CQVRTPDecoder::PushPacket(packet);
@@ -99,7 +99,7 @@ bool CQVRTPDecoderH264::PushPacket(const CQVRTPPacket& packet)
 {
     if (packet.timestamp != m_timestamp)
         HandOver(m_timestamp);
-    if (!AddPayload(packet.payload))
+    if (!AddPayload(packet.GetPayload()))
         return false;
     m_timestamp = packet.timestamp;
     m_endsWithMarker = packet.marker;
@@ -187,7 +187,7 @@ bool CQVRTPDecoderMPEG4::PushPacket(const CQVRTPPacket& packet)
 {
     if (m_assembly.IsEmpty())
         m_timestamp = packet.timestamp;
-    m_assembly.Append(packet.payload);
+    m_assembly.Append(packet.GetPayload());
     if (DropIfTooLarge("mpeg4"))
         return false;
     if (packet.marker)

@@ -53,7 +53,7 @@ void CQVRTPDecoderJpeg::Init(uint16_t firstSequenceNumber, int width, int height
 
 bool CQVRTPDecoderJpeg::PushPacket(const CQVRTPPacket& packet)
 {
-    ByteReader payload(packet.payload, std::endian::big);
+    ByteReader payload(packet.GetPayload(), std::endian::big);
     const bool hasMainHeader = payload.Remaining() >= kMainHeaderSize;
     payload.Skip(hasMainHeader ? 1 : 0);
     const bool isFirstPacket = hasMainHeader && payload.U24() == 0;

@@ -2,6 +2,8 @@
 
 #include "Utils/Buffer/ByteIO.h"
 
+#include <utility>
+
 namespace
 {
 
@@ -29,6 +31,14 @@ void CQVRTPPacket::Reset()
 }
 
 bool CQVRTPPacket::Read(ByteSpan bytes)
+{
+    if (!ReadInPlace(bytes))
+        return false;
+    payload.Append(std::exchange(borrowed, {}));
+    return true;
+}
+
+bool CQVRTPPacket::ReadInPlace(ByteSpan bytes)
 {
     ByteReader reader(bytes, std::endian::big);
     const uint8_t flags = reader.U8();
@@ -60,8 +70,13 @@ bool CQVRTPPacket::Read(ByteSpan bytes)
     extensionData.Clear();
     extensionData.Append(bytes.subspan(extensionStart, payloadStart - extensionStart));
     payload.Clear();
-    payload.Append(rest.first(rest.size() - paddingSize));
+    borrowed = rest.first(rest.size() - paddingSize);
     return true;
+}
+
+ByteSpan CQVRTPPacket::GetPayload() const
+{
+    return payload.IsEmpty() ? borrowed : ByteSpan(payload);
 }
 
 void CQVRTPPacket::Write(CQVBuffer& buffer) const

@@ -40,6 +40,10 @@ public:
     // Parts the header extension from the payload and strips the padding. False when a length does not fit the bytes. The version
     // is not checked.
     [[nodiscard]] bool Read(ByteSpan bytes);
+    // The same, but the payload stays in `bytes`, as `borrowed`: for a receiver that hands the packet on before those change.
+    [[nodiscard]] bool ReadInPlace(ByteSpan bytes);
+    // What a depacketiser takes: the payload that Read copied, or that ReadInPlace left where it lies.
+    ByteSpan GetPayload() const;
 
     // Neither writes `borrowed`, which the caller sends next from where it lies.
     void Write(CQVBuffer& buffer) const;                             // appends
@@ -57,6 +61,6 @@ public:
     uint32_t ssrc = 0;
     std::array<uint32_t, 15> csrcList{};
     CQVBuffer payload;
-    ByteSpan borrowed;       // the rest of the payload: see CQVRTPEncoder::BorrowFrames
+    ByteSpan borrowed;       // the rest of the payload, where it lies: see CQVRTPEncoder::BorrowFrames and ReadInPlace
     CQVBuffer extensionData; // as on the wire: the profile word, the length in 32-bit words, then the words
 };

@@ -82,20 +82,34 @@ CQVBuffer MakeJpeg(const CQVRTPDecoderJpeg::Picture& picture, size_t scanSize)
 
 TEST(RtpPacket, PartsExtensionAndPaddingFromThePayload)
 {
+    const CQVBuffer received = FromHex("B1 E0 1234 00000009 0000000A 0000000B  BEDE0001 01020304  AABB  000003");
     CQVRTPPacket packet;
-    ASSERT_TRUE(packet.Read(FromHex("B1 E0 1234 00000009 0000000A 0000000B  BEDE0001 01020304  AABB  000003")));
+    ASSERT_TRUE(packet.Read(received));
     EXPECT_EQ(HexEncode(packet.payload), "AABB");
+    EXPECT_TRUE(packet.borrowed.empty());
 
     CQVBuffer wire;
     packet.WriteInterleaved(wire, 4);
     EXPECT_EQ(HexEncode(wire), Hex("24 04 001A  91 E0 1234 00000009 0000000A 0000000B  BEDE0001 01020304  AABB"));
+
+    CQVRTPPacket inPlace;
+    ASSERT_TRUE(inPlace.ReadInPlace(received));
+    EXPECT_TRUE(inPlace.payload.IsEmpty());
+    EXPECT_EQ(inPlace.GetPayload().data(), received.GetSpan(24).data()) << "the payload stays in the input";
+    EXPECT_EQ(HexEncode(inPlace.GetPayload()), "AABB");
+    EXPECT_EQ(std::tuple(inPlace.sequenceNumber, inPlace.timestamp, inPlace.ssrc, inPlace.marker, inPlace.GetSize()),
+              std::tuple(packet.sequenceNumber, packet.timestamp, packet.ssrc, packet.marker, packet.GetSize()));
+    EXPECT_EQ(HexEncode(inPlace.extensionData), "BEDE000101020304");
 }
 
 TEST(RtpPacket, RefusesLengthsThatDoNotFit)
 {
     for (const char* bytes : {"80 60 0001 00000000 000000", "82 60 0001 00000000 00000000 11111111",
                               "90 60 0001 00000000 00000000 BEDE0002 11111111", "A0 60 0001 00000000 00000000 AA 03"})
+    {
         EXPECT_FALSE(CQVRTPPacket().Read(FromHex(bytes))) << bytes;
+        EXPECT_FALSE(CQVRTPPacket().ReadInPlace(FromHex(bytes))) << bytes;
+    }
 }
 
 TEST(RtpTime, ConvertsBothWaysAndRunsOnAcrossWraps)
