@@ -14,12 +14,14 @@ constexpr std::string_view kFullSensor = "2592x1944";
 } // namespace
 
 // The lock covers `video`, `users` and `views`. The decoder and the pieces are the source thread's, once Open has started it.
+// `feeding` is held while the pieces go out, so that a view's closing can wait for a push to it that is under way.
 struct CQVPeriphMobotix::TSharedSource
 {
     mutable std::mutex lock;
+    std::mutex feeding;
     std::unique_ptr<CQVVideoMobotix> video;
     int users = 0;
-    std::vector<CQVVideoBasic*> views; // of the list, as the source started
+    std::vector<CQVVideoMobotix*> views; // of the list, as the source started; null for a stream of another class
     CQVDecoderMXPEG decoder;
     std::vector<CQVBuffer> pieces;
 };
@@ -89,14 +91,16 @@ bool CQVPeriphMobotix::OpenSharedStream(int channel)
 {
     if (channel < 0 || channel > 1 || (channel == 1 && !UsesSecondStream()))
         return false;
-    std::vector<CQVVideoBasic*> views;
+    std::vector<CQVVideoMobotix*> views;
+    const CQVVideoBasic* first = nullptr;
     {
         const CQVListVideoBasic& list = *GetVideoList(channel);
         const auto lock = list.Lock();
+        first = list.GetHead();
         for (int index = 0; index < list.GetSize(); ++index)
-            views.push_back(list.GetAt(index));
+            views.push_back(dynamic_cast<CQVVideoMobotix*>(list.GetAt(index)));
     }
-    if (views.empty())
+    if (!first)
         return false;
     TSharedSource& source = *m_sources[channel];
     const std::scoped_lock lock(source.lock);
@@ -105,8 +109,8 @@ bool CQVPeriphMobotix::OpenSharedStream(int channel)
         return true;
     auto video = std::make_unique<CQVVideoMobotix>();
     video->SetDevice(this);
-    video->CopyFrom(*views.front(), false);
-    video->SetPort(views.front()->GetPort());
+    video->CopyFrom(*first, false);
+    video->SetPort(first->GetPort());
     video->SetChannel(channel);
     video->SetSharedSource(true);
     source.views = std::move(views);
@@ -130,17 +134,22 @@ bool CQVPeriphMobotix::CloseSharedStream(int channel)
         if (--source.users == 0)
             stopping = std::move(source.video);
     }
+    // The view that closes has stopped viewing: once a push under way is over, it gets no more pieces.
+    {
+        const std::scoped_lock wait(source.feeding);
+    }
     if (stopping)
         stopping->Stop();
     return true;
 }
 
-// Piece k goes to the k-th view, which takes it as a picture of its own: the pieces are JPEG whatever the views' codec. No lock
-// is held while the views are fed: a view that stops meanwhile waits for this thread before it goes.
+// Piece k goes to the k-th view, if it is open, which takes it as a picture of its own: the pieces are JPEG whatever the views'
+// codec. A view that is yet to open or has closed gets nothing, and so is never marked connected by this thread. Only `feeding`
+// is held while the views are fed.
 void CQVPeriphMobotix::DispatchSharedFrame(int channel, ByteSpan frame, int64_t timestamp)
 {
     TSharedSource& source = *m_sources[channel];
-    std::vector<CQVVideoBasic*> views;
+    std::vector<CQVVideoMobotix*> views;
     {
         const std::scoped_lock lock(source.lock);
         if (!source.video)
@@ -154,10 +163,11 @@ void CQVPeriphMobotix::DispatchSharedFrame(int channel, ByteSpan frame, int64_t 
     TFrameCounter counter = 0;
     if (!source.decoder.GetFrames(source.pieces, mxf, counter))
         return;
+    const std::scoped_lock feeding(source.feeding);
     for (size_t index = 0; index < source.pieces.size() && index < views.size(); ++index)
     {
         const CQVBuffer& piece = source.pieces[index];
-        if (piece.IsEmpty())
+        if (piece.IsEmpty() || !views[index] || !views[index]->IsViewing())
             continue;
         CQVVideoBasic& view = *views[index];
         view.SetConnected(true);

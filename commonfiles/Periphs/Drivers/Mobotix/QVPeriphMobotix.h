@@ -3,9 +3,11 @@
 //
 // In a display mode of several views the device keeps one visible stream a view in each stream list, and one hidden shared
 // source a list (QVVideoMobotix.h). Each source has a lock of its own, a leaf: Open reads its list before it takes it, Dispatch
-// feeds the views after it lets go, and Close lets go before it stops the source, whose thread may be waiting for it. Open and
-// Close run on the views' threads (a view's Stop holds its own lock meanwhile), Dispatch on the source's. The views change only
-// while the device is stopped, as QVPeriphBasic.h says of every object, so the source keeps their list as it started.
+// feeds the views after it lets go, and Close lets go before it stops the source, whose thread may be waiting for it. A second
+// lock is held while Dispatch feeds the open views; Close takes it for a moment, so that a view that closes gets no piece after
+// it, and lets go before it stops the source. Open and Close run on the views' threads (a view's Stop holds its own lock
+// meanwhile), Dispatch on the source's. The views change only while the device is stopped, as QVPeriphBasic.h says of every
+// object, so the source keeps their list as it started.
 #pragma once
 
 #include "Periphs/Drivers/Mobotix/QVVideoMobotix.h"

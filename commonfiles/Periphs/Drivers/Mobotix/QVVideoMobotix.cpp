@@ -108,8 +108,7 @@ void CQVVideoMobotix::SetDevice(CQVPeriphBasic* device)
 
 bool CQVVideoMobotix::Connect()
 {
-    m_viewing = !m_sharedSource && HasDevicePaths() && GetMobotixViewCount(GetPeriph()->GetDisplayMode()) > 1;
-    if (!m_viewing)
+    if (m_sharedSource || !HasDevicePaths() || GetMobotixViewCount(GetPeriph()->GetDisplayMode()) <= 1)
         return WithDevicePaths::Connect();
     m_viewing = m_device->OpenSharedStream(GetChannel());
     return m_viewing;
@@ -117,7 +116,7 @@ bool CQVVideoMobotix::Connect()
 
 bool CQVVideoMobotix::Disconnect()
 {
-    if (!std::exchange(m_viewing, false))
+    if (!m_viewing.exchange(false))
         return WithDevicePaths::Disconnect();
     m_device->CloseSharedStream(GetChannel());
     return true;

@@ -4,13 +4,15 @@
 //
 // In a mode that puts several views in one picture the visible streams, one a view, do not connect: their opening and closing
 // count them as users of the device's hidden source of their channel, a stream of this class marked as the shared source, and
-// the source's own thread hands each of its frames to the device, which splits it and pushes the pieces to the views. That
-// thread is then the views' only pusher.
+// the source's own thread hands each of its frames to the device, which splits it and pushes the pieces to the views that are
+// open, from the opening to the closing, and to no other. That thread is then the views' only pusher.
 //
 // The device owns them; everything else runs on the stream's own thread.
 #pragma once
 
 #include "Periphs/Videos/VendorStream.h"
+
+#include <atomic>
 
 class IMobotixModel
 {
@@ -52,6 +54,7 @@ public:
     void SetDevice(CQVPeriphBasic* device) override;
     void SetSharedSource(bool shared) { m_sharedSource = shared; } // while stopped; never saved
     bool IsSharedSource() const { return m_sharedSource; }
+    bool IsViewing() const { return m_viewing; } // counted as a user of the shared source; any thread
 
 protected:
     bool Connect() override;
@@ -65,5 +68,5 @@ protected:
 private:
     IMobotixModel* m_device = nullptr; // the same as the paths, for the operations that change it
     bool m_sharedSource = false;
-    bool m_viewing = false; // a view of the shared source, since Connect
+    std::atomic<bool> m_viewing{false}; // a view of the shared source, from its opening to its closing
 };

@@ -218,14 +218,28 @@ TEST_F(MobotixCamera, TheSharedSourceRunsWhileOneViewUsesItWhateverTheOrderOfSto
     auto& mobotix = dynamic_cast<CQVPeriphMobotix&>(*m_device);
     EXPECT_FALSE(mobotix.OpenSharedStream(1)); // no second stream
     EXPECT_FALSE(mobotix.CloseSharedStream(0));
+    std::vector<BubbleCollector> views;
+    for (int index = 0; index < 8; ++index)
+        views.emplace_back(*m_device->GetVideoList(0)->GetAt(index));
     for (int round = 0; round < 4; ++round)
     {
-        BubbleCollector last(*m_device->GetVideoList(0)->GetAt(7));
+        // A view gets pieces only once it uses the source; what it got last round may still be in its ring.
+        std::vector<size_t> before;
+        for (BubbleCollector& view : views)
+            before.push_back(view.Get().size());
         m_device->StartDevice();
-        ASSERT_TRUE(last.WaitFor(1)) << m_log.Text();
+        for (size_t index = 0; index < views.size(); ++index)
+        {
+            ASSERT_TRUE(views[index].WaitFor(before[index] + 1)) << index << m_log.Text();
+        }
         CQVVideoBasic& first = *m_device->GetVideoList(0)->GetHead();
         first.Stop();
         EXPECT_TRUE(mobotix.IsSharedStreamRunning(0)); // seven views still use it
+        const size_t stopped = views[0].Get().size();
+        const size_t going = views[7].Get().size();
+        ASSERT_TRUE(views[7].WaitFor(going + 2)) << m_log.Text();
+        EXPECT_FALSE(first.IsConnected()); // and the stopped one gets nothing more
+        EXPECT_EQ(views[0].Get().size(), stopped);
         m_device->StopDevice();
         EXPECT_FALSE(mobotix.IsSharedStreamRunning(0));
     }
