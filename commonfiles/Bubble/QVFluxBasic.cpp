@@ -4,10 +4,8 @@
 #include "System/Config/QVConfigFile.h"
 #include "System/Config/QVTVX.h"
 #include "System/Log.h"
-#include "System/Random.h"
 
 #include <algorithm>
-#include <bit>
 
 namespace
 {
@@ -20,18 +18,6 @@ constexpr uint32_t kRingMegabytes = 32;
 
 constexpr uint32_t kSilenceLimitMs = 30'000;
 constexpr uint32_t kPauseSliceMs = 250; // a sleep counts real time, the pause platform ticks
-
-// The pause before the next attempt doubles from the first to the longest. The jitter spreads the attempts of many devices
-// that lost their network together, so that they do not all knock again at the same instant.
-constexpr uint32_t kFirstRetryMs = 1000;
-constexpr uint32_t kLongestRetryMs = 30'000;
-constexpr uint32_t kRetryJitterPercent = 20;
-
-uint32_t WithJitter(uint32_t milliseconds)
-{
-    const uint32_t spread = milliseconds * kRetryJitterPercent / 100;
-    return milliseconds - spread + RandomRange(0, 2 * spread);
-}
 
 } // namespace
 
@@ -111,7 +97,7 @@ bool CQVFluxBasic::Start()
     if (m_started.exchange(true))
         return true;
     m_step = Step::Connect;
-    m_retries = 0;
+    m_retries.Reset();
     m_pause = {};
     SetFault({});
     m_thread.SetName(GetClassName());
@@ -208,7 +194,7 @@ bool CQVFluxBasic::AwaitData()
     const bool worked = Process();
     if (IsConnected() && !m_ended)
     {
-        m_retries = 0;
+        m_retries.Reset();
         SetFault({});
         m_watchdog.Start(kSilenceLimitMs);
         Report("connection", AuditEvent::StreamConnected);
@@ -251,14 +237,7 @@ void CQVFluxBasic::DropConnection()
 
 void CQVFluxBasic::StartPause()
 {
-    uint32_t pause = kLongestRetryMs;
-    if (m_ended != Retry::Slowest)
-    {
-        constexpr int kDoublings = std::bit_width(kLongestRetryMs / kFirstRetryMs);
-        pause = std::min(kFirstRetryMs << std::min(m_retries, kDoublings), kLongestRetryMs);
-        ++m_retries;
-    }
-    m_pause.Start(WithJitter(pause));
+    m_pause.Start(m_ended == Retry::Slowest ? CQVRetryPace::Slowest() : m_retries.Next());
     m_step = Step::Pause;
 }
 

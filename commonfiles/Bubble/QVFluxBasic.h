@@ -13,6 +13,7 @@
 #include "Bubble/StoreSettings.h"
 #include "Network/LinkFault.h"
 #include "System/QVFlowStat.h"
+#include "System/QVRetryPace.h"
 #include "System/QVTimeout.h"
 #include "System/Thread/QVCriticalSection.h"
 #include "System/Thread/QVThread.h"
@@ -173,7 +174,7 @@ private:
     CQVFlowStat m_flowStat;
 
     Step m_step = Step::Connect;
-    int m_retries = 0; // pauses since data last arrived
+    CQVRetryPace m_retries; // pauses since data last arrived
     std::optional<Retry> m_ended;
     CQVTimeout m_watchdog; // times the silence of an open connection
     CQVTimeout m_pause;
