@@ -15,7 +15,7 @@ public:
     void Update(const CQVBubble& bubble, bool restart = false);
 
     bool IsDue() const;
-    uint32_t GetDelayMs() const; // until it is due, rounded up
+    uint32_t GetDelayMs() const;        // until it is due, rounded up
     bool IsTooEarly(bool restart);      // due in 5 s or more; `restart` then makes it due at once
     void Resync();                      // makes the last bubble due at once
     void SetOffset(uint64_t mediaTime); // maps that media time onto now

@@ -1,6 +1,7 @@
 // The pace at which the server asks a peer again after it failed: 1 s after the first failure, doubling with every failure in a
 // row to 30 s, each pause spread by 20 % so that many peers that were lost together are not all asked again at the same instant.
-// Device streams, I/O modules and alert channels share it, so that a site sees one rule. A value: its owner's thread alone uses it.
+// Device streams, I/O modules and alert channels share it, so that a site sees one rule. A value: its owner's thread alone uses
+// it.
 #pragma once
 
 #include <cstdint>

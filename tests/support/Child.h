@@ -33,8 +33,8 @@ public:
     // The exit code, or 128 + the signal that ended it. A child that overruns the limit is killed.
     int Wait(std::chrono::milliseconds limit = kPatience);
 
-    std::string Output() const; // standard output so far
-    std::string Errors() const; // standard error so far
+    std::string Output() const;                              // standard output so far
+    std::string Errors() const;                              // standard error so far
     [[nodiscard]] bool WaitForOutput(std::string_view text); // in either of the two
 
 private:
