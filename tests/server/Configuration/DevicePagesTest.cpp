@@ -2,6 +2,7 @@
 #include "Pages/Devices/QVDialConfigCOM.h"
 #include "Pages/Devices/QVPeriphView.h"
 #include "Pages/Devices/QVPropPageListPeriph.h"
+#include "Periphs/Drivers/DriverTables.h"
 #include "Periphs/Drivers/Generic/QVPeriphFTPCamera.h"
 #include "support/Discovery/DiscoveryCaptures.h"
 #include "support/NetworkNamespace.h"
@@ -31,14 +32,25 @@ TEST(ModelCatalogue, GroupsModelsByVendorInByteOrder)
                         [=] { return std::make_unique<CQVPeriphModel>(TDeviceModel{.type = type, .name = name, .ptz = {ptz}}); }};
     };
     const DeviceFactory factory({row(0x01020001, "Agix 1"), row(0x01010002, "AXIS 3"), row(0x01010001, "AXIS 2", true),
-                                 row(0x01010074, "any"), row(0x02030001, "V"), row(0x04010001, "relay"), row(0x01FF0001, "odd")},
+                                 row(0x01010074, "any"), row(0x02030001, "V"), row(0x04010001, "relay"), row(0x04050001, "PIE"),
+                                 row(0x01FF0001, "odd")},
                                 {});
     CQVPeriphView catalogue;
     catalogue.BuildCatalogue(factory);
     catalogue.BuildCatalogue(factory);
     EXPECT_EQ(Outline(catalogue.FillModelTree()), "Caméras[Axis Communications[AXIS (VAPIX V3.0);PTZ[AXIS 2;]Fixes[AXIS 3;]]"
-                                                  "Agix[Fixes[Agix 1;]]]Encodeurs vidéo[Vivotek[V;]]");
+                                                  "Agix[Fixes[Agix 1;]]]Encodeurs vidéo[Vivotek[V;]]"
+                                                  "Entrées/Sorties[Optex[PIE;]Advantech[relay;]]");
     EXPECT_EQ(Outline(catalogue.FillModelTree(DeviceCategory::VideoServer)), "Encodeurs vidéo[Vivotek[V;]]");
+}
+
+TEST(ModelCatalogue, ListsTheIODevicesUnderTheirMakers)
+{
+    CQVPeriphView catalogue;
+    catalogue.BuildCatalogue(GetDeviceFactory());
+    EXPECT_EQ(Outline(catalogue.FillModelTree(DeviceCategory::IODevice)),
+              "Entrées/Sorties[Axis Communications[AXIS P8221;]Advantech[Advantech ADAM (Modbus TCP);Advantech ADAM-6050;"
+              "Advantech ADAM-6066;Advantech ADAM-6250;]BlueEyeVideo[BlueEyeVideo BTOP;]Optex[Optex PIE-1;]]");
 }
 
 CQVPeriphInstaller::Results g_network;
