@@ -244,6 +244,26 @@ TEST_F(DevicePages, AFoundEncoderIsAddedWithAllItsChannels)
     Screenshot(*m_dialog, "device-list");
 }
 
+TEST_F(DevicePages, FoundIODevicesAreAddedWithTheirModels)
+{
+    CQVPeriphInstaller::AddIfNew(g_network, {BrandIndex::Advantech, "ADAM6050", "00-D0-C9-01-02-03", "10.1.0.8"});
+    CQVPeriphInstaller::AddIfNew(g_network, {BrandIndex::BlueEyeVideo, "", "00-D0-C9-01-02-04", "10.1.0.9"});
+    Click("refresh");
+    auto& list = Find<QTreeWidget>(*m_dialog, "found");
+    ASSERT_EQ(list.topLevelItemCount(), 2);
+    std::string summary;
+    const auto catcher = CatchSummary(summary);
+    list.selectAll();
+    Click("addSelected");
+    EXPECT_EQ(summary, ""); // nothing to report: both were recognised
+    ASSERT_EQ(m_app.GetDeviceList().GetSize(), 2);
+    const CQVPeriphBasic& module = Device(Device(0).GetAddress() == "10.1.0.8" ? 0 : 1);
+    EXPECT_EQ(module.GetLabel(), "Advantech ADAM-6050 : 10.1.0.8:502");
+    ASSERT_EQ(module.GetModuleIOList().GetSize(), 1);
+    EXPECT_EQ(module.GetModuleIOList().GetHead()->GetInputs().size(), 12U);
+    EXPECT_EQ(Device(Device(0).GetAddress() == "10.1.0.9" ? 0 : 1).GetClassName(), "CQVPeriphBlueEyeVideoBTOP");
+}
+
 TEST_F(DevicePages, ARealProbeFindsACameraThatIsThenAddedAndConfigured)
 {
     if (!InOwnNetwork("ip link add v0 type veth peer name v1; ip addr add 10.7.0.1/24 dev v0; "
