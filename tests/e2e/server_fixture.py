@@ -190,11 +190,12 @@ class Server:
         (self.program_dir / "Setup.ini").write_text(f"[Debug]\nLevel={level}\n[Language]\nDefault={language}\n{more}")
 
     def configure(self, *cameras, continuous=False, decode=True, monitor=False, switch=False, ptz_selection=False, devices=(),
-                  own_parameters=None, mobile=False, vision=False, limited=(), check=True, audio_in=False, second_streams=()):
+                  own_parameters=None, mobile=False, vision=False, limited=(), check=True, audio_in=False, second_streams=(),
+                  io_follower=False):
         """A camera is a URL, or has one, and so is a second stream, which goes with the camera of its rank. A device is
         "0xTYPE[/codec]=[user:password@]host:port[,stream-port]", made by its driver. A limited user is (name, password, rights),
-        rights as make-site takes them. With audio_in, each device whose model has a microphone records it too. Answers
-        make-site's exit status."""
+        rights as make-site takes them. With audio_in, each device whose model has a microphone records it too. With io_follower,
+        a gate makes the first output of the first I/O module follow its first input. Answers make-site's exit status."""
         command = [self.program_dir / "make-site", "--storage", self.storage, "--user", f"{USER}:{PASSWORD}"]
         command += ["--http-port", self.http_port, "--rtsp-port", self.rtsp_port, "--native-port", self.native_port]
         self.mobile_port = (self.mobile_port or free_port()) if mobile else None
@@ -207,7 +208,7 @@ class Server:
             command += ["--limited-user", f"{name}:{password}:{rights}"]
             self.logins.add((name, password))
         command += ["--continuous"] * continuous + ["--no-decode"] * (not decode) + ["--monitor"] * monitor + ["--switch"] * switch
-        command += ["--ptz-selection"] * ptz_selection + ["--audio-in"] * audio_in
+        command += ["--ptz-selection"] * ptz_selection + ["--audio-in"] * audio_in + ["--io-follower"] * io_follower
         for camera, second in itertools.zip_longest(cameras, second_streams):
             url = urllib.parse.urlsplit(address := getattr(camera, "url", camera))
             command += ["--camera", address] + ["--second-stream", getattr(second, "url", second)] * bool(second)

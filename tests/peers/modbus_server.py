@@ -9,7 +9,8 @@ from pymodbus.server.async_io import ModbusTcpServer
 async def serve(port):
     coils = ModbusSequentialDataBlock(0, [coil in (0, 2, 15) for coil in range(32)])
     context = ModbusServerContext(ModbusSlaveContext(co=coils, zero_mode=True))
-    await ModbusTcpServer(context, address=("127.0.0.1", port)).serve_forever()
+    # Started again on the same port, it finds the connections of its last run waiting to time out.
+    await ModbusTcpServer(context, address=("127.0.0.1", port), allow_reuse_address=True).serve_forever()
 
 
 asyncio.run(serve(int(sys.argv[1])))

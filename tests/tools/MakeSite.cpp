@@ -2,6 +2,7 @@
 // program will look for it. No part of the installed product.
 #include "App/QVMyApp.h"
 #include "App/QVVideoManager.h"
+#include "Automaton/Gates/QVPorteLogic.h"
 #include "Automaton/Gates/QVPorteSequential.h"
 #include "Automaton/QVAutomate.h"
 #include "Bubble/Filters/Analyse/QVBubbleFilterAnalyseThreshold.h"
@@ -26,21 +27,24 @@ namespace
 constexpr const char* kUsage =
     "usage: make-site --storage DIR --user NAME:PASSWORD --http-port N --rtsp-port N --native-port N\n"
     "                 [--mobile-port N] [--vision-port N] [--limited-user NAME:PASSWORD:RIGHT,...]\n"
-    "                 [--monitor] [--continuous] [--no-decode] [--switch] [--ptz-selection] [--own-parameters 0|1]\n"
+    "                 [--monitor] [--continuous] [--no-decode] [--switch] [--ptz-selection] [--io-follower]\n"
+    "                 [--own-parameters 0|1]\n"
     "                 [--audio-in] --camera URL [--second-stream URL] | --device "
     "0xTYPE[/CODEC]=[USER:PASSWORD@]HOST:PORT[,STREAM-PORT] [...]\n"
     "A second stream is the RTSP camera's own, on the same host, and motion detection decodes it.\n"
     "A limited user has the rights named (live, consultation, exportation, ptz) on the first camera\n"
     "and on every point, and none elsewhere. A PTZ selection sends the first PTZ camera to its preset \"gate\"\n"
     "(pan 0.25, tilt -0.5, zoom 0.125) when the virtual input \"button\" rises. With --audio-in, each device whose\n"
-    "model has a microphone gets its audio-in object, recorded.\n";
+    "model has a microphone gets its audio-in object, recorded. An I/O follower is a gate \"follower\" through which the\n"
+    "first output of the first I/O module follows the first input of that module.\n";
 
 struct TSite
 {
     std::map<std::string, std::string> values{
         {"--storage", ""}, {"--user", ""}, {"--http-port", ""}, {"--rtsp-port", ""}, {"--native-port", ""}};
-    std::map<std::string, bool> flags{{"--monitor", false}, {"--continuous", false},    {"--no-decode", false},
-                                      {"--switch", false},  {"--ptz-selection", false}, {"--audio-in", false}};
+    std::map<std::string, bool> flags{{"--monitor", false},    {"--continuous", false},    {"--no-decode", false},
+                                      {"--switch", false},     {"--ptz-selection", false}, {"--audio-in", false},
+                                      {"--io-follower", false}};
     std::map<std::string, std::string> optional{{"--mobile-port", ""}, {"--vision-port", ""}};
     std::vector<std::string> cameras;
     std::map<size_t, std::string> secondStreams; // by the camera's index
@@ -119,6 +123,23 @@ bool AddPTZSelection(CQVMyApp& app)
     app.RefreshAll(); // the automaton links only the points that it lists
     automaton.SetGateInputLink(selection, 0, &button);
     automaton.SetOutputLink(selection, 0, &preset.GetIO());
+    return true;
+}
+
+// What an operator links on the gate page: an input of a device that drives one of its relays.
+bool AddIOFollower(CQVMyApp& app)
+{
+    const std::vector<CQVModuleIOBasic*>& modules = app.GetModuleIOList();
+    const auto module = std::ranges::find_if(
+        modules, [](const CQVModuleIOBasic* each) { return !each->GetInputs().empty() && !each->GetOutputs().empty(); });
+    if (module == modules.end())
+        return false;
+    CQVAutomate& automaton = app.GetAutomate();
+    CQVPorteBasic& follower = *automaton.AddGate(std::make_unique<CQVPorteOUI>());
+    follower.SetName("follower");
+    app.RefreshAll();
+    automaton.SetGateInputLink(follower, 0, (*module)->GetInputs().front());
+    automaton.SetOutputLink(follower, 0, (*module)->GetOutputs().front());
     return true;
 }
 
@@ -343,6 +364,11 @@ int main(int argc, char** argv)
         return 2;
     }
     app.RefreshAll();
+    if (site->flags["--io-follower"] && !AddIOFollower(app))
+    {
+        std::fputs("make-site: an I/O follower needs a device with inputs and outputs\n", stderr);
+        return 2;
+    }
     for (const auto& filter : app.GetAnalyseFilterList())
     {
         if (auto* recorder = dynamic_cast<CQVBubbleFilterAnalyseRecorder*>(filter.get()); recorder && site->flags["--continuous"])

@@ -6,10 +6,12 @@
 #include "Periphs/Drivers/DriverTables.h"
 
 TDriverRows ListActiRows();
+TDriverRows ListAdvantechRows();
 TDriverRows ListArecontRows();
 TDriverRows ListAvtechRows();
 TDriverRows ListAxisRows();
 TDriverRows ListBaslerRows();
+TDriverRows ListBlueEyeVideoRows();
 TDriverRows ListBoschRows();
 TDriverRows ListBrickcomRows();
 TDriverRows ListCanonRows();
@@ -27,6 +29,7 @@ TDriverRows ListKamatecRows();
 TDriverRows ListLinkcomRows();
 TDriverRows ListMobotixRows();
 TDriverRows ListOnvifRows();
+TDriverRows ListOptexRows();
 TDriverRows ListPanasonicRows();
 TDriverRows ListPelcoRows();
 TDriverRows ListPlustekRows();
@@ -43,10 +46,12 @@ const DeviceFactory& GetDeviceFactory()
     // clang-format off
     static const DeviceFactory factory({
         ListActiRows(),
+        ListAdvantechRows(),
         ListArecontRows(),
         ListAvtechRows(),
         ListAxisRows(),
         ListBaslerRows(),
+        ListBlueEyeVideoRows(),
         ListBoschRows(),
         ListBrickcomRows(),
         ListCanonRows(),
@@ -64,6 +69,7 @@ const DeviceFactory& GetDeviceFactory()
         ListLinkcomRows(),
         ListMobotixRows(),
         ListOnvifRows(),
+        ListOptexRows(),
         ListPanasonicRows(),
         ListPelcoRows(),
         ListPlustekRows(),

@@ -37,6 +37,26 @@ bool HangsUnderVendor(PeriphType type)
            std::ranges::count(kBrands, GetBrandIndexOfType(type));
 }
 
+// The search and the factory-default credentials know no vendor for these I/O devices, but the operator looks for them under
+// their makers.
+BrandIndex GetCatalogueBrand(PeriphType type)
+{
+    constexpr std::array kVendorsOfCodes{std::pair{0x0404U, BrandIndex::FiberSenSys}, std::pair{0x0405U, BrandIndex::Optex}};
+    const auto known = std::ranges::find(kVendorsOfCodes, type >> 16, &std::pair<uint32_t, BrandIndex>::first);
+    return known != kVendorsOfCodes.end() ? known->second : GetBrandIndexOfType(type);
+}
+
+TModelNode MakeRoot(DeviceCategory category)
+{
+    switch (category)
+    {
+    case DeviceCategory::Camera: return {Translate("Caméras"), "camera"};
+    case DeviceCategory::VideoServer: return {Translate("Encodeurs vidéo"), "server"};
+    case DeviceCategory::IODevice: break;
+    }
+    return {Translate("Entrées/Sorties"), "io"};
+}
+
 TModelNode& GetBranch(TModelNode& parent, const std::string& text, std::string_view icon)
 {
     const auto found = std::ranges::find_if(parent.children, [&](const auto& node) { return !node.type && node.text == text; });
@@ -61,23 +81,21 @@ void CQVPeriphView::BuildCatalogue(const DeviceFactory& factory)
 std::vector<TModelNode> CQVPeriphView::FillModelTree(std::optional<DeviceCategory> only) const
 {
     std::vector<TModelNode> roots;
-    for (const DeviceCategory category : {DeviceCategory::Camera, DeviceCategory::VideoServer})
+    for (const DeviceCategory category : {DeviceCategory::Camera, DeviceCategory::VideoServer, DeviceCategory::IODevice})
     {
         if (only && only != category)
             continue;
-        const bool cameras = category == DeviceCategory::Camera;
-        roots.push_back(cameras ? TModelNode{Translate("Caméras"), "camera"}
-                                : TModelNode{Translate("Encodeurs vidéo"), "server"});
+        roots.push_back(MakeRoot(category));
         for (const TEntry& entry : m_entries)
         {
-            const BrandIndex brand = GetBrandIndexOfType(entry.type);
+            const BrandIndex brand = GetCatalogueBrand(entry.type);
             if (GetCategory(entry.type) != category || brand == BrandIndex::None)
                 continue;
             TModelNode& vendor = GetBranch(roots.back(), GetBrandName(brand), "folder");
-            if (cameras)
+            if (category == DeviceCategory::Camera)
                 InsertCameraModel(vendor, entry);
             else
-                vendor.children.push_back({entry.name, "server", entry.type});
+                vendor.children.push_back({entry.name, roots.back().icon, entry.type});
         }
     }
     return roots;

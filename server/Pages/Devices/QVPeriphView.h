@@ -32,7 +32,7 @@ class CQVPeriphView
 public:
     void BuildCatalogue(const DeviceFactory& factory);
 
-    // One root for each category of video devices, or for `only`. Everything is in the byte order of the models' names.
+    // One root for each category of devices, or for `only`. Everything is in the byte order of the models' names.
     std::vector<TModelNode> FillModelTree(std::optional<DeviceCategory> only = {}) const;
 
 private:

@@ -2,6 +2,7 @@
 #include "Pages/Devices/QVDialConfigCOM.h"
 #include "Pages/Devices/QVPeriphView.h"
 #include "Pages/Devices/QVPropPageListPeriph.h"
+#include "Periphs/Drivers/DriverTables.h"
 #include "Periphs/Drivers/Generic/QVPeriphFTPCamera.h"
 #include "support/Discovery/DiscoveryCaptures.h"
 #include "support/NetworkNamespace.h"
@@ -31,14 +32,25 @@ TEST(ModelCatalogue, GroupsModelsByVendorInByteOrder)
                         [=] { return std::make_unique<CQVPeriphModel>(TDeviceModel{.type = type, .name = name, .ptz = {ptz}}); }};
     };
     const DeviceFactory factory({row(0x01020001, "Agix 1"), row(0x01010002, "AXIS 3"), row(0x01010001, "AXIS 2", true),
-                                 row(0x01010074, "any"), row(0x02030001, "V"), row(0x04010001, "relay"), row(0x01FF0001, "odd")},
+                                 row(0x01010074, "any"), row(0x02030001, "V"), row(0x04010001, "relay"), row(0x04050001, "PIE"),
+                                 row(0x01FF0001, "odd")},
                                 {});
     CQVPeriphView catalogue;
     catalogue.BuildCatalogue(factory);
     catalogue.BuildCatalogue(factory);
     EXPECT_EQ(Outline(catalogue.FillModelTree()), "Caméras[Axis Communications[AXIS (VAPIX V3.0);PTZ[AXIS 2;]Fixes[AXIS 3;]]"
-                                                  "Agix[Fixes[Agix 1;]]]Encodeurs vidéo[Vivotek[V;]]");
+                                                  "Agix[Fixes[Agix 1;]]]Encodeurs vidéo[Vivotek[V;]]"
+                                                  "Entrées/Sorties[Optex[PIE;]Advantech[relay;]]");
     EXPECT_EQ(Outline(catalogue.FillModelTree(DeviceCategory::VideoServer)), "Encodeurs vidéo[Vivotek[V;]]");
+}
+
+TEST(ModelCatalogue, ListsTheIODevicesUnderTheirMakers)
+{
+    CQVPeriphView catalogue;
+    catalogue.BuildCatalogue(GetDeviceFactory());
+    EXPECT_EQ(Outline(catalogue.FillModelTree(DeviceCategory::IODevice)),
+              "Entrées/Sorties[Axis Communications[AXIS P8221;]Advantech[Advantech ADAM (Modbus TCP);Advantech ADAM-6050;"
+              "Advantech ADAM-6066;Advantech ADAM-6250;]BlueEyeVideo[BlueEyeVideo BTOP;]Optex[Optex PIE-1;]]");
 }
 
 CQVPeriphInstaller::Results g_network;
@@ -230,6 +242,26 @@ TEST_F(DevicePages, AFoundEncoderIsAddedWithAllItsChannels)
     EXPECT_EQ(FromQString(list.topLevelItem(0)->text(4) + list.topLevelItem(1)->text(4)), "-OUI");
     SetLanguage("EN");
     Screenshot(*m_dialog, "device-list");
+}
+
+TEST_F(DevicePages, FoundIODevicesAreAddedWithTheirModels)
+{
+    CQVPeriphInstaller::AddIfNew(g_network, {BrandIndex::Advantech, "ADAM6050", "00-D0-C9-01-02-03", "10.1.0.8"});
+    CQVPeriphInstaller::AddIfNew(g_network, {BrandIndex::BlueEyeVideo, "", "00-D0-C9-01-02-04", "10.1.0.9"});
+    Click("refresh");
+    auto& list = Find<QTreeWidget>(*m_dialog, "found");
+    ASSERT_EQ(list.topLevelItemCount(), 2);
+    std::string summary;
+    const auto catcher = CatchSummary(summary);
+    list.selectAll();
+    Click("addSelected");
+    EXPECT_EQ(summary, ""); // nothing to report: both were recognised
+    ASSERT_EQ(m_app.GetDeviceList().GetSize(), 2);
+    const CQVPeriphBasic& module = Device(Device(0).GetAddress() == "10.1.0.8" ? 0 : 1);
+    EXPECT_EQ(module.GetLabel(), "Advantech ADAM-6050 : 10.1.0.8:502");
+    ASSERT_EQ(module.GetModuleIOList().GetSize(), 1);
+    EXPECT_EQ(module.GetModuleIOList().GetHead()->GetInputs().size(), 12U);
+    EXPECT_EQ(Device(Device(0).GetAddress() == "10.1.0.9" ? 0 : 1).GetClassName(), "CQVPeriphBlueEyeVideoBTOP");
 }
 
 TEST_F(DevicePages, ARealProbeFindsACameraThatIsThenAddedAndConfigured)

@@ -1,6 +1,9 @@
 #include "DialogFixture.h"
+#include "Network/Protocols/Modbus/QVModbusClient.h"
 #include "Pages/IO/QVPropPageIO.h"
+#include "Periphs/Drivers/Advantech/QVPeriphAdam.h"
 #include "Periphs/Drivers/ONVIF/QVPeriphONVIF.h"
+#include "support/Child.h"
 #include "support/OnvifCamera.h"
 
 using namespace test;
@@ -115,6 +118,25 @@ TEST_F(IOPage, AClickSwitchesACamerasRelayAndEscapeStopsTheDevice)
 
     QTest::keyClick(m_dialog.get(), Qt::Key_Escape);
     EXPECT_FALSE(m_device->IsStarted());
+}
+
+TEST_F(IOPage, AnAdamModuleShowsItsCoilsAndAClickSwitchesItsRelay)
+{
+    const uint16_t port = FreePort();
+    const Child server(PythonPeer("modbus_server.py", {std::to_string(port)})); // coils 0, 2 and 15 on
+    CQVModbusClient coils;
+    ASSERT_TRUE(WaitForListener(port) && coils.Connect("127.0.0.1", port));
+    auto device = std::make_unique<CQVPeriphAdam6066>();
+    device->SetAddress("127.0.0.1");
+    device->SetPort(port);
+    ASSERT_NO_FATAL_FAILURE(OpenOn(std::move(device)));
+    EXPECT_TRUE(Shows("state0", CQVPropPageIO::InputOn));
+    EXPECT_TRUE(Shows("state1", CQVPropPageIO::InputOff));
+    EXPECT_TRUE(Shows("state2", CQVPropPageIO::InputOn));
+
+    Click("state7"); // the second relay
+    std::array<bool, 2> relays{};
+    EXPECT_TRUE(RunUntil([&] { return coils.ReadCoils(16, relays) && relays == std::array{false, true}; }));
 }
 
 } // namespace

@@ -12,6 +12,7 @@ public:
     std::string_view GetClassName() const override { return "CQVModbusClient"; }
 
     [[nodiscard]] bool Connect(std::string_view host, uint16_t port);
+    LinkFault GetConnectFault() const { return m_socket.GetConnectFault(); } // why the last Connect failed
     void Disconnect() { m_socket.Close(); }
     bool IsConnected() const { return m_socket.IsConnected(); }
 
