@@ -1,7 +1,7 @@
 #include "Notification/Notification.h"
 
-NotificationOutput::NotificationOutput(std::string_view threadName)
-    : Notification("notification.out"), m_thread(threadName, [this] { return ThreadStep(); })
+NotificationOutput::NotificationOutput(std::string_view threadName, std::string_view logCategory, std::string_view channel)
+    : Notification("notification.out"), m_retry(logCategory, channel), m_thread(threadName, [this] { return ThreadStep(); })
 {
     m_thread.SetIdleTimeout(kWaitForever);
     GetIO().SetAction([this] { OnRisingEdge(); });
@@ -12,6 +12,8 @@ void NotificationOutput::Start()
     if (m_thread.IsStarted())
         return;
     m_pending = false;
+    m_inHand = false;
+    m_retry.Forget();
     m_thread.Start();
 }
 
@@ -23,8 +25,14 @@ void NotificationOutput::OnRisingEdge()
 
 bool NotificationOutput::ThreadStep()
 {
-    if (!m_pending.exchange(false))
+    if (!m_inHand && !m_pending.exchange(false))
         return false;
-    Send();
+    m_inHand = true;
+    if (!m_retry.IsDue())
+    {
+        m_thread.WakeWithinClock(m_retry.GetRemaining());
+        return false;
+    }
+    m_inHand = m_retry.KeepsAfter(Send(), GetName());
     return true;
 }

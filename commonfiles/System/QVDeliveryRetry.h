@@ -1,6 +1,6 @@
 // How an alert channel (mail, FTP uploads, HTTP and TCP notifications) keeps the alert in hand while its peer cannot be reached:
-// it tries again at the pace of CQVRetryPace for up to ten minutes from the first failure, and then gives the alert up. A peer that
-// was reached and refused has refused for good. An alert that is given up either way leaves one record in the event journal.
+// it tries again at the pace of CQVRetryPace for up to ten minutes from the first failure, and then gives the alert up. A peer
+// that was reached and refused has refused for good. An alert that is given up either way leaves one record in the event journal.
 //
 // A value for the channel's thread alone. The pace belongs to the peer rather than to one alert, so it runs on from one alert to
 // the next and starts again from its first pause only after a delivery.

@@ -141,7 +141,7 @@ void CQVMail::SendWaiting(const MailSettings& settings)
             break;
         const MailError error = connectError == MailError::None ? session.SendOne(*m_inHand) : connectError;
         const bool sent = Conclude(error, *m_inHand);
-        const auto outcome = sent                          ? CQVDeliveryRetry::Outcome::Delivered
+        const auto outcome = sent                           ? CQVDeliveryRetry::Outcome::Delivered
                              : session.IsTemporaryFailure() ? CQVDeliveryRetry::Outcome::Unreachable
                                                             : CQVDeliveryRetry::Outcome::Refused;
         if (!m_retry.KeepsAfter(outcome, m_inHand->GetSubject()))

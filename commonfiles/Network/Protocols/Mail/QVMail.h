@@ -49,7 +49,7 @@ public:
     void Start();
     void Stop();
 
-    void QueueMessage(const CQVMessage& message); // ignored without a receiver; a full queue drops its oldest
+    void QueueMessage(const CQVMessage& message);               // ignored without a receiver; a full queue drops its oldest
     size_t GetQueuedCount() const { return m_queue.GetSize(); } // without the one in hand
     [[nodiscard]] bool SendNow(const CQVMessage& message);
 

@@ -239,8 +239,8 @@ TEST_F(Mail, DropsARefusedMessageAtOnceAndJournalsIt)
     clock.Advance(10s);
     ASSERT_TRUE(server.WaitForMail(1));
     EXPECT_EQ(server.Read(1, "subject"), "Sentinel");
-    EXPECT_THAT(app.GetJournal(), ElementsAre(Field(&test::TestApp::JournalRecord::comment,
-                                                    "Alerte non transmise (mail) : Refused")));
+    EXPECT_THAT(app.GetJournal(),
+                ElementsAre(Field(&test::TestApp::JournalRecord::comment, "Alerte non transmise (mail) : Refused")));
 }
 
 TEST_F(Mail, StopsInTheMiddleOfAHandshake)
