@@ -54,6 +54,13 @@ CQVFTPAlert::CQVAlert::CQVAlert(const CQVFTPAlert& destination, TCapture capture
     m_thread.Start();
 }
 
+CQVFTPAlert::CQVAlert::~CQVAlert()
+{
+    m_thread.Stop();
+    if (m_delivery)
+        QV_WARNING("ftp", "'%s' stopped with an event unsent", m_destination.GetName().c_str());
+}
+
 void CQVFTPAlert::CQVAlert::SetTrigger()
 {
     m_triggered = true;

@@ -22,7 +22,7 @@ public:
     static constexpr uint32_t kGraceMs = 5000;
 
     CQVAlert(const CQVFTPAlert& destination, TCapture capture);
-    ~CQVAlert() override { m_thread.Stop(); }
+    ~CQVAlert() override;
 
     std::string_view GetClassName() const override { return "CQVFTPAlert::CQVAlert"; }
 

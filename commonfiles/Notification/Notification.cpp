@@ -1,7 +1,10 @@
 #include "Notification/Notification.h"
 
+#include "System/Log.h"
+
 NotificationOutput::NotificationOutput(std::string_view threadName, std::string_view logCategory, std::string_view channel)
-    : Notification("notification.out"), m_retry(logCategory, channel), m_thread(threadName, [this] { return ThreadStep(); })
+    : Notification("notification.out"), m_logCategory(logCategory), m_retry(logCategory, channel),
+      m_thread(threadName, [this] { return ThreadStep(); })
 {
     m_thread.SetIdleTimeout(kWaitForever);
     GetIO().SetAction([this] { OnRisingEdge(); });
@@ -15,6 +18,15 @@ void NotificationOutput::Start()
     m_inHand = false;
     m_retry.Forget();
     m_thread.Start();
+}
+
+void NotificationOutput::Stop()
+{
+    if (!m_thread.IsStarted())
+        return;
+    m_thread.Stop();
+    if (m_inHand)
+        QV_WARNING(m_logCategory, "'%s' stopped with an edge unsent", GetName().c_str());
 }
 
 void NotificationOutput::OnRisingEdge()

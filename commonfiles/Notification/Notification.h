@@ -75,7 +75,7 @@ class NotificationOutput : public Notification<CQVOutputLogicAction>
 {
 public:
     void Start(); // forgets the edges that came before
-    void Stop() { m_thread.Stop(); }
+    void Stop();
 
 protected:
     using Outcome = CQVDeliveryRetry::Outcome;
@@ -96,6 +96,7 @@ private:
     bool ThreadStep();
 
     std::atomic<bool> m_pending{false};
+    const std::string_view m_logCategory;
     bool m_inHand = false; // the thread's, like the retry
     CQVDeliveryRetry m_retry;
     CQVThread m_thread;
