@@ -2,16 +2,21 @@
 // program will look for it. No part of the installed product.
 #include "App/QVMyApp.h"
 #include "App/QVVideoManager.h"
+#include "Automaton/Gates/QVPorteAlerts.h"
 #include "Automaton/Gates/QVPorteSequential.h"
 #include "Automaton/QVAutomate.h"
 #include "Bubble/Filters/Analyse/QVBubbleFilterAnalyseThreshold.h"
 #include "Bubble/Filters/Analyse/QVListBubbleFilterAnalyse.h"
+#include "Network/Protocols/Mail/QVMail.h"
+#include "Notification/QVHTTPNotifyOut.h"
+#include "Notification/QVTCPNotifyOut.h"
 #include "Periphs/Audio/QVAudioBasic.h"
 #include "Periphs/Drivers/DriverTables.h"
 #include "Periphs/Drivers/Generic/QVPeriphHTTPRTSP.h"
 #include "Periphs/PTZ/QVPTZBasic.h"
 #include "Periphs/PTZ/QVPTZPosition.h"
 #include "Periphs/QVListPeriphBasic.h"
+#include "Site/QVContact.h"
 #include "Site/QVUserRights.h"
 #include "System/IO/Files.h"
 #include "System/Text/Format.h"
@@ -27,13 +32,16 @@ constexpr const char* kUsage =
     "usage: make-site --storage DIR --user NAME:PASSWORD --http-port N --rtsp-port N --native-port N\n"
     "                 [--mobile-port N] [--vision-port N] [--limited-user NAME:PASSWORD:RIGHT,...]\n"
     "                 [--monitor] [--continuous] [--no-decode] [--switch] [--ptz-selection] [--own-parameters 0|1]\n"
-    "                 [--audio-in] --camera URL [--second-stream URL] | --device "
+    "                 [--audio-in] [--tcp-notify PORT] [--http-notify PORT] [--mail-alert PORT]\n"
+    "                 --camera URL [--second-stream URL] | --device "
     "0xTYPE[/CODEC]=[USER:PASSWORD@]HOST:PORT[,STREAM-PORT] [...]\n"
     "A second stream is the RTSP camera's own, on the same host, and motion detection decodes it.\n"
     "A limited user has the rights named (live, consultation, exportation, ptz) on the first camera\n"
     "and on every point, and none elsewhere. A PTZ selection sends the first PTZ camera to its preset \"gate\"\n"
     "(pan 0.25, tilt -0.5, zoom 0.125) when the virtual input \"button\" rises. With --audio-in, each device whose\n"
-    "model has a microphone gets its audio-in object, recorded.\n";
+    "model has a microphone gets its audio-in object, recorded. The alerts go to 127.0.0.1 when the virtual input \"switch\"\n"
+    "rises: the TCP notification \"siren\" sends ALARM, the HTTP notification \"relay\" asks GET /relay?on=1, and the mail\n"
+    "alert \"intrusion\" mails \"Intrusion\" from server@site.test to guard@site.test.\n";
 
 struct TSite
 {
@@ -41,7 +49,8 @@ struct TSite
         {"--storage", ""}, {"--user", ""}, {"--http-port", ""}, {"--rtsp-port", ""}, {"--native-port", ""}};
     std::map<std::string, bool> flags{{"--monitor", false}, {"--continuous", false},    {"--no-decode", false},
                                       {"--switch", false},  {"--ptz-selection", false}, {"--audio-in", false}};
-    std::map<std::string, std::string> optional{{"--mobile-port", ""}, {"--vision-port", ""}};
+    std::map<std::string, std::string> optional{{"--mobile-port", ""},  {"--vision-port", ""}, {"--tcp-notify", ""},
+                                                {"--http-notify", ""}, {"--mail-alert", ""}};
     std::vector<std::string> cameras;
     std::map<size_t, std::string> secondStreams; // by the camera's index
     std::vector<std::string> limitedUsers;
@@ -89,13 +98,54 @@ bool AddOnvifCamera(CQVListPeriphBasic& devices, const std::smatch& url, uint16_
 }
 
 // A virtual input "switch" that drives a virtual output "lamp".
-void AddSwitch(CQVAutomate& automaton)
+CQVInputVirtual& AddSwitch(CQVAutomate& automaton)
 {
     CQVInputVirtual* input = automaton.GetVirtualInputList().AddNew();
     CQVOutputVirtual* output = automaton.GetVirtualOutputs().AddNew();
     input->SetName("switch");
     output->SetName("lamp");
     output->SetLink(input);
+    return *input;
+}
+
+// What an operator makes on the alert pages, for each port given: the channels that the switch sets off.
+void AddAlerts(CQVMyApp& app, CQVIOBasic& trigger, TSite& site)
+{
+    constexpr std::string_view kHost = "127.0.0.1";
+    if (const std::string& port = site.optional["--tcp-notify"]; !port.empty())
+    {
+        CQVTCPNotifyOut& siren = *app.GetTCPNotifyClient().AddNew();
+        siren.SetName("siren");
+        siren.SetAddress(kHost);
+        siren.SetPort(ParseUInt16(port));
+        siren.SetMessage("ALARM");
+        siren.GetIO().SetLink(&trigger);
+    }
+    if (const std::string& port = site.optional["--http-notify"]; !port.empty())
+    {
+        CQVHTTPNotifyOut& relay = *app.GetHTTPNotifyClient().AddNew();
+        relay.SetName("relay");
+        relay.SetAddress(kHost);
+        relay.SetPort(ParseUInt16(port));
+        relay.SetRequest("/relay?on=1");
+        relay.GetIO().SetLink(&trigger);
+    }
+    if (const std::string& port = site.optional["--mail-alert"]; !port.empty())
+    {
+        auto& mail = *FindModule<CQVMail>("CQVMail");
+        mail.SetServer(kHost, ParseUInt16(port));
+        mail.SetSender("Site", "server@site.test");
+        CQVContact& guard = *app.GetContactList().AddNew();
+        guard.SetName("guard");
+        guard.SetMail("guard@site.test");
+        auto& gate = static_cast<CQVPorteMAILALERT&>(*app.GetAutomate().AddGate(std::make_unique<CQVPorteMAILALERT>()));
+        gate.SetName("intrusion");
+        gate.SetSubject("Intrusion");
+        gate.SetMessage("Door open");
+        gate.GetContactList() = {{guard.GetGUID(), true, false}};
+        app.RefreshAll(); // the automaton links only the points that it lists
+        app.GetAutomate().SetGateInputLink(gate, 0, &trigger);
+    }
 }
 
 // What an operator makes on the PTZ pages: a preset of the first camera that steers, and a selection that goes there on a rise.
@@ -336,7 +386,7 @@ int main(int argc, char** argv)
         }
     }
     if (site->flags["--switch"])
-        AddSwitch(app.GetAutomate());
+        AddAlerts(app, AddSwitch(app.GetAutomate()), *site);
     if (site->flags["--ptz-selection"] && !AddPTZSelection(app))
     {
         std::fputs("make-site: a PTZ selection needs a camera that steers\n", stderr);
