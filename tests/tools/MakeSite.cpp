@@ -1,5 +1,6 @@
 // Writes a configuration through the product's own classes, for tests, benchmarks and the demo, where the tovuserver beside this
 // program will look for it. No part of the installed product.
+#include "Alarm/QVFTPAlert.h"
 #include "App/QVMyApp.h"
 #include "App/QVVideoManager.h"
 #include "Automaton/Gates/QVPorteAlerts.h"
@@ -16,6 +17,7 @@
 #include "Periphs/PTZ/QVPTZBasic.h"
 #include "Periphs/PTZ/QVPTZPosition.h"
 #include "Periphs/QVListPeriphBasic.h"
+#include "Periphs/Videos/QVVideoBasic.h"
 #include "Site/QVContact.h"
 #include "Site/QVUserRights.h"
 #include "System/IO/Files.h"
@@ -32,7 +34,7 @@ constexpr const char* kUsage =
     "usage: make-site --storage DIR --user NAME:PASSWORD --http-port N --rtsp-port N --native-port N\n"
     "                 [--mobile-port N] [--vision-port N] [--limited-user NAME:PASSWORD:RIGHT,...]\n"
     "                 [--monitor] [--continuous] [--no-decode] [--switch] [--ptz-selection] [--own-parameters 0|1]\n"
-    "                 [--audio-in] [--tcp-notify PORT] [--http-notify PORT] [--mail-alert PORT]\n"
+    "                 [--audio-in] [--tcp-notify PORT] [--http-notify PORT] [--mail-alert PORT] [--ftp-alert PORT]\n"
     "                 --camera URL [--second-stream URL] | --device "
     "0xTYPE[/CODEC]=[USER:PASSWORD@]HOST:PORT[,STREAM-PORT] [...]\n"
     "A second stream is the RTSP camera's own, on the same host, and motion detection decodes it.\n"
@@ -41,7 +43,8 @@ constexpr const char* kUsage =
     "(pan 0.25, tilt -0.5, zoom 0.125) when the virtual input \"button\" rises. With --audio-in, each device whose\n"
     "model has a microphone gets its audio-in object, recorded. The alerts go to 127.0.0.1 when the virtual input \"switch\"\n"
     "rises: the TCP notification \"siren\" sends ALARM, the HTTP notification \"relay\" asks GET /relay?on=1, and the mail\n"
-    "alert \"intrusion\" mails \"Intrusion\" from server@site.test to guard@site.test.\n";
+    "alert \"intrusion\" mails \"Intrusion\" from server@site.test to guard@site.test, and the FTP alert uploads the first\n"
+    "camera's picture as alarm_1.jpg to the destination \"archive\", as the user camera with the password \"p@ss word\".\n";
 
 struct TSite
 {
@@ -49,8 +52,8 @@ struct TSite
         {"--storage", ""}, {"--user", ""}, {"--http-port", ""}, {"--rtsp-port", ""}, {"--native-port", ""}};
     std::map<std::string, bool> flags{{"--monitor", false}, {"--continuous", false},    {"--no-decode", false},
                                       {"--switch", false},  {"--ptz-selection", false}, {"--audio-in", false}};
-    std::map<std::string, std::string> optional{{"--mobile-port", ""},  {"--vision-port", ""}, {"--tcp-notify", ""},
-                                                {"--http-notify", ""}, {"--mail-alert", ""}};
+    std::map<std::string, std::string> optional{{"--mobile-port", ""}, {"--vision-port", ""}, {"--tcp-notify", ""},
+                                                {"--http-notify", ""}, {"--mail-alert", ""},  {"--ftp-alert", ""}};
     std::vector<std::string> cameras;
     std::map<size_t, std::string> secondStreams; // by the camera's index
     std::vector<std::string> limitedUsers;
@@ -144,6 +147,24 @@ void AddAlerts(CQVMyApp& app, CQVIOBasic& trigger, TSite& site)
         gate.SetMessage("Door open");
         gate.GetContactList() = {{guard.GetGUID(), true, false}};
         app.RefreshAll(); // the automaton links only the points that it lists
+        app.GetAutomate().SetGateInputLink(gate, 0, &trigger);
+    }
+    app.RefreshAll(); // which lists the cameras
+    if (const std::string& port = site.optional["--ftp-alert"]; !port.empty() && !app.GetVideoList().empty())
+    {
+        CQVFTPAlert& archive = *app.GetFTPAlertList().AddNew();
+        archive.SetName("archive");
+        archive.SetAddress(kHost);
+        archive.SetPort(ParseUInt16(port));
+        archive.SetUser("camera");
+        archive.SetPassword("p@ss word");
+        auto& gate = static_cast<CQVPorteFTPALERT&>(*app.GetAutomate().AddGate(std::make_unique<CQVPorteFTPALERT>()));
+        gate.SetName("upload");
+        gate.SetFTP(archive.GetGUID());
+        gate.SetVideo(app.GetVideoList().front()->GetGUID());
+        gate.GetCapture().filePattern = "alarm_%i";
+        gate.GetCapture().makeVideo = false;
+        app.RefreshAll();
         app.GetAutomate().SetGateInputLink(gate, 0, &trigger);
     }
 }

@@ -1,4 +1,4 @@
-"""Alerts of the real server against real peers that are down when the alert fires: mail, HTTP and TCP notifications."""
+"""Alerts of the real server against real peers that are down when the alert fires: mail, FTP, HTTP and TCP notifications."""
 
 import http.server
 import re
@@ -94,6 +94,20 @@ class MailReceiver:
         self.process.wait()
 
 
+class FtpReceiver:
+    """tests/peers/ftp_server.py."""
+
+    def __init__(self, port, root):
+        self.root = root
+        self.process = subprocess.Popen([sys.executable, PEERS_DIR / "ftp_server.py", str(port), str(root)],
+                                        stderr=subprocess.DEVNULL)
+        wait_until(lambda: is_listening(port), "the FTP server")
+
+    def stop(self):
+        self.process.terminate()
+        self.process.wait()
+
+
 @pytest.fixture
 def peers():
     started = []
@@ -116,8 +130,8 @@ def pulse(client, switch):
     wait_until(lambda: client.call(24, switch).data == high, "the high switch")
 
 
-def start_with_alerts(server, ports):
-    server.configure(switch=True, alerts=ports)
+def start_with_alerts(server, ports, *cameras):
+    server.configure(*cameras, switch=True, alerts=ports)
     server.start()
     client = Client(server.native_port, USER, PASSWORD)
     return client, next(record.guid for record in client.rights() if "switch" in record.name)
@@ -157,3 +171,19 @@ def test_a_refusal_is_not_asked_again_and_is_journaled(server, peers):
     assert web.targets == ["/relay?on=1"]
     assert [record for record in read_journal(server.data_dir / "system.log") if record[0] == "ALERT"] == [
         ("ALERT", "HTTP", "LOST", "Alert not delivered (HTTP) : relay")]
+
+
+def test_an_ftp_alert_is_uploaded_once_its_server_is_back(server, cameras, peers, tmp_path):
+    port = free_port()
+    client, switch = start_with_alerts(server, {"ftp-alert": port}, cameras.mjpeg())
+    server.wait_for_picture(server.guids()[0])
+    pulse(client, switch)
+    wait_until(lambda: logged(server, "'archive' tried again"), "a second attempt")
+
+    (tmp_path / "ftp").mkdir()
+    peers.append(FtpReceiver(port, tmp_path / "ftp"))
+    wait_until(lambda: logged(server, "put file ok"), "the upload")
+    server.stop()
+    uploaded = sorted(path.name for path in (tmp_path / "ftp").iterdir())
+    assert uploaded[0] == "alarm_1.jpg"
+    assert len(re.findall("put file (?:\"|&quot;)", server.log())) == len(uploaded)
