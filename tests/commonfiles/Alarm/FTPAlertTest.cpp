@@ -61,16 +61,7 @@ protected:
 
     void AwaitLogged(std::string_view text, size_t times = 1) const
     {
-        ASSERT_TRUE(test::WaitUntil([&] { return CountLogged(text) >= times; })) << log.Text();
-    }
-
-    size_t CountLogged(std::string_view text) const
-    {
-        size_t count = 0;
-        const std::string all = log.Text();
-        for (size_t at = all.find(text); at != std::string::npos; at = all.find(text, at + 1))
-            ++count;
-        return count;
+        ASSERT_TRUE(test::WaitUntil([&] { return log.Count(text) >= times; })) << log.Text();
     }
 
     // Pictures 0 to 3, the trigger, then picture 4.
@@ -165,7 +156,7 @@ TEST_F(FTPAlertRetry, UploadsTheEventOnceWhenTheServerIsBack)
     AwaitLogged("disconnect");
     EXPECT_THAT(ListFolder(root.Path("hall_01")),
                 UnorderedElementsAre("20240506_071009_1.jpg", "20240506_071109_2.jpg", "20240506_071209_3.jpg"));
-    EXPECT_EQ(CountLogged("put file \""), 3u);
+    EXPECT_EQ(log.Count("put file \""), 3u);
     EXPECT_TRUE(app.GetJournal().empty());
 }
 

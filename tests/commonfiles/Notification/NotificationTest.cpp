@@ -117,15 +117,6 @@ TEST_F(HTTPNotification, ReportsNothingForAnUnknownMethodOrAnUnsetAddress)
     EXPECT_TRUE(app.GetAudits().empty());
 }
 
-size_t CountLines(const test::LogCapture& log, std::string_view text)
-{
-    size_t count = 0;
-    const std::string all = log.Text();
-    for (size_t at = all.find(text); at != std::string::npos; at = all.find(text, at + 1))
-        ++count;
-    return count;
-}
-
 // The output's peer is down when the edge comes.
 class HTTPNotificationRetry : public HTTPNotification
 {
@@ -138,7 +129,7 @@ protected:
 
     void AwaitAttempt(size_t failures)
     {
-        ASSERT_TRUE(test::WaitUntil([&] { return CountLines(log, "tried again") == failures; })) << log.Text();
+        ASSERT_TRUE(test::WaitUntil([&] { return log.Count("tried again") == failures; })) << log.Text();
     }
 
     const uint16_t port = test::FreePort();

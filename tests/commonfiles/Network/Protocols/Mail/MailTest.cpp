@@ -147,15 +147,6 @@ TEST_F(Mail, SendsTheNewestTenAfterTheStartDelayAndTriesEachOnce)
     EXPECT_NE(server.Read(5, "peer"), server.Read(6, "peer"));
 }
 
-size_t CountLines(const test::LogCapture& log, std::string_view text)
-{
-    size_t count = 0;
-    const std::string all = log.Text();
-    for (size_t at = all.find(text); at != std::string::npos; at = all.find(text, at + 1))
-        ++count;
-    return count;
-}
-
 // The sender's queue after a message that is held: a second one, which shows by its place that the first arrived once.
 class MailRetry : public Mail
 {
@@ -171,7 +162,7 @@ protected:
     // One more attempt at the message in hand, which a failure puts off by 1 s at first and 30 s at most.
     void AwaitAttempt(size_t failures)
     {
-        ASSERT_TRUE(test::WaitUntil([&] { return CountLines(log, "tried again") == failures; })) << log.Text();
+        ASSERT_TRUE(test::WaitUntil([&] { return log.Count("tried again") == failures; })) << log.Text();
     }
 
     test::TestApp app;
