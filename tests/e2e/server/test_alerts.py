@@ -182,7 +182,7 @@ def test_an_ftp_alert_is_uploaded_once_its_server_is_back(server, cameras, peers
 
     (tmp_path / "ftp").mkdir()
     peers.append(FtpReceiver(port, tmp_path / "ftp"))
-    wait_until(lambda: logged(server, "put file ok"), "the upload")
+    wait_until(lambda: re.search(r">ftp</td><td><code>disconnect<", server.log()), "the end of the upload")
     server.stop()
     uploaded = sorted(path.name for path in (tmp_path / "ftp").iterdir())
     assert uploaded[0] == "alarm_1.jpg"
