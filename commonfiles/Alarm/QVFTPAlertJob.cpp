@@ -32,11 +32,17 @@ bool Connect(CQVFTPClient& ftp, const CQVFTPAlert::TSettings& settings)
     return connected;
 }
 
-void Upload(CQVFTPClient& ftp, ByteSpan content, const std::string& name)
+bool Upload(CQVFTPClient& ftp, ByteSpan content, const std::string& name)
 {
     QV_INFO("ftp", "put file \"%s\"", name.c_str());
     const bool sent = ftp.Upload(content, name);
     QV_INFO("ftp", "%s", sent ? "put file ok" : "put file error");
+    return sent;
+}
+
+CQVDeliveryRetry::Outcome FailureOf(const CQVFTPClient& ftp)
+{
+    return ftp.IsTemporaryFailure() ? CQVDeliveryRetry::Outcome::Unreachable : CQVDeliveryRetry::Outcome::Refused;
 }
 
 } // namespace
@@ -46,6 +52,13 @@ CQVFTPAlert::CQVAlert::CQVAlert(const CQVFTPAlert& destination, TCapture capture
 {
     m_thread.SetIdleTimeout(m_nextCapture.GetDuration());
     m_thread.Start();
+}
+
+CQVFTPAlert::CQVAlert::~CQVAlert()
+{
+    m_thread.Stop();
+    if (m_delivery)
+        QV_WARNING("ftp", "'%s' stopped with an event unsent", m_destination.GetName().c_str());
 }
 
 void CQVFTPAlert::CQVAlert::SetTrigger()
@@ -63,19 +76,22 @@ bool CQVFTPAlert::CQVAlert::Step()
     }
     if (!m_collecting)
         KeepPreEventWindow();
-    if (!m_collecting && m_triggered)
+    if (!m_collecting && !m_delivery && m_triggered)
     {
         QV_INFO("ftp", "new event");
         m_collecting.emplace(NotNegative(m_capture.postMs) + kGraceMs);
     }
     if (m_collecting && IsEventComplete())
     {
-        Deliver();
+        PrepareDelivery();
         m_images.clear();
         m_collecting.reset();
-        m_triggered = false;
     }
+    if (m_delivery && m_retry.IsDue())
+        Deliver();
     m_thread.WakeWithin(m_nextCapture.GetRemaining());
+    if (m_delivery)
+        m_thread.WakeWithinClock(m_retry.GetRemaining());
     return false;
 }
 
@@ -113,29 +129,52 @@ uint64_t CQVFTPAlert::CQVAlert::GetSpanMs() const
     return FileTimeToMilliseconds(newest - oldest);
 }
 
+// The clip is made once, from the pictures of the collection. The triggers that came meanwhile belong to this event.
+void CQVFTPAlert::CQVAlert::PrepareDelivery()
+{
+    TDelivery delivery;
+    if (m_images.empty())
+        QV_INFO("ftp", "event dropped : no image");
+    else if (m_capture.makeVideo)
+        delivery.clip = MakeClip(m_destination.GetLocalDirectory());
+    if (m_images.empty() || (m_capture.makeVideo && !delivery.clip))
+    {
+        m_triggered = false;
+        return;
+    }
+    delivery.firstTime = GetTimeRange().first;
+    delivery.images = std::move(m_images);
+    m_delivery = std::move(delivery);
+}
+
 void CQVFTPAlert::CQVAlert::Deliver()
 {
-    if (m_images.empty())
-    {
-        QV_INFO("ftp", "event dropped : no image");
+    const CQVDeliveryRetry::Outcome outcome = TryDelivery(*m_delivery);
+    if (m_thread.IsStopRequested() || m_retry.KeepsAfter(outcome, m_destination.GetName()))
         return;
-    }
+    m_delivery.reset();
+    m_triggered = false;
+}
 
+CQVDeliveryRetry::Outcome CQVFTPAlert::CQVAlert::TryDelivery(TDelivery& delivery)
+{
     const TSettings settings = m_destination.m_settings.Get();
-    const std::optional<CQVBuffer> clip = m_capture.makeVideo ? MakeClip(settings.localDirectory) : std::nullopt;
     CQVFTPClient ftp;
-    if ((m_capture.makeVideo && !clip) || !Connect(ftp, settings))
-        return;
+    if (!Connect(ftp, settings))
+        return FailureOf(ftp);
 
-    if (EnterDirectory(ftp, settings))
-    {
-        if (clip)
-            Upload(ftp, *clip, MakeFileName(kFirstCounter, GetTimeRange().first, ".avi"));
-        else
-            UploadImages(ftp);
-    }
+    auto outcome = CQVDeliveryRetry::Outcome::Delivered;
+    if (!EnterDirectory(ftp, settings, delivery))
+        outcome = FailureOf(ftp);
+    else if (delivery.clip)
+        outcome = Upload(ftp, *delivery.clip, MakeFileName(kFirstCounter, delivery.firstTime, ".avi"))
+                      ? CQVDeliveryRetry::Outcome::Delivered
+                      : FailureOf(ftp);
+    else if (!UploadImages(ftp, delivery))
+        outcome = CQVDeliveryRetry::Outcome::Unreachable;
     QV_INFO("ftp", "disconnect");
     ftp.Disconnect();
+    return outcome;
 }
 
 // The file has a name of its own, since all jobs share the folder, and is gone before the network can fail.
@@ -161,10 +200,12 @@ bool CQVFTPAlert::CQVAlert::WriteClip(const std::string& path) const
     return avi.Close() && written > 0;
 }
 
-bool CQVFTPAlert::CQVAlert::EnterDirectory(CQVFTPClient& ftp, const TSettings& settings) const
+bool CQVFTPAlert::CQVAlert::EnterDirectory(CQVFTPClient& ftp, const TSettings& settings, TDelivery& delivery) const
 {
-    const std::string directory =
-        ReplaceAll(settings.path + "/" + FormatAlertName(m_capture.folderPattern, kFirstCounter, 0), "//", "/");
+    if (delivery.directory.empty())
+        delivery.directory =
+            ReplaceAll(settings.path + "/" + FormatAlertName(m_capture.folderPattern, kFirstCounter, 0), "//", "/");
+    const std::string& directory = delivery.directory;
     if (settings.createPath || !m_capture.folderPattern.empty())
     {
         const bool made = ftp.CreateDirectory(directory);
@@ -175,15 +216,19 @@ bool CQVFTPAlert::CQVAlert::EnterDirectory(CQVFTPClient& ftp, const TSettings& s
     return entered;
 }
 
-void CQVFTPAlert::CQVAlert::UploadImages(CQVFTPClient& ftp) const
+// A picture that the server refuses for good is passed over; one that it could not take now stops the upload, to be taken up
+// again from there.
+bool CQVFTPAlert::CQVAlert::UploadImages(CQVFTPClient& ftp, TDelivery& delivery) const
 {
-    int32_t counter = kFirstCounter;
-    for (const TLiveImage& image : m_images)
+    for (; delivery.uploaded < delivery.images.size(); ++delivery.uploaded)
     {
-        if (m_thread.IsStopRequested())
-            return;
-        Upload(ftp, image.jpeg, MakeFileName(counter++, image.time, ".jpg"));
+        const TLiveImage& image = delivery.images[delivery.uploaded];
+        const auto counter = static_cast<int32_t>(kFirstCounter + delivery.uploaded);
+        if (m_thread.IsStopRequested() ||
+            (!Upload(ftp, image.jpeg, MakeFileName(counter, image.time, ".jpg")) && ftp.IsTemporaryFailure()))
+            return false;
     }
+    return true;
 }
 
 std::string CQVFTPAlert::CQVAlert::MakeFileName(int32_t counter, uint64_t time, std::string_view extension) const

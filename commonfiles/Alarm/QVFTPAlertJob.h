@@ -1,8 +1,11 @@
 // The job of one gate on an FTP destination, which owns it. Any thread may trigger it; all the rest belongs to its own thread,
 // which runs for as long as the job lives. A trigger that comes while an event is collected or uploaded belongs to that event.
+// An upload that fails because the server could not be reached or answered 4xx is taken up again where it stopped, as
+// CQVDeliveryRetry says, while the job keeps its pre-event pictures for the next event.
 #pragma once
 
 #include "Alarm/QVFTPAlert.h"
+#include "System/QVDeliveryRetry.h"
 #include "System/QVTimeout.h"
 #include "System/Thread/QVThread.h"
 
@@ -19,7 +22,7 @@ public:
     static constexpr uint32_t kGraceMs = 5000;
 
     CQVAlert(const CQVFTPAlert& destination, TCapture capture);
-    ~CQVAlert() override { m_thread.Stop(); }
+    ~CQVAlert() override;
 
     std::string_view GetClassName() const override { return "CQVFTPAlert::CQVAlert"; }
 
@@ -33,11 +36,23 @@ private:
     std::pair<uint64_t, uint64_t> GetTimeRange() const;
     uint64_t GetSpanMs() const;
 
+    // An event's pictures on their way to the server.
+    struct TDelivery
+    {
+        std::deque<TLiveImage> images;
+        std::optional<CQVBuffer> clip;
+        uint64_t firstTime = 0; // of the oldest picture
+        std::string directory;  // named at the first attempt, so that every attempt goes to the same one
+        size_t uploaded = 0;    // the pictures that are done with
+    };
+
+    void PrepareDelivery();
     void Deliver();
+    CQVDeliveryRetry::Outcome TryDelivery(TDelivery& delivery);
     std::optional<CQVBuffer> MakeClip(std::string_view directory) const;
     bool WriteClip(const std::string& path) const;
-    bool EnterDirectory(CQVFTPClient& ftp, const TSettings& settings) const;
-    void UploadImages(CQVFTPClient& ftp) const;
+    bool EnterDirectory(CQVFTPClient& ftp, const TSettings& settings, TDelivery& delivery) const;
+    bool UploadImages(CQVFTPClient& ftp, TDelivery& delivery) const;
     std::string MakeFileName(int32_t counter, uint64_t time, std::string_view extension) const;
 
     const CQVFTPAlert& m_destination;
@@ -46,5 +61,7 @@ private:
     std::optional<CQVTimeout> m_collecting; // from the trigger to the upload
     CQVTimeout m_nextCapture;
     std::deque<TLiveImage> m_images;
+    std::optional<TDelivery> m_delivery; // from the end of the collection until the server took the event or it was given up
+    CQVDeliveryRetry m_retry{"ftp", "FTP"};
     CQVThread m_thread{"CQVFTPAlert::CQVAlert", [this] { return Step(); }};
 };

@@ -4,6 +4,7 @@
 
 #include "Bubble/IO/QVOutputs.h"
 #include "System/Config/ConfigList.h"
+#include "System/QVDeliveryRetry.h"
 #include "System/Thread/QVThread.h"
 
 template <class Point>
@@ -67,27 +68,37 @@ private:
     Point m_point;
 };
 
-// Sends something, on a thread of its own, at each rising edge of its point. Edges that come during a send make one more.
-// The most derived destructor calls Stop().
+// Sends something, on a thread of its own, at each rising edge of its point. Edges that come during a send make one more. An
+// edge whose peer could not be reached stays in hand and is sent again as CQVDeliveryRetry says; the edges that come meanwhile
+// make one more after it. The most derived destructor calls Stop().
 class NotificationOutput : public Notification<CQVOutputLogicAction>
 {
 public:
     void Start(); // forgets the edges that came before
-    void Stop() { m_thread.Stop(); }
+    void Stop();
 
 protected:
+    using Outcome = CQVDeliveryRetry::Outcome;
+
     static constexpr std::string_view kUnsetAddress = "000.000.000.000";
     static constexpr uint32_t kConnectTimeoutMs = 5000;
 
-    explicit NotificationOutput(std::string_view threadName);
+    // Such an output can never send, so there is nothing to try again.
+    static bool IsUnset(std::string_view address) { return address.empty() || address == kUnsetAddress || address == "0.0.0.0"; }
 
-    virtual void Send() = 0;
+    // `channel` names the output's kind in the event journal.
+    NotificationOutput(std::string_view threadName, std::string_view logCategory, std::string_view channel);
+
+    virtual Outcome Send() = 0;
 
 private:
     void OnRisingEdge();
     bool ThreadStep();
 
     std::atomic<bool> m_pending{false};
+    const std::string_view m_logCategory;
+    bool m_inHand = false; // the thread's, like the retry
+    CQVDeliveryRetry m_retry;
     CQVThread m_thread;
 };
 

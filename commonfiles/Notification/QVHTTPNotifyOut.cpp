@@ -18,6 +18,12 @@ bool IsKnown(Method method)
     return method >= Method::Get && method <= Method::Delete;
 }
 
+// A redirection is not followed, but the server took the request.
+bool IsSuccess(int status)
+{
+    return status >= 200 && status < 400;
+}
+
 bool SendRequest(CQVHTTPClient& client, const CQVHTTPNotifyOut::TSettings& settings)
 {
     const std::string& content = settings.content;
@@ -41,14 +47,14 @@ void CQVHTTPNotifyOut::SetAuthentication(bool authentication, std::string_view u
     settings->password = password;
 }
 
-void CQVHTTPNotifyOut::Send()
+CQVDeliveryRetry::Outcome CQVHTTPNotifyOut::Send()
 {
     const TSettings settings = m_settings.Get();
     const char* address = settings.address.c_str();
     if (!IsKnown(settings.method))
     {
         QV_INFO(kCategory, "unknown http method %d, nothing sent", static_cast<int>(settings.method));
-        return;
+        return Outcome::Refused;
     }
 
     // Many devices take their password in the query.
@@ -60,7 +66,7 @@ void CQVHTTPNotifyOut::Send()
         if (!client.Connect(settings.address, settings.port, kConnectTimeoutMs) || !SendRequest(client, settings))
         {
             QV_INFO(kCategory, "http request '%s' to %s:%d not sent", shownRequest.c_str(), address, settings.port);
-            return;
+            return IsUnset(settings.address) ? Outcome::Refused : Outcome::Unreachable;
         }
         QV_INFO(kCategory, "send http request '%s' to %s:%d", shownRequest.c_str(), address, settings.port);
         AuditLog(AuditEvent::NotificationSent, {GetIO().GetOwnerName(), shownRequest});
@@ -69,15 +75,17 @@ void CQVHTTPNotifyOut::Send()
         if (!client.WaitResponse(response, kResponseTimeoutMs))
         {
             QV_INFO(kCategory, "timeout read http response from %s:%d", address, settings.port);
-            return;
+            return Outcome::Unreachable;
         }
         if (requests == kMaxRequests || !client.ShouldRetryAuthentication(response))
         {
-            QV_INFO(kCategory, "read http response '%d' from %s:%d", CQVHTTPClient::GetStatusCode(response), address,
-                    settings.port);
-            return;
+            const int status = CQVHTTPClient::GetStatusCode(response);
+            QV_INFO(kCategory, "read http response '%d' from %s:%d", status, address, settings.port);
+            return IsSuccess(status) ? Outcome::Delivered : Outcome::Refused;
         }
-        client.SetAuthentication(AuthScheme::Digest, settings.user, settings.password);
+        // A server that asks for Basic gets it; any Digest challenge is answered in Digest.
+        const bool asksDigest = FindDigestChallenge(response.GetText()).has_value();
+        client.SetAuthentication(asksDigest ? AuthScheme::Digest : AuthScheme::Basic, settings.user, settings.password);
         client.ParseAuthenticationChallenge(response);
         client.Disconnect();
     }

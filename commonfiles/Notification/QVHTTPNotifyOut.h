@@ -1,5 +1,6 @@
-// An output that makes one HTTP request at each rising edge of its point. CQVHTTPNotifyClient, which the application owns, owns
-// the outputs. Any thread may use the settings: a request is made with a copy.
+// An output that makes one HTTP request at each rising edge of its point. A request that finds no server, or no answer within
+// 5 s, is worth another attempt; any answer ends the edge, and a 4xx or 5xx one is a refusal. CQVHTTPNotifyClient, which the
+// application owns, owns the outputs. Any thread may use the settings: a request is made with a copy.
 #pragma once
 
 #include "Notification/Notification.h"
@@ -29,7 +30,7 @@ public:
         std::string password;
     };
 
-    CQVHTTPNotifyOut() : NotificationOutput("CQVHTTPNotifyOut") {}
+    CQVHTTPNotifyOut() : NotificationOutput("CQVHTTPNotifyOut", "http.notification", "HTTP") {}
     ~CQVHTTPNotifyOut() override { Stop(); }
 
     std::string_view GetClassName() const override { return "CQVHTTPNotifyOut"; }
@@ -52,7 +53,7 @@ public:
     std::string GetPassword() const { return m_settings.Get().password; }
 
 private:
-    void Send() override;
+    Outcome Send() override;
     void SaveSettings(CQVTVX& tree) const override;
     void LoadSettings(CQVTVX& tree) override;
     void SaveSettings(CQVConfigFile& file) const override;

@@ -24,19 +24,20 @@ public:
 
 } // namespace
 
-void CQVTCPNotifyOut::Send()
+CQVDeliveryRetry::Outcome CQVTCPNotifyOut::Send()
 {
     const auto [address, port, message] = m_settings.Get();
     OneWayConnection connection;
     if (!connection.Create() || !connection.Connect(port, address, kConnectTimeoutMs) || !connection.SendText(message))
     {
         QV_INFO("tcp.notification", "tcp message '%s' to %s:%d not sent", message.c_str(), address.c_str(), port);
-        return;
+        return IsUnset(address) ? Outcome::Refused : Outcome::Unreachable;
     }
     QV_INFO("tcp.notification", "send tcp message '%s' to %s:%d", message.c_str(), address.c_str(), port);
     AuditLog(AuditEvent::NotificationSent, {GetIO().GetOwnerName(), message});
     connection.HangUp();
     connection.TransferFlowStat(m_flowStat);
+    return Outcome::Delivered;
 }
 
 void CQVTCPNotifyOut::SaveSettings(CQVTVX& tree) const

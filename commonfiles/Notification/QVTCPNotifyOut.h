@@ -1,5 +1,6 @@
-// An output that connects, sends one text and hangs up at each rising edge of its point. CQVTCPNotifyClient, which the
-// application owns, owns the outputs. Any thread may use the settings and collect the byte counts.
+// An output that connects, sends one text and hangs up at each rising edge of its point; with an address set, any failure is
+// worth another attempt. CQVTCPNotifyClient, which the application owns, owns the outputs. Any thread may use the settings and
+// collect the byte counts.
 #pragma once
 
 #include "Notification/Notification.h"
@@ -9,7 +10,7 @@
 class CQVTCPNotifyOut : public NotificationOutput
 {
 public:
-    CQVTCPNotifyOut() : NotificationOutput("CQVTCPNotifyOut") {}
+    CQVTCPNotifyOut() : NotificationOutput("CQVTCPNotifyOut", "tcp.notification", "TCP") {}
     ~CQVTCPNotifyOut() override { Stop(); }
 
     std::string_view GetClassName() const override { return "CQVTCPNotifyOut"; }
@@ -31,7 +32,7 @@ private:
         std::string message;
     };
 
-    void Send() override;
+    Outcome Send() override;
     void SaveSettings(CQVTVX& tree) const override;
     void LoadSettings(CQVTVX& tree) override;
     void SaveSettings(CQVConfigFile& file) const override;

@@ -1,4 +1,5 @@
-"""A mail server (aiosmtpd) on loopback, for the user "alerts" with the password "s3cret word". It refuses "nobody@...".
+"""A mail server (aiosmtpd) on loopback, for the user "alerts" with the password "s3cret word". It refuses "nobody@...", and with
+--busy N it puts off the first N receivers with a temporary refusal.
 
 Each mail, as Python's own parser reads it, becomes the folder N (1, 2, ...) of the root: "envelope", "subject", "text", one file
 for each attachment, and "peer", the port of the connection that brought it.
@@ -17,6 +18,7 @@ parser.add_argument("root", type=pathlib.Path)
 parser.add_argument("--starttls", nargs=2, metavar=("CERTIFICATE", "KEY"))
 parser.add_argument("--tls", nargs=2, metavar=("CERTIFICATE", "KEY"))
 parser.add_argument("--auth", choices=["LOGIN", "PLAIN"], help="demand a login, by this mechanism only")
+parser.add_argument("--busy", type=int, default=0, metavar="N", help="answer 451 to the first N receivers")
 options = parser.parse_args()
 
 
@@ -34,10 +36,14 @@ def authenticate(server, session, envelope, mechanism, credentials):
 
 class Mailbox:
     count = 0
+    busy = options.busy
 
     async def handle_RCPT(self, server, session, envelope, address, rcpt_options):
         if address.startswith("nobody@"):
             return "550 no such user"
+        if Mailbox.busy > 0:
+            Mailbox.busy -= 1
+            return "451 busy, try later"
         envelope.rcpt_tos.append(address)
         return "250 OK"
 

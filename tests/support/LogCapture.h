@@ -31,6 +31,15 @@ public:
 
     bool Contains(std::string_view text) const { return Text().find(text) != std::string::npos; }
 
+    size_t Count(std::string_view text) const
+    {
+        size_t count = 0;
+        const std::string all = Text();
+        for (size_t at = all.find(text); at != std::string::npos; at = all.find(text, at + 1))
+            ++count;
+        return count;
+    }
+
 private:
     CQVDebug::TViewBuffer m_view;
 };

@@ -114,12 +114,17 @@ std::string TcpPeer::ReceiveUntil(std::string_view ending) const
 
 TcpListener::TcpListener() : TcpListener(SOMAXCONN) {}
 
-TcpListener::TcpListener(int backlog) : m_socket(OpenSocket())
+TcpListener::TcpListener(int backlog, uint16_t port) : m_socket(OpenSocket())
 {
-    const sockaddr_in address = Loopback(0);
+    const sockaddr_in address = Loopback(port);
     if (bind(m_socket.m_descriptor, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 ||
         listen(m_socket.m_descriptor, backlog) != 0)
         m_socket.Close();
+}
+
+TcpListener TcpListener::On(uint16_t port)
+{
+    return TcpListener(SOMAXCONN, port);
 }
 
 TcpPeer TcpListener::Accept() const

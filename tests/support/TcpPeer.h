@@ -42,7 +42,8 @@ class TcpListener
 {
 public:
     TcpListener();
-    explicit TcpListener(int backlog); // with 0, one connection that is not accepted makes the next ones hang
+    explicit TcpListener(int backlog, uint16_t port = 0); // with 0, one connection that is not accepted makes the next ones hang
+    static TcpListener On(uint16_t port);                 // such as that of a peer that comes back
 
     uint16_t Port() const { return m_socket.LocalPort(); }
     TcpPeer Accept() const;

@@ -1,18 +1,25 @@
 // Writes a configuration through the product's own classes, for tests, benchmarks and the demo, where the tovuserver beside this
 // program will look for it. No part of the installed product.
+#include "Alarm/QVFTPAlert.h"
 #include "App/QVMyApp.h"
 #include "App/QVVideoManager.h"
+#include "Automaton/Gates/QVPorteAlerts.h"
 #include "Automaton/Gates/QVPorteLogic.h"
 #include "Automaton/Gates/QVPorteSequential.h"
 #include "Automaton/QVAutomate.h"
 #include "Bubble/Filters/Analyse/QVBubbleFilterAnalyseThreshold.h"
 #include "Bubble/Filters/Analyse/QVListBubbleFilterAnalyse.h"
+#include "Network/Protocols/Mail/QVMail.h"
+#include "Notification/QVHTTPNotifyOut.h"
+#include "Notification/QVTCPNotifyOut.h"
 #include "Periphs/Audio/QVAudioBasic.h"
 #include "Periphs/Drivers/DriverTables.h"
 #include "Periphs/Drivers/Generic/QVPeriphHTTPRTSP.h"
 #include "Periphs/PTZ/QVPTZBasic.h"
 #include "Periphs/PTZ/QVPTZPosition.h"
 #include "Periphs/QVListPeriphBasic.h"
+#include "Periphs/Videos/QVVideoBasic.h"
+#include "Site/QVContact.h"
 #include "Site/QVUserRights.h"
 #include "System/IO/Files.h"
 #include "System/Text/Format.h"
@@ -28,15 +35,19 @@ constexpr const char* kUsage =
     "usage: make-site --storage DIR --user NAME:PASSWORD --http-port N --rtsp-port N --native-port N\n"
     "                 [--mobile-port N] [--vision-port N] [--limited-user NAME:PASSWORD:RIGHT,...]\n"
     "                 [--monitor] [--continuous] [--no-decode] [--switch] [--ptz-selection] [--io-follower]\n"
-    "                 [--own-parameters 0|1]\n"
-    "                 [--audio-in] --camera URL [--second-stream URL] | --device "
+    "                 [--own-parameters 0|1] [--audio-in] [--tcp-notify PORT] [--http-notify PORT] [--mail-alert PORT]\n"
+    "                 [--ftp-alert PORT] --camera URL [--second-stream URL] | --device "
     "0xTYPE[/CODEC]=[USER:PASSWORD@]HOST:PORT[,STREAM-PORT] [...]\n"
     "A second stream is the RTSP camera's own, on the same host, and motion detection decodes it.\n"
     "A limited user has the rights named (live, consultation, exportation, ptz) on the first camera\n"
     "and on every point, and none elsewhere. A PTZ selection sends the first PTZ camera to its preset \"gate\"\n"
     "(pan 0.25, tilt -0.5, zoom 0.125) when the virtual input \"button\" rises. With --audio-in, each device whose\n"
     "model has a microphone gets its audio-in object, recorded. An I/O follower is a gate \"follower\" through which the\n"
-    "first output of the first I/O module follows the first input of that module.\n";
+    "first output of the first I/O module follows the first input of that module.\n"
+    "The alerts go to 127.0.0.1 when the virtual input \"switch\"\n"
+    "rises: the TCP notification \"siren\" sends ALARM, the HTTP notification \"relay\" asks GET /relay?on=1, and the mail\n"
+    "alert \"intrusion\" mails \"Intrusion\" from server@site.test to guard@site.test, and the FTP alert uploads the first\n"
+    "camera's picture as alarm_1.jpg to the destination \"archive\", as the user camera with the password \"p@ss word\".\n";
 
 struct TSite
 {
@@ -45,7 +56,8 @@ struct TSite
     std::map<std::string, bool> flags{{"--monitor", false},    {"--continuous", false},    {"--no-decode", false},
                                       {"--switch", false},     {"--ptz-selection", false}, {"--audio-in", false},
                                       {"--io-follower", false}};
-    std::map<std::string, std::string> optional{{"--mobile-port", ""}, {"--vision-port", ""}};
+    std::map<std::string, std::string> optional{{"--mobile-port", ""}, {"--vision-port", ""}, {"--tcp-notify", ""},
+                                                {"--http-notify", ""}, {"--mail-alert", ""},  {"--ftp-alert", ""}};
     std::vector<std::string> cameras;
     std::map<size_t, std::string> secondStreams; // by the camera's index
     std::vector<std::string> limitedUsers;
@@ -93,13 +105,72 @@ bool AddOnvifCamera(CQVListPeriphBasic& devices, const std::smatch& url, uint16_
 }
 
 // A virtual input "switch" that drives a virtual output "lamp".
-void AddSwitch(CQVAutomate& automaton)
+CQVInputVirtual& AddSwitch(CQVAutomate& automaton)
 {
     CQVInputVirtual* input = automaton.GetVirtualInputList().AddNew();
     CQVOutputVirtual* output = automaton.GetVirtualOutputs().AddNew();
     input->SetName("switch");
     output->SetName("lamp");
     output->SetLink(input);
+    return *input;
+}
+
+// What an operator makes on the alert pages, for each port given: the channels that the switch sets off.
+void AddAlerts(CQVMyApp& app, CQVIOBasic& trigger, TSite& site)
+{
+    constexpr std::string_view kHost = "127.0.0.1";
+    if (const std::string& port = site.optional["--tcp-notify"]; !port.empty())
+    {
+        CQVTCPNotifyOut& siren = *app.GetTCPNotifyClient().AddNew();
+        siren.SetName("siren");
+        siren.SetAddress(kHost);
+        siren.SetPort(ParseUInt16(port));
+        siren.SetMessage("ALARM");
+        siren.GetIO().SetLink(&trigger);
+    }
+    if (const std::string& port = site.optional["--http-notify"]; !port.empty())
+    {
+        CQVHTTPNotifyOut& relay = *app.GetHTTPNotifyClient().AddNew();
+        relay.SetName("relay");
+        relay.SetAddress(kHost);
+        relay.SetPort(ParseUInt16(port));
+        relay.SetRequest("/relay?on=1");
+        relay.GetIO().SetLink(&trigger);
+    }
+    if (const std::string& port = site.optional["--mail-alert"]; !port.empty())
+    {
+        auto& mail = *FindModule<CQVMail>("CQVMail");
+        mail.SetServer(kHost, ParseUInt16(port));
+        mail.SetSender("Site", "server@site.test");
+        CQVContact& guard = *app.GetContactList().AddNew();
+        guard.SetName("guard");
+        guard.SetMail("guard@site.test");
+        auto& gate = static_cast<CQVPorteMAILALERT&>(*app.GetAutomate().AddGate(std::make_unique<CQVPorteMAILALERT>()));
+        gate.SetName("intrusion");
+        gate.SetSubject("Intrusion");
+        gate.SetMessage("Door open");
+        gate.GetContactList() = {{guard.GetGUID(), true, false}};
+        app.RefreshAll(); // the automaton links only the points that it lists
+        app.GetAutomate().SetGateInputLink(gate, 0, &trigger);
+    }
+    app.RefreshAll(); // which lists the cameras
+    if (const std::string& port = site.optional["--ftp-alert"]; !port.empty() && !app.GetVideoList().empty())
+    {
+        CQVFTPAlert& archive = *app.GetFTPAlertList().AddNew();
+        archive.SetName("archive");
+        archive.SetAddress(kHost);
+        archive.SetPort(ParseUInt16(port));
+        archive.SetUser("camera");
+        archive.SetPassword("p@ss word");
+        auto& gate = static_cast<CQVPorteFTPALERT&>(*app.GetAutomate().AddGate(std::make_unique<CQVPorteFTPALERT>()));
+        gate.SetName("upload");
+        gate.SetFTP(archive.GetGUID());
+        gate.SetVideo(app.GetVideoList().front()->GetGUID());
+        gate.GetCapture().filePattern = "alarm_%i";
+        gate.GetCapture().makeVideo = false;
+        app.RefreshAll();
+        app.GetAutomate().SetGateInputLink(gate, 0, &trigger);
+    }
 }
 
 // What an operator makes on the PTZ pages: a preset of the first camera that steers, and a selection that goes there on a rise.
@@ -357,7 +428,7 @@ int main(int argc, char** argv)
         }
     }
     if (site->flags["--switch"])
-        AddSwitch(app.GetAutomate());
+        AddAlerts(app, AddSwitch(app.GetAutomate()), *site);
     if (site->flags["--ptz-selection"] && !AddPTZSelection(app))
     {
         std::fputs("make-site: a PTZ selection needs a camera that steers\n", stderr);

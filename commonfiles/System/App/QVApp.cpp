@@ -47,6 +47,12 @@ void AuditLog(AuditEvent event, AuditArguments arguments)
         app->AuditLog(event, arguments);
 }
 
+void JournalEvent(std::string_view category, std::string_view subCategory, std::string_view qualifier, std::string_view comment)
+{
+    if (CQVApp* app = GetApp())
+        app->AppLog({}, category, subCategory, qualifier, comment);
+}
+
 CQVApp::CQVApp()
 {
     CQVExceptionHandler::SetCallback(CrashCallback);

@@ -12,6 +12,7 @@
 #include <span>
 
 class CQVConfigFile;
+class CQVTime;
 class CQVTVX;
 namespace platform
 {
@@ -43,6 +44,12 @@ public:
     virtual bool UseCommonDataDirectory() const { return false; }
     virtual CQVObject* GetModule(std::string_view /*name*/) { return nullptr; }
     virtual void AuditLog(AuditEvent /*event*/, AuditArguments /*arguments*/ = {}) {}
+
+    // One record of the event journal (system.log), which the application keeps; the base keeps none.
+    virtual void AppLog(std::string_view /*source*/, std::string_view /*category*/, std::string_view /*subCategory*/,
+                        std::string_view /*qualifier*/, std::string_view /*comment*/, const CQVTime* /*endTime*/ = nullptr)
+    {
+    }
 
     // `code` is a CrashCode. It may run inside a signal handler: see QVExceptionHandler.h.
     virtual void OnCrash(uint32_t /*code*/, uint32_t /*detail*/) {}
@@ -100,6 +107,9 @@ private:
     std::unique_ptr<platform::File> m_instanceLock;
     bool m_startedLog = false;
 };
+
+// Hands a record to the application's event journal; does nothing without an application. Any thread may call it.
+void JournalEvent(std::string_view category, std::string_view subCategory, std::string_view qualifier, std::string_view comment);
 
 // A named service of the application ("CQVDico", "CQVMail", "CQVSMS"); null when there is none.
 template <typename Service>

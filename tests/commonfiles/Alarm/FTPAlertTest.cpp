@@ -41,6 +41,7 @@ protected:
             return name == "GetLiveJpeg" && image.camera == kCamera;
         });
         EXPECT_TRUE(test::WaitForListener(port));
+        destination.SetName("Hall");
         destination.SetAddress("127.0.0.1");
         destination.SetPort(port);
         destination.SetUser("camera");
@@ -58,9 +59,9 @@ protected:
         ASSERT_TRUE(test::WaitUntil([this] { return requests >= 2; }));
     }
 
-    void AwaitLogged(std::string_view text) const
+    void AwaitLogged(std::string_view text, size_t times = 1) const
     {
-        ASSERT_TRUE(test::WaitUntil([&] { return log.Contains(text); })) << log.Text();
+        ASSERT_TRUE(test::WaitUntil([&] { return log.Count(text) >= times; })) << log.Text();
     }
 
     // Pictures 0 to 3, the trigger, then picture 4.
@@ -122,12 +123,60 @@ TEST_F(FTPAlert, LeavesNoClipAfterARefusedLoginAndServesTheNextEvent)
     PlayEvent({kCamera, 0, 0, 0, true, "", "clip"});
     AwaitLogged("connection failed");
     EXPECT_THAT(ListFolder(local.Path()), IsEmpty());
+    ASSERT_TRUE(test::WaitUntil([&] { return !app.GetJournal().empty(); }));
+    EXPECT_EQ(app.GetJournal()[0].comment, "Alerte non transmise (FTP) : Hall");
+    EXPECT_FALSE(log.Contains("tried again"));
 
     destination.SetPassword("p@ss word");
     Show(5);
     destination.TriggerAlert(kGate);
     AwaitLogged("put file ok");
     EXPECT_EQ(test::Probe(test::ReadFile(root.Path("clip.avi")), "stream=codec_name"), "mjpeg\n");
+}
+
+// The server is down when the event ends.
+class FTPAlertRetry : public FTPAlert
+{
+protected:
+    FTPAlertRetry() { destination.SetPort(downPort); }
+
+    void StartServer() { back.emplace(test::PythonPeer("ftp_server.py", {std::to_string(downPort), root.Path()})); }
+
+    const uint16_t downPort = test::FreePort();
+    std::optional<test::Child> back;
+};
+
+TEST_F(FTPAlertRetry, UploadsTheEventOnceWhenTheServerIsBack)
+{
+    PlayEvent({kCamera, 60'000, 60'000, 0, false, "hall_%2i", ""});
+    AwaitLogged("tried again");
+    StartServer();
+    ASSERT_TRUE(test::WaitForListener(downPort));
+    clock.Advance(2s);
+    AwaitLogged("disconnect");
+    EXPECT_THAT(ListFolder(root.Path("hall_01")),
+                UnorderedElementsAre("20240506_071009_1.jpg", "20240506_071109_2.jpg", "20240506_071209_3.jpg"));
+    EXPECT_EQ(log.Count("put file \""), 3u);
+    EXPECT_TRUE(app.GetJournal().empty());
+}
+
+TEST_F(FTPAlertRetry, GivesUpAfterTenMinutesAndServesTheNextEvent)
+{
+    PlayEvent({kCamera, 0, 0, 0, true, "", "clip"});
+    AwaitLogged("tried again");
+    clock.Advance(9min);
+    AwaitLogged("tried again", 2);
+    EXPECT_TRUE(app.GetJournal().empty());
+    clock.Advance(61s);
+    AwaitLogged("'Hall' dropped : peer unreachable for 10 minutes");
+    EXPECT_EQ(app.GetJournal().size(), 1u);
+
+    StartServer();
+    ASSERT_TRUE(test::WaitForListener(downPort));
+    Show(5);
+    destination.TriggerAlert(kGate);
+    AwaitLogged("put file ok");
+    EXPECT_EQ(test::Probe(test::ReadFile(root.Path("clip.avi")), "stream=codec_name,nb_frames"), "mjpeg,1\n");
 }
 
 TEST_F(FTPAlert, StopsWhileTheServerSaysNothing)

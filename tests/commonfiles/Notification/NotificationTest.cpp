@@ -6,6 +6,7 @@
 #include "support/LogCapture.h"
 #include "support/TcpPeer.h"
 
+using namespace std::chrono_literals;
 using Method = CQVHTTPNotifyOut::Method;
 using testing::ElementsAre;
 using testing::HasSubstr;
@@ -116,23 +117,97 @@ TEST_F(HTTPNotification, ReportsNothingForAnUnknownMethodOrAnUnsetAddress)
     EXPECT_TRUE(app.GetAudits().empty());
 }
 
+// The output's peer is down when the edge comes.
+class HTTPNotificationRetry : public HTTPNotification
+{
+protected:
+    HTTPNotificationRetry()
+    {
+        output.SetPort(port);
+        Pulse(output);
+    }
+
+    void AwaitAttempt(size_t failures)
+    {
+        ASSERT_TRUE(test::WaitUntil([&] { return log.Count("tried again") == failures; })) << log.Text();
+    }
+
+    const uint16_t port = test::FreePort();
+};
+
+TEST_F(HTTPNotificationRetry, SendsTheEdgeOnceWhenTheServerIsBack)
+{
+    AwaitAttempt(1);
+    const test::TcpListener back = test::TcpListener::On(port);
+    clock.Advance(2s);
+    const test::TcpPeer peer = back.Accept();
+    EXPECT_THAT(peer.ReceiveHeader(), StartsWith("GET / HTTP/1.1\r\n"));
+    peer.Send(kOk);
+
+    output.SetRequest("/next");
+    Pulse(output);
+    EXPECT_THAT(back.Accept().ReceiveHeader(), StartsWith("GET /next "));
+    EXPECT_TRUE(test::WaitUntil([&] { return app.CountAudits(AuditEvent::NotificationSent) == 2; }));
+    EXPECT_TRUE(app.GetJournal().empty());
+}
+
+TEST_F(HTTPNotificationRetry, GivesUpAfterTenMinutesWithOneJournalRecord)
+{
+    AwaitAttempt(1);
+    clock.Advance(9min);
+    AwaitAttempt(2);
+    EXPECT_TRUE(app.GetJournal().empty());
+    clock.Advance(61s);
+    ASSERT_TRUE(test::WaitUntil([&] { return !app.GetJournal().empty(); }));
+    const auto journal = app.GetJournal();
+    ASSERT_EQ(journal.size(), 1u);
+    EXPECT_EQ(std::tuple(journal[0].category, journal[0].subCategory, journal[0].comment),
+              std::tuple("ALERT", "HTTP", "Alerte non transmise (HTTP) : Siren"));
+    EXPECT_TRUE(log.Contains("'Siren' dropped : peer unreachable for 10 minutes"));
+}
+
+TEST_F(HTTPNotification, TakesARefusalAsFinal)
+{
+    Pulse(output);
+    AnswerNext("HTTP/1.1 404 Not Found\r\nContent-Length: 0\r\n\r\n");
+    ASSERT_TRUE(test::WaitUntil([&] { return !app.GetJournal().empty(); }));
+    output.SetRequest("/next");
+    Pulse(output);
+    EXPECT_THAT(AnswerNext(kOk), StartsWith("GET /next "));
+    EXPECT_EQ(app.GetJournal().size(), 1u);
+    EXPECT_FALSE(log.Contains("tried again"));
+}
+
+TEST_F(HTTPNotification, AnswersABasicChallengeWithTheCredentials)
+{
+    output.SetAuthentication(false, "user", "pass");
+    Pulse(output);
+    EXPECT_THAT(AnswerNext("HTTP/1.1 401 Unauthorized\r\nWWW-Authenticate: Basic realm=\"relay\"\r\nContent-Length: 0\r\n\r\n"),
+                Not(HasSubstr("Authorization")));
+    EXPECT_THAT(AnswerNext(kOk), HasSubstr("Authorization: Basic dXNlcjpwYXNz\r\n"));
+    EXPECT_TRUE(test::WaitUntil([&] { return log.Contains("read http response '200'"); }));
+}
+
 TEST(TCPNotification, OutputReportsOnlyWhatItSent)
 {
     const test::TestApp app;
     const test::LogCapture log;
-    const test::TcpListener listener;
+    platform::TestClock clock{platform::TestClock::Mode::Frozen};
+    const uint16_t port = test::FreePort();
     CQVTCPNotifyClient outputs;
     CQVTCPNotifyOut& output = *outputs.AddNew();
     output.SetName("Gate");
     output.SetAddress("127.0.0.1");
-    output.SetPort(test::FreePort());
+    output.SetPort(port);
     output.SetMessage("Barrière");
     outputs.StartAll();
     Pulse(output);
-    ASSERT_TRUE(test::WaitUntil([&] { return log.Contains("not sent"); }));
+    ASSERT_TRUE(test::WaitUntil([&] { return log.Contains("tried again"); }));
+    EXPECT_TRUE(log.Contains("not sent"));
 
-    output.SetPort(listener.Port());
-    Pulse(output);
+    // The receiver comes back, and gets the edge once.
+    const test::TcpListener listener = test::TcpListener::On(port);
+    clock.Advance(2s);
     const test::TcpPeer peer = listener.Accept();
     peer.Send("welcome");
     EXPECT_EQ(peer.ReceiveToEnd(), "Barrière");

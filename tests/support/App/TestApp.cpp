@@ -43,6 +43,12 @@ std::vector<uint32_t> TestApp::GetCrashCodes() const
     return m_crashCodes;
 }
 
+std::vector<TestApp::JournalRecord> TestApp::GetJournal() const
+{
+    const std::scoped_lock lock(m_lock);
+    return m_journal;
+}
+
 CQVObject* TestApp::GetModule(std::string_view name)
 {
     const auto found = m_modules.find(name);
@@ -58,6 +64,13 @@ void TestApp::AuditLog(AuditEvent event, AuditArguments arguments)
         audit.texts.emplace_back(argument.GetText());
         audit.numbers.push_back(argument.GetNumber());
     }
+}
+
+void TestApp::AppLog(std::string_view, std::string_view category, std::string_view subCategory, std::string_view qualifier,
+                     std::string_view comment, const CQVTime*)
+{
+    const std::scoped_lock lock(m_lock);
+    m_journal.push_back({std::string(category), std::string(subCategory), std::string(qualifier), std::string(comment)});
 }
 
 void TestApp::OnCrash(uint32_t code, uint32_t)

@@ -1,6 +1,6 @@
 // A small application object for tests (library test_app). While it lives, GetApp answers it: it has folders of its own, records
-// audit events and crashes, and hands out a dictionary and whatever modules the test adds. Make it before the threads under test
-// and let it end after them. Any thread may raise events.
+// audit events, journal records and crashes, and hands out a dictionary and whatever modules the test adds. Make it before the
+// threads under test and let it end after them. Any thread may raise events.
 #pragma once
 
 #include "System/App/QVApp.h"
@@ -24,6 +24,14 @@ public:
         std::vector<int64_t> numbers;   // one entry for each argument, 0 for a text
     };
 
+    struct JournalRecord
+    {
+        std::string category;
+        std::string subCategory;
+        std::string qualifier;
+        std::string comment;
+    };
+
     TestApp();
     ~TestApp() override;
 
@@ -39,12 +47,15 @@ public:
     std::vector<Audit> GetAudits() const;
     size_t CountAudits(AuditEvent event) const;
     std::vector<uint32_t> GetCrashCodes() const;
+    std::vector<JournalRecord> GetJournal() const;
 
     bool Start(std::span<const std::string>) override { return true; }
     void Stop() override {}
     bool Request(std::string_view name, void* parameters) override { return m_onRequest && m_onRequest(name, parameters); }
     CQVObject* GetModule(std::string_view name) override;
     void AuditLog(AuditEvent event, AuditArguments arguments = {}) override;
+    void AppLog(std::string_view source, std::string_view category, std::string_view subCategory, std::string_view qualifier,
+                std::string_view comment, const CQVTime* endTime = nullptr) override;
     void OnCrash(uint32_t code, uint32_t detail) override;
 
 private:
@@ -56,6 +67,7 @@ private:
     mutable std::mutex m_lock;
     std::vector<Audit> m_audits;
     std::vector<uint32_t> m_crashCodes;
+    std::vector<JournalRecord> m_journal;
 };
 
 } // namespace test

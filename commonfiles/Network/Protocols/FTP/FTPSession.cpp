@@ -239,6 +239,8 @@ Error CQVFTPClient::Session::Perform()
     int queued = 0;
     const CURLMsg* outcome = curl_multi_info_read(m_multi.get(), &queued);
     const Error error = outcome ? ToError(outcome->data.result) : Error::TransferFailed;
+    m_lastReply = 0;
+    curl_easy_getinfo(m_easy.get(), CURLINFO_RESPONSE_CODE, &m_lastReply);
     if (!outcome)
         StopWaitingForServer();
     curl_multi_remove_handle(m_multi.get(), m_easy.get());

@@ -28,6 +28,8 @@ public:
     Error Download(const std::string& path, CQVBuffer& content);
     Error Upload(const std::string& path, ByteSpan content);
 
+    long GetLastReply() const { return m_lastReply; } // the code of the server's last reply to the last call, 0 without one
+
 private:
     template <class Value>
     void Set(CURLoption option, Value value)
@@ -59,6 +61,7 @@ private:
     ByteSpan m_outgoing;
     curl_off_t m_bytesMoved = 0;
     CQVTimeout m_stall;
+    long m_lastReply = 0;
 
     std::map<curl_socket_t, platform::Socket> m_sockets; // outlives the handles, which close them
     std::unique_ptr<CURLM, decltype(&curl_multi_cleanup)> m_multi{nullptr, curl_multi_cleanup};

@@ -20,6 +20,7 @@ bool CQVFTPClient::Connect(std::string_view server, uint16_t port, std::string_v
 
     auto session = std::make_unique<Session>(m_stop, m_flowStat);
     m_lastError = session->Login(server, port, user, password);
+    m_lastReply = session->GetLastReply();
     if (m_lastError != Error::None)
         return false;
     m_session = std::move(session);
@@ -40,7 +41,23 @@ bool CQVFTPClient::Run(Operation operation)
 {
     const std::lock_guard lock(m_mutex);
     m_lastError = m_session ? operation(*m_session) : Error::NotConnected;
+    m_lastReply = m_session ? m_session->GetLastReply() : 0;
     return m_lastError == Error::None;
+}
+
+bool CQVFTPClient::IsTemporaryFailure() const
+{
+    constexpr long kTemporary = 4;
+    constexpr long kPermanent = 5;
+    const long replyClass = m_lastReply / 100;
+    switch (m_lastError)
+    {
+    case Error::Unreachable:
+    case Error::TransferFailed: return replyClass != kPermanent;
+    case Error::LoginRefused:
+    case Error::Refused: return replyClass == kTemporary;
+    default: return false;
+    }
 }
 
 bool CQVFTPClient::SetCurrentDirectory(std::string_view path)

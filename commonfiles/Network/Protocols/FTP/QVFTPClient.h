@@ -73,6 +73,9 @@ public:
     [[nodiscard]] bool Upload(ByteSpan content, std::string_view name);
 
     Error GetLastError() const { return m_lastError; }
+
+    // After a failure: whether the server could not be reached, was lost or answered 4xx, so that a later attempt may succeed.
+    bool IsTemporaryFailure() const;
     CQVFlowStat& GetFlowStat() { return m_flowStat; }
 
 private:
@@ -86,5 +89,6 @@ private:
     std::atomic<bool> m_connected{false};
     std::atomic<bool> m_stop{false};
     std::atomic<Error> m_lastError{Error::None};
+    std::atomic<long> m_lastReply{0}; // the code of the server's last reply, 0 without one
     CQVFlowStat m_flowStat;
 };

@@ -82,7 +82,7 @@ void CQVMail::Stop()
     if (!m_thread.IsStarted())
         return;
     m_thread.Stop(kStopMs);
-    if (const size_t unsent = m_queue.GetSize())
+    if (const size_t unsent = m_queue.GetSize() + (m_inHand ? 1 : 0))
         QV_WARNING("mail", "%zu message(s) still unsent", unsent);
     QV_INFO("mail", "stop");
 }
@@ -102,10 +102,9 @@ bool CQVMail::SendNow(const CQVMessage& message)
     return true;
 }
 
-// A failure costs the message in hand, even one to connect; the others get a new connection at the next step.
 bool CQVMail::ThreadStep()
 {
-    if (m_queue.IsEmpty())
+    if (!m_inHand && m_queue.IsEmpty())
         return false;
     if (!m_startDelay.IsExpired())
     {
@@ -119,20 +118,39 @@ bool CQVMail::ThreadStep()
         m_thread.WakeWithin(kSettingsPollMs);
         return false;
     }
+    if (!m_retry.IsDue())
+    {
+        m_thread.WakeWithinClock(m_retry.GetRemaining());
+        return false;
+    }
+    SendWaiting(settings);
+    return true;
+}
 
+// Until the first failure, which ends the connection: the message stays in hand for a later attempt, or is dropped, and the
+// others wait for the next step.
+void CQVMail::SendWaiting(const MailSettings& settings)
+{
     SmtpSession session(settings);
-    const MailError error = session.Connect();
+    const MailError connectError = session.Connect();
     while (!m_thread.IsStopRequested())
     {
-        const std::optional<CQVMessage> message = m_queue.Pop();
-        if (!message)
+        if (!m_inHand)
+            m_inHand = m_queue.Pop();
+        if (!m_inHand)
             break;
-        if (!Conclude(error == MailError::None ? session.SendOne(*message) : error, *message))
-            return true;
+        const MailError error = connectError == MailError::None ? session.SendOne(*m_inHand) : connectError;
+        const bool sent = Conclude(error, *m_inHand);
+        const auto outcome = sent                           ? CQVDeliveryRetry::Outcome::Delivered
+                             : session.IsTemporaryFailure() ? CQVDeliveryRetry::Outcome::Unreachable
+                                                            : CQVDeliveryRetry::Outcome::Refused;
+        if (!m_retry.KeepsAfter(outcome, m_inHand->GetSubject()))
+            m_inHand.reset();
+        if (!sent)
+            return;
     }
-    if (error == MailError::None)
+    if (connectError == MailError::None)
         session.Quit();
-    return true;
 }
 
 bool CQVMail::Conclude(MailError error, const CQVMessage& message)

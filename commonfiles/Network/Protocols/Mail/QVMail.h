@@ -1,5 +1,7 @@
 // The mail sender. The application owns the one that alerts queue their messages to, FindModule<CQVMail>("CQVMail"); its thread
-// sends all that wait over one connection, and tries each once. Other instances are never started and only use SendNow.
+// sends all that wait over one connection, oldest first. A message that fails because the server could not be reached or answered
+// 4xx stays in hand, ahead of the queue, and is tried again as CQVDeliveryRetry says; one that is refused is dropped. Other
+// instances are never started and only use SendNow, which tries once.
 //
 // Any thread may call anything but Start and Stop. A dialogue works on a copy of the settings, so no call waits for the network
 // except SendNow, which a stop of the calling CQVThread cuts short.
@@ -9,6 +11,7 @@
 #include "Network/Protocols/Mail/QVMessage.h"
 #include "System/Containers/QVAtomic.h"
 #include "System/Containers/QVFifo.h"
+#include "System/QVDeliveryRetry.h"
 #include "System/QVTimeout.h"
 #include "System/Thread/QVThread.h"
 
@@ -46,8 +49,8 @@ public:
     void Start();
     void Stop();
 
-    void QueueMessage(const CQVMessage& message); // ignored without a receiver; a full queue drops its oldest
-    size_t GetQueuedCount() const { return m_queue.GetSize(); }
+    void QueueMessage(const CQVMessage& message);               // ignored without a receiver; a full queue drops its oldest
+    size_t GetQueuedCount() const { return m_queue.GetSize(); } // without the one in hand
     [[nodiscard]] bool SendNow(const CQVMessage& message);
 
     // The cursor stands on the parent of the sender's branch or element.
@@ -57,10 +60,13 @@ public:
 
 private:
     bool ThreadStep();
+    void SendWaiting(const MailSettings& settings);
     bool Conclude(MailError error, const CQVMessage& message);
 
     CQVAtomic<MailSettings> m_settings;
     CQVFifo<CQVMessage> m_queue{kQueueCapacity};
+    std::optional<CQVMessage> m_inHand; // the thread's: the oldest message, taken from the queue and not yet sent
+    CQVDeliveryRetry m_retry{"mail", "mail"};
     std::atomic<MailError> m_lastError{MailError::None};
     CQVTimeout m_startDelay;
     CQVThread m_thread{"CQVMail", [this] { return ThreadStep(); }};

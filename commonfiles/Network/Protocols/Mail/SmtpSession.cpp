@@ -59,7 +59,10 @@ MailError SmtpSession::Open()
         !m_socket.Connect(m_settings.port, m_settings.server, kConnectTimeoutMs))
         return MailError::Connection;
     if (m_settings.security == MailSecurity::Tls && !m_socket.Negotiate(kConnectTimeoutMs))
+    {
+        m_refused = true;
         return MailError::Handshake;
+    }
     return ReadReply() ? MailError::None : MailError::Connection;
 }
 
@@ -69,7 +72,10 @@ MailError SmtpSession::StartTls()
     if (!SendCommand("STARTTLS"))
         return MailError::StartTls;
     if (!m_socket.Negotiate(kConnectTimeoutMs))
+    {
+        m_refused = true;
         return MailError::Handshake;
+    }
     return SayHello() ? MailError::None : MailError::Hello;
 }
 
@@ -93,6 +99,7 @@ bool SmtpSession::Authenticate()
         QV_INFO("mail", "send authentification plain");
         return SendSecret("AUTH PLAIN " + Base64Encode('\0' + m_settings.user + '\0' + m_settings.password));
     }
+    m_refused = true;
     return false;
 }
 
@@ -150,5 +157,6 @@ bool SmtpSession::ReadReply()
     QV_DEBUG("mail", "%s", m_reply.c_str());
 
     const auto last = FindLastLine(m_reply);
-    return last && (last->front() == '2' || last->front() == '3');
+    m_replyCode = last ? last->front() : 0;
+    return m_replyCode == '2' || m_replyCode == '3';
 }

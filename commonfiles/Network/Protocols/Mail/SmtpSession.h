@@ -15,6 +15,10 @@ public:
     [[nodiscard]] MailError SendOne(const CQVMessage& message);
     void Quit();
 
+    // After a failure: whether the server could not be reached, fell silent or answered 4xx, so that a later attempt may succeed.
+    // A 5xx reply, a failed TLS handshake and a server that offers no mechanism we know have refused for good.
+    bool IsTemporaryFailure() const { return !m_refused && m_replyCode != '5'; }
+
 private:
     MailError Open();
     MailError StartTls();
@@ -30,4 +34,6 @@ private:
     const MailSettings m_settings;
     CQVSocketSSL m_socket;
     std::string m_reply;
+    char m_replyCode = 0; // the first digit of the last whole reply, 0 without one
+    bool m_refused = false;
 };

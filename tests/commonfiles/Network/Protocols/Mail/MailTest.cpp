@@ -4,6 +4,7 @@
 #include "System/Encoding.h"
 #include "System/QVTime.h"
 #include "System/Random.h"
+#include "support/App/TestApp.h"
 #include "support/Certificate.h"
 #include "support/LogCapture.h"
 #include "support/MailServer.h"
@@ -12,6 +13,8 @@
 #include <future>
 
 using namespace std::chrono_literals;
+using testing::ElementsAre;
+using testing::Field;
 
 namespace
 {
@@ -142,6 +145,93 @@ TEST_F(Mail, SendsTheNewestTenAfterTheStartDelayAndTriesEachOnce)
     EXPECT_EQ(subjects, "1 2 3 4 5 7 8 9 10 ");
     EXPECT_EQ(server.Read(1, "peer"), server.Read(5, "peer"));
     EXPECT_NE(server.Read(5, "peer"), server.Read(6, "peer"));
+}
+
+// The sender's queue after a message that is held: a second one, which shows by its place that the first arrived once.
+class MailRetry : public Mail
+{
+protected:
+    MailRetry()
+    {
+        Configure(mail, port);
+        mail.QueueMessage(MakeMessage("Intrusion"));
+        mail.Start();
+        clock.Advance(10s);
+    }
+
+    // One more attempt at the message in hand, which a failure puts off by 1 s at first and 30 s at most.
+    void AwaitAttempt(size_t failures)
+    {
+        ASSERT_TRUE(test::WaitUntil([&] { return log.Count("tried again") == failures; })) << log.Text();
+    }
+
+    test::TestApp app;
+    const test::LogCapture log;
+    const uint16_t port = test::FreePort();
+    CQVMail mail;
+};
+
+TEST_F(MailRetry, DeliversOnceToAServerThatCameBack)
+{
+    AwaitAttempt(1);
+    const test::MailServer server({}, port);
+    mail.QueueMessage(MakeMessage("Sentinel"));
+    clock.Advance(2s);
+    ASSERT_TRUE(server.WaitForMail(2));
+    EXPECT_EQ(server.Read(1, "subject"), "Intrusion");
+    EXPECT_EQ(server.Read(2, "subject"), "Sentinel");
+    EXPECT_TRUE(app.GetJournal().empty());
+}
+
+TEST_F(MailRetry, WaitsOutATemporaryRefusal)
+{
+    AwaitAttempt(1);
+    const test::MailServer server({"--busy", "2"}, port);
+    for (size_t failures = 2; failures <= 3; ++failures)
+    {
+        clock.Advance(30s);
+        AwaitAttempt(failures);
+    }
+    EXPECT_FALSE(server.HasMail(1));
+    clock.Advance(30s);
+    ASSERT_TRUE(server.WaitForMail(1));
+    EXPECT_EQ(server.Read(1, "subject"), "Intrusion");
+}
+
+TEST_F(MailRetry, GivesUpAfterTenMinutesWithOneJournalRecord)
+{
+    AwaitAttempt(1);
+    clock.Advance(9min);
+    AwaitAttempt(2);
+    EXPECT_TRUE(app.GetJournal().empty());
+    clock.Advance(61s);
+    ASSERT_TRUE(test::WaitUntil([&] { return log.Contains("'Intrusion' dropped : peer unreachable"); }));
+    EXPECT_THAT(app.GetJournal(),
+                ElementsAre(AllOf(Field(&test::TestApp::JournalRecord::subCategory, "mail"),
+                                  Field(&test::TestApp::JournalRecord::comment, "Alerte non transmise (mail) : Intrusion"))));
+
+    // The next message starts its own ten minutes.
+    const test::MailServer server({}, port);
+    mail.QueueMessage(MakeMessage("Sentinel"));
+    clock.Advance(31s);
+    ASSERT_TRUE(server.WaitForMail(1));
+    EXPECT_EQ(server.Read(1, "subject"), "Sentinel");
+}
+
+TEST_F(Mail, DropsARefusedMessageAtOnceAndJournalsIt)
+{
+    const test::TestApp app;
+    const test::MailServer server;
+    CQVMail mail;
+    Configure(mail, server.Port());
+    mail.QueueMessage(MakeMessage("Refused", "nobody@site.test"));
+    mail.QueueMessage(MakeMessage("Sentinel"));
+    mail.Start();
+    clock.Advance(10s);
+    ASSERT_TRUE(server.WaitForMail(1));
+    EXPECT_EQ(server.Read(1, "subject"), "Sentinel");
+    EXPECT_THAT(app.GetJournal(),
+                ElementsAre(Field(&test::TestApp::JournalRecord::comment, "Alerte non transmise (mail) : Refused")));
 }
 
 TEST_F(Mail, StopsInTheMiddleOfAHandshake)

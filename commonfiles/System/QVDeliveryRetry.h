@@ -1,0 +1,48 @@
+// How an alert channel (mail, FTP uploads, HTTP and TCP notifications) keeps the alert in hand while its peer cannot be reached:
+// it tries again at the pace of CQVRetryPace for up to ten minutes from the first failure, and then gives the alert up. A peer
+// that was reached and refused has refused for good. An alert that is given up either way leaves one record in the event journal.
+//
+// A value for the channel's thread alone. The pace belongs to the peer rather than to one alert, so it runs on from one alert to
+// the next and starts again from its first pause only after a delivery.
+#pragma once
+
+#include "System/QVRetryPace.h"
+#include "System/QVTimeout.h"
+
+#include <optional>
+#include <string_view>
+
+class CQVDeliveryRetry
+{
+public:
+    static constexpr uint32_t kGiveUpMs = 10 * 60'000;
+
+    enum class Outcome
+    {
+        Delivered,
+        Unreachable, // no connection, a time-out, a lost connection or a temporary refusal: worth another attempt
+        Refused
+    };
+
+    // `logCategory` is that of the diagnostic log; `channel` names the channel in the journal, as "mail" or "FTP".
+    CQVDeliveryRetry(std::string_view logCategory, std::string_view channel) : m_logCategory(logCategory), m_channel(channel) {}
+
+    // Whether the alert in hand may be tried now, and else how long it still waits on the platform's clock.
+    bool IsDue() const { return m_pause.IsExpired(); }
+    uint32_t GetRemaining() const { return m_pause.GetRemaining(); }
+
+    // After an attempt at the alert that `alert` names: true when it stays in hand for another attempt.
+    [[nodiscard]] bool KeepsAfter(Outcome outcome, std::string_view alert);
+
+    // Forgets the alert in hand without a record, as at a new start.
+    void Forget();
+
+private:
+    void ReportLost(std::string_view alert, std::string_view reason) const;
+
+    const std::string_view m_logCategory;
+    const std::string_view m_channel;
+    CQVRetryPace m_pace;
+    CQVTimeout m_pause;
+    std::optional<CQVTimeout> m_giveUp; // from the first failure of the alert in hand
+};

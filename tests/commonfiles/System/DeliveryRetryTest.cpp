@@ -1,0 +1,68 @@
+#include "System/QVDeliveryRetry.h"
+#include "platform/Clock.h"
+#include "support/App/TestApp.h"
+
+#include <gmock/gmock.h>
+
+using namespace std::chrono_literals;
+using Outcome = CQVDeliveryRetry::Outcome;
+
+namespace
+{
+
+// Fails until it gives up, and answers how many attempts that took and the time of the last one.
+std::pair<int, uint32_t> FailUntilGivenUp(CQVDeliveryRetry& retry, platform::TestClock& clock)
+{
+    int attempts = 1;
+    uint32_t elapsedMs = 0;
+    while (retry.KeepsAfter(Outcome::Unreachable, "Door"))
+    {
+        EXPECT_FALSE(retry.IsDue());
+        const uint32_t pauseMs = retry.GetRemaining();
+        EXPECT_LE(pauseMs, CQVRetryPace::kLongestMs * 12 / 10);
+        clock.Advance(std::chrono::milliseconds(pauseMs));
+        elapsedMs += pauseMs;
+        EXPECT_TRUE(retry.IsDue());
+        ++attempts;
+    }
+    return {attempts, elapsedMs};
+}
+
+TEST(DeliveryRetry, TriesForTenMinutesAtTheSharedPaceThenJournalsTheLossOnce)
+{
+    const test::TestApp app;
+    platform::TestClock clock{platform::TestClock::Mode::Frozen};
+    CQVDeliveryRetry retry("mail", "mail");
+    EXPECT_TRUE(retry.IsDue());
+
+    const auto [attempts, elapsedMs] = FailUntilGivenUp(retry, clock);
+    EXPECT_EQ(elapsedMs, CQVDeliveryRetry::kGiveUpMs); // the last attempt falls on the tenth minute
+    EXPECT_GE(attempts, 22);                           // 1 + 2 + 4 + 8 + 16 s, then every 30 s, each within 20 %
+    EXPECT_LE(attempts, 30);
+    const auto journal = app.GetJournal();
+    ASSERT_EQ(journal.size(), 1u);
+    EXPECT_EQ(std::tuple(journal[0].category, journal[0].subCategory, journal[0].qualifier, journal[0].comment),
+              std::tuple("ALERT", "mail", "LOST", "Alerte non transmise (mail) : Door"));
+
+    // The next alert has ten minutes of its own, at the pace that the peer has earned; a delivery starts the pace again.
+    ASSERT_TRUE(retry.KeepsAfter(Outcome::Unreachable, "Window"));
+    EXPECT_GE(retry.GetRemaining(), CQVRetryPace::kLongestMs * 8 / 10);
+    clock.Advance(40s);
+    EXPECT_FALSE(retry.KeepsAfter(Outcome::Delivered, "Window"));
+    ASSERT_TRUE(retry.KeepsAfter(Outcome::Unreachable, "Gate"));
+    EXPECT_LE(retry.GetRemaining(), CQVRetryPace::kFirstMs * 12 / 10);
+    EXPECT_EQ(app.GetJournal().size(), 1u);
+}
+
+TEST(DeliveryRetry, TakesARefusalAsFinal)
+{
+    const test::TestApp app;
+    platform::TestClock clock{platform::TestClock::Mode::Frozen};
+    CQVDeliveryRetry retry("ftp", "FTP");
+    EXPECT_FALSE(retry.KeepsAfter(Outcome::Refused, "Hall"));
+    EXPECT_TRUE(retry.IsDue());
+    ASSERT_EQ(app.GetJournal().size(), 1u);
+    EXPECT_EQ(app.GetJournal()[0].comment, "Alerte non transmise (FTP) : Hall");
+}
+
+} // namespace

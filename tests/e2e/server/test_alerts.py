@@ -1,0 +1,189 @@
+"""Alerts of the real server against real peers that are down when the alert fires: mail, FTP, HTTP and TCP notifications."""
+
+import http.server
+import re
+import socket
+import struct
+import subprocess
+import sys
+import threading
+
+import pytest
+from harness import PATIENCE, PEERS_DIR, free_port, is_listening, wait_until
+from native_client import Client
+from server_fixture import PASSWORD, USER
+
+SLOT_SIZE = 288
+
+
+def read_journal(path):
+    """(category, sub-category, qualifier, comment) of each record of an event journal, docs/formats/event-journal.md."""
+    data = path.read_bytes()
+    texts = lambda slot, start, size: slot[start:start + size].split(b"\0")[0].decode("cp1252")  # noqa: E731
+    records = []
+    for start in range(8, len(data) - 8, SLOT_SIZE):
+        slot = data[start:start + SLOT_SIZE]
+        if struct.unpack_from("<H", slot)[0] == 1:
+            records.append((texts(slot, 48, 16), texts(slot, 64, 16), texts(slot, 80, 16), texts(slot, 128, 80)))
+    return records
+
+
+class TcpReceiver(threading.Thread):
+    """Takes connections on its port and keeps what each one brought."""
+
+    def __init__(self, port):
+        super().__init__(daemon=True)
+        self.listener = socket.create_server(("127.0.0.1", port))
+        self.texts = []
+        self.start()
+
+    def run(self):
+        while True:
+            try:
+                connection, _ = self.listener.accept()
+            except OSError:
+                return
+            with connection:
+                connection.settimeout(PATIENCE)
+                text = b""
+                while chunk := connection.recv(4096):
+                    text += chunk
+                self.texts.append(text)
+
+    def stop(self):
+        self.listener.close()
+
+
+class HttpReceiver(http.server.ThreadingHTTPServer):
+    """Answers every request with its status, and keeps the targets."""
+
+    def __init__(self, port, status=200):
+        self.status, self.targets = status, []
+
+        class Handler(http.server.BaseHTTPRequestHandler):
+            def do_GET(handler):
+                self.targets.append(handler.path)
+                handler.send_response(self.status)
+                handler.send_header("Content-Length", "0")
+                handler.end_headers()
+
+            def log_message(handler, *arguments):
+                pass
+
+        super().__init__(("127.0.0.1", port), Handler)
+        threading.Thread(target=self.serve_forever, daemon=True).start()
+
+    def stop(self):
+        self.shutdown()
+        self.server_close()
+
+
+class MailReceiver:
+    """tests/peers/smtp_server.py."""
+
+    def __init__(self, port, root):
+        self.root = root
+        self.process = subprocess.Popen([sys.executable, PEERS_DIR / "smtp_server.py", str(port), str(root)])
+        wait_until(lambda: is_listening(port), "the mail server")
+
+    def subjects(self):
+        return [(folder / "subject").read_text() for folder in sorted(self.root.iterdir()) if folder.name.isdigit()]
+
+    def stop(self):
+        self.process.terminate()
+        self.process.wait()
+
+
+class FtpReceiver:
+    """tests/peers/ftp_server.py."""
+
+    def __init__(self, port, root):
+        self.root = root
+        self.process = subprocess.Popen([sys.executable, PEERS_DIR / "ftp_server.py", str(port), str(root)],
+                                        stderr=subprocess.DEVNULL)
+        wait_until(lambda: is_listening(port), "the FTP server")
+
+    def stop(self):
+        self.process.terminate()
+        self.process.wait()
+
+
+@pytest.fixture
+def peers():
+    started = []
+    yield started
+    for peer in started:
+        peer.stop()
+
+
+def logged(server, text):
+    """Whether the diagnostic log holds the text, whose apostrophes it may have escaped."""
+    return re.search(re.escape(text).replace("'", "(?:'|&#39;)"), server.log()) is not None
+
+
+def pulse(client, switch):
+    """A rising edge of the virtual input, which the server reads only once it has seen it low."""
+    low, high = (struct.pack("<2iq", 0, 1, state) for state in (0, 1))
+    client.call(14, switch, low)
+    wait_until(lambda: client.call(24, switch).data == low, "the low switch")
+    client.call(14, switch, high)
+    wait_until(lambda: client.call(24, switch).data == high, "the high switch")
+
+
+def start_with_alerts(server, ports, *cameras):
+    server.configure(*cameras, switch=True, alerts=ports)
+    server.start()
+    client = Client(server.native_port, USER, PASSWORD)
+    return client, next(record.guid for record in client.rights() if "switch" in record.name)
+
+
+def test_alerts_reach_peers_that_were_down_when_they_fired(server, peers, tmp_path):
+    ports = {"tcp-notify": free_port(), "http-notify": free_port(), "mail-alert": free_port()}
+    client, switch = start_with_alerts(server, ports)
+    pulse(client, switch)
+    # The mail sender sends nothing in its first 10 s.
+    for alert in ("siren", "relay", "Intrusion"):
+        wait_until(lambda: logged(server, f"'{alert}' tried again"), f"a second attempt for {alert}")
+
+    (tmp_path / "mails").mkdir()
+    tcp, web = TcpReceiver(ports["tcp-notify"]), HttpReceiver(ports["http-notify"])
+    mail = MailReceiver(ports["mail-alert"], tmp_path / "mails")
+    peers.extend((tcp, web, mail))
+    wait_until(lambda: tcp.texts and web.targets and mail.subjects(), "the alerts")
+
+    # A second edge, once it has arrived, shows that the first one arrived once.
+    pulse(client, switch)
+    wait_until(lambda: len(tcp.texts) == 2 and len(web.targets) == 2 and len(mail.subjects()) == 2, "the second alerts")
+    assert tcp.texts == [b"ALARM", b"ALARM"]
+    assert web.targets == ["/relay?on=1", "/relay?on=1"]
+    assert mail.subjects() == ["Intrusion", "Intrusion"]
+    server.stop()
+    assert [record for record in read_journal(server.data_dir / "system.log") if record[0] == "ALERT"] == []
+
+
+def test_a_refusal_is_not_asked_again_and_is_journaled(server, peers):
+    web = HttpReceiver(free_port(), status=404)
+    peers.append(web)
+    client, switch = start_with_alerts(server, {"http-notify": web.server_address[1]})
+    pulse(client, switch)
+    wait_until(lambda: logged(server, "'relay' dropped : refused"), "the refusal")
+    server.stop()
+    assert web.targets == ["/relay?on=1"]
+    assert [record for record in read_journal(server.data_dir / "system.log") if record[0] == "ALERT"] == [
+        ("ALERT", "HTTP", "LOST", "Alert not delivered (HTTP) : relay")]
+
+
+def test_an_ftp_alert_is_uploaded_once_its_server_is_back(server, cameras, peers, tmp_path):
+    port = free_port()
+    client, switch = start_with_alerts(server, {"ftp-alert": port}, cameras.mjpeg())
+    server.wait_for_picture(server.guids()[0])
+    pulse(client, switch)
+    wait_until(lambda: logged(server, "'archive' tried again"), "a second attempt")
+
+    (tmp_path / "ftp").mkdir()
+    peers.append(FtpReceiver(port, tmp_path / "ftp"))
+    wait_until(lambda: re.search(r">ftp</td><td><code>disconnect<", server.log()), "the end of the upload")
+    server.stop()
+    uploaded = sorted(path.name for path in (tmp_path / "ftp").iterdir())
+    assert uploaded[0] == "alarm_1.jpg"
+    assert len(re.findall("put file (?:\"|&quot;)", server.log())) == len(uploaded)
