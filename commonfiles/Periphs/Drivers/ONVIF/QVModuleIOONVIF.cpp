@@ -35,7 +35,10 @@ bool CQVModuleIOONVIF::Disconnect()
 bool CQVModuleIOONVIF::Process()
 {
     if (!m_relays && m_listingPause.IsExpired() && !ListRelays())
+    {
+        SetFault(m_client.GetFault());
         m_listingPause.Start(kListingPauseMs);
+    }
     if (m_relays)
     {
         const auto following = std::ranges::count_if(*m_relays, [this](TRelay& relay) { return Follow(relay); });

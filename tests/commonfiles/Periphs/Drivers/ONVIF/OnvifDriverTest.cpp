@@ -205,6 +205,57 @@ TEST_F(OnvifDriver, NeverWritesAnEncoderValueThatItDoesNotKnow)
     EXPECT_EQ(connect(), 1u);
 }
 
+// The camera keeps what it is sent in its flash.
+TEST_F(OnvifDriver, WritesAnEncoderOnlyWhenItHoldsSomethingElse)
+{
+    ASSERT_NO_FATAL_FAILURE(Detect());
+    CQVVideoBasic& stream = *device->GetVideoList(0)->GetHead();
+    const auto connect = [&] {
+        Heard("GetStreamUri", [&] { stream.Start(); });
+        stream.Stop();
+        return camera->Requests("SetVideo").size();
+    };
+    EXPECT_EQ(connect(), 1u);
+    EXPECT_EQ(connect(), 1u);
+
+    camera->Answer("GetVideoEncoderConfigurations", "fault");
+    EXPECT_EQ(connect(), 1u);
+    device->GetVideoSettings(0).frameRate = 5;
+    device->ApplySettings();
+    EXPECT_EQ(connect(), 2u);
+    camera->Answer("GetVideoEncoderConfigurations", "normal");
+    EXPECT_EQ(connect(), 2u);
+    EXPECT_THAT(camera->Requests("SetVideo").back(), testing::HasSubstr("H264 1920x1080 6 5 1"));
+
+    // Another stream object knows nothing of what the first one wrote; the camera does.
+    SaveAndLoad();
+    EXPECT_EQ(Heard("GetStreamUri", [&] { device->GetVideoList(0)->GetHead()->Start(); }), "GetStreamUri main0 HTTP");
+    EXPECT_EQ(camera->Requests("SetVideo").size(), 2u);
+}
+
+TEST_F(OnvifDriver, AStreamWhoseLoginIsRefusedSaysSoAndAsksNoFurther)
+{
+    ASSERT_NO_FATAL_FAILURE(Detect());
+    CQVVideoBasic& stream = *device->GetVideoList(0)->GetHead();
+    const auto refusal = [&] {
+        stream.Start();
+        EXPECT_TRUE(test::WaitUntil([&] { return stream.GetFault().code == LinkFault::Unauthorized; }));
+        const std::string detail = stream.GetFault().detail;
+        stream.Stop();
+        return detail;
+    };
+    camera->Answer("GetVideoEncoderConfigurations", "denied");
+    EXPECT_EQ(refusal(), "401 Unauthorized");
+    EXPECT_THAT(camera->Requests("SetVideo"), IsEmpty());
+    EXPECT_THAT(camera->Requests("GetStreamUri"), IsEmpty());
+
+    camera->Answer("GetVideoEncoderConfigurations", "normal");
+    device->SetCredentials(true, "admin", "wrong");
+    device->ApplySettings();
+    EXPECT_EQ(refusal(), "ter:NotAuthorized");
+    EXPECT_THAT(camera->Requests("GetStreamUri"), IsEmpty());
+}
+
 TEST_F(OnvifDriver, ChoosesTheTransportAndThePortByTheUri)
 {
     struct TCase
