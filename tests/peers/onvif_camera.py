@@ -164,7 +164,7 @@ class Camera:
         require(request.text("m:Category") == "All", "wrong category")
         far, tcp = "http://192.0.2.1:8080", str(not self.options.udp_only).lower()
         streaming = tt(RTPMulticast="false", RTP_TCP=tcp, RTP_RTSP_TCP=tcp)
-        parts = tt(Device=tt(XAddr=far + "/onvif/device_service", IO=tt(InputConnectors=1, RelayOutputs=2)),
+        parts = tt(Device=tt(XAddr=far + "/onvif/device_service", IO=tt(InputConnectors=1, RelayOutputs=self.options.relays)),
                    Media=tt(XAddr=far + "/services/media", StreamingCapabilities=streaming), PTZ=tt(XAddr=far + "/services/ptz"))
         return (f"<m:Capabilities>{parts}</m:Capabilities>",)
 
@@ -193,7 +193,8 @@ class Camera:
         return "", request.text("m:User/tt:Username"), self.password, request.text("m:User/tt:UserLevel")
 
     def GetRelayOutputs(self, _):
-        return ("".join(f'<m:RelayOutputs token="relay&amp;{n}">{tt(Properties=tt(Mode="Bistable"))}</m:RelayOutputs>' for n in range(2)),)
+        relay = '<m:RelayOutputs token="relay&amp;{}">' + tt(Properties=tt(Mode="Bistable")) + "</m:RelayOutputs>"
+        return ("".join(relay.format(n) for n in range(self.options.relays)),)
 
     def SetRelayOutputState(self, request):
         return "", request.text("m:RelayOutputToken"), request.text("m:LogicalState")
@@ -403,6 +404,7 @@ def main():
     parser.add_argument("--operator", action="append", default=[], help="a further user to list")
     parser.add_argument("--signed-clock", action="store_true", help="even the clock is told only to a signed request")
     parser.add_argument("--sources", type=int, default=1)
+    parser.add_argument("--relays", type=int, default=2)
     parser.add_argument("--uri", default="rtsp://192.0.2.1", help="what the stream URIs begin with")
     parser.add_argument("--one-profile", action="store_true")
     parser.add_argument("--udp-only", action="store_true")

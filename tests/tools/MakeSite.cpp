@@ -9,6 +9,7 @@
 #include "Periphs/Audio/QVAudioBasic.h"
 #include "Periphs/Drivers/DriverTables.h"
 #include "Periphs/Drivers/Generic/QVPeriphHTTPRTSP.h"
+#include "Periphs/ModuleIO/QVModuleIOBasic.h"
 #include "Periphs/PTZ/QVPTZBasic.h"
 #include "Periphs/PTZ/QVPTZPosition.h"
 #include "Periphs/QVListPeriphBasic.h"
@@ -88,14 +89,22 @@ bool AddOnvifCamera(CQVListPeriphBasic& devices, const std::smatch& url, uint16_
     return camera->AutoDetect() && devices.AddWithObjects(std::move(camera), true);
 }
 
-// A virtual input "switch" that drives a virtual output "lamp".
-void AddSwitch(CQVAutomate& automaton)
+// A virtual input "switch" that drives a virtual output "lamp", and the first relay of each device that has one.
+void AddSwitch(CQVAutomate& automaton, const CQVListPeriphBasic& devices)
 {
     CQVInputVirtual* input = automaton.GetVirtualInputList().AddNew();
     CQVOutputVirtual* output = automaton.GetVirtualOutputs().AddNew();
     input->SetName("switch");
     output->SetName("lamp");
     output->SetLink(input);
+    for (const auto& device : devices)
+    {
+        for (const auto& module : device->GetModuleIOList())
+        {
+            if (!module->GetOutputs().empty())
+                module->GetOutputs().front()->SetLink(input);
+        }
+    }
 }
 
 // What an operator makes on the PTZ pages: a preset of the first camera that steers, and a selection that goes there on a rise.
@@ -336,7 +345,7 @@ int main(int argc, char** argv)
         }
     }
     if (site->flags["--switch"])
-        AddSwitch(app.GetAutomate());
+        AddSwitch(app.GetAutomate(), app.GetDeviceList());
     if (site->flags["--ptz-selection"] && !AddPTZSelection(app))
     {
         std::fputs("make-site: a PTZ selection needs a camera that steers\n", stderr);

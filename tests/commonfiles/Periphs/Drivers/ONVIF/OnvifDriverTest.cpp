@@ -383,6 +383,29 @@ TEST_F(OnvifDriver, KeepsPresetsInTheCameraWhenAsked)
     EXPECT_TRUE(test::WaitUntil([&] { return !refused->IsValid(); }));
 }
 
+TEST_F(OnvifDriver, ADeviceWithRelaysHasAnIOModuleWithAnOutputEach)
+{
+    ASSERT_NO_FATAL_FAILURE(DetectWithVideo({"--relays", "3"}));
+    device->CreateObjects(true);
+    device->CreateObjects(true);
+    ASSERT_EQ(device->GetModuleIOList().GetSize(), 1);
+    CQVModuleIOBasic& module = *device->GetModuleIOList().GetHead();
+    ASSERT_EQ(module.GetOutputs().size(), 3u);
+    device->StartDevice();
+    EXPECT_EQ(Heard("SetRelay", [&] { module.GetOutputs()[2]->SetRawValue(1); }), "SetRelayOutputState relay&2 active");
+    EXPECT_TRUE(DeliversFrames(*device));
+    device->StopDevice();
+
+    CQVPeriphONVIF withoutRelays;
+    const test::OnvifCamera plain({"--relays", "0"});
+    withoutRelays.SetAddress("127.0.0.1");
+    withoutRelays.SetPort(plain.Port());
+    ASSERT_TRUE(withoutRelays.AutoDetect());
+    withoutRelays.CreateObjects(true);
+    EXPECT_TRUE(withoutRelays.GetModuleIOList().IsEmpty());
+    EXPECT_EQ(withoutRelays.GetVideoList(0)->GetSize(), 1);
+}
+
 TEST_F(OnvifDriver, ARelayFollowsItsPointEvenAfterARefusal)
 {
     ASSERT_NO_FATAL_FAILURE(Detect());
