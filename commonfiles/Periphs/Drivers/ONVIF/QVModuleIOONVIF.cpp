@@ -76,11 +76,13 @@ bool CQVModuleIOONVIF::Follow(TRelay& relay)
     if (m_client.SendSetRelayOutputState(relay.token, wanted) && m_client.AwaitResponse())
     {
         relay.state = wanted;
+        relay.refusalLogged = false;
         return true;
     }
     relay.state.reset();
     relay.retryPause.Start(kRetryPauseMs);
-    if (!IsStopRequested())
-        QV_WARNING("io", "relay %s of %s was not switched", relay.token.c_str(), m_device.GetLabel().c_str());
+    if (!IsStopRequested() && !std::exchange(relay.refusalLogged, true))
+        QV_WARNING("io", "relay %s of %s was not switched : %s", relay.token.c_str(), m_device.GetLabel().c_str(),
+                   m_client.GetFault().detail.c_str());
     return false;
 }

@@ -3,6 +3,7 @@
 #include "Periphs/Drivers/ONVIF/QVPeriphONVIF.h"
 #include "Periphs/QVListPeriphBasic.h"
 #include "support/Certificate.h"
+#include "support/LogCapture.h"
 #include "support/OnvifCamera.h"
 #include "support/RtspCamera.h"
 #include "support/TcpPeer.h"
@@ -415,8 +416,13 @@ TEST_F(OnvifDriver, ARelayFollowsItsPointEvenAfterARefusal)
     EXPECT_EQ(Heard("SetRelay", [&] { point.SetRawValue(1); }), "SetRelayOutputState relay&1 active");
     EXPECT_TRUE(module.IsConnected());
 
+    const test::LogCapture log(LogLevel::Warning);
     camera->Answer("SetRelayOutputState", "fault");
     EXPECT_EQ(Heard("refused", [&] { point.SetRawValue(0); }), "refused SetRelayOutputState: fault");
+    ASSERT_TRUE(camera->WaitForRequests("refused", 2));
+    const std::string warnings = log.Text();
+    EXPECT_THAT(warnings, testing::HasSubstr("of ONVIF - X : 127.0.0.1:"));
+    EXPECT_EQ(warnings.find("not switched : ter:InvalidArgVal"), warnings.rfind("not switched")) << warnings;
     camera->Answer("SetRelayOutputState", "normal");
     ASSERT_TRUE(camera->WaitForRequests("SetRelay", 2));
     EXPECT_THAT(camera->Requests("SetRelay"),
