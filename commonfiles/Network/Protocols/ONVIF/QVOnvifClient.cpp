@@ -130,6 +130,21 @@ TLinkFault CQVOnvifClient::NameFailure(const CQVXMLNode& document) const
     return status.code != LinkFault::None ? status : TLinkFault{LinkFault::Refusal, "no " + m_responseName};
 }
 
+std::string CQVOnvifClient::DescribeFault() const
+{
+    if (!m_fault.detail.empty())
+        return m_fault.detail;
+    switch (m_fault.code)
+    {
+    case LinkFault::UnknownHost: return "unknown host";
+    case LinkFault::Refused: return "connection refused";
+    case LinkFault::NoRoute: return "no route";
+    case LinkFault::TimedOut: return "no answer in time";
+    case LinkFault::Closed: return "connection closed";
+    default: return "no answer";
+    }
+}
+
 OnvifReply CQVOnvifClient::ReadResponse()
 {
     return ReadReply([](const CQVXMLNode&) { return true; });

@@ -46,6 +46,7 @@ public:
     // or a SOAP fault NotAuthorized), Refusal with the code of any other fault or with the status, or what ended the connection.
     // None after a success, and while a reply is awaited.
     const TLinkFault& GetFault() const { return m_fault; }
+    std::string DescribeFault() const; // for the logs: the detail, or a word for the fault when it has none
 
     // These sleep until the reply is in. False on a failure, at the time-out and on a stop of the caller.
     [[nodiscard]] bool Await(const std::function<OnvifReply()>& read, uint32_t timeoutMs = kTimeoutMs);

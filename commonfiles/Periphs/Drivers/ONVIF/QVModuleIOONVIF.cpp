@@ -83,6 +83,6 @@ bool CQVModuleIOONVIF::Follow(TRelay& relay)
     relay.retryPause.Start(kRetryPauseMs);
     if (!IsStopRequested() && !std::exchange(relay.refusalLogged, true))
         QV_WARNING("io", "relay %s of %s was not switched : %s", relay.token.c_str(), m_device.GetLabel().c_str(),
-                   m_client.GetFault().detail.c_str());
+                   m_client.DescribeFault().c_str());
     return false;
 }
