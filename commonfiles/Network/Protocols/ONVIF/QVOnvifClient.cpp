@@ -127,7 +127,9 @@ TLinkFault CQVOnvifClient::NameFailure(const CQVXMLNode& document) const
         return {LinkFault::Unauthorized, code.empty() ? status.detail : code};
     if (!code.empty())
         return {LinkFault::Refusal, code};
-    return status.code != LinkFault::None ? status : TLinkFault{LinkFault::Refusal, "no " + m_responseName};
+    if (status.code != LinkFault::None)
+        return status;
+    return {LinkFault::Refusal, (document.FindNode(m_responseName) ? "incomplete " : "no ") + m_responseName};
 }
 
 std::string CQVOnvifClient::DescribeFault() const
