@@ -222,8 +222,11 @@ bool CQVFluxBasic::Receive()
 
 void CQVFluxBasic::NoteSilence()
 {
-    if (!m_ended)
-        SetFault({LinkFault::TimedOut});
+    if (m_ended)
+        return;
+    SetFault({LinkFault::TimedOut});
+    if (!IsStopRequested())
+        QV_WARNING("stream", "stream %s failed : no data for %u s", GetLabel().c_str(), kSilenceLimitMs / 1000);
 }
 
 // What the connection delivered stays in the ring for the readers that are still behind, such as the recording, until the next

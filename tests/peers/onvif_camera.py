@@ -2,12 +2,14 @@
 """A strict simulated ONVIF camera: the device, media and PTZ services on loopback, or a WS-Discovery responder.
 
 It checks namespaces, actions, paths, the order of elements and the option ranges, recomputes the password digest, refuses a nonce
-that it has seen and a creation time that is not its own, and runs its clock ten minutes late. It has no video: its stream URIs
+that it has seen and a creation time that is not its own, and runs its clock ten minutes late. An encoder reports what was last
+written to it. It has no video: its stream URIs
 name whatever --uri says (see rtsp_camera.py).
 
 Standard output gets "port N" once it listens, then one line a request: the operation and its values, or "refused OPERATION: why".
-A line on standard input changes how an operation is answered: "GetProfiles fault", "empty" (status 200 and no response element),
-"stall", "drop" or "normal". It is acknowledged with "ok" and the line.
+A refusal is a SOAP fault of status 400 whose subcode is ter:NotAuthorized for a login that does not hold, ter:InvalidArgVal
+otherwise. A line on standard input changes how an operation is answered: "GetProfiles fault", "empty" (status 200 and no response
+element), "denied" (status 401 and no body), "stall", "drop" or "normal". It is acknowledged with "ok" and the line.
 """
 
 import argparse
@@ -30,6 +32,7 @@ NS = {
     "wsse": WSS + "wssecurity-secext-1.0.xsd",
     "wsu": WSS + "wssecurity-utility-1.0.xsd",
     "tt": "http://www.onvif.org/ver10/schema",
+    "ter": "http://www.onvif.org/ver10/error",
     "a": "http://schemas.xmlsoap.org/ws/2004/08/addressing",
     "d": "http://schemas.xmlsoap.org/ws/2005/04/discovery",
 }
@@ -51,12 +54,18 @@ LOCK = threading.Lock()
 
 
 class Refusal(Exception):
-    pass
+    def __init__(self, why, code):
+        super().__init__(why)
+        self.code = code
 
 
-def require(condition, why):
+def require(condition, why, code="ter:InvalidArgVal"):
     if not condition:
-        raise Refusal(why)
+        raise Refusal(why, code)
+
+
+def deny(condition, why):
+    require(condition, why, "ter:NotAuthorized")
 
 
 def say(*words):
@@ -108,7 +117,7 @@ class Camera:
 
     def __init__(self, options):
         self.options, self.password, self.nonces, self.modes = options, options.password, set(), {}
-        self.position, self.presets, self.preset_count = ["0.25", "-0.5", "0.125"], {}, 0
+        self.position, self.presets, self.preset_count, self.written = ["0.25", "-0.5", "0.125"], {}, 0, {}
         self.sources = [f"source{n}" for n in range(options.sources)]
         self.profiles = {f"{kind}{n}": (source, encoding) for n, source in enumerate(self.sources)
                          for kind, encoding in (("spare", "H264"), ("still", "JPEG"), ("main", "H264"))
@@ -116,15 +125,15 @@ class Camera:
 
     def check_signature(self, envelope):
         token = envelope.find("s:Header/wsse:Security/wsse:UsernameToken", NS)
-        require(token is not None, "unsigned")
+        deny(token is not None, "unsigned")
         password, nonce, created = (token.find(name, NS) for name in ("wsse:Password", "wsse:Nonce", "wsu:Created"))
         require(password.get("Type") == WSS + "username-token-profile-1.0#PasswordDigest", "wrong password type")
         require(nonce.get("EncodingType") == WSS + "soap-message-security-1.0#Base64Binary", "wrong nonce encoding")
-        require(nonce.text not in self.nonces, "replay")
+        deny(nonce.text not in self.nonces, "replay")
         self.nonces.add(nonce.text)
         digest = hashlib.sha1(base64.b64decode(nonce.text) + created.text.encode() + self.password.encode()).digest()
-        require(token.findtext("wsse:Username", namespaces=NS) == self.options.user, "unknown user")
-        require(password.text == base64.b64encode(digest).decode(), "wrong password")
+        deny(token.findtext("wsse:Username", namespaces=NS) == self.options.user, "unknown user")
+        deny(password.text == base64.b64encode(digest).decode(), "wrong password")
         return datetime.strptime(created.text, "%Y-%m-%dT%H:%M:%S.%f%z")
 
     def serve(self, path, content_type, envelope, name):
@@ -136,7 +145,7 @@ class Camera:
         if name == "GetSystemDateAndTime" and self.options.signed_clock:
             self.check_signature(envelope)
         elif self.password and (name != "GetSystemDateAndTime" or len(envelope.find("s:Header", NS))):
-            require(abs(self.check_signature(envelope) - now()) < timedelta(minutes=2), "wrong time")
+            deny(abs(self.check_signature(envelope) - now()) < timedelta(minutes=2), "wrong time")
         request = Request(element, service)
         if path == "/services/ptz":
             require(request.text("m:ProfileToken").startswith("main"), "no PTZ in this profile")
@@ -155,7 +164,7 @@ class Camera:
         require(request.text("m:Category") == "All", "wrong category")
         far, tcp = "http://192.0.2.1:8080", str(not self.options.udp_only).lower()
         streaming = tt(RTPMulticast="false", RTP_TCP=tcp, RTP_RTSP_TCP=tcp)
-        parts = tt(Device=tt(XAddr=far + "/onvif/device_service", IO=tt(InputConnectors=1, RelayOutputs=2)),
+        parts = tt(Device=tt(XAddr=far + "/onvif/device_service", IO=tt(InputConnectors=1, RelayOutputs=self.options.relays)),
                    Media=tt(XAddr=far + "/services/media", StreamingCapabilities=streaming), PTZ=tt(XAddr=far + "/services/ptz"))
         return (f"<m:Capabilities>{parts}</m:Capabilities>",)
 
@@ -184,7 +193,8 @@ class Camera:
         return "", request.text("m:User/tt:Username"), self.password, request.text("m:User/tt:UserLevel")
 
     def GetRelayOutputs(self, _):
-        return ("".join(f'<m:RelayOutputs token="relay&amp;{n}">{tt(Properties=tt(Mode="Bistable"))}</m:RelayOutputs>' for n in range(2)),)
+        relay = '<m:RelayOutputs token="relay&amp;{}">' + tt(Properties=tt(Mode="Bistable")) + "</m:RelayOutputs>"
+        return ("".join(relay.format(n) for n in range(self.options.relays)),)
 
     def SetRelayOutputState(self, request):
         return "", request.text("m:RelayOutputToken"), request.text("m:LogicalState")
@@ -196,9 +206,12 @@ class Camera:
     def encoder(self, name, profile):
         encoding = self.profiles[profile][1]
         width, height = SIZES[encoding][0]
-        content = tt(UseCount=1, Encoding=encoding, Resolution=tt(Width=width, Height=height), Quality=4.5,
-                     RateControl=tt(FrameRateLimit=12, EncodingInterval=2, BitrateLimit=3000))
-        content += tt(H264=tt(GovLength=33, H264Profile="High")) if encoding == "H264" else ""
+        values = dict(Quality=4.5, FrameRateLimit=12, EncodingInterval=2, BitrateLimit=3000, GovLength=33, H264Profile="High")
+        encoding, width, height = self.written.get(profile, {}).get("size", (encoding, width, height))
+        values.update(self.written.get(profile, {}))
+        rates = tt(**{name: values[name] for name in ("FrameRateLimit", "EncodingInterval", "BitrateLimit")})
+        content = tt(UseCount=1, Encoding=encoding, Resolution=tt(Width=width, Height=height), Quality=values["Quality"], RateControl=rates)
+        content += tt(H264=tt(GovLength=values["GovLength"], H264Profile=values["H264Profile"])) if encoding == "H264" else ""
         group = tt(Address=tt(Type="IPv4", IPv4Address="239.1.2.3"), Port=65535, TTL=5, AutoStart="true")
         return section(name, "enc-" + profile, content + tt(Multicast=group, SessionTimeout="PT60S"))
 
@@ -242,6 +255,8 @@ class Camera:
         for name in numbers:
             require(RANGES[name][0] <= int(value(name)) <= RANGES[name][1], f"{name} {value(name)} is out of range")
         others = ["H264Profile"] * (encoding == "H264") + ["IPv4Address", "Port", "TTL", "AutoStart", "SessionTimeout"]
+        kept = {name: value(name) for name in numbers + others[:encoding == "H264"]}
+        self.written[configuration.get("token").removeprefix("enc-")] = dict(kept, size=(encoding, value("Width"), value("Height")))
         return "", configuration.get("token"), encoding, f"{value('Width')}x{value('Height')}", *map(value, numbers + others)
 
     def GetStreamUri(self, request):
@@ -331,11 +346,16 @@ class Handler(BaseHTTPRequestHandler):
                 status, body = 200, camera.serve(self.path, self.headers["Content-Type"], envelope, name)
             except Refusal as why:
                 say(f"refused {name}: {why}")
-                status, body = (200, "") if mode == "empty" else (400, f"<s:Fault><s:Reason><s:Text>{why}</s:Text></s:Reason></s:Fault>")
+                code = f"<s:Code><s:Value>s:Sender</s:Value><s:Subcode><s:Value>{why.code}</s:Value></s:Subcode></s:Code>"
+                fault = f"<s:Fault>{code}<s:Reason><s:Text xml:lang=\"en\">{why}</s:Text></s:Reason></s:Fault>"
+                status, body = (200, "") if mode == "empty" else (400, fault)
         if mode in ("stall", "drop"):
             self.close_connection = mode == "drop"
+        elif mode == "denied":
+            self.reply_bytes(401, b"", "text/plain")
         else:
-            self.reply(status, f'<s:Envelope xmlns:s="{SOAP}" xmlns:tt="{NS["tt"]}"><s:Body>{body}</s:Body></s:Envelope>')
+            names = f'xmlns:s="{SOAP}" xmlns:tt="{NS["tt"]}" xmlns:ter="{NS["ter"]}"'
+            self.reply(status, f'<s:Envelope {names}><s:Body>{body}</s:Body></s:Envelope>')
 
     def reply(self, status, text):
         text = '<?xml version="1.0" encoding="UTF-8"?>\r\n' + text
@@ -384,6 +404,7 @@ def main():
     parser.add_argument("--operator", action="append", default=[], help="a further user to list")
     parser.add_argument("--signed-clock", action="store_true", help="even the clock is told only to a signed request")
     parser.add_argument("--sources", type=int, default=1)
+    parser.add_argument("--relays", type=int, default=2)
     parser.add_argument("--uri", default="rtsp://192.0.2.1", help="what the stream URIs begin with")
     parser.add_argument("--one-profile", action="store_true")
     parser.add_argument("--udp-only", action="store_true")

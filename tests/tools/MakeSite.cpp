@@ -15,6 +15,7 @@
 #include "Periphs/Audio/QVAudioBasic.h"
 #include "Periphs/Drivers/DriverTables.h"
 #include "Periphs/Drivers/Generic/QVPeriphHTTPRTSP.h"
+#include "Periphs/ModuleIO/QVModuleIOBasic.h"
 #include "Periphs/PTZ/QVPTZBasic.h"
 #include "Periphs/PTZ/QVPTZPosition.h"
 #include "Periphs/QVListPeriphBasic.h"
@@ -104,14 +105,22 @@ bool AddOnvifCamera(CQVListPeriphBasic& devices, const std::smatch& url, uint16_
     return camera->AutoDetect() && devices.AddWithObjects(std::move(camera), true);
 }
 
-// A virtual input "switch" that drives a virtual output "lamp".
-CQVInputVirtual& AddSwitch(CQVAutomate& automaton)
+// A virtual input "switch" that drives a virtual output "lamp", and the first relay of each device that has one.
+CQVInputVirtual& AddSwitch(CQVAutomate& automaton, const CQVListPeriphBasic& devices)
 {
     CQVInputVirtual* input = automaton.GetVirtualInputList().AddNew();
     CQVOutputVirtual* output = automaton.GetVirtualOutputs().AddNew();
     input->SetName("switch");
     output->SetName("lamp");
     output->SetLink(input);
+    for (const auto& device : devices)
+    {
+        for (const auto& module : device->GetModuleIOList())
+        {
+            if (!module->GetOutputs().empty())
+                module->GetOutputs().front()->SetLink(input);
+        }
+    }
     return *input;
 }
 
@@ -428,7 +437,7 @@ int main(int argc, char** argv)
         }
     }
     if (site->flags["--switch"])
-        AddAlerts(app, AddSwitch(app.GetAutomate()), *site);
+        AddAlerts(app, AddSwitch(app.GetAutomate(), app.GetDeviceList()), *site);
     if (site->flags["--ptz-selection"] && !AddPTZSelection(app))
     {
         std::fputs("make-site: a PTZ selection needs a camera that steers\n", stderr);

@@ -3,6 +3,7 @@
 #include "App/QVMyApp.h"
 #include "Pages/Devices/QVDialPeriphChooseType.h"
 #include "Pages/QVDialProgess.h"
+#include "Periphs/Drivers/ONVIF/QVPeriphONVIF.h"
 #include "Periphs/QVListPeriphBasic.h"
 #include "Toolkit/Prompts.h"
 
@@ -198,7 +199,8 @@ void CQVPropPagePeriphBasic::ApplyChannels()
         channel->CopyConnection(*m_device);
 }
 
-// Videos, I/O modules and calls are not the operator's to choose: they only go when the model cannot have them.
+// Videos, I/O modules and calls are not the operator's to choose: they only go when the model cannot have them. An ONVIF
+// device's relays are reached through its I/O module, which therefore comes with them.
 void CQVPropPagePeriphBasic::ApplyObjects()
 {
     const CQVPeriphDescriptor& model = m_device->GetDescriptor();
@@ -206,6 +208,8 @@ void CQVPropPagePeriphBasic::ApplyObjects()
         m_device->GetVideoList(0)->Clear();
     if (!model.HasIO())
         m_device->ClearModuleIOList();
+    else if (m_device->GetModuleIOList().IsEmpty() && dynamic_cast<CQVPeriphONVIF*>(m_device))
+        m_device->CreateModuleIO();
     if (!model.HasSIPAudio())
         m_device->ClearSIPList();
 

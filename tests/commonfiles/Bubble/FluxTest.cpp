@@ -4,6 +4,7 @@
 #include "System/Config/QVTVX.h"
 #include "support/App/TestApp.h"
 #include "support/Bubbles/Bubbles.h"
+#include "support/LogCapture.h"
 
 #include <gtest/gtest.h>
 
@@ -287,6 +288,17 @@ TEST_F(Flux, KeepsItsIdentityThroughSavingAndCopying)
     loaded.LoadTVX(empty);
     EXPECT_EQ(loaded.GetGUID(), m_flux.GetGUID());
     EXPECT_EQ(loaded.GetStoreSettings().path, "/video");
+}
+
+// Like any other failure of a connection.
+TEST_F(Flux, ASilenceIsAWarning)
+{
+    const test::LogCapture log(LogLevel::Warning);
+    m_flux.SetName("Cam");
+    m_flux.accepts = true;
+    m_flux.ThreadStep();
+    ASSERT_EQ(SecondsUntil(m_flux.disconnects), 30);
+    EXPECT_TRUE(log.Contains("stream (warning) - stream Cam failed : no data for 30 s")) << log.Text();
 }
 
 } // namespace

@@ -113,11 +113,13 @@ def test_a_client_steers_a_camera_and_switches_an_output(server, onvif_camera):
     client.call(13, camera, ints(1, 250, -100, 0))
     wait_until(lambda: onvif_camera.requests("RelativeMove 0.250000 -0.100000"), "the move")
 
+    # The switch also drives the camera's first relay, which detection gave an I/O module.
     switch, lamp = (next(record.guid for record in client.rights() if name in record.name) for name in ("switch", "lamp"))
-    for state in (1, 0):
+    for state, relay in ((1, "active"), (0, "inactive")):
         value = struct.pack("<2iq", 0, 1, state)
         client.call(14, switch, value)
         wait_until(lambda: client.call(24, lamp).data == value, "the output")
+        wait_until(lambda: onvif_camera.requests(f"SetRelayOutputState relay&0 {relay}"), f"the relay {relay}")
 
 
 def test_a_rising_point_sends_the_camera_to_its_preset_once(server, onvif_camera):

@@ -1,3 +1,4 @@
+#include "Bubble/IO/QVListIO.h"
 #include "DialogFixture.h"
 #include "Pages/Devices/QVDialConfigCOM.h"
 #include "Pages/Devices/QVPeriphView.h"
@@ -167,10 +168,17 @@ TEST_F(DevicePages, ACameraThatWasSilentWhenAddedGetsItsStreamLaterAndCanBeRepla
     Type("port", std::to_string(camera.Port()));
     Click("autoConfigure");
     ASSERT_EQ(m_app.GetVideoList().size(), 1u);
+    ASSERT_EQ(Device().GetModuleIOList().GetSize(), 1); // for its two relays
+    EXPECT_EQ(Device().GetModuleIOList().GetHead()->GetOutputs().size(), 2u);
+    Device().ClearModuleIOList(); // as a camera stored without it
     Click("ptz");
     EXPECT_FALSE(Device().GetPTZ());
     Click("ptz");
     EXPECT_TRUE(Device().GetPTZ());
+    ASSERT_EQ(Device().GetModuleIOList().GetSize(), 1);
+    m_app.RefreshAll();
+    const CQVIOBasic* relay = Device().GetModuleIOList().GetHead()->GetOutputs().at(1);
+    EXPECT_TRUE(m_app.GetOutputPoints().Contains(relay));
 
     const CQVGUID stream = m_app.GetVideoList().at(0)->GetGUID();
     m_screen.answers = {true};

@@ -106,9 +106,9 @@ TEST_F(DialogTest, EachViewShowsItsShareOfTheSite)
 
     Open();
     EXPECT_EQ(Shown(), "mode_basic(listperiph(periph.camera(video(record)) "
-                       "periph.cameraptz(video(record) ptz(list_prepos(prepos) rondes(ronde))) "
+                       "periph.cameraptz(video(record) moduleio.normal ptz(list_prepos(prepos) rondes(ronde))) "
                        "periph.server(periph.souscameraptz(video(record) ptz(list_prepos)) "
-                       "periph.souscameraptz(video(record) ptz(list_prepos)))) "
+                       "periph.souscameraptz(video(record) ptz(list_prepos)) moduleio.normal)) "
                        "users(user) archivage network) "
                        "mode_avance(automate(listvinputs listvoutputs portes listptzselection "
                        "modules(listmailalert listalarm listtelealert listftpalert)) listticket listcal "

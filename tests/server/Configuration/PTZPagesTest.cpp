@@ -432,7 +432,7 @@ TEST_F(PTZPages, PresetsToursAndSelectionsDriveTheCamera)
     button.SetRawValue(0);
     const std::vector<std::string> after = peer.Requests("AbsoluteMove");
     EXPECT_EQ(after.size(), before + 1);
-    EXPECT_EQ(after.back(), after[moves + 1]);
+    EXPECT_EQ(after.back(), "AbsoluteMove 0.000000 0.000000 0.000000"); // to "Parking", where "RAZ" had sent it
 }
 
 } // namespace

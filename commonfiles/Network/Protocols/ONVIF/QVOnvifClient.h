@@ -8,6 +8,7 @@
 // Media and PTZ requests need the service paths that GetCapabilities gives. One thread uses it at a time, and it has no lock.
 #pragma once
 
+#include "Network/LinkFault.h"
 #include "Network/Protocols/HTTP/QVHTTPSClient.h"
 #include "Network/Protocols/ONVIF/OnvifRecords.h"
 #include "Network/QVSocketUDP.h"
@@ -40,6 +41,12 @@ public:
     std::string BuildSecurityHeader() const; // with a nonce of its own; empty when security is off
 
     OnvifReply ReadResponse(); // for the requests that have no reader of their own
+
+    // Why the last exchange gave nothing, for the operator: LinkFault::Unauthorized for a login that the device refused (a 401,
+    // or a SOAP fault NotAuthorized), Refusal with the code of any other fault or with the status, or what ended the connection.
+    // None after a success, and while a reply is awaited.
+    const TLinkFault& GetFault() const { return m_fault; }
+    std::string DescribeFault() const; // for the logs: the detail, or a word for the fault when it has none
 
     // These sleep until the reply is in. False on a failure, at the time-out and on a stop of the caller.
     [[nodiscard]] bool Await(const std::function<OnvifReply()>& read, uint32_t timeoutMs = kTimeoutMs);
@@ -118,6 +125,7 @@ private:
     bool PostToPTZ(std::string_view operation, const TOnvifProfile& profile, std::string_view content = {});
     bool PostClockRequest(bool sign);
     OnvifReply ReadReply(const Extractor& extract);
+    TLinkFault NameFailure(const CQVXMLNode& document) const;
 
     std::string m_host;
     uint16_t m_port = CQVHTTPClient::kHttpPort;
@@ -134,4 +142,5 @@ private:
     CQVBuffer m_reply;
     std::string m_responseName; // of the exchange in flight
     bool m_requestSigned = false;
+    TLinkFault m_fault;
 };

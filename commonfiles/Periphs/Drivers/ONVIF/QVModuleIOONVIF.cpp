@@ -35,7 +35,10 @@ bool CQVModuleIOONVIF::Disconnect()
 bool CQVModuleIOONVIF::Process()
 {
     if (!m_relays && m_listingPause.IsExpired() && !ListRelays())
+    {
+        SetFault(m_client.GetFault());
         m_listingPause.Start(kListingPauseMs);
+    }
     if (m_relays)
     {
         const auto following = std::ranges::count_if(*m_relays, [this](TRelay& relay) { return Follow(relay); });
@@ -73,11 +76,13 @@ bool CQVModuleIOONVIF::Follow(TRelay& relay)
     if (m_client.SendSetRelayOutputState(relay.token, wanted) && m_client.AwaitResponse())
     {
         relay.state = wanted;
+        relay.refusalLogged = false;
         return true;
     }
     relay.state.reset();
     relay.retryPause.Start(kRetryPauseMs);
-    if (!IsStopRequested())
-        QV_WARNING("io", "relay %s of %s was not switched", relay.token.c_str(), m_device.GetLabel().c_str());
+    if (!IsStopRequested() && !std::exchange(relay.refusalLogged, true))
+        QV_WARNING("io", "relay %s of %s was not switched : %s", relay.token.c_str(), m_device.GetLabel().c_str(),
+                   m_client.DescribeFault().c_str());
     return false;
 }

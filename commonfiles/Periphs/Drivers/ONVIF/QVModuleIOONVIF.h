@@ -27,6 +27,7 @@ private:
         const CQVOutputLogic* point;
         std::optional<bool> state = {}; // as the device has confirmed it
         CQVTimeout retryPause = {};
+        bool refusalLogged = false; // once until the device takes a change again
     };
 
     bool ListRelays();

@@ -148,7 +148,8 @@ bool CQVPTZONVIF::DriveCamera()
     {
         m_sessionOpen = false; // the camera may have restarted with another clock
         if (!IsStopRequested())
-            QV_WARNING("ptz", "a request to %s was not carried out", m_device.GetLabel().c_str());
+            QV_WARNING("ptz", "a request to %s was not carried out : %s", m_device.GetLabel().c_str(),
+                       m_client.DescribeFault().c_str());
     }
     m_client.TransferFlowStat(GetFlowStat());
     return true;

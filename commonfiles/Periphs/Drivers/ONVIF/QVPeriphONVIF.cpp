@@ -93,6 +93,13 @@ void CQVPeriphONVIF::SetMultiChannel(bool several)
     GetDescriptor().identity.type = several ? kServerType : kCameraType;
 }
 
+void CQVPeriphONVIF::CreateObjects(bool allChannels)
+{
+    CQVPeriphBasic::CreateObjects(allChannels);
+    if (GetDescriptor().HasIO() && GetModuleIOList().IsEmpty())
+        CreateModuleIO();
+}
+
 CQVPeriphBasic* CQVPeriphONVIF::CreateChild(int channel)
 {
     if (!GetChildList() || !IsConfigured() || channel < 0 || channel >= std::ssize(m_channelDescriptors))

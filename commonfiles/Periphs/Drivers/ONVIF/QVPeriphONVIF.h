@@ -45,6 +45,8 @@ public:
     bool AutoDetect() override;
     virtual void SetMultiChannel(bool several); // sets the type code
 
+    // Also the I/O module of a device that reports relays, camera or not, so that its relays can be driven.
+    void CreateObjects(bool allChannels) override;
     CQVPeriphBasic* CreateChild(int channel) override;
     CQVVideoBasic* CreateVideo(std::string_view codec, int listIndex) override;
     CQVAudioBasic* CreateAudio() override;

@@ -30,6 +30,16 @@ bool IsFitToWrite(const TOnvifVideoEncoderConfiguration& encoder)
                                encoder.bitRateLimit != 0 && knowsGov);
 }
 
+// The fields that a set request writes; whatever else the record holds goes back as the camera gave it.
+bool HoldsSameSettings(const TOnvifVideoEncoderConfiguration& a, const TOnvifVideoEncoderConfiguration& b)
+{
+    const auto written = [](const TOnvifVideoEncoderConfiguration& c) {
+        return std::tie(c.token, c.encoding, c.resolution.width, c.resolution.height, c.quality, c.frameRateLimit,
+                        c.encodingInterval, c.bitRateLimit, c.govLength, c.codecProfile);
+    };
+    return written(a) == written(b);
+}
+
 // The two well-known ports say more than the scheme: many cameras write "rtsp" for their tunnel.
 RtspTransport ChooseAutomatically(const CQVUri& uri, const TOnvifCapabilities& capabilities)
 {
@@ -64,8 +74,10 @@ bool CQVVideoONVIF::Process()
         return CQVVideoRTSP::Process();
     if (SetUp())
         SetPhase(Phase::Start);
+    else if (const TLinkFault& fault = m_client.GetFault(); fault.code == LinkFault::Unauthorized)
+        Fail("onvif login refused", Retry::Backoff, fault);
     else
-        Fail("no onvif stream address, check the address and the login");
+        Fail("no onvif stream address, check the address and the login", Retry::Backoff, fault);
     m_client.Disconnect();
     m_client.TransferFlowStat(GetFlowStat());
     return true;
@@ -77,8 +89,8 @@ bool CQVVideoONVIF::SetUp()
     m_device.ConfigureClient(m_client);
     if (!m_client.OpenSession(m_capabilities, m_setUpWindow.GetRemaining()))
         return false;
-    if (!m_device.UsesDefaultParameters())
-        ConfigureEncoder();
+    if (!m_device.UsesDefaultParameters() && !ConfigureEncoder())
+        return false;
 
     std::string uri;
     if (!m_client.SendGetStreamUri(m_device.GetProfile(GetStreamId()).profile, ChooseOnvifTransport()) ||
@@ -88,30 +100,49 @@ bool CQVVideoONVIF::SetUp()
     return true;
 }
 
-// A camera that does not take the settings still streams, with its own.
-void CQVVideoONVIF::ConfigureEncoder()
+// A camera that does not take the settings still streams, with its own: but not one that refuses the login.
+bool CQVVideoONVIF::ConfigureEncoder()
 {
-    ReadEncoder();
+    if (ReadEncoder())
+        m_held = m_encoder;
+    else if (m_client.GetFault().code == LinkFault::Unauthorized)
+        return false;
     ChooseEncoding();
     ChooseRates();
+    if (m_held && HoldsSameSettings(*m_held, m_encoder))
+        return true;
+
     const bool taken = IsFitToWrite(m_encoder) && m_client.SendSetVideoEncoderConfiguration(m_encoder) &&
                        m_client.AwaitResponse(m_setUpWindow.GetRemaining());
-    if (!taken && !IsStopRequested())
+    if (taken)
+        m_held = m_encoder;
+    else if (m_client.GetFault().code == LinkFault::Unauthorized)
+        return false;
+    else if (!m_refusalLogged && !IsStopRequested())
         QV_WARNING("stream", "stream %s keeps the camera's own encoder settings", GetLabel().c_str());
+    m_refusalLogged = !taken;
+    return true;
 }
 
-void CQVVideoONVIF::ReadEncoder()
+// True when the camera told what its encoder holds.
+bool CQVVideoONVIF::ReadEncoder()
 {
     const TOnvifVideoEncoderConfiguration& stored = m_device.GetProfile(GetStreamId()).profile.videoEncoder;
     if (m_encoder.token != stored.token)
+    {
         m_encoder = stored;
+        m_held.reset();
+    }
 
     std::vector<TOnvifVideoEncoderConfiguration> encoders;
     const auto read = [&] { return m_client.ReadGetVideoEncoderConfigurations(encoders, kMaxEncoders); };
     if (!m_client.SendGetVideoEncoderConfigurations() || !m_client.Await(read, m_setUpWindow.GetRemaining()))
-        return;
-    if (const auto found = std::ranges::find(encoders, stored.token, &TOnvifConfiguration::token); found != encoders.end())
-        m_encoder = *found;
+        return false;
+    const auto found = std::ranges::find(encoders, stored.token, &TOnvifConfiguration::token);
+    if (found == encoders.end())
+        return false;
+    m_encoder = *found;
+    return true;
 }
 
 void CQVVideoONVIF::ChooseEncoding()

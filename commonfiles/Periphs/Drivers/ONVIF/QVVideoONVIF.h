@@ -1,5 +1,6 @@
-// A video stream of an ONVIF device. Before every RTSP session it writes its settings into the encoder of its media profile and
-// asks for the stream's URI. The device owns it; everything here belongs to the stream's thread.
+// A video stream of an ONVIF device. Before every RTSP session it brings the encoder of its media profile to its settings and
+// asks for the stream's URI. The encoder is written only when it holds something else, since a camera keeps what it is sent in
+// its flash. The device owns it; everything here belongs to the stream's thread.
 #pragma once
 
 #include "Network/Protocols/ONVIF/QVOnvifClient.h"
@@ -22,8 +23,8 @@ protected:
 
 private:
     bool SetUp();
-    void ConfigureEncoder();
-    void ReadEncoder();
+    bool ConfigureEncoder(); // false when the camera refused the login
+    bool ReadEncoder();
     void ChooseEncoding();
     void ChooseRates();
     OnvifTransport ChooseOnvifTransport() const;
@@ -34,6 +35,8 @@ private:
     CQVOnvifClient m_client;
     CQVTimeout m_setUpWindow;
     TOnvifCapabilities m_capabilities;
-    TOnvifVideoEncoderConfiguration m_encoder; // as last read or written, for when the camera will not tell
+    TOnvifVideoEncoderConfiguration m_encoder;             // as last read or written, for when the camera will not tell
+    std::optional<TOnvifVideoEncoderConfiguration> m_held; // what the camera holds, as it reported or took it
+    bool m_refusalLogged = false;
     std::string m_path;
 };

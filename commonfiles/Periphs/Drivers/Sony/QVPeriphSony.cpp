@@ -4,6 +4,7 @@
 #include "Periphs/PTZ/PTZNumbers.h"
 #include "System/Text/Format.h"
 
+#include <algorithm>
 #include <charconv>
 
 namespace
@@ -65,6 +66,20 @@ const TDirection& FindDirection(const TPTZMove& move)
 int32_t MaxPanTiltSpeed(const TPTZMove& move)
 {
     return std::max(PtzMagnitude(move.x), PtzMagnitude(move.y));
+}
+
+// A VISCA command carries each speed in one byte, whose fastest is 0x18 for pan and 0x14 for tilt (and 7 for the zoom), and a
+// position in four digits: a speed or an amount of 100 is the fastest or the model's limit, and the zoom's limit is 5000 in a
+// relative move. Beyond that the text would be malformed, or wrap round.
+TPTZMove ClampToVisca(TPTZMove move)
+{
+    constexpr int32_t kFull = 100;
+    constexpr int32_t kFullZoomStep = 5000;
+    const int32_t zoomLimit = move.kind == PTZMoveKind::Relative ? kFullZoomStep : kFull;
+    move.x = std::clamp(move.x, -kFull, kFull);
+    move.y = std::clamp(move.y, -kFull, kFull);
+    move.z = std::clamp(move.z, -zoomLimit, zoomLimit);
+    return move;
 }
 
 // The centre of the picture is 500, 500; the offsets are in pixels of the stream's picture.
@@ -191,15 +206,16 @@ std::string CQVPeriphSony_V1::BuildPtzMoveRequest(const TPTZMove& move, const CQ
         const int32_t speed = MaxPanTiltSpeed(m);
         return Pad(FormatInt32(ScalePtzValue(speed, 18, 100)), 2) + Pad(FormatInt32(ScalePtzValue(speed, 14, 100)), 2);
     };
+    const TPTZMove visca = ClampToVisca(move);
     switch (move.kind)
     {
     case PTZMoveKind::Center: return path + BuildAreaZoom(move, GetFirstStreamResolution());
     case PTZMoveKind::Relative:
-        if (move.x != 0 || move.y != 0)
-            return path + "visca=81010603" + speeds(move) + ViscaNibbles(Hex4(ScaledDelta(move.x, range.panScale, 100))) +
-                   ViscaNibbles(Hex4(ScaledDelta(move.y, range.tiltScale, 100))) + "FF";
-        if (move.z != 0)
-            return path + "visca=81010447" + ViscaNibbles(Hex4(ScaledDelta(move.z, range.zoomScale, 5000))) + "FF";
+        if (visca.x != 0 || visca.y != 0)
+            return path + "visca=81010603" + speeds(visca) + ViscaNibbles(Hex4(ScaledDelta(visca.x, range.panScale, 100))) +
+                   ViscaNibbles(Hex4(ScaledDelta(visca.y, range.tiltScale, 100))) + "FF";
+        if (visca.z != 0)
+            return path + "visca=81010447" + ViscaNibbles(Hex4(ScaledDelta(visca.z, range.zoomScale, 5000))) + "FF";
         return path;
     case PTZMoveKind::Continuous: {
         const auto zoom = [](const TPTZMove& m) {
@@ -211,7 +227,7 @@ std::string CQVPeriphSony_V1::BuildPtzMoveRequest(const TPTZMove& move, const CQ
         const auto panTilt = [&](const TPTZMove& m) {
             return "visca=81010601" + speeds(m) + std::string(FindDirection(m).visca);
         };
-        return path + StepContinuousMove(move, zoom, panTilt);
+        return path + StepContinuousMove(visca, zoom, panTilt);
     }
     }
     return {};

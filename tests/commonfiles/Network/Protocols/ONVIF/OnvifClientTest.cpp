@@ -114,32 +114,51 @@ TEST_F(OnvifClient, AsksForTheClockAgainSignedAndOnlyOnce)
                             "refused GetSystemDateAndTime: unsigned", "refused GetSystemDateAndTime: wrong password"));
 }
 
+// And names the failure.
 TEST_F(OnvifClient, AFailedExchangeLeavesTheResultsAlone)
 {
     ASSERT_NO_FATAL_FAILURE(OpenSession());
     std::vector<TOnvifProfile> profiles(7);
     const auto read = [&] { return client.ReadGetProfiles(profiles, 2); };
-    for (const char* way : {"fault", "empty", "drop"})
+    for (const auto& [way, fault] : {std::pair("fault", TLinkFault{LinkFault::Refusal, "ter:InvalidArgVal"}),
+                                     std::pair("denied", TLinkFault{LinkFault::Unauthorized, "401 Unauthorized"}),
+                                     std::pair("empty", TLinkFault{LinkFault::Refusal, "no GetProfilesResponse"}),
+                                     std::pair("drop", TLinkFault{LinkFault::Closed})})
     {
         camera->Answer("GetProfiles", way);
         ASSERT_TRUE(client.SendGetProfiles());
         OnvifReply reply{};
         ASSERT_TRUE(test::WaitUntil([&] { return (reply = read()) != OnvifReply::Pending; })) << way;
         EXPECT_EQ(reply, OnvifReply::Failure) << way;
+        EXPECT_EQ(client.GetFault(), fault) << way;
     }
 
     camera->Answer("GetProfiles", "stall");
     EXPECT_FALSE(client.SendGetProfiles() && client.Await(read, 50));
+    EXPECT_EQ(client.GetFault(), TLinkFault{LinkFault::TimedOut});
     EXPECT_EQ(read(), OnvifReply::Pending);
     EXPECT_EQ(profiles.size(), 7u);
 
     camera->Answer("GetProfiles", "normal");
     EXPECT_TRUE(client.SendGetProfiles() && client.Await(read, kPatienceMs));
     EXPECT_EQ(profiles.size(), 2u);
+    EXPECT_EQ(client.GetFault(), TLinkFault{});
 
     camera.reset();
     EXPECT_FALSE(client.SendGetProfiles());
     EXPECT_EQ(read(), OnvifReply::Failure);
+    EXPECT_EQ(client.GetFault(), TLinkFault{LinkFault::Refused});
+}
+
+TEST_F(OnvifClient, NamesARefusedLoginWhereverTheCameraRefusesIt)
+{
+    for (const test::Arguments& options : {test::Arguments{}, test::Arguments{"--signed-clock"}})
+    {
+        StartCamera(options);
+        client.SetAuthentication(true, "r&d", "wrong");
+        EXPECT_FALSE(client.OpenSession(capabilities));
+        EXPECT_EQ(client.GetFault(), (TLinkFault{LinkFault::Unauthorized, "ter:NotAuthorized"})) << camera->LastRequest();
+    }
 }
 
 TEST_F(OnvifClient, ReadsTheEncoderOptionsAndWritesAConfigurationBackAsItCame)

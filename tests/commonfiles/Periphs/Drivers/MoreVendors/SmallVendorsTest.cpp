@@ -122,6 +122,25 @@ TEST(SmallVendorDrivers, EveryCodeIsMadeOffersWhatIsBuiltAndKeepsItOverASaveAndA
     EXPECT_EQ(GetDeviceFactory().CreateByModel(BrandIndex::FLIR, "FLIR612"), nullptr);
 }
 
+// A slow rate is offered by none of these models. A stream loaded with one from a file polls at its period, but the device's
+// settings, which a load keeps within what the model offers, hold the nearest rate offered, and the next apply gives it that.
+TEST(SmallVendorDrivers, ALoadedSlowRateLastsOnlyUntilTheSettingsAreApplied)
+{
+    CQVListPeriphBasic devices{GetDeviceFactory()};
+    CQVPeriphBasic& added = test::AddConfigured(devices, GetDeviceFactory().CreateByType(kEneo), 100005);
+    EXPECT_EQ(added.GetVideoSettings(0).frameRate, 30);
+    added.GetVideoList(0)->GetHead()->GetSettings().frameRate = 100005; // as a file may hold it
+    CQVTVX tree;
+    devices.SaveConfig(tree);
+    devices.LoadConfig(tree);
+    CQVPeriphBasic& loaded = *devices.GetAt(0);
+    auto& video = dynamic_cast<CQVVideoHTTP&>(*loaded.GetVideoList(0)->GetHead());
+    EXPECT_EQ(loaded.GetVideoSettings(0).frameRate, 30);
+    EXPECT_EQ(test::HttpAccess::Mode(video).periodMs, 5000u);
+    loaded.ApplySettings();
+    EXPECT_EQ(video.GetSettings().frameRate, 30);
+}
+
 class SmallVendorCamera : public VendorDeviceTest
 {
 protected:

@@ -3,6 +3,7 @@
 #include "Periphs/Drivers/ONVIF/QVPeriphONVIF.h"
 #include "Periphs/QVListPeriphBasic.h"
 #include "support/Certificate.h"
+#include "support/LogCapture.h"
 #include "support/OnvifCamera.h"
 #include "support/RtspCamera.h"
 #include "support/TcpPeer.h"
@@ -205,6 +206,57 @@ TEST_F(OnvifDriver, NeverWritesAnEncoderValueThatItDoesNotKnow)
     EXPECT_EQ(connect(), 1u);
 }
 
+// The camera keeps what it is sent in its flash.
+TEST_F(OnvifDriver, WritesAnEncoderOnlyWhenItHoldsSomethingElse)
+{
+    ASSERT_NO_FATAL_FAILURE(Detect());
+    CQVVideoBasic& stream = *device->GetVideoList(0)->GetHead();
+    const auto connect = [&] {
+        Heard("GetStreamUri", [&] { stream.Start(); });
+        stream.Stop();
+        return camera->Requests("SetVideo").size();
+    };
+    EXPECT_EQ(connect(), 1u);
+    EXPECT_EQ(connect(), 1u);
+
+    camera->Answer("GetVideoEncoderConfigurations", "fault");
+    EXPECT_EQ(connect(), 1u);
+    device->GetVideoSettings(0).frameRate = 5;
+    device->ApplySettings();
+    EXPECT_EQ(connect(), 2u);
+    camera->Answer("GetVideoEncoderConfigurations", "normal");
+    EXPECT_EQ(connect(), 2u);
+    EXPECT_THAT(camera->Requests("SetVideo").back(), testing::HasSubstr("H264 1920x1080 6 5 1"));
+
+    // Another stream object knows nothing of what the first one wrote; the camera does.
+    SaveAndLoad();
+    EXPECT_EQ(Heard("GetStreamUri", [&] { device->GetVideoList(0)->GetHead()->Start(); }), "GetStreamUri main0 HTTP");
+    EXPECT_EQ(camera->Requests("SetVideo").size(), 2u);
+}
+
+TEST_F(OnvifDriver, AStreamWhoseLoginIsRefusedSaysSoAndAsksNoFurther)
+{
+    ASSERT_NO_FATAL_FAILURE(Detect());
+    CQVVideoBasic& stream = *device->GetVideoList(0)->GetHead();
+    const auto refusal = [&] {
+        stream.Start();
+        EXPECT_TRUE(test::WaitUntil([&] { return stream.GetFault().code == LinkFault::Unauthorized; }));
+        const std::string detail = stream.GetFault().detail;
+        stream.Stop();
+        return detail;
+    };
+    camera->Answer("GetVideoEncoderConfigurations", "denied");
+    EXPECT_EQ(refusal(), "401 Unauthorized");
+    EXPECT_THAT(camera->Requests("SetVideo"), IsEmpty());
+    EXPECT_THAT(camera->Requests("GetStreamUri"), IsEmpty());
+
+    camera->Answer("GetVideoEncoderConfigurations", "normal");
+    device->SetCredentials(true, "admin", "wrong");
+    device->ApplySettings();
+    EXPECT_EQ(refusal(), "ter:NotAuthorized");
+    EXPECT_THAT(camera->Requests("GetStreamUri"), IsEmpty());
+}
+
 TEST_F(OnvifDriver, ChoosesTheTransportAndThePortByTheUri)
 {
     struct TCase
@@ -332,6 +384,29 @@ TEST_F(OnvifDriver, KeepsPresetsInTheCameraWhenAsked)
     EXPECT_TRUE(test::WaitUntil([&] { return !refused->IsValid(); }));
 }
 
+TEST_F(OnvifDriver, ADeviceWithRelaysHasAnIOModuleWithAnOutputEach)
+{
+    ASSERT_NO_FATAL_FAILURE(DetectWithVideo({"--relays", "3"}));
+    device->CreateObjects(true);
+    device->CreateObjects(true);
+    ASSERT_EQ(device->GetModuleIOList().GetSize(), 1);
+    CQVModuleIOBasic& module = *device->GetModuleIOList().GetHead();
+    ASSERT_EQ(module.GetOutputs().size(), 3u);
+    device->StartDevice();
+    EXPECT_EQ(Heard("SetRelay", [&] { module.GetOutputs()[2]->SetRawValue(1); }), "SetRelayOutputState relay&2 active");
+    EXPECT_TRUE(DeliversFrames(*device));
+    device->StopDevice();
+
+    CQVPeriphONVIF withoutRelays;
+    const test::OnvifCamera plain({"--relays", "0"});
+    withoutRelays.SetAddress("127.0.0.1");
+    withoutRelays.SetPort(plain.Port());
+    ASSERT_TRUE(withoutRelays.AutoDetect());
+    withoutRelays.CreateObjects(true);
+    EXPECT_TRUE(withoutRelays.GetModuleIOList().IsEmpty());
+    EXPECT_EQ(withoutRelays.GetVideoList(0)->GetSize(), 1);
+}
+
 TEST_F(OnvifDriver, ARelayFollowsItsPointEvenAfterARefusal)
 {
     ASSERT_NO_FATAL_FAILURE(Detect());
@@ -341,8 +416,13 @@ TEST_F(OnvifDriver, ARelayFollowsItsPointEvenAfterARefusal)
     EXPECT_EQ(Heard("SetRelay", [&] { point.SetRawValue(1); }), "SetRelayOutputState relay&1 active");
     EXPECT_TRUE(module.IsConnected());
 
+    const test::LogCapture log(LogLevel::Warning);
     camera->Answer("SetRelayOutputState", "fault");
     EXPECT_EQ(Heard("refused", [&] { point.SetRawValue(0); }), "refused SetRelayOutputState: fault");
+    ASSERT_TRUE(camera->WaitForRequests("refused", 2));
+    const std::string warnings = log.Text();
+    EXPECT_THAT(warnings, testing::HasSubstr("of ONVIF - X : 127.0.0.1:"));
+    EXPECT_EQ(warnings.find("not switched : ter:InvalidArgVal"), warnings.rfind("not switched")) << warnings;
     camera->Answer("SetRelayOutputState", "normal");
     ASSERT_TRUE(camera->WaitForRequests("SetRelay", 2));
     EXPECT_THAT(camera->Requests("SetRelay"),

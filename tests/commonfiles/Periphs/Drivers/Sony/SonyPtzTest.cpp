@@ -31,6 +31,10 @@ const MoveCase kMoves[] = {
     {kRZ30, PTZMoveKind::Relative, 50, 0, 100, "/command/ptzf.cgi?visca=8101060309070009090000000000FF"},
     {kRZ30, PTZMoveKind::Relative, 0, 0, 0, "/command/ptzf.cgi?"},
     {kRZ30, PTZMoveKind{3}, 1, 1, 1, ""},
+    // VISCA has one byte for a speed and four digits for an amount: beyond the fastest or the limit, they are held there.
+    {kRZ30, PTZMoveKind::Relative, 1000, -500, 500, "/command/ptzf.cgi?visca=810106031814010302000f090807FF"},
+    {kRZ30, PTZMoveKind::Relative, 0, 0, -20000, "/command/ptzf.cgi?visca=810104470b0f0f0fFF"},
+    {kRZ30, PTZMoveKind::Continuous, 0, 0, 1000, "/command/ptzf.cgi?visca=8101040727FF"},
     {kCS3, PTZMoveKind::Relative, -100, 50, 0, "/command/ptzf.cgi?RelativePanTilt=ecdf,33c,10"},
     {kCS3, PTZMoveKind::Relative, 0, 0, 100, "/command/ptzf.cgi?RelativeZoom=147"},
     {kCS3, PTZMoveKind::Relative, 0, 0, -100, "/command/ptzf.cgi?RelativeZoom=feb8"},
