@@ -382,6 +382,44 @@ def test_rights_hold_per_account(server, cameras):
     assert not any(f"user '{LIMITED}'" in line and any(what in line for what in ("export", "read data", "graph")) for line in lines)
 
 
+def test_a_user_downloads_only_the_exports_it_may_see(server, cameras):
+    """The limited account may export cam0 only: by name it gets its own exports and those of cam0, nothing else."""
+    server.environment["TZ"] = "Europe/Paris"
+    server.configure(cameras.rtsp("--gop", "10"), cameras.rtsp("--gop", "10"), continuous=True, mobile=True,
+                     limited=[(LIMITED, LIMITED_PASSWORD, "live,consultation,exportation")])
+    server.start()
+    cam0, cam1 = (camera_id(guid) for guid in server.guids())
+    at = [local_ms(server.wait_for_recording(guid, 20)[10].time) for guid in server.guids()]
+    export = server.storage / "export"
+
+    def make_exports(client, camera, time):
+        picture = client.image_export(SESSION, camera, time)
+        client.image_ex(SESSION, camera, mode=5, time=time)  # names the camera of the video export
+        assert client.export_start(SESSION, time)
+        client.export_next(SESSION)
+        return picture, client.export_end(SESSION)
+
+    with connect(server) as full, connect(server, LIMITED, LIMITED_PASSWORD) as limited:
+        full_cam0 = make_exports(full, cam0, at[0])
+        full_cam1 = make_exports(full, cam1, at[1])
+        own_cam0 = make_exports(limited, cam0, at[0])
+        assert all(full_cam0 + full_cam1 + own_cam0) and full_cam1[0].startswith("cam1")
+        (export / "notes.txt").write_bytes(b"no export")
+        cases = [
+            (full_cam1[0], False, "the image of a camera it may not export"),
+            (full_cam1[1], False, "another user's video of a camera it may not export"),
+            (full_cam0[0], True, "the image of a camera it may export"),
+            (full_cam0[1], True, "another user's video of a camera it may export"),
+            (own_cam0[0], True, "its own image"),
+            (own_cam0[1], True, "its own video"),
+            ("notes.txt", False, "a file that is no export"),
+        ]
+        for name, allowed, case in cases:
+            content = (export / name).read_bytes()[:8192]
+            assert limited.file_open(SESSION, name) == (content if allowed else b""), case
+            assert full.file_open(SESSION, name) == (content if name != "notes.txt" else b""), case
+
+
 HOSTILE = [
     ("garbage, then a request", b"\x00\xffoozk" + header(2), "answered"),
     ("version 7", b"ozku\x07\x00\x02", "closed"),
