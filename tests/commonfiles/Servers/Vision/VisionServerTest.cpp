@@ -1,4 +1,4 @@
-// A vision server on loopback, served by its one thread: a client that never reads costs the others at most one stalled reply,
+// A vision server on loopback, a thread for each connection: a client that never reads costs the others nothing,
 // connections are bounded, the server stops while a client is stalled, and an engine's drawings lie over the images it sends.
 #include "Bubble/Filters/Analyse/QVBubbleFilterAnalyseDetection.h"
 #include "Bubble/QVBubbleImageBuffer.h"
@@ -130,8 +130,11 @@ TEST_F(VisionServer, AClientThatNeverReadsIsDroppedAndTheOthersGoOn)
     stalled.Flood(VisionFrame(1000, invert), 1000);
     ASSERT_TRUE(test::WaitUntil([&] { return CountClients() == 2; }));
 
-    // Answered once the stalled reply has ended its connection, and at once after that.
-    EXPECT_EQ(Call(*bystander, 1013).GetSize(), 4u);
+    // Each connection sends on its own thread: the bystander is answered while the stalled reply still holds its connection,
+    // which goes only once that reply has made no progress for 5 s.
+    for (int call = 0; call < 3; ++call)
+        EXPECT_EQ(Call(*bystander, 1013).GetSize(), 4u);
+    EXPECT_EQ(CountClients(), 2u);
     EXPECT_TRUE(test::WaitUntil([&] { return CountClients() == 1; }));
     EXPECT_TRUE(stalled.IsClosed());
     EXPECT_EQ(Call(*bystander, 1013).GetSize(), 4u);
