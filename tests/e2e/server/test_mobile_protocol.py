@@ -6,6 +6,7 @@ import json
 import os
 import socket
 import subprocess
+import threading
 import time
 from datetime import datetime, timezone
 from zoneinfo import ZoneInfo
@@ -564,3 +565,32 @@ def test_motion_in_one_corner(server, cameras, tmp_path):
         # The server stops in good order while a search runs.
         client.send(header(23, SESSION + 1) + image_arguments(1, camera, 0, 3, start, x=50, y=50, zoom=8))
         server.stop()
+
+
+def run_tile_clients(server, camera, clients, seconds):
+    """Clients that each ask for live tiles without pause for a while, all at once, then go."""
+    def ask():
+        with connect(server) as client:
+            end = time.monotonic() + seconds
+            while time.monotonic() < end:
+                assert client.image_ex(SESSION, camera, width=320, height=240).status in (IMAGE, NO_NEWER)
+
+    threads = [threading.Thread(target=ask) for _ in range(clients)]
+    for thread in threads:
+        thread.start()
+    for thread in threads:
+        thread.join()
+
+
+@pytest.mark.skipif(BIN_DIR.parent.name in ("asan", "tsan"), reason="a sanitizer holds freed memory back, and checks leaks itself")
+def test_memory_returns_after_a_burst_of_clients(server, cameras):
+    """Each client has a thread, and so an arena of the allocator: what they used must go back once they have gone."""
+    server.configure(cameras.rtsp("--gop", "10"), mobile=True)
+    server.start()
+    server.wait_for_picture(server.guids()[0])
+    camera = camera_id(server.guids()[0])
+    run_tile_clients(server, camera, 2, 1)
+    before = resident_kb(server)
+    for _ in range(2):
+        run_tile_clients(server, camera, 40, 3)
+    wait_until(lambda: resident_kb(server) <= before * 1.25, f"the memory to come back to {before} kB within 25 %")
