@@ -277,7 +277,10 @@ def test_a_client_that_never_reads_is_dropped(server, cameras):
                 offset += stalled.send(flood[offset:offset + (1 << 20)])
         except BlockingIOError:
             pass
-        # Each answer comes within about 5 s, however long the stalled client keeps its connection.
+        # Each connection sends on its own thread: the bystander is answered while the stalled one is still held, which goes
+        # once its reply has made no progress for 5 s.
+        assert all(bystander.version() and bystander.live(camera_id(server.guids()[0])) is not None for _ in range(5))
+        assert "timed out after 5000 ms" not in server.log()
         wait_until(lambda: bystander.version() and "timed out after 5000 ms" in server.log(), "the drop")
         stalled.setblocking(True)
         stalled.settimeout(PATIENCE)
