@@ -12,6 +12,7 @@
 #include "commonfiles/Servers/RealTime/RealTimeRig.h"
 #include "commonfiles/Servers/Vision/VisionFrame.h"
 #include "support/Bubbles/Bubbles.h"
+#include "support/LogCapture.h"
 
 #include <gtest/gtest.h>
 
@@ -120,6 +121,7 @@ CQVBuffer LoginPayload(std::string_view name, std::string_view password)
 
 TEST_F(VisionServer, AClientThatNeverReadsIsDroppedAndTheOthersGoOn)
 {
+    const test::LogCapture log(LogLevel::Warning);
     const std::unique_ptr<CQVSocket> bystander = Connect();
     EXPECT_EQ(Call(*bystander, 1001, LoginPayload("ann", "secret")), CQVBuffer(std::array<uint8_t, 4>{1}));
     EXPECT_EQ(vision.GetClientInfos().at(0).user, "ann");
@@ -132,10 +134,11 @@ TEST_F(VisionServer, AClientThatNeverReadsIsDroppedAndTheOthersGoOn)
 
     // Each connection sends on its own thread: the bystander is answered while the stalled reply still holds its connection,
     // which goes only once that reply has made no progress for 5 s.
-    for (int call = 0; call < 3; ++call)
-        EXPECT_EQ(Call(*bystander, 1013).GetSize(), 4u);
-    EXPECT_EQ(CountClients(), 2u);
+    for (int call = 0; call < 100; ++call)
+        ASSERT_EQ(Call(*bystander, 1013).GetSize(), 4u);
+    EXPECT_FALSE(log.Contains("timed out")) << "the bystander waited for the stalled reply";
     EXPECT_TRUE(test::WaitUntil([&] { return CountClients() == 1; }));
+    EXPECT_TRUE(log.Contains("timed out after 5000 ms"));
     EXPECT_TRUE(stalled.IsClosed());
     EXPECT_EQ(Call(*bystander, 1013).GetSize(), 4u);
 }
