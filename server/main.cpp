@@ -9,6 +9,7 @@
 #include "Toolkit/Prompts.h"
 #include "Video/Graphics/GraphicsRuntime.h"
 #include "Wizard/QVDialWizard.h"
+#include "platform/Heap.h"
 #include "platform/Signals.h"
 
 #include <QApplication>
@@ -88,6 +89,7 @@ int RunWithoutDisplay(CQVMyApp& app)
 
 int main(int argc, char** argv)
 {
+    platform::BoundHeap();
     const std::vector<std::string> arguments = ReadArguments(argc, argv);
     const TCommandLine options = TCommandLine::Parse(arguments);
 

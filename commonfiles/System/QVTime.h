@@ -6,6 +6,7 @@
 
 #include "platform/Clock.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstdint>
 #include <string>
@@ -50,9 +51,32 @@ constexpr int64_t FileTimeToUnixMs(uint64_t fileTime)
     return static_cast<int64_t>(FileTimeToMilliseconds(fileTime) - FileTimeToMilliseconds(kFileTimeOfUnixEpoch));
 }
 
+// Times from a client may lie anywhere in their type: past either end of the FILETIME range they stop at that end.
 constexpr uint64_t UnixMsToFileTime(int64_t unixMs)
 {
-    return MillisecondsToFileTime(static_cast<uint64_t>(unixMs)) + kFileTimeOfUnixEpoch;
+    constexpr int64_t kFirstMs = -static_cast<int64_t>(kFileTimeOfUnixEpoch / kFileTimePerMillisecond);
+    constexpr int64_t kLastMs = static_cast<int64_t>((UINT64_MAX - kFileTimeOfUnixEpoch) / kFileTimePerMillisecond);
+    if (unixMs <= kFirstMs)
+        return 0;
+    if (unixMs > kLastMs)
+        return UINT64_MAX;
+    return unixMs < 0 ? kFileTimeOfUnixEpoch - MillisecondsToFileTime(0 - static_cast<uint64_t>(unixMs))
+                      : kFileTimeOfUnixEpoch + MillisecondsToFileTime(static_cast<uint64_t>(unixMs));
+}
+
+// A time moved by a signed distance, in its own units, that stops at either end of its type instead of wrapping.
+constexpr uint64_t ShiftClamped(uint64_t time, int64_t distance)
+{
+    const uint64_t magnitude = distance < 0 ? 0 - static_cast<uint64_t>(distance) : static_cast<uint64_t>(distance);
+    return distance < 0 ? time - std::min(time, magnitude) : time + std::min(UINT64_MAX - time, magnitude);
+}
+
+constexpr int64_t ShiftClamped(int64_t time, int64_t distance)
+{
+    int64_t shifted = 0;
+    if (!__builtin_add_overflow(time, distance, &shifted))
+        return shifted;
+    return distance < 0 ? INT64_MIN : INT64_MAX;
 }
 
 class CQVTime

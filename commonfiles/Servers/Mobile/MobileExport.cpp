@@ -50,6 +50,53 @@ bool IsPlainFileName(std::string_view name)
     return !name.empty() && name != "." && name != ".." && name.find_first_of(std::string_view("\\/:\0", 4)) == name.npos;
 }
 
+// A video export of this server is named "<user> - <camera> - <time>.avi", with the characters that no file name may hold made
+// blanks. The part before the time, or nothing when the name has another form.
+std::optional<std::string_view> OwnerAndCameraOf(std::string_view name)
+{
+    constexpr std::string_view kTimeForm = "0000_00_00_00h00m00s_000ms.avi"; // date style 14; '0' for any digit
+    constexpr std::string_view kSeparator = " - ";
+    if (name.size() < kSeparator.size() + kTimeForm.size())
+        return std::nullopt;
+    const std::string_view time = name.substr(name.size() - kTimeForm.size());
+    for (size_t i = 0; i < kTimeForm.size(); ++i)
+    {
+        if (kTimeForm[i] == '0' ? !std::isdigit(static_cast<unsigned char>(time[i])) : time[i] != kTimeForm[i])
+            return std::nullopt;
+    }
+    const std::string_view rest = name.substr(0, name.size() - kTimeForm.size());
+    if (!rest.ends_with(kSeparator))
+        return std::nullopt;
+    return rest.substr(0, rest.size() - kSeparator.size());
+}
+
+// The candidate whose name, as a file name holds it, ends (or begins) the text on a " - " boundary; the longest one wins, and a
+// tie between two different names is no answer.
+template <class Candidates, class NameOf>
+auto LongestNameAtEdge(std::string_view text, bool atEnd, const Candidates& candidates, NameOf nameOf)
+    -> std::optional<std::ranges::range_value_t<Candidates>>
+{
+    std::optional<std::ranges::range_value_t<Candidates>> best;
+    size_t bestSize = 0;
+    bool tied = false;
+    for (const auto& candidate : candidates)
+    {
+        const std::string name = ReplaceFileNameChars(nameOf(candidate), ' ');
+        const std::string edge = atEnd ? " - " + name : name + " - ";
+        if (name.empty() || !(atEnd ? text.ends_with(edge) : text.starts_with(edge)))
+            continue;
+        if (!best || name.size() > bestSize)
+        {
+            best = candidate;
+            bestSize = name.size();
+            tied = false;
+        }
+        else if (name.size() == bestSize && nameOf(*best) != nameOf(candidate))
+            tied = true;
+    }
+    return tied ? std::nullopt : best;
+}
+
 // The frame as it goes into the file: a caption band with the camera and the time, and the mark that proves it unchanged.
 bool MakeFileFrame(const CQVJpeg& recorded, std::string_view camera, const CQVTime& time, CQVBuffer& frame)
 {
@@ -200,8 +247,10 @@ void CQVMobileSocket::CloseVideoExport(TSession& session, bool audit)
     {
         if (session.frameCount > 0)
         {
+            // The span runs from the first frame to the last: n frames are n - 1 periods apart.
             const int duration = session.lastTime.GetDifferenceMs(session.firstTime);
-            session.avi->SetFramePeriod(std::clamp(duration / session.frameCount, kMinFramePeriodMs, kMaxFramePeriodMs));
+            const int intervals = std::max(session.frameCount - 1, 1);
+            session.avi->SetFramePeriod(std::clamp(duration / intervals, kMinFramePeriodMs, kMaxFramePeriodMs));
         }
         if (audit)
         {
@@ -239,14 +288,12 @@ auto CQVMobileSocket::HandleFileOpen(RequestReader& in) -> Parse
     session.downloadAudited = false;
     session.exportFileName = name;
 
-    // Only a regular file right in the folder, reached through no link. A right to export on some camera is needed.
-    const bool mayFetch = m_loggedIn && std::ranges::any_of(m_server.GetCollectors().GetRecords(), [this](const RT_COLLECTOR& r) {
-                              return r.kind == CollectorKind::Video && m_user.HasRight(r.guid, Right::Exportation);
-                          });
+    // Only a regular file right in the folder, reached through no link, and only an export that this user may see.
+    const bool mayFetch = IsPlainFileName(name) && MayDownload(name);
     auto file = std::make_unique<platform::File>();
     const std::string& folder = m_server.GetExportFolder();
     CQVBuffer chunk;
-    if (mayFetch && IsPlainFileName(name) && !folder.empty() && file->OpenBeneath(ToNative(folder), ToNative(name)))
+    if (mayFetch && !folder.empty() && file->OpenBeneath(ToNative(folder), ToNative(name)))
     {
         session.downloadSize = static_cast<uint64_t>(std::max<int64_t>(file->GetSize(), 0));
         chunk.Resize(static_cast<size_t>(std::min<uint64_t>(kChunkSize, session.downloadSize)));
@@ -262,6 +309,42 @@ auto CQVMobileSocket::HandleFileOpen(RequestReader& in) -> Parse
     WriteByte(0);
     session.downloadSent += chunk.GetSize();
     return Parse::Done;
+}
+
+// The export manager knows its own exports and their streams. A video export of this server is the user's own, or is open to
+// whoever may export the camera that its name gives.
+bool CQVMobileSocket::MayDownload(std::string_view name) const
+{
+    if (!m_loggedIn)
+        return false;
+    if (m_user.IsRoot())
+        return true;
+    if (const CQVBubbleExportManager* exports = m_server.GetExportManager())
+    {
+        if (const std::optional<bool> known = exports->CanAccessFileNamed(m_user, name))
+            return *known;
+    }
+    const std::optional<std::string_view> ownerAndCamera = OwnerAndCameraOf(name);
+    if (!ownerAndCamera)
+        return false;
+
+    const std::vector<std::string> users = [this] {
+        std::vector<std::string> names;
+        if (const CQVListUserRights* list = m_server.GetUsers())
+        {
+            for (const auto& user : list->Snapshot())
+                names.push_back(user->GetName());
+        }
+        return names;
+    }();
+    const auto itself = [](const std::string& text) { return text; };
+    if (LongestNameAtEdge(*ownerAndCamera, false, users, itself) == m_user.GetName())
+        return true;
+
+    std::vector<RT_COLLECTOR> cameras = m_server.GetCollectors().GetRecords();
+    std::erase_if(cameras, [](const RT_COLLECTOR& record) { return record.kind != CollectorKind::Video; });
+    const auto camera = LongestNameAtEdge(*ownerAndCamera, true, cameras, [](const RT_COLLECTOR& record) { return record.name; });
+    return camera && m_user.HasRight(camera->guid, Right::Exportation);
 }
 
 auto CQVMobileSocket::HandleFileRead(RequestReader&) -> Parse

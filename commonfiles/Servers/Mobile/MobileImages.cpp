@@ -182,11 +182,12 @@ uint8_t CQVMobileSocket::FetchImage(const TImageRequest& request, const TCamera&
         return kNoImage;
 
     const uint64_t time = mobile::FromWireTime(request.time);
+    const uint64_t later = mobile::FromWireTime(ShiftClamped(request.time, kStepMs)); // at either end of the range, stays there
+    const uint64_t earlier = mobile::FromWireTime(ShiftClamped(request.time, -kStepMs));
     switch (request.mode)
     {
-    case kNext: return FetchRecordedImage(camera, mobile::FromWireTime(request.time + kStepMs), 1, overlay) ? kImage : kNoImage;
-    case kPrevious:
-        return FetchRecordedImage(camera, mobile::FromWireTime(request.time - kStepMs), -1, overlay) ? kImage : kNoImage;
+    case kNext: return FetchRecordedImage(camera, later, 1, overlay) ? kImage : kNoImage;
+    case kPrevious: return FetchRecordedImage(camera, earlier, -1, overlay) ? kImage : kNoImage;
     case kForwards: return FetchRecordedImage(camera, time, 1, overlay) ? kImage : kNoImage;
     case kBackwards: return FetchRecordedImage(camera, time, -1, overlay) ? kImage : kNoImage;
     case kReferenceBefore: return FetchReferenceImage(camera, time, -1) ? kImage : kNoImage;

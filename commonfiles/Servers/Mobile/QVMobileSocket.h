@@ -242,6 +242,7 @@ private:
     void CloseVideoExport(TSession& session, bool audit);
     std::string MakeExportFileName(const TSession& session) const;
     Parse HandleFileOpen(RequestReader& in);
+    bool MayDownload(std::string_view name) const;
     Parse HandleFileRead(RequestReader& in);
     Parse HandleImageExport(RequestReader& in);
 

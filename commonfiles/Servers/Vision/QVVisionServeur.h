@@ -1,7 +1,6 @@
-// The listener of the vision protocol (docs/vision-protocol.md). Its thread "CQVVisionServeur" serves every connection in
-// list order, one frame each a round, gathers their byte counts and destroys those that ended. It sleeps on each connection's
-// ring, named at accept and withdrawn before the connection goes, and on the list, which wakes it for a new connection; without
-// a connection nothing else does.
+// The listener of the vision protocol (docs/vision-protocol.md). Each accepted connection is a CQVVisionSocket with a thread of
+// its own, so that a client that reads slowly, or a long search, holds up nobody else. The server's thread "CQVVisionServeur"
+// gathers their byte counts and destroys those that ended, and sleeps while there is none.
 //
 // The application owns it, wires it once, fills its registry while it is stopped, and starts and stops it from one thread. The
 // registry locks itself, and its objects outlive every connection. Lock order: the list of connections, then the registry.
@@ -22,8 +21,7 @@ public:
 
 private:
     std::unique_ptr<CQVSocket> CreateAcceptedSocket(const platform::Endpoint& peer) override;
-    bool Step();
-    void PurgeEnded();
+    bool Maintain();
 
     CQVThread m_thread;
 };

@@ -1,9 +1,9 @@
-// One connection of the vision server (docs/vision-protocol.md), which owns it. Each step takes at most one frame from what has
-// come, runs its command and answers with one send; a reply that the client does not take whole within 5 s ends the connection.
+// One connection of the vision server (docs/vision-protocol.md), which owns it. It takes each frame as it comes, runs its
+// command and answers with one send; a send that makes no progress for 5 s ends the connection.
 //
-// Everything but the peer record runs on the server's thread "CQVVisionServeur", one connection after the other; the socket's
-// read thread only fills the ring. The handlers are split by topic: VisionSocket.cpp (dispatch, login and the fixed answers),
-// VisionLists.cpp (cameras, rights and points), VisionLive.cpp (live images, tiles and PTZ) and VisionRecorded.cpp.
+// Everything runs on the connection's thread "CQVVisionSocket", which sleeps on the socket's ring. Other threads only close it,
+// read its peer record or take its byte counts. The handlers are split by topic: VisionSocket.cpp (dispatch, login and the fixed
+// answers), VisionLists.cpp (cameras, rights and points), VisionLive.cpp (live images, tiles and PTZ) and VisionRecorded.cpp.
 #pragma once
 
 #include "Network/QVSocket.h"
@@ -24,14 +24,11 @@ class RT_VIDEO_COLLECTOR_ACCESS;
 class CQVVisionSocket : public CQVSocket
 {
 public:
-    static constexpr uint32_t kSendTimeoutMs = 5000; // for the whole of one reply
+    static constexpr uint32_t kSendTimeoutMs = 5000; // a send that makes no progress for this long ends the connection
 
     CQVVisionSocket(CQVVisionServeur& server, const platform::Endpoint& peer);
     ~CQVVisionSocket() override;
     std::string_view GetClassName() const override { return "CQVVisionSocket"; }
-
-    // True when a frame was handled.
-    bool Step();
 
 private:
     using Handler = bool (CQVVisionSocket::*)(CQVDataVector&);
@@ -47,6 +44,8 @@ private:
     };
 
     // VisionSocket.cpp
+    void OnAttached() override;
+    bool ReceiveStep(); // true when a frame was handled
     static Handler FindHandler(uint32_t command);
     void Dispatch(CQVDataVector& frame);
     bool SendReply(CQVDataVector& frame);
@@ -109,4 +108,6 @@ private:
     std::unique_ptr<CQVEncoderTOVUPEG> m_encoder;
     TFrameCounter m_tilesSeen = 0;
     std::unique_ptr<CQVBubbleFilterVideoDecoder> m_decoder;
+
+    CQVThread m_thread;
 };

@@ -77,13 +77,14 @@ bool CQVVisionSocket::HandleCameraList(CQVDataVector& frame)
 {
     const uint32_t capacity = frame.U32At(8);
     std::vector<RT_COLLECTOR> cameras;
-    if (m_loggedIn)
+    // Only the cameras on which the logged-in user holds some right, as the user list says now.
+    if (const std::shared_ptr<CQVUserRights> user = m_loggedIn ? FindUser(m_user.GetName(), m_user.GetPassword()) : nullptr)
     {
         for (RT_COLLECTOR& record : m_server.GetCollectors().GetRecords())
         {
             if (cameras.size() >= capacity)
                 break;
-            if (record.kind == CollectorKind::Video)
+            if (record.kind == CollectorKind::Video && user->HasAnyRight(record.guid))
                 cameras.push_back(std::move(record));
         }
     }

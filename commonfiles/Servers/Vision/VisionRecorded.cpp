@@ -17,7 +17,7 @@
 namespace
 {
 
-constexpr uint64_t kStep = 2 * 10'000; // 2 ms in 100 ns units
+constexpr int64_t kStep = 2 * 10'000; // 2 ms in 100 ns units
 constexpr uint32_t kSearchBudgetMs = 2000;
 constexpr uint32_t kHistogramBudgetMs = 500;
 constexpr int32_t kAsObtained = 255;
@@ -125,11 +125,13 @@ bool CQVVisionSocket::HandleImageAt(CQVDataVector& frame)
     const int32_t directionField = frame.I32At(24);
     const int32_t quality = frame.I32At(52);
     const bool motion = frame.I32At(56) != 0;
+    // The store answers strictly before or after a time, so "at or before" asks before the instant that follows it.
     if (directionField < 0)
-        time -= kStep;
+        time = ShiftClamped(time, -kStep);
     else if (directionField > 0)
-        time += kStep;
+        time = ShiftClamped(time, kStep);
     const int direction = Direction(directionField);
+    const uint64_t sought = directionField == 0 ? ShiftClamped(time, 1) : time;
 
     bool found = false;
     if (live)
@@ -141,11 +143,11 @@ bool CQVVisionSocket::HandleImageAt(CQVDataVector& frame)
     {
         CQVMask full;
         full.Reset(true);
-        const std::optional<uint64_t> hit = SearchActivity(camera, time, direction, full);
+        const std::optional<uint64_t> hit = SearchActivity(camera, sought, direction, full);
         found = hit && FetchRecordedImage(camera, *hit, direction);
     }
     else
-        found = FetchRecordedImage(camera, time, direction);
+        found = FetchRecordedImage(camera, sought, direction);
 
     if (found)
         ReencodeForQuality(quality);

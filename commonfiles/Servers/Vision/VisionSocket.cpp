@@ -50,20 +50,37 @@ constexpr size_t kReservedTimeOffset = 4 + 150;
 } // namespace
 
 CQVVisionSocket::CQVVisionSocket(CQVVisionServeur& server, const platform::Endpoint& peer)
-    : m_server(server), m_lastLiveTime(GetCurrentFileTime()), m_encoder(std::make_unique<CQVEncoderTOVUPEG>())
+    : m_server(server), m_lastLiveTime(GetCurrentFileTime()), m_encoder(std::make_unique<CQVEncoderTOVUPEG>()),
+      m_thread("CQVVisionSocket", [this] { return ReceiveStep(); })
 {
     InitAccepted(peer);
     m_encoder->Reset(false);
 }
 
+// The connection's thread has ended before what it used goes.
 CQVVisionSocket::~CQVVisionSocket()
 {
+    Interrupt();
+    m_thread.Stop();
     Close();
 }
 
-bool CQVVisionSocket::Step()
+void CQVVisionSocket::OnAttached()
 {
-    if (!IsConnected() || GetAvailable() == 0)
+    m_thread.WakeOn(GetWakeSource());
+    if (!m_thread.Start())
+        Interrupt();
+}
+
+// One frame a step: the thread comes back at once while frames wait, and sleeps on the ring when none does.
+bool CQVVisionSocket::ReceiveStep()
+{
+    if (!IsConnected())
+    {
+        m_thread.RequestStop(); // what is left unread has nobody to answer to
+        return false;
+    }
+    if (GetAvailable() == 0)
         return false;
     m_frame.Reset();
     switch (m_frame.ReceiveFrame(GetReadBuffer()))

@@ -149,4 +149,33 @@ TEST_F(Time, FlowRatesAreSmoothedAndDoNotOverflow)
     EXPECT_EQ(total.GetReceiveRate(3), 188'000u);
 }
 
+// What a client sends may lie at either end of its type; shifted or converted, it stops there.
+TEST_F(Time, ExtremeTimesAreClampedNotWrapped)
+{
+    constexpr int64_t kEpochMs = static_cast<int64_t>(kFileTimeOfUnixEpoch / kFileTimePerMillisecond);
+    EXPECT_EQ(UnixMsToFileTime(0), kFileTimeOfUnixEpoch);
+    EXPECT_EQ(UnixMsToFileTime(-kEpochMs + 1), kFileTimePerMillisecond);
+    EXPECT_EQ(UnixMsToFileTime(-kEpochMs - 1), 0u);
+    EXPECT_EQ(UnixMsToFileTime(INT64_MIN), 0u);
+    EXPECT_EQ(UnixMsToFileTime(INT64_MAX), UINT64_MAX);
+    EXPECT_EQ(FileTimeToUnixMs(UnixMsToFileTime(1'404'172'800'123)), 1'404'172'800'123);
+
+    EXPECT_EQ(ShiftClamped(INT64_MAX, int64_t{2}), INT64_MAX);
+    EXPECT_EQ(ShiftClamped(INT64_MIN, int64_t{-2}), INT64_MIN);
+    EXPECT_EQ(ShiftClamped(int64_t{5}, int64_t{-2}), 3);
+    EXPECT_EQ(ShiftClamped(uint64_t{1}, int64_t{-20'000}), 0u);
+    EXPECT_EQ(ShiftClamped(UINT64_MAX - 1, int64_t{20'000}), UINT64_MAX);
+    EXPECT_EQ(ShiftClamped(uint64_t{7}, INT64_MIN), 0u);
+    EXPECT_EQ(ShiftClamped(uint64_t{50'000}, int64_t{-20'000}), 30'000u);
+
+    // Local conversions at the ends, in both directions, stay inside the range.
+    for (const int64_t ms : {INT64_MIN, -kEpochMs, int64_t{0}, INT64_MAX})
+    {
+        CQVTime time;
+        time.SetFromLocalEpochMs(ms);
+        const int64_t back = time.GetLocalEpochMs();
+        EXPECT_EQ(back < 0, ms < 0) << ms;
+    }
+}
+
 } // namespace

@@ -6,8 +6,10 @@ import json
 import os
 import socket
 import subprocess
+import threading
 import time
 from datetime import datetime, timezone
+from fractions import Fraction
 from zoneinfo import ZoneInfo
 
 import pytest
@@ -245,6 +247,8 @@ def test_video_export_and_downloads(server, recorded, tmp_path):
         probe = json.loads(subprocess.run(["ffprobe", "-v", "error", "-count_frames", "-show_streams", "-of", "json", export / name],
                                           capture_output=True, check=True, timeout=PATIENCE).stdout)["streams"][0]
         assert (probe["codec_name"], probe["nb_read_frames"]) == ("mjpeg", "11")
+        period_ms = (frames[15].time - frames[5].time) // 10_000 // 10  # 11 frames, 10 intervals
+        assert Fraction(probe["r_frame_rate"]) == Fraction(1000, max(30, min(1000, period_ms)))
 
         picture = client.image_export(SESSION, camera, local_ms(frames[20].time))
         assert picture.endswith(".jpg")
@@ -380,6 +384,44 @@ def test_rights_hold_per_account(server, cameras):
     assert sorted(export.iterdir()) == files
     lines = server.audit_lines()
     assert not any(f"user '{LIMITED}'" in line and any(what in line for what in ("export", "read data", "graph")) for line in lines)
+
+
+def test_a_user_downloads_only_the_exports_it_may_see(server, cameras):
+    """The limited account may export cam0 only: by name it gets its own exports and those of cam0, nothing else."""
+    server.environment["TZ"] = "Europe/Paris"
+    server.configure(cameras.rtsp("--gop", "10"), cameras.rtsp("--gop", "10"), continuous=True, mobile=True,
+                     limited=[(LIMITED, LIMITED_PASSWORD, "live,consultation,exportation")])
+    server.start()
+    cam0, cam1 = (camera_id(guid) for guid in server.guids())
+    at = [local_ms(server.wait_for_recording(guid, 20)[10].time) for guid in server.guids()]
+    export = server.storage / "export"
+
+    def make_exports(client, camera, time):
+        picture = client.image_export(SESSION, camera, time)
+        client.image_ex(SESSION, camera, mode=5, time=time)  # names the camera of the video export
+        assert client.export_start(SESSION, time)
+        client.export_next(SESSION)
+        return picture, client.export_end(SESSION)
+
+    with connect(server) as full, connect(server, LIMITED, LIMITED_PASSWORD) as limited:
+        full_cam0 = make_exports(full, cam0, at[0])
+        full_cam1 = make_exports(full, cam1, at[1])
+        own_cam0 = make_exports(limited, cam0, at[0])
+        assert all(full_cam0 + full_cam1 + own_cam0) and full_cam1[0].startswith("cam1")
+        (export / "notes.txt").write_bytes(b"no export")
+        cases = [
+            (full_cam1[0], False, "the image of a camera it may not export"),
+            (full_cam1[1], False, "another user's video of a camera it may not export"),
+            (full_cam0[0], True, "the image of a camera it may export"),
+            (full_cam0[1], True, "another user's video of a camera it may export"),
+            (own_cam0[0], True, "its own image"),
+            (own_cam0[1], True, "its own video"),
+            ("notes.txt", False, "a file that is no export"),
+        ]
+        for name, allowed, case in cases:
+            content = (export / name).read_bytes()[:8192]
+            assert limited.file_open(SESSION, name) == (content if allowed else b""), case
+            assert full.file_open(SESSION, name) == (content if name != "notes.txt" else b""), case
 
 
 HOSTILE = [
@@ -526,3 +568,32 @@ def test_motion_in_one_corner(server, cameras, tmp_path):
         # The server stops in good order while a search runs.
         client.send(header(23, SESSION + 1) + image_arguments(1, camera, 0, 3, start, x=50, y=50, zoom=8))
         server.stop()
+
+
+def run_tile_clients(server, camera, clients, seconds):
+    """Clients that each ask for live tiles without pause for a while, all at once, then go."""
+    def ask():
+        with connect(server) as client:
+            end = time.monotonic() + seconds
+            while time.monotonic() < end:
+                assert client.image_ex(SESSION, camera, width=320, height=240).status in (IMAGE, NO_NEWER)
+
+    threads = [threading.Thread(target=ask) for _ in range(clients)]
+    for thread in threads:
+        thread.start()
+    for thread in threads:
+        thread.join()
+
+
+@pytest.mark.skipif(BIN_DIR.parent.name in ("asan", "tsan"), reason="a sanitizer holds freed memory back, and checks leaks itself")
+def test_memory_returns_after_a_burst_of_clients(server, cameras):
+    """Each client has a thread, and so an arena of the allocator: what they used must go back once they have gone."""
+    server.configure(cameras.rtsp("--gop", "10"), mobile=True)
+    server.start()
+    server.wait_for_picture(server.guids()[0])
+    camera = camera_id(server.guids()[0])
+    run_tile_clients(server, camera, 2, 1)
+    before = resident_kb(server)
+    for _ in range(2):
+        run_tile_clients(server, camera, 40, 3)
+    wait_until(lambda: resident_kb(server) <= before * 1.25, f"the memory to come back to {before} kB within 25 %")

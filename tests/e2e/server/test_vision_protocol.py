@@ -90,6 +90,7 @@ def test_base_commands_login_and_lists(server, cameras):
             assert client.set_point(USER, PASSWORD, switch, 0)[0] == 1
             wait_until(lambda: state() != former, "the switch to change")
         with connect(server, LIMITED, LIMITED_PASSWORD) as limited:
+            assert [(id, name.rstrip(b"\0")) for id, name in limited.cameras()] == [(ids[0], b"cam0")]  # the one it may watch
             former = state()
             first, states = limited.set_point(LIMITED, LIMITED_PASSWORD, switch, 1)  # without the PTZ right
             assert (first, states[switch]) == (1, former) and state() == former
@@ -208,6 +209,13 @@ def test_recorded_images_by_time_and_quality(server, recorded):
     with connect(server) as client:
         between = (times[k] + times[k + 1]) // 2
         assert client.image_at(id, between, 0)[1] == times[k]
+        assert client.image_at(id, times[k], 0)[1] == times[k]  # at or before includes the time itself
+        assert client.image_at(id, times[0] - 1, 0) == (b"", times[0] - 1)
+        # The 2 ms shift stops at either end of the range, where nothing lies beyond.
+        last = (1 << 64) - 1
+        assert client.image_at(id, 0, -1) == (b"", 0) and client.image_at(id, 1, -1) == (b"", 0)
+        assert client.image_at(id, last, 1) == (b"", last) and client.image_at(id, last - 1, 1) == (b"", last)
+        assert client.image_at(id, last, -1)[1] >= times[-1]
         assert client.image_at(id, times[k], 1)[1] == times[k + 1]
         assert client.image_at(id, times[k] + TWO_MS + 1, -1)[1] == times[k]
         assert client.image_at(id, times[k] + TWO_MS - 1, -1)[1] == times[k - 1]
@@ -269,7 +277,10 @@ def test_a_client_that_never_reads_is_dropped(server, cameras):
                 offset += stalled.send(flood[offset:offset + (1 << 20)])
         except BlockingIOError:
             pass
-        # Each answer comes within about 5 s, however long the stalled client keeps its connection.
+        # Each connection sends on its own thread: the bystander is answered while the stalled one is still held, which goes
+        # once its reply has made no progress for 5 s.
+        assert all(bystander.version() and bystander.live(camera_id(server.guids()[0])) is not None for _ in range(5))
+        assert "timed out after 5000 ms" not in server.log()
         wait_until(lambda: bystander.version() and "timed out after 5000 ms" in server.log(), "the drop")
         stalled.setblocking(True)
         stalled.settimeout(PATIENCE)

@@ -144,6 +144,21 @@ std::string Push(uint8_t source, uint8_t codec, uint8_t mode, int16_t zoom)
     return request.Int16(500).Int16(500).Int16(zoom).Byte(1);
 }
 
+constexpr int64_t kEarliest = INT64_MIN;
+constexpr int64_t kLatest = INT64_MAX;
+
+// Every mode of an image request, at the earliest and the latest time.
+std::string ExtremeImages(uint8_t code)
+{
+    std::string requests;
+    for (const int64_t time : {kEarliest, kLatest, kEarliest + 1, kLatest - 1})
+    {
+        for (uint8_t mode = 1; mode <= (code == 23 ? 9 : 7); ++mode)
+            requests += Image(code, 1, mode, time);
+    }
+    return requests;
+}
+
 Seeds MobileSeeds()
 {
     using R = Request;
@@ -153,18 +168,29 @@ Seeds MobileSeeds()
             input += request;
         return input;
     };
-    return {join({R(2, false), R(5, false).Int32(7), R(8, false), R(41, false).Byte(0xFF), R(4, false), R(42, false)}),
-            join({R(0, false).Text("bob").Text("wrong"), R(3, false).Byte(0).Int32(2), R(3, false).Byte(1).Int32(2)}),
-            join({Image(22, 1, 0, 0), Image(23, 0, 0, 0), Image(23, 1, 5, LocalMs(100)), Image(22, 1, 2, LocalMs(300)),
-                  Image(23, 1, 8, LocalMs(300))}),
-            join({Image(23, 1, 3, LocalMs(0)), Image(22, 0, 4, LocalMs(900)),
-                  R(34).Zeros(12).Int64(LocalMs(0)).Int64(LocalMs(400)).Int16(4).Zeros(4), Image(23, 1, 6, 2)}),
-            join({R(33).Zeros(149).Byte(1), R(32).Int32(kCameraId).Int64(LocalMs(0)).Int64(LocalMs(900))}),
-            join({Image(23, 1, 5, LocalMs(0)), R(35).Int32(0).Int64(LocalMs(0)).Int16(64).Int16(48), R(36), R(36), R(37)}),
-            join({R(38).Text(kExportFile), R(39), R(39), R(39), R(40).Int32(kCameraId).Int64(LocalMs(200))}),
-            join({R(10, false).Int32(kCameraId).Int32(1).Int32(250).Int32(-100).Int32(0), R(43).Int32(kPointId),
-                  R(44).Int32(kPointId).Byte(0).Int64(0)}),
-            join({Push(0, 1, 1, 2), R(2, false), Push(2, 0, 1, 1), Push(0, 0, 0, 1)})};
+    Seeds seeds{join({R(2, false), R(5, false).Int32(7), R(8, false), R(41, false).Byte(0xFF), R(4, false), R(42, false)}),
+                join({R(0, false).Text("bob").Text("wrong"), R(3, false).Byte(0).Int32(2), R(3, false).Byte(1).Int32(2)}),
+                join({Image(22, 1, 0, 0), Image(23, 0, 0, 0), Image(23, 1, 5, LocalMs(100)), Image(22, 1, 2, LocalMs(300)),
+                      Image(23, 1, 8, LocalMs(300))}),
+                join({Image(23, 1, 3, LocalMs(0)), Image(22, 0, 4, LocalMs(900)),
+                      R(34).Zeros(12).Int64(LocalMs(0)).Int64(LocalMs(400)).Int16(4).Zeros(4), Image(23, 1, 6, 2)}),
+                join({R(33).Zeros(149).Byte(1), R(32).Int32(kCameraId).Int64(LocalMs(0)).Int64(LocalMs(900))}),
+                join({Image(23, 1, 5, LocalMs(0)), R(35).Int32(0).Int64(LocalMs(0)).Int16(64).Int16(48), R(36), R(36), R(37)}),
+                join({R(38).Text(kExportFile), R(39), R(39), R(39), R(40).Int32(kCameraId).Int64(LocalMs(200))}),
+                join({R(10, false).Int32(kCameraId).Int32(1).Int32(250).Int32(-100).Int32(0), R(43).Int32(kPointId),
+                      R(44).Int32(kPointId).Byte(0).Int64(0)}),
+                join({Push(0, 1, 1, 2), R(2, false), Push(2, 0, 1, 1), Push(0, 0, 0, 1)})};
+    // Each time field at both ends of its type, where a shift or a conversion would wrap.
+    seeds.push_back(ExtremeImages(22));
+    seeds.push_back(ExtremeImages(23));
+    seeds.push_back(
+        join({R(32).Int32(kCameraId).Int64(kEarliest).Int64(kLatest), R(32).Int32(kCameraId).Int64(kLatest).Int64(kEarliest)}));
+    seeds.push_back(join({R(34).Zeros(12).Int64(kEarliest).Int64(kLatest).Int16(4).Zeros(4), Image(23, 1, 6, 3),
+                          R(34).Zeros(12).Int64(kLatest).Int64(kEarliest).Int16(4).Zeros(4), Image(23, 1, 6, 1)}));
+    seeds.push_back(join({Image(23, 1, 5, 0), R(35).Int32(0).Int64(kLatest).Int16(64).Int16(48), R(36), R(37),
+                          R(35).Int32(0).Int64(kEarliest).Int16(64).Int16(48), R(36), R(37)}));
+    seeds.push_back(join({R(40).Int32(kCameraId).Int64(kLatest), R(40).Int32(kCameraId).Int64(kEarliest)}));
+    return seeds;
 }
 
 } // namespace

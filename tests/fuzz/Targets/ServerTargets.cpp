@@ -268,7 +268,19 @@ Seeds NativeSeeds()
                 Command(WriteIO, kPoint, 0, 1, uint64_t{1}) + Command(GetStreamState, kSteeredCamera),
             Command(StartSendStream, kCamera) + Upload(MakeBubble<CQVBubbleLog>(50, [](auto& log) { log.SetLog(1, "up"); })) +
                 Command(StartFileStream, CQVGUID{4, 1}),
-            Command(StartLiveStream, kSteeredCamera, 0, 64) + Command(Logout) + Command(Rights) + Command(Link)};
+            Command(StartLiveStream, kSteeredCamera, 0, 64) + Command(Logout) + Command(Rights) + Command(Link),
+            // Each time field at both ends of its type.
+            Command(GetDate, kCamera, uint64_t{0}, 1, -1) + Command(GetDate, kCamera, UINT64_MAX, 1, 1) +
+                Command(GetDate, kCamera, UINT64_MAX, 1, -1) + Command(GetDate, kCamera, uint64_t{0}, 1, 1),
+            Command(GetReference, kCamera, uint64_t{0}, -1, 0) + Command(GetReference, kCamera, UINT64_MAX, 1, 0) +
+                Command(GetDateWithString, kTill, uint64_t{0}, -1, "tea") +
+                Command(GetDateWithString, kTill, UINT64_MAX, 1, "tea"),
+            Command(GetNextEvent, kCamera, UINT64_MAX, mask, 10, 0) + Command(GetPrevEvent, kCamera, uint64_t{0}, mask, 10, 0),
+            Command(GetGraphEvents, kCamera, uint64_t{0}, UINT64_MAX, mask, "") +
+                Command(GetGraphEvents, kCamera, UINT64_MAX, uint64_t{0}, mask, "") +
+                Command(GetGraphEvents, kTill, uint64_t{0}, UINT64_MAX, 0, "tea"),
+            Command(ExportStreams, "name", uint64_t{0}, UINT64_MAX, 1, kCamera, kCamera) +
+                Command(ExportRequest, "name", UINT64_MAX - 1, UINT64_MAX, 1, kTill) + Command(GetExportsList)};
 }
 
 // The web server, and the RTSP server that also takes the web server's tunnels, of the site's camera.
@@ -411,7 +423,10 @@ Seeds WebSeeds()
             Request("GET /vlc.html?guid=1-1&connection=remote HTTP/1.1") + Request("GET /explorer/index.html HTTP/1.1"),
             Request("GET /stream?guid=1-1 HTTP/1.0", tunnel),
             Request("POST /stream HTTP/1.0", tunnel + "Content-Type: application/x-rtsp-tunnelled\r\n") + "T1BUSU9OUyAq",
-            "GET /streams.cgi HTTP/1.1\r\n" + kDigestLine};
+            "GET /streams.cgi HTTP/1.1\r\n" + kDigestLine,
+            Request("GET /image.cgi?guid=1-1&date=18446744073709551615 HTTP/1.1") +
+                Request("GET /image.cgi?guid=1-1&date=18446744073709551616 HTTP/1.1") +
+                Request("GET /image.cgi?guid=1-1&date=-1 HTTP/1.1") + Request("GET /image.cgi?guid=1-1&date=1 HTTP/1.1")};
 }
 
 Seeds RtspSeeds()

@@ -155,6 +155,24 @@ Seeds VisionSeeds()
         }
         seeds.push_back(Frame(command, body));
     }
+
+    // Each time field at both ends of its type, where a shift would wrap.
+    std::string extremes;
+    const auto add = [&](uint32_t command, const CQVBuffer& body) { extremes += Frame(command, body); };
+    for (const uint64_t time : {uint64_t{0}, uint64_t{1}, UINT64_MAX - 1, UINT64_MAX})
+    {
+        for (const int32_t direction : {-1, 0, 1})
+        {
+            for (const int32_t motion : {0, 1})
+                add(1005, payload([&](ByteWriter& out) {
+                        out.U32(camera).Zeros(4).I32(0).U64(time).Zeros(4).I32(direction).Zeros(24).I32(100).I32(motion).I32(0);
+                    }));
+            add(1007, payload([&](ByteWriter& out) { out.U32(camera).U64(time).I32(direction).I32(200).I32(0).Bytes(mask); }));
+        }
+        add(1008, payload([&](ByteWriter& out) { out.U32(camera).U64(time).U64(UINT64_MAX - time).U8(0).Bytes(mask); }));
+        add(1020, payload([&](ByteWriter& out) { out.U32(0).Zeros(150).U64(time); }));
+    }
+    seeds.push_back(extremes);
     return seeds;
 }
 

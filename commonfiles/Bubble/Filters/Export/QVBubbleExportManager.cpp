@@ -229,6 +229,13 @@ bool CQVBubbleExportManager::CanAccessFile(const CQVUserRights& user, CQVGUID fi
     return job && job->CanAccess(user);
 }
 
+std::optional<bool> CQVBubbleExportManager::CanAccessFileNamed(const CQVUserRights& user, std::string_view fileName) const
+{
+    const std::lock_guard lock(m_mutex);
+    const auto job = std::ranges::find_if(m_jobs, [&](const auto& candidate) { return candidate->LiesAt(m_folder, fileName); });
+    return job == m_jobs.end() ? std::nullopt : std::optional((*job)->CanAccess(user));
+}
+
 void CQVBubbleExportManager::AddFileUse(CQVGUID fileGUID)
 {
     const std::lock_guard lock(m_mutex);

@@ -60,6 +60,8 @@ public:
     // Whether the export, or the export that holds the file, exists and is open to the user.
     [[nodiscard]] bool CanAccessExport(const CQVUserRights& user, CQVGUID exportGUID) const;
     [[nodiscard]] bool CanAccessFile(const CQVUserRights& user, CQVGUID fileGUID) const;
+    // The same for a file that lies right in the manager's folder, by its name: nothing when it is no export of the manager.
+    [[nodiscard]] std::optional<bool> CanAccessFileNamed(const CQVUserRights& user, std::string_view fileName) const;
 
     // Around a download. An export cannot be removed while one of its files is in use.
     void AddFileUse(CQVGUID fileGUID);

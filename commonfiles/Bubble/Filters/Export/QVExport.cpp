@@ -43,11 +43,13 @@ RT_EXPORT_STATE CQVExport::GetState() const
             .end = m_description.end};
 }
 
+// An export that names no stream, as a damaged description may, is nobody's to see but the administrators'.
 bool CQVExport::CanAccess(const CQVUserRights& user) const
 {
-    return user.IsRoot() || std::ranges::all_of(m_description.streams, [&](const TExportation::TStream& stream) {
-               return user.HasRight(stream.streamGUID, Right::Exportation);
-           });
+    const auto mayExport = [&](const TExportation::TStream& stream) {
+        return user.HasRight(stream.streamGUID, Right::Exportation);
+    };
+    return user.IsRoot() || (!m_description.streams.empty() && std::ranges::all_of(m_description.streams, mayExport));
 }
 
 std::vector<RT_FILE_ITEM> CQVExport::ListFiles() const

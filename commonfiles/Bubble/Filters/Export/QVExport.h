@@ -15,6 +15,7 @@ public:
     CQVGUID GetExportGUID() const { return m_description.guid; }
     RT_EXPORT_STATE GetState() const;
     bool CanAccess(const CQVUserRights& user) const;
+    bool LiesAt(std::string_view folder, std::string_view name) const { return m_folder == folder && m_fileName == name; }
 
     virtual std::vector<RT_FILE_ITEM> ListFiles() const; // with their paths
     std::optional<RT_FILE_ITEM> GetFile(CQVGUID fileGUID) const;

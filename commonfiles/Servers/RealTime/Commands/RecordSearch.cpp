@@ -1,6 +1,7 @@
 #include "Servers/RealTime/Commands/RecordSearch.h"
 
 #include "Bubble/Typed/QVBubbleRecords.h"
+#include "System/QVTime.h"
 #include "System/Text/Text.h"
 #include "Utils/Buffer/ByteIO.h"
 #include "Video/ImageDifference.h"
@@ -58,7 +59,7 @@ bool Step(CQVBubbleFilterStore& store, int32_t direction, TStorePosition& positi
 // The next search is to begin with this bubble.
 TSearchResult ResumeAt(const CQVBubble& bubble, int32_t direction)
 {
-    return {.status = Status::OutOfTime, .resumeDate = direction > 0 ? bubble.GetTime() - 1 : bubble.GetTime() + 1};
+    return {.status = Status::OutOfTime, .resumeDate = ShiftClamped(bubble.GetTime(), direction > 0 ? -1 : 1)};
 }
 
 // Nothing when the search goes on.
@@ -129,7 +130,7 @@ TSearchResult FindTextInReferences(CQVBubbleFilterStore& store, uint64_t date, i
     {
         if (const std::optional<TSearchResult> result = ExamineText(bubble, text))
             return *result;
-        const uint64_t next = bubble.GetTime() + direction;
+        const uint64_t next = ShiftClamped(bubble.GetTime(), int64_t{direction});
         if (direction == 0 || (direction > 0 ? next <= date : next >= date))
             break;
         date = next;

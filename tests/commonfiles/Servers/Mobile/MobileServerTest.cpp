@@ -3,8 +3,11 @@
 #include "Bubble/QVBubbleImageBuffer.h"
 #include "Servers/Mobile/QVMobileServeur.h"
 #include "Servers/Mobile/QVStatusInterface.h"
+#include "System/NativeText.h"
+#include "System/Text/PathText.h"
 #include "Utils/Buffer/ByteIO.h"
 #include "commonfiles/Servers/RealTime/RealTimeRig.h"
+#include "platform/File.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -54,6 +57,7 @@ protected:
         mobile.SetStoreManager(&stores);
         mobile.SetUsers(&users);
         mobile.SetExportManager(&exports);
+        mobile.SetExportFolder(exports.GetPath());
         EXPECT_TRUE(mobile.Start(m_port));
     }
 
@@ -65,12 +69,12 @@ protected:
         Register(kind, object, guid);
     }
 
-    // Logged in as ann, with session 1 open.
-    std::unique_ptr<CQVSocket> Connect() const
+    // Logged in, as ann by default, with session 1 open.
+    std::unique_ptr<CQVSocket> Connect(std::string_view user = "ann") const
     {
         auto client = std::make_unique<CQVSocket>();
         EXPECT_TRUE(client->Create() && client->Connect(m_port, "127.0.0.1", 60'000));
-        CQVBuffer bytes(Request(0).Text("ann").Text("secret").GetBytes());
+        CQVBuffer bytes(Request(0).Text(user).Text("secret").GetBytes());
         bytes.Append(Request(3).Byte(0).Int32(kSession).GetBytes());
         EXPECT_TRUE(client->Send(bytes) && client->WaitForData(8 + 12, 60'000));
         CQVBuffer answer;
@@ -161,6 +165,54 @@ TEST_F(MobileServer, AConnectionThatEndsIsCountedAndDestroyed)
         mobile.TransferFlowStat(total);
         EXPECT_EQ(total.GetCounts().sent, 20u) << "the login's and the session's answers";
     }
+}
+
+// The first chunk of a download by name, empty when it is refused.
+CQVBuffer Download(CQVSocket& client, std::string_view name)
+{
+    constexpr size_t kHeader = 11; // magic, version, type, session, code
+    EXPECT_TRUE(client.Send(Request(38, true).Text(name).GetBytes()) && client.WaitForData(kHeader + 4, 60'000));
+    std::array<uint8_t, kHeader + 4> head{};
+    std::ignore = client.Read(head);
+    const size_t size = LoadInteger<uint32_t>(head.data() + kHeader, std::endian::big);
+    EXPECT_TRUE(client.WaitForData(size + 1, 60'000));
+    CQVBuffer chunk(size + 1);
+    std::ignore = client.Read({chunk.GetData(), size + 1});
+    chunk.Resize(size);
+    return chunk;
+}
+
+// A video export of this server is known by its name: "<user> - <camera> - <time>.avi". The longest user or camera name that
+// fits decides, and a name of another form is nobody's but the administrators'.
+TEST_F(MobileServer, AVideoExportIsOpenToItsMakerAndToWhoMayExportItsCamera)
+{
+    for (const char* name : {"carl", "bob - x"})
+        users.AddNew()->SetName(name);
+    users.FindByName("bob")->SetRight(kCamera, Right::Exportation, false);
+    constexpr std::string_view kTime = " - 2014_03_05_08h09m10s_011ms.avi";
+    const std::vector<std::pair<std::string, std::string>> files{
+        {"carl - source", "another user's export of a camera that bob may export"},
+        {"carl - Lobby", "another user's export of no camera that bob knows"},
+        {"bob - Lobby", "bob's own"},
+        {"bob - x - Lobby", "the export of a user whose name begins with bob's"},
+    };
+    for (const auto& [stem, why] : files)
+        ASSERT_TRUE(platform::WriteFileAtomically(ToNative(JoinPath(exports.GetPath(), stem + std::string(kTime))), why));
+    ASSERT_TRUE(platform::WriteFileAtomically(ToNative(JoinPath(exports.GetPath(), "bob - Lobby.avi")), "no time"));
+
+    const auto answers = [&](std::string_view user) {
+        const std::unique_ptr<CQVSocket> client = Connect(user);
+        std::vector<bool> opened;
+        for (const auto& [stem, why] : files)
+            opened.push_back(!Download(*client, stem + std::string(kTime)).IsEmpty());
+        opened.push_back(!Download(*client, "bob - Lobby.avi").IsEmpty());
+        return opened;
+    };
+    EXPECT_EQ(answers("bob"), (std::vector<bool>{false, false, true, false, false}));
+    users.FindByName("bob")->SetRight(kCamera, Right::Exportation, true);
+    EXPECT_EQ(answers("bob"), (std::vector<bool>{true, false, true, false, false}));
+    users.FindByName("ann")->SetRoot(true);
+    EXPECT_EQ(answers("ann"), (std::vector<bool>{true, true, true, true, true}));
 }
 
 } // namespace

@@ -1,4 +1,4 @@
-// A vision server on loopback, served by its one thread: a client that never reads costs the others at most one stalled reply,
+// A vision server on loopback, a thread for each connection: a client that never reads costs the others nothing,
 // connections are bounded, the server stops while a client is stalled, and an engine's drawings lie over the images it sends.
 #include "Bubble/Filters/Analyse/QVBubbleFilterAnalyseDetection.h"
 #include "Bubble/QVBubbleImageBuffer.h"
@@ -12,6 +12,7 @@
 #include "commonfiles/Servers/RealTime/RealTimeRig.h"
 #include "commonfiles/Servers/Vision/VisionFrame.h"
 #include "support/Bubbles/Bubbles.h"
+#include "support/LogCapture.h"
 
 #include <gtest/gtest.h>
 
@@ -120,6 +121,7 @@ CQVBuffer LoginPayload(std::string_view name, std::string_view password)
 
 TEST_F(VisionServer, AClientThatNeverReadsIsDroppedAndTheOthersGoOn)
 {
+    const test::LogCapture log(LogLevel::Warning);
     const std::unique_ptr<CQVSocket> bystander = Connect();
     EXPECT_EQ(Call(*bystander, 1001, LoginPayload("ann", "secret")), CQVBuffer(std::array<uint8_t, 4>{1}));
     EXPECT_EQ(vision.GetClientInfos().at(0).user, "ann");
@@ -130,9 +132,13 @@ TEST_F(VisionServer, AClientThatNeverReadsIsDroppedAndTheOthersGoOn)
     stalled.Flood(VisionFrame(1000, invert), 1000);
     ASSERT_TRUE(test::WaitUntil([&] { return CountClients() == 2; }));
 
-    // Answered once the stalled reply has ended its connection, and at once after that.
-    EXPECT_EQ(Call(*bystander, 1013).GetSize(), 4u);
+    // Each connection sends on its own thread: the bystander is answered while the stalled reply still holds its connection,
+    // which goes only once that reply has made no progress for 5 s.
+    for (int call = 0; call < 100; ++call)
+        ASSERT_EQ(Call(*bystander, 1013).GetSize(), 4u);
+    EXPECT_FALSE(log.Contains("timed out")) << "the bystander waited for the stalled reply";
     EXPECT_TRUE(test::WaitUntil([&] { return CountClients() == 1; }));
+    EXPECT_TRUE(log.Contains("timed out after 5000 ms"));
     EXPECT_TRUE(stalled.IsClosed());
     EXPECT_EQ(Call(*bystander, 1013).GetSize(), 4u);
 }

@@ -202,6 +202,16 @@ TEST_F(ExportTest, AnImageIsCaptionedSealedAndNeverOverwritten)
     CQVUserRights user;
     user.SetRight(kCamera, Right::Exportation, true);
     EXPECT_TRUE(exports.CanAccessFile(user, *second));
+
+    // By name, as a client that was given the file's name asks: known only right in the folder.
+    const std::string name = fs::path(StateOf(second).path).filename().string();
+    CQVUserRights viewer;
+    viewer.SetRight(kCamera, Right::LiveRead, true);
+    EXPECT_EQ(exports.CanAccessFileNamed(user, name), true);
+    EXPECT_EQ(exports.CanAccessFileNamed(viewer, name), false);
+    EXPECT_EQ(exports.CanAccessFileNamed(root, name), true);
+    EXPECT_EQ(exports.CanAccessFileNamed(user, "other.jpg"), std::nullopt);
+    EXPECT_EQ(exports.CanAccessFileNamed(user, "../" + name), std::nullopt);
 }
 
 TEST_F(ExportTest, RightsAndDownloadsProtectAnExport)
@@ -278,6 +288,14 @@ TEST_F(ExportTest, RefusesBadRequestsAndHostileDescriptions)
     Restart();
     EXPECT_EQ(exports.ListExports(root).size(), 1U);
     EXPECT_FALSE(fs::exists(folder.Path("escaped")));
+
+    // A description that names no stream leaves nothing for a user's rights to check: only an administrator sees it.
+    describe("none", "video", 0);
+    Restart();
+    CQVUserRights user;
+    user.SetRight(CQVGUID{1, 2}, Right::Exportation, true);
+    EXPECT_EQ(exports.ListExports(root).size(), 2U);
+    EXPECT_EQ(exports.ListExports(user).size(), 1U);
 }
 
 } // namespace
