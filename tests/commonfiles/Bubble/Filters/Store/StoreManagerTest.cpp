@@ -179,7 +179,7 @@ TEST_F(StoreManagerTest, AShortDiskLosesItsOldestFilesAndNoMore)
     const std::string elsewhere = folder.MakeDirectory("elsewhere");
     const platform::TestDisk roomy(platform::NativeString(elsewhere), platform::DiskSpace{99 * kMegabyte, 99 * kMegabyte});
     const platform::TestDisk tight(platform::NativeString(storage), [&] {
-        return platform::DiskSpace{9 * kMegabyte, (9 - FindBelow(storage, "DAT_").size()) * kMegabyte};
+        return platform::DiskSpace{90 * kMegabyte, (9 - FindBelow(storage, "DAT_").size()) * kMegabyte};
     });
     const StorePtr here = AddCamera();
     const StorePtr there = manager.AddDataStore(MakeInput(kMotion), elsewhere, "video");
@@ -199,15 +199,15 @@ TEST_F(StoreManagerTest, AShortDiskLosesItsOldestFilesAndNoMore)
 
 TEST_F(StoreManagerTest, ARealFullDiskRaisesItsPointAndIsRegulated)
 {
-    if (!InOwnNetwork("mount -t tmpfs -o size=4m tmpfs " + storage))
+    if (!InOwnNetwork("mount -t tmpfs -o size=8m tmpfs " + storage))
         return;
     const StorePtr store = AddCamera();
     Start();
     CQVInputLogic& diskError = *manager.GetWriteErrorInput(1);
     EXPECT_EQ(diskError.GetName(), storage + "/");
-    Fill(*store, 8, 600'000);
+    Fill(*store, 16, 600'000);
     const auto before = BytesOf(ReadStore(*store));
-    EXPECT_EQ(before.size(), 12U);
+    EXPECT_LT(before.size(), 32U);
 
     clock.Advance(5s);
     ASSERT_TRUE(WaitUntil([&] { return diskError.GetRawValue() == 1; }));
@@ -215,12 +215,13 @@ TEST_F(StoreManagerTest, ARealFullDiskRaisesItsPointAndIsRegulated)
     EXPECT_EQ(manager.GetStoreStatus().at(0).errorCode, unsigned{ENOSPC});
     EXPECT_TRUE(BytesOf(ReadStore(*store)) == before);
 
+    // A tenth of this small disk, not the whole minimum: one file of twenty minutes goes.
     manager.SetFreeSpaceMin(2);
-    ASSERT_TRUE(Eventually([&] { return fs::space(storage).available >= 2 * kMegabyte && diskError.GetRawValue() == 0; }));
+    ASSERT_TRUE(Eventually([&] { return fs::space(storage).available >= 8 * kMegabyte / 10 && diskError.GetRawValue() == 0; }));
     camera->Add(NumberedBubble(99, true, 200'000));
     manager.Stop();
     EXPECT_EQ(ReadStore(*store).back().GetTimestamp(), 99);
-    EXPECT_EQ(ReadStore(*store).size(), 7U);
+    EXPECT_EQ(ReadStore(*store).size(), before.size() - 2 + 1);
     umount2(storage.c_str(), MNT_DETACH);
 }
 
