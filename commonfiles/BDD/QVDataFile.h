@@ -70,7 +70,7 @@ public:
     void Close();
 
     bool IsOpen() const;
-    bool IsLinked() const; // false once the open file was deleted or replaced at its path
+    bool IsLinked() const;    // false once the open file was deleted or replaced at its path
     int GetLastError() const; // the last errno since the opening; 0 when only the content was at fault
     std::string GetFullPath() const;
     CQVGUID GetFileGUID() const;

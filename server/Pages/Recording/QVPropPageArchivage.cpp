@@ -118,8 +118,9 @@ void CQVPropPageArchivage::ShowKeptSpace()
 {
     SetPlainText(m_keptSpace, FormatGigabytes(m_keptMegabytes));
     const auto minimum = static_cast<uint32_t>(m_keptMegabytes);
-    SetPlainText(m_floor, m_totalBytes ? FormatMegabytes(CQVBubbleStoreManager::ComputeFreeSpaceFloor(minimum, *m_totalBytes) >> 20)
-                                       : Translate("indisponible"));
+    SetPlainText(m_floor, m_totalBytes
+                              ? FormatMegabytes(CQVBubbleStoreManager::ComputeFreeSpaceFloor(minimum, *m_totalBytes) >> 20)
+                              : Translate("indisponible"));
 }
 
 void CQVPropPageArchivage::ShowRetention(uint32_t hours)

@@ -455,7 +455,8 @@ void CQVBubbleFilterStore::RaiseWriteError(int error)
     if (!m_failing.exchange(true))
     {
         m_newFailure = true;
-        QV_ERROR("storage", "%s cannot write at '%s' : error %d", DescribeStream().c_str(), GetPlace().indexFolder.c_str(), error);
+        QV_ERROR("storage", "%s cannot write at '%s' : error %d", DescribeStream().c_str(), GetPlace().indexFolder.c_str(),
+                 error);
     }
     if ((error == ENOSPC || error == EDQUOT) && m_onNoRoom)
         m_onNoRoom();

@@ -100,9 +100,9 @@ public:
     bool BuildCatalogueStep(); // reads a few files; true once built
 
     // For the store manager. Each "Take" clears what it reports.
-    std::optional<int> TakeWriteError();                      // an errno
+    std::optional<int> TakeWriteError();                           // an errno
     bool TakeNewFailure() { return m_newFailure.exchange(false); } // a write failure episode began
-    bool TakeFileLost() { return m_fileLost.exchange(false); }      // its open file was deleted or replaced
+    bool TakeFileLost() { return m_fileLost.exchange(false); }     // its open file was deleted or replaced
     bool IsFailing() const { return m_failing; }
     std::string DescribeStream() const; // for a log line
     // Called on the failing thread, at each failure for lack of room; it must not wait. Before the store starts.

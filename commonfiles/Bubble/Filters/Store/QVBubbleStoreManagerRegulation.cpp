@@ -4,10 +4,10 @@
 #include "System/App/QVDico.h"
 #include "System/Log.h"
 #include "System/Log/QVLog.h"
-#include "System/Text/Format.h"
 #include "System/NativeText.h"
 #include "System/QVTime.h"
 #include "System/Text/DateText.h"
+#include "System/Text/Format.h"
 #include "System/Text/PathText.h"
 #include "platform/Disks.h"
 
@@ -22,7 +22,7 @@ constexpr uint32_t kPassPeriodMs = 1000;
 constexpr uint32_t kCalmRegulationMs = 60'000;
 constexpr uint64_t kMegabyte = 1 << 20;
 constexpr uint64_t kFreeSpaceSlice = MinutesToFileTime(15); // what one pass removes from a disk that is short
-constexpr uint64_t kFloorShareOfDisk = 10;                   // the free-space floor is at most a tenth of the disk
+constexpr uint64_t kFloorShareOfDisk = 10;                  // the free-space floor is at most a tenth of the disk
 
 std::string FormatLimit(uint64_t time)
 {

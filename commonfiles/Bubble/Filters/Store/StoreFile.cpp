@@ -214,7 +214,8 @@ int StoreFile::Seal(bool quiet) const
     {
         CQVDataFile file;
         const bool takesMark = &part == &m_parts.back();
-        if (!file.Open(part.folder, GetName(part), CQVFile::kReadWrite | (quiet ? CQVFile::kQuiet : 0)) || !file.Sync() || (takesMark && !WriteUserArea(file)))
+        if (!file.Open(part.folder, GetName(part), CQVFile::kReadWrite | (quiet ? CQVFile::kQuiet : 0)) || !file.Sync() ||
+            (takesMark && !WriteUserArea(file)))
             return file.GetLastError() != 0 ? file.GetLastError() : EIO;
     }
     return 0;
