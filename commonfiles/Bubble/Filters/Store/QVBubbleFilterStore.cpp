@@ -435,9 +435,11 @@ void CQVBubbleFilterStore::SealClosedFiles()
     lock.unlock();
     std::erase_if(files, [this](const StoreFilePtr& file) {
         const int error = file->Seal(m_failing);
+        if (error == ENOENT) // one that somebody deleted cannot be sealed any more
+            return true;
         if (error != 0)
             RaiseWriteError(error);
-        return error == 0 || error == ENOENT; // one that somebody deleted cannot be sealed any more
+        return error == 0;
     });
     lock.lock();
     m_unsealed.insert(m_unsealed.begin(), files.begin(), files.end());

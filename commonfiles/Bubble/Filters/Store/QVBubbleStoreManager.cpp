@@ -144,6 +144,7 @@ void CQVBubbleStoreManager::RemoveAllStores()
     {
         m_formerCursors[entry->info.streamGUID] = entry->store->GetInputCursor();
         entry->store->SetInput(0, nullptr);
+        entry->store->SetOnNoRoom({}); // a reader may keep the store longer than the manager lives
     }
 }
 

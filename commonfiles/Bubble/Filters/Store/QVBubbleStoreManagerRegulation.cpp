@@ -33,11 +33,16 @@ std::string FormatLimit(uint64_t time)
 
 bool CQVBubbleStoreManager::ManageStep()
 {
-    // A disk that ran full is regulated at once, so that the stores that wait lose nothing.
-    if (m_roomWanted.exchange(false) && RegulateFreeSpace())
+    // A disk that ran full is regulated at once, so that the stores that wait lose nothing; at most once a second, since each
+    // waiting store asks again at each of its tries.
+    if (m_roomWanted.exchange(false) && m_roomPassTimer.IsExpired())
     {
-        MaintainStores();
-        m_regulationTimer.Start(kPassPeriodMs);
+        m_roomPassTimer.Start(kPassPeriodMs);
+        if (RegulateFreeSpace())
+        {
+            MaintainStores();
+            m_regulationTimer.Start(kPassPeriodMs);
+        }
     }
     if (m_regulationTimer.IsExpired())
     {
