@@ -155,7 +155,7 @@ private:
     CQVTimeout m_regulationTimer;
     CQVTimeout m_statusTimer;
     CQVTimeout m_maintenanceTimer;
-    CQVTimeout m_roomPassTimer; // of the pass that a full disk asks for
+    CQVTimeout m_roomPassTimer;               // of the pass that a full disk asks for
     std::vector<std::string> m_orphanFolders; // belongs to the clean-up thread while that runs
     CQVThread m_manageThread;
     CQVThread m_rebuildThread;
