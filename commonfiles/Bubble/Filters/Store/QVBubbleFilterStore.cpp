@@ -19,7 +19,7 @@ constexpr uint32_t kFlushAfterMs = 300;
 constexpr size_t kFlushAtSize = 102400;
 
 constexpr uint32_t kInactivityMs = 300'000;
-constexpr uint32_t kRetryMs = 200;      // while writes fail: a few syscalls a second, and the input holds about a second
+constexpr uint32_t kRetryMs = 200;      // while writes fail: a few syscalls a second, while the input holds what comes
 constexpr uint32_t kLinkCheckMs = 1000; // two stats a part
 constexpr uint32_t kScanPauseMs = 10; // between the builder's steps, which leave the disk to the recordings now and then
 
@@ -214,7 +214,16 @@ void CQVBubbleFilterStore::Write(const CQVBubble& bubble)
 {
     const std::lock_guard lock(m_writerMutex);
     if (m_current && MustCloseBefore(bubble))
+    {
+        // The batch of a file that ends must reach the disk first, or wait with the bubble that begins the next one.
+        if (!FlushCurrentFile() && m_current->GetLastError() != EFBIG)
+        {
+            m_held = bubble;
+            Stall();
+            return;
+        }
         CloseCurrentFile();
+    }
     if (!m_current && !CreateFiles(bubble))
     {
         m_held = bubble;
@@ -275,21 +284,20 @@ void CQVBubbleFilterStore::Stall()
     m_retryTimeout.Start(kRetryMs);
 }
 
-// The held bubble and the batch are older than anything in the input, so they go first.
+// The batch and the held bubble, which begins the next file, are older than anything in the input, so they go first.
 void CQVBubbleFilterStore::RetryStalledWrite()
 {
     m_retryTimeout.Start(kRetryMs);
+    if (m_current && !FlushCurrentFile())
+        return;
     if (m_held)
     {
+        CloseCurrentFile();
         if (!CreateFiles(*m_held))
             return;
         m_flushTimeout.Start(kFlushAfterMs);
         m_current->Append(*std::exchange(m_held, std::nullopt));
         m_inactivity.Start(kInactivityMs);
-    }
-    else if (m_current && !FlushCurrentFile())
-    {
-        return;
     }
     m_stalled = false;
     GetThread().Wake(); // to read what the input kept meanwhile
