@@ -225,6 +225,38 @@ TEST_F(StoreManagerTest, ARealFullDiskRaisesItsPointAndIsRegulated)
     umount2(storage.c_str(), MNT_DETACH);
 }
 
+// Something else fills the disk: the store keeps its batch, the manager makes room at once and the batch goes on the disk.
+TEST_F(StoreManagerTest, AFullDiskIsRegulatedAtOnceAndTheWaitingBatchIsWritten)
+{
+    if (!InOwnNetwork("mount -t tmpfs -o size=8m tmpfs " + storage))
+        return;
+    const StorePtr store = AddCamera();
+    manager.SetFreeSpaceMin(2); // a tenth of the disk is in force
+    Start();
+    Fill(*store, 4, 600'000);
+    const auto before = BytesOf(ReadStore(*store));
+    {
+        std::FILE* ballast = std::fopen((storage + "/ballast").c_str(), "wb");
+        ASSERT_NE(ballast, nullptr);
+        const std::vector<char> block(64 * 1024);
+        while (std::fwrite(block.data(), 1, block.size(), ballast) == block.size() && std::fflush(ballast) == 0)
+        {
+        }
+        std::fclose(ballast);
+    }
+
+    camera->Add(NumberedBubble(99, true, 400'000));
+    ASSERT_TRUE(WaitUntil([&] {
+        clock.Advance(100ms); // the store's next try; the manager's pass needs no timer
+        const auto now = ReadStore(*store);
+        return !now.empty() && now.back().GetTimestamp() == 99;
+    }));
+    EXPECT_LT(ReadStore(*store).size(), before.size());
+    EXPECT_TRUE(fs::exists(storage + "/ballast"));
+    manager.Stop();
+    umount2(storage.c_str(), MNT_DETACH);
+}
+
 TEST_F(StoreManagerTest, AStoreThatCannotWriteMovesToTheRescuePath)
 {
     const std::string rescue = folder.MakeDirectory("rescue");
