@@ -318,7 +318,7 @@ void CQVBubbleFilterStore::CheckCurrentFileLinked()
     lost->Close();
     m_held.reset();
     m_stalled = false;
-    GiveUpLostFiles();
+    GiveUpLostFiles(lost);
     for (const std::string& folder : {place.indexFolder, place.dataFolder})
     {
         if (!folder.empty() && !MakeDirectoryPath(folder))
@@ -326,13 +326,14 @@ void CQVBubbleFilterStore::CheckCurrentFileLinked()
     }
 }
 
-// Those whose files are gone leave the table and the catalogue. They are never deleted: a new file may have taken a name.
-void CQVBubbleFilterStore::GiveUpLostFiles()
+// The lost file, and those whose files are gone, leave the table and the catalogue. They are never deleted: a file that replaced
+// one may have its name.
+void CQVBubbleFilterStore::GiveUpLostFiles(const StoreFilePtr& lost)
 {
-    std::vector<StoreFilePtr> missing;
+    std::vector<StoreFilePtr> missing{lost};
     for (const StoreFilePtr& file : m_table->GetFiles())
     {
-        if (!file->Exists())
+        if (file != lost && !file->Exists())
             missing.push_back(file);
     }
     m_table->Forget(missing);

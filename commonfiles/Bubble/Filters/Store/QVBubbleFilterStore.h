@@ -197,7 +197,7 @@ private:
     void Stall();
     void RetryStalledWrite();
     void CheckCurrentFileLinked();
-    void GiveUpLostFiles();
+    void GiveUpLostFiles(const std::shared_ptr<StoreFile>& lost);
     bool IsUnsealed(uint32_t number);
 
     std::shared_ptr<StoreFile> NewFileEntry(uint32_t number, const TPlace& place) const;

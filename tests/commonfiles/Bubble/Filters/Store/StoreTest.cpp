@@ -183,6 +183,29 @@ TYPED_TEST(StoreTest, ASearchByTimeFindsTheNearestBubbleAcrossTheHoleOfAClockSte
         EXPECT_EQ(this->NumberAt(At(seconds), direction), number) << seconds << " " << direction;
 }
 
+// Somebody moves the store's folder away and puts an empty one in its place while a file is being written.
+TYPED_TEST(StoreTest, AFileWhoseFolderWasReplacedGivesWayToANewOne)
+{
+    platform::TestClock clock(platform::TestClock::Mode::Frozen);
+    const std::string away = this->folder.Path() + ".away";
+    this->Open();
+    this->Record(std::span(this->bubbles).first(10));
+    this->store->Write(this->bubbles[10]);
+    fs::rename(this->folder.Path(), away);
+    fs::create_directory(this->folder.Path());
+
+    clock.Advance(1s);
+    this->store->Maintain();
+    EXPECT_TRUE(this->store->TakeFileLost());
+    EXPECT_FALSE(this->store->GetRange());
+    this->Record(std::span(this->bubbles).subspan(11, 9));
+    EXPECT_TRUE(BytesOf(ReadStore(*this->store)) == BytesOf(std::span(this->bubbles).subspan(11, 9)));
+    this->Open();
+    EXPECT_TRUE(BytesOf(ReadStore(*this->store)) == BytesOf(std::span(this->bubbles).subspan(11, 9)));
+    EXPECT_FALSE(this->store->TakeFileLost());
+    fs::remove_all(away);
+}
+
 TYPED_TEST(StoreTest, AKilledRecorderKeepsWhatAStalledCameraSent)
 {
     const auto recordAndDie = [this] {
