@@ -1,6 +1,7 @@
 """What the recordings keep on a bad day: a disk that runs full or is small, a storage folder that is deleted, a folder that turns
-read-only for a while, and a clock that is stepped back and then forward. Each disk is a small image of the test's folder,
-mounted only in a private mount namespace of the server; the clock is stepped for the server alone."""
+read-only for a while, and a clock that is stepped back and then forward. A disk is a small image in the test's folder, and a
+folder that turns read-only is seen through FUSE; both are mounted only in a private mount namespace of the server. The clock is
+stepped for the server alone."""
 
 import collections
 import re
