@@ -160,6 +160,14 @@ int64_t File::GetSize() const
     return fstat(GetDescriptor(), &status) == 0 ? status.st_size : -1;
 }
 
+bool File::IsLinkedAt(const NativeString& path) const
+{
+    struct stat own = {};
+    struct stat named = {};
+    return fstat(GetDescriptor(), &own) == 0 && own.st_nlink > 0 && stat(path.CStr(), &named) == 0 &&
+           own.st_dev == named.st_dev && own.st_ino == named.st_ino;
+}
+
 int64_t File::Seek(int64_t distance, SeekOrigin origin)
 {
     constexpr std::array kOrigins{SEEK_SET, SEEK_CUR, SEEK_END};

@@ -93,6 +93,9 @@ public:
     // Returns once the content is on the disk.
     [[nodiscard]] bool Sync();
 
+    // Whether `path` still names this very file: false once it was deleted, or replaced by another one.
+    bool IsLinkedAt(const NativeString& path) const;
+
 private:
     Descriptor m_descriptor;
 };

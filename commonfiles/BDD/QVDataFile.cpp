@@ -44,7 +44,8 @@ bool CQVDataFile::Create(std::string_view directory, std::string_view name, TFor
     ByteWriter writer(start);
     writer.U64(kMagic).GUID(GetGUID()).U32(0).U32(static_cast<uint32_t>(format.mode)).U32(format.recordSize);
     writer.U32(format.ring).U64(format.capacity).U32(format.userValue).U32(format.userAreaSize).Zeros(format.userAreaSize);
-    if (!m_file.Open(GetFullPath(), CQVFile::kReadWrite | CQVFile::kCreate) || !m_file.WriteAllAt(0, start))
+    const uint32_t quiet = m_quiet ? CQVFile::kQuiet : 0;
+    if (!m_file.Open(GetFullPath(), CQVFile::kReadWrite | CQVFile::kCreate | quiet) || !m_file.WriteAllAt(0, start))
     {
         Close();
         return false;
@@ -112,6 +113,12 @@ void CQVDataFile::Close()
     m_format = {};
     m_first = m_last = m_end = kNoPosition;
     m_batch.Reset();
+}
+
+bool CQVDataFile::IsLinked() const
+{
+    const CQVAutoCriticalSection lock(m_section);
+    return m_file.IsLinkedAtItsPath();
 }
 
 bool CQVDataFile::IsOpen() const
@@ -266,6 +273,12 @@ bool CQVDataFile::Truncate(uint64_t position)
         ScanPositions();
     StartBatch();
     return truncated;
+}
+
+bool CQVDataFile::DropUnflushedBytes()
+{
+    const CQVAutoCriticalSection lock(m_section);
+    return IsOpen() && m_file.Truncate(static_cast<int64_t>(m_end));
 }
 
 bool CQVDataFile::Sync()

@@ -65,10 +65,12 @@ public:
     [[nodiscard]] bool Create(TFormat format); // at the path already set
     [[nodiscard]] bool Open(std::string_view directory, std::string_view name, uint32_t flags = CQVFile::kRead);
     void SetPath(std::string_view directory, std::string_view name);
+    void SetQuiet(bool quiet) { m_quiet = quiet; } // a failed Create is the caller's to log
     [[nodiscard]] bool Reopen(uint32_t flags = CQVFile::kRead);
     void Close();
 
     bool IsOpen() const;
+    bool IsLinked() const;    // false once the open file was deleted or replaced at its path
     int GetLastError() const; // the last errno since the opening; 0 when only the content was at fault
     std::string GetFullPath() const;
     CQVGUID GetFileGUID() const;
@@ -86,6 +88,7 @@ public:
     void FreeBatch();
 
     [[nodiscard]] bool Truncate(uint64_t position); // drops the batch too
+    [[nodiscard]] bool DropUnflushedBytes();        // what a failed Flush left past the end; the batch stays for the next try
     [[nodiscard]] bool Sync();                      // waits for the disk, with the lock held
 
     [[nodiscard]] bool WriteUserArea(ByteSpan bytes, size_t offset = 0);
@@ -134,6 +137,7 @@ private:
     std::string m_name;
     CQVGUID m_fileGUID;
     TFormat m_format;
+    bool m_quiet = false;
 
     uint64_t m_first = kNoPosition;
     uint64_t m_last = kNoPosition;

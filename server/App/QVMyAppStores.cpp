@@ -32,8 +32,10 @@ public:
     void AddSource(Source& source, const DistributorPtr& input, std::string_view kind) const
     {
         ApplyLimitsAndPath(source.GetStoreSettings());
-        if (source.IsStored())
-            Add(StoreKind::Data, input, kind, source.GetStoreSettings());
+        if (!source.IsStored())
+            return;
+        if (const StorePtr store = Add(StoreKind::Data, input, kind, source.GetStoreSettings()))
+            store->SetName(source.GetName()); // for the log lines and the journal
     }
 
     // The output of a recording switch keeps seconds. A camera's switch writes its batches into the store on its own thread,

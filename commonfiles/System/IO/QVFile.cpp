@@ -25,6 +25,8 @@ bool CQVFile::Open(std::string_view path, uint32_t flags)
     Close();
     platform::File file;
     Check(file.Open(ToNative(name), options));
+    if ((flags & kQuiet) != 0 && !file.IsOpen())
+        return false;
     return Attach(name, std::move(file));
 }
 
@@ -38,6 +40,11 @@ bool CQVFile::Attach(std::string_view path, platform::File file)
     m_file = std::move(file);
     m_path = path;
     return true;
+}
+
+bool CQVFile::IsLinkedAtItsPath() const
+{
+    return IsOpen() && m_file.IsLinkedAt(ToNative(m_path));
 }
 
 void CQVFile::Close()

@@ -20,6 +20,7 @@ public:
     static constexpr uint32_t kWriteThrough = 0x20000; // every write waits for the disk
     static constexpr uint32_t kPrivate = 0x100000;     // for secrets: 0600
     static constexpr uint32_t kExclusive = 0x200000;   // fails while another kExclusive opener, of any process, has the file
+    static constexpr uint32_t kQuiet = 0x400000;       // a failed Open is the caller's to log
 
     std::string_view GetClassName() const override { return "CQVFile"; }
 
@@ -28,6 +29,7 @@ public:
     bool IsOpen() const { return m_file.IsOpen(); }
     const std::string& GetPath() const { return m_path; } // empty while closed
     int GetDescriptor() const { return m_file.GetDescriptor(); }
+    bool IsLinkedAtItsPath() const; // false once the file was deleted or replaced; one system call for each
 
     // The errno of the last failure; a later success does not clear it.
     int GetLastError() const { return m_lastError; }

@@ -1,6 +1,7 @@
 #include "Pages/Recording/QVPropPageArchivage.h"
 
 #include "App/QVMyApp.h"
+#include "Bubble/Filters/Store/QVBubbleStoreManager.h"
 #include "Dialogs/QVDialRebuildBDD.h"
 #include "System/IO/Files.h"
 #include "Toolkit/Prompts.h"
@@ -23,6 +24,12 @@ std::string FormatGigabytes(uint64_t megabytes)
     return std::to_string(megabytes / kMegabytesPerGigabyte) + ' ' + Translate("Go");
 }
 
+// Below a gigabyte the floor of a small disk would read 0.
+std::string FormatMegabytes(uint64_t megabytes)
+{
+    return megabytes >= kMegabytesPerGigabyte ? FormatGigabytes(megabytes) : std::to_string(megabytes) + ' ' + Translate("Mo");
+}
+
 } // namespace
 
 CQVPropPageArchivage::CQVPropPageArchivage() : CQVMyPropertyPage(kSettingsPage)
@@ -38,6 +45,7 @@ CQVPropPageArchivage::CQVPropPageArchivage() : CQVMyPropertyPage(kSettingsPage)
     kept.AddIconButton("keepLess", "left", {}, [this] { OnStepFreeSpace(false); })->setAutoRepeat(true);
     m_keptSpace = kept.AddValue("keptSpace");
     kept.AddIconButton("keepMore", "right", {}, [this] { OnStepFreeSpace(true); })->setAutoRepeat(true);
+    m_floor = disk.AddValue("freeSpaceFloor", "Espace libre conservé sur ce disque :");
 
     Form keeping = form.AddGroup("Conservation des données");
     m_unlimited =
@@ -101,7 +109,18 @@ void CQVPropPageArchivage::ShowDiskSpace()
     const auto space = IsDirectory(m_path) ? platform::GetDiskSpace(ToNative(m_path)) : std::nullopt;
     m_directory->SetText(m_path);
     SetPlainText(m_freeSpace, space ? FormatGigabytes(space->freeBytes >> 20) : Translate("indisponible"));
+    m_totalBytes = space ? std::optional(space->totalBytes) : std::nullopt;
+    ShowKeptSpace();
+}
+
+// A small disk keeps a tenth of itself free, not the whole minimum; the operator sees what is in force.
+void CQVPropPageArchivage::ShowKeptSpace()
+{
     SetPlainText(m_keptSpace, FormatGigabytes(m_keptMegabytes));
+    const auto minimum = static_cast<uint32_t>(m_keptMegabytes);
+    SetPlainText(m_floor, m_totalBytes
+                              ? FormatMegabytes(CQVBubbleStoreManager::ComputeFreeSpaceFloor(minimum, *m_totalBytes) >> 20)
+                              : Translate("indisponible"));
 }
 
 void CQVPropPageArchivage::ShowRetention(uint32_t hours)
@@ -140,7 +159,7 @@ void CQVPropPageArchivage::OnStepFreeSpace(bool raise)
     const int64_t step = isLong ? kLongStep : kMegabytesPerGigabyte;
     m_keptMegabytes = static_cast<int32_t>(
         std::clamp<int64_t>(m_keptMegabytes + (raise ? step : -step), TServerSettings::kLeastFreeMegabytes, INT32_MAX));
-    SetPlainText(m_keptSpace, FormatGigabytes(m_keptMegabytes));
+    ShowKeptSpace();
 }
 
 void CQVPropPageArchivage::OnRebuild()

@@ -15,6 +15,7 @@ private:
     void Fill();
     bool Store();
     void ShowDiskSpace();
+    void ShowKeptSpace();
     void ShowRetention(uint32_t hours); // 0 is no limit
     std::optional<uint32_t> ReadRetentionHours() const;
     void OnBrowse();
@@ -24,10 +25,12 @@ private:
     CQVEdit* m_directory;
     QLabel* m_freeSpace;
     QLabel* m_keptSpace;
+    QLabel* m_floor;
     QCheckBox* m_unlimited;
     CQVEdit* m_retention;
     CQVComboBox* m_unit;
 
     std::string m_path;
     int32_t m_keptMegabytes = 0;
+    std::optional<uint64_t> m_totalBytes; // of the disk of m_path
 };

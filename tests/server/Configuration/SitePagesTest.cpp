@@ -2,6 +2,7 @@
 #include "DialogFixture.h"
 #include "Dialogs/QVDialRebuildBDD.h"
 #include "Periphs/Drivers/ONVIF/QVPeriphONVIF.h"
+#include "platform/Disks.h"
 #include "support/OnvifCamera.h"
 
 #include <QHeaderView>
@@ -95,6 +96,26 @@ TEST_F(SitePagesTest, TheFolderMustBeWritableAndTheKeptSpaceMovesBySteps)
     Select("Droits Utilisateurs");
     EXPECT_EQ(m_app.GetSettings().storagePath, folder + '/');
     EXPECT_EQ(m_app.GetSettings().freeMegabytesMin, 10240);
+}
+
+// A disk smaller than a hundred gigabytes keeps a tenth of itself, not the whole minimum, and the page says so.
+TEST_F(SitePagesTest, TheRecordingPageShowsTheFreeSpaceKeptOnItsDisk)
+{
+    const std::string small = m_folder.MakeDirectory("small");
+    const std::string large = m_folder.MakeDirectory("large");
+    const platform::TestDisk smallDisk(platform::NativeString(small), platform::DiskSpace{8ULL << 30, 4ULL << 30});
+    const platform::TestDisk largeDisk(platform::NativeString(large), platform::DiskSpace{500ULL << 30, 400ULL << 30});
+    m_app.GetSettings().storagePath = small;
+    Open();
+    Select("Enregistrement");
+    EXPECT_EQ(Text("keptSpace"), "10 Go");
+    EXPECT_EQ(Text("freeSpaceFloor"), "819 Mo");
+    Click("keepMore");
+    EXPECT_EQ(Text("freeSpaceFloor"), "819 Mo");
+
+    m_screen.paths = {large};
+    Click("browse");
+    EXPECT_EQ(Text("freeSpaceFloor"), "11 Go");
 }
 
 TEST_F(SitePagesTest, ARebuildTellsHowItEndedAndFreesTheStorage)

@@ -19,6 +19,8 @@ constexpr uint32_t kFlushAfterMs = 300;
 constexpr size_t kFlushAtSize = 102400;
 
 constexpr uint32_t kInactivityMs = 300'000;
+constexpr uint32_t kRetryMs = 200;      // while writes fail: a few syscalls a second, while the input holds what comes
+constexpr uint32_t kLinkCheckMs = 1000; // two stats a part
 constexpr uint32_t kScanPauseMs = 10; // between the builder's steps, which leave the disk to the recordings now and then
 
 } // namespace
@@ -154,13 +156,19 @@ bool CQVBubbleFilterStore::ThreadStep()
     return recorded;
 }
 
-// The batch that waits to be written, and the file that gets nothing any more, are the only work that no input brings.
+// The batch that waits to be written, the write that is to be tried again, the check of the file's path and the file that gets
+// nothing any more are the only work that no input brings.
 void CQVBubbleFilterStore::WakeForTimeouts()
 {
     const std::lock_guard lock(m_writerMutex);
+    if (m_stalled)
+    {
+        GetThread().WakeWithinClock(std::max(m_retryTimeout.GetRemaining(), 1U));
+        return;
+    }
     if (!m_current)
         return;
-    uint32_t milliseconds = m_inactivity.GetRemaining();
+    uint32_t milliseconds = std::min(m_inactivity.GetRemaining(), m_linkCheck.GetRemaining());
     if (m_current->GetPendingSize() > 0)
         milliseconds = std::min(milliseconds, m_flushTimeout.GetRemaining());
     GetThread().WakeWithinClock(std::max(milliseconds, 1U));
@@ -183,7 +191,7 @@ void CQVBubbleFilterStore::ThreadExit()
 bool CQVBubbleFilterStore::RecordNext()
 {
     const DistributorPtr input = GetInput(0);
-    if (m_buildOnly || !input)
+    if (m_buildOnly || !input || m_stalled) // the input keeps what a failing disk cannot take yet
         return false;
     CQVBubble bubble;
     const bool read = ReadInput(*input, bubble, m_cursor);
@@ -198,17 +206,30 @@ bool CQVBubbleFilterStore::RecordNext()
 void CQVBubbleFilterStore::WriteBatch()
 {
     const std::lock_guard lock(m_writerMutex);
-    if (m_current && !FlushCurrentFile())
-        CloseCurrentFile();
+    if (m_current && !m_stalled && !FlushCurrentFile())
+        OnFlushFailed();
 }
 
 void CQVBubbleFilterStore::Write(const CQVBubble& bubble)
 {
     const std::lock_guard lock(m_writerMutex);
     if (m_current && MustCloseBefore(bubble))
+    {
+        // The batch of a file that ends must reach the disk first, or wait with the bubble that begins the next one.
+        if (!FlushCurrentFile() && m_current->GetLastError() != EFBIG)
+        {
+            m_held = bubble;
+            Stall();
+            return;
+        }
         CloseCurrentFile();
+    }
     if (!m_current && !CreateFiles(bubble))
+    {
+        m_held = bubble;
+        Stall();
         return;
+    }
     if (m_current->GetPendingSize() == 0)
         m_flushTimeout.Start(kFlushAfterMs);
     m_current->Append(bubble);
@@ -234,11 +255,96 @@ bool CQVBubbleFilterStore::IsFileDue() const
 void CQVBubbleFilterStore::Maintain()
 {
     const std::lock_guard lock(m_writerMutex);
-    if (!m_current)
+    if (m_stalled && m_retryTimeout.IsExpired())
+        RetryStalledWrite();
+    if (m_current && m_linkCheck.IsExpired())
+        CheckCurrentFileLinked();
+    if (!m_current || m_stalled)
         return;
     const bool flushDue = m_current->GetPendingSize() >= kFlushAtSize || m_flushTimeout.IsExpired();
-    if (m_inactivity.IsExpired() || (flushDue && !FlushCurrentFile()))
+    if (m_inactivity.IsExpired())
         CloseCurrentFile();
+    else if (flushDue && !FlushCurrentFile())
+        OnFlushFailed();
+}
+
+// A disk that is full, read-only or away comes back, and the batch waits for it; a file that grew too big for its disk does not,
+// and gives way to a new one.
+void CQVBubbleFilterStore::OnFlushFailed()
+{
+    if (m_current->GetLastError() == EFBIG)
+        CloseCurrentFile();
+    else
+        Stall();
+}
+
+void CQVBubbleFilterStore::Stall()
+{
+    m_stalled = true;
+    m_retryTimeout.Start(kRetryMs);
+}
+
+// The batch and the held bubble, which begins the next file, are older than anything in the input, so they go first.
+void CQVBubbleFilterStore::RetryStalledWrite()
+{
+    m_retryTimeout.Start(kRetryMs);
+    if (m_current && !FlushCurrentFile())
+        return;
+    if (m_held)
+    {
+        CloseCurrentFile();
+        if (!CreateFiles(*m_held))
+            return;
+        m_flushTimeout.Start(kFlushAfterMs);
+        m_current->Append(*std::exchange(m_held, std::nullopt));
+        m_inactivity.Start(kInactivityMs);
+    }
+    m_stalled = false;
+    GetThread().Wake(); // to read what the input kept meanwhile
+}
+
+// A folder that was deleted or replaced under a running store would otherwise swallow the recording until the next file.
+void CQVBubbleFilterStore::CheckCurrentFileLinked()
+{
+    m_linkCheck.Start(kLinkCheckMs);
+    if (m_current->IsLinked())
+        return;
+    const TPlace place = GetPlace();
+    QV_ERROR("storage", "file with id '%u' of %s was deleted or replaced at '%s' : the recording goes on in a new file",
+             m_current->GetNumber(), DescribeStream().c_str(), place.indexFolder.c_str());
+    m_fileLost = true;
+    const StoreFilePtr lost = std::exchange(m_current, nullptr);
+    lost->FreeBatches();
+    lost->Close();
+    m_held.reset();
+    m_stalled = false;
+    GiveUpLostFiles(lost);
+    for (const std::string& folder : {place.indexFolder, place.dataFolder})
+    {
+        if (!folder.empty() && !MakeDirectoryPath(folder))
+            RaiseWriteError(platform::LastError() != 0 ? platform::LastError() : EIO);
+    }
+}
+
+// The lost file, and those whose files are gone, leave the table and the catalogue. They are never deleted: a file that replaced
+// one may have its name.
+void CQVBubbleFilterStore::GiveUpLostFiles(const StoreFilePtr& lost)
+{
+    std::vector<StoreFilePtr> missing{lost};
+    for (const StoreFilePtr& file : m_table->GetFiles())
+    {
+        if (file != lost && !file->Exists())
+            missing.push_back(file);
+    }
+    m_table->Forget(missing);
+    std::erase_if(m_unsealed, [&](const StoreFilePtr& file) { return std::ranges::count(missing, file) > 0; });
+    m_catalogueDirty = true;
+}
+
+std::string CQVBubbleFilterStore::DescribeStream() const
+{
+    const std::string guid = GetStreamGUID().ToString();
+    return GetName().empty() ? "stream " + guid : "stream '" + GetName() + "' (" + guid + ")";
 }
 
 std::shared_ptr<StoreFile> CQVBubbleFilterStore::NewFileEntry(uint32_t number, const TPlace& place) const
@@ -265,11 +371,12 @@ bool CQVBubbleFilterStore::CreateFiles(const CQVBubble& first)
         m_ownNumbers.insert(file->GetNumber());
     }
 
-    if (!file->Create(first))
+    if (!file->Create(first, m_failing))
     {
         RaiseWriteError(file->GetLastError());
         return false;
     }
+    m_linkCheck.Start(kLinkCheckMs);
     QV_INFO("storage", "create file for write with id '%u' : '%s'", file->GetNumber(), file->GetFileGUID().ToString().c_str());
     m_current = std::move(file);
     if (m_producerWrites && !GetThread().IsCurrent()) // the store's thread must learn when the producer's file falls idle
@@ -285,9 +392,14 @@ bool CQVBubbleFilterStore::FlushCurrentFile()
     m_flushTimeout.Start(0);
     m_current->TransferStats(m_flow);
     if (flushed)
+    {
         m_table->UpdateCurrent(m_current);
+        NoteWriteWorks();
+    }
     else
+    {
         RaiseWriteError(m_current->GetLastError());
+    }
     return flushed;
 }
 
@@ -316,26 +428,55 @@ void CQVBubbleFilterStore::CloseCurrentFileLocked()
     {
         const std::lock_guard lock(m_writerMutex);
         CloseCurrentFile();
+        m_held.reset();
+        m_stalled = false;
     }
     SealClosedFiles();
 }
 
+// A file whose seal failed is tried again at the next upkeep, and stays out of the catalogue until then, so that a start that
+// finds it unsealed mends it.
 void CQVBubbleFilterStore::SealClosedFiles()
 {
     const CQVAutoCriticalSection upkeep(m_upkeep);
     std::unique_lock lock(m_writerMutex);
-    const std::vector<StoreFilePtr> files = std::exchange(m_unsealed, {});
+    std::vector<StoreFilePtr> files = std::exchange(m_unsealed, {});
     lock.unlock();
-    for (const StoreFilePtr& file : files)
-    {
-        if (const int error = file->Seal())
+    std::erase_if(files, [this](const StoreFilePtr& file) {
+        const int error = file->Seal(m_failing);
+        if (error == ENOENT) // one that somebody deleted cannot be sealed any more
+            return true;
+        if (error != 0)
             RaiseWriteError(error);
-    }
+        return error == 0;
+    });
+    lock.lock();
+    m_unsealed.insert(m_unsealed.begin(), files.begin(), files.end());
+}
+
+bool CQVBubbleFilterStore::IsUnsealed(uint32_t number)
+{
+    const std::lock_guard lock(m_writerMutex);
+    return std::ranges::any_of(m_unsealed, [number](const StoreFilePtr& file) { return file->GetNumber() == number; });
 }
 
 void CQVBubbleFilterStore::RaiseWriteError(int error)
 {
     m_writeError = error;
+    if (!m_failing.exchange(true))
+    {
+        m_newFailure = true;
+        QV_ERROR("storage", "%s cannot write at '%s' : error %d", DescribeStream().c_str(), GetPlace().indexFolder.c_str(),
+                 error);
+    }
+    if ((error == ENOSPC || error == EDQUOT) && m_onNoRoom)
+        m_onNoRoom();
+}
+
+void CQVBubbleFilterStore::NoteWriteWorks()
+{
+    if (m_failing.exchange(false))
+        QV_INFO("storage", "%s writes again at '%s'", DescribeStream().c_str(), GetPlace().indexFolder.c_str());
 }
 
 std::optional<int> CQVBubbleFilterStore::TakeWriteError()

@@ -9,6 +9,11 @@
 //
 // While it runs, the store holds back its input's age limit, so that a writer starved for a while loses nothing until the input's
 // count or size limit; what it loses past that, or what the recording switch lost upstream, is reported by TakeDataLost.
+//
+// A write that fails keeps what it could not write and stops reading the input, which then holds what comes meanwhile; the
+// store tries again a few times a second, so that a disk that has room again loses at most what the input could not hold. A
+// failure episode, from the first failure to the next write that works, is logged once. Once a second the writer checks that its
+// open file is still the one at its path: a file whose folder was deleted or replaced is given up for a new one.
 #pragma once
 
 #include "Bubble/Filters/Store/StoreTypes.h"
@@ -16,6 +21,7 @@
 #include "System/QVFlowStat.h"
 #include "System/QVTimeout.h"
 
+#include <functional>
 #include <span>
 #include <unordered_set>
 
@@ -94,7 +100,13 @@ public:
     bool BuildCatalogueStep(); // reads a few files; true once built
 
     // For the store manager. Each "Take" clears what it reports.
-    std::optional<int> TakeWriteError(); // an errno
+    std::optional<int> TakeWriteError();                           // an errno
+    bool TakeNewFailure() { return m_newFailure.exchange(false); } // a write failure episode began
+    bool TakeFileLost() { return m_fileLost.exchange(false); }     // its open file was deleted or replaced
+    bool IsFailing() const { return m_failing; }
+    std::string DescribeStream() const; // for a log line
+    // Called on the failing thread, at each failure for lack of room; it must not wait. Before the store starts.
+    void SetOnNoRoom(std::function<void()> onNoRoom) { m_onNoRoom = std::move(onNoRoom); }
     bool TakeDataLost() { return m_dataLost.exchange(false); }
     void TransferStats(CQVFlowStat& total) { m_flow.TransferTo(total); }
 
@@ -180,6 +192,13 @@ private:
     void CloseCurrentFile();
     void SealClosedFiles();
     void RaiseWriteError(int error);
+    void NoteWriteWorks();
+    void OnFlushFailed();
+    void Stall();
+    void RetryStalledWrite();
+    void CheckCurrentFileLinked();
+    void GiveUpLostFiles(const std::shared_ptr<StoreFile>& lost);
+    bool IsUnsealed(uint32_t number);
 
     std::shared_ptr<StoreFile> NewFileEntry(uint32_t number, const TPlace& place) const;
     std::optional<std::vector<uint32_t>> ListEarlierFiles(const TPlace& place) const;
@@ -199,6 +218,11 @@ private:
     std::atomic<bool> m_catalogueDirty{false};
     std::atomic<bool> m_dataLost{false};
     std::atomic<int> m_writeError{0};
+    std::atomic<bool> m_failing{false};
+    std::atomic<bool> m_newFailure{false};
+    std::atomic<bool> m_fileLost{false};
+    std::atomic<bool> m_stalled{false}; // set and cleared under m_writerMutex
+    std::function<void()> m_onNoRoom;
     CQVFlowStat m_flow;
     const std::unique_ptr<StoreFileTable> m_table;
 
@@ -209,8 +233,11 @@ private:
     std::mutex m_writerMutex;
     std::shared_ptr<StoreFile> m_current;
     std::vector<std::shared_ptr<StoreFile>> m_unsealed;
+    std::optional<CQVBubble> m_held; // the first bubble of a file that could not be made
     CQVTimeout m_flushTimeout;
     CQVTimeout m_inactivity;
+    CQVTimeout m_retryTimeout;
+    CQVTimeout m_linkCheck;
 
     std::mutex m_readerMutex;      // held by whoever reads the input while the store runs: its thread, or its producer's
     bool m_readsPublished = false; // guarded by m_readerMutex; from the start of the store's thread to its end

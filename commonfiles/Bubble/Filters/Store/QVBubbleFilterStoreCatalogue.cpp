@@ -157,9 +157,11 @@ void CQVBubbleFilterStore::SaveCatalogue(bool force)
     const bool due = (force || m_built) && (m_catalogueDirty.exchange(false) || force);
 
     // Listed before they are sealed, so that the catalogue names no file that a power cut could still tear.
-    const std::vector<TFileRecord> records = due ? m_table->GetClosedRecords() : std::vector<TFileRecord>();
+    std::vector<TFileRecord> records = due ? m_table->GetClosedRecords() : std::vector<TFileRecord>();
     SealClosedFiles();
-    if (due && !WriteCatalogue(GetPlace().indexFolder, records, m_kind == Kind::Data))
+    std::erase_if(records, [this](const TFileRecord& record) { return IsUnsealed(record.number); });
+    // A disk that refuses the recordings would refuse the catalogue too; it is written once the writes work again.
+    if (due && (m_failing || !WriteCatalogue(GetPlace().indexFolder, records, m_kind == Kind::Data)))
         m_catalogueDirty = true;
 }
 

@@ -112,6 +112,11 @@ StorePtr CQVBubbleStoreManager::AddStore(StorePtr store, DistributorPtr input, s
     entry->root = GetPathRoot(entry->info.basePath);
 
     store->SetInput(0, std::move(input));
+    // The pass that makes room runs on the manager's thread; the failing writer only wakes it.
+    store->SetOnNoRoom([this] {
+        m_roomWanted = true;
+        m_manageThread.Wake();
+    });
     if (const auto former = m_formerCursors.extract(entry->info.streamGUID))
         store->SetInputCursor(former.mapped());
 
@@ -139,6 +144,7 @@ void CQVBubbleStoreManager::RemoveAllStores()
     {
         m_formerCursors[entry->info.streamGUID] = entry->store->GetInputCursor();
         entry->store->SetInput(0, nullptr);
+        entry->store->SetOnNoRoom({}); // a reader may keep the store longer than the manager lives
     }
 }
 
@@ -280,6 +286,7 @@ bool CQVBubbleStoreManager::Start()
             input->SetRawValue(0);
         for (CQVTimeout* timer : {&m_regulationTimer, &m_statusTimer, &m_maintenanceTimer})
             timer->Start(kFirstPassMs);
+        LogFreeSpaceFloors();
     }
 
     for (const auto& entry : GetEntries())

@@ -27,6 +27,8 @@ struct TStoreInformation
     bool retentionShortened = false; // the disk is too small for the retention
 };
 
+class CQVLog;
+
 class CQVBubbleStoreManager : public CQVObject
 {
 public:
@@ -37,6 +39,11 @@ public:
 
     void SetPaths(std::string_view storagePath, std::string_view rescuePath); // an empty rescue path means none
     void SetFreeSpaceMin(uint32_t megabytes) { m_freeSpaceMin = megabytes; }
+    void SetJournal(CQVLog* journal) { m_journal = journal; } // before Start; null for none
+
+    // The bytes that regulation keeps free on a disk: the minimum, or a tenth of the disk where that is less, so that a small
+    // disk keeps its recordings.
+    static uint64_t ComputeFreeSpaceFloor(uint32_t minimumMegabytes, uint64_t totalBytes);
     void SetOrphanCleanUp(bool on) { m_cleansUpOrphans = on; } // off while the list of streams cannot be trusted
 
     // The distributor must already have its stream GUID. The store records from the next Start.
@@ -116,9 +123,12 @@ private:
     bool RegulateFreeSpace();
     bool RegulateDisk(const std::string& root, const Entries& entries);
     bool IsShortOfSpace(const std::string& root) const;
+    void LogFreeSpaceFloors();
+    void AddToJournal(const TStore& entry, const std::string& comment) const;
     void UpdateStatus();
     bool NoteDataLoss(TStore& entry);
     bool NoteWriteError(TStore& entry);
+    void NoteFileLoss(TStore& entry);
     void SwitchToRescue(TStore& entry);
     void MaintainStores();
 
@@ -137,12 +147,15 @@ private:
     std::atomic<bool> m_cleansUpOrphans{true};
     std::atomic<bool> m_started{false};
     std::atomic<bool> m_rescueInUse{false};
+    std::atomic<bool> m_roomWanted{false}; // a store failed to write for lack of room
+    CQVLog* m_journal = nullptr;
     CQVInputLogic m_dataLostInput;
     CQVInputLogic m_writeErrorInput;
 
     CQVTimeout m_regulationTimer;
     CQVTimeout m_statusTimer;
     CQVTimeout m_maintenanceTimer;
+    CQVTimeout m_roomPassTimer;               // of the pass that a full disk asks for
     std::vector<std::string> m_orphanFolders; // belongs to the clean-up thread while that runs
     CQVThread m_manageThread;
     CQVThread m_rebuildThread;

@@ -1,10 +1,13 @@
 // The three passes of the manager's thread: regulation, status and maintenance. Regulation does not wait for a store's build: it
 // works on the files that the builder has read, which are the oldest (see CQVBubbleFilterStore).
 #include "Bubble/Filters/Store/QVBubbleStoreManager.h"
+#include "System/App/QVDico.h"
 #include "System/Log.h"
+#include "System/Log/QVLog.h"
 #include "System/NativeText.h"
 #include "System/QVTime.h"
 #include "System/Text/DateText.h"
+#include "System/Text/Format.h"
 #include "System/Text/PathText.h"
 #include "platform/Disks.h"
 
@@ -19,6 +22,7 @@ constexpr uint32_t kPassPeriodMs = 1000;
 constexpr uint32_t kCalmRegulationMs = 60'000;
 constexpr uint64_t kMegabyte = 1 << 20;
 constexpr uint64_t kFreeSpaceSlice = MinutesToFileTime(15); // what one pass removes from a disk that is short
+constexpr uint64_t kFloorShareOfDisk = 10;                  // the free-space floor is at most a tenth of the disk
 
 std::string FormatLimit(uint64_t time)
 {
@@ -29,6 +33,17 @@ std::string FormatLimit(uint64_t time)
 
 bool CQVBubbleStoreManager::ManageStep()
 {
+    // A disk that ran full is regulated at once, so that the stores that wait lose nothing; at most once a second, since each
+    // waiting store asks again at each of its tries.
+    if (m_roomWanted.exchange(false) && m_roomPassTimer.IsExpired())
+    {
+        m_roomPassTimer.Start(kPassPeriodMs);
+        if (RegulateFreeSpace())
+        {
+            MaintainStores();
+            m_regulationTimer.Start(kPassPeriodMs);
+        }
+    }
     if (m_regulationTimer.IsExpired())
     {
         const bool overLimit = RegulateSizeAndAge();
@@ -117,15 +132,41 @@ bool CQVBubbleStoreManager::RegulateFreeSpace()
     return removed;
 }
 
+// In bytes, so that a tenth of a disk of a few megabytes is not 0.
+uint64_t CQVBubbleStoreManager::ComputeFreeSpaceFloor(uint32_t minimumMegabytes, uint64_t totalBytes)
+{
+    return std::min(minimumMegabytes * kMegabyte, totalBytes / kFloorShareOfDisk);
+}
+
 bool CQVBubbleStoreManager::IsShortOfSpace(const std::string& root) const
 {
     const auto space = platform::GetDiskSpace(ToNative(root));
     if (!space)
         return false;
-    const uint64_t free = space->freeBytes / kMegabyte;
-    const uint32_t minimum = m_freeSpaceMin;
-    QV_INFO("storage", "free disk space regulation check at '%s' : %" PRIu64 "Mo free (keep %uMo)", root.c_str(), free, minimum);
-    return free < minimum;
+    const uint64_t floor = ComputeFreeSpaceFloor(m_freeSpaceMin, space->totalBytes);
+    QV_INFO("storage", "free disk space regulation check at '%s' : %" PRIu64 "Mo free (keep %" PRIu64 "Mo)", root.c_str(),
+            space->freeBytes / kMegabyte, floor / kMegabyte);
+    return space->freeBytes < floor;
+}
+
+void CQVBubbleStoreManager::LogFreeSpaceFloors()
+{
+    std::set<std::string> roots;
+    for (const auto& entry : GetEntries())
+    {
+        const std::lock_guard lock(m_mutex);
+        if (!entry->root.empty())
+            roots.insert(entry->root);
+    }
+    for (const std::string& root : roots)
+    {
+        const auto space = platform::GetDiskSpace(ToNative(root));
+        if (!space)
+            continue;
+        QV_INFO("storage", "free space floor at '%s' : keep %" PRIu64 "Mo of %" PRIu64 "Mo (minimum %uMo)", root.c_str(),
+                ComputeFreeSpaceFloor(m_freeSpaceMin, space->totalBytes) / kMegabyte, space->totalBytes / kMegabyte,
+                m_freeSpaceMin.load());
+    }
 }
 
 bool CQVBubbleStoreManager::RegulateDisk(const std::string& root, const Entries& entries)
@@ -166,6 +207,7 @@ void CQVBubbleStoreManager::UpdateStatus()
     std::set<std::string> failingRoots;
     for (const auto& entry : GetEntries())
     {
+        NoteFileLoss(*entry);
         dataLost |= NoteDataLoss(*entry);
         if (NoteWriteError(*entry))
         {
@@ -200,13 +242,31 @@ bool CQVBubbleStoreManager::NoteWriteError(TStore& entry)
     std::unique_lock lock(m_mutex);
     entry.info.errorCode = static_cast<uint32_t>(*error);
     const bool known = std::exchange(entry.info.writeError, true);
+    const std::string root = entry.root;
     lock.unlock();
-    if (!known)
+    // Once an episode, however often the status is read while it lasts.
+    if (entry.store->TakeNewFailure())
     {
-        QV_ERROR("storage", "write error code %d", *error);
-        SwitchToRescue(entry);
+        QV_ERROR("storage", "write error code %d : %s at '%s'", *error, entry.store->DescribeStream().c_str(), root.c_str());
+        AddToJournal(entry, Translate("Erreur d'écriture de l'enregistrement") + Format(" %d : %s", *error, root.c_str()));
     }
+    if (!known)
+        SwitchToRescue(entry);
     return true;
+}
+
+void CQVBubbleStoreManager::NoteFileLoss(TStore& entry)
+{
+    if (!entry.store->TakeFileLost())
+        return;
+    const std::lock_guard lock(m_mutex);
+    AddToJournal(entry, Translate("Enregistrement effacé du disque, repris dans un nouveau fichier"));
+}
+
+void CQVBubbleStoreManager::AddToJournal(const TStore& entry, const std::string& comment) const
+{
+    if (m_journal)
+        m_journal->Add(entry.store->GetName(), "STORAGE", "ERROR", entry.info.kind, comment);
 }
 
 void CQVBubbleStoreManager::SwitchToRescue(TStore& entry)

@@ -208,24 +208,26 @@ bool StoreFile::WriteUserArea(CQVDataFile& file) const
 }
 
 // It opens the files anew, so that no reader waits for the disk with it.
-int StoreFile::Seal() const
+int StoreFile::Seal(bool quiet) const
 {
     for (const TPart& part : m_parts)
     {
         CQVDataFile file;
         const bool takesMark = &part == &m_parts.back();
-        if (!file.Open(part.folder, GetName(part), CQVFile::kReadWrite) || !file.Sync() || (takesMark && !WriteUserArea(file)))
+        if (!file.Open(part.folder, GetName(part), CQVFile::kReadWrite | (quiet ? CQVFile::kQuiet : 0)) || !file.Sync() ||
+            (takesMark && !WriteUserArea(file)))
             return file.GetLastError() != 0 ? file.GetLastError() : EIO;
     }
     return 0;
 }
 
-bool StoreFile::Create(const CQVBubble& first)
+bool StoreFile::Create(const CQVBubble& first, bool quiet)
 {
     for (TPart& part : m_parts)
     {
         part.file = std::make_unique<CQVDataFile>();
         part.file->SetPath(part.folder, GetName(part));
+        part.file->SetQuiet(quiet);
         if (!IsDirectory(part.folder)) // the disk may have been full when the store started
             MakeDirectoryPath(part.folder);
     }
@@ -237,6 +239,7 @@ bool StoreFile::Create(const CQVBubble& first)
     }
     m_record.fileGUID = GetBubbleFile().GetFileGUID();
     m_record.SetFirst(TRecordKey::Of(first.GetHeader()));
+    m_indexedBubblesEnd = GetBubbleFile().GetWritePosition();
     return true;
 }
 
@@ -246,31 +249,42 @@ void StoreFile::Append(const CQVBubble& bubble)
     m_lastAppended = TRecordKey::Of(bubble.GetHeader());
 }
 
-// The data goes first, so that neither a reader nor a crash ever finds an index record without its bubble.
+// The data goes first, so that neither a reader nor a crash ever finds an index record without its bubble. A part that fails
+// keeps its batch, and the parts before it keep what they wrote, so the next Flush goes on where this one stopped.
 bool StoreFile::Flush()
 {
-    const uint64_t indexEnd = GetIndexFile().GetWritePosition();
-    const uint64_t bubblesEnd = GetBubbleFile().GetWritePosition();
     for (TPart& part : m_parts | std::views::reverse)
     {
+        if (part.file->GetPendingSize() == 0)
+            continue;
         if (!part.file->Flush())
         {
             NoteError();
-            const bool indexCut = GetIndexFile().Truncate(indexEnd);
-            if (!GetBubbleFile().Truncate(bubblesEnd) || !indexCut)
-                QV_WARNING("storage", "truncate file with id '%u' failed", GetNumber());
+            if (!part.file->DropUnflushedBytes())
+                QV_DEBUG("storage", "truncate file with id '%u' failed", GetNumber());
             return false;
         }
         part.file->StartBatch();
     }
     m_hasRecords = true;
+    m_indexedBubblesEnd = GetBubbleFile().GetWritePosition();
     m_record.SetLast(m_lastAppended);
     m_record.size = GetSize();
     return true;
 }
 
+bool StoreFile::IsLinked() const
+{
+    return std::ranges::all_of(m_parts, [](const TPart& part) { return part.file && part.file->IsLinked(); });
+}
+
+// What a failed Flush kept is given up here. Bubbles that reached the disk without their index records go with it, so that the
+// file stays what its index says.
 void StoreFile::FreeBatches()
 {
+    const bool givesUp = std::ranges::any_of(m_parts, [](const TPart& part) { return part.file->GetPendingSize() > 0; });
+    if (givesUp && m_parts.size() > 1 && !GetBubbleFile().Truncate(m_indexedBubblesEnd))
+        QV_DEBUG("storage", "truncate file with id '%u' failed", GetNumber());
     for (TPart& part : m_parts)
         part.file->FreeBatch();
 }

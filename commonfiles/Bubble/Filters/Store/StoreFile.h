@@ -76,8 +76,9 @@ public:
     void Restore(const TFileRecord& record) { m_record = record; }
     Health Inspect();
 
-    // Writing. A failed Flush loses its batch and leaves the files as they were before it.
-    [[nodiscard]] bool Create(const CQVBubble& first);
+    // Writing. A failed Flush keeps what it could not write for the next one; FreeBatches gives it up. A quiet Create leaves
+    // its failure to the caller to log.
+    [[nodiscard]] bool Create(const CQVBubble& first, bool quiet = false);
     virtual bool Accepts(const CQVBubble& bubble) const = 0;
     void Append(const CQVBubble& bubble);
     size_t GetPendingSize() const { return GetBubbleFile().GetPendingSize(); }
@@ -88,9 +89,11 @@ public:
     const TFileRecord& GetRecord() const { return m_record; } // as far as it is on the disk
     const TRecordKey& GetLastAppended() const { return m_lastAppended; }
     int GetLastError() const { return m_lastError; }
+    bool IsLinked() const; // false once a part that is open for writing was deleted or replaced
 
-    // Once it is written: waits until the content is on the disk, then adds the mark. Answers 0 or an errno.
-    int Seal() const;
+    // Once it is written: waits until the content is on the disk, then adds the mark. Answers 0 or an errno; a quiet Seal
+    // leaves the failure to the caller to log.
+    int Seal(bool quiet = false) const;
 
     // Reading, between AddUse and ReleaseUse.
     void AddUse() { ++m_uses; }
@@ -157,6 +160,7 @@ private:
     const TKeyOffsets m_keys;
     TFileRecord m_record;
     TRecordKey m_lastAppended;
+    uint64_t m_indexedBubblesEnd = 0; // in the file of the bubbles, after the last Flush that wrote every part
     bool m_hasRecords = false;
     int m_lastError = 0;
 

@@ -118,6 +118,37 @@ StoreFileUse StoreFileTable::FindFileForTime(uint64_t time, int direction)
     return FindFile(time, &TFileRecord::firstTime, &TFileRecord::lastTime, direction);
 }
 
+// Of equal neighbours, the oldest after the time and the newest before it, as FindFile takes them.
+std::vector<StoreFileTable::TFoundFile> StoreFileTable::FindFilesAroundTime(uint64_t time)
+{
+    const std::lock_guard lock(m_mutex);
+    std::vector<TFoundFile> found;
+    const TEntry* before = nullptr;
+    const TEntry* after = nullptr;
+    for (const auto& [rank, entry] : m_entries)
+    {
+        if (time < entry.record.firstTime)
+        {
+            if (!after || entry.record.firstTime < after->record.firstTime)
+                after = &entry;
+        }
+        else if (time <= entry.record.lastTime)
+        {
+            found.push_back({AcquireFile(entry.file), true});
+        }
+        else if (!before || entry.record.lastTime >= before->record.lastTime)
+        {
+            before = &entry;
+        }
+    }
+    for (const TEntry* entry : {before, after})
+    {
+        if (entry)
+            found.push_back({AcquireFile(entry->file), false});
+    }
+    return found;
+}
+
 StoreFileUse StoreFileTable::FindFileForBubble(CQVGUID guid, int direction)
 {
     return FindFile(guid, &TFileRecord::firstBubble, &TFileRecord::lastBubble, direction);
@@ -216,6 +247,21 @@ StoreFilePtr StoreFileTable::PopRemovable()
     m_removed.erase(unused);
     m_read.erase(file);
     return file;
+}
+
+void StoreFileTable::Forget(const std::vector<StoreFilePtr>& files)
+{
+    const std::lock_guard lock(m_mutex);
+    const auto isForgotten = [&](const StoreFilePtr& file) { return std::ranges::count(files, file) > 0; };
+    std::erase_if(m_entries, [&](const auto& item) { return isForgotten(item.second.file); });
+    std::erase_if(m_byGUID, [&](const auto& item) { return isForgotten(item.second); });
+    std::erase_if(m_read, isForgotten);
+    m_range.reset();
+    for (const auto& [rank, entry] : m_entries)
+    {
+        if (!entry.current)
+            Count(entry.record);
+    }
 }
 
 void StoreFileTable::CloseIdleFiles()

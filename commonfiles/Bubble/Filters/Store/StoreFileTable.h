@@ -50,6 +50,12 @@ public:
     // The newest file that spans the key, else the nearest in the direction. With direction 0, a key beyond every file finds the
     // file at that end, and one between two files finds none.
     StoreFileUse FindFileForTime(uint64_t time, int direction);
+    struct TFoundFile
+    {
+        StoreFileUse file;
+        bool spans = false; // the time lies between its first and last
+    };
+    std::vector<TFoundFile> FindFilesAroundTime(uint64_t time); // all that span it, and the nearest on either side
     StoreFileUse FindFileForBubble(CQVGUID guid, int direction);
     StoreFileUse FindFileByGUID(CQVGUID fileGUID);
     StoreFileUse GetNeighbour(const StoreFile& file, int direction); // the file may have left the table
@@ -62,6 +68,7 @@ public:
     // Takes closed files out, oldest first, for as long as `goes` says so; it gets the size of all closed files too.
     bool MarkToRemove(const std::function<bool(const TFileRecord&, uint64_t totalSize)>& goes);
     StoreFilePtr PopRemovable(); // null when none is left that nobody uses
+    void Forget(const std::vector<StoreFilePtr>& files); // they leave the table without being deleted
 
     void CloseIdleFiles();
 

@@ -31,9 +31,12 @@ public:
 
 private:
     bool SeekTime(uint64_t time, int direction, bool acceptExact);
+    bool SeekNearestTime(uint64_t time, int direction);
+    std::optional<uint64_t> LandNearTime(uint64_t time, int direction); // in the file entered; answers the distance
     bool Enter(StoreFileUse file);
     bool EnterNeighbour(int direction);
     void Leave();
+    StoreFileUse TakeFile(); // leaves the file without letting it go
     bool Land(const CQVDataFile::TMatch& match);
 
     StoreFileTable* m_table;

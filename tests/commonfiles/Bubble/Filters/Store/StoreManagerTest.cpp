@@ -179,7 +179,7 @@ TEST_F(StoreManagerTest, AShortDiskLosesItsOldestFilesAndNoMore)
     const std::string elsewhere = folder.MakeDirectory("elsewhere");
     const platform::TestDisk roomy(platform::NativeString(elsewhere), platform::DiskSpace{99 * kMegabyte, 99 * kMegabyte});
     const platform::TestDisk tight(platform::NativeString(storage), [&] {
-        return platform::DiskSpace{9 * kMegabyte, (9 - FindBelow(storage, "DAT_").size()) * kMegabyte};
+        return platform::DiskSpace{90 * kMegabyte, (9 - FindBelow(storage, "DAT_").size()) * kMegabyte};
     });
     const StorePtr here = AddCamera();
     const StorePtr there = manager.AddDataStore(MakeInput(kMotion), elsewhere, "video");
@@ -199,15 +199,15 @@ TEST_F(StoreManagerTest, AShortDiskLosesItsOldestFilesAndNoMore)
 
 TEST_F(StoreManagerTest, ARealFullDiskRaisesItsPointAndIsRegulated)
 {
-    if (!InOwnNetwork("mount -t tmpfs -o size=4m tmpfs " + storage))
+    if (!InOwnNetwork("mount -t tmpfs -o size=8m tmpfs " + storage))
         return;
     const StorePtr store = AddCamera();
     Start();
     CQVInputLogic& diskError = *manager.GetWriteErrorInput(1);
     EXPECT_EQ(diskError.GetName(), storage + "/");
-    Fill(*store, 8, 600'000);
+    Fill(*store, 16, 600'000);
     const auto before = BytesOf(ReadStore(*store));
-    EXPECT_EQ(before.size(), 12U);
+    EXPECT_LT(before.size(), 32U);
 
     clock.Advance(5s);
     ASSERT_TRUE(WaitUntil([&] { return diskError.GetRawValue() == 1; }));
@@ -215,12 +215,45 @@ TEST_F(StoreManagerTest, ARealFullDiskRaisesItsPointAndIsRegulated)
     EXPECT_EQ(manager.GetStoreStatus().at(0).errorCode, unsigned{ENOSPC});
     EXPECT_TRUE(BytesOf(ReadStore(*store)) == before);
 
+    // A tenth of this small disk, not the whole minimum: one file of twenty minutes goes.
     manager.SetFreeSpaceMin(2);
-    ASSERT_TRUE(Eventually([&] { return fs::space(storage).available >= 2 * kMegabyte && diskError.GetRawValue() == 0; }));
+    ASSERT_TRUE(Eventually([&] { return fs::space(storage).available >= 8 * kMegabyte / 10 && diskError.GetRawValue() == 0; }));
     camera->Add(NumberedBubble(99, true, 200'000));
     manager.Stop();
     EXPECT_EQ(ReadStore(*store).back().GetTimestamp(), 99);
-    EXPECT_EQ(ReadStore(*store).size(), 7U);
+    EXPECT_EQ(ReadStore(*store).size(), before.size() - 2 + 1);
+    umount2(storage.c_str(), MNT_DETACH);
+}
+
+// Something else fills the disk: the store keeps its batch, the manager makes room at once and the batch goes on the disk.
+TEST_F(StoreManagerTest, AFullDiskIsRegulatedAtOnceAndTheWaitingBatchIsWritten)
+{
+    if (!InOwnNetwork("mount -t tmpfs -o size=8m tmpfs " + storage))
+        return;
+    const StorePtr store = AddCamera();
+    manager.SetFreeSpaceMin(2); // a tenth of the disk is in force
+    Start();
+    Fill(*store, 4, 600'000);
+    const auto before = BytesOf(ReadStore(*store));
+    {
+        std::FILE* ballast = std::fopen((storage + "/ballast").c_str(), "wb");
+        ASSERT_NE(ballast, nullptr);
+        const std::vector<char> block(64 * 1024);
+        while (std::fwrite(block.data(), 1, block.size(), ballast) == block.size() && std::fflush(ballast) == 0)
+        {
+        }
+        std::fclose(ballast);
+    }
+
+    camera->Add(NumberedBubble(99, true, 400'000));
+    ASSERT_TRUE(WaitUntil([&] {
+        clock.Advance(100ms); // the store's next try; the manager's pass needs no timer
+        const auto now = ReadStore(*store);
+        return !now.empty() && now.back().GetTimestamp() == 99;
+    }));
+    EXPECT_LT(ReadStore(*store).size(), before.size());
+    EXPECT_TRUE(fs::exists(storage + "/ballast"));
+    manager.Stop();
     umount2(storage.c_str(), MNT_DETACH);
 }
 

@@ -157,6 +157,55 @@ TYPED_TEST(StoreTest, FindsMomentsAndBubbles)
     EXPECT_FALSE(this->store->Locate(missing.GetBubbleGUID(), bubble).IsValid());
 }
 
+// The clock went back an hour after bubble 9, and a day forward after bubble 19 in the middle of a group of pictures: the second
+// file spans the first with a hole.
+TYPED_TEST(StoreTest, ASearchByTimeFindsTheNearestBubbleAcrossTheHoleOfAClockStep)
+{
+    this->Open();
+    this->store->SetFilePeriod(0);
+    for (size_t i = 10; i < this->bubbles.size(); ++i)
+    {
+        const double seconds = static_cast<double>(i) + (i < 20 ? -3600 : 86400);
+        this->bubbles[i].SetTimes(At(seconds), At(seconds));
+    }
+    this->Record(this->bubbles);
+
+    for (const auto& [seconds, direction, number] : {std::tuple{4.5, 1, 5},
+                                                     {4.5, -1, 4},
+                                                     {0, 1, 1},
+                                                     {9.5, -1, 9},
+                                                     {9.5, 1, 20},
+                                                     {-3585.5, 1, 15},
+                                                     {-3585.5, -1, 14},
+                                                     {-3595.0, -1, -1},
+                                                     {86425.5, -1, 25},
+                                                     {86425.5, 1, 26}})
+        EXPECT_EQ(this->NumberAt(At(seconds), direction), number) << seconds << " " << direction;
+}
+
+// Somebody moves the store's folder away and puts an empty one in its place while a file is being written.
+TYPED_TEST(StoreTest, AFileWhoseFolderWasReplacedGivesWayToANewOne)
+{
+    platform::TestClock clock(platform::TestClock::Mode::Frozen);
+    const std::string away = this->folder.Path() + ".away";
+    this->Open();
+    this->Record(std::span(this->bubbles).first(10));
+    this->store->Write(this->bubbles[10]);
+    fs::rename(this->folder.Path(), away);
+    fs::create_directory(this->folder.Path());
+
+    clock.Advance(1s);
+    this->store->Maintain();
+    EXPECT_TRUE(this->store->TakeFileLost());
+    EXPECT_FALSE(this->store->GetRange());
+    this->Record(std::span(this->bubbles).subspan(11, 9));
+    EXPECT_TRUE(BytesOf(ReadStore(*this->store)) == BytesOf(std::span(this->bubbles).subspan(11, 9)));
+    this->Open();
+    EXPECT_TRUE(BytesOf(ReadStore(*this->store)) == BytesOf(std::span(this->bubbles).subspan(11, 9)));
+    EXPECT_FALSE(this->store->TakeFileLost());
+    fs::remove_all(away);
+}
+
 TYPED_TEST(StoreTest, AKilledRecorderKeepsWhatAStalledCameraSent)
 {
     const auto recordAndDie = [this] {

@@ -1,0 +1,231 @@
+"""What the recordings keep on a bad day: a disk that runs full or is small, a storage folder that is deleted, a folder that turns
+read-only for a while, and a clock that is stepped back and then forward. A disk is a small image in the test's folder, and a
+folder that turns read-only is seen through FUSE; both are mounted only in a private mount namespace of the server. The clock is
+stepped for the server alone."""
+
+import collections
+import re
+import shutil
+import socket
+import subprocess
+from pathlib import Path
+
+import pytest
+from harness import PEERS_DIR, wait_until
+from native_client import QUALITY, Client, date, guid, ints
+from server_fixture import PASSWORD, USER
+from store_reader import read_data_store
+from test_faults import FPS, SECOND, Relay, assert_plays, camera, from_first_key, make_camera, relay_to, rtp_timestamp  # noqa: F401
+
+MEGABYTE = 1 << 20
+
+
+class CountingRelay(Relay):
+    """A relay that counts the frames of every connection, for a camera that a restarted server calls again."""
+
+    def accept(self):
+        while True:
+            server, camera = self.listener.accept()[0], socket.create_connection(("127.0.0.1", self.camera.port))
+            self.sockets += [server, camera]
+            self.spawn(self.copy, server, camera)
+            self.spawn(self.count_and_spoil, camera, server)
+
+
+class Volume:
+    """An ext4 disk of its own, with no blocks reserved for root, that only the programs started through `wrapper` see at
+    `point`."""
+
+    def __init__(self, folder, point, megabytes):
+        self.image, self.point = folder / "volume.img", Path(point)
+        subprocess.run(["truncate", "-s", f"{megabytes}M", self.image], check=True)
+        subprocess.run(["mkfs.ext4", "-q", "-F", "-m", "0", self.image], check=True)
+        self.point.mkdir(exist_ok=True)
+        self.wrapper = ["unshare", "-m", "sh", "-c", 'mount -o loop "$0" "$1" && shift && exec "$@"', str(self.image), str(self.point)]
+        if subprocess.run([*self.wrapper, "true"], capture_output=True).returncode != 0:
+            pytest.skip("this machine mounts no disk image in a private namespace")
+
+
+def start_on(server, wrapper, point):
+    """Starts the server through the wrapper; its storage is then read through the server's own view of the files."""
+    server.storage = Path(point)
+    server.start(wrapper=wrapper)
+    server.storage = Path(f"/proc/{server.process.pid}/root{point}")
+    return server.guids()
+
+
+def stop_on(server, point):
+    server.stop()
+    server.storage = Path(point)
+
+
+def fill(path):
+    """Writes until the disk has no room left."""
+    with open(path, "ab", buffering=0) as ballast:
+        try:
+            while ballast.write(bytes(MEGABYTE)):
+                pass
+        except OSError as error:
+            assert error.errno == 28
+
+
+def journal(server, category="STORAGE"):
+    """The comments of the event journal's records of that category (docs/formats/event-journal.md), in no order."""
+    data = next(Path(server.environment["TOVU_DATA_HOME"]).rglob("system.log")).read_bytes()
+    slots = (data[8 + 288 * k : 8 + 288 * (k + 1)] for k in range((len(data) - 16) // 288))
+    text = lambda field: field.split(b"\0")[0].decode("cp1252")  # noqa: E731
+    return [text(slot[128:208]) for slot in slots if slot[0] == 1 and text(slot[48:64]) == category]
+
+
+def assert_sent_frames_recorded(recorded, relay):
+    """Every frame that the camera sent from the first recorded one on is on the disk, in order."""
+    stamps = [rtp_timestamp(bubble) for bubble in recorded]
+    first = relay.stamps.index(stamps[0])
+    assert stamps == relay.stamps[first : first + len(stamps)]
+
+
+def test_a_full_disk_costs_no_recording(server, cameras, tmp_path):
+    """Ten times the disk runs full and stays full while the camera sends two seconds of video. The first time the server makes
+    room at once by deleting an earlier recording; the other times nothing of its own may go, and it waits for the room."""
+    camera = make_camera(cameras, tmp_path, "--pattern", "snow", "--bitrate", "4000")  # through what ext4 set aside for a file
+    volume = Volume(tmp_path, server.storage, 48)
+    relay = CountingRelay(camera)
+    cameras.all.append(relay)
+    server.configure(relay, continuous=True, decode=False)
+    (stream,) = start_on(server, volume.wrapper, volume.point)
+    earlier = server.wait_for_recording(stream, 2 * FPS)
+    stop_on(server, volume.point)
+    relay.stamps.clear()
+    relay.frames = 0
+
+    start_on(server, volume.wrapper, volume.point)
+    server.wait_for_recording(stream, len(earlier) + FPS)
+    failures = lambda: server.log().count("write error code 28")  # noqa: E731
+    for round in range(10):
+        seen = failures()
+        fill(server.storage / "ballast")
+        if round == 0:  # the old recording goes, and the ballast stays
+            wait_until(lambda: not any(bubble.time == earlier[0].time for bubble in server.recorded(stream)), "room made")
+        wait_until(lambda: failures() > seen, "a write on the full disk")
+        full_at = relay.frames
+        wait_until(lambda: relay.frames >= full_at + 2 * FPS, "two seconds of video for a full disk")
+        (server.storage / "ballast").unlink()
+        wait_until(lambda: len(relay.stamps) >= full_at + 3 * FPS, "video after the fill")
+        wait_until(lambda: rtp_timestamp(server.recorded(stream)[-1]) in relay.stamps[full_at + 2 * FPS :], "the recording to catch up")
+    recorded = server.recorded(stream)
+    assert_sent_frames_recorded(recorded, relay)
+    assert_plays(from_first_key(recorded), camera)
+
+    # Once an episode, and a fill is one or two of them, not once a status or once a write.
+    episodes = re.findall(rf"write error code 28 : stream '[^']*' \({stream}\) at '[^']*{volume.point.name}", server.log())
+    assert 1 <= len(episodes) <= 20
+    assert 1 <= len([line for line in journal(server) if line.startswith("Recording write error 28")]) <= 2 * 20
+    stop_on(server, volume.point)
+
+
+def test_a_small_disk_keeps_its_recordings_and_shows_the_floor_in_force(server, camera, tmp_path):
+    volume = Volume(tmp_path, server.storage, 48)
+    server.configure(camera, continuous=True, decode=False)
+    (stream,) = start_on(server, volume.wrapper, volume.point)
+    earlier = server.wait_for_recording(stream, FPS)
+    stop_on(server, volume.point)
+
+    checks = server.log().count("free disk space regulation check")
+    start_on(server, volume.wrapper, volume.point)
+    wait_until(lambda: server.log().count("free disk space regulation check") > checks, "a free-space pass")
+    stop_on(server, volume.point)  # the pass is over once the server has stopped
+
+    start_on(server, volume.wrapper, volume.point)
+    kept = server.recorded(stream)
+    assert kept[: len(earlier)] == earlier
+    stop_on(server, volume.point)
+    floors = re.findall(r"free space floor at '[^']*' : keep (\d+)Mo of (\d+)Mo \(minimum 10240Mo\)", server.log())
+    assert floors and all(int(keep) == int(total) // 10 for keep, total in floors)
+    assert "free disk space regulation at" not in server.log()
+
+
+def test_a_deleted_storage_folder_is_noticed_at_once_and_the_recording_goes_on(server, cameras, camera):
+    relay = relay_to(camera, cameras)
+    server.configure(relay, continuous=True, decode=False)
+    (stream,) = server.start().guids()
+    server.wait_for_recording(stream, FPS)
+    deleted_at = relay.frames
+    shutil.rmtree(server.storage / "video" / stream)
+
+    wait_until(lambda: len(server.recorded(stream)) >= 2 * FPS, "a new recording")
+    assert "was deleted or replaced" in server.log()
+    wait_until(lambda: journal(server), "the loss in the journal")
+    server.stop()
+    recorded = list(read_data_store(server.storage / "video" / stream))
+    first = relay.stamps.index(rtp_timestamp(server.recorded(stream)[0]))
+    print(f"{first - deleted_at} frames were lost with the deleted folder")
+    assert first - deleted_at <= 2 * FPS  # the check comes every second
+    assert len(recorded) == len(server.recorded(stream))
+    assert_sent_frames_recorded(server.recorded(stream), relay)
+    assert journal(server) == ["Recording deleted from the disk, resumed in a new file"]
+
+
+def test_a_folder_that_was_read_only_for_a_while_leaves_every_file_sealed(server, cameras, camera, tmp_path):
+    """The storage turns read-only, even through the files that are open, while the camera sends two seconds of video, then
+    writable again (tests/peers/switchable_folder.py)."""
+    relay = relay_to(camera, cameras)
+    server.configure(relay, continuous=True, decode=False)
+    point, backing, switch = server.storage, tmp_path / "backing", tmp_path / "read-only"
+    point.mkdir(exist_ok=True)
+    backing.mkdir()
+    mount = '/usr/bin/python3 -B "$0" "$1" "$2" "$3" & i=0; until mountpoint -q "$2"; do i=$((i+1)); [ $i -le 600 ] || exit 1; sleep 0.05; done'
+    wrapper = ["unshare", "-m", "sh", "-c", mount + '; shift 3; exec "$@"', PEERS_DIR / "switchable_folder.py", backing, point, switch]
+    if subprocess.run([*map(str, wrapper), "true"], capture_output=True).returncode != 0:
+        pytest.skip("this machine allows no private FUSE mount")
+    (stream,) = server.start(wrapper=list(map(str, wrapper))).guids()
+    server.storage = backing
+    server.wait_for_recording(stream, FPS)
+
+    switch.touch()
+    turned_at = relay.frames
+    wait_until(lambda: "write error code 30" in server.log(), "the failure in the log")
+    wait_until(lambda: relay.frames >= turned_at + 2 * FPS, "two seconds of video for a read-only folder")
+    switch.unlink()
+    wait_until(lambda: len(relay.stamps) >= turned_at + 3 * FPS, "video after the folder came back")
+    wait_until(lambda: rtp_timestamp(server.recorded(stream)[-1]) in relay.stamps[turned_at + 2 * FPS :], "the recording to catch up")
+    server.stop()
+
+    recorded = list(read_data_store(backing / "video" / stream))  # a strict reader: every file sealed and listed
+    assert len(recorded) == len(server.recorded(stream))
+    assert_sent_frames_recorded(server.recorded(stream), relay)
+    creations = collections.Counter(Path(path).parent.parent.name for path in re.findall(r"create file '([^']*)' failed", server.log()))
+    assert all(count <= 1 for count in creations.values()), creations
+    assert len(re.findall(rf"write error code 30 : stream '[^']*' \({stream}\)", server.log())) == 1
+
+
+def test_a_search_by_time_finds_the_nearest_frame_after_clock_steps(server, camera, tmp_path):
+    if any(name in subprocess.check_output(["ldd", server.program]) for name in (b"libasan", b"libtsan")):
+        pytest.skip("faketime and the sanitizers replace the same functions")
+    offset = tmp_path / "offset"
+    offset.write_text("+0")
+    library = next(Path("/usr/lib").glob("*/faketime/libfaketimeMT.so.1"))
+    server.configure(camera, continuous=True, decode=False)
+    server.environment.update(
+        LD_PRELOAD=str(library), FAKETIME_TIMESTAMP_FILE=str(offset), FAKETIME_NO_CACHE="1", FAKETIME_DONT_FAKE_MONOTONIC="1"
+    )
+    (stream,) = server.start().guids()
+    before = server.wait_for_recording(stream, 2 * FPS)
+    start = before[0].time
+
+    def step(seconds, condition, what):
+        (tmp_path / "next").write_text(f"{seconds:+d}")
+        (tmp_path / "next").replace(offset)
+        wait_until(lambda: sum(map(condition, server.recorded(stream))) >= FPS, what)
+
+    step(-3600, lambda bubble: bubble.time < start - 1800 * SECOND, "recordings of an hour ago")
+    step(86400, lambda bubble: bubble.time > start + 86000 * SECOND, "recordings of tomorrow")
+
+    recorded = sorted(server.recorded(stream), key=lambda bubble: bubble.time)
+    client = Client(server.native_port, USER, PASSWORD)
+    try:
+        for sought in (before[FPS].time, before[FPS].time + SECOND // 50, before[-1].time + 1):
+            after = client.series(9, guid(stream), date(sought), ints(QUALITY, 1))[-1]
+            earlier = client.series(9, guid(stream), date(sought), ints(QUALITY, -1))[-1]
+            assert after.time == min(bubble.time for bubble in recorded if bubble.time > sought)
+            assert earlier.time == max(bubble.time for bubble in recorded if bubble.time < sought)
+    finally:
+        client.close()
