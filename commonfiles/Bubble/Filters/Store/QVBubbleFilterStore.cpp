@@ -21,7 +21,7 @@ constexpr size_t kFlushAtSize = 102400;
 constexpr uint32_t kInactivityMs = 300'000;
 constexpr uint32_t kRetryMs = 200;      // while writes fail: a few syscalls a second, while the input holds what comes
 constexpr uint32_t kLinkCheckMs = 1000; // two stats a part
-constexpr uint32_t kScanPauseMs = 10; // between the builder's steps, which leave the disk to the recordings now and then
+constexpr uint32_t kScanPauseMs = 10;   // between the builder's steps, which leave the disk to the recordings now and then
 
 } // namespace
 
