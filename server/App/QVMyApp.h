@@ -107,7 +107,7 @@ public:
     void AuditLog(AuditEvent event, AuditArguments arguments = {}) override;
     void OnCrash(uint32_t code, uint32_t detail) override;
     void AppLog(std::string_view source, std::string_view category, std::string_view subCategory, std::string_view qualifier,
-                std::string_view comment, const CQVTime* endTime = nullptr);
+                std::string_view comment, const CQVTime* endTime = nullptr) override;
 
     // What is configured.
     TServerSettings& GetSettings() { return m_settings; }

@@ -114,9 +114,19 @@ std::string TcpPeer::ReceiveUntil(std::string_view ending) const
 
 TcpListener::TcpListener() : TcpListener(SOMAXCONN) {}
 
-TcpListener::TcpListener(int backlog) : m_socket(OpenSocket())
+TcpListener::TcpListener(int backlog) : TcpListener(backlog, 0) {}
+
+TcpListener TcpListener::OnPort(uint16_t port)
 {
-    const sockaddr_in address = Loopback(0);
+    return TcpListener(SOMAXCONN, port);
+}
+
+TcpListener::TcpListener(int backlog, uint16_t port) : m_socket(OpenSocket())
+{
+    const int on = 1; // the port of a peer that has just ended may still have connections that linger
+    if (port != 0)
+        setsockopt(m_socket.m_descriptor, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+    const sockaddr_in address = Loopback(port);
     if (bind(m_socket.m_descriptor, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 ||
         listen(m_socket.m_descriptor, backlog) != 0)
         m_socket.Close();
@@ -125,6 +135,11 @@ TcpListener::TcpListener(int backlog) : m_socket(OpenSocket())
 TcpPeer TcpListener::Accept() const
 {
     return TcpPeer(Uninterrupted([&] { return accept4(m_socket.m_descriptor, nullptr, nullptr, SOCK_CLOEXEC); }));
+}
+
+void TcpListener::Interrupt() const
+{
+    shutdown(m_socket.m_descriptor, SHUT_RDWR);
 }
 
 } // namespace test

@@ -42,12 +42,16 @@ class TcpListener
 {
 public:
     TcpListener();
-    explicit TcpListener(int backlog); // with 0, one connection that is not accepted makes the next ones hang
+    explicit TcpListener(int backlog);        // with 0, one connection that is not accepted makes the next ones hang
+    static TcpListener OnPort(uint16_t port); // not open when the port is taken
 
     uint16_t Port() const { return m_socket.LocalPort(); }
     TcpPeer Accept() const;
+    void Interrupt() const; // a waiting Accept gives a peer that is not open
 
 private:
+    TcpListener(int backlog, uint16_t port);
+
     TcpPeer m_socket;
 };
 

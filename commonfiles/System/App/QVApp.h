@@ -12,6 +12,7 @@
 #include <span>
 
 class CQVConfigFile;
+class CQVTime;
 class CQVTVX;
 namespace platform
 {
@@ -43,6 +44,11 @@ public:
     virtual bool UseCommonDataDirectory() const { return false; }
     virtual CQVObject* GetModule(std::string_view /*name*/) { return nullptr; }
     virtual void AuditLog(AuditEvent /*event*/, AuditArguments /*arguments*/ = {}) {}
+    // A record of the event journal, from any thread: a source, three fields that classify it, and the comment.
+    virtual void AppLog(std::string_view /*source*/, std::string_view /*category*/, std::string_view /*subCategory*/,
+                        std::string_view /*qualifier*/, std::string_view /*comment*/, const CQVTime* /*endTime*/ = nullptr)
+    {
+    }
 
     // `code` is a CrashCode. It may run inside a signal handler: see QVExceptionHandler.h.
     virtual void OnCrash(uint32_t /*code*/, uint32_t /*detail*/) {}

@@ -60,6 +60,19 @@ void TestApp::AuditLog(AuditEvent event, AuditArguments arguments)
     }
 }
 
+std::vector<TestApp::JournalRecord> TestApp::GetJournal() const
+{
+    const std::scoped_lock lock(m_lock);
+    return m_journal;
+}
+
+void TestApp::AppLog(std::string_view, std::string_view category, std::string_view subCategory, std::string_view,
+                     std::string_view comment, const CQVTime*)
+{
+    const std::scoped_lock lock(m_lock);
+    m_journal.push_back({std::string(category), std::string(subCategory), std::string(comment)});
+}
+
 void TestApp::OnCrash(uint32_t code, uint32_t)
 {
     const std::scoped_lock lock(m_lock);

@@ -23,6 +23,12 @@ public:
         std::vector<std::string> texts; // one entry for each argument, empty for a time or a number
         std::vector<int64_t> numbers;   // one entry for each argument, 0 for a text
     };
+    struct JournalRecord
+    {
+        std::string category;
+        std::string subCategory;
+        std::string comment;
+    };
 
     TestApp();
     ~TestApp() override;
@@ -39,6 +45,7 @@ public:
     std::vector<Audit> GetAudits() const;
     size_t CountAudits(AuditEvent event) const;
     std::vector<uint32_t> GetCrashCodes() const;
+    std::vector<JournalRecord> GetJournal() const;
 
     bool Start(std::span<const std::string>) override { return true; }
     void Stop() override {}
@@ -46,6 +53,8 @@ public:
     CQVObject* GetModule(std::string_view name) override;
     void AuditLog(AuditEvent event, AuditArguments arguments = {}) override;
     void OnCrash(uint32_t code, uint32_t detail) override;
+    void AppLog(std::string_view source, std::string_view category, std::string_view subCategory, std::string_view qualifier,
+                std::string_view comment, const CQVTime* endTime = nullptr) override;
 
 private:
     TempDir m_folder;
@@ -56,6 +65,7 @@ private:
     mutable std::mutex m_lock;
     std::vector<Audit> m_audits;
     std::vector<uint32_t> m_crashCodes;
+    std::vector<JournalRecord> m_journal;
 };
 
 } // namespace test
