@@ -19,7 +19,6 @@ constexpr uint32_t kRingAgeMs = 1000;
 constexpr uint32_t kRingMegabytes = 32;
 
 constexpr uint32_t kSilenceLimitMs = 30'000;
-constexpr uint32_t kPauseSliceMs = 250; // a sleep counts real time, the pause platform ticks
 
 // From the start of one knock to the next; a knock gives up when the next one is due.
 constexpr uint32_t kKnockPeriodMs = 1000;
@@ -322,7 +321,7 @@ void CQVFluxBasic::WaitOutPause()
 {
     while (!m_pause.IsExpired())
     {
-        if (!m_thread.IsCurrent() || !CQVThread::Sleep(std::min(m_pause.GetRemaining(), kPauseSliceMs)))
+        if (!m_thread.IsCurrent() || !CQVThread::SleepOnClock(m_pause.GetRemaining()))
             return;
     }
     m_step = m_knocking ? Step::Knock : Step::Connect;
