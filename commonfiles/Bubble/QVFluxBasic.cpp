@@ -251,9 +251,9 @@ void CQVFluxBasic::DropConnection()
 }
 
 // A device that answered and refused would answer the same at once: it waits the doubling pauses, as does a name that has no
-// address. One that cannot be reached is knocked at every second, which costs it one SYN and costs nothing here while it stays
-// away; one that answered but was not ready is asked again every second. A stream that names no address to knock at keeps the
-// doubling pauses for everything.
+// address. One that cannot be reached is knocked at every second, which costs it a SYN and costs no full attempt, no request
+// and no log line while it stays away; one that answered but was not ready is asked again every second. A stream that names no
+// address to knock at keeps the doubling pauses for everything.
 void CQVFluxBasic::StartPause()
 {
     ReportFault();
