@@ -89,15 +89,11 @@ protected:
         ASSERT_TRUE(WaitForAudits(AuditEvent::StreamDisconnected, 1));
     }
 
-    // Attempts may have failed while the source was away; each one is followed by a pause of at most 36 s.
+    // While the source was away the stream knocked at it every second, and asks again at the first answer.
     void ExpectItBack(BubbleCollector& frames)
     {
         const size_t before = frames.Get().size();
-        ASSERT_TRUE(test::WaitUntil([&, seen = size_t{0}]() mutable {
-            if (const size_t failure = m_log.Text().rfind(" failed : "); std::exchange(seen, failure) != failure)
-                m_clock.Advance(std::chrono::seconds(m_app.CountAudits(AuditEvent::StreamConnected) < 2 ? 36 : 0));
-            return frames.Get().size() >= before + 5;
-        })) << m_log.Text();
+        ASSERT_TRUE(test::WaitUntil([&] { return frames.Get().size() >= before + 5; })) << m_log.Text();
         EXPECT_TRUE(WaitForAudits(AuditEvent::StreamConnected, 2));
     }
 
@@ -303,7 +299,7 @@ TEST_F(GenericCameraOutOfTime, StopsWhileItIsConnecting)
         ASSERT_TRUE(test::WaitUntil([&] { return m_log.Text().find("connect to", logged) != std::string::npos; }));
         m_camera->StopDevice();
     }
-    EXPECT_FALSE(m_log.Contains("tcp connect to 127.0.0.1") || m_log.Contains(" failed : ")) << m_log.Text();
+    EXPECT_FALSE(m_log.Contains("tcp connect to 127.0.0.1") || m_log.Contains("receives nothing")) << m_log.Text();
 }
 
 } // namespace
