@@ -27,6 +27,12 @@ CQVFluxBasic* RT_VIDEO_COLLECTOR_ACCESS::GetStream() const
     return m_stream;
 }
 
+RT_VIDEO_COLLECTOR_ACCESS::TCondition RT_VIDEO_COLLECTOR_ACCESS::GetCondition() const
+{
+    const std::lock_guard lock(m_mutex);
+    return m_stream ? TCondition{m_stream->GetState(), m_stream->GetFault()} : TCondition{};
+}
+
 DistributorPtr RT_VIDEO_COLLECTOR_ACCESS::GetDistributor() const
 {
     const std::lock_guard lock(m_mutex);

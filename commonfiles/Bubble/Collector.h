@@ -3,6 +3,7 @@
 #pragma once
 
 #include "Bubble/QVBubbleDistributor.h"
+#include "Bubble/QVFluxBasic.h"
 
 #include <mutex>
 #include <string>
@@ -57,7 +58,15 @@ public:
     void Attach(CQVFluxBasic* stream, DistributorPtr distributor, std::shared_ptr<CQVBubbleImageBuffer> imageBuffer);
     void Detach() { Attach(nullptr, nullptr, nullptr); }
 
-    CQVFluxBasic* GetStream() const;       // not owned
+    CQVFluxBasic* GetStream() const; // not owned
+    // How the stream fares, read under the lock, so that a detached stream is never touched: disconnected and without a fault
+    // while detached.
+    struct TCondition
+    {
+        FluxState state = FluxState::Disconnected;
+        TLinkFault fault;
+    };
+    TCondition GetCondition() const;
     DistributorPtr GetDistributor() const; // the frames as the camera sends them
     std::shared_ptr<CQVBubbleImageBuffer> GetImageBuffer() const;
 

@@ -177,6 +177,12 @@ bool CQVBubbleImageBuffer::GetLast(Conversion convert, CQVBubble& target, Sequen
     return true;
 }
 
+bool CQVBubbleImageBuffer::HasImage() const
+{
+    const std::lock_guard lock(m_mutex);
+    return !m_slots.empty();
+}
+
 bool CQVBubbleImageBuffer::GetLastJpeg(CQVBubble& target, Sequence& seen) const
 {
     return GetLast(&Slot::GetJpeg, target, seen);

@@ -37,6 +37,7 @@ public:
     // when it cannot be converted, which is not tried again for this reader. An image over 720 pixels wide is reduced by halves
     // to 640 or fewer. While the feeder leaves frames undecoded, the reader wakes it and first waits for their images.
     [[nodiscard]] bool GetLastJpeg(CQVBubble& target, Sequence& seen) const;
+    bool HasImage() const; // whether any image is kept, without converting it
     [[nodiscard]] bool GetLastJpegReduced(CQVBubble& target, Sequence& seen) const;
     [[nodiscard]] bool GetLastBitmap(CQVBubble& target, Sequence& seen) const;
     [[nodiscard]] bool GetLastBitmapReduced(CQVBubble& target, Sequence& seen) const;

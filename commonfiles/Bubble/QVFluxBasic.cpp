@@ -1,6 +1,8 @@
 #include "Bubble/QVFluxBasic.h"
 
+#include "Network/QVSocket.h"
 #include "System/App/Audit.h"
+#include "System/App/QVApp.h"
 #include "System/Config/QVConfigFile.h"
 #include "System/Config/QVTVX.h"
 #include "System/Log.h"
@@ -17,7 +19,14 @@ constexpr uint32_t kRingAgeMs = 1000;
 constexpr uint32_t kRingMegabytes = 32;
 
 constexpr uint32_t kSilenceLimitMs = 30'000;
-constexpr uint32_t kPauseSliceMs = 250; // a sleep counts real time, the pause platform ticks
+
+// From the start of one knock to the next; a knock gives up when the next one is due.
+constexpr uint32_t kKnockPeriodMs = 1000;
+
+bool IsUnreachable(LinkFault code)
+{
+    return code == LinkFault::Refused || code == LinkFault::NoRoute || code == LinkFault::TimedOut;
+}
 
 } // namespace
 
@@ -99,6 +108,8 @@ bool CQVFluxBasic::Start()
     m_step = Step::Connect;
     m_retries.Reset();
     m_pause = {};
+    m_knocking = false;
+    m_faultReported = false;
     SetFault({});
     m_thread.SetName(GetClassName());
     Report("start", AuditEvent::StreamStarted); // ahead of anything that the thread reports
@@ -153,6 +164,8 @@ bool CQVFluxBasic::ThreadStep()
         DropConnection();
     if (m_step == Step::Pause)
         WaitOutPause();
+    if (m_step == Step::Knock)
+        Knock();
     return worked;
 }
 
@@ -161,10 +174,11 @@ void CQVFluxBasic::EndConnection(Retry pace)
     m_ended = pace;
 }
 
-void CQVFluxBasic::SetFault(TLinkFault fault)
+void CQVFluxBasic::SetFault(TLinkFault fault, std::string_view why)
 {
     const std::lock_guard lock(m_faultMutex);
     m_fault = std::move(fault);
+    m_why = why;
 }
 
 TLinkFault CQVFluxBasic::GetFault() const
@@ -195,6 +209,7 @@ bool CQVFluxBasic::AwaitData()
     if (IsConnected() && !m_ended)
     {
         m_retries.Reset();
+        m_faultReported = false;
         SetFault({});
         m_watchdog.Start(kSilenceLimitMs);
         Report("connection", AuditEvent::StreamConnected);
@@ -238,10 +253,70 @@ void CQVFluxBasic::DropConnection()
     StartPause();
 }
 
+// A device that answered and refused would answer the same at once: it waits the doubling pauses, as does a name that has no
+// address. One that cannot be reached is knocked at every second, which costs it a SYN and costs no full attempt, no request
+// and no log line while it stays away; one that answered but was not ready is asked again every second. A stream that names no
+// address to knock at keeps the doubling pauses for everything.
 void CQVFluxBasic::StartPause()
 {
-    m_pause.Start(m_ended == Retry::Slowest ? CQVRetryPace::Slowest() : m_retries.Next());
+    ReportFault();
+    const TLinkFault fault = GetFault();
+    const bool refused = IsRefusedByAnswer(fault) || fault.code == LinkFault::UnknownHost;
+    const bool fastPace = m_ended != Retry::Slowest && !refused && GetKnockAddress();
+    m_knocking = fastPace && IsUnreachable(fault.code);
+    if (fastPace)
+        m_pause.Start(CQVRetryPace::WithJitter(kKnockPeriodMs));
+    else
+        m_pause.Start(m_ended == Retry::Slowest ? CQVRetryPace::Slowest() : m_retries.Next());
     m_step = Step::Pause;
+}
+
+void CQVFluxBasic::Knock()
+{
+    m_pause.Start(CQVRetryPace::WithJitter(kKnockPeriodMs));
+    const std::optional<TKnockAddress> address = GetKnockAddress();
+    const LinkFault fault = address ? KnockTcp(address->host, address->port, m_pause.GetRemaining()) : LinkFault::None;
+    if (m_thread.IsCurrent() && m_thread.IsStopRequested())
+        return;
+    if (fault == LinkFault::None)
+    {
+        m_knocking = false;
+        m_step = Step::Connect;
+        m_thread.Wake();
+        return;
+    }
+    {
+        const std::lock_guard lock(m_faultMutex);
+        m_fault = {fault};
+    }
+    m_step = Step::Pause;
+}
+
+// The windows show every failure; the log and the journal hear of the first one since data last came, so that a device that
+// stays away for a week costs one line.
+void CQVFluxBasic::ReportFault()
+{
+    if (m_faultReported || IsStopRequested())
+        return;
+    TLinkFault fault;
+    std::string why;
+    {
+        const std::lock_guard lock(m_faultMutex);
+        fault = m_fault;
+        why = m_why;
+    }
+    if (fault.code == LinkFault::None && why.empty())
+        return;
+    m_faultReported = true;
+    const std::string label = GetLabel();
+    std::string text(fault.code == LinkFault::None ? why : GetLinkFaultName(fault.code));
+    if (!fault.detail.empty())
+        text += " " + fault.detail;
+    if (fault.code != LinkFault::None && !why.empty())
+        text += " (" + why + ")";
+    QV_ERROR("stream", "stream %s receives nothing : %s", label.c_str(), text.c_str());
+    if (fault.code != LinkFault::None)
+        JournalEvent("STREAM", "ERROR", {}, label + " : " + DescribeLinkFault(fault));
 }
 
 // The stream's own thread sleeps here, deaf to what the family named: that is closed, or of no interest until the next attempt.
@@ -249,10 +324,10 @@ void CQVFluxBasic::WaitOutPause()
 {
     while (!m_pause.IsExpired())
     {
-        if (!m_thread.IsCurrent() || !CQVThread::Sleep(std::min(m_pause.GetRemaining(), kPauseSliceMs)))
+        if (!m_thread.IsCurrent() || !CQVThread::SleepOnClock(m_pause.GetRemaining()))
             return;
     }
-    m_step = Step::Connect;
+    m_step = m_knocking ? Step::Knock : Step::Connect;
     m_thread.Wake();
 }
 

@@ -1,8 +1,14 @@
 // The base of every object that keeps a connection to a device: video and audio streams, talk-back, I/O modules, SIP calls, PTZ.
 // A family supplies Connect, Disconnect and Process, and calls SetConnected(true) and RestartTimeout when data arrives, and
 // EndConnection as soon as the peer closed or reset the connection or a read or a write failed. The base decides when to connect,
-// when an open connection is dead (30 s without data) and how long to wait before the next attempt: 1 s after a connection
-// ends, doubling with every attempt that brings no data to 30 s, each with a jitter of 20 %.
+// when an open connection is dead (30 s without data) and how long to wait before the next attempt. A device that answers and
+// turns the attempt down (a login refused, a 4xx status, nothing that can be recorded) is asked again 1 s later, doubling with
+// every such attempt to 30 s. A device that cannot be reached (refused, no route, timed out) is only knocked at, with a bare TCP
+// connect to the address that the family names, every second; the full attempt follows the first knock that is answered, so
+// the stream is back within about a second of the device. One that answers but is not ready (a 5xx status, a session that ends
+// before its first frame) is asked again every second. A family that names no address keeps the doubling pauses. Every pause has
+// a jitter of 20 %. Why no data comes is an error in the log and a record of the event journal once an episode, from the first
+// failure until data arrives again.
 //
 // The device owns it, and configures, starts and stops it. Connect, Process and Disconnect run on the stream's thread; Stop calls
 // Disconnect once more after that thread has ended, so the three never overlap. The most derived destructor calls Stop().
@@ -124,6 +130,15 @@ protected:
     // Called by Stop, on its thread, while Connect or Process may still run. Only for waits that a stop request does not end.
     virtual void InterruptWaits() {}
 
+    // Where a bare TCP connect tells whether the device answers at all; none for a stream that has no such address, which then
+    // tries the full attempt at the paces of a refusal. On the stream's thread.
+    struct TKnockAddress
+    {
+        std::string host;
+        uint16_t port = 0;
+    };
+    virtual std::optional<TKnockAddress> GetKnockAddress() const { return std::nullopt; }
+
     // From Process: the connection is over, and is dropped as soon as Process returns. `Slowest` is for a peer that answers but
     // offers nothing that can be used, which is asked again only at the longest pause.
     enum class Retry
@@ -132,7 +147,9 @@ protected:
         Slowest
     };
     void EndConnection(Retry pace = Retry::Backoff);
-    void SetFault(TLinkFault fault); // before EndConnection; a stream that falls silent gets LinkFault::TimedOut by itself
+    // Before EndConnection, or before Connect returns false; a stream that falls silent gets LinkFault::TimedOut by itself.
+    // `why` is the family's own account, for the log.
+    void SetFault(TLinkFault fault, std::string_view why = {});
 
     // Names what Process reads, such as a socket or a distributor. A stream that names nothing is stepped every 10 ms.
     void WakeOn(const WakeSource& source) { m_thread.WakeOn(source); }
@@ -149,7 +166,8 @@ private:
         AwaitData,
         Receive,
         Disconnect,
-        Pause
+        Pause,
+        Knock
     };
 
     void ChangeState(FluxState state);
@@ -160,6 +178,8 @@ private:
     void NoteSilence(); // the watchdog's end of a connection
     void StartPause();
     void WaitOutPause();
+    void Knock();
+    void ReportFault(); // once an episode
     void Report(const char* transition, AuditEvent event) const;
     void ShareIdentity();
 
@@ -176,11 +196,14 @@ private:
     Step m_step = Step::Connect;
     CQVRetryPace m_retries; // pauses since data last arrived
     std::optional<Retry> m_ended;
-    CQVTimeout m_watchdog; // times the silence of an open connection
+    bool m_knocking = false;      // the device did not answer: the pause ends in a knock, not in an attempt
+    bool m_faultReported = false; // since data last arrived
+    CQVTimeout m_watchdog;        // times the silence of an open connection
     CQVTimeout m_pause;
     std::atomic<FluxState> m_state{FluxState::Disconnected};
     mutable std::mutex m_faultMutex;
     TLinkFault m_fault;
+    std::string m_why;
     std::atomic<bool> m_started{false};
     CQVCriticalSection m_startStop;
     CQVThread m_thread;

@@ -1,7 +1,10 @@
 #include "Network/LinkFault.h"
 
+#include "System/App/QVDico.h"
 #include "System/Text/Text.h"
 
+#include <algorithm>
+#include <array>
 #include <cerrno>
 
 namespace
@@ -9,6 +12,34 @@ namespace
 
 constexpr std::string_view kUnauthorized = "401";
 constexpr size_t kLongestStatus = 80; // the words come from the peer
+
+struct TFaultWords
+{
+    LinkFault code;
+    const char* shown; // translated on display; a detail follows those that end with ": "
+    std::string_view logged;
+};
+
+// Translated on display.
+constexpr std::array kFaultWords{
+    TFaultWords{LinkFault::UnknownHost, "nom d'hôte inconnu", "unknown host name"},
+    TFaultWords{LinkFault::Refused, "connexion refusée", "connection refused"},
+    TFaultWords{LinkFault::NoRoute, "aucune route vers l'hôte", "no route to host"},
+    TFaultWords{LinkFault::TimedOut, "délai dépassé", "timed out"},
+    TFaultWords{LinkFault::Unauthorized, "identifiant ou mot de passe refusé : ", "user name or password refused"},
+    TFaultWords{LinkFault::Refusal, "réponse du périphérique : ", "refused by the device"},
+    TFaultWords{LinkFault::Closed, "connexion fermée par le périphérique", "connection closed by the device"},
+    TFaultWords{LinkFault::NoVideoTrack, "aucune piste vidéo enregistrable", "no video track that can be recorded"},
+    TFaultWords{LinkFault::UnsupportedCodec, "codec vidéo non enregistrable : ", "video codec that cannot be recorded"},
+};
+
+const TFaultWords* FindWords(LinkFault code)
+{
+    const auto* words = std::ranges::find(kFaultWords, code, &TFaultWords::code);
+    return words == kFaultWords.end() ? nullptr : words;
+}
+
+constexpr char kServerErrorClass = '5';
 
 } // namespace
 
@@ -36,4 +67,28 @@ TLinkFault ClassifyStatusLine(std::string_view reply)
     if (status.size() < 3 || status.starts_with('2'))
         return {};
     return {status.starts_with(kUnauthorized) ? LinkFault::Unauthorized : LinkFault::Refusal, status};
+}
+
+std::string DescribeLinkFault(const TLinkFault& fault)
+{
+    const TFaultWords* words = FindWords(fault.code);
+    return words ? Translate(words->shown) + fault.detail : std::string();
+}
+
+std::string_view GetLinkFaultName(LinkFault code)
+{
+    const TFaultWords* words = FindWords(code);
+    return words ? words->logged : std::string_view("unknown");
+}
+
+bool IsRefusedByAnswer(const TLinkFault& fault)
+{
+    switch (fault.code)
+    {
+    case LinkFault::Unauthorized:
+    case LinkFault::NoVideoTrack:
+    case LinkFault::UnsupportedCodec: return true;
+    case LinkFault::Refusal: return !fault.detail.starts_with(kServerErrorClass);
+    default: return false;
+    }
 }

@@ -28,6 +28,18 @@ struct TLinkFault
     bool operator==(const TLinkFault&) const = default;
 };
 
+// In the current language, as the windows, the web front and the journal show it: "codec vidéo non enregistrable : H.265".
+// Empty for LinkFault::None.
+std::string DescribeLinkFault(const TLinkFault& fault);
+
+// In the words of the diagnostic log, which are English: "unsupported video codec".
+std::string_view GetLinkFaultName(LinkFault code);
+
+// True when the device answered and turned the attempt down (a login refused, a 4xx status, nothing that can be recorded):
+// asking it sooner would only bring the same answer. A 5xx status is a device that is not ready yet, as one that does not
+// answer at all.
+bool IsRefusedByAnswer(const TLinkFault& fault);
+
 // The errno of a connection that failed; None for a reason that the operator can do nothing about.
 LinkFault ClassifyConnectError(int error);
 

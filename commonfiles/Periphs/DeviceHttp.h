@@ -85,6 +85,7 @@ public:
     // Without `readReplies` the requests leave 200 ms apart within one step, and one that cannot connect is passed over.
     void Start(bool readReplies);
     [[nodiscard]] Progress Step();
+    const CQVBuffer& GetLastReply() const { return m_reply; } // the one that was turned down, after Failed
 
 private:
     Progress SendAllBlind();

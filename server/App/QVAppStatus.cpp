@@ -68,7 +68,8 @@ void CQVAppStatus::ListStreams()
         streams.push_back({{device.GetGUID(), stream.GetGUID(), kind, stream.GetName(), device.GetDisplayName(),
                             device.GetAddress(), device.GetShownPort(device.GetPort()), codec},
                            &stream,
-                           second});
+                           second,
+                           codec});
     };
     for (const CQVVideoBasic* video : m_app->GetVideoList())
         add(*video, "video", video->GetSettings().codec, video->GetPeriph()->GetVideoList(1)->FindByGUID(video->GetGUID()));
@@ -138,11 +139,14 @@ void CQVAppStatus::SampleRates()
 void CQVAppStatus::SampleStreams()
 {
     const auto streams = m_streams.Lock();
-    for (auto& [record, stream, secondStream] : *streams)
+    for (auto& [record, stream, secondStream, configuredCodec] : *streams)
     {
         record.state = stream->GetState();
         record.fault = stream->GetFault();
         record.retryDelayMs = stream->GetRetryDelay();
+        const auto* video = dynamic_cast<const CQVVideoBasic*>(stream);
+        const std::string offered = video ? video->GetOfferedCodec() : std::string();
+        record.codec = offered.empty() ? configuredCodec : offered;
         if (secondStream)
             record.secondState = secondStream->GetState();
     }

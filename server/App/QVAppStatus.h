@@ -48,7 +48,7 @@ public:
         std::string model;
         std::string address;
         uint16_t port = 0;
-        std::string codec;
+        std::string codec; // that of the camera's frames, or of its offer, once known
         FluxState state = FluxState::Disconnected;
         std::optional<FluxState> secondState; // of a camera's second stream
         TLinkFault fault;                     // why the first stream's last attempt failed
@@ -107,6 +107,7 @@ private:
         TStreamState record;
         const CQVFluxBasic* stream;
         const CQVFluxBasic* secondStream;
+        std::string configuredCodec; // shown until the camera has said what it offers
     };
 
     struct TFlows

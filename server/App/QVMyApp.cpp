@@ -86,7 +86,6 @@ CQVMyApp::CQVMyApp(std::string_view modulePath) : m_modules(std::make_unique<TAp
     m_modules->root.SetRoot(true);
     m_modules->root.SetName("root");
     WireProtocolServers(*m_modules);
-    m_modules->stores.SetJournal(&m_modules->journal);
     SetDefaults();
 }
 

@@ -62,7 +62,7 @@ public:
         for (const std::string& text : {record.streamGUID.ToString(), record.name, record.model, record.address,
                                         std::to_string(record.port), record.codec, DescribeState(record)})
             setText(column++, ToQString(text));
-        setToolTip(kState, text(kState)); // the whole reason of a failure, which seldom fits the column
+        setToolTip(kState, text(kState));
     }
 
     bool operator<(const QTreeWidgetItem& item) const override
@@ -143,6 +143,10 @@ CQVStreamList::CQVStreamList()
     SetColumns({"GUID", "Nom", "Modèle", "Adresse", "Port", "Codec", "Etat"});
     SetWidths(*this, {0, 22, 18, 15, 7, 10, 24});
     hideColumn(kGuid);
+    // The columns that hold words fit them, however long: a reason cut in the middle says nothing. The view scrolls sideways.
+    header()->setStretchLastSection(false);
+    for (const int column : {kName, kModel, kCodec, kState})
+        header()->setSectionResizeMode(column, QHeaderView::ResizeToContents);
     header()->setSectionsClickable(true);
     connect(header(), &QHeaderView::sectionClicked, this, &CQVStreamList::OnDeviceColumnClick);
     connect(this, &QTreeWidget::itemClicked, this,

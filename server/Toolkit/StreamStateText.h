@@ -4,9 +4,6 @@
 
 #include "Bubble/QVFluxBasic.h"
 
-// Empty for LinkFault::None.
-std::string DescribeLinkFault(const TLinkFault& fault);
-
 // "connexion refusée, nouvel essai dans 4 s"; empty when there is nothing to say.
 std::string DescribeAttempt(const TLinkFault& fault, uint32_t retryDelayMs);
 

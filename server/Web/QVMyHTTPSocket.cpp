@@ -16,6 +16,7 @@ constexpr int kOk = 200;
 constexpr int kBadRequest = 400;
 constexpr int kUnauthorized = 401;
 constexpr int kNotFound = 404;
+constexpr int kServiceUnavailable = 503;
 
 constexpr int kAppletPageResource = 263;
 constexpr size_t kBoundaryLength = 12;
@@ -80,9 +81,9 @@ bool CQVMyHTTPSocket::SelectCamera()
     const std::optional<RT_COLLECTOR> camera = m_web.FindCollector(CQVGUID::Parse(GetParameter("guid").value_or("")));
     if (!camera)
         return false;
-    const auto* access = camera->GetObject<RT_VIDEO_COLLECTOR_ACCESS>();
+    m_access = camera->GetObject<RT_VIDEO_COLLECTOR_ACCESS>();
     m_camera = {camera->guid, camera->name};
-    m_images = access ? access->GetImageBuffer() : nullptr;
+    m_images = m_access ? m_access->GetImageBuffer() : nullptr;
     m_asBitmap = GetParameter("format") == "bitmap";
     return true;
 }
@@ -130,8 +131,16 @@ void CQVMyHTTPSocket::SendStreamList(bool asXml)
     std::vector<TListedStream> streams;
     for (const RT_COLLECTOR& camera : m_web.GetCollectors())
     {
-        if (account->HasRight(camera.guid, Right::LiveRead))
-            streams.push_back({camera.guid, camera.name});
+        if (!account->HasRight(camera.guid, Right::LiveRead))
+            continue;
+        TListedStream& listed = streams.emplace_back(TListedStream{camera.guid, camera.name});
+        if (const auto* access = camera.GetObject<RT_VIDEO_COLLECTOR_ACCESS>())
+        {
+            const RT_VIDEO_COLLECTOR_ACCESS::TCondition condition = access->GetCondition();
+            listed.state = GetStateWord(condition.state);
+            if (condition.state != FluxState::Receiving)
+                listed.fault = DescribeLinkFault(condition.fault);
+        }
     }
     if (asXml)
         SendContent("text/xml", AsBytes(MakeXmlStreamList(streams, m_address)));
@@ -156,7 +165,7 @@ void CQVMyHTTPSocket::SendVlcPage()
 
 void CQVMyHTTPSocket::StartVideo()
 {
-    if (!SelectCamera() || !Grant(Login(), Right::LiveRead))
+    if (!SelectCamera() || !Grant(Login(), Right::LiveRead) || RefuseUnservable())
         return;
     m_boundary = RandomString(kBoundaryLength);
     if (m_images)
@@ -182,13 +191,28 @@ void CQVMyHTTPSocket::OnImage()
     if (!SelectCamera() || !Grant(Login(), time == 0 ? Right::LiveRead : Right::Consultation))
         return;
     const std::optional<CQVBubble> image = time == 0 ? GetLiveImage() : GetRecordedImage(time);
-    if (!image)
-    {
+    if (!image && (time != 0 || !RefuseUnservable()))
         SendResponse(kNotFound);
+    if (!image)
         return;
-    }
     SendContent(GetImageType(), image->GetPayload());
     AuditLog(AuditEvent::UserReadData, {m_user, m_camera.name, kAuditNow});
+}
+
+// A camera that gives nothing, and has said why, is no picture that is late: the client hears the reason in a line of text. The
+// last picture of a camera that was lost is still served.
+bool CQVMyHTTPSocket::RefuseUnservable()
+{
+    if (!m_access || (m_images && m_images->HasImage()))
+        return false;
+    const RT_VIDEO_COLLECTOR_ACCESS::TCondition condition = m_access->GetCondition();
+    const std::string reason = DescribeLinkFault(condition.fault);
+    if (condition.state == FluxState::Receiving || reason.empty())
+        return false;
+    const std::string body = ToOneLine(reason) + "\r\n";
+    if (SendResponse(kServiceUnavailable, Format("Content-Type: text/plain\r\nContent-Length: %zu\r\n", body.size())))
+        SendText(body);
+    return true;
 }
 
 std::optional<CQVBubble> CQVMyHTTPSocket::GetLiveImage()

@@ -2,6 +2,7 @@
 // Only its request thread touches it, and then its destructor.
 #pragma once
 
+#include "Bubble/Collector.h"
 #include "Bubble/QVBubbleImageBuffer.h"
 #include "Web/QVMyHTTPServer.h"
 
@@ -33,6 +34,7 @@ private:
     void StartVideo();
     bool SendVideoFrame();
     void OnImage();
+    bool RefuseUnservable(); // answered
     std::optional<CQVBubble> GetLiveImage();
     std::optional<CQVBubble> GetRecordedImage(uint64_t time) const;
 
@@ -52,7 +54,8 @@ private:
 
     // The camera that the request names.
     TListedStream m_camera;
-    std::shared_ptr<CQVBubbleImageBuffer> m_images; // may be null
+    const RT_VIDEO_COLLECTOR_ACCESS* m_access = nullptr; // as long as the collector that the request named
+    std::shared_ptr<CQVBubbleImageBuffer> m_images;      // may be null
     CQVBubbleImageBuffer::Sequence m_lastImage = 0;
     bool m_asBitmap = false;
     std::string m_boundary; // set once a stream has started

@@ -6,6 +6,8 @@
 #include "System/Text/NetworkText.h"
 #include "System/Text/Text.h"
 
+#include <algorithm>
+
 namespace
 {
 
@@ -36,6 +38,14 @@ std::string Attribute(std::string_view name, std::string_view value)
 
 } // namespace
 
+std::string ToOneLine(std::string_view text)
+{
+    std::string line(text);
+    std::ranges::replace_if(
+        line, [](char c) { return c == '\r' || c == '\n'; }, ' ');
+    return line;
+}
+
 std::string MakeAppletPage(std::string_view pageTemplate, const TWebAddress& address)
 {
     const CQVDico* dictionary = FindModule<CQVDico>(CQVDico::kModuleName);
@@ -45,15 +55,30 @@ std::string MakeAppletPage(std::string_view pageTemplate, const TWebAddress& add
     return ReplaceAll(page, "__LNG__", dictionary ? dictionary->GetLanguageCode() : "FR");
 }
 
+std::string_view GetStateWord(FluxState state)
+{
+    switch (state)
+    {
+    case FluxState::Receiving: return "receiving";
+    case FluxState::Connecting: return "connecting";
+    case FluxState::Disconnected: break;
+    }
+    return "disconnected";
+}
+
 std::string MakeTextStreamList(std::span<const TListedStream> streams, const TWebAddress& address)
 {
     Lines lines;
     for (size_t number = 0; number < streams.size(); ++number)
     {
-        const auto& [guid, name] = streams[number];
+        const auto& [guid, name, state, fault] = streams[number];
         const std::string key = "stream." + std::to_string(number);
         lines.Add(0, key + ".video.name=" + name);
         lines.Add(0, key + ".video.guid=" + guid.ToString());
+        if (!state.empty())
+            lines.Add(0, key + ".video.state=" + state);
+        if (!fault.empty())
+            lines.Add(0, key + ".video.fault=" + ToOneLine(fault));
         lines.Add(0, key + ".http.image.uri=" + MakeHttpUrl(address, "image.cgi", guid));
         lines.Add(0, key + ".http.video.uri=" + MakeHttpUrl(address, "video.cgi", guid));
         if (address.rtspActive)
@@ -67,11 +92,15 @@ std::string MakeXmlStreamList(std::span<const TListedStream> streams, const TWeb
     Lines lines;
     lines.Add(0, R"(<?xml version="1.0" encoding="UTF-8"?>)");
     lines.Add(0, "<streams>");
-    for (const auto& [guid, name] : streams)
+    for (const auto& [guid, name, state, fault] : streams)
     {
         lines.Add(1, "<stream>");
         lines.Add(2, "<video " + Attribute("guid", guid.ToString()) + ">");
         lines.Add(3, "<name>" + EscapeXmlText(name) + "</name>");
+        if (!state.empty())
+            lines.Add(3, "<state>" + EscapeXmlText(state) + "</state>");
+        if (!fault.empty())
+            lines.Add(3, "<fault>" + EscapeXmlText(ToOneLine(fault)) + "</fault>");
         if (address.rtspActive)
             lines.Add(3, "<rtsp>" + EscapeXmlText(MakeRtspUrl(address, guid)) + "</rtsp>");
         lines.Add(3, "<http>");

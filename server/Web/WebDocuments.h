@@ -1,6 +1,7 @@
 // The texts that the web front answers with. Pure functions; whatever came from a request is escaped here.
 #pragma once
 
+#include "Bubble/QVFluxBasic.h"
 #include "System/QVGUID.h"
 
 #include <span>
@@ -20,7 +21,15 @@ struct TListedStream
 {
     CQVGUID guid;
     std::string name;
+    std::string state = {}; // "receiving", "connecting" or "disconnected"; listed when not empty
+    std::string fault = {}; // why it receives nothing, in the current language; listed when not empty
 };
+
+// A text from a device, such as the words of its status line, with its line breaks turned into blanks.
+std::string ToOneLine(std::string_view text);
+
+// The word that the lists give for a state.
+std::string_view GetStateWord(FluxState state);
 
 struct TVlcPage
 {

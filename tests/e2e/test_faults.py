@@ -448,9 +448,68 @@ def test_a_camera_that_drops_out_is_back_in_seconds_with_nothing_lost(server, ca
     assert stamps[: len(sent) - first] == sent[first:]
     assert_plays(server.recorded(stream)[: len(sent) - first], camera)
     print(f"{fault}: asked again {answered - back:.1f} s after the camera could answer, recording {recording - answered:.1f} s later")
-    # The pause before an attempt is at most 30 s and 20 %, and one of a first failure 1 s and 20 %.
-    assert answered - back <= (36 if fault == "refuse" else 1.2) + 2
+    # A camera that does not answer is knocked at every second, give or take 20 %, and asked at once when it answers.
+    assert answered - back <= 1.2 + 2
     assert recording - answered <= 2 + 1  # the store writes every 500 ms
+
+
+def recorded_count(server, stream):
+    return len(server.recorded(stream))
+
+
+def journal(server):
+    """The comments of the event journal's stream records, in no order."""
+    data = (server.data_dir / "system.log").read_bytes()
+    slots = (data[at : at + 288] for at in range(8, len(data) - 288, 288))
+    return [slot[128:208].split(b"\0")[0].decode("cp1252") for slot in slots if slot[0] == 1 and slot[48:56] == b"STREAM\0\0"]
+
+
+@pytest.mark.timeout(600)
+def test_a_camera_that_comes_back_is_recorded_within_2_s_of_listening_whatever_the_outage(server, cameras):
+    """A little under four minutes: the outages last 3 s, 30 s and 3 min."""
+    camera = cameras.rtsp()
+    server.configure(camera, continuous=True)
+    (stream,) = server.start().guids()
+    server.wait_for_recording(stream, FPS)
+    delays = []
+    for outage in (3, 30, 180):
+        camera.stop()
+        # Whatever the camera had sent is on the disk well within the outage; a frame after it can only be a new one.
+        time.sleep(outage)
+        before = recorded_count(server, stream)
+        camera.start()
+        listening = time.monotonic()
+        wait_until(lambda: recorded_count(server, stream) > before, f"the recording after {outage} s")
+        delays.append(time.monotonic() - listening)
+    print("recording again after", ", ".join(f"{delay:.2f} s" for delay in delays))
+    assert max(delays) <= 2
+    # One line and one record an outage, however many knocks it took.
+    assert server.log().count("receives nothing") == 3
+    assert wait_until(lambda: len(journal(server)) >= 3, "the journal") and len(journal(server)) == 3
+
+
+def test_a_camera_whose_video_cannot_be_recorded_says_why_everywhere(server, cameras, camera):
+    cable = Cable(camera, "h265")
+    cameras.all.append(cable)
+    server.configure(cable, continuous=True)
+    (stream,) = server.start().guids()
+    reason = "video codec that cannot be recorded: H.265"
+    listed = wait_until(lambda: reason in (text := server.get("/streams.cgi").body.decode("cp1252")) and text, "the reason")
+    assert f"stream.0.video.state=disconnected\r\nstream.0.video.fault={reason}\r\n" in listed
+    xml = server.get("/streams.xml").body.decode()
+    assert f"<state>disconnected</state>" in xml and f"<fault>{reason}</fault>" in xml
+    for page in ("image.cgi", "video.cgi"):
+        answer = server.get(f"/{page}?guid={stream}")
+        assert (answer.status, answer.headers["Content-Type"], answer.body) == (503, "text/plain", f"{reason}\r\n".encode()), page
+
+    # As the native protocol has it: not connected, and a live stream that waits for frames.
+    client = Client(server.native_port, USER, PASSWORD)
+    assert client.call(29, guid(stream)).int() == 1
+    assert len(client.call(6, guid(stream), ints(QUALITY)).take(16)) == 16
+
+    assert len(re.findall(r"receives nothing : .*H\.265", server.log())) == 1
+    (comment,) = wait_until(lambda: [comment for comment in journal(server) if reason in comment], "the journal")
+    assert comment.startswith("cam0")
 
 
 def stop_reading(server, stream, kind):

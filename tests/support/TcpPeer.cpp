@@ -114,22 +114,30 @@ std::string TcpPeer::ReceiveUntil(std::string_view ending) const
 
 TcpListener::TcpListener() : TcpListener(SOMAXCONN) {}
 
+TcpListener TcpListener::OnPort(uint16_t port)
+{
+    return TcpListener(SOMAXCONN, port);
+}
+
 TcpListener::TcpListener(int backlog, uint16_t port) : m_socket(OpenSocket())
 {
+    const int on = 1; // the port of a peer that has just ended may still have connections that linger
+    if (port != 0)
+        setsockopt(m_socket.m_descriptor, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
     const sockaddr_in address = Loopback(port);
     if (bind(m_socket.m_descriptor, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 ||
         listen(m_socket.m_descriptor, backlog) != 0)
         m_socket.Close();
 }
 
-TcpListener TcpListener::On(uint16_t port)
-{
-    return TcpListener(SOMAXCONN, port);
-}
-
 TcpPeer TcpListener::Accept() const
 {
     return TcpPeer(Uninterrupted([&] { return accept4(m_socket.m_descriptor, nullptr, nullptr, SOCK_CLOEXEC); }));
+}
+
+void TcpListener::Interrupt() const
+{
+    shutdown(m_socket.m_descriptor, SHUT_RDWR);
 }
 
 } // namespace test

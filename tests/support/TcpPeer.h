@@ -43,10 +43,11 @@ class TcpListener
 public:
     TcpListener();
     explicit TcpListener(int backlog, uint16_t port = 0); // with 0, one connection that is not accepted makes the next ones hang
-    static TcpListener On(uint16_t port);                 // such as that of a peer that comes back
+    static TcpListener OnPort(uint16_t port);             // such as that of a peer that comes back; not open when it is taken
 
     uint16_t Port() const { return m_socket.LocalPort(); }
     TcpPeer Accept() const;
+    void Interrupt() const; // a waiting Accept gives a peer that is not open
 
 private:
     TcpPeer m_socket;

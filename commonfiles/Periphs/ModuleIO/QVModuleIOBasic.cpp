@@ -124,3 +124,11 @@ void CQVModuleIOBasic::LoadXML(CQVConfigFile& file)
     });
     LabelPoints();
 }
+
+std::optional<CQVFluxBasic::TKnockAddress> CQVModuleIOBasic::GetKnockAddress() const
+{
+    const CQVPeriphBasic* device = GetPeriph();
+    if (!device || device->GetAddress().empty() || device->GetPort() == 0)
+        return std::nullopt;
+    return TKnockAddress{device->GetAddress(), device->GetPort()};
+}

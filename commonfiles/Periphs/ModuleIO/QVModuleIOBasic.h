@@ -35,6 +35,10 @@ public:
     void SaveXML(CQVConfigFile& file) const override;
     void LoadXML(CQVConfigFile& file) override;
 
+protected:
+    // The device's own address and port, which every family reaches its points through.
+    std::optional<TKnockAddress> GetKnockAddress() const override;
+
 private:
     template <class Point>
     void CreatePoints(std::vector<Point*>& points, int count, std::string_view name);

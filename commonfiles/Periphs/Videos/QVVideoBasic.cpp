@@ -52,9 +52,10 @@ void CQVVideoBasic::SetReferenceImage(CQVBuffer image)
 
 // With virtual cameras the frame goes to the PTZ manager, which knows whose it is.
 template <class Bubble, class Fill>
-void CQVVideoBasic::Push(int64_t timestamp, Fill fill)
+void CQVVideoBasic::Push(const std::string_view& codec, int64_t timestamp, Fill fill)
 {
     m_frameMeter.AddSample(1.0F);
+    m_receivedCodec = &codec;
     if (m_masked)
     {
         m_awaitsKeyFrame = true;
@@ -73,22 +74,30 @@ void CQVVideoBasic::Push(int64_t timestamp, Fill fill)
 
 void CQVVideoBasic::PushJpeg(ByteSpan jpeg, int64_t timestamp)
 {
-    Push<CQVBubbleJpeg>(timestamp, [&](auto& bubble) { bubble.SetData(jpeg); });
+    Push<CQVBubbleJpeg>(kCodecMJPEG, timestamp, [&](auto& bubble) { bubble.SetData(jpeg); });
 }
 
 void CQVVideoBasic::PushMpeg4(ByteSpan config, ByteSpan frame, int64_t timestamp)
 {
-    Push<CQVBubbleMPEG4>(timestamp, [&](auto& bubble) { bubble.SetFrame(config, frame); });
+    Push<CQVBubbleMPEG4>(kCodecMPEG4, timestamp, [&](auto& bubble) { bubble.SetFrame(config, frame); });
 }
 
 void CQVVideoBasic::PushH264(ByteSpan config, ByteSpan frame, int64_t timestamp)
 {
-    Push<CQVBubbleH264>(timestamp, [&](auto& bubble) { bubble.SetFrame(config, frame); });
+    Push<CQVBubbleH264>(kCodecH264, timestamp, [&](auto& bubble) { bubble.SetFrame(config, frame); });
 }
 
 void CQVVideoBasic::PushMxpeg(ByteSpan frame, int64_t timestamp)
 {
-    Push<CQVBubbleMXPEG>(timestamp, [&](auto& bubble) { bubble.SetFrame(frame); });
+    Push<CQVBubbleMXPEG>(kCodecMxPEG, timestamp, [&](auto& bubble) { bubble.SetFrame(frame); });
+}
+
+std::string CQVVideoBasic::GetOfferedCodec() const
+{
+    if (TLinkFault fault = GetFault(); fault.code == LinkFault::UnsupportedCodec)
+        return std::move(fault.detail);
+    const std::string_view* received = m_receivedCodec;
+    return received ? std::string(*received) : std::string();
 }
 
 std::string CQVVideoBasic::ReadStoredCodec(CQVTVX& tree)

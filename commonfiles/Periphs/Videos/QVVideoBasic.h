@@ -52,6 +52,10 @@ public:
 
     float GetFrameRate() const { return m_frameMeter.GetRate(); } // as measured
 
+    // What the camera offers, as far as the stream has seen: the codec that it offered and that cannot be recorded, else that of
+    // the frames that came last; empty before either. Any thread.
+    std::string GetOfferedCodec() const;
+
     // A masked stream publishes nothing, and resumes at a key frame. Any thread.
     void SetMasked(bool masked) { m_masked = masked; }
 
@@ -64,7 +68,7 @@ public:
 
 private:
     template <class Bubble, class Fill>
-    void Push(int64_t timestamp, Fill fill);
+    void Push(const std::string_view& codec, int64_t timestamp, Fill fill);
 
     int m_order = 0;
     int m_streamId = 0;
@@ -73,6 +77,7 @@ private:
     std::atomic<bool> m_audioIn{true};
     std::atomic<bool> m_audioOut{true};
     std::atomic<uint16_t> m_port{80};
+    std::atomic<const std::string_view*> m_receivedCodec{nullptr}; // one of the names of StreamSettings.h
 
     mutable std::mutex m_imageMutex;
     CQVBuffer m_referenceImage;

@@ -2,9 +2,24 @@
 
 #include "Periphs/QVPeriphBasic.h"
 #include "System/Log.h"
+#include "System/Text/Text.h"
 
 namespace
 {
+
+// A reply that came and was turned down is a refusal, even with a success status: asking sooner would bring the same. A
+// connection that ended without a whole status line is a device that is not ready yet.
+TLinkFault JudgeRefusal(const CQVBuffer& reply)
+{
+    const std::string_view text = reply.GetText();
+    TLinkFault fault = ClassifyStatusLine(text);
+    const std::string_view line = text.substr(0, text.find_first_of("\r\n"));
+    const size_t space = line.find(' ');
+    if (fault.code == LinkFault::None && line.starts_with("HTTP/") && space != std::string_view::npos &&
+        line.size() < text.size())
+        fault = {LinkFault::Refusal, std::string(Trim(line.substr(space + 1)))};
+    return fault;
+}
 
 // Whatever the stream waits for wakes it; this only paces its time-outs while no socket is open.
 constexpr uint32_t kIdleMs = 250;
@@ -36,13 +51,20 @@ bool CQVVideoNetwork::Disconnect()
     return true;
 }
 
+std::optional<CQVFluxBasic::TKnockAddress> CQVVideoNetwork::GetKnockAddress() const
+{
+    const CQVPeriphBasic* device = GetPeriph();
+    const uint16_t port = GetPort() ? GetPort() : device ? device->GetPort() : 0;
+    if (!device || device->GetAddress().empty() || port == 0)
+        return std::nullopt;
+    return TKnockAddress{device->GetAddress(), port};
+}
+
 void CQVVideoNetwork::Fail(std::string_view reason, Retry pace, TLinkFault fault)
 {
-    if (!IsStopRequested())
-        QV_WARNING("stream", "stream %s failed : %.*s", GetLabel().c_str(), QV_TEXT(reason));
     if (fault.code == LinkFault::None && !m_http.IsConnected())
         fault.code = m_http.GetSocket().GetConnectFault();
-    SetFault(std::move(fault));
+    SetFault(std::move(fault), reason);
     CQVVideoNetwork::Disconnect();
     m_phase = Phase::Failed;
     EndConnection(pace);
@@ -62,7 +84,7 @@ void CQVVideoNetwork::Configure()
         const ConfigRequestSeries::Progress progress = m_requests.Step();
         m_http.TransferFlowStat(GetFlowStat());
         if (progress == ConfigRequestSeries::Progress::Failed)
-            return Fail("configuration request not accepted");
+            return Fail("configuration request not accepted", Retry::Backoff, JudgeRefusal(m_requests.GetLastReply()));
         if (progress == ConfigRequestSeries::Progress::Waiting)
             return;
         m_delay.Start(GetStreamDelay());

@@ -33,11 +33,12 @@ protected:
 
     bool Connect() override;
     bool Disconnect() override;
+    std::optional<TKnockAddress> GetKnockAddress() const override; // the device, at the video's port
 
     Phase GetPhase() const { return m_phase; }
     void SetPhase(Phase phase) { m_phase = phase; }
-    // Logs the reason and ends the connection. The operator is shown `fault`; without one, why the last connection of the HTTP
-    // client failed, if it did.
+    // Ends the connection. The operator is shown `fault`; without one, why the last connection of the HTTP client failed, if it
+    // did. The reason goes to the log with the first failure of an episode.
     void Fail(std::string_view reason, Retry pace = Retry::Backoff, TLinkFault fault = {});
 
     // Its bytes come in at the start of the base's Process. Read them with the calls that do not wait, or with WaitResponse.

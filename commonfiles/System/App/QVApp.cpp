@@ -47,10 +47,11 @@ void AuditLog(AuditEvent event, AuditArguments arguments)
         app->AuditLog(event, arguments);
 }
 
-void JournalEvent(std::string_view category, std::string_view subCategory, std::string_view qualifier, std::string_view comment)
+void JournalEvent(std::string_view category, std::string_view subCategory, std::string_view qualifier, std::string_view comment,
+                  std::string_view source)
 {
     if (CQVApp* app = GetApp())
-        app->AppLog({}, category, subCategory, qualifier, comment);
+        app->AppLog(source, category, subCategory, qualifier, comment);
 }
 
 CQVApp::CQVApp()

@@ -109,7 +109,8 @@ private:
 };
 
 // Hands a record to the application's event journal; does nothing without an application. Any thread may call it.
-void JournalEvent(std::string_view category, std::string_view subCategory, std::string_view qualifier, std::string_view comment);
+void JournalEvent(std::string_view category, std::string_view subCategory, std::string_view qualifier, std::string_view comment,
+                  std::string_view source = {});
 
 // A named service of the application ("CQVDico", "CQVMail", "CQVSMS"); null when there is none.
 template <typename Service>

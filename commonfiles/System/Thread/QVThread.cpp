@@ -405,6 +405,21 @@ bool CQVThread::Sleep(uint32_t milliseconds)
     return Await(sleeper, milliseconds, sleep) != WaitResult::Stopped;
 }
 
+bool CQVThread::SleepOnClock(uint32_t milliseconds)
+{
+    Sleeper spare;
+    Sleeper& sleeper = CurrentSleeperOr(spare);
+    const uint32_t movesSeen = TestClockMoves().count;
+    const WakeSource::Subscription moves(TestClockMoves().source, sleeper);
+    const auto sleep = [&](uint32_t wakesSeen, uint32_t limit) {
+        if (TestClockMoves().count != movesSeen)
+            return true;
+        sleeper.Sleep(wakesSeen, limit);
+        return false;
+    };
+    return Await(sleeper, milliseconds, sleep) != WaitResult::Stopped;
+}
+
 WaitResult CQVThread::WaitReadable(int descriptor, uint32_t milliseconds)
 {
     Sleeper spare;

@@ -96,6 +96,9 @@ public:
     // Waits for any thread. On a CQVThread they end as soon as it is asked to stop; what is ready already wins over the stop.
     // They count real time, whatever a test does to the platform clock.
     static bool Sleep(uint32_t milliseconds); // false when cut short by a stop; 0 yields the processor
+    // The same, for a time counted on the platform's clock: a move of a TestClock also ends it, after which the caller looks at
+    // its time again. One wake-up for a pause of any length.
+    static bool SleepOnClock(uint32_t milliseconds);
     static WaitResult WaitReadable(int descriptor, uint32_t milliseconds);
     static WaitResult WaitWritable(int descriptor, uint32_t milliseconds);
 

@@ -18,7 +18,10 @@ class ScriptedFlux : public CQVFluxBasic
 {
 public:
     using CQVFluxBasic::Retry;
+    using CQVFluxBasic::TKnockAddress;
 
+    std::optional<TKnockAddress> knockAt;
+    TLinkFault fault; // of each failure
     bool accepts = false;
     bool sends = false;
     std::optional<Retry> ends; // at the next Process
@@ -29,8 +32,12 @@ private:
     bool Connect() override
     {
         ++connects;
+        if (!accepts)
+            SetFault(fault);
         return accepts;
     }
+
+    std::optional<TKnockAddress> GetKnockAddress() const override { return knockAt; }
 
     bool Disconnect() override { return ++disconnects; }
 
@@ -38,6 +45,7 @@ private:
     {
         if (ends)
         {
+            SetFault(fault);
             EndConnection(*ends);
             ends.reset();
             return false;
@@ -56,14 +64,15 @@ class Flux : public testing::Test
 {
 protected:
     // The seconds that pass until the counter moves.
-    int SecondsUntil(const int& counter)
+    int SecondsUntil(const int& counter) { return SecondsUntil(m_flux, counter); }
+    int SecondsUntil(CQVFluxBasic& flux, const int& counter)
     {
         const int before = counter;
         for (int seconds = 1; seconds <= 1000; ++seconds)
         {
             m_clock.Advance(1s);
-            m_flux.ThreadStep();
-            m_flux.ThreadStep();
+            flux.ThreadStep();
+            flux.ThreadStep();
             if (counter != before)
                 return seconds;
         }
@@ -185,6 +194,110 @@ TEST_F(Flux, AnEndedConnectionIsDroppedAtOnceAndTriedAgainSoon)
     EXPECT_EQ(SecondsUntil(m_flux.disconnects), 1);
     EXPECT_THAT(SecondsUntil(m_flux.connects), Around(30));
     EXPECT_EQ(Events(), (std::vector{203, 204, 203, 204, 203, 204, 203}));
+}
+
+// Something that listens on a port of its own from the moment it is made.
+struct Listener
+{
+    Listener() { EXPECT_TRUE(socket.Create(port) && socket.Listen()); }
+    const uint16_t port = test::FreePort();
+    CQVSocket socket;
+};
+
+TEST_F(Flux, ADeviceThatDoesNotAnswerIsKnockedAtEverySecondAndAskedAtTheFirstAnswer)
+{
+    const uint16_t port = test::FreePort();
+    m_flux.knockAt = {"127.0.0.1", port};
+    m_flux.fault = {LinkFault::Refused};
+    m_flux.ThreadStep();
+    EXPECT_EQ(SecondsUntil(m_flux.connects), -1); // a thousand seconds of knocks, and no full attempt
+    EXPECT_EQ(m_flux.GetFault(), TLinkFault{LinkFault::Refused});
+    EXPECT_THAT(m_flux.GetRetryDelay(), testing::AllOf(testing::Ge(1u), testing::Le(1200u)));
+
+    m_flux.accepts = m_flux.sends = true;
+    CQVSocket camera;
+    ASSERT_TRUE(camera.Create(port) && camera.Listen());
+    EXPECT_THAT(SecondsUntil(m_flux.connects), Around(1));
+    EXPECT_TRUE(m_flux.IsConnected());
+}
+
+// The device listens all along: only the answer tells whether asking again soon can help.
+TEST_F(Flux, ADeviceThatAnswersAndRefusesWaitsDoublingPausesAndOneThatIsNotReadyIsAskedEverySecond)
+{
+    const Listener camera;
+    m_flux.knockAt = {"127.0.0.1", camera.port};
+    const struct
+    {
+        TLinkFault fault;
+        std::vector<int> pauses;
+    } kCases[] = {
+        {{LinkFault::Unauthorized, "401 Unauthorized"}, {1, 2, 4, 8, 16, 30, 30}},
+        {{LinkFault::Refusal, "404 Not Found"}, {1, 2, 4, 8, 16, 30}},
+        {{LinkFault::NoVideoTrack}, {1, 2, 4, 8}},
+        {{LinkFault::Refusal, "503 Service Unavailable"}, {1, 1, 1, 1, 1, 1, 1, 1}},
+        {{LinkFault::Closed}, {1, 1, 1, 1, 1, 1, 1, 1}},
+        {{LinkFault::TimedOut}, {1, 1, 1, 1, 1, 1}},
+        {{}, {1, 1, 1, 1, 1}},
+    };
+    for (const auto& [fault, pauses] : kCases)
+    {
+        ScriptedFlux flux;
+        flux.knockAt = m_flux.knockAt;
+        flux.fault = fault;
+        flux.ThreadStep();
+        for (int pause : pauses)
+            ASSERT_THAT(SecondsUntil(flux, flux.connects), Around(pause)) << fault.detail << " " << pause;
+    }
+}
+
+TEST_F(Flux, ASessionThatEndsBeforeItsFirstFrameIsAskedAgainAtTheNextAnsweredKnock)
+{
+    const Listener camera;
+    m_flux.knockAt = {"127.0.0.1", camera.port};
+    m_flux.accepts = true;
+    m_flux.ThreadStep();
+    for (int attempt = 0; attempt < 8; ++attempt)
+    {
+        m_flux.ends = ScriptedFlux::Retry::Backoff;
+        ASSERT_EQ(SecondsUntil(m_flux.disconnects), 1);
+        ASSERT_THAT(SecondsUntil(m_flux.connects), Around(1)) << attempt;
+    }
+    // Whatever it offers cannot be used: the slowest pace, knocks or not.
+    m_flux.ends = ScriptedFlux::Retry::Slowest;
+    ASSERT_EQ(SecondsUntil(m_flux.disconnects), 1);
+    EXPECT_THAT(SecondsUntil(m_flux.connects), Around(30));
+}
+
+TEST_F(Flux, TheFirstFailureOfAnEpisodeIsJournalledOnce)
+{
+    m_flux.SetName("Cam");
+    m_flux.knockAt = {"127.0.0.1", test::FreePort()};
+    m_flux.fault = {LinkFault::Refused};
+    m_flux.ThreadStep();
+    EXPECT_EQ(SecondsUntil(m_flux.connects), -1);
+    const auto comments = [&] {
+        std::vector<std::string> comments;
+        for (const test::TestApp::JournalRecord& record : m_app.GetJournal())
+            comments.push_back(record.category + "/" + record.subCategory + " " + record.comment);
+        return comments;
+    };
+    EXPECT_EQ(comments(), std::vector<std::string>{"STREAM/ERROR Cam : " + DescribeLinkFault(m_flux.fault)});
+
+    // Data ends the episode; the next failure begins another.
+    m_flux.knockAt.reset();
+    m_flux.accepts = m_flux.sends = true;
+    ASSERT_NE(SecondsUntil(m_flux.connects), -1);
+    m_flux.ThreadStep();
+    ASSERT_TRUE(m_flux.IsConnected());
+    m_flux.fault = {LinkFault::UnsupportedCodec, "H.265"};
+    m_flux.ends = ScriptedFlux::Retry::Slowest;
+    ASSERT_EQ(SecondsUntil(m_flux.disconnects), 1);
+    m_flux.accepts = false;
+    for (int attempt = 0; attempt < 5; ++attempt)
+        ASSERT_NE(SecondsUntil(m_flux.connects), -1);
+    EXPECT_EQ(comments().size(), 2u);
+    EXPECT_EQ(comments().back(), "STREAM/ERROR Cam : " + DescribeLinkFault(m_flux.fault));
+    EXPECT_NE(comments().back().find("H.265"), std::string::npos);
 }
 
 class TcpFlux : public CQVFluxBasic

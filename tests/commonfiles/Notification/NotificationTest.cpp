@@ -138,7 +138,7 @@ protected:
 TEST_F(HTTPNotificationRetry, SendsTheEdgeOnceWhenTheServerIsBack)
 {
     AwaitAttempt(1);
-    const test::TcpListener back = test::TcpListener::On(port);
+    const test::TcpListener back = test::TcpListener::OnPort(port);
     clock.Advance(2s);
     const test::TcpPeer peer = back.Accept();
     EXPECT_THAT(peer.ReceiveHeader(), StartsWith("GET / HTTP/1.1\r\n"));
@@ -206,7 +206,7 @@ TEST(TCPNotification, OutputReportsOnlyWhatItSent)
     EXPECT_TRUE(log.Contains("not sent"));
 
     // The receiver comes back, and gets the edge once.
-    const test::TcpListener listener = test::TcpListener::On(port);
+    const test::TcpListener listener = test::TcpListener::OnPort(port);
     clock.Advance(2s);
     const test::TcpPeer peer = listener.Accept();
     peer.Send("welcome");

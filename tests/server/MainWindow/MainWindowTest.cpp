@@ -288,6 +288,31 @@ TEST_F(MainWindow, AStreamThatGivesNothingSaysWhyAndWhenItTriesAgain)
     SetLanguage("FR");
 }
 
+// A reason cut in the middle says nothing, and a tool tip is seen by nobody who only looks.
+TEST(StatusLists, TheColumnsOfWordsShowThemWhole)
+{
+    Screen screen;
+    CQVAppStatus::TStreamState stream;
+    stream.streamGUID = CQVObject::NewGUID();
+    stream.name = "Caméra du parking souterrain, niveau -2, entrée nord";
+    stream.model = "Contrôleur vidéo à quatre voies, modèle de démonstration";
+    stream.codec = "H.265";
+    stream.fault = {LinkFault::Refusal, "503 Service Unavailable - the encoder is restarting after an update"};
+    stream.retryDelayMs = 30'000;
+    CQVStreamList list;
+    list.resize(300, 200);
+    list.Show({stream});
+    list.show();
+    QApplication::processEvents();
+    const QTreeWidgetItem& row = *list.topLevelItem(0);
+    EXPECT_EQ(FromQString(row.text(5)), "H.265");
+    for (const int column : {1, 2, 5, 6})
+    {
+        const int icon = row.icon(column).isNull() ? 0 : list.iconSize().width();
+        EXPECT_GE(list.header()->sectionSize(column), list.fontMetrics().horizontalAdvance(row.text(column)) + icon) << column;
+    }
+}
+
 TEST(StatusLists, TheStreamsOrderAndSelectionSurviveARefresh)
 {
     Screen screen;

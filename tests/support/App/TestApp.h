@@ -23,7 +23,6 @@ public:
         std::vector<std::string> texts; // one entry for each argument, empty for a time or a number
         std::vector<int64_t> numbers;   // one entry for each argument, 0 for a text
     };
-
     struct JournalRecord
     {
         std::string category;

@@ -27,8 +27,6 @@ struct TStoreInformation
     bool retentionShortened = false; // the disk is too small for the retention
 };
 
-class CQVLog;
-
 class CQVBubbleStoreManager : public CQVObject
 {
 public:
@@ -39,7 +37,6 @@ public:
 
     void SetPaths(std::string_view storagePath, std::string_view rescuePath); // an empty rescue path means none
     void SetFreeSpaceMin(uint32_t megabytes) { m_freeSpaceMin = megabytes; }
-    void SetJournal(CQVLog* journal) { m_journal = journal; } // before Start; null for none
 
     // The bytes that regulation keeps free on a disk: the minimum, or a tenth of the disk where that is less, so that a small
     // disk keeps its recordings.
@@ -148,7 +145,6 @@ private:
     std::atomic<bool> m_started{false};
     std::atomic<bool> m_rescueInUse{false};
     std::atomic<bool> m_roomWanted{false}; // a store failed to write for lack of room
-    CQVLog* m_journal = nullptr;
     CQVInputLogic m_dataLostInput;
     CQVInputLogic m_writeErrorInput;
 

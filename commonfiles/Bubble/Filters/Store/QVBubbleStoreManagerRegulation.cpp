@@ -1,9 +1,9 @@
 // The three passes of the manager's thread: regulation, status and maintenance. Regulation does not wait for a store's build: it
 // works on the files that the builder has read, which are the oldest (see CQVBubbleFilterStore).
 #include "Bubble/Filters/Store/QVBubbleStoreManager.h"
+#include "System/App/QVApp.h"
 #include "System/App/QVDico.h"
 #include "System/Log.h"
-#include "System/Log/QVLog.h"
 #include "System/NativeText.h"
 #include "System/QVTime.h"
 #include "System/Text/DateText.h"
@@ -265,8 +265,7 @@ void CQVBubbleStoreManager::NoteFileLoss(TStore& entry)
 
 void CQVBubbleStoreManager::AddToJournal(const TStore& entry, const std::string& comment) const
 {
-    if (m_journal)
-        m_journal->Add(entry.store->GetName(), "STORAGE", "ERROR", entry.info.kind, comment);
+    JournalEvent("STORAGE", "ERROR", entry.info.kind, comment, entry.store->GetName());
 }
 
 void CQVBubbleStoreManager::SwitchToRescue(TStore& entry)

@@ -13,6 +13,41 @@
 namespace
 {
 
+// Serves the pictures once, as multipart JPEG, to the first connection that asks for something: a camera that is away is
+// knocked at, with a bare connection that asks nothing, before it is asked again.
+class MjpegOnce
+{
+public:
+    MjpegOnce(uint16_t port, const test::Clip& clip) : m_listener(test::TcpListener::OnPort(port))
+    {
+        m_thread = std::thread([this, clip] {
+            for (;;)
+            {
+                const test::TcpPeer peer = m_listener.Accept();
+                if (!peer.IsOpen())
+                    return;
+                if (peer.ReceiveHeader().empty())
+                    continue;
+                std::string body = "HTTP/1.0 200 OK\r\nContent-Type: multipart/x-mixed-replace; boundary=next\r\n\r\n";
+                for (const test::ClipFrame& frame : clip.frames)
+                    body += Format("--next\r\nContent-Type: image/jpeg\r\nContent-Length: %zu\r\n\r\n", frame.bytes.size()) +
+                            frame.bytes + "\r\n";
+                peer.Send(body);
+                return;
+            }
+        });
+    }
+    ~MjpegOnce()
+    {
+        m_listener.Interrupt();
+        m_thread.join();
+    }
+
+private:
+    test::TcpListener m_listener;
+    std::thread m_thread;
+};
+
 class GenericCamera : public EndpointTest
 {
 protected:
@@ -54,15 +89,11 @@ protected:
         ASSERT_TRUE(WaitForAudits(AuditEvent::StreamDisconnected, 1));
     }
 
-    // Attempts may have failed while the source was away; each one is followed by a pause of at most 36 s.
+    // While the source was away the stream knocked at it every second, and asks again at the first answer.
     void ExpectItBack(BubbleCollector& frames)
     {
         const size_t before = frames.Get().size();
-        ASSERT_TRUE(test::WaitUntil([&, seen = size_t{0}]() mutable {
-            if (const size_t failure = m_log.Text().rfind(" failed : "); std::exchange(seen, failure) != failure)
-                m_clock.Advance(std::chrono::seconds(m_app.CountAudits(AuditEvent::StreamConnected) < 2 ? 36 : 0));
-            return frames.Get().size() >= before + 5;
-        })) << m_log.Text();
+        ASSERT_TRUE(test::WaitUntil([&] { return frames.Get().size() >= before + 5; })) << m_log.Text();
         EXPECT_TRUE(WaitForAudits(AuditEvent::StreamConnected, 2));
     }
 
@@ -85,6 +116,7 @@ TEST_F(GenericCamera, DeliversEveryRtspFrameAndComesBackAfterARestart)
                 test::DecodeWithFfmpeg(test::ReadFile(source->ClipPath()), 320, 240, "h264"));
     EXPECT_EQ(loop[0].GetSourceGUID(), stream.GetGUID());
     EXPECT_EQ(source->CountRequests("DESCRIBE /live"), 1);
+    EXPECT_EQ(stream.GetOfferedCodec(), kCodecH264);
 
     source.reset();
     LoseTheSource("rtsp session ended");
@@ -124,7 +156,8 @@ TEST_F(GenericCamera, DeliversEveryMjpegFrameAndComesBackAfterARestart)
     EXPECT_EQ(frames.Get().size(), 100u);
 
     LoseTheSource("connection closed by the device");
-    source.emplace(server);
+    source.reset();
+    const MjpegOnce again(port, clip);
     ExpectItBack(frames);
 }
 
@@ -169,6 +202,8 @@ TEST_F(GenericCamera, EachFailedAttemptSaysWhyAndWaitsForTheNext)
     const std::string audioOnly = "v=0\r\nm=audio 0 RTP/AVP 0\r\na=control:track1\r\n";
     const std::string noVideo = rtspOk + "Content-Length: " + std::to_string(audioOnly.size()) + "\r\n\r\n" + audioOnly;
     const std::string refusal = "HTTP/1.1 401 Unauthorized\r\nContent-Length: 0\r\n\r\n";
+    const std::string hevc = "v=0\r\nm=video 0 RTP/AVP 96\r\na=rtpmap:96 H265/90000\r\na=control:track1\r\n";
+    const std::string hevcOnly = rtspOk + "Content-Length: " + std::to_string(hevc.size()) + "\r\n\r\n" + hevc;
 
     struct Case
     {
@@ -207,6 +242,7 @@ TEST_F(GenericCamera, EachFailedAttemptSaysWhyAndWaitsForTheNext)
          scripted({rtspOk + "\r\n", "RTSP/1.0 404 Not Found\r\nCSeq: 2\r\n\r\n"}),
          {LinkFault::Refusal, "404 Not Found"}},
         {"audio only", StreamProtocol::Rtsp, scripted({rtspOk + "\r\n", noVideo}), {LinkFault::NoVideoTrack}},
+        {"H.265 only", StreamProtocol::Rtsp, scripted({rtspOk + "\r\n", hevcOnly}), {LinkFault::UnsupportedCodec, "H.265"}},
         {"no answer", StreamProtocol::Rtsp, silentPeer, {LinkFault::TimedOut}},
         {"no answer", StreamProtocol::Http, silentPeer, {LinkFault::TimedOut}},
         {"full queue", StreamProtocol::Rtsp, fullQueue, {LinkFault::TimedOut}},
@@ -221,6 +257,8 @@ TEST_F(GenericCamera, EachFailedAttemptSaysWhyAndWaitsForTheNext)
             << static_cast<int>(stream.GetFault().code) << " " << stream.GetFault().detail;
         EXPECT_TRUE(test::WaitUntil([&] { return stream.GetRetryDelay() > 0; }));
         EXPECT_FALSE(stream.IsConnected());
+        // What the camera offers, not what it was set to.
+        EXPECT_EQ(stream.GetOfferedCodec(), test.expected.code == LinkFault::UnsupportedCodec ? "H.265" : "");
         m_camera->StopDevice();
         camera.reset();
         script.reset();
@@ -261,7 +299,7 @@ TEST_F(GenericCameraOutOfTime, StopsWhileItIsConnecting)
         ASSERT_TRUE(test::WaitUntil([&] { return m_log.Text().find("connect to", logged) != std::string::npos; }));
         m_camera->StopDevice();
     }
-    EXPECT_FALSE(m_log.Contains("tcp connect to 127.0.0.1") || m_log.Contains(" failed : ")) << m_log.Text();
+    EXPECT_FALSE(m_log.Contains("tcp connect to 127.0.0.1") || m_log.Contains("receives nothing")) << m_log.Text();
 }
 
 } // namespace

@@ -144,7 +144,7 @@ TEST_F(VideoHTTP, ARefusalIsNeverAConnection)
         Make().Start();
         for (const std::string& reply : replies)
             Answer(m_video, reply);
-        ASSERT_TRUE(test::WaitUntil([&] { return m_log.Text().find("failed : http status 40", logged) != std::string::npos; }));
+        ASSERT_TRUE(test::WaitUntil([&] { return m_log.Text().find("(http status 40", logged) != std::string::npos; }));
         EXPECT_TRUE(m_frames->Get().empty());
     }
     EXPECT_EQ(m_app.CountAudits(AuditEvent::StreamConnected), 0u);

@@ -183,11 +183,16 @@ TEST_F(AdamModule, ItsInputsFollowTheCoilsAndItsOutputsDriveThem)
 class ScriptedAdam : public AdamModule
 {
 protected:
+    // The module's first request; a knock, which asks whether the module listens again and closes at once, is passed over.
     test::TcpPeer Accept()
     {
-        test::TcpPeer connection = m_listener.Accept();
-        m_request = HexEncode(AsBytes(connection.Receive(12)));
-        return connection;
+        for (;;)
+        {
+            test::TcpPeer connection = m_listener.Accept();
+            m_request = HexEncode(AsBytes(connection.Receive(12)));
+            if (!m_request.empty() || !connection.IsOpen())
+                return connection;
+        }
     }
 
     platform::TestClock m_clock{platform::TestClock::Mode::Running};

@@ -68,7 +68,8 @@ TEST_P(VendorMjpegStreams, SurviveBadRepliesAndComeBackAfterThoseThatEndTheConne
     device->StartDevice();
     CQVVideoBasic& video = *device->GetVideoList(0)->GetHead();
     ASSERT_TRUE(Delivers(video));
-    const std::string failure = "stream " + video.GetLabel() + " failed";
+    const std::string failure = "stream " + video.GetLabel() + " receives nothing";
+    const std::string attempt = "tcp connect to 127.0.0.1:" + std::to_string(camera.Port("cam"));
 
     for (const std::string_view bad : kBadReplies)
     {
@@ -88,8 +89,13 @@ TEST_P(VendorMjpegStreams, SurviveBadRepliesAndComeBackAfterThoseThatEndTheConne
         }
         else
         {
-            // The silence of an open connection ends it only after 30 s, and without this warning.
-            EXPECT_TRUE(test::WaitUntil([&] { return CountLines(log, failure) >= 2; }));
+            // Attempt after attempt fails, and the log hears of the first failure since pictures last came. The silence
+            // of an open connection ends it only after 30 s.
+            EXPECT_TRUE(test::WaitUntil([&] { return CountLines(log, attempt) >= 4 && CountLines(log, failure) >= 1; }));
+            const auto connections = [&] { // "disconnection stream" holds the text too
+                return CountLines(log, "connection stream " + video.GetLabel()) - CountLines(log, "disconnection stream ");
+            };
+            EXPECT_LE(CountLines(log, failure), connections() + 1);
         }
         camera.Command("cam", "normal");
         EXPECT_TRUE(Delivers(video));
