@@ -64,6 +64,7 @@ private:
     bool Dispatch();
     bool SendBody(int code, std::string_view contentType, ByteSpan body);
     CQVObject* AuthenticateDigest(std::string_view method, std::string_view authorization);
+    [[nodiscard]] bool HoldForThrottle(std::string_view user, bool succeeded); // false when a stop cut the wait short
 
     CQVHTTPServer* m_server = nullptr;
     MessagePeek m_peek;
