@@ -75,9 +75,15 @@ uint32_t CQVLoginThrottle::Record(std::string_view protocol, std::string_view ad
     JournalHook journal;
     {
         const std::lock_guard lock(m_mutex);
-        TKey& fromAddress = Find(m_addresses, std::string(address), now);
         if (succeeded)
-            return DelayFor(fromAddress.failures.size() + 1);
+        {
+            const auto known = m_addresses.find(std::string(address));
+            if (known == m_addresses.end())
+                return 0;
+            Age(known->second, now);
+            return DelayFor(known->second.failures.size() + 1);
+        }
+        TKey& fromAddress = Find(m_addresses, std::string(address), now);
 
         TKey& forUser = Find(m_users, std::string(user), now);
         for (TKey* key : {&fromAddress, &forUser})

@@ -188,7 +188,10 @@ bool CQVSocket::AcceptStep()
         session->m_listenerNews = m_clientsChanged;
         session->SetSendTimeout(m_sendStallMs, m_sendDeadlineMs);
         if (m_admission)
+        {
+            session->m_admissionNews = m_admissionNews;
             session->RequireAdmission();
+        }
         session->Attach(std::move(handle));
         const auto lock = m_clients.Lock();
         m_clients.Add(std::move(session));
@@ -202,8 +205,14 @@ bool CQVSocket::AcceptStep()
 void CQVSocket::GuardAdmission(std::string_view logCategory, TAdmissionLimits limits)
 {
     const CQVAutoCriticalSection lifecycle(m_lifecycle);
-    if (!m_listening)
-        m_admission = std::make_unique<CQVAdmission>(logCategory, limits);
+    if (m_listening)
+        return;
+    m_admission = std::make_unique<CQVAdmission>(logCategory, limits);
+    if (!m_admissionNews)
+    {
+        m_admissionNews = std::make_shared<WakeSource>();
+        m_listenThread.WakeOn(*m_admissionNews);
+    }
 }
 
 bool CQVSocket::Admits(const platform::Endpoint& peer)
@@ -228,8 +237,13 @@ bool CQVSocket::Admits(const platform::Endpoint& peer)
 
 void CQVSocket::RequireAdmission()
 {
-    if (!m_awaitingAdmission.exchange(true))
-        m_admissionDeadline.Start(CQVAdmission::kLoginDeadlineMs);
+    if (m_awaitingAdmission)
+        return;
+    m_admissionDeadline.Start(CQVAdmission::kLoginDeadlineMs);
+    m_awaitingAdmission = true;
+    // The listener's sweep may be asleep for want of a deadline.
+    if (m_admissionNews)
+        m_admissionNews->Notify();
 }
 
 bool CQVSocket::EndOverdueSessions()

@@ -265,8 +265,9 @@ private:
 
     ClientList m_clients;
     std::shared_ptr<WakeSource> m_clientsChanged;
-    std::shared_ptr<WakeSource> m_listenerNews; // a session may outlive its listener
-    std::unique_ptr<CQVAdmission> m_admission;  // the listener's, set before Listen
+    std::shared_ptr<WakeSource> m_listenerNews;  // a session may outlive its listener
+    std::unique_ptr<CQVAdmission> m_admission;   // the listener's, set before Listen
+    std::shared_ptr<WakeSource> m_admissionNews; // wakes the listener's sweep; a session may outlive its listener
     std::atomic<bool> m_awaitingAdmission{false};
     CQVTimeout m_admissionDeadline;
     CQVThread m_listenThread;
