@@ -4,13 +4,8 @@
 #include "platform/Clock.h"
 #include "support/LogCapture.h"
 #include "support/Places.h"
+#include "support/TcpPeer.h"
 #include "support/Wait.h"
-
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <list>
 
@@ -19,45 +14,6 @@ using test::WaitUntil;
 
 namespace
 {
-
-// A connection from one of loopback's many addresses, so that one test can play several peers.
-class Peer
-{
-public:
-    Peer(const char* address, uint16_t port) : m_descriptor(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0))
-    {
-        sockaddr_in local{};
-        local.sin_family = AF_INET;
-        ::inet_pton(AF_INET, address, &local.sin_addr);
-        sockaddr_in remote{};
-        remote.sin_family = AF_INET;
-        remote.sin_port = htons(port);
-        remote.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        const bool connected = ::bind(m_descriptor, reinterpret_cast<const sockaddr*>(&local), sizeof local) == 0 &&
-                               ::connect(m_descriptor, reinterpret_cast<const sockaddr*>(&remote), sizeof remote) == 0;
-        EXPECT_TRUE(connected) << address;
-        socklen_t size = sizeof local;
-        ::getsockname(m_descriptor, reinterpret_cast<sockaddr*>(&local), &size);
-        m_port = ntohs(local.sin_port);
-    }
-    ~Peer() { ::close(m_descriptor); }
-    Peer(Peer&& other) noexcept : m_descriptor(std::exchange(other.m_descriptor, -1)), m_port(other.m_port) {}
-    Peer& operator=(Peer&&) = delete;
-
-    uint16_t LocalPort() const { return m_port; }
-
-    // True once the server has closed the connection, which sent nothing.
-    bool IsClosedByServer(std::chrono::milliseconds patience = test::kPatience) const
-    {
-        pollfd wanted{m_descriptor, POLLIN, 0};
-        char byte = 0;
-        return ::poll(&wanted, 1, static_cast<int>(patience.count())) == 1 && ::recv(m_descriptor, &byte, 1, 0) == 0;
-    }
-
-private:
-    int m_descriptor;
-    uint16_t m_port = 0;
-};
 
 class Admission : public testing::Test
 {
@@ -84,16 +40,17 @@ TEST_F(Admission, CapsConnectionsPerAddressAndInAllWithOneLineAnEpisode)
 {
     const test::LogCapture log;
     Listen({.connections = 3, .perAddress = 2});
-    std::list<Peer> held;
-    held.emplace_back("127.0.0.1", port);
-    held.emplace_back("127.0.0.1", port);
+    std::list<test::TcpPeer> held;
+    held.push_back(test::TcpPeer::ConnectFrom("127.0.0.1", port));
+    held.push_back(test::TcpPeer::ConnectFrom("127.0.0.1", port));
     ASSERT_TRUE(HoldsConnected(2));
 
     for (int i = 0; i < 3; ++i)
-        EXPECT_TRUE(Peer("127.0.0.1", port).IsClosedByServer()) << "beyond the cap of one address, try " << i;
-    held.emplace_back("127.0.0.2", port);
+        EXPECT_TRUE(test::TcpPeer::ConnectFrom("127.0.0.1", port).IsClosedByOtherEnd())
+            << "beyond the cap of one address, try " << i;
+    held.push_back(test::TcpPeer::ConnectFrom("127.0.0.2", port));
     ASSERT_TRUE(HoldsConnected(3)) << "another address still gets in";
-    EXPECT_TRUE(Peer("127.0.0.3", port).IsClosedByServer()) << "beyond the cap of the listener";
+    EXPECT_TRUE(test::TcpPeer::ConnectFrom("127.0.0.3", port).IsClosedByOtherEnd()) << "beyond the cap of the listener";
 
     const std::string text = log.Text();
     const auto count = [&](std::string_view what) {
@@ -108,7 +65,7 @@ TEST_F(Admission, CapsConnectionsPerAddressAndInAllWithOneLineAnEpisode)
     // Once there is room again, the episode is over and the address gets in.
     held.pop_front();
     ASSERT_TRUE(HoldsConnected(2));
-    held.emplace_back("127.0.0.1", port);
+    held.push_back(test::TcpPeer::ConnectFrom("127.0.0.1", port));
     EXPECT_TRUE(HoldsConnected(3));
 }
 
@@ -118,8 +75,8 @@ TEST_F(Admission, ClosesWhatDoesNotProveItselfInTimeAndLeavesTheRest)
     platform::TestClock clock(platform::TestClock::Mode::Frozen);
     const test::LogCapture log;
     Listen({});
-    const Peer silent("127.0.0.1", port);
-    const Peer admitted("127.0.0.1", port);
+    const test::TcpPeer silent = test::TcpPeer::ConnectTo(port);
+    const test::TcpPeer admitted = test::TcpPeer::ConnectTo(port);
     ASSERT_TRUE(HoldsConnected(2));
     {
         const auto lock = server.GetClients().Lock();
@@ -132,9 +89,9 @@ TEST_F(Admission, ClosesWhatDoesNotProveItselfInTimeAndLeavesTheRest)
     }
 
     clock.Advance(std::chrono::milliseconds(CQVAdmission::kLoginDeadlineMs - 1));
-    EXPECT_FALSE(silent.IsClosedByServer(300ms)) << "not before its time";
+    EXPECT_FALSE(silent.IsClosedByOtherEnd(300ms)) << "not before its time";
     clock.Advance(1ms);
-    EXPECT_TRUE(silent.IsClosedByServer());
+    EXPECT_TRUE(silent.IsClosedByOtherEnd());
     EXPECT_TRUE(HoldsConnected(1));
     EXPECT_EQ(server.GetClientInfos().front().port, admitted.LocalPort());
     EXPECT_TRUE(log.Contains("nothing whole within 10 s of its start -> close"));
@@ -143,7 +100,7 @@ TEST_F(Admission, ClosesWhatDoesNotProveItselfInTimeAndLeavesTheRest)
     CQVSocket* const session = server.GetClients().GetAt(0);
     session->RequireAdmission();
     clock.Advance(std::chrono::milliseconds(CQVAdmission::kLoginDeadlineMs));
-    EXPECT_TRUE(admitted.IsClosedByServer());
+    EXPECT_TRUE(admitted.IsClosedByOtherEnd());
 }
 
 TEST(LoginThrottle, DelaysEachFailureAfterTheFifthDoublingUpToThirtySeconds)
