@@ -90,10 +90,10 @@ CQVMyApp::CQVMyApp(std::string_view modulePath) : m_modules(std::make_unique<TAp
     m_modules->root.SetRoot(true);
     m_modules->root.SetName("root");
     WireProtocolServers(*m_modules);
+    // The address goes into the qualifier, which holds any IPv4 address, so that the comment has room for the name.
     LoginThrottle().SetJournalHook([this](std::string_view protocol, std::string_view address, std::string_view user) {
         AppLog({}, "APPLICATION", "LOGIN", address,
-               Translate("Mots de passe erronés répétés, chaque nouvel échec est retardé") +
-                   Format(" : '%.*s' (%.*s %.*s)", QV_TEXT(user), QV_TEXT(protocol), QV_TEXT(address)));
+               Translate("Mots de passe erronés répétés") + Format(" : '%.*s' (%.*s)", QV_TEXT(user), QV_TEXT(protocol)));
     });
     SetDefaults();
 }

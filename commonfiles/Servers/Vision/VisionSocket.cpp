@@ -186,6 +186,8 @@ std::shared_ptr<CQVUserRights> CQVVisionSocket::ReadAccount(CQVDataVector& frame
     const std::string password = frame.Text();
     std::shared_ptr<CQVUserRights> user = FindUser(name, password);
     RecordLogin(name, user != nullptr);
+    if (user)
+        SetAdmitted(); // a peer that knows a password may take its time, though it has not logged in
     return user;
 }
 
