@@ -2,6 +2,7 @@
 listeners, while a logged-in viewer watches a camera: it must lose no frame meanwhile."""
 
 import base64
+import html
 import contextlib
 import hashlib
 import itertools
@@ -25,7 +26,7 @@ from vision_client import START, VisionClient
 from vision_client import frame as vision_frame
 
 LISTENERS = ("http", "rtsp", "native", "mobile", "vision")
-DEADLINE_LINE = "nothing whole within 10 s of its start"
+DEADLINE_LINE = "nothing whole within 10 s of its start -> close"
 
 
 @pytest.fixture
@@ -133,7 +134,7 @@ def test_a_peer_that_does_not_log_in_in_time_is_closed_even_if_it_trickles(watch
     finally:
         trickling.clear()
         sender.join()
-    wait_until(lambda: watched.log().count(DEADLINE_LINE) >= len(LISTENERS), "a line for each in the log")
+    wait_until(lambda: html.unescape(watched.log()).count(DEADLINE_LINE) >= len(LISTENERS), "a line for each in the log")
 
 
 @pytest.mark.parametrize("listener", LISTENERS)
@@ -144,7 +145,7 @@ def test_a_message_larger_than_a_login_before_it_closes_the_connection(watched, 
         peer.sendall(message)
     assert is_closed_by_server(peer)
     if line:
-        wait_until(lambda: line in watched.log(), line)
+        wait_until(lambda: line in html.unescape(watched.log()), line)
     # The rule is for what comes before a login only, and a peer that has logged in is served.
     assert try_login(watched, listener, "127.0.0.4", USER, PASSWORD)
 
@@ -155,7 +156,7 @@ def test_one_address_gets_no_more_than_32_connections(watched, listener):
     beyond = connect(watched, listener, "127.0.0.2")
     assert is_closed_by_server(beyond)
     assert all(is_open(peer) for peer in flood[-3:])
-    wait_until(lambda: "connections from 127.0.0.2 refused from now on" in watched.log(), "the refusal in the log")
+    wait_until(lambda: "connections from 127.0.0.2 refused from now on" in html.unescape(watched.log()), "the refusal in the log")
     assert try_login(watched, listener, "127.0.0.3", USER, PASSWORD), "another address is still served"
     for peer in flood:
         peer.close()
@@ -170,11 +171,19 @@ def try_login(server, listener, source, user, password):
         status = read_status(peer, b"HTTP/1.1 ")
         assert status in (200, 401), status
         return status == 200
+    if listener == "http query":
+        peer = connect(server, "http", source)
+        target = f"/vlc.html?guid={server.guids()[0]}&user={user}&password={password}"
+        peer.sendall(f"GET {target} HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n".encode())
+        status = read_status(peer, b"HTTP/1.1 ")
+        assert status in (200, 401), status
+        return status == 200
     if listener == "rtsp":
         peer = connect(server, "rtsp", source)
         login = base64.b64encode(f"{user}:{password}".encode()).decode()
         url = f"rtsp://127.0.0.1:{server.rtsp_port}/stream?guid={server.guids()[0]}"
-        peer.sendall(f"DESCRIBE {url} RTSP/1.0\r\nCSeq: 1\r\nAccept: application/sdp\r\nAuthorization: Basic {login}\r\n\r\n".encode())
+        headers = f"CSeq: 1\r\nAccept: application/sdp\r\nAuthorization: Basic {login}\r\n"
+        peer.sendall(f"DESCRIBE {url} RTSP/1.0\r\n{headers}\r\n".encode())
         return read_status(peer, b"RTSP/1.0 ") == 200
     if listener == "native":
         connection = Connection.__new__(Connection)
@@ -217,16 +226,17 @@ def journal_texts(server):
     return data.decode("cp1252", "replace")
 
 
-@pytest.mark.parametrize("listener", LISTENERS)
+@pytest.mark.parametrize("listener", [*LISTENERS, "http query"])
 def test_wrong_passwords_in_a_row_are_answered_ever_later_and_seen(watched, listener):
-    source, guesser = "127.0.0.5", f"guesser-{listener}"
+    source, guesser, protocol = "127.0.0.5", f"guesser-{listener.replace(' ', '-')}", listener.split()[0]
     for attempt in range(5):
         assert not try_login(watched, listener, source, guesser, f"wrong-{attempt}")
     started = time.monotonic()
     assert not try_login(watched, listener, source, guesser, "wrong-5")
     assert time.monotonic() - started >= 1, "the sixth failure waits a second"
 
-    wait_until(lambda: f"repeated wrong passwords over {listener} from {source} for user '{guesser}'" in watched.log(), "the warning")
+    warning = f"repeated wrong passwords over {protocol} from {source} for user '{guesser}'"
+    wait_until(lambda: warning in html.unescape(watched.log()), "the warning")
     wait_until(lambda: guesser in journal_texts(watched), "the event in the journal")
     assert try_login(watched, listener, "127.0.0.6", USER, PASSWORD), "the right password from another address"
 

@@ -207,12 +207,17 @@ CQVObject* CQVHTTPSocket::Authenticate(std::string_view method, std::string_view
     if (!basic)
         return AuthenticateDigest(method, authorization);
 
-    CQVObject* const user = basic->user.empty() || basic->password.empty() ? nullptr : FindUser(basic->user, basic->password);
-    if (!HoldForThrottle(basic->user, user != nullptr))
+    return AuthenticatePassword(basic->user, basic->password);
+}
+
+CQVObject* CQVHTTPSocket::AuthenticatePassword(std::string_view user, std::string_view password)
+{
+    CQVObject* const found = user.empty() || password.empty() ? nullptr : FindUser(user, password);
+    if (!HoldForThrottle(user, found != nullptr))
         return nullptr;
-    if (user)
-        SetUser(basic->user);
-    return user;
+    if (found)
+        SetUser(user);
+    return found;
 }
 
 CQVObject* CQVHTTPSocket::AuthenticateDigest(std::string_view method, std::string_view authorization)
