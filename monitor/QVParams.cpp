@@ -26,6 +26,8 @@ std::vector<TSetting> ConfigSettings(CQVParams& p)
     return {
         {"config", "port", &p.port},
         {"config", "allowed-origins", &p.allowedOrigins},
+        {"config", "max-connections", &p.maxConnections},
+        {"config", "max-connections-per-address", &p.maxConnectionsPerAddress},
         {"ntp", "enabled", &p.ntpEnabled},
         {"ntp", "address", &p.ntpAddress},
         {"ntp", "port", &p.ntpPort},

@@ -23,7 +23,9 @@ struct CQVParams
     void LoadSetup(const std::string& path);
 
     uint16_t port = 8008;
-    std::string allowedOrigins; // of the pages that may read the HTTP interface, separated by blanks
+    std::string allowedOrigins;            // of the pages that may read the HTTP interface, separated by blanks
+    int32_t maxConnections = 64;           // of the HTTP interface, in all
+    int32_t maxConnectionsPerAddress = 32; // and from one address
 
     int64_t timeWatchdog = 300'000;
     int64_t timeTerminateApp = 60'000;

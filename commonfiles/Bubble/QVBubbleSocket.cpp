@@ -1,5 +1,6 @@
 #include "Bubble/QVBubbleSocket.h"
 
+#include "System/Log.h"
 #include "Utils/Buffer/ByteIO.h"
 
 namespace
@@ -91,7 +92,13 @@ bool CQVBubbleSocket::ReadChunkHead()
         return false;
     ByteReader reader(ByteSpan(head).first(Read(head)));
     m_chunk = {reader.I32(), reader.I32(), reader.I32(), reader.U32(), {}};
-    if (m_chunk.length < kMaxReceiveRingSize && m_reassembly.Accepts(m_chunk))
+    const size_t cap = m_maxBubbleSize;
+    if (cap != 0 && m_reassembled + m_chunk.length > cap)
+    {
+        QV_INFO("socket", "%s: bubble of more than %zu bytes before a login -> close", GetInfos().address.c_str(), cap);
+        Fail();
+    }
+    else if (m_chunk.length < kMaxReceiveRingSize && m_reassembly.Accepts(m_chunk))
         m_expected = Expected::ChunkData;
     else
         Fail();
@@ -104,6 +111,7 @@ bool CQVBubbleSocket::ReadChunkData(CQVBubble& bubble)
     TBubbleChunk chunk = m_chunk;
     chunk.data[0] = data.GetSpan(0, Read(data));
     const bool complete = m_reassembly.AddChunk(chunk, bubble);
+    m_reassembled = complete ? 0 : m_reassembled + chunk.data[0].size();
     m_expected = complete ? Expected::Magic : Expected::ChunkHead;
     if (m_reassembly.HasError())
         Fail();
@@ -114,5 +122,6 @@ void CQVBubbleSocket::Fail()
 {
     m_expected = Expected::Nothing;
     m_reassembly.ResetReassembly();
+    m_reassembled = 0;
     Close();
 }

@@ -18,6 +18,10 @@ public:
     void SetPacketSize(size_t size);
     size_t GetPacketSize() const { return m_packetSize; }
 
+    // A bubble that would grow past `size` bytes closes the connection; 0, the default, is no such limit. For a peer that has
+    // not logged in yet, which could otherwise pin a bubble's worth of memory with all but its last chunk.
+    void SetMaxBubbleSize(size_t size) { m_maxBubbleSize = size; }
+
     bool SendBubble(int32_t channel, const CQVBubble& bubble);
 
     // Never waits, and finishes at most one chunk. True when that completed a bubble; only then is the channel written.
@@ -50,4 +54,6 @@ private:
     int32_t m_channel = 0;
     TBubbleChunk m_chunk;
     CQVBubblePacketizer m_reassembly;
+    std::atomic<size_t> m_maxBubbleSize{0};
+    size_t m_reassembled = 0; // of the bubble being put together
 };

@@ -13,6 +13,7 @@ namespace
 constexpr size_t kInitialReceiveRingSize = 256 * 1024;
 constexpr uint32_t kWaitSliceMs = 100;
 constexpr uint32_t kAcceptRetryMs = 100;
+constexpr uint32_t kAdmissionSweepMs = 250;
 
 // Closed first, while it is still whole: its threads may be inside functions of a derived class.
 void Destroy(std::unique_ptr<CQVSocket> session)
@@ -186,6 +187,10 @@ bool CQVSocket::AcceptStep()
         return false;
     }
 
+    // While a session has a deadline, the sweep comes round a few times a second.
+    if (m_admission && EndOverdueSessions())
+        m_listenThread.WakeWithinClock(kAdmissionSweepMs);
+
     platform::Endpoint peer;
     platform::Socket handle = m_handle.Accept(peer);
     if (!handle.IsOpen())
@@ -196,16 +201,90 @@ bool CQVSocket::AcceptStep()
         return false;
     }
 
+    if (!Admits(peer))
+        return true; // the handle closes here
     if (std::unique_ptr<CQVSocket> session = CreateAcceptedSocket(peer))
     {
         session->m_listenerNews = m_clientsChanged;
         session->SetSendTimeout(m_sendStallMs, m_sendDeadlineMs);
+        if (m_admission)
+        {
+            session->m_admissionNews = m_admissionNews;
+            session->RequireAdmission();
+        }
         session->Attach(std::move(handle));
         const auto lock = m_clients.Lock();
         m_clients.Add(std::move(session));
     }
     m_clientsChanged->Notify();
+    if (m_admission)
+        m_listenThread.WakeWithinClock(kAdmissionSweepMs);
     return true;
+}
+
+void CQVSocket::GuardAdmission(std::string_view logCategory, TAdmissionLimits limits)
+{
+    const CQVAutoCriticalSection lifecycle(m_lifecycle);
+    if (m_listening)
+        return;
+    m_admission = std::make_unique<CQVAdmission>(logCategory, limits);
+    if (!m_admissionNews)
+    {
+        m_admissionNews = std::make_shared<WakeSource>();
+        m_listenThread.WakeOn(*m_admissionNews);
+    }
+}
+
+bool CQVSocket::Admits(const platform::Endpoint& peer)
+{
+    if (!m_admission)
+        return true;
+    const std::string address = platform::FormatAddress(peer.address);
+    size_t open = 0;
+    size_t fromAddress = 0;
+    {
+        const auto lock = m_clients.Lock();
+        for (const auto& client : m_clients)
+        {
+            if (!client->IsConnected())
+                continue;
+            ++open;
+            fromAddress += client->GetInfos().address == address ? 1 : 0;
+        }
+    }
+    return m_admission->Admits(address, open, fromAddress);
+}
+
+void CQVSocket::RequireAdmission()
+{
+    if (m_awaitingAdmission)
+        return;
+    m_admissionDeadline.Start(CQVAdmission::kLoginDeadlineMs);
+    m_awaitingAdmission = true;
+    // The listener's sweep may be asleep for want of a deadline.
+    if (m_admissionNews)
+        m_admissionNews->Notify();
+}
+
+bool CQVSocket::EndOverdueSessions()
+{
+    bool pending = false;
+    const auto lock = m_clients.Lock();
+    for (const auto& client : m_clients)
+    {
+        if (!client->m_awaitingAdmission || !client->IsConnected())
+            continue;
+        if (!client->m_admissionDeadline.IsExpired())
+        {
+            pending = true;
+            continue;
+        }
+        client->m_awaitingAdmission = false;
+        QV_INFO(m_admission->GetLogCategory().c_str(), "%s: nothing whole within %u s of its start -> close",
+                client->GetInfos().address.c_str(), CQVAdmission::kLoginDeadlineMs / 1000);
+        client->Interrupt();
+    }
+    return pending;
 }
 
 std::unique_ptr<CQVSocket> CQVSocket::CreateAcceptedSocket(const platform::Endpoint& peer)

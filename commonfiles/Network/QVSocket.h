@@ -13,6 +13,7 @@
 #pragma once
 
 #include "Network/LinkFault.h"
+#include "Network/QVAdmission.h"
 #include "System/Containers/QVAtomic.h"
 #include "System/Containers/QVList.h"
 #include "System/QVFlowStat.h"
@@ -184,6 +185,16 @@ public:
     void SetOwner(CQVObject* owner) { m_owner = owner; }
     CQVObject* GetOwner() const { return m_owner; }
 
+    // For a listener whose peers log in, before Listen: caps its connections, in all and from one address, and gives each
+    // session kLoginDeadlineMs to prove itself (QVAdmission.h). Connections past a cap are closed as they come.
+    void GuardAdmission(std::string_view logCategory, TAdmissionLimits limits = TAdmissionLimits::FromSetup());
+
+    // For a session of such a listener, on any thread. Until SetAdmitted, the session must prove itself (a login, or a whole
+    // request header) before its deadline, or the listener ends it. RequireAdmission starts the deadline again, unless it runs.
+    void SetAdmitted() { m_awaitingAdmission = false; }
+    void RequireAdmission();
+    bool IsAwaitingAdmission() const { return m_awaitingAdmission; }
+
     // Fills the peer record of a new session; every CreateAcceptedSocket calls it.
     void InitAccepted(const platform::Endpoint& peer);
 
@@ -225,6 +236,8 @@ protected:
 
 private:
     bool AcceptStep();
+    bool Admits(const platform::Endpoint& peer);
+    bool EndOverdueSessions(); // true while some session still has a deadline
     bool WaitForRoom();
     void EndReading(std::atomic<bool>& reason);
     void AnnounceEnd() const;
@@ -257,6 +270,10 @@ private:
 
     ClientList m_clients;
     std::shared_ptr<WakeSource> m_clientsChanged;
-    std::shared_ptr<WakeSource> m_listenerNews; // a session may outlive its listener
+    std::shared_ptr<WakeSource> m_listenerNews;  // a session may outlive its listener
+    std::unique_ptr<CQVAdmission> m_admission;   // the listener's, set before Listen
+    std::shared_ptr<WakeSource> m_admissionNews; // wakes the listener's sweep; a session may outlive its listener
+    std::atomic<bool> m_awaitingAdmission{false};
+    CQVTimeout m_admissionDeadline;
     CQVThread m_listenThread;
 };

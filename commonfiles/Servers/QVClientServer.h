@@ -1,6 +1,6 @@
-// What a client server's listener holds for its connections: the stores, the user accounts and the registry of collectors, the
-// byte counts of its connections, and the limit on how many it keeps. Each protocol derives its listener from it and runs the
-// connections in its own way.
+// What a client server's listener holds for its connections: the stores, the user accounts and the registry of collectors, and
+// the byte counts of its connections. Its caps on connections are the listeners' own (CQVSocket::GuardAdmission). Each protocol
+// derives its listener from it and runs the connections in its own way.
 //
 // The application owns the listener, wires it once and fills its registry while it is stopped. The registry locks itself, and
 // the objects it names outlive every connection. Lock order: the list of connections, then the registry.
@@ -16,8 +16,6 @@ class CQVListUserRights;
 class CQVClientServer : public CQVSocket
 {
 public:
-    static constexpr size_t kMaxConnections = 256; // a further one is closed at once
-
     // Before the first start; the modules outlive the server.
     void SetStoreManager(const CQVBubbleStoreManager* stores) { m_stores = stores; }
     void SetUsers(const CQVListUserRights* users) { m_users = users; }
@@ -34,8 +32,6 @@ public:
     const CQVListUserRights* GetUsers() const { return m_users; }
 
 protected:
-    // False, with one log line in the protocol's category, when the limit of connections is reached.
-    [[nodiscard]] bool HasRoomFor(const platform::Endpoint& peer, const char* logCategory) const;
     CQVFlowStat& GetTraffic() { return m_traffic; }
 
 private:

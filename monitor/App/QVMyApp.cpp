@@ -2,6 +2,18 @@
 
 namespace Monitor
 {
+namespace
+{
+
+// A value that is not positive keeps its default.
+TAdmissionLimits ConnectionLimits(const CQVParams& params)
+{
+    const auto orDefault = [](int32_t value, size_t fallback) { return value > 0 ? static_cast<size_t>(value) : fallback; };
+    return {.connections = orDefault(params.maxConnections, TAdmissionLimits::kDefaultConnections),
+            .perAddress = orDefault(params.maxConnectionsPerAddress, TAdmissionLimits::kDefaultPerAddress)};
+}
+
+} // namespace
 
 CQVMyApp::CQVMyApp(CQVGlobal& registry) : CQVAppService(registry)
 {
@@ -24,6 +36,7 @@ bool CQVMyApp::OnStart(const std::string&)
     m_pipeThread.Start();
     m_manager.Start();
     m_httpServer.SetAllowedOrigins(m_params.allowedOrigins);
+    m_httpServer.SetLimits(ConnectionLimits(m_params));
     if (!m_httpServer.Start(m_params.port))
         m_journal.Add(CQVDateLog::kMonitor, "impossible to start http server on port " + std::to_string(m_params.port));
     m_observer.Start();

@@ -4,8 +4,12 @@
 #include "Alarm/LiveImage.h"
 #include "App/AppModules.h"
 #include "Bubble/Typed/QVBubbleOSD.h"
+#include "Network/QVLoginThrottle.h"
 #include "Network/QVSocketSSL.h"
+#include "System/App/QVDico.h"
+#include "System/Log.h"
 #include "System/QVExceptionHandler.h"
+#include "System/Text/Format.h"
 #include "Video/Graphics/QVGdi.h"
 #include "Video/QVGraphPrimitive.h"
 #include "Video/QVJpeg.h"
@@ -86,12 +90,18 @@ CQVMyApp::CQVMyApp(std::string_view modulePath) : m_modules(std::make_unique<TAp
     m_modules->root.SetRoot(true);
     m_modules->root.SetName("root");
     WireProtocolServers(*m_modules);
+    // The address goes into the qualifier, which holds any IPv4 address, so that the comment has room for the name.
+    LoginThrottle().SetJournalHook([this](std::string_view protocol, std::string_view address, std::string_view user) {
+        AppLog({}, "APPLICATION", "LOGIN", address,
+               Translate("Mots de passe erronés répétés") + Format(" : '%.*s' (%.*s)", QV_TEXT(user), QV_TEXT(protocol)));
+    });
     SetDefaults();
 }
 
 // Whatever runs must end while the services that it calls still answer.
 CQVMyApp::~CQVMyApp()
 {
+    LoginThrottle().SetJournalHook({});
     if (IsRunning())
         StopServer();
     for (CQVPeriphBasic* unit : std::exchange(m_units, {}))

@@ -159,7 +159,8 @@ void CQVMyHTTPSocket::SendVlcPage()
                         GetParameter("user").value_or(""),
                         GetParameter("password").value_or("")};
     const bool loginIsInQuery = !page.user.empty() || !page.password.empty();
-    if (Grant(loginIsInQuery ? dynamic_cast<const CQVUserRights*>(FindUser(page.user, page.password)) : Login(), Right::LiveRead))
+    if (Grant(loginIsInQuery ? dynamic_cast<const CQVUserRights*>(AuthenticatePassword(page.user, page.password)) : Login(),
+              Right::LiveRead))
         SendHtml(kOk, MakeVlcPage(page, m_address));
 }
 

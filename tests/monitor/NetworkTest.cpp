@@ -3,7 +3,11 @@
 #include "monitor/commonfiles/Network/Protocols/QVHTTPServer.h"
 #include "monitor/commonfiles/Network/Protocols/QVNTPClient.h"
 
+#include "platform/Clock.h"
+#include "support/TcpPeer.h"
+
 #include <future>
+#include <list>
 
 namespace Monitor
 {
@@ -110,6 +114,36 @@ TEST_F(MonitorHTTP, ConnectionThatIsHandedOverOutlivesTheServer)
     server.Stop();
     EXPECT_TRUE(connection->Send("still here"));
     ReadUntil("still here");
+}
+
+// Past its caps the interface closes new connections at once, and a header that does not come whole in time ends its own.
+TEST_F(MonitorHTTP, CapsConnectionsAndWaitsForAHeaderOnlySoLong)
+{
+    platform::TestClock clock(platform::TestClock::Mode::Frozen);
+    server.SetLimits({.connections = 4, .perAddress = 2});
+    Start();
+    std::list<test::TcpPeer> held;
+    held.push_back(test::TcpPeer::ConnectFrom("127.0.0.1", port));
+    held.back().Send("GET /unfinished HTTP/1.1\r\n");
+    held.push_back(test::TcpPeer::ConnectFrom("127.0.0.1", port));
+    EXPECT_FALSE(held.back().IsClosedByOtherEnd(200ms));
+    EXPECT_TRUE(test::TcpPeer::ConnectFrom("127.0.0.1", port).IsClosedByOtherEnd()) << "beyond the cap of one address";
+    held.push_back(test::TcpPeer::ConnectFrom("127.0.0.2", port));
+    EXPECT_FALSE(held.back().IsClosedByOtherEnd(200ms)) << "another address still gets in";
+
+    // One that has had its answer may wait for its next request; the others have 10 s for their first header.
+    const test::TcpPeer answered = test::TcpPeer::ConnectFrom("127.0.0.4", port);
+    answered.Send("POST / HTTP/1.1\r\nContent-Length: 1\r\n\r\nx");
+    EXPECT_THAT(answered.ReceiveUntil("<x>"), HasSubstr("200 OK"));
+    EXPECT_TRUE(test::TcpPeer::ConnectFrom("127.0.0.3", port).IsClosedByOtherEnd()) << "beyond the cap of the interface";
+
+    clock.Advance(std::chrono::milliseconds(CQVAdmission::kRequestDeadlineMs - 1));
+    EXPECT_FALSE(held.front().IsClosedByOtherEnd(300ms)) << "not before its time";
+    clock.Advance(1ms);
+    for (const test::TcpPeer& peer : held)
+        EXPECT_TRUE(peer.IsClosedByOtherEnd());
+    answered.Send("POST / HTTP/1.1\r\nContent-Length: 1\r\n\r\ny");
+    EXPECT_THAT(answered.ReceiveUntil("<y>"), HasSubstr("200 OK"));
 }
 
 TEST_F(MonitorHTTP, CurlSpeaksTLSToTheServer)

@@ -17,9 +17,11 @@ TEST(MonitorParams, MissingFileIsWrittenAndAnUnreadableOneIsLeftAlone)
     const std::string written = test::ReadFile(path);
     EXPECT_THAT(
         written,
-        StartsWith("[config]\r\nport=8008\r\nallowed-origins=\r\n[ntp]\r\nenabled=1\r\naddress=pool.ntp.org\r\nport=123\r\n"));
+        StartsWith(
+            "[config]\r\nport=8008\r\nallowed-origins=\r\nmax-connections=64\r\nmax-connections-per-address=32\r\n[ntp]\r\n"
+            "enabled=1\r\naddress=pool.ntp.org\r\nport=123\r\n"));
     EXPECT_THAT(written, HasSubstr("time-keep-alert=2592000\r\n"));
-    EXPECT_EQ(std::ranges::count(written, '='), 26);
+    EXPECT_EQ(std::ranges::count(written, '='), 28);
 
     constexpr uintmax_t kTooBigToRead = uintmax_t{1} << 31; // permissions would not stop root
     std::filesystem::resize_file(path, kTooBigToRead);

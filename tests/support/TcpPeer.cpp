@@ -1,10 +1,12 @@
 #include "support/TcpPeer.h"
 
 #include <algorithm>
+#include <arpa/inet.h>
 #include <array>
 #include <cerrno>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 #include <utility>
@@ -61,6 +63,26 @@ TcpPeer TcpPeer::ConnectTo(uint16_t port)
     if (connect(peer.m_descriptor, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0)
         peer.Close();
     return peer;
+}
+
+TcpPeer TcpPeer::ConnectFrom(const char* localAddress, uint16_t port)
+{
+    TcpPeer peer(OpenSocket());
+    sockaddr_in local = Loopback(0);
+    inet_pton(AF_INET, localAddress, &local.sin_addr);
+    const sockaddr_in address = Loopback(port);
+    if (bind(peer.m_descriptor, reinterpret_cast<const sockaddr*>(&local), sizeof local) != 0 ||
+        connect(peer.m_descriptor, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0)
+        peer.Close();
+    return peer;
+}
+
+bool TcpPeer::IsClosedByOtherEnd(std::chrono::milliseconds within) const
+{
+    pollfd wanted{m_descriptor, POLLIN, 0};
+    char byte = 0;
+    return Uninterrupted([&] { return poll(&wanted, 1, static_cast<int>(within.count())); }) == 1 &&
+           Uninterrupted([&] { return recv(m_descriptor, &byte, 1, MSG_DONTWAIT); }) == 0;
 }
 
 uint16_t TcpPeer::LocalPort() const

@@ -13,6 +13,8 @@ class TcpPeer
 {
 public:
     static TcpPeer ConnectTo(uint16_t port);
+    // From one of loopback's many addresses, such as 127.0.0.2, so that one test can play peers of several addresses.
+    static TcpPeer ConnectFrom(const char* localAddress, uint16_t port);
 
     explicit TcpPeer(int descriptor = -1);
     TcpPeer(TcpPeer&& other) noexcept;
@@ -30,6 +32,9 @@ public:
     std::string ReceiveUntil(std::string_view ending) const;
     std::string ReceiveHeader() const { return ReceiveUntil("\r\n\r\n"); }
     std::string ReceiveToEnd() const { return Receive(std::string::npos); }
+
+    // True once the other end has closed the connection with nothing more to read; false when `within` passes first.
+    bool IsClosedByOtherEnd(std::chrono::milliseconds within = kPatience) const;
 
 private:
     friend class TcpListener;

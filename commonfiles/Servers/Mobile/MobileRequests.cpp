@@ -1,6 +1,7 @@
 // The connection: how requests are cut out of what arrives and dispatched, its sessions, and the functions of no larger topic.
 #include "Bubble/Filters/QVBubbleFilterVideoDecoder.h"
 #include "Bubble/Filters/Store/QVBubbleFilterStore.h"
+#include "Network/QVLoginThrottle.h"
 #include "Servers/Mobile/MobileLog.h"
 #include "Servers/Mobile/MobileReader.h"
 #include "Servers/Mobile/QVMobileServeur.h"
@@ -138,6 +139,11 @@ bool CQVMobileSocket::ReceiveStep()
         const Parse parse = ParseRequest();
         if (parse == Parse::NeedMore)
         {
+            if (m_input.GetSize() >= GetPendingLimit())
+            {
+                Abort(m_loggedIn ? "request too long" : "request too long for a client that has not logged in");
+                break;
+            }
             worked = worked || took;
             if (!took)
                 break;
@@ -163,7 +169,7 @@ bool CQVMobileSocket::ReceiveStep()
 // Takes only what the request being read may still need, so that a client that sends without reading is held back by the ring.
 bool CQVMobileSocket::TakeInput()
 {
-    const size_t room = kMaxPending - m_input.GetSize();
+    const size_t room = GetPendingLimit() - std::min(GetPendingLimit(), m_input.GetSize());
     const size_t count = std::min(room, GetAvailable());
     if (count == 0)
         return false;
@@ -172,6 +178,12 @@ bool CQVMobileSocket::TakeInput()
     const size_t read = Read({m_input.GetDataAt(start), count});
     m_input.Resize(start + read);
     return read > 0;
+}
+
+// Before a login, no more than a login needs.
+size_t CQVMobileSocket::GetPendingLimit() const
+{
+    return m_loggedIn ? kMaxPending : CQVAdmission::kMaxPreLoginMessage;
 }
 
 // A byte that breaks the magic is dropped, and matching starts again with the next one.
@@ -408,8 +420,16 @@ auto CQVMobileSocket::HandleLogin(RequestReader& in) -> Parse
     candidate.SetName(name);
     candidate.SetPassword(password);
     m_loggedIn = m_server.GetUsers() && m_server.GetUsers()->Authenticate(candidate);
+    // The answer waits on this connection's own thread; a stop that cuts it short answers nothing.
+    const uint32_t delay = LoginThrottle().Record("mobile", m_peerAddress, name, m_loggedIn);
+    if (delay > 0 && !CQVThread::Sleep(delay))
+    {
+        m_loggedIn = false;
+        return Parse::Closed;
+    }
     if (m_loggedIn)
     {
+        SetAdmitted();
         m_user.CopyFrom(candidate);
         SetUser(name);
         AuditLog(AuditEvent::UserConnected, {name, m_peerAddress});

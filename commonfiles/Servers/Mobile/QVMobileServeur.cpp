@@ -31,6 +31,7 @@ bool CQVMobileServeur::Start(uint16_t port)
     QV_INFO(kLogCategory, "protocol start on port %d", port);
     // A client that stops reading is dropped: its connection inherits this.
     SetSendTimeout(CQVMobileSocket::kSendTimeoutMs);
+    GuardAdmission(kLogCategory);
     if (Create(port) && Listen() && m_thread.Start())
         return true;
     QV_INFO(kLogCategory, "failed protocol start on port %d", port);
@@ -48,8 +49,6 @@ void CQVMobileServeur::Stop()
 
 std::unique_ptr<CQVSocket> CQVMobileServeur::CreateAcceptedSocket(const platform::Endpoint& peer)
 {
-    if (!HasRoomFor(peer, kLogCategory))
-        return nullptr;
     return std::make_unique<CQVMobileSocket>(*this, peer);
 }
 

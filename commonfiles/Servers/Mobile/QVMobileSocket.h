@@ -178,6 +178,7 @@ private:
     void OnAttached() override;
     bool ReceiveStep();
     bool TakeInput();
+    size_t GetPendingLimit() const;
     bool SkipToMagic();
     Parse ParseRequest();
     Parse ParseHeader(RequestReader& in, THeader& header);

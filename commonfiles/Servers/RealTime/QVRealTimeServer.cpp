@@ -38,6 +38,7 @@ bool CQVRealTimeServer::Start(uint16_t port)
         return true;
     QV_INFO(kLogCategory, "protocol start on port %d", port);
     SetSendTimeout(kViewerSendStallMs);
+    GuardAdmission(kLogCategory);
     if (Create(port, kNoDelay | kNoSendBuffer) && Listen() && m_thread.Start())
         return true;
     Close();

@@ -9,6 +9,7 @@ CQVSockServer::CQVSockServer(CQVRealTimeServer& server, const platform::Endpoint
     : m_server(server), m_collectors(server.GetCollectors())
 {
     InitAccepted(peer);
+    SetMaxBubbleSize(CQVAdmission::kMaxPreLoginMessage);
 }
 
 CQVRealTimeServer::CQVSockServer::~CQVSockServer()
@@ -140,8 +141,16 @@ Status CQVSockServer::Dispatch(CommandCall& call)
         call.session = call.control.guid ? m_server.AcquireSession(*call.control.guid) : nullptr;
         if (!call.session)
             return Status::NoSession;
+        Admit();
     }
     return (this->*command->handler)(call);
+}
+
+// A connection that a session stands behind may send bubbles of any size and take its time.
+void CQVSockServer::Admit()
+{
+    SetAdmitted();
+    SetMaxBubbleSize(0);
 }
 
 void CQVSockServer::SendReply(const CommandCall& call, Status status, int32_t channel)
@@ -166,6 +175,7 @@ void CQVSockServer::AttachDataChannel(CommandCall& call, int32_t channel)
     const SessionPtr session = m_server.AcquireSession(*call.control.guid);
     if (FluxPtr flux = session ? session->BindFlux(call.in.GUID(), channel) : nullptr)
     {
+        Admit();
         m_fluxes.push_back(std::move(flux));
         NameWakeSources();
     }

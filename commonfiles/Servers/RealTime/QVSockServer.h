@@ -68,6 +68,7 @@ private:
     void HandleControl(const CQVBubbleControl& bubble, int32_t channel);
     static const Command* FindCommand(BubbleCommand code);
     Status Dispatch(CommandCall& call);
+    void Admit();
     void SendOrFail(int32_t channel, const CQVBubble& bubble);
     void SendReply(const CommandCall& call, Status status, int32_t channel);
 

@@ -90,7 +90,7 @@ std::optional<size_t> CQVDataVector::FindEnd(const CQVRotateBuffer& ring, size_t
     return std::nullopt;
 }
 
-auto CQVDataVector::ReceiveFrame(CQVRotateBuffer& ring) -> Take
+auto CQVDataVector::ReceiveFrame(CQVRotateBuffer& ring, size_t maxSize) -> Take
 {
     if (ring.GetAvailable() < kMinFrameSize || !DropBeforeStart(ring))
         return Take::None;
@@ -103,18 +103,18 @@ auto CQVDataVector::ReceiveFrame(CQVRotateBuffer& ring) -> Take
     const uint64_t length = fields.U32();
     const uint32_t tag = fields.U32();
     const uint32_t command = fields.U32();
-    if (length + 2 * kMarkerSize > kMaxFrameSize)
+    if (length + 2 * kMarkerSize > maxSize)
         return Take::TooLarge;
     if (available < length + 2 * kMarkerSize)
         return Take::None;
 
     // The length only tells where the end marker may begin; the payload runs to the marker found.
     const size_t earliest = kHeadSize + static_cast<size_t>(std::max(length, uint64_t{kLengthCounts}) - kLengthCounts);
-    const size_t limit = std::min<size_t>(available, kMaxFrameSize);
+    const size_t limit = std::min<size_t>(available, maxSize);
     const std::optional<size_t> end = FindEnd(ring, std::max(earliest, m_endSearched), limit);
     if (!end)
     {
-        if (available >= kMaxFrameSize)
+        if (available >= maxSize)
             return Take::TooLarge;
         m_endSearched = limit >= kMarkerSize ? limit - (kMarkerSize - 1) : 0;
         return Take::None;

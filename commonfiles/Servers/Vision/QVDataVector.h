@@ -36,7 +36,7 @@ public:
     CQVDataVector();
 
     void Reset();
-    Take ReceiveFrame(CQVRotateBuffer& ring);
+    Take ReceiveFrame(CQVRotateBuffer& ring, size_t maxSize = kMaxFrameSize);
 
     uint32_t GetCommand() const { return m_command; }
     uint32_t GetTag() const { return m_tag; }

@@ -31,6 +31,7 @@ bool CQVVisionServeur::Start(uint16_t port)
     QV_INFO(kLogCategory, "protocol start on port %d", port);
     // Connections inherit it: a client that stops reading loses its connection.
     SetSendTimeout(CQVVisionSocket::kSendTimeoutMs);
+    GuardAdmission(kLogCategory);
     if (Create(port) && Listen() && m_thread.Start())
         return true;
     QV_INFO(kLogCategory, "failed protocol start on port %d", port);
@@ -48,8 +49,6 @@ void CQVVisionServeur::Stop()
 
 std::unique_ptr<CQVSocket> CQVVisionServeur::CreateAcceptedSocket(const platform::Endpoint& peer)
 {
-    if (!HasRoomFor(peer, kLogCategory))
-        return nullptr;
     const std::string address = platform::FormatAddress(peer.address);
     QV_INFO(kLogCategory, "connection from %s", address.c_str());
     return std::make_unique<CQVVisionSocket>(*this, peer);

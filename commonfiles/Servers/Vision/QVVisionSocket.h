@@ -50,7 +50,9 @@ private:
     void Dispatch(CQVDataVector& frame);
     bool SendReply(CQVDataVector& frame);
     std::shared_ptr<CQVUserRights> FindUser(const std::string& name, const std::string& password) const;
-    std::shared_ptr<CQVUserRights> ReadAccount(CQVDataVector& frame) const; // a name and a password as two texts
+    std::shared_ptr<CQVUserRights> ReadAccount(CQVDataVector& frame); // a name and a password as two texts, counted as a login
+    void RecordLogin(const std::string& name, bool succeeded);        // may hold the reply back (QVLoginThrottle.h)
+    bool SendHeldReply();                                             // true once it has gone
     void LogIn(const CQVUserRights& user);
     bool Allows(CQVGUID guid, Right right) const;       // for the logged-in user, as the user list says now
     TCamera FindCamera(uint32_t id, Right right) const; // nothing, too, without the right
@@ -98,6 +100,9 @@ private:
     CQVVisionServeur& m_server;
     CQVDataVector m_frame;
     bool m_loggedIn = false;
+    uint32_t m_holdMs = 0;                // for the reply of the command being handled
+    std::optional<CQVBuffer> m_heldReply; // sent once m_heldUntil has passed
+    CQVTimeout m_heldUntil;
     CQVUserRights m_user; // name and password only; rights are read from the user list at each command
 
     CQVBuffer m_image; // the JPEG being answered

@@ -1,6 +1,7 @@
 // The connection's step and dispatch, the logged-in user, and commands 1000, 1001, 1013 and the reserved codes.
 #include "Bubble/Collector.h"
 #include "Bubble/Filters/QVBubbleFilterVideoDecoder.h"
+#include "Network/QVLoginThrottle.h"
 #include "Servers/Vision/QVVisionServeur.h"
 #include "Servers/Vision/QVVisionSocket.h"
 #include "Servers/Vision/VisionLog.h"
@@ -72,7 +73,8 @@ void CQVVisionSocket::OnAttached()
         Interrupt();
 }
 
-// One frame a step: the thread comes back at once while frames wait, and sleeps on the ring when none does.
+// One frame a step: the thread comes back at once while frames wait, and sleeps on the ring when none does. A reply held back
+// for a wrong password goes first, once its time has come.
 bool CQVVisionSocket::ReceiveStep()
 {
     if (!IsConnected())
@@ -80,15 +82,19 @@ bool CQVVisionSocket::ReceiveStep()
         m_thread.RequestStop(); // what is left unread has nobody to answer to
         return false;
     }
+    if (m_heldReply && !SendHeldReply())
+        return false;
     if (GetAvailable() == 0)
         return false;
+    // Before a login, no more than a login needs.
+    const size_t maxFrameSize = m_loggedIn ? CQVDataVector::kMaxFrameSize : CQVAdmission::kMaxPreLoginMessage;
     m_frame.Reset();
-    switch (m_frame.ReceiveFrame(GetReadBuffer()))
+    switch (m_frame.ReceiveFrame(GetReadBuffer(), maxFrameSize))
     {
     case CQVDataVector::Take::None: return false;
     case CQVDataVector::Take::TooLarge:
-        QV_INFO(kLogCategory, "frame of more than %llu bytes from %s: connection closed",
-                static_cast<unsigned long long>(CQVDataVector::kMaxFrameSize), GetInfos().address.c_str());
+        QV_INFO(kLogCategory, "frame of more than %zu bytes from %s: connection closed", maxFrameSize,
+                GetInfos().address.c_str());
         Interrupt();
         return false;
     case CQVDataVector::Take::Frame: break;
@@ -153,8 +159,16 @@ void CQVVisionSocket::Dispatch(CQVDataVector& frame)
 {
     QV_INFO(kLogCategory, "receive command %d", static_cast<int>(frame.GetCommand()));
     const Handler handler = FindHandler(frame.GetCommand());
-    if (handler && (this->*handler)(frame))
+    if (!handler || !(this->*handler)(frame))
+        return;
+    if (m_holdMs == 0)
+    {
         std::ignore = SendReply(frame);
+        return;
+    }
+    frame.BuildFrame();
+    m_heldReply.emplace(frame.GetFrame());
+    m_heldUntil.Start(std::exchange(m_holdMs, 0));
 }
 
 bool CQVVisionSocket::SendReply(CQVDataVector& frame)
@@ -163,21 +177,41 @@ bool CQVVisionSocket::SendReply(CQVDataVector& frame)
     return Send(frame.GetFrame());
 }
 
+// A reply that the password rule holds back waits here, without a thread; nothing more is read from the client meanwhile.
+bool CQVVisionSocket::SendHeldReply()
+{
+    if (!m_heldUntil.IsExpired() && IsConnected())
+        return false;
+    std::ignore = Send(*m_heldReply);
+    m_heldReply.reset();
+    return true;
+}
+
+void CQVVisionSocket::RecordLogin(const std::string& name, bool succeeded)
+{
+    m_holdMs = std::max(m_holdMs, LoginThrottle().Record("vision", GetInfos().address, name, succeeded));
+}
+
 std::shared_ptr<CQVUserRights> CQVVisionSocket::FindUser(const std::string& name, const std::string& password) const
 {
     const CQVListUserRights* users = m_server.GetUsers();
     return users ? users->FindByNameAndPassword(name, password) : nullptr;
 }
 
-std::shared_ptr<CQVUserRights> CQVVisionSocket::ReadAccount(CQVDataVector& frame) const
+std::shared_ptr<CQVUserRights> CQVVisionSocket::ReadAccount(CQVDataVector& frame)
 {
     const std::string name = frame.Text();
     const std::string password = frame.Text();
-    return FindUser(name, password);
+    std::shared_ptr<CQVUserRights> user = FindUser(name, password);
+    RecordLogin(name, user != nullptr);
+    if (user)
+        SetAdmitted(); // a peer that knows a password may take its time, though it has not logged in
+    return user;
 }
 
 void CQVVisionSocket::LogIn(const CQVUserRights& user)
 {
+    SetAdmitted();
     m_loggedIn = true;
     m_user.SetName(user.GetName());
     m_user.SetPassword(user.GetPassword());
@@ -225,6 +259,7 @@ bool CQVVisionSocket::HandleLogin(CQVDataVector& frame)
     const std::string name = frame.FixedText(4, kLoginFieldSize);
     const std::string password = frame.FixedText(4 + kLoginFieldSize, kLoginFieldSize);
     const std::shared_ptr<CQVUserRights> user = FindUser(name, password);
+    RecordLogin(name, user != nullptr);
     if (user)
         LogIn(*user);
     frame.ClearPayload();

@@ -208,6 +208,8 @@ CQVTCPSocket* CQVTCPServer::Accept()
         return nullptr;
     const TPeerAddress peer{platform::FormatAddress(remote.address), remote.port, m_peer.localPort};
     auto socket = CreateSocket(peer);
+    if (!socket)
+        return nullptr; // refused, and closed as `accepted` goes
     return socket->Attach(std::move(accepted), peer) ? m_accepted.emplace_back(std::move(socket)).get() : nullptr;
 }
 

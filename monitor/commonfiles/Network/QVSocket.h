@@ -126,7 +126,7 @@ public:
     CQVTCPSocket* Accept();
 
 protected:
-    virtual std::shared_ptr<CQVTCPSocket> CreateSocket(const TPeerAddress& peer);
+    virtual std::shared_ptr<CQVTCPSocket> CreateSocket(const TPeerAddress& peer); // null refuses the connection
 
     CQVList<std::shared_ptr<CQVTCPSocket>> m_accepted; // oldest first
 };

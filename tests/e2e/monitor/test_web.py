@@ -4,6 +4,7 @@ import datetime
 import re
 import socket
 import subprocess
+import threading
 from pathlib import Path
 
 import pytest
@@ -128,3 +129,31 @@ def test_service_runs_on_without_its_port(idle_monitor):
     with socket.create_server(("", idle_monitor.port)):
         monitor = idle_monitor.start()
     assert monitor.journal() == ["tovumonitor 5.5.3.0 service start", f"impossible to start http server on port {monitor.port}"]
+
+
+def test_a_slow_header_and_a_flood_from_one_address_are_let_go(monitor):
+    trickler, stop = open_client(monitor), threading.Event()
+
+    def trickle():
+        # A byte of a header now and then, which kept such a connection for ever.
+        for byte in b"GET /main.json HTTP/1.1\r\nHost: somewhere.example\r\nX-Padding: " + b"x" * 100:
+            if stop.wait(0.5):
+                return
+            try:
+                trickler.sendall(bytes([byte]))
+            except OSError:
+                return
+
+    sender = threading.Thread(target=trickle)
+    sender.start()
+    try:
+        flood = [socket.create_connection(("127.0.0.1", monitor.port), PATIENCE, ("127.0.0.2", 0)) for _ in range(32)]
+        beyond = socket.create_connection(("127.0.0.1", monitor.port), PATIENCE, ("127.0.0.2", 0))
+        assert read_all(beyond) == b"", "past the cap of one address"
+        assert curl(monitor, "/main.json").startswith("HTTP/1.1 200"), "another address is served"
+        assert read_all(trickler) == b"", "a header that does not come whole in time"
+        for peer in flood:
+            peer.close()
+    finally:
+        stop.set()
+        sender.join()

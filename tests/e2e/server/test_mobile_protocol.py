@@ -466,10 +466,10 @@ def test_hostile_input_closes_only_its_own_connection(server, cameras):
         run_hostile_round(server)
         assert bystander.version() and bystander.cameras()
 
-        # At most 256 connections: the one beyond is closed as it comes, and the others go on.
+        # At most 32 connections from one address: the one beyond is closed as it comes, and the others go on.
         held = []
         try:
-            while len(held) < 255:
+            while len(held) < 31:
                 client = MobileClient(server.mobile_port)
                 try:
                     client.version()
@@ -486,7 +486,7 @@ def test_hostile_input_closes_only_its_own_connection(server, cameras):
             assert client.version()
     log = html.unescape(server.log())
     for reason in ("unknown type code in version 2", "session ID not found", "parametre incorrect dans la fonction 22",
-                   "text that is no UTF-8", "bytes before a request skipped", "connections already"):
+                   "text that is no UTF-8", "bytes before a request skipped", "connections from 127.0.0.1 refused"):
         assert reason in log, reason
 
 

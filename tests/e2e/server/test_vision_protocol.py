@@ -270,6 +270,9 @@ def test_a_client_that_never_reads_is_dropped(server, cameras):
     with connect(server) as bystander, socket.socket() as stalled:
         stalled.setsockopt(socket.SOL_SOCKET, socket.SO_RCVBUF, 4096)
         stalled.connect(("127.0.0.1", server.vision_port))
+        # Logged in, since only then may a frame be this large.
+        field = lambda value: value.encode("cp1252").ljust(50, b"\0")  # noqa: E731
+        stalled.sendall(frame(1001, b"\0" * 4 + field(USER) + field(PASSWORD)))
         stalled.setblocking(False)
         flood, offset = frame(1000, u32(500_000) + b"\x55" * 500_000) * 40, 0
         try:

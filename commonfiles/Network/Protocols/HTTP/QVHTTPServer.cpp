@@ -35,6 +35,7 @@ bool CQVHTTPServer::Start(uint16_t port)
     if (!m_running && Create(port))
     {
         SetSendTimeout(kViewerSendStallMs);
+        GuardAdmission("http.server");
         m_running = Listen() && m_serverThread.Start();
         if (m_running)
             return true;

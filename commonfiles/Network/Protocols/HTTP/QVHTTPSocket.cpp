@@ -2,6 +2,7 @@
 
 #include "Network/Protocols/HTTP/HTTPAuthentication.h"
 #include "Network/Protocols/HTTP/QVHTTPServer.h"
+#include "Network/QVLoginThrottle.h"
 #include "System/App/QVApp.h"
 #include "System/Log.h"
 #include "System/QVTime.h"
@@ -98,7 +99,19 @@ bool CQVHTTPSocket::ReadRequest(CQVBuffer& buffer, bool* progress)
         *progress = true;
     const auto length = FindHeaderEnd(buffer.GetText(), searched);
     if (!length)
+    {
+        // The time for the next header runs from its first byte, so that a connection kept alive between requests is let be.
+        if (!buffer.IsEmpty())
+            RequireAdmission();
+        if (buffer.GetSize() > CQVAdmission::kMaxRequestHeader)
+        {
+            QV_INFO("http.server", "%s: request header of more than %zu bytes -> close", GetInfos().address.c_str(),
+                    CQVAdmission::kMaxRequestHeader);
+            Interrupt();
+        }
         return false;
+    }
+    SetAdmitted();
     m_peek.Take(*this, buffer, *length);
     QV_INFO("http.server", "read http request");
     QV_DEBUG("http.server", "%s", MaskSecrets(buffer.GetText()).c_str());
@@ -194,10 +207,17 @@ CQVObject* CQVHTTPSocket::Authenticate(std::string_view method, std::string_view
     if (!basic)
         return AuthenticateDigest(method, authorization);
 
-    CQVObject* const user = basic->user.empty() || basic->password.empty() ? nullptr : FindUser(basic->user, basic->password);
-    if (user)
-        SetUser(basic->user);
-    return user;
+    return AuthenticatePassword(basic->user, basic->password);
+}
+
+CQVObject* CQVHTTPSocket::AuthenticatePassword(std::string_view user, std::string_view password)
+{
+    CQVObject* const found = user.empty() || password.empty() ? nullptr : FindUser(user, password);
+    if (!HoldForThrottle(user, found != nullptr))
+        return nullptr;
+    if (found)
+        SetUser(user);
+    return found;
 }
 
 CQVObject* CQVHTTPSocket::AuthenticateDigest(std::string_view method, std::string_view authorization)
@@ -209,13 +229,24 @@ CQVObject* CQVHTTPSocket::AuthenticateDigest(std::string_view method, std::strin
     std::string password;
     CQVObject* const user = m_server->GetUserPassword(digest->user, password);
     if (!user || !digest->Proves(method, password))
+    {
+        std::ignore = HoldForThrottle(digest->user, false);
         return nullptr;
+    }
 
+    // A stale nonce with the right password is no guess, and the browser answers the new one at once.
     m_staleNonce = !m_server->IsNonceValid(digest->realm, digest->nonce);
-    if (m_staleNonce)
+    if (m_staleNonce || !HoldForThrottle(digest->user, true))
         return nullptr;
     SetUser(digest->user);
     return user;
+}
+
+// The answer waits on this connection's own thread, which a stop ends.
+bool CQVHTTPSocket::HoldForThrottle(std::string_view user, bool succeeded)
+{
+    const uint32_t delay = LoginThrottle().Record("http", GetInfos().address, user, succeeded);
+    return delay == 0 || CQVThread::Sleep(delay);
 }
 
 std::string CQVHTTPSocket::IssueDigestChallenge(std::string_view realm)

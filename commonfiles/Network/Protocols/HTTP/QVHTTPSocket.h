@@ -35,6 +35,8 @@ public:
     // The user whom the current request proves to be, or null. The name goes into the peer record.
     CQVObject* Authenticate(std::string_view method, std::string_view headers);
     CQVObject* FindUser(std::string_view user, std::string_view password);
+    // The same for a name and a password that came some other way, such as in the query; under the rule for wrong passwords.
+    CQVObject* AuthenticatePassword(std::string_view user, std::string_view password);
 
     // The WWW-Authenticate line of a 401, with a new nonce that Authenticate will accept. It says "stale" when the current
     // request failed only for its nonce, so that a browser does not ask for the password again.
@@ -64,6 +66,7 @@ private:
     bool Dispatch();
     bool SendBody(int code, std::string_view contentType, ByteSpan body);
     CQVObject* AuthenticateDigest(std::string_view method, std::string_view authorization);
+    [[nodiscard]] bool HoldForThrottle(std::string_view user, bool succeeded); // false when a stop cut the wait short
 
     CQVHTTPServer* m_server = nullptr;
     MessagePeek m_peek;

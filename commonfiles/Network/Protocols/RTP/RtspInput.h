@@ -44,6 +44,8 @@ public:
 
     // After TakeHeader gave nothing: whether it is hopeless to wait for more.
     bool HasEndlessHeader() const { return m_searched > kMaxHeaderSize; }
+    // After TakeHeader gave nothing: whether part of a header is waiting, rather than nothing, line ends or part of a frame.
+    bool HasPartialHeader() const { return !IsAtFrame() && AsText(Peek()).find_first_not_of("\r\n") != std::string_view::npos; }
 
 private:
     void Compact();

@@ -1,4 +1,5 @@
 // Opening, keeping and closing a session, and what a client asks before it begins.
+#include "Network/QVLoginThrottle.h"
 #include "Servers/RealTime/Commands/CommandCall.h"
 #include "Servers/RealTime/QVSockServer.h"
 #include "Site/QVRightsAsso.h"
@@ -59,9 +60,17 @@ Status CQVSockServer::OnLogin(CommandCall& call)
     const std::string user = UnscrambleText(call.ReadText());
     const std::string password = UnscrambleText(call.ReadText());
     QV_LOG_COMMAND(call, "user=%s, password=*****", user.c_str());
-    const SessionPtr session = m_server.OpenSession(user, password, m_peerAddress);
+    SessionPtr session = m_server.OpenSession(user, password, m_peerAddress);
+    // The answer waits on this connection's own thread; a stop that cuts it short gives nothing away.
+    const uint32_t delay = LoginThrottle().Record("native", m_peerAddress, user, session != nullptr);
+    if (delay > 0 && !CQVThread::Sleep(delay) && session)
+    {
+        m_server.CloseSession(session->GetGUID());
+        session.reset();
+    }
     if (!session)
         return Status::LoginRefused;
+    Admit();
     call.control.guid = session->GetGUID();
     SetUser(user);
     return Status::Done;

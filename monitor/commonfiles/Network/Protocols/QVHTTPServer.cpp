@@ -46,20 +46,32 @@ void CQVHTTPServer::Stop()
 
 std::shared_ptr<CQVTCPSocket> CQVHTTPServer::CreateSocket(const TPeerAddress& peer)
 {
+    m_refused = !Admits(peer);
+    if (m_refused)
+        return nullptr;
     LogInfo("http.server", "connection from %s", peer.address.c_str());
     return std::make_shared<CQVHTTPSocket>(*this);
 }
 
+bool CQVHTTPServer::Admits(const TPeerAddress& peer)
+{
+    DropConnections(m_admission.GetLimits().connections);
+    const size_t fromAddress = std::ranges::count_if(m_accepted, [&](const std::shared_ptr<CQVTCPSocket>& connection) {
+        return connection->GetPeer().address == peer.address;
+    });
+    return m_admission.Admits(peer.address, m_accepted.size(), fromAddress);
+}
+
 bool CQVHTTPServer::Run()
 {
-    const bool accepted = Accept() != nullptr;
+    const bool accepted = Accept() != nullptr || std::exchange(m_refused, false);
     if (!accepted && errno == EAGAIN) // after any other failure the listener stays readable, and a pause is better
         m_thread.WakeOn(GetDescriptor());
-    DropConnections(kMostConnections);
+    DropConnections(m_admission.GetLimits().connections);
     return accepted;
 }
 
-// Those that have finished, and the oldest of the others. Their traffic is added to the server's on the way.
+// Those that have finished, and the oldest of the others beyond the cap. Their traffic is added to the server's on the way.
 void CQVHTTPServer::DropConnections(size_t keptAtMost)
 {
     size_t kept = 0;

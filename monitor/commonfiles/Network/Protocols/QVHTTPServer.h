@@ -4,6 +4,7 @@
 #pragma once
 
 #include "monitor/commonfiles/Network/Protocols/QVHTTPSocket.h"
+#include "monitor/commonfiles/Network/QVAdmission.h"
 
 namespace Monitor
 {
@@ -11,14 +12,15 @@ namespace Monitor
 class CQVHTTPServer : public CQVTCPServer
 {
 public:
-    // Beyond this the oldest connection is dropped, so that idle clients cannot use up the descriptors that the watchdogs need.
-    static constexpr size_t kMostConnections = 64;
-
     ~CQVHTTPServer() override { Stop(); }
     const char* GetClassName() const override { return "CQVHTTPServer"; }
 
     void AddWrapper(IHTTPWrapper& handler) { m_handlers.push_back(&handler); } // it must outlive Stop
     void UseTLS(std::string_view pem) { m_certificate = pem; }                 // the certificate and its key
+
+    // Past these caps a new connection is closed at once, so that nobody can use up the descriptors that the watchdogs need.
+    // Set before Start.
+    void SetLimits(TAdmissionLimits limits) { m_admission.SetLimits(limits); }
 
     // The pages of other sites that may read the answers, as their origins ("https://host:port") separated by blanks. None by
     // default, because the answers hold the journal, program paths and camera addresses. Set before Start.
@@ -39,10 +41,13 @@ protected:
 private:
     bool Run();
     void DropConnections(size_t keptAtMost);
+    bool Admits(const TPeerAddress& peer);
 
     CQVVector<IHTTPWrapper*> m_handlers;
     std::string m_certificate;
     std::vector<std::string> m_allowedOrigins;
+    CQVAdmission m_admission;
+    bool m_refused = false; // the last connection taken from the queue
     CQVThread m_thread{"CQVHTTPServer", [this] { return Run(); }};
 };
 

@@ -100,6 +100,8 @@ bool CQVHTTPSocket::Attach(platform::Socket socket, const TPeerAddress& peer)
     m_state = m_server.GetCertificate().empty() ? State::ReadingHeader : State::Negotiating;
     m_thread.SetName(GetClassName() + (" - " + peer.address));
     SetInterrupt(m_thread.GetStopDescriptor());
+    m_headerDeadline.Start(CQVAdmission::kRequestDeadlineMs);
+    m_awaitingHeader = true;
     return CQVSSLSocket::Attach(std::move(socket), peer) && m_thread.Start();
 }
 
@@ -143,14 +145,31 @@ bool CQVHTTPSocket::AwaitMore()
     if (GetReadDescriptor() == platform::kNoDescriptor)
         m_state = State::Closing;
     m_thread.WakeOn(GetReadDescriptor());
+    if (m_state == State::ReadingHeader && m_awaitingHeader)
+        m_thread.WakeAt(m_headerDeadline);
     return false;
 }
 
+// The first header must be whole within the deadline of the connection; each later one within as long from its first byte, so
+// that a connection kept alive between requests is let be.
 bool CQVHTTPSocket::ReadHeader()
 {
     const auto head = ReadHTTPHead(*this, "http.server");
     if (!head)
-        return false;
+    {
+        if (!m_awaitingHeader && !Peek().empty())
+        {
+            m_headerDeadline.Start(CQVAdmission::kRequestDeadlineMs);
+            m_awaitingHeader = true;
+        }
+        if (!m_awaitingHeader || !m_headerDeadline.IsExpired())
+            return false;
+        LogInfo("http.server", "%s: no whole request header within %lld s -> close", GetPeer().address.c_str(),
+                static_cast<long long>(CQVAdmission::kRequestDeadlineMs / 1000));
+        m_state = State::Closing;
+        return true;
+    }
+    m_awaitingHeader = false;
     const auto request = ParseHead(*head);
     m_request = request.value_or(THTTPRequest());
     if (!request)

@@ -2,6 +2,7 @@
 // alone uses the socket. The server owns it, unless a handler takes it over.
 #pragma once
 
+#include "monitor/commonfiles/Network/QVAdmission.h"
 #include "monitor/commonfiles/Network/QVSSLSocket.h"
 #include "monitor/commonfiles/System/Thread/QVThread.h"
 
@@ -95,6 +96,8 @@ private:
     CQVHTTPServer& m_server;
     State m_state = State::ReadingHeader;
     THTTPRequest m_request;
+    CQVTimeout m_headerDeadline;
+    bool m_awaitingHeader = false;
     std::atomic<bool> m_finished = false;
     CQVThread m_thread{"CQVHTTPSocket", [this] { return Run(); }};
 };

@@ -127,6 +127,7 @@ TEST_F(VisionServer, AClientThatNeverReadsIsDroppedAndTheOthersGoOn)
     EXPECT_EQ(vision.GetClientInfos().at(0).user, "ann");
 
     RawClient stalled(m_port, 4096);
+    stalled.Flood(VisionFrame(1001, LoginPayload("ann", "secret")), 1);
     CQVBuffer invert;
     ByteWriter(invert).U32(512 * 1024).Zeros(512 * 1024);
     stalled.Flood(VisionFrame(1000, invert), 1000);
@@ -146,6 +147,7 @@ TEST_F(VisionServer, AClientThatNeverReadsIsDroppedAndTheOthersGoOn)
 TEST_F(VisionServer, ALargeFrameIsAnsweredWhole)
 {
     const std::unique_ptr<CQVSocket> client = Connect();
+    ASSERT_EQ(Call(*client, 1001, LoginPayload("ann", "secret")), CQVBuffer(std::array<uint8_t, 4>{1}));
     CQVBuffer invert;
     ByteWriter(invert).U32(500'000).Zeros(500'000);
     const CQVBuffer reply = Call(*client, 1000, invert);
@@ -156,6 +158,7 @@ TEST_F(VisionServer, ALargeFrameIsAnsweredWhole)
 TEST_F(VisionServer, StopsWhileAClientIsStalled)
 {
     RawClient stalled(m_port, 4096);
+    stalled.Flood(VisionFrame(1001, LoginPayload("ann", "secret")), 1);
     CQVBuffer invert;
     ByteWriter(invert).U32(512 * 1024).Zeros(512 * 1024);
     stalled.Flood(VisionFrame(1000, invert), 50);
@@ -165,12 +168,12 @@ TEST_F(VisionServer, StopsWhileAClientIsStalled)
     EXPECT_TRUE(vision.Start(m_port = test::FreePort())) << "a stopped server starts again";
 }
 
-TEST_F(VisionServer, TheConnectionBeyond256IsClosedAtAccept)
+TEST_F(VisionServer, TheConnectionBeyondTheCapOfOneAddressIsClosedAtAccept)
 {
     std::vector<std::unique_ptr<RawClient>> held;
-    for (size_t i = 0; i < CQVVisionServeur::kMaxConnections; ++i)
+    for (size_t i = 0; i < TAdmissionLimits::kDefaultPerAddress; ++i)
         held.push_back(std::make_unique<RawClient>(m_port));
-    ASSERT_TRUE(test::WaitUntil([&] { return CountClients() == CQVVisionServeur::kMaxConnections; }));
+    ASSERT_TRUE(test::WaitUntil([&] { return CountClients() == TAdmissionLimits::kDefaultPerAddress; }));
     RawClient beyond(m_port);
     EXPECT_TRUE(beyond.IsClosed());
     held.clear();

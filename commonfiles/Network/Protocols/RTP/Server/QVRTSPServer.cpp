@@ -29,6 +29,7 @@ bool CQVRTSPServer::Start(uint16_t port)
         return true;
     QV_INFO(kRtspServerLog, "start on port %d", port);
     SetSendTimeout(kViewerSendStallMs);
+    GuardAdmission(kRtspServerLog);
     if (!GetWrapper() || !Create(port, kNoDelay) || !Listen() || !m_thread.Start())
     {
         Close();

@@ -3,6 +3,7 @@
 #include "Network/Protocols/HTTP/HTTPAuthentication.h"
 #include "Network/Protocols/RTP/RtspText.h"
 #include "Network/Protocols/RTP/Server/QVRTSPServer.h"
+#include "Network/QVLoginThrottle.h"
 #include "System/Encoding.h"
 #include "System/Log.h"
 #include "System/QVTime.h"
@@ -130,10 +131,18 @@ bool CQVSockRTSP::ServeRequest()
         text = m_input.TakeHeader();
     if (!text)
     {
+        // The first header must be whole within the deadline of the connection; each later one within as long from its first
+        // byte, so that a client may stay quiet between its requests.
+        if (m_input.HasPartialHeader())
+            GetReading().RequireAdmission();
+        else if (m_servedRequest)
+            GetReading().SetAdmitted();
+        m_servedRequest = true;
         if (m_input.HasEndlessHeader())
             End();
         return false;
     }
+    GetReading().SetAdmitted();
 
     LogMessage(kRtspServerLog, "read", "rtsp command", *text);
     if (const std::optional<Request> request = Request::Parse(*text))
@@ -198,7 +207,13 @@ void CQVSockRTSP::Dispatch(const Request& request)
 
 bool CQVSockRTSP::CheckAuthorization(const Request& request)
 {
-    if (Authenticate(request))
+    const std::optional<bool> verdict = Authenticate(request);
+    if (verdict && !HoldForThrottle(*verdict))
+    {
+        End();
+        return false;
+    }
+    if (verdict == true)
     {
         GetWriting().SetUser(m_user);
         return true;
@@ -209,11 +224,12 @@ bool CQVSockRTSP::CheckAuthorization(const Request& request)
     return false;
 }
 
-bool CQVSockRTSP::Authenticate(const Request& request)
+std::optional<bool> CQVSockRTSP::Authenticate(const Request& request)
 {
     const std::string_view authorization = request.GetHeader("Authorization");
     if (const std::optional<BasicCredentials> basic = ParseBasicCredentials(authorization))
     {
+        m_attemptedUser = basic->user;
         if (!m_source->Authenticate(request.url, basic->user, basic->password))
             return false;
         m_user = basic->user;
@@ -221,9 +237,15 @@ bool CQVSockRTSP::Authenticate(const Request& request)
         return true;
     }
 
-    // Until a nonce has been issued on this connection, no Digest answer can be fresh.
+    // Until a nonce has been issued on this connection, no Digest answer can be fresh. A stale one is no guess.
     const std::optional<DigestCredentials> digest = ParseDigestCredentials(authorization);
-    if (!digest || m_nonce.empty() || digest->nonce != m_nonce)
+    if (!digest)
+        return std::nullopt;
+    m_attemptedUser = digest->user;
+    if (m_nonce.empty() || digest->nonce != m_nonce)
+        return std::nullopt;
+    // What the response signs must be this server and this request, or a line made for another could be replayed here.
+    if (digest->realm != GetAgentName() || !IsRequestUri(digest->uri, request.url))
         return false;
     const std::optional<std::string> password = m_source->GetPasswordForDigest(request.url, digest->user);
     if (!password || !digest->Proves(request.method, *password))
@@ -231,6 +253,25 @@ bool CQVSockRTSP::Authenticate(const Request& request)
     m_user = digest->user;
     m_password = *password;
     return true;
+}
+
+// The request's URL itself, or its path for a request that names the server: RFC 2617's digest-uri.
+bool CQVSockRTSP::IsRequestUri(std::string_view uri, std::string_view url)
+{
+    if (uri == url)
+        return true;
+    const size_t scheme = url.find("://");
+    if (scheme == std::string_view::npos)
+        return false;
+    const size_t path = url.find('/', scheme + 3);
+    return path != std::string_view::npos && uri == url.substr(path);
+}
+
+// The answer waits on this session's own thread, which a stop ends.
+bool CQVSockRTSP::HoldForThrottle(bool succeeded)
+{
+    const uint32_t delay = LoginThrottle().Record("rtsp", m_peerAddress, m_attemptedUser, succeeded);
+    return delay == 0 || CQVThread::Sleep(delay);
 }
 
 void CQVSockRTSP::SendResponse(Status status, std::string_view headers, std::string_view body)

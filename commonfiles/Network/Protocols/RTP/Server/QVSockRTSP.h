@@ -71,7 +71,9 @@ private:
     bool DecodeTunnelInput();
     void Dispatch(const Request& request);
     bool CheckAuthorization(const Request& request);
-    bool Authenticate(const Request& request);
+    std::optional<bool> Authenticate(const Request& request); // nothing when no password was tried
+    static bool IsRequestUri(std::string_view uri, std::string_view url);
+    [[nodiscard]] bool HoldForThrottle(bool succeeded); // false when a stop cut the wait short
     void SendResponse(Status status, std::string_view headers = {}, std::string_view body = {});
     void Refuse(Status status); // answers, then ends the session
 
@@ -99,9 +101,11 @@ private:
 
     std::string m_undecoded; // Base64 that does not make a whole group yet
     RtspInput m_input;
+    bool m_servedRequest = false;
     std::string m_sequence;
     std::string m_nonce;
     std::string m_user;
+    std::string m_attemptedUser; // of the request being checked
     std::string m_password;
 
     std::vector<std::unique_ptr<CQVRTPStream>> m_streams; // track 1 first

@@ -154,12 +154,10 @@ TEST_F(HTTPServer, ClosesOnWhatItDoesNotServe)
                                    "GET /\r\nX: HTTP/1.1", ""})
         EXPECT_EQ(Ask(line + "\r\n\r\n").ReceiveToEnd(), "") << line;
 
-    const TcpPeer endless = Ask("GET /" + std::string(CQVSocket::kMaxReceiveRingSize, 'x'));
-    ASSERT_TRUE(ListsConnection(endless, ""));
-    EXPECT_TRUE(WaitUntil([&] {
-        clock.Advance(1s);
-        return server.GetClientInfos().empty();
-    }));
+    // A header that outgrows what any request needs is not waited for.
+    const TcpPeer endless = Ask("GET /" + std::string(CQVAdmission::kMaxRequestHeader + 1, 'x'));
+    EXPECT_EQ(endless.ReceiveToEnd(), "");
+    EXPECT_TRUE(WaitUntil([&] { return server.GetClientInfos().empty(); }));
 }
 
 TEST_F(HTTPServer, StopsWithBusyConnectionsAndStartsAgain)

@@ -3,6 +3,7 @@
 #include "Network/Protocols/RTP/RtspInput.h"
 #include "Network/Protocols/RTP/RtspText.h"
 #include "Network/Protocols/RTP/Server/QVRTSPServer.h"
+#include "Network/QVLoginThrottle.h"
 #include "Network/QVPortManager.h"
 #include "System/Encoding.h"
 #include "System/Text/Format.h"
@@ -180,7 +181,11 @@ std::string Describe(const std::string& query = "a")
 class RtspServer : public testing::Test
 {
 protected:
-    RtspServer() { GetPortManager().SetBasePort(basePort); }
+    RtspServer()
+    {
+        GetPortManager().SetBasePort(basePort);
+        LoginThrottle().Clear();
+    }
     ~RtspServer() override { web.Stop(); }
 
     void Start(std::vector<Track> tracks = {Track{}, Track{}})
@@ -448,9 +453,11 @@ TEST_F(RtspServer, AuthenticatesEveryRequest)
             nonce = ValueAfter(reply, "nonce=\"", "\"");
         return ParseInt32(ValueAfter(reply, "RTSP/1.0 "));
     };
-    const auto digest = [](const std::string& used, const std::string& password) {
-        return "Authorization: Digest username=\"security\", realm=\"tovu\", nonce=\"" + used + "\", uri=\"u\", response=\"" +
-               MD5Hex(MD5Hex("security:tovu:" + password) + ":" + used + ":" + MD5Hex("DESCRIBE:u")) + "\"\r\n";
+    const auto digest = [](const std::string& used, const std::string& password, const std::string& uri = "rtsp://host/stream?a",
+                           const std::string& realm = "tovu") {
+        return "Authorization: Digest username=\"security\", realm=\"" + realm + "\", nonce=\"" + used + "\", uri=\"" + uri +
+               "\", response=\"" +
+               MD5Hex(MD5Hex("security:" + realm + ":" + password) + ":" + used + ":" + MD5Hex("DESCRIBE:" + uri)) + "\"\r\n";
     };
 
     EXPECT_EQ(statusOf(digest("", "pass:word")), 401);
@@ -461,11 +468,43 @@ TEST_F(RtspServer, AuthenticatesEveryRequest)
     EXPECT_EQ(statusOf(BuildBasicAuthorization(kUser, "pass")), 401);
     EXPECT_EQ(source->CountSessions(), 0u);
     EXPECT_EQ(statusOf(digest(nonce, "pass:word")), 200);
+    EXPECT_EQ(statusOf(digest(nonce, "pass:word", "/stream?a")), 200) << "the path form of the request's URL";
     EXPECT_EQ(statusOf(kLogin), 200);
     EXPECT_EQ(statusOf(""), 401);
-
     EXPECT_THAT(log.Text(), HasSubstr("DESCRIBE rtsp://host/stream?a"));
     EXPECT_THAT(log.Text(), Not(ContainsRegex("response=|" + Base64Encode("security:pass:word"))));
+}
+
+// A response computed rightly, but for another server or another request, proves nothing here.
+TEST_F(RtspServer, DigestMustSignThisRealmAndThisRequest)
+{
+    Start();
+    Connection client(port);
+    std::string nonce(ValueAfter(client.Ask(MakeRequest("DESCRIBE", "a", kAcceptSdp)), "nonce=\"", "\""));
+    struct Row
+    {
+        const char* what;
+        std::string realm;
+        std::string uri;
+        int status;
+    };
+    const Row rows[] = {
+        {"another realm", "other", "rtsp://host/stream?a", 401},       {"another stream", "tovu", "rtsp://host/stream?b", 401},
+        {"another address", "tovu", "rtsp://elsewhere/stream?a", 401}, {"another stream, path form", "tovu", "/stream?b", 401},
+        {"this request", "tovu", "rtsp://host/stream?a", 200},
+    };
+    for (const Row& row : rows)
+    {
+        const std::string response =
+            MD5Hex(MD5Hex("security:" + row.realm + ":pass:word") + ":" + nonce + ":" + MD5Hex("DESCRIBE:" + row.uri));
+        const std::string reply =
+            client.Ask(MakeRequest("DESCRIBE", "a",
+                                   "Authorization: Digest username=\"security\", realm=\"" + row.realm + "\", nonce=\"" + nonce +
+                                       "\", uri=\"" + row.uri + "\", response=\"" + response + "\"\r\n" + kAcceptSdp));
+        EXPECT_EQ(ParseInt32(ValueAfter(reply, "RTSP/1.0 ")), row.status) << row.what;
+        if (Contains(reply, "nonce=\""))
+            nonce = std::string(ValueAfter(reply, "nonce=\"", "\""));
+    }
 }
 
 TEST_F(RtspServer, ReadsTunnelledRequestsHoweverTheyAreCut)

@@ -1,0 +1,279 @@
+"""What the real server does to peers that have not logged in and try to tie it up or guess their way in, on each of its five
+listeners, while a logged-in viewer watches a camera: it must lose no frame meanwhile."""
+
+import base64
+import html
+import contextlib
+import hashlib
+import itertools
+import re
+import socket
+import struct
+import threading
+import time
+
+import pytest
+from harness import PATIENCE, wait_until
+from mobile_client import MobileClient
+from mobile_client import header as mobile_header
+from mobile_client import text as mobile_text
+from native_client import MAGIC as NATIVE_MAGIC
+from native_client import Connection, Refused, ints, scramble
+from native_client import text as native_text
+from rtsp_viewer import TAIL, Viewer
+from server_fixture import PASSWORD, USER
+from vision_client import START, VisionClient
+from vision_client import frame as vision_frame
+
+LISTENERS = ("http", "rtsp", "native", "mobile", "vision")
+DEADLINE_LINE = "nothing whole within 10 s of its start -> close"
+
+
+@pytest.fixture
+def watched(server, cameras):
+    """The server with every listener, and a viewer that reads a camera over RTSP for as long as the test runs."""
+    camera = cameras.rtsp("--gop", "10")
+    server.configure(camera, continuous=True, mobile=True, vision=True)
+    (stream,) = server.start().guids()
+    server.wait_for_picture(stream)
+    viewer = Viewer(server, stream)
+    reading = threading.Event()
+    reading.set()
+
+    def watch():
+        with contextlib.suppress(OSError):
+            while reading.is_set():
+                viewer.read()
+
+    watcher = threading.Thread(target=watch)
+    watcher.start()
+    try:
+        yield server
+        seen = len(viewer.frames)
+        wait_until(lambda: len(viewer.frames) > seen, "more frames for the viewer")
+    finally:
+        reading.clear()
+        watcher.join()
+    # Each frame that the viewer got is a recorded one, in the same order, and none is missing between its first and its last.
+    server.stop()
+    recorded = [bubble.payload[-TAIL:] for bubble in server.recorded(stream)]
+    frames = [tail for tail, _ in viewer.frames]
+    assert frames, "the viewer got no frame"
+    start = recorded.index(frames[0])
+    assert recorded[start : start + len(frames)] == frames
+
+
+def port_of(server, listener):
+    return {"http": server.http_port, "rtsp": server.rtsp_port, "native": server.native_port, "mobile": server.mobile_port,
+            "vision": server.vision_port}[listener]
+
+
+def connect(server, listener, source="127.0.0.1"):
+    return socket.create_connection(("127.0.0.1", port_of(server, listener)), timeout=PATIENCE, source_address=(source, 0))
+
+
+def is_closed_by_server(peer):
+    """Nothing came, then the end; a reset counts as an end too."""
+    peer.settimeout(PATIENCE)
+    try:
+        return peer.recv(1) == b""
+    except ConnectionResetError:
+        return True
+
+
+def is_open(peer, within=0.3):
+    peer.settimeout(within)
+    try:
+        return peer.recv(1) != b""
+    except TimeoutError:
+        return True
+    except ConnectionResetError:
+        return False
+
+
+# The first bytes of a login, or of a request header, that never comes whole.
+BEGINNINGS = {
+    "http": b"GET /streams.cgi HTTP/1.1\r\nHost: x\r\n",
+    "rtsp": b"OPTIONS rtsp://127.0.0.1/stream RTSP/1.0\r\nCSeq: 1\r\n",
+    # A chunk head that announces 200 bytes, and 20 of them.
+    "native": NATIVE_MAGIC + ints(1, 0, 1, 1, 200) + bytes(20),
+    "mobile": mobile_header(0) + mobile_text("ann")[:3],
+    "vision": START + struct.pack("<III", 112, 0, 1001) + bytes(20),
+}
+
+# A first message larger than any login.
+OVERSIZED = {
+    "http": (b"GET /" + b"x" * 70_000, "request header of more than 65536 bytes"),
+    "rtsp": (b"DESCRIBE rtsp://127.0.0.1/" + b"x" * 70_000, None),
+    "native": (NATIVE_MAGIC + ints(1, 0, 1, 1024, 65536) + bytes(65536), "bubble of more than 8192 bytes before a login"),
+    "mobile": (mobile_header(0) + mobile_text(b"x" * 20_000), "request too long for a client that has not logged in"),
+    "vision": (vision_frame(1000, bytes(100_000)), "frame of more than 8192 bytes"),
+}
+
+
+def test_a_peer_that_does_not_log_in_in_time_is_closed_even_if_it_trickles(watched):
+    peers = {listener: connect(watched, listener) for listener in LISTENERS}
+    trickling = threading.Event()
+    trickling.set()
+
+    def trickle():
+        # One byte a second, which kept such a connection for ever.
+        for at in range(max(map(len, BEGINNINGS.values()))):
+            for listener, peer in peers.items():
+                with contextlib.suppress(OSError):
+                    if at < len(BEGINNINGS[listener]):
+                        peer.sendall(BEGINNINGS[listener][at : at + 1])
+            if not trickling.wait(1) or not trickling.is_set():
+                return
+
+    sender = threading.Thread(target=trickle)
+    sender.start()
+    try:
+        for listener, peer in peers.items():
+            assert is_closed_by_server(peer), listener
+    finally:
+        trickling.clear()
+        sender.join()
+    wait_until(lambda: html.unescape(watched.log()).count(DEADLINE_LINE) >= len(LISTENERS), "a line for each in the log")
+
+
+@pytest.mark.parametrize("listener", LISTENERS)
+def test_a_message_larger_than_a_login_before_it_closes_the_connection(watched, listener):
+    message, line = OVERSIZED[listener]
+    peer = connect(watched, listener)
+    with contextlib.suppress(OSError):
+        peer.sendall(message)
+    assert is_closed_by_server(peer)
+    if line:
+        wait_until(lambda: line in html.unescape(watched.log()), line)
+    # The rule is for what comes before a login only, and a peer that has logged in is served.
+    assert try_login(watched, listener, "127.0.0.4", USER, PASSWORD)
+
+
+@pytest.mark.parametrize("listener", LISTENERS)
+def test_one_address_gets_no_more_than_32_connections(watched, listener):
+    flood = [connect(watched, listener, "127.0.0.2") for _ in range(32)]
+    beyond = connect(watched, listener, "127.0.0.2")
+    assert is_closed_by_server(beyond)
+    assert all(is_open(peer) for peer in flood[-3:])
+    wait_until(lambda: "connections from 127.0.0.2 refused from now on" in html.unescape(watched.log()), "the refusal in the log")
+    assert try_login(watched, listener, "127.0.0.3", USER, PASSWORD), "another address is still served"
+    for peer in flood:
+        peer.close()
+
+
+def try_login(server, listener, source, user, password):
+    """Whether the listener accepted the name and password, from that address."""
+    if listener == "http":
+        peer = connect(server, "http", source)
+        login = base64.b64encode(f"{user}:{password}".encode()).decode()
+        peer.sendall(f"GET /streams.cgi HTTP/1.1\r\nHost: 127.0.0.1\r\nAuthorization: Basic {login}\r\n\r\n".encode())
+        status = read_status(peer, b"HTTP/1.1 ")
+        assert status in (200, 401), status
+        return status == 200
+    if listener == "http query":
+        peer = connect(server, "http", source)
+        target = f"/vlc.html?guid={server.guids()[0]}&user={user}&password={password}"
+        peer.sendall(f"GET {target} HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n".encode())
+        status = read_status(peer, b"HTTP/1.1 ")
+        assert status in (200, 401), status
+        return status == 200
+    if listener == "rtsp":
+        peer = connect(server, "rtsp", source)
+        login = base64.b64encode(f"{user}:{password}".encode()).decode()
+        url = f"rtsp://127.0.0.1:{server.rtsp_port}/stream?guid={server.guids()[0]}"
+        headers = f"CSeq: 1\r\nAccept: application/sdp\r\nAuthorization: Basic {login}\r\n"
+        peer.sendall(f"DESCRIBE {url} RTSP/1.0\r\n{headers}\r\n".encode())
+        return read_status(peer, b"RTSP/1.0 ") == 200
+    if listener == "native":
+        connection = Connection.__new__(Connection)
+        connection.socket = connect(server, "native", source)
+        connection.input = connection.socket.makefile("rb")
+        connection.channel, connection.session, connection.tags = 1, None, itertools.count(100)
+        try:
+            connection.call(1, native_text(scramble(user)), native_text(scramble(password)))
+            return True
+        except Refused:
+            return False
+        finally:
+            connection.close()
+    if listener == "mobile":
+        client = MobileClient.__new__(MobileClient)
+        client.socket = connect(server, "mobile", source)
+        with client:
+            return client.login(user, password)
+    client = VisionClient.__new__(VisionClient)
+    client.socket, client.pending = connect(server, "vision", source), b""
+    with client:
+        return client.login(user, password)
+
+
+def read_status(peer, prefix):
+    reply = b""
+    while b"\r\n\r\n" not in reply:
+        data = peer.recv(4096)
+        if not data:
+            break
+        reply += data
+    peer.close()
+    match = re.match(re.escape(prefix) + rb"(\d+)", reply)
+    assert match, reply
+    return int(match[1])
+
+
+def journal_texts(server):
+    data = b"".join(path.read_bytes() for path in server.data_dir.rglob("system.log"))
+    return data.decode("cp1252", "replace")
+
+
+@pytest.mark.parametrize("listener", [*LISTENERS, "http query"])
+def test_wrong_passwords_in_a_row_are_answered_ever_later_and_seen(watched, listener):
+    source, guesser, protocol = "127.0.0.5", f"guesser-{listener.replace(' ', '-')}", listener.split()[0]
+    for attempt in range(5):
+        assert not try_login(watched, listener, source, guesser, f"wrong-{attempt}")
+    started = time.monotonic()
+    assert not try_login(watched, listener, source, guesser, "wrong-5")
+    assert time.monotonic() - started >= 1, "the sixth failure waits a second"
+
+    warning = f"repeated wrong passwords over {protocol} from {source} for user '{guesser}'"
+    wait_until(lambda: warning in html.unescape(watched.log()), "the warning")
+    wait_until(lambda: guesser in journal_texts(watched), "the event in the journal")
+    assert try_login(watched, listener, "127.0.0.6", USER, PASSWORD), "the right password from another address"
+
+
+def test_rtsp_digest_must_sign_this_realm_and_this_request(watched):
+    stream = watched.guids()[0]
+    url = f"rtsp://127.0.0.1:{watched.rtsp_port}/stream?guid={stream}"
+    peer = connect(watched, "rtsp")
+    reader = peer.makefile("rb")
+
+    def describe(authorization=""):
+        peer.sendall(f"DESCRIBE {url} RTSP/1.0\r\nCSeq: 1\r\nAccept: application/sdp\r\n{authorization}\r\n".encode())
+        head = b""
+        while not head.endswith(b"\r\n\r\n"):
+            head += reader.read(1)
+        length = re.search(rb"Content-Length: *(\d+)", head, re.I)
+        reader.read(int(length[1]) if length else 0)
+        return head.decode("cp1252")
+
+    def digest(nonce, realm, uri):
+        md5 = lambda text: hashlib.md5(text.encode()).hexdigest()  # noqa: E731
+        response = md5(f"{md5(f'{USER}:{realm}:{PASSWORD}')}:{nonce}:{md5(f'DESCRIBE:{uri}')}")
+        return (f'Authorization: Digest username="{USER}", realm="{realm}", nonce="{nonce}", uri="{uri}", '
+                f'response="{response}"\r\n')
+
+    challenge = describe()
+    realm, nonce = re.search(r'Digest realm="([^"]*)", nonce="([^"]*)"', challenge).groups()
+    other_stream = url.replace(stream, "0-1")
+    for what, signed_realm, uri, status in (
+        ("another realm", "elsewhere", url, 401),
+        ("another stream", realm, other_stream, 401),
+        ("another address", realm, url.replace("127.0.0.1", "10.9.9.9"), 401),
+        ("the path of the request", realm, url[url.index("/stream"):], 200),
+        ("the request", realm, url, 200),
+    ):
+        reply = describe(digest(nonce, signed_realm, uri))
+        assert reply.startswith(f"RTSP/1.0 {status}"), what
+        if found := re.search(r'nonce="([^"]*)"', reply):
+            nonce = found[1]
+    peer.close()
