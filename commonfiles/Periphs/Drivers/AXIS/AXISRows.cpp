@@ -15,21 +15,14 @@ using Labels = std::initializer_list<std::string_view>;
 
 TCapabilityList Sizes(Labels labels)
 {
-    TCapabilityList list;
-    for (const std::string_view label : labels)
-    {
-        const ResolutionId id = FindResolutionId(label);
-        if (id != kNoResolution && !CapabilityListContains(id, list))
-            list.Add(id);
-    }
-    return list;
+    return SizeList(labels);
 }
 
 TCapabilityList Plus(TCapabilityList list, Labels labels)
 {
-    for (const std::string_view label : labels)
+    for (const int32_t id : SizeList(labels).GetValues())
     {
-        if (const ResolutionId id = FindResolutionId(label); !CapabilityListContains(id, list))
+        if (!CapabilityListContains(id, list))
             list.Add(id);
     }
     return list;
@@ -37,10 +30,11 @@ TCapabilityList Plus(TCapabilityList list, Labels labels)
 
 TCapabilityList Minus(const TCapabilityList& list, Labels labels)
 {
+    const TCapabilityList removed = SizeList(labels);
     TCapabilityList kept;
     for (const int32_t id : list.GetValues())
     {
-        if (std::ranges::none_of(labels, [&](std::string_view label) { return FindResolutionId(label) == id; }))
+        if (!CapabilityListContains(id, removed))
             kept.Add(id);
     }
     return kept;

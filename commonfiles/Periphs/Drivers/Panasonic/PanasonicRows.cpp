@@ -23,10 +23,7 @@ TCapabilityList ListSizes(Sizes sizes)
         labels.push_back("1280x960");
     if (sizes == Sizes::R6 || sizes == Sizes::R7)
         labels.insert(labels.end(), {"320x180", "640x360", "1280x720"});
-    TCapabilityList list;
-    for (const std::string_view label : labels)
-        list.Add(FindResolutionId(label));
-    return list;
+    return SizeList(labels);
 }
 
 // What a model changes on its generation's row.
