@@ -1,6 +1,7 @@
 // Every ACTi model as a row, and how the factory finds them by type code and by the model name that a camera announces.
 #include "Periphs/DeviceFactory.h"
 #include "Periphs/Drivers/ACTi/QVPeriphACTi.h"
+#include "Periphs/Drivers/ModelRows.h"
 #include "Periphs/Drivers/VendorModelLists.h"
 
 #include <set>
@@ -146,7 +147,9 @@ std::vector<TActiModel> BuildModels()
 
 DeviceMaker MakeActi(PeriphType type)
 {
-    return [type] { return std::make_unique<CQVPeriphACTi>(*FindActiModel(type)); };
+    const TActiModel& row = GetRow(
+        GetActiModels(), type, [](const TActiModel& model) { return model.model.type; }, "an ACTi type code");
+    return [&row] { return std::make_unique<CQVPeriphACTi>(row); };
 }
 
 } // namespace

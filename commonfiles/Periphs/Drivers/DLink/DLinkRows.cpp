@@ -2,6 +2,7 @@
 // on Vivotek streams are driven elsewhere.
 #include "Periphs/DeviceFactory.h"
 #include "Periphs/Drivers/DLink/QVPeriphDLink.h"
+#include "Periphs/Drivers/ModelRows.h"
 #include "Periphs/Drivers/ONVIF/QVPeriphONVIF.h"
 
 namespace
@@ -121,7 +122,9 @@ std::vector<TDLinkModel> BuildModels()
 
 DeviceMaker MakeDLink(PeriphType type)
 {
-    return [type] { return std::make_unique<CQVPeriphDLink>(*FindDLinkModel(type)); };
+    const TDLinkModel& row = GetRow(
+        GetDLinkModels(), type, [](const TDLinkModel& model) { return model.model.type; }, "a D-Link type code");
+    return [&row] { return std::make_unique<CQVPeriphDLink>(row); };
 }
 
 } // namespace

@@ -1,8 +1,11 @@
 #include "../Endpoints/EndpointTest.h"
 #include "Periphs/Capabilities/Resolutions.h"
+#include "Periphs/Drivers/AXIS/QVPeriphAXIS.h"
+#include "Periphs/Drivers/Canon/QVPeriphCanon.h"
 #include "Periphs/Drivers/DriverTables.h"
 #include "Periphs/Drivers/Generic/QVPeriphFTPCamera.h"
 #include "Periphs/Drivers/Generic/QVPeriphHTTPRTSP.h"
+#include "Periphs/Drivers/ModelRows.h"
 #include "Periphs/QVListPeriphBasic.h"
 #include "support/Places.h"
 
@@ -75,6 +78,24 @@ TEST(Drivers, ASizeTableRefusesALabelOutsideTheResolutionTableOrWrittenTwice)
     EXPECT_THROW(SizeList({"640x480", "641x480"}), std::invalid_argument);
     EXPECT_THROW(SizeList({"640x480", "320x240", "640x480"}), std::invalid_argument);
     EXPECT_TRUE(SizeList({}).GetValues().empty());
+}
+
+TEST(Drivers, AModelTableFindsItsRowsAndRefusesAKeyThatItDoesNotHold)
+{
+    EXPECT_EQ(GetAxisModel("CQVPeriphAXIS206").className, "CQVPeriphAXIS206");
+    EXPECT_EQ(FindAxisModel("CQVPeriphAXIS999"), nullptr);
+    EXPECT_THROW(GetAxisModel("CQVPeriphAXIS999"), std::logic_error);
+    EXPECT_THROW(GetCanonModel("CQVPeriphCanonVB999"), std::logic_error);
+
+    struct Row
+    {
+        int key;
+        std::string_view name;
+    };
+    constexpr Row rows[] = {{1, "one"}, {2, "two"}};
+    EXPECT_EQ(GetRow(rows, 2, &Row::key, "a key").name, "two");
+    EXPECT_EQ(FindRow(rows, 3, &Row::key), nullptr);
+    EXPECT_THROW(GetRow(rows, 3, &Row::key, "a key"), std::logic_error);
 }
 
 class GenericDriver : public EndpointTest
