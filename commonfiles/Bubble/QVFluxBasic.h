@@ -11,7 +11,14 @@
 // failure until data arrives again.
 //
 // The device owns it, and configures, starts and stops it. Connect, Process and Disconnect run on the stream's thread; Stop calls
-// Disconnect once more after that thread has ended, so the three never overlap. The most derived destructor calls Stop().
+// Disconnect once more after that thread has ended, so the three never overlap.
+//
+// A stream is stopped before the first of its destructors runs: its thread calls the virtual functions of the most derived class,
+// which must not be half destroyed meanwhile. The base does it for every stream that delete ends (so for every one that a
+// unique_ptr owns, whatever its class): its destroying operator delete stops the stream, with every part still whole, and only
+// then destroys it. A derived class therefore writes no destructor for that. A stream that lives on the stack or inside another
+// object is not ended by delete: its owner stops it before it goes (the base's destructor stops it too, but too late for the
+// parts of the derived classes).
 #pragma once
 
 #include "Bubble/IO/QVInputs.h"
@@ -25,6 +32,7 @@
 #include "System/Thread/QVThread.h"
 
 #include <mutex>
+#include <new>
 #include <optional>
 #include <string>
 
@@ -69,6 +77,11 @@ class CQVFluxBasic : public CQVObject
 public:
     explicit CQVFluxBasic(FluxKind kind = FluxKind::None);
     ~CQVFluxBasic() override;
+
+    // Stops the stream, then destroys it and frees it: delete calls this in place of the destructor.
+    static void operator delete(CQVFluxBasic* flux, std::destroying_delete_t);
+    static void* operator new(std::size_t size) { return ::operator new(size); }
+    static void operator delete(void* memory) { ::operator delete(memory); } // for a constructor that throws
 
     std::string_view GetClassName() const override { return "CQVFluxBasic"; }
 
@@ -208,3 +221,11 @@ private:
     CQVCriticalSection m_startStop;
     CQVThread m_thread;
 };
+
+inline void CQVFluxBasic::operator delete(CQVFluxBasic* flux, std::destroying_delete_t)
+{
+    flux->CQVFluxBasic::Stop();
+    void* const whole = dynamic_cast<void*>(flux); // the start of the most derived object
+    flux->~CQVFluxBasic();                         // virtual: from the most derived class down
+    ::operator delete(whole);
+}

@@ -66,11 +66,6 @@ CQVAudioBasic::CQVAudioBasic() : CQVAudioFlux(FluxKind::AudioIn)
     SetStored(true);
 }
 
-CQVAudioBasic::~CQVAudioBasic()
-{
-    CQVFluxBasic::Stop();
-}
-
 void CQVAudioBasic::SetDevice(CQVPeriphBasic* device)
 {
     CQVAudioFlux::SetDevice(device);
@@ -110,9 +105,4 @@ void CQVAudioBasic::LoadXML(CQVConfigFile& file)
 CQVAudioGeneric::CQVAudioGeneric()
 {
     GetThread().SetIdleTimeout(250);
-}
-
-CQVAudioGeneric::~CQVAudioGeneric()
-{
-    CQVFluxBasic::Stop();
 }

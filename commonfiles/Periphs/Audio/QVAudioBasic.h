@@ -41,7 +41,6 @@ class CQVAudioBasic : public CQVAudioFlux
 {
 public:
     CQVAudioBasic();
-    ~CQVAudioBasic() override;
 
     std::string_view GetClassName() const override { return "CQVAudioBasic"; }
     void SetDevice(CQVPeriphBasic* device) override;
@@ -57,7 +56,6 @@ class CQVAudioGeneric : public CQVAudioBasic
 {
 public:
     CQVAudioGeneric();
-    ~CQVAudioGeneric() override;
 
     std::string_view GetClassName() const override { return "CQVAudioGeneric"; }
 };

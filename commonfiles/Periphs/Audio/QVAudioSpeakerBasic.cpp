@@ -7,11 +7,6 @@ CQVAudioSpeakerBasic::CQVAudioSpeakerBasic() : CQVAudioFlux(FluxKind::AudioOut)
     WakeOn(GetDistributor()->GetWakeSource());
 }
 
-CQVAudioSpeakerBasic::~CQVAudioSpeakerBasic()
-{
-    CQVFluxBasic::Stop();
-}
-
 void CQVAudioSpeakerBasic::SetDevice(CQVPeriphBasic* device)
 {
     CQVAudioFlux::SetDevice(device);

@@ -7,7 +7,6 @@ class CQVAudioSpeakerBasic : public CQVAudioFlux
 {
 public:
     CQVAudioSpeakerBasic();
-    ~CQVAudioSpeakerBasic() override;
 
     std::string_view GetClassName() const override { return "CQVAudioSpeakerBasic"; }
     void SetDevice(CQVPeriphBasic* device) override;

@@ -11,11 +11,6 @@ CQVAudioSpeakerHTTP::CQVAudioSpeakerHTTP(bool checkReplies)
     WakeOn(m_client.GetWakeSource());
 }
 
-CQVAudioSpeakerHTTP::~CQVAudioSpeakerHTTP()
-{
-    CQVFluxBasic::Stop();
-}
-
 bool CQVAudioSpeakerHTTP::Connect()
 {
     if (!GetPeriph())

@@ -12,8 +12,6 @@ class CQVAudioSpeakerHTTP : public CQVAudioSpeakerBasic
 public:
     static constexpr uint32_t kSilenceMs = 1000;
 
-    ~CQVAudioSpeakerHTTP() override;
-
     std::string_view GetClassName() const override { return "CQVAudioSpeakerHTTP"; }
 
 protected:

@@ -2,11 +2,6 @@
 
 CQVSIPBasic::CQVSIPBasic() : CQVFluxBasic(FluxKind::SipCall) {}
 
-CQVSIPBasic::~CQVSIPBasic()
-{
-    CQVFluxBasic::Stop();
-}
-
 void CQVSIPBasic::SetDevice(CQVPeriphBasic* device)
 {
     CQVFluxBasic::SetDevice(device);

@@ -8,7 +8,6 @@ class CQVSIPBasic : public CQVFluxBasic
 {
 public:
     CQVSIPBasic();
-    ~CQVSIPBasic() override;
 
     std::string_view GetClassName() const override { return "CQVSIPBasic"; }
     void SetDevice(CQVPeriphBasic* device) override;

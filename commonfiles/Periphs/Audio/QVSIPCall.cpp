@@ -8,11 +8,6 @@ CQVSIPCall::CQVSIPCall()
     m_client.SetReader(&GetThread());
 }
 
-CQVSIPCall::~CQVSIPCall()
-{
-    CQVFluxBasic::Stop();
-}
-
 CQVAudioBasic* CQVSIPCall::CreateAudioIn()
 {
     return SetAudioIn(std::make_unique<CQVAudioGeneric>());

@@ -9,8 +9,6 @@
 class CQVSIPCall : public CQVSIPBasic
 {
 public:
-    ~CQVSIPCall() override;
-
     CQVAudioBasic* CreateAudioIn() override;
 
 protected:
@@ -32,7 +30,6 @@ private:
 class CQVSIPLinkcom : public CQVSIPCall
 {
 public:
-    ~CQVSIPLinkcom() override { CQVFluxBasic::Stop(); }
     std::string_view GetClassName() const override { return "CQVSIPLinkcom"; }
     CQVAudioSpeakerBasic* CreateSpeaker() override;
 };
@@ -40,7 +37,6 @@ public:
 class CQVSIPMobotix : public CQVSIPCall
 {
 public:
-    ~CQVSIPMobotix() override { CQVFluxBasic::Stop(); }
     std::string_view GetClassName() const override { return "CQVSIPMobotix"; }
     CQVAudioSpeakerBasic* CreateSpeaker() override;
 };
@@ -49,7 +45,6 @@ public:
 class CQVSIPVivotek : public CQVSIPCall
 {
 public:
-    ~CQVSIPVivotek() override { CQVFluxBasic::Stop(); }
     std::string_view GetClassName() const override { return "CQVSIPVivotek"; }
     CQVAudioSpeakerBasic* CreateSpeaker() override;
 };

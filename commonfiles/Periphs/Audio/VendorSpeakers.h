@@ -9,7 +9,6 @@ class CQVAudioSpeakerACTi : public CQVAudioSpeakerHTTP
 {
 public:
     CQVAudioSpeakerACTi() : CQVAudioSpeakerHTTP(true) {}
-    ~CQVAudioSpeakerACTi() override { CQVFluxBasic::Stop(); }
     std::string_view GetClassName() const override { return "CQVAudioSpeakerACTi"; }
 
 protected:
@@ -26,7 +25,6 @@ class CQVAudioSpeakerAxis : public CQVAudioSpeakerHTTP
 {
 public:
     CQVAudioSpeakerAxis() : CQVAudioSpeakerHTTP(true) {}
-    ~CQVAudioSpeakerAxis() override { CQVFluxBasic::Stop(); }
     std::string_view GetClassName() const override { return "CQVAudioSpeakerAxis"; }
 
 protected:
@@ -41,7 +39,6 @@ public:
         : CQVAudioSpeakerHTTP(true), m_audioPath(std::move(audioPath))
     {
     }
-    ~CQVAudioSpeakerCanon() override { CQVFluxBasic::Stop(); }
     std::string_view GetClassName() const override { return "CQVAudioSpeakerCanon"; }
 
 protected:
@@ -70,7 +67,6 @@ public:
         : CQVAudioSpeakerHTTP(false), m_speakerPath(std::move(speakerPath))
     {
     }
-    ~CQVAudioSpeakerDLinkNIPCAM() override { CQVFluxBasic::Stop(); }
     std::string_view GetClassName() const override { return "CQVAudioSpeakerDLinkNIPCAM"; }
 
 protected:
@@ -84,7 +80,6 @@ class CQVAudioSpeakerHIKVision : public CQVAudioSpeakerHTTP
 {
 public:
     CQVAudioSpeakerHIKVision() : CQVAudioSpeakerHTTP(false) {}
-    ~CQVAudioSpeakerHIKVision() override { CQVFluxBasic::Stop(); }
     std::string_view GetClassName() const override { return "CQVAudioSpeakerHIKVision"; }
 
 protected:
@@ -96,7 +91,6 @@ class CQVAudioSpeakerHunt : public CQVAudioSpeakerHTTP
 {
 public:
     CQVAudioSpeakerHunt() : CQVAudioSpeakerHTTP(false) {}
-    ~CQVAudioSpeakerHunt() override { CQVFluxBasic::Stop(); }
     std::string_view GetClassName() const override { return "CQVAudioSpeakerHunt"; }
 
 protected:
@@ -106,7 +100,6 @@ protected:
 class CQVAudioSpeakerIpCamHTMP : public CQVAudioSpeakerHunt
 {
 public:
-    ~CQVAudioSpeakerIpCamHTMP() override { CQVFluxBasic::Stop(); }
     std::string_view GetClassName() const override { return "CQVAudioSpeakerIpCamHTMP"; }
 };
 
@@ -114,7 +107,6 @@ class CQVAudioSpeakerSonyG6 : public CQVAudioSpeakerHTTP
 {
 public:
     CQVAudioSpeakerSonyG6() : CQVAudioSpeakerHTTP(false) {}
-    ~CQVAudioSpeakerSonyG6() override { CQVFluxBasic::Stop(); }
     std::string_view GetClassName() const override { return "CQVAudioSpeakerSonyG6"; }
 
 protected:
@@ -125,7 +117,6 @@ class CQVAudioSpeakerZavio : public CQVAudioSpeakerHTTP
 {
 public:
     CQVAudioSpeakerZavio() : CQVAudioSpeakerHTTP(false) {}
-    ~CQVAudioSpeakerZavio() override { CQVFluxBasic::Stop(); }
     std::string_view GetClassName() const override { return "CQVAudioSpeakerZavio"; }
 
 protected:
@@ -136,27 +127,23 @@ protected:
 class CQVAudioSpeakerGeneric : public CQVAudioSpeakerBasic
 {
 public:
-    ~CQVAudioSpeakerGeneric() override { CQVFluxBasic::Stop(); }
     std::string_view GetClassName() const override { return "CQVAudioSpeakerGeneric"; }
 };
 
 class CQVAudioSpeakerMobotix : public CQVAudioSpeakerBasic
 {
 public:
-    ~CQVAudioSpeakerMobotix() override { CQVFluxBasic::Stop(); }
     std::string_view GetClassName() const override { return "CQVAudioSpeakerMobotix"; }
 };
 
 class CQVAudioSpeakerSIPLinkcom : public CQVAudioSpeakerBasic
 {
 public:
-    ~CQVAudioSpeakerSIPLinkcom() override { CQVFluxBasic::Stop(); }
     std::string_view GetClassName() const override { return "CQVAudioSpeakerSIPLinkcom"; }
 };
 
 class CQVAudioSpeakerSIPVivotek : public CQVAudioSpeakerBasic
 {
 public:
-    ~CQVAudioSpeakerSIPVivotek() override { CQVFluxBasic::Stop(); }
     std::string_view GetClassName() const override { return "CQVAudioSpeakerSIPVivotek"; }
 };

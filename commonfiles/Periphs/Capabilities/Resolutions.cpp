@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <limits>
 #include <numeric>
+#include <stdexcept>
 
 namespace
 {
@@ -118,6 +119,21 @@ ResolutionId FindResolutionId(std::string_view label)
             return id;
     }
     return kNoResolution;
+}
+
+TCapabilityList SizeList(std::span<const std::string_view> labels)
+{
+    TCapabilityList list;
+    for (const std::string_view label : labels)
+    {
+        const ResolutionId id = FindResolutionId(label);
+        if (id == kNoResolution)
+            throw std::invalid_argument("a size table names the unknown size \"" + std::string(label) + "\"");
+        if (CapabilityListContains(id, list))
+            throw std::invalid_argument("a size table names \"" + std::string(label) + "\" twice");
+        list.Add(id);
+    }
+    return list;
 }
 
 ResolutionId FindResolutionIdBySize(int32_t width, int32_t height)

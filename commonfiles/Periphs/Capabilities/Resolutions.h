@@ -4,6 +4,9 @@
 #include "Periphs/Capabilities/CapabilityList.h"
 #include "Periphs/StreamSettings.h"
 
+#include <initializer_list>
+#include <span>
+
 inline constexpr ResolutionId kResolutionCount = 155;
 inline constexpr ResolutionId kNoResolution = -1;
 
@@ -18,6 +21,15 @@ TResolution GetResolution(ResolutionId id);         // 0 x 0 without a label for
 TResolution ParseResolution(std::string_view text); // "640x480", "640X480" or a name such as "4CIF"
 ResolutionId FindResolutionId(std::string_view label);
 ResolutionId FindResolutionIdBySize(int32_t width, int32_t height); // never a named entry
+
+// The sizes that a driver's table names by label, in the order written. A label that the table above does not hold, or one
+// written twice, is a fault of the driver's table and throws std::invalid_argument where the table is built, so that no model
+// offers a size that a configuration could not store.
+TCapabilityList SizeList(std::span<const std::string_view> labels);
+inline TCapabilityList SizeList(std::initializer_list<std::string_view> labels)
+{
+    return SizeList(std::span(labels.begin(), labels.size()));
+}
 
 void SortResolutions(TCapabilityList& ids);                    // from the widest down
 ResolutionId GetLargestResolution(const TCapabilityList& ids); // an id outside the table for an empty list

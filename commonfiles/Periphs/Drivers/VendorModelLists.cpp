@@ -5,14 +5,9 @@
 
 #include <charconv>
 
-TCapabilityList SizeList(std::initializer_list<std::string_view> labels)
+TCapabilityList SortedSizeList(std::initializer_list<std::string_view> labels)
 {
-    TCapabilityList list;
-    for (const std::string_view label : labels)
-    {
-        if (const ResolutionId id = FindResolutionId(label); id != kNoResolution)
-            list.Add(id);
-    }
+    TCapabilityList list = SizeList(labels);
     SortResolutions(list);
     return list;
 }
@@ -27,7 +22,8 @@ TCapabilityList RateRange(int32_t first, int32_t last)
 
 TCapabilityList GenericVendorSizes()
 {
-    return SizeList({"1920x1080", "1280x1024", "1280x960", "1280x720", "800x600", "704x576", "640x480", "352x288", "320x240"});
+    return SortedSizeList(
+        {"1920x1080", "1280x1024", "1280x960", "1280x720", "800x600", "704x576", "640x480", "352x288", "320x240"});
 }
 
 std::vector<TVideoCodecModel> SameCaps(std::initializer_list<std::string_view> codecs, const TVideoCodecCaps& caps)

@@ -8,8 +8,9 @@
 #include <initializer_list>
 #include <string_view>
 
-TCapabilityList SizeList(std::initializer_list<std::string_view> labels); // of labels from the resolution table
-TCapabilityList RateRange(int32_t first, int32_t last);                   // every whole rate, both included
+// The sizes of labels from the resolution table (refused as SizeList refuses them), from the widest down.
+TCapabilityList SortedSizeList(std::initializer_list<std::string_view> labels);
+TCapabilityList RateRange(int32_t first, int32_t last); // every whole rate, both included
 
 // 30, 50 and 70: the qualities that the vendors' requests map.
 inline const TCapabilityList kVendorQualities{30, 50, 70};

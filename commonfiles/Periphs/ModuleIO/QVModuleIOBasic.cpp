@@ -11,11 +11,6 @@ constexpr int kMaxPointsOfAKind = 1024; // the counts may come from a device or 
 
 CQVModuleIOBasic::CQVModuleIOBasic() : CQVFluxBasic(FluxKind::ModuleIO) {}
 
-CQVModuleIOBasic::~CQVModuleIOBasic()
-{
-    CQVFluxBasic::Stop();
-}
-
 template <class Point>
 void CQVModuleIOBasic::CreatePoints(std::vector<Point*>& points, int count, std::string_view name)
 {

@@ -11,7 +11,6 @@ class CQVModuleIOBasic : public CQVFluxBasic
 {
 public:
     CQVModuleIOBasic();
-    ~CQVModuleIOBasic() override;
 
     std::string_view GetClassName() const override { return "CQVModuleIOBasic"; }
     void SetDevice(CQVPeriphBasic* device) override; // makes the points that the device's descriptor counts

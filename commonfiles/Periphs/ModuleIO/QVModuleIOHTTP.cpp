@@ -3,11 +3,6 @@
 #include "Periphs/QVPeriphBasic.h"
 #include "System/Log.h"
 
-CQVModuleIOHTTP::~CQVModuleIOHTTP()
-{
-    CQVFluxBasic::Stop();
-}
-
 // The fixed points of the kind, numbered from 1, then the configurable ports that now serve as that kind, numbered after them.
 template <class Point>
 auto CQVModuleIOHTTP::ListPorts(const std::vector<Point*>& fixed, bool inputs) const -> std::vector<TPort>

@@ -15,8 +15,6 @@ public:
     static constexpr uint32_t kPollPeriodMs = 500;
     static constexpr uint32_t kReplyTimeoutMs = 5000;
 
-    ~CQVModuleIOHTTP() override;
-
     std::string_view GetClassName() const override { return "CQVModuleIOHTTP"; }
 
     struct TPort

@@ -33,10 +33,7 @@ CQVPTZBasic::CQVPTZBasic() : CQVFluxBasic(FluxKind::PTZ), m_walk(std::make_uniqu
     WakeOn(GetDistributor()->GetWakeSource());
 }
 
-CQVPTZBasic::~CQVPTZBasic()
-{
-    CQVFluxBasic::Stop();
-}
+CQVPTZBasic::~CQVPTZBasic() = default;
 
 void CQVPTZBasic::SetDevice(CQVPeriphBasic* device)
 {

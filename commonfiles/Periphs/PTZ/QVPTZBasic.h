@@ -38,7 +38,7 @@ public:
     static constexpr int kFullSpeed = 100;
 
     CQVPTZBasic();
-    ~CQVPTZBasic() override;
+    ~CQVPTZBasic() override; // where Walk is whole
 
     std::string_view GetClassName() const override { return "CQVPTZBasic"; }
     void SetDevice(CQVPeriphBasic* device) override;

@@ -36,11 +36,6 @@ CQVPTZHTTP::CQVPTZHTTP(bool closesAfterReply) : m_closesAfterReply(closesAfterRe
     WakeOn(m_client.GetWakeSource());
 }
 
-CQVPTZHTTP::~CQVPTZHTTP()
-{
-    CQVFluxBasic::Stop();
-}
-
 void CQVPTZHTTP::Queue(std::string request)
 {
     if (!request.empty())
@@ -162,11 +157,6 @@ bool CQVPTZHTTP::AwaitReply()
         OnRequestRefused();
     }
     return true;
-}
-
-CQVPTZHTTP2::~CQVPTZHTTP2()
-{
-    CQVFluxBasic::Stop();
 }
 
 bool CQVPTZHTTP2::OnReadPosition(CQVPTZPosition& preset, const CQVVideoBasic* video)

@@ -11,7 +11,6 @@ class CQVPTZHTTP : public CQVPTZBasic
 {
 public:
     CQVPTZHTTP() : CQVPTZHTTP(true) {}
-    ~CQVPTZHTTP() override;
 
     std::string_view GetClassName() const override { return "CQVPTZHTTP"; }
 
@@ -53,7 +52,6 @@ class CQVPTZHTTP2 : public CQVPTZHTTP
 {
 public:
     explicit CQVPTZHTTP2(bool closesAfterReply) : CQVPTZHTTP(closesAfterReply) {}
-    ~CQVPTZHTTP2() override;
 
     std::string_view GetClassName() const override { return "CQVPTZHTTP2"; }
 

@@ -10,11 +10,6 @@ CQVVideoBasic::CQVVideoBasic() : CQVFluxBasic(FluxKind::Video)
     SetStored(true);
 }
 
-CQVVideoBasic::~CQVVideoBasic()
-{
-    CQVFluxBasic::Stop();
-}
-
 void CQVVideoBasic::SetDevice(CQVPeriphBasic* device)
 {
     CQVFluxBasic::SetDevice(device);

@@ -13,7 +13,6 @@ class CQVVideoBasic : public CQVFluxBasic
 {
 public:
     CQVVideoBasic();
-    ~CQVVideoBasic() override;
 
     std::string_view GetClassName() const override { return "CQVVideoBasic"; }
     void SetDevice(CQVPeriphBasic* device) override;

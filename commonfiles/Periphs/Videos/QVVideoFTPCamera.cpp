@@ -12,11 +12,6 @@ constexpr uint32_t kRemoteIdleMs = 100; // every listing takes a TCP connection,
 
 } // namespace
 
-CQVVideoFTPCamera::~CQVVideoFTPCamera()
-{
-    CQVFluxBasic::Stop();
-}
-
 bool CQVVideoFTPCamera::Connect()
 {
     m_storage = m_camera.remote ? PictureStorage::MakeRemote(m_ftp) : PictureStorage::MakeLocal();

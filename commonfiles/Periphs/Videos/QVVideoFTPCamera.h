@@ -12,7 +12,6 @@ class CQVVideoFTPCamera : public CQVVideoBasic
 {
 public:
     explicit CQVVideoFTPCamera(const TFTPCameraSettings& camera) : m_camera(camera) {}
-    ~CQVVideoFTPCamera() override;
 
     std::string_view GetClassName() const override { return "CQVVideoFTPCamera"; }
 

@@ -27,11 +27,6 @@ CQVVideoHTTP::CQVVideoHTTP(bool readReplies) : CQVVideoNetwork(readReplies)
     m_mxpegSplitter.SetFrameHandler([this](ByteSpan frame, uint32_t) { OnMxpeg(frame); });
 }
 
-CQVVideoHTTP::~CQVVideoHTTP()
-{
-    CQVFluxBasic::Stop();
-}
-
 bool CQVVideoHTTP::Connect()
 {
     if (!CQVVideoNetwork::Connect())
@@ -203,11 +198,6 @@ void CQVVideoHTTP::OnMxpeg(ByteSpan frame)
     PushMxpeg(frame, m_receivedTime);
 }
 
-CQVVideoHTTPDirect::~CQVVideoHTTPDirect()
-{
-    CQVFluxBasic::Stop();
-}
-
 CQVVideoHTTP::TStreamRequest CQVVideoHTTPDirect::GetStreamRequest()
 {
     return {FindDirectStream(m_streams, GetStreamId()).request};
@@ -216,11 +206,6 @@ CQVVideoHTTP::TStreamRequest CQVVideoHTTPDirect::GetStreamRequest()
 CQVVideoTovuScreenRecorder::CQVVideoTovuScreenRecorder()
 {
     SetPort(kScreenRecorderPort);
-}
-
-CQVVideoTovuScreenRecorder::~CQVVideoTovuScreenRecorder()
-{
-    CQVFluxBasic::Stop();
 }
 
 // The recorder expects nothing between its two parameters.

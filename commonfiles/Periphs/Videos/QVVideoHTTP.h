@@ -11,8 +11,6 @@
 class CQVVideoHTTP : public CQVVideoNetwork
 {
 public:
-    ~CQVVideoHTTP() override;
-
     std::string_view GetClassName() const override { return "CQVVideoHTTP"; }
 
 protected:
@@ -78,7 +76,6 @@ class CQVVideoHTTPDirect : public CQVVideoHTTP
 {
 public:
     explicit CQVVideoHTTPDirect(const TDirectStreams& streams) : CQVVideoHTTP(true), m_streams(streams) {}
-    ~CQVVideoHTTPDirect() override;
 
     std::string_view GetClassName() const override { return "CQVVideoHTTPDirect"; }
 
@@ -94,7 +91,6 @@ class CQVVideoTovuScreenRecorder : public CQVVideoHTTP
 {
 public:
     CQVVideoTovuScreenRecorder();
-    ~CQVVideoTovuScreenRecorder() override;
 
     std::string_view GetClassName() const override { return "CQVVideoTovuScreenRecorder"; }
 

@@ -43,11 +43,6 @@ CQVVideoRTSP::CQVVideoRTSP(RtspTransport transport, bool readReplies) : CQVVideo
     m_rtsp.SetReader(&GetThread());
 }
 
-CQVVideoRTSP::~CQVVideoRTSP()
-{
-    CQVFluxBasic::Stop();
-}
-
 template <class Action>
 void CQVVideoRTSP::WithAudioIn(Action action)
 {
@@ -242,11 +237,6 @@ bool CQVVideoRTSP::SendTalkBack()
         m_rtsp.SendAudio(m_samples, static_cast<uint64_t>(block->timestamp));
     }
     return block.has_value();
-}
-
-CQVVideoRTSPDirect::~CQVVideoRTSPDirect()
-{
-    CQVFluxBasic::Stop();
 }
 
 bool CQVVideoRTSPDirect::Connect()

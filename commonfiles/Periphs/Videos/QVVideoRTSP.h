@@ -12,8 +12,6 @@
 class CQVVideoRTSP : public CQVVideoNetwork
 {
 public:
-    ~CQVVideoRTSP() override;
-
     std::string_view GetClassName() const override { return "CQVVideoRTSP"; }
 
 protected:
@@ -66,7 +64,6 @@ public:
     explicit CQVVideoRTSPDirect(const TDirectStreams& streams) : CQVVideoRTSP(RtspTransport::HttpTunnel, true), m_streams(streams)
     {
     }
-    ~CQVVideoRTSPDirect() override;
 
     std::string_view GetClassName() const override { return "CQVVideoRTSPDirect"; }
 

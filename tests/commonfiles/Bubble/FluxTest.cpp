@@ -414,4 +414,38 @@ TEST_F(Flux, ASilenceIsAWarning)
     EXPECT_TRUE(log.Contains("stream (warning) - stream Cam failed : no data for 30 s")) << log.Text();
 }
 
+// A stream class writes no destructor: delete stops the stream while every part of it is whole, so the stop reaches the most
+// derived Disconnect, before the first destructor runs.
+TEST(FluxLifetime, DeleteStopsAStreamBeforeAnyOfItsDestructorsRuns)
+{
+    struct Recording : CQVFluxBasic
+    {
+        explicit Recording(std::vector<std::string>& events) : events(events) {}
+        bool Connect() override { return connects.fetch_add(1) < 0; } // refuses, and is asked again after its pause
+        bool Disconnect() override
+        {
+            events.push_back(IsStopRequested() ? "disconnect at the stop by the " + whole : "disconnect");
+            return true;
+        }
+        std::atomic<int> connects{0};
+        std::string whole = "whole stream";
+        std::vector<std::string>& events;
+    };
+    struct Derived : Recording
+    {
+        using Recording::Recording;
+        ~Derived() override { events.push_back("destroyed"); }
+    };
+
+    std::vector<std::string> events;
+    std::unique_ptr<CQVObject> stream = std::make_unique<Derived>(events);
+    auto& flux = static_cast<Derived&>(*stream);
+    ASSERT_TRUE(flux.Start());
+    ASSERT_TRUE(test::WaitUntil([&] { return flux.connects > 0; }));
+    stream.reset();
+    ASSERT_GE(events.size(), 2u);
+    EXPECT_EQ(events[events.size() - 2], "disconnect at the stop by the whole stream");
+    EXPECT_EQ(events.back(), "destroyed");
+}
+
 } // namespace

@@ -90,11 +90,6 @@ CQVVideoACTiMPEG4HTTP::CQVVideoACTiMPEG4HTTP() : m_reader([this](ByteSpan payloa
     m_client.GetSocket().SetReader(&GetThread());
 }
 
-CQVVideoACTiMPEG4HTTP::~CQVVideoACTiMPEG4HTTP()
-{
-    CQVFluxBasic::Stop();
-}
-
 bool CQVVideoACTiMPEG4HTTP::Connect()
 {
     if (!GetPeriph() || !BuildActiLoginPacket(*GetPeriph()))

@@ -45,7 +45,6 @@ public:
     static constexpr uint32_t kRetryMs = 1000;
 
     CQVVideoACTiMPEG4HTTP();
-    ~CQVVideoACTiMPEG4HTTP() override;
 
     std::string_view GetClassName() const override { return "CQVVideoACTiMPEG4HTTP"; }
 

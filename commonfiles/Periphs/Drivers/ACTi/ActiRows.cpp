@@ -1,6 +1,7 @@
 // Every ACTi model as a row, and how the factory finds them by type code and by the model name that a camera announces.
 #include "Periphs/DeviceFactory.h"
 #include "Periphs/Drivers/ACTi/QVPeriphACTi.h"
+#include "Periphs/Drivers/ModelRows.h"
 #include "Periphs/Drivers/VendorModelLists.h"
 
 #include <set>
@@ -98,8 +99,8 @@ TActiModel RawMpeg4Camera()
 
 std::vector<TActiModel> BuildModels()
 {
-    const TCapabilityList tcm1231Sizes = SizeList({"1280x1024", "1280x720", "640x480", "320x240"});
-    const TCapabilityList tcm5311Sizes = SizeList({"1280x960", "640x480", "320x240"});
+    const TCapabilityList tcm1231Sizes = SortedSizeList({"1280x1024", "1280x720", "640x480", "320x240"});
+    const TCapabilityList tcm5311Sizes = SortedSizeList({"1280x960", "640x480", "320x240"});
     std::vector<TActiModel> rows{
         Acm(0x01130001, "ACTi ACM-1431N", kSteps25),
         Acm(0x01130002, "ACTi ACM-7411"),
@@ -146,7 +147,9 @@ std::vector<TActiModel> BuildModels()
 
 DeviceMaker MakeActi(PeriphType type)
 {
-    return [type] { return std::make_unique<CQVPeriphACTi>(*FindActiModel(type)); };
+    const TActiModel& row = GetRow(
+        GetActiModels(), type, [](const TActiModel& model) { return model.model.type; }, "an ACTi type code");
+    return [&row] { return std::make_unique<CQVPeriphACTi>(row); };
 }
 
 } // namespace

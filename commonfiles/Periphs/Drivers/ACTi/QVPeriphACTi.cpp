@@ -4,6 +4,7 @@
 #include "Periphs/Drivers/ACTi/ActiRawStream.h"
 #include "Periphs/Drivers/ACTi/QVVideoACTi.h"
 #include "Periphs/Drivers/DriverTables.h"
+#include "Periphs/Drivers/ModelRows.h"
 
 #include <algorithm>
 
@@ -79,7 +80,5 @@ CQVPeriphBasic* CQVPeriphACTi::CreateChild(int channel)
 
 const TActiModel* FindActiModel(PeriphType type)
 {
-    const std::span<const TActiModel> models = GetActiModels();
-    const auto found = std::ranges::find_if(models, [&](const TActiModel& row) { return row.model.type == type; });
-    return found == models.end() ? nullptr : &*found;
+    return FindRow(GetActiModels(), type, [](const TActiModel& row) { return row.model.type; });
 }

@@ -115,11 +115,6 @@ CQVVideoACTi::CQVVideoACTi()
     SetPort(CQVVideoACTiMPEG4HTTP::kRawPort);
 }
 
-CQVVideoACTi::~CQVVideoACTi()
-{
-    CQVFluxBasic::Stop();
-}
-
 bool CQVVideoACTi::Connect()
 {
     return GetPeriph() && BuildActiLoginPacket(*GetPeriph()) && WithDevicePaths::Connect();
@@ -149,11 +144,6 @@ CQVVideoACTiFirstRTSP::CQVVideoACTiFirstRTSP(ActiEncoder encoder)
     : WithDevicePaths(RtspTransport::Interleaved), m_encoder(encoder)
 {
     SetPort(kFirstRtspPort);
-}
-
-CQVVideoACTiFirstRTSP::~CQVVideoACTiFirstRTSP()
-{
-    CQVFluxBasic::Stop();
 }
 
 std::string CQVVideoACTiFirstRTSP::GetRtspUrl()
@@ -188,11 +178,6 @@ std::optional<TDeviceRequest> CQVVideoACTiFirstRTSP::GetConfigRequest(int index)
 CQVVideoACTiSecondRTSP::CQVVideoACTiSecondRTSP(ActiSecondGeneration generation)
     : WithDevicePaths(RtspTransport::HttpTunnel), m_generation(generation)
 {
-}
-
-CQVVideoACTiSecondRTSP::~CQVVideoACTiSecondRTSP()
-{
-    CQVFluxBasic::Stop();
 }
 
 std::string CQVVideoACTiSecondRTSP::GetRtspUrl()

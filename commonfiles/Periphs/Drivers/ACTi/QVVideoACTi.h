@@ -17,7 +17,6 @@ class CQVVideoACTi : public WithDevicePaths<CQVVideoHTTP, IActiPaths>
 {
 public:
     CQVVideoACTi();
-    ~CQVVideoACTi() override;
 
     std::string_view GetClassName() const override { return "CQVVideoACTi"; }
 
@@ -40,8 +39,6 @@ enum class ActiEncoder
 class CQVVideoACTiFirstRTSP : public WithDevicePaths<CQVVideoRTSP, IActiPaths>
 {
 public:
-    ~CQVVideoACTiFirstRTSP() override;
-
     std::string GetRtspUrl() override;
     std::optional<TDeviceRequest> GetConfigRequest(int index) override;
 
@@ -56,7 +53,6 @@ class CQVVideoACTiH264 final : public CQVVideoACTiFirstRTSP
 {
 public:
     CQVVideoACTiH264() : CQVVideoACTiFirstRTSP(ActiEncoder::H264) {}
-    ~CQVVideoACTiH264() override { CQVFluxBasic::Stop(); }
     std::string_view GetClassName() const override { return "CQVVideoACTiH264"; }
 };
 
@@ -64,7 +60,6 @@ class CQVVideoACTiMPEG4 final : public CQVVideoACTiFirstRTSP
 {
 public:
     CQVVideoACTiMPEG4() : CQVVideoACTiFirstRTSP(ActiEncoder::Mpeg4) {}
-    ~CQVVideoACTiMPEG4() override { CQVFluxBasic::Stop(); }
     std::string_view GetClassName() const override { return "CQVVideoACTiMPEG4"; }
 };
 
@@ -72,7 +67,6 @@ class CQVVideoACTiMJPEG final : public CQVVideoACTiFirstRTSP
 {
 public:
     CQVVideoACTiMJPEG() : CQVVideoACTiFirstRTSP(ActiEncoder::Mjpeg) {}
-    ~CQVVideoACTiMJPEG() override { CQVFluxBasic::Stop(); }
     std::string_view GetClassName() const override { return "CQVVideoACTiMJPEG"; }
 };
 
@@ -86,8 +80,6 @@ enum class ActiSecondGeneration
 class CQVVideoACTiSecondRTSP : public WithDevicePaths<CQVVideoRTSP, IActiPaths>
 {
 public:
-    ~CQVVideoACTiSecondRTSP() override;
-
     std::string GetRtspUrl() override;
     std::optional<TDeviceRequest> GetConfigRequest(int index) override;
     uint32_t GetStreamDelay() const override { return kStreamDelay7s; }
@@ -105,7 +97,6 @@ class CQVVideoACTiKCM final : public CQVVideoACTiSecondRTSP
 {
 public:
     CQVVideoACTiKCM() : CQVVideoACTiSecondRTSP(ActiSecondGeneration::Kcm) {}
-    ~CQVVideoACTiKCM() override { CQVFluxBasic::Stop(); }
     std::string_view GetClassName() const override { return "CQVVideoACTiKCM"; }
 };
 
@@ -113,6 +104,5 @@ class CQVVideoACTiUniversal final : public CQVVideoACTiSecondRTSP
 {
 public:
     CQVVideoACTiUniversal() : CQVVideoACTiSecondRTSP(ActiSecondGeneration::Universal) {}
-    ~CQVVideoACTiUniversal() override { CQVFluxBasic::Stop(); }
     std::string_view GetClassName() const override { return "CQVVideoACTiUniversal"; }
 };

@@ -5,8 +5,7 @@
 #include "Periphs/DeviceFactory.h"
 #include "Periphs/Drivers/AXIS/QVPeriphAXIS.h"
 #include "Periphs/Drivers/AXIS/QVPeriphAXISViews.h"
-
-#include <functional>
+#include "Periphs/Drivers/ModelRows.h"
 
 namespace
 {
@@ -15,21 +14,14 @@ using Labels = std::initializer_list<std::string_view>;
 
 TCapabilityList Sizes(Labels labels)
 {
-    TCapabilityList list;
-    for (const std::string_view label : labels)
-    {
-        const ResolutionId id = FindResolutionId(label);
-        if (id != kNoResolution && !CapabilityListContains(id, list))
-            list.Add(id);
-    }
-    return list;
+    return SizeList(labels);
 }
 
 TCapabilityList Plus(TCapabilityList list, Labels labels)
 {
-    for (const std::string_view label : labels)
+    for (const int32_t id : SizeList(labels).GetValues())
     {
-        if (const ResolutionId id = FindResolutionId(label); !CapabilityListContains(id, list))
+        if (!CapabilityListContains(id, list))
             list.Add(id);
     }
     return list;
@@ -37,10 +29,11 @@ TCapabilityList Plus(TCapabilityList list, Labels labels)
 
 TCapabilityList Minus(const TCapabilityList& list, Labels labels)
 {
+    const TCapabilityList removed = SizeList(labels);
     TCapabilityList kept;
     for (const int32_t id : list.GetValues())
     {
-        if (std::ranges::none_of(labels, [&](std::string_view label) { return FindResolutionId(label) == id; }))
+        if (!CapabilityListContains(id, removed))
             kept.Add(id);
     }
     return kept;
@@ -118,15 +111,8 @@ const CodecNames kCodecs2{kCodecMJPEG, kCodecMPEG4};
 const CodecNames kCodecsMH{kCodecMJPEG, kCodecH264};
 const CodecNames kCodecsMMH{kCodecMJPEG, kCodecMPEG4, kCodecH264};
 
-using Change = std::function<void(TAxisModel&)>;
-
-Change Then(Change first, Change second)
-{
-    return [=](TAxisModel& row) {
-        first(row);
-        second(row);
-    };
-}
+using Change = RowChange<TAxisModel>;
+constexpr auto All = AllChanges<TAxisModel>;
 
 Change Video(CodecNames codecs, const TCapabilityList& sizes)
 {
@@ -185,38 +171,29 @@ const Change kViewPtzModes = [](TAxisModel& row) {
     row.ptzModes = TPTZCaps{.relative = true, .continuous = true, .center = true};
 };
 
-class AxisTable
+class AxisTable : public TDerivedRows<TAxisModel>
 {
 public:
     AxisTable();
 
-    std::vector<TAxisModel> rows;
-
 private:
-    const TAxisModel& Get(std::string_view className) const
-    {
-        return *std::ranges::find(rows, className, &TAxisModel::className);
-    }
-
     void Add(std::string_view parent, std::string_view className, PeriphType type, std::string name, const Change& change)
     {
-        TAxisModel row = Get(parent);
-        row.className = className;
+        TAxisModel row = CopyOf(parent, className);
         row.type = type;
         row.name = std::move(name);
         if (row.driver == AxisDriver::Base)
             row.driver = AxisDriver::Plain;
         row.asTemplate = row.generation == AxisGeneration::V5 && row.driver == AxisDriver::Plain && !row.IsServer();
         change(row);
-        rows.push_back(std::move(row));
+        m_rows.push_back(std::move(row));
     }
 
     void AddGeneration(std::string_view parent, std::string_view className, AxisGeneration generation)
     {
-        TAxisModel row = Get(parent);
-        row.className = className;
+        TAxisModel row = CopyOf(parent, className);
         row.generation = generation;
-        rows.push_back(std::move(row));
+        m_rows.push_back(std::move(row));
     }
 
     void AddVideoServersAndMSeries();
@@ -225,63 +202,67 @@ private:
 
 AxisTable::AxisTable()
 {
-    rows.push_back({.className = "CQVPeriphAXIS", .driver = AxisDriver::Base});
+    m_rows.push_back({.className = "CQVPeriphAXIS", .driver = AxisDriver::Base});
     AddGeneration("CQVPeriphAXIS", "CQVPeriphAXIS_2xx", AxisGeneration::V2);
     AddGeneration("CQVPeriphAXIS_2xx", "CQVPeriphAXIS_3xx", AxisGeneration::V3);
     AddGeneration("CQVPeriphAXIS_3xx", "CQVPeriphAXIS_4xx", AxisGeneration::V4);
     AddGeneration("CQVPeriphAXIS_4xx", "CQVPeriphAXIS_5xx", AxisGeneration::V5);
-    rows.push_back({.className = "CQVPeriphAXIS_Universal",
-                    .generation = AxisGeneration::V5,
-                    .type = CQVPeriphAXIS_Universal::kType,
-                    .name = {},
-                    .codecs = kCodecsMMH,
-                    .driver = AxisDriver::Base});
+    m_rows.push_back({.className = "CQVPeriphAXIS_Universal",
+                      .generation = AxisGeneration::V5,
+                      .type = CQVPeriphAXIS_Universal::kType,
+                      .name = {},
+                      .codecs = kCodecsMMH,
+                      .driver = AxisDriver::Base});
 
     const auto g4 = "CQVPeriphAXIS_4xx";
     Add(g4, "CQVPeriphAXIS205", 0x01010005, "AXIS 205", SizesOnly(kSizes1));
     Add(g4, "CQVPeriphAXIS206", 0x01010006, "AXIS 206/W", SizesOnly(kSizes1));
     Add("CQVPeriphAXIS206", "CQVPeriphAXIS206M", 0x01010008, "AXIS 206M", SizesOnly(Plus(kSizes1, {"1280x1024"})));
     Add(g4, "CQVPeriphAXIS207", 0x0101000d, "AXIS 207",
-        Then(Video(kCodecs2, Sizes({"160x120", "176x144", "240x180", "320x240", "352x288", "480x360", "640x480"})), IO(1, 1)));
+        All({Video(kCodecs2, Sizes({"160x120", "176x144", "240x180", "320x240", "352x288", "480x360", "640x480"})), IO(1, 1)}));
     Add("CQVPeriphAXIS207", "CQVPeriphAXIS207W", 0x0101000e, "AXIS 207W", kAudioG711);
     Add("CQVPeriphAXIS207W", "CQVPeriphAXIS207MW", 0x01010013, "AXIS 207MW",
-        Then(SizesOnly(Sizes({"160x90", "160x120", "176x144", "240x135", "240x180", "320x180", "320x240", "352x288", "480x270",
+        All({SizesOnly(Sizes({"160x90", "160x120", "176x144", "240x135", "240x180", "320x180", "320x240", "352x288", "480x270",
                               "480x360", "640x360", "640x480", "1280x480", "1280x720", "1280x960", "1280x1024"})),
-             [](TAxisModel& row) { row.audioOut = {}; }));
+             [](TAxisModel& row) { row.audioOut = {}; }}));
     Add(g4, "CQVPeriphAXIS209FD", 0x01010014, "AXIS 209FD/FD-R", Video(kCodecs2, kSizes2));
     Add("CQVPeriphAXIS209FD", "CQVPeriphAXIS209MFD", 0x0101001f, "AXIS 209MFD/MFD-R", SizesOnly(Plus(kSizes2, {"1280x1024"})));
-    Add(g4, "CQVPeriphAXIS210", 0x0101000a, "AXIS 210", Then(Video(kCodecs2, kSizes1), IO(1, 1)));
+    Add(g4, "CQVPeriphAXIS210", 0x0101000a, "AXIS 210", All({Video(kCodecs2, kSizes1), IO(1, 1)}));
     Add("CQVPeriphAXIS210", "CQVPeriphAXIS210A", 0x0101002f, "AXIS 210A", kAudioG711);
-    Add(g4, "CQVPeriphAXIS211", 0x0101000b, "AXIS 211", Then(Video(kCodecs2, kSizes1), IO(1, 1)));
+    Add(g4, "CQVPeriphAXIS211", 0x0101000b, "AXIS 211", All({Video(kCodecs2, kSizes1), IO(1, 1)}));
     Add("CQVPeriphAXIS211", "CQVPeriphAXIS211A", 0x0101002e, "AXIS 211A/W", kAudioG711);
     Add("CQVPeriphAXIS211A", "CQVPeriphAXIS211M", 0x01010015, "AXIS 211M", SizesOnly(kSizes3));
     Add(g4, "CQVPeriphAXIS212", 0x01010012, "AXIS 212 PTZ/-V",
-        Then(Then(Video(kCodecs2, Sizes({"160x120", "176x144", "240x180", "320x240", "480x360", "640x480"})), kAudioG711),
-             Then(Then(kPtzAxes, IO(1, 1)), [](TAxisModel& row) { row.rotations = TCapabilityList(); })));
+        All({Video(kCodecs2, Sizes({"160x120", "176x144", "240x180", "320x240", "480x360", "640x480"})), kAudioG711, kPtzAxes,
+             IO(1, 1), [](TAxisModel& row) { row.rotations = TCapabilityList(); }}));
     Add(g4, "CQVPeriphAXIS213PTZ", 0x01010009, "AXIS 213 PTZ",
-        Then(Then(Video(kCodecs2, Sizes({"QCIF", "CIF", "2CIF", "2CIFEXP"})), kAudioG711), Then(kPtzAxes, IO(2, 3))));
+        All({Video(kCodecs2, Sizes({"QCIF", "CIF", "2CIF", "2CIFEXP"})), kAudioG711, kPtzAxes, IO(2, 3)}));
     Add("CQVPeriphAXIS213PTZ", "CQVPeriphAXIS214PTZ", 0x01010019, "AXIS 214 PTZ", IO(1, 1));
     Add("CQVPeriphAXIS214PTZ", "CQVPeriphAXIS215PTZ", 0x0101001a, "AXIS 215 PTZ/-E", SizesOnly(kSizesA));
-    Add(g4, "CQVPeriphAXIS216FD", 0x01010018, "AXIS 216FD/FD-V", Then(Then(Video(kCodecs2, kSizes2), kAudioG711), IO(1, 1)));
+    Add(g4, "CQVPeriphAXIS216FD", 0x01010018, "AXIS 216FD/FD-V", All({Video(kCodecs2, kSizes2), kAudioG711, IO(1, 1)}));
     Add("CQVPeriphAXIS216FD", "CQVPeriphAXIS216MFD", 0x01010016, "AXIS 216MFD/MFD-V", SizesOnly(kSizes3));
-    Add(g4, "CQVPeriphAXIS221", 0x01010011, "AXIS 221", Then(Video(kCodecs2, kSizes2), IO(2, 1)));
+    Add(g4, "CQVPeriphAXIS221", 0x01010011, "AXIS 221", All({Video(kCodecs2, kSizes2), IO(2, 1)}));
     Add(g4, "CQVPeriphAXIS223M", 0x01010017, "AXIS 223M",
-        Then(Then(Video(kCodecs2, Sizes({"160x120", "240x180", "320x240", "480x360", "640x480", "800x600", "1024x768", "1280x960",
-                                         "1600x1200"})),
-                  kAudioG711),
-             IO(2, 1)));
-    Add(g4, "CQVPeriphAXIS225FD", 0x01010010, "AXIS 225FD", Then(Video(kCodecs2, kSizes2), IO(2, 1)));
+        All({Video(kCodecs2, Sizes({"160x120", "240x180", "320x240", "480x360", "640x480", "800x600", "1024x768", "1280x960",
+                                    "1600x1200"})),
+             kAudioG711, IO(2, 1)}));
+    Add(g4, "CQVPeriphAXIS225FD", 0x01010010, "AXIS 225FD", All({Video(kCodecs2, kSizes2), IO(2, 1)}));
     Add(g4, "CQVPeriphAXIS231DPTZ", 0x0101000f, "AXIS 231D",
-        Then(Video(kCodecs2, Sizes({"QCIF", "CIF", "2CIF", "2CIFEXP", "4CIF", "D1"})), Then(kPtzAxes, IO(4, 4))));
+        All({Video(kCodecs2, Sizes({"QCIF", "CIF", "2CIF", "2CIFEXP", "4CIF", "D1"})), kPtzAxes, IO(4, 4)}));
     Add("CQVPeriphAXIS231DPTZ", "CQVPeriphAXIS232DPTZ", 0x0101001b, "AXIS 232D", kNothing);
-    Add("CQVPeriphAXIS232DPTZ", "CQVPeriphAXIS233DPTZ", 0x0101001c, "AXIS 233D", Then(Firmware("4.48"), kAudioG711));
+    Add("CQVPeriphAXIS232DPTZ", "CQVPeriphAXIS233DPTZ", 0x0101001c, "AXIS 233D", All({Firmware("4.48"), kAudioG711}));
     Add("CQVPeriphAXIS_2xx", "CQVPeriphAXIS2100", 0x01010001, "AXIS 2100", SizesOnly(Sizes({"320x240", "640x480"})));
     Add("CQVPeriphAXIS2100", "CQVPeriphAXIS2110", 0x01010002, "AXIS 2110", kNothing);
     Add("CQVPeriphAXIS2110", "CQVPeriphAXIS2120", 0x01010003, "AXIS 2120", SizesOnly(Sizes({"704x480", "704x240", "352x240"})));
     Add("CQVPeriphAXIS2120", "CQVPeriphAXIS2130PTZ", 0x01010004, "AXIS 2130 PTZ",
-        Then(kPtzAxes, [](TAxisModel& row) { row.pathSuffix = "camera=1&"; }));
+        All({kPtzAxes, [](TAxisModel& row) { row.pathSuffix = "camera=1&"; }}));
     AddVideoServersAndMSeries();
     AddPAndQSeries();
+    for (const TAxisModel& row : m_rows)
+    {
+        if (row.IsServer())
+            Get(row.channelClass); // refuses a server whose channels have no row
+    }
 }
 
 void AxisTable::AddVideoServersAndMSeries()
@@ -290,38 +271,38 @@ void AxisTable::AddVideoServersAndMSeries()
     const auto g4 = "CQVPeriphAXIS_4xx";
     const auto g5 = "CQVPeriphAXIS_5xx";
     Add(g3, "CQVPeriphAXIS2400Plus", 0x02010008, "AXIS 2400+", Server(4, "CQVPeriphAXIS2400PlusChild"));
-    Add(g4, "CQVPeriphAXIS240Q", 0x0201000e, "AXIS 240Q", Then(Server(4, "CQVPeriphAXIS240QChild"), IO(4, 4)));
+    Add(g4, "CQVPeriphAXIS240Q", 0x0201000e, "AXIS 240Q", All({Server(4, "CQVPeriphAXIS240QChild"), IO(4, 4)}));
     Add("CQVPeriphAXIS240Q", "CQVPeriphAXIS241Q", 0x02010009, "AXIS 241Q", Server(4, "CQVPeriphAXIS241QChild"));
     Add("CQVPeriphAXIS241Q", "CQVPeriphAXIS241QA", 0x0201000f, "AXIS 241QA",
-        Then(Server(4, "CQVPeriphAXIS241QAChild"), kAudioG711));
-    Add("CQVPeriphAXIS241Q", "CQVPeriphAXIS243Q", 0x02010005, "AXIS 243Q", Then(Server(4, "CQVPeriphAXIS243QChild"), IO(0, 0)));
+        All({Server(4, "CQVPeriphAXIS241QAChild"), kAudioG711}));
+    Add("CQVPeriphAXIS241Q", "CQVPeriphAXIS243Q", 0x02010005, "AXIS 243Q", All({Server(4, "CQVPeriphAXIS243QChild"), IO(0, 0)}));
     Add(g4, "CQVPeriphAXIS241S", 0x0201000b, "AXIS 241S", Server(1, "CQVPeriphAXIS241SChild"));
     Add("CQVPeriphAXIS241S", "CQVPeriphAXIS243SA", 0x0201000c, "AXIS 243SA",
-        Then(Server(1, "CQVPeriphAXIS243SAChild"), kAudioG711));
-    Add("CQVPeriphAXIS243SA", "CQVPeriphAXIS247S", 0x0201000a, "AXIS 247S", Then(Server(1, "CQVPeriphAXIS247SChild"), IO(1, 1)));
+        All({Server(1, "CQVPeriphAXIS243SAChild"), kAudioG711}));
+    Add("CQVPeriphAXIS243SA", "CQVPeriphAXIS247S", 0x0201000a, "AXIS 247S", All({Server(1, "CQVPeriphAXIS247SChild"), IO(1, 1)}));
     Add(g5, "CQVPeriphAXISM7001", 0x0201000d, "AXIS M7001", Server(1, "CQVPeriphAXISM7001Child"));
     Add("CQVPeriphAXISM7001", "CQVPeriphAXISM7010", 0x02010014, "AXIS M7010", Server(16, "CQVPeriphAXISM7010Child"));
     Add("CQVPeriphAXISM7010", "CQVPeriphAXISM7014", 0x02010013, "AXIS M7014", Server(4, "CQVPeriphAXISM7014Child"));
 
     Add(g3, "CQVPeriphAXIS2400PlusChild", 0x01010026, "AXIS 2400+ (x)",
-        Then(kChannel, Then(SizesOnly(Sizes({"176x144", "352x288", "704x576"})), kPtzAxes)));
-    Add(g4, "CQVPeriphAXIS240QChild", 0x0101002d, "AXIS 240Q (x)", Then(kChannel, Then(SizesOnly(kSizesA), kPtzAxes)));
+        All({kChannel, SizesOnly(Sizes({"176x144", "352x288", "704x576"})), kPtzAxes}));
+    Add(g4, "CQVPeriphAXIS240QChild", 0x0101002d, "AXIS 240Q (x)", All({kChannel, SizesOnly(kSizesA), kPtzAxes}));
     Add("CQVPeriphAXIS240QChild", "CQVPeriphAXIS241QChild", 0x01010027, "AXIS 241Q (x)",
         [](TAxisModel& row) { row.codecs = kCodecs2; });
     Add("CQVPeriphAXIS241QChild", "CQVPeriphAXIS241QAChild", 0x01010031, "AXIS 241QA (x)", kNothing);
     Add("CQVPeriphAXIS241QChild", "CQVPeriphAXIS243QChild", 0x0101001e, "AXIS 243Q (x)",
         SizesOnly(Sizes({"CIF", "2CIF", "4CIF"})));
-    Add(g4, "CQVPeriphAXIS241SChild", 0x01010029, "AXIS 241S (x)", Then(kChannel, Then(SizesOnly(kSizesA), kPtzAxes)));
+    Add(g4, "CQVPeriphAXIS241SChild", 0x01010029, "AXIS 241S (x)", All({kChannel, SizesOnly(kSizesA), kPtzAxes}));
     Add("CQVPeriphAXIS241SChild", "CQVPeriphAXIS243SAChild", 0x0101002a, "AXIS 243SA (x)", kNothing);
     Add("CQVPeriphAXIS243SAChild", "CQVPeriphAXIS247SChild", 0x01010028, "AXIS 247S (x)",
         [](TAxisModel& row) { row.ptzAxes = false; });
-    Add(g5, "CQVPeriphAXISM7001Child", 0x0101002b, "AXIS M7001 (x)", Then(kChannel, Then(Video(kCodecsMH, kSizesB), kPtzAxes)));
+    Add(g5, "CQVPeriphAXISM7001Child", 0x0101002b, "AXIS M7001 (x)", All({kChannel, Video(kCodecsMH, kSizesB), kPtzAxes}));
     Add("CQVPeriphAXISM7001Child", "CQVPeriphAXISM7010Child", 0x01010053, "AXIS M7010 (x)", kNothing);
     Add("CQVPeriphAXISM7010Child", "CQVPeriphAXISM7014Child", 0x01010052, "AXIS M7014 (x)", kNothing);
 
     Add(g4, "CQVPeriphAXIS2420", 0x0101000c, "AXIS 2420", SizesOnly(Sizes({"352x288", "704x576"})));
     const auto doorStation = [](AxisModuleIO module) {
-        return Then(Then(IO(1, 2, 4), Driver(AxisDriver::Detecting)), [=](TAxisModel& row) { row.moduleIO = module; });
+        return All({IO(1, 2, 4), Driver(AxisDriver::Detecting), [=](TAxisModel& row) { row.moduleIO = module; }});
     };
     Add("CQVPeriphAXIS_Universal", "CQVPeriphAXISA8004", 0x01010076, "AXIS A8004-VE", doorStation(AxisModuleIO::A8004));
     Add("CQVPeriphAXIS_Universal", "CQVPeriphAXISA8105", 0x01010078, "AXIS A8105-E", doorStation(AxisModuleIO::A8105));
@@ -330,28 +311,27 @@ void AxisTable::AddVideoServersAndMSeries()
     Add(g5, "CQVPeriphAXISM1014", 0x01010055, "AXIS M1014",
         Video(kCodecsMH, Plus(kM1013Sizes, {"1024x640", "1280x720", "1280x800", "1280x1024"})));
     const auto ownModule = [](AxisModuleIO module) {
-        return Then(Driver(AxisDriver::Plain), [=](TAxisModel& row) { row.moduleIO = module; });
+        return All({Driver(AxisDriver::Plain), [=](TAxisModel& row) { row.moduleIO = module; }});
     };
     Add(g5, "CQVPeriphAXISM1031W", 0x01010021, "AXIS M1031-W",
-        Then(Then(Video(kCodecsMMH, Sizes({"160x120", "176x144", "240x180", "320x240", "480x360", "640x480"})), kTwoWayAudio),
-             Then(IO(1, 1), ownModule(AxisModuleIO::M1031))));
+        All({Video(kCodecsMMH, Sizes({"160x120", "176x144", "240x180", "320x240", "480x360", "640x480"})), kTwoWayAudio, IO(1, 1),
+             ownModule(AxisModuleIO::M1031)}));
     Add(g5, "CQVPeriphAXISM1054", 0x0101003b, "AXIS M1054",
-        Then(Then(Video(kCodecsMH, kSizesE), Firmware("5.21")),
-             Then(Then(kTwoWayAudio, IO(2, 2)), ownModule(AxisModuleIO::M1054))));
+        All({Video(kCodecsMH, kSizesE), Firmware("5.21"), kTwoWayAudio, IO(2, 2), ownModule(AxisModuleIO::M1054)}));
     Add("CQVPeriphAXISM1054", "CQVPeriphAXISM1033W", 0x01010063, "AXIS M1033-W",
-        Then(Then(SizesOnly(kM1033Sizes), Firmware({})), [](TAxisModel& row) { row.asTemplate = true; }));
+        All({SizesOnly(kM1033Sizes), Firmware({}), [](TAxisModel& row) { row.asTemplate = true; }}));
     Add("CQVPeriphAXISM1033W", "CQVPeriphAXISM1034W", 0x01010064, "AXIS M1034-W",
         SizesOnly(Plus(kM1033Sizes, {"1024x640", "1024x768", "1280x720", "1280x800"})));
     Add(g5, "CQVPeriphAXISM1103", 0x0101003c, "AXIS M1103", Video(kCodecsMH, kM1103Sizes));
     Add("CQVPeriphAXISM1103", "CQVPeriphAXISM1104", 0x0101003d, "AXIS M1104", SizesOnly(Plus(kSizesD, {"1024x640", "1280x800"})));
     Add(g5, "CQVPeriphAXISM1113", 0x0101003e, "AXIS M1113/-E", Video(kCodecsMH, kSizesD));
     Add("CQVPeriphAXISM1113", "CQVPeriphAXISM1114", 0x0101003f, "AXIS M1114/-E",
-        Then(SizesOnly(Plus(Minus(kM1103Sizes, {"176x240", "176x288"}), {"1024x768", "1280x720", "1280x800"})),
-             Firmware("5.40.9.3")));
-    Add(g5, "CQVPeriphAXISM1143", 0x01010061, "AXIS M1143/-L", Then(Video(kCodecsMH, kM1143Sizes), IO(1, 1)));
+        All({SizesOnly(Plus(Minus(kM1103Sizes, {"176x240", "176x288"}), {"1024x768", "1280x720", "1280x800"})),
+             Firmware("5.40.9.3")}));
+    Add(g5, "CQVPeriphAXISM1143", 0x01010061, "AXIS M1143/-L", All({Video(kCodecsMH, kM1143Sizes), IO(1, 1)}));
     Add("CQVPeriphAXISM1143", "CQVPeriphAXISM1144", 0x0101005f, "AXIS M1144/-L",
         SizesOnly(Plus(kM1143Sizes, {"1024x640", "1280x720", "1280x800"})));
-    Add(g5, "CQVPeriphAXISM2014E", 0x01010065, "AXIS M2014-E", Then(Video(kCodecsMH, kSizesF), IO(1, 1)));
+    Add(g5, "CQVPeriphAXISM2014E", 0x01010065, "AXIS M2014-E", All({Video(kCodecsMH, kSizesF), IO(1, 1)}));
     Add(g5, "CQVPeriphAXISM3004", 0x0101005d, "AXIS M3004/-V",
         Video(kCodecsMH, Plus(kM1013Sizes, {"1024x640", "1280x720", "1280x800"})));
     Add(g5, "CQVPeriphAXISM3005", 0x01010054, "AXIS M3005/-V",
@@ -361,27 +341,25 @@ void AxisTable::AddVideoServersAndMSeries()
         Video(kCodecsMH,
               Plus(kSizesC, {"1024x768", "1280x720", "1280x960", "1280x1024", "1600x1200", "1920x1080", "2048x1536"})));
     Add(g5, "CQVPeriphAXISM3007", 0x01010058, "AXIS M3007/-P/-PV",
-        Then(Then(Video(kCodecsMH, GetMultiViewSizes(kOverviewMode, false)), Firmware("5.40.13.2")),
-             Then(Driver(AxisDriver::MultiView), kViewPtzModes)));
+        All({Video(kCodecsMH, GetMultiViewSizes(kOverviewMode, false)), Firmware("5.40.13.2"), Driver(AxisDriver::MultiView),
+             kViewPtzModes}));
     Add(g5, "CQVPeriphAXISM3011", 0x01010025, "AXIS M3011",
         Video(kCodecsMMH, Sizes({"160x120", "176x144", "240x180", "320x240", "480x360", "640x480"})));
     Add(g5, "CQVPeriphAXISM3014", 0x01010033, "AXIS M3014",
         Video(kCodecsMH, Plus(Minus(kSizesD, {"160x90", "160x100", "160x120"}), {"1024x640", "1280x800"})));
     Add(g5, "CQVPeriphAXISM3025", 0x01010073, "AXIS M3025/-VE",
-        Then(Then(Video(kCodecsMH, Sizes({"320x240", "352x240", "480x360", "640x360", "640x480", "800x600", "1024x768",
-                                          "1280x720", "1280x960", "1280x1024", "1920x1080"})),
-                  Firmware("5.40.5")),
-             IO(1, 1)));
+        All({Video(kCodecsMH, Sizes({"320x240", "352x240", "480x360", "640x360", "640x480", "800x600", "1024x768", "1280x720",
+                                     "1280x960", "1280x1024", "1920x1080"})),
+             Firmware("5.40.5"), IO(1, 1)}));
     Add(g5, "CQVPeriphAXISM3027", 0x01010077, "AXIS M3027-PVE",
-        Then(Then(Video(kCodecsMH, GetMultiViewSizes(kOverviewMode, true)), IO(1, 1)),
-             Then(Driver(AxisDriver::MultiView), kViewPtzModes)));
+        All({Video(kCodecsMH, GetMultiViewSizes(kOverviewMode, true)), IO(1, 1), Driver(AxisDriver::MultiView), kViewPtzModes}));
     Add(g5, "CQVPeriphAXISM3113", 0x01010040, "AXIS M3113/-R/-VE", Video(kCodecsMH, kSizesD));
     Add("CQVPeriphAXISM3113", "CQVPeriphAXISM3114", 0x01010041, "AXIS M3114/-R/-VE", SizesOnly(kSizesE));
     Add(g5, "CQVPeriphAXISM3203", 0x01010042, "AXIS M3203/-V", Video(kCodecsMH, kSizesC));
     Add("CQVPeriphAXISM3203", "CQVPeriphAXISM3204", 0x01010043, "AXIS M3204/-V", SizesOnly(kSizesE));
-    Add(g5, "CQVPeriphAXISM5013", 0x01010049, "AXIS M5013/-V", Then(Then(Video(kCodecsMH, kSizesC), kTwoWayAudio), kPtzAxes));
+    Add(g5, "CQVPeriphAXISM5013", 0x01010049, "AXIS M5013/-V", All({Video(kCodecsMH, kSizesC), kTwoWayAudio, kPtzAxes}));
     Add("CQVPeriphAXISM5013", "CQVPeriphAXISM5014", 0x0101004a, "AXIS M5014/-V", SizesOnly(Plus(kSizesC, {"1280x720"})));
-    Add(g5, "CQVPeriphAXISP1204", 0x01010066, "AXIS P1204", Then(Video(kCodecsMH, kSizesF), IO(1, 1)));
+    Add(g5, "CQVPeriphAXISP1204", 0x01010066, "AXIS P1204", All({Video(kCodecsMH, kSizesF), IO(1, 1)}));
     Add("CQVPeriphAXISP1204", "CQVPeriphAXISP1214", 0x01010067, "AXIS P1214/-E", kNothing);
 }
 
@@ -389,23 +367,23 @@ void AxisTable::AddPAndQSeries()
 {
     const auto g5 = "CQVPeriphAXIS_5xx";
     const auto camera = [](CodecNames codecs, const TCapabilityList& set) {
-        return Then(Then(Video(codecs, set), kTwoWayAudio), IO(1, 1));
+        return All({Video(codecs, set), kTwoWayAudio, IO(1, 1)});
     };
     Add(g5, "CQVPeriphAXISP1311", 0x01010032, "AXIS P1311", camera(kCodecsMMH, kSetA));
     Add(g5, "CQVPeriphAXISP1343", 0x01010039, "AXIS P1343/-E", camera(kCodecsMH, kSetB));
     Add(g5, "CQVPeriphAXISP1344", 0x0101003a, "AXIS P1344/-E", camera(kCodecsMH, kSetC));
-    Add(g5, "CQVPeriphAXISP1346", 0x01010035, "AXIS P1346/-E", Then(camera(kCodecsMH, kSetD), Firmware("5.40.9.4")));
-    Add("CQVPeriphAXISP1346", "CQVPeriphAXISP1347", 0x01010046, "AXIS P1347/-E", Then(SizesOnly(kSetE), Firmware({})));
+    Add(g5, "CQVPeriphAXISP1346", 0x01010035, "AXIS P1346/-E", All({camera(kCodecsMH, kSetD), Firmware("5.40.9.4")}));
+    Add("CQVPeriphAXISP1346", "CQVPeriphAXISP1347", 0x01010046, "AXIS P1347/-E", All({SizesOnly(kSetE), Firmware({})}));
     Add(g5, "CQVPeriphAXISP1353", 0x01010068, "AXIS P1353/-E", camera(kCodecsMH, kSetF));
     Add("CQVPeriphAXISP1353", "CQVPeriphAXISP1354", 0x01010062, "AXIS P1354/-E", SizesOnly(kSetG));
     Add("CQVPeriphAXISP1354", "CQVPeriphAXISP1355", 0x01010069, "AXIS P1355/-E", SizesOnly(kSetH));
-    Add(g5, "CQVPeriphAXISP3301", 0x01010020, "AXIS P3301/-V", Then(camera(kCodecsMH, kSetA), Firmware("5.40.9.2")));
+    Add(g5, "CQVPeriphAXISP3301", 0x01010020, "AXIS P3301/-V", All({camera(kCodecsMH, kSetA), Firmware("5.40.9.2")}));
     Add("CQVPeriphAXISP3301", "CQVPeriphAXISP3304", 0x0101004b, "AXIS P3304/-V", SizesOnly(kSetI));
-    Add(g5, "CQVPeriphAXISP3343", 0x01010030, "AXIS P3343/-V/-VE", Then(camera(kCodecsMH, kSetJ), [](TAxisModel& row) {
-            row.paramUpdateQuery = "?action=update&root.PTZ.ImageSource.I0.PTZEnabled=false";
-        }));
+    Add(g5, "CQVPeriphAXISP3343", 0x01010030, "AXIS P3343/-V/-VE",
+        All({camera(kCodecsMH, kSetJ),
+             [](TAxisModel& row) { row.paramUpdateQuery = "?action=update&root.PTZ.ImageSource.I0.PTZEnabled=false"; }}));
     Add("CQVPeriphAXISP3343", "CQVPeriphAXISP3344", 0x0101002c, "AXIS P3344/-V/-VE",
-        Then(SizesOnly(kSetK), Firmware("5.40.9.4")));
+        All({SizesOnly(kSetK), Firmware("5.40.9.4")}));
     Add(g5, "CQVPeriphAXISP3346", 0x01010048, "AXIS P3346/-V/-VE", camera(kCodecsMH, kSetL));
     Add(g5, "CQVPeriphAXISP3353", 0x0101006a, "AXIS P3353", camera(kCodecsMH, kSetF));
     Add("CQVPeriphAXISP3353", "CQVPeriphAXISP3354", 0x0101006b, "AXIS P3354", SizesOnly(kSetM));
@@ -414,68 +392,67 @@ void AxisTable::AddPAndQSeries()
     Add(g5, "CQVPeriphAXISP3367", 0x01010051, "AXIS P3367/-V/-VE", camera(kCodecsMH, kSetO));
     Add(g5, "CQVPeriphAXISP3384", 0x01010060, "AXIS P3384/-V/-VE", camera(kCodecsMH, kSetP));
     Add(g5, "CQVPeriphAXISP5512", 0x0101004d, "AXIS P5512/-E",
-        Then(Then(Video(kCodecsMH, kSetQ), kTwoWayAudio), Then(Then(kPtzAxes, IO(0, 0, 4)), Firmware("5.50beta3"))));
-    Add("CQVPeriphAXISP5512", "CQVPeriphAXISP5522", 0x0101004e, "AXIS P5522/-E", Then(SizesOnly(kSetR), Firmware({})));
+        All({Video(kCodecsMH, kSetQ), kTwoWayAudio, kPtzAxes, IO(0, 0, 4), Firmware("5.50beta3")}));
+    Add("CQVPeriphAXISP5512", "CQVPeriphAXISP5522", 0x0101004e, "AXIS P5522/-E", All({SizesOnly(kSetR), Firmware({})}));
     Add("CQVPeriphAXISP5522", "CQVPeriphAXISP5532", 0x01010047, "AXIS P5532/-E", kNothing);
     Add("CQVPeriphAXISP5532", "CQVPeriphAXISP5534", 0x01010038, "AXIS P5534/-E", SizesOnly(kSetS));
-    Add(g5, "CQVPeriphAXISP8221", 0x04020001, "AXIS P8221", Then(Then(kTwoWayAudio, IO(0, 0, 8)), [](TAxisModel& row) {
-            row.channelCount = 0;
-            row.codecs = {};
-            row.asTemplate = false;
-        }));
+    Add(g5, "CQVPeriphAXISP8221", 0x04020001, "AXIS P8221", All({kTwoWayAudio, IO(0, 0, 8), [](TAxisModel& row) {
+                                                                     row.channelCount = 0;
+                                                                     row.codecs = {};
+                                                                     row.asTemplate = false;
+                                                                 }}));
     Add(g5, "CQVPeriphAXISP8513", 0x0101006c, "AXIS P8513", Video(kCodecsMH, kSetU));
     Add("CQVPeriphAXISP8513", "CQVPeriphAXISP8514", 0x01010057, "AXIS P8514", SizesOnly(kSetK));
     Add(g5, "CQVPeriphAXISQ1602", 0x01010059, "AXIS Q1602/-E", camera(kCodecsMH, kSetV));
     Add(g5, "CQVPeriphAXISQ1604", 0x01010056, "AXIS Q1604/-E", camera(kCodecsMH, kSetP));
     Add(g5, "CQVPeriphAXISQ1755", 0x01010022, "AXIS Q1755/-E",
-        Then(Then(Video(kCodecsMH, kSetW), kTwoWayAudio), Then(Then(kPtzAxes, IO(0, 0, 2)), Firmware("5.20"))));
-    Add(g5, "CQVPeriphAXISQ1910", 0x01010045, "AXIS Q1910/-E", Then(Then(Video(kCodecsMH, kSetX), kTwoWayAudio), IO(0, 0, 2)));
+        All({Video(kCodecsMH, kSetW), kTwoWayAudio, kPtzAxes, IO(0, 0, 2), Firmware("5.20")}));
+    Add(g5, "CQVPeriphAXISQ1910", 0x01010045, "AXIS Q1910/-E", All({Video(kCodecsMH, kSetX), kTwoWayAudio, IO(0, 0, 2)}));
     Add("CQVPeriphAXISQ1910", "CQVPeriphAXISQ1921", 0x0101004c, "AXIS Q1921/-E", SizesOnly(kSetY));
     Add("CQVPeriphAXISQ1921", "CQVPeriphAXISQ1922", 0x0101006d, "AXIS Q1922/-E", SizesOnly(kSetZ));
     Add(g5, "CQVPeriphAXISQ3708", 0x01010079, "AXIS Q3708-PVE",
-        Then(Then(Video(kCodecsMH, kSetQ3708), Firmware("5.95.4.1")), Then(Driver(AxisDriver::MultiSensor), [](TAxisModel& row) {
+        All({Video(kCodecsMH, kSetQ3708), Firmware("5.95.4.1"), Driver(AxisDriver::MultiSensor), [](TAxisModel& row) {
                  row.channelCount = 3;
                  row.rotations = TCapabilityList();
                  row.ptzModes = TPTZCaps();
-             })));
+             }}));
     Add(g5, "CQVPeriphAXISQ6000", 0x01010075, "AXIS Q6000-E",
-        Then(Then(Video(kCodecsMH, kSetQ6000), Firmware("5.65.1")),
-             Then(Then(Driver(AxisDriver::MultiSensor), kPtzAxes), [](TAxisModel& row) {
+        All({Video(kCodecsMH, kSetQ6000), Firmware("5.65.1"), Driver(AxisDriver::MultiSensor), kPtzAxes, [](TAxisModel& row) {
                  row.channelCount = 4;
                  row.ptzModes = TPTZCaps{.relative = true, .continuous = true, .center = true};
-             })));
-    Add(g5, "CQVPeriphAXISQ6032", 0x01010034, "AXIS Q6032/-E/-C", Then(Video(kCodecsMH, kSetQ), Then(kPtzAxes, IO(0, 0, 4))));
+             }}));
+    Add(g5, "CQVPeriphAXISQ6032", 0x01010034, "AXIS Q6032/-E/-C", All({Video(kCodecsMH, kSetQ), kPtzAxes, IO(0, 0, 4)}));
     Add("CQVPeriphAXISQ6032", "CQVPeriphAXISQ6034", 0x01010044, "AXIS Q6034/-E/-C", SizesOnly(kSetS));
     Add("CQVPeriphAXISQ6034", "CQVPeriphAXISQ6035", 0x0101004f, "AXIS Q6035/-E/-C", SizesOnly(kSetS2));
 
     Add(g5, "CQVPeriphAXISP7210", 0x02010015, "AXIS P7210 - 4 channels",
-        Then(Server(4, "CQVPeriphAXISP7210Child"), Then(kTwoWayAudio, IO(0, 0, 4))));
+        All({Server(4, "CQVPeriphAXISP7210Child"), kTwoWayAudio, IO(0, 0, 4)}));
     Add("CQVPeriphAXISP7210", "CQVPeriphAXISP7214", 0x02010016, "AXIS P7214",
-        Then(Server(4, "CQVPeriphAXISP7214Child"), [](TAxisModel& row) {
-            row.audioInCount = 2;
-            row.p7214AudioChannels = true;
-        }));
+        All({Server(4, "CQVPeriphAXISP7214Child"), [](TAxisModel& row) {
+                 row.audioInCount = 2;
+                 row.p7214AudioChannels = true;
+             }}));
     Add("CQVPeriphAXISP7214", "CQVPeriphAXISP7224", 0x02010017, "AXIS P7224",
-        Then(Server(4, "CQVPeriphAXISP7224Child"), [](TAxisModel& row) { row.p7214AudioChannels = false; }));
+        All({Server(4, "CQVPeriphAXISP7224Child"), [](TAxisModel& row) { row.p7214AudioChannels = false; }}));
     Add(g5, "CQVPeriphAXISQ7401", 0x02010010, "AXIS Q7401",
-        Then(Server(1, "CQVPeriphAXISQ7401Child"), [](TAxisModel& row) { row.serverKeepsNoAddress = true; }));
+        All({Server(1, "CQVPeriphAXISQ7401Child"), [](TAxisModel& row) { row.serverKeepsNoAddress = true; }}));
     Add("CQVPeriphAXISQ7401", "CQVPeriphAXISQ7404", 0x02010011, "AXIS Q7404", Server(4, "CQVPeriphAXISQ7404Child"));
     Add("CQVPeriphAXISQ7404", "CQVPeriphAXISQ7406", 0x02010004, "AXIS Q7406", Server(6, "CQVPeriphAXISQ7406Child"));
     Add(g5, "CQVPeriphAXISQ7411", 0x02010018, "AXIS Q7411",
-        Then(Server(1, "CQVPeriphAXISQ7411Child"), Then(kTwoWayAudio, IO(0, 0, 4))));
+        All({Server(1, "CQVPeriphAXISQ7411Child"), kTwoWayAudio, IO(0, 0, 4)}));
     Add("CQVPeriphAXISQ7411", "CQVPeriphAXISQ7414", 0x02010012, "AXIS Q7414",
-        Then(Server(4, "CQVPeriphAXISQ7414Child"), IO(0, 0, 8)));
+        All({Server(4, "CQVPeriphAXISQ7414Child"), IO(0, 0, 8)}));
     Add("CQVPeriphAXISQ7414", "CQVPeriphAXISQ7424", 0x02010019, "AXIS Q7424-R",
-        Then(Server(4, "CQVPeriphAXISQ7424Child"), IO(0, 0, 4)));
+        All({Server(4, "CQVPeriphAXISQ7424Child"), IO(0, 0, 4)}));
 
-    Add(g5, "CQVPeriphAXISP7210Child", 0x0101006e, "AXIS P7210 (x)", Then(kChannel, Then(Video(kCodecsMH, kSetT), kPtzAxes)));
+    Add(g5, "CQVPeriphAXISP7210Child", 0x0101006e, "AXIS P7210 (x)", All({kChannel, Video(kCodecsMH, kSetT), kPtzAxes}));
     Add("CQVPeriphAXISP7210Child", "CQVPeriphAXISP7214Child", 0x0101006f, "AXIS P7214 (x)", SizesOnly(kSetR));
     Add("CQVPeriphAXISP7214Child", "CQVPeriphAXISP7224Child", 0x01010070, "AXIS P7224 (x)", kNothing);
     Add(g5, "CQVPeriphAXISQ7401Child", 0x01010036, "AXIS Q7401 (x)",
-        Then(Then(kOwnAddressChannel, Video(kCodecsMH, kSetR)), Then(Then(kTwoWayAudio, kPtzAxes), IO(0, 0, 4))));
+        All({kOwnAddressChannel, Video(kCodecsMH, kSetR), kTwoWayAudio, kPtzAxes, IO(0, 0, 4)}));
     Add("CQVPeriphAXISQ7401Child", "CQVPeriphAXISQ7404Child", 0x01010037, "AXIS Q7404 (x)", IO(0, 0, 2));
     Add("CQVPeriphAXISQ7404Child", "CQVPeriphAXISQ7406Child", 0x0101001d, "AXIS Q7406 (x)", kNothing);
-    Add(g5, "CQVPeriphAXISQ7411Child", 0x01010071, "AXIS Q7411 (x)", Then(kChannel, Then(Video(kCodecsMH, kSetR), kPtzAxes)));
+    Add(g5, "CQVPeriphAXISQ7411Child", 0x01010071, "AXIS Q7411 (x)", All({kChannel, Video(kCodecsMH, kSetR), kPtzAxes}));
     Add("CQVPeriphAXISQ7411Child", "CQVPeriphAXISQ7414Child", 0x01010050, "AXIS Q7414 (x)", kNothing);
     Add("CQVPeriphAXISQ7414Child", "CQVPeriphAXISQ7424Child", 0x01010072, "AXIS Q7424-R (x)", kNothing);
 }
@@ -495,14 +472,17 @@ DeviceMaker MakerOf(const TAxisModel& row)
 
 const std::vector<TAxisModel>& GetAxisModels()
 {
-    return GetTable().rows;
+    return GetTable().GetRows();
 }
 
 const TAxisModel* FindAxisModel(std::string_view className)
 {
-    const auto& rows = GetAxisModels();
-    const auto found = std::ranges::find(rows, className, &TAxisModel::className);
-    return found == rows.end() ? nullptr : &*found;
+    return GetTable().Find(className);
+}
+
+const TAxisModel& GetAxisModel(std::string_view className)
+{
+    return GetTable().Get(className);
 }
 
 std::unique_ptr<CQVPeriphAXIS> MakeAxisDevice(const TAxisModel& row)
@@ -527,8 +507,8 @@ std::vector<TTypeRow> ListTypes()
     std::vector<TTypeRow> types{
         {CQVPeriphAXIS_Universal::kType, MakeDevice<CQVPeriphAXIS_Universal>},
         {CQVPeriphAXIS_ServeurUniversal::kType, MakeDevice<CQVPeriphAXIS_ServeurUniversal>},
-        {0x01010007, MakerOf(*FindAxisModel("CQVPeriphAXIS206")), {}, hidden},
-        {0x01010024, MakeDevice<CQVPeriphAXIS_Universal>, MakerOf(*FindAxisModel("CQVPeriphAXISM1011")), hidden},
+        {0x01010007, MakerOf(GetAxisModel("CQVPeriphAXIS206")), {}, hidden},
+        {0x01010024, MakeDevice<CQVPeriphAXIS_Universal>, MakerOf(GetAxisModel("CQVPeriphAXISM1011")), hidden},
     };
     for (const TAxisModel& row : GetAxisModels())
     {
@@ -545,7 +525,7 @@ std::vector<TTypeRow> ListTypes()
 
 std::vector<TModelRule> ListModelRules()
 {
-    const auto model = [](std::string_view className) { return MakerOf(*FindAxisModel(className)); };
+    const auto model = [](std::string_view className) { return MakerOf(GetAxisModel(className)); };
     constexpr auto axis = BrandIndex::Axis;
     return {
         {axis, ModelEquals({"AXIS 2420"}), model("CQVPeriphAXIS2420")},

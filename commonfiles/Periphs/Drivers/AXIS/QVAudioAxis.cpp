@@ -3,11 +3,6 @@
 #include "Periphs/Drivers/AXIS/QVPeriphAXIS.h"
 #include "System/Text/Format.h"
 
-CQVAudioAxis::~CQVAudioAxis()
-{
-    CQVFluxBasic::Stop();
-}
-
 std::optional<TDeviceRequest> CQVAudioAxis::GetConfigRequest(int index) const
 {
     const auto* device = dynamic_cast<const CQVPeriphAXIS*>(GetPeriph());

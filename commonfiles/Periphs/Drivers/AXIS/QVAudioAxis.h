@@ -8,8 +8,6 @@
 class CQVAudioAxis : public CQVAudioGeneric
 {
 public:
-    ~CQVAudioAxis() override;
-
     std::string_view GetClassName() const override { return "CQVAudioAxis"; }
 
     // Switches the camera's audio input on, with this object's coding; only index 0 exists.

@@ -18,11 +18,6 @@ constexpr TAxisIOForms kForms;
 
 } // namespace
 
-CQVModuleIOAxis::~CQVModuleIOAxis()
-{
-    CQVFluxBasic::Stop();
-}
-
 std::vector<std::string> CQVModuleIOAxis::BuildInputPolls(const std::vector<TPort>& inputs) const
 {
     std::vector<std::string> paths;

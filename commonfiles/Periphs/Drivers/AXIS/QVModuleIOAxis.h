@@ -10,8 +10,6 @@
 class CQVModuleIOAxis : public WithDevicePaths<CQVModuleIOHTTP, CQVPeriphAXIS>
 {
 public:
-    ~CQVModuleIOAxis() override;
-
     std::string_view GetClassName() const override { return "CQVModuleIOAxis"; }
 
     std::vector<std::string> BuildInputPolls(const std::vector<TPort>& inputs) const override;
@@ -32,7 +30,6 @@ template <TModuleName Name>
 class CQVModuleIOAxisModel : public CQVModuleIOAxis
 {
 public:
-    ~CQVModuleIOAxisModel() override { CQVFluxBasic::Stop(); }
     std::string_view GetClassName() const override { return Name.name; }
 };
 

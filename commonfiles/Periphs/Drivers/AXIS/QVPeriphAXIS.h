@@ -1,5 +1,5 @@
 // The drivers of AXIS cameras, video servers and I/O devices. One class speaks the vendor's HTTP interface for every firmware
-// generation; a model is a row of data (AxisModels.cpp) that names its generation, its capabilities and, for a server, the row
+// generation; a model is a row of data (AXISRows.cpp) that names its generation, its capabilities and, for a server, the row
 // of its channels. Only a few models add code: the multi-view, multi-sensor and detecting drivers, and the P7214's channels.
 //
 // Threads are as for CQVPeriphBasic. The path getters and request builders only read the device, so the threads of its streams
@@ -174,7 +174,8 @@ public:
     CQVPeriphBasic* CreateChild(int channel) override; // none before a detection
 };
 
-// The model rows, by class name; null for a name that has none.
+// The model rows, by class name: null for a name that has none, or (Get) the row that the caller knows is there.
 const TAxisModel* FindAxisModel(std::string_view className);
+const TAxisModel& GetAxisModel(std::string_view className);
 const std::vector<TAxisModel>& GetAxisModels();
 std::unique_ptr<CQVPeriphAXIS> MakeAxisDevice(const TAxisModel& row); // of the row's own class

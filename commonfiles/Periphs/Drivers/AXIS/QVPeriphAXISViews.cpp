@@ -5,14 +5,6 @@
 namespace
 {
 
-TCapabilityList ToSizes(std::initializer_list<std::string_view> labels)
-{
-    TCapabilityList list;
-    for (const std::string_view label : labels)
-        list.Add(FindResolutionId(label));
-    return list;
-}
-
 // The first `count` videos of a list, fewer when it is shorter.
 std::vector<CQVVideoBasic*> TakeFirst(CQVListVideoBasic& list, size_t count)
 {
@@ -38,22 +30,23 @@ TCapabilityList GetMultiViewSizes(int mode, bool m3027)
     switch (mode)
     {
     case kPanoramaMode:
-        return m3027 ? ToSizes({"320x120", "480x180", "640x240", "960x360", "1280x480", "1600x600"})
-                     : ToSizes({"320x120", "480x180", "640x240", "960x360", "1280x480", "1600x600", "1920x720"});
+        return m3027 ? SizeList({"320x120", "480x180", "640x240", "960x360", "1280x480", "1600x600"})
+                     : SizeList({"320x120", "480x180", "640x240", "960x360", "1280x480", "1600x600", "1920x720"});
     case kDoublePanoramaMode:
         if (m3027)
-            return ToSizes(
+            return SizeList(
                 {"160x120", "240x180", "320x240", "480x360", "640x480", "800x600", "1024x768", "1280x960", "1600x1200"});
         break;
     case kQuadViewMode:
-        return m3027 ? ToSizes({"160x90", "160x120", "240x180", "320x180", "320x240", "480x270", "480x360", "640x360", "640x480",
-                                "800x450", "800x600"})
-                     : ToSizes({"160x90", "160x120", "240x180", "320x180", "320x240", "480x270", "480x360", "640x360", "640x480",
-                                "800x450", "800x600", "1024x768", "1280x720", "1280x960", "1600x1200", "1920x1080", "1920x1440"});
+        return m3027
+                   ? SizeList({"160x90", "160x120", "240x180", "320x180", "320x240", "480x270", "480x360", "640x360", "640x480",
+                               "800x450", "800x600"})
+                   : SizeList({"160x90", "160x120", "240x180", "320x180", "320x240", "480x270", "480x360", "640x360", "640x480",
+                               "800x450", "800x600", "1024x768", "1280x720", "1280x960", "1600x1200", "1920x1080", "1920x1440"});
     default: break;
     }
-    return ToSizes({"160x120", "240x180", "320x240", "480x360", "640x480", "800x600", "1024x768", "1280x960", "1600x1200",
-                    "2048x1536", "2592x1944"});
+    return SizeList({"160x120", "240x180", "320x240", "480x360", "640x480", "800x600", "1024x768", "1280x960", "1600x1200",
+                     "2048x1536", "2592x1944"});
 }
 
 CQVPeriphAXISMultiView::CQVPeriphAXISMultiView(TAxisModel model) : CQVPeriphAXIS(std::move(model))

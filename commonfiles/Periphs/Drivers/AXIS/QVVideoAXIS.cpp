@@ -55,11 +55,6 @@ int GetAxisCameraNumber(const CQVVideoBasic& video)
     return video.GetStreamId();
 }
 
-CQVVideoAXIS::~CQVVideoAXIS()
-{
-    CQVFluxBasic::Stop();
-}
-
 auto CQVVideoAXIS::GetStreamRequest() -> TStreamRequest
 {
     const TVideoSettings& settings = GetSettings();
@@ -76,11 +71,6 @@ auto CQVVideoAXIS::GetStreamRequest() -> TStreamRequest
     if (configures)
         query += "&fps=" + FormatUInt32(flux);
     return {GetPaths().GetMjpegPath() + query};
-}
-
-CQVVideoAXISMPEG::~CQVVideoAXISMPEG()
-{
-    CQVFluxBasic::Stop();
 }
 
 std::string CQVVideoAXISMPEG::GetRtspUrl()
@@ -114,11 +104,6 @@ std::optional<TDeviceRequest> CQVVideoAXISMPEG::GetConfigRequest(int index)
     }
     body += "&action=update";
     return TDeviceRequest{.path = GetPaths().GetParamPath(), .body = body};
-}
-
-CQVVideoAXIS_5xx::~CQVVideoAXIS_5xx()
-{
-    CQVFluxBasic::Stop();
 }
 
 const CQVAudioAxis* CQVVideoAXIS_5xx::GetAudioSource() const

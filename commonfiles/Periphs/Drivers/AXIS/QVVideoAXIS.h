@@ -15,7 +15,6 @@ class CQVVideoAXIS : public WithDevicePaths<CQVVideoHTTP, CQVPeriphAXIS>
 {
 public:
     CQVVideoAXIS() = default;
-    ~CQVVideoAXIS() override;
 
     std::string_view GetClassName() const override { return "CQVVideoAXIS"; }
 
@@ -29,7 +28,6 @@ class CQVVideoAXISMPEG : public WithDevicePaths<CQVVideoRTSP, CQVPeriphAXIS>
 {
 public:
     CQVVideoAXISMPEG() : WithDevicePaths(RtspTransport::HttpTunnel, true) {}
-    ~CQVVideoAXISMPEG() override;
 
     std::string_view GetClassName() const override { return "CQVVideoAXISMPEG"; }
 
@@ -41,7 +39,6 @@ class CQVVideoAXIS_5xx : public WithDevicePaths<CQVVideoRTSP, CQVPeriphAXIS>
 {
 public:
     CQVVideoAXIS_5xx() : WithDevicePaths(RtspTransport::HttpTunnel, true) {}
-    ~CQVVideoAXIS_5xx() override;
 
     std::string_view GetClassName() const override { return "CQVVideoAXIS_5xx"; }
 

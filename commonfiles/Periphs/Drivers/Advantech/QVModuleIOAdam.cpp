@@ -23,11 +23,6 @@ CQVModuleIOAdam::CQVModuleIOAdam()
     GetThread().SetIdleTimeout(kPollPeriodMs);
 }
 
-CQVModuleIOAdam::~CQVModuleIOAdam()
-{
-    CQVFluxBasic::Stop();
-}
-
 bool CQVModuleIOAdam::Connect()
 {
     const CQVPeriphBasic* device = GetPeriph();

@@ -19,7 +19,6 @@ public:
     static constexpr uint32_t kPollPeriodMs = 100;
 
     CQVModuleIOAdam();
-    ~CQVModuleIOAdam() override;
 
     std::string_view GetClassName() const override { return "CQVModuleIOAdam"; }
 

@@ -60,11 +60,6 @@ std::optional<TDeviceRequest> RotationRequest(const CQVPeriphBasic& device, cons
 
 } // namespace
 
-CQVVideoArecont::~CQVVideoArecont()
-{
-    CQVFluxBasic::Stop();
-}
-
 auto CQVVideoArecont::GetStreamRequest() -> TStreamRequest
 {
     const TVideoSettings& settings = GetSettings();
@@ -84,11 +79,6 @@ CQVVideoArecontH264::CQVVideoArecontH264() : WithDevicePaths(RtspTransport::Inte
 {
     SetPort(kRtspPort);
     GetRtspClient().SetKeepAlive(RtspKeepAlive::None);
-}
-
-CQVVideoArecontH264::~CQVVideoArecontH264()
-{
-    CQVFluxBasic::Stop();
 }
 
 std::string CQVVideoArecontH264::GetRtspUrl()

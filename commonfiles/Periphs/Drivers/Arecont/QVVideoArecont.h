@@ -9,7 +9,6 @@ class CQVVideoArecont final : public WithDevicePaths<CQVVideoHTTP, IArecontPaths
 {
 public:
     CQVVideoArecont() = default;
-    ~CQVVideoArecont() override;
 
     std::string_view GetClassName() const override { return "CQVVideoArecont"; }
 
@@ -24,7 +23,6 @@ public:
     static constexpr uint16_t kRtspPort = 554;
 
     CQVVideoArecontH264();
-    ~CQVVideoArecontH264() override;
 
     std::string_view GetClassName() const override { return "CQVVideoArecontH264"; }
 

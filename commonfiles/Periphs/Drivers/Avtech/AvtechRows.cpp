@@ -8,7 +8,7 @@ namespace
 TDeviceModel AvtechModel(PeriphType type, std::string name)
 {
     TVideoCodecCaps caps{.resolutions =
-                             SizeList({"320x240", "640x480", "352x288", "704x576", "1280x720", "1280x960", "1280x1024"}),
+                             SortedSizeList({"320x240", "640x480", "352x288", "704x576", "1280x720", "1280x960", "1280x1024"}),
                          .qualities = kVendorQualities,
                          .frameRates = RateRange(1, 30)};
     TVideoCodecCaps coded = caps;

@@ -60,11 +60,6 @@ CQVVideoDigitusStream::CQVVideoDigitusStream(DigitusCodec codec) : WithDevicePat
     SetPort(kRtspPort);
 }
 
-CQVVideoDigitusStream::~CQVVideoDigitusStream()
-{
-    CQVFluxBasic::Stop();
-}
-
 std::string CQVVideoDigitusStream::GetRtspUrl()
 {
     const bool audio = GetPeriph()->GetAudioList().GetHead() != nullptr;

@@ -18,8 +18,6 @@ class CQVVideoDigitusStream : public WithDevicePaths<CQVVideoRTSP, IAvtechPaths>
 public:
     static constexpr uint16_t kRtspPort = 554;
 
-    ~CQVVideoDigitusStream() override;
-
     std::string GetRtspUrl() override; // the sound's variant when the device has an audio-in object
     std::optional<TDeviceRequest> GetConfigRequest(int index) override;
 
@@ -34,7 +32,6 @@ class CQVVideoDigitus final : public CQVVideoDigitusStream
 {
 public:
     CQVVideoDigitus() : CQVVideoDigitusStream(DigitusCodec::Mjpeg) {}
-    ~CQVVideoDigitus() override { CQVFluxBasic::Stop(); }
     std::string_view GetClassName() const override { return "CQVVideoDigitus"; }
 };
 
@@ -42,7 +39,6 @@ class CQVVideoDigitusMPEG4 final : public CQVVideoDigitusStream
 {
 public:
     CQVVideoDigitusMPEG4() : CQVVideoDigitusStream(DigitusCodec::Mpeg4) {}
-    ~CQVVideoDigitusMPEG4() override { CQVFluxBasic::Stop(); }
     std::string_view GetClassName() const override { return "CQVVideoDigitusMPEG4"; }
 };
 
@@ -50,6 +46,5 @@ class CQVVideoDigitusH264 final : public CQVVideoDigitusStream
 {
 public:
     CQVVideoDigitusH264() : CQVVideoDigitusStream(DigitusCodec::H264) {}
-    ~CQVVideoDigitusH264() override { CQVFluxBasic::Stop(); }
     std::string_view GetClassName() const override { return "CQVVideoDigitusH264"; }
 };

@@ -55,13 +55,3 @@ std::string BuildBaslerStreamPath(const IBaslerPaths& paths, const CQVVideoBasic
 {
     return paths.GetStreamPath(video.GetSettings().codec) + "stream=" + std::to_string(video.GetStreamId()) + "&mode=live";
 }
-
-CQVVideoBaslerMJPEG::~CQVVideoBaslerMJPEG()
-{
-    CQVFluxBasic::Stop();
-}
-
-CQVVideoBaslerRTSP::~CQVVideoBaslerRTSP()
-{
-    CQVFluxBasic::Stop();
-}

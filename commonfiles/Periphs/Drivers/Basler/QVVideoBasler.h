@@ -14,7 +14,6 @@ class CQVVideoBaslerMJPEG final : public WithDevicePaths<CQVVideoHTTP, IBaslerPa
 {
 public:
     CQVVideoBaslerMJPEG() : WithDevicePaths(true) {}
-    ~CQVVideoBaslerMJPEG() override;
 
     std::string_view GetClassName() const override { return "CQVVideoBaslerMJPEG"; }
 
@@ -30,8 +29,6 @@ public:
 class CQVVideoBaslerRTSP : public WithDevicePaths<CQVVideoRTSP, IBaslerPaths>
 {
 public:
-    ~CQVVideoBaslerRTSP() override;
-
     std::string GetRtspUrl() override { return BuildBaslerStreamPath(GetPaths(), *this); }
     std::optional<TDeviceRequest> GetConfigRequest(int index) override
     {
@@ -46,13 +43,11 @@ protected:
 class CQVVideoBaslerMPEG4 final : public CQVVideoBaslerRTSP
 {
 public:
-    ~CQVVideoBaslerMPEG4() override { CQVFluxBasic::Stop(); }
     std::string_view GetClassName() const override { return "CQVVideoBaslerMPEG4"; }
 };
 
 class CQVVideoBaslerH264 final : public CQVVideoBaslerRTSP
 {
 public:
-    ~CQVVideoBaslerH264() override { CQVFluxBasic::Stop(); }
     std::string_view GetClassName() const override { return "CQVVideoBaslerH264"; }
 };

@@ -12,11 +12,6 @@ constexpr uint32_t kReplyMs = 5000;
 
 } // namespace
 
-CQVModuleIOBosch::~CQVModuleIOBosch()
-{
-    CQVFluxBasic::Stop();
-}
-
 bool CQVModuleIOBosch::Connect()
 {
     m_device.ConfigureRcpClient(m_inputClient);

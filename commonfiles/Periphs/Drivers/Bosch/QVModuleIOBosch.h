@@ -17,7 +17,6 @@ public:
     static constexpr uint16_t kWriteOutput = 0x01c1;
 
     explicit CQVModuleIOBosch(const CQVPeriphBoschONVIF& device) : m_device(device) {}
-    ~CQVModuleIOBosch() override;
 
     std::string_view GetClassName() const override { return "CQVModuleIOBosch"; }
 

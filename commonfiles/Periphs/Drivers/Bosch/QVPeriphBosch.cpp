@@ -101,11 +101,6 @@ CQVVideoBosch::CQVVideoBosch() : CQVVideoRTSP(RtspTransport::Interleaved, true)
     SetPort(kRtspPort);
 }
 
-CQVVideoBosch::~CQVVideoBosch()
-{
-    CQVFluxBasic::Stop();
-}
-
 std::string CQVVideoBosch::GetRtspUrl()
 {
     const auto found = std::ranges::find(kPaths, GetSettings().codec, &TBoschPath::codec);

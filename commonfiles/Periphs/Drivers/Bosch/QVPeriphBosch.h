@@ -33,7 +33,6 @@ class CQVVideoBosch : public CQVVideoRTSP
 {
 public:
     CQVVideoBosch();
-    ~CQVVideoBosch() override;
 
     std::string_view GetClassName() const override { return "CQVVideoBosch"; }
 

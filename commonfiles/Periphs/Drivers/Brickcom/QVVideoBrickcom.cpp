@@ -39,11 +39,6 @@ CQVVideoBrickcomStream::CQVVideoBrickcomStream(BrickcomCodec codec)
     GetRtspClient().SetKeepAlive(RtspKeepAlive::None);
 }
 
-CQVVideoBrickcomStream::~CQVVideoBrickcomStream()
-{
-    CQVFluxBasic::Stop();
-}
-
 std::string CQVVideoBrickcomStream::FrameRate() const
 {
     const auto rate = static_cast<uint32_t>(GetSettings().frameRate);

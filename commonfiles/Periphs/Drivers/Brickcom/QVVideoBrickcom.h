@@ -14,8 +14,6 @@ enum class BrickcomCodec
 class CQVVideoBrickcomStream : public CQVVideoRTSPDriverPath
 {
 public:
-    ~CQVVideoBrickcomStream() override;
-
     std::optional<TDeviceRequest> GetConfigRequest(int index) override;
 
 protected:
@@ -31,7 +29,6 @@ class CQVVideoBrickcom final : public CQVVideoBrickcomStream
 {
 public:
     CQVVideoBrickcom() : CQVVideoBrickcomStream(BrickcomCodec::Mjpeg) {}
-    ~CQVVideoBrickcom() override { CQVFluxBasic::Stop(); }
     std::string_view GetClassName() const override { return "CQVVideoBrickcom"; }
 };
 
@@ -39,7 +36,6 @@ class CQVVideoBrickcomMPEG4 final : public CQVVideoBrickcomStream
 {
 public:
     CQVVideoBrickcomMPEG4() : CQVVideoBrickcomStream(BrickcomCodec::Mpeg4) {}
-    ~CQVVideoBrickcomMPEG4() override { CQVFluxBasic::Stop(); }
     std::string_view GetClassName() const override { return "CQVVideoBrickcomMPEG4"; }
 };
 
@@ -47,6 +43,5 @@ class CQVVideoBrickcomH264 final : public CQVVideoBrickcomStream
 {
 public:
     CQVVideoBrickcomH264() : CQVVideoBrickcomStream(BrickcomCodec::H264) {}
-    ~CQVVideoBrickcomH264() override { CQVFluxBasic::Stop(); }
     std::string_view GetClassName() const override { return "CQVVideoBrickcomH264"; }
 };

@@ -1,21 +1,13 @@
 // Every Canon model as a row. A row starts as a copy of its parent's, so the parent chain of the vendor's models survives.
 #include "Periphs/DeviceFactory.h"
 #include "Periphs/Drivers/Canon/QVPeriphCanon.h"
-
-#include <functional>
+#include "Periphs/Drivers/ModelRows.h"
 
 namespace
 {
 
-using Change = std::function<void(TCanonModel&)>;
-
-Change All(std::initializer_list<Change> changes)
-{
-    return [list = std::vector<Change>(changes)](TCanonModel& row) {
-        for (const Change& change : list)
-            change(row);
-    };
-}
+using Change = RowChange<TCanonModel>;
+constexpr auto All = AllChanges<TCanonModel>;
 
 const Change kAudio = [](TCanonModel& row) { row.audioIn = row.audioOut = {kCodecG711Mu}; };
 const Change kAudioIn = [](TCanonModel& row) { row.audioIn = {kCodecG711Mu}; };
@@ -60,38 +52,34 @@ const Change kM42 = [](TCanonModel& row) {
     row.videoForm = CanonVideoForm::M42;
 };
 
-class CanonTable
+class CanonTable : public TDerivedRows<TCanonModel>
 {
 public:
     CanonTable();
 
-    std::vector<TCanonModel> rows;
-
 private:
     void Add(std::string_view parent, std::string_view className, PeriphType type, std::string name, const Change& change)
     {
-        TCanonModel row = *std::ranges::find(rows, parent, &TCanonModel::className);
-        row.className = className;
+        TCanonModel row = CopyOf(parent, className);
         row.type = type;
         row.name = std::move(name);
         row.listed = true;
         change(row);
-        rows.push_back(std::move(row));
+        m_rows.push_back(std::move(row));
     }
 
     void AddGeneration(std::string_view className, std::string name, const Change& change)
     {
-        TCanonModel row = rows.front();
-        row.className = className;
+        TCanonModel row = CopyOf("CQVPeriphCanon", className);
         row.name = std::move(name);
         change(row);
-        rows.push_back(std::move(row));
+        m_rows.push_back(std::move(row));
     }
 };
 
 CanonTable::CanonTable()
 {
-    rows.push_back({.className = "CQVPeriphCanon", .listed = false});
+    m_rows.push_back({.className = "CQVPeriphCanon", .listed = false});
     AddGeneration("CQVPeriphCanon_Cxx", "Canon Cxx", [](TCanonModel& row) { row.generation = CanonGeneration::Cxx; });
     AddGeneration("CQVPeriphCanon_Hxx", "Canon Hxx", [](TCanonModel& row) {
         row.generation = CanonGeneration::Hxx;
@@ -159,14 +147,17 @@ DeviceMaker MakerOf(const TCanonModel& row)
 
 const std::vector<TCanonModel>& GetCanonModels()
 {
-    return GetTable().rows;
+    return GetTable().GetRows();
 }
 
 const TCanonModel* FindCanonModel(std::string_view className)
 {
-    const auto& rows = GetCanonModels();
-    const auto found = std::ranges::find(rows, className, &TCanonModel::className);
-    return found == rows.end() ? nullptr : &*found;
+    return GetTable().Find(className);
+}
+
+const TCanonModel& GetCanonModel(std::string_view className)
+{
+    return GetTable().Get(className);
 }
 
 namespace
@@ -185,7 +176,7 @@ std::vector<TTypeRow> ListTypes()
 
 std::vector<TModelRule> ListModelRules()
 {
-    const auto model = [](std::string_view className) { return MakerOf(*FindCanonModel(className)); };
+    const auto model = [](std::string_view className) { return MakerOf(GetCanonModel(className)); };
     constexpr auto canon = BrandIndex::Canon;
     return {
         {canon, ModelEquals({"VB-M40"}), model("CQVPeriphCanonVBM40")},

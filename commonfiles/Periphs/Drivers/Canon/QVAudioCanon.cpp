@@ -2,11 +2,6 @@
 
 #include "Periphs/Drivers/Canon/QVPeriphCanon.h"
 
-CQVAudioCanon::~CQVAudioCanon()
-{
-    CQVFluxBasic::Stop();
-}
-
 std::string CQVAudioCanon::GetStreamPath() const
 {
     const auto* device = dynamic_cast<const CQVPeriphCanon*>(GetPeriph());

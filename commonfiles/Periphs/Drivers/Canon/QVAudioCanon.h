@@ -8,8 +8,6 @@
 class CQVAudioCanon : public CQVAudioBasic
 {
 public:
-    ~CQVAudioCanon() override;
-
     std::string_view GetClassName() const override { return "CQVAudioCanon"; }
 
     std::string GetStreamPath() const; // empty off a Canon device

@@ -2,11 +2,6 @@
 
 #include "System/Text/Format.h"
 
-CQVModuleIOCanon::~CQVModuleIOCanon()
-{
-    CQVFluxBasic::Stop();
-}
-
 std::optional<TDeviceRequest> CQVModuleIOCanon::GetSetupRequest() const
 {
     return TDeviceRequest{.path = "/admin/-set-?", .body = "pt=4&sp00=1&em=2"};

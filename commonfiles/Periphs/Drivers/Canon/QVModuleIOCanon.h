@@ -9,8 +9,6 @@
 class CQVModuleIOCanon : public WithDevicePaths<CQVModuleIOHTTP, CQVPeriphCanon>
 {
 public:
-    ~CQVModuleIOCanon() override;
-
     std::string_view GetClassName() const override { return "CQVModuleIOCanon"; }
 
     std::optional<TDeviceRequest> GetSetupRequest() const override;

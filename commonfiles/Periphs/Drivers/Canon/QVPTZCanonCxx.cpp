@@ -13,11 +13,6 @@ constexpr std::string_view kIdKey = "connection_id=";
 
 } // namespace
 
-CQVPTZCanonCxx::~CQVPTZCanonCxx()
-{
-    CQVFluxBasic::Stop();
-}
-
 std::string CQVPTZCanonCxx::GetConnectionId() const
 {
     const std::lock_guard lock(m_mutex);

@@ -14,7 +14,6 @@ public:
     static constexpr size_t kMaxIdLength = 64;
 
     CQVPTZCanonCxx() : CQVPTZHTTP(true) {}
-    ~CQVPTZCanonCxx() override;
 
     std::string_view GetClassName() const override { return "CQVPTZCanonCxx"; }
 

@@ -31,24 +31,16 @@ TCapabilityList ListOf(std::span<const int32_t> values, std::optional<int32_t> f
     return list;
 }
 
-TCapabilityList Sizes(std::initializer_list<std::string_view> labels)
-{
-    TCapabilityList list;
-    for (const std::string_view label : labels)
-        list.Add(FindResolutionId(label));
-    return list;
-}
-
 TCapabilityList GetFixedSizes(CanonGeneration generation, std::string_view codec)
 {
     const bool mjpeg = codec == kCodecMJPEG;
     switch (generation)
     {
-    case CanonGeneration::Cxx: return Sizes({"160x120", "320x240", "640x480"});
+    case CanonGeneration::Cxx: return SizeList({"160x120", "320x240", "640x480"});
     case CanonGeneration::Hxx:
-        return mjpeg ? Sizes({"320x240", "480x270", "960x540", "1920x1080"}) : Sizes({"480x270", "960x540", "1920x1080"});
+        return mjpeg ? SizeList({"320x240", "480x270", "960x540", "1920x1080"}) : SizeList({"480x270", "960x540", "1920x1080"});
     case CanonGeneration::Mxx:
-        return mjpeg ? Sizes({"160x120", "320x240", "640x480", "1280x960"}) : Sizes({"320x240", "640x480", "1280x960"});
+        return mjpeg ? SizeList({"160x120", "320x240", "640x480", "1280x960"}) : SizeList({"320x240", "640x480", "1280x960"});
     case CanonGeneration::Sxx:
     case CanonGeneration::Vendor: break;
     }
@@ -58,10 +50,10 @@ TCapabilityList GetFixedSizes(CanonGeneration generation, std::string_view codec
 TCapabilityList GetModeSizes(CanonModeSizes kind, int mode)
 {
     if (mode == 48)
-        return Sizes({"1280x720", "640x360", "320x180"});
+        return SizeList({"1280x720", "640x360", "320x180"});
     if (mode == 49 && kind == CanonModeSizes::S)
-        return Sizes({"1920x1080", "960x540", "480x270"});
-    return Sizes({"1280x960", "640x480", "320x240"});
+        return SizeList({"1920x1080", "960x540", "480x270"});
+    return SizeList({"1280x960", "640x480", "320x240"});
 }
 
 std::string FormatCentre(int32_t x, int32_t y, std::string_view pan, std::string_view tilt)

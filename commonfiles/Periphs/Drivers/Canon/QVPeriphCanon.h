@@ -98,4 +98,5 @@ private:
 void ReadCanonPosition(std::string_view reply, CQVPTZPosition& preset);
 
 const TCanonModel* FindCanonModel(std::string_view className);
+const TCanonModel& GetCanonModel(std::string_view className); // one that the caller knows is there
 const std::vector<TCanonModel>& GetCanonModels();

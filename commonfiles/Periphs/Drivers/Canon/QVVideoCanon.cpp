@@ -13,11 +13,6 @@ std::optional<TDeviceRequest> GetCanonConfigRequest(const CQVPeriphCanon& device
                                   device.BuildVideoSettingsParams(settings, second) + "&em=2"};
 }
 
-CQVVideoCanonHTTP::~CQVVideoCanonHTTP()
-{
-    CQVFluxBasic::Stop();
-}
-
 auto CQVVideoCanonHTTP::GetStreamRequest() -> TStreamRequest
 {
     return {GetPaths().GetStreamPath(GetStreamId(), GetSettings())};
@@ -26,11 +21,6 @@ auto CQVVideoCanonHTTP::GetStreamRequest() -> TStreamRequest
 std::optional<TDeviceRequest> CQVVideoCanonHTTP::GetConfigRequest(int index)
 {
     return GetCanonConfigRequest(GetPaths(), *this, index);
-}
-
-CQVVideoCanonRTSP::~CQVVideoCanonRTSP()
-{
-    CQVFluxBasic::Stop();
 }
 
 std::string CQVVideoCanonRTSP::GetRtspUrl()

@@ -14,7 +14,6 @@ class CQVVideoCanonHTTP : public WithDevicePaths<CQVVideoHTTP, CQVPeriphCanon>
 {
 public:
     CQVVideoCanonHTTP() = default;
-    ~CQVVideoCanonHTTP() override;
 
     std::string_view GetClassName() const override { return "CQVVideoCanonHTTP"; }
 
@@ -29,7 +28,6 @@ class CQVVideoCanonRTSP : public VideoOnly<WithDevicePaths<CQVVideoRTSP, CQVPeri
 {
 public:
     CQVVideoCanonRTSP() : VideoOnly(RtspTransport::HttpTunnel, true) {}
-    ~CQVVideoCanonRTSP() override;
 
     std::string_view GetClassName() const override { return "CQVVideoCanonRTSP"; }
 

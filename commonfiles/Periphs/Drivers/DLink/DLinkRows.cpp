@@ -2,6 +2,7 @@
 // on Vivotek streams are driven elsewhere.
 #include "Periphs/DeviceFactory.h"
 #include "Periphs/Drivers/DLink/QVPeriphDLink.h"
+#include "Periphs/Drivers/ModelRows.h"
 #include "Periphs/Drivers/ONVIF/QVPeriphONVIF.h"
 
 namespace
@@ -13,7 +14,7 @@ constexpr PeriphType kUniversalType = 0x01050011;
 // The sizes that the single-codec streams treat apart, and the one they fall back to.
 TCapabilityList NipcaSizes()
 {
-    return SizeList({"1280x1024", "1024x768", "640x480"});
+    return SortedSizeList({"1280x1024", "1024x768", "640x480"});
 }
 
 std::vector<TVideoCodecModel> SingleCodecs(const TCapabilityList& rates)
@@ -77,7 +78,7 @@ TDLinkModel NipcaModel(PeriphType type, std::string name, bool digits, bool mega
 
 TDLinkModel Dcs5220()
 {
-    const TVideoCodecCaps caps{.resolutions = SizeList({"640x480", "320x240", "176x144"}),
+    const TVideoCodecCaps caps{.resolutions = SortedSizeList({"640x480", "320x240", "176x144"}),
                                .frameRates = RateRange(1, 30),
                                .gov = true,
                                .vbrCbr = BitRateControl::Switchable,
@@ -121,7 +122,9 @@ std::vector<TDLinkModel> BuildModels()
 
 DeviceMaker MakeDLink(PeriphType type)
 {
-    return [type] { return std::make_unique<CQVPeriphDLink>(*FindDLinkModel(type)); };
+    const TDLinkModel& row = GetRow(
+        GetDLinkModels(), type, [](const TDLinkModel& model) { return model.model.type; }, "a D-Link type code");
+    return [&row] { return std::make_unique<CQVPeriphDLink>(row); };
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #include "Periphs/Audio/VendorSpeakers.h"
 #include "Periphs/DeviceHttp.h"
 #include "Periphs/Drivers/DLink/QVVideoDLink.h"
+#include "Periphs/Drivers/ModelRows.h"
 #include "System/Config/QVConfigFile.h"
 #include "System/Config/QVTVX.h"
 #include "System/Log.h"
@@ -272,7 +273,5 @@ void CQVPeriphDLink::LoadXML(CQVConfigFile& file)
 
 const TDLinkModel* FindDLinkModel(PeriphType type)
 {
-    const std::span<const TDLinkModel> models = GetDLinkModels();
-    const auto found = std::ranges::find_if(models, [&](const TDLinkModel& row) { return row.model.type == type; });
-    return found == models.end() ? nullptr : &*found;
+    return FindRow(GetDLinkModels(), type, [](const TDLinkModel& row) { return row.model.type; });
 }

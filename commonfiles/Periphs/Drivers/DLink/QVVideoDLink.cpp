@@ -199,11 +199,6 @@ CQVVideoDlinkNipca::CQVVideoDlinkNipca() : WithDevicePaths(RtspTransport::Interl
     SetPort(kDLinkRtspPort);
 }
 
-CQVVideoDlinkNipca::~CQVVideoDlinkNipca()
-{
-    CQVFluxBasic::Stop();
-}
-
 std::optional<TDeviceRequest> CQVVideoDlinkNipca::GetConfigRequest(int index)
 {
     const CQVPeriphBasic& device = *GetPeriph();
@@ -252,11 +247,6 @@ CQVVideoDlinkNIPCAH264::CQVVideoDlinkNIPCAH264() : VideoOnly(RtspTransport::Udp)
     SetStreamId(2);
 }
 
-CQVVideoDlinkNIPCAH264::~CQVVideoDlinkNIPCAH264()
-{
-    CQVFluxBasic::Stop();
-}
-
 std::optional<TDeviceRequest> CQVVideoDlinkNIPCAH264::GetConfigRequest(int index)
 {
     return FixedConfigRequest(*this, GetPaths(), FixedCodec::H264, index);
@@ -266,11 +256,6 @@ CQVVideoDlinkNIPCAMPEG4::CQVVideoDlinkNIPCAMPEG4() : VideoOnly(RtspTransport::Ud
 {
     SetPort(kDLinkRtspPort);
     SetStreamId(2);
-}
-
-CQVVideoDlinkNIPCAMPEG4::~CQVVideoDlinkNIPCAMPEG4()
-{
-    CQVFluxBasic::Stop();
 }
 
 bool CQVVideoDlinkNIPCAMPEG4::Connect()
@@ -290,11 +275,6 @@ CQVVideoDlinkNIPCAMJPEG::CQVVideoDlinkNIPCAMJPEG()
     SetStreamId(1);
 }
 
-CQVVideoDlinkNIPCAMJPEG::~CQVVideoDlinkNIPCAMJPEG()
-{
-    CQVFluxBasic::Stop();
-}
-
 auto CQVVideoDlinkNIPCAMJPEG::GetStreamRequest() -> TStreamRequest
 {
     if (GetSlowRatePeriodMs(GetSettings().frameRate))
@@ -310,11 +290,6 @@ std::optional<TDeviceRequest> CQVVideoDlinkNIPCAMJPEG::GetConfigRequest(int inde
 CQVVideoDLink7000MPEG4_UDP::CQVVideoDLink7000MPEG4_UDP() : CQVVideoRTSP(RtspTransport::Udp)
 {
     SetPort(kDLinkRtspPort);
-}
-
-CQVVideoDLink7000MPEG4_UDP::~CQVVideoDLink7000MPEG4_UDP()
-{
-    CQVFluxBasic::Stop();
 }
 
 std::optional<TDeviceRequest> CQVVideoDLink7000MPEG4_UDP::GetConfigRequest(int index)
@@ -339,11 +314,6 @@ std::optional<TDeviceRequest> CQVVideoDLink7000MPEG4_UDP::GetConfigRequest(int i
 }
 
 CQVVideoDlinkUniversal::CQVVideoDlinkUniversal() : WithDevicePaths(RtspTransport::Interleaved) {}
-
-CQVVideoDlinkUniversal::~CQVVideoDlinkUniversal()
-{
-    CQVFluxBasic::Stop();
-}
 
 void CQVVideoDlinkUniversal::SetSettings(int order, const TVideoSettings& settings, const TVideoSettings* second)
 {

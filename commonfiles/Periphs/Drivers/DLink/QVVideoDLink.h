@@ -15,7 +15,6 @@ class CQVVideoDlinkNipca final : public WithDevicePaths<CQVVideoRTSP, IDLinkPath
 {
 public:
     CQVVideoDlinkNipca();
-    ~CQVVideoDlinkNipca() override;
 
     std::string_view GetClassName() const override { return "CQVVideoDlinkNipca"; }
 
@@ -28,7 +27,6 @@ class CQVVideoDlinkNIPCAH264 final : public VideoOnly<WithDevicePaths<CQVVideoRT
 {
 public:
     CQVVideoDlinkNIPCAH264();
-    ~CQVVideoDlinkNIPCAH264() override;
 
     std::string_view GetClassName() const override { return "CQVVideoDlinkNIPCAH264"; }
 
@@ -41,7 +39,6 @@ class CQVVideoDlinkNIPCAMPEG4 final : public VideoOnly<WithDevicePaths<CQVVideoR
 {
 public:
     CQVVideoDlinkNIPCAMPEG4();
-    ~CQVVideoDlinkNIPCAMPEG4() override;
 
     std::string_view GetClassName() const override { return "CQVVideoDlinkNIPCAMPEG4"; }
 
@@ -57,7 +54,6 @@ class CQVVideoDlinkNIPCAMJPEG final : public WithDevicePaths<CQVVideoHTTP, IDLin
 {
 public:
     CQVVideoDlinkNIPCAMJPEG();
-    ~CQVVideoDlinkNIPCAMJPEG() override;
 
     std::string_view GetClassName() const override { return "CQVVideoDlinkNIPCAMJPEG"; }
 
@@ -71,7 +67,6 @@ class CQVVideoDLink7000MPEG4_UDP final : public CQVVideoRTSP
 {
 public:
     CQVVideoDLink7000MPEG4_UDP();
-    ~CQVVideoDLink7000MPEG4_UDP() override;
 
     std::string_view GetClassName() const override { return "CQVVideoDLink7000MPEG4_UDP"; }
 
@@ -83,7 +78,6 @@ class CQVVideoDlinkUniversal final : public WithDevicePaths<CQVVideoRTSP, IDLink
 {
 public:
     CQVVideoDlinkUniversal();
-    ~CQVVideoDlinkUniversal() override;
 
     std::string_view GetClassName() const override { return "CQVVideoDlinkUniversal"; }
 

@@ -2,11 +2,6 @@
 
 #include "Periphs/Drivers/Dynsa/QVVideoDynsa.h"
 
-CQVVideoDynsaStream::~CQVVideoDynsaStream()
-{
-    CQVFluxBasic::Stop();
-}
-
 CQVPeriphDynsa::~CQVPeriphDynsa()
 {
     StopDevice();

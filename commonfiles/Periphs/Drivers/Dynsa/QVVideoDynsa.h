@@ -9,8 +9,6 @@ class CQVVideoDynsaStream : public CQVVideoRTSP
 public:
     static constexpr uint16_t kRtspPort = 554;
 
-    ~CQVVideoDynsaStream() override;
-
     std::string GetRtspUrl() override { return "/snl/live/1/" + std::to_string(GetStreamId()); }
     uint32_t GetStreamDelay() const override { return kStreamDelay1s; }
 
@@ -21,13 +19,11 @@ protected:
 class CQVVideoDynsaH264 final : public CQVVideoDynsaStream
 {
 public:
-    ~CQVVideoDynsaH264() override { CQVFluxBasic::Stop(); }
     std::string_view GetClassName() const override { return "CQVVideoDynsaH264"; }
 };
 
 class CQVVideoDynsaMJPEG final : public CQVVideoDynsaStream
 {
 public:
-    ~CQVVideoDynsaMJPEG() override { CQVFluxBasic::Stop(); }
     std::string_view GetClassName() const override { return "CQVVideoDynsaMJPEG"; }
 };

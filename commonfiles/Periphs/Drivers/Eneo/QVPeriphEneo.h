@@ -9,7 +9,6 @@ class CQVVideoEneo : public CQVVideoHTTP
 {
 public:
     CQVVideoEneo() : CQVVideoHTTP(false) {}
-    ~CQVVideoEneo() override { CQVFluxBasic::Stop(); }
 
     std::string_view GetClassName() const override { return "CQVVideoEneo"; }
     TPollingMode GetPollingMode() const override;

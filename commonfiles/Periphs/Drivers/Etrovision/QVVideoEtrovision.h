@@ -31,7 +31,6 @@ public:
     using TProfileValues = std::array<std::array<std::string, kKeptKeys.size()>, kProfileCount>;
 
     CQVVideoEtrovision();
-    ~CQVVideoEtrovision() override { CQVFluxBasic::Stop(); }
 
     std::string_view GetClassName() const override { return "CQVVideoEtrovision"; }
 

@@ -9,7 +9,6 @@ class CQVVideoFlir : public CQVVideoRTSP
 {
 public:
     CQVVideoFlir();
-    ~CQVVideoFlir() override { CQVFluxBasic::Stop(); }
 
     std::string_view GetClassName() const override { return "CQVVideoFlir"; }
 

@@ -104,11 +104,6 @@ std::string GetMaxFrameRate(int32_t frameRate)
 
 CQVVideoHIKVision::CQVVideoHIKVision() : CQVVideoRTSP(RtspTransport::HttpTunnel, true) {}
 
-CQVVideoHIKVision::~CQVVideoHIKVision()
-{
-    CQVFluxBasic::Stop();
-}
-
 std::string CQVVideoHIKVision::GetChannelId() const
 {
     const CQVPeriphBasic* device = GetPeriph();

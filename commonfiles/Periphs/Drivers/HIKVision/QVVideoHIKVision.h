@@ -13,7 +13,6 @@ public:
     static constexpr std::string_view kIsapiNamespace = "http://www.hikvision.com/ver10/XMLSchema";
 
     CQVVideoHIKVision();
-    ~CQVVideoHIKVision() override;
 
     std::string_view GetClassName() const override { return "CQVVideoHIKVision"; }
 

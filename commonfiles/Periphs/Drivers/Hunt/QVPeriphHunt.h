@@ -18,7 +18,6 @@ class CQVVideoHunt : public WithDevicePaths<CQVVideoRTSP, IHuntPaths>
 {
 public:
     CQVVideoHunt();
-    ~CQVVideoHunt() override { CQVFluxBasic::Stop(); }
 
     std::string_view GetClassName() const override { return "CQVVideoHunt"; }
 

@@ -1,5 +1,6 @@
 #include "Periphs/DeviceFactory.h"
 #include "Periphs/Drivers/IPCam/QVPeriphIPCam.h"
+#include "Periphs/Drivers/ModelRows.h"
 
 namespace
 {
@@ -33,7 +34,7 @@ const TIPCamModel kModels[] = {
 
 const TIPCamModel& Find(PeriphType type)
 {
-    return *std::ranges::find_if(kModels, [type](const TIPCamModel& model) { return model.type == type; });
+    return GetRow(kModels, type, &TIPCamModel::type, "an IPCam type code");
 }
 
 // Each generation offers what its requests set: the HTMP form its eight size codes and four rates, the HOEM request its rates
@@ -46,7 +47,7 @@ TDeviceModel Describe(const TIPCamModel& model)
     if (row.generation == IPCamGeneration::HTMP)
     {
         caps.resolutions =
-            SizeList({"1600x1200", "1280x1024", "1280x960", "1280x720", "800x592", "640x480", "320x240", "176x144"});
+            SortedSizeList({"1600x1200", "1280x1024", "1280x960", "1280x720", "800x592", "640x480", "320x240", "176x144"});
         caps.frameRates = {3, 5, 10, 15};
         codecs = SameCaps({kCodecMJPEG, kCodecH264}, caps);
     }
@@ -73,12 +74,11 @@ TDeviceModel Describe(const TIPCamModel& model)
 DeviceMaker Maker(PeriphType type)
 {
     const TIPCamModel& model = Find(type);
-    return [&model] {
+    const TIPCamModel* channelModel = model.channel ? &Find(model.channel) : nullptr;
+    return [&model, channelModel] {
         CQVPeriphIPCam::ChannelMaker channel;
-        if (model.channel)
-            channel = [&model] {
-                return std::make_unique<CQVPeriphIPCam>(Describe(Find(model.channel)), Find(model.channel).row);
-            };
+        if (channelModel)
+            channel = [channelModel] { return std::make_unique<CQVPeriphIPCam>(Describe(*channelModel), channelModel->row); };
         return std::make_unique<CQVPeriphIPCam>(Describe(model), model.row, std::move(channel));
     };
 }

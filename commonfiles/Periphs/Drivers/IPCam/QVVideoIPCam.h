@@ -34,7 +34,6 @@ class CQVVideoIPCam : public WithDevicePaths<CQVVideoHTTP, IIPCamPaths>
 {
 public:
     CQVVideoIPCam() : WithDevicePaths(false) {}
-    ~CQVVideoIPCam() override { CQVFluxBasic::Stop(); }
 
     std::string_view GetClassName() const override { return "CQVVideoIPCam"; }
     TPollingMode GetPollingMode() const override { return PollAtSlowRates(); }
@@ -50,7 +49,6 @@ public:
     static constexpr size_t kLoginSize = 56; // filled up with NULs, never cut
 
     CQVVideoIPCamHAI();
-    ~CQVVideoIPCamHAI() override { CQVFluxBasic::Stop(); }
 
     std::string_view GetClassName() const override { return "CQVVideoIPCamHAI"; }
     TPollingMode GetPollingMode() const override { return ThrottleAtSlowRates(); }
@@ -64,7 +62,6 @@ class CQVVideoIPCamHOEM : public WithDevicePaths<CQVVideoHTTP, IIPCamPaths>
 {
 public:
     CQVVideoIPCamHOEM();
-    ~CQVVideoIPCamHOEM() override { CQVFluxBasic::Stop(); }
 
     std::string_view GetClassName() const override { return "CQVVideoIPCamHOEM"; }
     TPollingMode GetPollingMode() const override { return PollAtSlowRates(); }
@@ -91,7 +88,6 @@ class CQVVideoIPCamHTMP : public WithDevicePaths<CQVVideoRTSP, IIPCamPaths>
 {
 public:
     explicit CQVVideoIPCamHTMP(const TIPCamHtmpStyle& style);
-    ~CQVVideoIPCamHTMP() override { CQVFluxBasic::Stop(); }
 
     std::string_view GetClassName() const override { return m_style.className; }
 

@@ -31,9 +31,9 @@ const TIQModel kModels[] = {
 TCapabilityList GetSizes(const TIQGeneration& generation)
 {
     if (&generation == &kIQ511)
-        return SizeList({"1280x1024", "640x512", "320x256", "160x128"});
+        return SortedSizeList({"1280x1024", "640x512", "320x256", "160x128"});
     if (&generation == &kIQ852)
-        return SizeList({"1600x1200", "800x600", "400x296", "200x144"});
+        return SortedSizeList({"1600x1200", "800x600", "400x296", "200x144"});
     return GenericVendorSizes();
 }
 

@@ -23,7 +23,6 @@ class CQVVideoIQ : public WithDevicePaths<CQVVideoHTTP, IIQPaths>
 {
 public:
     CQVVideoIQ() : WithDevicePaths(false) {}
-    ~CQVVideoIQ() override { CQVFluxBasic::Stop(); }
 
     std::string_view GetClassName() const override { return "CQVVideoIQ"; }
     TPollingMode GetPollingMode() const override { return PollAtSlowRates(); }
@@ -37,7 +36,6 @@ class CQVVideoIQH264 : public WithDevicePaths<CQVVideoRTSP, IIQPaths>
 {
 public:
     CQVVideoIQH264();
-    ~CQVVideoIQH264() override { CQVFluxBasic::Stop(); }
 
     std::string_view GetClassName() const override { return "CQVVideoIQH264"; }
 

@@ -12,7 +12,6 @@ public:
     static constexpr uint16_t kRtspPort = 554;
 
     CQVVideoKamatec();
-    ~CQVVideoKamatec() override { CQVFluxBasic::Stop(); }
 
     std::string_view GetClassName() const override { return "CQVVideoKamatec"; }
 

@@ -21,7 +21,6 @@ class CQVVideoLinkcom : public WithDevicePaths<CQVVideoHTTP, ILinkcomPaths>
 {
 public:
     CQVVideoLinkcom() : WithDevicePaths(false) {}
-    ~CQVVideoLinkcom() override { CQVFluxBasic::Stop(); }
 
     std::string_view GetClassName() const override { return "CQVVideoLinkcom"; }
     TPollingMode GetPollingMode() const override { return PollAtSlowRates(); }

@@ -46,7 +46,6 @@ class CQVVideoMobotix : public WithDevicePaths<CQVVideoHTTP, IMobotixModel>
 {
 public:
     CQVVideoMobotix() : WithDevicePaths(true) {}
-    ~CQVVideoMobotix() override { CQVFluxBasic::Stop(); }
 
     std::string_view GetClassName() const override { return "CQVVideoMobotix"; }
     TPollingMode GetPollingMode() const override { return {}; }

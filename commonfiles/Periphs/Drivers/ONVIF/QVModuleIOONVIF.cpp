@@ -12,11 +12,6 @@ constexpr uint32_t kRetryPauseMs = 1000;
 
 } // namespace
 
-CQVModuleIOONVIF::~CQVModuleIOONVIF()
-{
-    CQVFluxBasic::Stop();
-}
-
 bool CQVModuleIOONVIF::Connect()
 {
     m_device.ConfigureClient(m_client);

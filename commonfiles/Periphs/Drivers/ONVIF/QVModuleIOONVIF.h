@@ -11,7 +11,6 @@ class CQVModuleIOONVIF : public CQVModuleIOBasic
 {
 public:
     explicit CQVModuleIOONVIF(const CQVPeriphONVIF& device) : m_device(device) {}
-    ~CQVModuleIOONVIF() override;
 
     std::string_view GetClassName() const override { return "CQVModuleIOONVIF"; }
 

@@ -55,11 +55,6 @@ CQVVideoONVIF::CQVVideoONVIF(CQVPeriphONVIF& device) : CQVVideoRTSP(RtspTranspor
     SetPort(kPortToLearn);
 }
 
-CQVVideoONVIF::~CQVVideoONVIF()
-{
-    CQVFluxBasic::Stop();
-}
-
 bool CQVVideoONVIF::Connect()
 {
     if (!CQVVideoRTSP::Connect())

@@ -12,7 +12,6 @@ class CQVVideoONVIF : public CQVVideoRTSP
 {
 public:
     explicit CQVVideoONVIF(CQVPeriphONVIF& device);
-    ~CQVVideoONVIF() override;
 
     std::string_view GetClassName() const override { return "CQVVideoONVIF"; }
 

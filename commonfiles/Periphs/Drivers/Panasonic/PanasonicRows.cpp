@@ -1,5 +1,6 @@
 #include "Periphs/Capabilities/Resolutions.h"
 #include "Periphs/DeviceFactory.h"
+#include "Periphs/Drivers/ModelRows.h"
 #include "Periphs/Drivers/Panasonic/QVPeriphPanasonic.h"
 #include "Periphs/Drivers/Panasonic/QVPeriphPanasonicWVSW458.h"
 
@@ -23,10 +24,7 @@ TCapabilityList ListSizes(Sizes sizes)
         labels.push_back("1280x960");
     if (sizes == Sizes::R6 || sizes == Sizes::R7)
         labels.insert(labels.end(), {"320x180", "640x360", "1280x720"});
-    TCapabilityList list;
-    for (const std::string_view label : labels)
-        list.Add(FindResolutionId(label));
-    return list;
+    return SizeList(labels);
 }
 
 // What a model changes on its generation's row.
@@ -143,7 +141,7 @@ std::vector<TTypeRow> ListTypes()
 
 std::vector<TModelRule> ListModelRules(const std::vector<TTypeRow>& types)
 {
-    const auto byType = [&](PeriphType type) { return std::ranges::find(types, type, &TTypeRow::type)->make; };
+    const auto byType = [&](PeriphType type) { return GetRow(types, type, &TTypeRow::type, "a Panasonic type code").make; };
     const std::pair<std::string_view, PeriphType> names[] = {
         {"NS202A", 0x010e0001}, {"NP240", 0x010e0002}, {"NP304", 0x010e0003}, {"BB-NWC111", 0x010e0004}, {"SF336", 0x010e0006},
         {"NW502S", 0x010e0007}, {"SP105", 0x010e0008}, {"SP306", 0x010e0009}, {"SW395", 0x010e000a},     {"SW396", 0x010e000b},

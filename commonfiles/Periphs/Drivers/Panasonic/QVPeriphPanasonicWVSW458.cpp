@@ -59,13 +59,8 @@ TDeviceModel Describe()
 
 TCapabilityList CQVPeriphPanasonicWVSW458::GetModeResolutions(int mode)
 {
-    TCapabilityList list;
-    for (const std::string_view label : FindMode(mode).sizes)
-    {
-        if (!label.empty())
-            list.Add(FindResolutionId(label));
-    }
-    return list;
+    const auto& labels = FindMode(mode).sizes;
+    return SizeList(std::span(labels.begin(), std::ranges::find(labels, std::string_view())));
 }
 
 CQVPeriphPanasonicWVSW458::CQVPeriphPanasonicWVSW458() : CQVPeriphPanasonicWV(Describe())

@@ -73,11 +73,6 @@ CQVVideoPanasonic::CQVVideoPanasonic() : WithDevicePaths(false)
     m_keepAlive.GetSocket().SetReader(&GetThread());
 }
 
-CQVVideoPanasonic::~CQVVideoPanasonic()
-{
-    CQVFluxBasic::Stop();
-}
-
 std::string CQVVideoPanasonic::ReadUid(const CQVBuffer& reply)
 {
     const std::string body = GetDecodedReply(reply).value_or("");
@@ -200,11 +195,6 @@ std::optional<TDeviceRequest> CQVVideoPanasonic::GetConfigRequest(int index)
                 "jpeg_quality=" + std::string(PickQuality(GetSettings().quality, "9", "5", "0")));
 }
 
-CQVVideoPanasonicBB::~CQVVideoPanasonicBB()
-{
-    CQVFluxBasic::Stop();
-}
-
 CQVVideoHTTP::TPollingMode CQVVideoPanasonicBB::GetPollingMode() const
 {
     return ThrottleAtSlowRates();
@@ -235,11 +225,6 @@ std::optional<TDeviceRequest> CQVVideoPanasonicBB::GetConfigRequest(int index)
     return Post(GetPaths().GetJpegSettingsPath(),
                 "jpeg_resolution=" + Width(settings) + "&jpeg_interval=" + FormatInt32(PickJpegRate(settings.frameRate)) +
                     "&jpeg_quality=" + std::string(PickQuality(settings.quality, "9", "5", "0")));
-}
-
-CQVVideoPanasonicWVMJPEG::~CQVVideoPanasonicWVMJPEG()
-{
-    CQVFluxBasic::Stop();
 }
 
 // One picture a period is fetched on its own: a stream kept open for one picture would be dropped and never asked again.
@@ -276,24 +261,9 @@ std::optional<TDeviceRequest> CQVVideoPanasonicWVMJPEG::GetConfigRequest(int ind
     return std::nullopt;
 }
 
-CQVVideoPanasonicH264::~CQVVideoPanasonicH264()
-{
-    CQVFluxBasic::Stop();
-}
-
-CQVVideoPanasonicMPEG4::~CQVVideoPanasonicMPEG4()
-{
-    CQVFluxBasic::Stop();
-}
-
 CQVVideoPanasonicWVH264::CQVVideoPanasonicWVH264() : WithDevicePaths(RtspTransport::Interleaved, true)
 {
     SetPort(kRtspPort);
-}
-
-CQVVideoPanasonicWVH264::~CQVVideoPanasonicWVH264()
-{
-    CQVFluxBasic::Stop();
 }
 
 void CQVVideoPanasonicWVH264::LoadTVX(CQVTVX& tree)

@@ -15,7 +15,6 @@ public:
     static constexpr size_t kMaxUidLength = 64;
 
     CQVVideoPanasonic();
-    ~CQVVideoPanasonic() override;
 
     std::string_view GetClassName() const override { return "CQVVideoPanasonic"; }
 
@@ -47,7 +46,6 @@ class CQVVideoPanasonicBB : public WithDevicePaths<CQVVideoHTTP, CQVPeriphPanaso
 {
 public:
     CQVVideoPanasonicBB() : WithDevicePaths(false) {}
-    ~CQVVideoPanasonicBB() override;
 
     std::string_view GetClassName() const override { return "CQVVideoPanasonicBB"; }
 
@@ -61,7 +59,6 @@ class CQVVideoPanasonicWVMJPEG : public WithDevicePaths<CQVVideoHTTP, CQVPeriphP
 {
 public:
     CQVVideoPanasonicWVMJPEG() : WithDevicePaths(true) {}
-    ~CQVVideoPanasonicWVMJPEG() override;
 
     std::string_view GetClassName() const override { return "CQVVideoPanasonicWVMJPEG"; }
 
@@ -77,7 +74,6 @@ class CQVVideoPanasonicH264 : public WithDevicePaths<CQVVideoRTSP, CQVPeriphPana
 {
 public:
     CQVVideoPanasonicH264() : WithDevicePaths(RtspTransport::HttpTunnel, true) {}
-    ~CQVVideoPanasonicH264() override;
 
     std::string_view GetClassName() const override { return "CQVVideoPanasonicH264"; }
 
@@ -89,7 +85,6 @@ class CQVVideoPanasonicMPEG4 : public WithDevicePaths<CQVVideoRTSP, CQVPeriphPan
 {
 public:
     CQVVideoPanasonicMPEG4() : WithDevicePaths(RtspTransport::HttpTunnel, true) {}
-    ~CQVVideoPanasonicMPEG4() override;
 
     std::string_view GetClassName() const override { return "CQVVideoPanasonicMPEG4"; }
 
@@ -101,7 +96,6 @@ class CQVVideoPanasonicWVH264 : public WithDevicePaths<CQVVideoRTSP, CQVPeriphPa
 {
 public:
     CQVVideoPanasonicWVH264();
-    ~CQVVideoPanasonicWVH264() override;
 
     std::string_view GetClassName() const override { return "CQVVideoPanasonicWVH264"; }
 

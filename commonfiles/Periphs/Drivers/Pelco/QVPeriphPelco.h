@@ -24,7 +24,6 @@ public:
     static constexpr std::string_view kClientId = "uuid:5d3c9a41-7b2e-4f18-a6c0-93e1b4d27f65"; // ours, the same in every document
 
     CQVVideoPelco();
-    ~CQVVideoPelco() override { CQVFluxBasic::Stop(); }
 
     std::string_view GetClassName() const override { return "CQVVideoPelco"; }
 

@@ -19,7 +19,6 @@ class CQVVideoPlustekP1 : public WithDevicePaths<CQVVideoHTTP, IPlustekAccount>
 {
 public:
     CQVVideoPlustekP1() : WithDevicePaths(false) {}
-    ~CQVVideoPlustekP1() override { CQVFluxBasic::Stop(); }
 
     std::string_view GetClassName() const override { return "CQVVideoPlustekP1"; }
     TPollingMode GetPollingMode() const override { return ThrottleAtSlowRates(); }

@@ -21,7 +21,6 @@ class CQVVideoSamsung : public WithDevicePaths<CQVVideoRTSP, ISamsungPaths>
 {
 public:
     CQVVideoSamsung();
-    ~CQVVideoSamsung() override { CQVFluxBasic::Stop(); }
 
     std::string_view GetClassName() const override { return "CQVVideoSamsung"; }
 
@@ -35,7 +34,6 @@ class CQVVideoSamsungSUNAPI20 : public CQVVideoRTSP
 {
 public:
     CQVVideoSamsungSUNAPI20();
-    ~CQVVideoSamsungSUNAPI20() override { CQVFluxBasic::Stop(); }
 
     std::string_view GetClassName() const override { return "CQVVideoSamsungSUNAPI20"; }
 

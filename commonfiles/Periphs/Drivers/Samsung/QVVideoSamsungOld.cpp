@@ -90,11 +90,6 @@ CQVVideoSamsungOld::CQVVideoSamsungOld() : m_control(GetThread()), m_data(GetThr
     m_frame.SetSteps(0x100000, 0x4000);
 }
 
-CQVVideoSamsungOld::~CQVVideoSamsungOld()
-{
-    CQVFluxBasic::Stop();
-}
-
 std::string CQVVideoSamsungOld::BuildForm() const
 {
     const TVideoSettings& settings = GetSettings();

@@ -18,7 +18,6 @@ public:
     static constexpr uint32_t kFormPauseMs = 200;
 
     CQVVideoSamsungOld();
-    ~CQVVideoSamsungOld() override;
 
     std::string_view GetClassName() const override { return "CQVVideoSamsungOld"; }
 

@@ -9,7 +9,6 @@ class CQVVideoSiqura : public CQVVideoRTSP
 {
 public:
     CQVVideoSiqura();
-    ~CQVVideoSiqura() override { CQVFluxBasic::Stop(); }
 
     std::string_view GetClassName() const override { return "CQVVideoSiqura"; }
 

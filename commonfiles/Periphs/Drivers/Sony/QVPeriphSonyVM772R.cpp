@@ -31,14 +31,6 @@ const TViewMode* FindViewMode(int mode)
     return found == kViewModes.end() ? nullptr : &*found;
 }
 
-TCapabilityList ToResolutions(const std::vector<std::string_view>& labels)
-{
-    TCapabilityList list;
-    for (const std::string_view label : labels)
-        list.Add(FindResolutionId(label));
-    return list;
-}
-
 CQVVideoBasic* HeadOf(CQVPeriphBasic& device, int stream)
 {
     return device.GetVideoList(stream)->GetHead();
@@ -229,8 +221,8 @@ TCapabilityList CQVPeriphSonyVM772RSub::GetViewResolutions(int mode, int view, i
     if (!views || view >= views->views)
         return {};
     if (stream > 0)
-        return view == 0 ? ToResolutions(views->secondSizes) : TCapabilityList{};
-    return ToResolutions(view == 0 ? views->mainSizes : views->otherSizes);
+        return view == 0 ? SizeList(views->secondSizes) : TCapabilityList{};
+    return SizeList(view == 0 ? views->mainSizes : views->otherSizes);
 }
 
 TCapabilityList CQVPeriphSonyVM772RSub::GetViewFrameRates(int mode)

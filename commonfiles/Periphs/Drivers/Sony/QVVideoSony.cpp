@@ -102,11 +102,6 @@ std::string BuildAudioInBody(const CQVAudioBasic& audio)
 
 CQVVideoSony::CQVVideoSony() : WithDevicePaths(false) {}
 
-CQVVideoSony::~CQVVideoSony()
-{
-    CQVFluxBasic::Stop();
-}
-
 CQVVideoHTTP::TPollingMode CQVVideoSony::GetPollingMode() const
 {
     return PollAtSlowRates();
@@ -148,11 +143,6 @@ CQVVideoSonyG5::CQVVideoSonyG5() : WithDevicePaths(RtspTransport::Interleaved, t
     SetPort(kRtspPort);
 }
 
-CQVVideoSonyG5::~CQVVideoSonyG5()
-{
-    CQVFluxBasic::Stop();
-}
-
 std::string CQVVideoSonyG5::GetRtspUrl()
 {
     return "/media/video" + FormatInt32(GetStreamId());
@@ -161,11 +151,6 @@ std::string CQVVideoSonyG5::GetRtspUrl()
 CQVVideoSonyG6::CQVVideoSonyG6() : WithDevicePaths(RtspTransport::Interleaved, true)
 {
     SetPort(kRtspPort);
-}
-
-CQVVideoSonyG6::~CQVVideoSonyG6()
-{
-    CQVFluxBasic::Stop();
 }
 
 std::string CQVVideoSonyG6::GetRtspUrl()
@@ -235,11 +220,6 @@ std::optional<TDeviceRequest> CQVVideoSonyG6::GetConfigRequest(int index)
     if (!audioIn && !audioOut)
         return std::nullopt;
     return CameraSettings(std::string(audioIn ? "&AudioIn=on" : "") + (audioOut ? "&AudioOut=on" : ""));
-}
-
-CQVVideoSonyG7::~CQVVideoSonyG7()
-{
-    CQVFluxBasic::Stop();
 }
 
 std::optional<TDeviceRequest> CQVVideoSonyG7::GetConfigRequest(int index)

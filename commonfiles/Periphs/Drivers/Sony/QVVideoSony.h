@@ -16,7 +16,6 @@ class CQVVideoSony : public WithSonyDevice<CQVVideoHTTP>
 {
 public:
     CQVVideoSony();
-    ~CQVVideoSony() override;
 
     std::string_view GetClassName() const override { return "CQVVideoSony"; }
 
@@ -30,7 +29,6 @@ class CQVVideoSonyG5 : public WithSonyDevice<CQVVideoRTSP>
 {
 public:
     CQVVideoSonyG5();
-    ~CQVVideoSonyG5() override;
 
     std::string_view GetClassName() const override { return "CQVVideoSonyG5"; }
 
@@ -42,7 +40,6 @@ class CQVVideoSonyG6 : public WithSonyDevice<CQVVideoRTSP>
 {
 public:
     CQVVideoSonyG6();
-    ~CQVVideoSonyG6() override;
 
     std::string_view GetClassName() const override { return "CQVVideoSonyG6"; }
 
@@ -57,8 +54,6 @@ protected:
 class CQVVideoSonyG7 : public CQVVideoSonyG6
 {
 public:
-    ~CQVVideoSonyG7() override;
-
     std::string_view GetClassName() const override { return "CQVVideoSonyG7"; }
 
 protected:

@@ -15,10 +15,7 @@ constexpr TSonyPtzRange kCS3Range = kRZ30Range;
 
 TCapabilityList ListOldSizes()
 {
-    TCapabilityList sizes;
-    for (const std::string_view label : {"160x120", "256x192", "320x240", "384x288", "480x360", "640x480"})
-        sizes.Add(FindResolutionId(label));
-    return sizes;
+    return SizeList({"160x120", "256x192", "320x240", "384x288", "480x360", "640x480"});
 }
 
 TDeviceModel WithOldSizes(TDeviceModel model, PeriphType type, std::string name)

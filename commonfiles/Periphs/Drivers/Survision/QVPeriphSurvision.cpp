@@ -23,11 +23,6 @@ CQVVideoSurvision::CQVVideoSurvision()
     m_socket.SetReader(&GetThread());
 }
 
-CQVVideoSurvision::~CQVVideoSurvision()
-{
-    CQVFluxBasic::Stop();
-}
-
 bool CQVVideoSurvision::Connect()
 {
     m_connected = false;

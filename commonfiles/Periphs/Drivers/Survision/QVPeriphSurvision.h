@@ -12,7 +12,6 @@ public:
     static constexpr uint16_t kVideoPort = 10001;
 
     CQVVideoSurvision();
-    ~CQVVideoSurvision() override;
 
     std::string_view GetClassName() const override { return "CQVVideoSurvision"; }
 

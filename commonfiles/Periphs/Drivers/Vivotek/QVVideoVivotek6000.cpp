@@ -73,11 +73,6 @@ CQVVideoVivotek6000::CQVVideoVivotek6000() : m_control(GetThread()), m_command(G
     m_frame.SetSteps(0x100000, 0x4000);
 }
 
-CQVVideoVivotek6000::~CQVVideoVivotek6000()
-{
-    CQVFluxBasic::Stop();
-}
-
 std::string CQVVideoVivotek6000::BuildSetParamQuery() const
 {
     std::string query = "video_codectype=1";

@@ -18,7 +18,6 @@ public:
     static constexpr size_t kCookieLength = 22;
 
     CQVVideoVivotek6000();
-    ~CQVVideoVivotek6000() override;
 
     std::string_view GetClassName() const override { return "CQVVideoVivotek6000"; }
 

@@ -11,7 +11,6 @@ class CQVVideoVivotek7000 : public WithDevicePaths<CQVVideoHTTP, IVivotek7000Pat
 {
 public:
     CQVVideoVivotek7000() : WithDevicePaths(false) {}
-    ~CQVVideoVivotek7000() override { CQVFluxBasic::Stop(); }
 
     std::string_view GetClassName() const override { return "CQVVideoVivotek7000"; }
     TPollingMode GetPollingMode() const override { return PollAtSlowRates(); }
@@ -25,7 +24,6 @@ class CQVVideoVivotek7000MPEG4 : public WithDevicePaths<CQVVideoRTSP, IVivotek70
 {
 public:
     CQVVideoVivotek7000MPEG4() : WithDevicePaths(RtspTransport::HttpTunnel, false) {}
-    ~CQVVideoVivotek7000MPEG4() override { CQVFluxBasic::Stop(); }
 
     std::string_view GetClassName() const override { return "CQVVideoVivotek7000MPEG4"; }
 

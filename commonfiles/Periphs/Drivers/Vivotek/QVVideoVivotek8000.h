@@ -11,7 +11,6 @@ class CQVVideoVivotek8000 : public WithDevicePaths<CQVVideoRTSP, IVivotek8000Pat
 {
 public:
     CQVVideoVivotek8000() : WithDevicePaths(RtspTransport::HttpTunnel, true) {}
-    ~CQVVideoVivotek8000() override { CQVFluxBasic::Stop(); }
 
     std::string_view GetClassName() const override { return "CQVVideoVivotek8000"; }
 

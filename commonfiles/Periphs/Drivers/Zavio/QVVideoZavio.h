@@ -53,7 +53,6 @@ class CQVVideoZavio : public WithDevicePaths<CQVVideoHTTP, IZavioPaths>
 {
 public:
     CQVVideoZavio();
-    ~CQVVideoZavio() override { CQVFluxBasic::Stop(); }
 
     std::string_view GetClassName() const override { return kZavioHttpStyle.className; }
     TPollingMode GetPollingMode() const override { return ThrottleAtSlowRates(); }
@@ -70,7 +69,6 @@ class CQVVideoZavioRTSP : public WithDevicePaths<CQVVideoRTSP, IZavioPaths>
 {
 public:
     explicit CQVVideoZavioRTSP(const TZavioStyle& style);
-    ~CQVVideoZavioRTSP() override { CQVFluxBasic::Stop(); }
 
     std::string_view GetClassName() const override { return m_style.className; }
 

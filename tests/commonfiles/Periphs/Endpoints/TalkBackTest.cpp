@@ -221,7 +221,8 @@ TEST_F(SIPCall, CarriesSoundBothWaysAndHangsUp)
 TEST_F(SIPCall, HoldsWithoutAnAudioInObject)
 {
     test::SipIntercom intercom(0);
-    CQVSIPLinkcom call;
+    const auto owned = std::make_unique<CQVSIPLinkcom>(); // delete stops it
+    CQVSIPLinkcom& call = *owned;
     call.SetDevice(&m_device);
     call.SetPort(intercom.Port());
     call.Start();

@@ -204,7 +204,8 @@ TEST_F(VideoHTTP, TheScreenRecorderIsToldItsSettingsUnlessItKeepsItsOwn)
     for (const bool keepsItsOwn : {false, true})
     {
         m_device.SetDefaultParameters(keepsItsOwn);
-        CQVVideoTovuScreenRecorder stream;
+        const auto owned = std::make_unique<CQVVideoTovuScreenRecorder>(); // delete stops it
+        CQVVideoTovuScreenRecorder& stream = *owned;
         stream.SetDevice(&m_device);
         stream.SetPort(m_video.Port());
         stream.GetSettings().frameRate = 10;

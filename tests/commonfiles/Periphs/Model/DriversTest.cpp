@@ -1,7 +1,11 @@
 #include "../Endpoints/EndpointTest.h"
+#include "Periphs/Capabilities/Resolutions.h"
+#include "Periphs/Drivers/AXIS/QVPeriphAXIS.h"
+#include "Periphs/Drivers/Canon/QVPeriphCanon.h"
 #include "Periphs/Drivers/DriverTables.h"
 #include "Periphs/Drivers/Generic/QVPeriphFTPCamera.h"
 #include "Periphs/Drivers/Generic/QVPeriphHTTPRTSP.h"
+#include "Periphs/Drivers/ModelRows.h"
 #include "Periphs/QVListPeriphBasic.h"
 #include "support/Places.h"
 
@@ -28,6 +32,70 @@ TEST(Drivers, EachAnswersItsCodeAndKeepsItsDefaultsThroughValidation)
     }
     EXPECT_EQ(GetDeviceFactory().CreateByType(0x01010000), nullptr);
     EXPECT_EQ(GetDeviceFactory().CreateByModel(BrandIndex::Tovu, "my tovuscreenrecorder")->GetTypeCode(), 0x011d0001U);
+}
+
+// The sizes that a device offers, each an entry of the resolution table, once.
+void ExpectSizesOfTheTable(const CQVPeriphBasic& device)
+{
+    for (const auto& slots : device.GetDescriptor().video.codecs)
+    {
+        for (const TVideoCodecCaps& caps : slots)
+        {
+            std::vector<int32_t> ids = caps.resolutions.GetValues();
+            EXPECT_TRUE(std::ranges::all_of(ids, [](int32_t id) { return id >= 0 && id < kResolutionCount; }));
+            std::ranges::sort(ids);
+            EXPECT_EQ(std::ranges::adjacent_find(ids), ids.end());
+        }
+    }
+}
+
+TEST(Drivers, EveryModelOffersOnlySizesOfTheTableInEachDisplayModeAndChannel)
+{
+    for (const PeriphType type : GetDeviceFactory().GetTypeCodes())
+    {
+        const auto device = GetDeviceFactory().CreateByType(type);
+        SCOPED_TRACE(device->GetClassName());
+        ExpectSizesOfTheTable(*device);
+        device->CreateObjects(true);
+        for (const int32_t mode : device->GetDescriptor().video.displayModes.GetValues())
+        {
+            device->SetDisplayMode(mode);
+            device->ApplySettings();
+            ExpectSizesOfTheTable(*device);
+        }
+        if (const CQVListPeriphBasic* channels = device->GetChildList())
+        {
+            for (const auto& channel : *channels)
+                ExpectSizesOfTheTable(*channel);
+        }
+    }
+}
+
+TEST(Drivers, ASizeTableRefusesALabelOutsideTheResolutionTableOrWrittenTwice)
+{
+    EXPECT_EQ(SizeList({"640x480", "4CIF", "320x240"}).GetValues(),
+              (std::vector{FindResolutionId("640x480"), FindResolutionId("4CIF"), FindResolutionId("320x240")}));
+    EXPECT_THROW(SizeList({"640x480", "641x480"}), std::invalid_argument);
+    EXPECT_THROW(SizeList({"640x480", "320x240", "640x480"}), std::invalid_argument);
+    EXPECT_TRUE(SizeList({}).GetValues().empty());
+}
+
+TEST(Drivers, AModelTableFindsItsRowsAndRefusesAKeyThatItDoesNotHold)
+{
+    EXPECT_EQ(GetAxisModel("CQVPeriphAXIS206").className, "CQVPeriphAXIS206");
+    EXPECT_EQ(FindAxisModel("CQVPeriphAXIS999"), nullptr);
+    EXPECT_THROW(GetAxisModel("CQVPeriphAXIS999"), std::logic_error);
+    EXPECT_THROW(GetCanonModel("CQVPeriphCanonVB999"), std::logic_error);
+
+    struct Row
+    {
+        int key;
+        std::string_view name;
+    };
+    constexpr Row rows[] = {{1, "one"}, {2, "two"}};
+    EXPECT_EQ(GetRow(rows, 2, &Row::key, "a key").name, "two");
+    EXPECT_EQ(FindRow(rows, 3, &Row::key), nullptr);
+    EXPECT_THROW(GetRow(rows, 3, &Row::key, "a key"), std::logic_error);
 }
 
 class GenericDriver : public EndpointTest

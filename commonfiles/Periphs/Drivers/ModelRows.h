@@ -1,0 +1,75 @@
+// What the driver families share to write their tables of model rows. A family keeps one row struct of its own (its generation,
+// its requests, the capabilities that its models differ in) and one table of such rows, in the order written:
+//
+// - a flat table (`const TFooModel kModels[]`) is read with FindRow and GetRow by its key, mostly the type code;
+// - a table whose rows build on each other derives from TDerivedRows: a row starts as a copy of its parent's, found by class
+//   name, and then takes the changes that the row lists, flat and in order: All({Video(...), IO(1, 1), Firmware("5.20")}).
+//
+// A key that a table does not hold is a fault of the table, not of a device: GetRow and TDerivedRows::Get throw
+// std::logic_error where the table is built, so that a test that builds every row finds it. The tables are built once, on
+// first use, and are then only read, by any thread.
+#pragma once
+
+#include <algorithm>
+#include <functional>
+#include <initializer_list>
+#include <ranges>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// A change that a row makes to the copy of its parent's row.
+template <class Row>
+using RowChange = std::function<void(Row&)>;
+
+// The changes one after the other.
+template <class Row>
+RowChange<Row> AllChanges(std::initializer_list<RowChange<Row>> changes)
+{
+    return [list = std::vector<RowChange<Row>>(changes)](Row& row) {
+        for (const RowChange<Row>& change : list)
+            change(row);
+    };
+}
+
+// The row of a key in a table (an array or a vector of rows), or nullptr.
+template <std::ranges::contiguous_range Rows, class Key, class Projection>
+const std::ranges::range_value_t<Rows>* FindRow(const Rows& rows, const Key& key, Projection projection)
+{
+    const auto found = std::ranges::find(rows, key, projection);
+    return found == std::ranges::end(rows) ? nullptr : &*found;
+}
+
+// The row of a key that the table must hold; `what` names the key in the refusal.
+template <std::ranges::contiguous_range Rows, class Key, class Projection>
+const std::ranges::range_value_t<Rows>& GetRow(const Rows& rows, const Key& key, Projection projection, std::string_view what)
+{
+    if (const auto* row = FindRow(rows, key, projection))
+        return *row;
+    throw std::logic_error("a model table names " + std::string(what) + " that it does not hold");
+}
+
+// A table of rows that build on each other, found by their `className`.
+template <class Row>
+class TDerivedRows
+{
+public:
+    const std::vector<Row>& GetRows() const { return m_rows; }
+    const Row* Find(std::string_view className) const { return FindRow(m_rows, className, &Row::className); }
+    const Row& Get(std::string_view className) const
+    {
+        return GetRow(m_rows, className, &Row::className, "the row \"" + std::string(className) + "\"");
+    }
+
+protected:
+    // A copy of the parent's row under its own class name, not yet in the table.
+    Row CopyOf(std::string_view parent, std::string_view className) const
+    {
+        Row row = Get(parent);
+        row.className = className;
+        return row;
+    }
+
+    std::vector<Row> m_rows;
+};
