@@ -54,7 +54,7 @@ bool CQVHTTPServer::Run()
 {
     const bool accepted = Accept() != nullptr;
     if (!accepted && errno == EAGAIN) // after any other failure the listener stays readable, and a pause is better
-        m_thread.WakeOn(GetDescriptor());
+        m_thread.WakeOnReadable(GetDescriptor());
     DropConnections(kMostConnections);
     return accepted;
 }

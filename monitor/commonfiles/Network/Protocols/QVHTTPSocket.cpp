@@ -142,7 +142,7 @@ bool CQVHTTPSocket::AwaitMore()
 {
     if (GetReadDescriptor() == platform::kNoDescriptor)
         m_state = State::Closing;
-    m_thread.WakeOn(GetReadDescriptor());
+    m_thread.WakeOnReadable(GetReadDescriptor());
     return false;
 }
 
