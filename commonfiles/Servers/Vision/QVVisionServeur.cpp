@@ -15,7 +15,7 @@ constexpr uint32_t kConnectionsPollMs = 250; // how often the connections' byte 
 
 CQVVisionServeur::CQVVisionServeur() : m_thread("CQVVisionServeur", [this] { return Step(); })
 {
-    m_thread.SetIdleTimeout(kWaitForever);
+    m_thread.SetIdleTimeout(CQVThread::kWaitForever);
 }
 
 CQVVisionServeur::~CQVVisionServeur()

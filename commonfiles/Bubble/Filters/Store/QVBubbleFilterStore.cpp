@@ -33,7 +33,7 @@ CQVBubbleFilterStore::CQVBubbleFilterStore(Kind kind)
       })
 {
     AddInput();
-    GetThread().SetIdleTimeout(kWaitForever); // each step names the time-outs of the file that it writes
+    GetThread().SetIdleTimeout(CQVThread::kWaitForever); // each step names the time-outs of the file that it writes
     m_cursor.SetKeepsAll(true);
 }
 
@@ -62,7 +62,7 @@ void CQVBubbleFilterStore::SetPaths(CQVGUID streamGUID, std::string_view indexFo
 void CQVBubbleFilterStore::ForgetFiles()
 {
     const CQVAutoCriticalSection upkeep(m_upkeep);
-    CloseCurrentFileLocked();
+    CloseAndSealCurrentFile();
     m_built = false;
     m_catalogueDirty = false;
     m_table->Clear();
@@ -176,7 +176,7 @@ void CQVBubbleFilterStore::ThreadExit()
     const DistributorPtr input = GetInput(0);
     for (int left = input ? input->GetCount() : 0; left > 0 && RecordNext(); --left)
         Maintain();
-    CloseCurrentFileLocked();
+    CloseAndSealCurrentFile();
     m_cursor.LetGo(); // a stopped store must not hold its input back
 }
 
@@ -311,7 +311,7 @@ void CQVBubbleFilterStore::CloseCurrentFile()
     m_catalogueDirty = true;
 }
 
-void CQVBubbleFilterStore::CloseCurrentFileLocked()
+void CQVBubbleFilterStore::CloseAndSealCurrentFile()
 {
     {
         const std::lock_guard lock(m_writerMutex);
