@@ -1,20 +1,25 @@
 #include "platform/Socket.h"
 
 #include "platform/Adapters.h"
+#include "platform/Threads.h"
 
 #include <algorithm>
 #include <array>
 #include <charconv>
+#include <condition_variable>
 #include <cstring>
-#include <future>
-#include <list>
+#include <deque>
+#include <memory>
 #include <mutex>
 #include <netdb.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
+#include <system_error>
+#include <thread>
 #include <unistd.h>
+#include <vector>
 
 namespace platform
 {
@@ -23,8 +28,6 @@ namespace
 
 constexpr size_t kMaxPiecesPerCall = 256;
 constexpr std::chrono::milliseconds kGiveUpPeriod{20};
-
-using Lookup = std::future<std::optional<uint32_t>>;
 
 sockaddr_in ToSystem(Endpoint endpoint)
 {
@@ -81,15 +84,122 @@ std::optional<uint32_t> AskResolver(const std::string& name)
     return address;
 }
 
-// The resolver cannot be interrupted. A look-up that nobody waits for any more runs to its end here and is joined later.
-void KeepUntilFinished(Lookup lookup)
+// The system's resolver blocks and cannot be interrupted, so look-ups that their askers may give up run on the resolver's own
+// named threads: as many as there are look-ups at once, up to kMaxWorkers, which then wait for the next. An asker waits for its
+// answer on the resolver's condition and asks its `giveUp` every kGiveUpPeriod; one that gives up takes its request back if no
+// worker has begun it, and otherwise leaves the worker to finish and forget it. The one resolver is stopped at exit, which
+// drops what is still queued and joins each worker after its current look-up. All members are guarded by m_mutex.
+class Resolver
 {
-    static std::mutex mutex;
-    static std::list<Lookup> abandoned;
-    const std::scoped_lock lock(mutex);
-    abandoned.remove_if([](const Lookup& old) { return old.wait_for(std::chrono::seconds(0)) == std::future_status::ready; });
-    abandoned.push_back(std::move(lookup));
-}
+public:
+    static constexpr size_t kMaxWorkers = 8;
+
+    static Resolver& Get()
+    {
+        static Resolver resolver;
+        return resolver;
+    }
+
+    ~Resolver()
+    {
+        {
+            const std::scoped_lock lock(m_mutex);
+            m_stopping = true;
+            m_queue.clear();
+        }
+        m_changed.notify_all();
+        for (std::thread& worker : m_workers)
+            worker.join();
+    }
+
+    std::optional<uint32_t> Resolve(const std::string& host, const std::function<bool()>& giveUp)
+    {
+        const auto request = std::make_shared<Request>(host);
+        std::unique_lock lock(m_mutex);
+        if (!Enqueue(request))
+        {
+            lock.unlock();
+            return AskResolver(host);
+        }
+        while (!m_changed.wait_for(lock, kGiveUpPeriod, [&] { return request->done; }))
+        {
+            lock.unlock();
+            const bool givenUp = giveUp();
+            lock.lock();
+            if (givenUp && !request->done)
+            {
+                std::erase(m_queue, request);
+                return std::nullopt;
+            }
+        }
+        return request->address;
+    }
+
+private:
+    struct Request
+    {
+        explicit Request(std::string name) : host(std::move(name)) {}
+
+        std::string host;
+        std::optional<uint32_t> address;
+        bool done = false;
+    };
+
+    Resolver() = default;
+
+    // False when there is no worker and none can be started: the asker then looks up itself.
+    bool Enqueue(const std::shared_ptr<Request>& request)
+    {
+        m_queue.push_back(request);
+        if (m_queue.size() > m_idle && m_workers.size() < kMaxWorkers)
+        {
+            try
+            {
+                m_workers.emplace_back([this] { Work(); });
+                ++m_idle;
+            }
+            catch (const std::system_error&)
+            {
+                if (m_workers.empty())
+                {
+                    m_queue.pop_back();
+                    return false;
+                }
+            }
+        }
+        m_changed.notify_all();
+        return true;
+    }
+
+    void Work()
+    {
+        NameCurrentThread("resolver");
+        std::unique_lock lock(m_mutex);
+        for (;;)
+        {
+            m_changed.wait(lock, [this] { return m_stopping || !m_queue.empty(); });
+            if (m_stopping)
+                return;
+            const std::shared_ptr<Request> request = std::move(m_queue.front());
+            m_queue.pop_front();
+            --m_idle;
+            lock.unlock();
+            std::optional<uint32_t> address = AskResolver(request->host);
+            lock.lock();
+            request->address = address;
+            request->done = true;
+            ++m_idle;
+            m_changed.notify_all();
+        }
+    }
+
+    std::mutex m_mutex;
+    std::condition_variable m_changed; // a request was queued or answered, or the resolver stops
+    std::deque<std::shared_ptr<Request>> m_queue;
+    std::vector<std::thread> m_workers;
+    size_t m_idle = 0; // workers waiting for a request
+    bool m_stopping = false;
+};
 
 } // namespace
 
@@ -129,16 +239,7 @@ std::optional<uint32_t> ResolveHost(std::string_view host, const std::function<b
     if (!giveUp)
         return AskResolver(std::string(host));
 
-    Lookup lookup = std::async(std::launch::async | std::launch::deferred, AskResolver, std::string(host));
-    while (lookup.wait_for(kGiveUpPeriod) == std::future_status::timeout)
-    {
-        if (giveUp())
-        {
-            KeepUntilFinished(std::move(lookup));
-            return std::nullopt;
-        }
-    }
-    return lookup.get();
+    return Resolver::Get().Resolve(std::string(host), giveUp);
 }
 
 std::string LocalHostName()

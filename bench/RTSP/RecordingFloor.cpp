@@ -48,7 +48,7 @@ public:
         m_buffer.resize(kChunk);
         m_thread.SetOnStart([this] { return Connect(); });
         m_thread.SetOnStep([this] { return Step(); });
-        m_thread.SetIdleTimeout(kWaitForever);
+        m_thread.SetIdleTimeout(CQVThread::kWaitForever);
         m_thread.Start();
     }
 
@@ -89,7 +89,8 @@ private:
         const uint16_t port = static_cast<uint16_t>(ParseUInt32(m_url.substr(portStart, m_url.find('/', portStart) - portStart)));
         m_socket = platform::Socket::Tcp();
         if (!m_socket.StartConnect({platform::kLoopbackAddress, port}) ||
-            CQVThread::WaitWritable(m_socket.GetDescriptor(), kReplyMs) != WaitResult::Ready || !m_socket.FinishConnect())
+            CQVThread::WaitWritable(m_socket.GetDescriptor(), kReplyMs) != CQVThread::WaitResult::Ready ||
+            !m_socket.FinishConnect())
             return Fail("cannot connect");
 
         Reply described;
@@ -147,7 +148,7 @@ private:
 
     bool ReceiveMore()
     {
-        if (CQVThread::WaitReadable(m_socket.GetDescriptor(), kReplyMs) != WaitResult::Ready)
+        if (CQVThread::WaitReadable(m_socket.GetDescriptor(), kReplyMs) != CQVThread::WaitResult::Ready)
             return false;
         char bytes[4096];
         const platform::IoResult result = m_socket.Receive(bytes, sizeof bytes);

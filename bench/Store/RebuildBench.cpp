@@ -111,7 +111,7 @@ void Fill(const std::string& storage, CQVGUID stream, int files, uint64_t end)
         const uint64_t begin = start + file * kFilePeriod;
         store.Write(MakeFrame(stream, begin, true));
         store.Write(MakeFrame(stream, begin + kFilePeriod - kFileTimePerSecond, false));
-        store.CloseCurrentFileLocked();
+        store.CloseAndSealCurrentFile();
     }
     std::vector<TStoreFileInfo> parts = store.ListFiles(); // newest first, each index before its data
     for (size_t pair = 0; pair + 1 < parts.size(); pair += 2)

@@ -47,7 +47,7 @@ void MeasureRecording(const std::string& folder)
         store.Write(MakeFrame(kStart + frame * kFileTimePerSecond / 25, frame % 25 == 0, model));
         store.Maintain();
     }
-    store.CloseCurrentFileLocked();
+    store.CloseAndSealCurrentFile();
     std::printf("writing 4 Mbit/s: %.3f %% of a core\n", 100.0 * (std::clock() - start) / CLOCKS_PER_SEC / kSeconds);
 }
 
@@ -64,7 +64,7 @@ void MeasureReading(const std::string& folder)
         const int frames = file % kFullEvery == 0 ? kFramesInAFullFile : 2;
         for (int frame = 0; frame < frames; ++frame)
             store.Write(MakeFrame(kStart + file * kFilePeriod + frame * kFilePeriod / frames, frame % 25 == 0, model));
-        store.CloseCurrentFileLocked();
+        store.CloseAndSealCurrentFile();
     }
 
     std::mt19937_64 random;

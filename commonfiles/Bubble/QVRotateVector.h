@@ -195,7 +195,7 @@ public:
     [[nodiscard]] bool WaitForNext(const CQVRingCursor& cursor, uint32_t milliseconds) const
     {
         return CQVThread::WaitUntil(
-                   m_added, [&] { return HasNext(cursor); }, milliseconds) == WaitResult::Ready;
+                   m_added, [&] { return HasNext(cursor); }, milliseconds) == CQVThread::WaitResult::Ready;
     }
 
 protected:

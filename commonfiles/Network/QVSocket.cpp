@@ -33,10 +33,10 @@ LinkFault KnockTcp(std::string_view host, uint16_t port, uint32_t timeoutMs)
     const platform::Socket socket = platform::Socket::Tcp();
     if (!socket.IsOpen() || !socket.StartConnect({*address, port}))
         return socket.IsOpen() ? ClassifyConnectError(errno) : LinkFault::None;
-    WaitResult result = WaitResult::TimedOut;
-    while (result == WaitResult::TimedOut && !timeout.IsExpired())
+    CQVThread::WaitResult result = CQVThread::WaitResult::TimedOut;
+    while (result == CQVThread::WaitResult::TimedOut && !timeout.IsExpired())
         result = CQVThread::WaitWritable(socket.GetDescriptor(), std::min(timeout.GetRemaining(), kWaitSliceMs));
-    if (result != WaitResult::Ready)
+    if (result != CQVThread::WaitResult::Ready)
         return LinkFault::TimedOut;
     if (socket.FinishConnect())
         return LinkFault::None;
@@ -69,8 +69,8 @@ CQVSocket::CQVSocket(std::string_view readThreadName)
       m_listenThread("CQVSocket(TCP listen)", [this] { return AcceptStep(); })
 {
     // Neither has a time-out to look after.
-    m_readThread.SetIdleTimeout(kWaitForever);
-    m_listenThread.SetIdleTimeout(kWaitForever);
+    m_readThread.SetIdleTimeout(CQVThread::kWaitForever);
+    m_listenThread.SetIdleTimeout(CQVThread::kWaitForever);
 }
 
 CQVSocket::~CQVSocket()
@@ -153,11 +153,11 @@ bool CQVSocket::Connect(uint16_t port, std::string_view host, uint32_t timeoutMs
 bool CQVSocket::AwaitHandle(bool writable, const CQVTimeout& timeout) const
 {
     const auto wait = writable ? CQVThread::WaitWritable : CQVThread::WaitReadable;
-    WaitResult result = WaitResult::TimedOut;
+    CQVThread::WaitResult result = CQVThread::WaitResult::TimedOut;
     do
         result = wait(m_handle.GetDescriptor(), std::min(timeout.GetRemaining(), kWaitSliceMs));
-    while (result == WaitResult::TimedOut && !m_stopping && !timeout.IsExpired());
-    return result == WaitResult::Ready && !m_stopping;
+    while (result == CQVThread::WaitResult::TimedOut && !m_stopping && !timeout.IsExpired());
+    return result == CQVThread::WaitResult::Ready && !m_stopping;
 }
 
 bool CQVSocket::Listen()

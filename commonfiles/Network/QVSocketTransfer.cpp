@@ -59,7 +59,7 @@ class SendLimits
 public:
     SendLimits(uint32_t stallMs, uint32_t deadlineMs) : m_stall(stallMs)
     {
-        if (deadlineMs != kWaitForever)
+        if (deadlineMs != CQVThread::kWaitForever)
             m_deadline.emplace(deadlineMs);
     }
 
@@ -321,7 +321,7 @@ bool CQVSocket::SendGathered(std::span<const ByteSpan> pieces)
             EndStalledSend(limits.GetExceeded());
             return false;
         }
-        if (!blocked || CQVThread::WaitWritable(m_handle.GetDescriptor(), limits.GetSlice()) == WaitResult::Stopped)
+        if (!blocked || CQVThread::WaitWritable(m_handle.GetDescriptor(), limits.GetSlice()) == CQVThread::WaitResult::Stopped)
         {
             // Also after a stop: whatever followed half a message would be misread.
             m_sendError = true;

@@ -246,7 +246,7 @@ size_t CQVSocketUDP::GetDatagramCount() const
 bool CQVSocketUDP::WaitForDatagram(uint32_t timeoutMs) const
 {
     const auto hasDatagram = [this] { return GetDatagramCount() > 0; };
-    return CQVThread::WaitUntil(GetWakeSource(), hasDatagram, timeoutMs) == WaitResult::Ready;
+    return CQVThread::WaitUntil(GetWakeSource(), hasDatagram, timeoutMs) == CQVThread::WaitResult::Ready;
 }
 
 bool CQVSocketUDP::WaitForDatagram(std::span<const CQVSocketUDP* const> sockets, uint32_t timeoutMs)
@@ -257,7 +257,7 @@ bool CQVSocketUDP::WaitForDatagram(std::span<const CQVSocketUDP* const> sockets,
     const auto hasDatagram = [&] {
         return std::ranges::any_of(sockets, [](auto* socket) { return socket->GetDatagramCount() > 0; });
     };
-    return CQVThread::WaitUntil(sources, hasDatagram, timeoutMs) == WaitResult::Ready;
+    return CQVThread::WaitUntil(sources, hasDatagram, timeoutMs) == CQVThread::WaitResult::Ready;
 }
 
 bool CQVSocketUDP::SendTo(ByteSpan bytes, uint16_t port, std::string_view address)

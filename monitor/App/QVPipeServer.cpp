@@ -38,9 +38,9 @@ bool CQVPipeServer::Serve(CQVThread& thread)
             done || client->connection->HasEnded() || client->limit.IsExpired() ? m_clients.erase(client) : std::next(client);
     }
 
-    thread.WakeOn(m_pipe.GetDescriptor());
+    thread.WakeOnReadable(m_pipe.GetDescriptor());
     for (const TClient& client : m_clients)
-        thread.WakeOn(client.connection->GetDescriptor());
+        thread.WakeOnReadable(client.connection->GetDescriptor());
     return handled;
 }
 

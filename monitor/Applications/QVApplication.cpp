@@ -101,7 +101,7 @@ void CQVApplication::AcceptClient(const TApp& app)
         return;
     if (auto client = m_pipe.Accept(); client && IsExpectedClient(*client, app))
         m_client = std::move(client);
-    m_thread.WakeOn(m_pipe.GetDescriptor());
+    m_thread.WakeOnReadable(m_pipe.GetDescriptor());
 }
 
 // Root may ask for a link on behalf of any user's program, which then says who it is.
@@ -124,11 +124,11 @@ bool CQVApplication::WriteMessage(const std::string& text)
 
 std::optional<std::string> CQVApplication::ReadMessage(uint32_t longest)
 {
-    m_thread.WakeAt(m_answerTimer);
+    m_thread.WakeWithinClock(m_answerTimer);
     if (!m_client)
         return std::nullopt;
     auto message = m_client->ReadMessage(longest);
-    m_thread.WakeOn(m_client->GetDescriptor());
+    m_thread.WakeOnReadable(m_client->GetDescriptor());
     return message;
 }
 
@@ -195,7 +195,7 @@ CQVApplication::State CQVApplication::ChoosePoll(const TApp& app)
             m_answerTimer.Restart();
             return State::Send;
         }
-        m_thread.WakeAt(m_pollTimers[index]);
+        m_thread.WakeWithinClock(m_pollTimers[index]);
     }
     return State::Ready;
 }
@@ -288,7 +288,7 @@ CQVApplication::State CQVApplication::AwaitEnd()
     }
     else
     {
-        m_thread.WakeOn(m_failed.process->GetDescriptor());
+        m_thread.WakeOnReadable(m_failed.process->GetDescriptor());
         return State::AwaitEnd;
     }
     m_answerTimer.Start(m_params.timeRestartApp);

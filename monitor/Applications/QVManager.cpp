@@ -110,7 +110,7 @@ bool CQVManager::Run()
 bool CQVManager::IsDue(CQVTimeout& timer, int64_t periodMs)
 {
     const bool due = timer.RestartIfExpired(periodMs);
-    m_thread.WakeAt(timer);
+    m_thread.WakeWithinClock(timer);
     return due;
 }
 

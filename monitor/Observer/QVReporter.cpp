@@ -97,7 +97,7 @@ CQVReporter::State CQVReporter::Post(CQVThread& thread)
     {
         LogWarning("monitor", "manager connection failed");
         m_timer.Start(kBackOffMs);
-        if (!thread.IsStopping())
+        if (!thread.IsStopRequested())
             m_journal.Add(CQVDateLog::kMonitor, "-> manager connection error");
         return State::BackingOff;
     }
@@ -138,7 +138,7 @@ CQVReporter::State CQVReporter::AwaitAnswer(CQVThread& thread)
         RetryBatchAfter(0);
     else
     {
-        thread.WakeOn(m_client.GetSocket().GetReadDescriptor());
+        thread.WakeOnReadable(m_client.GetSocket().GetReadDescriptor());
         return State::AwaitingAnswer;
     }
     m_client.Disconnect();

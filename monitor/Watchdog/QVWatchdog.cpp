@@ -44,7 +44,7 @@ bool CQVWatchdog::Run()
     const State next = Advance();
     if (next == State::Ended)
         m_thread.RequestStop();
-    m_thread.WakeAt(m_timer);
+    m_thread.WakeWithinClock(m_timer);
     return m_state.exchange(next) != next;
 }
 
@@ -74,7 +74,7 @@ CQVWatchdog::State CQVWatchdog::AwaitDetails()
     if (const auto commandLine = m_claimedIds ? m_client->ReadMessage(kLongestCommandLine) : std::nullopt)
         return CheckDetails(*commandLine);
 
-    m_thread.WakeOn(m_client ? m_client->GetDescriptor() : m_pipe.GetDescriptor());
+    m_thread.WakeOnReadable(m_client ? m_client->GetDescriptor() : m_pipe.GetDescriptor());
     return m_timer.IsExpired() || (m_client && m_client->HasEnded()) ? State::Ended : State::AwaitingDetails;
 }
 
@@ -111,7 +111,7 @@ CQVWatchdog::State CQVWatchdog::AwaitAnswer()
     }
     if (answer || late)
         return Terminate();
-    m_thread.WakeOn(m_client->GetDescriptor());
+    m_thread.WakeOnReadable(m_client->GetDescriptor());
     return State::AwaitingAnswer;
 }
 
@@ -130,7 +130,7 @@ CQVWatchdog::State CQVWatchdog::AwaitEnd()
 {
     if (!m_process.WaitProcessEnd(m_journal, m_endedByItself))
     {
-        m_thread.WakeOn(m_process.GetDescriptor());
+        m_thread.WakeOnReadable(m_process.GetDescriptor());
         if (!m_timer.IsExpired())
             return State::AwaitingEnd;
         m_journal.Add(m_process.GetId(), "-> timeout terminate process");

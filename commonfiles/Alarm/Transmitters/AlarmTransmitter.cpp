@@ -61,7 +61,7 @@ std::string AlarmTransmitter::AwaitAnswer(bool (*isComplete)(std::string_view))
     while (!isComplete(answer.GetText()) && !m_responseTimer.IsExpired() && !CQVThread::IsCurrentStopRequested())
     {
         const uint32_t waitMs = std::min(m_responseTimer.GetRemaining(), kWaitSliceMs);
-        if (CQVThread::WaitUntil(m_socket.GetWakeSource(), hasNews, waitMs) == WaitResult::Ready)
+        if (CQVThread::WaitUntil(m_socket.GetWakeSource(), hasNews, waitMs) == CQVThread::WaitResult::Ready)
             m_socket.AppendAvailable(answer);
     }
     m_socket.Close();

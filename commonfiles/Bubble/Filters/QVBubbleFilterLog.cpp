@@ -17,7 +17,7 @@ constexpr std::string_view kUseGlobalKey = "GLOBAL_STORE_PERIOD";
 CQVBubbleFilterLog::CQVBubbleFilterLog() : m_output(AddOutput(kOutputCount, kOutputAgeMs, kRecordedRingMegabytes))
 {
     NewGUID();
-    GetThread().SetIdleTimeout(kWaitForever); // lines are published by their callers
+    GetThread().SetIdleTimeout(CQVThread::kWaitForever); // lines are published by their callers
 }
 
 void CQVBubbleFilterLog::SetGUID(CQVGUID guid)

@@ -16,7 +16,7 @@ constexpr uint32_t kConnectionsPollMs = 250; // how often the connections' byte 
 CQVMobileServeur::CQVMobileServeur() : m_thread("CQVMobileServeur", [this] { return Maintain(); })
 {
     m_thread.WakeOn(GetClientsWakeSource());
-    m_thread.SetIdleTimeout(kWaitForever);
+    m_thread.SetIdleTimeout(CQVThread::kWaitForever);
 }
 
 CQVMobileServeur::~CQVMobileServeur()

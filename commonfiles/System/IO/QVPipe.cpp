@@ -11,7 +11,7 @@ using platform::StreamStatus;
 namespace
 {
 
-// platform::kWaitForever and ours are the same bits.
+// platform::kWaitForever and CQVThread::kWaitForever are the same bits.
 int ToPlatformTimeout(uint32_t milliseconds)
 {
     return static_cast<int>(milliseconds);
@@ -34,7 +34,7 @@ bool CQVPipe::TryOpen(std::string_view name)
 
 size_t CQVPipe::Receive(void* data, size_t size, uint32_t milliseconds)
 {
-    if (CQVThread::WaitReadable(GetDescriptor(), milliseconds) != WaitResult::Ready)
+    if (CQVThread::WaitReadable(GetDescriptor(), milliseconds) != CQVThread::WaitResult::Ready)
         return 0;
     errno = EPIPE;
     const platform::StreamResult result = platform::ReadSome(GetDescriptor(), data, size, 0);
@@ -44,7 +44,7 @@ size_t CQVPipe::Receive(void* data, size_t size, uint32_t milliseconds)
 
 size_t CQVPipe::ReadBytes(void* data, size_t size)
 {
-    return size == 0 ? 0 : Receive(data, size, kWaitForever);
+    return size == 0 ? 0 : Receive(data, size, CQVThread::kWaitForever);
 }
 
 bool CQVPipe::ReadExactly(MutableByteSpan bytes, uint32_t milliseconds)
@@ -68,7 +68,7 @@ size_t CQVPipe::WriteBytes(const void* data, size_t size)
         const auto result = platform::WriteExactly(GetDescriptor(), static_cast<const char*>(data) + done, size - done, 0);
         done += result.count;
         if (result.status != StreamStatus::TimedOut ||
-            CQVThread::WaitWritable(GetDescriptor(), kWaitForever) != WaitResult::Ready)
+            CQVThread::WaitWritable(GetDescriptor(), CQVThread::kWaitForever) != CQVThread::WaitResult::Ready)
             break;
     }
     Check(done == size);

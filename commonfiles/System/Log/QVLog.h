@@ -1,10 +1,11 @@
 // The event journal (system.log, docs/formats/event-journal.md): a file of fixed size whose newest record overwrites the oldest.
 // The application owns it, and opens and closes it on one thread. Any thread may add and query. Adding only queues the record;
 // the thread "CQVLog" writes the queue at most once a second, or sooner in a burst, and sleeps while it is empty.
-// Lock order: the disk, then the queue.
+// Lock order: the disk, then the queue (checked, OrderedMutex.h).
 #pragma once
 
 #include "System/QVTime.h"
+#include "System/Thread/OrderedMutex.h"
 #include "System/Thread/QVThread.h"
 #include "platform/Deadline.h"
 #include "platform/File.h"
@@ -78,12 +79,12 @@ private:
     void SetAccepting(bool accepting);
     bool WriterStep();
 
-    mutable std::mutex m_diskLock;
+    mutable OrderedMutex<LockLevel::JournalDisk> m_diskLock;
     platform::File m_file;
     int m_slotCount = 0;
     int m_writeSlot = 0;
 
-    std::mutex m_queueLock;
+    OrderedMutex<LockLevel::JournalQueue> m_queueLock;
     bool m_accepting = false;
     std::vector<CQVLogItem> m_queue;
     CQVTime m_lastStamp;

@@ -1,4 +1,5 @@
-// The ordinary lock. It is recursive, and const functions may take it.
+// A recursive lock, for a class whose locked functions call one another; const functions may take it. The ordinary lock is a
+// std::mutex (docs/threads.md).
 //
 //     CQVAutoCriticalSection lock(m_section);
 #pragma once

@@ -26,7 +26,7 @@ public:
     [[nodiscard]] bool Wait(uint32_t milliseconds) const
     {
         return CQVThread::WaitUntil(
-                   m_changed, [this] { return IsSet(); }, milliseconds) == WaitResult::Ready;
+                   m_changed, [this] { return IsSet(); }, milliseconds) == CQVThread::WaitResult::Ready;
     }
 
     const WakeSource& GetWakeSource() const { return m_changed; }

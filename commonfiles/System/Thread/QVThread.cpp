@@ -45,7 +45,7 @@ ClockMoves& TestClockMoves()
 // The one loop behind every wait. `attempt(wakesSeen, milliseconds)` answers whether the thing waited for is there, and
 // otherwise may sleep that long. It runs at least once, and once more after a stop or the time-out, without time to sleep.
 template <class Attempt>
-WaitResult Await(const Sleeper& sleeper, uint32_t milliseconds, Attempt attempt)
+CQVThread::WaitResult Await(const Sleeper& sleeper, uint32_t milliseconds, Attempt attempt)
 {
     using Clock = std::chrono::steady_clock;
     const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(milliseconds);
@@ -54,17 +54,17 @@ WaitResult Await(const Sleeper& sleeper, uint32_t milliseconds, Attempt attempt)
         const uint32_t wakesSeen = sleeper.GetWakeCount();
         const bool stopped = CQVThread::IsCurrentStopRequested();
         if (attempt(wakesSeen, stopped ? 0 : remaining))
-            return WaitResult::Ready;
+            return CQVThread::WaitResult::Ready;
         if (stopped)
-            return WaitResult::Stopped;
+            return CQVThread::WaitResult::Stopped;
         if (remaining == 0)
-            return WaitResult::TimedOut;
-        if (milliseconds != kWaitForever)
+            return CQVThread::WaitResult::TimedOut;
+        if (milliseconds != CQVThread::kWaitForever)
             remaining = std::max<int64_t>(std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count(), 0);
     }
 }
 
-WaitResult AwaitDescriptor(Sleeper& sleeper, platform::PollItem item, uint32_t milliseconds)
+CQVThread::WaitResult AwaitDescriptor(Sleeper& sleeper, platform::PollItem item, uint32_t milliseconds)
 {
     std::vector<platform::PollItem> items;
     items.reserve(2);
@@ -85,7 +85,7 @@ struct CQVThread::State
     std::mutex lifecycle; // held through Start and Stop, and never taken by the worker
     std::thread worker;
     std::atomic<bool> started{false};
-    uint32_t nextSleepMs = kWaitForever; // the worker's alone
+    uint32_t nextSleepMs = CQVThread::kWaitForever; // the worker's alone
     std::atomic<uint32_t> gatherMs{0};
     std::vector<platform::PollItem> polled; // the worker's own copy of `descriptors`
     bool sleepsOnClock = false;             // the worker's: its step named a time on the platform's clock
@@ -248,7 +248,7 @@ void CQVThread::RunSteps()
     {
         const uint32_t rousesSeen = sleeper.GetRouseCount();
         const uint32_t wakesSeen = sleeper.GetWakeCount();
-        m_state->nextSleepMs = kWaitForever;
+        m_state->nextSleepMs = CQVThread::kWaitForever;
         m_state->sleepsOnClock = false;
         m_state->clockMovesSeen = TestClockMoves().count;
         if (!m_state->onStep || !m_state->onStep())
@@ -262,7 +262,7 @@ void CQVThread::Idle(uint32_t wakesSeen, uint32_t rousesSeen)
     if (const uint32_t gatherMs = std::min(state.gatherMs.load(), state.nextSleepMs); gatherMs > 0)
     {
         state.sleeper.Doze(rousesSeen, gatherMs);
-        if (state.nextSleepMs != kWaitForever)
+        if (state.nextSleepMs != CQVThread::kWaitForever)
             state.nextSleepMs -= gatherMs;
     }
     if (state.sleeper.GetWakeCount() != wakesSeen)
@@ -402,7 +402,7 @@ bool CQVThread::Sleep(uint32_t milliseconds)
         sleeper.Sleep(wakesSeen, limit);
         return false;
     };
-    return Await(sleeper, milliseconds, sleep) != WaitResult::Stopped;
+    return Await(sleeper, milliseconds, sleep) != CQVThread::WaitResult::Stopped;
 }
 
 bool CQVThread::SleepOnClock(uint32_t milliseconds)
@@ -417,30 +417,31 @@ bool CQVThread::SleepOnClock(uint32_t milliseconds)
         sleeper.Sleep(wakesSeen, limit);
         return false;
     };
-    return Await(sleeper, milliseconds, sleep) != WaitResult::Stopped;
+    return Await(sleeper, milliseconds, sleep) != CQVThread::WaitResult::Stopped;
 }
 
-WaitResult CQVThread::WaitReadable(int descriptor, uint32_t milliseconds)
+CQVThread::WaitResult CQVThread::WaitReadable(int descriptor, uint32_t milliseconds)
 {
     Sleeper spare;
     return AwaitDescriptor(CurrentSleeperOr(spare), {.descriptor = descriptor}, milliseconds);
 }
 
-WaitResult CQVThread::WaitWritable(int descriptor, uint32_t milliseconds)
+CQVThread::WaitResult CQVThread::WaitWritable(int descriptor, uint32_t milliseconds)
 {
     Sleeper spare;
     return AwaitDescriptor(CurrentSleeperOr(spare), {.descriptor = descriptor, .wantRead = false, .wantWrite = true},
                            milliseconds);
 }
 
-WaitResult CQVThread::WaitUntil(const WakeSource& source, const std::function<bool()>& condition, uint32_t milliseconds)
+CQVThread::WaitResult CQVThread::WaitUntil(const WakeSource& source, const std::function<bool()>& condition,
+                                           uint32_t milliseconds)
 {
     const WakeSource* const sources[] = {&source};
     return WaitUntil(sources, condition, milliseconds);
 }
 
-WaitResult CQVThread::WaitUntil(std::span<const WakeSource* const> sources, const std::function<bool()>& condition,
-                                uint32_t milliseconds)
+CQVThread::WaitResult CQVThread::WaitUntil(std::span<const WakeSource* const> sources, const std::function<bool()>& condition,
+                                           uint32_t milliseconds)
 {
     Sleeper spare;
     Sleeper& sleeper = CurrentSleeperOr(spare);

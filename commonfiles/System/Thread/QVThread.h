@@ -22,15 +22,6 @@
 #include <memory>
 #include <span>
 
-inline constexpr uint32_t kWaitForever = UINT32_MAX;
-
-enum class WaitResult
-{
-    Ready,
-    TimedOut,
-    Stopped
-};
-
 enum class ThreadPriority
 {
     Lowest = -2,
@@ -44,6 +35,15 @@ class CQVThread : public CQVObject
 {
 public:
     static constexpr uint32_t kDefaultStopMs = 1000;
+    static constexpr uint32_t kWaitForever = UINT32_MAX; // as a time-out in milliseconds: no limit
+
+    // How one of the static waits below ended.
+    enum class WaitResult
+    {
+        Ready,
+        TimedOut,
+        Stopped // the calling thread was asked to stop
+    };
 
     explicit CQVThread(std::string_view name = "unnamed", std::function<bool()> onStep = {});
     ~CQVThread() override;

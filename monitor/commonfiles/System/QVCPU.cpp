@@ -24,7 +24,7 @@ bool CQVCPU::Sample()
         if (times)
             m_previous = times;
     }
-    m_thread.WakeAt(m_timer);
+    m_thread.WakeWithinClock(m_timer);
     return false;
 }
 

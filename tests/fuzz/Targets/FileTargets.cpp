@@ -86,7 +86,7 @@ public:
         const std::unique_ptr<Store> store = Open();
         for (const CQVBubble& bubble : test::MakeSeries({.count = kBubbles, .keyInterval = 2, .payloadSize = 8}))
             store->Write(bubble);
-        store->CloseCurrentFileLocked();
+        store->CloseAndSealCurrentFile();
         store->SaveCatalogue(true);
         for (const std::string& path : test::FindBelow(m_folder.Path(), ""))
         {

@@ -17,7 +17,7 @@ CQVBubbleFilterAnalyseThreshold::CQVBubbleFilterAnalyseThreshold(std::string_vie
 {
     // What it measures wakes it, and each step names its one deadline, the silence; a camera that records without decoding
     // thus leaves its detection asleep.
-    GetThread().SetIdleTimeout(kWaitForever);
+    GetThread().SetIdleTimeout(CQVThread::kWaitForever);
 }
 
 bool CQVBubbleFilterAnalyseThreshold::Judge(int level, uint32_t intervalMs)

@@ -64,7 +64,7 @@ void CQVExportation::AddStores()
 int CQVExportation::Close()
 {
     for (const auto& store : m_stores)
-        store->CloseCurrentFileLocked();
+        store->CloseAndSealCurrentFile();
     if (!m_writing || !std::exchange(m_changed, false))
         return 0;
     const std::string bytes = std::string(kDeclaration) + Latin1ToUtf8(FormatExportation(m_description, "", GetSize()));

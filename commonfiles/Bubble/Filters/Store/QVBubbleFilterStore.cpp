@@ -35,7 +35,7 @@ CQVBubbleFilterStore::CQVBubbleFilterStore(Kind kind)
       })
 {
     AddInput();
-    GetThread().SetIdleTimeout(kWaitForever); // each step names the time-outs of the file that it writes
+    GetThread().SetIdleTimeout(CQVThread::kWaitForever); // each step names the time-outs of the file that it writes
     m_cursor.SetKeepsAll(true);
 }
 
@@ -64,7 +64,7 @@ void CQVBubbleFilterStore::SetPaths(CQVGUID streamGUID, std::string_view indexFo
 void CQVBubbleFilterStore::ForgetFiles()
 {
     const CQVAutoCriticalSection upkeep(m_upkeep);
-    CloseCurrentFileLocked();
+    CloseAndSealCurrentFile();
     m_built = false;
     m_catalogueDirty = false;
     m_table->Clear();
@@ -184,7 +184,7 @@ void CQVBubbleFilterStore::ThreadExit()
     const DistributorPtr input = GetInput(0);
     for (int left = input ? input->GetCount() : 0; left > 0 && RecordNext(); --left)
         Maintain();
-    CloseCurrentFileLocked();
+    CloseAndSealCurrentFile();
     m_cursor.LetGo(); // a stopped store must not hold its input back
 }
 
@@ -423,7 +423,7 @@ void CQVBubbleFilterStore::CloseCurrentFile()
     m_catalogueDirty = true;
 }
 
-void CQVBubbleFilterStore::CloseCurrentFileLocked()
+void CQVBubbleFilterStore::CloseAndSealCurrentFile()
 {
     {
         const std::lock_guard lock(m_writerMutex);

@@ -95,7 +95,7 @@ public:
     // What the store's threads do, for an owner that never starts them.
     void Write(const CQVBubble& bubble);
     void Maintain(); // writes the batch when it is due, and closes a file that gets nothing any more
-    void CloseCurrentFileLocked();
+    void CloseAndSealCurrentFile();
     bool BuildCatalogue();     // all at once; false when the builder was asked to stop
     bool BuildCatalogueStep(); // reads a few files; true once built
 

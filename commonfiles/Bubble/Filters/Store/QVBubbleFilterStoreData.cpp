@@ -148,7 +148,7 @@ private:
 CQVBubbleFilterStoreData::~CQVBubbleFilterStoreData()
 {
     Stop();
-    CloseCurrentFileLocked();
+    CloseAndSealCurrentFile();
 }
 
 void CQVBubbleFilterStoreData::SetPaths(CQVGUID streamGUID, std::string_view indexRoot, std::string_view dataRoot,

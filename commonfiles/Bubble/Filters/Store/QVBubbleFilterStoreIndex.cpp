@@ -64,7 +64,7 @@ private:
 CQVBubbleFilterStoreIndex::~CQVBubbleFilterStoreIndex()
 {
     Stop();
-    CloseCurrentFileLocked();
+    CloseAndSealCurrentFile();
 }
 
 void CQVBubbleFilterStoreIndex::SetPaths(CQVGUID streamGUID, std::string_view folder, std::string_view, bool deleteCatalogue)

@@ -72,7 +72,7 @@ public:
         CQVBubble first;
         const auto read = [&] { return first.GetType() != BubbleType::Null || ReadSource(first); };
         if (!GetWakeSource() || budget.IsExpired() ||
-            CQVThread::WaitUntil(*GetWakeSource(), read, budget.GetRemaining()) != WaitResult::Ready)
+            CQVThread::WaitUntil(*GetWakeSource(), read, budget.GetRemaining()) != CQVThread::WaitResult::Ready)
             return false;
         if (first.GetType() == BubbleType::MxPEG)
             m_mode = TranscodeMode::Jpeg;

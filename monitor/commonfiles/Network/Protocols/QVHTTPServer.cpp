@@ -66,7 +66,7 @@ bool CQVHTTPServer::Run()
 {
     const bool accepted = Accept() != nullptr || std::exchange(m_refused, false);
     if (!accepted && errno == EAGAIN) // after any other failure the listener stays readable, and a pause is better
-        m_thread.WakeOn(GetDescriptor());
+        m_thread.WakeOnReadable(GetDescriptor());
     DropConnections(m_admission.GetLimits().connections);
     return accepted;
 }

@@ -144,9 +144,9 @@ bool CQVHTTPSocket::AwaitMore()
 {
     if (GetReadDescriptor() == platform::kNoDescriptor)
         m_state = State::Closing;
-    m_thread.WakeOn(GetReadDescriptor());
+    m_thread.WakeOnReadable(GetReadDescriptor());
     if (m_state == State::ReadingHeader && m_awaitingHeader)
-        m_thread.WakeAt(m_headerDeadline);
+        m_thread.WakeWithinClock(m_headerDeadline);
     return false;
 }
 

@@ -138,7 +138,7 @@ bool CQVNTPClient::Run()
     const auto sender = m_socket.Receive(m_datagram);
     if (sender)
         TakeAnswer(*sender, GetSystemFileTime());
-    m_thread.WakeOn(m_socket.GetDescriptor());
+    m_thread.WakeOnReadable(m_socket.GetDescriptor());
     return sender.has_value();
 }
 

@@ -76,13 +76,13 @@ void CQVThread::WaitForEnd()
     }
 }
 
-void CQVThread::WakeOn(int descriptor)
+void CQVThread::WakeOnReadable(int descriptor)
 {
     m_inputs.push_back({descriptor});
     SleepUntilWoken();
 }
 
-void CQVThread::WakeAt(const CQVTimeout& timeout)
+void CQVThread::WakeWithinClock(const CQVTimeout& timeout)
 {
     m_sleepMs = timeout.GetWaitMs(m_sleepMs.value_or(kLongestSleepMs));
 }

@@ -1,6 +1,7 @@
 // A named thread that calls one step of its owner until it is asked to stop. A step that answers true is called again at once.
-// After one that answers false the thread sleeps on what the step named (WakeOn, WakeAt), and still looks a few times a second.
-// It is never killed. Its owner declares it last or stops it first, so that the step never outlives the members that it uses.
+// After one that answers false the thread sleeps on what the step named (WakeOnReadable, WakeWithinClock), and still looks a few
+// times a second. It is never killed. Its owner declares it last or stops it first, so that the step never outlives the members
+// that it uses. Its verbs are those of the server's CQVThread; the monitor's step names its input anew at each turn.
 #pragma once
 
 #include "monitor/commonfiles/System/QVObject.h"
@@ -32,13 +33,13 @@ public:
 
     // For any thread, the step included.
     void RequestStop();
-    bool IsStopping() const { return m_stopping; }
+    bool IsStopRequested() const { return m_stopping; }
     int GetStopDescriptor() const { return m_stopWaker.GetDescriptor(); } // readable from the request on; ends a step's own waits
     void Wake() const { m_waker.Wake(); }
 
     // For the step: what ends the sleep that follows it. A step that names nothing is called again after 10 ms.
-    void WakeOn(int descriptor);
-    void WakeAt(const CQVTimeout& timeout);
+    void WakeOnReadable(int descriptor);
+    void WakeWithinClock(const CQVTimeout& timeout);
     void SleepUntilWoken() { m_sleepMs = m_sleepMs.value_or(kLongestSleepMs); }
 
 private:

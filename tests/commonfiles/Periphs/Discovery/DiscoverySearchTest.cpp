@@ -121,7 +121,7 @@ TEST(DiscoverySearch, ReadsWhatARealMdnsResponderPublishes)
     const platform::Socket sender = platform::Socket::Udp();
     const std::string unicast = "for the responder";
     EXPECT_TRUE(sender.SendTo(unicast.data(), unicast.size(), {*platform::ParseAddress("10.9.0.1"), 5353}).IsDone());
-    EXPECT_EQ(CQVThread::WaitReadable(responder.GetDescriptor(), 5000), WaitResult::Ready);
+    EXPECT_EQ(CQVThread::WaitReadable(responder.GetDescriptor(), 5000), CQVThread::WaitResult::Ready);
     search.get();
 
     EXPECT_THAT(Rows(found),

@@ -153,7 +153,7 @@ protected:
         EXPECT_TRUE(stores.Start() && test::WaitUntil([&] { return store->IsBuilt(); }));
         for (const CQVBubble& bubble : bubbles)
             store->Write(bubble);
-        store->CloseCurrentFileLocked();
+        store->CloseAndSealCurrentFile();
         users.FindByName("ann")->SetRights(guid, TRights::All());
         return guid;
     }

@@ -71,7 +71,7 @@ void Deadlock(const std::function<void(const CQVMutex& mutex, CQVThread& holder)
             clock.Advance(60s);
     });
     holder.Start();
-    if (held.Wait(kWaitForever))
+    if (held.Wait(CQVThread::kWaitForever))
         victim(mutex, holder);
 }
 

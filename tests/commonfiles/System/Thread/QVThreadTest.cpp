@@ -54,7 +54,7 @@ TEST(Thread, NoWakeUpIsLostWhetherItSleepsOrPolls)
         replies.Init(8, false);
         const platform::Waker silent;
         CQVThread echo("echo", [&] { return requests.Pop() && replies.Write(AsBytes("x")); });
-        echo.SetIdleTimeout(kWaitForever);
+        echo.SetIdleTimeout(CQVThread::kWaitForever);
         echo.WakeOn(requests.GetWakeSource());
         if (polls)
             echo.WakeOnReadable(silent.GetDescriptor());
@@ -64,7 +64,7 @@ TEST(Thread, NoWakeUpIsLostWhetherItSleepsOrPolls)
             requests.Push(round);
             ASSERT_EQ(CQVThread::WaitUntil(
                           replies.GetWakeSource(), [&] { return replies.Skip(1) == 1; }, kPatienceMs),
-                      WaitResult::Ready);
+                      CQVThread::WaitResult::Ready);
         }
     }
 }
@@ -79,11 +79,11 @@ TEST(Thread, AWaitInsideAStepDoesNotSwallowAWakeUp)
             source.Notify();
             EXPECT_EQ(CQVThread::WaitUntil(
                           source, [] { return false; }, 1),
-                      WaitResult::TimedOut);
+                      CQVThread::WaitResult::TimedOut);
         }
         return false;
     });
-    thread.SetIdleTimeout(kWaitForever);
+    thread.SetIdleTimeout(CQVThread::kWaitForever);
     thread.WakeOn(source);
     thread.Start();
     EXPECT_TRUE(test::WaitUntil([&] { return steps == 2; }));
@@ -96,7 +96,7 @@ TEST(Thread, InputsChangeWhileItSleeps)
     const platform::Waker input;
     std::atomic<int> seen = 0;
     CQVThread thread("reader", [&] { return input.Clear() && ++seen; });
-    thread.SetIdleTimeout(kWaitForever);
+    thread.SetIdleTimeout(CQVThread::kWaitForever);
     thread.Start();
     {
         const WakeSource shortLived;
@@ -119,7 +119,7 @@ TEST(Thread, AStepThatRenamesItsInputsStillSleeps)
         CQVThread& self = *CQVThread::Current();
         self.WakeOn(source);
         self.WakeOnReadable(silent.GetDescriptor());
-        self.SetIdleTimeout(kWaitForever);
+        self.SetIdleTimeout(CQVThread::kWaitForever);
         self.WakeWithin(20);
         steps.push_back(std::chrono::steady_clock::now());
         if (steps.size() == 4)
@@ -143,7 +143,7 @@ TEST(Thread, ASleepUntilATimeOnTheClockEndsWhenATestMovesTheClockThere)
         CQVThread::Current()->WakeWithinClock(hourly.GetRemaining());
         return false;
     });
-    thread.SetIdleTimeout(kWaitForever);
+    thread.SetIdleTimeout(CQVThread::kWaitForever);
     thread.Start();
     for (int hour = 1; hour <= 3; ++hour)
     {
@@ -160,8 +160,10 @@ TEST(Thread, AStopEndsEveryWait)
     const platform::Waker silent;
     const CQVEvent never;
     const std::function<bool()> kEndsOnStop[] = {
-        [] { return !CQVThread::Sleep(kWaitForever); }, [&] { return !never.Wait(kWaitForever); },
-        [&] { return CQVThread::WaitReadable(silent.GetDescriptor(), kWaitForever) == WaitResult::Stopped; }};
+        [] { return !CQVThread::Sleep(CQVThread::kWaitForever); }, [&] { return !never.Wait(CQVThread::kWaitForever); },
+        [&] {
+            return CQVThread::WaitReadable(silent.GetDescriptor(), CQVThread::kWaitForever) == CQVThread::WaitResult::Stopped;
+        }};
     for (const auto& wait : kEndsOnStop)
     {
         CQVEvent entered;
@@ -169,13 +171,13 @@ TEST(Thread, AStopEndsEveryWait)
             entered.Set();
             EXPECT_TRUE(wait());
             EXPECT_TRUE(entered.Wait(0));
-            EXPECT_EQ(CQVThread::WaitWritable(silent.GetDescriptor(), kWaitForever), WaitResult::Ready);
+            EXPECT_EQ(CQVThread::WaitWritable(silent.GetDescriptor(), CQVThread::kWaitForever), CQVThread::WaitResult::Ready);
             return true;
         });
         thread.Start();
         ASSERT_TRUE(entered.Wait(kPatienceMs));
     }
-    EXPECT_EQ(CQVThread::WaitReadable(silent.GetDescriptor(), 1), WaitResult::TimedOut);
+    EXPECT_EQ(CQVThread::WaitReadable(silent.GetDescriptor(), 1), CQVThread::WaitResult::TimedOut);
     EXPECT_TRUE(CQVThread::Sleep(0) && CQVThread::Sleep(1));
 }
 

@@ -2,6 +2,7 @@
 
 #include "Network/Protocols/RTP/Client/RtspLink.h"
 #include "Network/Protocols/RTP/Client/RtspMedia.h"
+#include "Network/Protocols/RTP/RtspReply.h"
 #include "Network/Protocols/RTP/RtspText.h"
 #include "System/Log.h"
 #include "System/Text/Format.h"
@@ -13,11 +14,10 @@ namespace
 constexpr std::string_view kBackChannelFeature = "www.onvif.org/ver20/backchannel";
 constexpr std::string_view kBlockSize = "16000";
 constexpr size_t kMaxSdpLength = 1 << 20;
-constexpr int kHttpOk = 200;
 
 bool IsAccepted(std::string_view reply)
 {
-    return Contains(reply, "RTSP/1.0 200 OK");
+    return RtspReply(reply).IsOk();
 }
 
 std::string AgentLine()
@@ -177,9 +177,10 @@ CQVRTSPClient::State CQVRTSPClient::AwaitReply(const char* name, ReplyHandler ha
         LogMessage(kRtspLog, "read", name, *reply);
 
     // The body of the tunnel's answer is the session itself.
-    const bool bodyMatters = m_state == State::TunnelReply || (m_state == State::DescribeReply && IsAccepted(*reply));
+    const RtspReply parsed(*reply);
+    const bool bodyMatters = m_state == State::TunnelReply || (m_state == State::DescribeReply && parsed.IsOk());
     if (!bodyMatters)
-        input.Skip(GetBodyLength(*reply));
+        input.Skip(parsed.GetBodyLength());
     return (this->*handler)(*reply);
 }
 
@@ -231,7 +232,7 @@ CQVRTSPClient::State CQVRTSPClient::EndWith(TLinkFault fault)
 
 CQVRTSPClient::State CQVRTSPClient::OnTunnelReply(std::string_view reply)
 {
-    if (CQVHTTPClient::GetStatusCode(CQVBuffer(AsBytes(reply))) == kHttpOk)
+    if (IsAccepted(reply))
     {
         m_link->SendTunnelPost(m_authenticator.BuildAuthorization("POST", GetAggregateUrl()));
         return State::Options;
@@ -251,21 +252,23 @@ CQVRTSPClient::State CQVRTSPClient::OnOptionsReply(std::string_view reply)
 
 CQVRTSPClient::State CQVRTSPClient::OnDescribeReply(std::string_view reply)
 {
-    if (!IsAccepted(reply))
+    const RtspReply parsed(reply);
+    if (!parsed.IsOk())
     {
         if (m_authenticator.CheckChallenge(reply))
             return State::Describe;
-        if (!m_backChannelEnabled || !Contains(reply, "RTSP/1.0 551 Option not supported"))
+        if (!m_backChannelEnabled || parsed.GetStatus() != RtspReply::kOptionNotSupported)
             return EndWith(ClassifyStatusLine(reply));
         m_backChannelEnabled = false;
         return State::Describe;
     }
 
-    m_baseUrl = Trim(ValueAfter(reply, Contains(reply, "Content-Base:") ? "Content-Base:" : "Content-Location:"));
+    const std::string_view base = parsed.GetField("Content-Base");
+    m_baseUrl = base.empty() ? parsed.GetField("Content-Location") : base;
     if (m_baseUrl.empty())
         m_baseUrl = GetAggregateUrl();
 
-    const std::optional<size_t> length = ParseContentLength(FindHeaderValue(reply, "Content-Length"));
+    const std::optional<size_t> length = parsed.GetContentLength();
     if (!length || *length > kMaxSdpLength)
     {
         QV_WARNING(kRtspLog, "invalid sdp length");
@@ -291,7 +294,9 @@ CQVRTSPClient::State CQVRTSPClient::OnSetupReply(std::string_view reply)
 
 bool CQVRTSPClient::BeginSession(std::string_view setupReply)
 {
-    m_sessionId = ReplaceAll(ValueAfter(setupReply, "Session: ", ";"), " ", "");
+    const RtspReply parsed(setupReply);
+    const std::string_view session = parsed.GetField("Session");
+    m_sessionId = ReplaceAll(session.substr(0, session.find(';')), " ", "");
     return m_route.transport != RtspTransport::SeparateTcp ||
            m_link->OpenSeparateConnection(ParseUInt16(ValueAfter(setupReply, "server_port=")), ParseUInt32(m_sessionId));
 }

@@ -1,5 +1,6 @@
 #include "Network/Protocols/RTP/Client/RtspMedia.h"
 
+#include "Network/Protocols/RTP/RtspReply.h"
 #include "Network/Protocols/RTP/RtspText.h"
 #include "System/Log.h"
 #include "System/Random.h"
@@ -174,7 +175,7 @@ bool RtspMedia::TakeKeepAliveReply()
     if (!reply)
         return false;
     LogMessage(kRtspLog, "read", "keepalive", *reply);
-    m_replies.Skip(GetBodyLength(*reply));
+    m_replies.Skip(RtspReply(*reply).GetBodyLength());
     return true;
 }
 

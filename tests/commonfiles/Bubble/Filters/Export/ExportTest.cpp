@@ -57,7 +57,7 @@ protected:
         const StorePtr store = stores.FindStore(stream);
         for (const CQVBubble& bubble : bubbles)
             store->Write(bubble);
-        store->CloseCurrentFileLocked();
+        store->CloseAndSealCurrentFile();
     }
 
     RT_EXPORT_STATE StateOf(std::optional<CQVGUID> guid) const

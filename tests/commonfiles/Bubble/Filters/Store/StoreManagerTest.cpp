@@ -44,10 +44,10 @@ protected:
         for (const CQVBubble& bubble : MakeSeries({2 * files, 2, start, MinutesToFileTime(10), fileSize / 2}))
         {
             if (bubble.IsKeyFrame())
-                store.CloseCurrentFileLocked();
+                store.CloseAndSealCurrentFile();
             store.Write(bubble);
         }
-        store.CloseCurrentFileLocked();
+        store.CloseAndSealCurrentFile();
     }
 
     // Lets the manager's timers run out until it is so.

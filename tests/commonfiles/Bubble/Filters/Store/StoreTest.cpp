@@ -67,7 +67,7 @@ protected:
             store->Write(bubble);
             store->Maintain();
         }
-        store->CloseCurrentFileLocked();
+        store->CloseAndSealCurrentFile();
         store->SaveCatalogue(false);
     }
 
@@ -272,7 +272,7 @@ TYPED_TEST(StoreTest, ACatalogueThatCouldNotBeWrittenIsWrittenLater)
 {
     this->Open();
     this->store->Write(this->bubbles[0]);
-    this->store->CloseCurrentFileLocked();
+    this->store->CloseAndSealCurrentFile();
     const std::string path = FindBelow(this->folder.Path(), ".db").at(0);
     const std::string former = ReadFile(path);
     {
@@ -573,7 +573,7 @@ TEST_F(DataStoreTest, AStoreOfBatchesWritesEachAsSoonAsItHasReadIt)
         }
         EXPECT_FALSE(store->ThreadStep());
         EXPECT_EQ(ReadStore(*store).size() - before, batches ? 3U : 0U);
-        store->CloseCurrentFileLocked();
+        store->CloseAndSealCurrentFile();
     }
 }
 
@@ -637,7 +637,7 @@ TEST_F(DataStoreTest, AStoreThatIsOvertakenSaysSo)
     {
     }
     EXPECT_TRUE(store->TakeDataLost());
-    store->CloseCurrentFileLocked();
+    store->CloseAndSealCurrentFile();
     EXPECT_EQ(BytesOf(ReadStore(*store)), BytesOf(std::vector{bubbles[0], bubbles[10], bubbles[11]}));
 }
 
@@ -657,7 +657,7 @@ TEST_F(IndexStoreTest, TheAuditLogsStoreIsLateByABurstAndLosesNoLine)
     {
     }
     EXPECT_FALSE(store->TakeDataLost());
-    store->CloseCurrentFileLocked();
+    store->CloseAndSealCurrentFile();
     EXPECT_EQ(ReadStore(*store).size(), 513U);
     log.Stop();
 }
@@ -698,7 +698,7 @@ TEST_F(IndexStoreTest, AMotionIndexStoreThatIsLateKeepsEveryRecordUpToItsInputsS
         while (store->ThreadStep())
         {
         }
-        store->CloseCurrentFileLocked();
+        store->CloseAndSealCurrentFile();
         return ReadStore(*store).size();
     };
 

@@ -206,6 +206,16 @@ TEST_P(RtspClientScript, SendsTheRequestsOfASession)
     EXPECT_EQ(camera->GetAvailable(), 0u);
 }
 
+TEST_P(RtspClientScript, ReadsTheFieldsOfRepliesInAnyCase)
+{
+    Connect();
+    Answer("RTSP/1.0 200 Fine\r\n\r\n");
+    Answer("RTSP/1.0 200 OK\r\ncontent-base: rtsp://base/x\r\ncontent-length: " + std::to_string(kVideoSdp.size()) + "\r\n\r\n" +
+           kVideoSdp);
+    EXPECT_THAT(Answer("RTSP/1.0 200 OK\r\nsession: 4711;timeout=60\r\n\r\n"), StartsWith("SETUP rtsp://base/x/track1 "));
+    EXPECT_THAT(ReadHeader(*camera), testing::AllOf(StartsWith("PLAY "), HasSubstr("\r\nSession: 4711\r\n")));
+}
+
 TEST_P(RtspClientScript, TriesEachSchemeOnce)
 {
     const std::string refusal =

@@ -1,0 +1,68 @@
+// A mutex with a place in the one lock order of the program. Where two of our locks nest, each is an OrderedMutex of its level
+// below, and a thread may take one only while every one that it holds has a lower level. In debug and sanitizer builds every
+// lock checks that rule against what its thread holds and ends the process with a line that names both levels, so that an
+// order that could deadlock shows the first time it runs, not the day two threads meet in it; a release build checks nothing.
+//
+// It is a std::mutex otherwise, for std::scoped_lock, std::unique_lock and std::condition_variable_any. Take two ordered
+// mutexes one at a time, never with one std::scoped_lock of both, which may lock them in either order.
+#pragma once
+
+#include <cstdint>
+#include <mutex>
+#include <span>
+
+// Lower levels are taken first. Number them apart, so that a lock can find its place between two others later.
+enum class LockLevel : uint16_t
+{
+    JournalDisk = 100,  // CQVLog: the file, then
+    JournalQueue = 110, // its queue
+};
+
+namespace lock_order
+{
+
+#ifdef NDEBUG
+inline constexpr bool kChecked = false;
+inline void WillLock(LockLevel) {}
+inline void Locked(LockLevel) {}
+inline void Unlocked(LockLevel) {}
+#else
+inline constexpr bool kChecked = true;
+void WillLock(LockLevel level); // ends the process when the thread holds a level as high or higher
+void Locked(LockLevel level);
+void Unlocked(LockLevel level);
+#endif
+
+} // namespace lock_order
+
+template <LockLevel kLevel>
+class OrderedMutex
+{
+public:
+    static constexpr LockLevel kLockLevel = kLevel;
+
+    void lock()
+    {
+        lock_order::WillLock(kLevel);
+        m_mutex.lock();
+        lock_order::Locked(kLevel);
+    }
+
+    // Cannot deadlock, so it is not checked; what it takes counts for the locks that follow.
+    bool try_lock()
+    {
+        if (!m_mutex.try_lock())
+            return false;
+        lock_order::Locked(kLevel);
+        return true;
+    }
+
+    void unlock()
+    {
+        lock_order::Unlocked(kLevel);
+        m_mutex.unlock();
+    }
+
+private:
+    std::mutex m_mutex;
+};
