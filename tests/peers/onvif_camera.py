@@ -54,6 +54,10 @@ class Refusal(Exception):
     pass
 
 
+class NotAuthorized(Refusal):
+    """A login that the camera refuses."""
+
+
 def require(condition, why):
     if not condition:
         raise Refusal(why)
@@ -116,15 +120,18 @@ class Camera:
 
     def check_signature(self, envelope):
         token = envelope.find("s:Header/wsse:Security/wsse:UsernameToken", NS)
-        require(token is not None, "unsigned")
+        if token is None:
+            raise NotAuthorized("unsigned")
         password, nonce, created = (token.find(name, NS) for name in ("wsse:Password", "wsse:Nonce", "wsu:Created"))
         require(password.get("Type") == WSS + "username-token-profile-1.0#PasswordDigest", "wrong password type")
         require(nonce.get("EncodingType") == WSS + "soap-message-security-1.0#Base64Binary", "wrong nonce encoding")
         require(nonce.text not in self.nonces, "replay")
         self.nonces.add(nonce.text)
         digest = hashlib.sha1(base64.b64decode(nonce.text) + created.text.encode() + self.password.encode()).digest()
-        require(token.findtext("wsse:Username", namespaces=NS) == self.options.user, "unknown user")
-        require(password.text == base64.b64encode(digest).decode(), "wrong password")
+        if token.findtext("wsse:Username", namespaces=NS) != self.options.user:
+            raise NotAuthorized("unknown user")
+        if password.text != base64.b64encode(digest).decode():
+            raise NotAuthorized("wrong password")
         return datetime.strptime(created.text, "%Y-%m-%dT%H:%M:%S.%f%z")
 
     def serve(self, path, content_type, envelope, name):
@@ -331,7 +338,9 @@ class Handler(BaseHTTPRequestHandler):
                 status, body = 200, camera.serve(self.path, self.headers["Content-Type"], envelope, name)
             except Refusal as why:
                 say(f"refused {name}: {why}")
-                status, body = (200, "") if mode == "empty" else (400, f"<s:Fault><s:Reason><s:Text>{why}</s:Text></s:Reason></s:Fault>")
+                code = ("<s:Code><s:Value>s:Sender</s:Value><s:Subcode><s:Value>ter:NotAuthorized</s:Value></s:Subcode></s:Code>"
+                        if isinstance(why, NotAuthorized) else "")
+                status, body = (200, "") if mode == "empty" else (400, f"<s:Fault>{code}<s:Reason><s:Text>{why}</s:Text></s:Reason></s:Fault>")
         if mode in ("stall", "drop"):
             self.close_connection = mode == "drop"
         else:

@@ -14,6 +14,15 @@ namespace
 
 constexpr size_t kNonceLength = 18;
 constexpr int kStatusOk = 200;
+constexpr int kStatusUnauthorized = 401;
+
+// A refused login is a 401 of the HTTP layer or a fault whose subcode says so, as the core specification has it.
+bool IsNotAuthorized(int status, const CQVXMLNode* fault)
+{
+    const CQVXMLNode* subcode = fault ? fault->FindNode("Subcode") : nullptr;
+    const CQVXMLNode* value = subcode ? subcode->FindNode("Value") : nullptr;
+    return status == kStatusUnauthorized || (value && value->GetValue().find("NotAuthorized") != std::string::npos);
+}
 
 } // namespace
 
@@ -51,8 +60,13 @@ bool CQVOnvifClient::Post(const TRequest& request)
     m_reply.Clear();
     m_responseName = std::string(request.operation) + "Response";
     m_requestSigned = request.sign && m_securityOn;
+    m_lastFailure = OnvifFailure::None;
+    m_lastFaultText.clear();
     if (!m_connection.Connect(m_host, m_port, kTimeoutMs))
+    {
+        m_lastFailure = OnvifFailure::NoConnection;
         return false;
+    }
 
     const std::string operation = Element(request.operation, request.content, Attribute("xmlns", request.service));
     const std::string header = Element("s:Header", request.sign ? BuildSecurityHeader() : "");
@@ -70,7 +84,12 @@ OnvifReply CQVOnvifClient::ReadReply(const Extractor& extract)
     // Asked first, or the end of the reply could slip in between the two.
     const bool connectionEnded = !m_connection.IsConnected() || m_connection.HasError();
     if (!m_connection.ReadResponse(m_reply))
-        return connectionEnded ? OnvifReply::Failure : OnvifReply::Pending;
+    {
+        if (!connectionEnded)
+            return OnvifReply::Pending;
+        m_lastFailure = OnvifFailure::NoConnection;
+        return OnvifReply::Failure;
+    }
 
     CQVXMLParser document;
     document.ParseFromFirstTag(CQVHTTPClient::GetBody(m_reply));
@@ -79,6 +98,11 @@ OnvifReply CQVOnvifClient::ReadReply(const Extractor& extract)
     if (status == kStatusOk && response && extract(*response))
         return OnvifReply::Success;
     QV_INFO("onvif", "no usable %s from %s:%d, status %d", m_responseName.c_str(), m_host.c_str(), m_port, status);
+    const CQVXMLNode* fault = document.FindNode("Fault");
+    const CQVXMLNode* reason = fault ? fault->FindNode("Reason") : nullptr;
+    const CQVXMLNode* text = reason ? reason->FindNode("Text") : nullptr;
+    m_lastFailure = IsNotAuthorized(status, fault) ? OnvifFailure::NotAuthorized : OnvifFailure::Refused;
+    m_lastFaultText = text ? DecodeText(text->GetValue()) : std::string();
     return OnvifReply::Failure;
 }
 
@@ -96,6 +120,8 @@ bool CQVOnvifClient::Await(const std::function<OnvifReply()>& read, uint32_t tim
         return reply != OnvifReply::Pending;
     };
     CQVThread::WaitUntil(GetWakeSource(), isSettled, timeoutMs);
+    if (reply == OnvifReply::Pending)
+        m_lastFailure = OnvifFailure::NoAnswer;
     return reply == OnvifReply::Success;
 }
 

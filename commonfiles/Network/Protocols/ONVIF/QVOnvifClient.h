@@ -22,6 +22,16 @@ enum class OnvifReply
     Failure // a fault, a refusal, an answer to something else, or a connection that ended without one
 };
 
+// Why the last exchange failed, for a person to read.
+enum class OnvifFailure
+{
+    None,
+    NoConnection,  // nothing listens, or the connection broke
+    NoAnswer,      // nothing came back in time
+    NotAuthorized, // the login was refused
+    Refused        // another fault, or a reply without what was asked
+};
+
 class CQVOnvifClient : public CQVObject
 {
 public:
@@ -40,6 +50,9 @@ public:
     std::string BuildSecurityHeader() const; // with a nonce of its own; empty when security is off
 
     OnvifReply ReadResponse(); // for the requests that have no reader of their own
+
+    OnvifFailure GetLastFailure() const { return m_lastFailure; }
+    const std::string& GetLastFaultText() const { return m_lastFaultText; } // the device's own words, when it gave some
 
     // These sleep until the reply is in. False on a failure, at the time-out and on a stop of the caller.
     [[nodiscard]] bool Await(const std::function<OnvifReply()>& read, uint32_t timeoutMs = kTimeoutMs);
@@ -134,4 +147,6 @@ private:
     CQVBuffer m_reply;
     std::string m_responseName; // of the exchange in flight
     bool m_requestSigned = false;
+    OnvifFailure m_lastFailure = OnvifFailure::None;
+    std::string m_lastFaultText;
 };

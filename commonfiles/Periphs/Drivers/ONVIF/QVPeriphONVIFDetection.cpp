@@ -74,6 +74,20 @@ void KeepRanges(const TOnvifVideoEncoderOptions& options, TOnvifStreamProfile& s
     }
 }
 
+CQVPeriphBasic::TDetectionFailure DescribeFailure(const CQVOnvifClient& client)
+{
+    // Translated on display.
+    switch (client.GetLastFailure())
+    {
+    case OnvifFailure::NoConnection: return {"Le périphérique refuse la connexion", {}};
+    case OnvifFailure::NoAnswer: return {"Le périphérique ne répond pas", {}};
+    case OnvifFailure::NotAuthorized: return {"Nom d'utilisateur ou mot de passe refusé", client.GetLastFaultText()};
+    case OnvifFailure::None:
+    case OnvifFailure::Refused: break;
+    }
+    return {"Réponse inattendue du périphérique", client.GetLastFaultText()};
+}
+
 bool AskForOptions(CQVOnvifClient& client, TDetectedChannel& channel, int stream)
 {
     std::vector<TOnvifVideoEncoderOptions> options;
@@ -139,13 +153,14 @@ bool CQVPeriphONVIF::AutoDetect()
 {
     if (IsChannel())
         return IsConfigured();
-    const std::optional<TDetection> detection = Question();
+    m_detectionFailure = {};
+    const std::optional<TDetection> detection = Question(m_detectionFailure);
     if (detection)
         Adopt(*detection);
     return detection.has_value();
 }
 
-std::optional<CQVPeriphONVIF::TDetection> CQVPeriphONVIF::Question() const
+std::optional<CQVPeriphONVIF::TDetection> CQVPeriphONVIF::Question(TDetectionFailure& failure) const
 {
     CQVOnvifClient client;
     ConfigureClient(client);
@@ -157,7 +172,10 @@ std::optional<CQVPeriphONVIF::TDetection> CQVPeriphONVIF::Question() const
                           client.SendGetProfiles() &&
                           client.Await([&] { return client.ReadGetProfiles(profiles, kMaxProfiles); });
     if (!answered)
+    {
+        failure = DescribeFailure(client);
         return std::nullopt;
+    }
 
     for (const TOnvifVideoSource& source : sources)
         detection.channels.push_back({AssignProfiles(source, profiles), {}});
@@ -166,7 +184,10 @@ std::optional<CQVPeriphONVIF::TDetection> CQVPeriphONVIF::Question() const
         for (TDetectedChannel& channel : detection.channels)
         {
             if (stream < channel.CountStreams() && !AskForOptions(client, channel, stream))
+            {
+                failure = DescribeFailure(client);
                 return std::nullopt;
+            }
         }
     }
     return detection;

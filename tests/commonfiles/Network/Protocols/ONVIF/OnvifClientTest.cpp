@@ -114,6 +114,39 @@ TEST_F(OnvifClient, AsksForTheClockAgainSignedAndOnlyOnce)
                             "refused GetSystemDateAndTime: unsigned", "refused GetSystemDateAndTime: wrong password"));
 }
 
+TEST_F(OnvifClient, SaysWhyAnExchangeFailed)
+{
+    StartCamera();
+    client.SetAuthentication(true, "r&d", "wrong");
+    EXPECT_FALSE(client.OpenSession(capabilities));
+    EXPECT_EQ(client.GetLastFailure(), OnvifFailure::NotAuthorized);
+    EXPECT_EQ(client.GetLastFaultText(), "wrong password");
+
+    client.SetAuthentication(true, "r&d", kPassword);
+    ASSERT_TRUE(client.OpenSession(capabilities));
+    EXPECT_EQ(client.GetLastFailure(), OnvifFailure::None);
+    const struct
+    {
+        const char* way;
+        OnvifFailure failure;
+        uint32_t waitMs;
+    } kCases[] = {{"fault", OnvifFailure::Refused, kPatienceMs},
+                  {"drop", OnvifFailure::NoConnection, kPatienceMs},
+                  {"stall", OnvifFailure::NoAnswer, 50}};
+    std::vector<TOnvifProfile> profiles;
+    for (const auto& [way, failure, waitMs] : kCases)
+    {
+        camera->Answer("GetProfiles", way);
+        ASSERT_TRUE(client.SendGetProfiles());
+        EXPECT_FALSE(client.Await([&] { return client.ReadGetProfiles(profiles, 2); }, waitMs)) << way;
+        EXPECT_EQ(client.GetLastFailure(), failure) << way;
+    }
+
+    client.SetAddress("127.0.0.1", test::FreePort());
+    EXPECT_FALSE(client.SendGetProfiles());
+    EXPECT_EQ(client.GetLastFailure(), OnvifFailure::NoConnection);
+}
+
 TEST_F(OnvifClient, AFailedExchangeLeavesTheResultsAlone)
 {
     ASSERT_NO_FATAL_FAILURE(OpenSession());
