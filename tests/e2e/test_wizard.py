@@ -180,6 +180,11 @@ def scene(server, tmp_path, request):
     network.close()
 
 
+def questions(screen, windows):
+    """Those windows less the progress of the wizard's end, which may come and go before its question."""
+    return {window for window in windows if screen.xdotool("getwindowname", window) != "Enregistrement de la configuration"}
+
+
 def flatten(branch, path=""):
     """(path, value) for every leaf of a configuration tree."""
     leaves = []
@@ -268,7 +273,7 @@ def run_first_wizard(server, scene, tmp_path):
 
     def question():
         screen.click(wizard, NEXT)  # "Fermer", once the plan has ended
-        return screen.windows(server.process.pid) - shown - {wizard}
+        return questions(screen, screen.windows(server.process.pid) - shown - {wizard})
     box = wait_until(question, "the question").pop()
     screen.shot(wizard, "wizard-report")
     screen.shot(box, "wizard-question")
@@ -408,11 +413,16 @@ def test_the_wizard_alone_gets_a_camera_that_needs_a_login_recording(server, sce
 
     def question():
         screen.click(wizard, NEXT)  # "Fermer", once the plan has ended
-        return screen.windows(server.process.pid) - shown - {wizard}
+        return questions(screen, screen.windows(server.process.pid) - shown - {wizard})
     box = wait_until(question, "the question").pop()
     screen.shot(wizard, "wizard-login-report")
-    screen.key(box, "Escape")  # no copy
-    wait_until(lambda: wizard not in screen.windows(server.process.pid), "the end of the wizard")
+
+    def ended():
+        windows = screen.windows(server.process.pid)
+        if box in windows:  # a key that came too early
+            screen.key(box, "Escape")  # no copy
+        return wizard not in windows
+    wait_until(ended, "the end of the wizard")
     server.stop()
 
     values = dict(flatten(decode((server.data_dir / "config.tvx").read_bytes())))
