@@ -81,6 +81,8 @@ void VisitColumns(QAbstractItemView& view, const SlotVisitor& visit)
 void VisitOwnTexts(QWidget& widget, const SlotVisitor& visit)
 {
     VisitProperty(widget, "toolTip", visit);
+    if (widget.inherits("QLineEdit"))
+        VisitProperty(widget, "placeholderText", visit);
     if (!IsTranslated(widget))
         return;
     if (const char* caption = GetCaptionProperty(widget))

@@ -198,7 +198,8 @@ void CQVDialWizard::OnDoNotShowAgainClicked()
 void CQVDialWizard::Finish()
 {
     // The devices' settings are applied and the configuration written while the windows go on answering. Meanwhile nothing
-    // else reads the lists: this dialog and the progress are modal, and the main window leaves them alone while the wizard is open.
+    // else reads the lists: this dialog and the progress are modal, and the main window leaves them alone while the wizard is
+    // open.
     bool committed = false;
     CQVDialProgess progress(this, "Enregistrement de la configuration", "Enregistrement de la configuration en cours...");
     progress.Run([&] { committed = CommitWizard(m_data, m_app); });

@@ -68,7 +68,7 @@ CQVPropPageNetworkPeriph::CQVPropPageNetworkPeriph()
     factory.GetWidget()->setContentsMargins(kIndent, 0, 0, 0);
     m_startAddress = AddAddressField(factory, "startAddress", "Définir l'adresse IP de début :", kHostFirstByte);
     m_newUser = factory.AddEdit("newUser", "Nom d'utilisateur :");
-    m_newUser->setPlaceholderText(ToQString(Translate("celui du fabricant")));
+    m_newUser->setPlaceholderText(ToQString("celui du fabricant")); // translated on display
     m_newPassword = factory.AddPassword("newPassword", "Définir un mot de passe :");
     m_newConfirmation = factory.AddPassword("newConfirmation", "Confirmation :");
     m_configured = form.AddRadio("configuredMode", "Les périphériques sont déjà configurés", [this] { UpdateControls(); });

@@ -238,8 +238,8 @@ void CQVWizardPlan::ApplyAdapters()
             adapter->SetMask(GetDefaultMask(adapter->GetAddress()));
         if (!changes)
             continue;
-        Append("2 - " + Translate("Configuration de l'interface réseau ") + Quoted(adapter->GetName()) + " : " +
-               adapter->GetAddress().ToString());
+        Append("2 - " + Translate("Configuration de l'interface réseau ") + Quoted(adapter->GetName()) +
+               std::string(GetLabelSeparator()) + adapter->GetAddress().ToString());
         Append(Result(m_network.ApplyAdapter(*adapter, IMachineNetwork::kCommandTimeoutMs)));
         Append({});
     }
@@ -304,7 +304,8 @@ void CQVWizardPlan::InstallDevice(TWizardDevice& found)
 {
     const CQVPeriphInstaller::TPeriph& record = *found.record;
     const std::string addressText = GetReachableText(record);
-    Append("3 - " + Translate("Installation du périphérique ") + Quoted(record.Model) + " : " + addressText);
+    Append("3 - " + Translate("Installation du périphérique ") + Quoted(record.Model) + std::string(GetLabelSeparator()) +
+           addressText);
 
     std::unique_ptr<CQVPeriphBasic> device = found.typed ? m_data.NewDevices.CreateByType(found.typed->type)
                                                          : m_data.NewDevices.CreateByModel(record.BrandIndex, record.Model);
