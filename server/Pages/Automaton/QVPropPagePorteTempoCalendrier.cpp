@@ -13,7 +13,7 @@ void CalendarChoice::Fill(const CQVMyApp& app)
 {
     m_calendars.clear();
     m_combo->clear();
-    m_combo->AddItem(m_none, -1);
+    m_combo->AddItem(Translate(m_none), -1);
     for (const auto& calendar : app.GetCalendarList())
     {
         m_combo->AddItem(calendar->GetName(), static_cast<int64_t>(m_calendars.size()));

@@ -89,7 +89,7 @@ CQVPropPageMail::CQVPropPageMail() : CQVMyPropertyPage(kSettingsPage)
     m_authentication = settings.AddCheck("authentication", "Authentification requise", [this] { UpdateAuthFields(); });
     m_user = settings.AddEdit("user", "Utilisateur :");
     m_password = settings.AddPassword("password", "Mot de passe :");
-    m_security = settings.AddNameCombo("security", "Sécurité de la connexion :", [this] { OnSecurityChosen(); });
+    m_security = settings.AddCombo("security", "Sécurité de la connexion :", {}, [this] { OnSecurityChosen(); });
     for (const TSecurity& security : kSecurities)
         m_security->AddItem(security.text, static_cast<int64_t>(security.code));
     Form sender = form.AddGroup("Expéditeur");

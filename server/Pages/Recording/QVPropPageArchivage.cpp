@@ -37,6 +37,7 @@ CQVPropPageArchivage::CQVPropPageArchivage() : CQVMyPropertyPage(kSettingsPage)
     Form kept = disk.AddRow("Espace disque libre à conserver :");
     kept.AddIconButton("keepLess", "left", {}, [this] { OnStepFreeSpace(false); })->setAutoRepeat(true);
     m_keptSpace = kept.AddValue("keptSpace");
+    m_keptSpace->setMinimumWidth(m_keptSpace->fontMetrics().horizontalAdvance(QStringLiteral("00000 GB "))); // as it grows
     kept.AddIconButton("keepMore", "right", {}, [this] { OnStepFreeSpace(true); })->setAutoRepeat(true);
 
     Form keeping = form.AddGroup("Conservation des données");
