@@ -211,7 +211,7 @@ void CQVDialWizard::Finish()
 
 void CQVDialWizard::ExportConfiguration()
 {
-    if (!AskQuestion(this, "Voulez-vous sauvegarder la configuration ?"))
+    if (!AskQuestion(this, "Voulez-vous enregistrer une copie de la configuration ?"))
         return;
     if (!FileExists(GetConfigFilePath(m_app)))
         return ShowMessage(this, "Fichier de configuration non trouvé !");

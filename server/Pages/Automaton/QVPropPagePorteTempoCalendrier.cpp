@@ -51,7 +51,7 @@ CQVPropPagePorteTempoCalendrier::CQVPropPagePorteTempoCalendrier() : CQVMyProper
     m_time = DurationField(group, "time", "Durée de l'événement :");
     m_calendar = CalendarChoice(group.AddNameCombo("calendar", "Calendrier :"), "-------");
     m_interAlert = DurationField(group, "interAlert", "Temps entre deux déclenchements :");
-    m_hold = DurationField(group, "hold", "Temps de maintient :");
+    m_hold = DurationField(group, "hold", "Temps de maintien :");
 }
 
 void CQVPropPagePorteTempoCalendrier::SetObject(const CQVTreeObject& node)

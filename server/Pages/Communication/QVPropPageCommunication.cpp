@@ -155,11 +155,13 @@ void CQVPropPageMail::OnSecurityChosen()
 
 void CQVPropPageMail::OnTest()
 {
+    if (m_server->text().trimmed().isEmpty())
+        return ShowMessage(this, "Aucun serveur de messagerie n'est défini.");
     if (m_authentication->isChecked() && (m_user->text().isEmpty() || m_password->text().isEmpty()))
         return ShowMessage(this, kCredentialsMissing);
     if (!m_recipient->text().contains(u'@'))
     {
-        ShowMessage(this, "Impossible. Aucun contact n'a été déclaré.");
+        ShowMessage(this, "Saisissez l'adresse email à laquelle envoyer le message de test.");
         m_recipient->setFocus();
         return;
     }

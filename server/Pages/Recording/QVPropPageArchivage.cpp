@@ -148,7 +148,7 @@ void CQVPropPageArchivage::OnRebuild()
 {
     const bool parallel = !QGuiApplication::keyboardModifiers().testFlag(Qt::ControlModifier);
     if (!AskQuestion(this,
-                     "La base de donnée va être reconstruite, cette opération peut être longue.\nVoulez-vous continuer ?") ||
+                     "La base de données va être reconstruite, cette opération peut être longue.\nVoulez-vous continuer ?") ||
         !Store())
         return;
     GetApplication().RefreshAll();

@@ -222,6 +222,7 @@ TEST_F(LanguageTest, EveryPageSpeaksOneLanguage)
                 EXPECT_THAT(FindFrenchSpacing(texts, names), IsEmpty()) << where;
             }
             EXPECT_THAT(FindCutLabels(*m_dialog), IsEmpty()) << where;
+            test::Screenshot(*m_dialog, "page-" + std::to_string(&path - paths.data()) + "-" + code);
         }
     }
 }

@@ -310,7 +310,7 @@ TEST_F(LogicPages, EachListAddsItsItemWithItsDefaultName)
                  {"Sorties virtuelles", "Nouvelle sortie virtuelle"},
                  {"Calendriers", "Nouveau calendrier"},
                  {"Carnet d'adresses", "Nouveau contact"},
-                 {"Client FTP", "Nouvelle alerte FTP"},
+                 {"Client FTP", "Nouveau client FTP"},
                  {"Notifications HTTP (envoi)", "Nouvelle notification"},
 
                  {"Alarmes", "Alarme : Nouvelle alarme"}}; // last: it cannot be left without a keypad
@@ -461,12 +461,17 @@ TEST_F(LogicPages, TheMailTestSpeaksToARealServerWithTheTypedValuesOnly)
     const MailServer startTls({"--starttls", certificate.Path(), certificate.KeyPath(), "--auth", "LOGIN"});
     const MailServer tls({"--tls", certificate.Path(), certificate.KeyPath(), "--auth", "LOGIN"});
     auto& mail = *FindModule<CQVMail>("CQVMail");
+    Open();
+    Select("Messagerie");
+    Click("test");
+    EXPECT_THAT(m_screen.TakeMessages(), ElementsAre("Aucun serveur de messagerie n'est défini."));
     mail.SetServer("stored.example", 2525);
+    m_dialog.reset();
     Open();
     Select("Messagerie");
     EXPECT_EQ(Text("recipient"), "Entrez un contact...");
     Click("test");
-    EXPECT_THAT(m_screen.TakeMessages(), ElementsAre("Impossible. Aucun contact n'a été déclaré."));
+    EXPECT_THAT(m_screen.TakeMessages(), ElementsAre("Saisissez l'adresse email à laquelle envoyer le message de test."));
     EXPECT_EQ(Text("recipient"), "");
 
     Type("server", "localhost");
@@ -629,7 +634,7 @@ TEST_F(LogicPages, AMailAlertMadeOnThePagesSendsItsMailWhenItsEventRises)
     ASSERT_EQ(alert.GetContactList().size(), 1u);
     m_screen.answers = {true};
     Click("close");
-    EXPECT_THAT(m_screen.TakeMessages(), ElementsAre(testing::HasSubstr("n'a aucun droits")));
+    EXPECT_THAT(m_screen.TakeMessages(), ElementsAre(testing::HasSubstr("n'a aucun droit associé")));
     EXPECT_EQ(alert.GetInput(0)->GetLink(), &siren);
     EXPECT_EQ(alert.GetMessage(), "Porte forcée\r\nHall");
 
@@ -1195,7 +1200,7 @@ TEST_F(LogicPages, AReceivingCentreAlertMadeOnThePagesSendsACheckedSIAFrame)
     Type("zone", "12");
     m_screen.answers = {true};
     Click("close");
-    ASSERT_THAT(m_screen.TakeMessages(), ElementsAre(testing::HasSubstr("n'a aucun droits")));
+    ASSERT_THAT(m_screen.TakeMessages(), ElementsAre(testing::HasSubstr("n'a aucun droit associé")));
 
     ASSERT_TRUE(m_app.StartServer().Succeeded());
     // A virtual input is undefined until somebody writes it, and an alert needs a 0 before the 1.
@@ -1244,7 +1249,7 @@ TEST_F(LogicPages, AnFTPAlertMadeOnThePagesUploadsAnAVI)
     Click("add");
     Choose(*m_dialog, "event", GetPointLabel(button));
     Choose(*m_dialog, "camera", "Cour");
-    Choose(*m_dialog, "destination", "Nouvelle alerte FTP");
+    Choose(*m_dialog, "destination", "Nouveau client FTP");
     Type("fileName", "alerte");
     m_screen.answers = {true};
     Click("close");

@@ -449,7 +449,7 @@ TEST_F(WizardPages, FinishingCommitsWhatWasGathered)
 
     Click("next");
     EXPECT_EQ(m_wizard->result(), QDialog::Accepted);
-    EXPECT_THAT(m_screen.TakeMessages(), ElementsAre("Voulez-vous sauvegarder la configuration ?"));
+    EXPECT_THAT(m_screen.TakeMessages(), ElementsAre("Voulez-vous enregistrer une copie de la configuration ?"));
     ASSERT_TRUE(m_app.GetUserRightsList().FindByName("alice"));
     EXPECT_THAT(m_network.calls, testing::Contains("apply eth0 192.168.1.10"));
 }
