@@ -827,6 +827,7 @@ TEST_F(LogicPages, EachReceiverTypeOpensItsOwnPageAndTheRootAddsNothing)
     clickType("Télésurveilleur");
     Click("add");
     EXPECT_TRUE(m_app.GetAlarmList().IsEmpty());
+    EXPECT_THAT(m_screen.TakeMessages(), testing::Each("Choisissez d'abord le type de télésurveilleur dans la liste."));
 
     for (const auto& [label, field] :
          {std::pair{"AzurSoft - PFIG", "trid"}, {"SIA Standards - SIA", "account"}, {"SureView systems - IMMIX", "sNumber"}})
@@ -839,6 +840,17 @@ TEST_F(LogicPages, EachReceiverTypeOpensItsOwnPageAndTheRootAddsNothing)
         EXPECT_TRUE(IsShown(field));
         Type("name", label);
         Type(field, "1234");
+        // Each protocol refuses a place that cannot be reached.
+        for (const auto& [address, port, refusal] : {std::tuple{"0.0.0.0", "1000", "Vous devez saisir une adresse IP."},
+                                                     {"192.0.2.7", "0", "Vous devez saisir numéro de port."}})
+        {
+            Type("address", address);
+            Type("port", port);
+            Leave();
+            EXPECT_THAT(m_screen.TakeMessages(), ElementsAre(refusal));
+        }
+        Type("address", "192.0.2.7");
+        Type("port", "1000");
         Leave();
         EXPECT_THAT(m_screen.TakeMessages(), IsEmpty());
     }
@@ -849,6 +861,8 @@ TEST_F(LogicPages, EachReceiverTypeOpensItsOwnPageAndTheRootAddsNothing)
 TEST_F(LogicPages, ASIALinkChecksItsAccountAndKeepsWholeMinutes)
 {
     CQVAlarm& link = *m_app.GetAlarmList().AddNew();
+    link.SetAddress("192.0.2.7");
+    link.SetPort(1000);
     link.SetType(AlarmType::SIA);
     link.SetName("Centrale");
     link.SetAccount("1234");
@@ -900,6 +914,8 @@ TEST_F(LogicPages, ASIALinkChecksItsAccountAndKeepsWholeMinutes)
 TEST_F(LogicPages, AReceivingCentreAlertTakesItsCodeFromTheChosenCentre)
 {
     CQVAlarm& link = *m_app.GetAlarmList().AddNew();
+    link.SetAddress("192.0.2.7");
+    link.SetPort(1000);
     link.SetType(AlarmType::PFIG);
     link.SetName("Azur");
     m_app.RefreshAll();
@@ -1335,6 +1351,8 @@ TEST_F(LogicPages, PagesLeftUntouchedChangeNothing)
     contact.SetName("Martin");
     contact.SetDescription("Gardien\r\nNuit");
     CQVAlarm& centre = *m_app.GetAlarmList().AddNew();
+    centre.SetAddress("192.0.2.7");
+    centre.SetPort(1000);
     centre.SetType(AlarmType::SIA);
     centre.SetName("Centrale");
     centre.SetAccount("7C9");
@@ -1450,6 +1468,8 @@ TEST_F(LogicPages, EveryPageIsTranslated)
          {std::pair{AlarmType::PFIG, "Azur"}, {AlarmType::SIA, "Centrale"}, {AlarmType::IMMIX, "Immix"}})
     {
         CQVAlarm& link = *m_app.GetAlarmList().AddNew();
+        link.SetAddress("192.0.2.7");
+        link.SetPort(1000);
         link.SetType(type);
         link.SetName(name);
         link.SetAccount("1234");
