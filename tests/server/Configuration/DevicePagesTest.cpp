@@ -2,6 +2,7 @@
 #include "Pages/Devices/QVDialConfigCOM.h"
 #include "Pages/Devices/QVPeriphView.h"
 #include "Pages/Devices/QVPropPageListPeriph.h"
+#include "Periphs/Drivers/DriverTables.h"
 #include "Periphs/Drivers/Generic/QVPeriphFTPCamera.h"
 #include "support/Discovery/DiscoveryCaptures.h"
 #include "support/NetworkNamespace.h"
@@ -24,7 +25,7 @@ std::string Outline(const std::vector<TModelNode>& nodes)
     return text;
 }
 
-TEST(ModelCatalogue, GroupsModelsByVendorInByteOrder)
+TEST(ModelCatalogue, GroupsModelsInByteOrderUnderVendorsInAlphabeticalOrder)
 {
     const auto row = [](PeriphType type, std::string name, bool ptz = false) {
         return TTypeRow{type,
@@ -36,8 +37,8 @@ TEST(ModelCatalogue, GroupsModelsByVendorInByteOrder)
     CQVPeriphView catalogue;
     catalogue.BuildCatalogue(factory);
     catalogue.BuildCatalogue(factory);
-    EXPECT_EQ(Outline(catalogue.FillModelTree()), "Caméras[Axis Communications[AXIS (VAPIX V3.0);PTZ[AXIS 2;]Fixes[AXIS 3;]]"
-                                                  "Agix[Fixes[Agix 1;]]]Encodeurs vidéo[Vivotek[V;]]");
+    EXPECT_EQ(Outline(catalogue.FillModelTree()), "Caméras[Agix[Fixes[Agix 1;]]Axis Communications[AXIS (VAPIX V3.0);PTZ[AXIS "
+                                                  "2;]Fixes[AXIS 3;]]]Encodeurs vidéo[Vivotek[V;]]");
     EXPECT_EQ(Outline(catalogue.FillModelTree(DeviceCategory::VideoServer)), "Encodeurs vidéo[Vivotek[V;]]");
 }
 
@@ -361,6 +362,20 @@ TEST_F(DevicePages, TheSerialDialogKeepsWhatItsListsLack)
     EXPECT_EQ(settings.parity, platform::Parity::Even);
     EXPECT_EQ(settings.dtr, platform::LineControl::Handshake);
     EXPECT_EQ(settings.rts, platform::LineControl::On);
+}
+
+TEST(DeviceCatalogue, BrandsComeInAlphabeticalOrder)
+{
+    CQVPeriphView catalogue;
+    catalogue.BuildCatalogue(GetDeviceFactory());
+    for (const TModelNode& category : catalogue.FillModelTree({}))
+    {
+        std::vector<QString> brands;
+        for (const TModelNode& brand : category.children)
+            brands.push_back(ToQString(brand.text).toLower());
+        ASSERT_GT(brands.size(), 3u) << category.text;
+        EXPECT_TRUE(std::ranges::is_sorted(brands)) << category.text;
+    }
 }
 
 } // namespace
