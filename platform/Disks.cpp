@@ -158,7 +158,8 @@ std::optional<DiskSpace> GetDiskSpace(const NativeString& path)
             return std::nullopt;
         existing = ParentDirectory(existing);
     }
-    return DiskSpace{status.f_blocks * status.f_frsize, status.f_bavail * status.f_frsize};
+    return DiskSpace{status.f_blocks * status.f_frsize, status.f_bavail * status.f_frsize,
+                     (status.f_bfree - std::min(status.f_bavail, status.f_bfree)) * status.f_frsize};
 }
 
 TestDisk::TestDisk(const NativeString& directory, DiskSpace space) : m_directory(ResolvePath(directory))

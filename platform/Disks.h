@@ -26,7 +26,8 @@ struct Mount
 struct DiskSpace
 {
     uint64_t totalBytes = 0;
-    uint64_t freeBytes = 0; // what an unprivileged user may still write
+    uint64_t freeBytes = 0;     // what an unprivileged user may still write
+    uint64_t reservedBytes = 0; // free, but for the administrator only
 };
 
 // Reads the text of /proc/self/mountinfo. A mount that a later one covers at the same point is left out.

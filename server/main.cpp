@@ -7,6 +7,7 @@
 #include "System/App/QVDico.h"
 #include "System/NativeText.h"
 #include "Toolkit/Prompts.h"
+#include "Toolkit/Translation.h"
 #include "Video/Graphics/GraphicsRuntime.h"
 #include "Wizard/QVDialWizard.h"
 #include "platform/Heap.h"
@@ -56,6 +57,7 @@ bool StartBehindSplash(CQVMyApp& app, const std::vector<std::string>& arguments)
 
 int RunMainWindow(CQVMyApp& app)
 {
+    const CQVQtTranslations qtTexts;
     CQVMachineNetwork systemNetwork;
     CQVMainDialog window(app);
     window.SetConfigurationOpener([&app](QWidget* parent) { CQVDialConfiguration(app, parent).DoModal(); });

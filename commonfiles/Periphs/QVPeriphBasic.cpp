@@ -3,6 +3,7 @@
 
 #include "Periphs/PTZ/QVPTZHTTP.h"
 #include "Periphs/QVListPeriphBasic.h"
+#include "System/App/QVDico.h"
 
 namespace
 {
@@ -79,7 +80,9 @@ CQVPeriphBasic::~CQVPeriphBasic()
 
 std::string CQVPeriphBasic::GetLabel() const
 {
-    return m_canIP ? GetTypeName() + " : " + GetAddress() + ":" + std::to_string(GetShownPort(GetPort())) : GetTypeName();
+    return m_canIP
+               ? GetTypeName() + std::string(GetLabelSeparator()) + GetAddress() + ":" + std::to_string(GetShownPort(GetPort()))
+               : GetTypeName();
 }
 
 void CQVPeriphBasic::SetCredentials(bool required, std::string_view user, std::string_view password)

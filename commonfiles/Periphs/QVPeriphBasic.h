@@ -91,6 +91,13 @@ public:
 
     // An auto-detecting driver learns its capabilities from the device, and stores them once it is configured.
     virtual bool AutoDetect() { return false; }
+    // Why the last AutoDetect failed; empty when the driver cannot say.
+    struct TDetectionFailure
+    {
+        std::string reason; // in French, translated on display
+        std::string detail; // the device's own words, as they came
+    };
+    virtual TDetectionFailure GetDetectionFailure() const { return {}; }
     bool IsAutoDetecting() const { return m_autoDetecting; }
     bool IsConfigured() const { return m_configured; }
     void SetConfigured(bool configured) { m_configured = configured; }

@@ -111,6 +111,7 @@ void CQVDialConfiguration::RebuildTreeAndSelect(const CQVObject* object)
 
 void CQVDialConfiguration::BuildTree()
 {
+    RememberExpanded();
     LeavePage();
     if (!m_app.IsRunning())
         m_app.RefreshAll();
@@ -123,8 +124,44 @@ void CQVDialConfiguration::ShowTree(CQVTreeObject* selected)
     m_generalView->SetPressed(m_view == ViewMode::General);
     m_videosView->SetPressed(m_view == ViewMode::Videos);
     m_manager.FillTree(*m_tree, GetViewTemplate(m_view, m_showAdvanced), selected);
+    RestoreExpanded();
     m_selected = CQVTreeObjectManager::GetNode(m_tree->currentItem());
     ShowSelectedPage();
+}
+
+namespace
+{
+
+void ForEachItem(QTreeWidgetItem& parent, const std::function<void(QTreeWidgetItem&)>& visit)
+{
+    for (int child = 0; child < parent.childCount(); ++child)
+    {
+        visit(*parent.child(child));
+        ForEachItem(*parent.child(child), visit);
+    }
+}
+
+} // namespace
+
+// Called while the items still point at the nodes of the tree that is about to be rebuilt.
+void CQVDialConfiguration::RememberExpanded()
+{
+    if (!m_tree || m_tree->topLevelItemCount() == 0)
+        return;
+    m_expanded.clear();
+    ForEachItem(*m_tree->invisibleRootItem(), [this](QTreeWidgetItem& item) {
+        if (const CQVTreeObject* node = CQVTreeObjectManager::GetNode(&item); node && item.isExpanded())
+            m_expanded.emplace(node->GetKey(), node->GetObject());
+    });
+}
+
+void CQVDialConfiguration::RestoreExpanded()
+{
+    ForEachItem(*m_tree->invisibleRootItem(), [this](QTreeWidgetItem& item) {
+        if (const CQVTreeObject* node = CQVTreeObjectManager::GetNode(&item);
+            node && m_expanded.contains({node->GetKey(), node->GetObject()}))
+            item.setExpanded(true);
+    });
 }
 
 CQVTreeObject* CQVDialConfiguration::FindNodeByObject(const CQVObject* object) const
@@ -263,7 +300,7 @@ void CQVDialConfiguration::OnButtonDelete()
         return;
     const CQVTreeObject& node = *m_selected;
     const std::string label = node.GetLabel();
-    if (!AskQuestion(this, Translate("Êtes-vous sûr de vouloir supprimer ") + "'" + label + "' ?"))
+    if (!AskToDelete(this, label, "cet élément"))
         return;
 
     CQVMyPropertyPage& page = *m_page;
@@ -295,7 +332,7 @@ bool CQVDialConfiguration::ConfirmRights()
                                 [video](const auto& user) { return user->HasAnyRight(video->GetGUID()); }))
             continue;
         const std::string question =
-            Translate("Attention, la caméra \"CAM_NAME\" n'a aucun droits associés.\n\nDésirez-vous tout de même continuer ?");
+            Translate("Attention, la caméra \"CAM_NAME\" n'a aucun droit associé.\n\nDésirez-vous tout de même continuer ?");
         return AskQuestion(this, ReplaceAll(question, "CAM_NAME", video->GetName()));
     }
     return true;

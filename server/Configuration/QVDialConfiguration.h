@@ -8,6 +8,7 @@
 
 #include <QPointer>
 #include <map>
+#include <set>
 
 class CQVButtonIcon;
 class CQVButtonToogle;
@@ -37,6 +38,8 @@ private:
     void BuildForm();
     void BuildTree();
     void ShowTree(CQVTreeObject* selected);
+    void RememberExpanded();
+    void RestoreExpanded();
     CQVTreeObject* FindNodeByObject(const CQVObject* object) const; // a null object finds the first node without one
     CQVTreeObject* IfInTree(const CQVTreeObject* node) const;
 
@@ -62,6 +65,8 @@ private:
     CQVTreeObjectManager m_manager;
     CQVTreeObject* m_selected = nullptr;
     bool m_changingSelection = false;
+    // The branches that were open, by kind and object, so that a rebuilt tree opens them again. The objects are only compared.
+    std::set<std::pair<std::string, const void*>> m_expanded;
 
     std::map<TPageFactory, CQVMyPropertyPage*> m_pages; // the sheet owns them
     CQVMyPropertyPage* m_page = nullptr;                // between its SetObject and its Leave

@@ -48,6 +48,8 @@ std::optional<std::string> CQVDialUpdate::OfferUpdate()
         return std::nullopt;
     if (answered)
         ShowMessage(parentWidget(), m_updater.GetResultText(), MessageKind::Information);
+    else if (!CQVAppUpdater::HasUpdateHost())
+        ShowMessage(parentWidget(), "Aucun serveur de mises à jour n'est défini (clé Host de la section [Update] de Setup.ini).");
     else
         ShowMessage(parentWidget(), "Impossible de vérifier les mises à jour !");
     return std::nullopt;

@@ -240,7 +240,10 @@ void CQVMainDialog::RunWizard()
 {
     if (!m_openWizard || m_app.IsRunning() || m_inTransition)
         return;
+    // The wizard's end changes the lists on a thread of its own, so the status lists keep still until it has closed.
+    m_inTransition = true;
     m_openWizard(this);
+    m_inTransition = false;
     Refresh();
 }
 

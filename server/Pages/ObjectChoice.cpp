@@ -1,5 +1,7 @@
 #include "Pages/ObjectChoice.h"
 
+#include "System/App/QVDico.h"
+
 ObjectChoice::ObjectChoice(CQVComboBox& combo, std::string_view none) : m_combo(&combo), m_none(none)
 {
     m_combo->SetTranslateItems(false);
@@ -11,7 +13,7 @@ void ObjectChoice::Clear()
     m_combo->clear();
     m_guids.clear();
     if (!m_none.empty())
-        Add(m_none, {});
+        Add(Translate(m_none), {}); // a dashed line stays as it is
 }
 
 void ObjectChoice::Add(std::string_view name, CQVGUID guid)

@@ -45,13 +45,13 @@ StorageLimitsBox::StorageLimitsBox(Form& form, TAction onStored) : m_onStored(st
     m_noLimit = column.AddCheck("noLimit", "Pas de limitation", [this] { OnNoLimitClicked(); });
     Form retention = column.AddRow("Durée de stockage :");
     m_retention = retention.AddEdit("retention");
-    m_retentionUnit = retention.AddNameCombo("retentionUnit", {}, [this] { OnChanged(); });
+    m_retentionUnit = retention.AddCombo("retentionUnit", {}, {}, [this] { OnChanged(); });
     m_retentionUnit->AddItem("Heure(s)", 1);
     m_retentionUnit->AddItem("Jour(s)", kHoursPerDay);
     Form size = column.AddRow("Taille de stockage :");
     m_size = size.AddEdit("size");
-    m_sizeUnit = size.AddNameCombo("sizeUnit", {}, [this] { OnChanged(); });
-    m_sizeUnit->AddItem("Mo", 1); // not translated
+    m_sizeUnit = size.AddCombo("sizeUnit", {}, {}, [this] { OnChanged(); });
+    m_sizeUnit->AddItem("Mo", 1);
     m_sizeUnit->AddItem("Go", kMegabytesPerGigabyte);
     for (CQVEdit* count : {m_retention, m_size})
         QObject::connect(count, &QLineEdit::editingFinished, count, [this] { OnChanged(); });

@@ -98,6 +98,14 @@ bool AskQuestion(QWidget* parent, std::string_view french)
     return GetOperator().Tell(parent, Translate(french), MessageKind::Question);
 }
 
+bool AskToDelete(QWidget* parent, std::string_view name, std::string_view frenchKind)
+{
+    const std::string what = name.empty() ? Translate(frenchKind) : "'" + std::string(name) + "'";
+    const std::string_view end = GetTypography().spaceBeforeSigns ? " ?" : "?";
+    return GetOperator().Tell(parent, Translate("Êtes-vous sûr de vouloir supprimer ") + what + std::string(end),
+                              MessageKind::Question);
+}
+
 std::optional<std::string> BrowseForFolder(QWidget* parent, std::string_view frenchTitle, std::string_view start)
 {
     auto folder = GetOperator().ChoosePath(parent, {IOperator::PathKind::Folder, frenchTitle, {}, start});

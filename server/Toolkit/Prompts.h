@@ -18,6 +18,8 @@ enum class MessageKind
 
 void ShowMessage(QWidget* parent, std::string_view french, MessageKind kind = MessageKind::Warning);
 [[nodiscard]] bool AskQuestion(QWidget* parent, std::string_view french); // true for "Oui"
+// Names the object, or says its kind ("cet utilisateur") when it has no name. True for "Oui".
+[[nodiscard]] bool AskToDelete(QWidget* parent, std::string_view name, std::string_view frenchKind);
 
 // The folder ends with '/'.
 std::optional<std::string> BrowseForFolder(QWidget* parent, std::string_view frenchTitle, std::string_view start = {});

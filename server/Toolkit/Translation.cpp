@@ -8,6 +8,7 @@
 #include <QComboBox>
 #include <QGroupBox>
 #include <QLabel>
+#include <QLibraryInfo>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTreeWidget>
@@ -81,6 +82,8 @@ void VisitColumns(QAbstractItemView& view, const SlotVisitor& visit)
 void VisitOwnTexts(QWidget& widget, const SlotVisitor& visit)
 {
     VisitProperty(widget, "toolTip", visit);
+    if (widget.inherits("QLineEdit"))
+        VisitProperty(widget, "placeholderText", visit);
     if (!IsTranslated(widget))
         return;
     if (const char* caption = GetCaptionProperty(widget))
@@ -189,4 +192,35 @@ CQVWindowTranslator::~CQVWindowTranslator()
 void CQVWindowTranslator::OnLanguageChanged()
 {
     QApplication::postEvent(&m_window, MakeChild<QEvent>(QEvent::LanguageChange));
+}
+
+CQVQtTranslations::CQVQtTranslations() : m_dictionary(FindModule<CQVDico>(CQVDico::kModuleName))
+{
+    if (!m_dictionary)
+        return;
+    m_dictionary->RegisterWindow(*this);
+    Load();
+}
+
+CQVQtTranslations::~CQVQtTranslations()
+{
+    if (m_dictionary)
+        m_dictionary->UnregisterWindow(*this);
+    if (m_installed)
+        QCoreApplication::removeTranslator(&m_translator);
+}
+
+void CQVQtTranslations::OnLanguageChanged()
+{
+    QMetaObject::invokeMethod(
+        &m_context, [this] { Load(); }, Qt::QueuedConnection);
+}
+
+void CQVQtTranslations::Load()
+{
+    if (std::exchange(m_installed, false))
+        QCoreApplication::removeTranslator(&m_translator);
+    const QString name = QStringLiteral("qtbase_") + QString::fromLatin1(m_dictionary->GetLanguageCode()).toLower();
+    if (m_translator.load(name, QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        m_installed = QCoreApplication::installTranslator(&m_translator);
 }

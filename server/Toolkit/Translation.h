@@ -5,7 +5,9 @@
 
 #include "System/App/QVDico.h"
 
+#include <QObject>
 #include <QString>
+#include <QTranslator>
 
 class QComboBox;
 class QWidget;
@@ -43,4 +45,24 @@ private:
 
     QWidget& m_window;
     CQVDico* m_dictionary;
+};
+
+// Qt's own texts, as those of its file and folder dialogs, in the product's language for as long as it lives. A language that Qt
+// does not know leaves them in English. GUI thread; the language may change on any.
+class CQVQtTranslations final : private CQVDico::IWindow
+{
+public:
+    CQVQtTranslations();
+    ~CQVQtTranslations();
+    CQVQtTranslations(const CQVQtTranslations&) = delete;
+    CQVQtTranslations& operator=(const CQVQtTranslations&) = delete;
+
+private:
+    void OnLanguageChanged() override;
+    void Load();
+
+    QObject m_context; // queued reloads die with it
+    QTranslator m_translator;
+    CQVDico* m_dictionary;
+    bool m_installed = false;
 };

@@ -2,6 +2,7 @@
 
 #include "App/ConfigExport.h"
 #include "App/QVMyApp.h"
+#include "Pages/QVDialProgess.h"
 #include "Periphs/Drivers/DriverTables.h"
 #include "System/IO/Files.h"
 #include "Toolkit/Form.h"
@@ -196,7 +197,13 @@ void CQVDialWizard::OnDoNotShowAgainClicked()
 // The configuration is saved before the copy is offered, so the dialog ends with OK whatever becomes of the copy.
 void CQVDialWizard::Finish()
 {
-    if (!CommitWizard(m_data, m_app))
+    // The devices' settings are applied and the configuration written while the windows go on answering. Meanwhile nothing
+    // else reads the lists: this dialog and the progress are modal, and the main window leaves them alone while the wizard is
+    // open.
+    bool committed = false;
+    CQVDialProgess progress(this, "Enregistrement de la configuration", "Enregistrement de la configuration en cours...");
+    progress.Run([&] { committed = CommitWizard(m_data, m_app); });
+    if (!committed)
         ShowMessage(this, "Echec de l'enregistrement de la configuration", MessageKind::Error);
     ExportConfiguration();
     accept();
@@ -204,7 +211,7 @@ void CQVDialWizard::Finish()
 
 void CQVDialWizard::ExportConfiguration()
 {
-    if (!AskQuestion(this, "Voulez-vous sauvegarder la configuration ?"))
+    if (!AskQuestion(this, "Voulez-vous enregistrer une copie de la configuration ?"))
         return;
     if (!FileExists(GetConfigFilePath(m_app)))
         return ShowMessage(this, "Fichier de configuration non trouvé !");

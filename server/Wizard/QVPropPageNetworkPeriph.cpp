@@ -67,11 +67,14 @@ CQVPropPageNetworkPeriph::CQVPropPageNetworkPeriph()
     Form factory = form.AddColumn();
     factory.GetWidget()->setContentsMargins(kIndent, 0, 0, 0);
     m_startAddress = AddAddressField(factory, "startAddress", "Définir l'adresse IP de début :", kHostFirstByte);
+    m_newUser = factory.AddEdit("newUser", "Nom d'utilisateur :");
+    m_newUser->setPlaceholderText(ToQString("celui du fabricant")); // translated on display
     m_newPassword = factory.AddPassword("newPassword", "Définir un mot de passe :");
     m_newConfirmation = factory.AddPassword("newConfirmation", "Confirmation :");
     m_configured = form.AddRadio("configuredMode", "Les périphériques sont déjà configurés", [this] { UpdateControls(); });
     Form configured = form.AddColumn();
     configured.GetWidget()->setContentsMargins(kIndent, 0, 0, 0);
+    m_user = configured.AddEdit("user", "Nom d'utilisateur :");
     m_password = configured.AddPassword("password", "Saisir un mot de passe :");
     m_confirmation = configured.AddPassword("confirmation", "Confirmation :");
     form.AddStretch();
@@ -80,8 +83,8 @@ CQVPropPageNetworkPeriph::CQVPropPageNetworkPeriph()
     m_modes->addButton(m_factory);
     m_modes->addButton(m_configured);
     QWidget* previous = m_factory;
-    for (QWidget* next : std::initializer_list<QWidget*>{m_startAddress, m_newPassword, m_newConfirmation, m_configured,
-                                                         m_password, m_confirmation})
+    for (QWidget* next : std::initializer_list<QWidget*>{m_startAddress, m_newUser, m_newPassword, m_newConfirmation,
+                                                         m_configured, m_user, m_password, m_confirmation})
         setTabOrder(std::exchange(previous, next), next);
     ClearMode();
 }
@@ -121,6 +124,8 @@ void CQVPropPageNetworkPeriph::Fill()
     m_startAddress->SetText(start.ToString());
     for (CQVEdit* field : {m_newPassword, m_newConfirmation, m_password, m_confirmation})
         field->SetText(data.DevicePassword);
+    for (CQVEdit* field : {m_newUser, m_user})
+        field->SetText(data.DeviceUser);
     UpdateControls();
 }
 
@@ -130,7 +135,8 @@ const char* CQVPropPageNetworkPeriph::FindRefusal(bool factory, std::string_view
     const TWizardData& data = GetData();
     if (!m_factory->isChecked() && !m_configured->isChecked())
         return "Vous devez choisir le mode de configuration des périphériques !";
-    if (password.empty())
+    // A device may be in use without a password; one in factory mode gets one.
+    if (factory && password.empty())
         return "Le mot de passe ne doit pas être vide !";
     if (password != confirmation)
         return "La confirmation du mot de passe est invalide !";
@@ -154,6 +160,7 @@ bool CQVPropPageNetworkPeriph::Store()
 {
     const bool factory = m_factory->isChecked();
     const uint32_t address = ReadAddressField(*m_startAddress);
+    const std::string user = (factory ? m_newUser : m_user)->GetText();
     const std::string password = (factory ? m_newPassword : m_password)->GetText();
     const std::string confirmation = (factory ? m_newConfirmation : m_confirmation)->GetText();
     if (const char* refusal = FindRefusal(factory, password, confirmation, address))
@@ -167,6 +174,7 @@ bool CQVPropPageNetworkPeriph::Store()
     data.DefineAddress = factory;
     data.StartAddress = CQVIPAddress(address);
     data.DefinePassword = factory;
+    data.DeviceUser = user;
     data.DevicePassword = password;
     return true;
 }
@@ -175,9 +183,9 @@ void CQVPropPageNetworkPeriph::UpdateControls()
 {
     const bool factory = m_factory->isChecked();
     const bool configured = m_configured->isChecked();
-    for (CQVEdit* field : {m_startAddress, m_newPassword, m_newConfirmation})
+    for (CQVEdit* field : {m_startAddress, m_newUser, m_newPassword, m_newConfirmation})
         EnableField(field, factory);
-    for (CQVEdit* field : {m_password, m_confirmation})
+    for (CQVEdit* field : {m_user, m_password, m_confirmation})
         EnableField(field, configured);
     GetWizard().EnableButtons(true, factory || configured, true);
 }

@@ -1,5 +1,6 @@
 // The wizard's step on how the found devices are reached: in factory mode they get addresses from a start address and a new
-// password; already configured, they keep their addresses and the operator gives their password. Neither mode is chosen at first.
+// password; already configured, they keep their addresses and the operator gives their login, whose password may be empty.
+// Neither mode is chosen at first.
 #pragma once
 
 #include "Wizard/QVWizardPage.h"
@@ -29,8 +30,10 @@ private:
     QRadioButton* m_factory;
     QRadioButton* m_configured;
     CQVEdit* m_startAddress;
+    CQVEdit* m_newUser;
     CQVEdit* m_newPassword;
     CQVEdit* m_newConfirmation;
+    CQVEdit* m_user;
     CQVEdit* m_password;
     CQVEdit* m_confirmation;
 };

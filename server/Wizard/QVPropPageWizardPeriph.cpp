@@ -3,7 +3,9 @@
 #include "App/QVMyApp.h"
 #include "Network/QVNetworkAdapter.h"
 #include "Pages/Devices/DeviceFields.h"
+#include "Pages/Devices/QVDialPeriphChooseType.h"
 #include "Pages/QVDialProgess.h"
+#include "Periphs/QVPeriphBasic.h"
 #include "System/Text/NetworkText.h"
 #include "Toolkit/Icons.h"
 #include "Wizard/QVDialWizard.h"
@@ -81,6 +83,8 @@ CQVPropPageWizardPeriph::CQVPropPageWizardPeriph() : m_search(SearchEveryAdapter
     connect(m_list->header(), &QHeaderView::sectionClicked, this, [this](int column) { OnColumnClicked(column); });
     connect(m_list, &QTreeWidget::itemDoubleClicked, this,
             [this](const QTreeWidgetItem* item) { OpenDeviceHomePage(this, *static_cast<const FoundRow*>(item)->record); });
+    form.AddButtonRow().AddButton(
+        "addByType", "Ajouter un périphérique...", [this] { OnAddClicked(); }, "add");
 }
 
 bool CQVPropPageWizardPeriph::Apply(bool write)
@@ -93,10 +97,17 @@ bool CQVPropPageWizardPeriph::Apply(bool write)
     }
     std::vector<TWizardDevice>& chosen = GetData().FoundDevices;
     for (TWizardDevice& device : std::exchange(chosen, {}))
-        m_results.Add(std::move(device.record));
+    {
+        if (!device.typed) // the page has its own copy of the others
+            m_results.Add(std::move(device.record));
+    }
     for (const FoundRow* row : GetRows(*m_list))
     {
-        if (row->checkState(kCheck) == Qt::Checked && !IsConfiguredAddress(row->record->IPAddress))
+        if (row->checkState(kCheck) != Qt::Checked || IsConfiguredAddress(row->record->IPAddress))
+            continue;
+        if (const TTypedDevice* typed = FindTyped(row->record))
+            chosen.push_back({.record = std::make_unique<TPeriph>(*row->record), .typed = *typed});
+        else
             chosen.push_back({.record = m_results.Remove(row->record)});
     }
     return true;
@@ -136,6 +147,46 @@ void CQVPropPageWizardPeriph::FillList()
     m_list->clear();
     for (const auto& record : m_results)
         m_list->insertTopLevelItem(0, MakeChild<FoundRow>(*record));
+    for (const TWizardDevice& device : m_typed)
+        m_list->addTopLevelItem(MakeChild<FoundRow>(*device.record));
+    Sort();
+}
+
+const TTypedDevice* CQVPropPageWizardPeriph::FindTyped(const TPeriph* record) const
+{
+    const auto typed =
+        std::ranges::find_if(m_typed, [record](const TWizardDevice& device) { return device.record.get() == record; });
+    return typed == m_typed.end() ? nullptr : &*typed->typed;
+}
+
+// As the configuration's device list adds by type: a quantity of devices from a first address and port, each counted up when
+// asked.
+void CQVPropPageWizardPeriph::OnAddClicked()
+{
+    CQVDialPeriphChooseType chooser(this);
+    if (!chooser.DoModal())
+        return;
+    const TInstallOrder order = chooser.GetOrder();
+    const std::unique_ptr<CQVPeriphBasic> model = GetApplication().GetDeviceList().CreateByType(order.type);
+    if (!model)
+        return;
+    const BrandIndex brand = GetBrandIndexOfType(order.type);
+    TInstallLogin login = order.login;
+    if (login.useDefaults)
+        CQVPeriphInstaller::GetDefaultCredentials(brand, login.user, login.password);
+    CQVIPAddress address(order.address);
+    uint16_t port = order.port;
+    for (int count = 0; count < order.quantity; ++count)
+    {
+        auto record = std::make_unique<TPeriph>(
+            TPeriph{.BrandIndex = brand, .Model = model->GetDisplayName(), .IPAddress = address.ToString()});
+        m_list->addTopLevelItem(MakeChild<FoundRow>(*record));
+        m_typed.push_back({.record = std::move(record), .typed = TTypedDevice{order.type, port, login.user, login.password}});
+        if (order.incrementAddress)
+            address.Increment();
+        if (order.incrementPort && port != 0)
+            ++port;
+    }
     Sort();
 }
 

@@ -1,9 +1,12 @@
 // The wizard's device search step. Each arrival from the network step searches the local networks again, while a progress dialog
-// runs, and lists what answered, every row checked. Going on hands the checked devices to the wizard, less those whose address a
-// configured device already has. The page owns the records that it has not handed over.
+// runs, and lists what answered, every row checked. A device that no search finds, as an RTSP or HTTP camera, is added by its
+// type, address and login, and stays listed across searches. Going on hands the checked devices to the wizard, less those whose
+// address a configured device already has. The page owns the records that it has not handed over, and keeps its own copy of
+// those that it added by type.
 #pragma once
 
 #include "Periphs/Discovery/QVPeriphInstaller.h"
+#include "Wizard/Plan/WizardData.h"
 #include "Wizard/QVWizardPage.h"
 
 #include <functional>
@@ -38,10 +41,13 @@ private:
     void Sort();
     void OnColumnClicked(int column);
     bool IsConfiguredAddress(std::string_view address) const;
+    void OnAddClicked();
+    const TTypedDevice* FindTyped(const CQVPeriphInstaller::TPeriph* record) const;
 
     Search m_search;
     CQVListView* m_list;
     CQVPeriphInstaller::Results m_results;
-    int m_sortColumn = kBrand; // kCheck sorts nothing
+    std::vector<TWizardDevice> m_typed; // in the order of their addition
+    int m_sortColumn = kBrand;          // kCheck sorts nothing
     bool m_descending = false;
 };

@@ -12,15 +12,18 @@ namespace
 {
 
 constexpr uint32_t kHoursPerDay = 24;
-constexpr uint32_t kMinutesPerHour = 60;
 constexpr int kPercent = 100;
 
+// As df counts: the blocks that only the administrator may still use are neither used nor offered.
 int GetPercentUsed(const std::string& folder)
 {
     const std::optional<platform::DiskSpace> space = platform::GetDiskSpace(ToNative(folder));
-    if (!space || space->totalBytes == 0)
+    if (!space)
         return 0;
-    return static_cast<int>((space->totalBytes - std::min(space->freeBytes, space->totalBytes)) * kPercent / space->totalBytes);
+    const uint64_t offered = space->totalBytes - std::min(space->reservedBytes, space->totalBytes);
+    if (offered == 0)
+        return 0;
+    return static_cast<int>((offered - std::min(space->freeBytes, offered)) * kPercent / offered);
 }
 
 } // namespace
@@ -31,6 +34,10 @@ CQVPropPageWizardStockage::CQVPropPageWizardStockage()
     Form folder = form.AddRow("Répertoire :");
     m_folderField = folder.AddEdit("folder");
     m_folderField->setReadOnly(true);
+    m_folderField->setFocusPolicy(Qt::NoFocus);
+    QPalette palette = m_folderField->palette(); // a field that cannot be typed into does not look like one that can
+    palette.setColor(QPalette::Base, palette.color(QPalette::Window));
+    m_folderField->setPalette(palette);
     folder.AddIconButton("browse", "folder", "Parcourir", [this] { OnBrowseClicked(); });
     m_diskUsed = form.Add<CQVProgressCtrl>("diskUsed", "Espace disque occupé :");
     m_diskUsed->setRange(0, kPercent);
@@ -63,6 +70,8 @@ void CQVPropPageWizardStockage::Fill()
     m_diskUsed->SetPos(GetPercentUsed(m_folder));
     const TRetentionView retention = ViewRetention(GetData().StorageDelay);
     const bool limited = retention.number != 0;
+    if (limited)
+        m_lastLimit = GetData().StorageDelay;
     m_noLimit->setChecked(!limited);
     m_retention->setEnabled(limited);
     m_unit->setEnabled(limited);
@@ -107,6 +116,7 @@ void CQVPropPageWizardStockage::OnBrowseClicked()
 
 void CQVPropPageWizardStockage::OnNoLimitClicked()
 {
-    GetData().StorageDelay = m_noLimit->isChecked() ? 0 : kMinutesPerHour;
+    // Unticked, the box gives back the limit that was there before it, or the usual 30 days.
+    GetData().StorageDelay = m_noLimit->isChecked() ? 0 : m_lastLimit;
     Fill();
 }

@@ -14,6 +14,8 @@ class QCheckBox;
 class CQVPropPageWizardStockage final : public CQVWizardPage
 {
 public:
+    static constexpr uint32_t kUsualRetentionMinutes = 30 * 24 * 60;
+
     CQVPropPageWizardStockage();
 
     void Initialize() override;
@@ -31,4 +33,5 @@ private:
     CQVEdit* m_retention;
     CQVComboBox* m_unit;
     std::string m_folder;
+    uint32_t m_lastLimit = kUsualRetentionMinutes; // what unticking "Pas de limite de temps" gives back
 };

@@ -179,6 +179,8 @@ void CQVPropPageWizardUser::OnDeleteClicked()
         ShowMessage(this, "Vous devez déclarer au moins un utilisateur !");
         return;
     }
+    if (!AskToDelete(this, m_name->GetText(), "cet utilisateur")) // as the tree shows it, stored or not
+        return;
     newUsers.Delete(user.get());
     m_selected = newUsers.IsEmpty() ? CQVGUID{} : newUsers.GetAt(0)->GetGUID();
     Fill();

@@ -33,7 +33,7 @@ NEXT, CANCEL = (463, 459), (550, 459)
 MODIFY_NETWORK, NETWORK_ADDRESS = (37, 154), (378, 181)
 FACTORY_MODE, START_ADDRESS = (27, 97), (400, 124)
 BROWSE_FOLDER, RETENTION = (567, 97), (212, 180)
-CONFIGURED_MODE, CURRENT_PASSWORD = (27, 207), (400, 234)
+CONFIGURED_MODE, CURRENT_USER, CURRENT_PASSWORD = (27, 233), (400, 260), (400, 288)
 WIZARD_BUTTON = (789, 22)  # in the main window
 
 
@@ -62,16 +62,22 @@ class OwnNetwork:
 
 
 class Camera:
-    """The ONVIF services on every address of the far namespace, and a WS-Discovery responder at the factory address."""
+    """The ONVIF services on every address of the far namespace, and a WS-Discovery responder at the camera's address: by default
+    a factory address in another subnet, beside a neighbour that answers echoes, and no login."""
 
-    def __init__(self, network, folder):
+    def __init__(self, network, folder, address=FACTORY, login=("", ""), uri=None):
         self.log = folder / "camera.log"
         self.discovery_log = folder / "discovery.log"
         python = ["/usr/bin/python3", "-B", "-u", PEERS_DIR / "onvif_camera.py"]
-        setup = (f"until ip link show c0 >/dev/null 2>&1; do sleep 0.02; done; ip link set lo up; ip addr add {FACTORY}/24 dev c0; "
-                 f"ip addr add {TAKEN}/24 dev c0; ip link set c0 up; ip route replace 192.168.50.0/24 dev c0 src {FACTORY}; exec \"$@\"")
+        if address == FACTORY:
+            addresses = (f"ip addr add {FACTORY}/24 dev c0; ip addr add {TAKEN}/24 dev c0; ip link set c0 up; "
+                         f"ip route replace 192.168.50.0/24 dev c0 src {FACTORY}")
+        else:
+            addresses = f"ip addr add {address}/24 dev c0; ip link set c0 up"
+        setup = f"until ip link show c0 >/dev/null 2>&1; do sleep 0.02; done; ip link set lo up; {addresses}; exec \"$@\""
+        options = ["--address", "0.0.0.0", "--user", login[0]] + ["--password", login[1]] * bool(login[1]) + ["--uri", uri] * bool(uri)
         with self.log.open("w") as log:
-            self.services = subprocess.Popen(network.command("unshare", "-n", "sh", "-ec", setup, "sh", *python, "--address", "0.0.0.0", "--user", ""),
+            self.services = subprocess.Popen(network.command("unshare", "-n", "sh", "-ec", setup, "sh", *python, *options),
                                              stdout=log, stdin=subprocess.PIPE, env={**os.environ, "PATH": SYSTEM_PATH})
         # Once its own network exists, the camera's namespace gets the far end.
         before = {os.readlink(f"/proc/{pid}/ns/net") for pid in (os.getpid(), network.holder.pid)}
@@ -80,9 +86,9 @@ class Camera:
         port = wait_until(lambda: next((line.split()[1] for line in self.log.read_text().splitlines() if line.startswith("port ")), None),
                           "the camera")
         scopes = "onvif://www.onvif.org/name/Door onvif://www.onvif.org/hardware/M1"
-        announce = f"http://{FACTORY}:{port}/onvif/device_service"
+        announce = f"http://{address}:{port}/onvif/device_service"
         with self.discovery_log.open("w") as log:
-            self.responder = subprocess.Popen(network.command(*python, "--discovery", FACTORY, scopes, "--announce", announce,
+            self.responder = subprocess.Popen(network.command(*python, "--discovery", address, scopes, "--announce", announce,
                                                               pid=self.services.pid), stdout=log)
         wait_until(lambda: "port" in self.discovery_log.read_text(), "the discovery responder")
 
@@ -142,11 +148,21 @@ class Screen:
 
 
 @pytest.fixture
-def scene(server, tmp_path):
+def scene(server, tmp_path, request):
+    """The camera's options come with an indirect parameter."""
     if subprocess.run(["unshare", "-rn", "true"]).returncode != 0:
         pytest.skip("network namespaces are not allowed here")
     network = OwnNetwork()
-    camera = Camera(network, tmp_path)
+    options = dict(getattr(request, "param", {}))
+    stream = None
+    if "{rtsp}" in options.get("uri", ""):  # a moving picture, on the loopback of the server's network
+        log = tmp_path / "rtsp.log"
+        with log.open("w") as output:
+            stream = subprocess.Popen(network.command("/usr/bin/python3", "-B", "-u", PEERS_DIR / "rtsp_camera.py"), stdout=output)
+        port = wait_until(lambda: next((line.split()[1] for line in log.read_text().splitlines() if line.startswith("port ")), None),
+                          "the RTSP camera")
+        options["uri"] = options["uri"].format(rtsp=port)
+    camera = Camera(network, tmp_path, **options)
     screen = Screen(network)
     server.write_setup(language="FR", more="[Wizard]\nInterfaces=w0\n")
     server.environment["DBUS_SESSION_BUS_ADDRESS"] = f"unix:path={server.folder / 'no-session-bus'}"
@@ -158,7 +174,15 @@ def scene(server, tmp_path):
         server.stop()
     screen.stop()
     camera.stop()
+    if stream:
+        stream.kill()
+        stream.wait()
     network.close()
+
+
+def questions(screen, windows):
+    """Those windows less the progress of the wizard's end, which may come and go before its question."""
+    return {window for window in windows if screen.xdotool("getwindowname", window) != "Enregistrement de la configuration"}
 
 
 def flatten(branch, path=""):
@@ -225,6 +249,7 @@ def run_first_wizard(server, scene, tmp_path):
 
     screen.click(wizard, FACTORY_MODE)
     screen.type_into(wizard, START_ADDRESS, TAKEN)
+    screen.key(wizard, "Tab")  # the user: the brand's own
     for _ in range(2):
         screen.key(wizard, "Tab")
         screen.type(wizard, DEVICE_PASSWORD)
@@ -248,7 +273,7 @@ def run_first_wizard(server, scene, tmp_path):
 
     def question():
         screen.click(wizard, NEXT)  # "Fermer", once the plan has ended
-        return screen.windows(server.process.pid) - shown - {wizard}
+        return questions(screen, screen.windows(server.process.pid) - shown - {wizard})
     box = wait_until(question, "the question").pop()
     screen.shot(wizard, "wizard-report")
     screen.shot(box, "wizard-question")
@@ -346,3 +371,65 @@ def test_cancel_on_any_step_leaves_the_configuration_as_it_was(server, scene, tm
         screen.click(wizard, CANCEL)
         wait_until(lambda: not screen.xdotool("search", "--onlyvisible", "--name", "^Assistant d'installation$"), f"cancel on step {step + 1}")
         assert (config.read_bytes() if config.exists() else None) == before, step
+
+
+LOGIN = ("admin", "cam-secret-9")
+CAMERA_ADDRESS = "192.168.50.20"
+
+
+@pytest.mark.parametrize("scene", [{"address": CAMERA_ADDRESS, "login": LOGIN, "uri": "rtsp://127.0.0.1:{rtsp}"}], indirect=True)
+def test_the_wizard_alone_gets_a_camera_that_needs_a_login_recording(server, scene, tmp_path):
+    network, camera, screen = scene
+    storage = tmp_path / "recordings"
+    storage.mkdir()
+    server.logins.add(LOGIN)
+    server.process = subprocess.Popen(network.command(server.program), env=server.environment, cwd=server.folder)
+    wizard = screen.find("^Assistant d'installation$")
+    shown = screen.windows(server.process.pid)
+    screen.click(wizard, NEXT)
+    screen.click(wizard, NEXT)  # the network as it is
+    wait_until(lambda: "Probe" in camera.discovery_log.read_text(), "a probe")
+    wait_until(lambda: not screen.xdotool("search", "--onlyvisible", "--name", "^Recherche des p"), "the end of the search")
+    screen.click(wizard, NEXT)
+
+    def log_in(password):
+        screen.click(wizard, CONFIGURED_MODE)
+        screen.type_into(wizard, CURRENT_USER, LOGIN[0])
+        screen.type_into(wizard, CURRENT_PASSWORD, password)
+        screen.key(wizard, "Tab", "ctrl+a")
+        screen.type(wizard, password)
+        screen.shot(wizard, "wizard-login")
+        screen.click(wizard, NEXT)
+
+    log_in(LOGIN[1])
+    screen.type(wizard, USER)
+    for _ in range(2):
+        screen.key(wizard, "Tab")
+        screen.type(wizard, PASSWORD)
+    screen.click(wizard, NEXT)
+    choose_storage(screen, wizard, storage)
+    screen.click(wizard, NEXT)
+    screen.click(wizard, NEXT)  # "Terminer"
+
+    def question():
+        screen.click(wizard, NEXT)  # "Fermer", once the plan has ended
+        return questions(screen, screen.windows(server.process.pid) - shown - {wizard})
+    box = wait_until(question, "the question").pop()
+    screen.shot(wizard, "wizard-login-report")
+
+    def ended():
+        windows = screen.windows(server.process.pid)
+        if box in windows:  # a key that came too early
+            screen.key(box, "Escape")  # no copy
+        return wizard not in windows
+    wait_until(ended, "the end of the wizard")
+    server.stop()
+
+    values = dict(flatten(decode((server.data_dir / "config.tvx").read_bytes())))
+    assert values["PERIPHERIQUE/IP"] == CAMERA_ADDRESS
+    assert values["PERIPHERIQUE/USER"] == LOGIN[0] and unscramble(values["PERIPHERIQUE/PASSWORD"]) == LOGIN[1]
+    assert "unknown user" not in camera.requests() and "wrong password" not in camera.requests()
+
+    # Started as a service, the server records the camera's moving picture with nothing more done.
+    server.process = subprocess.Popen(network.command(server.program, "start"), env=server.environment, stdin=subprocess.DEVNULL)
+    wait_until(lambda: any(file.stat().st_size for file in storage.rglob("*") if file.is_file()), "a recording")

@@ -69,6 +69,11 @@ const TTypography& GetTypography()
     return dictionary ? dictionary->GetTypography() : CQVDico::kFrenchTypography;
 }
 
+std::string_view GetLabelSeparator()
+{
+    return GetTypography().spaceBeforeSigns ? " : " : ": ";
+}
+
 bool CQVDico::Load(int resource)
 {
     const std::optional<std::string> file = platform::ReadWholeFile(ToNative(JoinPath(GetProgramDirectory(), kOverrideFile)));

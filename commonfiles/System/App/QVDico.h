@@ -25,6 +25,8 @@ struct TTypography
 
 // The entry of the current language; French when there is no application or no dictionary.
 const TTypography& GetTypography();
+// What joins a label to its value in the current language: " : " in French, ": " elsewhere.
+std::string_view GetLabelSeparator();
 
 class CQVDico : public CQVObject
 {

@@ -4,6 +4,7 @@
 #include "App/QVMyApp.h"
 #include "Automaton/Gates/QVPorteAlerts.h"
 #include "Automaton/QVAutomate.h"
+#include "Pages/Devices/DeviceFields.h"
 #include "Pages/PortValidator.h"
 #include "Pages/TextRules.h"
 #include "Toolkit/Prompts.h"
@@ -113,7 +114,10 @@ CQVObject* CQVPropPageCentraleAlarme::Add()
     const QList<QTreeWidgetItem*> selected = m_types->selectedItems();
     const int type = selected.isEmpty() ? 0 : selected.front()->data(0, Qt::UserRole).toInt();
     if (type == static_cast<int>(AlarmType::None))
+    {
+        ShowMessage(this, "Choisissez d'abord le type de télésurveilleur dans la liste.");
         return nullptr;
+    }
     CQVAlarm* link = GetApplication().GetAlarmList().AddNew();
     link->SetType(static_cast<AlarmType>(type));
     link->SetName(Translate("Nouveau télésurveilleur"));
@@ -141,9 +145,10 @@ std::string_view ReceiverPage::FindRefusal() const
 {
     if (const std::string_view refusal = FindNameRefusal(m_name->text()); !refusal.empty())
         return refusal;
-    if (m_address->text().isEmpty())
+    // Every protocol needs a place to reach: no empty, all-zero address and no port 0.
+    if (m_address->text().trimmed().isEmpty() || ParseDottedAddress(m_address->GetText()) == 0u)
         return "Vous devez saisir une adresse IP.";
-    if (m_port->text().isEmpty())
+    if (m_port->text().isEmpty() || m_port->GetNumber() <= 0)
         return "Vous devez saisir numéro de port.";
     if (const std::string_view refusal = FindOwnRefusal(); !refusal.empty())
         return refusal;
@@ -210,7 +215,7 @@ CQVPropPageSIA::CQVPropPageSIA() : ReceiverPage("SIA")
     m_cyclicCode = test.AddEdit("cyclicCode", {});
     test.AddButton("chooseCode", "...", [this] { OnChooseCyclicCode(); });
     m_cyclicPeriod = test.AddNumber("cyclicPeriod", {}, "minutes");
-    m_attempts = m_fields->AddNumber("attempts", "Nombre de tentatives max. :");
+    m_attempts = m_fields->AddNumber("attempts", "Nombre maximum de tentatives :");
 }
 
 void CQVPropPageSIA::FillOwn(const CQVAlarm& link)

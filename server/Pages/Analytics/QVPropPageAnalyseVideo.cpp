@@ -63,7 +63,7 @@ CQVObject* CQVPropPageAnalyseVideo::Add()
         return nullptr;
     const auto type = static_cast<AnalyseType>(item->data(0, Qt::UserRole).toInt());
     CQVBubbleFilterAnalyseBasic* filter = GetApplication().GetAnalyseFilterList().CreateByType(type);
-    if (filter)
-        filter->SetName(Translate("Nouveau filtre"));
+    if (filter) // named by its type as the list shows it, so that eleven new filters do not all read the same
+        filter->SetName(FromQString(item->text(0)));
     return filter;
 }

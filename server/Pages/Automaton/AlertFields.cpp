@@ -102,9 +102,7 @@ void RecipientList::OnChoiceClicked()
     Fill();
 }
 
-CameraChoice::CameraChoice(CQVComboBox* combo) : m_choice(*combo, "-- pas de vidéo associée --") // not translated
-{
-}
+CameraChoice::CameraChoice(CQVComboBox* combo) : m_choice(*combo, "-- pas de vidéo associée --") {}
 
 void CameraChoice::Fill(const CQVMyApp& app, CQVGUID selected)
 {

@@ -2,6 +2,7 @@
 
 #include "Automaton/QVAutomate.h"
 #include "Bubble/IO/QVListIO.h"
+#include "System/App/QVDico.h"
 
 #include <limits>
 
@@ -23,6 +24,52 @@ bool IsSameKind(const CQVIOBasic& point, const CQVIOBasic& input)
     return point.IsAnalog() == input.IsAnalog();
 }
 
+namespace
+{
+
+// The kinds of points, by the keyword that begins their internal name; the longest that fits wins, as it comes first.
+// Translated on display.
+constexpr std::pair<std::string_view, std::string_view> kPointKinds[] = {
+    {"system.record.write_error", "Erreur d'écriture de l'enregistrement"},
+    {"system.record.data_lost", "Perte de données de l'enregistrement"},
+    {"system.default", "Défaut du système"},
+    {"device.connect", "Connexion du périphérique"},
+    {"connection", "Connexion"},
+    {"anainput", "Entrée analogique"},
+    {"anaoutput", "Sortie analogique"},
+    {"vinput", "Entrée virtuelle"},
+    {"voutput", "Sortie virtuelle"},
+    {"input", "Entrée"},
+    {"output", "Sortie"},
+    {"preset", "Preset"},
+    {"guardtour", "Ronde"},
+    {"calendar", "Calendrier"},
+    {"motion", "Détection de mouvement"},
+    {"audio", "Détection sonore"},
+    {"ticket", "Caisse"},
+};
+
+} // namespace
+
+std::string GetPointLabel(const CQVIOBasic& point)
+{
+    const std::string keyword = point.GetTypeName();
+    std::string label = keyword;
+    for (const auto& [prefix, kind] : kPointKinds)
+    {
+        if (keyword.starts_with(prefix))
+        {
+            label = Translate(kind) + keyword.substr(prefix.size()); // an event's own suffix stays
+            break;
+        }
+    }
+    if (!point.GetName().empty())
+        label += " \"" + point.GetName() + '"';
+    if (const std::string owner = point.GetOwnerName(); !owner.empty())
+        label += " (" + owner + ")";
+    return label;
+}
+
 void PointChoice::Fill(const CQVListIOBasic& points, const CQVIOBasic* kind, bool withNone)
 {
     std::vector<CQVIOBasic*> offered;
@@ -36,13 +83,13 @@ void PointChoice::Fill(const CQVListIOBasic& points, const CQVIOBasic* kind, boo
 
 void PointChoice::Fill(std::vector<CQVIOBasic*> points, bool withNone)
 {
-    SortByName(points, [](const CQVIOBasic* point) { return point->GetFullName(); });
+    SortByName(points, [](const CQVIOBasic* point) { return GetPointLabel(*point); });
     m_points = std::move(points);
     m_combo->clear();
     if (withNone)
-        m_combo->AddItem(m_none, -1);
+        m_combo->AddItem(Translate(m_none), -1);
     for (size_t index = 0; index < m_points.size(); ++index)
-        m_combo->AddItem(m_points[index]->GetFullName(), static_cast<int64_t>(index));
+        m_combo->AddItem(GetPointLabel(*m_points[index]), static_cast<int64_t>(index));
     m_combo->setCurrentIndex(withNone ? 0 : -1);
     m_combo->FitDropDownWidth();
 }

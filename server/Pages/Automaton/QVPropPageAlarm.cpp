@@ -14,7 +14,7 @@ namespace
 
 constexpr int kFirstSiren = CQVPorteALARM::kMailOutput + 1;
 constexpr int kSirenCount = 32;
-constexpr std::string_view kNoSignal = "-- aucun signal sélectionné --"; // not translated
+constexpr std::string_view kNoSignal = "-- aucun signal sélectionné --"; // translated on display
 
 // An unlinked input of the panel copies the constant 0, which stands for none here.
 const CQVIOBasic* GetSource(const CQVPorteALARM& gate, int input)
@@ -51,7 +51,7 @@ void PointChecklist::Fill(std::vector<CQVIOBasic*> points, const std::function<b
     m_list->clear();
     for (size_t index = 0; index < m_points.size(); ++index)
     {
-        QTreeWidgetItem* row = m_list->AddRow({{}, m_points[index]->GetFullName()}, static_cast<qulonglong>(index));
+        QTreeWidgetItem* row = m_list->AddRow({{}, GetPointLabel(*m_points[index])}, static_cast<qulonglong>(index));
         row->setCheckState(0, checked(*m_points[index]) ? Qt::Checked : Qt::Unchecked);
     }
 }

@@ -15,10 +15,10 @@ CQVPropPageAlertFTP::CQVPropPageAlertFTP() : AlertGatePage("Alerte FTP")
     m_fileName = client.AddEdit("fileName", "Nom du fichier :");
     m_preBuffer = client.AddNumber("preBuffer", "Pré-buffer :", "s");
     m_postBuffer = client.AddNumber("postBuffer", "Post-buffer :", "s");
-    m_rate = client.AddNameCombo("rate", "Fréquence d'image :");
-    m_rate->AddItem("Pas de limitation", 0); // not translated
-    for (const int32_t rate : kRates)
-        m_rate->AddItem(std::to_string(rate) + " image(s) par seconde", rate); // not translated
+    m_rate = client.AddCombo("rate", "Fréquence d'image :");
+    m_rate->AddItem("Pas de limitation", 0);
+    for (const int32_t rate : kRates) // the number stands outside what is looked up
+        m_rate->AddItem(std::to_string(rate) + " image(s) par seconde", rate);
     m_makeVideo = client.AddCheck("makeVideo", "Fabriquer un fichier AVI");
 }
 

@@ -3,6 +3,7 @@
 #include "App/QVMyApp.h"
 #include "Automaton/QVAutomate.h"
 #include "Pages/TextRules.h"
+#include "System/Text/Text.h"
 #include "Toolkit/Prompts.h"
 
 #include <QTimer>
@@ -13,10 +14,38 @@ namespace
 constexpr std::string_view kInputLabels[] = {"Entrée 1 :", "Entrée 2 :", "Entrée 3 :", "Entrée 4 :"};
 constexpr std::string_view kOutputLabels[] = {"Sortie 1 :", "Sortie 2 :", "Sortie 3 :", "Sortie 4 :"};
 
+// A gate names its points in English words, which its file keeps; the page shows them in the operator's language, with the
+// number that may follow the word. The French words are translated on display, and the table has them.
+constexpr std::pair<std::string_view, std::string_view> kPointWords[] = {
+    {"Output Sum", "Somme des sorties"}, // not translated
+    {"Input", "Entrée"},                 // not translated
+    {"Output", "Sortie"},                // not translated
+    {"Control", "Commande"},             // not translated
+    {"Reset", "Remise à zéro"},          // not translated
+    {"Set", "Mise à un"},                // not translated
+    {"Calendar", "Calendrier"},          // not translated
+    {"Keyboard", "Clavier"},             // not translated
+    {"Detector", "Détecteur"},           // not translated
+    {"Ack", "Acquittement"},             // not translated
+};
+
+std::string GetPointLabel(const std::string& name)
+{
+    for (const auto& [english, french] : kPointWords)
+    {
+        if (name.starts_with(english))
+        {
+            const std::string_view rest = Trim(std::string_view(name).substr(english.size()));
+            return std::string(french) + (rest.empty() ? "" : " " + std::string(rest)) + " :";
+        }
+    }
+    return name + " :"; // not translated
+}
+
 void ShowPointName(QWidget* control, const CQVIOBasic* point)
 {
     if (QLabel* label = GetFieldLabel(control); label && point)
-        SetPlainText(label, point->GetName() + " : ");
+        SetFrenchText(label, GetPointLabel(point->GetName()));
 }
 
 } // namespace
@@ -150,7 +179,7 @@ void CQVPropPagePorteBasic::Fill()
     {
         m_outputs[row].Fill(app.GetOutputPoints(), *m_gate, row);
         if (const CQVIOBasic* output = m_gate->GetOutput(row); output && m_outputs[row].GetLabel())
-            SetPlainText(m_outputs[row].GetLabel(), output->GetName() + " : ");
+            SetFrenchText(m_outputs[row].GetLabel(), GetPointLabel(output->GetName()));
     }
 }
 

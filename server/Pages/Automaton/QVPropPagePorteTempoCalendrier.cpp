@@ -13,7 +13,7 @@ void CalendarChoice::Fill(const CQVMyApp& app)
 {
     m_calendars.clear();
     m_combo->clear();
-    m_combo->AddItem(m_none, -1);
+    m_combo->AddItem(Translate(m_none), -1);
     for (const auto& calendar : app.GetCalendarList())
     {
         m_combo->AddItem(calendar->GetName(), static_cast<int64_t>(m_calendars.size()));
@@ -51,7 +51,7 @@ CQVPropPagePorteTempoCalendrier::CQVPropPagePorteTempoCalendrier() : CQVMyProper
     m_time = DurationField(group, "time", "Durée de l'événement :");
     m_calendar = CalendarChoice(group.AddNameCombo("calendar", "Calendrier :"), "-------");
     m_interAlert = DurationField(group, "interAlert", "Temps entre deux déclenchements :");
-    m_hold = DurationField(group, "hold", "Temps de maintient :");
+    m_hold = DurationField(group, "hold", "Temps de maintien :");
 }
 
 void CQVPropPagePorteTempoCalendrier::SetObject(const CQVTreeObject& node)

@@ -89,7 +89,7 @@ CQVPropPageMail::CQVPropPageMail() : CQVMyPropertyPage(kSettingsPage)
     m_authentication = settings.AddCheck("authentication", "Authentification requise", [this] { UpdateAuthFields(); });
     m_user = settings.AddEdit("user", "Utilisateur :");
     m_password = settings.AddPassword("password", "Mot de passe :");
-    m_security = settings.AddNameCombo("security", "Sécurité de la connexion :", [this] { OnSecurityChosen(); });
+    m_security = settings.AddCombo("security", "Sécurité de la connexion :", {}, [this] { OnSecurityChosen(); });
     for (const TSecurity& security : kSecurities)
         m_security->AddItem(security.text, static_cast<int64_t>(security.code));
     Form sender = form.AddGroup("Expéditeur");
@@ -155,11 +155,13 @@ void CQVPropPageMail::OnSecurityChosen()
 
 void CQVPropPageMail::OnTest()
 {
+    if (m_server->text().trimmed().isEmpty())
+        return ShowMessage(this, "Aucun serveur de messagerie n'est défini.");
     if (m_authentication->isChecked() && (m_user->text().isEmpty() || m_password->text().isEmpty()))
         return ShowMessage(this, kCredentialsMissing);
     if (!m_recipient->text().contains(u'@'))
     {
-        ShowMessage(this, "Impossible. Aucun contact n'a été déclaré.");
+        ShowMessage(this, "Saisissez l'adresse email à laquelle envoyer le message de test.");
         m_recipient->setFocus();
         return;
     }

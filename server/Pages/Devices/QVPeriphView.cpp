@@ -3,6 +3,8 @@
 #include "Periphs/QVPeriphBasic.h"
 #include "System/App/QVDico.h"
 
+#include <algorithm>
+#include <cctype>
 #include <map>
 
 namespace
@@ -97,6 +99,12 @@ std::vector<TModelNode> CQVPeriphView::FillModelTree(std::optional<DeviceCategor
             else
                 vendor.children.push_back({entry.name, roots.back().icon, entry.type});
         }
+        // Brands in alphabetical order, whatever the order of the catalogue, as a reader looks for one.
+        std::vector<TModelNode>& brands = roots.back().children;
+        std::stable_sort(brands.begin(), brands.end(), [](const TModelNode& first, const TModelNode& second) {
+            const auto lower = [](char c) { return std::tolower(static_cast<unsigned char>(c)); };
+            return std::ranges::lexicographical_compare(first.text, second.text, {}, lower, lower);
+        });
     }
     return roots;
 }

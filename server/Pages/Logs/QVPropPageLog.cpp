@@ -14,7 +14,7 @@ CQVPropPageLog::CQVPropPageLog()
     buttons.AddIconButton("next", "right", "Plus récents", [this] { OnNext(); });
     buttons.AddStretch();
     buttons.AddButton(
-        "openFolder", "Ouvrir le répertoire AppData", [this] { OpenFolder(this, GetApplication().GetDataDirectory()); },
+        "openFolder", "Ouvrir le dossier des données", [this] { OpenFolder(this, GetApplication().GetDataDirectory()); },
         "folder");
     buttons.AddButton(
         "exportCsv", "Exporter au format CSV...", [this] { OnExportCsv(); }, "save");

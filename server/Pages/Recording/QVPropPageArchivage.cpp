@@ -44,6 +44,7 @@ CQVPropPageArchivage::CQVPropPageArchivage() : CQVMyPropertyPage(kSettingsPage)
     Form kept = disk.AddRow("Espace disque libre à conserver :");
     kept.AddIconButton("keepLess", "left", {}, [this] { OnStepFreeSpace(false); })->setAutoRepeat(true);
     m_keptSpace = kept.AddValue("keptSpace");
+    m_keptSpace->setMinimumWidth(m_keptSpace->fontMetrics().horizontalAdvance(QStringLiteral("00000 GB "))); // as it grows
     kept.AddIconButton("keepMore", "right", {}, [this] { OnStepFreeSpace(true); })->setAutoRepeat(true);
     m_floor = disk.AddValue("freeSpaceFloor", "Espace libre conservé sur ce disque :");
 
@@ -166,7 +167,7 @@ void CQVPropPageArchivage::OnRebuild()
 {
     const bool parallel = !QGuiApplication::keyboardModifiers().testFlag(Qt::ControlModifier);
     if (!AskQuestion(this,
-                     "La base de donnée va être reconstruite, cette opération peut être longue.\nVoulez-vous continuer ?") ||
+                     "La base de données va être reconstruite, cette opération peut être longue.\nVoulez-vous continuer ?") ||
         !Store())
         return;
     GetApplication().RefreshAll();

@@ -16,7 +16,7 @@ struct TDisplay
     int rowsPerHour;
 };
 
-constexpr TDisplay kDisplays[] = {{"Heure", 1}, {"Demi-heure", 2}, {"Quart d'heure", 4}}; // not translated
+constexpr TDisplay kDisplays[] = {{"Heure", 1}, {"Demi-heure", 2}, {"Quart d'heure", 4}}; // translated on display
 
 } // namespace
 
@@ -25,7 +25,7 @@ CQVPropPageCalendar::CQVPropPageCalendar() : CQVMyPropertyPage(kObjectPage)
     Form form(this);
     Form group = form.AddGroup("Calendrier");
     m_name = group.AddEdit("name", "Nom :", [this] { GetHost().SetSelectedItemText(m_name->GetText()); });
-    m_display = group.AddNameCombo("display", "Affichage :", [this] { m_week->SetSlotsPerHour(int(m_display->GetValue(1))); });
+    m_display = group.AddCombo("display", "Affichage :", {}, [this] { m_week->SetSlotsPerHour(int(m_display->GetValue(1))); });
     for (const TDisplay& display : kDisplays)
         m_display->AddItem(display.text, display.rowsPerHour);
     m_display->setCurrentIndex(0);

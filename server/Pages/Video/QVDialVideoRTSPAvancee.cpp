@@ -31,7 +31,7 @@ CQVDialVideoRTSPAvancee::CQVDialVideoRTSPAvancee(CQVMyApp& app, CQVPeriphHTTPRTS
         m_fields[index] = {network.AddNameCombo(Name("protocol", index), "Protocole :", SaveAndShow()),
                            network.AddEdit(Name("request", index), "Requête :"),
                            network.AddNameCombo(Name("transport", index), "Connexion :", SaveAndShow()),
-                           network.AddNameCombo(Name("keepAlive", index), "Maintient :", SaveAndShow())};
+                           network.AddNameCombo(Name("keepAlive", index), "Maintien de la connexion :", SaveAndShow())};
         AddPort(network, index);
     }
     ShowValues();

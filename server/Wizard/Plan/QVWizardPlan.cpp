@@ -201,7 +201,7 @@ void CQVWizardPlan::Execute(std::stop_token stop)
     if (!m_data.FoundDevices.empty() && !m_stop.stop_requested())
     {
         m_freeAddresses.Clear();
-        if (m_data.DefineAddress)
+        if (m_data.DefineAddress && std::ranges::any_of(m_data.FoundDevices, [](const auto& device) { return !device.typed; }))
             ScanFreeAddresses();
         for (TWizardDevice& device : m_data.FoundDevices)
         {
@@ -238,8 +238,8 @@ void CQVWizardPlan::ApplyAdapters()
             adapter->SetMask(GetDefaultMask(adapter->GetAddress()));
         if (!changes)
             continue;
-        Append("2 - " + Translate("Configuration de l'interface réseau ") + Quoted(adapter->GetName()) + " : " +
-               adapter->GetAddress().ToString());
+        Append("2 - " + Translate("Configuration de l'interface réseau ") + Quoted(adapter->GetName()) +
+               std::string(GetLabelSeparator()) + adapter->GetAddress().ToString());
         Append(Result(m_network.ApplyAdapter(*adapter, IMachineNetwork::kCommandTimeoutMs)));
         Append({});
     }
@@ -248,7 +248,8 @@ void CQVWizardPlan::ApplyAdapters()
 void CQVWizardPlan::ScanFreeAddresses()
 {
     Append(Translate("Recherche des adresses IP disponibles sur le réseau"));
-    const int wanted = static_cast<int>(m_data.FoundDevices.size());
+    const auto wanted =
+        static_cast<int>(std::ranges::count_if(m_data.FoundDevices, [](const TWizardDevice& device) { return !device.typed; }));
     CQVIPAddress candidate = m_data.StartAddress;
     int reserved = 0;
     bool permitted = true;
@@ -303,20 +304,33 @@ void CQVWizardPlan::InstallDevice(TWizardDevice& found)
 {
     const CQVPeriphInstaller::TPeriph& record = *found.record;
     const std::string addressText = GetReachableText(record);
-    const bool onvif = record.BrandIndex == BrandIndex::ONVIF;
-    Append("3 - " + Translate("Installation du périphérique ") + Quoted(record.Model) + " : " + addressText);
+    Append("3 - " + Translate("Installation du périphérique ") + Quoted(record.Model) + std::string(GetLabelSeparator()) +
+           addressText);
 
-    std::unique_ptr<CQVPeriphBasic> device = m_data.NewDevices.CreateByModel(record.BrandIndex, record.Model);
+    std::unique_ptr<CQVPeriphBasic> device = found.typed ? m_data.NewDevices.CreateByType(found.typed->type)
+                                                         : m_data.NewDevices.CreateByModel(record.BrandIndex, record.Model);
     if (!device)
     {
         Append(Translate(kError));
         Append({});
         return;
     }
+    if (found.typed)
+        InstallTypedDevice(*found.typed, addressText, std::move(device));
+    else
+        InstallFoundDevice(found, std::move(device));
+}
 
+void CQVWizardPlan::InstallFoundDevice(TWizardDevice& found, std::unique_ptr<CQVPeriphBasic> device)
+{
+    const CQVPeriphInstaller::TPeriph& record = *found.record;
+    const std::string addressText = GetReachableText(record);
+    const bool onvif = record.BrandIndex == BrandIndex::ONVIF;
     std::string user;
     std::string factoryPassword;
     m_installer.GetDefaultCredentials(record.BrandIndex, user, factoryPassword);
+    if (!m_data.DeviceUser.empty())
+        user = m_data.DeviceUser;
     const uint16_t port = onvif ? CQVPeriphInstaller::GetServicePort(record.ServiceAddress) : device->GetPort();
     device->SetAddress(addressText);
     device->SetPort(port);
@@ -343,16 +357,45 @@ void CQVWizardPlan::InstallDevice(TWizardDevice& found)
         return;
     device->SetCredentials(true, user, password);
 
-    if (device->IsAutoDetecting())
-    {
-        Append("3 - " + Translate("Auto-configuration"));
-        Append(Result(m_installer.AutoDetect(*device)));
-    }
+    AutoConfigure(*device);
     if (m_data.DefineAddress)
         SetAddress(found, *device, {addressText, port, user, password});
     if (lent)
         lent->Remove();
+    Keep(std::move(device));
+}
 
+// What the operator typed is the device's own already: nothing is set on it, and it may stand beyond a router.
+void CQVWizardPlan::InstallTypedDevice(const TTypedDevice& typed, const std::string& address,
+                                       std::unique_ptr<CQVPeriphBasic> device)
+{
+    device->SetAddress(address);
+    if (typed.port != 0)
+        device->SetPort(typed.port);
+    device->SetCredentials(!typed.user.empty() || !typed.password.empty(), typed.user, typed.password);
+    Append(Translate(kOk));
+    AutoConfigure(*device);
+    Keep(std::move(device));
+}
+
+void CQVWizardPlan::AutoConfigure(CQVPeriphBasic& device)
+{
+    if (!device.IsAutoDetecting() || m_stop.stop_requested())
+        return;
+    Append("3 - " + Translate("Auto-configuration"));
+    if (m_installer.AutoDetect(device))
+        return Append(Translate(kOk));
+    const CQVPeriphBasic::TDetectionFailure failure = device.GetDetectionFailure();
+    std::string line = Translate(kError);
+    if (!failure.reason.empty())
+        line += " " + Translate(failure.reason);
+    if (!failure.detail.empty())
+        line += " (" + failure.detail + ")";
+    Append(line);
+}
+
+void CQVWizardPlan::Keep(std::unique_ptr<CQVPeriphBasic> device)
+{
     CQVPeriphBasic* kept = m_data.NewDevices.AddWithObjects(std::move(device), true);
     if (m_events.journal && kept)
         m_events.journal(Translate("Ajout '") + kept->GetTypeName() + "'");

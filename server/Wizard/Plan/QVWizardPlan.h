@@ -109,6 +109,10 @@ private:
     void ScanFreeAddresses();
     ProbeResult Probe(const CQVIPAddress& candidate);
     void InstallDevice(TWizardDevice& found);
+    void InstallFoundDevice(TWizardDevice& found, std::unique_ptr<CQVPeriphBasic> device);
+    void InstallTypedDevice(const TTypedDevice& typed, const std::string& address, std::unique_ptr<CQVPeriphBasic> device);
+    void AutoConfigure(CQVPeriphBasic& device);
+    void Keep(std::unique_ptr<CQVPeriphBasic> device);
     [[nodiscard]] bool SetPassword(BrandIndex brand, IWizardInstaller::TAccess access, std::string& password);
     void SetAddress(TWizardDevice& found, CQVPeriphBasic& device, const IWizardInstaller::TAccess& access);
     void ReportUsers();

@@ -83,14 +83,18 @@ std::vector<std::string> ComposeWizardSummary(const TWizardData& data)
     for (const auto& adapter : data.Adapters)
     {
         if (WillPlanChangeAdapter(*adapter))
-            lines.push_back(Translate("- Configuration de l'interface réseau ") + Quoted(adapter->GetName()));
+            lines.push_back(Translate("- Configuration de l'interface réseau ") + Quoted(adapter->GetName()) + ", " +
+                            Translate("adresse IP fixe") + " " + adapter->GetAddress().ToString());
     }
     for (const TWizardDevice& device : data.FoundDevices)
         lines.push_back(Translate("- Installation du périphérique ") + Quoted(device.record->Model));
     for (const auto& user : data.NewUsers)
         lines.push_back(Translate("- Ajout de l'utilisateur ") + Quoted(user->GetName()));
     if (DoesStorageChange(data))
+    {
         lines.push_back(Translate("- Définition du répertoire d'enregistrement ") + Quoted(data.StoragePath));
+        lines.push_back("  " + DescribeRetention(data.StorageDelay).substr(std::string_view("-> ").size()));
+    }
     lines.emplace_back();
     lines.push_back(Translate("Cliquez sur \"Terminer\" pour démarrer l'installation."));
     return lines;

@@ -16,11 +16,22 @@
 class CQVMyApp;
 struct TServerSettings;
 
+// A device that the operator described by its type, address and login instead of choosing it among those found. The plan adds
+// it as it is: its address and password are its own already.
+struct TTypedDevice
+{
+    PeriphType type = 0;
+    uint16_t port = 0; // 0: the driver's own
+    std::string user;
+    std::string password;
+};
+
 // A device chosen on the search page.
 struct TWizardDevice
 {
     std::unique_ptr<CQVPeriphInstaller::TPeriph> record;
     bool KeepAddress = false; // the device answered at a scanned address, which it keeps
+    std::optional<TTypedDevice> typed;
 };
 
 struct TWizardData
@@ -41,6 +52,7 @@ struct TWizardData
     bool DefineAddress = false;
     CQVIPAddress StartAddress;
     bool DefinePassword = false;
+    std::string DeviceUser; // empty: the brand's factory user
     std::string DevicePassword;
 
     std::string InstallReport; // the summary and the plan's report, each line ended by CR LF

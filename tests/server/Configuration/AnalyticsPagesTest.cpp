@@ -155,14 +155,14 @@ TEST_F(AnalyticsPages, EveryEngineIsMadeEditedAndKeptThroughARestart)
         SCOPED_TRACE(row.engine);
         Filter& filter = CreateByClicks(row.engine);
         EXPECT_EQ(filter.GetType(), row.type);
-        EXPECT_EQ(filter.GetName(), "Nouveau filtre");
-        EXPECT_EQ(Selected(), "Nouveau filtre");
+        EXPECT_EQ(filter.GetName(), std::string(row.engine)); // named by its type
+        EXPECT_EQ(Selected(), std::string(row.engine));
         if (row.type != AnalyseType::VideoAlert)
         {
             EXPECT_TRUE(IsShown("notReached"));
         }
         Type("name", row.engine);
-        EXPECT_EQ(Selected(), row.engine);
+        EXPECT_EQ(Selected(), std::string(row.engine));
         Choose(*m_dialog, "camera", "Portail");
         for (const auto& [name, text] : row.typed)
             Enter(name, text);
@@ -197,7 +197,7 @@ TEST_F(AnalyticsPages, ARefusedNameKeepsThePageAndWritesNothing)
     Select("Analyse vidéo");
     EXPECT_THAT(m_screen.TakeMessages(), ElementsAre("Le nom ne doit pas être vide."));
     EXPECT_EQ(Selected(), "");
-    EXPECT_EQ(filter.GetName(), "Nouveau filtre");
+    EXPECT_EQ(filter.GetName(), "Absys - LPR");
     EXPECT_EQ(dynamic_cast<CQVBubbleFilterAnalyseLPRAbsys&>(filter).GetAddress(), "127.0.0.1");
     // A port field takes no more than 65535.
     Type("port", "70000");

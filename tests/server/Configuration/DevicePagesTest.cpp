@@ -26,7 +26,7 @@ std::string Outline(const std::vector<TModelNode>& nodes)
     return text;
 }
 
-TEST(ModelCatalogue, GroupsModelsByVendorInByteOrder)
+TEST(ModelCatalogue, GroupsModelsInByteOrderUnderVendorsInAlphabeticalOrder)
 {
     const auto row = [](PeriphType type, std::string name, bool ptz = false) {
         return TTypeRow{type,
@@ -39,9 +39,9 @@ TEST(ModelCatalogue, GroupsModelsByVendorInByteOrder)
     CQVPeriphView catalogue;
     catalogue.BuildCatalogue(factory);
     catalogue.BuildCatalogue(factory);
-    EXPECT_EQ(Outline(catalogue.FillModelTree()), "Caméras[Axis Communications[AXIS (VAPIX V3.0);PTZ[AXIS 2;]Fixes[AXIS 3;]]"
-                                                  "Agix[Fixes[Agix 1;]]]Encodeurs vidéo[Vivotek[V;]]"
-                                                  "Entrées/Sorties[Optex[PIE;]Advantech[relay;]]");
+    EXPECT_EQ(Outline(catalogue.FillModelTree()), "Caméras[Agix[Fixes[Agix 1;]]Axis Communications[AXIS (VAPIX V3.0);PTZ[AXIS "
+                                                  "2;]Fixes[AXIS 3;]]]Encodeurs vidéo[Vivotek[V;]]"
+                                                  "Entrées/Sorties[Advantech[relay;]Optex[PIE;]]");
     EXPECT_EQ(Outline(catalogue.FillModelTree(DeviceCategory::VideoServer)), "Encodeurs vidéo[Vivotek[V;]]");
 }
 
@@ -401,6 +401,20 @@ TEST_F(DevicePages, TheSerialDialogKeepsWhatItsListsLack)
     EXPECT_EQ(settings.parity, platform::Parity::Even);
     EXPECT_EQ(settings.dtr, platform::LineControl::Handshake);
     EXPECT_EQ(settings.rts, platform::LineControl::On);
+}
+
+TEST(DeviceCatalogue, BrandsComeInAlphabeticalOrder)
+{
+    CQVPeriphView catalogue;
+    catalogue.BuildCatalogue(GetDeviceFactory());
+    for (const TModelNode& category : catalogue.FillModelTree({}))
+    {
+        std::vector<QString> brands;
+        for (const TModelNode& brand : category.children)
+            brands.push_back(ToQString(brand.text).toLower());
+        ASSERT_GT(brands.size(), 3u) << category.text;
+        EXPECT_TRUE(std::ranges::is_sorted(brands)) << category.text;
+    }
 }
 
 } // namespace

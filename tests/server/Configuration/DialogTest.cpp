@@ -3,6 +3,9 @@
 #include "Periphs/Drivers/ONVIF/QVPeriphONVIF.h"
 #include "support/OnvifCamera.h"
 
+#include <QTreeWidgetItemIterator>
+#include <set>
+
 using testing::ElementsAre;
 using testing::HasSubstr;
 
@@ -189,6 +192,27 @@ TEST_F(DialogTest, AddsAndDeletesWithJournalLines)
     EXPECT_EQ(Selected(), "Droits Utilisateurs");
     EXPECT_FALSE(IsShown("delete"));
     EXPECT_THAT(Journal(), ElementsAre("Suppression 'renamed'", "Ajout 'new'"));
+}
+
+TEST_F(DialogTest, TheTreeStaysOpenWhereItWasAfterAnAddition)
+{
+    OpenOnUser();
+    const auto openBranches = [this] {
+        std::set<std::string> open;
+        for (QTreeWidgetItemIterator item(&Tree()); *item; ++item)
+        {
+            if ((*item)->isExpanded())
+                open.insert(FromQString((*item)->text(0)));
+        }
+        return open;
+    };
+    for (QTreeWidgetItemIterator item(&Tree()); *item; ++item)
+        (*item)->setExpanded(true);
+    const std::set<std::string> before = openBranches();
+    ASSERT_GT(before.size(), 3u);
+    Click("add");
+    EXPECT_EQ(Selected(), "new");
+    EXPECT_TRUE(std::ranges::includes(openBranches(), before));
 }
 
 TEST_F(DialogTest, EscapeLeavesThePageWithoutApplyingIt)

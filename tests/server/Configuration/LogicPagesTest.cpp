@@ -14,6 +14,7 @@
 #include "Notification/QVHTTPNotifyOut.h"
 #include "Notification/QVTCPNotifyOut.h"
 #include "Notification/QVTCPNotifyServer.h"
+#include "Pages/Automaton/GateFields.h"
 #include "Pages/Tickets/QVPropPageTicket.h"
 #include "Periphs/Audio/QVSIPCall.h"
 #include "Site/QVCalendar.h"
@@ -176,8 +177,8 @@ TEST_F(LogicPages, AGateStoresItsLinksOnlyOnceAccepted)
     const CQVIOBasic* input = m_app.GetInputPoints().FindIf([](const CQVIOBasic& point) { return !IsConstantPoint(&point); });
     CQVIOBasic* output = m_app.GetOutputPoints().GetAt(0);
     ASSERT_TRUE(input && output);
-    Choose(*m_dialog, "input1", input->GetFullName());
-    Choose(*m_dialog, "output1", output->GetFullName());
+    Choose(*m_dialog, "input1", GetPointLabel(*input));
+    Choose(*m_dialog, "output1", GetPointLabel(*output));
     Type("name", "");
     Leave();
     EXPECT_THAT(m_screen.TakeMessages(), ElementsAre("Le nom ne doit pas être vide."));
@@ -196,7 +197,7 @@ TEST_F(LogicPages, AGateStoresItsLinksOnlyOnceAccepted)
     EXPECT_EQ(gate.GetInput(0)->GetLink(), input);
     EXPECT_EQ(output->GetLink(), gate.GetOutput(0));
     Select("Suiveur : Entrée");
-    EXPECT_EQ(Text("output1"), output->GetFullName());
+    EXPECT_EQ(Text("output1"), GetPointLabel(*output));
 
     Choose(*m_dialog, "output1", "------------");
     Leave();
@@ -226,7 +227,7 @@ TEST_F(LogicPages, TheNewOutputButtonMakesALinkedVirtualOutput)
     ASSERT_TRUE(
         RunUntil([&] { return !Tree().findItems(ToQString("Sirène"), Qt::MatchExactly | Qt::MatchRecursive).isEmpty(); }));
     EXPECT_THAT(Journal(), ElementsAre("Ajout 'Sirène'", "Ajout 'Suiveur : Nouvelle porte'"));
-    EXPECT_EQ(Text("output1"), siren.GetFullName());
+    EXPECT_EQ(Text("output1"), GetPointLabel(siren));
 }
 
 TEST_F(LogicPages, DurationsShowInTheirLargestUnitAndMustFitThirtyTwoBits)
@@ -309,7 +310,7 @@ TEST_F(LogicPages, EachListAddsItsItemWithItsDefaultName)
                  {"Sorties virtuelles", "Nouvelle sortie virtuelle"},
                  {"Calendriers", "Nouveau calendrier"},
                  {"Carnet d'adresses", "Nouveau contact"},
-                 {"Client FTP", "Nouvelle alerte FTP"},
+                 {"Client FTP", "Nouveau client FTP"},
                  {"Notifications HTTP (envoi)", "Nouvelle notification"},
 
                  {"Alarmes", "Alarme : Nouvelle alarme"}}; // last: it cannot be left without a keypad
@@ -460,12 +461,17 @@ TEST_F(LogicPages, TheMailTestSpeaksToARealServerWithTheTypedValuesOnly)
     const MailServer startTls({"--starttls", certificate.Path(), certificate.KeyPath(), "--auth", "LOGIN"});
     const MailServer tls({"--tls", certificate.Path(), certificate.KeyPath(), "--auth", "LOGIN"});
     auto& mail = *FindModule<CQVMail>("CQVMail");
+    Open();
+    Select("Messagerie");
+    Click("test");
+    EXPECT_THAT(m_screen.TakeMessages(), ElementsAre("Aucun serveur de messagerie n'est défini."));
     mail.SetServer("stored.example", 2525);
+    m_dialog.reset();
     Open();
     Select("Messagerie");
     EXPECT_EQ(Text("recipient"), "Entrez un contact...");
     Click("test");
-    EXPECT_THAT(m_screen.TakeMessages(), ElementsAre("Impossible. Aucun contact n'a été déclaré."));
+    EXPECT_THAT(m_screen.TakeMessages(), ElementsAre("Saisissez l'adresse email à laquelle envoyer le message de test."));
     EXPECT_EQ(Text("recipient"), "");
 
     Type("server", "localhost");
@@ -588,7 +594,7 @@ TEST_F(LogicPages, AMailAlertMadeOnThePagesSendsItsMailWhenItsEventRises)
     Open();
 
     CQVPorteBasic& follower = AddGate("Suiveur");
-    Choose(*m_dialog, "input1", button.GetFullName());
+    Choose(*m_dialog, "input1", GetPointLabel(button));
     OnNextDialog([](QWidget& dialog) {
         test::Type(dialog, "name", "Sirène");
         test::Click(dialog, "ok");
@@ -607,7 +613,7 @@ TEST_F(LogicPages, AMailAlertMadeOnThePagesSendsItsMailWhenItsEventRises)
     auto& alert = dynamic_cast<CQVPorteMAILALERT&>(*Automaton().GetGateList().GetAt(1));
     const CQVOutputVirtual& siren = *Automaton().GetVirtualOutputs().GetAt(0);
     EXPECT_EQ(siren.GetLink(), follower.GetOutput(0));
-    Choose(*m_dialog, "event", siren.GetFullName());
+    Choose(*m_dialog, "event", GetPointLabel(siren));
     Type("time", "0");
     Type("subject", "");
     Leave();
@@ -628,7 +634,7 @@ TEST_F(LogicPages, AMailAlertMadeOnThePagesSendsItsMailWhenItsEventRises)
     ASSERT_EQ(alert.GetContactList().size(), 1u);
     m_screen.answers = {true};
     Click("close");
-    EXPECT_THAT(m_screen.TakeMessages(), ElementsAre(testing::HasSubstr("n'a aucun droits")));
+    EXPECT_THAT(m_screen.TakeMessages(), ElementsAre(testing::HasSubstr("n'a aucun droit associé")));
     EXPECT_EQ(alert.GetInput(0)->GetLink(), &siren);
     EXPECT_EQ(alert.GetMessage(), "Porte forcée\r\nHall");
 
@@ -821,6 +827,7 @@ TEST_F(LogicPages, EachReceiverTypeOpensItsOwnPageAndTheRootAddsNothing)
     clickType("Télésurveilleur");
     Click("add");
     EXPECT_TRUE(m_app.GetAlarmList().IsEmpty());
+    EXPECT_THAT(m_screen.TakeMessages(), testing::Each("Choisissez d'abord le type de télésurveilleur dans la liste."));
 
     for (const auto& [label, field] :
          {std::pair{"AzurSoft - PFIG", "trid"}, {"SIA Standards - SIA", "account"}, {"SureView systems - IMMIX", "sNumber"}})
@@ -833,6 +840,17 @@ TEST_F(LogicPages, EachReceiverTypeOpensItsOwnPageAndTheRootAddsNothing)
         EXPECT_TRUE(IsShown(field));
         Type("name", label);
         Type(field, "1234");
+        // Each protocol refuses a place that cannot be reached.
+        for (const auto& [address, port, refusal] : {std::tuple{"0.0.0.0", "1000", "Vous devez saisir une adresse IP."},
+                                                     {"192.0.2.7", "0", "Vous devez saisir numéro de port."}})
+        {
+            Type("address", address);
+            Type("port", port);
+            Leave();
+            EXPECT_THAT(m_screen.TakeMessages(), ElementsAre(refusal));
+        }
+        Type("address", "192.0.2.7");
+        Type("port", "1000");
         Leave();
         EXPECT_THAT(m_screen.TakeMessages(), IsEmpty());
     }
@@ -843,6 +861,8 @@ TEST_F(LogicPages, EachReceiverTypeOpensItsOwnPageAndTheRootAddsNothing)
 TEST_F(LogicPages, ASIALinkChecksItsAccountAndKeepsWholeMinutes)
 {
     CQVAlarm& link = *m_app.GetAlarmList().AddNew();
+    link.SetAddress("192.0.2.7");
+    link.SetPort(1000);
     link.SetType(AlarmType::SIA);
     link.SetName("Centrale");
     link.SetAccount("1234");
@@ -894,6 +914,8 @@ TEST_F(LogicPages, ASIALinkChecksItsAccountAndKeepsWholeMinutes)
 TEST_F(LogicPages, AReceivingCentreAlertTakesItsCodeFromTheChosenCentre)
 {
     CQVAlarm& link = *m_app.GetAlarmList().AddNew();
+    link.SetAddress("192.0.2.7");
+    link.SetPort(1000);
     link.SetType(AlarmType::PFIG);
     link.SetName("Azur");
     m_app.RefreshAll();
@@ -1125,7 +1147,7 @@ TEST_F(LogicPages, AReceivedNotificationReachesTheListenersThroughAnAndGate)
     const auto pointNamed = [&](std::string_view name) {
         const CQVIOBasic* point = m_app.GetAllIOPoints().FindIf(
             [&](const CQVIOBasic& io) { return io.GetName() == name || io.GetOwnerName() == name; });
-        return point ? point->GetFullName() : std::string();
+        return point ? GetPointLabel(*point) : std::string();
     };
     CQVPorteBasic& both = AddGate("Et");
     Choose(*m_dialog, "input1", pointNamed("Badge"));
@@ -1179,7 +1201,7 @@ TEST_F(LogicPages, AReceivingCentreAlertMadeOnThePagesSendsACheckedSIAFrame)
 
     Select("Alertes télésurveilleur");
     Click("add");
-    Choose(*m_dialog, "event", button.GetFullName());
+    Choose(*m_dialog, "event", GetPointLabel(button));
     Choose(*m_dialog, "link", "Centrale");
     std::string picked;
     OnNextDialog([&](QWidget& dialog) {
@@ -1194,7 +1216,7 @@ TEST_F(LogicPages, AReceivingCentreAlertMadeOnThePagesSendsACheckedSIAFrame)
     Type("zone", "12");
     m_screen.answers = {true};
     Click("close");
-    ASSERT_THAT(m_screen.TakeMessages(), ElementsAre(testing::HasSubstr("n'a aucun droits")));
+    ASSERT_THAT(m_screen.TakeMessages(), ElementsAre(testing::HasSubstr("n'a aucun droit associé")));
 
     ASSERT_TRUE(m_app.StartServer().Succeeded());
     // A virtual input is undefined until somebody writes it, and an alert needs a 0 before the 1.
@@ -1241,9 +1263,9 @@ TEST_F(LogicPages, AnFTPAlertMadeOnThePagesUploadsAnAVI)
     Type("password", "p@ss word");
     Select("Alertes FTP");
     Click("add");
-    Choose(*m_dialog, "event", button.GetFullName());
+    Choose(*m_dialog, "event", GetPointLabel(button));
     Choose(*m_dialog, "camera", "Cour");
-    Choose(*m_dialog, "destination", "Nouvelle alerte FTP");
+    Choose(*m_dialog, "destination", "Nouveau client FTP");
     Type("fileName", "alerte");
     m_screen.answers = {true};
     Click("close");
@@ -1279,7 +1301,7 @@ TEST_F(LogicPages, WhatThePagesMadeIsThereAfterARestart)
     m_app.RefreshAll();
     Open();
     AddGate("Suiveur");
-    Choose(*m_dialog, "input1", button.GetFullName());
+    Choose(*m_dialog, "input1", GetPointLabel(button));
     OnNextDialog([](QWidget& dialog) {
         test::Type(dialog, "name", "Sirène");
         test::Click(dialog, "ok");
@@ -1289,7 +1311,7 @@ TEST_F(LogicPages, WhatThePagesMadeIsThereAfterARestart)
         RunUntil([&] { return !Tree().findItems(ToQString("Sirène"), Qt::MatchExactly | Qt::MatchRecursive).isEmpty(); }));
     Select("Alertes email/sms");
     Click("add");
-    Choose(*m_dialog, "event", Automaton().GetVirtualOutputs().GetAt(0)->GetFullName());
+    Choose(*m_dialog, "event", GetPointLabel(*Automaton().GetVirtualOutputs().GetAt(0)));
     auto& recipients = Find<QTreeWidget>(*m_dialog, "recipients");
     QTest::mouseClick(recipients.viewport(), Qt::LeftButton, {}, recipients.visualItemRect(recipients.topLevelItem(0)).center());
     Click("sendMail");
@@ -1329,6 +1351,8 @@ TEST_F(LogicPages, PagesLeftUntouchedChangeNothing)
     contact.SetName("Martin");
     contact.SetDescription("Gardien\r\nNuit");
     CQVAlarm& centre = *m_app.GetAlarmList().AddNew();
+    centre.SetAddress("192.0.2.7");
+    centre.SetPort(1000);
     centre.SetType(AlarmType::SIA);
     centre.SetName("Centrale");
     centre.SetAccount("7C9");
@@ -1444,6 +1468,8 @@ TEST_F(LogicPages, EveryPageIsTranslated)
          {std::pair{AlarmType::PFIG, "Azur"}, {AlarmType::SIA, "Centrale"}, {AlarmType::IMMIX, "Immix"}})
     {
         CQVAlarm& link = *m_app.GetAlarmList().AddNew();
+        link.SetAddress("192.0.2.7");
+        link.SetPort(1000);
         link.SetType(type);
         link.SetName(name);
         link.SetAccount("1234");

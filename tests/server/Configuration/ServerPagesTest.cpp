@@ -144,6 +144,10 @@ TEST_F(ServerPagesTest, AnImportKeepsTheIdentitiesAndAnInstallationRenewsThem)
         EXPECT_THAT(m_screen.messages, ElementsAre("Importation effectuée !"));
         EXPECT_EQ(CameraGUID(), camera);
     }
+    UseFile("install", file); // "Non" to the question leaves everything
+    EXPECT_THAT(m_screen.TakeMessages(), ElementsAre(HasSubstr("l'installation remplace toute la configuration")));
+    EXPECT_EQ(CameraGUID(), camera);
+    m_screen.answers = {true};
     UseFile("install", file);
     EXPECT_NE(CameraGUID(), camera);
     EXPECT_TRUE(m_app.GetUserRightsList().FindByName("ann")->HasRight(CameraGUID(), Right::LiveRead));

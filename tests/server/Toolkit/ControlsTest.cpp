@@ -3,6 +3,7 @@
 #include "Toolkit/QVDialog.h"
 #include "Toolkit/QVPropertyGrid.h"
 #include "Toolkit/QVTreeObject.h"
+#include "Toolkit/Translation.h"
 #include "support/App/TestApp.h"
 #include "support/Windows/Windows.h"
 
@@ -54,6 +55,19 @@ TEST_F(Controls, AnOpenWindowFollowsTheLanguageAndLeavesDataAlone)
     EXPECT_THAT(FindUntranslatedTexts(dialog), ElementsAre("Inconnu au tableau"));
     SetLanguage("FR");
     EXPECT_EQ(read(), "Mot de passe|Adresse|Caméra|Fermer|Nom|Nom|Non|Oui");
+}
+
+// Qt's own dialogs, as the file dialogs, speak the product's language, and English where Qt has no translation.
+TEST_F(Controls, QtsOwnTextsFollowTheLanguage)
+{
+    const auto open = [] { return QCoreApplication::translate("QFileDialog", "&Open"); };
+    SetLanguage("FR");
+    const CQVQtTranslations qtTexts;
+    EXPECT_EQ(open(), QStringLiteral("&Ouvrir"));
+    SetLanguage("EN");
+    ASSERT_TRUE(RunUntil([&] { return open() == QStringLiteral("&Open"); }));
+    SetLanguage("DE");
+    EXPECT_TRUE(RunUntil([&] { return open() != QStringLiteral("&Open"); }));
 }
 
 TEST_F(Controls, ActionsRunForTheUserOnly)

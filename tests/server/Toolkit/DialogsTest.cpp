@@ -71,13 +71,17 @@ TEST_F(Dialogs, ThePasswordPromptGivesOneTry)
 TEST_F(Dialogs, OnlyAManualCheckReportsThatThereIsNoUpdate)
 {
     RunUpdate(true);
-    RunUpdate(false);
+    RunUpdate(false); // no host is set
+    app.WriteSetup("[Update]\nHost=127.0.0.1:" + std::to_string(test::FreePort()) + "\n");
+    RunUpdate(false); // nobody answers
     for (const bool silent : {true, false})
     {
         const auto served = Serve(2);
         RunUpdate(silent);
     }
-    EXPECT_THAT(screen.messages, ElementsAre("Impossible de vérifier les mises à jour !", "L'application est à jour."));
+    EXPECT_THAT(screen.messages,
+                ElementsAre("Aucun serveur de mises à jour n'est défini (clé Host de la section [Update] de Setup.ini).",
+                            "Impossible de vérifier les mises à jour !", "L'application est à jour."));
 }
 
 TEST_F(Dialogs, AnAcceptedUpdateIsSavedAndItsFolderOpened)

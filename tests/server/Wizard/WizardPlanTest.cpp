@@ -359,6 +359,40 @@ TEST_F(WizardPlan, DeviceKeepsItsFactoryPasswordWhenBothRequestsFail)
     EXPECT_EQ((*m_data.NewDevices.begin())->GetAddress(), "192.168.1.40");
 }
 
+TEST_F(WizardPlan, TypedUserNameStandsForTheFactoryOne)
+{
+    AddAdapter("eth0", "192.168.1.1");
+    m_data.DefineAddress = m_data.DefinePassword = false;
+    m_data.DeviceUser = "operator";
+    m_data.DevicePassword = "";
+    AddDevice("192.168.1.100");
+
+    Run();
+    EXPECT_THAT(m_installer.requests, ElementsAre("detect 192.168.1.100"));
+    ASSERT_EQ(m_data.NewDevices.GetSize(), 1);
+    const CQVPeriphBasic& device = **m_data.NewDevices.begin();
+    EXPECT_EQ(std::tie(device.GetUser(), device.GetPassword()), std::tuple("operator", ""));
+}
+
+// A device added by its type is taken as the operator described it, even beyond every local subnet.
+TEST_F(WizardPlan, TypedDeviceIsAddedWithItsOwnAddressPortAndLogin)
+{
+    AddAdapter("eth0", "192.168.1.1");
+    m_data.StartAddress.Parse("192.168.1.40");
+    TWizardDevice& typed = AddDevice("10.9.8.7", "HTTP/RTSP", BrandIndex::None);
+    typed.typed = TTypedDevice{CQVPeriphHTTPRTSP::kType, 8554, "viewer", "pw"};
+
+    Run();
+    EXPECT_THAT(m_installer.requests, IsEmpty());
+    EXPECT_THAT(m_network.probes, IsEmpty());
+    EXPECT_THAT(m_network.changes, IsEmpty());
+    ASSERT_EQ(m_data.NewDevices.GetSize(), 1);
+    const CQVPeriphBasic& device = **m_data.NewDevices.begin();
+    EXPECT_EQ(std::tie(device.GetAddress(), device.GetUser(), device.GetPassword()), std::tuple("10.9.8.7", "viewer", "pw"));
+    EXPECT_EQ(device.GetPort(), 8554);
+    EXPECT_EQ(device.GetDescriptor().identity.type, CQVPeriphHTTPRTSP::kType);
+}
+
 TEST_F(WizardPlan, RecordWithOnlyALinkLocalAddressIsReachedThere)
 {
     AddAdapter("eth0", "192.168.1.1");
@@ -424,11 +458,12 @@ TEST_F(WizardPlan, WholeReport)
 
     Run();
     EXPECT_EQ(m_data.InstallReport, "Les opérations suivantes vont être effectuées :\r\n"
-                                    "- Configuration de l'interface réseau \"eth0\"\r\n"
+                                    "- Configuration de l'interface réseau \"eth0\", adresse IP fixe 192.168.1.5\r\n"
                                     "- Installation du périphérique \"Dome\"\r\n"
                                     "- Installation du périphérique \"Unknown\"\r\n"
                                     "- Ajout de l'utilisateur \"paul\"\r\n"
                                     "- Définition du répertoire d'enregistrement \"/srv/video/\"\r\n"
+                                    "  Limitation à 30 jours\r\n"
                                     "\r\n"
                                     "Cliquez sur \"Terminer\" pour démarrer l'installation.\r\n"
                                     "\r\n"

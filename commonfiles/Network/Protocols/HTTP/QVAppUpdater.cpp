@@ -73,6 +73,11 @@ CQVAppUpdater::~CQVAppUpdater()
     StopDownload();
 }
 
+bool CQVAppUpdater::HasUpdateHost()
+{
+    return !GetSetupValue("Update", "Host").empty();
+}
+
 bool CQVAppUpdater::CheckForUpdate(std::string_view languageCode)
 {
     if (m_thread.IsStarted())

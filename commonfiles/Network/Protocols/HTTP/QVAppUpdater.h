@@ -30,6 +30,7 @@ public:
 
     // True when the service answered; blocks for up to two time-outs. False at once without a host, and during a download.
     [[nodiscard]] bool CheckForUpdate(std::string_view languageCode);
+    static bool HasUpdateHost(); // the key Host of [Update] in Setup.ini, without which nothing is asked
     bool HasDownload() const { return m_status > 0; }
     std::string GetResultText() const;
     std::string GetDownloadLink() const { return m_link; }

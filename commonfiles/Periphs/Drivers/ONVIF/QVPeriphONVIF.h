@@ -43,6 +43,7 @@ public:
 
     // Waits for the device, up to 5 s a request. A failure changes nothing. A channel is detected with its server, not by itself.
     bool AutoDetect() override;
+    TDetectionFailure GetDetectionFailure() const override { return m_detectionFailure; }
     virtual void SetMultiChannel(bool several); // sets the type code
 
     // Also the I/O module of a device that reports relays, camera or not, so that its relays can be driven.
@@ -85,7 +86,7 @@ protected:
 private:
     struct TDetection;
 
-    std::optional<TDetection> Question() const;
+    std::optional<TDetection> Question(TDetectionFailure& failure) const;
     void Adopt(const TDetection& detection);
     void DescribeChannels(const TDetection& detection);
     void RefreshChannelDevices();
@@ -105,4 +106,5 @@ private:
     std::array<std::atomic<RtspTransport>, 2> m_rtspConnections{kAutomaticTransport, kAutomaticTransport};
     std::array<TOnvifChannel, kMaxChannels> m_channels;
     std::vector<CQVPeriphDescriptor> m_channelDescriptors; // of a video server only
+    TDetectionFailure m_detectionFailure;                  // of the last AutoDetect, on its caller's thread
 };

@@ -74,6 +74,23 @@ void KeepRanges(const TOnvifVideoEncoderOptions& options, TOnvifStreamProfile& s
     }
 }
 
+CQVPeriphBasic::TDetectionFailure DescribeFailure(const CQVOnvifClient& client)
+{
+    // Translated on display.
+    const TLinkFault& fault = client.GetFault();
+    switch (fault.code)
+    {
+    case LinkFault::UnknownHost:
+    case LinkFault::Refused:
+    case LinkFault::NoRoute:
+    case LinkFault::Closed: return {"Le périphérique refuse la connexion", {}};
+    case LinkFault::TimedOut: return {"Le périphérique ne répond pas", {}};
+    case LinkFault::Unauthorized: return {"Nom d'utilisateur ou mot de passe refusé", fault.detail};
+    default: break;
+    }
+    return {"Réponse inattendue du périphérique", fault.detail};
+}
+
 bool AskForOptions(CQVOnvifClient& client, TDetectedChannel& channel, int stream)
 {
     std::vector<TOnvifVideoEncoderOptions> options;
@@ -139,13 +156,14 @@ bool CQVPeriphONVIF::AutoDetect()
 {
     if (IsChannel())
         return IsConfigured();
-    const std::optional<TDetection> detection = Question();
+    m_detectionFailure = {};
+    const std::optional<TDetection> detection = Question(m_detectionFailure);
     if (detection)
         Adopt(*detection);
     return detection.has_value();
 }
 
-std::optional<CQVPeriphONVIF::TDetection> CQVPeriphONVIF::Question() const
+std::optional<CQVPeriphONVIF::TDetection> CQVPeriphONVIF::Question(TDetectionFailure& failure) const
 {
     CQVOnvifClient client;
     ConfigureClient(client);
@@ -157,7 +175,10 @@ std::optional<CQVPeriphONVIF::TDetection> CQVPeriphONVIF::Question() const
                           client.SendGetProfiles() &&
                           client.Await([&] { return client.ReadGetProfiles(profiles, kMaxProfiles); });
     if (!answered)
+    {
+        failure = DescribeFailure(client);
         return std::nullopt;
+    }
 
     for (const TOnvifVideoSource& source : sources)
         detection.channels.push_back({AssignProfiles(source, profiles), {}});
@@ -166,7 +187,10 @@ std::optional<CQVPeriphONVIF::TDetection> CQVPeriphONVIF::Question() const
         for (TDetectedChannel& channel : detection.channels)
         {
             if (stream < channel.CountStreams() && !AskForOptions(client, channel, stream))
+            {
+                failure = DescribeFailure(client);
                 return std::nullopt;
+            }
         }
     }
     return detection;

@@ -1,11 +1,13 @@
 #include "Periphs/Drivers/Generic/QVPeriphHTTPRTSP.h"
 #include "Wizard/QVPropPageNetworkPeriph.h"
 #include "WizardFixture.h"
+#include "platform/Disks.h"
 #include "server/Configuration/PageShots.h"
 
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QPlainTextEdit>
+#include <QProgressBar>
 #include <QRadioButton>
 
 using namespace test;
@@ -320,6 +322,10 @@ TEST_F(WizardPages, TheUsersStepChecksOnlyTheUsersItAdds)
     ASSERT_TRUE(RunUntil([&] { return tree.currentItem() == tree.topLevelItem(0)->child(1); }));
     EXPECT_EQ(TextOf("name"), "bob");
     EXPECT_EQ(Data().NewUsers.GetAt(1)->GetName(), "Nouvel utilisateur");
+    Click("delete"); // asks first, and "Non" keeps the user
+    EXPECT_THAT(m_screen.TakeMessages(), ElementsAre("Êtes-vous sûr de vouloir supprimer 'bob' ?"));
+    EXPECT_EQ(Data().NewUsers.GetSize(), 2);
+    m_screen.answers = {true};
     Click("delete");
     EXPECT_EQ(Data().NewUsers.GetSize(), 1);
     EXPECT_EQ(TextOf("name"), "alice");
@@ -341,7 +347,10 @@ TEST_F(WizardPages, AnApplicationUserIsOnlyShown)
     EXPECT_THAT(m_screen.TakeMessages(), IsEmpty());
     Type("password", "p");
     Type("confirmation", "p");
+    Type("name", "");
+    m_screen.answers = {true};
     Click("delete");
+    EXPECT_THAT(m_screen.TakeMessages(), ElementsAre("Êtes-vous sûr de vouloir supprimer cet utilisateur ?"));
     EXPECT_TRUE(Data().NewUsers.IsEmpty());
     EXPECT_FALSE(IsEnabled("name"));
     Next();
@@ -392,9 +401,9 @@ TEST_F(WizardPages, TheStorageStepKeepsRetentionsWithinAYear)
     Click("noLimit");
     EXPECT_EQ(TextOf("retention"), "Infini");
     EXPECT_FALSE(IsEnabled("retention"));
-    Click("noLimit");
-    EXPECT_EQ(TextOf("retention"), "1");
-    EXPECT_EQ(TextOf("unit"), "Heure(s)");
+    Click("noLimit"); // gives back what was there
+    EXPECT_EQ(TextOf("retention"), "2");
+    EXPECT_EQ(TextOf("unit"), "Jour(s)");
     Click("noLimit");
 
     m_screen.paths = {m_folder.MakeDirectory("other") + "/"};
@@ -402,6 +411,16 @@ TEST_F(WizardPages, TheStorageStepKeepsRetentionsWithinAYear)
     Next();
     EXPECT_EQ(Data().StoragePath, m_folder.Path("other") + "/");
     EXPECT_EQ(Data().StorageDelay, 0u);
+}
+
+// As df says: of 1000 bytes, 100 for the administrator only and 450 free for anyone, 50 % are used.
+TEST_F(WizardPages, TheStorageStepCountsTheDiskAsDfDoes)
+{
+    AddAppUser("admin", "pw");
+    const platform::TestDisk disk(platform::NativeString(m_folder.Path("storage")), platform::DiskSpace{1000, 450, 100});
+    Open();
+    GoTo(5);
+    EXPECT_EQ(Find<QProgressBar>(*m_wizard, "diskUsed").value(), 50);
 }
 
 TEST_F(WizardPages, FinishingCommitsWhatWasGathered)
@@ -430,7 +449,7 @@ TEST_F(WizardPages, FinishingCommitsWhatWasGathered)
 
     Click("next");
     EXPECT_EQ(m_wizard->result(), QDialog::Accepted);
-    EXPECT_THAT(m_screen.TakeMessages(), ElementsAre("Voulez-vous sauvegarder la configuration ?"));
+    EXPECT_THAT(m_screen.TakeMessages(), ElementsAre("Voulez-vous enregistrer une copie de la configuration ?"));
     ASSERT_TRUE(m_app.GetUserRightsList().FindByName("alice"));
     EXPECT_THAT(m_network.calls, testing::Contains("apply eth0 192.168.1.10"));
 }

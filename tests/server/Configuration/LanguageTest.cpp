@@ -1,0 +1,230 @@
+// Every page of the configuration tree, in French, English and German: no text of another language, no French spacing outside
+// French, and no label cut off by its column.
+#include "DialogFixture.h"
+#include "Toolkit/QVTreeObject.h"
+
+#include <QAbstractButton>
+#include <QComboBox>
+#include <QDialog>
+#include <QGroupBox>
+#include <QHeaderView>
+#include <QLabel>
+#include <QRegularExpression>
+#include <QTimer>
+#include <set>
+#include <sstream>
+
+namespace
+{
+
+using testing::IsEmpty;
+
+// The texts that a user reads on the page, as they are shown.
+std::vector<QString> CollectShownTexts(const QWidget& page)
+{
+    std::vector<QString> texts;
+    for (const QWidget* widget : page.findChildren<QWidget*>())
+    {
+        if (!widget->isVisibleTo(&page))
+            continue;
+        if (const auto* label = qobject_cast<const QLabel*>(widget))
+            texts.push_back(label->text());
+        else if (const auto* button = qobject_cast<const QAbstractButton*>(widget))
+            texts.push_back(QString(button->text()).remove(u'&'));
+        else if (const auto* group = qobject_cast<const QGroupBox*>(widget))
+            texts.push_back(group->title());
+        else if (const auto* combo = qobject_cast<const QComboBox*>(widget))
+        {
+            for (int item = 0; item < combo->count(); ++item)
+                texts.push_back(combo->itemText(item));
+        }
+        else if (const auto* list = qobject_cast<const QTreeWidget*>(widget))
+        {
+            for (int column = 0; column < list->columnCount(); ++column)
+                texts.push_back(list->headerItem()->text(column));
+        }
+    }
+    return texts;
+}
+
+// Whether the table has the text as French.
+bool IsFrenchText(CQVDico& table, std::string_view text)
+{
+    const size_t rows = table.GetRowCount();
+    table.TranslateText(text, CQVDico::kFrench, CQVDico::kFrench); // adds a row for a text that it lacks
+    return table.GetRowCount() == rows;
+}
+
+// The shown texts that are written in another language than `language`, as the table knows them: French in another language,
+// and English in French. A missing translation falls back to English, which the table check reports by itself. A name is data,
+// whatever language it was given in.
+std::vector<std::string> FindForeignTexts(const std::vector<QString>& texts, int language, const std::set<std::string>& names)
+{
+    CQVDico table;
+    EXPECT_TRUE(table.Load());
+    std::vector<std::string> foreign;
+    for (const QString& shown : texts)
+    {
+        const std::string text = FromQString(shown);
+        const std::string core(CQVDico::StripAffixes(text));
+        if (core.empty() || names.contains(text))
+            continue;
+        const bool isForeign =
+            language == CQVDico::kFrench
+                ? table.TranslateText(core, CQVDico::kEnglish, CQVDico::kFrench) != core && !IsFrenchText(table, core)
+                : IsFrenchText(table, core) && table.TranslateText(core, CQVDico::kFrench, language) != core &&
+                      table.TranslateText(core, language, CQVDico::kFrench) == core;
+        if (isForeign)
+            foreign.push_back(text);
+    }
+    return foreign;
+}
+
+// English and German write "Port:", "[1; 65535]" and "a, b". Names are data, whatever language they were given in.
+std::vector<std::string> FindFrenchSpacing(const std::vector<QString>& texts, const std::set<std::string>& names)
+{
+    static const QRegularExpression spaced(QStringLiteral("\\S [:;,](\\s|$)"));
+    std::vector<std::string> found;
+    for (const QString& text : texts)
+    {
+        QString words = text;
+        for (const std::string& name : names)
+            words.replace(ToQString(name), QStringLiteral("name"));
+        if (spaced.match(words).hasMatch())
+            found.push_back(FromQString(text));
+    }
+    return found;
+}
+
+std::vector<std::string> FindCutLabels(const QWidget& page)
+{
+    std::vector<std::string> cut;
+    for (const QLabel* label : page.findChildren<QLabel*>())
+    {
+        if (label->isVisibleTo(&page) && !label->wordWrap() && !label->text().isEmpty() &&
+            label->width() < label->minimumSizeHint().width())
+            cut.push_back(FromQString(label->text()));
+    }
+    return cut;
+}
+
+class LanguageTest : public DialogFixture
+{
+protected:
+    using Path = std::vector<std::string>; // the keys and objects of the nodes from the top of the tree, in any language
+
+    static Path PathOf(const QTreeWidgetItem* item)
+    {
+        Path path;
+        for (; item; item = item->parent())
+        {
+            const CQVTreeObject* node = CQVTreeObjectManager::GetNode(item);
+            std::ostringstream step;
+            if (node)
+                step << node->GetKey() << '|' << node->GetObject();
+            path.insert(path.begin(), step.str());
+        }
+        return path;
+    }
+
+    std::vector<QTreeWidgetItem*> AllItems() const
+    {
+        std::vector<QTreeWidgetItem*> items;
+        std::function<void(QTreeWidgetItem*)> visit = [&](QTreeWidgetItem* item) {
+            items.push_back(item);
+            for (int child = 0; child < item->childCount(); ++child)
+                visit(item->child(child));
+        };
+        for (int top = 0; top < Tree().topLevelItemCount(); ++top)
+            visit(Tree().topLevelItem(top));
+        return items;
+    }
+
+    std::set<std::string> ObjectNames() const
+    {
+        std::set<std::string> names;
+        for (const QTreeWidgetItem* item : AllItems())
+        {
+            if (const CQVTreeObject* node = CQVTreeObjectManager::GetNode(item); node && node->GetObject())
+                names.insert(node->GetObject()->GetName());
+        }
+        return names;
+    }
+
+    std::vector<Path> AllPaths() const
+    {
+        std::vector<Path> paths;
+        for (const QTreeWidgetItem* item : AllItems())
+            paths.push_back(PathOf(item));
+        return paths;
+    }
+
+    // A fresh dialog on that node, so that no page that refuses to be left holds the selection.
+    bool OpenOn(const Path& path)
+    {
+        m_dialog.reset();
+        Open();
+        m_dialog->SetShowAdvanced(true);
+        for (QTreeWidgetItem* item : AllItems())
+        {
+            if (PathOf(item) == path)
+            {
+                Tree().setCurrentItem(item);
+                QApplication::processEvents();
+                m_screen.TakeMessages();
+                return true;
+            }
+        }
+        return false;
+    }
+
+    // One object under every list that makes one by itself; any dialog that an addition opens is cancelled.
+    void AddOneOfEach()
+    {
+        QTimer closer;
+        QObject::connect(&closer, &QTimer::timeout, [this] {
+            if (auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget()); dialog && dialog != m_dialog.get())
+                dialog->reject();
+        });
+        closer.start(1);
+        OpenOn({});
+        for (const Path& path : AllPaths())
+        {
+            if (OpenOn(path) && IsShown("add") && test::Find(*m_dialog, "add").isEnabled())
+                Click("add");
+        }
+        m_screen.TakeMessages();
+    }
+};
+
+TEST_F(LanguageTest, EveryPageSpeaksOneLanguage)
+{
+    AddCamera("Hall");
+    AddUser("anne");
+    AddOneOfEach();
+    OpenOn({});
+    const std::vector<Path> paths = AllPaths();
+    const std::set<std::string> names = ObjectNames();
+    ASSERT_GT(paths.size(), 40u);
+
+    for (const auto& [code, language] :
+         {std::pair{"FR", CQVDico::kFrench}, std::pair{"EN", CQVDico::kEnglish}, std::pair{"DE", CQVDico::kGerman}})
+    {
+        test::SetLanguage(code);
+        for (const Path& path : paths)
+        {
+            ASSERT_TRUE(OpenOn(path)) << code << " " << path.back();
+            const std::string where = std::string(code) + " " + FromQString(Tree().currentItem()->text(0));
+            const std::vector<QString> texts = CollectShownTexts(*m_dialog);
+            EXPECT_THAT(FindForeignTexts(texts, language, names), IsEmpty()) << where;
+            if (language != CQVDico::kFrench)
+            {
+                EXPECT_THAT(FindFrenchSpacing(texts, names), IsEmpty()) << where;
+            }
+            EXPECT_THAT(FindCutLabels(*m_dialog), IsEmpty()) << where;
+            test::Screenshot(*m_dialog, "page-" + std::to_string(&path - paths.data()) + "-" + code);
+        }
+    }
+}
+
+} // namespace
