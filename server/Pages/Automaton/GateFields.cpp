@@ -2,6 +2,7 @@
 
 #include "Automaton/QVAutomate.h"
 #include "Bubble/IO/QVListIO.h"
+#include "Pages/PointLabel.h"
 
 #include <limits>
 
@@ -36,13 +37,13 @@ void PointChoice::Fill(const CQVListIOBasic& points, const CQVIOBasic* kind, boo
 
 void PointChoice::Fill(std::vector<CQVIOBasic*> points, bool withNone)
 {
-    SortByName(points, [](const CQVIOBasic* point) { return point->GetFullName(); });
+    SortByName(points, [](const CQVIOBasic* point) { return GetPointLabel(*point); });
     m_points = std::move(points);
     m_combo->clear();
     if (withNone)
         m_combo->AddItem(m_none, -1);
     for (size_t index = 0; index < m_points.size(); ++index)
-        m_combo->AddItem(m_points[index]->GetFullName(), static_cast<int64_t>(index));
+        m_combo->AddItem(GetPointLabel(*m_points[index]), static_cast<int64_t>(index));
     m_combo->setCurrentIndex(withNone ? 0 : -1);
     m_combo->FitDropDownWidth();
 }

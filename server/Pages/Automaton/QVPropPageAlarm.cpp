@@ -4,6 +4,7 @@
 #include "Automaton/Gates/QVPorteALARM.h"
 #include "Automaton/QVAutomate.h"
 #include "Bubble/IO/QVListIO.h"
+#include "Pages/PointLabel.h"
 #include "Pages/TextRules.h"
 #include "Toolkit/Prompts.h"
 
@@ -51,7 +52,7 @@ void PointChecklist::Fill(std::vector<CQVIOBasic*> points, const std::function<b
     m_list->clear();
     for (size_t index = 0; index < m_points.size(); ++index)
     {
-        QTreeWidgetItem* row = m_list->AddRow({{}, m_points[index]->GetFullName()}, static_cast<qulonglong>(index));
+        QTreeWidgetItem* row = m_list->AddRow({{}, GetPointLabel(*m_points[index])}, static_cast<qulonglong>(index));
         row->setCheckState(0, checked(*m_points[index]) ? Qt::Checked : Qt::Unchecked);
     }
 }

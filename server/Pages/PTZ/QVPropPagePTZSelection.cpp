@@ -3,6 +3,7 @@
 #include "App/QVMyApp.h"
 #include "Automaton/QVAutomate.h"
 #include "Bubble/IO/QVListIO.h"
+#include "Pages/PointLabel.h"
 #include "Toolkit/Form.h"
 #include "Toolkit/Prompts.h"
 
@@ -21,7 +22,7 @@ std::vector<const CQVIOBasic*> SortedPoints(const CQVListIOBasic& points, Keep&&
         if (keep(*point))
             kept.push_back(point);
     }
-    std::ranges::stable_sort(kept, {}, [](const CQVIOBasic* point) { return point->GetFullName(); });
+    std::ranges::stable_sort(kept, {}, [](const CQVIOBasic* point) { return GetPointLabel(*point); });
     return kept;
 }
 
@@ -29,7 +30,7 @@ void FillPoints(ObjectChoice& choice, const std::vector<const CQVIOBasic*>& poin
 {
     choice.Clear();
     for (const CQVIOBasic* point : points)
-        choice.Add(point->GetFullName(), point->GetGUID());
+        choice.Add(GetPointLabel(*point), point->GetGUID());
 }
 
 } // namespace

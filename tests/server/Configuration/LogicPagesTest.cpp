@@ -14,6 +14,7 @@
 #include "Notification/QVHTTPNotifyOut.h"
 #include "Notification/QVTCPNotifyOut.h"
 #include "Notification/QVTCPNotifyServer.h"
+#include "Pages/PointLabel.h"
 #include "Pages/Tickets/QVPropPageTicket.h"
 #include "Periphs/Audio/QVSIPCall.h"
 #include "Site/QVCalendar.h"
@@ -176,8 +177,8 @@ TEST_F(LogicPages, AGateStoresItsLinksOnlyOnceAccepted)
     const CQVIOBasic* input = m_app.GetInputPoints().FindIf([](const CQVIOBasic& point) { return !IsConstantPoint(&point); });
     CQVIOBasic* output = m_app.GetOutputPoints().GetAt(0);
     ASSERT_TRUE(input && output);
-    Choose(*m_dialog, "input1", input->GetFullName());
-    Choose(*m_dialog, "output1", output->GetFullName());
+    Choose(*m_dialog, "input1", GetPointLabel(*input));
+    Choose(*m_dialog, "output1", GetPointLabel(*output));
     Type("name", "");
     Leave();
     EXPECT_THAT(m_screen.TakeMessages(), ElementsAre("Le nom ne doit pas être vide."));
@@ -196,7 +197,7 @@ TEST_F(LogicPages, AGateStoresItsLinksOnlyOnceAccepted)
     EXPECT_EQ(gate.GetInput(0)->GetLink(), input);
     EXPECT_EQ(output->GetLink(), gate.GetOutput(0));
     Select("Suiveur : Entrée");
-    EXPECT_EQ(Text("output1"), output->GetFullName());
+    EXPECT_EQ(Text("output1"), GetPointLabel(*output));
 
     Choose(*m_dialog, "output1", "------------");
     Leave();
@@ -226,7 +227,7 @@ TEST_F(LogicPages, TheNewOutputButtonMakesALinkedVirtualOutput)
     ASSERT_TRUE(
         RunUntil([&] { return !Tree().findItems(ToQString("Sirène"), Qt::MatchExactly | Qt::MatchRecursive).isEmpty(); }));
     EXPECT_THAT(Journal(), ElementsAre("Ajout 'Sirène'", "Ajout 'Suiveur : Nouvelle porte'"));
-    EXPECT_EQ(Text("output1"), siren.GetFullName());
+    EXPECT_EQ(Text("output1"), GetPointLabel(siren));
 }
 
 TEST_F(LogicPages, DurationsShowInTheirLargestUnitAndMustFitThirtyTwoBits)
@@ -309,7 +310,7 @@ TEST_F(LogicPages, EachListAddsItsItemWithItsDefaultName)
                  {"Sorties virtuelles", "Nouvelle sortie virtuelle"},
                  {"Calendriers", "Nouveau calendrier"},
                  {"Carnet d'adresses", "Nouveau contact"},
-                 {"Client FTP", "Nouvelle alerte FTP"},
+                 {"Client FTP", "Nouveau client FTP"},
                  {"Notifications HTTP (envoi)", "Nouvelle notification"},
 
                  {"Alarmes", "Alarme : Nouvelle alarme"}}; // last: it cannot be left without a keypad
@@ -588,7 +589,7 @@ TEST_F(LogicPages, AMailAlertMadeOnThePagesSendsItsMailWhenItsEventRises)
     Open();
 
     CQVPorteBasic& follower = AddGate("Suiveur");
-    Choose(*m_dialog, "input1", button.GetFullName());
+    Choose(*m_dialog, "input1", GetPointLabel(button));
     OnNextDialog([](QWidget& dialog) {
         test::Type(dialog, "name", "Sirène");
         test::Click(dialog, "ok");
@@ -607,7 +608,7 @@ TEST_F(LogicPages, AMailAlertMadeOnThePagesSendsItsMailWhenItsEventRises)
     auto& alert = dynamic_cast<CQVPorteMAILALERT&>(*Automaton().GetGateList().GetAt(1));
     const CQVOutputVirtual& siren = *Automaton().GetVirtualOutputs().GetAt(0);
     EXPECT_EQ(siren.GetLink(), follower.GetOutput(0));
-    Choose(*m_dialog, "event", siren.GetFullName());
+    Choose(*m_dialog, "event", GetPointLabel(siren));
     Type("time", "0");
     Type("subject", "");
     Leave();
@@ -1125,7 +1126,7 @@ TEST_F(LogicPages, AReceivedNotificationReachesTheListenersThroughAnAndGate)
     const auto pointNamed = [&](std::string_view name) {
         const CQVIOBasic* point = m_app.GetAllIOPoints().FindIf(
             [&](const CQVIOBasic& io) { return io.GetName() == name || io.GetOwnerName() == name; });
-        return point ? point->GetFullName() : std::string();
+        return point ? GetPointLabel(*point) : std::string();
     };
     CQVPorteBasic& both = AddGate("Et");
     Choose(*m_dialog, "input1", pointNamed("Badge"));
@@ -1179,7 +1180,7 @@ TEST_F(LogicPages, AReceivingCentreAlertMadeOnThePagesSendsACheckedSIAFrame)
 
     Select("Alertes télésurveilleur");
     Click("add");
-    Choose(*m_dialog, "event", button.GetFullName());
+    Choose(*m_dialog, "event", GetPointLabel(button));
     Choose(*m_dialog, "link", "Centrale");
     std::string picked;
     OnNextDialog([&](QWidget& dialog) {
@@ -1241,9 +1242,9 @@ TEST_F(LogicPages, AnFTPAlertMadeOnThePagesUploadsAnAVI)
     Type("password", "p@ss word");
     Select("Alertes FTP");
     Click("add");
-    Choose(*m_dialog, "event", button.GetFullName());
+    Choose(*m_dialog, "event", GetPointLabel(button));
     Choose(*m_dialog, "camera", "Cour");
-    Choose(*m_dialog, "destination", "Nouvelle alerte FTP");
+    Choose(*m_dialog, "destination", "Nouveau client FTP");
     Type("fileName", "alerte");
     m_screen.answers = {true};
     Click("close");
@@ -1279,7 +1280,7 @@ TEST_F(LogicPages, WhatThePagesMadeIsThereAfterARestart)
     m_app.RefreshAll();
     Open();
     AddGate("Suiveur");
-    Choose(*m_dialog, "input1", button.GetFullName());
+    Choose(*m_dialog, "input1", GetPointLabel(button));
     OnNextDialog([](QWidget& dialog) {
         test::Type(dialog, "name", "Sirène");
         test::Click(dialog, "ok");
@@ -1289,7 +1290,7 @@ TEST_F(LogicPages, WhatThePagesMadeIsThereAfterARestart)
         RunUntil([&] { return !Tree().findItems(ToQString("Sirène"), Qt::MatchExactly | Qt::MatchRecursive).isEmpty(); }));
     Select("Alertes email/sms");
     Click("add");
-    Choose(*m_dialog, "event", Automaton().GetVirtualOutputs().GetAt(0)->GetFullName());
+    Choose(*m_dialog, "event", GetPointLabel(*Automaton().GetVirtualOutputs().GetAt(0)));
     auto& recipients = Find<QTreeWidget>(*m_dialog, "recipients");
     QTest::mouseClick(recipients.viewport(), Qt::LeftButton, {}, recipients.visualItemRect(recipients.topLevelItem(0)).center());
     Click("sendMail");

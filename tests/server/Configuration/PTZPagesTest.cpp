@@ -3,6 +3,7 @@
 #include "DialogFixture.h"
 #include "PageShots.h"
 #include "Pages/PTZ/QVPropPagePTZPosition.h"
+#include "Pages/PointLabel.h"
 #include "Periphs/Drivers/ONVIF/QVPeriphONVIF.h"
 #include "Periphs/PTZ/QVPTZBasic.h"
 #include "System/Text/Format.h"
@@ -292,7 +293,7 @@ TEST_F(PTZPages, APTZSelectionNeedsATargetThatNoOtherSelectionDrives)
     ASSERT_EQ(targets.count(), 1);
     const std::string preset = FromQString(targets.itemText(0));
     Choose(*m_dialog, "target", preset);
-    Choose(*m_dialog, "event", button.GetFullName());
+    Choose(*m_dialog, "event", GetPointLabel(button));
     Select("Sélections PTZ");
     EXPECT_THAT(m_screen.TakeMessages(), IsEmpty());
     const CQVPorteBasic& first = *m_app.GetAutomate().GetGateList().GetAt(0);
@@ -408,7 +409,7 @@ TEST_F(PTZPages, PresetsToursAndSelectionsDriveTheCamera)
     Select("Sélections PTZ");
     Click("add");
     Type("name", "Alarme");
-    Choose(*m_dialog, "event", button.GetFullName());
+    Choose(*m_dialog, "event", GetPointLabel(button));
     const auto& targets = Find<QComboBox>(*m_dialog, "target");
     for (int item = 0; item < targets.count(); ++item)
         if (targets.itemText(item).contains(u"Parking"))
