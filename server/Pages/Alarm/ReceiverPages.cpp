@@ -210,7 +210,7 @@ CQVPropPageSIA::CQVPropPageSIA() : ReceiverPage("SIA")
     m_cyclicCode = test.AddEdit("cyclicCode", {});
     test.AddButton("chooseCode", "...", [this] { OnChooseCyclicCode(); });
     m_cyclicPeriod = test.AddNumber("cyclicPeriod", {}, "minutes");
-    m_attempts = m_fields->AddNumber("attempts", "Nombre de tentatives max. :");
+    m_attempts = m_fields->AddNumber("attempts", "Nombre maximal de tentatives :");
 }
 
 void CQVPropPageSIA::FillOwn(const CQVAlarm& link)
@@ -274,7 +274,7 @@ CQVPropPageIMMIX::CQVPropPageIMMIX() : ReceiverPage("IMMIX")
 {
     m_sNumber = m_fields->AddEdit("sNumber", "S number :");
     m_keepAlive = m_fields->AddNumber("keepAlive", "Signal de vie :", "minutes");
-    m_keepAlivePort = AddPort(*m_fields, "keepAlivePort", "Port :");
+    m_keepAlivePort = AddPort(*m_fields, "keepAlivePort", "Port du signal de vie :");
 }
 
 void CQVPropPageIMMIX::FillOwn(const CQVAlarm& link)

@@ -34,7 +34,7 @@ constexpr TListRow kLists[] = {
      [](CQVMyApp& app) -> CQVObject& { return *app.GetAutomate().GetVirtualOutputs().AddNew(); }},
     {"listcal", "Nouveau calendrier", [](CQVMyApp& app) -> CQVObject& { return *app.GetCalendarList().AddNew(); }},
     {"listcontact", "Nouveau contact", [](CQVMyApp& app) -> CQVObject& { return *app.GetContactList().AddNew(); }},
-    {"list_ftp_client", "Nouvelle alerte FTP", [](CQVMyApp& app) -> CQVObject& { return *app.GetFTPAlertList().AddNew(); }},
+    {"list_ftp_client", "Nouveau client FTP", [](CQVMyApp& app) -> CQVObject& { return *app.GetFTPAlertList().AddNew(); }},
     {"client_httpnotify", "Nouvelle notification",
      [](CQVMyApp& app) -> CQVObject& { return *app.GetHTTPNotifyClient().AddNew(); }},
     {"client_tcpnotify", "Nouvelle notification", [](CQVMyApp& app) -> CQVObject& { return *app.GetTCPNotifyClient().AddNew(); }},

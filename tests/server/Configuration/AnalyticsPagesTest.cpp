@@ -155,8 +155,9 @@ TEST_F(AnalyticsPages, EveryEngineIsMadeEditedAndKeptThroughARestart)
         SCOPED_TRACE(row.engine);
         Filter& filter = CreateByClicks(row.engine);
         EXPECT_EQ(filter.GetType(), row.type);
-        EXPECT_EQ(filter.GetName(), "Nouveau filtre");
-        EXPECT_EQ(Selected(), "Nouveau filtre");
+        // A new filter is named by its engine.
+        EXPECT_EQ(filter.GetName(), row.engine);
+        EXPECT_EQ(Selected(), row.engine);
         if (row.type != AnalyseType::VideoAlert)
         {
             EXPECT_TRUE(IsShown("notReached"));
@@ -197,7 +198,7 @@ TEST_F(AnalyticsPages, ARefusedNameKeepsThePageAndWritesNothing)
     Select("Analyse vidéo");
     EXPECT_THAT(m_screen.TakeMessages(), ElementsAre("Le nom ne doit pas être vide."));
     EXPECT_EQ(Selected(), "");
-    EXPECT_EQ(filter.GetName(), "Nouveau filtre");
+    EXPECT_EQ(filter.GetName(), "Absys - LPR");
     EXPECT_EQ(dynamic_cast<CQVBubbleFilterAnalyseLPRAbsys&>(filter).GetAddress(), "127.0.0.1");
     // A port field takes no more than 65535.
     Type("port", "70000");

@@ -32,6 +32,7 @@
 #include <ranges>
 
 #include <QComboBox>
+#include <QLabel>
 #include <QPlainTextEdit>
 
 using namespace test;
@@ -41,6 +42,21 @@ using testing::IsEmpty;
 
 namespace
 {
+
+// The field labels that the window shows in English: a user tells the fields apart by them.
+std::vector<std::string> EnglishFieldLabels(QWidget& window)
+{
+    SetLanguage("EN");
+    std::vector<std::string> labels;
+    for (const QLabel* label : window.findChildren<QLabel*>())
+    {
+        if (label->isVisible() && label->text().endsWith(u':'))
+            labels.push_back(FromQString(label->text()));
+    }
+    SetLanguage("FR");
+    std::ranges::sort(labels);
+    return labels;
+}
 
 class HandDrivenModule final : public CQVModuleIOBasic
 {
@@ -832,6 +848,9 @@ TEST_F(LogicPages, EachReceiverTypeOpensItsOwnPageAndTheRootAddsNothing)
         Click("add");
         EXPECT_EQ(Selected(), "Nouveau télésurveilleur");
         EXPECT_TRUE(IsShown(field));
+        const std::vector<std::string> labels = EnglishFieldLabels(*m_dialog);
+        EXPECT_EQ(std::ranges::adjacent_find(labels), labels.end()) << testing::PrintToString(labels);
+        EXPECT_THAT(labels, testing::Each(testing::Not(testing::HasSubstr(".:"))));
         Type("name", label);
         Type(field, "1234");
         Leave();
