@@ -395,7 +395,8 @@ TEST_F(DevicePages, TheSerialDialogKeepsWhatItsListsLack)
     Choose(dialog, "parity", "Paire");
     test::Click(dialog, "rts");
     const platform::SerialSettings settings = dialog.GetSettings();
-    EXPECT_EQ(dialog.GetPortName(), "COM12");
+    // Linux names the twelfth serial port ttyS11.
+    EXPECT_EQ(dialog.GetPortName(), "ttyS11");
     EXPECT_EQ(settings.speed, 250000u);
     EXPECT_EQ(settings.dataBits, 7);
     EXPECT_EQ(settings.parity, platform::Parity::Even);
