@@ -3,6 +3,8 @@
 #include "Periphs/QVPeriphBasic.h"
 #include "System/App/QVDico.h"
 
+#include <algorithm>
+#include <cctype>
 #include <map>
 
 namespace
@@ -63,6 +65,15 @@ TModelNode& GetBranch(TModelNode& parent, const std::string& text, std::string_v
     return found != parent.children.end() ? *found : parent.children.emplace_back(TModelNode{text, icon});
 }
 
+// An operator looks a maker up by its name, whatever the case of its first model.
+void SortVendors(TModelNode& root)
+{
+    const auto lower = [](unsigned char letter) { return std::tolower(letter); };
+    std::ranges::stable_sort(root.children, [&](const TModelNode& a, const TModelNode& b) {
+        return std::ranges::lexicographical_compare(a.text, b.text, {}, lower, lower);
+    });
+}
+
 } // namespace
 
 void CQVPeriphView::BuildCatalogue(const DeviceFactory& factory)
@@ -97,6 +108,7 @@ std::vector<TModelNode> CQVPeriphView::FillModelTree(std::optional<DeviceCategor
             else
                 vendor.children.push_back({entry.name, roots.back().icon, entry.type});
         }
+        SortVendors(roots.back());
     }
     return roots;
 }
