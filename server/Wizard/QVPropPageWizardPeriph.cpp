@@ -10,6 +10,8 @@
 
 #include <QHeaderView>
 
+#include <algorithm>
+
 namespace
 {
 
@@ -137,6 +139,10 @@ void CQVPropPageWizardPeriph::FillList()
     for (const auto& record : m_results)
         m_list->insertTopLevelItem(0, MakeChild<FoundRow>(*record));
     Sort();
+    // A long model name widens its column, which never narrows below its first width.
+    const int modelWidth = m_list->columnWidth(kModel);
+    m_list->resizeColumnToContents(kModel);
+    m_list->setColumnWidth(kModel, std::max(modelWidth, m_list->columnWidth(kModel)));
 }
 
 void CQVPropPageWizardPeriph::Sort()

@@ -986,6 +986,35 @@ TEST_F(LogicPages, AnAlarmNeedsAKeypadAndAtMostThirtyTwoDetectors)
     EXPECT_EQ(alarm.GetTimeTrigger(), 90000u);
 }
 
+// Whether the column that shows `text` is wide enough for all of it, past the item's indentation and icon.
+bool FitsItsColumn(const QTreeWidget& view, std::string_view text, int column)
+{
+    const auto found = view.findItems(ToQString(text), Qt::MatchExactly | Qt::MatchRecursive, column);
+    if (found.isEmpty())
+        return false;
+    int depth = 0;
+    for (const QTreeWidgetItem* parent = found.front()->parent(); parent; parent = parent->parent())
+        ++depth;
+    const int indentation = column == 0 ? view.indentation() * (depth + 1) : 0;
+    const int needed = indentation + view.iconSize().width() + view.fontMetrics().horizontalAdvance(ToQString(text));
+    return view.columnWidth(column) >= needed;
+}
+
+TEST_F(LogicPages, LongNamesWidenTheirColumnsRatherThanBeingCut)
+{
+    CQVInputVirtual& contact = *Automaton().GetVirtualInputList().AddNew();
+    contact.SetName("Contact d'ouverture de la porte arrière du hangar nord, côté quai de chargement");
+    m_app.RefreshAll();
+    Open();
+    Select(contact.GetName());
+    EXPECT_TRUE(FitsItsColumn(Tree(), contact.GetName(), 0));
+    Select("Alarmes");
+    Click("add");
+    const auto& detectors = Find<QTreeWidget>(*m_dialog, "detectors");
+    ASSERT_TRUE(RunUntil([&] { return FitsItsColumn(detectors, GetPointLabel(contact), 1); }));
+    EXPECT_TRUE(FitsItsColumn(Tree(), "Alarme : Nouvelle alarme", 0));
+}
+
 TEST_F(LogicPages, TheAutomatonsRecordingClampsItsRetentionWithoutWrapping)
 {
     Open();
