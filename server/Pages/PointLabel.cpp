@@ -1,6 +1,9 @@
 #include "Pages/PointLabel.h"
 
+#include "App/QVMyApp.h"
 #include "Bubble/IO/QVIOBasic.h"
+#include "Periphs/QVListPeriphBasic.h"
+#include "Periphs/Videos/QVVideoBasic.h"
 #include "System/App/QVDico.h"
 
 #include <span>
@@ -81,6 +84,23 @@ std::string KindWords(std::string_view type)
     return words;
 }
 
+// A device's own points carry its label, which two cameras at one address share: the name of its first stream, as the tree shows
+// it, tells them apart.
+std::string GetOwnerText(const CQVIOBasic& point)
+{
+    std::string owner = point.GetOwnerName();
+    const auto* app = dynamic_cast<const CQVMyApp*>(GetApp());
+    if (!app || point.GetOwnerGUID().IsNull())
+        return owner;
+    for (const auto& device : app->GetDeviceList())
+    {
+        const CQVVideoBasic* stream = device->GetGUID() == point.GetOwnerGUID() ? device->GetVideoList(0)->GetHead() : nullptr;
+        if (stream && !stream->GetName().empty())
+            return owner.empty() ? stream->GetName() : stream->GetName() + ", " + owner;
+    }
+    return owner;
+}
+
 } // namespace
 
 std::string GetPointLabel(const CQVIOBasic& point)
@@ -88,7 +108,7 @@ std::string GetPointLabel(const CQVIOBasic& point)
     std::string label = KindWords(point.GetTypeName());
     if (const std::string name = point.GetName(); !name.empty())
         label.append(" \"").append(name).append("\"");
-    if (const std::string owner = point.GetOwnerName(); !owner.empty())
+    if (const std::string owner = GetOwnerText(point); !owner.empty())
         label.append(" (").append(owner).append(")");
     return label;
 }

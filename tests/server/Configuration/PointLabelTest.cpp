@@ -57,4 +57,20 @@ TEST_F(PointLabel, NamesTheKindTheNameAndTheOwnerInTheLanguage)
     }
 }
 
+// Two cameras at one address have the same label; their streams' names tell their points apart, as the tree does.
+TEST_F(PointLabel, ADevicesPointsNameItsStream)
+{
+    test::SetLanguage("EN");
+    std::vector<std::string> labels;
+    for (const std::string name : {"Gate", "Yard"})
+    {
+        CQVPeriphBasic& camera = AddCamera(name);
+        camera.SetAddress("10.0.0.7");
+        camera.ValidateSettings();
+        labels.push_back(GetPointLabel(camera.GetConnectPoint()));
+    }
+    EXPECT_THAT(labels, testing::ElementsAre(testing::StartsWith("Device connection (Gate, HTTP/RTSP camera : 10.0.0.7:"),
+                                             testing::StartsWith("Device connection (Yard, HTTP/RTSP camera : 10.0.0.7:")));
+}
+
 } // namespace
