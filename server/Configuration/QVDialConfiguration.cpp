@@ -10,6 +10,7 @@
 #include "Toolkit/Icons.h"
 #include "Toolkit/Prompts.h"
 
+#include <QHeaderView>
 #include <QScopedValueRollback>
 #include <QScrollArea>
 #include <QStackedWidget>
@@ -70,6 +71,9 @@ void CQVDialConfiguration::BuildForm()
     m_videosView = addView("videosView", "Vidéos", "video", ViewMode::Videos);
     m_tree = left.Add<QTreeWidget>("tree", {});
     m_tree->setHeaderHidden(true);
+    // A long label widens its column and the tree scrolls sideways, rather than cutting the label short.
+    m_tree->header()->setStretchLastSection(false);
+    m_tree->header()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
 
     Form right = columns.AddColumn();
     auto* scroller = right.Add<QScrollArea>("sheet", {});

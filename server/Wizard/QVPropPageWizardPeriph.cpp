@@ -12,6 +12,8 @@
 
 #include <QHeaderView>
 
+#include <algorithm>
+
 namespace
 {
 
@@ -188,6 +190,10 @@ void CQVPropPageWizardPeriph::OnAddClicked()
             ++port;
     }
     Sort();
+    // A long model name widens its column, which never narrows below its first width.
+    const int modelWidth = m_list->columnWidth(kModel);
+    m_list->resizeColumnToContents(kModel);
+    m_list->setColumnWidth(kModel, std::max(modelWidth, m_list->columnWidth(kModel)));
 }
 
 void CQVPropPageWizardPeriph::Sort()

@@ -215,7 +215,7 @@ CQVPropPageSIA::CQVPropPageSIA() : ReceiverPage("SIA")
     m_cyclicCode = test.AddEdit("cyclicCode", {});
     test.AddButton("chooseCode", "...", [this] { OnChooseCyclicCode(); });
     m_cyclicPeriod = test.AddNumber("cyclicPeriod", {}, "minutes");
-    m_attempts = m_fields->AddNumber("attempts", "Nombre maximum de tentatives :");
+    m_attempts = m_fields->AddNumber("attempts", "Nombre maximal de tentatives :");
 }
 
 void CQVPropPageSIA::FillOwn(const CQVAlarm& link)
@@ -279,7 +279,7 @@ CQVPropPageIMMIX::CQVPropPageIMMIX() : ReceiverPage("IMMIX")
 {
     m_sNumber = m_fields->AddEdit("sNumber", "S number :");
     m_keepAlive = m_fields->AddNumber("keepAlive", "Signal de vie :", "minutes");
-    m_keepAlivePort = AddPort(*m_fields, "keepAlivePort", "Port :");
+    m_keepAlivePort = AddPort(*m_fields, "keepAlivePort", "Port du signal de vie :");
 }
 
 void CQVPropPageIMMIX::FillOwn(const CQVAlarm& link)

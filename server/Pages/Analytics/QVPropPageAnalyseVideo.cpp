@@ -7,6 +7,8 @@
 
 #include <QTreeWidget>
 
+#include <algorithm>
+
 namespace
 {
 
@@ -30,6 +32,13 @@ constexpr TEngine kEngines[] = {
     {"Survision - Visipak/Micropack", AnalyseType::Survision, "camera+plate"},
     {"Vaxtor Systems - VaxALPR", AnalyseType::Vaxtor, "plate+search"},
 };
+
+// A new filter is named by its engine, so that the tree tells one kind from another.
+std::string_view GetEngineName(AnalyseType type)
+{
+    const auto engine = std::ranges::find(kEngines, type, &TEngine::type);
+    return engine != std::end(kEngines) ? engine->name : "Nouveau filtre";
+}
 
 } // namespace
 
@@ -63,7 +72,7 @@ CQVObject* CQVPropPageAnalyseVideo::Add()
         return nullptr;
     const auto type = static_cast<AnalyseType>(item->data(0, Qt::UserRole).toInt());
     CQVBubbleFilterAnalyseBasic* filter = GetApplication().GetAnalyseFilterList().CreateByType(type);
-    if (filter) // named by its type as the list shows it, so that eleven new filters do not all read the same
-        filter->SetName(FromQString(item->text(0)));
+    if (filter)
+        filter->SetName(Translate(GetEngineName(type)));
     return filter;
 }

@@ -2,6 +2,7 @@
 
 #include "Automaton/QVAutomate.h"
 #include "Bubble/IO/QVListIO.h"
+#include "Pages/PointLabel.h"
 #include "System/App/QVDico.h"
 
 #include <limits>

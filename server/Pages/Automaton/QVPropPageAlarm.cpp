@@ -4,6 +4,7 @@
 #include "Automaton/Gates/QVPorteALARM.h"
 #include "Automaton/QVAutomate.h"
 #include "Bubble/IO/QVListIO.h"
+#include "Pages/PointLabel.h"
 #include "Pages/TextRules.h"
 #include "Toolkit/Prompts.h"
 
@@ -43,6 +44,11 @@ PointChecklist::PointChecklist(CQVListView* list) : m_list(list)
 {
     constexpr int kBoxColumnWidth = 24;
     list->header()->resizeSection(0, kBoxColumnWidth);
+    // A name longer than the list widens its column, which then scrolls sideways.
+    list->header()->setStretchLastSection(false);
+    list->header()->setSectionResizeMode(1, QHeaderView::ResizeToContents);
+    constexpr int kShownRows = 7;
+    list->setMinimumHeight(list->fontMetrics().height() * (kShownRows + 1));
 }
 
 void PointChecklist::Fill(std::vector<CQVIOBasic*> points, const std::function<bool(const CQVIOBasic&)>& checked)
@@ -77,7 +83,8 @@ CQVPropPageAlarm::CQVPropPageAlarm() : CQVMyPropertyPage(kObjectPage)
     m_monostable = keypad.AddRadio("monostable", "Monostable");
     m_bistable = keypad.AddRadio("bistable", "Bistable");
     m_calendar = CalendarChoice(group.AddNameCombo("calendar", "Calendrier :"), "-- pas de calendrier --");
-    Form lists = group.AddRow();
+    // The lists take the whole width, one above the other, for the points' long names.
+    Form lists = group.AddColumn();
     Form detectors = lists.AddGroup("Détecteurs");
     m_detectors = PointChecklist(detectors.AddList("detectors", {"", "Nom"}));
     Form outputs = lists.AddGroup("Sorties");

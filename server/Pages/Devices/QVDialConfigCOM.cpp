@@ -1,5 +1,7 @@
 #include "Pages/Devices/QVDialConfigCOM.h"
 
+#include "System/NativeText.h"
+
 #include <QDir>
 
 using platform::LineControl;
@@ -13,6 +15,16 @@ QStringList ListSerialPorts()
 {
     const QStringList patterns{ToQString("ttyS*"), ToQString("ttyUSB*"), ToQString("ttyACM*")}; // not translated
     return QDir(ToQString("/dev")).entryList(patterns, QDir::System, QDir::Name);               // not translated
+}
+
+// A stored "COM1" names the first serial device, which the dialog shows by its name in /dev, as the list does.
+QString GetShownPortName(std::string_view name)
+{
+    if (name.empty())
+        return {};
+    constexpr std::string_view kDevices = "/dev/"; // not translated
+    const std::string path = FromNative(platform::GetSerialDevicePath(ToNative(name)));
+    return ToQString(path.starts_with(kDevices) ? std::string_view(path).substr(kDevices.size()) : std::string_view(path));
 }
 
 CQVComboBox* AddNumberCombo(Form& form, Form::Text name, Form::Text label, std::initializer_list<int> numbers, int64_t selected)
@@ -46,7 +58,7 @@ CQVDialConfigCOM::CQVDialConfigCOM(QWidget* parent, std::string_view portName, c
     m_port = form.AddNameCombo("port", "Port COM :");
     m_port->setEditable(true);
     m_port->addItems(ListSerialPorts());
-    m_port->setEditText(ToQString(portName));
+    m_port->setEditText(GetShownPortName(portName));
 
     m_speed = AddNumberCombo(
         form, "speed", "Bits par seconde :",

@@ -65,6 +65,15 @@ TModelNode& GetBranch(TModelNode& parent, const std::string& text, std::string_v
     return found != parent.children.end() ? *found : parent.children.emplace_back(TModelNode{text, icon});
 }
 
+// An operator looks a maker up by its name, whatever the case of its first model.
+void SortVendors(TModelNode& root)
+{
+    const auto lower = [](unsigned char letter) { return std::tolower(letter); };
+    std::ranges::stable_sort(root.children, [&](const TModelNode& a, const TModelNode& b) {
+        return std::ranges::lexicographical_compare(a.text, b.text, {}, lower, lower);
+    });
+}
+
 } // namespace
 
 void CQVPeriphView::BuildCatalogue(const DeviceFactory& factory)
@@ -99,12 +108,7 @@ std::vector<TModelNode> CQVPeriphView::FillModelTree(std::optional<DeviceCategor
             else
                 vendor.children.push_back({entry.name, roots.back().icon, entry.type});
         }
-        // Brands in alphabetical order, whatever the order of the catalogue, as a reader looks for one.
-        std::vector<TModelNode>& brands = roots.back().children;
-        std::stable_sort(brands.begin(), brands.end(), [](const TModelNode& first, const TModelNode& second) {
-            const auto lower = [](char c) { return std::tolower(static_cast<unsigned char>(c)); };
-            return std::ranges::lexicographical_compare(first.text, second.text, {}, lower, lower);
-        });
+        SortVendors(roots.back());
     }
     return roots;
 }

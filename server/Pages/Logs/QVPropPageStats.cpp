@@ -98,10 +98,10 @@ void CQVPropPageStats::BuildTree()
     m_allocationRate = AddText(memory, "Allocations par seconde");
 
     CQVProperty& network = *m_grid->Add<CQVGroupProperty>(Translate("Réseau"));
-    m_incoming = AddGauge(network, Translate("Flux entrant"));
-    m_incomingRates.Build(network, "Flux entrant", "Périphériques", "Serveurs");
-    m_outgoing = AddGauge(network, Translate("Flux sortant"));
-    m_outgoingRates.Build(network, "Flux sortant", "Périphériques", "Serveurs");
+    m_incoming = AddGauge(network, Translate("Charge du réseau en entrée"));
+    m_incomingRates.Build(network, "Débit entrant", "Périphériques", "Serveurs");
+    m_outgoing = AddGauge(network, Translate("Charge du réseau en sortie"));
+    m_outgoingRates.Build(network, "Débit sortant", "Périphériques", "Serveurs");
 
     CQVProperty& disks = *m_grid->Add<CQVGroupProperty>(Translate("Disques"));
     m_disks.clear();

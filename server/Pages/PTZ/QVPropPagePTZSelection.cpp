@@ -4,6 +4,7 @@
 #include "Automaton/QVAutomate.h"
 #include "Bubble/IO/QVListIO.h"
 #include "Pages/Automaton/GateFields.h"
+#include "Pages/PointLabel.h"
 #include "Toolkit/Form.h"
 #include "Toolkit/Prompts.h"
 

@@ -158,7 +158,9 @@ void CQVPropPageVideoBasic::FillSettings(int index)
     };
     m_settings->AddRow({Translate("Codec"), settings.codec});
     measured.resolution = addRow("Résolution", caps.resolutions, settings.resolutionText);
-    measured.quality = addRow("Qualité", caps.qualities, GetQualityLabel(settings.quality));
+    // A quality that cannot be chosen leaves its row to the measured bit rate, which it then names.
+    const std::string_view qualityName = IsCapabilityListEmpty(caps.qualities) ? "Débit" : "Qualité";
+    measured.quality = addRow(qualityName, caps.qualities, GetQualityLabel(settings.quality));
     measured.frameRate =
         addRow("Fps", caps.frameRates, settings.frameRate == 0 ? Translate("Max") : std::to_string(settings.frameRate));
 }

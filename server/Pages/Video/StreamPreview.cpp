@@ -84,7 +84,8 @@ std::string StreamPreview::TFigures::Describe() const
             line += (line.empty() ? "" : ", ") + part;
     };
     append(width != 0, std::to_string(width) + "x" + std::to_string(height));
-    append(frameSize != 0, FormatByteSize(static_cast<float>(frameSize), GetTypography().byteUnit, 2));
+    append(frameSize != 0,
+           FormatByteSize(static_cast<float>(frameSize), GetTypography().byteUnit, 2) + " " + Translate("par image"));
     append(frameRate != 0, FormatFloat(frameRate, 1) + " Fps"); // not translated
     append(bitRate != 0, FormatByteSize(bitRate, "b/s", 2));
     line.erase(line.find_last_not_of(", ") + 1);

@@ -155,8 +155,9 @@ TEST_F(AnalyticsPages, EveryEngineIsMadeEditedAndKeptThroughARestart)
         SCOPED_TRACE(row.engine);
         Filter& filter = CreateByClicks(row.engine);
         EXPECT_EQ(filter.GetType(), row.type);
-        EXPECT_EQ(filter.GetName(), std::string(row.engine)); // named by its type
-        EXPECT_EQ(Selected(), std::string(row.engine));
+        // A new filter is named by its engine.
+        EXPECT_EQ(filter.GetName(), row.engine);
+        EXPECT_EQ(Selected(), row.engine);
         if (row.type != AnalyseType::VideoAlert)
         {
             EXPECT_TRUE(IsShown("notReached"));

@@ -26,7 +26,8 @@ std::string Outline(const std::vector<TModelNode>& nodes)
     return text;
 }
 
-TEST(ModelCatalogue, GroupsModelsInByteOrderUnderVendorsInAlphabeticalOrder)
+// Makers come in alphabetical order, whatever the case; models keep the byte order of their names.
+TEST(ModelCatalogue, GroupsModelsByVendorInAlphabeticalOrder)
 {
     const auto row = [](PeriphType type, std::string name, bool ptz = false) {
         return TTypeRow{type,
@@ -39,9 +40,9 @@ TEST(ModelCatalogue, GroupsModelsInByteOrderUnderVendorsInAlphabeticalOrder)
     CQVPeriphView catalogue;
     catalogue.BuildCatalogue(factory);
     catalogue.BuildCatalogue(factory);
-    EXPECT_EQ(Outline(catalogue.FillModelTree()), "Caméras[Agix[Fixes[Agix 1;]]Axis Communications[AXIS (VAPIX V3.0);PTZ[AXIS "
-                                                  "2;]Fixes[AXIS 3;]]]Encodeurs vidéo[Vivotek[V;]]"
-                                                  "Entrées/Sorties[Advantech[relay;]Optex[PIE;]]");
+    EXPECT_EQ(Outline(catalogue.FillModelTree()), "Caméras[Agix[Fixes[Agix 1;]]"
+                                                  "Axis Communications[AXIS (VAPIX V3.0);PTZ[AXIS 2;]Fixes[AXIS 3;]]]"
+                                                  "Encodeurs vidéo[Vivotek[V;]]Entrées/Sorties[Advantech[relay;]Optex[PIE;]]");
     EXPECT_EQ(Outline(catalogue.FillModelTree(DeviceCategory::VideoServer)), "Encodeurs vidéo[Vivotek[V;]]");
 }
 
@@ -49,9 +50,10 @@ TEST(ModelCatalogue, ListsTheIODevicesUnderTheirMakers)
 {
     CQVPeriphView catalogue;
     catalogue.BuildCatalogue(GetDeviceFactory());
-    EXPECT_EQ(Outline(catalogue.FillModelTree(DeviceCategory::IODevice)),
-              "Entrées/Sorties[Axis Communications[AXIS P8221;]Advantech[Advantech ADAM (Modbus TCP);Advantech ADAM-6050;"
-              "Advantech ADAM-6066;Advantech ADAM-6250;]BlueEyeVideo[BlueEyeVideo BTOP;]Optex[Optex PIE-1;]]");
+    EXPECT_EQ(
+        Outline(catalogue.FillModelTree(DeviceCategory::IODevice)),
+        "Entrées/Sorties[Advantech[Advantech ADAM (Modbus TCP);Advantech ADAM-6050;Advantech ADAM-6066;Advantech ADAM-6250;]"
+        "Axis Communications[AXIS P8221;]BlueEyeVideo[BlueEyeVideo BTOP;]Optex[Optex PIE-1;]]");
 }
 
 CQVPeriphInstaller::Results g_network;
@@ -395,7 +397,8 @@ TEST_F(DevicePages, TheSerialDialogKeepsWhatItsListsLack)
     Choose(dialog, "parity", "Paire");
     test::Click(dialog, "rts");
     const platform::SerialSettings settings = dialog.GetSettings();
-    EXPECT_EQ(dialog.GetPortName(), "COM12");
+    // Linux names the twelfth serial port ttyS11.
+    EXPECT_EQ(dialog.GetPortName(), "ttyS11");
     EXPECT_EQ(settings.speed, 250000u);
     EXPECT_EQ(settings.dataBits, 7);
     EXPECT_EQ(settings.parity, platform::Parity::Even);

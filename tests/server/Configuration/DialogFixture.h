@@ -69,7 +69,9 @@ protected:
         const auto items = Tree().findItems(ToQString(label), Qt::MatchExactly | Qt::MatchRecursive);
         ASSERT_FALSE(items.isEmpty()) << label;
         Tree().scrollToItem(items.front());
-        QTest::mouseClick(Tree().viewport(), Qt::LeftButton, {}, Tree().visualItemRect(items.front()).center());
+        // The part of the label in sight: a long one makes the tree wider than its view.
+        const QRect shown = Tree().visualItemRect(items.front()) & Tree().viewport()->rect();
+        QTest::mouseClick(Tree().viewport(), Qt::LeftButton, {}, shown.center());
         QApplication::processEvents();
     }
 

@@ -143,6 +143,14 @@ TEST_F(LogPagesTest, StatisticsFollowTheCollector)
     EXPECT_FALSE(memory->isExpanded());
     EXPECT_TRUE(test::RunUntil([&] { return FromQString(memory->child(1)->text(1)) != "0 o"; }));
 
+    // The share of the link and the product's own streams are told apart.
+    const QTreeWidgetItem* network = List("statistics").topLevelItem(1);
+    std::vector<std::string> rows;
+    for (int index = 0; index < network->childCount(); ++index)
+        rows.push_back(FromQString(network->child(index)->text(0)));
+    EXPECT_THAT(
+        rows, testing::ElementsAre("Charge du réseau en entrée", "Débit entrant", "Charge du réseau en sortie", "Débit sortant"));
+
     // The label of a disk's gauge gives the space used on it, as its bar shows it.
     ASSERT_TRUE(test::RunUntil([&] { return !m_app.GetAppStatus().GetDisks().empty(); }));
     Select("Historique système");

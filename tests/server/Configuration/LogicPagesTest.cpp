@@ -15,6 +15,7 @@
 #include "Notification/QVTCPNotifyOut.h"
 #include "Notification/QVTCPNotifyServer.h"
 #include "Pages/Automaton/GateFields.h"
+#include "Pages/PointLabel.h"
 #include "Pages/Tickets/QVPropPageTicket.h"
 #include "Periphs/Audio/QVSIPCall.h"
 #include "Site/QVCalendar.h"
@@ -32,6 +33,7 @@
 #include <ranges>
 
 #include <QComboBox>
+#include <QLabel>
 #include <QPlainTextEdit>
 
 using namespace test;
@@ -41,6 +43,21 @@ using testing::IsEmpty;
 
 namespace
 {
+
+// The field labels that the window shows in English: a user tells the fields apart by them.
+std::vector<std::string> EnglishFieldLabels(QWidget& window)
+{
+    SetLanguage("EN");
+    std::vector<std::string> labels;
+    for (const QLabel* label : window.findChildren<QLabel*>())
+    {
+        if (label->isVisible() && label->text().endsWith(u':'))
+            labels.push_back(FromQString(label->text()));
+    }
+    SetLanguage("FR");
+    std::ranges::sort(labels);
+    return labels;
+}
 
 class HandDrivenModule final : public CQVModuleIOBasic
 {
@@ -838,6 +855,9 @@ TEST_F(LogicPages, EachReceiverTypeOpensItsOwnPageAndTheRootAddsNothing)
         Click("add");
         EXPECT_EQ(Selected(), "Nouveau télésurveilleur");
         EXPECT_TRUE(IsShown(field));
+        const std::vector<std::string> labels = EnglishFieldLabels(*m_dialog);
+        EXPECT_EQ(std::ranges::adjacent_find(labels), labels.end()) << testing::PrintToString(labels);
+        EXPECT_THAT(labels, testing::Each(testing::Not(testing::HasSubstr(".:"))));
         Type("name", label);
         Type(field, "1234");
         // Each protocol refuses a place that cannot be reached.
@@ -986,6 +1006,35 @@ TEST_F(LogicPages, AnAlarmNeedsAKeypadAndAtMostThirtyTwoDetectors)
     EXPECT_NE(alarm.GetInput(CQVPorteALARM::kFirstDetector + 31)->GetLink(), nullptr);
     EXPECT_EQ(alarm.GetTimeActivation(), 90000u);
     EXPECT_EQ(alarm.GetTimeTrigger(), 90000u);
+}
+
+// Whether the column that shows `text` is wide enough for all of it, past the item's indentation and icon.
+bool FitsItsColumn(const QTreeWidget& view, std::string_view text, int column)
+{
+    const auto found = view.findItems(ToQString(text), Qt::MatchExactly | Qt::MatchRecursive, column);
+    if (found.isEmpty())
+        return false;
+    int depth = 0;
+    for (const QTreeWidgetItem* parent = found.front()->parent(); parent; parent = parent->parent())
+        ++depth;
+    const int indentation = column == 0 ? view.indentation() * (depth + 1) : 0;
+    const int needed = indentation + view.iconSize().width() + view.fontMetrics().horizontalAdvance(ToQString(text));
+    return view.columnWidth(column) >= needed;
+}
+
+TEST_F(LogicPages, LongNamesWidenTheirColumnsRatherThanBeingCut)
+{
+    CQVInputVirtual& contact = *Automaton().GetVirtualInputList().AddNew();
+    contact.SetName("Contact d'ouverture de la porte arrière du hangar nord, côté quai de chargement");
+    m_app.RefreshAll();
+    Open();
+    Select(contact.GetName());
+    EXPECT_TRUE(FitsItsColumn(Tree(), contact.GetName(), 0));
+    Select("Alarmes");
+    Click("add");
+    const auto& detectors = Find<QTreeWidget>(*m_dialog, "detectors");
+    ASSERT_TRUE(RunUntil([&] { return FitsItsColumn(detectors, GetPointLabel(contact), 1); }));
+    EXPECT_TRUE(FitsItsColumn(Tree(), "Alarme : Nouvelle alarme", 0));
 }
 
 TEST_F(LogicPages, TheAutomatonsRecordingClampsItsRetentionWithoutWrapping)

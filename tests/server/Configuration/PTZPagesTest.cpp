@@ -4,6 +4,7 @@
 #include "PageShots.h"
 #include "Pages/Automaton/GateFields.h"
 #include "Pages/PTZ/QVPropPagePTZPosition.h"
+#include "Pages/PointLabel.h"
 #include "Periphs/Drivers/ONVIF/QVPeriphONVIF.h"
 #include "Periphs/PTZ/QVPTZBasic.h"
 #include "System/Text/Format.h"

@@ -77,8 +77,14 @@ TEST_F(VideoPages, ATypedPathGivesPicturesUntilThePageIsLeft)
     });
     Click("advanced");
     EXPECT_EQ(Selected(), "gate");
+    EXPECT_EQ(camera.GetLabel(), "Caméra HTTP/RTSP : 127.0.0.1:" + std::to_string(peer.Port()));
     ASSERT_TRUE(RunUntil([&] { return TextOf(*m_dialog, "status1").find("640x360") != std::string::npos; }));
     EXPECT_EQ(TextOf(*m_dialog, "profile"), "Personnalisé...");
+    // Every measured figure says what it is: the bit rate has its own row, the size of a picture its words.
+    const auto& settings = test::Find<QTreeWidget>(*m_dialog, "settings");
+    ASSERT_TRUE(RunUntil([&] { return !settings.findItems(QStringLiteral("b/s"), Qt::MatchContains, 1).empty(); }));
+    EXPECT_EQ(FromQString(settings.findItems(QStringLiteral("b/s"), Qt::MatchContains, 1).front()->text(0)), "Débit");
+    EXPECT_TRUE(RunUntil([&] { return TextOf(*m_dialog, "status2").find(" Ko par image") != std::string::npos; }));
 
     QWidget& preview = Find(*m_dialog, "preview");
     const QImage before = preview.grab().toImage();

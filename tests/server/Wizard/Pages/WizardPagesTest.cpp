@@ -169,6 +169,17 @@ TEST_F(WizardPages, ARefusedChangeOfInterfaceSelectsTheFormerOneAgainWithWhatWas
     EXPECT_EQ(TextOf("address"), "10.1.2.3");
 }
 
+TEST_F(WizardPages, ALongModelNameWidensItsColumn)
+{
+    const std::string model = "AXIS Q6075-E PTZ Network Camera 50 Hz (firmware 10.12)";
+    m_answering = {MakeFound(BrandIndex::Axis, model, "192.168.1.1")};
+    Open();
+    Next();
+    Next();
+    const QTreeWidget& list = FoundList();
+    EXPECT_GE(list.columnWidth(CQVPropPageWizardPeriph::kModel), list.fontMetrics().horizontalAdvance(ToQString(model)));
+}
+
 TEST_F(WizardPages, TheSearchSortsByColumnAndHandsOnlyNewAddressesOver)
 {
     m_answering = {MakeFound(BrandIndex::Axis, "P1346", "192.168.1.1", "00-40-8C-00-00-01"),
