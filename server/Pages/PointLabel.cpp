@@ -32,6 +32,7 @@ constexpr PointKind kPointKinds[] = {
     {"connection", "Connexion du flux"},
     {"device.connect", "Connexion du périphérique"},
     {"motion", "Détection de mouvement"},
+    {"audio", "Détection sonore"},
     {"videoalert", "Alerte vidéo"},
     {"system.record.data_lost", "Perte de données d'enregistrement"},
     {"system.record.write_error", "Erreur d'écriture d'enregistrement"},

@@ -152,6 +152,15 @@ void CQVPropPageWizardPeriph::FillList()
     for (const TWizardDevice& device : m_typed)
         m_list->addTopLevelItem(MakeChild<FoundRow>(*device.record));
     Sort();
+    FitModelColumn();
+}
+
+// A long model name widens its column, which never narrows below its first width.
+void CQVPropPageWizardPeriph::FitModelColumn()
+{
+    const int modelWidth = m_list->columnWidth(kModel);
+    m_list->resizeColumnToContents(kModel);
+    m_list->setColumnWidth(kModel, std::max(modelWidth, m_list->columnWidth(kModel)));
 }
 
 const TTypedDevice* CQVPropPageWizardPeriph::FindTyped(const TPeriph* record) const
@@ -190,10 +199,7 @@ void CQVPropPageWizardPeriph::OnAddClicked()
             ++port;
     }
     Sort();
-    // A long model name widens its column, which never narrows below its first width.
-    const int modelWidth = m_list->columnWidth(kModel);
-    m_list->resizeColumnToContents(kModel);
-    m_list->setColumnWidth(kModel, std::max(modelWidth, m_list->columnWidth(kModel)));
+    FitModelColumn();
 }
 
 void CQVPropPageWizardPeriph::Sort()

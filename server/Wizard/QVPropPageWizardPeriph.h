@@ -39,6 +39,7 @@ private:
     void FillList();
     void DropOnvifDuplicates();
     void Sort();
+    void FitModelColumn();
     void OnColumnClicked(int column);
     bool IsConfiguredAddress(std::string_view address) const;
     void OnAddClicked();

@@ -25,52 +25,6 @@ bool IsSameKind(const CQVIOBasic& point, const CQVIOBasic& input)
     return point.IsAnalog() == input.IsAnalog();
 }
 
-namespace
-{
-
-// The kinds of points, by the keyword that begins their internal name; the longest that fits wins, as it comes first.
-// Translated on display.
-constexpr std::pair<std::string_view, std::string_view> kPointKinds[] = {
-    {"system.record.write_error", "Erreur d'écriture de l'enregistrement"},
-    {"system.record.data_lost", "Perte de données de l'enregistrement"},
-    {"system.default", "Défaut du système"},
-    {"device.connect", "Connexion du périphérique"},
-    {"connection", "Connexion"},
-    {"anainput", "Entrée analogique"},
-    {"anaoutput", "Sortie analogique"},
-    {"vinput", "Entrée virtuelle"},
-    {"voutput", "Sortie virtuelle"},
-    {"input", "Entrée"},
-    {"output", "Sortie"},
-    {"preset", "Preset"},
-    {"guardtour", "Ronde"},
-    {"calendar", "Calendrier"},
-    {"motion", "Détection de mouvement"},
-    {"audio", "Détection sonore"},
-    {"ticket", "Caisse"},
-};
-
-} // namespace
-
-std::string GetPointLabel(const CQVIOBasic& point)
-{
-    const std::string keyword = point.GetTypeName();
-    std::string label = keyword;
-    for (const auto& [prefix, kind] : kPointKinds)
-    {
-        if (keyword.starts_with(prefix))
-        {
-            label = Translate(kind) + keyword.substr(prefix.size()); // an event's own suffix stays
-            break;
-        }
-    }
-    if (!point.GetName().empty())
-        label += " \"" + point.GetName() + '"';
-    if (const std::string owner = point.GetOwnerName(); !owner.empty())
-        label += " (" + owner + ")";
-    return label;
-}
-
 void PointChoice::Fill(const CQVListIOBasic& points, const CQVIOBasic* kind, bool withNone)
 {
     std::vector<CQVIOBasic*> offered;

@@ -13,10 +13,6 @@ class CQVListIOBasic;
 class CQVObject;
 class CQVPorteBasic;
 
-// What a person reads for a point: its kind, its name and what it belongs to, as "Entrée virtuelle \"button\" (Hall)". The kind
-// is translated; names are data.
-std::string GetPointLabel(const CQVIOBasic& point);
-
 // A combo of points. The none entry comes first, the points follow in the byte order of their names. An item holds the place of
 // its point in a copy of the list, so the choice is read back only from points that are still in the application's lists.
 class PointChoice

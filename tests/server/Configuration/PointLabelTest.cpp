@@ -69,8 +69,8 @@ TEST_F(PointLabel, ADevicesPointsNameItsStream)
         camera.ValidateSettings();
         labels.push_back(GetPointLabel(camera.GetConnectPoint()));
     }
-    EXPECT_THAT(labels, testing::ElementsAre(testing::StartsWith("Device connection (Gate, HTTP/RTSP camera : 10.0.0.7:"),
-                                             testing::StartsWith("Device connection (Yard, HTTP/RTSP camera : 10.0.0.7:")));
+    EXPECT_THAT(labels, testing::ElementsAre(testing::StartsWith("Device connection (Gate, HTTP/RTSP camera: 10.0.0.7:"),
+                                             testing::StartsWith("Device connection (Yard, HTTP/RTSP camera: 10.0.0.7:")));
 }
 
 } // namespace
