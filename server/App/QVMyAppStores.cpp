@@ -44,14 +44,14 @@ public:
     {
         const StorePtr store = AddRecordedSource(video, config.GetRecordedOutput(), "video");
         if (store)
-            store->LetProducerWrite();
+            store->SetFeed(CQVBubbleFilterStore::Feed::ByProducer);
         config.SetStore(store);
     }
 
     void AddRecording(CQVAudioBasic& audio, const CQVVideoManager::CQVAudioConfig& config) const
     {
         if (const StorePtr store = AddRecordedSource(audio, config.GetRecordedOutput(), "audio-in"))
-            store->GatherInput();
+            store->SetFeed(CQVBubbleFilterStore::Feed::Gathered);
     }
 
     enum class StoreKind
@@ -114,7 +114,7 @@ void CQVMyApp::WireStores()
             filter->GetOutput(CQVBubbleFilterAnalyseBasic::kRecordOutput), "analysis_" + std::string(filter->GetKind()),
             stream ? stream->GetStoreSettings() : wiring.GetServerSettings(), filter->GetStreamGUID());
         if (store) // a detection's records come several times a second while something moves
-            store->GatherRecords();
+            store->SetFeed(CQVBubbleFilterStore::Feed::GatheredRecords);
     }
 
     wiring.ApplyLimits(modules.automaton.GetStoreSettings());

@@ -114,12 +114,19 @@ bool CQVBubbleFilterStore::ThreadInit()
     return true;
 }
 
-void CQVBubbleFilterStore::LetProducerWrite()
+void CQVBubbleFilterStore::SetFeed(Feed feed)
 {
-    WriteEachBatch();
-    m_producerWrites = true;
-    if (const DistributorPtr input = GetInput(0))
-        GetThread().StopWakingOn(input->GetWakeSource());
+    m_writesEachBatch = feed == Feed::EachBatch || feed == Feed::ByProducer || feed == Feed::GatheredRecords;
+    m_producerWrites = feed == Feed::ByProducer;
+    if (feed == Feed::ByProducer)
+    {
+        if (const DistributorPtr input = GetInput(0))
+            GetThread().StopWakingOn(input->GetWakeSource());
+    }
+    if (feed == Feed::Gathered)
+        GetThread().SetGatherTime(kGatherMs);
+    else if (feed == Feed::GatheredRecords)
+        GetThread().SetGatherTime(kFlushAfterMs);
 }
 
 void CQVBubbleFilterStore::ReadPublished()
@@ -131,17 +138,6 @@ void CQVBubbleFilterStore::ReadPublished()
     {
     }
     WriteBatch();
-}
-
-void CQVBubbleFilterStore::GatherInput()
-{
-    GetThread().SetGatherTime(kGatherMs);
-}
-
-void CQVBubbleFilterStore::GatherRecords()
-{
-    WriteEachBatch();
-    GetThread().SetGatherTime(kFlushAfterMs);
 }
 
 bool CQVBubbleFilterStore::ThreadStep()

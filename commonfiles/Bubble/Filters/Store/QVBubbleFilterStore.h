@@ -52,22 +52,25 @@ public:
     uint32_t GetRetention() const { return m_retentionMinutes; }
     void SetSizeLimit(uint32_t megabytes) { m_sizeLimitMegabytes = megabytes; }
 
-    // For an input that publishes in batches, a camera's recording switch: the store writes each batch as soon as it has read
-    // it, and so wakes once a batch.
-    void WriteEachBatch() { m_writesEachBatch = true; }
-
-    // The same, for an input whose producer runs ReadPublished on its own thread once it has published a batch, a camera's
-    // recording switch: the store writes each batch there, and its own thread wakes only for its time-outs. After SetInput.
-    void LetProducerWrite();
+    // Who feeds the store, and so how often its thread wakes. Chosen once, after SetInput and before the start.
+    enum class Feed
+    {
+        // Bubble by bubble, each read as it comes: the default.
+        EachBubble,
+        // An input that publishes in batches: each batch is written as soon as it is read, and so the store wakes once a batch.
+        EachBatch,
+        // The same, for an input whose producer runs ReadPublished on its own thread once it has published a batch, a camera's
+        // recording switch: the store writes each batch there, and its own thread wakes only for its time-outs.
+        ByProducer,
+        // An input that comes bubble by bubble and keeps seconds, a microphone's switch: a tenth of a second gathers, so the
+        // store wakes a few times a second, not once a bubble.
+        Gathered,
+        // An input that brings a few records a second and keeps seconds, an analysis: they gather for as long as they would
+        // wait to be written anyway, and are then written at once, so that a kill loses no more than before.
+        GatheredRecords,
+    };
+    void SetFeed(Feed feed);
     void ReadPublished() override; // does nothing while the store is stopped; its next start reads what came meanwhile
-
-    // For an input that comes bubble by bubble and keeps seconds, a microphone's switch: the store lets a tenth of a second
-    // gather, and so wakes a few times a second, not once a bubble.
-    void GatherInput();
-
-    // For an input that brings a few records a second and keeps seconds, an analysis: the store lets them gather for as long as
-    // it would keep them waiting to be written, and then writes them at once, so that a kill loses no more than before.
-    void GatherRecords();
     uint32_t GetSizeLimit() const { return m_sizeLimitMegabytes; }
 
     // Reading. A direction above 0 finds the first bubble after the time, one below 0 the last before it. Direction 0 finds
@@ -212,8 +215,8 @@ private:
     std::atomic<uint32_t> m_sizeLimitMegabytes{0};
 
     std::atomic<bool> m_buildOnly{false};
-    std::atomic<bool> m_writesEachBatch{false};
-    std::atomic<bool> m_producerWrites{false}; // LetProducerWrite
+    std::atomic<bool> m_writesEachBatch{false}; // EachBatch, ByProducer and GatheredRecords
+    std::atomic<bool> m_producerWrites{false};  // ByProducer
     std::atomic<bool> m_built{false};
     std::atomic<bool> m_catalogueDirty{false};
     std::atomic<bool> m_dataLost{false};

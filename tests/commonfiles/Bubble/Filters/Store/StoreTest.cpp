@@ -564,7 +564,7 @@ TEST_F(DataStoreTest, AStoreOfBatchesWritesEachAsSoonAsItHasReadIt)
         Open();
         const size_t before = ReadStore(*store).size();
         if (batches)
-            store->WriteEachBatch();
+            store->SetFeed(CQVBubbleFilterStore::Feed::EachBatch);
         input = MakeInput({1, 1});
         store->SetInput(0, input);
         input->Add(std::span(bubbles).first(3));
@@ -589,7 +589,7 @@ TEST_F(DataStoreTest, AStoreWrittenByItsSwitchHasEachBatchOnceTheSwitchsStepRetu
     recordSwitch.SetInput(0, input);
     recordSwitch.Configure(SwitchMode::Continuous, 0, 0);
     written->SetInput(0, recordSwitch.GetOutput(0));
-    written->LetProducerWrite();
+    written->SetFeed(CQVBubbleFilterStore::Feed::ByProducer);
     recordSwitch.SetReader(written);
 
     input->Add(std::span(bubbles).first(3));
@@ -617,7 +617,7 @@ TEST_F(IndexStoreTest, GatheredRecordsAreWrittenOnceGathered)
 {
     platform::TestClock clock(platform::TestClock::Mode::Frozen); // so no flush comes due
     Start();
-    store->GatherRecords();
+    store->SetFeed(CQVBubbleFilterStore::Feed::GatheredRecords);
     input->Add(std::span(bubbles).first(3));
     EXPECT_TRUE(WaitUntil([&] { return ReadStore(*store).size() == 3; }));
     store->Stop();
