@@ -40,7 +40,7 @@ std::vector<QString> CollectFieldTexts(const QWidget& page)
     return texts;
 }
 
-// The rows of lists: data, though their figures and dates are written as the page's language writes them.
+// The rows of lists.
 std::vector<QString> CollectListTexts(const QWidget& page)
 {
     std::vector<QString> texts;
@@ -126,7 +126,10 @@ std::vector<std::string> FindFrenchSpacing(const std::vector<QString>& texts, co
     {
         QString words = text;
         for (const std::string& name : names)
-            words.replace(ToQString(name), QStringLiteral("name"));
+        {
+            if (!name.empty()) // an empty one would be found between every two letters
+                words.replace(ToQString(name), QStringLiteral("name"));
+        }
         if (spaced.match(words).hasMatch())
             found.push_back(FromQString(text));
     }
@@ -284,11 +287,14 @@ TEST_F(LanguageTest, EveryPageSpeaksOneLanguage)
             std::vector<QString> texts = CollectShownTexts(*m_dialog);
             std::ranges::copy(CollectFieldTexts(*m_dialog), std::back_inserter(texts));
             EXPECT_THAT(FindForeignTexts(texts, language, names), IsEmpty()) << where;
-            std::ranges::copy(CollectListTexts(*m_dialog), std::back_inserter(texts));
+            for (const QTreeWidgetItem* item : AllItems())
+                texts.push_back(item->text(0));
             if (language != CQVDico::kFrench)
             {
                 EXPECT_THAT(FindFrenchSpacing(texts, names), IsEmpty()) << where;
             }
+            // The rows of lists hold records, kept as they were written, though their figures are the page's.
+            std::ranges::copy(CollectListTexts(*m_dialog), std::back_inserter(texts));
             EXPECT_THAT(FindForeignFigures(texts, language), IsEmpty()) << where;
             EXPECT_THAT(FindCutLabels(*m_dialog), IsEmpty()) << where;
             test::Screenshot(*m_dialog, "page-" + std::to_string(&path - paths.data()) + "-" + code);
