@@ -14,6 +14,7 @@
 #include "Site/QVContact.h"
 #include "Site/QVPlaque.h"
 #include "Site/QVUserRights.h"
+#include "System/App/QVDico.h"
 #include "Ticket/QVTicketCaisse.h"
 
 #include <map>
@@ -80,7 +81,7 @@ void AddAutomaton(CQVTreeObject& section, CQVAutomate& automaton)
     for (const auto& gate : automaton.GetGateList())
     {
         const std::string& type = gate->GetTypeName();
-        const std::string label = gate->GetDisplayName() + " : " + gate->GetName();
+        const std::string label = gate->GetDisplayName() + std::string(GetLabelSeparator()) + gate->GetName();
         if (const auto list = alertLists.find(type); list != alertLists.end())
             list->second->GetOrCreateChild(type, label, gate.get());
         else if (type == "PTZSELECTION")

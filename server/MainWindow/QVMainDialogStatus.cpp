@@ -7,6 +7,7 @@
 #include "Servers/Mobile/QVMobileServeur.h"
 #include "Servers/RealTime/QVRealTimeServer.h"
 #include "Servers/Vision/QVVisionServeur.h"
+#include "System/App/ShownText.h"
 #include "System/Text/Format.h"
 #include "Web/QVMyHTTPServer.h"
 
@@ -27,7 +28,7 @@ void ShowPort(QLabel* label, const TListenerSettings& listener)
 
 void ShowRate(QLabel* label, uint64_t bitsPerSecond)
 {
-    SetPlainText(label, FormatByteSize(static_cast<float>(bitsPerSecond), "b/s", 1));
+    SetPlainText(label, FormatShownBitRate(static_cast<double>(bitsPerSecond), 1));
 }
 
 void ShowCount(const QWidget* list, const std::string& title, size_t count)

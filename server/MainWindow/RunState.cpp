@@ -1,8 +1,8 @@
 #include "MainWindow/RunState.h"
 
 #include "System/App/QVDico.h"
+#include "System/App/ShownText.h"
 #include "System/QVTime.h"
-#include "System/Text/DateText.h"
 
 void TRunState::Advance(bool running, int buildProgress, bool onRescuePath)
 {
@@ -27,7 +27,7 @@ std::string TRunState::GetText() const
     {
     case Phase::Stopped: break;
     case Phase::Building: return Translate("Construction de la base de données... ") + std::to_string(m_buildProgress) + "%";
-    case Phase::Started: return Translate("Démarré : ") + FormatDateTime(m_startTime, kDateSlashed, kInLocalTime);
+    case Phase::Started: return Translate("Démarré : ") + FormatShownDateTime(m_startTime);
     case Phase::OnRescuePath: return Translate("Erreur d'accès disque : enregistrement sur disque de secours !");
     }
     return Translate("Arrêté");

@@ -1,7 +1,7 @@
 #include "MainWindow/StatusLists.h"
 
 #include "System/App/QVDico.h"
-#include "System/Text/DateText.h"
+#include "System/App/ShownText.h"
 #include "System/Text/NetworkText.h"
 #include "Toolkit/Icons.h"
 #include "Toolkit/Prompts.h"
@@ -128,7 +128,7 @@ void CQVClientList::Show(const TClients& clients)
 {
     QList<QStringList> newcomers;
     for (const auto& client : clients)
-        newcomers.append({ToQString(FormatDateTime(client.connectTime, kDateSlashed, kInLocalTime)), ToQString(client.address),
+        newcomers.append({ToQString(FormatShownDateTime(client.connectTime)), ToQString(client.address),
                           QString::number(client.port), ToQString(client.user)});
 
     RemoveRowsIf(*this, [&](const QTreeWidgetItem* row) {

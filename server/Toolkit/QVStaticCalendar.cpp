@@ -1,5 +1,6 @@
 #include "Toolkit/QVStaticCalendar.h"
 
+#include "System/App/ShownText.h"
 #include "Toolkit/Translation.h"
 #include "Toolkit/Widgets.h"
 
@@ -75,7 +76,8 @@ int CQVStaticCalendar::GetFirstRow() const
 
 QRect CQVStaticCalendar::GetGrid() const
 {
-    const QPoint origin(fontMetrics().horizontalAdvance(u'0') * 4, fontMetrics().height() + 4);
+    const int labelWidth = fontMetrics().horizontalAdvance(ToQString(FormatShownHour(23)));
+    const QPoint origin(labelWidth + fontMetrics().horizontalAdvance(u'0') * 2, fontMetrics().height() + 4);
     const int columnWidth = std::max(1, (viewport()->width() - origin.x() - 4) / kDays);
     const int rowHeight = std::max(1, (viewport()->height() - origin.y() - 1) / kRows);
     return {origin, QSize(columnWidth * kDays, rowHeight * kRows)};
@@ -129,7 +131,7 @@ void CQVStaticCalendar::DrawLabels(QPainter& painter) const
     for (int row = GetFirstRow(); row < GetFirstRow() + kRows; ++row)
         if (row % rowsPerLabel == 0)
             painter.drawText(QRect(0, GetSlotRect({0, row}).top() - lineHeight / 2, grid.left() - 4, lineHeight), Qt::AlignRight,
-                             QString::number(row / m_slots.perHour) + u'h');
+                             ToQString(FormatShownHour(row / m_slots.perHour)));
 }
 
 void CQVStaticCalendar::DrawCell(QPainter& painter, QPoint slot) const

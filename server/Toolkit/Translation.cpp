@@ -6,9 +6,11 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QComboBox>
+#include <QDateTimeEdit>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLibraryInfo>
+#include <QLocale>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTreeWidget>
@@ -18,6 +20,7 @@ namespace
 
 constexpr const char* kUntranslatedProperty = "untranslated";
 constexpr const char* kSourcesProperty = "frenchSources";
+constexpr const char* kDateFormProperty = "shownDateForm"; // "day" or "time"
 constexpr int kSourceRole = Qt::UserRole + 100;
 
 // One translatable text. Its memo is the pair {French, last shown}: a text that differs from the latter was set since, in French.
@@ -122,6 +125,41 @@ void TranslateSlot(const TextSlot& slot)
         slot.store(text, {french, text});
 }
 
+// The language's pattern of a day in Qt's letters: "%d.%m.%Y" gives "dd.MM.yyyy".
+QString GetQtDayFormat()
+{
+    QString format;
+    const std::string_view pattern = GetTypography().dayPattern;
+    for (size_t i = 0; i < pattern.size(); ++i)
+    {
+        const char field = pattern[i] == '%' && i + 1 < pattern.size() ? pattern[++i] : '\0';
+        if (field == 'd')
+            format += QStringLiteral("dd");
+        else if (field == 'm')
+            format += QStringLiteral("MM");
+        else if (field == 'Y')
+            format += QStringLiteral("yyyy");
+        else if (field == '\0')
+            format += QChar::fromLatin1(pattern[i]);
+    }
+    return format;
+}
+
+QLocale GetQtLocale()
+{
+    const CQVDico* dictionary = FindModule<CQVDico>(CQVDico::kModuleName);
+    return dictionary ? QLocale(QString::fromLatin1(dictionary->GetLanguageCode()).toLower()) : QLocale(QLocale::French);
+}
+
+void ShowDateForm(QDateTimeEdit& edit)
+{
+    const QString form = edit.property(kDateFormProperty).toString();
+    if (form.isEmpty())
+        return;
+    edit.setLocale(GetQtLocale());
+    edit.setDisplayFormat(form == QStringLiteral("time") ? GetQtDayFormat() + QStringLiteral(" HH:mm:ss") : GetQtDayFormat());
+}
+
 } // namespace
 
 QString TranslateToQt(std::string_view french)
@@ -132,6 +170,14 @@ QString TranslateToQt(std::string_view french)
 void TranslateWindow(QWidget& window)
 {
     VisitTexts(window, TranslateSlot);
+    for (QDateTimeEdit* edit : window.findChildren<QDateTimeEdit*>())
+        ShowDateForm(*edit);
+}
+
+void SetShownDateForm(QDateTimeEdit& edit, bool withTime)
+{
+    edit.setProperty(kDateFormProperty, withTime ? QStringLiteral("time") : QStringLiteral("day"));
+    ShowDateForm(edit);
 }
 
 void TranslateItem(QComboBox& combo, int index)

@@ -10,6 +10,7 @@
 #include <QTranslator>
 
 class QComboBox;
+class QDateTimeEdit;
 class QWidget;
 
 QString TranslateToQt(std::string_view french);
@@ -23,6 +24,10 @@ void SetFrenchText(QWidget* widget, std::string_view french);
 
 // Sets a caption that is data (a name, a path, a figure) or was put together from translated pieces: it is never translated.
 void SetPlainText(QWidget* widget, std::string_view text);
+
+// Shows the day, and the time to the second when asked, as the current language writes them ("29.12.2026 14:45:39" in German),
+// with the names of its calendar in that language, whenever the window is translated.
+void SetShownDateForm(QDateTimeEdit& edit, bool withTime);
 
 // Leaves the widget's own texts alone, though not those of its children.
 void SetTranslated(QWidget& widget, bool translated);

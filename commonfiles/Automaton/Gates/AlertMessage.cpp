@@ -7,7 +7,46 @@
 #include "System/App/QVDico.h"
 #include "System/Text/DateText.h"
 
-AlertMessage::AlertMessage() : m_subject(Translate("[sujet]")), m_text(Translate("[message]")) {}
+namespace
+{
+
+constexpr std::string_view kDefaultSubject = "[sujet]";
+constexpr std::string_view kDefaultText = "[message]";
+
+std::string ReadDefault(const std::string& stored, std::string_view french)
+{
+    return IsTranslationOf(stored, french) ? Translate(french) : stored;
+}
+
+void WriteDefault(std::string& stored, std::string_view french, std::string_view text)
+{
+    if (text != ReadDefault(stored, french))
+        stored = text;
+}
+
+} // namespace
+
+AlertMessage::AlertMessage() : m_subject(Translate(kDefaultSubject)), m_text(Translate(kDefaultText)) {}
+
+std::string AlertMessage::GetSubject() const
+{
+    return ReadDefault(m_subject, kDefaultSubject);
+}
+
+void AlertMessage::SetSubject(std::string_view subject)
+{
+    WriteDefault(m_subject, kDefaultSubject, subject);
+}
+
+std::string AlertMessage::GetMessage() const
+{
+    return ReadDefault(m_text, kDefaultText);
+}
+
+void AlertMessage::SetMessage(std::string_view text)
+{
+    WriteDefault(m_text, kDefaultText, text);
+}
 
 void AlertMessage::ResolveContacts(const CQVListContact& addressBook)
 {
@@ -40,9 +79,9 @@ void AlertMessage::QueueMessages(std::span<const TLiveImage> images) const
 {
     CQVMessage mail;
     CQVMessage sms;
-    mail.SetSubject(m_subject);
-    mail.SetText(m_text);
-    sms.SetText(m_text);
+    mail.SetSubject(GetSubject());
+    mail.SetText(GetMessage());
+    sms.SetText(GetMessage());
     for (const TLiveImage& image : images)
         mail.AddAttachment(image.name + " - " + FormatDateTime(image.time, kDateFileNameMs, kInLocalTime) + ".jpg", image.jpeg);
     for (const TContact& entry : m_contacts)

@@ -1,4 +1,7 @@
 // What an alarm panel or a mail alert writes, and to whom. Part of its gate, and under the automaton's lock like it.
+// A new message holds the default subject and text in the language of the day it was made, and is stored so. Until someone
+// writes their own, the default is read, shown and sent in the current language; setting the text that is read back keeps what
+// is stored, so that looking at a page changes no file.
 #pragma once
 
 #include "Alarm/LiveImage.h"
@@ -22,10 +25,10 @@ public:
 
     AlertMessage();
 
-    const std::string& GetSubject() const { return m_subject; }
-    void SetSubject(std::string_view subject) { m_subject = subject; }
-    const std::string& GetMessage() const { return m_text; }
-    void SetMessage(std::string_view text) { m_text = text; }
+    std::string GetSubject() const;
+    void SetSubject(std::string_view subject);
+    std::string GetMessage() const;
+    void SetMessage(std::string_view text);
     std::vector<TContact>& GetContactList() { return m_contacts; }
 
     void ResolveContacts(const CQVListContact& addressBook); // drops those that are gone, or that get neither mail nor SMS

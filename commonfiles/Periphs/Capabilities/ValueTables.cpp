@@ -195,7 +195,7 @@ std::string GetBitRateLabel(int32_t kilobits)
 {
     if (kilobits == -1)
         return kUndefined;
-    return kilobits == 0 ? Translate(kUnlimited) : std::to_string(kilobits) + " Kb/s";
+    return kilobits == 0 ? Translate(kUnlimited) : std::to_string(kilobits) + " kb/s";
 }
 
 int32_t ConvertOldRotation(int32_t stored)

@@ -1,6 +1,7 @@
 #include "Periphs/PTZ/QVPTZPosition.h"
 
 #include "System/App/QVDico.h"
+#include "System/App/ShownText.h"
 #include "System/Config/QVConfigFile.h"
 #include "System/Config/QVTVX.h"
 #include "System/Text/Format.h"
@@ -22,7 +23,9 @@ std::string CQVPTZPosition::GetCoordinatesText() const
         return Translate("Indéfini");
     if (m_pan == 0 && m_tilt == 0 && m_zoom == 0)
         return Translate("Défini sur le périphérique");
-    return "P=" + FormatFloat(m_pan) + " ; T=" + FormatFloat(m_tilt) + " ; Z=" + FormatFloat(m_zoom);
+    const std::string separator(GetListSeparator());
+    return "P=" + FormatShownNumber(m_pan, 6) + separator + "T=" + FormatShownNumber(m_tilt, 6) + separator +
+           "Z=" + FormatShownNumber(m_zoom, 6);
 }
 
 std::string CQVPTZPosition::GetID() const

@@ -74,6 +74,17 @@ std::string_view GetLabelSeparator()
     return GetTypography().spaceBeforeSigns ? " : " : ": ";
 }
 
+std::string_view GetListSeparator()
+{
+    return GetTypography().spaceBeforeSigns ? " ; " : "; ";
+}
+
+bool IsTranslationOf(std::string_view text, std::string_view french)
+{
+    const CQVDico* dictionary = FindModule<CQVDico>(CQVDico::kModuleName);
+    return text == french || (dictionary && dictionary->IsTranslationOf(text, french));
+}
+
 bool CQVDico::Load(int resource)
 {
     const std::optional<std::string> file = platform::ReadWholeFile(ToNative(JoinPath(GetProgramDirectory(), kOverrideFile)));
@@ -159,6 +170,13 @@ std::string CQVDico::TranslateText(std::string_view text, int source, int target
     else if (source == kFrench)
         AddRow({std::string(core)});
     return result;
+}
+
+bool CQVDico::IsTranslationOf(std::string_view text, std::string_view french) const
+{
+    const std::scoped_lock lock(m_lock);
+    const TLangues* row = FindRow(french, kFrench);
+    return text == french || (row && !text.empty() && std::ranges::find(*row, text) != row->end());
 }
 
 void CQVDico::RegisterWindow(IWindow& window)

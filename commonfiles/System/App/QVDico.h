@@ -18,15 +18,22 @@ std::string Translate(std::string_view french);
 // How a language writes what is not a word. Each language of the table has its entry (CQVDico::kTypography).
 struct TTypography
 {
-    bool spaceBeforeSigns;     // "Dossier :", "continuer ?" and "exporté !" against "folder:", "continue?" and "exported!"
-    std::string_view byteUnit; // "o", giving "4.56 Ko", against "B", giving "4.56 KB"
-    char hourMinuteSeparator;  // in a time of a file name: "21h22" against "21-22"
+    bool spaceBeforeSigns;       // "Dossier :", "continuer ?" and "exporté !" against "folder:", "continue?" and "exported!"
+    std::string_view byteUnit;   // "o", giving "4,56 Ko", against "B", giving "4.56 KB"
+    char hourMinuteSeparator;    // in a time of a file name: "21h22" against "21-22"
+    char decimalSign;            // "0,5" against "0.5", in figures and in the milliseconds of a time
+    std::string_view dayPattern; // the fields of FormatDateTimePattern: "29/12/2026" against "29.12.2026"
+    bool hoursInLetters;         // an hour of a day alone: "14 h" against "14:00"
 };
 
 // The entry of the current language; French when there is no application or no dictionary.
 const TTypography& GetTypography();
 // What joins a label to its value in the current language: " : " in French, ": " elsewhere.
 std::string_view GetLabelSeparator();
+// What parts the items of a list that holds commas: " ; " in French, "; " elsewhere.
+std::string_view GetListSeparator();
+// Whether `text` is the translation of `french` in any language, French included.
+bool IsTranslationOf(std::string_view text, std::string_view french);
 
 class CQVDico : public CQVObject
 {
@@ -44,11 +51,14 @@ public:
         kLanguageCount
     };
     static constexpr std::array<std::string_view, kLanguageCount> kLanguageCodes{"FR", "EN", "IT", "ES", "PT", "DE", "NL"};
-    static constexpr TTypography kFrenchTypography{true, "o", 'h'};
-    static constexpr TTypography kPlainTypography{false, "B", '-'};
-    static constexpr std::array<TTypography, kLanguageCount> kTypography{kFrenchTypography, kPlainTypography, kPlainTypography,
-                                                                         kPlainTypography,  kPlainTypography, kPlainTypography,
-                                                                         kPlainTypography};
+    static constexpr TTypography kFrenchTypography{true, "o", 'h', ',', "%d/%m/%Y", true};
+    static constexpr TTypography kEnglishTypography{false, "B", '-', '.', "%d/%m/%Y", false};
+    static constexpr TTypography kCommaTypography{false, "B", '-', ',', "%d/%m/%Y", false};
+    static constexpr TTypography kGermanTypography{false, "B", '-', ',', "%d.%m.%Y", false};
+    static constexpr TTypography kDutchTypography{false, "B", '-', ',', "%d-%m-%Y", false};
+    static constexpr std::array<TTypography, kLanguageCount> kTypography{kFrenchTypography, kEnglishTypography, kCommaTypography,
+                                                                         kCommaTypography,  kCommaTypography,   kGermanTypography,
+                                                                         kDutchTypography};
     static constexpr std::string_view kModuleName = "CQVDico";
     static constexpr int kTableResource = 486;
 
@@ -80,6 +90,7 @@ public:
     // them (a blank before ":", "?" and "!", or none). English stands in for a missing text.
     std::string Translate(std::string_view french);
     std::string TranslateText(std::string_view text, int source, int target);
+    bool IsTranslationOf(std::string_view text, std::string_view french) const;
 
     void RegisterWindow(IWindow& window);
     void UnregisterWindow(IWindow& window);

@@ -145,6 +145,20 @@ std::string FormatDuration(const platform::CivilTime& time)
     return hours >= 1 ? Format("%2.2dh %2.2dmin", hours, time.minute) : Format("%2.2dmin %2.2dsec", time.minute, time.second);
 }
 
+std::string FormatFields(const platform::CivilTime& time, std::string_view pattern)
+{
+    const Names& names = kNames[g_language];
+    std::string text;
+    for (size_t i = 0; i < pattern.size(); ++i)
+    {
+        if (pattern[i] == '%' && i + 1 < pattern.size())
+            text += FormatField(pattern[++i], time, names);
+        else
+            text += pattern[i];
+    }
+    return text;
+}
+
 } // namespace
 
 std::string FormatDateTime(uint64_t fileTime, int32_t style, bool utc)
@@ -154,17 +168,12 @@ std::string FormatDateTime(uint64_t fileTime, int32_t style, bool utc)
         return FormatDuration(time);
 
     const auto found = std::ranges::find(kPatterns, style, &Pattern::style);
-    const std::string_view pattern = (found != kPatterns.end() ? *found : kPatterns.front()).text;
-    const Names& names = kNames[g_language];
-    std::string text;
-    for (size_t i = 0; i < pattern.size(); ++i)
-    {
-        if (pattern[i] == '%')
-            text += FormatField(pattern[++i], time, names);
-        else
-            text += pattern[i];
-    }
-    return text;
+    return FormatFields(time, (found != kPatterns.end() ? *found : kPatterns.front()).text);
+}
+
+std::string FormatDateTimePattern(uint64_t fileTime, std::string_view pattern, bool utc)
+{
+    return FormatFields(platform::ToUtc(FileTimeToUnixMs(utc ? fileTime : UtcToLocalFileTime(fileTime))), pattern);
 }
 
 void SetDateLanguage(int language)

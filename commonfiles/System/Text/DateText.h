@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 // The examples are in French. Any other number is written as kDateLong.
 enum DateStyle : int32_t
@@ -46,6 +47,11 @@ inline constexpr bool kInLocalTime = false;
 
 // With `utc` the value is shown as it is; otherwise it is first converted to local time.
 std::string FormatDateTime(uint64_t fileTime, int32_t style, bool utc);
+
+// The value with a pattern of fields: %Y, %y and %E the year in four, two and any digits; %m the month, %d and %e the day, in two
+// or any digits; %H, %M and %S the hour, minute and second; %L and %l the milliseconds in three or any digits; %A and %a the
+// day's name, %B and %b the month's, in full or short; %w and %n those of the HTTP dates. Anything else is copied.
+std::string FormatDateTimePattern(uint64_t fileTime, std::string_view pattern, bool utc);
 
 // The language of day and month names, as an index of CQVDico. English until it is called.
 void SetDateLanguage(int language);

@@ -52,7 +52,7 @@ void ShowPointName(QWidget* control, const CQVIOBasic* point)
 
 std::string GetGateLabel(const CQVPorteBasic& gate, std::string_view name)
 {
-    return gate.GetDisplayName() + " : " + std::string(name);
+    return gate.GetDisplayName() + std::string(GetLabelSeparator()) + std::string(name);
 }
 
 CQVDialNewOutput::CQVDialNewOutput(CQVMyApp& app, QWidget* parent) : CQVDialog("Nouvelle sortie virtuelle", parent), m_app(app)

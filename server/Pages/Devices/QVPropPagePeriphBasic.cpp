@@ -239,7 +239,7 @@ void CQVPropPagePeriphBasic::OnStreamOption()
 void CQVPropPagePeriphBasic::OnAddressChange()
 {
     const auto typedPort = static_cast<uint16_t>(m_port->GetNumber());
-    GetHost().SetSelectedItemText(m_device->GetTypeName() + " : " + m_address->GetText() + ":" +
+    GetHost().SetSelectedItemText(m_device->GetTypeName() + std::string(GetLabelSeparator()) + m_address->GetText() + ":" +
                                   std::to_string(m_device->GetShownPort(typedPort)));
 }
 

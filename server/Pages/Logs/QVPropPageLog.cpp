@@ -2,6 +2,7 @@
 
 #include "App/QVMyApp.h"
 #include "Pages/Logs/CsvExport.h"
+#include "System/App/ShownText.h"
 #include "Toolkit/Form.h"
 
 CQVPropPageLog::CQVPropPageLog()
@@ -35,9 +36,7 @@ void CQVPropPageLog::ShowPage(TLogQuery query)
     m_list->clear();
     for (const CQVLogItem& record : m_records)
     {
-        CQVTime time(record.time);
-        time.SetLocalMode();
-        m_list->AddRow({time.ToString(), record.comment});
+        m_list->AddRow({FormatShownDateTimeMs(record.time), record.comment});
     }
 }
 

@@ -4,6 +4,7 @@
 #include "Bubble/Filters/Store/QVBubbleFilterStore.h"
 #include "Bubble/Typed/QVBubbleRecords.h"
 #include "Pages/Logs/CsvExport.h"
+#include "System/App/ShownText.h"
 #include "System/IO/QVFile.h"
 #include "System/QVTime.h"
 #include "System/Text/DateText.h"
@@ -40,7 +41,7 @@ QDate GetToday()
 class CQVPropPageLogData::DayReader
 {
 public:
-    using TVisitor = std::function<void(const std::string& time, const std::string& text)>;
+    using TVisitor = std::function<void(uint64_t time, const std::string& text)>;
 
     DayReader(StorePtr store, QDate day, std::string filter)
         : m_store(std::move(store)), m_end(GetLastInstant(day)), m_filter(std::move(filter))
@@ -56,7 +57,7 @@ public:
         for (const CQVTimeout budget(kSliceMs); !IsDone() && !budget.IsExpired();)
         {
             if (const auto text = m_entry.GetText(); text && text->find(m_filter) != std::string::npos)
-                visit(FormatDateTime(m_entry.GetTime(), kDateSlashedMs, kInLocalTime), *text);
+                visit(m_entry.GetTime(), *text);
             m_hasEntry = m_store->ReadNext(m_position, m_entry);
         }
     }
@@ -76,7 +77,7 @@ CQVPropPageLogData::CQVPropPageLogData()
     Form day = group.AddRow("Date :");
     day.AddIconButton("previous", "left", "Jour précédent", [this] { ShowDate(m_date->date().addDays(-1)); });
     m_date = day.Add<QDateEdit>("date", {});
-    m_date->setDisplayFormat(ToQString("dd/MM/yyyy"));
+    SetShownDateForm(*m_date, false);
     m_date->setCalendarPopup(true);
     m_date->setKeyboardTracking(false);
     day.AddIconButton("next", "right", "Jour suivant", [this] { ShowDate(m_date->date().addDays(1)); });
@@ -137,8 +138,8 @@ void CQVPropPageLogData::OnTimer()
         return; // the store is still listing its files
 
     QList<QTreeWidgetItem*> rows;
-    m_reader->ReadSlice([&rows](const std::string& time, const std::string& text) {
-        rows.prepend(MakeChild<QTreeWidgetItem>(QStringList{ToQString(time), ToQString(text)}));
+    m_reader->ReadSlice([&rows](uint64_t time, const std::string& text) {
+        rows.prepend(MakeChild<QTreeWidgetItem>(QStringList{ToQString(FormatShownDateTimeMs(time)), ToQString(text)}));
     });
     m_list->insertTopLevelItems(0, rows);
     if (m_reader->IsDone())
@@ -161,8 +162,9 @@ bool CQVPropPageLogData::WriteCsv(const std::string& path) const
     {
         // Entries quote what network peers sent, which must not be able to end its field.
         std::string lines;
-        reader->ReadSlice([&lines](const std::string& time, const std::string& text) {
-            lines += '"' + time + "\";\"" + ReplaceAll(text, "\"", "\"\"") + "\";\r\n";
+        reader->ReadSlice([&lines](uint64_t time, const std::string& text) {
+            lines +=
+                '"' + FormatDateTime(time, kDateSlashedMs, kInLocalTime) + "\";\"" + ReplaceAll(text, "\"", "\"\"") + "\";\r\n";
         });
         if (!file.WriteAll(lines))
             return false;

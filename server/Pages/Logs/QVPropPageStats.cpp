@@ -3,6 +3,7 @@
 #include "App/QVAppStatus.h"
 #include "App/QVMyApp.h"
 #include "System/App/QVDico.h"
+#include "System/App/ShownText.h"
 #include "System/Text/Format.h"
 #include "Toolkit/Form.h"
 
@@ -30,12 +31,12 @@ void ShowShares(CQVProgressCtrl2Property& gauge, uint64_t server, uint64_t machi
 
 std::string FormatBytes(uint64_t bytes)
 {
-    return FormatByteSize(static_cast<float>(bytes), GetTypography().byteUnit, 0);
+    return FormatShownByteSize(static_cast<double>(bytes), 0);
 }
 
 std::string FormatBitRate(uint64_t rate)
 {
-    return FormatByteSize(static_cast<float>(rate), "b/s", 1);
+    return FormatShownBitRate(static_cast<double>(rate), 1);
 }
 
 uint64_t GetBitsBetween(uint64_t earlierBytes, uint64_t laterBytes)
@@ -57,7 +58,7 @@ void CQVPropPageStats::TRatePair::Build(CQVProperty& parent, std::string_view na
 
 void CQVPropPageStats::TRatePair::Show(uint64_t first, uint64_t second) const
 {
-    group->SetValue(FormatBitRate(first) + ", " + FormatBitRate(second));
+    group->SetValue(FormatBitRate(first) + std::string(GetListSeparator()) + FormatBitRate(second));
     group->child(0)->setText(CQVProperty::kValueColumn, ToQString(FormatBitRate(first)));
     group->child(1)->setText(CQVProperty::kValueColumn, ToQString(FormatBitRate(second)));
 }

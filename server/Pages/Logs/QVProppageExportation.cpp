@@ -3,6 +3,7 @@
 #include "App/QVMyApp.h"
 #include "Bubble/Filters/Export/QVBubbleExportManager.h"
 #include "System/App/QVDico.h"
+#include "System/App/ShownText.h"
 #include "System/QVTime.h"
 #include "System/Text/Format.h"
 #include "System/Text/PathText.h"
@@ -81,7 +82,7 @@ std::string DescribeState(const RT_EXPORT_STATE& job)
 void ShowProgress(QTreeWidgetItem& row, const RT_EXPORT_STATE& job)
 {
     row.setText(kStateColumn, ToQString(DescribeState(job)));
-    row.setText(kSizeColumn, ToQString(FormatByteSize(static_cast<float>(job.size), GetTypography().byteUnit, 1)));
+    row.setText(kSizeColumn, ToQString(FormatShownByteSize(static_cast<double>(job.size), 1)));
 }
 
 } // namespace
@@ -103,7 +104,7 @@ void CQVProppageExportation::BuildRequestForm(Form form)
     m_end = period.Add<QDateTimeEdit>("end", "Fin :");
     for (QDateTimeEdit* picker : {m_begin, m_end})
     {
-        picker->setDisplayFormat(ToQString("dd/MM/yyyy HH:mm:ss"));
+        SetShownDateForm(*picker, true);
         picker->setCalendarPopup(true);
         connect(picker, &QDateTimeEdit::dateTimeChanged, this, update);
     }

@@ -42,7 +42,7 @@ CQVPropPagePTZSelection::CQVPropPagePTZSelection() : CQVMyPropertyPage(kObjectPa
     Form group = form.AddGroup("Sélection PTZ");
     m_name = group.AddEdit("name", "Nom :", [this] {
         if (!m_filling && m_gate)
-            GetHost().SetSelectedItemText(m_gate->GetDisplayName() + " : " + m_name->GetText());
+            GetHost().SetSelectedItemText(m_gate->GetDisplayName() + std::string(GetLabelSeparator()) + m_name->GetText());
     });
     m_eventList = group.AddNameCombo("event", "Evénement :");
     m_targetList = group.AddNameCombo("target", "Préposition ou ronde :");

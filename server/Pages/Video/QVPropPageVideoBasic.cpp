@@ -8,6 +8,7 @@
 #include "Pages/Video/StreamPreview.h"
 #include "Pages/Video/VideoStreams.h"
 #include "Periphs/Drivers/Generic/QVPeriphHTTPRTSP.h"
+#include "System/App/ShownText.h"
 #include "System/Text/Format.h"
 #include "Toolkit/Prompts.h"
 #include "Toolkit/QVJpegControl.h"
@@ -42,8 +43,8 @@ void ShowMeasuredSettings(const TMeasuredRows& rows, const std::optional<StreamP
             row->setText(1, known ? ToQString(text) : QString());
     };
     show(rows.resolution, measured.width != 0, std::to_string(measured.width) + "x" + std::to_string(measured.height));
-    show(rows.quality, measured.bitRate != 0, FormatByteSize(measured.bitRate, "b/s", 2));
-    show(rows.frameRate, measured.frameRate != 0, FormatFloat(measured.frameRate, 1));
+    show(rows.quality, measured.bitRate != 0, FormatShownBitRate(measured.bitRate, 2));
+    show(rows.frameRate, measured.frameRate != 0, FormatShownNumber(measured.frameRate, 1));
 }
 
 } // namespace

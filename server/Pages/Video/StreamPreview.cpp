@@ -3,6 +3,7 @@
 #include "Bubble/Typed/QVBubbleImage.h"
 #include "Pages/Video/VideoStreams.h"
 #include "System/App/QVDico.h"
+#include "System/App/ShownText.h"
 #include "System/Text/Format.h"
 #include "Video/QVJpeg.h"
 
@@ -84,10 +85,9 @@ std::string StreamPreview::TFigures::Describe() const
             line += (line.empty() ? "" : ", ") + part;
     };
     append(width != 0, std::to_string(width) + "x" + std::to_string(height));
-    append(frameSize != 0,
-           FormatByteSize(static_cast<float>(frameSize), GetTypography().byteUnit, 2) + " " + Translate("par image"));
-    append(frameRate != 0, FormatFloat(frameRate, 1) + " Fps"); // not translated
-    append(bitRate != 0, FormatByteSize(bitRate, "b/s", 2));
+    append(frameSize != 0, FormatShownByteSize(static_cast<double>(frameSize), 2) + " " + Translate("par image"));
+    append(frameRate != 0, FormatShownNumber(frameRate, 1) + " Fps"); // not translated
+    append(bitRate != 0, FormatShownBitRate(bitRate, 2));
     line.erase(line.find_last_not_of(", ") + 1);
     return line;
 }
@@ -109,7 +109,7 @@ std::optional<StreamPreview::TFigures> StreamPreview::MeasureSecondStream()
     if (!m_second && !m_device.RebuildsSecondStream())
         return std::nullopt;
     MeasureAnalysedImage();
-    m_secondFigures.codec = m_second ? GetNewestType(*m_second) : "-> JPEG/BITMAP ";
+    m_secondFigures.codec = m_second ? GetNewestType(*m_second) : "-> JPEG/BITMAP";
     m_secondFigures.bitRate = m_second && m_second->IsConnected() ? MeasureBitRate(*m_second, m_secondMeter) : 0;
     return m_secondFigures;
 }

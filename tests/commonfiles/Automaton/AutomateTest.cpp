@@ -254,6 +254,38 @@ TEST(AlertGates, AMailAlertTakesThreePicturesAndWritesToContactsThatStillExist)
     EXPECT_EQ(std::pair(mail.GetQueuedCount(), sms.GetQueuedCount()), std::pair(size_t{1}, size_t{0}));
 }
 
+// The defaults are stored in the language of the day the gate was made, and read in the language of the day.
+TEST(AlertGates, ADefaultSubjectSpeaksTheCurrentLanguageAndIsStoredAsItWas)
+{
+    test::TestApp app;
+    CQVDico& dictionary = app.GetDictionary();
+    dictionary.Parse("[sujet];[subject];;;;[Betreff]\n[message];[message];;;;[Nachricht]\n");
+    dictionary.SetLanguage("EN");
+    Rig rig;
+    auto& mail = rig.Add<CQVPorteMAILALERT>("MAILALERT");
+    auto& panel = rig.Add<CQVPorteALARM>("ALARM");
+    mail.SetMessage("Porte forcée");
+
+    dictionary.SetLanguage("DE");
+    EXPECT_EQ(mail.GetSubject() + panel.GetSubject() + panel.GetMessage(), "[Betreff][Betreff][Nachricht]");
+    EXPECT_EQ(mail.GetMessage(), "Porte forcée");
+    mail.SetSubject(mail.GetSubject()); // a page that stores what it showed
+    panel.SetMessage("Alarme");
+    const test::TempDir folder;
+    CQVConfigFile file;
+    rig.automaton.SaveXML(file);
+    ASSERT_TRUE(file.Save(folder.Path("program.xml")));
+    const std::string xml = test::ReadFile(folder.Path("program.xml"));
+    EXPECT_NE(xml.find("[subject]"), std::string::npos) << xml;
+    EXPECT_EQ(xml.find("[Betreff]"), std::string::npos) << xml;
+
+    dictionary.SetLanguage("FR");
+    EXPECT_EQ(mail.GetSubject() + panel.GetMessage(), "[sujet]Alarme");
+    mail.SetSubject("Intrusion");
+    dictionary.SetLanguage("EN");
+    EXPECT_EQ(mail.GetSubject(), "Intrusion");
+}
+
 TEST(AlertGates, AReceivingCentreHearsTheStartAndTheEndOfEvenTheShortestEvent)
 {
     Rig rig;

@@ -1,5 +1,5 @@
 // Every page of the configuration tree, in French, English and German: no text of another language, no French spacing outside
-// French, and no label cut off by its column.
+// French, no figure, time or date written as another language writes them, and no label cut off by its column.
 #include "DialogFixture.h"
 #include "Toolkit/QVTreeObject.h"
 
@@ -9,6 +9,8 @@
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QRegularExpression>
 #include <QTimer>
 #include <set>
@@ -18,6 +20,41 @@ namespace
 {
 
 using testing::IsEmpty;
+
+// What the fields hold: a text that the page wrote there by itself is in the page's language.
+std::vector<QString> CollectFieldTexts(const QWidget& page)
+{
+    std::vector<QString> texts;
+    for (const QWidget* widget : page.findChildren<QWidget*>())
+    {
+        if (!widget->isVisibleTo(&page) || qobject_cast<const QComboBox*>(widget->parentWidget()))
+            continue;
+        if (const auto* edit = qobject_cast<const QLineEdit*>(widget))
+        {
+            texts.push_back(edit->text());
+            texts.push_back(edit->placeholderText());
+        }
+        else if (const auto* lines = qobject_cast<const QPlainTextEdit*>(widget))
+            texts.push_back(lines->toPlainText());
+    }
+    return texts;
+}
+
+// The rows of lists.
+std::vector<QString> CollectListTexts(const QWidget& page)
+{
+    std::vector<QString> texts;
+    for (const QTreeWidget* list : page.findChildren<QTreeWidget*>())
+    {
+        if (list->isVisibleTo(&page) && list->objectName() != u"tree")
+        {
+            for (QTreeWidgetItemIterator row(const_cast<QTreeWidget*>(list)); *row; ++row)
+                for (int column = 0; column < list->columnCount(); ++column)
+                    texts.push_back((*row)->text(column));
+        }
+    }
+    return texts;
+}
 
 // The texts that a user reads on the page, as they are shown.
 std::vector<QString> CollectShownTexts(const QWidget& page)
@@ -89,8 +126,40 @@ std::vector<std::string> FindFrenchSpacing(const std::vector<QString>& texts, co
     {
         QString words = text;
         for (const std::string& name : names)
-            words.replace(ToQString(name), QStringLiteral("name"));
+        {
+            if (!name.empty()) // an empty one would be found between every two letters
+                words.replace(ToQString(name), QStringLiteral("name"));
+        }
         if (spaced.match(words).hasMatch())
+            found.push_back(FromQString(text));
+    }
+    return found;
+}
+
+// Figures with a unit, times to the millisecond, coordinates and dates: each language has one decimal sign and one form of a day.
+// Bit rates count in thousands, written "kb/s".
+std::vector<std::string> FindForeignFigures(const std::vector<QString>& texts, int language)
+{
+    static const QRegularExpression decimal(
+        QStringLiteral("(?:\\b\\d+([.,])\\d+ "
+                       "?(?:[kKMGT]?(?:b/s|o|B)|Fps)\\b)|(?:\\d\\d:\\d\\d:\\d\\d([.,])\\d{3}\\b)|(?:\\b[PTZ]=-?\\d+([.,])\\d)"));
+    static const QRegularExpression day(QStringLiteral("\\b\\d\\d([./-])\\d\\d\\1\\d{4}\\b"));
+    static const QRegularExpression kilo(QStringLiteral("\\bKb/s\\b"));
+    const TTypography& typography = CQVDico::kTypography[static_cast<size_t>(language)];
+    const QChar dayMark = QChar::fromLatin1(typography.dayPattern[2]);
+    std::vector<std::string> found;
+    for (const QString& text : texts)
+    {
+        bool foreign = kilo.match(text).hasMatch();
+        for (auto match = decimal.globalMatch(text); match.hasNext() && !foreign;)
+        {
+            const QRegularExpressionMatch figure = match.next();
+            const QString sign = figure.captured(1) + figure.captured(2) + figure.captured(3);
+            foreign = sign != QChar::fromLatin1(typography.decimalSign);
+        }
+        for (auto match = day.globalMatch(text); match.hasNext() && !foreign;)
+            foreign = match.next().captured(1) != dayMark;
+        if (foreign)
             found.push_back(FromQString(text));
     }
     return found;
@@ -215,12 +284,18 @@ TEST_F(LanguageTest, EveryPageSpeaksOneLanguage)
         {
             ASSERT_TRUE(OpenOn(path)) << code << " " << path.back();
             const std::string where = std::string(code) + " " + FromQString(Tree().currentItem()->text(0));
-            const std::vector<QString> texts = CollectShownTexts(*m_dialog);
+            std::vector<QString> texts = CollectShownTexts(*m_dialog);
+            std::ranges::copy(CollectFieldTexts(*m_dialog), std::back_inserter(texts));
             EXPECT_THAT(FindForeignTexts(texts, language, names), IsEmpty()) << where;
+            for (const QTreeWidgetItem* item : AllItems())
+                texts.push_back(item->text(0));
             if (language != CQVDico::kFrench)
             {
                 EXPECT_THAT(FindFrenchSpacing(texts, names), IsEmpty()) << where;
             }
+            // The rows of lists hold records, kept as they were written, though their figures are the page's.
+            std::ranges::copy(CollectListTexts(*m_dialog), std::back_inserter(texts));
+            EXPECT_THAT(FindForeignFigures(texts, language), IsEmpty()) << where;
             EXPECT_THAT(FindCutLabels(*m_dialog), IsEmpty()) << where;
             test::Screenshot(*m_dialog, "page-" + std::to_string(&path - paths.data()) + "-" + code);
         }

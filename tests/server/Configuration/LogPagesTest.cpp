@@ -5,6 +5,7 @@
 #include "Toolkit/QVPropertyGrid.h"
 #include "platform/Traffic.h"
 
+#include <algorithm>
 #include <fstream>
 #include <thread>
 
@@ -100,7 +101,10 @@ TEST_F(LogPagesTest, TheAuditLogIsFilteredAndExportedWithItsQuotesDoubled)
     ASSERT_TRUE(waitForRows(2));
     EXPECT_THAT(Column("entries", 1), ElementsAre("peer \";\"two", "peer one"));
 
-    const auto times = Column("entries", 0);
+    // The list writes the milliseconds as the language does; the file keeps one form in every language.
+    auto times = Column("entries", 0);
+    for (std::string& time : times)
+        std::ranges::replace(time, ',', '.');
     const auto exportDay = [this] {
         m_screen.paths = {m_folder.Path("day.csv")};
         Click("exportCsv");

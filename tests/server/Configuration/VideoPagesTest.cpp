@@ -7,6 +7,7 @@
 #include "support/RtspCamera.h"
 
 #include <QListWidget>
+#include <regex>
 
 namespace
 {
@@ -92,6 +93,16 @@ TEST_F(VideoPages, ATypedPathGivesPicturesUntilThePageIsLeft)
     EXPECT_EQ(before.pixelColor(10, 10), Qt::black) << "a wide picture is not stretched to fill the view";
     Click("reference");
     Review(*m_dialog, "video");
+    // The figures follow the language as they are measured again.
+    for (const auto& [language, pattern] : {std::pair{"EN", "JPEG/BITMAP, 640x360, [0-9]+[.][0-9]{2} KB per picture, "},
+                                            std::pair{"DE", "JPEG/BITMAP, 640x360, [0-9]+,[0-9]{2} KB pro Bild, "}})
+    {
+        test::SetLanguage(language);
+        EXPECT_TRUE(RunUntil([&] { return std::regex_search(TextOf(*m_dialog, "status2"), std::regex(pattern)); }))
+            << TextOf(*m_dialog, "status2");
+        Review(*m_dialog, std::string("video-") + language);
+    }
+    test::SetLanguage("FR");
     Review(*Find(*m_dialog, "overview").window(), "video-zoom");
     QTest::keyClick(&Find(*m_dialog, "zoom"), Qt::Key_End);
     EXPECT_NE(preview.grab().toImage().pixelColor(10, 10), Qt::black);

@@ -19,6 +19,7 @@
 using namespace test;
 using testing::ElementsAre;
 using testing::HasSubstr;
+using testing::MatchesRegex;
 using testing::StartsWith;
 
 namespace
@@ -81,13 +82,13 @@ TEST_F(MainWindow, RunsTheServerAndShowsItsCamerasAndClients)
     const RtspCamera camera;
     AddCamera("Entrée", camera.Port());
     AddCamera("Parking", camera.Port());
-    EXPECT_EQ(Text("statusLine") + Text("rtspPort") + Text("rateIn"), "ArrêtéDésactivé0.0 b/s");
+    EXPECT_EQ(Text("statusLine") + Text("rtspPort") + Text("rateIn"), "ArrêtéDésactivé0,0 b/s");
 
     Click(*window, "startStop");
     ASSERT_TRUE(app.IsRunning());
     const TcpPeer client = TcpPeer::ConnectTo(settings.realTime.port);
     EXPECT_TRUE(RunUntil([&] {
-        return ReadColumn(Find<QTreeWidget>(*window, "devices"), 6) == "Connecté,Connecté" && Text("rateIn") != "0.0 b/s" &&
+        return ReadColumn(Find<QTreeWidget>(*window, "devices"), 6) == "Connecté,Connecté" && Text("rateIn") != "0,0 b/s" &&
                ReadColumn(Find<QTreeWidget>(*window, "clients"), 2) == std::to_string(settings.realTime.port) &&
                Text("statusLine").starts_with("Démarré : ") && Find<CQVProgressCtrl>(*window, "memory").GetSecondPos() > 0;
     }));
@@ -97,6 +98,11 @@ TEST_F(MainWindow, RunsTheServerAndShowsItsCamerasAndClients)
     SetLanguage("EN");
     EXPECT_EQ(Text("devicesGroup") + Text("startStop"), "Devices (2)Stop");
     Screenshot(*window, "main-en");
+    SetLanguage("DE");
+    EXPECT_THAT(Text("statusLine"), MatchesRegex("Gestartet: [0-9]{2}[.][0-9]{2}[.][0-9]{4} [0-9:]{8}"));
+    EXPECT_THAT(Text("rateIn"), MatchesRegex("[0-9]+,[0-9] [kMG]?b/s"));
+    Screenshot(*window, "main-de");
+    SetLanguage("EN");
 
     EXPECT_FALSE(window->close());
     Click(*window, "startStop");
@@ -187,7 +193,7 @@ TEST_F(MainWindow, AVisionClientIsListedWithTheUserWhoLoggedIn)
     const auto& clients = Find<QTreeWidget>(*window, "clients");
     EXPECT_TRUE(RunUntil([&] {
         return ReadColumn(clients, 2) == std::to_string(settings.visionV3.port) && ReadColumn(clients, 3) == "ann" &&
-               Text("rateIn") != "0.0 b/s" && Text("rateOut") != "0.0 b/s";
+               Text("rateIn") != "0,0 b/s" && Text("rateOut") != "0,0 b/s";
     }));
     Screenshot(*window, "main-vision-client");
 }

@@ -1,5 +1,6 @@
 #include "Periphs/PTZ/QVPTZHTTP.h"
 #include "TestDrivers.h"
+#include "support/App/TestApp.h"
 #include "support/Bubbles/Bubbles.h"
 #include "support/TcpPeer.h"
 #include "support/Wait.h"
@@ -267,7 +268,10 @@ TEST_F(PTZOverHttp, AFailedReadOfAValidPresetIsAFailure)
     CQVPTZPosition preset;
     EXPECT_TRUE(ptz.ReadPosition(&preset));
     EXPECT_FALSE(ptz.ReadPosition(&preset));
-    EXPECT_EQ(preset.GetCoordinatesText(), "P=12.500000 ; T=0.000000 ; Z=0.000000");
+    EXPECT_EQ(preset.GetCoordinatesText(), "P=12,500000 ; T=0,000000 ; Z=0,000000"); // in French with no application
+    test::TestApp app;
+    app.GetDictionary().SetLanguage("EN");
+    EXPECT_EQ(preset.GetCoordinatesText(), "P=12.500000; T=0.000000; Z=0.000000");
 }
 
 } // namespace
