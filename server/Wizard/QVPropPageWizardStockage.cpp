@@ -56,14 +56,6 @@ void CQVPropPageWizardStockage::Initialize()
     m_folder = GetData().StoragePath;
 }
 
-bool CQVPropPageWizardStockage::Apply(bool write)
-{
-    if (write)
-        return Store();
-    Fill();
-    return true;
-}
-
 void CQVPropPageWizardStockage::Fill()
 {
     m_folderField->SetText(m_folder);

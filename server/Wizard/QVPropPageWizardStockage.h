@@ -19,11 +19,10 @@ public:
     CQVPropPageWizardStockage();
 
     void Initialize() override;
-    bool Apply(bool write) override;
+    void Fill() override;
+    bool Store() override;
 
 private:
-    void Fill();
-    bool Store();
     void OnBrowseClicked();
     void OnNoLimitClicked();
 

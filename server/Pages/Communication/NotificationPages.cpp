@@ -98,13 +98,8 @@ std::string_view CQVPropPageListTCPServers::FindRefusal() const
 }
 
 // The application reserves the listening ports anew from the settings.
-bool CQVPropPageListTCPServers::Apply(bool write)
+bool CQVPropPageListTCPServers::Store()
 {
-    if (!write)
-    {
-        Fill();
-        return true;
-    }
     if (const std::string_view refusal = FindRefusal(); !refusal.empty())
     {
         ShowMessage(this, refusal);
@@ -149,13 +144,8 @@ void CQVPropPageTCPServer::Fill()
 }
 
 // An empty message matches every block.
-bool CQVPropPageTCPServer::Apply(bool write)
+bool CQVPropPageTCPServer::Store()
 {
-    if (!write)
-    {
-        Fill();
-        return true;
-    }
     std::string_view refusal = FindNameRefusal(m_name->text());
     if (refusal.empty() && !IsWindows1252(m_message->text()))
         refusal = kUnsupportedText;
@@ -208,13 +198,8 @@ std::string_view CQVPropPageTCPNotificationClient::FindRefusal() const
     return AreWindows1252({m_address, m_message}) ? std::string_view() : kUnsupportedText;
 }
 
-bool CQVPropPageTCPNotificationClient::Apply(bool write)
+bool CQVPropPageTCPNotificationClient::Store()
 {
-    if (!write)
-    {
-        Fill();
-        return true;
-    }
     if (Refuse(this, FindRefusal()))
         return false;
     m_output->SetName(m_name->GetText());
@@ -304,13 +289,8 @@ std::string_view CQVPropPageHTTPNotificationClient::FindRefusal() const
     return supported ? std::string_view() : kUnsupportedText;
 }
 
-bool CQVPropPageHTTPNotificationClient::Apply(bool write)
+bool CQVPropPageHTTPNotificationClient::Store()
 {
-    if (!write)
-    {
-        Fill();
-        return true;
-    }
     if (Refuse(this, FindRefusal()))
         return false;
     m_output->SetName(m_name->GetText());
@@ -372,13 +352,8 @@ std::string_view CQVPropPageFTPClient::FindRefusal() const
     return AreWindows1252({m_address, m_user, m_password, m_path}) ? std::string_view() : kUnsupportedText;
 }
 
-bool CQVPropPageFTPClient::Apply(bool write)
+bool CQVPropPageFTPClient::Store()
 {
-    if (!write)
-    {
-        Fill();
-        return true;
-    }
     if (Refuse(this, FindRefusal()))
         return false;
     m_destination->SetName(m_name->GetText());

@@ -19,11 +19,11 @@ public:
     CQVPropPageListTCPServers();
 
     void SetObject(const CQVTreeObject& node) override;
-    bool Apply(bool write) override;
+    void Fill() override;
+    bool Store() override;
     CQVObject* Add() override;
 
 private:
-    void Fill();
     void OnEnableClicked();
     std::string_view FindRefusal() const; // empty when all is well
 
@@ -38,12 +38,11 @@ public:
     CQVPropPageTCPServer();
 
     void SetObject(const CQVTreeObject& node) override;
-    bool Apply(bool write) override;
+    void Fill() override;
+    bool Store() override;
     bool Delete(CQVObject* object) override;
 
 private:
-    void Fill();
-
     CQVTCPNotifyIn* m_input = nullptr;
     CQVEdit* m_name;
     CQVEdit* m_message;
@@ -56,11 +55,11 @@ public:
     CQVPropPageTCPNotificationClient();
 
     void SetObject(const CQVTreeObject& node) override;
-    bool Apply(bool write) override;
+    void Fill() override;
+    bool Store() override;
     bool Delete(CQVObject* object) override;
 
 private:
-    void Fill();
     std::string_view FindRefusal() const; // empty when all is well
 
     CQVTCPNotifyOut* m_output = nullptr;
@@ -76,11 +75,11 @@ public:
     CQVPropPageHTTPNotificationClient();
 
     void SetObject(const CQVTreeObject& node) override;
-    bool Apply(bool write) override;
+    void Fill() override;
+    bool Store() override;
     bool Delete(CQVObject* object) override;
 
 private:
-    void Fill();
     void EnableFields();
     std::string_view FindRefusal() const; // empty when all is well
 
@@ -104,11 +103,11 @@ public:
     CQVPropPageFTPClient();
 
     void SetObject(const CQVTreeObject& node) override;
-    bool Apply(bool write) override;
+    void Fill() override;
+    bool Store() override;
     bool Delete(CQVObject* object) override;
 
 private:
-    void Fill();
     std::string_view FindRefusal() const; // empty when all is well
 
     CQVFTPAlert* m_destination = nullptr;

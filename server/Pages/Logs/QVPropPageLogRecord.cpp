@@ -12,11 +12,15 @@ CQVPropPageLogRecord::CQVPropPageLogRecord() : CQVMyPropertyPage(kSettingsPage)
     m_limits->SetSettings(app.GetFilterLogServer().GetStoreSettings(), app.GetSettings());
 }
 
-bool CQVPropPageLogRecord::Apply(bool write)
+void CQVPropPageLogRecord::Fill()
 {
-    if (write)
-        m_limits->Store();
     CQVMyApp& app = GetApplication();
     m_limits->SetSettings(app.GetFilterLogServer().GetStoreSettings(), app.GetSettings());
+}
+
+bool CQVPropPageLogRecord::Store()
+{
+    m_limits->Store();
+    Fill();
     return true;
 }

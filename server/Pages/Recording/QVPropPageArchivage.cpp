@@ -61,14 +61,6 @@ CQVPropPageArchivage::CQVPropPageArchivage() : CQVMyPropertyPage(kSettingsPage)
         "rebuild", "Reconstruire la base de données", [this] { OnRebuild(); }, "refresh");
 }
 
-bool CQVPropPageArchivage::Apply(bool write)
-{
-    if (write)
-        return Store();
-    Fill();
-    return true;
-}
-
 void CQVPropPageArchivage::Fill()
 {
     const TServerSettings& settings = GetApplication().GetSettings();

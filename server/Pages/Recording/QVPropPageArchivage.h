@@ -9,11 +9,10 @@ class CQVPropPageArchivage final : public CQVMyPropertyPage
 public:
     CQVPropPageArchivage();
 
-    bool Apply(bool write) override;
+    void Fill() override;
+    bool Store() override;
 
 private:
-    void Fill();
-    bool Store();
     void ShowDiskSpace();
     void ShowKeptSpace();
     void ShowRetention(uint32_t hours); // 0 is no limit

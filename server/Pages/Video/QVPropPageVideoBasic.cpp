@@ -88,16 +88,21 @@ void CQVPropPageVideoBasic::SetObject(const CQVTreeObject& node)
         return;
 
     Fill();
-    m_fittedSize = {};
     m_zoomDialog->Reset();
-    m_preview = std::make_unique<StreamPreview>(app.GetVideoManager(), *m_stream);
-    ShowStatus();
+    StartPreview();
     if (m_stream->GetPeriph()->GetPTZ())
     {
         m_ptzDialog->SetVideo(m_stream);
         GetHost().ShowSideDialog(*m_ptzDialog);
     }
     GetHost().ShowSideDialog(*m_zoomDialog);
+}
+
+void CQVPropPageVideoBasic::StartPreview()
+{
+    m_fittedSize = {};
+    m_preview = std::make_unique<StreamPreview>(GetApplication().GetVideoManager(), *m_stream);
+    ShowStatus();
 }
 
 void CQVPropPageVideoBasic::Leave()
@@ -109,6 +114,8 @@ void CQVPropPageVideoBasic::Leave()
 
 void CQVPropPageVideoBasic::Fill()
 {
+    if (!m_stream)
+        return;
     const CQVPeriphBasic& device = *m_stream->GetPeriph();
     m_name->SetText(m_stream->GetName());
 
@@ -165,31 +172,36 @@ void CQVPropPageVideoBasic::FillSettings(int index)
         addRow("Fps", caps.frameRates, settings.frameRate == 0 ? Translate("Max") : std::to_string(settings.frameRate));
 }
 
-bool CQVPropPageVideoBasic::Apply(bool write)
+bool CQVPropPageVideoBasic::Store()
 {
-    if (!m_stream)
-        return true;
-    if (!write)
-    {
-        Fill();
-        return true;
-    }
+    return !m_stream || StoreSettings(PreviewAfter::Restarted);
+}
+
+// The streams' threads read the name, the rotation and the profile, so the preview stops while one of them changes; the recording
+// switch and the reference image change under a running preview.
+bool CQVPropPageVideoBasic::StoreSettings(PreviewAfter after)
+{
     if (m_name->GetText().empty())
     {
         ShowMessage(this, "Le nom ne doit pas être vide !");
         return false;
     }
-
-    // The streams' threads read these settings, so they stop first.
     CQVVideoBasic& stream = *m_stream;
-    Leave();
     CQVPeriphBasic& device = *stream.GetPeriph();
     int32_t& rotation = device.GetVideoSettings(0).rotation;
-    rotation = static_cast<int32_t>(m_rotation->GetValue(rotation));
-    device.SetProfileIndex(static_cast<int>(m_profile->GetValue(device.GetProfileIndex())));
+    const auto newRotation = static_cast<int32_t>(m_rotation->GetValue(rotation));
+    const auto profile = static_cast<int>(m_profile->GetValue(device.GetProfileIndex()));
+    const bool stopsPreview =
+        newRotation != rotation || profile != device.GetProfileIndex() || m_name->GetText() != stream.GetName();
+    if (stopsPreview)
+        m_preview.reset();
+    rotation = newRotation;
+    device.SetProfileIndex(profile);
     stream.SetName(m_name->GetText());
     stream.SetReferenceImage(m_referenceImage);
     stream.SetStored(m_record->isChecked());
+    if (stopsPreview && after == PreviewAfter::Restarted)
+        StartPreview();
     return true;
 }
 
@@ -267,15 +279,15 @@ void CQVPropPageVideoBasic::OnReferenceImage()
 
 void CQVPropPageVideoBasic::OnSettingChanged()
 {
-    if (Apply(true))
-        GetHost().RebuildTree();
+    std::ignore = Store();
 }
 
 void CQVPropPageVideoBasic::OnProfileChanged()
 {
     const CQVVideoBasic* stream = m_stream;
-    if (!stream || !Apply(true))
+    if (!stream || !StoreSettings(PreviewAfter::Stopped))
         return;
+    Leave();
     const CQVGUID guid = stream->GetGUID();
     if (stream->GetPeriph()->GetProfileIndex() != CQVPeriphBasic::kCustomProfile)
         TakeProfileSettings(*stream->GetPeriph());
@@ -288,7 +300,7 @@ void CQVPropPageVideoBasic::OnAdvanced()
     const CQVVideoBasic* stream = m_stream;
     if (!stream)
         return;
-    Apply(true);
+    std::ignore = StoreSettings(PreviewAfter::Stopped);
     Leave();
 
     CQVMyApp& app = GetApplication();

@@ -29,7 +29,8 @@ public:
     ~CQVPropPageVideoBasic() override;
 
     void SetObject(const CQVTreeObject& node) override;
-    bool Apply(bool write) override; // once it has written, the page has no stream
+    void Fill() override;
+    bool Store() override; // keeps the preview running, or starts it again
     void Leave() override;
 
 protected:
@@ -37,7 +38,14 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    void Fill();
+    enum class PreviewAfter
+    {
+        Restarted,
+        Stopped // for a handler that changes the device next
+    };
+
+    [[nodiscard]] bool StoreSettings(PreviewAfter after);
+    void StartPreview();
     void FillSettings(int index);
     void ShowPicture();
     void ShowStatus();
