@@ -20,7 +20,8 @@ void CQVPropPageLogRecord::Fill()
 
 bool CQVPropPageLogRecord::Store()
 {
-    m_limits->Store();
+    if (!m_limits->Store())
+        return false;
     Fill();
     return true;
 }

@@ -12,7 +12,7 @@ public:
     CQVPropPageLogRecord();
 
     void Fill() override;
-    bool Store() override; // never refuses
+    bool Store() override;
 
 private:
     std::unique_ptr<StorageLimitsBox> m_limits;

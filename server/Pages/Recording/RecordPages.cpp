@@ -29,9 +29,8 @@ bool CQVPropPageAutomate::Store()
 {
     m_automaton->SetStored(m_record->isChecked());
     if (m_automaton->IsStored())
-        m_limits->Store();
-    else
-        GetApplication().RefreshLists();
+        return m_limits->Store();
+    GetApplication().RefreshLists();
     return true;
 }
 
@@ -63,6 +62,5 @@ void CQVPropPageTicketRecord::Fill()
 
 bool CQVPropPageTicketRecord::Store()
 {
-    m_limits->Store();
-    return true;
+    return m_limits->Store();
 }

@@ -16,7 +16,7 @@ public:
 
     void SetObject(const CQVTreeObject& node) override;
     void Fill() override;
-    bool Store() override; // never refuses
+    bool Store() override;
 
 private:
     void OnRecordClicked();
@@ -33,7 +33,7 @@ public:
 
     void SetObject(const CQVTreeObject& node) override;
     void Fill() override;
-    bool Store() override; // never refuses
+    bool Store() override;
 
 private:
     std::unique_ptr<StorageLimitsBox> m_limits;

@@ -91,6 +91,14 @@ TEST_F(VideoPages, ATypedPathGivesPicturesUntilThePageIsLeft)
     EXPECT_TRUE(RunUntil([&] { return preview.grab().toImage() != before; }));
     EXPECT_EQ(before.pixelColor(10, 10), Qt::black) << "a wide picture is not stretched to fill the view";
     Click("reference");
+    // A tick of the recording switch is stored under the running preview, which keeps its connection to the camera.
+    const int plays = peer.CountRequests("PLAY");
+    const bool stored = Stream(camera).IsStored();
+    Click("record");
+    EXPECT_NE(Stream(camera).IsStored(), stored);
+    const QImage shown = preview.grab().toImage();
+    EXPECT_TRUE(RunUntil([&] { return preview.grab().toImage() != shown; }));
+    EXPECT_EQ(peer.CountRequests("PLAY"), plays);
     Review(*m_dialog, "video");
     Review(*Find(*m_dialog, "overview").window(), "video-zoom");
     QTest::keyClick(&Find(*m_dialog, "zoom"), Qt::Key_End);
