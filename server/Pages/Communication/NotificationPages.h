@@ -3,8 +3,11 @@
 // stopped.
 #pragma once
 
+#include "Pages/Communication/EndpointFields.h"
 #include "Pages/QVMyPropertyPage.h"
 #include "Toolkit/Form.h"
+
+#include <optional>
 
 class CQVFTPAlert;
 class CQVHTTPNotifyOut;
@@ -63,9 +66,7 @@ private:
     std::string_view FindRefusal() const; // empty when all is well
 
     CQVTCPNotifyOut* m_output = nullptr;
-    CQVEdit* m_name;
-    CQVEdit* m_address;
-    CQVEdit* m_port;
+    std::optional<EndpointFields> m_endpoint;
     CQVMultiLineEdit* m_message;
 };
 
@@ -85,12 +86,8 @@ private:
 
     CQVHTTPNotifyOut* m_output = nullptr;
     int64_t m_storedMethod = 0;
-    CQVEdit* m_name;
-    CQVEdit* m_address;
-    CQVEdit* m_port;
+    std::optional<EndpointFields> m_endpoint;
     QCheckBox* m_authentication;
-    CQVEdit* m_user;
-    CQVEdit* m_password;
     CQVComboBox* m_method;
     CQVEdit* m_request;
     CQVComboBox* m_contentType;
@@ -111,11 +108,7 @@ private:
     std::string_view FindRefusal() const; // empty when all is well
 
     CQVFTPAlert* m_destination = nullptr;
-    CQVEdit* m_name;
-    CQVEdit* m_address;
-    CQVEdit* m_port;
-    CQVEdit* m_user;
-    CQVEdit* m_password;
+    std::optional<EndpointFields> m_endpoint;
     CQVEdit* m_path;
     QCheckBox* m_createPath;
 };
