@@ -172,15 +172,13 @@ void CQVPropPageVideoBasic::FillSettings(int index)
         addRow("Fps", caps.frameRates, settings.frameRate == 0 ? Translate("Max") : std::to_string(settings.frameRate));
 }
 
+// The streams' threads read the name, the rotation and the profile, so the preview stops while one of them changes, and the next
+// tick starts it again unless the page is left meanwhile. The recording switch and the reference image change under a running
+// preview.
 bool CQVPropPageVideoBasic::Store()
 {
-    return !m_stream || StoreSettings(PreviewAfter::Restarted);
-}
-
-// The streams' threads read the name, the rotation and the profile, so the preview stops while one of them changes; the recording
-// switch and the reference image change under a running preview.
-bool CQVPropPageVideoBasic::StoreSettings(PreviewAfter after)
-{
+    if (!m_stream)
+        return true;
     if (m_name->GetText().empty())
     {
         ShowMessage(this, "Le nom ne doit pas être vide !");
@@ -200,8 +198,6 @@ bool CQVPropPageVideoBasic::StoreSettings(PreviewAfter after)
     stream.SetName(m_name->GetText());
     stream.SetReferenceImage(m_referenceImage);
     stream.SetStored(m_record->isChecked());
-    if (stopsPreview && after == PreviewAfter::Restarted)
-        StartPreview();
     return true;
 }
 
@@ -209,6 +205,8 @@ void CQVPropPageVideoBasic::OnTimer()
 {
     if (!m_stream)
         return;
+    if (!m_preview)
+        StartPreview();
     if (!m_stream->IsConnected())
     {
         m_view->SetText(DescribeConnecting(*m_stream));
@@ -285,7 +283,7 @@ void CQVPropPageVideoBasic::OnSettingChanged()
 void CQVPropPageVideoBasic::OnProfileChanged()
 {
     const CQVVideoBasic* stream = m_stream;
-    if (!stream || !StoreSettings(PreviewAfter::Stopped))
+    if (!stream || !Store())
         return;
     Leave();
     const CQVGUID guid = stream->GetGUID();
@@ -300,7 +298,7 @@ void CQVPropPageVideoBasic::OnAdvanced()
     const CQVVideoBasic* stream = m_stream;
     if (!stream)
         return;
-    std::ignore = StoreSettings(PreviewAfter::Stopped);
+    std::ignore = Store();
     Leave();
 
     CQVMyApp& app = GetApplication();

@@ -30,7 +30,7 @@ public:
 
     void SetObject(const CQVTreeObject& node) override;
     void Fill() override;
-    bool Store() override; // keeps the preview running, or starts it again
+    bool Store() override; // keeps the preview running, or has it start again
     void Leave() override;
 
 protected:
@@ -38,13 +38,6 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    enum class PreviewAfter
-    {
-        Restarted,
-        Stopped // for a handler that changes the device next
-    };
-
-    [[nodiscard]] bool StoreSettings(PreviewAfter after);
     void StartPreview();
     void FillSettings(int index);
     void ShowPicture();
@@ -57,7 +50,7 @@ private:
     void OnAdvanced();
 
     CQVVideoBasic* m_stream = nullptr;
-    std::unique_ptr<StreamPreview> m_preview; // whenever there is a stream
+    std::unique_ptr<StreamPreview> m_preview; // whenever there is a stream, but from a store to the next tick
     CQVBuffer m_referenceImage;
     QSize m_fittedSize;
 

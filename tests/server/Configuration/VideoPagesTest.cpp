@@ -99,6 +99,13 @@ TEST_F(VideoPages, ATypedPathGivesPicturesUntilThePageIsLeft)
     const QImage shown = preview.grab().toImage();
     EXPECT_TRUE(RunUntil([&] { return preview.grab().toImage() != shown; }));
     EXPECT_EQ(peer.CountRequests("PLAY"), plays);
+    // A new name is stored with the preview stopped, which then starts again on the page.
+    Type("name", "porch");
+    Click("record");
+    EXPECT_EQ(Stream(camera).GetName(), "porch");
+    EXPECT_TRUE(RunUntil([&] { return peer.CountRequests("PLAY") == plays + 1; }));
+    const QImage restarted = preview.grab().toImage();
+    EXPECT_TRUE(RunUntil([&] { return preview.grab().toImage() != restarted; }));
     Review(*m_dialog, "video");
     Review(*Find(*m_dialog, "overview").window(), "video-zoom");
     QTest::keyClick(&Find(*m_dialog, "zoom"), Qt::Key_End);
