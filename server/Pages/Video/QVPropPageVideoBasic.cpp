@@ -189,13 +189,13 @@ bool CQVPropPageVideoBasic::Store()
     int32_t& rotation = device.GetVideoSettings(0).rotation;
     const auto newRotation = static_cast<int32_t>(m_rotation->GetValue(rotation));
     const auto profile = static_cast<int>(m_profile->GetValue(device.GetProfileIndex()));
-    const bool stopsPreview =
-        newRotation != rotation || profile != device.GetProfileIndex() || m_name->GetText() != stream.GetName();
-    if (stopsPreview)
+    if (newRotation != rotation || profile != device.GetProfileIndex() || m_name->GetText() != stream.GetName())
+    {
         m_preview.reset();
-    rotation = newRotation;
-    device.SetProfileIndex(profile);
-    stream.SetName(m_name->GetText());
+        rotation = newRotation;
+        device.SetProfileIndex(profile);
+        stream.SetName(m_name->GetText());
+    }
     stream.SetReferenceImage(m_referenceImage);
     stream.SetStored(m_record->isChecked());
     return true;
