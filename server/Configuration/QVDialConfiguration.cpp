@@ -187,7 +187,7 @@ void CQVDialConfiguration::SetSelectedItemText(std::string_view text)
     }
 }
 
-// The target is taken as a node, which outlives the items of a tree that Apply rebuilds.
+// The target is taken as a node, which outlives the items of a tree that a store rebuilds.
 void CQVDialConfiguration::OnTreeSelChanged()
 {
     CQVTreeObject* target = CQVTreeObjectManager::GetNode(m_tree->currentItem());
@@ -231,7 +231,7 @@ void CQVDialConfiguration::ShowSelectedPage()
 
 bool CQVDialConfiguration::ApplyPage()
 {
-    return !m_page || !m_page->HasApply() || m_page->Apply(true);
+    return !m_page || !m_page->HasApply() || m_page->Store();
 }
 
 void CQVDialConfiguration::LeavePage()

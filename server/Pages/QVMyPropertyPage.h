@@ -48,11 +48,13 @@ public:
     bool HasAdd() const { return m_flags.add; }
     bool HasDelete() const { return m_flags.remove; }
 
-    // Each time the page comes to the front. An override takes its objects with FindObject and ends by filling the controls.
-    virtual void SetObject(const CQVTreeObject& /*node*/) { Apply(false); }
+    // Each time the page comes to the front. An override takes its objects with FindObject and ends with Fill.
+    virtual void SetObject(const CQVTreeObject& /*node*/) { Fill(); }
 
-    // Fills the controls, or with `write` stores them. A refused value shows its message, writes nothing and answers false.
-    virtual bool Apply(bool /*write*/) { return false; }
+    virtual void Fill() {} // shows the model in the controls
+    // Stores the controls in the model, when the page is left and where a control takes effect at once. A refused value shows
+    // its message, writes nothing and answers false, and the page stays.
+    virtual bool Store() { return false; }
 
     virtual CQVObject* Add() { return nullptr; }                 // the new object, already in the model; null when cancelled
     virtual bool Delete(CQVObject* /*object*/) { return false; } // the selected node's, after Leave

@@ -10,27 +10,25 @@
 namespace
 {
 
-constexpr uint32_t kMinutesPerHour = 60;
 constexpr uint32_t kHoursPerDay = 24;
-constexpr uint32_t kMinutesPerDay = kMinutesPerHour * kHoursPerDay;
 constexpr uint32_t kMegabytesPerGigabyte = 1024;
 
-// The count and its unit, in the largest unit that divides the value; nothing for no limit.
-void ShowInUnit(CQVEdit& count, CQVComboBox& unit, uint32_t value, uint32_t small, uint32_t large)
+// The size and its unit, in gigabytes when they divide it; nothing for no limit.
+void ShowSize(CQVEdit& count, CQVComboBox& unit, uint32_t megabytes)
 {
-    if (value == 0)
+    if (megabytes == 0)
     {
         count.SetText(Translate("Infini"));
         unit.setCurrentIndex(0);
         return;
     }
-    const bool inLarge = value >= large && value % large == 0;
-    count.SetNumber(inLarge ? value / large : value / small);
-    unit.setCurrentIndex(inLarge ? 1 : 0);
+    const bool inGigabytes = megabytes >= kMegabytesPerGigabyte && megabytes % kMegabytesPerGigabyte == 0;
+    count.SetNumber(inGigabytes ? megabytes / kMegabytesPerGigabyte : megabytes);
+    unit.setCurrentIndex(inGigabytes ? 1 : 0);
 }
 
 // "Infini" and other text without digits reads 0.
-uint64_t ReadCount(const CQVEdit& count, const CQVComboBox& unit)
+uint64_t ReadSize(const CQVEdit& count, const CQVComboBox& unit)
 {
     return static_cast<uint64_t>(std::max<int64_t>(count.GetNumber(), 0)) * static_cast<uint64_t>(unit.GetValue(1));
 }
@@ -46,8 +44,7 @@ StorageLimitsBox::StorageLimitsBox(Form& form, TAction onStored) : m_onStored(st
     Form retention = column.AddRow("Durée de stockage :");
     m_retention = retention.AddEdit("retention");
     m_retentionUnit = retention.AddCombo("retentionUnit", {}, {}, [this] { OnChanged(); });
-    m_retentionUnit->AddItem("Heure(s)", 1);
-    m_retentionUnit->AddItem("Jour(s)", kHoursPerDay);
+    m_retentionField.emplace(*m_retention, *m_retentionUnit);
     Form size = column.AddRow("Taille de stockage :");
     m_size = size.AddEdit("size");
     m_sizeUnit = size.AddCombo("sizeUnit", {}, {}, [this] { OnChanged(); });
@@ -76,15 +73,19 @@ void StorageLimitsBox::Fill()
     const uint32_t megabytes = global ? m_server->sizeMegabytes : m_settings->sizeMegabytes;
     m_global->setChecked(global);
     m_noLimit->setChecked(minutes == 0 && megabytes == 0);
-    ShowInUnit(*m_retention, *m_retentionUnit, minutes, kMinutesPerHour, kMinutesPerDay);
-    ShowInUnit(*m_size, *m_sizeUnit, megabytes, 1, kMegabytesPerGigabyte);
+    m_retentionField->Show(minutes);
+    ShowSize(*m_size, *m_sizeUnit, megabytes);
     m_folder->SetText(global ? m_server->storagePath : m_settings->path);
     UpdateControls();
 }
 
-// The products are taken in 64 bits and clamped, so a huge count cannot wrap into a short limit.
-void StorageLimitsBox::Store()
+// The size is taken in 64 bits and clamped, so a huge count cannot wrap into a small limit.
+bool StorageLimitsBox::Store()
 {
+    const bool own = !m_global->isChecked() && !m_noLimit->isChecked();
+    const std::optional<uint32_t> minutes = own ? m_retentionField->Read(m_host) : 0;
+    if (!minutes)
+        return false;
     TStoreSettings& settings = *m_settings;
     settings.useGlobal = m_global->isChecked();
     if (settings.useGlobal)
@@ -95,14 +96,14 @@ void StorageLimitsBox::Store()
     }
     else
     {
-        const uint64_t hours = std::min<uint64_t>(ReadCount(*m_retention, *m_retentionUnit), kLongestRetentionHours);
-        const uint64_t megabytes = std::min<uint64_t>(ReadCount(*m_size, *m_sizeUnit), std::numeric_limits<uint32_t>::max());
-        settings.periodMinutes = m_noLimit->isChecked() ? 0 : static_cast<uint32_t>(hours * kMinutesPerHour);
+        const uint64_t megabytes = std::min<uint64_t>(ReadSize(*m_size, *m_sizeUnit), std::numeric_limits<uint32_t>::max());
+        settings.periodMinutes = *minutes;
         settings.sizeMegabytes = m_noLimit->isChecked() ? 0 : static_cast<uint32_t>(megabytes);
         settings.path = m_folder->GetText();
     }
     if (m_onStored)
         m_onStored();
+    return true;
 }
 
 void StorageLimitsBox::Enable(bool enabled)
@@ -121,14 +122,14 @@ void StorageLimitsBox::UpdateControls()
         EnableField(control, own && !m_noLimit->isChecked());
 }
 
-// A message box takes the focus from a count, which would call this again.
+// A message box takes the focus from a count, which would call this again. A refused retention gives way to the stored one.
 void StorageLimitsBox::OnChanged()
 {
     if (m_changing || !m_settings)
         return;
     {
         const QScopedValueRollback changing(m_changing, true);
-        Store();
+        std::ignore = Store();
     }
     Fill();
 }

@@ -165,16 +165,16 @@ void CQVDialWizard::OnNextClicked()
         EnableButtons(true, true, true);
     if (m_stepIndex == kSummary)
     {
-        if (m_steps[kSummary]->Apply(true))
+        if (m_steps[kSummary]->Store())
             Finish();
         return;
     }
-    if (m_stepIndex != kWelcome && !m_steps[m_stepIndex]->Apply(true))
+    if (m_stepIndex != kWelcome && !m_steps[m_stepIndex]->Store())
         return;
     ++m_stepIndex;
     ShowPage(m_stepIndex);
     UpdateButtons();
-    m_steps[m_stepIndex]->Apply(false);
+    m_steps[m_stepIndex]->Fill();
 }
 
 void CQVDialWizard::OnPreviousClicked()

@@ -97,14 +97,6 @@ void CQVPropPageNetworkPeriph::ClearMode()
     m_modes->setExclusive(true);
 }
 
-bool CQVPropPageNetworkPeriph::Apply(bool write)
-{
-    if (write)
-        return Store();
-    Fill();
-    return true;
-}
-
 CQVIPAddress CQVPropPageNetworkPeriph::GetDefaultAddress() const
 {
     const CQVNetworkAdapter* first = GetData().Adapters.GetAt(0);

@@ -15,13 +15,12 @@ class CQVPropPageNetworkPeriph final : public CQVWizardPage
 public:
     CQVPropPageNetworkPeriph();
 
-    bool Apply(bool write) override;
+    void Fill() override;
+    bool Store() override;
 
     void ClearMode(); // both radio buttons off
 
 private:
-    void Fill();
-    bool Store();
     const char* FindRefusal(bool factory, std::string_view password, std::string_view confirmation, uint32_t address) const;
     void UpdateControls();
     CQVIPAddress GetDefaultAddress() const;

@@ -56,14 +56,6 @@ void CQVPropPageWizardNetwork::Initialize()
     OnModifyClicked();
 }
 
-bool CQVPropPageWizardNetwork::Apply(bool write)
-{
-    if (write)
-        return Store();
-    Fill();
-    return true;
-}
-
 void CQVPropPageWizardNetwork::Fill()
 {
     CQVList<CQVNetworkAdapter>& adapters = GetData().Adapters;

@@ -15,11 +15,10 @@ public:
     CQVPropPageWizardNetwork();
 
     void Initialize() override;
-    bool Apply(bool write) override;
+    void Fill() override;
+    bool Store() override;
 
 private:
-    void Fill();
-    bool Store();
     void OnAdapterChosen();
     void OnModifyClicked();
     void SelectCurrent();

@@ -89,14 +89,14 @@ CQVPropPageWizardPeriph::CQVPropPageWizardPeriph() : m_search(SearchEveryAdapter
         "addByType", "Ajouter un périphérique...", [this] { OnAddClicked(); }, "add");
 }
 
-bool CQVPropPageWizardPeriph::Apply(bool write)
+void CQVPropPageWizardPeriph::Fill()
 {
-    if (!write)
-    {
-        m_list->clear();
-        QTimer::singleShot(kSearchDelay, this, [this] { StartSearch(); });
-        return true;
-    }
+    m_list->clear();
+    QTimer::singleShot(kSearchDelay, this, [this] { StartSearch(); });
+}
+
+bool CQVPropPageWizardPeriph::Store()
+{
     std::vector<TWizardDevice>& chosen = GetData().FoundDevices;
     for (TWizardDevice& device : std::exchange(chosen, {}))
     {

@@ -32,7 +32,8 @@ public:
     CQVPropPageWizardPeriph();
 
     void SetSearch(Search search) { m_search = std::move(search); } // by default the installer's, on every adapter
-    bool Apply(bool write) override;
+    void Fill() override;
+    bool Store() override;
 
 private:
     void StartSearch();

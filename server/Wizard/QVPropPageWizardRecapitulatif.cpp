@@ -14,15 +14,15 @@ CQVPropPageWizardRecapitulatif::CQVPropPageWizardRecapitulatif()
 
 CQVPropPageWizardRecapitulatif::~CQVPropPageWizardRecapitulatif() = default;
 
-bool CQVPropPageWizardRecapitulatif::Apply(bool write)
+void CQVPropPageWizardRecapitulatif::Fill()
 {
-    if (!write)
-    {
-        ClearLog();
-        for (const std::string& line : ComposeWizardSummary(GetData()))
-            AppendLine(line);
-        return true;
-    }
+    ClearLog();
+    for (const std::string& line : ComposeWizardSummary(GetData()))
+        AppendLine(line);
+}
+
+bool CQVPropPageWizardRecapitulatif::Store()
+{
     if (!m_plan)
         StartPlan();
     return m_plan->HasEnded();

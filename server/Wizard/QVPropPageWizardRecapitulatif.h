@@ -17,7 +17,8 @@ public:
     ~CQVPropPageWizardRecapitulatif() override;
 
     // Without writing, the summary. Writing starts the plan the first time, and answers whether it has ended.
-    bool Apply(bool write) override;
+    void Fill() override;
+    bool Store() override;
 
 private:
     void ClearLog();

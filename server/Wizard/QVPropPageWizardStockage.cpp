@@ -1,6 +1,6 @@
 #include "Wizard/QVPropPageWizardStockage.h"
 
-#include "System/App/QVDico.h"
+#include "Bubble/Retention.h"
 #include "System/IO/Files.h"
 #include "System/NativeText.h"
 #include "Toolkit/Form.h"
@@ -11,7 +11,6 @@
 namespace
 {
 
-constexpr uint32_t kHoursPerDay = 24;
 constexpr int kPercent = 100;
 
 // As df counts: the blocks that only the administrator may still use are neither used nor offered.
@@ -46,22 +45,13 @@ CQVPropPageWizardStockage::CQVPropPageWizardStockage()
     m_retention = retention.AddNumber("retention");
     m_unit = retention.AddCombo("unit", {}, {});
     retention.AddStretch();
-    m_unit->AddItem("Heure(s)", 1);
-    m_unit->AddItem("Jour(s)", kHoursPerDay);
+    m_retentionField.emplace(*m_retention, *m_unit);
     form.AddStretch();
 }
 
 void CQVPropPageWizardStockage::Initialize()
 {
     m_folder = GetData().StoragePath;
-}
-
-bool CQVPropPageWizardStockage::Apply(bool write)
-{
-    if (write)
-        return Store();
-    Fill();
-    return true;
 }
 
 void CQVPropPageWizardStockage::Fill()
@@ -75,11 +65,7 @@ void CQVPropPageWizardStockage::Fill()
     m_noLimit->setChecked(!limited);
     m_retention->setEnabled(limited);
     m_unit->setEnabled(limited);
-    if (limited)
-        m_retention->SetNumber(retention.number);
-    else
-        m_retention->SetText(Translate("Infini"));
-    m_unit->SelectValue(retention.unitHours);
+    m_retentionField->Show(GetData().StorageDelay);
 }
 
 bool CQVPropPageWizardStockage::Store()
@@ -94,12 +80,9 @@ bool CQVPropPageWizardStockage::Store()
         ShowMessage(this, "Vous n'avez pas les droits d'écriture dans ce dossier. Choisissez un autre emplacement.");
         return false;
     }
-    const std::optional<uint32_t> minutes = ParseRetention(m_retention->GetText(), static_cast<uint32_t>(m_unit->GetValue(1)));
+    const std::optional<uint32_t> minutes = m_retentionField->Read(this);
     if (!minutes)
-    {
-        ShowMessage(this, "La durée de conservation doit être comprise entre 1 heure et 365 jours.");
         return false;
-    }
     GetData().StoragePath = m_folder;
     GetData().StorageDelay = *minutes;
     return true;

@@ -2,6 +2,7 @@
 // or without limit). It works on its own copy of the folder until the step is accepted.
 #pragma once
 
+#include "Pages/RetentionField.h"
 #include "Wizard/QVWizardPage.h"
 
 #include <optional>
@@ -19,11 +20,10 @@ public:
     CQVPropPageWizardStockage();
 
     void Initialize() override;
-    bool Apply(bool write) override;
+    void Fill() override;
+    bool Store() override;
 
 private:
-    void Fill();
-    bool Store();
     void OnBrowseClicked();
     void OnNoLimitClicked();
 
@@ -32,6 +32,7 @@ private:
     QCheckBox* m_noLimit;
     CQVEdit* m_retention;
     CQVComboBox* m_unit;
+    std::optional<RetentionField> m_retentionField;
     std::string m_folder;
     uint32_t m_lastLimit = kUsualRetentionMinutes; // what unticking "Pas de limite de temps" gives back
 };

@@ -44,14 +44,6 @@ CQVPropPageWizardUser::CQVPropPageWizardUser()
     });
 }
 
-bool CQVPropPageWizardUser::Apply(bool write)
-{
-    if (write)
-        return Store();
-    Fill();
-    return true;
-}
-
 std::shared_ptr<CQVUserRights> CQVPropPageWizardUser::FindNewUser(CQVGUID user) const
 {
     return user.IsNull() ? nullptr : GetData().NewUsers.FindByGUID(user);

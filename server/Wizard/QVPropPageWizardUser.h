@@ -16,11 +16,10 @@ class CQVPropPageWizardUser final : public CQVWizardPage
 public:
     CQVPropPageWizardUser();
 
-    bool Apply(bool write) override;
+    void Fill() override;
+    bool Store() override;
 
 private:
-    void Fill();
-    bool Store();
     void FillTree();
     void FillEdits();
     void AddNewUser();

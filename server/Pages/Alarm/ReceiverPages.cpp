@@ -138,7 +138,7 @@ ReceiverPage::ReceiverPage(std::string_view title) : CQVMyPropertyPage(kObjectPa
 void ReceiverPage::SetObject(const CQVTreeObject& node)
 {
     m_link = FindObject<CQVAlarm>(node);
-    std::ignore = Apply(false);
+    Fill();
 }
 
 std::string_view ReceiverPage::FindRefusal() const
@@ -155,16 +155,16 @@ std::string_view ReceiverPage::FindRefusal() const
     return AreWindows1252({m_address}) ? std::string_view() : kUnsupportedText;
 }
 
-bool ReceiverPage::Apply(bool write)
+void ReceiverPage::Fill()
 {
-    if (!write)
-    {
-        m_name->SetText(m_link->GetName());
-        m_address->SetText(m_link->GetAddress());
-        m_port->SetNumber(m_link->GetPort());
-        FillOwn(*m_link);
-        return true;
-    }
+    m_name->SetText(m_link->GetName());
+    m_address->SetText(m_link->GetAddress());
+    m_port->SetNumber(m_link->GetPort());
+    FillOwn(*m_link);
+}
+
+bool ReceiverPage::Store()
+{
     if (const std::string_view refusal = FindRefusal(); !refusal.empty())
     {
         ShowMessage(this, refusal);

@@ -50,7 +50,8 @@ class ReceiverPage : public CQVMyPropertyPage
 {
 public:
     void SetObject(const CQVTreeObject& node) override;
-    bool Apply(bool write) override;
+    void Fill() override;
+    bool Store() override;
     bool Delete(CQVObject* object) override;
 
 protected:

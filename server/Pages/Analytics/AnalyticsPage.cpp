@@ -41,7 +41,7 @@ void AnalyticsPage::SetObject(const CQVTreeObject& node)
     m_picture.Clear();
     m_preview->ShowText({});
     StartPreview();
-    Apply(false);
+    Fill();
 }
 
 CQVFluxBasic* AnalyticsPage::FindStream() const
@@ -55,19 +55,21 @@ CQVFluxBasic* AnalyticsPage::FindStream() const
     return nullptr;
 }
 
-bool AnalyticsPage::Apply(bool write)
+void AnalyticsPage::Fill()
+{
+    if (!m_filter)
+        return;
+    m_loading = true;
+    m_name->SetText(m_filter->GetName());
+    m_camera->Select(m_filter->GetStreamGUID());
+    LoadFields();
+    m_loading = false;
+}
+
+bool AnalyticsPage::Store()
 {
     if (!m_filter)
         return true;
-    if (!write)
-    {
-        m_loading = true;
-        m_name->SetText(m_filter->GetName());
-        m_camera->Select(m_filter->GetStreamGUID());
-        LoadFields();
-        m_loading = false;
-        return true;
-    }
     if (m_name->GetText().empty())
     {
         ShowMessage(this, "Le nom ne doit pas être vide.");
@@ -133,7 +135,7 @@ void AnalyticsPage::OnCameraChanged()
     if (m_loading)
         return;
     Leave();
-    static_cast<void>(Apply(true));
+    static_cast<void>(Store());
     StartPreview();
 }
 

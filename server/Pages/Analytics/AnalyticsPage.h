@@ -19,7 +19,8 @@ class AnalyticsPage : public LivePage
 {
 public:
     void SetObject(const CQVTreeObject& node) override;
-    bool Apply(bool write) override;
+    void Fill() override;
+    bool Store() override;
     bool Delete(CQVObject* object) override;
     void Leave() override;
 

@@ -212,7 +212,7 @@ void CQVPropPageSafeZone::OnVariantChanged()
     if (IsLoading() || !GetFilter())
         return;
     Leave();
-    static_cast<void>(Apply(true));
-    Apply(false);
+    static_cast<void>(Store());
+    Fill();
     StartPreview();
 }

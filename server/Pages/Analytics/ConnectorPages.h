@@ -103,7 +103,7 @@ private:
     CQVEdit* m_port;
 };
 
-// The fields that a variant does not use are disabled and empty; Apply writes those of the stored variant, then the variant.
+// The fields that a variant does not use are disabled and empty; Store writes those of the stored variant, then the variant.
 class CQVPropPageSafeZone final : public OverlayPage
 {
 public:

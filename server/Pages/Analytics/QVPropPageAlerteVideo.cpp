@@ -13,6 +13,8 @@
 #include "Toolkit/StreamStateText.h"
 #include "Utils/Buffer/ByteIO.h"
 
+#include <QScopedValueRollback>
+
 CQVPropPageAlerteVideo::CQVPropPageAlerteVideo() : LivePage(kObjectPage)
 {
     Form form(this);
@@ -48,7 +50,7 @@ void CQVPropPageAlerteVideo::SetObject(const CQVTreeObject& node)
     m_analysis->ShowText({});
     m_shownImage = 0;
     StartPreview();
-    Apply(false);
+    Fill();
 }
 
 CQVFluxBasic* CQVPropPageAlerteVideo::FindStream() const
@@ -63,35 +65,35 @@ CQVFluxBasic* CQVPropPageAlerteVideo::FindStream() const
 }
 
 // The analysis never refuses. An interval that the list does not offer stays as it is stored.
-bool CQVPropPageAlerteVideo::Apply(bool write)
+void CQVPropPageAlerteVideo::Fill()
+{
+    if (!m_filter)
+        return;
+    const QScopedValueRollback updating(m_updating, true);
+    m_stream->Fill(GetApplication().GetVideoList());
+    m_stream->Select(m_filter->GetStreamGUID());
+    m_streamList->FitDropDownWidth();
+    m_levels->ClearHistory();
+    m_levels->SetThreshold(m_filter->GetLevel());
+    m_editor->EditMask(m_filter->GetMask());
+    FillFrequencies(*m_frequency);
+    if (!m_frequency->SelectValue(m_filter->GetFrameInterval()))
+        m_frequency->setCurrentIndex(-1);
+    m_name->SetText(m_filter->GetName());
+}
+
+bool CQVPropPageAlerteVideo::Store()
 {
     if (!m_filter)
         return true;
-    const bool wasUpdating = std::exchange(m_updating, true);
-    if (write)
-    {
-        if (const CQVGUID stream = m_stream->GetSelected(); stream != m_filter->GetStreamGUID())
-            m_filter->SetStream(stream);
-        m_filter->SetName(m_name->GetText());
-        m_filter->SetLevel(m_levels->GetThreshold());
-        m_filter->SetMask(m_editor->GetEditedMask());
-        if (m_frequency->currentIndex() >= 0)
-            m_filter->SetFrameInterval(static_cast<uint32_t>(m_frequency->GetValue()));
-    }
-    else
-    {
-        m_stream->Fill(GetApplication().GetVideoList());
-        m_stream->Select(m_filter->GetStreamGUID());
-        m_streamList->FitDropDownWidth();
-        m_levels->ClearHistory();
-        m_levels->SetThreshold(m_filter->GetLevel());
-        m_editor->EditMask(m_filter->GetMask());
-        FillFrequencies(*m_frequency);
-        if (!m_frequency->SelectValue(m_filter->GetFrameInterval()))
-            m_frequency->setCurrentIndex(-1);
-        m_name->SetText(m_filter->GetName());
-    }
-    m_updating = wasUpdating;
+    const QScopedValueRollback updating(m_updating, true);
+    if (const CQVGUID stream = m_stream->GetSelected(); stream != m_filter->GetStreamGUID())
+        m_filter->SetStream(stream);
+    m_filter->SetName(m_name->GetText());
+    m_filter->SetLevel(m_levels->GetThreshold());
+    m_filter->SetMask(m_editor->GetEditedMask());
+    if (m_frequency->currentIndex() >= 0)
+        m_filter->SetFrameInterval(static_cast<uint32_t>(m_frequency->GetValue()));
     return true;
 }
 
@@ -147,7 +149,7 @@ void CQVPropPageAlerteVideo::OnStreamChanged()
     if (m_updating || !m_filter)
         return;
     StopPreview();
-    Apply(true);
+    Store();
     m_levels->ClearHistory();
     m_shownImage = 0;
     StartPreview();
@@ -156,7 +158,7 @@ void CQVPropPageAlerteVideo::OnStreamChanged()
 void CQVPropPageAlerteVideo::ApplyChange()
 {
     if (!m_updating)
-        Apply(true);
+        Store();
 }
 
 void CQVPropPageAlerteVideo::OnDefaults()
@@ -164,7 +166,7 @@ void CQVPropPageAlerteVideo::OnDefaults()
     if (!m_filter)
         return;
     m_filter->SetDefaults();
-    Apply(false);
+    Fill();
 }
 
 void CQVPropPageAlerteVideo::OnTimer()

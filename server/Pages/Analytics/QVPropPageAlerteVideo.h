@@ -21,7 +21,8 @@ public:
     CQVPropPageAlerteVideo();
 
     void SetObject(const CQVTreeObject& node) override;
-    bool Apply(bool write) override;
+    void Fill() override;
+    bool Store() override;
     bool Delete(CQVObject* object) override;
     void Leave() override;
 

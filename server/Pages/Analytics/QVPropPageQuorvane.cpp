@@ -69,7 +69,7 @@ void CQVPropPageQuorvane::OnTypeChanged()
     if (IsLoading() || !GetFilter())
         return;
     Leave();
-    static_cast<void>(Apply(true));
+    static_cast<void>(Store());
     StartPreview();
 }
 

@@ -21,22 +21,25 @@ void AudioPage::SetObject(const CQVTreeObject& node)
 {
     m_stream = FindObject<CQVAudioFlux>(node);
     m_waveform->ShowSamples({});
-    Apply(false);
+    Fill();
 }
 
-bool AudioPage::Apply(bool write)
+void AudioPage::Fill()
+{
+    if (m_stream)
+        m_name->SetText(m_stream->GetName());
+}
+
+bool AudioPage::Store()
 {
     if (!m_stream)
         return true;
-    if (!write)
-        m_name->SetText(m_stream->GetName());
-    else if (m_name->GetText().empty())
+    if (m_name->GetText().empty())
     {
         ShowMessage(this, "Le nom ne doit pas être vide !");
         return false;
     }
-    else
-        m_stream->SetName(m_name->GetText());
+    m_stream->SetName(m_name->GetText());
     return true;
 }
 
@@ -74,19 +77,24 @@ CQVPropPageAudio::CQVPropPageAudio()
 {
     // Only a recorded microphone has a node for its detection.
     m_record = AddControls("Audio In").AddCheck("record", "Enregistrement", [this] {
-        if (Apply(true))
+        if (Store())
             GetHost().RebuildTree();
     });
 }
 
-bool CQVPropPageAudio::Apply(bool write)
+void CQVPropPageAudio::Fill()
 {
-    if (!AudioPage::Apply(write))
-        return false;
-    if (m_stream && write)
-        m_stream->SetStored(m_record->isChecked());
-    else if (m_stream)
+    AudioPage::Fill();
+    if (m_stream)
         m_record->setChecked(m_stream->IsStored());
+}
+
+bool CQVPropPageAudio::Store()
+{
+    if (!AudioPage::Store())
+        return false;
+    if (m_stream)
+        m_stream->SetStored(m_record->isChecked());
     return true;
 }
 
@@ -109,11 +117,11 @@ CQVPropPageAudioSpeaker::CQVPropPageAudioSpeaker()
     AddControls("Audio Out");
 }
 
-bool CQVPropPageAudioSpeaker::Apply(bool write)
+bool CQVPropPageAudioSpeaker::Store()
 {
-    if (!AudioPage::Apply(write))
+    if (!AudioPage::Store())
         return false;
-    if (m_stream && write)
+    if (m_stream)
         m_stream->GetPeriph()->StopDevice();
     return true;
 }

@@ -14,7 +14,8 @@ class AudioPage : public LivePage
 {
 public:
     void SetObject(const CQVTreeObject& node) override;
-    bool Apply(bool write) override;
+    void Fill() override;
+    bool Store() override;
     void Leave() override;
 
 protected:
@@ -41,7 +42,8 @@ class CQVPropPageAudio final : public AudioPage
 public:
     CQVPropPageAudio();
 
-    bool Apply(bool write) override;
+    void Fill() override;
+    bool Store() override;
 
 private:
     void CarrySound() override;
@@ -57,7 +59,7 @@ class CQVPropPageAudioSpeaker final : public AudioPage
 public:
     CQVPropPageAudioSpeaker();
 
-    bool Apply(bool write) override;
+    bool Store() override;
 
 private:
     void CarrySound() override;

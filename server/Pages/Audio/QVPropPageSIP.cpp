@@ -31,13 +31,8 @@ void CQVPropPageSIP::Fill()
 }
 
 // An object that stays keeps its settings.
-bool CQVPropPageSIP::Apply(bool write)
+bool CQVPropPageSIP::Store()
 {
-    if (!write)
-    {
-        Fill();
-        return true;
-    }
     if (m_port->text().isEmpty())
     {
         ShowMessage(this, "Vous devez saisir numéro de port.");
@@ -58,6 +53,6 @@ bool CQVPropPageSIP::Apply(bool write)
 // The tree gains or loses the call's audio nodes; a refusal rebuilds it all the same, which shows what is stored.
 void CQVPropPageSIP::OnUsageClicked()
 {
-    std::ignore = Apply(true);
+    std::ignore = Store();
     QTimer::singleShot(0, this, [this] { GetHost().RebuildTree(); });
 }

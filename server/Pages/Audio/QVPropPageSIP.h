@@ -13,10 +13,10 @@ public:
     CQVPropPageSIP();
 
     void SetObject(const CQVTreeObject& node) override;
-    bool Apply(bool write) override;
+    void Fill() override;
+    bool Store() override;
 
 private:
-    void Fill();
     void OnUsageClicked();
 
     CQVSIPBasic* m_call = nullptr;

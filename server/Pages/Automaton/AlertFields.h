@@ -9,7 +9,7 @@
 class CQVListContact;
 class CQVMyApp;
 
-// The contacts of the address book; "email" and "sms" change the alert at once, outside Apply. Rows hold GUIDs, so a contact
+// The contacts of the address book; "email" and "sms" change the alert at once, outside Store. Rows hold GUIDs, so a contact
 // that was deleted meanwhile is only no longer found.
 class RecipientList
 {

@@ -20,11 +20,26 @@ public:
         Fill();
     }
 
-    bool Apply(bool write) final
+    void Fill() final
     {
-        if (write)
-            return Store();
-        Fill();
+        const CQVMyApp& app = GetApplication();
+        m_name->SetText(m_gate->GetName());
+        m_trigger.Fill(app, *m_gate, m_gate->GetVideo());
+        FillOwn(app, *m_gate);
+    }
+
+    bool Store() final
+    {
+        if (const std::string_view refusal = FindRefusal(); !refusal.empty())
+        {
+            ShowMessage(this, refusal);
+            return false;
+        }
+        const auto lock = GetApplication().GetAutomate().Lock();
+        m_gate->SetName(m_name->GetText());
+        m_trigger.Store(*m_gate);
+        m_gate->SetVideo(m_trigger.GetCamera());
+        StoreOwn(*m_gate);
         return true;
     }
 
@@ -46,14 +61,6 @@ protected:
     virtual void StoreOwn(Gate& gate) = 0;               // under the automaton's lock, once every check passed
 
 private:
-    void Fill()
-    {
-        const CQVMyApp& app = GetApplication();
-        m_name->SetText(m_gate->GetName());
-        m_trigger.Fill(app, *m_gate, m_gate->GetVideo());
-        FillOwn(app, *m_gate);
-    }
-
     // The name and the event first, the durations last, as the message boxes have always come.
     std::string_view FindRefusal() const
     {
@@ -63,21 +70,6 @@ private:
                 return refusal;
         }
         return m_trigger.FindDurationRefusal();
-    }
-
-    bool Store()
-    {
-        if (const std::string_view refusal = FindRefusal(); !refusal.empty())
-        {
-            ShowMessage(this, refusal);
-            return false;
-        }
-        const auto lock = GetApplication().GetAutomate().Lock();
-        m_gate->SetName(m_name->GetText());
-        m_trigger.Store(*m_gate);
-        m_gate->SetVideo(m_trigger.GetCamera());
-        StoreOwn(*m_gate);
-        return true;
     }
 
     Gate* m_gate = nullptr;

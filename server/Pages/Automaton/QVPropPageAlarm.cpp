@@ -106,14 +106,6 @@ void CQVPropPageAlarm::SetObject(const CQVTreeObject& node)
     Fill();
 }
 
-bool CQVPropPageAlarm::Apply(bool write)
-{
-    if (write)
-        return Store();
-    Fill();
-    return true;
-}
-
 bool CQVPropPageAlarm::Delete(CQVObject* object)
 {
     return DeleteGate(GetApplication().GetAutomate(), object);

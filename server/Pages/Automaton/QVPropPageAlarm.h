@@ -28,13 +28,12 @@ public:
     CQVPropPageAlarm();
 
     void SetObject(const CQVTreeObject& node) override;
-    bool Apply(bool write) override;
+    void Fill() override;
+    bool Store() override;
     bool Delete(CQVObject* object) override;
 
 private:
-    void Fill();
     std::string_view FindRefusal() const; // empty when all is well
-    bool Store();
     bool IsSirenOutput(const CQVIOBasic* point) const;
 
     CQVPorteALARM* m_gate = nullptr;

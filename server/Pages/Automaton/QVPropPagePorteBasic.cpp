@@ -149,14 +149,6 @@ void CQVPropPagePorteBasic::SetObject(const CQVTreeObject& node)
     Fill();
 }
 
-bool CQVPropPagePorteBasic::Apply(bool write)
-{
-    if (write)
-        return Store();
-    Fill();
-    return true;
-}
-
 bool CQVPropPagePorteBasic::Delete(CQVObject* object)
 {
     return DeleteGate(GetApplication().GetAutomate(), object);
@@ -222,6 +214,6 @@ void CQVPropPagePorteBasic::OnNewOutput(int index)
 {
     if (!MakeNewOutput(this, GetApplication(), *m_gate, index, m_outputs[index]))
         return;
-    std::ignore = Apply(true);
+    std::ignore = Store();
     QTimer::singleShot(0, this, [this] { GetHost().RebuildTree(); });
 }

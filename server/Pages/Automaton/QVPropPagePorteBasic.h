@@ -57,14 +57,13 @@ public:
     CQVPropPagePorteBasic();
 
     void SetObject(const CQVTreeObject& node) override;
-    bool Apply(bool write) override;
+    void Fill() override;
+    bool Store() override;
     bool Delete(CQVObject* object) override;
 
 private:
     static constexpr int kRows = 4;
 
-    void Fill();
-    bool Store();
     void OnNewOutput(int index);
 
     CQVPorteBasic* m_gate = nullptr;

@@ -61,14 +61,6 @@ void CQVPropPagePorteTempoCalendrier::SetObject(const CQVTreeObject& node)
     Fill();
 }
 
-bool CQVPropPagePorteTempoCalendrier::Apply(bool write)
-{
-    if (write)
-        return Store();
-    Fill();
-    return true;
-}
-
 bool CQVPropPagePorteTempoCalendrier::Delete(CQVObject* object)
 {
     return DeleteGate(GetApplication().GetAutomate(), object);
@@ -125,6 +117,6 @@ void CQVPropPagePorteTempoCalendrier::OnNewOutput()
 {
     if (!MakeNewOutput(this, GetApplication(), *m_gate, 0, m_output))
         return;
-    std::ignore = Apply(true);
+    std::ignore = Store();
     QTimer::singleShot(0, this, [this] { GetHost().RebuildTree(); });
 }

@@ -30,13 +30,12 @@ public:
     CQVPropPagePorteTempoCalendrier();
 
     void SetObject(const CQVTreeObject& node) override;
-    bool Apply(bool write) override;
+    void Fill() override;
+    bool Store() override;
     bool Delete(CQVObject* object) override;
 
 private:
-    void Fill();
     std::string_view FindRefusal(bool durationsFit) const; // empty when all is well
-    bool Store();
     void OnNewOutput();
 
     CQVPorteTEMPOCALENDRIER* m_gate = nullptr;

@@ -22,14 +22,6 @@ void VirtualPointPage::SetObject(const CQVTreeObject& node)
     Fill();
 }
 
-bool VirtualPointPage::Apply(bool write)
-{
-    if (write)
-        return Store();
-    Fill();
-    return true;
-}
-
 bool VirtualPointPage::Delete(CQVObject* object)
 {
     CQVAutomate& automaton = GetApplication().GetAutomate();

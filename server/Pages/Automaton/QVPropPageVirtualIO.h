@@ -11,16 +11,14 @@ class VirtualPointPage : public CQVMyPropertyPage
 {
 public:
     void SetObject(const CQVTreeObject& node) override;
-    bool Apply(bool write) override;
+    void Fill() override;
+    bool Store() override;
     bool Delete(CQVObject* object) override;
 
 protected:
     explicit VirtualPointPage(bool input);
 
 private:
-    void Fill();
-    bool Store();
-
     bool m_isInput;
     CQVIOLogic* m_point = nullptr;
     CQVEdit* m_name;

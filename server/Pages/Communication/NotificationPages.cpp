@@ -21,13 +21,6 @@ bool Refuse(QWidget* page, std::string_view refusal)
     return true;
 }
 
-CQVEdit* AddPortField(Form& form)
-{
-    CQVEdit* port = form.AddNumber("port", "Port :");
-    port->setValidator(MakeChild<PortValidator>(port));
-    return port;
-}
-
 struct TMethod
 {
     CQVHTTPNotifyOut::Method code;
@@ -98,13 +91,8 @@ std::string_view CQVPropPageListTCPServers::FindRefusal() const
 }
 
 // The application reserves the listening ports anew from the settings.
-bool CQVPropPageListTCPServers::Apply(bool write)
+bool CQVPropPageListTCPServers::Store()
 {
-    if (!write)
-    {
-        Fill();
-        return true;
-    }
     if (const std::string_view refusal = FindRefusal(); !refusal.empty())
     {
         ShowMessage(this, refusal);
@@ -149,13 +137,8 @@ void CQVPropPageTCPServer::Fill()
 }
 
 // An empty message matches every block.
-bool CQVPropPageTCPServer::Apply(bool write)
+bool CQVPropPageTCPServer::Store()
 {
-    if (!write)
-    {
-        Fill();
-        return true;
-    }
     std::string_view refusal = FindNameRefusal(m_name->text());
     if (refusal.empty() && !IsWindows1252(m_message->text()))
         refusal = kUnsupportedText;
@@ -176,9 +159,7 @@ CQVPropPageTCPNotificationClient::CQVPropPageTCPNotificationClient() : CQVMyProp
 {
     Form form(this);
     Form group = form.AddGroup("Notification TCP");
-    m_name = group.AddEdit("name", "Nom :", [this] { GetHost().SetSelectedItemText(m_name->GetText()); });
-    m_address = group.AddEdit("address", "Adresse :");
-    m_port = AddPortField(group);
+    m_endpoint.emplace(group, [this] { GetHost().SetSelectedItemText(m_endpoint->GetName()); });
     m_message = group.Add<CQVMultiLineEdit>("message", "Message :");
     m_message->setLineWrapMode(QPlainTextEdit::NoWrap);
 }
@@ -191,35 +172,22 @@ void CQVPropPageTCPNotificationClient::SetObject(const CQVTreeObject& node)
 
 void CQVPropPageTCPNotificationClient::Fill()
 {
-    m_name->SetText(m_output->GetName());
-    m_address->SetText(m_output->GetAddress());
-    m_port->SetNumber(m_output->GetPort());
+    m_endpoint->Fill(*m_output);
     m_message->setPlainText(ShowMultiLine(m_output->GetMessage()));
 }
 
 std::string_view CQVPropPageTCPNotificationClient::FindRefusal() const
 {
-    if (const std::string_view refusal = FindNameRefusal(m_name->text()); !refusal.empty())
+    if (const std::string_view refusal = m_endpoint->FindRefusal(); !refusal.empty())
         return refusal;
-    if (m_address->text().isEmpty())
-        return "L'adresse ne doit pas être vide.";
-    if (m_port->text().isEmpty())
-        return "Le port ne doit pas être vide.";
-    return AreWindows1252({m_address, m_message}) ? std::string_view() : kUnsupportedText;
+    return m_endpoint->AreWindows1252({m_message}) ? std::string_view() : kUnsupportedText;
 }
 
-bool CQVPropPageTCPNotificationClient::Apply(bool write)
+bool CQVPropPageTCPNotificationClient::Store()
 {
-    if (!write)
-    {
-        Fill();
-        return true;
-    }
     if (Refuse(this, FindRefusal()))
         return false;
-    m_output->SetName(m_name->GetText());
-    m_output->SetAddress(m_address->GetText());
-    m_output->SetPort(static_cast<uint16_t>(m_port->GetNumber()));
+    m_endpoint->Store(*m_output);
     m_output->SetMessage(ReadMultiLine(m_message->toPlainText()));
     return true;
 }
@@ -233,12 +201,9 @@ CQVPropPageHTTPNotificationClient::CQVPropPageHTTPNotificationClient() : CQVMyPr
 {
     Form form(this);
     Form group = form.AddGroup("Notification HTTP");
-    m_name = group.AddEdit("name", "Nom :", [this] { GetHost().SetSelectedItemText(m_name->GetText()); });
-    m_address = group.AddEdit("address", "Adresse :");
-    m_port = AddPortField(group);
+    m_endpoint.emplace(group, [this] { GetHost().SetSelectedItemText(m_endpoint->GetName()); });
     m_authentication = group.AddCheck("authentication", "Authentification requise", [this] { EnableFields(); });
-    m_user = group.AddEdit("user", "Utilisateur :");
-    m_password = group.AddPassword("password", "Mot de passe :");
+    m_endpoint->AddLogin(group);
     m_method = group.AddNameCombo("method", "Méthode :", [this] { EnableFields(); });
     for (const TMethod& method : kMethods)
         m_method->AddItem(method.text, static_cast<int64_t>(method.code));
@@ -259,12 +224,8 @@ void CQVPropPageHTTPNotificationClient::SetObject(const CQVTreeObject& node)
 
 void CQVPropPageHTTPNotificationClient::Fill()
 {
-    m_name->SetText(m_output->GetName());
-    m_address->SetText(m_output->GetAddress());
-    m_port->SetNumber(m_output->GetPort());
+    m_endpoint->Fill(*m_output);
     m_authentication->setChecked(m_output->GetAuthentication());
-    m_user->SetText(m_output->GetUser());
-    m_password->SetText(m_output->GetPassword());
     m_storedMethod = static_cast<int64_t>(m_output->GetMethod());
     if (!m_method->SelectValue(m_storedMethod))
         m_method->setCurrentIndex(-1);
@@ -277,8 +238,7 @@ void CQVPropPageHTTPNotificationClient::Fill()
 // A method that the list does not offer is kept, and leaves the content as it was.
 void CQVPropPageHTTPNotificationClient::EnableFields()
 {
-    EnableField(m_user, m_authentication->isChecked());
-    EnableField(m_password, m_authentication->isChecked());
+    m_endpoint->EnableLogin(m_authentication->isChecked());
     if (const TMethod* method = FindMethod(m_method->GetValue(m_storedMethod)))
     {
         EnableField(m_contentType, method->hasContent);
@@ -288,35 +248,23 @@ void CQVPropPageHTTPNotificationClient::EnableFields()
 
 std::string_view CQVPropPageHTTPNotificationClient::FindRefusal() const
 {
-    if (const std::string_view refusal = FindNameRefusal(m_name->text()); !refusal.empty())
+    if (const std::string_view refusal = m_endpoint->FindRefusal(); !refusal.empty())
         return refusal;
-    if (m_address->text().isEmpty())
-        return "L'adresse ne doit pas être vide.";
-    if (m_port->text().isEmpty())
-        return "Le port ne doit pas être vide.";
-    if (m_authentication->isChecked() && m_user->text().isEmpty())
+    if (m_authentication->isChecked() && !m_endpoint->HasUser())
         return "L'utilisateur ne doit pas être vide.";
     const TMethod* method = FindMethod(m_method->GetValue(m_storedMethod));
     if (method && method->hasContent && m_contentType->currentText().isEmpty())
         return "Le type de contenu ne doit pas être vide.";
-    const bool supported =
-        AreWindows1252({m_address, m_user, m_password, m_request, m_content}) && IsWindows1252(m_contentType->currentText());
+    const bool supported = m_endpoint->AreWindows1252({m_request, m_content}) && IsWindows1252(m_contentType->currentText());
     return supported ? std::string_view() : kUnsupportedText;
 }
 
-bool CQVPropPageHTTPNotificationClient::Apply(bool write)
+bool CQVPropPageHTTPNotificationClient::Store()
 {
-    if (!write)
-    {
-        Fill();
-        return true;
-    }
     if (Refuse(this, FindRefusal()))
         return false;
-    m_output->SetName(m_name->GetText());
-    m_output->SetAddress(m_address->GetText());
-    m_output->SetPort(static_cast<uint16_t>(m_port->GetNumber()));
-    m_output->SetAuthentication(m_authentication->isChecked(), m_user->GetText(), m_password->GetText());
+    m_endpoint->Store(*m_output);
+    m_output->SetAuthentication(m_authentication->isChecked(), m_endpoint->GetUser(), m_endpoint->GetPassword());
     m_output->SetMethod(static_cast<CQVHTTPNotifyOut::Method>(m_method->GetValue(m_storedMethod)));
     m_output->SetRequest(m_request->GetText());
     m_output->SetContentType(FromQString(m_contentType->currentText()));
@@ -333,11 +281,8 @@ CQVPropPageFTPClient::CQVPropPageFTPClient() : CQVMyPropertyPage(kObjectPage)
 {
     Form form(this);
     Form group = form.AddGroup("Paramètres FTP");
-    m_name = group.AddEdit("name", "Nom :", [this] { GetHost().SetSelectedItemText(m_name->GetText()); });
-    m_address = group.AddEdit("address", "Adresse :");
-    m_port = AddPortField(group);
-    m_user = group.AddEdit("user", "Utilisateur :");
-    m_password = group.AddPassword("password", "Mot de passe :");
+    m_endpoint.emplace(group, [this] { GetHost().SetSelectedItemText(m_endpoint->GetName()); });
+    m_endpoint->AddLogin(group);
     m_path = group.AddEdit("path", "Chemin :");
     m_createPath = group.AddCheck("createPath", "Créer le répertoire si inexistant");
 }
@@ -350,42 +295,27 @@ void CQVPropPageFTPClient::SetObject(const CQVTreeObject& node)
 
 void CQVPropPageFTPClient::Fill()
 {
-    m_name->SetText(m_destination->GetName());
-    m_address->SetText(m_destination->GetAddress());
-    m_port->SetNumber(m_destination->GetPort());
-    m_user->SetText(m_destination->GetUser());
-    m_password->SetText(m_destination->GetPassword());
+    m_endpoint->Fill(*m_destination);
     m_path->SetText(m_destination->GetPath());
     m_createPath->setChecked(m_destination->GetCreatePath());
 }
 
 std::string_view CQVPropPageFTPClient::FindRefusal() const
 {
-    if (const std::string_view refusal = FindNameRefusal(m_name->text()); !refusal.empty())
+    if (const std::string_view refusal = m_endpoint->FindRefusal(); !refusal.empty())
         return refusal;
-    if (m_address->text().isEmpty())
-        return "L'adresse ne doit pas être vide.";
-    if (m_port->text().isEmpty())
-        return "Le port ne doit pas être vide.";
     if (m_path->text().isEmpty())
         return "Le chemin ne doit pas être vide.";
-    return AreWindows1252({m_address, m_user, m_password, m_path}) ? std::string_view() : kUnsupportedText;
+    return m_endpoint->AreWindows1252({m_path}) ? std::string_view() : kUnsupportedText;
 }
 
-bool CQVPropPageFTPClient::Apply(bool write)
+bool CQVPropPageFTPClient::Store()
 {
-    if (!write)
-    {
-        Fill();
-        return true;
-    }
     if (Refuse(this, FindRefusal()))
         return false;
-    m_destination->SetName(m_name->GetText());
-    m_destination->SetAddress(m_address->GetText());
-    m_destination->SetPort(static_cast<uint16_t>(m_port->GetNumber()));
-    m_destination->SetUser(m_user->GetText());
-    m_destination->SetPassword(m_password->GetText());
+    m_endpoint->Store(*m_destination);
+    m_destination->SetUser(m_endpoint->GetUser());
+    m_destination->SetPassword(m_endpoint->GetPassword());
     m_destination->SetPath(m_path->GetText());
     m_destination->SetCreatePath(m_createPath->isChecked());
     return true;

@@ -3,8 +3,11 @@
 // stopped.
 #pragma once
 
+#include "Pages/Communication/EndpointFields.h"
 #include "Pages/QVMyPropertyPage.h"
 #include "Toolkit/Form.h"
+
+#include <optional>
 
 class CQVFTPAlert;
 class CQVHTTPNotifyOut;
@@ -19,11 +22,11 @@ public:
     CQVPropPageListTCPServers();
 
     void SetObject(const CQVTreeObject& node) override;
-    bool Apply(bool write) override;
+    void Fill() override;
+    bool Store() override;
     CQVObject* Add() override;
 
 private:
-    void Fill();
     void OnEnableClicked();
     std::string_view FindRefusal() const; // empty when all is well
 
@@ -38,12 +41,11 @@ public:
     CQVPropPageTCPServer();
 
     void SetObject(const CQVTreeObject& node) override;
-    bool Apply(bool write) override;
+    void Fill() override;
+    bool Store() override;
     bool Delete(CQVObject* object) override;
 
 private:
-    void Fill();
-
     CQVTCPNotifyIn* m_input = nullptr;
     CQVEdit* m_name;
     CQVEdit* m_message;
@@ -56,17 +58,15 @@ public:
     CQVPropPageTCPNotificationClient();
 
     void SetObject(const CQVTreeObject& node) override;
-    bool Apply(bool write) override;
+    void Fill() override;
+    bool Store() override;
     bool Delete(CQVObject* object) override;
 
 private:
-    void Fill();
     std::string_view FindRefusal() const; // empty when all is well
 
     CQVTCPNotifyOut* m_output = nullptr;
-    CQVEdit* m_name;
-    CQVEdit* m_address;
-    CQVEdit* m_port;
+    std::optional<EndpointFields> m_endpoint;
     CQVMultiLineEdit* m_message;
 };
 
@@ -76,22 +76,18 @@ public:
     CQVPropPageHTTPNotificationClient();
 
     void SetObject(const CQVTreeObject& node) override;
-    bool Apply(bool write) override;
+    void Fill() override;
+    bool Store() override;
     bool Delete(CQVObject* object) override;
 
 private:
-    void Fill();
     void EnableFields();
     std::string_view FindRefusal() const; // empty when all is well
 
     CQVHTTPNotifyOut* m_output = nullptr;
     int64_t m_storedMethod = 0;
-    CQVEdit* m_name;
-    CQVEdit* m_address;
-    CQVEdit* m_port;
+    std::optional<EndpointFields> m_endpoint;
     QCheckBox* m_authentication;
-    CQVEdit* m_user;
-    CQVEdit* m_password;
     CQVComboBox* m_method;
     CQVEdit* m_request;
     CQVComboBox* m_contentType;
@@ -104,19 +100,15 @@ public:
     CQVPropPageFTPClient();
 
     void SetObject(const CQVTreeObject& node) override;
-    bool Apply(bool write) override;
+    void Fill() override;
+    bool Store() override;
     bool Delete(CQVObject* object) override;
 
 private:
-    void Fill();
     std::string_view FindRefusal() const; // empty when all is well
 
     CQVFTPAlert* m_destination = nullptr;
-    CQVEdit* m_name;
-    CQVEdit* m_address;
-    CQVEdit* m_port;
-    CQVEdit* m_user;
-    CQVEdit* m_password;
+    std::optional<EndpointFields> m_endpoint;
     CQVEdit* m_path;
     QCheckBox* m_createPath;
 };

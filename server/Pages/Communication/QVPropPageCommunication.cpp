@@ -102,14 +102,9 @@ CQVPropPageMail::CQVPropPageMail() : CQVMyPropertyPage(kSettingsPage)
     form.AddStretch();
 }
 
-bool CQVPropPageMail::Apply(bool write)
+void CQVPropPageMail::Fill()
 {
-    auto& mail = GetService<CQVMail>("CQVMail");
-    if (write)
-    {
-        ConfigureSender(mail);
-        return true;
-    }
+    const auto& mail = GetService<CQVMail>("CQVMail");
     m_recipient->SetText(Translate(kRecipientHint));
     m_server->SetText(mail.GetServer());
     m_port->SetNumber(mail.GetPort());
@@ -120,6 +115,11 @@ bool CQVPropPageMail::Apply(bool write)
     m_senderName->SetText(mail.GetSenderName());
     m_senderAddress->SetText(mail.GetSenderAddress());
     UpdateAuthFields();
+}
+
+bool CQVPropPageMail::Store()
+{
+    ConfigureSender(GetService<CQVMail>("CQVMail"));
     return true;
 }
 
@@ -195,15 +195,9 @@ CQVPropPageSMS::CQVPropPageSMS() : CQVMyPropertyPage(kSettingsPage)
     form.AddStretch();
 }
 
-bool CQVPropPageSMS::Apply(bool write)
+void CQVPropPageSMS::Fill()
 {
-    auto& sms = GetService<CQVSMS>("CQVSMS");
-    if (write)
-    {
-        ConfigureSender(sms);
-        m_storedProvider = sms.GetProvider();
-        return true;
-    }
+    const auto& sms = GetService<CQVSMS>("CQVSMS");
     m_recipient->SetText(Translate(kRecipientHint));
     m_account->SetText(sms.GetAccount());
     m_user->SetText(sms.GetUser());
@@ -213,6 +207,13 @@ bool CQVPropPageSMS::Apply(bool write)
         m_provider->setCurrentIndex(-1);
     m_sender->SetText(sms.GetSender());
     UpdateProviderFields();
+}
+
+bool CQVPropPageSMS::Store()
+{
+    auto& sms = GetService<CQVSMS>("CQVSMS");
+    ConfigureSender(sms);
+    m_storedProvider = sms.GetProvider();
     return true;
 }
 
@@ -287,22 +288,17 @@ CQVPropPageCommunication::CQVPropPageCommunication() : CQVMyPropertyPage(kSettin
     SetTranslated(*m_tabs->tabBar(), false);
 }
 
-void CQVPropPageCommunication::SetObject(const CQVTreeObject& /*node*/)
+void CQVPropPageCommunication::Fill()
 {
-    std::ignore = Apply(false);
+    m_mail->Fill();
+    m_sms->Fill();
+    m_tabs->setCurrentIndex(m_shownTab);
 }
 
-bool CQVPropPageCommunication::Apply(bool write)
+bool CQVPropPageCommunication::Store()
 {
-    if (write)
-    {
-        m_shownTab = m_tabs->currentIndex();
-        std::ignore = m_mail->Apply(true);
-        std::ignore = m_sms->Apply(true);
-        return true;
-    }
-    std::ignore = m_mail->Apply(false);
-    std::ignore = m_sms->Apply(false);
-    m_tabs->setCurrentIndex(m_shownTab);
+    m_shownTab = m_tabs->currentIndex();
+    std::ignore = m_mail->Store();
+    std::ignore = m_sms->Store();
     return true;
 }

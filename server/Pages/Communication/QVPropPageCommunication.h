@@ -14,7 +14,8 @@ class CQVPropPageMail final : public CQVMyPropertyPage
 public:
     CQVPropPageMail();
 
-    bool Apply(bool write) override; // never refuses
+    void Fill() override;
+    bool Store() override; // never refuses
 
 private:
     void ConfigureSender(CQVMail& sender) const;
@@ -38,7 +39,8 @@ class CQVPropPageSMS final : public CQVMyPropertyPage
 public:
     CQVPropPageSMS();
 
-    bool Apply(bool write) override; // never refuses
+    void Fill() override;
+    bool Store() override; // never refuses
 
 private:
     std::optional<int32_t> GetChosenProvider() const; // empty until the operator chooses one that the list offers
@@ -61,8 +63,8 @@ class CQVPropPageCommunication final : public CQVMyPropertyPage
 public:
     CQVPropPageCommunication();
 
-    void SetObject(const CQVTreeObject& node) override;
-    bool Apply(bool write) override;
+    void Fill() override;
+    bool Store() override;
 
 private:
     QTabWidget* m_tabs;

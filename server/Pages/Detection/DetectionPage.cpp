@@ -9,7 +9,7 @@
 
 void DetectionPage::AddLevelControls(Form& group)
 {
-    m_levels = group.Add<LevelPanel>("levels", {}, [this] { Apply(true); });
+    m_levels = group.Add<LevelPanel>("levels", {}, [this] { Store(); });
     group.AddButtonRow().AddButton("defaults", "Paramètres par défaut", [this] { ResetAnalysisSettings(); });
 }
 
@@ -30,18 +30,19 @@ bool DetectionPage::Bind(const CQVTreeObject& node, AnalyseType type)
     return m_filter != nullptr;
 }
 
-bool DetectionPage::Apply(bool write)
+void DetectionPage::Fill()
 {
     if (!m_filter)
-        return true;
-    if (write)
+        return;
+    m_levels->ClearHistory();
+    m_levels->SetThreshold(m_filter->GetLevel());
+    (m_filter->GetStoreAll() ? m_storeAll : m_storeSmart)->setChecked(true);
+}
+
+bool DetectionPage::Store()
+{
+    if (m_filter)
         m_filter->SetLevel(m_levels->GetThreshold());
-    else
-    {
-        m_levels->ClearHistory();
-        m_levels->SetThreshold(m_filter->GetLevel());
-        (m_filter->GetStoreAll() ? m_storeAll : m_storeSmart)->setChecked(true);
-    }
     return true;
 }
 

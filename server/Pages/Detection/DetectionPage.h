@@ -13,7 +13,8 @@ class QRadioButton;
 class DetectionPage : public LivePage
 {
 public:
-    bool Apply(bool write) override;
+    void Fill() override;
+    bool Store() override;
     void Leave() override;
 
 protected:

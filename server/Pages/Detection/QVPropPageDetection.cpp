@@ -18,7 +18,7 @@ CQVPropPageDetection::CQVPropPageDetection()
     Form pictures = group.AddRow();
     Form left = pictures.AddColumn();
     left.AddLabel("Masque de détection :");
-    m_editor = left.Add<MaskEditor>("mask", {}, [this] { Apply(true); });
+    m_editor = left.Add<MaskEditor>("mask", {}, [this] { Store(); });
     Form right = pictures.AddColumn();
     right.AddLabel("Détection :");
     m_analysis = right.Add<CQVJpegControl>("analysis", {});
@@ -37,16 +37,21 @@ void CQVPropPageDetection::SetObject(const CQVTreeObject& node)
     m_shownImage = 0;
     if (Bind(node, AnalyseType::Motion))
         StartStream(m_stream);
-    Apply(false);
+    Fill();
 }
 
-bool CQVPropPageDetection::Apply(bool write)
+void CQVPropPageDetection::Fill()
 {
-    if (m_filter && write)
-        GetFilter().SetMask(m_editor->GetEditedMask());
-    else if (m_filter)
+    if (m_filter)
         m_editor->EditMask(GetFilter().GetMask());
-    return DetectionPage::Apply(write);
+    DetectionPage::Fill();
+}
+
+bool CQVPropPageDetection::Store()
+{
+    if (m_filter)
+        GetFilter().SetMask(m_editor->GetEditedMask());
+    return DetectionPage::Store();
 }
 
 CQVBubbleFilterAnalyseDetection& CQVPropPageDetection::GetFilter() const
@@ -57,7 +62,7 @@ CQVBubbleFilterAnalyseDetection& CQVPropPageDetection::GetFilter() const
 void CQVPropPageDetection::ResetAnalysisSettings()
 {
     GetFilter().SetDefaults(/*recording=*/false, /*analysis=*/true);
-    Apply(false);
+    Fill();
 }
 
 void CQVPropPageDetection::ResetRecordingSettings()

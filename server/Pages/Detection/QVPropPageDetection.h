@@ -14,7 +14,8 @@ public:
     CQVPropPageDetection();
 
     void SetObject(const CQVTreeObject& node) override;
-    bool Apply(bool write) override;
+    void Fill() override;
+    bool Store() override;
 
 private:
     void OnTimer() override;

@@ -24,7 +24,7 @@ void CQVProppageDetectionAudio::SetObject(const CQVTreeObject& node)
         StartStream(nullptr);
         m_listener.Start(*FindObject<CQVAudioFlux>(node));
     }
-    Apply(false);
+    Fill();
 }
 
 void CQVProppageDetectionAudio::Leave()
@@ -49,7 +49,7 @@ void CQVProppageDetectionAudio::OnTimer()
 void CQVProppageDetectionAudio::ResetAnalysisSettings()
 {
     m_levels->SetThreshold(CQVBubbleFilterAnalyseDetectionAudio::kDefaultThreshold);
-    Apply(true);
+    Store();
 }
 
 void CQVProppageDetectionAudio::ResetRecordingSettings()

@@ -47,14 +47,11 @@ void CQVPropPageFTPCamera::SetObject(const CQVTreeObject& node)
     Fill();
 }
 
-bool CQVPropPageFTPCamera::Apply(bool write)
+bool CQVPropPageFTPCamera::Store()
 {
-    if (!write)
-        Fill();
-    else if (Validate())
-        Store();
-    else
+    if (!Validate())
         return false;
+    Write();
     return true;
 }
 
@@ -109,7 +106,7 @@ bool CQVPropPageFTPCamera::Validate()
 }
 
 // For folders on a disk the server's fields are empty, and so is what they store.
-void CQVPropPageFTPCamera::Store()
+void CQVPropPageFTPCamera::Write()
 {
     m_device->GetFolderSettings() = {.remote = m_ftp->isChecked(),
                                      .createFolders = m_createFolders->isChecked(),

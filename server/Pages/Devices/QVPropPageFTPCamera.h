@@ -12,15 +12,15 @@ public:
     CQVPropPageFTPCamera();
 
     void SetObject(const CQVTreeObject& node) override;
-    bool Apply(bool write) override;
+    void Fill() override;
+    bool Store() override;
     bool Delete(CQVObject* object) override;
 
 private:
     CQVEdit* AddFolder(Form& form, const std::string& name, std::string_view label);
     void UpdateControls();
-    void Fill();
     bool Validate();
-    void Store();
+    void Write();
 
     CQVPeriphFTPCamera* m_device = nullptr;
 

@@ -70,14 +70,11 @@ void CQVPropPagePeriphBasic::SetObject(const CQVTreeObject& node)
     Fill();
 }
 
-bool CQVPropPagePeriphBasic::Apply(bool write)
+bool CQVPropPagePeriphBasic::Store()
 {
-    if (!write)
-        Fill();
-    else if (Validate())
-        Store();
-    else
+    if (!Validate())
         return false;
+    Write();
     return true;
 }
 
@@ -164,7 +161,7 @@ bool CQVPropPagePeriphBasic::Validate()
     return false;
 }
 
-void CQVPropPagePeriphBasic::Store()
+void CQVPropPagePeriphBasic::Write()
 {
     if (m_device->CanIP())
     {
@@ -232,7 +229,7 @@ void CQVPropPagePeriphBasic::ApplyObjects()
 // After a refusal too, which puts the box that was clicked back.
 void CQVPropPagePeriphBasic::OnStreamOption()
 {
-    Apply(true);
+    Store();
     GetHost().RebuildTree();
 }
 
@@ -252,7 +249,7 @@ void CQVPropPagePeriphBasic::OnSSL()
 
 void CQVPropPagePeriphBasic::OnAutoConfiguration()
 {
-    if (!Apply(true))
+    if (!Store())
         return;
     const bool known = m_device->IsConfigured();
     bool detected = false;
@@ -267,9 +264,8 @@ void CQVPropPagePeriphBasic::OnAutoConfiguration()
 
 void CQVPropPagePeriphBasic::OnReplace()
 {
-    if (!Apply(true) ||
-        !AskQuestion(this, "Le périphérique va être remplacé, seuls les paramètres compatibles seront conservés.\n"
-                           "Voulez-vous continuer ?"))
+    if (!Store() || !AskQuestion(this, "Le périphérique va être remplacé, seuls les paramètres compatibles seront conservés.\n"
+                                       "Voulez-vous continuer ?"))
         return;
     CQVListPeriphBasic& devices = GetApplication().GetDeviceList();
     CQVDialPeriphChooseType chooser(this, GetCategory(m_device->GetIdentity().type));

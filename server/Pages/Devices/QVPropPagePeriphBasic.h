@@ -12,7 +12,8 @@ public:
     CQVPropPagePeriphBasic();
 
     void SetObject(const CQVTreeObject& node) override;
-    bool Apply(bool write) override;
+    void Fill() override;
+    bool Store() override;
     bool Delete(CQVObject* object) override;
 
 private:
@@ -22,9 +23,8 @@ private:
 
     void UpdateControls();
     void UpdateCredentialFields();
-    void Fill();
     bool Validate();
-    void Store();
+    void Write();
     void ApplyChannels();
     void ApplyObjects();
 

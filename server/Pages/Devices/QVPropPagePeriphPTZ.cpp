@@ -55,20 +55,14 @@ CQVPropPagePeriphPTZ::CQVPropPagePeriphPTZ()
 void CQVPropPagePeriphPTZ::SetObject(const CQVTreeObject& node)
 {
     m_device = FindObject<CQVPeriphBasic>(node);
-    Apply(false);
+    Fill();
 }
 
-bool CQVPropPagePeriphPTZ::Apply(bool write)
+void CQVPropPagePeriphPTZ::Fill()
 {
-    if (write)
-        Store();
-    else
-    {
-        FillMode();
-        FillPresets();
-        FillDelay();
-    }
-    return true;
+    FillMode();
+    FillPresets();
+    FillDelay();
 }
 
 // The modes of virtual cameras and of views have no button. They stay until the operator picks another.
@@ -111,7 +105,7 @@ void CQVPropPagePeriphPTZ::FillDelay()
     ShowDuration(*m_delay, *m_delayUnit, m_device->GetPTZ()->GetTimeoutRequest());
 }
 
-void CQVPropPagePeriphPTZ::Store()
+bool CQVPropPagePeriphPTZ::Store()
 {
     CQVPTZBasic& manager = *m_device->GetPTZ();
     if (m_modes->checkedButton())
@@ -127,6 +121,7 @@ void CQVPropPagePeriphPTZ::Store()
     const auto limit = [](int64_t number) { return std::clamp<int64_t>(number, 0, UINT32_MAX); };
     manager.SetTimeoutRequest(static_cast<uint32_t>(limit(limit(m_delay->GetNumber()) * m_delayUnit->GetValue(1))));
     manager.SetSaveVCamPos(m_keepPositions->isChecked());
+    return true;
 }
 
 // The nodes below the manager depend on its mode.

@@ -14,13 +14,13 @@ public:
     CQVPropPagePeriphPTZ();
 
     void SetObject(const CQVTreeObject& node) override;
-    bool Apply(bool write) override;
+    void Fill() override;
+    bool Store() override;
 
 private:
     void FillMode();
     void FillPresets();
     void FillDelay();
-    void Store();
     void OnModeChanged();
 
     CQVPeriphBasic* m_device = nullptr;

@@ -75,18 +75,13 @@ void CQVPropPageIO::SetObject(const CQVTreeObject& node)
 {
     m_module = FindObject<CQVModuleIOBasic>(node);
     m_group = 0;
-    Apply(false);
+    Fill();
 }
 
-bool CQVPropPageIO::Apply(bool write)
+bool CQVPropPageIO::Store()
 {
     if (!m_module)
         return true;
-    if (!write)
-    {
-        Fill();
-        return true;
-    }
     if (m_name->GetText().empty())
     {
         ShowMessage(this, "Le nom ne doit pas être vide !");
@@ -115,6 +110,8 @@ CQVIOBasic* CQVPropPageIO::GetPoint(int row) const
 
 void CQVPropPageIO::Fill()
 {
+    if (!m_module)
+        return;
     m_name->SetText(m_module->GetName());
 
     const QSignalBlocker quiet(m_tabs);
@@ -136,9 +133,9 @@ void CQVPropPageIO::Fill()
 
 void CQVPropPageIO::StoreAndFill()
 {
-    if (!Apply(true))
+    if (!Store())
         GetHost().SetSelectedItemText(m_module->GetName());
-    Apply(false);
+    Fill();
 }
 
 // The next tick starts the device again, with the new direction.
@@ -153,10 +150,10 @@ void CQVPropPageIO::OnTypeChosen()
 
 void CQVPropPageIO::OnTabChanged(int group)
 {
-    if (Apply(true))
+    if (Store())
     {
         m_group = group;
-        Apply(false);
+        Fill();
         return;
     }
     const QSignalBlocker quiet(m_tabs);

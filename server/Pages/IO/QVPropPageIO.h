@@ -28,7 +28,8 @@ public:
     CQVPropPageIO();
 
     void SetObject(const CQVTreeObject& node) override;
-    bool Apply(bool write) override;
+    void Fill() override;
+    bool Store() override;
     void Leave() override;
 
 private:
@@ -48,7 +49,6 @@ private:
 
     void AddRow(QGridLayout& grid, int row);
     CQVIOBasic* GetPoint(int row) const; // null for an empty row
-    void Fill();
     void StoreAndFill();
     void OnTypeChosen();
     void OnTabChanged(int group);

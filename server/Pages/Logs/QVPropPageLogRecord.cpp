@@ -12,11 +12,16 @@ CQVPropPageLogRecord::CQVPropPageLogRecord() : CQVMyPropertyPage(kSettingsPage)
     m_limits->SetSettings(app.GetFilterLogServer().GetStoreSettings(), app.GetSettings());
 }
 
-bool CQVPropPageLogRecord::Apply(bool write)
+void CQVPropPageLogRecord::Fill()
 {
-    if (write)
-        m_limits->Store();
     CQVMyApp& app = GetApplication();
     m_limits->SetSettings(app.GetFilterLogServer().GetStoreSettings(), app.GetSettings());
+}
+
+bool CQVPropPageLogRecord::Store()
+{
+    if (!m_limits->Store())
+        return false;
+    Fill();
     return true;
 }

@@ -11,7 +11,8 @@ class CQVPropPageLogRecord final : public CQVMyPropertyPage
 public:
     CQVPropPageLogRecord();
 
-    bool Apply(bool write) override; // never refuses
+    void Fill() override;
+    bool Store() override;
 
 private:
     std::unique_ptr<StorageLimitsBox> m_limits;

@@ -83,7 +83,7 @@ void CQVPropPagePTZPosition::SetObject(const CQVTreeObject& node)
             m_previewStream->SetSettings(1, m_device->GetVideoSettings(0), nullptr);
     }
     m_gotoPending = true;
-    Apply(false);
+    Fill();
 }
 
 void CQVPropPagePTZPosition::ShowPreset()
@@ -96,24 +96,27 @@ void CQVPropPagePTZPosition::ShowPreset()
 }
 
 // A selection on event of the preset is made on the pages of PTZ selections; this page leaves it as it is.
-bool CQVPropPagePTZPosition::Apply(bool write)
+void CQVPropPagePTZPosition::Fill()
+{
+    if (m_device)
+        ShowPreset();
+}
+
+bool CQVPropPagePTZPosition::Store()
 {
     if (!m_device)
         return false;
-    if (write)
+    if (!m_preset)
     {
-        if (!m_preset)
-        {
-            ShowMessage(this, "Vous devez sélectionner une position.");
-            return true;
-        }
-        if (m_name->GetText().empty())
-        {
-            ShowMessage(this, "Vous devez spécifier un nom.");
-            return false;
-        }
-        m_preset->SetName(m_name->GetText());
+        ShowMessage(this, "Vous devez sélectionner une position.");
+        return true;
     }
+    if (m_name->GetText().empty())
+    {
+        ShowMessage(this, "Vous devez spécifier un nom.");
+        return false;
+    }
+    m_preset->SetName(m_name->GetText());
     ShowPreset();
     return true;
 }

@@ -53,11 +53,11 @@ CQVPropPagePTZSelection::CQVPropPagePTZSelection() : CQVMyPropertyPage(kObjectPa
 void CQVPropPagePTZSelection::SetObject(const CQVTreeObject& node)
 {
     m_gate = FindObject<CQVPorteBasic>(node);
-    Apply(false);
+    Fill();
 }
 
 // The gate's input is logic, so an analog point is not offered.
-void CQVPropPagePTZSelection::Fill()
+void CQVPropPagePTZSelection::FillChoices()
 {
     const CQVMyApp& app = GetApplication();
     const CQVAutomate& automaton = app.GetAutomate();
@@ -78,18 +78,20 @@ void CQVPropPagePTZSelection::Fill()
     m_targetList->FitDropDownWidth();
 }
 
-bool CQVPropPagePTZSelection::Apply(bool write)
+void CQVPropPagePTZSelection::Fill()
+{
+    if (!m_gate)
+        return;
+    m_filling = true;
+    m_name->SetText(m_gate->GetName());
+    FillChoices();
+    m_filling = false;
+}
+
+bool CQVPropPagePTZSelection::Store()
 {
     if (!m_gate)
         return true;
-    if (!write)
-    {
-        m_filling = true;
-        m_name->SetText(m_gate->GetName());
-        Fill();
-        m_filling = false;
-        return true;
-    }
     const CQVMyApp& app = GetApplication();
     CQVIOBasic* event = app.GetAllIOPoints().FindByGUID(m_event->GetSelected());
     CQVIOBasic* target = app.GetOutputPoints().FindByGUID(m_target->GetSelected());

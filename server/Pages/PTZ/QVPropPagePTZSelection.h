@@ -16,11 +16,12 @@ public:
     CQVPropPagePTZSelection();
 
     void SetObject(const CQVTreeObject& node) override;
-    bool Apply(bool write) override;
+    void Fill() override;
+    bool Store() override;
     bool Delete(CQVObject* object) override;
 
 private:
-    void Fill();
+    void FillChoices();
 
     CQVPorteBasic* m_gate = nullptr;
     bool m_filling = false;

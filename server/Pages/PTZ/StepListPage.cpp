@@ -190,7 +190,7 @@ void StepListPage::ApplyFromField()
     if (m_applying || !m_device || !GetSelectedStep())
         return;
     const QScopedValueRollback guard(m_applying, true);
-    static_cast<void>(Apply(true));
+    static_cast<void>(Store());
 }
 
 void StepListPage::OnPresetChosen()
@@ -242,7 +242,7 @@ void StepListPage::OnMoveStep(int offset)
 
 void StepListPage::OnStart()
 {
-    if (!m_device || !Apply(true))
+    if (!m_device || !Store())
         return;
     m_device->StartDevice();
     StartTour();

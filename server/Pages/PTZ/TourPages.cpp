@@ -32,7 +32,7 @@ void CQVPropPagePTZRonde::SetObject(const CQVTreeObject& node)
     m_tour = FindObject<CQVPTZRondeVCam>(node);
     if (GetDevice())
         GetManager().SelectTour(m_tour);
-    Apply(false);
+    Fill();
 }
 
 void CQVPropPagePTZRonde::ShowStepFields(const CQVPTZVideoPosition* step)
@@ -89,32 +89,34 @@ void CQVPropPagePTZRonde::StoreDefault() const
     }
 }
 
-bool CQVPropPagePTZRonde::Apply(bool write)
+void CQVPropPagePTZRonde::Fill()
 {
     if (!GetDevice() || !m_tour)
-        return false;
-    if (write)
-    {
-        std::optional<TTimes> times;
-        if (!Validate(times))
-            return false;
-        m_tour->SetName(m_name->GetText());
-        StoreDefault();
-        m_tour->SetMaskMove(m_maskMove->isChecked());
-        if (CQVPTZVideoPosition* step = GetSelectedStep(); step && times)
-        {
-            step->SetTimeGoto(times->travelMs);
-            step->SetTimeView(times->viewMs);
-            step->SetSpeed(static_cast<int32_t>(m_speed->GetNumber()));
-        }
-        return true;
-    }
+        return;
     m_filling = true;
     m_name->SetText(m_tour->GetName());
     m_default->setChecked(m_tour->GetDefault());
     m_maskMove->setChecked(m_tour->GetMaskMove());
     FillLists();
     m_filling = false;
+}
+
+bool CQVPropPagePTZRonde::Store()
+{
+    if (!GetDevice() || !m_tour)
+        return false;
+    std::optional<TTimes> times;
+    if (!Validate(times))
+        return false;
+    m_tour->SetName(m_name->GetText());
+    StoreDefault();
+    m_tour->SetMaskMove(m_maskMove->isChecked());
+    if (CQVPTZVideoPosition* step = GetSelectedStep(); step && times)
+    {
+        step->SetTimeGoto(times->travelMs);
+        step->SetTimeView(times->viewMs);
+        step->SetSpeed(static_cast<int32_t>(m_speed->GetNumber()));
+    }
     return true;
 }
 
@@ -155,18 +157,19 @@ CQVPropPagePTZVCam::CQVPropPagePTZVCam() : StepListPage(kSettingsPage, "Caméras
 void CQVPropPagePTZVCam::SetObject(const CQVTreeObject& node)
 {
     Bind(node);
-    Apply(false);
+    Fill();
 }
 
-bool CQVPropPagePTZVCam::Apply(bool write)
+void CQVPropPagePTZVCam::Fill()
+{
+    if (GetDevice())
+        FillLists();
+}
+
+bool CQVPropPagePTZVCam::Store()
 {
     if (!GetDevice())
         return false;
-    if (!write)
-    {
-        FillLists();
-        return true;
-    }
     bool refused = false;
     if (const std::optional<TTimes> times = ReadTimes(refused))
     {

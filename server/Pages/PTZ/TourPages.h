@@ -9,7 +9,8 @@ public:
     CQVPropPagePTZRonde();
 
     void SetObject(const CQVTreeObject& node) override;
-    bool Apply(bool write) override;
+    void Fill() override;
+    bool Store() override;
     bool Delete(CQVObject* object) override;
 
 private:
@@ -35,7 +36,8 @@ public:
     CQVPropPagePTZVCam();
 
     void SetObject(const CQVTreeObject& node) override;
-    bool Apply(bool write) override; // a refused time is shown, and the page may still be left
+    void Fill() override;
+    bool Store() override; // a refused time is shown, and the page may still be left
 
 private:
     void OnStepsChanged() override;

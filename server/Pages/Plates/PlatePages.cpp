@@ -81,24 +81,14 @@ CQVPropPagePlaque::CQVPropPagePlaque() : CQVMyPropertyPage(kObjectPage)
 void CQVPropPagePlaque::SetObject(const CQVTreeObject& node)
 {
     m_list = FindObject<CQVPlaque>(node);
-    Apply(false);
+    Fill();
 }
 
 // The list shows the plates in the order of their bytes; the file keeps the order in which they came.
-bool CQVPropPagePlaque::Apply(bool write)
+void CQVPropPagePlaque::Fill()
 {
     if (!m_list)
-        return true;
-    if (write)
-    {
-        if (m_name->GetText().empty())
-        {
-            ShowMessage(this, "Le nom ne doit pas être vide.");
-            return false;
-        }
-        m_list->SetName(m_name->GetText());
-        return true;
-    }
+        return;
     m_loading = true;
     m_name->SetText(m_list->GetName());
     m_plate->clear();
@@ -108,6 +98,18 @@ bool CQVPropPagePlaque::Apply(bool write)
     for (const std::string& plate : plates)
         m_plates->addItem(ToQString(plate));
     m_loading = false;
+}
+
+bool CQVPropPagePlaque::Store()
+{
+    if (!m_list)
+        return true;
+    if (m_name->GetText().empty())
+    {
+        ShowMessage(this, "Le nom ne doit pas être vide.");
+        return false;
+    }
+    m_list->SetName(m_name->GetText());
     return true;
 }
 
@@ -124,8 +126,8 @@ bool CQVPropPagePlaque::Delete(CQVObject* object)
 
 void CQVPropPagePlaque::ApplyAndShow()
 {
-    static_cast<void>(Apply(true));
-    Apply(false);
+    static_cast<void>(Store());
+    Fill();
 }
 
 void CQVPropPagePlaque::OnAddPlate()
@@ -160,7 +162,7 @@ void CQVPropPagePlaque::OnImport()
     m_list->RemoveAll();
     for (const std::string& plate : ReadPlateFile(*bytes))
         m_list->AddPlate(plate);
-    Apply(false);
+    Fill();
 }
 
 void CQVPropPagePlaque::OnExport()
@@ -194,34 +196,15 @@ CQVPropPagePlaqueScenario::CQVPropPagePlaqueScenario() : CQVMyPropertyPage(kObje
 void CQVPropPagePlaqueScenario::SetObject(const CQVTreeObject& node)
 {
     m_scenario = FindObject<CQVBubbleFilterAnalysePlaque>(node);
-    Apply(false);
+    Fill();
 }
 
-// A reader that is gone shows as "------------", and the next Apply forgets it.
-bool CQVPropPagePlaqueScenario::Apply(bool write)
+// A reader that is gone shows as "------------", and the next Store forgets it.
+void CQVPropPagePlaqueScenario::Fill()
 {
     if (!m_scenario)
-        return true;
+        return;
     const CQVMyApp& app = GetApplication();
-    if (write)
-    {
-        if (m_name->GetText().empty())
-        {
-            ShowMessage(this, "Le nom ne doit pas être vide.");
-            return false;
-        }
-        m_scenario->SetName(m_name->GetText());
-        if (m_reader->HasSelection())
-            m_scenario->SetStream(m_reader->GetSelected());
-        m_scenario->ClearPlateLists();
-        for (int row = 0; row < m_lists->count(); ++row)
-        {
-            const QListWidgetItem& item = *m_lists->item(row);
-            if (item.checkState() == Qt::Checked)
-                m_scenario->AddPlateList(*app.GetPlaqueList().GetAt(row));
-        }
-        return true;
-    }
     m_loading = true;
     m_name->SetText(m_scenario->GetName());
     m_reader->Clear();
@@ -240,6 +223,28 @@ bool CQVPropPagePlaqueScenario::Apply(bool write)
         item->setCheckState(std::ranges::count(chosen, list.get()) != 0 ? Qt::Checked : Qt::Unchecked);
     }
     m_loading = false;
+}
+
+bool CQVPropPagePlaqueScenario::Store()
+{
+    if (!m_scenario)
+        return true;
+    if (m_name->GetText().empty())
+    {
+        ShowMessage(this, "Le nom ne doit pas être vide.");
+        return false;
+    }
+    const CQVMyApp& app = GetApplication();
+    m_scenario->SetName(m_name->GetText());
+    if (m_reader->HasSelection())
+        m_scenario->SetStream(m_reader->GetSelected());
+    m_scenario->ClearPlateLists();
+    for (int row = 0; row < m_lists->count(); ++row)
+    {
+        const QListWidgetItem& item = *m_lists->item(row);
+        if (item.checkState() == Qt::Checked)
+            m_scenario->AddPlateList(*app.GetPlaqueList().GetAt(row));
+    }
     return true;
 }
 

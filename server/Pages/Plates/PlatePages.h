@@ -31,7 +31,8 @@ public:
     CQVPropPagePlaque();
 
     void SetObject(const CQVTreeObject& node) override;
-    bool Apply(bool write) override;
+    void Fill() override;
+    bool Store() override;
     bool Delete(CQVObject* object) override;
 
 private:
@@ -63,7 +64,8 @@ public:
     CQVPropPagePlaqueScenario();
 
     void SetObject(const CQVTreeObject& node) override;
-    bool Apply(bool write) override;
+    void Fill() override;
+    bool Store() override;
     bool Delete(CQVObject* object) override;
 
 private:

@@ -13,8 +13,6 @@ namespace
 {
 
 constexpr uint32_t kMinutesPerHour = 60;
-constexpr uint32_t kHoursPerDay = 24;
-constexpr int64_t kLongestRetentionHours = 365 * kHoursPerDay;
 constexpr int64_t kMegabytesPerGigabyte = 1024;
 constexpr int64_t kLongStepsFrom = 20 * kMegabytesPerGigabyte;
 constexpr int64_t kLongStep = 5 * kMegabytesPerGigabyte;
@@ -49,24 +47,15 @@ CQVPropPageArchivage::CQVPropPageArchivage() : CQVMyPropertyPage(kSettingsPage)
     m_floor = disk.AddValue("freeSpaceFloor", "Espace libre conservé sur ce disque :");
 
     Form keeping = form.AddGroup("Conservation des données");
-    m_unlimited =
-        keeping.AddCheck("unlimited", "Pas de limite de temps", [this] { ShowRetention(m_unlimited->isChecked() ? 0 : 1); });
+    m_unlimited = keeping.AddCheck("unlimited", "Pas de limite de temps",
+                                   [this] { ShowRetention(m_unlimited->isChecked() ? 0 : kMinutesPerHour); });
     Form duration = keeping.AddRow("Durée de conservation :");
     m_retention = duration.AddNumber("retention");
     m_unit = duration.AddCombo("unit", {});
-    m_unit->AddItem("Heure(s)", 1);
-    m_unit->AddItem("Jour(s)", kHoursPerDay);
+    m_retentionField.emplace(*m_retention, *m_unit);
 
     form.AddButton(
         "rebuild", "Reconstruire la base de données", [this] { OnRebuild(); }, "refresh");
-}
-
-bool CQVPropPageArchivage::Apply(bool write)
-{
-    if (write)
-        return Store();
-    Fill();
-    return true;
 }
 
 void CQVPropPageArchivage::Fill()
@@ -75,7 +64,7 @@ void CQVPropPageArchivage::Fill()
     m_path = settings.storagePath;
     m_keptMegabytes = settings.freeMegabytesMin > 0 ? settings.freeMegabytesMin : TServerSettings::kLeastFreeMegabytes;
     ShowDiskSpace();
-    ShowRetention(settings.retentionMinutes / kMinutesPerHour);
+    ShowRetention(settings.retentionMinutes);
 }
 
 bool CQVPropPageArchivage::Store()
@@ -83,24 +72,20 @@ bool CQVPropPageArchivage::Store()
     TServerSettings& settings = GetApplication().GetSettings();
     if (m_path.empty() || (settings.useRescuePath && settings.rescuePath.empty()))
     {
-        // Only a warning: the operator may want to set the other pages first.
         ShowMessage(this, "Un répertoire d'enregistrement doit être défini.");
-        return true;
+        return false;
     }
     if (!IsDirectoryWritable(m_path) || (settings.useRescuePath && !IsDirectoryWritable(settings.rescuePath)))
     {
         ShowMessage(this, "Vous n'avez pas les droits d'écriture dans ce dossier. Choisissez un autre emplacement.");
         return false;
     }
-    const std::optional<uint32_t> hours = ReadRetentionHours();
-    if (!hours)
-    {
-        ShowMessage(this, "La durée de conservation doit être comprise entre 1 heure et 365 jours.");
+    const std::optional<uint32_t> minutes = m_retentionField->Read(this);
+    if (!minutes)
         return false;
-    }
     settings.storagePath = m_path;
     settings.freeMegabytesMin = m_keptMegabytes;
-    settings.retentionMinutes = *hours * kMinutesPerHour;
+    settings.retentionMinutes = *minutes;
     GetApplication().RefreshLists();
     return true;
 }
@@ -124,25 +109,13 @@ void CQVPropPageArchivage::ShowKeptSpace()
                               : Translate("indisponible"));
 }
 
-void CQVPropPageArchivage::ShowRetention(uint32_t hours)
+void CQVPropPageArchivage::ShowRetention(uint32_t minutes)
 {
-    const bool limited = hours != 0;
-    const uint32_t unit = limited && hours % kHoursPerDay == 0 ? kHoursPerDay : 1;
+    const bool limited = minutes / kMinutesPerHour != 0;
     m_unlimited->setChecked(!limited);
-    m_retention->SetText(limited ? std::to_string(hours / unit) : Translate("Infini"));
+    m_retentionField->Show(minutes);
     m_retention->setEnabled(limited);
-    m_unit->SelectValue(unit);
     m_unit->setEnabled(limited);
-}
-
-// Compared before it is multiplied: a number that wrapped to a short retention would erase recordings.
-std::optional<uint32_t> CQVPropPageArchivage::ReadRetentionHours() const
-{
-    const int64_t count = m_retention->GetNumber();
-    const int64_t unit = m_unit->GetValue(1);
-    if (count < 0 || count > kLongestRetentionHours / unit)
-        return std::nullopt;
-    return static_cast<uint32_t>(count * unit);
 }
 
 void CQVPropPageArchivage::OnBrowse()

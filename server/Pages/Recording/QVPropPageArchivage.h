@@ -2,6 +2,7 @@
 #pragma once
 
 #include "Pages/QVMyPropertyPage.h"
+#include "Pages/RetentionField.h"
 #include "Toolkit/Form.h"
 
 class CQVPropPageArchivage final : public CQVMyPropertyPage
@@ -9,15 +10,13 @@ class CQVPropPageArchivage final : public CQVMyPropertyPage
 public:
     CQVPropPageArchivage();
 
-    bool Apply(bool write) override;
+    void Fill() override;
+    bool Store() override;
 
 private:
-    void Fill();
-    bool Store();
     void ShowDiskSpace();
     void ShowKeptSpace();
-    void ShowRetention(uint32_t hours); // 0 is no limit
-    std::optional<uint32_t> ReadRetentionHours() const;
+    void ShowRetention(uint32_t minutes); // less than an hour is no limit
     void OnBrowse();
     void OnStepFreeSpace(bool raise);
     void OnRebuild();
@@ -29,6 +28,7 @@ private:
     QCheckBox* m_unlimited;
     CQVEdit* m_retention;
     CQVComboBox* m_unit;
+    std::optional<RetentionField> m_retentionField;
 
     std::string m_path;
     int32_t m_keptMegabytes = 0;

@@ -25,18 +25,12 @@ void CQVPropPageAutomate::Fill()
     m_limits->Enable(m_automaton->IsStored());
 }
 
-bool CQVPropPageAutomate::Apply(bool write)
+bool CQVPropPageAutomate::Store()
 {
-    if (!write)
-    {
-        Fill();
-        return true;
-    }
     m_automaton->SetStored(m_record->isChecked());
     if (m_automaton->IsStored())
-        m_limits->Store();
-    else
-        GetApplication().RefreshLists();
+        return m_limits->Store();
+    GetApplication().RefreshLists();
     return true;
 }
 
@@ -45,7 +39,7 @@ void CQVPropPageAutomate::OnRecordClicked()
 {
     if (m_record->isChecked())
         m_automaton->GetStoreSettings() = {.useGlobal = true};
-    std::ignore = Apply(true);
+    std::ignore = Store();
     Fill();
 }
 
@@ -61,11 +55,12 @@ void CQVPropPageTicketRecord::SetObject(const CQVTreeObject& node)
     m_limits->SetSettings(FindObject<CQVTicketCaisse>(node)->GetStoreSettings(), GetApplication().GetSettings());
 }
 
-bool CQVPropPageTicketRecord::Apply(bool write)
+void CQVPropPageTicketRecord::Fill()
 {
-    if (write)
-        m_limits->Store();
-    else
-        m_limits->Fill();
-    return true;
+    m_limits->Fill();
+}
+
+bool CQVPropPageTicketRecord::Store()
+{
+    return m_limits->Store();
 }

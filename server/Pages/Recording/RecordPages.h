@@ -15,10 +15,10 @@ public:
     CQVPropPageAutomate();
 
     void SetObject(const CQVTreeObject& node) override;
-    bool Apply(bool write) override; // never refuses
+    void Fill() override;
+    bool Store() override;
 
 private:
-    void Fill();
     void OnRecordClicked();
 
     CQVAutomate* m_automaton = nullptr;
@@ -32,7 +32,8 @@ public:
     CQVPropPageTicketRecord();
 
     void SetObject(const CQVTreeObject& node) override;
-    bool Apply(bool write) override; // never refuses
+    void Fill() override;
+    bool Store() override;
 
 private:
     std::unique_ptr<StorageLimitsBox> m_limits;

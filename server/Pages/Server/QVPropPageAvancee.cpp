@@ -45,14 +45,6 @@ CQVPropPageAvancee::CQVPropPageAvancee() : CQVMyPropertyPage(kSettingsPage)
     m_startWithSession = form.AddCheck("startWithSession", "Démarrer avec la session");
 }
 
-bool CQVPropPageAvancee::Apply(bool write)
-{
-    if (write)
-        return Store();
-    Fill();
-    return true;
-}
-
 void CQVPropPageAvancee::Fill()
 {
     const TServerSettings& settings = GetApplication().GetSettings();

@@ -13,11 +13,10 @@ class CQVPropPageAvancee final : public CQVMyPropertyPage
 public:
     CQVPropPageAvancee();
 
-    bool Apply(bool write) override;
+    void Fill() override;
+    bool Store() override;
 
 private:
-    void Fill();
-    bool Store();
     void AnnouncePassword(std::string_view former, std::string_view typed);
 
     // QVPropPageAvanceeFiles.cpp

@@ -76,14 +76,11 @@ void CQVPropPageNetwork::OnBasePortChange()
     m_lastPort->SetNumber(std::min(GetPort(*m_basePort) + kDynamicPortCount - 1, kHighestPort));
 }
 
-bool CQVPropPageNetwork::Apply(bool write)
+bool CQVPropPageNetwork::Store()
 {
-    if (!write)
-        Fill();
-    else if (Validate())
-        Store();
-    else
+    if (!Validate())
         return false;
+    Write();
     return true;
 }
 
@@ -141,7 +138,7 @@ bool CQVPropPageNetwork::Refuse(const TListenerFields& fields, std::string_view 
 }
 
 // The refresh releases the former ports and reserves the new ones.
-void CQVPropPageNetwork::Store()
+void CQVPropPageNetwork::Write()
 {
     for (const TListenerFields& fields : m_listeners)
     {

@@ -14,7 +14,8 @@ class CQVPropPageNetwork final : public CQVMyPropertyPage
 public:
     CQVPropPageNetwork();
 
-    bool Apply(bool write) override;
+    void Fill() override;
+    bool Store() override;
 
 private:
     enum Listener
@@ -40,10 +41,9 @@ private:
                      TListenerSettings& stored);
     static void ShowPort(const TListenerFields& fields);
     void OnBasePortChange();
-    void Fill();
     bool Validate();
     bool Refuse(const TListenerFields& fields, std::string_view message);
-    void Store();
+    void Write();
 
     std::array<TListenerFields, kListenerCount> m_listeners;
     CQVEdit* m_basePort;

@@ -39,13 +39,8 @@ void CQVPropPageCalendar::SetObject(const CQVTreeObject& node)
     Fill();
 }
 
-bool CQVPropPageCalendar::Apply(bool write)
+bool CQVPropPageCalendar::Store()
 {
-    if (!write)
-    {
-        Fill();
-        return true;
-    }
     if (const std::string_view refusal = FindNameRefusal(m_name->text()); !refusal.empty())
     {
         ShowMessage(this, refusal);
@@ -84,14 +79,6 @@ void CQVPropPageContact::SetObject(const CQVTreeObject& node)
 {
     m_contact = FindObject<CQVContact>(node);
     Fill();
-}
-
-bool CQVPropPageContact::Apply(bool write)
-{
-    if (write)
-        return Store();
-    Fill();
-    return true;
 }
 
 bool CQVPropPageContact::Delete(CQVObject* object)

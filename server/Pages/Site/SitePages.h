@@ -1,4 +1,4 @@
-// The pages of a weekly calendar and of a contact of the address book. The calendar is painted on a copy, which Apply puts into
+// The pages of a weekly calendar and of a contact of the address book. The calendar is painted on a copy, which Store puts into
 // the live one; the contact page writes the live contact. GUI thread only, while the server is stopped.
 #pragma once
 
@@ -16,12 +16,11 @@ public:
     CQVPropPageCalendar();
 
     void SetObject(const CQVTreeObject& node) override;
-    bool Apply(bool write) override;
+    void Fill() override;
+    bool Store() override;
     bool Delete(CQVObject* object) override;
 
 private:
-    void Fill();
-
     CQVCalendar* m_calendar = nullptr;
     CQVEdit* m_name;
     CQVComboBox* m_display;
@@ -34,12 +33,11 @@ public:
     CQVPropPageContact();
 
     void SetObject(const CQVTreeObject& node) override;
-    bool Apply(bool write) override;
+    void Fill() override;
+    bool Store() override;
     bool Delete(CQVObject* object) override;
 
 private:
-    void Fill();
-    bool Store();
     void ShowName();
 
     CQVContact* m_contact = nullptr;

@@ -109,7 +109,7 @@ void CQVPropPageTicket::OnSerialSettings()
 // The typed values are stored first, so the rebuilt tree loses none of them; a refusal puts the box back.
 void CQVPropPageTicket::OnRecordClicked()
 {
-    if (!Apply(true))
+    if (!Store())
     {
         m_record->setChecked(!m_record->isChecked());
         return;
@@ -132,14 +132,6 @@ std::string_view CQVPropPageTicket::FindRefusal() const
     if (!CQVPortManager::IsTCPPortFree(static_cast<uint16_t>(port)))
         return "Le numéro de port saisi est déjà utilisé par une autre application.";
     return {};
-}
-
-bool CQVPropPageTicket::Apply(bool write)
-{
-    if (write)
-        return Store();
-    Fill();
-    return true;
 }
 
 bool CQVPropPageTicket::Store()

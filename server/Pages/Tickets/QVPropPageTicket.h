@@ -16,18 +16,17 @@ public:
     CQVPropPageTicket();
 
     void SetObject(const CQVTreeObject& node) override;
-    bool Apply(bool write) override;
+    void Fill() override;
+    bool Store() override;
     bool Delete(CQVObject* object) override;
 
 private:
-    void Fill();
     void ShowConnection();
     void OnConnectionClicked(bool tcp);
     uint16_t FindFreePort() const; // from kFirstFreePort on; 0 when there is none
     void OnSerialSettings();
     void OnRecordClicked();
     std::string_view FindRefusal() const; // empty when all is well
-    bool Store();
 
     CQVTicketCaisse* m_till = nullptr;
     CQVEdit* m_name;

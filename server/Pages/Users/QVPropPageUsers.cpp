@@ -60,14 +60,6 @@ void CQVPropPageUsers::SetObject(const CQVTreeObject& node)
     Fill();
 }
 
-bool CQVPropPageUsers::Apply(bool write)
-{
-    if (write)
-        return Store();
-    Fill();
-    return true;
-}
-
 bool CQVPropPageUsers::Delete(CQVObject* object)
 {
     return GetApplication().GetUserRightsList().Delete(dynamic_cast<CQVUserRights*>(object));

@@ -20,12 +20,11 @@ public:
     CQVPropPageUsers();
 
     void SetObject(const CQVTreeObject& node) override;
-    bool Apply(bool write) override;
+    void Fill() override;
+    bool Store() override;
     bool Delete(CQVObject* object) override;
 
 private:
-    void Fill();
-    bool Store();
     std::string_view FindRefusal() const; // empty when all is well
 
     CQVUserRights* m_user = nullptr;

@@ -87,19 +87,10 @@ void CQVPropPageListVideo::ShowSelection()
     const QSignalBlocker quiet(m_list);
     for (int row = 0; row < m_list->count(); ++row)
         m_list->item(row)->setSelected(std::ranges::count(m_selection, m_lines[row]) != 0);
-    FillGrid();
+    Fill();
 }
 
-bool CQVPropPageListVideo::Apply(bool write)
-{
-    if (write)
-        Store();
-    else
-        FillGrid();
-    return true;
-}
-
-void CQVPropPageListVideo::FillGrid()
+void CQVPropPageListVideo::Fill()
 {
     const Streams streams = GetSelection();
     m_grid->EndEdit();
@@ -161,7 +152,7 @@ void CQVPropPageListVideo::AddSetting(const TSettingItem& setting, const Streams
     m_settings.push_back(setting);
 }
 
-void CQVPropPageListVideo::Store()
+bool CQVPropPageListVideo::Store()
 {
     m_grid->EndEdit();
     const Streams streams = GetSelection();
@@ -178,7 +169,8 @@ void CQVPropPageListVideo::Store()
     GetApplication().RefreshAll();
     if (treeChanged)
         GetHost().RebuildTree();
-    FillGrid();
+    Fill();
+    return true;
 }
 
 bool CQVPropPageListVideo::StoreDevice(CQVPeriphBasic& device) const

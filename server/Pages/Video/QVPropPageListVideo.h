@@ -14,7 +14,8 @@ public:
     CQVPropPageListVideo();
 
     void SetObject(const CQVTreeObject& node) override;
-    bool Apply(bool write) override;
+    void Fill() override;
+    bool Store() override;
 
 private:
     using Streams = std::vector<CQVVideoBasic*>;
@@ -29,11 +30,9 @@ private:
 
     Streams GetSelection() const;
     void ShowSelection();
-    void FillGrid();
     void AddStreamGroup(int index, const Streams& streams);
     void AddSetting(const TSettingItem& setting, const Streams& streams, const TCapabilityList& choices,
                     std::string (*describe)(int32_t));
-    void Store();
     bool StoreDevice(CQVPeriphBasic& device) const; // true when its streams were replaced
     void OnSelChangeList();
     void MoveDevice(int step);

@@ -89,16 +89,21 @@ void CQVPropPageVideoBasic::SetObject(const CQVTreeObject& node)
         return;
 
     Fill();
-    m_fittedSize = {};
     m_zoomDialog->Reset();
-    m_preview = std::make_unique<StreamPreview>(app.GetVideoManager(), *m_stream);
-    ShowStatus();
+    StartPreview();
     if (m_stream->GetPeriph()->GetPTZ())
     {
         m_ptzDialog->SetVideo(m_stream);
         GetHost().ShowSideDialog(*m_ptzDialog);
     }
     GetHost().ShowSideDialog(*m_zoomDialog);
+}
+
+void CQVPropPageVideoBasic::StartPreview()
+{
+    m_fittedSize = {};
+    m_preview = std::make_unique<StreamPreview>(GetApplication().GetVideoManager(), *m_stream);
+    ShowStatus();
 }
 
 void CQVPropPageVideoBasic::Leave()
@@ -110,6 +115,8 @@ void CQVPropPageVideoBasic::Leave()
 
 void CQVPropPageVideoBasic::Fill()
 {
+    if (!m_stream)
+        return;
     const CQVPeriphBasic& device = *m_stream->GetPeriph();
     m_name->SetText(m_stream->GetName());
 
@@ -166,29 +173,30 @@ void CQVPropPageVideoBasic::FillSettings(int index)
         addRow("Fps", caps.frameRates, settings.frameRate == 0 ? Translate("Max") : std::to_string(settings.frameRate));
 }
 
-bool CQVPropPageVideoBasic::Apply(bool write)
+// The streams' threads read the name, the rotation and the profile, so the preview stops while one of them changes, and the next
+// tick starts it again unless the page is left meanwhile. The recording switch and the reference image change under a running
+// preview.
+bool CQVPropPageVideoBasic::Store()
 {
     if (!m_stream)
         return true;
-    if (!write)
-    {
-        Fill();
-        return true;
-    }
     if (m_name->GetText().empty())
     {
         ShowMessage(this, "Le nom ne doit pas être vide !");
         return false;
     }
-
-    // The streams' threads read these settings, so they stop first.
     CQVVideoBasic& stream = *m_stream;
-    Leave();
     CQVPeriphBasic& device = *stream.GetPeriph();
     int32_t& rotation = device.GetVideoSettings(0).rotation;
-    rotation = static_cast<int32_t>(m_rotation->GetValue(rotation));
-    device.SetProfileIndex(static_cast<int>(m_profile->GetValue(device.GetProfileIndex())));
-    stream.SetName(m_name->GetText());
+    const auto newRotation = static_cast<int32_t>(m_rotation->GetValue(rotation));
+    const auto profile = static_cast<int>(m_profile->GetValue(device.GetProfileIndex()));
+    if (newRotation != rotation || profile != device.GetProfileIndex() || m_name->GetText() != stream.GetName())
+    {
+        m_preview.reset();
+        rotation = newRotation;
+        device.SetProfileIndex(profile);
+        stream.SetName(m_name->GetText());
+    }
     stream.SetReferenceImage(m_referenceImage);
     stream.SetStored(m_record->isChecked());
     return true;
@@ -198,6 +206,8 @@ void CQVPropPageVideoBasic::OnTimer()
 {
     if (!m_stream)
         return;
+    if (!m_preview)
+        StartPreview();
     if (!m_stream->IsConnected())
     {
         m_view->SetText(DescribeConnecting(*m_stream));
@@ -268,15 +278,15 @@ void CQVPropPageVideoBasic::OnReferenceImage()
 
 void CQVPropPageVideoBasic::OnSettingChanged()
 {
-    if (Apply(true))
-        GetHost().RebuildTree();
+    std::ignore = Store();
 }
 
 void CQVPropPageVideoBasic::OnProfileChanged()
 {
     const CQVVideoBasic* stream = m_stream;
-    if (!stream || !Apply(true))
+    if (!stream || !Store())
         return;
+    Leave();
     const CQVGUID guid = stream->GetGUID();
     if (stream->GetPeriph()->GetProfileIndex() != CQVPeriphBasic::kCustomProfile)
         TakeProfileSettings(*stream->GetPeriph());
@@ -289,7 +299,7 @@ void CQVPropPageVideoBasic::OnAdvanced()
     const CQVVideoBasic* stream = m_stream;
     if (!stream)
         return;
-    Apply(true);
+    std::ignore = Store();
     Leave();
 
     CQVMyApp& app = GetApplication();

@@ -29,7 +29,8 @@ public:
     ~CQVPropPageVideoBasic() override;
 
     void SetObject(const CQVTreeObject& node) override;
-    bool Apply(bool write) override; // once it has written, the page has no stream
+    void Fill() override;
+    bool Store() override; // keeps the preview running, or has it start again
     void Leave() override;
 
 protected:
@@ -37,7 +38,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    void Fill();
+    void StartPreview();
     void FillSettings(int index);
     void ShowPicture();
     void ShowStatus();
@@ -49,7 +50,7 @@ private:
     void OnAdvanced();
 
     CQVVideoBasic* m_stream = nullptr;
-    std::unique_ptr<StreamPreview> m_preview; // whenever there is a stream
+    std::unique_ptr<StreamPreview> m_preview; // whenever there is a stream, but from a store to the next tick
     CQVBuffer m_referenceImage;
     QSize m_fittedSize;
 

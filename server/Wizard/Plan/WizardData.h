@@ -3,6 +3,7 @@
 // that could reach it is disabled, and the window thread reads it again once the plan has ended. It has no lock.
 #pragma once
 
+#include "Bubble/Retention.h"
 #include "Network/QVNetworkAdapter.h"
 #include "Periphs/Discovery/QVPeriphInstaller.h"
 #include "Periphs/QVListPeriphBasic.h"
@@ -69,16 +70,6 @@ bool DoesStorageChange(const TWizardData& data);
 // The summary that the last page shows before the plan, one line each, translated.
 std::vector<std::string> ComposeWizardSummary(const TWizardData& data);
 
-// The retention on the storage page: a number of hours or days, 0 for no limit.
-struct TRetentionView
-{
-    uint32_t number = 0;    // 0 when unlimited
-    uint32_t unitHours = 1; // 1 or 24
-};
-TRetentionView ViewRetention(uint32_t minutes);
-// The minutes of a typed number and unit, or nothing when it is out of range (1 hour to 365 days). A text without digits, as
-// "Infini", means no limit; a number too big for any range is out of range.
-std::optional<uint32_t> ParseRetention(std::string_view number, uint32_t unitHours);
 // The plan's result line for a retention: "-> Pas de limitation", or "-> Limitation à 30 jours", translated.
 std::string DescribeRetention(uint32_t minutes);
 

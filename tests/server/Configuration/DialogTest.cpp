@@ -39,7 +39,7 @@ public:
         SetHasDelete(FindObject<CQVUserRights>(node) != nullptr);
     }
 
-    bool Apply(bool) override
+    bool Store() override
     {
         calls.emplace_back("apply");
         if (rebuilds)

@@ -1,4 +1,5 @@
 #include "App/QVFilterLogServer.h"
+#include "Bubble/Retention.h"
 #include "DialogFixture.h"
 #include "PageShots.h"
 
@@ -31,7 +32,7 @@ protected:
     }
 };
 
-TEST_F(LogRecordPage, ShowsRetentionInItsUnitAndStoresItWithoutWrapping)
+TEST_F(LogRecordPage, ShowsRetentionInItsUnitAndStoresOnlyOneWithinAYear)
 {
     struct TShown
     {
@@ -49,19 +50,27 @@ TEST_F(LogRecordPage, ShowsRetentionInItsUnitAndStoresItWithoutWrapping)
         EXPECT_EQ(TextOf(*m_dialog, "sizeUnit"), "Go");
     }
 
+    // Out of range, and whatever it would wrap to, a retention is refused with its message and the stored one comes back.
     struct TTyped
     {
         std::string_view number;
         std::string_view unit;
-        uint32_t minutes;
+        std::optional<uint32_t> minutes;
     };
-    for (const TTyped& row : {TTyped{"400", "Jour(s)", 525600},
-                              {"178956971", "Jour(s)", 525600},
-                              {"4294967297", "Heure(s)", 525600},
-                              {"3", "Heure(s)", 180}})
+    for (const TTyped& row : {TTyped{"3", "Heure(s)", 180},
+                              {"400", "Jour(s)", {}},
+                              {"178956971", "Jour(s)", {}},
+                              {"4294967297", "Heure(s)", {}},
+                              {"365", "Jour(s)", 525600},
+                              {"8761", "Heure(s)", {}}})
     {
+        Choose(*m_dialog, "retentionUnit", row.unit);
+        const uint32_t before = Stored().periodMinutes;
         Enter(row.number, row.unit);
-        EXPECT_EQ(Stored().periodMinutes, row.minutes) << row.number;
+        EXPECT_EQ(m_screen.TakeMessages().size(), row.minutes ? 0u : 1u) << row.number;
+        EXPECT_EQ(Stored().periodMinutes, row.minutes.value_or(before)) << row.number;
+        if (!row.minutes)
+            EXPECT_EQ(TextOf(*m_dialog, "retention"), std::to_string(ViewRetention(before).number)) << row.number;
     }
     Type("size", "99999999999");
     Choose(*m_dialog, "sizeUnit", "Go");

@@ -1037,7 +1037,7 @@ TEST_F(LogicPages, LongNamesWidenTheirColumnsRatherThanBeingCut)
     EXPECT_TRUE(FitsItsColumn(Tree(), "Alarme : Nouvelle alarme", 0));
 }
 
-TEST_F(LogicPages, TheAutomatonsRecordingClampsItsRetentionWithoutWrapping)
+TEST_F(LogicPages, TheAutomatonsRecordingRefusesARetentionBeyondAYear)
 {
     Open();
     Select("Gestion d'événements");
@@ -1057,17 +1057,20 @@ TEST_F(LogicPages, TheAutomatonsRecordingClampsItsRetentionWithoutWrapping)
         std::string unit;
         uint32_t minutes;
         std::string shown;
-    } cases[] = {{"400", "Jour(s)", 525600, "365Jour(s)"},
-                 {"178956971", "Jour(s)", 525600, "365Jour(s)"},
-                 {"48", "Heure(s)", 2880, "2Jour(s)"},
-                 {"25", "Heure(s)", 1500, "25Heure(s)"}};
-    for (const auto& [count, unit, minutes, shown] : cases)
+        size_t messages;
+    } cases[] = {{"48", "Heure(s)", 2880, "2Jour(s)", 0},
+                 {"400", "Jour(s)", 2880, "2Jour(s)", 1},
+                 {"178956971", "Jour(s)", 2880, "2Jour(s)", 1},
+                 {"365", "Jour(s)", 525600, "365Jour(s)", 0},
+                 {"25", "Heure(s)", 1500, "25Heure(s)", 0}};
+    for (const auto& [count, unit, minutes, shown, messages] : cases)
     {
         SCOPED_TRACE(count + unit);
         Choose(*m_dialog, "retentionUnit", unit);
         Type("retention", count);
         Type("size", "3");
         Choose(*m_dialog, "sizeUnit", "Go");
+        EXPECT_EQ(m_screen.TakeMessages().size(), messages);
         EXPECT_EQ(automaton.GetStoreSettings().periodMinutes, minutes);
         EXPECT_EQ(Text("retention") + Text("retentionUnit"), shown);
     }

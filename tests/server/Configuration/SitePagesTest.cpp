@@ -68,6 +68,30 @@ TEST_F(SitePagesTest, ARetentionIsStoredOnlyWithinItsRange)
     EXPECT_EQ(m_app.GetSettings().retentionMinutes, 60u);
 }
 
+// Without a recording folder nothing could be recorded, so the page is not left with one missing, and nothing typed is lost.
+TEST_F(SitePagesTest, TheRecordingPageIsNotLeftWithoutAFolder)
+{
+    TServerSettings& settings = m_app.GetSettings();
+    const std::string folder = settings.storagePath;
+    for (const bool rescue : {false, true})
+    {
+        SCOPED_TRACE(rescue);
+        settings.storagePath = rescue ? folder : "";
+        settings.useRescuePath = rescue;
+        settings.rescuePath.clear();
+        const uint32_t before = settings.retentionMinutes;
+        Open();
+        Select("Enregistrement");
+        Type("retention", "25");
+        test::Choose(*m_dialog, "unit", "Heure(s)");
+        Select("Droits Utilisateurs");
+        EXPECT_THAT(m_screen.TakeMessages(), ElementsAre("Un répertoire d'enregistrement doit être défini."));
+        EXPECT_EQ(Selected(), "Enregistrement");
+        EXPECT_EQ(settings.retentionMinutes, before);
+        EXPECT_EQ(Text("retention") + Text("unit"), "25Heure(s)");
+    }
+}
+
 TEST_F(SitePagesTest, TheFolderMustBeWritableAndTheKeptSpaceMovesBySteps)
 {
     m_app.GetSettings().freeMegabytesMin = 19456;

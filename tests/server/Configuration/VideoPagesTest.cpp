@@ -92,6 +92,21 @@ TEST_F(VideoPages, ATypedPathGivesPicturesUntilThePageIsLeft)
     EXPECT_TRUE(RunUntil([&] { return preview.grab().toImage() != before; }));
     EXPECT_EQ(before.pixelColor(10, 10), Qt::black) << "a wide picture is not stretched to fill the view";
     Click("reference");
+    // A tick of the recording switch is stored under the running preview, which keeps its connection to the camera.
+    const int plays = peer.CountRequests("PLAY");
+    const bool stored = Stream(camera).IsStored();
+    Click("record");
+    EXPECT_NE(Stream(camera).IsStored(), stored);
+    const QImage shown = preview.grab().toImage();
+    EXPECT_TRUE(RunUntil([&] { return preview.grab().toImage() != shown; }));
+    EXPECT_EQ(peer.CountRequests("PLAY"), plays);
+    // A new name is stored with the preview stopped, which then starts again on the page.
+    Type("name", "porch");
+    Click("record");
+    EXPECT_EQ(Stream(camera).GetName(), "porch");
+    EXPECT_TRUE(RunUntil([&] { return peer.CountRequests("PLAY") == plays + 1; }));
+    const QImage restarted = preview.grab().toImage();
+    EXPECT_TRUE(RunUntil([&] { return preview.grab().toImage() != restarted; }));
     Review(*m_dialog, "video");
     // The figures follow the language as they are measured again.
     for (const auto& [language, pattern] : {std::pair{"EN", "JPEG/BITMAP, 640x360, [0-9]+[.][0-9]{2} KB per picture, "},

@@ -269,7 +269,7 @@ TEST_F(WizardPages, TheDeviceStepChecksTheStartAddressAndKeepsItInConfiguredMode
     GoTo(kDeviceSetupStep);
     EXPECT_EQ(TextOf("startAddress"), "192.168.1.11");
     auto& page = Find<CQVPropPageNetworkPeriph>(*m_wizard, "deviceSetupPage");
-    EXPECT_FALSE(page.Apply(true));
+    EXPECT_FALSE(page.Store());
     EXPECT_THAT(m_screen.TakeMessages(), ElementsAre("Vous devez choisir le mode de configuration des périphériques !"));
 
     Click("factoryMode");
