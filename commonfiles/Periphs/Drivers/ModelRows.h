@@ -33,6 +33,9 @@ RowChange<Row> AllChanges(std::initializer_list<RowChange<Row>> changes)
     };
 }
 
+// The key of a TModelRow table that is read by type code.
+inline constexpr auto kRowType = [](const auto& row) { return row.model.type; };
+
 // The row of a key in a table (an array or a vector of rows), or nullptr.
 template <std::ranges::contiguous_range Rows, class Key, class Projection>
 const std::ranges::range_value_t<Rows>* FindRow(const Rows& rows, const Key& key, Projection projection)
