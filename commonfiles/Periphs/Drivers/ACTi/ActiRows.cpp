@@ -55,18 +55,16 @@ std::vector<TVideoCodecModel> SecondGenerationCodecs()
     return {{kCodecMJPEG, mjpeg}, {kCodecMPEG4, coded}, {kCodecH264, coded}};
 }
 
-TActiModel FirstGeneration(PeriphType type, std::string name, ActiStreams streams, std::vector<TActiRateSteps> steps,
-                           TCapabilityList sizes = GenericVendorSizes(), bool pal = false)
+TActiRow FirstGeneration(PeriphType type, std::string name, ActiStreams streams, std::vector<TActiRateSteps> steps,
+                         TCapabilityList sizes = GenericVendorSizes(), bool pal = false)
 {
     const std::vector<TVideoCodecModel> codecs = FirstGenerationCodecs(sizes, steps);
     return {
         .model = {.type = type, .name = std::move(name), .rotations = {0, 180}, .firstStream = codecs, .secondStream = codecs},
-        .streams = streams,
-        .pal = pal,
-        .rateSteps = std::move(steps)};
+        .extra = {.streams = streams, .pal = pal, .rateSteps = std::move(steps)}};
 }
 
-TActiModel SecondGeneration(PeriphType type, std::string name, ActiStreams streams)
+TActiRow SecondGeneration(PeriphType type, std::string name, ActiStreams streams)
 {
     const std::vector<TVideoCodecModel> codecs = SecondGenerationCodecs();
     return {.model = {.type = type,
@@ -76,32 +74,32 @@ TActiModel SecondGeneration(PeriphType type, std::string name, ActiStreams strea
                       .secondStream = codecs,
                       .audioIn = {kCodecG711Mu},
                       .audioOut = {kCodecG711Mu}},
-            .streams = streams};
+            .extra = {.streams = streams}};
 }
 
-TActiModel Acm(PeriphType type, std::string name, std::vector<TActiRateSteps> steps = {{"", {1, 2, 4, 8}}}, bool pal = false)
+TActiRow Acm(PeriphType type, std::string name, std::vector<TActiRateSteps> steps = {{"", {1, 2, 4, 8}}}, bool pal = false)
 {
     return FirstGeneration(type, std::move(name), ActiStreams::Acm, std::move(steps), GenericVendorSizes(), pal);
 }
 
-TActiModel Tcm(PeriphType type, std::string name, std::vector<TActiRateSteps> steps, TCapabilityList sizes = GenericVendorSizes())
+TActiRow Tcm(PeriphType type, std::string name, std::vector<TActiRateSteps> steps, TCapabilityList sizes = GenericVendorSizes())
 {
     return FirstGeneration(type, std::move(name), ActiStreams::Tcm, std::move(steps), sizes);
 }
 
-TActiModel RawMpeg4Camera()
+TActiRow RawMpeg4Camera()
 {
     const TVideoCodecCaps caps{
         .resolutions = GenericVendorSizes(), .qualities = kVendorQualities, .frameRates = RateRange(1, 30)};
     return {.model = {.type = 0x0113000c, .name = "ACTi CAM-6630", .firstStream = {{kCodecMPEG4, caps}}, .secondStream = {}},
-            .streams = ActiStreams::RawMpeg4};
+            .extra = {.streams = ActiStreams::RawMpeg4}};
 }
 
-std::vector<TActiModel> BuildModels()
+std::vector<TActiRow> BuildModels()
 {
     const TCapabilityList tcm1231Sizes = SortedSizeList({"1280x1024", "1280x720", "640x480", "320x240"});
     const TCapabilityList tcm5311Sizes = SortedSizeList({"1280x960", "640x480", "320x240"});
-    std::vector<TActiModel> rows{
+    std::vector<TActiRow> rows{
         Acm(0x01130001, "ACTi ACM-1431N", kSteps25),
         Acm(0x01130002, "ACTi ACM-7411"),
         Acm(0x01130003, "ACTi ACM-1231"),
@@ -125,21 +123,21 @@ std::vector<TActiModel> BuildModels()
         SecondGeneration(0x01130015, "ACTi KCM-3911", ActiStreams::Kcm),
         SecondGeneration(0x01130016, "ACTi KCM-8111", ActiStreams::Kcm),
     };
-    rows[13].channelPorts = true;
+    rows[13].extra.channelPorts = true;
 
-    TActiModel acd2400 = rows[13];
+    TActiRow acd2400 = rows[13];
     acd2400.model.type = 0x02040001;
     acd2400.model.name = "ACTi ACD-2400";
-    acd2400.channelType = kAcd2400ChannelType;
-    TActiModel universalServer = rows[19];
+    acd2400.extra.channelType = kAcd2400ChannelType;
+    TActiRow universalServer = rows[19];
     universalServer.model.type = 0x02040002;
     universalServer.model.name = "ACTi video server";
-    universalServer.channelType = kUniversalType;
-    for (TActiModel* server : {&acd2400, &universalServer})
+    universalServer.extra.channelType = kUniversalType;
+    for (TActiRow* server : {&acd2400, &universalServer})
     {
         server->model.channelCount = CQVPeriphACTi::kServerChannels;
-        server->streams = ActiStreams::None;
-        server->channelPorts = false;
+        server->extra.streams = ActiStreams::None;
+        server->extra.channelPorts = false;
         rows.push_back(*server);
     }
     return rows;
@@ -147,23 +145,22 @@ std::vector<TActiModel> BuildModels()
 
 DeviceMaker MakeActi(PeriphType type)
 {
-    const TActiModel& row = GetRow(
-        GetActiModels(), type, [](const TActiModel& model) { return model.model.type; }, "an ACTi type code");
+    const TActiRow& row = GetRow(GetActiRows(), type, kRowType, "an ACTi type code");
     return [&row] { return std::make_unique<CQVPeriphACTi>(row); };
 }
 
 } // namespace
 
-std::span<const TActiModel> GetActiModels()
+std::span<const TActiRow> GetActiRows()
 {
-    static const std::vector<TActiModel> models = BuildModels();
+    static const std::vector<TActiRow> models = BuildModels();
     return models;
 }
 
 TDriverRows ListActiRows()
 {
     TDriverRows rows;
-    for (const TActiModel& row : GetActiModels())
+    for (const TActiRow& row : GetActiRows())
     {
         const bool hidden = row.model.type == kAcd2400ChannelType;
         rows.types.push_back(
