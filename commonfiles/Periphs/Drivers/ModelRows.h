@@ -53,16 +53,16 @@ const std::ranges::range_value_t<Rows>& GetRow(const Rows& rows, const Key& key,
     throw std::logic_error("a model table names " + std::string(what) + " that it does not hold");
 }
 
-// A table of rows that build on each other, found by their `className`.
+// A table of rows that build on each other, found by the `className` of their extra.
 template <class Row>
 class TDerivedRows
 {
 public:
     const std::vector<Row>& GetRows() const { return m_rows; }
-    const Row* Find(std::string_view className) const { return FindRow(m_rows, className, &Row::className); }
+    const Row* Find(std::string_view className) const { return FindRow(m_rows, className, kClassName); }
     const Row& Get(std::string_view className) const
     {
-        return GetRow(m_rows, className, &Row::className, "the row \"" + std::string(className) + "\"");
+        return GetRow(m_rows, className, kClassName, "the row \"" + std::string(className) + "\"");
     }
 
 protected:
@@ -70,9 +70,20 @@ protected:
     Row CopyOf(std::string_view parent, std::string_view className) const
     {
         Row row = Get(parent);
-        row.className = className;
+        ClassNameOf(row) = className;
         return row;
     }
 
     std::vector<Row> m_rows;
+
+private:
+    template <class R>
+    static auto& ClassNameOf(R& row)
+    {
+        if constexpr (requires { row.extra.className; })
+            return row.extra.className;
+        else
+            return row.className;
+    }
+    static constexpr auto kClassName = [](const Row& row) -> std::string_view { return ClassNameOf(row); };
 };
