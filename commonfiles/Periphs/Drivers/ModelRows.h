@@ -70,20 +70,12 @@ protected:
     Row CopyOf(std::string_view parent, std::string_view className) const
     {
         Row row = Get(parent);
-        ClassNameOf(row) = className;
+        row.extra.className = className;
         return row;
     }
 
     std::vector<Row> m_rows;
 
 private:
-    template <class R>
-    static auto& ClassNameOf(R& row)
-    {
-        if constexpr (requires { row.extra.className; })
-            return row.extra.className;
-        else
-            return row.className;
-    }
-    static constexpr auto kClassName = [](const Row& row) -> std::string_view { return ClassNameOf(row); };
+    static constexpr auto kClassName = [](const Row& row) { return row.extra.className; };
 };
