@@ -1,9 +1,9 @@
-// What the driver families share to write their tables of model rows. A family keeps one row struct of its own (its generation,
-// its requests, the capabilities that its models differ in) and one table of such rows, in the order written:
+// What the driver families share to write their tables of model rows. A row is a TDeviceModel, or a TModelRow<Extra> of
+// QVPeriphModel.h (the model and the family's few fields beside it), and a family keeps one table of them, in the order written:
 //
-// - a flat table (`const TFooModel kModels[]`) is read with FindRow and GetRow by its key, mostly the type code;
-// - a table whose rows build on each other derives from TDerivedRows: a row starts as a copy of its parent's, found by class
-//   name, and then takes the changes that the row lists, flat and in order: All({Video(...), IO(1, 1), Firmware("5.20")}).
+// - a flat table (`const TFooRow kModels[]`) is read with FindRow and GetRow by its key, mostly the type code (kRowType);
+// - a table whose rows build on each other derives from TDerivedRows: a row starts as a copy of its parent's, found by the
+//   extra's class name, and then takes the changes that the row lists, flat and in order: All({Video(...), IO(1, 1)}).
 //
 // A key that a table does not hold is a fault of the table, not of a device: GetRow and TDerivedRows::Get throw
 // std::logic_error where the table is built, so that a test that builds every row finds it. The tables are built once, on
