@@ -27,11 +27,7 @@ std::vector<TVideoCodecModel> SingleCodecs(const TCapabilityList& rates)
 std::vector<TVideoCodecModel> NipcaCodecs()
 {
     const TVideoCodecCaps mjpeg{.resolutions = NipcaSizes(), .qualities = kVendorQualities, .frameRates = RateRange(1, 30)};
-    TVideoCodecCaps coded = mjpeg;
-    coded.gov = true;
-    coded.vbrCbr = BitRateControl::Switchable;
-    coded.vbrQualities = kVendorQualities;
-    coded.cbrBitRates = {256, 512, 768, 1000, 1024, 1536, 2048};
+    const TVideoCodecCaps coded = EncoderCaps(mjpeg, {.cbrBitRates = {256, 512, 768, 1000, 1024, 1536, 2048}});
     return {{kCodecMJPEG, mjpeg}, {kCodecMPEG4, coded}, {kCodecH264, coded}};
 }
 
@@ -87,13 +83,10 @@ TDLinkRow Dcs5220()
 
 TDLinkRow Universal()
 {
-    TVideoCodecCaps mjpeg{.resolutions = GenericVendorSizes(), .qualities = kVendorQualities, .frameRates = RateRange(1, 30)};
-    TVideoCodecCaps coded = mjpeg;
-    coded.gov = true;
-    coded.vbrCbr = BitRateControl::Switchable;
-    coded.vbrQualities = kVendorQualities;
-    coded.cbrBitRates = {256, 512, 768, 1000, 1024, 1536, 2000, 2048, 3000, 4096};
-    coded.cbrPriority = true;
+    const TVideoCodecCaps mjpeg{
+        .resolutions = GenericVendorSizes(), .qualities = kVendorQualities, .frameRates = RateRange(1, 30)};
+    const TVideoCodecCaps coded =
+        EncoderCaps(mjpeg, {.cbrBitRates = {256, 512, 768, 1000, 1024, 1536, 2000, 2048, 3000, 4096}, .cbrPriority = true});
     return {.model = Model(kUniversalType, "D-Link", {{kCodecMJPEG, mjpeg}, {kCodecMPEG4, coded}, {kCodecH264, coded}}),
             .extra = {.streams = DLinkStreams::Universal, .streamIds = DLinkStreamIds::IndexPlusOne}};
 }

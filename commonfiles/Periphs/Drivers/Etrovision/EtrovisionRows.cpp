@@ -60,11 +60,7 @@ TDeviceModel Describe(const TEtrovisionRow& row)
     const TVideoCodecCaps mjpeg{.resolutions = SortedSizeList({"1920x1080", "1280x1024", "1024x768", "1280x720", "800x600"}),
                                 .qualities = kVendorQualities,
                                 .frameRates = RateRange(1, 30)};
-    TVideoCodecCaps coded = mjpeg;
-    coded.gov = true;
-    coded.vbrCbr = BitRateControl::Switchable;
-    coded.vbrQualities = kVendorQualities;
-    coded.cbrBitRates = {256, 512, 1024, 2048, 4096};
+    const TVideoCodecCaps coded = EncoderCaps(mjpeg, {.cbrBitRates = {256, 512, 1024, 2048, 4096}});
     const std::vector<TVideoCodecModel> codecs{{kCodecH264, coded}, {kCodecMPEG4, coded}, {kCodecMJPEG, mjpeg}};
     TDeviceModel model = row.model;
     model.streamCounts = {2, 2};

@@ -38,12 +38,7 @@ TDeviceModel Describe8000()
 {
     const TVideoCodecCaps mjpeg{
         .resolutions = GenericVendorSizes(), .qualities = kVendorQualities, .frameRates = RateRange(1, 30)};
-    TVideoCodecCaps coded = mjpeg;
-    coded.gov = true;
-    coded.vbrCbr = BitRateControl::Switchable;
-    coded.vbrQualities = kVendorQualities;
-    coded.cbrBitRates = {512, 1024, 2048, 4096};
-    coded.cbrPriority = true;
+    const TVideoCodecCaps coded = EncoderCaps(mjpeg, {.cbrBitRates = {512, 1024, 2048, 4096}, .cbrPriority = true});
     const std::vector<TVideoCodecModel> codecs{{kCodecMJPEG, mjpeg}, {kCodecMPEG4, coded}, {kCodecH264, coded}};
     return {.type = kVivotek8000,
             .name = "Vivotek 8000",
@@ -59,10 +54,8 @@ TDeviceModel Describe7000()
 {
     const TCapabilityList rates{1, 2, 3, 5, 10, 15, 20, 25, 30};
     const TVideoCodecCaps mjpeg{.resolutions = GenericVendorSizes(), .qualities = kVendorQualities, .frameRates = rates};
-    TVideoCodecCaps mpeg4 = mjpeg;
-    mpeg4.vbrCbr = BitRateControl::Switchable;
-    mpeg4.vbrQualities = kVendorQualities;
-    mpeg4.cbrBitRates = {32, 64, 128, 256, 512, 768, 1024, 1280, 1536, 2048, 4096};
+    const TVideoCodecCaps mpeg4 =
+        EncoderCaps(mjpeg, {.cbrBitRates = {32, 64, 128, 256, 512, 768, 1024, 1280, 1536, 2048, 4096}, .gov = false});
     return {.type = kVivotek7000,
             .name = "Vivotek (7000 serie)",
             .streamCounts = {1, 1},

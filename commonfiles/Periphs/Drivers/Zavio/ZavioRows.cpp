@@ -31,10 +31,7 @@ const TZavioRow kModels[] = {
 TDeviceModel Describe(const TZavioRow& row)
 {
     const TVideoCodecCaps mjpeg{.resolutions = GenericVendorSizes(), .qualities = kVendorQualities, .frameRates = {5, 10, 15}};
-    TVideoCodecCaps coded = mjpeg;
-    coded.vbrCbr = BitRateControl::Switchable;
-    coded.vbrQualities = kVendorQualities;
-    coded.cbrBitRates = {256, 512, 1024, 2048, 4096};
+    const TVideoCodecCaps coded = EncoderCaps(mjpeg, {.cbrBitRates = {256, 512, 1024, 2048, 4096}, .gov = false});
     std::vector<TVideoCodecModel> codecs{{kCodecMJPEG, mjpeg}, {kCodecMPEG4, coded}};
     if (row.extra.family == ZavioFamily::P5110)
         codecs.push_back({kCodecH264, coded});
