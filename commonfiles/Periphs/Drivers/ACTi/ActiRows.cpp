@@ -91,6 +91,14 @@ TActiRow RawMpeg4Camera()
             .extra = {.streams = ActiStreams::RawMpeg4}};
 }
 
+// Each channel streams from a port of its own.
+TActiRow Acd2400Channel()
+{
+    TActiRow row = Acm(kAcd2400ChannelType, "ACTi ACD-2400");
+    row.extra.channelPorts = true;
+    return row;
+}
+
 std::vector<TActiRow> BuildModels()
 {
     const TCapabilityList tcm1231Sizes = SortedSizeList({"1280x1024", "1280x720", "640x480", "320x240"});
@@ -109,7 +117,7 @@ std::vector<TActiRow> BuildModels()
         Tcm(0x0113000b, "ACTi TCM-1231", kStepsTcm1231, tcm1231Sizes),
         RawMpeg4Camera(),
         Tcm(0x0113000d, "ACTi TCM-5311", kStepsTcm5311, tcm5311Sizes),
-        Acm(kAcd2400ChannelType, "ACTi ACD-2400"),
+        Acd2400Channel(),
         Tcm(0x0113000f, "ACTi TCM-7811", kStepsTcm5311, tcm5311Sizes),
         Tcm(0x01130010, "ACTi KCM-7211", kSteps30),
         Tcm(0x01130011, "ACTi KCM-5611", kStepsKcm5611),
@@ -119,13 +127,14 @@ std::vector<TActiRow> BuildModels()
         SecondGeneration(0x01130015, "ACTi KCM-3911", ActiStreams::Kcm),
         SecondGeneration(0x01130016, "ACTi KCM-8111", ActiStreams::Kcm),
     };
-    rows[13].extra.channelPorts = true;
+    const auto rowOf = [&rows](PeriphType type) { return GetRow(rows, type, kRowType, "an ACTi type code"); };
 
-    TActiRow acd2400 = rows[13];
+    // The servers are their channels' rows that stream nothing themselves.
+    TActiRow acd2400 = rowOf(kAcd2400ChannelType);
     acd2400.model.type = 0x02040001;
     acd2400.model.name = "ACTi ACD-2400";
     acd2400.extra.channelType = kAcd2400ChannelType;
-    TActiRow universalServer = rows[19];
+    TActiRow universalServer = rowOf(kUniversalType);
     universalServer.model.type = 0x02040002;
     universalServer.model.name = "ACTi video server";
     universalServer.extra.channelType = kUniversalType;
