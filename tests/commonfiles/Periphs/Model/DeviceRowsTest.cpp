@@ -58,15 +58,57 @@ std::string RangeOf(const TValueRange& range)
     return FormatInt32(range.min) + ".." + FormatInt32(range.max);
 }
 
-void WriteCodec(std::ostream& out, std::string_view slot, const TVideoCodecCaps& caps)
+// Only what differs from an empty entry, so that the file stays short enough to read.
+void WriteCodec(std::ostream& out, std::string_view slots, const TVideoCodecCaps& caps)
 {
     if (caps == TVideoCodecCaps{})
         return;
-    out << "  " << slot << " on=" << caps.supported << " max=" << caps.maxStreams << " res=" << ListOf(caps.resolutions)
-        << " q=" << ListOf(caps.qualities) << " fps=" << ListOf(caps.frameRates) << " gov=" << caps.gov
-        << " maxbr=" << ListOf(caps.maxBitRates) << '/' << RangeOf(caps.maxBitRateRange)
-        << " vbrcbr=" << static_cast<int>(caps.vbrCbr) << " vbrq=" << ListOf(caps.vbrQualities)
-        << " cbr=" << ListOf(caps.cbrBitRates) << '/' << RangeOf(caps.cbrBitRateRange) << " prio=" << caps.cbrPriority << '\n';
+    const TVideoCodecCaps empty;
+    out << "  " << slots << " on=" << caps.supported << " max=" << caps.maxStreams;
+    const auto list = [&](std::string_view name, const TCapabilityList& value, const TCapabilityList& none) {
+        if (value != none)
+            out << ' ' << name << '=' << ListOf(value);
+    };
+    const auto range = [&](std::string_view name, const TValueRange& value) {
+        if (value != TValueRange{})
+            out << ' ' << name << '=' << RangeOf(value);
+    };
+    list("res", caps.resolutions, empty.resolutions);
+    list("q", caps.qualities, empty.qualities);
+    list("fps", caps.frameRates, empty.frameRates);
+    if (caps.gov)
+        out << " gov";
+    list("maxbr", caps.maxBitRates, empty.maxBitRates);
+    range("maxbr", caps.maxBitRateRange);
+    if (caps.vbrCbr != BitRateControl::None)
+        out << " vbrcbr=" << static_cast<int>(caps.vbrCbr);
+    list("vbrq", caps.vbrQualities, empty.vbrQualities);
+    list("cbr", caps.cbrBitRates, empty.cbrBitRates);
+    range("cbr", caps.cbrBitRateRange);
+    if (caps.cbrPriority)
+        out << " priority";
+    out << '\n';
+}
+
+// The slots of a codec that hold the same capabilities share a line.
+void WriteCodecSlots(std::ostream& out, std::string_view codec, const std::array<TVideoCodecCaps, TVideoCaps::kSlots>& slots)
+{
+    std::array<bool, TVideoCaps::kSlots> written{};
+    for (size_t slot = 0; slot < slots.size(); ++slot)
+    {
+        if (written[slot])
+            continue;
+        std::string names = Quoted(codec) + "/" + std::to_string(slot);
+        for (size_t other = slot + 1; other < slots.size(); ++other)
+        {
+            if (!written[other] && slots[other] == slots[slot])
+            {
+                names += "," + std::to_string(other);
+                written[other] = true;
+            }
+        }
+        WriteCodec(out, names, slots[slot]);
+    }
 }
 
 void WriteVideo(std::ostream& out, const TVideoCaps& video)
@@ -74,10 +116,7 @@ void WriteVideo(std::ostream& out, const TVideoCaps& video)
     out << "  video channels=" << video.channelCount << " streams=" << video.streamCount
         << " modes=" << ListOf(video.displayModes) << " rotations=" << ListOf(video.rotations) << '\n';
     for (size_t codec = 0; codec < kVideoCodecs.size(); ++codec)
-    {
-        for (size_t slot = 0; slot < TVideoCaps::kSlots; ++slot)
-            WriteCodec(out, Quoted(kVideoCodecs[codec]) + "/" + std::to_string(slot), video.codecs[codec][slot]);
-    }
+        WriteCodecSlots(out, kVideoCodecs[codec], video.codecs[codec]);
     WriteCodec(out, "spare", video.spare);
 }
 
