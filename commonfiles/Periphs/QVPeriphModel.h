@@ -31,6 +31,15 @@ struct TDeviceModel
     bool sipAudio = false;
 };
 
+// The row of a family whose driver needs more than the model: the fields that the row fixes, in the shared shape, and the few of
+// the family's own beside them. The family's Describe starts from `model` and fills in what follows from `extra`.
+template <class Extra>
+struct TModelRow
+{
+    TDeviceModel model;
+    Extra extra = {};
+};
+
 // A field of a model row that is derived from a parent row: left alone it inherits the parent's value, and it is only empty when
 // it says so with kEmptyField. `= {}` inherits too.
 inline constexpr struct TEmptyField

@@ -1,9 +1,9 @@
-// What the driver families share to write their tables of model rows. A family keeps one row struct of its own (its generation,
-// its requests, the capabilities that its models differ in) and one table of such rows, in the order written:
+// What the driver families share to write their tables of model rows. A row is a TDeviceModel, or a TModelRow<Extra> of
+// QVPeriphModel.h (the model and the family's few fields beside it), and a family keeps one table of them, in the order written:
 //
-// - a flat table (`const TFooModel kModels[]`) is read with FindRow and GetRow by its key, mostly the type code;
-// - a table whose rows build on each other derives from TDerivedRows: a row starts as a copy of its parent's, found by class
-//   name, and then takes the changes that the row lists, flat and in order: All({Video(...), IO(1, 1), Firmware("5.20")}).
+// - a flat table (`const TFooRow kModels[]`) is read with FindRow and GetRow by its key, mostly the type code (kRowType);
+// - a table whose rows build on each other derives from TDerivedRows: a row starts as a copy of its parent's, found by the
+//   extra's class name, and then takes the changes that the row lists, flat and in order: All({Video(...), IO(1, 1)}).
 //
 // A key that a table does not hold is a fault of the table, not of a device: GetRow and TDerivedRows::Get throw
 // std::logic_error where the table is built, so that a test that builds every row finds it. The tables are built once, on
@@ -33,6 +33,9 @@ RowChange<Row> AllChanges(std::initializer_list<RowChange<Row>> changes)
     };
 }
 
+// The key of a TModelRow table that is read by type code.
+inline constexpr auto kRowType = [](const auto& row) { return row.model.type; };
+
 // The row of a key in a table (an array or a vector of rows), or nullptr.
 template <std::ranges::contiguous_range Rows, class Key, class Projection>
 const std::ranges::range_value_t<Rows>* FindRow(const Rows& rows, const Key& key, Projection projection)
@@ -50,16 +53,16 @@ const std::ranges::range_value_t<Rows>& GetRow(const Rows& rows, const Key& key,
     throw std::logic_error("a model table names " + std::string(what) + " that it does not hold");
 }
 
-// A table of rows that build on each other, found by their `className`.
+// A table of rows that build on each other, found by the `className` of their extra.
 template <class Row>
 class TDerivedRows
 {
 public:
     const std::vector<Row>& GetRows() const { return m_rows; }
-    const Row* Find(std::string_view className) const { return FindRow(m_rows, className, &Row::className); }
+    const Row* Find(std::string_view className) const { return FindRow(m_rows, className, kClassName); }
     const Row& Get(std::string_view className) const
     {
-        return GetRow(m_rows, className, &Row::className, "the row \"" + std::string(className) + "\"");
+        return GetRow(m_rows, className, kClassName, "the row \"" + std::string(className) + "\"");
     }
 
 protected:
@@ -67,9 +70,12 @@ protected:
     Row CopyOf(std::string_view parent, std::string_view className) const
     {
         Row row = Get(parent);
-        row.className = className;
+        row.extra.className = className;
         return row;
     }
 
     std::vector<Row> m_rows;
+
+private:
+    static constexpr auto kClassName = [](const Row& row) { return row.extra.className; };
 };

@@ -34,6 +34,16 @@ std::vector<TVideoCodecModel> SameCaps(std::initializer_list<std::string_view> c
     return models;
 }
 
+TVideoCodecCaps EncoderCaps(TVideoCodecCaps mjpeg, TEncoderOptions options)
+{
+    mjpeg.gov = options.gov;
+    mjpeg.vbrCbr = BitRateControl::Switchable;
+    mjpeg.vbrQualities = kVendorQualities;
+    mjpeg.cbrBitRates = std::move(options.cbrBitRates);
+    mjpeg.cbrPriority = options.cbrPriority;
+    return mjpeg;
+}
+
 std::string FormatOneDecimal(float value)
 {
     char text[32];

@@ -21,6 +21,17 @@ TCapabilityList GenericVendorSizes();
 // The same capabilities for each of the codecs.
 std::vector<TVideoCodecModel> SameCaps(std::initializer_list<std::string_view> codecs, const TVideoCodecCaps& caps);
 
+// What a vendor's MPEG-4 or H.264 encoder offers beside the MJPEG capabilities of the same model: the same lists, a switch
+// between variable bit rate at the vendor's qualities and constant bit rate at `cbrBitRates` (kbit/s), and a GOP and a priority
+// where the request sends them.
+struct TEncoderOptions
+{
+    TCapabilityList cbrBitRates;
+    bool gov = true;
+    bool cbrPriority = false;
+};
+TVideoCodecCaps EncoderCaps(TVideoCodecCaps mjpeg, TEncoderOptions options);
+
 // The stream class of each of the three codecs, by the codec name of the settings; a plain CQVVideoBasic, which delivers
 // nothing, for any other.
 template <class Mjpeg, class Mpeg4, class H264>

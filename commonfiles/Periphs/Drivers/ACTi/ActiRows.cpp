@@ -47,26 +47,20 @@ std::vector<TVideoCodecModel> SecondGenerationCodecs()
 {
     const TVideoCodecCaps mjpeg{
         .resolutions = GenericVendorSizes(), .qualities = kVendorQualities, .frameRates = RateRange(1, 30)};
-    TVideoCodecCaps coded = mjpeg;
-    coded.gov = true;
-    coded.vbrCbr = BitRateControl::Switchable;
-    coded.vbrQualities = kVendorQualities;
-    coded.cbrBitRates = {256, 512, 768, 1000, 1024, 1536, 2000, 2048, 3000, 4096};
+    const TVideoCodecCaps coded = EncoderCaps(mjpeg, {.cbrBitRates = {256, 512, 768, 1000, 1024, 1536, 2000, 2048, 3000, 4096}});
     return {{kCodecMJPEG, mjpeg}, {kCodecMPEG4, coded}, {kCodecH264, coded}};
 }
 
-TActiModel FirstGeneration(PeriphType type, std::string name, ActiStreams streams, std::vector<TActiRateSteps> steps,
-                           TCapabilityList sizes = GenericVendorSizes(), bool pal = false)
+TActiRow FirstGeneration(PeriphType type, std::string name, ActiStreams streams, std::vector<TActiRateSteps> steps,
+                         TCapabilityList sizes = GenericVendorSizes(), bool pal = false)
 {
     const std::vector<TVideoCodecModel> codecs = FirstGenerationCodecs(sizes, steps);
     return {
         .model = {.type = type, .name = std::move(name), .rotations = {0, 180}, .firstStream = codecs, .secondStream = codecs},
-        .streams = streams,
-        .pal = pal,
-        .rateSteps = std::move(steps)};
+        .extra = {.streams = streams, .pal = pal, .rateSteps = std::move(steps)}};
 }
 
-TActiModel SecondGeneration(PeriphType type, std::string name, ActiStreams streams)
+TActiRow SecondGeneration(PeriphType type, std::string name, ActiStreams streams)
 {
     const std::vector<TVideoCodecModel> codecs = SecondGenerationCodecs();
     return {.model = {.type = type,
@@ -76,32 +70,40 @@ TActiModel SecondGeneration(PeriphType type, std::string name, ActiStreams strea
                       .secondStream = codecs,
                       .audioIn = {kCodecG711Mu},
                       .audioOut = {kCodecG711Mu}},
-            .streams = streams};
+            .extra = {.streams = streams}};
 }
 
-TActiModel Acm(PeriphType type, std::string name, std::vector<TActiRateSteps> steps = {{"", {1, 2, 4, 8}}}, bool pal = false)
+TActiRow Acm(PeriphType type, std::string name, std::vector<TActiRateSteps> steps = {{"", {1, 2, 4, 8}}}, bool pal = false)
 {
     return FirstGeneration(type, std::move(name), ActiStreams::Acm, std::move(steps), GenericVendorSizes(), pal);
 }
 
-TActiModel Tcm(PeriphType type, std::string name, std::vector<TActiRateSteps> steps, TCapabilityList sizes = GenericVendorSizes())
+TActiRow Tcm(PeriphType type, std::string name, std::vector<TActiRateSteps> steps, TCapabilityList sizes = GenericVendorSizes())
 {
     return FirstGeneration(type, std::move(name), ActiStreams::Tcm, std::move(steps), sizes);
 }
 
-TActiModel RawMpeg4Camera()
+TActiRow RawMpeg4Camera()
 {
     const TVideoCodecCaps caps{
         .resolutions = GenericVendorSizes(), .qualities = kVendorQualities, .frameRates = RateRange(1, 30)};
     return {.model = {.type = 0x0113000c, .name = "ACTi CAM-6630", .firstStream = {{kCodecMPEG4, caps}}, .secondStream = {}},
-            .streams = ActiStreams::RawMpeg4};
+            .extra = {.streams = ActiStreams::RawMpeg4}};
 }
 
-std::vector<TActiModel> BuildModels()
+// Each channel streams from a port of its own.
+TActiRow Acd2400Channel()
+{
+    TActiRow row = Acm(kAcd2400ChannelType, "ACTi ACD-2400");
+    row.extra.channelPorts = true;
+    return row;
+}
+
+std::vector<TActiRow> BuildModels()
 {
     const TCapabilityList tcm1231Sizes = SortedSizeList({"1280x1024", "1280x720", "640x480", "320x240"});
     const TCapabilityList tcm5311Sizes = SortedSizeList({"1280x960", "640x480", "320x240"});
-    std::vector<TActiModel> rows{
+    std::vector<TActiRow> rows{
         Acm(0x01130001, "ACTi ACM-1431N", kSteps25),
         Acm(0x01130002, "ACTi ACM-7411"),
         Acm(0x01130003, "ACTi ACM-1231"),
@@ -115,7 +117,7 @@ std::vector<TActiModel> BuildModels()
         Tcm(0x0113000b, "ACTi TCM-1231", kStepsTcm1231, tcm1231Sizes),
         RawMpeg4Camera(),
         Tcm(0x0113000d, "ACTi TCM-5311", kStepsTcm5311, tcm5311Sizes),
-        Acm(kAcd2400ChannelType, "ACTi ACD-2400"),
+        Acd2400Channel(),
         Tcm(0x0113000f, "ACTi TCM-7811", kStepsTcm5311, tcm5311Sizes),
         Tcm(0x01130010, "ACTi KCM-7211", kSteps30),
         Tcm(0x01130011, "ACTi KCM-5611", kStepsKcm5611),
@@ -125,21 +127,22 @@ std::vector<TActiModel> BuildModels()
         SecondGeneration(0x01130015, "ACTi KCM-3911", ActiStreams::Kcm),
         SecondGeneration(0x01130016, "ACTi KCM-8111", ActiStreams::Kcm),
     };
-    rows[13].channelPorts = true;
+    const auto rowOf = [&rows](PeriphType type) { return GetRow(rows, type, kRowType, "an ACTi type code"); };
 
-    TActiModel acd2400 = rows[13];
+    // The servers are their channels' rows that stream nothing themselves.
+    TActiRow acd2400 = rowOf(kAcd2400ChannelType);
     acd2400.model.type = 0x02040001;
     acd2400.model.name = "ACTi ACD-2400";
-    acd2400.channelType = kAcd2400ChannelType;
-    TActiModel universalServer = rows[19];
+    acd2400.extra.channelType = kAcd2400ChannelType;
+    TActiRow universalServer = rowOf(kUniversalType);
     universalServer.model.type = 0x02040002;
     universalServer.model.name = "ACTi video server";
-    universalServer.channelType = kUniversalType;
-    for (TActiModel* server : {&acd2400, &universalServer})
+    universalServer.extra.channelType = kUniversalType;
+    for (TActiRow* server : {&acd2400, &universalServer})
     {
         server->model.channelCount = CQVPeriphACTi::kServerChannels;
-        server->streams = ActiStreams::None;
-        server->channelPorts = false;
+        server->extra.streams = ActiStreams::None;
+        server->extra.channelPorts = false;
         rows.push_back(*server);
     }
     return rows;
@@ -147,23 +150,22 @@ std::vector<TActiModel> BuildModels()
 
 DeviceMaker MakeActi(PeriphType type)
 {
-    const TActiModel& row = GetRow(
-        GetActiModels(), type, [](const TActiModel& model) { return model.model.type; }, "an ACTi type code");
+    const TActiRow& row = GetRow(GetActiRows(), type, kRowType, "an ACTi type code");
     return [&row] { return std::make_unique<CQVPeriphACTi>(row); };
 }
 
 } // namespace
 
-std::span<const TActiModel> GetActiModels()
+std::span<const TActiRow> GetActiRows()
 {
-    static const std::vector<TActiModel> models = BuildModels();
+    static const std::vector<TActiRow> models = BuildModels();
     return models;
 }
 
 TDriverRows ListActiRows()
 {
     TDriverRows rows;
-    for (const TActiModel& row : GetActiModels())
+    for (const TActiRow& row : GetActiRows())
     {
         const bool hidden = row.model.type == kAcd2400ChannelType;
         rows.types.push_back(

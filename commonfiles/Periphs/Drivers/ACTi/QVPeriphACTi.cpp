@@ -8,9 +8,9 @@
 
 #include <algorithm>
 
-CQVPeriphACTi::CQVPeriphACTi(TActiModel row) : CQVPeriphVendorModel(row.model), m_row(std::move(row))
+CQVPeriphACTi::CQVPeriphACTi(TActiRow row) : CQVPeriphVendorModel(std::move(row.model)), m_extra(std::move(row.extra))
 {
-    if (m_row.streams == ActiStreams::None)
+    if (m_extra.streams == ActiStreams::None)
         MakeVideoServer(GetDeviceFactory());
 }
 
@@ -21,11 +21,11 @@ CQVPeriphACTi::~CQVPeriphACTi()
 
 std::vector<int32_t> CQVPeriphACTi::GetFrameRateSteps(std::string_view size) const
 {
-    const auto found = std::ranges::find(m_row.rateSteps, size, &TActiRateSteps::size);
-    if (found != m_row.rateSteps.end())
+    const auto found = std::ranges::find(m_extra.rateSteps, size, &TActiRateSteps::size);
+    if (found != m_extra.rateSteps.end())
         return found->rates;
-    const auto other = std::ranges::find(m_row.rateSteps, std::string_view(), &TActiRateSteps::size);
-    return other == m_row.rateSteps.end() ? std::vector<int32_t>{} : other->rates;
+    const auto other = std::ranges::find(m_extra.rateSteps, std::string_view(), &TActiRateSteps::size);
+    return other == m_extra.rateSteps.end() ? std::vector<int32_t>{} : other->rates;
 }
 
 namespace
@@ -51,16 +51,16 @@ std::unique_ptr<CQVVideoBasic> MakeStream(ActiStreams streams, std::string_view 
 
 CQVVideoBasic* CQVPeriphACTi::CreateVideo(std::string_view codec, int listIndex)
 {
-    std::unique_ptr<CQVVideoBasic> video = MakeStream(m_row.streams, codec);
+    std::unique_ptr<CQVVideoBasic> video = MakeStream(m_extra.streams, codec);
     if (!video)
         return nullptr;
-    if (m_row.streams != ActiStreams::RawMpeg4)
+    if (m_extra.streams != ActiStreams::RawMpeg4)
         video->SetStreamId(listIndex + 1);
-    if (m_row.channelPorts)
+    if (m_extra.channelPorts)
         video->SetPort(static_cast<uint16_t>(kChannelBasePort + GetChannelIndex()));
     CQVVideoBasic* attached = Attach(std::move(video), listIndex);
     // The universal interface counts channels from 1; Attach gave the stream the device's index.
-    if (m_row.streams == ActiStreams::Universal)
+    if (m_extra.streams == ActiStreams::Universal)
         attached->SetChannel(GetChannelIndex() + 1);
     return attached;
 }
@@ -72,13 +72,13 @@ CQVAudioSpeakerBasic* CQVPeriphACTi::CreateAudioSpeaker()
 
 CQVPeriphBasic* CQVPeriphACTi::CreateChild(int channel)
 {
-    const TActiModel* child = FindActiModel(m_row.channelType);
+    const TActiRow* child = FindActiRow(m_extra.channelType);
     if (!GetChildList() || !child || channel < 0 || channel >= GetChannelCount())
         return nullptr;
     return AttachChannel(std::make_unique<CQVPeriphACTi>(*child), channel);
 }
 
-const TActiModel* FindActiModel(PeriphType type)
+const TActiRow* FindActiRow(PeriphType type)
 {
-    return FindRow(GetActiModels(), type, [](const TActiModel& row) { return row.model.type; });
+    return FindRow(GetActiRows(), type, kRowType);
 }

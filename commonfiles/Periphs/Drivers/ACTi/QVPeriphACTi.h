@@ -27,15 +27,17 @@ struct TActiRateSteps
     std::vector<int32_t> rates;
 };
 
-struct TActiModel
+// What an ACTi model row holds beside its model.
+struct TActiExtra
 {
-    TDeviceModel model;
     ActiStreams streams = ActiStreams::Acm;
     bool pal = false;
     std::vector<TActiRateSteps> rateSteps = {{"", {1, 2, 4, 8}}};
     bool channelPorts = false;  // a channel of the ACD-2400: its stream's port is 6050 + the channel
     PeriphType channelType = 0; // of a video server: the type of its channels
 };
+
+using TActiRow = TModelRow<TActiExtra>;
 
 // What the ACTi streams ask of their device.
 class IActiPaths
@@ -55,24 +57,23 @@ public:
     static constexpr uint16_t kChannelBasePort = 6050;
     static constexpr int kServerChannels = 4;
 
-    explicit CQVPeriphACTi(TActiModel row);
+    explicit CQVPeriphACTi(TActiRow row);
     ~CQVPeriphACTi() override;
 
     std::string_view GetClassName() const override { return "CQVPeriphACTi"; }
-    const TActiModel& GetRow() const { return m_row; }
 
     std::string GetEncoderPath() const override { return "/cgi-bin/encoder?"; }
     std::vector<int32_t> GetFrameRateSteps(std::string_view size) const override;
-    bool IsPAL() const override { return m_row.pal; }
+    bool IsPAL() const override { return m_extra.pal; }
 
     CQVVideoBasic* CreateVideo(std::string_view codec, int listIndex) override;
     CQVAudioSpeakerBasic* CreateAudioSpeaker() override;
     CQVPeriphBasic* CreateChild(int channel) override;
 
 private:
-    const TActiModel m_row;
+    const TActiExtra m_extra;
 };
 
 // The rows of every ACTi model, and the one of a type code (null for another).
-std::span<const TActiModel> GetActiModels();
-const TActiModel* FindActiModel(PeriphType type);
+std::span<const TActiRow> GetActiRows();
+const TActiRow* FindActiRow(PeriphType type);

@@ -111,67 +111,74 @@ const CodecNames kCodecs2{kCodecMJPEG, kCodecMPEG4};
 const CodecNames kCodecsMH{kCodecMJPEG, kCodecH264};
 const CodecNames kCodecsMMH{kCodecMJPEG, kCodecMPEG4, kCodecH264};
 
-using Change = RowChange<TAxisModel>;
-constexpr auto All = AllChanges<TAxisModel>;
+using Change = RowChange<TAxisRow>;
+constexpr auto All = AllChanges<TAxisRow>;
 
 Change Video(CodecNames codecs, const TCapabilityList& sizes)
 {
-    return [=](TAxisModel& row) {
-        row.codecs = codecs;
-        row.sizes = sizes;
+    return [=](TAxisRow& row) {
+        row.extra.codecs = codecs;
+        row.extra.sizes = sizes;
     };
 }
 
 Change SizesOnly(const TCapabilityList& sizes)
 {
-    return [=](TAxisModel& row) { row.sizes = sizes; };
+    return [=](TAxisRow& row) { row.extra.sizes = sizes; };
 }
 
 Change Audio(CodecNames codecs)
 {
-    return [=](TAxisModel& row) { row.audioIn = row.audioOut = codecs; };
+    return [=](TAxisRow& row) { row.model.audioIn = row.model.audioOut = codecs; };
 }
 
 const Change kAudioG711 = Audio({kCodecG711Mu});
 const Change kTwoWayAudio = Audio({kCodecG711Mu, kCodecG726});
-const Change kPtzAxes = [](TAxisModel& row) { row.ptzAxes = true; };
+const Change kPtzAxes = [](TAxisRow& row) { row.model.ptz.panTilt = row.model.ptz.zoom = true; };
 
 Change IO(int32_t inputs, int32_t outputs, int32_t configurable = 0)
 {
-    return [=](TAxisModel& row) { row.io = {.inputs = inputs, .outputs = outputs, .configurable = configurable}; };
+    return [=](TAxisRow& row) { row.model.io = {.inputs = inputs, .outputs = outputs, .configurable = configurable}; };
 }
 
 Change Firmware(std::string firmware)
 {
-    return [=](TAxisModel& row) { row.testedFirmware = firmware; };
+    return [=](TAxisRow& row) { row.model.testedFirmware = firmware; };
 }
 
 Change Server(int channels, std::string_view channelClass)
 {
-    return [=](TAxisModel& row) {
-        row.channelCount = channels;
-        row.channelClass = channelClass;
-        row.asTemplate = false;
+    return [=](TAxisRow& row) {
+        row.model.channelCount = channels;
+        row.extra.channelClass = channelClass;
+        row.extra.asTemplate = false;
     };
 }
 
-const Change kChannel = [](TAxisModel& row) { row.channel = AxisChannelKind::UsesServerAddress; };
-const Change kOwnAddressChannel = [](TAxisModel& row) { row.channel = AxisChannelKind::OwnAddress; };
+const Change kChannel = [](TAxisRow& row) { row.extra.channel = AxisChannelKind::UsesServerAddress; };
+const Change kOwnAddressChannel = [](TAxisRow& row) { row.extra.channel = AxisChannelKind::OwnAddress; };
 
 Change Driver(AxisDriver driver)
 {
-    return [=](TAxisModel& row) {
-        row.driver = driver;
-        row.asTemplate = false;
+    return [=](TAxisRow& row) {
+        row.extra.driver = driver;
+        row.extra.asTemplate = false;
     };
 }
 
-const Change kNothing = [](TAxisModel&) {};
-const Change kViewPtzModes = [](TAxisModel& row) {
-    row.ptzModes = TPTZCaps{.relative = true, .continuous = true, .center = true};
-};
+const Change kNothing = [](TAxisRow&) {};
 
-class AxisTable : public TDerivedRows<TAxisModel>
+// The modes of a row's PTZ, whatever its axes.
+void SetPtzModes(TAxisRow& row, TPTZCaps modes)
+{
+    modes.panTilt = row.model.ptz.panTilt;
+    modes.zoom = row.model.ptz.zoom;
+    row.model.ptz = modes;
+}
+
+const Change kViewPtzModes = [](TAxisRow& row) { SetPtzModes(row, {.relative = true, .continuous = true, .center = true}); };
+
+class AxisTable : public TDerivedRows<TAxisRow>
 {
 public:
     AxisTable();
@@ -179,20 +186,22 @@ public:
 private:
     void Add(std::string_view parent, std::string_view className, PeriphType type, std::string name, const Change& change)
     {
-        TAxisModel row = CopyOf(parent, className);
-        row.type = type;
-        row.name = std::move(name);
-        if (row.driver == AxisDriver::Base)
-            row.driver = AxisDriver::Plain;
-        row.asTemplate = row.generation == AxisGeneration::V5 && row.driver == AxisDriver::Plain && !row.IsServer();
+        TAxisRow row = CopyOf(parent, className);
+        row.model.type = type;
+        row.model.name = std::move(name);
+        if (row.extra.driver == AxisDriver::Base)
+            row.extra.driver = AxisDriver::Plain;
+        row.extra.asTemplate =
+            row.extra.generation == AxisGeneration::V5 && row.extra.driver == AxisDriver::Plain && !row.extra.IsServer();
         change(row);
         m_rows.push_back(std::move(row));
     }
 
     void AddGeneration(std::string_view parent, std::string_view className, AxisGeneration generation)
     {
-        TAxisModel row = CopyOf(parent, className);
-        row.generation = generation;
+        TAxisRow row = CopyOf(parent, className);
+        row.extra.generation = generation;
+        row.model.rotations = GetAxisRotations(generation);
         m_rows.push_back(std::move(row));
     }
 
@@ -202,17 +211,22 @@ private:
 
 AxisTable::AxisTable()
 {
-    m_rows.push_back({.className = "CQVPeriphAXIS", .driver = AxisDriver::Base});
+    m_rows.push_back({.model = {.type = 0x01010000,
+                                .name = "AXIS",
+                                .rotations = GetAxisRotations(AxisGeneration::Vendor),
+                                .ptz = kAxisPtzModes},
+                      .extra = {.className = "CQVPeriphAXIS", .driver = AxisDriver::Base}});
     AddGeneration("CQVPeriphAXIS", "CQVPeriphAXIS_2xx", AxisGeneration::V2);
     AddGeneration("CQVPeriphAXIS_2xx", "CQVPeriphAXIS_3xx", AxisGeneration::V3);
     AddGeneration("CQVPeriphAXIS_3xx", "CQVPeriphAXIS_4xx", AxisGeneration::V4);
     AddGeneration("CQVPeriphAXIS_4xx", "CQVPeriphAXIS_5xx", AxisGeneration::V5);
-    m_rows.push_back({.className = "CQVPeriphAXIS_Universal",
-                      .generation = AxisGeneration::V5,
-                      .type = CQVPeriphAXIS_Universal::kType,
-                      .name = {},
-                      .codecs = kCodecsMMH,
-                      .driver = AxisDriver::Base});
+    m_rows.push_back({.model = {.type = CQVPeriphAXIS_Universal::kType,
+                                .rotations = GetAxisRotations(AxisGeneration::V5),
+                                .ptz = kAxisPtzModes},
+                      .extra = {.className = "CQVPeriphAXIS_Universal",
+                                .generation = AxisGeneration::V5,
+                                .codecs = kCodecsMMH,
+                                .driver = AxisDriver::Base}});
 
     const auto g4 = "CQVPeriphAXIS_4xx";
     Add(g4, "CQVPeriphAXIS205", 0x01010005, "AXIS 205", SizesOnly(kSizes1));
@@ -224,7 +238,7 @@ AxisTable::AxisTable()
     Add("CQVPeriphAXIS207W", "CQVPeriphAXIS207MW", 0x01010013, "AXIS 207MW",
         All({SizesOnly(Sizes({"160x90", "160x120", "176x144", "240x135", "240x180", "320x180", "320x240", "352x288", "480x270",
                               "480x360", "640x360", "640x480", "1280x480", "1280x720", "1280x960", "1280x1024"})),
-             [](TAxisModel& row) { row.audioOut = {}; }}));
+             [](TAxisRow& row) { row.model.audioOut = {}; }}));
     Add(g4, "CQVPeriphAXIS209FD", 0x01010014, "AXIS 209FD/FD-R", Video(kCodecs2, kSizes2));
     Add("CQVPeriphAXIS209FD", "CQVPeriphAXIS209MFD", 0x0101001f, "AXIS 209MFD/MFD-R", SizesOnly(Plus(kSizes2, {"1280x1024"})));
     Add(g4, "CQVPeriphAXIS210", 0x0101000a, "AXIS 210", All({Video(kCodecs2, kSizes1), IO(1, 1)}));
@@ -234,7 +248,7 @@ AxisTable::AxisTable()
     Add("CQVPeriphAXIS211A", "CQVPeriphAXIS211M", 0x01010015, "AXIS 211M", SizesOnly(kSizes3));
     Add(g4, "CQVPeriphAXIS212", 0x01010012, "AXIS 212 PTZ/-V",
         All({Video(kCodecs2, Sizes({"160x120", "176x144", "240x180", "320x240", "480x360", "640x480"})), kAudioG711, kPtzAxes,
-             IO(1, 1), [](TAxisModel& row) { row.rotations = TCapabilityList(); }}));
+             IO(1, 1), [](TAxisRow& row) { row.model.rotations = TCapabilityList(); }}));
     Add(g4, "CQVPeriphAXIS213PTZ", 0x01010009, "AXIS 213 PTZ",
         All({Video(kCodecs2, Sizes({"QCIF", "CIF", "2CIF", "2CIFEXP"})), kAudioG711, kPtzAxes, IO(2, 3)}));
     Add("CQVPeriphAXIS213PTZ", "CQVPeriphAXIS214PTZ", 0x01010019, "AXIS 214 PTZ", IO(1, 1));
@@ -255,13 +269,13 @@ AxisTable::AxisTable()
     Add("CQVPeriphAXIS2100", "CQVPeriphAXIS2110", 0x01010002, "AXIS 2110", kNothing);
     Add("CQVPeriphAXIS2110", "CQVPeriphAXIS2120", 0x01010003, "AXIS 2120", SizesOnly(Sizes({"704x480", "704x240", "352x240"})));
     Add("CQVPeriphAXIS2120", "CQVPeriphAXIS2130PTZ", 0x01010004, "AXIS 2130 PTZ",
-        All({kPtzAxes, [](TAxisModel& row) { row.pathSuffix = "camera=1&"; }}));
+        All({kPtzAxes, [](TAxisRow& row) { row.extra.pathSuffix = "camera=1&"; }}));
     AddVideoServersAndMSeries();
     AddPAndQSeries();
-    for (const TAxisModel& row : m_rows)
+    for (const TAxisRow& row : m_rows)
     {
-        if (row.IsServer())
-            Get(row.channelClass); // refuses a server whose channels have no row
+        if (row.extra.IsServer())
+            Get(row.extra.channelClass); // refuses a server whose channels have no row
     }
 }
 
@@ -288,21 +302,21 @@ void AxisTable::AddVideoServersAndMSeries()
         All({kChannel, SizesOnly(Sizes({"176x144", "352x288", "704x576"})), kPtzAxes}));
     Add(g4, "CQVPeriphAXIS240QChild", 0x0101002d, "AXIS 240Q (x)", All({kChannel, SizesOnly(kSizesA), kPtzAxes}));
     Add("CQVPeriphAXIS240QChild", "CQVPeriphAXIS241QChild", 0x01010027, "AXIS 241Q (x)",
-        [](TAxisModel& row) { row.codecs = kCodecs2; });
+        [](TAxisRow& row) { row.extra.codecs = kCodecs2; });
     Add("CQVPeriphAXIS241QChild", "CQVPeriphAXIS241QAChild", 0x01010031, "AXIS 241QA (x)", kNothing);
     Add("CQVPeriphAXIS241QChild", "CQVPeriphAXIS243QChild", 0x0101001e, "AXIS 243Q (x)",
         SizesOnly(Sizes({"CIF", "2CIF", "4CIF"})));
     Add(g4, "CQVPeriphAXIS241SChild", 0x01010029, "AXIS 241S (x)", All({kChannel, SizesOnly(kSizesA), kPtzAxes}));
     Add("CQVPeriphAXIS241SChild", "CQVPeriphAXIS243SAChild", 0x0101002a, "AXIS 243SA (x)", kNothing);
     Add("CQVPeriphAXIS243SAChild", "CQVPeriphAXIS247SChild", 0x01010028, "AXIS 247S (x)",
-        [](TAxisModel& row) { row.ptzAxes = false; });
+        [](TAxisRow& row) { row.model.ptz.panTilt = row.model.ptz.zoom = false; });
     Add(g5, "CQVPeriphAXISM7001Child", 0x0101002b, "AXIS M7001 (x)", All({kChannel, Video(kCodecsMH, kSizesB), kPtzAxes}));
     Add("CQVPeriphAXISM7001Child", "CQVPeriphAXISM7010Child", 0x01010053, "AXIS M7010 (x)", kNothing);
     Add("CQVPeriphAXISM7010Child", "CQVPeriphAXISM7014Child", 0x01010052, "AXIS M7014 (x)", kNothing);
 
     Add(g4, "CQVPeriphAXIS2420", 0x0101000c, "AXIS 2420", SizesOnly(Sizes({"352x288", "704x576"})));
     const auto doorStation = [](AxisModuleIO module) {
-        return All({IO(1, 2, 4), Driver(AxisDriver::Detecting), [=](TAxisModel& row) { row.moduleIO = module; }});
+        return All({IO(1, 2, 4), Driver(AxisDriver::Detecting), [=](TAxisRow& row) { row.extra.moduleIO = module; }});
     };
     Add("CQVPeriphAXIS_Universal", "CQVPeriphAXISA8004", 0x01010076, "AXIS A8004-VE", doorStation(AxisModuleIO::A8004));
     Add("CQVPeriphAXIS_Universal", "CQVPeriphAXISA8105", 0x01010078, "AXIS A8105-E", doorStation(AxisModuleIO::A8105));
@@ -311,7 +325,7 @@ void AxisTable::AddVideoServersAndMSeries()
     Add(g5, "CQVPeriphAXISM1014", 0x01010055, "AXIS M1014",
         Video(kCodecsMH, Plus(kM1013Sizes, {"1024x640", "1280x720", "1280x800", "1280x1024"})));
     const auto ownModule = [](AxisModuleIO module) {
-        return All({Driver(AxisDriver::Plain), [=](TAxisModel& row) { row.moduleIO = module; }});
+        return All({Driver(AxisDriver::Plain), [=](TAxisRow& row) { row.extra.moduleIO = module; }});
     };
     Add(g5, "CQVPeriphAXISM1031W", 0x01010021, "AXIS M1031-W",
         All({Video(kCodecsMMH, Sizes({"160x120", "176x144", "240x180", "320x240", "480x360", "640x480"})), kTwoWayAudio, IO(1, 1),
@@ -319,7 +333,7 @@ void AxisTable::AddVideoServersAndMSeries()
     Add(g5, "CQVPeriphAXISM1054", 0x0101003b, "AXIS M1054",
         All({Video(kCodecsMH, kSizesE), Firmware("5.21"), kTwoWayAudio, IO(2, 2), ownModule(AxisModuleIO::M1054)}));
     Add("CQVPeriphAXISM1054", "CQVPeriphAXISM1033W", 0x01010063, "AXIS M1033-W",
-        All({SizesOnly(kM1033Sizes), Firmware({}), [](TAxisModel& row) { row.asTemplate = true; }}));
+        All({SizesOnly(kM1033Sizes), Firmware({}), [](TAxisRow& row) { row.extra.asTemplate = true; }}));
     Add("CQVPeriphAXISM1033W", "CQVPeriphAXISM1034W", 0x01010064, "AXIS M1034-W",
         SizesOnly(Plus(kM1033Sizes, {"1024x640", "1024x768", "1280x720", "1280x800"})));
     Add(g5, "CQVPeriphAXISM1103", 0x0101003c, "AXIS M1103", Video(kCodecsMH, kM1103Sizes));
@@ -381,7 +395,7 @@ void AxisTable::AddPAndQSeries()
     Add("CQVPeriphAXISP3301", "CQVPeriphAXISP3304", 0x0101004b, "AXIS P3304/-V", SizesOnly(kSetI));
     Add(g5, "CQVPeriphAXISP3343", 0x01010030, "AXIS P3343/-V/-VE",
         All({camera(kCodecsMH, kSetJ),
-             [](TAxisModel& row) { row.paramUpdateQuery = "?action=update&root.PTZ.ImageSource.I0.PTZEnabled=false"; }}));
+             [](TAxisRow& row) { row.extra.paramUpdateQuery = "?action=update&root.PTZ.ImageSource.I0.PTZEnabled=false"; }}));
     Add("CQVPeriphAXISP3343", "CQVPeriphAXISP3344", 0x0101002c, "AXIS P3344/-V/-VE",
         All({SizesOnly(kSetK), Firmware("5.40.9.4")}));
     Add(g5, "CQVPeriphAXISP3346", 0x01010048, "AXIS P3346/-V/-VE", camera(kCodecsMH, kSetL));
@@ -396,10 +410,10 @@ void AxisTable::AddPAndQSeries()
     Add("CQVPeriphAXISP5512", "CQVPeriphAXISP5522", 0x0101004e, "AXIS P5522/-E", All({SizesOnly(kSetR), Firmware({})}));
     Add("CQVPeriphAXISP5522", "CQVPeriphAXISP5532", 0x01010047, "AXIS P5532/-E", kNothing);
     Add("CQVPeriphAXISP5532", "CQVPeriphAXISP5534", 0x01010038, "AXIS P5534/-E", SizesOnly(kSetS));
-    Add(g5, "CQVPeriphAXISP8221", 0x04020001, "AXIS P8221", All({kTwoWayAudio, IO(0, 0, 8), [](TAxisModel& row) {
-                                                                     row.channelCount = 0;
-                                                                     row.codecs = {};
-                                                                     row.asTemplate = false;
+    Add(g5, "CQVPeriphAXISP8221", 0x04020001, "AXIS P8221", All({kTwoWayAudio, IO(0, 0, 8), [](TAxisRow& row) {
+                                                                     row.model.channelCount = 0;
+                                                                     row.extra.codecs = {};
+                                                                     row.extra.asTemplate = false;
                                                                  }}));
     Add(g5, "CQVPeriphAXISP8513", 0x0101006c, "AXIS P8513", Video(kCodecsMH, kSetU));
     Add("CQVPeriphAXISP8513", "CQVPeriphAXISP8514", 0x01010057, "AXIS P8514", SizesOnly(kSetK));
@@ -411,15 +425,15 @@ void AxisTable::AddPAndQSeries()
     Add("CQVPeriphAXISQ1910", "CQVPeriphAXISQ1921", 0x0101004c, "AXIS Q1921/-E", SizesOnly(kSetY));
     Add("CQVPeriphAXISQ1921", "CQVPeriphAXISQ1922", 0x0101006d, "AXIS Q1922/-E", SizesOnly(kSetZ));
     Add(g5, "CQVPeriphAXISQ3708", 0x01010079, "AXIS Q3708-PVE",
-        All({Video(kCodecsMH, kSetQ3708), Firmware("5.95.4.1"), Driver(AxisDriver::MultiSensor), [](TAxisModel& row) {
-                 row.channelCount = 3;
-                 row.rotations = TCapabilityList();
-                 row.ptzModes = TPTZCaps();
+        All({Video(kCodecsMH, kSetQ3708), Firmware("5.95.4.1"), Driver(AxisDriver::MultiSensor), [](TAxisRow& row) {
+                 row.model.channelCount = 3;
+                 row.model.rotations = TCapabilityList();
+                 SetPtzModes(row, {});
              }}));
     Add(g5, "CQVPeriphAXISQ6000", 0x01010075, "AXIS Q6000-E",
-        All({Video(kCodecsMH, kSetQ6000), Firmware("5.65.1"), Driver(AxisDriver::MultiSensor), kPtzAxes, [](TAxisModel& row) {
-                 row.channelCount = 4;
-                 row.ptzModes = TPTZCaps{.relative = true, .continuous = true, .center = true};
+        All({Video(kCodecsMH, kSetQ6000), Firmware("5.65.1"), Driver(AxisDriver::MultiSensor), kPtzAxes, [](TAxisRow& row) {
+                 row.model.channelCount = 4;
+                 SetPtzModes(row, {.relative = true, .continuous = true, .center = true});
              }}));
     Add(g5, "CQVPeriphAXISQ6032", 0x01010034, "AXIS Q6032/-E/-C", All({Video(kCodecsMH, kSetQ), kPtzAxes, IO(0, 0, 4)}));
     Add("CQVPeriphAXISQ6032", "CQVPeriphAXISQ6034", 0x01010044, "AXIS Q6034/-E/-C", SizesOnly(kSetS));
@@ -428,14 +442,14 @@ void AxisTable::AddPAndQSeries()
     Add(g5, "CQVPeriphAXISP7210", 0x02010015, "AXIS P7210 - 4 channels",
         All({Server(4, "CQVPeriphAXISP7210Child"), kTwoWayAudio, IO(0, 0, 4)}));
     Add("CQVPeriphAXISP7210", "CQVPeriphAXISP7214", 0x02010016, "AXIS P7214",
-        All({Server(4, "CQVPeriphAXISP7214Child"), [](TAxisModel& row) {
-                 row.audioInCount = 2;
-                 row.p7214AudioChannels = true;
+        All({Server(4, "CQVPeriphAXISP7214Child"), [](TAxisRow& row) {
+                 row.extra.audioInCount = 2;
+                 row.extra.p7214AudioChannels = true;
              }}));
     Add("CQVPeriphAXISP7214", "CQVPeriphAXISP7224", 0x02010017, "AXIS P7224",
-        All({Server(4, "CQVPeriphAXISP7224Child"), [](TAxisModel& row) { row.p7214AudioChannels = false; }}));
+        All({Server(4, "CQVPeriphAXISP7224Child"), [](TAxisRow& row) { row.extra.p7214AudioChannels = false; }}));
     Add(g5, "CQVPeriphAXISQ7401", 0x02010010, "AXIS Q7401",
-        All({Server(1, "CQVPeriphAXISQ7401Child"), [](TAxisModel& row) { row.serverKeepsNoAddress = true; }}));
+        All({Server(1, "CQVPeriphAXISQ7401Child"), [](TAxisRow& row) { row.extra.serverKeepsNoAddress = true; }}));
     Add("CQVPeriphAXISQ7401", "CQVPeriphAXISQ7404", 0x02010011, "AXIS Q7404", Server(4, "CQVPeriphAXISQ7404Child"));
     Add("CQVPeriphAXISQ7404", "CQVPeriphAXISQ7406", 0x02010004, "AXIS Q7406", Server(6, "CQVPeriphAXISQ7406Child"));
     Add(g5, "CQVPeriphAXISQ7411", 0x02010018, "AXIS Q7411",
@@ -463,31 +477,31 @@ const AxisTable& GetTable()
     return table;
 }
 
-DeviceMaker MakerOf(const TAxisModel& row)
+DeviceMaker MakerOf(const TAxisRow& row)
 {
     return [&row] { return std::unique_ptr<CQVPeriphBasic>(MakeAxisDevice(row)); };
 }
 
 } // namespace
 
-const std::vector<TAxisModel>& GetAxisModels()
+const std::vector<TAxisRow>& GetAxisRows()
 {
     return GetTable().GetRows();
 }
 
-const TAxisModel* FindAxisModel(std::string_view className)
+const TAxisRow* FindAxisRow(std::string_view className)
 {
     return GetTable().Find(className);
 }
 
-const TAxisModel& GetAxisModel(std::string_view className)
+const TAxisRow& GetAxisRow(std::string_view className)
 {
     return GetTable().Get(className);
 }
 
-std::unique_ptr<CQVPeriphAXIS> MakeAxisDevice(const TAxisModel& row)
+std::unique_ptr<CQVPeriphAXIS> MakeAxisDevice(const TAxisRow& row)
 {
-    switch (row.driver)
+    switch (row.extra.driver)
     {
     case AxisDriver::Detecting: return std::make_unique<CQVPeriphAXIS_Universal>(row);
     case AxisDriver::MultiView: return std::make_unique<CQVPeriphAXISMultiView>(row);
@@ -507,25 +521,26 @@ std::vector<TTypeRow> ListTypes()
     std::vector<TTypeRow> types{
         {CQVPeriphAXIS_Universal::kType, MakeDevice<CQVPeriphAXIS_Universal>},
         {CQVPeriphAXIS_ServeurUniversal::kType, MakeDevice<CQVPeriphAXIS_ServeurUniversal>},
-        {0x01010007, MakerOf(GetAxisModel("CQVPeriphAXIS206")), {}, hidden},
-        {0x01010024, MakeDevice<CQVPeriphAXIS_Universal>, MakerOf(GetAxisModel("CQVPeriphAXISM1011")), hidden},
+        {0x01010007, MakerOf(GetAxisRow("CQVPeriphAXIS206")), {}, hidden},
+        {0x01010024, MakeDevice<CQVPeriphAXIS_Universal>, MakerOf(GetAxisRow("CQVPeriphAXISM1011")), hidden},
     };
-    for (const TAxisModel& row : GetAxisModels())
+    for (const TAxisRow& row : GetAxisRows())
     {
-        if (row.driver == AxisDriver::Base)
+        if (row.extra.driver == AxisDriver::Base)
             continue;
-        const CatalogueEntry entry = row.asTemplate || row.channel != AxisChannelKind::None ? hidden : CatalogueEntry::Listed;
-        if (row.asTemplate)
-            types.push_back({row.type, MakeDevice<CQVPeriphAXIS_Universal>, MakerOf(row), entry});
+        const CatalogueEntry entry =
+            row.extra.asTemplate || row.extra.channel != AxisChannelKind::None ? hidden : CatalogueEntry::Listed;
+        if (row.extra.asTemplate)
+            types.push_back({row.model.type, MakeDevice<CQVPeriphAXIS_Universal>, MakerOf(row), entry});
         else
-            types.push_back({row.type, MakerOf(row), {}, entry});
+            types.push_back({row.model.type, MakerOf(row), {}, entry});
     }
     return types;
 }
 
 std::vector<TModelRule> ListModelRules()
 {
-    const auto model = [](std::string_view className) { return MakerOf(GetAxisModel(className)); };
+    const auto model = [](std::string_view className) { return MakerOf(GetAxisRow(className)); };
     constexpr auto axis = BrandIndex::Axis;
     return {
         {axis, ModelEquals({"AXIS 2420"}), model("CQVPeriphAXIS2420")},

@@ -44,7 +44,9 @@ TVideoCodecCaps DescribeCodec(std::string_view codec, const TCapabilityList& siz
     return caps;
 }
 
-TCapabilityList DefaultRotations(AxisGeneration generation)
+} // namespace
+
+TCapabilityList GetAxisRotations(AxisGeneration generation)
 {
     if (generation == AxisGeneration::V5)
         return {0, 90, 180, 270};
@@ -53,37 +55,29 @@ TCapabilityList DefaultRotations(AxisGeneration generation)
     return rotations;
 }
 
-} // namespace
-
-TDeviceModel TAxisModel::ToDeviceModel() const
+TDeviceModel DescribeAxis(const TAxisRow& row)
 {
-    const bool twoStreams = generation >= AxisGeneration::V4;
-    TDeviceModel model{.type = type, .name = name, .testedFirmware = testedFirmware, .channelCount = channelCount};
-    model.streamCounts = twoStreams ? TStreamCounts{2, 2} : TStreamCounts{1, 1};
-    model.rotations = rotations.value_or(DefaultRotations(generation));
-    for (const std::string_view codec : codecs)
-        model.firstStream.push_back({codec, DescribeCodec(codec, sizes, generation)});
+    const AxisGeneration generation = row.extra.generation;
+    TDeviceModel model = row.model;
+    model.streamCounts = generation >= AxisGeneration::V4 ? TStreamCounts{2, 2} : TStreamCounts{1, 1};
+    model.firstStream.clear();
+    for (const std::string_view codec : row.extra.codecs)
+        model.firstStream.push_back({codec, DescribeCodec(codec, row.extra.sizes, generation)});
     model.secondStream = model.firstStream;
-    model.audioIn = audioIn;
-    model.audioOut = audioOut;
-    model.ptz =
-        ptzModes.value_or(TPTZCaps{.relative = true, .continuous = true, .absolute = true, .preposition = true, .center = true});
-    model.ptz.panTilt = model.ptz.zoom = ptzAxes;
-    model.io = io;
     return model;
 }
 
-CQVPeriphAXIS::CQVPeriphAXIS(TAxisModel model) : CQVPeriphModel(model.ToDeviceModel()), m_row(std::move(model))
+CQVPeriphAXIS::CQVPeriphAXIS(TAxisRow row) : CQVPeriphModel(DescribeAxis(row)), m_row(std::move(row))
 {
-    switch (m_row.channel)
+    switch (m_row.extra.channel)
     {
     case AxisChannelKind::None: break;
     case AxisChannelKind::UsesServerAddress: MakeChannel(); break;
     case AxisChannelKind::OwnAddress: MakeChannel(true); break;
     }
-    if (m_row.IsServer())
+    if (m_row.extra.IsServer())
         MakeVideoServer(GetDeviceFactory());
-    if (m_row.serverKeepsNoAddress)
+    if (m_row.extra.serverKeepsNoAddress)
         SetOwnAddress(false);
     CQVPeriphAXIS::BuildDescriptor(true);
 }
@@ -95,7 +89,7 @@ CQVPeriphAXIS::~CQVPeriphAXIS()
 
 int CQVPeriphAXIS::HasAudioIn() const
 {
-    return m_row.audioInCount >= 0 ? m_row.audioInCount : CQVPeriphModel::HasAudioIn();
+    return m_row.extra.audioInCount >= 0 ? m_row.extra.audioInCount : CQVPeriphModel::HasAudioIn();
 }
 
 TCapabilityList CQVPeriphAXIS::GetAudioInBitRates(std::string_view codec) const
@@ -110,34 +104,34 @@ TCapabilityList CQVPeriphAXIS::GetAudioOutBitRates(std::string_view codec) const
 
 std::string CQVPeriphAXIS::GetParamUpdateQuery() const
 {
-    return std::string(m_row.paramUpdateQuery);
+    return std::string(m_row.extra.paramUpdateQuery);
 }
 
 std::string CQVPeriphAXIS::GetPtzPath() const
 {
-    return "/axis-cgi/com/ptz.cgi?" + std::string(m_row.pathSuffix);
+    return "/axis-cgi/com/ptz.cgi?" + std::string(m_row.extra.pathSuffix);
 }
 
 std::string CQVPeriphAXIS::GetMjpegPath() const
 {
-    return HasPtzBuilders() ? "/axis-cgi/mjpg/video.cgi?" + std::string(m_row.pathSuffix) : std::string();
+    return HasPtzBuilders() ? "/axis-cgi/mjpg/video.cgi?" + std::string(m_row.extra.pathSuffix) : std::string();
 }
 
 std::string CQVPeriphAXIS::GetMpeg4Path() const
 {
-    return HasPtzBuilders() ? "/mpeg4/media.amp?" + std::string(m_row.pathSuffix) : std::string();
+    return HasPtzBuilders() ? "/mpeg4/media.amp?" + std::string(m_row.extra.pathSuffix) : std::string();
 }
 
 std::string CQVPeriphAXIS::GetJpegPath() const
 {
-    return "/axis-cgi/jpg/image.cgi?" + std::string(m_row.pathSuffix);
+    return "/axis-cgi/jpg/image.cgi?" + std::string(m_row.extra.pathSuffix);
 }
 
 CQVVideoBasic* CQVPeriphAXIS::CreateVideo(std::string_view codec, int listIndex)
 {
-    if (m_row.IsServer() || !GetDescriptor().HasVideo(listIndex))
+    if (m_row.extra.IsServer() || !GetDescriptor().HasVideo(listIndex))
         return nullptr;
-    if (m_row.generation == AxisGeneration::V5)
+    if (m_row.extra.generation == AxisGeneration::V5)
         return Attach(std::make_unique<CQVVideoAXIS_5xx>(), listIndex);
     if (codec == kCodecMJPEG)
         return Attach(std::make_unique<CQVVideoAXIS>(), listIndex);
@@ -151,7 +145,7 @@ CQVAudioBasic* CQVPeriphAXIS::CreateAudio()
 {
     if (!GetDescriptor().HasAudioIn())
         return nullptr;
-    if (m_row.generation != AxisGeneration::V5 || !GetDescriptor().HasVideo(0))
+    if (m_row.extra.generation != AxisGeneration::V5 || !GetDescriptor().HasVideo(0))
     {
         QV_WARNING("device", "%s: no audio input, its request is unknown for this model", GetTypeName().c_str());
         return nullptr;
@@ -168,7 +162,7 @@ CQVAudioSpeakerBasic* CQVPeriphAXIS::CreateAudioSpeaker()
 
 CQVModuleIOBasic* CQVPeriphAXIS::CreateModuleIO()
 {
-    switch (m_row.moduleIO)
+    switch (m_row.extra.moduleIO)
     {
     case AxisModuleIO::A8004: return Attach(std::make_unique<CQVModuleIOAxisA8004>());
     case AxisModuleIO::A8105: return Attach(std::make_unique<CQVModuleIOAxisA8105>());
@@ -178,27 +172,27 @@ CQVModuleIOBasic* CQVPeriphAXIS::CreateModuleIO()
     }
     if (!GetDescriptor().HasIO())
         return nullptr;
-    if (m_row.generation == AxisGeneration::V5)
+    if (m_row.extra.generation == AxisGeneration::V5)
         return Attach(std::make_unique<CQVModuleIOAxis_5xx>());
     return Attach(std::make_unique<CQVModuleIOAxis>());
 }
 
 CQVPTZBasic* CQVPeriphAXIS::CreatePTZ()
 {
-    if (m_row.generation != AxisGeneration::V5)
+    if (m_row.extra.generation != AxisGeneration::V5)
         return CQVPeriphModel::CreatePTZ();
     return GetDescriptor().HasPTZ() ? Attach(std::make_unique<CQVPTZHTTP2>(false)) : nullptr;
 }
 
 CQVPeriphBasic* CQVPeriphAXIS::CreateChild(int channel)
 {
-    const TAxisModel* row = m_row.IsServer() ? FindAxisModel(m_row.channelClass) : nullptr;
+    const TAxisRow* row = m_row.extra.IsServer() ? FindAxisRow(m_row.extra.channelClass) : nullptr;
     return row ? AddChannel(MakeAxisDevice(*row), channel) : nullptr;
 }
 
 CQVPeriphAXIS* CQVPeriphAXIS::AddChannel(std::unique_ptr<CQVPeriphAXIS> child, int channel)
 {
-    if (m_row.p7214AudioChannels)
+    if (m_row.extra.p7214AudioChannels)
     {
         child->GetDescriptor().audioIn.channelCount = channel < 2 ? 1 : 0;
     }

@@ -44,24 +44,16 @@ enum class AxisDriver
     MultiSensor
 };
 
-// What a model row holds. A row starts as a copy of its parent's, so a field that it does not set is inherited.
-struct TAxisModel
+// What an AXIS model row holds beside its model. A row starts as a copy of its parent's, so a field that it does not set is
+// inherited. The model names the type code, name, firmware, channels, sound, PTZ and I/O, and the generation's rotations;
+// DescribeAxis adds the streams, each of `codecs` at `sizes` as the generation offers it.
+struct TAxisExtra
 {
     std::string_view className;
     AxisGeneration generation = AxisGeneration::Vendor;
-    PeriphType type = 0x01010000;
-    std::string name = "AXIS";
-    std::string testedFirmware = {};
-    int channelCount = 1;
-    std::optional<TCapabilityList> rotations = {}; // the generation's when unset
     CodecNames codecs = {kCodecMJPEG};
     TCapabilityList sizes = {};
-    CodecNames audioIn = {};
-    CodecNames audioOut = {};
     int audioInCount = -1; // -1: 1 when there is an audio-in codec
-    bool ptzAxes = false;
-    std::optional<TPTZCaps> ptzModes = {}; // all five when unset
-    TIOCaps io = {};
     AxisModuleIO moduleIO = AxisModuleIO::Generation;
     std::string_view pathSuffix = {}; // after every stream and PTZ path
     std::string_view paramUpdateQuery = {};
@@ -73,25 +65,33 @@ struct TAxisModel
     bool asTemplate = false; // the factory gives the universal driver with this row's capabilities
 
     bool IsServer() const { return !channelClass.empty(); }
-    TDeviceModel ToDeviceModel() const;
 };
+
+using TAxisRow = TModelRow<TAxisExtra>;
+
+// The PTZ modes of every generation, until a row says otherwise; the axes are the model's own.
+inline constexpr TPTZCaps kAxisPtzModes{
+    .relative = true, .continuous = true, .absolute = true, .preposition = true, .center = true};
+
+TCapabilityList GetAxisRotations(AxisGeneration generation);
+TDeviceModel DescribeAxis(const TAxisRow& row);
 
 class CQVPeriphAXIS : public CQVPeriphModel
 {
 public:
     static constexpr std::string_view kName = "CQVPeriphAXIS"; // the interface of the vendor's streams
-    explicit CQVPeriphAXIS(TAxisModel model);
+    explicit CQVPeriphAXIS(TAxisRow row);
     ~CQVPeriphAXIS() override;
 
-    std::string_view GetClassName() const override { return m_row.className; }
-    const TAxisModel& GetRow() const { return m_row; }
+    std::string_view GetClassName() const override { return m_row.extra.className; }
+    const TAxisRow& GetRow() const { return m_row; }
 
     int HasAudioIn() const override;
     TCapabilityList GetAudioInBitRates(std::string_view codec) const override;
     TCapabilityList GetAudioOutBitRates(std::string_view codec) const override;
 
     // The vendor's paths, each ending where the caller appends its query.
-    int GetApiGeneration() const { return static_cast<int>(m_row.generation); }
+    int GetApiGeneration() const { return static_cast<int>(m_row.extra.generation); }
     std::string GetParamPath() const { return "/axis-cgi/admin/param.cgi?"; }
     std::string GetParamUpdateQuery() const;
     std::string GetPtzPath() const;
@@ -126,10 +126,10 @@ protected:
     CQVPeriphAXIS* AddChannel(std::unique_ptr<CQVPeriphAXIS> child, int channel);
 
 private:
-    bool HasPtzBuilders() const { return m_row.generation >= AxisGeneration::V2; }
+    bool HasPtzBuilders() const { return m_row.extra.generation >= AxisGeneration::V2; }
     std::string BuildServerPresetRequest(std::string_view action, const CQVPTZPosition& preset) const;
 
-    const TAxisModel m_row;
+    const TAxisRow m_row;
 };
 
 // The detecting drivers. Their capabilities are what the descriptor holds, so a rebuild keeps what was detected or loaded.
@@ -140,7 +140,7 @@ public:
     static constexpr std::string_view kFamilyName = "AXIS (VAPIX V3.0)";
 
     CQVPeriphAXIS_Universal();
-    explicit CQVPeriphAXIS_Universal(TAxisModel model); // a model that fixes its identity and its I/O
+    explicit CQVPeriphAXIS_Universal(TAxisRow row); // a model that fixes its identity and its I/O
     ~CQVPeriphAXIS_Universal() override;
 
     std::string GetDisplayName() const override;
@@ -175,7 +175,7 @@ public:
 };
 
 // The model rows, by class name: null for a name that has none, or (Get) the row that the caller knows is there.
-const TAxisModel* FindAxisModel(std::string_view className);
-const TAxisModel& GetAxisModel(std::string_view className);
-const std::vector<TAxisModel>& GetAxisModels();
-std::unique_ptr<CQVPeriphAXIS> MakeAxisDevice(const TAxisModel& row); // of the row's own class
+const TAxisRow* FindAxisRow(std::string_view className);
+const TAxisRow& GetAxisRow(std::string_view className); // one that the table holds: else it refuses, as it is built
+const std::vector<TAxisRow>& GetAxisRows();
+std::unique_ptr<CQVPeriphAXIS> MakeAxisDevice(const TAxisRow& row); // of the row's own class

@@ -12,14 +12,13 @@ namespace
 
 constexpr std::string_view kListQuery = "/axis-cgi/param.cgi?action=list&group=";
 
-TAxisModel MakeUniversalRow(std::string_view className, PeriphType type, AxisChannelKind channel = AxisChannelKind::None)
+TAxisRow MakeUniversalRow(std::string_view className, PeriphType type, AxisChannelKind channel = AxisChannelKind::None)
 {
-    return {.className = className,
-            .generation = AxisGeneration::V5,
-            .type = type,
-            .name = {},
-            .codecs = {kCodecMJPEG, kCodecMPEG4, kCodecH264},
-            .channel = channel};
+    return {.model = {.type = type, .rotations = GetAxisRotations(AxisGeneration::V5), .ptz = kAxisPtzModes},
+            .extra = {.className = className,
+                      .generation = AxisGeneration::V5,
+                      .codecs = {kCodecMJPEG, kCodecMPEG4, kCodecH264},
+                      .channel = channel}};
 }
 
 CodecNames ListFlagged(const TAudioCaps& audio)
@@ -69,8 +68,8 @@ CQVPeriphAXIS_Universal::CQVPeriphAXIS_Universal()
     SetAutoDetecting(true);
 }
 
-CQVPeriphAXIS_Universal::CQVPeriphAXIS_Universal(TAxisModel model)
-    : CQVPeriphAXIS(std::move(model)), m_fixedIdentity(!GetRow().name.empty())
+CQVPeriphAXIS_Universal::CQVPeriphAXIS_Universal(TAxisRow row)
+    : CQVPeriphAXIS(std::move(row)), m_fixedIdentity(!GetRow().model.name.empty())
 {
     if (!m_fixedIdentity)
         GetDescriptor().identity.name = kFamilyName;

@@ -49,7 +49,7 @@ TCapabilityList GetMultiViewSizes(int mode, bool m3027)
                      "2048x1536", "2592x1944"});
 }
 
-CQVPeriphAXISMultiView::CQVPeriphAXISMultiView(TAxisModel model) : CQVPeriphAXIS(std::move(model))
+CQVPeriphAXISMultiView::CQVPeriphAXISMultiView(TAxisRow row) : CQVPeriphAXIS(std::move(row))
 {
     StoreDisplayMode(kOverviewMode);
     CQVPeriphAXISMultiView::BuildDescriptor(true);

@@ -20,7 +20,7 @@ class CQVPeriphAXISMultiView : public CQVPeriphAXIS
 public:
     static constexpr int kQuadViews = 4;
 
-    explicit CQVPeriphAXISMultiView(TAxisModel model);
+    explicit CQVPeriphAXISMultiView(TAxisRow row);
     ~CQVPeriphAXISMultiView() override;
 
     TCapabilityList GetDisplayModes() const override;
@@ -34,7 +34,7 @@ protected:
     void OnDisplayModeLoaded() override { InstallModeSizes(GetDisplayMode()); }
 
 private:
-    bool IsM3027() const { return GetRow().type == 0x01010077; }
+    bool IsM3027() const { return GetRow().model.type == 0x01010077; }
     void InstallModeSizes(int mode);
     void AssignViewStreams();
     void BindQuadTour(const std::vector<CQVVideoBasic*>& views);
@@ -45,14 +45,14 @@ private:
 class CQVPeriphAXISMultiSensor : public CQVPeriphAXIS
 {
 public:
-    explicit CQVPeriphAXISMultiSensor(TAxisModel model) : CQVPeriphAXIS(std::move(model)) {}
+    explicit CQVPeriphAXISMultiSensor(TAxisRow row) : CQVPeriphAXIS(std::move(row)) {}
     ~CQVPeriphAXISMultiSensor() override;
 
     void ApplySettings() override;
     void SyncFromObjects() override;
 
 private:
-    int GetViewCount() const { return GetRow().channelCount; }
+    int GetViewCount() const { return GetRow().model.channelCount; }
     void BuildViewVideos();
     void NumberViews();
 

@@ -6,53 +6,53 @@
 namespace
 {
 
-using Change = RowChange<TCanonModel>;
-constexpr auto All = AllChanges<TCanonModel>;
+using Change = RowChange<TCanonRow>;
+constexpr auto All = AllChanges<TCanonRow>;
 
-const Change kAudio = [](TCanonModel& row) { row.audioIn = row.audioOut = {kCodecG711Mu}; };
-const Change kAudioIn = [](TCanonModel& row) { row.audioIn = {kCodecG711Mu}; };
-const Change kPtzAxes = [](TCanonModel& row) { row.ptzAxes = true; };
-const Change kNothing = [](TCanonModel&) {};
+const Change kAudio = [](TCanonRow& row) { row.model.audioIn = row.model.audioOut = {kCodecG711Mu}; };
+const Change kAudioIn = [](TCanonRow& row) { row.model.audioIn = {kCodecG711Mu}; };
+const Change kPtzAxes = [](TCanonRow& row) { row.model.ptz.panTilt = row.model.ptz.zoom = true; };
+const Change kNothing = [](TCanonRow&) {};
 
 Change IO(int32_t inputs, int32_t outputs)
 {
-    return [=](TCanonModel& row) { row.io = {.inputs = inputs, .outputs = outputs}; };
+    return [=](TCanonRow& row) { row.model.io = {.inputs = inputs, .outputs = outputs}; };
 }
 
 Change Modes(TCapabilityList modes, std::optional<int> initial = {})
 {
-    return [=](TCanonModel& row) {
-        row.displayModes = modes;
+    return [=](TCanonRow& row) {
+        row.model.displayModes = modes;
         if (initial)
-            row.initialMode = *initial;
+            row.extra.initialMode = *initial;
     };
 }
 
 Change Firmware(std::string firmware)
 {
-    return [=](TCanonModel& row) { row.testedFirmware = firmware; };
+    return [=](TCanonRow& row) { row.model.testedFirmware = firmware; };
 }
 
 // The VB-H43 family: three modes, the S sizes, the stream parameters of the S generation and a video form of its own.
-const Change kH43 = [](TCanonModel& row) {
-    row.displayModes = {47, 48, 49};
-    row.initialMode = 49;
-    row.modeSizes = CanonModeSizes::S;
-    row.streamForm = CanonStreamForm::Sxx;
-    row.videoForm = CanonVideoForm::H43;
+const Change kH43 = [](TCanonRow& row) {
+    row.model.displayModes = {47, 48, 49};
+    row.extra.initialMode = 49;
+    row.extra.modeSizes = CanonModeSizes::S;
+    row.extra.streamForm = CanonStreamForm::Sxx;
+    row.extra.videoForm = CanonVideoForm::H43;
 };
 
 // The M generation models that stream over RTSP.
-const Change kM42 = [](TCanonModel& row) {
-    row.rtspStreams = true;
-    row.displayModes = {47, 48};
-    row.initialMode = 48;
-    row.modeSizes = CanonModeSizes::M;
-    row.streamForm = CanonStreamForm::M42;
-    row.videoForm = CanonVideoForm::M42;
+const Change kM42 = [](TCanonRow& row) {
+    row.extra.rtspStreams = true;
+    row.model.displayModes = {47, 48};
+    row.extra.initialMode = 48;
+    row.extra.modeSizes = CanonModeSizes::M;
+    row.extra.streamForm = CanonStreamForm::M42;
+    row.extra.videoForm = CanonVideoForm::M42;
 };
 
-class CanonTable : public TDerivedRows<TCanonModel>
+class CanonTable : public TDerivedRows<TCanonRow>
 {
 public:
     CanonTable();
@@ -60,18 +60,18 @@ public:
 private:
     void Add(std::string_view parent, std::string_view className, PeriphType type, std::string name, const Change& change)
     {
-        TCanonModel row = CopyOf(parent, className);
-        row.type = type;
-        row.name = std::move(name);
-        row.listed = true;
+        TCanonRow row = CopyOf(parent, className);
+        row.model.type = type;
+        row.model.name = std::move(name);
+        row.extra.listed = true;
         change(row);
         m_rows.push_back(std::move(row));
     }
 
     void AddGeneration(std::string_view className, std::string name, const Change& change)
     {
-        TCanonModel row = CopyOf("CQVPeriphCanon", className);
-        row.name = std::move(name);
+        TCanonRow row = CopyOf("CQVPeriphCanon", className);
+        row.model.name = std::move(name);
         change(row);
         m_rows.push_back(std::move(row));
     }
@@ -79,24 +79,24 @@ private:
 
 CanonTable::CanonTable()
 {
-    m_rows.push_back({.className = "CQVPeriphCanon", .listed = false});
-    AddGeneration("CQVPeriphCanon_Cxx", "Canon Cxx", [](TCanonModel& row) { row.generation = CanonGeneration::Cxx; });
-    AddGeneration("CQVPeriphCanon_Hxx", "Canon Hxx", [](TCanonModel& row) {
-        row.generation = CanonGeneration::Hxx;
-        row.streamForm = CanonStreamForm::Hxx;
-        row.videoForm = CanonVideoForm::Hxx;
+    m_rows.push_back({.model = {.type = 0x01190000, .name = "Canon"}, .extra = {.className = "CQVPeriphCanon", .listed = false}});
+    AddGeneration("CQVPeriphCanon_Cxx", "Canon Cxx", [](TCanonRow& row) { row.extra.generation = CanonGeneration::Cxx; });
+    AddGeneration("CQVPeriphCanon_Hxx", "Canon Hxx", [](TCanonRow& row) {
+        row.extra.generation = CanonGeneration::Hxx;
+        row.extra.streamForm = CanonStreamForm::Hxx;
+        row.extra.videoForm = CanonVideoForm::Hxx;
     });
-    AddGeneration("CQVPeriphCanon_Mxx", "Canon Mxx", [](TCanonModel& row) {
-        row.generation = CanonGeneration::Mxx;
-        row.videoForm = CanonVideoForm::Mxx;
+    AddGeneration("CQVPeriphCanon_Mxx", "Canon Mxx", [](TCanonRow& row) {
+        row.extra.generation = CanonGeneration::Mxx;
+        row.extra.videoForm = CanonVideoForm::Mxx;
     });
-    AddGeneration("CQVPeriphCanon_Sxx", "Canon Sxx", [](TCanonModel& row) {
-        row.generation = CanonGeneration::Sxx;
-        row.displayModes = {47, 48, 49};
-        row.initialMode = 47;
-        row.modeSizes = CanonModeSizes::S;
-        row.streamForm = CanonStreamForm::Sxx;
-        row.videoForm = CanonVideoForm::Sxx;
+    AddGeneration("CQVPeriphCanon_Sxx", "Canon Sxx", [](TCanonRow& row) {
+        row.extra.generation = CanonGeneration::Sxx;
+        row.model.displayModes = {47, 48, 49};
+        row.extra.initialMode = 47;
+        row.extra.modeSizes = CanonModeSizes::S;
+        row.extra.streamForm = CanonStreamForm::Sxx;
+        row.extra.videoForm = CanonVideoForm::Sxx;
     });
 
     const auto cxx = "CQVPeriphCanon_Cxx";
@@ -116,7 +116,7 @@ CanonTable::CanonTable()
     Add(mxx, "CQVPeriphCanonVBM700F", 0x01190004, "Canon VB-M700F", All({kAudio, IO(2, 2)}));
     Add(mxx, "CQVPeriphCanonVBM600", 0x01190006, "Canon VB-M600/D/VE", All({kAudio, IO(2, 2)}));
     Add(mxx, "CQVPeriphCanonVBM42", 0x01190011, "Canon VB-M42",
-        All({kM42, [](TCanonModel& row) { row.sxxCbrBitRates = true; }, kAudio, kPtzAxes, IO(2, 2)}));
+        All({kM42, [](TCanonRow& row) { row.extra.sxxCbrBitRates = true; }, kAudio, kPtzAxes, IO(2, 2)}));
     Add(mxx, "CQVPeriphCanonVBM620VE", 0x01190014, "Canon VB-M620VE", All({kM42, kAudio, IO(2, 2)}));
     Add(sxx, "CQVPeriphCanonVBM50B", 0x01190017, "Canon VB-M50B", All({Modes({47, 48}), kAudio, kPtzAxes, IO(2, 2)}));
     Add(sxx, "CQVPeriphCanonVBS30D", 0x0119000a, "Canon VB-S30D/VE", All({Firmware("1.0.0"), kAudioIn, kPtzAxes, IO(1, 1)}));
@@ -127,7 +127,7 @@ CanonTable::CanonTable()
     Add("CQVPeriphCanonVBS800D", "CQVPeriphCanonVBS805D", 0x0119000f, "Canon VB-S805D", Modes({47, 48}, 48));
     Add("CQVPeriphCanonVBS900F", "CQVPeriphCanonVBS905F", 0x0119000e, "Canon VB-S905F", Modes({47, 48}, 48));
     Add("CQVPeriphCanonVBS905F", "CQVPeriphCanonVBR11", 0x01190015, "Canon VB-R11/VE",
-        All({[](TCanonModel& row) { row.audioOut = {kCodecG711Mu}; }, kPtzAxes, IO(2, 2)}));
+        All({[](TCanonRow& row) { row.model.audioOut = {kCodecG711Mu}; }, kPtzAxes, IO(2, 2)}));
     Add("CQVPeriphCanonVBR11", "CQVPeriphCanonVBR10", 0x01190016, "Canon VB-R10/VE", kNothing);
     Add("CQVPeriphCanonVBR11", "CQVPeriphCanonVBR13", 0x01190018, "Canon VB-R13", Modes({49, 47, 48}));
 }
@@ -138,24 +138,24 @@ const CanonTable& GetTable()
     return table;
 }
 
-DeviceMaker MakerOf(const TCanonModel& row)
+DeviceMaker MakerOf(const TCanonRow& row)
 {
     return [&row] { return std::make_unique<CQVPeriphCanon>(row); };
 }
 
 } // namespace
 
-const std::vector<TCanonModel>& GetCanonModels()
+const std::vector<TCanonRow>& GetCanonRows()
 {
     return GetTable().GetRows();
 }
 
-const TCanonModel* FindCanonModel(std::string_view className)
+const TCanonRow* FindCanonRow(std::string_view className)
 {
     return GetTable().Find(className);
 }
 
-const TCanonModel& GetCanonModel(std::string_view className)
+const TCanonRow& GetCanonRow(std::string_view className)
 {
     return GetTable().Get(className);
 }
@@ -166,17 +166,17 @@ namespace
 std::vector<TTypeRow> ListTypes()
 {
     std::vector<TTypeRow> types;
-    for (const TCanonModel& row : GetCanonModels())
+    for (const TCanonRow& row : GetCanonRows())
     {
-        if (row.listed)
-            types.push_back({row.type, MakerOf(row)});
+        if (row.extra.listed)
+            types.push_back({row.model.type, MakerOf(row)});
     }
     return types;
 }
 
 std::vector<TModelRule> ListModelRules()
 {
-    const auto model = [](std::string_view className) { return MakerOf(GetCanonModel(className)); };
+    const auto model = [](std::string_view className) { return MakerOf(GetCanonRow(className)); };
     constexpr auto canon = BrandIndex::Canon;
     return {
         {canon, ModelEquals({"VB-M40"}), model("CQVPeriphCanonVBM40")},

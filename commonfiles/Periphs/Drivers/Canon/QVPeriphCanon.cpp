@@ -88,9 +88,11 @@ std::string SpeedOf(int32_t speed)
 
 } // namespace
 
-TDeviceModel TCanonModel::ToDeviceModel() const
+TDeviceModel DescribeCanon(const TCanonRow& row)
 {
-    TDeviceModel model{.type = type, .name = name, .testedFirmware = testedFirmware};
+    const CanonGeneration generation = row.extra.generation;
+    const bool rtspStreams = row.extra.rtspStreams;
+    TDeviceModel model = row.model;
     switch (generation)
     {
     case CanonGeneration::Vendor: model.streamCounts = {}; break;
@@ -99,7 +101,6 @@ TDeviceModel TCanonModel::ToDeviceModel() const
     case CanonGeneration::Mxx: model.streamCounts = {2, 1}; break;
     case CanonGeneration::Sxx: model.streamCounts = {}; break;
     }
-    model.displayModes = displayModes;
     FillDefaultRotations(model.rotations);
     const bool hGeneration = generation == CanonGeneration::Hxx || generation == CanonGeneration::Sxx || rtspStreams;
     CodecNames codecs;
@@ -123,7 +124,7 @@ TDeviceModel TCanonModel::ToDeviceModel() const
         {
             caps.vbrCbr = BitRateControl::Switchable;
             FillDefaultQualities(caps.vbrQualities);
-            if (sxxCbrBitRates || generation == CanonGeneration::Sxx)
+            if (row.extra.sxxCbrBitRates || generation == CanonGeneration::Sxx)
                 caps.cbrBitRates = ListOf(kBitRatesH, 32);
             else if (generation == CanonGeneration::Mxx && !rtspStreams)
                 caps.cbrBitRates = ListOf(kBitRatesM);
@@ -133,22 +134,19 @@ TDeviceModel TCanonModel::ToDeviceModel() const
         model.firstStream.push_back({codec, caps});
     }
     model.secondStream = model.firstStream;
-    model.audioIn = audioIn;
-    model.audioOut = audioOut;
-    model.ptz = {.panTilt = ptzAxes,
-                 .zoom = ptzAxes,
+    model.ptz = {.panTilt = row.model.ptz.panTilt,
+                 .zoom = row.model.ptz.zoom,
                  .relative = true,
                  .continuous = generation != CanonGeneration::Cxx,
                  .absolute = true,
                  .preposition = false,
                  .center = true};
-    model.io = io;
     return model;
 }
 
-CQVPeriphCanon::CQVPeriphCanon(TCanonModel model) : CQVPeriphModel(model.ToDeviceModel()), m_row(std::move(model))
+CQVPeriphCanon::CQVPeriphCanon(TCanonRow row) : CQVPeriphModel(DescribeCanon(row)), m_extra(std::move(row.extra))
 {
-    StoreDisplayMode(m_row.initialMode);
+    StoreDisplayMode(m_extra.initialMode);
     CQVPeriphCanon::BuildDescriptor(true);
 }
 
@@ -159,18 +157,18 @@ CQVPeriphCanon::~CQVPeriphCanon()
 
 TCapabilityList CQVPeriphCanon::GetResolutions(int stream, std::string_view codec) const
 {
-    if (m_row.modeSizes == CanonModeSizes::None)
+    if (m_extra.modeSizes == CanonModeSizes::None)
         return CQVPeriphModel::GetResolutions(stream, codec);
     if (codec != kCodecMJPEG && codec != kCodecH264)
         return {};
-    return GetModeSizes(m_row.modeSizes, GetDisplayMode());
+    return GetModeSizes(m_extra.modeSizes, GetDisplayMode());
 }
 
 // At most one MJPEG stream and two H.264 streams.
 void CQVPeriphCanon::BuildDescriptor(bool reset)
 {
     CQVPeriphModel::BuildDescriptor(reset);
-    if (m_row.generation != CanonGeneration::Sxx)
+    if (m_extra.generation != CanonGeneration::Sxx)
         return;
     CQVPeriphDescriptor& descriptor = GetDescriptor();
     descriptor.video.streamCount = 2;
@@ -187,7 +185,7 @@ void CQVPeriphCanon::BuildDescriptor(bool reset)
 
 bool CQVPeriphCanon::StreamsOverRtsp() const
 {
-    return m_row.generation == CanonGeneration::Hxx || m_row.generation == CanonGeneration::Sxx || m_row.rtspStreams;
+    return m_extra.generation == CanonGeneration::Hxx || m_extra.generation == CanonGeneration::Sxx || m_extra.rtspStreams;
 }
 
 std::string CQVPeriphCanon::GetStreamPath(int stream, const TVideoSettings& settings) const
@@ -215,17 +213,17 @@ std::string CQVPeriphCanon::GetStreamPath(int stream, const TVideoSettings& sett
 
 std::string CQVPeriphCanon::BuildStreamSettingsParams(const TVideoSettings& first, const TVideoSettings* second) const
 {
-    return BuildCanonStreamParams(m_row.streamForm, {first, second, GetDisplayMode(), GetDescriptor().HasRotations()});
+    return BuildCanonStreamParams(m_extra.streamForm, {first, second, GetDisplayMode(), GetDescriptor().HasRotations()});
 }
 
 std::string CQVPeriphCanon::BuildVideoSettingsParams(const TVideoSettings& first, const TVideoSettings* second) const
 {
-    return BuildCanonVideoParams(m_row.videoForm, {first, second, GetDisplayMode(), GetDescriptor().HasRotations()});
+    return BuildCanonVideoParams(m_extra.videoForm, {first, second, GetDisplayMode(), GetDescriptor().HasRotations()});
 }
 
 CQVVideoBasic* CQVPeriphCanon::CreateVideo(std::string_view codec, int listIndex)
 {
-    if (m_row.generation == CanonGeneration::Vendor || !GetDescriptor().HasVideo(listIndex))
+    if (m_extra.generation == CanonGeneration::Vendor || !GetDescriptor().HasVideo(listIndex))
         return nullptr;
     if (IsCxx())
         return Attach(std::make_unique<CQVVideoCanonHTTP>(), listIndex);
@@ -275,7 +273,7 @@ std::string CQVPeriphCanon::GetConnectionId() const
 
 std::string CQVPeriphCanon::BuildPtzMoveRequest(const TPTZMove& move, const CQVVideoBasic* /*video*/) const
 {
-    if (m_row.generation == CanonGeneration::Vendor)
+    if (m_extra.generation == CanonGeneration::Vendor)
         return {};
     if (IsCxx())
         return BuildCxxMove(move);
@@ -327,7 +325,7 @@ std::string CQVPeriphCanon::BuildCxxMove(const TPTZMove& move) const
 
 std::string CQVPeriphCanon::BuildPtzGotoRequest(const CQVPTZPosition& preset, int speed, const CQVVideoBasic* /*video*/) const
 {
-    if (m_row.generation == CanonGeneration::Vendor)
+    if (m_extra.generation == CanonGeneration::Vendor)
         return {};
     const int32_t pan = PtzFloatToInt(preset.GetPan());
     const int32_t tilt = PtzFloatToInt(preset.GetTilt());
@@ -342,7 +340,7 @@ std::string CQVPeriphCanon::BuildPtzGotoRequest(const CQVPTZPosition& preset, in
 
 std::string CQVPeriphCanon::BuildPtzPositionRequest(const CQVVideoBasic* /*video*/) const
 {
-    if (m_row.generation == CanonGeneration::Vendor)
+    if (m_extra.generation == CanonGeneration::Vendor)
         return {};
     return IsCxx() ? "/-wvhttp-01-/CameraPosition" : GetCameraInfoPath();
 }

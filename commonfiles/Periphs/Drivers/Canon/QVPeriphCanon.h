@@ -1,5 +1,5 @@
 // The drivers of Canon cameras. One class speaks the vendor's HTTP interface for its four generations; a model is a row of data
-// (CanonModels.cpp) that names its generation, its capabilities, its display modes and the forms of its settings request.
+// (CanonRows.cpp) that names its generation, its capabilities, its display modes and the forms of its settings request.
 //
 // Threads are as for CQVPeriphBasic. The path getters and the builders only read the device, so the threads of its streams and
 // of its PTZ manager call them.
@@ -25,38 +25,34 @@ enum class CanonModeSizes
     M  // 48, and any other
 };
 
-struct TCanonModel
+// What a Canon model row holds beside its model. A row starts as a copy of its parent's, so what it does not set is inherited.
+struct TCanonExtra
 {
     std::string_view className;
     CanonGeneration generation = CanonGeneration::Vendor;
-    PeriphType type = 0x01190000;
-    std::string name = "Canon";
-    std::string testedFirmware = {};
-    TCapabilityList displayModes = {};
     int initialMode = CQVPeriphBasic::kNoDisplayMode;
     CanonModeSizes modeSizes = CanonModeSizes::None;
     bool rtspStreams = false;    // the M generation models that stream over RTSP as the H generation does
     bool sxxCbrBitRates = false; // 32 kbit/s, then the H list
     CanonStreamForm streamForm = CanonStreamForm::None;
     CanonVideoForm videoForm = CanonVideoForm::Cxx;
-    CodecNames audioIn = {};
-    CodecNames audioOut = {};
-    bool ptzAxes = false;
-    TIOCaps io = {};
     bool listed = true; // a model rather than a base
-
-    TDeviceModel ToDeviceModel() const;
 };
+
+// The model names the type code, name, tested firmware, display modes, sound, I/O and whether the camera pans, tilts and zooms;
+// DescribeCanon adds the streams and the PTZ modes of the generation.
+using TCanonRow = TModelRow<TCanonExtra>;
+
+TDeviceModel DescribeCanon(const TCanonRow& row);
 
 class CQVPeriphCanon : public CQVPeriphModel
 {
 public:
     static constexpr std::string_view kName = "CQVPeriphCanon"; // the interface of the vendor's streams
-    explicit CQVPeriphCanon(TCanonModel model);
+    explicit CQVPeriphCanon(TCanonRow row);
     ~CQVPeriphCanon() override;
 
-    std::string_view GetClassName() const override { return m_row.className; }
-    const TCanonModel& GetRow() const { return m_row; }
+    std::string_view GetClassName() const override { return m_extra.className; }
 
     TCapabilityList GetResolutions(int stream, std::string_view codec) const override;
     void BuildDescriptor(bool reset) override;
@@ -86,17 +82,17 @@ protected:
     void OnDisplayModeLoaded() override { BuildDescriptor(true); }
 
 private:
-    bool IsCxx() const { return m_row.generation == CanonGeneration::Cxx; }
+    bool IsCxx() const { return m_extra.generation == CanonGeneration::Cxx; }
     bool StreamsOverRtsp() const;
     std::string GetConnectionId() const;
     std::string BuildCxxMove(const TPTZMove& move) const;
 
-    const TCanonModel m_row;
+    const TCanonExtra m_extra;
 };
 
 // Reads "pan_current_value=", "tilt_current_value=" and "zoom_current_value=" lines; VALID once all three were there.
 void ReadCanonPosition(std::string_view reply, CQVPTZPosition& preset);
 
-const TCanonModel* FindCanonModel(std::string_view className);
-const TCanonModel& GetCanonModel(std::string_view className); // one that the caller knows is there
-const std::vector<TCanonModel>& GetCanonModels();
+const TCanonRow* FindCanonRow(std::string_view className);
+const TCanonRow& GetCanonRow(std::string_view className); // one that the table holds: else it refuses, as it is built
+const std::vector<TCanonRow>& GetCanonRows();

@@ -27,11 +27,7 @@ std::vector<TVideoCodecModel> SingleCodecs(const TCapabilityList& rates)
 std::vector<TVideoCodecModel> NipcaCodecs()
 {
     const TVideoCodecCaps mjpeg{.resolutions = NipcaSizes(), .qualities = kVendorQualities, .frameRates = RateRange(1, 30)};
-    TVideoCodecCaps coded = mjpeg;
-    coded.gov = true;
-    coded.vbrCbr = BitRateControl::Switchable;
-    coded.vbrQualities = kVendorQualities;
-    coded.cbrBitRates = {256, 512, 768, 1000, 1024, 1536, 2048};
+    const TVideoCodecCaps coded = EncoderCaps(mjpeg, {.cbrBitRates = {256, 512, 768, 1000, 1024, 1536, 2048}});
     return {{kCodecMJPEG, mjpeg}, {kCodecMPEG4, coded}, {kCodecH264, coded}};
 }
 
@@ -46,37 +42,35 @@ TDeviceModel Model(PeriphType type, std::string name, std::vector<TVideoCodecMod
             .audioOut = audio};
 }
 
-TDLinkModel SingleCodec(PeriphType type, std::string name, DLinkStreamIds ids, bool liveCodecPaths)
+TDLinkRow SingleCodec(PeriphType type, std::string name, DLinkStreamIds ids, bool liveCodecPaths)
 {
     return {.model = Model(type, std::move(name), SingleCodecs({1, 2, 3, 5, 10, 15, 30})),
-            .streams = DLinkStreams::SingleCodec,
-            .streamIds = ids,
-            .liveCodecPaths = liveCodecPaths};
+            .extra = {.streams = DLinkStreams::SingleCodec, .streamIds = ids, .liveCodecPaths = liveCodecPaths}};
 }
 
 // The DCS-3710 group: numbered MJPEG paths and the rate steps 30, 15, 7, 4, 1.
-TDLinkModel SteppedModel(PeriphType type, std::string name)
+TDLinkRow SteppedModel(PeriphType type, std::string name)
 {
     return {.model = Model(type, std::move(name), SingleCodecs({1, 4, 7, 15, 30})),
-            .streams = DLinkStreams::SingleCodec,
-            .streamIds = DLinkStreamIds::IndexPlusOne,
-            .numberedMjpegPath = true,
-            .liveCodecPaths = true,
-            .frameRateSteps = true};
+            .extra = {.streams = DLinkStreams::SingleCodec,
+                      .streamIds = DLinkStreamIds::IndexPlusOne,
+                      .numberedMjpegPath = true,
+                      .liveCodecPaths = true,
+                      .frameRateSteps = true}};
 }
 
-TDLinkModel NipcaModel(PeriphType type, std::string name, bool digits, bool megabits, DLinkRtspPath path, std::string speaker)
+TDLinkRow NipcaModel(PeriphType type, std::string name, bool digits, bool megabits, DLinkRtspPath path, std::string speaker)
 {
     return {.model = Model(type, std::move(name), NipcaCodecs(), {kCodecG711Mu}),
-            .streams = DLinkStreams::Nipca,
-            .streamIds = DLinkStreamIds::IndexPlusOne,
-            .digitQualities = digits,
-            .megabitRates = megabits,
-            .rtspPath = path,
-            .speakerPath = std::move(speaker)};
+            .extra = {.streams = DLinkStreams::Nipca,
+                      .streamIds = DLinkStreamIds::IndexPlusOne,
+                      .digitQualities = digits,
+                      .megabitRates = megabits,
+                      .rtspPath = path,
+                      .speakerPath = std::move(speaker)}};
 }
 
-TDLinkModel Dcs5220()
+TDLinkRow Dcs5220()
 {
     const TVideoCodecCaps caps{.resolutions = SortedSizeList({"640x480", "320x240", "176x144"}),
                                .frameRates = RateRange(1, 30),
@@ -84,24 +78,20 @@ TDLinkModel Dcs5220()
                                .vbrCbr = BitRateControl::Switchable,
                                .vbrQualities = kVendorQualities,
                                .cbrBitRates = {32, 64, 128, 256, 512, 768, 1024, 1280, 1536, 1792, 2048}};
-    return {.model = Model(kDcs5220Type, "D-Link DCS-5220", {{kCodecMPEG4, caps}}), .streams = DLinkStreams::Dcs5220};
+    return {.model = Model(kDcs5220Type, "D-Link DCS-5220", {{kCodecMPEG4, caps}}), .extra = {.streams = DLinkStreams::Dcs5220}};
 }
 
-TDLinkModel Universal()
+TDLinkRow Universal()
 {
-    TVideoCodecCaps mjpeg{.resolutions = GenericVendorSizes(), .qualities = kVendorQualities, .frameRates = RateRange(1, 30)};
-    TVideoCodecCaps coded = mjpeg;
-    coded.gov = true;
-    coded.vbrCbr = BitRateControl::Switchable;
-    coded.vbrQualities = kVendorQualities;
-    coded.cbrBitRates = {256, 512, 768, 1000, 1024, 1536, 2000, 2048, 3000, 4096};
-    coded.cbrPriority = true;
+    const TVideoCodecCaps mjpeg{
+        .resolutions = GenericVendorSizes(), .qualities = kVendorQualities, .frameRates = RateRange(1, 30)};
+    const TVideoCodecCaps coded =
+        EncoderCaps(mjpeg, {.cbrBitRates = {256, 512, 768, 1000, 1024, 1536, 2000, 2048, 3000, 4096}, .cbrPriority = true});
     return {.model = Model(kUniversalType, "D-Link", {{kCodecMJPEG, mjpeg}, {kCodecMPEG4, coded}, {kCodecH264, coded}}),
-            .streams = DLinkStreams::Universal,
-            .streamIds = DLinkStreamIds::IndexPlusOne};
+            .extra = {.streams = DLinkStreams::Universal, .streamIds = DLinkStreamIds::IndexPlusOne}};
 }
 
-std::vector<TDLinkModel> BuildModels()
+std::vector<TDLinkRow> BuildModels()
 {
     return {
         Dcs5220(),
@@ -122,23 +112,22 @@ std::vector<TDLinkModel> BuildModels()
 
 DeviceMaker MakeDLink(PeriphType type)
 {
-    const TDLinkModel& row = GetRow(
-        GetDLinkModels(), type, [](const TDLinkModel& model) { return model.model.type; }, "a D-Link type code");
+    const TDLinkRow& row = GetRow(GetDLinkRows(), type, kRowType, "a D-Link type code");
     return [&row] { return std::make_unique<CQVPeriphDLink>(row); };
 }
 
 } // namespace
 
-std::span<const TDLinkModel> GetDLinkModels()
+std::span<const TDLinkRow> GetDLinkRows()
 {
-    static const std::vector<TDLinkModel> models = BuildModels();
+    static const std::vector<TDLinkRow> models = BuildModels();
     return models;
 }
 
 TDriverRows ListDLinkRows()
 {
     TDriverRows rows;
-    for (const TDLinkModel& row : GetDLinkModels())
+    for (const TDLinkRow& row : GetDLinkRows())
         rows.types.push_back({row.model.type, MakeDLink(row.model.type)});
     const std::pair<std::string_view, PeriphType> announced[] = {
         {"DCS-2121", 0x01050004}, {"PT7137", kDcs5220Type}, {"DCS-942L", 0x01050008}, {"DCS-2210", 0x01050009},

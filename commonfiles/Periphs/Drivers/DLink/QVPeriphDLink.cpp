@@ -93,9 +93,9 @@ DLinkSeries ParseSetparamModelName(std::string_view name)
     }
 }
 
-CQVPeriphDLink::CQVPeriphDLink(TDLinkModel row) : CQVPeriphVendorModel(row.model), m_row(std::move(row))
+CQVPeriphDLink::CQVPeriphDLink(TDLinkRow row) : CQVPeriphVendorModel(std::move(row.model)), m_extra(std::move(row.extra))
 {
-    if (m_row.streams == DLinkStreams::Universal)
+    if (m_extra.streams == DLinkStreams::Universal)
         SetAutoDetecting(true);
 }
 
@@ -106,37 +106,37 @@ CQVPeriphDLink::~CQVPeriphDLink()
 
 std::string CQVPeriphDLink::GetMjpegPath(int stream) const
 {
-    return m_row.numberedMjpegPath ? "/video" + std::to_string(stream) + ".mjpg?" : "/video/mjpg.cgi?";
+    return m_extra.numberedMjpegPath ? "/video" + std::to_string(stream) + ".mjpg?" : "/video/mjpg.cgi?";
 }
 
 std::string CQVPeriphDLink::GetRtspPath(const TVideoSettings& settings, int stream) const
 {
-    if (m_row.rtspPath == DLinkRtspPath::MjpegLive4 && settings.codec == kCodecMJPEG)
+    if (m_extra.rtspPath == DLinkRtspPath::MjpegLive4 && settings.codec == kCodecMJPEG)
         return "/live4.sdp";
-    if (m_row.rtspPath != DLinkRtspPath::Numbered && stream == 1)
+    if (m_extra.rtspPath != DLinkRtspPath::Numbered && stream == 1)
         return "/live.sdp";
     return "/live" + std::to_string(stream) + ".sdp";
 }
 
 std::string CQVPeriphDLink::GetRtspPathMpeg4(int stream) const
 {
-    return (m_row.liveCodecPaths ? "/live" : "/play") + std::to_string(stream) + ".sdp";
+    return (m_extra.liveCodecPaths ? "/live" : "/play") + std::to_string(stream) + ".sdp";
 }
 
 std::string CQVPeriphDLink::GetQualityValue(int32_t quality) const
 {
     switch (quality)
     {
-    case 30: return m_row.digitQualities ? "2" : "Standard";
-    case 50: return m_row.digitQualities ? "1" : "Good";
-    case 70: return m_row.digitQualities ? "0" : "Excellent";
+    case 30: return m_extra.digitQualities ? "2" : "Standard";
+    case 50: return m_extra.digitQualities ? "1" : "Good";
+    case 70: return m_extra.digitQualities ? "0" : "Excellent";
     default: return {};
     }
 }
 
 std::string CQVPeriphDLink::GetBitRateValue(int32_t kbps) const
 {
-    if (!m_row.megabitRates)
+    if (!m_extra.megabitRates)
         return std::to_string(kbps);
     if (kbps < kKilobitsPerMegabit)
         return std::to_string(kbps) + "K";
@@ -178,7 +178,7 @@ void CQVPeriphDLink::AdoptSeries(DLinkSeries series)
 
 bool CQVPeriphDLink::AutoDetect()
 {
-    if (m_row.streams != DLinkStreams::Universal)
+    if (m_extra.streams != DLinkStreams::Universal)
         return false;
     const DLinkSeries series = Detect();
     if (series == DLinkSeries::Undetected)
@@ -213,7 +213,7 @@ int ChooseStreamId(DLinkStreamIds rule, std::string_view codec, int listIndex)
 CQVVideoBasic* CQVPeriphDLink::CreateVideo(std::string_view codec, int listIndex)
 {
     std::unique_ptr<CQVVideoBasic> video;
-    switch (m_row.streams)
+    switch (m_extra.streams)
     {
     case DLinkStreams::Nipca: video = std::make_unique<CQVVideoDlinkNipca>(); break;
     case DLinkStreams::SingleCodec:
@@ -231,21 +231,21 @@ CQVVideoBasic* CQVPeriphDLink::CreateVideo(std::string_view codec, int listIndex
     }
     if (!video)
         return Attach(std::make_unique<CQVVideoBasic>(), listIndex);
-    if (const int id = ChooseStreamId(m_row.streamIds, codec, listIndex); id >= 0)
+    if (const int id = ChooseStreamId(m_extra.streamIds, codec, listIndex); id >= 0)
         video->SetStreamId(id);
     return Attach(std::move(video), listIndex);
 }
 
 CQVAudioSpeakerBasic* CQVPeriphDLink::CreateAudioSpeaker()
 {
-    if (!HasAudioOut() || m_row.speakerPath.empty())
+    if (!HasAudioOut() || m_extra.speakerPath.empty())
         return nullptr;
-    return Attach(std::make_unique<CQVAudioSpeakerDLinkNIPCAM>(m_row.speakerPath));
+    return Attach(std::make_unique<CQVAudioSpeakerDLinkNIPCAM>(m_extra.speakerPath));
 }
 
 void CQVPeriphDLink::LoadConfig(CQVTVX& tree)
 {
-    if (m_row.streams == DLinkStreams::Universal)
+    if (m_extra.streams == DLinkStreams::Universal)
         tree.GetInt("SERIE", m_series);
     CQVPeriphVendorModel::LoadConfig(tree);
 }
@@ -253,25 +253,20 @@ void CQVPeriphDLink::LoadConfig(CQVTVX& tree)
 void CQVPeriphDLink::SaveConfig(CQVTVX& tree) const
 {
     CQVPeriphVendorModel::SaveConfig(tree);
-    if (m_row.streams == DLinkStreams::Universal)
+    if (m_extra.streams == DLinkStreams::Universal)
         tree.AddInt("SERIE", m_series);
 }
 
 void CQVPeriphDLink::SaveXML(CQVConfigFile& file) const
 {
     CQVPeriphVendorModel::SaveXML(file);
-    if (m_row.streams == DLinkStreams::Universal)
+    if (m_extra.streams == DLinkStreams::Universal)
         file.AddInt("serie", m_series);
 }
 
 void CQVPeriphDLink::LoadXML(CQVConfigFile& file)
 {
-    if (m_row.streams == DLinkStreams::Universal)
+    if (m_extra.streams == DLinkStreams::Universal)
         file.GetInt("serie", m_series);
     CQVPeriphVendorModel::LoadXML(file);
-}
-
-const TDLinkModel* FindDLinkModel(PeriphType type)
-{
-    return FindRow(GetDLinkModels(), type, [](const TDLinkModel& row) { return row.model.type; });
 }

@@ -32,9 +32,9 @@ enum class DLinkRtspPath
     MjpegLive4 // "/live4.sdp" for MJPEG, else as FirstBare
 };
 
-struct TDLinkModel
+// What a D-Link model row holds beside its model: the stream class and the forms of its requests.
+struct TDLinkExtra
 {
-    TDeviceModel model;
     DLinkStreams streams = DLinkStreams::SingleCodec;
     DLinkStreamIds streamIds = DLinkStreamIds::ClassDefault;
     bool numberedMjpegPath = false; // "/video<n>.mjpg?" in place of "/video/mjpg.cgi?"
@@ -45,6 +45,8 @@ struct TDLinkModel
     DLinkRtspPath rtspPath = DLinkRtspPath::FirstBare;
     std::string speakerPath = {}; // of the talk-back, for a model that has one
 };
+
+using TDLinkRow = TModelRow<TDLinkExtra>;
 
 // Interface series of the universal driver.
 enum class DLinkSeries : int32_t
@@ -87,11 +89,10 @@ public:
 class CQVPeriphDLink : public CQVPeriphVendorModel, public IDLinkPaths
 {
 public:
-    explicit CQVPeriphDLink(TDLinkModel row);
+    explicit CQVPeriphDLink(TDLinkRow row);
     ~CQVPeriphDLink() override;
 
     std::string_view GetClassName() const override { return "CQVPeriphDLink"; }
-    const TDLinkModel& GetRow() const { return m_row; }
 
     std::string GetVideoConfigPath() const override { return "/config/video.cgi?"; }
     std::string GetSensorConfigPath() const override { return "/config/sensor.cgi?"; }
@@ -102,7 +103,7 @@ public:
     std::string GetRtspPathH264(int stream) const override { return GetRtspPathMpeg4(stream); }
     std::string GetQualityValue(int32_t quality) const override;
     std::string GetBitRateValue(int32_t kbps) const override;
-    bool UsesFrameRateSteps() const override { return m_row.frameRateSteps; }
+    bool UsesFrameRateSteps() const override { return m_extra.frameRateSteps; }
     DLinkSeries GetSeries() const override { return m_series; }
 
     // The universal driver asks "/common/info.cgi" for its NIPCA version, else the setparam interface for its model name.
@@ -120,9 +121,8 @@ private:
     DLinkSeries Detect() const;
     void AdoptSeries(DLinkSeries series);
 
-    const TDLinkModel m_row;
+    const TDLinkExtra m_extra;
     DLinkSeries m_series = DLinkSeries::Undetected;
 };
 
-std::span<const TDLinkModel> GetDLinkModels();
-const TDLinkModel* FindDLinkModel(PeriphType type);
+std::span<const TDLinkRow> GetDLinkRows();

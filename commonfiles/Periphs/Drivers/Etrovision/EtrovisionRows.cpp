@@ -1,33 +1,29 @@
 #include "Periphs/DeviceFactory.h"
 #include "Periphs/Drivers/Etrovision/QVPeriphEtrovision.h"
+#include "Periphs/Drivers/ModelRows.h"
 
 namespace
 {
 
-struct TEtrovisionModel
-{
-    PeriphType type;
-    std::string_view name;
-    EtrovisionSensor sensor;
-};
+using TEtrovisionRow = TModelRow<EtrovisionSensor>;
 
-const TEtrovisionModel kModels[] = {
-    {0x011c0001, "Etrovision EV8180A", EtrovisionSensor::Megapixel},
-    {0x011c0002, "Etrovision EV8580A", EtrovisionSensor::Megapixel},
-    {0x011c0003, "Etrovision EV8781A", EtrovisionSensor::Megapixel},
-    {0x011c0004, "Etrovision EV8581A", EtrovisionSensor::Megapixel},
-    {0x011c0005, "Etrovision EV8582A", EtrovisionSensor::Megapixel},
-    {0x011c0006, "Etrovision EV8180Q", EtrovisionSensor::Megapixel},
-    {0x011c0007, "Etrovision N71U-ML", EtrovisionSensor::HdOrMegapixel},
-    {0x011c0008, "Etrovision EV8580UL", EtrovisionSensor::HdOrMegapixelOnly},
-    {0x011c0009, "Etrovision CM20-100", EtrovisionSensor::HdOrMegapixelOnly},
-    {0x01110005, "NG IPCAM EV8180A", EtrovisionSensor::Megapixel},
-    {0x01110006, "NG IPCAM EV8580A", EtrovisionSensor::Megapixel},
-    {0x01110007, "NG IPCAM EV8781A", EtrovisionSensor::Megapixel},
-    {0x01110008, "NG IPCAM EV8582AL", EtrovisionSensor::Megapixel},
-    {0x0111000a, "NG IPCAM EV8180Q", EtrovisionSensor::Megapixel},
-    {0x0111000b, "NG IPCAM EV8580UL", EtrovisionSensor::HdOrMegapixelOnly},
-    {0x0111000c, "NG IPCAM CM20-100", EtrovisionSensor::HdOrMegapixelOnly},
+const TEtrovisionRow kModels[] = {
+    {{.type = 0x011c0001, .name = "Etrovision EV8180A"}, EtrovisionSensor::Megapixel},
+    {{.type = 0x011c0002, .name = "Etrovision EV8580A"}, EtrovisionSensor::Megapixel},
+    {{.type = 0x011c0003, .name = "Etrovision EV8781A"}, EtrovisionSensor::Megapixel},
+    {{.type = 0x011c0004, .name = "Etrovision EV8581A"}, EtrovisionSensor::Megapixel},
+    {{.type = 0x011c0005, .name = "Etrovision EV8582A"}, EtrovisionSensor::Megapixel},
+    {{.type = 0x011c0006, .name = "Etrovision EV8180Q"}, EtrovisionSensor::Megapixel},
+    {{.type = 0x011c0007, .name = "Etrovision N71U-ML"}, EtrovisionSensor::HdOrMegapixel},
+    {{.type = 0x011c0008, .name = "Etrovision EV8580UL"}, EtrovisionSensor::HdOrMegapixelOnly},
+    {{.type = 0x011c0009, .name = "Etrovision CM20-100"}, EtrovisionSensor::HdOrMegapixelOnly},
+    {{.type = 0x01110005, .name = "NG IPCAM EV8180A"}, EtrovisionSensor::Megapixel},
+    {{.type = 0x01110006, .name = "NG IPCAM EV8580A"}, EtrovisionSensor::Megapixel},
+    {{.type = 0x01110007, .name = "NG IPCAM EV8781A"}, EtrovisionSensor::Megapixel},
+    {{.type = 0x01110008, .name = "NG IPCAM EV8582AL"}, EtrovisionSensor::Megapixel},
+    {{.type = 0x0111000a, .name = "NG IPCAM EV8180Q"}, EtrovisionSensor::Megapixel},
+    {{.type = 0x0111000b, .name = "NG IPCAM EV8580UL"}, EtrovisionSensor::HdOrMegapixelOnly},
+    {{.type = 0x0111000c, .name = "NG IPCAM CM20-100"}, EtrovisionSensor::HdOrMegapixelOnly},
 };
 
 struct TEtrovisionRule
@@ -59,33 +55,25 @@ const TEtrovisionRule kRules[] = {
 };
 
 // The sizes are those of the sensor modes; the codecs those that the video form names. Sound comes in on the first stream.
-TDeviceModel Describe(const TEtrovisionModel& model)
+TDeviceModel Describe(const TEtrovisionRow& row)
 {
     const TVideoCodecCaps mjpeg{.resolutions = SortedSizeList({"1920x1080", "1280x1024", "1024x768", "1280x720", "800x600"}),
                                 .qualities = kVendorQualities,
                                 .frameRates = RateRange(1, 30)};
-    TVideoCodecCaps coded = mjpeg;
-    coded.gov = true;
-    coded.vbrCbr = BitRateControl::Switchable;
-    coded.vbrQualities = kVendorQualities;
-    coded.cbrBitRates = {256, 512, 1024, 2048, 4096};
+    const TVideoCodecCaps coded = EncoderCaps(mjpeg, {.cbrBitRates = {256, 512, 1024, 2048, 4096}});
     const std::vector<TVideoCodecModel> codecs{{kCodecH264, coded}, {kCodecMPEG4, coded}, {kCodecMJPEG, mjpeg}};
-    return {.type = model.type,
-            .name = std::string(model.name),
-            .streamCounts = {2, 2},
-            .firstStream = codecs,
-            .secondStream = codecs,
-            .audioIn = {kCodecG711Mu, kCodecG711A, kCodecG726}};
+    TDeviceModel model = row.model;
+    model.streamCounts = {2, 2};
+    model.firstStream = model.secondStream = codecs;
+    model.audioIn = {kCodecG711Mu, kCodecG711A, kCodecG726};
+    return model;
 }
 
 DeviceMaker Maker(PeriphType type)
 {
-    for (const TEtrovisionModel& model : kModels)
-    {
-        if (model.type == type)
-            return [&model] { return std::make_unique<CQVPeriphEtrovision>(Describe(model), model.sensor); };
-    }
-    return {};
+    const TEtrovisionRow& row = GetRow(
+        kModels, type, [](const TEtrovisionRow& row) { return row.model.type; }, "an Etrovision type code");
+    return [&row] { return std::make_unique<CQVPeriphEtrovision>(Describe(row), row.extra); };
 }
 
 } // namespace
@@ -93,8 +81,8 @@ DeviceMaker Maker(PeriphType type)
 TDriverRows ListEtrovisionRows()
 {
     TDriverRows rows{.types = {}};
-    for (const TEtrovisionModel& model : kModels)
-        rows.types.push_back({model.type, Maker(model.type)});
+    for (const TEtrovisionRow& row : kModels)
+        rows.types.push_back({row.model.type, Maker(row.model.type)});
     for (const TEtrovisionRule& rule : kRules)
         rows.rules.push_back({rule.brand, rule.contains ? ModelContains(rule.texts) : ModelEquals(rule.texts), Maker(rule.type)});
     return rows;

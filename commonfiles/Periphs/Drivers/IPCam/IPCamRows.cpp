@@ -8,43 +8,43 @@ namespace
 constexpr PeriphType kHS1Channel = 0x01020003, kCA0515Channel = 0x01020004;
 constexpr int kServerChannels = 4; // the text gives no count: the four inputs of the models' data sheets
 
-struct TIPCamModel
+// A video server streams nothing itself: its channels' row says what they offer.
+constexpr TIPCamExtra ServerOf(PeriphType channel)
 {
-    PeriphType type;
-    std::string_view name;
-    TIPCamRow row;
-    PeriphType channel = 0; // of a server
+    return {.generation = IPCamGeneration::Server, .sizes = IPCamSizeNames::None, .channelType = channel};
+}
+
+using TIPCamRow = TModelRow<TIPCamExtra>;
+
+constexpr TIPCamExtra kHtmp{IPCamGeneration::HTMP, IPCamSizeNames::Codes, true};
+
+const TIPCamRow kModels[] = {
+    {{.type = 0x01020000, .name = "Agix IPCam"}, {IPCamGeneration::Plain, IPCamSizeNames::None}},
+    {{.type = 0x01020001, .name = "Agix IPCAM HAI"}, {IPCamGeneration::HAI, IPCamSizeNames::LowerLabel}},
+    {{.type = 0x01020002, .name = "Agix IPCAM HDRV"}, {IPCamGeneration::HAI, IPCamSizeNames::LowerLabel}},
+    {{.type = kHS1Channel, .name = "Agix IPCAM HS1 channel"}, {IPCamGeneration::Plain, IPCamSizeNames::Label, false, true}},
+    {{.type = kCA0515Channel, .name = "Agix CA0515 channel"}, {IPCamGeneration::HOEM, IPCamSizeNames::None, false, true}},
+    {{.type = 0x01020005, .name = "Agix CA0526"}, kHtmp},
+    {{.type = 0x01020006, .name = "Agix CA0523"}, kHtmp},
+    {{.type = 0x011a0001, .name = "Dynsa Dynlan 415"}, kHtmp},
+    {{.type = 0x011b0001, .name = "Hunt HLC-1NAD"}, kHtmp},
+    {{.type = 0x02020002, .name = "Agix IPCAM HS1", .channelCount = kServerChannels}, ServerOf(kHS1Channel)},
+    {{.type = 0x02020003, .name = "Agix CA0515", .channelCount = kServerChannels}, ServerOf(kCA0515Channel)},
 };
 
-constexpr TIPCamRow kHtmp{IPCamGeneration::HTMP, IPCamSizeNames::Codes, true};
-
-const TIPCamModel kModels[] = {
-    {0x01020000, "Agix IPCam", {IPCamGeneration::Plain, IPCamSizeNames::None}},
-    {0x01020001, "Agix IPCAM HAI", {IPCamGeneration::HAI, IPCamSizeNames::LowerLabel}},
-    {0x01020002, "Agix IPCAM HDRV", {IPCamGeneration::HAI, IPCamSizeNames::LowerLabel}},
-    {kHS1Channel, "Agix IPCAM HS1 channel", {IPCamGeneration::Plain, IPCamSizeNames::Label, false, true}},
-    {kCA0515Channel, "Agix CA0515 channel", {IPCamGeneration::HOEM, IPCamSizeNames::None, false, true}},
-    {0x01020005, "Agix CA0526", kHtmp},
-    {0x01020006, "Agix CA0523", kHtmp},
-    {0x011a0001, "Dynsa Dynlan 415", kHtmp},
-    {0x011b0001, "Hunt HLC-1NAD", kHtmp},
-    {0x02020002, "Agix IPCAM HS1", {IPCamGeneration::Server, IPCamSizeNames::None}, kHS1Channel},
-    {0x02020003, "Agix CA0515", {IPCamGeneration::Server, IPCamSizeNames::None}, kCA0515Channel},
-};
-
-const TIPCamModel& Find(PeriphType type)
+const TIPCamRow& Find(PeriphType type)
 {
-    return GetRow(kModels, type, &TIPCamModel::type, "an IPCam type code");
+    return GetRow(kModels, type, kRowType, "an IPCam type code");
 }
 
 // Each generation offers what its requests set: the HTMP form its eight size codes and four rates, the HOEM request its rates
 // in steps of 5. The older generations read JPEG only.
-TDeviceModel Describe(const TIPCamModel& model)
+TDeviceModel Describe(const TIPCamRow& row)
 {
-    const TIPCamRow& row = model.channel ? Find(model.channel).row : model.row;
+    const TIPCamExtra& offer = row.extra.channelType ? Find(row.extra.channelType).extra : row.extra;
     TVideoCodecCaps caps{.resolutions = GenericVendorSizes(), .qualities = kVendorQualities, .frameRates = RateRange(1, 30)};
     std::vector<TVideoCodecModel> codecs;
-    if (row.generation == IPCamGeneration::HTMP)
+    if (offer.generation == IPCamGeneration::HTMP)
     {
         caps.resolutions =
             SortedSizeList({"1600x1200", "1280x1024", "1280x960", "1280x720", "800x592", "640x480", "320x240", "176x144"});
@@ -53,17 +53,14 @@ TDeviceModel Describe(const TIPCamModel& model)
     }
     else
     {
-        if (row.generation == IPCamGeneration::HOEM)
+        if (offer.generation == IPCamGeneration::HOEM)
             caps.frameRates = {5, 10, 15, 20, 25, 30};
         codecs = SameCaps({kCodecMJPEG}, caps);
     }
-    TDeviceModel described{.type = model.type,
-                           .name = std::string(model.name),
-                           .channelCount = model.channel ? kServerChannels : 1,
-                           .streamCounts = {2, 2},
-                           .firstStream = codecs,
-                           .secondStream = codecs};
-    if (row.talkBack)
+    TDeviceModel described = row.model;
+    described.streamCounts = {2, 2};
+    described.firstStream = described.secondStream = codecs;
+    if (offer.talkBack)
     {
         described.audioIn = {kCodecG711Mu};
         described.audioOut = {kCodecG711Mu};
@@ -73,13 +70,13 @@ TDeviceModel Describe(const TIPCamModel& model)
 
 DeviceMaker Maker(PeriphType type)
 {
-    const TIPCamModel& model = Find(type);
-    const TIPCamModel* channelModel = model.channel ? &Find(model.channel) : nullptr;
+    const TIPCamRow& model = Find(type);
+    const TIPCamRow* channelModel = model.extra.channelType ? &Find(model.extra.channelType) : nullptr;
     return [&model, channelModel] {
         CQVPeriphIPCam::ChannelMaker channel;
         if (channelModel)
-            channel = [channelModel] { return std::make_unique<CQVPeriphIPCam>(Describe(*channelModel), channelModel->row); };
-        return std::make_unique<CQVPeriphIPCam>(Describe(model), model.row, std::move(channel));
+            channel = [channelModel] { return std::make_unique<CQVPeriphIPCam>(Describe(*channelModel), channelModel->extra); };
+        return std::make_unique<CQVPeriphIPCam>(Describe(model), model.extra, std::move(channel));
     };
 }
 
@@ -88,10 +85,10 @@ DeviceMaker Maker(PeriphType type)
 TDriverRows ListIPCamRows()
 {
     TDriverRows rows{.types = {}};
-    for (const TIPCamModel& model : kModels)
+    for (const TIPCamRow& row : kModels)
     {
         rows.types.push_back(
-            {model.type, Maker(model.type), {}, model.row.channel ? CatalogueEntry::Hidden : CatalogueEntry::Listed});
+            {row.model.type, Maker(row.model.type), {}, row.extra.channel ? CatalogueEntry::Hidden : CatalogueEntry::Listed});
     }
     rows.rules = {{BrandIndex::Agix, ModelEquals({"IPCAM HAI"}), Maker(0x01020001)},
                   {BrandIndex::Agix, ModelEquals({"IPCAM HDRV"}), Maker(0x01020002)},

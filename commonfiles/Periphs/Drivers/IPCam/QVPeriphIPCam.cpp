@@ -30,19 +30,19 @@ std::string DecodeToken(std::string_view stored)
 
 } // namespace
 
-CQVPeriphIPCam::CQVPeriphIPCam(TDeviceModel model, TIPCamRow row, ChannelMaker makeChannel)
-    : CQVPeriphVendorModel(std::move(model)), m_row(row), m_makeChannel(std::move(makeChannel))
+CQVPeriphIPCam::CQVPeriphIPCam(TDeviceModel model, TIPCamExtra extra, ChannelMaker makeChannel)
+    : CQVPeriphVendorModel(std::move(model)), m_extra(extra), m_makeChannel(std::move(makeChannel))
 {
     if (m_makeChannel)
         MakeVideoServer(GetDeviceFactory());
-    if (m_row.channel)
+    if (m_extra.channel)
         MakeChannel();
 }
 
 CQVVideoBasic* CQVPeriphIPCam::CreateVideo(std::string_view codec, int listIndex)
 {
     std::unique_ptr<CQVVideoBasic> video;
-    switch (m_row.generation)
+    switch (m_extra.generation)
     {
     case IPCamGeneration::Plain: video = std::make_unique<CQVVideoIPCam>(); break;
     case IPCamGeneration::HAI: video = std::make_unique<CQVVideoIPCamHAI>(); break;
@@ -62,7 +62,7 @@ CQVVideoBasic* CQVPeriphIPCam::CreateVideo(std::string_view codec, int listIndex
 
 CQVAudioSpeakerBasic* CQVPeriphIPCam::CreateAudioSpeaker()
 {
-    return m_row.talkBack && HasAudioOut() ? Attach(std::make_unique<CQVAudioSpeakerIpCamHTMP>()) : nullptr;
+    return m_extra.talkBack && HasAudioOut() ? Attach(std::make_unique<CQVAudioSpeakerIpCamHTMP>()) : nullptr;
 }
 
 CQVPeriphBasic* CQVPeriphIPCam::CreateChild(int channel)
@@ -72,7 +72,7 @@ CQVPeriphBasic* CQVPeriphIPCam::CreateChild(int channel)
 
 std::string CQVPeriphIPCam::GetResolutionValue(std::string_view resolution) const
 {
-    switch (m_row.sizes)
+    switch (m_extra.sizes)
     {
     case IPCamSizeNames::None: return {};
     case IPCamSizeNames::Label: return std::string(resolution);

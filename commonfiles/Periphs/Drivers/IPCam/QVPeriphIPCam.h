@@ -23,12 +23,14 @@ enum class IPCamSizeNames
     Codes // of the CA0523 family
 };
 
-struct TIPCamRow
+// What an IPCam model row holds beside its model.
+struct TIPCamExtra
 {
     IPCamGeneration generation;
     IPCamSizeNames sizes;
     bool talkBack = false;
-    bool channel = false; // of a video server
+    bool channel = false;       // of a video server
+    PeriphType channelType = 0; // of a video server: the row of its channels
 };
 
 class CQVPeriphIPCam : public CQVPeriphVendorModel, public IIPCamPaths
@@ -38,7 +40,7 @@ public:
 
     static constexpr std::string_view kClientTokenKey = "HOEM_CLIENT_TOKEN";
 
-    CQVPeriphIPCam(TDeviceModel model, TIPCamRow row, ChannelMaker makeChannel = {});
+    CQVPeriphIPCam(TDeviceModel model, TIPCamExtra extra, ChannelMaker makeChannel = {});
     ~CQVPeriphIPCam() override { StopDevice(); }
 
     std::string_view GetClassName() const override { return "CQVPeriphIPCam"; }
@@ -66,10 +68,10 @@ public:
     void SetClientToken(std::string token) { m_clientToken = std::move(token); } // kClientTokenSize bytes, or empty
 
 private:
-    bool IsHtmp() const { return m_row.generation == IPCamGeneration::HTMP; }
-    bool KeepsClientToken() const { return m_row.generation == IPCamGeneration::HOEM || !!m_makeChannel; }
+    bool IsHtmp() const { return m_extra.generation == IPCamGeneration::HTMP; }
+    bool KeepsClientToken() const { return m_extra.generation == IPCamGeneration::HOEM || !!m_makeChannel; }
 
-    const TIPCamRow m_row;
+    const TIPCamExtra m_extra;
     const ChannelMaker m_makeChannel;
     std::string m_clientToken;
 };

@@ -10,22 +10,30 @@ constexpr TIQGeneration kIQ852{.downscales = std::array<std::string_view, 3>{"16
 constexpr TIQGeneration kGeneration04xx{.takesRotation = false};
 constexpr TIQGeneration kGeneration73xx{.streamsH264 = true};
 
-struct TIQModel
+struct TIQExtra
 {
-    PeriphType type;
-    std::string_view model; // as the camera announces it, and the second text that a few also announce
-    std::string_view alias;
-    const TIQGeneration& generation;
+    const TIQGeneration* generation;
+    std::vector<std::string_view> announced; // the texts that a search finds
 };
 
-const TIQModel kModels[] = {
-    {0x01090001, "IQeye511", {}, kIQ511},           {0x01090002, "IQeye852", {}, kIQ852},
-    {0x01090003, "IQeye041S", {}, kGeneration04xx}, {0x01090004, "IQeyeD41S", "IQeyeD41V", kGeneration04xx},
-    {0x01090005, "IQeye040S", {}, kGeneration04xx}, {0x01090006, "IQeyeD40S", "IQeyeD40V", kGeneration04xx},
-    {0x01090007, "IQeye042S", {}, kGeneration04xx}, {0x01090008, "IQeyeD42S", "IQeyeD42V", kGeneration04xx},
-    {0x01090009, "IQeyeM32N", {}, kGeneration73xx}, {0x0109000a, "IQeyeM31N", {}, kGeneration73xx},
-    {0x0109000b, "IQeye031S", {}, kGeneration73xx}, {0x0109000c, "IQeyeD31S", "IQeyeD31V", kGeneration73xx},
-    {0x0109000d, "IQeye032S", {}, kGeneration73xx}, {0x0109000e, "IQeyeD32S", "IQeyeD32V", kGeneration73xx},
+using TIQRow = TModelRow<TIQExtra>;
+
+const TIQRow kModels[] = {
+    {{.type = 0x01090000, .name = "IQinVision"}, {&kBase, {}}},
+    {{.type = 0x01090001, .name = "IQinVision IQeye511"}, {&kIQ511, {"IQeye511"}}},
+    {{.type = 0x01090002, .name = "IQinVision IQeye852"}, {&kIQ852, {"IQeye852"}}},
+    {{.type = 0x01090003, .name = "IQinVision IQeye041S"}, {&kGeneration04xx, {"IQeye041S"}}},
+    {{.type = 0x01090004, .name = "IQinVision IQeyeD41S"}, {&kGeneration04xx, {"IQeyeD41S", "IQeyeD41V"}}},
+    {{.type = 0x01090005, .name = "IQinVision IQeye040S"}, {&kGeneration04xx, {"IQeye040S"}}},
+    {{.type = 0x01090006, .name = "IQinVision IQeyeD40S"}, {&kGeneration04xx, {"IQeyeD40S", "IQeyeD40V"}}},
+    {{.type = 0x01090007, .name = "IQinVision IQeye042S"}, {&kGeneration04xx, {"IQeye042S"}}},
+    {{.type = 0x01090008, .name = "IQinVision IQeyeD42S"}, {&kGeneration04xx, {"IQeyeD42S", "IQeyeD42V"}}},
+    {{.type = 0x01090009, .name = "IQinVision IQeyeM32N"}, {&kGeneration73xx, {"IQeyeM32N"}}},
+    {{.type = 0x0109000a, .name = "IQinVision IQeyeM31N"}, {&kGeneration73xx, {"IQeyeM31N"}}},
+    {{.type = 0x0109000b, .name = "IQinVision IQeye031S"}, {&kGeneration73xx, {"IQeye031S"}}},
+    {{.type = 0x0109000c, .name = "IQinVision IQeyeD31S"}, {&kGeneration73xx, {"IQeyeD31S", "IQeyeD31V"}}},
+    {{.type = 0x0109000d, .name = "IQinVision IQeye032S"}, {&kGeneration73xx, {"IQeye032S"}}},
+    {{.type = 0x0109000e, .name = "IQinVision IQeyeD32S"}, {&kGeneration73xx, {"IQeyeD32S", "IQeyeD32V"}}},
 };
 
 TCapabilityList GetSizes(const TIQGeneration& generation)
@@ -38,38 +46,31 @@ TCapabilityList GetSizes(const TIQGeneration& generation)
 }
 
 // MJPEG on every camera; H.264 at the rates that its encoder knows on the generations that have it.
-TDeviceModel Describe(PeriphType type, std::string name, const TIQGeneration& generation)
+TDeviceModel Describe(const TIQRow& row)
 {
+    const TIQGeneration& generation = *row.extra.generation;
     const TVideoCodecCaps mjpeg{
         .resolutions = GetSizes(generation), .qualities = kVendorQualities, .frameRates = RateRange(1, 30)};
     std::vector<TVideoCodecModel> codecs{{kCodecMJPEG, mjpeg}};
     if (generation.streamsH264)
         codecs.push_back({kCodecH264, {.resolutions = mjpeg.resolutions, .frameRates = {1, 2, 3, 4, 5, 8, 10, 15, 30}}});
-    return {.type = type,
-            .name = std::move(name),
-            .rotations = generation.takesRotation ? TCapabilityList{0, 180} : TCapabilityList{},
-            .firstStream = codecs,
-            .secondStream = codecs};
-}
-
-DeviceMaker Camera(PeriphType type, std::string name, const TIQGeneration& generation)
-{
-    return [type, name, &generation] { return std::make_unique<CQVPeriphIQ>(Describe(type, name, generation), generation); };
+    TDeviceModel model = row.model;
+    model.rotations = generation.takesRotation ? TCapabilityList{0, 180} : TCapabilityList{};
+    model.firstStream = model.secondStream = codecs;
+    return model;
 }
 
 } // namespace
 
 TDriverRows ListIQinVisionRows()
 {
-    TDriverRows rows{.types = {{0x01090000, Camera(0x01090000, "IQinVision", kBase)}}};
-    for (const TIQModel& model : kModels)
+    TDriverRows rows{.types = {}};
+    for (const TIQRow& row : kModels)
     {
-        const DeviceMaker make = Camera(model.type, "IQinVision " + std::string(model.model), model.generation);
-        rows.types.push_back({model.type, make});
-        std::vector<std::string_view> texts{model.model};
-        if (!model.alias.empty())
-            texts.push_back(model.alias);
-        rows.rules.push_back({BrandIndex::IQinVision, ModelEquals(texts), make});
+        const DeviceMaker make = [&row] { return std::make_unique<CQVPeriphIQ>(Describe(row), *row.extra.generation); };
+        rows.types.push_back({row.model.type, make});
+        if (!row.extra.announced.empty())
+            rows.rules.push_back({BrandIndex::IQinVision, ModelEquals(row.extra.announced), make});
     }
     return rows;
 }

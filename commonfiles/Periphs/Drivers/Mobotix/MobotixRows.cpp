@@ -11,30 +11,30 @@ enum class MobotixLenses
     Hemispheric // the full circle, the corrected view or the panorama
 };
 
-struct TMobotixModel
+struct TMobotixExtra
 {
-    PeriphType type;
-    std::string_view name;
     MobotixLenses lenses;
     bool fullSensorFirst;
     std::vector<std::string_view> announced; // the beginnings of the texts that a search finds
 };
 
+using TMobotixRow = TModelRow<TMobotixExtra>;
+
 // The lenses of each model are those of the vendor's public data sheets; where a family mixes them, one.
-const TMobotixModel kModels[] = {
-    {0x01040000, "MOBOTIX", MobotixLenses::One, false, {}},
-    {0x01040001, "MOBOTIX M12/D12", MobotixLenses::Twin, false, {"M12", "D12", "V12"}},
-    {0x01040002, "MOBOTIX M22/D22", MobotixLenses::One, false, {"M22", "D22"}},
-    {0x01040003, "MOBOTIX Q22M", MobotixLenses::Hemispheric, false, {"Q22"}},
-    {0x01040004, "MOBOTIX M24/D24", MobotixLenses::Twin, false, {"M24", "D24"}},
-    {0x01040005, "MOBOTIX Q24M", MobotixLenses::Hemispheric, false, {"Q24"}},
-    {0x01040006, "MOBOTIX T24", MobotixLenses::One, false, {"T24"}},
-    {0x01040007, "MOBOTIX M14/D14", MobotixLenses::Twin, false, {"D14", "S14", "V14"}},
-    {0x01040008, "MOBOTIX M15/D15/S15", MobotixLenses::Twin, true, {"M15", "D15", "S15", "V15"}},
-    {0x0104000a, "MOBOTIX c25/i25", MobotixLenses::Hemispheric, true, {"c25", "i25"}},
-    {0x0104000b, "MOBOTIX Q25", MobotixLenses::Hemispheric, true, {"Q25"}},
-    {0x0104000c, "MOBOTIX T25", MobotixLenses::One, true, {"T25"}},
-    {0x0104000d, "MOBOTIX M25/D25", MobotixLenses::One, true, {"M25", "D25"}},
+const TMobotixRow kModels[] = {
+    {{.type = 0x01040000, .name = "MOBOTIX"}, {MobotixLenses::One, false, {}}},
+    {{.type = 0x01040001, .name = "MOBOTIX M12/D12"}, {MobotixLenses::Twin, false, {"M12", "D12", "V12"}}},
+    {{.type = 0x01040002, .name = "MOBOTIX M22/D22"}, {MobotixLenses::One, false, {"M22", "D22"}}},
+    {{.type = 0x01040003, .name = "MOBOTIX Q22M"}, {MobotixLenses::Hemispheric, false, {"Q22"}}},
+    {{.type = 0x01040004, .name = "MOBOTIX M24/D24"}, {MobotixLenses::Twin, false, {"M24", "D24"}}},
+    {{.type = 0x01040005, .name = "MOBOTIX Q24M"}, {MobotixLenses::Hemispheric, false, {"Q24"}}},
+    {{.type = 0x01040006, .name = "MOBOTIX T24"}, {MobotixLenses::One, false, {"T24"}}},
+    {{.type = 0x01040007, .name = "MOBOTIX M14/D14"}, {MobotixLenses::Twin, false, {"D14", "S14", "V14"}}},
+    {{.type = 0x01040008, .name = "MOBOTIX M15/D15/S15"}, {MobotixLenses::Twin, true, {"M15", "D15", "S15", "V15"}}},
+    {{.type = 0x0104000a, .name = "MOBOTIX c25/i25"}, {MobotixLenses::Hemispheric, true, {"c25", "i25"}}},
+    {{.type = 0x0104000b, .name = "MOBOTIX Q25"}, {MobotixLenses::Hemispheric, true, {"Q25"}}},
+    {{.type = 0x0104000c, .name = "MOBOTIX T25"}, {MobotixLenses::One, true, {"T25"}}},
+    {{.type = 0x0104000d, .name = "MOBOTIX M25/D25"}, {MobotixLenses::One, true, {"M25", "D25"}}},
 };
 
 constexpr PeriphType kM15Alias = 0x01040009; // an older code of the M15/D15/S15
@@ -56,28 +56,29 @@ TCapabilityList DisplayModes(MobotixLenses lenses)
     return {};
 }
 
-TDeviceModel Describe(const TMobotixModel& model)
+TDeviceModel Describe(const TMobotixRow& row)
 {
     TCapabilityList sizes = GenericVendorSizes();
-    if (model.fullSensorFirst)
+    if (row.extra.fullSensorFirst)
         sizes = SortedSizeList({"2592x1944", "2048x1536", "1920x1080", "1280x960", "1280x720", "800x600", "640x480", "320x240"});
     const TVideoCodecCaps mjpeg{.resolutions = sizes, .qualities = kVendorQualities, .frameRates = RateRange(1, 30)};
     TVideoCodecCaps mxpeg = mjpeg;
     mxpeg.gov = true;
     const std::vector<TVideoCodecModel> codecs{{kCodecMxPEG, mxpeg}, {kCodecMJPEG, mjpeg}};
-    return {.type = model.type,
-            .name = std::string(model.name),
-            .streamCounts = {2, 2},
-            .displayModes = DisplayModes(model.lenses),
-            .rotations = {0, 180},
-            .firstStream = codecs,
-            .secondStream = codecs,
-            .sipAudio = true};
+    TDeviceModel model = row.model;
+    model.streamCounts = {2, 2};
+    model.displayModes = DisplayModes(row.extra.lenses);
+    model.rotations = {0, 180};
+    model.firstStream = model.secondStream = codecs;
+    model.sipAudio = true;
+    return model;
 }
 
-DeviceMaker Maker(const TMobotixModel& model)
+DeviceMaker Maker(const TMobotixRow& row)
 {
-    return [&model] { return std::make_unique<CQVPeriphMobotix>(Describe(model), model.type == kM12D12, model.fullSensorFirst); };
+    return [&row] {
+        return std::make_unique<CQVPeriphMobotix>(Describe(row), row.model.type == kM12D12, row.extra.fullSensorFirst);
+    };
 }
 
 } // namespace
@@ -85,13 +86,13 @@ DeviceMaker Maker(const TMobotixModel& model)
 TDriverRows ListMobotixRows()
 {
     TDriverRows rows{.types = {}};
-    for (const TMobotixModel& model : kModels)
+    for (const TMobotixRow& row : kModels)
     {
-        rows.types.push_back({model.type, Maker(model)});
-        if (model.type == 0x01040008)
-            rows.types.push_back({kM15Alias, Maker(model), {}, CatalogueEntry::Hidden});
-        if (!model.announced.empty())
-            rows.rules.push_back({BrandIndex::Mobotix, ModelBeginsWith(model.announced), Maker(model)});
+        rows.types.push_back({row.model.type, Maker(row)});
+        if (row.model.type == 0x01040008)
+            rows.types.push_back({kM15Alias, Maker(row), {}, CatalogueEntry::Hidden});
+        if (!row.extra.announced.empty())
+            rows.rules.push_back({BrandIndex::Mobotix, ModelBeginsWith(row.extra.announced), Maker(row)});
     }
     return rows;
 }

@@ -27,85 +27,86 @@ TCapabilityList ListSizes(Sizes sizes)
     return SizeList(labels);
 }
 
-// What a model changes on its generation's row.
-struct TPanasonicModel
+// A model changes its generation's row: its model gives the type code, the name, the tested firmware and the I/O, and its extra
+// how the streams, the PTZ and the sound differ.
+struct TPanasonicExtra
 {
-    PeriphType type;
-    std::string_view name;
     Sizes sizes;
-    std::string_view testedFirmware = {};
     bool h264 = false;
     bool ptz = false;
     bool wvAudio = false;
     bool noRotations = false;
     bool noAudio = false;
-    TIOCaps io = {};
 };
 
-TDeviceModel Apply(TDeviceModel row, const TPanasonicModel& model)
+using TPanasonicRow = TModelRow<TPanasonicExtra>;
+
+TDeviceModel Apply(TDeviceModel row, const TPanasonicRow& model)
 {
-    row.type = model.type;
-    row.name = model.name;
-    row.testedFirmware = model.testedFirmware;
+    row.type = model.model.type;
+    row.name = model.model.name;
+    row.testedFirmware = model.model.testedFirmware;
+    const TPanasonicExtra& extra = model.extra;
     for (std::vector<TVideoCodecModel>* stream : {&row.firstStream, &row.secondStream})
     {
-        if (model.h264)
+        if (extra.h264)
         {
             TVideoCodecCaps h264 = stream->front().caps;
             h264.frameRates = {1, 3, 5, 10, 12, 15, 20, 30};
             stream->push_back({kCodecH264, h264});
         }
         for (TVideoCodecModel& codec : *stream)
-            codec.caps.resolutions = ListSizes(model.sizes);
+            codec.caps.resolutions = ListSizes(extra.sizes);
     }
-    if (model.ptz)
+    if (extra.ptz)
     {
         row.ptz.panTilt = true;
         row.ptz.zoom = true;
     }
-    if (model.wvAudio)
+    if (extra.wvAudio)
     {
         row.audioIn = {kCodecG711Mu, kCodecG726};
         row.audioOut = {kCodecG726};
     }
-    if (model.noRotations)
+    if (extra.noRotations)
         row.rotations = {};
-    if (model.noAudio)
+    if (extra.noAudio)
         row.audioIn = row.audioOut = {};
-    row.io = model.io;
+    row.io = model.model.io;
     return row;
 }
 
 template <class Driver>
-TTypeRow MakeRow(const TPanasonicModel& model, TDeviceModel (*generation)())
+TTypeRow MakeRow(const TPanasonicRow& model, TDeviceModel (*generation)())
 {
-    return {model.type, [model, generation] { return std::make_unique<Driver>(Apply(generation(), model)); }};
+    return {model.model.type, [model, generation] { return std::make_unique<Driver>(Apply(generation(), model)); }};
 }
 
-constexpr TPanasonicModel kNS202A{0x010e0001, "Panasonic NS202A", Sizes::R2, {}, false, true};
-constexpr TPanasonicModel kNP240{0x010e0002, "Panasonic NP240", Sizes::R2};
-constexpr TPanasonicModel kNP304{0x010e0003, "Panasonic NP304", Sizes::R3};
-constexpr TPanasonicModel kBLC1{0x010e0004, "Panasonic BL-C1", Sizes::R2};
-constexpr TPanasonicModel kNF302E{0x010e0005, "Panasonic NF302E", Sizes::R3};
-constexpr TPanasonicModel kNW502S{0x010e0007, "Panasonic WV-NW502S", Sizes::R3};
-constexpr TPanasonicModel kSP105{0x010e0008, "Panasonic WV-SP105", Sizes::R6, "1.81 - 2.01", true, false, false, true};
-constexpr TPanasonicModel kSP306{
-    .type = 0x010e0009, .name = "Panasonic WV-SP306", .sizes = Sizes::R6, .noAudio = true, .io = {.inputs = 1, .outputs = 1}};
-constexpr TPanasonicModel kSW395{0x010e000a, "Panasonic WV-SW395", Sizes::R7, {}, true, true, true};
-constexpr TPanasonicModel kSW396{0x010e000b, "Panasonic WV-SW396", Sizes::R7, {}, true, true, true};
-constexpr TPanasonicModel kSW355{0x010e000d, "Panasonic WV-SW355", Sizes::R6, {}, true, false, true, true};
-constexpr TPanasonicModel kSC384{0x010e000e, "Panasonic WV-SC384", Sizes::R6, "1.46 - 1.06 - 1.02", true, true, true, true};
-constexpr TPanasonicModel kSC385{0x010e000f, "Panasonic WV-SC385", Sizes::R6, {}, true, true, true, true};
-
-struct TModelName
-{
-    std::string_view announced;
-    const TPanasonicModel* model;
-};
+const TPanasonicRow kNS202A{{.type = 0x010e0001, .name = "Panasonic NS202A"}, {.sizes = Sizes::R2, .ptz = true}};
+const TPanasonicRow kNP240{{.type = 0x010e0002, .name = "Panasonic NP240"}, {.sizes = Sizes::R2}};
+const TPanasonicRow kNP304{{.type = 0x010e0003, .name = "Panasonic NP304"}, {.sizes = Sizes::R3}};
+const TPanasonicRow kBLC1{{.type = 0x010e0004, .name = "Panasonic BL-C1"}, {.sizes = Sizes::R2}};
+const TPanasonicRow kNF302E{{.type = 0x010e0005, .name = "Panasonic NF302E"}, {.sizes = Sizes::R3}};
+const TPanasonicRow kNW502S{{.type = 0x010e0007, .name = "Panasonic WV-NW502S"}, {.sizes = Sizes::R3}};
+const TPanasonicRow kSP105{{.type = 0x010e0008, .name = "Panasonic WV-SP105", .testedFirmware = "1.81 - 2.01"},
+                           {.sizes = Sizes::R6, .h264 = true, .noRotations = true}};
+const TPanasonicRow kSP306{{.type = 0x010e0009, .name = "Panasonic WV-SP306", .io = {.inputs = 1, .outputs = 1}},
+                           {.sizes = Sizes::R6, .noAudio = true}};
+const TPanasonicRow kSW395{{.type = 0x010e000a, .name = "Panasonic WV-SW395"},
+                           {.sizes = Sizes::R7, .h264 = true, .ptz = true, .wvAudio = true}};
+const TPanasonicRow kSW396{{.type = 0x010e000b, .name = "Panasonic WV-SW396"},
+                           {.sizes = Sizes::R7, .h264 = true, .ptz = true, .wvAudio = true}};
+const TPanasonicRow kSW355{{.type = 0x010e000d, .name = "Panasonic WV-SW355"},
+                           {.sizes = Sizes::R6, .h264 = true, .wvAudio = true, .noRotations = true}};
+const TPanasonicRow kSC384{{.type = 0x010e000e, .name = "Panasonic WV-SC384", .testedFirmware = "1.46 - 1.06 - 1.02"},
+                           {.sizes = Sizes::R6, .h264 = true, .ptz = true, .wvAudio = true, .noRotations = true}};
+const TPanasonicRow kSC385{{.type = 0x010e000f, .name = "Panasonic WV-SC385"},
+                           {.sizes = Sizes::R6, .h264 = true, .ptz = true, .wvAudio = true, .noRotations = true}};
 
 TDeviceModel DescribeSF336()
 {
-    return Apply(CQVPeriphPanasonicIPro::DescribeGeneration(), {0x010e0006, "Panasonic WV-SF336", Sizes::R6});
+    return Apply(CQVPeriphPanasonicIPro::DescribeGeneration(),
+                 {{.type = 0x010e0006, .name = "Panasonic WV-SF336"}, {.sizes = Sizes::R6}});
 }
 
 } // namespace

@@ -22,31 +22,23 @@ constexpr PeriphType kDCS6112 = 0x01050007;
 constexpr PeriphType kDCS7110 = 0x0105000b;
 constexpr PeriphType kDCS6113 = 0x01050010;
 
-// The 8000 cameras offered as the generic 8000 driver with their own capabilities.
-struct TTemplateModel
-{
-    PeriphType type;
-    std::string_view name;
-};
-constexpr TTemplateModel kTemplateCameras[] = {
-    {0x01060004, "Vivotek FD8134"}, {0x01060005, "Vivotek FD8161"}, {0x01060006, "Vivotek FD8361"},
-    {0x01060008, "Vivotek FE8171"}, {0x01060009, "Vivotek SD8362"}, {0x0106000b, "Vivotek MD7560"},
-    {0x0106000c, "Vivotek FD8136"}, {0x0106000d, "Vivotek FD8151"}, {0x0106000e, "Vivotek FD8162"},
-};
-
 // The fisheye models cut their picture in one of five ways.
 const TCapabilityList kDewarpModes{42, 43, 44, 45, 46};
+
+// The 8000 cameras offered as the generic 8000 driver with their own capabilities.
+const TDeviceModelChanges kTemplateCameras[] = {
+    {.type = 0x01060004, .name = "Vivotek FD8134"}, {.type = 0x01060005, .name = "Vivotek FD8161"},
+    {.type = 0x01060006, .name = "Vivotek FD8361"}, {.type = 0x01060008, .name = "Vivotek FE8171", .displayModes = kDewarpModes},
+    {.type = 0x01060009, .name = "Vivotek SD8362"}, {.type = 0x0106000b, .name = "Vivotek MD7560"},
+    {.type = 0x0106000c, .name = "Vivotek FD8136"}, {.type = 0x0106000d, .name = "Vivotek FD8151"},
+    {.type = 0x0106000e, .name = "Vivotek FD8162"},
+};
 
 TDeviceModel Describe8000()
 {
     const TVideoCodecCaps mjpeg{
         .resolutions = GenericVendorSizes(), .qualities = kVendorQualities, .frameRates = RateRange(1, 30)};
-    TVideoCodecCaps coded = mjpeg;
-    coded.gov = true;
-    coded.vbrCbr = BitRateControl::Switchable;
-    coded.vbrQualities = kVendorQualities;
-    coded.cbrBitRates = {512, 1024, 2048, 4096};
-    coded.cbrPriority = true;
+    const TVideoCodecCaps coded = EncoderCaps(mjpeg, {.cbrBitRates = {512, 1024, 2048, 4096}, .cbrPriority = true});
     const std::vector<TVideoCodecModel> codecs{{kCodecMJPEG, mjpeg}, {kCodecMPEG4, coded}, {kCodecH264, coded}};
     return {.type = kVivotek8000,
             .name = "Vivotek 8000",
@@ -62,10 +54,8 @@ TDeviceModel Describe7000()
 {
     const TCapabilityList rates{1, 2, 3, 5, 10, 15, 20, 25, 30};
     const TVideoCodecCaps mjpeg{.resolutions = GenericVendorSizes(), .qualities = kVendorQualities, .frameRates = rates};
-    TVideoCodecCaps mpeg4 = mjpeg;
-    mpeg4.vbrCbr = BitRateControl::Switchable;
-    mpeg4.vbrQualities = kVendorQualities;
-    mpeg4.cbrBitRates = {32, 64, 128, 256, 512, 768, 1024, 1280, 1536, 2048, 4096};
+    const TVideoCodecCaps mpeg4 =
+        EncoderCaps(mjpeg, {.cbrBitRates = {32, 64, 128, 256, 512, 768, 1024, 1280, 1536, 2048, 4096}, .gov = false});
     return {.type = kVivotek7000,
             .name = "Vivotek (7000 serie)",
             .streamCounts = {1, 1},
@@ -188,12 +178,7 @@ TDriverRows ListVivotekRows()
                 {BrandIndex::DLink, ModelEquals({"DCS-6113"}), dcs6113},
             },
     };
-    for (const TTemplateModel& model : kTemplateCameras)
-    {
-        const TCapabilityList modes = model.type == 0x01060008 ? kDewarpModes : TCapabilityList{};
-        rows.types.push_back({model.type, generic,
-                              Camera8000({.type = model.type, .name = std::string(model.name), .displayModes = modes}),
-                              CatalogueEntry::Hidden});
-    }
+    for (const TDeviceModelChanges& model : kTemplateCameras)
+        rows.types.push_back({model.type, generic, Camera8000(model), CatalogueEntry::Hidden});
     return rows;
 }

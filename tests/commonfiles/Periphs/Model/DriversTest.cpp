@@ -82,10 +82,10 @@ TEST(Drivers, ASizeTableRefusesALabelOutsideTheResolutionTableOrWrittenTwice)
 
 TEST(Drivers, AModelTableFindsItsRowsAndRefusesAKeyThatItDoesNotHold)
 {
-    EXPECT_EQ(GetAxisModel("CQVPeriphAXIS206").className, "CQVPeriphAXIS206");
-    EXPECT_EQ(FindAxisModel("CQVPeriphAXIS999"), nullptr);
-    EXPECT_THROW(GetAxisModel("CQVPeriphAXIS999"), std::logic_error);
-    EXPECT_THROW(GetCanonModel("CQVPeriphCanonVB999"), std::logic_error);
+    EXPECT_EQ(GetAxisRow("CQVPeriphAXIS206").extra.className, "CQVPeriphAXIS206");
+    EXPECT_EQ(FindAxisRow("CQVPeriphAXIS999"), nullptr);
+    EXPECT_THROW(GetAxisRow("CQVPeriphAXIS999"), std::logic_error);
+    EXPECT_THROW(GetCanonRow("CQVPeriphCanonVB999"), std::logic_error);
 
     struct Row
     {

@@ -160,7 +160,7 @@ constexpr test::TFactoryRow kAxisRows[] = {
 
 std::unique_ptr<CQVPeriphAXIS> MakeModel(std::string_view className)
 {
-    const TAxisModel* row = FindAxisModel(className);
+    const TAxisRow* row = FindAxisRow(className);
     EXPECT_NE(row, nullptr) << className;
     return row ? MakeAxisDevice(*row) : nullptr;
 }

@@ -40,7 +40,7 @@ constexpr test::TFactoryRow kCanonRows[] = {
 
 std::unique_ptr<CQVPeriphCanon> MakeModel(std::string_view className)
 {
-    const TCanonModel* row = FindCanonModel(className);
+    const TCanonRow* row = FindCanonRow(className);
     EXPECT_NE(row, nullptr) << className;
     return std::make_unique<CQVPeriphCanon>(*row);
 }
