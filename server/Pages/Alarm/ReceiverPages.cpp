@@ -160,7 +160,7 @@ bool ReceiverPage::Apply(bool write)
     if (!write)
     {
         m_name->SetText(m_link->GetName());
-        m_address->SetText(m_link->GetAddress());
+        m_address->SetText(ShowAddress(m_link->GetAddress()));
         m_port->SetNumber(m_link->GetPort());
         FillOwn(*m_link);
         return true;

@@ -192,7 +192,7 @@ void CQVPropPageTCPNotificationClient::SetObject(const CQVTreeObject& node)
 void CQVPropPageTCPNotificationClient::Fill()
 {
     m_name->SetText(m_output->GetName());
-    m_address->SetText(m_output->GetAddress());
+    m_address->SetText(ShowAddress(m_output->GetAddress()));
     m_port->SetNumber(m_output->GetPort());
     m_message->setPlainText(ShowMultiLine(m_output->GetMessage()));
 }
@@ -201,7 +201,7 @@ std::string_view CQVPropPageTCPNotificationClient::FindRefusal() const
 {
     if (const std::string_view refusal = FindNameRefusal(m_name->text()); !refusal.empty())
         return refusal;
-    if (m_address->text().isEmpty())
+    if (m_address->text().isEmpty() && !IsUnsetAddress(m_output->GetAddress()))
         return "L'adresse ne doit pas être vide.";
     if (m_port->text().isEmpty())
         return "Le port ne doit pas être vide.";
@@ -218,7 +218,7 @@ bool CQVPropPageTCPNotificationClient::Apply(bool write)
     if (Refuse(this, FindRefusal()))
         return false;
     m_output->SetName(m_name->GetText());
-    m_output->SetAddress(m_address->GetText());
+    m_output->SetAddress(StoreAddress(m_address->GetText(), m_output->GetAddress()));
     m_output->SetPort(static_cast<uint16_t>(m_port->GetNumber()));
     m_output->SetMessage(ReadMultiLine(m_message->toPlainText()));
     return true;
@@ -260,7 +260,7 @@ void CQVPropPageHTTPNotificationClient::SetObject(const CQVTreeObject& node)
 void CQVPropPageHTTPNotificationClient::Fill()
 {
     m_name->SetText(m_output->GetName());
-    m_address->SetText(m_output->GetAddress());
+    m_address->SetText(ShowAddress(m_output->GetAddress()));
     m_port->SetNumber(m_output->GetPort());
     m_authentication->setChecked(m_output->GetAuthentication());
     m_user->SetText(m_output->GetUser());
@@ -290,7 +290,7 @@ std::string_view CQVPropPageHTTPNotificationClient::FindRefusal() const
 {
     if (const std::string_view refusal = FindNameRefusal(m_name->text()); !refusal.empty())
         return refusal;
-    if (m_address->text().isEmpty())
+    if (m_address->text().isEmpty() && !IsUnsetAddress(m_output->GetAddress()))
         return "L'adresse ne doit pas être vide.";
     if (m_port->text().isEmpty())
         return "Le port ne doit pas être vide.";
@@ -314,7 +314,7 @@ bool CQVPropPageHTTPNotificationClient::Apply(bool write)
     if (Refuse(this, FindRefusal()))
         return false;
     m_output->SetName(m_name->GetText());
-    m_output->SetAddress(m_address->GetText());
+    m_output->SetAddress(StoreAddress(m_address->GetText(), m_output->GetAddress()));
     m_output->SetPort(static_cast<uint16_t>(m_port->GetNumber()));
     m_output->SetAuthentication(m_authentication->isChecked(), m_user->GetText(), m_password->GetText());
     m_output->SetMethod(static_cast<CQVHTTPNotifyOut::Method>(m_method->GetValue(m_storedMethod)));
@@ -351,7 +351,7 @@ void CQVPropPageFTPClient::SetObject(const CQVTreeObject& node)
 void CQVPropPageFTPClient::Fill()
 {
     m_name->SetText(m_destination->GetName());
-    m_address->SetText(m_destination->GetAddress());
+    m_address->SetText(ShowAddress(m_destination->GetAddress()));
     m_port->SetNumber(m_destination->GetPort());
     m_user->SetText(m_destination->GetUser());
     m_password->SetText(m_destination->GetPassword());
@@ -363,7 +363,7 @@ std::string_view CQVPropPageFTPClient::FindRefusal() const
 {
     if (const std::string_view refusal = FindNameRefusal(m_name->text()); !refusal.empty())
         return refusal;
-    if (m_address->text().isEmpty())
+    if (m_address->text().isEmpty() && !IsUnsetAddress(m_destination->GetAddress()))
         return "L'adresse ne doit pas être vide.";
     if (m_port->text().isEmpty())
         return "Le port ne doit pas être vide.";
@@ -382,7 +382,7 @@ bool CQVPropPageFTPClient::Apply(bool write)
     if (Refuse(this, FindRefusal()))
         return false;
     m_destination->SetName(m_name->GetText());
-    m_destination->SetAddress(m_address->GetText());
+    m_destination->SetAddress(StoreAddress(m_address->GetText(), m_destination->GetAddress()));
     m_destination->SetPort(static_cast<uint16_t>(m_port->GetNumber()));
     m_destination->SetUser(m_user->GetText());
     m_destination->SetPassword(m_password->GetText());
