@@ -126,8 +126,9 @@ TEST_F(DevicePages, AddsASeriesByHandAndDeletesOne)
     EXPECT_THAT(m_screen.TakeMessages(),
                 ElementsAre("Vous devez installer au moins un périphérique.", "Le nom de l'utilisateur ne doit pas être vide !"));
     ASSERT_EQ(m_app.GetVideoList().size(), 2u);
-    // The lists show the port of the camera's stream.
-    EXPECT_EQ(Selected(), "Caméra HTTP/RTSP : 192.168.0.255:554");
+    // A generic camera's streams go to the port that was typed, which the tree shows.
+    EXPECT_EQ(Selected(), "Caméra HTTP/RTSP : 192.168.0.255:8080");
+    EXPECT_EQ(Device().GetVideoList(0)->GetHead()->GetPort(), 8080);
     EXPECT_EQ(Device().GetUser(), "me");
     EXPECT_THAT(FindUntranslatedTexts(*m_dialog), IsEmpty());
     Screenshot(*m_dialog, "device-connection");
@@ -146,14 +147,14 @@ TEST_F(DevicePages, StoresTheConnectionOnlyOnceItIsWhole)
     Type("address", "camera");
     Type("port", "70000");
     EXPECT_EQ(TextOf(*m_dialog, "port"), "7000");
-    EXPECT_EQ(Selected(), "Caméra HTTP/RTSP : camera:554");
+    EXPECT_EQ(Selected(), "Caméra HTTP/RTSP : camera:7000");
     Click("authentication");
     Select("Périphériques");
     EXPECT_THAT(m_screen.TakeMessages(), ElementsAre("Vous devez saisir un nom d'utilisateur et un mot de passe."));
     EXPECT_EQ(Device().GetAddress(), "10.0.0.1");
     Type("password", "secret");
     Select("Périphériques");
-    EXPECT_EQ(Device().GetLabel(), "Caméra HTTP/RTSP : camera:554");
+    EXPECT_EQ(Device().GetLabel(), "Caméra HTTP/RTSP : camera:7000");
     EXPECT_EQ(Device().GetPort(), 7000);
     EXPECT_EQ(Device().GetPassword(), "secret");
 }
@@ -189,7 +190,7 @@ TEST_F(DevicePages, ACameraThatWasSilentWhenAddedGetsItsStreamLaterAndCanBeRepla
         test::Click(chooser, "ok");
     });
     Click("replace");
-    EXPECT_EQ(Selected(), "Caméra HTTP/RTSP : 127.0.0.1:554");
+    EXPECT_EQ(Selected(), "Caméra HTTP/RTSP : 127.0.0.1:" + std::to_string(camera.Port()));
     EXPECT_EQ(Device().GetPort(), camera.Port());
     EXPECT_EQ(m_app.GetVideoList().at(0)->GetGUID(), stream);
 }
