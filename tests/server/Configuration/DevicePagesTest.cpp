@@ -1,5 +1,6 @@
 #include "Bubble/IO/QVListIO.h"
 #include "DialogFixture.h"
+#include "PageShots.h"
 #include "Pages/Devices/QVDialConfigCOM.h"
 #include "Pages/Devices/QVPeriphView.h"
 #include "Pages/Devices/QVPropPageListPeriph.h"
@@ -88,6 +89,7 @@ protected:
     {
         OnNextDialog([=](QWidget& chooser) {
             Pick(chooser, model);
+            EXPECT_EQ(TextOf(chooser, "address"), ""); // no address until one is typed
             test::Type(chooser, "address", address);
             test::Type(chooser, "port", std::to_string(port));
             if (beforeOK)
@@ -120,8 +122,8 @@ TEST_F(DevicePages, AddsASeriesByHandAndDeletesOne)
         test::Click(chooser, "defaultLogin");
         test::Click(chooser, "ok");
         test::Type(chooser, "user", "me");
-        EXPECT_THAT(FindUntranslatedTexts(chooser), IsEmpty());
-        Screenshot(chooser, "device-chooser");
+        CheckShots(chooser, "device-chooser");
+        test::SetLanguage("FR");
     });
     EXPECT_THAT(m_screen.TakeMessages(),
                 ElementsAre("Vous devez installer au moins un périphérique.", "Le nom de l'utilisateur ne doit pas être vide !"));
