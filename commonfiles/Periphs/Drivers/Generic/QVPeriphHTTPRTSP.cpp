@@ -98,6 +98,12 @@ uint16_t CQVPeriphHTTPRTSP::GetShownPort(uint16_t devicePort) const
     return streamPort;
 }
 
+void CQVPeriphHTTPRTSP::CopyConnection(const CQVPeriphBasic& other)
+{
+    CQVPeriphModel::CopyConnection(other);
+    m_followedPort = 0;
+}
+
 // A stream port that the device's port gave follows it when it changes; one set apart in the advanced settings stays. A loaded
 // camera is taken as it was saved.
 void CQVPeriphHTTPRTSP::FollowDevicePort()
