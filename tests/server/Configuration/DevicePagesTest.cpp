@@ -186,6 +186,12 @@ TEST_F(DevicePages, ACameraThatWasSilentWhenAddedGetsItsStreamLaterAndCanBeRepla
     EXPECT_TRUE(m_app.GetOutputPoints().Contains(relay));
 
     const CQVGUID stream = m_app.GetVideoList().at(0)->GetGUID();
+    // Asked again, the camera keeps its stream, and with it the rights that users hold on it.
+    AddUser("anne").SetRight(stream, Right::LiveRead, true);
+    Click("autoConfigure");
+    m_app.RefreshAll();
+    ASSERT_EQ(m_app.GetVideoList().size(), 1u);
+    EXPECT_EQ(m_app.GetVideoList().at(0)->GetGUID(), stream);
     m_screen.answers = {true};
     OnNextDialog([](QWidget& chooser) {
         Pick(chooser, "Caméra HTTP/RTSP");
