@@ -1,8 +1,10 @@
-// The base of the pages of list nodes: they show nothing, and add an item that bears a default name in the current language.
+// The base of the pages of list nodes: a line says what the list holds, and Add appends an item that bears a default name in
+// the current language.
 #pragma once
 
 #include "Pages/QVMyPropertyPage.h"
 #include "System/QVObject.h"
+#include "Toolkit/Form.h"
 
 class ItemListPage : public CQVMyPropertyPage
 {
@@ -15,7 +17,11 @@ public:
     }
 
 protected:
-    explicit ItemListPage(std::string_view frenchName) : CQVMyPropertyPage(kListPage), m_frenchName(frenchName) {}
+    ItemListPage(std::string_view frenchName, std::string_view frenchDescription)
+        : CQVMyPropertyPage(kListPage), m_frenchName(frenchName)
+    {
+        Form(this).AddNote(frenchDescription, "description");
+    }
 
     virtual CQVObject& AppendItem() = 0; // owned by its list
 

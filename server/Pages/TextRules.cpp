@@ -59,3 +59,18 @@ std::string_view FindNameRefusal(const QString& name)
         return "Le nom ne doit pas être vide.";
     return IsWindows1252(name) ? std::string_view() : kUnsupportedText;
 }
+
+bool IsUnsetAddress(std::string_view address)
+{
+    return address.find_first_not_of("0.") == std::string_view::npos;
+}
+
+std::string ShowAddress(std::string_view stored)
+{
+    return IsUnsetAddress(stored) ? std::string() : std::string(stored);
+}
+
+std::string StoreAddress(std::string_view typed, std::string_view stored)
+{
+    return typed.empty() && IsUnsetAddress(stored) ? std::string(stored) : std::string(typed);
+}

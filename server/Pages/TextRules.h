@@ -21,3 +21,10 @@ QString ShowMultiLine(std::string_view text);
 
 // Whether every edit of the list, line or multi-line, holds only Windows-1252.
 bool AreWindows1252(std::initializer_list<const QWidget*> edits);
+
+// An address that was never given: empty, or only zeros and dots, as the "000.000.000.000" or "0.0.0.0" that new objects and
+// stored files hold. Pages show it as an empty field; an empty field stores the object's own unset text again, so that nothing
+// that reads the object or its file sees a change.
+bool IsUnsetAddress(std::string_view address);
+std::string ShowAddress(std::string_view stored);
+std::string StoreAddress(std::string_view typed, std::string_view stored);

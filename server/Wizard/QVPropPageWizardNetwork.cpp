@@ -22,9 +22,10 @@ bool IsInSameSubnet(const CQVIPAddress& address, const CQVIPAddress& mask, const
     return (address.ToUInt32() & mask.ToUInt32()) == (other.ToUInt32() & mask.ToUInt32());
 }
 
+// An address that the adapter does not have shows as an empty field, as does a new one.
 void Show(CQVEdit* field, const CQVIPAddress& address)
 {
-    field->SetText(address.ToString());
+    field->SetText(address.IsEmpty() ? std::string() : address.ToString());
 }
 
 CQVIPAddress Read(const CQVEdit* field)

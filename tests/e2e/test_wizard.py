@@ -35,6 +35,7 @@ FACTORY_MODE, START_ADDRESS = (27, 97), (400, 124)
 BROWSE_FOLDER, RETENTION = (567, 97), (212, 180)
 CONFIGURED_MODE, CURRENT_USER, CURRENT_PASSWORD = (27, 233), (400, 260), (400, 288)
 WIZARD_BUTTON = (789, 22)  # in the main window
+CONFIGURATION_BUTTON = (180, 22)
 
 
 class OwnNetwork:
@@ -423,6 +424,18 @@ def test_the_wizard_alone_gets_a_camera_that_needs_a_login_recording(server, sce
             screen.key(box, "Escape")  # no copy
         return wizard not in windows
     wait_until(ended, "the end of the wizard")
+
+    # The camera that the wizard made has its users, so the configuration closes without a question.
+    main = screen.find(" - V ")
+    screen.click(main, CONFIGURATION_BUTTON)
+    configuration = screen.find("^Configuration")
+    shown = screen.windows(server.process.pid)
+    screen.key(configuration, "Return")  # "Fermer", the default button
+
+    def closed_or_asked():
+        windows = screen.windows(server.process.pid)
+        return "asked" if windows - shown else configuration not in windows
+    assert wait_until(closed_or_asked, "the configuration's end") is True
     server.stop()
 
     values = dict(flatten(decode((server.data_dir / "config.tvx").read_bytes())))

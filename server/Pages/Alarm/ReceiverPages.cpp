@@ -158,7 +158,7 @@ std::string_view ReceiverPage::FindRefusal() const
 void ReceiverPage::Fill()
 {
     m_name->SetText(m_link->GetName());
-    m_address->SetText(m_link->GetAddress());
+    m_address->SetText(ShowAddress(m_link->GetAddress()));
     m_port->SetNumber(m_link->GetPort());
     FillOwn(*m_link);
 }

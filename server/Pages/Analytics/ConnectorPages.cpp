@@ -4,6 +4,7 @@
 #include "Bubble/Filters/Analyse/QVBubbleFilterAnalyseConnectors.h"
 #include "Pages/Devices/DeviceFields.h"
 #include "Pages/PortValidator.h"
+#include "Pages/TextRules.h"
 #include "Site/QVUserRights.h"
 #include "System/Text/Format.h"
 
@@ -54,7 +55,7 @@ void ServerFields::OnServerClicked()
         return;
     const bool server = m_server->isChecked();
     m_group->setEnabled(server);
-    EnableUsed(*m_address, server, filter->GetAddress());
+    EnableUsed(*m_address, server, ShowAddress(filter->GetAddress()));
     EnableUsed(*m_port, server, FormatUInt16(filter->GetPort()));
     if (const auto* acic = dynamic_cast<const CQVBubbleFilterAnalyseACIC*>(filter); acic && m_externalId)
     {
@@ -70,7 +71,7 @@ void ServerFields::Store(CQVBubbleFilterAnalyseRemote& filter) const
     filter.SetMode(server ? 1 : 0);
     if (!server)
         return;
-    filter.SetAddress(m_address->GetText());
+    filter.SetAddress(StoreAddress(m_address->GetText(), filter.GetAddress()));
     filter.SetPort(ReadPortField(*m_port));
     if (auto* acic = dynamic_cast<CQVBubbleFilterAnalyseACIC*>(&filter); acic && m_externalId)
     {
@@ -123,14 +124,14 @@ CQVPropPageAbsys::CQVPropPageAbsys() : PlatePage("Absys - LPR", true)
 void CQVPropPageAbsys::LoadFields()
 {
     const auto& filter = GetFilterAs<CQVBubbleFilterAnalyseLPRAbsys>();
-    m_address->SetText(filter.GetAddress());
+    m_address->SetText(ShowAddress(filter.GetAddress()));
     ShowPort(*m_port, filter.GetPort());
 }
 
 void CQVPropPageAbsys::StoreFields()
 {
     auto& filter = GetFilterAs<CQVBubbleFilterAnalyseLPRAbsys>();
-    filter.SetAddress(m_address->GetText());
+    filter.SetAddress(StoreAddress(m_address->GetText(), filter.GetAddress()));
     filter.SetPort(ReadPortField(*m_port));
 }
 
@@ -183,7 +184,7 @@ void CQVPropPageSafeZone::LoadFields()
     m_userList->setEnabled(variant == SafeZoneVariant::Wintel);
     if (variant == SafeZoneVariant::Wintel)
         m_user->Select(filter.GetUserGUID());
-    EnableUsed(*m_address, remote, filter.GetAddress());
+    EnableUsed(*m_address, remote, ShowAddress(filter.GetAddress()));
     EnableUsed(*m_port, remote, FormatUInt16(filter.GetPort()));
     EnableUsed(*m_reference, variant == SafeZoneVariant::Server, filter.GetReference());
 }
@@ -197,7 +198,7 @@ void CQVPropPageSafeZone::StoreFields()
         filter.SetUserGUID(m_user->GetSelected());
     if (stored != SafeZoneVariant::Edge)
     {
-        filter.SetAddress(m_address->GetText());
+        filter.SetAddress(StoreAddress(m_address->GetText(), filter.GetAddress()));
         filter.SetPort(ReadPortField(*m_port));
     }
     if (stored == SafeZoneVariant::Server)

@@ -19,26 +19,37 @@ struct TListRow
 {
     std::string_view key;
     std::string_view frenchName;
+    std::string_view frenchDescription;       // what the list holds
     ItemListPageOf::TAppend append = nullptr; // null for a gate
     std::string_view gateKeyword = {};
 };
 
 constexpr TListRow kLists[] = {
-    {"listalarm", "Nouvelle alarme", nullptr, "ALARM"},
-    {"listmailalert", "Nouvelle alerte email/sms", nullptr, "MAILALERT"},
-    {"listftpalert", "Nouvelle alerte FTP", nullptr, "FTPALERT"},
-    {"listtelealert", "Nouvelle alerte télésurveilleur", nullptr, "TELEALERT"},
-    {"listvinputs", "Nouvelle entrée virtuelle",
+    {"listalarm", "Nouvelle alarme", "Les alarmes que l'automate déclenche sur ses événements.", nullptr, "ALARM"},
+    {"listmailalert", "Nouvelle alerte email/sms",
+     "Les alertes qui envoient un email ou un SMS aux contacts quand un événement survient.", nullptr, "MAILALERT"},
+    {"listftpalert", "Nouvelle alerte FTP", "Les alertes qui déposent des images sur un serveur FTP quand un événement survient.",
+     nullptr, "FTPALERT"},
+    {"listtelealert", "Nouvelle alerte télésurveilleur",
+     "Les alertes qui préviennent un télésurveilleur quand un événement survient.", nullptr, "TELEALERT"},
+    {"listvinputs", "Nouvelle entrée virtuelle", "Les entrées virtuelles, que les clients peuvent activer et que l'automate lit.",
      [](CQVMyApp& app) -> CQVObject& { return *app.GetAutomate().GetVirtualInputList().AddNew(); }},
-    {"listvoutputs", "Nouvelle sortie virtuelle",
+    {"listvoutputs", "Nouvelle sortie virtuelle", "Les sorties virtuelles, que l'automate active et que les clients voient.",
      [](CQVMyApp& app) -> CQVObject& { return *app.GetAutomate().GetVirtualOutputs().AddNew(); }},
-    {"listcal", "Nouveau calendrier", [](CQVMyApp& app) -> CQVObject& { return *app.GetCalendarList().AddNew(); }},
-    {"listcontact", "Nouveau contact", [](CQVMyApp& app) -> CQVObject& { return *app.GetContactList().AddNew(); }},
-    {"list_ftp_client", "Nouveau client FTP", [](CQVMyApp& app) -> CQVObject& { return *app.GetFTPAlertList().AddNew(); }},
+    {"listcal", "Nouveau calendrier", "Les calendriers de la semaine que les portes et les alertes suivent.",
+     [](CQVMyApp& app) -> CQVObject& { return *app.GetCalendarList().AddNew(); }},
+    {"listcontact", "Nouveau contact", "Les contacts à qui les alertes envoient leurs emails et leurs SMS.",
+     [](CQVMyApp& app) -> CQVObject& { return *app.GetContactList().AddNew(); }},
+    {"list_ftp_client", "Nouveau client FTP", "Les serveurs FTP où les alertes FTP déposent leurs images.",
+     [](CQVMyApp& app) -> CQVObject& { return *app.GetFTPAlertList().AddNew(); }},
     {"client_httpnotify", "Nouvelle notification",
+     "Les notifications HTTP : chacune envoie une requête à un serveur web quand sa sortie s'active.",
      [](CQVMyApp& app) -> CQVObject& { return *app.GetHTTPNotifyClient().AddNew(); }},
-    {"client_tcpnotify", "Nouvelle notification", [](CQVMyApp& app) -> CQVObject& { return *app.GetTCPNotifyClient().AddNew(); }},
-    {"listticket", "Nouvelle caisse", [](CQVMyApp& app) -> CQVObject& { return *app.GetTicketCaisseList().AddNew(); }},
+    {"client_tcpnotify", "Nouvelle notification",
+     "Les notifications TCP : chacune envoie son message à une adresse quand sa sortie s'active.",
+     [](CQVMyApp& app) -> CQVObject& { return *app.GetTCPNotifyClient().AddNew(); }},
+    {"listticket", "Nouvelle caisse", "Les caisses enregistreuses dont le serveur lit les tickets.",
+     [](CQVMyApp& app) -> CQVObject& { return *app.GetTicketCaisseList().AddNew(); }},
 };
 
 struct TGateType
@@ -65,10 +76,11 @@ std::unique_ptr<CQVMyPropertyPage> MakeListPage()
 {
     const TListRow& list = kLists[row];
     if (list.gateKeyword.empty())
-        return std::make_unique<ItemListPageOf>(list.frenchName, list.append);
-    return std::make_unique<ItemListPageOf>(list.frenchName, [keyword = list.gateKeyword](CQVMyApp& app) -> CQVObject& {
-        return *app.GetAutomate().AddGate(CQVAutomate::CreateGate(keyword));
-    });
+        return std::make_unique<ItemListPageOf>(list.frenchName, list.frenchDescription, list.append);
+    return std::make_unique<ItemListPageOf>(list.frenchName, list.frenchDescription,
+                                            [keyword = list.gateKeyword](CQVMyApp& app) -> CQVObject& {
+                                                return *app.GetAutomate().AddGate(CQVAutomate::CreateGate(keyword));
+                                            });
 }
 
 // One factory a row, since the dialog keeps one page a factory.
@@ -78,6 +90,40 @@ const auto kListFactories = []<size_t... rows>(std::index_sequence<rows...>)
 }
 (std::make_index_sequence<std::size(kLists)>());
 
+// The nodes that gather lists of their own: a line says what is below.
+struct TSectionRow
+{
+    std::string_view key;
+    std::string_view frenchDescription;
+};
+
+constexpr TSectionRow kSections[] = {
+    {"processing",
+     "Les filtres d'analyse : l'analyse vidéo par des moteurs des caméras ou des serveurs, et l'analyse de plaques."},
+    {"plate_management", "L'analyse de plaques : les listes de plaques et les scénarios qui s'en servent."},
+    {"modules", "Les alertes que l'automate déclenche, par type."},
+    {"communication",
+     "Les échanges avec d'autres systèmes : notifications TCP et HTTP, télésurveilleurs, serveurs FTP et messagerie."},
+};
+
+class SectionPage final : public CQVMyPropertyPage
+{
+public:
+    explicit SectionPage(std::string_view frenchDescription) { Form(this).AddNote(frenchDescription, "description"); }
+};
+
+template <size_t row>
+std::unique_ptr<CQVMyPropertyPage> MakeSectionPage()
+{
+    return std::make_unique<SectionPage>(kSections[row].frenchDescription);
+}
+
+const auto kSectionFactories = []<size_t... rows>(std::index_sequence<rows...>)
+{
+    return std::array<TPageFactory, sizeof...(rows)>{MakeSectionPage<rows>...};
+}
+(std::make_index_sequence<std::size(kSections)>());
+
 } // namespace
 
 TPageFactory FindListPageFactory(const CQVTreeObject& node)
@@ -86,6 +132,11 @@ TPageFactory FindListPageFactory(const CQVTreeObject& node)
     {
         if (node.GetKey() == kLists[row].key)
             return kListFactories[row];
+    }
+    for (size_t row = 0; row < std::size(kSections); ++row)
+    {
+        if (node.GetKey() == kSections[row].key)
+            return kSectionFactories[row];
     }
     return nullptr;
 }

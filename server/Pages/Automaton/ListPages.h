@@ -1,5 +1,6 @@
-// The pages of the list nodes of gates, alerts, virtual points, calendars, contacts, notifications and tills. Each adds one item
-// with a default name; the item's own page does the rest. GUI thread only.
+// The pages of the list nodes of gates, alerts, virtual points, calendars, contacts, notifications and tills, and of the nodes
+// that gather such lists. Each says what it holds; a list adds one item with a default name, and the item's own page does the
+// rest. GUI thread only.
 #pragma once
 
 #include "Pages/ItemListPage.h"
@@ -16,7 +17,10 @@ public:
     using TAppend = CQVObject& (*)(CQVMyApp& app);
     using TAppendTo = std::function<CQVObject&(CQVMyApp& app)>;
 
-    ItemListPageOf(std::string_view frenchName, TAppendTo append) : ItemListPage(frenchName), m_append(append) {}
+    ItemListPageOf(std::string_view frenchName, std::string_view frenchDescription, TAppendTo append)
+        : ItemListPage(frenchName, frenchDescription), m_append(std::move(append))
+    {
+    }
 
 private:
     CQVObject& AppendItem() override { return m_append(GetApplication()); }
@@ -37,5 +41,5 @@ private:
     CQVComboBox* m_types;
 };
 
-// The factory of the page of such a list node, or null.
+// The factory of the page of such a list or gathering node, or null.
 TPageFactory FindListPageFactory(const CQVTreeObject& node);

@@ -27,7 +27,7 @@ std::string_view EndpointFields::FindRefusal() const
 {
     if (const std::string_view refusal = FindNameRefusal(m_name->text()); !refusal.empty())
         return refusal;
-    if (m_address->text().isEmpty())
+    if (m_address->text().isEmpty() && !IsUnsetAddress(m_storedAddress))
         return "L'adresse ne doit pas être vide.";
     if (m_port->text().isEmpty())
         return "Le port ne doit pas être vide.";

@@ -2,6 +2,7 @@
 // as the TCP, HTTP and FTP pages show them. The page adds its own fields between and after. GUI thread only.
 #pragma once
 
+#include "Pages/TextRules.h"
 #include "Toolkit/Form.h"
 
 #include <initializer_list>
@@ -23,7 +24,8 @@ public:
     void Fill(const Endpoint& endpoint)
     {
         m_name->SetText(endpoint.GetName());
-        m_address->SetText(endpoint.GetAddress());
+        m_storedAddress = endpoint.GetAddress();
+        m_address->SetText(ShowAddress(m_storedAddress)); // an address never set shows empty
         m_port->SetNumber(endpoint.GetPort());
         if constexpr (requires { endpoint.GetUser(); })
         {
@@ -35,7 +37,8 @@ public:
         }
     }
 
-    // Of the name, the address or the port, in that order; empty when all is well.
+    // Of the name, the address or the port, in that order; empty when all is well. An address may stay empty while it was never
+    // set.
     std::string_view FindRefusal() const;
     // The address and the login, and the page's own edits.
     bool AreWindows1252(std::initializer_list<const QWidget*> others) const;
@@ -45,7 +48,7 @@ public:
     void Store(Endpoint& endpoint) const
     {
         endpoint.SetName(m_name->GetText());
-        endpoint.SetAddress(m_address->GetText());
+        endpoint.SetAddress(StoreAddress(m_address->GetText(), endpoint.GetAddress()));
         endpoint.SetPort(static_cast<uint16_t>(m_port->GetNumber()));
     }
 
@@ -55,4 +58,5 @@ private:
     CQVEdit* m_port;
     CQVEdit* m_user = nullptr;
     CQVEdit* m_password = nullptr;
+    std::string m_storedAddress; // as the last Fill found it
 };

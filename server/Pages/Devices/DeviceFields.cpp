@@ -92,7 +92,6 @@ CQVEdit* AddAddressField(Form& form, Form::Text name, Form::Text label, TFirstBy
 {
     CQVEdit* field = form.AddEdit(name, label);
     field->setValidator(MakeChild<AddressValidator>(firstByte, field));
-    field->SetText(FormatDottedAddress(0));
     return field;
 }
 

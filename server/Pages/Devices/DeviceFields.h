@@ -19,7 +19,7 @@ struct TFirstByteRange
 };
 inline constexpr TFirstByteRange kHostFirstByte{1, 223};
 
-// An IPv4 address typed as four numbers; it shows 0.0.0.0 at first. What cannot become an address cannot be typed.
+// An IPv4 address typed as four numbers, empty at first. What cannot become an address cannot be typed.
 CQVEdit* AddAddressField(Form& form, Form::Text name, Form::Text label, TFirstByteRange firstByte = {});
 uint32_t ReadAddressField(const CQVEdit& field); // 0 for a text that is not an address within its range
 

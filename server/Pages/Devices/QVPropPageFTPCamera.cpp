@@ -2,6 +2,7 @@
 
 #include "App/QVMyApp.h"
 #include "Pages/Devices/DeviceFields.h"
+#include "Pages/TextRules.h"
 #include "Periphs/Drivers/Generic/QVPeriphFTPCamera.h"
 #include "Periphs/QVListPeriphBasic.h"
 #include "Toolkit/Prompts.h"
@@ -81,7 +82,7 @@ void CQVPropPageFTPCamera::Fill()
     m_eventFolder->SetText(folders.eventFolder);
     m_period->SetNumber(folders.eventDelayMs);
     m_createFolders->setChecked(folders.createFolders);
-    m_address->SetText(m_device->GetAddress());
+    m_address->SetText(ShowAddress(m_device->GetAddress()));
     m_port->SetNumber(m_device->GetPort());
     m_authentication->setChecked(m_device->IsPasswordRequired());
     m_user->SetText(m_device->GetUser());
@@ -94,7 +95,7 @@ bool CQVPropPageFTPCamera::Validate()
     const bool remote = m_ftp->isChecked();
     if (m_periodicFolder->text().isEmpty() && m_eventFolder->text().isEmpty())
         ShowMessage(this, "Au moins un type de répertoire doit être défini");
-    else if (remote && m_address->text().isEmpty())
+    else if (remote && m_address->text().isEmpty() && !IsUnsetAddress(m_device->GetAddress()))
         ShowMessage(this, "L'adresse IP doit être au format : xxx.xxx.xxx.xxx");
     else if (remote && !std::in_range<uint16_t>(m_port->GetNumber()))
         ShowMessage(this, "Le numéro de port HTTP doit être compris entre 0 et 65535 (21 par défaut)");
@@ -114,7 +115,7 @@ void CQVPropPageFTPCamera::Write()
                                      .eventFolder = m_eventFolder->GetText(),
                                      .eventDelayMs =
                                          static_cast<int32_t>(std::clamp<int64_t>(m_period->GetNumber(), 0, INT32_MAX))};
-    m_device->SetAddress(m_address->GetText());
+    m_device->SetAddress(StoreAddress(m_address->GetText(), m_device->GetAddress()));
     m_device->SetPort(ReadPortField(*m_port));
     m_device->SetCredentials(m_ftp->isChecked() && m_authentication->isChecked(), m_user->GetText(), m_password->GetText());
     GetHost().SetSelectedItemText(m_device->GetLabel());

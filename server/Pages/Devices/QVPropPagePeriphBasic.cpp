@@ -3,6 +3,7 @@
 #include "App/QVMyApp.h"
 #include "Pages/Devices/QVDialPeriphChooseType.h"
 #include "Pages/QVDialProgess.h"
+#include "Pages/TextRules.h"
 #include "Periphs/Drivers/ONVIF/QVPeriphONVIF.h"
 #include "Periphs/QVListPeriphBasic.h"
 #include "Toolkit/Prompts.h"
@@ -124,7 +125,7 @@ void CQVPropPagePeriphBasic::UpdateCredentialFields()
 void CQVPropPagePeriphBasic::Fill()
 {
     const bool connects = m_device->CanIP();
-    m_address->SetText(connects ? m_device->GetAddress() : "");
+    m_address->SetText(connects ? ShowAddress(m_device->GetAddress()) : "");
     m_port->SetText(connects ? std::to_string(m_device->GetPort()) : "");
     m_ssl->setChecked(connects && m_device->IsSSL());
     m_authentication->setChecked(connects && m_device->IsPasswordRequired());
@@ -150,7 +151,7 @@ bool CQVPropPagePeriphBasic::Validate()
 {
     if (!m_device->CanIP())
         return true;
-    if (m_address->text().isEmpty())
+    if (m_address->text().isEmpty() && !IsUnsetAddress(m_device->GetAddress()))
         ShowMessage(this, "Vous devez saisir une adresse IP.");
     else if (m_port->text().isEmpty())
         ShowMessage(this, "Vous devez saisir numéro de port.");
@@ -165,7 +166,7 @@ void CQVPropPagePeriphBasic::Write()
 {
     if (m_device->CanIP())
     {
-        m_device->SetAddress(m_address->GetText());
+        m_device->SetAddress(StoreAddress(m_address->GetText(), m_device->GetAddress()));
         m_device->SetPort(ReadPortField(*m_port));
         m_device->SetCredentials(m_authentication->isChecked(), m_user->GetText(), m_password->GetText());
         m_device->SetSSL(m_ssl->isChecked());

@@ -9,7 +9,11 @@ class CQVPeriphBasic;
 class CQVPropPageListPrepos final : public ItemListPage
 {
 public:
-    CQVPropPageListPrepos() : ItemListPage("Nouvelle préposition") {}
+    CQVPropPageListPrepos()
+        : ItemListPage("Nouvelle préposition",
+                       "Les prépositions de la caméra : des positions enregistrées où l'envoyer d'un clic ou sur un événement.")
+    {
+    }
     void SetObject(const CQVTreeObject& node) override;
 
 private:
@@ -21,7 +25,10 @@ private:
 class CQVPropPageListRondes final : public ItemListPage
 {
 public:
-    CQVPropPageListRondes() : ItemListPage("Nouvelle ronde") {}
+    CQVPropPageListRondes()
+        : ItemListPage("Nouvelle ronde", "Les rondes de la caméra : des suites de prépositions qu'elle parcourt tour à tour.")
+    {
+    }
     void SetObject(const CQVTreeObject& node) override;
 
 private:
@@ -33,7 +40,11 @@ private:
 class CQVPropPageListPTZSelection final : public ItemListPage
 {
 public:
-    CQVPropPageListPTZSelection() : ItemListPage("Nouvelle sélection PTZ") {}
+    CQVPropPageListPTZSelection()
+        : ItemListPage("Nouvelle sélection PTZ",
+                       "Les sélections PTZ : chacune envoie une caméra à une préposition quand un événement survient.")
+    {
+    }
 
 private:
     CQVObject& AppendItem() override;

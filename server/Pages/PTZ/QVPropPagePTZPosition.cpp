@@ -1,5 +1,6 @@
 #include "Pages/PTZ/QVPropPagePTZPosition.h"
 
+#include "Pages/PTZ/AmountSlider.h"
 #include "Pages/QVDialProgess.h"
 #include "Periphs/PTZ/QVPTZBasic.h"
 #include "Periphs/QVPeriphBasic.h"
@@ -14,8 +15,6 @@ namespace
 
 constexpr int kSpeedMode = 2;
 constexpr int kThousandths = 1000;
-constexpr int kMostStep = 1000;
-constexpr int kFirstStep = 100;
 
 } // namespace
 
@@ -49,14 +48,10 @@ CQVPropPagePTZPosition::CQVPropPagePTZPosition() : LivePage(kObjectPage)
     Form zoom = buttons.AddRow();
     zoom.AddIconButton("zoomIn", "zoomIn", "+", step(0, 0, 1));
     zoom.AddIconButton("zoomOut", "zoomOut", "-", step(0, 0, -1));
-    m_panStep = buttons.AddSlider("panStep", "P", 1, kMostStep);
-    m_tiltStep = buttons.AddSlider("tiltStep", "T", 1, kMostStep);
-    m_zoomStep = buttons.AddSlider("zoomStep", "Z", 1, kMostStep);
-    for (QSlider* slider : {m_panStep, m_tiltStep, m_zoomStep})
-    {
-        slider->setValue(kFirstStep);
-        SetTranslated(*GetFieldLabel(slider), false);
-    }
+    buttons.AddLabel("Pas des flèches :");
+    m_panStep = AddAmountSlider(buttons, "panStep", "Panoramique :");
+    m_tiltStep = AddAmountSlider(buttons, "tiltStep", "Inclinaison :");
+    m_zoomStep = AddAmountSlider(buttons, "zoomStep", "Zoom :");
     buttons.AddButton("store", "Mémoriser", [this] { OnStore(); });
 }
 

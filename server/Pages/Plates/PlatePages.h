@@ -19,7 +19,10 @@ std::string WritePlateFile(const std::vector<std::string>& plates);
 class CQVPropPageListPlaque final : public ItemListPage
 {
 public:
-    CQVPropPageListPlaque() : ItemListPage("Nouvelle liste") {}
+    CQVPropPageListPlaque()
+        : ItemListPage("Nouvelle liste", "Les listes de plaques d'immatriculation que les scénarios comparent aux plaques lues.")
+    {
+    }
 
 private:
     CQVObject& AppendItem() override;
@@ -52,7 +55,10 @@ private:
 class CQVPropPageListPlaqueScenario final : public ItemListPage
 {
 public:
-    CQVPropPageListPlaqueScenario() : ItemListPage("Nouveau scénario") {}
+    CQVPropPageListPlaqueScenario()
+        : ItemListPage("Nouveau scénario", "Les scénarios : ce que le serveur fait quand une caméra lit une plaque d'une liste.")
+    {
+    }
 
 private:
     CQVObject& AppendItem() override;

@@ -8,7 +8,11 @@
 class CQVPropPageListUser final : public ItemListPage
 {
 public:
-    CQVPropPageListUser() : ItemListPage("Nouvel utilisateur") {}
+    CQVPropPageListUser()
+        : ItemListPage("Nouvel utilisateur",
+                       "Les comptes qui peuvent se connecter au serveur, chacun avec ses droits sur les caméras.")
+    {
+    }
 
 private:
     CQVObject& AppendItem() override;

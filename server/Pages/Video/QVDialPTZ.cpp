@@ -1,5 +1,6 @@
 #include "Pages/Video/QVDialPTZ.h"
 
+#include "Pages/PTZ/AmountSlider.h"
 #include "Pages/QVDialProgess.h"
 #include "Periphs/QVPeriphBasic.h"
 
@@ -9,8 +10,6 @@ namespace
 {
 
 constexpr std::chrono::milliseconds kHoldDelay{200};
-constexpr int kLargestAmount = 1000;
-constexpr int kInitialAmount = 100;
 
 } // namespace
 
@@ -28,14 +27,10 @@ CQVDialPTZ::CQVDialPTZ(QWidget* parent) : CQVDialog("PTZ", parent)
     AddArrow(bottom, "down", "down", {.tilt = -1});
     AddArrow(bottom, "zoomOut", "zoomOut", {.zoom = -1});
 
-    m_pan = form.AddSlider("panAmount", "P", 1, kLargestAmount);
-    m_tilt = form.AddSlider("tiltAmount", "T", 1, kLargestAmount);
-    m_zoom = form.AddSlider("zoomAmount", "Z", 1, kLargestAmount);
-    for (QSlider* slider : {m_pan, m_tilt, m_zoom})
-    {
-        slider->setValue(kInitialAmount);
-        SetTranslated(*GetFieldLabel(slider), false);
-    }
+    form.AddLabel("Pas et vitesse des flèches :");
+    m_pan = AddAmountSlider(form, "panAmount", "Panoramique :");
+    m_tilt = AddAmountSlider(form, "tiltAmount", "Inclinaison :");
+    m_zoom = AddAmountSlider(form, "zoomAmount", "Zoom :");
     m_store = form.AddButton("store", "Mémoriser", [this] { OnStore(); });
     m_coordinates = form.AddColumn().AddEdit("coordinates", "Coordonnées :");
     m_coordinates->setReadOnly(true);

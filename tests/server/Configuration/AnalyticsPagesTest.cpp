@@ -211,7 +211,7 @@ TEST_F(AnalyticsPages, ServerFieldsFollowTheBoxAndTheVariant)
     auto& acic = dynamic_cast<CQVBubbleFilterAnalyseACIC&>(CreateByClicks("ACIC - ActivityDetection"));
     EXPECT_EQ(TextOf(*m_dialog, "address"), "");
     Click("server");
-    EXPECT_EQ(TextOf(*m_dialog, "address"), "0.0.0.0");
+    EXPECT_EQ(TextOf(*m_dialog, "address"), ""); // none given yet
     EXPECT_EQ(TextOf(*m_dialog, "port"), "80");
     Click("server");
     Select("Analyse vidéo");

@@ -1,5 +1,6 @@
 #include "Bubble/IO/QVListIO.h"
 #include "DialogFixture.h"
+#include "PageShots.h"
 #include "Pages/Devices/QVDialConfigCOM.h"
 #include "Pages/Devices/QVPeriphView.h"
 #include "Pages/Devices/QVPropPageListPeriph.h"
@@ -88,6 +89,7 @@ protected:
     {
         OnNextDialog([=](QWidget& chooser) {
             Pick(chooser, model);
+            EXPECT_EQ(TextOf(chooser, "address"), ""); // no address until one is typed
             test::Type(chooser, "address", address);
             test::Type(chooser, "port", std::to_string(port));
             if (beforeOK)
@@ -120,14 +122,15 @@ TEST_F(DevicePages, AddsASeriesByHandAndDeletesOne)
         test::Click(chooser, "defaultLogin");
         test::Click(chooser, "ok");
         test::Type(chooser, "user", "me");
-        EXPECT_THAT(FindUntranslatedTexts(chooser), IsEmpty());
-        Screenshot(chooser, "device-chooser");
+        CheckShots(chooser, "device-chooser");
+        test::SetLanguage("FR");
     });
     EXPECT_THAT(m_screen.TakeMessages(),
                 ElementsAre("Vous devez installer au moins un périphérique.", "Le nom de l'utilisateur ne doit pas être vide !"));
     ASSERT_EQ(m_app.GetVideoList().size(), 2u);
-    // The lists show the port of the camera's stream.
-    EXPECT_EQ(Selected(), "Caméra HTTP/RTSP : 192.168.0.255:554");
+    // A generic camera's streams go to the port that was typed, which the tree shows.
+    EXPECT_EQ(Selected(), "Caméra HTTP/RTSP : 192.168.0.255:8080");
+    EXPECT_EQ(Device().GetVideoList(0)->GetHead()->GetPort(), 8080);
     EXPECT_EQ(Device().GetUser(), "me");
     EXPECT_THAT(FindUntranslatedTexts(*m_dialog), IsEmpty());
     Screenshot(*m_dialog, "device-connection");
@@ -146,14 +149,14 @@ TEST_F(DevicePages, StoresTheConnectionOnlyOnceItIsWhole)
     Type("address", "camera");
     Type("port", "70000");
     EXPECT_EQ(TextOf(*m_dialog, "port"), "7000");
-    EXPECT_EQ(Selected(), "Caméra HTTP/RTSP : camera:554");
+    EXPECT_EQ(Selected(), "Caméra HTTP/RTSP : camera:7000");
     Click("authentication");
     Select("Périphériques");
     EXPECT_THAT(m_screen.TakeMessages(), ElementsAre("Vous devez saisir un nom d'utilisateur et un mot de passe."));
     EXPECT_EQ(Device().GetAddress(), "10.0.0.1");
     Type("password", "secret");
     Select("Périphériques");
-    EXPECT_EQ(Device().GetLabel(), "Caméra HTTP/RTSP : camera:554");
+    EXPECT_EQ(Device().GetLabel(), "Caméra HTTP/RTSP : camera:7000");
     EXPECT_EQ(Device().GetPort(), 7000);
     EXPECT_EQ(Device().GetPassword(), "secret");
 }
@@ -183,13 +186,19 @@ TEST_F(DevicePages, ACameraThatWasSilentWhenAddedGetsItsStreamLaterAndCanBeRepla
     EXPECT_TRUE(m_app.GetOutputPoints().Contains(relay));
 
     const CQVGUID stream = m_app.GetVideoList().at(0)->GetGUID();
+    // Asked again, the camera keeps its stream, and with it the rights that users hold on it.
+    AddUser("anne").SetRight(stream, Right::LiveRead, true);
+    Click("autoConfigure");
+    m_app.RefreshAll();
+    ASSERT_EQ(m_app.GetVideoList().size(), 1u);
+    EXPECT_EQ(m_app.GetVideoList().at(0)->GetGUID(), stream);
     m_screen.answers = {true};
     OnNextDialog([](QWidget& chooser) {
         Pick(chooser, "Caméra HTTP/RTSP");
         test::Click(chooser, "ok");
     });
     Click("replace");
-    EXPECT_EQ(Selected(), "Caméra HTTP/RTSP : 127.0.0.1:554");
+    EXPECT_EQ(Selected(), "Caméra HTTP/RTSP : 127.0.0.1:" + std::to_string(camera.Port()));
     EXPECT_EQ(Device().GetPort(), camera.Port());
     EXPECT_EQ(m_app.GetVideoList().at(0)->GetGUID(), stream);
 }

@@ -266,6 +266,35 @@ protected:
     }
 };
 
+// A list node, and a node that gathers lists, shows more than its "Ajouter": a line that says what it holds, or the list itself.
+TEST_F(LanguageTest, EveryListNodeSaysWhatItHolds)
+{
+    const std::set<std::string> gatherings{"processing", "plate_management", "modules", "communication"};
+    OpenOn({});
+    int seen = 0;
+    for (const Path& path : AllPaths())
+    {
+        ASSERT_TRUE(OpenOn(path));
+        const CQVTreeObject* node = CQVTreeObjectManager::GetNode(Tree().currentItem());
+        if (!node || !(IsShown("add") || gatherings.contains(node->GetKey())))
+            continue;
+        // The pages have no meta-object of their own, so they are told apart by their C++ type.
+        const QList<QWidget*> widgets = m_dialog->findChildren<QWidget*>();
+        const auto shown = std::ranges::find_if(
+            widgets, [](const QWidget* widget) { return dynamic_cast<const CQVMyPropertyPage*>(widget) && widget->isVisible(); });
+        ASSERT_NE(shown, widgets.end()) << node->GetKey();
+        const QWidget& sheet = **shown;
+        const bool holdsSomething = std::ranges::any_of(sheet.findChildren<QWidget*>(), [&sheet](const QWidget* widget) {
+            const auto* label = qobject_cast<const QLabel*>(widget);
+            return widget->isVisibleTo(&sheet) &&
+                   ((label && !label->text().isEmpty()) || qobject_cast<const QAbstractItemView*>(widget));
+        });
+        EXPECT_TRUE(holdsSomething) << node->GetKey();
+        ++seen;
+    }
+    EXPECT_GT(seen, 20);
+}
+
 TEST_F(LanguageTest, EveryPageSpeaksOneLanguage)
 {
     AddCamera("Hall");

@@ -445,6 +445,12 @@ TEST_F(LogicPages, TCPNotificationsAreRefusedUntilComplete)
     const uint16_t port = sent.GetPort();
     Type("port", "70000");
     EXPECT_EQ(Text("port"), "7000");
+    Type("port", std::to_string(port));
+    Type("address", "127.0.0.1");
+    Leave();
+    EXPECT_THAT(m_screen.TakeMessages(), IsEmpty());
+    EXPECT_EQ(sent.GetAddress(), "127.0.0.1");
+    Select("Nouvelle notification");
     for (const auto& [address, typedPort, message] :
          {std::tuple{"", "80", "L'adresse ne doit pas être vide."}, {"127.0.0.1", "", "Le port ne doit pas être vide."}})
     {
@@ -726,6 +732,41 @@ TEST_F(LogicPages, TheNotificationServerTakesOnlyAFreePort)
     EXPECT_FALSE(GetPortManager().IsReserved(own));
 }
 
+// An address never given shows as an empty field, which the page accepts as it is and stores as the object had it.
+TEST_F(LogicPages, AnUnsetAddressShowsEmptyAndStaysUnset)
+{
+    CQVTCPNotifyOut& tcp = *m_app.GetTCPNotifyClient().AddNew();
+    tcp.SetName("Sirène");
+    CQVHTTPNotifyOut& http = *m_app.GetHTTPNotifyClient().AddNew();
+    http.SetName("Supervision");
+    CQVFTPAlert& ftp = *m_app.GetFTPAlertList().AddNew();
+    ftp.SetName("Archive");
+    m_app.RefreshAll();
+    const std::string tcpUnset = tcp.GetAddress();
+    const std::string httpUnset = http.GetAddress();
+    const std::string ftpUnset = ftp.GetAddress();
+    ASSERT_FALSE(tcpUnset.empty());
+    ASSERT_FALSE(ftpUnset.empty());
+    Open();
+    for (const std::string_view item : {"Sirène", "Supervision", "Archive"})
+    {
+        SCOPED_TRACE(item);
+        Select(item);
+        EXPECT_EQ(TextOf(*m_dialog, "address"), "");
+        Leave();
+        EXPECT_THAT(m_screen.TakeMessages(), IsEmpty());
+        EXPECT_EQ(Selected(), "Réseau");
+    }
+    EXPECT_EQ(tcp.GetAddress(), tcpUnset);
+    EXPECT_EQ(http.GetAddress(), httpUnset);
+    EXPECT_EQ(ftp.GetAddress(), ftpUnset);
+
+    Select("Archive");
+    Type("address", "192.0.2.9");
+    Leave();
+    EXPECT_EQ(ftp.GetAddress(), "192.0.2.9");
+}
+
 // Each page refuses what it must, keeps itself and its selection, and writes nothing.
 TEST_F(LogicPages, ARefusedValueWritesNothing)
 {
@@ -736,6 +777,7 @@ TEST_F(LogicPages, ARefusedValueWritesNothing)
     http.SetRequest("/alarm");
     CQVFTPAlert& ftp = *m_app.GetFTPAlertList().AddNew();
     ftp.SetName("Archive");
+    ftp.SetAddress("192.0.2.9");
     ftp.SetUser("camera");
     m_app.RefreshAll();
     const auto snapshot = [&] {
@@ -753,7 +795,7 @@ TEST_F(LogicPages, ARefusedValueWritesNothing)
     } cases[] = {{"Supervision", "address", "127.0.0.1", "L'adresse ne doit pas être vide."},
                  {"Supervision", "port", "8080", "Le port ne doit pas être vide."},
                  {"Archive", "path", "/", "Le chemin ne doit pas être vide."},
-                 {"Archive", "address", "0.0.0.0", "L'adresse ne doit pas être vide."}};
+                 {"Archive", "address", "192.0.2.9", "L'adresse ne doit pas être vide."}};
     for (const auto& [item, field, valid, message] : cases)
     {
         SCOPED_TRACE(message);
@@ -854,6 +896,7 @@ TEST_F(LogicPages, EachReceiverTypeOpensItsOwnPageAndTheRootAddsNothing)
         clickType(label);
         Click("add");
         EXPECT_EQ(Selected(), "Nouveau télésurveilleur");
+        EXPECT_EQ(TextOf(*m_dialog, "address"), "");
         EXPECT_TRUE(IsShown(field));
         const std::vector<std::string> labels = EnglishFieldLabels(*m_dialog);
         EXPECT_EQ(std::ranges::adjacent_find(labels), labels.end()) << testing::PrintToString(labels);

@@ -13,6 +13,7 @@
 #include "support/OnvifCamera.h"
 
 #include <QListWidget>
+#include <QSlider>
 
 using namespace Qt::StringLiterals;
 
@@ -153,10 +154,36 @@ TEST_F(PTZPages, TheMouseSteersWithEitherButtonAndAClickCentres)
     QTest::mouseRelease(&picture, Qt::LeftButton, {}, {500, 500});
     EXPECT_THAT(manager.TakeOrders(), ElementsAre("move 2 -40 30 0", "move 2 0 0 0"));
 
+    // The sliders are the arrows' steps, and say their number.
+    Find<QSlider>(*m_dialog, "panStep").setValue(250);
+    EXPECT_EQ(TextOf(*m_dialog, "panStepValue"), "250");
+    EXPECT_EQ(TextOf(*m_dialog, "tiltStepValue"), "100");
     Click("right");
     Click("reset");
-    EXPECT_THAT(manager.TakeOrders(), ElementsAre("move 1 100 0 0", "goto "));
+    EXPECT_THAT(manager.TakeOrders(), ElementsAre("move 1 250 0 0", "goto "));
     CheckShots("ptz-preset");
+}
+
+// The window beside a PTZ camera's video: a click on an arrow makes one step of its slider's amount, which it shows.
+TEST_F(PTZPages, TheSideWindowStepsByTheAmountItShows)
+{
+    CQVPeriphBasic& camera = AddSteeredCamera();
+    auto& manager = dynamic_cast<RecordingManager&>(*camera.GetPTZ());
+    Open();
+    Select("Dôme");
+    const QWidgetList windows = QApplication::topLevelWidgets();
+    const auto side = std::ranges::find_if(
+        windows, [](const QWidget* window) { return window->isVisible() && window->windowTitle() == QStringLiteral("PTZ"); });
+    ASSERT_NE(side, windows.end());
+    QWidget& window = **side;
+    EXPECT_EQ(TextOf(window, "tiltAmountValue"), "100");
+    Find<QSlider>(window, "tiltAmount").setValue(40);
+    EXPECT_EQ(TextOf(window, "tiltAmountValue"), "40");
+    manager.TakeOrders();
+    test::Click(window, "up");
+    EXPECT_THAT(manager.TakeOrders(), ElementsAre("move 1 0 40 0"));
+    ::CheckShots(window, "ptz-side-window");
+    SetLanguage("FR");
 }
 
 TEST_F(PTZPages, TourTimesAreShownInTheirUnitAndRefusedOutOfRange)

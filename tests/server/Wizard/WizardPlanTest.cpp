@@ -390,6 +390,8 @@ TEST_F(WizardPlan, TypedDeviceIsAddedWithItsOwnAddressPortAndLogin)
     const CQVPeriphBasic& device = **m_data.NewDevices.begin();
     EXPECT_EQ(std::tie(device.GetAddress(), device.GetUser(), device.GetPassword()), std::tuple("10.9.8.7", "viewer", "pw"));
     EXPECT_EQ(device.GetPort(), 8554);
+    ASSERT_FALSE(device.GetVideoList(0)->IsEmpty());
+    EXPECT_EQ(device.GetVideoList(0)->GetHead()->GetPort(), 8554); // the port typed is its stream's
     EXPECT_EQ(device.GetDescriptor().identity.type, CQVPeriphHTTPRTSP::kType);
 }
 

@@ -1,5 +1,6 @@
 #include "Periphs/Drivers/Generic/QVPeriphHTTPRTSP.h"
 
+#include "Network/Protocols/HTTP/QVHTTPClient.h"
 #include "Periphs/Videos/QVVideoHTTP.h"
 #include "Periphs/Videos/QVVideoRTSP.h"
 #include "System/App/QVDico.h"
@@ -24,6 +25,20 @@ constexpr bool IsStream(int stream)
     return stream == 1 || stream == 2;
 }
 
+// Such a camera has nothing to reach but its streams, so the port that the operator gives it is theirs. Only an RTSP stream of
+// a camera that kept the HTTP default goes to the RTSP default.
+uint16_t GetStreamPortFor(StreamProtocol protocol, uint16_t devicePort)
+{
+    const bool httpDefault = devicePort == CQVHTTPClient::kHttpPort || devicePort == CQVHTTPClient::kHttpsPort;
+    return protocol == StreamProtocol::Rtsp && httpDefault ? kRtspPort : devicePort;
+}
+
+bool IsGivenBy(uint16_t streamPort, uint16_t devicePort)
+{
+    return streamPort == GetStreamPortFor(StreamProtocol::Rtsp, devicePort) ||
+           streamPort == GetStreamPortFor(StreamProtocol::Http, devicePort);
+}
+
 std::string Key(std::string_view stem, int index)
 {
     return std::string(stem) + std::to_string(index);
@@ -31,7 +46,7 @@ std::string Key(std::string_view stem, int index)
 
 } // namespace
 
-CQVPeriphHTTPRTSP::CQVPeriphHTTPRTSP() : CQVPeriphModel(Describe()) {}
+CQVPeriphHTTPRTSP::CQVPeriphHTTPRTSP() : CQVPeriphModel(Describe()), m_followedPort(GetPort()) {}
 
 CQVPeriphHTTPRTSP::~CQVPeriphHTTPRTSP()
 {
@@ -75,9 +90,42 @@ void CQVPeriphHTTPRTSP::ChooseDefaultSettings()
     SetRebuildSecondStream(true);
 }
 
+uint16_t CQVPeriphHTTPRTSP::GetShownPort(uint16_t devicePort) const
+{
+    const uint16_t streamPort = GetVideoPort(0);
+    if (streamPort == 0 || IsGivenBy(streamPort, GetPort()))
+        return GetStreamPortFor(GetProtocol(1), devicePort);
+    return streamPort;
+}
+
+void CQVPeriphHTTPRTSP::CopyConnection(const CQVPeriphBasic& other)
+{
+    CQVPeriphModel::CopyConnection(other);
+    m_followedPort = 0;
+}
+
+// A stream port that the device's port gave follows it when it changes; one set apart in the advanced settings stays. A loaded
+// camera is taken as it was saved.
+void CQVPeriphHTTPRTSP::FollowDevicePort()
+{
+    if (m_followedPort != 0 && m_followedPort != GetPort())
+    {
+        for (const int index : {0, 1})
+        {
+            // Until the settings first reach it, a stream's port is the one it was made with.
+            const CQVVideoBasic* video = GetVideoList(index)->GetHead();
+            const uint16_t port = GetVideoPort(index) != 0 ? GetVideoPort(index) : video ? video->GetPort() : 0;
+            if (port != 0 && IsGivenBy(port, m_followedPort))
+                SetVideoPort(index, GetStreamPortFor(GetProtocol(index + 1), GetPort()));
+        }
+    }
+    m_followedPort = GetPort();
+}
+
 void CQVPeriphHTTPRTSP::ApplySettings()
 {
     const Pause pause(*this);
+    FollowDevicePort();
     const CQVVideoBasic* video = GetVideoList(0)->GetHead();
     if (video && (dynamic_cast<const CQVVideoRTSP*>(video) != nullptr) != (GetProtocol(1) == StreamProtocol::Rtsp))
         RebuildFirstStreams();
@@ -92,7 +140,7 @@ CQVVideoBasic* CQVPeriphHTTPRTSP::CreateVideo(std::string_view /*codec*/, int li
     case StreamProtocol::Http: video = std::make_unique<CQVVideoHTTPDirect>(m_streams); break;
     case StreamProtocol::Rtsp:
         video = std::make_unique<CQVVideoRTSPDirect>(m_streams);
-        video->SetPort(kRtspPort);
+        video->SetPort(GetStreamPortFor(StreamProtocol::Rtsp, GetPort()));
         break;
     default: return nullptr;
     }
@@ -111,7 +159,9 @@ void CQVPeriphHTTPRTSP::LoadConfig(CQVTVX& tree)
         tree.GetString(Key("RTSP_MODE_", index), m_streams[index].request);
         tree.GetInt(Key("RTSP_KEEPALIVE_", index), m_streams[index].keepAlive);
     }
+    m_followedPort = 0;
     CQVPeriphModel::LoadConfig(tree);
+    m_followedPort = GetPort();
 }
 
 void CQVPeriphHTTPRTSP::SaveConfig(CQVTVX& tree) const
@@ -147,5 +197,7 @@ void CQVPeriphHTTPRTSP::LoadXML(CQVConfigFile& file)
         file.GetString(Key("rtsp-mode-", index), m_streams[index].request);
         file.GetInt(Key("rtsp-keepalive-", index), m_streams[index].keepAlive);
     }
+    m_followedPort = 0;
     CQVPeriphModel::LoadXML(file);
+    m_followedPort = GetPort();
 }

@@ -31,7 +31,10 @@ public:
     RtspKeepAlive GetRtspKeepAlive(int stream) const { return FindDirectStream(m_streams, stream).keepAlive; }
     void SetRtspKeepAlive(int stream, RtspKeepAlive keepAlive);
 
-    uint16_t GetShownPort(uint16_t devicePort) const override { return GetVideoPort(0) != 0 ? GetVideoPort(0) : devicePort; }
+    // The port of the first stream: the device's own while it follows it, else the one set in the advanced settings.
+    uint16_t GetShownPort(uint16_t devicePort) const override;
+    // Taken from another device, as when one replaces it: its stream ports come with it and are kept as they are.
+    void CopyConnection(const CQVPeriphBasic& other) override;
     void ChooseDefaultSettings() override;
     void ApplySettings() override;
     CQVVideoBasic* CreateVideo(std::string_view codec, int listIndex) override;
@@ -42,6 +45,9 @@ public:
     void LoadXML(CQVConfigFile& file) override;
 
 private:
+    void FollowDevicePort();
+
     std::array<StreamProtocol, 2> m_protocols{StreamProtocol::Rtsp, StreamProtocol::Rtsp};
+    uint16_t m_followedPort = 0; // the device's port that the streams last followed; 0 while it loads
     TDirectStreams m_streams;
 };

@@ -138,6 +138,33 @@ TEST_F(GenericDriver, TheStreamFollowsTheProtocolAndKeepsItsIdentity)
     EXPECT_EQ(http.GetPort(), 8080);
 }
 
+// The camera's streams go to the port that the operator gives it, and the label says so, until a stream gets a port of its own.
+TEST_F(GenericDriver, TheStreamsTakeTheTypedPortUntilOneIsSetApart)
+{
+    auto& camera = Add<CQVPeriphHTTPRTSP>();
+    const auto port = [&] { return camera.GetVideoList(0)->GetHead()->GetPort(); };
+    EXPECT_EQ(port(), 554);
+    EXPECT_EQ(camera.GetLabel(), "Caméra HTTP/RTSP : 127.0.0.1:554");
+    camera.SetPort(8554);
+    EXPECT_EQ(camera.GetLabel(), "Caméra HTTP/RTSP : 127.0.0.1:8554"); // as it will be
+    camera.ApplySettings();
+    EXPECT_EQ(port(), 8554);
+
+    // Saved and loaded, it still follows.
+    EXPECT_EQ(SaveAndLoad().GetPort(), 8554);
+    CQVPeriphBasic& loaded = *m_devices.GetAt(0);
+    loaded.SetPort(9000);
+    loaded.ApplySettings();
+    EXPECT_EQ(loaded.GetVideoList(0)->GetHead()->GetPort(), 9000);
+
+    loaded.SetVideoPort(0, 7000);
+    loaded.ApplySettings();
+    loaded.SetPort(9100);
+    loaded.ApplySettings();
+    EXPECT_EQ(loaded.GetVideoList(0)->GetHead()->GetPort(), 7000);
+    EXPECT_EQ(loaded.GetLabel(), "Caméra HTTP/RTSP : 127.0.0.1:7000");
+}
+
 TEST_F(GenericDriver, AnFtpCameraReadsTheFolderThatItWasSavedWith)
 {
     const test::TempDir folder;
