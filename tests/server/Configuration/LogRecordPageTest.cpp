@@ -70,7 +70,9 @@ TEST_F(LogRecordPage, ShowsRetentionInItsUnitAndStoresOnlyOneWithinAYear)
         EXPECT_EQ(m_screen.TakeMessages().size(), row.minutes ? 0u : 1u) << row.number;
         EXPECT_EQ(Stored().periodMinutes, row.minutes.value_or(before)) << row.number;
         if (!row.minutes)
+        {
             EXPECT_EQ(TextOf(*m_dialog, "retention"), std::to_string(ViewRetention(before).number)) << row.number;
+        }
     }
     Type("size", "99999999999");
     Choose(*m_dialog, "sizeUnit", "Go");
