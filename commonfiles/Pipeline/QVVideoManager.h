@@ -98,8 +98,8 @@ public:
 
     void LoadTVX(CQVTVX& tree); // the branch "VIDEO_MANAGER" of older configurations
 
-    // Afterwards each listed stream has its pipeline, and a recorded one its detection; no other stream has either, and every
-    // analysis reads the pictures of its camera, or none.
+    // Afterwards each listed stream has its pipeline and its detection, no other stream has either, and every analysis reads
+    // the pictures of its camera, or none.
     void Wire(const std::vector<CQVVideoBasic*>& videos, const std::vector<CQVAudioBasic*>& audios,
               CQVListBubbleFilterAnalyse& filters);
 
