@@ -1,4 +1,5 @@
-// The refresh: nothing that links one module to another is stored, so all of it is rebuilt here after every change.
+// The refresh: nothing that links one module to another is stored, so all of it is rebuilt here after every change. The
+// pipelines of the cameras and microphones are wired beside them (Pipeline/QVVideoManager.cpp).
 #include "App/AppModules.h"
 #include "App/QVMyApp.h"
 #include "Network/QVPortManager.h"
@@ -148,17 +149,9 @@ void CQVMyApp::BindModules()
     CQVBubbleImageBuffer::SetMemorySaving(m_settings.saveMemory);
     ReserveListeningPorts();
 
-    modules.videoManager.SyncVideo(m_videos, modules.analyses);
-    modules.videoManager.SyncAudio(m_audioInputs, modules.analyses);
-    modules.analyses.BindVideoStreams([this](CQVGUID stream) { return FindVideo(stream) != nullptr; });
-    modules.analyses.BindAudioStreams([this](CQVGUID stream) { return FindAudio(stream) != nullptr; });
+    modules.videoManager.Wire(m_videos, m_audioInputs, modules.analyses);
     modules.analyses.BindPlateLists(modules.plates);
     modules.analyses.BindPlateReaders();
-    for (const auto& filter : modules.analyses)
-    {
-        const RT_VIDEO_COLLECTOR_ACCESS* camera = modules.videoManager.GetCollectorAccess(filter->GetStreamGUID());
-        filter->SetDecodedInput(camera ? camera->GetImageBuffer() : nullptr);
-    }
     modules.automaton.ResolveTargets({modules.contacts, modules.alarms, modules.ftpAlerts});
 }
 

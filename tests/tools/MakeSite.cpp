@@ -2,7 +2,6 @@
 // program will look for it. No part of the installed product.
 #include "Alarm/QVFTPAlert.h"
 #include "App/QVMyApp.h"
-#include "App/QVVideoManager.h"
 #include "Automaton/Gates/QVPorteAlerts.h"
 #include "Automaton/Gates/QVPorteLogic.h"
 #include "Automaton/Gates/QVPorteSequential.h"
@@ -20,6 +19,7 @@
 #include "Periphs/PTZ/QVPTZPosition.h"
 #include "Periphs/QVListPeriphBasic.h"
 #include "Periphs/Videos/QVVideoBasic.h"
+#include "Pipeline/QVVideoManager.h"
 #include "Site/QVContact.h"
 #include "Site/QVUserRights.h"
 #include "System/IO/Files.h"

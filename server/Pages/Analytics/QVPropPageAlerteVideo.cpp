@@ -1,7 +1,6 @@
 #include "Pages/Analytics/QVPropPageAlerteVideo.h"
 
 #include "App/QVMyApp.h"
-#include "App/QVVideoManager.h"
 #include "Bubble/Filters/Analyse/QVBubbleFilterAnalyseDetection.h"
 #include "Bubble/Filters/Analyse/QVListBubbleFilterAnalyse.h"
 #include "Bubble/Typed/QVBubbleImage.h"
@@ -9,6 +8,7 @@
 #include "Pages/Detection/LevelPanel.h"
 #include "Pages/Detection/MaskEditor.h"
 #include "Periphs/QVPeriphBasic.h"
+#include "Pipeline/QVVideoManager.h"
 #include "Toolkit/Form.h"
 #include "Toolkit/StreamStateText.h"
 #include "Utils/Buffer/ByteIO.h"

@@ -1,10 +1,10 @@
 #include "Pages/Detection/DetectionPage.h"
 
 #include "App/QVMyApp.h"
-#include "App/QVVideoManager.h"
 #include "Bubble/Filters/Analyse/QVListBubbleFilterAnalyse.h"
 #include "Pages/Detection/LevelPanel.h"
 #include "Periphs/QVPeriphBasic.h"
+#include "Pipeline/QVVideoManager.h"
 #include "Toolkit/Form.h"
 
 void DetectionPage::AddLevelControls(Form& group)

@@ -1,12 +1,12 @@
 #include "Pages/Detection/QVPropPageDetection.h"
 
 #include "App/QVMyApp.h"
-#include "App/QVVideoManager.h"
 #include "Bubble/Filters/Analyse/QVBubbleFilterAnalyseDetection.h"
 #include "Bubble/Typed/QVBubbleImage.h"
 #include "Pages/Detection/LevelPanel.h"
 #include "Pages/Detection/MaskEditor.h"
 #include "Periphs/QVPeriphBasic.h"
+#include "Pipeline/QVVideoManager.h"
 #include "Toolkit/Form.h"
 #include "Toolkit/StreamStateText.h"
 #include "Utils/Buffer/ByteIO.h"

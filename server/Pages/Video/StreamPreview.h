@@ -2,10 +2,10 @@
 // refresh the application while it lives, since it holds the device's objects. GUI thread only.
 #pragma once
 
-#include "App/QVVideoManager.h"
 #include "Bubble/Filters/QVVideoPlayer.h"
 #include "Pages/Audio/SoundViews.h"
 #include "Periphs/QVPeriphBasic.h"
+#include "Pipeline/QVVideoManager.h"
 #include "Video/QVBitmap.h"
 
 class StreamPreview

@@ -1,6 +1,13 @@
-// The pipeline that runs beside each camera and each microphone: the recording switch in front of its store, a decoder, and for
-// video the latest pictures. The application owns the manager, and syncs, starts and stops it on its own thread. Any thread may
-// call GetCollectorAccess, and use the answer while the server runs.
+// The pipeline that runs beside each camera and each microphone, and the one place where it is wired. A camera's stream fills its
+// ring. The recording switch reads the ring and writes what it lets out into the camera's store. The decoder reads the second
+// stream's ring (or the camera's own) and fills the latest pictures, which the camera's analyses read; the motion detection
+// marks in the switch what is to be kept, and its records have a store of their own. The collector access names the ring and
+// the pictures, which the native, RTSP, mobile, vision and web servers read from the registry that the application gives them.
+// A microphone's pipeline has no pictures: its switch reads the stream, its decoder feeds the sound detection.
+//
+// The application owns the manager. After each change of the configuration, while the server is stopped, it calls Wire, then
+// with the store manager emptied AddRecordingStores and AddAnalysisStores; it starts and stops the pipelines on its own thread.
+// Any thread may call GetCollectorAccess, and use the answer while the server runs.
 //
 // A camera's switch and its decoder have a thread each, so recording never waits for decoding.
 #pragma once
@@ -19,6 +26,7 @@ class CQVBubbleFilterAnalyseBasic;
 class CQVListBubbleFilterAnalyse;
 class CQVTVX;
 class CQVVideoBasic;
+class StoreWiring;
 enum class AnalyseType : int32_t;
 
 class CQVVideoManager : public CQVObject
@@ -90,9 +98,17 @@ public:
 
     void LoadTVX(CQVTVX& tree); // the branch "VIDEO_MANAGER" of older configurations
 
-    // Afterwards each listed stream has its pipeline and its detection, and no other stream has a pipeline.
-    void SyncVideo(const std::vector<CQVVideoBasic*>& streams, CQVListBubbleFilterAnalyse& filters);
-    void SyncAudio(const std::vector<CQVAudioBasic*>& streams, CQVListBubbleFilterAnalyse& filters);
+    // Afterwards each listed stream has its pipeline and its detection, no other stream has either, and every analysis reads
+    // the pictures of its camera, or none.
+    void Wire(const std::vector<CQVVideoBasic*>& videos, const std::vector<CQVAudioBasic*>& audios,
+              CQVListBubbleFilterAnalyse& filters);
+
+    // After Wire, into a store manager that has been emptied. A recorded stream is stored from its switch's output, and an
+    // analysis's records follow the store settings of its stream.
+    void AddRecordingStores(const StoreWiring& stores, const std::vector<CQVVideoBasic*>& videos,
+                            const std::vector<CQVAudioBasic*>& audios) const;
+    void AddAnalysisStores(const StoreWiring& stores, const CQVListBubbleFilterAnalyse& filters,
+                           const std::vector<CQVVideoBasic*>& videos, const std::vector<CQVAudioBasic*>& audios) const;
 
     void StartAll();
     void StopAll();

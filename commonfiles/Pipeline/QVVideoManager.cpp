@@ -1,7 +1,8 @@
-#include "App/QVVideoManager.h"
+#include "Pipeline/QVVideoManager.h"
 
 #include "Bubble/Filters/Analyse/QVBubbleFilterAnalyseDetection.h"
 #include "Bubble/Filters/Analyse/QVListBubbleFilterAnalyse.h"
+#include "Bubble/Filters/Store/StoreWiring.h"
 #include "Periphs/QVPeriphBasic.h"
 
 namespace
@@ -36,6 +37,13 @@ void Load(CQVList<Config>& configs, CQVTVX& tree, std::string_view branchName)
     configs.DeleteAll();
     if (const auto branch = tree.ReadBranch("VIDEO_MANAGER"))
         tree.ForEachBranch(branchName, [&] { configs.Add(std::make_unique<Config>())->LoadTVX(tree); });
+}
+
+template <class Stream>
+Stream* FindStream(const std::vector<Stream*>& streams, CQVGUID guid)
+{
+    const auto found = std::ranges::find(streams, guid, &Stream::GetGUID);
+    return found == streams.end() ? nullptr : *found;
 }
 
 // The second stream is the cheaper one to decode. Without it, the first is decoded only on request.
@@ -197,14 +205,59 @@ void CQVVideoManager::LoadTVX(CQVTVX& tree)
     Load(m_audios, tree, "AUDIO");
 }
 
-void CQVVideoManager::SyncVideo(const std::vector<CQVVideoBasic*>& streams, CQVListBubbleFilterAnalyse& filters)
+void CQVVideoManager::Wire(const std::vector<CQVVideoBasic*>& videos, const std::vector<CQVAudioBasic*>& audios,
+                           CQVListBubbleFilterAnalyse& filters)
 {
-    Sync(m_videos, streams, filters);
+    Sync(m_videos, videos, filters);
+    Sync(m_audios, audios, filters);
+    filters.BindVideoStreams([&](CQVGUID stream) { return FindStream(videos, stream) != nullptr; });
+    filters.BindAudioStreams([&](CQVGUID stream) { return FindStream(audios, stream) != nullptr; });
+    for (const auto& filter : filters)
+    {
+        const RT_VIDEO_COLLECTOR_ACCESS* camera = GetCollectorAccess(filter->GetStreamGUID());
+        filter->SetDecodedInput(camera ? camera->GetImageBuffer() : nullptr);
+    }
 }
 
-void CQVVideoManager::SyncAudio(const std::vector<CQVAudioBasic*>& streams, CQVListBubbleFilterAnalyse& filters)
+// The output of a recording switch keeps seconds. A camera's switch writes its batches into the store on its own thread,
+// a microphone's hands its blocks over one by one, which the store lets gather.
+void CQVVideoManager::AddRecordingStores(const StoreWiring& stores, const std::vector<CQVVideoBasic*>& videos,
+                                         const std::vector<CQVAudioBasic*>& audios) const
 {
-    Sync(m_audios, streams, filters);
+    for (CQVVideoBasic* video : videos)
+    {
+        CQVVideoConfig& config = *FindVideoConfig(video->GetGUID());
+        const StorePtr store = stores.AddRecordedSource(*video, config.GetRecordedOutput(), "video");
+        if (store)
+            store->SetFeed(CQVBubbleFilterStore::Feed::ByProducer);
+        config.SetStore(store);
+    }
+    for (CQVAudioBasic* audio : audios)
+    {
+        const CQVAudioConfig& config = *FindAudioConfig(audio->GetGUID());
+        if (const StorePtr store = stores.AddRecordedSource(*audio, config.GetRecordedOutput(), "audio-in"))
+            store->SetFeed(CQVBubbleFilterStore::Feed::Gathered);
+    }
+}
+
+void CQVVideoManager::AddAnalysisStores(const StoreWiring& stores, const CQVListBubbleFilterAnalyse& filters,
+                                        const std::vector<CQVVideoBasic*>& videos,
+                                        const std::vector<CQVAudioBasic*>& audios) const
+{
+    for (const auto& filter : filters)
+    {
+        if (!filter->IsRecorded())
+            continue;
+        const CQVFluxBasic* stream = FindStream(videos, filter->GetStreamGUID());
+        if (!stream)
+            stream = FindStream(audios, filter->GetStreamGUID());
+        const StorePtr store = stores.Add(
+            filter->UsesDecodedInput() ? StoreWiring::StoreKind::Index : StoreWiring::StoreKind::Data,
+            filter->GetOutput(CQVBubbleFilterAnalyseBasic::kRecordOutput), "analysis_" + std::string(filter->GetKind()),
+            stream ? stream->GetStoreSettings() : stores.GetServerSettings(), filter->GetStreamGUID());
+        if (store) // a detection's records come several times a second while something moves
+            store->SetFeed(CQVBubbleFilterStore::Feed::GatheredRecords);
+    }
 }
 
 void CQVVideoManager::StartAll()

@@ -1,0 +1,91 @@
+#include "Bubble/Filters/Analyse/QVBubbleFilterAnalyseBasic.h"
+#include "Bubble/Filters/Analyse/QVListBubbleFilterAnalyse.h"
+#include "Bubble/Filters/Store/StoreWiring.h"
+#include "Periphs/Drivers/DriverTables.h"
+#include "Periphs/Drivers/Generic/QVPeriphHTTPRTSP.h"
+#include "Periphs/QVListPeriphBasic.h"
+#include "Pipeline/QVVideoManager.h"
+#include "support/App/TestApp.h"
+#include "support/Places.h"
+
+namespace
+{
+
+class PipelineWiring : public testing::Test
+{
+protected:
+    CQVVideoBasic& AddCamera(bool stored)
+    {
+        std::unique_ptr<CQVPeriphBasic> device = m_devices.CreateByType(CQVPeriphHTTPRTSP::kType);
+        CQVPeriphBasic& added = *m_devices.AddWithObjects(std::move(device), true);
+        CQVVideoBasic& camera = *added.GetVideoList(0)->GetHead();
+        camera.SetStored(stored);
+        m_videos.push_back(&camera);
+        return camera;
+    }
+
+    // As the application does it after each change.
+    void Wire()
+    {
+        m_pipelines.Wire(m_videos, {}, m_analyses);
+        m_stores.RemoveAllStores();
+        const StoreWiring stores(m_stores, {true, 0, 0, m_folder.Path()});
+        m_pipelines.AddRecordingStores(stores, m_videos, {});
+        m_pipelines.AddAnalysisStores(stores, m_analyses, m_videos, {});
+    }
+
+    CQVBubbleFilterAnalyseBasic* FindMotion(const CQVVideoBasic& camera) const
+    {
+        return m_analyses.Find(AnalyseType::Motion, camera.GetGUID());
+    }
+
+    test::TestApp m_app;
+    test::TempDir m_folder;
+    CQVListPeriphBasic m_devices{GetDeviceFactory()};
+    CQVListBubbleFilterAnalyse m_analyses;
+    CQVBubbleStoreManager m_stores;
+    CQVVideoManager m_pipelines;
+    std::vector<CQVVideoBasic*> m_videos;
+};
+
+TEST_F(PipelineWiring, ARecordedCameraIsStoredFromItsSwitchAndItsDetectionBesideIt)
+{
+    const CQVVideoBasic& recorded = AddCamera(true);
+    const CQVVideoBasic& unrecorded = AddCamera(false);
+    Wire();
+
+    const StorePtr store = m_stores.FindStore(recorded.GetGUID());
+    ASSERT_TRUE(store);
+    EXPECT_EQ(store->GetInput(0), m_pipelines.FindVideoConfig(recorded.GetGUID())->GetRecordedOutput());
+    const CQVBubbleFilterAnalyseBasic* motion = FindMotion(recorded);
+    ASSERT_TRUE(motion);
+    const StorePtr records = m_stores.FindStore(motion->GetGUID());
+    ASSERT_TRUE(records);
+    EXPECT_EQ(records->GetInput(0), motion->GetOutput(CQVBubbleFilterAnalyseBasic::kRecordOutput));
+    EXPECT_FALSE(m_stores.FindStore(unrecorded.GetGUID()));
+
+    for (const CQVVideoBasic* camera : m_videos) // what the viewers read
+    {
+        const RT_VIDEO_COLLECTOR_ACCESS* access = m_pipelines.GetCollectorAccess(camera->GetGUID());
+        ASSERT_TRUE(access);
+        EXPECT_EQ(access->GetDistributor(), camera->GetDistributor());
+        EXPECT_EQ(access->GetImageBuffer(), m_pipelines.FindVideoConfig(camera->GetGUID())->GetImageBuffer());
+    }
+}
+
+TEST_F(PipelineWiring, ACameraThatIsGoneTakesItsPipelineDetectionAndStoresAlong)
+{
+    const CQVVideoBasic& camera = AddCamera(true);
+    Wire();
+    const CQVGUID guid = camera.GetGUID();
+    const CQVGUID motion = FindMotion(camera)->GetGUID();
+
+    m_videos.clear();
+    Wire();
+    EXPECT_FALSE(m_pipelines.FindVideoConfig(guid));
+    EXPECT_FALSE(m_analyses.Find(AnalyseType::Motion, guid));
+    EXPECT_FALSE(m_stores.FindStore(guid));
+    EXPECT_FALSE(m_stores.FindStore(motion));
+}
+
+} // namespace
