@@ -173,6 +173,7 @@ protected:
     void SetKind(FluxKind kind) { m_kind = kind; }
 
 private:
+    void ExchangeFlux(SettingsArchive& archive);
     enum class Step
     {
         Connect,

@@ -15,6 +15,7 @@
 #include <deque>
 #include <map>
 
+class SettingsArchive;
 class TillLink;
 
 // The numbers are stored.
@@ -58,6 +59,7 @@ public:
     CQVIOTicketCaisse* GetIO(int index);
     const DistributorPtr& GetDistributor() const { return m_distributor; }
 
+    void Exchange(SettingsArchive& archive);
     void SaveTVX(CQVTVX& tree) const;
     void LoadTVX(CQVTVX& tree);
     void SaveXML(CQVConfigFile& file) const;
@@ -93,6 +95,7 @@ public:
     void StartAll() const;
     void StopAll() const;
 
+    void Exchange(SettingsArchive& archive);
     void SaveTVX(CQVTVX& tree) const;
     void LoadTVX(CQVTVX& tree);
     void SaveXML(CQVConfigFile& file) const;

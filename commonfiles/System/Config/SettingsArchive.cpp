@@ -118,10 +118,16 @@ void SettingsArchive::Values(TKey key, std::vector<std::string>& values)
 
 void SettingsArchive::Identity(CQVObject& object, Scrambling nameScrambling)
 {
+    Identity(object, nameScrambling, [] {});
+}
+
+void SettingsArchive::Identity(CQVObject& object, Scrambling nameScrambling, const std::function<void()>& rest)
+{
     CQVGUID guid = object.GetGUID();
     std::string name(object.GetName());
     Value({"GUID", "identifier"}, guid);
     Value({"NAME", "name"}, name, nameScrambling);
+    rest();
     if (m_loading)
     {
         object.SetGUID(guid);

@@ -93,6 +93,8 @@ public:
 
     // The identifier and the name of an object, through its setters: "GUID" and "identifier", "NAME" and "name".
     void Identity(CQVObject& object, Scrambling nameScrambling = Scrambling::None);
+    // The same, first in the list, for an object whose setters reach into what `rest` loads: they are called after it.
+    void Identity(CQVObject& object, Scrambling nameScrambling, const std::function<void()>& rest);
 
     // `exchange` runs inside each section: `count` new ones when saving, however many there are when loading.
     void Sections(TKey key, size_t count, const std::function<void(size_t index)>& exchange,

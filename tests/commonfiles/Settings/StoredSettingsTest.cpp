@@ -7,6 +7,7 @@
 #include "Site/QVUserRights.h"
 #include "System/Config/QVConfigFile.h"
 #include "System/Config/QVTVX.h"
+#include "System/Config/SettingsArchive.h"
 #include "Ticket/QVTicketCaisse.h"
 #include "support/App/SettingsFiles.h"
 #include "support/App/TestApp.h"
@@ -27,7 +28,35 @@ struct TCase
     std::function<std::string()> saveTree;
     std::function<std::string()> saveXml;
     std::function<std::string(const std::string& tree)> reloadTree; // the tree as a fresh object saves it after loading it
+    std::function<std::string()> reloadXml;                         // the same through the XML form; null for what cannot read it
 };
+
+template <class T>
+concept Exchanges = requires(T& object, SettingsArchive& archive)
+{
+    object.Exchange(archive);
+};
+
+template <class T>
+std::function<std::string()> ReloadXml(std::function<void(T&)> fill)
+{
+    if constexpr (!Exchanges<T>)
+        return {};
+    else
+        return [=] {
+            T filled;
+            fill(filled);
+            CQVConfigFile file;
+            {
+                const auto node = file.WriteNode("SETTINGS");
+                SaveSettings(file, filled);
+            }
+            T object;
+            if (const auto node = file.ReadNode("SETTINGS"))
+                LoadSettings(file, object);
+            return test::XmlFileBytes([&](CQVConfigFile& copy) { object.SaveXML(copy); });
+        };
+}
 
 template <class T>
 TCase MakeCase(std::string name, std::function<void(T&)> fill)
@@ -49,7 +78,8 @@ TCase MakeCase(std::string name, std::function<void(T&)> fill)
                 if (!test::LoadTreeFileBytes(bytes, [&](CQVTVX& tree) { object.LoadTVX(tree); }))
                     return std::string("(not read)");
                 return test::TreeFileBytes([&](CQVTVX& tree) { save(object, tree); });
-            }};
+            },
+            ReloadXml<T>(fill)};
 }
 
 // Points are made with new identifiers; fixed ones keep the bytes the same from one run to the next.
@@ -192,5 +222,7 @@ TEST(StoredSettings, AreTheBytesThatWereKeptAndReadBackTheSame)
         EXPECT_EQ(tree, test::SettingsFixture(item.name + ".tvx", tree));
         EXPECT_EQ(xml, test::SettingsFixture(item.name + ".xml", xml));
         EXPECT_EQ(item.reloadTree(tree), tree);
+        if (item.reloadXml)
+            EXPECT_EQ(item.reloadXml(), xml);
     }
 }
