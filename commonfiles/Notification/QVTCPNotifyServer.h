@@ -49,8 +49,7 @@ public:
     void CollectFlowStat(CQVFlowStat& total) { m_flowStat.TransferTo(total); }
 
 private:
-    void SaveOwnKeys(CQVTVX& tree) const override { tree.AddInt("PORT", m_port); }
-    void LoadOwnKeys(CQVTVX& tree) override { tree.GetInt("PORT", m_port); }
+    void ExchangeOwnKeys(SettingsArchive& archive) override { archive.Value({"PORT", ""}, m_port); } // not in the XML copy
 
     bool Step();
     std::vector<CQVSocket*> ListConnections() const;

@@ -158,26 +158,6 @@ void CQVTicketCaisse::Exchange(SettingsArchive& archive)
     });
 }
 
-void CQVTicketCaisse::SaveTVX(CQVTVX& tree) const
-{
-    SaveSettings(tree, *this);
-}
-
-void CQVTicketCaisse::LoadTVX(CQVTVX& tree)
-{
-    LoadSettings(tree, *this);
-}
-
-void CQVTicketCaisse::SaveXML(CQVConfigFile& file) const
-{
-    SaveSettings(file, *this);
-}
-
-CQVTicketCaisse* CQVListTicketCaisse::FindByGUID(CQVGUID guid) const
-{
-    return FindIf([guid](const CQVTicketCaisse& till) { return till.GetGUID() == guid; });
-}
-
 void CQVListTicketCaisse::StartAll() const
 {
     for (const auto& till : *this)
@@ -188,31 +168,4 @@ void CQVListTicketCaisse::StopAll() const
 {
     for (const auto& till : *this)
         till->Stop();
-}
-
-void CQVListTicketCaisse::Exchange(SettingsArchive& archive)
-{
-    if (archive.IsLoading())
-        DeleteAll();
-    archive.Section(
-        {"TICKETS", "tickets"},
-        [&] {
-            archive.Each({"TICKET", "ticket"}, *this, [&] { return AddNew(); });
-        },
-        SettingsArchive::Placement::Replace);
-}
-
-void CQVListTicketCaisse::SaveTVX(CQVTVX& tree) const
-{
-    SaveSettings(tree, *this);
-}
-
-void CQVListTicketCaisse::LoadTVX(CQVTVX& tree)
-{
-    LoadSettings(tree, *this);
-}
-
-void CQVListTicketCaisse::SaveXML(CQVConfigFile& file) const
-{
-    SaveSettings(file, *this);
 }

@@ -57,15 +57,15 @@ void CQVBubbleFilterLog::Exchange(SettingsArchive& archive)
 
 void CQVBubbleFilterLog::SaveTVX(CQVTVX& tree) const
 {
-    SaveSettings(tree, *this);
+    SettingsArchive::Save(tree, *this);
 }
 
 void CQVBubbleFilterLog::LoadTVX(CQVTVX& tree)
 {
-    LoadSettings(tree, *this);
+    SettingsArchive::Load(tree, *this);
 }
 
 void CQVBubbleFilterLog::SaveXML(CQVConfigFile& file) const
 {
-    SaveSettings(file, *this);
+    SettingsArchive::Save(file, *this);
 }

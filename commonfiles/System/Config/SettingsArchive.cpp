@@ -148,8 +148,7 @@ void SettingsArchive::Sections(TKey key, size_t count, const std::function<void(
     }
     if (m_loading)
         return m_tree ? m_tree->ForEachBranch(name, next) : m_file->ForEachNode(name, next);
-    if (m_tree && placement == Placement::Replace)
-        m_tree->DeleteBranch(name);
+    ClearSections(key, placement);
     while (index < count)
     {
         if (m_tree)
@@ -163,6 +162,12 @@ void SettingsArchive::Sections(TKey key, size_t count, const std::function<void(
             next();
         }
     }
+}
+
+void SettingsArchive::ClearSections(TKey key, Placement placement)
+{
+    if (m_tree && !m_loading && placement == Placement::Replace && !key.tree.empty())
+        m_tree->DeleteBranch(key.tree);
 }
 
 void SettingsArchive::Section(TKey key, const std::function<void()>& exchange, Placement placement)

@@ -104,15 +104,16 @@ public:
 
     // Each element of a list in a section of its own. When loading, `make` gives the element to fill for each section.
     template <class Range, class Make>
-    void Each(TKey key, const Range& elements, Make make)
+    void Each(TKey key, const Range& elements, Make make, Placement placement = Placement::Append)
     {
         if (m_loading)
             return Sections(key, 0, [&](size_t) { Object(*make()); });
+        ClearSections(key, placement);
         for (const auto& element : elements)
             Section(key, [&] { Object(*element); });
     }
 
-    // For what has an exchange of its own, or else the four operations.
+    // For what has an exchange of its own, or else the four operations. What cannot read the XML form is left as it is.
     template <class T>
     void Object(T& object)
     {
@@ -120,8 +121,24 @@ public:
             object.Exchange(*this);
         else if (m_tree)
             m_loading ? object.LoadTVX(*m_tree) : object.SaveTVX(*m_tree);
-        else
-            m_loading ? object.LoadXML(*m_file) : object.SaveXML(*m_file);
+        else if (!m_loading)
+            object.SaveXML(*m_file);
+        else if constexpr (requires { object.LoadXML(*m_file); })
+            object.LoadXML(*m_file);
+    }
+
+    // Saving only reads, so an object that is const to its caller is saved through the same exchange that loads it.
+    template <class T, class Form>
+    static void Save(Form& form, const T& object)
+    {
+        SettingsArchive archive(form, Direction::Save);
+        const_cast<T&>(object).Exchange(archive);
+    }
+    template <class T, class Form>
+    static void Load(Form& form, T& object)
+    {
+        SettingsArchive archive(form, Direction::Load);
+        object.Exchange(archive);
     }
 
     // Null when the archive moves the other form: for the little that only one form has, such as a cursor's move.
@@ -140,6 +157,7 @@ private:
     template <typename T>
     static constexpr bool kIsUnsigned32 = IsUnsigned32<T>();
 
+    void ClearSections(TKey key, Placement placement);
     // Answers whether `number` was loaded.
     bool Number(TKey key, int64_t& number, Width width, bool unsigned32);
     std::string_view Name(TKey key) const { return m_tree ? key.tree : key.xml; }
@@ -150,17 +168,18 @@ private:
     bool m_loading;
 };
 
-// Saving only reads, so an object that is const to its caller is saved through the same exchange that loads it.
-template <class T, class Form>
-void SaveSettings(Form& form, const T& object)
+// The four operations for a class whose settings are its exchange: `class CQVContact : public CQVObject, public
+// SettingsForms<CQVContact>`.
+template <class T>
+class SettingsForms
 {
-    SettingsArchive archive(form, SettingsArchive::Direction::Save);
-    const_cast<T&>(object).Exchange(archive);
-}
+public:
+    void SaveTVX(CQVTVX& tree) const { SettingsArchive::Save(tree, Self()); }
+    void LoadTVX(CQVTVX& tree) { SettingsArchive::Load(tree, Self()); }
+    void SaveXML(CQVConfigFile& file) const { SettingsArchive::Save(file, Self()); }
+    void LoadXML(CQVConfigFile& file) { SettingsArchive::Load(file, Self()); }
 
-template <class T, class Form>
-void LoadSettings(Form& form, T& object)
-{
-    SettingsArchive archive(form, SettingsArchive::Direction::Load);
-    object.Exchange(archive);
-}
+private:
+    const T& Self() const { return static_cast<const T&>(*this); }
+    T& Self() { return static_cast<T&>(*this); }
+};

@@ -49,11 +49,11 @@ std::function<std::string()> ReloadXml(std::function<void(T&)> fill)
             CQVConfigFile file;
             {
                 const auto node = file.WriteNode("SETTINGS");
-                SaveSettings(file, filled);
+                SettingsArchive::Save(file, filled);
             }
             T object;
             if (const auto node = file.ReadNode("SETTINGS"))
-                LoadSettings(file, object);
+                SettingsArchive::Load(file, object);
             return test::XmlFileBytes([&](CQVConfigFile& copy) { object.SaveXML(copy); });
         };
 }

@@ -58,8 +58,8 @@ TEST(SettingsArchive, MovesOneListIntoBothFormsAndBack)
 {
     CQVTVX tree;
     CQVConfigFile file;
-    SaveSettings(tree, Filled());
-    SaveSettings(file, Filled());
+    SettingsArchive::Save(tree, Filled());
+    SettingsArchive::Save(file, Filled());
 
     // The tree keeps each number at its width; XML writes an unsigned 32-bit one unsigned, and scrambles where it was told.
     uint8_t bits = 0;
@@ -76,8 +76,8 @@ TEST(SettingsArchive, MovesOneListIntoBothFormsAndBack)
 
     TSample fromTree;
     TSample fromXml;
-    LoadSettings(tree, fromTree);
-    LoadSettings(file, fromXml);
+    SettingsArchive::Load(tree, fromTree);
+    SettingsArchive::Load(file, fromXml);
     EXPECT_EQ(fromTree, Filled());
     TSample expected = Filled();
     expected.treeOnly = TSample{}.treeOnly;
@@ -96,7 +96,7 @@ TEST(SettingsArchive, AMissingKeyKeepsItsValue)
     {
         SCOPED_TRACE(xml);
         TSample sample = Filled();
-        xml ? LoadSettings(file, sample) : LoadSettings(tree, sample);
+        xml ? SettingsArchive::Load(file, sample) : SettingsArchive::Load(tree, sample);
         TSample expected = Filled();
         expected.count = 9;
         expected.names = {}; // a list is read whole
