@@ -1,6 +1,7 @@
 #include "Alarm/QVFTPAlert.h"
 #include "Network/Protocols/Mail/QVMail.h"
 #include "Network/Protocols/Mail/QVSMS.h"
+#include "Periphs/PTZ/QVPTZRondeVCam.h"
 #include "Site/QVCalendar.h"
 #include "Site/QVContact.h"
 #include "Site/QVPlaque.h"
@@ -196,6 +197,38 @@ void FillFtpAlert(CQVFTPAlert& alert)
     alert.SetCreatePath(true);
 }
 
+void FillPreset(CQVPTZPosition& preset)
+{
+    preset.SetGUID({71, 1});
+    preset.SetName("Entrée");
+    preset.SetValid(true);
+    preset.SetPan(0.25F);
+    preset.SetTilt(-0.5F);
+    preset.SetZoom(1.75F);
+    preset.SetID("preset-3");
+    preset.SetIndex(3);
+    preset.GetIO().SetGUID({71, 2});
+}
+
+void FillTour(CQVPTZRondeVCam& tour)
+{
+    static CQVPTZPosition preset; // the steps name it by its GUID
+    FillPreset(preset);
+    tour.SetGUID({72, 1});
+    tour.SetName("Ronde");
+    tour.SetDefault(true);
+    tour.SetMaskMove(true);
+    tour.GetIO().SetGUID({72, 2});
+    for (const uint32_t time : {500U, 3'000'000'000U})
+    {
+        CQVPTZVideoPosition& step = *tour.Add(std::make_unique<CQVPTZVideoPosition>());
+        step.SetPosition(&preset);
+        step.SetTimeGoto(time);
+        step.SetTimeView(time + 1);
+        step.SetSpeed(-7);
+    }
+}
+
 std::vector<TCase> Cases()
 {
     return {MakeCase<CQVListTicketCaisse>("tills", FillTills),
@@ -205,7 +238,9 @@ std::vector<TCase> Cases()
             MakeCase<CQVListCalendar>("calendars", FillCalendars),
             MakeCase<CQVMail>("mail", FillMail),
             MakeCase<CQVSMS>("sms", FillSms),
-            MakeCase<CQVFTPAlert>("ftp-alert", FillFtpAlert)};
+            MakeCase<CQVFTPAlert>("ftp-alert", FillFtpAlert),
+            MakeCase<CQVPTZPosition>("ptz-preset", FillPreset),
+            MakeCase<CQVPTZRondeVCam>("ptz-tour", FillTour)};
 }
 
 } // namespace
