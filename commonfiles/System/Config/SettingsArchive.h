@@ -88,6 +88,12 @@ public:
     void Value(TKey key, std::string& value, Scrambling scrambling = Scrambling::None);
     void Value(TKey key, CQVGUID& value);
     void Value(TKey key, float& value);
+    void Value(TKey key, std::atomic<float>& value)
+    {
+        float plain = value;
+        Value(key, plain);
+        value = plain;
+    }
     void Values(TKey key, std::span<int32_t> values);        // the key repeats
     void Values(TKey key, std::vector<std::string>& values); // read whole: none is an empty list
 
