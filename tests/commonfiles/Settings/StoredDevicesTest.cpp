@@ -1,4 +1,5 @@
 #include "Periphs/Audio/QVSIPBasic.h"
+#include "Periphs/Capabilities/Resolutions.h"
 #include "Periphs/Drivers/DriverTables.h"
 #include "Periphs/Drivers/Generic/QVPeriphFTPCamera.h"
 #include "Periphs/Drivers/Generic/QVPeriphHTTPRTSP.h"
@@ -9,6 +10,7 @@
 #include "Periphs/QVListPeriphBasic.h"
 #include "System/Config/QVConfigFile.h"
 #include "System/Config/QVTVX.h"
+#include "commonfiles/Periphs/Model/TestDrivers.h"
 #include "support/App/SettingsFiles.h"
 #include "support/App/TestApp.h"
 
@@ -110,29 +112,60 @@ void Fill(CQVListPeriphBasic& devices)
     std::ranges::for_each(devices, &CQVPeriphBasic::ApplySettings);
 }
 
-} // namespace
-
-TEST(StoredDevices, AreTheBytesThatWereKeptAndReadBackTheSame)
+// Every kind of object that a device can have, on drivers that can make them all.
+void FillRich(CQVListPeriphBasic& devices)
 {
-    const test::TestApp app;
+    const auto add = [&](PeriphType type) -> CQVPeriphBasic& {
+        return *devices.AddWithObjects(devices.CreateByType(type), false);
+    };
+    CQVPeriphBasic& camera = add(kCamera);
+    camera.SetAddress("192.0.2.20");
+    camera.SetCredentials(true, "admin", "sésame-42");
+    camera.GetVideoSettings(0).resolution = kNoResolution;
+    camera.GetVideoSettings(0).resolutionText = "1234x567";
+    camera.CreateAudio();
+    camera.CreateAudioSpeaker();
+    camera.CreateModuleIO()->GetPoint(2)->SetName("Gate");
+    camera.CreateSIP()->CreateSpeaker();
+    CQVPTZBasic& ptz = *camera.GetPTZ();
+    ptz.SetMode(PTZMode::GuardTour);
+    ptz.AddStep(ptz.AddPosition(std::make_unique<CQVPTZPosition>()))->GetPosition()->SetPan(0.25F);
+    CQVPeriphBasic& server = add(kServer);
+    server.EnableChannel(2);
+    server.EnableChannel(0);
+    add(kDetected).SetAddress("192.0.2.21");
+    std::ranges::for_each(devices, &CQVPeriphBasic::ApplySettings);
+}
+
+void ExpectKeptAndReadBack(std::string_view name, const DeviceFactory& factory, void (*fill)(CQVListPeriphBasic&))
+{
     GuidRenumbering renumber;
-    CQVListPeriphBasic devices{GetDeviceFactory()};
-    Fill(devices);
-    ASSERT_EQ(devices.GetSize(), 4);
+    CQVListPeriphBasic devices{factory};
+    fill(devices);
 
     const std::string tree = test::TreeFileBytes([&](CQVTVX& file) { devices.SaveConfig(file); });
     const std::string xml = test::XmlFileBytes([&](CQVConfigFile& file) { devices.SaveXML(file); });
     ASSERT_FALSE(tree.empty() || xml.empty());
-    EXPECT_EQ(renumber.Tree(tree), test::SettingsFixture("devices.tvx", renumber.Tree(tree)));
-    EXPECT_EQ(renumber.Xml(xml), test::SettingsFixture("devices.xml", renumber.Xml(xml)));
+    const std::string fixture(name);
+    EXPECT_EQ(renumber.Tree(tree), test::SettingsFixture(fixture + ".tvx", renumber.Tree(tree)));
+    EXPECT_EQ(renumber.Xml(xml), test::SettingsFixture(fixture + ".xml", renumber.Xml(xml)));
 
-    CQVListPeriphBasic fromTree{GetDeviceFactory()};
+    CQVListPeriphBasic fromTree{factory};
     ASSERT_TRUE(test::LoadTreeFileBytes(tree, [&](CQVTVX& file) { fromTree.LoadConfig(file); }));
     EXPECT_EQ(test::TreeFileBytes([&](CQVTVX& file) { fromTree.SaveConfig(file); }), tree);
 
     CQVConfigFile file;
     devices.SaveXML(file);
-    CQVListPeriphBasic fromXml{GetDeviceFactory()};
+    CQVListPeriphBasic fromXml{factory};
     fromXml.LoadXML(file);
     EXPECT_EQ(test::XmlFileBytes([&](CQVConfigFile& copy) { fromXml.SaveXML(copy); }), xml);
+}
+
+} // namespace
+
+TEST(StoredDevices, AreTheBytesThatWereKeptAndReadBackTheSame)
+{
+    const test::TestApp app;
+    ExpectKeptAndReadBack("devices", GetDeviceFactory(), Fill);
+    ExpectKeptAndReadBack("devices-rich", TestFactory(), FillRich);
 }
