@@ -333,7 +333,7 @@ void CQVFluxBasic::WaitOutPause()
 }
 
 // The base's own setters: those of a derived stream reach into what it has not loaded yet.
-void CQVFluxBasic::ExchangeFlux(SettingsArchive& archive)
+void CQVFluxBasic::Exchange(SettingsArchive& archive)
 {
     CQVGUID guid = GetGUID();
     std::string name = GetName();
@@ -347,28 +347,4 @@ void CQVFluxBasic::ExchangeFlux(SettingsArchive& archive)
     CQVObject::SetGUID(guid);
     CQVObject::SetName(name);
     ShareIdentity();
-}
-
-void CQVFluxBasic::LoadTVX(CQVTVX& tree)
-{
-    SettingsArchive archive(tree, SettingsArchive::Direction::Load);
-    ExchangeFlux(archive);
-}
-
-void CQVFluxBasic::SaveTVX(CQVTVX& tree) const
-{
-    SettingsArchive archive(tree, SettingsArchive::Direction::Save);
-    const_cast<CQVFluxBasic&>(*this).ExchangeFlux(archive);
-}
-
-void CQVFluxBasic::SaveXML(CQVConfigFile& file) const
-{
-    SettingsArchive archive(file, SettingsArchive::Direction::Save);
-    const_cast<CQVFluxBasic&>(*this).ExchangeFlux(archive);
-}
-
-void CQVFluxBasic::LoadXML(CQVConfigFile& file)
-{
-    SettingsArchive archive(file, SettingsArchive::Direction::Load);
-    ExchangeFlux(archive);
 }

@@ -71,19 +71,23 @@ public:
     bool IsLoading() const { return m_loading; }
     bool IsXml() const { return m_file != nullptr; }
 
+    // Numbers answer whether they were loaded.
     template <ConfigInteger T>
-    void Value(TKey key, T& value, Width width = Width::Int)
+    bool Value(TKey key, T& value, Width width = Width::Int)
     {
         int64_t number = ToStored<int64_t>(value);
-        if (Number(key, number, width, kIsUnsigned32<T>))
+        const bool loaded = Number(key, number, width, kIsUnsigned32<T>);
+        if (loaded)
             value = static_cast<T>(number);
+        return loaded;
     }
     template <ConfigInteger T>
-    void Value(TKey key, std::atomic<T>& value, Width width = Width::Int)
+    bool Value(TKey key, std::atomic<T>& value, Width width = Width::Int)
     {
         T plain = value;
-        Value(key, plain, width);
+        const bool loaded = Value(key, plain, width);
         value = plain;
+        return loaded;
     }
     void Value(TKey key, std::string& value, Scrambling scrambling = Scrambling::None);
     void Value(TKey key, CQVGUID& value);
