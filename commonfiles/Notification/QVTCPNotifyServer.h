@@ -23,9 +23,7 @@ public:
     bool Matches(const CQVBuffer& block) const; // an empty message matches every block
 
 private:
-    void SaveSettings(CQVTVX& tree) const override;
-    void LoadSettings(CQVTVX& tree) override;
-    void SaveSettings(CQVConfigFile& file) const override;
+    void ExchangeSettings(SettingsArchive& archive) override;
 
     std::string m_message;
     bool m_close = false;

@@ -1,6 +1,9 @@
 #include "Alarm/QVFTPAlert.h"
 #include "Network/Protocols/Mail/QVMail.h"
 #include "Network/Protocols/Mail/QVSMS.h"
+#include "Notification/QVHTTPNotifyOut.h"
+#include "Notification/QVTCPNotifyOut.h"
+#include "Notification/QVTCPNotifyServer.h"
 #include "Periphs/PTZ/QVPTZRondeVCam.h"
 #include "Site/QVCalendar.h"
 #include "Site/QVContact.h"
@@ -229,6 +232,56 @@ void FillTour(CQVPTZRondeVCam& tour)
     }
 }
 
+// Each notification and its point get GUIDs of their own, in `base`.
+template <class List>
+void FixNotificationGUIDs(List& list, uint64_t base)
+{
+    uint64_t next = 0;
+    for (const auto& item : list)
+    {
+        item->SetGUID({base, ++next});
+        item->GetIO().SetGUID({base, ++next});
+    }
+}
+
+void FillHttpNotifications(CQVHTTPNotifyClient& outputs)
+{
+    CQVHTTPNotifyOut& output = *outputs.AddNew();
+    output.SetName("Appel é");
+    output.SetAddress("192.0.2.30");
+    output.SetPort(8'080);
+    output.SetMethod(CQVHTTPNotifyOut::Method::Post);
+    output.SetRequest("/alarme?zone=1");
+    output.SetContentType("text/plain");
+    output.SetContent("porte ouverte");
+    output.SetAuthentication(true, "usager", "clé");
+    outputs.AddNew()->SetName("Vide");
+    FixNotificationGUIDs(outputs, 81);
+}
+
+void FillTcpNotifications(CQVTCPNotifyClient& outputs)
+{
+    CQVTCPNotifyOut& output = *outputs.AddNew();
+    output.SetName("Automate");
+    output.SetAddress("192.0.2.31");
+    output.SetPort(9'000);
+    output.SetMessage("ALARME é\r\n");
+    FixNotificationGUIDs(outputs, 82);
+}
+
+void FillTcpNotifyServer(CQVTCPNotifyServer& server)
+{
+    server.SetPort(9'001);
+    for (const char* message : {"OUVERT", "FERMÉ"})
+    {
+        CQVTCPNotifyIn& input = *server.AddNew();
+        input.SetName(message);
+        input.SetMessage(message);
+        input.SetClose(true);
+    }
+    FixNotificationGUIDs(server, 83);
+}
+
 std::vector<TCase> Cases()
 {
     return {MakeCase<CQVListTicketCaisse>("tills", FillTills),
@@ -240,7 +293,10 @@ std::vector<TCase> Cases()
             MakeCase<CQVSMS>("sms", FillSms),
             MakeCase<CQVFTPAlert>("ftp-alert", FillFtpAlert),
             MakeCase<CQVPTZPosition>("ptz-preset", FillPreset),
-            MakeCase<CQVPTZRondeVCam>("ptz-tour", FillTour)};
+            MakeCase<CQVPTZRondeVCam>("ptz-tour", FillTour),
+            MakeCase<CQVHTTPNotifyClient>("http-notifications", FillHttpNotifications),
+            MakeCase<CQVTCPNotifyClient>("tcp-notifications", FillTcpNotifications),
+            MakeCase<CQVTCPNotifyServer>("tcp-notify-server", FillTcpNotifyServer)};
 }
 
 } // namespace
