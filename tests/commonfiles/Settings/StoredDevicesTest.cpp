@@ -1,4 +1,5 @@
 #include "Periphs/Audio/QVSIPBasic.h"
+#include "Periphs/Capabilities/QVPeriphDescriptor.h"
 #include "Periphs/Capabilities/Resolutions.h"
 #include "Periphs/Drivers/DriverTables.h"
 #include "Periphs/Drivers/Generic/QVPeriphFTPCamera.h"
@@ -168,4 +169,26 @@ TEST(StoredDevices, AreTheBytesThatWereKeptAndReadBackTheSame)
     const test::TestApp app;
     ExpectKeptAndReadBack("devices", GetDeviceFactory(), Fill);
     ExpectKeptAndReadBack("devices-rich", TestFactory(), FillRich);
+}
+
+TEST(StoredCapabilities, AreTheBytesThatWereKeptAndReadBackTheSame)
+{
+    const test::TestApp app;
+    TestCamera camera;
+    CQVPeriphDescriptor descriptor = camera.GetDescriptor();
+    TVideoCapsXML& video = descriptor.videoXML;
+    video.channelCount = 1;
+    video.maxStreamCount = 2;
+    video.displayModes = {"1", "", "9"};
+    video.rotations = descriptor.video.rotations;
+    video.codecs[3][0] = {descriptor.video.codecs[2][0], {"320x180", "", "1280x720"}};
+    video.codecs[0][1] = {descriptor.video.codecs[0][1], {"640x360"}};
+    const std::string xml = test::XmlFileBytes([&](CQVConfigFile& file) { descriptor.SaveXML(file); });
+    EXPECT_EQ(xml, test::SettingsFixture("capabilities.xml", xml));
+
+    CQVConfigFile file;
+    descriptor.SaveXML(file);
+    CQVPeriphDescriptor loaded = camera.GetDescriptor(); // the XML copy tells what there is, as the model does
+    loaded.LoadXML(file);
+    EXPECT_EQ(test::XmlFileBytes([&](CQVConfigFile& copy) { loaded.SaveXML(copy); }), xml);
 }
