@@ -6,6 +6,7 @@
 #include "Periphs/Drivers/ModelRows.h"
 #include "System/Config/QVConfigFile.h"
 #include "System/Config/QVTVX.h"
+#include "System/Config/SettingsArchive.h"
 #include "System/Log.h"
 
 #include <algorithm>
@@ -243,35 +244,13 @@ CQVAudioSpeakerBasic* CQVPeriphDLink::CreateAudioSpeaker()
     return Attach(std::make_unique<CQVAudioSpeakerDLinkNIPCAM>(m_row.speakerPath));
 }
 
-void CQVPeriphDLink::LoadConfig(CQVTVX& tree)
-{
-    if (m_row.streams == DLinkStreams::Universal)
-        tree.GetInt("SERIE", m_series);
-    CQVPeriphVendorModel::LoadConfig(tree);
-}
-
-void CQVPeriphDLink::SaveConfig(CQVTVX& tree) const
-{
-    CQVPeriphVendorModel::SaveConfig(tree);
-    if (m_row.streams == DLinkStreams::Universal)
-        tree.AddInt("SERIE", m_series);
-}
-
-void CQVPeriphDLink::SaveXML(CQVConfigFile& file) const
-{
-    CQVPeriphVendorModel::SaveXML(file);
-    if (m_row.streams == DLinkStreams::Universal)
-        file.AddInt("serie", m_series);
-}
-
-void CQVPeriphDLink::LoadXML(CQVConfigFile& file)
-{
-    if (m_row.streams == DLinkStreams::Universal)
-        file.GetInt("serie", m_series);
-    CQVPeriphVendorModel::LoadXML(file);
-}
-
 const TDLinkModel* FindDLinkModel(PeriphType type)
 {
     return FindRow(GetDLinkModels(), type, [](const TDLinkModel& row) { return row.model.type; });
+}
+
+void CQVPeriphDLink::ExchangeDriverKeys(SettingsArchive& archive)
+{
+    if (m_row.streams == DLinkStreams::Universal)
+        archive.Value({"SERIE", "serie"}, m_series);
 }

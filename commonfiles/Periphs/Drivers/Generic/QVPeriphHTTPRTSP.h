@@ -36,12 +36,8 @@ public:
     void ApplySettings() override;
     CQVVideoBasic* CreateVideo(std::string_view codec, int listIndex) override;
 
-    void LoadConfig(CQVTVX& tree) override;
-    void SaveConfig(CQVTVX& tree) const override;
-    void SaveXML(CQVConfigFile& file) const override;
-    void LoadXML(CQVConfigFile& file) override;
-
 private:
+    void ExchangeDriverKeys(SettingsArchive& archive) override;
     std::array<StreamProtocol, 2> m_protocols{StreamProtocol::Rtsp, StreamProtocol::Rtsp};
     TDirectStreams m_streams;
 };
