@@ -92,66 +92,6 @@ int32_t CQVAlarm::GetCyclic() const
     return m_settings.cyclicMs / kMsPerMinute;
 }
 
-void CQVAlarm::SaveTVX(CQVTVX& tree) const
-{
-    tree.AddGUID("GUID", GetGUID());
-    tree.AddString("NAME", GetName());
-    tree.AddInt("TYPE", m_settings.type);
-    tree.AddString("ADDRESS", m_settings.address);
-    tree.AddShort("PORT", m_settings.port);
-    tree.AddString("TRID", m_settings.transmitterId);
-    tree.AddString("ACCOUNT", m_settings.account);
-    tree.AddString("PREFIX", m_settings.prefix);
-    tree.AddString("RECEIVER", m_settings.receiver);
-    tree.AddInt("FORMAT", m_settings.format);
-    tree.AddInt("CYCLIC", m_settings.cyclicMs);
-    tree.AddString("CYCLIC_CODE", m_settings.cyclicCode);
-    tree.AddInt("NB_TEST", m_settings.maxAttempts);
-    tree.AddString("SNUMBER", m_settings.sNumber);
-    tree.AddInt("KEEPALIVE", m_settings.keepAliveMs);
-    tree.AddShort("PORT_KEEPALIVE", m_settings.keepAlivePort);
-}
-
-void CQVAlarm::LoadTVX(CQVTVX& tree)
-{
-    SetGUID(tree.GetGUIDOr("GUID", GetGUID()));
-    SetName(tree.GetStringOr("NAME", GetName()));
-    tree.GetInt("TYPE", m_settings.type);
-    tree.GetString("ADDRESS", m_settings.address);
-    tree.GetShort("PORT", m_settings.port);
-    tree.GetString("TRID", m_settings.transmitterId);
-    tree.GetString("ACCOUNT", m_settings.account);
-    tree.GetString("PREFIX", m_settings.prefix);
-    tree.GetString("RECEIVER", m_settings.receiver);
-    tree.GetInt("FORMAT", m_settings.format);
-    tree.GetInt("CYCLIC", m_settings.cyclicMs);
-    tree.GetString("CYCLIC_CODE", m_settings.cyclicCode);
-    tree.GetInt("NB_TEST", m_settings.maxAttempts);
-    tree.GetString("SNUMBER", m_settings.sNumber);
-    tree.GetInt("KEEPALIVE", m_settings.keepAliveMs);
-    tree.GetShort("PORT_KEEPALIVE", m_settings.keepAlivePort);
-}
-
-void CQVAlarm::SaveXML(CQVConfigFile& file) const
-{
-    file.AddGUID("identifier", GetGUID());
-    file.AddString("name", GetName());
-    file.AddInt("type", m_settings.type);
-    file.AddString("address", m_settings.address);
-    file.AddUShort("port", m_settings.port);
-    file.AddString("trid", m_settings.transmitterId);
-    file.AddString("account", m_settings.account);
-    file.AddString("prefix", m_settings.prefix);
-    file.AddString("receiver", m_settings.receiver);
-    file.AddInt("format", m_settings.format);
-    file.AddInt("cyclic", m_settings.cyclicMs);
-    file.AddString("cyclic-code", m_settings.cyclicCode);
-    file.AddInt("nb-test", m_settings.maxAttempts);
-    file.AddString("snumber", m_settings.sNumber);
-    file.AddInt("keepalive-time", m_settings.keepAliveMs);
-    file.AddUShort("keepalive-port", m_settings.keepAlivePort);
-}
-
 void CQVListAlarm::StartAll()
 {
     for (const auto& link : *this)
@@ -162,4 +102,24 @@ void CQVListAlarm::StopAll()
 {
     for (const auto& link : *this)
         link->Stop();
+}
+
+void CQVAlarm::Exchange(SettingsArchive& archive)
+{
+    using enum SettingsArchive::Width;
+    archive.Identity(*this);
+    archive.Value({"TYPE", "type"}, m_settings.type);
+    archive.Value({"ADDRESS", "address"}, m_settings.address);
+    archive.Value({"PORT", "port"}, m_settings.port, Short);
+    archive.Value({"TRID", "trid"}, m_settings.transmitterId);
+    archive.Value({"ACCOUNT", "account"}, m_settings.account);
+    archive.Value({"PREFIX", "prefix"}, m_settings.prefix);
+    archive.Value({"RECEIVER", "receiver"}, m_settings.receiver);
+    archive.Value({"FORMAT", "format"}, m_settings.format);
+    archive.Value({"CYCLIC", "cyclic"}, m_settings.cyclicMs);
+    archive.Value({"CYCLIC_CODE", "cyclic-code"}, m_settings.cyclicCode);
+    archive.Value({"NB_TEST", "nb-test"}, m_settings.maxAttempts);
+    archive.Value({"SNUMBER", "snumber"}, m_settings.sNumber);
+    archive.Value({"KEEPALIVE", "keepalive-time"}, m_settings.keepAliveMs);
+    archive.Value({"PORT_KEEPALIVE", "keepalive-port"}, m_settings.keepAlivePort, Short);
 }

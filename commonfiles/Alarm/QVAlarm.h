@@ -13,7 +13,7 @@
 
 class AlarmTransmitter;
 
-class CQVAlarm : public CQVObject
+class CQVAlarm : public CQVObject, public SettingsForms<CQVAlarm>
 {
 public:
     struct TEventType
@@ -66,9 +66,7 @@ public:
     void SetCyclic(int32_t minutes);
     int32_t GetCyclic() const;
 
-    void SaveTVX(CQVTVX& tree) const;
-    void LoadTVX(CQVTVX& tree);
-    void SaveXML(CQVConfigFile& file) const;
+    void Exchange(SettingsArchive& archive);
 
 private:
     bool ThreadStep();

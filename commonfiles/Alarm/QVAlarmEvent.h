@@ -2,13 +2,11 @@
 // link queues copies.
 #pragma once
 
+#include "System/Config/SettingsArchive.h"
 #include "System/QVObject.h"
 #include "Utils/Buffer/QVBuffer.h"
 
-class CQVConfigFile;
-class CQVTVX;
-
-class CQVAlarmEvent : public CQVObject
+class CQVAlarmEvent : public CQVObject, public SettingsForms<CQVAlarmEvent>
 {
 public:
     std::string_view GetClassName() const override { return "CQVAlarmEvent"; }
@@ -31,10 +29,7 @@ public:
     void CopyFrom(const CQVAlarmEvent& other) { *this = other; }
 
     // The zone and the two codes, at the cursor.
-    void SaveTVX(CQVTVX& tree) const;
-    void LoadTVX(CQVTVX& tree);
-    void SaveXML(CQVConfigFile& file) const;
-    void LoadXML(CQVConfigFile& file);
+    void Exchange(SettingsArchive& archive);
 
 private:
     std::string m_zone;

@@ -76,45 +76,6 @@ void CQVFTPAlert::StopAlerts()
     stopped.swap(m_jobs);
 }
 
-void CQVFTPAlert::SaveTVX(CQVTVX& tree) const
-{
-    const TSettings settings = m_settings.Get();
-    tree.AddGUID("GUID", GetGUID());
-    tree.AddString("NAME", GetName());
-    tree.AddString("ADDRESS", settings.address);
-    tree.AddShort("PORT", settings.port);
-    tree.AddString("USER", settings.user);
-    tree.AddString("PASSWORD", settings.password, kScrambled);
-    tree.AddString("PATH", settings.path);
-    tree.AddInt("CREATE_PATH", settings.createPath);
-}
-
-void CQVFTPAlert::LoadTVX(CQVTVX& tree)
-{
-    SetGUID(tree.GetGUIDOr("GUID", GetGUID()));
-    SetName(tree.GetStringOr("NAME", GetName()));
-    const auto settings = m_settings.Lock();
-    tree.GetString("ADDRESS", settings->address);
-    tree.GetShort("PORT", settings->port);
-    tree.GetString("USER", settings->user);
-    tree.GetString("PASSWORD", settings->password, kScrambled);
-    tree.GetString("PATH", settings->path);
-    tree.GetInt("CREATE_PATH", settings->createPath);
-}
-
-void CQVFTPAlert::SaveXML(CQVConfigFile& file) const
-{
-    const TSettings settings = m_settings.Get();
-    file.AddGUID("identifier", GetGUID());
-    file.AddString("name", GetName());
-    file.AddString("address", settings.address);
-    file.AddUShort("port", settings.port);
-    file.AddString("user", settings.user);
-    file.AddString("password", settings.password, kScrambled);
-    file.AddString("path", settings.path);
-    file.AddInt("create-path", settings.createPath);
-}
-
 void CQVListFTPAlert::SetLocalDirectory(std::string_view directory)
 {
     for (const auto& destination : *this)
@@ -125,4 +86,16 @@ void CQVListFTPAlert::StopAll()
 {
     for (const auto& destination : *this)
         destination->StopAlerts();
+}
+
+void CQVFTPAlert::Exchange(SettingsArchive& archive)
+{
+    archive.Identity(*this);
+    const auto settings = m_settings.Lock();
+    archive.Value({"ADDRESS", "address"}, settings->address);
+    archive.Value({"PORT", "port"}, settings->port, SettingsArchive::Width::Short);
+    archive.Value({"USER", "user"}, settings->user);
+    archive.Value({"PASSWORD", "password"}, settings->password, SettingsArchive::Scrambling::InBoth);
+    archive.Value({"PATH", "path"}, settings->path);
+    archive.Value({"CREATE_PATH", "create-path"}, settings->createPath);
 }

@@ -14,7 +14,7 @@
 // `pattern` with "#ESI", %Y %M %D %h %m %s (in UTC) and %i or %3i (the counter) filled in; never a path. Time 0 is now.
 std::string FormatAlertName(std::string_view pattern, int32_t counter, uint64_t time);
 
-class CQVFTPAlert : public CQVObject
+class CQVFTPAlert : public CQVObject, public SettingsForms<CQVFTPAlert>
 {
 public:
     class CQVAlert;
@@ -66,9 +66,7 @@ public:
     void SetLocalDirectory(std::string_view directory) { m_settings.Lock()->localDirectory = directory; }
     std::string GetLocalDirectory() const { return m_settings.Get().localDirectory; }
 
-    void SaveTVX(CQVTVX& tree) const;
-    void LoadTVX(CQVTVX& tree);
-    void SaveXML(CQVConfigFile& file) const;
+    void Exchange(SettingsArchive& archive);
 
 private:
     using Jobs = std::map<CQVGUID, std::unique_ptr<CQVAlert>>;

@@ -101,8 +101,8 @@ private:
 
     void LoadProgram(CQVTVX& tree, const CQVListIOBasic& inputs, const CQVListIOBasic& outputs);
     void LoadOutputLink(CQVTVX& tree);
-    void SaveProgram(GateArchive& archive);
-    void ExchangeSettings(GateArchive& archive);
+    void SaveProgram(SettingsArchive& archive);
+    void ExchangeSettings(SettingsArchive& archive);
 
     CQVCriticalSection m_section;
     CQVListIOBasic m_inputs;

@@ -51,7 +51,7 @@ constexpr TGateType kGateTypes[] = {
 };
 
 // In the order of GetConstantPoints.
-constexpr GateArchive::TKey kConstantKeys[] = {{"IO0", "io-0"}, {"IO1", "io-1"}, {"IO0A", "io-0a"}};
+constexpr SettingsArchive::TKey kConstantKeys[] = {{"IO0", "io-0"}, {"IO1", "io-1"}, {"IO0A", "io-0a"}};
 
 template <class OwnPoints>
 void CopyWithout(CQVListIOBasic& target, const CQVListIOBasic& source, const OwnPoints& own)
@@ -77,7 +77,7 @@ void CQVAutomate::SaveTVX(CQVTVX& tree)
     const auto branch = tree.ReplaceBranch("AUTOMATE");
     m_virtualInputs.SaveTVX(tree);
     m_virtualOutputs.SaveTVX(tree);
-    GateArchive archive(tree, GateArchive::Direction::Save);
+    SettingsArchive archive(tree, SettingsArchive::Direction::Save);
     SaveProgram(archive);
 }
 
@@ -87,11 +87,11 @@ void CQVAutomate::SaveXML(CQVConfigFile& file)
     const auto node = file.WriteNode("controller");
     m_virtualInputs.SaveXML(file);
     m_virtualOutputs.SaveXML(file);
-    GateArchive archive(file, GateArchive::Direction::Save);
+    SettingsArchive archive(file, SettingsArchive::Direction::Save);
     SaveProgram(archive);
 }
 
-void CQVAutomate::SaveProgram(GateArchive& archive)
+void CQVAutomate::SaveProgram(SettingsArchive& archive)
 {
     for (const auto& gate : m_gates)
         archive.Section({"PORTE", "gate"}, [&] { archive.Object(*gate); });
@@ -109,7 +109,7 @@ void CQVAutomate::SaveProgram(GateArchive& archive)
     ExchangeSettings(archive);
 }
 
-void CQVAutomate::ExchangeSettings(GateArchive& archive)
+void CQVAutomate::ExchangeSettings(SettingsArchive& archive)
 {
     for (size_t index = 0; index < std::size(kConstantKeys); ++index)
         archive.Section(kConstantKeys[index], [&] { archive.Object(*GetConstantPoints()[index]); });
@@ -150,7 +150,7 @@ void CQVAutomate::LoadProgram(CQVTVX& tree, const CQVListIOBasic& inputs, const 
     });
 
     // The constants get their GUIDs back here, before any link looks for them.
-    GateArchive archive(tree, GateArchive::Direction::Load);
+    SettingsArchive archive(tree, SettingsArchive::Direction::Load);
     ExchangeSettings(archive);
     for (CQVIOBasic* constant : GetConstantPoints())
         constant->SetName({});

@@ -190,7 +190,7 @@ void CQVPorteBasic::RevalidateLinks(const CQVListIOBasic& inputs, const CQVListI
     }
 }
 
-void CQVPorteBasic::Exchange(GateArchive& archive)
+void CQVPorteBasic::Exchange(SettingsArchive& archive)
 {
     CQVGUID guid = GetGUID();
     std::string name = GetName();
@@ -218,7 +218,7 @@ void CQVPorteBasic::Exchange(GateArchive& archive)
     });
 }
 
-void CQVPorteBasic::ExchangeInput(GateArchive& archive, TInput& input)
+void CQVPorteBasic::ExchangeInput(SettingsArchive& archive, TInput& input)
 {
     archive.Object(*input.point);
     const CQVIOBasic* source = input.point->GetLink();
@@ -230,24 +230,24 @@ void CQVPorteBasic::ExchangeInput(GateArchive& archive, TInput& input)
 
 void CQVPorteBasic::SaveTVX(CQVTVX& tree)
 {
-    GateArchive archive(tree, GateArchive::Direction::Save);
+    SettingsArchive archive(tree, SettingsArchive::Direction::Save);
     Exchange(archive);
 }
 
 void CQVPorteBasic::LoadTVX(CQVTVX& tree)
 {
-    GateArchive archive(tree, GateArchive::Direction::Load);
+    SettingsArchive archive(tree, SettingsArchive::Direction::Load);
     Exchange(archive);
 }
 
 void CQVPorteBasic::SaveXML(CQVConfigFile& file)
 {
-    GateArchive archive(file, GateArchive::Direction::Save);
+    SettingsArchive archive(file, SettingsArchive::Direction::Save);
     Exchange(archive);
 }
 
 void CQVPorteBasic::LoadXML(CQVConfigFile& file)
 {
-    GateArchive archive(file, GateArchive::Direction::Load);
+    SettingsArchive archive(file, SettingsArchive::Direction::Load);
     Exchange(archive);
 }

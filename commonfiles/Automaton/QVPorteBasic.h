@@ -6,8 +6,8 @@
 // both hold the automaton's.
 #pragma once
 
-#include "Automaton/GateArchive.h"
 #include "Bubble/IO/QVIOBasic.h"
+#include "System/Config/SettingsArchive.h"
 #include "System/Containers/QVList.h"
 
 class CQVListAlarm;
@@ -113,7 +113,7 @@ protected:
     std::optional<bool> ReadOutput(int index) const;
     void ComputeSubGates(uint32_t tick); // then every output takes the value of its link
 
-    virtual void Exchange(GateArchive& archive); // an override calls this first
+    virtual void Exchange(SettingsArchive& archive); // an override calls this first
 
 private:
     struct TInput
@@ -126,7 +126,7 @@ private:
 
     static std::unique_ptr<CQVIOBasic> MakePoint(std::string_view name, PointKind kind);
     static void Refresh(TInput& input);
-    void ExchangeInput(GateArchive& archive, TInput& input);
+    void ExchangeInput(SettingsArchive& archive, TInput& input);
 
     TKind m_kind;
     std::string m_typeName;

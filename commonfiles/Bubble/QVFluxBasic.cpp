@@ -5,6 +5,7 @@
 #include "System/App/QVApp.h"
 #include "System/Config/QVConfigFile.h"
 #include "System/Config/QVTVX.h"
+#include "System/Config/SettingsArchive.h"
 #include "System/Log.h"
 
 #include <algorithm>
@@ -331,44 +332,19 @@ void CQVFluxBasic::WaitOutPause()
     m_thread.Wake();
 }
 
-void CQVFluxBasic::LoadTVX(CQVTVX& tree)
+// The base's own setters: those of a derived stream reach into what it has not loaded yet.
+void CQVFluxBasic::Exchange(SettingsArchive& archive)
 {
-    CQVObject::SetGUID(tree.GetGUIDOr("GUID", GetGUID()));
-    CQVObject::SetName(tree.GetStringOr("NAME", GetName()));
-    tree.GetInt("STORE", m_stored);
-    m_storeSettings.LoadTVX(tree, "STORE_USEGLOBAL");
-    if (const auto branch = tree.ReadBranch("IO"))
-        m_connectionPoint.LoadTVX(tree);
-    ShareIdentity();
-}
-
-void CQVFluxBasic::SaveTVX(CQVTVX& tree) const
-{
-    tree.AddGUID("GUID", GetGUID());
-    tree.AddString("NAME", GetName());
-    tree.AddInt("STORE", m_stored);
-    m_storeSettings.SaveTVX(tree, "STORE_USEGLOBAL");
-    const auto branch = tree.WriteBranch("IO");
-    m_connectionPoint.SaveTVX(tree);
-}
-
-void CQVFluxBasic::SaveXML(CQVConfigFile& file) const
-{
-    file.AddGUID("identifier", GetGUID());
-    file.AddString("name", GetName());
-    file.AddInt("store", m_stored);
-    m_storeSettings.SaveXML(file);
-    const auto node = file.WriteNode("io");
-    m_connectionPoint.SaveXML(file);
-}
-
-void CQVFluxBasic::LoadXML(CQVConfigFile& file)
-{
-    CQVObject::SetGUID(file.GetGUIDOr("identifier", GetGUID()));
-    CQVObject::SetName(file.GetStringOr("name", GetName()));
-    file.GetInt("store", m_stored);
-    m_storeSettings.LoadXML(file);
-    if (const auto node = file.ReadNode("io"))
-        m_connectionPoint.LoadXML(file);
+    CQVGUID guid = GetGUID();
+    std::string name = GetName();
+    archive.Value({"GUID", "identifier"}, guid);
+    archive.Value({"NAME", "name"}, name);
+    archive.Value({"STORE", "store"}, m_stored);
+    m_storeSettings.Exchange(archive, "STORE_USEGLOBAL");
+    archive.Section({"IO", "io"}, [&] { archive.Object(m_connectionPoint); });
+    if (!archive.IsLoading())
+        return;
+    CQVObject::SetGUID(guid);
+    CQVObject::SetName(name);
     ShareIdentity();
 }

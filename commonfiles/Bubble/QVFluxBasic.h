@@ -25,6 +25,7 @@
 #include "Bubble/QVBubbleDistributor.h"
 #include "Bubble/StoreSettings.h"
 #include "Network/LinkFault.h"
+#include "System/Config/SettingsArchive.h"
 #include "System/QVFlowStat.h"
 #include "System/QVRetryPace.h"
 #include "System/QVTimeout.h"
@@ -72,7 +73,7 @@ private:
     std::atomic<const CQVFluxBasic*> m_flux{nullptr};
 };
 
-class CQVFluxBasic : public CQVObject
+class CQVFluxBasic : public CQVObject, public SettingsForms<CQVFluxBasic>
 {
 public:
     explicit CQVFluxBasic(FluxKind kind = FluxKind::None);
@@ -127,10 +128,7 @@ public:
     void AddFlowStat(size_t received, size_t sent);
     void TransferFlowStat(CQVFlowStat& total) { m_flowStat.TransferTo(total); }
 
-    virtual void LoadTVX(CQVTVX& tree);
-    virtual void SaveTVX(CQVTVX& tree) const;
-    virtual void SaveXML(CQVConfigFile& file) const;
-    virtual void LoadXML(CQVConfigFile& file);
+    virtual void Exchange(SettingsArchive& archive); // an override calls this first
 
     // One turn of the connection machine; true when Process did something.
     bool ThreadStep();

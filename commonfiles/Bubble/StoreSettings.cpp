@@ -1,36 +1,11 @@
 #include "Bubble/StoreSettings.h"
 
-#include "System/Config/QVConfigFile.h"
-#include "System/Config/QVTVX.h"
+#include "System/Config/SettingsArchive.h"
 
-void TStoreSettings::LoadTVX(CQVTVX& tree, std::string_view useGlobalKey)
+void TStoreSettings::Exchange(SettingsArchive& archive, std::string_view useGlobalTreeKey)
 {
-    tree.GetInt(useGlobalKey, useGlobal);
-    tree.GetInt("STORE_PERIOD", periodMinutes);
-    tree.GetInt("STORE_SIZE", sizeMegabytes);
-    tree.GetString("STORE_PATH", path);
-}
-
-void TStoreSettings::SaveTVX(CQVTVX& tree, std::string_view useGlobalKey) const
-{
-    tree.AddInt(useGlobalKey, useGlobal);
-    tree.AddInt("STORE_PERIOD", periodMinutes);
-    tree.AddInt("STORE_SIZE", sizeMegabytes);
-    tree.AddString("STORE_PATH", path);
-}
-
-void TStoreSettings::LoadXML(CQVConfigFile& file)
-{
-    file.GetInt("store-useglobal", useGlobal);
-    file.GetUInt("store-period", periodMinutes);
-    file.GetUInt("store-size", sizeMegabytes);
-    file.GetString("store-path", path);
-}
-
-void TStoreSettings::SaveXML(CQVConfigFile& file) const
-{
-    file.AddInt("store-useglobal", useGlobal);
-    file.AddUInt("store-period", periodMinutes);
-    file.AddUInt("store-size", sizeMegabytes);
-    file.AddString("store-path", path);
+    archive.Value({useGlobalTreeKey, "store-useglobal"}, useGlobal);
+    archive.Value({"STORE_PERIOD", "store-period"}, periodMinutes);
+    archive.Value({"STORE_SIZE", "store-size"}, sizeMegabytes);
+    archive.Value({"STORE_PATH", "store-path"}, path);
 }

@@ -5,8 +5,7 @@
 #include <string>
 #include <string_view>
 
-class CQVConfigFile;
-class CQVTVX;
+class SettingsArchive;
 
 struct TStoreSettings
 {
@@ -17,9 +16,6 @@ struct TStoreSettings
 
     bool operator==(const TStoreSettings&) const = default;
 
-    // Owners differ in the name of the first leaf.
-    void LoadTVX(CQVTVX& tree, std::string_view useGlobalKey);
-    void SaveTVX(CQVTVX& tree, std::string_view useGlobalKey) const;
-    void LoadXML(CQVConfigFile& file);
-    void SaveXML(CQVConfigFile& file) const;
+    // Owners differ in the name of the first leaf of the tree.
+    void Exchange(SettingsArchive& archive, std::string_view useGlobalTreeKey);
 };

@@ -8,7 +8,7 @@
 #include "System/Thread/QVThread.h"
 
 template <class Point>
-class Notification : public CQVObject
+class Notification : public CQVObject, public SettingsForms<Notification<Point>>
 {
 public:
     Point& GetIO() { return m_point; }
@@ -26,31 +26,13 @@ public:
         m_point.SetOwnerName(name);
     }
 
-    void SaveTVX(CQVTVX& tree) const
+    // The point comes first when loading: the GUID and the name are then given to it as its owner's.
+    void Exchange(SettingsArchive& archive)
     {
-        tree.AddGUID("GUID", GetGUID());
-        tree.AddString("NAME", GetName());
-        SaveSettings(tree);
-        const auto branch = tree.WriteBranch("I/O");
-        m_point.SaveTVX(tree);
-    }
-
-    void LoadTVX(CQVTVX& tree)
-    {
-        if (const auto branch = tree.ReadBranch("I/O"))
-            m_point.LoadTVX(tree);
-        SetGUID(tree.GetGUIDOr("GUID", GetGUID()));
-        SetName(tree.GetStringOr("NAME", GetName()));
-        LoadSettings(tree);
-    }
-
-    void SaveXML(CQVConfigFile& file) const
-    {
-        file.AddGUID("identifier", GetGUID());
-        file.AddString("name", GetName());
-        SaveSettings(file);
-        const auto node = file.WriteNode("io");
-        m_point.SaveXML(file);
+        archive.Identity(*this, SettingsArchive::Scrambling::None, [&] {
+            ExchangeSettings(archive);
+            archive.Section({"I/O", "io"}, [&] { archive.Object(m_point); });
+        });
     }
 
 protected:
@@ -60,9 +42,7 @@ protected:
         SetGUID(NewGUID());
     }
 
-    virtual void SaveSettings(CQVTVX& tree) const = 0;
-    virtual void LoadSettings(CQVTVX& tree) = 0;
-    virtual void SaveSettings(CQVConfigFile& file) const = 0;
+    virtual void ExchangeSettings(SettingsArchive& archive) = 0;
 
 private:
     Point m_point;

@@ -92,44 +92,18 @@ CQVDeliveryRetry::Outcome CQVHTTPNotifyOut::Send()
 }
 
 // "PASSSWORD" is the key that configuration files hold.
-void CQVHTTPNotifyOut::SaveSettings(CQVTVX& tree) const
-{
-    const TSettings settings = m_settings.Get();
-    tree.AddString("ADDRESS", settings.address);
-    tree.AddShort("PORT", settings.port);
-    tree.AddInt("METHOD", settings.method);
-    tree.AddString("REQUEST", settings.request);
-    tree.AddString("CONTENTTYPE", settings.contentType);
-    tree.AddString("CONTENT", settings.content);
-    tree.AddInt("AUTHENTIFICATION", settings.authentication);
-    tree.AddString("USER", settings.user, kScrambled);
-    tree.AddString("PASSSWORD", settings.password, kScrambled);
-}
 
-void CQVHTTPNotifyOut::LoadSettings(CQVTVX& tree)
+void CQVHTTPNotifyOut::ExchangeSettings(SettingsArchive& archive)
 {
+    using enum SettingsArchive::Scrambling;
     const auto settings = m_settings.Lock();
-    tree.GetString("ADDRESS", settings->address);
-    tree.GetShort("PORT", settings->port);
-    tree.GetInt("METHOD", settings->method);
-    tree.GetString("REQUEST", settings->request);
-    tree.GetString("CONTENTTYPE", settings->contentType);
-    tree.GetString("CONTENT", settings->content);
-    tree.GetInt("AUTHENTIFICATION", settings->authentication);
-    tree.GetString("USER", settings->user, kScrambled);
-    tree.GetString("PASSSWORD", settings->password, kScrambled);
-}
-
-void CQVHTTPNotifyOut::SaveSettings(CQVConfigFile& file) const
-{
-    const TSettings settings = m_settings.Get();
-    file.AddString("address", settings.address);
-    file.AddUShort("port", settings.port);
-    file.AddInt("method", settings.method);
-    file.AddString("request", settings.request);
-    file.AddString("content-type", settings.contentType);
-    file.AddString("content", settings.content);
-    file.AddInt("authentification", settings.authentication);
-    file.AddString("user", settings.user, kScrambled);
-    file.AddString("password", settings.password, kScrambled);
+    archive.Value({"ADDRESS", "address"}, settings->address);
+    archive.Value({"PORT", "port"}, settings->port, SettingsArchive::Width::Short);
+    archive.Value({"METHOD", "method"}, settings->method);
+    archive.Value({"REQUEST", "request"}, settings->request);
+    archive.Value({"CONTENTTYPE", "content-type"}, settings->contentType);
+    archive.Value({"CONTENT", "content"}, settings->content);
+    archive.Value({"AUTHENTIFICATION", "authentification"}, settings->authentication);
+    archive.Value({"USER", "user"}, settings->user, InBoth);
+    archive.Value({"PASSSWORD", "password"}, settings->password, InBoth);
 }

@@ -54,9 +54,7 @@ public:
 
 private:
     Outcome Send() override;
-    void SaveSettings(CQVTVX& tree) const override;
-    void LoadSettings(CQVTVX& tree) override;
-    void SaveSettings(CQVConfigFile& file) const override;
+    void ExchangeSettings(SettingsArchive& archive) override;
 
     CQVAtomic<TSettings> m_settings;
 };

@@ -40,33 +40,17 @@ CQVDeliveryRetry::Outcome CQVTCPNotifyOut::Send()
     return Outcome::Delivered;
 }
 
-void CQVTCPNotifyOut::SaveSettings(CQVTVX& tree) const
-{
-    const TSettings settings = m_settings.Get();
-    tree.AddString("ADDRESS", settings.address);
-    tree.AddInt("PORT", settings.port);
-    tree.AddString("MESSAGE", settings.message);
-}
-
-void CQVTCPNotifyOut::LoadSettings(CQVTVX& tree)
-{
-    const auto settings = m_settings.Lock();
-    tree.GetString("ADDRESS", settings->address);
-    tree.GetInt("PORT", settings->port);
-    tree.GetString("MESSAGE", settings->message);
-}
-
-void CQVTCPNotifyOut::SaveSettings(CQVConfigFile& file) const
-{
-    const TSettings settings = m_settings.Get();
-    file.AddString("address", settings.address);
-    file.AddUShort("port", settings.port);
-    file.AddString("message", settings.message);
-}
-
 void CQVTCPNotifyClient::CollectFlowStats(CQVFlowStat& total)
 {
     const auto lock = Lock();
     for (const auto& output : *this)
         output->CollectFlowStat(total);
+}
+
+void CQVTCPNotifyOut::ExchangeSettings(SettingsArchive& archive)
+{
+    const auto settings = m_settings.Lock();
+    archive.Value({"ADDRESS", "address"}, settings->address);
+    archive.Value({"PORT", "port"}, settings->port);
+    archive.Value({"MESSAGE", "message"}, settings->message);
 }

@@ -33,9 +33,7 @@ private:
     };
 
     Outcome Send() override;
-    void SaveSettings(CQVTVX& tree) const override;
-    void LoadSettings(CQVTVX& tree) override;
-    void SaveSettings(CQVConfigFile& file) const override;
+    void ExchangeSettings(SettingsArchive& archive) override;
 
     CQVAtomic<TSettings> m_settings;
     CQVFlowStat m_flowStat;

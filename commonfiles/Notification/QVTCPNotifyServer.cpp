@@ -8,24 +8,6 @@ bool CQVTCPNotifyIn::Matches(const CQVBuffer& block) const
     return block.FindString(m_message) != CQVBuffer::npos;
 }
 
-void CQVTCPNotifyIn::SaveSettings(CQVTVX& tree) const
-{
-    tree.AddString("MESSAGE", m_message);
-    tree.AddInt("CLOSE", m_close);
-}
-
-void CQVTCPNotifyIn::LoadSettings(CQVTVX& tree)
-{
-    tree.GetString("MESSAGE", m_message);
-    tree.GetInt("CLOSE", m_close);
-}
-
-void CQVTCPNotifyIn::SaveSettings(CQVConfigFile& file) const
-{
-    file.AddString("message", m_message);
-    file.AddInt("close", m_close);
-}
-
 CQVTCPNotifyServer::CQVTCPNotifyServer() : ConfigList({"TCPNOTIFYSERVER", "TCPNOTIFY", "tcp-notification-server", "notification"})
 {
     m_thread.WakeOn(m_socket.GetClientsWakeSource());
@@ -104,4 +86,10 @@ bool CQVTCPNotifyServer::Dispatch(const CQVSocket::TInfos& peer)
         hangUp = hangUp || input->GetClose();
     }
     return hangUp;
+}
+
+void CQVTCPNotifyIn::ExchangeSettings(SettingsArchive& archive)
+{
+    archive.Value({"MESSAGE", "message"}, m_message);
+    archive.Value({"CLOSE", "close"}, m_close);
 }

@@ -23,9 +23,7 @@ public:
     bool Matches(const CQVBuffer& block) const; // an empty message matches every block
 
 private:
-    void SaveSettings(CQVTVX& tree) const override;
-    void LoadSettings(CQVTVX& tree) override;
-    void SaveSettings(CQVConfigFile& file) const override;
+    void ExchangeSettings(SettingsArchive& archive) override;
 
     std::string m_message;
     bool m_close = false;
@@ -49,8 +47,7 @@ public:
     void CollectFlowStat(CQVFlowStat& total) { m_flowStat.TransferTo(total); }
 
 private:
-    void SaveOwnKeys(CQVTVX& tree) const override { tree.AddInt("PORT", m_port); }
-    void LoadOwnKeys(CQVTVX& tree) override { tree.GetInt("PORT", m_port); }
+    void ExchangeOwnKeys(SettingsArchive& archive) override { archive.Value({"PORT", ""}, m_port); } // not in the XML copy
 
     bool Step();
     std::vector<CQVSocket*> ListConnections() const;

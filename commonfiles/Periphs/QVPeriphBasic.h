@@ -228,6 +228,10 @@ public:
     virtual void LoadXML(CQVConfigFile& file);
 
 protected:
+    // A driver's own keys. They follow the device's when saving, and are read ahead of them when loading, since the device's
+    // objects are made from them.
+    virtual void ExchangeDriverKeys(SettingsArchive& /*archive*/) {}
+
     // For AutoDetect, which asks the camera while the device goes on running: `adopt` writes what was detected into the
     // descriptor and the settings while every object of the device is stopped and joined, since their threads read both. The
     // objects are then rebuilt by ApplySettings, and the device runs again if it ran.

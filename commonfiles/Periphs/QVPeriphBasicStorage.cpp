@@ -1,4 +1,5 @@
 #include "Periphs/QVListPeriphBasic.h"
+#include "System/Config/SettingsArchive.h"
 
 namespace
 {
@@ -73,6 +74,8 @@ void CQVPeriphBasic::SaveConfig(CQVTVX& tree) const
     }
     if (m_autoDetecting)
         SaveDetectedModel(tree);
+    SettingsArchive driverKeys(tree, SettingsArchive::Direction::Save);
+    const_cast<CQVPeriphBasic&>(*this).ExchangeDriverKeys(driverKeys);
 }
 
 void CQVPeriphBasic::SaveDetectedModel(CQVTVX& tree) const
@@ -102,6 +105,8 @@ void CQVPeriphBasic::LoadDetectedModel(CQVTVX& tree)
 
 void CQVPeriphBasic::LoadConfig(CQVTVX& tree)
 {
+    SettingsArchive driverKeys(tree, SettingsArchive::Direction::Load);
+    ExchangeDriverKeys(driverKeys);
     const Pause pause(*this);
     BeforeLoad();
     tree.GetInt("VIDEO_PROFIL", m_profileIndex);
@@ -180,12 +185,18 @@ void CQVPeriphBasic::SaveXML(CQVConfigFile& file) const
     }
     const auto save = [&](const auto&... lists) { (lists.SaveXML(file), ...); };
     save(m_firstStreams, m_secondStreams, m_audios, m_modules, m_speakers, m_calls, m_ptzManagers);
-    const auto node = file.WriteNode("io");
-    m_connectPoint.SaveXML(file);
+    {
+        const auto node = file.WriteNode("io");
+        m_connectPoint.SaveXML(file);
+    }
+    SettingsArchive driverKeys(file, SettingsArchive::Direction::Save);
+    const_cast<CQVPeriphBasic&>(*this).ExchangeDriverKeys(driverKeys);
 }
 
 void CQVPeriphBasic::LoadXML(CQVConfigFile& file)
 {
+    SettingsArchive driverKeys(file, SettingsArchive::Direction::Load);
+    ExchangeDriverKeys(driverKeys);
     const Pause pause(*this);
     BeforeLoad();
     file.GetUInt("type", m_descriptor.identity.type);

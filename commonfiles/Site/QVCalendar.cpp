@@ -1,7 +1,7 @@
 #include "Site/QVCalendar.h"
 
-#include "System/Config/QVConfigFile.h"
 #include "System/Config/QVTVX.h"
+
 #include "System/QVTime.h"
 
 namespace
@@ -120,82 +120,38 @@ void CQVCalendar::AddRange(CPlage painted)
     m_ranges = std::move(kept);
 }
 
-void CQVCalendar::SaveTVX(CQVTVX& tree) const
-{
-    tree.AddGUID("GUID", GetGUID());
-    tree.AddString("NAME", GetName());
-    tree.AddInt("TYPE", m_type);
-    for (const CPlage& range : GetRanges())
-    {
-        const auto branch = tree.WriteBranch("PLAGE");
-        tree.AddInt("DEBUT", range.start);
-        tree.AddInt("DUREE", range.duration);
-        tree.AddInt("VALUE", range.value);
-    }
-    const auto branch = tree.WriteBranch("I/O");
-    m_point.SaveTVX(tree);
-}
-
-void CQVCalendar::LoadTVX(CQVTVX& tree)
-{
-    std::vector<CPlage> ranges;
-    tree.ForEachBranch("PLAGE", [&] {
-        ranges.push_back({tree.GetIntOr("DEBUT", 0U), tree.GetIntOr("DUREE", 0U), tree.GetIntOr("VALUE", 0)});
-    });
-    SetRanges(std::move(ranges));
-    tree.GetInt("TYPE", m_type);
-
-    if (const auto branch = tree.ReadBranch("I/O"))
-        m_point.LoadTVX(tree);
-    m_point.SetName({});
-    SetGUID(tree.GetGUIDOr("GUID", GetGUID()));
-    SetName(tree.GetStringOr("NAME", GetName()));
-}
-
-void CQVCalendar::SaveXML(CQVConfigFile& file) const
-{
-    file.AddGUID("identifier", GetGUID());
-    file.AddString("name", GetName());
-    file.AddInt("type", m_type);
-    for (const CPlage& range : GetRanges())
-    {
-        const auto node = file.WriteNode("range");
-        file.AddUInt("begin", range.start);
-        file.AddUInt("time", range.duration);
-        file.AddInt("value", range.value);
-    }
-    const auto node = file.WriteNode("io");
-    m_point.SaveXML(file);
-}
-
 CQVCalendar* CQVListCalendar::FindByGUID(CQVGUID guid) const
 {
     return FindIf([guid](const CQVCalendar& calendar) { return calendar.GetGUID() == guid; });
 }
 
-void CQVListCalendar::SaveTVX(CQVTVX& tree) const
+void CQVCalendar::Exchange(SettingsArchive& archive)
 {
-    tree.Root();
-    tree.DeleteBranch("CALENDAR");
-    for (const auto& calendar : *this)
-    {
-        const auto branch = tree.WriteBranch("CALENDAR");
-        calendar->SaveTVX(tree);
-    }
+    archive.Identity(*this, SettingsArchive::Scrambling::None, [&] {
+        archive.Value({"TYPE", "type"}, m_type);
+        std::vector<CPlage> ranges = archive.IsLoading() ? std::vector<CPlage>() : GetRanges();
+        archive.Sections({"PLAGE", "range"}, ranges.size(), [&](size_t index) {
+            if (archive.IsLoading())
+                ranges.emplace_back();
+            CPlage& range = ranges[index];
+            archive.Value({"DEBUT", "begin"}, range.start);
+            archive.Value({"DUREE", "time"}, range.duration);
+            archive.Value({"VALUE", "value"}, range.value);
+        });
+        if (archive.IsLoading())
+            SetRanges(std::move(ranges));
+        archive.Section({"I/O", "io"}, [&] { archive.Object(m_point); });
+        if (archive.IsLoading())
+            m_point.SetName({});
+    });
 }
 
-void CQVListCalendar::LoadTVX(CQVTVX& tree)
+void CQVListCalendar::Exchange(SettingsArchive& archive)
 {
-    DeleteAll();
-    tree.Root();
-    tree.ForEachBranch("CALENDAR", [&] { AddNew()->LoadTVX(tree); });
-}
-
-void CQVListCalendar::SaveXML(CQVConfigFile& file) const
-{
-    for (const auto& calendar : *this)
-    {
-        const auto node = file.WriteNode("calendar");
-        calendar->SaveXML(file);
-    }
+    if (archive.IsLoading())
+        DeleteAll();
+    if (CQVTVX* tree = archive.GetTree())
+        tree->Root();
+    archive.Each(
+        {"CALENDAR", "calendar"}, *this, [&] { return AddNew(); }, SettingsArchive::Placement::Replace);
 }

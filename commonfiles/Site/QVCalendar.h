@@ -6,9 +6,10 @@
 #pragma once
 
 #include "Bubble/IO/QVInputs.h"
+#include "System/Config/SettingsArchive.h"
 #include "System/Containers/QVList.h"
 
-class CQVCalendar : public CQVObject, private CalendarSource
+class CQVCalendar : public CQVObject, public SettingsForms<CQVCalendar>, private CalendarSource
 {
 public:
     static constexpr uint32_t kSecondsPerWeek = 7 * 24 * 3600;
@@ -41,9 +42,7 @@ public:
     void AddRange(CPlage range);             // paints it over whatever was there
     void CopyFrom(const CQVCalendar& other); // the ranges only
 
-    void SaveTVX(CQVTVX& tree) const;
-    void LoadTVX(CQVTVX& tree);
-    void SaveXML(CQVConfigFile& file) const;
+    void Exchange(SettingsArchive& archive);
 
 private:
     int32_t GetValueNow() const override { return GetCurrentValue(); }
@@ -55,14 +54,12 @@ private:
     CQVIOCalendar m_point;
 };
 
-class CQVListCalendar : public CQVList<CQVCalendar>
+class CQVListCalendar : public CQVList<CQVCalendar>, public SettingsForms<CQVListCalendar>
 {
 public:
     CQVCalendar* AddNew() { return Add(std::make_unique<CQVCalendar>()); }
     CQVCalendar* FindByGUID(CQVGUID guid) const;
 
     // Calendars lie at the root of the tree, where these two leave the cursor.
-    void SaveTVX(CQVTVX& tree) const;
-    void LoadTVX(CQVTVX& tree);
-    void SaveXML(CQVConfigFile& file) const;
+    void Exchange(SettingsArchive& archive);
 };

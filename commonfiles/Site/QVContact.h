@@ -3,13 +3,11 @@
 // runs.
 #pragma once
 
-#include "System/Containers/QVList.h"
+#include "System/Config/ConfigList.h"
+#include "System/Config/SettingsArchive.h"
 #include "System/QVObject.h"
 
-class CQVConfigFile;
-class CQVTVX;
-
-class CQVContact : public CQVObject
+class CQVContact : public CQVObject, public SettingsForms<CQVContact>
 {
 public:
     CQVContact() { RenewGUID(); }
@@ -27,9 +25,7 @@ public:
     void SetDescription(std::string_view description) { m_description = description; }
     std::string GetDisplayName() const;
 
-    void SaveTVX(CQVTVX& tree) const;
-    void LoadTVX(CQVTVX& tree);
-    void SaveXML(CQVConfigFile& file) const;
+    void Exchange(SettingsArchive& archive);
 
 private:
     std::string m_firstName;
@@ -38,13 +34,8 @@ private:
     std::string m_description;
 };
 
-class CQVListContact : public CQVList<CQVContact>
+class CQVListContact : public ConfigList<CQVContact>
 {
 public:
-    CQVContact* AddNew() { return Add(std::make_unique<CQVContact>()); }
-    CQVContact* FindByGUID(CQVGUID guid) const;
-
-    void SaveTVX(CQVTVX& tree) const;
-    void LoadTVX(CQVTVX& tree);
-    void SaveXML(CQVConfigFile& file) const;
+    CQVListContact() : ConfigList({"CONTACT", "CONTACT", "contacts", "contact"}) {}
 };

@@ -1,7 +1,5 @@
 #include "Site/QVPlaque.h"
 
-#include "System/Config/QVConfigFile.h"
-#include "System/Config/QVTVX.h"
 #include "System/Text/Text.h"
 
 void CQVPlaque::AddPlate(std::string_view plate)
@@ -22,31 +20,6 @@ bool CQVPlaque::Contains(std::string_view plate) const
     return std::ranges::find(*plates, MakeUpperLatin1(plate)) != plates->end();
 }
 
-void CQVPlaque::SaveTVX(CQVTVX& tree) const
-{
-    tree.AddGUID("GUID", GetGUID());
-    tree.AddString("NAME", GetName());
-    for (const std::string& plate : GetPlates())
-        tree.AddString("PLATE", plate);
-}
-
-void CQVPlaque::LoadTVX(CQVTVX& tree)
-{
-    RemoveAll();
-    SetGUID(tree.GetGUIDOr("GUID", GetGUID()));
-    SetName(tree.GetStringOr("NAME", GetName()));
-    for (const std::string& plate : tree.GetStrings("PLATE"))
-        AddPlate(plate);
-}
-
-void CQVPlaque::SaveXML(CQVConfigFile& file) const
-{
-    file.AddGUID("identifier", GetGUID());
-    file.AddString("name", GetName());
-    for (const std::string& plate : GetPlates())
-        file.AddString("string", plate);
-}
-
 CQVPlaque* CQVListPlaque::AddNew()
 {
     const auto lock = Lock();
@@ -65,30 +38,27 @@ bool CQVListPlaque::ContainsPlate(std::string_view plate) const
     return FindIf([plate](const CQVPlaque& list) { return list.Contains(plate); }) != nullptr;
 }
 
-void CQVListPlaque::SaveTVX(CQVTVX& tree) const
+void CQVPlaque::Exchange(SettingsArchive& archive)
 {
-    const auto lists = tree.ReplaceBranch("LISTPLATES");
-    for (const auto& list : *this)
-    {
-        const auto branch = tree.WriteBranch("PLATES");
-        list->SaveTVX(tree);
-    }
+    archive.Identity(*this);
+    std::vector<std::string> plates = GetPlates();
+    archive.Values({"PLATE", "string"}, plates);
+    if (!archive.IsLoading())
+        return;
+    RemoveAll();
+    for (const std::string& plate : plates)
+        AddPlate(plate);
 }
 
-void CQVListPlaque::LoadTVX(CQVTVX& tree)
+void CQVListPlaque::Exchange(SettingsArchive& archive)
 {
-    const auto lock = Lock();
-    DeleteAll();
-    if (const auto lists = tree.ReadBranch("LISTPLATES"))
-        tree.ForEachBranch("PLATES", [&] { AddNew()->LoadTVX(tree); });
-}
-
-void CQVListPlaque::SaveXML(CQVConfigFile& file) const
-{
-    const auto lists = file.WriteNode("plates");
-    for (const auto& list : *this)
-    {
-        const auto node = file.WriteNode("plate");
-        list->SaveXML(file);
-    }
+    const auto lock = archive.IsLoading() ? Lock() : std::unique_lock<const CQVCriticalSection>();
+    if (archive.IsLoading())
+        DeleteAll();
+    archive.Section(
+        {"LISTPLATES", "plates"},
+        [&] {
+            archive.Each({"PLATES", "plate"}, *this, [&] { return AddNew(); });
+        },
+        SettingsArchive::Placement::Replace);
 }

@@ -2,14 +2,12 @@
 // which they came. The application owns the set. Any thread may use a list's plates; its lock is a leaf.
 #pragma once
 
+#include "System/Config/SettingsArchive.h"
 #include "System/Containers/QVAtomic.h"
 #include "System/Containers/QVList.h"
 #include "System/QVObject.h"
 
-class CQVConfigFile;
-class CQVTVX;
-
-class CQVPlaque : public CQVObject
+class CQVPlaque : public CQVObject, public SettingsForms<CQVPlaque>
 {
 public:
     CQVPlaque() { SetGUID(NewGUID()); }
@@ -24,23 +22,19 @@ public:
     void RemoveAll() { m_plates.Set({}); }
     std::vector<std::string> GetPlates() const { return m_plates.Get(); }
 
-    void SaveTVX(CQVTVX& tree) const;
-    void LoadTVX(CQVTVX& tree);
-    void SaveXML(CQVConfigFile& file) const;
+    void Exchange(SettingsArchive& archive);
 
 private:
     CQVAtomic<std::vector<std::string>> m_plates;
 };
 
 // A thread that reads the set while another may edit it holds Lock().
-class CQVListPlaque : public CQVList<CQVPlaque>
+class CQVListPlaque : public CQVList<CQVPlaque>, public SettingsForms<CQVListPlaque>
 {
 public:
     CQVPlaque* AddNew();
     CQVPlaque* FindByGUID(CQVGUID guid) const;
     bool ContainsPlate(std::string_view plate) const;
 
-    void SaveTVX(CQVTVX& tree) const;
-    void LoadTVX(CQVTVX& tree);
-    void SaveXML(CQVConfigFile& file) const;
+    void Exchange(SettingsArchive& archive);
 };

@@ -1,7 +1,5 @@
 #include "Site/QVUserRights.h"
 
-#include "System/Config/QVConfigFile.h"
-#include "System/Config/QVTVX.h"
 #include "System/ConstantTime.h"
 
 namespace
@@ -21,6 +19,16 @@ TRights WithoutMirrors(TRights rights)
     rights.values[kPtzWriteMirror] = 0;
     rights.values[kLiveReadMirror] = 0;
     return rights;
+}
+
+// The tree keeps every value, the XML copy the named ones.
+void ExchangeRights(SettingsArchive& archive, TRights& rights)
+{
+    archive.Values({"D", ""}, rights.values);
+    for (const RightKey& key : kRightKeys)
+        archive.Value({"", key.xmlName}, rights.values[static_cast<size_t>(key.right)]);
+    if (archive.IsLoading())
+        rights = WithoutMirrors(rights);
 }
 
 } // namespace
@@ -152,57 +160,6 @@ void CQVUserRights::Compact()
     std::erase_if(m_entries, [](const CQVRights& entry) { return !entry.rights.HasAny(); });
 }
 
-void CQVUserRights::SaveTVX(CQVTVX& tree)
-{
-    CQVAutoCriticalSection lock(m_section);
-    Compact();
-    tree.AddGUID("GUID", GetGUID());
-    tree.AddString("NAME", GetName(), kScrambled);
-    tree.AddString("PASS", m_password, kScrambled);
-    tree.AddInt("*", m_root);
-    for (const CQVRights& entry : m_entries)
-    {
-        const auto branch = tree.WriteBranch("RIGHT");
-        tree.AddGUID("GUID", entry.object);
-        for (const int32_t value : entry.rights.values)
-            tree.AddInt("D", value);
-    }
-}
-
-void CQVUserRights::LoadTVX(CQVTVX& tree)
-{
-    CQVAutoCriticalSection lock(m_section);
-    SetGUID(tree.GetGUIDOr("GUID", GetGUID()));
-    SetName(tree.GetStringOr("NAME", GetName(), kScrambled));
-    tree.GetString("PASS", m_password, kScrambled);
-    tree.GetInt("*", m_root);
-
-    m_entries.clear();
-    tree.ForEachBranch("RIGHT", [&] {
-        TRights rights;
-        const std::vector<int32_t> values = tree.GetInts("D");
-        std::copy_n(values.begin(), std::min(values.size(), rights.values.size()), rights.values.begin());
-        m_entries.push_back({tree.GetGUIDOr("GUID"), WithoutMirrors(rights)});
-    });
-    Compact();
-}
-
-void CQVUserRights::SaveXML(CQVConfigFile& file) const
-{
-    CQVAutoCriticalSection lock(m_section);
-    file.AddGUID("identifier", GetGUID());
-    file.AddString("name", GetName(), kScrambled);
-    file.AddString("password", m_password, kScrambled);
-    file.AddInt("root", m_root);
-    for (const CQVRights& entry : m_entries)
-    {
-        const auto node = file.WriteNode("rigths");
-        file.AddGUID("identifier", entry.object);
-        for (const RightKey& key : kRightKeys)
-            file.AddInt(key.xmlName, entry.rights.values[static_cast<size_t>(key.right)]);
-    }
-}
-
 template <class Predicate>
 std::shared_ptr<CQVUserRights> CQVListUserRights::FindShared(Predicate matches) const
 {
@@ -241,29 +198,35 @@ bool CQVListUserRights::Authenticate(CQVUserRights& session) const
     return account != nullptr;
 }
 
-void CQVListUserRights::SaveTVX(CQVTVX& tree) const
+void CQVUserRights::Exchange(SettingsArchive& archive)
 {
-    tree.DeleteBranch("USERRIGHT");
-    for (const auto& user : Snapshot())
-    {
-        const auto branch = tree.WriteBranch("USERRIGHT");
-        user->SaveTVX(tree);
-    }
+    using enum SettingsArchive::Scrambling;
+    CQVAutoCriticalSection lock(m_section);
+    if (!archive.IsLoading() && !archive.IsXml())
+        Compact();
+    archive.Identity(*this, InBoth);
+    archive.Value({"PASS", "password"}, m_password, InBoth);
+    archive.Value({"*", "root"}, m_root);
+    if (archive.IsLoading())
+        m_entries.clear();
+    archive.Sections({"RIGHT", "rigths"}, m_entries.size(), [&](size_t index) {
+        if (archive.IsLoading())
+            m_entries.emplace_back();
+        CQVRights& entry = m_entries[index];
+        archive.Value({"GUID", "identifier"}, entry.object);
+        ExchangeRights(archive, entry.rights);
+    });
+    if (archive.IsLoading())
+        Compact();
 }
 
-void CQVListUserRights::LoadTVX(CQVTVX& tree)
+void CQVListUserRights::Exchange(SettingsArchive& archive)
 {
-    const auto lock = Lock();
-    DeleteAll();
-    tree.ForEachBranch("USERRIGHT", [&] { AddNew()->LoadTVX(tree); });
-}
-
-void CQVListUserRights::SaveXML(CQVConfigFile& file) const
-{
-    const auto users = file.WriteNode("users");
-    for (const auto& user : Snapshot())
-    {
-        const auto node = file.WriteNode("user");
-        user->SaveXML(file);
-    }
+    const auto lock = archive.IsLoading() ? Lock() : std::unique_lock<const CQVCriticalSection>();
+    if (archive.IsLoading())
+        DeleteAll();
+    archive.Section({"", "users"}, [&] {
+        archive.Each(
+            {"USERRIGHT", "user"}, Snapshot(), [&] { return AddNew(); }, SettingsArchive::Placement::Replace);
+    });
 }

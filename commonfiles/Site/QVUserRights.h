@@ -5,13 +5,11 @@
 #pragma once
 
 #include "Site/Rights.h"
+#include "System/Config/SettingsArchive.h"
 #include "System/Containers/QVList.h"
 #include "System/QVObject.h"
 
-class CQVConfigFile;
-class CQVTVX;
-
-class CQVUserRights : public CQVObject
+class CQVUserRights : public CQVObject, public SettingsForms<CQVUserRights>
 {
 public:
     struct CQVRights
@@ -48,9 +46,7 @@ public:
     void MoveRights(CQVGUID from, CQVGUID to); // for an object that takes a new identity
     void Compact();                            // drops the entries that grant nothing
 
-    void SaveTVX(CQVTVX& tree);
-    void LoadTVX(CQVTVX& tree);
-    void SaveXML(CQVConfigFile& file) const;
+    void Exchange(SettingsArchive& archive); // saving the tree compacts the entries
 
 private:
     friend class CQVListUserRights;
@@ -64,7 +60,7 @@ private:
     std::vector<CQVRights> m_entries;
 };
 
-class CQVListUserRights : public CQVSharedList<CQVUserRights>
+class CQVListUserRights : public CQVSharedList<CQVUserRights>, public SettingsForms<CQVListUserRights>
 {
 public:
     CQVUserRights* AddNew();
@@ -77,9 +73,7 @@ public:
     // Turns `session`, which holds a name and a password, into a copy of the matching account. False leaves it as it was.
     [[nodiscard]] bool Authenticate(CQVUserRights& session) const;
 
-    void SaveTVX(CQVTVX& tree) const;
-    void LoadTVX(CQVTVX& tree);
-    void SaveXML(CQVConfigFile& file) const;
+    void Exchange(SettingsArchive& archive);
 
 private:
     template <class Predicate>

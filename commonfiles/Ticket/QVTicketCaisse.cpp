@@ -1,8 +1,7 @@
 #include "Ticket/QVTicketCaisse.h"
 
 #include "Bubble/Typed/QVBubbleRecords.h"
-#include "System/Config/QVConfigFile.h"
-#include "System/Config/QVTVX.h"
+#include "System/Config/SettingsArchive.h"
 #include "System/Log.h"
 #include "System/QVTime.h"
 #include "Ticket/TillLink.h"
@@ -123,118 +122,40 @@ void CQVTicketCaisse::Publish(const TTicket& ticket)
     QV_DEBUG("ticket", "%s", ticket.text.c_str());
 }
 
-void CQVTicketCaisse::SaveTVX(CQVTVX& tree) const
+void CQVTicketCaisse::Exchange(SettingsArchive& archive)
 {
-    tree.AddGUID("GUID", GetGUID());
-    tree.AddString("NAME", GetName());
-    tree.AddInt("MODE", m_mode);
-    if (m_mode == TillMode::Serial)
-    {
-        tree.AddString("PORT", m_portName);
-        tree.AddInt("PORT_BAUDRATE", m_serial.speed);
-        tree.AddByte("PORT_BYTESIZE", m_serial.dataBits);
-        tree.AddByte("PORT_STOPBITS", m_serial.stopBits);
-        tree.AddByte("PORT_PARITY", m_serial.parity);
-        tree.AddByte("PORT_DTR", m_serial.dtr);
-        tree.AddByte("PORT_RTS", m_serial.rts);
-    }
-    else if (m_mode == TillMode::TCP)
-        tree.AddInt("TCP", m_tcpPort);
-    tree.AddInt("PROTOCOL", m_protocol);
-    tree.AddInt("STORE", m_stored);
-    tree.AddInt("GLOBAL_STORE_PERIOD", m_storeSettings.useGlobal);
-    tree.AddInt("STORE_PERIOD", m_storeSettings.periodMinutes);
-    tree.AddInt("STORE_SIZE", m_storeSettings.sizeMegabytes);
-    tree.AddString("STORE_PATH", m_storeSettings.path);
+    using enum SettingsArchive::Width;
+    archive.Identity(*this, SettingsArchive::Scrambling::InXml, [&] {
+        archive.Value({"MODE", "mode"}, m_mode);
+        if (m_mode == TillMode::Serial)
+        {
+            archive.Value({"PORT", "com-port"}, m_portName);
+            archive.Value({"PORT_BAUDRATE", "com-baudrate"}, m_serial.speed);
+            archive.Value({"PORT_BYTESIZE", "com-bytesize"}, m_serial.dataBits, Byte);
+            archive.Value({"PORT_STOPBITS", "com-stopbits"}, m_serial.stopBits, Byte);
+            archive.Value({"PORT_PARITY", "com-parity"}, m_serial.parity, Byte);
+            archive.Value({"PORT_DTR", "com-dtr"}, m_serial.dtr, Byte);
+            archive.Value({"PORT_RTS", "com-rts"}, m_serial.rts, Byte);
+        }
+        else if (m_mode == TillMode::TCP)
+            archive.Value({"TCP", "tcp-port"}, m_tcpPort);
+        archive.Value({"PROTOCOL", "protocol"}, m_protocol);
+        archive.Value({"STORE", "store"}, m_stored);
+        m_storeSettings.Exchange(archive, "GLOBAL_STORE_PERIOD");
 
-    const auto saveInput = [&](std::string_view branchName, const CQVIOTicketCaisse& input) {
-        const auto branch = tree.WriteBranch(branchName);
-        input.SaveTVX(tree);
-    };
-    saveInput("I/O", m_mainInput);
-    if (const TTillFormat* format = FindFormat())
-    {
-        for (const CQVIOTicketCaisse& input : m_eventInputs.at(m_protocol))
-            saveInput(format->branchName, input);
-    }
-}
-
-void CQVTicketCaisse::LoadTVX(CQVTVX& tree)
-{
-    tree.GetInt("MODE", m_mode);
-    if (m_mode == TillMode::Serial)
-    {
-        tree.GetString("PORT", m_portName);
-        tree.GetInt("PORT_BAUDRATE", m_serial.speed);
-        tree.GetByte("PORT_BYTESIZE", m_serial.dataBits);
-        tree.GetByte("PORT_STOPBITS", m_serial.stopBits);
-        tree.GetByte("PORT_PARITY", m_serial.parity);
-        tree.GetByte("PORT_DTR", m_serial.dtr);
-        tree.GetByte("PORT_RTS", m_serial.rts);
-    }
-    else if (m_mode == TillMode::TCP)
-        tree.GetInt("TCP", m_tcpPort);
-    tree.GetInt("PROTOCOL", m_protocol);
-    tree.GetInt("STORE", m_stored);
-    tree.GetInt("GLOBAL_STORE_PERIOD", m_storeSettings.useGlobal);
-    tree.GetInt("STORE_PERIOD", m_storeSettings.periodMinutes);
-    tree.GetInt("STORE_SIZE", m_storeSettings.sizeMegabytes);
-    tree.GetString("STORE_PATH", m_storeSettings.path);
-
-    if (const auto branch = tree.ReadBranch("I/O"))
-        m_mainInput.LoadTVX(tree);
-    for (const TTillFormat& format : GetXmlTillFormats())
-    {
-        InputBlock& block = m_eventInputs.at(format.protocol);
-        auto next = block.begin();
-        tree.ForEachBranch(format.branchName, [&] {
-            if (next != block.end())
-                (next++)->LoadTVX(tree);
-        });
-    }
-    SetGUID(tree.GetGUIDOr("GUID", GetGUID()));
-    SetName(tree.GetStringOr("NAME", GetName()));
-}
-
-void CQVTicketCaisse::SaveXML(CQVConfigFile& file) const
-{
-    file.AddGUID("identifier", GetGUID());
-    file.AddString("name", GetName(), kScrambled);
-    file.AddInt("mode", m_mode);
-    if (m_mode == TillMode::Serial)
-    {
-        file.AddString("com-port", m_portName);
-        file.AddUInt("com-baudrate", m_serial.speed);
-        file.AddByte("com-bytesize", m_serial.dataBits);
-        file.AddByte("com-stopbits", m_serial.stopBits);
-        file.AddByte("com-parity", m_serial.parity);
-        file.AddByte("com-dtr", m_serial.dtr);
-        file.AddByte("com-rts", m_serial.rts);
-    }
-    else if (m_mode == TillMode::TCP)
-        file.AddUShort("tcp-port", m_tcpPort);
-    file.AddInt("protocol", m_protocol);
-    file.AddInt("store", m_stored);
-    file.AddInt("store-useglobal", m_storeSettings.useGlobal);
-    file.AddUInt("store-period", m_storeSettings.periodMinutes);
-    file.AddUInt("store-size", m_storeSettings.sizeMegabytes);
-    file.AddString("store-path", m_storeSettings.path);
-
-    const auto saveInput = [&](std::string_view elementName, const CQVIOTicketCaisse& input) {
-        const auto node = file.WriteNode(elementName);
-        input.SaveXML(file);
-    };
-    saveInput("io", m_mainInput);
-    if (const TTillFormat* format = FindFormat())
-    {
-        for (const CQVIOTicketCaisse& input : m_eventInputs.at(m_protocol))
-            saveInput(format->elementName, input);
-    }
-}
-
-CQVTicketCaisse* CQVListTicketCaisse::FindByGUID(CQVGUID guid) const
-{
-    return FindIf([guid](const CQVTicketCaisse& till) { return till.GetGUID() == guid; });
+        archive.Section({"I/O", "io"}, [&] { archive.Object(m_mainInput); });
+        // Only the inputs of the present protocol are saved; whatever is stored is loaded.
+        for (const TTillFormat& format : GetXmlTillFormats())
+        {
+            if (!archive.IsLoading() && format.protocol != m_protocol)
+                continue;
+            InputBlock& block = m_eventInputs.at(format.protocol);
+            archive.Sections({format.branchName, format.elementName}, block.size(), [&](size_t index) {
+                if (index < block.size())
+                    archive.Object(block[index]);
+            });
+        }
+    });
 }
 
 void CQVListTicketCaisse::StartAll() const
@@ -247,31 +168,4 @@ void CQVListTicketCaisse::StopAll() const
 {
     for (const auto& till : *this)
         till->Stop();
-}
-
-void CQVListTicketCaisse::SaveTVX(CQVTVX& tree) const
-{
-    const auto tills = tree.ReplaceBranch("TICKETS");
-    for (const auto& till : *this)
-    {
-        const auto branch = tree.WriteBranch("TICKET");
-        till->SaveTVX(tree);
-    }
-}
-
-void CQVListTicketCaisse::LoadTVX(CQVTVX& tree)
-{
-    DeleteAll();
-    if (const auto tills = tree.ReadBranch("TICKETS"))
-        tree.ForEachBranch("TICKET", [&] { AddNew()->LoadTVX(tree); });
-}
-
-void CQVListTicketCaisse::SaveXML(CQVConfigFile& file) const
-{
-    const auto tills = file.WriteNode("tickets");
-    for (const auto& till : *this)
-    {
-        const auto node = file.WriteNode("ticket");
-        till->SaveXML(file);
-    }
 }

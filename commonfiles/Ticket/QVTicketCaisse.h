@@ -8,7 +8,7 @@
 #include "Bubble/IO/QVEventInputs.h"
 #include "Bubble/QVBubbleDistributor.h"
 #include "Bubble/StoreSettings.h"
-#include "System/Containers/QVList.h"
+#include "System/Config/ConfigList.h"
 #include "Ticket/TillFormats.h"
 #include "platform/Serial.h"
 
@@ -24,7 +24,7 @@ enum class TillMode : int32_t
     TCP
 };
 
-class CQVTicketCaisse : public CQVObject
+class CQVTicketCaisse : public CQVObject, public SettingsForms<CQVTicketCaisse>
 {
 public:
     CQVTicketCaisse();
@@ -58,9 +58,7 @@ public:
     CQVIOTicketCaisse* GetIO(int index);
     const DistributorPtr& GetDistributor() const { return m_distributor; }
 
-    void SaveTVX(CQVTVX& tree) const;
-    void LoadTVX(CQVTVX& tree);
-    void SaveXML(CQVConfigFile& file) const;
+    void Exchange(SettingsArchive& archive);
 
 private:
     using InputBlock = std::deque<CQVIOTicketCaisse>;
@@ -85,15 +83,10 @@ private:
     std::unique_ptr<TillLink> m_link;
 };
 
-class CQVListTicketCaisse : public CQVList<CQVTicketCaisse>
+class CQVListTicketCaisse : public ConfigList<CQVTicketCaisse>
 {
 public:
-    CQVTicketCaisse* AddNew() { return Add(std::make_unique<CQVTicketCaisse>()); }
-    CQVTicketCaisse* FindByGUID(CQVGUID guid) const;
+    CQVListTicketCaisse() : ConfigList({"TICKETS", "TICKET", "tickets", "ticket"}) {}
     void StartAll() const;
     void StopAll() const;
-
-    void SaveTVX(CQVTVX& tree) const;
-    void LoadTVX(CQVTVX& tree);
-    void SaveXML(CQVConfigFile& file) const;
 };

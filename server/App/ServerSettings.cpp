@@ -1,61 +1,49 @@
 #include "App/ServerSettings.h"
 
-#include "System/Config/QVTVX.h"
+#include "System/Config/SettingsArchive.h"
 
-namespace
-{
+#include <algorithm>
 
-template <class Settings, class Visit>
-void ForEachKey(Settings& settings, Visit visit)
+// The branch has no XML copy.
+void TServerSettings::Exchange(SettingsArchive& archive)
 {
-    visit("TITLE_VALUE", settings.title);
-    visit("STORAGE_PATH", settings.storagePath);
-    visit("USE_STORAGE_PATH_RESCUE", settings.useRescuePath);
-    visit("STORAGE_PATH_RESCUE", settings.rescuePath);
-    visit("STORAGE_FREE_MIN", settings.freeMegabytesMin);
-    visit("STORAGE_DELAY", settings.retentionMinutes);
-    visit("STORAGE_SIZE", settings.sizeMegabytes);
-    visit("QVTP_PORT_MOBILE", settings.mobile.port);
-    visit("STARTUP", settings.startWithSession);
-    visit("HTTP_ACTIVE", settings.http.active);
-    visit("HTTP_PORT", settings.http.port);
-    visit("RTSP_ACTIVE", settings.rtsp.active);
-    visit("RTSP_PORT", settings.rtsp.port);
-    visit("MOBILE_ACTIVE", settings.mobile.active);
-    visit("USE_MONITOR", settings.useMonitor);
-    visit("DISPLAY_WIZARD", settings.displayWizard);
-    visit("WIZARD_DEFINE_ADDRESS", settings.wizardDefinesAddress);
-    visit("WIZARD_START_ADDRESS", settings.wizardStartAddress);
-    visit("WIZARD_DEFINE_PASSWORD", settings.wizardDefinesPassword);
-    visit("CHECK_UPDATES", settings.checkUpdates);
-    visit("REALTIME_ACTIVE", settings.realTime.active);
-    visit("REALTIME_PORT", settings.realTime.port);
-    visit("VISIONV3_ACTIVE", settings.visionV3.active);
-    visit("VISIONV3_PORT", settings.visionV3.port);
-    visit("NOTIFICATION_ACTIVE", settings.notificationActive);
-    visit("PRIVILEGE_USE_CPU", settings.saveMemory);
-    visit("CONFIG_AUTOSAVE_PATH", settings.autoSavePath);
+    archive.Value({"TITLE_VALUE"}, title);
+    archive.Value({"STORAGE_PATH"}, storagePath);
+    archive.Value({"USE_STORAGE_PATH_RESCUE"}, useRescuePath);
+    archive.Value({"STORAGE_PATH_RESCUE"}, rescuePath);
+    archive.Value({"STORAGE_FREE_MIN"}, freeMegabytesMin);
+    archive.Value({"STORAGE_DELAY"}, retentionMinutes);
+    archive.Value({"STORAGE_SIZE"}, sizeMegabytes);
+    archive.Value({"QVTP_PORT_MOBILE"}, mobile.port);
+    archive.Value({"STARTUP"}, startWithSession);
+    archive.Value({"HTTP_ACTIVE"}, http.active);
+    archive.Value({"HTTP_PORT"}, http.port);
+    archive.Value({"RTSP_ACTIVE"}, rtsp.active);
+    archive.Value({"RTSP_PORT"}, rtsp.port);
+    archive.Value({"MOBILE_ACTIVE"}, mobile.active);
+    archive.Value({"USE_MONITOR"}, useMonitor);
+    archive.Value({"DISPLAY_WIZARD"}, displayWizard);
+    archive.Value({"WIZARD_DEFINE_ADDRESS"}, wizardDefinesAddress);
+    archive.Value({"WIZARD_START_ADDRESS"}, wizardStartAddress);
+    archive.Value({"WIZARD_DEFINE_PASSWORD"}, wizardDefinesPassword);
+    archive.Value({"CHECK_UPDATES"}, checkUpdates);
+    archive.Value({"REALTIME_ACTIVE"}, realTime.active);
+    archive.Value({"REALTIME_PORT"}, realTime.port);
+    archive.Value({"VISIONV3_ACTIVE"}, visionV3.active);
+    archive.Value({"VISIONV3_PORT"}, visionV3.port);
+    archive.Value({"NOTIFICATION_ACTIVE"}, notificationActive);
+    archive.Value({"PRIVILEGE_USE_CPU"}, saveMemory);
+    archive.Value({"CONFIG_AUTOSAVE_PATH"}, autoSavePath);
+    if (archive.IsLoading())
+        freeMegabytesMin = std::max(freeMegabytesMin, kLeastFreeMegabytes);
 }
-
-} // namespace
 
 void TServerSettings::SaveTVX(CQVTVX& tree) const
 {
-    ForEachKey(*this, [&]<class Value>(std::string_view key, const Value& value) {
-        if constexpr (std::is_same_v<Value, std::string>)
-            tree.AddString(key, value);
-        else
-            tree.AddInt(key, value);
-    });
+    SettingsArchive::Save(tree, *this);
 }
 
 void TServerSettings::LoadTVX(CQVTVX& tree)
 {
-    ForEachKey(*this, [&]<class Value>(std::string_view key, Value& value) {
-        if constexpr (std::is_same_v<Value, std::string>)
-            tree.GetString(key, value);
-        else
-            tree.GetInt(key, value);
-    });
-    freeMegabytesMin = std::max(freeMegabytesMin, kLeastFreeMegabytes);
+    SettingsArchive::Load(tree, *this);
 }

@@ -6,6 +6,7 @@
 #include <string>
 
 class CQVTVX;
+class SettingsArchive;
 
 struct TListenerSettings
 {
@@ -46,6 +47,7 @@ struct TServerSettings
     std::string autoSavePath; // only kept
 
     // With the cursor on "CONFIG". A missing key keeps its value.
+    void Exchange(SettingsArchive& archive);
     void SaveTVX(CQVTVX& tree) const;
     void LoadTVX(CQVTVX& tree);
 };

@@ -61,7 +61,7 @@ void AlertMessage::MoveContact(CQVGUID from, CQVGUID to)
         entry.guid = entry.guid == from ? to : entry.guid;
 }
 
-void AlertMessage::ExchangeMessage(GateArchive& archive)
+void AlertMessage::ExchangeMessage(SettingsArchive& archive)
 {
     archive.Section({"MESSAGE", "message"}, [&] {
         archive.Value({"SUBJECT", "subject"}, m_subject);

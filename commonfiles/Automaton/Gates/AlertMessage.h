@@ -5,7 +5,7 @@
 #pragma once
 
 #include "Alarm/LiveImage.h"
-#include "Automaton/GateArchive.h"
+#include "System/Config/SettingsArchive.h"
 
 #include <vector>
 
@@ -37,7 +37,7 @@ protected:
     ~AlertMessage() = default;
 
     void MoveContact(CQVGUID from, CQVGUID to);
-    void ExchangeMessage(GateArchive& archive);
+    void ExchangeMessage(SettingsArchive& archive);
     void QueueMessages(std::span<const TLiveImage> images) const; // never waits for the network
 
 private:

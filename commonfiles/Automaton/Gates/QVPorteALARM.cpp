@@ -117,7 +117,7 @@ void CQVPorteALARM::Compute(uint32_t tick)
     }
 }
 
-void CQVPorteALARM::Exchange(GateArchive& archive)
+void CQVPorteALARM::Exchange(SettingsArchive& archive)
 {
     CQVPorteBasic::Exchange(archive);
     ExchangeTime(archive, {"TIME_ACT", "time-activation"}, m_armingDelay);

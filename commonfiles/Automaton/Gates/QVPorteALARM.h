@@ -77,7 +77,7 @@ private:
     };
 
     void WireSubGates() final;
-    void Exchange(GateArchive& archive) override;
+    void Exchange(SettingsArchive& archive) override;
 
     std::array<CQVPorteCLAVIER, kKeypadCount> m_keypads;
     CQVPorteACTIVATION m_activation;

@@ -7,7 +7,7 @@
 namespace
 {
 
-constexpr GateArchive::TKey kVideoKey{"VIDEO", "video-identifier"};
+constexpr SettingsArchive::TKey kVideoKey{"VIDEO", "video-identifier"};
 
 void Follow(CQVGUID& reference, CQVGUID from, CQVGUID to)
 {
@@ -77,7 +77,7 @@ void CQVPorteMAILALERT::MoveReference(CQVGUID from, CQVGUID to)
     MoveContact(from, to);
 }
 
-void CQVPorteMAILALERT::Exchange(GateArchive& archive)
+void CQVPorteMAILALERT::Exchange(SettingsArchive& archive)
 {
     CQVPorteTEMPOCALENDRIER::Exchange(archive);
     if (archive.IsXml())
@@ -117,7 +117,7 @@ void CQVPorteFTPALERT::MoveReference(CQVGUID from, CQVGUID to)
     Follow(m_capture.camera, from, to);
 }
 
-void CQVPorteFTPALERT::Exchange(GateArchive& archive)
+void CQVPorteFTPALERT::Exchange(SettingsArchive& archive)
 {
     CQVPorteTEMPOCALENDRIER::Exchange(archive);
     archive.Value(kVideoKey, m_capture.camera);
@@ -189,7 +189,7 @@ void CQVPorteTELEALERT::MoveReference(CQVGUID from, CQVGUID to)
     Follow(m_video, from, to);
 }
 
-void CQVPorteTELEALERT::Exchange(GateArchive& archive)
+void CQVPorteTELEALERT::Exchange(SettingsArchive& archive)
 {
     CQVPorteBasic::Exchange(archive);
     uint32_t time = GetTime();

@@ -26,7 +26,7 @@ public:
 private:
     void TakeEarlySnapshots(uint32_t tick);
     void SendAlert() const;
-    void Exchange(GateArchive& archive) override;
+    void Exchange(SettingsArchive& archive) override;
 
     CQVGUID m_video;
     std::optional<uint32_t> m_riseTick; // while the input is true
@@ -55,7 +55,7 @@ public:
     void MoveReference(CQVGUID from, CQVGUID to) override;
 
 private:
-    void Exchange(GateArchive& archive) override;
+    void Exchange(SettingsArchive& archive) override;
 
     CQVFTPAlert::TCapture m_capture{.preMs = 1000, .postMs = 1000, .fps = 2, .makeVideo = true};
     CQVGUID m_destinationGUID;
@@ -90,7 +90,7 @@ public:
 
 private:
     void WireSubGates() final;
-    void Exchange(GateArchive& archive) override;
+    void Exchange(SettingsArchive& archive) override;
 
     CQVPorteDELAI m_held;
     CQVPorteET m_heldInCalendar;

@@ -20,7 +20,7 @@ void CQVPorteTimer::StartTiming(uint32_t tick)
     m_state = State::Timing;
 }
 
-void CQVPorteTimer::Exchange(GateArchive& archive)
+void CQVPorteTimer::Exchange(SettingsArchive& archive)
 {
     CQVPorteBasic::Exchange(archive);
     archive.Value({"TIME", "time"}, m_durationMs);

@@ -22,7 +22,7 @@ protected:
     explicit CQVPorteTimer(const TKind& kind);
     void StartTiming(uint32_t tick);
     bool IsTimeOver(uint32_t tick) const { return m_state == State::Timing && tick - m_startTick >= m_durationMs; }
-    void Exchange(GateArchive& archive) override;
+    void Exchange(SettingsArchive& archive) override;
 
     State m_state = State::Idle;
 

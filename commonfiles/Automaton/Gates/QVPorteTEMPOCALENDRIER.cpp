@@ -10,7 +10,7 @@ constexpr uint32_t kDefaultHoldMs = 1000;
 
 } // namespace
 
-void ExchangeTime(GateArchive& archive, GateArchive::TKey key, CQVPorteTimer& timer)
+void ExchangeTime(SettingsArchive& archive, SettingsArchive::TKey key, CQVPorteTimer& timer)
 {
     uint32_t time = timer.GetTime();
     archive.Value(key, time);
@@ -55,7 +55,7 @@ void CQVPorteTEMPOCALENDRIER::Reset()
     m_ready.SetState(true);
 }
 
-void CQVPorteTEMPOCALENDRIER::Exchange(GateArchive& archive)
+void CQVPorteTEMPOCALENDRIER::Exchange(SettingsArchive& archive)
 {
     CQVPorteBasic::Exchange(archive);
     ExchangeTime(archive, {"TIME", "time"}, m_triggerDelay);
@@ -92,7 +92,7 @@ void CQVPorteEVENT::WireSubGates()
     LinkOutput(0, m_latch);
 }
 
-void CQVPorteEVENT::Exchange(GateArchive& archive)
+void CQVPorteEVENT::Exchange(SettingsArchive& archive)
 {
     CQVPorteBasic::Exchange(archive);
     auto rule = static_cast<int32_t>(m_rule);

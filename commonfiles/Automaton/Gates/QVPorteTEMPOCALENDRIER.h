@@ -25,7 +25,7 @@ public:
 
 protected:
     explicit CQVPorteTEMPOCALENDRIER(const TKind& kind);
-    void Exchange(GateArchive& archive) override;
+    void Exchange(SettingsArchive& archive) override;
 
 private:
     void WireSubGates() final;
@@ -63,7 +63,7 @@ public:
 
 private:
     void WireSubGates() final;
-    void Exchange(GateArchive& archive) override;
+    void Exchange(SettingsArchive& archive) override;
 
     Rule m_rule = Rule::RisingEdge;
     CQVPorteFRONTM m_rise;
@@ -90,4 +90,4 @@ private:
 };
 
 // Moves a timer's duration under the key of the gate that holds it.
-void ExchangeTime(GateArchive& archive, GateArchive::TKey key, CQVPorteTimer& timer);
+void ExchangeTime(SettingsArchive& archive, SettingsArchive::TKey key, CQVPorteTimer& timer);

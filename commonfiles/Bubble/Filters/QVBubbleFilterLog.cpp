@@ -1,8 +1,7 @@
 #include "Bubble/Filters/QVBubbleFilterLog.h"
 
 #include "Bubble/Typed/QVBubbleRecords.h"
-#include "System/Config/QVConfigFile.h"
-#include "System/Config/QVTVX.h"
+#include "System/Config/SettingsArchive.h"
 
 namespace
 {
@@ -42,25 +41,31 @@ void CQVBubbleFilterLog::AddLog(int32_t eventCode, std::string_view text)
     m_output.Add(line);
 }
 
+void CQVBubbleFilterLog::Exchange(SettingsArchive& archive)
+{
+    archive.Section(
+        {kBranch, "log"},
+        [&] {
+            CQVGUID guid = GetGUID();
+            archive.Value({"GUID", "identifier"}, guid);
+            if (archive.IsLoading())
+                SetGUID(guid);
+            m_storeSettings.Exchange(archive, kUseGlobalKey);
+        },
+        SettingsArchive::Placement::Replace);
+}
+
 void CQVBubbleFilterLog::SaveTVX(CQVTVX& tree) const
 {
-    const auto branch = tree.ReplaceBranch(kBranch);
-    tree.AddGUID("GUID", GetGUID());
-    m_storeSettings.SaveTVX(tree, kUseGlobalKey);
+    SettingsArchive::Save(tree, *this);
 }
 
 void CQVBubbleFilterLog::LoadTVX(CQVTVX& tree)
 {
-    if (const auto branch = tree.ReadBranch(kBranch))
-    {
-        SetGUID(tree.GetGUIDOr("GUID", GetGUID()));
-        m_storeSettings.LoadTVX(tree, kUseGlobalKey);
-    }
+    SettingsArchive::Load(tree, *this);
 }
 
 void CQVBubbleFilterLog::SaveXML(CQVConfigFile& file) const
 {
-    const auto node = file.WriteNode("log");
-    file.AddGUID("identifier", GetGUID());
-    m_storeSettings.SaveXML(file);
+    SettingsArchive::Save(file, *this);
 }

@@ -6,6 +6,10 @@
 #include "Bubble/StoreSettings.h"
 #include "System/App/Audit.h"
 
+class CQVConfigFile;
+class CQVTVX;
+class SettingsArchive;
+
 class CQVBubbleFilterLog : public CQVBubbleFilter
 {
 public:
@@ -22,6 +26,7 @@ public:
     const TStoreSettings& GetStoreSettings() const { return m_storeSettings; }
 
     // These open and close the log's own branch or element.
+    void Exchange(SettingsArchive& archive);
     virtual void SaveTVX(CQVTVX& tree) const;
     virtual void LoadTVX(CQVTVX& tree);
     void SaveXML(CQVConfigFile& file) const;

@@ -1,8 +1,5 @@
 #include "Bubble/IO/QVEventInputs.h"
 
-#include "System/Config/QVConfigFile.h"
-#include "System/Config/QVTVX.h"
-
 #include <array>
 #include <bit>
 #include <span>
@@ -105,26 +102,11 @@ std::string CQVIOScenario::GetTypeName() const
     return NameEvent(CQVInputLogic::GetTypeName(), std::span(kScenarios).subspan(m_detectsFaces ? 0 : 1), GetEventType(), "");
 }
 
-void CQVIOScenario::LoadTVX(CQVTVX& tree)
+void CQVIOScenario::Exchange(SettingsArchive& archive)
 {
-    CQVInputLogic::LoadTVX(tree);
-    SetEventType(tree.GetIntOr(m_typeKey, GetEventType()));
-}
-
-void CQVIOScenario::SaveTVX(CQVTVX& tree) const
-{
-    CQVInputLogic::SaveTVX(tree);
-    tree.AddInt(m_typeKey, GetEventType());
-}
-
-void CQVIOScenario::SaveXML(CQVConfigFile& file) const
-{
-    CQVInputLogic::SaveXML(file);
-    file.AddInt("type", GetEventType());
-}
-
-void CQVIOScenario::LoadXML(CQVConfigFile& file)
-{
-    CQVInputLogic::LoadXML(file);
-    SetEventType(file.GetIntOr("type", GetEventType()));
+    CQVInputLogic::Exchange(archive);
+    int32_t type = GetEventType();
+    archive.Value({m_typeKey, "type"}, type);
+    if (archive.IsLoading())
+        SetEventType(type);
 }

@@ -49,10 +49,7 @@ class CQVIOScenario : public CQVInputLogic
 public:
     std::string GetTypeName() const override;
 
-    void LoadTVX(CQVTVX& tree) override;
-    void SaveTVX(CQVTVX& tree) const override;
-    void SaveXML(CQVConfigFile& file) const override;
-    void LoadXML(CQVConfigFile& file) override;
+    void Exchange(SettingsArchive& archive) override;
 
 protected:
     CQVIOScenario(std::string_view keyword, const char* typeKey, bool detectsFaces);

@@ -1,7 +1,5 @@
 #include "Bubble/IO/QVIOBasic.h"
 
-#include "System/Config/QVConfigFile.h"
-#include "System/Config/QVTVX.h"
 #include "System/Thread/WakeSource.h"
 
 const WakeSource& CQVIOBasic::GetChangeSource()
@@ -129,30 +127,6 @@ void CQVIOBasic::CopySettings(const CQVIOBasic& source)
     m_flags = source.m_flags.load();
 }
 
-void CQVIOBasic::LoadTVX(CQVTVX& tree)
-{
-    SetGUID(tree.GetGUIDOr("GUID", GetGUID()));
-    SetName(tree.GetStringOr("NAME", GetName()));
-}
-
-void CQVIOBasic::SaveTVX(CQVTVX& tree) const
-{
-    tree.AddGUID("GUID", GetGUID());
-    tree.AddString("NAME", GetName());
-}
-
-void CQVIOBasic::SaveXML(CQVConfigFile& file) const
-{
-    file.AddGUID("identifier", GetGUID());
-    file.AddString("name", GetName());
-}
-
-void CQVIOBasic::LoadXML(CQVConfigFile& file)
-{
-    SetGUID(file.GetGUIDOr("identifier", GetGUID()));
-    SetName(file.GetStringOr("name", GetName()));
-}
-
 void CQVIOLogic::SetRawValue(int32_t value)
 {
     Update([&] { return Change(m_rawValue, value) | Change(m_rawUndefined, false); });
@@ -204,30 +178,6 @@ void CQVIOLogic::CopySettings(const CQVIOBasic& source)
         SetNormallyOpen(logic->IsNormallyOpen());
 }
 
-void CQVIOLogic::LoadTVX(CQVTVX& tree)
-{
-    CQVIOBasic::LoadTVX(tree);
-    tree.GetInt("TYPE_NO", m_normallyOpen);
-}
-
-void CQVIOLogic::SaveTVX(CQVTVX& tree) const
-{
-    CQVIOBasic::SaveTVX(tree);
-    tree.AddInt("TYPE_NO", m_normallyOpen);
-}
-
-void CQVIOLogic::SaveXML(CQVConfigFile& file) const
-{
-    CQVIOBasic::SaveXML(file);
-    file.AddInt("is-no", m_normallyOpen);
-}
-
-void CQVIOLogic::LoadXML(CQVConfigFile& file)
-{
-    CQVIOBasic::LoadXML(file);
-    file.GetInt("is-no", m_normallyOpen);
-}
-
 void CQVIOAnalogic::SetRawValue(int64_t value)
 {
     Update([&] { return Change(m_rawValue, value) | Change(m_rawUndefined, false); });
@@ -269,4 +219,15 @@ void CQVIOAnalogic::CopyValue(const CQVIOBasic& source)
     if (const auto* analog = dynamic_cast<const CQVIOAnalogic*>(&source))
         SetValue(analog->GetValue());
     CQVIOBasic::CopyValue(source);
+}
+
+void CQVIOBasic::Exchange(SettingsArchive& archive)
+{
+    archive.Identity(*this);
+}
+
+void CQVIOLogic::Exchange(SettingsArchive& archive)
+{
+    CQVIOBasic::Exchange(archive);
+    archive.Value({"TYPE_NO", "is-no"}, m_normallyOpen);
 }

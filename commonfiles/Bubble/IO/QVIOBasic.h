@@ -9,16 +9,15 @@
 // sleeps until some point moves.
 #pragma once
 
+#include "System/Config/SettingsArchive.h"
 #include "System/QVObject.h"
 
 #include <atomic>
 #include <mutex>
 
-class CQVConfigFile;
-class CQVTVX;
 class WakeSource;
 
-class CQVIOBasic : public CQVObject
+class CQVIOBasic : public CQVObject, public SettingsForms<CQVIOBasic>
 {
 public:
     CQVIOBasic() { NewGUID(); }
@@ -68,10 +67,7 @@ public:
     virtual void CopySettings(const CQVIOBasic& source); // the GUID, the name and the flags
 
     // The caller opens and closes the point's branch or element.
-    virtual void LoadTVX(CQVTVX& tree);
-    virtual void SaveTVX(CQVTVX& tree) const;
-    virtual void SaveXML(CQVConfigFile& file) const;
-    virtual void LoadXML(CQVConfigFile& file);
+    virtual void Exchange(SettingsArchive& archive); // an override calls this first
 
 protected:
     static constexpr uint32_t kAnalog = 1;
@@ -137,10 +133,7 @@ public:
     void CopyValue(const CQVIOBasic& source) override;
     void CopySettings(const CQVIOBasic& source) override;
 
-    void LoadTVX(CQVTVX& tree) override;
-    void SaveTVX(CQVTVX& tree) const override;
-    void SaveXML(CQVConfigFile& file) const override;
-    void LoadXML(CQVConfigFile& file) override;
+    void Exchange(SettingsArchive& archive) override;
 
 protected:
     int32_t ThroughPolarity(int32_t value) const { return IsNormallyOpen() ? value : value == 0; }

@@ -1,8 +1,5 @@
 #include "Bubble/IO/QVInputs.h"
 
-#include "System/Config/QVConfigFile.h"
-#include "System/Config/QVTVX.h"
-
 CQVInputLogic::CQVInputLogic()
 {
     SetKeyword("input");
@@ -33,30 +30,6 @@ void CQVInputVirtual::CopySettings(const CQVIOBasic& source)
         SetBistable(input->IsBistable());
 }
 
-void CQVInputVirtual::LoadTVX(CQVTVX& tree)
-{
-    CQVInputBistable::LoadTVX(tree);
-    SetBistable(tree.GetIntOr("BISTABLE", IsBistable()));
-}
-
-void CQVInputVirtual::SaveTVX(CQVTVX& tree) const
-{
-    CQVInputBistable::SaveTVX(tree);
-    tree.AddInt("BISTABLE", IsBistable());
-}
-
-void CQVInputVirtual::SaveXML(CQVConfigFile& file) const
-{
-    CQVInputBistable::SaveXML(file);
-    file.AddInt("bistable", IsBistable());
-}
-
-void CQVInputVirtual::LoadXML(CQVConfigFile& file)
-{
-    CQVInputBistable::LoadXML(file);
-    SetBistable(file.GetIntOr("bistable", IsBistable()));
-}
-
 void CQVInputLinked::SetLinkID(std::string_view id)
 {
     const std::lock_guard lock(m_mutex);
@@ -67,34 +40,6 @@ std::string CQVInputLinked::GetLinkID() const
 {
     const std::lock_guard lock(m_mutex);
     return m_linkID;
-}
-
-void CQVInputLinked::LoadTVX(CQVTVX& tree)
-{
-    CQVInputBistable::LoadTVX(tree);
-    SetLinkID(tree.GetStringOr("LINK_ID", GetLinkID()));
-    SetBistable(tree.GetIntOr("BISTABLE", IsBistable()));
-}
-
-void CQVInputLinked::SaveTVX(CQVTVX& tree) const
-{
-    CQVInputBistable::SaveTVX(tree);
-    tree.AddString("LINK_ID", GetLinkID());
-    tree.AddInt("BISTABLE", IsBistable());
-}
-
-void CQVInputLinked::SaveXML(CQVConfigFile& file) const
-{
-    CQVInputBistable::SaveXML(file);
-    file.AddString("link-id", GetLinkID());
-    file.AddInt("bistable", IsBistable());
-}
-
-void CQVInputLinked::LoadXML(CQVConfigFile& file)
-{
-    CQVInputBistable::LoadXML(file);
-    SetLinkID(file.GetStringOr("link-id", GetLinkID()));
-    SetBistable(file.GetIntOr("bistable", IsBistable()));
 }
 
 CQVInputAnalogic::CQVInputAnalogic()
@@ -132,4 +77,33 @@ CQVIOAna0& CQVIOAna0::Instance()
 {
     static CQVIOAna0 point;
     return point;
+}
+
+namespace
+{
+
+void ExchangeBistable(SettingsArchive& archive, CQVInputBistable& input)
+{
+    bool bistable = input.IsBistable();
+    archive.Value({"BISTABLE", "bistable"}, bistable);
+    if (archive.IsLoading())
+        input.SetBistable(bistable);
+}
+
+} // namespace
+
+void CQVInputVirtual::Exchange(SettingsArchive& archive)
+{
+    CQVInputBistable::Exchange(archive);
+    ExchangeBistable(archive, *this);
+}
+
+void CQVInputLinked::Exchange(SettingsArchive& archive)
+{
+    CQVInputBistable::Exchange(archive);
+    std::string id = GetLinkID();
+    archive.Value({"LINK_ID", "link-id"}, id);
+    if (archive.IsLoading())
+        SetLinkID(id);
+    ExchangeBistable(archive, *this);
 }

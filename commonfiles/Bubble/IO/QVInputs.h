@@ -52,10 +52,7 @@ public:
     std::string_view GetClassName() const override { return "CQVInputVirtual"; }
     void CopySettings(const CQVIOBasic& source) override;
 
-    void LoadTVX(CQVTVX& tree) override;
-    void SaveTVX(CQVTVX& tree) const override;
-    void SaveXML(CQVConfigFile& file) const override;
-    void LoadXML(CQVConfigFile& file) override;
+    void Exchange(SettingsArchive& archive) override;
 };
 
 // An input that a module raises when an event bears its identifier.
@@ -68,10 +65,7 @@ public:
     void SetLinkID(std::string_view id);
     std::string GetLinkID() const;
 
-    void LoadTVX(CQVTVX& tree) override;
-    void SaveTVX(CQVTVX& tree) const override;
-    void SaveXML(CQVConfigFile& file) const override;
-    void LoadXML(CQVConfigFile& file) override;
+    void Exchange(SettingsArchive& archive) override;
 
 private:
     std::string m_linkID;

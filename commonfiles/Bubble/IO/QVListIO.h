@@ -20,23 +20,35 @@ class CQVListIOBasic : public CQVPointList<CQVIOBasic, CQVIOBasic*>
 {
 };
 
-// These two own their points. LoadTVX replaces them all; both it and SaveTVX work on the branches below the current node.
-class CQVListInputVirtual : public CQVPointList<CQVInputVirtual>
+// Points that the list owns. Loading replaces them all; both ways work on the sections below the current one.
+template <class Point>
+class CQVOwnedPointList : public CQVPointList<Point>, public SettingsForms<CQVOwnedPointList<Point>>
 {
 public:
-    CQVInputVirtual* AddNew() { return Add(std::make_unique<CQVInputVirtual>()); }
+    explicit CQVOwnedPointList(SettingsArchive::TKey key) : m_key(key) {}
 
-    void LoadTVX(CQVTVX& tree);
-    void SaveTVX(CQVTVX& tree) const;
-    void SaveXML(CQVConfigFile& file) const;
+    Point* AddNew() { return this->Add(std::make_unique<Point>()); }
+
+    void Exchange(SettingsArchive& archive)
+    {
+        if (archive.IsLoading())
+            this->DeleteAll();
+        archive.Each(
+            m_key, *this, [&] { return AddNew(); }, SettingsArchive::Placement::Replace);
+    }
+
+private:
+    SettingsArchive::TKey m_key;
 };
 
-class CQVListOutputVirtual : public CQVPointList<CQVOutputVirtual>
+class CQVListInputVirtual : public CQVOwnedPointList<CQVInputVirtual>
 {
 public:
-    CQVOutputVirtual* AddNew() { return Add(std::make_unique<CQVOutputVirtual>()); }
+    CQVListInputVirtual() : CQVOwnedPointList({"VINPUT", "virtual-input"}) {}
+};
 
-    void LoadTVX(CQVTVX& tree);
-    void SaveTVX(CQVTVX& tree) const;
-    void SaveXML(CQVConfigFile& file) const;
+class CQVListOutputVirtual : public CQVOwnedPointList<CQVOutputVirtual>
+{
+public:
+    CQVListOutputVirtual() : CQVOwnedPointList({"VOUTPUT", "virtual-output"}) {}
 };

@@ -1,8 +1,5 @@
 #include "Bubble/IO/QVOutputs.h"
 
-#include "System/Config/QVConfigFile.h"
-#include "System/Config/QVTVX.h"
-
 CQVOutputVirtual::CQVOutputVirtual()
 {
     SetKeyword("voutput");
@@ -21,30 +18,6 @@ void CQVIOLogicConfigurable::SetUsageInput(bool input)
     SetKeyword(input ? "input" : "output");
     if (input)
         SetLink(nullptr);
-}
-
-void CQVIOLogicConfigurable::LoadTVX(CQVTVX& tree)
-{
-    CQVIOLogic::LoadTVX(tree);
-    SetUsageInput(tree.GetIntOr("USAGE_INPUT", true));
-}
-
-void CQVIOLogicConfigurable::SaveTVX(CQVTVX& tree) const
-{
-    CQVIOLogic::SaveTVX(tree);
-    tree.AddInt("USAGE_INPUT", IsInput());
-}
-
-void CQVIOLogicConfigurable::SaveXML(CQVConfigFile& file) const
-{
-    CQVIOLogic::SaveXML(file);
-    file.AddInt("is-input", IsInput());
-}
-
-void CQVIOLogicConfigurable::LoadXML(CQVConfigFile& file)
-{
-    CQVIOLogic::LoadXML(file);
-    SetUsageInput(file.GetIntOr("is-input", true));
 }
 
 bool CQVOutputOnEdge::WriteOut()
@@ -117,4 +90,14 @@ void CQVIORonde::OnRisingEdge()
     lock.unlock();
     if (controller && tour && controller->GetCurrentTour() != tour)
         controller->SelectTour(tour);
+}
+
+// A point that the file does not describe is an input.
+void CQVIOLogicConfigurable::Exchange(SettingsArchive& archive)
+{
+    CQVIOLogic::Exchange(archive);
+    bool input = archive.IsLoading() || IsInput();
+    archive.Value({"USAGE_INPUT", "is-input"}, input);
+    if (archive.IsLoading())
+        SetUsageInput(input);
 }

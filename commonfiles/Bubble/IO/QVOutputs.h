@@ -41,10 +41,7 @@ public:
     void SetUsageInput(bool input); // an input loses its link
     bool WriteOut() override { return IsOutput() && CQVIOLogic::WriteOut(); }
 
-    void LoadTVX(CQVTVX& tree) override;
-    void SaveTVX(CQVTVX& tree) const override;
-    void SaveXML(CQVConfigFile& file) const override;
-    void LoadXML(CQVConfigFile& file) override;
+    void Exchange(SettingsArchive& archive) override;
 };
 
 // Acts when the logical value, while defined, differs from that of the previous WriteOut. The polarity plays no part in it.

@@ -24,10 +24,7 @@ public:
     virtual void PushSamples(BubbleType type, ByteSpan samples, int64_t timestamp);
     virtual void PushAudio(BubbleType type, ByteSpan samples, const TBubbleAudioFormat& format, int64_t timestamp);
 
-    void LoadTVX(CQVTVX& tree) override;
-    void SaveTVX(CQVTVX& tree) const override;
-    void SaveXML(CQVConfigFile& file) const override;
-    void LoadXML(CQVConfigFile& file) override;
+    void Exchange(SettingsArchive& archive) override;
 
 protected:
     using CQVFluxBasic::CQVFluxBasic;
@@ -45,10 +42,7 @@ public:
     std::string_view GetClassName() const override { return "CQVAudioBasic"; }
     void SetDevice(CQVPeriphBasic* device) override;
 
-    void LoadTVX(CQVTVX& tree) override;
-    void SaveTVX(CQVTVX& tree) const override;
-    void SaveXML(CQVConfigFile& file) const override;
-    void LoadXML(CQVConfigFile& file) override;
+    void Exchange(SettingsArchive& archive) override;
 };
 
 // Fed by another object, an RTSP stream or a SIP call, which also sets its connection state and restarts its time-out.

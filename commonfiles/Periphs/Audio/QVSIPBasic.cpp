@@ -38,58 +38,20 @@ void CQVSIPBasic::CopyFrom(const CQVSIPBasic& other, bool withIdentity)
     m_callNumber = other.m_callNumber;
 }
 
-void CQVSIPBasic::LoadTVX(CQVTVX& tree)
+// Loading makes the sound objects that the file describes.
+void CQVSIPBasic::Exchange(SettingsArchive& archive)
 {
-    CQVFluxBasic::LoadTVX(tree);
-    tree.GetInt("PORT", m_port);
-    tree.GetInt("CHANNEL_ID", m_callNumber);
-    if (const auto branch = tree.ReadBranch("AUDIO"); branch && CreateAudioIn())
-        m_audioIn->LoadTVX(tree);
-    if (const auto branch = tree.ReadBranch("SPEAKER"); branch && CreateSpeaker())
-        m_speaker->LoadTVX(tree);
-}
-
-void CQVSIPBasic::SaveTVX(CQVTVX& tree) const
-{
-    CQVFluxBasic::SaveTVX(tree);
-    tree.AddInt("PORT", m_port);
-    tree.AddInt("CHANNEL_ID", m_callNumber);
-    if (m_audioIn)
-    {
-        const auto branch = tree.WriteBranch("AUDIO");
-        m_audioIn->SaveTVX(tree);
-    }
-    if (m_speaker)
-    {
-        const auto branch = tree.WriteBranch("SPEAKER");
-        m_speaker->SaveTVX(tree);
-    }
-}
-
-void CQVSIPBasic::SaveXML(CQVConfigFile& file) const
-{
-    CQVFluxBasic::SaveXML(file);
-    file.AddUShort("port", m_port);
-    file.AddUInt("channel-id", m_callNumber);
-    if (m_audioIn)
-    {
-        const auto node = file.WriteNode("audio-in");
-        m_audioIn->SaveXML(file);
-    }
-    if (m_speaker)
-    {
-        const auto node = file.WriteNode("audio-out");
-        m_speaker->SaveXML(file);
-    }
-}
-
-void CQVSIPBasic::LoadXML(CQVConfigFile& file)
-{
-    CQVFluxBasic::LoadXML(file);
-    file.GetUShort("port", m_port);
-    file.GetUInt("channel-id", m_callNumber);
-    if (const auto node = file.ReadNode("audio-in"); node && CreateAudioIn())
-        m_audioIn->LoadXML(file);
-    if (const auto node = file.ReadNode("audio-out"); node && CreateSpeaker())
-        m_speaker->LoadXML(file);
+    CQVFluxBasic::Exchange(archive);
+    archive.Value({"PORT", "port"}, m_port);
+    archive.Value({"CHANNEL_ID", "channel-id"}, m_callNumber);
+    if (archive.IsLoading() || m_audioIn)
+        archive.Section({"AUDIO", "audio-in"}, [&] {
+            if (!archive.IsLoading() || CreateAudioIn())
+                archive.Object(*m_audioIn);
+        });
+    if (archive.IsLoading() || m_speaker)
+        archive.Section({"SPEAKER", "audio-out"}, [&] {
+            if (!archive.IsLoading() || CreateSpeaker())
+                archive.Object(*m_speaker);
+        });
 }

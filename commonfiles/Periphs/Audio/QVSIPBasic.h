@@ -27,10 +27,7 @@ public:
 
     virtual void CopyFrom(const CQVSIPBasic& other, bool withIdentity); // not the audio objects
 
-    void LoadTVX(CQVTVX& tree) override;
-    void SaveTVX(CQVTVX& tree) const override;
-    void SaveXML(CQVConfigFile& file) const override;
-    void LoadXML(CQVConfigFile& file) override;
+    void Exchange(SettingsArchive& archive) override;
 
 protected:
     // For CreateAudioIn and CreateSpeaker: these attach the object to the call's device and keep it.

@@ -1,5 +1,5 @@
 #include "Periphs/Capabilities/QVPeriphDescriptor.h"
-#include "System/Config/QVConfigFile.h"
+#include "System/Config/SettingsArchive.h"
 #include "System/Text/Format.h"
 #include "System/Text/Text.h"
 #include "Utils/Buffer/ByteIO.h"
@@ -21,7 +21,7 @@ constexpr std::array kXmlVideoCodecs{"mjpeg", "mxpeg", "mpeg4", "h264", "h265"};
 constexpr std::array kXmlAudioCodecs{"pcm", "g711m", "g711a", "g726"};
 constexpr std::array kXmlStreams{"stream1", "stream2"};
 
-// Each form is described once, as a walk over the fields; a writer or a reader is what walks.
+// The blob is described once, as a walk over the fields; a writer or a reader is what walks.
 
 struct BlobWriter
 {
@@ -104,140 +104,128 @@ void ConvertOldCodes(TVideoCaps& video)
     }
 }
 
-struct XmlWriter
+// The XML copy writes each list as its values joined by commas; what it lacks keeps its value, the end of a list included.
+void ExchangeTexts(SettingsArchive& archive, std::string_view name, std::vector<std::string>& texts)
 {
-    CQVConfigFile& file;
-
-    void Node(const char* name, bool present, auto content)
+    std::string joined;
+    if (!archive.IsLoading())
     {
-        if (!present)
-            return;
-        const auto node = file.WriteNode(name);
-        content();
+        std::vector<std::string> kept = texts;
+        std::erase(kept, "");
+        joined = JoinStrings(kept, ",");
     }
-    void CodecNode(const char* name, bool supported, auto content) { Node(name, supported, content); }
-    void operator()(const char* name, ConfigInteger auto value) { file.AddInt(name, value); }
+    archive.Value({"", name}, joined);
+    if (!archive.IsLoading())
+        return;
+    std::vector<std::string> tokens = SplitString(joined, ", ");
+    tokens.resize(std::min(tokens.size(), TCapabilityList::kSize));
+    texts.resize(std::max(texts.size(), tokens.size()));
+    std::ranges::copy(tokens, texts.begin());
+}
 
-    void operator()(const char* name, std::vector<std::string> texts)
-    {
-        std::erase(texts, "");
-        file.AddString(name, JoinStrings(texts, ","));
-    }
-
-    void operator()(const char* name, const TCapabilityList& list)
-    {
-        std::vector<std::string> texts;
+void ExchangeList(SettingsArchive& archive, std::string_view name, TCapabilityList& list)
+{
+    std::vector<std::string> texts;
+    if (!archive.IsLoading())
         std::ranges::transform(list.GetValues(), std::back_inserter(texts), FormatInt32);
-        (*this)(name, std::move(texts));
-    }
-};
+    ExchangeTexts(archive, name, texts);
+    if (archive.IsLoading())
+        std::ranges::transform(texts, list.entries.begin(), ParseInt32);
+}
 
-// What the file lacks keeps its value, the end of a list included.
-struct XmlReader
+// A node that is saved only when `present`; a load takes it whenever it is there.
+void Node(SettingsArchive& archive, std::string_view name, bool present, const std::function<void()>& content)
 {
-    CQVConfigFile& file;
+    if (archive.IsLoading() || present)
+        archive.Section({"", name}, content);
+}
 
-    void Node(const char* name, bool /*present*/, auto content)
-    {
-        if (const auto node = file.ReadNode(name))
-            content();
-    }
-
-    void CodecNode(const char* name, bool& supported, auto content)
-    {
-        Node(name, true, [&] {
+// A codec is supported when the file has its node.
+void CodecNode(SettingsArchive& archive, std::string_view name, bool& supported, const std::function<void()>& content)
+{
+    Node(archive, name, supported, [&] {
+        if (archive.IsLoading())
             supported = true;
-            content();
-        });
-    }
-    void operator()(const char* name, ConfigInteger auto& value) { file.GetInt(name, value); }
-
-    void operator()(const char* name, std::vector<std::string>& texts)
-    {
-        const std::vector<std::string> tokens = ReadTokens(name);
-        texts.resize(std::max(texts.size(), tokens.size()));
-        std::ranges::copy(tokens, texts.begin());
-    }
-    void operator()(const char* name, TCapabilityList& list)
-    {
-        std::ranges::transform(ReadTokens(name), list.entries.begin(), ParseInt32);
-    }
-
-    std::vector<std::string> ReadTokens(const char* name)
-    {
-        std::vector<std::string> tokens = SplitString(file.GetStringOr(name), ", ");
-        tokens.resize(std::min(tokens.size(), TCapabilityList::kSize));
-        return tokens;
-    }
-};
-
-void WalkXmlVideoCodec(const char* name, auto& codec, auto& walk)
-{
-    auto& caps = codec.caps;
-    walk.CodecNode(name, caps.supported, [&] {
-        walk("nbmaxstream", caps.maxStreams);
-        walk("resolutions", codec.resolutions);
-        walk("qualities", caps.qualities);
-        walk("fps", caps.frameRates);
-        walk("gov", caps.gov);
-        walk("maxbitrates", caps.maxBitRates);
-        walk("maxbitrates-min", caps.maxBitRateRange.min);
-        walk("maxbitrates-max", caps.maxBitRateRange.max);
-        walk("vbr-cbr", caps.vbrCbr);
-        walk("vbr-qualities", caps.vbrQualities);
-        walk("cbr-bitrates", caps.cbrBitRates);
-        walk("cbr-bitrates-min", caps.cbrBitRateRange.min);
-        walk("cbr-bitrates-max", caps.cbrBitRateRange.max);
-        walk("cbr-priority", caps.cbrPriority);
+        content();
     });
 }
 
-void WalkXmlVideo(auto& descriptor, auto& walk)
+template <ConfigInteger T>
+void Number(SettingsArchive& archive, std::string_view name, T& value)
 {
-    auto& video = descriptor.videoXML;
-    walk("nbchannel", video.channelCount);
-    walk("nbmaxstream", video.maxStreamCount);
-    walk("displaymodes", video.displayModes);
-    walk("rotations", video.rotations);
+    auto number = static_cast<int32_t>(value); // every number of the copy is signed
+    if (archive.Value({"", name}, number))
+        value = static_cast<T>(number);
+}
+
+void ExchangeVideoCodec(SettingsArchive& archive, std::string_view name, TVideoCapsXML::TCodec& codec)
+{
+    TVideoCodecCaps& caps = codec.caps;
+    CodecNode(archive, name, caps.supported, [&] {
+        Number(archive, "nbmaxstream", caps.maxStreams);
+        ExchangeTexts(archive, "resolutions", codec.resolutions);
+        ExchangeList(archive, "qualities", caps.qualities);
+        ExchangeList(archive, "fps", caps.frameRates);
+        Number(archive, "gov", caps.gov);
+        ExchangeList(archive, "maxbitrates", caps.maxBitRates);
+        Number(archive, "maxbitrates-min", caps.maxBitRateRange.min);
+        Number(archive, "maxbitrates-max", caps.maxBitRateRange.max);
+        Number(archive, "vbr-cbr", caps.vbrCbr);
+        ExchangeList(archive, "vbr-qualities", caps.vbrQualities);
+        ExchangeList(archive, "cbr-bitrates", caps.cbrBitRates);
+        Number(archive, "cbr-bitrates-min", caps.cbrBitRateRange.min);
+        Number(archive, "cbr-bitrates-max", caps.cbrBitRateRange.max);
+        Number(archive, "cbr-priority", caps.cbrPriority);
+    });
+}
+
+void ExchangeVideo(SettingsArchive& archive, CQVPeriphDescriptor& descriptor)
+{
+    TVideoCapsXML& video = descriptor.videoXML;
+    Number(archive, "nbchannel", video.channelCount);
+    Number(archive, "nbmaxstream", video.maxStreamCount);
+    ExchangeTexts(archive, "displaymodes", video.displayModes);
+    ExchangeList(archive, "rotations", video.rotations);
     for (const int stream : {0, 1})
     {
-        walk.Node(kXmlStreams[stream], descriptor.HasVideo(stream), [&] {
+        Node(archive, kXmlStreams[stream], descriptor.HasVideo(stream), [&] {
             for (size_t codec = 0; codec < kXmlVideoCodecs.size(); ++codec)
-                WalkXmlVideoCodec(kXmlVideoCodecs[codec], video.codecs[codec][stream], walk);
+                ExchangeVideoCodec(archive, kXmlVideoCodecs[codec], video.codecs[codec][stream]);
         });
     }
 }
 
-void WalkXmlAudio(auto& audio, auto& walk)
+void ExchangeAudio(SettingsArchive& archive, TAudioCaps& audio)
 {
-    walk("nbchannel", audio.channelCount);
+    Number(archive, "nbchannel", audio.channelCount);
     for (size_t index = 0; index < kXmlAudioCodecs.size(); ++index)
     {
-        auto& codec = audio.codecs[index];
-        walk.CodecNode(kXmlAudioCodecs[index], codec.supported, [&] {
-            walk("frequencies", codec.sampleRates);
-            walk("bitrates", codec.bitRates);
+        TAudioCodecCaps& codec = audio.codecs[index];
+        CodecNode(archive, kXmlAudioCodecs[index], codec.supported, [&] {
+            ExchangeList(archive, "frequencies", codec.sampleRates);
+            ExchangeList(archive, "bitrates", codec.bitRates);
         });
     }
 }
 
-void WalkXml(auto& descriptor, auto walk)
+void ExchangeXml(SettingsArchive& archive, CQVPeriphDescriptor& descriptor)
 {
-    walk.Node("video", descriptor.HasVideo(0), [&] { WalkXmlVideo(descriptor, walk); });
-    walk.Node("audio-in", descriptor.HasAudioIn(), [&] { WalkXmlAudio(descriptor.audioIn, walk); });
-    walk.Node("audio-out", descriptor.HasAudioOut(), [&] { WalkXmlAudio(descriptor.audioOut, walk); });
-    walk.Node("ptz", descriptor.HasPTZ(), [&] {
-        walk("pan-tilt", descriptor.ptz.panTilt);
-        walk("zoom", descriptor.ptz.zoom);
-        walk("relative", descriptor.ptz.relative);
-        walk("continuous", descriptor.ptz.continuous);
-        walk("absolute", descriptor.ptz.absolute);
-        walk("preposition", descriptor.ptz.preposition);
-        walk("center", descriptor.ptz.center);
+    Node(archive, "video", descriptor.HasVideo(0), [&] { ExchangeVideo(archive, descriptor); });
+    Node(archive, "audio-in", descriptor.HasAudioIn(), [&] { ExchangeAudio(archive, descriptor.audioIn); });
+    Node(archive, "audio-out", descriptor.HasAudioOut(), [&] { ExchangeAudio(archive, descriptor.audioOut); });
+    Node(archive, "ptz", descriptor.HasPTZ(), [&] {
+        TPTZCaps& ptz = descriptor.ptz;
+        Number(archive, "pan-tilt", ptz.panTilt);
+        Number(archive, "zoom", ptz.zoom);
+        Number(archive, "relative", ptz.relative);
+        Number(archive, "continuous", ptz.continuous);
+        Number(archive, "absolute", ptz.absolute);
+        Number(archive, "preposition", ptz.preposition);
+        Number(archive, "center", ptz.center);
     });
-    walk.Node("sip", descriptor.HasSIPAudio(), [&] {
-        walk("audio-in", descriptor.sipAudioIn);
-        walk("audio-out", descriptor.sipAudioOut);
+    Node(archive, "sip", descriptor.HasSIPAudio(), [&] {
+        Number(archive, "audio-in", descriptor.sipAudioIn);
+        Number(archive, "audio-out", descriptor.sipAudioOut);
     });
 }
 
@@ -264,10 +252,12 @@ bool CQVPeriphDescriptor::LoadBlob(ByteSpan blob)
 
 void CQVPeriphDescriptor::SaveXML(CQVConfigFile& file) const
 {
-    WalkXml(*this, XmlWriter{file});
+    SettingsArchive archive(file, SettingsArchive::Direction::Save);
+    ExchangeXml(archive, const_cast<CQVPeriphDescriptor&>(*this));
 }
 
 void CQVPeriphDescriptor::LoadXML(CQVConfigFile& file)
 {
-    WalkXml(*this, XmlReader{file});
+    SettingsArchive archive(file, SettingsArchive::Direction::Load);
+    ExchangeXml(archive, *this);
 }

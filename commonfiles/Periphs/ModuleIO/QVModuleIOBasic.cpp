@@ -82,48 +82,24 @@ void CQVModuleIOBasic::SetConnected(bool connected)
     }
 }
 
-void CQVModuleIOBasic::LoadTVX(CQVTVX& tree)
-{
-    CQVFluxBasic::LoadTVX(tree);
-    ForEachKind([&](const auto& points, const char* key, const char*) {
-        auto next = points.begin();
-        tree.ForEachBranch(key, [&] {
-            if (next != points.end())
-                (*next++)->LoadTVX(tree);
-        });
-    });
-    LabelPoints();
-}
-
-void CQVModuleIOBasic::SaveTVX(CQVTVX& tree) const
-{
-    CQVFluxBasic::SaveTVX(tree);
-    ForEachKind([&](const auto& points, const char* key, const char*) { SaveEachTVX(tree, key, points); });
-}
-
-void CQVModuleIOBasic::SaveXML(CQVConfigFile& file) const
-{
-    CQVFluxBasic::SaveXML(file);
-    ForEachKind([&](const auto& points, const char*, const char* key) { SaveEachXML(file, key, points); });
-}
-
-void CQVModuleIOBasic::LoadXML(CQVConfigFile& file)
-{
-    CQVFluxBasic::LoadXML(file);
-    ForEachKind([&](const auto& points, const char*, const char* key) {
-        auto next = points.begin();
-        file.ForEachNode(key, [&] {
-            if (next != points.end())
-                (*next++)->LoadXML(file);
-        });
-    });
-    LabelPoints();
-}
-
 std::optional<CQVFluxBasic::TKnockAddress> CQVModuleIOBasic::GetKnockAddress() const
 {
     const CQVPeriphBasic* device = GetPeriph();
     if (!device || device->GetAddress().empty() || device->GetPort() == 0)
         return std::nullopt;
     return TKnockAddress{device->GetAddress(), device->GetPort()};
+}
+
+// The points exist before a load, which fills them in order.
+void CQVModuleIOBasic::Exchange(SettingsArchive& archive)
+{
+    CQVFluxBasic::Exchange(archive);
+    ForEachKind([&](const auto& points, const char* treeKey, const char* xmlKey) {
+        archive.Sections({treeKey, xmlKey}, points.size(), [&](size_t index) {
+            if (index < points.size())
+                archive.Object(*points[index]);
+        });
+    });
+    if (archive.IsLoading())
+        LabelPoints();
 }

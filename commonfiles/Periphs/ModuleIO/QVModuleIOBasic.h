@@ -29,10 +29,7 @@ public:
     const std::vector<CQVInputAnalogic*>& GetAnalogInputs() const { return m_analogInputs; }
     const std::vector<CQVOutputAnalogic*>& GetAnalogOutputs() const { return m_analogOutputs; }
 
-    void LoadTVX(CQVTVX& tree) override;
-    void SaveTVX(CQVTVX& tree) const override;
-    void SaveXML(CQVConfigFile& file) const override;
-    void LoadXML(CQVConfigFile& file) override;
+    void Exchange(SettingsArchive& archive) override;
 
 protected:
     // The device's own address and port, which every family reaches its points through.

@@ -241,56 +241,23 @@ void CQVPTZBasic::FinishLoading()
     SetCurrentTour(tour ? tour : m_tours.GetAt(0));
 }
 
-void CQVPTZBasic::LoadTVX(CQVTVX& tree)
+void CQVPTZBasic::Exchange(SettingsArchive& archive)
 {
     const auto lock = Lock();
-    CQVFluxBasic::LoadTVX(tree);
-    m_mode = ToMode(tree.GetIntOr("MODE", GetMode()));
-    tree.GetInt("TIMEOUT_REQUEST", m_timeoutRequestMs);
-    tree.GetInt("SAVE_VCAM_POS", m_saveVCamPos);
-    tree.GetInt("START_MODE", m_startAtDefault);
-    m_tours.DeleteAll();
-    m_presets.DeleteAll();
-    tree.ForEachBranch("POSITION", [&] { m_presets.Add(std::make_unique<CQVPTZPosition>())->LoadTVX(tree); });
-    tree.ForEachBranch("RONDE", [&] { m_tours.AddNew()->LoadTVX(tree); });
-    FinishLoading();
-}
-
-void CQVPTZBasic::SaveTVX(CQVTVX& tree) const
-{
-    const auto lock = Lock();
-    CQVFluxBasic::SaveTVX(tree);
-    tree.AddInt("MODE", m_mode);
-    tree.AddInt("TIMEOUT_REQUEST", m_timeoutRequestMs);
-    tree.AddInt("SAVE_VCAM_POS", m_saveVCamPos);
-    tree.AddInt("START_MODE", m_startAtDefault);
-    SaveEachTVX(tree, "POSITION", m_presets);
-    SaveEachTVX(tree, "RONDE", m_tours);
-}
-
-void CQVPTZBasic::SaveXML(CQVConfigFile& file) const
-{
-    const auto lock = Lock();
-    CQVFluxBasic::SaveXML(file);
-    file.AddInt("mode", m_mode);
-    file.AddUInt("timeout-request", m_timeoutRequestMs);
-    file.AddInt("save-vcam-pos", m_saveVCamPos);
-    file.AddInt("start-mode", m_startAtDefault);
-    SaveEachXML(file, "position", m_presets);
-    SaveEachXML(file, "tour", m_tours);
-}
-
-void CQVPTZBasic::LoadXML(CQVConfigFile& file)
-{
-    const auto lock = Lock();
-    CQVFluxBasic::LoadXML(file);
-    m_mode = ToMode(file.GetIntOr("mode", GetMode()));
-    file.GetUInt("timeout-request", m_timeoutRequestMs);
-    file.GetInt("save-vcam-pos", m_saveVCamPos);
-    file.GetInt("start-mode", m_startAtDefault);
-    m_tours.DeleteAll();
-    m_presets.DeleteAll();
-    file.ForEachNode("position", [&] { m_presets.Add(std::make_unique<CQVPTZPosition>())->LoadXML(file); });
-    file.ForEachNode("tour", [&] { m_tours.AddNew()->LoadXML(file); });
-    FinishLoading();
+    CQVFluxBasic::Exchange(archive);
+    PTZMode mode = m_mode;
+    archive.Value({"MODE", "mode"}, mode);
+    archive.Value({"TIMEOUT_REQUEST", "timeout-request"}, m_timeoutRequestMs);
+    archive.Value({"SAVE_VCAM_POS", "save-vcam-pos"}, m_saveVCamPos);
+    archive.Value({"START_MODE", "start-mode"}, m_startAtDefault);
+    if (archive.IsLoading())
+    {
+        m_mode = ToMode(mode);
+        m_tours.DeleteAll();
+        m_presets.DeleteAll();
+    }
+    archive.Each({"POSITION", "position"}, m_presets, [&] { return m_presets.Add(std::make_unique<CQVPTZPosition>()); });
+    archive.Each({"RONDE", "tour"}, m_tours, [&] { return m_tours.AddNew(); });
+    if (archive.IsLoading())
+        FinishLoading();
 }

@@ -83,10 +83,7 @@ public:
     void CheckTours();
     void ReplaceVideo(const CQVVideoBasic* old, CQVVideoBasic* video); // in every tour
 
-    void LoadTVX(CQVTVX& tree) override;
-    void SaveTVX(CQVTVX& tree) const override;
-    void SaveXML(CQVConfigFile& file) const override;
-    void LoadXML(CQVConfigFile& file) override;
+    void Exchange(SettingsArchive& archive) override;
 
 protected:
     // The driver's side. The first two may run under the manager's lock, on any thread, and must not wait.

@@ -2,8 +2,6 @@
 
 #include "System/App/QVDico.h"
 #include "System/App/ShownText.h"
-#include "System/Config/QVConfigFile.h"
-#include "System/Config/QVTVX.h"
 #include "System/Text/Format.h"
 
 CQVPTZPosition::CQVPTZPosition()
@@ -48,70 +46,6 @@ void CQVPTZPosition::CopyCoordinates(const CQVPTZPosition& other)
     m_valid = other.IsValid();
 }
 
-void CQVPTZPosition::LoadTVX(CQVTVX& tree)
-{
-    if (const auto branch = tree.ReadBranch("IO"))
-        m_output.LoadTVX(tree);
-    SetGUID(tree.GetGUIDOr("GUID", GetGUID()));
-    SetName(tree.GetStringOr("NAME", GetName()));
-    tree.GetInt("VALID", m_valid);
-    tree.GetInt("DEFAUT", m_default);
-    m_pan = tree.GetFloatOr("P", m_pan);
-    m_tilt = tree.GetFloatOr("T", m_tilt);
-    m_zoom = tree.GetFloatOr("Z", m_zoom);
-    SetID(tree.GetStringOr("ID", GetID()));
-    tree.GetInt("INDEX", m_index);
-}
-
-void CQVPTZPosition::SaveTVX(CQVTVX& tree) const
-{
-    tree.AddGUID("GUID", GetGUID());
-    tree.AddString("NAME", GetName());
-    tree.AddInt("VALID", m_valid);
-    tree.AddInt("DEFAUT", m_default);
-    tree.AddFloat("P", m_pan);
-    tree.AddFloat("T", m_tilt);
-    tree.AddFloat("Z", m_zoom);
-    tree.AddString("ID", GetID());
-    tree.AddInt("INDEX", m_index);
-    const auto branch = tree.WriteBranch("IO");
-    m_output.SaveTVX(tree);
-}
-
-void CQVPTZPosition::SaveXML(CQVConfigFile& file) const
-{
-    file.AddGUID("identifier", GetGUID());
-    file.AddString("name", GetName());
-    file.AddInt("valid", m_valid);
-    file.AddInt("default", m_default);
-    file.AddFloat("pan", m_pan);
-    file.AddFloat("tilt", m_tilt);
-    file.AddFloat("zoom", m_zoom);
-    file.AddString("id", GetID());
-    file.AddInt("index", m_index);
-    const auto node = file.WriteNode("io");
-    m_output.SaveXML(file);
-}
-
-void CQVPTZPosition::LoadXML(CQVConfigFile& file)
-{
-    const auto readFloat = [&](std::string_view name, float value) {
-        file.GetFloat(name, value);
-        return value;
-    };
-    if (const auto node = file.ReadNode("io"))
-        m_output.LoadXML(file);
-    SetGUID(file.GetGUIDOr("identifier", GetGUID()));
-    SetName(file.GetStringOr("name", GetName()));
-    file.GetInt("valid", m_valid);
-    file.GetInt("default", m_default);
-    m_pan = readFloat("pan", m_pan);
-    m_tilt = readFloat("tilt", m_tilt);
-    m_zoom = readFloat("zoom", m_zoom);
-    SetID(file.GetStringOr("id", GetID()));
-    file.GetInt("index", m_index);
-}
-
 CQVPTZPosition* CQVListPTZPosition::FindByGUID(CQVGUID guid) const
 {
     return FindIf([guid](const CQVPTZPosition& preset) { return preset.GetGUID() == guid; });
@@ -126,4 +60,22 @@ void CQVListPTZPosition::SetDefault(const CQVPTZPosition* preset, bool isDefault
         else if (isDefault)
             each->m_default = false;
     }
+}
+
+// The output comes first when loading: the name is then given to it as its owner's.
+void CQVPTZPosition::Exchange(SettingsArchive& archive)
+{
+    archive.Identity(*this, SettingsArchive::Scrambling::None, [&] {
+        archive.Value({"VALID", "valid"}, m_valid);
+        archive.Value({"DEFAUT", "default"}, m_default);
+        archive.Value({"P", "pan"}, m_pan);
+        archive.Value({"T", "tilt"}, m_tilt);
+        archive.Value({"Z", "zoom"}, m_zoom);
+        std::string id = GetID();
+        archive.Value({"ID", "id"}, id);
+        archive.Value({"INDEX", "index"}, m_index);
+        archive.Section({"IO", "io"}, [&] { archive.Object(m_output); });
+        if (archive.IsLoading())
+            SetID(id);
+    });
 }

@@ -4,7 +4,7 @@
 #include "Bubble/IO/QVOutputs.h"
 #include "System/Containers/QVList.h"
 
-class CQVPTZPosition : public CQVObject
+class CQVPTZPosition : public CQVObject, public SettingsForms<CQVPTZPosition>
 {
 public:
     static constexpr int32_t kNoIndex = -1;
@@ -35,10 +35,7 @@ public:
     bool IsDefault() const { return m_default; } // the start position
     CQVIOPreposition& GetIO() { return m_output; }
 
-    void LoadTVX(CQVTVX& tree);
-    void SaveTVX(CQVTVX& tree) const;
-    void SaveXML(CQVConfigFile& file) const;
-    void LoadXML(CQVConfigFile& file);
+    void Exchange(SettingsArchive& archive);
 
 private:
     friend class CQVListPTZPosition;

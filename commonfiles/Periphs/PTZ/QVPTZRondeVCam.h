@@ -7,7 +7,7 @@
 class CQVVideoBasic;
 
 // One step. It owns neither its preset nor its stream, which is null in a guard tour.
-class CQVPTZVideoPosition : public CQVObject
+class CQVPTZVideoPosition : public CQVObject, public SettingsForms<CQVPTZVideoPosition>
 {
 public:
     std::string_view GetClassName() const override { return "CQVPTZVideoPosition"; }
@@ -27,10 +27,7 @@ public:
     void SetSpeed(int32_t percent) { m_speed = percent; }
 
     // A load gives the two GUIDs only: the manager finds what they name.
-    void LoadTVX(CQVTVX& tree);
-    void SaveTVX(CQVTVX& tree) const;
-    void SaveXML(CQVConfigFile& file) const;
-    void LoadXML(CQVConfigFile& file);
+    void Exchange(SettingsArchive& archive);
 
 private:
     CQVPTZPosition* m_position = nullptr;
@@ -42,7 +39,7 @@ private:
     std::atomic<int32_t> m_speed{100};
 };
 
-class CQVPTZRondeVCam : public CQVObject, public CQVList<CQVPTZVideoPosition>
+class CQVPTZRondeVCam : public CQVObject, public CQVList<CQVPTZVideoPosition>, public SettingsForms<CQVPTZRondeVCam>
 {
 public:
     CQVPTZRondeVCam();
@@ -56,10 +53,7 @@ public:
     void SetMaskMove(bool mask) { m_maskMove = mask; }
     CQVIORonde& GetIO() { return m_output; }
 
-    void LoadTVX(CQVTVX& tree);
-    void SaveTVX(CQVTVX& tree) const;
-    void SaveXML(CQVConfigFile& file) const;
-    void LoadXML(CQVConfigFile& file);
+    void Exchange(SettingsArchive& archive);
 
 private:
     std::atomic<bool> m_default{false};

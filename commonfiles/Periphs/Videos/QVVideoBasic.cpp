@@ -101,9 +101,18 @@ std::string CQVVideoBasic::ReadStoredCodec(CQVTVX& tree)
     return GetCodecName(static_cast<int32_t>(tree.GetIntOr("CODEC", 0U) + (countsFromZero ? 1 : 0)));
 }
 
-void CQVVideoBasic::LoadTVX(CQVTVX& tree)
+// The two forms order the stream's keys differently and encode its codec and size differently, so each keeps a list of its own.
+void CQVVideoBasic::Exchange(SettingsArchive& archive)
 {
-    CQVFluxBasic::LoadTVX(tree);
+    CQVFluxBasic::Exchange(archive);
+    if (CQVTVX* tree = archive.GetTree())
+        archive.IsLoading() ? LoadTree(*tree) : SaveTree(*tree);
+    else if (CQVConfigFile* file = archive.GetFile())
+        archive.IsLoading() ? LoadFile(*file) : SaveFile(*file);
+}
+
+void CQVVideoBasic::LoadTree(CQVTVX& tree)
+{
     SetChannel(tree.GetIntOr("CHANNEL_ID", GetChannel()));
     tree.GetInt("STREAM_ID", m_streamId);
     tree.GetInt("PORT", m_port);
@@ -126,9 +135,8 @@ void CQVVideoBasic::LoadTVX(CQVTVX& tree)
         SetReferenceImage(std::move(image));
 }
 
-void CQVVideoBasic::SaveTVX(CQVTVX& tree) const
+void CQVVideoBasic::SaveTree(CQVTVX& tree) const
 {
-    CQVFluxBasic::SaveTVX(tree);
     tree.AddInt("CHANNEL_ID", GetChannel());
     tree.AddInt("STREAM_ID", m_streamId);
     tree.AddInt("PORT", m_port);
@@ -147,9 +155,8 @@ void CQVVideoBasic::SaveTVX(CQVTVX& tree) const
     tree.AddBinary("IMGREF", GetReferenceImage());
 }
 
-void CQVVideoBasic::SaveXML(CQVConfigFile& file) const
+void CQVVideoBasic::SaveFile(CQVConfigFile& file) const
 {
-    CQVFluxBasic::SaveXML(file);
     file.AddUShort("port", m_port);
     file.AddInt("channel-id", GetChannel());
     file.AddInt("stream-id", m_streamId);
@@ -167,9 +174,8 @@ void CQVVideoBasic::SaveXML(CQVConfigFile& file) const
     file.AddBuffer("reference-image", GetReferenceImage());
 }
 
-void CQVVideoBasic::LoadXML(CQVConfigFile& file)
+void CQVVideoBasic::LoadFile(CQVConfigFile& file)
 {
-    CQVFluxBasic::LoadXML(file);
     file.GetUShort("port", m_port);
     SetChannel(file.GetIntOr("channel-id", GetChannel()));
     file.GetInt("stream-id", m_streamId);

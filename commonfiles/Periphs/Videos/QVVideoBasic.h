@@ -58,14 +58,15 @@ public:
     // A masked stream publishes nothing, and resumes at a key frame. Any thread.
     void SetMasked(bool masked) { m_masked = masked; }
 
-    void LoadTVX(CQVTVX& tree) override;
-    void SaveTVX(CQVTVX& tree) const override;
-    void SaveXML(CQVConfigFile& file) const override;
-    void LoadXML(CQVConfigFile& file) override;
+    void Exchange(SettingsArchive& archive) override;
 
     static std::string ReadStoredCodec(CQVTVX& tree); // of the stream whose branch is under the cursor
 
 private:
+    void LoadTree(CQVTVX& tree);
+    void SaveTree(CQVTVX& tree) const;
+    void LoadFile(CQVConfigFile& file);
+    void SaveFile(CQVConfigFile& file) const;
     template <class Bubble, class Fill>
     void Push(const std::string_view& codec, int64_t timestamp, Fill fill);
 

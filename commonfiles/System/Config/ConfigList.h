@@ -4,7 +4,9 @@
 
 #include "System/Config/QVConfigFile.h"
 #include "System/Config/QVTVX.h"
+#include "System/Config/SettingsArchive.h"
 #include "System/Containers/QVList.h"
+#include "System/QVObject.h"
 
 struct ConfigListNames
 {
@@ -15,7 +17,7 @@ struct ConfigListNames
 };
 
 template <class T>
-class ConfigList : public CQVList<T>
+class ConfigList : public CQVList<T>, public SettingsForms<ConfigList<T>>
 {
 public:
     T* AddNew() { return this->Add(std::make_unique<T>()); }
@@ -26,35 +28,17 @@ public:
     }
 
     // The cursor stands on the parent of the list's branch or element.
-    void SaveTVX(CQVTVX& tree) const
+    void Exchange(SettingsArchive& archive)
     {
-        const auto list = tree.ReplaceBranch(m_names.listBranch);
-        SaveOwnKeys(tree);
-        for (const auto& item : *this)
-        {
-            const auto branch = tree.WriteBranch(m_names.itemBranch);
-            item->SaveTVX(tree);
-        }
-    }
-
-    void LoadTVX(CQVTVX& tree)
-    {
-        this->DeleteAll();
-        if (const auto list = tree.ReadBranch(m_names.listBranch))
-        {
-            LoadOwnKeys(tree);
-            tree.ForEachBranch(m_names.itemBranch, [&] { AddNew()->LoadTVX(tree); });
-        }
-    }
-
-    void SaveXML(CQVConfigFile& file) const
-    {
-        const auto list = file.WriteNode(m_names.listElement);
-        for (const auto& item : *this)
-        {
-            const auto node = file.WriteNode(m_names.itemElement);
-            item->SaveXML(file);
-        }
+        if (archive.IsLoading())
+            this->DeleteAll();
+        archive.Section(
+            {m_names.listBranch, m_names.listElement},
+            [&] {
+                ExchangeOwnKeys(archive);
+                archive.Each({m_names.itemBranch, m_names.itemElement}, *this, [&] { return AddNew(); });
+            },
+            SettingsArchive::Placement::Replace);
     }
 
     virtual ~ConfigList() = default;
@@ -63,8 +47,7 @@ protected:
     explicit ConfigList(const ConfigListNames& names) : m_names(names) {}
 
     // For a list with settings of its own, which come before its items.
-    virtual void SaveOwnKeys(CQVTVX& /*tree*/) const {}
-    virtual void LoadOwnKeys(CQVTVX& /*tree*/) {}
+    virtual void ExchangeOwnKeys(SettingsArchive& /*archive*/) {}
 
 private:
     ConfigListNames m_names;

@@ -1,5 +1,6 @@
 #include "Alarm/QVAlarm.h"
 #include "Alarm/Transmitters/SIAFrame.h"
+#include "System/Config/QVTVX.h"
 #include "System/QVTime.h"
 #include "System/Text/Text.h"
 #include "support/App/TestApp.h"

@@ -2,8 +2,6 @@
 
 #include "Network/Protocols/Mail/MessageQueue.h"
 #include "Network/Protocols/Mail/SmtpSession.h"
-#include "System/Config/QVConfigFile.h"
-#include "System/Config/QVTVX.h"
 #include "System/Config/Setup.h"
 #include "System/Text/Text.h"
 
@@ -161,47 +159,22 @@ bool CQVMail::Conclude(MailError error, const CQVMessage& message)
     return error == MailError::None;
 }
 
-void CQVMail::LoadTVX(CQVTVX& tree)
+void CQVMail::Exchange(SettingsArchive& archive)
 {
-    Reset();
-    const auto branch = tree.ReadBranch("MAIL");
-    if (!branch)
-        return;
-    const auto settings = m_settings.Lock();
-    tree.GetString("SMTP", settings->server);
-    tree.GetInt("PORT", settings->port);
-    tree.GetInt("AUTH_REQUIRED", settings->authRequired);
-    tree.GetString("AUTH_USER", settings->user);
-    tree.GetString("AUTH_PASSWORD", settings->password, kScrambled);
-    tree.GetInt("SECURITY", settings->security);
-    tree.GetString("SENDER", settings->senderAddress);
-    tree.GetString("SENDER_NAME", settings->senderName);
-}
-
-void CQVMail::SaveTVX(CQVTVX& tree) const
-{
-    const MailSettings settings = m_settings.Get();
-    const auto branch = tree.ReplaceBranch("MAIL");
-    tree.AddString("SMTP", settings.server);
-    tree.AddInt("PORT", settings.port);
-    tree.AddInt("AUTH_REQUIRED", settings.authRequired);
-    tree.AddString("AUTH_USER", settings.user);
-    tree.AddString("AUTH_PASSWORD", settings.password, kScrambled);
-    tree.AddInt("SECURITY", settings.security);
-    tree.AddString("SENDER", settings.senderAddress);
-    tree.AddString("SENDER_NAME", settings.senderName);
-}
-
-void CQVMail::SaveXML(CQVConfigFile& file) const
-{
-    const MailSettings settings = m_settings.Get();
-    const auto node = file.WriteNode("mail");
-    file.AddString("address", settings.server);
-    file.AddUShort("port", settings.port);
-    file.AddInt("authentification-required", settings.authRequired);
-    file.AddString("user", settings.user);
-    file.AddString("password", settings.password, kScrambled);
-    file.AddInt("security", settings.security);
-    file.AddString("sender-email", settings.senderAddress);
-    file.AddString("sender-name", settings.senderName);
+    if (archive.IsLoading())
+        Reset();
+    archive.Section(
+        {"MAIL", "mail"},
+        [&] {
+            const auto settings = m_settings.Lock();
+            archive.Value({"SMTP", "address"}, settings->server);
+            archive.Value({"PORT", "port"}, settings->port);
+            archive.Value({"AUTH_REQUIRED", "authentification-required"}, settings->authRequired);
+            archive.Value({"AUTH_USER", "user"}, settings->user);
+            archive.Value({"AUTH_PASSWORD", "password"}, settings->password, SettingsArchive::Scrambling::InBoth);
+            archive.Value({"SECURITY", "security"}, settings->security);
+            archive.Value({"SENDER", "sender-email"}, settings->senderAddress);
+            archive.Value({"SENDER_NAME", "sender-name"}, settings->senderName);
+        },
+        SettingsArchive::Placement::Replace);
 }

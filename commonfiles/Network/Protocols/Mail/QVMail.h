@@ -9,16 +9,14 @@
 
 #include "Network/Protocols/Mail/MailSettings.h"
 #include "Network/Protocols/Mail/QVMessage.h"
+#include "System/Config/SettingsArchive.h"
 #include "System/Containers/QVAtomic.h"
 #include "System/Containers/QVFifo.h"
 #include "System/QVDeliveryRetry.h"
 #include "System/QVTimeout.h"
 #include "System/Thread/QVThread.h"
 
-class CQVConfigFile;
-class CQVTVX;
-
-class CQVMail : public CQVObject
+class CQVMail : public CQVObject, public SettingsForms<CQVMail>
 {
 public:
     static constexpr size_t kQueueCapacity = 10;
@@ -54,9 +52,7 @@ public:
     [[nodiscard]] bool SendNow(const CQVMessage& message);
 
     // The cursor stands on the parent of the sender's branch or element.
-    void LoadTVX(CQVTVX& tree);
-    void SaveTVX(CQVTVX& tree) const;
-    void SaveXML(CQVConfigFile& file) const;
+    void Exchange(SettingsArchive& archive);
 
 private:
     bool ThreadStep();

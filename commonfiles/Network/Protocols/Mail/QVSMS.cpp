@@ -3,8 +3,6 @@
 #include "Network/Protocols/HTTP/QVHTTPSClient.h"
 #include "Network/Protocols/Mail/MessageQueue.h"
 #include "System/App/QVDico.h"
-#include "System/Config/QVConfigFile.h"
-#include "System/Config/QVTVX.h"
 #include "System/Config/Setup.h"
 #include "System/Text/Format.h"
 #include "System/Text/NetworkText.h"
@@ -201,38 +199,19 @@ bool CQVSMS::ThreadStep()
     return false;
 }
 
-void CQVSMS::LoadTVX(CQVTVX& tree)
+void CQVSMS::Exchange(SettingsArchive& archive)
 {
-    Reset();
-    const auto branch = tree.ReadBranch("SMS");
-    if (!branch)
-        return;
-    const auto settings = m_settings.Lock();
-    tree.GetInt("PROVIDER", settings->provider);
-    tree.GetString("AUTH_ACCOUNT", settings->account);
-    tree.GetString("AUTH_USER", settings->user);
-    tree.GetString("AUTH_PASSWORD", settings->password, kScrambled);
-    tree.GetString("SENDER", settings->sender);
-}
-
-void CQVSMS::SaveTVX(CQVTVX& tree) const
-{
-    const TSettings settings = m_settings.Get();
-    const auto branch = tree.ReplaceBranch("SMS");
-    tree.AddInt("PROVIDER", settings.provider);
-    tree.AddString("AUTH_ACCOUNT", settings.account);
-    tree.AddString("AUTH_USER", settings.user);
-    tree.AddString("AUTH_PASSWORD", settings.password, kScrambled);
-    tree.AddString("SENDER", settings.sender);
-}
-
-void CQVSMS::SaveXML(CQVConfigFile& file) const
-{
-    const TSettings settings = m_settings.Get();
-    const auto node = file.WriteNode("sms");
-    file.AddInt("provider", settings.provider);
-    file.AddString("account", settings.account);
-    file.AddString("user", settings.user);
-    file.AddString("password", settings.password, kScrambled);
-    file.AddString("sender-phone", settings.sender);
+    if (archive.IsLoading())
+        Reset();
+    archive.Section(
+        {"SMS", "sms"},
+        [&] {
+            const auto settings = m_settings.Lock();
+            archive.Value({"PROVIDER", "provider"}, settings->provider);
+            archive.Value({"AUTH_ACCOUNT", "account"}, settings->account);
+            archive.Value({"AUTH_USER", "user"}, settings->user);
+            archive.Value({"AUTH_PASSWORD", "password"}, settings->password, SettingsArchive::Scrambling::InBoth);
+            archive.Value({"SENDER", "sender-phone"}, settings->sender);
+        },
+        SettingsArchive::Placement::Replace);
 }

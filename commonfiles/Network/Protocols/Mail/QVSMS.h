@@ -6,15 +6,13 @@
 #pragma once
 
 #include "Network/Protocols/Mail/QVMessage.h"
+#include "System/Config/SettingsArchive.h"
 #include "System/Containers/QVAtomic.h"
 #include "System/Containers/QVFifo.h"
 #include "System/QVTimeout.h"
 #include "System/Thread/QVThread.h"
 
-class CQVConfigFile;
-class CQVTVX;
-
-class CQVSMS : public CQVObject
+class CQVSMS : public CQVObject, public SettingsForms<CQVSMS>
 {
 public:
     static constexpr int32_t kProviderCount = 4;
@@ -61,9 +59,7 @@ public:
     bool SendMessage(const CQVMessage& message) const; // at once; true when the gateway took it for every receiver
 
     // The cursor stands on the parent of the sender's branch or element.
-    void LoadTVX(CQVTVX& tree);
-    void SaveTVX(CQVTVX& tree) const;
-    void SaveXML(CQVConfigFile& file) const;
+    void Exchange(SettingsArchive& archive);
 
 private:
     bool ThreadStep();

@@ -6,6 +6,7 @@
 #include "Periphs/Drivers/ModelRows.h"
 #include "System/Config/QVConfigFile.h"
 #include "System/Config/QVTVX.h"
+#include "System/Config/SettingsArchive.h"
 #include "System/Log.h"
 
 #include <algorithm>
@@ -243,30 +244,8 @@ CQVAudioSpeakerBasic* CQVPeriphDLink::CreateAudioSpeaker()
     return Attach(std::make_unique<CQVAudioSpeakerDLinkNIPCAM>(m_extra.speakerPath));
 }
 
-void CQVPeriphDLink::LoadConfig(CQVTVX& tree)
+void CQVPeriphDLink::ExchangeDriverKeys(SettingsArchive& archive)
 {
     if (m_extra.streams == DLinkStreams::Universal)
-        tree.GetInt("SERIE", m_series);
-    CQVPeriphVendorModel::LoadConfig(tree);
-}
-
-void CQVPeriphDLink::SaveConfig(CQVTVX& tree) const
-{
-    CQVPeriphVendorModel::SaveConfig(tree);
-    if (m_extra.streams == DLinkStreams::Universal)
-        tree.AddInt("SERIE", m_series);
-}
-
-void CQVPeriphDLink::SaveXML(CQVConfigFile& file) const
-{
-    CQVPeriphVendorModel::SaveXML(file);
-    if (m_extra.streams == DLinkStreams::Universal)
-        file.AddInt("serie", m_series);
-}
-
-void CQVPeriphDLink::LoadXML(CQVConfigFile& file)
-{
-    if (m_extra.streams == DLinkStreams::Universal)
-        file.GetInt("serie", m_series);
-    CQVPeriphVendorModel::LoadXML(file);
+        archive.Value({"SERIE", "serie"}, m_series);
 }

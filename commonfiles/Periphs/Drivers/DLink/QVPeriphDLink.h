@@ -112,12 +112,8 @@ public:
     CQVVideoBasic* CreateVideo(std::string_view codec, int listIndex) override;
     CQVAudioSpeakerBasic* CreateAudioSpeaker() override;
 
-    void LoadConfig(CQVTVX& tree) override;
-    void SaveConfig(CQVTVX& tree) const override;
-    void SaveXML(CQVConfigFile& file) const override;
-    void LoadXML(CQVConfigFile& file) override;
-
 private:
+    void ExchangeDriverKeys(SettingsArchive& archive) override;
     DLinkSeries Detect() const;
     void AdoptSeries(DLinkSeries series);
 

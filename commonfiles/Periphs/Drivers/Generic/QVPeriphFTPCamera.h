@@ -20,11 +20,7 @@ public:
 
     CQVVideoBasic* CreateVideo(std::string_view codec, int listIndex) override;
 
-    void LoadConfig(CQVTVX& tree) override;
-    void SaveConfig(CQVTVX& tree) const override;
-    void SaveXML(CQVConfigFile& file) const override;
-    void LoadXML(CQVConfigFile& file) override;
-
 private:
+    void ExchangeDriverKeys(SettingsArchive& archive) override;
     TFTPCameraSettings m_folders;
 };

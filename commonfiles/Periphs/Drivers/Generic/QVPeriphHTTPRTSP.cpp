@@ -4,6 +4,7 @@
 #include "Periphs/Videos/QVVideoHTTP.h"
 #include "Periphs/Videos/QVVideoRTSP.h"
 #include "System/App/QVDico.h"
+#include "System/Config/SettingsArchive.h"
 
 namespace
 {
@@ -148,56 +149,29 @@ CQVVideoBasic* CQVPeriphHTTPRTSP::CreateVideo(std::string_view /*codec*/, int li
     return Attach(std::move(video), listIndex);
 }
 
-// Stored files have the transport under "REQUEST" and the request under "RTSP_MODE". The protocols are read ahead of the base,
-// which makes the streams.
 void CQVPeriphHTTPRTSP::LoadConfig(CQVTVX& tree)
 {
-    for (const int index : {0, 1})
-    {
-        tree.GetInt(Key("PROTOCOL_", index), m_protocols[index]);
-        tree.GetInt(Key("REQUEST_", index), m_streams[index].transport);
-        tree.GetString(Key("RTSP_MODE_", index), m_streams[index].request);
-        tree.GetInt(Key("RTSP_KEEPALIVE_", index), m_streams[index].keepAlive);
-    }
     m_followedPort = 0;
     CQVPeriphModel::LoadConfig(tree);
     m_followedPort = GetPort();
 }
 
-void CQVPeriphHTTPRTSP::SaveConfig(CQVTVX& tree) const
-{
-    CQVPeriphModel::SaveConfig(tree);
-    for (const int index : {0, 1})
-    {
-        tree.AddInt(Key("PROTOCOL_", index), m_protocols[index]);
-        tree.AddInt(Key("REQUEST_", index), m_streams[index].transport);
-        tree.AddString(Key("RTSP_MODE_", index), m_streams[index].request);
-        tree.AddInt(Key("RTSP_KEEPALIVE_", index), m_streams[index].keepAlive);
-    }
-}
-
-void CQVPeriphHTTPRTSP::SaveXML(CQVConfigFile& file) const
-{
-    CQVPeriphModel::SaveXML(file);
-    for (const int index : {0, 1})
-    {
-        file.AddInt(Key("protocol-", index), m_protocols[index]);
-        file.AddInt(Key("request-", index), m_streams[index].transport);
-        file.AddString(Key("rtsp-mode-", index), m_streams[index].request);
-        file.AddInt(Key("rtsp-keepalive-", index), m_streams[index].keepAlive);
-    }
-}
-
 void CQVPeriphHTTPRTSP::LoadXML(CQVConfigFile& file)
 {
-    for (const int index : {0, 1})
-    {
-        file.GetInt(Key("protocol-", index), m_protocols[index]);
-        file.GetInt(Key("request-", index), m_streams[index].transport);
-        file.GetString(Key("rtsp-mode-", index), m_streams[index].request);
-        file.GetInt(Key("rtsp-keepalive-", index), m_streams[index].keepAlive);
-    }
     m_followedPort = 0;
     CQVPeriphModel::LoadXML(file);
     m_followedPort = GetPort();
+}
+
+// Stored files have the transport under "REQUEST" and the request under "RTSP_MODE". The protocols are read ahead of the base,
+// which makes the streams.
+void CQVPeriphHTTPRTSP::ExchangeDriverKeys(SettingsArchive& archive)
+{
+    for (const int index : {0, 1})
+    {
+        archive.Value({Key("PROTOCOL_", index), Key("protocol-", index)}, m_protocols[index]);
+        archive.Value({Key("REQUEST_", index), Key("request-", index)}, m_streams[index].transport);
+        archive.Value({Key("RTSP_MODE_", index), Key("rtsp-mode-", index)}, m_streams[index].request);
+        archive.Value({Key("RTSP_KEEPALIVE_", index), Key("rtsp-keepalive-", index)}, m_streams[index].keepAlive);
+    }
 }

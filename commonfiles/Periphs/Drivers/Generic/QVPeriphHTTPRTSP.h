@@ -39,13 +39,13 @@ public:
     void ApplySettings() override;
     CQVVideoBasic* CreateVideo(std::string_view codec, int listIndex) override;
 
+    // The streams follow the device's port, but not while a stored one is read back.
     void LoadConfig(CQVTVX& tree) override;
-    void SaveConfig(CQVTVX& tree) const override;
-    void SaveXML(CQVConfigFile& file) const override;
     void LoadXML(CQVConfigFile& file) override;
 
 private:
     void FollowDevicePort();
+    void ExchangeDriverKeys(SettingsArchive& archive) override;
 
     std::array<StreamProtocol, 2> m_protocols{StreamProtocol::Rtsp, StreamProtocol::Rtsp};
     uint16_t m_followedPort = 0; // the device's port that the streams last followed; 0 while it loads

@@ -4,6 +4,7 @@
 #include "Periphs/Drivers/DriverTables.h"
 #include "System/Config/QVConfigFile.h"
 #include "System/Config/QVTVX.h"
+#include "System/Config/SettingsArchive.h"
 #include "System/Encoding.h"
 #include "System/Text/Text.h"
 
@@ -95,38 +96,13 @@ std::string CQVPeriphIPCam::GetClientToken() const
     return m_clientToken;
 }
 
-void CQVPeriphIPCam::LoadConfig(CQVTVX& tree)
+// A missing token reads as none.
+void CQVPeriphIPCam::ExchangeDriverKeys(SettingsArchive& archive)
 {
-    if (KeepsClientToken())
-    {
-        std::string stored;
-        tree.GetString(kClientTokenKey, stored, kScrambled);
+    if (!KeepsClientToken())
+        return;
+    std::string stored = archive.IsLoading() ? std::string() : HexEncode(AsBytes(m_clientToken));
+    archive.Value({kClientTokenKey, "hoem_client_token"}, stored, SettingsArchive::Scrambling::InBoth);
+    if (archive.IsLoading())
         m_clientToken = DecodeToken(stored);
-    }
-    CQVPeriphVendorModel::LoadConfig(tree);
-}
-
-void CQVPeriphIPCam::SaveConfig(CQVTVX& tree) const
-{
-    CQVPeriphVendorModel::SaveConfig(tree);
-    if (KeepsClientToken())
-        tree.AddString(kClientTokenKey, HexEncode(AsBytes(m_clientToken)), kScrambled);
-}
-
-void CQVPeriphIPCam::SaveXML(CQVConfigFile& file) const
-{
-    CQVPeriphVendorModel::SaveXML(file);
-    if (KeepsClientToken())
-        file.AddString("hoem_client_token", HexEncode(AsBytes(m_clientToken)), kScrambled);
-}
-
-void CQVPeriphIPCam::LoadXML(CQVConfigFile& file)
-{
-    if (KeepsClientToken())
-    {
-        std::string stored;
-        file.GetString("hoem_client_token", stored, kScrambled);
-        m_clientToken = DecodeToken(stored);
-    }
-    CQVPeriphVendorModel::LoadXML(file);
 }

@@ -49,11 +49,6 @@ public:
     CQVAudioSpeakerBasic* CreateAudioSpeaker() override;
     CQVPeriphBasic* CreateChild(int channel) override;
 
-    void LoadConfig(CQVTVX& tree) override;
-    void SaveConfig(CQVTVX& tree) const override;
-    void SaveXML(CQVConfigFile& file) const override;
-    void LoadXML(CQVConfigFile& file) override;
-
     std::string GetRtspPathMain() const override { return IsHtmp() ? "/h264" : ""; }
     std::string GetRtspPathMpeg4() const override { return {}; }
     std::string GetRtspPathH264() const override { return {}; }
@@ -68,6 +63,7 @@ public:
     void SetClientToken(std::string token) { m_clientToken = std::move(token); } // kClientTokenSize bytes, or empty
 
 private:
+    void ExchangeDriverKeys(SettingsArchive& archive) override;
     bool IsHtmp() const { return m_extra.generation == IPCamGeneration::HTMP; }
     bool KeepsClientToken() const { return m_extra.generation == IPCamGeneration::HOEM || !!m_makeChannel; }
 

@@ -266,10 +266,10 @@ CQVVideoPanasonicWVH264::CQVVideoPanasonicWVH264() : WithDevicePaths(RtspTranspo
     SetPort(kRtspPort);
 }
 
-void CQVVideoPanasonicWVH264::LoadTVX(CQVTVX& tree)
+void CQVVideoPanasonicWVH264::Exchange(SettingsArchive& archive)
 {
-    WithDevicePaths::LoadTVX(tree);
-    if (GetPort() == kHttpPort)
+    WithDevicePaths::Exchange(archive);
+    if (archive.IsLoading() && !archive.IsXml() && GetPort() == kHttpPort)
         SetPort(kRtspPort);
 }
 

@@ -99,7 +99,7 @@ public:
 
     std::string_view GetClassName() const override { return "CQVVideoPanasonicWVH264"; }
 
-    void LoadTVX(CQVTVX& tree) override; // a stored HTTP port becomes the RTSP one
+    void Exchange(SettingsArchive& archive) override; // an HTTP port in the tree becomes the RTSP one
 
 protected:
     std::string GetRtspUrl() override;

@@ -45,12 +45,8 @@ public:
     std::string GetStreamPath() const override;
     void SetAccount(std::string_view name, std::string_view password, std::string_view cookie);
 
-    void LoadConfig(CQVTVX& tree) override;
-    void SaveConfig(CQVTVX& tree) const override;
-    void SaveXML(CQVConfigFile& file) const override;
-    void LoadXML(CQVConfigFile& file) override;
-
 private:
+    void ExchangeDriverKeys(SettingsArchive& archive) override;
     std::string m_account{kDefaultAccount};
     std::string m_password{kDefaultPassword};
     std::string m_cookie{kDefaultCookie};

@@ -1,0 +1,105 @@
+#include "System/Config/SettingsArchive.h"
+#include "System/Config/QVConfigFile.h"
+#include "System/Config/QVTVX.h"
+
+using Archive = SettingsArchive;
+
+namespace
+{
+
+enum class Colour : int32_t
+{
+    Red,
+    Blue
+};
+
+struct TSample
+{
+    int32_t count = 1;
+    uint32_t minutes = 2;
+    uint8_t bits = 3;
+    uint16_t port = 4;
+    bool active = false;
+    Colour colour = Colour::Red;
+    std::string secret = "a";
+    CQVGUID guid;
+    std::string treeOnly = "t";
+    std::vector<std::string> names;
+    std::array<int32_t, 3> codes{};
+
+    bool operator==(const TSample&) const = default;
+
+    void Exchange(Archive& archive)
+    {
+        archive.Value({"COUNT", "count"}, count);
+        archive.Value({"MINUTES", "minutes"}, minutes);
+        archive.Value({"BITS", "bits"}, bits, Archive::Width::Byte);
+        archive.Value({"PORT", "port"}, port, Archive::Width::Short);
+        archive.Section({"INNER", "inner"}, [&] {
+            archive.Value({"ACTIVE", "active"}, active);
+            archive.Value({"COLOUR", "colour"}, colour);
+        });
+        archive.Value({"SECRET", "secret"}, secret, Archive::Scrambling::InXml);
+        archive.Value({"GUID", "identifier"}, guid);
+        archive.Value({"KEPT", ""}, treeOnly);
+        archive.Values({"NAME", "name"}, names);
+        archive.Values({"CODE", "code"}, codes);
+    }
+};
+
+TSample Filled()
+{
+    return {-5, 4'000'000'000U, 200, 60'000, true, Colour::Blue, "sé", {7, 8}, "only", {"x", "y"}, {9, 8, 7}};
+}
+
+} // namespace
+
+TEST(SettingsArchive, MovesOneListIntoBothFormsAndBack)
+{
+    CQVTVX tree;
+    CQVConfigFile file;
+    SettingsArchive::Save(tree, Filled());
+    SettingsArchive::Save(file, Filled());
+
+    // The tree keeps each number at its width; XML writes an unsigned 32-bit one unsigned, and scrambles where it was told.
+    uint8_t bits = 0;
+    int32_t asInt = 0;
+    EXPECT_TRUE(tree.GetByte("BITS", bits) && !tree.GetInt("BITS", asInt));
+    EXPECT_EQ(tree.GetIntOr("MINUTES", 0), static_cast<int32_t>(4'000'000'000U));
+    std::string text;
+    EXPECT_TRUE(file.GetNumber("minutes", text));
+    EXPECT_EQ(text, "4000000000");
+    EXPECT_EQ(tree.GetStringOr("SECRET"), "sé");
+    EXPECT_NE(file.GetStringOr("secret"), "sé");
+    EXPECT_EQ(file.GetStringOr("KEPT", "none"), "none");
+    EXPECT_EQ(file.GetStringOr("", "none"), "none");
+
+    TSample fromTree;
+    TSample fromXml;
+    SettingsArchive::Load(tree, fromTree);
+    SettingsArchive::Load(file, fromXml);
+    EXPECT_EQ(fromTree, Filled());
+    TSample expected = Filled();
+    expected.treeOnly = TSample{}.treeOnly;
+    EXPECT_EQ(fromXml, expected);
+}
+
+TEST(SettingsArchive, AMissingKeyKeepsItsValue)
+{
+    CQVTVX tree;
+    tree.AddInt("COUNT", 9);
+    tree.AddString("BITS", "not a byte");
+    CQVConfigFile file;
+    file.AddInt("count", 9);
+
+    for (const bool xml : {false, true})
+    {
+        SCOPED_TRACE(xml);
+        TSample sample = Filled();
+        xml ? SettingsArchive::Load(file, sample) : SettingsArchive::Load(tree, sample);
+        TSample expected = Filled();
+        expected.count = 9;
+        expected.names = {}; // a list is read whole
+        EXPECT_EQ(sample, expected);
+    }
+}
