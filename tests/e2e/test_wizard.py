@@ -121,6 +121,25 @@ class Screen:
     def windows(self, pid):
         return set(self.xdotool("search", "--onlyvisible", "--pid", pid, "--name", ".").split())
 
+    def name(self, window):
+        return self.xdotool("getwindowname", window)
+
+    def take_keys(self, window):
+        """Waits until a dialog that has just come up has the keyboard. Before, its keys go to the window below it, which the
+        dialog blocks, and are lost."""
+        wait_until(lambda: self.xdotool("getwindowfocus", "-f") == window, f"the keyboard for {self.name(window)!r}")
+
+    def wait_for(self, condition, what, pid, expected):
+        """Like wait_until, but fails at once, with its name, when a window of the process comes up that is not expected, for
+        instance a message in place of the next page."""
+        def met():
+            if unexpected := self.windows(pid) - expected:
+                window = unexpected.pop()
+                self.shot(window, "unexpected")
+                pytest.fail(f"{self.name(window)!r} came up while waiting for {what}")
+            return condition()
+        return wait_until(met, what)
+
     def click(self, window, place):
         self.xdotool("mousemove", "--window", window, *place, "click", "1")
 
@@ -195,28 +214,36 @@ def flatten(branch, path=""):
 
 
 def choose_storage(screen, wizard, folder):
-    """The folder through the picker, and 30 days. On a loaded machine the picker may miss keys of the name while it completes
-    it, and say that there is no such folder: then the message goes and the name is typed again."""
+    """The folder through the picker, and 30 days. Every key goes to a window that takes it: the name waits until the picker
+    has the keyboard, and it ends with a slash, so that the picker's completion, which would list what the empty folder holds,
+    offers nothing and leaves the one Return to the picker. A second Return, sent while the picker closes, would press the
+    wizard's default button."""
     screen.click(wizard, BROWSE_FOLDER)
     picker = screen.find("^Choisissez un r")
-
-    def enter_the_name():
-        screen.key(picker, "ctrl+a")
-        screen.type(picker, str(folder))
-        screen.key(picker, "Return")
+    screen.take_keys(picker)
+    screen.key(picker, "ctrl+a")
+    screen.type(picker, f"{folder}/")
+    screen.key(picker, "Return")
 
     def chosen():
-        windows = screen.xdotool("search", "--onlyvisible", "--name", "^Choisissez un r").split()
-        if len(windows) > 1:  # the picker's message, which has its title
-            screen.key(next(window for window in windows if window != picker), "Return")
-            enter_the_name()
-        elif windows:  # the completion took the Return
-            screen.key(picker, "Return")
+        windows = set(screen.xdotool("search", "--onlyvisible", "--name", "^Choisissez un r").split())
+        assert windows <= {picker}, "the picker has a message"  # which has the picker's title
         return not windows
-
-    enter_the_name()
     wait_until(chosen, "the folder")
     screen.type_into(wizard, RETENTION, "30")
+
+
+def answer_the_question(screen, wizard, pid, shown):
+    """Closes the report, once the plan has ended, and waits for the question that asks to save a copy, which then has the
+    keyboard. Until then the wizard's own windows come and go: the progress of its end only."""
+    def question():
+        screen.click(wizard, NEXT)  # "Fermer", once the plan has ended
+        return questions(screen, screen.windows(pid) - shown)
+    box = wait_until(question, "the question")
+    assert len(box) == 1, [screen.name(window) for window in box]
+    box = box.pop()
+    screen.take_keys(box)
+    return box
 
 
 def run_first_wizard(server, scene, tmp_path):
@@ -229,7 +256,7 @@ def run_first_wizard(server, scene, tmp_path):
 
     server.process = subprocess.Popen(network.command(server.program), env=server.environment, cwd=server.folder)
     wizard = screen.find("^Assistant d'installation$")
-    shown = screen.windows(server.process.pid)
+    shown = {wizard, screen.find(" - V ")}  # the main window may come up after the wizard
 
     screen.shot(wizard, "wizard-welcome")
     screen.click(wizard, NEXT)
@@ -272,25 +299,20 @@ def run_first_wizard(server, scene, tmp_path):
 
     screen.click(wizard, NEXT)  # "Terminer"
 
-    def question():
-        screen.click(wizard, NEXT)  # "Fermer", once the plan has ended
-        return questions(screen, screen.windows(server.process.pid) - shown - {wizard})
-    box = wait_until(question, "the question").pop()
+    box = answer_the_question(screen, wizard, server.process.pid, shown)
     screen.shot(wizard, "wizard-report")
     screen.shot(box, "wizard-question")
-    def file_dialog():
-        windows = screen.windows(server.process.pid)
-        if box in windows:  # a key that came too early
-            screen.key(box, "Return")
-        return windows - shown - {wizard, box}
-    wait_until(file_dialog, "the file dialog")
-    saving = (screen.windows(server.process.pid) - shown - {wizard, box}).pop()
+    screen.key(box, "Return")
+    saving = wait_until(lambda: screen.windows(server.process.pid) - shown - {box}, "the file dialog").pop()
+    assert screen.name(saving) == "Enregistrer sous", f"{screen.name(saving)!r} came up in place of the file dialog"
+    screen.take_keys(saving)
     screen.key(saving, "ctrl+a")
     screen.type(saving, str(copy / "site.tvx"))
     screen.shot(saving, "wizard-save")
     screen.key(saving, "Return")
     wait_until(lambda: (copy / "site.log").exists(), "the copy")
-    done = wait_until(lambda: screen.windows(server.process.pid) - shown, "the last message").pop()
+    done = wait_until(lambda: screen.windows(server.process.pid) - shown - {box, saving}, "the last message").pop()
+    screen.take_keys(done)
     screen.key(done, "Return")
     wait_until(lambda: wizard not in screen.windows(server.process.pid), "the end of the wizard")
     server.stop()
@@ -370,7 +392,8 @@ def test_cancel_on_any_step_leaves_the_configuration_as_it_was(server, scene, tm
                 wait_until(lambda: not screen.xdotool("search", "--onlyvisible", "--name", "^Recherche des p"), "the end of the search")
         screen.shot(wizard, f"wizard-cancel-{step + 1}")
         screen.click(wizard, CANCEL)
-        wait_until(lambda: not screen.xdotool("search", "--onlyvisible", "--name", "^Assistant d'installation$"), f"cancel on step {step + 1}")
+        screen.wait_for(lambda: wizard not in screen.windows(server.process.pid), f"cancel on step {step + 1}", server.process.pid,
+                        {main, wizard})
         assert (config.read_bytes() if config.exists() else None) == before, step
 
 
@@ -386,7 +409,7 @@ def test_the_wizard_alone_gets_a_camera_that_needs_a_login_recording(server, sce
     server.logins.add(LOGIN)
     server.process = subprocess.Popen(network.command(server.program), env=server.environment, cwd=server.folder)
     wizard = screen.find("^Assistant d'installation$")
-    shown = screen.windows(server.process.pid)
+    shown = {wizard, screen.find(" - V ")}
     screen.click(wizard, NEXT)
     screen.click(wizard, NEXT)  # the network as it is
     wait_until(lambda: "Probe" in camera.discovery_log.read_text(), "a probe")
@@ -412,18 +435,10 @@ def test_the_wizard_alone_gets_a_camera_that_needs_a_login_recording(server, sce
     screen.click(wizard, NEXT)
     screen.click(wizard, NEXT)  # "Terminer"
 
-    def question():
-        screen.click(wizard, NEXT)  # "Fermer", once the plan has ended
-        return questions(screen, screen.windows(server.process.pid) - shown - {wizard})
-    box = wait_until(question, "the question").pop()
+    box = answer_the_question(screen, wizard, server.process.pid, shown)
     screen.shot(wizard, "wizard-login-report")
-
-    def ended():
-        windows = screen.windows(server.process.pid)
-        if box in windows:  # a key that came too early
-            screen.key(box, "Escape")  # no copy
-        return wizard not in windows
-    wait_until(ended, "the end of the wizard")
+    screen.key(box, "Escape")  # no copy
+    screen.wait_for(lambda: wizard not in screen.windows(server.process.pid), "the end of the wizard", server.process.pid, shown | {box})
 
     # The camera that the wizard made has its users, so the configuration closes without a question.
     main = screen.find(" - V ")

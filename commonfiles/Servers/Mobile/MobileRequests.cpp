@@ -121,6 +121,7 @@ CQVMobileSocket::~CQVMobileSocket()
         if (session)
             CloseVideoExport(*session, false);
     }
+    m_server.CountLastBytes(*this);
 }
 
 void CQVMobileSocket::OnAttached()

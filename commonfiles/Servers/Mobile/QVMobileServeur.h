@@ -35,6 +35,8 @@ public:
     CQVBubbleExportManager* GetExportManager() const { return m_exports; }
     const std::string& GetExportFolder() const { return m_exportFolder; }
     bool SavesMemory() const { return m_saveMemory; }
+    // What a connection counted after the last gathering, taken once its threads have ended, so that its last bytes are not lost.
+    void CountLastBytes(CQVSocket& connection) { connection.TransferFlowStat(GetTraffic()); }
 
 private:
     std::unique_ptr<CQVSocket> CreateAcceptedSocket(const platform::Endpoint& peer) override;

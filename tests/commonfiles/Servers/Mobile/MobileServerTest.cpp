@@ -152,13 +152,14 @@ TEST_F(MobileServer, AnswersTheStatusFromItsSourceAndClosesWithoutOne)
     mobile.SetStatusSource(nullptr);
 }
 
-// With no connection left the server's thread sleeps: the end of one must still wake it to count its bytes and destroy it.
+// With no connection left the server's thread sleeps: the end of one must still wake it to count its bytes and destroy it. The
+// listener lists a connection just after starting it, which may have answered by then.
 TEST_F(MobileServer, AConnectionThatEndsIsCountedAndDestroyed)
 {
     for (int round = 0; round < 2; ++round)
     {
         std::unique_ptr<CQVSocket> client = Connect();
-        ASSERT_EQ(mobile.GetClientInfos().size(), 1u);
+        ASSERT_TRUE(test::WaitUntil([&] { return mobile.GetClientInfos().size() == 1; }));
         client.reset();
         ASSERT_TRUE(test::WaitUntil([&] { return mobile.GetClientInfos().empty(); }));
         CQVFlowStat total;
