@@ -587,7 +587,9 @@ def run_tile_clients(server, camera, clients, seconds):
 
 @pytest.mark.skipif(BIN_DIR.parent.name in ("asan", "tsan"), reason="a sanitizer holds freed memory back, and checks leaks itself")
 def test_memory_returns_after_a_burst_of_clients(server, cameras):
-    """Each client has a thread, and so an arena of the allocator: what they used must go back once they have gone."""
+    """Each client has a thread, and so an arena of the allocator: what they used must go back once they have gone. They all come
+    from loopback, so the cap of one address is raised above their count."""
+    server.write_setup(more="[Network]\nMaxConnectionsPerAddress=64\n")
     server.configure(cameras.rtsp("--gop", "10"), mobile=True)
     server.start()
     server.wait_for_picture(server.guids()[0])
