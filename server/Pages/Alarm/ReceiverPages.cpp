@@ -82,6 +82,17 @@ void CQVDialAlarmEvent::OnOK()
 
 std::optional<std::string> ChooseEventCode(QWidget* parent, int32_t type, int32_t format)
 {
+    // The codes are those of a centre's protocol, and of SIA's format: without them there is nothing to choose from.
+    if (type < static_cast<int32_t>(AlarmType::PFIG) || type > static_cast<int32_t>(AlarmType::IMMIX))
+    {
+        ShowMessage(parent, "Choisissez d'abord un télésurveilleur.");
+        return std::nullopt;
+    }
+    if (type == static_cast<int32_t>(AlarmType::SIA) && format != 0 && format != 1)
+    {
+        ShowMessage(parent, "Choisissez d'abord le format des messages.");
+        return std::nullopt;
+    }
     CQVDialAlarmEvent dialog(parent);
     dialog.SetCodeSet(type, format);
     if (!dialog.DoModal() || dialog.GetCode().empty())

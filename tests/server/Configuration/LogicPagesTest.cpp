@@ -996,9 +996,9 @@ TEST_F(LogicPages, AReceivingCentreAlertTakesItsCodeFromTheChosenCentre)
             QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, list.visualItemRect(list.topLevelItem(0)).center());
         test::Click(dialog, "ok");
     };
-    OnNextDialog(takeFirst);
+    // Without a centre there is no code to choose from, and the page says what to do rather than open an empty list.
     Click("chooseSetCode");
-    EXPECT_THAT(listed, IsEmpty());
+    EXPECT_THAT(m_screen.TakeMessages(), ElementsAre("Choisissez d'abord un télésurveilleur."));
     Choose(*m_dialog, "link", "Azur");
     OnNextDialog(takeFirst);
     Click("chooseSetCode");
