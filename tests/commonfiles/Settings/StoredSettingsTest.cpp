@@ -314,6 +314,8 @@ TEST(StoredSettings, AreTheBytesThatWereKeptAndReadBackTheSame)
         EXPECT_EQ(xml, test::SettingsFixture(item.name + ".xml", xml));
         EXPECT_EQ(item.reloadTree(tree), tree);
         if (item.reloadXml)
+        {
             EXPECT_EQ(item.reloadXml(), xml);
+        }
     }
 }
