@@ -5,7 +5,6 @@
 
 #include "Network/QVNetworkAdapter.h"
 
-#include <stop_token>
 #include <string_view>
 
 class IMachineNetwork
@@ -30,6 +29,7 @@ public:
 
     virtual platform::PingResult Ping(const CQVIPAddress& address, uint32_t timeoutMs) = 0;
 
-    // From then on a command that runs, and every later one, ends as soon as `stop` is requested, and fails.
-    virtual void EndCommandsOn(std::stop_token /*stop*/) {}
+    // From any thread: the command that runs, and every later one, ends at once and fails, until AllowCommands.
+    virtual void EndCommands() {}
+    virtual void AllowCommands() {} // before a new run
 };

@@ -97,12 +97,15 @@ bool CQVMachineNetwork::RemoveTemporaryAddress(std::string_view adapter, const C
     return ChangeSecondAddress(adapter, address, mask, false);
 }
 
-void CQVMachineNetwork::EndCommandsOn(std::stop_token stop)
+void CQVMachineNetwork::EndCommands()
 {
-    // An earlier stop, such as that of the wizard's last plan, no longer counts.
-    m_onStop.reset();
+    m_stopped.Wake();
+}
+
+// An earlier end, such as that of the wizard's last plan, no longer counts.
+void CQVMachineNetwork::AllowCommands()
+{
     m_stopped.Clear();
-    m_onStop.emplace(std::move(stop), [this] { m_stopped.Wake(); });
 }
 
 platform::PingResult CQVMachineNetwork::Ping(const CQVIPAddress& address, uint32_t timeoutMs)

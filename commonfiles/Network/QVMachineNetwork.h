@@ -3,7 +3,7 @@
 //
 // The adapters it offers and changes are those with a hardware device behind them, and those named in Setup.ini,
 // [Wizard] Interfaces; never a bridge, a veth, a tunnel or a container's interface that is not named there. No lock: one thread
-// uses it at a time, though any thread may request the stop that EndCommandsOn names.
+// uses it at a time, though any thread may end its commands (EndCommands).
 #pragma once
 
 #include "Network/MachineNetwork.h"
@@ -30,7 +30,8 @@ public:
     [[nodiscard]] bool RemoveTemporaryAddress(std::string_view adapter, const CQVIPAddress& address,
                                               const CQVIPAddress& mask) override;
     platform::PingResult Ping(const CQVIPAddress& address, uint32_t timeoutMs) override;
-    void EndCommandsOn(std::stop_token stop) override;
+    void EndCommands() override;
+    void AllowCommands() override;
 
     bool IsAllowed(std::string_view adapter) const;
 
@@ -45,5 +46,4 @@ private:
     std::set<std::string> m_allowed;
     platform::CommandRunner m_run;
     platform::Waker m_stopped;
-    std::optional<std::stop_callback<std::function<void()>>> m_onStop;
 };

@@ -4,10 +4,14 @@
 #include "System/App/QVDico.h"
 #include "System/Thread/QVThread.h"
 
-#include <condition_variable>
-
 namespace
 {
+
+// The plan's stop is that of the thread that runs it.
+bool IsStopped()
+{
+    return CQVThread::IsCurrentStopRequested();
+}
 
 constexpr std::string_view kOk = "-> OK";
 constexpr std::string_view kError = "-> Erreur !";
@@ -123,9 +127,10 @@ void CQVWizardPlan::Start()
 {
     if (std::exchange(m_started, true))
         return;
+    m_network.AllowCommands();
     m_thread = std::make_unique<CQVThread>("CQVWizardPlan");
     m_thread->SetOnStep([this] {
-        Execute(m_stopSource.get_token());
+        Execute();
         m_thread->RequestStop();
         return false;
     });
@@ -134,7 +139,7 @@ void CQVWizardPlan::Start()
 
 void CQVWizardPlan::Stop()
 {
-    m_stopSource.request_stop();
+    m_network.EndCommands();
     if (m_thread)
         m_thread->Stop();
 }
@@ -163,17 +168,11 @@ void CQVWizardPlan::EnableButtons(TWizardButtons buttons)
 
 bool CQVWizardPlan::Wait(uint32_t milliseconds)
 {
-    std::mutex mutex;
-    std::condition_variable_any never;
-    std::unique_lock lock(mutex);
-    never.wait_for(lock, m_stop, std::chrono::milliseconds(milliseconds), [] { return false; });
-    return !m_stop.stop_requested();
+    return CQVThread::Sleep(milliseconds);
 }
 
-void CQVWizardPlan::Execute(std::stop_token stop)
+void CQVWizardPlan::Execute()
 {
-    m_stop = std::move(stop);
-    m_network.EndCommandsOn(m_stop);
     {
         const std::scoped_lock lock(m_reportLock);
         m_report.clear();
@@ -198,19 +197,19 @@ void CQVWizardPlan::Execute(std::stop_token stop)
     }
 
     ApplyAdapters();
-    if (!m_data.FoundDevices.empty() && !m_stop.stop_requested())
+    if (!m_data.FoundDevices.empty() && !IsStopped())
     {
         m_freeAddresses.Clear();
         if (m_data.DefineAddress && std::ranges::any_of(m_data.FoundDevices, [](const auto& device) { return !device.typed; }))
             ScanFreeAddresses();
         for (TWizardDevice& device : m_data.FoundDevices)
         {
-            if (m_stop.stop_requested())
+            if (IsStopped())
                 return;
             InstallDevice(device);
         }
     }
-    if (m_stop.stop_requested())
+    if (IsStopped())
         return;
     ReportUsers();
     ReportStorage();
@@ -230,7 +229,7 @@ void CQVWizardPlan::ApplyAdapters()
 {
     for (const auto& adapter : m_data.Adapters)
     {
-        if (m_stop.stop_requested())
+        if (IsStopped())
             return;
         const bool changes = WillPlanChangeAdapter(*adapter);
         adapter->SetDHCP(false);
@@ -253,7 +252,7 @@ void CQVWizardPlan::ScanFreeAddresses()
     CQVIPAddress candidate = m_data.StartAddress;
     int reserved = 0;
     bool permitted = true;
-    while (reserved < wanted && !m_stop.stop_requested())
+    while (reserved < wanted && !IsStopped())
     {
         const ProbeResult probe = IsNetworkOrBroadcast(m_data.Adapters, candidate) ? ProbeResult::Taken : Probe(candidate);
         if (probe == ProbeResult::NotPermitted)
@@ -353,7 +352,7 @@ void CQVWizardPlan::InstallFoundDevice(TWizardDevice& found, std::unique_ptr<CQV
     std::string password = m_data.DevicePassword;
     if (m_data.DefinePassword && !SetPassword(record.BrandIndex, {addressText, port, user, factoryPassword}, password))
         return;
-    if (m_stop.stop_requested())
+    if (IsStopped())
         return;
     device->SetCredentials(true, user, password);
 
@@ -380,7 +379,7 @@ void CQVWizardPlan::InstallTypedDevice(const TTypedDevice& typed, const std::str
 
 void CQVWizardPlan::AutoConfigure(CQVPeriphBasic& device)
 {
-    if (!device.IsAutoDetecting() || m_stop.stop_requested())
+    if (!device.IsAutoDetecting() || IsStopped())
         return;
     Append("3 - " + Translate("Auto-configuration"));
     if (m_installer.AutoDetect(device))
@@ -412,7 +411,7 @@ bool CQVWizardPlan::SetPassword(BrandIndex brand, IWizardInstaller::TAccess acce
     const std::string factoryPassword = access.password;
     uint32_t waitMs = 0;
     bool set = m_installer.SetCredentials(brand, access, m_data.DevicePassword, waitMs);
-    if (!set && !m_stop.stop_requested())
+    if (!set && !IsStopped())
     {
         access.password = m_data.DevicePassword;
         waitMs = 0;

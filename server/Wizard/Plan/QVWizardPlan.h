@@ -13,7 +13,6 @@
 #include <functional>
 #include <memory>
 #include <mutex>
-#include <stop_token>
 
 class CQVPeriphBasic;
 class CQVThread;
@@ -76,9 +75,9 @@ public:
     CQVWizardPlan(TWizardData& data, IMachineNetwork& network, IWizardInstaller& installer, TWizardPlanEvents events);
     ~CQVWizardPlan();
 
-    // The whole plan, which begins its report with ComposeWizardSummary and ends it in data.InstallReport. A stop ends it at the
-    // next wait or step, with no further line.
-    void Execute(std::stop_token stop);
+    // The whole plan, which begins its report with ComposeWizardSummary and ends it in data.InstallReport. A stop of the thread
+    // that runs it ends it at the next wait or step, with no further line.
+    void Execute();
 
     void SetPauseAfterDevice(uint32_t milliseconds) { m_pauseAfterDeviceMs = milliseconds; } // before Execute
 
@@ -123,12 +122,10 @@ private:
     IWizardInstaller& m_installer;
     TWizardPlanEvents m_events;
 
-    std::stop_token m_stop;
     CQVListIPAddress m_freeAddresses;
     mutable std::mutex m_reportLock;
     std::string m_report;
 
-    std::stop_source m_stopSource;
     std::unique_ptr<CQVThread> m_thread;
     uint32_t m_pauseAfterDeviceMs = kPauseAfterDeviceMs;
     bool m_started = false;

@@ -156,13 +156,12 @@ TEST(MachineNetworkStop, StopEndsARunningCommand)
     adapter.SetAddress(CQVIPAddress(10, 0, 0, 3));
     for (int run = 0; run < 2; ++run)
     {
-        SCOPED_TRACE(run); // a second plan is not stopped by the first one's stop
+        SCOPED_TRACE(run); // a second plan is not stopped by the first one's end
         std::filesystem::remove(tools.Path("started"));
-        std::stop_source stop;
-        network.EndCommandsOn(stop.get_token());
+        network.AllowCommands();
         std::thread stopper([&] {
             EXPECT_TRUE(test::WaitUntil([&] { return std::filesystem::exists(tools.Path("started")); }));
-            stop.request_stop();
+            network.EndCommands();
         });
         EXPECT_FALSE(network.ApplyAdapter(adapter, UINT32_MAX / 2));
         stopper.join();

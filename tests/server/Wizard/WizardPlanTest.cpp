@@ -141,7 +141,7 @@ protected:
         CQVWizardPlan plan(m_data, m_network, m_installer, Events());
         plan.SetPauseAfterDevice(0);
         m_plan = &plan;
-        plan.Execute({});
+        plan.Execute();
         m_plan = nullptr;
         return m_lines;
     }
