@@ -1,9 +1,10 @@
 // Knocks, for every stream whose device does not answer at all, at the device's port: a bare TCP connect that sends nothing,
 // every second give or take 20 %, and tells the stream the moment one is answered. One thread does it for the whole process,
-// so that 500 cameras that are away cost about twenty wake-ups a second in all instead of 500: it lets what falls due gather
-// for kGatherMs, so a knock comes up to that much late; it keeps each target's socket from one knock to the next; and it
-// watches the pending ones in one platform::PollSet, whose cost follows the answers and not the number of targets. A knock
-// that has no answer when the next one is due counts as timed out.
+// so that 500 cameras that are away cost about ten wake-ups a second in all instead of 500: it lets what falls due gather
+// for kGatherMs, so a knock comes up to that much late; it keeps each target's socket from one knock to the next, and asks the
+// connect again at once for its answer, which a refusal from this machine or the local network has already given; and it
+// watches the knocks that are still under way in one platform::PollSet, whose cost follows the answers and not the number of
+// targets. A knock that has no answer when the next one is due counts as timed out.
 //
 // A stream owns its CQVKnockTarget, puts it in with Add when its device stops answering, and waits on the target's wake source
 // until IsAnswered; Remove takes it out, after which the knocker touches it no more. The knocker's thread runs while it holds a
@@ -56,7 +57,7 @@ class CQVKnocker
 {
 public:
     static constexpr uint32_t kPeriodMs = 1000; // from one knock to the next, give or take the jitter
-    static constexpr uint32_t kGatherMs = 50;
+    static constexpr uint32_t kGatherMs = 100;
 
     static CQVKnocker& Get(); // the process's one, which is never destroyed
 
