@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <poll.h>
+#include <sys/epoll.h>
 #include <sys/eventfd.h>
 #include <unistd.h>
 #include <utility>
@@ -89,6 +90,41 @@ int Poll(std::span<PollItem> items, int timeoutMs)
         items[i].failed = events & (POLLERR | POLLNVAL);
     }
     return ready;
+}
+
+PollSet::PollSet() : m_set(epoll_create1(EPOLL_CLOEXEC)) {}
+
+// One-shot, so that a descriptor that stays ready (a refused connection hangs up for good) is named once and costs nothing
+// until it is armed again.
+bool PollSet::Arm(int descriptor, void* key)
+{
+    epoll_event event{.events = EPOLLOUT | EPOLLONESHOT, .data = {.ptr = key}};
+    if (epoll_ctl(m_set.Get(), EPOLL_CTL_MOD, descriptor, &event) == 0)
+        return true;
+    return errno == ENOENT && epoll_ctl(m_set.Get(), EPOLL_CTL_ADD, descriptor, &event) == 0;
+}
+
+void PollSet::Remove(int descriptor)
+{
+    const int error = errno;
+    epoll_ctl(m_set.Get(), EPOLL_CTL_DEL, descriptor, nullptr);
+    errno = error;
+}
+
+size_t PollSet::TakeReady(std::span<void*> keys)
+{
+    std::array<epoll_event, 64> events;
+    size_t taken = 0;
+    while (taken < keys.size())
+    {
+        const int room = static_cast<int>(std::min(events.size(), keys.size() - taken));
+        const int ready = RetryOnSignal([&] { return epoll_wait(m_set.Get(), events.data(), room, 0); });
+        for (int i = 0; i < ready; ++i)
+            keys[taken++] = events[i].data.ptr;
+        if (ready < room)
+            break;
+    }
+    return taken;
 }
 
 WaitResult WaitReadable(int descriptor, int timeoutMs, int interrupt)

@@ -77,6 +77,29 @@ struct PollItem
 // Answers how many items are ready: 0 at the time-out. A signal does not cut the wait short.
 int Poll(std::span<PollItem> items, int timeoutMs);
 
+// Many descriptors that one thread watches, each until it first becomes writable, hangs up or fails: the set's own descriptor
+// is then readable, and TakeReady names it once. Arming it again after that watches it once more. A descriptor is removed
+// before it is closed. The set's cost follows what is ready, not what it holds, so one thread can watch thousands. One thread
+// at a time uses it.
+class PollSet
+{
+public:
+    PollSet();
+
+    bool IsOpen() const { return m_set.IsOpen(); }
+    int GetDescriptor() const { return m_set.Get(); } // readable while an armed descriptor is ready
+
+    [[nodiscard]] bool Arm(int descriptor, void* key); // `key` is what TakeReady gives back for it
+    void Remove(int descriptor);
+
+    // The keys of the descriptors that became ready since the last call, up to the room of `keys`, without waiting; each of
+    // them is disarmed. Fewer than the room: there were no more.
+    size_t TakeReady(std::span<void*> keys);
+
+private:
+    Descriptor m_set;
+};
+
 enum class WaitResult
 {
     Ready, // the next read or write will not block; it may well fail

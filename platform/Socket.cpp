@@ -409,6 +409,27 @@ bool Socket::FinishConnect() const
     return error == 0;
 }
 
+Socket::ConnectStage Socket::AskConnect(Endpoint remote) const
+{
+    sockaddr_in address = ToSystem(remote);
+    if (connect(GetDescriptor(), Generic(address), sizeof address) != 0 && errno != EISCONN)
+        return errno == EALREADY || errno == EINPROGRESS ? ConnectStage::Connecting : ConnectStage::Failed;
+    // As in FinishConnect.
+    if (GetPeerEndpoint() != GetLocalEndpoint())
+        return ConnectStage::Connected;
+    (void)Disconnect();
+    errno = ECONNREFUSED;
+    return ConnectStage::Failed;
+}
+
+// An address of no family dissolves the association (connect(2)).
+bool Socket::Disconnect() const
+{
+    sockaddr none{};
+    none.sa_family = AF_UNSPEC;
+    return connect(GetDescriptor(), &none, sizeof none) == 0;
+}
+
 IoResult Socket::Send(const void* data, size_t size) const
 {
     return ToResult(RetryOnSignal([&] { return send(GetDescriptor(), data, size, MSG_NOSIGNAL); }));

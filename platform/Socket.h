@@ -117,6 +117,18 @@ public:
     // Begins to connect. Once the socket is writable, FinishConnect tells whether it worked.
     [[nodiscard]] bool StartConnect(Endpoint remote) const;
     [[nodiscard]] bool FinishConnect() const;
+    // How the connection that StartConnect began to `remote` stands, asked by connecting again, which does not wait. A failure
+    // leaves its reason in errno, and the socket may then connect again as a new one would, so that a caller that tries often
+    // needs no new descriptor for each try.
+    enum class ConnectStage
+    {
+        Connected,
+        Connecting,
+        Failed
+    };
+    ConnectStage AskConnect(Endpoint remote) const;
+    // Ends a connection or an attempt of a TCP socket, which may then connect again in the same way.
+    [[nodiscard]] bool Disconnect() const;
 
     // Each may take fewer bytes than it is offered. None raises SIGPIPE.
     IoResult Send(const void* data, size_t size) const;

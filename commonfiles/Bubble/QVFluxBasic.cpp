@@ -1,6 +1,5 @@
 #include "Bubble/QVFluxBasic.h"
 
-#include "Network/QVSocket.h"
 #include "System/App/Audit.h"
 #include "System/App/QVApp.h"
 #include "System/Config/QVConfigFile.h"
@@ -21,8 +20,11 @@ constexpr uint32_t kRingMegabytes = 32;
 
 constexpr uint32_t kSilenceLimitMs = 30'000;
 
-// From the start of one knock to the next; a knock gives up when the next one is due.
-constexpr uint32_t kKnockPeriodMs = 1000;
+constexpr uint32_t kKnockPeriodMs = CQVKnocker::kPeriodMs;
+
+// While the knocker knocks, how often the stream looks at its device's address again: the operator may have changed it, or the
+// name may lead to another address by now.
+constexpr uint32_t kKnockAddressCheckMs = 30'000;
 
 bool IsUnreachable(LinkFault code)
 {
@@ -126,6 +128,8 @@ void CQVFluxBasic::Stop()
     m_thread.RequestStop();
     InterruptWaits();
     m_thread.Stop();
+    CQVKnocker::Get().Remove(m_knock);
+    m_knocking = false;
     Disconnect();
     Report("stop", AuditEvent::StreamStopped);
     ChangeState(FluxState::Disconnected);
@@ -166,7 +170,7 @@ bool CQVFluxBasic::ThreadStep()
     if (m_step == Step::Pause)
         WaitOutPause();
     if (m_step == Step::Knock)
-        Knock();
+        AwaitKnock();
     return worked;
 }
 
@@ -182,10 +186,18 @@ void CQVFluxBasic::SetFault(TLinkFault fault, std::string_view why)
     m_why = why;
 }
 
+// While the knocker knocks, the last knock tells why nothing comes, and when the next one is.
 TLinkFault CQVFluxBasic::GetFault() const
 {
+    if (const LinkFault knocked = m_knock.GetFault(); knocked != LinkFault::None && m_knock.IsKnocking())
+        return {knocked};
     const std::lock_guard lock(m_faultMutex);
     return m_fault;
+}
+
+uint32_t CQVFluxBasic::GetRetryDelay() const
+{
+    return m_knock.IsKnocking() ? m_knock.GetRemaining() : m_pause.GetRemaining();
 }
 
 void CQVFluxBasic::TryToConnect()
@@ -255,42 +267,59 @@ void CQVFluxBasic::DropConnection()
 }
 
 // A device that answered and refused would answer the same at once: it waits the doubling pauses, as does a name that has no
-// address. One that cannot be reached is knocked at every second, which costs it a SYN and costs no full attempt, no request
-// and no log line while it stays away; one that answered but was not ready is asked again every second. A stream that names no
-// address to knock at keeps the doubling pauses for everything.
+// address. One that cannot be reached is knocked at every second by the knocker, which costs it a SYN and costs no full attempt,
+// no request, no log line and no wake-up of the stream's thread while it stays away; one that answered but was not ready is asked
+// again every second. A stream that names no address to knock at keeps the doubling pauses for everything.
 void CQVFluxBasic::StartPause()
 {
     ReportFault();
     const TLinkFault fault = GetFault();
     const bool refused = IsRefusedByAnswer(fault) || fault.code == LinkFault::UnknownHost;
     const bool fastPace = m_ended != Retry::Slowest && !refused && GetKnockAddress();
-    m_knocking = fastPace && IsUnreachable(fault.code);
     if (fastPace)
         m_pause.Start(CQVRetryPace::WithJitter(kKnockPeriodMs));
     else
         m_pause.Start(m_ended == Retry::Slowest ? CQVRetryPace::Slowest() : m_retries.Next());
     m_step = Step::Pause;
+    m_knocking = fastPace && IsUnreachable(fault.code) && StartKnocking();
 }
 
-void CQVFluxBasic::Knock()
+// Hands the device's address to the knocker, whose first knock ends the pause. False when there is nothing to knock at, and
+// the pause then ends in a full attempt.
+bool CQVFluxBasic::StartKnocking()
 {
-    m_pause.Start(CQVRetryPace::WithJitter(kKnockPeriodMs));
     const std::optional<TKnockAddress> address = GetKnockAddress();
-    const LinkFault fault = address ? KnockTcp(address->host, address->port, m_pause.GetRemaining()) : LinkFault::None;
-    if (m_thread.IsCurrent() && m_thread.IsStopRequested())
-        return;
-    if (fault == LinkFault::None)
+    const std::optional<uint32_t> host =
+        address ? platform::ResolveHost(address->host, CQVThread::IsCurrentStopRequested) : std::nullopt;
+    if (host && CQVKnocker::Get().Add(m_knock, {*host, address->port}, m_pause.GetRemaining()))
     {
-        m_knocking = false;
-        m_step = Step::Connect;
-        m_thread.Wake();
-        return;
+        m_step = Step::Knock;
+        return true;
     }
-    {
-        const std::lock_guard lock(m_faultMutex);
-        m_fault = {fault};
-    }
+    CQVKnocker::Get().Remove(m_knock);
     m_step = Step::Pause;
+    return false;
+}
+
+// The stream's thread sleeps until the knocker hears the device, deaf to what the family named, as through a pause.
+void CQVFluxBasic::AwaitKnock()
+{
+    if (!m_knock.IsAnswered())
+    {
+        if (!m_thread.IsCurrent())
+            return;
+        const auto answered = [this] { return m_knock.IsAnswered(); };
+        switch (CQVThread::WaitUntil(m_knock.GetWakeSource(), answered, kKnockAddressCheckMs))
+        {
+        case CQVThread::WaitResult::Stopped: return;
+        case CQVThread::WaitResult::TimedOut: m_knocking = StartKnocking(); return;
+        case CQVThread::WaitResult::Ready: break;
+        }
+    }
+    CQVKnocker::Get().Remove(m_knock);
+    m_knocking = false;
+    m_step = Step::Connect;
+    m_thread.Wake();
 }
 
 // The windows show every failure; the log and the journal hear of the first one since data last came, so that a device that
@@ -328,7 +357,7 @@ void CQVFluxBasic::WaitOutPause()
         if (!m_thread.IsCurrent() || !CQVThread::SleepOnClock(m_pause.GetRemaining()))
             return;
     }
-    m_step = m_knocking ? Step::Knock : Step::Connect;
+    m_step = Step::Connect;
     m_thread.Wake();
 }
 

@@ -4,11 +4,11 @@
 // when an open connection is dead (30 s without data) and how long to wait before the next attempt. A device that answers and
 // turns the attempt down (a login refused, a 4xx status, nothing that can be recorded) is asked again 1 s later, doubling with
 // every such attempt to 30 s. A device that cannot be reached (refused, no route, timed out) is only knocked at, with a bare TCP
-// connect to the address that the family names, every second; the full attempt follows the first knock that is answered, so
-// the stream is back within about a second of the device. One that answers but is not ready (a 5xx status, a session that ends
-// before its first frame) is asked again every second. A family that names no address keeps the doubling pauses. Every pause has
-// a jitter of 20 %. Why no data comes is an error in the log and a record of the event journal once an episode, from the first
-// failure until data arrives again.
+// connect to the address that the family names, every second, by the process's CQVKnocker while the stream's thread sleeps; the
+// full attempt follows the first knock that is answered, so the stream is back within about a second of the device. One that
+// answers but is not ready (a 5xx status, a session that ends before its first frame) is asked again every second. A family that
+// names no address keeps the doubling pauses. Every pause has a jitter of 20 %. Why no data comes is an error in the log and a
+// record of the event journal once an episode, from the first failure until data arrives again.
 //
 // The device owns it, and configures, starts and stops it. Connect, Process and Disconnect run on the stream's thread; Stop calls
 // Disconnect once more after that thread has ended, so the three never overlap.
@@ -25,6 +25,7 @@
 #include "Bubble/QVBubbleDistributor.h"
 #include "Bubble/StoreSettings.h"
 #include "Network/LinkFault.h"
+#include "Network/QVKnocker.h"
 #include "System/Config/SettingsArchive.h"
 #include "System/QVFlowStat.h"
 #include "System/QVRetryPace.h"
@@ -108,7 +109,7 @@ public:
     // For the operator, while no data comes: why the last attempt failed (None once data arrives), and how long until the next
     // one begins (0 while one is under way). Any thread.
     TLinkFault GetFault() const;
-    uint32_t GetRetryDelay() const { return m_pause.GetRemaining(); }
+    uint32_t GetRetryDelay() const;
     void RestartTimeout() { m_watchdog.Restart(); } // any thread
 
     FluxKind GetKind() const { return m_kind; }
@@ -189,7 +190,8 @@ private:
     void NoteSilence(); // the watchdog's end of a connection
     void StartPause();
     void WaitOutPause();
-    void Knock();
+    bool StartKnocking();
+    void AwaitKnock();
     void ReportFault(); // once an episode
     void Report(const char* transition, AuditEvent event) const;
     void ShareIdentity();
@@ -207,7 +209,8 @@ private:
     Step m_step = Step::Connect;
     CQVRetryPace m_retries; // pauses since data last arrived
     std::optional<Retry> m_ended;
-    bool m_knocking = false;      // the device did not answer: the pause ends in a knock, not in an attempt
+    bool m_knocking = false; // the device did not answer: the pause ends when a knock is answered
+    CQVKnockTarget m_knock;
     bool m_faultReported = false; // since data last arrived
     CQVTimeout m_watchdog;        // times the silence of an open connection
     CQVTimeout m_pause;

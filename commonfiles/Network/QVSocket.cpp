@@ -24,26 +24,6 @@ void Destroy(std::unique_ptr<CQVSocket> session)
 
 } // namespace
 
-LinkFault KnockTcp(std::string_view host, uint16_t port, uint32_t timeoutMs)
-{
-    const CQVTimeout timeout(timeoutMs);
-    const auto address = platform::ResolveHost(host, [&] { return timeout.IsExpired() || CQVThread::IsCurrentStopRequested(); });
-    if (!address)
-        return timeout.IsExpired() ? LinkFault::TimedOut : LinkFault::UnknownHost;
-    const platform::Socket socket = platform::Socket::Tcp();
-    if (!socket.IsOpen() || !socket.StartConnect({*address, port}))
-        return socket.IsOpen() ? ClassifyConnectError(errno) : LinkFault::None;
-    CQVThread::WaitResult result = CQVThread::WaitResult::TimedOut;
-    while (result == CQVThread::WaitResult::TimedOut && !timeout.IsExpired())
-        result = CQVThread::WaitWritable(socket.GetDescriptor(), std::min(timeout.GetRemaining(), kWaitSliceMs));
-    if (result != CQVThread::WaitResult::Ready)
-        return LinkFault::TimedOut;
-    if (socket.FinishConnect())
-        return LinkFault::None;
-    const LinkFault fault = ClassifyConnectError(errno);
-    return fault == LinkFault::None ? LinkFault::Refused : fault;
-}
-
 bool InitSockets()
 {
     return platform::RaiseDescriptorLimit();

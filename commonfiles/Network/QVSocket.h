@@ -35,11 +35,6 @@ std::string GetLocalHostName();
 // A text of digits and dots as it is; for a name its first IPv4 address, or an empty text.
 std::string ResolveHostAddress(std::string_view host);
 
-// Whether anything listens at the address: a bare TCP connect, closed at once, that sends nothing. None when the connection was
-// accepted; otherwise why not, with TimedOut also for a wait that the calling thread's stop ended. Logs nothing, so that a
-// device that stays away for hours costs no line a try.
-LinkFault KnockTcp(std::string_view host, uint16_t port, uint32_t timeoutMs);
-
 // For message bodies that are built apart from a socket, in the byte order of the typed writers.
 void AppendInt64BigEndian(int64_t value, CQVBuffer& buffer);
 void AppendByte(uint8_t value, CQVBuffer& buffer);

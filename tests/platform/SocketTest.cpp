@@ -1,7 +1,10 @@
 #include "platform/Socket.h"
 
+#include <array>
 #include <atomic>
+#include <cerrno>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace
@@ -31,6 +34,67 @@ TEST(Resolver, ReadsADottedAddressWithoutAsking)
     EXPECT_EQ(platform::ResolveHost("10.0.0.1", [&] { return asked = true; }), 0x0A000001u);
     EXPECT_FALSE(asked);
     EXPECT_EQ(platform::ResolveHost("10.0.0.256", [&] { return asked = true; }), std::nullopt);
+}
+
+// A socket whose connection was refused connects again as a new one would, so that one that tries every second keeps its
+// descriptor; and asking again how a connect stands does not wait.
+TEST(Socket, TellsHowAConnectStandsAndConnectsAgainAfterARefusalOrADisconnection)
+{
+    using Stage = platform::Socket::ConnectStage;
+    const platform::Endpoint camera{platform::kLoopbackAddress, [] {
+                                        const platform::Socket probe = platform::Socket::Tcp();
+                                        EXPECT_TRUE(probe.Bind({platform::kLoopbackAddress, 0}));
+                                        return probe.GetLocalEndpoint().port;
+                                    }()};
+    const platform::Socket knocker = platform::Socket::Tcp();
+    const auto outcome = [&] {
+        Stage stage = knocker.AskConnect(camera);
+        for (int tries = 0; stage == Stage::Connecting && tries < 600; ++tries)
+        {
+            (void)platform::WaitWritable(knocker.GetDescriptor(), 100);
+            stage = knocker.AskConnect(camera);
+        }
+        return std::pair{stage, stage == Stage::Failed ? errno : 0};
+    };
+    for (int knock = 0; knock < 3; ++knock)
+    {
+        ASSERT_TRUE(knocker.StartConnect(camera)) << knock;
+        EXPECT_EQ(outcome(), std::pair(Stage::Failed, ECONNREFUSED)) << knock;
+    }
+
+    const platform::Socket listener = platform::Socket::Tcp();
+    ASSERT_TRUE(listener.SetReuseAddress() && listener.Bind(camera) && listener.Listen());
+    for (int connection = 0; connection < 2; ++connection)
+    {
+        ASSERT_TRUE(knocker.StartConnect(camera)) << connection;
+        EXPECT_EQ(outcome(), std::pair(Stage::Connected, 0)) << connection;
+        EXPECT_EQ(knocker.AskConnect(camera), Stage::Connected);
+        EXPECT_TRUE(knocker.Disconnect());
+    }
+}
+
+// One-shot: a descriptor that stays ready is named once until it is armed again, and never once it is removed.
+TEST(PollSet, NamesAnArmedDescriptorOnceWhenItIsReady)
+{
+    const platform::Socket listener = platform::Socket::Tcp();
+    ASSERT_TRUE(listener.Bind({platform::kLoopbackAddress, 0}) && listener.Listen());
+    const platform::Socket connection = platform::Socket::Tcp();
+    ASSERT_TRUE(connection.StartConnect(listener.GetLocalEndpoint()));
+    platform::PollSet set;
+    ASSERT_TRUE(set.IsOpen());
+    int key = 0;
+    std::array<void*, 4> keys{};
+    for (int round = 0; round < 2; ++round)
+    {
+        ASSERT_TRUE(set.Arm(connection.GetDescriptor(), &key));
+        ASSERT_EQ(platform::WaitReadable(set.GetDescriptor(), 60'000), platform::WaitResult::Ready);
+        ASSERT_EQ(set.TakeReady(keys), 1u) << round;
+        EXPECT_EQ(keys[0], &key);
+        EXPECT_EQ(set.TakeReady(keys), 0u);
+    }
+    ASSERT_TRUE(set.Arm(connection.GetDescriptor(), &key));
+    set.Remove(connection.GetDescriptor());
+    EXPECT_EQ(set.TakeReady(keys), 0u);
 }
 
 } // namespace

@@ -14,8 +14,10 @@
 // Lower levels are taken first. Number them apart, so that a lock can find its place between two others later.
 enum class LockLevel : uint16_t
 {
-    JournalDisk = 100,  // CQVLog: the file, then
-    JournalQueue = 110, // its queue
+    JournalDisk = 100,      // CQVLog: the file, then
+    JournalQueue = 110,     // its queue
+    KnockerLifecycle = 200, // CQVKnocker: its thread's start and stop, then
+    KnockerTargets = 210,   // its targets
 };
 
 namespace lock_order

@@ -1,4 +1,5 @@
 #include "Bubble/QVFluxBasic.h"
+#include "Network/QVKnocker.h"
 #include "Network/QVSocket.h"
 #include "System/Config/QVConfigFile.h"
 #include "System/Config/QVTVX.h"
@@ -63,14 +64,16 @@ private:
 class Flux : public testing::Test
 {
 protected:
-    // The seconds that pass until the counter moves.
-    int SecondsUntil(const int& counter) { return SecondsUntil(m_flux, counter); }
-    int SecondsUntil(CQVFluxBasic& flux, const int& counter)
+    // The seconds that pass until the counter moves, -1 for none in `limit`. The knocker knocks on its own thread, and has
+    // answered every knock that was due before the stream looks.
+    int SecondsUntil(const int& counter, int limit = 1000) { return SecondsUntil(m_flux, counter, limit); }
+    int SecondsUntil(CQVFluxBasic& flux, const int& counter, int limit = 1000)
     {
         const int before = counter;
-        for (int seconds = 1; seconds <= 1000; ++seconds)
+        for (int seconds = 1; seconds <= limit; ++seconds)
         {
             m_clock.Advance(1s);
+            EXPECT_TRUE(test::WaitUntil([] { return CQVKnocker::Get().IsSettled(); }));
             flux.ThreadStep();
             flux.ThreadStep();
             if (counter != before)
@@ -210,7 +213,7 @@ TEST_F(Flux, ADeviceThatDoesNotAnswerIsKnockedAtEverySecondAndAskedAtTheFirstAns
     m_flux.knockAt = {"127.0.0.1", port};
     m_flux.fault = {LinkFault::Refused};
     m_flux.ThreadStep();
-    EXPECT_EQ(SecondsUntil(m_flux.connects), -1); // a thousand seconds of knocks, and no full attempt
+    EXPECT_EQ(SecondsUntil(m_flux.connects, 60), -1); // a minute of knocks, and no full attempt
     EXPECT_EQ(m_flux.GetFault(), TLinkFault{LinkFault::Refused});
     EXPECT_THAT(m_flux.GetRetryDelay(), testing::AllOf(testing::Ge(1u), testing::Le(1200u)));
 
@@ -271,10 +274,11 @@ TEST_F(Flux, ASessionThatEndsBeforeItsFirstFrameIsAskedAgainAtTheNextAnsweredKno
 TEST_F(Flux, TheFirstFailureOfAnEpisodeIsJournalledOnce)
 {
     m_flux.SetName("Cam");
-    m_flux.knockAt = {"127.0.0.1", test::FreePort()};
+    const uint16_t port = test::FreePort();
+    m_flux.knockAt = {"127.0.0.1", port};
     m_flux.fault = {LinkFault::Refused};
     m_flux.ThreadStep();
-    EXPECT_EQ(SecondsUntil(m_flux.connects), -1);
+    EXPECT_EQ(SecondsUntil(m_flux.connects, 20), -1);
     const auto comments = [&] {
         std::vector<std::string> comments;
         for (const test::TestApp::JournalRecord& record : m_app.GetJournal())
@@ -284,7 +288,8 @@ TEST_F(Flux, TheFirstFailureOfAnEpisodeIsJournalledOnce)
     EXPECT_EQ(comments(), std::vector<std::string>{"STREAM/ERROR Cam : " + DescribeLinkFault(m_flux.fault)});
 
     // Data ends the episode; the next failure begins another.
-    m_flux.knockAt.reset();
+    CQVSocket camera;
+    ASSERT_TRUE(camera.Create(port) && camera.Listen());
     m_flux.accepts = m_flux.sends = true;
     ASSERT_NE(SecondsUntil(m_flux.connects), -1);
     m_flux.ThreadStep();

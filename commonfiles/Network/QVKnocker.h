@@ -1,0 +1,97 @@
+// Knocks, for every stream whose device does not answer at all, at the device's port: a bare TCP connect that sends nothing,
+// every second give or take 20 %, and tells the stream the moment one is answered. One thread does it for the whole process,
+// so that 500 cameras that are away cost about ten wake-ups a second in all instead of 500: it lets what falls due gather
+// for kGatherMs, so a knock comes up to that much late; it keeps each target's socket from one knock to the next, and asks the
+// connect again at once for its answer, which a refusal from this machine or the local network has already given; and it
+// watches the knocks that are still under way in one platform::PollSet, whose cost follows the answers and not the number of
+// targets. A knock that has no answer when the next one is due counts as timed out.
+//
+// A stream owns its CQVKnockTarget, puts it in with Add when its device stops answering, and waits on the target's wake source
+// until IsAnswered; Remove takes it out, after which the knocker touches it no more. The knocker's thread runs while it holds a
+// target. Any thread may call Add and Remove, and any may read a target.
+//
+// Lock order: the lifecycle (Add and Remove, through the thread's start and stop), then the targets, which the thread holds
+// through a step. Notifying a target's wake source takes only leaf locks.
+#pragma once
+
+#include "Network/LinkFault.h"
+#include "System/Thread/OrderedMutex.h"
+#include "System/Thread/QVThread.h"
+#include "platform/Socket.h"
+
+#include <atomic>
+#include <cstdint>
+#include <vector>
+
+class CQVKnockTarget
+{
+public:
+    CQVKnockTarget() = default;
+    ~CQVKnockTarget();
+    CQVKnockTarget(const CQVKnockTarget&) = delete;
+    CQVKnockTarget& operator=(const CQVKnockTarget&) = delete;
+
+    const WakeSource& GetWakeSource() const { return m_answer; } // notified when a knock is answered
+    bool IsKnocking() const { return m_knocking; }               // from Add to Remove
+    bool IsAnswered() const { return m_answered; }               // a knock was answered since Add
+    LinkFault GetFault() const { return m_fault; }               // why the last knock was not answered; None before one was
+    uint32_t GetRemaining() const;                               // until the next knock; 0 outside the knocker
+
+private:
+    friend class CQVKnocker;
+
+    // The knocker's alone, under its lock.
+    platform::Endpoint m_endpoint;
+    platform::Socket m_socket;
+    bool m_pending = false; // a knock waits for its answer
+    size_t m_entry = 0;     // its place in the knocker's list
+
+    std::atomic<bool> m_knocking{false};
+    std::atomic<bool> m_answered{false};
+    std::atomic<LinkFault> m_fault{LinkFault::None};
+    std::atomic<int64_t> m_nextKnockMs{0};
+    WakeSource m_answer;
+};
+
+class CQVKnocker
+{
+public:
+    static constexpr uint32_t kPeriodMs = 1000; // from one knock to the next, give or take the jitter
+    static constexpr uint32_t kGatherMs = 100;
+
+    static CQVKnocker& Get(); // the process's one, which is never destroyed
+
+    // The first knock comes `firstKnockMs` later. A target that is in already only takes the new address. False when no knock
+    // can be made (the process is out of threads or descriptors): the caller then asks the device itself.
+    [[nodiscard]] bool Add(CQVKnockTarget& target, platform::Endpoint endpoint, uint32_t firstKnockMs);
+    void Remove(CQVKnockTarget& target); // nothing for a target that is not in
+
+    // Nothing is due on the platform's clock and no knock waits for its answer: what a test waits for after moving a TestClock.
+    bool IsSettled() const;
+
+private:
+    CQVKnocker();
+
+    // The knocker's list keeps the times apart from the targets, so that a step that looks for what is due reads one array.
+    struct Entry
+    {
+        int64_t dueMs; // of the next knock, on the platform's ticks; kNever once the target was answered
+        CQVKnockTarget* target;
+    };
+    static constexpr int64_t kNever = INT64_MAX;
+
+    bool Step();
+    void TakeAnswers();
+    void Knock(Entry& entry, int64_t nowMs);
+    bool StartConnect(CQVKnockTarget& target);
+    void TakeAnswer(CQVKnockTarget& target);
+    void Answered(CQVKnockTarget& target);
+    void Unanswered(CQVKnockTarget& target, LinkFault fault);
+    void CloseSocket(CQVKnockTarget& target);
+
+    OrderedMutex<LockLevel::KnockerLifecycle> m_lifecycle;
+    mutable OrderedMutex<LockLevel::KnockerTargets> m_mutex; // guards the targets and the poll set
+    std::vector<Entry> m_entries;
+    platform::PollSet m_pending;
+    CQVThread m_thread;
+};

@@ -1,0 +1,117 @@
+#include "Network/QVKnocker.h"
+
+#include "platform/Clock.h"
+#include "support/Places.h"
+#include "support/TcpPeer.h"
+
+#include <gmock/gmock.h>
+
+#include <set>
+#include <thread>
+
+using namespace std::literals;
+using test::WaitUntil;
+
+namespace
+{
+
+class Knocker : public testing::Test
+{
+protected:
+    ~Knocker() override
+    {
+        for (CQVKnockTarget& target : m_targets)
+            m_knocker.Remove(target);
+    }
+
+    // Moves the clock and waits until the knocker has made, and heard, every knock that was due.
+    void Pass(std::chrono::milliseconds time)
+    {
+        m_clock.Advance(time);
+        ASSERT_TRUE(WaitUntil([&] { return m_knocker.IsSettled(); }));
+    }
+
+    // The time that passes until the target is answered, in steps of 100 ms; -1 for none in `limit`.
+    std::chrono::milliseconds UntilAnswered(const CQVKnockTarget& target, std::chrono::milliseconds limit = 10s)
+    {
+        for (auto passed = 0ms; passed < limit;)
+        {
+            Pass(100ms);
+            passed += 100ms;
+            if (target.IsAnswered())
+                return passed;
+        }
+        return -1ms;
+    }
+
+    static platform::Endpoint Loopback(uint16_t port) { return {platform::kLoopbackAddress, port}; }
+
+    CQVKnocker& m_knocker = CQVKnocker::Get();
+    platform::TestClock m_clock{platform::TestClock::Mode::Frozen};
+    std::array<CQVKnockTarget, 2> m_targets;
+};
+
+TEST_F(Knocker, KnocksAtARefusingPortEverySecondAndHearsItTheFirstTimeItListens)
+{
+    const uint16_t port = test::FreePort();
+    CQVKnockTarget& target = m_targets[0];
+    ASSERT_TRUE(m_knocker.Add(target, Loopback(port), 1000));
+    EXPECT_TRUE(target.IsKnocking());
+    EXPECT_EQ(target.GetRemaining(), 1000u);
+    EXPECT_EQ(target.GetFault(), LinkFault::None);
+
+    // Each knock reuses its socket, and plans the next one a second later, give or take 20 %.
+    std::set<uint32_t> pauses;
+    Pass(1000ms);
+    for (int knock = 0; knock < 20; ++knock)
+    {
+        EXPECT_EQ(target.GetFault(), LinkFault::Refused);
+        const uint32_t pause = target.GetRemaining();
+        ASSERT_THAT(pause, testing::AllOf(testing::Ge(800u), testing::Le(1200u)));
+        pauses.insert(pause);
+        Pass(std::chrono::milliseconds(pause));
+    }
+    EXPECT_GT(pauses.size(), 10u);
+    EXPECT_FALSE(target.IsAnswered());
+
+    const test::TcpListener camera = test::TcpListener::OnPort(port);
+    EXPECT_THAT(UntilAnswered(target), testing::AllOf(testing::Gt(0ms), testing::Le(1200ms)));
+    m_knocker.Remove(target);
+    EXPECT_FALSE(target.IsKnocking());
+    EXPECT_EQ(target.GetRemaining(), 0u);
+}
+
+// The listener lets one connection wait for it, and drops every other SYN meanwhile, as a camera that is away does.
+TEST_F(Knocker, AKnockWithoutAnswerTimesOutWhenTheNextIsDueAndOnlyTheAnsweredTargetIsWoken)
+{
+    const test::TcpListener camera(0);
+    const test::TcpPeer waiting = test::TcpPeer::ConnectTo(camera.Port());
+    const uint16_t refusing = test::FreePort();
+    auto& [silent, away] = m_targets;
+    ASSERT_TRUE(m_knocker.Add(silent, Loopback(camera.Port()), 0));
+    ASSERT_TRUE(m_knocker.Add(away, Loopback(refusing), 0));
+    ASSERT_TRUE(WaitUntil([&] { return away.GetFault() == LinkFault::Refused; }));
+    EXPECT_EQ(silent.GetFault(), LinkFault::None); // its knock still waits
+    EXPECT_FALSE(m_knocker.IsSettled());
+
+    m_clock.Advance(1200ms);
+    ASSERT_TRUE(WaitUntil([&] { return silent.GetFault() == LinkFault::TimedOut; }));
+    EXPECT_FALSE(silent.IsAnswered());
+
+    const test::TcpPeer accepted = camera.Accept();
+    bool woken = false;
+    std::thread watcher([&] {
+        woken = CQVThread::WaitUntil(
+                    silent.GetWakeSource(), [&] { return silent.IsAnswered(); }, 60'000) == CQVThread::WaitResult::Ready;
+    });
+    ASSERT_TRUE(WaitUntil([&] {
+        m_clock.Advance(100ms);
+        return silent.IsAnswered();
+    }));
+    watcher.join();
+    EXPECT_TRUE(woken);
+    EXPECT_FALSE(away.IsAnswered());
+    EXPECT_EQ(away.GetFault(), LinkFault::Refused);
+}
+
+} // namespace
