@@ -106,6 +106,18 @@ protected:
         return *Automaton().GetGateList().GetAt(Automaton().GetGateList().GetSize() - 1);
     }
 
+    // The shown gate's first output becomes a new virtual output of that name, made by the page's own button; true once the
+    // tree shows it.
+    [[nodiscard]] bool MakeOutput(std::string_view name)
+    {
+        OnNextDialog([name = std::string(name)](QWidget& dialog) {
+            test::Type(dialog, "name", name);
+            test::Click(dialog, "ok");
+        });
+        Click("output1New");
+        return RunUntil([&] { return !Tree().findItems(ToQString(name), Qt::MatchExactly | Qt::MatchRecursive).isEmpty(); });
+    }
+
     void Leave() { Select("Réseau"); }
 
     // The saved tree, one leaf a line, without the secrets and the contacts, which are scrambled anew at each save.
@@ -618,13 +630,7 @@ TEST_F(LogicPages, AMailAlertMadeOnThePagesSendsItsMailWhenItsEventRises)
 
     CQVPorteBasic& follower = AddGate("Suiveur");
     Choose(*m_dialog, "input1", GetPointLabel(button));
-    OnNextDialog([](QWidget& dialog) {
-        test::Type(dialog, "name", "Sirène");
-        test::Click(dialog, "ok");
-    });
-    Click("output1New");
-    ASSERT_TRUE(
-        RunUntil([&] { return !Tree().findItems(ToQString("Sirène"), Qt::MatchExactly | Qt::MatchRecursive).isEmpty(); }));
+    ASSERT_TRUE(MakeOutput("Sirène"));
 
     Select("Messagerie");
     Type("server", "127.0.0.1");
@@ -1397,13 +1403,7 @@ TEST_F(LogicPages, WhatThePagesMadeIsThereAfterARestart)
     Open();
     AddGate("Suiveur");
     Choose(*m_dialog, "input1", GetPointLabel(button));
-    OnNextDialog([](QWidget& dialog) {
-        test::Type(dialog, "name", "Sirène");
-        test::Click(dialog, "ok");
-    });
-    Click("output1New");
-    ASSERT_TRUE(
-        RunUntil([&] { return !Tree().findItems(ToQString("Sirène"), Qt::MatchExactly | Qt::MatchRecursive).isEmpty(); }));
+    ASSERT_TRUE(MakeOutput("Sirène"));
     Select("Alertes email/sms");
     Click("add");
     Choose(*m_dialog, "event", GetPointLabel(*Automaton().GetVirtualOutputs().GetAt(0)));
