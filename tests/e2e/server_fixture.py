@@ -297,6 +297,24 @@ class Server:
         data = b"".join(file.read_bytes() for file in sorted(self.storage.glob("log/*/IDX_*")))
         return [line.decode("cp1252") for line in re.findall(rb"(?:System|Network|Stream|Alarm|Notification) [^\0]+", data)]
 
+    def resident_kb(self):
+        with open(f"/proc/{self.process.pid}/status") as status:
+            return int(next(line for line in status if line.startswith("VmRSS")).split()[1])
+
+    def memory_growth_kb(self, run_round, warm_up=3, rounds=10):
+        """How much the resident memory grows over `rounds` runs of `run_round`, after `warm_up` runs that fill the caches."""
+        for _ in range(warm_up):
+            run_round(self)
+        before = self.resident_kb()
+        for _ in range(rounds):
+            run_round(self)
+        return self.resident_kb() - before
+
+    def listening_ports(self):
+        """The TCP ports on which the running program listens."""
+        lines = subprocess.run(["ss", "-Hltnp"], capture_output=True, text=True, check=True, timeout=PATIENCE).stdout.splitlines()
+        return {int(line.split()[3].rsplit(":", 1)[1]) for line in lines if f"pid={self.process.pid}," in line}
+
     def find_logged_passwords(self):
         """In the diagnostic logs, the journals and the audit log."""
         return find_passwords(self.logins, [*Path(self.environment["TOVU_DATA_HOME"]).rglob("*"), *self.storage.glob("log/**/*")])
