@@ -15,6 +15,7 @@ import itertools
 import os
 import re
 import shutil
+import socket
 import struct
 import subprocess
 import threading
@@ -23,7 +24,7 @@ from collections import namedtuple
 from pathlib import Path
 
 import pytest
-from harness import BIN_DIR, PATIENCE, PEERS_DIR, free_port, is_listening, wait_until
+from harness import BIN_DIR, PATIENCE, PEERS_DIR, free_port, is_listening, stop_in_order, wait_until
 from store_reader import RecordFile
 
 USER, PASSWORD = "ann", "open-sesame-42"
@@ -227,6 +228,11 @@ class Server:
         """Runs the program to its end."""
         return subprocess.run([self.program, *arguments], env=self.environment, capture_output=True, text=True, timeout=PATIENCE, **options)
 
+    def try_start_with_port_taken(self, port):
+        """Runs "start" to its end while another listener holds the port."""
+        with socket.create_server(("", port)):
+            return self.run("start")
+
     def start(self, *arguments, wrapper=()):
         """The wrapper is a command that replaces itself with the one that follows it."""
         self.process = subprocess.Popen([*wrapper, self.program, "start", *arguments], env=self.environment, stdin=subprocess.DEVNULL)
@@ -241,11 +247,7 @@ class Server:
 
     def stop(self):
         process, self.process = self.process, None
-        process.terminate()
-        try:
-            assert process.wait(PATIENCE) == 0
-        finally:
-            process.kill()
+        stop_in_order(process)
 
     def kill(self):
         process, self.process = self.process, None

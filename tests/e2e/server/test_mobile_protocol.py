@@ -3,8 +3,6 @@
 import html
 import io
 import json
-import os
-import socket
 import subprocess
 import threading
 import time
@@ -494,11 +492,8 @@ def test_hostile_input_leaves_memory_flat(server, cameras):
 
 def test_the_port_is_checked_and_can_be_off(server, cameras):
     server.configure(cameras.mjpeg(), mobile=True)
-    with socket.socket() as holder:
-        holder.bind(("", server.mobile_port))
-        holder.listen()
-        result = server.run("start")
-        assert result.returncode == 3 and "mobile" in result.stderr
+    result = server.try_start_with_port_taken(server.mobile_port)
+    assert result.returncode == 3 and "mobile" in result.stderr
     server.start()
     assert server.mobile_port in server.listening_ports()
     server.stop()

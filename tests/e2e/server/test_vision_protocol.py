@@ -37,11 +37,8 @@ def test_the_port_is_off_by_default_and_checked(server, cameras):
     server.stop()
 
     server.configure(cameras.mjpeg(), vision=True)
-    with socket.socket() as holder:
-        holder.bind(("", server.vision_port))
-        holder.listen()
-        result = server.run("start")
-        assert result.returncode == 2 and "vision V3" in result.stderr
+    result = server.try_start_with_port_taken(server.vision_port)
+    assert result.returncode == 2 and "vision V3" in result.stderr
     server.start()
     assert server.vision_port in server.listening_ports()
 
