@@ -42,6 +42,15 @@ def wait_until(condition, what="the condition", limit=PATIENCE):
     return result
 
 
+def stop_in_order(process):
+    """Stops one of our programs as SIGTERM does, which must end it with code 0 in time; it is killed in any case."""
+    process.terminate()
+    try:
+        assert process.wait(PATIENCE) == 0
+    finally:
+        process.kill()
+
+
 def is_listening(port):
     with socket.socket() as probe:
         return probe.connect_ex(("127.0.0.1", port)) == 0

@@ -21,7 +21,7 @@ import urllib.request
 from pathlib import Path
 
 import pytest
-from harness import BIN_DIR, PATIENCE, PEERS_DIR, SOURCE_DIR, free_port, wait_until
+from harness import BIN_DIR, PATIENCE, PEERS_DIR, SOURCE_DIR, free_port, stop_in_order, wait_until
 
 IS_ROOT = os.geteuid() == 0
 USER = 65534 if IS_ROOT else os.geteuid()  # who runs the watched programs
@@ -88,11 +88,7 @@ class Monitor:
 
     def stop(self):
         process, self.process = self.process, None
-        process.terminate()
-        try:
-            assert process.wait(PATIENCE) == 0
-        finally:
-            process.kill()
+        stop_in_order(process)
         assert self.notifications.recv(64) == b"STOPPING=1"
 
     def crash(self):

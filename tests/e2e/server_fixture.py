@@ -15,6 +15,7 @@ import itertools
 import os
 import re
 import shutil
+import socket
 import struct
 import subprocess
 import threading
@@ -23,7 +24,7 @@ from collections import namedtuple
 from pathlib import Path
 
 import pytest
-from harness import BIN_DIR, PATIENCE, PEERS_DIR, free_port, is_listening, wait_until
+from harness import BIN_DIR, PATIENCE, PEERS_DIR, free_port, is_listening, stop_in_order, wait_until
 from store_reader import RecordFile
 
 USER, PASSWORD = "ann", "open-sesame-42"
@@ -227,6 +228,11 @@ class Server:
         """Runs the program to its end."""
         return subprocess.run([self.program, *arguments], env=self.environment, capture_output=True, text=True, timeout=PATIENCE, **options)
 
+    def try_start_with_port_taken(self, port):
+        """Runs "start" to its end while another listener holds the port."""
+        with socket.create_server(("", port)):
+            return self.run("start")
+
     def start(self, *arguments, wrapper=()):
         """The wrapper is a command that replaces itself with the one that follows it."""
         self.process = subprocess.Popen([*wrapper, self.program, "start", *arguments], env=self.environment, stdin=subprocess.DEVNULL)
@@ -241,11 +247,7 @@ class Server:
 
     def stop(self):
         process, self.process = self.process, None
-        process.terminate()
-        try:
-            assert process.wait(PATIENCE) == 0
-        finally:
-            process.kill()
+        stop_in_order(process)
 
     def kill(self):
         process, self.process = self.process, None
@@ -296,6 +298,24 @@ class Server:
     def audit_lines(self):
         data = b"".join(file.read_bytes() for file in sorted(self.storage.glob("log/*/IDX_*")))
         return [line.decode("cp1252") for line in re.findall(rb"(?:System|Network|Stream|Alarm|Notification) [^\0]+", data)]
+
+    def resident_kb(self):
+        with open(f"/proc/{self.process.pid}/status") as status:
+            return int(next(line for line in status if line.startswith("VmRSS")).split()[1])
+
+    def memory_growth_kb(self, run_round, warm_up=3, rounds=10):
+        """How much the resident memory grows over `rounds` runs of `run_round`, after `warm_up` runs that fill the caches."""
+        for _ in range(warm_up):
+            run_round(self)
+        before = self.resident_kb()
+        for _ in range(rounds):
+            run_round(self)
+        return self.resident_kb() - before
+
+    def listening_ports(self):
+        """The TCP ports on which the running program listens."""
+        lines = subprocess.run(["ss", "-Hltnp"], capture_output=True, text=True, check=True, timeout=PATIENCE).stdout.splitlines()
+        return {int(line.split()[3].rsplit(":", 1)[1]) for line in lines if f"pid={self.process.pid}," in line}
 
     def find_logged_passwords(self):
         """In the diagnostic logs, the journals and the audit log."""

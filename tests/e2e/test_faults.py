@@ -269,20 +269,31 @@ def test_recording_resumes_when_a_full_disk_is_freed(server, camera):
     assert_plays(from_first_key(wait_until(recorded_since, "new recordings")[-FPS:]), camera)
 
 
-def test_nothing_is_lost_when_the_clock_steps_back_an_hour(server, camera, tmp_path):
+def fake_wall_clock(server, folder):
+    """From its next start the server runs under faketime: its wall clock stands at an offset from the machine's, which the
+    answered function sets in seconds, and its monotonic clock stays true. Skips the test under a sanitizer."""
     if any(name in subprocess.check_output(["ldd", server.program]) for name in (b"libasan", b"libtsan")):
         pytest.skip("faketime and the sanitizers replace the same functions")
-    offset = tmp_path / "offset"
+    offset = folder / "offset"
     offset.write_text("+0")
     library = next(Path("/usr/lib").glob("*/faketime/libfaketimeMT.so.1"))
-    server.configure(camera, continuous=True)
     server.environment.update(
         LD_PRELOAD=str(library), FAKETIME_TIMESTAMP_FILE=str(offset), FAKETIME_NO_CACHE="1", FAKETIME_DONT_FAKE_MONOTONIC="1"
     )
+
+    def set_offset(seconds):
+        (folder / "next").write_text(f"{seconds:+d}")
+        (folder / "next").replace(offset)
+
+    return set_offset
+
+
+def test_nothing_is_lost_when_the_clock_steps_back_an_hour(server, camera, tmp_path):
+    server.configure(camera, continuous=True)
+    set_offset = fake_wall_clock(server, tmp_path)
     (stream,) = server.start().guids()
     start = server.wait_for_recording(stream, FPS)[0].time
-    (tmp_path / "next").write_text("-3600")
-    (tmp_path / "next").replace(offset)
+    set_offset(-3600)
 
     def recorded_across():
         bubbles = server.recorded(stream)

@@ -3,7 +3,6 @@
 import os
 import shutil
 import signal
-import socket
 import subprocess
 from pathlib import Path
 
@@ -45,8 +44,7 @@ def test_a_second_instance_leaves_the_first_alone(server, cameras):
 @pytest.mark.parametrize("port, code, word", [("http_port", 4, "HTTP"), ("native_port", 5, "vision"), ("rtsp_port", 7, "RTSP")])
 def test_a_busy_port_is_named(server, port, code, word):
     server.configure()
-    with socket.create_server(("", getattr(server, port))):
-        result = server.run("start")
+    result = server.try_start_with_port_taken(getattr(server, port))
     assert result.returncode == code
     assert word.lower() in result.stderr.lower() and "CAP_NET_BIND_SERVICE" not in result.stderr
 

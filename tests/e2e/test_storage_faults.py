@@ -15,7 +15,7 @@ from harness import PEERS_DIR, wait_until
 from native_client import QUALITY, Client, date, guid, ints
 from server_fixture import PASSWORD, USER
 from store_reader import read_data_store
-from test_faults import FPS, SECOND, Relay, assert_plays, camera, from_first_key, make_camera, relay_to, rtp_timestamp  # noqa: F401
+from test_faults import FPS, SECOND, Relay, assert_plays, camera, fake_wall_clock, from_first_key, make_camera, relay_to, rtp_timestamp  # noqa: F401
 
 MEGABYTE = 1 << 20
 
@@ -198,22 +198,14 @@ def test_a_folder_that_was_read_only_for_a_while_leaves_every_file_sealed(server
 
 
 def test_a_search_by_time_finds_the_nearest_frame_after_clock_steps(server, camera, tmp_path):
-    if any(name in subprocess.check_output(["ldd", server.program]) for name in (b"libasan", b"libtsan")):
-        pytest.skip("faketime and the sanitizers replace the same functions")
-    offset = tmp_path / "offset"
-    offset.write_text("+0")
-    library = next(Path("/usr/lib").glob("*/faketime/libfaketimeMT.so.1"))
     server.configure(camera, continuous=True, decode=False)
-    server.environment.update(
-        LD_PRELOAD=str(library), FAKETIME_TIMESTAMP_FILE=str(offset), FAKETIME_NO_CACHE="1", FAKETIME_DONT_FAKE_MONOTONIC="1"
-    )
+    set_offset = fake_wall_clock(server, tmp_path)
     (stream,) = server.start().guids()
     before = server.wait_for_recording(stream, 2 * FPS)
     start = before[0].time
 
     def step(seconds, condition, what):
-        (tmp_path / "next").write_text(f"{seconds:+d}")
-        (tmp_path / "next").replace(offset)
+        set_offset(seconds)
         wait_until(lambda: sum(map(condition, server.recorded(stream))) >= FPS, what)
 
     step(-3600, lambda bubble: bubble.time < start - 1800 * SECOND, "recordings of an hour ago")

@@ -29,48 +29,43 @@ void CQVPorteNON::Compute(uint32_t)
     Out(0, DefinedIf(In(0).defined, In(0).value == 0));
 }
 
-CQVPorteOU::CQVPorteOU() : CQVPorteBasic({"CQVPorteOU", "OU", "Ou"})
+CQVPorteWideLogic::CQVPorteWideLogic(const TKind& kind, CQVIOBasic& neutral) : CQVPorteBasic(kind)
 {
     AddNumberedInputs("Input ", kWideInputCount);
     AddOutput("Output");
-    LinkUnlinkedInputs(CQVIO0::Instance(), 0, kWideInputCount - 1);
+    LinkUnlinkedInputs(neutral, 0, kWideInputCount - 1);
 }
+
+CQVPorteWideLogic::TFold CQVPorteWideLogic::Fold(int64_t neutral, int64_t (*combine)(int64_t, int64_t)) const
+{
+    int64_t value = neutral;
+    int linked = 0;
+    int defined = 0;
+    for (int index = 0; index < kWideInputCount; ++index)
+    {
+        linked += In(index).linked;
+        defined += In(index).defined;
+        value = combine(value, In(index).defined ? In(index).value : neutral);
+    }
+    return {value, linked > 0 && defined == linked};
+}
+
+CQVPorteOU::CQVPorteOU() : CQVPorteWideLogic({"CQVPorteOU", "OU", "Ou"}, CQVIO0::Instance()) {}
 
 // One true input decides, whatever the others are.
 void CQVPorteOU::Compute(uint32_t)
 {
-    int64_t value = 0;
-    int linked = 0;
-    int defined = 0;
-    for (int index = 0; index < kWideInputCount; ++index)
-    {
-        linked += In(index).linked;
-        defined += In(index).defined;
-        value |= In(index).defined ? In(index).value : 0;
-    }
-    Out(0, DefinedIf((linked > 0 && defined == linked) || value == 1, value));
+    const TFold fold = Fold(0, [](int64_t value, int64_t input) { return value | input; });
+    Out(0, DefinedIf(fold.complete || fold.value == 1, fold.value));
 }
 
-CQVPorteET::CQVPorteET() : CQVPorteBasic({"CQVPorteET", "ET", "Et"})
-{
-    AddNumberedInputs("Input ", kWideInputCount);
-    AddOutput("Output");
-    LinkUnlinkedInputs(CQVIO1::Instance(), 0, kWideInputCount - 1);
-}
+CQVPorteET::CQVPorteET() : CQVPorteWideLogic({"CQVPorteET", "ET", "Et"}, CQVIO1::Instance()) {}
 
 // One false input does not decide while another is undefined.
 void CQVPorteET::Compute(uint32_t)
 {
-    int64_t value = 1;
-    int linked = 0;
-    int defined = 0;
-    for (int index = 0; index < kWideInputCount; ++index)
-    {
-        linked += In(index).linked;
-        defined += In(index).defined;
-        value &= In(index).defined ? In(index).value : 1;
-    }
-    Out(0, DefinedIf(linked > 0 && defined == linked, value));
+    const TFold fold = Fold(1, [](int64_t value, int64_t input) { return value & input; });
+    Out(0, DefinedIf(fold.complete, fold.value));
 }
 
 CQVPorteXOR::CQVPorteXOR() : CQVPorteBasic({"CQVPorteXOR", "XOR", "Ou exclusif"})

@@ -19,21 +19,35 @@ public:
     bool IsQuiet() const override { return true; }
 };
 
-// The inputs of these two are linked to the neutral constant at first, and unlinked ones do not count.
-class CQVPorteOU : public CQVPorteBasic
+// OU and ET: their inputs are linked to the neutral constant at first, and unlinked ones do not count.
+class CQVPorteWideLogic : public CQVPorteBasic
+{
+public:
+    bool IsQuiet() const override { return true; }
+
+protected:
+    struct TFold
+    {
+        int64_t value = 0;     // of the defined inputs
+        bool complete = false; // some inputs are linked, and all of those are defined
+    };
+
+    CQVPorteWideLogic(const TKind& kind, CQVIOBasic& neutral);
+    TFold Fold(int64_t neutral, int64_t (*combine)(int64_t, int64_t)) const;
+};
+
+class CQVPorteOU : public CQVPorteWideLogic
 {
 public:
     CQVPorteOU();
     void Compute(uint32_t tick) override;
-    bool IsQuiet() const override { return true; }
 };
 
-class CQVPorteET : public CQVPorteBasic
+class CQVPorteET : public CQVPorteWideLogic
 {
 public:
     CQVPorteET();
     void Compute(uint32_t tick) override;
-    bool IsQuiet() const override { return true; }
 };
 
 class CQVPorteXOR : public CQVPorteBasic

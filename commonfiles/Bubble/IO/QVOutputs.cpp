@@ -60,36 +60,11 @@ void CQVIODeviceConnect::OnFallingEdge()
         device->StopDevice();
 }
 
-void CQVIOPreposition::SetTarget(PTZControl* controller, CQVPTZPosition* preset)
+// A tour that is running already is left to run.
+void CQVIORonde::Drive(PTZControl& controller, CQVPTZRondeVCam* tour)
 {
-    const std::lock_guard lock(m_mutex);
-    m_controller = controller;
-    m_preset = preset;
-}
-
-void CQVIOPreposition::OnRisingEdge()
-{
-    std::unique_lock lock(m_mutex);
-    const auto [controller, preset] = std::pair(m_controller, m_preset);
-    lock.unlock();
-    if (controller && preset)
-        controller->GotoPreset(preset);
-}
-
-void CQVIORonde::SetTarget(PTZControl* controller, CQVPTZRondeVCam* tour)
-{
-    const std::lock_guard lock(m_mutex);
-    m_controller = controller;
-    m_tour = tour;
-}
-
-void CQVIORonde::OnRisingEdge()
-{
-    std::unique_lock lock(m_mutex);
-    const auto [controller, tour] = std::pair(m_controller, m_tour);
-    lock.unlock();
-    if (controller && tour && controller->GetCurrentTour() != tour)
-        controller->SelectTour(tour);
+    if (controller.GetCurrentTour() != tour)
+        controller.SelectTour(tour);
 }
 
 // A point that the file does not describe is an input.

@@ -108,32 +108,50 @@ protected:
     ~PTZControl() = default;
 };
 
-class CQVIOPreposition : public CQVOutputOnEdge
+// An output that sends a PTZ controller to a target of its own, a preset or a guard tour, on each rising edge.
+template <class TTarget>
+class CQVIOPTZOutput : public CQVOutputOnEdge
+{
+public:
+    void SetTarget(PTZControl* controller, TTarget* target)
+    {
+        const std::lock_guard lock(m_mutex);
+        m_controller = controller;
+        m_target = target;
+    }
+
+private:
+    virtual void Drive(PTZControl& controller, TTarget* target) = 0;
+
+    void OnRisingEdge() final
+    {
+        std::unique_lock lock(m_mutex);
+        const auto [controller, target] = std::pair(m_controller, m_target);
+        lock.unlock();
+        if (controller && target)
+            Drive(*controller, target);
+    }
+
+    PTZControl* m_controller = nullptr;
+    TTarget* m_target = nullptr;
+};
+
+class CQVIOPreposition : public CQVIOPTZOutput<CQVPTZPosition>
 {
 public:
     CQVIOPreposition() { SetKeyword("preset"); }
-
     std::string_view GetClassName() const override { return "CQVIOPreposition"; }
-    void SetTarget(PTZControl* controller, CQVPTZPosition* preset);
 
 private:
-    void OnRisingEdge() override;
-
-    PTZControl* m_controller = nullptr;
-    CQVPTZPosition* m_preset = nullptr;
+    void Drive(PTZControl& controller, CQVPTZPosition* preset) override { controller.GotoPreset(preset); }
 };
 
-class CQVIORonde : public CQVOutputOnEdge
+class CQVIORonde : public CQVIOPTZOutput<CQVPTZRondeVCam>
 {
 public:
     CQVIORonde() { SetKeyword("guardtour"); }
-
     std::string_view GetClassName() const override { return "CQVIORonde"; }
-    void SetTarget(PTZControl* controller, CQVPTZRondeVCam* tour);
 
 private:
-    void OnRisingEdge() override;
-
-    PTZControl* m_controller = nullptr;
-    CQVPTZRondeVCam* m_tour = nullptr;
+    void Drive(PTZControl& controller, CQVPTZRondeVCam* tour) override;
 };

@@ -1,6 +1,5 @@
 // The listener of the mobile-client protocol (docs/mobile-protocol.md). Each accepted connection is a CQVMobileSocket with a
-// thread of its own; the server's thread "CQVMobileServeur" gathers their byte counts and destroys those that ended, and
-// sleeps while there is none.
+// thread of its own; the server's thread "CQVMobileServeur" looks after them as CQVClientServer says.
 //
 // The application owns it, wires it once, fills its registry while it is stopped, and starts and stops it from one thread. The
 // registry locks itself, and its objects outlive every connection. Lock order: the list of connections, then the registry.
@@ -26,25 +25,17 @@ public:
     void SetExportFolder(std::string_view folder) { m_exportFolder = folder; }
     void SetSaveMemory(bool save) { m_saveMemory = save; }
 
-    [[nodiscard]] bool Start(uint16_t port); // true, too, when it is already started
-    void Stop();
-    bool IsStarted() const { return m_thread.IsStarted(); }
-
     // For the connections.
     const CQVStatusInterface* GetStatusSource() const { return m_status; }
     CQVBubbleExportManager* GetExportManager() const { return m_exports; }
     const std::string& GetExportFolder() const { return m_exportFolder; }
     bool SavesMemory() const { return m_saveMemory; }
-    // What a connection counted after the last gathering, taken once its threads have ended, so that its last bytes are not lost.
-    void CountLastBytes(CQVSocket& connection) { connection.TransferFlowStat(GetTraffic()); }
 
 private:
     std::unique_ptr<CQVSocket> CreateAcceptedSocket(const platform::Endpoint& peer) override;
-    bool Maintain();
 
     const CQVStatusInterface* m_status = nullptr;
     CQVBubbleExportManager* m_exports = nullptr;
     std::string m_exportFolder;
     bool m_saveMemory = false;
-    CQVThread m_thread;
 };

@@ -1,6 +1,6 @@
 // The listener of the vision protocol (docs/vision-protocol.md). Each accepted connection is a CQVVisionSocket with a thread of
 // its own, so that a client that reads slowly, or a long search, holds up nobody else. The server's thread "CQVVisionServeur"
-// gathers their byte counts and destroys those that ended, and sleeps while there is none.
+// looks after them as CQVClientServer says.
 //
 // The application owns it, wires it once, fills its registry while it is stopped, and starts and stops it from one thread. The
 // registry locks itself, and its objects outlive every connection. Lock order: the list of connections, then the registry.
@@ -15,13 +15,6 @@ public:
     ~CQVVisionServeur() override;
     std::string_view GetClassName() const override { return "CQVVisionServeur"; }
 
-    [[nodiscard]] bool Start(uint16_t port); // true, too, when it is already started
-    void Stop();
-    bool IsStarted() const { return m_thread.IsStarted(); }
-
 private:
     std::unique_ptr<CQVSocket> CreateAcceptedSocket(const platform::Endpoint& peer) override;
-    bool Maintain();
-
-    CQVThread m_thread;
 };

@@ -12,6 +12,7 @@
 #include "Video/Codecs/QVCodecBasic.h"
 #include "Video/QVBitmap.h"
 
+#include <functional>
 #include <memory>
 
 class CQVBubbleFilterVideoDecoder;
@@ -20,6 +21,7 @@ class CQVJpeg;
 class CQVMask;
 class CQVVisionServeur;
 class RT_VIDEO_COLLECTOR_ACCESS;
+struct RT_COLLECTOR;
 
 class CQVVisionSocket : public CQVSocket
 {
@@ -62,6 +64,11 @@ private:
     bool HandleReserved(CQVDataVector& frame);
 
     // VisionLists.cpp
+    struct TList;
+    using ListRow = std::function<void(TList& list, const CQVUserRights& user, const RT_COLLECTOR& record)>;
+    // The rows that `addRow` gives, over the registry, for the account that the request names; none for an unknown account. An
+    // account that gets a row is logged in. The frame is left empty for the answer.
+    TList ListForAccount(CQVDataVector& frame, const ListRow& addRow);
     bool HandleCameraList(CQVDataVector& frame);
     bool HandleUserCameras(CQVDataVector& frame);
     bool HandleCameraAccess(CQVDataVector& frame);

@@ -54,8 +54,10 @@ CQVIOBasic* GetLogicPoint(const RT_COLLECTOR& record)
     return point && point->IsLogic() ? point : nullptr;
 }
 
+} // namespace
+
 // The blocks of a list, built while the registry is walked and written once it is done.
-struct TList
+struct CQVVisionSocket::TList
 {
     CQVBuffer ids;
     CQVBuffer names;
@@ -71,7 +73,20 @@ struct TList
     }
 };
 
-} // namespace
+CQVVisionSocket::TList CQVVisionSocket::ListForAccount(CQVDataVector& frame, const ListRow& addRow)
+{
+    const std::shared_ptr<CQVUserRights> user = ReadAccount(frame);
+    TList list;
+    if (user)
+    {
+        for (const RT_COLLECTOR& record : m_server.GetCollectors().GetRecords())
+            addRow(list, *user, record);
+    }
+    if (list.count > 0)
+        LogIn(*user);
+    frame.ClearPayload();
+    return list;
+}
 
 bool CQVVisionSocket::HandleCameraList(CQVDataVector& frame)
 {
@@ -104,20 +119,11 @@ bool CQVVisionSocket::HandleCameraList(CQVDataVector& frame)
 
 bool CQVVisionSocket::HandleUserCameras(CQVDataVector& frame)
 {
-    const std::shared_ptr<CQVUserRights> user = ReadAccount(frame);
-    TList list;
-    if (user)
-    {
-        for (const RT_COLLECTOR& record : m_server.GetCollectors().GetRecords())
-        {
-            const TRights rights = user->GetRights(record.guid);
-            if (record.kind == CollectorKind::Video && rights.Has(Right::LiveRead) && rights.Has(Right::Consultation))
-                list.Add(record.guid.Hash(), record.name);
-        }
-    }
-    if (list.count > 0)
-        LogIn(*user);
-    frame.ClearPayload();
+    const TList list = ListForAccount(frame, [](TList& list, const CQVUserRights& user, const RT_COLLECTOR& record) {
+        const TRights rights = user.GetRights(record.guid);
+        if (record.kind == CollectorKind::Video && rights.Has(Right::LiveRead) && rights.Has(Right::Consultation))
+            list.Add(record.guid.Hash(), record.name);
+    });
     frame.WriteBlock(list.ids);
     frame.WriteBlock(list.names);
     return true;
@@ -139,22 +145,13 @@ bool CQVVisionSocket::HandleCameraAccess(CQVDataVector& frame)
 
 bool CQVVisionSocket::HandleUserCamerasRights(CQVDataVector& frame)
 {
-    const std::shared_ptr<CQVUserRights> user = ReadAccount(frame);
-    TList list;
-    if (user)
-    {
-        for (const RT_COLLECTOR& record : m_server.GetCollectors().GetRecords())
-        {
-            const uint32_t flags = GetCameraFlags(user->GetRights(record.guid));
-            if (record.kind != CollectorKind::Video || flags == 0)
-                continue;
-            list.Add(record.guid.Hash(), record.name);
-            ByteWriter(list.values).U32(flags);
-        }
-    }
-    if (list.count > 0)
-        LogIn(*user);
-    frame.ClearPayload();
+    const TList list = ListForAccount(frame, [](TList& list, const CQVUserRights& user, const RT_COLLECTOR& record) {
+        const uint32_t flags = GetCameraFlags(user.GetRights(record.guid));
+        if (record.kind != CollectorKind::Video || flags == 0)
+            return;
+        list.Add(record.guid.Hash(), record.name);
+        ByteWriter(list.values).U32(flags);
+    });
     frame.WriteBlock(list.ids);
     frame.WriteBlock(list.names);
     frame.WriteBlock(list.values);
@@ -183,31 +180,22 @@ bool CQVVisionSocket::HandleObjectRights(CQVDataVector& frame)
 
 bool CQVVisionSocket::HandleIOList(CQVDataVector& frame)
 {
-    const std::shared_ptr<CQVUserRights> user = ReadAccount(frame);
-    TList list;
-    if (user)
-    {
-        for (const RT_COLLECTOR& record : m_server.GetCollectors().GetRecords())
-        {
-            const CQVIOBasic* point = GetLogicPoint(record);
-            const uint32_t flags = point ? GetPointFlags(user->GetRights(record.guid)) : 0;
-            if (flags == 0)
-                continue;
-            const auto* logic = dynamic_cast<const CQVIOLogic*>(point);
-            const auto* input = dynamic_cast<const CQVInputBistable*>(point);
-            const bool isVirtual = record.kind == CollectorKind::VirtualInput;
-            list.Add(record.guid.Hash(), point->GetName());
-            ByteWriter(list.extra)
-                .U8(isVirtual ? 0 : 1)
-                .U8(logic && logic->IsNormallyOpen() ? 1 : 0)
-                .U8(!isVirtual || (input && input->IsBistable()) ? 1 : 0)
-                .U8(0);
-            ByteWriter(list.values).U32(flags);
-        }
-    }
-    if (list.count > 0)
-        LogIn(*user);
-    frame.ClearPayload();
+    const TList list = ListForAccount(frame, [](TList& list, const CQVUserRights& user, const RT_COLLECTOR& record) {
+        const CQVIOBasic* point = GetLogicPoint(record);
+        const uint32_t flags = point ? GetPointFlags(user.GetRights(record.guid)) : 0;
+        if (flags == 0)
+            return;
+        const auto* logic = dynamic_cast<const CQVIOLogic*>(point);
+        const auto* input = dynamic_cast<const CQVInputBistable*>(point);
+        const bool isVirtual = record.kind == CollectorKind::VirtualInput;
+        list.Add(record.guid.Hash(), point->GetName());
+        ByteWriter(list.extra)
+            .U8(isVirtual ? 0 : 1)
+            .U8(logic && logic->IsNormallyOpen() ? 1 : 0)
+            .U8(!isVirtual || (input && input->IsBistable()) ? 1 : 0)
+            .U8(0);
+        ByteWriter(list.values).U32(flags);
+    });
     frame.WriteBlock(list.ids);
     frame.WriteBlock(list.names);
     frame.WriteBlock(list.extra);

@@ -3,8 +3,6 @@
 import html
 import io
 import json
-import os
-import socket
 import subprocess
 import threading
 import time
@@ -441,11 +439,6 @@ HOSTILE = [
 ]
 
 
-def resident_kb(server):
-    with open(f"/proc/{server.process.pid}/status") as status:
-        return int(next(line for line in status if line.startswith("VmRSS")).split()[1])
-
-
 def run_hostile_round(server):
     for name, data, outcome in HOSTILE:
         with connect(server, session=SESSION) as client:
@@ -494,33 +487,20 @@ def test_hostile_input_closes_only_its_own_connection(server, cameras):
 def test_hostile_input_leaves_memory_flat(server, cameras):
     server.configure(cameras.mjpeg(), mobile=True)
     server.start()
-    for _ in range(3):
-        run_hostile_round(server)
-    before = resident_kb(server)
-    for _ in range(10):
-        run_hostile_round(server)
-    assert resident_kb(server) - before < 8 * 1024
-
-
-def listening_ports(process):
-    lines = subprocess.run(["ss", "-Hltnp"], capture_output=True, text=True, check=True, timeout=PATIENCE).stdout.splitlines()
-    return {int(line.split()[3].rsplit(":", 1)[1]) for line in lines if f"pid={process.pid}," in line}
+    assert server.memory_growth_kb(run_hostile_round) < 8 * 1024
 
 
 def test_the_port_is_checked_and_can_be_off(server, cameras):
     server.configure(cameras.mjpeg(), mobile=True)
-    with socket.socket() as holder:
-        holder.bind(("", server.mobile_port))
-        holder.listen()
-        result = server.run("start")
-        assert result.returncode == 3 and "mobile" in result.stderr
+    result = server.try_start_with_port_taken(server.mobile_port)
+    assert result.returncode == 3 and "mobile" in result.stderr
     server.start()
-    assert server.mobile_port in listening_ports(server.process)
+    assert server.mobile_port in server.listening_ports()
     server.stop()
 
     server.configure(cameras.mjpeg())  # MOBILE_ACTIVE 0
     server.start()
-    assert server.native_port in listening_ports(server.process) and 60001 not in listening_ports(server.process)
+    assert server.native_port in server.listening_ports() and 60001 not in server.listening_ports()
 
 
 def test_a_push_client_that_stops_reading_is_dropped(server, cameras):
@@ -595,7 +575,7 @@ def test_memory_returns_after_a_burst_of_clients(server, cameras):
     server.wait_for_picture(server.guids()[0])
     camera = camera_id(server.guids()[0])
     run_tile_clients(server, camera, 2, 1)
-    before = resident_kb(server)
+    before = server.resident_kb()
     for _ in range(2):
         run_tile_clients(server, camera, 40, 3)
-    wait_until(lambda: resident_kb(server) <= before * 1.25, f"the memory to come back to {before} kB within 25 %")
+    wait_until(lambda: server.resident_kb() <= before * 1.25, f"the memory to come back to {before} kB within 25 %")

@@ -30,25 +30,17 @@ def mjpeg_of(width, height):
                   "-f", "mjpeg", "-")
 
 
-def listening_ports(process):
-    lines = subprocess.run(["ss", "-Hltnp"], capture_output=True, text=True, check=True, timeout=PATIENCE).stdout.splitlines()
-    return {int(line.split()[3].rsplit(":", 1)[1]) for line in lines if f"pid={process.pid}," in line}
-
-
 def test_the_port_is_off_by_default_and_checked(server, cameras):
     server.configure(cameras.mjpeg())
     server.start()
-    assert 60000 not in listening_ports(server.process)
+    assert 60000 not in server.listening_ports()
     server.stop()
 
     server.configure(cameras.mjpeg(), vision=True)
-    with socket.socket() as holder:
-        holder.bind(("", server.vision_port))
-        holder.listen()
-        result = server.run("start")
-        assert result.returncode == 2 and "vision V3" in result.stderr
+    result = server.try_start_with_port_taken(server.vision_port)
+    assert result.returncode == 2 and "vision V3" in result.stderr
     server.start()
-    assert server.vision_port in listening_ports(server.process)
+    assert server.vision_port in server.listening_ports()
 
 
 def test_base_commands_login_and_lists(server, cameras):
@@ -294,11 +286,6 @@ def test_a_client_that_never_reads_is_dropped(server, cameras):
         assert bystander.version() and bystander.cameras()
 
 
-def resident_kb(server):
-    with open(f"/proc/{server.process.pid}/status") as status:
-        return int(next(line for line in status if line.startswith("VmRSS")).split()[1])
-
-
 HOSTILE = [
     ("too long", frame(1013, length=(1 << 20) + 1), "closed"),
     ("near 2^32", frame(1013, length=0xFFFFFFFF), "closed"),
@@ -347,9 +334,4 @@ def test_hostile_frames_get_their_answer_or_a_close(server, cameras):
 def test_hostile_frames_leave_memory_flat(server, cameras):
     server.configure(cameras.mjpeg(), vision=True)
     server.start()
-    for _ in range(3):
-        run_hostile_round(server)
-    before = resident_kb(server)
-    for _ in range(10):
-        run_hostile_round(server)
-    assert resident_kb(server) - before < 8 * 1024
+    assert server.memory_growth_kb(run_hostile_round) < 8 * 1024

@@ -1,10 +1,7 @@
-#include "Bubble/Filters/Analyse/QVBubbleFilterAnalyseDetection.h"
-#include "Bubble/IO/QVIOBasic.h"
-#include "Bubble/QVBubbleImageBuffer.h"
 #include "Servers/Mobile/QVMobileServeur.h"
 #include "System/NativeText.h"
-#include "commonfiles/Servers/RealTime/RealTimeRig.h"
-#include "fuzz/Targets/Targets.h"
+#include "commonfiles/Servers/Mobile/MobileRequest.h"
+#include "fuzz/Targets/ClientServerRig.h"
 #include "platform/File.h"
 
 namespace fuzz
@@ -15,111 +12,39 @@ namespace
 constexpr CQVGUID kCamera{11, 11};
 constexpr CQVGUID kDetection{12, 12};
 constexpr CQVGUID kPoint{13, 13};
-constexpr int32_t kSession = 1;
-constexpr uint32_t kQuietMs = 3;
-constexpr uint32_t kPatienceMs = test::kPatience.count();
 constexpr std::string_view kExportFile = "picture.jpg";
 
-// A recorded camera with its motion records, a point and a file in the export folder, served by a mobile server. The real-time
-// rig brings the accounts, stores and exports.
-class MobileRig : public RealTime
+// The shared rig served by a mobile server, with a file in the export folder.
+class MobileRig : public ClientServerRig<CQVMobileServeur>
 {
 public:
-    MobileRig()
+    MobileRig() : ClientServerRig({kCamera, kDetection, kPoint})
     {
-        const std::vector<CQVBubble> clip = test::ClipBubbles({.width = 64, .height = 48, .frames = 12});
-        m_camera.SetStreamGUID(kCamera);
-        m_camera.Attach(nullptr, std::make_shared<CQVBubbleDistributor>(), std::make_shared<CQVBubbleImageBuffer>());
-        m_camera.GetDistributor()->Add(clip.front());
-        m_camera.GetImageBuffer()->Add(clip.front());
-        Record(clip, Offer(CollectorKind::Video, &m_camera, kCamera));
-        m_detection.SetGUID(kDetection);
-        m_detection.SetStream(kCamera);
-        Record({Thumbnail(100, true, 0), Thumbnail(300, false, 99), Thumbnail(400, false, 0)},
-               Offer(CollectorKind::MotionDetection, &m_detection, kDetection));
-        m_point.SetValue(1);
-        Offer(CollectorKind::VirtualInput, &m_point, kPoint);
         Require(platform::WriteFileAtomically(ToNative(JoinPath(exports.GetPath(), std::string(kExportFile))),
                                               std::string(20000, 'x')),
                 "the export file");
-
-        m_server.SetStoreManager(&stores);
-        m_server.SetUsers(&users);
         m_server.SetExportManager(&exports);
         m_server.SetExportFolder(exports.GetPath());
         Require(m_server.Start(m_port), "the mobile server starts");
     }
 
-    ~MobileRig() override { m_server.Stop(); }
-
-    // After the rig's own login and session, the input goes as a client would send it; what comes back is read and dropped.
+    // After the rig's own login and session, the input goes as a client would send it.
     void Run(ByteSpan input)
     {
-        constexpr int kMaxReads = 64;
         CQVSocket client;
-        Require(client.Create() && client.Connect(m_port, "127.0.0.1", kPatienceMs), "it still listens");
-        client.Send(LogIn());
-        Require(client.WaitForData(kLoginReplySize + kSessionReplySize, kPatienceMs), "the rig's login and session are answered");
+        Connect(client);
+        client.Send(MobileRequest::LogIn("ann", "secret"));
+        Require(client.WaitForData(MobileRequest::kLogInAnswerSize, kPatienceMs), "the rig's login and session are answered");
         CQVBuffer answer;
         client.ReadAll(answer);
-        ForEachPiece(input, [&](ByteSpan piece) { client.Send(piece); });
-        for (int reads = 0; reads < kMaxReads && client.WaitForData(1, kQuietMs); ++reads)
-            client.ReadAll(answer);
+        Play(client, input);
     }
-
-private:
-    static constexpr size_t kLoginReplySize = 8;
-    static constexpr size_t kSessionReplySize = 12;
-
-    void TestBody() override {}
-
-    CQVGUID Offer(CollectorKind kind, CQVObject* object, CQVGUID guid)
-    {
-        m_server.AddCollector({kind, guid, kind == CollectorKind::MotionDetection ? kCamera : CQVGUID{}, "source", {}, object});
-        return Register(kind, object, guid);
-    }
-
-    static CQVBuffer LogIn();
-
-    const uint16_t m_port = test::FreePort();
-    RT_VIDEO_COLLECTOR_ACCESS m_camera;
-    CQVBubbleFilterAnalyseDetection m_detection;
-    CQVInputVirtual m_point;
-    CQVMobileServeur m_server;
 };
 
-// The fields of one request, big-endian.
-class Request
+// Requests go in the rig's session unless said otherwise.
+MobileRequest Request(uint8_t code, bool inSession = true)
 {
-public:
-    explicit Request(uint8_t code, bool inSession = true)
-    {
-        Write().Text("ozku").U8(2).U8(inSession ? 1 : 0);
-        if (inSession)
-            Write().I32(kSession);
-        Write().U8(code);
-    }
-
-    Request& Byte(uint8_t value) { return Write().U8(value), *this; }
-    Request& Int16(int16_t value) { return Write().I16(value), *this; }
-    Request& Int32(int32_t value) { return Write().I32(value), *this; }
-    Request& Int64(int64_t value) { return Write().I64(value), *this; }
-    Request& Text(std::string_view text) { return Write().U16(static_cast<uint16_t>(text.size())).Text(text), *this; }
-    Request& Zeros(size_t count) { return m_bytes.Append(std::vector<uint8_t>(count, 0)), *this; }
-
-    operator std::string() const { return std::string(m_bytes.GetText()); }
-
-private:
-    ByteWriter Write() { return ByteWriter(m_bytes, std::endian::big); }
-
-    CQVBuffer m_bytes;
-};
-
-CQVBuffer MobileRig::LogIn()
-{
-    const std::string bytes =
-        std::string(Request(0, false).Text("ann").Text("secret")) + std::string(Request(3, false).Byte(0).Int32(kSession));
-    return CQVBuffer(AsBytes(bytes));
+    return MobileRequest(code, inSession);
 }
 
 int64_t LocalMs(int milliseconds)
@@ -132,14 +57,14 @@ const int32_t kPointId = static_cast<int32_t>(kPoint.Hash());
 
 std::string Image(uint8_t code, uint8_t codec, uint8_t mode, int64_t time)
 {
-    Request request(code);
+    MobileRequest request = Request(code);
     request.Byte(codec).Int32(kCameraId).Int32(0).Byte(mode).Int64(time).Int16(50).Int16(64).Int16(48);
     return request.Int16(500).Int16(500).Int16(2).Byte(1);
 }
 
 std::string Push(uint8_t source, uint8_t codec, uint8_t mode, int16_t zoom)
 {
-    Request request(24, false);
+    MobileRequest request = Request(24, false);
     request.Byte(source).Byte(codec).Int32(kCameraId).Byte(mode).Int16(50).Int16(64).Int16(48);
     return request.Int16(500).Int16(500).Int16(zoom).Byte(1);
 }
@@ -161,7 +86,7 @@ std::string ExtremeImages(uint8_t code)
 
 Seeds MobileSeeds()
 {
-    using R = Request;
+    const auto R = [](uint8_t code, bool inSession = true) { return Request(code, inSession); };
     const auto join = [](std::initializer_list<std::string> requests) {
         std::string input;
         for (const std::string& request : requests)

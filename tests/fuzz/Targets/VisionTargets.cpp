@@ -1,10 +1,6 @@
-#include "Bubble/Filters/Analyse/QVBubbleFilterAnalyseDetection.h"
-#include "Bubble/IO/QVIOBasic.h"
-#include "Bubble/QVBubbleImageBuffer.h"
 #include "Servers/Vision/QVDataVector.h"
 #include "Servers/Vision/QVVisionServeur.h"
-#include "commonfiles/Servers/RealTime/RealTimeRig.h"
-#include "fuzz/Targets/Targets.h"
+#include "fuzz/Targets/ClientServerRig.h"
 
 #include <algorithm>
 
@@ -16,8 +12,6 @@ namespace
 constexpr CQVGUID kCamera{21, 21};
 constexpr CQVGUID kDetection{22, 22};
 constexpr CQVGUID kPoint{23, 23};
-constexpr uint32_t kQuietMs = 3;
-constexpr uint32_t kPatienceMs = test::kPatience.count();
 
 std::string Frame(uint32_t command, const CQVBuffer& payload)
 {
@@ -50,63 +44,25 @@ void CheckFrames(ByteSpan input)
     }
 }
 
-// A recorded camera with its motion records and a virtual input, served by a vision server on which the rig has logged in with
-// every right. The real-time rig brings the accounts and stores.
-class VisionRig : public RealTime
+// The shared rig served by a vision server, on which the rig has logged in with every right.
+class VisionRig : public ClientServerRig<CQVVisionServeur>
 {
 public:
-    VisionRig()
-    {
-        const std::vector<CQVBubble> clip = test::ClipBubbles({.width = 64, .height = 48, .frames = 12});
-        m_camera.SetStreamGUID(kCamera);
-        m_camera.Attach(nullptr, std::make_shared<CQVBubbleDistributor>(), std::make_shared<CQVBubbleImageBuffer>());
-        m_camera.GetDistributor()->Add(clip.front());
-        m_camera.GetImageBuffer()->Add(clip.front());
-        Record(clip, Offer(CollectorKind::Video, &m_camera, kCamera));
-        m_detection.SetGUID(kDetection);
-        m_detection.SetStream(kCamera);
-        Record({Thumbnail(100, true, 0), Thumbnail(300, false, 99), Thumbnail(400, false, 0)},
-               Offer(CollectorKind::MotionDetection, &m_detection, kDetection));
-        m_point.SetValue(1);
-        Offer(CollectorKind::VirtualInput, &m_point, kPoint);
-        m_server.SetStoreManager(&stores);
-        m_server.SetUsers(&users);
-        Require(m_server.Start(m_port), "the vision server starts");
-    }
-
-    ~VisionRig() override { m_server.Stop(); }
+    VisionRig() : ClientServerRig({kCamera, kDetection, kPoint}) { Require(m_server.Start(m_port), "the vision server starts"); }
 
     void Run(ByteSpan input)
     {
-        constexpr int kMaxReads = 64;
         CheckFrames(input);
         CQVSocket client;
-        Require(client.Create() && client.Connect(m_port, "127.0.0.1", kPatienceMs), "it still listens");
+        Connect(client);
         CQVBuffer login;
         ByteWriter(login).U32(0).FixedText("ann", 50).FixedText("secret", 50);
         client.SendText(Frame(1001, login));
         Require(client.WaitForData(CQVDataVector::kMinFrameSize + 4, kPatienceMs), "the rig's login is answered");
         CQVBuffer answer;
         client.ReadAll(answer);
-        ForEachPiece(input, [&](ByteSpan piece) { client.Send(piece); });
-        for (int reads = 0; reads < kMaxReads && client.WaitForData(1, kQuietMs); ++reads)
-            client.ReadAll(answer);
+        Play(client, input);
     }
-
-private:
-    void TestBody() override {}
-
-    CQVGUID Offer(CollectorKind kind, CQVObject* object, CQVGUID guid)
-    {
-        m_server.AddCollector({kind, guid, kind == CollectorKind::MotionDetection ? kCamera : CQVGUID{}, "source", {}, object});
-        return Register(kind, object, guid);
-    }
-
-    const uint16_t m_port = test::FreePort();
-    RT_VIDEO_COLLECTOR_ACCESS m_camera;
-    CQVBubbleFilterAnalyseDetection m_detection;
-    CQVInputVirtual m_point;
-    CQVVisionServeur m_server;
 };
 
 // One frame of each command, with the rig's camera, point and times.

@@ -4,9 +4,11 @@
 #include "App/QVMyApp.h"
 #include "Configuration/QVDialConfiguration.h"
 #include "Periphs/Drivers/Generic/QVPeriphHTTPRTSP.h"
+#include "Periphs/Drivers/ONVIF/QVPeriphONVIF.h"
 #include "Periphs/QVListPeriphBasic.h"
 #include "Site/QVUserRights.h"
 #include "System/Log/QVLog.h"
+#include "support/OnvifCamera.h"
 #include "support/Places.h"
 #include "support/Windows/Windows.h"
 
@@ -49,6 +51,17 @@ protected:
         CQVPeriphBasic& camera = *devices.AddWithObjects(devices.CreateByType(CQVPeriphHTTPRTSP::kType), true);
         camera.GetVideoList(0)->GetHead()->SetName(name);
         return camera;
+    }
+
+    // An ONVIF camera that the peer plays, detected and added with its objects.
+    CQVPeriphBasic& AddOnvifCamera(const test::OnvifCamera& peer)
+    {
+        CQVListPeriphBasic& devices = m_app.GetDeviceList();
+        std::unique_ptr<CQVPeriphBasic> device = devices.CreateByType(CQVPeriphONVIF::kCameraType);
+        device->SetAddress("127.0.0.1");
+        device->SetPort(peer.Port());
+        EXPECT_TRUE(device->AutoDetect());
+        return *devices.AddWithObjects(std::move(device), true);
     }
 
     CQVUserRights& AddUser(const std::string& name)

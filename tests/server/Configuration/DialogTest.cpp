@@ -91,16 +91,8 @@ protected:
 
 TEST_F(DialogTest, EachViewShowsItsShareOfTheSite)
 {
-    const auto detect = [&](const test::OnvifCamera& peer) -> CQVPeriphBasic& {
-        CQVListPeriphBasic& devices = m_app.GetDeviceList();
-        std::unique_ptr<CQVPeriphBasic> device = devices.CreateByType(CQVPeriphONVIF::kCameraType);
-        device->SetAddress("127.0.0.1");
-        device->SetPort(peer.Port());
-        EXPECT_TRUE(device->AutoDetect());
-        return *devices.AddWithObjects(std::move(device), true);
-    };
-    detect(test::OnvifCamera(test::Arguments{"--sources", "2"}));
-    CQVPeriphBasic& dome = detect(test::OnvifCamera());
+    AddOnvifCamera(test::OnvifCamera(test::Arguments{"--sources", "2"}));
+    CQVPeriphBasic& dome = AddOnvifCamera(test::OnvifCamera());
     ASSERT_TRUE(dome.GetPTZ());
     dome.GetPTZ()->SetMode(PTZMode::GuardTour);
     dome.GetPTZ()->AddPosition(std::make_unique<CQVPTZPosition>());

@@ -88,6 +88,33 @@ protected:
 
     CQVAutomate& Automaton() const { return m_app.GetAutomate(); }
 
+    // The camera "Cour", which plays the RTSP peer.
+    CQVPeriphBasic& AddPlayingCamera(const RtspCamera& source)
+    {
+        CQVPeriphBasic& camera = AddCamera("Cour");
+        camera.SetAddress("127.0.0.1");
+        camera.SetVideoPort(0, source.Port());
+        dynamic_cast<CQVPeriphHTTPRTSP&>(camera).SetRequestUrl(1, "/live");
+        return camera;
+    }
+
+    // The virtual input "Bouton", bistable as every virtual input is at first.
+    CQVInputVirtual& AddButton()
+    {
+        CQVInputVirtual& button = *Automaton().GetVirtualInputList().AddNew();
+        button.SetName("Bouton");
+        return button;
+    }
+
+    // The guard "Martin", who has a mail address.
+    CQVContact& AddGuard()
+    {
+        CQVContact& guard = *m_app.GetContactList().AddNew();
+        guard.SetName("Martin");
+        guard.SetMail("guard@example.org");
+        return guard;
+    }
+
     std::vector<std::string> Items(std::string_view combo) const
     {
         std::vector<std::string> items;
@@ -104,6 +131,18 @@ protected:
         Choose(*m_dialog, "type", type);
         Click("add");
         return *Automaton().GetGateList().GetAt(Automaton().GetGateList().GetSize() - 1);
+    }
+
+    // The shown gate's first output becomes a new virtual output of that name, made by the page's own button; true once the
+    // tree shows it.
+    [[nodiscard]] bool MakeOutput(std::string_view name)
+    {
+        OnNextDialog([name = std::string(name)](QWidget& dialog) {
+            test::Type(dialog, "name", name);
+            test::Click(dialog, "ok");
+        });
+        Click("output1New");
+        return RunUntil([&] { return !Tree().findItems(ToQString(name), Qt::MatchExactly | Qt::MatchRecursive).isEmpty(); });
     }
 
     void Leave() { Select("Réseau"); }
@@ -602,29 +641,16 @@ TEST_F(LogicPages, AMailAlertMadeOnThePagesSendsItsMailWhenItsEventRises)
 {
     const MailServer server;
     const RtspCamera source;
-    CQVPeriphBasic& camera = AddCamera("Cour");
-    camera.SetAddress("127.0.0.1");
-    camera.SetVideoPort(0, source.Port());
-    dynamic_cast<CQVPeriphHTTPRTSP&>(camera).SetRequestUrl(1, "/live");
-    CQVInputVirtual& button = *Automaton().GetVirtualInputList().AddNew();
-    button.SetName("Bouton");
-    button.SetBistable(true);
-    CQVContact& guard = *m_app.GetContactList().AddNew();
-    guard.SetName("Martin");
-    guard.SetMail("guard@example.org");
+    CQVPeriphBasic& camera = AddPlayingCamera(source);
+    CQVInputVirtual& button = AddButton();
+    AddGuard();
     m_app.GetContactList().AddNew()->SetName("Sans adresse");
     m_app.RefreshAll();
     Open();
 
     CQVPorteBasic& follower = AddGate("Suiveur");
     Choose(*m_dialog, "input1", GetPointLabel(button));
-    OnNextDialog([](QWidget& dialog) {
-        test::Type(dialog, "name", "Sirène");
-        test::Click(dialog, "ok");
-    });
-    Click("output1New");
-    ASSERT_TRUE(
-        RunUntil([&] { return !Tree().findItems(ToQString("Sirène"), Qt::MatchExactly | Qt::MatchRecursive).isEmpty(); }));
+    ASSERT_TRUE(MakeOutput("Sirène"));
 
     Select("Messagerie");
     Type("server", "127.0.0.1");
@@ -1278,9 +1304,7 @@ TEST_F(LogicPages, AReceivedNotificationReachesTheListenersThroughAnAndGate)
 TEST_F(LogicPages, AReceivingCentreAlertMadeOnThePagesSendsACheckedSIAFrame)
 {
     const TcpListener centre;
-    CQVInputVirtual& button = *Automaton().GetVirtualInputList().AddNew();
-    button.SetName("Bouton");
-    button.SetBistable(true);
+    CQVInputVirtual& button = AddButton();
     m_app.RefreshAll();
     Open();
     Select("Télésurveilleur");
@@ -1340,13 +1364,8 @@ TEST_F(LogicPages, AnFTPAlertMadeOnThePagesUploadsAnAVI)
     TempDir root;
     Child ftp(PythonPeer("ftp_server.py", {std::to_string(ftpPort), root.Path()}));
     ASSERT_TRUE(WaitForListener(ftpPort)) << ftp.Errors();
-    CQVPeriphBasic& camera = AddCamera("Cour");
-    camera.SetAddress("127.0.0.1");
-    camera.SetVideoPort(0, source.Port());
-    dynamic_cast<CQVPeriphHTTPRTSP&>(camera).SetRequestUrl(1, "/live");
-    CQVInputVirtual& button = *Automaton().GetVirtualInputList().AddNew();
-    button.SetName("Bouton");
-    button.SetBistable(true);
+    CQVPeriphBasic& camera = AddPlayingCamera(source);
+    CQVInputVirtual& button = AddButton();
     m_app.RefreshAll();
     Open();
 
@@ -1388,22 +1407,13 @@ TEST_F(LogicPages, AnFTPAlertMadeOnThePagesUploadsAnAVI)
 
 TEST_F(LogicPages, WhatThePagesMadeIsThereAfterARestart)
 {
-    CQVInputVirtual& button = *Automaton().GetVirtualInputList().AddNew();
-    button.SetName("Bouton");
-    CQVContact& guard = *m_app.GetContactList().AddNew();
-    guard.SetName("Martin");
-    guard.SetMail("guard@example.org");
+    CQVInputVirtual& button = AddButton();
+    AddGuard();
     m_app.RefreshAll();
     Open();
     AddGate("Suiveur");
     Choose(*m_dialog, "input1", GetPointLabel(button));
-    OnNextDialog([](QWidget& dialog) {
-        test::Type(dialog, "name", "Sirène");
-        test::Click(dialog, "ok");
-    });
-    Click("output1New");
-    ASSERT_TRUE(
-        RunUntil([&] { return !Tree().findItems(ToQString("Sirène"), Qt::MatchExactly | Qt::MatchRecursive).isEmpty(); }));
+    ASSERT_TRUE(MakeOutput("Sirène"));
     Select("Alertes email/sms");
     Click("add");
     Choose(*m_dialog, "event", GetPointLabel(*Automaton().GetVirtualOutputs().GetAt(0)));
@@ -1507,9 +1517,7 @@ TEST_F(LogicPages, DeletingLinkedObjectsLeavesThePagesSound)
 {
     CQVCalendar& calendar = *m_app.GetCalendarList().AddNew();
     calendar.SetName("Bureaux");
-    CQVContact& guard = *m_app.GetContactList().AddNew();
-    guard.SetName("Martin");
-    guard.SetMail("guard@example.org");
+    AddGuard();
     m_app.RefreshAll();
     Open();
     auto& timed = dynamic_cast<CQVPorteTEMPOCALENDRIER&>(AddGate("Temporisation"));

@@ -75,12 +75,7 @@ protected:
 
     CQVPeriphBasic& AddDome(const OnvifCamera& peer)
     {
-        CQVListPeriphBasic& devices = m_app.GetDeviceList();
-        std::unique_ptr<CQVPeriphBasic> device = devices.CreateByType(CQVPeriphONVIF::kCameraType);
-        device->SetAddress("127.0.0.1");
-        device->SetPort(peer.Port());
-        EXPECT_TRUE(device->AutoDetect());
-        CQVPeriphBasic& dome = *devices.AddWithObjects(std::move(device), true);
+        CQVPeriphBasic& dome = AddOnvifCamera(peer);
         dome.GetVideoList(0)->GetHead()->SetName("Dôme");
         return dome;
     }

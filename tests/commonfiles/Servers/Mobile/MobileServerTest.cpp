@@ -6,6 +6,7 @@
 #include "System/NativeText.h"
 #include "System/Text/PathText.h"
 #include "Utils/Buffer/ByteIO.h"
+#include "commonfiles/Servers/Mobile/MobileRequest.h"
 #include "commonfiles/Servers/RealTime/RealTimeRig.h"
 #include "platform/File.h"
 
@@ -17,31 +18,6 @@ namespace
 
 constexpr CQVGUID kCamera{31, 31};
 constexpr CQVGUID kDetection{32, 32};
-constexpr int32_t kSession = 1;
-
-class Request
-{
-public:
-    explicit Request(uint8_t code, bool inSession = false)
-    {
-        Write().Text("ozku").U8(2).U8(inSession ? 1 : 0);
-        if (inSession)
-            Write().I32(kSession);
-        Write().U8(code);
-    }
-
-    Request& Byte(uint8_t value) { return Write().U8(value), *this; }
-    Request& Int16(int16_t value) { return Write().I16(value), *this; }
-    Request& Int32(int32_t value) { return Write().I32(value), *this; }
-    Request& Int64(int64_t value) { return Write().I64(value), *this; }
-    Request& Text(std::string_view text) { return Write().U16(static_cast<uint16_t>(text.size())).Text(text), *this; }
-    const CQVBuffer& GetBytes() const { return m_bytes; }
-
-private:
-    ByteWriter Write() { return ByteWriter(m_bytes, std::endian::big); }
-
-    CQVBuffer m_bytes;
-};
 
 class MobileServer : public RealTime
 {
@@ -74,9 +50,8 @@ protected:
     {
         auto client = std::make_unique<CQVSocket>();
         EXPECT_TRUE(client->Create() && client->Connect(m_port, "127.0.0.1", 60'000));
-        CQVBuffer bytes(Request(0).Text(user).Text("secret").GetBytes());
-        bytes.Append(Request(3).Byte(0).Int32(kSession).GetBytes());
-        EXPECT_TRUE(client->Send(bytes) && client->WaitForData(8 + 12, 60'000));
+        EXPECT_TRUE(client->Send(MobileRequest::LogIn(user, "secret")) &&
+                    client->WaitForData(MobileRequest::kLogInAnswerSize, 60'000));
         CQVBuffer answer;
         EXPECT_TRUE(client->ReadAll(answer));
         return client;
@@ -105,8 +80,8 @@ TEST_F(MobileServer, StopsDuringAMotionSearch)
     Record(records, kDetection);
     const std::unique_ptr<CQVSocket> client = Connect();
     // Requests are answered in order: once the version is, the search has begun.
-    ASSERT_TRUE(client->Send(Request(2).GetBytes()));
-    Request search(23, true);
+    ASSERT_TRUE(client->Send(MobileRequest(2).GetBytes()));
+    MobileRequest search(23, true);
     search.Byte(1).Int32(static_cast<int32_t>(kCamera.Hash())).Int32(0).Byte(3).Int64(CQVTime(At(0)).GetLocalEpochMs());
     search.Int16(50).Int16(64).Int16(48).Int16(500).Int16(500).Int16(1).Byte(0);
     ASSERT_TRUE(client->Send(search.GetBytes()) && client->WaitForData(10, 60'000));
@@ -119,7 +94,7 @@ TEST_F(MobileServer, AnswersTheStatusFromItsSourceAndClosesWithoutOne)
 {
     // Without a source the connection ends, and nothing of a reply was sent.
     const std::unique_ptr<CQVSocket> refused = Connect();
-    ASSERT_TRUE(refused->Send(Request(41).Byte(0).GetBytes()));
+    ASSERT_TRUE(refused->Send(MobileRequest(41).Byte(0).GetBytes()));
     CQVBuffer rest;
     ASSERT_TRUE(test::WaitUntil([&] { return refused->AppendAvailable(rest), !refused->IsConnected(); }));
     refused->AppendAvailable(rest);
@@ -136,8 +111,8 @@ TEST_F(MobileServer, AnswersTheStatusFromItsSourceAndClosesWithoutOne)
     } source;
     mobile.SetStatusSource(&source);
     const std::unique_ptr<CQVSocket> client = Connect();
-    CQVBuffer requests(Request(41).Byte(0xFF).GetBytes());
-    requests.Append(Request(41).Byte(1).GetBytes()); // a byte that is no flag
+    CQVBuffer requests(MobileRequest(41).Byte(0xFF).GetBytes());
+    requests.Append(MobileRequest(41).Byte(1).GetBytes()); // a byte that is no flag
     ASSERT_TRUE(client->Send(requests) && client->WaitForData(2 * 52, 60'000));
     CQVBuffer reply;
     ASSERT_TRUE(client->ReadAll(reply));
@@ -172,7 +147,7 @@ TEST_F(MobileServer, AConnectionThatEndsIsCountedAndDestroyed)
 CQVBuffer Download(CQVSocket& client, std::string_view name)
 {
     constexpr size_t kHeader = 11; // magic, version, type, session, code
-    EXPECT_TRUE(client.Send(Request(38, true).Text(name).GetBytes()) && client.WaitForData(kHeader + 4, 60'000));
+    EXPECT_TRUE(client.Send(MobileRequest(38, true).Text(name).GetBytes()) && client.WaitForData(kHeader + 4, 60'000));
     std::array<uint8_t, kHeader + 4> head{};
     std::ignore = client.Read(head);
     const size_t size = LoadInteger<uint32_t>(head.data() + kHeader, std::endian::big);
