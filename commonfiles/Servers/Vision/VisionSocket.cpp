@@ -64,6 +64,7 @@ CQVVisionSocket::~CQVVisionSocket()
     Interrupt();
     m_thread.Stop();
     Close();
+    m_server.CountLastBytes(*this);
 }
 
 void CQVVisionSocket::OnAttached()

@@ -144,6 +144,24 @@ TEST_F(VisionServer, AClientThatNeverReadsIsDroppedAndTheOthersGoOn)
     EXPECT_EQ(Call(*bystander, 1013).GetSize(), 4u);
 }
 
+// The server gathers its connections' byte counts from time to time, and what a connection sent after the last gathering when
+// it ends: every byte that a client received is counted once.
+TEST_F(VisionServer, AConnectionThatEndsIsCounted)
+{
+    for (int round = 0; round < 2; ++round)
+    {
+        std::unique_ptr<CQVSocket> client = Connect();
+        ASSERT_EQ(Call(*client, 1001, LoginPayload("ann", "secret")), CQVBuffer(std::array<uint8_t, 4>{1}));
+        CQVFlowStat received;
+        client->TransferFlowStat(received);
+        client.reset();
+        ASSERT_TRUE(test::WaitUntil([&] { return CountClients() == 0; }));
+        CQVFlowStat sent;
+        vision.TransferFlowStat(sent);
+        EXPECT_EQ(sent.GetCounts().sent, received.GetCounts().received);
+    }
+}
+
 TEST_F(VisionServer, ALargeFrameIsAnsweredWhole)
 {
     const std::unique_ptr<CQVSocket> client = Connect();
