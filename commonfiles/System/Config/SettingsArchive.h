@@ -152,12 +152,18 @@ public:
     // When loading, only the first section of that name, if there is one.
     void Section(TKey key, const std::function<void()>& exchange, Placement placement = Placement::Append);
 
-    // Each element of a list in a section of its own. When loading, `make` gives the element to fill for each section.
+    // Each element of a list in a section of its own. When loading, `make` gives the element to fill for each section, or null
+    // to pass the section by.
     template <class Range, class Make>
     void Each(TKey key, const Range& elements, Make make, Placement placement = Placement::Append)
     {
         if (m_loading)
-            return Sections(key, 0, [&](size_t) { Object(*make()); });
+        {
+            return Sections(key, 0, [&](size_t) {
+                if (auto&& element = make())
+                    Object(*element);
+            });
+        }
         ClearSections(key, placement);
         for (const auto& element : elements)
             Section(key, [&] { Object(*element); });
