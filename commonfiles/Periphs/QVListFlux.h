@@ -6,28 +6,10 @@
 
 #include "System/Config/QVConfigFile.h"
 #include "System/Config/QVTVX.h"
+#include "System/Config/SettingsArchive.h"
 #include "System/Containers/QVList.h"
 
 class CQVPeriphBasic;
-
-// One branch, or one element, for each object of a sequence of pointers.
-void SaveEachTVX(CQVTVX& tree, std::string_view key, const auto& objects)
-{
-    for (const auto& object : objects)
-    {
-        const auto branch = tree.WriteBranch(key);
-        object->SaveTVX(tree);
-    }
-}
-
-void SaveEachXML(CQVConfigFile& file, std::string_view key, const auto& objects)
-{
-    for (const auto& object : objects)
-    {
-        const auto node = file.WriteNode(key);
-        object->SaveXML(file);
-    }
-}
 
 template <class Flux>
 class CQVListFlux : public CQVList<Flux>
@@ -60,34 +42,14 @@ public:
         lock.unlock();
     }
 
-    // The cursor stands on the device's own branch or element.
-    void SaveTVX(CQVTVX& tree) const
-    {
-        tree.DeleteBranch(m_treeKey);
-        SaveEachTVX(tree, m_treeKey, *this);
-    }
-
-    void SaveXML(CQVConfigFile& file) const { SaveEachXML(file, m_xmlKey, *this); }
-
-    // `create` has the device append an object to this list, and answers it. A null answer skips the branch.
+    // The cursor stands on the device's own branch or element. A load empties the list first; `create` has the device append an
+    // object to it, and answers that object, or null to skip the branch.
     template <std::invocable Create>
-    void LoadTVX(CQVTVX& tree, Create create)
+    void Exchange(SettingsArchive& archive, Create create)
     {
-        Clear();
-        tree.ForEachBranch(m_treeKey, [&] {
-            if (Flux* flux = create())
-                flux->LoadTVX(tree);
-        });
-    }
-
-    template <std::invocable Create>
-    void LoadXML(CQVConfigFile& file, Create create)
-    {
-        Clear();
-        file.ForEachNode(m_xmlKey, [&] {
-            if (Flux* flux = create())
-                flux->LoadXML(file);
-        });
+        if (archive.IsLoading())
+            Clear();
+        archive.Each({m_treeKey, m_xmlKey}, *this, create, SettingsArchive::Placement::Replace);
     }
 
 protected:

@@ -52,58 +52,39 @@ void CQVListPeriphBasic::Clear()
     m_unknownDevices.clear();
 }
 
-void CQVListPeriphBasic::LoadConfig(CQVTVX& tree)
+// The XML copy gathers the devices in an element of their own.
+void CQVListPeriphBasic::Exchange(SettingsArchive& archive)
 {
-    Clear();
-    tree.ForEachBranch(kDeviceBranch, [&] {
-        const auto type = tree.GetIntOr<PeriphType>("TYPE", 0);
-        if (auto device = CreateByType(type))
-        {
-            device->LoadConfig(tree);
-            Add(std::move(device));
-            return;
-        }
-        QV_WARNING("device", "no driver for the device of type 0x%08x at %s: its settings are kept", type,
-                   tree.GetStringOr("IP").c_str());
-        m_unknownDevices.push_back(tree.KeepBranch());
+    if (archive.IsLoading())
+        Clear();
+    const SettingsArchive::TKey device{kDeviceBranch, "device"};
+    archive.Section({"", "devices"}, [&] {
+        if (archive.IsLoading())
+            return archive.Sections(device, 0, [&](size_t) { LoadDevice(archive); });
+        archive.Sections(
+            device, GetSize(), [&](size_t index) { GetAt(static_cast<int>(index))->Exchange(archive); },
+            SettingsArchive::Placement::Replace);
     });
+    if (CQVTVX* tree = archive.GetTree(); tree && !archive.IsLoading())
+        std::ranges::for_each(m_unknownDevices, [tree](const TKeptBranch& kept) { tree->AddKeptBranch(kept); });
 }
 
-void CQVListPeriphBasic::SaveConfig(CQVTVX& tree) const
+void CQVListPeriphBasic::LoadDevice(SettingsArchive& archive)
 {
-    tree.DeleteBranch(kDeviceBranch);
-    for (const auto& device : *this)
+    PeriphType type = 0;
+    archive.Value({"TYPE", "type"}, type);
+    if (auto device = CreateByType(type))
     {
-        const auto branch = tree.WriteBranch(kDeviceBranch);
-        device->SaveConfig(tree);
-    }
-    for (const TKeptBranch& kept : m_unknownDevices)
-        tree.AddKeptBranch(kept);
-}
-
-void CQVListPeriphBasic::SaveXML(CQVConfigFile& file) const
-{
-    const auto devices = file.WriteNode("devices");
-    for (const auto& device : *this)
-    {
-        const auto node = file.WriteNode("device");
-        device->SaveXML(file);
-    }
-}
-
-void CQVListPeriphBasic::LoadXML(CQVConfigFile& file)
-{
-    Clear();
-    const auto devices = file.ReadNode("devices");
-    if (!devices)
+        device->Exchange(archive);
+        Add(std::move(device));
         return;
-    file.ForEachNode("device", [&] {
-        if (auto device = CreateByType(file.GetIntOr<PeriphType>("type", 0)))
-        {
-            device->LoadXML(file);
-            Add(std::move(device));
-        }
-    });
+    }
+    CQVTVX* tree = archive.GetTree();
+    if (!tree)
+        return;
+    QV_WARNING("device", "no driver for the device of type 0x%08x at %s: its settings are kept", type,
+               tree->GetStringOr("IP").c_str());
+    m_unknownDevices.push_back(tree->KeepBranch());
 }
 
 void CQVListPeriphBasic::CollectFlowStats(CQVFlowStat& total)

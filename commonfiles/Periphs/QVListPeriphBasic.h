@@ -5,6 +5,7 @@
 #pragma once
 
 #include "Periphs/QVPeriphBasic.h"
+#include "System/Config/QVTVX.h"
 
 class CQVListPeriphBasic : public CQVList<CQVPeriphBasic>
 {
@@ -23,14 +24,17 @@ public:
     void Clear();
 
     // The cursor stands on the owner's branch or element. The branch of a device that no driver knows is written back unchanged.
-    void LoadConfig(CQVTVX& tree);
-    void SaveConfig(CQVTVX& tree) const;
-    void SaveXML(CQVConfigFile& file) const;
-    void LoadXML(CQVConfigFile& file);
+    void LoadConfig(CQVTVX& tree) { SettingsArchive::Load(tree, *this); }
+    void SaveConfig(CQVTVX& tree) const { SettingsArchive::Save(tree, *this); }
+    void SaveXML(CQVConfigFile& file) const { SettingsArchive::Save(file, *this); }
+    void LoadXML(CQVConfigFile& file) { SettingsArchive::Load(file, *this); }
+    void Exchange(SettingsArchive& archive);
 
     void CollectFlowStats(CQVFlowStat& total);
 
 private:
+    void LoadDevice(SettingsArchive& archive);
+
     const DeviceFactory& m_factory;
     std::vector<TKeptBranch> m_unknownDevices;
 };

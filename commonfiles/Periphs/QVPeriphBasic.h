@@ -12,6 +12,7 @@
 #include "Periphs/ModuleIO/QVModuleIOBasic.h"
 #include "Periphs/PTZ/QVPTZBasic.h"
 #include "Periphs/Videos/QVVideoBasic.h"
+#include "System/Config/SettingsArchive.h"
 
 class CQVListPeriphBasic;
 class DeviceFactory;
@@ -222,10 +223,12 @@ public:
     virtual void ReadPtzPositionReply(std::string_view /*reply*/, CQVPTZPosition& /*position*/) const {} // makes it valid
 
     // The cursor stands on the device's own branch or element (docs/formats/devices.md).
-    virtual void LoadConfig(CQVTVX& tree);
-    virtual void SaveConfig(CQVTVX& tree) const;
-    virtual void SaveXML(CQVConfigFile& file) const;
-    virtual void LoadXML(CQVConfigFile& file);
+    void LoadConfig(CQVTVX& tree) { SettingsArchive::Load(tree, *this); }
+    void SaveConfig(CQVTVX& tree) const { SettingsArchive::Save(tree, *this); }
+    void SaveXML(CQVConfigFile& file) const { SettingsArchive::Save(file, *this); }
+    void LoadXML(CQVConfigFile& file) { SettingsArchive::Load(file, *this); }
+    // A load stops the device for its length, and ends by adopting what the objects loaded. An override calls this.
+    virtual void Exchange(SettingsArchive& archive);
 
 protected:
     // A driver's own keys. They follow the device's when saving, and are read ahead of them when loading, since the device's
@@ -304,10 +307,10 @@ private:
     void TakeOverChannels(const CQVPeriphBasic& old);
     CQVPeriphBasic* FindChannel(int channel) const;
     void AdoptChannels();
-    void LoadDetectedModel(CQVTVX& tree);
-    void SaveDetectedModel(CQVTVX& tree) const;
-    template <class Config>
-    void LoadObjects(Config& config);
+    void ExchangeConnection(SettingsArchive& archive, SettingsArchive::Order& order, bool takesAll);
+    void ExchangeDetectedModel(SettingsArchive& archive);
+    void ExchangeObjects(SettingsArchive& archive);
+    void ExchangeChannels(SettingsArchive& archive, bool takesAll);
 
     CQVPeriphDescriptor m_descriptor;
     TConnection m_connection;

@@ -1,8 +1,31 @@
+// The keys of a device (docs/formats/devices.md). The two forms keep them in orders of their own; a load reads them in the order
+// below, where each comes before the step that needs it.
 #include "Periphs/QVListPeriphBasic.h"
-#include "System/Config/SettingsArchive.h"
+
+#include <optional>
 
 namespace
 {
+
+// The places of the device's parts among the keys of each form.
+namespace Place
+{
+constexpr SettingsArchive::TPlace kType{1, 1};
+constexpr SettingsArchive::TPlace kTypeName{1, 2}; // the tree keeps it with the detected model
+constexpr SettingsArchive::TPlace kAddress{3, 3};
+constexpr SettingsArchive::TPlace kPassword{6, 4};
+constexpr SettingsArchive::TPlace kTransport{4, 5};
+constexpr SettingsArchive::TPlace kSecondStream{5, 6};
+constexpr SettingsArchive::TPlace kProfile{2, 7};
+constexpr SettingsArchive::TPlace kDisplayMode{7, 8};
+constexpr SettingsArchive::TPlace kDetectedModel{12, 9};
+constexpr SettingsArchive::TPlace kChannelFlags{12, 10}; // the tree keeps them with the detected model
+constexpr SettingsArchive::TPlace kChannelIndex{10, 11};
+constexpr SettingsArchive::TPlace kChannels{11, 12};
+constexpr SettingsArchive::TPlace kObjects{9, 13};
+constexpr SettingsArchive::TPlace kConnectPoint{8, 14};
+constexpr SettingsArchive::TPlace kDriverKeys{13, 15};
+} // namespace Place
 
 std::string TreeKeyOfChannel(int channel)
 {
@@ -14,227 +37,117 @@ std::string XmlKeyOfChannel(int channel)
     return "use-channel-" + std::to_string(channel);
 }
 
-template <class List, class Source>
-void Load(List& list, CQVTVX& tree, Source&& source)
-{
-    list.LoadTVX(tree, source);
-}
-
-template <class List, class Source>
-void Load(List& list, CQVConfigFile& file, Source&& source)
-{
-    list.LoadXML(file, source);
-}
-
 } // namespace
 
+// A driver's own keys are read first, since the device's objects are made from them. The XML copy's load takes some keys whatever
+// the flag that decides whether they are saved.
+void CQVPeriphBasic::Exchange(SettingsArchive& archive)
+{
+    const bool loading = archive.IsLoading();
+    const bool takesAll = loading && archive.IsXml();
+    std::optional<Pause> pause;
+    SettingsArchive::Order order(archive);
+    order.Part(Place::kDriverKeys, [&] { ExchangeDriverKeys(archive); });
+    if (loading)
+    {
+        pause.emplace(*this);
+        BeforeLoad();
+    }
+    // The tree's type chose the driver, and stays the driver's.
+    order.Part(Place::kType, [&] { archive.Value({loading ? "" : "TYPE", "type"}, m_descriptor.identity.type); });
+    order.Part(Place::kTypeName, [&] { archive.Value({"", "typename"}, m_descriptor.identity.name); });
+    order.Part(Place::kProfile, [&] { archive.Value({"VIDEO_PROFIL", "profil"}, m_profileIndex); });
+    ExchangeConnection(archive, order, takesAll);
+    // The XML copy has a display mode only for a model that has them.
+    order.Part(Place::kDisplayMode, [&] {
+        archive.Value({"MODE", loading || m_descriptor.HasDisplayModes() ? "display-mode" : ""}, m_displayMode);
+    });
+    if (loading)
+        OnDisplayModeLoaded();
+    order.Part(Place::kDetectedModel, [&] { ExchangeDetectedModel(archive); });
+    // Ahead of the objects, which take it as their channel, and of the defaults, which may depend on it.
+    order.Part(Place::kChannelIndex, [&] {
+        if (m_isChannel || takesAll)
+            archive.Value({"INDEX", "channel"}, m_channelIndex);
+    });
+
+    if (loading)
+        ChooseDefaultSettings();
+    order.Part(Place::kSecondStream, [&] {
+        archive.Value({"USE_FLUX_1", "use-second-stream"}, m_useSecondStream);
+        archive.Value({"REMAKE_FLUX_1", "rebuild-second-stream"}, m_rebuildSecondStream);
+    });
+    order.Part(Place::kChannelFlags, [&] {
+        archive.Value({"", "can-ip"}, m_canIP);
+        archive.Value({"", "ischannel"}, m_isChannel);
+    });
+    order.Part(Place::kConnectPoint, [&] { archive.Section({"IO", "io"}, [&] { archive.Object(m_connectPoint); }); });
+    order.Part(Place::kObjects, [&] { ExchangeObjects(archive); });
+    order.Part(Place::kChannels, [&] { ExchangeChannels(archive, takesAll); });
+    if (loading)
+        SyncFromObjects();
+}
+
+void CQVPeriphBasic::ExchangeConnection(SettingsArchive& archive, SettingsArchive::Order& order, bool takesAll)
+{
+    order.Part(Place::kAddress, [&] {
+        archive.Value({"IP", "address"}, m_connection.address);
+        archive.Value({"PORT", "port"}, m_connection.port);
+    });
+    order.Part(Place::kTransport, [&] {
+        archive.Value({"USE_SSL", "ssl"}, m_connection.ssl);
+        archive.Value({"USE_PROXY", "proxy"}, m_connection.useProxy);
+        archive.Value({"PROXY_REQUEST", "proxy-request"}, m_connection.proxyRequest);
+        archive.Value({"DEFAUT_PARAMS", "default-parameters"}, m_defaultParameters);
+    });
+    order.Part(Place::kPassword, [&] {
+        archive.Value({"PWD_REQUIRED", "authentification"}, m_connection.passwordRequired);
+        if (!m_connection.passwordRequired && !takesAll)
+            return;
+        archive.Value({"USER", "user"}, m_connection.user);
+        archive.Value({"PASSWORD", "password"}, m_connection.password, SettingsArchive::Scrambling::InBoth);
+    });
+}
+
+// The tree keeps the model's name and channel flags with what was detected; the XML copy takes a descriptor whenever it has one.
+void CQVPeriphBasic::ExchangeDetectedModel(SettingsArchive& archive)
+{
+    if (!m_autoDetecting)
+        return;
+    archive.Value({"CONFIGURED", "configured"}, m_configured);
+    if (!m_configured && !(archive.IsLoading() && archive.IsXml()))
+        return;
+    archive.Value({"CONFIG_TYPENAME", ""}, m_descriptor.identity.name);
+    archive.Value({"CONFIG_SOUSPERIPH", ""}, m_isChannel);
+    archive.Value({"CONFIG_CANIP", ""}, m_canIP);
+    archive.Section({"", "descriptor"}, [&] { archive.Object(m_descriptor); });
+}
+
 // The PTZ managers come last: their steps name streams.
-template <class Config>
-void CQVPeriphBasic::LoadObjects(Config& config)
+void CQVPeriphBasic::ExchangeObjects(SettingsArchive& archive)
 {
-    Load(m_firstStreams, config, *this);
-    Load(m_secondStreams, config, *this);
-    Load(m_audios, config, [this] { return CreateAudio(); });
-    Load(m_modules, config, [this] { return CreateModuleIO(); });
-    Load(m_speakers, config, [this] { return CreateAudioSpeaker(); });
-    Load(m_calls, config, [this] { return CreateSIP(); });
-    Load(m_ptzManagers, config, [this] { return CreatePTZ(); });
+    m_firstStreams.Exchange(archive, *this);
+    m_secondStreams.Exchange(archive, *this);
+    m_audios.Exchange(archive, [this] { return CreateAudio(); });
+    m_modules.Exchange(archive, [this] { return CreateModuleIO(); });
+    m_speakers.Exchange(archive, [this] { return CreateAudioSpeaker(); });
+    m_calls.Exchange(archive, [this] { return CreateSIP(); });
+    m_ptzManagers.Exchange(archive, [this] { return CreatePTZ(); });
 }
 
-void CQVPeriphBasic::SaveConfig(CQVTVX& tree) const
+void CQVPeriphBasic::ExchangeChannels(SettingsArchive& archive, bool takesAll)
 {
-    tree.AddInt("TYPE", m_descriptor.identity.type);
-    tree.AddInt("VIDEO_PROFIL", m_profileIndex);
-    tree.AddString("IP", m_connection.address);
-    tree.AddInt("PORT", m_connection.port);
-    tree.AddInt("USE_SSL", m_connection.ssl);
-    tree.AddInt("USE_PROXY", m_connection.useProxy);
-    tree.AddString("PROXY_REQUEST", m_connection.proxyRequest);
-    tree.AddInt("DEFAUT_PARAMS", m_defaultParameters);
-    tree.AddInt("USE_FLUX_1", m_useSecondStream);
-    tree.AddInt("REMAKE_FLUX_1", m_rebuildSecondStream);
-    tree.AddInt("PWD_REQUIRED", m_connection.passwordRequired);
-    if (m_connection.passwordRequired)
-    {
-        tree.AddString("USER", m_connection.user);
-        tree.AddString("PASSWORD", m_connection.password, kScrambled);
-    }
-    tree.AddInt("MODE", m_displayMode);
-    if (const auto branch = tree.WriteBranch("IO"))
-        m_connectPoint.SaveTVX(tree);
-    const auto save = [&](const auto&... lists) { (lists.SaveTVX(tree), ...); };
-    save(m_firstStreams, m_secondStreams, m_audios, m_modules, m_speakers, m_calls, m_ptzManagers);
-    if (m_isChannel)
-        tree.AddInt("INDEX", m_channelIndex);
-    if (m_children)
-    {
-        for (int channel = 0; channel < kMaxChannels; ++channel)
-            tree.AddInt(TreeKeyOfChannel(channel), m_channelUsed[channel]);
-        m_children->SaveConfig(tree);
-    }
-    if (m_autoDetecting)
-        SaveDetectedModel(tree);
-    SettingsArchive driverKeys(tree, SettingsArchive::Direction::Save);
-    const_cast<CQVPeriphBasic&>(*this).ExchangeDriverKeys(driverKeys);
-}
-
-void CQVPeriphBasic::SaveDetectedModel(CQVTVX& tree) const
-{
-    tree.AddInt("CONFIGURED", m_configured);
-    if (!m_configured)
+    if (!m_children && !takesAll)
         return;
-    tree.AddString("CONFIG_TYPENAME", m_descriptor.identity.name);
-    tree.AddInt("CONFIG_SOUSPERIPH", m_isChannel);
-    tree.AddInt("CONFIG_CANIP", m_canIP);
-    CQVBuffer blob;
-    m_descriptor.SaveBlob(blob);
-    tree.AddBinary("DESCRIPTOR", blob);
-}
-
-void CQVPeriphBasic::LoadDetectedModel(CQVTVX& tree)
-{
-    tree.GetInt("CONFIGURED", m_configured);
-    if (!m_configured)
-        return;
-    tree.GetString("CONFIG_TYPENAME", m_descriptor.identity.name);
-    tree.GetInt("CONFIG_SOUSPERIPH", m_isChannel);
-    tree.GetInt("CONFIG_CANIP", m_canIP);
-    if (CQVBuffer blob; tree.GetBinary("DESCRIPTOR", blob))
-        m_descriptor.LoadBlob(blob);
-}
-
-void CQVPeriphBasic::LoadConfig(CQVTVX& tree)
-{
-    SettingsArchive driverKeys(tree, SettingsArchive::Direction::Load);
-    ExchangeDriverKeys(driverKeys);
-    const Pause pause(*this);
-    BeforeLoad();
-    tree.GetInt("VIDEO_PROFIL", m_profileIndex);
-    tree.GetString("IP", m_connection.address);
-    tree.GetInt("PORT", m_connection.port);
-    tree.GetInt("USE_SSL", m_connection.ssl);
-    tree.GetInt("USE_PROXY", m_connection.useProxy);
-    tree.GetString("PROXY_REQUEST", m_connection.proxyRequest);
-    tree.GetInt("DEFAUT_PARAMS", m_defaultParameters);
-    tree.GetInt("PWD_REQUIRED", m_connection.passwordRequired);
-    if (m_connection.passwordRequired)
-    {
-        tree.GetString("USER", m_connection.user);
-        tree.GetString("PASSWORD", m_connection.password, kScrambled);
-    }
-    tree.GetInt("MODE", m_displayMode);
-    OnDisplayModeLoaded();
-    if (m_autoDetecting)
-        LoadDetectedModel(tree);
-    if (m_isChannel)
-        tree.GetInt("INDEX", m_channelIndex); // ahead of the objects, which take it as their channel
-
-    ChooseDefaultSettings();
-    tree.GetInt("USE_FLUX_1", m_useSecondStream);
-    tree.GetInt("REMAKE_FLUX_1", m_rebuildSecondStream);
-    if (const auto branch = tree.ReadBranch("IO"))
-        m_connectPoint.LoadTVX(tree);
-    LoadObjects(tree);
-    if (m_children)
-    {
-        for (int channel = 0; channel < kMaxChannels; ++channel)
-            tree.GetInt(TreeKeyOfChannel(channel), m_channelUsed[channel]);
-        m_children->LoadConfig(tree);
-        AdoptChannels();
-    }
-    SyncFromObjects();
-}
-
-void CQVPeriphBasic::SaveXML(CQVConfigFile& file) const
-{
-    file.AddUInt("type", m_descriptor.identity.type);
-    file.AddString("typename", m_descriptor.identity.name);
-    file.AddString("address", m_connection.address);
-    file.AddUShort("port", m_connection.port);
-    file.AddInt("authentification", m_connection.passwordRequired);
-    if (m_connection.passwordRequired)
-    {
-        file.AddString("user", m_connection.user);
-        file.AddString("password", m_connection.password, kScrambled);
-    }
-    file.AddInt("ssl", m_connection.ssl);
-    file.AddInt("proxy", m_connection.useProxy);
-    file.AddString("proxy-request", m_connection.proxyRequest);
-    file.AddInt("default-parameters", m_defaultParameters);
-    file.AddInt("use-second-stream", m_useSecondStream);
-    file.AddInt("rebuild-second-stream", m_rebuildSecondStream);
-    file.AddInt("profil", m_profileIndex);
-    if (m_descriptor.HasDisplayModes())
-        file.AddInt("display-mode", m_displayMode);
-    if (m_autoDetecting)
-        file.AddInt("configured", m_configured);
-    if (m_autoDetecting && m_configured)
-    {
-        const auto node = file.WriteNode("descriptor");
-        m_descriptor.SaveXML(file);
-    }
-    file.AddInt("can-ip", m_canIP);
-    file.AddInt("ischannel", m_isChannel);
-    if (m_isChannel)
-        file.AddInt("channel", m_channelIndex);
-    if (m_children)
-    {
-        for (int channel = 0; channel < kMaxChannels; ++channel)
-            file.AddInt(XmlKeyOfChannel(channel), m_channelUsed[channel]);
-        m_children->SaveXML(file);
-    }
-    const auto save = [&](const auto&... lists) { (lists.SaveXML(file), ...); };
-    save(m_firstStreams, m_secondStreams, m_audios, m_modules, m_speakers, m_calls, m_ptzManagers);
-    {
-        const auto node = file.WriteNode("io");
-        m_connectPoint.SaveXML(file);
-    }
-    SettingsArchive driverKeys(file, SettingsArchive::Direction::Save);
-    const_cast<CQVPeriphBasic&>(*this).ExchangeDriverKeys(driverKeys);
-}
-
-void CQVPeriphBasic::LoadXML(CQVConfigFile& file)
-{
-    SettingsArchive driverKeys(file, SettingsArchive::Direction::Load);
-    ExchangeDriverKeys(driverKeys);
-    const Pause pause(*this);
-    BeforeLoad();
-    file.GetUInt("type", m_descriptor.identity.type);
-    file.GetString("typename", m_descriptor.identity.name);
-    file.GetString("address", m_connection.address);
-    file.GetUShort("port", m_connection.port);
-    file.GetInt("authentification", m_connection.passwordRequired);
-    file.GetString("user", m_connection.user);
-    file.GetString("password", m_connection.password, kScrambled);
-    file.GetInt("ssl", m_connection.ssl);
-    file.GetInt("proxy", m_connection.useProxy);
-    file.GetString("proxy-request", m_connection.proxyRequest);
-    file.GetInt("default-parameters", m_defaultParameters);
-    file.GetInt("profil", m_profileIndex);
-    file.GetInt("display-mode", m_displayMode);
-    OnDisplayModeLoaded();
-    if (m_autoDetecting)
-    {
-        file.GetInt("configured", m_configured);
-        if (const auto node = file.ReadNode("descriptor"))
-            m_descriptor.LoadXML(file);
-    }
-
-    ChooseDefaultSettings();
-    file.GetInt("use-second-stream", m_useSecondStream);
-    file.GetInt("rebuild-second-stream", m_rebuildSecondStream);
-    file.GetInt("can-ip", m_canIP);
-    file.GetInt("ischannel", m_isChannel);
-    file.GetInt("channel", m_channelIndex);
     for (int channel = 0; channel < kMaxChannels; ++channel)
-        file.GetInt(XmlKeyOfChannel(channel), m_channelUsed[channel]);
-    if (m_children)
     {
-        m_children->LoadXML(file);
-        AdoptChannels();
+        const std::string treeKey = TreeKeyOfChannel(channel);
+        const std::string xmlKey = XmlKeyOfChannel(channel);
+        archive.Value({treeKey, xmlKey}, m_channelUsed[channel]);
     }
-    LoadObjects(file);
-    if (const auto node = file.ReadNode("io"))
-        m_connectPoint.LoadXML(file);
-    SyncFromObjects();
+    if (!m_children)
+        return;
+    archive.Object(*m_children);
+    if (archive.IsLoading())
+        AdoptChannels();
 }

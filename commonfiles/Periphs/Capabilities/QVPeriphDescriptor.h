@@ -7,6 +7,8 @@
 #include "System/QVObject.h"
 #include "Utils/Buffer/QVBuffer.h"
 
+class SettingsArchive;
+
 class CQVConfigFile;
 
 struct TPeriphIdentity
@@ -176,4 +178,6 @@ public:
     bool LoadBlob(ByteSpan blob);
     void SaveXML(CQVConfigFile& file) const;
     void LoadXML(CQVConfigFile& file);
+    // The tree keeps the blob under "DESCRIPTOR", the XML copy its elements.
+    void Exchange(SettingsArchive& archive);
 };

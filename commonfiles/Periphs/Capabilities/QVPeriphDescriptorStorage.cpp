@@ -252,12 +252,21 @@ bool CQVPeriphDescriptor::LoadBlob(ByteSpan blob)
 
 void CQVPeriphDescriptor::SaveXML(CQVConfigFile& file) const
 {
-    SettingsArchive archive(file, SettingsArchive::Direction::Save);
-    ExchangeXml(archive, const_cast<CQVPeriphDescriptor&>(*this));
+    SettingsArchive::Save(file, *this);
 }
 
 void CQVPeriphDescriptor::LoadXML(CQVConfigFile& file)
 {
-    SettingsArchive archive(file, SettingsArchive::Direction::Load);
-    ExchangeXml(archive, *this);
+    SettingsArchive::Load(file, *this);
+}
+
+void CQVPeriphDescriptor::Exchange(SettingsArchive& archive)
+{
+    if (!archive.GetTree())
+        return ExchangeXml(archive, *this);
+    CQVBuffer blob;
+    if (!archive.IsLoading())
+        SaveBlob(blob);
+    if (archive.Value({"DESCRIPTOR", ""}, blob))
+        LoadBlob(blob);
 }

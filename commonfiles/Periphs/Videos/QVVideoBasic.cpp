@@ -4,6 +4,7 @@
 #include "Bubble/Typed/QVBubbleVideo.h"
 #include "Periphs/Capabilities/Resolutions.h"
 #include "Periphs/QVPeriphBasic.h"
+#include "System/Config/QVTVX.h"
 
 CQVVideoBasic::CQVVideoBasic() : CQVFluxBasic(FluxKind::Video)
 {
@@ -95,104 +96,91 @@ std::string CQVVideoBasic::GetOfferedCodec() const
     return received ? std::string(*received) : std::string();
 }
 
-std::string CQVVideoBasic::ReadStoredCodec(CQVTVX& tree)
+namespace
+{
+
+// Some versions counted the tree's codec indices from zero.
+std::string StoredCodecName(const CQVTVX& tree, int32_t index)
 {
     const bool countsFromZero = tree.GetVersion().IsAtLeast(4, 7, 5, 0) && tree.GetVersion().IsLessThan(4, 7, 14, 0);
-    return GetCodecName(static_cast<int32_t>(tree.GetIntOr("CODEC", 0U) + (countsFromZero ? 1 : 0)));
+    return GetCodecName(index + (countsFromZero ? 1 : 0));
 }
 
-// The two forms order the stream's keys differently and encode its codec and size differently, so each keeps a list of its own.
+} // namespace
+
+// A tree keeps the codec by its index, the XML copy by its name.
+void CQVVideoBasic::ExchangeCodec(SettingsArchive& archive, std::string& codec)
+{
+    archive.Value({"", "codec"}, codec);
+    int32_t index = archive.IsLoading() ? 0 : GetCodecIndex(codec);
+    archive.Value({"CODEC", ""}, index);
+    if (archive.IsLoading() && archive.GetTree())
+        codec = StoredCodecName(*archive.GetTree(), index);
+}
+
+std::string CQVVideoBasic::ReadStoredCodec(SettingsArchive& archive)
+{
+    std::string codec;
+    ExchangeCodec(archive, codec);
+    return codec;
+}
+
+// The XML copy has the port first. A tree keeps the size by its id, with the text for a size that has none; older trees kept the
+// rotation and the qualities in codes of their own, and had no bit-rate modes.
 void CQVVideoBasic::Exchange(SettingsArchive& archive)
 {
     CQVFluxBasic::Exchange(archive);
-    if (CQVTVX* tree = archive.GetTree())
-        archive.IsLoading() ? LoadTree(*tree) : SaveTree(*tree);
-    else if (CQVConfigFile* file = archive.GetFile())
-        archive.IsLoading() ? LoadFile(*file) : SaveFile(*file);
+    const bool fromTree = archive.IsLoading() && archive.GetTree();
+    SettingsArchive::Order order(archive);
+    order.Part({1, 2}, [&] {
+        int32_t channel = GetChannel();
+        if (archive.Value({"CHANNEL_ID", "channel-id"}, channel))
+            SetChannel(channel);
+        archive.Value({"STREAM_ID", "stream-id"}, m_streamId);
+    });
+    order.Part({2, 1}, [&] { archive.Value({"PORT", "port"}, m_port); });
+    order.Part({3, 3}, [&] {
+        ExchangeEncoding(archive, fromTree);
+        CQVBuffer image = archive.IsLoading() ? CQVBuffer() : GetReferenceImage();
+        if (archive.Value({"IMGREF", "reference-image"}, image))
+            SetReferenceImage(std::move(image));
+    });
 }
 
-void CQVVideoBasic::LoadTree(CQVTVX& tree)
+void CQVVideoBasic::ExchangeEncoding(SettingsArchive& archive, bool fromTree)
 {
-    SetChannel(tree.GetIntOr("CHANNEL_ID", GetChannel()));
-    tree.GetInt("STREAM_ID", m_streamId);
-    tree.GetInt("PORT", m_port);
-    m_settings.codec = ReadStoredCodec(tree);
-    m_settings.SetResolution(tree.GetIntOr("SIZE", m_settings.resolution));
-    if (m_settings.resolutionText.empty())
-        tree.GetString("SIZE_STRING", m_settings.resolutionText);
-    m_settings.rotation = ConvertOldRotation(tree.GetIntOr("ROTATION", m_settings.rotation));
-    m_settings.quality = ConvertOldQuality(tree.GetIntOr("COMPRESSION", m_settings.quality));
-    tree.GetInt("FLUX", m_settings.frameRate);
-    tree.GetInt("GOV", m_settings.gov);
-    tree.GetInt("MAXBITRATE", m_settings.maxBitRate);
-    if (tree.GetInt("VBR", m_settings.vbr))
+    constexpr auto kUnsigned = SettingsArchive::Width::IntUnsignedInXml;
+    TVideoSettings& settings = m_settings;
+    ExchangeCodec(archive, settings.codec);
+
+    ResolutionId size = archive.IsLoading() ? settings.resolution : FindResolutionId(settings.resolutionText);
+    archive.Value({"SIZE", ""}, size);
+    if (fromTree)
+        settings.SetResolution(size);
+    if (!fromTree || settings.resolutionText.empty())
     {
-        m_settings.vbrQuality = ConvertOldQuality(tree.GetIntOr("VBRQUALITY", m_settings.vbrQuality));
-        tree.GetInt("CBRBITRATE", m_settings.cbrBitRate);
-        tree.GetInt("CBRFRAMERATEPRIORITY", m_settings.cbrPriority);
+        if (archive.Value({"SIZE_STRING", "resolution"}, settings.resolutionText) && !fromTree)
+            settings.resolution = FindResolutionId(settings.resolutionText); // validation goes by the id
     }
-    if (CQVBuffer image; tree.GetBinary("IMGREF", image))
-        SetReferenceImage(std::move(image));
-}
 
-void CQVVideoBasic::SaveTree(CQVTVX& tree) const
-{
-    tree.AddInt("CHANNEL_ID", GetChannel());
-    tree.AddInt("STREAM_ID", m_streamId);
-    tree.AddInt("PORT", m_port);
-    tree.AddInt("CODEC", GetCodecIndex(m_settings.codec));
-    tree.AddInt("SIZE", FindResolutionId(m_settings.resolutionText));
-    tree.AddString("SIZE_STRING", m_settings.resolutionText);
-    tree.AddInt("ROTATION", m_settings.rotation);
-    tree.AddInt("COMPRESSION", m_settings.quality);
-    tree.AddInt("FLUX", m_settings.frameRate);
-    tree.AddInt("GOV", m_settings.gov);
-    tree.AddInt("MAXBITRATE", m_settings.maxBitRate);
-    tree.AddInt("VBR", m_settings.vbr);
-    tree.AddInt("VBRQUALITY", m_settings.vbrQuality);
-    tree.AddInt("CBRBITRATE", m_settings.cbrBitRate);
-    tree.AddInt("CBRFRAMERATEPRIORITY", m_settings.cbrPriority);
-    tree.AddBinary("IMGREF", GetReferenceImage());
-}
-
-void CQVVideoBasic::SaveFile(CQVConfigFile& file) const
-{
-    file.AddUShort("port", m_port);
-    file.AddInt("channel-id", GetChannel());
-    file.AddInt("stream-id", m_streamId);
-    file.AddString("codec", m_settings.codec);
-    file.AddString("resolution", m_settings.resolutionText);
-    file.AddUInt("rotation", m_settings.rotation);
-    file.AddUInt("quality", m_settings.quality);
-    file.AddUInt("fps", m_settings.frameRate);
-    file.AddUInt("gov", m_settings.gov);
-    file.AddUInt("max-bitrate", m_settings.maxBitRate);
-    file.AddInt("vbr", m_settings.vbr);
-    file.AddUInt("vbr-quality", m_settings.vbrQuality);
-    file.AddUInt("cbr-bitrate", m_settings.cbrBitRate);
-    file.AddInt("cbr-framerate-priority", m_settings.cbrPriority);
-    file.AddBuffer("reference-image", GetReferenceImage());
-}
-
-void CQVVideoBasic::LoadFile(CQVConfigFile& file)
-{
-    file.GetUShort("port", m_port);
-    SetChannel(file.GetIntOr("channel-id", GetChannel()));
-    file.GetInt("stream-id", m_streamId);
-    file.GetString("codec", m_settings.codec);
-    if (file.GetString("resolution", m_settings.resolutionText))
-        m_settings.resolution = FindResolutionId(m_settings.resolutionText); // validation goes by the id
-    file.GetUInt("rotation", m_settings.rotation);
-    file.GetUInt("quality", m_settings.quality);
-    file.GetUInt("fps", m_settings.frameRate);
-    file.GetUInt("gov", m_settings.gov);
-    file.GetUInt("max-bitrate", m_settings.maxBitRate);
-    file.GetInt("vbr", m_settings.vbr);
-    file.GetUInt("vbr-quality", m_settings.vbrQuality);
-    file.GetUInt("cbr-bitrate", m_settings.cbrBitRate);
-    file.GetInt("cbr-framerate-priority", m_settings.cbrPriority);
-    if (CQVBuffer image; file.GetBuffer("reference-image", image))
-        SetReferenceImage(std::move(image));
+    archive.Value({"ROTATION", "rotation"}, settings.rotation, kUnsigned);
+    archive.Value({"COMPRESSION", "quality"}, settings.quality, kUnsigned);
+    if (fromTree)
+    {
+        settings.rotation = ConvertOldRotation(settings.rotation);
+        settings.quality = ConvertOldQuality(settings.quality);
+    }
+    archive.Value({"FLUX", "fps"}, settings.frameRate, kUnsigned);
+    archive.Value({"GOV", "gov"}, settings.gov, kUnsigned);
+    archive.Value({"MAXBITRATE", "max-bitrate"}, settings.maxBitRate, kUnsigned);
+    // A tree from before the bit-rate modes has none of their keys.
+    if (!archive.Value({"VBR", "vbr"}, settings.vbr) && fromTree)
+        return;
+    archive.Value({"VBRQUALITY", "vbr-quality"}, settings.vbrQuality, kUnsigned);
+    if (fromTree)
+        settings.vbrQuality = ConvertOldQuality(settings.vbrQuality);
+    archive.Value({"CBRBITRATE", "cbr-bitrate"}, settings.cbrBitRate, kUnsigned);
+    archive.Value({"CBRFRAMERATEPRIORITY", "cbr-framerate-priority"}, settings.cbrPriority);
 }
 
 CQVListVideoBasic::CQVListVideoBasic(int index)
@@ -200,12 +188,7 @@ CQVListVideoBasic::CQVListVideoBasic(int index)
 {
 }
 
-void CQVListVideoBasic::LoadTVX(CQVTVX& tree, CQVPeriphBasic& device)
+void CQVListVideoBasic::Exchange(SettingsArchive& archive, CQVPeriphBasic& device)
 {
-    CQVListFlux::LoadTVX(tree, [&] { return device.CreateVideo(CQVVideoBasic::ReadStoredCodec(tree), m_index); });
-}
-
-void CQVListVideoBasic::LoadXML(CQVConfigFile& file, CQVPeriphBasic& device)
-{
-    CQVListFlux::LoadXML(file, [&] { return device.CreateVideo(file.GetStringOr("codec"), m_index); });
+    CQVListFlux::Exchange(archive, [&] { return device.CreateVideo(CQVVideoBasic::ReadStoredCodec(archive), m_index); });
 }

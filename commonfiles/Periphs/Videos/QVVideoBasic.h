@@ -60,13 +60,11 @@ public:
 
     void Exchange(SettingsArchive& archive) override;
 
-    static std::string ReadStoredCodec(CQVTVX& tree); // of the stream whose branch is under the cursor
+    static std::string ReadStoredCodec(SettingsArchive& archive); // of the stream whose branch or element is under the cursor
 
 private:
-    void LoadTree(CQVTVX& tree);
-    void SaveTree(CQVTVX& tree) const;
-    void LoadFile(CQVConfigFile& file);
-    void SaveFile(CQVConfigFile& file) const;
+    void ExchangeEncoding(SettingsArchive& archive, bool fromTree);
+    static void ExchangeCodec(SettingsArchive& archive, std::string& codec);
     template <class Bubble, class Fill>
     void Push(const std::string_view& codec, int64_t timestamp, Fill fill);
 
@@ -93,8 +91,8 @@ class CQVListVideoBasic : public CQVListFlux<CQVVideoBasic>
 public:
     explicit CQVListVideoBasic(int index = 0);
 
-    void LoadTVX(CQVTVX& tree, CQVPeriphBasic& device);
-    void LoadXML(CQVConfigFile& file, CQVPeriphBasic& device);
+    // A load has the device make each stream in the class that its stored codec calls for.
+    void Exchange(SettingsArchive& archive, CQVPeriphBasic& device);
 
 private:
     int m_index;

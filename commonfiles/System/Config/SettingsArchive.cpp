@@ -3,6 +3,7 @@
 #include "System/Config/QVConfigFile.h"
 #include "System/Config/QVTVX.h"
 #include "System/QVObject.h"
+#include "Utils/Buffer/QVBuffer.h"
 
 #include <algorithm>
 
@@ -41,28 +42,54 @@ bool SettingsArchive::Number(TKey key, int64_t& number, Width width, bool unsign
         case Width::Short:
             return m_loading ? LoadNumber<uint16_t>(*m_tree, &CQVTVX::GetShort<uint16_t>, name, number)
                              : (m_tree->AddShort(name, static_cast<uint16_t>(number)), false);
-        case Width::Int: break;
+        case Width::Int:
+        case Width::IntUnsignedInXml: break;
         }
         return m_loading ? LoadNumber<int32_t>(*m_tree, &CQVTVX::GetInt<int32_t>, name, number)
                          : (m_tree->AddInt(name, static_cast<int32_t>(number)), false);
     }
-    if (unsigned32)
+    if (unsigned32 || width == Width::IntUnsignedInXml)
         return m_loading ? LoadNumber<uint32_t>(*m_file, &CQVConfigFile::GetUInt<uint32_t>, name, number)
                          : (m_file->AddUInt(name, static_cast<uint32_t>(number)), false);
     return m_loading ? LoadNumber<int32_t>(*m_file, &CQVConfigFile::GetInt<int32_t>, name, number)
                      : (m_file->AddInt(name, static_cast<int32_t>(number)), false);
 }
 
-void SettingsArchive::Value(TKey key, std::string& value, Scrambling scrambling)
+bool SettingsArchive::Value(TKey key, std::string& value, Scrambling scrambling)
 {
     const std::string_view name = Name(key);
     if (name.empty())
-        return;
+        return false;
     const bool scrambled = IsScrambled(scrambling);
-    if (m_tree)
-        m_loading ? void(m_tree->GetString(name, value, scrambled)) : m_tree->AddString(name, value, scrambled);
-    else
-        m_loading ? void(m_file->GetString(name, value, scrambled)) : m_file->AddString(name, value, scrambled);
+    if (m_loading)
+        return m_tree ? m_tree->GetString(name, value, scrambled) : m_file->GetString(name, value, scrambled);
+    m_tree ? m_tree->AddString(name, value, scrambled) : m_file->AddString(name, value, scrambled);
+    return false;
+}
+
+bool SettingsArchive::Value(TKey key, CQVBuffer& value)
+{
+    const std::string_view name = Name(key);
+    if (name.empty())
+        return false;
+    if (m_loading)
+        return m_tree ? m_tree->GetBinary(name, value) : m_file->GetBuffer(name, value);
+    m_tree ? m_tree->AddBinary(name, value) : m_file->AddBuffer(name, value);
+    return false;
+}
+
+void SettingsArchive::Order::Part(TPlace place, std::function<void()> part)
+{
+    if (m_archive.IsLoading())
+        return part();
+    m_held.push_back({m_archive.IsXml() ? place.xml : place.tree, std::move(part)});
+}
+
+SettingsArchive::Order::~Order()
+{
+    std::ranges::stable_sort(m_held, {}, &THeldPart::place);
+    for (const THeldPart& held : m_held)
+        held.part();
 }
 
 void SettingsArchive::Value(TKey key, CQVGUID& value)

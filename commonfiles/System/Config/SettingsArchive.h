@@ -18,7 +18,9 @@
 #include <string>
 #include <string_view>
 #include <type_traits>
+#include <vector>
 
+class CQVBuffer;
 class CQVConfigFile;
 class CQVObject;
 class CQVTVX;
@@ -33,12 +35,13 @@ public:
     };
 
     // How a number is kept in the tree. The XML form writes every number as text: unsigned when its variable is an unsigned
-    // 32-bit one, signed otherwise.
+    // 32-bit one or when it is told so, signed otherwise.
     enum class Width
     {
         Int,
         Byte,
-        Short
+        Short,
+        IntUnsignedInXml // an int in the tree, whose XML copy writes it as an unsigned 32-bit number, -1 as 4294967295
     };
 
     // In which forms a text is kept scrambled.
@@ -65,6 +68,41 @@ public:
         std::string_view xml;
     };
 
+    // Where a part of an exchange stands among the keys of each form, counted from the first.
+    struct TPlace
+    {
+        int tree = 0;
+        int xml = 0;
+    };
+
+    // For an exchange whose two forms keep its keys in different orders. Loading runs each part at once, where the exchange
+    // lists it, so that it keeps its rank among what a load does between keys; saving holds the parts back and, as the order
+    // ends, writes them by their places in the form that it writes. Parts of one place keep the order in which they came.
+    //
+    //     SettingsArchive::Order order(archive);
+    //     order.Part({1, 2}, [&] { archive.Value({"CHANNEL_ID", "channel-id"}, m_channel); });
+    //     order.Part({2, 1}, [&] { archive.Value({"PORT", "port"}, m_port); });
+    class [[nodiscard]] Order
+    {
+    public:
+        explicit Order(SettingsArchive& archive) : m_archive(archive) {}
+        Order(const Order&) = delete;
+        Order& operator=(const Order&) = delete;
+        ~Order();
+
+        void Part(TPlace place, std::function<void()> part);
+
+    private:
+        struct THeldPart
+        {
+            int place;
+            std::function<void()> part;
+        };
+
+        SettingsArchive& m_archive;
+        std::vector<THeldPart> m_held;
+    };
+
     SettingsArchive(CQVTVX& tree, Direction direction) : m_tree(&tree), m_loading(direction == Direction::Load) {}
     SettingsArchive(CQVConfigFile& file, Direction direction) : m_file(&file), m_loading(direction == Direction::Load) {}
 
@@ -89,7 +127,9 @@ public:
         value = plain;
         return loaded;
     }
-    void Value(TKey key, std::string& value, Scrambling scrambling = Scrambling::None);
+    // Texts and bytes answer whether they were loaded too.
+    bool Value(TKey key, std::string& value, Scrambling scrambling = Scrambling::None);
+    bool Value(TKey key, CQVBuffer& value); // binary in the tree, base64 in the XML copy
     void Value(TKey key, CQVGUID& value);
     void Value(TKey key, float& value);
     void Value(TKey key, std::atomic<float>& value)
@@ -112,12 +152,18 @@ public:
     // When loading, only the first section of that name, if there is one.
     void Section(TKey key, const std::function<void()>& exchange, Placement placement = Placement::Append);
 
-    // Each element of a list in a section of its own. When loading, `make` gives the element to fill for each section.
+    // Each element of a list in a section of its own. When loading, `make` gives the element to fill for each section, or null
+    // to pass the section by.
     template <class Range, class Make>
     void Each(TKey key, const Range& elements, Make make, Placement placement = Placement::Append)
     {
         if (m_loading)
-            return Sections(key, 0, [&](size_t) { Object(*make()); });
+        {
+            return Sections(key, 0, [&](size_t) {
+                if (auto&& element = make())
+                    Object(*element);
+            });
+        }
         ClearSections(key, placement);
         for (const auto& element : elements)
             Section(key, [&] { Object(*element); });

@@ -5,6 +5,7 @@
 #include "Periphs/Drivers/Generic/QVPeriphFTPCamera.h"
 #include "Periphs/Drivers/Generic/QVPeriphHTTPRTSP.h"
 #include "Periphs/Drivers/ONVIF/QVPeriphONVIF.h"
+#include "Periphs/Drivers/Sony/QVPeriphSonyDetected.h"
 #include "Periphs/ModuleIO/QVModuleIOBasic.h"
 #include "Periphs/PTZ/QVPTZBasic.h"
 #include "Periphs/PTZ/QVPTZPosition.h"
@@ -138,6 +139,125 @@ void FillRich(CQVListPeriphBasic& devices)
     std::ranges::for_each(devices, &CQVPeriphBasic::ApplySettings);
 }
 
+// A copy as an operator's server writes it, with a value other than the default wherever the format has a key: a load takes
+// each of them, and the save that follows writes them back.
+void WriteConnection(CQVConfigFile& file, PeriphType type, std::string_view address)
+{
+    file.AddUInt("type", type);
+    file.AddString("typename", "Trouvé");
+    file.AddString("address", address);
+    file.AddUShort("port", 8'080);
+    file.AddInt("authentification", 1);
+    file.AddString("user", "opérateur");
+    file.AddString("password", "clé-7", kScrambled);
+    file.AddInt("ssl", 1);
+    file.AddInt("proxy", 1);
+    file.AddString("proxy-request", "GET /relais");
+    file.AddInt("default-parameters", 1);
+    file.AddInt("use-second-stream", 1);
+    file.AddInt("rebuild-second-stream", 0);
+    file.AddInt("profil", 2);
+    file.AddInt("display-mode", 9);
+    file.AddInt("configured", 1);
+    file.AddInt("can-ip", 0);
+    if (const auto io = file.WriteNode("io"))
+        file.AddString("name", "Liaison");
+}
+
+void WriteVideo(CQVConfigFile& file, std::string_view list, std::string_view codec)
+{
+    const auto node = file.WriteNode(list);
+    file.AddString("name", "Entrée");
+    file.AddInt("store", 0);
+    file.AddUShort("port", 8'554);
+    file.AddInt("stream-id", 2);
+    file.AddString("codec", codec);
+    file.AddString("resolution", "1280x720");
+    file.AddUInt("rotation", 180);
+    file.AddUInt("quality", 30);
+    file.AddUInt("fps", 25);
+    file.AddUInt("gov", 30);
+    file.AddUInt("max-bitrate", -1);
+    file.AddInt("vbr", 1);
+    file.AddUInt("vbr-quality", 70);
+    file.AddUInt("cbr-bitrate", 512);
+    file.AddInt("cbr-framerate-priority", 1);
+    const std::array<uint8_t, 4> image{0xff, 0xd8, 0xff, 0xd9};
+    file.AddBuffer("reference-image", image);
+}
+
+void LoadWritten(CQVListPeriphBasic& devices, const std::function<void(CQVConfigFile&)>& write)
+{
+    CQVConfigFile file;
+    if (const auto list = file.WriteNode("devices"))
+        write(file);
+    devices.LoadXML(file);
+}
+
+void FillWritten(CQVListPeriphBasic& devices)
+{
+    LoadWritten(devices, [](CQVConfigFile& file) {
+        if (const auto node = file.WriteNode("device"))
+        {
+            WriteConnection(file, kCamera, "192.0.2.30");
+            WriteVideo(file, "video-0", kCodecH264);
+            WriteVideo(file, "video-1", kCodecMJPEG);
+        }
+        if (const auto node = file.WriteNode("device"))
+        {
+            WriteConnection(file, kDetected, "192.0.2.31");
+            if (const auto descriptor = file.WriteNode("descriptor"))
+            {
+                const auto video = file.WriteNode("video");
+                file.AddInt("nbchannel", 1);
+                const auto stream = file.WriteNode("stream1");
+                const auto codec = file.WriteNode("mjpeg");
+                file.AddString("resolutions", "640x480");
+            }
+        }
+    });
+}
+
+// The drivers that keep keys of their own.
+void FillWrittenDrivers(CQVListPeriphBasic& devices)
+{
+    LoadWritten(devices, [](CQVConfigFile& file) {
+        if (const auto node = file.WriteNode("device"))
+        {
+            WriteConnection(file, CQVPeriphSony_Universal::kType, "192.0.2.32");
+            file.AddInt("cgi-version", 6);
+        }
+        if (const auto node = file.WriteNode("device"))
+        {
+            WriteConnection(file, CQVPeriphSony_V6::kType, "192.0.2.33");
+            WriteVideo(file, "video-0", kCodecMPEG4);
+        }
+        if (const auto node = file.WriteNode("device"))
+        {
+            WriteConnection(file, CQVPeriphONVIF::kCameraType, "192.0.2.34");
+            file.AddInt("onvif-caps-rtp-tcp", 1);
+            file.AddInt("can-use-prepositions", 1);
+            file.AddInt("use-prepositions", 1);
+            file.AddInt("rtsp-connection-stream-2", 2);
+            file.AddString("onvif-0-token", "source-0");
+            file.AddString("onvif-0-profil-token-0", "profil-principal");
+            file.AddString("onvif-0-profil-video-encoder-name-1", "encodeur");
+            file.AddInt("onvif-0-quality-max-0", 10);
+            file.AddInt("onvif-0-gov-min-1", 4);
+            file.AddInt("onvif-0-h264-profil-supported-0", 1);
+        }
+        if (const auto node = file.WriteNode("device"))
+        {
+            WriteConnection(file, CQVPeriphHTTPRTSP::kType, "192.0.2.35");
+            file.AddInt("protocol-0", 1);
+            file.AddString("request-0", "/flux");
+            file.AddString("rtsp-mode-1", "/live");
+            file.AddInt("rtsp-keepalive-1", 2);
+            WriteVideo(file, "video-0", kCodecH264);
+        }
+    });
+}
+
 void ExpectKeptAndReadBack(std::string_view name, const DeviceFactory& factory, void (*fill)(CQVListPeriphBasic&))
 {
     GuidRenumbering renumber;
@@ -171,6 +291,13 @@ TEST(StoredDevices, AreTheBytesThatWereKeptAndReadBackTheSame)
     ExpectKeptAndReadBack("devices-rich", TestFactory(), FillRich);
 }
 
+TEST(StoredDevices, KeepEveryValueThatTheirFileGave)
+{
+    const test::TestApp app;
+    ExpectKeptAndReadBack("devices-written", TestFactory(), FillWritten);
+    ExpectKeptAndReadBack("devices-written-drivers", GetDeviceFactory(), FillWrittenDrivers);
+}
+
 TEST(StoredCapabilities, AreTheBytesThatWereKeptAndReadBackTheSame)
 {
     const test::TestApp app;
@@ -191,4 +318,37 @@ TEST(StoredCapabilities, AreTheBytesThatWereKeptAndReadBackTheSame)
     CQVPeriphDescriptor loaded = camera.GetDescriptor(); // the XML copy tells what there is, as the model does
     loaded.LoadXML(file);
     EXPECT_EQ(test::XmlFileBytes([&](CQVConfigFile& copy) { loaded.SaveXML(copy); }), xml);
+}
+
+// A file from before a key existed, or one that a person wrote, loads with the default wherever it says nothing.
+TEST(StoredDevices, TakeTheDefaultsForWhatTheirFileLacks)
+{
+    const test::TestApp app;
+    CQVListPeriphBasic fresh{TestFactory()};
+    CQVPeriphBasic& camera = *fresh.Add(fresh.CreateByType(kCamera));
+    camera.SetAddress("192.0.2.40");
+    camera.ClearPTZList(); // a file without one has none
+
+    CQVListPeriphBasic fromXml{TestFactory()};
+    LoadWritten(fromXml, [](CQVConfigFile& file) {
+        const auto node = file.WriteNode("device");
+        file.AddUInt("type", kCamera);
+        file.AddString("address", "192.0.2.40");
+    });
+    const auto xml = [](const CQVListPeriphBasic& devices) {
+        return GuidRenumbering().Xml(test::XmlFileBytes([&](CQVConfigFile& file) { devices.SaveXML(file); }));
+    };
+    EXPECT_EQ(xml(fromXml), xml(fresh));
+
+    const std::string sparseTree = test::TreeFileBytes([](CQVTVX& tree) {
+        const auto branch = tree.WriteBranch("PERIPHERIQUE");
+        tree.AddInt("TYPE", kCamera);
+        tree.AddString("IP", "192.0.2.40");
+    });
+    CQVListPeriphBasic fromTree{TestFactory()};
+    ASSERT_TRUE(test::LoadTreeFileBytes(sparseTree, [&](CQVTVX& tree) { fromTree.LoadConfig(tree); }));
+    const auto tree = [](const CQVListPeriphBasic& devices) {
+        return GuidRenumbering().Tree(test::TreeFileBytes([&](CQVTVX& file) { devices.SaveConfig(file); }));
+    };
+    EXPECT_EQ(tree(fromTree), tree(fresh));
 }

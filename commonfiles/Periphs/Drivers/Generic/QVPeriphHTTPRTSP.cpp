@@ -149,17 +149,12 @@ CQVVideoBasic* CQVPeriphHTTPRTSP::CreateVideo(std::string_view /*codec*/, int li
     return Attach(std::move(video), listIndex);
 }
 
-void CQVPeriphHTTPRTSP::LoadConfig(CQVTVX& tree)
+void CQVPeriphHTTPRTSP::Exchange(SettingsArchive& archive)
 {
+    if (!archive.IsLoading())
+        return CQVPeriphModel::Exchange(archive);
     m_followedPort = 0;
-    CQVPeriphModel::LoadConfig(tree);
-    m_followedPort = GetPort();
-}
-
-void CQVPeriphHTTPRTSP::LoadXML(CQVConfigFile& file)
-{
-    m_followedPort = 0;
-    CQVPeriphModel::LoadXML(file);
+    CQVPeriphModel::Exchange(archive);
     m_followedPort = GetPort();
 }
 

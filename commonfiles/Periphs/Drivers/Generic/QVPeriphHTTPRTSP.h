@@ -40,8 +40,7 @@ public:
     CQVVideoBasic* CreateVideo(std::string_view codec, int listIndex) override;
 
     // The streams follow the device's port, but not while a stored one is read back.
-    void LoadConfig(CQVTVX& tree) override;
-    void LoadXML(CQVConfigFile& file) override;
+    void Exchange(SettingsArchive& archive) override;
 
 private:
     void FollowDevicePort();

@@ -74,10 +74,8 @@ public:
     RtspTransport GetRtspConnection(int index) const { return m_rtspConnections[index > 0]; }
     void SetRtspConnection(int index, RtspTransport transport) { m_rtspConnections[index > 0] = transport; }
 
-    void LoadConfig(CQVTVX& tree) override;
-    void SaveConfig(CQVTVX& tree) const override;
-    void SaveXML(CQVConfigFile& file) const override;
-    void LoadXML(CQVConfigFile& file) override;
+    // A load takes the stored type first, since a video server has channels; the driver's keys follow the device's.
+    void Exchange(SettingsArchive& archive) override;
 
 protected:
     virtual std::unique_ptr<CQVPeriphONVIF> NewChannelDevice() const { return std::make_unique<CQVPeriphONVIF>(); }
@@ -93,12 +91,7 @@ private:
     void HandOverChannel(CQVPeriphONVIF& child) const;
     void SetStoredType(PeriphType type);
 
-    template <class Self, class Visit>
-    static void ForEachDeviceKey(Self& self, Visit visit);
-    template <class Config>
-    void SaveOwnKeys(Config& config) const;
-    template <class Config>
-    void LoadOwnKeys(Config& config);
+    void ExchangeOwnKeys(SettingsArchive& archive);
 
     TOnvifCapabilities m_capabilities;
     bool m_canUsePreposition = false;

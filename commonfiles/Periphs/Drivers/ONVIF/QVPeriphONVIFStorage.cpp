@@ -1,8 +1,10 @@
-// The keys of an ONVIF device (docs/device-control.md). One list of them serves both forms, and both directions.
+// The keys of an ONVIF device (docs/device-control.md).
 #include "Periphs/Drivers/DriverTables.h"
 #include "Periphs/Drivers/ONVIF/QVPeriphONVIF.h"
 #include "System/Text/Format.h"
 #include "System/Text/Text.h"
+
+#include <optional>
 
 namespace
 {
@@ -15,12 +17,7 @@ constexpr std::pair<std::string_view, std::string_view> kIrregularKeys[] = {{"CA
                                                                             {"RTSP_CONNECTION_1", "rtsp-connection-stream-1"},
                                                                             {"RTSP_CONNECTION_2", "rtsp-connection-stream-2"}};
 
-std::string Spell(const CQVTVX& /*tree*/, std::string_view key)
-{
-    return std::string(key);
-}
-
-std::string Spell(const CQVConfigFile& /*file*/, std::string_view key)
+std::string XmlSpelling(std::string_view key)
 {
     for (const auto& [treeKey, xmlKey] : kIrregularKeys)
     {
@@ -30,30 +27,11 @@ std::string Spell(const CQVConfigFile& /*file*/, std::string_view key)
     return ReplaceAll(MakeLowerLatin1(key), "_", "-");
 }
 
-template <class Config, class Value>
-void Write(Config& config, std::string_view key, const Value& value)
+template <class Value>
+bool Key(SettingsArchive& archive, std::string_view key, Value& value)
 {
-    if constexpr (std::same_as<Value, std::string>)
-        config.AddString(Spell(config, key), value);
-    else if constexpr (!std::same_as<Value, CQVBuffer>)
-        config.AddInt(Spell(config, key), value);
-    else if constexpr (std::same_as<Config, CQVTVX>)
-        config.AddBinary(key, value);
-    else
-        config.AddBuffer(Spell(config, key), value);
-}
-
-template <class Config, class Value>
-bool Read(Config& config, std::string_view key, Value& value)
-{
-    if constexpr (std::same_as<Value, std::string>)
-        return config.GetString(Spell(config, key), value);
-    else if constexpr (!std::same_as<Value, CQVBuffer>)
-        return config.GetInt(Spell(config, key), value);
-    else if constexpr (std::same_as<Config, CQVTVX>)
-        return config.GetBinary(key, value);
-    else
-        return config.GetBuffer(Spell(config, key), value);
+    const std::string xmlKey = XmlSpelling(key);
+    return archive.Value({key, xmlKey}, value);
 }
 
 std::string SourceKey(int channel)
@@ -66,14 +44,13 @@ std::string DescriptorKey(int channel)
     return Format("DESCRIPTOR_SP%d", channel);
 }
 
-template <class Channel, class Visit>
-void ForEachStreamKey(Channel& record, int channel, Visit visit)
+void ExchangeStreamKeys(SettingsArchive& archive, TOnvifChannel& record, int channel)
 {
     for (const int index : {0, 1})
     {
         auto& stream = record.streams[index];
         const auto field = [&](const std::string& name, auto& value) {
-            visit(Format("ONVIF_%d_%s_%d", channel, name.c_str(), index), value);
+            Key(archive, Format("ONVIF_%d_%s_%d", channel, name.c_str(), index), value);
         };
         const auto range = [&](const std::string& name, auto& bounds) {
             field(name + "_MIN", bounds.min);
@@ -98,53 +75,36 @@ void ForEachStreamKey(Channel& record, int channel, Visit visit)
 
 } // namespace
 
-template <class Self, class Visit>
-void CQVPeriphONVIF::ForEachDeviceKey(Self& self, Visit visit)
+// A channel's keys are saved only for a source that the device has, and a load takes a source when it finds its key.
+void CQVPeriphONVIF::ExchangeOwnKeys(SettingsArchive& archive)
 {
-    visit("ONVIF_CAPS_RTP_MULTICAST", self.m_capabilities.rtpMulticast);
-    visit("ONVIF_CAPS_RTP_TCP", self.m_capabilities.rtpTcp);
-    visit("ONVIF_CAPS_RTP_RTSP_TCP", self.m_capabilities.rtpRtspTcp);
-    visit("CAN_USE_PREPOSITION", self.m_canUsePreposition);
-    visit("USE_PREPOSITION", self.m_usePreposition);
-    visit("RTSP_CONNECTION_1", self.m_rtspConnections[0]);
-    visit("RTSP_CONNECTION_2", self.m_rtspConnections[1]);
-}
-
-template <class Config>
-void CQVPeriphONVIF::SaveOwnKeys(Config& config) const
-{
-    const auto write = [&](std::string_view key, const auto& value) { Write(config, key, value); };
-    ForEachDeviceKey(*this, write);
+    Key(archive, "ONVIF_CAPS_RTP_MULTICAST", m_capabilities.rtpMulticast);
+    Key(archive, "ONVIF_CAPS_RTP_TCP", m_capabilities.rtpTcp);
+    Key(archive, "ONVIF_CAPS_RTP_RTSP_TCP", m_capabilities.rtpRtspTcp);
+    Key(archive, "CAN_USE_PREPOSITION", m_canUsePreposition);
+    Key(archive, "USE_PREPOSITION", m_usePreposition);
+    Key(archive, "RTSP_CONNECTION_1", m_rtspConnections[0]);
+    Key(archive, "RTSP_CONNECTION_2", m_rtspConnections[1]);
+    const bool loading = archive.IsLoading();
+    if (loading)
+        GetDescriptor().ptz = GetPTZCaps();
     for (int channel = 0; channel < kMaxChannels; ++channel)
     {
-        if (!m_channels[channel].sourcePresent)
+        TOnvifChannel& record = m_channels[channel];
+        if (!loading && !record.sourcePresent)
             continue;
-        write(SourceKey(channel), m_channels[channel].sourceToken);
-        ForEachStreamKey(m_channels[channel], channel, write);
+        const bool found = Key(archive, SourceKey(channel), record.sourceToken);
+        record.sourcePresent = loading ? found : record.sourcePresent;
+        ExchangeStreamKeys(archive, record, channel);
     }
+    if (loading)
+        m_channelDescriptors.resize(GetChildList() ? std::ranges::count_if(m_channels, &TOnvifChannel::sourcePresent) : 0);
     for (int channel = 0; channel < std::ssize(m_channelDescriptors); ++channel)
     {
         CQVBuffer blob;
-        m_channelDescriptors[channel].SaveBlob(blob);
-        write(DescriptorKey(channel), blob);
-    }
-}
-
-template <class Config>
-void CQVPeriphONVIF::LoadOwnKeys(Config& config)
-{
-    const auto read = [&](std::string_view key, auto& value) { return Read(config, key, value); };
-    ForEachDeviceKey(*this, read);
-    GetDescriptor().ptz = GetPTZCaps();
-    for (int channel = 0; channel < kMaxChannels; ++channel)
-    {
-        m_channels[channel].sourcePresent = read(SourceKey(channel), m_channels[channel].sourceToken);
-        ForEachStreamKey(m_channels[channel], channel, read);
-    }
-    m_channelDescriptors.resize(GetChildList() ? std::ranges::count_if(m_channels, &TOnvifChannel::sourcePresent) : 0);
-    for (int channel = 0; channel < std::ssize(m_channelDescriptors); ++channel)
-    {
-        if (CQVBuffer blob; read(DescriptorKey(channel), blob))
+        if (!loading)
+            m_channelDescriptors[channel].SaveBlob(blob);
+        if (Key(archive, DescriptorKey(channel), blob))
             m_channelDescriptors[channel].LoadBlob(blob);
     }
 }
@@ -162,30 +122,16 @@ void CQVPeriphONVIF::SetStoredType(PeriphType type)
         manager->CheckTours();
 }
 
-void CQVPeriphONVIF::SaveConfig(CQVTVX& tree) const
+void CQVPeriphONVIF::Exchange(SettingsArchive& archive)
 {
-    CQVPeriphBasic::SaveConfig(tree);
-    SaveOwnKeys(tree);
-}
-
-void CQVPeriphONVIF::SaveXML(CQVConfigFile& file) const
-{
-    CQVPeriphBasic::SaveXML(file);
-    SaveOwnKeys(file);
-}
-
-void CQVPeriphONVIF::LoadConfig(CQVTVX& tree)
-{
-    const Pause pause(*this);
-    SetStoredType(tree.GetIntOr("TYPE", GetIdentity().type));
-    CQVPeriphBasic::LoadConfig(tree);
-    LoadOwnKeys(tree);
-}
-
-void CQVPeriphONVIF::LoadXML(CQVConfigFile& file)
-{
-    const Pause pause(*this);
-    SetStoredType(file.GetIntOr("type", GetIdentity().type));
-    CQVPeriphBasic::LoadXML(file);
-    LoadOwnKeys(file);
+    std::optional<Pause> pause;
+    if (archive.IsLoading())
+    {
+        pause.emplace(*this);
+        PeriphType type = GetIdentity().type;
+        archive.Value({"TYPE", "type"}, type);
+        SetStoredType(type);
+    }
+    CQVPeriphBasic::Exchange(archive);
+    ExchangeOwnKeys(archive);
 }

@@ -196,12 +196,12 @@ public:
     std::string BuildPtzPositionRequest(const CQVVideoBasic* video) const override;
     void ReadPtzPositionReply(std::string_view reply, CQVPTZPosition& position) const override;
 
-    void LoadConfig(CQVTVX& tree) override;
-    void SaveConfig(CQVTVX& tree) const override;
-    void LoadXML(CQVConfigFile& file) override;
-    void SaveXML(CQVConfigFile& file) const override;
+    void Exchange(SettingsArchive& archive) override;
 
     static TDeviceModel Describe();
+
+protected:
+    void ExchangeDriverKeys(SettingsArchive& archive) override; // the generation, once configured
 
 private:
     bool IsLaterGeneration() const { return m_cgiVersion >= 5 && m_cgiVersion <= 7; }

@@ -252,36 +252,19 @@ void CQVPeriphSony_Universal::ReadPtzPositionReply(std::string_view reply, CQVPT
         position.SetValid(true);
 }
 
-void CQVPeriphSony_Universal::LoadConfig(CQVTVX& tree)
+// A device that was never configured detects its generation again.
+void CQVPeriphSony_Universal::Exchange(SettingsArchive& archive)
 {
-    int32_t version = 0;
-    tree.GetInt(kCgiVersionKey, version);
-    m_cgiVersion = IsKnownVersion(version) ? version : 0;
-    CQVPeriphSonyDetected::LoadConfig(tree);
-    if (!IsConfigured())
+    CQVPeriphSonyDetected::Exchange(archive);
+    if (archive.IsLoading() && !IsConfigured())
         m_cgiVersion = 0;
 }
 
-void CQVPeriphSony_Universal::SaveConfig(CQVTVX& tree) const
+void CQVPeriphSony_Universal::ExchangeDriverKeys(SettingsArchive& archive)
 {
-    CQVPeriphSonyDetected::SaveConfig(tree);
-    if (IsConfigured())
-        tree.AddInt(kCgiVersionKey, m_cgiVersion);
-}
-
-void CQVPeriphSony_Universal::LoadXML(CQVConfigFile& file)
-{
-    int32_t version = 0;
-    file.GetInt(kCgiVersionXml, version);
-    m_cgiVersion = IsKnownVersion(version) ? version : 0;
-    CQVPeriphSonyDetected::LoadXML(file);
-    if (!IsConfigured())
-        m_cgiVersion = 0;
-}
-
-void CQVPeriphSony_Universal::SaveXML(CQVConfigFile& file) const
-{
-    CQVPeriphSonyDetected::SaveXML(file);
-    if (IsConfigured())
-        file.AddInt(kCgiVersionXml, m_cgiVersion);
+    if (!archive.IsLoading() && !IsConfigured())
+        return;
+    int32_t version = archive.IsLoading() ? 0 : m_cgiVersion;
+    if (archive.Value({kCgiVersionKey, kCgiVersionXml}, version) || archive.IsLoading())
+        m_cgiVersion = IsKnownVersion(version) ? version : 0;
 }

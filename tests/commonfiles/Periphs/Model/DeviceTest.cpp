@@ -244,7 +244,8 @@ TEST(StoredStream, OldCodesAreConvertedBeforeTheClassIsChosen)
                 tree.AddInt(key, value);
         }
         TestCamera camera;
-        camera.GetVideoList(0)->LoadTVX(tree, camera);
+        SettingsArchive archive(tree, SettingsArchive::Direction::Load);
+        camera.GetVideoList(0)->Exchange(archive, camera);
         const TVideoSettings& settings = camera.Video().GetSettings();
         EXPECT_EQ(camera.Video().GetStreamId(), GetCodecIndex(codec));
         EXPECT_EQ(std::tuple(settings.codec, settings.rotation, settings.quality, settings.cbrBitRate, camera.Video().GetPort()),

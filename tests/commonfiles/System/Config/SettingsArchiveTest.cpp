@@ -1,6 +1,8 @@
 #include "System/Config/SettingsArchive.h"
 #include "System/Config/QVConfigFile.h"
 #include "System/Config/QVTVX.h"
+#include "Utils/Buffer/QVBuffer.h"
+#include "support/App/SettingsFiles.h"
 
 using Archive = SettingsArchive;
 
@@ -101,5 +103,82 @@ TEST(SettingsArchive, AMissingKeyKeepsItsValue)
         expected.count = 9;
         expected.names = {}; // a list is read whole
         EXPECT_EQ(sample, expected);
+    }
+}
+
+TEST(SettingsArchive, SavesOrderedPartsByThePlacesOfTheirFormAndLoadsThemAsListed)
+{
+    int32_t channel = 3;
+    int32_t port = 8'080;
+    std::vector<std::string> loaded;
+    const auto exchange = [&](SettingsArchive& archive) {
+        SettingsArchive::Order order(archive);
+        order.Part({1, 2}, [&] {
+            archive.Value({"CHANNEL", "channel"}, channel);
+            loaded.emplace_back("channel");
+        });
+        order.Part({2, 1}, [&] {
+            archive.Value({"PORT", "port"}, port);
+            loaded.emplace_back("port");
+        });
+    };
+    const auto save = [&](auto& form) {
+        SettingsArchive archive(form, SettingsArchive::Direction::Save);
+        exchange(archive);
+    };
+    const std::string tree = test::TreeFileBytes(save);
+    const std::string xml = test::XmlFileBytes(save);
+    EXPECT_LT(tree.find("CHANNEL"), tree.find("PORT"));
+    EXPECT_LT(xml.find("<port"), xml.find("<channel"));
+
+    for (const bool fromXml : {false, true})
+    {
+        SCOPED_TRACE(fromXml);
+        CQVTVX memoryTree;
+        CQVConfigFile file;
+        save(memoryTree);
+        save(file);
+        const auto kept = std::pair(channel, port);
+        channel = 0;
+        port = 0;
+        loaded.clear();
+        SettingsArchive archive = fromXml ? SettingsArchive(file, SettingsArchive::Direction::Load)
+                                          : SettingsArchive(memoryTree, SettingsArchive::Direction::Load);
+        exchange(archive);
+        EXPECT_EQ(loaded, (std::vector<std::string>{"channel", "port"}));
+        EXPECT_EQ(std::pair(channel, port), kept);
+    }
+}
+
+TEST(SettingsArchive, WritesANumberUnsignedInXmlWhenToldAndKeepsBytes)
+{
+    static constexpr std::array<uint8_t, 4> kImage{0xff, 0xd8, 0x00, 0xd9};
+    struct TCaps
+    {
+        int32_t maxBitRate = -1;
+        CQVBuffer image{ByteSpan(kImage)};
+
+        void Exchange(SettingsArchive& archive)
+        {
+            archive.Value({"MAXBITRATE", "max-bitrate"}, maxBitRate, SettingsArchive::Width::IntUnsignedInXml);
+            archive.Value({"IMAGE", "image"}, image);
+        }
+    };
+    CQVTVX tree;
+    CQVConfigFile file;
+    SettingsArchive::Save(tree, TCaps{});
+    SettingsArchive::Save(file, TCaps{});
+    std::string text;
+    ASSERT_TRUE(file.GetNumber("max-bitrate", text));
+    EXPECT_EQ(text, "4294967295");
+    EXPECT_EQ(tree.GetIntOr("MAXBITRATE", 0), -1);
+
+    for (const bool fromXml : {false, true})
+    {
+        SCOPED_TRACE(fromXml);
+        TCaps loaded{0, CQVBuffer()};
+        fromXml ? SettingsArchive::Load(file, loaded) : SettingsArchive::Load(tree, loaded);
+        EXPECT_EQ(loaded.maxBitRate, -1);
+        EXPECT_EQ(loaded.image, TCaps{}.image);
     }
 }

@@ -2,6 +2,7 @@
 #include "Periphs/Drivers/DriverTables.h"
 #include "Periphs/Drivers/Sony/QVPeriphSonyVM772R.h"
 #include "Periphs/QVListPeriphBasic.h"
+#include "System/Config/QVConfigFile.h"
 #include "System/Config/QVTVX.h"
 
 #include <gtest/gtest.h>
@@ -94,16 +95,23 @@ TEST_F(VM772R, ViewsAgreeOnTheOddRotation)
     }
 }
 
+// A view knows its channel before it takes its defaults, from either form.
 TEST_F(VM772R, ViewsComeBackFromTheirStoredMode)
 {
     m_camera->SetDisplayMode(60);
-    CQVTVX tree;
-    m_devices.SaveConfig(tree);
-    m_devices.LoadConfig(tree);
-    m_camera = m_devices.GetAt(0);
-    ASSERT_EQ(Views().GetSize(), 5);
-    EXPECT_EQ(Sizes(4, 0), (std::vector<std::string>{"640x480"}));
-    EXPECT_EQ(FirstStreamNumbers(), (std::vector{1, 2, 3, 4, 5}));
+    for (const bool xml : {false, true})
+    {
+        SCOPED_TRACE(xml);
+        CQVTVX tree;
+        CQVConfigFile file;
+        xml ? m_devices.SaveXML(file) : m_devices.SaveConfig(tree);
+        xml ? m_devices.LoadXML(file) : m_devices.LoadConfig(tree);
+        m_camera = m_devices.GetAt(0);
+        ASSERT_EQ(Views().GetSize(), 5);
+        EXPECT_EQ(Sizes(0, 0), (std::vector<std::string>{"1920x1080", "1440x1080"}));
+        EXPECT_EQ(Sizes(4, 0), (std::vector<std::string>{"640x480"}));
+        EXPECT_EQ(FirstStreamNumbers(), (std::vector{1, 2, 3, 4, 5}));
+    }
 }
 
 TEST(SonyViews, FrameRateTexts)
