@@ -125,10 +125,12 @@ void CQVBubbleFilterAnalyseBasic::SaveTVX(CQVTVX& tree) const
 
 void CQVBubbleFilterAnalyseBasic::LoadTVX(CQVTVX& tree)
 {
-    int index = 0;
+    // By its place among all the points, as they were saved: an engine type loaded later decides which are offered.
+    size_t index = 0;
     tree.ForEachBranch("IO", [&] {
-        if (CQVInputLogic* point = GetIO(index++))
-            point->LoadTVX(tree);
+        if (index < m_points.size())
+            m_points[index]->LoadTVX(tree);
+        ++index;
     });
     SetGUID(tree.GetGUIDOr("GUID", GetGUID()));
     SetName(tree.GetStringOr("NAME", GetName()));
