@@ -1,4 +1,6 @@
+#include "App/QVAppStatus.h"
 #include "App/ServerSettings.h"
+#include "commonfiles/Settings/StoredCase.h"
 #include "support/App/SettingsFiles.h"
 
 TEST(ServerSettingsFile, IsTheBytesThatWereKeptAndReadsBackTheSame)
@@ -33,4 +35,21 @@ TEST(ServerSettingsFile, IsTheBytesThatWereKeptAndReadsBackTheSame)
     TServerSettings loaded;
     ASSERT_TRUE(test::LoadTreeFileBytes(tree, [&](CQVTVX& file) { loaded.LoadTVX(file); }));
     EXPECT_EQ(test::TreeFileBytes([&](CQVTVX& file) { loaded.SaveTVX(file); }), tree);
+}
+
+namespace
+{
+
+void FillStatus(CQVAppStatus& status)
+{
+    status.GetIO().SetGUID({161, 1});
+    status.GetIO().SetNormallyOpen(false);
+}
+
+} // namespace
+
+TEST(AppStatusFile, IsTheBytesThatWereKeptAndReadsBackTheSame)
+{
+    test::TStoredCase item = test::MakeCase<CQVAppStatus>("status", FillStatus);
+    test::ExpectKeptAndReadBack(item);
 }
