@@ -229,24 +229,13 @@ test::TStoredCase ProgramCase()
             {}};
 }
 
-test::TStoredCase MaskCase()
-{
-    test::TStoredCase item = test::MakeCase<CQVMask>("mask", FillMask);
-    item.saveXml = [] {
-        CQVMask mask;
-        FillMask(mask);
-        return test::XmlFileBytes([&](CQVConfigFile& file) { mask.SaveConfig(file); });
-    };
-    return item;
-}
-
 } // namespace
 
 TEST(StoredProgram, AreTheBytesThatWereKeptAndReadBackTheSame)
 {
     const test::TestApp app;
-    for (const test::TStoredCase& item :
-         {test::MakeCase<CQVListBubbleFilterAnalyse>("analyses", FillAnalyses),
-          test::MakeCase<CQVBubbleStoreManager>("store-manager", FillStoreManager), MaskCase(), ProgramCase()})
+    for (const test::TStoredCase& item : {test::MakeCase<CQVListBubbleFilterAnalyse>("analyses", FillAnalyses),
+                                          test::MakeCase<CQVBubbleStoreManager>("store-manager", FillStoreManager),
+                                          test::MakeCase<CQVMask>("mask", FillMask), ProgramCase()})
         test::ExpectKeptAndReadBack(item);
 }
