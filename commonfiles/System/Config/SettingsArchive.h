@@ -176,6 +176,9 @@ private:
     CQVTVX* m_tree = nullptr;
     CQVConfigFile* m_file = nullptr;
     bool m_loading;
+
+public:
+    void Values(TKey key, std::vector<CQVGUID>& values); // read whole, as the texts are
 };
 
 // The four operations for a class whose settings are its exchange: `class CQVContact : public CQVObject, public

@@ -7,6 +7,7 @@
 
 #include "Bubble/IO/QVInputs.h"
 #include "Bubble/QVBubbleFilter.h"
+#include "System/Config/SettingsArchive.h"
 
 class CQVBubbleFilterSwitch;
 class CQVBubbleImageBuffer;
@@ -55,8 +56,10 @@ public:
     void StartPreview();
     void StopPreview();
 
-    virtual void SaveTVX(CQVTVX& tree) const;
-    virtual void LoadTVX(CQVTVX& tree);
+    // The filter's settings, with the cursor on its own branch; the tree is their only form. A missing key keeps its value.
+    void SaveTVX(CQVTVX& tree) const { SettingsArchive::Save(tree, *this); }
+    void LoadTVX(CQVTVX& tree) { SettingsArchive::Load(tree, *this); }
+    virtual void Exchange(SettingsArchive& archive); // an override calls this first
 
 protected:
     CQVBubbleFilterAnalyseBasic();

@@ -17,8 +17,7 @@ public:
     bool Start() override; // logs, and starts nothing
 
     // A connector without points of its own writes back the points that it was read with.
-    void SaveTVX(CQVTVX& tree) const override;
-    void LoadTVX(CQVTVX& tree) override;
+    void Exchange(SettingsArchive& archive) override;
 
 protected:
     explicit CQVBubbleFilterAnalyseConnector(std::string_view engine, bool hasPoints = false)
@@ -57,8 +56,7 @@ public:
     uint16_t GetPort() const { return Read(m_port); }
     void SetPort(uint16_t port) { Write(m_port, port); }
 
-    void SaveTVX(CQVTVX& tree) const override;
-    void LoadTVX(CQVTVX& tree) override;
+    void Exchange(SettingsArchive& archive) override;
 
 protected:
     CQVBubbleFilterAnalyseRemote(std::string_view engine, uint16_t defaultPort);
@@ -87,8 +85,7 @@ public:
     std::string GetStreamId() const { return Read(m_streamId); }
     void SetStreamId(std::string_view id) { Write(m_streamId, id); }
 
-    void SaveTVX(CQVTVX& tree) const override;
-    void LoadTVX(CQVTVX& tree) override;
+    void Exchange(SettingsArchive& archive) override;
 
 private:
     void ResetServer() override;
@@ -137,8 +134,7 @@ public:
     CQVGUID GetUserGUID() const { return Read(m_user); }
     void SetUserGUID(CQVGUID user) { Write(m_user, user); }
 
-    void SaveTVX(CQVTVX& tree) const override;
-    void LoadTVX(CQVTVX& tree) override;
+    void Exchange(SettingsArchive& archive) override;
 
 private:
     SafeZoneVariant m_variant = SafeZoneVariant::Edge;
@@ -178,8 +174,7 @@ public:
     TRegion GetRegion() const { return Read(m_region); }
     void SetRegion(const TRegion& region) { Write(m_region, region); }
 
-    void SaveTVX(CQVTVX& tree) const override;
-    void LoadTVX(CQVTVX& tree) override;
+    void Exchange(SettingsArchive& archive) override;
 
 private:
     int32_t m_engineType = 0;
@@ -203,8 +198,7 @@ public:
     uint16_t GetPort() const { return Read(m_port); }
     void SetPort(uint16_t port); // the reservation follows
 
-    void SaveTVX(CQVTVX& tree) const override;
-    void LoadTVX(CQVTVX& tree) override;
+    void Exchange(SettingsArchive& archive) override;
 
 private:
     uint16_t m_port = 0;
@@ -225,8 +219,7 @@ public:
     uint16_t GetPort() const { return Read(m_port); }
     void SetPort(uint16_t port) { Write(m_port, port); }
 
-    void SaveTVX(CQVTVX& tree) const override;
-    void LoadTVX(CQVTVX& tree) override;
+    void Exchange(SettingsArchive& archive) override;
 
 private:
     std::string m_address = "127.0.0.1";

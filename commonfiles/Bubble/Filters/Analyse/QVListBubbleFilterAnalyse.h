@@ -28,11 +28,14 @@ public:
     void BindVideoStreams(const std::function<bool(CQVGUID)>& exists) { DeleteOrphans(AnalyseType::Motion, exists); }
     void BindAudioStreams(const std::function<bool(CQVGUID)>& exists) { DeleteOrphans(AnalyseType::Sound, exists); }
 
-    void SaveTVX(CQVTVX& tree) const;
-    void LoadTVX(CQVTVX& tree);
+    // The tree is their only form.
+    void SaveTVX(CQVTVX& tree) const { SettingsArchive::Save(tree, *this); }
+    void LoadTVX(CQVTVX& tree) { SettingsArchive::Load(tree, *this); }
+    void Exchange(SettingsArchive& archive);
 
 private:
     void DeleteOrphans(AnalyseType type, const std::function<bool(CQVGUID)>& exists);
+    void LoadFilter(SettingsArchive& archive);
 
     std::vector<TKeptBranch> m_unknown;
 };
