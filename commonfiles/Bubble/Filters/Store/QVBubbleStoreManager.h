@@ -8,6 +8,7 @@
 
 #include "Bubble/Filters/Store/QVBubbleFilterStore.h"
 #include "Bubble/IO/QVInputs.h"
+#include "System/Config/SettingsArchive.h"
 #include "System/IO/QVFile.h"
 
 #include <unordered_map>
@@ -76,9 +77,10 @@ public:
     std::vector<TStoreInformation> GetStoreStatus(); // clears each store's dataLost and writeError
     void CollectFlowStats(CQVFlowStat& total);       // written bytes count as received, read ones as sent
 
-    // Both open and close the manager's own branch.
-    void SaveTVX(CQVTVX& tree) const;
-    void LoadTVX(CQVTVX& tree);
+    // In the manager's own branch of the tree, its only form.
+    void SaveTVX(CQVTVX& tree) const { SettingsArchive::Save(tree, *this); }
+    void LoadTVX(CQVTVX& tree) { SettingsArchive::Load(tree, *this); }
+    void Exchange(SettingsArchive& archive);
 
 private:
     struct TStore
