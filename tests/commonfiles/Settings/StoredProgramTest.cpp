@@ -6,6 +6,7 @@
 #include "Bubble/Filters/Analyse/QVBubbleFilterAnalyseDetectionAudio.h"
 #include "Bubble/Filters/Analyse/QVBubbleFilterAnalysePlaque.h"
 #include "Bubble/Filters/Analyse/QVListBubbleFilterAnalyse.h"
+#include "Bubble/Filters/QVBubbleFilterLog.h"
 #include "Bubble/Filters/Store/QVBubbleStoreManager.h"
 #include "Site/QVPlaque.h"
 #include "StoredCase.h"
@@ -148,6 +149,20 @@ void FillStoreManager(CQVBubbleStoreManager& manager)
         point->SetGUID({141, static_cast<uint32_t>(index + 2)});
 }
 
+class KeptLog final : public CQVBubbleFilterLog
+{
+public:
+    ~KeptLog() override { Stop(); }
+
+    void AuditLog(AuditEvent, AuditArguments) override {}
+};
+
+void FillAuditLog(KeptLog& log)
+{
+    log.SetGUID({142, 1});
+    log.GetStoreSettings() = {.useGlobal = false, .periodMinutes = 60, .sizeMegabytes = 4'000'000'000U, .path = "/srv/journal é"};
+}
+
 // The program's own points, and those of the rig, take fixed GUIDs.
 void FixRigGUIDs(Rig& rig)
 {
@@ -234,8 +249,9 @@ test::TStoredCase ProgramCase()
 TEST(StoredProgram, AreTheBytesThatWereKeptAndReadBackTheSame)
 {
     const test::TestApp app;
-    for (const test::TStoredCase& item : {test::MakeCase<CQVListBubbleFilterAnalyse>("analyses", FillAnalyses),
-                                          test::MakeCase<CQVBubbleStoreManager>("store-manager", FillStoreManager),
-                                          test::MakeCase<CQVMask>("mask", FillMask), ProgramCase()})
+    for (const test::TStoredCase& item :
+         {test::MakeCase<CQVListBubbleFilterAnalyse>("analyses", FillAnalyses),
+          test::MakeCase<CQVBubbleStoreManager>("store-manager", FillStoreManager), test::MakeCase<CQVMask>("mask", FillMask),
+          test::MakeCase<KeptLog>("audit-log", FillAuditLog), ProgramCase()})
         test::ExpectKeptAndReadBack(item);
 }
