@@ -196,3 +196,12 @@ private:
     const T& Self() const { return static_cast<const T&>(*this); }
     T& Self() { return static_cast<T&>(*this); }
 };
+
+// The two operations for a class whose only form is the tree.
+template <class T>
+class TreeSettingsForms
+{
+public:
+    void SaveTVX(CQVTVX& tree) const { SettingsArchive::Save(tree, static_cast<const T&>(*this)); }
+    void LoadTVX(CQVTVX& tree) { SettingsArchive::Load(tree, static_cast<T&>(*this)); }
+};

@@ -31,7 +31,7 @@ enum class AnalyseType : int32_t
     Absys = 14
 };
 
-class CQVBubbleFilterAnalyseBasic : public CQVBubbleFilter
+class CQVBubbleFilterAnalyseBasic : public CQVBubbleFilter, public TreeSettingsForms<CQVBubbleFilterAnalyseBasic>
 {
 public:
     static constexpr int kRecordOutput = 0;
@@ -56,9 +56,7 @@ public:
     void StartPreview();
     void StopPreview();
 
-    // The filter's settings, with the cursor on its own branch; the tree is their only form. A missing key keeps its value.
-    void SaveTVX(CQVTVX& tree) const { SettingsArchive::Save(tree, *this); }
-    void LoadTVX(CQVTVX& tree) { SettingsArchive::Load(tree, *this); }
+    // The filter's settings, with the cursor on its own branch. A missing key keeps its value.
     virtual void Exchange(SettingsArchive& archive); // an override calls this first
 
 protected:

@@ -9,7 +9,8 @@
 class CQVListIOBasic;
 class CQVListPlaque;
 
-class CQVListBubbleFilterAnalyse : public CQVList<CQVBubbleFilterAnalyseBasic>
+class CQVListBubbleFilterAnalyse : public CQVList<CQVBubbleFilterAnalyseBasic>,
+                                   public TreeSettingsForms<CQVListBubbleFilterAnalyse>
 {
 public:
     CQVBubbleFilterAnalyseBasic* CreateByType(AnalyseType type); // appended and not started; null for an unknown type
@@ -28,9 +29,6 @@ public:
     void BindVideoStreams(const std::function<bool(CQVGUID)>& exists) { DeleteOrphans(AnalyseType::Motion, exists); }
     void BindAudioStreams(const std::function<bool(CQVGUID)>& exists) { DeleteOrphans(AnalyseType::Sound, exists); }
 
-    // The tree is their only form.
-    void SaveTVX(CQVTVX& tree) const { SettingsArchive::Save(tree, *this); }
-    void LoadTVX(CQVTVX& tree) { SettingsArchive::Load(tree, *this); }
     void Exchange(SettingsArchive& archive);
 
 private:

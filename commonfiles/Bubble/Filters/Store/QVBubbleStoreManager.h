@@ -28,7 +28,7 @@ struct TStoreInformation
     bool retentionShortened = false; // the disk is too small for the retention
 };
 
-class CQVBubbleStoreManager : public CQVObject
+class CQVBubbleStoreManager : public CQVObject, public TreeSettingsForms<CQVBubbleStoreManager>
 {
 public:
     CQVBubbleStoreManager();
@@ -77,10 +77,7 @@ public:
     std::vector<TStoreInformation> GetStoreStatus(); // clears each store's dataLost and writeError
     void CollectFlowStats(CQVFlowStat& total);       // written bytes count as received, read ones as sent
 
-    // In the manager's own branch of the tree, its only form.
-    void SaveTVX(CQVTVX& tree) const { SettingsArchive::Save(tree, *this); }
-    void LoadTVX(CQVTVX& tree) { SettingsArchive::Load(tree, *this); }
-    void Exchange(SettingsArchive& archive);
+    void Exchange(SettingsArchive& archive); // opens and closes the manager's own branch
 
 private:
     struct TStore
