@@ -223,7 +223,10 @@ void CQVAppStatus::LogUsage() const
 void CQVAppStatus::Exchange(SettingsArchive& archive)
 {
     archive.Section(
-        {"APP_STATUS", "status"}, [&] { archive.Section({"IO_DEFAULT", "io-default"}, [&] { archive.Object(m_output); }); },
+        {"APP_STATUS", "status"},
+        [&] {
+            archive.Section({"IO_DEFAULT", "io-default"}, [&] { archive.Object(m_output); });
+        },
         SettingsArchive::Placement::Replace);
     if (archive.IsLoading())
         m_output.SetName({});

@@ -3,6 +3,7 @@
 #include "App/QVMyApp.h"
 #include "Bubble/Filters/Analyse/QVBubbleFilterAnalyseThreshold.h"
 #include "Network/QVPortManager.h"
+#include "System/Config/SettingsArchive.h"
 #include "System/NativeText.h"
 #include "System/Text/Text.h"
 
@@ -79,7 +80,8 @@ void CQVMyApp::LoadConfig(bool renewGUIDs)
     tree.SetVersion(writer.version);
     tree.Root();
 
-    LoadServerSettings();
+    SettingsArchive archive(tree, SettingsArchive::Direction::Load);
+    ExchangeServerSettings(archive);
     modules.users.LoadTVX(tree);
     modules.devices.LoadConfig(tree);
     modules.videoManager.LoadTVX(tree);
@@ -107,26 +109,27 @@ void CQVMyApp::LoadConfig(bool renewGUIDs)
         RenewGUIDs();
 }
 
-void CQVMyApp::LoadServerSettings()
+// The server's identity, its settings, the root password and the first port of its listeners. The tree is their only form.
+void CQVMyApp::ExchangeServerSettings(SettingsArchive& archive)
 {
-    CQVTVX& tree = m_modules->tree;
-    if (const auto branch = tree.ReadBranch("CONFIG"))
-    {
-        SetGUID(tree.GetGUIDOr("GUID", GetGUID()));
-        m_settings.LoadTVX(tree);
-        GetRootUser().SetPassword(tree.GetStringOr("ROOTPASS", {}, kScrambled));
-        GetPortManager().SetBasePort(tree.GetShortOr("BASE_LISTEN_PORT", GetPortManager().GetBasePort()));
-    }
-}
-
-void CQVMyApp::SaveServerSettings()
-{
-    CQVTVX& tree = m_modules->tree;
-    const auto branch = tree.ReplaceBranch("CONFIG");
-    tree.AddGUID("GUID", GetGUID());
-    m_settings.SaveTVX(tree);
-    tree.AddString("ROOTPASS", GetRootUser().GetPassword(), kScrambled);
-    tree.AddShort("BASE_LISTEN_PORT", GetPortManager().GetBasePort());
+    const bool loading = archive.IsLoading();
+    archive.Section(
+        {"CONFIG"},
+        [&] {
+            CQVGUID guid = GetGUID();
+            archive.Value({"GUID"}, guid);
+            m_settings.Exchange(archive);
+            std::string rootPassword = loading ? std::string() : GetRootUser().GetPassword(); // a file without one has none
+            archive.Value({"ROOTPASS"}, rootPassword, SettingsArchive::Scrambling::InTree);
+            uint16_t basePort = GetPortManager().GetBasePort();
+            archive.Value({"BASE_LISTEN_PORT"}, basePort, SettingsArchive::Width::Short);
+            if (!loading)
+                return;
+            SetGUID(guid);
+            GetRootUser().SetPassword(rootPassword);
+            GetPortManager().SetBasePort(basePort);
+        },
+        SettingsArchive::Placement::Replace);
 }
 
 // Branches that no module writes stay in the tree as they were loaded.
@@ -138,7 +141,8 @@ bool CQVMyApp::SaveConfig()
     WriteChecker(tree);
     tree.Root();
 
-    SaveServerSettings();
+    SettingsArchive archive(tree, SettingsArchive::Direction::Save);
+    ExchangeServerSettings(archive);
     modules.users.SaveTVX(tree);
     modules.devices.SaveConfig(tree);
     modules.analyses.SaveTVX(tree);

@@ -1,5 +1,6 @@
 #include "AppFixture.h"
 #include "Automaton/Gates/QVPorteAlerts.h"
+#include "Network/QVPortManager.h"
 #include "Site/QVContact.h"
 #include "System/Config/QVTVX.h"
 #include "System/IO/Files.h"
@@ -99,6 +100,23 @@ TEST_F(Configuration, TheOlderRecordingSettingsAreReadOnceAndDropped)
 
     SaveAndRelaunch();
     EXPECT_TRUE(m_app->FindVideo(camera)->IsStored());
+}
+
+TEST_F(Configuration, TheServerKeepsItsIdentityRootPasswordAndFirstPort)
+{
+    const uint16_t formerBase = GetPortManager().GetBasePort();
+    const CQVGUID server = m_app->GetGUID();
+    m_app->GetRootUser().SetPassword("root-secret");
+    GetPortManager().SetBasePort(formerBase + 100);
+
+    m_app->Stop();
+    GetPortManager().SetBasePort(formerBase);
+    Launch();
+
+    EXPECT_EQ(m_app->GetGUID(), server);
+    EXPECT_TRUE(m_app->GetRootUser().HasPassword("root-secret"));
+    EXPECT_EQ(GetPortManager().GetBasePort(), formerBase + 100);
+    GetPortManager().SetBasePort(formerBase);
 }
 
 TEST_F(Configuration, TheSummaryNamesWhatIsConfiguredAndNoPassword)

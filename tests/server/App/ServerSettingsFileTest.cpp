@@ -29,12 +29,12 @@ TEST(ServerSettingsFile, IsTheBytesThatWereKeptAndReadsBackTheSame)
     settings.wizardDefinesPassword = false;
     settings.autoSavePath = "/srv/copies";
 
-    const std::string tree = test::TreeFileBytes([&](CQVTVX& file) { settings.SaveTVX(file); });
+    const std::string tree = test::TreeFileBytes([&](CQVTVX& file) { SettingsArchive::Save(file, settings); });
     EXPECT_EQ(tree, test::SettingsFixture("server.tvx", tree));
 
     TServerSettings loaded;
-    ASSERT_TRUE(test::LoadTreeFileBytes(tree, [&](CQVTVX& file) { loaded.LoadTVX(file); }));
-    EXPECT_EQ(test::TreeFileBytes([&](CQVTVX& file) { loaded.SaveTVX(file); }), tree);
+    ASSERT_TRUE(test::LoadTreeFileBytes(tree, [&](CQVTVX& file) { SettingsArchive::Load(file, loaded); }));
+    EXPECT_EQ(test::TreeFileBytes([&](CQVTVX& file) { SettingsArchive::Save(file, loaded); }), tree);
 }
 
 namespace
