@@ -4,6 +4,7 @@
 #include "Bubble/Filters/Analyse/QVListBubbleFilterAnalyse.h"
 #include "Bubble/Filters/Store/StoreWiring.h"
 #include "Periphs/QVPeriphBasic.h"
+#include "System/Config/SettingsArchive.h"
 
 namespace
 {
@@ -31,12 +32,13 @@ void Sync(CQVList<Config>& configs, const std::vector<Stream*>& streams, CQVList
 }
 
 template <class Config>
-void Load(CQVList<Config>& configs, CQVTVX& tree, std::string_view branchName)
+void Load(CQVList<Config>& configs, SettingsArchive& archive, std::string_view branchName)
 {
     const auto lock = configs.Lock();
     configs.DeleteAll();
-    if (const auto branch = tree.ReadBranch("VIDEO_MANAGER"))
-        tree.ForEachBranch(branchName, [&] { configs.Add(std::make_unique<Config>())->LoadTVX(tree); });
+    archive.Section({"VIDEO_MANAGER"}, [&] {
+        archive.Sections({branchName}, 0, [&](size_t) { configs.Add(std::make_unique<Config>())->LoadLegacy(archive); });
+    });
 }
 
 template <class Stream>
@@ -57,12 +59,13 @@ DistributorPtr ChooseDecoderInput(const CQVVideoBasic& stream)
 
 } // namespace
 
-void CQVVideoManager::CQVStreamConfig::LoadTVX(CQVTVX& tree)
+void CQVVideoManager::CQVStreamConfig::LoadLegacy(SettingsArchive& archive)
 {
-    SetGUID(tree.GetGUIDOr("GUID"));
-    tree.GetInt("STORE", m_legacyStore);
-    m_legacySettings = {tree.GetIntOr("GLOBAL_STORE_PERIOD", true), tree.GetIntOr("STORE_PERIOD", 0U),
-                        tree.GetIntOr("STORE_SIZE", 0U), tree.GetStringOr("STORE_PATH")};
+    CQVGUID guid;
+    archive.Value({"GUID"}, guid);
+    SetGUID(guid);
+    archive.Value({"STORE"}, m_legacyStore);
+    m_legacySettings.emplace().Exchange(archive, "GLOBAL_STORE_PERIOD");
 }
 
 CQVBubbleFilterAnalyseBasic* CQVVideoManager::CQVStreamConfig::AttachSwitch(CQVFluxBasic& stream,
@@ -201,8 +204,9 @@ bool CQVVideoManager::CQVAudioConfig::Step()
 
 void CQVVideoManager::LoadTVX(CQVTVX& tree)
 {
-    Load(m_videos, tree, "VIDEO");
-    Load(m_audios, tree, "AUDIO");
+    SettingsArchive archive(tree, SettingsArchive::Direction::Load);
+    Load(m_videos, archive, "VIDEO");
+    Load(m_audios, archive, "AUDIO");
 }
 
 void CQVVideoManager::Wire(const std::vector<CQVVideoBasic*>& videos, const std::vector<CQVAudioBasic*>& audios,

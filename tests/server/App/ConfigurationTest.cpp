@@ -88,12 +88,17 @@ TEST_F(Configuration, TheOlderRecordingSettingsAreReadOnceAndDropped)
             const auto video = tree.ReplaceBranch("VIDEO");
             tree.AddGUID("GUID", camera);
             tree.AddInt("STORE", 0);
+            tree.AddInt("GLOBAL_STORE_PERIOD", 0);
+            tree.AddInt("STORE_PERIOD", 90);
+            tree.AddString("STORE_PATH", "/srv/é");
         }
         ASSERT_TRUE(tree.Save());
     }
 
     Launch();
     EXPECT_FALSE(m_app->FindVideo(camera)->IsStored());
+    const TStoreSettings legacy{.useGlobal = false, .periodMinutes = 90, .sizeMegabytes = 0, .path = "/srv/é"};
+    EXPECT_EQ(m_app->FindVideo(camera)->GetStoreSettings(), legacy);
     m_app->FindVideo(camera)->SetStored(true);
     m_app->RefreshAll();
     EXPECT_NE(GetMotion(camera), nullptr); // it records without a restart
