@@ -246,3 +246,19 @@ TEST(StoredSettings, AreTheBytesThatWereKeptAndReadBackTheSame)
     for (const test::TStoredCase& item : Cases())
         test::ExpectKeptAndReadBack(item);
 }
+
+// The mark that tells which program wrote a file.
+TEST(StoredSettings, TheWritersMarkIsTheBytesThatWereKeptAndReadsBack)
+{
+    test::TestApp app;
+    app.SetMinimalVersionUpdate(4, 11, 1, 2);
+    const std::string tree = test::TreeFileBytes([&](CQVTVX& file) { app.WriteChecker(file); });
+    const std::string xml = test::XmlFileBytes([&](CQVConfigFile& file) { app.WriteCheckerXml(file); });
+    EXPECT_EQ(tree, test::SettingsFixture("writer.tvx", tree));
+    EXPECT_EQ(xml, test::SettingsFixture("writer.xml", xml));
+
+    CQVApp::TIdentity writer;
+    ASSERT_TRUE(test::LoadTreeFileBytes(tree, [&](CQVTVX& file) { ASSERT_TRUE(CQVApp::ReadChecker(file, writer)); }));
+    EXPECT_EQ(std::tuple(writer.identifier, writer.brand, writer.version.ToString(), writer.minimalVersionUpdate.ToString()),
+              std::tuple(23, 0, "4.12.0.0", "4.11.1.2"));
+}
