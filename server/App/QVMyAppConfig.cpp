@@ -11,6 +11,9 @@ namespace
 {
 
 constexpr int32_t kAcceptedApplications[] = {1, 22, 23};
+constexpr SettingsArchive::TKey kServerBranch{"CONFIG"};
+constexpr SettingsArchive::TKey kRootPassword{"ROOTPASS"};
+constexpr auto kRootPasswordScrambling = SettingsArchive::Scrambling::InTree;
 
 } // namespace
 
@@ -55,8 +58,11 @@ ConfigCheck CQVMyApp::CheckConfigFile(std::string_view directory, std::string_vi
     if (writer.version.IsOlderThan(GetMinimalVersionUpdate()) || writer.minimalVersionUpdate.IsNewerThan(GetVersion()))
         return ConfigCheck::OtherVersion;
     tree.Root();
-    if (const auto branch = tree.ReadBranch("CONFIG"); branch && rootPassword)
-        tree.GetString("ROOTPASS", *rootPassword, kScrambled);
+    if (rootPassword)
+    {
+        SettingsArchive archive(tree, SettingsArchive::Direction::Load);
+        archive.Section(kServerBranch, [&] { archive.Value(kRootPassword, *rootPassword, kRootPasswordScrambling); });
+    }
     return ConfigCheck::Valid;
 }
 
@@ -114,13 +120,13 @@ void CQVMyApp::ExchangeServerSettings(SettingsArchive& archive)
 {
     const bool loading = archive.IsLoading();
     archive.Section(
-        {"CONFIG"},
+        kServerBranch,
         [&] {
             CQVGUID guid = GetGUID();
             archive.Value({"GUID"}, guid);
             m_settings.Exchange(archive);
             std::string rootPassword = loading ? std::string() : GetRootUser().GetPassword(); // a file without one has none
-            archive.Value({"ROOTPASS"}, rootPassword, SettingsArchive::Scrambling::InTree);
+            archive.Value(kRootPassword, rootPassword, kRootPasswordScrambling);
             uint16_t basePort = GetPortManager().GetBasePort();
             archive.Value({"BASE_LISTEN_PORT"}, basePort, SettingsArchive::Width::Short);
             if (!loading)
