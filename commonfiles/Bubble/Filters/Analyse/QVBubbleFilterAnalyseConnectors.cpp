@@ -49,7 +49,7 @@ void CQVBubbleFilterAnalyseConnector::Exchange(SettingsArchive& archive)
 }
 
 CQVBubbleFilterAnalyseRemote::CQVBubbleFilterAnalyseRemote(std::string_view engine, uint16_t defaultPort)
-    : CQVBubbleFilterAnalyseConnector(engine), m_defaultPort(defaultPort), m_address(kAnyAddress), m_port(defaultPort)
+    : CQVBubbleFilterAnalyseEndpoint(engine, kAnyAddress, defaultPort), m_defaultPort(defaultPort)
 {
 }
 
@@ -69,7 +69,7 @@ void CQVBubbleFilterAnalyseRemote::ResetServer()
 
 void CQVBubbleFilterAnalyseRemote::Exchange(SettingsArchive& archive)
 {
-    CQVBubbleFilterAnalyseConnector::Exchange(archive);
+    CQVBubbleFilterAnalyseEndpoint::Exchange(archive);
     CQVAutoCriticalSection lock(m_section);
     archive.Value({"MODE"}, m_mode);
     archive.Value({"ADDRESS"}, m_address);
@@ -104,7 +104,7 @@ void CQVBubbleFilterAnalyseSafeZone::SetVariant(SafeZoneVariant variant)
 // A variant that this program does not know is read as the nearest one; a file without one has the edge.
 void CQVBubbleFilterAnalyseSafeZone::Exchange(SettingsArchive& archive)
 {
-    CQVBubbleFilterAnalyseConnector::Exchange(archive);
+    CQVBubbleFilterAnalyseEndpoint::Exchange(archive);
     CQVAutoCriticalSection lock(m_section);
     auto variant = archive.IsLoading() ? 0 : static_cast<int32_t>(m_variant);
     archive.Value({"MODE"}, variant);
@@ -191,7 +191,7 @@ void CQVBubbleFilterAnalyseLPRVaxtor::Exchange(SettingsArchive& archive)
 
 void CQVBubbleFilterAnalyseLPRAbsys::Exchange(SettingsArchive& archive)
 {
-    CQVBubbleFilterAnalyseConnector::Exchange(archive);
+    CQVBubbleFilterAnalyseEndpoint::Exchange(archive);
     CQVAutoCriticalSection lock(m_section);
     archive.Value({"IP"}, m_address);
     archive.Value({"PORT"}, m_port);

@@ -45,16 +45,32 @@ private:
     std::vector<TKeptBranch> m_keptPoints;
 };
 
-// Reaches its engine on the camera itself (mode 0), or on a server at an address and port (mode 1).
-class CQVBubbleFilterAnalyseRemote : public CQVBubbleFilterAnalyseConnector
+// A connector that reaches its engine at an address and a port. Each one names them in its own settings.
+class CQVBubbleFilterAnalyseEndpoint : public CQVBubbleFilterAnalyseConnector
 {
 public:
-    int32_t GetMode() const { return Read(m_mode); }
-    void SetMode(int32_t mode); // 0 also puts the address and the port back to their defaults
     std::string GetAddress() const { return Read(m_address); }
     void SetAddress(std::string_view address) { Write(m_address, address); }
     uint16_t GetPort() const { return Read(m_port); }
     void SetPort(uint16_t port) { Write(m_port, port); }
+
+protected:
+    CQVBubbleFilterAnalyseEndpoint(std::string_view engine, std::string_view address, uint16_t port)
+        : CQVBubbleFilterAnalyseConnector(engine), m_address(address), m_port(port)
+    {
+    }
+
+    // Under m_section.
+    std::string m_address;
+    uint16_t m_port;
+};
+
+// Reaches its engine on the camera itself (mode 0), or on a server at an address and port (mode 1).
+class CQVBubbleFilterAnalyseRemote : public CQVBubbleFilterAnalyseEndpoint
+{
+public:
+    int32_t GetMode() const { return Read(m_mode); }
+    void SetMode(int32_t mode); // 0 also puts the address and the port back to their defaults
 
     void Exchange(SettingsArchive& archive) override;
 
@@ -65,8 +81,6 @@ protected:
 private:
     const uint16_t m_defaultPort;
     int32_t m_mode = 0;
-    std::string m_address;
-    uint16_t m_port;
 };
 
 class CQVBubbleFilterAnalyseACIC final : public CQVBubbleFilterAnalyseRemote
@@ -112,23 +126,19 @@ enum class SafeZoneVariant : int32_t
     Wintel  // a host that fetches the video from this server with the associated user's credentials
 };
 
-class CQVBubbleFilterAnalyseSafeZone final : public CQVBubbleFilterAnalyseConnector
+class CQVBubbleFilterAnalyseSafeZone final : public CQVBubbleFilterAnalyseEndpoint
 {
 public:
     static constexpr uint16_t kServerPort = 3333;
     static constexpr uint16_t kWintelPort = 5000;
 
-    CQVBubbleFilterAnalyseSafeZone() : CQVBubbleFilterAnalyseConnector("SafeZone") {}
+    CQVBubbleFilterAnalyseSafeZone() : CQVBubbleFilterAnalyseEndpoint("SafeZone", "0.0.0.0", kServerPort) {}
 
     std::string_view GetClassName() const override { return "CQVBubbleFilterAnalyseSafeZone"; }
     AnalyseType GetType() const override { return AnalyseType::SafeZone; }
 
     SafeZoneVariant GetVariant() const { return Read(m_variant); }
-    void SetVariant(SafeZoneVariant variant); // moves the other variant's usual port to this one's
-    std::string GetAddress() const { return Read(m_address); }
-    void SetAddress(std::string_view address) { Write(m_address, address); }
-    uint16_t GetPort() const { return Read(m_port); }
-    void SetPort(uint16_t port) { Write(m_port, port); }
+    void SetVariant(SafeZoneVariant variant);                      // moves the other variant's usual port to this one's
     std::string GetReference() const { return Read(m_reference); } // the Wintel variant keeps there the id that its host gave
     void SetReference(std::string_view reference) { Write(m_reference, reference); }
     CQVGUID GetUserGUID() const { return Read(m_user); }
@@ -138,8 +148,6 @@ public:
 
 private:
     SafeZoneVariant m_variant = SafeZoneVariant::Edge;
-    std::string m_address = "0.0.0.0";
-    uint16_t m_port = kServerPort;
     std::string m_reference;
     CQVGUID m_user;
 };
@@ -204,26 +212,17 @@ private:
     uint16_t m_port = 0;
 };
 
-class CQVBubbleFilterAnalyseLPRAbsys final : public CQVBubbleFilterAnalyseConnector
+class CQVBubbleFilterAnalyseLPRAbsys final : public CQVBubbleFilterAnalyseEndpoint
 {
 public:
     static constexpr uint16_t kDefaultPort = 8000;
 
-    CQVBubbleFilterAnalyseLPRAbsys() : CQVBubbleFilterAnalyseConnector("Absys") {}
+    CQVBubbleFilterAnalyseLPRAbsys() : CQVBubbleFilterAnalyseEndpoint("Absys", "127.0.0.1", kDefaultPort) {}
 
     std::string_view GetClassName() const override { return "CQVBubbleFilterAnalyseLPRAbsys"; }
     AnalyseType GetType() const override { return AnalyseType::Absys; }
 
-    std::string GetAddress() const { return Read(m_address); }
-    void SetAddress(std::string_view address) { Write(m_address, address); }
-    uint16_t GetPort() const { return Read(m_port); }
-    void SetPort(uint16_t port) { Write(m_port, port); }
-
     void Exchange(SettingsArchive& archive) override;
-
-private:
-    std::string m_address = "127.0.0.1";
-    uint16_t m_port = kDefaultPort;
 };
 
 // The engines that take everything from the camera that owns the stream: a name and a stream are all they have.
