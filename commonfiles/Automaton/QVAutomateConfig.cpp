@@ -164,10 +164,7 @@ void CQVAutomate::ExchangeSettings(SettingsArchive& archive)
     for (size_t index = 0; index < std::size(kConstantKeys); ++index)
         archive.Section(kConstantKeys[index], [&] { archive.Object(*GetConstantPoints()[index]); });
     archive.Value({"STORE", "store"}, m_stored);
-    archive.Value({"GLOBAL_STORE_PERIOD", "store-useglobal"}, m_storeSettings.useGlobal);
-    archive.Value({"STORE_PERIOD", "store-period"}, m_storeSettings.periodMinutes);
-    archive.Value({"STORE_SIZE", "store-size"}, m_storeSettings.sizeMegabytes);
-    archive.Value({"STORE_PATH", "store-path"}, m_storeSettings.path);
+    m_storeSettings.Exchange(archive, "GLOBAL_STORE_PERIOD");
 }
 
 void CQVAutomate::LoadOutputLink(const TOutputLink& link)
