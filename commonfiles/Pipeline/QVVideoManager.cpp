@@ -4,12 +4,14 @@
 #include "Bubble/Filters/Analyse/QVListBubbleFilterAnalyse.h"
 #include "Bubble/Filters/Store/StoreWiring.h"
 #include "Periphs/QVPeriphBasic.h"
+#include "System/Config/QVTVX.h"
 #include "System/Config/SettingsArchive.h"
 
 namespace
 {
 
 constexpr uint32_t kStartSpacingMs = 50;
+constexpr std::string_view kLegacyBranch = "VIDEO_MANAGER";
 
 template <class Config>
 Config* FindConfig(const CQVList<Config>& configs, CQVGUID stream)
@@ -36,7 +38,7 @@ void Load(CQVList<Config>& configs, SettingsArchive& archive, std::string_view b
 {
     const auto lock = configs.Lock();
     configs.DeleteAll();
-    archive.Section({"VIDEO_MANAGER"}, [&] {
+    archive.Section({kLegacyBranch}, [&] {
         archive.Sections({branchName}, 0, [&](size_t) { configs.Add(std::make_unique<Config>())->LoadLegacy(archive); });
     });
 }
@@ -207,6 +209,11 @@ void CQVVideoManager::LoadTVX(CQVTVX& tree)
     SettingsArchive archive(tree, SettingsArchive::Direction::Load);
     Load(m_videos, archive, "VIDEO");
     Load(m_audios, archive, "AUDIO");
+}
+
+void CQVVideoManager::SaveTVX(CQVTVX& tree) const
+{
+    tree.DeleteBranch(kLegacyBranch);
 }
 
 void CQVVideoManager::Wire(const std::vector<CQVVideoBasic*>& videos, const std::vector<CQVAudioBasic*>& audios,

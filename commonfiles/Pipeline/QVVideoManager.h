@@ -98,7 +98,10 @@ public:
 
     std::string_view GetClassName() const override { return "CQVVideoManager"; }
 
-    void LoadTVX(CQVTVX& tree); // the branch "VIDEO_MANAGER" of older configurations
+    // The branch "VIDEO_MANAGER" of older configurations, which is only ever read: a save drops it, since the streams now keep
+    // what it held.
+    void LoadTVX(CQVTVX& tree);
+    void SaveTVX(CQVTVX& tree) const;
 
     // Afterwards each listed stream has its pipeline and its detection, no other stream has either, and every analysis reads
     // the pictures of its camera, or none.

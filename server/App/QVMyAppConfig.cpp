@@ -15,6 +15,53 @@ constexpr SettingsArchive::TKey kServerBranch{"CONFIG"};
 constexpr SettingsArchive::TKey kRootPassword{"ROOTPASS"};
 constexpr auto kRootPasswordScrambling = SettingsArchive::Scrambling::InTree;
 
+// Every module that keeps a branch of the tree, in the order in which the branches are written, after the server's own.
+template <class Visit>
+void ForEachModuleBranch(TAppModules& modules, Visit visit)
+{
+    visit(modules.users);
+    visit(modules.devices);
+    visit(modules.analyses);
+    visit(modules.mail);
+    visit(modules.sms);
+    visit(modules.calendars);
+    visit(modules.notifyServer);
+    visit(modules.tcpNotifications);
+    visit(modules.httpNotifications);
+    visit(modules.automaton);
+    visit(modules.alarms);
+    visit(modules.ftpAlerts);
+    visit(modules.tills);
+    visit(modules.plates);
+    visit(modules.contacts);
+    visit(modules.videoManager);
+    visit(modules.auditLog);
+    visit(modules.status);
+    visit(modules.stores);
+}
+
+void SaveBranch(CQVTVX& tree, auto& module)
+{
+    module.SaveTVX(tree);
+}
+
+void SaveBranch(CQVTVX& tree, CQVListPeriphBasic& devices)
+{
+    devices.SaveConfig(tree);
+}
+
+void LoadBranch(CQVTVX& tree, auto& module)
+{
+    module.LoadTVX(tree);
+}
+
+void LoadBranch(CQVTVX& tree, CQVListPeriphBasic& devices)
+{
+    devices.LoadConfig(tree);
+}
+
+void LoadBranch(CQVTVX&, CQVAutomate&) {} // after all the others, because its links name their points
+
 } // namespace
 
 void CQVMyApp::SetDefaults()
@@ -88,24 +135,7 @@ void CQVMyApp::LoadConfig(bool renewGUIDs)
 
     SettingsArchive archive(tree, SettingsArchive::Direction::Load);
     ExchangeServerSettings(archive);
-    modules.users.LoadTVX(tree);
-    modules.devices.LoadConfig(tree);
-    modules.videoManager.LoadTVX(tree);
-    modules.analyses.LoadTVX(tree);
-    modules.mail.LoadTVX(tree);
-    modules.sms.LoadTVX(tree);
-    modules.calendars.LoadTVX(tree);
-    modules.notifyServer.LoadTVX(tree);
-    modules.tcpNotifications.LoadTVX(tree);
-    modules.httpNotifications.LoadTVX(tree);
-    modules.tills.LoadTVX(tree);
-    modules.plates.LoadTVX(tree);
-    modules.contacts.LoadTVX(tree);
-    modules.status.LoadTVX(tree);
-    modules.alarms.LoadTVX(tree);
-    modules.ftpAlerts.LoadTVX(tree);
-    modules.stores.LoadTVX(tree);
-    modules.auditLog.LoadTVX(tree);
+    ForEachModuleBranch(modules, [&](auto& module) { LoadBranch(tree, module); });
 
     // The automaton's links name points, which must be listed first.
     RefreshLists();
@@ -149,25 +179,7 @@ bool CQVMyApp::SaveConfig()
 
     SettingsArchive archive(tree, SettingsArchive::Direction::Save);
     ExchangeServerSettings(archive);
-    modules.users.SaveTVX(tree);
-    modules.devices.SaveConfig(tree);
-    modules.analyses.SaveTVX(tree);
-    modules.mail.SaveTVX(tree);
-    modules.sms.SaveTVX(tree);
-    modules.calendars.SaveTVX(tree);
-    modules.notifyServer.SaveTVX(tree);
-    modules.tcpNotifications.SaveTVX(tree);
-    modules.httpNotifications.SaveTVX(tree);
-    modules.automaton.SaveTVX(tree);
-    modules.alarms.SaveTVX(tree);
-    modules.ftpAlerts.SaveTVX(tree);
-    modules.tills.SaveTVX(tree);
-    modules.plates.SaveTVX(tree);
-    modules.contacts.SaveTVX(tree);
-    tree.DeleteBranch("VIDEO_MANAGER");
-    modules.auditLog.SaveTVX(tree);
-    modules.status.SaveTVX(tree);
-    modules.stores.SaveTVX(tree);
+    ForEachModuleBranch(modules, [&](auto& module) { SaveBranch(tree, module); });
 
     const bool saved = tree.Save();
     if (!saved)
