@@ -99,10 +99,19 @@ private:
     bool Transfer(const CQVListIOBasic& points, bool (CQVIOBasic::*transfer)());
     void RecordChange(const CQVIOBasic& point) const;
 
-    void LoadProgram(CQVTVX& tree, const CQVListIOBasic& inputs, const CQVListIOBasic& outputs);
-    void LoadOutputLink(CQVTVX& tree);
-    void SaveProgram(SettingsArchive& archive);
+    // The link of an output point to its source, by GUID.
+    struct TOutputLink
+    {
+        CQVGUID output;
+        CQVGUID source;
+    };
+
+    template <class Form>
+    void Save(Form& form);
+    bool Exchange(SettingsArchive& archive, std::vector<TOutputLink>& links); // answers whether the program was there
+    void ExchangeGates(SettingsArchive& archive);
     void ExchangeSettings(SettingsArchive& archive);
+    void LoadOutputLink(const TOutputLink& link);
 
     CQVCriticalSection m_section;
     CQVListIOBasic m_inputs;

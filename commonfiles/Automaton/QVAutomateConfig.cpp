@@ -73,51 +73,26 @@ std::unique_ptr<CQVPorteBasic> CQVAutomate::CreateGate(std::string_view keyword)
 
 void CQVAutomate::SaveTVX(CQVTVX& tree)
 {
-    const auto lock = Lock();
-    const auto branch = tree.ReplaceBranch("AUTOMATE");
-    m_virtualInputs.SaveTVX(tree);
-    m_virtualOutputs.SaveTVX(tree);
-    SettingsArchive archive(tree, SettingsArchive::Direction::Save);
-    SaveProgram(archive);
+    Save(tree);
 }
 
 void CQVAutomate::SaveXML(CQVConfigFile& file)
 {
-    const auto lock = Lock();
-    const auto node = file.WriteNode("controller");
-    m_virtualInputs.SaveXML(file);
-    m_virtualOutputs.SaveXML(file);
-    SettingsArchive archive(file, SettingsArchive::Direction::Save);
-    SaveProgram(archive);
+    Save(file);
 }
 
-void CQVAutomate::SaveProgram(SettingsArchive& archive)
+template <class Form>
+void CQVAutomate::Save(Form& form)
 {
-    for (const auto& gate : m_gates)
-        archive.Section({"PORTE", "gate"}, [&] { archive.Object(*gate); });
+    const auto lock = Lock();
+    std::vector<TOutputLink> links;
     for (const CQVIOBasic* output : m_outputs)
     {
-        if (!output->GetLink())
-            continue;
-        CQVGUID point = output->GetGUID();
-        CQVGUID source = output->GetLink()->GetGUID();
-        archive.Section({"LINK", "link"}, [&] {
-            archive.Value({"OUTPUT", "identifier"}, point);
-            archive.Value({"LINK", "link-identifier"}, source);
-        });
+        if (output->GetLink())
+            links.push_back({output->GetGUID(), output->GetLink()->GetGUID()});
     }
-    ExchangeSettings(archive);
-}
-
-void CQVAutomate::ExchangeSettings(SettingsArchive& archive)
-{
-    for (size_t index = 0; index < std::size(kConstantKeys); ++index)
-        archive.Section(kConstantKeys[index], [&] { archive.Object(*GetConstantPoints()[index]); });
-    archive.Value({"STORE", "store"}, m_stored);
-    archive.Value({"GLOBAL_STORE_PERIOD", "store-useglobal"}, m_storeSettings.useGlobal);
-    archive.Value({"STORE_PERIOD", "store-period"}, m_storeSettings.periodMinutes);
-    archive.Value({"STORE_SIZE", "store-size"}, m_storeSettings.sizeMegabytes);
-    archive.Value({"STORE_PATH", "store-path"}, m_storeSettings.path);
+    SettingsArchive archive(form, SettingsArchive::Direction::Save);
+    Exchange(archive, links);
 }
 
 void CQVAutomate::LoadTVX(CQVTVX& tree, const CQVListIOBasic& inputs, const CQVListIOBasic& outputs)
@@ -133,40 +108,71 @@ void CQVAutomate::LoadTVX(CQVTVX& tree, const CQVListIOBasic& inputs, const CQVL
         output->SetLink(nullptr);
     Clear();
 
-    if (const auto branch = tree.ReadBranch("AUTOMATE"))
-        LoadProgram(tree, ownersInputs, ownersOutputs);
-    else
-        RebuildIOLists(ownersInputs, ownersOutputs);
-}
-
-void CQVAutomate::LoadProgram(CQVTVX& tree, const CQVListIOBasic& inputs, const CQVListIOBasic& outputs)
-{
-    m_virtualInputs.LoadTVX(tree);
-    m_virtualOutputs.LoadTVX(tree);
-    RebuildIOLists(inputs, outputs);
-    tree.ForEachBranch("PORTE", [&] {
-        if (CQVPorteBasic* gate = AddGate(CreateGate(tree.GetStringOr("TYPE"))))
-            gate->LoadTVX(tree);
-    });
-
-    // The constants get their GUIDs back here, before any link looks for them.
+    std::vector<TOutputLink> links;
     SettingsArchive archive(tree, SettingsArchive::Direction::Load);
-    ExchangeSettings(archive);
-    for (CQVIOBasic* constant : GetConstantPoints())
-        constant->SetName({});
-
-    tree.ForEachBranch("LINK", [&] { LoadOutputLink(tree); });
+    if (Exchange(archive, links))
+    {
+        for (CQVIOBasic* constant : GetConstantPoints())
+            constant->SetName({});
+    }
+    RebuildIOLists(ownersInputs, ownersOutputs);
+    for (const TOutputLink& link : links)
+        LoadOutputLink(link);
     for (const auto& gate : m_gates)
         gate->ResolveLinks(m_inputs, m_outputs, m_gates);
 }
 
-void CQVAutomate::LoadOutputLink(CQVTVX& tree)
+// The links are resolved after the whole program has been read, when the constants have their GUIDs back and every point and
+// gate is there.
+bool CQVAutomate::Exchange(SettingsArchive& archive, std::vector<TOutputLink>& links)
 {
-    CQVIOBasic* output = m_outputs.FindByGUID(tree.GetGUIDOr("OUTPUT"));
+    bool found = false;
+    archive.Section(
+        {"AUTOMATE", "controller"},
+        [&] {
+            found = true;
+            archive.Object(m_virtualInputs);
+            archive.Object(m_virtualOutputs);
+            ExchangeGates(archive);
+            archive.Sections({"LINK", "link"}, links.size(), [&](size_t index) {
+                TOutputLink& link = archive.IsLoading() ? links.emplace_back() : links[index];
+                archive.Value({"OUTPUT", "identifier"}, link.output);
+                archive.Value({"LINK", "link-identifier"}, link.source);
+            });
+            ExchangeSettings(archive);
+        },
+        SettingsArchive::Placement::Replace);
+    return found;
+}
+
+// A gate of a type that this program does not have is left out.
+void CQVAutomate::ExchangeGates(SettingsArchive& archive)
+{
+    auto next = m_gates.begin();
+    archive.Sections({"PORTE", "gate"}, static_cast<size_t>(m_gates.GetSize()), [&](size_t) {
+        if (!archive.IsLoading())
+            return archive.Object(**next++);
+        std::string keyword;
+        archive.Value({"TYPE", "type"}, keyword);
+        if (CQVPorteBasic* gate = AddGate(CreateGate(keyword)))
+            archive.Object(*gate);
+    });
+}
+
+void CQVAutomate::ExchangeSettings(SettingsArchive& archive)
+{
+    for (size_t index = 0; index < std::size(kConstantKeys); ++index)
+        archive.Section(kConstantKeys[index], [&] { archive.Object(*GetConstantPoints()[index]); });
+    archive.Value({"STORE", "store"}, m_stored);
+    m_storeSettings.Exchange(archive, "GLOBAL_STORE_PERIOD");
+}
+
+void CQVAutomate::LoadOutputLink(const TOutputLink& link)
+{
+    CQVIOBasic* output = m_outputs.FindByGUID(link.output);
     if (!output)
         return;
-    const CQVGUID guid = tree.GetGUIDOr("LINK");
-    CQVIOBasic* source = m_inputs.FindByGUID(guid);
-    source = source ? source : m_outputs.FindByGUID(guid);
-    output->SetLink(source ? source : CQVPorteBasic::FindGateOutputByGUID(guid, m_gates));
+    CQVIOBasic* source = m_inputs.FindByGUID(link.source);
+    source = source ? source : m_outputs.FindByGUID(link.source);
+    output->SetLink(source ? source : CQVPorteBasic::FindGateOutputByGUID(link.source, m_gates));
 }

@@ -227,27 +227,3 @@ void CQVPorteBasic::ExchangeInput(SettingsArchive& archive, TInput& input)
     if (archive.IsLoading() || source)
         archive.Value({"LINK", "link"}, input.storedLink);
 }
-
-void CQVPorteBasic::SaveTVX(CQVTVX& tree)
-{
-    SettingsArchive archive(tree, SettingsArchive::Direction::Save);
-    Exchange(archive);
-}
-
-void CQVPorteBasic::LoadTVX(CQVTVX& tree)
-{
-    SettingsArchive archive(tree, SettingsArchive::Direction::Load);
-    Exchange(archive);
-}
-
-void CQVPorteBasic::SaveXML(CQVConfigFile& file)
-{
-    SettingsArchive archive(file, SettingsArchive::Direction::Save);
-    Exchange(archive);
-}
-
-void CQVPorteBasic::LoadXML(CQVConfigFile& file)
-{
-    SettingsArchive archive(file, SettingsArchive::Direction::Load);
-    Exchange(archive);
-}

@@ -23,7 +23,7 @@ struct TAlertTargets
     const CQVListFTPAlert& ftpAlerts;
 };
 
-class CQVPorteBasic : public CQVObject
+class CQVPorteBasic : public CQVObject, public SettingsForms<CQVPorteBasic>
 {
 public:
     using GateList = CQVList<CQVPorteBasic>;
@@ -61,10 +61,8 @@ public:
     virtual void ResolveTargets(const TAlertTargets&) {}
     virtual void MoveReference(CQVGUID /*from*/, CQVGUID /*to*/) {}
 
-    void SaveTVX(CQVTVX& tree);
-    void LoadTVX(CQVTVX& tree);
-    void SaveXML(CQVConfigFile& file);
-    void LoadXML(CQVConfigFile& file);
+    // The caller opens and closes the gate's branch or element.
+    virtual void Exchange(SettingsArchive& archive); // an override calls this first
 
 protected:
     struct TKind
@@ -112,8 +110,6 @@ protected:
     void Pass(int output, const TSignal& signal) { Out(output, signal.defined ? std::optional(signal.value) : std::nullopt); }
     std::optional<bool> ReadOutput(int index) const;
     void ComputeSubGates(uint32_t tick); // then every output takes the value of its link
-
-    virtual void Exchange(SettingsArchive& archive); // an override calls this first
 
 private:
     struct TInput

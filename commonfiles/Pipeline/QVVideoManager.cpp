@@ -4,11 +4,14 @@
 #include "Bubble/Filters/Analyse/QVListBubbleFilterAnalyse.h"
 #include "Bubble/Filters/Store/StoreWiring.h"
 #include "Periphs/QVPeriphBasic.h"
+#include "System/Config/QVTVX.h"
+#include "System/Config/SettingsArchive.h"
 
 namespace
 {
 
 constexpr uint32_t kStartSpacingMs = 50;
+constexpr std::string_view kLegacyBranch = "VIDEO_MANAGER";
 
 template <class Config>
 Config* FindConfig(const CQVList<Config>& configs, CQVGUID stream)
@@ -31,12 +34,13 @@ void Sync(CQVList<Config>& configs, const std::vector<Stream*>& streams, CQVList
 }
 
 template <class Config>
-void Load(CQVList<Config>& configs, CQVTVX& tree, std::string_view branchName)
+void Load(CQVList<Config>& configs, SettingsArchive& archive, std::string_view branchName)
 {
     const auto lock = configs.Lock();
     configs.DeleteAll();
-    if (const auto branch = tree.ReadBranch("VIDEO_MANAGER"))
-        tree.ForEachBranch(branchName, [&] { configs.Add(std::make_unique<Config>())->LoadTVX(tree); });
+    archive.Section({kLegacyBranch}, [&] {
+        archive.Sections({branchName}, 0, [&](size_t) { configs.Add(std::make_unique<Config>())->LoadLegacy(archive); });
+    });
 }
 
 template <class Stream>
@@ -57,12 +61,13 @@ DistributorPtr ChooseDecoderInput(const CQVVideoBasic& stream)
 
 } // namespace
 
-void CQVVideoManager::CQVStreamConfig::LoadTVX(CQVTVX& tree)
+void CQVVideoManager::CQVStreamConfig::LoadLegacy(SettingsArchive& archive)
 {
-    SetGUID(tree.GetGUIDOr("GUID"));
-    tree.GetInt("STORE", m_legacyStore);
-    m_legacySettings = {tree.GetIntOr("GLOBAL_STORE_PERIOD", true), tree.GetIntOr("STORE_PERIOD", 0U),
-                        tree.GetIntOr("STORE_SIZE", 0U), tree.GetStringOr("STORE_PATH")};
+    CQVGUID guid;
+    archive.Value({"GUID"}, guid);
+    SetGUID(guid);
+    archive.Value({"STORE"}, m_legacyStore);
+    m_legacySettings.emplace().Exchange(archive, "GLOBAL_STORE_PERIOD");
 }
 
 CQVBubbleFilterAnalyseBasic* CQVVideoManager::CQVStreamConfig::AttachSwitch(CQVFluxBasic& stream,
@@ -201,8 +206,14 @@ bool CQVVideoManager::CQVAudioConfig::Step()
 
 void CQVVideoManager::LoadTVX(CQVTVX& tree)
 {
-    Load(m_videos, tree, "VIDEO");
-    Load(m_audios, tree, "AUDIO");
+    SettingsArchive archive(tree, SettingsArchive::Direction::Load);
+    Load(m_videos, archive, "VIDEO");
+    Load(m_audios, archive, "AUDIO");
+}
+
+void CQVVideoManager::SaveTVX(CQVTVX& tree) const
+{
+    tree.DeleteBranch(kLegacyBranch);
 }
 
 void CQVVideoManager::Wire(const std::vector<CQVVideoBasic*>& videos, const std::vector<CQVAudioBasic*>& audios,

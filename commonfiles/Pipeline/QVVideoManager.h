@@ -25,6 +25,7 @@ class CQVAudioBasic;
 class CQVBubbleFilterAnalyseBasic;
 class CQVListBubbleFilterAnalyse;
 class CQVTVX;
+class SettingsArchive;
 class CQVVideoBasic;
 class StoreWiring;
 enum class AnalyseType : int32_t;
@@ -38,7 +39,8 @@ public:
     public:
         DistributorPtr GetRecordedOutput() const { return m_switch->GetOutput(0); }
         void SetStore(std::weak_ptr<CQVPublishedReader> store) { m_switch->SetReader(std::move(store)); } // written by the switch
-        void LoadTVX(CQVTVX& tree);
+        // Only ever read: older configurations kept a stream's recording settings here, and nothing writes them now.
+        void LoadLegacy(SettingsArchive& archive);
 
     protected:
         // Wires the switch, and answers the detection that drives it; null for a stream that is not recorded.
@@ -51,7 +53,7 @@ public:
         CQVRingCursor m_cursor;
 
     private:
-        // Older configurations kept these here. They are handed to the stream once.
+        // They are handed to the stream once.
         bool m_legacyStore = true;
         std::optional<TStoreSettings> m_legacySettings;
     };
@@ -96,7 +98,10 @@ public:
 
     std::string_view GetClassName() const override { return "CQVVideoManager"; }
 
-    void LoadTVX(CQVTVX& tree); // the branch "VIDEO_MANAGER" of older configurations
+    // The branch "VIDEO_MANAGER" of older configurations, which is only ever read: a save drops it, since the streams now keep
+    // what it held.
+    void LoadTVX(CQVTVX& tree);
+    void SaveTVX(CQVTVX& tree) const;
 
     // Afterwards each listed stream has its pipeline and its detection, no other stream has either, and every analysis reads
     // the pictures of its camera, or none.

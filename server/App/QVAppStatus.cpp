@@ -2,7 +2,6 @@
 
 #include "App/AppModules.h"
 #include "App/QVMyApp.h"
-#include "System/Config/QVConfigFile.h"
 #include "System/Log.h"
 #include "System/NativeText.h"
 #include "System/QVMemory.h"
@@ -220,26 +219,15 @@ void CQVAppStatus::LogUsage() const
             GetPercentage(memory.virtualUsed, memory.physicalTotal), GetPercentage(memory.virtualUsed, memory.virtualTotal));
 }
 
-void CQVAppStatus::SaveTVX(CQVTVX& tree) const
+// The point is kept for its GUID, which the automaton links to; the name read back is dropped.
+void CQVAppStatus::Exchange(SettingsArchive& archive)
 {
-    const auto status = tree.ReplaceBranch("APP_STATUS");
-    const auto point = tree.WriteBranch("IO_DEFAULT");
-    m_output.SaveTVX(tree);
-}
-
-void CQVAppStatus::LoadTVX(CQVTVX& tree)
-{
-    if (const auto status = tree.ReadBranch("APP_STATUS"))
-    {
-        if (const auto point = tree.ReadBranch("IO_DEFAULT"))
-            m_output.LoadTVX(tree);
-    }
-    m_output.SetName({});
-}
-
-void CQVAppStatus::SaveXML(CQVConfigFile& file) const
-{
-    const auto status = file.WriteNode("status");
-    const auto point = file.WriteNode("io-default");
-    m_output.SaveXML(file);
+    archive.Section(
+        {"APP_STATUS", "status"},
+        [&] {
+            archive.Section({"IO_DEFAULT", "io-default"}, [&] { archive.Object(m_output); });
+        },
+        SettingsArchive::Placement::Replace);
+    if (archive.IsLoading())
+        m_output.SetName({});
 }

@@ -12,7 +12,7 @@
 
 class CQVMyApp;
 
-class CQVAppStatus : public CQVObject
+class CQVAppStatus : public CQVObject, public SettingsForms<CQVAppStatus>
 {
 public:
     // Bits per second.
@@ -97,9 +97,8 @@ public:
 
     CQVOutputLogic& GetIO() { return m_output; }
 
-    void SaveTVX(CQVTVX& tree) const;
-    void LoadTVX(CQVTVX& tree);
-    void SaveXML(CQVConfigFile& file) const;
+    // Opens and closes the status's own branch or element.
+    void Exchange(SettingsArchive& archive);
 
 private:
     struct TInternalStreamState

@@ -170,8 +170,7 @@ private:
     ServerError StartProtocols();
     void StopStages(const TServerProgress& progress);
 
-    void LoadServerSettings();
-    void SaveServerSettings();
+    void ExchangeServerSettings(SettingsArchive& archive); // the branch "CONFIG"
 
     void RebuildUnitLists();
     void RebuildPointLists();

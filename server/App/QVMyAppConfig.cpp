@@ -3,6 +3,7 @@
 #include "App/QVMyApp.h"
 #include "Bubble/Filters/Analyse/QVBubbleFilterAnalyseThreshold.h"
 #include "Network/QVPortManager.h"
+#include "System/Config/SettingsArchive.h"
 #include "System/NativeText.h"
 #include "System/Text/Text.h"
 
@@ -10,6 +11,56 @@ namespace
 {
 
 constexpr int32_t kAcceptedApplications[] = {1, 22, 23};
+constexpr SettingsArchive::TKey kServerBranch{"CONFIG"};
+constexpr SettingsArchive::TKey kRootPassword{"ROOTPASS"};
+constexpr auto kRootPasswordScrambling = SettingsArchive::Scrambling::InTree;
+
+// Every module that keeps a branch of the tree, in the order in which the branches are written, after the server's own.
+template <class Visit>
+void ForEachModuleBranch(TAppModules& modules, Visit visit)
+{
+    visit(modules.users);
+    visit(modules.devices);
+    visit(modules.analyses);
+    visit(modules.mail);
+    visit(modules.sms);
+    visit(modules.calendars);
+    visit(modules.notifyServer);
+    visit(modules.tcpNotifications);
+    visit(modules.httpNotifications);
+    visit(modules.automaton);
+    visit(modules.alarms);
+    visit(modules.ftpAlerts);
+    visit(modules.tills);
+    visit(modules.plates);
+    visit(modules.contacts);
+    visit(modules.videoManager);
+    visit(modules.auditLog);
+    visit(modules.status);
+    visit(modules.stores);
+}
+
+void SaveBranch(CQVTVX& tree, auto& module)
+{
+    module.SaveTVX(tree);
+}
+
+void SaveBranch(CQVTVX& tree, CQVListPeriphBasic& devices)
+{
+    devices.SaveConfig(tree);
+}
+
+void LoadBranch(CQVTVX& tree, auto& module)
+{
+    module.LoadTVX(tree);
+}
+
+void LoadBranch(CQVTVX& tree, CQVListPeriphBasic& devices)
+{
+    devices.LoadConfig(tree);
+}
+
+void LoadBranch(CQVTVX&, CQVAutomate&) {} // after all the others, because its links name their points
 
 } // namespace
 
@@ -54,8 +105,11 @@ ConfigCheck CQVMyApp::CheckConfigFile(std::string_view directory, std::string_vi
     if (writer.version.IsOlderThan(GetMinimalVersionUpdate()) || writer.minimalVersionUpdate.IsNewerThan(GetVersion()))
         return ConfigCheck::OtherVersion;
     tree.Root();
-    if (const auto branch = tree.ReadBranch("CONFIG"); branch && rootPassword)
-        tree.GetString("ROOTPASS", *rootPassword, kScrambled);
+    if (rootPassword)
+    {
+        SettingsArchive archive(tree, SettingsArchive::Direction::Load);
+        archive.Section(kServerBranch, [&] { archive.Value(kRootPassword, *rootPassword, kRootPasswordScrambling); });
+    }
     return ConfigCheck::Valid;
 }
 
@@ -79,25 +133,9 @@ void CQVMyApp::LoadConfig(bool renewGUIDs)
     tree.SetVersion(writer.version);
     tree.Root();
 
-    LoadServerSettings();
-    modules.users.LoadTVX(tree);
-    modules.devices.LoadConfig(tree);
-    modules.videoManager.LoadTVX(tree);
-    modules.analyses.LoadTVX(tree);
-    modules.mail.LoadTVX(tree);
-    modules.sms.LoadTVX(tree);
-    modules.calendars.LoadTVX(tree);
-    modules.notifyServer.LoadTVX(tree);
-    modules.tcpNotifications.LoadTVX(tree);
-    modules.httpNotifications.LoadTVX(tree);
-    modules.tills.LoadTVX(tree);
-    modules.plates.LoadTVX(tree);
-    modules.contacts.LoadTVX(tree);
-    modules.status.LoadTVX(tree);
-    modules.alarms.LoadTVX(tree);
-    modules.ftpAlerts.LoadTVX(tree);
-    modules.stores.LoadTVX(tree);
-    modules.auditLog.LoadTVX(tree);
+    SettingsArchive archive(tree, SettingsArchive::Direction::Load);
+    ExchangeServerSettings(archive);
+    ForEachModuleBranch(modules, [&](auto& module) { LoadBranch(tree, module); });
 
     // The automaton's links name points, which must be listed first.
     RefreshLists();
@@ -107,26 +145,27 @@ void CQVMyApp::LoadConfig(bool renewGUIDs)
         RenewGUIDs();
 }
 
-void CQVMyApp::LoadServerSettings()
+// The server's identity, its settings, the root password and the first port of its listeners. The tree is their only form.
+void CQVMyApp::ExchangeServerSettings(SettingsArchive& archive)
 {
-    CQVTVX& tree = m_modules->tree;
-    if (const auto branch = tree.ReadBranch("CONFIG"))
-    {
-        SetGUID(tree.GetGUIDOr("GUID", GetGUID()));
-        m_settings.LoadTVX(tree);
-        GetRootUser().SetPassword(tree.GetStringOr("ROOTPASS", {}, kScrambled));
-        GetPortManager().SetBasePort(tree.GetShortOr("BASE_LISTEN_PORT", GetPortManager().GetBasePort()));
-    }
-}
-
-void CQVMyApp::SaveServerSettings()
-{
-    CQVTVX& tree = m_modules->tree;
-    const auto branch = tree.ReplaceBranch("CONFIG");
-    tree.AddGUID("GUID", GetGUID());
-    m_settings.SaveTVX(tree);
-    tree.AddString("ROOTPASS", GetRootUser().GetPassword(), kScrambled);
-    tree.AddShort("BASE_LISTEN_PORT", GetPortManager().GetBasePort());
+    const bool loading = archive.IsLoading();
+    archive.Section(
+        kServerBranch,
+        [&] {
+            CQVGUID guid = GetGUID();
+            archive.Value({"GUID"}, guid);
+            m_settings.Exchange(archive);
+            std::string rootPassword = loading ? std::string() : GetRootUser().GetPassword(); // a file without one has none
+            archive.Value(kRootPassword, rootPassword, kRootPasswordScrambling);
+            uint16_t basePort = GetPortManager().GetBasePort();
+            archive.Value({"BASE_LISTEN_PORT"}, basePort, SettingsArchive::Width::Short);
+            if (!loading)
+                return;
+            SetGUID(guid);
+            GetRootUser().SetPassword(rootPassword);
+            GetPortManager().SetBasePort(basePort);
+        },
+        SettingsArchive::Placement::Replace);
 }
 
 // Branches that no module writes stay in the tree as they were loaded.
@@ -138,26 +177,9 @@ bool CQVMyApp::SaveConfig()
     WriteChecker(tree);
     tree.Root();
 
-    SaveServerSettings();
-    modules.users.SaveTVX(tree);
-    modules.devices.SaveConfig(tree);
-    modules.analyses.SaveTVX(tree);
-    modules.mail.SaveTVX(tree);
-    modules.sms.SaveTVX(tree);
-    modules.calendars.SaveTVX(tree);
-    modules.notifyServer.SaveTVX(tree);
-    modules.tcpNotifications.SaveTVX(tree);
-    modules.httpNotifications.SaveTVX(tree);
-    modules.automaton.SaveTVX(tree);
-    modules.alarms.SaveTVX(tree);
-    modules.ftpAlerts.SaveTVX(tree);
-    modules.tills.SaveTVX(tree);
-    modules.plates.SaveTVX(tree);
-    modules.contacts.SaveTVX(tree);
-    tree.DeleteBranch("VIDEO_MANAGER");
-    modules.auditLog.SaveTVX(tree);
-    modules.status.SaveTVX(tree);
-    modules.stores.SaveTVX(tree);
+    SettingsArchive archive(tree, SettingsArchive::Direction::Save);
+    ExchangeServerSettings(archive);
+    ForEachModuleBranch(modules, [&](auto& module) { SaveBranch(tree, module); });
 
     const bool saved = tree.Save();
     if (!saved)

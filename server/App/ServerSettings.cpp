@@ -37,13 +37,3 @@ void TServerSettings::Exchange(SettingsArchive& archive)
     if (archive.IsLoading())
         freeMegabytesMin = std::max(freeMegabytesMin, kLeastFreeMegabytes);
 }
-
-void TServerSettings::SaveTVX(CQVTVX& tree) const
-{
-    SettingsArchive::Save(tree, *this);
-}
-
-void TServerSettings::LoadTVX(CQVTVX& tree)
-{
-    SettingsArchive::Load(tree, *this);
-}

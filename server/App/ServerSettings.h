@@ -5,7 +5,6 @@
 #include <cstdint>
 #include <string>
 
-class CQVTVX;
 class SettingsArchive;
 
 struct TListenerSettings
@@ -46,8 +45,6 @@ struct TServerSettings
 
     std::string autoSavePath; // only kept
 
-    // With the cursor on "CONFIG". A missing key keeps its value.
+    // With the cursor on "CONFIG", the application's branch. A missing key keeps its value.
     void Exchange(SettingsArchive& archive);
-    void SaveTVX(CQVTVX& tree) const;
-    void LoadTVX(CQVTVX& tree);
 };

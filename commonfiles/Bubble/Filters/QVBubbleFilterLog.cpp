@@ -54,18 +54,3 @@ void CQVBubbleFilterLog::Exchange(SettingsArchive& archive)
         },
         SettingsArchive::Placement::Replace);
 }
-
-void CQVBubbleFilterLog::SaveTVX(CQVTVX& tree) const
-{
-    SettingsArchive::Save(tree, *this);
-}
-
-void CQVBubbleFilterLog::LoadTVX(CQVTVX& tree)
-{
-    SettingsArchive::Load(tree, *this);
-}
-
-void CQVBubbleFilterLog::SaveXML(CQVConfigFile& file) const
-{
-    SettingsArchive::Save(file, *this);
-}

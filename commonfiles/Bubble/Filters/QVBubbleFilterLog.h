@@ -5,12 +5,9 @@
 #include "Bubble/QVBubbleFilter.h"
 #include "Bubble/StoreSettings.h"
 #include "System/App/Audit.h"
+#include "System/Config/SettingsArchive.h"
 
-class CQVConfigFile;
-class CQVTVX;
-class SettingsArchive;
-
-class CQVBubbleFilterLog : public CQVBubbleFilter
+class CQVBubbleFilterLog : public CQVBubbleFilter, public SettingsForms<CQVBubbleFilterLog>
 {
 public:
     CQVBubbleFilterLog();
@@ -25,11 +22,8 @@ public:
     TStoreSettings& GetStoreSettings() { return m_storeSettings; }
     const TStoreSettings& GetStoreSettings() const { return m_storeSettings; }
 
-    // These open and close the log's own branch or element.
+    // In the log's own branch or element.
     void Exchange(SettingsArchive& archive);
-    virtual void SaveTVX(CQVTVX& tree) const;
-    virtual void LoadTVX(CQVTVX& tree);
-    void SaveXML(CQVConfigFile& file) const;
 
 private:
     CQVBubbleDistributor& m_output;

@@ -3,6 +3,7 @@
 #include "System/App/Directories.h"
 #include "System/Config/QVConfigFile.h"
 #include "System/Config/QVTVX.h"
+#include "System/Config/SettingsArchive.h"
 #include "System/Config/Setup.h"
 #include "System/Encoding.h"
 #include "System/IO/QVRegistre.h"
@@ -17,7 +18,38 @@
 namespace
 {
 
-constexpr std::string_view kCheckerBranch = "APP_TVX_CHECKER";
+constexpr SettingsArchive::TKey kMark{"APP_TVX_CHECKER", "application"};
+
+// The tree keeps a version packed in a number, and the XML form as text, which nothing reads back. A missing one is 0.0.0.0.
+void ExchangeVersion(SettingsArchive& archive, SettingsArchive::TKey key, CQVVersion& version)
+{
+    if (archive.IsXml())
+    {
+        std::string text = version.ToString();
+        if (!archive.IsLoading())
+            archive.Value(key, text);
+        return;
+    }
+    uint32_t packed = archive.IsLoading() ? 0 : version.GetPacked();
+    archive.Value(key, packed);
+    version = CQVVersion::FromPacked(packed);
+}
+
+void ExchangeIdentity(SettingsArchive& archive, CQVApp::TIdentity& identity)
+{
+    archive.Value({"APP", "identifier"}, identity.identifier);
+    archive.Value({"MARQUE", "brand"}, identity.brand);
+    ExchangeVersion(archive, {"VERSION", "version"}, identity.version);
+    ExchangeVersion(archive, {"MIN_VERSION_UPDATE", "minimal-version-update"}, identity.minimalVersionUpdate);
+}
+
+template <class Form>
+void WriteMark(Form& form, CQVApp::TIdentity identity)
+{
+    SettingsArchive archive(form, SettingsArchive::Direction::Save);
+    archive.Section(
+        kMark, [&] { ExchangeIdentity(archive, identity); }, SettingsArchive::Placement::Replace);
+}
 constexpr std::string_view kActivateRequestFile = "activate.request";
 
 CQVDebug::TSettings ReadLogSettings(const CQVIni& ini)
@@ -128,33 +160,24 @@ void CQVApp::ReadDebugSettings()
 void CQVApp::WriteChecker(CQVTVX& tree) const
 {
     tree.Root();
-    const auto branch = tree.ReplaceBranch(kCheckerBranch);
-    tree.AddInt("APP", m_identity.identifier);
-    tree.AddInt("MARQUE", m_identity.brand);
-    tree.AddInt("VERSION", m_identity.version.GetPacked());
-    tree.AddInt("MIN_VERSION_UPDATE", m_identity.minimalVersionUpdate.GetPacked());
+    WriteMark(tree, m_identity);
+}
+
+void CQVApp::WriteCheckerXml(CQVConfigFile& file) const
+{
+    WriteMark(file, m_identity);
 }
 
 bool CQVApp::ReadChecker(CQVTVX& tree, TIdentity& identity)
 {
     tree.Root();
-    const auto branch = tree.ReadBranch(kCheckerBranch);
-    if (!branch)
-        return false;
-    tree.GetInt("APP", identity.identifier);
-    tree.GetInt("MARQUE", identity.brand);
-    identity.version = CQVVersion::FromPacked(tree.GetIntOr("VERSION", 0u));
-    identity.minimalVersionUpdate = CQVVersion::FromPacked(tree.GetIntOr("MIN_VERSION_UPDATE", 0u));
-    return true;
-}
-
-void CQVApp::WriteCheckerXml(CQVConfigFile& file) const
-{
-    const auto node = file.WriteNode("application");
-    file.AddInt("identifier", m_identity.identifier);
-    file.AddInt("brand", m_identity.brand);
-    file.AddString("version", m_identity.version.ToString());
-    file.AddString("minimal-version-update", m_identity.minimalVersionUpdate.ToString());
+    SettingsArchive archive(tree, SettingsArchive::Direction::Load);
+    bool found = false;
+    archive.Section(kMark, [&] {
+        found = true;
+        ExchangeIdentity(archive, identity);
+    });
+    return found;
 }
 
 bool CQVApp::SetStartWithSession(bool enable, std::string_view arguments)

@@ -1,7 +1,8 @@
 // The configuration tree (config.tvx, docs/formats/config-tree.md): named branches and typed leaves, read and written through a
 // cursor. The application owns the live one. No locks: one thread uses a tree at a time.
 //
-// An object is handed the tree with the cursor on its own branch:
+// An object is handed the tree with the cursor on its own branch. A class lists its settings once, in an exchange
+// (SettingsArchive.h), which makes these moves for it; by hand they are:
 //
 //     tvx.AddInt("MODE", m_mode);                     tvx.GetInt("MODE", m_mode); // keeps its default when missing
 //     tvx.AddString("PASS", m_pass, kScrambled);      tvx.GetString("PASS", m_pass, kScrambled);

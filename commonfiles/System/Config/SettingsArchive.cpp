@@ -207,3 +207,17 @@ void SettingsArchive::Section(TKey key, const std::function<void()>& exchange, P
         },
         placement);
 }
+
+void SettingsArchive::Values(TKey key, std::vector<CQVGUID>& values)
+{
+    const std::string_view name = Name(key);
+    if (name.empty())
+        return;
+    if (m_loading)
+    {
+        values = m_tree ? m_tree->GetGUIDs(name) : m_file->GetGUIDs(name);
+        return;
+    }
+    for (CQVGUID& value : values)
+        Value(key, value);
+}

@@ -222,6 +222,9 @@ private:
     CQVTVX* m_tree = nullptr;
     CQVConfigFile* m_file = nullptr;
     bool m_loading;
+
+public:
+    void Values(TKey key, std::vector<CQVGUID>& values); // read whole, as the texts are
 };
 
 // The four operations for a class whose settings are its exchange: `class CQVContact : public CQVObject, public
@@ -238,4 +241,13 @@ public:
 private:
     const T& Self() const { return static_cast<const T&>(*this); }
     T& Self() { return static_cast<T&>(*this); }
+};
+
+// The two operations for a class whose only form is the tree.
+template <class T>
+class TreeSettingsForms
+{
+public:
+    void SaveTVX(CQVTVX& tree) const { SettingsArchive::Save(tree, static_cast<const T&>(*this)); }
+    void LoadTVX(CQVTVX& tree) { SettingsArchive::Load(tree, static_cast<T&>(*this)); }
 };

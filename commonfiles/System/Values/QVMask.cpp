@@ -1,7 +1,5 @@
 #include "System/Values/QVMask.h"
 
-#include "System/Config/QVConfigFile.h"
-#include "System/Config/QVTVX.h"
 #include "Utils/Buffer/ByteIO.h"
 
 #include <cmath>
@@ -41,6 +39,15 @@ int32_t ToUnits(float fraction)
     const int32_t units = Scale(fraction, CQVMask::kUnitsPerFrame);
     const int32_t further = units + (fraction < 0 ? -1 : 1);
     return ToFraction(further) == fraction ? further : units;
+}
+
+void ExchangeEdge(SettingsArchive& archive, const Edge& edge, float& fraction)
+{
+    if (archive.IsXml())
+        return archive.Value({{}, edge.xmlKey}, fraction);
+    int32_t units = ToUnits(fraction);
+    if (archive.Value({edge.treeKey, {}}, units))
+        fraction = ToFraction(units);
 }
 
 bool LiesInside(const TRectF& inner, const TRectF& outer)
@@ -199,46 +206,15 @@ bool CQVMask::ReadFromBuffer(std::span<const uint8_t> message, size_t& offset)
     return true;
 }
 
-void CQVMask::SaveTVX(CQVTVX& tvx) const
+// The tree keeps whole units, the XML form fractions.
+void CQVMask::Exchange(SettingsArchive& archive)
 {
-    for (const TRectangle& rectangle : m_rectangles)
-    {
-        const auto branch = tvx.WriteBranch("RECT");
-        tvx.AddByte("MASK", rectangle.value);
+    if (archive.IsLoading())
+        Reset(false);
+    archive.Sections({"RECT", "zone"}, m_rectangles.size(), [&](size_t index) {
+        TRectangle& rectangle = archive.IsLoading() ? m_rectangles.emplace_back() : m_rectangles[index];
+        archive.Value({"MASK", "mask"}, rectangle.value, SettingsArchive::Width::Byte);
         for (const Edge& edge : kEdges)
-            tvx.AddInt(edge.treeKey, ToUnits(rectangle.area.*edge.member));
-    }
-}
-
-void CQVMask::LoadTVX(CQVTVX& tvx)
-{
-    Reset(false);
-    tvx.ForEachBranch("RECT", [&] {
-        TRectangle& rectangle = m_rectangles.emplace_back();
-        tvx.GetByte("MASK", rectangle.value);
-        for (const Edge& edge : kEdges)
-            rectangle.area.*edge.member = ToFraction(tvx.GetIntOr(edge.treeKey, 0));
-    });
-}
-
-void CQVMask::SaveConfig(CQVConfigFile& file) const
-{
-    for (const TRectangle& rectangle : m_rectangles)
-    {
-        const auto node = file.WriteNode("zone");
-        file.AddByte("mask", rectangle.value);
-        for (const Edge& edge : kEdges)
-            file.AddFloat(edge.xmlKey, rectangle.area.*edge.member);
-    }
-}
-
-void CQVMask::LoadConfig(CQVConfigFile& file)
-{
-    Reset(false);
-    file.ForEachNode("zone", [&] {
-        TRectangle& rectangle = m_rectangles.emplace_back();
-        file.GetByte("mask", rectangle.value);
-        for (const Edge& edge : kEdges)
-            file.GetFloat(edge.xmlKey, rectangle.area.*edge.member);
+            ExchangeEdge(archive, edge, rectangle.area.*edge.member);
     });
 }

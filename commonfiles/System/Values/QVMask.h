@@ -2,6 +2,7 @@
 // lock, and Render fills a cache: one thread uses a mask at a time.
 #pragma once
 
+#include "System/Config/SettingsArchive.h"
 #include "System/Values/Rect.h"
 
 #include <cstddef>
@@ -9,10 +10,8 @@
 #include <vector>
 
 class CQVBuffer;
-class CQVConfigFile;
-class CQVTVX;
 
-class CQVMask
+class CQVMask : public SettingsForms<CQVMask>
 {
 public:
     static constexpr int32_t kUnitsPerFrame = 100'000; // of integer coordinates
@@ -44,10 +43,8 @@ public:
     // The form inside a message: a 32-bit count, then 17 bytes a rectangle. On failure the mask is empty and the offset stays.
     [[nodiscard]] bool ReadFromBuffer(std::span<const uint8_t> message, size_t& offset);
 
-    void SaveTVX(CQVTVX& tvx) const;
-    void LoadTVX(CQVTVX& tvx);
-    void SaveConfig(CQVConfigFile& file) const;
-    void LoadConfig(CQVConfigFile& file);
+    // The rectangles, as sections of the present branch or element.
+    void Exchange(SettingsArchive& archive);
 
 private:
     void Append(const TRect& area, uint8_t value);

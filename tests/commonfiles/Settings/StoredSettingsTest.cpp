@@ -9,11 +9,11 @@
 #include "Site/QVContact.h"
 #include "Site/QVPlaque.h"
 #include "Site/QVUserRights.h"
+#include "StoredCase.h"
 #include "System/Config/QVConfigFile.h"
 #include "System/Config/QVTVX.h"
 #include "System/Config/SettingsArchive.h"
 #include "Ticket/QVTicketCaisse.h"
-#include "support/App/SettingsFiles.h"
 #include "support/App/TestApp.h"
 
 // The key of every scrambled text, so that saving twice gives the same bytes.
@@ -24,67 +24,6 @@ extern "C" uint32_t __wrap__Z8Random32v()
 
 namespace
 {
-
-// One class's settings: filled with values that differ from its defaults, saved both ways, and read back from the tree.
-struct TCase
-{
-    std::string name;
-    std::function<std::string()> saveTree;
-    std::function<std::string()> saveXml;
-    std::function<std::string(const std::string& tree)> reloadTree; // the tree as a fresh object saves it after loading it
-    std::function<std::string()> reloadXml;                         // the same through the XML form; null for what cannot read it
-};
-
-template <class T>
-concept Exchanges = requires(T& object, SettingsArchive& archive)
-{
-    object.Exchange(archive);
-};
-
-template <class T>
-std::function<std::string()> ReloadXml(std::function<void(T&)> fill)
-{
-    if constexpr (!Exchanges<T>)
-        return {};
-    else
-        return [=] {
-            T filled;
-            fill(filled);
-            CQVConfigFile file;
-            {
-                const auto node = file.WriteNode("SETTINGS");
-                SettingsArchive::Save(file, filled);
-            }
-            T object;
-            if (const auto node = file.ReadNode("SETTINGS"))
-                SettingsArchive::Load(file, object);
-            return test::XmlFileBytes([&](CQVConfigFile& copy) { object.SaveXML(copy); });
-        };
-}
-
-template <class T>
-TCase MakeCase(std::string name, std::function<void(T&)> fill)
-{
-    const auto save = [](T& object, CQVTVX& tree) { object.SaveTVX(tree); };
-    return {std::move(name),
-            [=] {
-                T object;
-                fill(object);
-                return test::TreeFileBytes([&](CQVTVX& tree) { save(object, tree); });
-            },
-            [=] {
-                T object;
-                fill(object);
-                return test::XmlFileBytes([&](CQVConfigFile& file) { object.SaveXML(file); });
-            },
-            [=](const std::string& bytes) {
-                T object;
-                if (!test::LoadTreeFileBytes(bytes, [&](CQVTVX& tree) { object.LoadTVX(tree); }))
-                    return std::string("(not read)");
-                return test::TreeFileBytes([&](CQVTVX& tree) { save(object, tree); });
-            },
-            ReloadXml<T>(fill)};
-}
 
 // Points are made with new identifiers; fixed ones keep the bytes the same from one run to the next.
 void FixPointGUIDs(CQVListTicketCaisse& tills)
@@ -282,21 +221,21 @@ void FillTcpNotifyServer(CQVTCPNotifyServer& server)
     FixNotificationGUIDs(server, 83);
 }
 
-std::vector<TCase> Cases()
+std::vector<test::TStoredCase> Cases()
 {
-    return {MakeCase<CQVListTicketCaisse>("tills", FillTills),
-            MakeCase<CQVListContact>("contacts", FillContacts),
-            MakeCase<CQVListPlaque>("plates", FillPlates),
-            MakeCase<CQVListUserRights>("users", FillUsers),
-            MakeCase<CQVListCalendar>("calendars", FillCalendars),
-            MakeCase<CQVMail>("mail", FillMail),
-            MakeCase<CQVSMS>("sms", FillSms),
-            MakeCase<CQVFTPAlert>("ftp-alert", FillFtpAlert),
-            MakeCase<CQVPTZPosition>("ptz-preset", FillPreset),
-            MakeCase<CQVPTZRondeVCam>("ptz-tour", FillTour),
-            MakeCase<CQVHTTPNotifyClient>("http-notifications", FillHttpNotifications),
-            MakeCase<CQVTCPNotifyClient>("tcp-notifications", FillTcpNotifications),
-            MakeCase<CQVTCPNotifyServer>("tcp-notify-server", FillTcpNotifyServer)};
+    return {test::MakeCase<CQVListTicketCaisse>("tills", FillTills),
+            test::MakeCase<CQVListContact>("contacts", FillContacts),
+            test::MakeCase<CQVListPlaque>("plates", FillPlates),
+            test::MakeCase<CQVListUserRights>("users", FillUsers),
+            test::MakeCase<CQVListCalendar>("calendars", FillCalendars),
+            test::MakeCase<CQVMail>("mail", FillMail),
+            test::MakeCase<CQVSMS>("sms", FillSms),
+            test::MakeCase<CQVFTPAlert>("ftp-alert", FillFtpAlert),
+            test::MakeCase<CQVPTZPosition>("ptz-preset", FillPreset),
+            test::MakeCase<CQVPTZRondeVCam>("ptz-tour", FillTour),
+            test::MakeCase<CQVHTTPNotifyClient>("http-notifications", FillHttpNotifications),
+            test::MakeCase<CQVTCPNotifyClient>("tcp-notifications", FillTcpNotifications),
+            test::MakeCase<CQVTCPNotifyServer>("tcp-notify-server", FillTcpNotifyServer)};
 }
 
 } // namespace
@@ -304,18 +243,22 @@ std::vector<TCase> Cases()
 TEST(StoredSettings, AreTheBytesThatWereKeptAndReadBackTheSame)
 {
     const test::TestApp app; // its own Setup.ini, so the signature key is the built-in one
-    for (const TCase& item : Cases())
-    {
-        SCOPED_TRACE(item.name);
-        const std::string tree = item.saveTree();
-        const std::string xml = item.saveXml();
-        ASSERT_FALSE(tree.empty() || xml.empty());
-        EXPECT_EQ(tree, test::SettingsFixture(item.name + ".tvx", tree));
-        EXPECT_EQ(xml, test::SettingsFixture(item.name + ".xml", xml));
-        EXPECT_EQ(item.reloadTree(tree), tree);
-        if (item.reloadXml)
-        {
-            EXPECT_EQ(item.reloadXml(), xml);
-        }
-    }
+    for (const test::TStoredCase& item : Cases())
+        test::ExpectKeptAndReadBack(item);
+}
+
+// The mark that tells which program wrote a file.
+TEST(StoredSettings, TheWritersMarkIsTheBytesThatWereKeptAndReadsBack)
+{
+    test::TestApp app;
+    app.SetMinimalVersionUpdate(4, 11, 1, 2);
+    const std::string tree = test::TreeFileBytes([&](CQVTVX& file) { app.WriteChecker(file); });
+    const std::string xml = test::XmlFileBytes([&](CQVConfigFile& file) { app.WriteCheckerXml(file); });
+    EXPECT_EQ(tree, test::SettingsFixture("writer.tvx", tree));
+    EXPECT_EQ(xml, test::SettingsFixture("writer.xml", xml));
+
+    CQVApp::TIdentity writer;
+    ASSERT_TRUE(test::LoadTreeFileBytes(tree, [&](CQVTVX& file) { ASSERT_TRUE(CQVApp::ReadChecker(file, writer)); }));
+    EXPECT_EQ(std::tuple(writer.identifier, writer.brand, writer.version.ToString(), writer.minimalVersionUpdate.ToString()),
+              std::tuple(23, 0, "4.12.0.0", "4.11.1.2"));
 }

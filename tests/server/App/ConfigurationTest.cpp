@@ -1,5 +1,6 @@
 #include "AppFixture.h"
 #include "Automaton/Gates/QVPorteAlerts.h"
+#include "Network/QVPortManager.h"
 #include "Site/QVContact.h"
 #include "System/Config/QVTVX.h"
 #include "System/IO/Files.h"
@@ -87,18 +88,40 @@ TEST_F(Configuration, TheOlderRecordingSettingsAreReadOnceAndDropped)
             const auto video = tree.ReplaceBranch("VIDEO");
             tree.AddGUID("GUID", camera);
             tree.AddInt("STORE", 0);
+            tree.AddInt("GLOBAL_STORE_PERIOD", 0);
+            tree.AddInt("STORE_PERIOD", 90);
+            tree.AddString("STORE_PATH", "/srv/é");
         }
         ASSERT_TRUE(tree.Save());
     }
 
     Launch();
     EXPECT_FALSE(m_app->FindVideo(camera)->IsStored());
+    const TStoreSettings legacy{.useGlobal = false, .periodMinutes = 90, .sizeMegabytes = 0, .path = "/srv/é"};
+    EXPECT_EQ(m_app->FindVideo(camera)->GetStoreSettings(), legacy);
     m_app->FindVideo(camera)->SetStored(true);
     m_app->RefreshAll();
     EXPECT_NE(GetMotion(camera), nullptr); // it records without a restart
 
     SaveAndRelaunch();
     EXPECT_TRUE(m_app->FindVideo(camera)->IsStored());
+}
+
+TEST_F(Configuration, TheServerKeepsItsIdentityRootPasswordAndFirstPort)
+{
+    const uint16_t formerBase = GetPortManager().GetBasePort();
+    const CQVGUID server = m_app->GetGUID();
+    m_app->GetRootUser().SetPassword("root-secret");
+    GetPortManager().SetBasePort(formerBase + 100);
+
+    m_app->Stop();
+    GetPortManager().SetBasePort(formerBase);
+    Launch();
+
+    EXPECT_EQ(m_app->GetGUID(), server);
+    EXPECT_TRUE(m_app->GetRootUser().HasPassword("root-secret"));
+    EXPECT_EQ(GetPortManager().GetBasePort(), formerBase + 100);
+    GetPortManager().SetBasePort(formerBase);
 }
 
 TEST_F(Configuration, TheSummaryNamesWhatIsConfiguredAndNoPassword)

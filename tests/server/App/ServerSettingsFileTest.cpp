@@ -1,4 +1,6 @@
+#include "App/QVAppStatus.h"
 #include "App/ServerSettings.h"
+#include "commonfiles/Settings/StoredCase.h"
 #include "support/App/SettingsFiles.h"
 
 TEST(ServerSettingsFile, IsTheBytesThatWereKeptAndReadsBackTheSame)
@@ -27,10 +29,27 @@ TEST(ServerSettingsFile, IsTheBytesThatWereKeptAndReadsBackTheSame)
     settings.wizardDefinesPassword = false;
     settings.autoSavePath = "/srv/copies";
 
-    const std::string tree = test::TreeFileBytes([&](CQVTVX& file) { settings.SaveTVX(file); });
+    const std::string tree = test::TreeFileBytes([&](CQVTVX& file) { SettingsArchive::Save(file, settings); });
     EXPECT_EQ(tree, test::SettingsFixture("server.tvx", tree));
 
     TServerSettings loaded;
-    ASSERT_TRUE(test::LoadTreeFileBytes(tree, [&](CQVTVX& file) { loaded.LoadTVX(file); }));
-    EXPECT_EQ(test::TreeFileBytes([&](CQVTVX& file) { loaded.SaveTVX(file); }), tree);
+    ASSERT_TRUE(test::LoadTreeFileBytes(tree, [&](CQVTVX& file) { SettingsArchive::Load(file, loaded); }));
+    EXPECT_EQ(test::TreeFileBytes([&](CQVTVX& file) { SettingsArchive::Save(file, loaded); }), tree);
+}
+
+namespace
+{
+
+void FillStatus(CQVAppStatus& status)
+{
+    status.GetIO().SetGUID({161, 1});
+    status.GetIO().SetNormallyOpen(false);
+}
+
+} // namespace
+
+TEST(AppStatusFile, IsTheBytesThatWereKeptAndReadsBackTheSame)
+{
+    test::TStoredCase item = test::MakeCase<CQVAppStatus>("status", FillStatus);
+    test::ExpectKeptAndReadBack(item);
 }

@@ -2,7 +2,6 @@
 
 #include "Bubble/QVBubbleImageBuffer.h"
 #include "Bubble/Typed/QVBubbleBuffer.h"
-#include "System/Config/QVTVX.h"
 #include "System/QVTime.h"
 
 namespace
@@ -110,27 +109,19 @@ void CQVBubbleFilterAnalyseBasic::Publish(int output, BubbleType type, uint64_t 
     GetOutput(output)->Add(record);
 }
 
-void CQVBubbleFilterAnalyseBasic::SaveTVX(CQVTVX& tree) const
+void CQVBubbleFilterAnalyseBasic::Exchange(SettingsArchive& archive)
 {
-    tree.AddInt("TYPE", GetType());
-    tree.AddGUID("GUID", GetGUID());
-    tree.AddString("NAME", GetName());
-    tree.AddGUID("STREAM", GetStreamGUID());
-    for (const auto& point : m_points)
-    {
-        const auto branch = tree.WriteBranch("IO");
-        point->SaveTVX(tree);
-    }
-}
-
-void CQVBubbleFilterAnalyseBasic::LoadTVX(CQVTVX& tree)
-{
-    int index = 0;
-    tree.ForEachBranch("IO", [&] {
-        if (CQVInputLogic* point = GetIO(index++))
-            point->LoadTVX(tree);
+    auto type =
+        static_cast<int32_t>(GetType()); // the list reads it to make the filter, and a load has nothing more to do with it
+    archive.Value({"TYPE"}, type);
+    archive.Identity(*this);
+    CQVGUID stream = GetStreamGUID();
+    archive.Value({"STREAM"}, stream);
+    if (archive.IsLoading())
+        SetStream(stream);
+    // By its place among all the points: an engine type loaded later decides which are offered.
+    archive.Sections({"IO"}, m_points.size(), [&](size_t index) {
+        if (index < m_points.size())
+            archive.Object(*m_points[index]);
     });
-    SetGUID(tree.GetGUIDOr("GUID", GetGUID()));
-    SetName(tree.GetStringOr("NAME", GetName()));
-    SetStream(tree.GetGUIDOr("STREAM"));
 }

@@ -7,6 +7,7 @@
 
 #include "Bubble/IO/QVInputs.h"
 #include "Bubble/QVBubbleFilter.h"
+#include "System/Config/SettingsArchive.h"
 
 class CQVBubbleFilterSwitch;
 class CQVBubbleImageBuffer;
@@ -30,7 +31,7 @@ enum class AnalyseType : int32_t
     Absys = 14
 };
 
-class CQVBubbleFilterAnalyseBasic : public CQVBubbleFilter
+class CQVBubbleFilterAnalyseBasic : public CQVBubbleFilter, public TreeSettingsForms<CQVBubbleFilterAnalyseBasic>
 {
 public:
     static constexpr int kRecordOutput = 0;
@@ -55,8 +56,8 @@ public:
     void StartPreview();
     void StopPreview();
 
-    virtual void SaveTVX(CQVTVX& tree) const;
-    virtual void LoadTVX(CQVTVX& tree);
+    // The filter's settings, with the cursor on its own branch. A missing key keeps its value.
+    virtual void Exchange(SettingsArchive& archive); // an override calls this first
 
 protected:
     CQVBubbleFilterAnalyseBasic();

@@ -31,23 +31,25 @@ bool CQVBubbleFilterAnalyseConnector::Start()
     return true;
 }
 
-void CQVBubbleFilterAnalyseConnector::SaveTVX(CQVTVX& tree) const
+void CQVBubbleFilterAnalyseConnector::Exchange(SettingsArchive& archive)
 {
-    CQVBubbleFilterAnalyseBasic::SaveTVX(tree);
+    CQVBubbleFilterAnalyseBasic::Exchange(archive);
+    CQVTVX* tree = archive.GetTree();
+    if (!tree)
+        return;
+    if (archive.IsLoading())
+    {
+        m_keptPoints.clear();
+        if (!m_hasPoints)
+            tree->ForEachBranch("IO", [&] { m_keptPoints.push_back(tree->KeepBranch()); });
+        return;
+    }
     for (const TKeptBranch& point : m_keptPoints)
-        tree.AddKeptBranch(point);
-}
-
-void CQVBubbleFilterAnalyseConnector::LoadTVX(CQVTVX& tree)
-{
-    CQVBubbleFilterAnalyseBasic::LoadTVX(tree);
-    m_keptPoints.clear();
-    if (!m_hasPoints)
-        tree.ForEachBranch("IO", [&] { m_keptPoints.push_back(tree.KeepBranch()); });
+        tree->AddKeptBranch(point);
 }
 
 CQVBubbleFilterAnalyseRemote::CQVBubbleFilterAnalyseRemote(std::string_view engine, uint16_t defaultPort)
-    : CQVBubbleFilterAnalyseConnector(engine), m_defaultPort(defaultPort), m_address(kAnyAddress), m_port(defaultPort)
+    : CQVBubbleFilterAnalyseEndpoint(engine, kAnyAddress, defaultPort), m_defaultPort(defaultPort)
 {
 }
 
@@ -65,22 +67,13 @@ void CQVBubbleFilterAnalyseRemote::ResetServer()
     m_port = m_defaultPort;
 }
 
-void CQVBubbleFilterAnalyseRemote::SaveTVX(CQVTVX& tree) const
+void CQVBubbleFilterAnalyseRemote::Exchange(SettingsArchive& archive)
 {
-    CQVBubbleFilterAnalyseConnector::SaveTVX(tree);
+    CQVBubbleFilterAnalyseEndpoint::Exchange(archive);
     CQVAutoCriticalSection lock(m_section);
-    tree.AddInt("MODE", m_mode);
-    tree.AddString("ADDRESS", m_address);
-    tree.AddInt("PORT", m_port);
-}
-
-void CQVBubbleFilterAnalyseRemote::LoadTVX(CQVTVX& tree)
-{
-    CQVBubbleFilterAnalyseConnector::LoadTVX(tree);
-    CQVAutoCriticalSection lock(m_section);
-    tree.GetInt("MODE", m_mode);
-    tree.GetString("ADDRESS", m_address);
-    tree.GetInt("PORT", m_port);
+    archive.Value({"MODE"}, m_mode);
+    archive.Value({"ADDRESS"}, m_address);
+    archive.Value({"PORT"}, m_port);
 }
 
 void CQVBubbleFilterAnalyseACIC::ResetServer()
@@ -90,20 +83,12 @@ void CQVBubbleFilterAnalyseACIC::ResetServer()
     m_streamId.clear();
 }
 
-void CQVBubbleFilterAnalyseACIC::SaveTVX(CQVTVX& tree) const
+void CQVBubbleFilterAnalyseACIC::Exchange(SettingsArchive& archive)
 {
-    CQVBubbleFilterAnalyseRemote::SaveTVX(tree);
+    CQVBubbleFilterAnalyseRemote::Exchange(archive);
     CQVAutoCriticalSection lock(m_section);
-    tree.AddString("EXT_ID", m_externalId);
-    tree.AddString("STREAM_ID", m_streamId);
-}
-
-void CQVBubbleFilterAnalyseACIC::LoadTVX(CQVTVX& tree)
-{
-    CQVBubbleFilterAnalyseRemote::LoadTVX(tree);
-    CQVAutoCriticalSection lock(m_section);
-    tree.GetString("EXT_ID", m_externalId);
-    tree.GetString("STREAM_ID", m_streamId);
+    archive.Value({"EXT_ID"}, m_externalId);
+    archive.Value({"STREAM_ID"}, m_streamId);
 }
 
 void CQVBubbleFilterAnalyseSafeZone::SetVariant(SafeZoneVariant variant)
@@ -116,26 +101,19 @@ void CQVBubbleFilterAnalyseSafeZone::SetVariant(SafeZoneVariant variant)
         m_port = kWintelPort;
 }
 
-void CQVBubbleFilterAnalyseSafeZone::SaveTVX(CQVTVX& tree) const
+// A variant that this program does not know is read as the nearest one; a file without one has the edge.
+void CQVBubbleFilterAnalyseSafeZone::Exchange(SettingsArchive& archive)
 {
-    CQVBubbleFilterAnalyseConnector::SaveTVX(tree);
+    CQVBubbleFilterAnalyseEndpoint::Exchange(archive);
     CQVAutoCriticalSection lock(m_section);
-    tree.AddInt("MODE", m_variant);
-    tree.AddString("ADDRESS", m_address);
-    tree.AddInt("PORT", m_port);
-    tree.AddString("REFERENCE", m_reference);
-    tree.AddGUID("USER", m_user);
-}
-
-void CQVBubbleFilterAnalyseSafeZone::LoadTVX(CQVTVX& tree)
-{
-    CQVBubbleFilterAnalyseConnector::LoadTVX(tree);
-    CQVAutoCriticalSection lock(m_section);
-    m_variant = static_cast<SafeZoneVariant>(std::clamp(tree.GetIntOr("MODE", 0), 0, 2));
-    tree.GetString("ADDRESS", m_address);
-    tree.GetInt("PORT", m_port);
-    tree.GetString("REFERENCE", m_reference);
-    tree.GetGUID("USER", m_user);
+    auto variant = archive.IsLoading() ? 0 : static_cast<int32_t>(m_variant);
+    archive.Value({"MODE"}, variant);
+    if (archive.IsLoading())
+        m_variant = static_cast<SafeZoneVariant>(std::clamp(variant, 0, static_cast<int32_t>(SafeZoneVariant::Wintel)));
+    archive.Value({"ADDRESS"}, m_address);
+    archive.Value({"PORT"}, m_port);
+    archive.Value({"REFERENCE"}, m_reference);
+    archive.Value({"USER"}, m_user);
 }
 
 CQVBubbleFilterAnalyseQuorvane::CQVBubbleFilterAnalyseQuorvane() : CQVBubbleFilterAnalyseConnector("SmartVis", true)
@@ -164,28 +142,20 @@ void CQVBubbleFilterAnalyseQuorvane::SetEngineType(int32_t type)
         m_inputs[input]->SetEventType(known ? kEngineEvents[static_cast<size_t>(type)][input] : kNoEvent);
 }
 
-void CQVBubbleFilterAnalyseQuorvane::SaveTVX(CQVTVX& tree) const
+// A file without an engine type has the first.
+void CQVBubbleFilterAnalyseQuorvane::Exchange(SettingsArchive& archive)
 {
-    CQVBubbleFilterAnalyseConnector::SaveTVX(tree);
+    CQVBubbleFilterAnalyseConnector::Exchange(archive);
     CQVAutoCriticalSection lock(m_section);
-    tree.AddInt("FILTER_TYPE", m_engineType);
-    tree.AddInt("FPS", m_intervalMs);
-    tree.AddFloat("ROI_LEFT", m_region.left);
-    tree.AddFloat("ROI_TOP", m_region.top);
-    tree.AddFloat("ROI_RIGHT", m_region.right);
-    tree.AddFloat("ROI_BOTTOM", m_region.bottom);
-}
-
-void CQVBubbleFilterAnalyseQuorvane::LoadTVX(CQVTVX& tree)
-{
-    CQVBubbleFilterAnalyseConnector::LoadTVX(tree);
-    SetEngineType(tree.GetIntOr("FILTER_TYPE", 0));
-    CQVAutoCriticalSection lock(m_section);
-    tree.GetInt("FPS", m_intervalMs);
-    tree.GetFloat("ROI_LEFT", m_region.left);
-    tree.GetFloat("ROI_TOP", m_region.top);
-    tree.GetFloat("ROI_RIGHT", m_region.right);
-    tree.GetFloat("ROI_BOTTOM", m_region.bottom);
+    int32_t engineType = archive.IsLoading() ? 0 : m_engineType;
+    archive.Value({"FILTER_TYPE"}, engineType);
+    if (archive.IsLoading())
+        SetEngineType(engineType);
+    archive.Value({"FPS"}, m_intervalMs);
+    archive.Value({"ROI_LEFT"}, m_region.left);
+    archive.Value({"ROI_TOP"}, m_region.top);
+    archive.Value({"ROI_RIGHT"}, m_region.right);
+    archive.Value({"ROI_BOTTOM"}, m_region.bottom);
 }
 
 CQVBubbleFilterAnalyseLPRVaxtor::CQVBubbleFilterAnalyseLPRVaxtor()
@@ -209,32 +179,22 @@ void CQVBubbleFilterAnalyseLPRVaxtor::SetPort(uint16_t port)
         QV_WARNING("system", "analysis filter '%s': port %u is already taken", GetName().c_str(), port);
 }
 
-void CQVBubbleFilterAnalyseLPRVaxtor::SaveTVX(CQVTVX& tree) const
+// The port goes through its setter, which moves the reservation.
+void CQVBubbleFilterAnalyseLPRVaxtor::Exchange(SettingsArchive& archive)
 {
-    CQVBubbleFilterAnalyseConnector::SaveTVX(tree);
-    tree.AddInt("PORT", GetPort());
+    CQVBubbleFilterAnalyseConnector::Exchange(archive);
+    uint16_t port = GetPort();
+    archive.Value({"PORT"}, port);
+    if (archive.IsLoading())
+        SetPort(port);
 }
 
-void CQVBubbleFilterAnalyseLPRVaxtor::LoadTVX(CQVTVX& tree)
+void CQVBubbleFilterAnalyseLPRAbsys::Exchange(SettingsArchive& archive)
 {
-    CQVBubbleFilterAnalyseConnector::LoadTVX(tree);
-    SetPort(tree.GetIntOr<uint16_t>("PORT", GetPort()));
-}
-
-void CQVBubbleFilterAnalyseLPRAbsys::SaveTVX(CQVTVX& tree) const
-{
-    CQVBubbleFilterAnalyseConnector::SaveTVX(tree);
+    CQVBubbleFilterAnalyseEndpoint::Exchange(archive);
     CQVAutoCriticalSection lock(m_section);
-    tree.AddString("IP", m_address);
-    tree.AddInt("PORT", m_port);
-}
-
-void CQVBubbleFilterAnalyseLPRAbsys::LoadTVX(CQVTVX& tree)
-{
-    CQVBubbleFilterAnalyseConnector::LoadTVX(tree);
-    CQVAutoCriticalSection lock(m_section);
-    tree.GetString("IP", m_address);
-    tree.GetInt("PORT", m_port);
+    archive.Value({"IP"}, m_address);
+    archive.Value({"PORT"}, m_port);
 }
 
 namespace

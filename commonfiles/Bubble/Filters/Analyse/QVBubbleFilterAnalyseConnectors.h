@@ -17,8 +17,7 @@ public:
     bool Start() override; // logs, and starts nothing
 
     // A connector without points of its own writes back the points that it was read with.
-    void SaveTVX(CQVTVX& tree) const override;
-    void LoadTVX(CQVTVX& tree) override;
+    void Exchange(SettingsArchive& archive) override;
 
 protected:
     explicit CQVBubbleFilterAnalyseConnector(std::string_view engine, bool hasPoints = false)
@@ -46,19 +45,34 @@ private:
     std::vector<TKeptBranch> m_keptPoints;
 };
 
-// Reaches its engine on the camera itself (mode 0), or on a server at an address and port (mode 1).
-class CQVBubbleFilterAnalyseRemote : public CQVBubbleFilterAnalyseConnector
+// A connector that reaches its engine at an address and a port. Each one names them in its own settings.
+class CQVBubbleFilterAnalyseEndpoint : public CQVBubbleFilterAnalyseConnector
 {
 public:
-    int32_t GetMode() const { return Read(m_mode); }
-    void SetMode(int32_t mode); // 0 also puts the address and the port back to their defaults
     std::string GetAddress() const { return Read(m_address); }
     void SetAddress(std::string_view address) { Write(m_address, address); }
     uint16_t GetPort() const { return Read(m_port); }
     void SetPort(uint16_t port) { Write(m_port, port); }
 
-    void SaveTVX(CQVTVX& tree) const override;
-    void LoadTVX(CQVTVX& tree) override;
+protected:
+    CQVBubbleFilterAnalyseEndpoint(std::string_view engine, std::string_view address, uint16_t port)
+        : CQVBubbleFilterAnalyseConnector(engine), m_address(address), m_port(port)
+    {
+    }
+
+    // Under m_section.
+    std::string m_address;
+    uint16_t m_port;
+};
+
+// Reaches its engine on the camera itself (mode 0), or on a server at an address and port (mode 1).
+class CQVBubbleFilterAnalyseRemote : public CQVBubbleFilterAnalyseEndpoint
+{
+public:
+    int32_t GetMode() const { return Read(m_mode); }
+    void SetMode(int32_t mode); // 0 also puts the address and the port back to their defaults
+
+    void Exchange(SettingsArchive& archive) override;
 
 protected:
     CQVBubbleFilterAnalyseRemote(std::string_view engine, uint16_t defaultPort);
@@ -67,8 +81,6 @@ protected:
 private:
     const uint16_t m_defaultPort;
     int32_t m_mode = 0;
-    std::string m_address;
-    uint16_t m_port;
 };
 
 class CQVBubbleFilterAnalyseACIC final : public CQVBubbleFilterAnalyseRemote
@@ -87,8 +99,7 @@ public:
     std::string GetStreamId() const { return Read(m_streamId); }
     void SetStreamId(std::string_view id) { Write(m_streamId, id); }
 
-    void SaveTVX(CQVTVX& tree) const override;
-    void LoadTVX(CQVTVX& tree) override;
+    void Exchange(SettingsArchive& archive) override;
 
 private:
     void ResetServer() override;
@@ -115,35 +126,28 @@ enum class SafeZoneVariant : int32_t
     Wintel  // a host that fetches the video from this server with the associated user's credentials
 };
 
-class CQVBubbleFilterAnalyseSafeZone final : public CQVBubbleFilterAnalyseConnector
+class CQVBubbleFilterAnalyseSafeZone final : public CQVBubbleFilterAnalyseEndpoint
 {
 public:
     static constexpr uint16_t kServerPort = 3333;
     static constexpr uint16_t kWintelPort = 5000;
 
-    CQVBubbleFilterAnalyseSafeZone() : CQVBubbleFilterAnalyseConnector("SafeZone") {}
+    CQVBubbleFilterAnalyseSafeZone() : CQVBubbleFilterAnalyseEndpoint("SafeZone", "0.0.0.0", kServerPort) {}
 
     std::string_view GetClassName() const override { return "CQVBubbleFilterAnalyseSafeZone"; }
     AnalyseType GetType() const override { return AnalyseType::SafeZone; }
 
     SafeZoneVariant GetVariant() const { return Read(m_variant); }
-    void SetVariant(SafeZoneVariant variant); // moves the other variant's usual port to this one's
-    std::string GetAddress() const { return Read(m_address); }
-    void SetAddress(std::string_view address) { Write(m_address, address); }
-    uint16_t GetPort() const { return Read(m_port); }
-    void SetPort(uint16_t port) { Write(m_port, port); }
+    void SetVariant(SafeZoneVariant variant);                      // moves the other variant's usual port to this one's
     std::string GetReference() const { return Read(m_reference); } // the Wintel variant keeps there the id that its host gave
     void SetReference(std::string_view reference) { Write(m_reference, reference); }
     CQVGUID GetUserGUID() const { return Read(m_user); }
     void SetUserGUID(CQVGUID user) { Write(m_user, user); }
 
-    void SaveTVX(CQVTVX& tree) const override;
-    void LoadTVX(CQVTVX& tree) override;
+    void Exchange(SettingsArchive& archive) override;
 
 private:
     SafeZoneVariant m_variant = SafeZoneVariant::Edge;
-    std::string m_address = "0.0.0.0";
-    uint16_t m_port = kServerPort;
     std::string m_reference;
     CQVGUID m_user;
 };
@@ -178,8 +182,7 @@ public:
     TRegion GetRegion() const { return Read(m_region); }
     void SetRegion(const TRegion& region) { Write(m_region, region); }
 
-    void SaveTVX(CQVTVX& tree) const override;
-    void LoadTVX(CQVTVX& tree) override;
+    void Exchange(SettingsArchive& archive) override;
 
 private:
     int32_t m_engineType = 0;
@@ -203,34 +206,23 @@ public:
     uint16_t GetPort() const { return Read(m_port); }
     void SetPort(uint16_t port); // the reservation follows
 
-    void SaveTVX(CQVTVX& tree) const override;
-    void LoadTVX(CQVTVX& tree) override;
+    void Exchange(SettingsArchive& archive) override;
 
 private:
     uint16_t m_port = 0;
 };
 
-class CQVBubbleFilterAnalyseLPRAbsys final : public CQVBubbleFilterAnalyseConnector
+class CQVBubbleFilterAnalyseLPRAbsys final : public CQVBubbleFilterAnalyseEndpoint
 {
 public:
     static constexpr uint16_t kDefaultPort = 8000;
 
-    CQVBubbleFilterAnalyseLPRAbsys() : CQVBubbleFilterAnalyseConnector("Absys") {}
+    CQVBubbleFilterAnalyseLPRAbsys() : CQVBubbleFilterAnalyseEndpoint("Absys", "127.0.0.1", kDefaultPort) {}
 
     std::string_view GetClassName() const override { return "CQVBubbleFilterAnalyseLPRAbsys"; }
     AnalyseType GetType() const override { return AnalyseType::Absys; }
 
-    std::string GetAddress() const { return Read(m_address); }
-    void SetAddress(std::string_view address) { Write(m_address, address); }
-    uint16_t GetPort() const { return Read(m_port); }
-    void SetPort(uint16_t port) { Write(m_port, port); }
-
-    void SaveTVX(CQVTVX& tree) const override;
-    void LoadTVX(CQVTVX& tree) override;
-
-private:
-    std::string m_address = "127.0.0.1";
-    uint16_t m_port = kDefaultPort;
+    void Exchange(SettingsArchive& archive) override;
 };
 
 // The engines that take everything from the camera that owns the stream: a name and a stream are all they have.

@@ -1,7 +1,6 @@
 #include "Bubble/Filters/Analyse/QVBubbleFilterAnalyseDetection.h"
 
 #include "Bubble/Filters/QVBubbleFilterSwitch.h"
-#include "System/Config/QVTVX.h"
 #include "System/QVTime.h"
 #include "Utils/Buffer/ByteIO.h"
 
@@ -13,17 +12,14 @@ constexpr uint32_t kDefaultAnalysisIntervalMs = 166;
 constexpr uint32_t kDefaultKeyFrameIntervalMs = 60'000;
 constexpr int32_t kAlertMargin = CQVMask::kUnitsPerFrame / 8;
 
-void SaveMask(CQVTVX& tree, const CQVMask& mask)
+// A file without one keeps the mask that the filter has.
+template <class Filter>
+void ExchangeMask(SettingsArchive& archive, Filter& filter)
 {
-    const auto branch = tree.WriteBranch("MASK");
-    mask.SaveTVX(tree);
-}
-
-CQVMask LoadMask(CQVTVX& tree, CQVMask mask)
-{
-    if (const auto branch = tree.ReadBranch("MASK"))
-        mask.LoadTVX(tree);
-    return mask;
+    CQVMask mask = filter.GetMask();
+    archive.Section({"MASK"}, [&] { archive.Object(mask); });
+    if (archive.IsLoading())
+        filter.SetMask(mask);
 }
 
 } // namespace
@@ -125,20 +121,12 @@ void CQVBubbleFilterAnalyseDetection::KeepKeyFrameNowAndThen(uint64_t time)
     GetSwitch()->MarkKeyFrameBefore(time);
 }
 
-void CQVBubbleFilterAnalyseDetection::SaveTVX(CQVTVX& tree) const
+void CQVBubbleFilterAnalyseDetection::Exchange(SettingsArchive& archive)
 {
-    CQVBubbleFilterAnalyseRecorder::SaveTVX(tree);
-    tree.AddInt("FPS_DETECT", m_analysisIntervalMs);
-    tree.AddInt("FPS_NODETECT", m_keyFrameIntervalMs);
-    SaveMask(tree, GetMask());
-}
-
-void CQVBubbleFilterAnalyseDetection::LoadTVX(CQVTVX& tree)
-{
-    CQVBubbleFilterAnalyseRecorder::LoadTVX(tree);
-    tree.GetInt("FPS_DETECT", m_analysisIntervalMs);
-    tree.GetInt("FPS_NODETECT", m_keyFrameIntervalMs);
-    SetMask(LoadMask(tree, GetMask()));
+    CQVBubbleFilterAnalyseRecorder::Exchange(archive);
+    archive.Value({"FPS_DETECT"}, m_analysisIntervalMs);
+    archive.Value({"FPS_NODETECT"}, m_keyFrameIntervalMs);
+    ExchangeMask(archive, *this);
 }
 
 CQVBubbleFilterAnalyseAlerteVideo::CQVBubbleFilterAnalyseAlerteVideo() : CQVBubbleFilterAnalyseThreshold("videoalert")
@@ -180,16 +168,9 @@ bool CQVBubbleFilterAnalyseAlerteVideo::ThreadStep()
     return false;
 }
 
-void CQVBubbleFilterAnalyseAlerteVideo::SaveTVX(CQVTVX& tree) const
+void CQVBubbleFilterAnalyseAlerteVideo::Exchange(SettingsArchive& archive)
 {
-    CQVBubbleFilterAnalyseThreshold::SaveTVX(tree);
-    tree.AddInt("FPS", m_intervalMs);
-    SaveMask(tree, GetMask());
-}
-
-void CQVBubbleFilterAnalyseAlerteVideo::LoadTVX(CQVTVX& tree)
-{
-    CQVBubbleFilterAnalyseThreshold::LoadTVX(tree);
-    tree.GetInt("FPS", m_intervalMs);
-    SetMask(LoadMask(tree, GetMask()));
+    CQVBubbleFilterAnalyseThreshold::Exchange(archive);
+    archive.Value({"FPS"}, m_intervalMs);
+    ExchangeMask(archive, *this);
 }

@@ -31,8 +31,7 @@ public:
     uint32_t GetNoDetectInterval() const { return m_keyFrameIntervalMs; }
 
     bool ThreadStep() override;
-    void SaveTVX(CQVTVX& tree) const override;
-    void LoadTVX(CQVTVX& tree) override;
+    void Exchange(SettingsArchive& archive) override;
 
 private:
     void ResetAnalysis() override;
@@ -64,8 +63,7 @@ public:
     void SetFrameInterval(uint32_t milliseconds) { m_intervalMs = milliseconds; } // 0 analyses every image
 
     bool ThreadStep() override;
-    void SaveTVX(CQVTVX& tree) const override;
-    void LoadTVX(CQVTVX& tree) override;
+    void Exchange(SettingsArchive& archive) override;
 
 private:
     void ResetAnalysis() override { m_meter.Reset(); }

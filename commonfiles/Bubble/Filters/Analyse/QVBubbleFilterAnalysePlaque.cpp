@@ -2,7 +2,6 @@
 
 #include "Bubble/Typed/QVBubbleRecords.h"
 #include "Site/QVPlaque.h"
-#include "System/Config/QVTVX.h"
 
 CQVBubbleFilterAnalysePlaque::CQVBubbleFilterAnalysePlaque()
     : m_recognized(AddPoint(std::make_unique<CQVInputLogicMono>(), "plate.recognized")),
@@ -63,18 +62,12 @@ bool CQVBubbleFilterAnalysePlaque::ThreadStep()
     return true;
 }
 
-void CQVBubbleFilterAnalysePlaque::SaveTVX(CQVTVX& tree) const
+// The lists themselves are found again by ResolvePlateLists.
+void CQVBubbleFilterAnalysePlaque::Exchange(SettingsArchive& archive)
 {
-    CQVBubbleFilterAnalyseBasic::SaveTVX(tree);
+    CQVBubbleFilterAnalyseBasic::Exchange(archive);
     CQVAutoCriticalSection lock(m_section);
-    for (const CQVGUID guid : m_listGUIDs)
-        tree.AddGUID("PLATE_GUID", guid);
-}
-
-void CQVBubbleFilterAnalysePlaque::LoadTVX(CQVTVX& tree)
-{
-    CQVBubbleFilterAnalyseBasic::LoadTVX(tree);
-    CQVAutoCriticalSection lock(m_section);
-    m_lists.clear();
-    m_listGUIDs = tree.GetGUIDs("PLATE_GUID");
+    if (archive.IsLoading())
+        m_lists.clear();
+    archive.Values({"PLATE_GUID"}, m_listGUIDs);
 }

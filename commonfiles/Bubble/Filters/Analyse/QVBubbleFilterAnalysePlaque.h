@@ -24,8 +24,7 @@ public:
     void ResolvePlateLists(const CQVListPlaque& lists); // a GUID without a list stays recorded
 
     bool ThreadStep() override;
-    void SaveTVX(CQVTVX& tree) const override;
-    void LoadTVX(CQVTVX& tree) override;
+    void Exchange(SettingsArchive& archive) override;
 
 private:
     void ResetAnalysis() override { m_cursor.Reset(); }

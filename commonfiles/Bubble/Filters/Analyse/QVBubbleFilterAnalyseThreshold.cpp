@@ -2,7 +2,6 @@
 
 #include "Bubble/Filters/QVBubbleFilterSwitch.h"
 #include "Bubble/IO/QVListIO.h"
-#include "System/Config/QVTVX.h"
 
 namespace
 {
@@ -36,16 +35,10 @@ void CQVBubbleFilterAnalyseThreshold::WatchForSilence()
         m_point.SetRawUndefined(true);
 }
 
-void CQVBubbleFilterAnalyseThreshold::SaveTVX(CQVTVX& tree) const
+void CQVBubbleFilterAnalyseThreshold::Exchange(SettingsArchive& archive)
 {
-    CQVBubbleFilterAnalyseBasic::SaveTVX(tree);
-    tree.AddInt("SEUIL", m_threshold);
-}
-
-void CQVBubbleFilterAnalyseThreshold::LoadTVX(CQVTVX& tree)
-{
-    CQVBubbleFilterAnalyseBasic::LoadTVX(tree);
-    tree.GetInt("SEUIL", m_threshold);
+    CQVBubbleFilterAnalyseBasic::Exchange(archive);
+    archive.Value({"SEUIL"}, m_threshold);
 }
 
 void CQVBubbleFilterAnalyseRecorder::SetBuffers(uint32_t preMs, uint32_t postMs)
@@ -113,22 +106,16 @@ void CQVBubbleFilterAnalyseRecorder::RecordAround(uint64_t time) const
         GetSwitch()->Trigger(time, true, 1, 1);
 }
 
-void CQVBubbleFilterAnalyseRecorder::SaveTVX(CQVTVX& tree) const
+// A file without a condition has none.
+void CQVBubbleFilterAnalyseRecorder::Exchange(SettingsArchive& archive)
 {
-    CQVBubbleFilterAnalyseThreshold::SaveTVX(tree);
-    tree.AddGUID("CONDITION", GetConditionGUID());
-    tree.AddInt("STORE_ALL", m_storeAll);
-    tree.AddInt("ANALYSE_ACTIVE", m_analyseActive);
-    tree.AddInt("PRE_BUFFER", m_preBufferMs);
-    tree.AddInt("POST_BUFFER", m_postBufferMs);
-}
-
-void CQVBubbleFilterAnalyseRecorder::LoadTVX(CQVTVX& tree)
-{
-    CQVBubbleFilterAnalyseThreshold::LoadTVX(tree);
-    SetCondition(tree.GetGUIDOr("CONDITION"));
-    tree.GetInt("STORE_ALL", m_storeAll);
-    tree.GetInt("ANALYSE_ACTIVE", m_analyseActive);
-    tree.GetInt("PRE_BUFFER", m_preBufferMs);
-    tree.GetInt("POST_BUFFER", m_postBufferMs);
+    CQVBubbleFilterAnalyseThreshold::Exchange(archive);
+    CQVGUID condition = archive.IsLoading() ? CQVGUID() : GetConditionGUID();
+    archive.Value({"CONDITION"}, condition);
+    if (archive.IsLoading())
+        SetCondition(condition);
+    archive.Value({"STORE_ALL"}, m_storeAll);
+    archive.Value({"ANALYSE_ACTIVE"}, m_analyseActive);
+    archive.Value({"PRE_BUFFER"}, m_preBufferMs);
+    archive.Value({"POST_BUFFER"}, m_postBufferMs);
 }

@@ -15,8 +15,7 @@ public:
     int GetLevel() const { return m_threshold; }
     void SetLevel(int threshold) { m_threshold = threshold; }
 
-    void SaveTVX(CQVTVX& tree) const override;
-    void LoadTVX(CQVTVX& tree) override;
+    void Exchange(SettingsArchive& archive) override;
 
 protected:
     explicit CQVBubbleFilterAnalyseThreshold(std::string_view keyword);
@@ -49,8 +48,7 @@ public:
     void BindPoints(const CQVListIOBasic& points);
 
     void Prepare() override;
-    void SaveTVX(CQVTVX& tree) const override;
-    void LoadTVX(CQVTVX& tree) override;
+    void Exchange(SettingsArchive& archive) override;
 
 protected:
     using CQVBubbleFilterAnalyseThreshold::CQVBubbleFilterAnalyseThreshold;

@@ -94,26 +94,31 @@ void CQVListBubbleFilterAnalyse::DeleteOrphans(AnalyseType type, const std::func
     DeleteIf([&](const Filter& filter) { return filter.GetType() == type && !exists(filter.GetStreamGUID()); });
 }
 
-void CQVListBubbleFilterAnalyse::SaveTVX(CQVTVX& tree) const
+void CQVListBubbleFilterAnalyse::Exchange(SettingsArchive& archive)
 {
-    tree.DeleteBranch("FILTER");
-    for (const auto& filter : *this)
+    if (archive.IsLoading())
+        Clear();
+    auto next = begin();
+    archive.Sections(
+        {"FILTER"}, static_cast<size_t>(GetSize()),
+        [&](size_t) { archive.IsLoading() ? LoadFilter(archive) : archive.Object(**next++); },
+        SettingsArchive::Placement::Replace);
+    if (CQVTVX* tree = archive.GetTree(); tree && !archive.IsLoading())
     {
-        const auto branch = tree.WriteBranch("FILTER");
-        filter->SaveTVX(tree);
+        for (const TKeptBranch& kept : m_unknown)
+            tree->AddKeptBranch(kept);
     }
-    for (const TKeptBranch& kept : m_unknown)
-        tree.AddKeptBranch(kept);
 }
 
-void CQVListBubbleFilterAnalyse::LoadTVX(CQVTVX& tree)
+void CQVListBubbleFilterAnalyse::LoadFilter(SettingsArchive& archive)
 {
-    Clear();
-    tree.ForEachBranch("FILTER", [&] {
-        const int32_t type = tree.GetIntOr("TYPE", 0);
-        if (Filter* filter = CreateByType(static_cast<AnalyseType>(type)))
-            return filter->LoadTVX(tree);
-        QV_WARNING("system", "analysis filter '%s' has the unknown type %d", tree.GetStringOr("NAME").c_str(), type);
-        m_unknown.push_back(tree.KeepBranch());
-    });
+    int32_t type = 0;
+    archive.Value({"TYPE"}, type);
+    if (Filter* filter = CreateByType(static_cast<AnalyseType>(type)))
+        return archive.Object(*filter);
+    std::string name;
+    archive.Value({"NAME"}, name);
+    QV_WARNING("system", "analysis filter '%s' has the unknown type %d", name.c_str(), type);
+    if (const CQVTVX* tree = archive.GetTree())
+        m_unknown.push_back(tree->KeepBranch());
 }

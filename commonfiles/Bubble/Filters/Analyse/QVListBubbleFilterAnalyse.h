@@ -9,7 +9,8 @@
 class CQVListIOBasic;
 class CQVListPlaque;
 
-class CQVListBubbleFilterAnalyse : public CQVList<CQVBubbleFilterAnalyseBasic>
+class CQVListBubbleFilterAnalyse : public CQVList<CQVBubbleFilterAnalyseBasic>,
+                                   public TreeSettingsForms<CQVListBubbleFilterAnalyse>
 {
 public:
     CQVBubbleFilterAnalyseBasic* CreateByType(AnalyseType type); // appended and not started; null for an unknown type
@@ -28,11 +29,11 @@ public:
     void BindVideoStreams(const std::function<bool(CQVGUID)>& exists) { DeleteOrphans(AnalyseType::Motion, exists); }
     void BindAudioStreams(const std::function<bool(CQVGUID)>& exists) { DeleteOrphans(AnalyseType::Sound, exists); }
 
-    void SaveTVX(CQVTVX& tree) const;
-    void LoadTVX(CQVTVX& tree);
+    void Exchange(SettingsArchive& archive);
 
 private:
     void DeleteOrphans(AnalyseType type, const std::function<bool(CQVGUID)>& exists);
+    void LoadFilter(SettingsArchive& archive);
 
     std::vector<TKeptBranch> m_unknown;
 };

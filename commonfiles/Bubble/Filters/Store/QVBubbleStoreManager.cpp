@@ -3,7 +3,7 @@
 
 #include "Bubble/Filters/Store/QVBubbleFilterStoreData.h"
 #include "Bubble/Filters/Store/QVBubbleFilterStoreIndex.h"
-#include "System/Config/QVTVX.h"
+#include "System/Config/SettingsArchive.h"
 #include "System/IO/Files.h"
 #include "System/IO/QVFindFile.h"
 #include "System/Log.h"
@@ -35,16 +35,9 @@ std::optional<CQVGUID> ParseStreamFolder(const FoundFile& folder)
     return folder.isDirectory && guid.ToString() == folder.name ? std::optional(guid) : std::nullopt;
 }
 
-void SavePoint(CQVTVX& tree, std::string_view name, const CQVInputLogic& point)
+void ExchangePoint(SettingsArchive& archive, std::string_view name, CQVInputLogic& point)
 {
-    const auto branch = tree.WriteBranch(name);
-    point.SaveTVX(tree);
-}
-
-void LoadPoint(CQVTVX& tree, std::string_view name, CQVInputLogic& point)
-{
-    if (const auto branch = tree.ReadBranch(name))
-        point.LoadTVX(tree);
+    archive.Section({name}, [&] { archive.Object(point); });
 }
 
 } // namespace
@@ -449,37 +442,37 @@ void CQVBubbleStoreManager::CollectFlowStats(CQVFlowStat& total)
         entry->store->TransferStats(total);
 }
 
-void CQVBubbleStoreManager::SaveTVX(CQVTVX& tree) const
-{
-    const auto branch = tree.ReplaceBranch("STORE_MANAGER");
-    SavePoint(tree, "IO_DATALOST", m_dataLostInput);
-    SavePoint(tree, "IO_WRITEERROR", m_writeErrorInput);
-    const std::lock_guard lock(m_mutex);
-    for (const auto& disk : m_disks)
-    {
-        if (!disk->inUse)
-            continue;
-        const auto diskBranch = tree.WriteBranch("DISK");
-        tree.AddString("LETTER", disk->root);
-        SavePoint(tree, "IO_WRITEERROR", disk->writeErrorInput);
-    }
-}
-
 // The saved disks count as in use until the next wiring, so that the automaton finds the points that it is linked to.
-void CQVBubbleStoreManager::LoadTVX(CQVTVX& tree)
+void CQVBubbleStoreManager::Exchange(SettingsArchive& archive)
 {
-    RemoveAllStores();
-    if (const auto branch = tree.ReadBranch("STORE_MANAGER"))
+    const bool loading = archive.IsLoading();
+    if (loading)
+        RemoveAllStores();
+    archive.Section(
+        {"STORE_MANAGER"},
+        [&] {
+            ExchangePoint(archive, "IO_DATALOST", m_dataLostInput);
+            ExchangePoint(archive, "IO_WRITEERROR", m_writeErrorInput);
+            const std::lock_guard lock(m_mutex);
+            std::vector<TDisk*> inUse;
+            for (const auto& disk : m_disks)
+            {
+                if (disk->inUse)
+                    inUse.push_back(disk.get());
+            }
+            archive.Sections({"DISK"}, inUse.size(), [&](size_t index) {
+                std::string root = loading ? std::string() : inUse[index]->root;
+                archive.Value({"LETTER"}, root);
+                TDisk& disk = loading ? UseDisk(root) : *inUse[index];
+                ExchangePoint(archive, "IO_WRITEERROR", disk.writeErrorInput);
+                if (loading)
+                    disk.writeErrorInput.SetName(disk.root);
+            });
+        },
+        SettingsArchive::Placement::Replace);
+    if (loading)
     {
-        LoadPoint(tree, "IO_DATALOST", m_dataLostInput);
-        LoadPoint(tree, "IO_WRITEERROR", m_writeErrorInput);
-        const std::lock_guard lock(m_mutex);
-        tree.ForEachBranch("DISK", [&] {
-            TDisk& disk = UseDisk(tree.GetStringOr("LETTER"));
-            LoadPoint(tree, "IO_WRITEERROR", disk.writeErrorInput);
-            disk.writeErrorInput.SetName(disk.root);
-        });
+        m_dataLostInput.SetName({});
+        m_writeErrorInput.SetName({});
     }
-    m_dataLostInput.SetName({});
-    m_writeErrorInput.SetName({});
 }

@@ -8,6 +8,7 @@
 
 #include "Bubble/Filters/Store/QVBubbleFilterStore.h"
 #include "Bubble/IO/QVInputs.h"
+#include "System/Config/SettingsArchive.h"
 #include "System/IO/QVFile.h"
 
 #include <unordered_map>
@@ -27,7 +28,7 @@ struct TStoreInformation
     bool retentionShortened = false; // the disk is too small for the retention
 };
 
-class CQVBubbleStoreManager : public CQVObject
+class CQVBubbleStoreManager : public CQVObject, public TreeSettingsForms<CQVBubbleStoreManager>
 {
 public:
     CQVBubbleStoreManager();
@@ -76,9 +77,7 @@ public:
     std::vector<TStoreInformation> GetStoreStatus(); // clears each store's dataLost and writeError
     void CollectFlowStats(CQVFlowStat& total);       // written bytes count as received, read ones as sent
 
-    // Both open and close the manager's own branch.
-    void SaveTVX(CQVTVX& tree) const;
-    void LoadTVX(CQVTVX& tree);
+    void Exchange(SettingsArchive& archive); // opens and closes the manager's own branch
 
 private:
     struct TStore

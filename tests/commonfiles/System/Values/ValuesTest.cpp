@@ -88,14 +88,14 @@ TEST(Mask, SurvivesBothConfigurationFormsWithoutDrift)
         CQVTVX tvx;
         CQVConfigFile xml;
         mask.SaveTVX(tvx);
-        mask.SaveConfig(xml);
+        mask.SaveXML(xml);
 
         CQVMask loaded;
         loaded.Reset(true);
         loaded.LoadTVX(tvx);
         ASSERT_EQ(loaded, mask) << left;
         loaded.Reset(true);
-        loaded.LoadConfig(xml);
+        loaded.LoadXML(xml);
         ASSERT_EQ(loaded, mask) << left;
         ASSERT_TRUE(tvx.FindBranch("RECT"));
         ASSERT_EQ(tvx.GetIntOr("LEFT", 0), left);

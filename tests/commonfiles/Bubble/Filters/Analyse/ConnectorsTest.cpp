@@ -192,6 +192,26 @@ TEST(Connectors, PeopleAnalyticsOfferTheInputsOfTheirEngine)
     EXPECT_THAT(offered(), ElementsAre());
 }
 
+// The automaton links to these inputs by their GUIDs, whichever engine type is stored after them.
+TEST(Connectors, PeopleAnalyticsKeepTheGUIDsOfAllTheirInputs)
+{
+    CQVListBubbleFilterAnalyse saved;
+    auto& filter = dynamic_cast<CQVBubbleFilterAnalyseQuorvane&>(*saved.CreateByType(AnalyseType::Quorvane));
+    filter.SetEngineType(1);
+    std::vector<CQVGUID> guids;
+    for (int index = 0; CQVInputLogic* input = filter.GetIO(index); ++index)
+        guids.push_back(input->GetGUID());
+    CQVTVX tree;
+    saved.SaveTVX(tree);
+
+    CQVListBubbleFilterAnalyse loaded;
+    loaded.LoadTVX(tree);
+    std::vector<CQVGUID> back;
+    for (int index = 0; CQVInputLogic* input = loaded.GetAt(0)->GetIO(index); ++index)
+        back.push_back(input->GetGUID());
+    EXPECT_EQ(back, guids);
+}
+
 TEST(Connectors, PlateListenersTakeTheirOwnPortAndGiveItBack)
 {
     uint16_t first = 0;
