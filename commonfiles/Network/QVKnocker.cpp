@@ -76,6 +76,9 @@ void CQVKnocker::Remove(CQVKnockTarget& target)
         CloseSocket(target);
         target.m_pending = false;
         target.m_knocking = false;
+        // The pool never holds more sockets than there are targets to knock with them.
+        for (; m_spare.size() > m_entries.size(); m_spare.pop_back())
+            m_pending.Remove(m_spare.back().GetDescriptor());
         empty = m_entries.empty();
     }
     if (empty)
@@ -117,7 +120,11 @@ void CQVKnocker::TakeAnswers()
     {
         count = m_pending.TakeReady(keys);
         for (void* key : std::span(keys.data(), count))
-            TakeAnswer(*static_cast<CQVKnockTarget*>(key));
+        {
+            CQVKnockTarget& target = *static_cast<CQVKnockTarget*>(key);
+            target.m_armed = false;
+            TakeAnswer(target);
+        }
     }
 }
 
@@ -145,6 +152,11 @@ void CQVKnocker::Knock(Entry& entry, int64_t nowMs)
 // with a new one.
 bool CQVKnocker::StartConnect(CQVKnockTarget& target)
 {
+    if (!target.m_socket.IsOpen() && !m_spare.empty())
+    {
+        target.m_socket = std::move(m_spare.back());
+        m_spare.pop_back();
+    }
     for (bool reused = target.m_socket.IsOpen();; reused = false)
     {
         if (!reused)
@@ -162,8 +174,8 @@ bool CQVKnocker::StartConnect(CQVKnockTarget& target)
     }
 }
 
-// Asked right after the connect, most knocks have their answer already: a refusal from this machine or the local network
-// comes back within the call. Only the others are watched, until their answer comes.
+// Asked right after the connect, a knock at this machine has its answer already: a refusal comes back within the call. Only
+// the others are watched, until their answer comes.
 void CQVKnocker::TakeAnswer(CQVKnockTarget& target)
 {
     if (!target.m_pending)
@@ -172,7 +184,9 @@ void CQVKnocker::TakeAnswer(CQVKnockTarget& target)
     {
     case platform::Socket::ConnectStage::Connected: return Answered(target);
     case platform::Socket::ConnectStage::Connecting:
-        if (!m_pending.Arm(target.m_socket.GetDescriptor(), &target))
+        if (m_pending.Arm(target.m_socket.GetDescriptor(), &target))
+            target.m_armed = true;
+        else
             Unanswered(target, LinkFault::None);
         return;
     case platform::Socket::ConnectStage::Failed: break;
@@ -180,6 +194,7 @@ void CQVKnocker::TakeAnswer(CQVKnockTarget& target)
     const LinkFault fault = ClassifyConnectError(errno);
     target.m_pending = false;
     target.m_fault = fault == LinkFault::None ? LinkFault::Refused : fault;
+    ReleaseSocket(target);
 }
 
 void CQVKnocker::Answered(CQVKnockTarget& target)
@@ -202,10 +217,19 @@ void CQVKnocker::Unanswered(CQVKnockTarget& target, LinkFault fault)
         CloseSocket(target);
 }
 
+// A socket whose readiness is still to come stays with its target, so that the poll set names only targets that hold the
+// socket it watches. The refused connect has left the socket free to connect again.
+void CQVKnocker::ReleaseSocket(CQVKnockTarget& target)
+{
+    if (!target.m_armed)
+        m_spare.push_back(std::move(target.m_socket));
+}
+
 void CQVKnocker::CloseSocket(CQVKnockTarget& target)
 {
     if (!target.m_socket.IsOpen())
         return;
     m_pending.Remove(target.m_socket.GetDescriptor());
     target.m_socket.Close();
+    target.m_armed = false;
 }
