@@ -7,6 +7,7 @@
 #include <array>
 #include <cerrno>
 #include <limits>
+#include <ranges>
 
 CQVKnockTarget::~CQVKnockTarget()
 {
@@ -54,7 +55,14 @@ bool CQVKnocker::Add(CQVKnockTarget& target, platform::Endpoint endpoint, uint32
             target.m_nextKnockMs = dueMs;
             target.m_answered = false;
             target.m_fault = LinkFault::None;
+            target.m_source = platform::kAnyAddress;
             target.m_knocking = true;
+        }
+        else if (endpoint.address != target.m_endpoint.address)
+        {
+            CloseSocket(target);
+            target.m_pending = false;
+            target.m_source = platform::kAnyAddress;
         }
         target.m_endpoint = endpoint;
     }
@@ -78,7 +86,7 @@ void CQVKnocker::Remove(CQVKnockTarget& target)
         target.m_knocking = false;
         // The pool never holds more sockets than there are targets to knock with them.
         for (; m_spare.size() > m_entries.size(); m_spare.pop_back())
-            m_pending.Remove(m_spare.back().GetDescriptor());
+            m_pending.Remove(m_spare.back().socket.GetDescriptor());
         empty = m_entries.empty();
     }
     if (empty)
@@ -148,30 +156,64 @@ void CQVKnocker::Knock(Entry& entry, int64_t nowMs)
         Answered(target);
 }
 
-// A socket that knocked before may refuse to begin again where a new one would not, so a refusal of it is tried once more
-// with a new one.
+// A socket that knocked before, or one bound to an address that the machine may have lost since, may refuse to begin where a
+// new one would not, so a refusal of it is tried once more with a new one, unbound.
 bool CQVKnocker::StartConnect(CQVKnockTarget& target)
 {
-    if (!target.m_socket.IsOpen() && !m_spare.empty())
-    {
-        target.m_socket = std::move(m_spare.back());
-        m_spare.pop_back();
-    }
-    for (bool reused = target.m_socket.IsOpen();; reused = false)
-    {
-        if (!reused)
-            target.m_socket = platform::Socket::Tcp();
-        if (!target.m_socket.IsOpen())
-            return false;
-        if (target.m_socket.StartConnect(target.m_endpoint))
-        {
-            target.m_pending = true;
-            return true;
-        }
-        CloseSocket(target);
-        if (!reused)
-            return false;
-    }
+    const bool retry = target.m_socket.IsOpen() || TakeSocket(target) || target.m_socketSource != platform::kAnyAddress;
+    if (target.m_socket.IsOpen() && target.m_socket.StartConnect(target.m_endpoint))
+        return Started(target);
+    CloseSocket(target);
+    if (!retry)
+        return false;
+    target.m_source = platform::kAnyAddress;
+    NewSocket(target, platform::kAnyAddress);
+    if (target.m_socket.IsOpen() && target.m_socket.StartConnect(target.m_endpoint))
+        return Started(target);
+    CloseSocket(target);
+    return false;
+}
+
+// An unbound socket has its source address from the connect until the refusal or the disconnection clears it.
+bool CQVKnocker::Started(CQVKnockTarget& target)
+{
+    target.m_pending = true;
+    if (target.m_source == platform::kAnyAddress)
+        target.m_source = target.m_socket.GetLocalEndpoint().address;
+    return true;
+}
+
+// One from the pool that is bound to the target's source, else a new one: true for one from the pool. A target whose source
+// cannot be bound to knocks as one whose source is not known yet, so that its knocks take no new socket each.
+bool CQVKnocker::TakeSocket(CQVKnockTarget& target)
+{
+    if (TakeSpare(target, target.m_source))
+        return true;
+    NewSocket(target, target.m_source);
+    if (target.m_source == platform::kAnyAddress || target.m_socketSource != platform::kAnyAddress)
+        return false;
+    target.m_source = platform::kAnyAddress;
+    return TakeSpare(target, platform::kAnyAddress);
+}
+
+bool CQVKnocker::TakeSpare(CQVKnockTarget& target, uint32_t source)
+{
+    const auto spare = std::ranges::find(m_spare | std::views::reverse, source, &SpareSocket::source);
+    if (spare == m_spare.rend())
+        return false;
+    target.m_socket = std::move(spare->socket);
+    target.m_socketSource = source;
+    m_spare.erase(std::next(spare).base());
+    return true;
+}
+
+// Unbound when the source is not known yet or cannot be bound to.
+void CQVKnocker::NewSocket(CQVKnockTarget& target, uint32_t source)
+{
+    target.m_socket = platform::Socket::Tcp();
+    target.m_socketSource = platform::kAnyAddress;
+    if (source != platform::kAnyAddress && target.m_socket.IsOpen() && target.m_socket.BindKeepingPort(source))
+        target.m_socketSource = source;
 }
 
 // Asked right after the connect, a knock at this machine has its answer already: a refusal comes back within the call. Only
@@ -213,7 +255,15 @@ void CQVKnocker::Unanswered(CQVKnockTarget& target, LinkFault fault)
     if (fault != LinkFault::None)
         target.m_fault = fault;
     target.m_pending = false;
-    if (target.m_socket.IsOpen() && !target.m_socket.Disconnect())
+    if (!target.m_socket.IsOpen())
+        return;
+    // A bound socket whose knock found no way to the camera is not kept, and its address is asked again.
+    if (target.m_socketSource != platform::kAnyAddress)
+    {
+        target.m_source = platform::kAnyAddress;
+        CloseSocket(target);
+    }
+    else if (!target.m_socket.Disconnect())
         CloseSocket(target);
 }
 
@@ -222,7 +272,7 @@ void CQVKnocker::Unanswered(CQVKnockTarget& target, LinkFault fault)
 void CQVKnocker::ReleaseSocket(CQVKnockTarget& target)
 {
     if (!target.m_armed)
-        m_spare.push_back(std::move(target.m_socket));
+        m_spare.push_back({target.m_socketSource, std::move(target.m_socket)});
 }
 
 void CQVKnocker::CloseSocket(CQVKnockTarget& target)

@@ -3,7 +3,10 @@
 // so that 500 cameras that are away cost about five wake-ups a second in all instead of 500: it lets what falls due gather
 // for kGatherMs, so a knock comes up to that much late. A socket belongs to a knock and not to a target: a knock that is over
 // gives its socket back to a pool that the next knocks take from, so the sockets number the knocks under way, and a knock
-// that a refusal ends within its own calls finds the socket that the one before it used still in the caches. It asks the
+// that a refusal ends within its own calls finds the socket that the one before it used still in the caches. A socket is bound
+// to the address of this machine that its target's knocks leave from, and keeps its port, so that the system need not search
+// for a free port at each connect nor set and clear the source address; one that times out goes unbound again, in case the
+// route has changed. It asks the
 // connect again at once for its answer, which a refusal from this machine has already given, and watches the knocks that are
 // still under way in one platform::PollSet, whose cost follows the answers and not the number of targets. A knock that has no
 // answer when the next one is due counts as timed out.
@@ -44,10 +47,12 @@ private:
 
     // The knocker's alone, under its lock.
     platform::Endpoint m_endpoint;
-    platform::Socket m_socket; // while a knock waits for its answer, and after one that timed out
-    bool m_pending = false;    // a knock waits for its answer
-    bool m_armed = false;      // its socket is armed in the poll set, and its readiness has not been taken
-    size_t m_entry = 0;        // its place in the knocker's list
+    platform::Socket m_socket;                       // while a knock waits for its answer, and after one that timed out
+    uint32_t m_socketSource = platform::kAnyAddress; // what it is bound to
+    uint32_t m_source = platform::kAnyAddress;       // what a knock at the endpoint leaves from, once one has told it
+    bool m_pending = false;                          // a knock waits for its answer
+    bool m_armed = false;                            // its socket is armed in the poll set, and its readiness has not been taken
+    size_t m_entry = 0;                              // its place in the knocker's list
 
     std::atomic<bool> m_knocking{false};
     std::atomic<bool> m_answered{false};
@@ -87,6 +92,10 @@ private:
     void TakeAnswers();
     void Knock(Entry& entry, int64_t nowMs);
     bool StartConnect(CQVKnockTarget& target);
+    bool Started(CQVKnockTarget& target);
+    bool TakeSocket(CQVKnockTarget& target);
+    bool TakeSpare(CQVKnockTarget& target, uint32_t source);
+    void NewSocket(CQVKnockTarget& target, uint32_t source);
     void TakeAnswer(CQVKnockTarget& target);
     void Answered(CQVKnockTarget& target);
     void Unanswered(CQVKnockTarget& target, LinkFault fault);
@@ -96,7 +105,12 @@ private:
     OrderedMutex<LockLevel::KnockerLifecycle> m_lifecycle;
     mutable OrderedMutex<LockLevel::KnockerTargets> m_mutex; // guards the targets and the poll set
     std::vector<Entry> m_entries;
-    std::vector<platform::Socket> m_spare; // disconnected, and armed in no poll set; the last one in is the first out
+    struct SpareSocket
+    {
+        uint32_t source; // what it is bound to
+        platform::Socket socket;
+    };
+    std::vector<SpareSocket> m_spare; // disconnected, and none armed in the poll set; the last one in is the first out
     platform::PollSet m_pending;
     CQVThread m_thread;
 };
