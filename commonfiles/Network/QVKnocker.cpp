@@ -160,18 +160,17 @@ void CQVKnocker::Knock(Entry& entry, int64_t nowMs)
 // new one would not, so a refusal of it is tried once more with a new one, unbound.
 bool CQVKnocker::StartConnect(CQVKnockTarget& target)
 {
-    const bool retry = target.m_socket.IsOpen() || TakeSocket(target) || target.m_socketSource != platform::kAnyAddress;
-    if (target.m_socket.IsOpen() && target.m_socket.StartConnect(target.m_endpoint))
-        return Started(target);
-    CloseSocket(target);
-    if (!retry)
-        return false;
-    target.m_source = platform::kAnyAddress;
-    NewSocket(target, platform::kAnyAddress);
-    if (target.m_socket.IsOpen() && target.m_socket.StartConnect(target.m_endpoint))
-        return Started(target);
-    CloseSocket(target);
-    return false;
+    const bool reused = target.m_socket.IsOpen() || TakeSocket(target);
+    for (bool retry = reused || target.m_socketSource != platform::kAnyAddress;; retry = false)
+    {
+        if (target.m_socket.IsOpen() && target.m_socket.StartConnect(target.m_endpoint))
+            return Started(target);
+        CloseSocket(target);
+        if (!retry)
+            return false;
+        target.m_source = platform::kAnyAddress;
+        NewSocket(target, platform::kAnyAddress);
+    }
 }
 
 // An unbound socket has its source address from the connect until the refusal or the disconnection clears it.
@@ -248,8 +247,9 @@ void CQVKnocker::Answered(CQVKnockTarget& target)
     target.m_answer.Notify();
 }
 
-// A knock that is still under way is ended, and the socket kept for the next one: a new socket would cost the system about as
-// much again as the knock itself.
+// A knock that is still under way is ended. An unbound socket is kept for the next one, since a new socket would cost the
+// system about as much again as the knock itself; a bound one is closed, and the target's address asked again, in case the
+// knock found no way because the route to the camera now leaves from another address.
 void CQVKnocker::Unanswered(CQVKnockTarget& target, LinkFault fault)
 {
     if (fault != LinkFault::None)
@@ -257,7 +257,6 @@ void CQVKnocker::Unanswered(CQVKnockTarget& target, LinkFault fault)
     target.m_pending = false;
     if (!target.m_socket.IsOpen())
         return;
-    // A bound socket whose knock found no way to the camera is not kept, and its address is asked again.
     if (target.m_socketSource != platform::kAnyAddress)
     {
         target.m_source = platform::kAnyAddress;

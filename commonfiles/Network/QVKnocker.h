@@ -1,15 +1,16 @@
 // Knocks, for every stream whose device does not answer at all, at the device's port: a bare TCP connect that sends nothing,
 // every second give or take 20 %, and tells the stream the moment one is answered. One thread does it for the whole process,
 // so that 500 cameras that are away cost about five wake-ups a second in all instead of 500: it lets what falls due gather
-// for kGatherMs, so a knock comes up to that much late. A socket belongs to a knock and not to a target: a knock that is over
-// gives its socket back to a pool that the next knocks take from, so the sockets number the knocks under way, and a knock
-// that a refusal ends within its own calls finds the socket that the one before it used still in the caches. A socket is bound
-// to the address of this machine that its target's knocks leave from, and keeps its port, so that the system need not search
-// for a free port at each connect nor set and clear the source address; one that times out goes unbound again, in case the
-// route has changed. It asks the
-// connect again at once for its answer, which a refusal from this machine has already given, and watches the knocks that are
-// still under way in one platform::PollSet, whose cost follows the answers and not the number of targets. A knock that has no
-// answer when the next one is due counts as timed out.
+// for kGatherMs, so a knock comes up to that much late. It asks the connect again at once for its answer, which a refusal from
+// this machine has already given, and watches the knocks that are still under way in one platform::PollSet, whose cost
+// follows the answers and not the number of targets. A knock that has no answer when the next one is due counts as timed out.
+//
+// A socket belongs to a knock, not to a target: a refused knock gives its socket back to a pool that the next knocks take
+// from, so the sockets number the knocks under way, and a knock that a refusal ends within its own calls finds the socket of
+// the one before it still in the caches. A socket is bound to the address of this machine that its target's knocks leave
+// from, learnt at the target's first knock, and keeps its port, which spares the system its search for a free port at each
+// connect and the setting and clearing of the source address. A bound socket whose knock times out is closed and the address
+// learnt again, in case the route has changed.
 //
 // A stream owns its CQVKnockTarget, puts it in with Add when its device stops answering, and waits on the target's wake source
 // until IsAnswered; Remove takes it out, after which the knocker touches it no more. The knocker's thread runs while it holds a
