@@ -288,6 +288,16 @@ bool Socket::Bind(Endpoint local) const
     return bind(GetDescriptor(), Generic(address), sizeof address) == 0;
 }
 
+// The system keeps a port that was named, so the port that it chose for a second socket is named: both share it for a moment.
+bool Socket::BindKeepingPort(uint32_t address) const
+{
+    const Socket chooser = Tcp();
+    if (!chooser.IsOpen() || !chooser.SetReuseAddress() || !chooser.Bind({address, 0}))
+        return false;
+    const uint16_t port = chooser.GetLocalEndpoint().port;
+    return port != 0 && SetReuseAddress() && Bind({address, port});
+}
+
 Endpoint Socket::GetLocalEndpoint() const
 {
     sockaddr_in address{};

@@ -89,6 +89,10 @@ public:
     void StopSending() const;   // the sending direction only
 
     [[nodiscard]] bool Bind(Endpoint local) const;
+    // Binds to this address of the machine and to a free port that the system chooses and that the socket keeps from one
+    // connect to the next, which spares the system its search for a port at each (a socket bound to port 0 gives it back
+    // whenever a connection ends). It sets SetReuseAddress, which lets another socket that sets it bind the same pair.
+    [[nodiscard]] bool BindKeepingPort(uint32_t address) const;
     Endpoint GetLocalEndpoint() const;
     Endpoint GetPeerEndpoint() const;
 

@@ -7,6 +7,7 @@
 #include <array>
 #include <cerrno>
 #include <limits>
+#include <ranges>
 
 CQVKnockTarget::~CQVKnockTarget()
 {
@@ -54,7 +55,14 @@ bool CQVKnocker::Add(CQVKnockTarget& target, platform::Endpoint endpoint, uint32
             target.m_nextKnockMs = dueMs;
             target.m_answered = false;
             target.m_fault = LinkFault::None;
+            target.m_source = platform::kAnyAddress;
             target.m_knocking = true;
+        }
+        else if (endpoint.address != target.m_endpoint.address)
+        {
+            CloseSocket(target);
+            target.m_pending = false;
+            target.m_source = platform::kAnyAddress;
         }
         target.m_endpoint = endpoint;
     }
@@ -76,6 +84,9 @@ void CQVKnocker::Remove(CQVKnockTarget& target)
         CloseSocket(target);
         target.m_pending = false;
         target.m_knocking = false;
+        // The pool never holds more sockets than there are targets to knock with them.
+        for (; m_spare.size() > m_entries.size(); m_spare.pop_back())
+            m_pending.Remove(m_spare.back().socket.GetDescriptor());
         empty = m_entries.empty();
     }
     if (empty)
@@ -117,7 +128,11 @@ void CQVKnocker::TakeAnswers()
     {
         count = m_pending.TakeReady(keys);
         for (void* key : std::span(keys.data(), count))
-            TakeAnswer(*static_cast<CQVKnockTarget*>(key));
+        {
+            CQVKnockTarget& target = *static_cast<CQVKnockTarget*>(key);
+            target.m_armed = false;
+            TakeAnswer(target);
+        }
     }
 }
 
@@ -141,29 +156,67 @@ void CQVKnocker::Knock(Entry& entry, int64_t nowMs)
         Answered(target);
 }
 
-// A socket that knocked before may refuse to begin again where a new one would not, so a refusal of it is tried once more
-// with a new one.
+// A socket that knocked before, or one bound to an address that the machine may have lost since, may refuse to begin where a
+// new one would not, so a refusal of it is tried once more with a new one, unbound.
 bool CQVKnocker::StartConnect(CQVKnockTarget& target)
 {
-    for (bool reused = target.m_socket.IsOpen();; reused = false)
+    const bool reused = target.m_socket.IsOpen() || TakeSocket(target);
+    for (bool retry = reused || target.m_socketSource != platform::kAnyAddress;; retry = false)
     {
-        if (!reused)
-            target.m_socket = platform::Socket::Tcp();
-        if (!target.m_socket.IsOpen())
-            return false;
-        if (target.m_socket.StartConnect(target.m_endpoint))
-        {
-            target.m_pending = true;
-            return true;
-        }
+        if (target.m_socket.IsOpen() && target.m_socket.StartConnect(target.m_endpoint))
+            return Started(target);
         CloseSocket(target);
-        if (!reused)
+        if (!retry)
             return false;
+        target.m_source = platform::kAnyAddress;
+        NewSocket(target, platform::kAnyAddress);
     }
 }
 
-// Asked right after the connect, most knocks have their answer already: a refusal from this machine or the local network
-// comes back within the call. Only the others are watched, until their answer comes.
+// An unbound socket has its source address from the connect until the refusal or the disconnection clears it.
+bool CQVKnocker::Started(CQVKnockTarget& target)
+{
+    target.m_pending = true;
+    if (target.m_source == platform::kAnyAddress)
+        target.m_source = target.m_socket.GetLocalEndpoint().address;
+    return true;
+}
+
+// One from the pool that is bound to the target's source, else a new one: true for one from the pool. A target whose source
+// cannot be bound to knocks as one whose source is not known yet, so that its knocks take no new socket each.
+bool CQVKnocker::TakeSocket(CQVKnockTarget& target)
+{
+    if (TakeSpare(target, target.m_source))
+        return true;
+    NewSocket(target, target.m_source);
+    if (target.m_source == platform::kAnyAddress || target.m_socketSource != platform::kAnyAddress)
+        return false;
+    target.m_source = platform::kAnyAddress;
+    return TakeSpare(target, platform::kAnyAddress);
+}
+
+bool CQVKnocker::TakeSpare(CQVKnockTarget& target, uint32_t source)
+{
+    const auto spare = std::ranges::find(m_spare | std::views::reverse, source, &SpareSocket::source);
+    if (spare == m_spare.rend())
+        return false;
+    target.m_socket = std::move(spare->socket);
+    target.m_socketSource = source;
+    m_spare.erase(std::next(spare).base());
+    return true;
+}
+
+// Unbound when the source is not known yet or cannot be bound to.
+void CQVKnocker::NewSocket(CQVKnockTarget& target, uint32_t source)
+{
+    target.m_socket = platform::Socket::Tcp();
+    target.m_socketSource = platform::kAnyAddress;
+    if (source != platform::kAnyAddress && target.m_socket.IsOpen() && target.m_socket.BindKeepingPort(source))
+        target.m_socketSource = source;
+}
+
+// Asked right after the connect, a knock at this machine has its answer already: a refusal comes back within the call. Only
+// the others are watched, until their answer comes.
 void CQVKnocker::TakeAnswer(CQVKnockTarget& target)
 {
     if (!target.m_pending)
@@ -172,7 +225,9 @@ void CQVKnocker::TakeAnswer(CQVKnockTarget& target)
     {
     case platform::Socket::ConnectStage::Connected: return Answered(target);
     case platform::Socket::ConnectStage::Connecting:
-        if (!m_pending.Arm(target.m_socket.GetDescriptor(), &target))
+        if (m_pending.Arm(target.m_socket.GetDescriptor(), &target))
+            target.m_armed = true;
+        else
             Unanswered(target, LinkFault::None);
         return;
     case platform::Socket::ConnectStage::Failed: break;
@@ -180,6 +235,7 @@ void CQVKnocker::TakeAnswer(CQVKnockTarget& target)
     const LinkFault fault = ClassifyConnectError(errno);
     target.m_pending = false;
     target.m_fault = fault == LinkFault::None ? LinkFault::Refused : fault;
+    ReleaseSocket(target);
 }
 
 void CQVKnocker::Answered(CQVKnockTarget& target)
@@ -191,15 +247,31 @@ void CQVKnocker::Answered(CQVKnockTarget& target)
     target.m_answer.Notify();
 }
 
-// A knock that is still under way is ended, and the socket kept for the next one: a new socket would cost the system about as
-// much again as the knock itself.
+// A knock that is still under way is ended. An unbound socket is kept for the next one, since a new socket would cost the
+// system about as much again as the knock itself; a bound one is closed, and the target's address asked again, in case the
+// knock found no way because the route to the camera now leaves from another address.
 void CQVKnocker::Unanswered(CQVKnockTarget& target, LinkFault fault)
 {
     if (fault != LinkFault::None)
         target.m_fault = fault;
     target.m_pending = false;
-    if (target.m_socket.IsOpen() && !target.m_socket.Disconnect())
+    if (!target.m_socket.IsOpen())
+        return;
+    if (target.m_socketSource != platform::kAnyAddress)
+    {
+        target.m_source = platform::kAnyAddress;
         CloseSocket(target);
+    }
+    else if (!target.m_socket.Disconnect())
+        CloseSocket(target);
+}
+
+// A socket whose readiness is still to come stays with its target, so that the poll set names only targets that hold the
+// socket it watches. The refused connect has left the socket free to connect again.
+void CQVKnocker::ReleaseSocket(CQVKnockTarget& target)
+{
+    if (!target.m_armed)
+        m_spare.push_back({target.m_socketSource, std::move(target.m_socket)});
 }
 
 void CQVKnocker::CloseSocket(CQVKnockTarget& target)
@@ -208,4 +280,5 @@ void CQVKnocker::CloseSocket(CQVKnockTarget& target)
         return;
     m_pending.Remove(target.m_socket.GetDescriptor());
     target.m_socket.Close();
+    target.m_armed = false;
 }

@@ -1,10 +1,16 @@
 // Knocks, for every stream whose device does not answer at all, at the device's port: a bare TCP connect that sends nothing,
 // every second give or take 20 %, and tells the stream the moment one is answered. One thread does it for the whole process,
-// so that 500 cameras that are away cost about ten wake-ups a second in all instead of 500: it lets what falls due gather
-// for kGatherMs, so a knock comes up to that much late; it keeps each target's socket from one knock to the next, and asks the
-// connect again at once for its answer, which a refusal from this machine or the local network has already given; and it
-// watches the knocks that are still under way in one platform::PollSet, whose cost follows the answers and not the number of
-// targets. A knock that has no answer when the next one is due counts as timed out.
+// so that 500 cameras that are away cost about five wake-ups a second in all instead of 500: it lets what falls due gather
+// for kGatherMs, so a knock comes up to that much late. It asks the connect again at once for its answer, which a refusal from
+// this machine has already given, and watches the knocks that are still under way in one platform::PollSet, whose cost
+// follows the answers and not the number of targets. A knock that has no answer when the next one is due counts as timed out.
+//
+// A socket belongs to a knock, not to a target: a refused knock gives its socket back to a pool that the next knocks take
+// from, so the sockets number the knocks under way, and a knock that a refusal ends within its own calls finds the socket of
+// the one before it still in the caches. A socket is bound to the address of this machine that its target's knocks leave
+// from, learnt at the target's first knock, and keeps its port, which spares the system its search for a free port at each
+// connect and the setting and clearing of the source address. A bound socket whose knock times out is closed and the address
+// learnt again, in case the route has changed.
 //
 // A stream owns its CQVKnockTarget, puts it in with Add when its device stops answering, and waits on the target's wake source
 // until IsAnswered; Remove takes it out, after which the knocker touches it no more. The knocker's thread runs while it holds a
@@ -42,9 +48,12 @@ private:
 
     // The knocker's alone, under its lock.
     platform::Endpoint m_endpoint;
-    platform::Socket m_socket;
-    bool m_pending = false; // a knock waits for its answer
-    size_t m_entry = 0;     // its place in the knocker's list
+    platform::Socket m_socket;                       // while a knock waits for its answer, and after one that timed out
+    uint32_t m_socketSource = platform::kAnyAddress; // what it is bound to
+    uint32_t m_source = platform::kAnyAddress;       // what a knock at the endpoint leaves from, once one has told it
+    bool m_pending = false;                          // a knock waits for its answer
+    bool m_armed = false;                            // its socket is armed in the poll set, and its readiness has not been taken
+    size_t m_entry = 0;                              // its place in the knocker's list
 
     std::atomic<bool> m_knocking{false};
     std::atomic<bool> m_answered{false};
@@ -57,7 +66,7 @@ class CQVKnocker
 {
 public:
     static constexpr uint32_t kPeriodMs = 1000; // from one knock to the next, give or take the jitter
-    static constexpr uint32_t kGatherMs = 100;
+    static constexpr uint32_t kGatherMs = 200;
 
     static CQVKnocker& Get(); // the process's one, which is never destroyed
 
@@ -84,14 +93,25 @@ private:
     void TakeAnswers();
     void Knock(Entry& entry, int64_t nowMs);
     bool StartConnect(CQVKnockTarget& target);
+    bool Started(CQVKnockTarget& target);
+    bool TakeSocket(CQVKnockTarget& target);
+    bool TakeSpare(CQVKnockTarget& target, uint32_t source);
+    void NewSocket(CQVKnockTarget& target, uint32_t source);
     void TakeAnswer(CQVKnockTarget& target);
     void Answered(CQVKnockTarget& target);
     void Unanswered(CQVKnockTarget& target, LinkFault fault);
+    void ReleaseSocket(CQVKnockTarget& target);
     void CloseSocket(CQVKnockTarget& target);
 
     OrderedMutex<LockLevel::KnockerLifecycle> m_lifecycle;
     mutable OrderedMutex<LockLevel::KnockerTargets> m_mutex; // guards the targets and the poll set
     std::vector<Entry> m_entries;
+    struct SpareSocket
+    {
+        uint32_t source; // what it is bound to
+        platform::Socket socket;
+    };
+    std::vector<SpareSocket> m_spare; // disconnected, and none armed in the poll set; the last one in is the first out
     platform::PollSet m_pending;
     CQVThread m_thread;
 };

@@ -36,30 +36,37 @@ TEST(Resolver, ReadsADottedAddressWithoutAsking)
     EXPECT_EQ(platform::ResolveHost("10.0.0.256", [&] { return asked = true; }), std::nullopt);
 }
 
+using Stage = platform::Socket::ConnectStage;
+
+platform::Endpoint FreeLoopbackEndpoint()
+{
+    const platform::Socket probe = platform::Socket::Tcp();
+    EXPECT_TRUE(probe.Bind({platform::kLoopbackAddress, 0}));
+    return {platform::kLoopbackAddress, probe.GetLocalEndpoint().port};
+}
+
+// How the connect that was started ends, and errno when it failed.
+std::pair<Stage, int> ConnectOutcome(const platform::Socket& socket, platform::Endpoint remote)
+{
+    Stage stage = socket.AskConnect(remote);
+    for (int tries = 0; stage == Stage::Connecting && tries < 600; ++tries)
+    {
+        (void)platform::WaitWritable(socket.GetDescriptor(), 100);
+        stage = socket.AskConnect(remote);
+    }
+    return {stage, stage == Stage::Failed ? errno : 0};
+}
+
 // A socket whose connection was refused connects again as a new one would, so that one that tries every second keeps its
 // descriptor; and asking again how a connect stands does not wait.
 TEST(Socket, TellsHowAConnectStandsAndConnectsAgainAfterARefusalOrADisconnection)
 {
-    using Stage = platform::Socket::ConnectStage;
-    const platform::Endpoint camera{platform::kLoopbackAddress, [] {
-                                        const platform::Socket probe = platform::Socket::Tcp();
-                                        EXPECT_TRUE(probe.Bind({platform::kLoopbackAddress, 0}));
-                                        return probe.GetLocalEndpoint().port;
-                                    }()};
+    const platform::Endpoint camera = FreeLoopbackEndpoint();
     const platform::Socket knocker = platform::Socket::Tcp();
-    const auto outcome = [&] {
-        Stage stage = knocker.AskConnect(camera);
-        for (int tries = 0; stage == Stage::Connecting && tries < 600; ++tries)
-        {
-            (void)platform::WaitWritable(knocker.GetDescriptor(), 100);
-            stage = knocker.AskConnect(camera);
-        }
-        return std::pair{stage, stage == Stage::Failed ? errno : 0};
-    };
     for (int knock = 0; knock < 3; ++knock)
     {
         ASSERT_TRUE(knocker.StartConnect(camera)) << knock;
-        EXPECT_EQ(outcome(), std::pair(Stage::Failed, ECONNREFUSED)) << knock;
+        EXPECT_EQ(ConnectOutcome(knocker, camera), std::pair(Stage::Failed, ECONNREFUSED)) << knock;
     }
 
     const platform::Socket listener = platform::Socket::Tcp();
@@ -67,10 +74,37 @@ TEST(Socket, TellsHowAConnectStandsAndConnectsAgainAfterARefusalOrADisconnection
     for (int connection = 0; connection < 2; ++connection)
     {
         ASSERT_TRUE(knocker.StartConnect(camera)) << connection;
-        EXPECT_EQ(outcome(), std::pair(Stage::Connected, 0)) << connection;
+        EXPECT_EQ(ConnectOutcome(knocker, camera), std::pair(Stage::Connected, 0)) << connection;
         EXPECT_EQ(knocker.AskConnect(camera), Stage::Connected);
         EXPECT_TRUE(knocker.Disconnect());
     }
+}
+
+// Refused, answered or disconnected, the socket connects from the same port, and the peer sees that port.
+TEST(Socket, ABoundSocketKeepsItsPortFromOneConnectToTheNext)
+{
+    const platform::Endpoint camera = FreeLoopbackEndpoint();
+    const platform::Socket knocker = platform::Socket::Tcp();
+    ASSERT_TRUE(knocker.BindKeepingPort(platform::kLoopbackAddress));
+    const platform::Endpoint local = knocker.GetLocalEndpoint();
+    ASSERT_NE(local.port, 0);
+    for (int knock = 0; knock < 3; ++knock)
+    {
+        ASSERT_TRUE(knocker.StartConnect(camera)) << knock;
+        EXPECT_EQ(ConnectOutcome(knocker, camera), std::pair(Stage::Failed, ECONNREFUSED)) << knock;
+        EXPECT_EQ(knocker.GetLocalEndpoint(), local) << knock;
+    }
+
+    const platform::Socket listener = platform::Socket::Tcp();
+    ASSERT_TRUE(listener.SetReuseAddress() && listener.Bind(camera) && listener.Listen());
+    ASSERT_TRUE(knocker.StartConnect(camera));
+    EXPECT_EQ(ConnectOutcome(knocker, camera), std::pair(Stage::Connected, 0));
+    platform::Endpoint peer;
+    ASSERT_EQ(platform::WaitReadable(listener.GetDescriptor(), 5000), platform::WaitResult::Ready);
+    EXPECT_TRUE(listener.Accept(peer).IsOpen());
+    EXPECT_EQ(peer, local);
+    EXPECT_TRUE(knocker.Disconnect());
+    EXPECT_EQ(knocker.GetLocalEndpoint(), local);
 }
 
 // One-shot: a descriptor that stays ready is named once until it is armed again, and never once it is removed.

@@ -6,6 +6,7 @@
 
 #include <gmock/gmock.h>
 
+#include <filesystem>
 #include <set>
 #include <thread>
 
@@ -112,6 +113,31 @@ TEST_F(Knocker, AKnockWithoutAnswerTimesOutWhenTheNextIsDueAndOnlyTheAnsweredTar
     EXPECT_TRUE(woken);
     EXPECT_FALSE(away.IsAnswered());
     EXPECT_EQ(away.GetFault(), LinkFault::Refused);
+}
+
+// A refusal ends a knock within its own calls, so its socket serves the next knock: many targets take a few descriptors.
+TEST_F(Knocker, RefusedKnocksShareTheirSockets)
+{
+    const auto descriptors = [] {
+        const std::filesystem::directory_iterator listing("/proc/self/fd");
+        return std::distance(std::filesystem::begin(listing), std::filesystem::end(listing));
+    };
+    std::array<CQVKnockTarget, 40> targets;
+    std::array<uint16_t, targets.size()> ports; // each holds a reservation of its own
+    std::ranges::generate(ports, [] { return test::FreePort(); });
+    const auto before = descriptors();
+    for (size_t target = 0; target < targets.size(); ++target)
+        ASSERT_TRUE(m_knocker.Add(targets[target], Loopback(ports[target]), 0));
+    for (int round = 0; round < 3; ++round)
+    {
+        ASSERT_TRUE(WaitUntil([&] {
+            return std::ranges::all_of(targets, [](const auto& target) { return target.GetFault() == LinkFault::Refused; });
+        }));
+        Pass(1200ms);
+    }
+    EXPECT_LE(descriptors() - before, 4);
+    for (CQVKnockTarget& target : targets)
+        m_knocker.Remove(target);
 }
 
 } // namespace
