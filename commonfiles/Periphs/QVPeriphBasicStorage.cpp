@@ -90,17 +90,18 @@ void CQVPeriphBasic::Exchange(SettingsArchive& archive)
 
 void CQVPeriphBasic::ExchangeConnection(SettingsArchive& archive, SettingsArchive::Order& order, bool takesAll)
 {
-    order.Part(Place::kAddress, [&] {
+    // The parts run when the order ends, after this function has returned.
+    order.Part(Place::kAddress, [this, &archive] {
         archive.Value({"IP", "address"}, m_connection.address);
         archive.Value({"PORT", "port"}, m_connection.port);
     });
-    order.Part(Place::kTransport, [&] {
+    order.Part(Place::kTransport, [this, &archive] {
         archive.Value({"USE_SSL", "ssl"}, m_connection.ssl);
         archive.Value({"USE_PROXY", "proxy"}, m_connection.useProxy);
         archive.Value({"PROXY_REQUEST", "proxy-request"}, m_connection.proxyRequest);
         archive.Value({"DEFAUT_PARAMS", "default-parameters"}, m_defaultParameters);
     });
-    order.Part(Place::kPassword, [&] {
+    order.Part(Place::kPassword, [this, &archive, takesAll] {
         archive.Value({"PWD_REQUIRED", "authentification"}, m_connection.passwordRequired);
         if (!m_connection.passwordRequired && !takesAll)
             return;

@@ -77,7 +77,8 @@ public:
 
     // For an exchange whose two forms keep its keys in different orders. Loading runs each part at once, where the exchange
     // lists it, so that it keeps its rank among what a load does between keys; saving holds the parts back and, as the order
-    // ends, writes them by their places in the form that it writes. Parts of one place keep the order in which they came.
+    // ends, writes them by their places in the form that it writes. Parts of one place keep the order in which they came. A part
+    // given by a function that returns before the order ends must hold by value what is local to that function.
     //
     //     SettingsArchive::Order order(archive);
     //     order.Part({1, 2}, [&] { archive.Value({"CHANNEL_ID", "channel-id"}, m_channel); });
