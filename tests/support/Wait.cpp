@@ -1,6 +1,7 @@
 #include "support/Wait.h"
 
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <thread>
@@ -48,6 +49,31 @@ bool WaitUntil(const std::function<bool()>& condition, std::chrono::milliseconds
 bool WaitForListener(uint16_t port, std::chrono::milliseconds limit)
 {
     return WaitUntil([port] { return IsListening(port); }, limit);
+}
+
+uint64_t CountSleeps(std::string_view prefix)
+{
+    uint64_t sleeps = 0;
+    std::error_code error;
+    for (const auto& task : std::filesystem::directory_iterator("/proc/self/task", error))
+    {
+        std::string name;
+        if (!std::getline(std::ifstream(task.path() / "comm"), name) || !name.starts_with(prefix))
+            continue; // a thread that has just ended leaves nothing to read
+        std::ifstream status(task.path() / "status");
+        for (std::string line; std::getline(status, line);)
+        {
+            unsigned long long count = 0;
+            if (std::sscanf(line.c_str(), "voluntary_ctxt_switches: %llu", &count) == 1)
+                sleeps += count;
+        }
+    }
+    return sleeps;
+}
+
+void WaitAsLongAsAPoller(int times, std::chrono::milliseconds period)
+{
+    std::this_thread::sleep_for(times * period);
 }
 
 } // namespace test
