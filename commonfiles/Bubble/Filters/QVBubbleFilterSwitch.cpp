@@ -184,7 +184,7 @@ std::optional<uint32_t> CQVBubbleFilterSwitch::GetAgeingDueMs() const
 // which wake the thread.
 std::optional<uint32_t> CQVBubbleFilterSwitch::AgeingDueMs() const
 {
-    if (m_mode != SwitchMode::Event || m_fifo.empty())
+    if (m_fifo.empty()) // as always in continuous mode, but for what event mode left there
         return std::nullopt;
     int64_t dueMs = kMaxSpanMs + 1;
     const auto nextKey =

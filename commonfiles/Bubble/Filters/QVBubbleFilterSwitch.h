@@ -57,8 +57,8 @@ public:
 
     bool ThreadStep() override; // takes all that the input holds, and lets out at once what it lets out
 
-    // How long until a step has work without an input or a trigger: a silent queue in event mode that ages out. None while
-    // nothing is held. The thread that steps the switch sleeps that long at most; the switch's own names it by itself.
+    // How long until a step has work without an input or a trigger: a silent queue that ages out, which only event mode fills.
+    // None while nothing is held. The thread that steps the switch sleeps that long at most; the switch's own names it itself.
     std::optional<uint32_t> GetAgeingDueMs() const;
 
 private:
