@@ -5,6 +5,8 @@
 #include <fstream>
 #include <string>
 #include <thread>
+#include <tuple>
+#include <utility>
 
 namespace test
 {
@@ -74,6 +76,17 @@ uint64_t CountSleeps(std::string_view prefix)
 void WaitAsLongAsAPoller(int times, std::chrono::milliseconds period)
 {
     std::this_thread::sleep_for(times * period);
+}
+
+uint64_t SettledSleeps(const std::function<uint64_t()>& count)
+{
+    uint64_t last = count();
+    std::ignore = WaitUntil([&] {
+        WaitAsLongAsAPoller(1);
+        const uint64_t now = count();
+        return std::exchange(last, now) == now;
+    });
+    return last;
 }
 
 } // namespace test

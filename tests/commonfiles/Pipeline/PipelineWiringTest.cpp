@@ -109,8 +109,7 @@ TEST_F(PipelineWiring, ACameraThatSendsNothingLeavesItsDecoderAndRecordingAsleep
     };
     pipeline.Start();
     ASSERT_TRUE(show());
-    test::WaitAsLongAsAPoller(2); // the recording's batch
-    const uint64_t silent = sleeps();
+    const uint64_t silent = test::SettledSleeps(sleeps); // the recording's batch
     test::WaitAsLongAsAPoller(4);
     EXPECT_EQ(sleeps(), silent);
     EXPECT_TRUE(show()) << "a frame still wakes the decoder";

@@ -302,8 +302,7 @@ TEST_F(Switch, ItsThreadSleepsUntilAFrameOrItsQueueIsDueToAgeOut)
     ASSERT_TRUE(m_switch.Start());
     AddUpTo(9);
     ASSERT_TRUE(test::WaitUntil([&] { return Recorded() == "0-9"; }));
-    test::WaitAsLongAsAPoller(2); // the batch's doze ends
-    const uint64_t afterBatch = sleeps();
+    const uint64_t afterBatch = test::SettledSleeps(sleeps); // the batch's doze ends
     test::WaitAsLongAsAPoller(4);
     EXPECT_EQ(sleeps(), afterBatch) << "nothing held";
 
@@ -312,8 +311,7 @@ TEST_F(Switch, ItsThreadSleepsUntilAFrameOrItsQueueIsDueToAgeOut)
     ASSERT_TRUE(test::WaitUntil([&] { return m_switch.GetAgeingDueMs().has_value(); }));
     m_clock.Advance(13s);
     ASSERT_TRUE(test::WaitUntil([&] { return !m_switch.GetAgeingDueMs(); })) << "the queue aged out on the thread";
-    test::WaitAsLongAsAPoller(2);
-    const uint64_t afterAgeing = sleeps();
+    const uint64_t afterAgeing = test::SettledSleeps(sleeps);
     test::WaitAsLongAsAPoller(4);
     EXPECT_EQ(sleeps(), afterAgeing) << "nothing held any more";
     m_switch.Stop();
