@@ -12,6 +12,7 @@ namespace
 
 constexpr uint32_t kStartSpacingMs = 50;
 constexpr std::string_view kLegacyBranch = "VIDEO_MANAGER";
+constexpr uint32_t kWaitingFramesLookMs = 250;
 
 template <class Config>
 Config* FindConfig(const CQVList<Config>& configs, CQVGUID stream)
@@ -133,6 +134,7 @@ void CQVVideoManager::CQVVideoConfig::Start()
     m_decoder.ConfigureForCamera(m_images);
     m_decoding.Reset();
     m_cursor.Reset();
+    m_thread.SetIdleTimeout(CQVThread::kWaitForever); // each step names what is due while frames wait
     m_thread.WakeOn(m_decoderInput->GetWakeSource());
     m_thread.WakeOn(m_images->GetReaderWakeSource());
     m_thread.Start();
@@ -155,11 +157,16 @@ void CQVVideoManager::CQVVideoConfig::Stop()
 }
 
 // A decoder that has fallen behind goes on at the newest key frame.
+// Frames that wait for a picture to become due are looked at again now and then, since a detector that stops asking lets them go
+// without a word; with none waiting, only a frame or a reader wakes the thread.
 bool CQVVideoManager::CQVVideoConfig::DecodeStep()
 {
     CQVBubble frame;
     const bool received = m_decoderInput->ReadNextSynchronized(frame, m_cursor);
-    return m_decoding.Feed(received ? &frame : nullptr) > 0 || received;
+    const bool decoded = m_decoding.Feed(received ? &frame : nullptr) > 0;
+    if (m_decoding.HasWaiting())
+        m_thread.WakeWithinClock(kWaitingFramesLookMs);
+    return decoded || received;
 }
 
 void CQVVideoManager::CQVAudioConfig::Attach(CQVAudioBasic& stream, CQVListBubbleFilterAnalyse& filters)
@@ -180,6 +187,7 @@ void CQVVideoManager::CQVAudioConfig::Start()
     m_decoder.Prepare();
     m_switch->Reset();
     m_cursor.Reset();
+    m_thread.SetIdleTimeout(CQVThread::kWaitForever); // the step names the switch's one deadline
     m_thread.WakeOn(m_decoderInput->GetWakeSource());
     m_thread.Start();
 }
@@ -199,6 +207,8 @@ bool CQVVideoManager::CQVAudioConfig::Step()
 
     // The switch goes first: it ignores a trigger for a block that it does not hold yet.
     const bool switched = m_records && m_switch->ThreadStep();
+    if (const std::optional<uint32_t> due = m_records ? m_switch->GetAgeingDueMs() : std::nullopt)
+        m_thread.WakeWithinClock(*due);
     if (CQVBubble samples; received && m_decoder.Decode(block, samples))
         m_decoder.Publish(samples);
     return received || switched;

@@ -1,9 +1,12 @@
 #include "support/Wait.h"
 
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <thread>
+#include <tuple>
+#include <utility>
 
 namespace test
 {
@@ -48,6 +51,42 @@ bool WaitUntil(const std::function<bool()>& condition, std::chrono::milliseconds
 bool WaitForListener(uint16_t port, std::chrono::milliseconds limit)
 {
     return WaitUntil([port] { return IsListening(port); }, limit);
+}
+
+uint64_t CountSleeps(std::string_view prefix)
+{
+    uint64_t sleeps = 0;
+    std::error_code error;
+    for (const auto& task : std::filesystem::directory_iterator("/proc/self/task", error))
+    {
+        std::string name;
+        if (!std::getline(std::ifstream(task.path() / "comm"), name) || !name.starts_with(prefix))
+            continue; // a thread that has just ended leaves nothing to read
+        std::ifstream status(task.path() / "status");
+        for (std::string line; std::getline(status, line);)
+        {
+            unsigned long long count = 0;
+            if (std::sscanf(line.c_str(), "voluntary_ctxt_switches: %llu", &count) == 1)
+                sleeps += count;
+        }
+    }
+    return sleeps;
+}
+
+void WaitAsLongAsAPoller(int times, std::chrono::milliseconds period)
+{
+    std::this_thread::sleep_for(times * period);
+}
+
+uint64_t SettledSleeps(const std::function<uint64_t()>& count)
+{
+    uint64_t last = count();
+    std::ignore = WaitUntil([&] {
+        WaitAsLongAsAPoller(1);
+        const uint64_t now = count();
+        return std::exchange(last, now) == now;
+    });
+    return last;
 }
 
 } // namespace test

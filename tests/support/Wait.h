@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <string_view>
 
 namespace test
 {
@@ -15,5 +16,17 @@ inline constexpr std::chrono::milliseconds kPatience = std::chrono::seconds(60);
 
 // Waits until something listens on the TCP port, without connecting to it.
 [[nodiscard]] bool WaitForListener(uint16_t port, std::chrono::milliseconds limit = kPatience);
+
+// How often the threads of this process whose name begins with `prefix` have gone to sleep so far (their voluntary context
+// switches): each sleep ends in one wake-up.
+[[nodiscard]] uint64_t CountSleeps(std::string_view prefix);
+
+// A thread that sleeps until it has work shows it only over time, so this is the one wait of a fixed length: as long as a thread
+// that polls every `period` takes to wake `times` times. Under load it can only let a faulty test pass, never fail a sound one.
+void WaitAsLongAsAPoller(int times, std::chrono::milliseconds period = std::chrono::milliseconds(250));
+
+// Waits until the threads that `count` counts have not gone to sleep over one such period, and gives their count then: where a
+// check that they stay asleep starts, once what they had to do is done, however long the machine took to do it.
+[[nodiscard]] uint64_t SettledSleeps(const std::function<uint64_t()>& count);
 
 } // namespace test

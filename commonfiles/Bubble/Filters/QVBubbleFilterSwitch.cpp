@@ -30,6 +30,8 @@ CQVBubbleFilterSwitch::CQVBubbleFilterSwitch() : m_output(AddOutput(0, kOutputAg
     m_mutex.SetName("CQVBubbleFilterSwitch");
     AddInput();
     m_cursor.SetKeepsAll(true);
+    // Its input wakes it, and each step names its one deadline, the ageing of a silent queue; a silent camera leaves it asleep.
+    GetThread().SetIdleTimeout(CQVThread::kWaitForever);
     ChooseGatherTime();
 }
 
@@ -164,9 +166,40 @@ bool CQVBubbleFilterSwitch::ThreadStep()
         SendMarked();
         ChooseGatherTime();
         reader = Publish();
+        if (const std::optional<uint32_t> due = AgeingDueMs(); due && GetThread().IsCurrent())
+            GetThread().WakeWithinClock(*due);
     }
     LetRead(reader);
     return worked;
+}
+
+std::optional<uint32_t> CQVBubbleFilterSwitch::GetAgeingDueMs() const
+{
+    const CQVAutoMutex lock(m_mutex);
+    return AgeingDueMs();
+}
+
+// A silent queue first waits for the detectors to see its last bubble, then lets go of each key frame's group once the
+// pre-window can no longer reach it, and of everything at the longest span. Nothing else changes without an input or a trigger,
+// which wake the thread.
+std::optional<uint32_t> CQVBubbleFilterSwitch::AgeingDueMs() const
+{
+    if (m_fifo.empty()) // as always in continuous mode, but for what event mode left there
+        return std::nullopt;
+    int64_t dueMs = kMaxSpanMs + 1;
+    const auto nextKey =
+        std::ranges::find_if(m_fifo.begin() + 1, m_fifo.end(), [](const TElement& held) { return held.bubble.IsKeyFrame(); });
+    if (nextKey != m_fifo.end())
+    {
+        // CountReleasable reaches that key frame once the silence passes the time from it to the newest bubble, less the reach.
+        const auto reachMs = static_cast<int64_t>(m_preWindowMs + kDetectionDelayMs);
+        const auto sinceKeyMs =
+            static_cast<int64_t>(FileTimeToMilliseconds(m_fifo.back().bubble.GetTime() - nextKey->bubble.GetTime()));
+        dueMs = std::min(dueMs, reachMs - sinceKeyMs + 1);
+    }
+    dueMs = std::max<int64_t>(dueMs, kSilenceMs);
+    const int64_t silenceMs = platform::TickMs() - m_lastInputTickMs;
+    return static_cast<uint32_t>(std::max<int64_t>(dueMs - silenceMs, 1));
 }
 
 bool CQVBubbleFilterSwitch::TakeInput()

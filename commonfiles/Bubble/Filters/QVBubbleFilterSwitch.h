@@ -19,6 +19,7 @@
 #include "Bubble/QVBubbleFilter.h"
 
 #include <deque>
+#include <optional>
 
 enum class SwitchMode
 {
@@ -56,6 +57,10 @@ public:
 
     bool ThreadStep() override; // takes all that the input holds, and lets out at once what it lets out
 
+    // How long until a step has work without an input or a trigger: a silent queue that ages out, which only event mode fills.
+    // None while nothing is held. The thread that steps the switch sleeps that long at most; the switch's own names it itself.
+    std::optional<uint32_t> GetAgeingDueMs() const;
+
 private:
     struct TElement
     {
@@ -73,6 +78,7 @@ private:
     void Admit(const CQVBubble& bubble);
     void ReleaseOld(const CQVBubbleDistributor& input);
     void AgeInSilence();
+    std::optional<uint32_t> AgeingDueMs() const;
     void SendMarked();
     void SendIfMarked(TElement& held);
     void ReleaseHead();

@@ -26,6 +26,7 @@ public:
     size_t Feed(const CQVBubble* frame);
 
     void Reset(); // drops what waits
+    bool HasWaiting() const { return !m_waiting.empty(); }
 
 private:
     size_t DecodeWaiting();

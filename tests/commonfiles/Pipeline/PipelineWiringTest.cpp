@@ -6,7 +6,9 @@
 #include "Periphs/QVListPeriphBasic.h"
 #include "Pipeline/QVVideoManager.h"
 #include "support/App/TestApp.h"
+#include "support/Bubbles/Bubbles.h"
 #include "support/Places.h"
+#include "support/Wait.h"
 
 namespace
 {
@@ -86,6 +88,32 @@ TEST_F(PipelineWiring, ACameraThatIsGoneTakesItsPipelineDetectionAndStoresAlong)
     EXPECT_FALSE(m_analyses.Find(AnalyseType::Motion, guid));
     EXPECT_FALSE(m_stores.FindStore(guid));
     EXPECT_FALSE(m_stores.FindStore(motion));
+}
+
+// While its camera is down, neither the camera's decoder nor its recording wakes until a frame comes.
+TEST_F(PipelineWiring, ACameraThatSendsNothingLeavesItsDecoderAndRecordingAsleep)
+{
+    CQVVideoBasic& camera = AddCamera(true);
+    Wire();
+    CQVVideoManager::CQVVideoConfig& pipeline = *m_pipelines.FindVideoConfig(camera.GetGUID());
+    const std::vector<CQVBubble> clip = test::ClipBubbles();
+    const auto sleeps = [] { return test::CountSleeps("CQVVideoConfig") + test::CountSleeps("CQVBubbleFilter"); };
+    CQVBubbleImageBuffer::Sequence seen = 0;
+    size_t shown = 0;
+    const auto show = [&] {
+        camera.GetDistributor()->Add(clip[shown++]);
+        return test::WaitUntil([&] {
+            CQVBubble picture;
+            return pipeline.GetImageBuffer()->GetLastBitmapReduced(picture, seen);
+        });
+    };
+    pipeline.Start();
+    ASSERT_TRUE(show());
+    const uint64_t silent = test::SettledSleeps(sleeps); // the recording's batch
+    test::WaitAsLongAsAPoller(4);
+    EXPECT_EQ(sleeps(), silent);
+    EXPECT_TRUE(show()) << "a frame still wakes the decoder";
+    pipeline.Stop();
 }
 
 } // namespace

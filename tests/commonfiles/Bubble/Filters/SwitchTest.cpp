@@ -4,6 +4,7 @@
 #include "platform/Clock.h"
 #include "support/Bubbles/Bubbles.h"
 #include "support/LogCapture.h"
+#include "support/Wait.h"
 
 #include <gtest/gtest.h>
 
@@ -263,6 +264,57 @@ TEST_F(Switch, ItsThreadTakesEachFrameAsItComesOnlyWhileFramesPass)
 
     m_switch.Configure(SwitchMode::Continuous, 500, 500);
     EXPECT_TRUE(gathers());
+}
+
+// A silent queue waits for the detectors' delay, then lets go of each key frame's group that the pre-window can no longer
+// reach, and of everything after the longest span; a step before that finds nothing to do.
+TEST_F(Switch, ASilentQueueNamesWhenItAgesOutAndNothingSooner)
+{
+    using namespace std::chrono_literals;
+    FeedUpTo(9);
+    EXPECT_EQ(m_switch.GetAgeingDueMs(), std::nullopt) << "continuous";
+
+    m_switch.Configure(SwitchMode::Event, 0, 0);
+    FeedUpTo(47);
+    EXPECT_EQ(m_switch.GetAgeingDueMs(), 2000U);
+    m_clock.Advance(1500ms);
+    EXPECT_EQ(m_switch.GetAgeingDueMs(), 500U);
+    m_clock.Advance(500ms);
+    EXPECT_FALSE(m_switch.ThreadStep()); // lets go of what came before the key frame 40, which no trigger may reach any more
+    EXPECT_EQ(m_switch.GetAgeingDueMs(), 10'001U);
+    m_clock.Advance(10'000ms);
+    EXPECT_FALSE(m_switch.ThreadStep());
+    EXPECT_EQ(m_switch.GetAgeingDueMs(), 1U);
+    m_clock.Advance(1ms);
+    EXPECT_FALSE(m_switch.ThreadStep());
+    EXPECT_EQ(m_switch.GetAgeingDueMs(), std::nullopt);
+
+    m_switch.Trigger(TimeOf(45), true, 0, 0);
+    EXPECT_FALSE(m_switch.ThreadStep());
+    EXPECT_EQ(Recorded(), "") << "the queue was let go, where it would have found 40-45";
+}
+
+// The switch of a camera that is down costs nothing: it wakes for a frame, a trigger or the clock that ages its queue.
+TEST_F(Switch, ItsThreadSleepsUntilAFrameOrItsQueueIsDueToAgeOut)
+{
+    using namespace std::chrono_literals;
+    const auto sleeps = [] { return test::CountSleeps("CQVBubbleFilter"); };
+    ASSERT_TRUE(m_switch.Start());
+    AddUpTo(9);
+    ASSERT_TRUE(test::WaitUntil([&] { return Recorded() == "0-9"; }));
+    const uint64_t afterBatch = test::SettledSleeps(sleeps); // the batch's doze ends
+    test::WaitAsLongAsAPoller(4);
+    EXPECT_EQ(sleeps(), afterBatch) << "nothing held";
+
+    m_switch.Configure(SwitchMode::Event, 0, 0);
+    AddUpTo(47);
+    ASSERT_TRUE(test::WaitUntil([&] { return m_switch.GetAgeingDueMs().has_value(); }));
+    m_clock.Advance(13s);
+    ASSERT_TRUE(test::WaitUntil([&] { return !m_switch.GetAgeingDueMs(); })) << "the queue aged out on the thread";
+    const uint64_t afterAgeing = test::SettledSleeps(sleeps);
+    test::WaitAsLongAsAPoller(4);
+    EXPECT_EQ(sleeps(), afterAgeing) << "nothing held any more";
+    m_switch.Stop();
 }
 
 TEST_F(Switch, FfmpegDecodesARecordedEvent)
