@@ -144,8 +144,11 @@ TEST_F(Knocker, AKnockThatTimesOutKeepsItsPortUntilTheSourceIsLearntAgain)
     const test::TcpPeer waiting = test::TcpPeer::ConnectTo(camera.Port());
     CQVKnockTarget& target = m_targets[0];
     ASSERT_TRUE(m_knocker.Add(target, Loopback(camera.Port()), 0));
+    auto passed = 0ms;
     const auto nextKnock = [&] {
-        m_clock.Advance(std::chrono::milliseconds(target.GetRemaining() + 1));
+        const std::chrono::milliseconds pause(target.GetRemaining() + 1);
+        m_clock.Advance(pause);
+        passed += pause;
         std::optional<uint16_t> port;
         EXPECT_TRUE(WaitUntil([&] { return target.GetRemaining() > 0 && (port = PortKnockingAt(camera.Port())); }));
         return port.value_or(0);
@@ -154,16 +157,17 @@ TEST_F(Knocker, AKnockThatTimesOutKeepsItsPortUntilTheSourceIsLearntAgain)
 
     nextKnock(); // the first knock left unbound, to learn the address
     std::vector<uint16_t> ports;
-    for (auto passed = 0ms; passed < 29s; passed += 1200ms)
+    while (passed < 28s)
         ports.push_back(nextKnock());
     EXPECT_THAT(ports, testing::Each(ports.front()));
     EXPECT_EQ(target.GetFault(), LinkFault::TimedOut);
 
+    // The knock that finds the address 30 s old leaves unbound, and the one after it binds to a port of its own again.
     std::vector<uint16_t> later;
-    for (int knock = 0; knock < 6; ++knock)
+    while (passed < 36s)
         later.push_back(nextKnock());
     EXPECT_THAT(later, testing::Contains(testing::Ne(ports.front())));
-    EXPECT_EQ(later[4], later[5]);
+    EXPECT_EQ(later.end()[-1], later.end()[-2]);
     EXPECT_FALSE(target.IsAnswered());
 }
 
