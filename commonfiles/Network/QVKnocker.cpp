@@ -146,8 +146,10 @@ void CQVKnocker::Knock(Entry& entry, int64_t nowMs)
     if (entry.dueMs <= nowMs)
         entry.dueMs = nowMs + CQVRetryPace::WithJitter(kPeriodMs);
     target.m_nextKnockMs = entry.dueMs;
+    // A socket that is still armed is reported by the poll set, at the end of the step at the latest, if the knock has its
+    // answer already, which spares the knocks that go unanswered a connect each.
     if (StartConnect(target))
-        return TakeAnswer(target);
+        return target.m_armed ? void() : TakeAnswer(target);
     // What the connect says at once, such as a network that is down. A failure that names no such reason is left to the full
     // attempt, which reports it in its own words.
     if (const LinkFault fault = ClassifyConnectError(errno); fault != LinkFault::None)

@@ -171,6 +171,26 @@ TEST_F(Knocker, AKnockThatTimesOutKeepsItsPortUntilTheSourceIsLearntAgain)
     EXPECT_FALSE(target.IsAnswered());
 }
 
+// The socket of a knock that timed out stays armed in the poll set for the next knock, which hears a refusal through it.
+TEST_F(Knocker, ACameraThatDroppedTheKnockAndNowRefusesIsHeardRefusing)
+{
+    auto camera = std::make_optional<test::TcpListener>(0);
+    auto waiting = std::make_optional(test::TcpPeer::ConnectTo(camera->Port()));
+    const uint16_t port = camera->Port();
+    CQVKnockTarget& target = m_targets[0];
+    ASSERT_TRUE(m_knocker.Add(target, Loopback(port), 0));
+    ASSERT_TRUE(WaitUntil([&] { return PortKnockingAt(port).has_value(); }));
+    m_clock.Advance(1200ms);
+    ASSERT_TRUE(WaitUntil([&] { return target.GetFault() == LinkFault::TimedOut && PortKnockingAt(port).has_value(); }));
+
+    waiting.reset();
+    camera.reset();
+    m_clock.Advance(1200ms);
+    ASSERT_TRUE(WaitUntil([&] { return target.GetFault() == LinkFault::Refused; }));
+    EXPECT_TRUE(WaitUntil([&] { return m_knocker.IsSettled(); }));
+    EXPECT_FALSE(target.IsAnswered());
+}
+
 // A refusal ends a knock within its own calls, so its socket serves the next knock: many targets take a few descriptors.
 TEST_F(Knocker, RefusedKnocksShareTheirSockets)
 {
