@@ -146,8 +146,10 @@ void CQVKnocker::Knock(Entry& entry, int64_t nowMs)
     if (entry.dueMs <= nowMs)
         entry.dueMs = nowMs + CQVRetryPace::WithJitter(kPeriodMs);
     target.m_nextKnockMs = entry.dueMs;
+    // A socket that is still armed is reported by the poll set, at the end of the step at the latest, if the knock has its
+    // answer already, which spares the knocks that go unanswered a connect each.
     if (StartConnect(target))
-        return TakeAnswer(target);
+        return target.m_armed ? void() : TakeAnswer(target);
     // What the connect says at once, such as a network that is down. A failure that names no such reason is left to the full
     // attempt, which reports it in its own words.
     if (const LinkFault fault = ClassifyConnectError(errno); fault != LinkFault::None)
@@ -178,7 +180,10 @@ bool CQVKnocker::Started(CQVKnockTarget& target)
 {
     target.m_pending = true;
     if (target.m_source == platform::kAnyAddress)
+    {
         target.m_source = target.m_socket.GetLocalEndpoint().address;
+        target.m_sourceLearntMs = platform::TickMs();
+    }
     return true;
 }
 
@@ -224,18 +229,32 @@ void CQVKnocker::TakeAnswer(CQVKnockTarget& target)
     switch (target.m_socket.AskConnect(target.m_endpoint))
     {
     case platform::Socket::ConnectStage::Connected: return Answered(target);
-    case platform::Socket::ConnectStage::Connecting:
-        if (m_pending.Arm(target.m_socket.GetDescriptor(), &target))
-            target.m_armed = true;
-        else
-            Unanswered(target, LinkFault::None);
-        return;
+    case platform::Socket::ConnectStage::Connecting: return Watch(target);
     case platform::Socket::ConnectStage::Failed: break;
     }
     const LinkFault fault = ClassifyConnectError(errno);
     target.m_pending = false;
     target.m_fault = fault == LinkFault::None ? LinkFault::Refused : fault;
+    // No way to the camera: the address that its knocks leave from may be the one that has lost it.
+    if (fault == LinkFault::NoRoute)
+    {
+        target.m_source = platform::kAnyAddress;
+        if (target.m_socketSource != platform::kAnyAddress)
+            return CloseSocket(target);
+    }
     ReleaseSocket(target);
+}
+
+// A one-shot arm stays until the poll set has reported its socket ready, which ending a knock and starting the next on the
+// same socket does not make it do: the socket is by then in the middle of its next connect, so the arm carries over.
+void CQVKnocker::Watch(CQVKnockTarget& target)
+{
+    if (target.m_armed)
+        return;
+    if (m_pending.Arm(target.m_socket.GetDescriptor(), &target))
+        target.m_armed = true;
+    else
+        Unanswered(target, LinkFault::None);
 }
 
 void CQVKnocker::Answered(CQVKnockTarget& target)
@@ -247,9 +266,10 @@ void CQVKnocker::Answered(CQVKnockTarget& target)
     target.m_answer.Notify();
 }
 
-// A knock that is still under way is ended. An unbound socket is kept for the next one, since a new socket would cost the
-// system about as much again as the knock itself; a bound one is closed, and the target's address asked again, in case the
-// knock found no way because the route to the camera now leaves from another address.
+// A knock that is still under way is ended, and its socket kept for the next one, bound to its target's source so that it keeps
+// its port: a new socket, or a port searched for at each connect, would cost the system about as much again as the knock. The
+// source is learnt again, from a knock that leaves unbound, once it is kSourceLifeMs old, in case the route to the camera now
+// leaves from another address and the knocks go unanswered for that.
 void CQVKnocker::Unanswered(CQVKnockTarget& target, LinkFault fault)
 {
     if (fault != LinkFault::None)
@@ -257,13 +277,17 @@ void CQVKnocker::Unanswered(CQVKnockTarget& target, LinkFault fault)
     target.m_pending = false;
     if (!target.m_socket.IsOpen())
         return;
-    if (target.m_socketSource != platform::kAnyAddress)
+    const bool stale = platform::TickMs() - target.m_sourceLearntMs >= kSourceLifeMs;
+    if (target.m_socketSource != platform::kAnyAddress && stale)
     {
         target.m_source = platform::kAnyAddress;
-        CloseSocket(target);
+        return CloseSocket(target);
     }
-    else if (!target.m_socket.Disconnect())
-        CloseSocket(target);
+    if (!target.m_socket.Disconnect())
+        return CloseSocket(target);
+    if (target.m_socketSource == platform::kAnyAddress && target.m_source != platform::kAnyAddress &&
+        target.m_socket.BindKeepingPort(target.m_source))
+        target.m_socketSource = target.m_source;
 }
 
 // A socket whose readiness is still to come stays with its target, so that the poll set names only targets that hold the

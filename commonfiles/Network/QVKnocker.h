@@ -9,8 +9,9 @@
 // from, so the sockets number the knocks under way, and a knock that a refusal ends within its own calls finds the socket of
 // the one before it still in the caches. A socket is bound to the address of this machine that its target's knocks leave
 // from, learnt at the target's first knock, and keeps its port, which spares the system its search for a free port at each
-// connect and the setting and clearing of the source address. A bound socket whose knock times out is closed and the address
-// learnt again, in case the route has changed.
+// connect and the setting and clearing of the source address. A knock that times out hands its socket, bound and with its port,
+// to the target's next knock; the address is learnt again after a knock that found no way, and at the first time-out after
+// kSourceLifeMs, in case the route has changed.
 //
 // A stream owns its CQVKnockTarget, puts it in with Add when its device stops answering, and waits on the target's wake source
 // until IsAnswered; Remove takes it out, after which the knocker touches it no more. The knocker's thread runs while it holds a
@@ -51,6 +52,7 @@ private:
     platform::Socket m_socket;                       // while a knock waits for its answer, and after one that timed out
     uint32_t m_socketSource = platform::kAnyAddress; // what it is bound to
     uint32_t m_source = platform::kAnyAddress;       // what a knock at the endpoint leaves from, once one has told it
+    int64_t m_sourceLearntMs = 0;                    // when, on the platform's ticks
     bool m_pending = false;                          // a knock waits for its answer
     bool m_armed = false;                            // its socket is armed in the poll set, and its readiness has not been taken
     size_t m_entry = 0;                              // its place in the knocker's list
@@ -67,6 +69,7 @@ class CQVKnocker
 public:
     static constexpr uint32_t kPeriodMs = 1000; // from one knock to the next, give or take the jitter
     static constexpr uint32_t kGatherMs = 200;
+    static constexpr int64_t kSourceLifeMs = 30'000; // the source address of a target's knocks is trusted that long
 
     static CQVKnocker& Get(); // the process's one, which is never destroyed
 
@@ -98,6 +101,7 @@ private:
     bool TakeSpare(CQVKnockTarget& target, uint32_t source);
     void NewSocket(CQVKnockTarget& target, uint32_t source);
     void TakeAnswer(CQVKnockTarget& target);
+    void Watch(CQVKnockTarget& target);
     void Answered(CQVKnockTarget& target);
     void Unanswered(CQVKnockTarget& target, LinkFault fault);
     void ReleaseSocket(CQVKnockTarget& target);

@@ -7,7 +7,10 @@
 #include <gmock/gmock.h>
 
 #include <filesystem>
+#include <fstream>
+#include <optional>
 #include <set>
+#include <sstream>
 #include <thread>
 
 using namespace std::literals;
@@ -113,6 +116,79 @@ TEST_F(Knocker, AKnockWithoutAnswerTimesOutWhenTheNextIsDueAndOnlyTheAnsweredTar
     EXPECT_TRUE(woken);
     EXPECT_FALSE(away.IsAnswered());
     EXPECT_EQ(away.GetFault(), LinkFault::Refused);
+}
+
+// The local port of this machine's connection to `port` that still waits for its answer, as the system lists it.
+std::optional<uint16_t> PortKnockingAt(uint16_t port)
+{
+    constexpr std::string_view kSynSent = "02";
+    std::ifstream table("/proc/net/tcp");
+    std::string line;
+    std::getline(table, line);
+    while (std::getline(table, line))
+    {
+        std::istringstream fields(line);
+        std::string slot, local, remote, state;
+        fields >> slot >> local >> remote >> state;
+        if (state == kSynSent && std::stoul(remote.substr(remote.find(':') + 1), nullptr, 16) == port)
+            return static_cast<uint16_t>(std::stoul(local.substr(local.find(':') + 1), nullptr, 16));
+    }
+    return std::nullopt;
+}
+
+// A knock that times out leaves its socket bound and with its port for the next one, which spares the system a search for a
+// port at each knock; the address is learnt again, from a socket of its own, once it is half a minute old.
+TEST_F(Knocker, AKnockThatTimesOutKeepsItsPortUntilTheSourceIsLearntAgain)
+{
+    const test::TcpListener camera(0);
+    const test::TcpPeer waiting = test::TcpPeer::ConnectTo(camera.Port());
+    CQVKnockTarget& target = m_targets[0];
+    ASSERT_TRUE(m_knocker.Add(target, Loopback(camera.Port()), 0));
+    auto passed = 0ms;
+    const auto nextKnock = [&] {
+        const std::chrono::milliseconds pause(target.GetRemaining() + 1);
+        m_clock.Advance(pause);
+        passed += pause;
+        std::optional<uint16_t> port;
+        EXPECT_TRUE(WaitUntil([&] { return target.GetRemaining() > 0 && (port = PortKnockingAt(camera.Port())); }));
+        return port.value_or(0);
+    };
+    ASSERT_TRUE(WaitUntil([&] { return PortKnockingAt(camera.Port()).has_value(); }));
+
+    nextKnock(); // the first knock left unbound, to learn the address
+    std::vector<uint16_t> ports;
+    while (passed < 28s)
+        ports.push_back(nextKnock());
+    EXPECT_THAT(ports, testing::Each(ports.front()));
+    EXPECT_EQ(target.GetFault(), LinkFault::TimedOut);
+
+    // The knock that finds the address 30 s old leaves unbound, and the one after it binds to a port of its own again.
+    std::vector<uint16_t> later;
+    while (passed < 36s)
+        later.push_back(nextKnock());
+    EXPECT_THAT(later, testing::Contains(testing::Ne(ports.front())));
+    EXPECT_EQ(later.end()[-1], later.end()[-2]);
+    EXPECT_FALSE(target.IsAnswered());
+}
+
+// The socket of a knock that timed out stays armed in the poll set for the next knock, which hears a refusal through it.
+TEST_F(Knocker, ACameraThatDroppedTheKnockAndNowRefusesIsHeardRefusing)
+{
+    auto camera = std::make_optional<test::TcpListener>(0);
+    auto waiting = std::make_optional(test::TcpPeer::ConnectTo(camera->Port()));
+    const uint16_t port = camera->Port();
+    CQVKnockTarget& target = m_targets[0];
+    ASSERT_TRUE(m_knocker.Add(target, Loopback(port), 0));
+    ASSERT_TRUE(WaitUntil([&] { return PortKnockingAt(port).has_value(); }));
+    m_clock.Advance(1200ms);
+    ASSERT_TRUE(WaitUntil([&] { return target.GetFault() == LinkFault::TimedOut && PortKnockingAt(port).has_value(); }));
+
+    waiting.reset();
+    camera.reset();
+    m_clock.Advance(1200ms);
+    ASSERT_TRUE(WaitUntil([&] { return target.GetFault() == LinkFault::Refused; }));
+    EXPECT_TRUE(WaitUntil([&] { return m_knocker.IsSettled(); }));
+    EXPECT_FALSE(target.IsAnswered());
 }
 
 // A refusal ends a knock within its own calls, so its socket serves the next knock: many targets take a few descriptors.
