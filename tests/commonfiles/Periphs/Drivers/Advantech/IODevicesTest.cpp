@@ -235,7 +235,7 @@ TEST_F(ScriptedAdam, EachBadReplyIsLoggedOnceAndEndsTheConnection)
         TLinkFault fault;
     };
     for (const Case& bad : {Case{"000000000003018102", false, {LinkFault::Refusal, "Illegal data address"}},
-                            Case{"0007000000050101020580", true, {LinkFault::TimedOut}}, // another transaction's
+                            Case{"0007000000050101020580", false, {LinkFault::Refusal, "foreign transaction id"}},
                             Case{"0000000000050101", true, {LinkFault::TimedOut}},       // cut short
                             Case{"", true, {LinkFault::TimedOut}},
                             Case{"00000000", false, {LinkFault::Closed}}}) // cut short by the end of the connection
@@ -262,6 +262,7 @@ TEST_F(ScriptedAdam, EachBadReplyIsLoggedOnceAndEndsTheConnection)
     EXPECT_EQ(lines, 5);
     EXPECT_NE(text.find("(Illegal data address)"), std::string::npos);
     EXPECT_NE(text.find("(Timeout)"), std::string::npos);
+    EXPECT_NE(text.find("(foreign transaction id)"), std::string::npos);
     module.GetPeriph()->StopDevice();
 }
 
