@@ -25,8 +25,8 @@ bool CQVModuleIOONVIF::Disconnect()
 }
 
 // While a relay does not follow, the watchdog runs; at its end everything begins anew, with the device's clock. A device that
-// does not list its relays ends the connection at once, so that the log and the journal name why, as for its video, and the
-// stream base paces the next attempts: a login that is refused is not tried so often that the account is locked.
+// does not list its relays ends the connection at once, so that the log and the journal name why, as for its video; the stream
+// base paces the next attempts, doubling to 30 s for a refused login, which keeps the account from being locked.
 bool CQVModuleIOONVIF::Process()
 {
     if (!m_relays && !ListRelays())
