@@ -65,4 +65,18 @@ TEST(DeliveryRetry, TakesARefusalAsFinal)
     EXPECT_EQ(app.GetJournal()[0].comment, "Alerte non transmise (FTP) : Hall");
 }
 
+// However the attempts between them failed, the second unanswered one ends the alert; the next alert starts afresh.
+TEST(DeliveryRetry, CountsAnAlertSentTwiceWithoutAnswerAsDelivered)
+{
+    const test::TestApp app;
+    platform::TestClock clock{platform::TestClock::Mode::Frozen};
+    CQVDeliveryRetry retry("http.notification", "HTTP");
+    EXPECT_TRUE(retry.KeepsAfter(Outcome::Unanswered, "Siren"));
+    EXPECT_TRUE(retry.KeepsAfter(Outcome::Unreachable, "Siren"));
+    EXPECT_FALSE(retry.KeepsAfter(Outcome::Unanswered, "Siren"));
+    EXPECT_TRUE(retry.KeepsAfter(Outcome::Unanswered, "Gate"));
+    EXPECT_LE(retry.GetRemaining(), CQVRetryPace::kFirstMs * 12 / 10);
+    EXPECT_TRUE(app.GetJournal().empty());
+}
+
 } // namespace
