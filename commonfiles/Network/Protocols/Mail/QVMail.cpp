@@ -90,9 +90,9 @@ void CQVMail::QueueMessage(const CQVMessage& message)
     QueueCopy(m_queue, message, "mail");
 }
 
-bool CQVMail::SendNow(const CQVMessage& message)
+bool CQVMail::SendNow(const CQVMessage& message, uint32_t finalReplyTimeoutMs)
 {
-    SmtpSession session(m_settings.Get());
+    SmtpSession session(m_settings.Get(), finalReplyTimeoutMs);
     const MailError error = session.Connect();
     if (!Conclude(error == MailError::None ? session.SendOne(message) : error, message))
         return false;
@@ -129,7 +129,7 @@ bool CQVMail::ThreadStep()
 // others wait for the next step.
 void CQVMail::SendWaiting(const MailSettings& settings)
 {
-    SmtpSession session(settings);
+    SmtpSession session(settings, kFinalReplyTimeoutMs);
     const MailError connectError = session.Connect();
     while (!m_thread.IsStopRequested())
     {
@@ -140,6 +140,7 @@ void CQVMail::SendWaiting(const MailSettings& settings)
         const MailError error = connectError == MailError::None ? session.SendOne(*m_inHand) : connectError;
         const bool sent = Conclude(error, *m_inHand);
         const auto outcome = sent                           ? CQVDeliveryRetry::Outcome::Delivered
+                             : session.IsUnanswered()       ? CQVDeliveryRetry::Outcome::Unanswered
                              : session.IsTemporaryFailure() ? CQVDeliveryRetry::Outcome::Unreachable
                                                             : CQVDeliveryRetry::Outcome::Refused;
         if (!m_retry.KeepsAfter(outcome, m_inHand->GetSubject()))

@@ -218,6 +218,60 @@ TEST_F(MailRetry, GivesUpAfterTenMinutesWithOneJournalRecord)
     EXPECT_EQ(server.Read(1, "subject"), "Sentinel");
 }
 
+// A server that takes the whole mail and answers its end late, or never.
+class MailToSlowServer : public Mail
+{
+protected:
+    MailToSlowServer()
+    {
+        Configure(mail, server.Port());
+        mail.QueueMessage(MakeMessage("Intrusion"));
+        mail.Start();
+        clock.Advance(10s);
+    }
+
+    void AwaitLogged(std::string_view text) const
+    {
+        ASSERT_TRUE(test::WaitUntil([&] { return log.Contains(text); })) << log.Text();
+    }
+
+    test::TestApp app;
+    const test::LogCapture log;
+    const test::MailServer server{{"--hold"}};
+    CQVMail mail;
+};
+
+TEST_F(MailToSlowServer, WaitsMinutesForTheReplyToTheEndOfAMail)
+{
+    ASSERT_TRUE(server.WaitForMail(1));
+    clock.Advance(9min);
+    test::WaitAsLongAsAPoller(2); // the reply is looked for every 250 ms
+    EXPECT_FALSE(log.Contains("not sent"));
+    server.Release();
+    mail.QueueMessage(MakeMessage("Sentinel"));
+    clock.Advance(2s);
+    ASSERT_TRUE(server.WaitForMail(2));
+    EXPECT_EQ(server.Read(2, "subject"), "Sentinel");
+    EXPECT_FALSE(log.Contains("tried again"));
+}
+
+TEST_F(MailToSlowServer, SendsAMailWhoseEndIsNeverAnsweredOnceMoreAtMost)
+{
+    ASSERT_TRUE(server.WaitForMail(1));
+    clock.Advance(10min + 1s);
+    AwaitLogged("'Intrusion' tried again");
+    clock.Advance(2s);
+    ASSERT_TRUE(server.WaitForMail(2));
+    clock.Advance(10min + 1s);
+    AwaitLogged("'Intrusion' sent twice, counted as delivered : its answer never came");
+
+    server.Release();
+    mail.QueueMessage(MakeMessage("Sentinel"));
+    ASSERT_TRUE(server.WaitForMail(3));
+    EXPECT_EQ(server.Read(3, "subject"), "Sentinel");
+    EXPECT_TRUE(app.GetJournal().empty());
+}
+
 TEST_F(Mail, DropsARefusedMessageAtOnceAndJournalsIt)
 {
     const test::TestApp app;
