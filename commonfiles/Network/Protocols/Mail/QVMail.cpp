@@ -64,6 +64,7 @@ void CQVMail::Reset()
 {
     m_settings.Set({});
     m_queue.Clear();
+    m_overflow.Report();
 }
 
 void CQVMail::Start()
@@ -80,6 +81,7 @@ void CQVMail::Stop()
     if (!m_thread.IsStarted())
         return;
     m_thread.Stop(kStopMs);
+    m_overflow.Report();
     if (const size_t unsent = m_queue.GetSize() + (m_inHand ? 1 : 0))
         QV_WARNING("mail", "%zu message(s) still unsent", unsent);
     QV_INFO("mail", "stop");
@@ -87,7 +89,7 @@ void CQVMail::Stop()
 
 void CQVMail::QueueMessage(const CQVMessage& message)
 {
-    QueueCopy(m_queue, message, "mail");
+    QueueCopy(m_queue, message, "mail", m_overflow);
 }
 
 bool CQVMail::SendNow(const CQVMessage& message, uint32_t finalReplyTimeoutMs)
@@ -102,6 +104,8 @@ bool CQVMail::SendNow(const CQVMessage& message, uint32_t finalReplyTimeoutMs)
 
 bool CQVMail::ThreadStep()
 {
+    if (!m_queue.IsFull())
+        m_overflow.Report();
     if (!m_inHand && m_queue.IsEmpty())
         return false;
     if (!m_startDelay.IsExpired())

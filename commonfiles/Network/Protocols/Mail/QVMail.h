@@ -14,6 +14,7 @@
 #include "System/Containers/QVAtomic.h"
 #include "System/Containers/QVFifo.h"
 #include "System/QVDeliveryRetry.h"
+#include "System/QVQueueOverflow.h"
 #include "System/QVTimeout.h"
 #include "System/Thread/QVThread.h"
 
@@ -49,7 +50,8 @@ public:
     void Start();
     void Stop();
 
-    void QueueMessage(const CQVMessage& message);               // ignored without a receiver; a full queue drops its oldest
+    // Ignored without a receiver. A full queue drops its oldest, and names what it dropped once it has room again.
+    void QueueMessage(const CQVMessage& message);
     size_t GetQueuedCount() const { return m_queue.GetSize(); } // without the one in hand
     // The reply to the mail's final "." may take minutes; whoever waits in person may prefer to wait less.
     [[nodiscard]] bool SendNow(const CQVMessage& message, uint32_t finalReplyTimeoutMs = kFinalReplyTimeoutMs);
@@ -66,6 +68,7 @@ private:
     CQVFifo<CQVMessage> m_queue{kQueueCapacity};
     std::optional<CQVMessage> m_inHand; // the thread's: the oldest message, taken from the queue and not yet sent
     CQVDeliveryRetry m_retry{"mail", "mail"};
+    CQVQueueOverflow m_overflow{"mail", "mail"};
     std::atomic<MailError> m_lastError{MailError::None};
     CQVTimeout m_startDelay;
     CQVThread m_thread{"CQVMail", [this] { return ThreadStep(); }};

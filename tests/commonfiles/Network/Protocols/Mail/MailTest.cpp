@@ -183,6 +183,29 @@ TEST_F(MailRetry, DeliversOnceToAServerThatCameBack)
     EXPECT_TRUE(app.GetJournal().empty());
 }
 
+// The queue behind the message in hand fills up: what it drops is named once, when it has room again.
+TEST_F(MailRetry, NamesWhatAFullQueueDroppedOnce)
+{
+    AwaitAttempt(1);
+    for (const auto& [subject, count] : {std::pair{"Gate", 3}, {"Hall", 1}, {"Door", 10}})
+        for (int copy = 0; copy < count; ++copy)
+            mail.QueueMessage(MakeMessage(subject));
+    EXPECT_EQ(log.Count("queue full"), 1u);
+
+    const test::MailServer server({}, port);
+    clock.Advance(2s);
+    ASSERT_TRUE(server.WaitForMail(11));
+    ASSERT_TRUE(test::WaitUntil([&] { return log.Contains("alert(s) dropped"); }));
+    EXPECT_EQ(server.Read(11, "subject"), "Door");
+    EXPECT_EQ(log.Count("queue full, 4 alert(s) dropped : 'Gate' (3), 'Hall' (1)"), 1u);
+    EXPECT_THAT(app.GetJournal(),
+                ElementsAre(AllOf(Field(&test::TestApp::JournalRecord::subCategory, "mail"),
+                                  Field(&test::TestApp::JournalRecord::comment,
+                                        "Alertes non transmises, file pleine (mail) : 4 : Gate (3), Hall (1)"))));
+    mail.Stop();
+    EXPECT_EQ(log.Count("alert(s) dropped"), 1u);
+}
+
 TEST_F(MailRetry, WaitsOutATemporaryRefusal)
 {
     AwaitAttempt(1);
