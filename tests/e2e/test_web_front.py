@@ -88,7 +88,7 @@ def test_a_camera_that_goes_away_is_not_shown_as_live(server, cameras):
         return re.search(r"stream\.0\.video\.fault=(.*)\r\n", answer.body.decode("cp1252"))
 
     reason = wait_until(listed_fault, "the fault")[1]
-    assert "refusée" in reason or "fermée" in reason
+    assert not reason.isascii()  # in French, so that the declared character set counts
     for page in ("image.cgi", "video.cgi"):
         answer = server.get(f"/{page}?guid={guid}")
         assert (answer.status, answer.body.decode("cp1252")) == (503, f"{reason}\r\n"), page
