@@ -25,6 +25,13 @@ void CQVVideoBasic::SetSettings(int order, const TVideoSettings& settings, const
     m_secondSettings = second;
 }
 
+std::string CQVVideoBasic::GetLabel() const
+{
+    constexpr int kSecondStream = 2;
+    std::string label = CQVFluxBasic::GetLabel();
+    return m_order == kSecondStream ? label + " (flux 2)" : label;
+}
+
 void CQVVideoBasic::CopyFrom(const CQVVideoBasic& other, bool withIdentity)
 {
     CopySettings(other, withIdentity);

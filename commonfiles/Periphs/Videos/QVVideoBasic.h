@@ -20,6 +20,8 @@ public:
     // `order` is 1 for a first stream and 2 for a second. `second` belongs to the device; null when it runs no second stream.
     virtual void SetSettings(int order, const TVideoSettings& settings, const TVideoSettings* second);
     int GetStreamOrder() const { return m_order; }
+    // A second stream shares the first one's name and GUID, so its label says which it is.
+    std::string GetLabel() const override;
     TVideoSettings& GetSettings() { return m_settings; }
     const TVideoSettings& GetSettings() const { return m_settings; }
     const TVideoSettings* GetSecondSettings() const { return m_secondSettings; }
@@ -68,7 +70,7 @@ private:
     template <class Bubble, class Fill>
     void Push(const std::string_view& codec, int64_t timestamp, Fill fill);
 
-    int m_order = 0;
+    std::atomic<int> m_order{0};
     int m_streamId = 0;
     TVideoSettings m_settings;
     const TVideoSettings* m_secondSettings = nullptr;
