@@ -1,7 +1,7 @@
 #!/usr/bin/python3
 """A simulated network camera: GStreamer's RTSP server playing a video clip in an endless loop.
 
-The clip is coded once at start (or read from --clip). Every path is served, on loopback, over UDP, interleaved TCP and the HTTP
+The clip is coded once at start (or read from --clip). Every path is served (or only --path, the others being not found), on loopback, over UDP, interleaved TCP and the HTTP
 tunnel. Each client starts at the clip's first frame. With --shared all clients are fed by one pipeline instead, so that a hundred
 of them cost little, and each one joins wherever the loop is.
 
@@ -67,6 +67,7 @@ def parse_options():
     add("--bframes", type=int, default=0)
     add("--mtu", type=int, default=1400, help="largest RTP packet")
     add("--shared", action="store_true", help="one pipeline for all clients")
+    add("--path", help="serve only this path, such as /cam0, and answer 404 Not Found to any other")
     add("--auth", choices=["basic", "digest"], help="default: no login")
     add("--user", default="admin")
     add("--password", default="secret")
@@ -266,7 +267,12 @@ def main():
     server.set_service(str(options.port))
     server.set_backlog(1024)
     factory = make_factory(options, caps, frames)
-    server.set_mount_points(AnyPath(factory))
+    if options.path:
+        mounts = GstRtspServer.RTSPMountPoints()
+        mounts.add_factory(options.path, factory)
+        server.set_mount_points(mounts)
+    else:
+        server.set_mount_points(AnyPath(factory))
     if options.auth:
         require_login(server, factory, options)
     server.connect("client-connected", log_requests)
