@@ -99,6 +99,8 @@ void CQVDialPeriphChooseType::OnTypeChosen()
 
 void CQVDialPeriphChooseType::TakeStreamAddress()
 {
+    if (!m_stream)
+        return;
     const std::string stream = m_stream->GetText();
     if (!IsWholeAddress(stream) || !IsStreamUsable())
         return;

@@ -30,7 +30,6 @@ struct TTypedDevice
     bool httpStream = false; // an MJPEG stream over HTTP rather than RTSP
 };
 
-
 // A device chosen on the search page.
 struct TWizardDevice
 {

@@ -59,8 +59,7 @@ TEST_F(WizardCommit, NewCamerasOfOneModelGetNamesApart)
     std::vector<CQVVideoBasic*> videos;
     for (int count = 0; count < 3; ++count)
     {
-        CQVPeriphBasic& camera =
-            *data.NewDevices.AddWithObjects(data.NewDevices.CreateByType(CQVPeriphHTTPRTSP::kType), true);
+        CQVPeriphBasic& camera = *data.NewDevices.AddWithObjects(data.NewDevices.CreateByType(CQVPeriphHTTPRTSP::kType), true);
         videos.push_back(camera.GetVideoList(0)->GetHead());
     }
     const std::string name = videos[0]->GetName();

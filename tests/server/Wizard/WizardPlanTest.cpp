@@ -415,7 +415,8 @@ TEST_F(WizardPlan, TypedDeviceReportsWhatItsStreamAnswered)
     };
     const std::vector<Case> cases{
         {{}, "-> OK"},
-        {{LinkFault::Unauthorized, "401 Unauthorized"}, "-> Erreur ! Nom d'utilisateur ou mot de passe refusé (401 Unauthorized)"},
+        {{LinkFault::Unauthorized, "401 Unauthorized"},
+         "-> Erreur ! Nom d'utilisateur ou mot de passe refusé (401 Unauthorized)"},
         {{LinkFault::Refusal, "404 Not Found"}, "-> Erreur ! réponse du périphérique : 404 Not Found"},
         {{LinkFault::UnsupportedCodec, "H.265"}, "-> Erreur ! codec vidéo non enregistrable : H.265"},
         {{LinkFault::TimedOut}, "-> Erreur ! délai dépassé"},

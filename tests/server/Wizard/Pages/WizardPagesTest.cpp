@@ -227,7 +227,8 @@ TEST_F(WizardPages, ACameraAddedByHandTakesItsStreamPathOrItsWholeStreamAddress)
         test::OnNextDialog([fill](QWidget& chooser) {
             auto& models = test::Find<QTreeWidget>(chooser, "models");
             EXPECT_FALSE(test::Find(chooser, "stream").isEnabled()); // until a camera that takes one is chosen
-            models.setCurrentItem(models.findItems(ToQString("Caméra HTTP/RTSP"), Qt::MatchExactly | Qt::MatchRecursive).value(0));
+            models.setCurrentItem(
+                models.findItems(ToQString("Caméra HTTP/RTSP"), Qt::MatchExactly | Qt::MatchRecursive).value(0));
             EXPECT_TRUE(test::Find(chooser, "stream").isEnabled());
             fill(chooser);
         });
@@ -245,8 +246,9 @@ TEST_F(WizardPages, ACameraAddedByHandTakesItsStreamPathOrItsWholeStreamAddress)
         test::Type(chooser, "stream", "/cam1");
         test::Click(chooser, "ok");
     });
-    EXPECT_THAT(m_screen.TakeMessages(),
-                ElementsAre("Le flux vidéo doit être un chemin commençant par \"/\", ou une adresse rtsp:// ou http:// complète."));
+    EXPECT_THAT(
+        m_screen.TakeMessages(),
+        ElementsAre("Le flux vidéo doit être un chemin commençant par \"/\", ou une adresse rtsp:// ou http:// complète."));
     const QTreeWidget& list = FoundList();
     EXPECT_THAT(ColumnOf(list, CQVPropPageWizardPeriph::kAddress),
                 ElementsAre("127.0.0.1:8555/cam0?profile=1", "127.0.0.1:8556/cam1"));
