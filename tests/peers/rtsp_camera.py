@@ -37,6 +37,12 @@ VIDEO = {
     ),
     "mpeg4": VideoCodec("avenc_mpeg4 bitrate={bitrate}000 gop-size={gop}", "mpeg4videoparse config-interval=-1", "rtpmp4vpay pt=96 max-ptime=1"),
     "jpeg": VideoCodec("jpegenc", "identity", "rtpjpegpay pt=26"),
+    # A codec that cameras offer and that cannot be recorded.
+    "h265": VideoCodec(
+        "x265enc speed-preset=ultrafast bitrate={bitrate} key-int-max={gop} option-string=bframes=0",
+        "h265parse config-interval=-1 ! video/x-h265,stream-format=byte-stream,alignment=au",
+        "rtph265pay pt=96",
+    ),
 }
 AUDIO = {
     "pcmu": "mulawenc ! rtppcmupay",

@@ -171,29 +171,47 @@ TEST_F(VideoPages, ACameraThatRefusesSaysSoInThePreview)
     Review(*m_dialog, "video-unauthorized-fr");
 }
 
-// The codec row says what the camera sends, whatever the camera was set to, and so does the main window's list.
+// The codec row says what the camera offers, whatever the camera was set to, and so does the main window's list, also once the
+// stream is stopped. A codec that cannot be recorded is named in the preview too.
 TEST_F(VideoPages, TheCodecIsTheOneThatTheCameraOffers)
 {
-    test::RtspCamera peer({"--video", "mpeg4"});
-    auto& camera = dynamic_cast<CQVPeriphHTTPRTSP&>(AddCamera("gate"));
-    camera.SetAddress("127.0.0.1");
-    camera.SetVideoPort(0, peer.Port());
-    OpenVideos();
-    Select("gate");
-    const auto& settings = Find<QTreeWidget>(*m_dialog, "settings");
-    const auto codecShown = [&] {
-        const QList<QTreeWidgetItem*> rows = settings.findItems(QStringLiteral("Codec"), Qt::MatchExactly, 0);
-        return rows.empty() ? std::string() : FromQString(rows.front()->text(1));
+    struct Case
+    {
+        const char* video;
+        std::string_view codec;
+        const char* preview; // empty while pictures come
     };
-    EXPECT_TRUE(RunUntil([&] { return codecShown() == kCodecMPEG4; })) << codecShown();
-    Review(*m_dialog, "video-offered-codec");
-    m_dialog->reject();
-    EXPECT_EQ(Stream(camera).GetShownCodec(), kCodecMPEG4); // once stopped too
-    m_app.RefreshAll();
-    const auto states = m_app.GetAppStatus().GetStreamStates();
-    const auto shown = std::ranges::find(states, Stream(camera).GetGUID(), &CQVAppStatus::TStreamState::streamGUID);
-    ASSERT_NE(shown, states.end());
-    EXPECT_EQ(shown->codec, kCodecMPEG4);
+    for (const Case& test : {Case{"mpeg4", kCodecMPEG4, ""}, Case{"h265", "H.265", "(codec vidéo non enregistrable : H.265"}})
+    {
+        SCOPED_TRACE(test.video);
+        test::RtspCamera peer({"--video", test.video});
+        auto& camera = dynamic_cast<CQVPeriphHTTPRTSP&>(AddCamera("gate"));
+        camera.SetAddress("127.0.0.1");
+        camera.SetVideoPort(0, peer.Port());
+        OpenVideos();
+        Select("gate");
+        const auto& settings = Find<QTreeWidget>(*m_dialog, "settings");
+        const auto& preview = Find<CQVZoomView>(*m_dialog, "preview");
+        const auto codecShown = [&] {
+            const QList<QTreeWidgetItem*> rows = settings.findItems(QStringLiteral("Codec"), Qt::MatchExactly, 0);
+            return rows.empty() ? std::string() : FromQString(rows.front()->text(1));
+        };
+        EXPECT_TRUE(RunUntil([&] { return codecShown() == test.codec; })) << codecShown();
+        if (*test.preview)
+        {
+            EXPECT_TRUE(RunUntil([&] { return FromQString(preview.GetText()).find(test.preview) != std::string::npos; }))
+                << FromQString(preview.GetText());
+        }
+        Review(*m_dialog, std::string("video-offered-") + test.video);
+        m_dialog->reject();
+        EXPECT_EQ(Stream(camera).GetShownCodec(), test.codec);
+        m_app.RefreshAll();
+        const auto states = m_app.GetAppStatus().GetStreamStates();
+        const auto shown = std::ranges::find(states, Stream(camera).GetGUID(), &CQVAppStatus::TStreamState::streamGUID);
+        ASSERT_NE(shown, states.end());
+        EXPECT_EQ(shown->codec, test.codec);
+        m_app.GetDeviceList().Clear();
+    }
 }
 
 TEST_F(VideoPages, OnlyMjpegTravelsOverHttpAndEscapeTakesNothingBack)
