@@ -107,8 +107,11 @@ void CQVDialPeriphChooseType::TakeStreamAddress()
     const CQVUri address = ReadStreamAddress(stream);
     m_address->SetText(address.host);
     m_port->SetNumber(address.port);
-    if (!address.user.empty() || !address.password.empty())
-        m_login.Write(address.user, address.password);
+    if (address.user.empty() && address.password.empty())
+        return;
+    // The password goes to its own field, which hides it, and leaves the address that anyone may read.
+    m_login.Write(address.user, address.password);
+    m_stream->SetText(address.scheme + "://" + address.host + ":" + std::to_string(address.port) + address.path);
 }
 
 // A path, or a whole RTSP or HTTP address at an IPv4 address.

@@ -238,6 +238,11 @@ TEST_F(WizardPages, ACameraAddedByHandTakesItsStreamPathOrItsWholeStreamAddress)
         test::Type(chooser, "stream", "cam0");
         test::Click(chooser, "ok");
         test::Type(chooser, "stream", "RTSP://admin:pa:ss@127.0.0.1:8555/cam0?profile=1");
+        QMetaObject::invokeMethod(&test::Find(chooser, "stream"), "editingFinished");
+        // The login leaves the address for its own fields, where the password is hidden.
+        EXPECT_EQ(test::TextOf(chooser, "stream"), "rtsp://127.0.0.1:8555/cam0?profile=1");
+        EXPECT_EQ(test::TextOf(chooser, "user"), "admin");
+        EXPECT_EQ(test::TextOf(chooser, "address"), "127.0.0.1");
         test::Click(chooser, "ok");
     });
     add([](QWidget& chooser) {
