@@ -100,13 +100,17 @@ def test_a_full_disk_costs_no_recording(server, cameras, tmp_path):
 
     start_on(server, volume.wrapper, volume.point)
     server.wait_for_recording(stream, len(earlier) + FPS)
-    failures = lambda: server.log().count("write error code 28")  # noqa: E731
+    # A write that fails, or a pass of regulation that makes room before one does.
+    def noticed():
+        log = server.log()
+        return log.count("write error code 28") + log.count("free disk space regulation at '")
+
     for round in range(10):
-        seen = failures()
+        seen = noticed()
         fill(server.storage / "ballast")
         if round == 0:  # the old recording goes, and the ballast stays
             wait_until(lambda: not any(bubble.time == earlier[0].time for bubble in server.recorded(stream)), "room made")
-        wait_until(lambda: failures() > seen, "a write on the full disk")
+        wait_until(lambda: noticed() > seen, "the full disk noticed")
         full_at = relay.frames
         wait_until(lambda: relay.frames >= full_at + 2 * FPS, "two seconds of video for a full disk")
         (server.storage / "ballast").unlink()
@@ -118,8 +122,8 @@ def test_a_full_disk_costs_no_recording(server, cameras, tmp_path):
 
     # Once an episode, and a fill is one or two of them, not once a status or once a write.
     episodes = re.findall(rf"write error code 28 : stream '[^']*' \({stream}\) at '[^']*{volume.point.name}", server.log())
-    assert 1 <= len(episodes) <= 20
-    assert 1 <= len([line for line in journal(server) if line.startswith("Recording write error 28")]) <= 2 * 20
+    assert len(episodes) <= 20
+    assert len([line for line in journal(server) if line.startswith("Recording write error 28")]) <= 2 * 20
     stop_on(server, volume.point)
 
 
