@@ -432,7 +432,7 @@ bool CQVBubbleFilterStore::CreateFiles(const CQVBubble& first)
     QV_INFO("storage", "create file for write with id '%u' : '%s'", file->GetNumber(), file->GetFileGUID().ToString().c_str());
     m_current = std::move(file);
     m_openFileStart = m_current->GetRecord().firstTime;
-    m_endWanted = false; // the request was for a file that has ended since
+    m_endWanted = false;                              // the request was for a file that has ended since
     if (m_producerWrites && !GetThread().IsCurrent()) // the store's thread must learn when the producer's file falls idle
         GetThread().Wake();
     return true;
