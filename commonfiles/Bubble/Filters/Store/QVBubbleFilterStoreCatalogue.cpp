@@ -197,6 +197,26 @@ bool CQVBubbleFilterStore::RemoveBefore(uint64_t time, bool useFirstTime)
     return marked;
 }
 
+uint64_t CQVBubbleFilterStore::MeasureRemovalBefore(uint64_t time, bool useFirstTime) const
+{
+    return m_table->MeasureRemoval(
+        [=](const TFileRecord& file, uint64_t) { return (useFirstTime ? file.firstTime : file.lastTime) < time; });
+}
+
+uint64_t CQVBubbleFilterStore::RemoveOldestFile()
+{
+    uint64_t size = 0;
+    bool taken = false;
+    const bool marked = m_table->MarkToRemove([&](const TFileRecord& file, uint64_t) {
+        size = taken ? size : file.size;
+        return !std::exchange(taken, true);
+    });
+    if (!marked)
+        return 0;
+    m_catalogueDirty = true;
+    return std::max<uint64_t>(size, 1);
+}
+
 std::optional<uint64_t> CQVBubbleFilterStore::GetNextRemovalTime() const
 {
     const auto oldest = m_table->GetOldestClosedRecord();
