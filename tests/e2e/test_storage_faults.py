@@ -122,6 +122,33 @@ def test_a_full_disk_costs_no_recording(server, cameras, tmp_path):
     stop_on(server, volume.point)
 
 
+def test_the_server_starts_on_a_disk_that_recording_filled(server, cameras, tmp_path):
+    """The recording runs into a disk that stays full, and the server is stopped and started again on it: it starts, serves live
+    pictures, makes room from its oldest recording and records; the stream list shows the fault while it lasts."""
+    camera = make_camera(cameras, tmp_path, "--pattern", "snow", "--bitrate", "4000")  # through what ext4 set aside for a file
+    volume = Volume(tmp_path, server.storage, 48)
+    server.configure(camera, continuous=True)
+    (stream,) = start_on(server, volume.wrapper, volume.point)
+    earlier = server.wait_for_recording(stream, FPS)
+    fill(server.storage / "ballast")
+    wait_until(lambda: "write error code 28" in server.log(), "a write on the full disk")
+    faults = lambda: re.findall(r"video\.storage=([^\r\n]+)", server.get("/streams.cgi").body.decode("cp1252"))  # noqa: E731
+    wait_until(lambda: faults() == ["The storage folder refuses writes"], "the fault in the stream list")
+    stop_on(server, volume.point)
+    # The stop gave back what ext4 had set aside for the open files, and small files fit in the blocks that a large one cannot use.
+    top_up = 'cat /dev/zero >> "$0/ballast" 2>/dev/null; i=0; while printf x > "$0/crumb$i" 2>/dev/null; do i=$((i+1)); done'
+    subprocess.run([*volume.wrapper, "sh", "-c", top_up, volume.point], check=True)
+
+    start_on(server, volume.wrapper, volume.point)
+    wait_until(lambda: re.search(r"storage folder '[^']*' cannot be written : error 28", server.log()), "the fault in the log")
+    server.wait_for_picture(stream)
+    wait_until(lambda: earlier[0] not in (recorded := server.recorded(stream)) and len(recorded) >= FPS, "room and a new recording")
+    wait_until(lambda: not faults(), "the fault to end")
+    assert any(line.startswith("The storage folder refuses writes 28") for line in journal(server))
+    assert (server.storage / "ballast").exists()  # not ours to delete
+    stop_on(server, volume.point)
+
+
 def test_a_small_disk_keeps_its_recordings_and_shows_the_floor_in_force(server, camera, tmp_path):
     volume = Volume(tmp_path, server.storage, 48)
     server.configure(camera, continuous=True, decode=False)
