@@ -124,8 +124,9 @@ def test_a_full_disk_costs_no_recording(server, cameras, tmp_path):
 
 
 def test_the_server_starts_on_a_disk_that_recording_filled(server, cameras, tmp_path):
-    """The recording runs into a disk that stays full, and the server is stopped and started again on it: it starts, serves live
-    pictures, makes room from its oldest recording and records; the stream list shows the fault while it lasts."""
+    """The recording runs into a disk that stays full, and the server is stopped, which keeps the catalogue, and started again on
+    it: it starts, serves live pictures, makes room from its oldest recording and records; the stream list shows the fault while
+    it lasts."""
     camera = make_camera(cameras, tmp_path, "--pattern", "snow", "--bitrate", "4000")  # through what ext4 set aside for a file
     volume = Volume(tmp_path, server.storage, 48)
     server.configure(camera, continuous=True)
@@ -136,6 +137,9 @@ def test_the_server_starts_on_a_disk_that_recording_filled(server, cameras, tmp_
     faults = lambda: re.findall(r"video\.storage=([^\r\n]+)", server.get("/streams.cgi").body.decode("cp1252"))  # noqa: E731
     wait_until(lambda: faults() == ["The storage folder refuses writes"], "the fault in the stream list")
     stop_on(server, volume.point)
+    # A strict reader finds every file listed in the catalogue, which the stop wrote although the disk refused the frames.
+    reader = [*volume.wrapper, "/usr/bin/python3", "-B", PEERS_DIR / "store_reader.py", volume.point / "video" / stream]
+    assert subprocess.run(list(map(str, reader)), stdout=subprocess.DEVNULL).returncode == 0
     # The stop gave back what ext4 had set aside for the open files, and small files fit in the blocks that a large one cannot use.
     top_up = 'cat /dev/zero >> "$0/ballast" 2>/dev/null; i=0; while printf x > "$0/crumb$i" 2>/dev/null; do i=$((i+1)); done'
     subprocess.run([*volume.wrapper, "sh", "-c", top_up, volume.point], check=True)
