@@ -8,12 +8,13 @@ import re
 import shutil
 import socket
 import subprocess
+import time
 from pathlib import Path
 
 import pytest
 from harness import PEERS_DIR, wait_until
 from native_client import QUALITY, Client, date, guid, ints
-from server_fixture import PASSWORD, USER
+from server_fixture import FILETIME_OF_1970, PASSWORD, USER
 from store_reader import read_data_store
 from test_faults import FPS, SECOND, Relay, assert_plays, camera, fake_wall_clock, from_first_key, make_camera, relay_to, rtp_timestamp  # noqa: F401
 
@@ -124,6 +125,40 @@ def test_a_full_disk_costs_no_recording(server, cameras, tmp_path):
     episodes = re.findall(rf"write error code 28 : stream '[^']*' \({stream}\) at '[^']*{volume.point.name}", server.log())
     assert len(episodes) <= 20
     assert len([line for line in journal(server) if line.startswith("Recording write error 28")]) <= 2 * 20
+    stop_on(server, volume.point)
+
+
+def test_the_server_starts_on_a_disk_that_recording_filled(server, cameras, tmp_path):
+    """The recording runs into a disk that stays full, and the server is stopped, which keeps the catalogue, and started again on
+    it: it starts, serves live pictures, makes room from its oldest recording and records; the stream list shows the fault while
+    it lasts."""
+    camera = make_camera(cameras, tmp_path, "--pattern", "snow", "--bitrate", "4000")  # through what ext4 set aside for a file
+    volume = Volume(tmp_path, server.storage, 48)
+    server.configure(camera, continuous=True)
+    (stream,) = start_on(server, volume.wrapper, volume.point)
+    earlier = server.wait_for_recording(stream, 3 * FPS)  # which leaves room for more than the first batches once it goes
+    fill(server.storage / "ballast")
+    wait_until(lambda: "write error code 28" in server.log(), "a write on the full disk")
+    faults = lambda: re.findall(r"video\.storage=([^\r\n]+)", server.get("/streams.cgi").body.decode("cp1252"))  # noqa: E731
+    wait_until(lambda: faults() == ["The storage folder refuses writes"], "the fault in the stream list")
+    stop_on(server, volume.point)
+    # A strict reader finds every file listed in the catalogue, which the stop wrote although the disk refused the frames.
+    reader = [*volume.wrapper, "/usr/bin/python3", "-B", PEERS_DIR / "store_reader.py", volume.point / "video" / stream]
+    assert subprocess.run(list(map(str, reader)), stdout=subprocess.DEVNULL).returncode == 0
+    # The stop gave back what ext4 had set aside for the open files, and small files fit in the blocks that a large one cannot use.
+    top_up = 'cat /dev/zero >> "$0/ballast" 2>/dev/null; i=0; while printf x > "$0/crumb$i" 2>/dev/null; do i=$((i+1)); done'
+    subprocess.run([*volume.wrapper, "sh", "-c", top_up, volume.point], check=True)
+
+    restarted_at = FILETIME_OF_1970 + int(time.time() * SECOND)
+    start_on(server, volume.wrapper, volume.point)
+    wait_until(lambda: re.search(r"storage folder '[^']*' cannot be written : error 28", server.log()), "the fault in the log")
+    server.wait_for_picture(stream)
+    # What the room holds may be short, since the open file is not the pass's to end: a frame of this run is enough.
+    wait_until(lambda: earlier[0] not in (recorded := server.recorded(stream)) and any(bubble.time > restarted_at for bubble in recorded),
+               "room and a new recording")
+    wait_until(lambda: not faults(), "the fault to end")
+    wait_until(lambda: any(line.startswith("The storage folder refuses writes 28") for line in journal(server)), "the journal")
+    assert (server.storage / "ballast").exists()  # not ours to delete
     stop_on(server, volume.point)
 
 

@@ -227,14 +227,16 @@ TEST(Splash, StaysUntilTheApplicationHasStartedWhileTheAboutWindowClosesOnAClick
 TEST(RunState, FollowsTheBuildAndKeepsTheRescueWarningUntilTheStop)
 {
     TRunState state;
-    for (const auto& [running, progress, rescue, text] : {std::tuple{false, 100, false, "Arrêté"},
-                                                          {true, 99, true, "Construction de la base de données... 99%"},
-                                                          {true, 100, false, "Démarré : "},
-                                                          {true, 100, true, "Erreur d'accès disque"},
-                                                          {true, 100, false, "Erreur d'accès disque"},
-                                                          {false, 100, true, "Arrêté"}})
+    for (const auto& [running, progress, rescue, refused, text] :
+         {std::tuple{false, 100, false, false, "Arrêté"},
+          {true, 99, true, false, "Construction de la base de données... 99%"},
+          {true, 100, false, true, "Erreur d'écriture disque"},
+          {true, 100, false, false, "Démarré : "},
+          {true, 100, true, false, "Erreur d'accès disque"},
+          {true, 100, false, false, "Erreur d'accès disque"},
+          {false, 100, true, true, "Arrêté"}})
     {
-        state.Advance(running, progress, rescue);
+        state.Advance(running, progress, rescue, refused);
         EXPECT_THAT(state.GetText(), StartsWith(text));
     }
 }

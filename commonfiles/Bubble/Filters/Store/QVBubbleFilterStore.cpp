@@ -312,10 +312,13 @@ void CQVBubbleFilterStore::OnFlushFailed()
         Stall();
 }
 
+// The retries are the store's own thread's, which a producer that failed to make the first file would otherwise leave asleep.
 void CQVBubbleFilterStore::Stall()
 {
     m_stalled = true;
     m_retryTimeout.Start(kRetryMs);
+    if (m_producerWrites && !GetThread().IsCurrent())
+        GetThread().Wake();
 }
 
 // The batch and the held bubbles are older than anything in the input, so they go first.

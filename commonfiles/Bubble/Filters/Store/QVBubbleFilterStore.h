@@ -234,6 +234,7 @@ private:
     std::atomic<bool> m_producerWrites{false};  // ByProducer
     std::atomic<bool> m_built{false};
     std::atomic<bool> m_catalogueDirty{false};
+    std::atomic<bool> m_catalogueFailing{false}; // since the last catalogue that could not be written
     std::atomic<bool> m_dataLost{false};
     std::atomic<int> m_writeError{0};
     std::atomic<bool> m_failing{false};

@@ -68,6 +68,10 @@ public:
     int GetBuildProgress() const; // percent
 
     bool IsRescueInUse() const { return m_rescueInUse; }
+    bool IsWriteFailing() const; // some store cannot write, for now
+
+    // Runs the free-space pass at once, for a disk that was found full outside the stores' writes. While the manager runs.
+    void MakeRoom();
 
     // The points live as long as the manager. 0 is the write error of any disk, 1 and up are the disks in use; then null.
     CQVInputLogic* GetDataLostInput() { return &m_dataLostInput; }

@@ -1,4 +1,5 @@
 #include "Bubble/Filters/Store/QVBubbleStoreManager.h"
+#include "Bubble/Filters/Store/StoreCatalogue.h"
 #include "System/Config/QVTVX.h"
 #include "platform/Disks.h"
 #include "support/LogCapture.h"
@@ -346,6 +347,50 @@ TEST_F(StoreManagerTest, ASmallDiskThatOtherDataFillsKeepsMostOfItsRoomForRecord
         EXPECT_TRUE(store->ReadAt(start + 300 * kFileTimePerSecond, -1, last).IsValid() && last.GetTimestamp() == 299);
     }
     manager.Stop();
+}
+
+// A stop while the disk refuses the frames still writes the catalogue where a small file fits, and otherwise leaves the one
+// before whole and says which store it is.
+TEST_F(StoreManagerTest, AStopOnAFullDiskKeepsTheCatalogue)
+{
+    if (!InOwnNetwork("mount -t tmpfs -o size=8m tmpfs " + storage))
+        return;
+    const StorePtr store = AddCamera();
+    const std::string index = storage + "/video/7-1/index";
+    const std::string ballast = storage + "/ballast";
+    struct Case
+    {
+        uint64_t room;
+        size_t listed; // by the catalogue after the stop
+    };
+    for (const auto [room, listed] : {Case{256 << 10, 1}, Case{0, 1}})
+    {
+        SCOPED_TRACE(room);
+        Start();
+        Fill(*store, 1, 600'000);
+        {
+            std::FILE* file = std::fopen(ballast.c_str(), "wb");
+            ASSERT_NE(file, nullptr);
+            const std::vector<char> block(64 * 1024);
+            while (std::fwrite(block.data(), 1, block.size(), file) == block.size() && std::fflush(file) == 0)
+            {
+            }
+            std::fclose(file);
+        }
+        fs::resize_file(ballast, fs::file_size(ballast) - std::min(room, fs::file_size(ballast)));
+
+        const LogCapture log;
+        camera->Add(NumberedBubble(99, true, 1'000'000)); // more than the room
+        ASSERT_TRUE(WaitUntil([&] { return store->IsFailing(); }));
+        manager.Stop();
+        fs::remove(ballast);
+
+        const auto catalogue = ReadCatalogue(index);
+        ASSERT_TRUE(catalogue.has_value());
+        EXPECT_EQ(catalogue->size(), listed);
+        EXPECT_EQ(log.Contains("stream 7-1 could not write its catalogue at '" + index), room == 0);
+    }
+    umount2(storage.c_str(), MNT_DETACH);
 }
 
 TEST_F(StoreManagerTest, AStoreThatCannotWriteMovesToTheRescuePath)

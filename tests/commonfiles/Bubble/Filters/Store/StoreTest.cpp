@@ -627,6 +627,32 @@ TEST_F(IndexStoreTest, GatheredRecordsAreWrittenOnceGathered)
     store->Stop();
 }
 
+// A switch's store whose first file cannot be made, as on a disk that is full from the start, tries again by itself: the switch
+// brings nothing more while the store stalls.
+TEST_F(DataStoreTest, AStoreWrittenByItsSwitchTriesAgainWhenItsFirstFileCannotBeMade)
+{
+    const std::string place = folder.Path("place");
+    const auto written = std::make_shared<CQVBubbleFilterStoreData>();
+    written->SetPaths({1, 1}, place, place, false);
+    CQVBubbleFilterSwitch recordSwitch;
+    recordSwitch.SetInput(0, input);
+    written->SetInput(0, recordSwitch.GetOutput(0));
+    written->SetFeed(CQVBubbleFilterStore::Feed::ByProducer);
+    recordSwitch.SetReader(written);
+    ASSERT_TRUE(written->StartStore(false));
+    ASSERT_TRUE(WaitUntil([&] { return written->IsBuilt(); }));
+
+    std::filesystem::remove_all(place);
+    WriteFile(place, "no folder");
+    input->Add(std::span(bubbles).first(3));
+    EXPECT_TRUE(recordSwitch.ThreadStep());
+    EXPECT_TRUE(written->IsFailing());
+    std::filesystem::remove(place);
+    std::filesystem::create_directory(place);
+    EXPECT_TRUE(WaitUntil([&] { return ReadStore(*written).size() == 3; }));
+    written->Stop();
+}
+
 TEST_F(DataStoreTest, AStoreThatIsOvertakenSaysSo)
 {
     Open();
