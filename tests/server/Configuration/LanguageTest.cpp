@@ -266,12 +266,15 @@ protected:
     }
 };
 
-// A list node, and a node that gathers lists, shows more than its "Ajouter": a line that says what it holds, or the list itself.
-TEST_F(LanguageTest, EveryListNodeSaysWhatItHolds)
+// A list node, and a node that gathers lists or pages, shows more than its "Ajouter": a line that says what it holds, or the
+// list itself.
+TEST_F(LanguageTest, EveryListNodeAndBranchSaysWhatItHolds)
 {
-    const std::set<std::string> gatherings{"processing", "plate_management", "modules", "communication"};
+    const std::set<std::string> gatherings{"processing", "plate_management", "modules",         "communication",
+                                           "mode_basic", "mode_avance",      "mode_operations", "mode_system"};
     OpenOn({});
     int seen = 0;
+    std::set<std::string> seenGatherings;
     for (const Path& path : AllPaths())
     {
         ASSERT_TRUE(OpenOn(path));
@@ -291,8 +294,12 @@ TEST_F(LanguageTest, EveryListNodeSaysWhatItHolds)
         });
         EXPECT_TRUE(holdsSomething) << node->GetKey();
         ++seen;
+        if (gatherings.contains(node->GetKey()))
+            seenGatherings.insert(node->GetKey());
     }
     EXPECT_GT(seen, 20);
+    // The operations are shown only while the server runs.
+    EXPECT_THAT(seenGatherings, testing::IsSupersetOf({"mode_basic", "mode_avance", "mode_system", "processing"}));
 }
 
 TEST_F(LanguageTest, EveryPageSpeaksOneLanguage)
