@@ -294,29 +294,44 @@ TEST_F(MainWindow, AStreamThatGivesNothingSaysWhyAndWhenItTriesAgain)
     SetLanguage("FR");
 }
 
-// A reason cut in the middle says nothing, and a tool tip is seen by nobody who only looks.
-TEST(StatusLists, TheColumnsOfWordsShowThemWhole)
+// A reason cut in the middle says nothing, and a tool tip is seen by nobody who only looks: at the window's width the names are
+// whole, and the state wraps inside the view.
+TEST_F(MainWindow, TheColumnsOfWordsShowThemWholeInsideTheView)
 {
-    Screen screen;
     CQVAppStatus::TStreamState stream;
     stream.streamGUID = CQVObject::NewGUID();
-    stream.name = "Caméra du parking souterrain, niveau -2, entrée nord";
-    stream.model = "Contrôleur vidéo à quatre voies, modèle de démonstration";
+    stream.name = "Caméra du parking, niveau -2";
+    stream.model = "Caméra HTTP/RTSP";
+    stream.address = "192.168.100.200";
+    stream.port = 65000;
     stream.codec = "H.265";
-    stream.fault = {LinkFault::Refusal, "503 Service Unavailable - the encoder is restarting after an update"};
+    stream.state = FluxState::Connecting;
+    stream.fault = {LinkFault::UnsupportedCodec, "H.265"};
     stream.retryDelayMs = 30'000;
-    CQVStreamList list;
-    list.resize(300, 200);
-    list.Show({stream});
-    list.show();
-    QApplication::processEvents();
-    const QTreeWidgetItem& row = *list.topLevelItem(0);
-    EXPECT_EQ(FromQString(row.text(5)), "H.265");
-    for (const int column : {1, 2, 5, 6})
+    stream.secondState = FluxState::Disconnected;
+    for (const char* language : {"FR", "DE"})
     {
-        const int icon = row.icon(column).isNull() ? 0 : list.iconSize().width();
-        EXPECT_GE(list.header()->sectionSize(column), list.fontMetrics().horizontalAdvance(row.text(column)) + icon) << column;
+        SetLanguage(language);
+        // The window's own list follows the application, which has no camera, every second.
+        CQVStreamList list;
+        list.resize(Find<CQVStreamList>(*window, "devices").size());
+        list.Show({stream});
+        list.show();
+        ASSERT_TRUE(RunUntil([&] { return list.visualItemRect(list.topLevelItem(0)).height() > 0; }));
+        Screenshot(list, std::string("main-window-state-") + language);
+        const QTreeWidgetItem& row = *list.topLevelItem(0);
+        EXPECT_EQ(FromQString(row.text(5)), "H.265");
+        for (const int column : {1, 2, 5})
+            EXPECT_GE(list.header()->sectionSize(column), list.fontMetrics().horizontalAdvance(row.text(column))) << column;
+        const int stateLeft = list.header()->sectionViewportPosition(6);
+        const int stateWidth = list.header()->sectionSize(6);
+        EXPECT_LE(stateLeft + stateWidth, list.viewport()->width()) << language;
+        const int textWidth = stateWidth - list.iconSize().width() - 4 * list.style()->pixelMetric(QStyle::PM_FocusFrameHMargin);
+        const QRect wrapped = list.fontMetrics().boundingRect(QRect(0, 0, textWidth, 10'000), Qt::TextWordWrap, row.text(6));
+        EXPECT_GT(wrapped.height(), list.fontMetrics().height()) << "the reason is longer than one line";
+        EXPECT_GE(list.visualItemRect(&row).height(), wrapped.height()) << language;
     }
+    SetLanguage("FR");
 }
 
 TEST(StatusLists, TheStreamsOrderAndSelectionSurviveARefresh)
