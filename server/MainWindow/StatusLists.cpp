@@ -115,6 +115,14 @@ public:
         return style->sizeFromContents(QStyle::CT_ItemViewItem, &cell, {}, &m_view);
     }
 
+protected:
+    void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override
+    {
+        QStyledItemDelegate::initStyleOption(option, index);
+        if (index.column() == m_column)
+            option->text = KeepDottedNamesWhole(option->text);
+    }
+
 private:
     QTreeView& m_view;
     int m_column;
