@@ -13,6 +13,7 @@
 #include <QHeaderView>
 #include <QScopedValueRollback>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QStackedWidget>
 #include <QTreeWidget>
 
@@ -21,6 +22,7 @@ namespace
 
 constexpr QSize kInitialSize{1040, 680};
 constexpr int kTreeWidth = 300;
+constexpr int kWidestTree = 480;
 
 // Depth first, below `start`.
 CQVTreeObject* FindNode(const CQVTreeObject& start, const std::function<bool(const CQVTreeObject&)>& matches)
@@ -59,7 +61,8 @@ void CQVDialConfiguration::BuildForm()
 {
     Form columns = Form(this).AddRow();
     Form left = columns.AddColumn();
-    left.GetWidget()->setFixedWidth(kTreeWidth);
+    m_treeColumn = left.GetWidget();
+    m_treeColumn->setFixedWidth(kTreeWidth);
     Form views = left.AddRow();
     const auto addView = [&](Form::Text name, Form::Text text, Form::Text icon, ViewMode view) {
         CQVButtonToogle* button =
@@ -71,9 +74,12 @@ void CQVDialConfiguration::BuildForm()
     m_videosView = addView("videosView", "Vidéos", "video", ViewMode::Videos);
     m_tree = left.Add<QTreeWidget>("tree", {});
     m_tree->setHeaderHidden(true);
-    // A long label widens its column and the tree scrolls sideways, rather than cutting the label short.
+    // The tree widens with its labels; past a limit, a long label widens its column and the tree scrolls sideways, rather
+    // than cutting the label short.
     m_tree->header()->setStretchLastSection(false);
     m_tree->header()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
+    connect(m_tree, &QTreeWidget::itemExpanded, this, &CQVDialConfiguration::FitTree);
+    connect(m_tree, &QTreeWidget::itemCollapsed, this, &CQVDialConfiguration::FitTree);
 
     Form right = columns.AddColumn();
     auto* scroller = right.Add<QScrollArea>("sheet", {});
@@ -129,8 +135,18 @@ void CQVDialConfiguration::ShowTree(CQVTreeObject* selected)
     m_videosView->SetPressed(m_view == ViewMode::Videos);
     m_manager.FillTree(*m_tree, GetViewTemplate(m_view, m_showAdvanced), selected);
     RestoreExpanded();
+    FitTree();
     m_selected = CQVTreeObjectManager::GetNode(m_tree->currentItem());
     ShowSelectedPage();
+}
+
+// As wide as the longest label in sight, with room for the scroll bar that a long tree gets.
+void CQVDialConfiguration::FitTree()
+{
+    m_tree->doItemsLayout();
+    const QAbstractItemView& view = *m_tree; // where the measure of a column is public
+    const int labels = view.sizeHintForColumn(0) + 2 * m_tree->frameWidth() + m_tree->verticalScrollBar()->sizeHint().width();
+    m_treeColumn->setFixedWidth(std::clamp(labels, kTreeWidth, kWidestTree));
 }
 
 namespace
@@ -184,6 +200,7 @@ void CQVDialConfiguration::SetSelectedItemText(std::string_view text)
     {
         item->setText(0, ToQString(text));
         m_selected->SetLabel(text);
+        FitTree();
     }
 }
 

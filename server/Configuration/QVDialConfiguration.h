@@ -40,6 +40,7 @@ private:
     void ShowTree(CQVTreeObject* selected);
     void RememberExpanded();
     void RestoreExpanded();
+    void FitTree();
     CQVTreeObject* FindNodeByObject(const CQVObject* object) const; // a null object finds the first node without one
     CQVTreeObject* IfInTree(const CQVTreeObject* node) const;
 
@@ -73,6 +74,7 @@ private:
     std::vector<QPointer<QWidget>> m_sideDialogs;
 
     QTreeWidget* m_tree = nullptr;
+    QWidget* m_treeColumn = nullptr;
     QStackedWidget* m_sheet = nullptr;
     CQVButtonToogle* m_generalView = nullptr;
     CQVButtonToogle* m_videosView = nullptr;
