@@ -256,7 +256,10 @@ void CQVDialConfiguration::LeavePage()
     for (const QPointer<QWidget>& dialog : std::exchange(m_sideDialogs, {}))
     {
         if (dialog)
+        {
+            dialog->removeEventFilter(this);
             dialog->hide();
+        }
     }
     if (CQVMyPropertyPage* page = std::exchange(m_page, nullptr))
         page->Leave();
@@ -269,8 +272,26 @@ void CQVDialConfiguration::ShowSideDialog(QWidget& dialog)
     dialog.setWindowFlag(Qt::Tool);
     dialog.setAttribute(Qt::WA_ShowWithoutActivating);
     dialog.show();
-    m_sideDialogs.emplace_back(&dialog);
+    if (!IsSideDialog(&dialog))
+    {
+        m_sideDialogs.emplace_back(&dialog);
+        dialog.installEventFilter(this);
+    }
     PlaceSideDialogs();
+}
+
+bool CQVDialConfiguration::IsSideDialog(const QObject* object) const
+{
+    return std::ranges::any_of(m_sideDialogs, [object](const QPointer<QWidget>& dialog) { return dialog == object; });
+}
+
+// A side window that grows after it was placed, as its content or the window manager's frame makes it, pushes down those under
+// it, so that none covers the bottom of another.
+bool CQVDialConfiguration::eventFilter(QObject* watched, QEvent* event)
+{
+    if ((event->type() == QEvent::Resize || event->type() == QEvent::Show) && IsSideDialog(watched))
+        PlaceSideDialogs();
+    return CQVDialog::eventFilter(watched, event);
 }
 
 void CQVDialConfiguration::PlaceSideDialogs()

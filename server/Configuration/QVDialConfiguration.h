@@ -32,6 +32,7 @@ public:
     void SetShowAdvanced(bool shown); // Setup.ini decides at first
 
 private:
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void moveEvent(QMoveEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
 
@@ -49,6 +50,7 @@ private:
     [[nodiscard]] bool ApplyPage();
     void LeavePage();
     void PlaceSideDialogs();
+    bool IsSideDialog(const QObject* object) const;
 
     void SwitchView(ViewMode view);
     void OnButtonAdd();

@@ -235,6 +235,15 @@ TEST_F(VideoPages, ADomeIsSetFromItsCapabilitiesAndSteered)
     Click("right");
     EXPECT_TRUE(peer.WaitForRequests("RelativeMove 0.1"));
     QWidget& down = Find(*m_dialog, "down");
+    // The side windows lie one under the other, beside the dialog, and none covers another.
+    const QWidget& steering = *down.window();
+    const QWidget& zoom = *Find(*m_dialog, "overview").window();
+    ASSERT_TRUE(steering.isVisible() && zoom.isVisible());
+    EXPECT_FALSE(steering.frameGeometry().intersects(zoom.frameGeometry()))
+        << steering.frameGeometry().bottom() << " " << zoom.frameGeometry().top();
+    EXPECT_GT(steering.frameGeometry().left(), m_dialog->frameGeometry().right());
+    down.window()->resize(steering.width(), steering.height() + 40); // as a window manager's frame or a longer text makes it
+    EXPECT_TRUE(RunUntil([&] { return !steering.frameGeometry().intersects(zoom.frameGeometry()); }));
     Review(*down.window(), "video-ptz");
     QTest::mousePress(&down, Qt::LeftButton);
     ASSERT_TRUE(RunUntil([&] { return !peer.Requests("ContinuousMove").empty(); }));
