@@ -5,6 +5,7 @@
 #include "Periphs/Drivers/Generic/QVPeriphHTTPRTSP.h"
 #include "Periphs/QVListPeriphBasic.h"
 #include "Site/QVUserRights.h"
+#include "System/App/QVDico.h"
 #include "commonfiles/Servers/Vision/VisionFrame.h"
 #include "support/Places.h"
 #include "support/RtspCamera.h"
@@ -13,6 +14,8 @@
 
 #include <QClipboard>
 #include <QHeaderView>
+#include <QLabel>
+#include <QRegularExpression>
 #include <QTest>
 #include <gmock/gmock.h>
 
@@ -125,6 +128,57 @@ TEST_F(MainWindow, ACameraThatRefusesSaysSoAndWhenItIsAskedAgain)
     SetLanguage("EN");
     EXPECT_TRUE(RunUntil([&] { return state().find("(connection refused, next attempt in ") != std::string::npos; })) << state();
     Screenshot(*window, "main-refused-en");
+}
+
+// The lists speak the window's language as its labels do: the states with their reasons, the codecs, the columns' titles, with no
+// French blank before a colon elsewhere, and no label cut. The language is the one that the window starts in.
+TEST_F(MainWindow, TheListsSpeakTheWindowsLanguage)
+{
+    const RtspCamera camera;
+    AddCamera("Entrée", camera.Port());
+    AddCamera("Parking", FreePort());
+    static const QRegularExpression frenchSpacing(QStringLiteral("\\S [:;,](\\s|$)"));
+    for (const char* language : {"FR", "EN", "DE"})
+    {
+        window->Shutdown();
+        SetLanguage(language);
+        window.emplace(app);
+        window->show();
+        Click(*window, "startStop");
+        const std::string connected = Translate("Connecté");
+        const std::string refusal = Translate("connexion refusée");
+        const auto& devices = Find<QTreeWidget>(*window, "devices");
+        ASSERT_TRUE(RunUntil([&] {
+            const std::string states = ReadColumn(devices, 6);
+            return states.find(connected) != std::string::npos && states.find("(" + refusal) != std::string::npos;
+        })) << language
+            << " " << ReadColumn(devices, 6);
+        Screenshot(*window, std::string("main-lists-") + language);
+        EXPECT_EQ(ReadColumn(devices, 5), "H.264,H.264") << language;
+        EXPECT_THAT(FindUntranslatedTexts(*window), ElementsAre()) << language;
+        QStringList texts;
+        for (const QTreeWidget* list : window->findChildren<QTreeWidget*>())
+        {
+            for (int column = 0; column < list->columnCount(); ++column)
+            {
+                texts << list->headerItem()->text(column);
+                for (int row = 0; row < list->topLevelItemCount(); ++row)
+                    texts << list->topLevelItem(row)->text(column);
+            }
+        }
+        for (const QLabel* label : window->findChildren<QLabel*>())
+        {
+            texts << label->text();
+            EXPECT_FALSE(label->isVisible() && !label->wordWrap() && label->width() < label->minimumSizeHint().width())
+                << language << " cut: " << FromQString(label->text());
+        }
+        if (std::string_view(language) != "FR")
+        {
+            for (const QString& text : texts)
+                EXPECT_FALSE(frenchSpacing.match(text).hasMatch()) << language << ": " << FromQString(text);
+        }
+    }
+    SetLanguage("FR");
 }
 
 TEST_F(MainWindow, ABusyPortIsReportedAndLeavesTheWindowUsable)
