@@ -23,6 +23,7 @@ namespace
 constexpr QSize kInitialSize{1040, 680};
 constexpr int kTreeWidth = 300;
 constexpr int kWidestTree = 480;
+constexpr int kTreeSpare = 8;
 
 // Depth first, below `start`.
 CQVTreeObject* FindNode(const CQVTreeObject& start, const std::function<bool(const CQVTreeObject&)>& matches)
@@ -140,12 +141,26 @@ void CQVDialConfiguration::ShowTree(CQVTreeObject* selected)
     ShowSelectedPage();
 }
 
-// As wide as the longest label in sight, with room for the scroll bar that a long tree gets.
+// As wide as the longest label in sight, with room for the scroll bar that a long tree gets. The labels are measured here: asking
+// the view would lay its items out again in the middle of a rebuild.
 void CQVDialConfiguration::FitTree()
 {
-    m_tree->doItemsLayout();
-    const QAbstractItemView& view = *m_tree; // where the measure of a column is public
-    const int labels = view.sizeHintForColumn(0) + 2 * m_tree->frameWidth() + m_tree->verticalScrollBar()->sizeHint().width();
+    const QFontMetrics metrics = m_tree->fontMetrics();
+    // The icon and the margins that the view puts around it and the text, with some room to spare.
+    const int margin = m_tree->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, m_tree) + 1;
+    const int decoration = m_tree->iconSize().width() + 6 * margin + kTreeSpare;
+    int widest = 0;
+    const std::function<void(const QTreeWidgetItem&, int)> measure = [&](const QTreeWidgetItem& item, int depth) {
+        widest = std::max(widest, (depth + 1) * m_tree->indentation() + decoration + metrics.horizontalAdvance(item.text(0)));
+        if (item.isExpanded())
+        {
+            for (int child = 0; child < item.childCount(); ++child)
+                measure(*item.child(child), depth + 1);
+        }
+    };
+    for (int top = 0; top < m_tree->topLevelItemCount(); ++top)
+        measure(*m_tree->topLevelItem(top), 0);
+    const int labels = widest + 2 * m_tree->frameWidth() + m_tree->verticalScrollBar()->sizeHint().width();
     m_treeColumn->setFixedWidth(std::clamp(labels, kTreeWidth, kWidestTree));
 }
 

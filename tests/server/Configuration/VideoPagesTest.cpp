@@ -182,7 +182,7 @@ TEST_F(VideoPages, OnlyMjpegTravelsOverHttpAndEscapeTakesNothingBack)
     EXPECT_TRUE(camera.RebuildsSecondStream());
     EXPECT_NE(Stream(camera).GetSettings().codec, defaultCodec);
 
-    Choose(*m_dialog, "profile", camera.GetVideoProfiles()[0].name);
+    Choose(*m_dialog, "profile", "Par défaut"); // the built-in profile, in the window's language
     EXPECT_EQ(Stream(camera).GetSettings().codec, defaultCodec);
     EXPECT_TRUE(camera.IsStarted());
     EXPECT_EQ(Stream(camera).GetGUID(), guid);
@@ -193,7 +193,8 @@ TEST_F(VideoPages, TheAdvancedSettingsLeaveTheProfileUntilAValueChanges)
 {
     CQVPeriphBasic& camera = AddCamera("gate");
     camera.SetAddress("127.0.0.1");
-    const std::string profile = camera.GetVideoProfiles()[0].name;
+    ASSERT_EQ(camera.GetVideoProfiles()[0].name, TVideoProfile::kBuiltInName);
+    const std::string profile = "Par défaut";
     ASSERT_EQ(camera.GetProfileIndex(), 0);
     OpenVideos();
     Select("gate");
