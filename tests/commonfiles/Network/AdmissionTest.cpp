@@ -68,6 +68,28 @@ TEST_F(Admission, CapsConnectionsPerAddressAndInAllWithOneLineAnEpisode)
     EXPECT_TRUE(HoldsConnected(3));
 }
 
+// Operators behind one address all get in: the cap of an address counts its sessions that have not logged in.
+TEST_F(Admission, SessionsThatHaveLoggedInLeaveRoomForTheirAddress)
+{
+    Listen({.connections = 5, .perAddress = 2});
+    std::list<test::TcpPeer> held;
+    for (int i = 0; i < 2; ++i)
+        held.push_back(test::TcpPeer::ConnectFrom("127.0.0.1", port));
+    ASSERT_TRUE(HoldsConnected(2));
+    {
+        const auto lock = server.GetClients().Lock();
+        for (const auto& session : server.GetClients())
+            session->SetLoggedIn(true);
+    }
+    for (int i = 0; i < 2; ++i)
+        held.push_back(test::TcpPeer::ConnectFrom("127.0.0.1", port));
+    ASSERT_TRUE(HoldsConnected(4));
+    EXPECT_TRUE(test::TcpPeer::ConnectFrom("127.0.0.1", port).IsClosedByOtherEnd()) << "two waiting for their login already";
+    held.push_back(test::TcpPeer::ConnectFrom("127.0.0.2", port));
+    ASSERT_TRUE(HoldsConnected(5));
+    EXPECT_TRUE(test::TcpPeer::ConnectFrom("127.0.0.3", port).IsClosedByOtherEnd()) << "the listener's cap counts them all";
+}
+
 // The sweep reads the platform's ticks, so the clock is moved instead of waited for.
 TEST_F(Admission, ClosesWhatDoesNotProveItselfInTimeAndLeavesTheRest)
 {
