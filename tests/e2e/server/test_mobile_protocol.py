@@ -245,7 +245,7 @@ def test_video_export_and_downloads(server, recorded, tmp_path):
         probe = json.loads(subprocess.run(["ffprobe", "-v", "error", "-count_frames", "-show_streams", "-of", "json", export / name],
                                           capture_output=True, check=True, timeout=PATIENCE).stdout)["streams"][0]
         assert (probe["codec_name"], probe["nb_read_frames"]) == ("mjpeg", "11")
-        period_ms = (frames[15].time - frames[5].time) // 10_000 // 10  # 11 frames, 10 intervals
+        period_ms = (frames[15].time - frames[5].time + 50_000) // 100_000  # 11 frames, 10 intervals, rounded
         assert Fraction(probe["r_frame_rate"]) == Fraction(1000, max(30, min(1000, period_ms)))
 
         picture = client.image_export(SESSION, camera, local_ms(frames[20].time))
