@@ -163,6 +163,28 @@ def test_one_address_gets_no_more_than_32_connections(watched, listener):
         peer.close()
 
 
+class Held(list):
+    """Keeps each connection of a login open after the login has closed its own descriptor."""
+
+    def append(self, peer):
+        super().append(peer.dup())
+
+    def close(self):
+        for peer in self:
+            peer.close()
+
+
+@pytest.mark.parametrize("listener", LISTENERS)
+def test_logged_in_clients_behind_one_address_leave_room_for_more(watched, listener):
+    held = Held()
+    try:
+        for operator in range(40):
+            assert try_login(watched, listener, "127.0.0.9", USER, PASSWORD, held), f"operator {operator + 1}"
+        assert is_open(connect(watched, listener, "127.0.0.9")), "a newcomer from the address is let in"
+    finally:
+        held.close()
+
+
 def try_login(server, listener, source, user, password, peers=None):
     """Whether the listener accepted the name and password, from that address. Each connection goes into `peers` too."""
     def connect(server, listener, source):
