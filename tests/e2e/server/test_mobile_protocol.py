@@ -459,10 +459,11 @@ def test_hostile_input_closes_only_its_own_connection(server, cameras):
         run_hostile_round(server)
         assert bystander.version() and bystander.cameras()
 
-        # At most 32 connections from one address: the one beyond is closed as it comes, and the others go on.
+        # At most 32 connections from one address that have not logged in: the one beyond is closed as it comes, and the
+        # others go on. The bystander, logged in, counts toward the listener's cap only.
         held = []
         try:
-            while len(held) < 31:
+            while len(held) < 32:
                 client = MobileClient(server.mobile_port)
                 try:
                     client.version()
