@@ -55,12 +55,9 @@ uint32_t CQVLoginThrottle::TKey::Pace() const
 // Only time without an attempt eases the pace, one step a spell, so that waiting for answers earns a guesser nothing.
 void CQVLoginThrottle::TKey::Calm(int64_t now)
 {
-    while (failures > 0)
+    while (failures > 0 && now - lastAnswer >= kQuietSpellMs)
     {
-        const int64_t spell = failures >= kFreeFailures ? int64_t{Pace()} : kFreeFailureLifeMs;
-        if (now - lastAnswer < spell)
-            break;
-        lastAnswer += spell;
+        lastAnswer += kQuietSpellMs;
         --failures;
     }
     if (failures < kFreeFailures)

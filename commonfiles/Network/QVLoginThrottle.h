@@ -4,8 +4,10 @@
 //
 // After kFreeFailures failures, the key's answers go out one at a time, kFirstDelayMs apart at first, and twice as far apart
 // with each further failure, up to kMostDelayMs. However many connections a guesser opens, it gets one answer a step. The pace
-// comes down one step after each quiet spell as long as the key's delay (no attempt, measured from its last answer); below the
-// delays, each quiet minute forgets one failure. So the pace of a persistent guesser never eases, whatever it does meanwhile.
+// comes down one step after each quiet spell of kQuietSpellMs (no attempt, measured from the key's last answer), as long as
+// the longest delay: a spell as short as the first delays would let a guesser that pauses a second or two after each delayed
+// answer stay at the bottom of the scale and get some thirty answers a minute. So no way of guessing, however patient or
+// however many its connections, gets more than about one answer in kQuietSpellMs beyond the first ten.
 //
 // A right password from an address under a delay waits its turn as a wrong one would, so that the answer's time tells nothing;
 // a right password from an address without a delay is accepted at once, whatever its user name's budget. No account is ever
@@ -28,7 +30,7 @@ public:
     static constexpr uint32_t kFreeFailures = 5;
     static constexpr uint32_t kFirstDelayMs = 1000;
     static constexpr uint32_t kMostDelayMs = 30 * 1000;
-    static constexpr int64_t kFreeFailureLifeMs = 60 * 1000; // the quiet spell that forgets one failure below the delays
+    static constexpr int64_t kQuietSpellMs = kMostDelayMs; // the quiet that forgets one failure
     static constexpr size_t kMostKeys = 4096; // beyond, the keys with the fewest failures, then the oldest, are forgotten
 
     // protocol, address, user name

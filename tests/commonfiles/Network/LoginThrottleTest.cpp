@@ -113,7 +113,7 @@ TEST(LoginThrottle, ARightPasswordFromASlowedAddressIsAnsweredWhenAWrongOneWould
 }
 
 // A guesser that stops for a while gets back one step of the pace a spell, not a fresh budget.
-TEST(LoginThrottle, ThePaceComesDownOnlyAfterQuietSpellsAsLongAsTheDelay)
+TEST(LoginThrottle, ThePaceComesDownOneStepForEachQuietSpell)
 {
     platform::TestClock clock(platform::TestClock::Mode::Frozen);
     CQVLoginThrottle throttle;
@@ -127,29 +127,49 @@ TEST(LoginThrottle, ThePaceComesDownOnlyAfterQuietSpellsAsLongAsTheDelay)
         clock.Advance(std::chrono::milliseconds(delay));
         return delay;
     };
-    const auto pause = [&](int64_t ms) { clock.Advance(std::chrono::milliseconds(ms)); };
+    const auto pause = [&](int64_t spells, int64_t moreMs = 0) {
+        clock.Advance(std::chrono::milliseconds(spells * CQVLoginThrottle::kQuietSpellMs + moreMs));
+    };
     for (int i = 0; i < 11; ++i)
         std::ignore = fail();
     ASSERT_EQ(fail(), 30000u);
 
-    pause(29999);
-    EXPECT_EQ(fail(), 30000u) << "a spell shorter than the delay";
-    pause(30000);
+    pause(0, CQVLoginThrottle::kQuietSpellMs - 1);
+    EXPECT_EQ(fail(), 30000u) << "a spell too short";
+    pause(1);
     EXPECT_EQ(fail(), 16000u) << "one step down";
     EXPECT_EQ(fail(), 30000u) << "and up again with the next failure";
-    pause(30000 + 16000 + 8000);
+    pause(3);
     EXPECT_EQ(fail("mobile"), 4000u);
     EXPECT_EQ(journal, std::vector<std::string>{"rtsp 10.0.0.1 ann"}) << "one episode so far";
 
-    // Calm all the way down, the key still holds the failures below the delays, and forgets one each quiet minute.
-    pause(30000 + 16000 + 8000 + 4000 + 2000 + 1000);
-    EXPECT_EQ(fail(), 0u);
+    pause(4);
+    EXPECT_EQ(fail(), 0u) << "the pace all the way down";
     EXPECT_EQ(fail(), 1000u);
     EXPECT_EQ(journal.size(), 2u) << "a new episode";
     EXPECT_EQ(log.Count("repeated wrong passwords over rtsp from 10.0.0.1 for user 'ann'"), 2u);
-    pause(2000 + 1000 + 4 * CQVLoginThrottle::kFreeFailureLifeMs);
+    pause(6);
     for (uint32_t i = 0; i < CQVLoginThrottle::kFreeFailures; ++i)
         EXPECT_EQ(fail(), 0u) << "a fresh budget after long enough";
+}
+
+// Whatever a guesser waits after each answer before the next guess, it gets no more than one answer a spell beyond the first.
+TEST(LoginThrottle, NoPauseBetweenGuessesEarnsMoreAnswers)
+{
+    for (const int64_t pauseMs : {0, 500, 1000, 2000, 5000, 15000, 29999, 30000, 45000, 60000, 120000})
+    {
+        platform::TestClock clock(platform::TestClock::Mode::Frozen);
+        CQVLoginThrottle throttle;
+        const int64_t start = platform::TickMs();
+        size_t answers = 0;
+        while (platform::TickMs() - start < 20 * kMinuteMs)
+        {
+            clock.Advance(std::chrono::milliseconds(throttle.Record("vision", "10.0.0.1", "ann", false)));
+            ++answers;
+            clock.Advance(std::chrono::milliseconds(pauseMs));
+        }
+        EXPECT_LE(answers, 10 + 20 * kMinuteMs / CQVLoginThrottle::kQuietSpellMs) << "a pause of " << pauseMs << " ms";
+    }
 }
 
 TEST(LoginThrottle, KeepsABoundedNumberOfKeysAndTheGuessersAmongThem)
