@@ -110,11 +110,12 @@ uint32_t CQVLoginThrottle::Record(std::string_view protocol, std::string_view ad
             return 0;
         TKey& forUser = Find(m_users, user, now);
         answer = std::max(fromAddress.Turn(now), forUser.Turn(now));
+        // A right password takes no turn from the others: once answered, it tells no more than any answer would.
         for (TKey* key : {&fromAddress, &forUser})
         {
-            key->lastAnswer = std::max(key->lastAnswer, answer);
             if (succeeded)
-                continue;
+                break;
+            key->lastAnswer = std::max(key->lastAnswer, answer);
             key->failures = std::min(key->failures + 1, kMostFailuresKept);
             if (key->failures > kFreeFailures && !key->inEpisode)
                 episodeStarts = key->inEpisode = true;

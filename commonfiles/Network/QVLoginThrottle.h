@@ -9,10 +9,11 @@
 // answer stay at the bottom of the scale and get some thirty answers a minute. So no way of guessing, however patient or
 // however many its connections, gets more than about one answer in kQuietSpellMs beyond the first ten.
 //
-// A right password from an address under a delay waits its turn as a wrong one would, so that the answer's time tells nothing;
-// a right password from an address without a delay is accepted at once, whatever its user name's budget. No account is ever
-// locked, which would let anybody lock a user out. Each episode of a key (from its first delay until the pace has come all the
-// way down) is one warning in the diagnostic log and one call of the journal hook, with the address and the user name.
+// A right password from an address under a delay is answered when a wrong one would be, so that the answer's time tells
+// nothing, but it takes no turn from the others; a right password from an address without a delay is accepted at once,
+// whatever its user name's budget. No account is ever locked, which would let anybody lock a user out. Each episode of a key
+// (from its first delay until the pace has come all the way down) is one warning in the diagnostic log and one call of the
+// journal hook, with the address and the user name.
 //
 // One object for the process: LoginThrottle(). Any thread; one lock, a leaf, never held while the journal hook runs.
 #pragma once

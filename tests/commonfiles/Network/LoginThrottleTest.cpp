@@ -109,7 +109,8 @@ TEST(LoginThrottle, ARightPasswordFromASlowedAddressIsAnsweredWhenAWrongOneWould
     const uint32_t right = throttles[0].Record("mobile", "10.0.0.1", "bob", true);
     EXPECT_EQ(right, throttles[1].Record("mobile", "10.0.0.1", "bob", false));
     EXPECT_EQ(right, 1000u + 2000 + 4000 + 8000) << "behind the three answers still to come";
-    EXPECT_EQ(throttles[0].Record("vision", "10.0.0.1", "carl", true), right + 8000) << "one budget for every protocol";
+    EXPECT_EQ(throttles[0].Record("vision", "10.0.0.1", "carl", true), right) << "one budget for every protocol";
+    EXPECT_EQ(throttles[0].Record("mobile", "10.0.0.1", "dave", false), right) << "and the right one took no turn";
 }
 
 // A guesser that stops for a while gets back one step of the pace a spell, not a fresh budget.
