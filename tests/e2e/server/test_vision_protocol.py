@@ -334,6 +334,7 @@ def test_hostile_frames_get_their_answer_or_a_close(server, cameras):
 def test_hostile_frames_leave_memory_flat(server, cameras):
     server.configure(cameras.mjpeg(), vision=True)
     server.start()
-    # Round after round, the wrong login would be slowed as any guesser's is, and every login from the address with it.
-    hostile = [entry for entry in HOSTILE if entry[0] != "login without zeros"]
+    # Round after round, the refused names and passwords (a login, and a list for an account) would be slowed as any
+    # guesser's are, and every login from the address with them.
+    hostile = [entry for entry in HOSTILE if entry[0] not in ("login without zeros", "text past the end")]
     assert server.memory_growth_kb(lambda server: run_hostile_round(server, hostile)) < 8 * 1024
