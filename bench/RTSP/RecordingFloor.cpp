@@ -4,8 +4,8 @@
 //
 //     recording_floor SECONDS FOLDER URL...
 //
-// prints the processor time of its receiving threads in % of a core a camera, and what each camera sent, once all have played
-// for a few seconds.
+// prints "measuring" once all have played for a few seconds, so that a caller can measure something else over the same time,
+// then the processor time of its receiving threads in % of a core a camera, and what each camera sent.
 #include "System/Text/Format.h"
 #include "System/Thread/QVThread.h"
 #include "platform/File.h"
@@ -207,6 +207,8 @@ int main(int argc, char** argv)
     CQVThread::Sleep(kSettleMs);
 
     g_bytes = 0;
+    std::puts("measuring");
+    std::fflush(stdout);
     const std::clock_t start = std::clock();
     CQVThread::Sleep(seconds * 1000);
     const double cpuSeconds = static_cast<double>(std::clock() - start) / CLOCKS_PER_SEC;

@@ -79,7 +79,12 @@ void CQVBubbleConfiguredFrame::Compose(BubbleType type, ByteSpan config, ByteSpa
 
 void CQVBubbleH264::SetFrame(ByteSpan config, ByteSpan frame)
 {
-    Compose(BubbleType::H264, config, frame, AnyUnit(frame, IsH264KeyUnit));
+    SetFrame(config, frame, AnyUnit(frame, IsH264KeyUnit));
+}
+
+void CQVBubbleH264::SetFrame(ByteSpan config, ByteSpan frame, bool keyFrame)
+{
+    Compose(BubbleType::H264, config, frame, keyFrame);
 }
 
 void CQVBubbleMPEG4::SetFrame(ByteSpan config, ByteSpan frame)

@@ -22,6 +22,8 @@ public:
     std::string_view GetClassName() const override { return "CQVBubbleH264"; }
 
     void SetFrame(ByteSpan config, ByteSpan frame); // both with start codes; only an IDR slice makes a key frame
+    // For a producer that has seen the frame's units, as a depacketiser does, and so knows whether one is an IDR slice.
+    void SetFrame(ByteSpan config, ByteSpan frame, bool keyFrame);
 };
 
 class CQVBubbleMPEG4 : public CQVBubbleConfiguredFrame

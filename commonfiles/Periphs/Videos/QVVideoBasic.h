@@ -47,6 +47,7 @@ public:
     virtual void PushJpeg(ByteSpan jpeg, int64_t timestamp);
     virtual void PushMpeg4(ByteSpan config, ByteSpan frame, int64_t timestamp);
     virtual void PushH264(ByteSpan config, ByteSpan frame, int64_t timestamp);
+    void PushH264(ByteSpan config, ByteSpan frame, int64_t timestamp, bool keyFrame); // as the depacketiser found it
     virtual void PushMxpeg(ByteSpan frame, int64_t timestamp);
 
     float GetFrameRate() const { return m_frameMeter.GetRate(); } // as measured

@@ -185,7 +185,8 @@ void CQVVideoRTSP::WatchUdpBuffer()
 bool CQVVideoRTSP::ReceiveVideo()
 {
     uint64_t time = 0;
-    if (!m_rtsp.GetVideoFrame(m_frame, time))
+    bool keyFrame = false;
+    if (!m_rtsp.GetVideoFrame(m_frame, time, &keyFrame))
         return false;
     RestartTimeout();
     m_udpBuffer.bytes += m_frame.GetSize();
@@ -197,7 +198,7 @@ bool CQVVideoRTSP::ReceiveVideo()
     {
     case RtspCodec::Jpeg: PushJpeg(m_frame, timestamp); break;
     case RtspCodec::Mpeg4: PushMpeg4(m_config, m_frame, timestamp); break;
-    case RtspCodec::H264: PushH264(m_config, m_frame, timestamp); break;
+    case RtspCodec::H264: PushH264(m_config, m_frame, timestamp, keyFrame); break;
     default: break;
     }
     return true;
