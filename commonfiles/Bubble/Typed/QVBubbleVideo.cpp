@@ -2,6 +2,7 @@
 
 #include "Utils/Buffer/ByteIO.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace
@@ -79,12 +80,13 @@ void CQVBubbleConfiguredFrame::Compose(BubbleType type, ByteSpan config, ByteSpa
 
 void CQVBubbleH264::SetFrame(ByteSpan config, ByteSpan frame)
 {
-    SetFrame(config, frame, AnyUnit(frame, IsH264KeyUnit));
+    Compose(BubbleType::H264, config, frame, AnyUnit(frame, IsH264KeyUnit));
 }
 
-void CQVBubbleH264::SetFrame(ByteSpan config, ByteSpan frame, bool keyFrame)
+void CQVBubbleH264::SetFrame(CQVBuffer&& payload, size_t configSize, bool keyFrame)
 {
-    Compose(BubbleType::H264, config, frame, keyFrame);
+    const size_t dataOffset = std::min(configSize, payload.GetSize());
+    Fill(BubbleType::H264, std::move(payload), dataOffset, keyFrame);
 }
 
 void CQVBubbleMPEG4::SetFrame(ByteSpan config, ByteSpan frame)

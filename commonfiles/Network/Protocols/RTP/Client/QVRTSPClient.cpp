@@ -102,6 +102,11 @@ bool CQVRTSPClient::GetVideoConfig(CQVBuffer& config) const
     return m_media->GetVideo().GetConfig(config);
 }
 
+void CQVRTSPClient::SetVideoConfigLeads(bool leads)
+{
+    m_media->SetVideoConfigLeads(leads);
+}
+
 void CQVRTSPClient::SendAudio(ByteSpan frame, uint64_t time)
 {
     m_media->QueueTalkBack(frame, time);

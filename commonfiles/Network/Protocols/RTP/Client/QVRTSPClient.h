@@ -77,6 +77,9 @@ public:
 
     // SPS and PPS with start codes for H.264, the "config" bytes for MPEG-4.
     bool GetVideoConfig(CQVBuffer& config) const;
+    // Whether each H.264 frame begins with that configuration, so that it can become a bubble's payload as it is. Set before
+    // Connect; kept from one session to the next.
+    void SetVideoConfigLeads(bool leads);
 
     // One frame of talk-back, already in the back channel's codec. It leaves with the next Step; never over UDP.
     void SendAudio(ByteSpan frame, uint64_t time);

@@ -162,6 +162,8 @@ bool CQVRTPDecoderH264::AddPayload(ByteSpan payload)
 
 void CQVRTPDecoderH264::AddUnit(ByteSpan unit)
 {
+    if (m_configLeads && m_assembly.IsEmpty())
+        m_assembly.Append(m_config);
     m_assembly.Append(kStartCode);
     m_assembly.Append(unit);
     m_holdsIdrSlice = m_holdsIdrSlice || (unit[0] & kTypeMask) == kIdrSlice;

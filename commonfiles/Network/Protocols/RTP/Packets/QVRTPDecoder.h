@@ -32,6 +32,9 @@ public:
 
     // What the decoder needs before the first frame. False when the format has such a thing and the session did not give it.
     virtual bool GetConfig(CQVBuffer& config) const;
+    // Whether each frame begins with that configuration, as a bubble's payload does, so that the frame can become one without a
+    // copy. Set before the first packet. Only H.264's depacketiser does it.
+    virtual void SetConfigLeads(bool /*leads*/) {}
 
 protected:
     void HandOver(uint32_t timestamp, bool keyFrame = false); // moves the assembly to the slot, unless it is empty
@@ -71,6 +74,7 @@ public:
     bool PushPacket(const CQVRTPPacket& packet) override;
     void Flush() override;
     bool GetConfig(CQVBuffer& config) const override;
+    void SetConfigLeads(bool leads) override { m_configLeads = leads; }
 
     int GetPacketizationMode() const { return m_packetizationMode; }
 
@@ -87,6 +91,7 @@ private:
     bool m_endsWithMarker = false;
     bool m_insideFragmentedUnit = false;
     bool m_holdsIdrSlice = false; // of the frame being assembled
+    bool m_configLeads = false;
 };
 
 // RFC 3016. A frame is the payloads up to the marked one.

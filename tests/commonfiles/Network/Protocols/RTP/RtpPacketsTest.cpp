@@ -206,6 +206,19 @@ TEST(RtpDecoderH264, TellsKeyFramesByTheirUnits)
     }
 }
 
+// Such frames become bubbles' payloads as they are: every frame leads, and nothing but a frame does.
+TEST(RtpDecoderH264, LeadsEachFrameWithTheParameterSetsWhenAsked)
+{
+    CQVRTPDecoderH264 decoder;
+    decoder.Init(0, 1, Base64Encode(FromHex("6742")), Base64Encode(FromHex("68CE")));
+    decoder.SetConfigLeads(true);
+    const std::string config = "000001 6742 000001 68CE ";
+    const Texts frames = Depacketise(decoder, {Packet(1, "65 01"), Packet(2, "7C 81 01"), Packet(2, "7C 41 02"),
+                                               Packet(3, "7C 45 03"), Packet(4, "78 0002 0601 0002 4101", true)});
+    EXPECT_EQ(frames,
+              (Texts{Hex(config + "000001 6501"), Hex(config + "000001 610102"), Hex(config + "000001 0601 000001 4101")}));
+}
+
 TEST(RtpDecoder, AFrameWithoutEndIsDropped)
 {
     CQVRTPDecoderH264 h264;
