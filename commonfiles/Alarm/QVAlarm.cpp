@@ -44,8 +44,10 @@ CQVAlarm::~CQVAlarm()
 
 void CQVAlarm::SendEvent(const CQVAlarmEvent& event)
 {
-    if (!event.GetCode().empty() && !m_queue.Push(event))
-        QV_WARNING("alarm", "queue full, oldest event dropped");
+    if (event.GetCode().empty())
+        return;
+    if (const std::optional<CQVAlarmEvent> dropped = m_queue.PushDroppingOldest(event))
+        m_overflow.Note(dropped->GetCode() + " " + dropped->GetZone());
 }
 
 bool CQVAlarm::Start()
@@ -61,6 +63,7 @@ void CQVAlarm::Stop()
     if (!m_thread.IsStarted())
         return;
     m_thread.Stop();
+    m_overflow.Report();
     const size_t unsent = m_queue.PopAll().size() + (m_transmitter && m_transmitter->HoldsEvent() ? 1 : 0);
     m_transmitter.reset();
     if (unsent > 0)
@@ -69,6 +72,8 @@ void CQVAlarm::Stop()
 
 bool CQVAlarm::ThreadStep()
 {
+    if (!m_queue.IsFull())
+        m_overflow.Report();
     return m_transmitter && m_transmitter->Step();
 }
 

@@ -9,6 +9,7 @@
 #include "Alarm/QVAlarmEvent.h"
 #include "System/Config/ConfigList.h"
 #include "System/Containers/QVFifo.h"
+#include "System/QVQueueOverflow.h"
 #include "System/Thread/QVThread.h"
 
 class AlarmTransmitter;
@@ -32,7 +33,8 @@ public:
     // The codes that such a centre knows, as a help for entry. The format counts for SIA only.
     static std::vector<TEventType> ListEventTypes(AlarmType type, SIAFormat format);
 
-    // Queues a copy, also before the start. An event without a code is ignored; a full queue drops its oldest.
+    // Queues a copy, also before the start. An event without a code is ignored. A full queue drops its oldest, and names what
+    // it dropped, by code and zone, once it has room again.
     void SendEvent(const CQVAlarmEvent& event);
     size_t GetQueuedCount() const { return m_queue.GetSize(); }
 
@@ -73,6 +75,7 @@ private:
 
     AlarmSettings m_settings;
     CQVFifo<CQVAlarmEvent> m_queue{kQueueCapacity};
+    CQVQueueOverflow m_overflow{"alarm", "alarm"};
     std::unique_ptr<AlarmTransmitter> m_transmitter; // from Start to Stop, if the type is known
     CQVThread m_thread{"CQVAlarm", [this] { return ThreadStep(); }};
 };

@@ -172,6 +172,8 @@ CQVDeliveryRetry::Outcome CQVFTPAlert::CQVAlert::TryDelivery(TDelivery& delivery
                       : FailureOf(ftp);
     else if (!UploadImages(ftp, delivery))
         outcome = CQVDeliveryRetry::Outcome::Unreachable;
+    else if (delivery.taken == 0)
+        outcome = CQVDeliveryRetry::Outcome::Refused; // an event of which the server took nothing is lost
     QV_INFO("ftp", "disconnect");
     ftp.Disconnect();
     return outcome;
@@ -216,16 +218,19 @@ bool CQVFTPAlert::CQVAlert::EnterDirectory(CQVFTPClient& ftp, const TSettings& s
     return entered;
 }
 
-// A picture that the server refuses for good is passed over; one that it could not take now stops the upload, to be taken up
-// again from there.
+// A picture that the server refuses for good is passed over, and the event is lost only if it took none; a picture that it
+// could not take now stops the upload, to be taken up again from there.
 bool CQVFTPAlert::CQVAlert::UploadImages(CQVFTPClient& ftp, TDelivery& delivery) const
 {
     for (; delivery.uploaded < delivery.images.size(); ++delivery.uploaded)
     {
         const TLiveImage& image = delivery.images[delivery.uploaded];
         const auto counter = static_cast<int32_t>(kFirstCounter + delivery.uploaded);
-        if (m_thread.IsStopRequested() ||
-            (!Upload(ftp, image.jpeg, MakeFileName(counter, image.time, ".jpg")) && ftp.IsTemporaryFailure()))
+        if (m_thread.IsStopRequested())
+            return false;
+        if (Upload(ftp, image.jpeg, MakeFileName(counter, image.time, ".jpg")))
+            ++delivery.taken;
+        else if (ftp.IsTemporaryFailure())
             return false;
     }
     return true;

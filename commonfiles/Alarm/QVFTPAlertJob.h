@@ -44,6 +44,7 @@ private:
         uint64_t firstTime = 0; // of the oldest picture
         std::string directory;  // named at the first attempt, so that every attempt goes to the same one
         size_t uploaded = 0;    // the pictures that are done with
+        size_t taken = 0;       // those of them that the server took
     };
 
     void PrepareDelivery();

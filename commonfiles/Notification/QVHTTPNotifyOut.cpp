@@ -75,7 +75,7 @@ CQVDeliveryRetry::Outcome CQVHTTPNotifyOut::Send()
         if (!client.WaitResponse(response, kResponseTimeoutMs))
         {
             QV_INFO(kCategory, "timeout read http response from %s:%d", address, settings.port);
-            return Outcome::Unreachable;
+            return Outcome::Unanswered;
         }
         if (requests == kMaxRequests || !client.ShouldRetryAuthentication(response))
         {

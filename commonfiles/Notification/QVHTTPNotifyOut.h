@@ -1,5 +1,6 @@
-// An output that makes one HTTP request at each rising edge of its point. A request that finds no server, or no answer within
-// 5 s, is worth another attempt; any answer ends the edge, and a 4xx or 5xx one is a refusal. CQVHTTPNotifyClient, which the
+// An output that makes one HTTP request at each rising edge of its point. A request that finds no server is worth another
+// attempt; one that got no answer within 5 s is sent once more at most, since a slow server may have carried it out. Any answer
+// ends the edge, and a 4xx or 5xx one is a refusal. CQVHTTPNotifyClient, which the
 // application owns, owns the outputs. Any thread may use the settings: a request is made with a copy.
 #pragma once
 

@@ -5,18 +5,24 @@
 #include "System/Log.h"
 
 #include <algorithm>
+#include <utility>
 
 bool CQVDeliveryRetry::KeepsAfter(Outcome outcome, std::string_view alert)
 {
     switch (outcome)
     {
+    case Outcome::Unanswered:
+        if (!std::exchange(m_sentUnanswered, true))
+            break;
+        QV_WARNING(m_logCategory, "'%.*s' sent twice, counted as delivered : its answer never came", QV_TEXT(alert));
+        [[fallthrough]];
     case Outcome::Delivered:
         m_pace.Reset();
-        m_giveUp.reset();
+        EndAlert();
         return false;
     case Outcome::Refused:
         ReportLost(alert, "refused");
-        m_giveUp.reset();
+        EndAlert();
         return false;
     case Outcome::Unreachable: break;
     }
@@ -26,7 +32,7 @@ bool CQVDeliveryRetry::KeepsAfter(Outcome outcome, std::string_view alert)
     if (m_giveUp->IsExpired())
     {
         ReportLost(alert, "peer unreachable for 10 minutes");
-        m_giveUp.reset();
+        EndAlert();
         return false;
     }
     // The last attempt falls on the tenth minute itself.
@@ -40,7 +46,13 @@ void CQVDeliveryRetry::Forget()
 {
     m_pace.Reset();
     m_pause = {};
+    EndAlert();
+}
+
+void CQVDeliveryRetry::EndAlert()
+{
     m_giveUp.reset();
+    m_sentUnanswered = false;
 }
 
 void CQVDeliveryRetry::ReportLost(std::string_view alert, std::string_view reason) const

@@ -1,6 +1,8 @@
 // How an alert channel (mail, FTP uploads, HTTP and TCP notifications) keeps the alert in hand while its peer cannot be reached:
 // it tries again at the pace of CQVRetryPace for up to ten minutes from the first failure, and then gives the alert up. A peer
 // that was reached and refused has refused for good. An alert that is given up either way leaves one record in the event journal.
+// A peer that was sent the whole alert and did not answer in time may be slow rather than away: such an alert is sent once more
+// at most, and then counted as delivered with a warning.
 //
 // A value for the channel's thread alone. The pace belongs to the peer rather than to one alert, so it runs on from one alert to
 // the next and starts again from its first pause only after a delivery.
@@ -21,6 +23,7 @@ public:
     {
         Delivered,
         Unreachable, // no connection, a time-out, a lost connection or a temporary refusal: worth another attempt
+        Unanswered,  // sent whole, with no answer in time: the peer may have carried it out, so it gets one more attempt at most
         Refused
     };
 
@@ -38,6 +41,7 @@ public:
     void Forget();
 
 private:
+    void EndAlert();
     void ReportLost(std::string_view alert, std::string_view reason) const;
 
     const std::string_view m_logCategory;
@@ -45,4 +49,5 @@ private:
     CQVRetryPace m_pace;
     CQVTimeout m_pause;
     std::optional<CQVTimeout> m_giveUp; // from the first failure of the alert in hand
+    bool m_sentUnanswered = false;      // the alert in hand has been sent whole once, and its answer never came
 };

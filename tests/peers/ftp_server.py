@@ -1,6 +1,8 @@
 """An FTP server (pyftpdlib) on loopback, for the user "camera" with the password "p@ss word"."""
 import argparse
+import fnmatch
 import logging
+import os
 
 from pyftpdlib.authorizers import DummyAuthorizer
 from pyftpdlib.handlers import FTPHandler, ThrottledDTPHandler
@@ -11,17 +13,27 @@ parser.add_argument("port", type=int)
 parser.add_argument("root")
 parser.add_argument("--no-mlsd", action="store_true", help="behave like a server that can only list names")
 parser.add_argument("--slow", action="store_true", help="transfer 64 KiB a second")
+parser.add_argument("--refuse", metavar="PATTERN", help="answer 553 to every upload of a file whose name matches")
 options = parser.parse_args()
 
-FTPHandler.authorizer = DummyAuthorizer()
-FTPHandler.authorizer.add_user("camera", "p@ss word", options.root, perm="elradfmw")
-FTPHandler.auth_failed_timeout = 0
+
+class Handler(FTPHandler):
+    def ftp_STOR(self, file, mode="w"):
+        if options.refuse and fnmatch.fnmatch(os.path.basename(file), options.refuse):
+            self.respond("553 Not allowed.")
+            return None
+        return super().ftp_STOR(file, mode)
+
+
+Handler.authorizer = DummyAuthorizer()
+Handler.authorizer.add_user("camera", "p@ss word", options.root, perm="elradfmw")
+Handler.auth_failed_timeout = 0
 if options.no_mlsd:
-    del FTPHandler.proto_cmds["MLSD"]
+    Handler.proto_cmds = {name: value for name, value in FTPHandler.proto_cmds.items() if name != "MLSD"}
 if options.slow:
     ThrottledDTPHandler.read_limit = ThrottledDTPHandler.write_limit = 65536
-    FTPHandler.dtp_handler = ThrottledDTPHandler
-    FTPHandler.use_sendfile = False
+    Handler.dtp_handler = ThrottledDTPHandler
+    Handler.use_sendfile = False
 
 logging.basicConfig(level=logging.INFO)
-FTPServer(("127.0.0.1", options.port), FTPHandler).serve_forever()
+FTPServer(("127.0.0.1", options.port), Handler).serve_forever()

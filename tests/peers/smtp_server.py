@@ -1,5 +1,5 @@
 """A mail server (aiosmtpd) on loopback, for the user "alerts" with the password "s3cret word". It refuses "nobody@...", and with
---busy N it puts off the first N receivers with a temporary refusal.
+--busy N it puts off the first N receivers with a temporary refusal, and with --hold it takes each mail and answers only when told.
 
 Each mail, as Python's own parser reads it, becomes the folder N (1, 2, ...) of the root: "envelope", "subject", "text", one file
 for each attachment, and "peer", the port of the connection that brought it.
@@ -19,6 +19,7 @@ parser.add_argument("--starttls", nargs=2, metavar=("CERTIFICATE", "KEY"))
 parser.add_argument("--tls", nargs=2, metavar=("CERTIFICATE", "KEY"))
 parser.add_argument("--auth", choices=["LOGIN", "PLAIN"], help="demand a login, by this mechanism only")
 parser.add_argument("--busy", type=int, default=0, metavar="N", help="answer 451 to the first N receivers")
+parser.add_argument("--hold", action="store_true", help="keep the reply to the end of each mail until the root holds 'release'")
 options = parser.parse_args()
 
 
@@ -59,6 +60,8 @@ class Mailbox:
                 (folder / (part.get_filename() or "text")).write_bytes(part.get_payload(decode=True))
         Mailbox.count += 1
         folder.rename(options.root / str(Mailbox.count))
+        while options.hold and not (options.root / "release").exists():
+            await asyncio.sleep(0.05)
         return "250 OK"
 
 

@@ -33,6 +33,8 @@ public:
     {
         return ReadFile(m_root.Path(std::to_string(number) + "/" + part));
     }
+    // A server started with --hold answers the mails that it holds, and all after them.
+    void Release() const { WriteFile(m_root.Path("release"), ""); }
     std::vector<std::string> ListParts(int number) const
     {
         std::vector<std::string> parts;

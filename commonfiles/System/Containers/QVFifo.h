@@ -25,7 +25,10 @@ public:
     }
 
     // False when an entry had to be dropped.
-    bool Push(T entry)
+    bool Push(T entry) { return !PushDroppingOldest(std::move(entry)); }
+
+    // The same, giving the entry that was dropped to make room, if any.
+    std::optional<T> PushDroppingOldest(T entry)
     {
         std::optional<T> dropped;
         {
@@ -35,7 +38,13 @@ public:
                 dropped.emplace(TakeOldest());
         }
         m_pushed.Notify();
-        return !dropped;
+        return dropped;
+    }
+
+    bool IsFull() const
+    {
+        const std::lock_guard lock(m_mutex);
+        return m_entries.size() >= m_maxCount;
     }
 
     std::optional<T> Pop()

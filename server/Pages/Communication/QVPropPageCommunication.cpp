@@ -67,6 +67,9 @@ protected:
     }
 };
 
+// The operator waits before the wait cursor, and a test mail need not wait the minutes that an alert may.
+constexpr uint32_t kTestFinalReplyTimeoutMs = 30'000;
+
 // The tests wait on the network for seconds.
 template <class Send>
 bool SendWithWaitCursor(Send send)
@@ -171,7 +174,7 @@ void CQVPropPageMail::OnTest()
     message.SetSubject("Test"); // not translated
     message.SetText("Test OK"); // not translated
     message.AddReceiver(m_recipient->GetText());
-    if (SendWithWaitCursor([&] { return sender.SendNow(message); }))
+    if (SendWithWaitCursor([&] { return sender.SendNow(message, kTestFinalReplyTimeoutMs); }))
         ShowMessage(this, "L'email a été envoyé avec succès.", MessageKind::Information);
     else
         ShowMessage(this, DescribeMailError(sender.GetLastError()));

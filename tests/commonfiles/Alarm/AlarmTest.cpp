@@ -145,6 +145,20 @@ TEST_F(AlarmLink, SIASupervisesTheLineAndSendsCyclicTests)
     EXPECT_THAT(AnswerNext("\r", kAck), HasSubstr("\"NULL\"0000"));
 }
 
+TEST_F(AlarmLink, NamesTheEventsThatAFullQueueDroppedOnceItHasRoom)
+{
+    link.SendEvent(MakeEvent("BA", "01"));
+    link.SendEvent(MakeEvent("BA", "01"));
+    for (size_t event = 0; event < CQVAlarm::kQueueCapacity; ++event)
+        link.SendEvent(MakeEvent("FA", "02"));
+    EXPECT_FALSE(log.Contains("alert(s) dropped"));
+    Start(AlarmType::SIA);
+    EXPECT_THAT(AnswerNext("\r", kAck), HasSubstr("[#7C9|NFA02]"));
+    AwaitLogged("queue full, 2 alert(s) dropped : 'BA 01' (2)");
+    ASSERT_EQ(app.GetJournal().size(), 1u);
+    EXPECT_EQ(app.GetJournal()[0].comment, "Alertes non transmises, file pleine (alarm) : 2 : BA 01 (2)");
+}
+
 TEST_F(AlarmLink, StopEndsTheWaitAndDropsWhatIsUnsent)
 {
     link.SendEvent(MakeEvent("BA", "01"));

@@ -134,6 +134,41 @@ TEST_F(FTPAlert, LeavesNoClipAfterARefusedLoginAndServesTheNextEvent)
     EXPECT_EQ(test::Probe(test::ReadFile(root.Path("clip.avi")), "stream=codec_name"), "mjpeg\n");
 }
 
+// A server that refuses some of the pictures for good: an event is lost only when it took none of them.
+TEST_F(FTPAlert, LosesAnEventOnlyWhenTheServerTookNoneOfItsPictures)
+{
+    const struct
+    {
+        const char* refused;
+        std::vector<std::string> taken;
+    } cases[]{{"*_2.jpg", {"e_1.jpg", "e_3.jpg"}}, {"*.jpg", {}}};
+    for (const auto& [refused, taken] : cases)
+    {
+        SCOPED_TRACE(refused);
+        const test::TempDir folder;
+        const uint16_t refusing = test::FreePort();
+        const test::Child strict(
+            test::PythonPeer("ftp_server.py", {std::to_string(refusing), folder.Path(), "--refuse", refused}));
+        ASSERT_TRUE(test::WaitForListener(refusing));
+        destination.SetPort(refusing);
+        destination.StopAlerts();
+        const size_t events = log.Count("new event");
+        destination.StartAlert(kGate, {kCamera, 60'000, 60'000, 0, false, "", "e_%i"});
+        for (const uint64_t picture : {0, 1, 2, 3})
+            Show(picture);
+        destination.TriggerAlert(kGate);
+        AwaitLogged("new event", events + 1);
+        Show(4);
+        AwaitLogged("disconnect", events + 1);
+        EXPECT_THAT(ListFolder(folder.Path()), testing::UnorderedElementsAreArray(taken));
+    }
+    ASSERT_TRUE(test::WaitUntil([&] { return !app.GetJournal().empty(); }));
+    EXPECT_THAT(app.GetJournal(), testing::ElementsAre(testing::Field(&test::TestApp::JournalRecord::comment,
+                                                                      "Alerte non transmise (FTP) : Hall")));
+    EXPECT_EQ(log.Count("'Hall' dropped : refused"), 1u);
+    EXPECT_FALSE(log.Contains("tried again"));
+}
+
 // The server is down when the event ends.
 class FTPAlertRetry : public FTPAlert
 {

@@ -166,6 +166,30 @@ TEST_F(HTTPNotificationRetry, GivesUpAfterTenMinutesWithOneJournalRecord)
     EXPECT_TRUE(log.Contains("'Siren' dropped : peer unreachable for 10 minutes"));
 }
 
+// A server that carries the request out but answers after the time-out.
+TEST_F(HTTPNotification, SendsARequestThatGotNoAnswerOnceMoreAtMost)
+{
+    Pulse(output);
+    for (size_t attempt = 1; attempt <= 2; ++attempt)
+    {
+        const test::TcpPeer slow = listener.Accept();
+        EXPECT_THAT(slow.ReceiveHeader(), StartsWith("GET / "));
+        ASSERT_TRUE(test::WaitUntil([&] {
+            clock.Advance(1s);
+            return log.Count("timeout read http response") == attempt && log.Count("tried again") == 1;
+        }));
+        slow.Send(kOk);
+        clock.Advance(2s); // past the pause before the next attempt
+    }
+    ASSERT_TRUE(test::WaitUntil([&] { return log.Contains("'Siren' sent twice, counted as delivered"); }));
+    output.SetRequest("/next");
+    Pulse(output);
+    EXPECT_THAT(AnswerNext(kOk), StartsWith("GET /next "));
+    EXPECT_EQ(app.CountAudits(AuditEvent::NotificationSent), 3u);
+    EXPECT_TRUE(app.GetJournal().empty());
+    EXPECT_EQ(log.Count("tried again"), 1u);
+}
+
 TEST_F(HTTPNotification, TakesARefusalAsFinal)
 {
     Pulse(output);

@@ -1,6 +1,8 @@
 #include "System/QVDeliveryRetry.h"
+#include "System/QVQueueOverflow.h"
 #include "platform/Clock.h"
 #include "support/App/TestApp.h"
+#include "support/LogCapture.h"
 
 #include <gmock/gmock.h>
 
@@ -63,6 +65,41 @@ TEST(DeliveryRetry, TakesARefusalAsFinal)
     EXPECT_TRUE(retry.IsDue());
     ASSERT_EQ(app.GetJournal().size(), 1u);
     EXPECT_EQ(app.GetJournal()[0].comment, "Alerte non transmise (FTP) : Hall");
+}
+
+// However the attempts between them failed, the second unanswered one ends the alert; the next alert starts afresh.
+TEST(DeliveryRetry, CountsAnAlertSentTwiceWithoutAnswerAsDelivered)
+{
+    const test::TestApp app;
+    platform::TestClock clock{platform::TestClock::Mode::Frozen};
+    CQVDeliveryRetry retry("http.notification", "HTTP");
+    EXPECT_TRUE(retry.KeepsAfter(Outcome::Unanswered, "Siren"));
+    EXPECT_TRUE(retry.KeepsAfter(Outcome::Unreachable, "Siren"));
+    EXPECT_FALSE(retry.KeepsAfter(Outcome::Unanswered, "Siren"));
+    EXPECT_TRUE(retry.KeepsAfter(Outcome::Unanswered, "Gate"));
+    EXPECT_LE(retry.GetRemaining(), CQVRetryPace::kFirstMs * 12 / 10);
+    EXPECT_TRUE(app.GetJournal().empty());
+}
+
+TEST(QueueOverflow, NamesAnEpisodeOnceWithinBounds)
+{
+    const test::TestApp app;
+    const test::LogCapture log;
+    CQVQueueOverflow overflow("sms", "SMS");
+    overflow.Report();
+    for (size_t alert = 0; alert <= CQVQueueOverflow::kMaxNamed; ++alert)
+        overflow.Note("A" + std::to_string(alert));
+    overflow.Note("A0");
+    overflow.Report();
+    overflow.Report();
+
+    EXPECT_EQ(log.Count("queue full, 12 alert(s) dropped : 'A0' (2), 'A1' (1), "), 1u);
+    EXPECT_TRUE(log.Contains("'A9' (1), ..."));
+    EXPECT_FALSE(log.Contains("A10"));
+    ASSERT_EQ(app.GetJournal().size(), 1u);
+    EXPECT_EQ(std::tuple(app.GetJournal()[0].subCategory, app.GetJournal()[0].qualifier), std::tuple("SMS", "LOST"));
+    EXPECT_THAT(app.GetJournal()[0].comment,
+                testing::StartsWith("Alertes non transmises, file pleine (SMS) : 12 : A0 (2), A1 (1)"));
 }
 
 } // namespace

@@ -7,6 +7,7 @@ import struct
 import subprocess
 import sys
 import threading
+import time
 
 import pytest
 from harness import PATIENCE, PEERS_DIR, free_port, is_listening, wait_until
@@ -55,17 +56,21 @@ class TcpReceiver(threading.Thread):
 
 
 class HttpReceiver(http.server.ThreadingHTTPServer):
-    """Answers every request with its status, and keeps the targets."""
+    """Answers every request with its status, `delay` seconds after it came, and keeps the targets."""
 
-    def __init__(self, port, status=200):
+    def __init__(self, port, status=200, delay=0):
         self.status, self.targets = status, []
 
         class Handler(http.server.BaseHTTPRequestHandler):
             def do_GET(handler):
                 self.targets.append(handler.path)
-                handler.send_response(self.status)
-                handler.send_header("Content-Length", "0")
-                handler.end_headers()
+                time.sleep(delay)
+                try:
+                    handler.send_response(self.status)
+                    handler.send_header("Content-Length", "0")
+                    handler.end_headers()
+                except OSError:
+                    pass  # the client gave up waiting
 
             def log_message(handler, *arguments):
                 pass
@@ -81,10 +86,14 @@ class HttpReceiver(http.server.ThreadingHTTPServer):
 class MailReceiver:
     """tests/peers/smtp_server.py."""
 
-    def __init__(self, port, root):
+    def __init__(self, port, root, *options):
         self.root = root
-        self.process = subprocess.Popen([sys.executable, PEERS_DIR / "smtp_server.py", str(port), str(root)])
+        self.process = subprocess.Popen([sys.executable, PEERS_DIR / "smtp_server.py", str(port), str(root), *options])
         wait_until(lambda: is_listening(port), "the mail server")
+
+    def release(self):
+        """Lets a server started with --hold answer the mails that it holds."""
+        (self.root / "release").touch()
 
     def subjects(self):
         return [(folder / "subject").read_text() for folder in sorted(self.root.iterdir()) if folder.name.isdigit()]
@@ -97,9 +106,9 @@ class MailReceiver:
 class FtpReceiver:
     """tests/peers/ftp_server.py."""
 
-    def __init__(self, port, root):
+    def __init__(self, port, root, *options):
         self.root = root
-        self.process = subprocess.Popen([sys.executable, PEERS_DIR / "ftp_server.py", str(port), str(root)],
+        self.process = subprocess.Popen([sys.executable, PEERS_DIR / "ftp_server.py", str(port), str(root), *options],
                                         stderr=subprocess.DEVNULL)
         wait_until(lambda: is_listening(port), "the FTP server")
 
@@ -187,3 +196,35 @@ def test_an_ftp_alert_is_uploaded_once_its_server_is_back(server, cameras, peers
     uploaded = sorted(path.name for path in (tmp_path / "ftp").iterdir())
     assert uploaded[0] == "alarm_1.jpg"
     assert len(re.findall("put file (?:\"|&quot;)", server.log())) == len(uploaded)
+
+
+def test_peers_that_refuse_or_answer_late_hold_up_no_other_channel(server, cameras, peers, tmp_path):
+    """The HTTP target answers after 6 s, the mail server keeps its reply to the end of each mail, the FTP server refuses every
+    picture, and meanwhile the TCP receiver gets each edge."""
+    (tmp_path / "mails").mkdir()
+    (tmp_path / "ftp").mkdir()
+    ports = {"tcp-notify": free_port(), "http-notify": free_port(), "mail-alert": free_port(), "ftp-alert": free_port()}
+    tcp, web = TcpReceiver(ports["tcp-notify"]), HttpReceiver(ports["http-notify"], delay=6)
+    mail = MailReceiver(ports["mail-alert"], tmp_path / "mails", "--hold")
+    ftp = FtpReceiver(ports["ftp-alert"], tmp_path / "ftp", "--refuse", "*")
+    peers.extend((tcp, web, mail, ftp))
+    client, switch = start_with_alerts(server, ports, cameras.mjpeg())
+    server.wait_for_picture(server.guids()[0])
+
+    pulse(client, switch)
+    wait_until(lambda: len(tcp.texts) == 1 and web.targets and (tmp_path / "mails" / "1").exists(), "the first alerts")
+    pulse(client, switch)
+    wait_until(lambda: len(tcp.texts) == 2, "the second TCP edge, while the mail and the HTTP request wait")
+
+    wait_until(lambda: logged(server, "'archive' dropped : refused"), "the refused FTP event")
+    wait_until(lambda: len(re.findall("'relay' sent twice, counted as delivered", server.log().replace("&#39;", "'"))) == 2,
+               "both HTTP edges")
+    mail.release()
+    wait_until(lambda: len(mail.subjects()) == 2, "the second mail")
+    server.stop()
+    assert web.targets == ["/relay?on=1"] * 4
+    assert mail.subjects() == ["Intrusion", "Intrusion"]
+    assert not logged(server, "'Intrusion' tried again")
+    assert not list((tmp_path / "ftp").iterdir())
+    journal = [record for record in read_journal(server.data_dir / "system.log") if record[0] == "ALERT"]
+    assert journal and set(journal) == {("ALERT", "FTP", "LOST", "Alert not delivered (FTP) : archive")}

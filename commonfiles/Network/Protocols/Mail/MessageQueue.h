@@ -1,15 +1,18 @@
-// How the mail and SMS senders take a message in. Any thread may call it.
+// How the mail and SMS senders take a message in. Any thread may call it. A message that a full queue drops is noted by its
+// subject, for the sender to report once its queue has room.
 #pragma once
 
 #include "Network/Protocols/Mail/QVMessage.h"
 #include "System/Containers/QVFifo.h"
 #include "System/Log.h"
+#include "System/QVQueueOverflow.h"
 
-inline void QueueCopy(CQVFifo<CQVMessage>& queue, const CQVMessage& message, std::string_view logCategory)
+inline void QueueCopy(CQVFifo<CQVMessage>& queue, const CQVMessage& message, std::string_view logCategory,
+                      CQVQueueOverflow& overflow)
 {
     if (message.GetReceivers().empty())
         return;
     QV_INFO(logCategory, "new message in the queue");
-    if (!queue.Push(message))
-        QV_WARNING(logCategory, "queue full, oldest message dropped");
+    if (const std::optional<CQVMessage> dropped = queue.PushDroppingOldest(message))
+        overflow.Note(dropped->GetSubject());
 }

@@ -64,6 +64,7 @@ void CQVMail::Reset()
 {
     m_settings.Set({});
     m_queue.Clear();
+    m_overflow.Report();
 }
 
 void CQVMail::Start()
@@ -80,6 +81,7 @@ void CQVMail::Stop()
     if (!m_thread.IsStarted())
         return;
     m_thread.Stop(kStopMs);
+    m_overflow.Report();
     if (const size_t unsent = m_queue.GetSize() + (m_inHand ? 1 : 0))
         QV_WARNING("mail", "%zu message(s) still unsent", unsent);
     QV_INFO("mail", "stop");
@@ -87,12 +89,12 @@ void CQVMail::Stop()
 
 void CQVMail::QueueMessage(const CQVMessage& message)
 {
-    QueueCopy(m_queue, message, "mail");
+    QueueCopy(m_queue, message, "mail", m_overflow);
 }
 
-bool CQVMail::SendNow(const CQVMessage& message)
+bool CQVMail::SendNow(const CQVMessage& message, uint32_t finalReplyTimeoutMs)
 {
-    SmtpSession session(m_settings.Get());
+    SmtpSession session(m_settings.Get(), finalReplyTimeoutMs);
     const MailError error = session.Connect();
     if (!Conclude(error == MailError::None ? session.SendOne(message) : error, message))
         return false;
@@ -102,6 +104,8 @@ bool CQVMail::SendNow(const CQVMessage& message)
 
 bool CQVMail::ThreadStep()
 {
+    if (!m_queue.IsFull())
+        m_overflow.Report();
     if (!m_inHand && m_queue.IsEmpty())
         return false;
     if (!m_startDelay.IsExpired())
@@ -129,7 +133,7 @@ bool CQVMail::ThreadStep()
 // others wait for the next step.
 void CQVMail::SendWaiting(const MailSettings& settings)
 {
-    SmtpSession session(settings);
+    SmtpSession session(settings, kFinalReplyTimeoutMs);
     const MailError connectError = session.Connect();
     while (!m_thread.IsStopRequested())
     {
@@ -140,6 +144,7 @@ void CQVMail::SendWaiting(const MailSettings& settings)
         const MailError error = connectError == MailError::None ? session.SendOne(*m_inHand) : connectError;
         const bool sent = Conclude(error, *m_inHand);
         const auto outcome = sent                           ? CQVDeliveryRetry::Outcome::Delivered
+                             : session.IsUnanswered()       ? CQVDeliveryRetry::Outcome::Unanswered
                              : session.IsTemporaryFailure() ? CQVDeliveryRetry::Outcome::Unreachable
                                                             : CQVDeliveryRetry::Outcome::Refused;
         if (!m_retry.KeepsAfter(outcome, m_inHand->GetSubject()))

@@ -1,7 +1,8 @@
 // The mail sender. The application owns the one that alerts queue their messages to, FindModule<CQVMail>("CQVMail"); its thread
 // sends all that wait over one connection, oldest first. A message that fails because the server could not be reached or answered
-// 4xx stays in hand, ahead of the queue, and is tried again as CQVDeliveryRetry says; one that is refused is dropped. Other
-// instances are never started and only use SendNow, which tries once.
+// 4xx stays in hand, ahead of the queue, and is tried again as CQVDeliveryRetry says; one that is refused is dropped, and one
+// that went out whole without a reply to its end is sent once more at most. Other instances are never started and only use
+// SendNow, which tries once.
 //
 // Any thread may call anything but Start and Stop. A dialogue works on a copy of the settings, so no call waits for the network
 // except SendNow, which a stop of the calling CQVThread cuts short.
@@ -13,6 +14,7 @@
 #include "System/Containers/QVAtomic.h"
 #include "System/Containers/QVFifo.h"
 #include "System/QVDeliveryRetry.h"
+#include "System/QVQueueOverflow.h"
 #include "System/QVTimeout.h"
 #include "System/Thread/QVThread.h"
 
@@ -21,6 +23,7 @@ class CQVMail : public CQVObject, public SettingsForms<CQVMail>
 public:
     static constexpr size_t kQueueCapacity = 10;
     static constexpr uint32_t kStartDelayMs = 10'000;
+    static constexpr uint32_t kFinalReplyTimeoutMs = 10 * 60'000; // as RFC 5321 asks; every other reply is awaited 3 s
 
     CQVMail();
     ~CQVMail() override;
@@ -47,9 +50,11 @@ public:
     void Start();
     void Stop();
 
-    void QueueMessage(const CQVMessage& message);               // ignored without a receiver; a full queue drops its oldest
+    // Ignored without a receiver. A full queue drops its oldest, and names what it dropped once it has room again.
+    void QueueMessage(const CQVMessage& message);
     size_t GetQueuedCount() const { return m_queue.GetSize(); } // without the one in hand
-    [[nodiscard]] bool SendNow(const CQVMessage& message);
+    // The reply to the mail's final "." may take minutes; whoever waits in person may prefer to wait less.
+    [[nodiscard]] bool SendNow(const CQVMessage& message, uint32_t finalReplyTimeoutMs = kFinalReplyTimeoutMs);
 
     // The cursor stands on the parent of the sender's branch or element.
     void Exchange(SettingsArchive& archive);
@@ -63,6 +68,7 @@ private:
     CQVFifo<CQVMessage> m_queue{kQueueCapacity};
     std::optional<CQVMessage> m_inHand; // the thread's: the oldest message, taken from the queue and not yet sent
     CQVDeliveryRetry m_retry{"mail", "mail"};
+    CQVQueueOverflow m_overflow{"mail", "mail"};
     std::atomic<MailError> m_lastError{MailError::None};
     CQVTimeout m_startDelay;
     CQVThread m_thread{"CQVMail", [this] { return ThreadStep(); }};

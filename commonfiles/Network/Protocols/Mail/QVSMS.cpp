@@ -140,6 +140,7 @@ void CQVSMS::Reset()
 {
     m_settings.Set({});
     m_queue.Clear();
+    m_overflow.Report();
 }
 
 void CQVSMS::Start()
@@ -158,6 +159,7 @@ void CQVSMS::Stop()
     if (!m_thread.IsStarted())
         return;
     m_thread.Stop();
+    m_overflow.Report();
     if (const size_t unsent = m_queue.GetSize())
         QV_WARNING("sms", "%zu message(s) still unsent", unsent);
     QV_INFO("sms", "stop");
@@ -165,7 +167,7 @@ void CQVSMS::Stop()
 
 void CQVSMS::QueueMessage(const CQVMessage& message)
 {
-    QueueCopy(m_queue, message, "sms");
+    QueueCopy(m_queue, message, "sms", m_overflow);
 }
 
 bool CQVSMS::SendMessage(const CQVMessage& message) const
@@ -186,6 +188,8 @@ bool CQVSMS::SendMessage(const CQVMessage& message) const
 
 bool CQVSMS::ThreadStep()
 {
+    if (!m_queue.IsFull())
+        m_overflow.Report();
     if (m_nextBatch.IsExpired())
     {
         if (const std::optional<CQVMessage> message = m_queue.Pop())

@@ -9,6 +9,7 @@
 #include "System/Config/SettingsArchive.h"
 #include "System/Containers/QVAtomic.h"
 #include "System/Containers/QVFifo.h"
+#include "System/QVQueueOverflow.h"
 #include "System/QVTimeout.h"
 #include "System/Thread/QVThread.h"
 
@@ -54,7 +55,8 @@ public:
     void Start();
     void Stop();
 
-    void QueueMessage(const CQVMessage& message); // ignored without a receiver; a full queue drops its oldest
+    // Ignored without a receiver. A full queue drops its oldest, and names what it dropped once it has room again.
+    void QueueMessage(const CQVMessage& message);
     size_t GetQueuedCount() const { return m_queue.GetSize(); }
     bool SendMessage(const CQVMessage& message) const; // at once; true when the gateway took it for every receiver
 
@@ -66,6 +68,7 @@ private:
 
     CQVAtomic<TSettings> m_settings;
     CQVFifo<CQVMessage> m_queue{kQueueCapacity};
+    CQVQueueOverflow m_overflow{"sms", "SMS"};
     CQVTimeout m_nextBatch;
     CQVThread m_thread{"CQVSMS", [this] { return ThreadStep(); }};
 };

@@ -10,7 +10,6 @@ namespace
 {
 
 constexpr uint32_t kConnectTimeoutMs = 5000;
-constexpr uint32_t kReplyTimeoutMs = 3000;
 constexpr uint32_t kWaitSliceMs = 250;
 constexpr size_t kMaxReplySize = 64 * 1024;
 constexpr size_t kLoggedContentSize = 2048; // the headers and the text, without the bulk of the attachments
@@ -105,6 +104,7 @@ bool SmtpSession::Authenticate()
 
 MailError SmtpSession::SendOne(const CQVMessage& message)
 {
+    m_contentSent = false;
     QV_INFO("mail", "send from");
     if (!SendCommand("MAIL FROM: <" + m_settings.senderAddress + ">"))
         return MailError::Sender;
@@ -116,7 +116,11 @@ MailError SmtpSession::SendOne(const CQVMessage& message)
         return MailError::Data;
     const std::string content = ComposeMail(message, m_settings, GetCurrentFileTime());
     QV_DEBUG("mail", "%s", content.substr(0, kLoggedContentSize).c_str());
-    return m_socket.SendText(content) && SendCommand(".") ? MailError::None : MailError::Content;
+    if (!m_socket.SendText(content))
+        return MailError::Content;
+    QV_DEBUG("mail", ".");
+    m_contentSent = m_socket.SendText(".\r\n");
+    return m_contentSent && ReadReply(m_finalReplyTimeoutMs) ? MailError::None : MailError::Content;
 }
 
 bool SmtpSession::NameReceivers(const CQVMessage& message)
@@ -132,21 +136,21 @@ void SmtpSession::Quit()
     SendCommand("QUIT");
 }
 
-bool SmtpSession::SendCommand(std::string_view command)
+bool SmtpSession::SendCommand(std::string_view command, uint32_t replyTimeoutMs)
 {
     QV_DEBUG("mail", "%.*s", QV_TEXT(command));
-    return SendSecret(command);
+    return SendSecret(command, replyTimeoutMs);
 }
 
-bool SmtpSession::SendSecret(std::string_view command)
+bool SmtpSession::SendSecret(std::string_view command, uint32_t replyTimeoutMs)
 {
-    return m_socket.SendText(StripLineEnds(command) + "\r\n") && ReadReply();
+    return m_socket.SendText(StripLineEnds(command) + "\r\n") && ReadReply(replyTimeoutMs);
 }
 
-bool SmtpSession::ReadReply()
+bool SmtpSession::ReadReply(uint32_t timeoutMs)
 {
     m_reply.clear();
-    const CQVTimeout timeout(kReplyTimeoutMs);
+    const CQVTimeout timeout(timeoutMs);
     for (bool lastLook = false; !lastLook && !FindLastLine(m_reply) && m_reply.size() < kMaxReplySize;)
     {
         lastLook = timeout.IsExpired() || !m_socket.IsConnected() || CQVThread::IsCurrentStopRequested();

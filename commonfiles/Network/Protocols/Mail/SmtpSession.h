@@ -9,7 +9,12 @@
 class SmtpSession
 {
 public:
-    explicit SmtpSession(MailSettings settings) : m_settings(std::move(settings)) {}
+    // RFC 5321 (4.5.3.2.6) asks a client to wait 10 minutes for the reply to the final ".", since a server may check the whole
+    // mail first. Every other reply is awaited 3 s.
+    SmtpSession(MailSettings settings, uint32_t finalReplyTimeoutMs)
+        : m_settings(std::move(settings)), m_finalReplyTimeoutMs(finalReplyTimeoutMs)
+    {
+    }
 
     [[nodiscard]] MailError Connect(); // up to and including the authentication
     [[nodiscard]] MailError SendOne(const CQVMessage& message);
@@ -19,6 +24,9 @@ public:
     // A 5xx reply, a failed TLS handshake and a server that offers no mechanism we know have refused for good.
     bool IsTemporaryFailure() const { return !m_refused && m_replyCode != '5'; }
 
+    // After a failure: whether the whole mail went out and no reply to its final "." came, so that the server may have taken it.
+    bool IsUnanswered() const { return m_contentSent && m_replyCode == 0; }
+
 private:
     MailError Open();
     MailError StartTls();
@@ -27,13 +35,17 @@ private:
     bool NameReceivers(const CQVMessage& message);
 
     // Each answers whether the reply was positive.
-    bool SendCommand(std::string_view command);
-    bool SendSecret(std::string_view command); // not logged
-    bool ReadReply();
+    bool SendCommand(std::string_view command, uint32_t replyTimeoutMs = kReplyTimeoutMs);
+    bool SendSecret(std::string_view command, uint32_t replyTimeoutMs = kReplyTimeoutMs); // not logged
+    bool ReadReply(uint32_t timeoutMs = kReplyTimeoutMs);
+
+    static constexpr uint32_t kReplyTimeoutMs = 3000;
 
     const MailSettings m_settings;
+    const uint32_t m_finalReplyTimeoutMs;
     CQVSocketSSL m_socket;
     std::string m_reply;
     char m_replyCode = 0; // the first digit of the last whole reply, 0 without one
     bool m_refused = false;
+    bool m_contentSent = false; // of the message under way, up to its final "."
 };

@@ -183,6 +183,29 @@ TEST_F(MailRetry, DeliversOnceToAServerThatCameBack)
     EXPECT_TRUE(app.GetJournal().empty());
 }
 
+// The queue behind the message in hand fills up: what it drops is named once, when it has room again.
+TEST_F(MailRetry, NamesWhatAFullQueueDroppedOnce)
+{
+    AwaitAttempt(1);
+    for (const auto& [subject, count] : {std::pair{"Gate", 3}, {"Hall", 1}, {"Door", 10}})
+        for (int copy = 0; copy < count; ++copy)
+            mail.QueueMessage(MakeMessage(subject));
+    EXPECT_EQ(log.Count("queue full"), 1u);
+
+    const test::MailServer server({}, port);
+    clock.Advance(2s);
+    ASSERT_TRUE(server.WaitForMail(11));
+    ASSERT_TRUE(test::WaitUntil([&] { return log.Contains("alert(s) dropped"); }));
+    EXPECT_EQ(server.Read(11, "subject"), "Door");
+    EXPECT_EQ(log.Count("queue full, 4 alert(s) dropped : 'Gate' (3), 'Hall' (1)"), 1u);
+    EXPECT_THAT(app.GetJournal(),
+                ElementsAre(AllOf(Field(&test::TestApp::JournalRecord::subCategory, "mail"),
+                                  Field(&test::TestApp::JournalRecord::comment,
+                                        "Alertes non transmises, file pleine (mail) : 4 : Gate (3), Hall (1)"))));
+    mail.Stop();
+    EXPECT_EQ(log.Count("alert(s) dropped"), 1u);
+}
+
 TEST_F(MailRetry, WaitsOutATemporaryRefusal)
 {
     AwaitAttempt(1);
@@ -216,6 +239,60 @@ TEST_F(MailRetry, GivesUpAfterTenMinutesWithOneJournalRecord)
     clock.Advance(31s);
     ASSERT_TRUE(server.WaitForMail(1));
     EXPECT_EQ(server.Read(1, "subject"), "Sentinel");
+}
+
+// A server that takes the whole mail and answers its end late, or never.
+class MailToSlowServer : public Mail
+{
+protected:
+    MailToSlowServer()
+    {
+        Configure(mail, server.Port());
+        mail.QueueMessage(MakeMessage("Intrusion"));
+        mail.Start();
+        clock.Advance(10s);
+    }
+
+    void AwaitLogged(std::string_view text) const
+    {
+        ASSERT_TRUE(test::WaitUntil([&] { return log.Contains(text); })) << log.Text();
+    }
+
+    test::TestApp app;
+    const test::LogCapture log;
+    const test::MailServer server{{"--hold"}};
+    CQVMail mail;
+};
+
+TEST_F(MailToSlowServer, WaitsMinutesForTheReplyToTheEndOfAMail)
+{
+    ASSERT_TRUE(server.WaitForMail(1));
+    clock.Advance(9min);
+    test::WaitAsLongAsAPoller(2); // the reply is looked for every 250 ms
+    EXPECT_FALSE(log.Contains("not sent"));
+    server.Release();
+    mail.QueueMessage(MakeMessage("Sentinel"));
+    clock.Advance(2s);
+    ASSERT_TRUE(server.WaitForMail(2));
+    EXPECT_EQ(server.Read(2, "subject"), "Sentinel");
+    EXPECT_FALSE(log.Contains("tried again"));
+}
+
+TEST_F(MailToSlowServer, SendsAMailWhoseEndIsNeverAnsweredOnceMoreAtMost)
+{
+    ASSERT_TRUE(server.WaitForMail(1));
+    clock.Advance(10min + 1s);
+    AwaitLogged("'Intrusion' tried again");
+    clock.Advance(2s);
+    ASSERT_TRUE(server.WaitForMail(2));
+    clock.Advance(10min + 1s);
+    AwaitLogged("'Intrusion' sent twice, counted as delivered : its answer never came");
+
+    server.Release();
+    mail.QueueMessage(MakeMessage("Sentinel"));
+    ASSERT_TRUE(server.WaitForMail(3));
+    EXPECT_EQ(server.Read(3, "subject"), "Sentinel");
+    EXPECT_TRUE(app.GetJournal().empty());
 }
 
 TEST_F(Mail, DropsARefusedMessageAtOnceAndJournalsIt)

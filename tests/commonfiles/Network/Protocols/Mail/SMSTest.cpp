@@ -109,4 +109,19 @@ TEST_F(SMS, DrainsItsQueueWithSettingsFromTheTree)
     EXPECT_TRUE(gateway->WaitForOutput("[Login=site] [Psw=hid&den word] [Signature=Site A] [DestNum=second]"));
 }
 
+// The queue fills up within one batch period; a stop names what it dropped.
+TEST_F(SMS, NamesWhatAFullQueueDroppedAtTheLatestWhenItStops)
+{
+    sms.Start();
+    for (size_t copy = 0; copy <= CQVSMS::kQueueCapacity; ++copy)
+    {
+        message.SetSubject(copy == 0 ? "Fire" : "Door");
+        sms.QueueMessage(message);
+    }
+    sms.Stop();
+    ASSERT_EQ(app.GetJournal().size(), 1u);
+    EXPECT_EQ(std::tuple(app.GetJournal()[0].subCategory, app.GetJournal()[0].comment),
+              std::tuple("SMS", "Alertes non transmises, file pleine (SMS) : 1 : Fire (1)"));
+}
+
 } // namespace

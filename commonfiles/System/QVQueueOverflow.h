@@ -1,0 +1,41 @@
+// What a full queue of alerts dropped in one episode, from its first drop until the queue has room again. The channel names
+// them then, once: one warning in the diagnostic log and one record in the event journal, with how many were dropped and which.
+//
+// Any thread may note a drop; the channel's own thread reports, and so does whoever stops or empties the channel.
+#pragma once
+
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <vector>
+
+class CQVQueueOverflow
+{
+public:
+    static constexpr size_t kMaxNamed = 10; // distinct alerts named in one report; the count covers the rest
+
+    // `logCategory` is that of the diagnostic log; `channel` names the channel in the journal, as "mail" or "SMS".
+    CQVQueueOverflow(std::string_view logCategory, std::string_view channel) : m_logCategory(logCategory), m_channel(channel) {}
+
+    // `alert` names the alert that was dropped: a mail's subject, an event's code.
+    void Note(std::string_view alert);
+
+    // Ends the episode. Nothing when nothing was dropped.
+    void Report();
+
+private:
+    struct TDropped
+    {
+        std::string alert;
+        size_t count = 0;
+    };
+
+    // As "'Intrusion' (88), 'Door' (1)", with a mark at the end when some were left unnamed.
+    static std::string List(const std::vector<TDropped>& dropped, size_t count, std::string_view quote);
+
+    const std::string_view m_logCategory;
+    const std::string_view m_channel;
+    std::mutex m_mutex;
+    size_t m_count = 0;
+    std::vector<TDropped> m_dropped; // in the order of their first drop
+};
