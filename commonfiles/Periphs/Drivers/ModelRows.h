@@ -5,16 +5,15 @@
 // - a table whose rows build on each other derives from TDerivedRows: a row starts as a copy of its parent's, found by the
 //   extra's class name, and then takes the changes that the row lists, flat and in order: All({Video(...), IO(1, 1)}).
 //
-// A key that a table does not hold is a fault of the table, not of a device: GetRow and TDerivedRows::Get throw
-// std::logic_error where the table is built, so that a test that builds every row finds it. The tables are built once, on
-// first use, and are then only read, by any thread.
+// A key that a table does not hold is a fault of the table, not of a device: GetRow and TDerivedRows::Get end the process with
+// a fatal line that names the key, where the table is built, so that a test that builds every row finds it. The tables are
+// built once, on first use, and are then only read, by any thread.
 #pragma once
 
 #include <algorithm>
 #include <functional>
 #include <initializer_list>
 #include <ranges>
-#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -33,6 +32,9 @@ RowChange<Row> AllChanges(std::initializer_list<RowChange<Row>> changes)
     };
 }
 
+// Writes "a model table names <what> that it does not hold" as the process's last line, and ends it.
+[[noreturn]] void FailModelTable(std::string_view what);
+
 // The key of a TModelRow table that is read by type code.
 inline constexpr auto kRowType = [](const auto& row) { return row.model.type; };
 
@@ -50,7 +52,7 @@ const std::ranges::range_value_t<Rows>& GetRow(const Rows& rows, const Key& key,
 {
     if (const auto* row = FindRow(rows, key, projection))
         return *row;
-    throw std::logic_error("a model table names " + std::string(what) + " that it does not hold");
+    FailModelTable(what);
 }
 
 // A table of rows that build on each other, found by the `className` of their extra.

@@ -101,8 +101,8 @@ TActiRow Acd2400Channel()
 
 std::vector<TActiRow> BuildModels()
 {
-    const TCapabilityList tcm1231Sizes = SortedSizeList({"1280x1024", "1280x720", "640x480", "320x240"});
-    const TCapabilityList tcm5311Sizes = SortedSizeList({"1280x960", "640x480", "320x240"});
+    const TCapabilityList tcm1231Sizes = SizeList({"1280x1024", "1280x720", "640x480", "320x240"});
+    const TCapabilityList tcm5311Sizes = SizeList({"1280x960", "640x480", "320x240"});
     std::vector<TActiRow> rows{
         Acm(0x01130001, "ACTi ACM-1431N", kSteps25),
         Acm(0x01130002, "ACTi ACM-7411"),

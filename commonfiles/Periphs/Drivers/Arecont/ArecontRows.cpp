@@ -7,8 +7,8 @@ namespace
 
 TDeviceModel ArecontModel(PeriphType type, std::string name)
 {
-    const TVideoCodecCaps caps{.resolutions = SortedSizeList({"3648x2752", "1824x1376", "1920x1200", "960x600", "1600x1200",
-                                                              "800x600", "2560x1600", "1280x800"}),
+    const TVideoCodecCaps caps{.resolutions = SizeList({"3648x2752", "2560x1600", "1920x1200", "1824x1376", "1600x1200",
+                                                        "1280x800", "960x600", "800x600"}),
                                .qualities = kVendorQualities,
                                .frameRates = RateRange(1, 30)};
     const std::vector<TVideoCodecModel> codecs = SameCaps({kCodecMJPEG, kCodecH264}, caps);

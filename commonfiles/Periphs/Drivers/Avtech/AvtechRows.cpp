@@ -8,7 +8,7 @@ namespace
 TDeviceModel AvtechModel(PeriphType type, std::string name)
 {
     TVideoCodecCaps caps{.resolutions =
-                             SortedSizeList({"320x240", "640x480", "352x288", "704x576", "1280x720", "1280x960", "1280x1024"}),
+                             SizeList({"1280x1024", "1280x960", "1280x720", "704x576", "640x480", "352x288", "320x240"}),
                          .qualities = kVendorQualities,
                          .frameRates = RateRange(1, 30)};
     TVideoCodecCaps coded = caps;

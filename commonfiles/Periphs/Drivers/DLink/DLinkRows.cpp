@@ -14,7 +14,7 @@ constexpr PeriphType kUniversalType = 0x01050011;
 // The sizes that the single-codec streams treat apart, and the one they fall back to.
 TCapabilityList NipcaSizes()
 {
-    return SortedSizeList({"1280x1024", "1024x768", "640x480"});
+    return SizeList({"1280x1024", "1024x768", "640x480"});
 }
 
 std::vector<TVideoCodecModel> SingleCodecs(const TCapabilityList& rates)
@@ -72,7 +72,7 @@ TDLinkRow NipcaModel(PeriphType type, std::string name, bool digits, bool megabi
 
 TDLinkRow Dcs5220()
 {
-    const TVideoCodecCaps caps{.resolutions = SortedSizeList({"640x480", "320x240", "176x144"}),
+    const TVideoCodecCaps caps{.resolutions = SizeList({"640x480", "320x240", "176x144"}),
                                .frameRates = RateRange(1, 30),
                                .gov = true,
                                .vbrCbr = BitRateControl::Switchable,

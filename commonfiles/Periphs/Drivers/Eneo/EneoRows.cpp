@@ -4,7 +4,7 @@
 TDriverRows ListEneoRows()
 {
     const DeviceMaker make = [] {
-        const TVideoCodecCaps caps{.resolutions = SortedSizeList({"352x288", "720x576", "720x288"}),
+        const TVideoCodecCaps caps{.resolutions = SizeList({"720x576", "720x288", "352x288"}),
                                    .qualities = kVendorQualities,
                                    .frameRates = RateRange(1, 30)};
         return std::make_unique<CQVPeriphEneo>(TDeviceModel{.type = 0x01170001,

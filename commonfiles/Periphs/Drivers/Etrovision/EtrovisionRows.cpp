@@ -57,7 +57,7 @@ const TEtrovisionRule kRules[] = {
 // The sizes are those of the sensor modes; the codecs those that the video form names. Sound comes in on the first stream.
 TDeviceModel Describe(const TEtrovisionRow& row)
 {
-    const TVideoCodecCaps mjpeg{.resolutions = SortedSizeList({"1920x1080", "1280x1024", "1024x768", "1280x720", "800x600"}),
+    const TVideoCodecCaps mjpeg{.resolutions = SizeList({"1920x1080", "1280x1024", "1280x720", "1024x768", "800x600"}),
                                 .qualities = kVendorQualities,
                                 .frameRates = RateRange(1, 30)};
     const TVideoCodecCaps coded = EncoderCaps(mjpeg, {.cbrBitRates = {256, 512, 1024, 2048, 4096}});

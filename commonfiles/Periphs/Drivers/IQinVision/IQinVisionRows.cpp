@@ -39,9 +39,9 @@ const TIQRow kModels[] = {
 TCapabilityList GetSizes(const TIQGeneration& generation)
 {
     if (&generation == &kIQ511)
-        return SortedSizeList({"1280x1024", "640x512", "320x256", "160x128"});
+        return SizeList({"1280x1024", "640x512", "320x256", "160x128"});
     if (&generation == &kIQ852)
-        return SortedSizeList({"1600x1200", "800x600", "400x296", "200x144"});
+        return SizeList({"1600x1200", "800x600", "400x296", "200x144"});
     return GenericVendorSizes();
 }
 

@@ -17,14 +17,14 @@ enum class Sizes
 
 TCapabilityList ListSizes(Sizes sizes)
 {
-    std::vector<std::string_view> labels{"320x240", "640x480"};
-    if (sizes == Sizes::R7)
-        labels.push_back("800x600");
-    if (sizes != Sizes::R2)
-        labels.push_back("1280x960");
-    if (sizes == Sizes::R6 || sizes == Sizes::R7)
-        labels.insert(labels.end(), {"320x180", "640x360", "1280x720"});
-    return SizeList(labels);
+    switch (sizes)
+    {
+    case Sizes::R2: return SizeList({"320x240", "640x480"});
+    case Sizes::R3: return SizeList({"320x240", "640x480", "1280x960"});
+    case Sizes::R6: return SizeList({"320x240", "640x480", "1280x960", "320x180", "640x360", "1280x720"});
+    case Sizes::R7: return SizeList({"320x240", "640x480", "800x600", "1280x960", "320x180", "640x360", "1280x720"});
+    }
+    return {};
 }
 
 // A model changes its generation's row: its model gives the type code, the name, the tested firmware and the I/O, and its extra

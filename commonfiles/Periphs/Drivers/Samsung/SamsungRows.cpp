@@ -42,9 +42,8 @@ std::unique_ptr<CQVPeriphBasic> MakeSNO5080R()
 // The SNC-550's form knows two sizes and its own rate steps; its protocol brings JPEG only.
 std::unique_ptr<CQVPeriphBasic> MakeSNC550()
 {
-    const TVideoCodecCaps caps{.resolutions = SortedSizeList({"352x288", "704x288"}),
-                               .qualities = kVendorQualities,
-                               .frameRates = {1, 5, 10, 15, 20, 30}};
+    const TVideoCodecCaps caps{
+        .resolutions = SizeList({"704x288", "352x288"}), .qualities = kVendorQualities, .frameRates = {1, 5, 10, 15, 20, 30}};
     return std::make_unique<CQVPeriphSamsungSNC550>(TDeviceModel{
         .type = kSNC550, .name = "Samsung SNC-550", .firstStream = {{kCodecMJPEG, caps}}, .secondStream = {{kCodecMJPEG, caps}}});
 }

@@ -67,7 +67,7 @@ TDeviceModel Describe7000()
 DeviceMaker Camera6000(PeriphType type, std::string name)
 {
     return [type, name] {
-        const TVideoCodecCaps mjpeg{.resolutions = SortedSizeList({"704x576", "352x288"}),
+        const TVideoCodecCaps mjpeg{.resolutions = SizeList({"704x576", "352x288"}),
                                     .qualities = kVendorQualities,
                                     .frameRates = {1, 2, 3, 5, 10, 15, 20, 25}};
         return std::make_unique<CQVPeriphVivotek6000>(TDeviceModel{.type = type,
