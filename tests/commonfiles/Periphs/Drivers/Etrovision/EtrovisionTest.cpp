@@ -2,7 +2,7 @@
 // type code over a save and a load, and cameras that answer whole, a byte at a time, or never end their reply.
 #include "Periphs/Audio/QVAudioBasic.h"
 #include "Periphs/Drivers/Etrovision/QVPeriphEtrovision.h"
-#include "VendorFixtures.h"
+#include "../VendorFixtures.h"
 #include "support/RtspCamera.h"
 #include "support/TcpPeer.h"
 #include "support/VendorCamera.h"

@@ -3,7 +3,7 @@
 #include "Periphs/Drivers/IPCam/QVPeriphIPCam.h"
 #include "System/Config/QVTVX.h"
 #include "System/Encoding.h"
-#include "VendorFixtures.h"
+#include "../VendorFixtures.h"
 #include "support/RtspCamera.h"
 #include "support/VendorCamera.h"
 

@@ -5,7 +5,7 @@
 #include "Periphs/Drivers/Vivotek/QVVideoVivotek7000.h"
 #include "Periphs/Drivers/Vivotek/QVVideoVivotek8000.h"
 #include "System/Encoding.h"
-#include "VendorFixtures.h"
+#include "../VendorFixtures.h"
 #include "support/RtspCamera.h"
 #include "support/TcpPeer.h"
 #include "support/VendorCamera.h"

@@ -3,7 +3,7 @@
 #include "Periphs/Capabilities/Resolutions.h"
 #include "Periphs/Drivers/HIKVision/QVPeriphHIKVision.h"
 #include "Periphs/Drivers/HIKVision/QVVideoHIKVision.h"
-#include "VendorFixtures.h"
+#include "../VendorFixtures.h"
 #include "support/Child.h"
 #include "support/RtspCamera.h"
 #include "support/VendorCamera.h"

@@ -3,7 +3,7 @@
 #include "Periphs/Drivers/Canon/QVPeriphCanon.h"
 #include "Periphs/Drivers/Canon/QVVideoCanon.h"
 #include "Periphs/PTZ/QVPTZPosition.h"
-#include "VendorTest.h"
+#include "../VendorTest.h"
 
 using testing::ElementsAre;
 using testing::IsEmpty;

@@ -2,7 +2,7 @@
 // camera that streams JPEG or MxPEG once its control page has said yes, and not before.
 #include "Periphs/Capabilities/Resolutions.h"
 #include "Periphs/Drivers/Mobotix/QVPeriphMobotix.h"
-#include "VendorFixtures.h"
+#include "../VendorFixtures.h"
 #include "support/VendorCamera.h"
 
 using testing::ElementsAre;

@@ -2,7 +2,7 @@
 // against the simulated ones.
 #include "Periphs/Capabilities/Resolutions.h"
 #include "Periphs/Drivers/Samsung/QVPeriphSamsung.h"
-#include "VendorFixtures.h"
+#include "../VendorFixtures.h"
 #include "support/RtspCamera.h"
 #include "support/VendorCamera.h"
 
