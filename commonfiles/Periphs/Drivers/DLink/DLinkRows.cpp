@@ -129,14 +129,21 @@ TDriverRows ListDLinkRows()
     TDriverRows rows;
     for (const TDLinkRow& row : GetDLinkRows())
         rows.types.push_back({row.model.type, MakeDLink(row.model.type)});
-    const std::pair<std::string_view, PeriphType> announced[] = {
-        {"DCS-2121", 0x01050004}, {"PT7137", kDcs5220Type}, {"DCS-942L", 0x01050008}, {"DCS-2210", 0x01050009},
-        {"DCS-2230", 0x0105000a}, {"DCS-3710", 0x0105000c}, {"DCS-3716", 0x0105000d}, {"DCS-6616", 0x0105000e},
-        {"DCS-7513", 0x0105000f}, {"DCS-6915", 0x01050012}, {"DCS-7413", 0x01050013},
+    constexpr auto dlink = BrandIndex::DLink;
+    rows.rules = {
+        {dlink, ModelEquals({"DCS-2121"}), MakeDLink(0x01050004)},
+        {dlink, ModelEquals({"PT7137"}), MakeDLink(kDcs5220Type)},
+        {dlink, ModelEquals({"DCS-942L"}), MakeDLink(0x01050008)},
+        {dlink, ModelEquals({"DCS-2210"}), MakeDLink(0x01050009)},
+        {dlink, ModelEquals({"DCS-2230"}), MakeDLink(0x0105000a)},
+        {dlink, ModelEquals({"DCS-3710"}), MakeDLink(0x0105000c)},
+        {dlink, ModelEquals({"DCS-3716"}), MakeDLink(0x0105000d)},
+        {dlink, ModelEquals({"DCS-6616"}), MakeDLink(0x0105000e)},
+        {dlink, ModelEquals({"DCS-7513"}), MakeDLink(0x0105000f)},
+        {dlink, ModelEquals({"DCS-6915"}), MakeDLink(0x01050012)},
+        {dlink, ModelEquals({"DCS-7413"}), MakeDLink(0x01050013)},
+        {dlink, ModelBeginsWith({"DCS-6815"}), MakeDLink(0x01050014)},
+        {dlink, ModelBeginsWith({"DCS-4701E"}), MakeDevice<CQVPeriphONVIF>, "D-Link "},
     };
-    for (const auto& [model, type] : announced)
-        rows.rules.push_back({BrandIndex::DLink, ModelEquals({model}), MakeDLink(type)});
-    rows.rules.push_back({BrandIndex::DLink, ModelBeginsWith({"DCS-6815"}), MakeDLink(0x01050014)});
-    rows.rules.push_back({BrandIndex::DLink, ModelBeginsWith({"DCS-4701E"}), MakeDevice<CQVPeriphONVIF>, "D-Link "});
     return rows;
 }
