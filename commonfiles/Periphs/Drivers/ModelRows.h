@@ -10,9 +10,12 @@
 // built once, on first use, and are then only read, by any thread.
 #pragma once
 
+#include "Periphs/QVPeriphModel.h"
+
 #include <algorithm>
 #include <functional>
 #include <initializer_list>
+#include <memory>
 #include <ranges>
 #include <string>
 #include <string_view>
@@ -37,6 +40,14 @@ RowChange<Row> AllChanges(std::initializer_list<RowChange<Row>> changes)
 
 // The key of a TModelRow table that is read by type code.
 inline constexpr auto kRowType = [](const auto& row) { return row.model.type; };
+
+// The maker of a row of a table that lasts as long as the program: the family's driver, built from what its Describe makes of
+// the row.
+template <class Driver, class Row>
+std::function<std::unique_ptr<CQVPeriphBasic>()> MakerOf(const Row& row, TDeviceModel (*describe)(const Row&))
+{
+    return [&row, describe] { return std::unique_ptr<CQVPeriphBasic>(std::make_unique<Driver>(describe(row))); };
+}
 
 // The row of a key in a table (an array or a vector of rows), or nullptr.
 template <std::ranges::contiguous_range Rows, class Key, class Projection>
