@@ -1,8 +1,9 @@
 // What the driver families share to write their tables of model rows. A row is a TDeviceModel, or a TModelRow<Extra> of
-// QVPeriphModel.h (the model and the family's few fields beside it), and a family keeps one table of them, in the order written:
+// QVPeriphModel.h (the model and the family's few fields beside it), and a family keeps one table of them, in the order written.
+// The family's Describe(row) fills in what follows from the row, and MakerOf gives the maker of a row:
 //
 // - a flat table (`const TFooRow kModels[]`) is read with FindRow and GetRow by its key, mostly the type code (kRowType);
-// - a table whose rows build on each other derives from TDerivedRows: a row starts as a copy of its parent's, found by the
+// - where rows build on each other, the table derives from TDerivedRows: a row starts as a copy of its parent's, found by the
 //   extra's class name, and then takes the changes that the row lists, flat and in order: All({Video(...), IO(1, 1)}).
 //
 // A key that a table does not hold is a fault of the table, not of a device: GetRow and TDerivedRows::Get end the process with
