@@ -115,7 +115,7 @@ public:
     FluxKind GetKind() const { return m_kind; }
     int GetChannel() const { return m_channel; }
     void SetChannel(int channel) { m_channel = channel; }
-    std::string GetLabel() const; // what the logs call the stream
+    virtual std::string GetLabel() const; // what the logs and the journal call the stream
 
     const DistributorPtr& GetDistributor() const { return m_distributor; } // never null
     CQVIOConnexionFlux& GetConnectionPoint() { return m_connectionPoint; }

@@ -80,7 +80,8 @@ void CQVMyApp::Stop()
 void CQVMyApp::SelectLanguage()
 {
     CQVDico& dictionary = m_modules->dictionary;
-    const std::string code = LoadSetupIni("Language.ini").Find("Language", "Default").value_or(dictionary.GetLanguageCode());
+    // Setup.ini that says nothing of the language is no reason to speak another one than without it.
+    const std::string code = FindSetupValue("Language", "Default", "Language.ini").value_or(dictionary.GetLanguageCode());
     dictionary.Load();
     dictionary.SetLanguage(code);
 }

@@ -18,6 +18,9 @@ constexpr int kUnauthorized = 401;
 constexpr int kNotFound = 404;
 constexpr int kServiceUnavailable = 503;
 
+// The texts that the server writes are Windows-1252, as its files are; a browser must not guess.
+constexpr std::string_view kPlainText = "text/plain; charset=windows-1252";
+
 constexpr int kAppletPageResource = 263;
 constexpr size_t kBoundaryLength = 12;
 constexpr int kRecordedImageWidth = 640;
@@ -145,7 +148,7 @@ void CQVMyHTTPSocket::SendStreamList(bool asXml)
     if (asXml)
         SendContent("text/xml", AsBytes(MakeXmlStreamList(streams, m_address)));
     else
-        SendContent("text/plain", AsBytes(MakeTextStreamList(streams, m_address)));
+        SendContent(kPlainText, AsBytes(MakeTextStreamList(streams, m_address)));
 }
 
 void CQVMyHTTPSocket::SendVlcPage()
@@ -191,27 +194,32 @@ void CQVMyHTTPSocket::OnImage()
     const uint64_t time = ParseUInt64(GetParameter("date").value_or(""));
     if (!SelectCamera() || !Grant(Login(), time == 0 ? Right::LiveRead : Right::Consultation))
         return;
-    const std::optional<CQVBubble> image = time == 0 ? GetLiveImage() : GetRecordedImage(time);
-    if (!image && (time != 0 || !RefuseUnservable()))
-        SendResponse(kNotFound);
-    if (!image)
+    if (time == 0 && RefuseUnservable())
         return;
+    const std::optional<CQVBubble> image = time == 0 ? GetLiveImage() : GetRecordedImage(time);
+    if (!image)
+    {
+        SendResponse(kNotFound);
+        return;
+    }
     SendContent(GetImageType(), image->GetPayload());
     AuditLog(AuditEvent::UserReadData, {m_user, m_camera.name, kAuditNow});
 }
 
-// A camera that gives nothing, and has said why, is no picture that is late: the client hears the reason in a line of text. The
-// last picture of a camera that was lost is still served.
+// A camera that gives nothing, and has said why, is not live: the client hears the reason in a line of text, not the last picture
+// that came before the fault, which would pass for the scene as it is now. A camera that is still being reached, and has no fault
+// yet, keeps its last picture.
 bool CQVMyHTTPSocket::RefuseUnservable()
 {
-    if (!m_access || (m_images && m_images->HasImage()))
+    if (!m_access)
         return false;
     const RT_VIDEO_COLLECTOR_ACCESS::TCondition condition = m_access->GetCondition();
     const std::string reason = DescribeLinkFault(condition.fault);
     if (condition.state == FluxState::Receiving || reason.empty())
         return false;
     const std::string body = ToOneLine(reason) + "\r\n";
-    if (SendResponse(kServiceUnavailable, Format("Content-Type: text/plain\r\nContent-Length: %zu\r\n", body.size())))
+    if (SendResponse(kServiceUnavailable,
+                     Format("Content-Type: %.*s\r\nContent-Length: %zu\r\n", QV_TEXT(kPlainText), body.size())))
         SendText(body);
     return true;
 }

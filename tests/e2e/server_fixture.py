@@ -276,7 +276,7 @@ class Server:
         return re.findall(r"video\.guid=(\S+)", self.get("/streams.cgi").body.decode("cp1252"))
 
     def wait_for_picture(self, guid, query=""):
-        return wait_until(lambda: self.get(f"/image.cgi?guid={guid}{query}").body, "a picture")
+        return wait_until(lambda: (answer := self.get(f"/image.cgi?guid={guid}{query}")).status == 200 and answer.body, "a picture")
 
     def rtsp_url(self, guid, login=f"{USER}:{PASSWORD}"):
         return f"rtsp://{login}@127.0.0.1:{self.rtsp_port}/stream?guid={guid}"
@@ -333,11 +333,17 @@ def cameras(tmp_path):
 class OnvifCamera:
     """The simulated camera of peers/onvif_camera.py, with no video: its log has one line a request."""
 
-    def __init__(self, log, port):
-        self.log, self.url = log, f"onvif://admin:secret@127.0.0.1:{port}"
+    def __init__(self, log, port, process):
+        self.log, self.url, self.process = log, f"onvif://admin:secret@127.0.0.1:{port}", process
 
     def requests(self, start):
         return [line for line in self.log.read_text().splitlines() if line.startswith(start)]
+
+    def tell(self, line):
+        """A line of peers/onvif_camera.py's standard input, once it is acknowledged."""
+        self.process.stdin.write(f"{line}\n".encode())
+        self.process.stdin.flush()
+        wait_until(lambda: self.requests(f"ok {line}"), line)
 
 
 @pytest.fixture
@@ -346,7 +352,7 @@ def onvif_camera(tmp_path):
     command = ["/usr/bin/python3", "-B", "-u", PEERS_DIR / "onvif_camera.py", "--password", "secret", "--uri", "rtsp://127.0.0.1:1"]
     with log.open("w") as output, subprocess.Popen(command, stdin=subprocess.PIPE, stdout=output) as process:
         try:
-            yield OnvifCamera(log, wait_until(lambda: log.read_text().split()[1:2], "the camera")[0])
+            yield OnvifCamera(log, wait_until(lambda: log.read_text().split()[1:2], "the camera")[0], process)
         finally:
             process.kill()
 

@@ -511,7 +511,7 @@ def test_a_camera_whose_video_cannot_be_recorded_says_why_everywhere(server, cam
     assert f"<state>disconnected</state>" in xml and f"<fault>{reason}</fault>" in xml
     for page in ("image.cgi", "video.cgi"):
         answer = server.get(f"/{page}?guid={stream}")
-        assert (answer.status, answer.headers["Content-Type"], answer.body) == (503, "text/plain", f"{reason}\r\n".encode()), page
+        assert (answer.status, answer.headers["Content-Type"], answer.body) == (503, "text/plain; charset=windows-1252", f"{reason}\r\n".encode()), page
 
     # As the native protocol has it: not connected, and a live stream that waits for frames.
     client = Client(server.native_port, USER, PASSWORD)

@@ -132,3 +132,25 @@ def test_the_monitor_brings_the_server_back_but_not_after_a_clean_stop(monitor, 
     wait_until(lambda: not (server.storage / ".lock").exists(), "the server's end")
     assert monitor.restarted() == [second]
     assert server.find_logged_passwords() == []
+
+
+def journal_comments(server, classification):
+    """The comments of the event journal's records of that classification, oldest first: docs/formats/event-journal.md."""
+    data = (server.data_dir / "system.log").read_bytes()
+    slots = [data[at : at + 288] for at in range(8, len(data) - 287, 288)]
+    texts = [(slot[48:64].split(b"\0")[0], slot[128:208].split(b"\0")[0].decode("cp1252")) for slot in slots if slot[0] == 1]
+    return [comment for category, comment in texts if category == classification.encode()]
+
+
+def test_the_journal_speaks_language_ini_whether_setup_ini_is_missing_or_silent_on_the_language(server):
+    server.configure()
+    (server.program_dir / "Language.ini").write_text("[Language]\nDefault=EN\n")
+    for setup in (None, "[Debug]\nLevel=3\n"):
+        if setup is None:
+            (server.program_dir / "Setup.ini").unlink()
+        else:
+            (server.program_dir / "Setup.ini").write_text(setup)
+        server.start()
+        server.stop()
+    starts = [comment for comment in journal_comments(server, "APPLICATION") if " v" in comment and '"start"' in comment]
+    assert len(starts) == 2 and all(comment.startswith("Application start v") for comment in starts), starts

@@ -73,6 +73,31 @@ def test_without_decoding_there_is_a_recording_but_no_live_picture(server, camer
     assert server.get(f"/image.cgi?guid={guid}").status == 404
 
 
+def test_a_camera_that_goes_away_is_not_shown_as_live(server, cameras):
+    camera = cameras.rtsp()
+    server.write_setup(language="FR")
+    server.configure(camera, continuous=True)
+    guid = server.start().guids()[0]
+    server.wait_for_picture(guid)
+    recording = server.wait_for_recording(guid, 10)
+    camera.stop()
+
+    def listed_fault():
+        answer = server.get("/streams.cgi")
+        assert answer.headers["Content-Type"] == "text/plain; charset=windows-1252"
+        return re.search(r"stream\.0\.video\.fault=(.*)\r\n", answer.body.decode("cp1252"))
+
+    reason = wait_until(listed_fault, "the fault")[1]
+    assert not reason.isascii()  # in French, so that the declared character set counts
+    for page in ("image.cgi", "video.cgi"):
+        answer = server.get(f"/{page}?guid={guid}")
+        assert (answer.status, answer.body.decode("cp1252")) == (503, f"{reason}\r\n"), page
+    assert wait_for_image(server, f"/image.cgi?guid={guid}&date={recording[5].time}")
+
+    camera.start()
+    assert server.wait_for_picture(guid).startswith(b"\xff\xd8")
+
+
 def test_refusals(server, guid):
     guarded = ["/streams.cgi", "/streams.xml"] + [f"/{page}?guid={guid}" for page in ("image.cgi", "video.cgi", "vlc.html")]
     for target in guarded:

@@ -9,7 +9,8 @@ name whatever --uri says (see rtsp_camera.py).
 Standard output gets "port N" once it listens, then one line a request: the operation and its values, or "refused OPERATION: why".
 A refusal is a SOAP fault of status 400 whose subcode is ter:NotAuthorized for a login that does not hold, ter:InvalidArgVal
 otherwise. A line on standard input changes how an operation is answered: "GetProfiles fault", "empty" (status 200 and no response
-element), "denied" (status 401 and no body), "stall", "drop" or "normal". It is acknowledged with "ok" and the line.
+element), "denied" (status 401 and no body), "stall", "drop" or "normal"; "password WORD" changes the password. It is acknowledged
+with "ok" and the line.
 """
 
 import argparse
@@ -429,7 +430,10 @@ def main():
     for line in sys.stdin:
         with LOCK:
             operation, mode = line.split()
-            server.camera.modes[operation] = mode
+            if operation == "password":
+                server.camera.password = mode
+            else:
+                server.camera.modes[operation] = mode
             say("ok", operation, mode)
 
 

@@ -19,6 +19,7 @@ TDriverRows ListDLinkRows();
 TDriverRows ListDynsaRows();
 TDriverRows ListEneoRows();
 TDriverRows ListEtrovisionRows();
+TDriverRows ListFiberSensysRows();
 TDriverRows ListFlirRows();
 TDriverRows ListGenericRows();
 TDriverRows ListHIKVisionRows();
@@ -59,6 +60,7 @@ const DeviceFactory& GetDeviceFactory()
         ListDynsaRows(),
         ListEneoRows(),
         ListEtrovisionRows(),
+        ListFiberSensysRows(),
         ListFlirRows(),
         ListGenericRows(),
         ListHIKVisionRows(),

@@ -16,6 +16,14 @@ std::string GetSetupValue(std::string_view section, std::string_view key, std::s
     return LoadSetupIni().Find(section, key).value_or(std::string(fallback));
 }
 
+std::optional<std::string> FindSetupValue(std::string_view section, std::string_view key, std::string_view fallbackFile)
+{
+    if (std::optional<std::string> value = LoadSetupIni().Find(section, key))
+        return value;
+    CQVIni fallback;
+    return fallback.Load(GetProgramDirectory(), fallbackFile) ? fallback.Find(section, key) : std::nullopt;
+}
+
 bool IsAdvancedConfigurationShown()
 {
     return GetSetupValue("Configuration", "ShowAdvanced", "0") == "1";

@@ -9,5 +9,8 @@ CQVIni LoadSetupIni(std::string_view fallbackFile = {});
 
 std::string GetSetupValue(std::string_view section, std::string_view key, std::string_view fallback = {});
 
+// The key of Setup.ini, or of `fallbackFile` of the same folder when Setup.ini has none, whether it is missing or silent on it.
+std::optional<std::string> FindSetupValue(std::string_view section, std::string_view key, std::string_view fallbackFile);
+
 // [Configuration] ShowAdvanced=1 shows the advanced sections in the configuration dialog's general view.
 bool IsAdvancedConfigurationShown();

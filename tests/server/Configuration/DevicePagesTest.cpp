@@ -54,7 +54,8 @@ TEST(ModelCatalogue, ListsTheIODevicesUnderTheirMakers)
     EXPECT_EQ(
         Outline(catalogue.FillModelTree(DeviceCategory::IODevice)),
         "Entrées/Sorties[Advantech[Advantech ADAM (Modbus TCP);Advantech ADAM-6050;Advantech ADAM-6066;Advantech ADAM-6250;]"
-        "Axis Communications[AXIS P8221;]BlueEyeVideo[BlueEyeVideo BTOP;]Optex[Optex PIE-1;]]");
+        "Axis Communications[AXIS P8221;]BlueEyeVideo[BlueEyeVideo BTOP;]Fiber SenSys[Fiber SenSys (API V1.0);]Optex[Optex "
+        "PIE-1;]]");
 }
 
 CQVPeriphInstaller::Results g_network;
@@ -267,20 +268,31 @@ TEST_F(DevicePages, FoundIODevicesAreAddedWithTheirModels)
 {
     CQVPeriphInstaller::AddIfNew(g_network, {BrandIndex::Advantech, "ADAM6050", "00-D0-C9-01-02-03", "10.1.0.8"});
     CQVPeriphInstaller::AddIfNew(g_network, {BrandIndex::BlueEyeVideo, "", "00-D0-C9-01-02-04", "10.1.0.9"});
+    CQVPeriphInstaller::AddIfNew(g_network, {BrandIndex::FiberSenSys, "FS", "00-D0-C9-01-02-05", "10.1.0.10"});
     Click("refresh");
     auto& list = Find<QTreeWidget>(*m_dialog, "found");
-    ASSERT_EQ(list.topLevelItemCount(), 2);
+    ASSERT_EQ(list.topLevelItemCount(), 3);
     std::string summary;
     const auto catcher = CatchSummary(summary);
     list.selectAll();
     Click("addSelected");
-    EXPECT_EQ(summary, ""); // nothing to report: both were recognised
-    ASSERT_EQ(m_app.GetDeviceList().GetSize(), 2);
-    const CQVPeriphBasic& module = Device(Device(0).GetAddress() == "10.1.0.8" ? 0 : 1);
+    EXPECT_EQ(summary, ""); // nothing to report: all were recognised
+    ASSERT_EQ(m_app.GetDeviceList().GetSize(), 3);
+    const auto at = [&](std::string_view address) -> const CQVPeriphBasic& {
+        for (int index = 0; index < 3; ++index)
+        {
+            if (Device(index).GetAddress() == address)
+                return Device(index);
+        }
+        ADD_FAILURE() << address;
+        return Device(0);
+    };
+    const CQVPeriphBasic& module = at("10.1.0.8");
     EXPECT_EQ(module.GetLabel(), "Advantech ADAM-6050 : 10.1.0.8:502");
     ASSERT_EQ(module.GetModuleIOList().GetSize(), 1);
     EXPECT_EQ(module.GetModuleIOList().GetHead()->GetInputs().size(), 12U);
-    EXPECT_EQ(Device(Device(0).GetAddress() == "10.1.0.9" ? 0 : 1).GetClassName(), "CQVPeriphBlueEyeVideoBTOP");
+    EXPECT_EQ(at("10.1.0.9").GetClassName(), "CQVPeriphBlueEyeVideoBTOP");
+    EXPECT_EQ(at("10.1.0.10").GetDisplayName(), "Fiber SenSys FS");
 }
 
 TEST_F(DevicePages, ARealProbeFindsACameraThatIsThenAddedAndConfigured)

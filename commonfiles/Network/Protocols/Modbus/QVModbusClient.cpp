@@ -22,6 +22,7 @@ constexpr size_t kMaxCoils = 1968;
 constexpr uint8_t kErrorTimeout = 0;
 constexpr uint8_t kErrorUnknown = 255;
 constexpr uint32_t kWaitSliceMs = 100;
+constexpr size_t kMaxGivenUp = 16;
 
 constexpr size_t BytesFor(size_t coilCount)
 {
@@ -50,6 +51,7 @@ bool CQVModbusClient::Connect(std::string_view host, uint16_t port)
 {
     m_lastError.clear();
     m_nextTransaction = 0;
+    m_givenUp.clear();
     Disconnect();
     if (m_socket.Create() && m_socket.Connect(port, host, kTimeoutMs))
         return true;
@@ -94,19 +96,33 @@ std::optional<CQVBuffer> CQVModbusClient::Exchange(uint8_t function, ByteSpan da
 std::optional<CQVBuffer> CQVModbusClient::ReadReply(uint16_t transaction, uint8_t function)
 {
     const CQVTimeout timeout(kTimeoutMs);
-    while (const auto frame = ReadFrame(timeout))
+    for (;;)
     {
+        const auto frame = ReadFrame(timeout);
+        if (!frame)
+        {
+            if (m_givenUp.size() == kMaxGivenUp)
+                m_givenUp.erase(m_givenUp.begin());
+            m_givenUp.push_back(transaction);
+            return std::nullopt;
+        }
         ByteReader reader(*frame, std::endian::big);
-        if (reader.U16() != transaction)
-            continue; // the late reply to a request that timed out
+        if (const uint16_t answeredTransaction = reader.U16(); answeredTransaction != transaction)
+        {
+            if (std::erase(m_givenUp, answeredTransaction) != 0)
+                continue; // the late reply to a request that timed out
+            // Nothing that follows on this connection can be trusted to answer what was asked: waiting would only end in a
+            // time-out, with the states stale meanwhile.
+            m_lastError = kForeignTransactionText;
+            return std::nullopt;
+        }
         reader.Seek(kPrefixSize + sizeof kUnit);
         const uint8_t answered = reader.U8();
         if (answered == function)
             return CQVBuffer(reader.Rest());
         SetError(answered == (function | kExceptionBit) && !reader.AtEnd() ? reader.U8() : kErrorUnknown);
-        break;
+        return std::nullopt;
     }
-    return std::nullopt;
 }
 
 std::optional<CQVBuffer> CQVModbusClient::ReadFrame(const CQVTimeout& timeout)

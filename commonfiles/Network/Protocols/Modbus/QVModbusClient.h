@@ -1,13 +1,18 @@
-// A minimal Modbus/TCP master for I/O modules: it reads and writes the coils of unit 1, one request at a time.
+// A minimal Modbus/TCP master for I/O modules: it reads and writes the coils of unit 1, one request at a time. The late reply to
+// a request that got none in time is passed over; any other reply that names a transaction not awaited fails the call at once.
 // One thread uses it, and waits in each call for the reply; a stop of that thread ends the wait.
 #pragma once
 
 #include "Network/QVSocket.h"
 
+#include <vector>
+
 class CQVModbusClient : public CQVObject
 {
 public:
     static constexpr uint32_t kTimeoutMs = 5000;
+    // The last error of a reply that answers a request that this connection never sent, or one already answered.
+    static constexpr std::string_view kForeignTransactionText = "foreign transaction id";
 
     std::string_view GetClassName() const override { return "CQVModbusClient"; }
 
@@ -37,4 +42,5 @@ private:
     CQVSocket m_socket;
     std::string m_lastError;
     uint16_t m_nextTransaction = 0;
+    std::vector<uint16_t> m_givenUp; // the requests of this connection that got no reply in time, which may still come
 };

@@ -3,9 +3,9 @@
 // writes the outputs whose point now wants another state than the module last took: each run of neighbouring outputs that
 // something drives goes in one request, and an output that nothing drives is left as the module has it.
 //
-// A refused, malformed or missing reply is logged once, and ends the connection; the stream base connects again at its pace, and
-// the inputs are undefined meanwhile. The device owns the module; everything here belongs to the module's thread, whose waits end
-// on a stop.
+// A refused, malformed, foreign or missing reply is logged once, and ends the connection; the stream base connects again at its
+// pace, and the inputs are undefined meanwhile. The device owns the module; everything here belongs to the module's thread, whose
+// waits end on a stop.
 #pragma once
 
 #include "Network/Protocols/Modbus/QVModbusClient.h"

@@ -7,7 +7,6 @@ namespace
 {
 
 constexpr size_t kMaxRelays = 32;
-constexpr uint32_t kListingPauseMs = 10'000; // long enough not to lock an account whose password is wrong
 constexpr uint32_t kRetryPauseMs = 1000;
 
 } // namespace
@@ -15,7 +14,6 @@ constexpr uint32_t kRetryPauseMs = 1000;
 bool CQVModuleIOONVIF::Connect()
 {
     m_device.ConfigureClient(m_client);
-    m_listingPause = {};
     return true;
 }
 
@@ -26,13 +24,19 @@ bool CQVModuleIOONVIF::Disconnect()
     return true;
 }
 
-// While a relay does not follow, the watchdog runs; at its end everything begins anew, with the device's clock.
+// While a relay does not follow, the watchdog runs; at its end everything begins anew, with the device's clock. A device that
+// does not list its relays ends the connection at once, so that the log and the journal name why, as for its video; the stream
+// base paces the next attempts, doubling to 30 s for a refused login, which keeps the account from being locked.
 bool CQVModuleIOONVIF::Process()
 {
-    if (!m_relays && m_listingPause.IsExpired() && !ListRelays())
+    if (!m_relays && !ListRelays())
     {
-        SetFault(m_client.GetFault());
-        m_listingPause.Start(kListingPauseMs);
+        const TLinkFault fault = m_client.GetFault();
+        SetFault(fault, fault.code == LinkFault::Unauthorized ? "onvif login refused" : "no onvif relay list");
+        m_client.Disconnect();
+        m_client.TransferFlowStat(GetFlowStat());
+        EndConnection(Retry::Backoff);
+        return false;
     }
     if (m_relays)
     {

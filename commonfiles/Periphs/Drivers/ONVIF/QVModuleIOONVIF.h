@@ -35,5 +35,4 @@ private:
     const CQVPeriphONVIF& m_device;
     CQVOnvifClient m_client;
     std::optional<std::vector<TRelay>> m_relays; // nothing until the device has listed them
-    CQVTimeout m_listingPause;
 };

@@ -153,6 +153,21 @@ TEST_F(GenericDriver, TheStreamFollowsTheProtocolAndKeepsItsIdentity)
     EXPECT_EQ(http.GetPort(), 8080);
 }
 
+// Both streams of a channel have one name and one GUID; the log and the journal tell them apart by their labels.
+TEST_F(GenericDriver, ASecondStreamHasALabelOfItsOwn)
+{
+    auto& camera = Add<CQVPeriphHTTPRTSP>();
+    camera.SetUseSecondStream(true);
+    camera.SetRebuildSecondStream(false);
+    camera.ApplySettings();
+    const CQVVideoBasic& first = *camera.GetVideoList(0)->GetHead();
+    ASSERT_EQ(camera.GetVideoList(1)->GetSize(), 1);
+    const CQVVideoBasic& second = *camera.GetVideoList(1)->GetHead();
+    EXPECT_EQ(second.GetName(), first.GetName());
+    EXPECT_EQ(first.GetLabel(), first.GetName() + " - 0");
+    EXPECT_EQ(second.GetLabel(), first.GetName() + " - 0 (flux 2)");
+}
+
 // The camera's streams go to the port that the operator gives it, and the label says so, until a stream gets a port of its own.
 TEST_F(GenericDriver, TheStreamsTakeTheTypedPortUntilOneIsSetApart)
 {

@@ -108,6 +108,19 @@ TEST(Setup, TheFallbackFileCountsOnlyWithoutSetupIni)
     EXPECT_EQ(GetSetupValue("Language", "Default", "FR"), "FR");
 }
 
+// Setup.ini written for another section changes nothing of what Language.ini says, nor of the default without either.
+TEST(Setup, AKeyThatSetupIniLacksIsTheFallbackFilesWhetherSetupIniIsThereOrNot)
+{
+    const test::TestApp app;
+    EXPECT_EQ(FindSetupValue("Language", "Default", "Language.ini"), std::nullopt);
+    app.WriteSetup("[Debug]\nLevel=3\n");
+    EXPECT_EQ(FindSetupValue("Language", "Default", "Language.ini"), std::nullopt);
+    app.WriteProgramFile("Language.ini", "[Language]\nDefault=DE\n");
+    EXPECT_EQ(FindSetupValue("Language", "Default", "Language.ini"), "DE");
+    app.WriteSetup("[Language]\nDefault=EN\n");
+    EXPECT_EQ(FindSetupValue("Language", "Default", "Language.ini"), "EN");
+}
+
 TEST(Version, PacksTheRevisionFirstButComparesTheBuildFirst)
 {
     const CQVVersion version(1, 2, 3, 4);

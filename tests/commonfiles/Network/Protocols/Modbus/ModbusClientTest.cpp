@@ -78,6 +78,24 @@ TEST_F(ScriptedModbus, ABadReplyDoesNotSpoilTheNext)
     EXPECT_EQ(request, "000600000006010100000010");
 }
 
+// The clock is frozen, so a client that waited for its time-out would wait until the device hangs up.
+TEST_F(ScriptedModbus, AReplyToARequestNeverSentFailsAtOnce)
+{
+    for (const char* reply :
+         {"0007000000050101020580", "0000000000050101020580"}) // the second names the request before, which failed
+    {
+        auto result = StartRead();
+        device.Send(HexDecode(reply).GetText());
+        const bool atOnce = result.wait_for(10s) == std::future_status::ready;
+        if (!atOnce)
+            device.Close();
+        ASSERT_TRUE(atOnce) << reply;
+        EXPECT_FALSE(result.get());
+        EXPECT_EQ(client.GetLastErrorText(), CQVModbusClient::kForeignTransactionText);
+    }
+    EXPECT_EQ(coils, Coils{});
+}
+
 TEST_F(ScriptedModbus, TimesOutAndPassesOverTheLateReply)
 {
     auto result = StartRead();

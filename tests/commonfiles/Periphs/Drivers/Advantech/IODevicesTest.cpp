@@ -2,6 +2,7 @@
 #include "Periphs/Drivers/Advantech/QVPeriphAdam.h"
 #include "Periphs/Drivers/BlueEyeVideo/QVPeriphBlueEyeVideoBTOP.h"
 #include "Periphs/Drivers/DriverTables.h"
+#include "Periphs/Drivers/FiberSensys/QVPeriphFiberSensysAPI.h"
 #include "Periphs/Drivers/Optex/QVPeriphOptexPIE1.h"
 #include "Periphs/QVListPeriphBasic.h"
 #include "System/Config/QVTVX.h"
@@ -33,6 +34,7 @@ TEST(IODevices, EachCodeAndEachFoundModelMakesItsClass)
                            Row{0x04010002, "CQVPeriphAdam6050", "Advantech ADAM-6050", 12, 6},
                            Row{0x04010003, "CQVPeriphAdam6250", "Advantech ADAM-6250", 8, 7},
                            Row{0x04030001, "CQVPeriphBlueEyeVideoBTOP", "BlueEyeVideo BTOP", 0, 0},
+                           Row{0x04040001, "CQVPeriphFiberSensysAPI", "Fiber SenSys (API V1.0)", 0, 0},
                            Row{0x04050001, "CQVPeriphOptexPIE1", "Optex PIE-1", 0, 0}})
     {
         SCOPED_TRACE(row.className);
@@ -66,6 +68,30 @@ TEST(IODevices, EachCodeAndEachFoundModelMakesItsClass)
     EXPECT_EQ(classOf(BrandIndex::BlueEyeVideo, ""), "CQVPeriphBlueEyeVideoBTOP");
     EXPECT_EQ(classOf(BrandIndex::BlueEyeVideo, "anything"), "CQVPeriphBlueEyeVideoBTOP");
     EXPECT_EQ(classOf(BrandIndex::Optex, "PIE-1"), "null");
+    EXPECT_EQ(classOf(BrandIndex::FiberSenSys, "FS"), "CQVPeriphFiberSensysAPI");
+    EXPECT_EQ(classOf(BrandIndex::FiberSenSys, ""), "CQVPeriphFiberSensysAPI");
+}
+
+// A sensor that the search found keeps the model name that it announced, with its connection, through a save and a load.
+TEST(IODevices, AFoundSensorKeepsItsModelNameAndSettings)
+{
+    CQVListPeriphBasic devices(GetDeviceFactory());
+    CQVPeriphBasic& sensor = *devices.AddWithObjects(devices.CreateByModel(BrandIndex::FiberSenSys, "FS"), true);
+    EXPECT_EQ(sensor.GetDisplayName(), "Fiber SenSys FS");
+    sensor.SetAddress("10.1.2.4");
+    sensor.SetCredentials(true, "ann", "secret");
+
+    CQVTVX tree;
+    devices.SaveConfig(tree);
+    CQVListPeriphBasic loaded(GetDeviceFactory());
+    loaded.LoadConfig(tree);
+    ASSERT_EQ(loaded.GetSize(), 1);
+    const CQVPeriphBasic& again = *loaded.GetAt(0);
+    EXPECT_EQ(again.GetClassName(), "CQVPeriphFiberSensysAPI");
+    EXPECT_EQ(again.GetDisplayName(), "Fiber SenSys FS");
+    EXPECT_EQ(again.GetLabel(), "Fiber SenSys FS : 10.1.2.4:" + std::to_string(sensor.GetPort()));
+    EXPECT_EQ(again.GetPassword(), "secret");
+    EXPECT_TRUE(again.GetVideoList(0)->IsEmpty() && again.GetModuleIOList().IsEmpty());
 }
 
 TEST(IODevices, ACounterKeepsItsSettingsAndAModuleItsPoints)
@@ -235,8 +261,8 @@ TEST_F(ScriptedAdam, EachBadReplyIsLoggedOnceAndEndsTheConnection)
         TLinkFault fault;
     };
     for (const Case& bad : {Case{"000000000003018102", false, {LinkFault::Refusal, "Illegal data address"}},
-                            Case{"0007000000050101020580", true, {LinkFault::TimedOut}}, // another transaction's
-                            Case{"0000000000050101", true, {LinkFault::TimedOut}},       // cut short
+                            Case{"0007000000050101020580", false, {LinkFault::Refusal, "foreign transaction id"}},
+                            Case{"0000000000050101", true, {LinkFault::TimedOut}}, // cut short
                             Case{"", true, {LinkFault::TimedOut}},
                             Case{"00000000", false, {LinkFault::Closed}}}) // cut short by the end of the connection
     {
@@ -262,6 +288,7 @@ TEST_F(ScriptedAdam, EachBadReplyIsLoggedOnceAndEndsTheConnection)
     EXPECT_EQ(lines, 5);
     EXPECT_NE(text.find("(Illegal data address)"), std::string::npos);
     EXPECT_NE(text.find("(Timeout)"), std::string::npos);
+    EXPECT_NE(text.find("(foreign transaction id)"), std::string::npos);
     module.GetPeriph()->StopDevice();
 }
 
