@@ -4,9 +4,6 @@
 
 #include "Periphs/QVPeriphBasic.h"
 
-#include <optional>
-#include <type_traits>
-
 struct TVideoCodecModel
 {
     std::string_view codec;
@@ -39,57 +36,6 @@ struct TModelRow
     TDeviceModel model;
     Extra extra = {};
 };
-
-// A field of a model row that is derived from a parent row: left alone it inherits the parent's value, and it is only empty when
-// it says so with kEmptyField. `= {}` inherits too.
-inline constexpr struct TEmptyField
-{
-} kEmptyField;
-
-template <class T>
-class Inherited
-{
-public:
-    Inherited() = default;
-    Inherited(T value) : m_value(std::move(value)) {} // NOLINT: a row names its values as they are
-    template <class U>
-    requires std::is_convertible_v<U, T> &&(!std::is_same_v<std::remove_cvref_t<U>, TEmptyField>)Inherited(U&& value)
-        : m_value(T(std::forward<U>(value))) // NOLINT: "text" for a std::string
-    {
-    }
-    Inherited(TEmptyField) : m_value(T{}) {} // NOLINT
-
-    void ApplyTo(T& field) const
-    {
-        if (m_value)
-            field = *m_value;
-    }
-
-private:
-    std::optional<T> m_value;
-};
-
-// What a model row changes of its parent row. The type code is always its own.
-struct TDeviceModelChanges
-{
-    PeriphType type = 0;
-    Inherited<std::string> name = {};
-    Inherited<std::string> testedFirmware = {};
-    Inherited<int> channelCount = {};
-    Inherited<TStreamCounts> streamCounts = {};
-    Inherited<TCapabilityList> displayModes = {};
-    Inherited<TCapabilityList> rotations = {};
-    Inherited<std::vector<TVideoCodecModel>> firstStream = {};
-    Inherited<std::vector<TVideoCodecModel>> secondStream = {};
-    Inherited<CodecNames> audioIn = {};
-    Inherited<CodecNames> audioOut = {};
-    Inherited<TPTZCaps> ptz = {};
-    Inherited<TIOCaps> io = {};
-    Inherited<bool> sipAudio = {};
-};
-
-// A row of a table whose models build on each other; chain the calls to follow a longer line of parents.
-TDeviceModel DeriveModel(const TDeviceModel& parent, const TDeviceModelChanges& changes);
 
 class CQVPeriphModel : public CQVPeriphBasic
 {

@@ -1,20 +1,23 @@
 // What the driver families share to write their tables of model rows. A row is a TDeviceModel, or a TModelRow<Extra> of
-// QVPeriphModel.h (the model and the family's few fields beside it), and a family keeps one table of them, in the order written:
+// QVPeriphModel.h (the model and the family's few fields beside it), and a family keeps one table of them, in the order written.
+// The family's Describe(row) fills in what follows from the row, and MakerOf gives the maker of a row:
 //
 // - a flat table (`const TFooRow kModels[]`) is read with FindRow and GetRow by its key, mostly the type code (kRowType);
-// - a table whose rows build on each other derives from TDerivedRows: a row starts as a copy of its parent's, found by the
+// - where rows build on each other, the table derives from TDerivedRows: a row starts as a copy of its parent's, found by the
 //   extra's class name, and then takes the changes that the row lists, flat and in order: All({Video(...), IO(1, 1)}).
 //
-// A key that a table does not hold is a fault of the table, not of a device: GetRow and TDerivedRows::Get throw
-// std::logic_error where the table is built, so that a test that builds every row finds it. The tables are built once, on
-// first use, and are then only read, by any thread.
+// A key that a table does not hold is a fault of the table, not of a device: GetRow and TDerivedRows::Get end the process with
+// a fatal line that names the key, where the table is built, so that a test that builds every row finds it. The tables are
+// built once, on first use, and are then only read, by any thread.
 #pragma once
+
+#include "Periphs/QVPeriphModel.h"
 
 #include <algorithm>
 #include <functional>
 #include <initializer_list>
+#include <memory>
 #include <ranges>
-#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -33,8 +36,19 @@ RowChange<Row> AllChanges(std::initializer_list<RowChange<Row>> changes)
     };
 }
 
+// Writes "a model table names <what> that it does not hold" as the process's last line, and ends it.
+[[noreturn]] void FailModelTable(std::string_view what);
+
 // The key of a TModelRow table that is read by type code.
 inline constexpr auto kRowType = [](const auto& row) { return row.model.type; };
+
+// The maker of a row of a table that lasts as long as the program: the family's driver, built from what its Describe makes of
+// the row.
+template <class Driver, class Row>
+std::function<std::unique_ptr<CQVPeriphBasic>()> MakerOf(const Row& row, TDeviceModel (*describe)(const Row&))
+{
+    return [&row, describe] { return std::unique_ptr<CQVPeriphBasic>(std::make_unique<Driver>(describe(row))); };
+}
 
 // The row of a key in a table (an array or a vector of rows), or nullptr.
 template <std::ranges::contiguous_range Rows, class Key, class Projection>
@@ -50,7 +64,7 @@ const std::ranges::range_value_t<Rows>& GetRow(const Rows& rows, const Key& key,
 {
     if (const auto* row = FindRow(rows, key, projection))
         return *row;
-    throw std::logic_error("a model table names " + std::string(what) + " that it does not hold");
+    FailModelTable(what);
 }
 
 // A table of rows that build on each other, found by the `className` of their extra.

@@ -1,16 +1,8 @@
 #include "Periphs/Drivers/VendorModelLists.h"
 
 #include "Periphs/Audio/QVAudioBasic.h"
-#include "Periphs/Capabilities/Resolutions.h"
 
 #include <charconv>
-
-TCapabilityList SortedSizeList(std::initializer_list<std::string_view> labels)
-{
-    TCapabilityList list = SizeList(labels);
-    SortResolutions(list);
-    return list;
-}
 
 TCapabilityList RateRange(int32_t first, int32_t last)
 {
@@ -22,8 +14,7 @@ TCapabilityList RateRange(int32_t first, int32_t last)
 
 TCapabilityList GenericVendorSizes()
 {
-    return SortedSizeList(
-        {"1920x1080", "1280x1024", "1280x960", "1280x720", "800x600", "704x576", "640x480", "352x288", "320x240"});
+    return SizeList({"1920x1080", "1280x1024", "1280x960", "1280x720", "800x600", "704x576", "640x480", "352x288", "320x240"});
 }
 
 std::vector<TVideoCodecModel> SameCaps(std::initializer_list<std::string_view> codecs, const TVideoCodecCaps& caps)

@@ -2,14 +2,13 @@
 // rows. Plain values; any thread.
 #pragma once
 
+#include "Periphs/Capabilities/Resolutions.h"
 #include "Periphs/QVPeriphModel.h"
 #include "Periphs/Videos/QVVideoBasic.h"
 
 #include <initializer_list>
 #include <string_view>
 
-// The sizes of labels from the resolution table (refused as SizeList refuses them), from the widest down.
-TCapabilityList SortedSizeList(std::initializer_list<std::string_view> labels);
 TCapabilityList RateRange(int32_t first, int32_t last); // every whole rate, both included
 
 // 30, 50 and 70: the qualities that the vendors' requests map.

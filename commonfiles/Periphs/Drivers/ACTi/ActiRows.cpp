@@ -101,8 +101,8 @@ TActiRow Acd2400Channel()
 
 std::vector<TActiRow> BuildModels()
 {
-    const TCapabilityList tcm1231Sizes = SortedSizeList({"1280x1024", "1280x720", "640x480", "320x240"});
-    const TCapabilityList tcm5311Sizes = SortedSizeList({"1280x960", "640x480", "320x240"});
+    const TCapabilityList tcm1231Sizes = SizeList({"1280x1024", "1280x720", "640x480", "320x240"});
+    const TCapabilityList tcm5311Sizes = SizeList({"1280x960", "640x480", "320x240"});
     std::vector<TActiRow> rows{
         Acm(0x01130001, "ACTi ACM-1431N", kSteps25),
         Acm(0x01130002, "ACTi ACM-7411"),
@@ -171,16 +171,19 @@ TDriverRows ListActiRows()
         rows.types.push_back(
             {row.model.type, MakeActi(row.model.type), {}, hidden ? CatalogueEntry::Hidden : CatalogueEntry::Listed});
     }
-    const std::pair<std::string_view, PeriphType> announced[] = {
-        {"ACM1431", 0x0113000a}, {"ACM7411", 0x01130002}, {"ACM1231", 0x01130003}, {"ACM4201", 0x01130004},
-        {"ACM3701", 0x01130005}, {"ACM5611", 0x01130006}, {"ACM3511", 0x01130007}, {"ACM3311", 0x01130008},
-        {"TCM1231", 0x0113000b}, {"CAM6630", 0x0113000c}, {"TCM5311", 0x0113000d}, {"ACD2400", 0x02040001},
-        {"KCM7211", 0x01130010}, {"TCM7811", 0x0113000f}, {"KCM5611", 0x01130011}, {"TCM3511", 0x01130012},
-        {"KCM7311", 0x01130013}, {"KCM3911", 0x01130015}, {"KCM8111", 0x01130016},
+    constexpr auto acti = BrandIndex::ACTi;
+    rows.rules = {
+        {acti, ModelEquals({"ACM1431"}), MakeActi(0x0113000a)},  {acti, ModelEquals({"ACM7411"}), MakeActi(0x01130002)},
+        {acti, ModelEquals({"ACM1231"}), MakeActi(0x01130003)},  {acti, ModelEquals({"ACM4201"}), MakeActi(0x01130004)},
+        {acti, ModelEquals({"ACM3701"}), MakeActi(0x01130005)},  {acti, ModelEquals({"ACM5611"}), MakeActi(0x01130006)},
+        {acti, ModelEquals({"ACM3511"}), MakeActi(0x01130007)},  {acti, ModelEquals({"ACM3311"}), MakeActi(0x01130008)},
+        {acti, ModelEquals({"TCM1231"}), MakeActi(0x0113000b)},  {acti, ModelEquals({"CAM6630"}), MakeActi(0x0113000c)},
+        {acti, ModelEquals({"TCM5311"}), MakeActi(0x0113000d)},  {acti, ModelEquals({"ACD2400"}), MakeActi(0x02040001)},
+        {acti, ModelEquals({"KCM7211"}), MakeActi(0x01130010)},  {acti, ModelEquals({"TCM7811"}), MakeActi(0x0113000f)},
+        {acti, ModelEquals({"KCM5611"}), MakeActi(0x01130011)},  {acti, ModelEquals({"TCM3511"}), MakeActi(0x01130012)},
+        {acti, ModelEquals({"KCM7311"}), MakeActi(0x01130013)},  {acti, ModelEquals({"KCM3911"}), MakeActi(0x01130015)},
+        {acti, ModelEquals({"KCM8111"}), MakeActi(0x01130016)},  {acti, ModelBeginsWith({"V"}), MakeActi(0x02040002)},
+        {acti, AnyModel(), MakeActi(kUniversalType), "ACTi - "},
     };
-    for (const auto& [model, type] : announced)
-        rows.rules.push_back({BrandIndex::ACTi, ModelEquals({model}), MakeActi(type)});
-    rows.rules.push_back({BrandIndex::ACTi, ModelBeginsWith({"V"}), MakeActi(0x02040002)});
-    rows.rules.push_back({BrandIndex::ACTi, AnyModel(), MakeActi(kUniversalType), "ACTi - "});
     return rows;
 }

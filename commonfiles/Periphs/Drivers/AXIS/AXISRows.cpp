@@ -10,16 +10,9 @@
 namespace
 {
 
-using Labels = std::initializer_list<std::string_view>;
-
-TCapabilityList Sizes(Labels labels)
+TCapabilityList Plus(TCapabilityList list, const TCapabilityList& added)
 {
-    return SizeList(labels);
-}
-
-TCapabilityList Plus(TCapabilityList list, Labels labels)
-{
-    for (const int32_t id : SizeList(labels).GetValues())
+    for (const int32_t id : added.GetValues())
     {
         if (!CapabilityListContains(id, list))
             list.Add(id);
@@ -27,9 +20,8 @@ TCapabilityList Plus(TCapabilityList list, Labels labels)
     return list;
 }
 
-TCapabilityList Minus(const TCapabilityList& list, Labels labels)
+TCapabilityList Minus(const TCapabilityList& list, const TCapabilityList& removed)
 {
-    const TCapabilityList removed = SizeList(labels);
     TCapabilityList kept;
     for (const int32_t id : list.GetValues())
     {
@@ -40,72 +32,73 @@ TCapabilityList Minus(const TCapabilityList& list, Labels labels)
 }
 
 // The 2xx and 2xxx series.
-const TCapabilityList kSizes1 = Sizes({"160x120", "320x240", "640x480"});
-const TCapabilityList kSizes2 = Sizes({"160x120", "240x180", "320x240", "480x360", "640x480"});
-const TCapabilityList kSizes3 = Sizes({"320x240", "480x360", "640x480", "800x600", "1024x768", "1280x1024"});
+const TCapabilityList kSizes1 = SizeList({"160x120", "320x240", "640x480"});
+const TCapabilityList kSizes2 = SizeList({"160x120", "240x180", "320x240", "480x360", "640x480"});
+const TCapabilityList kSizes3 = SizeList({"320x240", "480x360", "640x480", "800x600", "1024x768", "1280x1024"});
 
 // The video servers, A and M series.
-const TCapabilityList kSizesA = Sizes({"QCIF", "CIF", "2CIF", "2CIFEXP", "4CIF"});
-const TCapabilityList kSizesB = Sizes({"QCIF", "CIF", "2CIF", "4CIF", "D1"});
-const TCapabilityList kSizesC = Sizes({"160x90", "160x120", "176x144", "240x180", "320x180", "320x240", "480x270", "480x360",
-                                       "640x360", "640x480", "800x450", "800x600"});
+const TCapabilityList kSizesA = SizeList({"QCIF", "CIF", "2CIF", "2CIFEXP", "4CIF"});
+const TCapabilityList kSizesB = SizeList({"QCIF", "CIF", "2CIF", "4CIF", "D1"});
+const TCapabilityList kSizesC = SizeList({"160x90", "160x120", "176x144", "240x180", "320x180", "320x240", "480x270", "480x360",
+                                          "640x360", "640x480", "800x450", "800x600"});
 const TCapabilityList kSizesD =
-    Sizes({"160x90", "160x100", "160x120", "176x144", "240x180", "320x180", "320x200", "320x240", "480x270", "480x300", "480x360",
-           "640x360", "640x400", "640x480", "800x450", "800x500", "800x600"});
-const TCapabilityList kSizesE = Plus(kSizesD, {"1024x640", "1024x768", "1280x720", "1280x800"});
+    SizeList({"160x90", "160x100", "160x120", "176x144", "240x180", "320x180", "320x200", "320x240", "480x270", "480x300",
+              "480x360", "640x360", "640x400", "640x480", "800x450", "800x500", "800x600"});
+const TCapabilityList kSizesE = Plus(kSizesD, SizeList({"1024x640", "1024x768", "1280x720", "1280x800"}));
 const TCapabilityList kSizesF =
-    Sizes({"320x180", "320x240", "480x270", "480x360", "640x360", "640x480", "800x450", "800x600", "1280x720"});
-const TCapabilityList kM1013Sizes = Sizes(
+    SizeList({"320x180", "320x240", "480x270", "480x360", "640x360", "640x480", "800x450", "800x600", "1280x720"});
+const TCapabilityList kM1013Sizes = SizeList(
     {"320x240", "352x240", "480x270", "480x300", "480x360", "640x360", "640x400", "640x480", "800x450", "800x500", "800x600"});
-const TCapabilityList kM1033Sizes = Sizes({"352x240", "380x270", "480x360", "640x360", "640x400", "640x480", "800x600"});
+const TCapabilityList kM1033Sizes = SizeList({"352x240", "380x270", "480x360", "640x360", "640x400", "640x480", "800x600"});
 const TCapabilityList kM1103Sizes =
-    Sizes({"160x90",  "160x120", "176x120", "176x144", "176x240", "176x288", "192x144", "240x180", "320x180",
-           "320x240", "352x240", "352x288", "384x288", "480x270", "480x360", "640x360", "640x480", "704x240",
-           "704x288", "704x480", "704x576", "720x576", "768x576", "800x450", "800x600"});
+    SizeList({"160x90",  "160x120", "176x120", "176x144", "176x240", "176x288", "192x144", "240x180", "320x180",
+              "320x240", "352x240", "352x288", "384x288", "480x270", "480x360", "640x360", "640x480", "704x240",
+              "704x288", "704x480", "704x576", "720x576", "768x576", "800x450", "800x600"});
 const TCapabilityList kM1143Sizes =
-    Sizes({"352x240", "480x270", "480x300", "480x360", "640x360", "640x400", "640x480", "800x450", "800x500", "800x600"});
+    SizeList({"352x240", "480x270", "480x300", "480x360", "640x360", "640x400", "640x480", "800x450", "800x500", "800x600"});
 
 // The P and Q series.
-const TCapabilityList kSetA = Sizes({"640x480", "480x360", "320x240"});
+const TCapabilityList kSetA = SizeList({"640x480", "480x360", "320x240"});
 const TCapabilityList kSetB =
-    Sizes({"800x600", "800x450", "640x480", "640x360", "480x360", "480x270", "320x240", "320x180", "240x180", "176x144"});
-const TCapabilityList kSetC = Sizes({"1280x960", "1280x800", "1280x720", "1024x768", "1024x640", "800x600", "800x500", "800x450",
-                                     "640x480",  "640x400",  "640x360",  "480x360",  "480x300",  "480x270", "320x240", "320x200",
-                                     "320x180",  "240x180",  "176x144",  "160x120",  "160x100",  "160x90"});
+    SizeList({"800x600", "800x450", "640x480", "640x360", "480x360", "480x270", "320x240", "320x180", "240x180", "176x144"});
+const TCapabilityList kSetC =
+    SizeList({"1280x960", "1280x800", "1280x720", "1024x768", "1024x640", "800x600", "800x500", "800x450",
+              "640x480",  "640x400",  "640x360",  "480x360",  "480x300",  "480x270", "320x240", "320x200",
+              "320x180",  "240x180",  "176x144",  "160x120",  "160x100",  "160x90"});
 const TCapabilityList kSetD =
-    Sizes({"2048x1536", "1920x1080", "1600x1200", "1280x1024", "1280x960", "1280x720", "1024x768", "800x600", "800x450",
-           "640x480", "640x360", "480x360", "480x270", "320x240", "320x180", "240x180", "176x144", "160x120", "160x90"});
-const TCapabilityList kSetE = Plus(kSetD, {"2560x1920"});
-const TCapabilityList kSetF = Sizes({"800x600", "800x450", "640x480", "640x360", "480x360", "480x270", "320x240", "320x180",
-                                     "240x180", "176x144", "160x120", "160x90"});
-const TCapabilityList kSetG = Plus(kSetF, {"1280x960", "1280x800", "1024x768"});
-const TCapabilityList kSetH = Plus(kSetG, {"1920x1080"});
-const TCapabilityList kSetI = Plus(kSetA, {"1280x800", "800x600"});
-const TCapabilityList kSetJ = Sizes({"800x600", "800x500", "800x450", "640x480", "640x400", "640x360", "480x360", "480x300",
-                                     "480x270", "320x240", "320x200", "320x180", "240x180", "176x144"});
-const TCapabilityList kSetK = Sizes({"1280x800", "1280x720", "1024x768", "1024x640", "800x600", "800x500", "800x450",
-                                     "640x480",  "640x400",  "640x360",  "480x360",  "480x300", "480x270", "320x240",
-                                     "320x200",  "320x180",  "240x180",  "176x144",  "160x120", "160x100", "160x90"});
-const TCapabilityList kSetL = Plus(kSetD, {"1920x1200"});
-const TCapabilityList kSetM = Plus(kSetF, {"1280x960", "1280x800", "1280x720", "1024x768"});
-const TCapabilityList kSetN = Plus(kSetF, {"1280x960", "1280x800", "1280x720", "1024x768", "1024x640"});
-const TCapabilityList kSetO = Plus(kSetD, {"2592x1944", "2592x1458"});
-const TCapabilityList kSetP = Plus(Minus(kSetK, {"1280x800"}), {"1280x960"});
-const TCapabilityList kSetQ = Sizes({"4CIF", "2CIF", "CIF", "QCIF"});
-const TCapabilityList kSetR = Sizes({"D1", "4CIF", "2CIF", "CIF", "QCIF"});
-const TCapabilityList kSetS = Sizes({"1280x720", "800x450", "480x270", "320x180"});
-const TCapabilityList kSetS2 = Plus(kSetS, {"1920x1080"});
-const TCapabilityList kSetT = Sizes({"XGA", "D1", "4CIF", "2CIF", "CIF", "QCIF"});
-const TCapabilityList kSetU = Minus(kSetK, {"1280x800", "1280x720", "1024x768", "1024x640"});
-const TCapabilityList kSetV = Sizes({"768x576", "720x576", "640x480", "640x400", "640x360", "480x360", "480x300", "480x270",
-                                     "320x240", "320x200", "320x180", "240x180", "176x144", "160x120", "160x100", "160x90"});
-const TCapabilityList kSetW = Sizes({"1920x1080", "1280x720", "800x450", "480x270", "320x180"});
-const TCapabilityList kSetX = Sizes({"720x576", "640x512", "640x480", "480x360", "320x256", "320x240", "240x180"});
-const TCapabilityList kSetY = Plus(kSetX, {"768x576"});
-const TCapabilityList kSetZ = Sizes({"800x600", "720x576", "640x512", "640x480", "480x360", "384x288", "320x256", "320x240",
-                                     "240x180", "176x144", "160x128", "160x120"});
-const TCapabilityList kSetQ3708 = Sizes({"2560x1440", "1920x1080", "1280x720", "800x450", "640x360", "480x270"});
-const TCapabilityList kSetQ6000 = Sizes({"1280x720", "960x720", "800x600", "800x450", "640x480", "480x270"});
+    SizeList({"2048x1536", "1920x1080", "1600x1200", "1280x1024", "1280x960", "1280x720", "1024x768", "800x600", "800x450",
+              "640x480", "640x360", "480x360", "480x270", "320x240", "320x180", "240x180", "176x144", "160x120", "160x90"});
+const TCapabilityList kSetE = Plus(kSetD, SizeList({"2560x1920"}));
+const TCapabilityList kSetF = SizeList({"800x600", "800x450", "640x480", "640x360", "480x360", "480x270", "320x240", "320x180",
+                                        "240x180", "176x144", "160x120", "160x90"});
+const TCapabilityList kSetG = Plus(kSetF, SizeList({"1280x960", "1280x800", "1024x768"}));
+const TCapabilityList kSetH = Plus(kSetG, SizeList({"1920x1080"}));
+const TCapabilityList kSetI = Plus(kSetA, SizeList({"1280x800", "800x600"}));
+const TCapabilityList kSetJ = SizeList({"800x600", "800x500", "800x450", "640x480", "640x400", "640x360", "480x360", "480x300",
+                                        "480x270", "320x240", "320x200", "320x180", "240x180", "176x144"});
+const TCapabilityList kSetK = SizeList({"1280x800", "1280x720", "1024x768", "1024x640", "800x600", "800x500", "800x450",
+                                        "640x480",  "640x400",  "640x360",  "480x360",  "480x300", "480x270", "320x240",
+                                        "320x200",  "320x180",  "240x180",  "176x144",  "160x120", "160x100", "160x90"});
+const TCapabilityList kSetL = Plus(kSetD, SizeList({"1920x1200"}));
+const TCapabilityList kSetM = Plus(kSetF, SizeList({"1280x960", "1280x800", "1280x720", "1024x768"}));
+const TCapabilityList kSetN = Plus(kSetF, SizeList({"1280x960", "1280x800", "1280x720", "1024x768", "1024x640"}));
+const TCapabilityList kSetO = Plus(kSetD, SizeList({"2592x1944", "2592x1458"}));
+const TCapabilityList kSetP = Plus(Minus(kSetK, SizeList({"1280x800"})), SizeList({"1280x960"}));
+const TCapabilityList kSetQ = SizeList({"4CIF", "2CIF", "CIF", "QCIF"});
+const TCapabilityList kSetR = SizeList({"D1", "4CIF", "2CIF", "CIF", "QCIF"});
+const TCapabilityList kSetS = SizeList({"1280x720", "800x450", "480x270", "320x180"});
+const TCapabilityList kSetS2 = Plus(kSetS, SizeList({"1920x1080"}));
+const TCapabilityList kSetT = SizeList({"XGA", "D1", "4CIF", "2CIF", "CIF", "QCIF"});
+const TCapabilityList kSetU = Minus(kSetK, SizeList({"1280x800", "1280x720", "1024x768", "1024x640"}));
+const TCapabilityList kSetV = SizeList({"768x576", "720x576", "640x480", "640x400", "640x360", "480x360", "480x300", "480x270",
+                                        "320x240", "320x200", "320x180", "240x180", "176x144", "160x120", "160x100", "160x90"});
+const TCapabilityList kSetW = SizeList({"1920x1080", "1280x720", "800x450", "480x270", "320x180"});
+const TCapabilityList kSetX = SizeList({"720x576", "640x512", "640x480", "480x360", "320x256", "320x240", "240x180"});
+const TCapabilityList kSetY = Plus(kSetX, SizeList({"768x576"}));
+const TCapabilityList kSetZ = SizeList({"800x600", "720x576", "640x512", "640x480", "480x360", "384x288", "320x256", "320x240",
+                                        "240x180", "176x144", "160x128", "160x120"});
+const TCapabilityList kSetQ3708 = SizeList({"2560x1440", "1920x1080", "1280x720", "800x450", "640x360", "480x270"});
+const TCapabilityList kSetQ6000 = SizeList({"1280x720", "960x720", "800x600", "800x450", "640x480", "480x270"});
 
 const CodecNames kCodecs2{kCodecMJPEG, kCodecMPEG4};
 const CodecNames kCodecsMH{kCodecMJPEG, kCodecH264};
@@ -231,43 +224,46 @@ AxisTable::AxisTable()
     const auto g4 = "CQVPeriphAXIS_4xx";
     Add(g4, "CQVPeriphAXIS205", 0x01010005, "AXIS 205", SizesOnly(kSizes1));
     Add(g4, "CQVPeriphAXIS206", 0x01010006, "AXIS 206/W", SizesOnly(kSizes1));
-    Add("CQVPeriphAXIS206", "CQVPeriphAXIS206M", 0x01010008, "AXIS 206M", SizesOnly(Plus(kSizes1, {"1280x1024"})));
+    Add("CQVPeriphAXIS206", "CQVPeriphAXIS206M", 0x01010008, "AXIS 206M", SizesOnly(Plus(kSizes1, SizeList({"1280x1024"}))));
     Add(g4, "CQVPeriphAXIS207", 0x0101000d, "AXIS 207",
-        All({Video(kCodecs2, Sizes({"160x120", "176x144", "240x180", "320x240", "352x288", "480x360", "640x480"})), IO(1, 1)}));
+        All({Video(kCodecs2, SizeList({"160x120", "176x144", "240x180", "320x240", "352x288", "480x360", "640x480"})),
+             IO(1, 1)}));
     Add("CQVPeriphAXIS207", "CQVPeriphAXIS207W", 0x0101000e, "AXIS 207W", kAudioG711);
     Add("CQVPeriphAXIS207W", "CQVPeriphAXIS207MW", 0x01010013, "AXIS 207MW",
-        All({SizesOnly(Sizes({"160x90", "160x120", "176x144", "240x135", "240x180", "320x180", "320x240", "352x288", "480x270",
-                              "480x360", "640x360", "640x480", "1280x480", "1280x720", "1280x960", "1280x1024"})),
+        All({SizesOnly(SizeList({"160x90", "160x120", "176x144", "240x135", "240x180", "320x180", "320x240", "352x288", "480x270",
+                                 "480x360", "640x360", "640x480", "1280x480", "1280x720", "1280x960", "1280x1024"})),
              [](TAxisRow& row) { row.model.audioOut = {}; }}));
     Add(g4, "CQVPeriphAXIS209FD", 0x01010014, "AXIS 209FD/FD-R", Video(kCodecs2, kSizes2));
-    Add("CQVPeriphAXIS209FD", "CQVPeriphAXIS209MFD", 0x0101001f, "AXIS 209MFD/MFD-R", SizesOnly(Plus(kSizes2, {"1280x1024"})));
+    Add("CQVPeriphAXIS209FD", "CQVPeriphAXIS209MFD", 0x0101001f, "AXIS 209MFD/MFD-R",
+        SizesOnly(Plus(kSizes2, SizeList({"1280x1024"}))));
     Add(g4, "CQVPeriphAXIS210", 0x0101000a, "AXIS 210", All({Video(kCodecs2, kSizes1), IO(1, 1)}));
     Add("CQVPeriphAXIS210", "CQVPeriphAXIS210A", 0x0101002f, "AXIS 210A", kAudioG711);
     Add(g4, "CQVPeriphAXIS211", 0x0101000b, "AXIS 211", All({Video(kCodecs2, kSizes1), IO(1, 1)}));
     Add("CQVPeriphAXIS211", "CQVPeriphAXIS211A", 0x0101002e, "AXIS 211A/W", kAudioG711);
     Add("CQVPeriphAXIS211A", "CQVPeriphAXIS211M", 0x01010015, "AXIS 211M", SizesOnly(kSizes3));
     Add(g4, "CQVPeriphAXIS212", 0x01010012, "AXIS 212 PTZ/-V",
-        All({Video(kCodecs2, Sizes({"160x120", "176x144", "240x180", "320x240", "480x360", "640x480"})), kAudioG711, kPtzAxes,
+        All({Video(kCodecs2, SizeList({"160x120", "176x144", "240x180", "320x240", "480x360", "640x480"})), kAudioG711, kPtzAxes,
              IO(1, 1), [](TAxisRow& row) { row.model.rotations = TCapabilityList(); }}));
     Add(g4, "CQVPeriphAXIS213PTZ", 0x01010009, "AXIS 213 PTZ",
-        All({Video(kCodecs2, Sizes({"QCIF", "CIF", "2CIF", "2CIFEXP"})), kAudioG711, kPtzAxes, IO(2, 3)}));
+        All({Video(kCodecs2, SizeList({"QCIF", "CIF", "2CIF", "2CIFEXP"})), kAudioG711, kPtzAxes, IO(2, 3)}));
     Add("CQVPeriphAXIS213PTZ", "CQVPeriphAXIS214PTZ", 0x01010019, "AXIS 214 PTZ", IO(1, 1));
     Add("CQVPeriphAXIS214PTZ", "CQVPeriphAXIS215PTZ", 0x0101001a, "AXIS 215 PTZ/-E", SizesOnly(kSizesA));
     Add(g4, "CQVPeriphAXIS216FD", 0x01010018, "AXIS 216FD/FD-V", All({Video(kCodecs2, kSizes2), kAudioG711, IO(1, 1)}));
     Add("CQVPeriphAXIS216FD", "CQVPeriphAXIS216MFD", 0x01010016, "AXIS 216MFD/MFD-V", SizesOnly(kSizes3));
     Add(g4, "CQVPeriphAXIS221", 0x01010011, "AXIS 221", All({Video(kCodecs2, kSizes2), IO(2, 1)}));
     Add(g4, "CQVPeriphAXIS223M", 0x01010017, "AXIS 223M",
-        All({Video(kCodecs2, Sizes({"160x120", "240x180", "320x240", "480x360", "640x480", "800x600", "1024x768", "1280x960",
-                                    "1600x1200"})),
+        All({Video(kCodecs2, SizeList({"160x120", "240x180", "320x240", "480x360", "640x480", "800x600", "1024x768", "1280x960",
+                                       "1600x1200"})),
              kAudioG711, IO(2, 1)}));
     Add(g4, "CQVPeriphAXIS225FD", 0x01010010, "AXIS 225FD", All({Video(kCodecs2, kSizes2), IO(2, 1)}));
     Add(g4, "CQVPeriphAXIS231DPTZ", 0x0101000f, "AXIS 231D",
-        All({Video(kCodecs2, Sizes({"QCIF", "CIF", "2CIF", "2CIFEXP", "4CIF", "D1"})), kPtzAxes, IO(4, 4)}));
+        All({Video(kCodecs2, SizeList({"QCIF", "CIF", "2CIF", "2CIFEXP", "4CIF", "D1"})), kPtzAxes, IO(4, 4)}));
     Add("CQVPeriphAXIS231DPTZ", "CQVPeriphAXIS232DPTZ", 0x0101001b, "AXIS 232D", kNothing);
     Add("CQVPeriphAXIS232DPTZ", "CQVPeriphAXIS233DPTZ", 0x0101001c, "AXIS 233D", All({Firmware("4.48"), kAudioG711}));
-    Add("CQVPeriphAXIS_2xx", "CQVPeriphAXIS2100", 0x01010001, "AXIS 2100", SizesOnly(Sizes({"320x240", "640x480"})));
+    Add("CQVPeriphAXIS_2xx", "CQVPeriphAXIS2100", 0x01010001, "AXIS 2100", SizesOnly(SizeList({"320x240", "640x480"})));
     Add("CQVPeriphAXIS2100", "CQVPeriphAXIS2110", 0x01010002, "AXIS 2110", kNothing);
-    Add("CQVPeriphAXIS2110", "CQVPeriphAXIS2120", 0x01010003, "AXIS 2120", SizesOnly(Sizes({"704x480", "704x240", "352x240"})));
+    Add("CQVPeriphAXIS2110", "CQVPeriphAXIS2120", 0x01010003, "AXIS 2120",
+        SizesOnly(SizeList({"704x480", "704x240", "352x240"})));
     Add("CQVPeriphAXIS2120", "CQVPeriphAXIS2130PTZ", 0x01010004, "AXIS 2130 PTZ",
         All({kPtzAxes, [](TAxisRow& row) { row.extra.pathSuffix = "camera=1&"; }}));
     AddVideoServersAndMSeries();
@@ -299,13 +295,13 @@ void AxisTable::AddVideoServersAndMSeries()
     Add("CQVPeriphAXISM7010", "CQVPeriphAXISM7014", 0x02010013, "AXIS M7014", Server(4, "CQVPeriphAXISM7014Child"));
 
     Add(g3, "CQVPeriphAXIS2400PlusChild", 0x01010026, "AXIS 2400+ (x)",
-        All({kChannel, SizesOnly(Sizes({"176x144", "352x288", "704x576"})), kPtzAxes}));
+        All({kChannel, SizesOnly(SizeList({"176x144", "352x288", "704x576"})), kPtzAxes}));
     Add(g4, "CQVPeriphAXIS240QChild", 0x0101002d, "AXIS 240Q (x)", All({kChannel, SizesOnly(kSizesA), kPtzAxes}));
     Add("CQVPeriphAXIS240QChild", "CQVPeriphAXIS241QChild", 0x01010027, "AXIS 241Q (x)",
         [](TAxisRow& row) { row.extra.codecs = kCodecs2; });
     Add("CQVPeriphAXIS241QChild", "CQVPeriphAXIS241QAChild", 0x01010031, "AXIS 241QA (x)", kNothing);
     Add("CQVPeriphAXIS241QChild", "CQVPeriphAXIS243QChild", 0x0101001e, "AXIS 243Q (x)",
-        SizesOnly(Sizes({"CIF", "2CIF", "4CIF"})));
+        SizesOnly(SizeList({"CIF", "2CIF", "4CIF"})));
     Add(g4, "CQVPeriphAXIS241SChild", 0x01010029, "AXIS 241S (x)", All({kChannel, SizesOnly(kSizesA), kPtzAxes}));
     Add("CQVPeriphAXIS241SChild", "CQVPeriphAXIS243SAChild", 0x0101002a, "AXIS 243SA (x)", kNothing);
     Add("CQVPeriphAXIS243SAChild", "CQVPeriphAXIS247SChild", 0x01010028, "AXIS 247S (x)",
@@ -314,56 +310,58 @@ void AxisTable::AddVideoServersAndMSeries()
     Add("CQVPeriphAXISM7001Child", "CQVPeriphAXISM7010Child", 0x01010053, "AXIS M7010 (x)", kNothing);
     Add("CQVPeriphAXISM7010Child", "CQVPeriphAXISM7014Child", 0x01010052, "AXIS M7014 (x)", kNothing);
 
-    Add(g4, "CQVPeriphAXIS2420", 0x0101000c, "AXIS 2420", SizesOnly(Sizes({"352x288", "704x576"})));
+    Add(g4, "CQVPeriphAXIS2420", 0x0101000c, "AXIS 2420", SizesOnly(SizeList({"352x288", "704x576"})));
     const auto doorStation = [](AxisModuleIO module) {
         return All({IO(1, 2, 4), Driver(AxisDriver::Detecting), [=](TAxisRow& row) { row.extra.moduleIO = module; }});
     };
     Add("CQVPeriphAXIS_Universal", "CQVPeriphAXISA8004", 0x01010076, "AXIS A8004-VE", doorStation(AxisModuleIO::A8004));
     Add("CQVPeriphAXIS_Universal", "CQVPeriphAXISA8105", 0x01010078, "AXIS A8105-E", doorStation(AxisModuleIO::A8105));
-    Add(g5, "CQVPeriphAXISM1011", 0x01010023, "AXIS M1011/-W", Video(kCodecsMMH, Sizes({"320x240", "480x360", "640x480"})));
+    Add(g5, "CQVPeriphAXISM1011", 0x01010023, "AXIS M1011/-W", Video(kCodecsMMH, SizeList({"320x240", "480x360", "640x480"})));
     Add(g5, "CQVPeriphAXISM1013", 0x0101005a, "AXIS M1013", Video(kCodecsMH, kM1013Sizes));
     Add(g5, "CQVPeriphAXISM1014", 0x01010055, "AXIS M1014",
-        Video(kCodecsMH, Plus(kM1013Sizes, {"1024x640", "1280x720", "1280x800", "1280x1024"})));
+        Video(kCodecsMH, Plus(kM1013Sizes, SizeList({"1024x640", "1280x720", "1280x800", "1280x1024"}))));
     const auto ownModule = [](AxisModuleIO module) {
         return All({Driver(AxisDriver::Plain), [=](TAxisRow& row) { row.extra.moduleIO = module; }});
     };
     Add(g5, "CQVPeriphAXISM1031W", 0x01010021, "AXIS M1031-W",
-        All({Video(kCodecsMMH, Sizes({"160x120", "176x144", "240x180", "320x240", "480x360", "640x480"})), kTwoWayAudio, IO(1, 1),
-             ownModule(AxisModuleIO::M1031)}));
+        All({Video(kCodecsMMH, SizeList({"160x120", "176x144", "240x180", "320x240", "480x360", "640x480"})), kTwoWayAudio,
+             IO(1, 1), ownModule(AxisModuleIO::M1031)}));
     Add(g5, "CQVPeriphAXISM1054", 0x0101003b, "AXIS M1054",
         All({Video(kCodecsMH, kSizesE), Firmware("5.21"), kTwoWayAudio, IO(2, 2), ownModule(AxisModuleIO::M1054)}));
     Add("CQVPeriphAXISM1054", "CQVPeriphAXISM1033W", 0x01010063, "AXIS M1033-W",
         All({SizesOnly(kM1033Sizes), Firmware({}), [](TAxisRow& row) { row.extra.asTemplate = true; }}));
     Add("CQVPeriphAXISM1033W", "CQVPeriphAXISM1034W", 0x01010064, "AXIS M1034-W",
-        SizesOnly(Plus(kM1033Sizes, {"1024x640", "1024x768", "1280x720", "1280x800"})));
+        SizesOnly(Plus(kM1033Sizes, SizeList({"1024x640", "1024x768", "1280x720", "1280x800"}))));
     Add(g5, "CQVPeriphAXISM1103", 0x0101003c, "AXIS M1103", Video(kCodecsMH, kM1103Sizes));
-    Add("CQVPeriphAXISM1103", "CQVPeriphAXISM1104", 0x0101003d, "AXIS M1104", SizesOnly(Plus(kSizesD, {"1024x640", "1280x800"})));
+    Add("CQVPeriphAXISM1103", "CQVPeriphAXISM1104", 0x0101003d, "AXIS M1104",
+        SizesOnly(Plus(kSizesD, SizeList({"1024x640", "1280x800"}))));
     Add(g5, "CQVPeriphAXISM1113", 0x0101003e, "AXIS M1113/-E", Video(kCodecsMH, kSizesD));
     Add("CQVPeriphAXISM1113", "CQVPeriphAXISM1114", 0x0101003f, "AXIS M1114/-E",
-        All({SizesOnly(Plus(Minus(kM1103Sizes, {"176x240", "176x288"}), {"1024x768", "1280x720", "1280x800"})),
+        All({SizesOnly(
+                 Plus(Minus(kM1103Sizes, SizeList({"176x240", "176x288"})), SizeList({"1024x768", "1280x720", "1280x800"}))),
              Firmware("5.40.9.3")}));
     Add(g5, "CQVPeriphAXISM1143", 0x01010061, "AXIS M1143/-L", All({Video(kCodecsMH, kM1143Sizes), IO(1, 1)}));
     Add("CQVPeriphAXISM1143", "CQVPeriphAXISM1144", 0x0101005f, "AXIS M1144/-L",
-        SizesOnly(Plus(kM1143Sizes, {"1024x640", "1280x720", "1280x800"})));
+        SizesOnly(Plus(kM1143Sizes, SizeList({"1024x640", "1280x720", "1280x800"}))));
     Add(g5, "CQVPeriphAXISM2014E", 0x01010065, "AXIS M2014-E", All({Video(kCodecsMH, kSizesF), IO(1, 1)}));
     Add(g5, "CQVPeriphAXISM3004", 0x0101005d, "AXIS M3004/-V",
-        Video(kCodecsMH, Plus(kM1013Sizes, {"1024x640", "1280x720", "1280x800"})));
+        Video(kCodecsMH, Plus(kM1013Sizes, SizeList({"1024x640", "1280x720", "1280x800"}))));
     Add(g5, "CQVPeriphAXISM3005", 0x01010054, "AXIS M3005/-V",
-        Video(kCodecsMH, Sizes({"352x240", "480x270", "480x360", "640x360", "640x480", "800x450", "800x600", "1024x768",
-                                "1280x720", "1280x960", "1280x1024", "1920x1080"})));
+        Video(kCodecsMH, SizeList({"352x240", "480x270", "480x360", "640x360", "640x480", "800x450", "800x600", "1024x768",
+                                   "1280x720", "1280x960", "1280x1024", "1920x1080"})));
     Add(g5, "CQVPeriphAXISM3006", 0x0101005e, "AXIS M3006/-V",
         Video(kCodecsMH,
-              Plus(kSizesC, {"1024x768", "1280x720", "1280x960", "1280x1024", "1600x1200", "1920x1080", "2048x1536"})));
+              Plus(kSizesC, SizeList({"1024x768", "1280x720", "1280x960", "1280x1024", "1600x1200", "1920x1080", "2048x1536"}))));
     Add(g5, "CQVPeriphAXISM3007", 0x01010058, "AXIS M3007/-P/-PV",
         All({Video(kCodecsMH, GetMultiViewSizes(kOverviewMode, false)), Firmware("5.40.13.2"), Driver(AxisDriver::MultiView),
              kViewPtzModes}));
     Add(g5, "CQVPeriphAXISM3011", 0x01010025, "AXIS M3011",
-        Video(kCodecsMMH, Sizes({"160x120", "176x144", "240x180", "320x240", "480x360", "640x480"})));
+        Video(kCodecsMMH, SizeList({"160x120", "176x144", "240x180", "320x240", "480x360", "640x480"})));
     Add(g5, "CQVPeriphAXISM3014", 0x01010033, "AXIS M3014",
-        Video(kCodecsMH, Plus(Minus(kSizesD, {"160x90", "160x100", "160x120"}), {"1024x640", "1280x800"})));
+        Video(kCodecsMH, Plus(Minus(kSizesD, SizeList({"160x90", "160x100", "160x120"})), SizeList({"1024x640", "1280x800"}))));
     Add(g5, "CQVPeriphAXISM3025", 0x01010073, "AXIS M3025/-VE",
-        All({Video(kCodecsMH, Sizes({"320x240", "352x240", "480x360", "640x360", "640x480", "800x600", "1024x768", "1280x720",
-                                     "1280x960", "1280x1024", "1920x1080"})),
+        All({Video(kCodecsMH, SizeList({"320x240", "352x240", "480x360", "640x360", "640x480", "800x600", "1024x768", "1280x720",
+                                        "1280x960", "1280x1024", "1920x1080"})),
              Firmware("5.40.5"), IO(1, 1)}));
     Add(g5, "CQVPeriphAXISM3027", 0x01010077, "AXIS M3027-PVE",
         All({Video(kCodecsMH, GetMultiViewSizes(kOverviewMode, true)), IO(1, 1), Driver(AxisDriver::MultiView), kViewPtzModes}));
@@ -372,7 +370,8 @@ void AxisTable::AddVideoServersAndMSeries()
     Add(g5, "CQVPeriphAXISM3203", 0x01010042, "AXIS M3203/-V", Video(kCodecsMH, kSizesC));
     Add("CQVPeriphAXISM3203", "CQVPeriphAXISM3204", 0x01010043, "AXIS M3204/-V", SizesOnly(kSizesE));
     Add(g5, "CQVPeriphAXISM5013", 0x01010049, "AXIS M5013/-V", All({Video(kCodecsMH, kSizesC), kTwoWayAudio, kPtzAxes}));
-    Add("CQVPeriphAXISM5013", "CQVPeriphAXISM5014", 0x0101004a, "AXIS M5014/-V", SizesOnly(Plus(kSizesC, {"1280x720"})));
+    Add("CQVPeriphAXISM5013", "CQVPeriphAXISM5014", 0x0101004a, "AXIS M5014/-V",
+        SizesOnly(Plus(kSizesC, SizeList({"1280x720"}))));
     Add(g5, "CQVPeriphAXISP1204", 0x01010066, "AXIS P1204", All({Video(kCodecsMH, kSizesF), IO(1, 1)}));
     Add("CQVPeriphAXISP1204", "CQVPeriphAXISP1214", 0x01010067, "AXIS P1214/-E", kNothing);
 }

@@ -1,27 +1,39 @@
 // The Basler model, and the model names that find it.
 #include "Periphs/DeviceFactory.h"
 #include "Periphs/Drivers/Basler/QVPeriphBasler.h"
+#include "Periphs/Drivers/ModelRows.h"
 
 namespace
 {
 
 constexpr PeriphType kBip640Type = 0x01230001;
 
-std::unique_ptr<CQVPeriphBasic> MakeBip640()
+const TDeviceModel kModels[] = {{.type = kBip640Type, .name = "Basler BIP2-640c-dn"}};
+
+TDeviceModel Describe(const TDeviceModel& row)
 {
     const TVideoCodecCaps caps{
         .resolutions = GenericVendorSizes(), .qualities = kVendorQualities, .frameRates = RateRange(1, 30)};
-    const std::vector<TVideoCodecModel> codecs = SameCaps({kCodecMJPEG, kCodecMPEG4, kCodecH264}, caps);
-    return std::make_unique<CQVPeriphBasler>(TDeviceModel{.type = kBip640Type,
-                                                          .name = "Basler BIP2-640c-dn",
-                                                          .rotations = {0, 90, 180, 270},
-                                                          .firstStream = codecs,
-                                                          .secondStream = codecs});
+    TDeviceModel model = row;
+    model.rotations = {0, 90, 180, 270};
+    model.firstStream = model.secondStream = SameCaps({kCodecMJPEG, kCodecMPEG4, kCodecH264}, caps);
+    return model;
+}
+
+DeviceMaker Maker(PeriphType type)
+{
+    return MakerOf<CQVPeriphBasler>(GetRow(kModels, type, &TDeviceModel::type, "a Basler type code"), Describe);
 }
 
 } // namespace
 
 TDriverRows ListBaslerRows()
 {
-    return {.types = {{kBip640Type, MakeBip640}}, .rules = {{BrandIndex::Basler, ModelContains({"BIP-2"}), MakeBip640}}};
+    TDriverRows rows;
+    for (const TDeviceModel& row : kModels)
+        rows.types.push_back({row.type, MakerOf<CQVPeriphBasler>(row, Describe)});
+    rows.rules = {
+        {BrandIndex::Basler, ModelContains({"BIP-2"}), Maker(kBip640Type)},
+    };
+    return rows;
 }

@@ -1,36 +1,40 @@
 #include "Periphs/DeviceFactory.h"
 #include "Periphs/Drivers/Bosch/QVPeriphBosch.h"
+#include "Periphs/Drivers/ModelRows.h"
 
 namespace
 {
 
-TDeviceModel DescribeVG4()
+constexpr PeriphType kVG4 = 0x01240001;
+constexpr PeriphType kNDC274 = 0x01240002;
+
+// The VG4 dome moves by itself; the other models keep the vendor's PTZ.
+struct TBoschExtra
+{
+    bool dome = false;
+};
+
+using TBoschRow = TModelRow<TBoschExtra>;
+
+const TBoschRow kModels[] = {
+    {{.type = kVG4, .name = "Bosch VG4 AutoDome IVA", .testedFirmware = "F0002E41/26500454"}, {.dome = true}},
+    {{.type = kNDC274, .name = "Bosch NDC-274-P", .testedFirmware = "F0003541/58500550"}},
+};
+
+TDeviceModel Describe(const TBoschRow& row)
 {
     TDeviceModel model = CQVPeriphBosch::DescribeVendor();
-    model.type = 0x01240001;
-    model.name = "Bosch VG4 AutoDome IVA";
-    model.testedFirmware = "F0002E41/26500454";
-    model.ptz = {.panTilt = true, .zoom = true, .continuous = true};
+    model.type = row.model.type;
+    model.name = row.model.name;
+    model.testedFirmware = row.model.testedFirmware;
+    if (row.extra.dome)
+        model.ptz = {.panTilt = true, .zoom = true, .continuous = true};
     return model;
 }
 
-TDeviceModel DescribeNDC274()
+DeviceMaker Maker(PeriphType type)
 {
-    TDeviceModel model = CQVPeriphBosch::DescribeVendor();
-    model.type = 0x01240002;
-    model.name = "Bosch NDC-274-P";
-    model.testedFirmware = "F0003541/58500550";
-    return model;
-}
-
-std::unique_ptr<CQVPeriphBasic> MakeVG4()
-{
-    return std::make_unique<CQVPeriphBosch>(DescribeVG4());
-}
-
-std::unique_ptr<CQVPeriphBasic> MakeNDC274()
-{
-    return std::make_unique<CQVPeriphBosch>(DescribeNDC274());
+    return MakerOf<CQVPeriphBosch>(GetRow(kModels, type, kRowType, "a Bosch type code"), Describe);
 }
 
 } // namespace
@@ -40,8 +44,8 @@ TDriverRows ListBoschRows()
     return {
         .types =
             {
-                {0x01240001, MakeVG4},
-                {0x01240002, MakeNDC274},
+                {kVG4, Maker(kVG4)},
+                {kNDC274, Maker(kNDC274)},
                 {CQVPeriphBoschONVIF::kCameraType, MakeDevice<CQVPeriphBoschONVIF>},
                 {CQVPeriphBoschONVIF::kServerType, MakeDevice<CQVPeriphBoschONVIF>},
                 {CQVPeriphBoschIP7000MP::kCameraType, MakeDevice<CQVPeriphBoschIP7000MP>},
@@ -49,8 +53,8 @@ TDriverRows ListBoschRows()
             },
         .rules =
             {
-                {BrandIndex::Bosch, ModelContains({"VG4 AutoDome IVA"}), MakeVG4},
-                {BrandIndex::Bosch, ModelContains({"NDC-274-P"}), MakeNDC274},
+                {BrandIndex::Bosch, ModelContains({"VG4 AutoDome IVA"}), Maker(kVG4)},
+                {BrandIndex::Bosch, ModelContains({"NDC-274-P"}), Maker(kNDC274)},
                 {BrandIndex::Bosch, ModelContains({"FLEXIDOME IP panoramic 7000 MP"}), MakeDevice<CQVPeriphBoschIP7000MP>},
                 {BrandIndex::Bosch, AnyModel(), MakeDevice<CQVPeriphBoschONVIF>, "Bosch "},
             },

@@ -120,5 +120,3 @@ private:
     const TDLinkExtra m_extra;
     DLinkSeries m_series = DLinkSeries::Undetected;
 };
-
-std::span<const TDLinkRow> GetDLinkRows();

@@ -1,27 +1,41 @@
 #include "Periphs/DeviceFactory.h"
 #include "Periphs/Drivers/Flir/QVPeriphFlir.h"
+#include "Periphs/Drivers/ModelRows.h"
 
 namespace
 {
 
+constexpr PeriphType kF612 = 0x011e0001;
+constexpr PeriphType kNG1500TH = 0x01110009;
+
+const TDeviceModel kModels[] = {{.type = kF612, .name = "FLIR F-612"}, {.type = kNG1500TH, .name = "NG 1500TH"}};
+
 // Nothing sets the camera's encoder: the SDP tells which of the two the frames are.
-TDeviceModel Describe(PeriphType type, std::string name)
+TDeviceModel Describe(const TDeviceModel& row)
 {
     const TVideoCodecCaps caps{
         .resolutions = GenericVendorSizes(), .qualities = kVendorQualities, .frameRates = RateRange(1, 30)};
-    const std::vector<TVideoCodecModel> codecs{{kCodecH264, caps}, {kCodecMJPEG, caps}};
-    return {.type = type, .name = std::move(name), .streamCounts = {2, 2}, .firstStream = codecs, .secondStream = codecs};
+    TDeviceModel model = row;
+    model.streamCounts = {2, 2};
+    model.firstStream = model.secondStream = {{kCodecH264, caps}, {kCodecMJPEG, caps}};
+    return model;
+}
+
+DeviceMaker Maker(PeriphType type)
+{
+    return MakerOf<CQVPeriphFlir>(GetRow(kModels, type, &TDeviceModel::type, "a FLIR type code"), Describe);
 }
 
 } // namespace
 
 TDriverRows ListFlirRows()
 {
-    const auto make = [](PeriphType type, std::string name) -> DeviceMaker {
-        return [=] { return std::make_unique<CQVPeriphFlir>(Describe(type, name)); };
+    TDriverRows rows;
+    for (const TDeviceModel& row : kModels)
+        rows.types.push_back({row.type, MakerOf<CQVPeriphFlir>(row, Describe)});
+    rows.rules = {
+        {BrandIndex::FLIR, ModelContains({"flir612"}), Maker(kF612)},
+        {BrandIndex::NG, ModelEquals({"NG-1500TH"}), Maker(kNG1500TH)},
     };
-    const DeviceMaker f612 = make(0x011e0001, "FLIR F-612");
-    return {.types = {{0x011e0001, f612}, {0x01110009, make(0x01110009, "NG 1500TH")}},
-            .rules = {{BrandIndex::FLIR, ModelContains({"flir612"}), f612},
-                      {BrandIndex::NG, ModelEquals({"NG-1500TH"}), make(0x01110009, "NG 1500TH")}}};
+    return rows;
 }

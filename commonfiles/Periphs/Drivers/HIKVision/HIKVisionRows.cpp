@@ -1,5 +1,6 @@
 #include "Periphs/DeviceFactory.h"
 #include "Periphs/Drivers/HIKVision/QVPeriphHIKVision.h"
+#include "Periphs/Drivers/ModelRows.h"
 
 namespace
 {
@@ -11,6 +12,29 @@ constexpr PeriphType kDS2CD2112 = 0x01160004; // a template of the universal dri
 constexpr PeriphType kDS2CD2732F = 0x01160005;
 constexpr PeriphType kDS2CD2612F = 0x01160006;
 constexpr PeriphType kUniversal = 0x01160007;
+constexpr PeriphType kDS2CD6332FWD = CQVPeriphHIKVisionDS2CD6332FWD::kType;
+constexpr PeriphType kDS2CD6332FWDView = CQVPeriphHIKVisionDS2CD6332FWDSub::kType;
+
+// The fisheye's lens is mounted on a desk, a wall or a ceiling, and its views are cut out of the picture in one of three ways.
+struct THIKVisionExtra
+{
+    bool fisheyeViews = false;
+};
+
+using THIKVisionRow = TModelRow<THIKVisionExtra>;
+
+const THIKVisionRow kModels[] = {
+    {{.type = kARGMDSM2MP, .name = "HIKVision ARGMDSM2MP"}},
+    {{.type = kDS2CD2012, .name = "HIKVision DS-2CD2012"}},
+    {{.type = kDS2CD2632F, .name = "HIKVision DS-2CD2632F"}},
+    {{.type = kDS2CD2112, .name = "HIKVision DS-2CD2112"}},
+    {{.type = kDS2CD2732F, .name = "HIKVision DS-2CD2732F"}},
+    {{.type = kDS2CD2612F, .name = "HIKVision DS-2CD2612F"}},
+    {{.type = kUniversal, .name = "HIKVision"}},
+    {{.type = kDS2CD6332FWD, .name = "HIKVision DS-2CD6332FWD", .channelCount = CQVPeriphHIKVisionDS2CD6332FWD::kViewCount},
+     {.fisheyeViews = true}},
+    {{.type = kDS2CD6332FWDView, .name = "HIKVision DS-2CD6332FWD view"}, {.fisheyeViews = true}},
+};
 
 // The streaming-channel document names these three codecs, and sets the key-frame interval of the two that have one.
 std::vector<TVideoCodecModel> StreamCodecs()
@@ -22,66 +46,62 @@ std::vector<TVideoCodecModel> StreamCodecs()
     return {{kCodecH264, withGov}, {kCodecMPEG4, withGov}, {kCodecMJPEG, caps}};
 }
 
-// A camera whose image the flip document turns upside down.
-TDeviceModel DescribeCamera()
+// A camera whose image the flip document turns upside down; the fisheye turns it a quarter too.
+TDeviceModel Describe(const THIKVisionRow& row)
 {
-    return {.type = kUniversal,
-            .name = "HIKVision",
-            .streamCounts = {2, 2},
-            .rotations = {0, 180},
-            .firstStream = StreamCodecs(),
-            .secondStream = StreamCodecs(),
-            .audioIn = {kCodecG711Mu},
-            .audioOut = {kCodecG711Mu}};
+    TDeviceModel model = row.model;
+    model.streamCounts = {2, 2};
+    model.rotations = row.extra.fisheyeViews ? TCapabilityList{0, 90, 180} : TCapabilityList{0, 180};
+    if (row.extra.fisheyeViews)
+        model.displayModes = {53, 54, 55};
+    model.firstStream = model.secondStream = StreamCodecs();
+    model.audioIn = model.audioOut = {kCodecG711Mu};
+    return model;
 }
 
-DeviceMaker Camera(PeriphType type, std::string name)
+const THIKVisionRow& Find(PeriphType type)
 {
-    return [type, name] {
-        return std::make_unique<CQVPeriphHIKVision>(DeriveModel(DescribeCamera(), {.type = type, .name = name}));
-    };
+    return GetRow(kModels, type, kRowType, "a HIKVision type code");
+}
+
+DeviceMaker Camera(PeriphType type)
+{
+    const THIKVisionRow& row = Find(type);
+    return [&row] { return std::make_unique<CQVPeriphHIKVision>(Describe(row)); };
 }
 
 } // namespace
 
-// The lens is mounted on a desk, a wall or a ceiling, and the views are cut out of the fisheye picture in one of three ways.
 TDeviceModel DescribeHIKVisionMultiView(PeriphType type)
 {
-    const bool server = type == CQVPeriphHIKVisionDS2CD6332FWD::kType;
-    return DeriveModel(DescribeCamera(), {.type = type,
-                                          .name = server ? "HIKVision DS-2CD6332FWD" : "HIKVision DS-2CD6332FWD view",
-                                          .channelCount = server ? CQVPeriphHIKVisionDS2CD6332FWD::kViewCount : 1,
-                                          .displayModes = TCapabilityList{53, 54, 55},
-                                          .rotations = TCapabilityList{0, 90, 180}});
+    return Describe(Find(type));
 }
 
 TDriverRows ListHIKVisionRows()
 {
+    constexpr auto hikvision = BrandIndex::HIKVision;
     return {
         .types =
             {
-                {kARGMDSM2MP, Camera(kARGMDSM2MP, "HIKVision ARGMDSM2MP")},
-                {kDS2CD2012, Camera(kDS2CD2012, "HIKVision DS-2CD2012")},
-                {kDS2CD2632F, Camera(kDS2CD2632F, "HIKVision DS-2CD2632F")},
-                {kDS2CD2112, Camera(kUniversal, "HIKVision"), Camera(kDS2CD2112, "HIKVision DS-2CD2112"), CatalogueEntry::Hidden},
-                {kDS2CD2732F, Camera(kDS2CD2732F, "HIKVision DS-2CD2732F")},
-                {kDS2CD2612F, Camera(kDS2CD2612F, "HIKVision DS-2CD2612F")},
-                {kUniversal, Camera(kUniversal, "HIKVision")},
-                {CQVPeriphHIKVisionDS2CD6332FWD::kType, MakeDevice<CQVPeriphHIKVisionDS2CD6332FWD>},
-                {CQVPeriphHIKVisionDS2CD6332FWDSub::kType,
-                 MakeDevice<CQVPeriphHIKVisionDS2CD6332FWDSub>,
-                 {},
-                 CatalogueEntry::Hidden},
+                {kARGMDSM2MP, Camera(kARGMDSM2MP)},
+                {kDS2CD2012, Camera(kDS2CD2012)},
+                {kDS2CD2632F, Camera(kDS2CD2632F)},
+                {kDS2CD2112, Camera(kUniversal), Camera(kDS2CD2112), CatalogueEntry::Hidden},
+                {kDS2CD2732F, Camera(kDS2CD2732F)},
+                {kDS2CD2612F, Camera(kDS2CD2612F)},
+                {kUniversal, Camera(kUniversal)},
+                {kDS2CD6332FWD, MakeDevice<CQVPeriphHIKVisionDS2CD6332FWD>},
+                {kDS2CD6332FWDView, MakeDevice<CQVPeriphHIKVisionDS2CD6332FWDSub>, {}, CatalogueEntry::Hidden},
             },
         .rules =
             {
-                {BrandIndex::HIKVision, ModelEquals({"ARGMDSM2MP"}), Camera(kARGMDSM2MP, "HIKVision ARGMDSM2MP")},
-                {BrandIndex::HIKVision, ModelContains({"DS-2CD2012"}), Camera(kDS2CD2012, "HIKVision DS-2CD2012")},
-                {BrandIndex::HIKVision, ModelContains({"DS-2CD2612"}), Camera(kDS2CD2612F, "HIKVision DS-2CD2612F")},
-                {BrandIndex::HIKVision, ModelContains({"DS-2CD2632"}), Camera(kDS2CD2632F, "HIKVision DS-2CD2632F")},
-                {BrandIndex::HIKVision, ModelContains({"DS-2CD2732"}), Camera(kDS2CD2732F, "HIKVision DS-2CD2732F")},
-                {BrandIndex::HIKVision, ModelContains({"DS-2CD6332"}), MakeDevice<CQVPeriphHIKVisionDS2CD6332FWD>},
-                {BrandIndex::HIKVision, AnyModel(), Camera(kUniversal, "HIKVision"), "HIKVision "},
+                {hikvision, ModelEquals({"ARGMDSM2MP"}), Camera(kARGMDSM2MP)},
+                {hikvision, ModelContains({"DS-2CD2012"}), Camera(kDS2CD2012)},
+                {hikvision, ModelContains({"DS-2CD2612"}), Camera(kDS2CD2612F)},
+                {hikvision, ModelContains({"DS-2CD2632"}), Camera(kDS2CD2632F)},
+                {hikvision, ModelContains({"DS-2CD2732"}), Camera(kDS2CD2732F)},
+                {hikvision, ModelContains({"DS-2CD6332"}), MakeDevice<CQVPeriphHIKVisionDS2CD6332FWD>},
+                {hikvision, AnyModel(), Camera(kUniversal), "HIKVision "},
             },
     };
 }

@@ -47,7 +47,7 @@ TDeviceModel Describe(const TIPCamRow& row)
     if (offer.generation == IPCamGeneration::HTMP)
     {
         caps.resolutions =
-            SortedSizeList({"1600x1200", "1280x1024", "1280x960", "1280x720", "800x592", "640x480", "320x240", "176x144"});
+            SizeList({"1600x1200", "1280x1024", "1280x960", "1280x720", "800x592", "640x480", "320x240", "176x144"});
         caps.frameRates = {3, 5, 10, 15};
         codecs = SameCaps({kCodecMJPEG, kCodecH264}, caps);
     }

@@ -1,5 +1,6 @@
 #include "Periphs/DeviceFactory.h"
 #include "Periphs/Drivers/IQinVision/QVPeriphIQ.h"
+#include "Periphs/Drivers/ModelRows.h"
 
 namespace
 {
@@ -13,35 +14,34 @@ constexpr TIQGeneration kGeneration73xx{.streamsH264 = true};
 struct TIQExtra
 {
     const TIQGeneration* generation;
-    std::vector<std::string_view> announced; // the texts that a search finds
 };
 
 using TIQRow = TModelRow<TIQExtra>;
 
 const TIQRow kModels[] = {
-    {{.type = 0x01090000, .name = "IQinVision"}, {&kBase, {}}},
-    {{.type = 0x01090001, .name = "IQinVision IQeye511"}, {&kIQ511, {"IQeye511"}}},
-    {{.type = 0x01090002, .name = "IQinVision IQeye852"}, {&kIQ852, {"IQeye852"}}},
-    {{.type = 0x01090003, .name = "IQinVision IQeye041S"}, {&kGeneration04xx, {"IQeye041S"}}},
-    {{.type = 0x01090004, .name = "IQinVision IQeyeD41S"}, {&kGeneration04xx, {"IQeyeD41S", "IQeyeD41V"}}},
-    {{.type = 0x01090005, .name = "IQinVision IQeye040S"}, {&kGeneration04xx, {"IQeye040S"}}},
-    {{.type = 0x01090006, .name = "IQinVision IQeyeD40S"}, {&kGeneration04xx, {"IQeyeD40S", "IQeyeD40V"}}},
-    {{.type = 0x01090007, .name = "IQinVision IQeye042S"}, {&kGeneration04xx, {"IQeye042S"}}},
-    {{.type = 0x01090008, .name = "IQinVision IQeyeD42S"}, {&kGeneration04xx, {"IQeyeD42S", "IQeyeD42V"}}},
-    {{.type = 0x01090009, .name = "IQinVision IQeyeM32N"}, {&kGeneration73xx, {"IQeyeM32N"}}},
-    {{.type = 0x0109000a, .name = "IQinVision IQeyeM31N"}, {&kGeneration73xx, {"IQeyeM31N"}}},
-    {{.type = 0x0109000b, .name = "IQinVision IQeye031S"}, {&kGeneration73xx, {"IQeye031S"}}},
-    {{.type = 0x0109000c, .name = "IQinVision IQeyeD31S"}, {&kGeneration73xx, {"IQeyeD31S", "IQeyeD31V"}}},
-    {{.type = 0x0109000d, .name = "IQinVision IQeye032S"}, {&kGeneration73xx, {"IQeye032S"}}},
-    {{.type = 0x0109000e, .name = "IQinVision IQeyeD32S"}, {&kGeneration73xx, {"IQeyeD32S", "IQeyeD32V"}}},
+    {{.type = 0x01090000, .name = "IQinVision"}, {&kBase}},
+    {{.type = 0x01090001, .name = "IQinVision IQeye511"}, {&kIQ511}},
+    {{.type = 0x01090002, .name = "IQinVision IQeye852"}, {&kIQ852}},
+    {{.type = 0x01090003, .name = "IQinVision IQeye041S"}, {&kGeneration04xx}},
+    {{.type = 0x01090004, .name = "IQinVision IQeyeD41S"}, {&kGeneration04xx}},
+    {{.type = 0x01090005, .name = "IQinVision IQeye040S"}, {&kGeneration04xx}},
+    {{.type = 0x01090006, .name = "IQinVision IQeyeD40S"}, {&kGeneration04xx}},
+    {{.type = 0x01090007, .name = "IQinVision IQeye042S"}, {&kGeneration04xx}},
+    {{.type = 0x01090008, .name = "IQinVision IQeyeD42S"}, {&kGeneration04xx}},
+    {{.type = 0x01090009, .name = "IQinVision IQeyeM32N"}, {&kGeneration73xx}},
+    {{.type = 0x0109000a, .name = "IQinVision IQeyeM31N"}, {&kGeneration73xx}},
+    {{.type = 0x0109000b, .name = "IQinVision IQeye031S"}, {&kGeneration73xx}},
+    {{.type = 0x0109000c, .name = "IQinVision IQeyeD31S"}, {&kGeneration73xx}},
+    {{.type = 0x0109000d, .name = "IQinVision IQeye032S"}, {&kGeneration73xx}},
+    {{.type = 0x0109000e, .name = "IQinVision IQeyeD32S"}, {&kGeneration73xx}},
 };
 
 TCapabilityList GetSizes(const TIQGeneration& generation)
 {
     if (&generation == &kIQ511)
-        return SortedSizeList({"1280x1024", "640x512", "320x256", "160x128"});
+        return SizeList({"1280x1024", "640x512", "320x256", "160x128"});
     if (&generation == &kIQ852)
-        return SortedSizeList({"1600x1200", "800x600", "400x296", "200x144"});
+        return SizeList({"1600x1200", "800x600", "400x296", "200x144"});
     return GenericVendorSizes();
 }
 
@@ -60,17 +60,32 @@ TDeviceModel Describe(const TIQRow& row)
     return model;
 }
 
+DeviceMaker Maker(const TIQRow& row)
+{
+    return [&row] { return std::make_unique<CQVPeriphIQ>(Describe(row), *row.extra.generation); };
+}
+
+DeviceMaker Maker(PeriphType type)
+{
+    return Maker(GetRow(kModels, type, kRowType, "an IQinVision type code"));
+}
+
 } // namespace
 
 TDriverRows ListIQinVisionRows()
 {
-    TDriverRows rows{.types = {}};
+    TDriverRows rows;
     for (const TIQRow& row : kModels)
-    {
-        const DeviceMaker make = [&row] { return std::make_unique<CQVPeriphIQ>(Describe(row), *row.extra.generation); };
-        rows.types.push_back({row.model.type, make});
-        if (!row.extra.announced.empty())
-            rows.rules.push_back({BrandIndex::IQinVision, ModelEquals(row.extra.announced), make});
-    }
+        rows.types.push_back({row.model.type, Maker(row)});
+    constexpr auto iq = BrandIndex::IQinVision;
+    rows.rules = {
+        {iq, ModelEquals({"IQeye511"}), Maker(0x01090001)},  {iq, ModelEquals({"IQeye852"}), Maker(0x01090002)},
+        {iq, ModelEquals({"IQeye041S"}), Maker(0x01090003)}, {iq, ModelEquals({"IQeyeD41S", "IQeyeD41V"}), Maker(0x01090004)},
+        {iq, ModelEquals({"IQeye040S"}), Maker(0x01090005)}, {iq, ModelEquals({"IQeyeD40S", "IQeyeD40V"}), Maker(0x01090006)},
+        {iq, ModelEquals({"IQeye042S"}), Maker(0x01090007)}, {iq, ModelEquals({"IQeyeD42S", "IQeyeD42V"}), Maker(0x01090008)},
+        {iq, ModelEquals({"IQeyeM32N"}), Maker(0x01090009)}, {iq, ModelEquals({"IQeyeM31N"}), Maker(0x0109000a)},
+        {iq, ModelEquals({"IQeye031S"}), Maker(0x0109000b)}, {iq, ModelEquals({"IQeyeD31S", "IQeyeD31V"}), Maker(0x0109000c)},
+        {iq, ModelEquals({"IQeye032S"}), Maker(0x0109000d)}, {iq, ModelEquals({"IQeyeD32S", "IQeyeD32V"}), Maker(0x0109000e)},
+    };
     return rows;
 }

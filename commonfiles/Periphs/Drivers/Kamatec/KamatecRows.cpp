@@ -1,25 +1,40 @@
 #include "Periphs/DeviceFactory.h"
 #include "Periphs/Drivers/Kamatec/QVPeriphKamatec.h"
+#include "Periphs/Drivers/ModelRows.h"
+
+namespace
+{
+
+constexpr PeriphType k2CD852MF = 0x01100001;
+constexpr PeriphType k2CD752MF = 0x01100002;
+
+const TDeviceModel kModels[] = {{.type = k2CD852MF, .name = "Kamatec 2CD852MF"}, {.type = k2CD752MF, .name = "Kamatec 2CD752MF"}};
 
 // Nothing configures these cameras: they offer the codecs that their RTSP may bring, and the SDP tells which it is.
+TDeviceModel Describe(const TDeviceModel& row)
+{
+    const TVideoCodecCaps caps{
+        .resolutions = GenericVendorSizes(), .qualities = kVendorQualities, .frameRates = RateRange(1, 30)};
+    TDeviceModel model = row;
+    model.firstStream = model.secondStream = SameCaps({kCodecH264, kCodecMJPEG}, caps);
+    return model;
+}
+
+DeviceMaker Maker(PeriphType type)
+{
+    return MakerOf<CQVPeriphKamatec>(GetRow(kModels, type, &TDeviceModel::type, "a Kamatec type code"), Describe);
+}
+
+} // namespace
+
 TDriverRows ListKamatecRows()
 {
     TDriverRows rows;
-    const std::tuple<PeriphType, std::string_view, std::string_view> models[] = {
-        {0x01100001, "Kamatec 2CD852MF", "DS2CD852MF"},
-        {0x01100002, "Kamatec 2CD752MF", "DS2CD752MF"},
+    for (const TDeviceModel& row : kModels)
+        rows.types.push_back({row.type, MakerOf<CQVPeriphKamatec>(row, Describe)});
+    rows.rules = {
+        {BrandIndex::Kamatec, ModelEquals({"DS2CD852MF"}), Maker(k2CD852MF)},
+        {BrandIndex::Kamatec, ModelEquals({"DS2CD752MF"}), Maker(k2CD752MF)},
     };
-    for (const auto& [type, name, announced] : models)
-    {
-        const DeviceMaker make = [type, name] {
-            const TVideoCodecCaps caps{
-                .resolutions = GenericVendorSizes(), .qualities = kVendorQualities, .frameRates = RateRange(1, 30)};
-            const std::vector<TVideoCodecModel> codecs = SameCaps({kCodecH264, kCodecMJPEG}, caps);
-            return std::make_unique<CQVPeriphKamatec>(
-                TDeviceModel{.type = type, .name = std::string(name), .firstStream = codecs, .secondStream = codecs});
-        };
-        rows.types.push_back({type, make});
-        rows.rules.push_back({BrandIndex::Kamatec, ModelEquals({announced}), make});
-    }
     return rows;
 }

@@ -1,17 +1,38 @@
 #include "Periphs/DeviceFactory.h"
 #include "Periphs/Drivers/Linkcom/QVPeriphLinkcom.h"
+#include "Periphs/Drivers/ModelRows.h"
+
+namespace
+{
+
+constexpr PeriphType kDoorPhoneType = 0x01140001;
+
+const TDeviceModel kModels[] = {{.type = kDoorPhoneType, .name = "Linkcom Slim IP Door Phone"}};
 
 // The door phone sends one to five pictures a second.
+TDeviceModel Describe(const TDeviceModel& row)
+{
+    const TVideoCodecCaps caps{.resolutions = GenericVendorSizes(), .qualities = kVendorQualities, .frameRates = RateRange(1, 5)};
+    TDeviceModel model = row;
+    model.firstStream = model.secondStream = {{kCodecMJPEG, caps}};
+    model.sipAudio = true;
+    return model;
+}
+
+DeviceMaker Maker(PeriphType type)
+{
+    return MakerOf<CQVPeriphLinkcom>(GetRow(kModels, type, &TDeviceModel::type, "a Linkcom type code"), Describe);
+}
+
+} // namespace
+
 TDriverRows ListLinkcomRows()
 {
-    const DeviceMaker make = [] {
-        const TVideoCodecCaps caps{
-            .resolutions = GenericVendorSizes(), .qualities = kVendorQualities, .frameRates = RateRange(1, 5)};
-        return std::make_unique<CQVPeriphLinkcom>(TDeviceModel{.type = 0x01140001,
-                                                               .name = "Linkcom Slim IP Door Phone",
-                                                               .firstStream = {{kCodecMJPEG, caps}},
-                                                               .secondStream = {{kCodecMJPEG, caps}},
-                                                               .sipAudio = true});
+    TDriverRows rows;
+    for (const TDeviceModel& row : kModels)
+        rows.types.push_back({row.type, MakerOf<CQVPeriphLinkcom>(row, Describe)});
+    rows.rules = {
+        {BrandIndex::Linkcom, AnyModel(), Maker(kDoorPhoneType)},
     };
-    return {.types = {{0x01140001, make}}, .rules = {{BrandIndex::Linkcom, AnyModel(), make}}};
+    return rows;
 }

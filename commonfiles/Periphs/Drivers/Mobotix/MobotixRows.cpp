@@ -1,5 +1,6 @@
 #include "Periphs/DeviceFactory.h"
 #include "Periphs/Drivers/Mobotix/QVPeriphMobotix.h"
+#include "Periphs/Drivers/ModelRows.h"
 
 namespace
 {
@@ -15,26 +16,25 @@ struct TMobotixExtra
 {
     MobotixLenses lenses;
     bool fullSensorFirst;
-    std::vector<std::string_view> announced; // the beginnings of the texts that a search finds
 };
 
 using TMobotixRow = TModelRow<TMobotixExtra>;
 
 // The lenses of each model are those of the vendor's public data sheets; where a family mixes them, one.
 const TMobotixRow kModels[] = {
-    {{.type = 0x01040000, .name = "MOBOTIX"}, {MobotixLenses::One, false, {}}},
-    {{.type = 0x01040001, .name = "MOBOTIX M12/D12"}, {MobotixLenses::Twin, false, {"M12", "D12", "V12"}}},
-    {{.type = 0x01040002, .name = "MOBOTIX M22/D22"}, {MobotixLenses::One, false, {"M22", "D22"}}},
-    {{.type = 0x01040003, .name = "MOBOTIX Q22M"}, {MobotixLenses::Hemispheric, false, {"Q22"}}},
-    {{.type = 0x01040004, .name = "MOBOTIX M24/D24"}, {MobotixLenses::Twin, false, {"M24", "D24"}}},
-    {{.type = 0x01040005, .name = "MOBOTIX Q24M"}, {MobotixLenses::Hemispheric, false, {"Q24"}}},
-    {{.type = 0x01040006, .name = "MOBOTIX T24"}, {MobotixLenses::One, false, {"T24"}}},
-    {{.type = 0x01040007, .name = "MOBOTIX M14/D14"}, {MobotixLenses::Twin, false, {"D14", "S14", "V14"}}},
-    {{.type = 0x01040008, .name = "MOBOTIX M15/D15/S15"}, {MobotixLenses::Twin, true, {"M15", "D15", "S15", "V15"}}},
-    {{.type = 0x0104000a, .name = "MOBOTIX c25/i25"}, {MobotixLenses::Hemispheric, true, {"c25", "i25"}}},
-    {{.type = 0x0104000b, .name = "MOBOTIX Q25"}, {MobotixLenses::Hemispheric, true, {"Q25"}}},
-    {{.type = 0x0104000c, .name = "MOBOTIX T25"}, {MobotixLenses::One, true, {"T25"}}},
-    {{.type = 0x0104000d, .name = "MOBOTIX M25/D25"}, {MobotixLenses::One, true, {"M25", "D25"}}},
+    {{.type = 0x01040000, .name = "MOBOTIX"}, {MobotixLenses::One, false}},
+    {{.type = 0x01040001, .name = "MOBOTIX M12/D12"}, {MobotixLenses::Twin, false}},
+    {{.type = 0x01040002, .name = "MOBOTIX M22/D22"}, {MobotixLenses::One, false}},
+    {{.type = 0x01040003, .name = "MOBOTIX Q22M"}, {MobotixLenses::Hemispheric, false}},
+    {{.type = 0x01040004, .name = "MOBOTIX M24/D24"}, {MobotixLenses::Twin, false}},
+    {{.type = 0x01040005, .name = "MOBOTIX Q24M"}, {MobotixLenses::Hemispheric, false}},
+    {{.type = 0x01040006, .name = "MOBOTIX T24"}, {MobotixLenses::One, false}},
+    {{.type = 0x01040007, .name = "MOBOTIX M14/D14"}, {MobotixLenses::Twin, false}},
+    {{.type = 0x01040008, .name = "MOBOTIX M15/D15/S15"}, {MobotixLenses::Twin, true}},
+    {{.type = 0x0104000a, .name = "MOBOTIX c25/i25"}, {MobotixLenses::Hemispheric, true}},
+    {{.type = 0x0104000b, .name = "MOBOTIX Q25"}, {MobotixLenses::Hemispheric, true}},
+    {{.type = 0x0104000c, .name = "MOBOTIX T25"}, {MobotixLenses::One, true}},
+    {{.type = 0x0104000d, .name = "MOBOTIX M25/D25"}, {MobotixLenses::One, true}},
 };
 
 constexpr PeriphType kM15Alias = 0x01040009; // an older code of the M15/D15/S15
@@ -60,7 +60,7 @@ TDeviceModel Describe(const TMobotixRow& row)
 {
     TCapabilityList sizes = GenericVendorSizes();
     if (row.extra.fullSensorFirst)
-        sizes = SortedSizeList({"2592x1944", "2048x1536", "1920x1080", "1280x960", "1280x720", "800x600", "640x480", "320x240"});
+        sizes = SizeList({"2592x1944", "2048x1536", "1920x1080", "1280x960", "1280x720", "800x600", "640x480", "320x240"});
     const TVideoCodecCaps mjpeg{.resolutions = sizes, .qualities = kVendorQualities, .frameRates = RateRange(1, 30)};
     TVideoCodecCaps mxpeg = mjpeg;
     mxpeg.gov = true;
@@ -72,6 +72,11 @@ TDeviceModel Describe(const TMobotixRow& row)
     model.firstStream = model.secondStream = codecs;
     model.sipAudio = true;
     return model;
+}
+
+const TMobotixRow& Find(PeriphType type)
+{
+    return GetRow(kModels, type, kRowType, "a Mobotix type code");
 }
 
 DeviceMaker Maker(const TMobotixRow& row)
@@ -91,8 +96,21 @@ TDriverRows ListMobotixRows()
         rows.types.push_back({row.model.type, Maker(row)});
         if (row.model.type == 0x01040008)
             rows.types.push_back({kM15Alias, Maker(row), {}, CatalogueEntry::Hidden});
-        if (!row.extra.announced.empty())
-            rows.rules.push_back({BrandIndex::Mobotix, ModelBeginsWith(row.extra.announced), Maker(row)});
     }
+    constexpr auto mobotix = BrandIndex::Mobotix;
+    rows.rules = {
+        {mobotix, ModelBeginsWith({"M12", "D12", "V12"}), Maker(Find(0x01040001))},
+        {mobotix, ModelBeginsWith({"M22", "D22"}), Maker(Find(0x01040002))},
+        {mobotix, ModelBeginsWith({"Q22"}), Maker(Find(0x01040003))},
+        {mobotix, ModelBeginsWith({"M24", "D24"}), Maker(Find(0x01040004))},
+        {mobotix, ModelBeginsWith({"Q24"}), Maker(Find(0x01040005))},
+        {mobotix, ModelBeginsWith({"T24"}), Maker(Find(0x01040006))},
+        {mobotix, ModelBeginsWith({"D14", "S14", "V14"}), Maker(Find(0x01040007))},
+        {mobotix, ModelBeginsWith({"M15", "D15", "S15", "V15"}), Maker(Find(0x01040008))},
+        {mobotix, ModelBeginsWith({"c25", "i25"}), Maker(Find(0x0104000a))},
+        {mobotix, ModelBeginsWith({"Q25"}), Maker(Find(0x0104000b))},
+        {mobotix, ModelBeginsWith({"T25"}), Maker(Find(0x0104000c))},
+        {mobotix, ModelBeginsWith({"M25", "D25"}), Maker(Find(0x0104000d))},
+    };
     return rows;
 }

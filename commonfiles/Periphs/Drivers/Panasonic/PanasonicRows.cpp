@@ -17,21 +17,33 @@ enum class Sizes
 
 TCapabilityList ListSizes(Sizes sizes)
 {
-    std::vector<std::string_view> labels{"320x240", "640x480"};
-    if (sizes == Sizes::R7)
-        labels.push_back("800x600");
-    if (sizes != Sizes::R2)
-        labels.push_back("1280x960");
-    if (sizes == Sizes::R6 || sizes == Sizes::R7)
-        labels.insert(labels.end(), {"320x180", "640x360", "1280x720"});
-    return SizeList(labels);
+    switch (sizes)
+    {
+    case Sizes::R2: return SizeList({"320x240", "640x480"});
+    case Sizes::R3: return SizeList({"320x240", "640x480", "1280x960"});
+    case Sizes::R6: return SizeList({"320x240", "640x480", "1280x960", "320x180", "640x360", "1280x720"});
+    case Sizes::R7: return SizeList({"320x240", "640x480", "800x600", "1280x960", "320x180", "640x360", "1280x720"});
+    }
+    return {};
 }
 
-// A model changes its generation's row: its model gives the type code, the name, the tested firmware and the I/O, and its extra
-// how the streams, the PTZ and the sound differ.
+// The driver class of a model, and so the generation whose row it starts from. SF336 and SW458 are classes of their own.
+enum class PanasonicDriver
+{
+    Vendor,
+    BB,
+    SF336,
+    IPro,
+    WV,
+    SW458
+};
+
+// A model's row gives its type code, name, tested firmware and I/O; its extra how the streams, the PTZ and the sound differ
+// from its generation's.
 struct TPanasonicExtra
 {
-    Sizes sizes;
+    PanasonicDriver driver;
+    Sizes sizes = Sizes::R2;
     bool h264 = false;
     bool ptz = false;
     bool wvAudio = false;
@@ -41,13 +53,63 @@ struct TPanasonicExtra
 
 using TPanasonicRow = TModelRow<TPanasonicExtra>;
 
-TDeviceModel Apply(TDeviceModel row, const TPanasonicRow& model)
+constexpr auto kVendor = PanasonicDriver::Vendor;
+constexpr auto kBB = PanasonicDriver::BB;
+constexpr auto kIPro = PanasonicDriver::IPro;
+constexpr auto kWV = PanasonicDriver::WV;
+
+const TPanasonicRow kModels[] = {
+    {{.type = 0x010e0001, .name = "Panasonic NS202A"}, {.driver = kVendor, .sizes = Sizes::R2, .ptz = true}},
+    {{.type = 0x010e0002, .name = "Panasonic NP240"}, {kVendor, Sizes::R2}},
+    {{.type = 0x010e0003, .name = "Panasonic NP304"}, {kVendor, Sizes::R3}},
+    {{.type = 0x010e0004, .name = "Panasonic BL-C1"}, {kBB, Sizes::R2}},
+    {{.type = 0x010e0005, .name = "Panasonic NF302E"}, {kBB, Sizes::R3}},
+    {{.type = CQVPeriphPanasonicSF336::kType, .name = "Panasonic WV-SF336"}, {PanasonicDriver::SF336, Sizes::R6}},
+    {{.type = 0x010e0007, .name = "Panasonic WV-NW502S"}, {kIPro, Sizes::R3}},
+    {{.type = 0x010e0008, .name = "Panasonic WV-SP105", .testedFirmware = "1.81 - 2.01"},
+     {.driver = kWV, .sizes = Sizes::R6, .h264 = true, .noRotations = true}},
+    {{.type = 0x010e0009, .name = "Panasonic WV-SP306", .io = {.inputs = 1, .outputs = 1}},
+     {.driver = kIPro, .sizes = Sizes::R6, .noAudio = true}},
+    {{.type = 0x010e000a, .name = "Panasonic WV-SW395"},
+     {.driver = kWV, .sizes = Sizes::R7, .h264 = true, .ptz = true, .wvAudio = true}},
+    {{.type = 0x010e000b, .name = "Panasonic WV-SW396"},
+     {.driver = kWV, .sizes = Sizes::R7, .h264 = true, .ptz = true, .wvAudio = true}},
+    {{.type = CQVPeriphPanasonicWVSW458::kType, .name = "Panasonic WV-SW458"}, {PanasonicDriver::SW458}},
+    {{.type = 0x010e000d, .name = "Panasonic WV-SW355"},
+     {.driver = kWV, .sizes = Sizes::R6, .h264 = true, .wvAudio = true, .noRotations = true}},
+    {{.type = 0x010e000e, .name = "Panasonic WV-SC384", .testedFirmware = "1.46 - 1.06 - 1.02"},
+     {.driver = kWV, .sizes = Sizes::R6, .h264 = true, .ptz = true, .wvAudio = true, .noRotations = true}},
+    {{.type = 0x010e000f, .name = "Panasonic WV-SC385"},
+     {.driver = kWV, .sizes = Sizes::R6, .h264 = true, .ptz = true, .wvAudio = true, .noRotations = true}},
+};
+
+const TPanasonicRow& Find(PeriphType type)
 {
-    row.type = model.model.type;
-    row.name = model.model.name;
-    row.testedFirmware = model.model.testedFirmware;
-    const TPanasonicExtra& extra = model.extra;
-    for (std::vector<TVideoCodecModel>* stream : {&row.firstStream, &row.secondStream})
+    return GetRow(kModels, type, kRowType, "a Panasonic type code");
+}
+
+TDeviceModel DescribeGeneration(PanasonicDriver driver)
+{
+    switch (driver)
+    {
+    case PanasonicDriver::Vendor:
+    case PanasonicDriver::BB: return CQVPeriphPanasonic::DescribeVendor();
+    case PanasonicDriver::SF336:
+    case PanasonicDriver::IPro: return CQVPeriphPanasonicIPro::DescribeGeneration();
+    case PanasonicDriver::WV:
+    case PanasonicDriver::SW458: break;
+    }
+    return CQVPeriphPanasonicWV::DescribeGeneration();
+}
+
+TDeviceModel Describe(const TPanasonicRow& row)
+{
+    TDeviceModel model = DescribeGeneration(row.extra.driver);
+    model.type = row.model.type;
+    model.name = row.model.name;
+    model.testedFirmware = row.model.testedFirmware;
+    const TPanasonicExtra& extra = row.extra;
+    for (std::vector<TVideoCodecModel>* stream : {&model.firstStream, &model.secondStream})
     {
         if (extra.h264)
         {
@@ -60,105 +122,62 @@ TDeviceModel Apply(TDeviceModel row, const TPanasonicRow& model)
     }
     if (extra.ptz)
     {
-        row.ptz.panTilt = true;
-        row.ptz.zoom = true;
+        model.ptz.panTilt = true;
+        model.ptz.zoom = true;
     }
     if (extra.wvAudio)
     {
-        row.audioIn = {kCodecG711Mu, kCodecG726};
-        row.audioOut = {kCodecG726};
+        model.audioIn = {kCodecG711Mu, kCodecG726};
+        model.audioOut = {kCodecG726};
     }
     if (extra.noRotations)
-        row.rotations = {};
+        model.rotations = {};
     if (extra.noAudio)
-        row.audioIn = row.audioOut = {};
-    row.io = model.model.io;
-    return row;
+        model.audioIn = model.audioOut = {};
+    model.io = row.model.io;
+    return model;
 }
 
-template <class Driver>
-TTypeRow MakeRow(const TPanasonicRow& model, TDeviceModel (*generation)())
+DeviceMaker Maker(const TPanasonicRow& row)
 {
-    return {model.model.type, [model, generation] { return std::make_unique<Driver>(Apply(generation(), model)); }};
+    switch (row.extra.driver)
+    {
+    case PanasonicDriver::Vendor: return [&row] { return std::make_unique<CQVPeriphPanasonic>(Describe(row)); };
+    case PanasonicDriver::BB: return [&row] { return std::make_unique<CQVPeriphPanasonicBB>(Describe(row)); };
+    case PanasonicDriver::SF336: return MakeDevice<CQVPeriphPanasonicSF336>;
+    case PanasonicDriver::IPro: return [&row] { return std::make_unique<CQVPeriphPanasonicIPro>(Describe(row)); };
+    case PanasonicDriver::WV: return [&row] { return std::make_unique<CQVPeriphPanasonicWV>(Describe(row)); };
+    case PanasonicDriver::SW458: break;
+    }
+    return MakeDevice<CQVPeriphPanasonicWVSW458>;
 }
 
-const TPanasonicRow kNS202A{{.type = 0x010e0001, .name = "Panasonic NS202A"}, {.sizes = Sizes::R2, .ptz = true}};
-const TPanasonicRow kNP240{{.type = 0x010e0002, .name = "Panasonic NP240"}, {.sizes = Sizes::R2}};
-const TPanasonicRow kNP304{{.type = 0x010e0003, .name = "Panasonic NP304"}, {.sizes = Sizes::R3}};
-const TPanasonicRow kBLC1{{.type = 0x010e0004, .name = "Panasonic BL-C1"}, {.sizes = Sizes::R2}};
-const TPanasonicRow kNF302E{{.type = 0x010e0005, .name = "Panasonic NF302E"}, {.sizes = Sizes::R3}};
-const TPanasonicRow kNW502S{{.type = 0x010e0007, .name = "Panasonic WV-NW502S"}, {.sizes = Sizes::R3}};
-const TPanasonicRow kSP105{{.type = 0x010e0008, .name = "Panasonic WV-SP105", .testedFirmware = "1.81 - 2.01"},
-                           {.sizes = Sizes::R6, .h264 = true, .noRotations = true}};
-const TPanasonicRow kSP306{{.type = 0x010e0009, .name = "Panasonic WV-SP306", .io = {.inputs = 1, .outputs = 1}},
-                           {.sizes = Sizes::R6, .noAudio = true}};
-const TPanasonicRow kSW395{{.type = 0x010e000a, .name = "Panasonic WV-SW395"},
-                           {.sizes = Sizes::R7, .h264 = true, .ptz = true, .wvAudio = true}};
-const TPanasonicRow kSW396{{.type = 0x010e000b, .name = "Panasonic WV-SW396"},
-                           {.sizes = Sizes::R7, .h264 = true, .ptz = true, .wvAudio = true}};
-const TPanasonicRow kSW355{{.type = 0x010e000d, .name = "Panasonic WV-SW355"},
-                           {.sizes = Sizes::R6, .h264 = true, .wvAudio = true, .noRotations = true}};
-const TPanasonicRow kSC384{{.type = 0x010e000e, .name = "Panasonic WV-SC384", .testedFirmware = "1.46 - 1.06 - 1.02"},
-                           {.sizes = Sizes::R6, .h264 = true, .ptz = true, .wvAudio = true, .noRotations = true}};
-const TPanasonicRow kSC385{{.type = 0x010e000f, .name = "Panasonic WV-SC385"},
-                           {.sizes = Sizes::R6, .h264 = true, .ptz = true, .wvAudio = true, .noRotations = true}};
-
-TDeviceModel DescribeSF336()
+DeviceMaker Maker(PeriphType type)
 {
-    return Apply(CQVPeriphPanasonicIPro::DescribeGeneration(),
-                 {{.type = 0x010e0006, .name = "Panasonic WV-SF336"}, {.sizes = Sizes::R6}});
+    return Maker(Find(type));
 }
 
 } // namespace
 
 TDeviceModel DescribePanasonicSF336()
 {
-    return DescribeSF336();
+    return Describe(Find(CQVPeriphPanasonicSF336::kType));
 }
-
-namespace
-{
-
-std::vector<TTypeRow> ListTypes()
-{
-    return {
-        MakeRow<CQVPeriphPanasonic>(kNS202A, CQVPeriphPanasonic::DescribeVendor),
-        MakeRow<CQVPeriphPanasonic>(kNP240, CQVPeriphPanasonic::DescribeVendor),
-        MakeRow<CQVPeriphPanasonic>(kNP304, CQVPeriphPanasonic::DescribeVendor),
-        MakeRow<CQVPeriphPanasonicBB>(kBLC1, CQVPeriphPanasonic::DescribeVendor),
-        MakeRow<CQVPeriphPanasonicBB>(kNF302E, CQVPeriphPanasonic::DescribeVendor),
-        {CQVPeriphPanasonicSF336::kType, MakeDevice<CQVPeriphPanasonicSF336>},
-        MakeRow<CQVPeriphPanasonicIPro>(kNW502S, CQVPeriphPanasonicIPro::DescribeGeneration),
-        MakeRow<CQVPeriphPanasonicWV>(kSP105, CQVPeriphPanasonicWV::DescribeGeneration),
-        MakeRow<CQVPeriphPanasonicIPro>(kSP306, CQVPeriphPanasonicIPro::DescribeGeneration),
-        MakeRow<CQVPeriphPanasonicWV>(kSW395, CQVPeriphPanasonicWV::DescribeGeneration),
-        MakeRow<CQVPeriphPanasonicWV>(kSW396, CQVPeriphPanasonicWV::DescribeGeneration),
-        {CQVPeriphPanasonicWVSW458::kType, MakeDevice<CQVPeriphPanasonicWVSW458>},
-        MakeRow<CQVPeriphPanasonicWV>(kSW355, CQVPeriphPanasonicWV::DescribeGeneration),
-        MakeRow<CQVPeriphPanasonicWV>(kSC384, CQVPeriphPanasonicWV::DescribeGeneration),
-        MakeRow<CQVPeriphPanasonicWV>(kSC385, CQVPeriphPanasonicWV::DescribeGeneration),
-    };
-}
-
-std::vector<TModelRule> ListModelRules(const std::vector<TTypeRow>& types)
-{
-    const auto byType = [&](PeriphType type) { return GetRow(types, type, &TTypeRow::type, "a Panasonic type code").make; };
-    const std::pair<std::string_view, PeriphType> names[] = {
-        {"NS202A", 0x010e0001}, {"NP240", 0x010e0002}, {"NP304", 0x010e0003}, {"BB-NWC111", 0x010e0004}, {"SF336", 0x010e0006},
-        {"NW502S", 0x010e0007}, {"SP105", 0x010e0008}, {"SP306", 0x010e0009}, {"SW395", 0x010e000a},     {"SW396", 0x010e000b},
-        {"SW458", 0x010e000c},  {"SW355", 0x010e000d}, {"SC384", 0x010e000e}, {"SC385", 0x010e000f},
-    };
-    std::vector<TModelRule> rules;
-    for (const auto& [announced, type] : names)
-        rules.push_back({BrandIndex::Panasonic, ModelEquals({announced}), byType(type)});
-    return rules;
-}
-
-} // namespace
 
 TDriverRows ListPanasonicRows()
 {
-    std::vector<TTypeRow> types = ListTypes();
-    std::vector<TModelRule> rules = ListModelRules(types);
-    return {.types = std::move(types), .rules = std::move(rules)};
+    TDriverRows rows;
+    for (const TPanasonicRow& row : kModels)
+        rows.types.push_back({row.model.type, Maker(row)});
+    constexpr auto panasonic = BrandIndex::Panasonic;
+    rows.rules = {
+        {panasonic, ModelEquals({"NS202A"}), Maker(0x010e0001)}, {panasonic, ModelEquals({"NP240"}), Maker(0x010e0002)},
+        {panasonic, ModelEquals({"NP304"}), Maker(0x010e0003)},  {panasonic, ModelEquals({"BB-NWC111"}), Maker(0x010e0004)},
+        {panasonic, ModelEquals({"SF336"}), Maker(0x010e0006)},  {panasonic, ModelEquals({"NW502S"}), Maker(0x010e0007)},
+        {panasonic, ModelEquals({"SP105"}), Maker(0x010e0008)},  {panasonic, ModelEquals({"SP306"}), Maker(0x010e0009)},
+        {panasonic, ModelEquals({"SW395"}), Maker(0x010e000a)},  {panasonic, ModelEquals({"SW396"}), Maker(0x010e000b)},
+        {panasonic, ModelEquals({"SW458"}), Maker(0x010e000c)},  {panasonic, ModelEquals({"SW355"}), Maker(0x010e000d)},
+        {panasonic, ModelEquals({"SC384"}), Maker(0x010e000e)},  {panasonic, ModelEquals({"SC385"}), Maker(0x010e000f)},
+    };
+    return rows;
 }

@@ -8,23 +8,23 @@ namespace
 struct TFisheyeMode
 {
     int mode;
-    std::array<std::string_view, 3> sizes; // empty past the last
+    TCapabilityList sizes;
     std::string_view imageMode;
     bool ptz = false;
 };
 
-const std::array kModes{
-    TFisheyeMode{12, {"320x180", "640x360", "1920x1080"}, "layout=ceiling&img_pattern=wpanorama"},
-    TFisheyeMode{13, {"320x180", "640x360", "1280x720"}, "layout=ceiling&img_pattern=1m_wpanorama"},
-    TFisheyeMode{14, {"QVGA", "VGA", "1280x960"}, "layout=ceiling&img_pattern=ptz_4"},
-    TFisheyeMode{15, {"QVGA", "VGA", "1280x960"}, "layout=ceiling&img_pattern=ptz_1", true},
-    TFisheyeMode{16, {"320x180", "640x360", "1920x1080"}, "layout=wall&img_pattern=panorama"},
-    TFisheyeMode{17, {"320x180", "640x360", "1280x720"}, "layout=wall&img_pattern=1m_panorama"},
-    TFisheyeMode{18, {"QVGA", "VGA", "1280x960"}, "layout=wall&img_pattern=ptz_4"},
-    TFisheyeMode{19, {"QVGA", "VGA", "1280x960"}, "layout=wall&img_pattern=ptz_1", true},
-    TFisheyeMode{20, {"1280x960", "2048x1536"}, "layout=wall&img_pattern=3m_fisheye"},
-    TFisheyeMode{21, {"QVGA", "VGA", "1280x960"}, "layout=wall&img_pattern=1.3m_fisheye"},
-    TFisheyeMode{22, {"VGA"}, "layout=ceiling&img_pattern=4stream"},
+constexpr std::array kModes{
+    TFisheyeMode{12, SizeList({"320x180", "640x360", "1920x1080"}), "layout=ceiling&img_pattern=wpanorama"},
+    TFisheyeMode{13, SizeList({"320x180", "640x360", "1280x720"}), "layout=ceiling&img_pattern=1m_wpanorama"},
+    TFisheyeMode{14, SizeList({"QVGA", "VGA", "1280x960"}), "layout=ceiling&img_pattern=ptz_4"},
+    TFisheyeMode{15, SizeList({"QVGA", "VGA", "1280x960"}), "layout=ceiling&img_pattern=ptz_1", true},
+    TFisheyeMode{16, SizeList({"320x180", "640x360", "1920x1080"}), "layout=wall&img_pattern=panorama"},
+    TFisheyeMode{17, SizeList({"320x180", "640x360", "1280x720"}), "layout=wall&img_pattern=1m_panorama"},
+    TFisheyeMode{18, SizeList({"QVGA", "VGA", "1280x960"}), "layout=wall&img_pattern=ptz_4"},
+    TFisheyeMode{19, SizeList({"QVGA", "VGA", "1280x960"}), "layout=wall&img_pattern=ptz_1", true},
+    TFisheyeMode{20, SizeList({"1280x960", "2048x1536"}), "layout=wall&img_pattern=3m_fisheye"},
+    TFisheyeMode{21, SizeList({"QVGA", "VGA", "1280x960"}), "layout=wall&img_pattern=1.3m_fisheye"},
+    TFisheyeMode{22, SizeList({"VGA"}), "layout=ceiling&img_pattern=4stream"},
 };
 
 // A mode outside the list is served as the first one.
@@ -59,8 +59,7 @@ TDeviceModel Describe()
 
 TCapabilityList CQVPeriphPanasonicWVSW458::GetModeResolutions(int mode)
 {
-    const auto& labels = FindMode(mode).sizes;
-    return SizeList(std::span(labels.begin(), std::ranges::find(labels, std::string_view())));
+    return FindMode(mode).sizes;
 }
 
 CQVPeriphPanasonicWVSW458::CQVPeriphPanasonicWVSW458() : CQVPeriphPanasonicWV(Describe())

@@ -1,25 +1,46 @@
 #include "Periphs/DeviceFactory.h"
+#include "Periphs/Drivers/ModelRows.h"
 #include "Periphs/Drivers/Pelco/QVPeriphPelco.h"
+
+namespace
+{
+
+constexpr PeriphType kIMS0C10 = 0x011f0001;
+constexpr PeriphType kD5118 = 0x011f0002;
+constexpr PeriphType kIL10 = 0x011f0003;
+
+const TDeviceModel kModels[] = {
+    {.type = kIMS0C10, .name = "Pelco IMS0C10"},
+    {.type = kD5118, .name = "Pelco D5118"},
+    {.type = kIL10, .name = "Pelco IL10"},
+};
+
+TDeviceModel Describe(const TDeviceModel& row)
+{
+    const TVideoCodecCaps caps{
+        .resolutions = GenericVendorSizes(), .qualities = kVendorQualities, .frameRates = RateRange(1, 30)};
+    TDeviceModel model = row;
+    model.streamCounts = {2, 2};
+    model.firstStream = model.secondStream = {{kCodecH264, caps}, {kCodecMJPEG, caps}};
+    return model;
+}
+
+DeviceMaker Maker(PeriphType type)
+{
+    return MakerOf<CQVPeriphPelco>(GetRow(kModels, type, &TDeviceModel::type, "a Pelco type code"), Describe);
+}
+
+} // namespace
 
 TDriverRows ListPelcoRows()
 {
-    TDriverRows rows{.types = {}};
-    const std::pair<PeriphType, std::string_view> models[] = {
-        {0x011f0001, "IMS0C10"}, {0x011f0002, "D5118"}, {0x011f0003, "IL10"}};
-    for (const auto& [type, model] : models)
-    {
-        const DeviceMaker make = [type, model] {
-            const TVideoCodecCaps caps{
-                .resolutions = GenericVendorSizes(), .qualities = kVendorQualities, .frameRates = RateRange(1, 30)};
-            const std::vector<TVideoCodecModel> codecs{{kCodecH264, caps}, {kCodecMJPEG, caps}};
-            return std::make_unique<CQVPeriphPelco>(TDeviceModel{.type = type,
-                                                                 .name = "Pelco " + std::string(model),
-                                                                 .streamCounts = {2, 2},
-                                                                 .firstStream = codecs,
-                                                                 .secondStream = codecs});
-        };
-        rows.types.push_back({type, make});
-        rows.rules.push_back({BrandIndex::Pelco, ModelEquals({model}), make});
-    }
+    TDriverRows rows;
+    for (const TDeviceModel& row : kModels)
+        rows.types.push_back({row.type, MakerOf<CQVPeriphPelco>(row, Describe)});
+    rows.rules = {
+        {BrandIndex::Pelco, ModelEquals({"IMS0C10"}), Maker(kIMS0C10)},
+        {BrandIndex::Pelco, ModelEquals({"D5118"}), Maker(kD5118)},
+        {BrandIndex::Pelco, ModelEquals({"IL10"}), Maker(kIL10)},
+    };
     return rows;
 }

@@ -1,16 +1,38 @@
 #include "Periphs/DeviceFactory.h"
+#include "Periphs/Drivers/ModelRows.h"
 #include "Periphs/Drivers/Plustek/QVPeriphPlustekP1.h"
 
+namespace
+{
+
+constexpr PeriphType kOpticamP1Type = 0x01030001;
+
+const TDeviceModel kModels[] = {{.type = kOpticamP1Type, .name = "PlusTek Opticam P1"}};
+
 // The camera is not configured; its stream is JPEG, one kept a period at the slow rates.
+TDeviceModel Describe(const TDeviceModel& row)
+{
+    const TVideoCodecCaps caps{
+        .resolutions = GenericVendorSizes(), .qualities = kVendorQualities, .frameRates = RateRange(1, 30)};
+    TDeviceModel model = row;
+    model.firstStream = model.secondStream = {{kCodecMJPEG, caps}};
+    return model;
+}
+
+DeviceMaker Maker(PeriphType type)
+{
+    return MakerOf<CQVPeriphPlustekP1>(GetRow(kModels, type, &TDeviceModel::type, "a Plustek type code"), Describe);
+}
+
+} // namespace
+
 TDriverRows ListPlustekRows()
 {
-    const DeviceMaker make = [] {
-        const TVideoCodecCaps caps{
-            .resolutions = GenericVendorSizes(), .qualities = kVendorQualities, .frameRates = RateRange(1, 30)};
-        return std::make_unique<CQVPeriphPlustekP1>(TDeviceModel{.type = 0x01030001,
-                                                                 .name = "PlusTek Opticam P1",
-                                                                 .firstStream = {{kCodecMJPEG, caps}},
-                                                                 .secondStream = {{kCodecMJPEG, caps}}});
+    TDriverRows rows;
+    for (const TDeviceModel& row : kModels)
+        rows.types.push_back({row.type, MakerOf<CQVPeriphPlustekP1>(row, Describe)});
+    rows.rules = {
+        {BrandIndex::PlusTek, AnyModel(), Maker(kOpticamP1Type)},
     };
-    return {.types = {{0x01030001, make}}, .rules = {{BrandIndex::PlusTek, AnyModel(), make}}};
+    return rows;
 }

@@ -1,4 +1,5 @@
 #include "Periphs/DeviceFactory.h"
+#include "Periphs/Drivers/ModelRows.h"
 #include "Periphs/Drivers/Samsung/QVPeriphSamsung.h"
 
 namespace
@@ -8,52 +9,75 @@ constexpr PeriphType kSNC550 = 0x010d0001;
 constexpr PeriphType kSNO5080R = 0x010d0002; // a template of the SUNAPI driver
 constexpr PeriphType kSunapi = 0x010d0003;
 
-// The SUNAPI profile request asks for at most 20 frames a second.
-TDeviceModel DescribeSunapi(PeriphType type, std::string name)
+// Which interface the model speaks. The older interface's class serves the template's capabilities; the factory never streams
+// through it.
+enum class SamsungDriver
 {
+    SNC550,
+    Sunapi,
+    SunapiTemplate
+};
+
+struct TSamsungExtra
+{
+    SamsungDriver driver = SamsungDriver::Sunapi;
+};
+
+using TSamsungRow = TModelRow<TSamsungExtra>;
+
+const TSamsungRow kModels[] = {
+    {{.type = kSNC550, .name = "Samsung SNC-550"}, {SamsungDriver::SNC550}},
+    {{.type = kSNO5080R, .name = "Samsung SNO-5080R"}, {SamsungDriver::SunapiTemplate}},
+    {{.type = kSunapi, .name = "Samsung"}},
+};
+
+const TSamsungRow& Find(PeriphType type)
+{
+    return GetRow(kModels, type, kRowType, "a Samsung type code");
+}
+
+// The SUNAPI profile request asks for at most 20 frames a second. The SNC-550's form knows two sizes and its own rate steps;
+// its protocol brings JPEG only.
+TDeviceModel Describe(const TSamsungRow& row)
+{
+    TDeviceModel model = row.model;
+    if (row.extra.driver == SamsungDriver::SNC550)
+    {
+        const TVideoCodecCaps caps{
+            .resolutions = SizeList({"704x288", "352x288"}), .qualities = kVendorQualities, .frameRates = {1, 5, 10, 15, 20, 30}};
+        model.firstStream = model.secondStream = {{kCodecMJPEG, caps}};
+        return model;
+    }
     const TVideoCodecCaps caps{
         .resolutions = GenericVendorSizes(), .qualities = kVendorQualities, .frameRates = RateRange(1, 20)};
     TVideoCodecCaps h264 = caps;
     h264.gov = true;
     h264.vbrCbr = BitRateControl::Switchable;
     h264.cbrPriority = true;
-    const std::vector<TVideoCodecModel> codecs{{kCodecMJPEG, caps}, {kCodecMPEG4, caps}, {kCodecH264, h264}};
-    return {.type = type,
-            .name = std::move(name),
-            .streamCounts = {2, 2},
-            .rotations = {0, 180},
-            .firstStream = codecs,
-            .secondStream = codecs,
-            .audioIn = {kCodecG711Mu},
-            .audioOut = {kCodecG711Mu}};
+    model.streamCounts = {2, 2};
+    model.rotations = {0, 180};
+    model.firstStream = model.secondStream = {{kCodecMJPEG, caps}, {kCodecMPEG4, caps}, {kCodecH264, h264}};
+    model.audioIn = model.audioOut = {kCodecG711Mu};
+    return model;
 }
 
-std::unique_ptr<CQVPeriphBasic> MakeSunapi()
+DeviceMaker Maker(PeriphType type)
 {
-    return std::make_unique<CQVPeriphSamsungSUNAPI20>(DescribeSunapi(kSunapi, "Samsung"));
-}
-
-// The older interface's class serves the template's capabilities; the factory never streams through it.
-std::unique_ptr<CQVPeriphBasic> MakeSNO5080R()
-{
-    return std::make_unique<CQVPeriphSamsung>(DescribeSunapi(kSNO5080R, "Samsung SNO-5080R"));
-}
-
-// The SNC-550's form knows two sizes and its own rate steps; its protocol brings JPEG only.
-std::unique_ptr<CQVPeriphBasic> MakeSNC550()
-{
-    const TVideoCodecCaps caps{.resolutions = SortedSizeList({"352x288", "704x288"}),
-                               .qualities = kVendorQualities,
-                               .frameRates = {1, 5, 10, 15, 20, 30}};
-    return std::make_unique<CQVPeriphSamsungSNC550>(TDeviceModel{
-        .type = kSNC550, .name = "Samsung SNC-550", .firstStream = {{kCodecMJPEG, caps}}, .secondStream = {{kCodecMJPEG, caps}}});
+    const TSamsungRow& row = Find(type);
+    switch (row.extra.driver)
+    {
+    case SamsungDriver::SNC550: return MakerOf<CQVPeriphSamsungSNC550>(row, Describe);
+    case SamsungDriver::SunapiTemplate: return MakerOf<CQVPeriphSamsung>(row, Describe);
+    case SamsungDriver::Sunapi: break;
+    }
+    return MakerOf<CQVPeriphSamsungSUNAPI20>(row, Describe);
 }
 
 } // namespace
 
 std::unique_ptr<CQVPeriphBasic> MakeSamsungSNO5080R()
 {
-    return MakeSNO5080R();
+    return Maker(kSNO5080R)();
 }
 
 TDriverRows ListSamsungRows()
@@ -61,14 +85,14 @@ TDriverRows ListSamsungRows()
     return {
         .types =
             {
-                {kSNC550, MakeSNC550},
-                {kSNO5080R, MakeSunapi, MakeSNO5080R, CatalogueEntry::Hidden},
-                {kSunapi, MakeSunapi},
+                {kSNC550, Maker(kSNC550)},
+                {kSNO5080R, Maker(kSunapi), Maker(kSNO5080R), CatalogueEntry::Hidden},
+                {kSunapi, Maker(kSunapi)},
             },
         .rules =
             {
-                {BrandIndex::Samsung, ModelEquals({"SNC550"}), MakeSNC550},
-                {BrandIndex::Samsung, AnyModel(), MakeSunapi},
+                {BrandIndex::Samsung, ModelEquals({"SNC550"}), Maker(kSNC550)},
+                {BrandIndex::Samsung, AnyModel(), Maker(kSunapi)},
             },
     };
 }

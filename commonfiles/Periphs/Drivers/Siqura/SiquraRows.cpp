@@ -1,18 +1,39 @@
 #include "Periphs/DeviceFactory.h"
+#include "Periphs/Drivers/ModelRows.h"
 #include "Periphs/Drivers/Siqura/QVPeriphSiqura.h"
+
+namespace
+{
+
+constexpr PeriphType kHsd820h1Type = 0x01220001;
+
+const TDeviceModel kModels[] = {{.type = kHsd820h1Type, .name = "Siqura HSD820H1"}};
+
+TDeviceModel Describe(const TDeviceModel& row)
+{
+    const TVideoCodecCaps caps{
+        .resolutions = GenericVendorSizes(), .qualities = kVendorQualities, .frameRates = RateRange(1, 30)};
+    TDeviceModel model = row;
+    model.streamCounts = {2, 2};
+    model.rotations = {0, 180};
+    model.firstStream = model.secondStream = {{kCodecH264, caps}, {kCodecMPEG4, caps}, {kCodecMJPEG, caps}};
+    return model;
+}
+
+DeviceMaker Maker(PeriphType type)
+{
+    return MakerOf<CQVPeriphSiqura>(GetRow(kModels, type, &TDeviceModel::type, "a Siqura type code"), Describe);
+}
+
+} // namespace
 
 TDriverRows ListSiquraRows()
 {
-    const DeviceMaker make = [] {
-        const TVideoCodecCaps caps{
-            .resolutions = GenericVendorSizes(), .qualities = kVendorQualities, .frameRates = RateRange(1, 30)};
-        const std::vector<TVideoCodecModel> codecs{{kCodecH264, caps}, {kCodecMPEG4, caps}, {kCodecMJPEG, caps}};
-        return std::make_unique<CQVPeriphSiqura>(TDeviceModel{.type = 0x01220001,
-                                                              .name = "Siqura HSD820H1",
-                                                              .streamCounts = {2, 2},
-                                                              .rotations = {0, 180},
-                                                              .firstStream = codecs,
-                                                              .secondStream = codecs});
+    TDriverRows rows;
+    for (const TDeviceModel& row : kModels)
+        rows.types.push_back({row.type, MakerOf<CQVPeriphSiqura>(row, Describe)});
+    rows.rules = {
+        {BrandIndex::Siqura, ModelContains({"HSD820H1"}), Maker(kHsd820h1Type)},
     };
-    return {.types = {{0x01220001, make}}, .rules = {{BrandIndex::Siqura, ModelContains({"HSD820H1"}), make}}};
+    return rows;
 }

@@ -1,5 +1,6 @@
 #include "Periphs/Drivers/Sony/QVPeriphSonyVM772R.h"
 
+#include "Periphs/Capabilities/Resolutions.h"
 #include "Periphs/Drivers/DriverTables.h"
 #include "Periphs/QVListPeriphBasic.h"
 
@@ -10,20 +11,43 @@ struct TViewMode
 {
     int mode;
     int views;
-    bool secondStream;                                // H.264 on the second stream too
-    std::vector<std::string_view> mainSizes;          // of the main view's first stream
-    std::vector<std::string_view> otherSizes;         // of the other views' first streams
-    std::vector<std::string_view> secondSizes;        // of the main view's second stream
-    std::vector<std::string_view> numberedSizes = {}; // of the main view's first stream that take number 2, not 1
+    bool secondStream;                  // H.264 on the second stream too
+    TCapabilityList mainSizes;          // of the main view's first stream
+    TCapabilityList otherSizes;         // of the other views' first streams
+    TCapabilityList secondSizes;        // of the main view's second stream
+    TCapabilityList numberedSizes = {}; // of the main view's first stream that take number 2, not 1
 };
 
-const std::array kViewModes{
-    TViewMode{56, 1, false, {"3840x2160", "2880x2160"}, {}, {}},
-    TViewMode{57, 1, true, {"2880x2160", "1440x1080", "960x720"}, {}, {"640x480", "320x240"}, {"1440x1080", "960x720"}},
-    TViewMode{58, 1, true, {"3840x2160", "1920x1080", "1280x720"}, {}, {"640x360", "320x180"}, {"1920x1080", "1280x720"}},
-    TViewMode{59, 3, false, {"1920x1080", "1440x1080"}, {"1920x1080"}, {}},
-    TViewMode{60, 5, false, {"1920x1080", "1440x1080"}, {"640x480"}, {}},
+constexpr std::array kViewModes{
+    TViewMode{56, 1, false, SizeList({"3840x2160", "2880x2160"}), {}, {}},
+    TViewMode{57,
+              1,
+              true,
+              SizeList({"2880x2160", "1440x1080", "960x720"}),
+              {},
+              SizeList({"640x480", "320x240"}),
+              SizeList({"1440x1080", "960x720"})},
+    TViewMode{58,
+              1,
+              true,
+              SizeList({"3840x2160", "1920x1080", "1280x720"}),
+              {},
+              SizeList({"640x360", "320x180"}),
+              SizeList({"1920x1080", "1280x720"})},
+    TViewMode{59, 3, false, SizeList({"1920x1080", "1440x1080"}), SizeList({"1920x1080"}), {}},
+    TViewMode{60, 5, false, SizeList({"1920x1080", "1440x1080"}), SizeList({"640x480"}), {}},
 };
+
+// Whether the settings' size label is the size of one of the entries, from the first.
+bool IsSizeAt(const TCapabilityList& sizes, size_t place, std::string_view label)
+{
+    return sizes.entries[place] != TCapabilityList::kEmpty && GetResolution(sizes.entries[place]).label == label;
+}
+
+bool HasSize(const TCapabilityList& sizes, std::string_view label)
+{
+    return std::ranges::any_of(sizes.GetValues(), [label](ResolutionId id) { return GetResolution(id).label == label; });
+}
 
 const TViewMode* FindViewMode(int mode)
 {
@@ -179,17 +203,17 @@ void CQVPeriphSonyVM772R::AssignVideoNumbers()
             continue;
         }
         const std::string& size = first->GetSettings().resolutionText;
-        if (size == mode->mainSizes.front())
+        if (IsSizeAt(mode->mainSizes, 0, size))
             first->SetStreamId(1);
-        else if (std::ranges::count(mode->numberedSizes, size))
+        else if (HasSize(mode->numberedSizes, size))
             first->SetStreamId(2);
         CQVVideoBasic* second = HeadOf(*view, 1);
         if (!second)
             return;
         const std::string& secondSize = second->GetSettings().resolutionText;
-        if (secondSize == mode->secondSizes[0])
+        if (IsSizeAt(mode->secondSizes, 0, secondSize))
             second->SetStreamId(3);
-        else if (secondSize == mode->secondSizes[1])
+        else if (IsSizeAt(mode->secondSizes, 1, secondSize))
             second->SetStreamId(4);
     }
 }
@@ -221,8 +245,8 @@ TCapabilityList CQVPeriphSonyVM772RSub::GetViewResolutions(int mode, int view, i
     if (!views || view >= views->views)
         return {};
     if (stream > 0)
-        return view == 0 ? SizeList(views->secondSizes) : TCapabilityList{};
-    return SizeList(view == 0 ? views->mainSizes : views->otherSizes);
+        return view == 0 ? views->secondSizes : TCapabilityList{};
+    return view == 0 ? views->mainSizes : views->otherSizes;
 }
 
 TCapabilityList CQVPeriphSonyVM772RSub::GetViewFrameRates(int mode)

@@ -2,6 +2,7 @@
 #include "Periphs/Drivers/Sony/SonyModels.h"
 
 #include "Periphs/Capabilities/Resolutions.h"
+#include "Periphs/Drivers/ModelRows.h"
 #include "Periphs/Drivers/Sony/QVPeriphSonyVM772R.h"
 
 namespace
@@ -13,39 +14,69 @@ constexpr PeriphType kRZ30Type = 0x01080006;
 constexpr TSonyPtzRange kRZ30Range{.panScale = 0x1320, .tiltScale = 0x0678, .zoomScale = 0x4000};
 constexpr TSonyPtzRange kCS3Range = kRZ30Range;
 
-TCapabilityList ListOldSizes()
+// The two first generations' models that differ from their generation in their sizes, and the RZ30 in its axes too.
+enum class SonyGeneration
 {
-    return SizeList({"160x120", "256x192", "320x240", "384x288", "480x360", "640x480"});
+    V1,
+    V2
+};
+
+struct TSonyExtra
+{
+    SonyGeneration generation;
+    TSonyPtzRange range;
+    bool ptzAxes = false;
+};
+
+using TSonyRow = TModelRow<TSonyExtra>;
+
+const TSonyRow kModels[] = {
+    {{.type = kCS3Type, .name = "Sony SNC-CS3"}, {SonyGeneration::V2, kCS3Range}},
+    {{.type = kRZ30Type, .name = "Sony SNC-RZ30"}, {SonyGeneration::V1, kRZ30Range, true}},
+};
+
+const TSonyRow& Find(PeriphType type)
+{
+    return GetRow(kModels, type, kRowType, "a Sony type code");
 }
 
-TDeviceModel WithOldSizes(TDeviceModel model, PeriphType type, std::string name)
+TDeviceModel Describe(const TSonyRow& row)
 {
-    model.type = type;
-    model.name = std::move(name);
+    TDeviceModel model = row.extra.generation == SonyGeneration::V1 ? CQVPeriphSony_V1::DescribeGeneration()
+                                                                    : CQVPeriphSony_V2::DescribeGeneration();
+    model.type = row.model.type;
+    model.name = row.model.name;
     for (TVideoCodecModel& codec : model.firstStream)
-        codec.caps.resolutions = ListOldSizes();
+        codec.caps.resolutions = SizeList({"160x120", "256x192", "320x240", "384x288", "480x360", "640x480"});
+    if (row.extra.ptzAxes)
+        model.ptz.panTilt = model.ptz.zoom = true;
     return model;
+}
+
+DeviceMaker Maker(PeriphType type)
+{
+    const TSonyRow& row = Find(type);
+    if (row.extra.generation == SonyGeneration::V1)
+        return [&row] { return std::make_unique<CQVPeriphSony_V1>(Describe(row), row.extra.range); };
+    return [&row] { return std::make_unique<CQVPeriphSony_V2>(Describe(row), row.extra.range); };
 }
 
 } // namespace
 
 TDeviceModel DescribeSonyRZ30()
 {
-    TDeviceModel model = WithOldSizes(CQVPeriphSony_V1::DescribeGeneration(), kRZ30Type, "Sony SNC-RZ30");
-    model.ptz.panTilt = true;
-    model.ptz.zoom = true;
-    return model;
+    return Describe(Find(kRZ30Type));
 }
 
 TDeviceModel DescribeSonyCS3()
 {
-    return WithOldSizes(CQVPeriphSony_V2::DescribeGeneration(), kCS3Type, "Sony SNC-CS3");
+    return Describe(Find(kCS3Type));
 }
 
 TDriverRows ListSonyRows()
 {
-    const DeviceMaker makeCS3 = [] { return std::make_unique<CQVPeriphSony_V2>(DescribeSonyCS3(), kCS3Range); };
-    const DeviceMaker makeRZ30 = [] { return std::make_unique<CQVPeriphSony_V1>(DescribeSonyRZ30(), kRZ30Range); };
+    const DeviceMaker makeCS3 = Maker(kCS3Type);
+    const DeviceMaker makeRZ30 = Maker(kRZ30Type);
     std::vector<TTypeRow> types{
         {kCS3Type, makeCS3},
         {kRZ30Type, makeRZ30},

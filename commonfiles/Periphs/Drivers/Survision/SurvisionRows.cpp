@@ -1,15 +1,38 @@
 #include "Periphs/DeviceFactory.h"
+#include "Periphs/Drivers/ModelRows.h"
 #include "Periphs/Drivers/Survision/QVPeriphSurvision.h"
 
+namespace
+{
+
+constexpr PeriphType kNppType = 0x01250001;
+
+const TDeviceModel kModels[] = {{.type = kNppType, .name = "SURVISION (NPP V1.30)"}};
+
 // The camera is not configured: it pushes JPEG or MPEG-4 as it is set up, and the lists only say which.
+TDeviceModel Describe(const TDeviceModel& row)
+{
+    const TVideoCodecCaps caps{
+        .resolutions = GenericVendorSizes(), .qualities = kVendorQualities, .frameRates = RateRange(1, 30)};
+    TDeviceModel model = row;
+    model.firstStream = model.secondStream = SameCaps({kCodecMJPEG, kCodecMPEG4}, caps);
+    return model;
+}
+
+DeviceMaker Maker(PeriphType type)
+{
+    return MakerOf<CQVPeriphSurvision>(GetRow(kModels, type, &TDeviceModel::type, "a Survision type code"), Describe);
+}
+
+} // namespace
+
 TDriverRows ListSurvisionRows()
 {
-    const DeviceMaker make = [] {
-        const TVideoCodecCaps caps{
-            .resolutions = GenericVendorSizes(), .qualities = kVendorQualities, .frameRates = RateRange(1, 30)};
-        const std::vector<TVideoCodecModel> codecs = SameCaps({kCodecMJPEG, kCodecMPEG4}, caps);
-        return std::make_unique<CQVPeriphSurvision>(
-            TDeviceModel{.type = 0x01250001, .name = "SURVISION (NPP V1.30)", .firstStream = codecs, .secondStream = codecs});
+    TDriverRows rows;
+    for (const TDeviceModel& row : kModels)
+        rows.types.push_back({row.type, MakerOf<CQVPeriphSurvision>(row, Describe)});
+    rows.rules = {
+        {BrandIndex::Survision, AnyModel(), Maker(kNppType), "SURVISION - "},
     };
-    return {.types = {{0x01250001, make}}, .rules = {{BrandIndex::Survision, AnyModel(), make, "SURVISION - "}}};
+    return rows;
 }

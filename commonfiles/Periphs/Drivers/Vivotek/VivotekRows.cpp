@@ -1,4 +1,5 @@
 #include "Periphs/DeviceFactory.h"
+#include "Periphs/Drivers/ModelRows.h"
 #include "Periphs/Drivers/Vivotek/QVPeriphVivotek.h"
 
 namespace
@@ -25,160 +26,166 @@ constexpr PeriphType kDCS6113 = 0x01050010;
 // The fisheye models cut their picture in one of five ways.
 const TCapabilityList kDewarpModes{42, 43, 44, 45, 46};
 
-// The 8000 cameras offered as the generic 8000 driver with their own capabilities.
-const TDeviceModelChanges kTemplateCameras[] = {
-    {.type = 0x01060004, .name = "Vivotek FD8134"}, {.type = 0x01060005, .name = "Vivotek FD8161"},
-    {.type = 0x01060006, .name = "Vivotek FD8361"}, {.type = 0x01060008, .name = "Vivotek FE8171", .displayModes = kDewarpModes},
-    {.type = 0x01060009, .name = "Vivotek SD8362"}, {.type = 0x0106000b, .name = "Vivotek MD7560"},
-    {.type = 0x0106000c, .name = "Vivotek FD8136"}, {.type = 0x0106000d, .name = "Vivotek FD8151"},
-    {.type = 0x0106000e, .name = "Vivotek FD8162"},
+enum class VivotekSeries
+{
+    S6000,
+    S7000,
+    S8000,
+    Server // of 8000 channels
 };
 
-TDeviceModel Describe8000()
+struct TVivotekExtra
 {
-    const TVideoCodecCaps mjpeg{
-        .resolutions = GenericVendorSizes(), .qualities = kVendorQualities, .frameRates = RateRange(1, 30)};
-    const TVideoCodecCaps coded = EncoderCaps(mjpeg, {.cbrBitRates = {512, 1024, 2048, 4096}, .cbrPriority = true});
-    const std::vector<TVideoCodecModel> codecs{{kCodecMJPEG, mjpeg}, {kCodecMPEG4, coded}, {kCodecH264, coded}};
-    return {.type = kVivotek8000,
-            .name = "Vivotek 8000",
-            .streamCounts = {2, 2},
-            .rotations = {0, 180},
-            .firstStream = codecs,
-            .secondStream = codecs,
-            .sipAudio = true};
+    VivotekSeries series = VivotekSeries::S8000;
+    Vivotek8000PathStyle style = Vivotek8000PathStyle::Camera;
+    bool lendsToGeneric = false; // made as the generic 8000 driver with the row's capabilities
+    PeriphType channelType = 0;  // of a server: the row of its channels
+};
+
+using TVivotekRow = TModelRow<TVivotekExtra>;
+
+constexpr TVivotekExtra k6000{.series = VivotekSeries::S6000};
+constexpr TVivotekExtra k7000{.series = VivotekSeries::S7000};
+constexpr TVivotekExtra kTemplate{.lendsToGeneric = true};
+
+constexpr TVivotekExtra ServerOf(PeriphType channel)
+{
+    return {.series = VivotekSeries::Server, .channelType = channel};
 }
 
-// The rates and bit rates are the camera's own steps.
-TDeviceModel Describe7000()
+const TVivotekRow kModels[] = {
+    {{.type = kVivotek6000, .name = "Vivotek (6000 serie)"}, k6000},
+    {{.type = kVivotek7000, .name = "Vivotek (7000 serie)"}, k7000},
+    {{.type = kVivotek8000, .name = "Vivotek 8000"}},
+    {{.type = kVS8801Child, .name = "Vivotek VS8801 channel"},
+     {.style = Vivotek8000PathStyle::VS8801Channel, .lendsToGeneric = true}},
+    {{.type = kVS8401Child, .name = "Vivotek VS8401 channel"},
+     {.style = Vivotek8000PathStyle::VS8401Channel, .lendsToGeneric = true}},
+    {{.type = kFE8173, .name = "Vivotek FE8173", .displayModes = kDewarpModes}},
+    {{.type = kUniversal, .name = "Vivotek"}},
+    {{.type = kFE8181, .name = "Vivotek FE8181", .displayModes = kDewarpModes}},
+    {{.type = kVS8801, .name = "Vivotek VS8801", .channelCount = 8}, ServerOf(kVS8801Child)},
+    {{.type = kVS8401, .name = "Vivotek VS8401", .channelCount = 4}, ServerOf(kVS8401Child)},
+    {{.type = kUniversalServer, .name = "Vivotek video server", .channelCount = 4}, ServerOf(kVivotek8000)},
+    {{.type = kDLink3420, .name = "D-Link DCS-3420"}, k6000},
+    {{.type = kDLink6111, .name = "D-Link DCS-6111"}, k7000},
+    {{.type = kDLink5220B, .name = "D-Link DCS-5220B"}, k7000},
+    {{.type = kDCS6112, .name = "D-Link DCS-6112"}},
+    {{.type = kDCS7110, .name = "D-Link DCS-7110"}},
+    {{.type = kDCS6113, .name = "D-Link DCS-6113"}},
+    {{.type = 0x01060004, .name = "Vivotek FD8134"}, kTemplate},
+    {{.type = 0x01060005, .name = "Vivotek FD8161"}, kTemplate},
+    {{.type = 0x01060006, .name = "Vivotek FD8361"}, kTemplate},
+    {{.type = 0x01060008, .name = "Vivotek FE8171", .displayModes = kDewarpModes}, kTemplate},
+    {{.type = 0x01060009, .name = "Vivotek SD8362"}, kTemplate},
+    {{.type = 0x0106000b, .name = "Vivotek MD7560"}, kTemplate},
+    {{.type = 0x0106000c, .name = "Vivotek FD8136"}, kTemplate},
+    {{.type = 0x0106000d, .name = "Vivotek FD8151"}, kTemplate},
+    {{.type = 0x0106000e, .name = "Vivotek FD8162"}, kTemplate},
+};
+
+const TVivotekRow& Find(PeriphType type)
 {
-    const TCapabilityList rates{1, 2, 3, 5, 10, 15, 20, 25, 30};
-    const TVideoCodecCaps mjpeg{.resolutions = GenericVendorSizes(), .qualities = kVendorQualities, .frameRates = rates};
-    const TVideoCodecCaps mpeg4 =
-        EncoderCaps(mjpeg, {.cbrBitRates = {32, 64, 128, 256, 512, 768, 1024, 1280, 1536, 2048, 4096}, .gov = false});
-    return {.type = kVivotek7000,
-            .name = "Vivotek (7000 serie)",
-            .streamCounts = {1, 1},
-            .rotations = {0, 180},
-            .firstStream = {{kCodecMJPEG, mjpeg}, {kCodecMPEG4, mpeg4}}};
+    return GetRow(kModels, type, kRowType, "a Vivotek type code");
 }
 
-// The encoder request knows two sizes and the camera's own rate steps; the tunnel brings JPEG only.
-DeviceMaker Camera6000(PeriphType type, std::string name)
+// Each series offers what its requests set. The 7000's rates and bit rates are the camera's own steps; the 6000's encoder
+// request knows two sizes and its rate steps, and its tunnel brings JPEG only.
+TDeviceModel Describe(const TVivotekRow& row)
 {
-    return [type, name] {
-        const TVideoCodecCaps mjpeg{.resolutions = SortedSizeList({"704x576", "352x288"}),
+    TDeviceModel model = row.model;
+    model.rotations = {0, 180};
+    switch (row.extra.series)
+    {
+    case VivotekSeries::S6000: {
+        const TVideoCodecCaps mjpeg{.resolutions = SizeList({"704x576", "352x288"}),
                                     .qualities = kVendorQualities,
                                     .frameRates = {1, 2, 3, 5, 10, 15, 20, 25}};
-        return std::make_unique<CQVPeriphVivotek6000>(TDeviceModel{.type = type,
-                                                                   .name = name,
-                                                                   .rotations = {0, 180},
-                                                                   .firstStream = {{kCodecMJPEG, mjpeg}},
-                                                                   .secondStream = {{kCodecMJPEG, mjpeg}}});
-    };
+        model.firstStream = model.secondStream = {{kCodecMJPEG, mjpeg}};
+        break;
+    }
+    case VivotekSeries::S7000: {
+        const TCapabilityList rates{1, 2, 3, 5, 10, 15, 20, 25, 30};
+        const TVideoCodecCaps mjpeg{.resolutions = GenericVendorSizes(), .qualities = kVendorQualities, .frameRates = rates};
+        const TVideoCodecCaps mpeg4 =
+            EncoderCaps(mjpeg, {.cbrBitRates = {32, 64, 128, 256, 512, 768, 1024, 1280, 1536, 2048, 4096}, .gov = false});
+        model.firstStream = {{kCodecMJPEG, mjpeg}, {kCodecMPEG4, mpeg4}};
+        break;
+    }
+    case VivotekSeries::S8000:
+    case VivotekSeries::Server: {
+        const TVideoCodecCaps mjpeg{
+            .resolutions = GenericVendorSizes(), .qualities = kVendorQualities, .frameRates = RateRange(1, 30)};
+        const TVideoCodecCaps coded = EncoderCaps(mjpeg, {.cbrBitRates = {512, 1024, 2048, 4096}, .cbrPriority = true});
+        model.streamCounts = {2, 2};
+        model.firstStream = model.secondStream = {{kCodecMJPEG, mjpeg}, {kCodecMPEG4, coded}, {kCodecH264, coded}};
+        model.sipAudio = true;
+        break;
+    }
+    }
+    return model;
 }
 
-DeviceMaker Camera8000(TDeviceModelChanges changes, Vivotek8000PathStyle style = Vivotek8000PathStyle::Camera,
-                       bool channel = false)
+const DeviceFactory& GetChannelFactory();
+
+// A channel of the universal server is the generic 8000 camera, made as a channel.
+DeviceMaker Maker(const TVivotekRow& row, bool channel = false)
 {
-    return [=] { return std::make_unique<CQVPeriphVivotek8000>(DeriveModel(Describe8000(), changes), style, channel); };
+    switch (row.extra.series)
+    {
+    case VivotekSeries::S6000: return [&row] { return std::make_unique<CQVPeriphVivotek6000>(Describe(row)); };
+    case VivotekSeries::S7000: return [&row] { return std::make_unique<CQVPeriphVivotek7000>(Describe(row)); };
+    case VivotekSeries::S8000:
+        return [&row, channel] { return std::make_unique<CQVPeriphVivotek8000>(Describe(row), row.extra.style, channel); };
+    case VivotekSeries::Server: break;
+    }
+    const DeviceMaker makeChannel = Maker(Find(row.extra.channelType), row.extra.channelType == kVivotek8000);
+    return
+        [&row, makeChannel] { return std::make_unique<CQVPeriphVivotekServer>(Describe(row), makeChannel, GetChannelFactory()); };
 }
 
-DeviceMaker Camera7000(PeriphType type, std::string name)
+DeviceMaker Maker(PeriphType type)
 {
-    return [type, name] {
-        return std::make_unique<CQVPeriphVivotek7000>(DeriveModel(Describe7000(), {.type = type, .name = name}));
-    };
-}
-
-DeviceMaker VS8401Channel()
-{
-    return Camera8000({.type = kVS8401Child, .name = "Vivotek VS8401 channel"}, Vivotek8000PathStyle::VS8401Channel);
-}
-
-DeviceMaker VS8801Channel()
-{
-    return Camera8000({.type = kVS8801Child, .name = "Vivotek VS8801 channel"}, Vivotek8000PathStyle::VS8801Channel);
-}
-
-DeviceMaker UniversalServerChannel()
-{
-    return Camera8000({.type = kVivotek8000}, Vivotek8000PathStyle::Camera, true);
+    return Maker(Find(type));
 }
 
 // Two of the stored codes of the channels are, to the server-wide factory, template cameras; the third is a camera.
 const DeviceFactory& GetChannelFactory()
 {
-    static const DeviceFactory factory(
-        {{kVS8401Child, VS8401Channel()}, {kVS8801Child, VS8801Channel()}, {kVivotek8000, UniversalServerChannel()}}, {});
+    static const DeviceFactory factory({{kVS8401Child, Maker(kVS8401Child)},
+                                        {kVS8801Child, Maker(kVS8801Child)},
+                                        {kVivotek8000, Maker(Find(kVivotek8000), true)}},
+                                       {});
     return factory;
-}
-
-DeviceMaker Server(PeriphType type, std::string name, int channels, DeviceMaker makeChannel)
-{
-    return [=] {
-        return std::make_unique<CQVPeriphVivotekServer>(
-            DeriveModel(Describe8000(), {.type = type, .name = name, .channelCount = channels}), makeChannel,
-            GetChannelFactory());
-    };
 }
 
 } // namespace
 
 TDriverRows ListVivotekRows()
 {
-    const DeviceMaker generic = Camera8000({.type = kVivotek8000});
-    const DeviceMaker vs8401Channel = VS8401Channel();
-    const DeviceMaker vs8801Channel = VS8801Channel();
-    const DeviceMaker fe8173 = Camera8000({.type = kFE8173, .name = "Vivotek FE8173", .displayModes = kDewarpModes});
-    const DeviceMaker fe8181 = Camera8000({.type = kFE8181, .name = "Vivotek FE8181", .displayModes = kDewarpModes});
-    const DeviceMaker universal = Camera8000({.type = kUniversal, .name = "Vivotek"});
-    const DeviceMaker universalServer = Server(kUniversalServer, "Vivotek video server", 4, UniversalServerChannel());
-    const DeviceMaker vivotek6000 = Camera6000(kVivotek6000, "Vivotek (6000 serie)");
-    const DeviceMaker dlink3420 = Camera6000(kDLink3420, "D-Link DCS-3420");
-    const DeviceMaker vivotek7000 = Camera7000(kVivotek7000, "Vivotek (7000 serie)");
-    const DeviceMaker dlink6111 = Camera7000(kDLink6111, "D-Link DCS-6111");
-    const DeviceMaker dcs6112 = Camera8000({.type = kDCS6112, .name = "D-Link DCS-6112"});
-    const DeviceMaker dcs7110 = Camera8000({.type = kDCS7110, .name = "D-Link DCS-7110"});
-    const DeviceMaker dcs6113 = Camera8000({.type = kDCS6113, .name = "D-Link DCS-6113"});
-
-    TDriverRows rows{
-        .types =
-            {
-                {kVivotek6000, vivotek6000},
-                {kVivotek7000, vivotek7000},
-                {kVivotek8000, generic},
-                {kVS8801Child, generic, vs8801Channel, CatalogueEntry::Hidden},
-                {kVS8401Child, generic, vs8401Channel, CatalogueEntry::Hidden},
-                {kFE8173, fe8173},
-                {kUniversal, universal},
-                {kFE8181, fe8181},
-                {kVS8801, Server(kVS8801, "Vivotek VS8801", 8, vs8801Channel)},
-                {kVS8401, Server(kVS8401, "Vivotek VS8401", 4, vs8401Channel)},
-                {kUniversalServer, universalServer},
-                {kDLink3420, dlink3420},
-                {kDLink6111, dlink6111},
-                {kDLink5220B, Camera7000(kDLink5220B, "D-Link DCS-5220B")},
-                {kDCS6112, dcs6112},
-                {kDCS7110, dcs7110},
-                {kDCS6113, dcs6113},
-            },
-        .rules =
-            {
-                {BrandIndex::Vivotek, ModelEquals({"FE8173"}), fe8173},
-                {BrandIndex::Vivotek, ModelEquals({"FE8181", "FE8181V"}), fe8181},
-                {BrandIndex::Vivotek, ModelHasCharacter(2, '6'), vivotek6000},
-                {BrandIndex::Vivotek, ModelHasCharacter(2, '7'), vivotek7000},
-                {BrandIndex::Vivotek, ModelBeginsWith({"VS8"}), universalServer},
-                {BrandIndex::Vivotek, ModelHasCharacter(2, '8'), universal},
-                {BrandIndex::DLink, ModelEquals({"FD7142"}), dlink6111},
-                {BrandIndex::DLink, ModelEquals({"IP61x7"}), dlink3420},
-                {BrandIndex::DLink, ModelEquals({"DCS-6112"}), dcs6112},
-                {BrandIndex::DLink, ModelEquals({"DCS-7110"}), dcs7110},
-                {BrandIndex::DLink, ModelEquals({"DCS-6113"}), dcs6113},
-            },
+    TDriverRows rows;
+    const DeviceMaker generic = Maker(kVivotek8000);
+    for (const TVivotekRow& row : kModels)
+    {
+        if (row.extra.lendsToGeneric)
+            rows.types.push_back({row.model.type, generic, Maker(row), CatalogueEntry::Hidden});
+        else
+            rows.types.push_back({row.model.type, Maker(row)});
+    }
+    constexpr auto vivotek = BrandIndex::Vivotek;
+    constexpr auto dlink = BrandIndex::DLink;
+    rows.rules = {
+        {vivotek, ModelEquals({"FE8173"}), Maker(kFE8173)},
+        {vivotek, ModelEquals({"FE8181", "FE8181V"}), Maker(kFE8181)},
+        {vivotek, ModelHasCharacter(2, '6'), Maker(kVivotek6000)},
+        {vivotek, ModelHasCharacter(2, '7'), Maker(kVivotek7000)},
+        {vivotek, ModelBeginsWith({"VS8"}), Maker(kUniversalServer)},
+        {vivotek, ModelHasCharacter(2, '8'), Maker(kUniversal)},
+        {dlink, ModelEquals({"FD7142"}), Maker(kDLink6111)},
+        {dlink, ModelEquals({"IP61x7"}), Maker(kDLink3420)},
+        {dlink, ModelEquals({"DCS-6112"}), Maker(kDCS6112)},
+        {dlink, ModelEquals({"DCS-7110"}), Maker(kDCS7110)},
+        {dlink, ModelEquals({"DCS-6113"}), Maker(kDCS6113)},
     };
-    for (const TDeviceModelChanges& model : kTemplateCameras)
-        rows.types.push_back({model.type, generic, Camera8000(model), CatalogueEntry::Hidden});
     return rows;
 }

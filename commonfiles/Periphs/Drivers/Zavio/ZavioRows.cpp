@@ -1,30 +1,29 @@
 #include "Periphs/DeviceFactory.h"
+#include "Periphs/Drivers/ModelRows.h"
 #include "Periphs/Drivers/Zavio/QVPeriphZavio.h"
 
 namespace
 {
 
-// How a search finds the model, and which of the two families it is.
+// Which of the two families the model is.
 struct TZavioExtra
 {
-    BrandIndex brand;
-    std::string_view announced;
     ZavioFamily family;
 };
 
 using TZavioRow = TModelRow<TZavioExtra>;
 
 const TZavioRow kModels[] = {
-    {{.type = 0x010b0001, .name = "Zavio F312"}, {BrandIndex::Zavio, "F312A", ZavioFamily::Base}},
-    {{.type = 0x010b0002, .name = "Zavio F721"}, {BrandIndex::Zavio, "F721A", ZavioFamily::Base}},
-    {{.type = 0x010b0003, .name = "Zavio D510"}, {BrandIndex::Zavio, "D510E", ZavioFamily::Base}},
-    {{.type = 0x010b0004, .name = "Zavio F731"}, {BrandIndex::Zavio, "F731E", ZavioFamily::Base}},
-    {{.type = 0x010b0005, .name = "Zavio P5110"}, {BrandIndex::Zavio, "P5110", ZavioFamily::P5110}},
-    {{.type = 0x010b0006, .name = "Zavio P5115"}, {BrandIndex::Zavio, "P5115", ZavioFamily::P5110}},
-    {{.type = 0x01110001, .name = "NG N7000"}, {BrandIndex::NG, "N7000", ZavioFamily::Base}},
-    {{.type = 0x01110002, .name = "NG N6720"}, {BrandIndex::NG, "N6720", ZavioFamily::Base}},
-    {{.type = 0x01110003, .name = "NG N1250"}, {BrandIndex::NG, "N1250", ZavioFamily::Base}},
-    {{.type = 0x01110004, .name = "NG 25110"}, {BrandIndex::NG, "25110", ZavioFamily::P5110}},
+    {{.type = 0x010b0001, .name = "Zavio F312"}, {ZavioFamily::Base}},
+    {{.type = 0x010b0002, .name = "Zavio F721"}, {ZavioFamily::Base}},
+    {{.type = 0x010b0003, .name = "Zavio D510"}, {ZavioFamily::Base}},
+    {{.type = 0x010b0004, .name = "Zavio F731"}, {ZavioFamily::Base}},
+    {{.type = 0x010b0005, .name = "Zavio P5110"}, {ZavioFamily::P5110}},
+    {{.type = 0x010b0006, .name = "Zavio P5115"}, {ZavioFamily::P5110}},
+    {{.type = 0x01110001, .name = "NG N7000"}, {ZavioFamily::Base}},
+    {{.type = 0x01110002, .name = "NG N6720"}, {ZavioFamily::Base}},
+    {{.type = 0x01110003, .name = "NG N1250"}, {ZavioFamily::Base}},
+    {{.type = 0x01110004, .name = "NG 25110"}, {ZavioFamily::P5110}},
 };
 
 // The rates are the three that the camera's parameters know.
@@ -43,16 +42,34 @@ TDeviceModel Describe(const TZavioRow& row)
     return model;
 }
 
+DeviceMaker Maker(const TZavioRow& row)
+{
+    return [&row] { return std::make_unique<CQVPeriphZavio>(Describe(row), row.extra.family); };
+}
+
+DeviceMaker Maker(PeriphType type)
+{
+    return Maker(GetRow(kModels, type, kRowType, "a Zavio type code"));
+}
+
 } // namespace
 
 TDriverRows ListZavioRows()
 {
-    TDriverRows rows{.types = {}};
+    TDriverRows rows;
     for (const TZavioRow& row : kModels)
-    {
-        const DeviceMaker make = [&row] { return std::make_unique<CQVPeriphZavio>(Describe(row), row.extra.family); };
-        rows.types.push_back({row.model.type, make});
-        rows.rules.push_back({row.extra.brand, ModelEquals({row.extra.announced}), make});
-    }
+        rows.types.push_back({row.model.type, Maker(row)});
+    rows.rules = {
+        {BrandIndex::Zavio, ModelEquals({"F312A"}), Maker(0x010b0001)},
+        {BrandIndex::Zavio, ModelEquals({"F721A"}), Maker(0x010b0002)},
+        {BrandIndex::Zavio, ModelEquals({"D510E"}), Maker(0x010b0003)},
+        {BrandIndex::Zavio, ModelEquals({"F731E"}), Maker(0x010b0004)},
+        {BrandIndex::Zavio, ModelEquals({"P5110"}), Maker(0x010b0005)},
+        {BrandIndex::Zavio, ModelEquals({"P5115"}), Maker(0x010b0006)},
+        {BrandIndex::NG, ModelEquals({"N7000"}), Maker(0x01110001)},
+        {BrandIndex::NG, ModelEquals({"N6720"}), Maker(0x01110002)},
+        {BrandIndex::NG, ModelEquals({"N1250"}), Maker(0x01110003)},
+        {BrandIndex::NG, ModelEquals({"25110"}), Maker(0x01110004)},
+    };
     return rows;
 }

@@ -71,21 +71,36 @@ TEST(Drivers, EveryModelOffersOnlySizesOfTheTableInEachDisplayModeAndChannel)
     }
 }
 
-TEST(Drivers, ASizeTableRefusesALabelOutsideTheResolutionTableOrWrittenTwice)
+// SizeList refuses these when the program is compiled; FindSizeListFault is what it asks.
+static_assert(FindSizeListFault({"640x480", "4CIF", "QVGA", "1920x1080"}) == SizeListFault::None);
+static_assert(FindSizeListFault({"640x480", "641x480"}) == SizeListFault::UnknownLabel);
+static_assert(FindSizeListFault({"0640x480"}) == SizeListFault::UnknownLabel);
+static_assert(FindSizeListFault({"640x4800"}) == SizeListFault::UnknownLabel);
+static_assert(FindSizeListFault({"640x"}) == SizeListFault::UnknownLabel);
+static_assert(FindSizeListFault({"qcif"}) == SizeListFault::UnknownLabel);
+static_assert(FindSizeListFault({"640x480", "320x240", "640x480"}) == SizeListFault::WrittenTwice);
+static_assert(FindSizeListFault({"1x1",   "2x2",   "3x3",   "4x4",   "5x5",   "6x6",   "7x7",   "8x8",   "9x9",
+                                 "10x10", "11x11", "12x12", "13x13", "14x14", "15x15", "16x16", "17x17", "18x18",
+                                 "19x19", "20x20", "21x21", "22x22", "23x23", "24x24", "25x25", "26x26", "27x27",
+                                 "28x28", "29x29", "30x30", "31x31", "32x32", "33x33"}) == SizeListFault::TooLong);
+
+TEST(Drivers, ASizeTableIsTheIdsOfItsLabelsInTheOrderWritten)
 {
     EXPECT_EQ(SizeList({"640x480", "4CIF", "320x240"}).GetValues(),
               (std::vector{FindResolutionId("640x480"), FindResolutionId("4CIF"), FindResolutionId("320x240")}));
-    EXPECT_THROW(SizeList({"640x480", "641x480"}), std::invalid_argument);
-    EXPECT_THROW(SizeList({"640x480", "320x240", "640x480"}), std::invalid_argument);
     EXPECT_TRUE(SizeList({}).GetValues().empty());
+    // The label that the compiler finds is the one that the settings store.
+    for (ResolutionId id = 0; id < kResolutionCount; ++id)
+        EXPECT_EQ(resolution_table::FindId(GetResolution(id).label), id) << GetResolution(id).label;
 }
 
-TEST(Drivers, AModelTableFindsItsRowsAndRefusesAKeyThatItDoesNotHold)
+TEST(DriversDeathTest, AModelTableFindsItsRowsAndEndsTheProcessOnAKeyThatItDoesNotHold)
 {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EQ(GetAxisRow("CQVPeriphAXIS206").extra.className, "CQVPeriphAXIS206");
     EXPECT_EQ(FindAxisRow("CQVPeriphAXIS999"), nullptr);
-    EXPECT_THROW(GetAxisRow("CQVPeriphAXIS999"), std::logic_error);
-    EXPECT_THROW(GetCanonRow("CQVPeriphCanonVB999"), std::logic_error);
+    EXPECT_DEATH(GetAxisRow("CQVPeriphAXIS999"), "a model table names the row \"CQVPeriphAXIS999\" that it does not hold");
+    EXPECT_DEATH(GetCanonRow("CQVPeriphCanonVB999"), "CQVPeriphCanonVB999");
 
     struct Row
     {
@@ -95,7 +110,7 @@ TEST(Drivers, AModelTableFindsItsRowsAndRefusesAKeyThatItDoesNotHold)
     constexpr Row rows[] = {{1, "one"}, {2, "two"}};
     EXPECT_EQ(GetRow(rows, 2, &Row::key, "a key").name, "two");
     EXPECT_EQ(FindRow(rows, 3, &Row::key), nullptr);
-    EXPECT_THROW(GetRow(rows, 3, &Row::key, "a key"), std::logic_error);
+    EXPECT_DEATH(GetRow(rows, 3, &Row::key, "a key"), "a model table names a key that it does not hold");
 }
 
 class GenericDriver : public EndpointTest

@@ -5,33 +5,6 @@ namespace
 
 using testing::ElementsAre;
 
-TEST(ModelRows, AChildRowInheritsWhatItDoesNotNameAndIsEmptyOnlyWhereItSaysSo)
-{
-    const TDeviceModel parent = RichModel();
-    const TDeviceModel child = DeriveModel(parent, {.type = kChannel,
-                                                    .name = "Child",
-                                                    .channelCount = 4,
-                                                    .rotations = kEmptyField,
-                                                    .audioOut = kEmptyField,
-                                                    .io = {}}); // `{}` inherits
-    EXPECT_EQ(child.type, kChannel);
-    EXPECT_EQ(child.name, "Child");
-    EXPECT_EQ(child.channelCount, 4);
-    EXPECT_TRUE(child.rotations.GetValues().empty());
-    EXPECT_TRUE(child.audioOut.empty());
-    EXPECT_EQ(child.audioIn, parent.audioIn);
-    EXPECT_EQ(child.io.inputs, parent.io.inputs);
-    EXPECT_EQ(child.displayModes, parent.displayModes);
-    EXPECT_EQ(child.firstStream.size(), parent.firstStream.size());
-    EXPECT_EQ(child.sipAudio, parent.sipAudio);
-
-    const TDeviceModel grandChild = DeriveModel(child, {.type = kDetected, .testedFirmware = "5.40", .rotations = {{0, 90}}});
-    EXPECT_EQ(grandChild.name, "Child");
-    EXPECT_EQ(grandChild.testedFirmware, "5.40");
-    EXPECT_THAT(grandChild.rotations.GetValues(), ElementsAre(0, 90));
-    EXPECT_TRUE(grandChild.audioOut.empty());
-}
-
 // A channel class that lends its capabilities to the generic driver, as a channel of a server whose channels have no address.
 class TestChannelModel : public TestCamera
 {

@@ -1,7 +1,7 @@
 // The IQinVision drivers, the requests and paths of their two streams, and a camera that pushes its pictures.
+#include "../VendorFixtures.h"
 #include "Periphs/Capabilities/Resolutions.h"
 #include "Periphs/Drivers/IQinVision/QVVideoIQ.h"
-#include "VendorFixtures.h"
 #include "support/VendorCamera.h"
 
 namespace

@@ -1,5 +1,5 @@
 // The Linkcom door phone: its form, its scan-header repair, and its pictures from the simulated camera.
-#include "VendorFixtures.h"
+#include "../VendorFixtures.h"
 #include "support/VendorCamera.h"
 
 using testing::ElementsAre;

@@ -1,7 +1,7 @@
+#include "../VendorTest.h"
 #include "Periphs/Drivers/AXIS/QVPeriphAXISViews.h"
 #include "Periphs/Drivers/AXIS/QVVideoAXIS.h"
 #include "Periphs/PTZ/QVPTZBasic.h"
-#include "VendorTest.h"
 
 using testing::ElementsAre;
 

@@ -1,5 +1,5 @@
-// What the tests of the vendor streams ask of a stream that its bases keep to themselves: its configuration requests, its video
-// request or RTSP path, its delay; and a device of a type code with one stream of a codec.
+// What the tests of the vendor drivers ask of a stream that its bases keep to themselves: its configuration requests and what it
+// makes of their replies, its video request or RTSP path, its polling, its delay; and a device of a type code ready to stream.
 #pragma once
 
 #include "Periphs/Capabilities/Resolutions.h"
@@ -19,6 +19,10 @@ struct NetworkAccess : CQVVideoNetwork
     {
         return (video.*&NetworkAccess::GetConfigRequest)(index);
     }
+    static bool Accept(CQVVideoNetwork& video, int index, const CQVBuffer& reply)
+    {
+        return (video.*&NetworkAccess::IsReplyAccepted)(index, reply);
+    }
     static uint32_t Delay(const CQVVideoNetwork& video) { return (video.*&NetworkAccess::GetStreamDelay)(); }
     // Between its configuration and the opening of its video.
     static bool IsWaitingToOpen(const CQVVideoNetwork& video) { return (video.*&NetworkAccess::GetPhase)() == Phase::Delay; }
@@ -32,7 +36,10 @@ struct RtspAccess : CQVVideoRTSP
 struct HttpAccess : CQVVideoHTTP
 {
     static std::string Path(CQVVideoHTTP& video) { return (video.*&HttpAccess::GetStreamRequest)().path; }
-    static bool HasRawRequest(CQVVideoHTTP& video) { return (video.*&HttpAccess::GetStreamRequest)().rawBytes.has_value(); }
+    static std::optional<CQVBuffer> Raw(CQVVideoHTTP& video) { return (video.*&HttpAccess::GetStreamRequest)().rawBytes; }
+    static bool HasRawRequest(CQVVideoHTTP& video) { return Raw(video).has_value(); }
+    static TPollingMode Mode(const CQVVideoHTTP& video) { return (video.*&HttpAccess::GetPollingMode)(); }
+    static bool Polls(const CQVVideoHTTP& video) { return Mode(video).acquisition == Acquisition::Polling; }
 };
 
 struct FluxAccess : CQVFluxBasic
@@ -92,6 +99,21 @@ inline std::unique_ptr<CQVPeriphBasic> MakeDevice(PeriphType type, std::string_v
     device->SetDefaultParameters(ownSettings);
     device->SetStreamCodec(0, codec);
     device->CreateObjects(false);
+    device->ApplySettings();
+    return device;
+}
+
+// With the camera's own settings off, so that every request goes out, and the objects of all its channels.
+inline std::unique_ptr<CQVPeriphBasic> MakeConfiguredDevice(PeriphType type, std::string_view codec)
+{
+    std::unique_ptr<CQVPeriphBasic> device = GetDeviceFactory().CreateByType(type);
+    EXPECT_NE(device, nullptr);
+    if (!device)
+        return device;
+    device->SetAddress("127.0.0.1");
+    device->SetDefaultParameters(false);
+    device->SetStreamCodec(0, codec);
+    device->CreateObjects(true);
     device->ApplySettings();
     return device;
 }

@@ -1,9 +1,9 @@
+#include "../VendorTest.h"
 #include "Periphs/Drivers/Canon/CanonSettings.h"
 #include "Periphs/Drivers/Canon/QVPTZCanonCxx.h"
 #include "Periphs/Drivers/Canon/QVPeriphCanon.h"
 #include "Periphs/Drivers/Canon/QVVideoCanon.h"
 #include "Periphs/PTZ/QVPTZPosition.h"
-#include "VendorTest.h"
 
 using testing::ElementsAre;
 using testing::IsEmpty;

@@ -1,11 +1,11 @@
 // The Vivotek drivers, their video servers and the D-Link models built on them, the setparam requests of their streams, and the
 // 6000 series' VCM tunnel against the simulated camera.
+#include "../VendorFixtures.h"
 #include "Periphs/Capabilities/Resolutions.h"
 #include "Periphs/Drivers/Vivotek/QVVideoVivotek6000.h"
 #include "Periphs/Drivers/Vivotek/QVVideoVivotek7000.h"
 #include "Periphs/Drivers/Vivotek/QVVideoVivotek8000.h"
 #include "System/Encoding.h"
-#include "VendorFixtures.h"
 #include "support/RtspCamera.h"
 #include "support/TcpPeer.h"
 #include "support/VendorCamera.h"

@@ -1,7 +1,7 @@
 // The Zavio drivers and the NG models built on them: the parameter requests of their five stream classes, every type code, and
 // cameras that stream over HTTP and RTSP.
+#include "../VendorFixtures.h"
 #include "Periphs/Capabilities/Resolutions.h"
-#include "VendorFixtures.h"
 #include "support/RtspCamera.h"
 #include "support/VendorCamera.h"
 

@@ -1,8 +1,8 @@
 // The Etrovision drivers and their stream: the profile values read back from the camera, the video and sound requests, every
 // type code over a save and a load, and cameras that answer whole, a byte at a time, or never end their reply.
+#include "../VendorFixtures.h"
 #include "Periphs/Audio/QVAudioBasic.h"
 #include "Periphs/Drivers/Etrovision/QVPeriphEtrovision.h"
-#include "VendorFixtures.h"
 #include "support/RtspCamera.h"
 #include "support/TcpPeer.h"
 #include "support/VendorCamera.h"

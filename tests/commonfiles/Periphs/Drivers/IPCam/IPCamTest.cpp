@@ -1,9 +1,9 @@
 // The IPCam drivers and their streams: the requests of each generation, the login blocks of the stream port, every type code
 // over a save and a load, and cameras that stream after their login, or after their form over RTSP.
+#include "../VendorFixtures.h"
 #include "Periphs/Drivers/IPCam/QVPeriphIPCam.h"
 #include "System/Config/QVTVX.h"
 #include "System/Encoding.h"
-#include "VendorFixtures.h"
 #include "support/RtspCamera.h"
 #include "support/VendorCamera.h"
 

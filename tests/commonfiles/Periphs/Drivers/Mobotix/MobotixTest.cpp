@@ -1,8 +1,8 @@
 // The MOBOTIX drivers and their stream: the control and fast-stream requests, every type code over a save and a load, and a
 // camera that streams JPEG or MxPEG once its control page has said yes, and not before.
+#include "../VendorFixtures.h"
 #include "Periphs/Capabilities/Resolutions.h"
 #include "Periphs/Drivers/Mobotix/QVPeriphMobotix.h"
-#include "VendorFixtures.h"
 #include "support/VendorCamera.h"
 
 using testing::ElementsAre;

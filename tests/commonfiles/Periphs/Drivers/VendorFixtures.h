@@ -2,7 +2,7 @@
 // stream, and a device on loopback against the simulated cameras.
 #pragma once
 
-#include "../../Endpoints/EndpointTest.h"
+#include "../Endpoints/EndpointTest.h"
 #include "Periphs/QVListPeriphBasic.h"
 #include "StreamAccess.h"
 #include "System/Config/QVTVX.h"

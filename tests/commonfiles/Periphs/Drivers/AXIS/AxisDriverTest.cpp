@@ -1,7 +1,7 @@
+#include "../VendorTest.h"
 #include "Periphs/Drivers/AXIS/QVPeriphAXIS.h"
 #include "Periphs/Drivers/AXIS/QVVideoAXIS.h"
 #include "Periphs/PTZ/QVPTZPosition.h"
-#include "VendorTest.h"
 
 #include <map>
 

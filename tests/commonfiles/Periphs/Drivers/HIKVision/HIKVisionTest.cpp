@@ -1,9 +1,9 @@
 // The HIKVision drivers and their stream: the ISAPI documents, the request sequences with and without a reboot, every type code
 // over a save and a load, and a camera that streams after the simulated camera has taken its documents.
+#include "../VendorFixtures.h"
 #include "Periphs/Capabilities/Resolutions.h"
 #include "Periphs/Drivers/HIKVision/QVPeriphHIKVision.h"
 #include "Periphs/Drivers/HIKVision/QVVideoHIKVision.h"
-#include "VendorFixtures.h"
 #include "support/Child.h"
 #include "support/RtspCamera.h"
 #include "support/VendorCamera.h"

@@ -1,8 +1,8 @@
 // The Samsung drivers, the requests of their two RTSP streams and of the SNC-550's SDVR stream, and cameras of both kinds
 // against the simulated ones.
+#include "../VendorFixtures.h"
 #include "Periphs/Capabilities/Resolutions.h"
 #include "Periphs/Drivers/Samsung/QVPeriphSamsung.h"
-#include "VendorFixtures.h"
 #include "support/RtspCamera.h"
 #include "support/VendorCamera.h"
 

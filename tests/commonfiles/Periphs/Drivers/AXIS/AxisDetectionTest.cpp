@@ -1,6 +1,6 @@
+#include "../VendorTest.h"
 #include "Periphs/Drivers/AXIS/QVPeriphAXIS.h"
 #include "Periphs/Drivers/AXIS/QVVideoAXIS.h"
-#include "VendorTest.h"
 
 #include <map>
 #include <set>

@@ -1,7 +1,7 @@
 // The SURVISION driver and its stream: the messages that a test writes itself, byte for byte, and the simulated camera's
 // pictures and MPEG-4 frames.
+#include "../VendorFixtures.h"
 #include "Periphs/Drivers/Survision/QVPeriphSurvision.h"
-#include "VendorFixtures.h"
 #include "support/TcpPeer.h"
 #include "support/VendorCamera.h"
 
