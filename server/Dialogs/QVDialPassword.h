@@ -1,4 +1,5 @@
 // Guards an action with a password. There is one try: a wrong password is reported and closes the prompt.
+// Used on the GUI thread alone, like every window.
 #pragma once
 
 #include "Toolkit/QVDialog.h"

@@ -1,4 +1,5 @@
 // The base of the talk-back objects; by itself a sink that another object of the device reads. QVAudioBasic.h has the rules.
+// That rule holds here: any thread may push samples, and the reader runs on its own object's thread.
 #pragma once
 
 #include "Periphs/Audio/QVAudioBasic.h"

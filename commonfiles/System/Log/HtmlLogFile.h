@@ -1,6 +1,7 @@
 // The numbered HTML files of the diagnostic log: opened by their first row, closed when they pass 10 MiB.
 // CQVDebug calls it under its lock, except for WriteLastWords, which needs none. That one runs in a signal handler, which is why
 // this class holds a bare descriptor and builds names on the stack.
+// So it is used on the logger's thread "CQVDebug", or on the failing thread at a crash.
 #pragma once
 
 #include "System/Log/LogRows.h"

@@ -1,4 +1,5 @@
 // The dialog in which the operator picks a model and says how many devices to make, and where they are. It creates nothing.
+// Used on the GUI thread alone, like every window.
 #pragma once
 
 #include "Pages/Devices/QVDialInstall.h"
