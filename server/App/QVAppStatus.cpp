@@ -71,7 +71,7 @@ void CQVAppStatus::ListStreams()
                            codec});
     };
     for (const CQVVideoBasic* video : m_app->GetVideoList())
-        add(*video, "video", video->GetSettings().codec, video->GetPeriph()->GetVideoList(1)->FindByGUID(video->GetGUID()));
+        add(*video, "video", video->GetShownCodec(), video->GetPeriph()->GetVideoList(1)->FindByGUID(video->GetGUID()));
     for (const CQVAudioBasic* audio : m_app->GetAudioList())
         add(*audio, "audio-in", audio->GetSettings().codec, nullptr);
     for (const CQVAudioSpeakerBasic* speaker : m_app->GetAudioSpeakerList())
@@ -144,8 +144,7 @@ void CQVAppStatus::SampleStreams()
         record.fault = stream->GetFault();
         record.retryDelayMs = stream->GetRetryDelay();
         const auto* video = dynamic_cast<const CQVVideoBasic*>(stream);
-        const std::string offered = video ? video->GetOfferedCodec() : std::string();
-        record.codec = offered.empty() ? configuredCodec : offered;
+        record.codec = video ? video->GetShownCodec() : configuredCodec;
         if (secondStream)
             record.secondState = secondStream->GetState();
     }

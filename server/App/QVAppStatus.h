@@ -106,7 +106,7 @@ private:
         TStreamState record;
         const CQVFluxBasic* stream;
         const CQVFluxBasic* secondStream;
-        std::string configuredCodec; // shown until the camera has said what it offers
+        std::string configuredCodec; // of a stream that is not a video
     };
 
     struct TFlows

@@ -27,25 +27,17 @@ enum StreamColumn
     kState
 };
 
-struct StateLook
+const char* GetLamp(FluxState state)
 {
-    std::string_view text;
-    std::string_view lamp;
-};
-
-const StateLook& GetLook(FluxState state)
-{
-    static constexpr StateLook kLooks[]{
-        {"Déconnecté", "lampGrey"}, {"Connexion...", "lampYellow"}, {"Connecté", "lampGreen"}, {}};
-    return kLooks[std::min(static_cast<size_t>(state), std::size(kLooks) - 1)];
+    static constexpr std::array kLamps{"lampGrey", "lampYellow", "lampGreen"};
+    const auto index = static_cast<size_t>(state);
+    return index < kLamps.size() ? kLamps[index] : "";
 }
 
 std::string DescribeState(const TStreamState& stream)
 {
-    std::string first = Translate(GetLook(stream.state).text);
-    if (stream.state != FluxState::Receiving)
-        first = WithAttempt(std::move(first), stream.fault, stream.retryDelayMs);
-    return stream.secondState ? first + " / " + Translate(GetLook(*stream.secondState).text) : first;
+    const std::string first = DescribeStreamState(stream.state, stream.fault, stream.retryDelayMs);
+    return stream.secondState ? first + " / " + NameStreamState(*stream.secondState) : first;
 }
 
 class StreamRow : public QTreeWidgetItem
@@ -56,7 +48,7 @@ public:
     void SetRecord(const TStreamState& record)
     {
         if (record.state != m_record.state || icon(kState).isNull())
-            setIcon(kState, GetIcon(GetLook(record.state).lamp));
+            setIcon(kState, GetIcon(GetLamp(record.state)));
         m_record = record;
         int column = 0;
         for (const std::string& text : {record.streamGUID.ToString(), record.name, record.model, record.address,

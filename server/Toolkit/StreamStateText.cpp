@@ -2,10 +2,15 @@
 
 #include "System/App/QVDico.h"
 
+#include <array>
+
 namespace
 {
 
 constexpr uint32_t kMsPerSecond = 1000;
+
+// Translated on display, in the order of FluxState.
+constexpr std::array<std::string_view, 3> kStateNames{"Déconnecté", "Connexion...", "Connecté"};
 
 } // namespace
 
@@ -24,7 +29,19 @@ std::string WithAttempt(std::string state, const TLinkFault& fault, uint32_t ret
     return attempt.empty() ? state : state + " (" + attempt + ")";
 }
 
-std::string DescribeConnecting(const CQVFluxBasic& stream)
+std::string NameStreamState(FluxState state)
 {
-    return WithAttempt(Translate("Connexion en cours..."), stream.GetFault(), stream.GetRetryDelay());
+    const auto index = static_cast<size_t>(state);
+    return index < kStateNames.size() ? Translate(kStateNames[index]) : std::string();
+}
+
+std::string DescribeStreamState(FluxState state, const TLinkFault& fault, uint32_t retryDelayMs)
+{
+    std::string name = NameStreamState(state);
+    return state == FluxState::Receiving ? name : WithAttempt(std::move(name), fault, retryDelayMs);
+}
+
+std::string DescribeStreamState(const CQVFluxBasic& stream)
+{
+    return DescribeStreamState(stream.GetState(), stream.GetFault(), stream.GetRetryDelay());
 }

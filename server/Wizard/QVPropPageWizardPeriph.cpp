@@ -24,16 +24,18 @@ constexpr std::chrono::milliseconds kSearchDelay{10};
 constexpr std::array<std::pair<int, int>, 5> kColumnWidths{
     {{Column::kCheck, 48}, {Column::kBrand, 120}, {Column::kModel, 121}, {Column::kAddress, 100}, {Column::kMac, 110}}};
 
-// A row shows one record of the page or of the wizard; the record outlives the row.
+// A row shows one record of the page or of the wizard; the record outlives the row. A device added by its type shows its port
+// and stream path with its address.
 class FoundRow final : public QTreeWidgetItem
 {
 public:
-    explicit FoundRow(TPeriph& found) : record(&found)
+    explicit FoundRow(TPeriph& found, const std::string& place = {}) : record(&found)
     {
         setIcon(Column::kCheck, GetIcon("camera"));
         setText(Column::kBrand, ToQString(GetBrandName(found.BrandIndex)));
         setText(Column::kModel, ToQString(found.Model));
-        setText(Column::kAddress, ToQString(found.IPAddress));
+        setText(Column::kAddress, ToQString(place.empty() ? found.IPAddress : place));
+        setToolTip(Column::kAddress, text(Column::kAddress));
         setText(Column::kMac, ToQString(found.MacAddress));
         setFlags(flags() | Qt::ItemIsUserCheckable);
         setCheckState(Column::kCheck, Qt::Checked);
@@ -150,17 +152,20 @@ void CQVPropPageWizardPeriph::FillList()
     for (const auto& record : m_results)
         m_list->insertTopLevelItem(0, MakeChild<FoundRow>(*record));
     for (const TWizardDevice& device : m_typed)
-        m_list->addTopLevelItem(MakeChild<FoundRow>(*device.record));
+        m_list->addTopLevelItem(MakeChild<FoundRow>(*device.record, DescribeWizardPlace(device)));
     Sort();
-    FitModelColumn();
+    FitColumns();
 }
 
-// A long model name widens its column, which never narrows below its first width.
-void CQVPropPageWizardPeriph::FitModelColumn()
+// A long model name or place widens its column, which never narrows below its first width.
+void CQVPropPageWizardPeriph::FitColumns()
 {
-    const int modelWidth = m_list->columnWidth(kModel);
-    m_list->resizeColumnToContents(kModel);
-    m_list->setColumnWidth(kModel, std::max(modelWidth, m_list->columnWidth(kModel)));
+    for (const int column : {kModel, kAddress})
+    {
+        const int width = m_list->columnWidth(column);
+        m_list->resizeColumnToContents(column);
+        m_list->setColumnWidth(column, std::max(width, m_list->columnWidth(column)));
+    }
 }
 
 const TTypedDevice* CQVPropPageWizardPeriph::FindTyped(const TPeriph* record) const
@@ -174,7 +179,7 @@ const TTypedDevice* CQVPropPageWizardPeriph::FindTyped(const TPeriph* record) co
 // asked.
 void CQVPropPageWizardPeriph::OnAddClicked()
 {
-    CQVDialPeriphChooseType chooser(this);
+    CQVDialPeriphChooseType chooser(this, {}, true);
     if (!chooser.DoModal())
         return;
     const TInstallOrder order = chooser.GetOrder();
@@ -191,15 +196,17 @@ void CQVPropPageWizardPeriph::OnAddClicked()
     {
         auto record = std::make_unique<TPeriph>(
             TPeriph{.BrandIndex = brand, .Model = model->GetDisplayName(), .IPAddress = address.ToString()});
-        m_list->addTopLevelItem(MakeChild<FoundRow>(*record));
-        m_typed.push_back({.record = std::move(record), .typed = TTypedDevice{order.type, port, login.user, login.password}});
+        TWizardDevice& typed = m_typed.emplace_back(TWizardDevice{
+            .record = std::move(record),
+            .typed = TTypedDevice{order.type, port, login.user, login.password, order.streamPath, order.httpStream}});
+        m_list->addTopLevelItem(MakeChild<FoundRow>(*typed.record, DescribeWizardPlace(typed)));
         if (order.incrementAddress)
             address.Increment();
         if (order.incrementPort && port != 0)
             ++port;
     }
     Sort();
-    FitModelColumn();
+    FitColumns();
 }
 
 void CQVPropPageWizardPeriph::Sort()

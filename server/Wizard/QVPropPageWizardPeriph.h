@@ -40,7 +40,7 @@ private:
     void FillList();
     void DropOnvifDuplicates();
     void Sort();
-    void FitModelColumn();
+    void FitColumns();
     void OnColumnClicked(int column);
     bool IsConfiguredAddress(std::string_view address) const;
     void OnAddClicked();

@@ -182,7 +182,9 @@ def scene(server, tmp_path, request):
         port = wait_until(lambda: next((line.split()[1] for line in log.read_text().splitlines() if line.startswith("port ")), None),
                           "the RTSP camera")
         options["uri"] = options["uri"].format(rtsp=port)
-    camera = Camera(network, tmp_path, **options)
+    camera = Camera(network, tmp_path, **options) if options.pop("onvif", True) else None
+    if not camera:  # the far end up, with nothing behind it, so that the adapter is connected
+        assert network.run("ip", "link", "set", "c0", "up").returncode == 0
     screen = Screen(network)
     server.write_setup(language="FR", more="[Wizard]\nInterfaces=w0\n")
     server.environment["DBUS_SESSION_BUS_ADDRESS"] = f"unix:path={server.folder / 'no-session-bus'}"
@@ -193,7 +195,8 @@ def scene(server, tmp_path, request):
     if server.process:
         server.stop()
     screen.stop()
-    camera.stop()
+    if camera:
+        camera.stop()
     if stream:
         stream.kill()
         stream.wait()
@@ -461,3 +464,115 @@ def test_the_wizard_alone_gets_a_camera_that_needs_a_login_recording(server, sce
     # Started as a service, the server records the camera's moving picture with nothing more done.
     server.process = subprocess.Popen(network.command(server.program, "start"), env=server.environment, stdin=subprocess.DEVNULL)
     wait_until(lambda: any(file.stat().st_size for file in storage.rglob("*") if file.is_file()), "a recording")
+
+
+ADD_BY_HAND = (490, 421)  # on the search step
+CHOOSER_MODELS, CHOOSER_STREAM = (100, 20), (255, 476)
+
+
+class RtspCamera:
+    """The camera of a moving picture at /cam0 only, which asks for LOGIN, on the loopback of the server's network."""
+
+    def __init__(self, network, folder, name):
+        self.log = folder / f"{name}.log"
+        with self.log.open("w") as output:
+            self.process = subprocess.Popen(network.command("/usr/bin/python3", "-B", "-u", PEERS_DIR / "rtsp_camera.py", "--path", "/cam0",
+                                                            "--auth", "digest", "--user", LOGIN[0], "--password", LOGIN[1]), stdout=output)
+        self.port = wait_until(lambda: next((line.split()[1] for line in self.log.read_text().splitlines() if line.startswith("port ")), None),
+                               "the RTSP camera")
+
+    def stop(self):
+        self.process.kill()
+        self.process.wait()
+
+
+def add_by_hand(screen, wizard, pid, shown, stream):
+    """Adds a camera of the model that takes a stream of ours on the search step, by its whole stream address."""
+    screen.click(wizard, ADD_BY_HAND)
+    chooser = wait_until(lambda: screen.windows(pid) - shown, "the device chooser").pop()
+    assert screen.name(chooser).startswith("Choix d'un p"), screen.name(chooser)
+    screen.take_keys(chooser)
+    # The tree's search by the first letters of what is shown finds the vendor; opened, its second model is ours, after the FTP one.
+    screen.click(chooser, CHOOSER_MODELS)
+    screen.type(chooser, "Gén")
+    screen.key(chooser, "Right", "Down", "Down")
+    screen.type_into(chooser, CHOOSER_STREAM, stream)
+    screen.shot(chooser, "wizard-chooser")
+    screen.key(chooser, "Return")
+    screen.wait_for(lambda: chooser not in screen.windows(pid), "the end of the chooser", pid, shown | {chooser})
+
+
+@pytest.mark.parametrize("scene", [{"onvif": False}], indirect=True)
+def test_the_wizard_alone_records_a_camera_at_its_stream_path_and_reports_a_refused_login(server, scene, tmp_path):
+    network, _, screen = scene
+    storage = tmp_path / "recordings"
+    storage.mkdir()
+    copy = tmp_path / "copy"
+    copy.mkdir()
+    good, refused = RtspCamera(network, tmp_path, "good"), RtspCamera(network, tmp_path, "refused")
+    try:
+        server.process = subprocess.Popen(network.command(server.program), env=server.environment, cwd=server.folder)
+        pid = server.process.pid
+        wizard = screen.find("^Assistant d'installation$")
+        shown = {wizard, screen.find(" - V ")}
+        screen.click(wizard, NEXT)
+        screen.click(wizard, NEXT)  # the network as it is
+        wait_until(lambda: not screen.xdotool("search", "--onlyvisible", "--name", "^Recherche des p"), "the end of the search")
+        screen.shot(wizard, "wizard-search-empty")
+        add_by_hand(screen, wizard, pid, shown, f"rtsp://{LOGIN[0]}:{LOGIN[1]}@127.0.0.1:{good.port}/cam0")
+        add_by_hand(screen, wizard, pid, shown, f"rtsp://{LOGIN[0]}:wrong@127.0.0.1:{refused.port}/cam0")
+        screen.shot(wizard, "wizard-search-by-hand")
+        screen.click(wizard, NEXT)
+
+        screen.click(wizard, CONFIGURED_MODE)  # what the devices have: those added by hand have their own login
+        screen.click(wizard, NEXT)
+        screen.type(wizard, USER)
+        for _ in range(2):
+            screen.key(wizard, "Tab")
+            screen.type(wizard, PASSWORD)
+        screen.click(wizard, NEXT)
+        choose_storage(screen, wizard, storage)
+        screen.click(wizard, NEXT)
+        screen.shot(wizard, "wizard-by-hand-summary")
+        screen.click(wizard, NEXT)  # "Terminer"
+
+        box = answer_the_question(screen, wizard, pid, shown)
+        screen.shot(wizard, "wizard-by-hand-report")
+        screen.key(box, "Return")
+        saving = wait_until(lambda: screen.windows(pid) - shown - {box}, "the file dialog").pop()
+        screen.take_keys(saving)
+        screen.key(saving, "ctrl+a")
+        screen.type(saving, str(copy / "site.tvx"))
+        screen.key(saving, "Return")
+        wait_until(lambda: (copy / "site.log").exists(), "the copy")
+        done = wait_until(lambda: screen.windows(pid) - shown - {box, saving}, "the last message").pop()
+        screen.take_keys(done)
+        screen.key(done, "Return")
+        wait_until(lambda: wizard not in screen.windows(pid), "the end of the wizard")
+        server.stop()
+
+        report = (copy / "site.log").read_bytes().decode("cp1252").split("\r\n")
+        place = {camera: f"127.0.0.1:{camera.port}/cam0" for camera in (good, refused)}
+        for camera in (good, refused):
+            assert f'- Installation du périphérique "Caméra HTTP/RTSP" : {place[camera]}' in report
+        def result(camera):
+            start = report.index(f'3 - Installation du périphérique "Caméra HTTP/RTSP" : {place[camera]}')
+            assert report[start + 1:start + 3] == ["-> OK", "3 - Connexion au flux vidéo"], report[start:start + 4]
+            return report[start + 3]
+        assert result(good) == "-> OK"
+        assert result(refused) == "-> Erreur ! Nom d'utilisateur ou mot de passe refusé (401 Unauthorized)"
+        assert "DESCRIBE /cam0" in good.log.read_text() and "OPTIONS /cam0" in refused.log.read_text()
+
+        config = flatten(decode((server.data_dir / "config.tvx").read_bytes()))
+        ports = sorted(value for path, value in config if path == "PERIPHERIQUE/PORT")
+        assert ports == sorted((int(good.port), int(refused.port)))
+        names = [value for path, value in config if path.endswith("VIDEO/NAME")]
+        assert len(names) == 2 and len(set(names)) == 2, names
+
+        # Started as a service, the server records the camera at /cam0 with nothing more done.
+        server.process = subprocess.Popen(network.command(server.program, "start"), env=server.environment, stdin=subprocess.DEVNULL)
+        wait_until(lambda: any(file.stat().st_size for file in storage.rglob("*") if file.is_file()), "a recording")
+        assert "PLAY /cam0" in good.log.read_text()
+    finally:
+        good.stop()
+        refused.stop()

@@ -1,7 +1,7 @@
 #!/usr/bin/python3
 """A simulated network camera: GStreamer's RTSP server playing a video clip in an endless loop.
 
-The clip is coded once at start (or read from --clip). Every path is served, on loopback, over UDP, interleaved TCP and the HTTP
+The clip is coded once at start (or read from --clip). Every path is served (or only --path, the others being not found), on loopback, over UDP, interleaved TCP and the HTTP
 tunnel. Each client starts at the clip's first frame. With --shared all clients are fed by one pipeline instead, so that a hundred
 of them cost little, and each one joins wherever the loop is.
 
@@ -37,6 +37,12 @@ VIDEO = {
     ),
     "mpeg4": VideoCodec("avenc_mpeg4 bitrate={bitrate}000 gop-size={gop}", "mpeg4videoparse config-interval=-1", "rtpmp4vpay pt=96 max-ptime=1"),
     "jpeg": VideoCodec("jpegenc", "identity", "rtpjpegpay pt=26"),
+    # A codec that cameras offer and that cannot be recorded.
+    "h265": VideoCodec(
+        "x265enc speed-preset=ultrafast bitrate={bitrate} key-int-max={gop} option-string=bframes=0",
+        "h265parse config-interval=-1 ! video/x-h265,stream-format=byte-stream,alignment=au",
+        "rtph265pay pt=96",
+    ),
 }
 AUDIO = {
     "pcmu": "mulawenc ! rtppcmupay",
@@ -67,6 +73,7 @@ def parse_options():
     add("--bframes", type=int, default=0)
     add("--mtu", type=int, default=1400, help="largest RTP packet")
     add("--shared", action="store_true", help="one pipeline for all clients")
+    add("--path", help="serve only this path, such as /cam0, and answer 404 Not Found to any other")
     add("--auth", choices=["basic", "digest"], help="default: no login")
     add("--user", default="admin")
     add("--password", default="secret")
@@ -266,7 +273,12 @@ def main():
     server.set_service(str(options.port))
     server.set_backlog(1024)
     factory = make_factory(options, caps, frames)
-    server.set_mount_points(AnyPath(factory))
+    if options.path:
+        mounts = GstRtspServer.RTSPMountPoints()
+        mounts.add_factory(options.path, factory)
+        server.set_mount_points(mounts)
+    else:
+        server.set_mount_points(AnyPath(factory))
     if options.auth:
         require_login(server, factory, options)
     server.connect("client-connected", log_requests)

@@ -59,6 +59,8 @@ void CQVVideoBasic::Push(const std::string_view& codec, int64_t timestamp, Fill 
 {
     m_frameMeter.AddSample(1.0F);
     m_receivedCodec = &codec;
+    if (m_refusedCodecIsLatest.load(std::memory_order_relaxed))
+        m_refusedCodecIsLatest = false;
     if (m_masked)
     {
         m_awaitsKeyFrame = true;
@@ -97,10 +99,26 @@ void CQVVideoBasic::PushMxpeg(ByteSpan frame, int64_t timestamp)
 
 std::string CQVVideoBasic::GetOfferedCodec() const
 {
-    if (TLinkFault fault = GetFault(); fault.code == LinkFault::UnsupportedCodec)
-        return std::move(fault.detail);
+    if (m_refusedCodecIsLatest)
+    {
+        const std::lock_guard lock(m_refusedCodecMutex);
+        return m_refusedCodec;
+    }
     const std::string_view* received = m_receivedCodec;
     return received ? std::string(*received) : std::string();
+}
+
+std::string CQVVideoBasic::GetShownCodec() const
+{
+    std::string offered = GetOfferedCodec();
+    return offered.empty() ? m_settings.codec : offered;
+}
+
+void CQVVideoBasic::NoteRefusedCodec(std::string codec)
+{
+    const std::lock_guard lock(m_refusedCodecMutex);
+    m_refusedCodec = std::move(codec);
+    m_refusedCodecIsLatest = true;
 }
 
 namespace

@@ -53,9 +53,13 @@ public:
 
     float GetFrameRate() const { return m_frameMeter.GetRate(); } // as measured
 
-    // What the camera offers, as far as the stream has seen: the codec that it offered and that cannot be recorded, else that of
-    // the frames that came last; empty before either. Any thread.
+    // What the camera offers, as far as the stream has seen: the codec that it offered last and that cannot be recorded, or that
+    // of the frames that came last, whichever happened later; empty before either. It outlives a stop, so that a stopped server
+    // still shows what its cameras offer. Any thread.
     std::string GetOfferedCodec() const;
+    void NoteRefusedCodec(std::string codec); // from the transport that refused the camera's only video
+    // What every window shows as the stream's codec: the one that the camera offers once it is known, else the one it is set to.
+    std::string GetShownCodec() const;
 
     // A masked stream publishes nothing, and resumes at a key frame. Any thread.
     void SetMasked(bool masked) { m_masked = masked; }
@@ -78,6 +82,9 @@ private:
     std::atomic<bool> m_audioOut{true};
     std::atomic<uint16_t> m_port{80};
     std::atomic<const std::string_view*> m_receivedCodec{nullptr}; // one of the names of StreamSettings.h
+    std::atomic<bool> m_refusedCodecIsLatest{false};
+    mutable std::mutex m_refusedCodecMutex;
+    std::string m_refusedCodec;
 
     mutable std::mutex m_imageMutex;
     CQVBuffer m_referenceImage;

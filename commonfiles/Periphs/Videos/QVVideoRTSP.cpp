@@ -128,7 +128,10 @@ void CQVVideoRTSP::EndSession()
 {
     const TLinkFault& fault = m_rtsp.GetFault();
     if (fault.code == LinkFault::UnsupportedCodec)
+    {
+        NoteRefusedCodec(fault.detail);
         return Fail("video codec " + fault.detail + " is not supported", Retry::Slowest, fault);
+    }
     Fail(GetPhase() == Phase::Streaming ? "rtsp session ended" : "no rtsp session, check the address, the login and the path",
          Retry::Backoff, fault);
 }

@@ -148,7 +148,7 @@ void AnalyticsPage::OnTimer()
     if (!stream)
         m_preview->ShowText(Translate("Pas de flux vidéo sélectionné"));
     else if (!live)
-        m_preview->ShowText(DescribeConnecting(*stream));
+        m_preview->ShowText(DescribeStreamState(*stream));
     else if (m_player.GetNextImage(m_picture))
         ShowPicture();
     CQVBubble record;

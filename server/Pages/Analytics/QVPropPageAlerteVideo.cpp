@@ -178,7 +178,7 @@ void CQVPropPageAlerteVideo::OnTimer()
     else if (const CQVPeriphBasic& device = *stream->GetPeriph(); !device.UsesSecondStream() && !device.RebuildsSecondStream())
         m_editor->ShowStatus(Translate("Pas de flux d'analyse disponible"));
     else if (!stream->IsConnected())
-        m_editor->ShowStatus(DescribeConnecting(*stream));
+        m_editor->ShowStatus(DescribeStreamState(*stream));
     else
         ShowLivePicture(*stream);
     ShowAnalysis();

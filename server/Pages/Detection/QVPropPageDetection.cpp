@@ -78,7 +78,7 @@ void CQVPropPageDetection::OnTimer()
     if (!device.UsesSecondStream() && !device.RebuildsSecondStream())
         m_editor->ShowStatus(Translate("Pas de flux d'analyse disponible"));
     else if (!m_stream->IsConnected())
-        m_editor->ShowStatus(DescribeConnecting(*m_stream));
+        m_editor->ShowStatus(DescribeStreamState(*m_stream));
     else
         ShowLivePicture();
     ShowAnalysis();

@@ -112,6 +112,14 @@ void LoginFields::AddTo(Form& form)
     OnDefaultAuthentication();
 }
 
+void LoginFields::Write(const std::string& user, const std::string& password)
+{
+    m_useDefaults->setChecked(false);
+    OnDefaultAuthentication();
+    m_user->SetText(user);
+    m_password->SetText(password);
+}
+
 void LoginFields::OnDefaultAuthentication()
 {
     EnableLoginFields(m_user, m_password, !m_useDefaults->isChecked());

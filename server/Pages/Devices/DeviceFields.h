@@ -38,6 +38,7 @@ class LoginFields
 public:
     void AddTo(Form& form); // the object must stay where it is from then on
     TInstallLogin Read() const { return {m_useDefaults->isChecked(), m_user->GetText(), m_password->GetText()}; }
+    void Write(const std::string& user, const std::string& password); // and no factory login
 
 private:
     void OnDefaultAuthentication();

@@ -22,6 +22,8 @@ struct TInstallOrder
     uint16_t port = 0;
     bool incrementPort = false;
     TInstallLogin login = {};
+    std::string streamPath = {}; // for a camera whose stream the operator names; empty: the driver's own
+    bool httpStream = false;
 };
 
 class CQVDialInstall final : public CQVDialog

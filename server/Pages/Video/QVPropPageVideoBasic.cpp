@@ -164,7 +164,8 @@ void CQVPropPageVideoBasic::FillSettings(int index)
         QTreeWidgetItem* row = m_settings->AddRow({Translate(name), adjustable ? value : ""});
         return adjustable ? nullptr : row;
     };
-    m_settings->AddRow({Translate("Codec"), settings.codec});
+    // The camera's own codec once the preview has seen it, as the main window's list says it.
+    measured.codec = m_settings->AddRow({Translate("Codec"), ShownCodecOf(index)});
     measured.resolution = addRow("Résolution", caps.resolutions, settings.resolutionText);
     // A quality that cannot be chosen leaves its row to the measured bit rate, which it then names.
     const std::string_view qualityName = IsCapabilityListEmpty(caps.qualities) ? "Débit" : "Qualité";
@@ -210,7 +211,7 @@ void CQVPropPageVideoBasic::OnTimer()
         StartPreview();
     if (!m_stream->IsConnected())
     {
-        m_view->SetText(DescribeConnecting(*m_stream));
+        m_view->SetText(DescribeStreamState(*m_stream));
         if (m_zoomDialog->GetZoom().GetImageWidth() != 0)
             m_zoomDialog->GetZoom().SetJpeg({});
     }
@@ -238,7 +239,16 @@ void CQVPropPageVideoBasic::ShowStatus()
     {
         SetPlainText(m_status[index], figures[index] ? figures[index]->Describe() : "");
         ShowMeasuredSettings(m_measuredRows[index], figures[index]);
+        if (QTreeWidgetItem* codec = m_measuredRows[index].codec)
+            codec->setText(1, ToQString(ShownCodecOf(index)));
     }
+}
+
+// A second stream that the device rebuilds from the first has no object of its own, and shows what it is set to.
+std::string CQVPropPageVideoBasic::ShownCodecOf(int index) const
+{
+    const CQVVideoBasic* stream = index == 0 ? m_stream : FindSecondStream(*m_stream);
+    return stream ? stream->GetShownCodec() : m_stream->GetPeriph()->GetVideoSettings(index).codec;
 }
 
 bool CQVPropPageVideoBasic::eventFilter(QObject* watched, QEvent* event)

@@ -14,12 +14,14 @@ class CQVZoomView;
 class QTreeWidgetItem;
 class StreamPreview;
 
-// The rows of a stream's settings that the camera chooses by itself; null where the page sets them.
+// The rows of a stream's settings that the camera chooses by itself, null where the page sets them, and its codec row, which says
+// what the camera offers once it is known.
 struct TMeasuredRows
 {
     QTreeWidgetItem* resolution = nullptr;
     QTreeWidgetItem* quality = nullptr;
     QTreeWidgetItem* frameRate = nullptr;
+    QTreeWidgetItem* codec = nullptr; // always shown
 };
 
 class CQVPropPageVideoBasic final : public LivePage
@@ -42,6 +44,7 @@ private:
     void FillSettings(int index);
     void ShowPicture();
     void ShowStatus();
+    std::string ShownCodecOf(int index) const;
     void CentreCamera(QPoint click);
 
     void OnProfileChanged();

@@ -1,7 +1,10 @@
 #include "Wizard/Plan/QVWizardPlan.h"
 
+#include "Periphs/Drivers/Generic/QVPeriphHTTPRTSP.h"
 #include "Periphs/QVPeriphBasic.h"
+#include "Periphs/Videos/QVVideoBasic.h"
 #include "System/App/QVDico.h"
+#include "System/QVTimeout.h"
 #include "System/Thread/QVThread.h"
 
 namespace
@@ -17,6 +20,7 @@ constexpr std::string_view kOk = "-> OK";
 constexpr std::string_view kError = "-> Erreur !";
 constexpr uint8_t kTemporaryHost = 254;
 constexpr uint8_t kTemporaryHostBeside = 253; // when the device itself has .254
+constexpr uint32_t kStreamPollMs = 50;
 
 std::string Quoted(std::string_view name)
 {
@@ -82,6 +86,34 @@ bool CQVWizardInstaller::SetNetworkConfig(BrandIndex brand, const TAccess& devic
 bool CQVWizardInstaller::AutoDetect(CQVPeriphBasic& device)
 {
     return device.AutoDetect();
+}
+
+// The stream's own connection machine makes the attempt, so the login, the path and the codec are judged as they will be once
+// the server runs.
+TLinkFault CQVWizardInstaller::TryStream(CQVPeriphBasic& device)
+{
+    const CQVListVideoBasic* streams = device.GetVideoList(0);
+    CQVVideoBasic* video = streams ? streams->GetHead() : nullptr;
+    if (!video)
+        return {};
+    device.StartDevice(video);
+    const CQVTimeout deadline(kStreamTrialMs);
+    TLinkFault fault;
+    while (!video->IsConnected())
+    {
+        fault = video->GetFault();
+        if (fault.code != LinkFault::None)
+            break;
+        if (deadline.IsExpired())
+        {
+            fault = {LinkFault::TimedOut};
+            break;
+        }
+        if (!CQVThread::Sleep(kStreamPollMs))
+            break;
+    }
+    device.StopDevice();
+    return fault;
 }
 
 // The second address that lets the machine reach a device outside its subnets, for the time of that device. It is removed
@@ -304,7 +336,7 @@ void CQVWizardPlan::InstallDevice(TWizardDevice& found)
     const CQVPeriphInstaller::TPeriph& record = *found.record;
     const std::string addressText = GetReachableText(record);
     Append("3 - " + Translate("Installation du périphérique ") + Quoted(record.Model) + std::string(GetLabelSeparator()) +
-           addressText);
+           DescribeWizardPlace(found));
 
     std::unique_ptr<CQVPeriphBasic> device = found.typed ? m_data.NewDevices.CreateByType(found.typed->type)
                                                          : m_data.NewDevices.CreateByModel(record.BrandIndex, record.Model);
@@ -361,10 +393,13 @@ void CQVWizardPlan::InstallFoundDevice(TWizardDevice& found, std::unique_ptr<CQV
         SetAddress(found, *device, {addressText, port, user, password});
     if (lent)
         lent->Remove();
-    Keep(std::move(device));
+    // A device whose address just changed may still be restarting, and would be judged on that.
+    const bool tryStream = !device->IsAutoDetecting() && !m_data.DefineAddress;
+    Keep(std::move(device), tryStream);
 }
 
-// What the operator typed is the device's own already: nothing is set on it, and it may stand beyond a router.
+// What the operator typed is the device's own already: nothing is set on it, and it may stand beyond a router. Its login is
+// tried all the same before the report says anything of it: by the auto-configuration, or else by its stream.
 void CQVWizardPlan::InstallTypedDevice(const TTypedDevice& typed, const std::string& address,
                                        std::unique_ptr<CQVPeriphBasic> device)
 {
@@ -372,9 +407,15 @@ void CQVWizardPlan::InstallTypedDevice(const TTypedDevice& typed, const std::str
     if (typed.port != 0)
         device->SetPort(typed.port);
     device->SetCredentials(!typed.user.empty() || !typed.password.empty(), typed.user, typed.password);
+    if (auto* generic = dynamic_cast<CQVPeriphHTTPRTSP*>(device.get()); generic && !typed.streamPath.empty())
+    {
+        generic->SetProtocol(1, typed.httpStream ? StreamProtocol::Http : StreamProtocol::Rtsp);
+        generic->SetRequestUrl(1, typed.streamPath);
+    }
     Append(Translate(kOk));
     AutoConfigure(*device);
-    Keep(std::move(device));
+    const bool tryStream = !device->IsAutoDetecting();
+    Keep(std::move(device), tryStream);
 }
 
 void CQVWizardPlan::AutoConfigure(CQVPeriphBasic& device)
@@ -393,9 +434,26 @@ void CQVWizardPlan::AutoConfigure(CQVPeriphBasic& device)
     Append(line);
 }
 
-void CQVWizardPlan::Keep(std::unique_ptr<CQVPeriphBasic> device)
+// A device whose stream is refused is kept all the same: its page mends the login, the path or the codec.
+void CQVWizardPlan::TryStream(CQVPeriphBasic& device)
+{
+    Append("3 - " + Translate("Connexion au flux vidéo"));
+    const TLinkFault fault = m_installer.TryStream(device);
+    if (IsStopped())
+        return;
+    if (fault.code == LinkFault::None)
+        return Append(Translate(kOk));
+    const std::string reason = fault.code == LinkFault::Unauthorized
+                                   ? Translate("Nom d'utilisateur ou mot de passe refusé") + " (" + fault.detail + ")"
+                                   : DescribeLinkFault(fault);
+    Append(Translate(kError) + " " + reason);
+}
+
+void CQVWizardPlan::Keep(std::unique_ptr<CQVPeriphBasic> device, bool tryStream)
 {
     CQVPeriphBasic* kept = m_data.NewDevices.AddWithObjects(std::move(device), true);
+    if (kept && tryStream)
+        TryStream(*kept);
     if (m_events.journal && kept)
         m_events.journal(Translate("Ajout '") + kept->GetTypeName() + "'");
     if (!Wait(m_pauseAfterDeviceMs))

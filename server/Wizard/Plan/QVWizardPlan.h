@@ -6,6 +6,7 @@
 // the plan alone reads and writes the wizard's data. HasEnded and GetReport may be called from any thread.
 #pragma once
 
+#include "Network/LinkFault.h"
 #include "Network/MachineNetwork.h"
 #include "Wizard/Plan/WizardData.h"
 
@@ -32,6 +33,9 @@ public:
                                               uint32_t& waitMs) = 0;
     [[nodiscard]] virtual bool SetNetworkConfig(BrandIndex brand, const TAccess& device, const TNetworkConfig& config) = 0;
     [[nodiscard]] virtual bool AutoDetect(CQVPeriphBasic& device) = 0;
+    // Runs the device's first stream until it gives data or the first attempt fails, then stops it. The fault of that attempt;
+    // LinkFault::None once the camera streams, or for a device without video.
+    [[nodiscard]] virtual TLinkFault TryStream(CQVPeriphBasic& device) = 0;
 };
 
 // The real devices, through CQVPeriphInstaller.
@@ -43,6 +47,9 @@ public:
                                       uint32_t& waitMs) override;
     [[nodiscard]] bool SetNetworkConfig(BrandIndex brand, const TAccess& device, const TNetworkConfig& config) override;
     [[nodiscard]] bool AutoDetect(CQVPeriphBasic& device) override;
+    [[nodiscard]] TLinkFault TryStream(CQVPeriphBasic& device) override;
+
+    static constexpr uint32_t kStreamTrialMs = 15000; // two connection waits of the RTSP client, and its requests
 
 private:
     CQVPeriphInstaller m_installer;
@@ -111,7 +118,9 @@ private:
     void InstallFoundDevice(TWizardDevice& found, std::unique_ptr<CQVPeriphBasic> device);
     void InstallTypedDevice(const TTypedDevice& typed, const std::string& address, std::unique_ptr<CQVPeriphBasic> device);
     void AutoConfigure(CQVPeriphBasic& device);
-    void Keep(std::unique_ptr<CQVPeriphBasic> device);
+    // Adds the device with its objects; `tryStream` first says whether its stream answers with the login that it has.
+    void Keep(std::unique_ptr<CQVPeriphBasic> device, bool tryStream);
+    void TryStream(CQVPeriphBasic& device);
     [[nodiscard]] bool SetPassword(BrandIndex brand, IWizardInstaller::TAccess access, std::string& password);
     void SetAddress(TWizardDevice& found, CQVPeriphBasic& device, const IWizardInstaller::TAccess& access);
     void ReportUsers();

@@ -6,6 +6,8 @@
 #include "System/App/QVDico.h"
 #include "System/Text/Format.h"
 
+#include <set>
+
 namespace
 {
 
@@ -38,6 +40,45 @@ void GrantViewing(CQVUserRights& user, const CQVListPeriphBasic& devices)
     }
 }
 
+// The first streams of the devices and of their channels.
+template <class Visit>
+void ForEachFirstStream(const CQVListPeriphBasic& devices, const Visit& visit)
+{
+    for (const auto& device : devices)
+    {
+        if (CQVListVideoBasic* streams = device->GetVideoList(0))
+        {
+            for (const auto& video : *streams)
+                visit(*device, *video);
+        }
+        if (const CQVListPeriphBasic* channels = device->GetChildList())
+            ForEachFirstStream(*channels, visit);
+    }
+}
+
+// Two new cameras of one model would both be "Video <model>", as one already configured may be: a name that is taken gets the
+// first number that makes it free. A second stream bears the name of its first.
+void NameVideosApart(const CQVListPeriphBasic& newDevices, const CQVListPeriphBasic& appDevices)
+{
+    std::set<std::string> taken;
+    ForEachFirstStream(appDevices, [&](const CQVPeriphBasic&, const CQVVideoBasic& video) { taken.insert(video.GetName()); });
+    ForEachFirstStream(newDevices, [&](CQVPeriphBasic& device, CQVVideoBasic& video) {
+        const std::string base = video.GetName();
+        std::string name = base;
+        for (int number = 2; taken.contains(name); ++number)
+            name = base + " " + std::to_string(number);
+        taken.insert(name);
+        if (name == base)
+            return;
+        video.SetName(name);
+        if (CQVListVideoBasic* seconds = device.GetVideoList(1))
+        {
+            if (CQVVideoBasic* second = seconds->FindByGUID(video.GetGUID()))
+                second->SetName(name);
+        }
+    });
+}
+
 template <class List>
 void MoveAll(List& from, List& to)
 {
@@ -65,6 +106,17 @@ void StoreWizardSettings(const TWizardData& data, TServerSettings& settings)
     settings.wizardDefinesPassword = data.DefinePassword;
 }
 
+std::string DescribeWizardPlace(const TWizardDevice& device)
+{
+    const CQVPeriphInstaller::TPeriph& record = *device.record;
+    if (!device.typed)
+        return record.IPAddress.empty() ? record.LinkLocalAddress : record.IPAddress;
+    std::string place = record.IPAddress;
+    if (device.typed->port != 0)
+        place += ":" + FormatUInt16(device.typed->port);
+    return place + device.typed->streamPath;
+}
+
 bool WillPlanChangeAdapter(const CQVNetworkAdapter& adapter)
 {
     return adapter.IsModified() || adapter.IsDHCP() || adapter.GetMask().IsEmpty();
@@ -85,7 +137,12 @@ std::vector<std::string> ComposeWizardSummary(const TWizardData& data)
                             Translate("adresse IP fixe") + " " + adapter->GetAddress().ToString());
     }
     for (const TWizardDevice& device : data.FoundDevices)
-        lines.push_back(Translate("- Installation du périphérique ") + Quoted(device.record->Model));
+    {
+        std::string line = Translate("- Installation du périphérique ") + Quoted(device.record->Model);
+        if (device.typed) // a found device is the only one at its address
+            line += std::string(GetLabelSeparator()) + DescribeWizardPlace(device);
+        lines.push_back(std::move(line));
+    }
     for (const auto& user : data.NewUsers)
         lines.push_back(Translate("- Ajout de l'utilisateur ") + Quoted(user->GetName()));
     if (DoesStorageChange(data))
@@ -121,6 +178,7 @@ void GrantWizardRights(const CQVListUserRights& newUsers, const CQVListPeriphBas
 
 bool CommitWizard(TWizardData& data, CQVMyApp& app)
 {
+    NameVideosApart(data.NewDevices, app.GetDeviceList());
     GrantWizardRights(data.NewUsers, data.NewDevices, app.GetDeviceList(), app.GetUserRightsList());
     MoveAll<CQVList<CQVPeriphBasic>>(data.NewDevices, app.GetDeviceList());
     MoveAll(data.NewUsers, app.GetUserRightsList());

@@ -25,6 +25,9 @@ struct TTypedDevice
     uint16_t port = 0; // 0: the driver's own
     std::string user;
     std::string password;
+    // For a camera whose stream the operator names, such as "/cam0"; empty leaves the driver's own.
+    std::string streamPath = {};
+    bool httpStream = false; // an MJPEG stream over HTTP rather than RTSP
 };
 
 // A device chosen on the search page.
@@ -34,6 +37,10 @@ struct TWizardDevice
     bool KeepAddress = false; // the device answered at a scanned address, which it keeps
     std::optional<TTypedDevice> typed;
 };
+
+// Where a device of the wizard's list is, as its list, the summary and the report show it: its address, and for one added by
+// its type also its port and stream path, which tell apart two cameras at one address.
+std::string DescribeWizardPlace(const TWizardDevice& device);
 
 struct TWizardData
 {

@@ -134,7 +134,8 @@ TEST_F(LivePages, TheMotionPageSaysWhyItHasNoPicture)
     // Nothing listens on the camera's port, so the status says so and when the next attempt comes.
     EXPECT_TRUE(RunUntil([&] {
         const std::string& status = editor.GetStatus();
-        return status.starts_with("Connexion en cours... (connexion refusée") && status.find("essai dans") != std::string::npos;
+        return (status.starts_with("Connexion... (connexion refusée") || status.starts_with("Déconnecté (connexion refusée")) &&
+               status.find("essai dans") != std::string::npos;
     }));
     Select("Micro");
     m_camera->StopDevice();

@@ -1,3 +1,4 @@
+#include "App/QVAppStatus.h"
 #include "DialogFixture.h"
 #include "Periphs/Drivers/ONVIF/QVPeriphONVIF.h"
 #include "Toolkit/QVGdiImageZoom.h"
@@ -133,26 +134,84 @@ TEST_F(VideoPages, ATypedPathGivesPicturesUntilThePageIsLeft)
     EXPECT_FALSE(camera.IsStarted());
 }
 
+// The preview gives the state in the main window's words, with why and when it tries again.
 TEST_F(VideoPages, ACameraThatRefusesSaysSoInThePreview)
 {
+    test::RtspCamera locked({"--auth", "digest", "--password", "other"});
     auto& camera = dynamic_cast<CQVPeriphHTTPRTSP&>(AddCamera("gate"));
     camera.SetAddress("127.0.0.1");
     camera.SetVideoPort(0, test::FreePort());
+    auto& guarded = dynamic_cast<CQVPeriphHTTPRTSP&>(AddCamera("door"));
+    guarded.SetAddress("127.0.0.1");
+    guarded.SetVideoPort(0, locked.Port());
+    guarded.SetCredentials(true, "admin", "secret");
     OpenVideos();
     Select("gate");
     const auto& preview = Find<CQVZoomView>(*m_dialog, "preview");
-    const auto shows = [&](std::string_view start, std::string_view retry) {
+    const auto shows = [&](std::vector<std::string_view> starts, std::string_view retry) {
         const std::string text = FromQString(preview.GetText());
-        return text.starts_with(start) && text.find(retry) != std::string::npos;
+        return std::ranges::any_of(starts, [&](std::string_view start) { return text.starts_with(start); }) &&
+               text.find(retry) != std::string::npos;
     };
-    EXPECT_TRUE(RunUntil([&] { return shows("Connexion en cours... (connexion refusée", ", nouvel essai dans "); }))
-        << FromQString(preview.GetText());
+    EXPECT_TRUE(RunUntil([&] {
+        return shows({"Connexion... (connexion refusée", "Déconnecté (connexion refusée"}, ", nouvel essai dans ");
+    })) << FromQString(preview.GetText());
     Review(*m_dialog, "video-refused-fr");
     test::SetLanguage("EN");
-    EXPECT_TRUE(RunUntil([&] { return shows("Connecting... (connection refused", ", next attempt in "); }))
-        << FromQString(preview.GetText());
+    EXPECT_TRUE(RunUntil([&] {
+        return shows({"Connection... (connection refused", "Disconnected (connection refused"}, ", next attempt in ");
+    })) << FromQString(preview.GetText());
     Review(*m_dialog, "video-refused-en");
     test::SetLanguage("FR");
+
+    Select("door");
+    EXPECT_TRUE(RunUntil([&] {
+        return shows({"Déconnecté (identifiant ou mot de passe refusé : 401 Unauthorized"}, ", nouvel essai dans ");
+    })) << FromQString(preview.GetText());
+    Review(*m_dialog, "video-unauthorized-fr");
+}
+
+// The codec row says what the camera offers, whatever the camera was set to, and so does the main window's list, also once the
+// stream is stopped. A codec that cannot be recorded is named in the preview too.
+TEST_F(VideoPages, TheCodecIsTheOneThatTheCameraOffers)
+{
+    struct Case
+    {
+        const char* video;
+        std::string_view codec;
+        const char* preview; // empty while pictures come
+    };
+    for (const Case& test : {Case{"mpeg4", kCodecMPEG4, ""}, Case{"h265", "H.265", "(codec vidéo non enregistrable : H.265"}})
+    {
+        SCOPED_TRACE(test.video);
+        test::RtspCamera peer({"--video", test.video});
+        auto& camera = dynamic_cast<CQVPeriphHTTPRTSP&>(AddCamera("gate"));
+        camera.SetAddress("127.0.0.1");
+        camera.SetVideoPort(0, peer.Port());
+        OpenVideos();
+        Select("gate");
+        const auto& settings = Find<QTreeWidget>(*m_dialog, "settings");
+        const auto& preview = Find<CQVZoomView>(*m_dialog, "preview");
+        const auto codecShown = [&] {
+            const QList<QTreeWidgetItem*> rows = settings.findItems(QStringLiteral("Codec"), Qt::MatchExactly, 0);
+            return rows.empty() ? std::string() : FromQString(rows.front()->text(1));
+        };
+        EXPECT_TRUE(RunUntil([&] { return codecShown() == test.codec; })) << codecShown();
+        if (*test.preview)
+        {
+            EXPECT_TRUE(RunUntil([&] { return FromQString(preview.GetText()).find(test.preview) != std::string::npos; }))
+                << FromQString(preview.GetText());
+        }
+        Review(*m_dialog, std::string("video-offered-") + test.video);
+        m_dialog->reject();
+        EXPECT_EQ(Stream(camera).GetShownCodec(), test.codec);
+        m_app.RefreshAll();
+        const auto states = m_app.GetAppStatus().GetStreamStates();
+        const auto shown = std::ranges::find(states, Stream(camera).GetGUID(), &CQVAppStatus::TStreamState::streamGUID);
+        ASSERT_NE(shown, states.end());
+        EXPECT_EQ(shown->codec, test.codec);
+        m_app.GetDeviceList().Clear();
+    }
 }
 
 TEST_F(VideoPages, OnlyMjpegTravelsOverHttpAndEscapeTakesNothingBack)

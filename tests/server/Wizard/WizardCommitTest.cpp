@@ -53,4 +53,23 @@ TEST_F(WizardCommit, MovesDevicesUsersAndSettingsIntoTheSavedConfiguration)
     EXPECT_EQ(m_app->GetSettings().wizardStartAddress, "10.9.0.20");
 }
 
+TEST_F(WizardCommit, NewCamerasOfOneModelGetNamesApart)
+{
+    TWizardData data(GetDeviceFactory());
+    std::vector<CQVVideoBasic*> videos;
+    for (int count = 0; count < 3; ++count)
+    {
+        CQVPeriphBasic& camera = *data.NewDevices.AddWithObjects(data.NewDevices.CreateByType(CQVPeriphHTTPRTSP::kType), true);
+        videos.push_back(camera.GetVideoList(0)->GetHead());
+    }
+    const std::string name = videos[0]->GetName();
+    ASSERT_EQ(videos[1]->GetName(), name);
+    AddCamera(name + " 2"); // a configured camera has the first number already
+
+    ASSERT_TRUE(CommitWizard(data, *m_app));
+    EXPECT_EQ(videos[0]->GetName(), name);
+    EXPECT_EQ(videos[1]->GetName(), name + " 3");
+    EXPECT_EQ(videos[2]->GetName(), name + " 4");
+}
+
 } // namespace

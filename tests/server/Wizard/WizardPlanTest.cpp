@@ -11,6 +11,7 @@
 #include <map>
 
 using platform::PingResult;
+using testing::Contains;
 using testing::ElementsAre;
 using testing::ElementsAreArray;
 using testing::IsEmpty;
@@ -101,9 +102,16 @@ public:
         return true;
     }
 
+    TLinkFault TryStream(CQVPeriphBasic& device) override
+    {
+        requests.push_back("stream " + device.GetAddress() + " " + device.GetUser() + "/" + device.GetPassword());
+        return streamFault;
+    }
+
     std::deque<bool> passwordAnswers;
     bool addressesAccepted = true;
     uint32_t restartMs = 0;
+    TLinkFault streamFault;
     std::vector<std::string> requests;
 };
 
@@ -374,7 +382,8 @@ TEST_F(WizardPlan, TypedUserNameStandsForTheFactoryOne)
     EXPECT_EQ(std::tie(device.GetUser(), device.GetPassword()), std::tuple("operator", ""));
 }
 
-// A device added by its type is taken as the operator described it, even beyond every local subnet.
+// A device added by its type is taken as the operator described it, even beyond every local subnet, and only its stream is
+// asked, with the login typed.
 TEST_F(WizardPlan, TypedDeviceIsAddedWithItsOwnAddressPortAndLogin)
 {
     AddAdapter("eth0", "192.168.1.1");
@@ -383,7 +392,7 @@ TEST_F(WizardPlan, TypedDeviceIsAddedWithItsOwnAddressPortAndLogin)
     typed.typed = TTypedDevice{CQVPeriphHTTPRTSP::kType, 8554, "viewer", "pw"};
 
     Run();
-    EXPECT_THAT(m_installer.requests, IsEmpty());
+    EXPECT_THAT(m_installer.requests, ElementsAre("stream 10.9.8.7 viewer/pw"));
     EXPECT_THAT(m_network.probes, IsEmpty());
     EXPECT_THAT(m_network.changes, IsEmpty());
     ASSERT_EQ(m_data.NewDevices.GetSize(), 1);
@@ -393,6 +402,62 @@ TEST_F(WizardPlan, TypedDeviceIsAddedWithItsOwnAddressPortAndLogin)
     ASSERT_FALSE(device.GetVideoList(0)->IsEmpty());
     EXPECT_EQ(device.GetVideoList(0)->GetHead()->GetPort(), 8554); // the port typed is its stream's
     EXPECT_EQ(device.GetDescriptor().identity.type, CQVPeriphHTTPRTSP::kType);
+    EXPECT_EQ(static_cast<const CQVPeriphHTTPRTSP&>(device).GetRequestUrl(1), "/"); // no path typed: the driver's own
+}
+
+// The report says what the camera answered to the login that it was given, and a refused camera is kept to be mended.
+TEST_F(WizardPlan, TypedDeviceReportsWhatItsStreamAnswered)
+{
+    struct Case
+    {
+        TLinkFault fault;
+        std::string result;
+    };
+    const std::vector<Case> cases{
+        {{}, "-> OK"},
+        {{LinkFault::Unauthorized, "401 Unauthorized"},
+         "-> Erreur ! Nom d'utilisateur ou mot de passe refusé (401 Unauthorized)"},
+        {{LinkFault::Refusal, "404 Not Found"}, "-> Erreur ! réponse du périphérique : 404 Not Found"},
+        {{LinkFault::UnsupportedCodec, "H.265"}, "-> Erreur ! codec vidéo non enregistrable : H.265"},
+        {{LinkFault::TimedOut}, "-> Erreur ! délai dépassé"},
+    };
+    AddAdapter("eth0", "192.168.1.1");
+    for (const Case& test : cases)
+    {
+        m_lines.clear();
+        m_data.FoundDevices.clear();
+        m_data.NewDevices.Clear();
+        TWizardDevice& typed = AddDevice("127.0.0.1", "RTSP", BrandIndex::None);
+        typed.typed = TTypedDevice{CQVPeriphHTTPRTSP::kType, 8555, "admin", "wrong", "/cam0"};
+        m_installer.streamFault = test.fault;
+
+        Run();
+        EXPECT_THAT(Section("3 - Installation du périphérique"),
+                    ElementsAre("3 - Installation du périphérique \"RTSP\" : 127.0.0.1:8555/cam0", "-> OK",
+                                "3 - Connexion au flux vidéo", test.result))
+            << test.result;
+        ASSERT_EQ(m_data.NewDevices.GetSize(), 1);
+        const auto& device = static_cast<const CQVPeriphHTTPRTSP&>(**m_data.NewDevices.begin());
+        EXPECT_EQ(device.GetRequestUrl(1), "/cam0");
+        EXPECT_EQ(device.GetProtocol(1), StreamProtocol::Rtsp);
+    }
+}
+
+TEST_F(WizardPlan, TypedHttpStreamAndTwoCamerasAtOneAddress)
+{
+    AddAdapter("eth0", "192.168.1.1");
+    AddDevice("127.0.0.1", "RTSP", BrandIndex::None).typed = TTypedDevice{CQVPeriphHTTPRTSP::kType, 8555, "", "", "/cam0"};
+    AddDevice("127.0.0.1", "RTSP", BrandIndex::None).typed =
+        TTypedDevice{CQVPeriphHTTPRTSP::kType, 8080, "", "", "/video.mjpg", true};
+
+    const std::vector<std::string> summary = ComposeWizardSummary(m_data);
+    EXPECT_THAT(summary, Contains("- Installation du périphérique \"RTSP\" : 127.0.0.1:8555/cam0"));
+    EXPECT_THAT(summary, Contains("- Installation du périphérique \"RTSP\" : 127.0.0.1:8080/video.mjpg"));
+    Run();
+    ASSERT_EQ(m_data.NewDevices.GetSize(), 2);
+    const auto& second = static_cast<const CQVPeriphHTTPRTSP&>(*m_data.NewDevices.GetAt(1));
+    EXPECT_EQ(second.GetProtocol(1), StreamProtocol::Http);
+    EXPECT_EQ(second.GetRequestUrl(1), "/video.mjpg");
 }
 
 TEST_F(WizardPlan, RecordWithOnlyALinkLocalAddressIsReachedThere)

@@ -257,9 +257,11 @@ TEST_F(GenericCamera, EachFailedAttemptSaysWhyAndWaitsForTheNext)
             << static_cast<int>(stream.GetFault().code) << " " << stream.GetFault().detail;
         EXPECT_TRUE(test::WaitUntil([&] { return stream.GetRetryDelay() > 0; }));
         EXPECT_FALSE(stream.IsConnected());
-        // What the camera offers, not what it was set to.
-        EXPECT_EQ(stream.GetOfferedCodec(), test.expected.code == LinkFault::UnsupportedCodec ? "H.265" : "");
+        // What the camera offers, not what it was set to, also once the stream is stopped.
+        const std::string offered = test.expected.code == LinkFault::UnsupportedCodec ? "H.265" : "";
+        EXPECT_EQ(stream.GetOfferedCodec(), offered);
         m_camera->StopDevice();
+        EXPECT_EQ(stream.GetOfferedCodec(), offered);
         camera.reset();
         script.reset();
         plug.reset();

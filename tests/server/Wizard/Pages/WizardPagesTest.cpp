@@ -216,6 +216,62 @@ TEST_F(WizardPages, TheSearchSortsByColumnAndHandsOnlyNewAddressesOver)
     EXPECT_THAT(Data().FoundDevices, IsEmpty());
 }
 
+// A camera that no search finds is added by the address of its stream, or by its address and the stream's path; two at one
+// address are told apart by their port and path.
+TEST_F(WizardPages, ACameraAddedByHandTakesItsStreamPathOrItsWholeStreamAddress)
+{
+    Open();
+    Next();
+    Next();
+    const auto add = [this](std::function<void(QWidget&)> fill) {
+        test::OnNextDialog([fill](QWidget& chooser) {
+            auto& models = test::Find<QTreeWidget>(chooser, "models");
+            EXPECT_FALSE(test::Find(chooser, "stream").isEnabled()); // until a camera that takes one is chosen
+            models.setCurrentItem(
+                models.findItems(ToQString("Caméra HTTP/RTSP"), Qt::MatchExactly | Qt::MatchRecursive).value(0));
+            EXPECT_TRUE(test::Find(chooser, "stream").isEnabled());
+            fill(chooser);
+        });
+        Click("addByType");
+    };
+    add([](QWidget& chooser) {
+        test::Type(chooser, "stream", "cam0");
+        test::Click(chooser, "ok");
+        test::Type(chooser, "stream", "RTSP://admin:pa:ss@127.0.0.1:8555/cam0?profile=1");
+        QMetaObject::invokeMethod(&test::Find(chooser, "stream"), "editingFinished");
+        // The login leaves the address for its own fields, where the password is hidden.
+        EXPECT_EQ(test::TextOf(chooser, "stream"), "rtsp://127.0.0.1:8555/cam0?profile=1");
+        EXPECT_EQ(test::TextOf(chooser, "user"), "admin");
+        EXPECT_EQ(test::TextOf(chooser, "address"), "127.0.0.1");
+        test::Click(chooser, "ok");
+    });
+    add([](QWidget& chooser) {
+        test::Type(chooser, "address", "127.0.0.1");
+        test::Type(chooser, "port", "8556");
+        test::Type(chooser, "stream", "/cam1");
+        test::Click(chooser, "ok");
+    });
+    EXPECT_THAT(
+        m_screen.TakeMessages(),
+        ElementsAre("Le flux vidéo doit être un chemin commençant par \"/\", ou une adresse rtsp:// ou http:// complète."));
+    const QTreeWidget& list = FoundList();
+    EXPECT_THAT(ColumnOf(list, CQVPropPageWizardPeriph::kAddress),
+                ElementsAre("127.0.0.1:8555/cam0?profile=1", "127.0.0.1:8556/cam1"));
+    EXPECT_GE(list.columnWidth(CQVPropPageWizardPeriph::kAddress),
+              list.fontMetrics().horizontalAdvance(ToQString("127.0.0.1:8555/cam0?profile=1")));
+    CheckShots(*m_wizard, "wizard-typed-cameras");
+
+    Next();
+    ASSERT_EQ(Data().FoundDevices.size(), 2u);
+    const TTypedDevice& whole = *Data().FoundDevices[0].typed;
+    EXPECT_EQ(std::tie(whole.port, whole.user, whole.password, whole.streamPath),
+              std::tuple(8555, "admin", "pa:ss", "/cam0?profile=1"));
+    EXPECT_EQ(Data().FoundDevices[0].record->IPAddress, "127.0.0.1");
+    const TTypedDevice& path = *Data().FoundDevices[1].typed;
+    EXPECT_EQ(std::tie(path.port, path.streamPath), std::tuple(8556, "/cam1"));
+    EXPECT_FALSE(path.httpStream);
+}
+
 TEST_F(WizardPages, TheDeviceStepAsksForAModeAndStrongPasswordsWhenASamsungCameraIsFound)
 {
     struct Case
