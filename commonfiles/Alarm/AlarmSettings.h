@@ -1,5 +1,5 @@
 // The settings of a link to an alarm receiving centre. docs/alerts.md tells which protocol uses which.
-// A value: the link's thread reads its own copy.
+// A value: each transmitter keeps a constant copy for its link's thread.
 #pragma once
 
 #include <cstdint>

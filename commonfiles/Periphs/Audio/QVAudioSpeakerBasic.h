@@ -1,5 +1,5 @@
 // The base of the talk-back objects; by itself a sink that another object of the device reads. QVAudioBasic.h has the rules.
-// That rule holds here: any thread may push samples, and the reader runs on its own object's thread.
+// Any thread may push samples; the object that reads them does so on its own stream's thread.
 #pragma once
 
 #include "Periphs/Audio/QVAudioBasic.h"
