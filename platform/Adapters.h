@@ -1,5 +1,5 @@
 // The machine's network adapters: what they are, what they carry, how to give one a new address, and whether an address answers.
-// Addresses are numbers in host order, and 0 means "not set".
+// Addresses are numbers in host order, and 0 means "not set". Any thread: each call stands alone and keeps no state.
 #pragma once
 
 #include "platform/NativeString.h"

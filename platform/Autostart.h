@@ -1,5 +1,5 @@
 // Programs that the desktop starts when the user logs in: the files <name>.desktop in the XDG autostart directory.
-// A name is one file name. A failure leaves its reason in errno.
+// A name is one file name. A failure leaves its reason in errno. Any thread: each call stands alone and keeps no state.
 #pragma once
 
 #include "platform/NativeString.h"

@@ -1,4 +1,5 @@
 // The end of a wait that is made of several polls. It follows real time, as they do, whatever a TestClock says.
+// A value with no thread of its own.
 #pragma once
 
 #include "platform/Poll.h"

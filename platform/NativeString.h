@@ -1,6 +1,6 @@
 // A file name, an argument or an environment value, in the bytes that the operating system uses (normally UTF-8).
 // It is a type of its own so that the server's Windows-1252 strings cannot reach the system unconverted: the server goes
-// through ToNative and FromNative (System/NativeText.h).
+// through ToNative and FromNative (System/NativeText.h). A value with no thread of its own.
 #pragma once
 
 #include <compare>

@@ -1,5 +1,6 @@
 // Named pipes between the server and the monitor: Unix stream sockets in the run directory. A name is one file name.
 // Connections are non-blocking descriptors, read and written through platform/Stream.h. A failure leaves its reason in errno.
+// Any thread; a connection is used by one thread at a time.
 #pragma once
 
 #include "platform/File.h"

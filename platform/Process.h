@@ -1,5 +1,6 @@
 // Starting, watching and ending other processes. No shell is ever involved, and a child inherits no descriptor but the three
 // standard ones, no signal setting and no input. A failure leaves its reason in errno. A Process has one owner and no lock.
+// It is used on the thread of that owner alone.
 #pragma once
 
 #include "platform/NativeString.h"

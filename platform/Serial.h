@@ -1,4 +1,5 @@
 // Serial ports. An open port is a non-blocking descriptor, read and written through platform/Stream.h.
+// An open port is used by one thread at a time.
 #pragma once
 
 #include "platform/File.h"

@@ -1,4 +1,4 @@
-// What a program needs of systemd, without linking to it.
+// What a program needs of systemd, without linking to it. Any thread.
 #pragma once
 
 #include "platform/NativeString.h"

@@ -1,4 +1,5 @@
 // What the process does when it is asked to stop, and when it faults.
+// Any thread may ask for a stop or look for one; a fault's handler runs on the failing thread.
 #pragma once
 
 #include "platform/Poll.h"

@@ -1,4 +1,5 @@
 // The settings of a link to an alarm receiving centre. docs/alerts.md tells which protocol uses which.
+// A value: each transmitter keeps a constant copy for its link's thread.
 #pragma once
 
 #include <cstdint>

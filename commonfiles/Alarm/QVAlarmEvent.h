@@ -1,5 +1,5 @@
 // One alarm, or its end, as reported to a receiving centre. A value without a lock: a gate keeps one as its template, and the
-// link queues copies.
+// link queues copies. No thread of its own; a copy belongs to whichever thread holds it.
 #pragma once
 
 #include "System/Config/SettingsArchive.h"

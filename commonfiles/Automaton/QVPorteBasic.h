@@ -3,7 +3,7 @@
 // them, so every link between two gates, and between the sub-gates of a composite, is one cycle late (docs/automaton.md).
 //
 // The automaton owns the gates; a composite holds its sub-gates by value. A gate has no lock: the cycle and whoever edits a gate
-// both hold the automaton's.
+// both hold the automaton's. The automaton's thread runs the gates; the windows edit them from the GUI thread.
 #pragma once
 
 #include "Bubble/IO/QVIOBasic.h"

@@ -1,5 +1,6 @@
 // The registry of what clients may address by GUID. The application builds it, and hands a copy of every record to each protocol
 // server and to the export manager, which guard their copies themselves.
+// Any thread: the link of a video record to its live stream (RT_VIDEO_COLLECTOR_ACCESS) is behind a lock of its own.
 #pragma once
 
 #include "Bubble/QVBubbleDistributor.h"

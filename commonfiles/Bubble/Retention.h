@@ -1,6 +1,6 @@
 // How long records are kept, as an operator types it: a count of hours or of days, and 0 for no limit. Every page that asks for a
 // retention reads and shows it through these, so that all of them take the same numbers and refuse the same ones. Plain
-// functions.
+// functions. Any thread.
 #pragma once
 
 #include <cstdint>

@@ -1,4 +1,5 @@
 // How long, how much and where one stream is recorded. A plain value, kept by the stream and applied by the application.
+// A value with no thread of its own: whoever holds one keeps it to one thread at a time.
 #pragma once
 
 #include <cstdint>

@@ -1,5 +1,6 @@
 // Why the last attempt to reach a device gave nothing usable, for the operator: a code that the windows put into words in their
 // own language, and a detail that they show as it came (a status line, the name of a codec). Plain data.
+// A value with no thread of its own: a stream hands copies to the threads that show it.
 #pragma once
 
 #include <cstdint>

@@ -1,4 +1,5 @@
 // One IPv4 address, and a list of them. Plain values without a lock. 0.0.0.0 stands for "not set".
+// No thread of their own: whoever holds one keeps it to one thread at a time.
 #pragma once
 
 #include "platform/Adapters.h"

@@ -1,5 +1,5 @@
 // One network adapter of the machine, as it was when it was listed, with the changes that the operator wants to apply to it.
-// It has no lock.
+// It has no lock. No thread of its own: whoever holds one keeps it to one thread at a time.
 #pragma once
 
 #include "Network/QVIPAddress.h"

@@ -1,5 +1,6 @@
 // A driver whose capabilities are data. A family derives one class from it, for its streams and requests, and describes each of
 // its models in a TDeviceModel: a model that differs only in data is then one row of the family's table.
+// A table row is a constant, for any thread; the device itself follows QVPeriphBasic.h.
 #pragma once
 
 #include "Periphs/QVPeriphBasic.h"

@@ -1,4 +1,5 @@
 // The settings that a device keeps for its streams, and of which each stream object holds a copy. Plain values.
+// A value with no thread of its own: whoever holds one keeps it to one thread at a time.
 #pragma once
 
 #include <cstdint>

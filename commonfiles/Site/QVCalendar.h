@@ -2,7 +2,7 @@
 // value of the present second, which is how a calendar drives gates. The application owns the list.
 //
 // The automaton reads while the windows paint, so one lock guards the ranges. The list is changed only while the server is
-// stopped.
+// stopped. Any thread may read a calendar; its lock is a leaf.
 #pragma once
 
 #include "Bubble/IO/QVInputs.h"

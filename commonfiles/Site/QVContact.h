@@ -1,6 +1,6 @@
 // The address book: the people whom alerts reach by mail or SMS. The object's name is the family name; no text is checked.
 // The application owns the list. No locks: contacts are edited only while the server is stopped, and read by the gates while it
-// runs.
+// runs. So any thread may read them.
 #pragma once
 
 #include "System/Config/ConfigList.h"

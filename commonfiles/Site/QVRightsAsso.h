@@ -2,6 +2,7 @@
 // Plain values; the server that builds a record chooses its kind and data.
 //
 //     u32 kind, GUID object, u32 + name, u32 + block (six i32 rights, GUID parent), u32 + data
+// A record has no thread of its own: whoever holds one keeps it to one thread at a time.
 #pragma once
 
 #include "Site/Rights.h"

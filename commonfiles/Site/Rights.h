@@ -1,4 +1,5 @@
 // What one account may do with one object. A plain value.
+// It has no thread of its own: whoever holds one keeps it to one thread at a time.
 #pragma once
 
 #include <algorithm>

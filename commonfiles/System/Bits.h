@@ -1,4 +1,4 @@
-// Byte order and single bits.
+// Byte order and single bits. Pure functions and constants, for any thread.
 #pragma once
 
 #include <cstdint>

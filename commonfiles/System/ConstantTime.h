@@ -1,4 +1,5 @@
 // For passwords and digests: the time that the comparison takes does not tell where two secrets differ.
+// A pure function, for any thread.
 #pragma once
 
 #include <string_view>

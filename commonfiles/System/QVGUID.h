@@ -1,5 +1,5 @@
 // The 128-bit identifier of objects, bubbles, devices and streams. A plain value: ordered, hashable, without a lock.
-// As text it is "high-low" in decimal; in records it is 16 bytes, high then low, each little-endian.
+// As text it is "high-low" in decimal; in records it is 16 bytes, high then low, each little-endian. It has no thread of its own.
 #pragma once
 
 #include <compare>

@@ -1,5 +1,6 @@
 // The root of the classes that have an identity or a name. Small values (buffers, times, locks, containers) do without it.
 // It has no lock: the owner sets the GUID and the name before sharing the object, or under a lock of its own.
+// So it has no thread of its own: it belongs to its owner's, or to those that the owner's lock lets in.
 #pragma once
 
 #include "System/QVGUID.h"

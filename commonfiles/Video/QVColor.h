@@ -1,4 +1,4 @@
-// Colours as 32-bit words, 0x00BBGGRR: the form that overlay records and configurations store. Plain values.
+// Colours as 32-bit words, 0x00BBGGRR: the form that overlay records and configurations store. Plain values. Any thread.
 #pragma once
 
 #include <cstdint>

@@ -2,6 +2,7 @@
 // through its accessors, and so compiles against the modules that it uses and no others.
 //
 // A module is declared after those that it uses, so it is destroyed before them.
+// The modules' own headers say which threads touch them; the set is built and torn down on the main thread.
 #pragma once
 
 #include "Alarm/QVAlarm.h"

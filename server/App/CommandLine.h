@@ -1,4 +1,5 @@
 // The options of tovuserver. Only whole options count, so no folder name can be taken for one; others are ignored.
+// Read once, on the main thread.
 #pragma once
 
 #include <optional>

@@ -1,4 +1,4 @@
-// How a start of the server ends, and how it shows its progress.
+// How a start of the server ends, and how it shows its progress. Its callbacks run on the thread that starts or stops the server.
 #pragma once
 
 #include <functional>

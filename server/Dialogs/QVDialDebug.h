@@ -1,5 +1,6 @@
 // The modeless window that shows the diagnostic log as it is written. The logger feeds it only while it is visible, through a
 // buffer with a lock of its own. The main window owns it.
+// The window itself lives on the GUI thread alone; the logger's threads write only into that buffer.
 #pragma once
 
 #include "System/Log/QVDebug.h"

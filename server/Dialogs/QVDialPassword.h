@@ -1,5 +1,5 @@
 // Guards an action with a password. There is one try: a wrong password is reported and closes the prompt. Cancel, Escape and
-// the close box end it without a word.
+// the close box end it without a word. Used on the GUI thread alone, like every window.
 #pragma once
 
 #include "Toolkit/QVDialog.h"

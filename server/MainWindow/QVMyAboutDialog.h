@@ -1,4 +1,4 @@
-// The server's splash and about window.
+// The server's splash and about window. Used on the GUI thread alone, like every window.
 #pragma once
 
 #include "App/QVMyApp.h"

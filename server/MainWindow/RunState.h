@@ -1,5 +1,6 @@
 // Follows the server from stopped, through the building of its catalogues, to started and perhaps to the rescue disk, and words
-// that for the main window's status line, which also says while the recordings cannot be written. A plain value.
+// that for the main window's status line, which also says while the recordings cannot be written. A plain value. The main
+// window holds it on the GUI thread.
 #pragma once
 
 #include <cstdint>

@@ -1,5 +1,5 @@
 // The base of the pages of list nodes: a line says what the list holds, and Add appends an item that bears a default name in
-// the current language.
+// the current language. Used on the GUI thread alone, like every window.
 #pragma once
 
 #include "Pages/QVMyPropertyPage.h"

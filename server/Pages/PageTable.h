@@ -1,4 +1,4 @@
-// Which page each node of the configuration tree opens.
+// Which page each node of the configuration tree opens. Read on the GUI thread.
 #pragma once
 
 #include "Pages/QVMyPropertyPage.h"

@@ -1,4 +1,5 @@
 // What the item pages ask of the texts that they store: the server keeps them in Windows-1252 and sends them as they are.
+// Pure functions, for any thread; the pages call them on the GUI thread.
 #pragma once
 
 #include <QString>

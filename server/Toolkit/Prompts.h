@@ -1,5 +1,6 @@
 // Everything that a window tells or asks the operator outside its own form. Texts and titles are French and are translated here;
 // one that was put together from translated pieces passes unchanged. Each call blocks while timers go on firing.
+// For the GUI thread alone.
 #pragma once
 
 #include <optional>

@@ -1,4 +1,4 @@
-// The texts that the web front answers with. Pure functions; whatever came from a request is escaped here.
+// The texts that the web front answers with. Pure functions; whatever came from a request is escaped here. Any thread.
 #pragma once
 
 #include "Bubble/QVFluxBasic.h"

@@ -1,6 +1,6 @@
 // The wizard's step on how the found devices are reached: in factory mode they get addresses from a start address and a new
 // password; already configured, they keep their addresses and the operator gives their login, whose password may be empty.
-// Neither mode is chosen at first.
+// Neither mode is chosen at first. Used on the GUI thread alone, like every window.
 #pragma once
 
 #include "Wizard/QVWizardPage.h"

@@ -1,5 +1,6 @@
 // The wizard's network step: a fixed IPv4 address, mask and gateway for each interface that the wizard may change. It edits only
 // the wizard's adapters; the plan applies those that changed. Every adapter that the operator leaves becomes static.
+// Used on the GUI thread alone, like every window.
 #pragma once
 
 #include "Wizard/QVWizardPage.h"

@@ -2,7 +2,7 @@
 // runs, and lists what answered, every row checked. A device that no search finds, as an RTSP or HTTP camera, is added by its
 // type, address and login, and stays listed across searches. Going on hands the checked devices to the wizard, less those whose
 // address a configured device already has. The page owns the records that it has not handed over, and keeps its own copy of
-// those that it added by type.
+// those that it added by type. The page lives on the GUI thread; the search runs on a worker, which touches no widget.
 #pragma once
 
 #include "Periphs/Discovery/QVPeriphInstaller.h"

@@ -1,5 +1,6 @@
 // The wizard's storage step: the recording folder, how full its disk is, and how long recordings are kept (1 hour to 365 days,
 // or without limit). It works on its own copy of the folder until the step is accepted.
+// Used on the GUI thread alone, like every window.
 #pragma once
 
 #include "Pages/RetentionField.h"

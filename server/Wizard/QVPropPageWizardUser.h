@@ -1,5 +1,6 @@
 // The wizard's users step: one tree of the application's users, which it only shows, and of the users added here, which it names,
 // gives a password and deletes. There is at least one user in all. Added users wait in the wizard's data until the end.
+// Used on the GUI thread alone, like every window.
 #pragma once
 
 #include "System/QVGUID.h"

@@ -1,4 +1,5 @@
 // The wizard's first step: the steps to come and a picture of a server linked to its devices. It gathers nothing.
+// Used on the GUI thread alone, like every window.
 #pragma once
 
 #include "Wizard/QVWizardPage.h"

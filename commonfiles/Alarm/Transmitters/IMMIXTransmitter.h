@@ -1,4 +1,5 @@
 // One mail for each event, sent again until the centre's server takes it, and a sign of life that only opens a connection.
+// Used on its link's thread alone (AlarmTransmitter.h).
 #pragma once
 
 #include "Alarm/Transmitters/AlarmTransmitter.h"

@@ -1,4 +1,5 @@
 // XML over TCP: one connection for each event, which is sent again until the centre acknowledges it.
+// Used on its link's thread alone (AlarmTransmitter.h).
 #pragma once
 
 #include "Alarm/Transmitters/AlarmTransmitter.h"

@@ -1,5 +1,5 @@
 // SIA DC-09 over TCP, one connection for each frame: events, which are tried a set number of times, cyclic tests and line
-// supervision.
+// supervision. Used on its link's thread alone (AlarmTransmitter.h).
 #pragma once
 
 #include "Alarm/Transmitters/AlarmTransmitter.h"

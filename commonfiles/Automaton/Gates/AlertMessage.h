@@ -2,6 +2,7 @@
 // A new message holds the default subject and text in the language of the day it was made, and is stored so. Until someone
 // writes their own, the default is read, shown and sent in the current language; setting the text that is read back keeps what
 // is stored, so that looking at a page changes no file.
+// No thread of its own: the automaton's thread and the windows use it in turn, under that lock.
 #pragma once
 
 #include "Alarm/LiveImage.h"

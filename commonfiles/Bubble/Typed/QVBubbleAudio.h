@@ -1,4 +1,5 @@
 // A block of sound in any of the four codings. QVBubbleBuffer.h has the rules of all typed bubbles.
+// A view with no thread of its own, as every typed bubble.
 #pragma once
 
 #include "Bubble/Typed/QVBubbleBuffer.h"

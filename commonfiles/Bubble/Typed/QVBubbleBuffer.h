@@ -5,6 +5,8 @@
 //
 // A setter replaces the payload, the data offset and the key flag, and leaves GUIDs and times alone. A reader checks every length
 // against the payload. The views that readers return live as long as some bubble holds the payload.
+// A typed bubble has no thread or lock of its own: it is used on the thread that made it, and a setter gives the bubble a new
+// payload instead of writing into one that others may share.
 #pragma once
 
 #include "Bubble/QVBubble.h"

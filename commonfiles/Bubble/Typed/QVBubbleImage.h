@@ -1,4 +1,5 @@
 // Bubbles of whole pictures. QVBubbleBuffer.h has the rules of all typed bubbles.
+// Views with no thread of their own, as every typed bubble.
 #pragma once
 
 #include "Bubble/Typed/QVBubbleBuffer.h"

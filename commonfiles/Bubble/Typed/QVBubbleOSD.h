@@ -1,4 +1,5 @@
 // The graph primitives to draw over a video frame. QVBubbleBuffer.h has the rules of all typed bubbles.
+// A view with no thread of its own, as every typed bubble.
 #pragma once
 
 #include "Bubble/Typed/QVBubbleBuffer.h"

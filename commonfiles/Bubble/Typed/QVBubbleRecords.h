@@ -1,5 +1,5 @@
 // Bubbles of small records: I/O states, file pieces, log lines, till tickets and plate reads.
-// QVBubbleBuffer.h has the rules of all typed bubbles.
+// QVBubbleBuffer.h has the rules of all typed bubbles. Views with no thread of their own, as every typed bubble.
 #pragma once
 
 #include "Bubble/Typed/QVBubbleBuffer.h"

@@ -1,4 +1,5 @@
 // Bubbles of coded video. The key flag follows the content of the frame. QVBubbleBuffer.h has the rules of all typed bubbles.
+// Views with no thread of their own, as every typed bubble.
 #pragma once
 
 #include "Bubble/Typed/QVBubbleBuffer.h"

@@ -1,4 +1,5 @@
 // The base of the talk-back objects; by itself a sink that another object of the device reads. QVAudioBasic.h has the rules.
+// Any thread may push samples; the object that reads them does so on its own stream's thread.
 #pragma once
 
 #include "Periphs/Audio/QVAudioBasic.h"

@@ -1,5 +1,6 @@
 // The base of the intercom calls: whom to call, and the two audio objects that the call feeds and reads, which it owns.
 // The device owns it, and starts and stops it together with those two. It is configured only while it is stopped.
+// The call runs on its stream's thread (QVFluxBasic.h).
 #pragma once
 
 #include "Periphs/Audio/QVAudioSpeakerBasic.h"

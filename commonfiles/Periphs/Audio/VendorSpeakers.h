@@ -1,5 +1,6 @@
 // The talk-back of each camera family. The senders only say what to request and how to frame the sound, in whatever coding the
 // settings name. The sinks are read by another object of the device: its RTSP stream or its SIP call.
+// Any thread may push sound into a sink; a sender and a sink's reader run on their streams' threads.
 #pragma once
 
 #include "Periphs/Audio/QVAudioSpeakerHTTP.h"

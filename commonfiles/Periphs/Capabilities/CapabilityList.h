@@ -1,5 +1,6 @@
 // The list of at most 32 values in which every capability of a model is held, and its operations. Plain values.
 // In frame-rate and bit-rate lists, 0 means unlimited.
+// A value with no thread of its own: whoever holds one keeps it to one thread at a time.
 #pragma once
 
 #include <algorithm>

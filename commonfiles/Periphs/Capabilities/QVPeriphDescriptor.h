@@ -1,5 +1,6 @@
 // What one device model can do. Every device embeds one; the catalogue and the pages keep copies. A value without a lock.
 // Stream index 0 is a channel's first stream and 1 its second; any other index counts as the nearer of the two.
+// No thread of its own: its device changes it only while stopped, and each copy belongs to its holder's thread.
 #pragma once
 
 #include "Periphs/Capabilities/CapabilityList.h"

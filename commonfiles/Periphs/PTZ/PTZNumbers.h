@@ -1,6 +1,7 @@
 // The arithmetic of every vendor's PTZ requests and replies. Coordinates come from remote clients and from cameras, and a vendor
 // scales them to its own units (up to 36000 steps a unit), so nothing here may overflow: products are 64-bit, divisions truncate
 // toward zero as the integer arithmetic of the requests always did, and what does not fit in an int is held at its nearest end.
+// Pure functions and constants, for any thread.
 #pragma once
 
 #include <array>

@@ -1,5 +1,6 @@
 // Where a PTZ manager stands in its automatic mode. Private to the manager, and guarded by its lock.
 // It names steps, presets and streams by index or GUID, since the operator may delete them at any time.
+// Whichever thread holds that lock may touch it; the manager's own thread walks it.
 #pragma once
 
 #include "Periphs/PTZ/QVPTZBasic.h"

@@ -1,5 +1,6 @@
 // The PTZ drivers of the cameras that take their orders as HTTP GET requests, whose texts the device builds. Requests wait in a
 // short queue, so a slow camera follows the latest ones. QVPTZBasic.h has the owner and the locks.
+// Requests come from any thread; the manager's thread sends them.
 #pragma once
 
 #include "Periphs/DeviceHttp.h"

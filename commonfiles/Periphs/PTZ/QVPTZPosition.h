@@ -1,4 +1,6 @@
 // A PTZ preset, and the list of a camera's presets. The PTZ manager owns them; its lock guards them while it runs.
+// Any thread may read a preset's place while another sets it: those fields are atomic, and its text has a lock of its own,
+// which is a leaf.
 #pragma once
 
 #include "Bubble/IO/QVOutputs.h"

@@ -1,5 +1,6 @@
 // A guard tour, or the set of a camera's virtual cameras: an ordered list of steps, each at a preset.
 // The PTZ manager owns them; its lock guards their lists while it runs.
+// Any thread may ask for a tour; the manager's thread walks it (QVPTZBasic.h).
 #pragma once
 
 #include "Periphs/PTZ/QVPTZPosition.h"

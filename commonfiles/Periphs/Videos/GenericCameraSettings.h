@@ -1,5 +1,5 @@
 // What the streams of the generic cameras read of their device beyond its base. The device owns these records, outlives its
-// streams, and changes them only while it is stopped.
+// streams, and changes them only while it is stopped. So the streams' threads read them without a lock.
 #pragma once
 
 #include "Network/Protocols/RTP/Client/RtspSettings.h"

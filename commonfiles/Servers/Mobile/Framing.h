@@ -1,6 +1,6 @@
 // The framing of the pictures that mobile clients get: a zoomed region around a centre, fitted into a window or shrunk to fit
 // it, and quarter turns. Centres are in thousandths of the picture's width and height, zooms are factors. Pure functions on
-// 24-bit bitmaps (rows from the top, padded to 4 bytes); each leaves the picture as it was when it answers false.
+// 24-bit bitmaps (rows from the top, padded to 4 bytes); each leaves the picture as it was when it answers false. Any thread.
 #pragma once
 
 class CQVBitmap;

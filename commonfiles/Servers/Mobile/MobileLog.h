@@ -1,4 +1,4 @@
-// The diagnostic log category of the mobile server.
+// The diagnostic log category of the mobile server. A constant, for any thread.
 #pragma once
 
 namespace mobile

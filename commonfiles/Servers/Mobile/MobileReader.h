@@ -1,6 +1,7 @@
 // Reads the fields of one request from what has come of it, big-endian. A field that has not come whole leaves the reader
 // short, and the request is read again from its start once more has come; a text that is no valid UTF-8 breaks it.
 // Also the one conversion each way of the wire's times, milliseconds since 1970 counted in local time.
+// Used on its connection's thread "CQVMobileSocket" alone.
 #pragma once
 
 #include "System/Encoding.h"

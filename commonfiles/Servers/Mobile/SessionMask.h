@@ -1,5 +1,5 @@
 // Where a mobile session looks for motion: the client's grid of cells, or the square around the centre of its framing.
-// Pure functions; rows of the mask run from the top.
+// Pure functions; rows of the mask run from the top. Any thread.
 #pragma once
 
 #include "Utils/Buffer/Bytes.h"

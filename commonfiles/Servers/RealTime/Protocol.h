@@ -1,4 +1,4 @@
-// The values of the native client protocol that are not command codes (docs/native-protocol.md).
+// The values of the native client protocol that are not command codes (docs/native-protocol.md). Constants, for any thread.
 #pragma once
 
 #include <cstdint>

@@ -1,5 +1,6 @@
 // How 1008 codes its list of activity levels (docs/vision-protocol.md): per hit a head byte, (n - 1) << 5 | level / 8, then
 // n bytes of the time, lowest first, or of its distance from the hit before when that needs no more than 7 bytes.
+// Pure functions, for any thread.
 #pragma once
 
 #include "Utils/Buffer/QVBuffer.h"

@@ -1,4 +1,4 @@
-// The diagnostic log category of the vision server.
+// The diagnostic log category of the vision server. A constant, for any thread.
 #pragma once
 
 namespace vision

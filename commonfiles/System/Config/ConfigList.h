@@ -1,5 +1,5 @@
 // An owning list of objects that have a GUID and save themselves: one branch for the list, and in it one for each item.
-// Like CQVList, it takes no lock by itself.
+// Like CQVList, it takes no lock by itself. Its owner keeps it to one thread at a time, or guards it with a lock of its own.
 #pragma once
 
 #include "System/Config/QVConfigFile.h"

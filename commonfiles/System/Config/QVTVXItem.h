@@ -1,5 +1,6 @@
 // The typed value of one leaf of the configuration tree. A plain value. A type that this program does not know is kept with its
 // bytes, so that it is written back as it came.
+// It has no thread of its own: it belongs to the tree that holds it, which one thread at a time reads or writes.
 #pragma once
 
 #include "System/QVGUID.h"

@@ -1,4 +1,4 @@
-// A version number major.minor.build.revision, of eight bits a part. A plain value.
+// A version number major.minor.build.revision, of eight bits a part. A plain value. It has no thread of its own.
 #pragma once
 
 #include <compare>

@@ -1,4 +1,5 @@
 // One value behind a recursive lock of its own, for records and texts. A flag or a counter is better off in a std::atomic.
+// Any thread may use it.
 #pragma once
 
 #include "System/Thread/QVCriticalSection.h"

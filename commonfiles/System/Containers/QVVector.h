@@ -1,5 +1,5 @@
 // An array of pointers to items, without a lock. Entries may be null. PointerSequence.h tells who owns the items.
-// For plain values use std::vector.
+// For plain values use std::vector. Its owner keeps it to one thread at a time, or guards it with a lock of its own.
 #pragma once
 
 #include "System/Containers/PointerSequence.h"

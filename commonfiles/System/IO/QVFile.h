@@ -1,5 +1,5 @@
 // An open file, named by a Windows-1252 path. Failures are results; a failed Open is also logged. It belongs to one owner and has
-// no lock. Nothing here keeps a file from being read, renamed or deleted by others.
+// no lock. Nothing here keeps a file from being read, renamed or deleted by others. Used on the thread of its owner alone.
 #pragma once
 
 #include "System/QVObject.h"

@@ -1,6 +1,6 @@
 // Lists the entries of one directory that match a pattern such as "/data/*.dat", sorted by name. Only the last name of the
 // pattern may hold '*' and '?'; case does not count, and "*.*" also matches names without a dot. The listing is taken at the
-// start, so entries may be deleted on the way. One owner, no lock.
+// start, so entries may be deleted on the way. One owner, no lock. Used on the thread of its owner alone.
 #pragma once
 
 #include "System/QVObject.h"

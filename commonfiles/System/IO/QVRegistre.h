@@ -1,5 +1,6 @@
 // The named values that the desktop keeps for the user. The product uses one key: the command lines to run at log-in, each of
 // which is an XDG autostart entry (platform/Autostart.h). Nothing is logged. One owner, no lock.
+// Used on the thread of its owner alone.
 #pragma once
 
 #include "System/QVObject.h"

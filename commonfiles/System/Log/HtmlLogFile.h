@@ -1,6 +1,8 @@
 // The numbered HTML files of the diagnostic log: opened by their first row, closed when they pass 10 MiB.
 // CQVDebug calls it under its lock, except for WriteLastWords, which needs none. That one runs in a signal handler, which is why
 // this class holds a bare descriptor and builds names on the stack.
+// Any thread may use it under the logger's lock of its outputs, most often its writing thread "CQVDebug"; at a crash, the
+// failing thread does without it.
 #pragma once
 
 #include "System/Log/LogRows.h"

@@ -1,5 +1,6 @@
 // The texts of the diagnostic log. The line of a crash is written from a signal handler, so none of this locks or allocates by
 // itself: it appends to a sink, which is a std::string or a FixedText, and does its own date arithmetic.
+// Any thread, the failing one included.
 #pragma once
 
 #include "System/Log.h"

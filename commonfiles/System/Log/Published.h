@@ -1,5 +1,6 @@
 // A setting that changes a few times in a run and is read without a lock, even by a signal handler. Every value ever set is
 // kept, so a reader's reference never dangles. Writers take turns under a lock of their own.
+// Any thread may read it at any time.
 #pragma once
 
 #include <atomic>

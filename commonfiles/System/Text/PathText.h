@@ -1,5 +1,5 @@
 // The parts of a path, as text: only GetPathRoot looks at the disk. The separator is '/'; a backslash, which remote clients and
-// imported configurations use, counts as one too.
+// imported configurations use, counts as one too. Pure functions, for any thread.
 #pragma once
 
 #include <string>

@@ -1,4 +1,4 @@
-// A URL split into its parts. Nothing is percent-decoded. A plain value.
+// A URL split into its parts. Nothing is percent-decoded. A plain value. It has no thread of its own.
 #pragma once
 
 #include <cstdint>

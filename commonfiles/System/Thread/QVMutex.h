@@ -1,5 +1,6 @@
 // The diagnosing lock of long-lived shared objects. It knows who holds it, logs holds of a second and more, and takes a wait of
 // two minutes for a deadlock, which it reports as a crash. Its holder may lock it again, but that is logged as an error.
+// Any thread may take it; one thread at a time holds it.
 //
 //     CQVAutoMutex lock(m_mutex);
 #pragma once

@@ -1,4 +1,4 @@
-// Points and rectangles, in pixels (TPoint, TRect) or in fractions of a frame (TRectF).
+// Points and rectangles, in pixels (TPoint, TRect) or in fractions of a frame (TRectF). Values with no thread of their own.
 #pragma once
 
 #include <cstdint>

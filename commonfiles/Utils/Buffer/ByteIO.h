@@ -7,6 +7,7 @@
 //         return false;
 //
 // Both are short-lived views without a lock; the bytes must outlive them.
+// They have no thread of their own: each belongs to the thread that made it.
 #pragma once
 
 #include "Utils/Buffer/QVBuffer.h"

@@ -1,4 +1,4 @@
-// Views of raw bytes, and the casts between bytes and 8-bit text.
+// Views of raw bytes, and the casts between bytes and 8-bit text. Views and pure functions, with no thread of their own.
 #pragma once
 
 #include <cstdint>

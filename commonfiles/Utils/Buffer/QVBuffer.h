@@ -1,6 +1,7 @@
 // The growable byte array under every byte-level format. A value without a lock: copying copies the bytes, moving is free, and
 // it converts to a ByteSpan by itself. Growth is geometric, memory is accounted by CQVMemory, and running out of it is fatal.
 // Numbers are little-endian; ByteIO.h reads and writes whole records, in either byte order.
+// It has no thread of its own: whoever holds one keeps it to one thread at a time.
 #pragma once
 
 #include "System/QVGUID.h"

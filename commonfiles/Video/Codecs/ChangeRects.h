@@ -1,4 +1,5 @@
 // Gathers the changed pixels of a picture into a few rectangles. All four edges belong to a rectangle. Pure functions.
+// Any thread.
 #pragma once
 
 #include "System/Values/Rect.h"

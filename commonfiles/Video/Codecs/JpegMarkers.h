@@ -1,4 +1,5 @@
 // The marker codes of ISO/IEC 10918-1 that the splitters and the MxPEG decoder look at. Each follows a byte 0xFF.
+// Constants, for any thread.
 #pragma once
 
 #include <cstdint>

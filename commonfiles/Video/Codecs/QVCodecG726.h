@@ -1,6 +1,6 @@
 // G.726 ADPCM at 16, 24, 32 or 40 kbit/s, from and to 16-bit little-endian PCM at 8 kHz (libavcodec). The first code word sits in
 // the low bits of a byte (RFC 3551, 4.5.4). Work is done in chunks of 10 ms; what is short of one waits for the next call.
-// Nothing is coded before the first Reset. Every operation takes the object's lock, which is a leaf.
+// Nothing is coded before the first Reset. Every operation takes the object's lock, which is a leaf. So any thread may use it.
 #pragma once
 
 #include "Video/Codecs/QVCodecBasic.h"

@@ -1,4 +1,4 @@
-// The start codes that cut H.264 and MPEG-4 byte streams into units. Pure functions.
+// The start codes that cut H.264 and MPEG-4 byte streams into units. Pure functions. Any thread.
 #pragma once
 
 #include "Utils/Buffer/Bytes.h"

@@ -1,4 +1,4 @@
-// The Qt side of CQVGdi, shared by its source files.
+// The Qt side of CQVGdi, shared by its source files. It belongs to its CQVGdi, which one thread at a time uses.
 #pragma once
 
 #include "Video/Graphics/QVGdi.h"

@@ -1,4 +1,5 @@
 // The page "Détection d'événements": the threshold, the mask and the recording mode of a camera, over its live picture.
+// Used on the GUI thread alone, like every window.
 #pragma once
 
 #include "Bubble/QVBubbleImageBuffer.h"

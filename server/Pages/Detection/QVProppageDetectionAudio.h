@@ -1,4 +1,5 @@
 // The page "Détection sonore": the threshold and the recording mode of a microphone, which the operator hears meanwhile.
+// Used on the GUI thread alone, like every window.
 #pragma once
 
 #include "Pages/Audio/SoundViews.h"

@@ -1,6 +1,7 @@
 // The dialog through which new devices enter the configuration. It shows one row for each, lets those that can do so identify
 // themselves, adds and journals them, and closes by itself unless there is something to report. It cannot be closed before.
 // A device is in no list yet while a worker identifies it.
+// The dialog lives on the GUI thread; a device identifies itself on a worker of RunOnWorker, which touches no widget.
 #pragma once
 
 #include "Pages/Devices/DeviceFields.h"

@@ -1,6 +1,6 @@
 // The dialog in which the operator picks a model and says how many devices to make, and where they are. It creates nothing.
 // Where it is asked, a camera whose stream the operator names also takes that stream: its path, or its whole address, which then
-// gives the address, the port and the login.
+// gives the address, the port and the login. Used on the GUI thread alone, like every window.
 #pragma once
 
 #include "Pages/Devices/QVDialInstall.h"

@@ -1,4 +1,5 @@
 // The page of a camera that drops its pictures into folders: where they are, on this machine or on an FTP server.
+// Used on the GUI thread alone, like every window.
 #pragma once
 
 #include "Pages/QVMyPropertyPage.h"

@@ -1,5 +1,6 @@
 // The page of the device list: it adds devices, either of a model that the operator picks or among those that a search of the
 // local networks found. What was found stays listed until the next search.
+// The page lives on the GUI thread; the search runs on a worker of its progress dialog, which touches no widget.
 #pragma once
 
 #include "Pages/Devices/DeviceFields.h"

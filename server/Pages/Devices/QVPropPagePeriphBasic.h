@@ -1,5 +1,5 @@
 // The page of a device: its connection, its display mode or its channels, and which kinds of streams it has. It also lets the
-// device identify itself, and replaces it by one of another model.
+// device identify itself, and replaces it by one of another model. Used on the GUI thread alone, like every window.
 #pragma once
 
 #include "Pages/Devices/DeviceFields.h"

@@ -1,5 +1,5 @@
 // The page of a device's PTZ manager: what drives the camera, where its presets are kept, how long an operator keeps control,
-// and where it starts.
+// and where it starts. Used on the GUI thread alone, like every window.
 #pragma once
 
 #include "Pages/QVMyPropertyPage.h"

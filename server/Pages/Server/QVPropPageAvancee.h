@@ -1,5 +1,5 @@
 // The page "Paramétrage": the server-wide options, the root password, and what acts on the configuration as a whole. It is shown
-// only while the server is stopped.
+// only while the server is stopped. Used on the GUI thread alone, like every window.
 #pragma once
 
 #include "Pages/QVMyPropertyPage.h"

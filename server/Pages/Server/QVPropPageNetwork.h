@@ -1,5 +1,5 @@
 // The page "Réseau": which protocol servers listen and where, and the first port of those taken for sessions. It is shown only
-// while the server is stopped, so its values take effect at the next start.
+// while the server is stopped, so its values take effect at the next start. Used on the GUI thread alone, like every window.
 #pragma once
 
 #include "Pages/QVMyPropertyPage.h"

@@ -1,4 +1,5 @@
 // Measures how much a picture changes inside a mask, on thumbnails of at most 45 columns. Its filter owns and locks it.
+// No thread of its own: the filter's thread, which measures, and those that set the mask both use it under that lock.
 #pragma once
 
 #include "System/Values/QVMask.h"

@@ -1,4 +1,5 @@
 // The plain values in which exports are asked for, described and reported. Times are UTC FILETIME values.
+// A value with no thread of its own: whoever holds one keeps it to one thread at a time.
 #pragma once
 
 #include "System/QVGUID.h"

@@ -1,4 +1,5 @@
 // The plain values that the stores hand to their readers. Times are UTC FILETIME values.
+// A value with no thread of its own: whoever holds one keeps it to one thread at a time.
 #pragma once
 
 #include "System/QVGUID.h"

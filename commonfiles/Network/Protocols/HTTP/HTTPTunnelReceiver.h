@@ -1,4 +1,5 @@
 // What the web server needs of the RTSP server: somebody to take the connections that carry RTSP over HTTP.
+// The web server calls it on its own thread.
 #pragma once
 
 #include <memory>

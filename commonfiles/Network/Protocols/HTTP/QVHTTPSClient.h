@@ -1,4 +1,5 @@
 // The HTTP client for a peer that may or may not want TLS. With TLS off it is exactly CQVHTTPClient.
+// Used on the thread of its owner alone, as CQVHTTPClient.
 #pragma once
 
 #include "Network/Protocols/HTTP/QVHTTPClient.h"

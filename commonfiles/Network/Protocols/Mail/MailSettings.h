@@ -1,4 +1,5 @@
 // How to reach a mail server, and what can go wrong on the way.
+// A value with no thread of its own: whoever holds one keeps it to one thread at a time.
 #pragma once
 
 #include <cstdint>

@@ -1,5 +1,6 @@
 // What an alert hands to the mail and SMS senders. A value without a lock: the senders queue copies.
 // Receivers are mail addresses or phone numbers; an SMS carries only the text.
+// No thread of its own; a copy belongs to whichever thread holds it.
 #pragma once
 
 #include "System/QVObject.h"

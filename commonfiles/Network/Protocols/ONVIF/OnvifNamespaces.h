@@ -1,4 +1,5 @@
 // The URIs that SOAP, WS-Security, WS-Discovery and ONVIF assign. They are names: nothing is ever fetched from them.
+// Constants, for any thread.
 #pragma once
 
 #include <string_view>

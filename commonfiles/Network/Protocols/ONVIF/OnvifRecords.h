@@ -1,5 +1,6 @@
 // What ONVIF devices report and are told. Plain values.
 // Tokens, names and profile texts stay as the device wrote them, entities and all, so that they go back to it unchanged.
+// A value with no thread of its own: whoever holds one keeps it to one thread at a time.
 #pragma once
 
 #include <cstdint>

@@ -1,4 +1,4 @@
-// The small pieces from which the ONVIF client writes its requests and reads the replies. Pure functions.
+// The small pieces from which the ONVIF client writes its requests and reads the replies. Pure functions. Any thread.
 #pragma once
 
 #include "System/Xml/QVXMLParser.h"

@@ -1,4 +1,5 @@
 // The texts of one outgoing SIP call (RFC 3261): its identifiers, its requests and its one kind of answer. A plain value.
+// It has no lock: the SIP client uses it on the thread that steps the client.
 #pragma once
 
 #include <cstdint>

@@ -1,5 +1,5 @@
 // A series is what a store gives for one place of a recording: the bubble there, after those that are needed to decode it.
-// It belongs to the command that asked for it.
+// It belongs to the command that asked for it. As a distributor, any thread may add to it and read it; its locks are leaves.
 #pragma once
 
 #include "Bubble/Filters/QVBubbleFilterVideoDecoder.h"

@@ -1,4 +1,5 @@
 // How an RTSP client reaches its camera. The numbers of the two choices are those of the configuration.
+// A value with no thread of its own: whoever holds one keeps it to one thread at a time.
 #pragma once
 
 #include <cstdint>

@@ -1,4 +1,5 @@
 // What the RTSP client learns of up to three tracks, from a camera's SDP (RFC 4566) and replies. Plain values.
+// The RTSP client fills them on the thread that runs it.
 #pragma once
 
 #include "Network/Protocols/RTP/Packets/QVRTPDecoder.h"

@@ -1,4 +1,5 @@
 // The numbers of the H.264 (RFC 6184) and JPEG (RFC 2435) payload formats that the packetisers and the depacketisers share.
+// Constants, for any thread.
 #pragma once
 
 #include <array>

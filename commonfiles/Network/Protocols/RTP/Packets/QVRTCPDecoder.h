@@ -1,5 +1,5 @@
 // Answers the RTCP sender reports of a camera (RFC 3550), so that it sees a live receiver. It measures nothing: loss, jitter and
-// delay are reported as 0. It has no lock.
+// delay are reported as 0. It has no lock. Used on the thread of its owner alone.
 #pragma once
 
 #include "Network/Protocols/RTP/Packets/QVRTPPacket.h"

@@ -1,5 +1,5 @@
 // A slot that hands one frame from its writer to its reader. It is no jitter buffer: a frame that nobody fetched before the next
-// one begins is lost, with a warning. It has no lock.
+// one begins is lost, with a warning. It has no lock. Its writer and its reader are the same thread, its owner's.
 #pragma once
 
 #include "System/QVObject.h"

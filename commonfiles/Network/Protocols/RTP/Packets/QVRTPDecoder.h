@@ -1,6 +1,6 @@
 // Depacketisers: each turns the RTP packets of one medium back into whole frames. Nothing is reordered or waited for; a gap in
 // the sequence is only logged. Frames leave through a slot that holds one, so the owner looks for a frame after every packet.
-// They have no lock.
+// They have no lock. Each is used on the thread of its owner alone.
 #pragma once
 
 #include "Network/Protocols/RTP/Packets/QVRTPBuffer.h"

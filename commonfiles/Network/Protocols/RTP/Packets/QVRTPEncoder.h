@@ -1,5 +1,6 @@
 // Packetisers: each cuts one frame at a time into RTP packets and queues them for its owner. Timestamps come in the payload's own
 // clock and leave counted from the first frame. The queue grows to the frame and keeps its memory. They have no lock.
+// Each is used on the thread of its owner alone.
 #pragma once
 
 #include "Network/Protocols/RTP/Packets/QVRTPPacket.h"

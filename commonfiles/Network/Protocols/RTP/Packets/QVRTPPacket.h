@@ -1,5 +1,5 @@
 // One RTP packet (RFC 3550), as header fields in host order and two byte buffers. A value without a lock; a packet that is used
-// again keeps its memory.
+// again keeps its memory. It has no thread of its own: whoever holds one keeps it to one thread at a time.
 #pragma once
 
 #include "System/QVObject.h"

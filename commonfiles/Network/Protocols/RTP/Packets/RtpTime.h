@@ -1,4 +1,5 @@
 // Between RTP timestamps, which count ticks of a payload's clock in 32 bits, and the server's times in units of 100 ns.
+// Pure functions and constants, for any thread.
 #pragma once
 
 #include <cstdint>
