@@ -3,6 +3,7 @@
 #pragma once
 
 #include "platform/NativeString.h"
+#include "platform/Poll.h"
 
 #include <array>
 #include <cstdint>
@@ -66,6 +67,6 @@ enum class PingResult
 };
 
 // One ICMP echo request, which must come back with the same payload.
-PingResult Ping(uint32_t address, std::string_view payload, int timeoutMs);
+PingResult Ping(uint32_t address, std::string_view payload, TimeoutMs timeoutMs);
 
 } // namespace platform

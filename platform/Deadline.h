@@ -13,17 +13,19 @@ namespace platform
 class Deadline
 {
 public:
-    explicit Deadline(int timeoutMs)
-        : m_endless(timeoutMs < 0), m_end(m_endless ? Clock::time_point() : Clock::now() + std::chrono::milliseconds(timeoutMs))
+    explicit Deadline(TimeoutMs timeoutMs)
+        : m_endless(timeoutMs == kWaitForever),
+          m_end(m_endless ? Clock::time_point() : Clock::now() + std::chrono::milliseconds(timeoutMs))
     {
     }
 
     // A time-out for Poll: kWaitForever when there is no end.
-    int RemainingMs() const
+    TimeoutMs RemainingMs() const
     {
         if (m_endless)
             return kWaitForever;
-        return static_cast<int>(std::max<int64_t>(0, std::chrono::ceil<std::chrono::milliseconds>(m_end - Clock::now()).count()));
+        return static_cast<TimeoutMs>(
+            std::max<int64_t>(0, std::chrono::ceil<std::chrono::milliseconds>(m_end - Clock::now()).count()));
     }
 
     bool HasPassed() const { return RemainingMs() == 0; }

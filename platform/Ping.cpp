@@ -1,5 +1,6 @@
 #include "platform/Adapters.h"
 
+#include "platform/Deadline.h"
 #include "platform/Socket.h"
 
 #include <atomic>
@@ -49,7 +50,7 @@ bool IsEchoOf(std::string_view packet, bool hasIpHeader, std::string_view payloa
 
 } // namespace
 
-PingResult Ping(uint32_t address, std::string_view payload, int timeoutMs)
+PingResult Ping(uint32_t address, std::string_view payload, TimeoutMs timeoutMs)
 {
     Socket socket = OpenIcmp(SOCK_DGRAM);
     const bool raw = !socket.IsOpen();
@@ -63,13 +64,11 @@ PingResult Ping(uint32_t address, std::string_view payload, int timeoutMs)
     if (address == kAnyAddress || !socket.SendTo(request.data(), request.size(), {address, 0}).IsDone())
         return PingResult::NotSent;
 
-    using namespace std::chrono;
-    const auto deadline = steady_clock::now() + milliseconds(timeoutMs);
+    const Deadline deadline(timeoutMs);
     std::string reply(kLargestIpHeader + request.size(), '\0');
     for (;;)
     {
-        const auto left = static_cast<int>(ceil<milliseconds>(deadline - steady_clock::now()).count());
-        if (left < 0 || WaitReadable(socket.GetDescriptor(), left) != WaitResult::Ready)
+        if (WaitReadable(socket.GetDescriptor(), deadline.RemainingMs()) != WaitResult::Ready)
             return PingResult::NoAnswer;
         Endpoint sender;
         const IoResult received = socket.ReceiveFrom(reply.data(), reply.size(), sender);

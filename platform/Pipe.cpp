@@ -120,7 +120,7 @@ void ShutDownPipe(int connection)
     shutdown(connection, SHUT_RDWR);
 }
 
-bool WaitForPipeClose(int connection, int timeoutMs, int interrupt)
+bool WaitForPipeClose(int connection, TimeoutMs timeoutMs, int interrupt)
 {
     std::array items{PollItem{.descriptor = connection, .wantRead = false, .wantPeerClose = true}, PollItem{interrupt}};
     Poll(items, timeoutMs);
@@ -160,7 +160,7 @@ void PipeListener::Close()
     m_lock.Close();
 }
 
-Descriptor PipeListener::Accept(int timeoutMs, int interrupt)
+Descriptor PipeListener::Accept(TimeoutMs timeoutMs, int interrupt)
 {
     if (!IsListening() || WaitReadable(m_socket.Get(), timeoutMs, interrupt) != WaitResult::Ready)
         return {};

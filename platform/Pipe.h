@@ -25,7 +25,7 @@ std::optional<PipePeer> GetPipePeer(int connection);
 void ShutDownPipe(int connection);
 
 // True once the peer has closed its end; what it sent stays readable.
-bool WaitForPipeClose(int connection, int timeoutMs, int interrupt = kNoDescriptor);
+bool WaitForPipeClose(int connection, TimeoutMs timeoutMs, int interrupt = kNoDescriptor);
 
 // Owns a pipe's name from Listen to Close. Every local user may connect, so check the peer. One owner, no lock.
 class PipeListener
@@ -45,7 +45,7 @@ public:
     int GetDescriptor() const { return m_socket.Get(); }
 
     // A closed descriptor when no client came.
-    Descriptor Accept(int timeoutMs, int interrupt = kNoDescriptor);
+    Descriptor Accept(TimeoutMs timeoutMs, int interrupt = kNoDescriptor);
 
 private:
     NativeString m_path;

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <limits>
 #include <poll.h>
 #include <sys/epoll.h>
 #include <sys/eventfd.h>
@@ -18,15 +19,21 @@ namespace
 
 constexpr size_t kItemsOnStack = 8;
 
-// Only a poll that a signal cut short asks the clock what is left of the wait.
-int PollThroughSignals(std::span<pollfd> entries, int timeoutMs)
+// poll() takes an int, so a longer wait is made of several; only a poll that a signal cut short, or one of those, asks the
+// clock what is left of the wait. Answers as Poll does.
+int PollThroughSignals(std::span<pollfd> entries, TimeoutMs timeoutMs)
 {
+    constexpr TimeoutMs kLongestPollMs = std::numeric_limits<int>::max();
     const Deadline deadline(timeoutMs);
-    bool first = true;
-    return std::max(0, RetryOnSignal([&] {
-                        return poll(entries.data(), entries.size(),
-                                    std::exchange(first, false) ? timeoutMs : deadline.RemainingMs());
-                    }));
+    for (TimeoutMs left = timeoutMs;; left = deadline.RemainingMs())
+    {
+        const int slice = left == kWaitForever ? -1 : static_cast<int>(std::min(left, kLongestPollMs));
+        const int ready = poll(entries.data(), entries.size(), slice);
+        if (ready > 0 || (ready == 0 && left <= kLongestPollMs))
+            return ready;
+        if (ready < 0 && errno != EINTR)
+            return -1;
+    }
 }
 
 pollfd ToEntry(const PollItem& item)
@@ -35,10 +42,13 @@ pollfd ToEntry(const PollItem& item)
     return {item.descriptor, static_cast<short>(events), 0};
 }
 
-WaitResult WaitFor(int descriptor, short event, int timeoutMs, int interrupt)
+WaitResult WaitFor(int descriptor, short event, TimeoutMs timeoutMs, int interrupt)
 {
     std::array entries{pollfd{descriptor, event, 0}, pollfd{interrupt, POLLIN, 0}};
-    if (PollThroughSignals(entries, timeoutMs) == 0)
+    const int ready = PollThroughSignals(entries, timeoutMs);
+    if (ready < 0)
+        return WaitResult::Failed;
+    if (ready == 0)
         return WaitResult::TimedOut;
     return entries[1].revents != 0 ? WaitResult::Interrupted : WaitResult::Ready;
 }
@@ -68,12 +78,12 @@ bool Waker::Clear() const
     return eventfd_read(m_event.Get(), &count) == 0;
 }
 
-bool Waker::Wait(int timeoutMs) const
+bool Waker::Wait(TimeoutMs timeoutMs) const
 {
     return WaitReadable(m_event.Get(), timeoutMs) == WaitResult::Ready;
 }
 
-int Poll(std::span<PollItem> items, int timeoutMs)
+int Poll(std::span<PollItem> items, TimeoutMs timeoutMs)
 {
     std::array<pollfd, kItemsOnStack> few;
     std::vector<pollfd> many(items.size() > few.size() ? items.size() : 0);
@@ -83,7 +93,7 @@ int Poll(std::span<PollItem> items, int timeoutMs)
     const int ready = PollThroughSignals(entries, timeoutMs);
     for (size_t i = 0; i < items.size(); ++i)
     {
-        const int events = entries[i].revents;
+        const int events = ready > 0 ? entries[i].revents : 0;
         items[i].readable = events & POLLIN;
         items[i].writable = events & POLLOUT;
         items[i].closed = events & (POLLHUP | POLLRDHUP);
@@ -127,12 +137,12 @@ size_t PollSet::TakeReady(std::span<void*> keys)
     return taken;
 }
 
-WaitResult WaitReadable(int descriptor, int timeoutMs, int interrupt)
+WaitResult WaitReadable(int descriptor, TimeoutMs timeoutMs, int interrupt)
 {
     return WaitFor(descriptor, POLLIN, timeoutMs, interrupt);
 }
 
-WaitResult WaitWritable(int descriptor, int timeoutMs, int interrupt)
+WaitResult WaitWritable(int descriptor, TimeoutMs timeoutMs, int interrupt)
 {
     return WaitFor(descriptor, POLLOUT, timeoutMs, interrupt);
 }

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cerrno>
+#include <cstdint>
 #include <span>
 #include <utility>
 
@@ -9,7 +10,11 @@ namespace platform
 {
 
 inline constexpr int kNoDescriptor = -1;
-inline constexpr int kWaitForever = -1;
+
+// The one type of a time-out in the product, in milliseconds. kWaitForever has no end; any other value, however large, is waited
+// out in full.
+using TimeoutMs = uint32_t;
+inline constexpr TimeoutMs kWaitForever = UINT32_MAX;
 
 // Closes its descriptor when it goes. Never close one that another thread may be using: wake that thread and join it first.
 class Descriptor
@@ -50,7 +55,7 @@ public:
     bool Clear() const;
 
     // True as soon as it is awake; does not clear it.
-    bool Wait(int timeoutMs) const;
+    bool Wait(TimeoutMs timeoutMs) const;
 
     // kNoDescriptor if the process had run out of descriptors; waits then last their whole time-out.
     int GetDescriptor() const { return m_event.Get(); }
@@ -74,8 +79,9 @@ struct PollItem
     bool IsReady() const { return readable || writable || closed || failed; }
 };
 
-// Answers how many items are ready: 0 at the time-out. A signal does not cut the wait short.
-int Poll(std::span<PollItem> items, int timeoutMs);
+// Answers how many items are ready: 0 at the time-out, -1 when the poll itself failed (errno says why). A signal does not cut
+// the wait short.
+int Poll(std::span<PollItem> items, TimeoutMs timeoutMs);
 
 // Many descriptors that one thread watches, each until it first becomes writable, hangs up or fails: the set's own descriptor
 // is then readable, and TakeReady names it once. Arming it again after that watches it once more. A descriptor is removed
@@ -100,16 +106,18 @@ private:
     Descriptor m_set;
 };
 
+// How a wait ended, for every wait of the product.
 enum class WaitResult
 {
     Ready, // the next read or write will not block; it may well fail
     TimedOut,
-    Interrupted
+    Interrupted, // by its interrupt: for a thread's wait, a request to stop
+    Failed       // the wait itself could not be made (errno says why); nothing is known of the descriptor
 };
 
 // `interrupt` is a descriptor, usually a Waker's, that ends the wait by being readable. It wins when both are ready.
-WaitResult WaitReadable(int descriptor, int timeoutMs, int interrupt = kNoDescriptor);
-WaitResult WaitWritable(int descriptor, int timeoutMs, int interrupt = kNoDescriptor);
+WaitResult WaitReadable(int descriptor, TimeoutMs timeoutMs, int interrupt = kNoDescriptor);
+WaitResult WaitWritable(int descriptor, TimeoutMs timeoutMs, int interrupt = kNoDescriptor);
 
 // Repeats a system call for as long as signals interrupt it.
 template <typename Call>

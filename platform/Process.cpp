@@ -233,14 +233,15 @@ void CollectOutput(Descriptor& reader, std::string& output)
         reader.Reset();
 }
 
-bool CollectUntilEnd(const Process& process, Descriptor& reader, std::string& output, int timeoutMs, int interrupt)
+bool CollectUntilEnd(const Process& process, Descriptor& reader, std::string& output, TimeoutMs timeoutMs, int interrupt)
 {
     const Deadline deadline(timeoutMs);
     for (;;)
     {
         std::array items{PollItem{reader.Get()}, PollItem{process.GetDescriptor()}, PollItem{interrupt}};
         const auto& [text, end, interruption] = items;
-        Poll(items, deadline.RemainingMs());
+        if (Poll(items, deadline.RemainingMs()) < 0)
+            return false;
         if (text.IsReady())
             CollectOutput(reader, output);
         if (end.IsReady())
@@ -289,7 +290,7 @@ std::optional<Process> Process::Open(uint32_t id)
     return Process(id, std::move(handle));
 }
 
-bool Process::WaitForEnd(int timeoutMs, int interrupt) const
+bool Process::WaitForEnd(TimeoutMs timeoutMs, int interrupt) const
 {
     return WaitReadable(GetDescriptor(), timeoutMs, interrupt) == WaitResult::Ready;
 }
@@ -312,7 +313,7 @@ std::optional<uint32_t> StartDetached(const Command& command)
     return Launch(command, output.Get()).Start(Launch::Mode::Detached);
 }
 
-std::optional<RunResult> Run(const Command& command, int timeoutMs, int interrupt)
+std::optional<RunResult> Run(const Command& command, TimeoutMs timeoutMs, int interrupt)
 {
     Channel output;
     if (!output.Open())

@@ -52,7 +52,7 @@ public:
     int GetDescriptor() const { return m_handle.Get(); }
 
     bool HasEnded() const { return WaitForEnd(0); }
-    bool WaitForEnd(int timeoutMs, int interrupt = kNoDescriptor) const;
+    bool WaitForEnd(TimeoutMs timeoutMs, int interrupt = kNoDescriptor) const;
 
     // SIGTERM and SIGKILL. Both are true for a process that has already ended.
     bool AskToStop() const;
@@ -77,7 +77,7 @@ struct RunResult
 };
 
 // Runs a program to its end; nothing when it could not be started.
-std::optional<RunResult> Run(const Command& command, int timeoutMs, int interrupt = kNoDescriptor);
+std::optional<RunResult> Run(const Command& command, TimeoutMs timeoutMs, int interrupt = kNoDescriptor);
 
 // What another process runs, where and with which environment. They ask by id, so afterwards check through a Process opened
 // beforehand that it has not ended. They need its user's rights, or root's.

@@ -10,11 +10,23 @@ namespace platform
 namespace
 {
 
-using Wait = WaitResult (*)(int descriptor, int timeoutMs, int interrupt);
+using Wait = WaitResult (*)(int descriptor, TimeoutMs timeoutMs, int interrupt);
+
+StreamStatus ToStatus(WaitResult waited)
+{
+    switch (waited)
+    {
+    case WaitResult::TimedOut: return StreamStatus::TimedOut;
+    case WaitResult::Failed: return StreamStatus::Failed;
+    case WaitResult::Ready:
+    case WaitResult::Interrupted: break;
+    }
+    return StreamStatus::Interrupted;
+}
 
 // `step` moves some bytes from the given count onwards.
 template <typename Step>
-StreamResult Transfer(int descriptor, size_t enough, int timeoutMs, int interrupt, Wait wait, Step step)
+StreamResult Transfer(int descriptor, size_t enough, TimeoutMs timeoutMs, int interrupt, Wait wait, Step step)
 {
     const Deadline deadline(timeoutMs);
     size_t done = 0;
@@ -28,12 +40,12 @@ StreamResult Transfer(int descriptor, size_t enough, int timeoutMs, int interrup
         else if (errno != EAGAIN)
             return {StreamStatus::Failed, done};
         else if (const WaitResult waited = wait(descriptor, deadline.RemainingMs(), interrupt); waited != WaitResult::Ready)
-            return {waited == WaitResult::TimedOut ? StreamStatus::TimedOut : StreamStatus::Interrupted, done};
+            return {ToStatus(waited), done};
     }
     return {StreamStatus::Done, done};
 }
 
-StreamResult ReadAtLeast(int descriptor, void* data, size_t size, size_t enough, int timeoutMs, int interrupt)
+StreamResult ReadAtLeast(int descriptor, void* data, size_t size, size_t enough, TimeoutMs timeoutMs, int interrupt)
 {
     return Transfer(descriptor, enough, timeoutMs, interrupt, WaitReadable,
                     [&](size_t done) { return read(descriptor, static_cast<char*>(data) + done, size - done); });
@@ -47,17 +59,17 @@ ssize_t WriteWithoutSignal(int descriptor, const char* data, size_t size)
 
 } // namespace
 
-StreamResult ReadSome(int descriptor, void* data, size_t size, int timeoutMs, int interrupt)
+StreamResult ReadSome(int descriptor, void* data, size_t size, TimeoutMs timeoutMs, int interrupt)
 {
     return ReadAtLeast(descriptor, data, size, std::min<size_t>(size, 1), timeoutMs, interrupt);
 }
 
-StreamResult ReadExactly(int descriptor, void* data, size_t size, int timeoutMs, int interrupt)
+StreamResult ReadExactly(int descriptor, void* data, size_t size, TimeoutMs timeoutMs, int interrupt)
 {
     return ReadAtLeast(descriptor, data, size, size, timeoutMs, interrupt);
 }
 
-StreamResult WriteExactly(int descriptor, const void* data, size_t size, int timeoutMs, int interrupt)
+StreamResult WriteExactly(int descriptor, const void* data, size_t size, TimeoutMs timeoutMs, int interrupt)
 {
     return Transfer(descriptor, size, timeoutMs, interrupt, WaitWritable, [&](size_t done) {
         return WriteWithoutSignal(descriptor, static_cast<const char*>(data) + done, size - done);

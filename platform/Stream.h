@@ -27,11 +27,12 @@ struct StreamResult
 };
 
 // Done as soon as at least one byte has come.
-[[nodiscard]] StreamResult ReadSome(int descriptor, void* data, size_t size, int timeoutMs, int interrupt = kNoDescriptor);
+[[nodiscard]] StreamResult ReadSome(int descriptor, void* data, size_t size, TimeoutMs timeoutMs, int interrupt = kNoDescriptor);
 
 // The time-out covers the whole transfer.
-[[nodiscard]] StreamResult ReadExactly(int descriptor, void* data, size_t size, int timeoutMs, int interrupt = kNoDescriptor);
-[[nodiscard]] StreamResult WriteExactly(int descriptor, const void* data, size_t size, int timeoutMs,
+[[nodiscard]] StreamResult ReadExactly(int descriptor, void* data, size_t size, TimeoutMs timeoutMs,
+                                       int interrupt = kNoDescriptor);
+[[nodiscard]] StreamResult WriteExactly(int descriptor, const void* data, size_t size, TimeoutMs timeoutMs,
                                         int interrupt = kNoDescriptor);
 
 } // namespace platform

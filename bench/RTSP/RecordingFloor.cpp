@@ -48,7 +48,7 @@ public:
         m_buffer.resize(kChunk);
         m_thread.SetOnStart([this] { return Connect(); });
         m_thread.SetOnStep([this] { return Step(); });
-        m_thread.SetIdleTimeout(CQVThread::kWaitForever);
+        m_thread.SetIdleTimeout(platform::kWaitForever);
         m_thread.Start();
     }
 

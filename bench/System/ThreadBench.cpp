@@ -41,7 +41,7 @@ void MeasureHops()
     const double seconds = Seconds([&] {
         for (CQVThread& player : players)
             player.Start();
-        std::ignore = done.Wait(CQVThread::kWaitForever);
+        std::ignore = done.Wait(platform::kWaitForever);
     });
     std::printf("hop between two threads: %.1f us\n", seconds * 1e6 / kHops);
 }

@@ -44,7 +44,7 @@ void Prefetch(const CQVListIOBasic& points)
 
 CQVAutomate::CQVAutomate()
 {
-    m_thread.SetIdleTimeout(CQVThread::kWaitForever);
+    m_thread.SetIdleTimeout(platform::kWaitForever);
     m_thread.WakeOn(CQVIOBasic::GetChangeSource());
     m_thread.SetOnStart([this] {
         Reset();

@@ -312,8 +312,9 @@ void CQVFluxBasic::AwaitKnock()
         const auto answered = [this] { return m_knock.IsAnswered(); };
         switch (CQVThread::WaitUntil(m_knock.GetWakeSource(), answered, kKnockAddressCheckMs))
         {
-        case CQVThread::WaitResult::Stopped: return;
-        case CQVThread::WaitResult::TimedOut: m_knocking = StartKnocking(); return;
+        case CQVThread::WaitResult::Interrupted: return;
+        case CQVThread::WaitResult::TimedOut:
+        case CQVThread::WaitResult::Failed: m_knocking = StartKnocking(); return;
         case CQVThread::WaitResult::Ready: break;
         }
     }

@@ -55,7 +55,7 @@ std::string CQVIPAddress::ToString() const
 
 platform::PingResult CQVIPAddress::Ping(uint32_t timeoutMs) const
 {
-    return platform::Ping(m_value, RandomString(kPingPayloadSize), static_cast<int>(timeoutMs));
+    return platform::Ping(m_value, RandomString(kPingPayloadSize), timeoutMs);
 }
 
 void CQVListIPAddress::Remove(const CQVIPAddress& address)

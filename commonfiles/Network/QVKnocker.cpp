@@ -36,7 +36,7 @@ CQVKnocker& CQVKnocker::Get()
 CQVKnocker::CQVKnocker() : m_thread("CQVKnocker", [this] { return Step(); })
 {
     m_thread.WakeOnReadable(m_pending.GetDescriptor());
-    m_thread.SetIdleTimeout(CQVThread::kWaitForever);
+    m_thread.SetIdleTimeout(platform::kWaitForever);
     m_thread.SetGatherTime(kGatherMs);
 }
 

@@ -21,7 +21,7 @@ std::optional<std::string> RunThroughPath(const std::vector<platform::NativeStri
 {
     platform::Command command;
     command.arguments = arguments;
-    const auto result = platform::Run(command, static_cast<int>(timeoutMs), interrupt);
+    const auto result = platform::Run(command, timeoutMs, interrupt);
     return result && result->status.Succeeded() && !result->cutShort ? std::optional(result->output) : std::nullopt;
 }
 

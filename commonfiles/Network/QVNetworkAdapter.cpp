@@ -21,7 +21,7 @@ bool CQVNetworkAdapter::Apply(uint32_t timeoutMs)
     return Apply([timeoutMs](const std::vector<platform::NativeString>& arguments) -> std::optional<std::string> {
         platform::Command command;
         command.arguments = arguments;
-        const auto result = platform::Run(command, static_cast<int>(timeoutMs));
+        const auto result = platform::Run(command, timeoutMs);
         return result && result->status.Succeeded() ? std::optional(result->output) : std::nullopt;
     });
 }

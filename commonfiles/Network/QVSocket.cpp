@@ -49,8 +49,8 @@ CQVSocket::CQVSocket(std::string_view readThreadName)
       m_listenThread("CQVSocket(TCP listen)", [this] { return AcceptStep(); })
 {
     // Neither has a time-out to look after.
-    m_readThread.SetIdleTimeout(CQVThread::kWaitForever);
-    m_listenThread.SetIdleTimeout(CQVThread::kWaitForever);
+    m_readThread.SetIdleTimeout(platform::kWaitForever);
+    m_listenThread.SetIdleTimeout(platform::kWaitForever);
 }
 
 CQVSocket::~CQVSocket()

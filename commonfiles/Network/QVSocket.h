@@ -96,10 +96,10 @@ public:
     bool HasOverflowed() const { return m_overflow; }
 
     // Sending. True when every byte was handed to the system. A send fails, and ends the connection, when it makes no progress
-    // for `stallMs` or is not done within `deadlineMs` (CQVThread::kWaitForever: however long it takes while it moves), when the
+    // for `stallMs` or is not done within `deadlineMs` (platform::kWaitForever: however long it takes while it moves), when the
     // connection ends, or on a stop of the calling thread. The messages of two threads are never mixed. Sessions take the
     // limits of their listener when they are accepted; any thread may change them, for the sends that begin afterwards.
-    void SetSendTimeout(uint32_t stallMs, uint32_t deadlineMs = CQVThread::kWaitForever);
+    void SetSendTimeout(uint32_t stallMs, uint32_t deadlineMs = platform::kWaitForever);
     bool HasSendTimedOut() const { return m_sendTimedOut; }
     bool Send(ByteSpan bytes) { return SendGathered({&bytes, 1}); }
     bool SendGathered(std::span<const ByteSpan> pieces); // one message, without a copy and in few system calls
@@ -259,7 +259,7 @@ private:
     std::atomic<bool> m_sendTimedOut{false};
     std::atomic<LinkFault> m_connectFault{LinkFault::None};
     std::atomic<uint32_t> m_sendStallMs{kDefaultSendStallMs};
-    std::atomic<uint32_t> m_sendDeadlineMs{CQVThread::kWaitForever};
+    std::atomic<uint32_t> m_sendDeadlineMs{platform::kWaitForever};
 
     CQVRotateBuffer m_ring;
     std::optional<CQVTimeout> m_ringFull; // the reader's own

@@ -26,6 +26,12 @@ std::optional<T> ReadValue(CQVRotateBuffer& ring, std::endian order, bool consum
     return ring.ReadExact(bytes, consume) ? std::optional(LoadInteger<T>(bytes.data(), order)) : std::nullopt;
 }
 
+// A send that waits for room goes on after a time-out, and ends on a stop or on a wait that could not be made.
+bool IsEndOfWait(CQVThread::WaitResult waited)
+{
+    return waited == CQVThread::WaitResult::Interrupted || waited == CQVThread::WaitResult::Failed;
+}
+
 // What is left of a message in several pieces.
 class Unsent
 {
@@ -59,7 +65,7 @@ class SendLimits
 public:
     SendLimits(uint32_t stallMs, uint32_t deadlineMs) : m_stall(stallMs)
     {
-        if (deadlineMs != CQVThread::kWaitForever)
+        if (deadlineMs != platform::kWaitForever)
             m_deadline.emplace(deadlineMs);
     }
 
@@ -321,7 +327,7 @@ bool CQVSocket::SendGathered(std::span<const ByteSpan> pieces)
             EndStalledSend(limits.GetExceeded());
             return false;
         }
-        if (!blocked || CQVThread::WaitWritable(m_handle.GetDescriptor(), limits.GetSlice()) == CQVThread::WaitResult::Stopped)
+        if (!blocked || IsEndOfWait(CQVThread::WaitWritable(m_handle.GetDescriptor(), limits.GetSlice())))
         {
             // Also after a stop: whatever followed half a message would be misread.
             m_sendError = true;

@@ -6,7 +6,7 @@ NotificationOutput::NotificationOutput(std::string_view threadName, std::string_
     : Notification("notification.out"), m_logCategory(logCategory), m_retry(logCategory, channel),
       m_thread(threadName, [this] { return ThreadStep(); })
 {
-    m_thread.SetIdleTimeout(CQVThread::kWaitForever);
+    m_thread.SetIdleTimeout(platform::kWaitForever);
     GetIO().SetAction([this] { OnRisingEdge(); });
 }
 

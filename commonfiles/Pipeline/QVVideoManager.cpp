@@ -134,7 +134,7 @@ void CQVVideoManager::CQVVideoConfig::Start()
     m_decoder.ConfigureForCamera(m_images);
     m_decoding.Reset();
     m_cursor.Reset();
-    m_thread.SetIdleTimeout(CQVThread::kWaitForever); // each step names what is due while frames wait
+    m_thread.SetIdleTimeout(platform::kWaitForever); // each step names what is due while frames wait
     m_thread.WakeOn(m_decoderInput->GetWakeSource());
     m_thread.WakeOn(m_images->GetReaderWakeSource());
     m_thread.Start();
@@ -194,7 +194,7 @@ void CQVVideoManager::CQVAudioConfig::Start()
     m_decoder.Prepare();
     m_switch->Reset();
     m_cursor.Reset();
-    m_thread.SetIdleTimeout(CQVThread::kWaitForever); // the step names the switch's one deadline
+    m_thread.SetIdleTimeout(platform::kWaitForever); // the step names the switch's one deadline
     m_thread.WakeOn(m_decoderInput->GetWakeSource());
     m_thread.Start();
 }

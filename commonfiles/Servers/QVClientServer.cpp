@@ -14,7 +14,7 @@ CQVClientServer::CQVClientServer(std::string_view threadName, const char* logCat
     : m_logCategory(logCategory), m_sendTimeoutMs(sendTimeoutMs), m_thread(threadName, [this] { return Maintain(); })
 {
     m_thread.WakeOn(GetClientsWakeSource());
-    m_thread.SetIdleTimeout(CQVThread::kWaitForever);
+    m_thread.SetIdleTimeout(platform::kWaitForever);
 }
 
 bool CQVClientServer::Start(uint16_t port)

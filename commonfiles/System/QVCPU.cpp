@@ -11,7 +11,7 @@ void CQVCPU::Start(uint32_t periodMs)
     m_previous.reset();
     m_periodMs = periodMs;
     m_nextSampleMs = platform::TickMs() + periodMs;
-    m_thread.SetIdleTimeout(CQVThread::kWaitForever); // each step names the next sample
+    m_thread.SetIdleTimeout(platform::kWaitForever); // each step names the next sample
     m_thread.Start();
     m_thread.SetPriority(ThreadPriority::Highest);
 }

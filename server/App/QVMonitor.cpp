@@ -85,7 +85,7 @@ void CQVMonitor::Serve()
         return;
     bool isAlive = pipe.WriteAll(MakeHello());
     for (std::array<uint8_t, 4> word; isAlive && !m_thread.IsStopRequested();)
-        isAlive = pipe.ReadExactly(word, CQVThread::kWaitForever) && pipe.WriteAll(AsText(word) == "PING" ? "OK" : "NI");
+        isAlive = pipe.ReadExactly(word, platform::kWaitForever) && pipe.WriteAll(AsText(word) == "PING" ? "OK" : "NI");
     if (!m_thread.IsStopRequested())
         QV_WARNING("system", "the monitor has closed the heartbeat pipe: the server is no longer watched");
 }

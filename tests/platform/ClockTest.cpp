@@ -1,9 +1,11 @@
 #include "platform/Clock.h"
+#include "platform/Deadline.h"
 #include "platform/Poll.h"
 #include "support/Wait.h"
 
 #include <csignal>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <thread>
 
 using namespace platform;
@@ -87,4 +89,29 @@ TEST(Poll, SignalsNeitherShortenNorProlongAWait)
     const int64_t start = TickMs();
     EXPECT_FALSE(Waker().Wait(100));
     EXPECT_GE(TickMs() - start, 100);
+}
+
+// A time-out past what poll() takes in one call is a long wait, not an endless one; and a poll that cannot be made says so.
+TEST(Poll, ALongTimeOutIsFiniteAndAFailedPollIsNoTimeOut)
+{
+    constexpr TimeoutMs kPastAnInt = 3'000'000'000u;
+    const Deadline deadline(kPastAnInt);
+    EXPECT_NE(deadline.RemainingMs(), kWaitForever);
+    EXPECT_GT(deadline.RemainingMs(), kPastAnInt - 60'000);
+    EXPECT_EQ(Deadline(kWaitForever).RemainingMs(), kWaitForever);
+
+    const Waker data;
+    data.Wake();
+    EXPECT_EQ(WaitReadable(data.GetDescriptor(), kPastAnInt), WaitResult::Ready);
+
+    // More items than the process may hold descriptors is refused by poll() itself.
+    rlimit limit{};
+    ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &limit), 0);
+    const rlimit lowered{.rlim_cur = 64, .rlim_max = limit.rlim_max};
+    ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &lowered), 0);
+    std::vector<PollItem> tooMany(100, PollItem{data.GetDescriptor()});
+    const int ready = Poll(tooMany, 0);
+    ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &limit), 0);
+    EXPECT_EQ(ready, -1);
+    EXPECT_FALSE(tooMany.front().IsReady());
 }

@@ -16,7 +16,7 @@ constexpr std::string_view kUseGlobalKey = "GLOBAL_STORE_PERIOD";
 CQVBubbleFilterLog::CQVBubbleFilterLog() : m_output(AddOutput(kOutputCount, kOutputAgeMs, kRecordedRingMegabytes))
 {
     NewGUID();
-    GetThread().SetIdleTimeout(CQVThread::kWaitForever); // lines are published by their callers
+    GetThread().SetIdleTimeout(platform::kWaitForever); // lines are published by their callers
 }
 
 void CQVBubbleFilterLog::SetGUID(CQVGUID guid)

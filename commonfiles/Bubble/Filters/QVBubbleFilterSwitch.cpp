@@ -31,7 +31,7 @@ CQVBubbleFilterSwitch::CQVBubbleFilterSwitch() : m_output(AddOutput(0, kOutputAg
     AddInput();
     m_cursor.SetKeepsAll(true);
     // Its input wakes it, and each step names its one deadline, the ageing of a silent queue; a silent camera leaves it asleep.
-    GetThread().SetIdleTimeout(CQVThread::kWaitForever);
+    GetThread().SetIdleTimeout(platform::kWaitForever);
     ChooseGatherTime();
 }
 

@@ -24,7 +24,7 @@ CQVRealTimeServer::CQVRealTimeServer()
     : m_maintenancePeriod(kMaintenancePeriodMs), m_thread("CQVRealTimeServer", [this] { return ThreadStep(); })
 {
     m_thread.WakeOn(GetClientsWakeSource());
-    m_thread.SetIdleTimeout(CQVThread::kWaitForever);
+    m_thread.SetIdleTimeout(platform::kWaitForever);
 }
 
 CQVRealTimeServer::~CQVRealTimeServer()

@@ -8,17 +8,6 @@
 
 using platform::StreamStatus;
 
-namespace
-{
-
-// platform::kWaitForever and CQVThread::kWaitForever are the same bits.
-int ToPlatformTimeout(uint32_t milliseconds)
-{
-    return static_cast<int>(milliseconds);
-}
-
-} // namespace
-
 bool CQVPipe::Open(std::string_view name)
 {
     Close();
@@ -44,12 +33,12 @@ size_t CQVPipe::Receive(void* data, size_t size, uint32_t milliseconds)
 
 size_t CQVPipe::ReadBytes(void* data, size_t size)
 {
-    return size == 0 ? 0 : Receive(data, size, CQVThread::kWaitForever);
+    return size == 0 ? 0 : Receive(data, size, platform::kWaitForever);
 }
 
 bool CQVPipe::ReadExactly(MutableByteSpan bytes, uint32_t milliseconds)
 {
-    const platform::Deadline deadline(ToPlatformTimeout(milliseconds));
+    const platform::Deadline deadline(milliseconds);
     while (IsOpen() && !bytes.empty())
     {
         const size_t count = Receive(bytes.data(), bytes.size(), static_cast<uint32_t>(deadline.RemainingMs()));
@@ -68,7 +57,7 @@ size_t CQVPipe::WriteBytes(const void* data, size_t size)
         const auto result = platform::WriteExactly(GetDescriptor(), static_cast<const char*>(data) + done, size - done, 0);
         done += result.count;
         if (result.status != StreamStatus::TimedOut ||
-            CQVThread::WaitWritable(GetDescriptor(), CQVThread::kWaitForever) != CQVThread::WaitResult::Ready)
+            CQVThread::WaitWritable(GetDescriptor(), platform::kWaitForever) != CQVThread::WaitResult::Ready)
             break;
     }
     Check(done == size);
@@ -77,7 +66,7 @@ size_t CQVPipe::WriteBytes(const void* data, size_t size)
 
 bool CQVPipe::WaitForClose(uint32_t milliseconds)
 {
-    return IsOpen() && platform::WaitForPipeClose(GetDescriptor(), ToPlatformTimeout(milliseconds));
+    return IsOpen() && platform::WaitForPipeClose(GetDescriptor(), milliseconds);
 }
 
 std::optional<platform::PipePeer> CQVPipe::GetPeer() const

@@ -22,7 +22,7 @@ public:
     // For a caller that retries: the same, without the log line.
     [[nodiscard]] bool TryOpen(std::string_view name);
 
-    // False when the bytes have not all come in time (CQVThread::kWaitForever is no limit); those that did are lost.
+    // False when the bytes have not all come in time (platform::kWaitForever is no limit); those that did are lost.
     [[nodiscard]] bool ReadExactly(MutableByteSpan bytes, uint32_t milliseconds);
 
     // Written bytes are with the peer already, and stay readable there after we close.

@@ -92,7 +92,7 @@ CQVDebug::CQVDebug() : m_state(std::make_unique<State>())
     });
     m_state->writer.SetOnStep([this] { return WriterStep(); });
     m_state->writer.WakeOn(m_state->queue.GetWakeSource());
-    m_state->writer.SetIdleTimeout(CQVThread::kWaitForever);
+    m_state->writer.SetIdleTimeout(platform::kWaitForever);
 }
 
 CQVDebug& CQVDebug::Instance()

@@ -132,7 +132,7 @@ bool ReportFailure(std::string_view path)
 
 CQVLog::CQVLog() : m_writer("CQVLog", [this] { return WriterStep(); })
 {
-    m_writer.SetIdleTimeout(CQVThread::kWaitForever); // the first record in the queue wakes it
+    m_writer.SetIdleTimeout(platform::kWaitForever); // the first record in the queue wakes it
 }
 
 CQVLog::~CQVLog()

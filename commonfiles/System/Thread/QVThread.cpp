@@ -56,10 +56,10 @@ CQVThread::WaitResult Await(const Sleeper& sleeper, uint32_t milliseconds, Attem
         if (attempt(wakesSeen, stopped ? 0 : remaining))
             return CQVThread::WaitResult::Ready;
         if (stopped)
-            return CQVThread::WaitResult::Stopped;
+            return CQVThread::WaitResult::Interrupted;
         if (remaining == 0)
             return CQVThread::WaitResult::TimedOut;
-        if (milliseconds != CQVThread::kWaitForever)
+        if (milliseconds != platform::kWaitForever)
             remaining = std::max<int64_t>(std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count(), 0);
     }
 }
@@ -69,8 +69,12 @@ CQVThread::WaitResult AwaitDescriptor(Sleeper& sleeper, platform::PollItem item,
     std::vector<platform::PollItem> items;
     items.reserve(2);
     items.push_back(item);
-    return Await(sleeper, milliseconds,
-                 [&](uint32_t wakesSeen, uint32_t limit) { return sleeper.Poll(wakesSeen, items, limit); });
+    platform::WaitResult polled = platform::WaitResult::TimedOut;
+    const CQVThread::WaitResult result = Await(sleeper, milliseconds, [&](uint32_t wakesSeen, uint32_t limit) {
+        polled = sleeper.Poll(wakesSeen, items, limit);
+        return polled != platform::WaitResult::TimedOut;
+    });
+    return polled == platform::WaitResult::Failed ? polled : result;
 }
 
 } // namespace
@@ -85,7 +89,7 @@ struct CQVThread::State
     std::mutex lifecycle; // held through Start and Stop, and never taken by the worker
     std::thread worker;
     std::atomic<bool> started{false};
-    uint32_t nextSleepMs = CQVThread::kWaitForever; // the worker's alone
+    uint32_t nextSleepMs = platform::kWaitForever; // the worker's alone
     std::atomic<uint32_t> gatherMs{0};
     std::vector<platform::PollItem> polled; // the worker's own copy of `descriptors`
     bool sleepsOnClock = false;             // the worker's: its step named a time on the platform's clock
@@ -248,7 +252,7 @@ void CQVThread::RunSteps()
     {
         const uint32_t rousesSeen = sleeper.GetRouseCount();
         const uint32_t wakesSeen = sleeper.GetWakeCount();
-        m_state->nextSleepMs = CQVThread::kWaitForever;
+        m_state->nextSleepMs = platform::kWaitForever;
         m_state->sleepsOnClock = false;
         m_state->clockMovesSeen = TestClockMoves().count;
         if (!m_state->onStep || !m_state->onStep())
@@ -262,7 +266,7 @@ void CQVThread::Idle(uint32_t wakesSeen, uint32_t rousesSeen)
     if (const uint32_t gatherMs = std::min(state.gatherMs.load(), state.nextSleepMs); gatherMs > 0)
     {
         state.sleeper.Doze(rousesSeen, gatherMs);
-        if (state.nextSleepMs != CQVThread::kWaitForever)
+        if (state.nextSleepMs != platform::kWaitForever)
             state.nextSleepMs -= gatherMs;
     }
     if (state.sleeper.GetWakeCount() != wakesSeen)
@@ -284,10 +288,9 @@ void CQVThread::Idle(uint32_t wakesSeen, uint32_t rousesSeen)
     }
 
     const uint32_t milliseconds = std::min(idleMs, state.nextSleepMs);
-    if (state.polled.empty())
+    // A poll that fails (the process is out of memory, say) sleeps all the same, rather than spin.
+    if (state.polled.empty() || state.sleeper.Poll(wakesSeen, state.polled, milliseconds) == platform::WaitResult::Failed)
         state.sleeper.Sleep(wakesSeen, milliseconds);
-    else
-        state.sleeper.Poll(wakesSeen, state.polled, milliseconds);
 }
 
 // Each change below wakes the worker: it may be asleep on the old inputs, and a new one may already have work.
@@ -402,7 +405,7 @@ bool CQVThread::Sleep(uint32_t milliseconds)
         sleeper.Sleep(wakesSeen, limit);
         return false;
     };
-    return Await(sleeper, milliseconds, sleep) != CQVThread::WaitResult::Stopped;
+    return Await(sleeper, milliseconds, sleep) != CQVThread::WaitResult::Interrupted;
 }
 
 bool CQVThread::SleepOnClock(uint32_t milliseconds)
@@ -417,7 +420,7 @@ bool CQVThread::SleepOnClock(uint32_t milliseconds)
         sleeper.Sleep(wakesSeen, limit);
         return false;
     };
-    return Await(sleeper, milliseconds, sleep) != CQVThread::WaitResult::Stopped;
+    return Await(sleeper, milliseconds, sleep) != CQVThread::WaitResult::Interrupted;
 }
 
 CQVThread::WaitResult CQVThread::WaitReadable(int descriptor, uint32_t milliseconds)

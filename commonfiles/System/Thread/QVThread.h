@@ -7,14 +7,15 @@
 //
 // An idle thread wakes at once for what its owner named, for Wake() and for a stop, and otherwise four times a second for its
 // time-outs; one with nothing named wakes every 10 ms. An owner that knows when its time-outs are due sets the idle time-out to
-// kWaitForever and names the nearest from each step instead. It is never killed, so every wait inside a step must end on a stop:
-// use the static waits below. The owner's most derived destructor calls Stop(), before what the step uses is gone.
+// platform::kWaitForever and names the nearest from each step instead. It is never killed, so every wait inside a step must end
+// on a stop: use the static waits below. The owner's most derived destructor calls Stop(), before what the step uses is gone.
 //
 // Set the name and the callbacks while it is stopped. Everything else may be called from any thread.
 #pragma once
 
 #include "System/QVObject.h"
 #include "System/Thread/WakeSource.h"
+#include "platform/Poll.h"
 
 #include <atomic>
 #include <cstdint>
@@ -35,15 +36,9 @@ class CQVThread : public CQVObject
 {
 public:
     static constexpr uint32_t kDefaultStopMs = 1000;
-    static constexpr uint32_t kWaitForever = UINT32_MAX; // as a time-out in milliseconds: no limit
 
-    // How one of the static waits below ended.
-    enum class WaitResult
-    {
-        Ready,
-        TimedOut,
-        Stopped // the calling thread was asked to stop
-    };
+    // How one of the static waits below ended: Interrupted when the calling thread was asked to stop.
+    using WaitResult = platform::WaitResult;
 
     explicit CQVThread(std::string_view name = "unnamed", std::function<bool()> onStep = {});
     ~CQVThread() override;

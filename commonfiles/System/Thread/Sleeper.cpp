@@ -48,7 +48,7 @@ void Sleeper::Sleep(uint32_t wakesSeen, uint32_t milliseconds)
     m_posture = Posture::Awake;
 }
 
-bool Sleeper::Poll(uint32_t wakesSeen, std::vector<platform::PollItem>& items, uint32_t milliseconds)
+platform::WaitResult Sleeper::Poll(uint32_t wakesSeen, std::vector<platform::PollItem>& items, platform::TimeoutMs milliseconds)
 {
     if (!m_pollWaker)
         m_pollWaker.emplace();
@@ -56,14 +56,18 @@ bool Sleeper::Poll(uint32_t wakesSeen, std::vector<platform::PollItem>& items, u
     // A process that is out of descriptors gets no waker, and must still notice a stop.
     constexpr uint32_t kLongestDeafPollMs = 10;
     const bool deaf = m_pollWaker->GetDescriptor() == platform::kNoDescriptor;
-    milliseconds = std::min<uint32_t>(milliseconds, deaf ? kLongestDeafPollMs : std::numeric_limits<int>::max());
+    if (deaf)
+        milliseconds = std::min<platform::TimeoutMs>(milliseconds, kLongestDeafPollMs);
 
     items.push_back({.descriptor = m_pollWaker->GetDescriptor()});
     m_posture = Posture::Polling;
-    platform::Poll(items, m_wakeCount == wakesSeen ? static_cast<int>(milliseconds) : 0);
+    const int ready = platform::Poll(items, m_wakeCount == wakesSeen ? milliseconds : 0);
     m_posture = Posture::Awake;
     if (items.back().readable)
         m_pollWaker->Clear();
     items.pop_back();
-    return std::ranges::any_of(items, &platform::PollItem::IsReady);
+    if (ready < 0)
+        return platform::WaitResult::Failed;
+    return std::ranges::any_of(items, &platform::PollItem::IsReady) ? platform::WaitResult::Ready
+                                                                    : platform::WaitResult::TimedOut;
 }

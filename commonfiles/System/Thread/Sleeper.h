@@ -27,8 +27,8 @@ public:
     void Sleep(uint32_t wakesSeen, uint32_t milliseconds);
     void Doze(uint32_t rousesSeen, uint32_t milliseconds);
 
-    // Also ends when one of `items` is ready, and answers whether one is.
-    bool Poll(uint32_t wakesSeen, std::vector<platform::PollItem>& items, uint32_t milliseconds);
+    // Also ends when one of `items` is ready: Ready then, TimedOut after the time-out or a wake, Failed when the poll failed.
+    platform::WaitResult Poll(uint32_t wakesSeen, std::vector<platform::PollItem>& items, platform::TimeoutMs milliseconds);
 
 private:
     enum class Posture

@@ -360,7 +360,7 @@ public:
     RelayFilter() : m_output(AddOutput(0, 0))
     {
         AddInput();
-        GetThread().SetIdleTimeout(CQVThread::kWaitForever); // only a real wake-up makes it step
+        GetThread().SetIdleTimeout(platform::kWaitForever); // only a real wake-up makes it step
     }
 
     ~RelayFilter() override { Stop(); }

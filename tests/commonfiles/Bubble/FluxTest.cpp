@@ -332,8 +332,8 @@ private:
     bool Connect() override
     {
         connecting = true;
-        const bool connected = hangs ? CQVThread::Sleep(CQVThread::kWaitForever)
-                                     : m_socket.Create() && m_socket.Connect(m_port, "127.0.0.1", 60'000);
+        const bool connected =
+            hangs ? CQVThread::Sleep(platform::kWaitForever) : m_socket.Create() && m_socket.Connect(m_port, "127.0.0.1", 60'000);
         if (!connected)
             m_socket.Close();
         connecting = false;

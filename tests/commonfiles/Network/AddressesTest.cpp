@@ -154,7 +154,7 @@ TEST(SilentHost, DoesNotAnswerPingsAndHoldsNoConnectForEver)
     EXPECT_FALSE(socket.Create() && socket.Connect(80, "10.1.0.77", 100));
     socket.Close();
     ASSERT_TRUE(socket.Create());
-    auto connected = std::async(std::launch::async, [&] { return socket.Connect(80, "10.1.0.77", CQVThread::kWaitForever / 4); });
+    auto connected = std::async(std::launch::async, [&] { return socket.Connect(80, "10.1.0.77", platform::kWaitForever / 4); });
     EXPECT_TRUE(test::WaitUntil([&] { return socket.GetLocalEndpoint().port != 0; }));
     socket.Close();
     EXPECT_FALSE(connected.get());

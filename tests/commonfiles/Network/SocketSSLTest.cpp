@@ -101,7 +101,7 @@ TEST(SocketSSL, HandshakeEndsOnSilenceOnGarbageAndOnClose)
     {
         ASSERT_TRUE(Connect(socket, listener.Port()));
         const test::TcpPeer peer = listener.Accept();
-        auto negotiated = std::async(std::launch::async, [&] { return socket.Negotiate(CQVThread::kWaitForever / 4); });
+        auto negotiated = std::async(std::launch::async, [&] { return socket.Negotiate(platform::kWaitForever / 4); });
         peer.Receive(1);
         garbage ? void(peer.Send("HTTP/1.1 400 Bad Request\r\n\r\n")) : socket.Close();
         EXPECT_FALSE(negotiated.get() || socket.IsOpen());

@@ -175,7 +175,7 @@ TEST_F(Socket, OwnerCanReadInPlaceOfTheReadThread)
         socket.ReceiveWaiting();
         return false;
     });
-    owner.SetIdleTimeout(CQVThread::kWaitForever);
+    owner.SetIdleTimeout(platform::kWaitForever);
     socket.SetReader(&owner);
     owner.Start();
     Arrive("two ");
@@ -202,7 +202,7 @@ TEST_F(Socket, OwnerCanReadStraightIntoItsOwnBuffer)
         ++steps;
         return socket.AppendReceived(*received.Lock());
     });
-    owner.SetIdleTimeout(CQVThread::kWaitForever);
+    owner.SetIdleTimeout(platform::kWaitForever);
     socket.SetReader(&owner);
     owner.Start();
     const std::string pattern = Pattern(1'000'000);
@@ -283,9 +283,9 @@ TEST(SocketSend, EndsWhenThePeerStopsReadingOrTheDeadlinePasses)
     };
     const Case cases[] = {
         {"default", std::nullopt, Peer::NeverReads, false, CQVSocket::kDefaultSendStallMs},
-        {"viewer", std::pair{2000u, CQVThread::kWaitForever}, Peer::NeverReads, false, 2000},
-        {"progress keeps it going", std::pair{3000u, CQVThread::kWaitForever}, Peer::ReadsEachSecond, true, 0},
-        {"deadline", std::pair{CQVThread::kWaitForever, 5000u}, Peer::ReadsEachSecond, false, 5000},
+        {"viewer", std::pair{2000u, platform::kWaitForever}, Peer::NeverReads, false, 2000},
+        {"progress keeps it going", std::pair{3000u, platform::kWaitForever}, Peer::ReadsEachSecond, true, 0},
+        {"deadline", std::pair{platform::kWaitForever, 5000u}, Peer::ReadsEachSecond, false, 5000},
     };
     constexpr size_t kStepSize = 2 << 20;
 

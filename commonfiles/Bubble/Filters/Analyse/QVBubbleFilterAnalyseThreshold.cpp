@@ -16,7 +16,7 @@ CQVBubbleFilterAnalyseThreshold::CQVBubbleFilterAnalyseThreshold(std::string_vie
 {
     // What it measures wakes it, and each step names its one deadline, the silence; a camera that records without decoding
     // thus leaves its detection asleep.
-    GetThread().SetIdleTimeout(CQVThread::kWaitForever);
+    GetThread().SetIdleTimeout(platform::kWaitForever);
 }
 
 bool CQVBubbleFilterAnalyseThreshold::Judge(int level, uint32_t intervalMs)

@@ -37,7 +37,7 @@ CQVBubbleFilterStore::CQVBubbleFilterStore(Kind kind)
       })
 {
     AddInput();
-    GetThread().SetIdleTimeout(CQVThread::kWaitForever); // each step names the time-outs of the file that it writes
+    GetThread().SetIdleTimeout(platform::kWaitForever); // each step names the time-outs of the file that it writes
     m_cursor.SetKeepsAll(true);
 }
 

@@ -49,7 +49,7 @@ CQVBubbleStoreManager::CQVBubbleStoreManager()
 {
     m_dataLostInput.SetKeyword(kDataLostKeyword);
     m_writeErrorInput.SetKeyword(kWriteErrorKeyword);
-    m_manageThread.SetIdleTimeout(CQVThread::kWaitForever); // each step names its nearest timer
+    m_manageThread.SetIdleTimeout(platform::kWaitForever); // each step names its nearest timer
 }
 
 CQVBubbleStoreManager::~CQVBubbleStoreManager()

@@ -21,7 +21,7 @@ CQVHTTPSocket* AsHttp(CQVSocket* connection)
 CQVHTTPServer::CQVHTTPServer()
 {
     m_serverThread.WakeOn(GetClientsWakeSource());
-    m_serverThread.SetIdleTimeout(CQVThread::kWaitForever);
+    m_serverThread.SetIdleTimeout(platform::kWaitForever);
 }
 
 CQVHTTPServer::~CQVHTTPServer()

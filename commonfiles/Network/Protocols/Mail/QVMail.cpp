@@ -16,7 +16,7 @@ constexpr uint32_t kSettingsPollMs = 250; // while messages wait for a server, w
 CQVMail::CQVMail()
 {
     m_thread.WakeOn(m_queue.GetWakeSource());
-    m_thread.SetIdleTimeout(CQVThread::kWaitForever); // a queued message wakes it, and its step names what else is due
+    m_thread.SetIdleTimeout(platform::kWaitForever); // a queued message wakes it, and its step names what else is due
 }
 
 CQVMail::~CQVMail()

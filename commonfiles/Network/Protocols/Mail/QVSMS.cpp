@@ -150,7 +150,7 @@ void CQVSMS::Start()
     QV_INFO("sms", "start");
     m_nextBatch.Start(kBatchPeriodMs);
     m_thread.WakeOn(m_queue.GetWakeSource());
-    m_thread.SetIdleTimeout(CQVThread::kWaitForever); // each step names the next batch
+    m_thread.SetIdleTimeout(platform::kWaitForever); // each step names the next batch
     m_thread.Start();
 }
 

@@ -127,7 +127,7 @@ bool RecordedFlux::CrossGap()
 
 void RecordedFlux::SleepUntilDue() const
 {
-    uint32_t delayMs = CQVThread::kWaitForever;
+    uint32_t delayMs = platform::kWaitForever;
     for (const TTrack& track : m_tracks | std::views::filter(&TTrack::IsPlaying))
         delayMs = std::min(delayMs, track.clock.GetDelayMs());
     if (CQVThread* thread = CQVThread::Current())

@@ -87,7 +87,7 @@ TEST_F(PeriphInstaller, FindsAnOnvifCameraOnceAndRoutesLinkLocalAddresses)
     std::promise<void> searching;
     CQVThread search("search", [&] {
         searching.set_value();
-        installer.SearchDevices(found, CQVThread::kWaitForever / 2);
+        installer.SearchDevices(found, platform::kWaitForever / 2);
         return false;
     });
     search.Start();

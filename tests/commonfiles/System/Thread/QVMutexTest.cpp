@@ -71,7 +71,7 @@ void Deadlock(const std::function<void(const CQVMutex& mutex, CQVThread& holder)
             clock.Advance(60s);
     });
     holder.Start();
-    if (held.Wait(CQVThread::kWaitForever))
+    if (held.Wait(platform::kWaitForever))
         victim(mutex, holder);
 }
 

@@ -54,7 +54,7 @@ TEST(Thread, NoWakeUpIsLostWhetherItSleepsOrPolls)
         replies.Init(8, false);
         const platform::Waker silent;
         CQVThread echo("echo", [&] { return requests.Pop() && replies.Write(AsBytes("x")); });
-        echo.SetIdleTimeout(CQVThread::kWaitForever);
+        echo.SetIdleTimeout(platform::kWaitForever);
         echo.WakeOn(requests.GetWakeSource());
         if (polls)
             echo.WakeOnReadable(silent.GetDescriptor());
@@ -83,7 +83,7 @@ TEST(Thread, AWaitInsideAStepDoesNotSwallowAWakeUp)
         }
         return false;
     });
-    thread.SetIdleTimeout(CQVThread::kWaitForever);
+    thread.SetIdleTimeout(platform::kWaitForever);
     thread.WakeOn(source);
     thread.Start();
     EXPECT_TRUE(test::WaitUntil([&] { return steps == 2; }));
@@ -96,7 +96,7 @@ TEST(Thread, InputsChangeWhileItSleeps)
     const platform::Waker input;
     std::atomic<int> seen = 0;
     CQVThread thread("reader", [&] { return input.Clear() && ++seen; });
-    thread.SetIdleTimeout(CQVThread::kWaitForever);
+    thread.SetIdleTimeout(platform::kWaitForever);
     thread.Start();
     {
         const WakeSource shortLived;
@@ -119,7 +119,7 @@ TEST(Thread, AStepThatRenamesItsInputsStillSleeps)
         CQVThread& self = *CQVThread::Current();
         self.WakeOn(source);
         self.WakeOnReadable(silent.GetDescriptor());
-        self.SetIdleTimeout(CQVThread::kWaitForever);
+        self.SetIdleTimeout(platform::kWaitForever);
         self.WakeWithin(20);
         steps.push_back(std::chrono::steady_clock::now());
         if (steps.size() == 4)
@@ -143,7 +143,7 @@ TEST(Thread, ASleepUntilATimeOnTheClockEndsWhenATestMovesTheClockThere)
         CQVThread::Current()->WakeWithinClock(hourly.GetRemaining());
         return false;
     });
-    thread.SetIdleTimeout(CQVThread::kWaitForever);
+    thread.SetIdleTimeout(platform::kWaitForever);
     thread.Start();
     for (int hour = 1; hour <= 3; ++hour)
     {
@@ -160,9 +160,9 @@ TEST(Thread, AStopEndsEveryWait)
     const platform::Waker silent;
     const CQVEvent never;
     const std::function<bool()> kEndsOnStop[] = {
-        [] { return !CQVThread::Sleep(CQVThread::kWaitForever); }, [&] { return !never.Wait(CQVThread::kWaitForever); },
+        [] { return !CQVThread::Sleep(platform::kWaitForever); }, [&] { return !never.Wait(platform::kWaitForever); },
         [&] {
-            return CQVThread::WaitReadable(silent.GetDescriptor(), CQVThread::kWaitForever) == CQVThread::WaitResult::Stopped;
+            return CQVThread::WaitReadable(silent.GetDescriptor(), platform::kWaitForever) == CQVThread::WaitResult::Interrupted;
         }};
     for (const auto& wait : kEndsOnStop)
     {
@@ -171,7 +171,7 @@ TEST(Thread, AStopEndsEveryWait)
             entered.Set();
             EXPECT_TRUE(wait());
             EXPECT_TRUE(entered.Wait(0));
-            EXPECT_EQ(CQVThread::WaitWritable(silent.GetDescriptor(), CQVThread::kWaitForever), CQVThread::WaitResult::Ready);
+            EXPECT_EQ(CQVThread::WaitWritable(silent.GetDescriptor(), platform::kWaitForever), CQVThread::WaitResult::Ready);
             return true;
         });
         thread.Start();

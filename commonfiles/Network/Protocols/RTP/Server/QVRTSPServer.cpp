@@ -15,7 +15,7 @@ constexpr uint32_t kSessionsPollMs = 250;
 CQVRTSPServer::CQVRTSPServer()
 {
     m_thread.WakeOn(GetClientsWakeSource());
-    m_thread.SetIdleTimeout(CQVThread::kWaitForever);
+    m_thread.SetIdleTimeout(platform::kWaitForever);
 }
 
 CQVRTSPServer::~CQVRTSPServer()

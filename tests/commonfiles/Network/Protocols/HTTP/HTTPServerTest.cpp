@@ -29,7 +29,7 @@ class Connection : public CQVHTTPSocket
     bool OnPut(const std::string&, const std::string& headers) override
     {
         CQVBuffer body(ParseContentLength(GetHeaderValue("Content-Length", headers)).value_or(0));
-        return WaitForData(body.GetSize(), CQVThread::kWaitForever) && Read(body) > 0 && SendBinary(200, body);
+        return WaitForData(body.GetSize(), platform::kWaitForever) && Read(body) > 0 && SendBinary(200, body);
     }
 
     bool OnStreamStep() override { return SendText(m_part); }

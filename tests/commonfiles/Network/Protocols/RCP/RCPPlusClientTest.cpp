@@ -89,7 +89,7 @@ TEST_F(RCPPlusClient, GivesUpOnADeviceThatIsSilentOrGone)
     ASSERT_TRUE(client.SendCommand({}));
     EXPECT_FALSE(client.WaitReply(reply, result, 50));
     device.Accept().Close();
-    EXPECT_FALSE(client.WaitReply(reply, result, CQVThread::kWaitForever));
+    EXPECT_FALSE(client.WaitReply(reply, result, platform::kWaitForever));
 
     client.SetAddress("127.0.0.1", device.Port(), RCPMode{2});
     EXPECT_FALSE(client.SendCommand({}));

@@ -83,7 +83,7 @@ public:
     {
         m_opening = true;
         if (Contains(url, "empty") || !Authenticate(url, user, password) || !MayView(url, user) ||
-            (Contains(url, "silent") && !CQVThread::Sleep(CQVThread::kWaitForever)))
+            (Contains(url, "silent") && !CQVThread::Sleep(platform::kWaitForever)))
             return {};
         std::vector<uint32_t> ids;
         const auto sessions = m_sessions.Lock();
