@@ -1,6 +1,7 @@
 // The I/O modules of the cameras whose input and output requests we cannot speak: their points exist, with the counts of the
 // device's descriptor, so that the configuration keeps them and links can name them, but the inputs stay undefined and the
 // outputs drive nothing. Starting one logs that once.
+// The device owns them; they run no thread, and are started and stopped on the thread that starts the device.
 #pragma once
 
 #include "Periphs/ModuleIO/QVModuleIOBasic.h"

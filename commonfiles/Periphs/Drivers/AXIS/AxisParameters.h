@@ -1,5 +1,6 @@
 // How the AXIS detection reads the parameter lists that a device answers: which groups it asks for, in which order, and what
 // each reply gives the descriptor. Replies are outside input; every reader takes any text.
+// Functions with no state of their own, for the thread that detects the device.
 #pragma once
 
 #include "Periphs/Capabilities/QVPeriphDescriptor.h"

@@ -1,5 +1,6 @@
 // The audio input of an AXIS 5.x device with video. It opens no connection: the device's 5.x stream carries the sound, asks for
 // it by this object's channel, and sends this object's configuration request before it opens.
+// The device owns it. Settings change only while it is stopped; the stream reads them on its own thread.
 #pragma once
 
 #include "Periphs/Audio/QVAudioBasic.h"

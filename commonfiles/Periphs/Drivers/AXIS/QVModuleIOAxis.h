@@ -1,6 +1,7 @@
 // The I/O modules of AXIS devices. The vendor's paths are the device's; the queries are those of the vendor's documented HTTP
 // interface (docs/devices.md marks them as inferred): "check=<n>" answered by a line "input<n>=0|1", and "action=<n>:/" to
 // activate an output or "action=<n>:\" to release it. The 5.x, door-station, M1031 and M1054 modules do the same.
+// The device owns them; everything here belongs to the module's thread.
 #pragma once
 
 #include "Periphs/Drivers/AXIS/QVPeriphAXIS.h"

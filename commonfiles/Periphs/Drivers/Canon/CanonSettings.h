@@ -1,5 +1,6 @@
 // The query parameters with which a Canon camera is told what to stream: the encoder streams, then the picture and the H.264
-// settings. Each generation, and two model families, write them in a form of their own. Pure functions of their arguments.
+// settings. Each generation, and two model families, write them in a form of their own. Pure functions of their arguments, for
+// any thread.
 #pragma once
 
 #include "Periphs/StreamSettings.h"

@@ -1,5 +1,6 @@
 // The contacts of a Canon camera: its external I/O path answers "i<n>=0|1" for each input, counted from 1, and takes "o=" with
 // one digit an output. Its settings request switches the contacts on once a connection.
+// The device owns it; everything here belongs to the module's thread.
 #pragma once
 
 #include "Periphs/Drivers/Canon/QVPeriphCanon.h"

@@ -1,5 +1,5 @@
 // What the ONVIF driver keeps of one video source: the media profiles of its two streams, and what their encoders accept.
-// Plain values.
+// Plain values, with no thread of their own.
 #pragma once
 
 #include "Network/Protocols/ONVIF/OnvifRecords.h"

@@ -1,6 +1,7 @@
 // The SNC-VM772R, a 4K camera that delivers its picture in five display modes, as one view or as several cropped views. The
 // camera itself carries the sound and no video; each view is a channel device that carries the view's streams. A mode change
 // replaces every view, with its streams, while the device is stopped.
+// Threads are as for CQVPeriphBasic.
 #pragma once
 
 #include "Periphs/Drivers/Sony/QVPeriphSonyDetected.h"

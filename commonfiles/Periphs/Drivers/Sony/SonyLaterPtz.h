@@ -1,5 +1,6 @@
 // The PTZ and preset texts of the fifth to seventh CGI generations, which their drivers and the universal driver share. Presets
 // are kept in the camera by number: the preset's index + 1.
+// Functions of their arguments, for any thread.
 #pragma once
 
 #include "Periphs/PTZ/QVPTZBasic.h"

@@ -1,4 +1,5 @@
 // The Sony models that differ from their generation only in data (SonyRows.cpp, with the rows of every Sony driver).
+// Functions of no state, for any thread.
 #pragma once
 
 #include "Periphs/QVPeriphModel.h"

@@ -1,4 +1,5 @@
 // What the Vivotek streams ask of their driver: the paths that depend on the model, its channel and the device's first stream.
+// The driver answers them on the stream's own thread, from settings that change only while it is stopped.
 #pragma once
 
 #include "Periphs/StreamSettings.h"
