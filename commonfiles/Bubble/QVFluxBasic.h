@@ -72,7 +72,7 @@ private:
     std::atomic<const CQVFluxBasic*> m_flux{nullptr};
 };
 
-class CQVFluxBasic : public CQVObject, public CQVStopFirst, public SettingsForms<CQVFluxBasic>
+class CQVFluxBasic : public CQVStopFirst, public CQVObject, public SettingsForms<CQVFluxBasic>
 {
 public:
     explicit CQVFluxBasic(FluxKind kind = FluxKind::None);

@@ -38,7 +38,7 @@ struct TBitRates
 
 using CodecNames = std::vector<std::string_view>;
 
-class CQVPeriphBasic : public CQVObject, public CQVStopFirst, public DeviceSwitch
+class CQVPeriphBasic : public CQVStopFirst, public CQVObject, public DeviceSwitch
 {
 public:
     static constexpr int kMaxChannels = 16;

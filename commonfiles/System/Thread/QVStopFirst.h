@@ -7,6 +7,8 @@
 //
 // An object that lives on the stack or inside another object is not ended by delete: its owner stops it before it goes.
 //
+// A family names it as its first base, so that the compiler sees delete free the pointer that new gave.
+//
 // It has no thread and no lock of its own: StopBeforeDestroy runs on the thread that deletes, with the family's own locks.
 #pragma once
 
@@ -20,13 +22,7 @@ public:
     CQVStopFirst& operator=(const CQVStopFirst&) = delete;
 
     // Stops the object, then destroys it and frees it: delete calls this in place of the destructor.
-    static void operator delete(CQVStopFirst* object, std::destroying_delete_t)
-    {
-        object->StopBeforeDestroy();
-        void* const whole = dynamic_cast<void*>(object); // the start of the most derived object
-        object->~CQVStopFirst();                         // virtual: from the most derived class down
-        ::operator delete(whole);
-    }
+    static void operator delete(CQVStopFirst* object, std::destroying_delete_t);
     static void* operator new(std::size_t size) { return ::operator new(size); }
     static void operator delete(void* memory) { ::operator delete(memory); } // for a constructor that throws
 
