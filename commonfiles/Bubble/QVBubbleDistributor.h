@@ -24,7 +24,8 @@ public:
     void SetStreamGUID(CQVGUID guid);
     CQVGUID GetStreamGUID() const;
 
-    // Like ReadNext, but a reader that is new or has fallen behind jumps to the newest key frame, or waits for one.
+    // Like ReadNext, but a reader that is new or has fallen behind jumps to the newest key frame, or waits for one. A reader that
+    // keeps all and has fallen behind goes on at the oldest key frame still held instead.
     [[nodiscard]] bool ReadNextSynchronized(CQVBubble& target, CQVRingCursor& cursor) const;
 
 protected:

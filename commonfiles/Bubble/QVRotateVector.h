@@ -202,18 +202,27 @@ protected:
     // What an element counts against the size limit.
     virtual size_t GetElementSize(const T& element) const = 0;
 
-    // Like ReadNext, for a reader that can only begin at certain elements. One that is new or has fallen behind jumps to the
-    // newest of them. When there is none it waits for the first to come, so that it loses nothing of a burst.
+    // Like ReadNext, for a reader that can only begin at certain elements. One that is new jumps to the newest of them, and so
+    // does one that has fallen behind, unless it keeps all: that one goes on at the oldest that the ring still holds, so that it
+    // loses only what the ring could not keep. When there is none it waits for the first to come, so that it loses nothing of a
+    // burst.
     template <class Predicate>
     bool ReadNextFromStart(T& target, CQVRingCursor& cursor, Predicate isStart) const
     {
         const std::lock_guard lock(m_mutex);
         if (!Follows(cursor))
         {
-            uint64_t after = End();
-            while (after > m_oldest && !isStart(At(after - 1)))
-                --after;
-            MoveTo(cursor, after > m_oldest ? after - 1 : End());
+            if (cursor.m_keepsAll && cursor.m_run == m_run)
+            {
+                MoveTo(cursor, m_oldest);
+            }
+            else
+            {
+                uint64_t after = End();
+                while (after > m_oldest && !isStart(At(after - 1)))
+                    --after;
+                MoveTo(cursor, after > m_oldest ? after - 1 : End());
+            }
             cursor.m_wantsStart = true;
         }
         while (cursor.m_wantsStart && cursor.m_next < End() && !isStart(At(cursor.m_next)))

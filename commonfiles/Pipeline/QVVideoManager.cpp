@@ -140,16 +140,23 @@ void CQVVideoManager::CQVVideoConfig::Start()
     m_thread.Start();
 }
 
-void CQVVideoManager::CQVVideoConfig::Stop()
+// The last frames that the stream gave before its stop are in the switch's input, or marked in its queue: one last step and a
+// flush hand them to the store, which records what its input holds when it stops in turn.
+void CQVVideoManager::CQVStreamConfig::FinishRecording()
 {
-    if (!std::exchange(m_running, false))
-        return;
-    m_thread.RequestStop();
     m_switch->Stop();
     if (m_records)
         m_switch->ThreadStep();
     m_switch->Flush();
     m_switch->LetGoOfInput();
+}
+
+void CQVVideoManager::CQVVideoConfig::Stop()
+{
+    if (!std::exchange(m_running, false))
+        return;
+    m_thread.RequestStop();
+    FinishRecording();
     m_thread.Stop();
     m_thread.StopWakingOnAnything();
     m_decoding.Reset();
@@ -192,12 +199,14 @@ void CQVVideoManager::CQVAudioConfig::Start()
     m_thread.Start();
 }
 
+// The thread steps the switch, so it ends before the switch's last step.
 void CQVVideoManager::CQVAudioConfig::Stop()
 {
-    m_running = false;
+    if (!std::exchange(m_running, false))
+        return;
     m_thread.Stop();
     m_thread.StopWakingOnAnything();
-    m_switch->LetGoOfInput();
+    FinishRecording();
 }
 
 bool CQVVideoManager::CQVAudioConfig::Step()

@@ -45,6 +45,8 @@ public:
     protected:
         // Wires the switch, and answers the detection that drives it; null for a stream that is not recorded.
         CQVBubbleFilterAnalyseBasic* AttachSwitch(CQVFluxBasic& stream, CQVListBubbleFilterAnalyse& filters, AnalyseType type);
+        // The stop of the recording, the same for a camera and a microphone, once nothing steps the switch any more.
+        void FinishRecording();
 
         const std::shared_ptr<CQVBubbleFilterSwitch> m_switch = std::make_shared<CQVBubbleFilterSwitch>();
         bool m_records = true;

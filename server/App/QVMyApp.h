@@ -163,9 +163,16 @@ private:
     void LoadOwnConfig();
     void ApplyOptions(const TCommandLine& options);
 
+    struct TUnwritableFolder
+    {
+        std::string path;
+        int error = 0; // an errno
+    };
+
     TServerStart CheckPorts() const;
-    bool CheckStorage() const;
-    ServerError StartStages(const TServerProgress& progress);
+    std::optional<std::vector<TUnwritableFolder>> CheckStorage() const; // nothing when a folder is not set or is no folder
+    void ReportUnwritableStorage(const std::vector<TUnwritableFolder>& unwritable);
+    ServerError StartStages(const TServerProgress& progress, const std::vector<TUnwritableFolder>& unwritable);
     ServerError StartDevices();
     ServerError StartProtocols();
     void StopStages(const TServerProgress& progress);

@@ -3,7 +3,10 @@
 #include "App/QVMyApp.h"
 #include "System/IO/Files.h"
 #include "System/Log.h"
+#include "System/Text/Format.h"
 #include "platform/Socket.h"
+
+#include <cerrno>
 
 namespace
 {
@@ -55,14 +58,15 @@ TServerStart CQVMyApp::StartServer(const TServerProgress& progress)
     RefreshAll();
     if (const TServerStart ports = CheckPorts(); !ports.Succeeded())
         return ports;
-    if (!CheckStorage())
+    const std::optional<std::vector<TUnwritableFolder>> unwritable = CheckStorage();
+    if (!unwritable)
         return {ServerError::Storage};
 
     m_running = true;
     Journal(Translate("Démarrage du serveur"));
     if (m_settings.useMonitor)
         m_modules->monitor.Register();
-    const ServerError error = StartStages(progress);
+    const ServerError error = StartStages(progress, *unwritable);
     if (error != ServerError::None)
         StopServer();
     return {error};
@@ -85,13 +89,43 @@ TServerStart CQVMyApp::CheckPorts() const
     return {};
 }
 
-bool CQVMyApp::CheckStorage() const
+// A folder that is not set, or is no folder, is a setting to mend. One that exists and takes no file is a disk that is full,
+// read-only or refusing for a while: the live video and the alerts do not wait for it, and the recording follows once it takes
+// writes again.
+std::optional<std::vector<CQVMyApp::TUnwritableFolder>> CQVMyApp::CheckStorage() const
 {
-    const auto isUsable = [](const std::string& path) { return !path.empty() && IsDirectoryWritable(path); };
-    return isUsable(m_settings.storagePath) && (!m_settings.useRescuePath || isUsable(m_settings.rescuePath));
+    std::vector<std::string> folders{m_settings.storagePath};
+    if (m_settings.useRescuePath)
+        folders.push_back(m_settings.rescuePath);
+    std::vector<TUnwritableFolder> unwritable;
+    for (const std::string& folder : folders)
+    {
+        if (folder.empty() || !IsDirectory(folder))
+            return std::nullopt;
+        if (const int error = TestDirectoryWrite(folder); error != 0)
+            unwritable.push_back({folder, error});
+    }
+    return unwritable;
 }
 
-ServerError CQVMyApp::StartStages(const TServerProgress& progress)
+// The free-space pass goes first, so that a disk that recordings filled has room again before the cameras come. Whatever stays
+// refused shows as each store's write error.
+void CQVMyApp::ReportUnwritableStorage(const std::vector<TUnwritableFolder>& unwritable)
+{
+    for (const auto& [folder, error] : unwritable)
+    {
+        const bool full = error == ENOSPC || error == EDQUOT;
+        QV_ERROR("storage",
+                 "storage folder '%s' cannot be written : error %d, the server starts and records once it takes writes%s",
+                 folder.c_str(), error, full ? " ; the oldest recordings make room" : "");
+        JournalEvent("STORAGE", "ERROR", {},
+                     Translate("Le dossier d'archivage refuse l'écriture") + Format(" %d : %s", error, folder.c_str()));
+        if (full)
+            m_modules->stores.MakeRoom();
+    }
+}
+
+ServerError CQVMyApp::StartStages(const TServerProgress& progress, const std::vector<TUnwritableFolder>& unwritable)
 {
     TAppModules& modules = *m_modules;
     StageReporter stages(progress);
@@ -101,6 +135,7 @@ ServerError CQVMyApp::StartStages(const TServerProgress& progress)
     modules.stores.SetOrphanCleanUp(!m_configWasDamaged);
     if (!modules.stores.Start())
         return ServerError::Storage;
+    ReportUnwritableStorage(unwritable);
     AuditLog(AuditEvent::SystemStarted);
     stages.Step();
 

@@ -76,7 +76,7 @@ void CQVMainDialog::RefreshRunState()
         return;
     const bool running = m_app.IsRunning();
     const CQVBubbleStoreManager& stores = m_app.GetStoreManager();
-    m_runState.Advance(running, stores.GetBuildProgress(), stores.IsRescueInUse());
+    m_runState.Advance(running, stores.GetBuildProgress(), stores.IsRescueInUse(), stores.IsWriteFailing());
     SetPlainText(m_statusLine, m_runState.GetText());
 
     if (const std::string_view command = running ? "Arrêter" : "Démarrer"; m_startStop->text() != TranslateToQt(command))

@@ -4,6 +4,7 @@
 #include "Bubble/Filters/Store/QVBubbleFilterStore.h"
 #include "Site/QVUserRights.h"
 #include "System/App/QVApp.h"
+#include "System/App/QVDico.h"
 #include "System/Log.h"
 #include "System/Random.h"
 #include "System/Text/Format.h"
@@ -144,6 +145,8 @@ void CQVMyHTTPSocket::SendStreamList(bool asXml)
             if (condition.state != FluxState::Receiving)
                 listed.fault = DescribeLinkFault(condition.fault);
         }
+        if (const auto store = m_web.FindStore(camera.guid); store && store->IsFailing())
+            listed.storage = Translate("Le dossier d'archivage refuse l'écriture");
     }
     if (asXml)
         SendContent("text/xml", AsBytes(MakeXmlStreamList(streams, m_address)));

@@ -71,7 +71,7 @@ std::string MakeTextStreamList(std::span<const TListedStream> streams, const TWe
     Lines lines;
     for (size_t number = 0; number < streams.size(); ++number)
     {
-        const auto& [guid, name, state, fault] = streams[number];
+        const auto& [guid, name, state, fault, storage] = streams[number];
         const std::string key = "stream." + std::to_string(number);
         lines.Add(0, key + ".video.name=" + name);
         lines.Add(0, key + ".video.guid=" + guid.ToString());
@@ -79,6 +79,8 @@ std::string MakeTextStreamList(std::span<const TListedStream> streams, const TWe
             lines.Add(0, key + ".video.state=" + state);
         if (!fault.empty())
             lines.Add(0, key + ".video.fault=" + ToOneLine(fault));
+        if (!storage.empty())
+            lines.Add(0, key + ".video.storage=" + ToOneLine(storage));
         lines.Add(0, key + ".http.image.uri=" + MakeHttpUrl(address, "image.cgi", guid));
         lines.Add(0, key + ".http.video.uri=" + MakeHttpUrl(address, "video.cgi", guid));
         if (address.rtspActive)
@@ -92,7 +94,7 @@ std::string MakeXmlStreamList(std::span<const TListedStream> streams, const TWeb
     Lines lines;
     lines.Add(0, R"(<?xml version="1.0" encoding="UTF-8"?>)");
     lines.Add(0, "<streams>");
-    for (const auto& [guid, name, state, fault] : streams)
+    for (const auto& [guid, name, state, fault, storage] : streams)
     {
         lines.Add(1, "<stream>");
         lines.Add(2, "<video " + Attribute("guid", guid.ToString()) + ">");
@@ -101,6 +103,8 @@ std::string MakeXmlStreamList(std::span<const TListedStream> streams, const TWeb
             lines.Add(3, "<state>" + EscapeXmlText(state) + "</state>");
         if (!fault.empty())
             lines.Add(3, "<fault>" + EscapeXmlText(ToOneLine(fault)) + "</fault>");
+        if (!storage.empty())
+            lines.Add(3, "<storage>" + EscapeXmlText(ToOneLine(storage)) + "</storage>");
         if (address.rtspActive)
             lines.Add(3, "<rtsp>" + EscapeXmlText(MakeRtspUrl(address, guid)) + "</rtsp>");
         lines.Add(3, "<http>");

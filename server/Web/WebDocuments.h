@@ -21,8 +21,9 @@ struct TListedStream
 {
     CQVGUID guid;
     std::string name;
-    std::string state = {}; // "receiving", "connecting" or "disconnected"; listed when not empty
-    std::string fault = {}; // why it receives nothing, in the current language; listed when not empty
+    std::string state = {};   // "receiving", "connecting" or "disconnected"; listed when not empty
+    std::string fault = {};   // why it receives nothing, in the current language; listed when not empty
+    std::string storage = {}; // why its recording cannot be written, in the current language; listed when not empty
 };
 
 // A text from a device, such as the words of its status line, with its line breaks turned into blanks.

@@ -8,12 +8,13 @@ import re
 import shutil
 import socket
 import subprocess
+import time
 from pathlib import Path
 
 import pytest
 from harness import PEERS_DIR, wait_until
 from native_client import QUALITY, Client, date, guid, ints
-from server_fixture import PASSWORD, USER
+from server_fixture import FILETIME_OF_1970, PASSWORD, USER
 from store_reader import read_data_store
 from test_faults import FPS, SECOND, Relay, assert_plays, camera, fake_wall_clock, from_first_key, make_camera, relay_to, rtp_timestamp  # noqa: F401
 
@@ -85,7 +86,8 @@ def assert_sent_frames_recorded(recorded, relay):
 
 def test_a_full_disk_costs_no_recording(server, cameras, tmp_path):
     """Ten times the disk runs full and stays full while the camera sends two seconds of video. The first time the server makes
-    room at once by deleting an earlier recording; the other times nothing of its own may go, and it waits for the room."""
+    room at once by deleting an earlier recording; the other times it ends and removes its own oldest files, however new, as
+    the floor asks. Whatever is left is all that the camera sent since the first frame kept."""
     camera = make_camera(cameras, tmp_path, "--pattern", "snow", "--bitrate", "4000")  # through what ext4 set aside for a file
     volume = Volume(tmp_path, server.storage, 48)
     relay = CountingRelay(camera)
@@ -99,13 +101,17 @@ def test_a_full_disk_costs_no_recording(server, cameras, tmp_path):
 
     start_on(server, volume.wrapper, volume.point)
     server.wait_for_recording(stream, len(earlier) + FPS)
-    failures = lambda: server.log().count("write error code 28")  # noqa: E731
+    # A write that fails, or a pass of regulation that makes room before one does.
+    def noticed():
+        log = server.log()
+        return log.count("write error code 28") + log.count("free disk space regulation at '")
+
     for round in range(10):
-        seen = failures()
+        seen = noticed()
         fill(server.storage / "ballast")
         if round == 0:  # the old recording goes, and the ballast stays
             wait_until(lambda: not any(bubble.time == earlier[0].time for bubble in server.recorded(stream)), "room made")
-        wait_until(lambda: failures() > seen, "a write on the full disk")
+        wait_until(lambda: noticed() > seen, "the full disk noticed")
         full_at = relay.frames
         wait_until(lambda: relay.frames >= full_at + 2 * FPS, "two seconds of video for a full disk")
         (server.storage / "ballast").unlink()
@@ -117,8 +123,42 @@ def test_a_full_disk_costs_no_recording(server, cameras, tmp_path):
 
     # Once an episode, and a fill is one or two of them, not once a status or once a write.
     episodes = re.findall(rf"write error code 28 : stream '[^']*' \({stream}\) at '[^']*{volume.point.name}", server.log())
-    assert 1 <= len(episodes) <= 20
-    assert 1 <= len([line for line in journal(server) if line.startswith("Recording write error 28")]) <= 2 * 20
+    assert len(episodes) <= 20
+    assert len([line for line in journal(server) if line.startswith("Recording write error 28")]) <= 2 * 20
+    stop_on(server, volume.point)
+
+
+def test_the_server_starts_on_a_disk_that_recording_filled(server, cameras, tmp_path):
+    """The recording runs into a disk that stays full, and the server is stopped, which keeps the catalogue, and started again on
+    it: it starts, serves live pictures, makes room from its oldest recording and records; the stream list shows the fault while
+    it lasts."""
+    camera = make_camera(cameras, tmp_path, "--pattern", "snow", "--bitrate", "4000")  # through what ext4 set aside for a file
+    volume = Volume(tmp_path, server.storage, 48)
+    server.configure(camera, continuous=True)
+    (stream,) = start_on(server, volume.wrapper, volume.point)
+    earlier = server.wait_for_recording(stream, 3 * FPS)  # which leaves room for more than the first batches once it goes
+    fill(server.storage / "ballast")
+    wait_until(lambda: "write error code 28" in server.log(), "a write on the full disk")
+    faults = lambda: re.findall(r"video\.storage=([^\r\n]+)", server.get("/streams.cgi").body.decode("cp1252"))  # noqa: E731
+    wait_until(lambda: faults() == ["The storage folder refuses writes"], "the fault in the stream list")
+    stop_on(server, volume.point)
+    # A strict reader finds every file listed in the catalogue, which the stop wrote although the disk refused the frames.
+    reader = [*volume.wrapper, "/usr/bin/python3", "-B", PEERS_DIR / "store_reader.py", volume.point / "video" / stream]
+    assert subprocess.run(list(map(str, reader)), stdout=subprocess.DEVNULL).returncode == 0
+    # The stop gave back what ext4 had set aside for the open files, and small files fit in the blocks that a large one cannot use.
+    top_up = 'cat /dev/zero >> "$0/ballast" 2>/dev/null; i=0; while printf x > "$0/crumb$i" 2>/dev/null; do i=$((i+1)); done'
+    subprocess.run([*volume.wrapper, "sh", "-c", top_up, volume.point], check=True)
+
+    restarted_at = FILETIME_OF_1970 + int(time.time() * SECOND)
+    start_on(server, volume.wrapper, volume.point)
+    wait_until(lambda: re.search(r"storage folder '[^']*' cannot be written : error 28", server.log()), "the fault in the log")
+    server.wait_for_picture(stream)
+    # What the room holds may be short, since the open file is not the pass's to end: a frame of this run is enough.
+    wait_until(lambda: earlier[0] not in (recorded := server.recorded(stream)) and any(bubble.time > restarted_at for bubble in recorded),
+               "room and a new recording")
+    wait_until(lambda: not faults(), "the fault to end")
+    wait_until(lambda: any(line.startswith("The storage folder refuses writes 28") for line in journal(server)), "the journal")
+    assert (server.storage / "ballast").exists()  # not ours to delete
     stop_on(server, volume.point)
 
 
@@ -164,11 +204,9 @@ def test_a_deleted_storage_folder_is_noticed_at_once_and_the_recording_goes_on(s
     assert journal(server) == ["Recording deleted from the disk, resumed in a new file"]
 
 
-def test_a_folder_that_was_read_only_for_a_while_leaves_every_file_sealed(server, cameras, camera, tmp_path):
-    """The storage turns read-only, even through the files that are open, while the camera sends two seconds of video, then
-    writable again (tests/peers/switchable_folder.py)."""
-    relay = relay_to(camera, cameras)
-    server.configure(relay, continuous=True, decode=False)
+def start_on_switchable_folder(server, tmp_path):
+    """Starts the server on a storage folder that turns read-only, even through the files that are open, while the file that it
+    answers exists (tests/peers/switchable_folder.py). Answers the folder's backing, where the files are, and that switch."""
     point, backing, switch = server.storage, tmp_path / "backing", tmp_path / "read-only"
     point.mkdir(exist_ok=True)
     backing.mkdir()
@@ -176,8 +214,16 @@ def test_a_folder_that_was_read_only_for_a_while_leaves_every_file_sealed(server
     wrapper = ["unshare", "-m", "sh", "-c", mount + '; shift 3; exec "$@"', PEERS_DIR / "switchable_folder.py", backing, point, switch]
     if subprocess.run([*map(str, wrapper), "true"], capture_output=True).returncode != 0:
         pytest.skip("this machine allows no private FUSE mount")
-    (stream,) = server.start(wrapper=list(map(str, wrapper))).guids()
+    guids = server.start(wrapper=list(map(str, wrapper))).guids()
     server.storage = backing
+    return guids, backing, switch
+
+
+def test_a_folder_that_was_read_only_for_a_while_leaves_every_file_sealed(server, cameras, camera, tmp_path):
+    """The storage turns read-only while the camera sends two seconds of video, then writable again."""
+    relay = relay_to(camera, cameras)
+    server.configure(relay, continuous=True, decode=False)
+    (stream,), backing, switch = start_on_switchable_folder(server, tmp_path)
     server.wait_for_recording(stream, FPS)
 
     switch.touch()
@@ -195,6 +241,43 @@ def test_a_folder_that_was_read_only_for_a_while_leaves_every_file_sealed(server
     creations = collections.Counter(Path(path).parent.parent.name for path in re.findall(r"create file '([^']*)' failed", server.log()))
     assert all(count <= 1 for count in creations.values()), creations
     assert len(re.findall(rf"write error code 30 : stream '[^']*' \({stream}\)", server.log())) == 1
+
+
+@pytest.mark.timeout(300)
+def test_an_outage_longer_than_the_recording_switch_holds_loses_only_what_it_could_not_hold(server, cameras, tmp_path):
+    """The storage stays read-only for 40 s, about twice what the recording switch holds of a camera of 4 Mbit/s (10 MB). The
+    recording goes on at the oldest key frame that the switch still holds, and the log says once how much is missing."""
+    outage = 40
+    camera = make_camera(cameras, tmp_path, "--pattern", "snow", "--bitrate", "4000")
+    relay = relay_to(camera, cameras)
+    server.configure(relay, continuous=True, decode=False)
+    (stream,), backing, switch = start_on_switchable_folder(server, tmp_path)
+    server.wait_for_recording(stream, FPS)
+
+    switch.touch()
+    turned_at = relay.frames
+    wait_until(lambda: "write error code 30" in server.log(), "the failure in the log")
+    wait_until(lambda: relay.frames >= turned_at + outage * FPS, "the outage", 2 * outage)
+    switch.unlink()
+    back_at = relay.frames
+    wait_until(lambda: len(relay.stamps) >= back_at + 3 * FPS, "video after the folder came back")
+    wait_until(lambda: rtp_timestamp(server.recorded(stream)[-1]) in relay.stamps[back_at:], "the recording to catch up")
+    server.stop()
+
+    recorded = server.recorded(stream)
+    assert len(list(read_data_store(backing / "video" / stream))) == len(recorded)  # every file sealed and listed
+    places = [relay.stamps.index(rtp_timestamp(bubble)) for bubble in recorded]
+    gaps = [at for at in range(1, len(places)) if places[at] != places[at - 1] + 1]
+    assert len(gaps) == 1, gaps  # what the switch held went to the disk, and then all that came after it
+    (gap,) = gaps
+    lost = (places[gap] - places[gap - 1] - 1) / FPS
+    print(f"a read-only folder for {(back_at - turned_at) / FPS:.1f} s lost {lost:.2f} s of video")
+    assert recorded[gap].is_key
+    assert places[gap - 1] >= turned_at - FPS  # the batch that was waiting for the disk is kept
+    assert lost <= (back_at - turned_at) / FPS - 10
+    said = re.findall(rf"store of stream '{stream}'[^\n]* lost data : ([0-9.]+) s", server.log())
+    assert len(said) == 1 and abs(float(said[0]) - lost) <= 0.2, said
+    assert_plays(recorded[gap:], camera)
 
 
 def test_a_search_by_time_finds_the_nearest_frame_after_clock_steps(server, camera, tmp_path):

@@ -8,6 +8,8 @@
 #include "System/Thread/QVThread.h"
 #include "platform/FileSystem.h"
 
+#include <cerrno>
+
 namespace
 {
 
@@ -119,12 +121,18 @@ bool CopyFileTo(std::string_view source, std::string_view target, bool failIfExi
 
 bool IsDirectoryWritable(std::string_view directory)
 {
+    return TestDirectoryWrite(directory) == 0;
+}
+
+int TestDirectoryWrite(std::string_view directory)
+{
     const std::string probePath = NormalizeDirectoryPath(directory) + RandomString(kProbeNameLength);
     CQVFile probe;
     if (!probe.Open(probePath, CQVFile::kWrite | CQVFile::kCreate))
-        return false;
+        return probe.GetLastError() != 0 ? probe.GetLastError() : EIO;
     const bool written = probe.WriteString("test") > 0;
+    const int error = written ? 0 : probe.GetLastError();
     probe.Close();
     RemoveFile(probePath);
-    return written;
+    return written || error != 0 ? error : EIO;
 }

@@ -34,3 +34,5 @@ bool CopyFileTo(std::string_view source, std::string_view target, bool failIfExi
 
 // Finds out by writing a small file.
 bool IsDirectoryWritable(std::string_view directory);
+// The same, with the errno of what failed; 0 when the directory took the file.
+int TestDirectoryWrite(std::string_view directory);

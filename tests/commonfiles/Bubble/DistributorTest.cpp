@@ -80,6 +80,41 @@ TEST_F(Distributor, ASynchronizedReaderRestartsOnlyOnKeyFrames)
     EXPECT_EQ(ReadSynchronized(), (Numbers{16, 17}));
 }
 
+// A recording whose disk was full for longer than its input holds goes on at the oldest key frame that is left, and a viewer at
+// the newest; a reader that comes in starts at the newest in both cases.
+TEST_F(Distributor, AnOvertakenReaderThatKeepsAllGoesOnAtTheOldestKeyFrameLeft)
+{
+    for (const bool keepsAll : {false, true})
+    {
+        SCOPED_TRACE(keepsAll ? "keeps all" : "plain");
+        CQVBubbleDistributor ring(0, 0, 1); // six of these bubbles
+        CQVRingCursor cursor;
+        CQVRingCursor newcomer;
+        cursor.SetKeepsAll(keepsAll);
+        newcomer.SetKeepsAll(keepsAll);
+        const auto read = [&ring](CQVRingCursor& reader) {
+            Numbers numbers;
+            for (CQVBubble bubble; ring.ReadNextSynchronized(bubble, reader);)
+                numbers.push_back(bubble.GetTimestamp());
+            return numbers;
+        };
+        std::string_view frames = "KppppppppppKppKp";
+        for (size_t number = 0; number < frames.size(); ++number)
+        {
+            ring.Add(test::NumberedBubble(static_cast<int64_t>(number), frames[number] == 'K', 200'000));
+            if (number == 0)
+            {
+                ASSERT_EQ(read(cursor), Numbers{0});
+            }
+        }
+        ASSERT_EQ(ring.GetCount(), 6);
+        EXPECT_EQ(read(cursor), keepsAll ? (Numbers{11, 12, 13, 14, 15}) : (Numbers{14, 15}));
+        EXPECT_TRUE(cursor.TakeOvertaken());
+        EXPECT_EQ(read(newcomer), (Numbers{14, 15}));
+        EXPECT_FALSE(newcomer.TakeOvertaken());
+    }
+}
+
 TEST_F(Distributor, ACursorMeansNothingToAnotherRing)
 {
     CQVBubbleDistributor other;

@@ -1,6 +1,7 @@
 #include "Bubble/Filters/Analyse/QVBubbleFilterAnalyseBasic.h"
 #include "Bubble/Filters/Analyse/QVListBubbleFilterAnalyse.h"
 #include "Bubble/Filters/Store/StoreWiring.h"
+#include "Periphs/Audio/QVAudioBasic.h"
 #include "Periphs/Drivers/DriverTables.h"
 #include "Periphs/Drivers/Generic/QVPeriphHTTPRTSP.h"
 #include "Periphs/QVListPeriphBasic.h"
@@ -8,10 +9,17 @@
 #include "support/App/TestApp.h"
 #include "support/Bubbles/Bubbles.h"
 #include "support/Places.h"
+#include "support/Stores/Stores.h"
 #include "support/Wait.h"
 
 namespace
 {
+
+class CameraWithMicrophone final : public CQVPeriphHTTPRTSP
+{
+public:
+    CQVAudioBasic* CreateAudio() override { return Attach(std::make_unique<CQVAudioGeneric>()); }
+};
 
 class PipelineWiring : public testing::Test
 {
@@ -29,11 +37,11 @@ protected:
     // As the application does it after each change.
     void Wire()
     {
-        m_pipelines.Wire(m_videos, {}, m_analyses);
+        m_pipelines.Wire(m_videos, m_audios, m_analyses);
         m_stores.RemoveAllStores();
         const StoreWiring stores(m_stores, {true, 0, 0, m_folder.Path()});
-        m_pipelines.AddRecordingStores(stores, m_videos, {});
-        m_pipelines.AddAnalysisStores(stores, m_analyses, m_videos, {});
+        m_pipelines.AddRecordingStores(stores, m_videos, m_audios);
+        m_pipelines.AddAnalysisStores(stores, m_analyses, m_videos, m_audios);
     }
 
     CQVBubbleFilterAnalyseBasic* FindMotion(const CQVVideoBasic& camera) const
@@ -48,6 +56,7 @@ protected:
     CQVBubbleStoreManager m_stores;
     CQVVideoManager m_pipelines;
     std::vector<CQVVideoBasic*> m_videos;
+    std::vector<CQVAudioBasic*> m_audios;
 };
 
 TEST_F(PipelineWiring, ARecordedCameraIsStoredFromItsSwitchAndItsDetectionBesideIt)
@@ -114,6 +123,38 @@ TEST_F(PipelineWiring, ACameraThatSendsNothingLeavesItsDecoderAndRecordingAsleep
     EXPECT_EQ(sleeps(), silent);
     EXPECT_TRUE(show()) << "a frame still wakes the decoder";
     pipeline.Stop();
+}
+
+// A camera's microphone stops as its video does: what the stream gave before the stop reaches the store, however little of it
+// the pipeline's thread had seen. Each round stops at once after the last blocks.
+TEST_F(PipelineWiring, AMicrophoneThatStopsKeepsItsSoundUpToTheStop)
+{
+    CQVPeriphBasic& device = *m_devices.AddWithObjects(std::make_unique<CameraWithMicrophone>(), true);
+    CQVAudioBasic& microphone = *device.CreateAudio();
+    microphone.SetStored(true);
+    m_audios.push_back(&microphone);
+    Wire();
+    m_stores.SetPaths(m_folder.Path(), "");
+    ASSERT_TRUE(m_stores.Start());
+    CQVVideoManager::CQVAudioConfig& pipeline = *m_pipelines.FindAudioConfig(microphone.GetGUID());
+
+    std::vector<int64_t> sent;
+    for (int round = 0; round < 10; ++round)
+    {
+        pipeline.Start();
+        for (int block = 0; block < 3; ++block)
+        {
+            sent.push_back(static_cast<int64_t>(sent.size()) + 1);
+            microphone.GetDistributor()->Add(test::NumberedBubble(sent.back()));
+        }
+        pipeline.Stop();
+    }
+    m_stores.Stop();
+
+    std::vector<int64_t> kept;
+    for (const CQVBubble& block : test::ReadStore(*m_stores.FindStore(microphone.GetGUID())))
+        kept.push_back(block.GetTimestamp());
+    EXPECT_EQ(kept, sent);
 }
 
 } // namespace

@@ -7,11 +7,15 @@
 #include "Notification/QVTCPNotifyServer.h"
 #include "Pipeline/QVVideoManager.h"
 #include "Site/QVContact.h"
+#include "support/LogCapture.h"
 #include "support/MailServer.h"
+#include "support/NetworkNamespace.h"
 #include "support/RtspCamera.h"
 #include "support/TcpPeer.h"
 
 #include <filesystem>
+#include <fstream>
+#include <sys/mount.h>
 
 using testing::HasSubstr;
 
@@ -123,6 +127,47 @@ TEST_F(Server, EachBusyPortHasItsErrorAndLeavesTheServerStopped)
 
     settings.notificationActive = false;
     EXPECT_TRUE(m_app->StartServer().Succeeded());
+}
+
+// Only a storage folder that is not set, or is no folder, keeps the server down; one that refuses writes is a fault that the
+// server reports, and it records once the folder takes writes.
+TEST_F(Server, AFullStorageFolderIsAFaultAndNoReasonToStayDown)
+{
+    TServerSettings& settings = m_app->GetSettings();
+    const std::string storage = settings.storagePath;
+    const std::string file = m_folder.Path("a file");
+    std::ofstream(file) << "no folder";
+    for (const std::string& wrong : {std::string(), m_folder.Path("missing"), file})
+    {
+        settings.storagePath = wrong;
+        EXPECT_EQ(m_app->StartServer().error, ServerError::Storage) << wrong;
+        EXPECT_FALSE(m_app->IsRunning());
+    }
+    settings.storagePath = storage;
+    if (!test::InOwnNetwork("mount -t tmpfs -o size=2m tmpfs " + storage))
+        return;
+
+    const test::RtspCamera source;
+    const CQVGUID camera = AddCamera("gate", source.Port());
+    const std::string ballast = storage + "/ballast";
+    {
+        std::ofstream file(ballast, std::ios::binary);
+        const std::vector<char> block(64 * 1024);
+        while (file.write(block.data(), static_cast<std::streamsize>(block.size())) && file.flush())
+        {
+        }
+    }
+    const test::LogCapture log;
+    ASSERT_TRUE(m_app->StartServer().Succeeded());
+    EXPECT_TRUE(log.Contains("storage folder '" + storage + "' cannot be written : error 28"));
+    EXPECT_TRUE(test::WaitUntil([&] { return HasLivePicture(camera); }));
+    EXPECT_TRUE(test::WaitUntil([&] { return m_app->GetStoreManager().IsWriteFailing(); }));
+
+    std::filesystem::remove(ballast);
+    ExpectRecording(camera, 30);
+    EXPECT_TRUE(test::WaitUntil([&] { return !m_app->GetStoreManager().IsWriteFailing(); }));
+    m_app->StopServer();
+    umount2(storage.c_str(), MNT_DETACH);
 }
 
 TEST_F(Server, ANotificationEndsInAMailAnAlarmAndAnUpload)

@@ -7,6 +7,7 @@
 #include "System/Log.h"
 #include "System/QVTime.h"
 #include "System/Random.h"
+#include "System/Text/DateText.h"
 #include "System/Text/PathText.h"
 
 namespace
@@ -21,6 +22,7 @@ constexpr size_t kFlushAtSize = 102400;
 constexpr uint32_t kInactivityMs = 300'000;
 constexpr uint32_t kRetryMs = 200;      // while writes fail: a few syscalls a second, while the input holds what comes
 constexpr uint32_t kLinkCheckMs = 1000; // two stats a part
+constexpr uint32_t kEndIdleMs = 1000;   // a file that is to end and gets nothing that long ends without its next key frame
 constexpr uint32_t kScanPauseMs = 10;   // between the builder's steps, which leave the disk to the recordings now and then
 
 } // namespace
@@ -100,9 +102,7 @@ void CQVBubbleFilterStore::Prepare()
 
     // The first read fixes the store's place in the input, so that nothing published after the start is skipped. What the input
     // dropped while the store was stopped is no loss, nor worth a warning.
-    m_dataLost = true;
-    RecordNext();
-    m_dataLost = false;
+    RecordNext(false);
 }
 
 bool CQVBubbleFilterStore::ThreadInit()
@@ -184,19 +184,38 @@ void CQVBubbleFilterStore::ThreadExit()
     m_cursor.LetGo(); // a stopped store must not hold its input back
 }
 
-bool CQVBubbleFilterStore::RecordNext()
+bool CQVBubbleFilterStore::RecordNext(bool reportsLoss)
 {
     const DistributorPtr input = GetInput(0);
     if (m_buildOnly || !input || m_stalled) // the input keeps what a failing disk cannot take yet
         return false;
     CQVBubble bubble;
     const bool read = ReadInput(*input, bubble, m_cursor);
-    // Once until the store manager reads it, which a stop may never let it do.
-    if (m_cursor.TakeOvertaken() && !m_dataLost.exchange(true))
-        QV_WARNING("storage", "store of stream '%s' lost data", input->GetStreamGUID().ToString().c_str());
-    if (read)
-        Write(bubble);
-    return read;
+    m_lossPending |= m_cursor.TakeOvertaken() && reportsLoss;
+    if (!read)
+        return false;
+    if (std::exchange(m_lossPending, false))
+        ReportLoss(*input, bubble.GetTime());
+    m_lastReadTime = bubble.GetTime();
+    Write(bubble);
+    return true;
+}
+
+// Once a loss, when the store reads again and so knows how much is missing: from the last bubble that it kept to this one.
+void CQVBubbleFilterStore::ReportLoss(const CQVBubbleDistributor& input, uint64_t resumedAt)
+{
+    m_dataLost = true;
+    const std::string stream = input.GetStreamGUID().ToString();
+    const std::string name = GetName().empty() ? "" : " ('" + GetName() + "')";
+    if (m_lastReadTime == 0 || resumedAt < m_lastReadTime)
+    {
+        QV_WARNING("storage", "store of stream '%s'%s lost data", stream.c_str(), name.c_str());
+        return;
+    }
+    const double seconds = static_cast<double>(resumedAt - m_lastReadTime) / kFileTimePerSecond;
+    QV_WARNING("storage", "store of stream '%s'%s lost data : %.2f s, from %s to %s", stream.c_str(), name.c_str(), seconds,
+               FormatDateTime(m_lastReadTime, kDateSlashedMs, kInLocalTime).c_str(),
+               FormatDateTime(resumedAt, kDateSlashedMs, kInLocalTime).c_str());
 }
 
 void CQVBubbleFilterStore::WriteBatch()
@@ -209,27 +228,40 @@ void CQVBubbleFilterStore::WriteBatch()
 void CQVBubbleFilterStore::Write(const CQVBubble& bubble)
 {
     const std::lock_guard lock(m_writerMutex);
+    if (!m_held.empty() || !Place(bubble))
+    {
+        m_held.push_back(bubble);
+        Stall();
+    }
+}
+
+// False when the bubble must wait: the batch of a file that ends must reach the disk first, and a new file must be made.
+bool CQVBubbleFilterStore::Place(const CQVBubble& bubble)
+{
     if (m_current && MustCloseBefore(bubble))
     {
-        // The batch of a file that ends must reach the disk first, or wait with the bubble that begins the next one.
         if (!FlushCurrentFile() && m_current->GetLastError() != EFBIG)
-        {
-            m_held = bubble;
-            Stall();
-            return;
-        }
+            return false;
         CloseCurrentFile();
     }
     if (!m_current && !CreateFiles(bubble))
-    {
-        m_held = bubble;
-        Stall();
-        return;
-    }
+        return false;
     if (m_current->GetPendingSize() == 0)
         m_flushTimeout.Start(kFlushAfterMs);
     m_current->Append(bubble);
+    m_unflushed.push_back(bubble);
     m_inactivity.Start(kInactivityMs);
+    return true;
+}
+
+// What waits goes on in order, as far as the disk takes it.
+bool CQVBubbleFilterStore::PlaceHeld()
+{
+    size_t placed = 0;
+    while (placed < m_held.size() && Place(m_held[placed]))
+        ++placed;
+    m_held.erase(m_held.begin(), m_held.begin() + static_cast<std::ptrdiff_t>(placed));
+    return m_held.empty();
 }
 
 // The searches need times and GUIDs that rise within a file.
@@ -237,14 +269,16 @@ bool CQVBubbleFilterStore::MustCloseBefore(const CQVBubble& bubble) const
 {
     const TRecordKey& last = m_current->GetLastAppended();
     const bool goesBack = bubble.GetTime() < last.time || bubble.GetBubbleGUID() < last.guid;
-    return goesBack || !m_current->Accepts(bubble) || (CanBeginFile(bubble) && IsFileDue());
+    return goesBack || !m_current->Accepts(bubble) || (CanBeginFile(bubble) && (IsFileDue() || m_endWanted));
 }
 
 bool CQVBubbleFilterStore::IsFileDue() const
 {
     const uint64_t spanMs = FileTimeToMilliseconds(m_current->GetLastAppended().time - m_current->GetRecord().firstTime);
     const uint32_t periodMs = m_filePeriodMs;
-    const uint32_t sizeLimit = m_fileSizeLimit;
+    const uint64_t diskLimit = m_diskFileLimit;
+    const uint64_t ownLimit = m_fileSizeLimit;
+    const uint64_t sizeLimit = ownLimit == 0 || diskLimit == 0 ? std::max(ownLimit, diskLimit) : std::min(ownLimit, diskLimit);
     return (periodMs != 0 && spanMs > periodMs) || (sizeLimit != 0 && m_current->GetBytesWritten() > sizeLimit);
 }
 
@@ -255,6 +289,10 @@ void CQVBubbleFilterStore::Maintain()
         RetryStalledWrite();
     if (m_current && m_linkCheck.IsExpired())
         CheckCurrentFileLinked();
+    if (m_current && m_endWanted && m_stalled)
+        EndStalledFile();
+    else if (m_current && m_endWanted && kInactivityMs - m_inactivity.GetRemaining() >= kEndIdleMs)
+        CloseCurrentFile();
     if (!m_current || m_stalled)
         return;
     const bool flushDue = m_current->GetPendingSize() >= kFlushAtSize || m_flushTimeout.IsExpired();
@@ -274,29 +312,48 @@ void CQVBubbleFilterStore::OnFlushFailed()
         Stall();
 }
 
+// The retries are the store's own thread's, which a producer that failed to make the first file would otherwise leave asleep.
 void CQVBubbleFilterStore::Stall()
 {
     m_stalled = true;
     m_retryTimeout.Start(kRetryMs);
+    if (m_producerWrites && !GetThread().IsCurrent())
+        GetThread().Wake();
 }
 
-// The batch and the held bubble, which begins the next file, are older than anything in the input, so they go first.
+// The batch and the held bubbles are older than anything in the input, so they go first.
 void CQVBubbleFilterStore::RetryStalledWrite()
 {
     m_retryTimeout.Start(kRetryMs);
     if (m_current && !FlushCurrentFile())
         return;
-    if (m_held)
-    {
-        CloseCurrentFile();
-        if (!CreateFiles(*m_held))
-            return;
-        m_flushTimeout.Start(kFlushAfterMs);
-        m_current->Append(*std::exchange(m_held, std::nullopt));
-        m_inactivity.Start(kInactivityMs);
-    }
+    if (!PlaceHeld())
+        return;
     m_stalled = false;
     GetThread().Wake(); // to read what the input kept meanwhile
+}
+
+// A disk that the open files have filled has nothing else to free: the file ends with what it has on the disk, and the bubbles
+// of its batch begin the next one, which the disk takes once this file is deleted.
+void CQVBubbleFilterStore::EndStalledFile()
+{
+    std::vector<CQVBubble> waiting = std::exchange(m_unflushed, {});
+    waiting.insert(waiting.end(), m_held.begin(), m_held.end());
+    m_held = std::move(waiting);
+    m_current->FreeBatches();
+    CloseCurrentFile();
+}
+
+void CQVBubbleFilterStore::EndOpenFile()
+{
+    m_endWanted = true;
+    GetThread().Wake();
+}
+
+std::optional<uint64_t> CQVBubbleFilterStore::GetOpenFileStart() const
+{
+    const uint64_t start = m_openFileStart;
+    return start != 0 ? std::optional(start) : std::nullopt;
 }
 
 // A folder that was deleted or replaced under a running store would otherwise swallow the recording until the next file.
@@ -310,9 +367,11 @@ void CQVBubbleFilterStore::CheckCurrentFileLinked()
              m_current->GetNumber(), DescribeStream().c_str(), place.indexFolder.c_str());
     m_fileLost = true;
     const StoreFilePtr lost = std::exchange(m_current, nullptr);
+    m_openFileStart = 0;
+    m_unflushed.clear();
     lost->FreeBatches();
     lost->Close();
-    m_held.reset();
+    m_held.clear();
     m_stalled = false;
     GiveUpLostFiles(lost);
     for (const std::string& folder : {place.indexFolder, place.dataFolder})
@@ -375,6 +434,8 @@ bool CQVBubbleFilterStore::CreateFiles(const CQVBubble& first)
     m_linkCheck.Start(kLinkCheckMs);
     QV_INFO("storage", "create file for write with id '%u' : '%s'", file->GetNumber(), file->GetFileGUID().ToString().c_str());
     m_current = std::move(file);
+    m_openFileStart = m_current->GetRecord().firstTime;
+    m_endWanted = false;                              // the request was for a file that has ended since
     if (m_producerWrites && !GetThread().IsCurrent()) // the store's thread must learn when the producer's file falls idle
         GetThread().Wake();
     return true;
@@ -389,6 +450,7 @@ bool CQVBubbleFilterStore::FlushCurrentFile()
     m_current->TransferStats(m_flow);
     if (flushed)
     {
+        m_unflushed.clear();
         m_table->UpdateCurrent(m_current);
         NoteWriteWorks();
     }
@@ -408,6 +470,9 @@ void CQVBubbleFilterStore::CloseCurrentFile()
             m_current->GetFileGUID().ToString().c_str());
     FlushCurrentFile();
     const StoreFilePtr file = std::exchange(m_current, nullptr);
+    m_unflushed.clear();
+    m_endWanted = false;
+    m_openFileStart = 0;
     if (!file->HasRecords())
     {
         file->Delete();
@@ -424,7 +489,7 @@ void CQVBubbleFilterStore::CloseAndSealCurrentFile()
     {
         const std::lock_guard lock(m_writerMutex);
         CloseCurrentFile();
-        m_held.reset();
+        m_held.clear();
         m_stalled = false;
     }
     SealClosedFiles();

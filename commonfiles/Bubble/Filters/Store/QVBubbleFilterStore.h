@@ -8,7 +8,8 @@
 // reader's lock, the upkeep lock, the writer's lock, the file table, a file entry, a record file.
 //
 // While it runs, the store holds back its input's age limit, so that a writer starved for a while loses nothing until the input's
-// count or size limit; what it loses past that, or what the recording switch lost upstream, is reported by TakeDataLost.
+// count or size limit. Past that a data store goes on at the oldest key frame that its input still holds. What it loses, or what
+// the recording switch lost upstream, is logged once with its length, and reported by TakeDataLost.
 //
 // A write that fails keeps what it could not write and stops reading the input, which then holds what comes meanwhile; the
 // store tries again a few times a second, so that a disk that has room again loses at most what the input could not hold. A
@@ -48,6 +49,7 @@ public:
     // 0 lifts a limit. The first two end a file; the store manager applies the others.
     void SetFilePeriod(uint32_t milliseconds) { m_filePeriodMs = milliseconds; }
     void SetFileSizeLimit(uint32_t bytes) { m_fileSizeLimit = bytes; }
+    void SetDiskFileLimit(uint64_t bytes) { m_diskFileLimit = bytes; } // the store manager's, for a disk with little room
     void SetRetention(uint32_t minutes) { m_retentionMinutes = minutes; }
     uint32_t GetRetention() const { return m_retentionMinutes; }
     void SetSizeLimit(uint32_t megabytes) { m_sizeLimitMegabytes = megabytes; }
@@ -117,7 +119,15 @@ public:
     // of earlier runs that the builder has read.
     bool RemoveToSize(uint64_t bytes);
     bool RemoveBefore(uint64_t time, bool useFirstTime);
-    std::optional<uint64_t> GetNextRemovalTime() const; // when the file that they would mark first begins
+    std::optional<uint64_t> GetNextRemovalTime() const;                    // when the file that they would mark first begins
+    uint64_t MeasureRemovalBefore(uint64_t time, bool useFirstTime) const; // the bytes that RemoveBefore would mark now
+    uint64_t RemoveOldestFile();                                           // its size; 0 when none was marked
+
+    // For a disk that the files being written fill, with no closed file left to remove: when the open file began, and a request
+    // to end it, as at its normal end, with the next bubble that may begin a file, or once nothing comes for a second. A store
+    // that the disk refuses ends it at once with what it wrote, and the bubbles that it could not write begin the next file.
+    std::optional<uint64_t> GetOpenFileStart() const;
+    void EndOpenFile();
 
     // These wait for the disk.
     void DeleteRemovedFiles(); // those that no reader holds
@@ -185,9 +195,13 @@ private:
     bool ReadBeside(TStorePosition& position, int direction, CQVBubble& bubble);
     bool PushBeside(CQVGUID bubbleGUID, int direction, CQVBubbleDistributor& target);
 
-    bool RecordNext();
+    bool RecordNext(bool reportsLoss = true);
+    void ReportLoss(const CQVBubbleDistributor& input, uint64_t resumedAt);
     void WriteBatch();
     void WakeForTimeouts();
+    bool Place(const CQVBubble& bubble);
+    bool PlaceHeld();
+    void EndStalledFile();
     bool MustCloseBefore(const CQVBubble& bubble) const;
     bool IsFileDue() const;
     bool CreateFiles(const CQVBubble& first);
@@ -211,6 +225,7 @@ private:
     const Kind m_kind;
     std::atomic<uint32_t> m_filePeriodMs{15 * 60 * 1000};
     std::atomic<uint32_t> m_fileSizeLimit{256U << 20};
+    std::atomic<uint64_t> m_diskFileLimit{0};
     std::atomic<uint32_t> m_retentionMinutes{0};
     std::atomic<uint32_t> m_sizeLimitMegabytes{0};
 
@@ -219,6 +234,7 @@ private:
     std::atomic<bool> m_producerWrites{false};  // ByProducer
     std::atomic<bool> m_built{false};
     std::atomic<bool> m_catalogueDirty{false};
+    std::atomic<bool> m_catalogueFailing{false}; // since the last catalogue that could not be written
     std::atomic<bool> m_dataLost{false};
     std::atomic<int> m_writeError{0};
     std::atomic<bool> m_failing{false};
@@ -236,7 +252,10 @@ private:
     std::mutex m_writerMutex;
     std::shared_ptr<StoreFile> m_current;
     std::vector<std::shared_ptr<StoreFile>> m_unsealed;
-    std::optional<CQVBubble> m_held; // the first bubble of a file that could not be made
+    std::vector<CQVBubble> m_held;      // oldest first: what waits for the disk, before anything that the input holds
+    std::vector<CQVBubble> m_unflushed; // appended to the current file since its last write
+    std::atomic<uint64_t> m_openFileStart{0};
+    std::atomic<bool> m_endWanted{false};
     CQVTimeout m_flushTimeout;
     CQVTimeout m_inactivity;
     CQVTimeout m_retryTimeout;
@@ -245,6 +264,8 @@ private:
     std::mutex m_readerMutex;      // held by whoever reads the input while the store runs: its thread, or its producer's
     bool m_readsPublished = false; // guarded by m_readerMutex; from the start of the store's thread to its end
     CQVRingCursor m_cursor;        // belongs to the holder of m_readerMutex while the store runs
+    uint64_t m_lastReadTime = 0;   // of the last bubble read, like the next one
+    bool m_lossPending = false;    // the cursor was overtaken, and the store has not read since
     CQVCriticalSection m_upkeep;
     std::optional<TBuild> m_build; // belongs to the builder while it runs
     CQVThread m_builder;

@@ -160,9 +160,26 @@ void CQVBubbleFilterStore::SaveCatalogue(bool force)
     std::vector<TFileRecord> records = due ? m_table->GetClosedRecords() : std::vector<TFileRecord>();
     SealClosedFiles();
     std::erase_if(records, [this](const TFileRecord& record) { return IsUnsealed(record.number); });
-    // A disk that refuses the recordings would refuse the catalogue too; it is written once the writes work again.
-    if (due && (m_failing || !WriteCatalogue(GetPlace().indexFolder, records, m_kind == Kind::Data)))
+    // A disk that refuses the recordings would mostly refuse the catalogue too, so a running store writes it once the writes
+    // work again. A stopped one has no later turn: a disk that takes no batch of frames may still take a catalogue, and a
+    // draft that fails leaves the previous catalogue whole.
+    if (!due)
+        return;
+    if (m_failing && IsStarted())
+    {
         m_catalogueDirty = true;
+        return;
+    }
+    const std::string folder = GetPlace().indexFolder;
+    const int error = WriteCatalogue(folder, records, m_kind == Kind::Data);
+    const bool failedBefore = m_catalogueFailing.exchange(error != 0);
+    if (error == 0)
+        return;
+    m_catalogueDirty = true;
+    // Once until a catalogue is written again, and at a stop, which is the last word.
+    if (!failedBefore || !IsStarted())
+        QV_ERROR("storage", "%s could not write its catalogue at '%s' : error %d, the previous one stays",
+                 DescribeStream().c_str(), folder.c_str(), error);
 }
 
 std::optional<TStoreRange> CQVBubbleFilterStore::GetRange() const
@@ -195,6 +212,26 @@ bool CQVBubbleFilterStore::RemoveBefore(uint64_t time, bool useFirstTime)
     if (marked)
         m_catalogueDirty = true;
     return marked;
+}
+
+uint64_t CQVBubbleFilterStore::MeasureRemovalBefore(uint64_t time, bool useFirstTime) const
+{
+    return m_table->MeasureRemoval(
+        [=](const TFileRecord& file, uint64_t) { return (useFirstTime ? file.firstTime : file.lastTime) < time; });
+}
+
+uint64_t CQVBubbleFilterStore::RemoveOldestFile()
+{
+    uint64_t size = 0;
+    bool taken = false;
+    const bool marked = m_table->MarkToRemove([&](const TFileRecord& file, uint64_t) {
+        size = taken ? size : file.size;
+        return !std::exchange(taken, true);
+    });
+    if (!marked)
+        return 0;
+    m_catalogueDirty = true;
+    return std::max<uint64_t>(size, 1);
 }
 
 std::optional<uint64_t> CQVBubbleFilterStore::GetNextRemovalTime() const

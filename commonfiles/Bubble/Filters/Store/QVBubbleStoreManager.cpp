@@ -414,6 +414,18 @@ bool CQVBubbleStoreManager::CleanUpStep()
     return true;
 }
 
+bool CQVBubbleStoreManager::IsWriteFailing() const
+{
+    const std::lock_guard lock(m_mutex);
+    return std::ranges::any_of(m_entries, [](const auto& entry) { return entry->store->IsFailing(); });
+}
+
+void CQVBubbleStoreManager::MakeRoom()
+{
+    m_roomWanted = true;
+    m_manageThread.Wake();
+}
+
 size_t CQVBubbleStoreManager::GetStoreCount() const
 {
     const std::lock_guard lock(m_mutex);

@@ -68,6 +68,10 @@ public:
     int GetBuildProgress() const; // percent
 
     bool IsRescueInUse() const { return m_rescueInUse; }
+    bool IsWriteFailing() const; // some store cannot write, for now
+
+    // Runs the free-space pass at once, for a disk that was found full outside the stores' writes. While the manager runs.
+    void MakeRoom();
 
     // The points live as long as the manager. 0 is the write error of any disk, 1 and up are the disks in use; then null.
     CQVInputLogic* GetDataLostInput() { return &m_dataLostInput; }
@@ -118,7 +122,17 @@ private:
     static bool RegulateAge(CQVBubbleFilterStore& store);
     bool RegulateFreeSpace();
     bool RegulateDisk(const std::string& root, const Entries& entries);
-    bool IsShortOfSpace(const std::string& root) const;
+    struct TDiskRoom
+    {
+        uint64_t shortfall;  // the bytes below the floor
+        uint64_t room;       // for recordings above the floor, those of the disk's stores included
+        uint64_t recordings; // of the disk's stores, in their closed files
+    };
+    std::optional<TDiskRoom> MeasureDisk(const std::string& root, const Entries& entries) const; // nothing when it is unknown
+    static void LimitFileSizes(const Entries& entries, uint64_t room);
+    static std::optional<uint64_t> FindNextRemovalTime(const Entries& entries);
+    uint64_t RemoveOldestFiles(const Entries& entries, uint64_t bytes);
+    static bool EndOldestOpenFile(const std::string& root, const Entries& entries);
     void LogFreeSpaceFloors();
     void AddToJournal(const TStore& entry, const std::string& comment) const;
     void UpdateStatus();

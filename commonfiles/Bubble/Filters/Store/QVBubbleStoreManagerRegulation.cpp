@@ -23,6 +23,8 @@ constexpr uint32_t kCalmRegulationMs = 60'000;
 constexpr uint64_t kMegabyte = 1 << 20;
 constexpr uint64_t kFreeSpaceSlice = MinutesToFileTime(15); // what one pass removes from a disk that is short
 constexpr uint64_t kFloorShareOfDisk = 10;                  // the free-space floor is at most a tenth of the disk
+constexpr uint64_t kSliceShareOfRecordings = 20; // a slice, or a file, is small beside the recordings below a twentieth of them
+constexpr uint64_t kMinFileLimit = kMegabyte;
 
 std::string FormatLimit(uint64_t time)
 {
@@ -138,15 +140,29 @@ uint64_t CQVBubbleStoreManager::ComputeFreeSpaceFloor(uint32_t minimumMegabytes,
     return std::min(minimumMegabytes * kMegabyte, totalBytes / kFloorShareOfDisk);
 }
 
-bool CQVBubbleStoreManager::IsShortOfSpace(const std::string& root) const
+std::optional<CQVBubbleStoreManager::TDiskRoom> CQVBubbleStoreManager::MeasureDisk(const std::string& root,
+                                                                                   const Entries& entries) const
 {
     const auto space = platform::GetDiskSpace(ToNative(root));
     if (!space)
-        return false;
+        return std::nullopt;
     const uint64_t floor = ComputeFreeSpaceFloor(m_freeSpaceMin, space->totalBytes);
     QV_INFO("storage", "free disk space regulation check at '%s' : %" PRIu64 "Mo free (keep %" PRIu64 "Mo)", root.c_str(),
             space->freeBytes / kMegabyte, floor / kMegabyte);
-    return space->freeBytes < floor;
+    uint64_t recordings = 0;
+    for (const auto& entry : entries)
+        recordings += entry->store->GetRange().value_or(TStoreRange{}).size;
+    const uint64_t usable = space->freeBytes + recordings;
+    return TDiskRoom{space->freeBytes < floor ? floor - space->freeBytes : 0, usable > floor ? usable - floor : 0, recordings};
+}
+
+// Removal goes a file at a time, so on a disk with little room for recordings no file may take much of it. Elsewhere the limit
+// lies far beyond the files' own.
+void CQVBubbleStoreManager::LimitFileSizes(const Entries& entries, uint64_t room)
+{
+    const uint64_t limit = std::max(room / kSliceShareOfRecordings, kMinFileLimit);
+    for (const auto& entry : entries)
+        entry->store->SetDiskFileLimit(limit);
 }
 
 void CQVBubbleStoreManager::LogFreeSpaceFloors()
@@ -171,7 +187,11 @@ void CQVBubbleStoreManager::LogFreeSpaceFloors()
 
 bool CQVBubbleStoreManager::RegulateDisk(const std::string& root, const Entries& entries)
 {
-    if (!IsShortOfSpace(root))
+    const std::optional<TDiskRoom> disk = MeasureDisk(root, entries);
+    if (disk)
+        LimitFileSizes(entries, disk->room);
+    const uint64_t shortfall = disk ? disk->shortfall : 0;
+    if (shortfall == 0)
     {
         const std::lock_guard lock(m_mutex);
         for (const auto& entry : entries)
@@ -180,24 +200,98 @@ bool CQVBubbleStoreManager::RegulateDisk(const std::string& root, const Entries&
     }
 
     // Not the earliest time on the disk: after a step of the clock that may lie behind a file that would then never go.
+    const std::optional<uint64_t> oldest = FindNextRemovalTime(entries);
+    if (!oldest)
+        return EndOldestOpenFile(root, entries);
+
+    // On a disk that holds many slices the slice is the quicker way, and costs little; on one that holds a few, it would take
+    // far more than the disk lacks.
+    const uint64_t limit = std::min(*oldest, UINT64_MAX - kFreeSpaceSlice) + kFreeSpaceSlice;
+    uint64_t slice = 0;
+    for (const auto& entry : entries)
+        slice += entry->store->MeasureRemovalBefore(limit, true);
+    uint64_t keptFrom = limit;
+    if (slice * kSliceShareOfRecordings <= disk->recordings)
+    {
+        QV_INFO("storage", "free disk space regulation at '%s' : remove data below %s", root.c_str(), FormatLimit(limit).c_str());
+        for (const auto& entry : entries)
+            entry->store->RemoveBefore(limit, true);
+    }
+    else
+    {
+        const uint64_t removed = RemoveOldestFiles(entries, shortfall);
+        keptFrom = FindNextRemovalTime(entries).value_or(GetCurrentFileTime());
+        QV_INFO("storage",
+                "free disk space regulation at '%s' : remove %" PRIu64 "Mo of the oldest recordings for %" PRIu64
+                "Mo missing, data below %s",
+                root.c_str(), removed / kMegabyte, shortfall / kMegabyte, FormatLimit(keptFrom).c_str());
+        if (removed < shortfall)
+            EndOldestOpenFile(root, entries);
+    }
+
+    const uint64_t minutesKept = FileTimeToMinutes(std::max(GetCurrentFileTime(), keptFrom) - keptFrom);
+    const std::lock_guard lock(m_mutex);
+    for (const auto& entry : entries)
+        entry->info.retentionShortened |= minutesKept < entry->store->GetRetention();
+    return true;
+}
+
+std::optional<uint64_t> CQVBubbleStoreManager::FindNextRemovalTime(const Entries& entries)
+{
     std::optional<uint64_t> oldest;
     for (const auto& entry : entries)
     {
         if (const auto time = entry->store->GetNextRemovalTime())
             oldest = std::min(*time, oldest.value_or(*time));
     }
-    if (!oldest)
-        return false;
+    return oldest;
+}
 
-    const uint64_t limit = std::min(*oldest, UINT64_MAX - kFreeSpaceSlice) + kFreeSpaceSlice;
-    const uint64_t minutesKept = FileTimeToMinutes(std::max(GetCurrentFileTime(), limit) - limit);
-    QV_INFO("storage", "free disk space regulation at '%s' : remove data below %s", root.c_str(), FormatLimit(limit).c_str());
+// Over all stores of the disk, the oldest file first, until the disk has what it lacks.
+uint64_t CQVBubbleStoreManager::RemoveOldestFiles(const Entries& entries, uint64_t bytes)
+{
+    uint64_t removed = 0;
+    while (removed < bytes && !m_manageThread.IsStopRequested())
+    {
+        const TStore* oldest = nullptr;
+        uint64_t oldestTime = UINT64_MAX;
+        for (const auto& entry : entries)
+        {
+            const auto time = entry->store->GetNextRemovalTime();
+            if (time && *time <= oldestTime)
+            {
+                oldest = entry.get();
+                oldestTime = *time;
+            }
+        }
+        const uint64_t size = oldest ? oldest->store->RemoveOldestFile() : 0;
+        if (size == 0)
+            break;
+        removed += size;
+    }
+    return removed;
+}
+
+// A disk smaller than what its streams write in a file's period fills with open files, which the passes cannot remove: the one
+// that began first ends, so that the next pass can remove it. Answers whether one was asked to.
+bool CQVBubbleStoreManager::EndOldestOpenFile(const std::string& root, const Entries& entries)
+{
+    CQVBubbleFilterStore* oldest = nullptr;
+    uint64_t oldestTime = UINT64_MAX;
     for (const auto& entry : entries)
     {
-        entry->store->RemoveBefore(limit, true);
-        const std::lock_guard lock(m_mutex);
-        entry->info.retentionShortened |= minutesKept < entry->store->GetRetention();
+        const auto start = entry->store->GetOpenFileStart();
+        if (start && *start <= oldestTime)
+        {
+            oldest = entry->store.get();
+            oldestTime = *start;
+        }
     }
+    if (!oldest)
+        return false;
+    QV_INFO("storage", "free disk space regulation at '%s' : nothing closed to remove, end the open file of %s begun at %s",
+            root.c_str(), oldest->DescribeStream().c_str(), FormatLimit(oldestTime).c_str());
+    oldest->EndOpenFile();
     return true;
 }
 

@@ -3,6 +3,9 @@
 #include "System/IO/Files.h"
 #include "System/Log.h"
 #include "Utils/Buffer/ByteIO.h"
+#include "platform/File.h"
+
+#include <cerrno>
 
 namespace
 {
@@ -54,16 +57,19 @@ std::optional<std::vector<TFileRecord>> ReadRecords(const std::string& folder)
     return records;
 }
 
-bool WriteDraft(const std::string& folder, std::span<const TFileRecord> records, bool ofDataStore)
+// The errno of what failed, or 0.
+int WriteDraft(const std::string& folder, std::span<const TFileRecord> records, bool ofDataStore)
 {
     CQVDataFile file;
     if (!file.Create(folder, kDraftName, kFormat) || !file.StartBatch())
-        return false;
+        return file.GetLastError() != 0 ? file.GetLastError() : EIO;
     for (const TFileRecord& record : records)
         file.AppendRecord(Encode(record, ofDataStore));
     MarkBytes mark;
     ByteWriter(mark).U32(kCompleteMark);
-    return file.Flush() && file.WriteUserArea(mark) && file.Sync();
+    if (file.Flush() && file.WriteUserArea(mark) && file.Sync())
+        return 0;
+    return file.GetLastError() != 0 ? file.GetLastError() : EIO;
 }
 
 void RemoveIfPresent(const std::string& path)
@@ -82,15 +88,17 @@ std::optional<std::vector<TFileRecord>> ReadCatalogue(const std::string& folder)
     return records;
 }
 
-bool WriteCatalogue(const std::string& folder, std::span<const TFileRecord> records, bool ofDataStore)
+int WriteCatalogue(const std::string& folder, std::span<const TFileRecord> records, bool ofDataStore)
 {
     QV_INFO("storage", "write database .db at '%s'", folder.c_str());
     const std::string draft = JoinPath(folder, kDraftName);
-    const bool written = WriteDraft(folder, records, ofDataStore) && ReplaceFile(draft, JoinPath(folder, kName));
-    if (!written)
+    int error = WriteDraft(folder, records, ofDataStore);
+    if (error == 0 && !ReplaceFile(draft, JoinPath(folder, kName)))
+        error = platform::LastError() != 0 ? platform::LastError() : EIO;
+    if (error != 0)
         RemoveIfPresent(draft);
-    QV_INFO("storage", "database .db at '%s' writed success = %d", folder.c_str(), written);
-    return written;
+    QV_INFO("storage", "database .db at '%s' writed success = %d", folder.c_str(), error == 0);
+    return error;
 }
 
 void DeleteCatalogue(const std::string& folder)

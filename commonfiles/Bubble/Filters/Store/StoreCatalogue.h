@@ -7,7 +7,7 @@
 // Nothing when it is missing, incomplete or foreign.
 std::optional<std::vector<TFileRecord>> ReadCatalogue(const std::string& folder);
 
-// A failure leaves the previous catalogue.
-[[nodiscard]] bool WriteCatalogue(const std::string& folder, std::span<const TFileRecord> records, bool ofDataStore);
+// A new file, then a rename, so that a failure leaves the previous catalogue whole. Answers 0, or the errno of the failure.
+[[nodiscard]] int WriteCatalogue(const std::string& folder, std::span<const TFileRecord> records, bool ofDataStore);
 
 void DeleteCatalogue(const std::string& folder);

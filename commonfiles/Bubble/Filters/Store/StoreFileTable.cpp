@@ -237,6 +237,16 @@ bool StoreFileTable::MarkToRemove(const std::function<bool(const TFileRecord&, u
     return true;
 }
 
+uint64_t StoreFileTable::MeasureRemoval(const std::function<bool(const TFileRecord&, uint64_t)>& goes) const
+{
+    const std::lock_guard lock(m_mutex);
+    uint64_t bytes = 0;
+    for (auto oldest = m_entries.begin();
+         oldest != m_entries.end() && IsRemovable(oldest->second) && goes(oldest->second.record, m_range->size - bytes); ++oldest)
+        bytes += oldest->second.record.size;
+    return bytes;
+}
+
 StoreFilePtr StoreFileTable::PopRemovable()
 {
     const std::lock_guard lock(m_mutex);

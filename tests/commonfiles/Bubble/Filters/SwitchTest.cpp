@@ -309,6 +309,8 @@ TEST_F(Switch, ItsThreadSleepsUntilAFrameOrItsQueueIsDueToAgeOut)
     m_switch.Configure(SwitchMode::Event, 0, 0);
     AddUpTo(47);
     ASSERT_TRUE(test::WaitUntil([&] { return m_switch.GetAgeingDueMs().has_value(); }));
+    // Once the thread sleeps it has taken every frame: one taken after the move would start the silence again.
+    std::ignore = test::SettledSleeps(sleeps);
     m_clock.Advance(13s);
     ASSERT_TRUE(test::WaitUntil([&] { return !m_switch.GetAgeingDueMs(); })) << "the queue aged out on the thread";
     const uint64_t afterAgeing = test::SettledSleeps(sleeps);

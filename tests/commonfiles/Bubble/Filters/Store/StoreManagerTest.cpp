@@ -1,4 +1,5 @@
 #include "Bubble/Filters/Store/QVBubbleStoreManager.h"
+#include "Bubble/Filters/Store/StoreCatalogue.h"
 #include "System/Config/QVTVX.h"
 #include "platform/Disks.h"
 #include "support/LogCapture.h"
@@ -186,7 +187,7 @@ TEST_F(StoreManagerTest, AShortDiskLosesItsOldestFilesAndNoMore)
     here->SetRetention(1440);
     manager.SetFreeSpaceMin(6);
     Start();
-    Fill(*here, 6, 100);
+    Fill(*here, 6, kMegabyte); // what the disk says a file takes
     Fill(*there, 8, 100);
 
     const auto shortened = [&] { return manager.GetStoreStatus().at(0).retentionShortened; };
@@ -254,6 +255,141 @@ TEST_F(StoreManagerTest, AFullDiskIsRegulatedAtOnceAndTheWaitingBatchIsWritten)
     EXPECT_LT(ReadStore(*store).size(), before.size());
     EXPECT_TRUE(fs::exists(storage + "/ballast"));
     manager.Stop();
+    umount2(storage.c_str(), MNT_DETACH);
+}
+
+// A disk smaller than what a file's period records: every file is still open when it fills. The oldest open file ends and goes,
+// and every bubble that came meanwhile is kept.
+TEST_F(StoreManagerTest, ADiskFilledByTheFilesBeingWrittenIsMadeRoomOn)
+{
+    if (!InOwnNetwork("mount -t tmpfs -o size=8m tmpfs " + storage))
+        return;
+    const StorePtr store = AddCamera();
+    manager.SetFreeSpaceMin(2);
+    Start();
+    const auto series = MakeSeries({.count = 60, .start = GetCurrentFileTime(), .payloadSize = 300'000});
+    for (const CQVBubble& bubble : series)
+    {
+        camera->Add(bubble);
+        ASSERT_TRUE(WaitUntil([&] {
+            clock.Advance(100ms); // the store's flush and tries, and the manager's passes
+            const auto recorded = ReadStore(*store);
+            return !recorded.empty() && recorded.back().GetTimestamp() == bubble.GetTimestamp();
+        })) << "bubble "
+            << bubble.GetTimestamp();
+    }
+    manager.Stop();
+    const auto kept = ReadStore(*store);
+    EXPECT_LT(kept.size(), series.size());
+    EXPECT_GT(kept.size(), 5U);
+    EXPECT_TRUE(BytesOf(kept) == BytesOf(std::span(series).last(kept.size())));
+    EXPECT_FALSE(manager.GetStoreStatus().at(0).dataLost);
+    umount2(storage.c_str(), MNT_DETACH);
+}
+
+// A disk of 2 GB that other data fills with 1.4 GB, and four cameras of 4 Mbit/s, each sending a key frame of 500 KB a second,
+// for five minutes of the clock: their files are still open when the floor is reached. Regulation takes what the disk lacks, a
+// file at a time, so that the recordings keep nearly all the room above the floor.
+TEST_F(StoreManagerTest, ASmallDiskThatOtherDataFillsKeepsMostOfItsRoomForRecordings)
+{
+    constexpr uint64_t kTotal = 2048 * kMegabyte;
+    constexpr uint64_t kOther = 1434 * kMegabyte;
+    constexpr uint64_t kFloor = kTotal / 10;
+    constexpr int kCameras = 4;
+    constexpr size_t kFrameSize = 500'000;
+    const auto recorded = [&] {
+        uint64_t bytes = 0;
+        for (const auto& file : fs::recursive_directory_iterator(storage))
+            bytes += file.is_regular_file() ? file.file_size() : 0;
+        return bytes;
+    };
+    const platform::TestDisk disk(platform::NativeString(storage), [&] {
+        const uint64_t used = kOther + recorded();
+        return platform::DiskSpace{kTotal, used < kTotal ? kTotal - used : 0};
+    });
+    manager.SetFreeSpaceMin(10240);
+    std::vector<DistributorPtr> inputs;
+    std::vector<StorePtr> stores;
+    for (int number = 0; number < kCameras; ++number)
+    {
+        inputs.push_back(std::make_shared<CQVBubbleDistributor>(0, 2000, 10)); // a recording switch's
+        inputs.back()->SetStreamGUID({8, static_cast<uint64_t>(number)});
+        stores.push_back(manager.AddDataStore(inputs.back(), storage, "video"));
+    }
+    Start();
+
+    const uint64_t start = GetCurrentFileTime();
+    for (int second = 0; second < 300; ++second)
+    {
+        const uint64_t time = start + second * kFileTimePerSecond;
+        CQVBubble frame = NumberedBubble(second, true, kFrameSize);
+        frame.SetTimes(time, time);
+        for (const DistributorPtr& input : inputs)
+            input->Add(frame);
+        for (const StorePtr& store : stores)
+        {
+            ASSERT_TRUE(WaitUntil([&] {
+                CQVBubble last;
+                return store->ReadAt(time + 1, -1, last).IsValid() && last.GetTimestamp() == second;
+            })) << "second "
+                << second;
+        }
+        clock.Advance(1s);
+    }
+    ASSERT_TRUE(Eventually([&] { return kTotal - kOther - recorded() >= kFloor; }));
+    const uint64_t room = kTotal - kOther - kFloor;
+    std::printf("after five minutes the store holds %.1f of %.1f MiB above the floor\n", double(recorded()) / kMegabyte,
+                double(room) / kMegabyte);
+    EXPECT_GE(recorded() * 10, room * 8);
+    for (const StorePtr& store : stores)
+    {
+        CQVBubble last;
+        EXPECT_TRUE(store->ReadAt(start + 300 * kFileTimePerSecond, -1, last).IsValid() && last.GetTimestamp() == 299);
+    }
+    manager.Stop();
+}
+
+// A stop while the disk refuses the frames still writes the catalogue where a small file fits, and otherwise leaves the one
+// before whole and says which store it is.
+TEST_F(StoreManagerTest, AStopOnAFullDiskKeepsTheCatalogue)
+{
+    if (!InOwnNetwork("mount -t tmpfs -o size=8m tmpfs " + storage))
+        return;
+    const StorePtr store = AddCamera();
+    const std::string index = storage + "/video/7-1/index";
+    const std::string ballast = storage + "/ballast";
+    struct Case
+    {
+        uint64_t room;
+        size_t listed; // by the catalogue after the stop
+    };
+    for (const auto [room, listed] : {Case{256 << 10, 1}, Case{0, 1}})
+    {
+        SCOPED_TRACE(room);
+        Start();
+        Fill(*store, 1, 600'000);
+        {
+            std::FILE* file = std::fopen(ballast.c_str(), "wb");
+            ASSERT_NE(file, nullptr);
+            const std::vector<char> block(64 * 1024);
+            while (std::fwrite(block.data(), 1, block.size(), file) == block.size() && std::fflush(file) == 0)
+            {
+            }
+            std::fclose(file);
+        }
+        fs::resize_file(ballast, fs::file_size(ballast) - std::min(room, fs::file_size(ballast)));
+
+        const LogCapture log;
+        camera->Add(NumberedBubble(99, true, 1'000'000)); // more than the room
+        ASSERT_TRUE(WaitUntil([&] { return store->IsFailing(); }));
+        manager.Stop();
+        fs::remove(ballast);
+
+        const auto catalogue = ReadCatalogue(index);
+        ASSERT_TRUE(catalogue.has_value());
+        EXPECT_EQ(catalogue->size(), listed);
+        EXPECT_EQ(log.Contains("stream 7-1 could not write its catalogue at '" + index), room == 0);
+    }
     umount2(storage.c_str(), MNT_DETACH);
 }
 

@@ -6,14 +6,18 @@
 #include "Bubble/Filters/Store/StoreWalker.h"
 #include "Bubble/QVBubbleImageBuffer.h"
 #include "Bubble/Typed/QVBubbleImage.h"
+#include "System/Text/Format.h"
 #include "support/LogCapture.h"
+#include "support/NetworkNamespace.h"
 #include "support/Stores/Stores.h"
 
 #include <csignal>
 #include <filesystem>
 #include <gmock/gmock.h>
+#include <numeric>
 #include <random>
 #include <set>
+#include <sys/mount.h>
 #include <thread>
 
 namespace
@@ -623,6 +627,32 @@ TEST_F(IndexStoreTest, GatheredRecordsAreWrittenOnceGathered)
     store->Stop();
 }
 
+// A switch's store whose first file cannot be made, as on a disk that is full from the start, tries again by itself: the switch
+// brings nothing more while the store stalls.
+TEST_F(DataStoreTest, AStoreWrittenByItsSwitchTriesAgainWhenItsFirstFileCannotBeMade)
+{
+    const std::string place = folder.Path("place");
+    const auto written = std::make_shared<CQVBubbleFilterStoreData>();
+    written->SetPaths({1, 1}, place, place, false);
+    CQVBubbleFilterSwitch recordSwitch;
+    recordSwitch.SetInput(0, input);
+    written->SetInput(0, recordSwitch.GetOutput(0));
+    written->SetFeed(CQVBubbleFilterStore::Feed::ByProducer);
+    recordSwitch.SetReader(written);
+    ASSERT_TRUE(written->StartStore(false));
+    ASSERT_TRUE(WaitUntil([&] { return written->IsBuilt(); }));
+
+    std::filesystem::remove_all(place);
+    WriteFile(place, "no folder");
+    input->Add(std::span(bubbles).first(3));
+    EXPECT_TRUE(recordSwitch.ThreadStep());
+    EXPECT_TRUE(written->IsFailing());
+    std::filesystem::remove(place);
+    std::filesystem::create_directory(place);
+    EXPECT_TRUE(WaitUntil([&] { return ReadStore(*written).size() == 3; }));
+    written->Stop();
+}
+
 TEST_F(DataStoreTest, AStoreThatIsOvertakenSaysSo)
 {
     Open();
@@ -639,6 +669,72 @@ TEST_F(DataStoreTest, AStoreThatIsOvertakenSaysSo)
     EXPECT_TRUE(store->TakeDataLost());
     store->CloseAndSealCurrentFile();
     EXPECT_EQ(BytesOf(ReadStore(*store)), BytesOf(std::vector{bubbles[0], bubbles[10], bubbles[11]}));
+}
+
+// The disk stays full for longer than the input, bounded by its size as a recording switch's is, can hold: once it has room the
+// store goes on at the oldest key frame left, not at the newest, and says once what it lost.
+TEST_F(DataStoreTest, AnOutageLongerThanTheInputLosesOnlyWhatTheInputCouldNotHold)
+{
+    if (!InOwnNetwork("mount -t tmpfs -o size=2m tmpfs " + folder.Path()))
+        return;
+    platform::TestClock clock(platform::TestClock::Mode::Frozen);
+    const LogCapture log(LogLevel::Warning);
+    input = std::make_shared<CQVBubbleDistributor>(0, 2000, 1); // about ten of these bubbles
+    input->SetStreamGUID({1, 1});
+    bubbles = MakeSeries({.count = 40, .keyInterval = 4, .payloadSize = 100'000});
+    Open();
+    store->SetInput(0, input);
+    const auto step = [&] {
+        while (store->ThreadStep())
+        {
+        }
+    };
+    input->Add(bubbles[0]);
+    step();
+    clock.Advance(1s);
+    step();
+    const std::string ballast = folder.Path() + "/ballast";
+    {
+        std::FILE* file = std::fopen(ballast.c_str(), "wb");
+        ASSERT_NE(file, nullptr);
+        const std::vector<char> block(4096);
+        while (std::fwrite(block.data(), 1, block.size(), file) == block.size() && std::fflush(file) == 0)
+        {
+        }
+        std::fclose(file);
+    }
+    for (const CQVBubble& bubble : std::span(bubbles).subspan(1))
+    {
+        input->Add(bubble);
+        step();
+    }
+    CQVRingCursor newcomer;
+    CQVBubble oldestHeld;
+    ASSERT_TRUE(input->ReadNext(oldestHeld, newcomer));
+    const int64_t resumed = (oldestHeld.GetTimestamp() + 3) / 4 * 4;
+    ASSERT_LT(resumed, 36) << "the input holds more than one key frame";
+
+    fs::remove(ballast);
+    clock.Advance(1s);
+    step();
+    step();
+    store->CloseAndSealCurrentFile();
+    std::vector<int64_t> numbers;
+    for (const CQVBubble& bubble : ReadStore(*store))
+        numbers.push_back(bubble.GetTimestamp());
+    const auto gap = std::ranges::adjacent_find(numbers, [](int64_t a, int64_t b) { return b != a + 1; });
+    ASSERT_NE(gap, numbers.end());
+    const int64_t lastBefore = *gap;
+    std::vector<int64_t> expected(static_cast<size_t>(lastBefore + 1));
+    std::iota(expected.begin(), expected.end(), 0);
+    for (int64_t number = resumed; number < 40; ++number)
+        expected.push_back(number);
+    EXPECT_EQ(numbers, expected);
+    EXPECT_TRUE(store->TakeDataLost());
+    const std::string line = Format("store of stream '1-1' lost data : %.2f s", static_cast<double>(resumed - lastBefore));
+    EXPECT_TRUE(log.Contains(line)) << line;
+    store.reset();
+    umount2(folder.Path().c_str(), MNT_DETACH);
 }
 
 // Hundreds of cameras that stop at once while every store writes: the audit log's store is late by far more than the 25 lines
