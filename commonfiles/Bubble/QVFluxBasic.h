@@ -13,12 +13,10 @@
 // The device owns it, and configures, starts and stops it. Connect, Process and Disconnect run on the stream's thread; Stop calls
 // Disconnect once more after that thread has ended, so the three never overlap.
 //
-// A stream is stopped before the first of its destructors runs: its thread calls the virtual functions of the most derived class,
-// which must not be half destroyed meanwhile. The base does it for every stream that delete ends (so for every one that a
-// unique_ptr owns, whatever its class): its destroying operator delete stops the stream, with every part still whole, and only
-// then destroys it. A derived class therefore writes no destructor for that. A stream that lives on the stack or inside another
-// object is not ended by delete: its owner stops it before it goes (the base's destructor stops it too, but too late for the
-// parts of the derived classes).
+// A stream is stopped before the first of its destructors runs, by its own Stop: its thread calls the virtual functions of the
+// most derived class, which must not be half destroyed meanwhile. delete sees to it (CQVStopFirst), so a derived class writes no
+// destructor for that. A stream that lives on the stack or inside another object is not ended by delete: its owner stops it
+// before it goes (the base's destructor stops it too, but too late for the parts of the derived classes).
 #pragma once
 
 #include "Bubble/IO/QVInputs.h"
@@ -31,10 +29,10 @@
 #include "System/QVRetryPace.h"
 #include "System/QVTimeout.h"
 #include "System/Thread/QVCriticalSection.h"
+#include "System/Thread/QVStopFirst.h"
 #include "System/Thread/QVThread.h"
 
 #include <mutex>
-#include <new>
 #include <optional>
 #include <string>
 
@@ -74,16 +72,11 @@ private:
     std::atomic<const CQVFluxBasic*> m_flux{nullptr};
 };
 
-class CQVFluxBasic : public CQVObject, public SettingsForms<CQVFluxBasic>
+class CQVFluxBasic : public CQVStopFirst, public CQVObject, public SettingsForms<CQVFluxBasic>
 {
 public:
     explicit CQVFluxBasic(FluxKind kind = FluxKind::None);
     ~CQVFluxBasic() override;
-
-    // Stops the stream, then destroys it and frees it: delete calls this in place of the destructor.
-    static void operator delete(CQVFluxBasic* flux, std::destroying_delete_t);
-    static void* operator new(std::size_t size) { return ::operator new(size); }
-    static void operator delete(void* memory) { ::operator delete(memory); } // for a constructor that throws
 
     std::string_view GetClassName() const override { return "CQVFluxBasic"; }
 
@@ -138,6 +131,8 @@ protected:
     virtual bool Connect() { return true; }
     virtual bool Disconnect() { return true; } // also called when nothing is open
     virtual bool Process() { return false; }   // false lets the thread sleep until what WakeOn named has news
+
+    void StopBeforeDestroy() override { Stop(); }
 
     // Called by Stop, on its thread, while Connect or Process may still run. Only for waits that a stop request does not end.
     virtual void InterruptWaits() {}
@@ -222,11 +217,3 @@ private:
     CQVCriticalSection m_startStop;
     CQVThread m_thread;
 };
-
-inline void CQVFluxBasic::operator delete(CQVFluxBasic* flux, std::destroying_delete_t)
-{
-    flux->CQVFluxBasic::Stop();
-    void* const whole = dynamic_cast<void*>(flux); // the start of the most derived object
-    flux->~CQVFluxBasic();                         // virtual: from the most derived class down
-    ::operator delete(whole);
-}

@@ -4,7 +4,7 @@
 //
 // The device list owns it. One thread at a time configures it, while it is stopped; its objects' threads only read it. Any thread
 // may start and stop it. Locks, in order: the device's start and stop, its PTZ manager's, that of one of its lists.
-// A driver whose objects read its own members calls StopDevice in its destructor.
+// delete stops a device before any of its destructors runs (CQVStopFirst), so a driver writes no destructor for that.
 #pragma once
 
 #include "Periphs/Audio/QVSIPBasic.h"
@@ -13,6 +13,7 @@
 #include "Periphs/PTZ/QVPTZBasic.h"
 #include "Periphs/Videos/QVVideoBasic.h"
 #include "System/Config/SettingsArchive.h"
+#include "System/Thread/QVStopFirst.h"
 
 class CQVListPeriphBasic;
 class DeviceFactory;
@@ -40,7 +41,7 @@ struct TBitRates
 
 using CodecNames = std::vector<std::string_view>;
 
-class CQVPeriphBasic : public CQVObject, public DeviceSwitch
+class CQVPeriphBasic : public CQVStopFirst, public CQVObject, public DeviceSwitch
 {
 public:
     static constexpr int kMaxChannels = 16;
@@ -234,6 +235,8 @@ public:
     virtual void Exchange(SettingsArchive& archive);
 
 protected:
+    void StopBeforeDestroy() override { StopDevice(); }
+
     // A driver's own keys. They follow the device's when saving, and are read ahead of them when loading, since the device's
     // objects are made from them.
     virtual void ExchangeDriverKeys(SettingsArchive& /*archive*/) {}

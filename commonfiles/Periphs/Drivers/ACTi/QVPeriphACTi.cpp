@@ -14,11 +14,6 @@ CQVPeriphACTi::CQVPeriphACTi(TActiRow row) : CQVPeriphVendorModel(std::move(row.
         MakeVideoServer(GetDeviceFactory());
 }
 
-CQVPeriphACTi::~CQVPeriphACTi()
-{
-    StopDevice();
-}
-
 std::vector<int32_t> CQVPeriphACTi::GetFrameRateSteps(std::string_view size) const
 {
     const auto found = std::ranges::find(m_extra.rateSteps, size, &TActiRateSteps::size);

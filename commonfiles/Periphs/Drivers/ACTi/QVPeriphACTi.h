@@ -58,7 +58,6 @@ public:
     static constexpr int kServerChannels = 4;
 
     explicit CQVPeriphACTi(TActiRow row);
-    ~CQVPeriphACTi() override;
 
     std::string_view GetClassName() const override { return "CQVPeriphACTi"; }
 

@@ -82,11 +82,6 @@ CQVPeriphAXIS::CQVPeriphAXIS(TAxisRow row) : CQVPeriphModel(DescribeAxis(row)), 
     CQVPeriphAXIS::BuildDescriptor(true);
 }
 
-CQVPeriphAXIS::~CQVPeriphAXIS()
-{
-    StopDevice();
-}
-
 int CQVPeriphAXIS::HasAudioIn() const
 {
     return m_row.extra.audioInCount >= 0 ? m_row.extra.audioInCount : CQVPeriphModel::HasAudioIn();

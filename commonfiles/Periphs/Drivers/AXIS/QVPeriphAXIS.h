@@ -81,7 +81,6 @@ class CQVPeriphAXIS : public CQVPeriphModel
 public:
     static constexpr std::string_view kName = "CQVPeriphAXIS"; // the interface of the vendor's streams
     explicit CQVPeriphAXIS(TAxisRow row);
-    ~CQVPeriphAXIS() override;
 
     std::string_view GetClassName() const override { return m_row.extra.className; }
     const TAxisRow& GetRow() const { return m_row; }

@@ -15,11 +15,6 @@ std::string Numbered(std::string_view name, int stream, std::string_view after)
 
 } // namespace
 
-CQVPeriphArecont::~CQVPeriphArecont()
-{
-    StopDevice();
-}
-
 std::string CQVPeriphArecont::GetSetPath(int stream) const
 {
     return Numbered("/set", stream, "?");

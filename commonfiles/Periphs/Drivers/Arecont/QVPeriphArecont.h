@@ -21,7 +21,6 @@ class CQVPeriphArecont : public CQVPeriphVendorModel, public IArecontPaths
 {
 public:
     explicit CQVPeriphArecont(TDeviceModel model) : CQVPeriphVendorModel(std::move(model)) {}
-    ~CQVPeriphArecont() override;
 
     std::string_view GetClassName() const override { return "CQVPeriphArecont"; }
 

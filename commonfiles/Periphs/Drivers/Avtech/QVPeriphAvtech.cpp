@@ -2,11 +2,6 @@
 
 #include "Periphs/Drivers/Avtech/QVVideoDigitus.h"
 
-CQVPeriphAvtech::~CQVPeriphAvtech()
-{
-    StopDevice();
-}
-
 CQVVideoBasic* CQVPeriphAvtech::CreateVideo(std::string_view codec, int listIndex)
 {
     std::unique_ptr<CQVVideoBasic> video = MakeStreamOfCodec<CQVVideoDigitus, CQVVideoDigitusMPEG4, CQVVideoDigitusH264>(codec);

@@ -22,7 +22,6 @@ class CQVPeriphAvtech : public CQVPeriphVendorModel, public IAvtechPaths
 {
 public:
     explicit CQVPeriphAvtech(TDeviceModel model) : CQVPeriphVendorModel(std::move(model)) {}
-    ~CQVPeriphAvtech() override;
 
     std::string_view GetClassName() const override { return "CQVPeriphAvtech"; }
 

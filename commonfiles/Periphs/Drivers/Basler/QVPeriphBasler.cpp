@@ -2,11 +2,6 @@
 
 #include "Periphs/Drivers/Basler/QVVideoBasler.h"
 
-CQVPeriphBasler::~CQVPeriphBasler()
-{
-    StopDevice();
-}
-
 std::string CQVPeriphBasler::GetStreamPath(std::string_view codec) const
 {
     if (codec == kCodecMJPEG)

@@ -18,7 +18,6 @@ class CQVPeriphBasler : public CQVPeriphVendorModel, public IBaslerPaths
 {
 public:
     explicit CQVPeriphBasler(TDeviceModel model) : CQVPeriphVendorModel(std::move(model)) {}
-    ~CQVPeriphBasler() override;
 
     std::string_view GetClassName() const override { return "CQVPeriphBasler"; }
 

@@ -67,11 +67,6 @@ CQVPeriphBosch::CQVPeriphBosch(TDeviceModel model) : CQVPeriphModel(std::move(mo
     SetDefaultParameters(true);
 }
 
-CQVPeriphBosch::~CQVPeriphBosch()
-{
-    StopDevice();
-}
-
 CQVVideoBasic* CQVPeriphBosch::CreateVideo(std::string_view /*codec*/, int listIndex)
 {
     CQVVideoBasic* video = Attach(std::make_unique<CQVVideoBosch>(), listIndex);
@@ -115,7 +110,6 @@ CQVPeriphBoschONVIF::CQVPeriphBoschONVIF(PeriphType type, std::string name)
 
 CQVPeriphBoschONVIF::~CQVPeriphBoschONVIF()
 {
-    StopDevice();
     ClearModuleIOList();
 }
 
@@ -174,11 +168,6 @@ CQVModuleIOBasic* CQVPeriphBoschONVIF::CreateModuleIO()
 CQVPeriphBoschIP7000MP::CQVPeriphBoschIP7000MP() : CQVPeriphBoschONVIF(kCameraType, "Bosch FLEXIDOME IP panoramic 7000 MP")
 {
     SetInitialDisplayMode(kFirstMode);
-}
-
-CQVPeriphBoschIP7000MP::~CQVPeriphBoschIP7000MP()
-{
-    StopDevice();
 }
 
 TCapabilityList CQVPeriphBoschIP7000MP::GetDisplayModes() const

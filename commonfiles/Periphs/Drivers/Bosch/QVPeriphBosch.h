@@ -16,7 +16,6 @@ public:
     static constexpr PeriphType kType = 0x01240000;
 
     explicit CQVPeriphBosch(TDeviceModel model);
-    ~CQVPeriphBosch() override;
 
     std::string_view GetClassName() const override { return "CQVPeriphBosch"; }
 
@@ -75,7 +74,6 @@ public:
     static constexpr int kFirstMode = 61;
 
     CQVPeriphBoschIP7000MP();
-    ~CQVPeriphBoschIP7000MP() override;
 
     std::string_view GetClassName() const override { return "CQVPeriphBoschIP7000MP"; }
     std::string GetDisplayName() const override { return "Bosch FLEXIDOME IP panoramic 7000 MP"; }

@@ -2,11 +2,6 @@
 
 #include "Periphs/Drivers/Brickcom/QVVideoBrickcom.h"
 
-CQVPeriphBrickcom::~CQVPeriphBrickcom()
-{
-    StopDevice();
-}
-
 // The stream keeps its class's channel number.
 CQVVideoBasic* CQVPeriphBrickcom::CreateVideo(std::string_view codec, int listIndex)
 {

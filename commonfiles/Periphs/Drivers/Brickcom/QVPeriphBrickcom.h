@@ -11,7 +11,6 @@ public:
     static constexpr std::string_view kChannelsPath = "/cgi-bin/channels.cgi";
 
     explicit CQVPeriphBrickcom(TDeviceModel model) : CQVPeriphVendorModel(std::move(model)) {}
-    ~CQVPeriphBrickcom() override;
 
     std::string_view GetClassName() const override { return "CQVPeriphBrickcom"; }
 

@@ -150,11 +150,6 @@ CQVPeriphCanon::CQVPeriphCanon(TCanonRow row) : CQVPeriphModel(DescribeCanon(row
     CQVPeriphCanon::BuildDescriptor(true);
 }
 
-CQVPeriphCanon::~CQVPeriphCanon()
-{
-    StopDevice();
-}
-
 TCapabilityList CQVPeriphCanon::GetResolutions(int stream, std::string_view codec) const
 {
     if (m_extra.modeSizes == CanonModeSizes::None)

@@ -50,7 +50,6 @@ class CQVPeriphCanon : public CQVPeriphModel
 public:
     static constexpr std::string_view kName = "CQVPeriphCanon"; // the interface of the vendor's streams
     explicit CQVPeriphCanon(TCanonRow row);
-    ~CQVPeriphCanon() override;
 
     std::string_view GetClassName() const override { return m_extra.className; }
 

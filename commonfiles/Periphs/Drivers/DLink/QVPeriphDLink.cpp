@@ -100,11 +100,6 @@ CQVPeriphDLink::CQVPeriphDLink(TDLinkRow row) : CQVPeriphVendorModel(std::move(r
         SetAutoDetecting(true);
 }
 
-CQVPeriphDLink::~CQVPeriphDLink()
-{
-    StopDevice();
-}
-
 std::string CQVPeriphDLink::GetMjpegPath(int stream) const
 {
     return m_extra.numberedMjpegPath ? "/video" + std::to_string(stream) + ".mjpg?" : "/video/mjpg.cgi?";

@@ -90,7 +90,6 @@ class CQVPeriphDLink : public CQVPeriphVendorModel, public IDLinkPaths
 {
 public:
     explicit CQVPeriphDLink(TDLinkRow row);
-    ~CQVPeriphDLink() override;
 
     std::string_view GetClassName() const override { return "CQVPeriphDLink"; }
 

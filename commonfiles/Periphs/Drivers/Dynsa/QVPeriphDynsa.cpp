@@ -2,11 +2,6 @@
 
 #include "Periphs/Drivers/Dynsa/QVVideoDynsa.h"
 
-CQVPeriphDynsa::~CQVPeriphDynsa()
-{
-    StopDevice();
-}
-
 // The camera numbers its MJPEG stream 3 and its H.264 stream 1.
 CQVVideoBasic* CQVPeriphDynsa::CreateVideo(std::string_view codec, int listIndex)
 {

@@ -8,7 +8,6 @@ class CQVPeriphDynsa : public CQVPeriphVendorModel
 {
 public:
     explicit CQVPeriphDynsa(TDeviceModel model) : CQVPeriphVendorModel(std::move(model)) {}
-    ~CQVPeriphDynsa() override;
 
     std::string_view GetClassName() const override { return "CQVPeriphDynsa"; }
 

@@ -22,7 +22,6 @@ class CQVPeriphEneo : public CQVPeriphVendorModel
 {
 public:
     explicit CQVPeriphEneo(TDeviceModel model) : CQVPeriphVendorModel(std::move(model)) {}
-    ~CQVPeriphEneo() override { StopDevice(); }
 
     std::string_view GetClassName() const override { return "CQVPeriphEneo"; }
 

@@ -16,7 +16,6 @@ class CQVPeriphEtrovision : public CQVPeriphVendorModel, public IEtrovisionPaths
 {
 public:
     CQVPeriphEtrovision(TDeviceModel model, EtrovisionSensor sensor) : CQVPeriphVendorModel(std::move(model)), m_sensor(sensor) {}
-    ~CQVPeriphEtrovision() override { StopDevice(); }
 
     std::string_view GetClassName() const override { return "CQVPeriphEtrovision"; }
 

@@ -20,7 +20,6 @@ class CQVPeriphFlir : public CQVPeriphVendorModel
 {
 public:
     explicit CQVPeriphFlir(TDeviceModel model) : CQVPeriphVendorModel(std::move(model)) {}
-    ~CQVPeriphFlir() override { StopDevice(); }
 
     std::string_view GetClassName() const override { return "CQVPeriphFlir"; }
 

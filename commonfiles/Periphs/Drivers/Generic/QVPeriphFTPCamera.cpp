@@ -11,11 +11,6 @@ CQVPeriphFTPCamera::CQVPeriphFTPCamera()
     SetPort(kFtpPort);
 }
 
-CQVPeriphFTPCamera::~CQVPeriphFTPCamera()
-{
-    StopDevice();
-}
-
 CQVVideoBasic* CQVPeriphFTPCamera::CreateVideo(std::string_view /*codec*/, int listIndex)
 {
     return GetDescriptor().HasVideo(listIndex) ? Attach(std::make_unique<CQVVideoFTPCamera>(m_folders), listIndex) : nullptr;

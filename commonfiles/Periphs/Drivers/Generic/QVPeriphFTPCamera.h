@@ -11,7 +11,6 @@ public:
     static constexpr PeriphType kType = 0x01070001;
 
     CQVPeriphFTPCamera();
-    ~CQVPeriphFTPCamera() override;
 
     std::string_view GetClassName() const override { return "CQVPeriphFTPCamera"; }
 

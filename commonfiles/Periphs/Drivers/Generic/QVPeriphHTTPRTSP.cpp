@@ -49,11 +49,6 @@ std::string Key(std::string_view stem, int index)
 
 CQVPeriphHTTPRTSP::CQVPeriphHTTPRTSP() : CQVPeriphModel(Describe()), m_followedPort(GetPort()) {}
 
-CQVPeriphHTTPRTSP::~CQVPeriphHTTPRTSP()
-{
-    StopDevice();
-}
-
 StreamProtocol CQVPeriphHTTPRTSP::GetProtocol(int stream) const
 {
     return IsStream(stream) ? m_protocols[stream - 1] : StreamProtocol::None;

@@ -17,7 +17,6 @@ public:
     static constexpr PeriphType kType = 0x01070002;
 
     CQVPeriphHTTPRTSP();
-    ~CQVPeriphHTTPRTSP() override;
 
     std::string_view GetClassName() const override { return "CQVPeriphHTTPRTSP"; }
 

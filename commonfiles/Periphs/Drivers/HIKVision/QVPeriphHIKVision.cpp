@@ -6,11 +6,6 @@
 
 CQVPeriphHIKVision::CQVPeriphHIKVision(TDeviceModel model) : CQVPeriphVendorModel(std::move(model)) {}
 
-CQVPeriphHIKVision::~CQVPeriphHIKVision()
-{
-    StopDevice();
-}
-
 CQVVideoBasic* CQVPeriphHIKVision::CreateVideo(std::string_view /*codec*/, int listIndex)
 {
     auto video = std::make_unique<CQVVideoHIKVision>();

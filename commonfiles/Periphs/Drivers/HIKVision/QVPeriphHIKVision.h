@@ -8,7 +8,6 @@ class CQVPeriphHIKVision : public CQVPeriphVendorModel
 {
 public:
     explicit CQVPeriphHIKVision(TDeviceModel model);
-    ~CQVPeriphHIKVision() override;
 
     std::string_view GetClassName() const override { return "CQVPeriphHIKVision"; }
 

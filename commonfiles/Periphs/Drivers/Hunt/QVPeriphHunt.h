@@ -29,7 +29,6 @@ class CQVPeriphHunt : public CQVPeriphVendorModel, public IHuntPaths
 {
 public:
     explicit CQVPeriphHunt(TDeviceModel model) : CQVPeriphVendorModel(std::move(model)) {}
-    ~CQVPeriphHunt() override { StopDevice(); }
 
     std::string_view GetClassName() const override { return "CQVPeriphHunt"; }
 

@@ -41,7 +41,6 @@ public:
     static constexpr std::string_view kClientTokenKey = "HOEM_CLIENT_TOKEN";
 
     CQVPeriphIPCam(TDeviceModel model, TIPCamExtra extra, ChannelMaker makeChannel = {});
-    ~CQVPeriphIPCam() override { StopDevice(); }
 
     std::string_view GetClassName() const override { return "CQVPeriphIPCam"; }
 

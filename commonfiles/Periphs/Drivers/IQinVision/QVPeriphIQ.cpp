@@ -5,11 +5,6 @@ CQVPeriphIQ::CQVPeriphIQ(TDeviceModel model, TIQGeneration generation)
 {
 }
 
-CQVPeriphIQ::~CQVPeriphIQ()
-{
-    StopDevice();
-}
-
 CQVVideoBasic* CQVPeriphIQ::CreateVideo(std::string_view codec, int listIndex)
 {
     if (!m_generation.streamsH264 || codec == kCodecMJPEG)

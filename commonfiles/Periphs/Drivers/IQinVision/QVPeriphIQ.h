@@ -19,7 +19,6 @@ class CQVPeriphIQ : public CQVPeriphVendorModel, public IIQPaths
 {
 public:
     CQVPeriphIQ(TDeviceModel model, TIQGeneration generation);
-    ~CQVPeriphIQ() override;
 
     std::string_view GetClassName() const override { return "CQVPeriphIQ"; }
 

@@ -23,7 +23,6 @@ class CQVPeriphKamatec : public CQVPeriphVendorModel
 {
 public:
     explicit CQVPeriphKamatec(TDeviceModel model) : CQVPeriphVendorModel(std::move(model)) {}
-    ~CQVPeriphKamatec() override { StopDevice(); }
 
     std::string_view GetClassName() const override { return "CQVPeriphKamatec"; }
 

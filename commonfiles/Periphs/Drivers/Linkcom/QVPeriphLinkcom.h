@@ -39,7 +39,6 @@ class CQVPeriphLinkcom : public CQVPeriphVendorModel, public ILinkcomPaths
 {
 public:
     explicit CQVPeriphLinkcom(TDeviceModel model) : CQVPeriphVendorModel(std::move(model)) {}
-    ~CQVPeriphLinkcom() override { StopDevice(); }
 
     std::string_view GetClassName() const override { return "CQVPeriphLinkcom"; }
 

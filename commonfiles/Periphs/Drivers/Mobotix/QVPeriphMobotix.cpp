@@ -33,10 +33,7 @@ CQVPeriphMobotix::CQVPeriphMobotix(TDeviceModel model, bool rotatesBoth, bool fu
 }
 
 // The views have closed their sources as they stopped.
-CQVPeriphMobotix::~CQVPeriphMobotix()
-{
-    StopDevice();
-}
+CQVPeriphMobotix::~CQVPeriphMobotix() = default;
 
 void CQVPeriphMobotix::ChooseDefaultSettings()
 {

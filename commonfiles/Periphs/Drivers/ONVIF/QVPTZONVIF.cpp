@@ -24,10 +24,7 @@ TOnvifVector GetCoordinates(const CQVPTZPosition& preset)
 
 } // namespace
 
-CQVPTZONVIF::~CQVPTZONVIF()
-{
-    CQVPTZBasic::Stop();
-}
+CQVPTZONVIF::~CQVPTZONVIF() = default;
 
 const TOnvifProfile& CQVPTZONVIF::GetProfile() const
 {

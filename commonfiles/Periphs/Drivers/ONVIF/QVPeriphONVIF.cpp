@@ -39,7 +39,6 @@ CQVPeriphONVIF::CQVPeriphONVIF()
 // These objects read our members, and a preview may have started them without the device.
 CQVPeriphONVIF::~CQVPeriphONVIF()
 {
-    StopDevice();
     ClearPTZList();
     ClearModuleIOList();
     GetVideoList(0)->Clear();

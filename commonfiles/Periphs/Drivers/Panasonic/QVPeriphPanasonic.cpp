@@ -52,11 +52,6 @@ CQVPeriphPanasonic::CQVPeriphPanasonic(TDeviceModel model) : CQVPeriphModel(std:
     BuildDescriptor(true);
 }
 
-CQVPeriphPanasonic::~CQVPeriphPanasonic()
-{
-    StopDevice();
-}
-
 TCapabilityList CQVPeriphPanasonic::GetAudioInBitRates(std::string_view codec) const
 {
     return codec == kCodecG726 ? TCapabilityList{32000, 16000} : CQVPeriphModel::GetAudioInBitRates(codec);
@@ -122,11 +117,6 @@ void CQVPeriphPanasonic::ReadPtzPositionReply(std::string_view reply, CQVPTZPosi
         position.SetValid(true);
 }
 
-CQVPeriphPanasonicBB::~CQVPeriphPanasonicBB()
-{
-    StopDevice();
-}
-
 CQVVideoBasic* CQVPeriphPanasonicBB::CreateVideo(std::string_view /*codec*/, int listIndex)
 {
     return Attach(std::make_unique<CQVVideoPanasonicBB>(), listIndex);
@@ -140,11 +130,6 @@ TDeviceModel CQVPeriphPanasonicIPro::DescribeGeneration()
 }
 
 CQVPeriphPanasonicIPro::CQVPeriphPanasonicIPro(TDeviceModel model) : CQVPeriphPanasonic(std::move(model)) {}
-
-CQVPeriphPanasonicIPro::~CQVPeriphPanasonicIPro()
-{
-    StopDevice();
-}
 
 std::string CQVPeriphPanasonicIPro::GetUidRequest() const
 {
@@ -192,11 +177,6 @@ TDeviceModel CQVPeriphPanasonicWV::DescribeGeneration()
 
 CQVPeriphPanasonicWV::CQVPeriphPanasonicWV(TDeviceModel model) : CQVPeriphPanasonic(std::move(model)) {}
 
-CQVPeriphPanasonicWV::~CQVPeriphPanasonicWV()
-{
-    StopDevice();
-}
-
 // The ratio is compared exactly, in integers: 4:3 and 16:9 are the ratios the camera knows.
 std::string CQVPeriphPanasonicWV::GetImgModeParams() const
 {
@@ -227,11 +207,6 @@ CQVAudioBasic* CQVPeriphPanasonicWV::CreateAudio()
 }
 
 CQVPeriphPanasonicSF336::CQVPeriphPanasonicSF336() : CQVPeriphPanasonicIPro(DescribePanasonicSF336()) {}
-
-CQVPeriphPanasonicSF336::~CQVPeriphPanasonicSF336()
-{
-    StopDevice();
-}
 
 std::string CQVPeriphPanasonicSF336::GetImgModeParams() const
 {

@@ -14,7 +14,6 @@ public:
     static constexpr std::string_view kName = "CQVPeriphPanasonic"; // the interface of the Panasonic streams
 
     explicit CQVPeriphPanasonic(TDeviceModel model = DescribeVendor());
-    ~CQVPeriphPanasonic() override;
 
     std::string_view GetClassName() const override { return "CQVPeriphPanasonic"; }
 
@@ -48,7 +47,6 @@ class CQVPeriphPanasonicBB : public CQVPeriphPanasonic
 {
 public:
     using CQVPeriphPanasonic::CQVPeriphPanasonic;
-    ~CQVPeriphPanasonicBB() override;
 
     std::string_view GetClassName() const override { return "CQVPeriphPanasonicBB"; }
 
@@ -62,7 +60,6 @@ public:
     static constexpr std::string_view kName = "CQVPeriphPanasonicIPro";
 
     explicit CQVPeriphPanasonicIPro(TDeviceModel model = DescribeGeneration());
-    ~CQVPeriphPanasonicIPro() override;
 
     std::string_view GetClassName() const override { return "CQVPeriphPanasonicIPro"; }
 
@@ -87,7 +84,6 @@ public:
     static constexpr PeriphType kType = 0x010e0006;
 
     CQVPeriphPanasonicSF336();
-    ~CQVPeriphPanasonicSF336() override;
 
     std::string_view GetClassName() const override { return "CQVPeriphPanasonicSF336"; }
 
@@ -101,7 +97,6 @@ public:
     static constexpr std::string_view kName = "CQVPeriphPanasonicWV";
 
     explicit CQVPeriphPanasonicWV(TDeviceModel model = DescribeGeneration());
-    ~CQVPeriphPanasonicWV() override;
 
     std::string_view GetClassName() const override { return "CQVPeriphPanasonicWV"; }
 

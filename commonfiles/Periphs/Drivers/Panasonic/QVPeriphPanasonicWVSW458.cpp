@@ -68,11 +68,6 @@ CQVPeriphPanasonicWVSW458::CQVPeriphPanasonicWVSW458() : CQVPeriphPanasonicWV(De
     BuildDescriptor(true);
 }
 
-CQVPeriphPanasonicWVSW458::~CQVPeriphPanasonicWVSW458()
-{
-    StopDevice();
-}
-
 std::string CQVPeriphPanasonicWVSW458::GetImgModeParams() const
 {
     return std::string(FindMode(GetDisplayMode()).imageMode);

@@ -13,7 +13,6 @@ public:
     static constexpr int kFisheye3M = 20;
 
     CQVPeriphPanasonicWVSW458();
-    ~CQVPeriphPanasonicWVSW458() override;
 
     std::string_view GetClassName() const override { return "CQVPeriphPanasonicWVSW458"; }
 

@@ -47,7 +47,6 @@ class CQVPeriphPelco : public CQVPeriphVendorModel, public IPelcoPaths
 {
 public:
     explicit CQVPeriphPelco(TDeviceModel model) : CQVPeriphVendorModel(std::move(model)) {}
-    ~CQVPeriphPelco() override { StopDevice(); }
 
     std::string_view GetClassName() const override { return "CQVPeriphPelco"; }
 

@@ -35,7 +35,6 @@ public:
     static constexpr std::string_view kDefaultCookie = "LimeWafer739158";
 
     explicit CQVPeriphPlustekP1(TDeviceModel model) : CQVPeriphVendorModel(std::move(model)) {}
-    ~CQVPeriphPlustekP1() override { StopDevice(); }
 
     std::string_view GetClassName() const override { return "CQVPeriphPlustekP1"; }
 

@@ -4,11 +4,6 @@
 
 CQVPeriphSamsung::CQVPeriphSamsung(TDeviceModel model) : CQVPeriphVendorModel(std::move(model)) {}
 
-CQVPeriphSamsung::~CQVPeriphSamsung()
-{
-    StopDevice();
-}
-
 CQVVideoBasic* CQVPeriphSamsung::CreateVideo(std::string_view /*codec*/, int listIndex)
 {
     return Attach(std::make_unique<CQVVideoSamsung>(), listIndex);
@@ -20,11 +15,6 @@ CQVVideoBasic* CQVPeriphSamsungSNC550::CreateVideo(std::string_view /*codec*/, i
 }
 
 CQVPeriphSamsungSUNAPI20::CQVPeriphSamsungSUNAPI20(TDeviceModel model) : CQVPeriphVendorModel(std::move(model)) {}
-
-CQVPeriphSamsungSUNAPI20::~CQVPeriphSamsungSUNAPI20()
-{
-    StopDevice();
-}
 
 // The camera's talk-back goes only through the RTSP connection of the first stream.
 CQVVideoBasic* CQVPeriphSamsungSUNAPI20::CreateVideo(std::string_view codec, int listIndex)

@@ -11,7 +11,6 @@ class CQVPeriphSamsung : public CQVPeriphVendorModel, public ISamsungPaths
 {
 public:
     explicit CQVPeriphSamsung(TDeviceModel model);
-    ~CQVPeriphSamsung() override;
 
     std::string_view GetClassName() const override { return "CQVPeriphSamsung"; }
 
@@ -26,7 +25,6 @@ class CQVPeriphSamsungSNC550 : public CQVPeriphSamsung
 {
 public:
     using CQVPeriphSamsung::CQVPeriphSamsung;
-    ~CQVPeriphSamsungSNC550() override { StopDevice(); }
 
     std::string_view GetClassName() const override { return "CQVPeriphSamsungSNC550"; }
 
@@ -40,7 +38,6 @@ public:
     static constexpr int32_t kCodedProfile = 2; // MPEG-4 and H.264
 
     explicit CQVPeriphSamsungSUNAPI20(TDeviceModel model);
-    ~CQVPeriphSamsungSUNAPI20() override;
 
     std::string_view GetClassName() const override { return "CQVPeriphSamsung_SUNAPI20"; }
 

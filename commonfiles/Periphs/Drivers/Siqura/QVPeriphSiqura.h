@@ -21,7 +21,6 @@ class CQVPeriphSiqura : public CQVPeriphVendorModel
 {
 public:
     explicit CQVPeriphSiqura(TDeviceModel model) : CQVPeriphVendorModel(std::move(model)) {}
-    ~CQVPeriphSiqura() override { StopDevice(); }
 
     std::string_view GetClassName() const override { return "CQVPeriphSiqura"; }
 

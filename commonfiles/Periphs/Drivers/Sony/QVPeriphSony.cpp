@@ -183,11 +183,6 @@ TDeviceModel CQVPeriphSony_V1::DescribeGeneration()
 
 CQVPeriphSony_V1::CQVPeriphSony_V1(TDeviceModel model, TSonyPtzRange range) : CQVPeriphSony(std::move(model), range) {}
 
-CQVPeriphSony_V1::~CQVPeriphSony_V1()
-{
-    StopDevice();
-}
-
 std::string CQVPeriphSony_V1::GetImageSizeValue(std::string_view resolution) const
 {
     return FormatInt32(ParseResolution(resolution).width) + ",2";
@@ -253,11 +248,6 @@ TDeviceModel CQVPeriphSony_V2::DescribeGeneration()
 }
 
 CQVPeriphSony_V2::CQVPeriphSony_V2(TDeviceModel model, TSonyPtzRange range) : CQVPeriphSony_V1(std::move(model), range) {}
-
-CQVPeriphSony_V2::~CQVPeriphSony_V2()
-{
-    StopDevice();
-}
 
 std::string CQVPeriphSony_V2::BuildPtzMoveRequest(const TPTZMove& move, const CQVVideoBasic* /*video*/) const
 {

@@ -69,7 +69,6 @@ class CQVPeriphSony_V1 : public CQVPeriphSony
 {
 public:
     explicit CQVPeriphSony_V1(TDeviceModel model, TSonyPtzRange range = {});
-    ~CQVPeriphSony_V1() override;
 
     std::string_view GetClassName() const override { return "CQVPeriphSony_V1"; }
 
@@ -94,7 +93,6 @@ class CQVPeriphSony_V2 : public CQVPeriphSony_V1
 {
 public:
     explicit CQVPeriphSony_V2(TDeviceModel model, TSonyPtzRange range = {});
-    ~CQVPeriphSony_V2() override;
 
     std::string_view GetClassName() const override { return "CQVPeriphSony_V2"; }
 

@@ -407,11 +407,6 @@ CQVPeriphSony_V5::CQVPeriphSony_V5() : CQVPeriphSony(Describe())
     SetDefaultParameters(true);
 }
 
-CQVPeriphSony_V5::~CQVPeriphSony_V5()
-{
-    StopDevice();
-}
-
 CQVVideoBasic* CQVPeriphSony_V5::CreateVideo(std::string_view /*codec*/, int listIndex)
 {
     CQVVideoBasic* video = Attach(std::make_unique<CQVVideoSonyG5>(), listIndex);
@@ -476,11 +471,6 @@ TSonyDetectionRules CQVPeriphSony_V6::GetRules()
             .mjpegMaxBitRates = lists.GetMaxBitRates(0, kCodecMJPEG)};
 }
 
-CQVPeriphSony_V6::~CQVPeriphSony_V6()
-{
-    StopDevice();
-}
-
 bool CQVPeriphSony_V6::AutoDetect()
 {
     const std::optional<CQVPeriphDescriptor> detected = Detect(GetRules());
@@ -518,11 +508,6 @@ TSonyDetectionRules CQVPeriphSony_V7::GetRules()
             .skipsFractionalRates = true,
             .mjpegQualities = {70, 50, 30},
             .writesBitRateLists = false};
-}
-
-CQVPeriphSony_V7::~CQVPeriphSony_V7()
-{
-    StopDevice();
 }
 
 CodecNames CQVPeriphSony_V7::GetAudioInCodecs() const
@@ -587,9 +572,4 @@ TDeviceModel CQVPeriphSonyHM662::Describe()
             .audioOut = {kCodecG711Mu},
             .ptz = {.relative = true, .continuous = true, .preposition = true, .center = true},
             .io = {.inputs = 1}};
-}
-
-CQVPeriphSonyHM662::~CQVPeriphSonyHM662()
-{
-    StopDevice();
 }

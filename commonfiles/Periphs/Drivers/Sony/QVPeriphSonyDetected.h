@@ -15,7 +15,6 @@ public:
     static constexpr PeriphType kType = 0x01080021;
 
     CQVPeriphSony_V5();
-    ~CQVPeriphSony_V5() override;
 
     std::string_view GetClassName() const override { return "CQVPeriphSony_V5"; }
 
@@ -108,7 +107,6 @@ public:
     static constexpr PeriphType kType = 0x0108001d;
 
     CQVPeriphSony_V6() : CQVPeriphSony_V6(Describe(), true) {}
-    ~CQVPeriphSony_V6() override;
 
     std::string_view GetClassName() const override { return "CQVPeriphSony_V6"; }
 
@@ -129,7 +127,6 @@ public:
     static constexpr PeriphType kType = 0x0108001e;
 
     CQVPeriphSony_V7() : CQVPeriphSony_V7(Describe()) {}
-    ~CQVPeriphSony_V7() override;
 
     std::string_view GetClassName() const override { return "CQVPeriphSony_V7"; }
 
@@ -155,7 +152,6 @@ public:
     static constexpr PeriphType kType = 0x0108001c;
 
     CQVPeriphSonyHM662() : CQVPeriphSony_V6(Describe(), false) {}
-    ~CQVPeriphSonyHM662() override;
 
     std::string_view GetClassName() const override { return "CQVPeriphSonyHM662"; }
 
@@ -170,7 +166,6 @@ public:
     static constexpr PeriphType kType = 0x0108001b;
 
     CQVPeriphSony_Universal();
-    ~CQVPeriphSony_Universal() override;
 
     std::string_view GetClassName() const override { return "CQVPeriphSony_Universal"; }
 

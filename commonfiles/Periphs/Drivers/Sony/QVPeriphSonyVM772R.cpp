@@ -90,7 +90,6 @@ CQVPeriphSonyVM772R::CQVPeriphSonyVM772R() : CQVPeriphSonyVM772RFamily(Describe(
 
 CQVPeriphSonyVM772R::~CQVPeriphSonyVM772R()
 {
-    StopDevice();
     if (GetChildList())
         GetChildList()->Clear(); // the views feed our audio-in objects
 }
@@ -224,11 +223,6 @@ CQVPeriphSonyVM772RSub::CQVPeriphSonyVM772RSub()
     MakeChannel();
     SetInitialDisplayMode(CQVPeriphSonyVM772R::kDefaultMode);
     BuildDescriptor(true);
-}
-
-CQVPeriphSonyVM772RSub::~CQVPeriphSonyVM772RSub()
-{
-    StopDevice();
 }
 
 CodecNames CQVPeriphSonyVM772RSub::GetViewCodecs(int mode, int stream)

@@ -57,7 +57,6 @@ public:
     static constexpr PeriphType kType = 0x01080020;
 
     CQVPeriphSonyVM772RSub();
-    ~CQVPeriphSonyVM772RSub() override;
 
     std::string_view GetClassName() const override { return "CQVPeriphSonyVM772RSub"; }
 

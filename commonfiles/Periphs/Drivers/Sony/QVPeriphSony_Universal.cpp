@@ -56,11 +56,6 @@ TDeviceModel CQVPeriphSony_Universal::Describe()
 
 CQVPeriphSony_Universal::CQVPeriphSony_Universal() : CQVPeriphSonyDetected(Describe(), true) {}
 
-CQVPeriphSony_Universal::~CQVPeriphSony_Universal()
-{
-    StopDevice();
-}
-
 // Before a detection the universal driver has no generation and so no paths.
 std::string CQVPeriphSony_Universal::GetPtzCommandPath() const
 {

@@ -34,7 +34,6 @@ class CQVPeriphSurvision : public CQVPeriphVendorModel
 {
 public:
     explicit CQVPeriphSurvision(TDeviceModel model) : CQVPeriphVendorModel(std::move(model)) {}
-    ~CQVPeriphSurvision() override { StopDevice(); }
 
     std::string_view GetClassName() const override { return "CQVPeriphSurvision"; }
 

@@ -24,11 +24,6 @@ CQVPeriphVivotek8000::CQVPeriphVivotek8000(TDeviceModel model, Vivotek8000PathSt
         MakeChannel();
 }
 
-CQVPeriphVivotek8000::~CQVPeriphVivotek8000()
-{
-    StopDevice();
-}
-
 CQVVideoBasic* CQVPeriphVivotek8000::CreateVideo(std::string_view /*codec*/, int listIndex)
 {
     auto video = std::make_unique<CQVVideoVivotek8000>();
@@ -65,11 +60,6 @@ std::string CQVPeriphVivotek8000::GetRtspPath(const TVideoSettings& settings, in
 }
 
 CQVPeriphVivotek7000::CQVPeriphVivotek7000(TDeviceModel model) : CQVPeriphVendorModel(std::move(model)) {}
-
-CQVPeriphVivotek7000::~CQVPeriphVivotek7000()
-{
-    StopDevice();
-}
 
 CQVVideoBasic* CQVPeriphVivotek7000::CreateVideo(std::string_view codec, int listIndex)
 {

@@ -23,7 +23,6 @@ class CQVPeriphVivotek8000 : public CQVPeriphVendorModel, public IVivotek8000Pat
 public:
     // `channel` for a channel of a video server; the two video-server styles always are.
     CQVPeriphVivotek8000(TDeviceModel model, Vivotek8000PathStyle style = Vivotek8000PathStyle::Camera, bool channel = false);
-    ~CQVPeriphVivotek8000() override;
 
     std::string_view GetClassName() const override { return "CQVPeriphVivotek8000"; }
 
@@ -41,7 +40,6 @@ class CQVPeriphVivotek7000 : public CQVPeriphVendorModel, public IVivotek7000Pat
 {
 public:
     explicit CQVPeriphVivotek7000(TDeviceModel model);
-    ~CQVPeriphVivotek7000() override;
 
     std::string_view GetClassName() const override { return "CQVPeriphVivotek7000"; }
 
@@ -56,7 +54,6 @@ class CQVPeriphVivotek6000 : public CQVPeriphVendorModel
 {
 public:
     explicit CQVPeriphVivotek6000(TDeviceModel model) : CQVPeriphVendorModel(std::move(model)) {}
-    ~CQVPeriphVivotek6000() override { StopDevice(); }
 
     std::string_view GetClassName() const override { return "CQVPeriphVivotek6000"; }
 

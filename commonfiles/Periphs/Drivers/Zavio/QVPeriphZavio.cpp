@@ -6,11 +6,6 @@ CQVPeriphZavio::CQVPeriphZavio(TDeviceModel model, ZavioFamily family) : CQVPeri
 {
 }
 
-CQVPeriphZavio::~CQVPeriphZavio()
-{
-    StopDevice();
-}
-
 CQVVideoBasic* CQVPeriphZavio::CreateVideo(std::string_view codec, int listIndex)
 {
     const TZavioStyle* rtsp = nullptr;

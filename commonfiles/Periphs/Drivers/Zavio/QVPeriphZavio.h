@@ -15,7 +15,6 @@ class CQVPeriphZavio : public CQVPeriphVendorModel, public IZavioPaths
 {
 public:
     CQVPeriphZavio(TDeviceModel model, ZavioFamily family);
-    ~CQVPeriphZavio() override;
 
     std::string_view GetClassName() const override { return "CQVPeriphZavio"; }
 

@@ -1,7 +1,9 @@
+#include "Periphs/Drivers/HolderModules.h"
 #include "Periphs/PTZ/QVPTZHTTP.h"
 #include "TestDrivers.h"
 #include "support/App/TestApp.h"
 #include "support/Bubbles/Bubbles.h"
+#include "support/LogCapture.h"
 #include "support/TcpPeer.h"
 #include "support/Wait.h"
 
@@ -177,6 +179,31 @@ TEST_F(PTZTour, VirtualCamerasMirrorTheOnlyStreamThatRuns)
     }));
     m_camera.StopDevice();
     EXPECT_FALSE(door.IsConnected() || door.IsStarted());
+}
+
+// Whoever owns a device's object ends it by its own Stop: a PTZ manager stops the preview stream that it started, and a module
+// that only holds its points journals no stop of a stream that never ran.
+TEST(DeviceObjectLifetime, DeleteEndsAPTZManagerAndAHolderModuleByTheirOwnStop)
+{
+    TestCamera camera;
+    camera.ChooseDefaultSettings();
+    camera.ApplySettings();
+
+    std::unique_ptr<CQVFluxBasic> manager = std::make_unique<RecordingManager>();
+    manager->SetDevice(&camera);
+    static_cast<CQVPTZBasic&>(*manager).StartWithVideo(&camera.Video());
+    ASSERT_TRUE(manager->IsStarted() && camera.Video().IsStarted());
+    manager.reset();
+    EXPECT_FALSE(camera.Video().IsStarted());
+
+    const test::LogCapture log;
+    std::unique_ptr<CQVFluxBasic> module = std::make_unique<CQVModuleIOSonyG6>();
+    module->SetDevice(&camera);
+    ASSERT_TRUE(module->Start());
+    module.reset();
+    const std::string text = log.Text();
+    EXPECT_THAT(text, HasSubstr("are not read nor driven"));
+    EXPECT_THAT(text, testing::Not(HasSubstr("stop stream"))) << text;
 }
 
 TEST_F(PTZTour, AViewIsAimedEachTimeItsStreamComesBack)
