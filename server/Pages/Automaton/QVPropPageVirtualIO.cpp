@@ -41,10 +41,7 @@ void VirtualPointPage::Fill()
 bool VirtualPointPage::Store()
 {
     if (const std::string_view refusal = FindNameRefusal(m_name->text()); !refusal.empty())
-    {
-        ShowMessage(this, refusal);
-        return false;
-    }
+        return Refuse(refusal);
     m_point->SetName(m_name->GetText());
     if (auto* input = dynamic_cast<CQVInputVirtual*>(m_point); input && m_behaviour)
         input->SetBistable(m_behaviour->GetValue() != 0);

@@ -137,12 +137,7 @@ std::string_view CQVPropPageTicket::FindRefusal() const
 bool CQVPropPageTicket::Store()
 {
     if (const std::string_view refusal = FindRefusal(); !refusal.empty())
-    {
-        ShowMessage(this, refusal);
-        if (m_tcp->isChecked())
-            m_port->setFocus();
-        return false;
-    }
+        return Refuse(refusal, m_tcp->isChecked() ? m_port : nullptr);
     m_till->SetName(m_name->GetText());
     m_till->SetMode(m_tcp->isChecked() ? TillMode::TCP : TillMode::Serial);
     if (m_tcp->isChecked())
