@@ -135,7 +135,7 @@ constexpr TPageRow kPages[] = {
     {"alarm_central", Make<CQVPropPageSIA>, {}, IsReceiverOf<AlarmType::SIA>},
     {"alarm_central", Make<CQVPropPageIMMIX>, {}, IsReceiverOf<AlarmType::IMMIX>},
     {"telealert", Make<CQVPropPageAlertTele>},
-    {"ticket", Make<CQVPropPageTicket>},
+    {"ticket", Make<CQVPropPageTicket, &CQVMyApp::GetTicketCaisseList>},
     {"sip", Make<CQVPropPageSIP>},
     {"tcp_notification_out", Make<CQVPropPageTCPNotificationClient>},
 

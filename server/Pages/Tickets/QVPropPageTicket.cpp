@@ -23,7 +23,7 @@ constexpr std::pair<TillProtocol, std::string_view> kProtocols[] = {
 
 } // namespace
 
-CQVPropPageTicket::CQVPropPageTicket() : CQVMyPropertyPage(kObjectPage)
+CQVPropPageTicket::CQVPropPageTicket(CQVListTicketCaisse& tills) : CQVMyPropertyPage(kObjectPage), m_tills(tills)
 {
     Form form(this);
     Form group = form.AddGroup("Caisse");
@@ -151,5 +151,5 @@ bool CQVPropPageTicket::Store()
 bool CQVPropPageTicket::Delete(CQVObject* object)
 {
     // The refresh that follows reserves the ports of the tills that are left.
-    return GetApplication().GetTicketCaisseList().Delete(dynamic_cast<CQVTicketCaisse*>(object));
+    return m_tills.Delete(dynamic_cast<CQVTicketCaisse*>(object));
 }
