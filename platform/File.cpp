@@ -2,13 +2,17 @@
 
 #include "platform/FileSystem.h"
 
+#include <algorithm>
 #include <array>
+#include <climits>
 #include <fcntl.h>
 #include <filesystem>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <system_error>
 #include <unistd.h>
+#include <vector>
 
 namespace platform
 {
@@ -130,6 +134,35 @@ size_t File::WriteAt(int64_t offset, const void* data, size_t size)
 {
     return Transfer(size, [&](size_t done) {
         return pwrite(GetDescriptor(), static_cast<const char*>(data) + done, size - done, offset + done);
+    });
+}
+
+size_t File::WriteAt(int64_t offset, std::span<const std::span<const uint8_t>> pieces)
+{
+    std::vector<iovec> vectors;
+    vectors.reserve(pieces.size());
+    size_t size = 0;
+    for (const std::span<const uint8_t> piece : pieces)
+    {
+        if (!piece.empty())
+            vectors.push_back({const_cast<uint8_t*>(piece.data()), piece.size()});
+        size += piece.size();
+    }
+    // A short write leaves the vectors to start where it stopped.
+    size_t first = 0;
+    return Transfer(size, [&](size_t done) {
+        const int count = static_cast<int>(std::min<size_t>(vectors.size() - first, IOV_MAX));
+        const ssize_t written = pwritev(GetDescriptor(), &vectors[first], count, offset + static_cast<int64_t>(done));
+        for (auto left = static_cast<size_t>(std::max<ssize_t>(written, 0)); left > 0;)
+        {
+            iovec& vector = vectors[first];
+            const size_t taken = std::min(left, vector.iov_len);
+            vector.iov_base = static_cast<uint8_t*>(vector.iov_base) + taken;
+            vector.iov_len -= taken;
+            left -= taken;
+            first += vector.iov_len == 0 ? 1 : 0;
+        }
+        return written;
     });
 }
 

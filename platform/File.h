@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
 
 namespace platform
 {
@@ -78,6 +79,8 @@ public:
     size_t ReadAt(int64_t offset, void* data, size_t size) const;
     [[nodiscard]] size_t Write(const void* data, size_t size);
     [[nodiscard]] size_t WriteAt(int64_t offset, const void* data, size_t size);
+    // The pieces one after the other, in as few calls as the system allows, from where they lie.
+    [[nodiscard]] size_t WriteAt(int64_t offset, std::span<const std::span<const uint8_t>> pieces);
 
     [[nodiscard]] bool WriteAll(std::string_view bytes) { return Write(bytes.data(), bytes.size()) == bytes.size(); }
 

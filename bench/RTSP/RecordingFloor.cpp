@@ -4,8 +4,8 @@
 //
 //     recording_floor SECONDS FOLDER URL...
 //
-// prints the processor time of its receiving threads in % of a core a camera, and what each camera sent, once all have played
-// for a few seconds.
+// prints "measuring" once all have played for a few seconds, so that a caller can measure something else over the same time,
+// then the processor time of its receiving threads in % of a core a camera, and what each camera sent.
 #include "System/Text/Format.h"
 #include "System/Thread/QVThread.h"
 #include "platform/File.h"
@@ -132,7 +132,7 @@ private:
         if (m_socket.Send(whole.data(), whole.size()).count != whole.size())
             return false;
         size_t end = std::string::npos;
-        while ((end = m_pending.find("\r\n\r\n")) == std::string::npos)
+        while (!SkipInterleavedFrames() || (end = m_pending.find("\r\n\r\n")) == std::string::npos)
             if (!ReceiveMore())
                 return false;
         reply.headers = m_pending.substr(0, end + 2);
@@ -144,6 +144,23 @@ private:
         reply.body = m_pending.substr(0, length);
         m_pending.erase(0, length);
         return reply.headers.starts_with("RTSP/1.0 200");
+    }
+
+    // A camera whose stream already plays for other readers may send this reader's first packets before its reply to PLAY.
+    // False while a packet is still incomplete, whose bytes are no reply.
+    bool SkipInterleavedFrames()
+    {
+        constexpr size_t kFrameHead = 4; // '$', the channel, the length
+        while (!m_pending.empty() && m_pending[0] == '$')
+        {
+            if (m_pending.size() < kFrameHead)
+                return false;
+            const size_t length = kFrameHead + (static_cast<uint8_t>(m_pending[2]) << 8 | static_cast<uint8_t>(m_pending[3]));
+            if (m_pending.size() < length)
+                return false;
+            m_pending.erase(0, length);
+        }
+        return true;
     }
 
     bool ReceiveMore()
@@ -207,6 +224,8 @@ int main(int argc, char** argv)
     CQVThread::Sleep(kSettleMs);
 
     g_bytes = 0;
+    std::puts("measuring");
+    std::fflush(stdout);
     const std::clock_t start = std::clock();
     CQVThread::Sleep(seconds * 1000);
     const double cpuSeconds = static_cast<double>(std::clock() - start) / CLOCKS_PER_SEC;

@@ -112,7 +112,7 @@ void CQVDataFile::Close()
     m_fileGUID = {};
     m_format = {};
     m_first = m_last = m_end = kNoPosition;
-    m_batch.Reset();
+    FreeBatch();
 }
 
 bool CQVDataFile::IsLinked() const
@@ -220,11 +220,18 @@ bool CQVDataFile::StartBatch()
     if (!IsOpen() || m_format.ring)
         return false;
     m_pendingSequence = m_nextSequence;
-    m_batch.Clear();
+    EmptyBatch();
     return true;
 }
 
-bool CQVDataFile::AppendRecord(ByteSpan payload, ByteSpan morePayload)
+void CQVDataFile::EmptyBatch()
+{
+    m_batch.Clear();
+    m_kept.clear();
+    m_pendingSize = 0;
+}
+
+bool CQVDataFile::AppendRecord(ByteSpan payload, ByteSpan morePayload, std::shared_ptr<const void> keeper)
 {
     const CQVAutoCriticalSection lock(m_section);
     const size_t length = payload.size() + morePayload.size();
@@ -233,36 +240,64 @@ bool CQVDataFile::AppendRecord(ByteSpan payload, ByteSpan morePayload)
 
     std::array<uint8_t, kFrameSize> frame;
     ByteWriter(frame).I64(m_pendingSequence++).U32(static_cast<uint32_t>(length)).Zeros(kFramePadding);
-    ByteWriter(m_batch).Bytes(frame).Bytes(payload).Bytes(morePayload).Bytes(frame);
+    ByteWriter(m_batch).Bytes(frame).Bytes(payload);
+    if (keeper && !morePayload.empty())
+        m_kept.push_back({m_batch.size(), morePayload, std::move(keeper)});
+    else
+        ByteWriter(m_batch).Bytes(morePayload);
+    ByteWriter(m_batch).Bytes(frame);
     m_lastRecordSize = length + kFraming;
+    m_pendingSize += m_lastRecordSize;
     return true;
 }
 
 size_t CQVDataFile::GetPendingSize() const
 {
     const CQVAutoCriticalSection lock(m_section);
-    return m_batch.size();
+    return m_pendingSize;
 }
 
 bool CQVDataFile::Flush()
 {
     const CQVAutoCriticalSection lock(m_section);
-    if (m_batch.IsEmpty())
+    if (m_pendingSize == 0)
         return IsOpen();
-    if (!m_file.WriteAllAt(static_cast<int64_t>(m_end), m_batch))
+    if (!WriteBatch())
         return false;
-    m_end += m_batch.size();
+    m_end += m_pendingSize;
     m_last = m_end - m_lastRecordSize;
     m_nextSequence = m_pendingSequence;
-    m_bytesWritten += m_batch.size();
-    m_flow.AddReceived(m_batch.size());
+    m_bytesWritten += m_pendingSize;
+    m_flow.AddReceived(m_pendingSize);
     return true;
+}
+
+// One call for the whole batch, as for a batch that was all copied.
+bool CQVDataFile::WriteBatch()
+{
+    const auto end = static_cast<int64_t>(m_end);
+    if (m_kept.empty())
+        return m_file.WriteAllAt(end, m_batch);
+    std::vector<ByteSpan> pieces;
+    pieces.reserve(2 * m_kept.size() + 1);
+    const ByteSpan copied = m_batch;
+    size_t from = 0;
+    for (const TKeptBytes& kept : m_kept)
+    {
+        pieces.push_back(copied.subspan(from, kept.copiedBefore - from));
+        pieces.push_back(kept.bytes);
+        from = kept.copiedBefore;
+    }
+    pieces.push_back(copied.subspan(from));
+    return m_file.WriteAllAt(end, pieces, m_pendingSize);
 }
 
 void CQVDataFile::FreeBatch()
 {
     const CQVAutoCriticalSection lock(m_section);
     m_batch.Reset();
+    m_kept = {};
+    m_pendingSize = 0;
 }
 
 bool CQVDataFile::Truncate(uint64_t position)

@@ -11,7 +11,9 @@
 #include "Utils/Buffer/QVBuffer.h"
 
 #include <functional>
+#include <memory>
 #include <optional>
+#include <vector>
 
 class CQVDataFile : public CQVObject
 {
@@ -80,9 +82,11 @@ public:
     uint64_t GetBytesWritten() const;
     void TransferStats(CQVFlowStat& total) { m_flow.TransferTo(total); }
 
-    // StartBatch, appends, Flush, and so on. Only StartBatch empties the batch, and a failed Flush moves no position.
+    // StartBatch, appends, Flush, and so on. Only StartBatch empties the batch, and a failed Flush moves no position. Given a
+    // `keeper` that holds them, the bytes of `morePayload` are not copied: the batch keeps the keeper and writes them from where
+    // they lie, so they must not change meanwhile.
     bool StartBatch();
-    bool AppendRecord(ByteSpan payload, ByteSpan morePayload = {});
+    bool AppendRecord(ByteSpan payload, ByteSpan morePayload = {}, std::shared_ptr<const void> keeper = {});
     size_t GetPendingSize() const;
     [[nodiscard]] bool Flush();
     void FreeBatch();
@@ -144,7 +148,20 @@ private:
     uint64_t m_end = kNoPosition;
     int64_t m_nextSequence = 1;
 
+    // A batch is the bytes that were copied into it and, between them, those that are written from their keepers.
+    struct TKeptBytes
+    {
+        size_t copiedBefore = 0; // the length of the batch's copied bytes that come before them
+        ByteSpan bytes;
+        std::shared_ptr<const void> keeper;
+    };
+
+    void EmptyBatch();
+    bool WriteBatch();
+
     CQVBuffer m_batch;
+    std::vector<TKeptBytes> m_kept;
+    size_t m_pendingSize = 0;
     int64_t m_pendingSequence = 1;
     size_t m_lastRecordSize = 0;
     uint64_t m_bytesWritten = 0;

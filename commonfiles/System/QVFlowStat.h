@@ -1,7 +1,9 @@
 // Counts the bytes that a connection or a flow receives and sends, and smooths them into bit rates.
-// Any thread may use it; its lock is a leaf.
+// Any thread may use it. Counting and transferring take no lock, since a stream's thread counts at every read; the rates have a
+// lock, which is a leaf.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <mutex>
@@ -31,9 +33,9 @@ public:
 private:
     struct Direction
     {
-        uint32_t count = 0;
-        uint32_t rateTick = 0;
-        uint64_t bytesSinceRate = 0;
+        std::atomic<uint32_t> count{0};
+        std::atomic<uint64_t> bytesSinceRate{0};
+        uint32_t rateTick = 0; // these two under the lock
         uint64_t bitsPerMs = 0;
 
         void Add(size_t bytes);

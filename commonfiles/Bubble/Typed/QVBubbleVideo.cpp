@@ -2,6 +2,7 @@
 
 #include "Utils/Buffer/ByteIO.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace
@@ -80,6 +81,12 @@ void CQVBubbleConfiguredFrame::Compose(BubbleType type, ByteSpan config, ByteSpa
 void CQVBubbleH264::SetFrame(ByteSpan config, ByteSpan frame)
 {
     Compose(BubbleType::H264, config, frame, AnyUnit(frame, IsH264KeyUnit));
+}
+
+void CQVBubbleH264::SetFrame(CQVBuffer&& payload, size_t configSize, bool keyFrame)
+{
+    const size_t dataOffset = std::min(configSize, payload.GetSize());
+    Fill(BubbleType::H264, std::move(payload), dataOffset, keyFrame);
 }
 
 void CQVBubbleMPEG4::SetFrame(ByteSpan config, ByteSpan frame)

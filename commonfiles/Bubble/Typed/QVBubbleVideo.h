@@ -22,6 +22,9 @@ public:
     std::string_view GetClassName() const override { return "CQVBubbleH264"; }
 
     void SetFrame(ByteSpan config, ByteSpan frame); // both with start codes; only an IDR slice makes a key frame
+    // A payload that is already the configuration followed by the frame, from a producer that has seen the frame's units, as a
+    // depacketiser does, and so knows whether one is an IDR slice. It takes the memory over.
+    void SetFrame(CQVBuffer&& payload, size_t configSize, bool keyFrame);
 };
 
 class CQVBubbleMPEG4 : public CQVBubbleConfiguredFrame

@@ -92,6 +92,11 @@ void CQVVideoBasic::PushH264(ByteSpan config, ByteSpan frame, int64_t timestamp)
     Push<CQVBubbleH264>(kCodecH264, timestamp, [&](auto& bubble) { bubble.SetFrame(config, frame); });
 }
 
+void CQVVideoBasic::PushH264(CQVBuffer&& payload, size_t configSize, int64_t timestamp, bool keyFrame)
+{
+    Push<CQVBubbleH264>(kCodecH264, timestamp, [&](auto& bubble) { bubble.SetFrame(std::move(payload), configSize, keyFrame); });
+}
+
 void CQVVideoBasic::PushMxpeg(ByteSpan frame, int64_t timestamp)
 {
     Push<CQVBubbleMXPEG>(kCodecMxPEG, timestamp, [&](auto& bubble) { bubble.SetFrame(frame); });

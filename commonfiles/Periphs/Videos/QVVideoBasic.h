@@ -49,6 +49,8 @@ public:
     virtual void PushJpeg(ByteSpan jpeg, int64_t timestamp);
     virtual void PushMpeg4(ByteSpan config, ByteSpan frame, int64_t timestamp);
     virtual void PushH264(ByteSpan config, ByteSpan frame, int64_t timestamp);
+    // A payload that is the configuration and then the frame, whose key flag the depacketiser found. Takes the memory over.
+    void PushH264(CQVBuffer&& payload, size_t configSize, int64_t timestamp, bool keyFrame);
     virtual void PushMxpeg(ByteSpan frame, int64_t timestamp);
 
     float GetFrameRate() const { return m_frameMeter.GetRate(); } // as measured

@@ -41,6 +41,7 @@ CQVVideoRTSP::CQVVideoRTSP(RtspTransport transport, bool readReplies) : CQVVideo
 {
     m_rtsp.SetTransport(transport);
     m_rtsp.SetReader(&GetThread());
+    m_rtsp.SetVideoConfigLeads(true);
 }
 
 template <class Action>
@@ -188,7 +189,8 @@ void CQVVideoRTSP::WatchUdpBuffer()
 bool CQVVideoRTSP::ReceiveVideo()
 {
     uint64_t time = 0;
-    if (!m_rtsp.GetVideoFrame(m_frame, time))
+    bool keyFrame = false;
+    if (!m_rtsp.GetVideoFrame(m_frame, time, &keyFrame))
         return false;
     RestartTimeout();
     m_udpBuffer.bytes += m_frame.GetSize();
@@ -200,10 +202,24 @@ bool CQVVideoRTSP::ReceiveVideo()
     {
     case RtspCodec::Jpeg: PushJpeg(m_frame, timestamp); break;
     case RtspCodec::Mpeg4: PushMpeg4(m_config, m_frame, timestamp); break;
-    case RtspCodec::H264: PushH264(m_config, m_frame, timestamp); break;
+    case RtspCodec::H264: PushH264Frame(timestamp, keyFrame); break;
     default: break;
     }
     return true;
+}
+
+// The frame leads with the configuration and becomes the payload as it is. The next frames are assembled in a block a quarter
+// larger than this one, which holds a frame of the same kind without growing and leaves little unused in the bubble.
+void CQVVideoRTSP::PushH264Frame(int64_t timestamp, bool keyFrame)
+{
+    const ByteSpan frame = m_frame;
+    const ByteSpan config = m_config;
+    if (frame.size() < config.size() || !std::ranges::equal(frame.first(config.size()), config))
+        return PushH264(config, frame, timestamp); // copied, as other codecs' frames are
+    const size_t size = frame.size();
+    PushH264(std::move(m_frame), config.size(), timestamp, keyFrame);
+    m_frame.Reset();
+    m_frame.Reserve(size + size / 4);
 }
 
 bool CQVVideoRTSP::ReceiveAudio()

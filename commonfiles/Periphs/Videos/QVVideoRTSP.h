@@ -1,7 +1,8 @@
 // The base of the streams that come over RTSP. Besides the video, the session feeds the device's first audio-in object and
 // carries the talk-back of its first audio-out object. A model supplies the path; QVVideoNetwork.h has its other choices.
 //
-// The stream's thread sleeps on the session's sockets and does all the work: a frame is copied once, into its bubble.
+// The stream's thread sleeps on the session's sockets and does all the work. An H.264 frame is copied once, from the socket's
+// input into the memory that becomes its bubble's payload; other frames once more, into their bubbles.
 #pragma once
 
 #include "Network/Protocols/RTP/Client/QVRTSPClient.h"
@@ -31,6 +32,7 @@ private:
     void EndSession();
     void BeginPlaying();
     bool ReceiveVideo();
+    void PushH264Frame(int64_t timestamp, bool keyFrame);
     bool ReceiveAudio();
     bool SendTalkBack();
     void WatchUdpBuffer();

@@ -14,11 +14,9 @@
 #include "System/Text/PathText.h"
 #include "Video/Codecs/QVEncoderTOVUPEG.h"
 #include "Video/Graphics/QVGdi.h"
-#include "Video/QVAvi.h"
 #include "Video/QVJpeg.h"
-#include "platform/File.h"
 
-using ExportState = CQVMobileSocket::TSession::ExportState;
+using Transfer = mobile::Session::Transfer;
 using mobile::RequestReader;
 
 namespace
@@ -26,23 +24,9 @@ namespace
 
 constexpr int kMinExportSide = 4;
 constexpr int kMaxExportSide = 4096;
-constexpr int kMinFramePeriodMs = 30;
-constexpr int kMaxFramePeriodMs = 1000;
 constexpr int kFrameQuality = 90;
-constexpr int kFileNameStyle = 14;
 constexpr int kCaptionTimeStyle = 10;
-constexpr size_t kChunkSize = 8192;
 constexpr int kCentre = 500;
-
-bool IsVideoExport(ExportState state)
-{
-    return state == ExportState::VideoStarted || state == ExportState::VideoRunning;
-}
-
-bool IsDownload(ExportState state)
-{
-    return state == ExportState::DownloadOpen || state == ExportState::DownloadReading;
-}
 
 // One plain name in the export folder, as the client shows it.
 bool IsPlainFileName(std::string_view name)
@@ -133,8 +117,9 @@ auto CQVMobileSocket::HandleVideoExportStart(RequestReader& in) -> Parse
 
     TSession& session = *m_session;
     CloseVideoExport(session, false);
-    session.exportWidth = static_cast<uint16_t>(width);
-    session.exportHeight = static_cast<uint16_t>(height);
+    mobile::VideoExport& video = session.video;
+    video.previewWidth = static_cast<uint16_t>(width);
+    video.previewHeight = static_cast<uint16_t>(height);
     m_image.Clear();
 
     const TCamera camera = FindCamera(m_currentId);
@@ -142,7 +127,7 @@ auto CQVMobileSocket::HandleVideoExportStart(RequestReader& in) -> Parse
     CQVBubbleDistributor frames(0, 0);
     const TStorePosition position = store ? store->PushAt(mobile::FromWireTime(startMs), 1, frames) : TStorePosition();
     CQVBubble first;
-    CQVBubbleFilterVideoDecoder& decoder = session.GetExportDecoder();
+    CQVBubbleFilterVideoDecoder& decoder = session.codecs.GetExportDecoder();
     if (!position.IsValid() || !DecodeSeries(frames, decoder, VideoOutputForm::Jpeg, first) || !first.GetPayload(m_image))
     {
         m_image.Clear();
@@ -150,23 +135,13 @@ auto CQVMobileSocket::HandleVideoExportStart(RequestReader& in) -> Parse
         return Parse::Done;
     }
 
-    session.exportState = ExportState::VideoStarted;
-    session.exportCamera = camera.guid;
-    session.exportCameraName = camera.name;
-    session.exportStore = store;
-    session.exportCursor = position;
-    session.frameTime.SetFileTime(first.GetTime());
-    session.firstTime = session.frameTime;
-    session.lastTime = session.frameTime;
-    session.frameCount = 0;
-    session.exportFileName = MakeExportFileName(session);
-    session.avi = std::make_unique<CQVAvi>();
-    if (!session.avi->Open(JoinPath(m_server.GetExportFolder(), session.exportFileName), CQVAvi::Mode::Write))
+    session.transfer = Transfer::VideoStarted;
+    video.Bind(camera.guid, camera.name, store, position, first.GetTime());
+    session.fileName = video.MakeFileName(m_user.GetName());
+    if (!video.OpenFile(JoinPath(m_server.GetExportFolder(), session.fileName)))
     {
-        QV_INFO(mobile::kLogCategory, "%s: export file '%s' cannot be written", m_peerAddress.c_str(),
-                session.exportFileName.c_str());
-        session.avi.reset();
-        session.exportFileName.clear();
+        QV_INFO(mobile::kLogCategory, "%s: export file '%s' cannot be written", m_peerAddress.c_str(), session.fileName.c_str());
+        session.fileName.clear();
         m_image.Clear();
     }
     WriteVideoExportFrame(session);
@@ -176,19 +151,11 @@ auto CQVMobileSocket::HandleVideoExportStart(RequestReader& in) -> Parse
 auto CQVMobileSocket::HandleVideoExportNext(RequestReader&) -> Parse
 {
     TSession& session = *m_session;
-    if (!IsVideoExport(session.exportState))
+    if (!session.IsExportingVideo())
         return Parse::Done;
-    session.exportState = ExportState::VideoRunning;
+    session.transfer = Transfer::VideoRunning;
     m_image.Clear();
-    CQVBubble frame;
-    CQVBubble jpeg;
-    if (session.exportStore && session.exportStore->ReadNext(session.exportCursor, frame) &&
-        session.GetExportDecoder().Decode(frame, jpeg) && jpeg.GetPayload(m_image))
-        session.frameTime.SetFileTime(jpeg.GetTime());
-    else
-        m_image.Clear();
-    session.lastTime = session.frameTime;
-    if (!session.avi)
+    if (!session.video.ReadNext(session.codecs.GetExportDecoder(), m_image) || !session.video.HasFile())
         m_image.Clear();
     WriteVideoExportFrame(session);
     return Parse::Done;
@@ -197,87 +164,58 @@ auto CQVMobileSocket::HandleVideoExportNext(RequestReader&) -> Parse
 auto CQVMobileSocket::HandleVideoExportEnd(RequestReader&) -> Parse
 {
     TSession& session = *m_session;
-    const bool running = session.exportState == ExportState::VideoRunning;
-    const bool exporting = IsVideoExport(session.exportState);
+    const bool running = session.transfer == Transfer::VideoRunning;
+    const bool exporting = session.IsExportingVideo();
     CloseVideoExport(session, true);
     if (exporting)
-        session.exportState = ExportState::VideoEnded;
+        session.transfer = Transfer::VideoEnded;
     if (running)
     {
         WriteReplyHeader();
-        WriteUTF(session.exportFileName);
+        WriteUTF(session.fileName);
     }
     return Parse::Done;
 }
 
 void CQVMobileSocket::WriteVideoExportFrame(TSession& session)
 {
+    mobile::VideoExport& video = session.video;
     CQVJpeg recorded;
     const bool loadable = !m_image.IsEmpty() && recorded.LoadBuffer(m_image);
-    if (loadable && session.avi)
+    if (loadable && video.HasFile())
     {
-        const bool cameraExists = !m_server.GetCollectors().GetCollectorName(session.exportCamera).empty();
+        const bool cameraExists = !m_server.GetCollectors().GetCollectorName(video.GetCamera()).empty();
         CQVBuffer frame;
-        if (MakeFileFrame(recorded, cameraExists ? session.exportCameraName : "undefined", session.frameTime, frame) &&
-            session.avi->WriteFrame(frame))
-            ++session.frameCount;
+        if (MakeFileFrame(recorded, cameraExists ? video.GetCameraName() : "undefined", video.GetFrameTime(), frame))
+            std::ignore = video.WriteFrame(frame);
     }
     WriteReplyHeader();
-    WriteInt64(mobile::ToWireTime(session.frameTime.GetFileTime()));
+    WriteInt64(mobile::ToWireTime(video.GetFrameTime().GetFileTime()));
 
     CQVBitmap preview;
     std::vector<TJpegTile> tiles;
     if (loadable && recorded.Decode(preview))
     {
-        std::ignore = mobile::FitRegion(preview, session.exportWidth, session.exportHeight, 1, kCentre, kCentre);
-        CQVEncoderTOVUPEG& encoder = session.GetEncoder();
-        if (!encoder.Encode(preview, m_framing.quality, session.exportState == ExportState::VideoStarted) ||
-            !encoder.GetFrame(tiles, session.tilesSeen))
+        std::ignore = mobile::FitRegion(preview, video.previewWidth, video.previewHeight, 1, kCentre, kCentre);
+        CQVEncoderTOVUPEG& encoder = session.codecs.GetEncoder();
+        if (!encoder.Encode(preview, m_framing.quality, session.transfer == Transfer::VideoStarted) ||
+            !encoder.GetFrame(tiles, session.codecs.tilesSeen))
             tiles.clear();
     }
     WriteTiles(tiles);
 }
 
-int CQVMobileSocket::GetExportFramePeriodMs(const CQVTime& first, const CQVTime& last, int frameCount)
-{
-    constexpr int64_t kUnitsPerMs = 10000; // of a file time
-    const int64_t span = std::max<int64_t>(static_cast<int64_t>(last.GetFileTime() - first.GetFileTime()), 0);
-    const int64_t intervals = std::max(frameCount - 1, 1);
-    const int64_t period = (span + intervals * kUnitsPerMs / 2) / (intervals * kUnitsPerMs);
-    return static_cast<int>(std::clamp<int64_t>(period, kMinFramePeriodMs, kMaxFramePeriodMs));
-}
-
 // The index is written at the close, so every way out of an export comes here.
 void CQVMobileSocket::CloseVideoExport(TSession& session, bool audit)
 {
-    if (!IsVideoExport(session.exportState))
-        return;
-    if (session.avi)
+    if (audit && session.IsExportingVideo() && session.video.HasFile())
     {
-        if (session.frameCount > 0)
-        {
-            session.avi->SetFramePeriod(GetExportFramePeriodMs(session.firstTime, session.lastTime, session.frameCount));
-        }
-        if (audit)
-        {
-            const std::string name = m_server.GetCollectors().GetCollectorName(session.exportCamera);
-            AuditLog(AuditEvent::UserExportStreams, {m_user.GetName(), name.empty() ? std::string("undefined") : name,
-                                                     session.firstTime.GetFileTime(), session.lastTime.GetFileTime()});
-        }
-        session.avi->Close();
-        session.avi.reset();
+        const mobile::VideoExport& video = session.video;
+        const std::string name = m_server.GetCollectors().GetCollectorName(video.GetCamera());
+        AuditLog(AuditEvent::UserExportStreams, {m_user.GetName(), name.empty() ? std::string("undefined") : name,
+                                                 video.GetFirstTime().GetFileTime(), video.GetLastTime().GetFileTime()});
     }
-    if (session.exportDecoder)
-        session.exportDecoder->FreeMemory();
-    session.exportStore.reset();
-    session.exportState = ExportState::None;
-}
-
-std::string CQVMobileSocket::MakeExportFileName(const TSession& session) const
-{
-    const std::string name =
-        m_user.GetName() + " - " + session.exportCameraName + " - " + session.frameTime.Format(kFileNameStyle, false) + ".avi";
-    return ReplaceFileNameChars(name, ' ');
+    session.EndVideoExport();
 }
 
 auto CQVMobileSocket::HandleFileOpen(RequestReader& in) -> Parse
@@ -288,32 +226,19 @@ auto CQVMobileSocket::HandleFileOpen(RequestReader& in) -> Parse
 
     TSession& session = *m_session;
     CloseVideoExport(session, false);
-    session.download.reset();
-    session.downloadSent = 0;
-    session.downloadSize = 0;
-    session.downloadAudited = false;
-    session.exportFileName = name;
+    session.download.Reset();
+    session.fileName = name;
 
     // Only a regular file right in the folder, reached through no link, and only an export that this user may see.
-    const bool mayFetch = IsPlainFileName(name) && MayDownload(name);
-    auto file = std::make_unique<platform::File>();
-    const std::string& folder = m_server.GetExportFolder();
     CQVBuffer chunk;
-    if (mayFetch && !folder.empty() && file->OpenBeneath(ToNative(folder), ToNative(name)))
-    {
-        session.downloadSize = static_cast<uint64_t>(std::max<int64_t>(file->GetSize(), 0));
-        chunk.Resize(static_cast<size_t>(std::min<uint64_t>(kChunkSize, session.downloadSize)));
-        chunk.Resize(file->Read(chunk.GetData(), chunk.GetSize()));
-        session.download = std::move(file);
-        session.exportState = ExportState::DownloadOpen;
-    }
-    else if (IsDownload(session.exportState))
-        session.exportState = ExportState::None; // so that the next 39 reports no download
+    if (IsPlainFileName(name) && MayDownload(name) && session.download.Open(m_server.GetExportFolder(), name, chunk))
+        session.transfer = Transfer::DownloadOpen;
+    else if (session.IsDownloading())
+        session.transfer = Transfer::None; // so that the next 39 reports no download
     WriteReplyHeader();
     WriteInt32(static_cast<int32_t>(chunk.GetSize()));
     WriteBytes(chunk);
     WriteByte(0);
-    session.downloadSent += chunk.GetSize();
     return Parse::Done;
 }
 
@@ -357,33 +282,21 @@ auto CQVMobileSocket::HandleFileRead(RequestReader&) -> Parse
 {
     TSession& session = *m_session;
     WriteReplyHeader();
-    if (!IsDownload(session.exportState))
+    if (!session.IsDownloading())
     {
         WriteInt32(0);
         WriteByte(0);
-        session.download.reset();
+        session.download.Close();
         return Parse::Done;
     }
-    session.exportState = ExportState::DownloadReading;
+    session.transfer = Transfer::DownloadReading;
     CQVBuffer chunk;
-    if (session.download && session.downloadSent < session.downloadSize)
-    {
-        chunk.Resize(static_cast<size_t>(std::min<uint64_t>(kChunkSize, session.downloadSize - session.downloadSent)));
-        const int64_t offset = static_cast<int64_t>(session.downloadSent);
-        chunk.Resize(session.download->ReadAt(offset, chunk.GetData(), chunk.GetSize()));
-    }
+    session.download.ReadNext(chunk);
     WriteInt32(static_cast<int32_t>(chunk.GetSize()));
     WriteBytes(chunk);
-    session.downloadSent += chunk.GetSize();
-    const uint64_t progress = session.downloadSize == 0 ? 0 : session.downloadSent * 100 / session.downloadSize;
-    WriteByte(static_cast<uint8_t>(progress));
-    if (session.downloadSent >= session.downloadSize)
-    {
-        session.download.reset();
-        if (!session.downloadAudited)
-            AuditLog(AuditEvent::UserExportFile, {m_user.GetName(), session.exportFileName});
-        session.downloadAudited = true;
-    }
+    WriteByte(session.download.GetProgress());
+    if (session.download.TakeCompletion())
+        AuditLog(AuditEvent::UserExportFile, {m_user.GetName(), session.fileName});
     return Parse::Done;
 }
 
@@ -397,7 +310,7 @@ auto CQVMobileSocket::HandleImageExport(RequestReader& in) -> Parse
 
     TSession& session = *m_session;
     m_image.Clear();
-    session.exportFileName.clear();
+    session.fileName.clear();
     const TCamera camera = FindCamera(id);
     CQVBubbleExportManager* exports = m_server.GetExportManager();
     const StorePtr store =
@@ -412,11 +325,11 @@ auto CQVMobileSocket::HandleImageExport(RequestReader& in) -> Parse
         if (DecodeSeries(frames, decoder, VideoOutputForm::Bitmap, picture) &&
             exports->StartImageExport(camera.name, picture, nullptr, &path))
         {
-            session.exportFileName = GetFileNamePart(path);
+            session.fileName = GetFileNamePart(path);
             AuditLog(AuditEvent::UserExportImage, {m_user.GetName(), camera.name, picture.GetTime()});
         }
     }
     WriteReplyHeader();
-    WriteUTF(session.exportFileName);
+    WriteUTF(session.fileName);
     return Parse::Done;
 }

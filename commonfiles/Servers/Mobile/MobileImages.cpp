@@ -194,11 +194,11 @@ uint8_t CQVMobileSocket::FetchImage(const TImageRequest& request, const TCamera&
     case kReferenceAfter: return FetchReferenceImage(camera, time, 1) ? kImage : kNoImage;
     case kSpanPosition: {
         const int64_t position = request.time;
-        if (position < 0 || position >= m_session->spanCount)
+        if (position < 0 || position >= m_session->search.spanCount)
             return kNoImage;
-        const auto start = static_cast<__int128>(mobile::FromWireTime(m_session->spanStart));
-        const auto end = static_cast<__int128>(mobile::FromWireTime(m_session->spanEnd));
-        const __int128 at = start + position * (end - start) / m_session->spanCount;
+        const auto start = static_cast<__int128>(mobile::FromWireTime(m_session->search.spanStart));
+        const auto end = static_cast<__int128>(mobile::FromWireTime(m_session->search.spanEnd));
+        const __int128 at = start + position * (end - start) / m_session->search.spanCount;
         if (at < 0 || at > static_cast<__int128>(UINT64_MAX))
             return kNoImage;
         return FetchRecordedImage(camera, static_cast<uint64_t>(at), 1, overlay) ? kImage : kNoImage;
@@ -220,7 +220,7 @@ bool CQVMobileSocket::FetchLiveImage(const TCamera& camera, bool extended, bool 
 {
     const std::shared_ptr<CQVBubbleImageBuffer> images = camera.access->GetImageBuffer();
     CQVBubbleImageBuffer::Sequence newest = 0;
-    CQVBubbleImageBuffer::Sequence& seen = extended ? m_session->liveSequence : newest;
+    CQVBubbleImageBuffer::Sequence& seen = extended ? m_session->pictures.liveSequence : newest;
     CQVBubble bubble;
     if (!images || !images->GetLastJpeg(bubble, seen) || !bubble.GetPayload(m_image))
         return false;
@@ -242,7 +242,7 @@ bool CQVMobileSocket::FetchRecordedImage(const TCamera& camera, uint64_t time, i
         return false;
 
     CQVBubble last;
-    CQVBubbleFilterVideoDecoder& decoder = m_session->GetDecoder();
+    CQVBubbleFilterVideoDecoder& decoder = m_session->codecs.GetDecoder();
     if (!DecodeSeries(frames, decoder, VideoOutputForm::Jpeg, last) || !last.GetPayload(m_image))
         return false;
     m_imageTime = last.GetTime();
@@ -276,7 +276,7 @@ bool CQVMobileSocket::FetchReferenceImage(const TCamera& camera, uint64_t time, 
     CQVBubble reference;
     if (!store || !store->SearchReference(time, direction, reference).IsValid())
         return false;
-    CQVBubbleFilterVideoDecoder& decoder = m_session->GetDecoder();
+    CQVBubbleFilterVideoDecoder& decoder = m_session->codecs.GetDecoder();
     decoder.SetOutputFormat(VideoOutputForm::Jpeg);
     return DecodeIntoImage(reference, decoder, camera, false);
 }
@@ -310,8 +310,8 @@ std::optional<uint64_t> CQVMobileSocket::SearchMotion(const TCamera& camera, uin
     if (!store)
         return std::nullopt;
     CQVMask mask;
-    if (m_session->maskSet)
-        mask.Assign(m_session->mask);
+    if (m_session->search.maskSet)
+        mask.Assign(m_session->search.mask);
     else
         mobile::SetSearchRectangle(mask, m_framing.x, m_framing.y, m_framing.zoom);
 
@@ -347,24 +347,21 @@ void CQVMobileSocket::WriteTiledImage(const TImageRequest& request, const CQVBit
         WriteInt16(static_cast<int16_t>(picture.GetHeight()));
     }
 
-    CQVEncoderTOVUPEG& encoder = m_session->GetEncoder();
+    CQVEncoderTOVUPEG& encoder = m_session->codecs.GetEncoder();
     std::vector<TJpegTile> tiles;
-    if (!encoder.Encode(picture, f.quality, request.knownImageId != m_session->lastImageId) ||
-        !encoder.GetFrame(tiles, m_session->tilesSeen))
+    if (!encoder.Encode(picture, f.quality, request.knownImageId != m_session->pictures.lastImageId) ||
+        !encoder.GetFrame(tiles, m_session->codecs.tilesSeen))
         tiles.clear(); // nothing changed
     WriteTiles(tiles);
-    m_session->lastImageId = imageId;
+    m_session->pictures.lastImageId = imageId;
 }
 
 void CQVMobileSocket::FinishImageRequest(uint8_t mode)
 {
     if (m_server.SavesMemory())
     {
-        const bool backToLive = mode == kLive && m_session->lastMode != kLive;
-        if (m_session->decoder)
-            m_session->decoder->FreeMemory();
-        if (backToLive)
-            m_session->decoder.reset(); // made again as at the opening
+        const bool backToLive = mode == kLive && m_session->pictures.lastMode != kLive;
+        m_session->codecs.ReleaseDecoder(backToLive);
     }
-    m_session->lastMode = mode;
+    m_session->pictures.lastMode = mode;
 }

@@ -88,10 +88,9 @@ auto CQVMobileSocket::HandlePushStream(RequestReader& in) -> Parse
         m_pushCursor.Reset();
         TSession& session = GetSession(kPushSession);
         m_session = &session;
-        session.lastImageId = 1;
-        session.liveSequence = 0;
-        session.encoder.reset();
-        session.pushDecoder.reset();
+        session.pictures.lastImageId = 1;
+        session.pictures.liveSequence = 0;
+        session.codecs.RestartPush();
         const std::string label = "mobile stream " + (source == 0 ? std::string("auto") : std::to_string(source));
         AuditLog(AuditEvent::UserStartStream, {m_user.GetName(), m_pushName, label, kAuditNow});
         NamePushSource(true);
@@ -162,7 +161,7 @@ bool CQVMobileSocket::PushStep()
         CQVBubble frame;
         if (live && live->ReadNextSynchronized(frame, m_pushCursor))
         {
-            CQVBubbleFilterVideoDecoder& decoder = session.GetPushDecoder();
+            CQVBubbleFilterVideoDecoder& decoder = session.codecs.GetPushDecoder();
             decoder.SetOutputFormat(asJpeg ? VideoOutputForm::Jpeg : VideoOutputForm::Bitmap);
             ready = decoder.Decode(frame, picture);
         }
@@ -172,8 +171,8 @@ bool CQVMobileSocket::PushStep()
         const std::shared_ptr<CQVBubbleImageBuffer> images = camera.access->GetImageBuffer();
         if (images != m_pushWakeOwner)
             NamePushSource(true);
-        ready = images && (asJpeg ? images->GetLastJpeg(picture, session.liveSequence)
-                                  : images->GetLastBitmap(picture, session.liveSequence));
+        ready = images && (asJpeg ? images->GetLastJpeg(picture, session.pictures.liveSequence)
+                                  : images->GetLastBitmap(picture, session.pictures.liveSequence));
     }
     if (!ready)
         return false;
@@ -197,11 +196,11 @@ bool CQVMobileSocket::PushStep()
     // A picture that cannot be framed goes out as it is.
     std::ignore = mobile::RotateQuarterTurns(bitmap, m_framing.rotation);
     std::ignore = mobile::ZoomRegion(bitmap, m_framing.width, m_framing.height, m_framing.zoom, m_framing.x, m_framing.y);
-    CQVEncoderTOVUPEG& encoder = session.GetEncoder();
+    CQVEncoderTOVUPEG& encoder = session.codecs.GetEncoder();
     std::vector<TJpegTile> tiles;
-    if (!encoder.Encode(bitmap, m_framing.quality, session.lastImageId != 0))
+    if (!encoder.Encode(bitmap, m_framing.quality, session.pictures.lastImageId != 0))
         return false;
-    if (!encoder.GetFrame(tiles, session.tilesSeen))
+    if (!encoder.GetFrame(tiles, session.codecs.tilesSeen))
         tiles.clear();
     WriteReplyHeader();
     WriteByte(1);
@@ -210,6 +209,6 @@ bool CQVMobileSocket::PushStep()
     WriteInt16(static_cast<int16_t>(bitmap.GetWidth()));
     WriteInt16(static_cast<int16_t>(bitmap.GetHeight()));
     WriteTiles(tiles);
-    session.lastImageId = 0;
+    session.pictures.lastImageId = 0;
     return true;
 }

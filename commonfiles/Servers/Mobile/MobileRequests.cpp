@@ -11,9 +11,7 @@
 #include "System/App/QVApp.h"
 #include "System/Log.h"
 #include "Video/Codecs/QVEncoderTOVUPEG.h"
-#include "Video/QVAvi.h"
 #include "Video/QVJpeg.h"
-#include "platform/File.h"
 
 using mobile::kLogCategory;
 using mobile::RequestReader;
@@ -42,62 +40,7 @@ enum SessionOperation : uint8_t
     kClose = 1
 };
 
-// The speed mode of a session's decoders: every frame, at the size that it has.
-constexpr int kDecoderSpeedMode = 1;
-
-std::unique_ptr<CQVBubbleFilterVideoDecoder> MakeDecoder(int speedMode, VideoOutputForm form)
-{
-    auto decoder = std::make_unique<CQVBubbleFilterVideoDecoder>();
-    decoder->Configure(speedMode, 0, 0, 0);
-    decoder->SetOutputFormat(form);
-    return decoder;
-}
-
 } // namespace
-
-CQVMobileSocket::TSession::TSession()
-{
-    mask.Reset(true);
-}
-
-CQVMobileSocket::TSession::~TSession() = default;
-
-CQVBubbleFilterVideoDecoder& CQVMobileSocket::TSession::GetDecoder()
-{
-    if (!decoder)
-        decoder = MakeDecoder(kDecoderSpeedMode, VideoOutputForm::Jpeg);
-    return *decoder;
-}
-
-CQVBubbleFilterVideoDecoder& CQVMobileSocket::TSession::GetExportDecoder()
-{
-    if (!exportDecoder)
-        exportDecoder = MakeDecoder(0, VideoOutputForm::Jpeg);
-    return *exportDecoder;
-}
-
-CQVBubbleFilterVideoDecoder& CQVMobileSocket::TSession::GetPushDecoder()
-{
-    if (!pushDecoder)
-        pushDecoder = MakeDecoder(kDecoderSpeedMode, VideoOutputForm::Jpeg);
-    return *pushDecoder;
-}
-
-CQVEncoderTOVUPEG& CQVMobileSocket::TSession::GetEncoder()
-{
-    if (!encoder)
-        encoder = std::make_unique<CQVEncoderTOVUPEG>();
-    return *encoder;
-}
-
-void CQVMobileSocket::TSession::FreeCodecs()
-{
-    decoder.reset();
-    exportDecoder.reset();
-    pushDecoder.reset();
-    encoder.reset();
-    tilesSeen = 0;
-}
 
 CQVMobileSocket::CQVMobileSocket(CQVMobileServeur& server, const platform::Endpoint& peer)
     : m_server(server), m_thread("CQVMobileSocket", [this] { return ReceiveStep(); })
@@ -119,7 +62,7 @@ CQVMobileSocket::~CQVMobileSocket()
     for (const auto& session : m_sessions)
     {
         if (session)
-            CloseVideoExport(*session, false);
+            session->EndVideoExport();
     }
     m_server.CountLastBytes(*this);
 }
@@ -499,21 +442,13 @@ auto CQVMobileSocket::HandleSession(RequestReader& in) -> Parse
         const auto free = std::ranges::find_if(m_sessions, [](const auto& session) { return !session || !session->inUse; });
         if (free != m_sessions.end())
         {
-            TSession& session = GetSession(static_cast<size_t>(free - m_sessions.begin()));
-            session.inUse = true;
-            session.id = static_cast<uint32_t>(id);
-            session.lastMode = 0;
-            session.liveSequence = 0;
-            session.FreeCodecs();
+            GetSession(static_cast<size_t>(free - m_sessions.begin())).Open(static_cast<uint32_t>(id));
             result = 0;
         }
     }
     else if (TSession* session = FindSession(id))
     {
-        session->inUse = false;
-        CloseVideoExport(*session, false);
-        session->download.reset();
-        session->FreeCodecs();
+        session->Close();
         result = 0;
     }
     WriteReplyHeader();

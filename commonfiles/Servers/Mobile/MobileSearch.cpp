@@ -28,8 +28,8 @@ auto CQVMobileSocket::HandleSetMask(RequestReader& in) -> Parse
     const ByteSpan grid = in.Bytes(mobile::kGridMaskBytes);
     if (const auto missing = Incomplete(in))
         return *missing;
-    mobile::ReadGridMask(grid, m_session->mask);
-    m_session->maskSet = true;
+    mobile::ReadGridMask(grid, m_session->search.mask);
+    m_session->search.maskSet = true;
     WriteReplyHeader();
     return Parse::Done;
 }
@@ -43,9 +43,9 @@ auto CQVMobileSocket::HandleSetSpan(RequestReader& in) -> Parse
     in.Bytes(2 * 2);
     if (const auto missing = Incomplete(in))
         return *missing;
-    m_session->spanStart = start;
-    m_session->spanEnd = end;
-    m_session->spanCount = count;
+    m_session->search.spanStart = start;
+    m_session->search.spanEnd = end;
+    m_session->search.spanCount = count;
     WriteReplyHeader();
     WriteInt16(0);
     return Parse::Done;
@@ -72,7 +72,7 @@ auto CQVMobileSocket::HandleEventGraph(RequestReader& in) -> Parse
     const StorePtr store = detection ? m_server.FindStore(detection->GetGUID()) : nullptr;
     if (store)
     {
-        ActivityScan scan(*store, m_session->mask, 1);
+        ActivityScan scan(*store, m_session->search.mask, 1);
         if (scan.Start(start))
         {
             bool pastEnd = false;

@@ -4,25 +4,21 @@
 // Everything runs on the connection's thread "CQVMobileSocket", which sleeps on the socket and, while it pushes, on the camera's
 // distributor or image buffer. Other threads only close it, read its peer record or take its byte counts. The handlers are split
 // by topic: MobileRequests.cpp (framing and base functions), MobileImages.cpp, MobileDirectory.cpp, MobilePush.cpp,
-// MobileSearch.cpp and MobileExport.cpp.
+// MobileSearch.cpp and MobileExport.cpp. A session's state is grouped by topic in MobileSession.h.
 #pragma once
 
-#include "Bubble/Filters/Store/StoreTypes.h"
 #include "Bubble/QVBubbleDistributor.h"
 #include "Network/QVSocket.h"
+#include "Servers/Mobile/MobileSession.h"
 #include "Site/QVUserRights.h"
 #include "System/QVTime.h"
-#include "System/Values/QVMask.h"
 #include "Video/Codecs/QVCodecBasic.h"
 
 #include <array>
 
-class CQVAvi;
 class CQVBitmap;
-class CQVBubbleFilterStore;
 class CQVBubbleFilterVideoDecoder;
 class CQVBubbleImageBuffer;
-class CQVEncoderTOVUPEG;
 class CQVJpeg;
 class CQVMobileServeur;
 class RT_VIDEO_COLLECTOR_ACCESS;
@@ -34,82 +30,14 @@ namespace mobile
 class RequestReader;
 }
 
-namespace platform
-{
-class File;
-}
-
 class CQVMobileSocket : public CQVSocket
 {
 public:
     static constexpr size_t kSessionCount = 256;
     static constexpr uint32_t kSendTimeoutMs = 5000; // a send that makes no progress for this long ends the connection
 
-    // The frame period of a video export of `frameCount` frames from `first` to `last`: n frames are n - 1 periods apart. It is
-    // rounded to the nearest millisecond, so that the file plays neither fast nor slow, and held to [30, 1000] ms.
-    static int GetExportFramePeriodMs(const CQVTime& first, const CQVTime& last, int frameCount);
-
-    // One client session. The record is made at its first opening and kept, with its mask and span, for a later opening; what
-    // it decodes, encodes and writes with is made at first use and freed when the session closes.
-    struct TSession
-    {
-        enum class ExportState : uint32_t
-        {
-            None = 0,
-            DownloadOpen = 3,
-            DownloadReading = 4,
-            VideoStarted = 10,
-            VideoRunning = 11,
-            VideoEnded = 12
-        };
-
-        TSession();
-        ~TSession();
-
-        bool inUse = false;
-        uint32_t id = 0;
-        int32_t lastImageId = 0;
-        uint8_t lastMode = 0;
-        uint64_t liveSequence = 0; // of the image buffer
-        TFrameCounter tilesSeen = 0;
-        bool maskSet = false;
-        CQVMask mask; // rows from the top
-        int64_t spanStart = 0;
-        int64_t spanEnd = 0;
-        uint16_t spanCount = 0;
-
-        // The video export, bound to one camera and store by the function that wrote its first frame.
-        ExportState exportState = ExportState::None;
-        uint16_t exportWidth = 0;
-        uint16_t exportHeight = 0;
-        CQVGUID exportCamera;
-        std::string exportCameraName;
-        std::shared_ptr<CQVBubbleFilterStore> exportStore;
-        TStorePosition exportCursor;
-        CQVTime frameTime;
-        CQVTime firstTime;
-        CQVTime lastTime;
-        int32_t frameCount = 0;
-        std::unique_ptr<CQVAvi> avi;
-        std::string exportFileName;
-
-        // The download, which reads no further than the size that the file had when it was opened.
-        std::unique_ptr<platform::File> download;
-        uint64_t downloadSize = 0;
-        uint64_t downloadSent = 0;
-        bool downloadAudited = false;
-
-        std::unique_ptr<CQVBubbleFilterVideoDecoder> decoder;       // images
-        std::unique_ptr<CQVBubbleFilterVideoDecoder> exportDecoder; // the video export
-        std::unique_ptr<CQVBubbleFilterVideoDecoder> pushDecoder;   // the push
-        std::unique_ptr<CQVEncoderTOVUPEG> encoder;
-
-        CQVBubbleFilterVideoDecoder& GetDecoder();
-        CQVBubbleFilterVideoDecoder& GetExportDecoder();
-        CQVBubbleFilterVideoDecoder& GetPushDecoder();
-        CQVEncoderTOVUPEG& GetEncoder();
-        void FreeCodecs();
-    };
+    // One client session; each topic file works on its own part of it.
+    using TSession = mobile::Session;
 
     CQVMobileSocket(CQVMobileServeur& server, const platform::Endpoint& peer);
     ~CQVMobileSocket() override;
@@ -245,7 +173,6 @@ private:
     Parse HandleVideoExportEnd(RequestReader& in);
     void WriteVideoExportFrame(TSession& session);
     void CloseVideoExport(TSession& session, bool audit);
-    std::string MakeExportFileName(const TSession& session) const;
     Parse HandleFileOpen(RequestReader& in);
     bool MayDownload(std::string_view name) const;
     Parse HandleFileRead(RequestReader& in);

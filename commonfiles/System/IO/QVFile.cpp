@@ -84,6 +84,11 @@ bool CQVFile::WriteAllAt(int64_t offset, ByteSpan bytes)
     return IsOpen() && Check(m_file.WriteAt(offset, bytes.data(), bytes.size()) == bytes.size());
 }
 
+bool CQVFile::WriteAllAt(int64_t offset, std::span<const ByteSpan> pieces, size_t size)
+{
+    return IsOpen() && Check(m_file.WriteAt(offset, pieces) == size);
+}
+
 bool CQVFile::Flush()
 {
     return IsOpen() && Check(m_file.Sync());

@@ -47,6 +47,7 @@ public:
     [[nodiscard]] bool WriteAll(std::string_view text) { return WriteAll(AsBytes(text)); }
     [[nodiscard]] bool ReadAllAt(int64_t offset, MutableByteSpan bytes);
     [[nodiscard]] bool WriteAllAt(int64_t offset, ByteSpan bytes);
+    [[nodiscard]] bool WriteAllAt(int64_t offset, std::span<const ByteSpan> pieces, size_t size); // `size`: theirs in all
 
     // Returns once the content is on the disk, which can take long.
     [[nodiscard]] virtual bool Flush();

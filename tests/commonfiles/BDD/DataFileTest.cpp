@@ -1,8 +1,10 @@
 #include "BDD/QVDataFile.h"
 #include "BDD/QVRotateLog.h"
+#include "platform/Signals.h"
 #include "support/Places.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
 namespace
 {
@@ -58,6 +60,45 @@ TEST_F(DataFileTest, AppendsAfterReopeningAndWalksBothWays)
     EXPECT_EQ(file.ReadHeadAt(file.GetLast())->sequence, 3);
     EXPECT_EQ(WalkThereAndBack(), "a bcd ef bcd a");
     EXPECT_FALSE(file.WriteUserArea(AsBytes("four"), 49));
+}
+
+// The store hands its frames over by reference: what lies in the file must be what a copy would have put there, also when a
+// write fails and the store tries again, after every other holder let the frames go.
+TEST_F(DataFileTest, KeptBytesAreWrittenAsCopiedOnesAndOutliveAFailedFlush)
+{
+    const std::vector<std::string> payloads{std::string(5000, 'p'), "q", std::string(70'000, 'r')};
+    CQVDataFile copied;
+    ASSERT_TRUE(copied.Create(folder.Path(), "copied", {}) && copied.StartBatch());
+    for (const std::string& payload : payloads)
+        ASSERT_TRUE(copied.AppendRecord(AsBytes("head"), AsBytes(payload)));
+    ASSERT_TRUE(copied.Flush());
+
+    ASSERT_TRUE(file.Create(folder.Path(), "f", {}) && file.StartBatch());
+    {
+        std::vector<std::shared_ptr<const std::string>> held;
+        for (const std::string& payload : payloads)
+        {
+            held.push_back(std::make_shared<const std::string>(payload));
+            ASSERT_TRUE(file.AppendRecord(AsBytes("head"), AsBytes(*held.back()), held.back()));
+        }
+    }
+    EXPECT_EQ(file.GetPendingSize(), copied.GetWritePosition() - copied.GetFirstRecordOffset());
+    {
+        platform::IgnoreWriteSignals();
+        rlimit previous{};
+        getrlimit(RLIMIT_FSIZE, &previous);
+        const rlimit limit{file.GetFirstRecordOffset() + 6000, previous.rlim_max};
+        setrlimit(RLIMIT_FSIZE, &limit);
+        EXPECT_FALSE(file.Flush());
+        setrlimit(RLIMIT_FSIZE, &previous);
+    }
+    ASSERT_TRUE(file.DropUnflushedBytes() && file.Flush());
+    file.Close();
+
+    const std::string body = test::ReadFile(folder.Path("f")).substr(CQVDataFile::kHeaderSize);
+    EXPECT_EQ(body, test::ReadFile(folder.Path("copied")).substr(CQVDataFile::kHeaderSize));
+    ASSERT_TRUE(file.Open(folder.Path(), "f"));
+    EXPECT_EQ(Read(file.GetLast()).size(), 70'004u);
 }
 
 TEST_F(DataFileTest, RefusesWhatDoesNotFit)

@@ -59,7 +59,7 @@ private:
     {
         CQVDataFile& data = GetBubbleFile();
         AppendIndexRecord({TRecordKey::Of(bubble.GetHeader()), data.GetWritePosition() + data.GetPendingSize()});
-        data.AppendRecord(bubble.GetHeader().Serialize(), bubble.GetPayload());
+        data.AppendRecord(bubble.GetHeader().Serialize(), bubble.GetPayload(), bubble.GetSharedPayload()); // shares the frame
     }
 
     void AppendIndexRecord(const TIndexRecord& record)

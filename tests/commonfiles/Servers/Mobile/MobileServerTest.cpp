@@ -207,12 +207,12 @@ TEST(MobileExport, TheFramePeriodIsTheSpanOverTheIntervalsRoundedAndHeld)
           TCase{4, 100 * kMs, 33}, TCase{4, 60 * kMs, 30}, TCase{2, 10000 * kMs, 1000}, TCase{1, 0, 30}})
     {
         const CQVTime first(133'000'000'000'000'000);
-        EXPECT_EQ(CQVMobileSocket::GetExportFramePeriodMs(first, CQVTime(first.GetFileTime() + test.spanUnits), test.frames),
+        EXPECT_EQ(mobile::VideoExport::GetFramePeriodMs(first, CQVTime(first.GetFileTime() + test.spanUnits), test.frames),
                   test.periodMs)
             << test.frames << " frames over " << test.spanUnits << " units";
     }
     const CQVTime later(133'000'000'000'000'000);
-    EXPECT_EQ(CQVMobileSocket::GetExportFramePeriodMs(later, CQVTime(later.GetFileTime() - 1), 3), 30) << "a span backwards";
+    EXPECT_EQ(mobile::VideoExport::GetFramePeriodMs(later, CQVTime(later.GetFileTime() - 1), 3), 30) << "a span backwards";
 }
 
 } // namespace

@@ -87,9 +87,9 @@ bool CQVRTSPClient::IsSettled() const
     return m_state == State::Playing && m_media->IsDrained();
 }
 
-bool CQVRTSPClient::GetVideoFrame(CQVBuffer& frame, uint64_t& time)
+bool CQVRTSPClient::GetVideoFrame(CQVBuffer& frame, uint64_t& time, bool* keyFrame)
 {
-    return m_media->GetVideo().GetFrame(frame, time);
+    return m_media->GetVideo().GetFrame(frame, time, keyFrame);
 }
 
 bool CQVRTSPClient::GetAudioFrame(CQVBuffer& frame, uint64_t& time)
@@ -100,6 +100,11 @@ bool CQVRTSPClient::GetAudioFrame(CQVBuffer& frame, uint64_t& time)
 bool CQVRTSPClient::GetVideoConfig(CQVBuffer& config) const
 {
     return m_media->GetVideo().GetConfig(config);
+}
+
+void CQVRTSPClient::SetVideoConfigLeads(bool leads)
+{
+    m_media->SetVideoConfigLeads(leads);
 }
 
 void CQVRTSPClient::SendAudio(ByteSpan frame, uint64_t time)

@@ -71,12 +71,15 @@ public:
 
     // The oldest frame, with its time in 100 ns units on the camera's own clock. The client takes the memory of `frame` in
     // exchange. No video frame is ever dropped: Step stops reading while several are waiting. Those that came before the session
-    // ended can be taken until Disconnect.
-    bool GetVideoFrame(CQVBuffer& frame, uint64_t& time);
+    // ended can be taken until Disconnect. `keyFrame`: for H.264, whether the frame holds an IDR slice; false for other codecs.
+    bool GetVideoFrame(CQVBuffer& frame, uint64_t& time, bool* keyFrame = nullptr);
     bool GetAudioFrame(CQVBuffer& frame, uint64_t& time);
 
     // SPS and PPS with start codes for H.264, the "config" bytes for MPEG-4.
     bool GetVideoConfig(CQVBuffer& config) const;
+    // Whether each H.264 frame begins with that configuration, so that it can become a bubble's payload as it is. Set before
+    // Connect; kept from one session to the next.
+    void SetVideoConfigLeads(bool leads);
 
     // One frame of talk-back, already in the back channel's codec. It leaves with the next Step; never over UDP.
     void SendAudio(ByteSpan frame, uint64_t time);

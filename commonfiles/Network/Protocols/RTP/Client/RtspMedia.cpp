@@ -81,7 +81,10 @@ void RtspMedia::Start(RtspTransport transport, const RtspTracks& tracks)
         route.payloadType = track.setUp ? track.payloadType : rtp_payload::kNone;
         route.origin = interleaved ? Origin(track.channel) : portDecides ? track.serverPort : std::nullopt;
     };
-    start(m_video, tracks.video, tracks.video.MakeVideoDecoder());
+    std::unique_ptr<CQVRTPDecoder> video = tracks.video.MakeVideoDecoder();
+    if (video)
+        video->SetConfigLeads(m_videoConfigLeads);
+    start(m_video, tracks.video, std::move(video));
     start(m_audio, tracks.audio, tracks.audio.MakeAudioDecoder());
 
     m_transport = transport;

@@ -37,6 +37,7 @@ public:
     void KeepEarlyFrames();
 
     void Start(RtspTransport transport, const RtspTracks& tracks);
+    void SetVideoConfigLeads(bool leads) { m_videoConfigLeads = leads; } // for the depacketisers that Start makes
     Progress Exchange();
     // After an exchange that left nothing in the sockets' reach, in the inputs or in the frame queues: the thread may sleep until
     // its sockets are readable again.
@@ -104,6 +105,7 @@ private:
     CQVBuffer m_early; // each frame as it came: '$', the channel, a 16-bit length, the packet
     bool m_earlyOverflowed = false;
     bool m_mayHoldMore = true; // what the last reading of the sockets answered
+    bool m_videoConfigLeads = false;
 
     CQVAtomic<std::optional<TalkBack>> m_talkBack;
     std::atomic<bool> m_talkBackQueued{false}; // set after packets went into the encoder's queue

@@ -19,12 +19,14 @@ void CQVRTPBuffer::SetFrame(ByteSpan frame, uint32_t timestamp)
     SetComplete();
 }
 
-bool CQVRTPBuffer::GetFrame(CQVBuffer& frame, uint32_t& timestamp)
+bool CQVRTPBuffer::GetFrame(CQVBuffer& frame, uint32_t& timestamp, bool* keyFrame)
 {
     if (!m_pending)
         return false;
     frame.Swap(m_frame);
     timestamp = m_timestamp;
+    if (keyFrame)
+        *keyFrame = m_keyFrame;
     m_pending = false;
     return true;
 }

@@ -10,18 +10,24 @@ class CQVRTPBuffer : public CQVObject
 public:
     std::string_view GetClassName() const override { return "CQVRTPBuffer"; }
 
-    // The empty frame, for the writer to fill before it calls SetComplete.
+    // The empty frame, for the writer to fill before it calls SetComplete. `keyFrame` is the writer's word that the frame holds
+    // what starts a picture on its own, for formats whose depacketiser sees it; false otherwise.
     CQVBuffer& BeginFrame(uint32_t timestamp);
-    void SetComplete() { m_pending = true; }
+    void SetComplete(bool keyFrame = false)
+    {
+        m_keyFrame = keyFrame;
+        m_pending = true;
+    }
     void SetFrame(ByteSpan frame, uint32_t timestamp);
 
     bool IsPending() const { return m_pending; }
 
     // Copies nothing: the slot takes the memory of `frame` in exchange. The outputs are untouched when no frame is pending.
-    bool GetFrame(CQVBuffer& frame, uint32_t& timestamp);
+    bool GetFrame(CQVBuffer& frame, uint32_t& timestamp, bool* keyFrame = nullptr);
 
 private:
     CQVBuffer m_frame;
     uint32_t m_timestamp = 0;
+    bool m_keyFrame = false;
     bool m_pending = false;
 };

@@ -48,12 +48,12 @@ bool CQVRTPDecoder::GetConfig(CQVBuffer& config) const
     return true;
 }
 
-void CQVRTPDecoder::HandOver(uint32_t timestamp)
+void CQVRTPDecoder::HandOver(uint32_t timestamp, bool keyFrame)
 {
     if (m_assembly.IsEmpty())
         return;
     m_slot.BeginFrame(timestamp).Swap(m_assembly);
-    m_slot.SetComplete();
+    m_slot.SetComplete(keyFrame);
 }
 
 bool CQVRTPDecoder::DropIfTooLarge(const char* format)
@@ -87,6 +87,7 @@ void CQVRTPDecoderH264::Init(uint16_t firstSequenceNumber, int packetizationMode
     Init(firstSequenceNumber);
     m_packetizationMode = packetizationMode;
     m_assembly.Clear();
+    m_holdsIdrSlice = false;
     m_config.Clear();
     for (const std::string_view parameterSet : {spsBase64, ppsBase64})
     {
@@ -98,18 +99,28 @@ void CQVRTPDecoderH264::Init(uint16_t firstSequenceNumber, int packetizationMode
 bool CQVRTPDecoderH264::PushPacket(const CQVRTPPacket& packet)
 {
     if (packet.timestamp != m_timestamp)
-        HandOver(m_timestamp);
+        HandOverFrame();
     if (!AddPayload(packet.GetPayload()))
         return false;
     m_timestamp = packet.timestamp;
     m_endsWithMarker = packet.marker;
-    return !DropIfTooLarge("h264") && CQVRTPDecoder::PushPacket(packet);
+    if (DropIfTooLarge("h264"))
+    {
+        m_holdsIdrSlice = false;
+        return false;
+    }
+    return CQVRTPDecoder::PushPacket(packet);
 }
 
 void CQVRTPDecoderH264::Flush()
 {
     if (m_endsWithMarker)
-        HandOver(m_timestamp);
+        HandOverFrame();
+}
+
+void CQVRTPDecoderH264::HandOverFrame()
+{
+    HandOver(m_timestamp, std::exchange(m_holdsIdrSlice, false));
 }
 
 bool CQVRTPDecoderH264::GetConfig(CQVBuffer& config) const
@@ -151,8 +162,11 @@ bool CQVRTPDecoderH264::AddPayload(ByteSpan payload)
 
 void CQVRTPDecoderH264::AddUnit(ByteSpan unit)
 {
+    if (m_configLeads && m_assembly.IsEmpty())
+        m_assembly.Append(m_config);
     m_assembly.Append(kStartCode);
     m_assembly.Append(unit);
+    m_holdsIdrSlice = m_holdsIdrSlice || (unit[0] & kTypeMask) == kIdrSlice;
     m_insideFragmentedUnit = false;
 }
 

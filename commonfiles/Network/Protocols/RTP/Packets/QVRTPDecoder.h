@@ -24,13 +24,20 @@ public:
     virtual void Flush() {}
 
     bool HasFrame() const { return m_slot.IsPending(); }
-    bool GetFrame(CQVBuffer& frame, uint32_t& timestamp) { return m_slot.GetFrame(frame, timestamp); }
+    // `keyFrame`: whether the depacketiser saw a unit that starts a picture on its own; only H.264's looks.
+    bool GetFrame(CQVBuffer& frame, uint32_t& timestamp, bool* keyFrame = nullptr)
+    {
+        return m_slot.GetFrame(frame, timestamp, keyFrame);
+    }
 
     // What the decoder needs before the first frame. False when the format has such a thing and the session did not give it.
     virtual bool GetConfig(CQVBuffer& config) const;
+    // Whether each frame begins with that configuration, as a bubble's payload does, so that the frame can become one without a
+    // copy. Set before the first packet. Only H.264's depacketiser does it.
+    virtual void SetConfigLeads(bool /*leads*/) {}
 
 protected:
-    void HandOver(uint32_t timestamp); // moves the assembly to the slot, unless it is empty
+    void HandOver(uint32_t timestamp, bool keyFrame = false); // moves the assembly to the slot, unless it is empty
     bool DropIfTooLarge(const char* format);
 
     CQVBuffer m_assembly;
@@ -55,7 +62,8 @@ private:
 };
 
 // RFC 6184. A frame is an Annex B byte stream with three-byte start codes. It ends when the timestamp changes, because some
-// senders mark every NAL unit.
+// senders mark every NAL unit. It is a key frame when one of its units is an IDR slice, as the units' own headers say, which
+// spares its consumers a search of the whole frame for start codes.
 class CQVRTPDecoderH264 : public CQVRTPDecoder
 {
 public:
@@ -66,11 +74,13 @@ public:
     bool PushPacket(const CQVRTPPacket& packet) override;
     void Flush() override;
     bool GetConfig(CQVBuffer& config) const override;
+    void SetConfigLeads(bool leads) override { m_configLeads = leads; }
 
     int GetPacketizationMode() const { return m_packetizationMode; }
 
 private:
     bool AddPayload(ByteSpan payload);
+    void HandOverFrame();
     void AddUnit(ByteSpan unit);
     void AddAggregatedUnits(ByteReader& units);
     void AddFragment(uint8_t indicator, uint8_t fragmentHeader, ByteSpan fragment);
@@ -80,6 +90,8 @@ private:
     uint32_t m_timestamp = 0;
     bool m_endsWithMarker = false;
     bool m_insideFragmentedUnit = false;
+    bool m_holdsIdrSlice = false; // of the frame being assembled
+    bool m_configLeads = false;
 };
 
 // RFC 3016. A frame is the payloads up to the marked one.

@@ -70,8 +70,9 @@ void RtpReceiver::CollectFrame()
         return;
     const std::lock_guard lock(m_mutex);
     uint32_t timestamp = 0;
-    m_decoder->GetFrame(m_spare, timestamp);
-    m_frames.push_back({std::move(m_spare), m_timeline.ToTime(timestamp, m_clockRate)});
+    bool keyFrame = false;
+    m_decoder->GetFrame(m_spare, timestamp, &keyFrame);
+    m_frames.push_back({std::move(m_spare), m_timeline.ToTime(timestamp, m_clockRate), keyFrame});
     if (m_frames.size() > m_maxFrames)
     {
         QV_WARNING(kRtspLog, "rtp data lost");
@@ -85,7 +86,7 @@ size_t RtpReceiver::GetFrameCount() const
     return m_frames.size();
 }
 
-bool RtpReceiver::GetFrame(CQVBuffer& frame, uint64_t& time)
+bool RtpReceiver::GetFrame(CQVBuffer& frame, uint64_t& time, bool* keyFrame)
 {
     const std::lock_guard lock(m_mutex);
     if (m_frames.empty())
@@ -93,6 +94,8 @@ bool RtpReceiver::GetFrame(CQVBuffer& frame, uint64_t& time)
     m_spare.Swap(frame);
     frame.Swap(m_frames.front().bytes);
     time = m_frames.front().time;
+    if (keyFrame)
+        *keyFrame = m_frames.front().keyFrame;
     m_frames.pop_front();
     return true;
 }

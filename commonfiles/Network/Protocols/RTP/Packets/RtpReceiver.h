@@ -25,7 +25,8 @@ public:
     void Reset();         // forgets those too
 
     size_t GetFrameCount() const;
-    bool GetFrame(CQVBuffer& frame, uint64_t& time); // takes the memory of `frame` in exchange
+    // Takes the memory of `frame` in exchange. `keyFrame`, as the depacketiser's GetFrame gives it.
+    bool GetFrame(CQVBuffer& frame, uint64_t& time, bool* keyFrame = nullptr);
     bool GetConfig(CQVBuffer& config) const;
 
 private:
@@ -33,6 +34,7 @@ private:
     {
         CQVBuffer bytes;
         uint64_t time = 0;
+        bool keyFrame = false;
     };
 
     void CollectFrame();

@@ -160,6 +160,65 @@ TEST(RtpDecoderH264, AssemblesFrames)
     }
 }
 
+// The recording takes its key frames from the depacketiser, which must agree with what a decoder finds in the frame.
+TEST(RtpDecoderH264, TellsKeyFramesByTheirUnits)
+{
+    const struct
+    {
+        const char* name;
+        std::vector<CQVRTPPacket> packets;
+        std::vector<bool> keys;
+    } cases[]{
+        {"an IDR slice, whatever its reference bits",
+         {Packet(1, "65 01"), Packet(2, "25 01"), Packet(3, "45 01", true)},
+         {true, true, true}},
+        {"other slices and parameter sets",
+         {Packet(1, "67 01"), Packet(1, "68 01"), Packet(2, "41 01"), Packet(3, "01 01", true)},
+         {false, false, false}},
+        {"an IDR slice after the parameter sets", {Packet(1, "67 01"), Packet(1, "68 01"), Packet(1, "65 01", true)}, {true}},
+        {"the flag belongs to its own frame",
+         {Packet(1, "65 01"), Packet(2, "41 01"), Packet(3, "65 01", true)},
+         {true, false, true}},
+        {"FU-A",
+         {Packet(1, "7C 85 01"), Packet(1, "7C 45 02"), Packet(2, "7C 81 01"), Packet(2, "7C 41 02", true)},
+         {true, false}},
+        {"STAP-A", {Packet(1, "78 0002 6701 0001 68 0002 6501", true), Packet(2, "78 0002 4101 0002 0601", true)}, {true, false}},
+        {"an IDR fragment whose start was lost", {Packet(1, "41 01"), Packet(1, "7C 45 03", true)}, {false}},
+    };
+    for (const auto& [name, packets, keys] : cases)
+    {
+        CQVRTPDecoderH264 decoder;
+        std::vector<bool> found;
+        const auto collect = [&] {
+            CQVBuffer frame;
+            bool key = false;
+            if (uint32_t timestamp = 0; decoder.GetFrame(frame, timestamp, &key))
+                found.push_back(key);
+        };
+        for (const CQVRTPPacket& packet : packets)
+        {
+            decoder.PushPacket(packet);
+            collect();
+        }
+        decoder.Flush();
+        collect();
+        EXPECT_EQ(found, keys) << name;
+    }
+}
+
+// Such frames become bubbles' payloads as they are: every frame leads, and nothing but a frame does.
+TEST(RtpDecoderH264, LeadsEachFrameWithTheParameterSetsWhenAsked)
+{
+    CQVRTPDecoderH264 decoder;
+    decoder.Init(0, 1, Base64Encode(FromHex("6742")), Base64Encode(FromHex("68CE")));
+    decoder.SetConfigLeads(true);
+    const std::string config = "000001 6742 000001 68CE ";
+    const Texts frames = Depacketise(decoder, {Packet(1, "65 01"), Packet(2, "7C 81 01"), Packet(2, "7C 41 02"),
+                                               Packet(3, "7C 45 03"), Packet(4, "78 0002 0601 0002 4101", true)});
+    EXPECT_EQ(frames,
+              (Texts{Hex(config + "000001 6501"), Hex(config + "000001 610102"), Hex(config + "000001 0601 000001 4101")}));
+}
+
 TEST(RtpDecoder, AFrameWithoutEndIsDropped)
 {
     CQVRTPDecoderH264 h264;

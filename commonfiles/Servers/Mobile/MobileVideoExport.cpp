@@ -1,0 +1,95 @@
+// The state of a video export and the file it writes.
+#include "Servers/Mobile/MobileVideoExport.h"
+
+#include "Bubble/Filters/QVBubbleFilterVideoDecoder.h"
+#include "Bubble/Filters/Store/QVBubbleFilterStore.h"
+#include "System/Text/PathText.h"
+#include "Video/QVAvi.h"
+
+namespace mobile
+{
+
+namespace
+{
+
+constexpr int kMinFramePeriodMs = 30;
+constexpr int kMaxFramePeriodMs = 1000;
+constexpr int kFileNameStyle = 14;
+
+} // namespace
+
+VideoExport::VideoExport() = default;
+VideoExport::~VideoExport() = default;
+
+int VideoExport::GetFramePeriodMs(const CQVTime& first, const CQVTime& last, int frameCount)
+{
+    constexpr int64_t kUnitsPerMs = 10000; // of a file time
+    const int64_t span = std::max<int64_t>(static_cast<int64_t>(last.GetFileTime() - first.GetFileTime()), 0);
+    const int64_t intervals = std::max(frameCount - 1, 1);
+    const int64_t period = (span + intervals * kUnitsPerMs / 2) / (intervals * kUnitsPerMs);
+    return static_cast<int>(std::clamp<int64_t>(period, kMinFramePeriodMs, kMaxFramePeriodMs));
+}
+
+void VideoExport::Bind(const CQVGUID& camera, std::string cameraName, std::shared_ptr<CQVBubbleFilterStore> store,
+                       const TStorePosition& position, uint64_t firstTime)
+{
+    m_camera = camera;
+    m_cameraName = std::move(cameraName);
+    m_store = std::move(store);
+    m_cursor = position;
+    m_frameTime.SetFileTime(firstTime);
+    m_firstTime = m_frameTime;
+    m_lastTime = m_frameTime;
+    m_frameCount = 0;
+}
+
+bool VideoExport::ReadNext(CQVBubbleFilterVideoDecoder& decoder, CQVBuffer& jpeg)
+{
+    CQVBubble frame;
+    CQVBubble picture;
+    const bool read = m_store && m_store->ReadNext(m_cursor, frame) && decoder.Decode(frame, picture) && picture.GetPayload(jpeg);
+    if (read)
+        m_frameTime.SetFileTime(picture.GetTime());
+    m_lastTime = m_frameTime;
+    return read;
+}
+
+std::string VideoExport::MakeFileName(const std::string& user) const
+{
+    const std::string name = user + " - " + m_cameraName + " - " + m_frameTime.Format(kFileNameStyle, false) + ".avi";
+    return ReplaceFileNameChars(name, ' ');
+}
+
+bool VideoExport::OpenFile(const std::string& path)
+{
+    m_avi = std::make_unique<CQVAvi>();
+    if (!m_avi->Open(path, CQVAvi::Mode::Write))
+        m_avi.reset();
+    return m_avi != nullptr;
+}
+
+bool VideoExport::WriteFrame(const CQVBuffer& frame)
+{
+    if (!m_avi || !m_avi->WriteFrame(frame))
+        return false;
+    ++m_frameCount;
+    return true;
+}
+
+void VideoExport::CloseFile()
+{
+    if (!m_avi)
+        return;
+    if (m_frameCount > 0)
+        m_avi->SetFramePeriod(GetFramePeriodMs(m_firstTime, m_lastTime, m_frameCount));
+    m_avi->Close();
+    m_avi.reset();
+}
+
+void VideoExport::Unbind()
+{
+    CloseFile();
+    m_store.reset();
+}
+
+} // namespace mobile
