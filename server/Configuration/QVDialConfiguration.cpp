@@ -243,7 +243,7 @@ void CQVDialConfiguration::ShowSelectedPage()
     CQVMyPropertyPage*& page = m_pages[make];
     if (!page)
     {
-        page = make().release();
+        page = make(m_app).release();
         page->SetHost(this);
         m_sheet->addWidget(page);
     }

@@ -1,6 +1,7 @@
 #include "Pages/PageTable.h"
 
 #include "Alarm/QVAlarm.h"
+#include "App/QVMyApp.h"
 #include "Automaton/QVPorteBasic.h"
 #include "Pages/Alarm/ReceiverPages.h"
 #include "Pages/Analytics/ConnectorPages.h"
@@ -49,10 +50,11 @@
 namespace
 {
 
-template <class Page>
-std::unique_ptr<CQVMyPropertyPage> Make()
+// The page's constructor takes the modules named after it, in that order.
+template <class Page, auto... modules>
+std::unique_ptr<CQVMyPropertyPage> Make([[maybe_unused]] CQVMyApp& app)
 {
-    return std::make_unique<Page>();
+    return std::make_unique<Page>((app.*modules)()...);
 }
 
 struct TPageRow
@@ -88,8 +90,9 @@ constexpr TPageRow kPages[] = {
     {"record", Make<CQVPropPageTicketRecord>, "ticket"},
     {"listvideo", Make<CQVPropPageListVideo>},
     {"video", Make<CQVPropPageVideoBasic>},
-    {"users", Make<CQVPropPageListUser>},
-    {"user", Make<CQVPropPageUsers>},
+    {"users", Make<CQVPropPageListUser, &CQVMyApp::GetUserRightsList>},
+    {"user", Make<CQVPropPageUsers, &CQVMyApp::GetUserRightsList, &CQVMyApp::GetVideoList, &CQVMyApp::GetAudioList,
+                  &CQVMyApp::GetAudioSpeakerList>},
     {"archivage", Make<CQVPropPageArchivage>},
     {"exportation", Make<CQVProppageExportation>},
     {"syslog", Make<CQVPropPageLog>},
@@ -97,7 +100,7 @@ constexpr TPageRow kPages[] = {
     {"stats", Make<CQVPropPageStats>},
     {"listperiph", Make<CQVPropPageListPeriph>},
     {"periph",
-     Make<CQVPropPageFTPCamera>,
+     Make<CQVPropPageFTPCamera, &CQVMyApp::GetDeviceList>,
      {},
      [](const CQVTreeObject& node) { return FindObject<CQVPeriphFTPCamera>(node) != nullptr; }},
     {"periph", Make<CQVPropPagePeriphBasic>},
@@ -118,10 +121,10 @@ constexpr TPageRow kPages[] = {
     {"alarm", Make<CQVPropPageAlarm>},
     {"mailalert", Make<CQVPropPageAlertMail>},
     {"ftpalert", Make<CQVPropPageAlertFTP>},
-    {"io.vinput", Make<CQVPropPageVirtualInput>},
-    {"io.voutput", Make<CQVPropPageVirtualOutput>},
-    {"calendar", Make<CQVPropPageCalendar>},
-    {"contact", Make<CQVPropPageContact>},
+    {"io.vinput", Make<CQVPropPageVirtualInput, &CQVMyApp::GetAutomate>},
+    {"io.voutput", Make<CQVPropPageVirtualOutput, &CQVMyApp::GetAutomate>},
+    {"calendar", Make<CQVPropPageCalendar, &CQVMyApp::GetCalendarList>},
+    {"contact", Make<CQVPropPageContact, &CQVMyApp::GetContactList>},
     {"messagerie", Make<CQVPropPageCommunication>},
     {"server_tcpnotify", Make<CQVPropPageListTCPServers>},
     {"tcp_notification_in", Make<CQVPropPageTCPServer>},
@@ -132,12 +135,12 @@ constexpr TPageRow kPages[] = {
     {"alarm_central", Make<CQVPropPageSIA>, {}, IsReceiverOf<AlarmType::SIA>},
     {"alarm_central", Make<CQVPropPageIMMIX>, {}, IsReceiverOf<AlarmType::IMMIX>},
     {"telealert", Make<CQVPropPageAlertTele>},
-    {"ticket", Make<CQVPropPageTicket>},
+    {"ticket", Make<CQVPropPageTicket, &CQVMyApp::GetTicketCaisseList>},
     {"sip", Make<CQVPropPageSIP>},
     {"tcp_notification_out", Make<CQVPropPageTCPNotificationClient>},
 
     // Analytics and PTZ.
-    {"video_processing", Make<CQVPropPageAnalyseVideo>},
+    {"video_processing", Make<CQVPropPageAnalyseVideo, &CQVMyApp::GetAnalyseFilterList>},
     {"videoalert", Make<CQVPropPageAlerteVideo>},
     {"acic", Make<CQVPropPageACIC>},
     {"safezone", Make<CQVPropPageSafeZone>},
@@ -154,7 +157,7 @@ constexpr TPageRow kPages[] = {
     {"rondes", Make<CQVPropPageListRondes>},
     {"ronde", Make<CQVPropPagePTZRonde>},
     {"vcam", Make<CQVPropPagePTZVCam>},
-    {"listptzselection", Make<CQVPropPageListPTZSelection>},
+    {"listptzselection", Make<CQVPropPageListPTZSelection, &CQVMyApp::GetAutomate>},
     {"ptzselection", Make<CQVPropPagePTZSelection>},
     {"listplate", Make<CQVPropPageListPlaque>},
     {"plate", Make<CQVPropPagePlaque>},

@@ -3,7 +3,10 @@
 
 #include "Pages/QVMyPropertyPage.h"
 
-using TPageFactory = std::unique_ptr<CQVMyPropertyPage> (*)();
+class CQVMyApp;
+
+// Makes a page and hands it the modules of the application that it works on.
+using TPageFactory = std::unique_ptr<CQVMyPropertyPage> (*)(CQVMyApp& app);
 
 // The same factory for all the nodes that share a page; that of the empty page for a node without one.
 TPageFactory FindPageFactory(const CQVTreeObject& node);

@@ -5,6 +5,9 @@
 #include "Toolkit/QVDialog.h"
 #include "Toolkit/QVTreeObject.h"
 
+#include <string_view>
+#include <tuple>
+
 class CQVMyApp;
 
 // All that a page knows of the dialog.
@@ -62,6 +65,11 @@ public:
 
 protected:
     static CQVMyApp& GetApplication();
+    // Shows why a value cannot be taken and puts the cursor on the control to mend, when there is one. Answers false, what
+    // Store answers for a refused value.
+    bool Refuse(std::string_view message, QWidget* focus = nullptr);
+    // For a control that takes effect as soon as it changes. A refused value has said why, and the model keeps what it held.
+    void ApplyNow() { std::ignore = Store(); }
     IPageHost& GetHost() const { return *m_host; } // from the first SetObject on
     void SetHasDelete(bool remove) { m_flags.remove = remove; }
 

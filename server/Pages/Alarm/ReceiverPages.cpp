@@ -177,10 +177,7 @@ void ReceiverPage::Fill()
 bool ReceiverPage::Store()
 {
     if (const std::string_view refusal = FindRefusal(); !refusal.empty())
-    {
-        ShowMessage(this, refusal);
-        return false;
-    }
+        return Refuse(refusal);
     m_link->SetName(m_name->GetText());
     m_link->SetAddress(m_address->GetText());
     m_link->SetPort(static_cast<uint16_t>(m_port->GetNumber()));

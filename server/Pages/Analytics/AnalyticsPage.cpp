@@ -71,10 +71,7 @@ bool AnalyticsPage::Store()
     if (!m_filter)
         return true;
     if (m_name->GetText().empty())
-    {
-        ShowMessage(this, "Le nom ne doit pas être vide.");
-        return false;
-    }
+        return Refuse("Le nom ne doit pas être vide.");
     m_filter->SetName(m_name->GetText());
     m_filter->SetStream(m_camera->GetSelected());
     StoreFields();

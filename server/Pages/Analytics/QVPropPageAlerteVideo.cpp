@@ -149,7 +149,7 @@ void CQVPropPageAlerteVideo::OnStreamChanged()
     if (m_updating || !m_filter)
         return;
     StopPreview();
-    Store();
+    ApplyNow();
     m_levels->ClearHistory();
     m_shownImage = 0;
     StartPreview();
@@ -158,7 +158,7 @@ void CQVPropPageAlerteVideo::OnStreamChanged()
 void CQVPropPageAlerteVideo::ApplyChange()
 {
     if (!m_updating)
-        Store();
+        ApplyNow();
 }
 
 void CQVPropPageAlerteVideo::OnDefaults()

@@ -1,6 +1,5 @@
 #include "Pages/Analytics/QVPropPageAnalyseVideo.h"
 
-#include "App/QVMyApp.h"
 #include "Bubble/Filters/Analyse/QVListBubbleFilterAnalyse.h"
 #include "Toolkit/Form.h"
 #include "Toolkit/Icons.h"
@@ -42,7 +41,8 @@ std::string_view GetEngineName(AnalyseType type)
 
 } // namespace
 
-CQVPropPageAnalyseVideo::CQVPropPageAnalyseVideo() : CQVMyPropertyPage(kListPage)
+CQVPropPageAnalyseVideo::CQVPropPageAnalyseVideo(CQVListBubbleFilterAnalyse& filters)
+    : CQVMyPropertyPage(kListPage), m_filters(filters)
 {
     Form form(this);
     m_types = form.AddGroup("Analyse vidéo").Add<QTreeWidget>("types", {});
@@ -71,7 +71,7 @@ CQVObject* CQVPropPageAnalyseVideo::Add()
     if (!item || !item->data(0, Qt::UserRole).isValid())
         return nullptr;
     const auto type = static_cast<AnalyseType>(item->data(0, Qt::UserRole).toInt());
-    CQVBubbleFilterAnalyseBasic* filter = GetApplication().GetAnalyseFilterList().CreateByType(type);
+    CQVBubbleFilterAnalyseBasic* filter = m_filters.CreateByType(type);
     if (filter)
         filter->SetName(Translate(GetEngineName(type)));
     return filter;

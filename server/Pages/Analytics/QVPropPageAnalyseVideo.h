@@ -6,14 +6,17 @@
 
 class QTreeWidget;
 
+class CQVListBubbleFilterAnalyse;
+
 class CQVPropPageAnalyseVideo final : public CQVMyPropertyPage
 {
 public:
-    CQVPropPageAnalyseVideo();
+    explicit CQVPropPageAnalyseVideo(CQVListBubbleFilterAnalyse& filters);
 
     void SetObject(const CQVTreeObject& node) override;
     CQVObject* Add() override;
 
 private:
+    CQVListBubbleFilterAnalyse& m_filters;
     QTreeWidget* m_types;
 };

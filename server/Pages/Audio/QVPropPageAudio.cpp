@@ -35,10 +35,7 @@ bool AudioPage::Store()
     if (!m_stream)
         return true;
     if (m_name->GetText().empty())
-    {
-        ShowMessage(this, "Le nom ne doit pas être vide !");
-        return false;
-    }
+        return Refuse("Le nom ne doit pas être vide !");
     m_stream->SetName(m_name->GetText());
     return true;
 }

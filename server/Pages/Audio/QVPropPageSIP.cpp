@@ -34,10 +34,7 @@ void CQVPropPageSIP::Fill()
 bool CQVPropPageSIP::Store()
 {
     if (m_port->text().isEmpty())
-    {
-        ShowMessage(this, "Vous devez saisir numéro de port.");
-        return false;
-    }
+        return Refuse("Vous devez saisir numéro de port.");
     m_call->SetPort(static_cast<uint16_t>(m_port->GetNumber()));
     if (m_audioIn->isChecked() && !m_call->GetAudioIn())
         m_call->CreateAudioIn();
@@ -53,6 +50,6 @@ bool CQVPropPageSIP::Store()
 // The tree gains or loses the call's audio nodes; a refusal rebuilds it all the same, which shows what is stored.
 void CQVPropPageSIP::OnUsageClicked()
 {
-    std::ignore = Store();
+    ApplyNow();
     QTimer::singleShot(0, this, [this] { GetHost().RebuildTree(); });
 }

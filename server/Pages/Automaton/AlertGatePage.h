@@ -31,10 +31,7 @@ public:
     bool Store() final
     {
         if (const std::string_view refusal = FindRefusal(); !refusal.empty())
-        {
-            ShowMessage(this, refusal);
-            return false;
-        }
+            return Refuse(refusal);
         const auto lock = GetApplication().GetAutomate().Lock();
         m_gate->SetName(m_name->GetText());
         m_trigger.Store(*m_gate);

@@ -72,7 +72,7 @@ constexpr TGateType kGateTypes[] = {{"Suiveur", "OUI"},
                                     {"Front descendant", "FRONTD"}};
 
 template <size_t row>
-std::unique_ptr<CQVMyPropertyPage> MakeListPage()
+std::unique_ptr<CQVMyPropertyPage> MakeListPage(CQVMyApp& /*app*/)
 {
     const TListRow& list = kLists[row];
     if (list.gateKeyword.empty())
@@ -120,7 +120,7 @@ public:
 };
 
 template <size_t row>
-std::unique_ptr<CQVMyPropertyPage> MakeSectionPage()
+std::unique_ptr<CQVMyPropertyPage> MakeSectionPage(CQVMyApp& /*app*/)
 {
     return std::make_unique<SectionPage>(kSections[row].frenchDescription);
 }

@@ -175,10 +175,7 @@ std::string_view CQVPropPageAlarm::FindRefusal() const
 bool CQVPropPageAlarm::Store()
 {
     if (const std::string_view refusal = FindRefusal(); !refusal.empty())
-    {
-        ShowMessage(this, refusal);
-        return false;
-    }
+        return Refuse(refusal);
     const auto lock = GetApplication().GetAutomate().Lock();
     m_gate->SetName(m_name->GetText());
     for (int keypad = 0; keypad < CQVPorteALARM::kKeypadCount; ++keypad)

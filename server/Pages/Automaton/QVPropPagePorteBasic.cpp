@@ -189,10 +189,7 @@ bool CQVPropPagePorteBasic::Store()
             refusal = "Vous devez sélectionner un signal de sortie.";
     }
     if (!refusal.empty())
-    {
-        ShowMessage(this, refusal);
-        return false;
-    }
+        return Refuse(refusal);
 
     const auto lock = GetApplication().GetAutomate().Lock();
     m_gate->SetName(m_name->GetText());
@@ -214,6 +211,6 @@ void CQVPropPagePorteBasic::OnNewOutput(int index)
 {
     if (!MakeNewOutput(this, GetApplication(), *m_gate, index, m_outputs[index]))
         return;
-    std::ignore = Store();
+    ApplyNow();
     QTimer::singleShot(0, this, [this] { GetHost().RebuildTree(); });
 }

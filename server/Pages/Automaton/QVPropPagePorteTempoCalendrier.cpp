@@ -97,10 +97,7 @@ bool CQVPropPagePorteTempoCalendrier::Store()
     const auto interAlert = m_interAlert.Read();
     const auto hold = m_hold.Read();
     if (const std::string_view refusal = FindRefusal(time && interAlert && hold); !refusal.empty())
-    {
-        ShowMessage(this, refusal);
-        return false;
-    }
+        return Refuse(refusal);
 
     const auto lock = GetApplication().GetAutomate().Lock();
     m_gate->SetName(m_name->GetText());
@@ -117,6 +114,6 @@ void CQVPropPagePorteTempoCalendrier::OnNewOutput()
 {
     if (!MakeNewOutput(this, GetApplication(), *m_gate, 0, m_output))
         return;
-    std::ignore = Store();
+    ApplyNow();
     QTimer::singleShot(0, this, [this] { GetHost().RebuildTree(); });
 }

@@ -1,11 +1,11 @@
 #include "Pages/Automaton/QVPropPageVirtualIO.h"
 
-#include "App/QVMyApp.h"
 #include "Automaton/QVAutomate.h"
 #include "Pages/TextRules.h"
 #include "Toolkit/Prompts.h"
 
-VirtualPointPage::VirtualPointPage(bool input) : CQVMyPropertyPage(kObjectPage), m_isInput(input)
+VirtualPointPage::VirtualPointPage(CQVAutomate& automaton, bool input)
+    : CQVMyPropertyPage(kObjectPage), m_automaton(automaton), m_isInput(input)
 {
     Form form(this);
     Form group = form.AddGroup(input ? "Entrée virtuelle" : "Sortie virtuelle");
@@ -24,10 +24,9 @@ void VirtualPointPage::SetObject(const CQVTreeObject& node)
 
 bool VirtualPointPage::Delete(CQVObject* object)
 {
-    CQVAutomate& automaton = GetApplication().GetAutomate();
     if (m_isInput)
-        return automaton.GetVirtualInputList().Delete(dynamic_cast<CQVInputVirtual*>(object));
-    return automaton.GetVirtualOutputs().Delete(dynamic_cast<CQVOutputVirtual*>(object));
+        return m_automaton.GetVirtualInputList().Delete(dynamic_cast<CQVInputVirtual*>(object));
+    return m_automaton.GetVirtualOutputs().Delete(dynamic_cast<CQVOutputVirtual*>(object));
 }
 
 void VirtualPointPage::Fill()
@@ -41,10 +40,7 @@ void VirtualPointPage::Fill()
 bool VirtualPointPage::Store()
 {
     if (const std::string_view refusal = FindNameRefusal(m_name->text()); !refusal.empty())
-    {
-        ShowMessage(this, refusal);
-        return false;
-    }
+        return Refuse(refusal);
     m_point->SetName(m_name->GetText());
     if (auto* input = dynamic_cast<CQVInputVirtual*>(m_point); input && m_behaviour)
         input->SetBistable(m_behaviour->GetValue() != 0);

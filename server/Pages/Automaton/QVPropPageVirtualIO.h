@@ -5,6 +5,7 @@
 #include "Pages/QVMyPropertyPage.h"
 #include "Toolkit/Form.h"
 
+class CQVAutomate;
 class CQVIOLogic;
 
 class VirtualPointPage : public CQVMyPropertyPage
@@ -16,9 +17,10 @@ public:
     bool Delete(CQVObject* object) override;
 
 protected:
-    explicit VirtualPointPage(bool input);
+    VirtualPointPage(CQVAutomate& automaton, bool input);
 
 private:
+    CQVAutomate& m_automaton;
     bool m_isInput;
     CQVIOLogic* m_point = nullptr;
     CQVEdit* m_name;
@@ -29,11 +31,11 @@ private:
 class CQVPropPageVirtualInput final : public VirtualPointPage
 {
 public:
-    CQVPropPageVirtualInput() : VirtualPointPage(true) {}
+    explicit CQVPropPageVirtualInput(CQVAutomate& automaton) : VirtualPointPage(automaton, true) {}
 };
 
 class CQVPropPageVirtualOutput final : public VirtualPointPage
 {
 public:
-    CQVPropPageVirtualOutput() : VirtualPointPage(false) {}
+    explicit CQVPropPageVirtualOutput(CQVAutomate& automaton) : VirtualPointPage(automaton, false) {}
 };

@@ -8,18 +8,9 @@
 #include "Notification/QVTCPNotifyServer.h"
 #include "Pages/PortValidator.h"
 #include "Pages/TextRules.h"
-#include "Toolkit/Prompts.h"
 
 namespace
 {
-
-bool Refuse(QWidget* page, std::string_view refusal)
-{
-    if (refusal.empty())
-        return false;
-    ShowMessage(page, refusal);
-    return true;
-}
 
 struct TMethod
 {
@@ -94,11 +85,7 @@ std::string_view CQVPropPageListTCPServers::FindRefusal() const
 bool CQVPropPageListTCPServers::Store()
 {
     if (const std::string_view refusal = FindRefusal(); !refusal.empty())
-    {
-        ShowMessage(this, refusal);
-        m_port->setFocus();
-        return false;
-    }
+        return Refuse(refusal, m_port);
     CQVMyApp& app = GetApplication();
     app.GetSettings().notificationActive = m_active->isChecked();
     if (m_active->isChecked())
@@ -142,8 +129,8 @@ bool CQVPropPageTCPServer::Store()
     std::string_view refusal = FindNameRefusal(m_name->text());
     if (refusal.empty() && !IsWindows1252(m_message->text()))
         refusal = kUnsupportedText;
-    if (Refuse(this, refusal))
-        return false;
+    if (!refusal.empty())
+        return Refuse(refusal);
     m_input->SetName(m_name->GetText());
     m_input->SetMessage(m_message->GetText());
     m_input->SetClose(m_close->isChecked());
@@ -185,8 +172,8 @@ std::string_view CQVPropPageTCPNotificationClient::FindRefusal() const
 
 bool CQVPropPageTCPNotificationClient::Store()
 {
-    if (Refuse(this, FindRefusal()))
-        return false;
+    if (const std::string_view refusal = FindRefusal(); !refusal.empty())
+        return Refuse(refusal);
     m_endpoint->Store(*m_output);
     m_output->SetMessage(ReadMultiLine(m_message->toPlainText()));
     return true;
@@ -261,8 +248,8 @@ std::string_view CQVPropPageHTTPNotificationClient::FindRefusal() const
 
 bool CQVPropPageHTTPNotificationClient::Store()
 {
-    if (Refuse(this, FindRefusal()))
-        return false;
+    if (const std::string_view refusal = FindRefusal(); !refusal.empty())
+        return Refuse(refusal);
     m_endpoint->Store(*m_output);
     m_output->SetAuthentication(m_authentication->isChecked(), m_endpoint->GetUser(), m_endpoint->GetPassword());
     m_output->SetMethod(static_cast<CQVHTTPNotifyOut::Method>(m_method->GetValue(m_storedMethod)));
@@ -311,8 +298,8 @@ std::string_view CQVPropPageFTPClient::FindRefusal() const
 
 bool CQVPropPageFTPClient::Store()
 {
-    if (Refuse(this, FindRefusal()))
-        return false;
+    if (const std::string_view refusal = FindRefusal(); !refusal.empty())
+        return Refuse(refusal);
     m_endpoint->Store(*m_destination);
     m_destination->SetUser(m_endpoint->GetUser());
     m_destination->SetPassword(m_endpoint->GetPassword());

@@ -9,7 +9,7 @@
 
 void DetectionPage::AddLevelControls(Form& group)
 {
-    m_levels = group.Add<LevelPanel>("levels", {}, [this] { Store(); });
+    m_levels = group.Add<LevelPanel>("levels", {}, [this] { ApplyNow(); });
     group.AddButtonRow().AddButton("defaults", "Paramètres par défaut", [this] { ResetAnalysisSettings(); });
 }
 

@@ -18,7 +18,7 @@ CQVPropPageDetection::CQVPropPageDetection()
     Form pictures = group.AddRow();
     Form left = pictures.AddColumn();
     left.AddLabel("Masque de détection :");
-    m_editor = left.Add<MaskEditor>("mask", {}, [this] { Store(); });
+    m_editor = left.Add<MaskEditor>("mask", {}, [this] { ApplyNow(); });
     Form right = pictures.AddColumn();
     right.AddLabel("Détection :");
     m_analysis = right.Add<CQVJpegControl>("analysis", {});

@@ -49,7 +49,7 @@ void CQVProppageDetectionAudio::OnTimer()
 void CQVProppageDetectionAudio::ResetAnalysisSettings()
 {
     m_levels->SetThreshold(CQVBubbleFilterAnalyseDetectionAudio::kDefaultThreshold);
-    Store();
+    ApplyNow();
 }
 
 void CQVProppageDetectionAudio::ResetRecordingSettings()

@@ -1,13 +1,12 @@
 #include "Pages/Devices/QVPropPageFTPCamera.h"
 
-#include "App/QVMyApp.h"
 #include "Pages/Devices/DeviceFields.h"
 #include "Pages/TextRules.h"
 #include "Periphs/Drivers/Generic/QVPeriphFTPCamera.h"
 #include "Periphs/QVListPeriphBasic.h"
 #include "Toolkit/Prompts.h"
 
-CQVPropPageFTPCamera::CQVPropPageFTPCamera() : CQVMyPropertyPage(kObjectPage)
+CQVPropPageFTPCamera::CQVPropPageFTPCamera(CQVListPeriphBasic& devices) : CQVMyPropertyPage(kObjectPage), m_devices(devices)
 {
     const TAction onAccessChanged = [this] { UpdateControls(); };
     Form form = Form(this).AddGroup("Périphérique Camera FTP");
@@ -58,7 +57,7 @@ bool CQVPropPageFTPCamera::Store()
 
 bool CQVPropPageFTPCamera::Delete(CQVObject* object)
 {
-    return GetApplication().GetDeviceList().Delete(dynamic_cast<CQVPeriphBasic*>(object));
+    return m_devices.Delete(dynamic_cast<CQVPeriphBasic*>(object));
 }
 
 void CQVPropPageFTPCamera::UpdateControls()
@@ -94,16 +93,14 @@ bool CQVPropPageFTPCamera::Validate()
 {
     const bool remote = m_ftp->isChecked();
     if (m_periodicFolder->text().isEmpty() && m_eventFolder->text().isEmpty())
-        ShowMessage(this, "Au moins un type de répertoire doit être défini");
-    else if (remote && m_address->text().isEmpty() && !IsUnsetAddress(m_device->GetAddress()))
-        ShowMessage(this, "L'adresse IP doit être au format : xxx.xxx.xxx.xxx");
-    else if (remote && !std::in_range<uint16_t>(m_port->GetNumber()))
-        ShowMessage(this, "Le numéro de port HTTP doit être compris entre 0 et 65535 (21 par défaut)");
-    else if (remote && m_authentication->isChecked() && m_user->text().isEmpty() && m_password->text().isEmpty())
-        ShowMessage(this, "Le nom de l'utilisateur ne doit pas être vide !");
-    else
-        return true;
-    return false;
+        return Refuse("Au moins un type de répertoire doit être défini");
+    if (remote && m_address->text().isEmpty() && !IsUnsetAddress(m_device->GetAddress()))
+        return Refuse("L'adresse IP doit être au format : xxx.xxx.xxx.xxx");
+    if (remote && !std::in_range<uint16_t>(m_port->GetNumber()))
+        return Refuse("Le numéro de port HTTP doit être compris entre 0 et 65535 (21 par défaut)");
+    if (remote && m_authentication->isChecked() && m_user->text().isEmpty() && m_password->text().isEmpty())
+        return Refuse("Le nom de l'utilisateur ne doit pas être vide !");
+    return true;
 }
 
 // For folders on a disk the server's fields are empty, and so is what they store.

@@ -5,12 +5,13 @@
 #include "Pages/QVMyPropertyPage.h"
 #include "Toolkit/Form.h"
 
+class CQVListPeriphBasic;
 class CQVPeriphFTPCamera;
 
 class CQVPropPageFTPCamera final : public CQVMyPropertyPage
 {
 public:
-    CQVPropPageFTPCamera();
+    explicit CQVPropPageFTPCamera(CQVListPeriphBasic& devices);
 
     void SetObject(const CQVTreeObject& node) override;
     void Fill() override;
@@ -23,6 +24,7 @@ private:
     bool Validate();
     void Write();
 
+    CQVListPeriphBasic& m_devices;
     CQVPeriphFTPCamera* m_device = nullptr;
 
     QRadioButton* m_disk;

@@ -152,14 +152,12 @@ bool CQVPropPagePeriphBasic::Validate()
     if (!m_device->CanIP())
         return true;
     if (m_address->text().isEmpty() && !IsUnsetAddress(m_device->GetAddress()))
-        ShowMessage(this, "Vous devez saisir une adresse IP.");
-    else if (m_port->text().isEmpty())
-        ShowMessage(this, "Vous devez saisir numéro de port.");
-    else if (m_authentication->isChecked() && m_user->text().isEmpty() && m_password->text().isEmpty())
-        ShowMessage(this, "Vous devez saisir un nom d'utilisateur et un mot de passe.");
-    else
-        return true;
-    return false;
+        return Refuse("Vous devez saisir une adresse IP.");
+    if (m_port->text().isEmpty())
+        return Refuse("Vous devez saisir numéro de port.");
+    if (m_authentication->isChecked() && m_user->text().isEmpty() && m_password->text().isEmpty())
+        return Refuse("Vous devez saisir un nom d'utilisateur et un mot de passe.");
+    return true;
 }
 
 void CQVPropPagePeriphBasic::Write()
@@ -230,7 +228,7 @@ void CQVPropPagePeriphBasic::ApplyObjects()
 // After a refusal too, which puts the box that was clicked back.
 void CQVPropPagePeriphBasic::OnStreamOption()
 {
-    Store();
+    ApplyNow();
     GetHost().RebuildTree();
 }
 

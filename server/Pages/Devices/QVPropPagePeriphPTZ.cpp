@@ -127,6 +127,6 @@ bool CQVPropPagePeriphPTZ::Store()
 // The nodes below the manager depend on its mode.
 void CQVPropPagePeriphPTZ::OnModeChanged()
 {
-    Store();
+    ApplyNow();
     GetHost().RebuildTree();
 }

@@ -83,10 +83,7 @@ bool CQVPropPageIO::Store()
     if (!m_module)
         return true;
     if (m_name->GetText().empty())
-    {
-        ShowMessage(this, "Le nom ne doit pas être vide !");
-        return false;
-    }
+        return Refuse("Le nom ne doit pas être vide !");
     m_module->SetName(m_name->GetText());
     for (int row = 0; row < kRows; ++row)
     {

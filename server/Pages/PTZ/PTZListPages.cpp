@@ -1,6 +1,5 @@
 #include "Pages/PTZ/PTZListPages.h"
 
-#include "App/QVMyApp.h"
 #include "Automaton/Gates/QVPorteSequential.h"
 #include "Automaton/QVAutomate.h"
 #include "Periphs/PTZ/QVPTZBasic.h"
@@ -44,5 +43,5 @@ CQVObject& CQVPropPageListRondes::AppendItem()
 
 CQVObject& CQVPropPageListPTZSelection::AppendItem()
 {
-    return *GetApplication().GetAutomate().AddGate(std::make_unique<CQVPortePTZSELECTION>());
+    return *m_automaton.AddGate(std::make_unique<CQVPortePTZSELECTION>());
 }

@@ -4,6 +4,7 @@
 
 #include "Pages/ItemListPage.h"
 
+class CQVAutomate;
 class CQVPeriphBasic;
 
 class CQVPropPageListPrepos final : public ItemListPage
@@ -40,12 +41,15 @@ private:
 class CQVPropPageListPTZSelection final : public ItemListPage
 {
 public:
-    CQVPropPageListPTZSelection()
+    explicit CQVPropPageListPTZSelection(CQVAutomate& automaton)
         : ItemListPage("Nouvelle sélection PTZ",
-                       "Les sélections PTZ : chacune envoie une caméra à une préposition quand un événement survient.")
+                       "Les sélections PTZ : chacune envoie une caméra à une préposition quand un événement survient."),
+          m_automaton(automaton)
     {
     }
 
 private:
     CQVObject& AppendItem() override;
+
+    CQVAutomate& m_automaton;
 };

@@ -107,10 +107,7 @@ bool CQVPropPagePTZPosition::Store()
         return true;
     }
     if (m_name->GetText().empty())
-    {
-        ShowMessage(this, "Vous devez spécifier un nom.");
-        return false;
-    }
+        return Refuse("Vous devez spécifier un nom.");
     m_preset->SetName(m_name->GetText());
     ShowPreset();
     return true;

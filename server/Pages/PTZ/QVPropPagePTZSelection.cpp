@@ -100,10 +100,7 @@ bool CQVPropPagePTZSelection::Store()
                                      : !target                 ? "Vous devez sélectionner une préposition ou une ronde."
                                                                : "";
     if (!refusal.empty())
-    {
-        ShowMessage(this, refusal);
-        return false;
-    }
+        return Refuse(refusal);
     CQVAutomate& automaton = app.GetAutomate();
     m_gate->SetName(m_name->GetText());
     automaton.SetGateInputLink(*m_gate, 0, event);

@@ -129,10 +129,7 @@ bool CQVPropPagePTZRonde::Delete(CQVObject* object)
         return false;
     CQVListPTZRondeVCam& tours = GetManager().GetTourList();
     if (tours.GetSize() == 1)
-    {
-        ShowMessage(this, "Impossible ! Il doit rester au moins une ronde.");
-        return false;
-    }
+        return Refuse("Impossible ! Il doit rester au moins une ronde.");
     if (tour->GetDefault())
         (tours.GetAt(0) == tour ? tours.GetAt(1) : tours.GetAt(0))->SetDefault(true);
     GetManager().RemoveTour(tour);

@@ -105,10 +105,7 @@ bool CQVPropPagePlaque::Store()
     if (!m_list)
         return true;
     if (m_name->GetText().empty())
-    {
-        ShowMessage(this, "Le nom ne doit pas être vide.");
-        return false;
-    }
+        return Refuse("Le nom ne doit pas être vide.");
     m_list->SetName(m_name->GetText());
     return true;
 }
@@ -230,10 +227,7 @@ bool CQVPropPagePlaqueScenario::Store()
     if (!m_scenario)
         return true;
     if (m_name->GetText().empty())
-    {
-        ShowMessage(this, "Le nom ne doit pas être vide.");
-        return false;
-    }
+        return Refuse("Le nom ne doit pas être vide.");
     const CQVMyApp& app = GetApplication();
     m_scenario->SetName(m_name->GetText());
     if (m_reader->HasSelection())

@@ -71,15 +71,9 @@ bool CQVPropPageArchivage::Store()
 {
     TServerSettings& settings = GetApplication().GetSettings();
     if (m_path.empty() || (settings.useRescuePath && settings.rescuePath.empty()))
-    {
-        ShowMessage(this, "Un répertoire d'enregistrement doit être défini.");
-        return false;
-    }
+        return Refuse("Un répertoire d'enregistrement doit être défini.");
     if (!IsDirectoryWritable(m_path) || (settings.useRescuePath && !IsDirectoryWritable(settings.rescuePath)))
-    {
-        ShowMessage(this, "Vous n'avez pas les droits d'écriture dans ce dossier. Choisissez un autre emplacement.");
-        return false;
-    }
+        return Refuse("Vous n'avez pas les droits d'écriture dans ce dossier. Choisissez un autre emplacement.");
     const std::optional<uint32_t> minutes = m_retentionField->Read(this);
     if (!minutes)
         return false;

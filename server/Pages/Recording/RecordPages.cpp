@@ -39,7 +39,7 @@ void CQVPropPageAutomate::OnRecordClicked()
 {
     if (m_record->isChecked())
         m_automaton->GetStoreSettings() = {.useGlobal = true};
-    std::ignore = Store();
+    ApplyNow();
     Fill();
 }
 

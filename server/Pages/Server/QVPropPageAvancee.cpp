@@ -64,10 +64,7 @@ bool CQVPropPageAvancee::Store()
     TServerSettings& settings = app.GetSettings();
     const std::string password = m_password->GetText();
     if (password != m_confirmation->GetText())
-    {
-        ShowMessage(this, "La confirmation du mot de passe est invalide.");
-        return false;
-    }
+        return Refuse("La confirmation du mot de passe est invalide.");
     AnnouncePassword(app.GetRootUser().GetPassword(), password);
     if (m_saveMemory->isChecked() != settings.saveMemory)
         ShowMessage(this, "Veuillez redémarrer l'application pour que les nouveaux paramètres prennent effet.",

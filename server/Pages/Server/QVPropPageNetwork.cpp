@@ -3,7 +3,6 @@
 #include "App/QVMyApp.h"
 #include "Network/QVPortManager.h"
 #include "Toolkit/Form.h"
-#include "Toolkit/Prompts.h"
 
 #include <QCheckBox>
 #include <set>
@@ -104,37 +103,32 @@ bool CQVPropPageNetwork::Validate()
     for (const TListenerFields& fields : ticked)
     {
         if (!HoldsPort(*fields.port))
-            return Refuse(fields, AboutPort(fields.name, kOutOfRange));
+            return RefuseListener(fields, AboutPort(fields.name, kOutOfRange));
         if (GetPortManager().IsReserved(GetPort(*fields.port), fields.stored->active ? fields.stored->port : 0))
-            return Refuse(fields, AboutPort(fields.name, "est déjà utilisé.")); // not translated
+            return RefuseListener(fields, AboutPort(fields.name, "est déjà utilisé.")); // not translated
     }
     if (!HoldsPort(*m_basePort))
-    {
-        ShowMessage(this, AboutPort("dynamique", kOutOfRange));
-        m_basePort->setFocus();
-        return false;
-    }
+        return Refuse(AboutPort("dynamique", kOutOfRange), m_basePort);
     std::set<uint16_t> taken;
     for (const TListenerFields& fields : ticked)
     {
         if (!taken.insert(GetPort(*fields.port)).second)
-            return Refuse(fields, "Les ports doivent être différents.");
+            return RefuseListener(fields, "Les ports doivent être différents.");
     }
     for (const TListenerFields& fields : ticked)
     {
         if (!CQVPortManager::IsTCPPortFree(GetPort(*fields.port)))
-            return Refuse(fields, AboutPort(fields.name, "saisi est déjà utilisé par une autre application.")); // not translated
+            return RefuseListener(fields,
+                                  AboutPort(fields.name, "saisi est déjà utilisé par une autre application.")); // not translated
     }
     return true;
 }
 
 // The operator can only mend what he sees, so a hidden listener appears when it is the cause.
-bool CQVPropPageNetwork::Refuse(const TListenerFields& fields, std::string_view message)
+bool CQVPropPageNetwork::RefuseListener(const TListenerFields& fields, std::string_view message)
 {
     fields.box->show();
-    ShowMessage(this, message);
-    fields.port->setFocus();
-    return false;
+    return Refuse(message, fields.port);
 }
 
 // The refresh releases the former ports and reserves the new ones.

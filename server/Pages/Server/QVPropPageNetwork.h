@@ -42,7 +42,7 @@ private:
     static void ShowPort(const TListenerFields& fields);
     void OnBasePortChange();
     bool Validate();
-    bool Refuse(const TListenerFields& fields, std::string_view message);
+    bool RefuseListener(const TListenerFields& fields, std::string_view message);
     void Write();
 
     std::array<TListenerFields, kListenerCount> m_listeners;

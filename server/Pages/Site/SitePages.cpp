@@ -1,6 +1,5 @@
 #include "Pages/Site/SitePages.h"
 
-#include "App/QVMyApp.h"
 #include "Pages/TextRules.h"
 #include "Site/QVCalendar.h"
 #include "Site/QVContact.h"
@@ -20,7 +19,7 @@ constexpr TDisplay kDisplays[] = {{"Heure", 1}, {"Demi-heure", 2}, {"Quart d'heu
 
 } // namespace
 
-CQVPropPageCalendar::CQVPropPageCalendar() : CQVMyPropertyPage(kObjectPage)
+CQVPropPageCalendar::CQVPropPageCalendar(CQVListCalendar& calendars) : CQVMyPropertyPage(kObjectPage), m_calendars(calendars)
 {
     Form form(this);
     Form group = form.AddGroup("Calendrier");
@@ -42,10 +41,7 @@ void CQVPropPageCalendar::SetObject(const CQVTreeObject& node)
 bool CQVPropPageCalendar::Store()
 {
     if (const std::string_view refusal = FindNameRefusal(m_name->text()); !refusal.empty())
-    {
-        ShowMessage(this, refusal);
-        return false;
-    }
+        return Refuse(refusal);
     m_calendar->SetName(m_name->GetText());
     m_calendar->CopyFrom(m_week->GetCalendar());
     return true;
@@ -53,7 +49,7 @@ bool CQVPropPageCalendar::Store()
 
 bool CQVPropPageCalendar::Delete(CQVObject* object)
 {
-    return GetApplication().GetCalendarList().Delete(dynamic_cast<CQVCalendar*>(object));
+    return m_calendars.Delete(dynamic_cast<CQVCalendar*>(object));
 }
 
 void CQVPropPageCalendar::Fill()
@@ -64,7 +60,7 @@ void CQVPropPageCalendar::Fill()
     m_week->Refresh();
 }
 
-CQVPropPageContact::CQVPropPageContact() : CQVMyPropertyPage(kObjectPage)
+CQVPropPageContact::CQVPropPageContact(CQVListContact& contacts) : CQVMyPropertyPage(kObjectPage), m_contacts(contacts)
 {
     Form form(this);
     Form group = form.AddGroup("Contact");
@@ -83,7 +79,7 @@ void CQVPropPageContact::SetObject(const CQVTreeObject& node)
 
 bool CQVPropPageContact::Delete(CQVObject* object)
 {
-    return GetApplication().GetContactList().Delete(dynamic_cast<CQVContact*>(object));
+    return m_contacts.Delete(dynamic_cast<CQVContact*>(object));
 }
 
 void CQVPropPageContact::Fill()
@@ -101,10 +97,7 @@ bool CQVPropPageContact::Store()
     if (refusal.empty() && !AreWindows1252({m_firstName, m_phone, m_mail, m_description}))
         refusal = kUnsupportedText;
     if (!refusal.empty())
-    {
-        ShowMessage(this, refusal);
-        return false;
-    }
+        return Refuse(refusal);
     m_contact->SetName(m_name->GetText());
     m_contact->SetFirstName(m_firstName->GetText());
     m_contact->SetPhone(m_phone->GetText());

@@ -7,13 +7,15 @@
 
 class CQVCalendar;
 class CQVContact;
+class CQVListCalendar;
+class CQVListContact;
 class CQVMultiLineEdit;
 class CQVStaticCalendar;
 
 class CQVPropPageCalendar final : public CQVMyPropertyPage
 {
 public:
-    CQVPropPageCalendar();
+    explicit CQVPropPageCalendar(CQVListCalendar& calendars);
 
     void SetObject(const CQVTreeObject& node) override;
     void Fill() override;
@@ -21,6 +23,7 @@ public:
     bool Delete(CQVObject* object) override;
 
 private:
+    CQVListCalendar& m_calendars;
     CQVCalendar* m_calendar = nullptr;
     CQVEdit* m_name;
     CQVComboBox* m_display;
@@ -30,7 +33,7 @@ private:
 class CQVPropPageContact final : public CQVMyPropertyPage
 {
 public:
-    CQVPropPageContact();
+    explicit CQVPropPageContact(CQVListContact& contacts);
 
     void SetObject(const CQVTreeObject& node) override;
     void Fill() override;
@@ -40,6 +43,7 @@ public:
 private:
     void ShowName();
 
+    CQVListContact& m_contacts;
     CQVContact* m_contact = nullptr;
     CQVEdit* m_name;
     CQVEdit* m_firstName;

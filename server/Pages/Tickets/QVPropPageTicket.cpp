@@ -23,7 +23,7 @@ constexpr std::pair<TillProtocol, std::string_view> kProtocols[] = {
 
 } // namespace
 
-CQVPropPageTicket::CQVPropPageTicket() : CQVMyPropertyPage(kObjectPage)
+CQVPropPageTicket::CQVPropPageTicket(CQVListTicketCaisse& tills) : CQVMyPropertyPage(kObjectPage), m_tills(tills)
 {
     Form form(this);
     Form group = form.AddGroup("Caisse");
@@ -137,12 +137,7 @@ std::string_view CQVPropPageTicket::FindRefusal() const
 bool CQVPropPageTicket::Store()
 {
     if (const std::string_view refusal = FindRefusal(); !refusal.empty())
-    {
-        ShowMessage(this, refusal);
-        if (m_tcp->isChecked())
-            m_port->setFocus();
-        return false;
-    }
+        return Refuse(refusal, m_tcp->isChecked() ? m_port : nullptr);
     m_till->SetName(m_name->GetText());
     m_till->SetMode(m_tcp->isChecked() ? TillMode::TCP : TillMode::Serial);
     if (m_tcp->isChecked())
@@ -156,5 +151,5 @@ bool CQVPropPageTicket::Store()
 bool CQVPropPageTicket::Delete(CQVObject* object)
 {
     // The refresh that follows reserves the ports of the tills that are left.
-    return GetApplication().GetTicketCaisseList().Delete(dynamic_cast<CQVTicketCaisse*>(object));
+    return m_tills.Delete(dynamic_cast<CQVTicketCaisse*>(object));
 }

@@ -6,6 +6,7 @@
 #include "Pages/QVMyPropertyPage.h"
 #include "Toolkit/Form.h"
 
+class CQVListTicketCaisse;
 class CQVTicketCaisse;
 
 class CQVPropPageTicket final : public CQVMyPropertyPage
@@ -13,7 +14,7 @@ class CQVPropPageTicket final : public CQVMyPropertyPage
 public:
     static constexpr uint16_t kFirstFreePort = 10000;
 
-    CQVPropPageTicket();
+    explicit CQVPropPageTicket(CQVListTicketCaisse& tills);
 
     void SetObject(const CQVTreeObject& node) override;
     void Fill() override;
@@ -28,6 +29,7 @@ private:
     void OnRecordClicked();
     std::string_view FindRefusal() const; // empty when all is well
 
+    CQVListTicketCaisse& m_tills;
     CQVTicketCaisse* m_till = nullptr;
     CQVEdit* m_name;
     QRadioButton* m_serial;

@@ -1,10 +1,10 @@
 #include "Pages/Users/QVPropPageUsers.h"
 
-#include "App/QVMyApp.h"
 #include "Periphs/Audio/QVAudioBasic.h"
 #include "Periphs/Audio/QVAudioSpeakerBasic.h"
 #include "Periphs/QVPeriphBasic.h"
 #include "Periphs/Videos/QVVideoBasic.h"
+#include "Site/QVUserRights.h"
 #include "Toolkit/Prompts.h"
 
 namespace
@@ -33,10 +33,14 @@ std::vector<RightsTab::TTarget> ListTargets(const std::vector<Stream*>& streams)
 
 CQVObject& CQVPropPageListUser::AppendItem()
 {
-    return *GetApplication().GetUserRightsList().AddNew();
+    return *m_users.AddNew();
 }
 
-CQVPropPageUsers::CQVPropPageUsers() : CQVMyPropertyPage(kObjectPage)
+CQVPropPageUsers::CQVPropPageUsers(CQVListUserRights& users, const std::vector<CQVVideoBasic*>& videos,
+                                   const std::vector<CQVAudioBasic*>& audioInputs,
+                                   const std::vector<CQVAudioSpeakerBasic*>& audioOutputs)
+    : CQVMyPropertyPage(kObjectPage), m_users(users), m_videoList(videos), m_audioInputList(audioInputs),
+      m_audioOutputList(audioOutputs)
 {
     Form form(this);
     Form account = form.AddGroup("Utilisateur");
@@ -62,18 +66,17 @@ void CQVPropPageUsers::SetObject(const CQVTreeObject& node)
 
 bool CQVPropPageUsers::Delete(CQVObject* object)
 {
-    return GetApplication().GetUserRightsList().Delete(dynamic_cast<CQVUserRights*>(object));
+    return m_users.Delete(dynamic_cast<CQVUserRights*>(object));
 }
 
 void CQVPropPageUsers::Fill()
 {
-    const CQVMyApp& app = GetApplication();
     m_name->SetText(m_copy.GetName());
     for (CQVEdit* field : {m_password, m_confirmation})
         field->SetText(m_copy.GetPassword());
-    m_videos->SetTargets(ListTargets(app.GetVideoList()));
-    m_audioInputs->SetTargets(ListTargets(app.GetAudioList()));
-    m_audioOutputs->SetTargets(ListTargets(app.GetAudioSpeakerList()));
+    m_videos->SetTargets(ListTargets(m_videoList));
+    m_audioInputs->SetTargets(ListTargets(m_audioInputList));
+    m_audioOutputs->SetTargets(ListTargets(m_audioOutputList));
 }
 
 std::string_view CQVPropPageUsers::FindRefusal() const
@@ -90,10 +93,7 @@ std::string_view CQVPropPageUsers::FindRefusal() const
 bool CQVPropPageUsers::Store()
 {
     if (const std::string_view refusal = FindRefusal(); !refusal.empty())
-    {
-        ShowMessage(this, refusal);
-        return false;
-    }
+        return Refuse(refusal);
     m_copy.SetName(m_name->GetText());
     m_copy.SetPassword(m_password->GetText());
     m_copy.Compact();

@@ -5,23 +5,35 @@
 #include "Pages/ItemListPage.h"
 #include "Pages/Users/RightsTab.h"
 
+#include <vector>
+
+class CQVAudioBasic;
+class CQVAudioSpeakerBasic;
+class CQVListUserRights;
+class CQVVideoBasic;
+
 class CQVPropPageListUser final : public ItemListPage
 {
 public:
-    CQVPropPageListUser()
+    explicit CQVPropPageListUser(CQVListUserRights& users)
         : ItemListPage("Nouvel utilisateur",
-                       "Les comptes qui peuvent se connecter au serveur, chacun avec ses droits sur les caméras.")
+                       "Les comptes qui peuvent se connecter au serveur, chacun avec ses droits sur les caméras."),
+          m_users(users)
     {
     }
 
 private:
     CQVObject& AppendItem() override;
+
+    CQVListUserRights& m_users;
 };
 
 class CQVPropPageUsers final : public CQVMyPropertyPage
 {
 public:
-    CQVPropPageUsers();
+    // The lists of streams are the application's own, which follow each rebuild of the devices.
+    CQVPropPageUsers(CQVListUserRights& users, const std::vector<CQVVideoBasic*>& videos,
+                     const std::vector<CQVAudioBasic*>& audioInputs, const std::vector<CQVAudioSpeakerBasic*>& audioOutputs);
 
     void SetObject(const CQVTreeObject& node) override;
     void Fill() override;
@@ -31,6 +43,10 @@ public:
 private:
     std::string_view FindRefusal() const; // empty when all is well
 
+    CQVListUserRights& m_users;
+    const std::vector<CQVVideoBasic*>& m_videoList;
+    const std::vector<CQVAudioBasic*>& m_audioInputList;
+    const std::vector<CQVAudioSpeakerBasic*>& m_audioOutputList;
     CQVUserRights* m_user = nullptr;
     CQVUserRights m_copy;
     CQVEdit* m_name;

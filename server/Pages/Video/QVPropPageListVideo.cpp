@@ -207,7 +207,7 @@ void CQVPropPageListVideo::OnSelChangeList()
     }
     if (!isVisible() || chosen == m_selection)
         return;
-    Store();
+    ApplyNow();
     m_selection = std::move(chosen);
     ShowSelection();
 }

@@ -61,8 +61,8 @@ CQVPropPageVideoBasic::CQVPropPageVideoBasic()
     m_settings->setHeaderHidden(true);
     m_settings->setColumnWidth(0, 115);
     left.AddButtonRow().AddButton("advanced", "Avancé...", [this] { OnAdvanced(); });
-    m_rotation = left.AddNameCombo("rotation", "Rotation :", [this] { OnSettingChanged(); });
-    m_record = left.AddCheck("record", "Enregistrement", [this] { OnSettingChanged(); });
+    m_rotation = left.AddNameCombo("rotation", "Rotation :", [this] { ApplyNow(); });
+    m_record = left.AddCheck("record", "Enregistrement", [this] { ApplyNow(); });
     m_reference = left.Add<CQVButtonRef>("reference", {}, "Image de référence");
     connect(m_reference, &QPushButton::clicked, this, [this] { OnReferenceImage(); });
 
@@ -189,10 +189,7 @@ bool CQVPropPageVideoBasic::Store()
     if (!m_stream)
         return true;
     if (m_name->GetText().empty())
-    {
-        ShowMessage(this, "Le nom ne doit pas être vide !");
-        return false;
-    }
+        return Refuse("Le nom ne doit pas être vide !");
     CQVVideoBasic& stream = *m_stream;
     CQVPeriphBasic& device = *stream.GetPeriph();
     int32_t& rotation = device.GetVideoSettings(0).rotation;
@@ -293,11 +290,6 @@ void CQVPropPageVideoBasic::OnReferenceImage()
         m_reference->SetImage(m_referenceImage);
 }
 
-void CQVPropPageVideoBasic::OnSettingChanged()
-{
-    std::ignore = Store();
-}
-
 void CQVPropPageVideoBasic::OnProfileChanged()
 {
     const CQVVideoBasic* stream = m_stream;
@@ -316,7 +308,7 @@ void CQVPropPageVideoBasic::OnAdvanced()
     const CQVVideoBasic* stream = m_stream;
     if (!stream)
         return;
-    std::ignore = Store();
+    ApplyNow();
     Leave();
 
     CQVMyApp& app = GetApplication();

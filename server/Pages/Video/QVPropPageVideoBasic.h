@@ -48,7 +48,6 @@ private:
     void CentreCamera(QPoint click);
 
     void OnProfileChanged();
-    void OnSettingChanged();
     void OnReferenceImage();
     void OnAdvanced();
 

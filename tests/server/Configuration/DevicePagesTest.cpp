@@ -60,7 +60,7 @@ TEST(ModelCatalogue, ListsTheIODevicesUnderTheirMakers)
 
 CQVPeriphInstaller::Results g_network;
 
-std::unique_ptr<CQVMyPropertyPage> MakeListPage()
+std::unique_ptr<CQVMyPropertyPage> MakeListPage(CQVMyApp& /*app*/)
 {
     return std::make_unique<CQVPropPageListPeriph>([](CQVPeriphInstaller::Results& found) {
         for (auto& record : g_network.RemoveAll())

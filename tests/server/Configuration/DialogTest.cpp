@@ -78,8 +78,8 @@ protected:
         AddUser("bob");
         Open([](const CQVTreeObject& node) -> TPageFactory {
             if (node.IsKind("user") || node.IsKind("users"))
-                return []() -> std::unique_ptr<CQVMyPropertyPage> { return std::make_unique<ScriptedPage>(); };
-            return []() -> std::unique_ptr<CQVMyPropertyPage> { return std::make_unique<CQVPropNoSelect>(); };
+                return [](CQVMyApp&) -> std::unique_ptr<CQVMyPropertyPage> { return std::make_unique<ScriptedPage>(); };
+            return [](CQVMyApp&) -> std::unique_ptr<CQVMyPropertyPage> { return std::make_unique<CQVPropNoSelect>(); };
         });
         Select("ann");
         EXPECT_THAT(ScriptedPage::s_last->TakeCalls(), ElementsAre("show ann"));
