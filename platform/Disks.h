@@ -3,6 +3,7 @@
 
 #include "platform/NativeString.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -28,6 +29,11 @@ struct DiskSpace
     uint64_t totalBytes = 0;
     uint64_t freeBytes = 0;     // what an unprivileged user may still write
     uint64_t reservedBytes = 0; // free, but for the administrator only
+
+    // As df counts, and so everywhere a user reads it: the blocks that only the administrator may still use are neither used
+    // nor offered.
+    uint64_t GetOfferedBytes() const { return totalBytes - std::min(reservedBytes, totalBytes); }
+    uint64_t GetUsedBytes() const { return GetOfferedBytes() - std::min(freeBytes, GetOfferedBytes()); }
 };
 
 // Reads the text of /proc/self/mountinfo. A mount that a later one covers at the same point is left out.

@@ -2,6 +2,7 @@
 
 #include "System/App/Audit.h"
 #include "System/App/QVApp.h"
+#include "System/App/QVDico.h"
 #include "System/Config/QVConfigFile.h"
 #include "System/Config/QVTVX.h"
 #include "System/Config/SettingsArchive.h"
@@ -346,7 +347,7 @@ void CQVFluxBasic::ReportFault()
         text += " (" + why + ")";
     QV_ERROR("stream", "stream %s receives nothing : %s", label.c_str(), text.c_str());
     if (fault.code != LinkFault::None)
-        JournalEvent("STREAM", "ERROR", {}, label + " : " + DescribeLinkFault(fault));
+        JournalEvent("STREAM", "ERROR", {}, label + std::string(GetLabelSeparator()) + DescribeLinkFault(fault));
 }
 
 // The stream's own thread sleeps here, deaf to what the family named: that is closed, or of no interest until the next attempt.

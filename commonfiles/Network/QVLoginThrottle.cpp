@@ -1,6 +1,7 @@
 #include "Network/QVLoginThrottle.h"
 
 #include "System/Log.h"
+#include "System/Thread/QVThread.h"
 #include "platform/Clock.h"
 
 #include <algorithm>
@@ -9,7 +10,8 @@ namespace
 {
 
 constexpr const char* kLogCategory = "login";
-constexpr size_t kMostFailuresKept = 64; // the delay has reached its ceiling long before
+// The delay has reached its ceiling by then: 1 s doubled five times is past it.
+constexpr uint32_t kMostFailuresKept = CQVLoginThrottle::kFreeFailures + 5;
 
 } // namespace
 
@@ -32,82 +34,103 @@ void CQVLoginThrottle::Clear()
     m_users.clear();
 }
 
-uint32_t CQVLoginThrottle::DelayFor(size_t failures)
+bool CQVLoginThrottle::WaitOut(uint32_t delayMs)
 {
-    if (failures <= kFreeFailures)
+    const int64_t due = platform::TickMs() + delayMs;
+    for (int64_t now = platform::TickMs(); now < due; now = platform::TickMs())
+    {
+        if (!CQVThread::SleepOnClock(static_cast<uint32_t>(due - now)))
+            return false;
+    }
+    return true;
+}
+
+uint32_t CQVLoginThrottle::TKey::Pace() const
+{
+    if (failures < kFreeFailures)
         return 0;
-    const size_t doublings = std::min<size_t>(failures - kFreeFailures - 1, 5); // 2^5 s is past the ceiling already
-    return std::min(kFirstDelayMs << doublings, kMostDelayMs);
+    return std::min(kFirstDelayMs << (failures - kFreeFailures), kMostDelayMs);
 }
 
-void CQVLoginThrottle::Age(TKey& key, int64_t now)
+// Only time without an attempt eases the pace, one step a spell, so that waiting for answers earns a guesser nothing.
+void CQVLoginThrottle::TKey::Calm(int64_t now)
 {
-    while (!key.failures.empty() && now - key.failures.front() >= kWindowMs)
-        key.failures.pop_front();
-    if (key.failures.empty())
-        key.inEpisode = false;
+    while (failures > 0 && now - lastAnswer >= kQuietSpellMs)
+    {
+        lastAnswer += kQuietSpellMs;
+        --failures;
+    }
+    if (failures < kFreeFailures)
+        inEpisode = false;
 }
 
-auto CQVLoginThrottle::Find(std::map<std::string, TKey>& keys, const std::string& name, int64_t now) -> TKey&
+// The answers of a key under a delay go out one at a time, each a delay after the one before.
+int64_t CQVLoginThrottle::TKey::Turn(int64_t now) const
 {
-    if (keys.size() >= kMostKeys && !keys.contains(name))
-        Forget(keys);
-    TKey& key = keys[name];
-    Age(key, now);
-    return key;
+    const uint32_t pace = Pace();
+    return pace == 0 ? now : std::max(now, lastAnswer) + pace;
 }
 
-// Those with no failure left go first, then the one whose newest failure is the oldest.
-void CQVLoginThrottle::Forget(std::map<std::string, TKey>& keys)
+auto CQVLoginThrottle::Find(Keys& keys, std::string_view name, int64_t now) -> TKey&
 {
-    std::erase_if(keys, [](const auto& entry) { return entry.second.failures.empty(); });
+    auto found = keys.find(name);
+    if (found == keys.end())
+    {
+        if (keys.size() >= kMostKeys)
+            Forget(keys, now);
+        found = keys.emplace(std::string(name), TKey{}).first;
+    }
+    found->second.Calm(now);
+    return found->second;
+}
+
+// Those with no failure left go first, then the one with the fewest failures and the oldest answer.
+void CQVLoginThrottle::Forget(Keys& keys, int64_t now)
+{
+    for (auto& [name, key] : keys)
+        key.Calm(now);
+    std::erase_if(keys, [](const auto& entry) { return entry.second.failures == 0; });
     if (keys.size() < kMostKeys)
         return;
-    const auto oldest = std::ranges::min_element(keys, {}, [](const auto& entry) { return entry.second.failures.back(); });
-    keys.erase(oldest);
+    const auto weakest = std::ranges::min_element(
+        keys, {}, [](const auto& entry) { return std::pair(entry.second.failures, entry.second.lastAnswer); });
+    keys.erase(weakest);
 }
 
 uint32_t CQVLoginThrottle::Record(std::string_view protocol, std::string_view address, std::string_view user, bool succeeded)
 {
     const int64_t now = platform::TickMs();
     bool episodeStarts = false;
-    uint32_t delay = 0;
+    int64_t answer = now;
     JournalHook journal;
     {
         const std::lock_guard lock(m_mutex);
-        if (succeeded)
-        {
-            const auto known = m_addresses.find(std::string(address));
-            if (known == m_addresses.end())
-                return 0;
-            Age(known->second, now);
-            return DelayFor(known->second.failures.size() + 1);
-        }
-        TKey& fromAddress = Find(m_addresses, std::string(address), now);
-
-        TKey& forUser = Find(m_users, std::string(user), now);
+        TKey& fromAddress = Find(m_addresses, address, now);
+        if (succeeded && fromAddress.Pace() == 0)
+            return 0;
+        TKey& forUser = Find(m_users, user, now);
+        answer = std::max(fromAddress.Turn(now), forUser.Turn(now));
+        // A right password takes no turn from the others: once answered, it tells no more than any answer would.
         for (TKey* key : {&fromAddress, &forUser})
         {
-            key->failures.push_back(now);
-            if (key->failures.size() > kMostFailuresKept)
-                key->failures.pop_front();
+            if (succeeded)
+                break;
+            key->lastAnswer = std::max(key->lastAnswer, answer);
+            key->failures = std::min(key->failures + 1, kMostFailuresKept);
+            if (key->failures > kFreeFailures && !key->inEpisode)
+                episodeStarts = key->inEpisode = true;
         }
-        const uint32_t addressDelay = DelayFor(fromAddress.failures.size());
-        const uint32_t userDelay = DelayFor(forUser.failures.size());
-        delay = std::max(addressDelay, userDelay);
-        episodeStarts = (addressDelay > 0 && !fromAddress.inEpisode) || (userDelay > 0 && !forUser.inEpisode);
-        fromAddress.inEpisode = fromAddress.inEpisode || addressDelay > 0;
-        forUser.inEpisode = forUser.inEpisode || userDelay > 0;
         if (episodeStarts)
             journal = m_journal;
     }
     if (episodeStarts)
     {
         QV_WARNING(kLogCategory,
-                   "repeated wrong passwords over %.*s from %.*s for user '%.*s': each further failure waits up to %u s",
+                   "repeated wrong passwords over %.*s from %.*s for user '%.*s': further attempts are answered one at a time, "
+                   "up to %u s apart",
                    QV_TEXT(protocol), QV_TEXT(address), QV_TEXT(user), kMostDelayMs / 1000);
         if (journal)
             journal(protocol, address, user);
     }
-    return delay;
+    return static_cast<uint32_t>(answer - now);
 }

@@ -1,15 +1,24 @@
-// The one rule for wrong passwords, on every login path of every protocol: after kFreeFailures failures within a minute for
-// one user name or from one address, each further failure is answered only after a delay that doubles, from 1 s up to 30 s.
-// An address under such a delay waits as long for a right password too, so that the answer's time tells nothing; a right
-// password from another address is accepted at once. No account is ever locked, which would let anybody lock a user out.
-// Each episode (the first delayed failure of a key, until its failures have aged out) is one warning in the diagnostic log and
-// one call of the journal hook, with the address and the user name.
+// The one rule for wrong passwords, on every login path of every protocol. Each peer address and each user name has one budget,
+// shared by all its connections and all protocols. Only a refused password (or an unknown user name) spends it; a login whose
+// password is right but whose rights fall short is no guess.
+//
+// After kFreeFailures failures, the key's answers go out one at a time, kFirstDelayMs apart at first, and twice as far apart
+// with each further failure, up to kMostDelayMs. However many connections a guesser opens, it gets one answer a step. The pace
+// comes down one step after each quiet spell of kQuietSpellMs (no attempt, measured from the key's last answer), as long as
+// the longest delay: a spell as short as the first delays would let a guesser that pauses a second or two after each delayed
+// answer stay at the bottom of the scale and get some thirty answers a minute. So no way of guessing, however patient or
+// however many its connections, gets more than about one answer in kQuietSpellMs beyond the first ten.
+//
+// A right password from an address under a delay is answered when a wrong one would be, so that the answer's time tells
+// nothing, but it takes no turn from the others; a right password from an address without a delay is accepted at once,
+// whatever its user name's budget. No account is ever locked, which would let anybody lock a user out. Each episode of a key
+// (from its first delay until the pace has come all the way down) is one warning in the diagnostic log and one call of the
+// journal hook, with the address and the user name.
 //
 // One object for the process: LoginThrottle(). Any thread; one lock, a leaf, never held while the journal hook runs.
 #pragma once
 
 #include <cstdint>
-#include <deque>
 #include <functional>
 #include <map>
 #include <mutex>
@@ -19,11 +28,11 @@
 class CQVLoginThrottle
 {
 public:
-    static constexpr size_t kFreeFailures = 5;
-    static constexpr int64_t kWindowMs = 60 * 1000;
+    static constexpr uint32_t kFreeFailures = 5;
     static constexpr uint32_t kFirstDelayMs = 1000;
     static constexpr uint32_t kMostDelayMs = 30 * 1000;
-    static constexpr size_t kMostKeys = 4096; // beyond, the keys whose last failure is oldest are forgotten
+    static constexpr int64_t kQuietSpellMs = kMostDelayMs; // the quiet that forgets one failure
+    static constexpr size_t kMostKeys = 4096; // beyond, the keys with the fewest failures, then the oldest, are forgotten
 
     // protocol, address, user name
     using JournalHook = std::function<void(std::string_view, std::string_view, std::string_view)>;
@@ -31,8 +40,12 @@ public:
     // Set once by the application, before the listeners start.
     void SetJournalHook(JournalHook hook);
 
-    // Counts the outcome of one login and answers how long its answer must wait, in milliseconds.
+    // Counts the outcome of one login and answers how long its answer must wait, in milliseconds of the platform's clock. A
+    // right password is `succeeded`, whether or not the user's rights then allow what was asked.
     [[nodiscard]] uint32_t Record(std::string_view protocol, std::string_view address, std::string_view user, bool succeeded);
+
+    // Waits that long on the calling thread, on the platform's clock; false when a stop of the thread cut it short.
+    [[nodiscard]] static bool WaitOut(uint32_t delayMs);
 
     // Forgets every failure; for tests.
     void Clear();
@@ -40,18 +53,22 @@ public:
 private:
     struct TKey
     {
-        std::deque<int64_t> failures; // ticks, oldest first, within the window
+        uint32_t failures = 0;
+        int64_t lastAnswer = 0; // tick of the key's last answer, which may be still to come
         bool inEpisode = false;
-    };
 
-    static uint32_t DelayFor(size_t failures);
-    TKey& Find(std::map<std::string, TKey>& keys, const std::string& name, int64_t now);
-    static void Age(TKey& key, int64_t now);
-    static void Forget(std::map<std::string, TKey>& keys);
+        uint32_t Pace() const;
+        void Calm(int64_t now);
+        int64_t Turn(int64_t now) const;
+    };
+    using Keys = std::map<std::string, TKey, std::less<>>;
+
+    static TKey& Find(Keys& keys, std::string_view name, int64_t now);
+    static void Forget(Keys& keys, int64_t now);
 
     std::mutex m_mutex;
-    std::map<std::string, TKey> m_addresses;
-    std::map<std::string, TKey> m_users;
+    Keys m_addresses;
+    Keys m_users;
     JournalHook m_journal;
 };
 

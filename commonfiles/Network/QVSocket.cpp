@@ -229,7 +229,7 @@ bool CQVSocket::Admits(const platform::Endpoint& peer)
             if (!client->IsConnected())
                 continue;
             ++open;
-            fromAddress += client->GetInfos().address == address ? 1 : 0;
+            fromAddress += !client->IsLoggedIn() && client->GetInfos().address == address ? 1 : 0;
         }
     }
     return m_admission->Admits(address, open, fromAddress);
@@ -244,6 +244,13 @@ void CQVSocket::RequireAdmission()
     // The listener's sweep may be asleep for want of a deadline.
     if (m_admissionNews)
         m_admissionNews->Notify();
+}
+
+void CQVSocket::SetLoggedIn(bool loggedIn)
+{
+    m_loggedIn = loggedIn;
+    if (loggedIn)
+        SetAdmitted();
 }
 
 bool CQVSocket::EndOverdueSessions()

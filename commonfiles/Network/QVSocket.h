@@ -181,7 +181,8 @@ public:
     CQVObject* GetOwner() const { return m_owner; }
 
     // For a listener whose peers log in, before Listen: caps its connections, in all and from one address, and gives each
-    // session kLoginDeadlineMs to prove itself (QVAdmission.h). Connections past a cap are closed as they come.
+    // session kLoginDeadlineMs to prove itself (QVAdmission.h). Connections past a cap are closed as they come. The cap of one
+    // address counts its sessions that have not logged in, so that many users behind one address are all let in.
     void GuardAdmission(std::string_view logCategory, TAdmissionLimits limits = TAdmissionLimits::FromSetup());
 
     // For a session of such a listener, on any thread. Until SetAdmitted, the session must prove itself (a login, or a whole
@@ -189,6 +190,10 @@ public:
     void SetAdmitted() { m_awaitingAdmission = false; }
     void RequireAdmission();
     bool IsAwaitingAdmission() const { return m_awaitingAdmission; }
+
+    // A session that a user's password stands behind has no deadline, and counts toward the listener's cap only.
+    void SetLoggedIn(bool loggedIn);
+    bool IsLoggedIn() const { return m_loggedIn; }
 
     // Fills the peer record of a new session; every CreateAcceptedSocket calls it.
     void InitAccepted(const platform::Endpoint& peer);
@@ -269,6 +274,7 @@ private:
     std::unique_ptr<CQVAdmission> m_admission;   // the listener's, set before Listen
     std::shared_ptr<WakeSource> m_admissionNews; // wakes the listener's sweep; a session may outlive its listener
     std::atomic<bool> m_awaitingAdmission{false};
+    std::atomic<bool> m_loggedIn{false};
     CQVTimeout m_admissionDeadline;
     CQVThread m_listenThread;
 };

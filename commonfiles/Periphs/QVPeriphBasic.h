@@ -19,6 +19,9 @@ class DeviceFactory;
 
 struct TVideoProfile
 {
+    static constexpr std::string_view kBuiltInName =
+        "Default"; // every device's first profile, stored as it is and shown translated
+
     bool enabled = false;
     std::string name;
 };
@@ -317,7 +320,7 @@ private:
     bool m_autoDetecting = false;
     bool m_configured = false;
 
-    std::array<TVideoProfile, 3> m_profiles{TVideoProfile{true, "Default"}};
+    std::array<TVideoProfile, 3> m_profiles{TVideoProfile{true, std::string(TVideoProfile::kBuiltInName)}};
     int m_profileIndex = 0;
     int m_displayMode = kNoDisplayMode;
     bool m_offersDefaultParameters = true;

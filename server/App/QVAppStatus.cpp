@@ -194,8 +194,8 @@ void CQVAppStatus::SampleDisks()
     {
         const std::optional<platform::DiskSpace> space = platform::GetDiskSpace(ToNative(disk.path));
         const TDisk& last = FindOrAddDisk(before, disk.path);
-        disk.total = space ? space->totalBytes : last.total;
-        disk.used = space ? space->totalBytes - space->freeBytes : last.used;
+        disk.total = space ? space->GetOfferedBytes() : last.total;
+        disk.used = space ? space->GetUsedBytes() : last.used;
 
         const auto faults = m_faults.Lock();
         faults->dataLost |= disk.dataLost;

@@ -59,8 +59,8 @@ public:
     {
         static constexpr uint64_t kNoRecording = UINT64_MAX;
 
-        std::string path; // the mount point
-        uint64_t total = 0;
+        std::string path;   // the mount point
+        uint64_t total = 0; // as df counts, without the blocks kept for the administrator
         uint64_t used = 0;
         uint64_t stored = 0;
         uint64_t oldest = kNoRecording;

@@ -183,7 +183,7 @@ bool CQVMyApp::SaveConfig()
 
     const bool saved = tree.Save();
     if (!saved)
-        Journal(Translate("Echec de l'enregistrement de la configuration"));
+        Journal(Translate("Échec de l'enregistrement de la configuration"));
     ExportConfigXml(JoinPath(GetDataDirectory(), "config.xml"));
     return saved;
 }

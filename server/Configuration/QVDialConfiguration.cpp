@@ -13,6 +13,7 @@
 #include <QHeaderView>
 #include <QScopedValueRollback>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QStackedWidget>
 #include <QTreeWidget>
 
@@ -21,6 +22,8 @@ namespace
 
 constexpr QSize kInitialSize{1040, 680};
 constexpr int kTreeWidth = 300;
+constexpr int kWidestTree = 480;
+constexpr int kTreeSpare = 8;
 
 // Depth first, below `start`.
 CQVTreeObject* FindNode(const CQVTreeObject& start, const std::function<bool(const CQVTreeObject&)>& matches)
@@ -59,7 +62,8 @@ void CQVDialConfiguration::BuildForm()
 {
     Form columns = Form(this).AddRow();
     Form left = columns.AddColumn();
-    left.GetWidget()->setFixedWidth(kTreeWidth);
+    m_treeColumn = left.GetWidget();
+    m_treeColumn->setFixedWidth(kTreeWidth);
     Form views = left.AddRow();
     const auto addView = [&](Form::Text name, Form::Text text, Form::Text icon, ViewMode view) {
         CQVButtonToogle* button =
@@ -71,9 +75,12 @@ void CQVDialConfiguration::BuildForm()
     m_videosView = addView("videosView", "Vidéos", "video", ViewMode::Videos);
     m_tree = left.Add<QTreeWidget>("tree", {});
     m_tree->setHeaderHidden(true);
-    // A long label widens its column and the tree scrolls sideways, rather than cutting the label short.
+    // The tree widens with its labels; past a limit, a long label widens its column and the tree scrolls sideways, rather
+    // than cutting the label short.
     m_tree->header()->setStretchLastSection(false);
     m_tree->header()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
+    connect(m_tree, &QTreeWidget::itemExpanded, this, &CQVDialConfiguration::FitTree);
+    connect(m_tree, &QTreeWidget::itemCollapsed, this, &CQVDialConfiguration::FitTree);
 
     Form right = columns.AddColumn();
     auto* scroller = right.Add<QScrollArea>("sheet", {});
@@ -129,8 +136,32 @@ void CQVDialConfiguration::ShowTree(CQVTreeObject* selected)
     m_videosView->SetPressed(m_view == ViewMode::Videos);
     m_manager.FillTree(*m_tree, GetViewTemplate(m_view, m_showAdvanced), selected);
     RestoreExpanded();
+    FitTree();
     m_selected = CQVTreeObjectManager::GetNode(m_tree->currentItem());
     ShowSelectedPage();
+}
+
+// As wide as the longest label in sight, with room for the scroll bar that a long tree gets. The labels are measured here: asking
+// the view would lay its items out again in the middle of a rebuild.
+void CQVDialConfiguration::FitTree()
+{
+    const QFontMetrics metrics = m_tree->fontMetrics();
+    // The icon and the margins that the view puts around it and the text, with some room to spare.
+    const int margin = m_tree->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, m_tree) + 1;
+    const int decoration = m_tree->iconSize().width() + 6 * margin + kTreeSpare;
+    int widest = 0;
+    const std::function<void(const QTreeWidgetItem&, int)> measure = [&](const QTreeWidgetItem& item, int depth) {
+        widest = std::max(widest, (depth + 1) * m_tree->indentation() + decoration + metrics.horizontalAdvance(item.text(0)));
+        if (item.isExpanded())
+        {
+            for (int child = 0; child < item.childCount(); ++child)
+                measure(*item.child(child), depth + 1);
+        }
+    };
+    for (int top = 0; top < m_tree->topLevelItemCount(); ++top)
+        measure(*m_tree->topLevelItem(top), 0);
+    const int labels = widest + 2 * m_tree->frameWidth() + m_tree->verticalScrollBar()->sizeHint().width();
+    m_treeColumn->setFixedWidth(std::clamp(labels, kTreeWidth, kWidestTree));
 }
 
 namespace
@@ -184,6 +215,7 @@ void CQVDialConfiguration::SetSelectedItemText(std::string_view text)
     {
         item->setText(0, ToQString(text));
         m_selected->SetLabel(text);
+        FitTree();
     }
 }
 
@@ -239,7 +271,10 @@ void CQVDialConfiguration::LeavePage()
     for (const QPointer<QWidget>& dialog : std::exchange(m_sideDialogs, {}))
     {
         if (dialog)
+        {
+            dialog->removeEventFilter(this);
             dialog->hide();
+        }
     }
     if (CQVMyPropertyPage* page = std::exchange(m_page, nullptr))
         page->Leave();
@@ -252,8 +287,26 @@ void CQVDialConfiguration::ShowSideDialog(QWidget& dialog)
     dialog.setWindowFlag(Qt::Tool);
     dialog.setAttribute(Qt::WA_ShowWithoutActivating);
     dialog.show();
-    m_sideDialogs.emplace_back(&dialog);
+    if (!IsSideDialog(&dialog))
+    {
+        m_sideDialogs.emplace_back(&dialog);
+        dialog.installEventFilter(this);
+    }
     PlaceSideDialogs();
+}
+
+bool CQVDialConfiguration::IsSideDialog(const QObject* object) const
+{
+    return std::ranges::any_of(m_sideDialogs, [object](const QPointer<QWidget>& dialog) { return dialog == object; });
+}
+
+// A side window that grows after it was placed, as its content or the window manager's frame makes it, pushes down those under
+// it, so that none covers the bottom of another.
+bool CQVDialConfiguration::eventFilter(QObject* watched, QEvent* event)
+{
+    if ((event->type() == QEvent::Resize || event->type() == QEvent::Show) && IsSideDialog(watched))
+        PlaceSideDialogs();
+    return CQVDialog::eventFilter(watched, event);
 }
 
 void CQVDialConfiguration::PlaceSideDialogs()

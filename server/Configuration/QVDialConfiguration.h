@@ -32,6 +32,7 @@ public:
     void SetShowAdvanced(bool shown); // Setup.ini decides at first
 
 private:
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void moveEvent(QMoveEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
 
@@ -40,6 +41,7 @@ private:
     void ShowTree(CQVTreeObject* selected);
     void RememberExpanded();
     void RestoreExpanded();
+    void FitTree();
     CQVTreeObject* FindNodeByObject(const CQVObject* object) const; // a null object finds the first node without one
     CQVTreeObject* IfInTree(const CQVTreeObject* node) const;
 
@@ -48,6 +50,7 @@ private:
     [[nodiscard]] bool ApplyPage();
     void LeavePage();
     void PlaceSideDialogs();
+    bool IsSideDialog(const QObject* object) const;
 
     void SwitchView(ViewMode view);
     void OnButtonAdd();
@@ -73,6 +76,7 @@ private:
     std::vector<QPointer<QWidget>> m_sideDialogs;
 
     QTreeWidget* m_tree = nullptr;
+    QWidget* m_treeColumn = nullptr;
     QStackedWidget* m_sheet = nullptr;
     CQVButtonToogle* m_generalView = nullptr;
     CQVButtonToogle* m_videosView = nullptr;

@@ -9,7 +9,9 @@ CQVDialPassword::CQVDialPassword(QWidget* parent) : CQVDialog("Mot de passe", pa
     Form form(this);
     form.AddLabel("Cette action nécessite la saisie du mot de passe :");
     m_typed = form.AddPassword("password");
-    form.AddButtonRow().AddButton("ok", "OK", [this] { OnOKClicked(); })->setDefault(true);
+    Form buttons = form.AddButtonRow();
+    buttons.AddButton("ok", "OK", [this] { OnOKClicked(); })->setDefault(true);
+    buttons.AddButton("cancel", "Annuler", [this] { reject(); });
     m_typed->setFocus();
 }
 

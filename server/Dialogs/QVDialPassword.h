@@ -1,4 +1,5 @@
-// Guards an action with a password. There is one try: a wrong password is reported and closes the prompt.
+// Guards an action with a password. There is one try: a wrong password is reported and closes the prompt. Cancel, Escape and
+// the close box end it without a word.
 #pragma once
 
 #include "Toolkit/QVDialog.h"

@@ -10,6 +10,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QHeaderView>
+#include <QStyledItemDelegate>
 
 namespace
 {
@@ -87,6 +88,38 @@ void SetWidths(QTreeWidget& list, std::initializer_list<int> digits)
         list.setColumnWidth(column++, count * list.fontMetrics().horizontalAdvance(u'0'));
 }
 
+// A tree view measures its rows as if every column were endlessly wide, so a column that wraps its words says itself how high
+// its text is at the width that it has.
+class WrappingDelegate final : public QStyledItemDelegate
+{
+public:
+    WrappingDelegate(QTreeView& view, int column) : QStyledItemDelegate(&view), m_view(view), m_column(column) {}
+
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        if (index.column() != m_column)
+            return QStyledItemDelegate::sizeHint(option, index);
+        QStyleOptionViewItem cell(option);
+        initStyleOption(&cell, index);
+        cell.rect = QRect(0, 0, m_view.header()->sectionSize(m_column), 1);
+        cell.features |= QStyleOptionViewItem::WrapText;
+        const QStyle* style = m_view.style();
+        return style->sizeFromContents(QStyle::CT_ItemViewItem, &cell, {}, &m_view);
+    }
+
+protected:
+    void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override
+    {
+        QStyledItemDelegate::initStyleOption(option, index);
+        if (index.column() == m_column)
+            option->text = KeepDottedNamesWhole(option->text);
+    }
+
+private:
+    QTreeView& m_view;
+    int m_column;
+};
+
 template <typename Predicate>
 void RemoveRowsIf(QTreeWidget& list, Predicate isStale)
 {
@@ -135,10 +168,19 @@ CQVStreamList::CQVStreamList()
     SetColumns({"GUID", "Nom", "Modèle", "Adresse", "Port", "Codec", "Etat"});
     SetWidths(*this, {0, 22, 18, 15, 7, 10, 24});
     hideColumn(kGuid);
-    // The columns that hold words fit them, however long: a reason cut in the middle says nothing. The view scrolls sideways.
-    header()->setStretchLastSection(false);
-    for (const int column : {kName, kModel, kCodec, kState})
+    // The names fit their columns, and the state takes the rest of the width and wraps its words: a reason cut in the middle,
+    // or past the edge of the view, says nothing.
+    header()->setStretchLastSection(true);
+    for (const int column : {kName, kModel, kCodec})
         header()->setSectionResizeMode(column, QHeaderView::ResizeToContents);
+    header()->setSectionResizeMode(kState, QHeaderView::Stretch);
+    header()->setMinimumSectionSize(fontMetrics().horizontalAdvance(u'0') * 4);
+    setWordWrap(true);
+    setItemDelegateForColumn(kState, MakeChild<WrappingDelegate>(*this, kState));
+    connect(header(), &QHeaderView::sectionResized, this, [this](int column) {
+        if (column == kState)
+            scheduleDelayedItemsLayout();
+    });
     header()->setSectionsClickable(true);
     connect(header(), &QHeaderView::sectionClicked, this, &CQVStreamList::OnDeviceColumnClick);
     connect(this, &QTreeWidget::itemClicked, this,

@@ -236,7 +236,7 @@ void CQVZoomView::paintEvent(QPaintEvent*)
     {
         painter.fillRect(rect(), Qt::black);
         painter.setPen(Qt::white);
-        painter.drawText(rect(), Qt::AlignCenter | Qt::TextWordWrap, m_text);
+        painter.drawText(rect(), Qt::AlignCenter | Qt::TextWordWrap, KeepDottedNamesWhole(m_text));
     }
     else if (m_part == Part::Zoom)
         m_zoom->DrawZoom(painter, true);

@@ -13,6 +13,7 @@ namespace
 constexpr TColor kMaskColor = MakeColor(50, 50, 255);
 constexpr int kMaskAlpha = 128;
 constexpr int kTextHeight = 16;
+constexpr int kTextMargin = 8;
 
 } // namespace
 
@@ -71,7 +72,11 @@ void CQVJpegControl::Compose()
         surface.Clear(m_background);
         surface.SetArialFont(kTextHeight);
         surface.SetTextColor(m_textColor, m_background, true);
-        surface.DrawText(surface.GetRect(), m_text, kTextCenter | kTextVCenter | kTextSingleLine);
+        // A long reason is wrapped, inside a margin: a message cut on both sides says nothing.
+        const TRect whole = surface.GetRect();
+        surface.DrawText(
+            {whole.left + kTextMargin, whole.top + kTextMargin, whole.right - kTextMargin, whole.bottom - kTextMargin}, m_text,
+            kTextCenter | kTextVCenter | kTextWordBreak);
     }
     if (m_drawMask)
         surface.DrawMask(m_mask, GetPictureRect(), kMaskColor, kMaskAlpha, true);

@@ -26,6 +26,8 @@ public:
     // Receives presses, moves and releases, for the pages that drag a rectangle.
     void SetMouseHandler(std::function<void(const QMouseEvent&)> handler) { m_onMouse = std::move(handler); }
 
+    std::string_view GetShownText() const { return m_picture.IsValid() ? std::string_view() : m_text; }
+    bool HasPicture() const { return m_picture.IsValid(); }
     CQVGdi& GetGdi();             // what is drawn on it appears at the next paint
     TRect GetPictureRect() const; // where the picture lies, in the widget's pixels
 

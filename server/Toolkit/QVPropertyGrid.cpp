@@ -122,7 +122,15 @@ void CQVProgressCtrlProperty::ShowPercentage()
 {
     const int shown = std::max(m_position, m_secondPosition);
     m_gauge.text = m_showText ? QString::number(shown) + u'%' : QString();
+    if (m_showText && !m_detail.isEmpty())
+        m_gauge.text += QStringLiteral(" (") + m_detail + u')';
     emitDataChanged();
+}
+
+void CQVProgressCtrlProperty::SetDetail(std::string_view text)
+{
+    m_detail = ToQString(text);
+    ShowPercentage();
 }
 
 void CQVProgressCtrlProperty::OnDrawValue(QPainter& painter, const QRect& area) const

@@ -105,6 +105,7 @@ public:
     void SetPos(int position);
     int GetPos() const { return m_position; }
     QString GetText() const { return m_gauge.text; }
+    void SetDetail(std::string_view text); // after the figure, between brackets, to say what a bar too short to see stands for
 
 protected:
     void OnDrawValue(QPainter& painter, const QRect& area) const override;
@@ -116,6 +117,7 @@ protected:
 private:
     bool m_showText;
     int m_position = 0;
+    QString m_detail;
 };
 
 class CQVProgressCtrl2Property : public CQVProgressCtrlProperty

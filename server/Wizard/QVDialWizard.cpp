@@ -204,7 +204,7 @@ void CQVDialWizard::Finish()
     CQVDialProgess progress(this, "Enregistrement de la configuration", "Enregistrement de la configuration en cours...");
     progress.Run([&] { committed = CommitWizard(m_data, m_app); });
     if (!committed)
-        ShowMessage(this, "Echec de l'enregistrement de la configuration", MessageKind::Error);
+        ShowMessage(this, "Échec de l'enregistrement de la configuration", MessageKind::Error);
     ExportConfiguration();
     accept();
 }

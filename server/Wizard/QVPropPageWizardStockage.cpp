@@ -13,16 +13,12 @@ namespace
 
 constexpr int kPercent = 100;
 
-// As df counts: the blocks that only the administrator may still use are neither used nor offered.
 int GetPercentUsed(const std::string& folder)
 {
     const std::optional<platform::DiskSpace> space = platform::GetDiskSpace(ToNative(folder));
-    if (!space)
+    if (!space || space->GetOfferedBytes() == 0)
         return 0;
-    const uint64_t offered = space->totalBytes - std::min(space->reservedBytes, space->totalBytes);
-    if (offered == 0)
-        return 0;
-    return static_cast<int>((offered - std::min(space->freeBytes, offered)) * kPercent / offered);
+    return static_cast<int>(space->GetUsedBytes() * kPercent / space->GetOfferedBytes());
 }
 
 } // namespace

@@ -238,6 +238,15 @@ void CQVMobileSocket::WriteVideoExportFrame(TSession& session)
     WriteTiles(tiles);
 }
 
+int CQVMobileSocket::GetExportFramePeriodMs(const CQVTime& first, const CQVTime& last, int frameCount)
+{
+    constexpr int64_t kUnitsPerMs = 10000; // of a file time
+    const int64_t span = std::max<int64_t>(static_cast<int64_t>(last.GetFileTime() - first.GetFileTime()), 0);
+    const int64_t intervals = std::max(frameCount - 1, 1);
+    const int64_t period = (span + intervals * kUnitsPerMs / 2) / (intervals * kUnitsPerMs);
+    return static_cast<int>(std::clamp<int64_t>(period, kMinFramePeriodMs, kMaxFramePeriodMs));
+}
+
 // The index is written at the close, so every way out of an export comes here.
 void CQVMobileSocket::CloseVideoExport(TSession& session, bool audit)
 {
@@ -247,10 +256,7 @@ void CQVMobileSocket::CloseVideoExport(TSession& session, bool audit)
     {
         if (session.frameCount > 0)
         {
-            // The span runs from the first frame to the last: n frames are n - 1 periods apart.
-            const int duration = session.lastTime.GetDifferenceMs(session.firstTime);
-            const int intervals = std::max(session.frameCount - 1, 1);
-            session.avi->SetFramePeriod(std::clamp(duration / intervals, kMinFramePeriodMs, kMaxFramePeriodMs));
+            session.avi->SetFramePeriod(GetExportFramePeriodMs(session.firstTime, session.lastTime, session.frameCount));
         }
         if (audit)
         {

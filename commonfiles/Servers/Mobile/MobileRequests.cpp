@@ -421,22 +421,26 @@ auto CQVMobileSocket::HandleLogin(RequestReader& in) -> Parse
     candidate.SetName(name);
     candidate.SetPassword(password);
     m_loggedIn = m_server.GetUsers() && m_server.GetUsers()->Authenticate(candidate);
-    // The answer waits on this connection's own thread; a stop that cuts it short answers nothing.
+    // The answer waits on this connection's own thread; a stop that cuts it short answers nothing. The deadline is for a
+    // login that has not come, so it holds while this one waits its turn, and starts again after a refusal.
     const uint32_t delay = LoginThrottle().Record("mobile", m_peerAddress, name, m_loggedIn);
-    if (delay > 0 && !CQVThread::Sleep(delay))
+    if (delay > 0)
+        SetAdmitted();
+    if (!CQVLoginThrottle::WaitOut(delay))
     {
         m_loggedIn = false;
         return Parse::Closed;
     }
+    SetLoggedIn(m_loggedIn);
     if (m_loggedIn)
     {
-        SetAdmitted();
         m_user.CopyFrom(candidate);
         SetUser(name);
         AuditLog(AuditEvent::UserConnected, {name, m_peerAddress});
     }
     else
     {
+        RequireAdmission();
         EndPush(true);
         m_user.Reset();
         SetUser({});

@@ -45,6 +45,10 @@ public:
     static constexpr size_t kSessionCount = 256;
     static constexpr uint32_t kSendTimeoutMs = 5000; // a send that makes no progress for this long ends the connection
 
+    // The frame period of a video export of `frameCount` frames from `first` to `last`: n frames are n - 1 periods apart. It is
+    // rounded to the nearest millisecond, so that the file plays neither fast nor slow, and held to [30, 1000] ms.
+    static int GetExportFramePeriodMs(const CQVTime& first, const CQVTime& last, int frameCount);
+
     // One client session. The record is made at its first opening and kept, with its mask and span, for a later opening; what
     // it decodes, encodes and writes with is made at first use and freed when the session closes.
     struct TSession

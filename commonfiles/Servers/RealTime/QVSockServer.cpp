@@ -149,7 +149,7 @@ Status CQVSockServer::Dispatch(CommandCall& call)
 // A connection that a session stands behind may send bubbles of any size and take its time.
 void CQVSockServer::Admit()
 {
-    SetAdmitted();
+    SetLoggedIn(true);
     SetMaxBubbleSize(0);
 }
 

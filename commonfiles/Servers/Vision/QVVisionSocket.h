@@ -107,6 +107,7 @@ private:
     CQVVisionServeur& m_server;
     CQVDataVector m_frame;
     bool m_loggedIn = false;
+    bool m_knowsPassword = false;         // a command's own name and password were right, though it has not logged in
     uint32_t m_holdMs = 0;                // for the reply of the command being handled
     std::optional<CQVBuffer> m_heldReply; // sent once m_heldUntil has passed
     CQVTimeout m_heldUntil;

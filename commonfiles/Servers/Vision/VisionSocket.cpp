@@ -167,9 +167,11 @@ void CQVVisionSocket::Dispatch(CQVDataVector& frame)
         std::ignore = SendReply(frame);
         return;
     }
+    // The deadline is for a login that has not come: it holds while this one waits its turn.
     frame.BuildFrame();
     m_heldReply.emplace(frame.GetFrame());
     m_heldUntil.Start(std::exchange(m_holdMs, 0));
+    SetAdmitted();
 }
 
 bool CQVVisionSocket::SendReply(CQVDataVector& frame)
@@ -185,6 +187,8 @@ bool CQVVisionSocket::SendHeldReply()
         return false;
     std::ignore = Send(*m_heldReply);
     m_heldReply.reset();
+    if (!m_loggedIn && !m_knowsPassword)
+        RequireAdmission();
     return true;
 }
 
@@ -206,13 +210,16 @@ std::shared_ptr<CQVUserRights> CQVVisionSocket::ReadAccount(CQVDataVector& frame
     std::shared_ptr<CQVUserRights> user = FindUser(name, password);
     RecordLogin(name, user != nullptr);
     if (user)
-        SetAdmitted(); // a peer that knows a password may take its time, though it has not logged in
+    {
+        m_knowsPassword = true; // such a peer may take its time, though it has not logged in
+        SetAdmitted();
+    }
     return user;
 }
 
 void CQVVisionSocket::LogIn(const CQVUserRights& user)
 {
-    SetAdmitted();
+    SetLoggedIn(true);
     m_loggedIn = true;
     m_user.SetName(user.GetName());
     m_user.SetPassword(user.GetPassword());

@@ -113,6 +113,8 @@ TRect CQVGdi::DrawText(const TRect& rect, std::string_view text, uint32_t format
         m_state->SetUpText(painter);
         const QFontMetrics metrics = painter.fontMetrics();
         QString shown = ToQString(text);
+        if (format & kTextWordBreak)
+            shown = KeepDottedNamesWhole(std::move(shown));
         if (format & kTextEndEllipsis)
             shown = metrics.elidedText(shown, Qt::ElideRight, area.width());
         if (format & kTextMeasureOnly)

@@ -9,3 +9,7 @@
 
 QString ToQString(std::string_view text);
 std::string FromQString(const QString& text);
+
+// A name such as "H.265" or "G.711" is one word to a reader, but the line-breaking rules allow a break after its dot. A word
+// joiner put there keeps it on one line. For text that is painted or shown wrapped only: the joiner has no Windows-1252 form.
+QString KeepDottedNamesWhole(QString text);

@@ -90,7 +90,7 @@ const auto kListFactories = []<size_t... rows>(std::index_sequence<rows...>)
 }
 (std::make_index_sequence<std::size(kLists)>());
 
-// The nodes that gather lists of their own: a line says what is below.
+// The nodes that gather pages or lists of their own: a line says what is below.
 struct TSectionRow
 {
     std::string_view key;
@@ -98,6 +98,13 @@ struct TSectionRow
 };
 
 constexpr TSectionRow kSections[] = {
+    {"mode_basic", "La configuration de base : les périphériques et leurs vidéos, les droits des utilisateurs, "
+                   "l'enregistrement et le réseau."},
+    {"mode_avance", "La configuration avancée : la gestion d'événements, les caisses, les calendriers, les filtres "
+                    "d'analyse et la communication."},
+    {"mode_operations", "Les opérations : les exportations d'enregistrements."},
+    {"mode_system", "Le système : le paramétrage du serveur à l'arrêt, ses historiques, et ses statistiques pendant qu'il "
+                    "tourne."},
     {"processing",
      "Les filtres d'analyse : l'analyse vidéo par des moteurs des caméras ou des serveurs, et l'analyse de plaques."},
     {"plate_management", "L'analyse de plaques : les listes de plaques et les scénarios qui s'en servent."},

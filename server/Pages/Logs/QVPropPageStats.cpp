@@ -69,9 +69,14 @@ CQVPropPageStats::CQVPropPageStats()
     m_grid = form.AddGroup("Statistiques générales").Add<CQVPropertyGrid>("statistics", {});
     m_grid->setHeaderHidden(true);
     m_grid->SetLeftColumnWidth(260);
-    CQVListView* smart = form.AddGroup("Informations S.M.A.R.T").Add<CQVListView>("smart", {});
+    // The disks' own health is the monitor's to read, with the rights that it takes; an empty list would say nothing of that.
+    Form smartGroup = form.AddGroup("Informations S.M.A.R.T");
+    smartGroup.AddNote("Le serveur ne lit pas les données S.M.A.R.T. des disques : le moniteur d'application les relève et "
+                       "signale un disque défaillant.",
+                       "smartNote");
+    CQVListView* smart = smartGroup.Add<CQVListView>("smart", {});
     smart->setHeaderHidden(true);
-    smart->setFixedHeight(60);
+    smart->hide();
     smart->parentWidget()->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     connect(&m_timer, &QTimer::timeout, this, [this] { Refresh(); });
 }
@@ -133,7 +138,11 @@ void CQVPropPageStats::RefreshMemory()
 {
     const CQVAppStatus::TMemory memory = GetApplication().GetAppStatus().GetMemory();
     ShowShares(*m_physicalMemory, memory.virtualUsed, memory.physicalUsed, memory.physicalTotal);
+    // The server's share of the memory and swap of a large machine is often below 1 %, which no bar shows.
     m_virtualMemory->SetPos(GetPercentage(memory.virtualUsed, memory.virtualTotal));
+    m_virtualMemory->SetDetail(memory.virtualTotal == 0
+                                   ? Translate("pas encore mesurée")
+                                   : FormatBytes(memory.virtualUsed) + " / " + FormatBytes(memory.virtualTotal));
     m_allocated->SetValue(FormatBytes(memory.buffers));
     m_allocatedPeak->SetValue(FormatBytes(memory.buffersPeak));
     m_largestAllocation->SetValue(FormatBytes(memory.largestBuffer));

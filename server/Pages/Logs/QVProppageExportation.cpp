@@ -42,19 +42,19 @@ enum JobColumn
     kPathColumn
 };
 
-constexpr std::string_view kTabTitles[] = {"Video / Audio", "Plate", "Ticket", "I/O"}; // not translated
+// Translated on display.
+constexpr std::string_view kTabTitles[] = {"Vidéo / Audio", "Plaque", "Ticket", "E/S"};
 
+// Translated on display.
 constexpr struct
 {
     CollectorKind kind;
     Tab tab;
     std::string_view type;
 } kStreamKinds[] = {
-    {CollectorKind::Video, kVideoTab, "Video"},       // not translated
-    {CollectorKind::AudioIn, kVideoTab, "Audio In"},  // not translated
-    {CollectorKind::PlateReader, kPlateTab, "Plate"}, // not translated
-    {CollectorKind::Till, kTicketTab, "Ticket"},      // not translated
-    {CollectorKind::VirtualInput, kPointTab, "I/O"},  {CollectorKind::Point, kPointTab, "I/O"},
+    {CollectorKind::Video, kVideoTab, "Vidéo"},        {CollectorKind::AudioIn, kVideoTab, "Entrée audio"},
+    {CollectorKind::PlateReader, kPlateTab, "Plaque"}, {CollectorKind::Till, kTicketTab, "Ticket"},
+    {CollectorKind::VirtualInput, kPointTab, "E/S"},   {CollectorKind::Point, kPointTab, "E/S"},
 };
 
 CQVGUID GetRowGUID(const QTreeWidgetItem& row)
@@ -113,7 +113,7 @@ void CQVProppageExportation::BuildRequestForm(Form form)
     SetTranslated(*m_kinds, false);
     m_kinds->setExpanding(false);
     for (const std::string_view title : kTabTitles)
-        m_kinds->addTab(ToQString(title));
+        m_kinds->addTab(ToQString(Translate(title)));
     connect(m_kinds, &QTabBar::currentChanged, this, [this] { Bind(); });
 
     m_streams = form.AddList("streams", {"", "Type", "Nom"});
@@ -159,7 +159,7 @@ void CQVProppageExportation::Bind()
         {
             if (kind != collector.kind || tab != m_kinds->currentIndex())
                 continue;
-            QTreeWidgetItem* row = m_streams->AddRow({"", type, collector.name}, ToQString(collector.guid.ToString()));
+            QTreeWidgetItem* row = m_streams->AddRow({"", Translate(type), collector.name}, ToQString(collector.guid.ToString()));
             row->setData(kTypeColumn, Qt::UserRole, static_cast<int>(kind));
             row->setCheckState(kCheckColumn, Qt::Unchecked);
         }

@@ -72,9 +72,11 @@ void CQVPropPageAvancee::ImportConfiguration(bool install)
         return ShowMessage(this, GetRefusal(check));
     if (!CQVDialPassword::Ask(this, rootPassword))
         return;
-    // An installation takes the whole other site as it is, so it asks first, as a reset does.
-    if (install && !AskQuestion(this, "Attention, l'installation remplace toute la configuration : périphériques, alertes, "
-                                      "utilisateurs, stockage.\nÊtes-vous sûr de vouloir continuer ?"))
+    // Both take the whole other site as it is, so they ask first, as a reset does.
+    if (!AskQuestion(this, install ? "Attention, l'installation remplace toute la configuration : périphériques, alertes, "
+                                     "utilisateurs, stockage.\nÊtes-vous sûr de vouloir continuer ?"
+                                   : "Attention, l'importation remplace toute la configuration : périphériques, alertes, "
+                                     "utilisateurs, stockage.\nÊtes-vous sûr de vouloir continuer ?"))
         return;
     if (!ReplaceConfiguration(app, *path, install))
         return ShowMessage(this, GetRefusal(ConfigCheck::Unreadable));

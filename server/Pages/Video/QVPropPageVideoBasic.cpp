@@ -72,8 +72,15 @@ CQVPropPageVideoBasic::CQVPropPageVideoBasic()
     m_view->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
     m_view->installEventFilter(this);
     m_status = {right.AddValue("status1", "Flux 1 :"), right.AddValue("status2", "Flux 2 :")};
+    // Two lines each, wrapped: figures that change neither resize the picture nor run past its edge.
     for (QLabel* line : m_status)
-        line->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed); // changing figures must not resize the picture
+    {
+        SetTranslated(*line, false);
+        line->setWordWrap(true);
+        line->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+        line->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+        line->setFixedHeight(2 * line->fontMetrics().lineSpacing());
+    }
     StartTimer(this, kStatusPeriod, [this] { ShowStatus(); });
 }
 
@@ -124,7 +131,7 @@ void CQVPropPageVideoBasic::Fill()
     for (int index = 0; const TVideoProfile& profile : device.GetVideoProfiles())
     {
         if (profile.enabled)
-            m_profile->AddItem(profile.name, index);
+            m_profile->AddItem(profile.name == TVideoProfile::kBuiltInName ? Translate("Par défaut") : profile.name, index);
         ++index;
     }
     if (device.GetProfileIndex() == CQVPeriphBasic::kCustomProfile)
@@ -237,7 +244,7 @@ void CQVPropPageVideoBasic::ShowStatus()
     const std::array figures{m_preview->MeasureFirstStream(), m_preview->MeasureSecondStream()};
     for (const int index : {0, 1})
     {
-        SetPlainText(m_status[index], figures[index] ? figures[index]->Describe() : "");
+        m_status[index]->setText(KeepDottedNamesWhole(ToQString(figures[index] ? figures[index]->Describe() : "")));
         ShowMeasuredSettings(m_measuredRows[index], figures[index]);
         if (QTreeWidgetItem* codec = m_measuredRows[index].codec)
             codec->setText(1, ToQString(ShownCodecOf(index)));

@@ -305,6 +305,19 @@ TEST_F(Flux, TheFirstFailureOfAnEpisodeIsJournalledOnce)
     EXPECT_NE(comments().back().find("H.265"), std::string::npos);
 }
 
+// English and German have no blank before the colon.
+TEST_F(Flux, TheJournalJoinsTheStreamToItsFaultAsTheLanguageDoes)
+{
+    m_app.GetDictionary().SetLanguage("EN");
+    m_flux.SetName("Cam");
+    m_flux.knockAt = {"127.0.0.1", test::FreePort()};
+    m_flux.fault = {LinkFault::Refused};
+    m_flux.ThreadStep();
+    ASSERT_FALSE(m_app.GetJournal().empty());
+    EXPECT_EQ(m_app.GetJournal().back().comment, "Cam: " + DescribeLinkFault(m_flux.fault));
+    m_app.GetDictionary().SetLanguage("FR");
+}
+
 class TcpFlux : public CQVFluxBasic
 {
 public:

@@ -1,4 +1,3 @@
-#include "Network/QVLoginThrottle.h"
 #include "Network/QVSocket.h"
 
 #include "platform/Clock.h"
@@ -69,6 +68,28 @@ TEST_F(Admission, CapsConnectionsPerAddressAndInAllWithOneLineAnEpisode)
     EXPECT_TRUE(HoldsConnected(3));
 }
 
+// Operators behind one address all get in: the cap of an address counts its sessions that have not logged in.
+TEST_F(Admission, SessionsThatHaveLoggedInLeaveRoomForTheirAddress)
+{
+    Listen({.connections = 5, .perAddress = 2});
+    std::list<test::TcpPeer> held;
+    for (int i = 0; i < 2; ++i)
+        held.push_back(test::TcpPeer::ConnectFrom("127.0.0.1", port));
+    ASSERT_TRUE(HoldsConnected(2));
+    {
+        const auto lock = server.GetClients().Lock();
+        for (const auto& session : server.GetClients())
+            session->SetLoggedIn(true);
+    }
+    for (int i = 0; i < 2; ++i)
+        held.push_back(test::TcpPeer::ConnectFrom("127.0.0.1", port));
+    ASSERT_TRUE(HoldsConnected(4));
+    EXPECT_TRUE(test::TcpPeer::ConnectFrom("127.0.0.1", port).IsClosedByOtherEnd()) << "two waiting for their login already";
+    held.push_back(test::TcpPeer::ConnectFrom("127.0.0.2", port));
+    ASSERT_TRUE(HoldsConnected(5));
+    EXPECT_TRUE(test::TcpPeer::ConnectFrom("127.0.0.3", port).IsClosedByOtherEnd()) << "the listener's cap counts them all";
+}
+
 // The sweep reads the platform's ticks, so the clock is moved instead of waited for.
 TEST_F(Admission, ClosesWhatDoesNotProveItselfInTimeAndLeavesTheRest)
 {
@@ -101,65 +122,6 @@ TEST_F(Admission, ClosesWhatDoesNotProveItselfInTimeAndLeavesTheRest)
     session->RequireAdmission();
     clock.Advance(std::chrono::milliseconds(CQVAdmission::kLoginDeadlineMs));
     EXPECT_TRUE(admitted.IsClosedByOtherEnd());
-}
-
-TEST(LoginThrottle, DelaysEachFailureAfterTheFifthDoublingUpToThirtySeconds)
-{
-    const platform::TestClock clock(platform::TestClock::Mode::Frozen);
-    CQVLoginThrottle throttle;
-    constexpr std::array<uint32_t, 13> kDelays{0, 0, 0, 0, 0, 1000, 2000, 4000, 8000, 16000, 30000, 30000, 30000};
-    for (size_t i = 0; i < kDelays.size(); ++i)
-        EXPECT_EQ(throttle.Record("http", "10.0.0.1", "ann", false), kDelays[i]) << "failure " << i + 1;
-}
-
-TEST(LoginThrottle, CountsByAddressAndByUserAndForgetsAfterAMinute)
-{
-    platform::TestClock clock(platform::TestClock::Mode::Frozen);
-    CQVLoginThrottle throttle;
-    std::vector<std::string> journal;
-    throttle.SetJournalHook([&](std::string_view protocol, std::string_view address, std::string_view user) {
-        journal.push_back(std::string(protocol) + " " + std::string(address) + " " + std::string(user));
-    });
-    const test::LogCapture log(LogLevel::Warning);
-
-    // Many names from one address: the address is slowed, and answers it even a right password late.
-    for (int i = 0; i < 5; ++i)
-        EXPECT_EQ(throttle.Record("rtsp", "10.0.0.1", "user" + std::to_string(i), false), 0u);
-    EXPECT_EQ(throttle.Record("rtsp", "10.0.0.1", "user5", false), 1000u);
-    EXPECT_EQ(throttle.Record("mobile", "10.0.0.1", "user6", false), 2000u) << "one rule for every protocol";
-    EXPECT_EQ(throttle.Record("rtsp", "10.0.0.1", "bob", true), 4000u);
-    EXPECT_EQ(throttle.Record("rtsp", "10.0.0.2", "bob", true), 0u);
-
-    // One name from many addresses: its failures are slowed, its right password from anywhere is not.
-    for (int i = 0; i < 5; ++i)
-        EXPECT_EQ(throttle.Record("native", "10.1.0." + std::to_string(i), "ann", false), 0u);
-    EXPECT_EQ(throttle.Record("native", "10.1.0.9", "ann", false), 1000u);
-    EXPECT_EQ(throttle.Record("native", "10.1.1.1", "ann", true), 0u);
-    EXPECT_EQ(throttle.Record("native", "10.1.0.10", "ann", false), 2000u);
-
-    EXPECT_EQ(journal, (std::vector<std::string>{"rtsp 10.0.0.1 user5", "native 10.1.0.9 ann"})) << "one event an episode";
-    EXPECT_TRUE(log.Contains("repeated wrong passwords over rtsp from 10.0.0.1 for user 'user5'"));
-    EXPECT_FALSE(log.Contains("user6"));
-
-    clock.Advance(std::chrono::milliseconds(CQVLoginThrottle::kWindowMs));
-    EXPECT_EQ(throttle.Record("rtsp", "10.0.0.1", "user7", false), 0u) << "failures a minute old count no more";
-    EXPECT_EQ(throttle.Record("native", "10.1.0.11", "ann", false), 0u);
-    for (int i = 0; i < 5; ++i)
-        std::ignore = throttle.Record("rtsp", "10.0.0.1", "user7", false);
-    EXPECT_EQ(journal.size(), 3u) << "a new episode is seen again";
-}
-
-TEST(LoginThrottle, KeepsABoundedNumberOfKeys)
-{
-    const platform::TestClock clock(platform::TestClock::Mode::Frozen);
-    CQVLoginThrottle throttle;
-    for (size_t i = 0; i < 5; ++i)
-        std::ignore = throttle.Record("http", "10.0.0.1", "ann", false);
-    // Names from elsewhere push older keys out; the address that fails most recently is still remembered.
-    for (size_t i = 0; i < 2 * CQVLoginThrottle::kMostKeys; ++i)
-        std::ignore = throttle.Record("http", "10.2." + std::to_string(i / 256) + "." + std::to_string(i % 256),
-                                      "x" + std::to_string(i), true);
-    EXPECT_EQ(throttle.Record("http", "10.0.0.1", "ann", false), 1000u);
 }
 
 } // namespace

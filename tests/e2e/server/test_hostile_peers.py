@@ -27,6 +27,7 @@ from vision_client import frame as vision_frame
 
 LISTENERS = ("http", "rtsp", "native", "mobile", "vision")
 DEADLINE_LINE = "nothing whole within 10 s of its start -> close"
+LOGIN_DEADLINE_S = 10
 
 
 @pytest.fixture
@@ -162,8 +163,36 @@ def test_one_address_gets_no_more_than_32_connections(watched, listener):
         peer.close()
 
 
-def try_login(server, listener, source, user, password):
-    """Whether the listener accepted the name and password, from that address."""
+class Held(list):
+    """Keeps each connection of a login open after the login has closed its own descriptor."""
+
+    def append(self, peer):
+        super().append(peer.dup())
+
+    def close(self):
+        for peer in self:
+            peer.close()
+
+
+@pytest.mark.parametrize("listener", LISTENERS)
+def test_logged_in_clients_behind_one_address_leave_room_for_more(watched, listener):
+    held = Held()
+    try:
+        for operator in range(40):
+            assert try_login(watched, listener, "127.0.0.9", USER, PASSWORD, held), f"operator {operator + 1}"
+        assert is_open(connect(watched, listener, "127.0.0.9")), "a newcomer from the address is let in"
+    finally:
+        held.close()
+
+
+def try_login(server, listener, source, user, password, peers=None):
+    """Whether the listener accepted the name and password, from that address. Each connection goes into `peers` too."""
+    def connect(server, listener, source):
+        peer = globals()["connect"](server, listener, source)
+        if peers is not None:
+            peers.append(peer)
+        return peer
+
     if listener == "http":
         peer = connect(server, "http", source)
         login = base64.b64encode(f"{user}:{password}".encode()).decode()
@@ -277,3 +306,110 @@ def test_rtsp_digest_must_sign_this_realm_and_this_request(watched):
         if found := re.search(r'nonce="([^"]*)"', reply):
             nonce = found[1]
     peer.close()
+
+
+def count_in(text, what):
+    return html.unescape(text).count(what)
+
+
+class Guessers:
+    """Connections that each send a wrong password again as soon as the answer before it comes, until the end of the `with`."""
+
+    class Peers(list):
+        """Once the guessing is over, a connection is shut as soon as it is made."""
+
+        def __init__(self, going, lock):
+            super().__init__()
+            self.going, self.lock = going, lock
+
+        def append(self, peer):
+            with self.lock:
+                super().append(peer)
+                if not self.going.is_set():
+                    peer.shutdown(socket.SHUT_RDWR)
+
+    def __init__(self, server, plan):
+        self.server, self.plan, self.answers = server, plan, []
+        self.going, self.lock = threading.Event(), threading.Lock()
+        self.peers = self.Peers(self.going, self.lock)
+        self.started = time.monotonic()
+
+    def guess(self, listener, source, user):
+        for attempt in itertools.count():
+            if not self.going.is_set():
+                return
+            # A connection that we shut at the end fails its read; that is no answer.
+            with contextlib.suppress(Exception):
+                if not try_login(self.server, listener, source, user, f"wrong-{attempt}", self.peers):
+                    self.answers.append(time.monotonic() - self.started)
+
+    def __enter__(self):
+        self.going.set()
+        self.threads = [threading.Thread(target=self.guess, args=guesser) for guesser in self.plan]
+        for thread in self.threads:
+            thread.start()
+        return self
+
+    def __exit__(self, *_):
+        # The server keeps a waiting login until its turn; what ends here is our side of it.
+        with self.lock:
+            self.going.clear()
+            for peer in self.peers:
+                with contextlib.suppress(OSError):
+                    peer.shutdown(socket.SHUT_RDWR)
+        for thread in self.threads:
+            thread.join()
+
+
+# Five answers at once, then one at a time 1, 2, 4 and 8 s apart; the next comes 16 s after the fourth, at 31 s.
+ANSWERS_WITHIN_25_S = 5 + 4
+
+
+@pytest.mark.parametrize("budget", ["one address", "one user name"])
+def test_guessers_get_one_answer_at_a_time_however_many_connections_and_protocols(watched, budget):
+    if budget == "one address":
+        source, plan = "127.0.0.7", [(listener, "127.0.0.7", f"guess-{listener}-{i}") for listener in LISTENERS for i in range(6)]
+    else:
+        source, plan = None, [(listener, f"127.0.1.{address}", USER) for listener in ("native", "mobile")
+                              for address in range(1, 5) for _ in range(4)]
+    with Guessers(watched, plan) as guessers:
+        wait_until(lambda: len(guessers.answers) >= ANSWERS_WITHIN_25_S, "the answers before the pace reaches 16 s")
+        for listener in LISTENERS:
+            started = time.monotonic()
+            assert try_login(watched, listener, "127.0.0.8", USER, PASSWORD), f"the right password from elsewhere, {listener}"
+            assert time.monotonic() - started < 10, f"{listener}: it does not wait for the guessers' turn"
+        while time.monotonic() - guessers.started < 25:
+            time.sleep(0.2)
+        answered = [at for at in guessers.answers if at < 25]
+    assert len(answered) <= ANSWERS_WITHIN_25_S, sorted(answered)
+    if source:
+        warning = f" from {source} for user "
+        wait_until(lambda: warning in html.unescape(watched.log()), "the warning")
+        assert count_in(watched.log(), "repeated wrong passwords over") == 1, "one warning an episode"
+        wait_until(lambda: source in journal_texts(watched), "the event in the journal")
+        assert journal_texts(watched).count(source) == 1, "one event an episode"
+
+
+@pytest.mark.parametrize("listener", ["native", "mobile", "vision"])
+def test_a_login_that_waits_its_turn_outlives_the_login_deadline(watched, listener):
+    source = {"native": "127.0.0.21", "mobile": "127.0.0.22", "vision": "127.0.0.23"}[listener]
+    for attempt in range(5):
+        assert not try_login(watched, listener, source, "guesser", f"wrong-{attempt}")
+    outcomes = []
+
+    def guess(attempt):
+        started = time.monotonic()
+        outcomes.append((try_login(watched, listener, source, "guesser", f"late-{attempt}"), time.monotonic() - started))
+
+    # Their answers come 1, 3, 7 and 15 s from now, and the next one 16 s after the last.
+    guessers = [threading.Thread(target=guess, args=(attempt,)) for attempt in range(4)]
+    for thread in guessers:
+        thread.start()
+    wait_until(lambda: outcomes, "the first of them answered")
+    started = time.monotonic()
+    assert try_login(watched, listener, source, USER, PASSWORD), "a right password waits its turn, and is let in"
+    assert time.monotonic() - started > LOGIN_DEADLINE_S, "its turn came after the login deadline"
+    for thread in guessers:
+        thread.join()
+    assert [accepted for accepted, _ in outcomes] == [False] * 4, "each wrong one is answered, none closed"
+    assert max(waited for _, waited in outcomes) > LOGIN_DEADLINE_S

@@ -245,7 +245,7 @@ def test_video_export_and_downloads(server, recorded, tmp_path):
         probe = json.loads(subprocess.run(["ffprobe", "-v", "error", "-count_frames", "-show_streams", "-of", "json", export / name],
                                           capture_output=True, check=True, timeout=PATIENCE).stdout)["streams"][0]
         assert (probe["codec_name"], probe["nb_read_frames"]) == ("mjpeg", "11")
-        period_ms = (frames[15].time - frames[5].time) // 10_000 // 10  # 11 frames, 10 intervals
+        period_ms = (frames[15].time - frames[5].time + 50_000) // 100_000  # 11 frames, 10 intervals, rounded
         assert Fraction(probe["r_frame_rate"]) == Fraction(1000, max(30, min(1000, period_ms)))
 
         picture = client.image_export(SESSION, camera, local_ms(frames[20].time))
@@ -459,10 +459,11 @@ def test_hostile_input_closes_only_its_own_connection(server, cameras):
         run_hostile_round(server)
         assert bystander.version() and bystander.cameras()
 
-        # At most 32 connections from one address: the one beyond is closed as it comes, and the others go on.
+        # At most 32 connections from one address that have not logged in: the one beyond is closed as it comes, and the
+        # others go on. The bystander, logged in, counts toward the listener's cap only.
         held = []
         try:
-            while len(held) < 31:
+            while len(held) < 32:
                 client = MobileClient(server.mobile_port)
                 try:
                     client.version()

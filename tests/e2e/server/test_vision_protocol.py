@@ -302,8 +302,8 @@ HOSTILE = [
 ]
 
 
-def run_hostile_round(server):
-    for name, data, outcome in HOSTILE:
+def run_hostile_round(server, hostile=HOSTILE):
+    for name, data, outcome in hostile:
         with connect(server) as client:
             client.send(data)
             if outcome == "closed":
@@ -334,4 +334,7 @@ def test_hostile_frames_get_their_answer_or_a_close(server, cameras):
 def test_hostile_frames_leave_memory_flat(server, cameras):
     server.configure(cameras.mjpeg(), vision=True)
     server.start()
-    assert server.memory_growth_kb(run_hostile_round) < 8 * 1024
+    # Round after round, the refused names and passwords (a login, and a list for an account) would be slowed as any
+    # guesser's are, and every login from the address with them.
+    hostile = [entry for entry in HOSTILE if entry[0] not in ("login without zeros", "text past the end")]
+    assert server.memory_growth_kb(lambda server: run_hostile_round(server, hostile)) < 8 * 1024

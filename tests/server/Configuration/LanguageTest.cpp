@@ -1,7 +1,10 @@
 // Every page of the configuration tree, in French, English and German: no text of another language, no French spacing outside
 // French, no figure, time or date written as another language writes them, and no label cut off by its column.
 #include "DialogFixture.h"
+#include "Toolkit/QVGdiImageZoom.h"
+#include "Toolkit/QVJpegControl.h"
 #include "Toolkit/QVTreeObject.h"
+#include "support/RtspCamera.h"
 
 #include <QAbstractButton>
 #include <QComboBox>
@@ -12,6 +15,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QRegularExpression>
+#include <QTabBar>
 #include <QTimer>
 #include <set>
 #include <sstream>
@@ -80,8 +84,44 @@ std::vector<QString> CollectShownTexts(const QWidget& page)
             for (int column = 0; column < list->columnCount(); ++column)
                 texts.push_back(list->headerItem()->text(column));
         }
+        else if (const auto* tabs = qobject_cast<const QTabBar*>(widget))
+        {
+            for (int tab = 0; tab < tabs->count(); ++tab)
+                texts.push_back(tabs->tabText(tab));
+        }
+        else if (const auto* view = dynamic_cast<const CQVZoomView*>(widget))
+            texts.push_back(view->GetText());
+        else if (const auto* preview = dynamic_cast<const CQVJpegControl*>(widget))
+            texts.push_back(ToQString(preview->GetShownText()));
     }
     return texts;
+}
+
+// The previews say what their streams do, and the stream lines give their figures, once the pages' timers have looked. A stream
+// that answers gives its figures, and one that is refused says why, between brackets.
+void WaitForPreviews(const QWidget& page)
+{
+    const auto hasSpoken = [&page] {
+        for (const QWidget* widget : page.findChildren<QWidget*>())
+        {
+            if (!widget->isVisibleTo(&page))
+                continue;
+            if (const auto* view = dynamic_cast<const CQVZoomView*>(widget); view && widget->objectName() == u"preview")
+            {
+                const auto* figures = page.findChild<QLabel*>(QStringLiteral("status1"));
+                if (!view->GetText().contains(u'(') && (!figures || figures->text().isEmpty()))
+                    return false;
+            }
+            else if (const auto* preview = dynamic_cast<const CQVJpegControl*>(widget);
+                     preview && (widget->objectName() == u"mask" || widget->objectName() == u"preview"))
+            {
+                if (!preview->HasPicture() && preview->GetShownText().empty())
+                    return false;
+            }
+        }
+        return true;
+    };
+    EXPECT_TRUE(test::RunUntil(hasSpoken));
 }
 
 // Whether the table has the text as French.
@@ -165,13 +205,16 @@ std::vector<std::string> FindForeignFigures(const std::vector<QString>& texts, i
     return found;
 }
 
+// A label on one line is cut when it is narrower than its text, and a wrapped one when it is lower than its lines.
 std::vector<std::string> FindCutLabels(const QWidget& page)
 {
     std::vector<std::string> cut;
     for (const QLabel* label : page.findChildren<QLabel*>())
     {
-        if (label->isVisibleTo(&page) && !label->wordWrap() && !label->text().isEmpty() &&
-            label->width() < label->minimumSizeHint().width())
+        if (!label->isVisibleTo(&page) || label->text().isEmpty())
+            continue;
+        if (label->wordWrap() ? label->heightForWidth(label->width()) > label->height()
+                              : label->width() < label->minimumSizeHint().width())
             cut.push_back(FromQString(label->text()));
     }
     return cut;
@@ -266,12 +309,15 @@ protected:
     }
 };
 
-// A list node, and a node that gathers lists, shows more than its "Ajouter": a line that says what it holds, or the list itself.
-TEST_F(LanguageTest, EveryListNodeSaysWhatItHolds)
+// A list node, and a node that gathers lists or pages, shows more than its "Ajouter": a line that says what it holds, or the
+// list itself.
+TEST_F(LanguageTest, EveryListNodeAndBranchSaysWhatItHolds)
 {
-    const std::set<std::string> gatherings{"processing", "plate_management", "modules", "communication"};
+    const std::set<std::string> gatherings{"processing", "plate_management", "modules",         "communication",
+                                           "mode_basic", "mode_avance",      "mode_operations", "mode_system"};
     OpenOn({});
     int seen = 0;
+    std::set<std::string> seenGatherings;
     for (const Path& path : AllPaths())
     {
         ASSERT_TRUE(OpenOn(path));
@@ -291,13 +337,27 @@ TEST_F(LanguageTest, EveryListNodeSaysWhatItHolds)
         });
         EXPECT_TRUE(holdsSomething) << node->GetKey();
         ++seen;
+        if (gatherings.contains(node->GetKey()))
+            seenGatherings.insert(node->GetKey());
     }
     EXPECT_GT(seen, 20);
+    // The operations are shown only while the server runs.
+    EXPECT_THAT(seenGatherings, testing::IsSupersetOf({"mode_basic", "mode_avance", "mode_system", "processing"}));
 }
 
 TEST_F(LanguageTest, EveryPageSpeaksOneLanguage)
 {
-    AddCamera("Hall");
+    // One camera that gives pictures and figures, and one that is refused and says why.
+    const test::RtspCamera peer({"--size", "640x360"});
+    for (const auto& [name, port] : {std::pair{"Hall", peer.Port()}, std::pair{"Porte", test::FreePort()}})
+    {
+        auto& camera = dynamic_cast<CQVPeriphHTTPRTSP&>(AddCamera(name));
+        camera.SetAddress("127.0.0.1");
+        camera.SetVideoPort(0, port);
+        camera.SetProtocol(1, StreamProtocol::Rtsp);
+        camera.SetRequestUrl(1, "/live");
+        camera.GetVideoSettings(0).codec = kCodecH264;
+    }
     AddUser("anne");
     AddOneOfEach();
     OpenOn({});
@@ -313,6 +373,7 @@ TEST_F(LanguageTest, EveryPageSpeaksOneLanguage)
         {
             ASSERT_TRUE(OpenOn(path)) << code << " " << path.back();
             const std::string where = std::string(code) + " " + FromQString(Tree().currentItem()->text(0));
+            WaitForPreviews(*m_dialog);
             std::vector<QString> texts = CollectShownTexts(*m_dialog);
             std::ranges::copy(CollectFieldTexts(*m_dialog), std::back_inserter(texts));
             EXPECT_THAT(FindForeignTexts(texts, language, names), IsEmpty()) << where;
@@ -326,6 +387,7 @@ TEST_F(LanguageTest, EveryPageSpeaksOneLanguage)
             std::ranges::copy(CollectListTexts(*m_dialog), std::back_inserter(texts));
             EXPECT_THAT(FindForeignFigures(texts, language), IsEmpty()) << where;
             EXPECT_THAT(FindCutLabels(*m_dialog), IsEmpty()) << where;
+            EXPECT_LE(Tree().header()->sectionSize(0), Tree().viewport()->width()) << where << ": the tree's labels are cut";
             test::Screenshot(*m_dialog, "page-" + std::to_string(&path - paths.data()) + "-" + code);
         }
     }

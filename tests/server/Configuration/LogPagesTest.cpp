@@ -3,10 +3,12 @@
 #include "Bubble/Filters/Export/QVBubbleExportManager.h"
 #include "DialogFixture.h"
 #include "Toolkit/QVPropertyGrid.h"
+#include "platform/Disks.h"
 #include "platform/Traffic.h"
 
 #include <algorithm>
 #include <fstream>
+#include <regex>
 #include <thread>
 
 using testing::ElementsAre;
@@ -142,6 +144,8 @@ TEST_F(LogPagesTest, AnExportIsStartedFollowedAndDeleted)
 
 TEST_F(LogPagesTest, StatisticsFollowTheCollector)
 {
+    // As df says, and as the wizard says: of 1000 bytes, 100 for the administrator only and 450 free for anyone, 50 % are used.
+    const platform::TestDisk disk(platform::NativeString(m_app.GetSettings().storagePath), platform::DiskSpace{1000, 450, 100});
     OpenRunning("Statistiques");
     const QTreeWidgetItem* memory = List("statistics").topLevelItem(0)->child(3);
     EXPECT_FALSE(memory->isExpanded());
@@ -161,11 +165,16 @@ TEST_F(LogPagesTest, StatisticsFollowTheCollector)
     Select("Statistiques");
     const auto* used = dynamic_cast<const CQVProgressCtrl2Property*>(List("statistics").topLevelItem(2)->child(0));
     ASSERT_TRUE(used);
+    EXPECT_TRUE(test::RunUntil([&] { return FromQString(used->GetText()) == "50%"; })) << FromQString(used->GetText());
+
+    // A bar too short to see says what it stands for, and the empty S.M.A.R.T. box says why it is empty.
+    const auto* virtualMemory = dynamic_cast<const CQVProgressCtrl2Property*>(List("statistics").topLevelItem(0)->child(2));
+    ASSERT_TRUE(virtualMemory);
     EXPECT_TRUE(test::RunUntil([&] {
-        const CQVAppStatus::TDisk disk = m_app.GetAppStatus().GetDisks().at(0);
-        const uint64_t percent = disk.total == 0 ? 0 : disk.used * 100 / disk.total;
-        return FromQString(used->GetText()) == std::to_string(percent) + "%" && percent != 0;
-    }));
+        return std::regex_match(FromQString(virtualMemory->GetText()),
+                                std::regex("[0-9]+% \\([0-9]+ [KMG]?o / [0-9]+ [KMG]?o\\)"));
+    })) << FromQString(virtualMemory->GetText());
+    EXPECT_THAT(test::TextOf(*m_dialog, "smartNote"), testing::HasSubstr("le moniteur d'application"));
     CheckTranslations("statistics");
 }
 

@@ -25,8 +25,10 @@ protected:
         Click(button);
     }
 
+    // Types the password that the file asks for, and answers "Oui" to the question that follows it.
     void Import(const std::string& path, const std::string& password)
     {
+        m_screen.answers = {true};
         test::OnNextDialog([password](QWidget& prompt) {
             test::Type(prompt, "password", password);
             test::Click(prompt, "ok");
@@ -138,10 +140,14 @@ TEST_F(ServerPagesTest, AnImportKeepsTheIdentitiesAndAnInstallationRenewsThem)
     EXPECT_THAT(m_app.GetVideoList(), IsEmpty());
     EXPECT_TRUE(Tree().findItems(ToQString("ann"), Qt::MatchRecursive).isEmpty());
 
+    UseFile("import", file); // "Non" to the question leaves everything
+    EXPECT_THAT(m_screen.TakeMessages(), ElementsAre(HasSubstr("l'importation remplace toute la configuration")));
+    EXPECT_THAT(m_app.GetVideoList(), IsEmpty());
     for (const std::string& source : {file, ConfigPath()})
     {
+        m_screen.answers = {true};
         UseFile("import", source);
-        EXPECT_THAT(m_screen.messages, ElementsAre("Importation effectuée !"));
+        EXPECT_THAT(m_screen.messages, ElementsAre(HasSubstr("l'importation remplace"), "Importation effectuée !"));
         EXPECT_EQ(CameraGUID(), camera);
     }
     UseFile("install", file); // "Non" to the question leaves everything
@@ -163,7 +169,9 @@ TEST_F(ServerPagesTest, AFailedImportChangesNothing)
     const std::string onDisk = test::ReadFile(ConfigPath());
     AddUser("unsaved");
     const auto expectRefusal = [&](const char* text) {
-        EXPECT_THAT(m_screen.messages, ElementsAre(HasSubstr(text)));
+        ASSERT_FALSE(m_screen.messages.empty());
+        EXPECT_THAT(m_screen.messages.back(), HasSubstr(text));
+        EXPECT_THAT(m_screen.messages, testing::Not(testing::Contains("Importation effectuée !")));
         EXPECT_EQ(test::ReadFile(ConfigPath()), onDisk);
         EXPECT_TRUE(m_app.GetUserRightsList().FindByName("unsaved"));
     };

@@ -241,7 +241,7 @@ TEST_F(VideoPages, OnlyMjpegTravelsOverHttpAndEscapeTakesNothingBack)
     EXPECT_TRUE(camera.RebuildsSecondStream());
     EXPECT_NE(Stream(camera).GetSettings().codec, defaultCodec);
 
-    Choose(*m_dialog, "profile", camera.GetVideoProfiles()[0].name);
+    Choose(*m_dialog, "profile", "Par défaut"); // the built-in profile, in the window's language
     EXPECT_EQ(Stream(camera).GetSettings().codec, defaultCodec);
     EXPECT_TRUE(camera.IsStarted());
     EXPECT_EQ(Stream(camera).GetGUID(), guid);
@@ -252,7 +252,8 @@ TEST_F(VideoPages, TheAdvancedSettingsLeaveTheProfileUntilAValueChanges)
 {
     CQVPeriphBasic& camera = AddCamera("gate");
     camera.SetAddress("127.0.0.1");
-    const std::string profile = camera.GetVideoProfiles()[0].name;
+    ASSERT_EQ(camera.GetVideoProfiles()[0].name, TVideoProfile::kBuiltInName);
+    const std::string profile = "Par défaut";
     ASSERT_EQ(camera.GetProfileIndex(), 0);
     OpenVideos();
     Select("gate");
@@ -294,6 +295,15 @@ TEST_F(VideoPages, ADomeIsSetFromItsCapabilitiesAndSteered)
     Click("right");
     EXPECT_TRUE(peer.WaitForRequests("RelativeMove 0.1"));
     QWidget& down = Find(*m_dialog, "down");
+    // The side windows lie one under the other, beside the dialog, and none covers another.
+    const QWidget& steering = *down.window();
+    const QWidget& zoom = *Find(*m_dialog, "overview").window();
+    ASSERT_TRUE(steering.isVisible() && zoom.isVisible());
+    EXPECT_FALSE(steering.frameGeometry().intersects(zoom.frameGeometry()))
+        << steering.frameGeometry().bottom() << " " << zoom.frameGeometry().top();
+    EXPECT_GT(steering.frameGeometry().left(), m_dialog->frameGeometry().right());
+    down.window()->resize(steering.width(), steering.height() + 40); // as a window manager's frame or a longer text makes it
+    EXPECT_TRUE(RunUntil([&] { return !steering.frameGeometry().intersects(zoom.frameGeometry()); }));
     Review(*down.window(), "video-ptz");
     QTest::mousePress(&down, Qt::LeftButton);
     ASSERT_TRUE(RunUntil([&] { return !peer.Requests("ContinuousMove").empty(); }));

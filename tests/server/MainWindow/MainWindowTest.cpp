@@ -5,6 +5,7 @@
 #include "Periphs/Drivers/Generic/QVPeriphHTTPRTSP.h"
 #include "Periphs/QVListPeriphBasic.h"
 #include "Site/QVUserRights.h"
+#include "System/App/QVDico.h"
 #include "commonfiles/Servers/Vision/VisionFrame.h"
 #include "support/Places.h"
 #include "support/RtspCamera.h"
@@ -13,6 +14,8 @@
 
 #include <QClipboard>
 #include <QHeaderView>
+#include <QLabel>
+#include <QRegularExpression>
 #include <QTest>
 #include <gmock/gmock.h>
 
@@ -125,6 +128,57 @@ TEST_F(MainWindow, ACameraThatRefusesSaysSoAndWhenItIsAskedAgain)
     SetLanguage("EN");
     EXPECT_TRUE(RunUntil([&] { return state().find("(connection refused, next attempt in ") != std::string::npos; })) << state();
     Screenshot(*window, "main-refused-en");
+}
+
+// The lists speak the window's language as its labels do: the states with their reasons, the codecs, the columns' titles, with no
+// French blank before a colon elsewhere, and no label cut. The language is the one that the window starts in.
+TEST_F(MainWindow, TheListsSpeakTheWindowsLanguage)
+{
+    const RtspCamera camera;
+    AddCamera("Entrée", camera.Port());
+    AddCamera("Parking", FreePort());
+    static const QRegularExpression frenchSpacing(QStringLiteral("\\S [:;,](\\s|$)"));
+    for (const char* language : {"FR", "EN", "DE"})
+    {
+        window->Shutdown();
+        SetLanguage(language);
+        window.emplace(app);
+        window->show();
+        Click(*window, "startStop");
+        const std::string connected = Translate("Connecté");
+        const std::string refusal = Translate("connexion refusée");
+        const auto& devices = Find<QTreeWidget>(*window, "devices");
+        ASSERT_TRUE(RunUntil([&] {
+            const std::string states = ReadColumn(devices, 6);
+            return states.find(connected) != std::string::npos && states.find("(" + refusal) != std::string::npos;
+        })) << language
+            << " " << ReadColumn(devices, 6);
+        Screenshot(*window, std::string("main-lists-") + language);
+        EXPECT_EQ(ReadColumn(devices, 5), "H.264,H.264") << language;
+        EXPECT_THAT(FindUntranslatedTexts(*window), ElementsAre()) << language;
+        QStringList texts;
+        for (const QTreeWidget* list : window->findChildren<QTreeWidget*>())
+        {
+            for (int column = 0; column < list->columnCount(); ++column)
+            {
+                texts << list->headerItem()->text(column);
+                for (int row = 0; row < list->topLevelItemCount(); ++row)
+                    texts << list->topLevelItem(row)->text(column);
+            }
+        }
+        for (const QLabel* label : window->findChildren<QLabel*>())
+        {
+            texts << label->text();
+            EXPECT_FALSE(label->isVisible() && !label->wordWrap() && label->width() < label->minimumSizeHint().width())
+                << language << " cut: " << FromQString(label->text());
+        }
+        if (std::string_view(language) != "FR")
+        {
+            for (const QString& text : texts)
+                EXPECT_FALSE(frenchSpacing.match(text).hasMatch()) << language << ": " << FromQString(text);
+        }
+    }
+    SetLanguage("FR");
 }
 
 TEST_F(MainWindow, ABusyPortIsReportedAndLeavesTheWindowUsable)
@@ -296,29 +350,44 @@ TEST_F(MainWindow, AStreamThatGivesNothingSaysWhyAndWhenItTriesAgain)
     SetLanguage("FR");
 }
 
-// A reason cut in the middle says nothing, and a tool tip is seen by nobody who only looks.
-TEST(StatusLists, TheColumnsOfWordsShowThemWhole)
+// A reason cut in the middle says nothing, and a tool tip is seen by nobody who only looks: at the window's width the names are
+// whole, and the state wraps inside the view.
+TEST_F(MainWindow, TheColumnsOfWordsShowThemWholeInsideTheView)
 {
-    Screen screen;
     CQVAppStatus::TStreamState stream;
     stream.streamGUID = CQVObject::NewGUID();
-    stream.name = "Caméra du parking souterrain, niveau -2, entrée nord";
-    stream.model = "Contrôleur vidéo à quatre voies, modèle de démonstration";
+    stream.name = "Caméra du parking, niveau -2";
+    stream.model = "Caméra HTTP/RTSP";
+    stream.address = "192.168.100.200";
+    stream.port = 65000;
     stream.codec = "H.265";
-    stream.fault = {LinkFault::Refusal, "503 Service Unavailable - the encoder is restarting after an update"};
+    stream.state = FluxState::Connecting;
+    stream.fault = {LinkFault::UnsupportedCodec, "H.265"};
     stream.retryDelayMs = 30'000;
-    CQVStreamList list;
-    list.resize(300, 200);
-    list.Show({stream});
-    list.show();
-    QApplication::processEvents();
-    const QTreeWidgetItem& row = *list.topLevelItem(0);
-    EXPECT_EQ(FromQString(row.text(5)), "H.265");
-    for (const int column : {1, 2, 5, 6})
+    stream.secondState = FluxState::Disconnected;
+    for (const char* language : {"FR", "DE"})
     {
-        const int icon = row.icon(column).isNull() ? 0 : list.iconSize().width();
-        EXPECT_GE(list.header()->sectionSize(column), list.fontMetrics().horizontalAdvance(row.text(column)) + icon) << column;
+        SetLanguage(language);
+        // The window's own list follows the application, which has no camera, every second.
+        CQVStreamList list;
+        list.resize(Find<CQVStreamList>(*window, "devices").size());
+        list.Show({stream});
+        list.show();
+        ASSERT_TRUE(RunUntil([&] { return list.visualItemRect(list.topLevelItem(0)).height() > 0; }));
+        Screenshot(list, std::string("main-window-state-") + language);
+        const QTreeWidgetItem& row = *list.topLevelItem(0);
+        EXPECT_EQ(FromQString(row.text(5)), "H.265");
+        for (const int column : {1, 2, 5})
+            EXPECT_GE(list.header()->sectionSize(column), list.fontMetrics().horizontalAdvance(row.text(column))) << column;
+        const int stateLeft = list.header()->sectionViewportPosition(6);
+        const int stateWidth = list.header()->sectionSize(6);
+        EXPECT_LE(stateLeft + stateWidth, list.viewport()->width()) << language;
+        const int textWidth = stateWidth - list.iconSize().width() - 4 * list.style()->pixelMetric(QStyle::PM_FocusFrameHMargin);
+        const QRect wrapped = list.fontMetrics().boundingRect(QRect(0, 0, textWidth, 10'000), Qt::TextWordWrap, row.text(6));
+        EXPECT_GT(wrapped.height(), list.fontMetrics().height()) << "the reason is longer than one line";
+        EXPECT_GE(list.visualItemRect(&row).height(), wrapped.height()) << language;
     }
+    SetLanguage("FR");
 }
 
 TEST(StatusLists, TheStreamsOrderAndSelectionSurviveARefresh)

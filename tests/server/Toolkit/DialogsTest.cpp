@@ -66,6 +66,14 @@ TEST_F(Dialogs, ThePasswordPromptGivesOneTry)
         EXPECT_EQ(CQVDialPassword::Ask(nullptr, "Sésame"), typed == "Sésame");
     }
     EXPECT_THAT(screen.messages, ElementsAre("Le mot de passe est invalide."));
+
+    // Cancel gives up even with the right password typed, and says nothing.
+    OnNextDialog([](QWidget& prompt) {
+        Type(prompt, "password", "Sésame");
+        Click(prompt, "cancel");
+    });
+    EXPECT_FALSE(CQVDialPassword::Ask(nullptr, "Sésame"));
+    EXPECT_THAT(screen.TakeMessages(), ElementsAre("Le mot de passe est invalide."));
 }
 
 TEST_F(Dialogs, OnlyAManualCheckReportsThatThereIsNoUpdate)

@@ -8,6 +8,7 @@
 #include <QScrollBar>
 #include <QTest>
 #include <gmock/gmock.h>
+#include <set>
 
 using namespace test;
 
@@ -167,6 +168,31 @@ TEST_F(PaintedWidgets, PicturesKeepTheirProportionsUnderTheirOverlays)
     EXPECT_GT(reference.pixelColor(3, 3).green(), 150) << "the caption has a band of its own above the picture";
     button.SetImage(jpeg.GetBytes().first(20));
     EXPECT_GT(button.grab().toImage().pixelColor(10, 80).blue(), 200);
+}
+
+// The reason of a stream that gives no picture is longer than the preview is wide: it is shown whole, over several lines.
+TEST_F(PaintedWidgets, ALongMessageWrapsInsideThePreview)
+{
+    CQVJpegControl preview;
+    preview.resize(320, 240);
+    preview.ShowText("Connecting... (video codec that cannot be recorded: H.265, next attempt in 30 s)", kColorWhite, kColorBlack,
+                     false, true);
+    const QImage picture = Screenshot(preview, "preview-message");
+    std::set<int> inkedRows;
+    bool inkAtTheEdges = false;
+    for (int y = 0; y < picture.height(); ++y)
+    {
+        for (int x = 0; x < picture.width(); ++x)
+        {
+            if (picture.pixelColor(x, y).red() < 200)
+                continue;
+            inkedRows.insert(y);
+            inkAtTheEdges = inkAtTheEdges || x < 4 || x >= picture.width() - 4;
+        }
+    }
+    EXPECT_FALSE(inkAtTheEdges);
+    ASSERT_FALSE(inkedRows.empty());
+    EXPECT_GT(*inkedRows.rbegin() - *inkedRows.begin(), 16) << "more than one line";
 }
 
 } // namespace

@@ -213,10 +213,10 @@ CQVObject* CQVHTTPSocket::Authenticate(std::string_view method, std::string_view
 CQVObject* CQVHTTPSocket::AuthenticatePassword(std::string_view user, std::string_view password)
 {
     CQVObject* const found = user.empty() || password.empty() ? nullptr : FindUser(user, password);
-    if (!HoldForThrottle(user, found != nullptr))
+    if (!(found && IsProven(user)) && !HoldForThrottle(user, found != nullptr))
         return nullptr;
     if (found)
-        SetUser(user);
+        LogIn(user);
     return found;
 }
 
@@ -236,17 +236,28 @@ CQVObject* CQVHTTPSocket::AuthenticateDigest(std::string_view method, std::strin
 
     // A stale nonce with the right password is no guess, and the browser answers the new one at once.
     m_staleNonce = !m_server->IsNonceValid(digest->realm, digest->nonce);
-    if (m_staleNonce || !HoldForThrottle(digest->user, true))
+    if (m_staleNonce || (!IsProven(digest->user) && !HoldForThrottle(digest->user, true)))
         return nullptr;
-    SetUser(digest->user);
+    LogIn(digest->user);
     return user;
+}
+
+// The password that this connection has proven already costs no wait, so that a viewer's every request is not held back.
+bool CQVHTTPSocket::IsProven(std::string_view user) const
+{
+    return IsLoggedIn() && GetInfos().user == user;
+}
+
+void CQVHTTPSocket::LogIn(std::string_view user)
+{
+    SetUser(user);
+    SetLoggedIn(true);
 }
 
 // The answer waits on this connection's own thread, which a stop ends.
 bool CQVHTTPSocket::HoldForThrottle(std::string_view user, bool succeeded)
 {
-    const uint32_t delay = LoginThrottle().Record("http", GetInfos().address, user, succeeded);
-    return delay == 0 || CQVThread::Sleep(delay);
+    return CQVLoginThrottle::WaitOut(LoginThrottle().Record("http", GetInfos().address, user, succeeded));
 }
 
 std::string CQVHTTPSocket::IssueDigestChallenge(std::string_view realm)

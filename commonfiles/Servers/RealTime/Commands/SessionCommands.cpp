@@ -61,15 +61,22 @@ Status CQVSockServer::OnLogin(CommandCall& call)
     const std::string password = UnscrambleText(call.ReadText());
     QV_LOG_COMMAND(call, "user=%s, password=*****", user.c_str());
     SessionPtr session = m_server.OpenSession(user, password, m_peerAddress);
-    // The answer waits on this connection's own thread; a stop that cuts it short gives nothing away.
+    // The answer waits on this connection's own thread; a stop that cuts it short gives nothing away. The deadline is for a
+    // login that has not come, so it holds while this one waits its turn, and starts again after a refusal.
     const uint32_t delay = LoginThrottle().Record("native", m_peerAddress, user, session != nullptr);
-    if (delay > 0 && !CQVThread::Sleep(delay) && session)
+    if (delay > 0)
+        SetAdmitted();
+    if (!CQVLoginThrottle::WaitOut(delay) && session)
     {
         m_server.CloseSession(session->GetGUID());
         session.reset();
     }
     if (!session)
+    {
+        if (!IsLoggedIn())
+            RequireAdmission();
         return Status::LoginRefused;
+    }
     Admit();
     call.control.guid = session->GetGUID();
     SetUser(user);

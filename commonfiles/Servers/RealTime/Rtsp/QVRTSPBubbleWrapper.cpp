@@ -146,9 +146,15 @@ bool CQVRTSPBubbleWrapper::AcceptsURL(std::string_view url)
     return uri.scheme == "rtsp" && uri.path.starts_with("/stream?") && !FindMedia(GetUrlGUID(url)).empty();
 }
 
-bool CQVRTSPBubbleWrapper::Authenticate(std::string_view url, std::string_view user, std::string_view password)
+bool CQVRTSPBubbleWrapper::Authenticate(std::string_view, std::string_view user, std::string_view password)
 {
-    return CheckUserRight(GetUrlGUID(url), user, password);
+    return m_users->FindByNameAndPassword(user, password) != nullptr;
+}
+
+bool CQVRTSPBubbleWrapper::MayView(std::string_view url, std::string_view user)
+{
+    const auto account = m_users->FindByName(user);
+    return account && account->HasRight(GetUrlGUID(url), Right::LiveRead);
 }
 
 bool CQVRTSPBubbleWrapper::CheckUserRight(CQVGUID guid, std::string_view user, std::string_view password) const
@@ -157,10 +163,10 @@ bool CQVRTSPBubbleWrapper::CheckUserRight(CQVGUID guid, std::string_view user, s
     return account && account->HasRight(guid, Right::LiveRead);
 }
 
-std::optional<std::string> CQVRTSPBubbleWrapper::GetPasswordForDigest(std::string_view url, std::string_view user)
+std::optional<std::string> CQVRTSPBubbleWrapper::GetPasswordForDigest(std::string_view, std::string_view user)
 {
     const auto account = m_users->FindByName(user);
-    if (!account || !account->HasRight(GetUrlGUID(url), Right::LiveRead))
+    if (!account)
         return std::nullopt;
     return account->GetPassword();
 }

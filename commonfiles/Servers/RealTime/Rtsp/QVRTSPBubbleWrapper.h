@@ -24,6 +24,7 @@ public:
     bool AcceptsURL(std::string_view url) override;
     bool Authenticate(std::string_view url, std::string_view user, std::string_view password) override;
     std::optional<std::string> GetPasswordForDigest(std::string_view url, std::string_view user) override;
+    bool MayView(std::string_view url, std::string_view user) override;
     std::vector<uint32_t> OpenSessions(std::string_view url, std::string_view user, std::string_view password) override;
     void CloseSession(uint32_t id) override;
     bool ReadFrame(uint32_t id, ByteSpan& frame, uint32_t& timestamp) override;

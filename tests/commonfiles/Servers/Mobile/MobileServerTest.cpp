@@ -2,6 +2,7 @@
 #include "Bubble/Filters/Analyse/QVBubbleFilterAnalyseDetection.h"
 #include "Bubble/QVBubbleImageBuffer.h"
 #include "Servers/Mobile/QVMobileServeur.h"
+#include "Servers/Mobile/QVMobileSocket.h"
 #include "Servers/Mobile/QVStatusInterface.h"
 #include "System/NativeText.h"
 #include "System/Text/PathText.h"
@@ -189,6 +190,29 @@ TEST_F(MobileServer, AVideoExportIsOpenToItsMakerAndToWhoMayExportItsCamera)
     EXPECT_EQ(answers("bob"), (std::vector<bool>{true, false, true, false, false}));
     users.FindByName("ann")->SetRoot(true);
     EXPECT_EQ(answers("ann"), (std::vector<bool>{true, true, true, true, true}));
+}
+
+// A camera stamps its frames as they come, a little off the beat: the period is the span's share, rounded.
+TEST(MobileExport, TheFramePeriodIsTheSpanOverTheIntervalsRoundedAndHeld)
+{
+    struct TCase
+    {
+        int frames;
+        uint64_t spanUnits; // of 100 ns
+        int periodMs;
+    };
+    constexpr uint64_t kMs = 10000;
+    for (const TCase& test :
+         {TCase{25, 960 * kMs - 1, 40}, TCase{25, 960 * kMs, 40}, TCase{11, 1005 * kMs - 1, 100}, TCase{11, 1005 * kMs, 101},
+          TCase{4, 100 * kMs, 33}, TCase{4, 60 * kMs, 30}, TCase{2, 10000 * kMs, 1000}, TCase{1, 0, 30}})
+    {
+        const CQVTime first(133'000'000'000'000'000);
+        EXPECT_EQ(CQVMobileSocket::GetExportFramePeriodMs(first, CQVTime(first.GetFileTime() + test.spanUnits), test.frames),
+                  test.periodMs)
+            << test.frames << " frames over " << test.spanUnits << " units";
+    }
+    const CQVTime later(133'000'000'000'000'000);
+    EXPECT_EQ(CQVMobileSocket::GetExportFramePeriodMs(later, CQVTime(later.GetFileTime() - 1), 3), 30) << "a span backwards";
 }
 
 } // namespace

@@ -75,8 +75,14 @@ TEST(RtspAdapter, ServesEachMediumThatTheUserMayView)
     for (const char* wrong : {"http://host/stream?guid=2-2", "rtsp://host/a/stream?guid=2-2", "rtsp://host/stream?guid=9-9"})
         EXPECT_FALSE(adapter.AcceptsURL(wrong)) << wrong;
     EXPECT_FALSE(adapter.Authenticate(url, "ann", "wrong"));
-    EXPECT_EQ(adapter.GetPasswordForDigest(url, "ann"), "secret");
-    EXPECT_FALSE(adapter.GetPasswordForDigest("rtsp://host/stream?guid=3-3", "ann"));
+    EXPECT_FALSE(adapter.GetPasswordForDigest(url, "bob"));
+    // The password is the account's; what it may view is asked apart.
+    const std::string other = "rtsp://host/stream?guid=3-3";
+    EXPECT_TRUE(adapter.Authenticate(other, "ann", "secret"));
+    EXPECT_EQ(adapter.GetPasswordForDigest(other, "ann"), "secret");
+    EXPECT_TRUE(adapter.MayView(url, "ann"));
+    EXPECT_FALSE(adapter.MayView(other, "ann"));
+    EXPECT_FALSE(adapter.MayView(url, "bob"));
     EXPECT_EQ(adapter.OpenSessions(url, "ann", "secret").size(), 1U);
     EXPECT_EQ(adapter.OpenSessions(url + "&connection=remote", "ann", "secret").size(), 0U);
 

@@ -1,6 +1,7 @@
 #include "RealTimeRig.h"
 
 #include "Bubble/IO/QVInputs.h"
+#include "Network/QVLoginThrottle.h"
 #include "platform/Clock.h"
 
 namespace
@@ -123,6 +124,39 @@ TEST_F(Sessions, OnlyASessionThatPingedExpiresAndAllConnectionsEndAfterADay)
     EXPECT_EQ(silent->Call(Version).status, Status::Done);
     clock.Advance(std::chrono::hours(24));
     EXPECT_TRUE(test::WaitUntil([&] { return !silent->socket.IsConnected(); }));
+    server.Stop();
+}
+
+// A login that waits its turn under the rule of wrong passwords has come already: the deadline, which is for a login that has
+// not, leaves it be, and its answer comes at its turn, right or wrong.
+TEST_F(Sessions, ALoginThatWaitsItsTurnOutlivesTheLoginDeadline)
+{
+    server.Stop();
+    platform::TestClock clock(platform::TestClock::Mode::Frozen);
+    ASSERT_TRUE(server.Start(port));
+    const struct Forget
+    {
+        Forget() { LoginThrottle().Clear(); }
+        ~Forget() { LoginThrottle().Clear(); }
+    } forget;
+    // The next answer to this address is now 31 s away.
+    for (int i = 0; i < 9; ++i)
+        std::ignore = LoginThrottle().Record("native", "127.0.0.1", "guess" + std::to_string(i), false);
+
+    Client right(port);
+    Client wrong(port);
+    right.Send(Login, Pack(ScrambleText("ann"), ScrambleText("secret")));
+    wrong.Send(Login, Pack(ScrambleText("ann"), ScrambleText("guess")));
+    const auto withoutDeadline = [&] {
+        const auto lock = server.GetClients().Lock();
+        return std::ranges::count_if(server.GetClients(), [](const auto& session) { return !session->IsAwaitingAdmission(); });
+    };
+    ASSERT_TRUE(test::WaitUntil([&] { return withoutDeadline() == 2; })) << "neither has a deadline while it waits";
+    clock.Advance(std::chrono::milliseconds(CQVAdmission::kLoginDeadlineMs + 1));
+    clock.Advance(std::chrono::seconds(120)); // past both turns
+    EXPECT_EQ(right.ReceiveReply().status, Status::Done);
+    EXPECT_EQ(wrong.ReceiveReply().status, Status::LoginRefused);
+    EXPECT_TRUE(test::WaitUntil([&] { return withoutDeadline() == 1; })) << "after a refusal the deadline starts again";
     server.Stop();
 }
 

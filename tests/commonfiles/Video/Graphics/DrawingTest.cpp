@@ -7,6 +7,8 @@
 
 #include <QImage>
 #include <QPainter>
+#include <QTextBoundaryFinder>
+#include <algorithm>
 #include <cmath>
 #include <gtest/gtest.h>
 
@@ -286,6 +288,27 @@ TEST(QtText, ConvertsWindows1252AndKeepsOtherScripts)
     EXPECT_EQ(FromQString(QString::fromUtf16(u"é€œ")), "é€œ");
     const QString path = QString::fromUtf16(u"/home/\u0418\u4E2D");
     EXPECT_EQ(ToQString(FromQString(path)), path);
+}
+
+// A line may break after the dot of "H.265" as it may between words. Where text wraps, it does not, and only there.
+TEST(QtText, ACodecNameStaysOnOneLineWhereTextWraps)
+{
+    const QString plain = QStringLiteral("Videocodec: H.265 und G.711, 16.32 KB");
+    const auto pieces = [](const QString& text) {
+        QTextBoundaryFinder breaks(QTextBoundaryFinder::Line, text);
+        QStringList lines;
+        for (qsizetype start = 0; breaks.toNextBoundary() != -1; start = breaks.position())
+            lines << text.mid(start, breaks.position() - start).remove(QChar(0x2060)).trimmed();
+        return lines;
+    };
+    EXPECT_TRUE(pieces(plain).contains(QStringLiteral("H."))) << "the rules that the names need kept";
+    const QString kept = KeepDottedNamesWhole(plain);
+    EXPECT_EQ(QString(kept).remove(QChar(0x2060)), plain);
+    const QStringList lines = pieces(kept);
+    EXPECT_TRUE(lines.contains(QStringLiteral("H.265"))) << lines.join(u'|').toStdString();
+    EXPECT_TRUE(lines.contains(QStringLiteral("und"))) << lines.join(u'|').toStdString();
+    EXPECT_TRUE(std::ranges::any_of(lines, [](const QString& line) { return line.startsWith(u"G.711"); }));
+    EXPECT_EQ(KeepDottedNamesWhole(QStringLiteral("16.32 KB, 1.5 s")), QStringLiteral("16.32 KB, 1.5 s"));
 }
 
 } // namespace

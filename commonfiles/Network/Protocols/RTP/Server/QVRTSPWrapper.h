@@ -20,11 +20,14 @@ public:
     // `url` is the request's; that of a SETUP ends with "&trackID=" and a number.
     virtual bool AcceptsURL(std::string_view url) = 0;
 
-    // Whether the user exists with this password, and may view the stream.
+    // Whether the user exists with this password. Rights are asked apart, since a right password is no guess.
     virtual bool Authenticate(std::string_view url, std::string_view user, std::string_view password) = 0;
 
-    // The password of a user who exists and may view the stream.
+    // The password of a user who exists.
     virtual std::optional<std::string> GetPasswordForDigest(std::string_view url, std::string_view user) = 0;
+
+    // Whether that user may view the stream.
+    virtual bool MayView(std::string_view url, std::string_view user) = 0;
 
     // One session a medium, in track order; none on failure. An id is unique among the open ones. It may wait for a first frame,
     // with the waits of CQVThread, which end when the server stops.

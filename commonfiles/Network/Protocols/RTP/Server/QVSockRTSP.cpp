@@ -205,17 +205,24 @@ void CQVSockRTSP::Dispatch(const Request& request)
     }
 }
 
+// A right password without the right to view is refused as a wrong one is, but it is no guess: it spends no budget. The
+// password that this session has proven already costs no wait either, so that a viewer's every request is not held back.
 bool CQVSockRTSP::CheckAuthorization(const Request& request)
 {
-    const std::optional<bool> verdict = Authenticate(request);
-    if (verdict && !HoldForThrottle(*verdict))
+    const std::optional<bool> proven = Authenticate(request);
+    const bool known = proven == true && !m_user.empty() && m_user == m_attemptedUser && m_password == m_attemptedPassword;
+    if (proven && !known && !HoldForThrottle(*proven))
     {
         End();
         return false;
     }
-    if (verdict == true)
+    if (proven == true && m_source->MayView(request.url, m_attemptedUser))
     {
+        m_user = m_attemptedUser;
+        m_password = m_attemptedPassword;
         GetWriting().SetUser(m_user);
+        GetReading().SetLoggedIn(true);
+        GetWriting().SetLoggedIn(true);
         return true;
     }
     m_nonce = RandomString(kNonceLength);
@@ -226,14 +233,14 @@ bool CQVSockRTSP::CheckAuthorization(const Request& request)
 
 std::optional<bool> CQVSockRTSP::Authenticate(const Request& request)
 {
+    m_attemptedPassword.clear();
     const std::string_view authorization = request.GetHeader("Authorization");
     if (const std::optional<BasicCredentials> basic = ParseBasicCredentials(authorization))
     {
         m_attemptedUser = basic->user;
         if (!m_source->Authenticate(request.url, basic->user, basic->password))
             return false;
-        m_user = basic->user;
-        m_password = basic->password;
+        m_attemptedPassword = basic->password;
         return true;
     }
 
@@ -250,8 +257,7 @@ std::optional<bool> CQVSockRTSP::Authenticate(const Request& request)
     const std::optional<std::string> password = m_source->GetPasswordForDigest(request.url, digest->user);
     if (!password || !digest->Proves(request.method, *password))
         return false;
-    m_user = digest->user;
-    m_password = *password;
+    m_attemptedPassword = *password;
     return true;
 }
 
@@ -270,8 +276,7 @@ bool CQVSockRTSP::IsRequestUri(std::string_view uri, std::string_view url)
 // The answer waits on this session's own thread, which a stop ends.
 bool CQVSockRTSP::HoldForThrottle(bool succeeded)
 {
-    const uint32_t delay = LoginThrottle().Record("rtsp", m_peerAddress, m_attemptedUser, succeeded);
-    return delay == 0 || CQVThread::Sleep(delay);
+    return CQVLoginThrottle::WaitOut(LoginThrottle().Record("rtsp", m_peerAddress, m_attemptedUser, succeeded));
 }
 
 void CQVSockRTSP::SendResponse(Status status, std::string_view headers, std::string_view body)

@@ -105,7 +105,8 @@ private:
     std::string m_sequence;
     std::string m_nonce;
     std::string m_user;
-    std::string m_attemptedUser; // of the request being checked
+    std::string m_attemptedUser;     // of the request being checked
+    std::string m_attemptedPassword; // the same, once it is proven
     std::string m_password;
 
     std::vector<std::unique_ptr<CQVRTPStream>> m_streams; // track 1 first

@@ -67,20 +67,22 @@ public:
 
     bool AcceptsURL(std::string_view url) override { return Contains(url, "/stream?"); }
 
-    bool Authenticate(std::string_view url, std::string_view user, std::string_view password) override
+    bool Authenticate(std::string_view, std::string_view user, std::string_view password) override
     {
-        return GetPasswordForDigest(url, user) == password;
+        return user == kUser && password == kPassword;
     }
 
-    std::optional<std::string> GetPasswordForDigest(std::string_view url, std::string_view user) override
+    std::optional<std::string> GetPasswordForDigest(std::string_view, std::string_view user) override
     {
-        return user == kUser && !Contains(url, "forbidden") ? std::optional<std::string>(kPassword) : std::nullopt;
+        return user == kUser ? std::optional<std::string>(kPassword) : std::nullopt;
     }
+
+    bool MayView(std::string_view url, std::string_view) override { return !Contains(url, "forbidden"); }
 
     std::vector<uint32_t> OpenSessions(std::string_view url, std::string_view user, std::string_view password) override
     {
         m_opening = true;
-        if (Contains(url, "empty") || !Authenticate(url, user, password) ||
+        if (Contains(url, "empty") || !Authenticate(url, user, password) || !MayView(url, user) ||
             (Contains(url, "silent") && !CQVThread::Sleep(CQVThread::kWaitForever)))
             return {};
         std::vector<uint32_t> ids;
@@ -473,6 +475,31 @@ TEST_F(RtspServer, AuthenticatesEveryRequest)
     EXPECT_EQ(statusOf(""), 401);
     EXPECT_THAT(log.Text(), HasSubstr("DESCRIBE rtsp://host/stream?a"));
     EXPECT_THAT(log.Text(), Not(ContainsRegex("response=|" + Base64Encode("security:pass:word"))));
+}
+
+// A right password without the right to view is refused, but it is no guess: it spends nothing of the address's budget.
+TEST_F(RtspServer, ARefusalForWantOfRightsSpendsNoBudget)
+{
+    Start();
+    Connection client(port);
+    for (int i = 0; i < 8; ++i)
+        EXPECT_THAT(client.Ask(Describe("forbidden")), StartsWith("RTSP/1.0 401")) << i;
+    EXPECT_THAT(client.Ask(Describe()), StartsWith("RTSP/1.0 200"));
+    for (uint32_t i = 0; i < CQVLoginThrottle::kFreeFailures; ++i)
+        EXPECT_EQ(LoginThrottle().Record("rtsp", "127.0.0.1", kUser, false), 0u) << "failure " << i + 1 << " is free";
+}
+
+// Under a frozen clock a wait never ends, so an answer shows that there was none.
+TEST_F(RtspServer, AViewerWhosePasswordIsProvenIsNotHeldBackByItsAddress)
+{
+    platform::TestClock clock(platform::TestClock::Mode::Frozen);
+    Start();
+    Connection viewer(port);
+    ASSERT_THAT(viewer.Ask(Describe()), StartsWith("RTSP/1.0 200"));
+    for (int i = 0; i < 8; ++i)
+        std::ignore = LoginThrottle().Record("rtsp", "127.0.0.1", "guess" + std::to_string(i), false);
+    ASSERT_GT(LoginThrottle().Record("rtsp", "127.0.0.1", kUser, true), 0u) << "a new login from the address would wait";
+    EXPECT_THAT(viewer.Ask(Describe()), StartsWith("RTSP/1.0 200"));
 }
 
 // A response computed rightly, but for another server or another request, proves nothing here.
