@@ -36,7 +36,7 @@ void CQVDataFile::Reset(std::string_view directory, std::string_view name)
 
 bool CQVDataFile::Create(std::string_view directory, std::string_view name, TFormat format)
 {
-    const CQVAutoCriticalSection lock(m_section);
+    const std::lock_guard lock(m_section);
     Reset(directory, name);
     format = Normalize(format);
 
@@ -61,13 +61,13 @@ bool CQVDataFile::Create(std::string_view directory, std::string_view name, TFor
 
 bool CQVDataFile::Create(TFormat format)
 {
-    const CQVAutoCriticalSection lock(m_section);
+    const std::lock_guard lock(m_section);
     return Create(std::string(m_directory), std::string(m_name), format);
 }
 
 bool CQVDataFile::Open(std::string_view directory, std::string_view name, uint32_t flags)
 {
-    const CQVAutoCriticalSection lock(m_section);
+    const std::lock_guard lock(m_section);
     Reset(directory, name);
     if (!m_file.Open(GetFullPath(), flags) || !ReadHeader())
     {
@@ -94,20 +94,20 @@ bool CQVDataFile::ReadHeader()
 
 void CQVDataFile::SetPath(std::string_view directory, std::string_view name)
 {
-    const CQVAutoCriticalSection lock(m_section);
+    const std::lock_guard lock(m_section);
     m_directory = directory;
     m_name = name;
 }
 
 bool CQVDataFile::Reopen(uint32_t flags)
 {
-    const CQVAutoCriticalSection lock(m_section);
+    const std::lock_guard lock(m_section);
     return IsOpen() || Open(std::string(m_directory), std::string(m_name), flags);
 }
 
 void CQVDataFile::Close()
 {
-    const CQVAutoCriticalSection lock(m_section);
+    const std::lock_guard lock(m_section);
     m_file.Close();
     m_fileGUID = {};
     m_format = {};
@@ -117,55 +117,55 @@ void CQVDataFile::Close()
 
 bool CQVDataFile::IsLinked() const
 {
-    const CQVAutoCriticalSection lock(m_section);
+    const std::lock_guard lock(m_section);
     return m_file.IsLinkedAtItsPath();
 }
 
 bool CQVDataFile::IsOpen() const
 {
-    const CQVAutoCriticalSection lock(m_section);
+    const std::lock_guard lock(m_section);
     return m_file.IsOpen();
 }
 
 int CQVDataFile::GetLastError() const
 {
-    const CQVAutoCriticalSection lock(m_section);
+    const std::lock_guard lock(m_section);
     return m_file.GetLastError();
 }
 
 std::string CQVDataFile::GetFullPath() const
 {
-    const CQVAutoCriticalSection lock(m_section);
+    const std::lock_guard lock(m_section);
     return JoinPath(m_directory, m_name);
 }
 
 CQVGUID CQVDataFile::GetFileGUID() const
 {
-    const CQVAutoCriticalSection lock(m_section);
+    const std::lock_guard lock(m_section);
     return m_fileGUID;
 }
 
 CQVDataFile::TFormat CQVDataFile::GetFormat() const
 {
-    const CQVAutoCriticalSection lock(m_section);
+    const std::lock_guard lock(m_section);
     return m_format;
 }
 
 uint64_t CQVDataFile::GetFileSize() const
 {
-    const CQVAutoCriticalSection lock(m_section);
+    const std::lock_guard lock(m_section);
     return static_cast<uint64_t>(m_file.GetSize());
 }
 
 uint64_t CQVDataFile::GetFirstRecordOffset() const
 {
-    const CQVAutoCriticalSection lock(m_section);
+    const std::lock_guard lock(m_section);
     return kHeaderSize + m_format.userAreaSize;
 }
 
 uint64_t CQVDataFile::GetBytesWritten() const
 {
-    const CQVAutoCriticalSection lock(m_section);
+    const std::lock_guard lock(m_section);
     return m_bytesWritten;
 }
 
@@ -216,7 +216,7 @@ uint64_t CQVDataFile::GetRankPosition(uint64_t rank) const
 
 bool CQVDataFile::StartBatch()
 {
-    const CQVAutoCriticalSection lock(m_section);
+    const std::lock_guard lock(m_section);
     if (!IsOpen() || m_format.ring)
         return false;
     m_pendingSequence = m_nextSequence;
@@ -233,7 +233,7 @@ void CQVDataFile::EmptyBatch()
 
 bool CQVDataFile::AppendRecord(ByteSpan payload, ByteSpan morePayload, std::shared_ptr<const void> keeper)
 {
-    const CQVAutoCriticalSection lock(m_section);
+    const std::lock_guard lock(m_section);
     const size_t length = payload.size() + morePayload.size();
     if (!IsOpen() || m_format.ring || length > UINT32_MAX || (IsFixed() && length != m_format.recordSize))
         return false;
@@ -253,13 +253,13 @@ bool CQVDataFile::AppendRecord(ByteSpan payload, ByteSpan morePayload, std::shar
 
 size_t CQVDataFile::GetPendingSize() const
 {
-    const CQVAutoCriticalSection lock(m_section);
+    const std::lock_guard lock(m_section);
     return m_pendingSize;
 }
 
 bool CQVDataFile::Flush()
 {
-    const CQVAutoCriticalSection lock(m_section);
+    const std::lock_guard lock(m_section);
     if (m_pendingSize == 0)
         return IsOpen();
     if (!WriteBatch())
@@ -294,7 +294,7 @@ bool CQVDataFile::WriteBatch()
 
 void CQVDataFile::FreeBatch()
 {
-    const CQVAutoCriticalSection lock(m_section);
+    const std::lock_guard lock(m_section);
     m_batch.Reset();
     m_kept = {};
     m_pendingSize = 0;
@@ -302,7 +302,7 @@ void CQVDataFile::FreeBatch()
 
 bool CQVDataFile::Truncate(uint64_t position)
 {
-    const CQVAutoCriticalSection lock(m_section);
+    const std::lock_guard lock(m_section);
     const bool truncated = position >= GetFirstRecordOffset() && m_file.Truncate(static_cast<int64_t>(position));
     if (truncated)
         ScanPositions();
@@ -312,13 +312,13 @@ bool CQVDataFile::Truncate(uint64_t position)
 
 bool CQVDataFile::DropUnflushedBytes()
 {
-    const CQVAutoCriticalSection lock(m_section);
+    const std::lock_guard lock(m_section);
     return IsOpen() && m_file.Truncate(static_cast<int64_t>(m_end));
 }
 
 bool CQVDataFile::Sync()
 {
-    const CQVAutoCriticalSection lock(m_section);
+    const std::lock_guard lock(m_section);
     return m_file.Flush();
 }
 
@@ -329,37 +329,37 @@ bool CQVDataFile::FitsUserArea(size_t size, size_t offset) const
 
 bool CQVDataFile::WriteUserArea(ByteSpan bytes, size_t offset)
 {
-    const CQVAutoCriticalSection lock(m_section);
+    const std::lock_guard lock(m_section);
     return FitsUserArea(bytes.size(), offset) && m_file.WriteAllAt(static_cast<int64_t>(kHeaderSize + offset), bytes);
 }
 
 bool CQVDataFile::ReadUserArea(MutableByteSpan bytes, size_t offset)
 {
-    const CQVAutoCriticalSection lock(m_section);
+    const std::lock_guard lock(m_section);
     return FitsUserArea(bytes.size(), offset) && m_file.ReadAllAt(static_cast<int64_t>(kHeaderSize + offset), bytes);
 }
 
 uint64_t CQVDataFile::GetFirst() const
 {
-    const CQVAutoCriticalSection lock(m_section);
+    const std::lock_guard lock(m_section);
     return m_first;
 }
 
 uint64_t CQVDataFile::GetLast() const
 {
-    const CQVAutoCriticalSection lock(m_section);
+    const std::lock_guard lock(m_section);
     return m_last;
 }
 
 uint64_t CQVDataFile::GetWritePosition() const
 {
-    const CQVAutoCriticalSection lock(m_section);
+    const std::lock_guard lock(m_section);
     return m_end;
 }
 
 bool CQVDataFile::GetNext(uint64_t& position)
 {
-    const CQVAutoCriticalSection lock(m_section);
+    const std::lock_guard lock(m_section);
     if (!IsOpen() || position >= m_end || position == m_last)
         return false;
     const auto head = IsFixed() ? TFrame{.length = m_format.recordSize} : ReadHeadAt(position);
@@ -374,7 +374,7 @@ bool CQVDataFile::GetNext(uint64_t& position)
 
 bool CQVDataFile::GetPrevious(uint64_t& position)
 {
-    const CQVAutoCriticalSection lock(m_section);
+    const std::lock_guard lock(m_section);
     if (!IsOpen() || position >= m_end || position == m_first)
         return false;
     const uint64_t end = position == GetFirstRecordOffset() ? m_end : position;
@@ -399,21 +399,21 @@ std::optional<CQVDataFile::TFrame> CQVDataFile::ReadFrame(uint64_t position)
 
 std::optional<CQVDataFile::TFrame> CQVDataFile::ReadHeadAt(uint64_t position)
 {
-    const CQVAutoCriticalSection lock(m_section);
+    const std::lock_guard lock(m_section);
     const auto head = ReadFrame(position);
     return head && head->length + kFraming <= m_end - position ? head : std::nullopt;
 }
 
 std::optional<CQVDataFile::TFrame> CQVDataFile::ReadTailAt(uint64_t tailPosition)
 {
-    const CQVAutoCriticalSection lock(m_section);
+    const std::lock_guard lock(m_section);
     const auto tail = ReadFrame(tailPosition);
     return tail && tail->length + kFrameSize <= tailPosition - GetFirstRecordOffset() ? tail : std::nullopt;
 }
 
 std::optional<uint64_t> CQVDataFile::FindEndOfWholeRecord(uint64_t position)
 {
-    const CQVAutoCriticalSection lock(m_section);
+    const std::lock_guard lock(m_section);
     const auto head = ReadHeadAt(position);
     if (!head || head->sequence < 1 || ReadFrame(position + kFrameSize + head->length) != head)
         return std::nullopt;
@@ -422,7 +422,7 @@ std::optional<uint64_t> CQVDataFile::FindEndOfWholeRecord(uint64_t position)
 
 bool CQVDataFile::ReadRecord(uint64_t position, CQVBuffer& payload)
 {
-    const CQVAutoCriticalSection lock(m_section);
+    const std::lock_guard lock(m_section);
     const auto head = ReadHeadAt(position);
     if (!head)
         return false;
@@ -432,14 +432,14 @@ bool CQVDataFile::ReadRecord(uint64_t position, CQVBuffer& payload)
 
 bool CQVDataFile::ReadRecordPrefix(uint64_t position, MutableByteSpan prefix)
 {
-    const CQVAutoCriticalSection lock(m_section);
+    const std::lock_guard lock(m_section);
     const auto head = ReadHeadAt(position);
     return head && head->length >= prefix.size() && ReadRaw(position + kFrameSize, prefix);
 }
 
 bool CQVDataFile::ReadRaw(uint64_t position, MutableByteSpan bytes)
 {
-    const CQVAutoCriticalSection lock(m_section);
+    const std::lock_guard lock(m_section);
     if (!m_file.ReadAllAt(static_cast<int64_t>(position), bytes))
         return false;
     m_flow.AddSent(bytes.size());
@@ -448,7 +448,7 @@ bool CQVDataFile::ReadRaw(uint64_t position, MutableByteSpan bytes)
 
 CQVDataFile::TMatch CQVDataFile::Search(size_t keyOffset, size_t keyLength, const Comparator& compare)
 {
-    const CQVAutoCriticalSection lock(m_section);
+    const std::lock_guard lock(m_section);
     if (!IsFixed() || keyLength == 0 || keyOffset + keyLength > m_format.recordSize || GetRecordCount() == 0)
         return {};
 

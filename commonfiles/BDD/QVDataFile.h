@@ -1,13 +1,13 @@
 // The file format under every recording store (docs/formats/store.md): a header, a user area, then framed records that are
 // appended in batches and walked both ways by byte position.
 //
-// Threads may share one object: each operation holds its lock, which is a leaf. It measures the file when it opens it and then
-// counts its own writes only, so it does not see what another object appends.
+// Threads may share one object: each operation holds its lock, the last of a store's (OrderedMutex.h). It measures the file when
+// it opens it and then counts its own writes only, so it does not see what another object appends.
 #pragma once
 
 #include "System/IO/QVFile.h"
 #include "System/QVFlowStat.h"
-#include "System/Thread/QVCriticalSection.h"
+#include "System/Thread/OrderedMutex.h"
 #include "Utils/Buffer/QVBuffer.h"
 
 #include <functional>
@@ -135,7 +135,7 @@ private:
     uint64_t GetSlotPosition(uint64_t slot) const { return GetFirstRecordOffset() + slot * GetStride(); }
     uint64_t GetRankPosition(uint64_t rank) const;
 
-    CQVCriticalSection m_section;
+    OrderedRecursiveMutex<LockLevel::RecordFile> m_section;
     CQVFile m_file;
     std::string m_directory;
     std::string m_name;

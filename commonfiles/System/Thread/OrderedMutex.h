@@ -7,13 +7,21 @@
 // mutexes one at a time, never with one std::scoped_lock of both, which may lock them in either order.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <mutex>
 #include <span>
+#include <thread>
 
 // Lower levels are taken first. Number them apart, so that a lock can find its place between two others later.
 enum class LockLevel : uint16_t
 {
+    StoreReader = 20,       // CQVBubbleFilterStore: whoever reads its input, then
+    StoreUpkeep = 30,       // its upkeep (paths, seals, catalogue, deletions), then
+    StoreWriter = 40,       // its writer's state, then
+    StoreFileTable = 50,    // StoreFileTable, then
+    StoreFile = 60,         // a StoreFile's parts, then
+    RecordFile = 70,        // a CQVDataFile
     JournalDisk = 100,      // CQVLog: the file, then
     JournalQueue = 110,     // its queue
     KnockerLifecycle = 200, // CQVKnocker: its thread's start and stop, then
@@ -67,4 +75,62 @@ public:
 
 private:
     std::mutex m_mutex;
+};
+
+// The same for a lock that its own holder may take again: taking it again is not checked, taking it first is.
+template <LockLevel kLevel>
+class OrderedRecursiveMutex
+{
+public:
+    static constexpr LockLevel kLockLevel = kLevel;
+
+    // Const, as a recursive lock is taken by const functions too.
+    void lock() const
+    {
+        if (IsHeldHere())
+        {
+            m_mutex.lock();
+            ++m_depth;
+            return;
+        }
+        lock_order::WillLock(kLevel);
+        m_mutex.lock();
+        Own();
+    }
+
+    bool try_lock() const
+    {
+        if (!m_mutex.try_lock())
+            return false;
+        if (m_owner.load(std::memory_order_relaxed) == std::this_thread::get_id())
+            ++m_depth;
+        else
+            Own();
+        return true;
+    }
+
+    void unlock() const
+    {
+        if (--m_depth == 0)
+        {
+            m_owner.store(std::thread::id(), std::memory_order_relaxed);
+            lock_order::Unlocked(kLevel);
+        }
+        m_mutex.unlock();
+    }
+
+private:
+    // Only the holder writes the owner, so a thread reads its own id there exactly when it holds the lock.
+    bool IsHeldHere() const { return m_owner.load(std::memory_order_relaxed) == std::this_thread::get_id(); }
+
+    void Own() const
+    {
+        m_owner.store(std::this_thread::get_id(), std::memory_order_relaxed);
+        m_depth = 1;
+        lock_order::Locked(kLevel);
+    }
+
+    mutable std::recursive_mutex m_mutex;
+    mutable std::atomic<std::thread::id> m_owner{};
+    mutable uint32_t m_depth = 0; // belongs to the holder
 };

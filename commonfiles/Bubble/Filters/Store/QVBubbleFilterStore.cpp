@@ -46,7 +46,7 @@ CQVBubbleFilterStore::~CQVBubbleFilterStore() = default;
 void CQVBubbleFilterStore::SetPaths(CQVGUID streamGUID, std::string_view indexFolder, std::string_view dataFolder,
                                     bool deleteCatalogue)
 {
-    const CQVAutoCriticalSection upkeep(m_upkeep);
+    const std::lock_guard upkeep(m_upkeep);
     ForgetFiles();
     m_writeError = 0;
 
@@ -65,7 +65,7 @@ void CQVBubbleFilterStore::SetPaths(CQVGUID streamGUID, std::string_view indexFo
 
 void CQVBubbleFilterStore::ForgetFiles()
 {
-    const CQVAutoCriticalSection upkeep(m_upkeep);
+    const std::lock_guard upkeep(m_upkeep);
     CloseAndSealCurrentFile();
     m_built = false;
     m_catalogueDirty = false;
@@ -499,7 +499,7 @@ void CQVBubbleFilterStore::CloseAndSealCurrentFile()
 // finds it unsealed mends it.
 void CQVBubbleFilterStore::SealClosedFiles()
 {
-    const CQVAutoCriticalSection upkeep(m_upkeep);
+    const std::lock_guard upkeep(m_upkeep);
     std::unique_lock lock(m_writerMutex);
     std::vector<StoreFilePtr> files = std::exchange(m_unsealed, {});
     lock.unlock();

@@ -5,7 +5,7 @@
 //
 // The store manager, or a video export, sets a store up and shares it with its readers (StorePtr). Readers never take the
 // writer's lock, and see a bubble once its batch is written, which is at most half a second after it came. Lock order: the input
-// reader's lock, the upkeep lock, the writer's lock, the file table, a file entry, a record file.
+// reader's lock, the upkeep lock, the writer's lock, the file table, a file entry, a record file (checked, OrderedMutex.h).
 //
 // While it runs, the store holds back its input's age limit, so that a writer starved for a while loses nothing until the input's
 // count or size limit. Past that a data store goes on at the oldest key frame that its input still holds. What it loses, or what
@@ -21,6 +21,7 @@
 #include "Bubble/QVBubbleFilter.h"
 #include "System/QVFlowStat.h"
 #include "System/QVTimeout.h"
+#include "System/Thread/OrderedMutex.h"
 
 #include <functional>
 #include <span>
@@ -249,7 +250,7 @@ private:
     TPlace m_place;
     std::unordered_set<uint32_t> m_ownNumbers; // of the files made before the build ended, which it must leave alone
 
-    std::mutex m_writerMutex;
+    OrderedMutex<LockLevel::StoreWriter> m_writerMutex;
     std::shared_ptr<StoreFile> m_current;
     std::vector<std::shared_ptr<StoreFile>> m_unsealed;
     std::vector<CQVBubble> m_held;      // oldest first: what waits for the disk, before anything that the input holds
@@ -261,12 +262,13 @@ private:
     CQVTimeout m_retryTimeout;
     CQVTimeout m_linkCheck;
 
-    std::mutex m_readerMutex;      // held by whoever reads the input while the store runs: its thread, or its producer's
+    OrderedMutex<LockLevel::StoreReader>
+        m_readerMutex;             // held by whoever reads the input while the store runs: its thread, or its producer's
     bool m_readsPublished = false; // guarded by m_readerMutex; from the start of the store's thread to its end
     CQVRingCursor m_cursor;        // belongs to the holder of m_readerMutex while the store runs
     uint64_t m_lastReadTime = 0;   // of the last bubble read, like the next one
     bool m_lossPending = false;    // the cursor was overtaken, and the store has not read since
-    CQVCriticalSection m_upkeep;
+    OrderedRecursiveMutex<LockLevel::StoreUpkeep> m_upkeep;
     std::optional<TBuild> m_build; // belongs to the builder while it runs
     CQVThread m_builder;
 };

@@ -153,7 +153,7 @@ std::vector<StoreFilePtr> CQVBubbleFilterStore::ScanFiles(std::span<const uint32
 
 void CQVBubbleFilterStore::SaveCatalogue(bool force)
 {
-    const CQVAutoCriticalSection upkeep(m_upkeep);
+    const std::lock_guard upkeep(m_upkeep);
     const bool due = (force || m_built) && (m_catalogueDirty.exchange(false) || force);
 
     // Listed before they are sealed, so that the catalogue names no file that a power cut could still tear.
@@ -242,7 +242,7 @@ std::optional<uint64_t> CQVBubbleFilterStore::GetNextRemovalTime() const
 
 void CQVBubbleFilterStore::DeleteRemovedFiles()
 {
-    const CQVAutoCriticalSection upkeep(m_upkeep);
+    const std::lock_guard upkeep(m_upkeep);
     while (!CQVThread::IsCurrentStopRequested())
     {
         const StoreFilePtr file = m_table->PopRemovable();

@@ -164,7 +164,7 @@ private:
     bool m_hasRecords = false;
     int m_lastError = 0;
 
-    std::mutex m_openMutex;
+    OrderedMutex<LockLevel::StoreFile> m_openMutex;
     std::vector<TPart> m_parts;
     std::atomic<int> m_uses{0};
     CQVTimeout m_idle;

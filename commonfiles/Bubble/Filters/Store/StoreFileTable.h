@@ -89,7 +89,7 @@ private:
     void Count(const TFileRecord& record);
 
     CQVFlowStat& m_flow;
-    mutable std::mutex m_mutex;
+    mutable OrderedMutex<LockLevel::StoreFileTable> m_mutex;
     std::map<TFileRank, TEntry> m_entries;
     std::unordered_map<CQVGUID, StoreFilePtr> m_byGUID;
     int64_t m_nextRank = 0;

@@ -50,4 +50,52 @@ TEST(OrderedMutexDeathTest, ALowerLevelTakenUnderAHigherOneEndsTheProcess)
         "level 100 taken while level 100 is held");
 }
 
+// The store's locks, in their order: each one taken under the next ends the process, and the recursive ones may be taken again
+// by their holder, even above a higher level, but are checked when first taken.
+TEST(OrderedMutexDeathTest, TheStoreLocksAreTakenInTheirOrderOnly)
+{
+    if (!lock_order::kChecked)
+        GTEST_SKIP() << "a release build does not check the order";
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    OrderedMutex<LockLevel::StoreReader> reader;
+    OrderedRecursiveMutex<LockLevel::StoreUpkeep> upkeep;
+    OrderedMutex<LockLevel::StoreWriter> writer;
+    OrderedMutex<LockLevel::StoreFileTable> table;
+    OrderedMutex<LockLevel::StoreFile> file;
+    OrderedRecursiveMutex<LockLevel::RecordFile> recordFile;
+    {
+        const std::scoped_lock first(reader);
+        const std::scoped_lock second(upkeep);
+        const std::scoped_lock third(writer);
+        const std::scoped_lock again(upkeep);
+        const std::scoped_lock fourth(table);
+        const std::scoped_lock fifth(file);
+        const std::scoped_lock sixth(recordFile);
+        const std::scoped_lock sixthAgain(recordFile);
+        Inner journal; // logging stays possible under all of them
+        const std::scoped_lock logged(journal);
+    }
+
+    const auto takenUnder = [](auto& lower, auto& higher) {
+        const std::scoped_lock held(higher);
+        const std::scoped_lock taken(lower);
+    };
+    EXPECT_DEATH(takenUnder(reader, upkeep), "level 20 taken while level 30 is held");
+    EXPECT_DEATH(takenUnder(upkeep, writer), "level 30 taken while level 40 is held");
+    EXPECT_DEATH(takenUnder(writer, table), "level 40 taken while level 50 is held");
+    EXPECT_DEATH(takenUnder(table, file), "level 50 taken while level 60 is held");
+    EXPECT_DEATH(takenUnder(file, recordFile), "level 60 taken while level 70 is held");
+    OrderedRecursiveMutex<LockLevel::RecordFile> otherRecordFile;
+    EXPECT_DEATH(takenUnder(otherRecordFile, recordFile), "level 70 taken while level 70 is held");
+    // Once its holder has let it go, a recursive lock is checked again.
+    EXPECT_DEATH(
+        {
+            upkeep.lock();
+            upkeep.unlock();
+            const std::scoped_lock held(writer);
+            const std::scoped_lock taken(upkeep);
+        },
+        "level 30 taken while level 40 is held");
+}
+
 } // namespace
