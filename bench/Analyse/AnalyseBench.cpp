@@ -1,6 +1,6 @@
 // What motion detection adds to the decoding of a 1080p, 25 frames/s, 4 Mbit/s stream. It should stay below a tenth. With B
 // pictures, also what the decoder saves by leaving out the frames that neither detection nor any other reader takes.
-#include "Bubble/Filters/Analyse/QVBubbleFilterAnalyseDetection.h"
+#include "Analyse/QVBubbleFilterAnalyseDetection.h"
 #include "Bubble/Filters/QVBubbleFilterVideoDecoder.h"
 #include "Bubble/QVBubbleImageBuffer.h"
 #include "Bubble/Typed/QVBubbleVideo.h"

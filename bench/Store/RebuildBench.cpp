@@ -7,8 +7,8 @@
 // from the page cache, as after a reboot. Then the lock is left behind and the manager starts over them, on a disk that says it
 // is short of space, each store with a retention of all but its oldest day, while every camera sends 25 frames a second. The
 // files go below the folder given, or the temporary one, and are deleted afterwards.
-#include "Bubble/Filters/Store/QVBubbleFilterStoreData.h"
-#include "Bubble/Filters/Store/QVBubbleStoreManager.h"
+#include "Store/QVBubbleFilterStoreData.h"
+#include "Store/QVBubbleStoreManager.h"
 #include "System/NativeText.h"
 #include "System/QVTime.h"
 #include "platform/Disks.h"

@@ -1,6 +1,6 @@
 // What it costs to record a 4 Mbit/s camera, and to find a moment and read on in a store of 30 days.
 // The files go below the folder given as the argument, or the temporary one, and are deleted afterwards.
-#include "Bubble/Filters/Store/QVBubbleFilterStoreData.h"
+#include "Store/QVBubbleFilterStoreData.h"
 #include "System/QVTime.h"
 
 #include <algorithm>

@@ -1,8 +1,8 @@
 // The current picture of a camera, as alerts get it from the application object. Any thread may ask; it never waits for a frame.
 #pragma once
 
+#include "System/Buffer/QVBuffer.h"
 #include "System/QVGUID.h"
-#include "Utils/Buffer/QVBuffer.h"
 
 #include <optional>
 #include <string>

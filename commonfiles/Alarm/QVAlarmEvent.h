@@ -2,9 +2,9 @@
 // link queues copies. No thread of its own; a copy belongs to whichever thread holds it.
 #pragma once
 
+#include "System/Buffer/QVBuffer.h"
 #include "System/Config/SettingsArchive.h"
 #include "System/QVObject.h"
-#include "Utils/Buffer/QVBuffer.h"
 
 class CQVAlarmEvent : public CQVObject, public SettingsForms<CQVAlarmEvent>
 {

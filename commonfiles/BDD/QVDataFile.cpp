@@ -1,7 +1,7 @@
 #include "BDD/QVDataFile.h"
 
+#include "System/Buffer/ByteIO.h"
 #include "System/NativeText.h"
-#include "Utils/Buffer/ByteIO.h"
 
 #include <array>
 

@@ -5,10 +5,10 @@
 // it opens it and then counts its own writes only, so it does not see what another object appends.
 #pragma once
 
+#include "System/Buffer/QVBuffer.h"
 #include "System/IO/QVFile.h"
 #include "System/QVFlowStat.h"
 #include "System/Thread/OrderedMutex.h"
-#include "Utils/Buffer/QVBuffer.h"
 
 #include <functional>
 #include <memory>

@@ -1,9 +1,9 @@
 #include "BDD/QVRotateLog.h"
 
+#include "System/Buffer/ByteIO.h"
 #include "System/QVTime.h"
 #include "System/Text/DateText.h"
 #include "System/Text/Format.h"
-#include "Utils/Buffer/ByteIO.h"
 
 #include <array>
 

@@ -1,7 +1,7 @@
 #include "Bubble/QVBubble.h"
 
+#include "System/Buffer/ByteIO.h"
 #include "System/QVTime.h"
-#include "Utils/Buffer/ByteIO.h"
 
 namespace
 {

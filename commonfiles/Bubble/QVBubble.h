@@ -5,8 +5,8 @@
 // A bubble object has no lock and belongs to one thread at a time; its copies may go to any thread.
 #pragma once
 
+#include "System/Buffer/QVBuffer.h"
 #include "System/QVObject.h"
-#include "Utils/Buffer/QVBuffer.h"
 
 #include <array>
 #include <memory>

@@ -1,7 +1,7 @@
 #include "Bubble/QVBubbleSocket.h"
 
+#include "System/Buffer/ByteIO.h"
 #include "System/Log.h"
-#include "Utils/Buffer/ByteIO.h"
 
 namespace
 {

@@ -1,8 +1,8 @@
 #include "Network/QVIPAddress.h"
 
+#include "System/Buffer/ByteIO.h"
 #include "System/Random.h"
 #include "System/Text/Text.h"
-#include "Utils/Buffer/ByteIO.h"
 #include "platform/Socket.h"
 
 #include <charconv>

@@ -14,13 +14,13 @@
 
 #include "Network/LinkFault.h"
 #include "Network/QVAdmission.h"
+#include "System/Buffer/QVRotateBuffer.h"
 #include "System/Containers/QVAtomic.h"
 #include "System/Containers/QVList.h"
 #include "System/QVFlowStat.h"
 #include "System/QVObject.h"
 #include "System/QVTimeout.h"
 #include "System/Thread/QVThread.h"
-#include "Utils/Buffer/QVRotateBuffer.h"
 #include "platform/Socket.h"
 
 #include <optional>

@@ -1,9 +1,9 @@
 // The bytes of a CQVSocket: into the ring, out of it as values, and on their way to the peer.
 #include "Network/QVSocket.h"
 
+#include "System/Buffer/ByteIO.h"
 #include "System/Encoding.h"
 #include "System/Log.h"
-#include "Utils/Buffer/ByteIO.h"
 
 #include <array>
 

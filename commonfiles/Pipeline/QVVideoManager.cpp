@@ -1,9 +1,9 @@
 #include "Pipeline/QVVideoManager.h"
 
-#include "Bubble/Filters/Analyse/QVBubbleFilterAnalyseDetection.h"
-#include "Bubble/Filters/Analyse/QVListBubbleFilterAnalyse.h"
-#include "Bubble/Filters/Store/StoreWiring.h"
+#include "Analyse/QVBubbleFilterAnalyseDetection.h"
+#include "Analyse/QVListBubbleFilterAnalyse.h"
 #include "Periphs/QVPeriphBasic.h"
+#include "Store/StoreWiring.h"
 #include "System/Config/QVTVX.h"
 #include "System/Config/SettingsArchive.h"
 

@@ -1,9 +1,9 @@
 #include "Servers/Activity.h"
 
-#include "Bubble/Filters/Store/QVBubbleFilterStore.h"
+#include "Store/QVBubbleFilterStore.h"
+#include "System/Buffer/ByteIO.h"
 #include "System/Thread/QVThread.h"
 #include "System/Values/QVMask.h"
-#include "Utils/Buffer/ByteIO.h"
 #include "Video/ImageDifference.h"
 
 namespace

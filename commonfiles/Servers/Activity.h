@@ -5,8 +5,8 @@
 // calling thread, so that a server that stops never waits on a long search.
 #pragma once
 
-#include "Bubble/Filters/Store/StoreTypes.h"
 #include "Bubble/QVBubble.h"
+#include "Store/StoreTypes.h"
 #include "System/QVTimeout.h"
 
 #include <functional>

@@ -1,7 +1,7 @@
 #include "Servers/CollectorRegistry.h"
 
+#include "Analyse/QVBubbleFilterAnalyseBasic.h"
 #include "Automaton/QVAutomate.h"
-#include "Bubble/Filters/Analyse/QVBubbleFilterAnalyseBasic.h"
 #include "Periphs/PTZ/QVPTZBasic.h"
 #include "Periphs/QVPeriphBasic.h"
 #include "Periphs/Videos/QVVideoBasic.h"

@@ -1,9 +1,9 @@
 #include "Servers/Overlays.h"
 
-#include "Bubble/Filters/Analyse/QVBubbleFilterAnalyseBasic.h"
-#include "Bubble/Filters/Store/QVBubbleStoreManager.h"
+#include "Analyse/QVBubbleFilterAnalyseBasic.h"
 #include "Bubble/Typed/QVBubbleOSD.h"
 #include "Servers/CollectorRegistry.h"
+#include "Store/QVBubbleStoreManager.h"
 #include "Video/Graphics/QVGdi.h"
 #include "Video/QVJpeg.h"
 

@@ -1,6 +1,6 @@
 #include "Servers/QVClientServer.h"
 
-#include "Bubble/Filters/Store/QVBubbleStoreManager.h"
+#include "Store/QVBubbleStoreManager.h"
 #include "System/Log.h"
 
 namespace

@@ -1,6 +1,6 @@
 #include "Site/QVRightsAsso.h"
 
-#include "Utils/Buffer/ByteIO.h"
+#include "System/Buffer/ByteIO.h"
 
 namespace
 {

@@ -6,7 +6,7 @@
 #pragma once
 
 #include "Site/Rights.h"
-#include "Utils/Buffer/QVBuffer.h"
+#include "System/Buffer/QVBuffer.h"
 
 #include <vector>
 

@@ -1,7 +1,7 @@
 // Bytes to text and back, and digests. Pure functions, for any thread.
 #pragma once
 
-#include "Utils/Buffer/QVBuffer.h"
+#include "System/Buffer/QVBuffer.h"
 
 #include <array>
 #include <optional>

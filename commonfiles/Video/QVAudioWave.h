@@ -3,9 +3,9 @@
 // a format that it refuses, the object stays started and silent.
 #pragma once
 
+#include "System/Buffer/QVRotateBuffer.h"
 #include "System/Containers/QVFifo.h"
 #include "System/Thread/QVThread.h"
-#include "Utils/Buffer/QVRotateBuffer.h"
 #include "platform/Sound/SoundDevice.h"
 
 class CQVAudioWave : public CQVObject

@@ -2,8 +2,8 @@
 // Nothing is logged: the callers do. It belongs to the thread that writes the file.
 #pragma once
 
+#include "System/Buffer/Bytes.h"
 #include "System/QVObject.h"
-#include "Utils/Buffer/Bytes.h"
 
 #include <cstdint>
 #include <memory>

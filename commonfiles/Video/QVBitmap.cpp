@@ -1,6 +1,6 @@
 #include "Video/QVBitmap.h"
 
-#include "Utils/Buffer/ByteIO.h"
+#include "System/Buffer/ByteIO.h"
 
 #include <algorithm>
 #include <cstdlib>

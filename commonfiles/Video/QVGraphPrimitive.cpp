@@ -1,8 +1,8 @@
 #include "Video/QVGraphPrimitive.h"
 
+#include "System/Buffer/ByteIO.h"
 #include "System/Text/Format.h"
 #include "System/Text/Text.h"
-#include "Utils/Buffer/ByteIO.h"
 
 #include <algorithm>
 #include <cstdio>

@@ -2,8 +2,8 @@
 // Colours and styles arrive from cameras as text; whatever does not parse keeps its default. One thread at a time.
 #pragma once
 
+#include "System/Buffer/Bytes.h"
 #include "System/Values/Rect.h"
-#include "Utils/Buffer/Bytes.h"
 #include "Video/QVColor.h"
 
 #include <string>

@@ -2,8 +2,8 @@
 // An image belongs to the thread that uses it; those who share one guard it themselves.
 #pragma once
 
+#include "System/Buffer/QVBuffer.h"
 #include "System/QVObject.h"
-#include "Utils/Buffer/QVBuffer.h"
 
 #include <cstdint>
 

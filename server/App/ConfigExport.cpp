@@ -2,10 +2,10 @@
 
 #include "App/QVMyApp.h"
 #include "System/App/QVDico.h"
+#include "System/Buffer/QVBuffer.h"
 #include "System/NativeText.h"
 #include "System/QVTime.h"
 #include "System/Text/DateText.h"
-#include "Utils/Buffer/QVBuffer.h"
 #include "platform/File.h"
 
 #include <filesystem>

@@ -1,8 +1,8 @@
 #include "App/QVMonitor.h"
 
+#include "System/Buffer/ByteIO.h"
 #include "System/Log.h"
 #include "System/Random.h"
-#include "Utils/Buffer/ByteIO.h"
 #include "platform/Environment.h"
 #include "platform/Pipe.h"
 

@@ -1,7 +1,7 @@
 // The registry of what clients may address, and the upkeep of the rights on it.
 #include "App/AppModules.h"
 #include "App/QVMyApp.h"
-#include "Utils/Buffer/ByteIO.h"
+#include "System/Buffer/ByteIO.h"
 
 #include <unordered_set>
 

@@ -1,7 +1,7 @@
 // Defaults, loading, saving, and new identities for a configuration that was made on another server.
+#include "Analyse/QVBubbleFilterAnalyseThreshold.h"
 #include "App/AppModules.h"
 #include "App/QVMyApp.h"
-#include "Bubble/Filters/Analyse/QVBubbleFilterAnalyseThreshold.h"
 #include "Network/QVPortManager.h"
 #include "System/Config/SettingsArchive.h"
 #include "System/NativeText.h"

@@ -2,7 +2,7 @@
 // pipelines (Pipeline/QVVideoManager.cpp).
 #include "App/AppModules.h"
 #include "App/QVMyApp.h"
-#include "Bubble/Filters/Store/StoreWiring.h"
+#include "Store/StoreWiring.h"
 
 void CQVMyApp::WireStores()
 {

@@ -2,9 +2,9 @@
 
 #include "Alarm/QVAlarm.h"
 #include "Alarm/QVFTPAlert.h"
+#include "Analyse/QVListBubbleFilterAnalyse.h"
 #include "App/QVMyApp.h"
 #include "Automaton/QVAutomate.h"
-#include "Bubble/Filters/Analyse/QVListBubbleFilterAnalyse.h"
 #include "Configuration/DeviceNodes.h"
 #include "Notification/QVHTTPNotifyOut.h"
 #include "Notification/QVTCPNotifyOut.h"

@@ -1,6 +1,6 @@
 #include "Configuration/DeviceNodes.h"
 
-#include "Bubble/Filters/Analyse/QVListBubbleFilterAnalyse.h"
+#include "Analyse/QVListBubbleFilterAnalyse.h"
 #include "Periphs/QVListPeriphBasic.h"
 #include "System/App/QVDico.h"
 

@@ -1,6 +1,6 @@
 #include "Dialogs/QVDialRebuildBDD.h"
 
-#include "Bubble/Filters/Store/QVBubbleStoreManager.h"
+#include "Store/QVBubbleStoreManager.h"
 #include "Toolkit/Form.h"
 #include "Toolkit/Prompts.h"
 

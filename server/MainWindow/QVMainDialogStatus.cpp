@@ -1,12 +1,12 @@
 // What the main window shows of the server.
 #include "App/QVMyApp.h"
-#include "Bubble/Filters/Store/QVBubbleStoreManager.h"
 #include "MainWindow/QVMainDialog.h"
 #include "MainWindow/StatusLists.h"
 #include "Network/Protocols/RTP/Server/QVRTSPServer.h"
 #include "Servers/Mobile/QVMobileServeur.h"
 #include "Servers/RealTime/QVRealTimeServer.h"
 #include "Servers/Vision/QVVisionServeur.h"
+#include "Store/QVBubbleStoreManager.h"
 #include "System/App/ShownText.h"
 #include "System/Text/Format.h"
 #include "Web/QVMyHTTPServer.h"

@@ -1,7 +1,7 @@
 #include "Web/QVMyHTTPServer.h"
 
-#include "Bubble/Filters/Store/QVBubbleStoreManager.h"
 #include "Site/QVUserRights.h"
+#include "Store/QVBubbleStoreManager.h"
 #include "Web/QVMyHTTPSocket.h"
 
 void CQVMyHTTPServer::AddCollector(const RT_COLLECTOR& collector)

@@ -1,8 +1,8 @@
 #include "Web/QVMyHTTPSocket.h"
 
 #include "Bubble/Filters/QVBubbleFilterVideoDecoder.h"
-#include "Bubble/Filters/Store/QVBubbleFilterStore.h"
 #include "Site/QVUserRights.h"
+#include "Store/QVBubbleFilterStore.h"
 #include "System/App/QVApp.h"
 #include "System/App/QVDico.h"
 #include "System/Log.h"

@@ -1,13 +1,13 @@
 // Writes a configuration through the product's own classes, for tests, benchmarks and the demo, where the tovuserver beside this
 // program will look for it. No part of the installed product.
 #include "Alarm/QVFTPAlert.h"
+#include "Analyse/QVBubbleFilterAnalyseThreshold.h"
+#include "Analyse/QVListBubbleFilterAnalyse.h"
 #include "App/QVMyApp.h"
 #include "Automaton/Gates/QVPorteAlerts.h"
 #include "Automaton/Gates/QVPorteLogic.h"
 #include "Automaton/Gates/QVPorteSequential.h"
 #include "Automaton/QVAutomate.h"
-#include "Bubble/Filters/Analyse/QVBubbleFilterAnalyseThreshold.h"
-#include "Bubble/Filters/Analyse/QVListBubbleFilterAnalyse.h"
 #include "Network/Protocols/Mail/QVMail.h"
 #include "Notification/QVHTTPNotifyOut.h"
 #include "Notification/QVTCPNotifyOut.h"

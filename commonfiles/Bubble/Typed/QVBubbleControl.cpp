@@ -1,6 +1,6 @@
 #include "Bubble/Typed/QVBubbleControl.h"
 
-#include "Utils/Buffer/ByteIO.h"
+#include "System/Buffer/ByteIO.h"
 
 namespace
 {

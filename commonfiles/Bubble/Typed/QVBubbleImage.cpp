@@ -1,6 +1,6 @@
 #include "Bubble/Typed/QVBubbleImage.h"
 
-#include "Utils/Buffer/ByteIO.h"
+#include "System/Buffer/ByteIO.h"
 #include "Video/QVPicture.h"
 
 #include <mutex>

@@ -1,6 +1,6 @@
 #include "Bubble/Typed/QVBubbleOSD.h"
 
-#include "Utils/Buffer/ByteIO.h"
+#include "System/Buffer/ByteIO.h"
 
 void CQVBubbleOSD::SetPrimitives(std::span<const CQVGraphPrimitive> primitives)
 {

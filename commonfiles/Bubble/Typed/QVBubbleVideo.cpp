@@ -1,6 +1,6 @@
 #include "Bubble/Typed/QVBubbleVideo.h"
 
-#include "Utils/Buffer/ByteIO.h"
+#include "System/Buffer/ByteIO.h"
 
 #include <algorithm>
 #include <cstring>

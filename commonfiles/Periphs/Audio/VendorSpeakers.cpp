@@ -1,8 +1,8 @@
 #include "Periphs/Audio/VendorSpeakers.h"
 
+#include "System/Buffer/ByteIO.h"
 #include "System/Random.h"
 #include "System/Text/Format.h"
-#include "Utils/Buffer/ByteIO.h"
 
 // The framings and the declared lengths below are not those of HTTP, but they are what these cameras take.
 

@@ -4,7 +4,7 @@
 #pragma once
 
 #include "Periphs/Audio/QVAudioSpeakerHTTP.h"
-#include "Utils/Buffer/QVRotateBuffer.h"
+#include "System/Buffer/QVRotateBuffer.h"
 
 class CQVAudioSpeakerACTi : public CQVAudioSpeakerHTTP
 {

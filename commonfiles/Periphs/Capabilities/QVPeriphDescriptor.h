@@ -5,8 +5,8 @@
 
 #include "Periphs/Capabilities/CapabilityList.h"
 #include "Periphs/Capabilities/ValueTables.h"
+#include "System/Buffer/QVBuffer.h"
 #include "System/QVObject.h"
-#include "Utils/Buffer/QVBuffer.h"
 
 class SettingsArchive;
 

@@ -1,8 +1,8 @@
 #include "Periphs/Capabilities/QVPeriphDescriptor.h"
+#include "System/Buffer/ByteIO.h"
 #include "System/Config/SettingsArchive.h"
 #include "System/Text/Format.h"
 #include "System/Text/Text.h"
-#include "Utils/Buffer/ByteIO.h"
 
 namespace
 {

@@ -11,7 +11,7 @@
 
 #include "Network/QVSocketUDP.h"
 #include "Periphs/Discovery/QVPeriphInstaller.h"
-#include "Utils/Buffer/Bytes.h"
+#include "System/Buffer/Bytes.h"
 
 #include <array>
 #include <functional>

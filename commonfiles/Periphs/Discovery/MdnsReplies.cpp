@@ -4,8 +4,8 @@
 // matter before any pointer, and a loop cannot arise. An entry that the datagram cuts short ends the reading.
 #include "Periphs/Discovery/DiscoveryReplies.h"
 
+#include "System/Buffer/ByteIO.h"
 #include "System/Text/Text.h"
-#include "Utils/Buffer/ByteIO.h"
 
 namespace discovery
 {

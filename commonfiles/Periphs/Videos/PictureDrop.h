@@ -1,8 +1,8 @@
 // The places where a camera drops JPEG files, for CQVVideoFTPCamera, which owns them and uses them from its thread.
 #pragma once
 
+#include "System/Buffer/QVBuffer.h"
 #include "System/QVTimeout.h"
-#include "Utils/Buffer/QVBuffer.h"
 
 #include <functional>
 #include <map>

@@ -7,7 +7,7 @@
 #include "Servers/Mobile/QVMobileServeur.h"
 #include "Servers/Mobile/QVMobileSocket.h"
 #include "System/App/Audit.h"
-#include "Utils/Buffer/ByteIO.h"
+#include "System/Buffer/ByteIO.h"
 
 using mobile::RequestReader;
 

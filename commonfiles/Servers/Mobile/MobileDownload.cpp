@@ -1,8 +1,8 @@
 // The chunks of a download.
 #include "Servers/Mobile/MobileDownload.h"
 
+#include "System/Buffer/QVBuffer.h"
 #include "System/NativeText.h"
-#include "Utils/Buffer/QVBuffer.h"
 #include "platform/File.h"
 
 namespace mobile

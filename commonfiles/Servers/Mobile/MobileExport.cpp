@@ -1,13 +1,13 @@
 // The video export that a client drives frame by frame (35, 36, 37), the download of export files (38, 39) and the export of
 // one recorded picture (40). Files lie in the export manager's folder.
-#include "Bubble/Filters/Export/QVBubbleExportManager.h"
 #include "Bubble/Filters/QVBubbleFilterVideoDecoder.h"
-#include "Bubble/Filters/Store/QVBubbleFilterStore.h"
+#include "Export/QVBubbleExportManager.h"
 #include "Servers/Mobile/Framing.h"
 #include "Servers/Mobile/MobileLog.h"
 #include "Servers/Mobile/MobileReader.h"
 #include "Servers/Mobile/QVMobileServeur.h"
 #include "Servers/Mobile/QVMobileSocket.h"
+#include "Store/QVBubbleFilterStore.h"
 #include "System/App/Audit.h"
 #include "System/Log.h"
 #include "System/NativeText.h"

@@ -1,7 +1,6 @@
 // Functions 22 and 23: one picture of a camera, live or recorded, framed for the client and sent as tiles or as a JPEG.
-#include "Bubble/Filters/Analyse/QVBubbleFilterAnalyseBasic.h"
+#include "Analyse/QVBubbleFilterAnalyseBasic.h"
 #include "Bubble/Filters/QVBubbleFilterVideoDecoder.h"
-#include "Bubble/Filters/Store/QVBubbleFilterStore.h"
 #include "Bubble/QVBubbleImageBuffer.h"
 #include "Bubble/QVFluxBasic.h"
 #include "Servers/Activity.h"
@@ -11,6 +10,7 @@
 #include "Servers/Mobile/QVMobileSocket.h"
 #include "Servers/Mobile/SessionMask.h"
 #include "Servers/Overlays.h"
+#include "Store/QVBubbleFilterStore.h"
 #include "System/App/Audit.h"
 #include "System/Random.h"
 #include "Video/Codecs/QVEncoderTOVUPEG.h"

@@ -4,9 +4,9 @@
 // Used on its connection's thread "CQVMobileSocket" alone.
 #pragma once
 
+#include "System/Buffer/ByteIO.h"
 #include "System/Encoding.h"
 #include "System/QVTime.h"
-#include "Utils/Buffer/ByteIO.h"
 
 namespace mobile
 {

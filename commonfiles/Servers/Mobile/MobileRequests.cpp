@@ -1,12 +1,12 @@
 // The connection: how requests are cut out of what arrives and dispatched, its sessions, and the functions of no larger topic.
 #include "Bubble/Filters/QVBubbleFilterVideoDecoder.h"
-#include "Bubble/Filters/Store/QVBubbleFilterStore.h"
 #include "Network/QVLoginThrottle.h"
 #include "Servers/Mobile/MobileLog.h"
 #include "Servers/Mobile/MobileReader.h"
 #include "Servers/Mobile/QVMobileServeur.h"
 #include "Servers/Mobile/QVMobileSocket.h"
 #include "Servers/Mobile/QVStatusInterface.h"
+#include "Store/QVBubbleFilterStore.h"
 #include "System/App/Audit.h"
 #include "System/App/QVApp.h"
 #include "System/Log.h"

@@ -1,11 +1,11 @@
 // Searches in recordings: the session's mask (33) and span (34), and the event graph of a camera's motion (32).
-#include "Bubble/Filters/Analyse/QVBubbleFilterAnalyseBasic.h"
-#include "Bubble/Filters/Store/QVBubbleFilterStore.h"
+#include "Analyse/QVBubbleFilterAnalyseBasic.h"
 #include "Servers/Activity.h"
 #include "Servers/Mobile/MobileReader.h"
 #include "Servers/Mobile/QVMobileServeur.h"
 #include "Servers/Mobile/QVMobileSocket.h"
 #include "Servers/Mobile/SessionMask.h"
+#include "Store/QVBubbleFilterStore.h"
 #include "System/App/Audit.h"
 
 using mobile::RequestReader;

@@ -2,7 +2,7 @@
 #include "Servers/Mobile/MobileVideoExport.h"
 
 #include "Bubble/Filters/QVBubbleFilterVideoDecoder.h"
-#include "Bubble/Filters/Store/QVBubbleFilterStore.h"
+#include "Store/QVBubbleFilterStore.h"
 #include "System/Text/PathText.h"
 #include "Video/QVAvi.h"
 

@@ -5,7 +5,7 @@
 // The session owns it; only the connection's thread "CQVMobileSocket" touches it.
 #pragma once
 
-#include "Bubble/Filters/Store/StoreTypes.h"
+#include "Store/StoreTypes.h"
 #include "System/QVGUID.h"
 #include "System/QVTime.h"
 

@@ -2,7 +2,7 @@
 // Pure functions; rows of the mask run from the top. Any thread.
 #pragma once
 
-#include "Utils/Buffer/Bytes.h"
+#include "System/Buffer/Bytes.h"
 
 class CQVMask;
 

@@ -1,8 +1,8 @@
 #include "Servers/RealTime/QVContext.h"
 
 #include "Servers/RealTime/Fluxes/QVDataFlux.h"
+#include "System/Buffer/ByteIO.h"
 #include "System/Random.h"
-#include "Utils/Buffer/ByteIO.h"
 
 namespace
 {

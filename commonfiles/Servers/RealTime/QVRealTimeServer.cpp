@@ -1,8 +1,8 @@
 #include "Servers/RealTime/QVRealTimeServer.h"
 
-#include "Bubble/Filters/Store/QVBubbleStoreManager.h"
 #include "Servers/RealTime/QVContext.h"
 #include "Servers/RealTime/QVSockServer.h"
+#include "Store/QVBubbleStoreManager.h"
 #include "System/App/Audit.h"
 #include "System/Log.h"
 

@@ -3,7 +3,7 @@
 // Pure functions, for any thread.
 #pragma once
 
-#include "Utils/Buffer/QVBuffer.h"
+#include "System/Buffer/QVBuffer.h"
 
 // `previous` is the time of the hit before, or null for the first.
 void AppendActivityHit(CQVBuffer& list, uint8_t level, uint64_t time, const uint64_t* previous);

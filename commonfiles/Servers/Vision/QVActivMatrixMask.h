@@ -3,8 +3,8 @@
 // rectangles, rows from the top, that the shared activity scan takes. A value object, of one thread.
 #pragma once
 
+#include "System/Buffer/QVBuffer.h"
 #include "System/QVObject.h"
-#include "Utils/Buffer/QVBuffer.h"
 
 #include <array>
 

@@ -1,7 +1,7 @@
 #include "Servers/Vision/QVDataVector.h"
 
-#include "Utils/Buffer/ByteIO.h"
-#include "Utils/Buffer/QVRotateBuffer.h"
+#include "System/Buffer/ByteIO.h"
+#include "System/Buffer/QVRotateBuffer.h"
 
 #include <algorithm>
 #include <cstring>

@@ -6,8 +6,8 @@
 // and the end marker is searched only in what came since the last look.
 #pragma once
 
-#include "Utils/Buffer/ByteIO.h"
-#include "Utils/Buffer/QVBuffer.h"
+#include "System/Buffer/ByteIO.h"
+#include "System/Buffer/QVBuffer.h"
 
 #include <array>
 #include <optional>

@@ -4,7 +4,7 @@
 #include "Bubble/IO/QVInputs.h"
 #include "Servers/Vision/QVVisionServeur.h"
 #include "Servers/Vision/QVVisionSocket.h"
-#include "Utils/Buffer/ByteIO.h"
+#include "System/Buffer/ByteIO.h"
 
 namespace
 {

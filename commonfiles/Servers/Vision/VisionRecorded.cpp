@@ -1,9 +1,8 @@
 // Recordings: the image at or next to a time, or at the next motion (1005), the next activity inside a cell mask (1007), and
 // the activity levels between two times (1008). They need the logged-in user's consultation right on the camera, except the
 // live form of 1005, which needs live-read. Times are UTC FILETIMEs as they stand.
-#include "Bubble/Filters/Analyse/QVBubbleFilterAnalyseBasic.h"
+#include "Analyse/QVBubbleFilterAnalyseBasic.h"
 #include "Bubble/Filters/QVBubbleFilterVideoDecoder.h"
-#include "Bubble/Filters/Store/QVBubbleFilterStore.h"
 #include "Bubble/QVBubbleDistributor.h"
 #include "Servers/Activity.h"
 #include "Servers/Overlays.h"
@@ -11,6 +10,7 @@
 #include "Servers/Vision/QVActivMatrixMask.h"
 #include "Servers/Vision/QVVisionServeur.h"
 #include "Servers/Vision/QVVisionSocket.h"
+#include "Store/QVBubbleFilterStore.h"
 #include "System/QVTime.h"
 #include "System/Values/QVMask.h"
 

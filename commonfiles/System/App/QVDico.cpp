@@ -2,11 +2,11 @@
 
 #include "System/App/Directories.h"
 #include "System/App/QVApp.h"
+#include "System/Buffer/Bytes.h"
 #include "System/NativeText.h"
 #include "System/Resources.h"
 #include "System/Text/DateText.h"
 #include "System/Text/Text.h"
-#include "Utils/Buffer/Bytes.h"
 #include "platform/File.h"
 
 #include <algorithm>

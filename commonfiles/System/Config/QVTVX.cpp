@@ -1,8 +1,8 @@
 // The cursor. Loading and saving are in QVTVXFile.cpp.
 #include "System/Config/QVTVX.h"
 
+#include "System/Buffer/QVBuffer.h"
 #include "System/Text/Text.h"
-#include "Utils/Buffer/QVBuffer.h"
 
 namespace
 {

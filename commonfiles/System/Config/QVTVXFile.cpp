@@ -1,9 +1,9 @@
 // The tree as bytes (docs/formats/config-tree.md), and the files that hold them.
 #include "System/Config/QVTVX.h"
 
+#include "System/Buffer/ByteIO.h"
 #include "System/Log.h"
 #include "System/NativeText.h"
-#include "Utils/Buffer/ByteIO.h"
 #include "platform/FileSystem.h"
 
 #include <limits>

@@ -1,6 +1,6 @@
 #include "System/Config/QVTVXItem.h"
 
-#include "Utils/Buffer/ByteIO.h"
+#include "System/Buffer/ByteIO.h"
 
 namespace
 {

@@ -1,9 +1,9 @@
 #include "System/Config/SettingsArchive.h"
 
+#include "System/Buffer/QVBuffer.h"
 #include "System/Config/QVConfigFile.h"
 #include "System/Config/QVTVX.h"
 #include "System/QVObject.h"
-#include "Utils/Buffer/QVBuffer.h"
 
 #include <algorithm>
 

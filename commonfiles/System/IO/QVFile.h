@@ -2,8 +2,8 @@
 // no lock. Nothing here keeps a file from being read, renamed or deleted by others. Used on the thread of its owner alone.
 #pragma once
 
+#include "System/Buffer/Bytes.h"
 #include "System/QVObject.h"
-#include "Utils/Buffer/Bytes.h"
 #include "platform/File.h"
 
 using platform::SeekOrigin;

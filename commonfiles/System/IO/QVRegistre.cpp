@@ -1,8 +1,8 @@
 #include "System/IO/QVRegistre.h"
 
+#include "System/Buffer/QVBuffer.h"
 #include "System/NativeText.h"
 #include "System/Text/Text.h"
-#include "Utils/Buffer/QVBuffer.h"
 #include "platform/Autostart.h"
 
 bool CQVRegistre::Open(Key key)

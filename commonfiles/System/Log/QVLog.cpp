@@ -1,9 +1,9 @@
 #include "System/Log/QVLog.h"
 
+#include "System/Buffer/ByteIO.h"
 #include "System/Log.h"
 #include "System/NativeText.h"
 #include "System/Text/Text.h"
-#include "Utils/Buffer/ByteIO.h"
 
 namespace
 {

@@ -1,6 +1,6 @@
 #include "System/Values/QVMask.h"
 
-#include "Utils/Buffer/ByteIO.h"
+#include "System/Buffer/ByteIO.h"
 
 #include <cmath>
 

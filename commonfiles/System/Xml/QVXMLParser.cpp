@@ -1,7 +1,7 @@
 #include "System/Xml/QVXMLParser.h"
 
+#include "System/Buffer/Bytes.h"
 #include "System/Text/Text.h"
-#include "Utils/Buffer/Bytes.h"
 
 #include <algorithm>
 

@@ -2,7 +2,7 @@
 // Statuses are FFmpeg's, negative on failure. Each object belongs to one thread at a time.
 #pragma once
 
-#include "Utils/Buffer/Bytes.h"
+#include "System/Buffer/Bytes.h"
 
 #include <memory>
 #include <string>

@@ -1,6 +1,6 @@
 #include "Video/Codecs/G711.h"
 
-#include "Utils/Buffer/ByteIO.h"
+#include "System/Buffer/ByteIO.h"
 
 namespace g711
 {

@@ -1,7 +1,7 @@
 // ITU-T G.711: one byte a sample, from and to 16-bit little-endian PCM. There is no state, so any thread may call these.
 #pragma once
 
-#include "Utils/Buffer/QVBuffer.h"
+#include "System/Buffer/QVBuffer.h"
 
 namespace g711
 {

@@ -6,8 +6,8 @@
 // The bases have no lock: a codec that is fed and read from two threads guards them with its own.
 #pragma once
 
+#include "System/Buffer/QVBuffer.h"
 #include "System/QVObject.h"
-#include "Utils/Buffer/QVBuffer.h"
 
 #include <cstdint>
 

@@ -1,8 +1,8 @@
 #include "Video/Codecs/QVCodecG726.h"
 
+#include "System/Buffer/QVRotateBuffer.h"
 #include "System/Log.h"
 #include "System/Random.h"
-#include "Utils/Buffer/QVRotateBuffer.h"
 #include "Video/Codecs/Ffmpeg.h"
 
 #include <array>

@@ -1,7 +1,7 @@
 #include "Video/Codecs/QVDecoderMXPEG.h"
 
+#include "System/Buffer/ByteIO.h"
 #include "System/Log.h"
-#include "Utils/Buffer/ByteIO.h"
 #include "Video/Codecs/JpegMarkers.h"
 #include "Video/Codecs/QVMxPEGFrame.h"
 

@@ -2,7 +2,7 @@
 // Nothing is ever dequantised or transformed. It belongs to a CQVDecoderMXPEG and to the thread that feeds it.
 #pragma once
 
-#include "Utils/Buffer/Bytes.h"
+#include "System/Buffer/Bytes.h"
 #include "Video/Codecs/JpegHuffman.h"
 #include "Video/QVBitmap.h"
 

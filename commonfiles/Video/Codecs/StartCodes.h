@@ -1,7 +1,7 @@
 // The start codes that cut H.264 and MPEG-4 byte streams into units. Pure functions. Any thread.
 #pragma once
 
-#include "Utils/Buffer/Bytes.h"
+#include "System/Buffer/Bytes.h"
 
 inline constexpr std::string_view kStartCode{"\0\0\1", 3};
 

@@ -1,6 +1,6 @@
 #include "Pages/Analytics/AnalyticsFamilies.h"
 
-#include "Utils/Buffer/ByteIO.h"
+#include "System/Buffer/ByteIO.h"
 #include "Video/Graphics/QVGdi.h"
 #include "Video/QVJpeg.h"
 

@@ -1,7 +1,7 @@
 #include "Pages/Analytics/AnalyticsPage.h"
 
+#include "Analyse/QVListBubbleFilterAnalyse.h"
 #include "App/QVMyApp.h"
-#include "Bubble/Filters/Analyse/QVListBubbleFilterAnalyse.h"
 #include "Periphs/QVPeriphBasic.h"
 #include "Toolkit/Prompts.h"
 #include "Toolkit/QVJpegControl.h"

@@ -1,7 +1,7 @@
 #include "Pages/Analytics/ConnectorPages.h"
 
+#include "Analyse/QVBubbleFilterAnalyseConnectors.h"
 #include "App/QVMyApp.h"
-#include "Bubble/Filters/Analyse/QVBubbleFilterAnalyseConnectors.h"
 #include "Pages/Devices/DeviceFields.h"
 #include "Pages/PortValidator.h"
 #include "Pages/TextRules.h"

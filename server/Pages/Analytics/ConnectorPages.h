@@ -1,4 +1,4 @@
-// The pages of the connectors to outside analytics engines (Bubble/Filters/Analyse/QVBubbleFilterAnalyseConnectors.h). Each one
+// The pages of the connectors to outside analytics engines (Analyse/QVBubbleFilterAnalyseConnectors.h). Each one
 // edits the settings that its connector keeps, and says that nothing comes from the engine. GUI thread only.
 #pragma once
 

@@ -1,17 +1,17 @@
 #include "Pages/Analytics/QVPropPageAlerteVideo.h"
 
+#include "Analyse/QVBubbleFilterAnalyseDetection.h"
+#include "Analyse/QVListBubbleFilterAnalyse.h"
 #include "App/QVMyApp.h"
-#include "Bubble/Filters/Analyse/QVBubbleFilterAnalyseDetection.h"
-#include "Bubble/Filters/Analyse/QVListBubbleFilterAnalyse.h"
 #include "Bubble/Typed/QVBubbleImage.h"
 #include "Pages/Analytics/AnalysisFrequencies.h"
 #include "Pages/Detection/LevelPanel.h"
 #include "Pages/Detection/MaskEditor.h"
 #include "Periphs/QVPeriphBasic.h"
 #include "Pipeline/QVVideoManager.h"
+#include "System/Buffer/ByteIO.h"
 #include "Toolkit/Form.h"
 #include "Toolkit/StreamStateText.h"
-#include "Utils/Buffer/ByteIO.h"
 
 #include <QScopedValueRollback>
 

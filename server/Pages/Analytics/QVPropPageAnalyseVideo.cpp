@@ -1,6 +1,6 @@
 #include "Pages/Analytics/QVPropPageAnalyseVideo.h"
 
-#include "Bubble/Filters/Analyse/QVListBubbleFilterAnalyse.h"
+#include "Analyse/QVListBubbleFilterAnalyse.h"
 #include "Toolkit/Form.h"
 #include "Toolkit/Icons.h"
 

@@ -2,7 +2,7 @@
 // on the preview and which is stored as soon as the drag ends. GUI thread only.
 #pragma once
 
-#include "Bubble/Filters/Analyse/QVBubbleFilterAnalyseConnectors.h"
+#include "Analyse/QVBubbleFilterAnalyseConnectors.h"
 #include "Pages/Analytics/AnalyticsPage.h"
 
 class CQVPropPageQuorvane final : public AnalyticsPage

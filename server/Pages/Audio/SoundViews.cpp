@@ -1,7 +1,7 @@
 #include "Pages/Audio/SoundViews.h"
 
 #include "Periphs/Audio/QVAudioBasic.h"
-#include "Utils/Buffer/ByteIO.h"
+#include "System/Buffer/ByteIO.h"
 
 namespace
 {

@@ -1,7 +1,7 @@
 #include "Pages/Detection/DetectionPage.h"
 
+#include "Analyse/QVListBubbleFilterAnalyse.h"
 #include "App/QVMyApp.h"
-#include "Bubble/Filters/Analyse/QVListBubbleFilterAnalyse.h"
 #include "Pages/Detection/LevelPanel.h"
 #include "Periphs/QVPeriphBasic.h"
 #include "Pipeline/QVVideoManager.h"

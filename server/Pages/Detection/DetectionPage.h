@@ -2,7 +2,7 @@
 // operator watches (docs/detection.md). Every change goes into the filter at once. GUI thread only.
 #pragma once
 
-#include "Bubble/Filters/Analyse/QVBubbleFilterAnalyseThreshold.h"
+#include "Analyse/QVBubbleFilterAnalyseThreshold.h"
 #include "Pages/LivePage.h"
 
 class CQVFluxBasic;

@@ -1,15 +1,15 @@
 #include "Pages/Detection/QVPropPageDetection.h"
 
+#include "Analyse/QVBubbleFilterAnalyseDetection.h"
 #include "App/QVMyApp.h"
-#include "Bubble/Filters/Analyse/QVBubbleFilterAnalyseDetection.h"
 #include "Bubble/Typed/QVBubbleImage.h"
 #include "Pages/Detection/LevelPanel.h"
 #include "Pages/Detection/MaskEditor.h"
 #include "Periphs/QVPeriphBasic.h"
 #include "Pipeline/QVVideoManager.h"
+#include "System/Buffer/ByteIO.h"
 #include "Toolkit/Form.h"
 #include "Toolkit/StreamStateText.h"
-#include "Utils/Buffer/ByteIO.h"
 
 CQVPropPageDetection::CQVPropPageDetection()
 {

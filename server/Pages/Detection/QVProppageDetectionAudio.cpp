@@ -1,10 +1,10 @@
 #include "Pages/Detection/QVProppageDetectionAudio.h"
 
-#include "Bubble/Filters/Analyse/QVBubbleFilterAnalyseDetectionAudio.h"
+#include "Analyse/QVBubbleFilterAnalyseDetectionAudio.h"
 #include "Pages/Detection/LevelPanel.h"
 #include "Periphs/Audio/QVAudioBasic.h"
+#include "System/Buffer/ByteIO.h"
 #include "Toolkit/Form.h"
-#include "Utils/Buffer/ByteIO.h"
 
 CQVProppageDetectionAudio::CQVProppageDetectionAudio()
 {

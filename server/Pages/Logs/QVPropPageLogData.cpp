@@ -1,9 +1,9 @@
 #include "Pages/Logs/QVPropPageLogData.h"
 
 #include "App/QVMyApp.h"
-#include "Bubble/Filters/Store/QVBubbleFilterStore.h"
 #include "Bubble/Typed/QVBubbleRecords.h"
 #include "Pages/Logs/CsvExport.h"
+#include "Store/QVBubbleFilterStore.h"
 #include "System/App/ShownText.h"
 #include "System/IO/QVFile.h"
 #include "System/QVTime.h"

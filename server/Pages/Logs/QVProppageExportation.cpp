@@ -1,7 +1,7 @@
 #include "Pages/Logs/QVProppageExportation.h"
 
 #include "App/QVMyApp.h"
-#include "Bubble/Filters/Export/QVBubbleExportManager.h"
+#include "Export/QVBubbleExportManager.h"
 #include "System/App/QVDico.h"
 #include "System/App/ShownText.h"
 #include "System/QVTime.h"

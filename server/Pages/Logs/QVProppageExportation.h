@@ -2,7 +2,7 @@
 // page holds no job: its rows carry GUIDs, and are matched with the export manager's list twice a second. GUI thread only.
 #pragma once
 
-#include "Bubble/Filters/Export/ExportTypes.h"
+#include "Export/ExportTypes.h"
 #include "Pages/QVMyPropertyPage.h"
 
 #include <QTimer>

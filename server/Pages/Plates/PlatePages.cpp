@@ -1,8 +1,8 @@
 #include "Pages/Plates/PlatePages.h"
 
+#include "Analyse/QVBubbleFilterAnalysePlaque.h"
+#include "Analyse/QVListBubbleFilterAnalyse.h"
 #include "App/QVMyApp.h"
-#include "Bubble/Filters/Analyse/QVBubbleFilterAnalysePlaque.h"
-#include "Bubble/Filters/Analyse/QVListBubbleFilterAnalyse.h"
 #include "Site/QVPlaque.h"
 #include "System/NativeText.h"
 #include "Toolkit/Form.h"

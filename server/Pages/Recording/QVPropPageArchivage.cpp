@@ -1,8 +1,8 @@
 #include "Pages/Recording/QVPropPageArchivage.h"
 
 #include "App/QVMyApp.h"
-#include "Bubble/Filters/Store/QVBubbleStoreManager.h"
 #include "Dialogs/QVDialRebuildBDD.h"
+#include "Store/QVBubbleStoreManager.h"
 #include "System/IO/Files.h"
 #include "Toolkit/Prompts.h"
 #include "platform/Disks.h"

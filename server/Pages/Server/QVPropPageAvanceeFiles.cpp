@@ -5,11 +5,11 @@
 #include "Network/QVPortManager.h"
 #include "Pages/Server/QVPropPageAvancee.h"
 #include "System/App/QVDico.h"
+#include "System/Buffer/QVBuffer.h"
 #include "System/IO/Files.h"
 #include "System/NativeText.h"
 #include "System/Text/PathText.h"
 #include "Toolkit/Prompts.h"
-#include "Utils/Buffer/QVBuffer.h"
 #include "platform/File.h"
 
 namespace

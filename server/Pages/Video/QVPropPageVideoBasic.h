@@ -3,8 +3,8 @@
 #pragma once
 
 #include "Pages/LivePage.h"
+#include "System/Buffer/QVBuffer.h"
 #include "Toolkit/Form.h"
-#include "Utils/Buffer/QVBuffer.h"
 
 class CQVButtonRef;
 class CQVDialPTZ;

@@ -1,5 +1,5 @@
 #include "Bubble/QVBubbleSocket.h"
-#include "Utils/Buffer/ByteIO.h"
+#include "System/Buffer/ByteIO.h"
 #include "support/Bubbles/Bubbles.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 #include "Bubble/QVBubbleSync.h"
+#include "System/Buffer/ByteIO.h"
 #include "System/QVTime.h"
-#include "Utils/Buffer/ByteIO.h"
 #include "support/Bubbles/Bubbles.h"
 
 #include <gtest/gtest.h>

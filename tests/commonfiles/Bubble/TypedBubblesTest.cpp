@@ -3,7 +3,7 @@
 #include "Bubble/Typed/QVBubbleOSD.h"
 #include "Bubble/Typed/QVBubbleRecords.h"
 #include "Bubble/Typed/QVBubbleVideo.h"
-#include "Utils/Buffer/ByteIO.h"
+#include "System/Buffer/ByteIO.h"
 #include "support/Bubbles/Bubbles.h"
 
 #include <gtest/gtest.h>

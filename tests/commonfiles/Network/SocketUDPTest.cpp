@@ -1,6 +1,6 @@
 #include "Network/QVSocketUDP.h"
 
-#include "Utils/Buffer/ByteIO.h"
+#include "System/Buffer/ByteIO.h"
 #include "support/LogCapture.h"
 #include "support/NetworkNamespace.h"
 

@@ -1,5 +1,5 @@
-#include "Bubble/Filters/Store/QVBubbleFilterStore.h"
 #include "Servers/Activity.h"
+#include "Store/QVBubbleFilterStore.h"
 #include "System/Values/QVMask.h"
 #include "commonfiles/Servers/RealTime/RealTimeRig.h"
 #include "platform/Clock.h"

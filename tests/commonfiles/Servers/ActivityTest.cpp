@@ -1,8 +1,8 @@
 #include "Servers/Activity.h"
 #include "Bubble/IO/QVInputs.h"
 #include "Servers/CollectorRegistry.h"
+#include "System/Buffer/ByteIO.h"
 #include "System/Values/QVMask.h"
-#include "Utils/Buffer/ByteIO.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 #include "Servers/Overlays.h"
-#include "Bubble/Filters/Analyse/QVBubbleFilterAnalyseBasic.h"
+#include "Analyse/QVBubbleFilterAnalyseBasic.h"
 #include "Bubble/Typed/QVBubbleOSD.h"
 #include "Servers/CollectorRegistry.h"
 #include "Video/QVJpeg.h"

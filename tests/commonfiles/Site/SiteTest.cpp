@@ -3,10 +3,10 @@
 #include "Site/QVPlaque.h"
 #include "Site/QVRightsAsso.h"
 #include "Site/QVUserRights.h"
+#include "System/Buffer/ByteIO.h"
 #include "System/Config/QVConfigFile.h"
 #include "System/Config/QVTVX.h"
 #include "System/Encoding.h"
-#include "Utils/Buffer/ByteIO.h"
 #include "platform/Clock.h"
 #include "support/Child.h"
 

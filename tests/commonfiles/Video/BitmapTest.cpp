@@ -1,4 +1,4 @@
-#include "Utils/Buffer/ByteIO.h"
+#include "System/Buffer/ByteIO.h"
 #include "Video/ImageDifference.h"
 #include "support/Bitmaps.h"
 

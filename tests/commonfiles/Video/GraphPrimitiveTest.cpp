@@ -1,5 +1,5 @@
+#include "System/Buffer/ByteIO.h"
 #include "System/Encoding.h"
-#include "Utils/Buffer/ByteIO.h"
 #include "Video/QVGraphPrimitive.h"
 
 #include <gtest/gtest.h>

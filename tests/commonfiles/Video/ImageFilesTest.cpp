@@ -1,6 +1,6 @@
+#include "System/Buffer/ByteIO.h"
 #include "System/Encoding.h"
 #include "System/Random.h"
-#include "Utils/Buffer/ByteIO.h"
 #include "Video/QVAvi.h"
 #include "Video/QVPng.h"
 #include "support/Bitmaps.h"

@@ -4,7 +4,7 @@
 // which its seeds name.
 #pragma once
 
-#include "Bubble/Filters/Analyse/QVBubbleFilterAnalyseDetection.h"
+#include "Analyse/QVBubbleFilterAnalyseDetection.h"
 #include "Bubble/IO/QVIOBasic.h"
 #include "Bubble/QVBubbleImageBuffer.h"
 #include "commonfiles/Servers/RealTime/RealTimeRig.h"

@@ -7,7 +7,7 @@
 #include "Bubble/Typed/QVBubbleVideo.h"
 #include "Network/Protocols/RTP/Packets/QVRTPEncoder.h"
 #include "Servers/RealTime/Rtsp/SdpBuilder.h"
-#include "Utils/Buffer/ByteIO.h"
+#include "System/Buffer/ByteIO.h"
 #include "Video/Codecs/QVDecoderMJPEG.h"
 #include "Video/Codecs/QVDecoderMXPEG.h"
 #include "Video/QVJpeg.h"

@@ -1,4 +1,4 @@
-#include "Bubble/Filters/Analyse/QVBubbleFilterAnalyseDetection.h"
+#include "Analyse/QVBubbleFilterAnalyseDetection.h"
 #include "Bubble/IO/QVIOBasic.h"
 #include "Bubble/QVBubbleImageBuffer.h"
 #include "Bubble/Typed/QVBubbleRecords.h"

@@ -1,7 +1,7 @@
 #include "fuzz/Targets/Targets.h"
 
 #include "Bubble/QVBubblePacketizer.h"
-#include "Utils/Buffer/ByteIO.h"
+#include "System/Buffer/ByteIO.h"
 
 #include <cstdio>
 #include <cstdlib>

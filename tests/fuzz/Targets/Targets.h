@@ -2,7 +2,7 @@
 // them. A target finds a fault by crashing, by tripping a sanitizer or through Require.
 #pragma once
 
-#include "Utils/Buffer/Bytes.h"
+#include "System/Buffer/Bytes.h"
 
 #include <cstdint>
 #include <functional>

@@ -1,10 +1,10 @@
 // The real application on free ports, in a folder of its own.
 #pragma once
 
+#include "Analyse/QVBubbleFilterAnalyseDetection.h"
+#include "Analyse/QVListBubbleFilterAnalyse.h"
 #include "App/QVMyApp.h"
 #include "Automaton/QVAutomate.h"
-#include "Bubble/Filters/Analyse/QVBubbleFilterAnalyseDetection.h"
-#include "Bubble/Filters/Analyse/QVListBubbleFilterAnalyse.h"
 #include "Periphs/Drivers/Generic/QVPeriphHTTPRTSP.h"
 #include "Periphs/QVListPeriphBasic.h"
 #include "Site/QVUserRights.h"

@@ -1,5 +1,5 @@
-#include "Bubble/Filters/Analyse/QVBubbleFilterAnalyseDetection.h"
-#include "Bubble/Filters/Analyse/QVListBubbleFilterAnalyse.h"
+#include "Analyse/QVBubbleFilterAnalyseDetection.h"
+#include "Analyse/QVListBubbleFilterAnalyse.h"
 #include "DialogFixture.h"
 #include "Pages/Audio/SoundViews.h"
 #include "Pages/Detection/LevelPanel.h"

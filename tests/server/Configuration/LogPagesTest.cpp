@@ -1,7 +1,7 @@
 #include "App/QVAppStatus.h"
 #include "App/QVFilterLogServer.h"
-#include "Bubble/Filters/Export/QVBubbleExportManager.h"
 #include "DialogFixture.h"
+#include "Export/QVBubbleExportManager.h"
 #include "Toolkit/QVPropertyGrid.h"
 #include "platform/Disks.h"
 #include "platform/Traffic.h"

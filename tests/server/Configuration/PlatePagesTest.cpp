@@ -1,6 +1,6 @@
 #include "Pages/Plates/PlatePages.h"
-#include "Bubble/Filters/Analyse/QVBubbleFilterAnalysePlaque.h"
-#include "Bubble/Filters/Analyse/QVListBubbleFilterAnalyse.h"
+#include "Analyse/QVBubbleFilterAnalysePlaque.h"
+#include "Analyse/QVListBubbleFilterAnalyse.h"
 #include "Bubble/Typed/QVBubbleRecords.h"
 #include "DialogFixture.h"
 #include "PageShots.h"

@@ -1,7 +1,7 @@
-#include "Bubble/Filters/Store/QVBubbleStoreManager.h"
 #include "DialogFixture.h"
 #include "Dialogs/QVDialRebuildBDD.h"
 #include "Periphs/Drivers/ONVIF/QVPeriphONVIF.h"
+#include "Store/QVBubbleStoreManager.h"
 #include "platform/Disks.h"
 #include "support/OnvifCamera.h"
 

@@ -1,6 +1,6 @@
 #include "support/Discovery/DiscoveryCaptures.h"
 
-#include "Utils/Buffer/ByteIO.h"
+#include "System/Buffer/ByteIO.h"
 #include "platform/Socket.h"
 
 namespace test

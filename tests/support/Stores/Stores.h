@@ -1,7 +1,7 @@
 // Recordings for tests (library test_stores).
 #pragma once
 
-#include "Bubble/Filters/Store/QVBubbleFilterStore.h"
+#include "Store/QVBubbleFilterStore.h"
 #include "System/QVTime.h"
 #include "support/Bubbles/Bubbles.h"
 

@@ -5,9 +5,9 @@
 // calling CQVThread.
 #pragma once
 
+#include "System/Buffer/QVBuffer.h"
 #include "System/QVFlowStat.h"
 #include "System/QVObject.h"
-#include "Utils/Buffer/QVBuffer.h"
 
 #include <atomic>
 #include <deque>

@@ -1,7 +1,7 @@
 // Decodes a chunked body that may never end, as it arrives and without gathering its chunks. Belongs to one thread.
 #pragma once
 
-#include "Utils/Buffer/Bytes.h"
+#include "System/Buffer/Bytes.h"
 
 #include <functional>
 #include <string>

@@ -2,7 +2,7 @@
 // thread, and the views that they return look into their argument.
 #pragma once
 
-#include "Utils/Buffer/QVBuffer.h"
+#include "System/Buffer/QVBuffer.h"
 
 #include <functional>
 #include <optional>

@@ -3,8 +3,8 @@
 // No thread of its own; a copy belongs to whichever thread holds it.
 #pragma once
 
+#include "System/Buffer/QVBuffer.h"
 #include "System/QVObject.h"
-#include "Utils/Buffer/QVBuffer.h"
 
 #include <vector>
 

@@ -1,6 +1,6 @@
 #include "Network/Protocols/Modbus/QVModbusClient.h"
 
-#include "Utils/Buffer/ByteIO.h"
+#include "System/Buffer/ByteIO.h"
 
 #include <array>
 

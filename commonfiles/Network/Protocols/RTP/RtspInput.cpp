@@ -2,8 +2,8 @@
 
 #include "Network/Protocols/HTTP/HTTPMessage.h"
 #include "Network/QVSocket.h"
+#include "System/Buffer/ByteIO.h"
 #include "System/Text/Text.h"
-#include "Utils/Buffer/ByteIO.h"
 
 bool RtspInput::Fill(CQVSocket& socket)
 {

@@ -2,7 +2,7 @@
 // thread that reads the connection. What it hands out looks into its buffer, and lasts until more bytes are added.
 #pragma once
 
-#include "Utils/Buffer/QVBuffer.h"
+#include "System/Buffer/QVBuffer.h"
 
 #include <optional>
 

@@ -5,8 +5,8 @@
 #include "Bubble/Typed/QVBubbleControl.h"
 #include "Servers/RealTime/Protocol.h"
 #include "Servers/RealTime/QVContext.h"
+#include "System/Buffer/ByteIO.h"
 #include "System/Log.h"
-#include "Utils/Buffer/ByteIO.h"
 
 class CQVMask;
 

@@ -1,11 +1,11 @@
 // Starting, listing and removing exports.
-#include "Bubble/Filters/Export/QVBubbleExportManager.h"
-#include "Bubble/Filters/Store/QVBubbleFilterStore.h"
 #include "Bubble/Typed/QVBubbleImage.h"
+#include "Export/QVBubbleExportManager.h"
 #include "Servers/RealTime/Commands/CommandCall.h"
 #include "Servers/RealTime/Commands/ImageLayers.h"
 #include "Servers/RealTime/Commands/Series.h"
 #include "Servers/RealTime/QVSockServer.h"
+#include "Store/QVBubbleFilterStore.h"
 #include "System/App/Audit.h"
 #include "System/App/Directories.h"
 #include "System/NativeText.h"

@@ -2,7 +2,7 @@
 
 #include "Bubble/Typed/QVBubbleOSD.h"
 #include "Bubble/Typed/QVBubbleRecords.h"
-#include "Utils/Buffer/ByteIO.h"
+#include "System/Buffer/ByteIO.h"
 #include "Video/Graphics/QVGdi.h"
 
 namespace realtime

@@ -1,5 +1,5 @@
 // Finding a place in a recording: by date, by neighbour, by text or by motion; and the graph of its events.
-#include "Bubble/Filters/Analyse/QVBubbleFilterAnalyseBasic.h"
+#include "Analyse/QVBubbleFilterAnalyseBasic.h"
 #include "Servers/RealTime/Commands/CommandCall.h"
 #include "Servers/RealTime/Commands/RecordSearch.h"
 #include "Servers/RealTime/Commands/Series.h"

@@ -1,9 +1,9 @@
 #include "Servers/RealTime/Commands/RecordSearch.h"
 
 #include "Bubble/Typed/QVBubbleRecords.h"
+#include "System/Buffer/ByteIO.h"
 #include "System/QVTime.h"
 #include "System/Text/Text.h"
-#include "Utils/Buffer/ByteIO.h"
 #include "Video/ImageDifference.h"
 
 namespace realtime

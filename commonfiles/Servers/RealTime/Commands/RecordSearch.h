@@ -2,8 +2,8 @@
 // A positive direction goes forwards and a negative one backwards; a bubble at the very date is passed over.
 #pragma once
 
-#include "Bubble/Filters/Store/QVBubbleFilterStore.h"
 #include "Servers/RealTime/Protocol.h"
+#include "Store/QVBubbleFilterStore.h"
 #include "System/Values/QVMask.h"
 
 namespace realtime

@@ -1,7 +1,7 @@
 #include "Servers/RealTime/Commands/Series.h"
 
 #include "Bubble/ImageConversion.h"
-#include "Utils/Buffer/ByteIO.h"
+#include "System/Buffer/ByteIO.h"
 
 namespace realtime
 {

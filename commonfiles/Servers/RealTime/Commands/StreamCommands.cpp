@@ -1,5 +1,5 @@
 // Opening and stopping fluxes, and what a client asks about a live source.
-#include "Bubble/Filters/Export/QVBubbleExportManager.h"
+#include "Export/QVBubbleExportManager.h"
 #include "Periphs/Videos/QVVideoBasic.h"
 #include "Servers/RealTime/Commands/CommandCall.h"
 #include "Servers/RealTime/Fluxes/FileFlux.h"

@@ -1,7 +1,7 @@
 #include "Servers/RealTime/Fluxes/FileFlux.h"
 
-#include "Bubble/Filters/Export/QVBubbleExportManager.h"
 #include "Bubble/Typed/QVBubbleRecords.h"
+#include "Export/QVBubbleExportManager.h"
 
 namespace realtime
 {

@@ -2,7 +2,7 @@
 // QVDataFlux.h has the owners and threads.
 #pragma once
 
-#include "Bubble/Filters/Export/ExportTypes.h"
+#include "Export/ExportTypes.h"
 #include "Servers/RealTime/Fluxes/QVDataFlux.h"
 #include "System/IO/QVFile.h"
 

@@ -3,9 +3,9 @@
 #pragma once
 
 #include "Bubble/Filters/QVBubbleFilterNetworkTranscoder.h"
-#include "Bubble/Filters/Store/QVBubbleFilterStore.h"
 #include "Bubble/QVBubbleSync.h"
 #include "Servers/RealTime/Fluxes/QVDataFlux.h"
+#include "Store/QVBubbleFilterStore.h"
 
 namespace realtime
 {

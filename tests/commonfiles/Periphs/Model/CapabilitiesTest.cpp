@@ -1,6 +1,6 @@
 #include "Periphs/Capabilities/Resolutions.h"
+#include "System/Buffer/ByteIO.h"
 #include "TestDrivers.h"
-#include "Utils/Buffer/ByteIO.h"
 
 namespace
 {

@@ -1,6 +1,6 @@
 // The download of an export file: chunks up to the size at the opening, progress, the one completion, and what it refuses.
 #include "Servers/Mobile/MobileDownload.h"
-#include "Utils/Buffer/QVBuffer.h"
+#include "System/Buffer/QVBuffer.h"
 #include "support/Places.h"
 
 #include <gtest/gtest.h>

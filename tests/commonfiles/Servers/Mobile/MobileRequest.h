@@ -2,7 +2,7 @@
 // kSession or outside any, then the fields.
 #pragma once
 
-#include "Utils/Buffer/ByteIO.h"
+#include "System/Buffer/ByteIO.h"
 
 #include <string>
 

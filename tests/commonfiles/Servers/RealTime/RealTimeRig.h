@@ -1,14 +1,14 @@
 // A real-time server on loopback with real stores and exports, and a client of it.
 #pragma once
 
-#include "Bubble/Filters/Export/QVBubbleExportManager.h"
-#include "Bubble/Filters/Store/QVBubbleStoreManager.h"
 #include "Bubble/Typed/QVBubbleControl.h"
+#include "Export/QVBubbleExportManager.h"
 #include "Servers/RealTime/Protocol.h"
 #include "Servers/RealTime/QVRealTimeServer.h"
 #include "Site/QVUserRights.h"
+#include "Store/QVBubbleStoreManager.h"
+#include "System/Buffer/ByteIO.h"
 #include "System/Text/Text.h"
-#include "Utils/Buffer/ByteIO.h"
 #include "support/App/TestApp.h"
 #include "support/Stores/Stores.h"
 #include "support/Wait.h"

@@ -1,6 +1,6 @@
 #include "RealTimeRig.h"
 
-#include "Bubble/Filters/Analyse/QVBubbleFilterAnalyseDetection.h"
+#include "Analyse/QVBubbleFilterAnalyseDetection.h"
 #include "Bubble/Typed/QVBubbleOSD.h"
 #include "Bubble/Typed/QVBubbleRecords.h"
 #include "Servers/RealTime/Commands/RecordSearch.h"

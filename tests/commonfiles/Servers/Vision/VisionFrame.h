@@ -2,7 +2,7 @@
 #pragma once
 
 #include "Servers/Vision/QVDataVector.h"
-#include "Utils/Buffer/ByteIO.h"
+#include "System/Buffer/ByteIO.h"
 
 inline CQVBuffer VisionFrame(uint32_t command, ByteSpan payload)
 {

@@ -2,9 +2,9 @@
 #include "Servers/Vision/ActivityHits.h"
 #include "Servers/Vision/QVActivMatrixMask.h"
 #include "Servers/Vision/QVDataVector.h"
+#include "System/Buffer/ByteIO.h"
+#include "System/Buffer/QVRotateBuffer.h"
 #include "System/Values/QVMask.h"
-#include "Utils/Buffer/ByteIO.h"
-#include "Utils/Buffer/QVRotateBuffer.h"
 
 #include <gtest/gtest.h>
 

@@ -1,12 +1,12 @@
 // A vision server on loopback, a thread for each connection: a client that never reads costs the others nothing,
 // connections are bounded, the server stops while a client is stalled, and an engine's drawings lie over the images it sends.
-#include "Bubble/Filters/Analyse/QVBubbleFilterAnalyseDetection.h"
+#include "Analyse/QVBubbleFilterAnalyseDetection.h"
 #include "Bubble/QVBubbleImageBuffer.h"
 #include "Bubble/Typed/QVBubbleOSD.h"
 #include "Periphs/Videos/QVVideoBasic.h"
 #include "Servers/Vision/QVDataVector.h"
 #include "Servers/Vision/QVVisionServeur.h"
-#include "Utils/Buffer/ByteIO.h"
+#include "System/Buffer/ByteIO.h"
 #include "Video/QVBitmap.h"
 #include "Video/QVJpeg.h"
 #include "commonfiles/Servers/RealTime/RealTimeRig.h"

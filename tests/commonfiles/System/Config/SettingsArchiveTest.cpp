@@ -1,7 +1,7 @@
 #include "System/Config/SettingsArchive.h"
+#include "System/Buffer/QVBuffer.h"
 #include "System/Config/QVConfigFile.h"
 #include "System/Config/QVTVX.h"
-#include "Utils/Buffer/QVBuffer.h"
 #include "support/App/SettingsFiles.h"
 
 using Archive = SettingsArchive;

@@ -1,8 +1,8 @@
+#include "System/Buffer/QVBuffer.h"
 #include "System/Config/QVConfigFile.h"
 #include "System/Config/QVVersion.h"
 #include "System/Config/Setup.h"
 #include "System/Text/Text.h"
-#include "Utils/Buffer/QVBuffer.h"
 #include "support/App/TestApp.h"
 #include "support/Child.h"
 

@@ -1,6 +1,6 @@
 #include "System/Config/QVTVX.h"
 
-#include "Utils/Buffer/QVBuffer.h"
+#include "System/Buffer/QVBuffer.h"
 #include "support/Child.h"
 #include "support/LogCapture.h"
 

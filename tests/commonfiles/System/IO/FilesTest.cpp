@@ -1,8 +1,8 @@
 #include "System/IO/Files.h"
+#include "System/Buffer/QVBuffer.h"
 #include "System/IO/QVFile.h"
 #include "System/IO/QVFindFile.h"
 #include "System/IO/QVRegistre.h"
-#include "Utils/Buffer/QVBuffer.h"
 #include "support/Places.h"
 
 #include <filesystem>

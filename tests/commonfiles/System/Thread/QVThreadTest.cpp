@@ -1,9 +1,9 @@
 #include "System/Thread/QVThread.h"
 
+#include "System/Buffer/QVRotateBuffer.h"
 #include "System/Containers/QVFifo.h"
 #include "System/QVTimeout.h"
 #include "System/Thread/QVEvent.h"
-#include "Utils/Buffer/QVRotateBuffer.h"
 #include "platform/Clock.h"
 #include "platform/Poll.h"
 #include "support/LogCapture.h"

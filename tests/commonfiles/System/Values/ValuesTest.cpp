@@ -1,8 +1,8 @@
+#include "System/Buffer/ByteIO.h"
 #include "System/Config/QVConfigFile.h"
 #include "System/Config/QVTVX.h"
 #include "System/Values/QVMask.h"
 #include "System/Values/QVStat.h"
-#include "Utils/Buffer/ByteIO.h"
 #include "platform/Clock.h"
 
 #include <random>

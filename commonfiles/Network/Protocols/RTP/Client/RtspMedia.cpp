@@ -2,9 +2,9 @@
 
 #include "Network/Protocols/RTP/RtspReply.h"
 #include "Network/Protocols/RTP/RtspText.h"
+#include "System/Buffer/ByteIO.h"
 #include "System/Log.h"
 #include "System/Random.h"
-#include "Utils/Buffer/ByteIO.h"
 
 namespace
 {

@@ -1,10 +1,10 @@
 #include "Network/Protocols/RTP/Client/RtspTracks.h"
 
 #include "Network/Protocols/RTP/RtspText.h"
+#include "System/Buffer/ByteIO.h"
 #include "System/Encoding.h"
 #include "System/Text/Format.h"
 #include "System/Text/Text.h"
-#include "Utils/Buffer/ByteIO.h"
 
 namespace
 {

@@ -1,6 +1,6 @@
 #include "Network/Protocols/RTP/Packets/QVRTCPDecoder.h"
 
-#include "Utils/Buffer/ByteIO.h"
+#include "System/Buffer/ByteIO.h"
 
 namespace
 {

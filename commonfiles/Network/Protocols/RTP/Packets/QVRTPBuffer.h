@@ -2,8 +2,8 @@
 // one begins is lost, with a warning. It has no lock. Its writer and its reader are the same thread, its owner's.
 #pragma once
 
+#include "System/Buffer/QVBuffer.h"
 #include "System/QVObject.h"
-#include "Utils/Buffer/QVBuffer.h"
 
 class CQVRTPBuffer : public CQVObject
 {

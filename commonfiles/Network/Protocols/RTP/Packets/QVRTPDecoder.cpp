@@ -1,9 +1,9 @@
 #include "Network/Protocols/RTP/Packets/QVRTPDecoder.h"
 
 #include "Network/Protocols/RTP/Packets/PayloadFormats.h"
+#include "System/Buffer/ByteIO.h"
 #include "System/Encoding.h"
 #include "System/Log.h"
-#include "Utils/Buffer/ByteIO.h"
 
 #include <utility>
 

@@ -1,8 +1,8 @@
 #include "Network/Protocols/RTP/Packets/QVRTPEncoder.h"
 
 #include "Network/Protocols/RTP/Packets/PayloadFormats.h"
+#include "System/Buffer/ByteIO.h"
 #include "System/Random.h"
-#include "Utils/Buffer/ByteIO.h"
 
 using namespace rtp_h264;
 

@@ -1,6 +1,6 @@
 #include "Network/Protocols/RTP/Packets/PayloadFormats.h"
 #include "Network/Protocols/RTP/Packets/QVRTPEncoder.h"
-#include "Utils/Buffer/ByteIO.h"
+#include "System/Buffer/ByteIO.h"
 
 using namespace rtp_jpeg;
 

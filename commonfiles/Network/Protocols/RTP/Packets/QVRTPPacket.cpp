@@ -1,6 +1,6 @@
 #include "Network/Protocols/RTP/Packets/QVRTPPacket.h"
 
-#include "Utils/Buffer/ByteIO.h"
+#include "System/Buffer/ByteIO.h"
 
 #include <utility>
 

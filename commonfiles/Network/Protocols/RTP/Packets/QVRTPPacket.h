@@ -2,8 +2,8 @@
 // again keeps its memory. It has no thread of its own: whoever holds one keeps it to one thread at a time.
 #pragma once
 
+#include "System/Buffer/QVBuffer.h"
 #include "System/QVObject.h"
-#include "Utils/Buffer/QVBuffer.h"
 
 #include <array>
 

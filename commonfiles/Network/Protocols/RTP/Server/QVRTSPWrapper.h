@@ -3,7 +3,7 @@
 // session never overlap.
 #pragma once
 
-#include "Utils/Buffer/QVBuffer.h"
+#include "System/Buffer/QVBuffer.h"
 
 #include <optional>
 #include <string>

@@ -1,0 +1,167 @@
+#include "Export/QVCopyExport.h"
+
+#include "System/IO/Files.h"
+#include "System/IO/QVFile.h"
+
+using CQVCopyExport = CQVBubbleExportManager::CQVCopyExport;
+
+namespace
+{
+
+// The copy pauses this often, to leave the disk to the recordings.
+constexpr size_t kBubblesBetweenPauses = 30;
+
+// An errno could be taken for "finished", and means nothing to a client.
+ExportStatus ToStatus(int error)
+{
+    switch (error)
+    {
+    case ENOSPC:
+    case EDQUOT: return ExportStatus::DiskFull;
+    case EACCES:
+    case EPERM:
+    case EROFS: return ExportStatus::AccessDenied;
+    default: return ExportStatus::WriteFault;
+    }
+}
+
+int32_t GetPercent(uint64_t time, uint64_t begin, uint64_t end)
+{
+    return static_cast<int32_t>(100.0L * (std::clamp(time, begin, end) - begin) / (end - begin));
+}
+
+} // namespace
+
+CQVCopyExport::CQVCopyExport(std::string_view threadName, std::string_view extension)
+    : m_extension(extension), m_thread(threadName, [this] { return Step(); })
+{
+}
+
+std::string CQVCopyExport::GetMarkerPath() const
+{
+    return GetFolder() + "." + GetFileName() + ".running";
+}
+
+void CQVCopyExport::StartJob(std::string_view folder, const TExportation& description, const std::vector<TSource>& sources)
+{
+    ChoosePlace(folder, description.name, m_extension);
+    SetDescription(description);
+    for (const TSource& source : sources)
+        m_copies.push_back({.source = source, .position = {}});
+
+    // The output is made here, under the manager's mutex, so that no other export can choose the same name.
+    const int folderError = MakeDirectoryPath(GetFolder()) ? 0 : platform::LastError();
+    CQVFile marker;
+    if (!marker.Open(GetMarkerPath(), CQVFile::kWrite | CQVFile::kCreate))
+    {
+        m_ownsPlace = false;
+        Report(ToStatus(folderError != 0 ? folderError : marker.GetLastError()), 0, 0);
+        return;
+    }
+    m_open = true;
+    if (const int error = OpenOutput())
+    {
+        End(ToStatus(error));
+        m_ownsPlace = FileExists(GetFullPath());
+        if (!m_ownsPlace)
+            RemoveFile(GetMarkerPath());
+    }
+    else if (!m_thread.Start())
+    {
+        End(ExportStatus::Interrupted);
+    }
+}
+
+bool CQVCopyExport::Load(std::string_view folder, std::string_view name)
+{
+    SetPlace(folder, name);
+    const auto description = LoadOutput();
+    if (!description)
+        return false;
+    SetDescription(*description);
+    if (FileExists(GetMarkerPath()))
+        Report(ExportStatus::Interrupted, 0, GetOutputSize());
+    else
+        Report(ExportStatus::Finished, 100, GetOutputSize());
+    return true;
+}
+
+bool CQVCopyExport::Step()
+{
+    const auto isBuilding = [](const TCopy& copy) { return copy.source.store->IsStarted() && !copy.source.store->IsBuilt(); };
+    if (std::ranges::any_of(m_copies, isBuilding))
+        return false;
+
+    for (TCopy& copy : m_copies)
+    {
+        if (const int error = copy.done ? 0 : CopyNext(copy))
+        {
+            End(ToStatus(error));
+            return false;
+        }
+    }
+    if (std::ranges::all_of(m_copies, &TCopy::done))
+    {
+        End(ExportStatus::Finished);
+        return false;
+    }
+
+    Report(ExportStatus::Running, GetProgress(), GetOutputSize());
+    if (m_copiedSincePause < kBubblesBetweenPauses)
+        return true;
+    m_copiedSincePause = 0;
+    return false;
+}
+
+int CQVCopyExport::CopyNext(TCopy& copy)
+{
+    CQVBubbleFilterStore& store = *copy.source.store;
+    const TExportation& description = GetDescription();
+    const bool isFirst = !copy.position.IsValid();
+    CQVBubble bubble;
+    if (isFirst)
+        copy.position = store.SearchReference(description.begin, 1, bubble);
+    const bool found = isFirst ? copy.position.IsValid() : store.ReadNext(copy.position, bubble);
+    copy.done = !found || (!isFirst && bubble.GetTime() >= description.end);
+    copy.progress = copy.done ? 100 : GetPercent(bubble.GetTime(), description.begin, description.end);
+    m_copiedSincePause += found;
+    return found ? WriteBubble(copy.source, bubble) : 0;
+}
+
+int32_t CQVCopyExport::GetProgress() const
+{
+    int32_t sum = 0;
+    for (const TCopy& copy : m_copies)
+        sum += copy.progress;
+    return m_copies.empty() ? 0 : sum / static_cast<int32_t>(m_copies.size());
+}
+
+void CQVCopyExport::End(ExportStatus status)
+{
+    if (!std::exchange(m_open, false))
+        return;
+    const bool complete = status == ExportStatus::Finished;
+    if (const int error = CloseOutput(complete); error != 0 && complete)
+        status = ToStatus(error);
+    if (status == ExportStatus::Finished)
+        RemoveFile(GetMarkerPath());
+    Report(status, status == ExportStatus::Finished ? 100 : GetProgress(), GetOutputSize());
+    m_copies.clear(); // lets go of the stores
+    m_thread.RequestStop();
+}
+
+void CQVCopyExport::Finish()
+{
+    m_thread.Stop();
+    End(ExportStatus::Interrupted);
+}
+
+void CQVCopyExport::DeleteOutput()
+{
+    Finish();
+    if (!m_ownsPlace)
+        return;
+    RemoveOutput();
+    if (FileExists(GetMarkerPath()) && !FileExists(GetFullPath()))
+        RemoveFile(GetMarkerPath());
+}

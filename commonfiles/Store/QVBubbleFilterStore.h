@@ -1,0 +1,276 @@
+// The recording of one stream (docs/formats/store.md). The filter's thread writes what its input publishes into a sequence of
+// files; a one-shot builder thread lists the files of earlier runs; any number of threads read, once IsBuilt(). The builder
+// reads the files oldest first and hands them over a few at a time, so that regulation can remove the oldest long before a
+// large store is built.
+//
+// The store manager, or a video export, sets a store up and shares it with its readers (StorePtr). Readers never take the
+// writer's lock, and see a bubble once its batch is written, which is at most half a second after it came. Lock order: the input
+// reader's lock, the upkeep lock, the writer's lock, the file table, a file entry, a record file (checked, OrderedMutex.h).
+//
+// While it runs, the store holds back its input's age limit, so that a writer starved for a while loses nothing until the input's
+// count or size limit. Past that a data store goes on at the oldest key frame that its input still holds. What it loses, or what
+// the recording switch lost upstream, is logged once with its length, and reported by TakeDataLost.
+//
+// A write that fails keeps what it could not write and stops reading the input, which then holds what comes meanwhile; the
+// store tries again a few times a second, so that a disk that has room again loses at most what the input could not hold. A
+// failure episode, from the first failure to the next write that works, is logged once. Once a second the writer checks that its
+// open file is still the one at its path: a file whose folder was deleted or replaced is given up for a new one.
+#pragma once
+
+#include "Bubble/QVBubbleFilter.h"
+#include "Store/StoreTypes.h"
+#include "System/QVFlowStat.h"
+#include "System/QVTimeout.h"
+#include "System/Thread/OrderedMutex.h"
+
+#include <functional>
+#include <span>
+#include <unordered_set>
+
+class StoreFile;
+class StoreFileTable;
+class StoreWalker;
+
+class CQVBubbleFilterStore : public CQVBubbleFilter, public CQVPublishedReader
+{
+public:
+    using TFileInfo = TStoreFileInfo;
+
+    ~CQVBubbleFilterStore() override;
+
+    std::string_view GetClassName() const override { return "CQVBubbleFilterStore"; }
+
+    // While the store is stopped. Makes the folders and forgets every file; without a catalogue the next build reads them all.
+    virtual void SetPaths(CQVGUID streamGUID, std::string_view indexFolder, std::string_view dataFolder, bool deleteCatalogue);
+
+    bool StartStore(bool buildOnly); // a build-only store lists its files and records nothing
+    bool IsBuilt() const { return m_built; }
+    CQVGUID GetStreamGUID() const;
+
+    // 0 lifts a limit. The first two end a file; the store manager applies the others.
+    void SetFilePeriod(uint32_t milliseconds) { m_filePeriodMs = milliseconds; }
+    void SetFileSizeLimit(uint32_t bytes) { m_fileSizeLimit = bytes; }
+    void SetDiskFileLimit(uint64_t bytes) { m_diskFileLimit = bytes; } // the store manager's, for a disk with little room
+    void SetRetention(uint32_t minutes) { m_retentionMinutes = minutes; }
+    uint32_t GetRetention() const { return m_retentionMinutes; }
+    void SetSizeLimit(uint32_t megabytes) { m_sizeLimitMegabytes = megabytes; }
+
+    // Who feeds the store, and so how often its thread wakes. Chosen once, after SetInput and before the start.
+    enum class Feed
+    {
+        // Bubble by bubble, each read as it comes: the default.
+        EachBubble,
+        // An input that publishes in batches: each batch is written as soon as it is read, and so the store wakes once a batch.
+        EachBatch,
+        // The same, for an input whose producer runs ReadPublished on its own thread once it has published a batch, a camera's
+        // recording switch: the store writes each batch there, and its own thread wakes only for its time-outs.
+        ByProducer,
+        // An input that comes bubble by bubble and keeps seconds, a microphone's switch: a tenth of a second gathers, so the
+        // store wakes a few times a second, not once a bubble.
+        Gathered,
+        // An input that brings a few records a second and keeps seconds, an analysis: they gather for as long as they would
+        // wait to be written anyway, and are then written at once, so that a kill loses no more than before.
+        GatheredRecords,
+    };
+    void SetFeed(Feed feed);
+    void ReadPublished() override; // does nothing while the store is stopped; its next start reads what came meanwhile
+    uint32_t GetSizeLimit() const { return m_sizeLimitMegabytes; }
+
+    // Reading. A direction above 0 finds the first bubble after the time, one below 0 the last before it. Direction 0 finds
+    // either neighbour, and nothing at the very time of a bubble or between two files. Nothing is found before the store is
+    // built.
+    TStorePosition Locate(CQVGUID bubbleGUID, CQVBubble& bubble);
+    TStorePosition ReadAt(uint64_t time, int direction, CQVBubble& bubble);
+    [[nodiscard]] bool ReadNext(TStorePosition& position, CQVBubble& bubble); // a failure leaves the position
+    [[nodiscard]] bool ReadPrevious(TStorePosition& position, CQVBubble& bubble);
+
+    // In a data store these three go on to the nearest key frame.
+    virtual TStorePosition SearchReference(uint64_t time, int direction, CQVBubble& bubble);
+    [[nodiscard]] virtual bool ReadNextAfter(CQVGUID bubbleGUID, CQVBubble& bubble);
+    [[nodiscard]] virtual bool ReadPreviousBefore(CQVGUID bubbleGUID, CQVBubble& bubble);
+
+    // Each adds one bubble to the target; a data store first adds those that lead to it from the key frame before.
+    virtual TStorePosition PushAt(uint64_t time, int direction, CQVBubbleDistributor& target);
+    bool PushByGUID(CQVGUID bubbleGUID, CQVBubbleDistributor& target) { return PushBeside(bubbleGUID, 0, target); }
+    bool PushPreviousBefore(CQVGUID bubbleGUID, CQVBubbleDistributor& target) { return PushBeside(bubbleGUID, -1, target); }
+    bool PushNextAfter(CQVGUID bubbleGUID, CQVBubbleDistributor& target) { return PushBeside(bubbleGUID, 1, target); }
+
+    std::optional<TStoreRange> GetRange() const; // of the closed files; nothing when there is none
+    std::vector<TFileInfo> ListFiles() const;
+
+    // What the store's threads do, for an owner that never starts them.
+    void Write(const CQVBubble& bubble);
+    void Maintain(); // writes the batch when it is due, and closes a file that gets nothing any more
+    void CloseAndSealCurrentFile();
+    bool BuildCatalogue();     // all at once; false when the builder was asked to stop
+    bool BuildCatalogueStep(); // reads a few files; true once built
+
+    // For the store manager. Each "Take" clears what it reports.
+    std::optional<int> TakeWriteError();                           // an errno
+    bool TakeNewFailure() { return m_newFailure.exchange(false); } // a write failure episode began
+    bool TakeFileLost() { return m_fileLost.exchange(false); }     // its open file was deleted or replaced
+    bool IsFailing() const { return m_failing; }
+    std::string DescribeStream() const; // for a log line
+    // Called on the failing thread, at each failure for lack of room; it must not wait. Before the store starts.
+    void SetOnNoRoom(std::function<void()> onNoRoom) { m_onNoRoom = std::move(onNoRoom); }
+    bool TakeDataLost() { return m_dataLost.exchange(false); }
+    void TransferStats(CQVFlowStat& total) { m_flow.TransferTo(total); }
+
+    // Both mark closed files, oldest first, and answer whether they marked any. Until the store is built, only among the files
+    // of earlier runs that the builder has read.
+    bool RemoveToSize(uint64_t bytes);
+    bool RemoveBefore(uint64_t time, bool useFirstTime);
+    std::optional<uint64_t> GetNextRemovalTime() const;                    // when the file that they would mark first begins
+    uint64_t MeasureRemovalBefore(uint64_t time, bool useFirstTime) const; // the bytes that RemoveBefore would mark now
+    uint64_t RemoveOldestFile();                                           // its size; 0 when none was marked
+
+    // For a disk that the files being written fill, with no closed file left to remove: when the open file began, and a request
+    // to end it, as at its normal end, with the next bubble that may begin a file, or once nothing comes for a second. A store
+    // that the disk refuses ends it at once with what it wrote, and the bubbles that it could not write begin the next file.
+    std::optional<uint64_t> GetOpenFileStart() const;
+    void EndOpenFile();
+
+    // These wait for the disk.
+    void DeleteRemovedFiles(); // those that no reader holds
+    void CloseIdleReadFiles();
+    void SaveCatalogue(bool force);
+
+    // While the store is stopped: lets another store go on in the input where this one ended.
+    CQVRingCursor GetInputCursor() const { return m_cursor; }
+    void SetInputCursor(CQVRingCursor cursor)
+    {
+        m_cursor = cursor;
+        m_cursor.SetKeepsAll(true);
+    }
+
+    void Prepare() override;
+    bool ThreadStep() override;
+
+protected:
+    enum class Kind
+    {
+        Index,
+        Data
+    };
+
+    // What a push does with a record that cannot be read.
+    enum class OnDamage
+    {
+        GiveUp,
+        PassOver
+    };
+
+    explicit CQVBubbleFilterStore(Kind kind);
+
+    virtual std::unique_ptr<StoreFile> MakeFileEntry(uint32_t number, const std::string& indexFolder,
+                                                     const std::string& dataFolder) const = 0;
+    virtual bool ReadInput(const CQVBubbleDistributor& input, CQVBubble& bubble, CQVRingCursor& cursor) const = 0;
+    virtual bool CanBeginFile(const CQVBubble& bubble) const = 0;
+    virtual bool PushFrom(StoreWalker& walker, OnDamage onDamage, CQVBubbleDistributor& target) const;
+
+    StoreWalker Walk() const; // on no record yet
+    static void LogSearch(const char* what, uint64_t time, int direction);
+
+    bool ThreadInit() override;
+    void ThreadExit() override;
+
+private:
+    struct TPlace
+    {
+        CQVGUID streamGUID;
+        std::string indexFolder;
+        std::string dataFolder; // empty in an index store
+    };
+
+    // What the builder still has to read, oldest last.
+    struct TBuild
+    {
+        std::vector<uint32_t> unread;
+        bool upToDate = false;
+    };
+
+    TPlace GetPlace() const;
+    void ForgetFiles();
+    TBuild BeginBuild(const TPlace& place);
+    void FinishBuild(bool upToDate);
+    bool ReadBeside(TStorePosition& position, int direction, CQVBubble& bubble);
+    bool PushBeside(CQVGUID bubbleGUID, int direction, CQVBubbleDistributor& target);
+
+    bool RecordNext(bool reportsLoss = true);
+    void ReportLoss(const CQVBubbleDistributor& input, uint64_t resumedAt);
+    void WriteBatch();
+    void WakeForTimeouts();
+    bool Place(const CQVBubble& bubble);
+    bool PlaceHeld();
+    void EndStalledFile();
+    bool MustCloseBefore(const CQVBubble& bubble) const;
+    bool IsFileDue() const;
+    bool CreateFiles(const CQVBubble& first);
+    bool FlushCurrentFile();
+    void CloseCurrentFile();
+    void SealClosedFiles();
+    void RaiseWriteError(int error);
+    void NoteWriteWorks();
+    void OnFlushFailed();
+    void Stall();
+    void RetryStalledWrite();
+    void CheckCurrentFileLinked();
+    void GiveUpLostFiles(const std::shared_ptr<StoreFile>& lost);
+    bool IsUnsealed(uint32_t number);
+
+    std::shared_ptr<StoreFile> NewFileEntry(uint32_t number, const TPlace& place) const;
+    std::optional<std::vector<uint32_t>> ListEarlierFiles(const TPlace& place) const;
+    std::vector<uint32_t> SortNewestFirst(const std::vector<uint32_t>& numbers, const TPlace& place) const;
+    std::vector<std::shared_ptr<StoreFile>> ScanFiles(std::span<const uint32_t> numbers, const TPlace& place) const;
+
+    const Kind m_kind;
+    std::atomic<uint32_t> m_filePeriodMs{15 * 60 * 1000};
+    std::atomic<uint32_t> m_fileSizeLimit{256U << 20};
+    std::atomic<uint64_t> m_diskFileLimit{0};
+    std::atomic<uint32_t> m_retentionMinutes{0};
+    std::atomic<uint32_t> m_sizeLimitMegabytes{0};
+
+    std::atomic<bool> m_buildOnly{false};
+    std::atomic<bool> m_writesEachBatch{false}; // EachBatch, ByProducer and GatheredRecords
+    std::atomic<bool> m_producerWrites{false};  // ByProducer
+    std::atomic<bool> m_built{false};
+    std::atomic<bool> m_catalogueDirty{false};
+    std::atomic<bool> m_catalogueFailing{false}; // since the last catalogue that could not be written
+    std::atomic<bool> m_dataLost{false};
+    std::atomic<int> m_writeError{0};
+    std::atomic<bool> m_failing{false};
+    std::atomic<bool> m_newFailure{false};
+    std::atomic<bool> m_fileLost{false};
+    std::atomic<bool> m_stalled{false}; // set and cleared under m_writerMutex
+    std::function<void()> m_onNoRoom;
+    CQVFlowStat m_flow;
+    const std::unique_ptr<StoreFileTable> m_table;
+
+    mutable std::mutex m_placeMutex; // a leaf
+    TPlace m_place;
+    std::unordered_set<uint32_t> m_ownNumbers; // of the files made before the build ended, which it must leave alone
+
+    OrderedMutex<LockLevel::StoreWriter> m_writerMutex;
+    std::shared_ptr<StoreFile> m_current;
+    std::vector<std::shared_ptr<StoreFile>> m_unsealed;
+    std::vector<CQVBubble> m_held;      // oldest first: what waits for the disk, before anything that the input holds
+    std::vector<CQVBubble> m_unflushed; // appended to the current file since its last write
+    std::atomic<uint64_t> m_openFileStart{0};
+    std::atomic<bool> m_endWanted{false};
+    CQVTimeout m_flushTimeout;
+    CQVTimeout m_inactivity;
+    CQVTimeout m_retryTimeout;
+    CQVTimeout m_linkCheck;
+
+    OrderedMutex<LockLevel::StoreReader>
+        m_readerMutex;             // held by whoever reads the input while the store runs: its thread, or its producer's
+    bool m_readsPublished = false; // guarded by m_readerMutex; from the start of the store's thread to its end
+    CQVRingCursor m_cursor;        // belongs to the holder of m_readerMutex while the store runs
+    uint64_t m_lastReadTime = 0;   // of the last bubble read, like the next one
+    bool m_lossPending = false;    // the cursor was overtaken, and the store has not read since
+    OrderedRecursiveMutex<LockLevel::StoreUpkeep> m_upkeep;
+    std::optional<TBuild> m_build; // belongs to the builder while it runs
+    CQVThread m_builder;
+};
+
+using StorePtr = std::shared_ptr<CQVBubbleFilterStore>;

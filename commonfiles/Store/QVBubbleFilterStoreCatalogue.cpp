@@ -1,0 +1,263 @@
+// How a store learns of its earlier files, and how it lets them go.
+#include "Store/QVBubbleFilterStore.h"
+#include "Store/StoreCatalogue.h"
+#include "Store/StoreFileTable.h"
+#include "System/Log.h"
+#include "System/NativeText.h"
+#include "System/Text/Format.h"
+#include "platform/FileSystem.h"
+
+namespace
+{
+
+constexpr size_t kFilesAStep = 32; // of the builder, which pauses between steps
+
+// Only for a name that a store could have given.
+std::optional<uint32_t> ParseFileNumber(std::string_view name, std::string_view prefix)
+{
+    if (!name.starts_with(prefix))
+        return std::nullopt;
+    name.remove_prefix(prefix.size());
+    const uint32_t number = ParseUInt32(name);
+    return FormatUInt32(number) == name ? std::optional(number) : std::nullopt;
+}
+
+} // namespace
+
+bool CQVBubbleFilterStore::BuildCatalogue()
+{
+    while (!BuildCatalogueStep())
+    {
+        if (m_builder.IsStopRequested() && m_builder.IsCurrent())
+            return false;
+    }
+    return true;
+}
+
+bool CQVBubbleFilterStore::BuildCatalogueStep()
+{
+    if (m_built)
+        return true;
+    const TPlace place = GetPlace();
+    if (!m_build)
+        m_build = BeginBuild(place);
+
+    std::vector<uint32_t>& unread = m_build->unread;
+    const size_t count = std::min(unread.size(), kFilesAStep);
+    const std::span<const uint32_t> batch(unread.end() - static_cast<ptrdiff_t>(count), unread.end());
+    m_table->AddEarlierFiles(ScanFiles(batch, place));
+    unread.resize(unread.size() - count);
+    if (!unread.empty() || (m_builder.IsStopRequested() && m_builder.IsCurrent()))
+        return false;
+
+    FinishBuild(m_build->upToDate);
+    return true;
+}
+
+// The folder has the last word: the catalogue only spares the reading of the files that it lists. So no file stays unplayed and
+// undeleted because a catalogue was out of date.
+CQVBubbleFilterStore::TBuild CQVBubbleFilterStore::BeginBuild(const TPlace& place)
+{
+    const auto catalogue = ReadCatalogue(place.indexFolder);
+    const auto numbers = ListEarlierFiles(place);
+
+    std::unordered_set<uint32_t> unlisted;
+    if (numbers)
+        unlisted.insert(numbers->begin(), numbers->end());
+    std::vector<StoreFilePtr> files;
+    for (const TFileRecord& record : catalogue.value_or(std::vector<TFileRecord>()))
+    {
+        if (!numbers || unlisted.erase(record.number))
+            files.emplace_back(NewFileEntry(record.number, place))->Restore(record);
+    }
+
+    TBuild build;
+    build.upToDate = catalogue && files.size() == catalogue->size() && unlisted.empty();
+    m_table->AddEarlierFiles(std::move(files));
+    if (!build.upToDate)
+    {
+        if (m_kind == Kind::Data)
+            QV_INFO("storage", "building database at '%s' and '%s'", place.indexFolder.c_str(), place.dataFolder.c_str());
+        else
+            QV_INFO("storage", "building database at '%s'", place.indexFolder.c_str());
+        build.unread = SortNewestFirst({unlisted.begin(), unlisted.end()}, place);
+    }
+    return build;
+}
+
+void CQVBubbleFilterStore::FinishBuild(bool upToDate)
+{
+    m_table->SetEarlierFilesComplete();
+    if (!upToDate)
+        SaveCatalogue(true);
+    m_built = true;
+    m_build.reset();
+}
+
+std::optional<std::vector<uint32_t>> CQVBubbleFilterStore::ListEarlierFiles(const TPlace& place) const
+{
+    const bool ofData = m_kind == Kind::Data;
+    const std::string& folder = ofData ? place.dataFolder : place.indexFolder;
+    const auto entries = platform::ListDirectory(ToNative(folder));
+    if (!entries)
+    {
+        QV_ERROR("storage", "list directory '%s' failed : %d", folder.c_str(), platform::LastError());
+        return std::nullopt;
+    }
+
+    std::vector<uint32_t> numbers;
+    const std::lock_guard lock(m_placeMutex);
+    for (const platform::DirectoryEntry& entry : *entries)
+    {
+        const auto number = ParseFileNumber(entry.name.Bytes(), ofData ? kDataFilePrefix : kIndexFilePrefix);
+        if (number && entry.kind == platform::FileKind::Regular && !m_ownNumbers.contains(*number))
+            numbers.push_back(*number);
+    }
+    return numbers;
+}
+
+// By the time of the last write, which is cheap to learn and nearly always the order of the files' GUIDs.
+std::vector<uint32_t> CQVBubbleFilterStore::SortNewestFirst(const std::vector<uint32_t>& numbers, const TPlace& place) const
+{
+    const bool ofData = m_kind == Kind::Data;
+    const std::string& folder = ofData ? place.dataFolder : place.indexFolder;
+    std::vector<std::pair<int64_t, uint32_t>> files;
+    for (const uint32_t number : numbers)
+    {
+        const std::string path =
+            JoinPath(folder, std::string(ofData ? kDataFilePrefix : kIndexFilePrefix) + FormatUInt32(number));
+        const auto info = platform::GetFileInfo(ToNative(path));
+        files.emplace_back(info ? info->modifiedMs : 0, number);
+    }
+    std::ranges::sort(files, std::greater());
+    std::vector<uint32_t> sorted;
+    for (const auto& [modified, number] : files)
+        sorted.push_back(number);
+    return sorted;
+}
+
+std::vector<StoreFilePtr> CQVBubbleFilterStore::ScanFiles(std::span<const uint32_t> numbers, const TPlace& place) const
+{
+    std::vector<StoreFilePtr> files;
+    for (const uint32_t number : numbers)
+    {
+        const StoreFilePtr file = NewFileEntry(number, place);
+        const StoreFile::Health health = file->Inspect();
+        if (health == StoreFile::Health::Good)
+            files.push_back(file);
+        else if (health == StoreFile::Health::Corrupted)
+            file->Delete();
+    }
+    return files;
+}
+
+void CQVBubbleFilterStore::SaveCatalogue(bool force)
+{
+    const std::lock_guard upkeep(m_upkeep);
+    const bool due = (force || m_built) && (m_catalogueDirty.exchange(false) || force);
+
+    // Listed before they are sealed, so that the catalogue names no file that a power cut could still tear.
+    std::vector<TFileRecord> records = due ? m_table->GetClosedRecords() : std::vector<TFileRecord>();
+    SealClosedFiles();
+    std::erase_if(records, [this](const TFileRecord& record) { return IsUnsealed(record.number); });
+    // A disk that refuses the recordings would mostly refuse the catalogue too, so a running store writes it once the writes
+    // work again. A stopped one has no later turn: a disk that takes no batch of frames may still take a catalogue, and a
+    // draft that fails leaves the previous catalogue whole.
+    if (!due)
+        return;
+    if (m_failing && IsStarted())
+    {
+        m_catalogueDirty = true;
+        return;
+    }
+    const std::string folder = GetPlace().indexFolder;
+    const int error = WriteCatalogue(folder, records, m_kind == Kind::Data);
+    const bool failedBefore = m_catalogueFailing.exchange(error != 0);
+    if (error == 0)
+        return;
+    m_catalogueDirty = true;
+    // Once until a catalogue is written again, and at a stop, which is the last word.
+    if (!failedBefore || !IsStarted())
+        QV_ERROR("storage", "%s could not write its catalogue at '%s' : error %d, the previous one stays",
+                 DescribeStream().c_str(), folder.c_str(), error);
+}
+
+std::optional<TStoreRange> CQVBubbleFilterStore::GetRange() const
+{
+    return m_table->GetRange();
+}
+
+std::vector<TStoreFileInfo> CQVBubbleFilterStore::ListFiles() const
+{
+    std::vector<TFileInfo> files;
+    for (const StoreFilePtr& file : m_table->GetFiles())
+        std::ranges::move(file->ListFiles(), std::back_inserter(files));
+    return files;
+}
+
+bool CQVBubbleFilterStore::RemoveToSize(uint64_t bytes)
+{
+    const bool marked = m_table->MarkToRemove([bytes](const TFileRecord&, uint64_t total) { return total >= bytes; });
+    if (marked)
+        m_catalogueDirty = true;
+    return marked;
+}
+
+bool CQVBubbleFilterStore::RemoveBefore(uint64_t time, bool useFirstTime)
+{
+    const auto isBefore = [=](const TFileRecord& file, uint64_t) {
+        return (useFirstTime ? file.firstTime : file.lastTime) < time;
+    };
+    const bool marked = m_table->MarkToRemove(isBefore);
+    if (marked)
+        m_catalogueDirty = true;
+    return marked;
+}
+
+uint64_t CQVBubbleFilterStore::MeasureRemovalBefore(uint64_t time, bool useFirstTime) const
+{
+    return m_table->MeasureRemoval(
+        [=](const TFileRecord& file, uint64_t) { return (useFirstTime ? file.firstTime : file.lastTime) < time; });
+}
+
+uint64_t CQVBubbleFilterStore::RemoveOldestFile()
+{
+    uint64_t size = 0;
+    bool taken = false;
+    const bool marked = m_table->MarkToRemove([&](const TFileRecord& file, uint64_t) {
+        size = taken ? size : file.size;
+        return !std::exchange(taken, true);
+    });
+    if (!marked)
+        return 0;
+    m_catalogueDirty = true;
+    return std::max<uint64_t>(size, 1);
+}
+
+std::optional<uint64_t> CQVBubbleFilterStore::GetNextRemovalTime() const
+{
+    const auto oldest = m_table->GetOldestClosedRecord();
+    return oldest ? std::optional(oldest->firstTime) : std::nullopt;
+}
+
+void CQVBubbleFilterStore::DeleteRemovedFiles()
+{
+    const std::lock_guard upkeep(m_upkeep);
+    while (!CQVThread::IsCurrentStopRequested())
+    {
+        const StoreFilePtr file = m_table->PopRemovable();
+        if (!file)
+            break;
+        {
+            const std::lock_guard lock(m_writerMutex);
+            std::erase(m_unsealed, file);
+        }
+        QV_INFO("storage", "delete file with id '%u' : '%s'", file->GetNumber(), file->GetFileGUID().ToString().c_str());
+        file->Delete();
+    }
+}
+
+void CQVBubbleFilterStore::CloseIdleReadFiles()
+{
+    m_table->CloseIdleFiles();
+}

@@ -1,0 +1,226 @@
+#include "Store/QVBubbleFilterStoreData.h"
+
+#include "Store/StoreWalker.h"
+#include "System/Buffer/ByteIO.h"
+#include "System/NativeText.h"
+#include "System/Text/PathText.h"
+
+#include <ranges>
+
+namespace
+{
+
+// A camera that never sends a second key frame must not make a reader load its whole recording.
+constexpr size_t kMaxGroupSize = size_t{256} << 20;
+
+// The bubbles in DAT_n, and one record for each of them in IDX_n.
+class DataFilePair final : public StoreFile
+{
+public:
+    DataFilePair(uint32_t number, const std::string& indexFolder, const std::string& dataFolder)
+        : StoreFile(number, {.time = 0, .guid = 8})
+    {
+        AddPart(indexFolder, kIndexFilePrefix);
+        AddPart(dataFolder, kDataFilePrefix);
+    }
+
+    bool Accepts(const CQVBubble&) const override { return true; }
+
+    std::optional<TRecordKey> ReadKey(uint64_t position) const override
+    {
+        const auto record = ReadIndexRecord(position);
+        return record ? std::optional(record->key) : std::nullopt;
+    }
+
+    bool ReadBubble(uint64_t position, CQVBubble& bubble) const override
+    {
+        const auto record = ReadIndexRecord(position);
+        return record && ReadBubbleAt(record->dataPosition, bubble);
+    }
+
+private:
+    static constexpr CQVDataFile::TFormat kDataFormat{.userValue = 1, .userAreaSize = kUserAreaSize};
+    static constexpr CQVDataFile::TFormat kIndexFormat{.mode = CQVDataFile::Mode::Fixed, .recordSize = 40};
+
+    using IndexBytes = std::array<uint8_t, kIndexFormat.recordSize>;
+
+    struct TIndexRecord
+    {
+        TRecordKey key;
+        uint64_t dataPosition;
+    };
+
+    bool CreateParts(const CQVBubble&) override
+    {
+        return GetBubbleFile().Create(kDataFormat) && GetIndexFile().Create(kIndexFormat);
+    }
+
+    void AppendRecords(const CQVBubble& bubble) override
+    {
+        CQVDataFile& data = GetBubbleFile();
+        AppendIndexRecord({TRecordKey::Of(bubble.GetHeader()), data.GetWritePosition() + data.GetPendingSize()});
+        data.AppendRecord(bubble.GetHeader().Serialize(), bubble.GetPayload(), bubble.GetSharedPayload()); // shares the frame
+    }
+
+    void AppendIndexRecord(const TIndexRecord& record)
+    {
+        IndexBytes bytes;
+        ByteWriter(bytes).U64(record.key.time).GUID(record.key.guid).U32(record.key.keyFrame).U32(0).U64(record.dataPosition);
+        GetIndexFile().AppendRecord(bytes);
+    }
+
+    std::optional<TIndexRecord> ReadIndexRecord(uint64_t position) const
+    {
+        IndexBytes bytes;
+        if (!GetIndexFile().ReadRecordPrefix(position, bytes))
+            return std::nullopt;
+        ByteReader reader(bytes);
+        const TRecordKey key{reader.U64(), reader.GUID(), reader.U32() != 0};
+        reader.Skip(4);
+        return TIndexRecord{key, reader.U64()};
+    }
+
+    bool HoldsBubbles(const CQVDataFile::TFormat& format) const override { return format == kDataFormat; }
+
+    bool HasUsableIndex() const override
+    {
+        return GetIndexFile().GetFormat() == kIndexFormat && ReadIndexRecord(GetIndexFile().GetFirst());
+    }
+
+    // The index says how far the data is sound without every record being read. What lies beyond is indexed now.
+    bool DropTornTail() override
+    {
+        CQVDataFile& index = GetIndexFile();
+        if (!HasUsableIndex() && (HasSystemError() || !index.Create(kIndexFormat)))
+            return false;
+
+        uint64_t indexEnd = index.GetFirst();
+        uint64_t dataEnd = GetBubbleFile().GetFirst();
+        uint64_t position = index.GetLast();
+        do
+        {
+            if (const auto end = FindEndOfIndexedBubble(position))
+            {
+                indexEnd = position + kIndexFormat.recordSize + CQVDataFile::kFraming;
+                dataEnd = *end;
+                break;
+            }
+        } while (index.GetPrevious(position));
+        if (HasSystemError() || !index.Truncate(indexEnd))
+            return false;
+
+        const uint64_t wholeEnd = IndexBubblesFrom(dataEnd);
+        if (HasSystemError())
+            return false;
+        if (index.Flush())
+            return GetBubbleFile().Truncate(wholeEnd);
+
+        // On a full disk, what was indexed before still plays.
+        return index.Truncate(indexEnd) && indexEnd != index.GetFirst();
+    }
+
+    std::optional<uint64_t> FindEndOfIndexedBubble(uint64_t indexPosition) const
+    {
+        const auto record = ReadIndexRecord(indexPosition);
+        const auto header = record ? ReadWholeBubbleHeader(record->dataPosition) : std::nullopt;
+        if (!header || header->bubbleGUID != record->key.guid)
+            return std::nullopt;
+        return GetBubbleFile().FindEndOfWholeRecord(record->dataPosition);
+    }
+
+    // Answers where the whole records end.
+    uint64_t IndexBubblesFrom(uint64_t position)
+    {
+        while (const auto header = ReadWholeBubbleHeader(position))
+        {
+            const auto end = GetBubbleFile().FindEndOfWholeRecord(position);
+            if (!end)
+                break;
+            AppendIndexRecord({TRecordKey::Of(*header), position});
+            position = *end;
+        }
+        return position;
+    }
+};
+
+} // namespace
+
+CQVBubbleFilterStoreData::~CQVBubbleFilterStoreData()
+{
+    Stop();
+    CloseAndSealCurrentFile();
+}
+
+void CQVBubbleFilterStoreData::SetPaths(CQVGUID streamGUID, std::string_view indexRoot, std::string_view dataRoot,
+                                        bool deleteCatalogue)
+{
+    CQVBubbleFilterStore::SetPaths(streamGUID, JoinPath(NormalizeDirectoryPath(indexRoot), "index"),
+                                   JoinPath(NormalizeDirectoryPath(dataRoot), "data"), deleteCatalogue);
+}
+
+std::unique_ptr<StoreFile> CQVBubbleFilterStoreData::MakeFileEntry(uint32_t number, const std::string& indexFolder,
+                                                                   const std::string& dataFolder) const
+{
+    return std::make_unique<DataFilePair>(number, indexFolder, dataFolder);
+}
+
+bool CQVBubbleFilterStoreData::ReadInput(const CQVBubbleDistributor& input, CQVBubble& bubble, CQVRingCursor& cursor) const
+{
+    return input.ReadNextSynchronized(bubble, cursor);
+}
+
+TStorePosition CQVBubbleFilterStoreData::SearchReference(uint64_t time, int direction, CQVBubble& bubble)
+{
+    LogSearch("reference data", time, direction);
+    StoreWalker walker = Walk();
+    const bool found = walker.SeekTimeOrExact(time, direction) && walker.StepToKeyFrame(direction) && walker.ReadBubble(bubble);
+    return found ? walker.GetPosition() : TStorePosition();
+}
+
+bool CQVBubbleFilterStoreData::ReadKeyFrameBeside(CQVGUID bubbleGUID, int direction, CQVBubble& bubble) const
+{
+    StoreWalker walker = Walk();
+    return walker.SeekBeyondBubble(bubbleGUID, direction) && walker.StepToKeyFrame(direction) && walker.ReadBubble(bubble);
+}
+
+bool CQVBubbleFilterStoreData::ReadNextAfter(CQVGUID bubbleGUID, CQVBubble& bubble)
+{
+    return ReadKeyFrameBeside(bubbleGUID, 1, bubble);
+}
+
+bool CQVBubbleFilterStoreData::ReadPreviousBefore(CQVGUID bubbleGUID, CQVBubble& bubble)
+{
+    return ReadKeyFrameBeside(bubbleGUID, -1, bubble);
+}
+
+TStorePosition CQVBubbleFilterStoreData::PushAt(uint64_t time, int direction, CQVBubbleDistributor& target)
+{
+    LogSearch("data with reference", time, direction);
+    StoreWalker walker = Walk();
+    if (!walker.SeekTimeOrExact(time, direction))
+        return {};
+    const TStorePosition position = walker.GetPosition();
+    return PushFrom(walker, OnDamage::GiveUp, target) ? position : TStorePosition();
+}
+
+bool CQVBubbleFilterStoreData::PushFrom(StoreWalker& walker, OnDamage onDamage, CQVBubbleDistributor& target) const
+{
+    std::vector<CQVBubble> group; // newest first
+    size_t size = 0;
+    do
+    {
+        CQVBubble bubble;
+        if (walker.ReadBubble(bubble))
+            size += group.emplace_back(bubble).GetSerializedSize();
+        else if (onDamage == OnDamage::GiveUp)
+            return false;
+
+        if (bubble.IsKeyFrame())
+        {
+            for (const CQVBubble& member : group | std::views::reverse)
+                target.Add(member);
+            return true;
+        }
+    } while (size < kMaxGroupSize && walker.Step(-1));
+    return false;
+}

@@ -1,0 +1,490 @@
+// The manager's entries, its start and stop, and its settings. The passes of its thread have a file of their own.
+#include "Store/QVBubbleStoreManager.h"
+
+#include "Store/QVBubbleFilterStoreData.h"
+#include "Store/QVBubbleFilterStoreIndex.h"
+#include "System/Config/SettingsArchive.h"
+#include "System/IO/Files.h"
+#include "System/IO/QVFindFile.h"
+#include "System/Log.h"
+#include "System/Text/PathText.h"
+
+#include <algorithm>
+#include <array>
+
+namespace
+{
+
+constexpr std::string_view kDataLostKeyword = "system.record.data_lost";
+constexpr std::string_view kWriteErrorKeyword = "system.record.write_error";
+constexpr std::string_view kLockName = ".lock";
+constexpr uint32_t kFirstPassMs = 5000;
+constexpr uint32_t kManageStopMs = 10'000;
+constexpr uint32_t kBuildPollMs = 10;
+
+bool IsKindFolder(const FoundFile& folder)
+{
+    constexpr std::array<std::string_view, 6> kKinds{"log", "video", "audio-in", "audio-out", "io", "ticket"};
+    return folder.isDirectory && (std::ranges::count(kKinds, folder.name) > 0 || folder.name.starts_with("analysis_"));
+}
+
+// Only for a name that a store could have given.
+std::optional<CQVGUID> ParseStreamFolder(const FoundFile& folder)
+{
+    const CQVGUID guid = CQVGUID::Parse(folder.name);
+    return folder.isDirectory && guid.ToString() == folder.name ? std::optional(guid) : std::nullopt;
+}
+
+void ExchangePoint(SettingsArchive& archive, std::string_view name, CQVInputLogic& point)
+{
+    archive.Section({name}, [&] { archive.Object(point); });
+}
+
+} // namespace
+
+CQVBubbleStoreManager::CQVBubbleStoreManager()
+    : m_manageThread("CQVBubbleStoreManager::Manage", [this] { return ManageStep(); }),
+      m_rebuildThread("CQVBubbleStoreManager::Rebuild", [this] { return RebuildStep(); }),
+      m_cleanUpThread("CQVBubbleStoreManager::CleanUp", [this] { return CleanUpStep(); })
+{
+    m_dataLostInput.SetKeyword(kDataLostKeyword);
+    m_writeErrorInput.SetKeyword(kWriteErrorKeyword);
+    m_manageThread.SetIdleTimeout(platform::kWaitForever); // each step names its nearest timer
+}
+
+CQVBubbleStoreManager::~CQVBubbleStoreManager()
+{
+    Stop();
+    StopRebuild();
+    RemoveAllStores();
+}
+
+void CQVBubbleStoreManager::SetPaths(std::string_view storagePath, std::string_view rescuePath)
+{
+    const CQVAutoCriticalSection control(m_control);
+    {
+        const std::lock_guard lock(m_mutex);
+        m_storagePath = NormalizeDirectoryPath(storagePath);
+        m_rescuePath = NormalizeDirectoryPath(rescuePath);
+    }
+    UpdateDisks();
+}
+
+StorePtr CQVBubbleStoreManager::AddDataStore(DistributorPtr input, std::string_view basePath, std::string_view kind)
+{
+    return AddLinkedDataStore(std::move(input), basePath, kind, {});
+}
+
+StorePtr CQVBubbleStoreManager::AddLinkedDataStore(DistributorPtr input, std::string_view basePath, std::string_view kind,
+                                                   CQVGUID linkedGUID)
+{
+    return AddStore(std::make_shared<CQVBubbleFilterStoreData>(), std::move(input), basePath, kind, linkedGUID);
+}
+
+StorePtr CQVBubbleStoreManager::AddIndexStore(DistributorPtr input, std::string_view basePath, std::string_view kind)
+{
+    return AddLinkedIndexStore(std::move(input), basePath, kind, {});
+}
+
+StorePtr CQVBubbleStoreManager::AddLinkedIndexStore(DistributorPtr input, std::string_view basePath, std::string_view kind,
+                                                    CQVGUID linkedGUID)
+{
+    return AddStore(std::make_shared<CQVBubbleFilterStoreIndex>(), std::move(input), basePath, kind, linkedGUID);
+}
+
+StorePtr CQVBubbleStoreManager::AddStore(StorePtr store, DistributorPtr input, std::string_view basePath, std::string_view kind,
+                                         CQVGUID linkedGUID)
+{
+    const CQVAutoCriticalSection control(m_control);
+    const auto entry = std::make_shared<TStore>();
+    entry->store = store;
+    entry->info.streamGUID = input ? input->GetStreamGUID() : CQVGUID();
+    entry->info.linkedGUID = linkedGUID;
+    entry->info.basePath = NormalizeDirectoryPath(basePath);
+    entry->info.kind = kind;
+    entry->root = GetPathRoot(entry->info.basePath);
+
+    store->SetInput(0, std::move(input));
+    // The pass that makes room runs on the manager's thread; the failing writer only wakes it.
+    store->SetOnNoRoom([this] {
+        m_roomWanted = true;
+        m_manageThread.Wake();
+    });
+    if (const auto former = m_formerCursors.extract(entry->info.streamGUID))
+        store->SetInputCursor(former.mapped());
+
+    const std::lock_guard lock(m_mutex);
+    if (!entry->root.empty())
+        UseDisk(entry->root);
+    m_entries.push_back(entry);
+    return store;
+}
+
+void CQVBubbleStoreManager::RemoveAllStores()
+{
+    const CQVAutoCriticalSection control(m_control);
+    std::unique_lock lock(m_mutex);
+    const Entries entries = std::exchange(m_entries, {});
+    lock.unlock();
+
+    for (const auto& entry : entries)
+    {
+        const std::lock_guard startStop(entry->startStop);
+        entry->removed = true;
+    }
+    StopStores(entries);
+    for (const auto& entry : entries)
+    {
+        m_formerCursors[entry->info.streamGUID] = entry->store->GetInputCursor();
+        entry->store->SetInput(0, nullptr);
+        entry->store->SetOnNoRoom({}); // a reader may keep the store longer than the manager lives
+    }
+}
+
+CQVBubbleStoreManager::Entries CQVBubbleStoreManager::GetEntries() const
+{
+    const std::lock_guard lock(m_mutex);
+    return m_entries;
+}
+
+StorePtr CQVBubbleStoreManager::FindStore(CQVGUID streamGUID) const
+{
+    const std::lock_guard lock(m_mutex);
+    const auto found = std::ranges::find(m_entries, streamGUID, [](const auto& entry) { return entry->info.streamGUID; });
+    return found != m_entries.end() ? (*found)->store : nullptr;
+}
+
+StorePtr CQVBubbleStoreManager::FindStoreByHash(uint32_t hash) const
+{
+    const std::lock_guard lock(m_mutex);
+    const auto found = std::ranges::find(m_entries, hash, [](const auto& entry) { return entry->info.streamGUID.Hash(); });
+    return found != m_entries.end() ? (*found)->store : nullptr;
+}
+
+// The mount points are looked up outside the mutex, because a network disk may be slow to answer.
+void CQVBubbleStoreManager::UpdateDisks()
+{
+    std::unique_lock lock(m_mutex);
+    const Entries entries = m_entries;
+    std::vector<std::string> paths;
+    for (const auto& entry : entries)
+        paths.push_back(entry->info.basePath);
+    paths.push_back(m_rescuePath);
+    lock.unlock();
+
+    std::unordered_map<std::string, std::string> roots;
+    for (const std::string& path : paths)
+    {
+        if (!roots.contains(path))
+            roots[path] = GetPathRoot(path);
+    }
+
+    lock.lock();
+    for (const auto& disk : m_disks)
+        disk->inUse = false;
+    for (size_t i = 0; i < paths.size(); ++i)
+    {
+        const std::string& root = roots[paths[i]];
+        if (i < entries.size() && entries[i]->info.basePath == paths[i])
+            entries[i]->root = root;
+        if (!root.empty())
+            UseDisk(root);
+    }
+}
+
+CQVBubbleStoreManager::TDisk& CQVBubbleStoreManager::UseDisk(const std::string& root)
+{
+    if (const auto found = std::ranges::find(m_disks, root, &TDisk::root); found != m_disks.end())
+    {
+        (*found)->inUse = true;
+        return **found;
+    }
+    TDisk& disk = *m_disks.emplace_back(std::make_unique<TDisk>());
+    disk.root = root;
+    disk.writeErrorInput.SetKeyword(kWriteErrorKeyword);
+    disk.writeErrorInput.SetName(root);
+    return disk;
+}
+
+CQVInputLogic* CQVBubbleStoreManager::GetWriteErrorInput(int index)
+{
+    if (index == 0)
+        return &m_writeErrorInput;
+    const std::lock_guard lock(m_mutex);
+    for (const auto& disk : m_disks)
+    {
+        if (disk->inUse && --index == 0)
+            return &disk->writeErrorInput;
+    }
+    return nullptr;
+}
+
+bool CQVBubbleStoreManager::ArePathsUsable() const
+{
+    return !m_storagePath.empty() && IsDirectory(m_storagePath) && (m_rescuePath.empty() || IsDirectory(m_rescuePath));
+}
+
+// Only another server is a reason to refuse: a disk too full for the lock file may soon have room again.
+bool CQVBubbleStoreManager::LockStorage()
+{
+    const std::string path = JoinPath(m_storagePath, kLockName);
+    if (m_lockFile.GetPath() == path)
+        return true;
+    CQVFile file;
+    if (!file.Open(path, CQVFile::kWrite | CQVFile::kCreate | CQVFile::kKeepContent | CQVFile::kExclusive) &&
+        file.GetLastError() == EWOULDBLOCK)
+    {
+        QV_ERROR("storage", "another server records at '%s'", m_storagePath.c_str());
+        return false;
+    }
+    UnlockStorage();
+    m_lockFile = std::move(file);
+    return true;
+}
+
+void CQVBubbleStoreManager::UnlockStorage()
+{
+    if (m_lockFile.IsOpen())
+        RemoveFile(m_lockFile.GetPath());
+    m_lockFile.Close();
+}
+
+void CQVBubbleStoreManager::ApplyStorePaths(TStore& entry, bool deleteCatalogue)
+{
+    std::unique_lock lock(m_mutex);
+    const std::string& base = entry.info.basePath.empty() ? m_storagePath : entry.info.basePath;
+    const std::string folder = JoinPath(JoinPath(base, entry.info.kind), entry.info.streamGUID.ToString());
+    lock.unlock();
+    entry.store->SetPaths(entry.info.streamGUID, folder, folder, deleteCatalogue);
+}
+
+bool CQVBubbleStoreManager::Start()
+{
+    const CQVAutoCriticalSection control(m_control);
+    if (!ArePathsUsable())
+        return false;
+    StopRebuild();
+    const bool crashed = !m_started && FileExists(JoinPath(m_storagePath, kLockName));
+    if (!LockStorage())
+        return false;
+
+    m_cleanUpThread.Stop(); // a new wiring may want a folder that it was going to delete
+    UpdateDisks();
+    if (!m_started)
+    {
+        QV_INFO("storage", "start");
+        m_rescueInUse = false;
+        m_dataLostInput.SetRawValue(0);
+        for (int index = 0; CQVInputLogic* input = GetWriteErrorInput(index); ++index)
+            input->SetRawValue(0);
+        for (CQVTimeout* timer : {&m_regulationTimer, &m_statusTimer, &m_maintenanceTimer})
+            timer->Start(kFirstPassMs);
+        LogFreeSpaceFloors();
+    }
+
+    for (const auto& entry : GetEntries())
+    {
+        const std::lock_guard startStop(entry->startStop);
+        if (entry->store->IsStarted())
+            continue;
+        ApplyStorePaths(*entry, crashed);
+        entry->store->StartStore(false);
+    }
+    RemoveOrphanFolders();
+    m_manageThread.Start();
+    m_started = true;
+    return true;
+}
+
+void CQVBubbleStoreManager::Stop()
+{
+    const CQVAutoCriticalSection control(m_control);
+    if (!m_started)
+        return;
+    QV_INFO("storage", "stop");
+    m_cleanUpThread.Stop();
+    m_manageThread.Stop(kManageStopMs);
+    StopStores(GetEntries());
+    UnlockStorage();
+    m_started = false;
+}
+
+// Each store records until its own turn comes, so that none falls behind its input while another waits for the disk.
+void CQVBubbleStoreManager::StopStores(const Entries& entries)
+{
+    for (const auto& entry : entries)
+    {
+        const std::lock_guard startStop(entry->startStop);
+        if (!entry->store->IsStarted())
+            continue;
+        entry->store->Stop();
+        entry->store->DeleteRemovedFiles();
+        entry->store->SaveCatalogue(false);
+    }
+}
+
+bool CQVBubbleStoreManager::Rebuild(bool parallel)
+{
+    const CQVAutoCriticalSection control(m_control);
+    if (m_started || !ArePathsUsable())
+        return false;
+    if (m_rebuilding)
+        return true;
+    if (!LockStorage())
+        return false;
+
+    QV_INFO("storage", "start rebuild sync=%d", !parallel);
+    for (const auto& entry : GetEntries())
+    {
+        ApplyStorePaths(*entry, true);
+        if (parallel)
+            entry->store->StartStore(true);
+    }
+    if (!parallel)
+        m_rebuildThread.Start();
+    RemoveOrphanFolders();
+    m_rebuilding = true;
+    return true;
+}
+
+bool CQVBubbleStoreManager::RebuildStep()
+{
+    for (const auto& entry : GetEntries())
+    {
+        const std::lock_guard startStop(entry->startStop);
+        if (m_rebuildThread.IsStopRequested() || entry->removed || !entry->store->StartStore(true))
+            continue;
+        while (!entry->store->IsBuilt() && CQVThread::Sleep(kBuildPollMs))
+        {
+        }
+        entry->store->Stop();
+    }
+    m_rebuildThread.RequestStop();
+    return false;
+}
+
+void CQVBubbleStoreManager::StopRebuild()
+{
+    const CQVAutoCriticalSection control(m_control);
+    if (!m_rebuilding)
+        return;
+    QV_INFO("storage", "stop rebuild");
+    m_cleanUpThread.Stop();
+    m_rebuildThread.Stop();
+    StopStores(GetEntries());
+    UnlockStorage();
+    m_rebuilding = false;
+}
+
+int CQVBubbleStoreManager::GetBuildProgress() const
+{
+    const std::lock_guard lock(m_mutex);
+    const auto built = std::ranges::count_if(m_entries, [](const auto& entry) { return entry->store->IsBuilt(); });
+    return m_entries.empty() ? 100 : static_cast<int>(built * 100 / std::ssize(m_entries));
+}
+
+// Deleting a month of video takes minutes, which the cameras must not wait for.
+void CQVBubbleStoreManager::RemoveOrphanFolders()
+{
+    if (!m_cleansUpOrphans)
+        return;
+    m_orphanFolders.clear();
+    for (const FoundFile& kind : FindFiles(m_storagePath))
+    {
+        if (!IsKindFolder(kind))
+            continue;
+        const std::string kindFolder = JoinPath(m_storagePath, kind.name);
+        for (const FoundFile& folder : FindFiles(kindFolder))
+        {
+            if (const auto stream = ParseStreamFolder(folder); stream && !FindStore(*stream))
+                m_orphanFolders.push_back(JoinPath(kindFolder, folder.name));
+        }
+    }
+    if (!m_orphanFolders.empty())
+        m_cleanUpThread.Start();
+}
+
+bool CQVBubbleStoreManager::CleanUpStep()
+{
+    QV_WARNING("storage", "delete recordings at '%s' : the stream is not recorded any more", m_orphanFolders.back().c_str());
+    DeleteDirectoryTree(m_orphanFolders.back());
+    m_orphanFolders.pop_back();
+    if (m_orphanFolders.empty())
+        m_cleanUpThread.RequestStop();
+    return true;
+}
+
+bool CQVBubbleStoreManager::IsWriteFailing() const
+{
+    const std::lock_guard lock(m_mutex);
+    return std::ranges::any_of(m_entries, [](const auto& entry) { return entry->store->IsFailing(); });
+}
+
+void CQVBubbleStoreManager::MakeRoom()
+{
+    m_roomWanted = true;
+    m_manageThread.Wake();
+}
+
+size_t CQVBubbleStoreManager::GetStoreCount() const
+{
+    const std::lock_guard lock(m_mutex);
+    return m_entries.size();
+}
+
+std::vector<TStoreInformation> CQVBubbleStoreManager::GetStoreStatus()
+{
+    const std::lock_guard lock(m_mutex);
+    std::vector<TStoreInformation> status;
+    for (const auto& entry : m_entries)
+    {
+        TStoreInformation& info = status.emplace_back(entry->info);
+        const TStoreRange range = entry->store->GetRange().value_or(TStoreRange());
+        info.size = range.size;
+        info.oldest = range.oldest;
+        info.newest = range.newest;
+        entry->info.dataLost = entry->info.writeError = false;
+    }
+    return status;
+}
+
+void CQVBubbleStoreManager::CollectFlowStats(CQVFlowStat& total)
+{
+    for (const auto& entry : GetEntries())
+        entry->store->TransferStats(total);
+}
+
+// The saved disks count as in use until the next wiring, so that the automaton finds the points that it is linked to.
+void CQVBubbleStoreManager::Exchange(SettingsArchive& archive)
+{
+    const bool loading = archive.IsLoading();
+    if (loading)
+        RemoveAllStores();
+    archive.Section(
+        {"STORE_MANAGER"},
+        [&] {
+            ExchangePoint(archive, "IO_DATALOST", m_dataLostInput);
+            ExchangePoint(archive, "IO_WRITEERROR", m_writeErrorInput);
+            const std::lock_guard lock(m_mutex);
+            std::vector<TDisk*> inUse;
+            for (const auto& disk : m_disks)
+            {
+                if (disk->inUse)
+                    inUse.push_back(disk.get());
+            }
+            archive.Sections({"DISK"}, inUse.size(), [&](size_t index) {
+                std::string root = loading ? std::string() : inUse[index]->root;
+                archive.Value({"LETTER"}, root);
+                TDisk& disk = loading ? UseDisk(root) : *inUse[index];
+                ExchangePoint(archive, "IO_WRITEERROR", disk.writeErrorInput);
+                if (loading)
+                    disk.writeErrorInput.SetName(disk.root);
+            });
+        },
+        SettingsArchive::Placement::Replace);
+    if (loading)
+    {
+        m_dataLostInput.SetName({});
+        m_writeErrorInput.SetName({});
+    }
+}

@@ -1,0 +1,397 @@
+// The three passes of the manager's thread: regulation, status and maintenance. Regulation does not wait for a store's build: it
+// works on the files that the builder has read, which are the oldest (see CQVBubbleFilterStore).
+#include "Store/QVBubbleStoreManager.h"
+#include "System/App/QVApp.h"
+#include "System/App/QVDico.h"
+#include "System/Log.h"
+#include "System/NativeText.h"
+#include "System/QVTime.h"
+#include "System/Text/DateText.h"
+#include "System/Text/Format.h"
+#include "System/Text/PathText.h"
+#include "platform/Disks.h"
+
+#include <algorithm>
+#include <map>
+#include <set>
+
+namespace
+{
+
+constexpr uint32_t kPassPeriodMs = 1000;
+constexpr uint32_t kCalmRegulationMs = 60'000;
+constexpr uint64_t kMegabyte = 1 << 20;
+constexpr uint64_t kFreeSpaceSlice = MinutesToFileTime(15); // what one pass removes from a disk that is short
+constexpr uint64_t kFloorShareOfDisk = 10;                  // the free-space floor is at most a tenth of the disk
+constexpr uint64_t kSliceShareOfRecordings = 20; // a slice, or a file, is small beside the recordings below a twentieth of them
+constexpr uint64_t kMinFileLimit = kMegabyte;
+
+std::string FormatLimit(uint64_t time)
+{
+    return FormatDateTime(time, kDateSlashedCommaMs, kInLocalTime);
+}
+
+} // namespace
+
+bool CQVBubbleStoreManager::ManageStep()
+{
+    // A disk that ran full is regulated at once, so that the stores that wait lose nothing; at most once a second, since each
+    // waiting store asks again at each of its tries.
+    if (m_roomWanted.exchange(false) && m_roomPassTimer.IsExpired())
+    {
+        m_roomPassTimer.Start(kPassPeriodMs);
+        if (RegulateFreeSpace())
+        {
+            MaintainStores();
+            m_regulationTimer.Start(kPassPeriodMs);
+        }
+    }
+    if (m_regulationTimer.IsExpired())
+    {
+        const bool overLimit = RegulateSizeAndAge();
+        // What that marked may be all the room that the disk needs.
+        if (overLimit)
+            MaintainStores();
+        const bool shortOfSpace = RegulateFreeSpace();
+        if (shortOfSpace)
+            MaintainStores();
+        m_regulationTimer.Start(overLimit || shortOfSpace ? kPassPeriodMs : kCalmRegulationMs);
+    }
+    if (m_statusTimer.IsExpired())
+    {
+        UpdateStatus();
+        m_statusTimer.Start(kPassPeriodMs);
+    }
+    if (m_maintenanceTimer.IsExpired())
+        MaintainStores();
+    m_manageThread.WakeWithinClock(
+        std::min({m_regulationTimer.GetRemaining(), m_statusTimer.GetRemaining(), m_maintenanceTimer.GetRemaining()}));
+    return false;
+}
+
+bool CQVBubbleStoreManager::RegulateSizeAndAge()
+{
+    const Entries entries = GetEntries();
+    bool marked = false;
+    for (const auto& entry : entries)
+    {
+        if (m_manageThread.IsStopRequested())
+            return false;
+        marked |= RegulateSize(*entry, entries);
+        marked |= RegulateAge(*entry->store);
+    }
+    return marked;
+}
+
+bool CQVBubbleStoreManager::RegulateSize(const TStore& entry, const Entries& entries)
+{
+    CQVBubbleFilterStore& store = *entry.store;
+    const uint64_t limit = store.GetSizeLimit();
+    const auto range = store.GetRange();
+    if (limit == 0 || !range || range->size <= limit * kMegabyte)
+        return false;
+
+    QV_INFO("storage", "size regulation : keep %" PRIu64 "Mb of %" PRIu64 "Mb", limit, range->size / kMegabyte);
+    const bool marked = store.RemoveToSize(limit * kMegabyte);
+    if (const auto left = store.GetRange())
+    {
+        for (const auto& other : entries)
+        {
+            if (!other->info.linkedGUID.IsNull() && other->info.linkedGUID == entry.info.streamGUID)
+                other->store->RemoveBefore(left->oldest, false);
+        }
+    }
+    return marked;
+}
+
+// Counted back from the newest recording, so that a camera that has died keeps its last days.
+bool CQVBubbleStoreManager::RegulateAge(CQVBubbleFilterStore& store)
+{
+    const uint32_t retention = store.GetRetention();
+    const auto range = store.GetRange();
+    if (retention == 0 || !range || range->newest < range->oldest ||
+        FileTimeToMinutes(range->newest - range->oldest) <= retention)
+        return false;
+    const uint64_t limit = range->newest - MinutesToFileTime(retention);
+    QV_INFO("storage", "time regulation : remove data below %s", FormatLimit(limit).c_str());
+    return store.RemoveBefore(limit, false);
+}
+
+bool CQVBubbleStoreManager::RegulateFreeSpace()
+{
+    std::map<std::string, Entries> disks;
+    {
+        const std::lock_guard lock(m_mutex);
+        for (const auto& entry : m_entries)
+        {
+            if (!entry->root.empty())
+                disks[entry->root].push_back(entry);
+        }
+    }
+    bool removed = false;
+    for (const auto& [root, entries] : disks)
+        removed |= !m_manageThread.IsStopRequested() && RegulateDisk(root, entries);
+    return removed;
+}
+
+// In bytes, so that a tenth of a disk of a few megabytes is not 0.
+uint64_t CQVBubbleStoreManager::ComputeFreeSpaceFloor(uint32_t minimumMegabytes, uint64_t totalBytes)
+{
+    return std::min(minimumMegabytes * kMegabyte, totalBytes / kFloorShareOfDisk);
+}
+
+std::optional<CQVBubbleStoreManager::TDiskRoom> CQVBubbleStoreManager::MeasureDisk(const std::string& root,
+                                                                                   const Entries& entries) const
+{
+    const auto space = platform::GetDiskSpace(ToNative(root));
+    if (!space)
+        return std::nullopt;
+    const uint64_t floor = ComputeFreeSpaceFloor(m_freeSpaceMin, space->totalBytes);
+    QV_INFO("storage", "free disk space regulation check at '%s' : %" PRIu64 "Mo free (keep %" PRIu64 "Mo)", root.c_str(),
+            space->freeBytes / kMegabyte, floor / kMegabyte);
+    uint64_t recordings = 0;
+    for (const auto& entry : entries)
+        recordings += entry->store->GetRange().value_or(TStoreRange{}).size;
+    const uint64_t usable = space->freeBytes + recordings;
+    return TDiskRoom{space->freeBytes < floor ? floor - space->freeBytes : 0, usable > floor ? usable - floor : 0, recordings};
+}
+
+// Removal goes a file at a time, so on a disk with little room for recordings no file may take much of it. Elsewhere the limit
+// lies far beyond the files' own.
+void CQVBubbleStoreManager::LimitFileSizes(const Entries& entries, uint64_t room)
+{
+    const uint64_t limit = std::max(room / kSliceShareOfRecordings, kMinFileLimit);
+    for (const auto& entry : entries)
+        entry->store->SetDiskFileLimit(limit);
+}
+
+void CQVBubbleStoreManager::LogFreeSpaceFloors()
+{
+    std::set<std::string> roots;
+    for (const auto& entry : GetEntries())
+    {
+        const std::lock_guard lock(m_mutex);
+        if (!entry->root.empty())
+            roots.insert(entry->root);
+    }
+    for (const std::string& root : roots)
+    {
+        const auto space = platform::GetDiskSpace(ToNative(root));
+        if (!space)
+            continue;
+        QV_INFO("storage", "free space floor at '%s' : keep %" PRIu64 "Mo of %" PRIu64 "Mo (minimum %uMo)", root.c_str(),
+                ComputeFreeSpaceFloor(m_freeSpaceMin, space->totalBytes) / kMegabyte, space->totalBytes / kMegabyte,
+                m_freeSpaceMin.load());
+    }
+}
+
+bool CQVBubbleStoreManager::RegulateDisk(const std::string& root, const Entries& entries)
+{
+    const std::optional<TDiskRoom> disk = MeasureDisk(root, entries);
+    if (disk)
+        LimitFileSizes(entries, disk->room);
+    const uint64_t shortfall = disk ? disk->shortfall : 0;
+    if (shortfall == 0)
+    {
+        const std::lock_guard lock(m_mutex);
+        for (const auto& entry : entries)
+            entry->info.retentionShortened = false;
+        return false;
+    }
+
+    // Not the earliest time on the disk: after a step of the clock that may lie behind a file that would then never go.
+    const std::optional<uint64_t> oldest = FindNextRemovalTime(entries);
+    if (!oldest)
+        return EndOldestOpenFile(root, entries);
+
+    // On a disk that holds many slices the slice is the quicker way, and costs little; on one that holds a few, it would take
+    // far more than the disk lacks.
+    const uint64_t limit = std::min(*oldest, UINT64_MAX - kFreeSpaceSlice) + kFreeSpaceSlice;
+    uint64_t slice = 0;
+    for (const auto& entry : entries)
+        slice += entry->store->MeasureRemovalBefore(limit, true);
+    uint64_t keptFrom = limit;
+    if (slice * kSliceShareOfRecordings <= disk->recordings)
+    {
+        QV_INFO("storage", "free disk space regulation at '%s' : remove data below %s", root.c_str(), FormatLimit(limit).c_str());
+        for (const auto& entry : entries)
+            entry->store->RemoveBefore(limit, true);
+    }
+    else
+    {
+        const uint64_t removed = RemoveOldestFiles(entries, shortfall);
+        keptFrom = FindNextRemovalTime(entries).value_or(GetCurrentFileTime());
+        QV_INFO("storage",
+                "free disk space regulation at '%s' : remove %" PRIu64 "Mo of the oldest recordings for %" PRIu64
+                "Mo missing, data below %s",
+                root.c_str(), removed / kMegabyte, shortfall / kMegabyte, FormatLimit(keptFrom).c_str());
+        if (removed < shortfall)
+            EndOldestOpenFile(root, entries);
+    }
+
+    const uint64_t minutesKept = FileTimeToMinutes(std::max(GetCurrentFileTime(), keptFrom) - keptFrom);
+    const std::lock_guard lock(m_mutex);
+    for (const auto& entry : entries)
+        entry->info.retentionShortened |= minutesKept < entry->store->GetRetention();
+    return true;
+}
+
+std::optional<uint64_t> CQVBubbleStoreManager::FindNextRemovalTime(const Entries& entries)
+{
+    std::optional<uint64_t> oldest;
+    for (const auto& entry : entries)
+    {
+        if (const auto time = entry->store->GetNextRemovalTime())
+            oldest = std::min(*time, oldest.value_or(*time));
+    }
+    return oldest;
+}
+
+// Over all stores of the disk, the oldest file first, until the disk has what it lacks.
+uint64_t CQVBubbleStoreManager::RemoveOldestFiles(const Entries& entries, uint64_t bytes)
+{
+    uint64_t removed = 0;
+    while (removed < bytes && !m_manageThread.IsStopRequested())
+    {
+        const TStore* oldest = nullptr;
+        uint64_t oldestTime = UINT64_MAX;
+        for (const auto& entry : entries)
+        {
+            const auto time = entry->store->GetNextRemovalTime();
+            if (time && *time <= oldestTime)
+            {
+                oldest = entry.get();
+                oldestTime = *time;
+            }
+        }
+        const uint64_t size = oldest ? oldest->store->RemoveOldestFile() : 0;
+        if (size == 0)
+            break;
+        removed += size;
+    }
+    return removed;
+}
+
+// A disk smaller than what its streams write in a file's period fills with open files, which the passes cannot remove: the one
+// that began first ends, so that the next pass can remove it. Answers whether one was asked to.
+bool CQVBubbleStoreManager::EndOldestOpenFile(const std::string& root, const Entries& entries)
+{
+    CQVBubbleFilterStore* oldest = nullptr;
+    uint64_t oldestTime = UINT64_MAX;
+    for (const auto& entry : entries)
+    {
+        const auto start = entry->store->GetOpenFileStart();
+        if (start && *start <= oldestTime)
+        {
+            oldest = entry->store.get();
+            oldestTime = *start;
+        }
+    }
+    if (!oldest)
+        return false;
+    QV_INFO("storage", "free disk space regulation at '%s' : nothing closed to remove, end the open file of %s begun at %s",
+            root.c_str(), oldest->DescribeStream().c_str(), FormatLimit(oldestTime).c_str());
+    oldest->EndOpenFile();
+    return true;
+}
+
+void CQVBubbleStoreManager::UpdateStatus()
+{
+    bool dataLost = false;
+    std::set<std::string> failingRoots;
+    for (const auto& entry : GetEntries())
+    {
+        NoteFileLoss(*entry);
+        dataLost |= NoteDataLoss(*entry);
+        if (NoteWriteError(*entry))
+        {
+            const std::lock_guard lock(m_mutex);
+            failingRoots.insert(entry->root);
+        }
+    }
+
+    m_dataLostInput.SetRawValue(dataLost);
+    m_writeErrorInput.SetRawValue(!failingRoots.empty());
+    const std::lock_guard lock(m_mutex);
+    for (const auto& disk : m_disks)
+        disk->writeErrorInput.SetRawValue(failingRoots.contains(disk->root));
+}
+
+// Both log once, until the status has been read.
+bool CQVBubbleStoreManager::NoteDataLoss(TStore& entry)
+{
+    if (!entry.store->TakeDataLost())
+        return false;
+    const std::lock_guard lock(m_mutex);
+    if (!std::exchange(entry.info.dataLost, true))
+        QV_WARNING("storage", "data lost");
+    return true;
+}
+
+bool CQVBubbleStoreManager::NoteWriteError(TStore& entry)
+{
+    const auto error = entry.store->TakeWriteError();
+    if (!error)
+        return false;
+    std::unique_lock lock(m_mutex);
+    entry.info.errorCode = static_cast<uint32_t>(*error);
+    const bool known = std::exchange(entry.info.writeError, true);
+    const std::string root = entry.root;
+    lock.unlock();
+    // Once an episode, however often the status is read while it lasts.
+    if (entry.store->TakeNewFailure())
+    {
+        QV_ERROR("storage", "write error code %d : %s at '%s'", *error, entry.store->DescribeStream().c_str(), root.c_str());
+        AddToJournal(entry, Translate("Erreur d'écriture de l'enregistrement") + Format(" %d : %s", *error, root.c_str()));
+    }
+    if (!known)
+        SwitchToRescue(entry);
+    return true;
+}
+
+void CQVBubbleStoreManager::NoteFileLoss(TStore& entry)
+{
+    if (!entry.store->TakeFileLost())
+        return;
+    const std::lock_guard lock(m_mutex);
+    AddToJournal(entry, Translate("Enregistrement effacé du disque, repris dans un nouveau fichier"));
+}
+
+void CQVBubbleStoreManager::AddToJournal(const TStore& entry, const std::string& comment) const
+{
+    JournalEvent("STORAGE", "ERROR", entry.info.kind, comment, entry.store->GetName());
+}
+
+void CQVBubbleStoreManager::SwitchToRescue(TStore& entry)
+{
+    const std::lock_guard startStop(entry.startStop);
+    std::unique_lock lock(m_mutex);
+    const std::string rescuePath = m_rescuePath;
+    if (entry.removed || rescuePath.empty() || entry.info.basePath == rescuePath)
+        return;
+    lock.unlock();
+
+    entry.store->Stop();
+    const std::string root = GetPathRoot(rescuePath);
+    lock.lock();
+    entry.info.basePath = rescuePath;
+    entry.root = root;
+    lock.unlock();
+    ApplyStorePaths(entry, true);
+    entry.store->StartStore(false);
+    m_rescueInUse = true;
+}
+
+void CQVBubbleStoreManager::MaintainStores()
+{
+    for (const auto& entry : GetEntries())
+    {
+        const std::lock_guard startStop(entry->startStop);
+        if (entry->removed || m_manageThread.IsStopRequested())
+            continue;
+        entry->store->CloseIdleReadFiles();
+        entry->store->DeleteRemovedFiles();
+        entry->store->SaveCatalogue(false);
+    }
+    m_maintenanceTimer.Start(kPassPeriodMs);
+}

@@ -1,0 +1,107 @@
+#include "Store/StoreCatalogue.h"
+
+#include "System/Buffer/ByteIO.h"
+#include "System/IO/Files.h"
+#include "System/Log.h"
+#include "platform/File.h"
+
+#include <cerrno>
+
+namespace
+{
+
+constexpr std::string_view kName = ".db";
+constexpr std::string_view kDraftName = ".db.tmp";
+constexpr CQVDataFile::TFormat kFormat{.mode = CQVDataFile::Mode::Fixed, .recordSize = 88, .userValue = 2, .userAreaSize = 4};
+
+using RecordBytes = std::array<uint8_t, kFormat.recordSize>;
+using MarkBytes = std::array<uint8_t, kFormat.userAreaSize>;
+
+TFileRecord Decode(const RecordBytes& bytes)
+{
+    ByteReader reader(bytes);
+    const uint32_t number = reader.U32();
+    reader.Skip(4);
+    TFileRecord record{number, reader.GUID(), reader.U64(), reader.U64(), reader.GUID(), reader.GUID(), reader.U64()};
+    record.size += reader.U64();
+    return record;
+}
+
+RecordBytes Encode(const TFileRecord& record, bool ofDataStore)
+{
+    RecordBytes bytes;
+    ByteWriter writer(bytes);
+    writer.U32(record.number).U32(0).GUID(record.fileGUID).U64(record.firstTime).U64(record.lastTime);
+    writer.GUID(record.firstBubble).GUID(record.lastBubble).U64(ofDataStore ? 0 : record.size).U64(ofDataStore ? record.size : 0);
+    return bytes;
+}
+
+std::optional<std::vector<TFileRecord>> ReadRecords(const std::string& folder)
+{
+    CQVDataFile file;
+    MarkBytes mark;
+    if (!FileExists(JoinPath(folder, kName)) || !file.Open(folder, kName) || file.GetFormat() != kFormat ||
+        !file.ReadUserArea(mark) || ByteReader(mark).U32() != kCompleteMark)
+        return std::nullopt;
+
+    std::vector<TFileRecord> records;
+    RecordBytes bytes;
+    uint64_t position = file.GetFirst();
+    do
+    {
+        if (!file.ReadRecordPrefix(position, bytes))
+            continue;
+        if (const TFileRecord record = Decode(bytes); record.IsComplete())
+            records.push_back(record);
+    } while (file.GetNext(position));
+    return records;
+}
+
+// The errno of what failed, or 0.
+int WriteDraft(const std::string& folder, std::span<const TFileRecord> records, bool ofDataStore)
+{
+    CQVDataFile file;
+    if (!file.Create(folder, kDraftName, kFormat) || !file.StartBatch())
+        return file.GetLastError() != 0 ? file.GetLastError() : EIO;
+    for (const TFileRecord& record : records)
+        file.AppendRecord(Encode(record, ofDataStore));
+    MarkBytes mark;
+    ByteWriter(mark).U32(kCompleteMark);
+    if (file.Flush() && file.WriteUserArea(mark) && file.Sync())
+        return 0;
+    return file.GetLastError() != 0 ? file.GetLastError() : EIO;
+}
+
+void RemoveIfPresent(const std::string& path)
+{
+    if (FileExists(path))
+        RemoveFile(path);
+}
+
+} // namespace
+
+std::optional<std::vector<TFileRecord>> ReadCatalogue(const std::string& folder)
+{
+    QV_INFO("storage", "read database .db at '%s'", folder.c_str());
+    auto records = ReadRecords(folder);
+    QV_INFO("storage", "database .db at '%s' readed success = %d", folder.c_str(), records.has_value());
+    return records;
+}
+
+int WriteCatalogue(const std::string& folder, std::span<const TFileRecord> records, bool ofDataStore)
+{
+    QV_INFO("storage", "write database .db at '%s'", folder.c_str());
+    const std::string draft = JoinPath(folder, kDraftName);
+    int error = WriteDraft(folder, records, ofDataStore);
+    if (error == 0 && !ReplaceFile(draft, JoinPath(folder, kName)))
+        error = platform::LastError() != 0 ? platform::LastError() : EIO;
+    if (error != 0)
+        RemoveIfPresent(draft);
+    QV_INFO("storage", "database .db at '%s' writed success = %d", folder.c_str(), error == 0);
+    return error;
+}
+
+void DeleteCatalogue(const std::string& folder)
+{
+    RemoveIfPresent(JoinPath(folder, kName));
+}

@@ -1,0 +1,354 @@
+#include "Store/StoreFile.h"
+
+#include "System/Buffer/ByteIO.h"
+#include "System/IO/Files.h"
+#include "System/Log.h"
+#include "System/Text/DateText.h"
+#include "System/Text/Format.h"
+
+#include <ranges>
+
+namespace
+{
+
+constexpr uint32_t kIdleCloseMs = 2000;
+
+template <class Value>
+int Compare(const Value& key, const Value& sought)
+{
+    return (key > sought) - (key < sought);
+}
+
+std::string DescribeFile(const std::string& name, const TFileRecord& record)
+{
+    return Format("%s : guid=%s from %s to %s", name.c_str(), record.fileGUID.ToString().c_str(),
+                  FormatDateTime(record.firstTime, kDateSlashedMs, kInLocalTime).c_str(),
+                  FormatDateTime(record.lastTime, kDateSlashedMs, kInLocalTime).c_str());
+}
+
+} // namespace
+
+TRecordKey TRecordKey::Of(const TBubbleHeader& header)
+{
+    return {header.utcTime, header.bubbleGUID, (header.flags >> CQVBubble::kKeyFrameBit & 1) != 0};
+}
+
+void TFileRecord::SetFirst(const TRecordKey& key)
+{
+    firstTime = key.time;
+    firstBubble = key.guid;
+}
+
+void TFileRecord::SetLast(const TRecordKey& key)
+{
+    lastTime = key.time;
+    lastBubble = key.guid;
+}
+
+StoreFile::StoreFile(uint32_t number, TKeyOffsets keys) : m_keys(keys)
+{
+    m_record.number = number;
+}
+
+std::string StoreFile::GetName(const TPart& part) const
+{
+    return std::string(part.prefix) + FormatUInt32(GetNumber());
+}
+
+std::string StoreFile::GetPath(const TPart& part) const
+{
+    return JoinPath(part.folder, GetName(part));
+}
+
+bool StoreFile::Exists() const
+{
+    return std::ranges::any_of(m_parts, [this](const TPart& part) { return FileExists(GetPath(part)); });
+}
+
+std::vector<TStoreFileInfo> StoreFile::ListFiles() const
+{
+    std::vector<TStoreFileInfo> files;
+    for (const TPart& part : m_parts)
+    {
+        if (CQVDataFile file; file.Open(part.folder, GetName(part)))
+            files.push_back({file.GetFileGUID(), file.GetFullPath(), file.GetFileSize()});
+    }
+    return files;
+}
+
+// The index goes first: a data file that a crash leaves behind is found again, an index alone never would be.
+void StoreFile::Delete()
+{
+    Close();
+    for (const TPart& part : m_parts)
+    {
+        if (const std::string path = GetPath(part); FileExists(path))
+            RemoveFile(path);
+    }
+}
+
+// Tries every part, so that each can be asked what went wrong.
+bool StoreFile::OpenParts(uint32_t flags)
+{
+    bool opened = true;
+    for (TPart& part : m_parts)
+    {
+        part.file = std::make_unique<CQVDataFile>();
+        opened &= part.file->Open(part.folder, GetName(part), flags);
+    }
+    return opened;
+}
+
+bool StoreFile::HasSystemError() const
+{
+    return std::ranges::any_of(m_parts, [](const TPart& part) {
+        const int error = part.file->GetLastError();
+        return error != 0 && error != ENOENT;
+    });
+}
+
+void StoreFile::NoteError()
+{
+    m_lastError = EIO;
+    for (const TPart& part : m_parts)
+    {
+        if (const int error = part.file->GetLastError())
+            m_lastError = error;
+    }
+}
+
+uint64_t StoreFile::GetSize() const
+{
+    uint64_t size = 0;
+    for (const TPart& part : m_parts)
+        size += part.file->GetWritePosition();
+    return size;
+}
+
+StoreFile::Health StoreFile::Inspect()
+{
+    OpenParts(CQVFile::kRead);
+    const Health health = InspectOpenFiles();
+    NoteError();
+    Close();
+
+    const std::string name = GetName(m_parts.back());
+    switch (health)
+    {
+    case Health::Good: QV_DEBUG("storage", "build file %s", DescribeFile(name, m_record).c_str()); break;
+    case Health::Corrupted: QV_WARNING("storage", "corrupted file %s", DescribeFile(name, m_record).c_str()); break;
+    case Health::Unreadable: QV_ERROR("storage", "unreadable file %s left in place : %d", name.c_str(), m_lastError); break;
+    }
+    return health;
+}
+
+StoreFile::Health StoreFile::InspectOpenFiles()
+{
+    m_record.fileGUID = GetBubbleFile().GetFileGUID();
+    const CQVDataFile::TFormat format = GetBubbleFile().GetFormat();
+    const bool ours = format.userAreaSize == kUserAreaSize && HoldsBubbles(format);
+    const bool sealed = ours && ReadUserArea() && HasUsableIndex();
+    if (HasSystemError())
+        return Health::Unreadable;
+    if (!ours)
+        return Health::Corrupted;
+    if (!sealed)
+        return Recover();
+    m_record.size = GetSize();
+    return Health::Good;
+}
+
+// Recovery keeps every whole record, so a crash costs at most the batch that was still in memory.
+StoreFile::Health StoreFile::Recover()
+{
+    OpenParts(CQVFile::kReadWrite);
+    if (HasSystemError() || !DropTornTail())
+        return Health::Unreadable;
+
+    CQVDataFile& index = GetIndexFile();
+    if (index.GetFirst() == index.GetWritePosition())
+        return Health::Corrupted;
+    const auto last = ReadKey(index.GetLast());
+    if (!last)
+        return Health::Unreadable;
+
+    // A power cut can leave a hole at the start.
+    uint64_t position = index.GetFirst();
+    auto first = ReadKey(position);
+    while (!first && index.GetNext(position))
+        first = ReadKey(position);
+
+    m_record.SetFirst(first.value_or(*last));
+    m_record.SetLast(*last);
+    m_record.size = GetSize();
+    const int error = Seal();
+    QV_WARNING("storage", "recovered file %s, sealed = %d", DescribeFile(GetName(m_parts.back()), m_record).c_str(), error == 0);
+    return Health::Good;
+}
+
+bool StoreFile::ReadUserArea()
+{
+    std::array<uint8_t, kUserAreaSize> area;
+    if (!GetBubbleFile().ReadUserArea(area))
+        return false;
+    ByteReader reader(area);
+    m_record.firstTime = reader.U64();
+    m_record.lastTime = reader.U64();
+    m_record.firstBubble = reader.GUID();
+    m_record.lastBubble = reader.GUID();
+    return reader.U32() == kCompleteMark && m_record.IsComplete();
+}
+
+bool StoreFile::WriteUserArea(CQVDataFile& file) const
+{
+    std::array<uint8_t, kUserAreaSize> area;
+    ByteWriter writer(area);
+    writer.U64(m_record.firstTime).U64(m_record.lastTime).GUID(m_record.firstBubble).GUID(m_record.lastBubble).U32(kCompleteMark);
+    return file.WriteUserArea(area);
+}
+
+// It opens the files anew, so that no reader waits for the disk with it.
+int StoreFile::Seal(bool quiet) const
+{
+    for (const TPart& part : m_parts)
+    {
+        CQVDataFile file;
+        const bool takesMark = &part == &m_parts.back();
+        if (!file.Open(part.folder, GetName(part), CQVFile::kReadWrite | (quiet ? CQVFile::kQuiet : 0)) || !file.Sync() ||
+            (takesMark && !WriteUserArea(file)))
+            return file.GetLastError() != 0 ? file.GetLastError() : EIO;
+    }
+    return 0;
+}
+
+bool StoreFile::Create(const CQVBubble& first, bool quiet)
+{
+    for (TPart& part : m_parts)
+    {
+        part.file = std::make_unique<CQVDataFile>();
+        part.file->SetPath(part.folder, GetName(part));
+        part.file->SetQuiet(quiet);
+        if (!IsDirectory(part.folder)) // the disk may have been full when the store started
+            MakeDirectoryPath(part.folder);
+    }
+    if (!CreateParts(first))
+    {
+        NoteError();
+        Delete();
+        return false;
+    }
+    m_record.fileGUID = GetBubbleFile().GetFileGUID();
+    m_record.SetFirst(TRecordKey::Of(first.GetHeader()));
+    m_indexedBubblesEnd = GetBubbleFile().GetWritePosition();
+    return true;
+}
+
+void StoreFile::Append(const CQVBubble& bubble)
+{
+    AppendRecords(bubble);
+    m_lastAppended = TRecordKey::Of(bubble.GetHeader());
+}
+
+// The data goes first, so that neither a reader nor a crash ever finds an index record without its bubble. A part that fails
+// keeps its batch, and the parts before it keep what they wrote, so the next Flush goes on where this one stopped.
+bool StoreFile::Flush()
+{
+    for (TPart& part : m_parts | std::views::reverse)
+    {
+        if (part.file->GetPendingSize() == 0)
+            continue;
+        if (!part.file->Flush())
+        {
+            NoteError();
+            if (!part.file->DropUnflushedBytes())
+                QV_DEBUG("storage", "truncate file with id '%u' failed", GetNumber());
+            return false;
+        }
+        part.file->StartBatch();
+    }
+    m_hasRecords = true;
+    m_indexedBubblesEnd = GetBubbleFile().GetWritePosition();
+    m_record.SetLast(m_lastAppended);
+    m_record.size = GetSize();
+    return true;
+}
+
+bool StoreFile::IsLinked() const
+{
+    return std::ranges::all_of(m_parts, [](const TPart& part) { return part.file && part.file->IsLinked(); });
+}
+
+// What a failed Flush kept is given up here. Bubbles that reached the disk without their index records go with it, so that the
+// file stays what its index says.
+void StoreFile::FreeBatches()
+{
+    const bool givesUp = std::ranges::any_of(m_parts, [](const TPart& part) { return part.file->GetPendingSize() > 0; });
+    if (givesUp && m_parts.size() > 1 && !GetBubbleFile().Truncate(m_indexedBubblesEnd))
+        QV_DEBUG("storage", "truncate file with id '%u' failed", GetNumber());
+    for (TPart& part : m_parts)
+        part.file->FreeBatch();
+}
+
+void StoreFile::ReleaseUse()
+{
+    m_idle.Start(kIdleCloseMs);
+    --m_uses;
+}
+
+StoreFile::Health StoreFile::OpenForRead()
+{
+    const std::lock_guard lock(m_openMutex);
+    if (m_parts.front().file)
+        return Health::Good;
+    if (OpenParts(CQVFile::kRead))
+    {
+        QV_INFO("storage", "open file '%s' for read", GetFileGUID().ToString().c_str());
+        return Health::Good;
+    }
+    const Health health = HasSystemError() ? Health::Unreadable : Health::Corrupted;
+    for (TPart& part : m_parts)
+        part.file.reset();
+    return health;
+}
+
+bool StoreFile::Close()
+{
+    const std::lock_guard lock(m_openMutex);
+    const bool wasOpen = m_parts.front().file != nullptr;
+    for (TPart& part : m_parts)
+        part.file.reset();
+    return wasOpen;
+}
+
+void StoreFile::TransferStats(CQVFlowStat& total)
+{
+    for (TPart& part : m_parts)
+        part.file->TransferStats(total);
+}
+
+CQVDataFile::TMatch StoreFile::SearchTime(uint64_t time) const
+{
+    return GetIndexFile().Search(m_keys.time, sizeof time, [time](ByteSpan key) { return Compare(ByteReader(key).U64(), time); });
+}
+
+CQVDataFile::TMatch StoreFile::SearchBubble(CQVGUID guid) const
+{
+    return GetIndexFile().Search(m_keys.guid, CQVGUID::kStoredSize,
+                                 [guid](ByteSpan key) { return Compare(ByteReader(key).GUID(), guid); });
+}
+
+std::optional<TBubbleHeader> StoreFile::ReadWholeBubbleHeader(uint64_t position) const
+{
+    std::array<uint8_t, TBubbleHeader::kSize> bytes;
+    const auto end = GetBubbleFile().FindEndOfWholeRecord(position);
+    if (!end || !GetBubbleFile().ReadRecordPrefix(position, bytes))
+        return std::nullopt;
+    const auto header = TBubbleHeader::Deserialize(bytes);
+    return header && position + CQVDataFile::kFraming + bytes.size() + header->length <= *end ? header : std::nullopt;
+}
+
+bool StoreFile::ReadBubbleAt(uint64_t position, CQVBubble& bubble) const
+{
+    CQVBuffer record;
+    return GetBubbleFile().ReadRecord(position, record) && bubble.Deserialize(record);
+}

@@ -1,0 +1,289 @@
+#include "Store/StoreFileTable.h"
+
+#include "System/Log.h"
+
+#include <algorithm>
+#include <ranges>
+
+StoreFileUse::StoreFileUse(StoreFilePtr file) : m_file(std::move(file))
+{
+    m_file->AddUse();
+}
+
+StoreFileUse& StoreFileUse::operator=(StoreFileUse other) noexcept
+{
+    m_file.swap(other.m_file);
+    return *this;
+}
+
+StoreFileUse::~StoreFileUse()
+{
+    if (m_file)
+        m_file->ReleaseUse();
+}
+
+void StoreFileTable::Clear()
+{
+    const std::lock_guard lock(m_mutex);
+    m_entries.clear();
+    m_byGUID.clear();
+    m_range.reset();
+    m_read.clear();
+    m_removed.clear();
+    m_earlierComplete = false;
+}
+
+void StoreFileTable::Insert(const StoreFilePtr& file, TFileRank rank, bool current)
+{
+    file->rank = rank;
+    m_entries[rank] = {file, file->GetRecord(), current};
+    m_byGUID[file->GetFileGUID()] = file;
+}
+
+void StoreFileTable::Count(const TFileRecord& record)
+{
+    const TStoreRange range = m_range.value_or(TStoreRange{0, record.firstTime, record.lastTime});
+    m_range = {range.size + record.size, std::min(range.oldest, record.firstTime), std::max(range.newest, record.lastTime)};
+}
+
+// A file's GUID tells when it was made, even if the clock was stepped during that run.
+void StoreFileTable::AddEarlierFiles(std::vector<StoreFilePtr> files)
+{
+    const std::lock_guard lock(m_mutex);
+    for (const StoreFilePtr& file : files)
+    {
+        // A copy of a file would send a reader round in circles.
+        if (m_byGUID.contains(file->GetFileGUID()))
+            continue;
+        Insert(file, {TFileRank::kEarlierRun, file->GetFileGUID()}, false);
+        Count(file->GetRecord());
+    }
+}
+
+void StoreFileTable::UpdateCurrent(const StoreFilePtr& file)
+{
+    const std::lock_guard lock(m_mutex);
+    if (!m_entries.empty() && m_entries.rbegin()->second.file == file)
+        m_entries.rbegin()->second.record = file->GetRecord();
+    else
+        Insert(file, {m_nextRank++, {}}, true);
+}
+
+void StoreFileTable::CloseCurrent(const StoreFilePtr& file)
+{
+    const std::lock_guard lock(m_mutex);
+    m_entries[file->rank].current = false;
+    Count(file->GetRecord());
+    if (!file->IsUsed())
+        file->Close();
+}
+
+StoreFileUse StoreFileTable::AcquireFile(const StoreFilePtr& file)
+{
+    m_read.insert(file);
+    return StoreFileUse(file);
+}
+
+// A walk and no bisection, because files overlap once the clock has gone back.
+template <class Key>
+StoreFileUse StoreFileTable::FindFile(const Key& key, Key TFileRecord::*first, Key TFileRecord::*last, int direction)
+{
+    const std::lock_guard lock(m_mutex);
+    const TEntry* before = nullptr;
+    const TEntry* after = nullptr;
+    for (const auto& [rank, entry] : m_entries | std::views::reverse)
+    {
+        if (key < entry.record.*first)
+        {
+            if (!after || entry.record.*first <= after->record.*first)
+                after = &entry;
+        }
+        else if (key <= entry.record.*last)
+        {
+            return AcquireFile(entry.file);
+        }
+        else if (!before || entry.record.*last > before->record.*last)
+        {
+            before = &entry;
+        }
+    }
+    if (direction == 0 && before && after)
+        return {};
+    const TEntry* found = direction > 0 || (direction == 0 && after) ? after : before;
+    return found ? AcquireFile(found->file) : StoreFileUse();
+}
+
+StoreFileUse StoreFileTable::FindFileForTime(uint64_t time, int direction)
+{
+    return FindFile(time, &TFileRecord::firstTime, &TFileRecord::lastTime, direction);
+}
+
+// Of equal neighbours, the oldest after the time and the newest before it, as FindFile takes them.
+std::vector<StoreFileTable::TFoundFile> StoreFileTable::FindFilesAroundTime(uint64_t time)
+{
+    const std::lock_guard lock(m_mutex);
+    std::vector<TFoundFile> found;
+    const TEntry* before = nullptr;
+    const TEntry* after = nullptr;
+    for (const auto& [rank, entry] : m_entries)
+    {
+        if (time < entry.record.firstTime)
+        {
+            if (!after || entry.record.firstTime < after->record.firstTime)
+                after = &entry;
+        }
+        else if (time <= entry.record.lastTime)
+        {
+            found.push_back({AcquireFile(entry.file), true});
+        }
+        else if (!before || entry.record.lastTime >= before->record.lastTime)
+        {
+            before = &entry;
+        }
+    }
+    for (const TEntry* entry : {before, after})
+    {
+        if (entry)
+            found.push_back({AcquireFile(entry->file), false});
+    }
+    return found;
+}
+
+StoreFileUse StoreFileTable::FindFileForBubble(CQVGUID guid, int direction)
+{
+    return FindFile(guid, &TFileRecord::firstBubble, &TFileRecord::lastBubble, direction);
+}
+
+StoreFileUse StoreFileTable::FindFileByGUID(CQVGUID fileGUID)
+{
+    const std::lock_guard lock(m_mutex);
+    const auto found = m_byGUID.find(fileGUID);
+    return found != m_byGUID.end() ? AcquireFile(found->second) : StoreFileUse();
+}
+
+StoreFileUse StoreFileTable::GetNeighbour(const StoreFile& file, int direction)
+{
+    const std::lock_guard lock(m_mutex);
+    if (direction > 0)
+    {
+        const auto newer = m_entries.upper_bound(file.rank);
+        return newer != m_entries.end() ? AcquireFile(newer->second.file) : StoreFileUse();
+    }
+    const auto notOlder = m_entries.lower_bound(file.rank);
+    return notOlder != m_entries.begin() ? AcquireFile(std::prev(notOlder)->second.file) : StoreFileUse();
+}
+
+std::vector<StoreFilePtr> StoreFileTable::GetFiles() const
+{
+    const std::lock_guard lock(m_mutex);
+    std::vector<StoreFilePtr> files;
+    for (const auto& [rank, entry] : m_entries | std::views::reverse)
+        files.push_back(entry.file);
+    return files;
+}
+
+std::vector<TFileRecord> StoreFileTable::GetClosedRecords() const
+{
+    const std::lock_guard lock(m_mutex);
+    std::vector<TFileRecord> records;
+    for (const auto& [rank, entry] : m_entries)
+    {
+        if (!entry.current)
+            records.push_back(entry.record);
+    }
+    return records;
+}
+
+bool StoreFileTable::IsRemovable(const TEntry& entry) const
+{
+    return !entry.current && (m_earlierComplete || entry.file->rank.IsEarlier());
+}
+
+std::optional<TFileRecord> StoreFileTable::GetOldestClosedRecord() const
+{
+    const std::lock_guard lock(m_mutex);
+    const bool removable = m_range && IsRemovable(m_entries.begin()->second);
+    return removable ? std::optional(m_entries.begin()->second.record) : std::nullopt;
+}
+
+std::optional<TStoreRange> StoreFileTable::GetRange() const
+{
+    const std::lock_guard lock(m_mutex);
+    return m_range;
+}
+
+bool StoreFileTable::MarkToRemove(const std::function<bool(const TFileRecord&, uint64_t)>& goes)
+{
+    const std::lock_guard lock(m_mutex);
+    auto oldest = m_entries.begin();
+    for (; oldest != m_entries.end() && IsRemovable(oldest->second) && goes(oldest->second.record, m_range->size); ++oldest)
+    {
+        const TFileRecord& record = oldest->second.record;
+        QV_INFO("storage", "mark to remove file with id '%u' : '%s'", record.number, record.fileGUID.ToString().c_str());
+        m_range->size -= record.size;
+        m_byGUID.erase(record.fileGUID);
+        m_removed.push_back(oldest->second.file);
+    }
+    if (oldest == m_entries.begin())
+        return false;
+
+    m_entries.erase(m_entries.begin(), oldest);
+    m_range.reset();
+    for (const auto& [rank, entry] : m_entries)
+    {
+        if (!entry.current)
+            Count(entry.record);
+    }
+    return true;
+}
+
+uint64_t StoreFileTable::MeasureRemoval(const std::function<bool(const TFileRecord&, uint64_t)>& goes) const
+{
+    const std::lock_guard lock(m_mutex);
+    uint64_t bytes = 0;
+    for (auto oldest = m_entries.begin();
+         oldest != m_entries.end() && IsRemovable(oldest->second) && goes(oldest->second.record, m_range->size - bytes); ++oldest)
+        bytes += oldest->second.record.size;
+    return bytes;
+}
+
+StoreFilePtr StoreFileTable::PopRemovable()
+{
+    const std::lock_guard lock(m_mutex);
+    const auto unused = std::ranges::find(m_removed, false, &StoreFile::IsUsed);
+    if (unused == m_removed.end())
+        return nullptr;
+    StoreFilePtr file = *unused;
+    m_removed.erase(unused);
+    m_read.erase(file);
+    return file;
+}
+
+void StoreFileTable::Forget(const std::vector<StoreFilePtr>& files)
+{
+    const std::lock_guard lock(m_mutex);
+    const auto isForgotten = [&](const StoreFilePtr& file) { return std::ranges::count(files, file) > 0; };
+    std::erase_if(m_entries, [&](const auto& item) { return isForgotten(item.second.file); });
+    std::erase_if(m_byGUID, [&](const auto& item) { return isForgotten(item.second); });
+    std::erase_if(m_read, isForgotten);
+    m_range.reset();
+    for (const auto& [rank, entry] : m_entries)
+    {
+        if (!entry.current)
+            Count(entry.record);
+    }
+}
+
+void StoreFileTable::CloseIdleFiles()
+{
+    const std::lock_guard lock(m_mutex);
+    std::erase_if(m_read, [this](const StoreFilePtr& file) {
+        if (!file->IsIdle())
+            return false;
+        const auto entry = m_entries.find(file->rank);
+        const bool current = entry != m_entries.end() && entry->second.current;
+        if (!current && file->Close())
+            QV_INFO("storage", "close file '%s' for read", file->GetFileGUID().ToString().c_str());
+        return true;
+    });
+}

@@ -1,0 +1,100 @@
+// The files of one store in the order of their writing, with their totals, and those that wait to be deleted. The store owns it.
+// Any thread may use it; its lock is never held while a file is read or written.
+//
+// The files of earlier runs may come in several parts while the store's builder reads them. Until the builder says that it knows
+// them all, removal and the next removal time see only those earlier files, so that a file of this run never goes before an
+// older one that has not been read yet.
+#pragma once
+
+#include "Store/StoreFile.h"
+
+#include <map>
+#include <unordered_map>
+#include <unordered_set>
+
+using StoreFilePtr = std::shared_ptr<StoreFile>;
+
+// Keeps a file from being closed or deleted.
+class StoreFileUse
+{
+public:
+    StoreFileUse() = default;
+    explicit StoreFileUse(StoreFilePtr file);
+    StoreFileUse(StoreFileUse&& other) noexcept = default;
+    StoreFileUse& operator=(StoreFileUse other) noexcept;
+    ~StoreFileUse();
+
+    explicit operator bool() const { return m_file != nullptr; }
+    StoreFile* operator->() const { return m_file.get(); }
+    StoreFile& operator*() const { return *m_file; }
+
+private:
+    StoreFilePtr m_file;
+};
+
+class StoreFileTable
+{
+public:
+    explicit StoreFileTable(CQVFlowStat& flow) : m_flow(flow) {}
+
+    CQVFlowStat& GetFlow() const { return m_flow; }
+    void Clear();
+
+    void AddEarlierFiles(std::vector<StoreFilePtr> files); // in any order, at any time; they go before all others
+    void SetEarlierFilesComplete() { m_earlierComplete = true; }
+
+    // For the writer. The current file enters the table with its first records.
+    void UpdateCurrent(const StoreFilePtr& file);
+    void CloseCurrent(const StoreFilePtr& file);
+
+    // The newest file that spans the key, else the nearest in the direction. With direction 0, a key beyond every file finds the
+    // file at that end, and one between two files finds none.
+    StoreFileUse FindFileForTime(uint64_t time, int direction);
+    struct TFoundFile
+    {
+        StoreFileUse file;
+        bool spans = false; // the time lies between its first and last
+    };
+    std::vector<TFoundFile> FindFilesAroundTime(uint64_t time); // all that span it, and the nearest on either side
+    StoreFileUse FindFileForBubble(CQVGUID guid, int direction);
+    StoreFileUse FindFileByGUID(CQVGUID fileGUID);
+    StoreFileUse GetNeighbour(const StoreFile& file, int direction); // the file may have left the table
+
+    std::vector<StoreFilePtr> GetFiles() const; // newest first
+    std::vector<TFileRecord> GetClosedRecords() const;
+    std::optional<TFileRecord> GetOldestClosedRecord() const;
+    std::optional<TStoreRange> GetRange() const;
+
+    // Takes closed files out, oldest first, for as long as `goes` says so; it gets the size of all closed files too.
+    bool MarkToRemove(const std::function<bool(const TFileRecord&, uint64_t totalSize)>& goes);
+    uint64_t MeasureRemoval(const std::function<bool(const TFileRecord&, uint64_t totalSize)>& goes) const; // bytes, marking none
+    StoreFilePtr PopRemovable();                         // null when none is left that nobody uses
+    void Forget(const std::vector<StoreFilePtr>& files); // they leave the table without being deleted
+
+    void CloseIdleFiles();
+
+private:
+    struct TEntry
+    {
+        StoreFilePtr file;
+        TFileRecord record;
+        bool current = false;
+    };
+
+    template <class Key>
+    StoreFileUse FindFile(const Key& key, Key TFileRecord::*first, Key TFileRecord::*last, int direction);
+    StoreFileUse AcquireFile(const StoreFilePtr& file);
+    void Insert(const StoreFilePtr& file, TFileRank rank, bool current);
+    bool IsRemovable(const TEntry& entry) const;
+    void Count(const TFileRecord& record);
+
+    CQVFlowStat& m_flow;
+    mutable OrderedMutex<LockLevel::StoreFileTable> m_mutex;
+    std::map<TFileRank, TEntry> m_entries;
+    std::unordered_map<CQVGUID, StoreFilePtr> m_byGUID;
+    int64_t m_nextRank = 0;
+    std::optional<TStoreRange> m_range;
+    std::unordered_set<StoreFilePtr> m_read; // those that readers may have left open
+    std::vector<StoreFilePtr> m_removed;
+    std::atomic<bool> m_earlierComplete{false};
+};

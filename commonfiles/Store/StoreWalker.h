@@ -1,0 +1,46 @@
+// Stands on one record of a store for the length of one read operation, and steps across files. It belongs to one thread.
+// Only a move that answered true leaves it on a record.
+#pragma once
+
+#include "Store/StoreFileTable.h"
+
+class StoreWalker
+{
+public:
+    explicit StoreWalker(StoreFileTable* table) : m_table(table) {} // without a table it finds nothing
+    StoreWalker(const StoreWalker&) = delete;
+    StoreWalker& operator=(const StoreWalker&) = delete;
+    ~StoreWalker() { Leave(); }
+
+    [[nodiscard]] bool MoveTo(const TStorePosition& position);
+
+    // To the first record after the time, or the last before it. Direction 0 ends on a neighbour; with it, the second form
+    // also accepts a record of that very time.
+    [[nodiscard]] bool SeekTime(uint64_t time, int direction) { return SeekTime(time, direction, false); }
+    [[nodiscard]] bool SeekTimeOrExact(uint64_t time, int direction) { return SeekTime(time, direction, true); }
+
+    [[nodiscard]] bool SeekBubble(CQVGUID guid);
+    [[nodiscard]] bool SeekBeyondBubble(CQVGUID guid, int direction); // the bubble itself need not be recorded
+
+    [[nodiscard]] bool Step(int direction);
+    [[nodiscard]] bool StepToKeyFrame(int direction); // stays on one
+
+    TStorePosition GetPosition() const { return {m_file->GetFileGUID(), m_position}; }
+    std::optional<TRecordKey> ReadKey() const { return m_file->ReadKey(m_position); }
+    [[nodiscard]] bool ReadBubble(CQVBubble& bubble) const { return m_file->ReadBubble(m_position, bubble); }
+
+private:
+    bool SeekTime(uint64_t time, int direction, bool acceptExact);
+    bool SeekNearestTime(uint64_t time, int direction);
+    std::optional<uint64_t> LandNearTime(uint64_t time, int direction); // in the file entered; answers the distance
+    bool Enter(StoreFileUse file);
+    bool EnterNeighbour(int direction);
+    void Leave();
+    StoreFileUse TakeFile(); // leaves the file without letting it go
+    bool Land(const CQVDataFile::TMatch& match);
+
+    StoreFileTable* m_table;
+    StoreFileUse m_file;
+    StoreFile::Health m_health = StoreFile::Health::Unreadable;
+    uint64_t m_position = TStorePosition::kNone;
+};

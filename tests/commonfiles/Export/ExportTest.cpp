@@ -1,0 +1,301 @@
+#include "Bubble/Typed/QVBubbleImage.h"
+#include "Bubble/Typed/QVBubbleRecords.h"
+#include "Export/QVBubbleExportManager.h"
+#include "Export/QVExportation.h"
+#include "Site/QVUserRights.h"
+#include "Store/QVBubbleStoreManager.h"
+#include "System/Text/Text.h"
+#include "Video/Graphics/GraphicsRuntime.h"
+#include "Video/QVJpeg.h"
+#include "support/Stores/Stores.h"
+
+#include <filesystem>
+#include <gmock/gmock.h>
+
+namespace
+{
+
+using namespace test;
+using testing::MatchesRegex;
+namespace fs = std::filesystem;
+
+constexpr CQVGUID kCamera{7, 1};
+constexpr CQVGUID kDoor{7, 2};
+constexpr CQVGUID kTill{7, 3};
+constexpr std::string_view kHostileName = "a<b>&amp;\"c\"/../d";
+constexpr uint64_t kEnd = kClipStart + kFileTimePerDay;
+
+class ExportTest : public testing::Test
+{
+protected:
+    ExportTest()
+    {
+        root.SetRoot(true);
+        stores.SetPaths(folder.Path(), "");
+        stores.SetFreeSpaceMin(0);
+        Add(CollectorKind::Video, kCamera, "Entrée <1>");
+        Add(CollectorKind::Point, kDoor, "Door \"A\"");
+        Add(CollectorKind::Till, kTill, "Till");
+        EXPECT_TRUE(stores.Start());
+        Restart();
+    }
+
+    void Add(CollectorKind kind, CQVGUID guid, const std::string& name)
+    {
+        stores.AddDataStore(MakeInput(guid), folder.Path(), "video");
+        exports.AddCollector({kind, guid, {}, name, {}, nullptr});
+    }
+
+    void Restart()
+    {
+        exports.Stop();
+        EXPECT_TRUE(exports.Start(place, stores));
+    }
+
+    void Record(CQVGUID stream, const std::vector<CQVBubble>& bubbles)
+    {
+        const StorePtr store = stores.FindStore(stream);
+        for (const CQVBubble& bubble : bubbles)
+            store->Write(bubble);
+        store->CloseAndSealCurrentFile();
+    }
+
+    RT_EXPORT_STATE StateOf(std::optional<CQVGUID> guid) const
+    {
+        const auto states = exports.ListExports(root);
+        const auto found = std::ranges::find(states, guid.value(), &RT_EXPORT_STATE::guid);
+        return states.at(found - states.begin());
+    }
+
+    RT_EXPORT_STATE Await(std::optional<CQVGUID> guid) const
+    {
+        EXPECT_TRUE(WaitUntil([&] { return StateOf(guid).status != ExportStatus::Running; }));
+        return StateOf(guid);
+    }
+
+    std::optional<CQVGUID> Start(bool video, std::string_view where, std::string_view name = "x")
+    {
+        return video ? exports.StartVideoExport(where, name, kClipStart - 1, kEnd, camera)
+                     : exports.StartTextExport(where, name, kClipStart - 1, kEnd, camera);
+    }
+
+    TempDir folder;
+    std::string place = folder.Path("export");
+    std::vector<TExportStream> camera{{kCamera, {}}};
+    CQVUserRights root;
+    CQVBubbleStoreManager stores;
+    CQVBubbleExportManager exports;
+};
+
+TEST_F(ExportTest, AVideoExportHoldsItsSpanAndSurvivesARestart)
+{
+    const auto bubbles = MakeSeries({.count = 100});
+    Record(kCamera, bubbles);
+    exports.SetPlayer(AsBytes("program"));
+    const std::vector<TExportStream> streams{{kCamera, {5, 6}}, {kDoor, {}}, {{9, 9}, {}}, {kCamera, {}}};
+    const auto guid = exports.StartVideoExport(place, kHostileName, bubbles[2].GetTime(), bubbles[72].GetTime() - 1, streams);
+    const RT_EXPORT_STATE state = Await(guid);
+    EXPECT_EQ(state.status, ExportStatus::Finished);
+    EXPECT_EQ(state.progress, 100);
+    EXPECT_EQ(state.path, place + "/a b &amp; c  .. d/");
+    EXPECT_EQ(ReadFile(state.path + "player.exe"), "program");
+    EXPECT_EQ(RunProgram({"xmllint", "--xpath", "concat(/exportation/@name, //name)", state.path + "description.xml"}).output,
+              std::string(kHostileName) + "Entr\xC3\xA9"
+                                          "e <1>\n");
+
+    CQVExportation loaded;
+    ASSERT_TRUE(loaded.Load(state.path));
+    EXPECT_EQ(loaded.GetDescription().streams.at(0), (TExportation::TStream{kCamera, "video", "Entrée <1>", {5, 6}}));
+    EXPECT_EQ(loaded.GetDescription().streams.at(2), (TExportation::TStream{{9, 9}, "", "", {}}));
+    EXPECT_EQ(BytesOf(ReadStore(*loaded.FindStream(kCamera))), BytesOf(std::span(bubbles).subspan(5, 68)));
+
+    Restart();
+    EXPECT_EQ(StateOf(guid).name, kHostileName);
+    EXPECT_EQ(StateOf(guid).status, ExportStatus::Finished);
+    const auto files = exports.ListExportFiles(*guid).value();
+    ASSERT_EQ(files.size(), 3U);
+    EXPECT_EQ(files[0].name, "description.xml");
+    EXPECT_THAT(files[2].name, MatchesRegex(R"(video\\7-1\\data\\DAT_[0-9]+)"));
+    int64_t size = 0;
+    for (const RT_FILE_ITEM& file : files)
+    {
+        EXPECT_EQ(std::ssize(ReadFile(exports.GetExportFile(file.guid)->path)), file.size);
+        size += file.size;
+    }
+    EXPECT_EQ(state.size, size);
+    EXPECT_EQ(StateOf(guid).size, size);
+}
+
+TEST_F(ExportTest, ATextExportIsCsv)
+{
+    CQVBubbleIO door;
+    CQVBubbleTicket ticket;
+    CQVBubbleLog log;
+    CQVBubblePlate plate;
+    const auto stamp = [](CQVBubble& bubble) {
+        bubble.Stamp({});
+        bubble.SetTimes(kClipStart, kClipStart);
+    };
+    stamp(door);
+    CQVBubbleIO undefined(door);
+    undefined.SetIO({});
+    door.SetIO({TBubbleIO::Kind::Analog, true, -5'000'000'000});
+    Record(kDoor, {undefined, door});
+    for (CQVBubble* bubble : std::initializer_list<CQVBubble*>{&ticket, &log, &plate})
+        stamp(*bubble);
+    ticket.SetText("1 \"tea\";\n2");
+    log.SetLog(1, "login");
+    plate.SetPlate("AB-123", 90, {});
+    Record(kTill, {ticket, log, plate});
+
+    const std::vector<TExportStream> both{{kDoor, {}}, {kTill, {}}};
+    const auto guid = exports.StartTextExport(place, kHostileName, kClipStart - 1, kEnd, both);
+    const char* script = "import csv, sys\n"
+                         "for r in csv.reader(open(sys.argv[1], newline=''), delimiter=';'):\n"
+                         "    if r[0][0] != '#': print(r[0], r[1], ascii(r[2]), sep='|')";
+    EXPECT_EQ(RunProgram({"/usr/bin/python3", "-c", script, Await(guid).path}).output,
+              "Door 'A'|18/06/2022 04:26:40|'X'\n"
+              "Till|18/06/2022 04:26:40|\"1 'tea';\\n2\"\n"
+              "Door 'A'|18/06/2022 04:26:40|'-5000000000'\n"
+              "Till|18/06/2022 04:26:40|'login'\n"
+              "Till|18/06/2022 04:26:40|'AB-123'\n");
+
+    const RT_EXPORT_STATE single =
+        Await(exports.StartTextExport(place, kHostileName, kClipStart - 1, kEnd, std::span(both).first(1)));
+    EXPECT_THAT(single.path, testing::EndsWith("d_2.csv"));
+    EXPECT_THAT(ReadFile(single.path), testing::HasSubstr("#</exportation>\r\n18/06/2022 04:26:40;\"X\"\r\n"));
+    Restart();
+    EXPECT_EQ(StateOf(guid).name, kHostileName);
+    EXPECT_EQ(StateOf(single.guid).size, std::ssize(ReadFile(single.path)));
+}
+
+TEST_F(ExportTest, AnImageIsCaptionedSealedAndNeverOverwritten)
+{
+    const GraphicsRuntime graphics;
+    CQVBitmap picture;
+    ASSERT_TRUE(picture.Create(320, 240) && picture.Fill(kColorWhite));
+    CQVBubbleBitmap bubble;
+    bubble.Stamp(kCamera);
+    bubble.SetTimes(kClipStart, kClipStart);
+    bubble.SetImage(picture);
+
+    CQVJpeg jpeg;
+    std::string path;
+    const auto first = exports.StartImageExport("</name><src>1-1", bubble, &jpeg, &path);
+    const auto second = exports.StartImageExport("</name><src>1-1", bubble);
+    EXPECT_EQ(StateOf(second).name, "name  src 1-1_2022_06_18_04h26m40s_000ms_2");
+    EXPECT_TRUE(ReadFile(path) == AsText(jpeg.GetBytes()));
+    EXPECT_EQ(Probe(ReadFile(path), "stream=width,height"), "320,256\n");
+    {
+        const FileSizeLimit limit(100);
+        EXPECT_FALSE(exports.StartImageExport("full", bubble));
+    }
+    EXPECT_FALSE(exports.StartImageExport("no picture", NumberedBubble(1)));
+    EXPECT_EQ(FindBelow(place, "").size(), 2U);
+    EXPECT_EQ(exports.ListExports(root).size(), 2U);
+
+    std::string bytes = ReadFile(path);
+    bytes[bytes.size() - 10] ^= 1;
+    WriteFile(path, bytes);
+    Restart();
+    EXPECT_FALSE(exports.GetExportFile(*first));
+    CQVUserRights user;
+    user.SetRight(kCamera, Right::Exportation, true);
+    EXPECT_TRUE(exports.CanAccessFile(user, *second));
+
+    // By name, as a client that was given the file's name asks: known only right in the folder.
+    const std::string name = fs::path(StateOf(second).path).filename().string();
+    CQVUserRights viewer;
+    viewer.SetRight(kCamera, Right::LiveRead, true);
+    EXPECT_EQ(exports.CanAccessFileNamed(user, name), true);
+    EXPECT_EQ(exports.CanAccessFileNamed(viewer, name), false);
+    EXPECT_EQ(exports.CanAccessFileNamed(root, name), true);
+    EXPECT_EQ(exports.CanAccessFileNamed(user, "other.jpg"), std::nullopt);
+    EXPECT_EQ(exports.CanAccessFileNamed(user, "../" + name), std::nullopt);
+}
+
+TEST_F(ExportTest, RightsAndDownloadsProtectAnExport)
+{
+    const std::vector<TExportStream> both{{kCamera, {}}, {kDoor, {}}};
+    const CQVGUID guid = Await(exports.StartVideoExport(place, "..", 1, 2, both)).guid;
+    const RT_EXPORT_STATE other = Await(Start(false, place));
+    CQVUserRights user;
+    user.SetRight(kCamera, Right::Exportation, true);
+    user.SetRight(kDoor, Right::Consultation, true);
+    EXPECT_EQ(exports.ListExports(user).size(), 1U);
+    EXPECT_FALSE(exports.CanAccessExport(user, guid));
+
+    exports.ReleaseFileUse(guid);
+    exports.AddFileUse(guid);
+    EXPECT_FALSE(exports.RemoveExport(guid));
+    exports.ReleaseFileUse(guid);
+    EXPECT_TRUE(exports.RemoveExport(guid));
+    EXPECT_FALSE(exports.RemoveExport(guid));
+    EXPECT_EQ(FindBelow(place, ""), std::vector{other.path});
+}
+
+TEST_F(ExportTest, FailuresAndInterruptionsAreNeverCalledFinished)
+{
+    Record(kCamera, MakeSeries({.count = 20'000, .payloadSize = 1})); // its copy takes more than six seconds
+    WriteFile(folder.Path("file"), "");
+    for (const bool video : {true, false})
+    {
+        SCOPED_TRACE(video);
+        EXPECT_EQ(Await(Start(video, folder.Path("file/below"))).status, ExportStatus::WriteFault);
+        std::optional<CQVGUID> failed;
+        {
+            const FileSizeLimit limit(2000);
+            failed = Start(video, place);
+            EXPECT_EQ(Await(failed).status, ExportStatus::WriteFault);
+        }
+        const auto interrupted = Start(video, place);
+        Restart();
+        for (const auto& guid : {failed, interrupted})
+        {
+            EXPECT_EQ(StateOf(guid).status, ExportStatus::Interrupted);
+            EXPECT_TRUE(exports.RemoveExport(*guid));
+        }
+        EXPECT_TRUE(exports.RemoveExport(Start(video, place).value()));
+        EXPECT_TRUE(fs::is_empty(place));
+    }
+}
+
+TEST_F(ExportTest, RefusesBadRequestsAndHostileDescriptions)
+{
+    EXPECT_FALSE(exports.StartVideoExport(place, "x", 5, 5, camera));
+    EXPECT_FALSE(exports.StartVideoExport(place, "", 1, 2, camera));
+    EXPECT_FALSE(exports.StartTextExport("", "x", 1, 2, camera));
+    EXPECT_FALSE(exports.StartTextExport(place, "x", 1, 2, {}));
+    EXPECT_FALSE(exports.StartTextExport(place, "x", 1, 2, std::vector<TExportStream>(129)));
+    EXPECT_TRUE(fs::is_empty(place));
+
+    const std::vector<std::string> disks{"/media/usb/"};
+    for (const std::string& accepted : {place, std::string("/media/usb"), std::string("/media/usb/\\export")})
+        EXPECT_TRUE(exports.AcceptsClientFolder(accepted, disks)) << accepted;
+    for (const std::string& refused : {place + "/..", std::string("/media/usb/../x"), std::string("/media/usb2"), std::string()})
+        EXPECT_FALSE(exports.AcceptsClientFolder(refused, disks)) << refused;
+
+    const auto describe = [&](const std::string& name, const std::string& type, int count) {
+        std::string xml = "<exportation guid=\"1-1\">";
+        for (int i = 0; i < count; ++i)
+            xml += "<stream guid=\"1-2\" type=\"" + type + "\"></stream>";
+        WriteFile(folder.MakeDirectory("export/" + name) + "/description.xml", xml + "</exportation>");
+    };
+    describe("sound", "video", 128);
+    describe("long", "video", 129);
+    describe("up", "../../escaped", 1);
+    WriteFile(place + "/foreign.csv", "a;b\r\n");
+    Restart();
+    EXPECT_EQ(exports.ListExports(root).size(), 1U);
+    EXPECT_FALSE(fs::exists(folder.Path("escaped")));
+
+    // A description that names no stream leaves nothing for a user's rights to check: only an administrator sees it.
+    describe("none", "video", 0);
+    Restart();
+    CQVUserRights user;
+    user.SetRight(CQVGUID{1, 2}, Right::Exportation, true);
+    EXPECT_EQ(exports.ListExports(root).size(), 2U);
+    EXPECT_EQ(exports.ListExports(user).size(), 1U);
+}
+
+} // namespace

@@ -1,0 +1,502 @@
+#include "Store/QVBubbleStoreManager.h"
+#include "Store/StoreCatalogue.h"
+#include "System/Config/QVTVX.h"
+#include "platform/Disks.h"
+#include "support/LogCapture.h"
+#include "support/NetworkNamespace.h"
+#include "support/Stores/Stores.h"
+
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <sys/mount.h>
+
+namespace
+{
+
+using namespace std::chrono_literals;
+using namespace test;
+namespace fs = std::filesystem;
+
+constexpr CQVGUID kCamera{7, 1};
+constexpr CQVGUID kMotion{7, 2};
+constexpr uint64_t kMegabyte = 1 << 20;
+
+class StoreManagerTest : public testing::Test
+{
+protected:
+    StoreManagerTest()
+    {
+        manager.SetPaths(storage, "");
+        manager.SetFreeSpaceMin(0);
+    }
+
+    void Start()
+    {
+        ASSERT_TRUE(manager.Start());
+        ASSERT_TRUE(WaitUntil([&] { return manager.GetBuildProgress() == 100; }));
+    }
+
+    StorePtr AddCamera() { return manager.AddDataStore(camera, storage, "video"); }
+
+    // Files of twenty minutes, each of two bubbles, up to now.
+    static void Fill(CQVBubbleFilterStore& store, int files, size_t fileSize)
+    {
+        const uint64_t start = GetCurrentFileTime() - MinutesToFileTime(20 * files);
+        for (const CQVBubble& bubble : MakeSeries({2 * files, 2, start, MinutesToFileTime(10), fileSize / 2}))
+        {
+            if (bubble.IsKeyFrame())
+                store.CloseAndSealCurrentFile();
+            store.Write(bubble);
+        }
+        store.CloseAndSealCurrentFile();
+    }
+
+    // Lets the manager's timers run out until it is so.
+    bool Eventually(const std::function<bool()>& condition)
+    {
+        return WaitUntil([&] {
+            const bool met = condition();
+            if (!met)
+                clock.Advance(5s);
+            return met;
+        });
+    }
+
+    static size_t CountFiles(const CQVBubbleFilterStore& store) { return store.ListFiles().size() / 2; }
+
+    platform::TestClock clock{platform::TestClock::Mode::Frozen};
+    TempDir folder;
+    std::string storage = folder.MakeDirectory("storage");
+    DistributorPtr camera = MakeInput(kCamera);
+    CQVBubbleStoreManager manager;
+};
+
+TEST_F(StoreManagerTest, TheLockKeepsASecondServerOutAndTellsOfACrash)
+{
+    const std::string lock = storage + "/.lock";
+    manager.SetPaths(storage, folder.Path("missing"));
+    EXPECT_FALSE(manager.Start());
+    EXPECT_FALSE(fs::exists(lock));
+
+    manager.SetPaths(storage, "");
+    const StorePtr store = AddCamera();
+    Start();
+    Fill(*store, 2, 100);
+    CQVBubbleStoreManager second;
+    second.SetPaths(storage, "");
+    EXPECT_FALSE(second.Start());
+    EXPECT_FALSE(second.Rebuild(true));
+    EXPECT_TRUE(fs::exists(lock));
+    manager.Stop();
+    EXPECT_FALSE(fs::exists(lock));
+
+    for (const bool crashed : {false, true})
+    {
+        if (crashed)
+            WriteFile(lock, "");
+        const LogCapture log;
+        Start();
+        EXPECT_EQ(log.Contains("building database"), crashed);
+        EXPECT_EQ(ReadStore(*store).size(), 4U);
+        manager.Stop();
+    }
+}
+
+TEST_F(StoreManagerTest, CleanUpDeletesOnlyOurOrphans)
+{
+    const std::array kept{"log/apache", "video/1-2x", "video/-", "export/3-4", "other/3-4", "../outside/5-6", "video/7-1/mine"};
+    const std::array orphans{"video/3-4", "analysis_md/3-4"};
+    for (const char* name : kept)
+        fs::create_directories(storage + "/" + name);
+    for (const char* name : orphans)
+        fs::create_directories(storage + "/" + name + "/data");
+    fs::create_directory_symlink(folder.Path("outside"), storage + "/video/8-9");
+    fs::create_directory_symlink(folder.Path("outside"), storage + "/video/3-4/link");
+    fs::create_directory_symlink(folder.Path("outside"), storage + "/io");
+
+    AddCamera();
+    Start();
+    for (const char* name : orphans)
+        EXPECT_TRUE(WaitUntil([&] { return !fs::exists(storage + "/" + name); })) << name;
+    manager.Stop();
+    for (const char* name : kept)
+        EXPECT_TRUE(fs::exists(storage + "/" + name)) << name;
+    EXPECT_TRUE(fs::is_symlink(storage + "/video/8-9"));
+}
+
+TEST_F(StoreManagerTest, ANewWiringNeitherLosesNorRepeatsABubble)
+{
+    const auto bubbles = MakeSeries();
+    const StorePtr former = AddCamera();
+    Start();
+    for (const CQVBubble& bubble : std::span(bubbles).first(8))
+        camera->Add(bubble);
+    manager.RemoveAllStores();
+    for (const CQVBubble& bubble : std::span(bubbles).subspan(8))
+        camera->Add(bubble);
+    AddCamera();
+    Start();
+    manager.Stop();
+    EXPECT_EQ(BytesOf(ReadStore(*manager.FindStoreByHash(kCamera.Hash()))), BytesOf(bubbles));
+    EXPECT_EQ(ReadStore(*former).size(), 8U);
+}
+
+TEST_F(StoreManagerTest, TheSizeLimitTakesLinkedStoresAlong)
+{
+    const StorePtr video = AddCamera();
+    const StorePtr motion = manager.AddLinkedIndexStore(MakeInput(kMotion), storage, "analysis_md", kCamera);
+    const StorePtr other = manager.AddIndexStore(MakeInput({7, 3}), storage, "log");
+    video->SetSizeLimit(1);
+    Start();
+    Fill(*video, 5, 400'000);
+    Fill(*motion, 5, 100);
+    Fill(*other, 5, 100);
+
+    ASSERT_TRUE(Eventually([&] { return ReadStore(*motion).size() == 4; }));
+    manager.Stop();
+    EXPECT_EQ(FindBelow(storage, "DAT_").size(), 2U);
+    EXPECT_EQ(ReadStore(*other).size(), 10U);
+    EXPECT_LT(manager.GetStoreStatus().at(0).size, kMegabyte);
+}
+
+TEST_F(StoreManagerTest, RetentionCountsBackFromTheNewestRecording)
+{
+    const StorePtr kept = manager.AddDataStore(MakeInput(kMotion), storage, "video");
+    const StorePtr cut = AddCamera();
+    kept->SetRetention(90);
+    cut->SetRetention(45);
+    Start();
+    Fill(*kept, 5, 100);
+    Fill(*cut, 5, 100);
+    clock.Advance(240h);
+    ASSERT_TRUE(Eventually([&] { return CountFiles(*cut) == 3; }));
+    manager.Stop();
+    EXPECT_EQ(CountFiles(*kept), 5U);
+    EXPECT_EQ(FindBelow(storage, "DAT_").size(), 8U);
+}
+
+TEST_F(StoreManagerTest, AShortDiskLosesItsOldestFilesAndNoMore)
+{
+    const std::string elsewhere = folder.MakeDirectory("elsewhere");
+    const platform::TestDisk roomy(platform::NativeString(elsewhere), platform::DiskSpace{99 * kMegabyte, 99 * kMegabyte});
+    const platform::TestDisk tight(platform::NativeString(storage), [&] {
+        return platform::DiskSpace{90 * kMegabyte, (9 - FindBelow(storage, "DAT_").size()) * kMegabyte};
+    });
+    const StorePtr here = AddCamera();
+    const StorePtr there = manager.AddDataStore(MakeInput(kMotion), elsewhere, "video");
+    here->SetRetention(1440);
+    manager.SetFreeSpaceMin(6);
+    Start();
+    Fill(*here, 6, kMegabyte); // what the disk says a file takes
+    Fill(*there, 8, 100);
+
+    const auto shortened = [&] { return manager.GetStoreStatus().at(0).retentionShortened; };
+    ASSERT_TRUE(Eventually(shortened));
+    ASSERT_TRUE(Eventually([&] { return !shortened(); }));
+    EXPECT_EQ(CountFiles(*here), 3U);
+    EXPECT_EQ(CountFiles(*there), 8U);
+    manager.Stop();
+}
+
+TEST_F(StoreManagerTest, ARealFullDiskRaisesItsPointAndIsRegulated)
+{
+    if (!InOwnNetwork("mount -t tmpfs -o size=8m tmpfs " + storage))
+        return;
+    const StorePtr store = AddCamera();
+    Start();
+    CQVInputLogic& diskError = *manager.GetWriteErrorInput(1);
+    EXPECT_EQ(diskError.GetName(), storage + "/");
+    Fill(*store, 16, 600'000);
+    const auto before = BytesOf(ReadStore(*store));
+    EXPECT_LT(before.size(), 32U);
+
+    clock.Advance(5s);
+    ASSERT_TRUE(WaitUntil([&] { return diskError.GetRawValue() == 1; }));
+    EXPECT_EQ(manager.GetWriteErrorInput(0)->GetRawValue(), 1);
+    EXPECT_EQ(manager.GetStoreStatus().at(0).errorCode, unsigned{ENOSPC});
+    EXPECT_TRUE(BytesOf(ReadStore(*store)) == before);
+
+    // A tenth of this small disk, not the whole minimum: one file of twenty minutes goes.
+    manager.SetFreeSpaceMin(2);
+    ASSERT_TRUE(Eventually([&] { return fs::space(storage).available >= 8 * kMegabyte / 10 && diskError.GetRawValue() == 0; }));
+    camera->Add(NumberedBubble(99, true, 200'000));
+    manager.Stop();
+    EXPECT_EQ(ReadStore(*store).back().GetTimestamp(), 99);
+    EXPECT_EQ(ReadStore(*store).size(), before.size() - 2 + 1);
+    umount2(storage.c_str(), MNT_DETACH);
+}
+
+// Something else fills the disk: the store keeps its batch, the manager makes room at once and the batch goes on the disk.
+TEST_F(StoreManagerTest, AFullDiskIsRegulatedAtOnceAndTheWaitingBatchIsWritten)
+{
+    if (!InOwnNetwork("mount -t tmpfs -o size=8m tmpfs " + storage))
+        return;
+    const StorePtr store = AddCamera();
+    manager.SetFreeSpaceMin(2); // a tenth of the disk is in force
+    Start();
+    Fill(*store, 4, 600'000);
+    const auto before = BytesOf(ReadStore(*store));
+    {
+        std::FILE* ballast = std::fopen((storage + "/ballast").c_str(), "wb");
+        ASSERT_NE(ballast, nullptr);
+        const std::vector<char> block(64 * 1024);
+        while (std::fwrite(block.data(), 1, block.size(), ballast) == block.size() && std::fflush(ballast) == 0)
+        {
+        }
+        std::fclose(ballast);
+    }
+
+    camera->Add(NumberedBubble(99, true, 400'000));
+    ASSERT_TRUE(WaitUntil([&] {
+        clock.Advance(100ms); // the store's next try; the manager's pass needs no timer
+        const auto now = ReadStore(*store);
+        return !now.empty() && now.back().GetTimestamp() == 99;
+    }));
+    EXPECT_LT(ReadStore(*store).size(), before.size());
+    EXPECT_TRUE(fs::exists(storage + "/ballast"));
+    manager.Stop();
+    umount2(storage.c_str(), MNT_DETACH);
+}
+
+// A disk smaller than what a file's period records: every file is still open when it fills. The oldest open file ends and goes,
+// and every bubble that came meanwhile is kept.
+TEST_F(StoreManagerTest, ADiskFilledByTheFilesBeingWrittenIsMadeRoomOn)
+{
+    if (!InOwnNetwork("mount -t tmpfs -o size=8m tmpfs " + storage))
+        return;
+    const StorePtr store = AddCamera();
+    manager.SetFreeSpaceMin(2);
+    Start();
+    const auto series = MakeSeries({.count = 60, .start = GetCurrentFileTime(), .payloadSize = 300'000});
+    for (const CQVBubble& bubble : series)
+    {
+        camera->Add(bubble);
+        ASSERT_TRUE(WaitUntil([&] {
+            clock.Advance(100ms); // the store's flush and tries, and the manager's passes
+            const auto recorded = ReadStore(*store);
+            return !recorded.empty() && recorded.back().GetTimestamp() == bubble.GetTimestamp();
+        })) << "bubble "
+            << bubble.GetTimestamp();
+    }
+    manager.Stop();
+    const auto kept = ReadStore(*store);
+    EXPECT_LT(kept.size(), series.size());
+    EXPECT_GT(kept.size(), 5U);
+    EXPECT_TRUE(BytesOf(kept) == BytesOf(std::span(series).last(kept.size())));
+    EXPECT_FALSE(manager.GetStoreStatus().at(0).dataLost);
+    umount2(storage.c_str(), MNT_DETACH);
+}
+
+// A disk of 2 GB that other data fills with 1.4 GB, and four cameras of 4 Mbit/s, each sending a key frame of 500 KB a second,
+// for five minutes of the clock: their files are still open when the floor is reached. Regulation takes what the disk lacks, a
+// file at a time, so that the recordings keep nearly all the room above the floor.
+TEST_F(StoreManagerTest, ASmallDiskThatOtherDataFillsKeepsMostOfItsRoomForRecordings)
+{
+    constexpr uint64_t kTotal = 2048 * kMegabyte;
+    constexpr uint64_t kOther = 1434 * kMegabyte;
+    constexpr uint64_t kFloor = kTotal / 10;
+    constexpr int kCameras = 4;
+    constexpr size_t kFrameSize = 500'000;
+    const auto recorded = [&] {
+        uint64_t bytes = 0;
+        for (const auto& file : fs::recursive_directory_iterator(storage))
+            bytes += file.is_regular_file() ? file.file_size() : 0;
+        return bytes;
+    };
+    const platform::TestDisk disk(platform::NativeString(storage), [&] {
+        const uint64_t used = kOther + recorded();
+        return platform::DiskSpace{kTotal, used < kTotal ? kTotal - used : 0};
+    });
+    manager.SetFreeSpaceMin(10240);
+    std::vector<DistributorPtr> inputs;
+    std::vector<StorePtr> stores;
+    for (int number = 0; number < kCameras; ++number)
+    {
+        inputs.push_back(std::make_shared<CQVBubbleDistributor>(0, 2000, 10)); // a recording switch's
+        inputs.back()->SetStreamGUID({8, static_cast<uint64_t>(number)});
+        stores.push_back(manager.AddDataStore(inputs.back(), storage, "video"));
+    }
+    Start();
+
+    const uint64_t start = GetCurrentFileTime();
+    for (int second = 0; second < 300; ++second)
+    {
+        const uint64_t time = start + second * kFileTimePerSecond;
+        CQVBubble frame = NumberedBubble(second, true, kFrameSize);
+        frame.SetTimes(time, time);
+        for (const DistributorPtr& input : inputs)
+            input->Add(frame);
+        for (const StorePtr& store : stores)
+        {
+            ASSERT_TRUE(WaitUntil([&] {
+                CQVBubble last;
+                return store->ReadAt(time + 1, -1, last).IsValid() && last.GetTimestamp() == second;
+            })) << "second "
+                << second;
+        }
+        clock.Advance(1s);
+    }
+    ASSERT_TRUE(Eventually([&] { return kTotal - kOther - recorded() >= kFloor; }));
+    const uint64_t room = kTotal - kOther - kFloor;
+    std::printf("after five minutes the store holds %.1f of %.1f MiB above the floor\n", double(recorded()) / kMegabyte,
+                double(room) / kMegabyte);
+    EXPECT_GE(recorded() * 10, room * 8);
+    for (const StorePtr& store : stores)
+    {
+        CQVBubble last;
+        EXPECT_TRUE(store->ReadAt(start + 300 * kFileTimePerSecond, -1, last).IsValid() && last.GetTimestamp() == 299);
+    }
+    manager.Stop();
+}
+
+// A stop while the disk refuses the frames still writes the catalogue where a small file fits, and otherwise leaves the one
+// before whole and says which store it is.
+TEST_F(StoreManagerTest, AStopOnAFullDiskKeepsTheCatalogue)
+{
+    if (!InOwnNetwork("mount -t tmpfs -o size=8m tmpfs " + storage))
+        return;
+    const StorePtr store = AddCamera();
+    const std::string index = storage + "/video/7-1/index";
+    const std::string ballast = storage + "/ballast";
+    struct Case
+    {
+        uint64_t room;
+        size_t listed; // by the catalogue after the stop
+    };
+    for (const auto [room, listed] : {Case{256 << 10, 1}, Case{0, 1}})
+    {
+        SCOPED_TRACE(room);
+        Start();
+        Fill(*store, 1, 600'000);
+        {
+            std::FILE* file = std::fopen(ballast.c_str(), "wb");
+            ASSERT_NE(file, nullptr);
+            const std::vector<char> block(64 * 1024);
+            while (std::fwrite(block.data(), 1, block.size(), file) == block.size() && std::fflush(file) == 0)
+            {
+            }
+            std::fclose(file);
+        }
+        fs::resize_file(ballast, fs::file_size(ballast) - std::min(room, fs::file_size(ballast)));
+
+        const LogCapture log;
+        camera->Add(NumberedBubble(99, true, 1'000'000)); // more than the room
+        ASSERT_TRUE(WaitUntil([&] { return store->IsFailing(); }));
+        manager.Stop();
+        fs::remove(ballast);
+
+        const auto catalogue = ReadCatalogue(index);
+        ASSERT_TRUE(catalogue.has_value());
+        EXPECT_EQ(catalogue->size(), listed);
+        EXPECT_EQ(log.Contains("stream 7-1 could not write its catalogue at '" + index), room == 0);
+    }
+    umount2(storage.c_str(), MNT_DETACH);
+}
+
+TEST_F(StoreManagerTest, AStoreThatCannotWriteMovesToTheRescuePath)
+{
+    const std::string rescue = folder.MakeDirectory("rescue");
+    manager.SetPaths(storage, rescue);
+    WriteFile(storage + "/video", "no folder");
+    const StorePtr store = AddCamera();
+    Start();
+    const auto bubbles = MakeSeries({.count = 8});
+    for (const CQVBubble& bubble : bubbles)
+        camera->Add(bubble);
+
+    ASSERT_TRUE(Eventually([&] { return manager.IsRescueInUse() && store->IsBuilt(); }));
+    manager.Stop();
+    EXPECT_EQ(BytesOf(ReadStore(*store)), BytesOf(std::span(bubbles).subspan(5)));
+    EXPECT_EQ(FindBelow(rescue + "/video/7-1/data", "DAT_").size(), 1U);
+    EXPECT_TRUE(manager.GetStoreStatus().at(0).writeError);
+    EXPECT_FALSE(manager.GetStoreStatus().at(0).writeError);
+}
+
+TEST_F(StoreManagerTest, LostDataRaisesItsPointForOnePass)
+{
+    const StorePtr store = AddCamera();
+    Start();
+    store->Stop(); // the test does its steps, to let it fall behind
+    camera->SetMaxCount(2);
+    for (const CQVBubble& bubble : MakeSeries({.keyInterval = 1}))
+        camera->Add(bubble);
+    store->ThreadStep();
+
+    clock.Advance(5s);
+    EXPECT_TRUE(WaitUntil([&] { return manager.GetDataLostInput()->GetRawValue() == 1; }));
+    EXPECT_TRUE(manager.GetStoreStatus().at(0).dataLost);
+    EXPECT_TRUE(Eventually([&] { return manager.GetDataLostInput()->GetRawValue() == 0; }));
+}
+
+TEST_F(StoreManagerTest, ARebuildReadsEveryFileAndRecordsNothing)
+{
+    const StorePtr store = AddCamera();
+    manager.AddIndexStore(MakeInput(kMotion), storage, "io");
+    Start();
+    Fill(*store, 3, 100);
+    EXPECT_FALSE(manager.Rebuild(true));
+    manager.Stop();
+
+    for (const bool parallel : {false, true})
+    {
+        const LogCapture log;
+        camera->Add(NumberedBubble(99));
+        ASSERT_TRUE(manager.Rebuild(parallel));
+        ASSERT_TRUE(WaitUntil([&] { return manager.GetBuildProgress() == 100; }));
+        manager.StopRebuild();
+        EXPECT_TRUE(log.Contains("building database"));
+        EXPECT_EQ(ReadStore(*store).size(), 6U);
+        EXPECT_FALSE(fs::exists(storage + "/.lock"));
+    }
+}
+
+TEST_F(StoreManagerTest, AfterACrashRecordingAndRegulationGoOnWhileTheStoresAreRebuilt)
+{
+    const StorePtr store = AddCamera();
+    store->SetSizeLimit(1);
+    Start();
+    Fill(*store, 300, 10'000);
+    manager.Stop();
+    WriteFile(storage + "/.lock", "");
+
+    ASSERT_TRUE(manager.Start());
+    const auto live = MakeSeries({.count = 20, .start = GetCurrentFileTime(), .payloadSize = 10'000});
+    for (const CQVBubble& bubble : live)
+        camera->Add(bubble);
+    const auto regulated = [&] {
+        const auto range = store->GetRange();
+        return store->IsBuilt() && range && range->size < kMegabyte;
+    };
+    ASSERT_TRUE(Eventually(regulated));
+    manager.Stop();
+    const auto kept = BytesOf(ReadStore(*store));
+    ASSERT_GE(kept.size(), live.size());
+    EXPECT_TRUE(std::equal(live.begin(), live.end(), kept.end() - std::ssize(live),
+                           [](const CQVBubble& bubble, const std::string& bytes) {
+                               return BytesOf({&bubble, 1})[0] == bytes;
+                           }));
+
+    const LogCapture log;
+    Start();
+    EXPECT_FALSE(log.Contains("building database"));
+    EXPECT_TRUE(BytesOf(ReadStore(*store)) == kept);
+    manager.Stop();
+}
+
+TEST_F(StoreManagerTest, ThePointsKeepTheirGUIDs)
+{
+    AddCamera();
+    CQVTVX tree;
+    manager.SaveTVX(tree);
+
+    CQVBubbleStoreManager loaded;
+    loaded.LoadTVX(tree);
+    loaded.SetPaths(storage, "");
+    loaded.AddDataStore(camera, storage, "video");
+    EXPECT_EQ(loaded.GetDataLostInput()->GetGUID(), manager.GetDataLostInput()->GetGUID());
+    for (const int index : {0, 1})
+        EXPECT_EQ(loaded.GetWriteErrorInput(index)->GetGUID(), manager.GetWriteErrorInput(index)->GetGUID());
+    EXPECT_EQ(loaded.GetWriteErrorInput(2), nullptr);
+}
+
+} // namespace

@@ -1,0 +1,835 @@
+#include "Analyse/QVBubbleFilterAnalyseDetection.h"
+#include "Bubble/Filters/QVBubbleFilterLog.h"
+#include "Bubble/Filters/QVBubbleFilterSwitch.h"
+#include "Bubble/QVBubbleImageBuffer.h"
+#include "Bubble/Typed/QVBubbleImage.h"
+#include "Store/QVBubbleFilterStoreData.h"
+#include "Store/QVBubbleFilterStoreIndex.h"
+#include "Store/StoreWalker.h"
+#include "System/Text/Format.h"
+#include "support/LogCapture.h"
+#include "support/NetworkNamespace.h"
+#include "support/Stores/Stores.h"
+
+#include <csignal>
+#include <filesystem>
+#include <gmock/gmock.h>
+#include <numeric>
+#include <random>
+#include <set>
+#include <sys/mount.h>
+#include <thread>
+
+namespace
+{
+
+using namespace std::chrono_literals;
+using namespace test;
+using testing::ElementsAre;
+namespace fs = std::filesystem;
+
+class AuditLines : public CQVBubbleFilterLog
+{
+public:
+    void AuditLog(AuditEvent event, AuditArguments) override { AddLog(static_cast<int32_t>(event), "Stream 'Cam' stopped"); }
+};
+
+constexpr uint64_t At(double seconds)
+{
+    return kClipStart + static_cast<uint64_t>(static_cast<int64_t>(seconds * kFileTimePerSecond));
+}
+
+template <class Store>
+class StoreFixture : public testing::Test
+{
+protected:
+    static constexpr bool kOfData = std::is_same_v<Store, CQVBubbleFilterStoreData>;
+    static constexpr std::string_view kBubbleFile = kOfData ? "DAT_" : "IDX_";
+
+    // As after a restart, without a thread. With the default series a file holds ten bubbles.
+    void Open(bool deleteCatalogue = false)
+    {
+        store.reset();
+        store = std::make_unique<Store>();
+        store->SetFilePeriod(8500);
+        store->SetPaths({1, 1}, folder.Path(), folder.Path(), deleteCatalogue);
+        ASSERT_TRUE(store->BuildCatalogue());
+    }
+
+    void Start()
+    {
+        Open();
+        store->SetInput(0, input);
+        ASSERT_TRUE(store->StartStore(false));
+        ASSERT_TRUE(WaitUntil([&] { return store->IsBuilt(); }));
+    }
+
+    void Record(std::span<const CQVBubble> series)
+    {
+        for (const CQVBubble& bubble : series)
+        {
+            store->Write(bubble);
+            store->Maintain();
+        }
+        store->CloseAndSealCurrentFile();
+        store->SaveCatalogue(false);
+    }
+
+    int64_t NumberAt(uint64_t time, int direction)
+    {
+        CQVBubble bubble;
+        return store->ReadAt(time, direction, bubble).IsValid() ? bubble.GetTimestamp() : -1;
+    }
+
+    // Leaves the only file as a crash would.
+    std::string Unseal()
+    {
+        const std::string path = FindBelow(folder.Path(), kBubbleFile).at(0);
+        WriteFile(path, ReadFile(path).replace(56, 52, 52, '\0'));
+        return path;
+    }
+
+    size_t CountFiles() const { return FindBelow(folder.Path(), kBubbleFile).size(); }
+
+    TempDir folder;
+    DistributorPtr input = MakeInput({1, 1});
+    std::vector<CQVBubble> bubbles = MakeSeries();
+    std::unique_ptr<Store> store;
+};
+
+template <class Store>
+using StoreTest = StoreFixture<Store>;
+using StoreKinds = testing::Types<CQVBubbleFilterStoreData, CQVBubbleFilterStoreIndex>;
+TYPED_TEST_SUITE(StoreTest, StoreKinds);
+using DataStoreTest = StoreFixture<CQVBubbleFilterStoreData>;
+using IndexStoreTest = StoreFixture<CQVBubbleFilterStoreIndex>;
+
+TYPED_TEST(StoreTest, ReadsEverythingBackAcrossFilesAndRestarts)
+{
+    this->Start();
+    for (const CQVBubble& bubble : this->bubbles)
+        this->input->Add(bubble);
+    this->store->Stop(); // at once: what the input still holds must be recorded too
+    this->store->SaveCatalogue(false);
+    EXPECT_EQ(this->CountFiles(), 3U);
+
+    for (const bool rescan : {false, true})
+    {
+        this->Open(rescan);
+        EXPECT_EQ(BytesOf(ReadStore(*this->store)), BytesOf(this->bubbles));
+        EXPECT_EQ(this->store->GetRange()->oldest, At(0));
+        EXPECT_EQ(this->store->GetRange()->newest, At(29));
+
+        CQVBubble bubble;
+        TStorePosition position = this->store->Locate(this->bubbles.back().GetBubbleGUID(), bubble);
+        for (int number = 28; number >= 0; --number)
+            ASSERT_TRUE(this->store->ReadPrevious(position, bubble) && bubble.GetTimestamp() == number);
+        EXPECT_FALSE(this->store->ReadPrevious(position, bubble));
+        EXPECT_TRUE(position.IsValid());
+    }
+}
+
+TYPED_TEST(StoreTest, FindsMomentsAndBubbles)
+{
+    this->Open();
+    const CQVBubble missing = this->bubbles[15];
+    this->bubbles.erase(this->bubbles.begin() + 15);
+    this->bubbles[3].SetTimes(At(2), At(2));
+    this->Record(this->bubbles);
+
+    for (const auto& [seconds, direction, number] : {std::tuple{-1.0, 1, 0},
+                                                     {-1, -1, -1},
+                                                     {-1, 0, 0},
+                                                     {0, -1, -1},
+                                                     {2, 1, 4},
+                                                     {2, -1, 1},
+                                                     {4.5, 1, 5},
+                                                     {4.5, -1, 4},
+                                                     {5, 0, -1},
+                                                     {9, 1, 10},
+                                                     {10, -1, 9},
+                                                     {9.5, 1, 10},
+                                                     {9.5, -1, 9},
+                                                     {9.5, 0, -1},
+                                                     {29, 1, -1},
+                                                     {99, -1, 29},
+                                                     {99, 0, 29}})
+        EXPECT_EQ(this->NumberAt(At(seconds), direction), number) << seconds << " " << direction;
+    EXPECT_THAT(this->NumberAt(At(4.5), 0), testing::AnyOf(4, 5));
+
+    CQVBubble bubble;
+    EXPECT_FALSE(this->store->Locate(missing.GetBubbleGUID(), bubble).IsValid());
+}
+
+// The clock went back an hour after bubble 9, and a day forward after bubble 19 in the middle of a group of pictures: the second
+// file spans the first with a hole.
+TYPED_TEST(StoreTest, ASearchByTimeFindsTheNearestBubbleAcrossTheHoleOfAClockStep)
+{
+    this->Open();
+    this->store->SetFilePeriod(0);
+    for (size_t i = 10; i < this->bubbles.size(); ++i)
+    {
+        const double seconds = static_cast<double>(i) + (i < 20 ? -3600 : 86400);
+        this->bubbles[i].SetTimes(At(seconds), At(seconds));
+    }
+    this->Record(this->bubbles);
+
+    for (const auto& [seconds, direction, number] : {std::tuple{4.5, 1, 5},
+                                                     {4.5, -1, 4},
+                                                     {0, 1, 1},
+                                                     {9.5, -1, 9},
+                                                     {9.5, 1, 20},
+                                                     {-3585.5, 1, 15},
+                                                     {-3585.5, -1, 14},
+                                                     {-3595.0, -1, -1},
+                                                     {86425.5, -1, 25},
+                                                     {86425.5, 1, 26}})
+        EXPECT_EQ(this->NumberAt(At(seconds), direction), number) << seconds << " " << direction;
+}
+
+// Somebody moves the store's folder away and puts an empty one in its place while a file is being written.
+TYPED_TEST(StoreTest, AFileWhoseFolderWasReplacedGivesWayToANewOne)
+{
+    platform::TestClock clock(platform::TestClock::Mode::Frozen);
+    const std::string away = this->folder.Path() + ".away";
+    this->Open();
+    this->Record(std::span(this->bubbles).first(10));
+    this->store->Write(this->bubbles[10]);
+    fs::rename(this->folder.Path(), away);
+    fs::create_directory(this->folder.Path());
+
+    clock.Advance(1s);
+    this->store->Maintain();
+    EXPECT_TRUE(this->store->TakeFileLost());
+    EXPECT_FALSE(this->store->GetRange());
+    this->Record(std::span(this->bubbles).subspan(11, 9));
+    EXPECT_TRUE(BytesOf(ReadStore(*this->store)) == BytesOf(std::span(this->bubbles).subspan(11, 9)));
+    this->Open();
+    EXPECT_TRUE(BytesOf(ReadStore(*this->store)) == BytesOf(std::span(this->bubbles).subspan(11, 9)));
+    EXPECT_FALSE(this->store->TakeFileLost());
+    fs::remove_all(away);
+}
+
+TYPED_TEST(StoreTest, AKilledRecorderKeepsWhatAStalledCameraSent)
+{
+    const auto recordAndDie = [this] {
+        this->Start();
+        for (const CQVBubble& bubble : this->bubbles)
+            this->input->Add(bubble);
+        if (WaitUntil([this] { return ReadStore(*this->store).size() == this->bubbles.size(); }))
+            raise(SIGKILL);
+    };
+    ASSERT_EXIT(recordAndDie(), testing::KilledBySignal(SIGKILL), "");
+    for (int i = 0; i < 10'000; ++i) // the child drew its GUIDs from a copy of our counter
+        CQVObject::NewGUID();
+
+    this->Open();
+    const auto later = MakeSeries({.start = At(100)});
+    this->Record(later);
+    this->bubbles.insert(this->bubbles.end(), later.begin(), later.end());
+    EXPECT_EQ(BytesOf(ReadStore(*this->store)), BytesOf(this->bubbles));
+}
+
+TYPED_TEST(StoreTest, ATornFileKeepsItsWholeRecords)
+{
+    constexpr size_t kStart = 108;
+    constexpr size_t kRecord = 64 + 128 + 100;
+    for (const auto& [size, kept] : {std::pair<size_t, size_t>{kStart + 4 * kRecord, 4},
+                                     {kStart + 4 * kRecord - 1, 3},
+                                     {kStart + kRecord + 10, 1},
+                                     {kStart + 9 * kRecord, 4},
+                                     {kStart + 50, 0},
+                                     {20, 0}})
+    {
+        SCOPED_TRACE(size);
+        fs::remove_all(this->folder.Path());
+        this->Open();
+        this->Record(std::span(this->bubbles).first(4));
+        const std::string path = this->Unseal();
+        fs::resize_file(path, size);
+
+        this->Open(true);
+        EXPECT_EQ(BytesOf(ReadStore(*this->store)), BytesOf(std::span(this->bubbles).first(kept)));
+        EXPECT_EQ(ReadFile(path).size(), kept ? kStart + kept * kRecord : 0);
+        EXPECT_EQ(FindBelow(this->folder.Path(), "IDX_").size(), kept ? 1U : 0U);
+    }
+}
+
+TYPED_TEST(StoreTest, AFailedWriteLosesOnlyItsBatch)
+{
+    this->Open();
+    this->store->SetFilePeriod(0);
+    this->bubbles = MakeSeries({.count = 7, .payloadSize = 110'000}); // each is a batch of its own
+    {
+        const FileSizeLimit limit(400'000);
+        this->Record(this->bubbles);
+    }
+    EXPECT_EQ(this->store->TakeWriteError(), EFBIG);
+    EXPECT_EQ(this->store->TakeWriteError(), std::nullopt);
+    this->bubbles.erase(this->bubbles.begin() + 3);
+    EXPECT_TRUE(BytesOf(ReadStore(*this->store)) == BytesOf(this->bubbles));
+    this->Open(true);
+    EXPECT_TRUE(BytesOf(ReadStore(*this->store)) == BytesOf(this->bubbles));
+}
+
+TYPED_TEST(StoreTest, ACatalogueThatCouldNotBeWrittenIsWrittenLater)
+{
+    this->Open();
+    this->store->Write(this->bubbles[0]);
+    this->store->CloseAndSealCurrentFile();
+    const std::string path = FindBelow(this->folder.Path(), ".db").at(0);
+    const std::string former = ReadFile(path);
+    {
+        const FileSizeLimit limit(100);
+        this->store->SaveCatalogue(false);
+    }
+    EXPECT_EQ(ReadFile(path), former);
+    this->store->SaveCatalogue(false);
+    EXPECT_EQ(ReadFile(path).size(), former.size() + 88 + 64);
+}
+
+TYPED_TEST(StoreTest, TheScanLeavesWhatItCannotOpenAndWhatIsNotOurs)
+{
+    this->Open();
+    this->Record(this->bubbles);
+    const std::string foreign = FindBelow(this->folder.Path(), this->kBubbleFile).at(0) + ".txt";
+    WriteFile(foreign, "notes");
+
+    // No descriptor is left for the second file of a pair; a single file is only closed to others than root.
+    if (this->kOfData)
+    {
+        this->store.reset();
+        const int lowestFree = dup(0);
+        close(lowestFree);
+        rlimit former{};
+        getrlimit(RLIMIT_NOFILE, &former);
+        const rlimit scarce{static_cast<rlim_t>(lowestFree) + 1, former.rlim_max};
+        setrlimit(RLIMIT_NOFILE, &scarce);
+        this->Open(true);
+        setrlimit(RLIMIT_NOFILE, &former);
+        EXPECT_FALSE(this->store->GetRange());
+    }
+    this->Open(!this->kOfData);
+    EXPECT_EQ(ReadStore(*this->store).size(), 30U);
+    EXPECT_TRUE(fs::exists(foreign));
+}
+
+// The builder reads 32 files a step, oldest first; regulation meanwhile takes from those alone, and from no file of this run.
+TYPED_TEST(StoreTest, RegulationDuringABuildTakesOnlyTheOldestFilesReadSoFar)
+{
+    constexpr int kEarlier = 40;
+    constexpr int kReadInAStep = 32;
+    const auto series = MakeSeries({.count = 2 * (kEarlier + 2), .keyInterval = 2});
+    const auto files = [&](int first, int count) { return std::span(series).subspan(2 * first, 2 * count); };
+    this->Open();
+    std::set<std::string> dated;
+    auto modified = fs::file_time_type::clock::now() - 24h;
+    for (int file = 0; file < kEarlier; ++file)
+    {
+        this->Record(files(file, 1));
+        for (const std::string& path : FindBelow(this->folder.Path(), this->kBubbleFile))
+        {
+            if (dated.insert(path).second)
+                fs::last_write_time(path, modified += 1min);
+        }
+    }
+
+    this->store = std::make_unique<TypeParam>();
+    this->store->SetPaths({1, 1}, this->folder.Path(), this->folder.Path(), true);
+    this->Record(files(kEarlier, 1));
+    this->Record(files(kEarlier + 1, 1));
+    EXPECT_FALSE(this->store->BuildCatalogueStep());
+    EXPECT_FALSE(this->store->IsBuilt());
+    EXPECT_EQ(this->store->GetNextRemovalTime(), At(0));
+    EXPECT_TRUE(this->store->RemoveToSize(0));
+    this->store->DeleteRemovedFiles();
+    EXPECT_EQ(this->store->GetNextRemovalTime(), std::nullopt);
+    EXPECT_FALSE(this->store->RemoveBefore(At(1000), false));
+    EXPECT_EQ(this->CountFiles(), size_t{kEarlier - kReadInAStep + 2});
+
+    EXPECT_TRUE(this->store->BuildCatalogueStep());
+    const auto kept = BytesOf(files(kReadInAStep, kEarlier - kReadInAStep + 2));
+    EXPECT_TRUE(BytesOf(ReadStore(*this->store)) == kept);
+    EXPECT_EQ(this->store->GetNextRemovalTime(), At(2 * kReadInAStep));
+
+    const LogCapture log;
+    this->Open();
+    EXPECT_FALSE(log.Contains("building database"));
+    EXPECT_TRUE(BytesOf(ReadStore(*this->store)) == kept);
+}
+
+TYPED_TEST(StoreTest, TheClockMayStepBack)
+{
+    this->Open();
+    const auto afterStep = MakeSeries({.count = 8, .start = At(-3600)});
+    this->bubbles.resize(28);
+    this->bubbles.insert(this->bubbles.end(), afterStep.begin() + 1, afterStep.end());
+    this->Record(this->bubbles);
+    this->Open(true);
+
+    EXPECT_EQ(this->NumberAt(At(12.5), 1), 13);
+    EXPECT_EQ(this->NumberAt(At(-3597.5), 1), 3);
+    std::vector<CQVBubble> read(1);
+    for (auto position = this->store->ReadAt(At(-1), 1, read[0]); this->store->ReadNext(position, read.emplace_back());)
+        ASSERT_LT(read.size(), 100U);
+    read.pop_back();
+    EXPECT_EQ(BytesOf(read), BytesOf(this->bubbles));
+    EXPECT_EQ(this->store->GetNextRemovalTime(), At(0));
+}
+
+TYPED_TEST(StoreTest, DamagedFilesNeverCrashAReader)
+{
+    this->Open();
+    this->Record(this->bubbles);
+    std::map<std::string, std::string> files;
+    for (const std::string& path : FindBelow(this->folder.Path(), ""))
+    {
+        if (fs::is_regular_file(path))
+            files[path] = ReadFile(path);
+    }
+
+    std::minstd_rand random;
+    for (int round = 0; round < 40; ++round)
+    {
+        for (auto [path, bytes] : files)
+        {
+            for (int hit = 0; hit < 3; ++hit)
+                bytes[random() % (hit == 0 && round % 4 == 0 ? 108 : bytes.size())] = static_cast<char>(random());
+            WriteFile(path, bytes);
+        }
+        this->Open(round % 2 == 0);
+        EXPECT_LE(ReadStore(*this->store).size(), 30U);
+        CQVBubbleDistributor target;
+        this->store->PushAt(At(round), -1, target);
+    }
+}
+
+TYPED_TEST(StoreTest, ReadersFollowTheWriterWhileOldFilesGo)
+{
+    this->Start();
+    this->store->SetFilePeriod(50'000);
+    this->bubbles = MakeSeries({.count = 1500, .payloadSize = 9000});
+    std::atomic<int64_t> reached{-1};
+    std::jthread upkeep([&](const std::stop_token& stop) {
+        while (!stop.stop_requested() && CQVThread::Sleep(1))
+        {
+            this->store->RemoveBefore(At(static_cast<double>(reached)), false);
+            this->store->CloseIdleReadFiles();
+            this->store->DeleteRemovedFiles();
+            this->store->SaveCatalogue(false);
+        }
+    });
+    const std::jthread camera([&] {
+        for (const CQVBubble& bubble : this->bubbles)
+            this->input->Add(bubble);
+    });
+
+    CQVBubble bubble;
+    TStorePosition position;
+    ASSERT_TRUE(WaitUntil([&] { return (position = this->store->ReadAt(0, 1, bubble)).IsValid(); }));
+    while (bubble.GetTimestamp() == ++reached && reached < 1499)
+        ASSERT_TRUE(WaitUntil([&] { return this->store->ReadNext(position, bubble); }));
+    EXPECT_EQ(reached, 1499);
+    EXPECT_TRUE(WaitUntil([&] { return this->store->GetRange().value_or(TStoreRange{.oldest = At(1499)}).oldest > At(1400); }));
+}
+
+TEST_F(DataStoreTest, AnIndependentReaderGetsTheClipBack)
+{
+    Open();
+    store->SetFilePeriod(300);
+    const auto clip = ClipBubbles({.frames = 35});
+    Record(clip);
+    EXPECT_EQ(CountFiles(), 4U);
+    const RunResult result = RunProgram(PythonPeer("store_reader.py", {folder.Path()}));
+    ASSERT_EQ(result.exitCode, 0) << result.errors;
+    EXPECT_TRUE(result.output == JoinPayloads(clip));
+    EXPECT_EQ(DecodeWithFfmpeg(result.output, 32, 24, "h264").size(), 35U);
+}
+
+TEST_F(DataStoreTest, FindsKeyFramesAndPushesGroupsAcrossFiles)
+{
+    Open();
+    Record(std::span(bubbles).first(7)); // the group that begins at 5 lies in two files
+    Record(std::span(bubbles).subspan(7));
+
+    CQVBubble bubble;
+    for (const auto& [seconds, direction, number] :
+         {std::tuple{8.5, -1, 5}, {5, -1, 0}, {5, 1, 10}, {5, 0, 5}, {26, 1, -1}, {-1, -1, -1}})
+        EXPECT_EQ(store->SearchReference(At(seconds), direction, bubble).IsValid() ? bubble.GetTimestamp() : -1, number)
+            << seconds;
+    const auto guid = [&](int number) { return bubbles[number].GetBubbleGUID(); };
+    EXPECT_TRUE(store->ReadNextAfter(guid(5), bubble) && bubble.GetTimestamp() == 10);
+    EXPECT_TRUE(store->ReadPreviousBefore(guid(10), bubble) && bubble.GetTimestamp() == 5);
+    EXPECT_FALSE(store->ReadNextAfter(guid(25), bubble));
+
+    CQVBubbleDistributor target(0, 0);
+    const auto pushed = [&](bool answer) {
+        std::vector<int64_t> numbers;
+        for (const CQVBubble& member : ReadAll(target))
+            numbers.push_back(member.GetTimestamp());
+        target.Clear();
+        EXPECT_EQ(answer, !numbers.empty());
+        return numbers;
+    };
+    EXPECT_THAT(pushed(store->PushByGUID(guid(8), target)), ElementsAre(5, 6, 7, 8));
+    EXPECT_THAT(pushed(store->PushNextAfter(guid(9), target)), ElementsAre(10));
+    EXPECT_THAT(pushed(store->PushPreviousBefore(guid(7), target)), ElementsAre(5, 6));
+    EXPECT_THAT(pushed(store->PushPreviousBefore(guid(0), target)), ElementsAre());
+    EXPECT_THAT(pushed(store->PushAt(At(99), 1, target).IsValid()), ElementsAre());
+    TStorePosition position = store->PushAt(At(6.5), 1, target);
+    EXPECT_THAT(pushed(position.IsValid()), ElementsAre(5, 6, 7));
+    EXPECT_TRUE(store->ReadNext(position, bubble) && bubble.GetTimestamp() == 8);
+}
+
+TEST_F(DataStoreTest, TheIndexIsRebuiltFromTheData)
+{
+    for (const int indexSize : {56 + 104 + 30, 56, 3, -1})
+    {
+        fs::remove_all(folder.Path());
+        Open();
+        Record(std::span(bubbles).first(4));
+        Unseal();
+        const std::string index = FindBelow(folder.Path(), "IDX_").at(0);
+        if (indexSize < 0)
+            fs::remove(index);
+        else
+            fs::resize_file(index, indexSize);
+        Open(true);
+        EXPECT_EQ(BytesOf(ReadStore(*store)), BytesOf(std::span(bubbles).first(4))) << indexSize;
+        EXPECT_EQ(RunProgram(PythonPeer("store_reader.py", {folder.Path()})).errors, "");
+    }
+}
+
+TEST_F(DataStoreTest, ReadingCrossesAFileThatWasDeleted)
+{
+    Open();
+    Record(bubbles);
+    fs::remove(store->ListFiles().at(3).path);
+    bubbles.erase(bubbles.begin() + 10, bubbles.begin() + 20);
+    EXPECT_EQ(BytesOf(ReadStore(*store)), BytesOf(bubbles));
+    EXPECT_EQ(NumberAt(At(15), 1), 20);
+}
+
+TEST_F(DataStoreTest, AFileOutlivesItsRemovalWhileAReaderHoldsIt)
+{
+    // Stands for a client that is in the middle of a read.
+    struct Reader : CQVBubbleFilterStore
+    {
+        static StoreWalker WalkOf(const CQVBubbleFilterStore& store) { return (store.*&Reader::Walk)(); }
+    };
+
+    Open();
+    Record(bubbles);
+    EXPECT_FALSE(store->RemoveToSize(store->GetRange()->size + 1));
+    {
+        StoreWalker walker = Reader::WalkOf(*store);
+        ASSERT_TRUE(walker.SeekTime(At(8), 1));
+        EXPECT_TRUE(store->RemoveBefore(At(20), false));
+        store->DeleteRemovedFiles();
+        EXPECT_EQ(CountFiles(), 2U);
+        CQVBubble bubble;
+        EXPECT_TRUE(walker.ReadBubble(bubble) && bubble.GetTimestamp() == 9);
+    }
+    store->DeleteRemovedFiles();
+    EXPECT_EQ(CountFiles(), 1U);
+    EXPECT_EQ(store->GetRange()->oldest, At(20));
+}
+
+TEST_F(DataStoreTest, TimeWritesBatchesAndClosesFiles)
+{
+    platform::TestClock clock(platform::TestClock::Mode::Frozen);
+    const auto countDescriptors = [] { return std::ranges::distance(fs::directory_iterator("/proc/self/fd")); };
+    Open();
+    const auto descriptors = countDescriptors();
+    store->Write(bubbles[0]);
+    clock.Advance(600ms);
+    store->Write(bubbles[1]);
+    store->Maintain();
+    EXPECT_EQ(ReadStore(*store).size(), 2U);
+    EXPECT_FALSE(store->GetRange());
+
+    clock.Advance(301s);
+    store->Maintain();
+    EXPECT_EQ(store->GetRange()->newest, At(1));
+    EXPECT_EQ(ReadStore(*store).size(), 2U);
+    EXPECT_EQ(countDescriptors(), descriptors + 2);
+    clock.Advance(3s);
+    store->CloseIdleReadFiles();
+    EXPECT_EQ(countDescriptors(), descriptors);
+}
+
+// A camera's recording switch hands a quarter of a second over at once, and what a kill can lose is that and no more.
+TEST_F(DataStoreTest, AStoreOfBatchesWritesEachAsSoonAsItHasReadIt)
+{
+    platform::TestClock clock(platform::TestClock::Mode::Frozen);
+    for (const bool batches : {false, true})
+    {
+        SCOPED_TRACE(batches ? "batches" : "bubble by bubble");
+        Open();
+        const size_t before = ReadStore(*store).size();
+        if (batches)
+            store->SetFeed(CQVBubbleFilterStore::Feed::EachBatch);
+        input = MakeInput({1, 1});
+        store->SetInput(0, input);
+        input->Add(std::span(bubbles).first(3));
+        while (store->ThreadStep())
+        {
+        }
+        EXPECT_FALSE(store->ThreadStep());
+        EXPECT_EQ(ReadStore(*store).size() - before, batches ? 3U : 0U);
+        store->CloseAndSealCurrentFile();
+    }
+}
+
+// A camera's recording switch writes each batch into its store on the switch's thread: the batch can be read as soon as the step
+// that let it out returns, while the store's own thread sleeps, until the file falls idle. A store that was stopped reads what
+// came meanwhile when it starts.
+TEST_F(DataStoreTest, AStoreWrittenByItsSwitchHasEachBatchOnceTheSwitchsStepReturns)
+{
+    platform::TestClock clock(platform::TestClock::Mode::Frozen);
+    const auto written = std::make_shared<CQVBubbleFilterStoreData>();
+    written->SetPaths({1, 1}, folder.Path(), folder.Path(), false);
+    CQVBubbleFilterSwitch recordSwitch;
+    recordSwitch.SetInput(0, input);
+    recordSwitch.Configure(SwitchMode::Continuous, 0, 0);
+    written->SetInput(0, recordSwitch.GetOutput(0));
+    written->SetFeed(CQVBubbleFilterStore::Feed::ByProducer);
+    recordSwitch.SetReader(written);
+
+    input->Add(std::span(bubbles).first(3));
+    EXPECT_TRUE(recordSwitch.ThreadStep());
+    ASSERT_TRUE(written->StartStore(false));
+    ASSERT_TRUE(WaitUntil([&] { return written->IsBuilt() && ReadStore(*written).size() == 3; }));
+    written->Stop();
+
+    ASSERT_TRUE(written->StartStore(false));
+    ASSERT_TRUE(WaitUntil([&] { return written->IsBuilt(); }));
+    for (size_t count = 4; count <= bubbles.size(); ++count)
+    {
+        input->Add(bubbles[count - 1]);
+        EXPECT_TRUE(recordSwitch.ThreadStep());
+        EXPECT_EQ(ReadStore(*written).size(), count);
+    }
+    clock.Advance(301s);
+    EXPECT_TRUE(WaitUntil([&] { return written->GetRange()->newest == bubbles.back().GetTime(); })) << "closed once idle";
+    written->Stop();
+    EXPECT_EQ(BytesOf(ReadStore(*written)), BytesOf(bubbles));
+}
+
+// An analysis's records gather for as long as a store would keep them waiting to be written, and are then written at once.
+TEST_F(IndexStoreTest, GatheredRecordsAreWrittenOnceGathered)
+{
+    platform::TestClock clock(platform::TestClock::Mode::Frozen); // so no flush comes due
+    Start();
+    store->SetFeed(CQVBubbleFilterStore::Feed::GatheredRecords);
+    input->Add(std::span(bubbles).first(3));
+    EXPECT_TRUE(WaitUntil([&] { return ReadStore(*store).size() == 3; }));
+    store->Stop();
+}
+
+// A switch's store whose first file cannot be made, as on a disk that is full from the start, tries again by itself: the switch
+// brings nothing more while the store stalls.
+TEST_F(DataStoreTest, AStoreWrittenByItsSwitchTriesAgainWhenItsFirstFileCannotBeMade)
+{
+    const std::string place = folder.Path("place");
+    const auto written = std::make_shared<CQVBubbleFilterStoreData>();
+    written->SetPaths({1, 1}, place, place, false);
+    CQVBubbleFilterSwitch recordSwitch;
+    recordSwitch.SetInput(0, input);
+    written->SetInput(0, recordSwitch.GetOutput(0));
+    written->SetFeed(CQVBubbleFilterStore::Feed::ByProducer);
+    recordSwitch.SetReader(written);
+    ASSERT_TRUE(written->StartStore(false));
+    ASSERT_TRUE(WaitUntil([&] { return written->IsBuilt(); }));
+
+    std::filesystem::remove_all(place);
+    WriteFile(place, "no folder");
+    input->Add(std::span(bubbles).first(3));
+    EXPECT_TRUE(recordSwitch.ThreadStep());
+    EXPECT_TRUE(written->IsFailing());
+    std::filesystem::remove(place);
+    std::filesystem::create_directory(place);
+    EXPECT_TRUE(WaitUntil([&] { return ReadStore(*written).size() == 3; }));
+    written->Stop();
+}
+
+TEST_F(DataStoreTest, AStoreThatIsOvertakenSaysSo)
+{
+    Open();
+    input->SetMaxCount(4);
+    store->SetInput(0, input);
+    input->Add(bubbles[0]);
+    EXPECT_TRUE(store->ThreadStep());
+    EXPECT_FALSE(store->TakeDataLost());
+    for (const CQVBubble& bubble : std::span(bubbles).subspan(1, 11))
+        input->Add(bubble);
+    while (store->ThreadStep())
+    {
+    }
+    EXPECT_TRUE(store->TakeDataLost());
+    store->CloseAndSealCurrentFile();
+    EXPECT_EQ(BytesOf(ReadStore(*store)), BytesOf(std::vector{bubbles[0], bubbles[10], bubbles[11]}));
+}
+
+// The disk stays full for longer than the input, bounded by its size as a recording switch's is, can hold: once it has room the
+// store goes on at the oldest key frame left, not at the newest, and says once what it lost.
+TEST_F(DataStoreTest, AnOutageLongerThanTheInputLosesOnlyWhatTheInputCouldNotHold)
+{
+    if (!InOwnNetwork("mount -t tmpfs -o size=2m tmpfs " + folder.Path()))
+        return;
+    platform::TestClock clock(platform::TestClock::Mode::Frozen);
+    const LogCapture log(LogLevel::Warning);
+    input = std::make_shared<CQVBubbleDistributor>(0, 2000, 1); // about ten of these bubbles
+    input->SetStreamGUID({1, 1});
+    bubbles = MakeSeries({.count = 40, .keyInterval = 4, .payloadSize = 100'000});
+    Open();
+    store->SetInput(0, input);
+    const auto step = [&] {
+        while (store->ThreadStep())
+        {
+        }
+    };
+    input->Add(bubbles[0]);
+    step();
+    clock.Advance(1s);
+    step();
+    const std::string ballast = folder.Path() + "/ballast";
+    {
+        std::FILE* file = std::fopen(ballast.c_str(), "wb");
+        ASSERT_NE(file, nullptr);
+        const std::vector<char> block(4096);
+        while (std::fwrite(block.data(), 1, block.size(), file) == block.size() && std::fflush(file) == 0)
+        {
+        }
+        std::fclose(file);
+    }
+    for (const CQVBubble& bubble : std::span(bubbles).subspan(1))
+    {
+        input->Add(bubble);
+        step();
+    }
+    CQVRingCursor newcomer;
+    CQVBubble oldestHeld;
+    ASSERT_TRUE(input->ReadNext(oldestHeld, newcomer));
+    const int64_t resumed = (oldestHeld.GetTimestamp() + 3) / 4 * 4;
+    ASSERT_LT(resumed, 36) << "the input holds more than one key frame";
+
+    fs::remove(ballast);
+    clock.Advance(1s);
+    step();
+    step();
+    store->CloseAndSealCurrentFile();
+    std::vector<int64_t> numbers;
+    for (const CQVBubble& bubble : ReadStore(*store))
+        numbers.push_back(bubble.GetTimestamp());
+    const auto gap = std::ranges::adjacent_find(numbers, [](int64_t a, int64_t b) { return b != a + 1; });
+    ASSERT_NE(gap, numbers.end());
+    const int64_t lastBefore = *gap;
+    std::vector<int64_t> expected(static_cast<size_t>(lastBefore + 1));
+    std::iota(expected.begin(), expected.end(), 0);
+    for (int64_t number = resumed; number < 40; ++number)
+        expected.push_back(number);
+    EXPECT_EQ(numbers, expected);
+    EXPECT_TRUE(store->TakeDataLost());
+    const std::string line = Format("store of stream '1-1' lost data : %.2f s", static_cast<double>(resumed - lastBefore));
+    EXPECT_TRUE(log.Contains(line)) << line;
+    store.reset();
+    umount2(folder.Path().c_str(), MNT_DETACH);
+}
+
+// Hundreds of cameras that stop at once while every store writes: the audit log's store is late by far more than the 25 lines
+// of its input.
+TEST_F(IndexStoreTest, TheAuditLogsStoreIsLateByABurstAndLosesNoLine)
+{
+    AuditLines log;
+    ASSERT_TRUE(log.Start());
+    Open();
+    store->SetInput(0, log.GetOutput(0));
+    log.AuditLog(AuditEvent::SystemStarted, {});
+    EXPECT_TRUE(store->ThreadStep());
+    for (int camera = 0; camera < 512; ++camera)
+        log.AuditLog(AuditEvent::StreamStopped, {});
+    while (store->ThreadStep())
+    {
+    }
+    EXPECT_FALSE(store->TakeDataLost());
+    store->CloseAndSealCurrentFile();
+    EXPECT_EQ(ReadStore(*store).size(), 513U);
+    log.Stop();
+}
+
+// A camera in constant motion whose index store waits far longer than the detection's output keeps its records: the store
+// finds every record when it steps again, and once the output's size is reached the records lost are said to be.
+TEST_F(IndexStoreTest, AMotionIndexStoreThatIsLateKeepsEveryRecordUpToItsInputsSize)
+{
+    platform::TestClock clock(platform::TestClock::Mode::Frozen);
+    CQVBubbleFilterAnalyseDetection motion;
+    const auto images = std::make_shared<CQVBubbleImageBuffer>();
+    motion.SetStream({4, 2});
+    motion.SetDecodedInput(images);
+    motion.Prepare();
+    const DistributorPtr records = motion.GetOutput(CQVBubbleFilterAnalyseBasic::kRecordOutput);
+
+    size_t pictures = 0;
+    size_t published = 0;
+    size_t recordBytes = 0;
+    CQVRingCursor counter;
+    CQVBitmap picture;
+    picture.Create(160, 90);
+    const auto moveFor = [&](std::chrono::seconds duration) {
+        for (auto elapsed = 0ms; elapsed < duration; elapsed += 200ms)
+        {
+            picture.Fill(pictures++ % 2 ? 0x000000 : 0xFFFFFF);
+            CQVBubbleBitmap bubble;
+            bubble.Stamp({4, 2});
+            bubble.SetImage(picture);
+            images->Add(bubble);
+            motion.ThreadStep();
+            for (CQVBubble record; records->ReadNext(record, counter); ++published)
+                recordBytes = record.GetSerializedSize();
+            clock.Advance(200ms);
+        }
+    };
+    const auto catchUp = [&] {
+        while (store->ThreadStep())
+        {
+        }
+        store->CloseAndSealCurrentFile();
+        return ReadStore(*store).size();
+    };
+
+    Open();
+    store->SetInput(0, records);
+    EXPECT_FALSE(store->ThreadStep());
+    moveFor(20s);
+    ASSERT_GT(published, 90U);
+    EXPECT_EQ(catchUp(), published);
+    EXPECT_FALSE(store->TakeDataLost());
+
+    // A store that never steps again must not make the server grow for ever.
+    const LogCapture log(LogLevel::Warning);
+    moveFor(100s);
+    EXPECT_LE(records->GetCount() * recordBytes, (size_t{kRecordedRingMegabytes} << 20) + recordBytes); // and the newest
+    EXPECT_LT(catchUp(), published);
+    EXPECT_TRUE(store->TakeDataLost());
+    EXPECT_TRUE(log.Contains("store of stream '" + records->GetStreamGUID().ToString() + "' lost data"));
+}
+
+TEST_F(IndexStoreTest, AnotherSizeBeginsAFileAndEveryBubbleStandsAlone)
+{
+    Open();
+    bubbles.resize(5);
+    bubbles[2].SetPayload(BubbleType::IO, AsBytes("other size"));
+    Record(bubbles);
+    EXPECT_EQ(CountFiles(), 3U);
+    EXPECT_EQ(BytesOf(ReadStore(*store)), BytesOf(bubbles));
+
+    CQVBubble bubble;
+    EXPECT_TRUE(store->SearchReference(At(1), 1, bubble).IsValid() && bubble.GetTimestamp() == 2);
+    EXPECT_TRUE(store->ReadPreviousBefore(bubbles[3].GetBubbleGUID(), bubble) && bubble.GetTimestamp() == 2);
+    CQVBubbleDistributor target;
+    EXPECT_TRUE(store->PushNextAfter(bubbles[2].GetBubbleGUID(), target));
+    EXPECT_EQ(BytesOf(ReadAll(target)), BytesOf(std::vector{bubbles[3]}));
+}
+
+} // namespace
