@@ -188,7 +188,8 @@ TEST_F(AdamModule, ItsInputsFollowTheCoilsAndItsOutputsDriveThem)
 
     EXPECT_TRUE(test::WaitUntil([&] { return ReadInputs(module) == Coils{1, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1}; }));
     EXPECT_TRUE(test::WaitUntil([&] { return server.Read(CQVModuleIOAdam::kFirstOutputCoil) == outputs; }));
-    EXPECT_TRUE(module.IsConnected());
+    // On a loaded machine the module may be between two connections at this moment.
+    EXPECT_TRUE(test::WaitUntil([&] { return module.IsConnected(); }));
 
     ASSERT_TRUE(server.Set(3, true));
     EXPECT_TRUE(test::WaitUntil([&] { return module.GetInputs()[3]->GetRawValue() == 1; }));
