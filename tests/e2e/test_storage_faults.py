@@ -140,7 +140,9 @@ def test_the_server_starts_on_a_disk_that_recording_filled(server, cameras, tmp_
     fill(server.storage / "ballast")
     wait_until(lambda: "write error code 28" in server.log(), "a write on the full disk")
     faults = lambda: re.findall(r"video\.storage=([^\r\n]+)", server.get("/streams.cgi").body.decode("cp1252"))  # noqa: E731
-    wait_until(lambda: faults() == ["The storage folder refuses writes"], "the fault in the stream list")
+    # The disk stays full: what the free-space pass frees of the recordings, the ballast takes again.
+    ballast = server.storage / "ballast"
+    wait_until(lambda: fill(ballast) or faults() == ["The storage folder refuses writes"], "the fault in the stream list")
     stop_on(server, volume.point)
     # A strict reader finds every file listed in the catalogue, which the stop wrote although the disk refused the frames.
     reader = [*volume.wrapper, "/usr/bin/python3", "-B", PEERS_DIR / "store_reader.py", volume.point / "video" / stream]
