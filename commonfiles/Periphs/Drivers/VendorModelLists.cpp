@@ -17,6 +17,16 @@ TCapabilityList GenericVendorSizes()
     return SizeList({"1920x1080", "1280x1024", "1280x960", "1280x720", "800x600", "704x576", "640x480", "352x288", "320x240"});
 }
 
+TDeviceModel DescribeGenericH264AndMjpeg(const TDeviceModel& row)
+{
+    const TVideoCodecCaps caps{
+        .resolutions = GenericVendorSizes(), .qualities = kVendorQualities, .frameRates = RateRange(1, 30)};
+    TDeviceModel model = row;
+    model.streamCounts = {2, 2};
+    model.firstStream = model.secondStream = {{kCodecH264, caps}, {kCodecMJPEG, caps}};
+    return model;
+}
+
 std::vector<TVideoCodecModel> SameCaps(std::initializer_list<std::string_view> codecs, const TVideoCodecCaps& caps)
 {
     std::vector<TVideoCodecModel> models;

@@ -17,6 +17,9 @@ inline const TCapabilityList kVendorQualities{30, 50, 70};
 // The sizes offered by a model whose own sizes nobody has written down.
 TCapabilityList GenericVendorSizes();
 
+// A row of a camera with two streams, each in H.264 or MJPEG at the generic sizes, the vendors' qualities and 1 to 30 frames/s.
+TDeviceModel DescribeGenericH264AndMjpeg(const TDeviceModel& row);
+
 // The same capabilities for each of the codecs.
 std::vector<TVideoCodecModel> SameCaps(std::initializer_list<std::string_view> codecs, const TVideoCodecCaps& caps);
 

@@ -11,19 +11,9 @@ constexpr PeriphType kNG1500TH = 0x01110009;
 const TDeviceModel kModels[] = {{.type = kF612, .name = "FLIR F-612"}, {.type = kNG1500TH, .name = "NG 1500TH"}};
 
 // Nothing sets the camera's encoder: the SDP tells which of the two the frames are.
-TDeviceModel Describe(const TDeviceModel& row)
-{
-    const TVideoCodecCaps caps{
-        .resolutions = GenericVendorSizes(), .qualities = kVendorQualities, .frameRates = RateRange(1, 30)};
-    TDeviceModel model = row;
-    model.streamCounts = {2, 2};
-    model.firstStream = model.secondStream = {{kCodecH264, caps}, {kCodecMJPEG, caps}};
-    return model;
-}
-
 DeviceMaker Maker(PeriphType type)
 {
-    return MakerOf<CQVPeriphFlir>(GetRow(kModels, type, &TDeviceModel::type, "a FLIR type code"), Describe);
+    return MakerOf<CQVPeriphFlir>(GetRow(kModels, type, &TDeviceModel::type, "a FLIR type code"), DescribeGenericH264AndMjpeg);
 }
 
 } // namespace
@@ -32,7 +22,7 @@ TDriverRows ListFlirRows()
 {
     TDriverRows rows;
     for (const TDeviceModel& row : kModels)
-        rows.types.push_back({row.type, MakerOf<CQVPeriphFlir>(row, Describe)});
+        rows.types.push_back({row.type, MakerOf<CQVPeriphFlir>(row, DescribeGenericH264AndMjpeg)});
     rows.rules = {
         {BrandIndex::FLIR, ModelContains({"flir612"}), Maker(kF612)},
         {BrandIndex::NG, ModelEquals({"NG-1500TH"}), Maker(kNG1500TH)},

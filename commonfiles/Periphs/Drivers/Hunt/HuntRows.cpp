@@ -14,11 +14,7 @@ const TDeviceModel kModels[] = {
 
 TDeviceModel Describe(const TDeviceModel& row)
 {
-    const TVideoCodecCaps caps{
-        .resolutions = GenericVendorSizes(), .qualities = kVendorQualities, .frameRates = RateRange(1, 30)};
-    TDeviceModel model = row;
-    model.streamCounts = {2, 2};
-    model.firstStream = model.secondStream = {{kCodecH264, caps}, {kCodecMJPEG, caps}};
+    TDeviceModel model = DescribeGenericH264AndMjpeg(row);
     model.audioIn = model.audioOut = {kCodecG711Mu};
     return model;
 }

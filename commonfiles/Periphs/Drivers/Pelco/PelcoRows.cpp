@@ -15,19 +15,9 @@ const TDeviceModel kModels[] = {
     {.type = kIL10, .name = "Pelco IL10"},
 };
 
-TDeviceModel Describe(const TDeviceModel& row)
-{
-    const TVideoCodecCaps caps{
-        .resolutions = GenericVendorSizes(), .qualities = kVendorQualities, .frameRates = RateRange(1, 30)};
-    TDeviceModel model = row;
-    model.streamCounts = {2, 2};
-    model.firstStream = model.secondStream = {{kCodecH264, caps}, {kCodecMJPEG, caps}};
-    return model;
-}
-
 DeviceMaker Maker(PeriphType type)
 {
-    return MakerOf<CQVPeriphPelco>(GetRow(kModels, type, &TDeviceModel::type, "a Pelco type code"), Describe);
+    return MakerOf<CQVPeriphPelco>(GetRow(kModels, type, &TDeviceModel::type, "a Pelco type code"), DescribeGenericH264AndMjpeg);
 }
 
 } // namespace
@@ -36,7 +26,7 @@ TDriverRows ListPelcoRows()
 {
     TDriverRows rows;
     for (const TDeviceModel& row : kModels)
-        rows.types.push_back({row.type, MakerOf<CQVPeriphPelco>(row, Describe)});
+        rows.types.push_back({row.type, MakerOf<CQVPeriphPelco>(row, DescribeGenericH264AndMjpeg)});
     rows.rules = {
         {BrandIndex::Pelco, ModelEquals({"IMS0C10"}), Maker(kIMS0C10)},
         {BrandIndex::Pelco, ModelEquals({"D5118"}), Maker(kD5118)},
