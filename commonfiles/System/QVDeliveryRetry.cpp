@@ -57,7 +57,8 @@ void CQVDeliveryRetry::EndAlert()
 
 void CQVDeliveryRetry::ReportLost(std::string_view alert, std::string_view reason) const
 {
-    QV_WARNING(m_logCategory, "'%.*s' dropped : %.*s", QV_TEXT(alert), QV_TEXT(reason));
+    // The journal first: whoever reads the warning finds the record already written.
     JournalEvent("ALERT", m_channel, "LOST",
                  Translate("Alerte non transmise") + " (" + std::string(m_channel) + ") : " + std::string(alert));
+    QV_WARNING(m_logCategory, "'%.*s' dropped : %.*s", QV_TEXT(alert), QV_TEXT(reason));
 }

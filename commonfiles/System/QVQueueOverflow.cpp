@@ -34,10 +34,11 @@ void CQVQueueOverflow::Report()
     }
     if (count == 0)
         return;
-    QV_WARNING(m_logCategory, "queue full, %zu alert(s) dropped : %s", count, List(dropped, count, "'").c_str());
+    // The journal first: whoever reads the warning finds the record already written.
     JournalEvent("ALERT", m_channel, "LOST",
                  Translate("Alertes non transmises, file pleine") + " (" + std::string(m_channel) +
                      ") : " + std::to_string(count) + " : " + List(dropped, count, ""));
+    QV_WARNING(m_logCategory, "queue full, %zu alert(s) dropped : %s", count, List(dropped, count, "'").c_str());
 }
 
 std::string CQVQueueOverflow::List(const std::vector<TDropped>& dropped, size_t count, std::string_view quote)
