@@ -1,0 +1,181 @@
+#include "Bubble/QVBubbleBlockPool.h"
+
+#include "Bubble/QVBubble.h"
+
+#include <algorithm>
+#include <mutex>
+#include <new>
+#include <vector>
+
+class CQVBubbleBlockPool::State
+{
+public:
+    explicit State(size_t kept) : m_kept(kept) {}
+
+    ~State()
+    {
+        for (void* node : m_nodes)
+            ::operator delete(node);
+    }
+
+    State(const State&) = delete;
+    State& operator=(const State&) = delete;
+
+    // None large enough: the largest is grown, so that blocks that no longer fit the stream leave the pool in turn.
+    CQVBuffer Take(size_t capacity)
+    {
+        CQVBuffer block;
+        {
+            const std::lock_guard lock(m_mutex);
+            if (!m_blocks.empty())
+            {
+                auto chosen = std::ranges::max_element(m_blocks, {}, &CQVBuffer::GetCapacity);
+                for (auto it = m_blocks.begin(); it != m_blocks.end(); ++it)
+                    if (it->GetCapacity() >= capacity && it->GetCapacity() < chosen->GetCapacity())
+                        chosen = it;
+                block.Swap(*chosen);
+                chosen->Swap(m_blocks.back());
+                m_blocks.pop_back();
+            }
+        }
+        block.Clear();
+        block.Reserve(capacity);
+        return block;
+    }
+
+    void GiveBack(CQVBuffer&& block)
+    {
+        CQVBuffer surplus;
+        {
+            const std::lock_guard lock(m_mutex);
+            if (m_blocks.size() < m_kept && block.GetCapacity() != 0)
+                m_blocks.push_back(std::move(block));
+            else
+                surplus.Swap(block);
+        }
+    }
+
+    size_t GetWaitingCount() const
+    {
+        const std::lock_guard lock(m_mutex);
+        return m_blocks.size();
+    }
+
+    // The records that hold a payload and its count of owners are all of one size.
+    void* TakeNode(size_t size)
+    {
+        {
+            const std::lock_guard lock(m_mutex);
+            if (size == m_nodeSize && !m_nodes.empty())
+            {
+                void* node = m_nodes.back();
+                m_nodes.pop_back();
+                return node;
+            }
+        }
+        return ::operator new(size);
+    }
+
+    void GiveNode(void* node, size_t size)
+    {
+        {
+            const std::lock_guard lock(m_mutex);
+            if (m_nodeSize == 0)
+                m_nodeSize = size;
+            if (size == m_nodeSize && m_nodes.size() < m_kept)
+            {
+                m_nodes.push_back(node);
+                return;
+            }
+        }
+        ::operator delete(node);
+    }
+
+private:
+    mutable std::mutex m_mutex;
+    const size_t m_kept;
+    std::vector<CQVBuffer> m_blocks;
+    std::vector<void*> m_nodes;
+    size_t m_nodeSize = 0;
+};
+
+namespace
+{
+
+using State = CQVBubbleBlockPool::State;
+
+// Gives the record of a payload and its count back to the pool. The copy of it that the record holds keeps the pool's state
+// alive until the record is given back, so the payload inside may give its block back too.
+template <class T>
+class NodeAllocator
+{
+public:
+    using value_type = T;
+
+    explicit NodeAllocator(std::shared_ptr<State> state) : m_state(std::move(state)) {}
+    template <class U>
+    NodeAllocator(const NodeAllocator<U>& other) : m_state(other.m_state) // NOLINT: as the standard's allocators convert
+    {
+    }
+
+    T* allocate(size_t count)
+    {
+        static_assert(alignof(T) <= __STDCPP_DEFAULT_NEW_ALIGNMENT__);
+        return static_cast<T*>(m_state->TakeNode(count * sizeof(T)));
+    }
+    void deallocate(T* node, size_t count) { m_state->GiveNode(node, count * sizeof(T)); }
+
+    template <class U>
+    bool operator==(const NodeAllocator<U>& other) const
+    {
+        return m_state == other.m_state;
+    }
+
+private:
+    template <class U>
+    friend class NodeAllocator;
+
+    std::shared_ptr<State> m_state;
+};
+
+class PooledPayload final : public BubblePayload
+{
+public:
+    PooledPayload(CQVBuffer&& bytes, State& pool) : m_bytes(std::move(bytes)), m_pool(pool) {}
+    ~PooledPayload() override { m_pool.GiveBack(std::move(m_bytes)); }
+    PooledPayload(const PooledPayload&) = delete;
+    PooledPayload& operator=(const PooledPayload&) = delete;
+
+    size_t GetSize() const override { return m_bytes.GetSize(); }
+    ByteSpan GetBytes() const override { return m_bytes; }
+
+private:
+    CQVBuffer m_bytes;
+    State& m_pool; // alive while the record that holds this payload is, through its allocator
+};
+
+} // namespace
+
+CQVBubbleBlockPool::CQVBubbleBlockPool(size_t kept) : m_state(std::make_shared<State>(kept)) {}
+
+CQVBubbleBlockPool::~CQVBubbleBlockPool() = default;
+
+CQVBuffer CQVBubbleBlockPool::Take(size_t capacity)
+{
+    return m_state->Take(capacity);
+}
+
+std::shared_ptr<const BubblePayload> CQVBubbleBlockPool::MakePayload(CQVBuffer&& bytes)
+{
+    if (bytes.IsEmpty())
+    {
+        m_state->GiveBack(std::move(bytes));
+        return nullptr;
+    }
+    return std::allocate_shared<PooledPayload>(NodeAllocator<PooledPayload>(m_state), std::move(bytes), *m_state);
+}
+
+size_t CQVBubbleBlockPool::GetWaitingCount() const
+{
+    return m_state->GetWaitingCount();
+}
