@@ -7,6 +7,8 @@
 #include <new>
 #include <vector>
 
+// It lives until the pool is gone and the last record of a payload has come back, which it counts under its lock, so that a
+// payload reaches it through a plain pointer and no count of owners is shared between the threads.
 class CQVBubbleBlockPool::State
 {
 public:
@@ -20,6 +22,21 @@ public:
 
     State(const State&) = delete;
     State& operator=(const State&) = delete;
+
+    // The pool lets go. What waits is freed now; what is still out will not be kept.
+    void LetGo()
+    {
+        std::vector<CQVBuffer> blocks;
+        bool last = false;
+        {
+            const std::lock_guard lock(m_mutex);
+            m_poolGone = true;
+            blocks.swap(m_blocks);
+            last = m_nodesOut == 0;
+        }
+        if (last)
+            delete this; // NOLINT: the last of the pool and its payloads ends the state
+    }
 
     // None large enough: the largest is grown, so that blocks that no longer fit the stream leave the pool in turn.
     CQVBuffer Take(size_t capacity)
@@ -48,7 +65,7 @@ public:
         CQVBuffer surplus;
         {
             const std::lock_guard lock(m_mutex);
-            if (m_blocks.size() < m_kept && block.GetCapacity() != 0)
+            if (!m_poolGone && m_blocks.size() < m_kept && block.GetCapacity() != 0)
                 m_blocks.push_back(std::move(block));
             else
                 surplus.Swap(block);
@@ -66,6 +83,7 @@ public:
     {
         {
             const std::lock_guard lock(m_mutex);
+            ++m_nodesOut;
             if (size == m_nodeSize && !m_nodes.empty())
             {
                 void* node = m_nodes.back();
@@ -78,17 +96,22 @@ public:
 
     void GiveNode(void* node, size_t size)
     {
+        bool kept = false;
+        bool last = false;
         {
             const std::lock_guard lock(m_mutex);
+            --m_nodesOut;
             if (m_nodeSize == 0)
                 m_nodeSize = size;
-            if (size == m_nodeSize && m_nodes.size() < m_kept)
-            {
+            kept = !m_poolGone && size == m_nodeSize && m_nodes.size() < m_kept;
+            if (kept)
                 m_nodes.push_back(node);
-                return;
-            }
+            last = m_poolGone && m_nodesOut == 0;
         }
-        ::operator delete(node);
+        if (!kept)
+            ::operator delete(node);
+        if (last)
+            delete this; // NOLINT: as in LetGo
     }
 
 private:
@@ -97,6 +120,8 @@ private:
     std::vector<CQVBuffer> m_blocks;
     std::vector<void*> m_nodes;
     size_t m_nodeSize = 0;
+    size_t m_nodesOut = 0; // records of payloads that live
+    bool m_poolGone = false;
 };
 
 namespace
@@ -104,15 +129,15 @@ namespace
 
 using State = CQVBubbleBlockPool::State;
 
-// Gives the record of a payload and its count back to the pool. The copy of it that the record holds keeps the pool's state
-// alive until the record is given back, so the payload inside may give its block back too.
+// Takes the record of a payload and its count from the pool, and gives it back. The state lives while the record does, so the
+// payload inside may give its block back too.
 template <class T>
 class NodeAllocator
 {
 public:
     using value_type = T;
 
-    explicit NodeAllocator(std::shared_ptr<State> state) : m_state(std::move(state)) {}
+    explicit NodeAllocator(State& state) : m_state(&state) {}
     template <class U>
     NodeAllocator(const NodeAllocator<U>& other) : m_state(other.m_state) // NOLINT: as the standard's allocators convert
     {
@@ -135,7 +160,7 @@ private:
     template <class U>
     friend class NodeAllocator;
 
-    std::shared_ptr<State> m_state;
+    State* m_state;
 };
 
 class PooledPayload final : public BubblePayload
@@ -151,12 +176,16 @@ public:
 
 private:
     CQVBuffer m_bytes;
-    State& m_pool; // alive while the record that holds this payload is, through its allocator
+    State& m_pool; // alive while the record that holds this payload is
 };
 
 } // namespace
 
-CQVBubbleBlockPool::CQVBubbleBlockPool(size_t kept) : m_state(std::make_shared<State>(kept)) {}
+// The pool's is the only reference to the state: the payloads keep it through its own count.
+CQVBubbleBlockPool::CQVBubbleBlockPool(size_t kept)
+    : m_state(std::make_unique<State>(kept).release(), [](State* state) { state->LetGo(); })
+{
+}
 
 CQVBubbleBlockPool::~CQVBubbleBlockPool() = default;
 
@@ -172,7 +201,7 @@ std::shared_ptr<const BubblePayload> CQVBubbleBlockPool::MakePayload(CQVBuffer&&
         m_state->GiveBack(std::move(bytes));
         return nullptr;
     }
-    return std::allocate_shared<PooledPayload>(NodeAllocator<PooledPayload>(m_state), std::move(bytes), *m_state);
+    return std::allocate_shared<PooledPayload>(NodeAllocator<PooledPayload>(*m_state), std::move(bytes), *m_state);
 }
 
 size_t CQVBubbleBlockPool::GetWaitingCount() const
