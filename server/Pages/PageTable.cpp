@@ -47,14 +47,27 @@
 #include "Pages/Video/QVPropPageVideoBasic.h"
 #include "Periphs/Drivers/Generic/QVPeriphFTPCamera.h"
 
+#include <functional>
+
 namespace
 {
 
-// The page's constructor takes the modules named after it, in that order.
+// The page's constructor takes the modules named after it, in that order: getters of the application, or the functions below
+// where a getter has a const twin that a member pointer cannot tell apart.
 template <class Page, auto... modules>
 std::unique_ptr<CQVMyPropertyPage> Make([[maybe_unused]] CQVMyApp& app)
 {
-    return std::make_unique<Page>((app.*modules)()...);
+    return std::make_unique<Page>(std::invoke(modules, app)...);
+}
+
+TServerSettings& Settings(CQVMyApp& app)
+{
+    return app.GetSettings();
+}
+
+TAnalyticsModules AnalyticsModules(CQVMyApp& app)
+{
+    return {app.GetVideoList(), app.GetAnalyseFilterList()};
 }
 
 struct TPageRow
@@ -85,30 +98,30 @@ constexpr TPageRow kPages[] = {
     {"speaker", Make<CQVPropPageAudioSpeaker>},
     {"moduleio", Make<CQVPropPageIO>},
     {"record", Make<CQVPropPageLogRecord>, "log"},
-    {"record", Make<CQVProppageDetectionAudio>, "audio"},
-    {"record", Make<CQVPropPageDetection>, "video"},
-    {"record", Make<CQVPropPageTicketRecord>, "ticket"},
-    {"listvideo", Make<CQVPropPageListVideo>},
-    {"video", Make<CQVPropPageVideoBasic>},
+    {"record", Make<CQVProppageDetectionAudio, &CQVMyApp::GetAnalyseFilterList, &CQVMyApp::GetVideoManager>, "audio"},
+    {"record", Make<CQVPropPageDetection, &CQVMyApp::GetAnalyseFilterList, &CQVMyApp::GetVideoManager>, "video"},
+    {"record", Make<CQVPropPageTicketRecord, Settings>, "ticket"},
+    {"listvideo", Make<CQVPropPageListVideo, &CQVMyApp::GetVideoList, &CQVMyApp::GetDeviceList>},
+    {"video", Make<CQVPropPageVideoBasic, &CQVMyApp::GetVideoList, &CQVMyApp::GetVideoManager>},
     {"users", Make<CQVPropPageListUser, &CQVMyApp::GetUserRightsList>},
     {"user", Make<CQVPropPageUsers, &CQVMyApp::GetUserRightsList, &CQVMyApp::GetVideoList, &CQVMyApp::GetAudioList,
                   &CQVMyApp::GetAudioSpeakerList>},
-    {"archivage", Make<CQVPropPageArchivage>},
+    {"archivage", Make<CQVPropPageArchivage, Settings, &CQVMyApp::GetStoreManager>},
     {"exportation", Make<CQVProppageExportation>},
     {"syslog", Make<CQVPropPageLog>},
     {"log", Make<CQVPropPageLogData>},
     {"stats", Make<CQVPropPageStats>},
-    {"listperiph", Make<CQVPropPageListPeriph>},
+    {"listperiph", Make<CQVPropPageListPeriph, &CQVMyApp::GetDeviceList>},
     {"periph",
      Make<CQVPropPageFTPCamera, &CQVMyApp::GetDeviceList>,
      {},
      [](const CQVTreeObject& node) { return FindObject<CQVPeriphFTPCamera>(node) != nullptr; }},
-    {"periph", Make<CQVPropPagePeriphBasic>},
+    {"periph", Make<CQVPropPagePeriphBasic, &CQVMyApp::GetDeviceList>},
     {"ptz", Make<CQVPropPagePeriphPTZ>},
-    {"config", Make<CQVPropPageAvancee>},
-    {"network", Make<CQVPropPageNetwork>},
+    {"config", Make<CQVPropPageAvancee, Settings, &CQVMyApp::GetRootUser, &CQVMyApp::GetAppUpdater>},
+    {"network", Make<CQVPropPageNetwork, Settings>},
     // Events, alerts, communication and tills.
-    {"automate", Make<CQVPropPageAutomate>},
+    {"automate", Make<CQVPropPageAutomate, &CQVMyApp::GetAutomate, Settings>},
     {"portes", Make<CQVPropPageListPorteBasic>},
     {"porte",
      Make<CQVPropPagePorteTempoCalendrier>,
@@ -141,28 +154,29 @@ constexpr TPageRow kPages[] = {
 
     // Analytics and PTZ.
     {"video_processing", Make<CQVPropPageAnalyseVideo, &CQVMyApp::GetAnalyseFilterList>},
-    {"videoalert", Make<CQVPropPageAlerteVideo>},
-    {"acic", Make<CQVPropPageACIC>},
-    {"safezone", Make<CQVPropPageSafeZone>},
-    {"cif", Make<CQVPropPageCanonIF>},
-    {"survision", Make<CQVPropPageSurvision>},
-    {"btd", Make<CQVPropPageBoschTD>},
-    {"hikvisionlpr", Make<CQVPropPageHIKVisionLPR>},
-    {"quorvane", Make<CQVPropPageQuorvane>},
-    {"axispd", Make<CQVPropPageAxisPD>},
-    {"vaxtor", Make<CQVPropPageVaxtor>},
-    {"absys", Make<CQVPropPageAbsys>},
+    {"videoalert", Make<CQVPropPageAlerteVideo, AnalyticsModules, &CQVMyApp::GetVideoManager>},
+    {"acic", Make<CQVPropPageACIC, AnalyticsModules>},
+    {"safezone", Make<CQVPropPageSafeZone, AnalyticsModules, &CQVMyApp::GetUserRightsList>},
+    {"cif", Make<CQVPropPageCanonIF, AnalyticsModules>},
+    {"survision", Make<CQVPropPageSurvision, AnalyticsModules>},
+    {"btd", Make<CQVPropPageBoschTD, AnalyticsModules>},
+    {"hikvisionlpr", Make<CQVPropPageHIKVisionLPR, AnalyticsModules>},
+    {"quorvane", Make<CQVPropPageQuorvane, AnalyticsModules>},
+    {"axispd", Make<CQVPropPageAxisPD, AnalyticsModules>},
+    {"vaxtor", Make<CQVPropPageVaxtor, AnalyticsModules>},
+    {"absys", Make<CQVPropPageAbsys, AnalyticsModules>},
     {"list_prepos", Make<CQVPropPageListPrepos>},
     {"prepos", Make<CQVPropPagePTZPosition>},
     {"rondes", Make<CQVPropPageListRondes>},
     {"ronde", Make<CQVPropPagePTZRonde>},
     {"vcam", Make<CQVPropPagePTZVCam>},
     {"listptzselection", Make<CQVPropPageListPTZSelection, &CQVMyApp::GetAutomate>},
-    {"ptzselection", Make<CQVPropPagePTZSelection>},
-    {"listplate", Make<CQVPropPageListPlaque>},
-    {"plate", Make<CQVPropPagePlaque>},
-    {"listplatescenario", Make<CQVPropPageListPlaqueScenario>},
-    {"platescenario", Make<CQVPropPagePlaqueScenario>},
+    {"ptzselection",
+     Make<CQVPropPagePTZSelection, &CQVMyApp::GetAutomate, &CQVMyApp::GetAllIOPoints, &CQVMyApp::GetOutputPoints>},
+    {"listplate", Make<CQVPropPageListPlaque, &CQVMyApp::GetPlaqueList>},
+    {"plate", Make<CQVPropPagePlaque, &CQVMyApp::GetPlaqueList>},
+    {"listplatescenario", Make<CQVPropPageListPlaqueScenario, &CQVMyApp::GetAnalyseFilterList>},
+    {"platescenario", Make<CQVPropPagePlaqueScenario, &CQVMyApp::GetAnalyseFilterList, &CQVMyApp::GetPlaqueList>},
 };
 
 } // namespace
