@@ -11,6 +11,7 @@
 #include "Pages/Audio/QVPropPageAudio.h"
 #include "Pages/Audio/QVPropPageSIP.h"
 #include "Pages/Automaton/ListPages.h"
+#include "Pages/Automaton/LogicModules.h"
 #include "Pages/Automaton/QVPropPageAlarm.h"
 #include "Pages/Automaton/QVPropPageAlertFTP.h"
 #include "Pages/Automaton/QVPropPageAlertMail.h"
@@ -47,14 +48,30 @@
 #include "Pages/Video/QVPropPageVideoBasic.h"
 #include "Periphs/Drivers/Generic/QVPeriphFTPCamera.h"
 
+#include <functional>
+
 namespace
 {
 
-// The page's constructor takes the modules named after it, in that order.
+// The page's constructor takes the modules named after it, in that order: each a getter of the application, or a function that
+// gathers several modules from it.
 template <class Page, auto... modules>
 std::unique_ptr<CQVMyPropertyPage> Make([[maybe_unused]] CQVMyApp& app)
 {
-    return std::make_unique<Page>((app.*modules)()...);
+    return std::make_unique<Page>(std::invoke(modules, app)...);
+}
+
+TLogicModules GetLogicModules(CQVMyApp& app)
+{
+    return {.automaton = app.GetAutomate(),
+            .inputs = app.GetInputPoints(),
+            .outputs = app.GetOutputPoints(),
+            .allPoints = app.GetAllIOPoints(),
+            .calendars = app.GetCalendarList(),
+            .contacts = app.GetContactList(),
+            .cameras = app.GetVideoList(),
+            .ftpClients = app.GetFTPAlertList(),
+            .receivers = app.GetAlarmList()};
 }
 
 struct TPageRow
@@ -109,18 +126,18 @@ constexpr TPageRow kPages[] = {
     {"network", Make<CQVPropPageNetwork>},
     // Events, alerts, communication and tills.
     {"automate", Make<CQVPropPageAutomate>},
-    {"portes", Make<CQVPropPageListPorteBasic>},
+    {"portes", Make<CQVPropPageListPorteBasic, &CQVMyApp::GetAutomate>},
     {"porte",
-     Make<CQVPropPagePorteTempoCalendrier>,
+     Make<CQVPropPagePorteTempoCalendrier, GetLogicModules>,
      {},
      [](const CQVTreeObject& node) {
          const auto* gate = FindObject<CQVPorteBasic>(node);
          return gate && gate->GetTypeName() == "TEMPOCALENDRIER";
      }},
-    {"porte", Make<CQVPropPagePorteBasic>},
-    {"alarm", Make<CQVPropPageAlarm>},
-    {"mailalert", Make<CQVPropPageAlertMail>},
-    {"ftpalert", Make<CQVPropPageAlertFTP>},
+    {"porte", Make<CQVPropPagePorteBasic, GetLogicModules>},
+    {"alarm", Make<CQVPropPageAlarm, GetLogicModules>},
+    {"mailalert", Make<CQVPropPageAlertMail, GetLogicModules>},
+    {"ftpalert", Make<CQVPropPageAlertFTP, GetLogicModules>},
     {"io.vinput", Make<CQVPropPageVirtualInput, &CQVMyApp::GetAutomate>},
     {"io.voutput", Make<CQVPropPageVirtualOutput, &CQVMyApp::GetAutomate>},
     {"calendar", Make<CQVPropPageCalendar, &CQVMyApp::GetCalendarList>},
@@ -130,11 +147,11 @@ constexpr TPageRow kPages[] = {
     {"tcp_notification_in", Make<CQVPropPageTCPServer>},
     {"http_notification_out", Make<CQVPropPageHTTPNotificationClient>},
     {"ftp_client", Make<CQVPropPageFTPClient>},
-    {"list_alarm_central", Make<CQVPropPageCentraleAlarme>},
-    {"alarm_central", Make<CQVPropPagePFIG>, {}, IsReceiverOf<AlarmType::PFIG>},
-    {"alarm_central", Make<CQVPropPageSIA>, {}, IsReceiverOf<AlarmType::SIA>},
-    {"alarm_central", Make<CQVPropPageIMMIX>, {}, IsReceiverOf<AlarmType::IMMIX>},
-    {"telealert", Make<CQVPropPageAlertTele>},
+    {"list_alarm_central", Make<CQVPropPageCentraleAlarme, &CQVMyApp::GetAlarmList>},
+    {"alarm_central", Make<CQVPropPagePFIG, &CQVMyApp::GetAlarmList>, {}, IsReceiverOf<AlarmType::PFIG>},
+    {"alarm_central", Make<CQVPropPageSIA, &CQVMyApp::GetAlarmList>, {}, IsReceiverOf<AlarmType::SIA>},
+    {"alarm_central", Make<CQVPropPageIMMIX, &CQVMyApp::GetAlarmList>, {}, IsReceiverOf<AlarmType::IMMIX>},
+    {"telealert", Make<CQVPropPageAlertTele, GetLogicModules>},
     {"ticket", Make<CQVPropPageTicket, &CQVMyApp::GetTicketCaisseList>},
     {"sip", Make<CQVPropPageSIP>},
     {"tcp_notification_out", Make<CQVPropPageTCPNotificationClient>},
