@@ -61,6 +61,11 @@ std::unique_ptr<CQVMyPropertyPage> Make([[maybe_unused]] CQVMyApp& app)
     return std::make_unique<Page>(std::invoke(modules, app)...);
 }
 
+TServerSettings& GetServerSettings(CQVMyApp& app)
+{
+    return app.GetSettings();
+}
+
 TLogicModules GetLogicModules(CQVMyApp& app)
 {
     return {.automaton = app.GetAutomate(),
@@ -143,10 +148,10 @@ constexpr TPageRow kPages[] = {
     {"calendar", Make<CQVPropPageCalendar, &CQVMyApp::GetCalendarList>},
     {"contact", Make<CQVPropPageContact, &CQVMyApp::GetContactList>},
     {"messagerie", Make<CQVPropPageCommunication>},
-    {"server_tcpnotify", Make<CQVPropPageListTCPServers>},
-    {"tcp_notification_in", Make<CQVPropPageTCPServer>},
-    {"http_notification_out", Make<CQVPropPageHTTPNotificationClient>},
-    {"ftp_client", Make<CQVPropPageFTPClient>},
+    {"server_tcpnotify", Make<CQVPropPageListTCPServers, &CQVMyApp::GetTCPNotifyServer, GetServerSettings>},
+    {"tcp_notification_in", Make<CQVPropPageTCPServer, &CQVMyApp::GetTCPNotifyServer>},
+    {"http_notification_out", Make<CQVPropPageHTTPNotificationClient, &CQVMyApp::GetHTTPNotifyClient>},
+    {"ftp_client", Make<CQVPropPageFTPClient, &CQVMyApp::GetFTPAlertList>},
     {"list_alarm_central", Make<CQVPropPageCentraleAlarme, &CQVMyApp::GetAlarmList>},
     {"alarm_central", Make<CQVPropPagePFIG, &CQVMyApp::GetAlarmList>, {}, IsReceiverOf<AlarmType::PFIG>},
     {"alarm_central", Make<CQVPropPageSIA, &CQVMyApp::GetAlarmList>, {}, IsReceiverOf<AlarmType::SIA>},
@@ -154,7 +159,7 @@ constexpr TPageRow kPages[] = {
     {"telealert", Make<CQVPropPageAlertTele, GetLogicModules>},
     {"ticket", Make<CQVPropPageTicket, &CQVMyApp::GetTicketCaisseList>},
     {"sip", Make<CQVPropPageSIP>},
-    {"tcp_notification_out", Make<CQVPropPageTCPNotificationClient>},
+    {"tcp_notification_out", Make<CQVPropPageTCPNotificationClient, &CQVMyApp::GetTCPNotifyClient>},
 
     // Analytics and PTZ.
     {"video_processing", Make<CQVPropPageAnalyseVideo, &CQVMyApp::GetAnalyseFilterList>},
