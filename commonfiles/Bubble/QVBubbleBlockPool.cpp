@@ -38,19 +38,31 @@ public:
             delete this; // NOLINT: the last of the pool and its payloads ends the state
     }
 
-    // None large enough: the largest is grown, so that blocks that no longer fit the stream leave the pool in turn.
+    // The smallest that fits, unless it is much larger than asked, since a payload keeps its block for as long as the rings
+    // keep the frame: a key frame's block would otherwise hold P frames until every block were that size. When none fits, the
+    // largest of those too small is grown, or else the largest of those too large leaves, so that blocks that no longer suit
+    // the stream leave the pool in turn.
     CQVBuffer Take(size_t capacity)
     {
         CQVBuffer block;
+        CQVBuffer unsuited;
         {
             const std::lock_guard lock(m_mutex);
-            if (!m_blocks.empty())
+            const size_t largestFit = capacity + capacity / 2;
+            const auto fits = [&](const CQVBuffer& waiting) {
+                return waiting.GetCapacity() >= capacity && waiting.GetCapacity() <= largestFit;
+            };
+            auto chosen = m_blocks.end();
+            for (auto it = m_blocks.begin(); it != m_blocks.end(); ++it)
+                if (fits(*it) && (chosen == m_blocks.end() || it->GetCapacity() < chosen->GetCapacity()))
+                    chosen = it;
+            if (chosen == m_blocks.end())
+                chosen = FindLargest(false, capacity);
+            if (chosen == m_blocks.end())
+                chosen = FindLargest(true, capacity);
+            if (chosen != m_blocks.end())
             {
-                auto chosen = std::ranges::max_element(m_blocks, {}, &CQVBuffer::GetCapacity);
-                for (auto it = m_blocks.begin(); it != m_blocks.end(); ++it)
-                    if (it->GetCapacity() >= capacity && it->GetCapacity() < chosen->GetCapacity())
-                        chosen = it;
-                block.Swap(*chosen);
+                (chosen->GetCapacity() > largestFit ? unsuited : block).Swap(*chosen);
                 chosen->Swap(m_blocks.back());
                 m_blocks.pop_back();
             }
@@ -115,6 +127,17 @@ public:
     }
 
 private:
+    // Among the blocks too small for `capacity`, or among those too large.
+    std::vector<CQVBuffer>::iterator FindLargest(bool tooLarge, size_t capacity)
+    {
+        auto largest = m_blocks.end();
+        for (auto it = m_blocks.begin(); it != m_blocks.end(); ++it)
+            if ((it->GetCapacity() >= capacity) == tooLarge &&
+                (largest == m_blocks.end() || it->GetCapacity() > largest->GetCapacity()))
+                largest = it;
+        return largest;
+    }
+
     mutable std::mutex m_mutex;
     const size_t m_kept;
     std::vector<CQVBuffer> m_blocks;

@@ -35,7 +35,7 @@ public:
     class State; // what the payloads share with the pool
 
 private:
-    static constexpr size_t kDefaultKept = 8;
+    static constexpr size_t kDefaultKept = 4;
 
     std::shared_ptr<State> m_state;
 };

@@ -57,13 +57,13 @@ TEST(BubbleBlockPool, ABlockComesBackOnlyWhenItsLastBubbleLetsGo)
 
     reader.Reset();
     EXPECT_EQ(pool.GetWaitingCount(), 1U);
-    const CQVBuffer again = pool.Take(500);
+    const CQVBuffer again = pool.Take(900);
     EXPECT_EQ(again.GetData(), firstBlock);
     EXPECT_EQ(again.GetSize(), 0U);
     EXPECT_GE(again.GetCapacity(), 1000U);
 }
 
-TEST(BubbleBlockPool, GivesTheSmallestBlockThatFitsElseGrowsTheLargest)
+TEST(BubbleBlockPool, GivesTheSmallestBlockThatFitsElseGrowsTheLargestTooSmall)
 {
     CQVBubbleBlockPool pool;
     std::map<size_t, const uint8_t*> blocks;
@@ -79,9 +79,27 @@ TEST(BubbleBlockPool, GivesTheSmallestBlockThatFitsElseGrowsTheLargest)
     const CQVBuffer grown = pool.Take(30000);
     EXPECT_GE(grown.GetCapacity(), 30000U);
     EXPECT_EQ(pool.GetWaitingCount(), 1U) << "the largest, too small, left the pool to be grown";
-    EXPECT_EQ(pool.Take(1).GetData(), blocks[1000]);
+    EXPECT_EQ(pool.Take(800).GetData(), blocks[1000]);
     EXPECT_EQ(pool.GetWaitingCount(), 0U);
     EXPECT_GE(pool.Take(64).GetCapacity(), 64U);
+}
+
+// A payload keeps its block while the rings keep its frame, so a P frame must not take a key frame's block.
+TEST(BubbleBlockPool, GivesNoBlockMuchLargerThanAskedAndLetsTheLargestGo)
+{
+    CQVBubbleBlockPool pool;
+    const uint8_t* large = nullptr;
+    {
+        const CQVBubble key = Frame(pool, 0, 100000);
+        const CQVBubble larger = Frame(pool, 1, 120000);
+        large = key.GetPayload().data();
+    }
+    ASSERT_EQ(pool.GetWaitingCount(), 2U);
+
+    const CQVBuffer taken = pool.Take(20000);
+    EXPECT_LT(taken.GetCapacity(), 100000U);
+    EXPECT_EQ(pool.GetWaitingCount(), 1U) << "the largest of those too large left";
+    EXPECT_EQ(pool.Take(90000).GetData(), large);
 }
 
 TEST(BubbleBlockPool, KeepsNoMoreThanItsBoundAndNoEmptyPayload)
