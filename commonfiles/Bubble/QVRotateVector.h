@@ -1,5 +1,6 @@
 // A ring that keeps the recent past of a stream, bounded by age, count and bytes, for any number of readers. Reading removes
-// nothing: each reader has a cursor of its own. Any thread may use the ring; its lock is a leaf.
+// nothing: each reader has a cursor of its own. Any thread may use the ring. Under its lock nothing is taken but the leaf lock of
+// the pool that a dropped element's payload goes back to (QVBubbleBlockPool.h).
 //
 // The age and size limits are applied by an add that finds the newest element in the last position. So a full ring, which
 // overwrites its elements in place, applies them once a turn. Both always leave one element before the new one.
@@ -15,7 +16,6 @@
 #include "platform/Clock.h"
 
 #include <algorithm>
-#include <deque>
 #include <limits>
 #include <memory>
 #include <mutex>
@@ -104,6 +104,21 @@ public:
 
     void Add(const T& element) { Add(std::span(&element, 1)); }
 
+    // For a producer that is done with its element: the ring takes it over.
+    void Add(T&& element)
+    {
+        {
+            const std::lock_guard lock(m_mutex);
+            if (m_suspended)
+                return;
+            const int64_t now = platform::TickMs();
+            MakeRoom(now);
+            m_bytes += GetElementSize(element);
+            m_elements.PushBack(now, std::move(element));
+        }
+        m_added.Notify();
+    }
+
     // Several at once, with one notification, so that a reader that sleeps on the ring wakes once for them all.
     void Add(std::span<const T> elements)
     {
@@ -115,7 +130,7 @@ public:
             for (const T& element : elements)
             {
                 MakeRoom(now);
-                m_elements.push_back({now, element});
+                m_elements.PushBack(now, T(element));
                 m_bytes += GetElementSize(element);
             }
         }
@@ -128,7 +143,7 @@ public:
         const std::lock_guard lock(m_mutex);
         if (m_suspended)
             return;
-        while (!m_elements.empty())
+        while (!m_elements.IsEmpty())
             DropOldest();
         m_overwritten = 0;
         m_run = NewGUID();
@@ -157,9 +172,9 @@ public:
     [[nodiscard]] bool ReadLast(T& target) const
     {
         const std::lock_guard lock(m_mutex);
-        if (!m_elements.empty())
-            target = m_elements.back().element;
-        return !m_elements.empty();
+        if (!m_elements.IsEmpty())
+            target = m_elements.Newest().element;
+        return !m_elements.IsEmpty();
     }
 
     // Where ReadNext would read, counted from the oldest element; -1 when it would find nothing.
@@ -185,7 +200,7 @@ public:
     int GetCount() const
     {
         const std::lock_guard lock(m_mutex);
-        return static_cast<int>(m_elements.size());
+        return static_cast<int>(m_elements.GetSize());
     }
 
     // Notified by every add: name it to the reader's thread with CQVThread::WakeOn.
@@ -235,8 +250,54 @@ protected:
 private:
     struct TData
     {
-        int64_t insertTick;
+        int64_t insertTick = 0;
         T element;
+    };
+
+    // The elements, oldest first, in a circle of slots that doubles when it is full and never shrinks, so that a ring that has
+    // reached its size allocates nothing to add or to drop. A dropped element is emptied at once: a bubble's payload goes back
+    // to its producer when the last ring lets go of it, not at the next turn.
+    class Slots
+    {
+    public:
+        size_t GetSize() const { return m_size; }
+        bool IsEmpty() const { return m_size == 0; }
+        TData& operator[](size_t index) { return m_slots[(m_first + index) & (m_slots.size() - 1)]; }
+        const TData& operator[](size_t index) const { return m_slots[(m_first + index) & (m_slots.size() - 1)]; }
+        TData& Oldest() { return (*this)[0]; }
+        const TData& Newest() const { return (*this)[m_size - 1]; }
+
+        void PushBack(int64_t tick, T&& element)
+        {
+            if (m_size == m_slots.size())
+                Grow();
+            TData& slot = (*this)[m_size++];
+            slot.insertTick = tick;
+            slot.element = std::move(element);
+        }
+
+        void PopFront()
+        {
+            Oldest().element = T();
+            m_first = (m_first + 1) & (m_slots.size() - 1);
+            --m_size;
+        }
+
+    private:
+        static constexpr size_t kFirstCount = 4; // a power of two, as every count after it
+
+        void Grow()
+        {
+            std::vector<TData> slots(std::max(kFirstCount, m_slots.size() * 2));
+            for (size_t index = 0; index < m_size; ++index)
+                slots[index] = std::move((*this)[index]);
+            m_slots = std::move(slots);
+            m_first = 0;
+        }
+
+        std::vector<TData> m_slots;
+        size_t m_first = 0;
+        size_t m_size = 0;
     };
 
     template <class Value>
@@ -246,7 +307,7 @@ private:
         setting = value;
     }
 
-    uint64_t End() const { return m_oldest + m_elements.size(); }
+    uint64_t End() const { return m_oldest + m_elements.GetSize(); }
     const T& At(uint64_t sequence) const { return m_elements[sequence - m_oldest].element; }
 
     // Whether the reader can go on where it stopped. Notes in the cursor when it was overtaken, here or upstream.
@@ -306,20 +367,20 @@ private:
 
     void MakeRoom(int64_t now)
     {
-        if (m_overwritten >= m_elements.size())
+        if (m_overwritten >= m_elements.GetSize())
             m_overwritten = 0;
-        while (m_overwritten == 0 && m_elements.size() > 1 && ExceedsSizeOrAge(now))
+        while (m_overwritten == 0 && m_elements.GetSize() > 1 && ExceedsSizeOrAge(now))
             DropOldest();
-        if (m_maxCount == 0 || m_elements.size() < m_maxCount)
+        if (m_maxCount == 0 || m_elements.GetSize() < m_maxCount)
         {
             m_overwritten = 0;
             return;
         }
         const bool holdsCount = m_maxBytes != 0;
-        while (m_elements.size() >= m_maxCount && !(holdsCount && IsHeld(m_oldest)))
+        while (m_elements.GetSize() >= m_maxCount && !(holdsCount && IsHeld(m_oldest)))
             DropOldest();
         // A ring held past its count grows like one without a count, and so applies its size limit at every add.
-        if (m_elements.size() < m_maxCount)
+        if (m_elements.GetSize() < m_maxCount)
             ++m_overwritten;
         else
             m_overwritten = 0;
@@ -330,13 +391,13 @@ private:
     {
         if (m_maxBytes != 0 && m_bytes > m_maxBytes)
             return true;
-        return m_maxAgeMs != 0 && now - m_elements.front().insertTick > m_maxAgeMs && !IsHeld(m_oldest);
+        return m_maxAgeMs != 0 && now - m_elements.Oldest().insertTick > m_maxAgeMs && !IsHeld(m_oldest);
     }
 
     void DropOldest()
     {
-        m_bytes -= GetElementSize(m_elements.front().element);
-        m_elements.pop_front();
+        m_bytes -= GetElementSize(m_elements.Oldest().element);
+        m_elements.PopFront();
         ++m_oldest;
     }
 
@@ -347,8 +408,8 @@ private:
     uint64_t m_maxBytes = 0;
     bool m_suspended = false;
 
-    std::deque<TData> m_elements; // oldest first
-    uint64_t m_oldest = 0;        // the sequence number of the first element; 64 bits never wrap
+    Slots m_elements;
+    uint64_t m_oldest = 0; // the sequence number of the first element; 64 bits never wrap
     uint64_t m_bytes = 0;
     size_t m_overwritten = 0; // in the current turn of a full ring
     CQVGUID m_run = NewGUID();

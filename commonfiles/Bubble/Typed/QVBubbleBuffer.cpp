@@ -18,3 +18,10 @@ void CQVBubbleBuffer::Fill(BubbleType type, CQVBuffer&& payload, size_t dataOffs
     SetDataOffset(dataOffset);
     SetKeyFrame(keyFrame);
 }
+
+void CQVBubbleBuffer::Fill(BubbleType type, std::shared_ptr<const BubblePayload> payload, size_t dataOffset, bool keyFrame)
+{
+    SharePayload(type, std::move(payload));
+    SetDataOffset(dataOffset);
+    SetKeyFrame(keyFrame);
+}

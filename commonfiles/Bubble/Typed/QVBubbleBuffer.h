@@ -28,6 +28,7 @@ public:
 
 protected:
     void Fill(BubbleType type, CQVBuffer&& payload, size_t dataOffset = 0, bool keyFrame = true);
+    void Fill(BubbleType type, std::shared_ptr<const BubblePayload> payload, size_t dataOffset, bool keyFrame);
 };
 
 // The index records of the analysis filters, which define their content.

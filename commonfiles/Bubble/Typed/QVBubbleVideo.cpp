@@ -1,5 +1,6 @@
 #include "Bubble/Typed/QVBubbleVideo.h"
 
+#include "Bubble/QVBubbleBlockPool.h"
 #include "System/Buffer/ByteIO.h"
 
 #include <algorithm>
@@ -83,10 +84,13 @@ void CQVBubbleH264::SetFrame(ByteSpan config, ByteSpan frame)
     Compose(BubbleType::H264, config, frame, AnyUnit(frame, IsH264KeyUnit));
 }
 
-void CQVBubbleH264::SetFrame(CQVBuffer&& payload, size_t configSize, bool keyFrame)
+void CQVBubbleH264::SetFrame(CQVBuffer&& payload, size_t configSize, bool keyFrame, CQVBubbleBlockPool* blocks)
 {
     const size_t dataOffset = std::min(configSize, payload.GetSize());
-    Fill(BubbleType::H264, std::move(payload), dataOffset, keyFrame);
+    if (blocks)
+        Fill(BubbleType::H264, blocks->MakePayload(std::move(payload)), dataOffset, keyFrame);
+    else
+        Fill(BubbleType::H264, std::move(payload), dataOffset, keyFrame);
 }
 
 void CQVBubbleMPEG4::SetFrame(ByteSpan config, ByteSpan frame)

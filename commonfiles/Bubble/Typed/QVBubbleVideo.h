@@ -4,6 +4,8 @@
 
 #include "Bubble/Typed/QVBubbleBuffer.h"
 
+class CQVBubbleBlockPool;
+
 // A frame that follows its decoder configuration, which may be empty.
 class CQVBubbleConfiguredFrame : public CQVBubbleBuffer
 {
@@ -24,8 +26,9 @@ public:
 
     void SetFrame(ByteSpan config, ByteSpan frame); // both with start codes; only an IDR slice makes a key frame
     // A payload that is already the configuration followed by the frame, from a producer that has seen the frame's units, as a
-    // depacketiser does, and so knows whether one is an IDR slice. It takes the memory over.
-    void SetFrame(CQVBuffer&& payload, size_t configSize, bool keyFrame);
+    // depacketiser does, and so knows whether one is an IDR slice. It takes the memory over; with a pool, the memory goes back
+    // to it once no bubble holds the payload any more.
+    void SetFrame(CQVBuffer&& payload, size_t configSize, bool keyFrame, CQVBubbleBlockPool* blocks = nullptr);
 };
 
 class CQVBubbleMPEG4 : public CQVBubbleConfiguredFrame

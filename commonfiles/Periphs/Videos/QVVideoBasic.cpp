@@ -74,7 +74,7 @@ void CQVVideoBasic::Push(const std::string_view& codec, int64_t timestamp, Fill 
     fill(bubble);
     m_awaitsKeyFrame = m_awaitsKeyFrame && !bubble.IsKeyFrame();
     if (!m_awaitsKeyFrame)
-        target.Add(bubble);
+        target.Add(std::move(bubble));
 }
 
 void CQVVideoBasic::PushJpeg(ByteSpan jpeg, int64_t timestamp)
@@ -92,9 +92,10 @@ void CQVVideoBasic::PushH264(ByteSpan config, ByteSpan frame, int64_t timestamp)
     Push<CQVBubbleH264>(kCodecH264, timestamp, [&](auto& bubble) { bubble.SetFrame(config, frame); });
 }
 
-void CQVVideoBasic::PushH264(CQVBuffer&& payload, size_t configSize, int64_t timestamp, bool keyFrame)
+void CQVVideoBasic::PushH264(CQVBuffer&& payload, size_t configSize, int64_t timestamp, bool keyFrame, CQVBubbleBlockPool* blocks)
 {
-    Push<CQVBubbleH264>(kCodecH264, timestamp, [&](auto& bubble) { bubble.SetFrame(std::move(payload), configSize, keyFrame); });
+    Push<CQVBubbleH264>(kCodecH264, timestamp,
+                        [&](auto& bubble) { bubble.SetFrame(std::move(payload), configSize, keyFrame, blocks); });
 }
 
 void CQVVideoBasic::PushMxpeg(ByteSpan frame, int64_t timestamp)

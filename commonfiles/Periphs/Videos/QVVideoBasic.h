@@ -9,6 +9,8 @@
 #include "Periphs/StreamSettings.h"
 #include "System/Values/QVStat.h"
 
+class CQVBubbleBlockPool;
+
 class CQVVideoBasic : public CQVFluxBasic
 {
 public:
@@ -49,8 +51,9 @@ public:
     virtual void PushJpeg(ByteSpan jpeg, int64_t timestamp);
     virtual void PushMpeg4(ByteSpan config, ByteSpan frame, int64_t timestamp);
     virtual void PushH264(ByteSpan config, ByteSpan frame, int64_t timestamp);
-    // A payload that is the configuration and then the frame, whose key flag the depacketiser found. Takes the memory over.
-    void PushH264(CQVBuffer&& payload, size_t configSize, int64_t timestamp, bool keyFrame);
+    // A payload that is the configuration and then the frame, whose key flag the depacketiser found. Takes the memory over, and
+    // gives it back to the pool, if there is one, when no bubble holds it any more.
+    void PushH264(CQVBuffer&& payload, size_t configSize, int64_t timestamp, bool keyFrame, CQVBubbleBlockPool* blocks = nullptr);
     virtual void PushMxpeg(ByteSpan frame, int64_t timestamp);
 
     float GetFrameRate() const { return m_frameMeter.GetRate(); } // as measured

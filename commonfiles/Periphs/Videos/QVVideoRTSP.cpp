@@ -212,7 +212,8 @@ bool CQVVideoRTSP::ReceiveVideo()
 }
 
 // The frame leads with the configuration and becomes the payload as it is. The next frames are assembled in a block a quarter
-// larger than this one, which holds a frame of the same kind without growing and leaves little unused in the bubble.
+// larger than this one, which holds a frame of the same kind without growing and leaves little unused in the bubble: the pool's
+// smallest that fits, which readers of earlier frames gave back.
 void CQVVideoRTSP::PushH264Frame(int64_t timestamp, bool keyFrame)
 {
     const ByteSpan frame = m_frame;
@@ -220,9 +221,8 @@ void CQVVideoRTSP::PushH264Frame(int64_t timestamp, bool keyFrame)
     if (frame.size() < config.size() || !std::ranges::equal(frame.first(config.size()), config))
         return PushH264(config, frame, timestamp); // copied, as other codecs' frames are
     const size_t size = frame.size();
-    PushH264(std::move(m_frame), config.size(), timestamp, keyFrame);
-    m_frame.Reset();
-    m_frame.Reserve(size + size / 4);
+    PushH264(std::move(m_frame), config.size(), timestamp, keyFrame, &m_blocks);
+    m_frame = m_blocks.Take(size + size / 4);
 }
 
 bool CQVVideoRTSP::ReceiveAudio()

@@ -2,9 +2,11 @@
 // carries the talk-back of its first audio-out object. A model supplies the path; QVVideoNetwork.h has its other choices.
 //
 // The stream's thread sleeps on the session's sockets and does all the work. An H.264 frame is copied once, from the socket's
-// input into the memory that becomes its bubble's payload; other frames once more, into their bubbles.
+// input into the memory that becomes its bubble's payload, which comes back to the stream's pool of blocks once every reader is
+// done with the frame; other frames are copied once more, into their bubbles.
 #pragma once
 
+#include "Bubble/QVBubbleBlockPool.h"
 #include "Network/Protocols/RTP/Client/QVRTSPClient.h"
 #include "Periphs/Audio/TalkBackFeed.h"
 #include "Periphs/Videos/GenericCameraSettings.h"
@@ -43,6 +45,7 @@ private:
     void WithSpeaker(Action action);
 
     CQVRTSPClient m_rtsp;
+    CQVBubbleBlockPool m_blocks;
     CQVBuffer m_frame;
     CQVBuffer m_config;
     CQVBuffer m_samples;
