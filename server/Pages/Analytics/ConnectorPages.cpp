@@ -41,7 +41,7 @@ ServerFields::ServerFields(Form& form, std::string_view checkText, bool withIds,
     }
 }
 
-void ServerFields::Load()
+void ServerFields::Fill()
 {
     if (const CQVBubbleFilterAnalyseRemote* filter = m_filter())
         m_server->setChecked(filter->GetMode() == 1);
@@ -87,9 +87,9 @@ CQVPropPageACIC::CQVPropPageACIC()
 {
 }
 
-void CQVPropPageACIC::LoadFields()
+void CQVPropPageACIC::FillFields()
 {
-    m_server.Load();
+    m_server.Fill();
 }
 
 void CQVPropPageACIC::StoreFields()
@@ -103,9 +103,9 @@ CQVPropPageSurvision::CQVPropPageSurvision()
 {
 }
 
-void CQVPropPageSurvision::LoadFields()
+void CQVPropPageSurvision::FillFields()
 {
-    m_server.Load();
+    m_server.Fill();
 }
 
 void CQVPropPageSurvision::StoreFields()
@@ -121,7 +121,7 @@ CQVPropPageAbsys::CQVPropPageAbsys() : PlatePage("Absys - LPR", true)
     m_port = AddPortField(row, "port");
 }
 
-void CQVPropPageAbsys::LoadFields()
+void CQVPropPageAbsys::FillFields()
 {
     const auto& filter = GetFilterAs<CQVBubbleFilterAnalyseLPRAbsys>();
     m_address->SetText(ShowAddress(filter.GetAddress()));
@@ -141,7 +141,7 @@ CQVPropPageVaxtor::CQVPropPageVaxtor() : PlatePage("Vaxtor", true)
     m_port->setValidator(MakeChild<PortValidator>(m_port));
 }
 
-void CQVPropPageVaxtor::LoadFields()
+void CQVPropPageVaxtor::FillFields()
 {
     ShowPort(*m_port, GetFilterAs<CQVBubbleFilterAnalyseLPRVaxtor>().GetPort());
 }
@@ -175,7 +175,7 @@ void CQVPropPageSafeZone::SetObject(const CQVTreeObject& node)
     OverlayPage::SetObject(node);
 }
 
-void CQVPropPageSafeZone::LoadFields()
+void CQVPropPageSafeZone::FillFields()
 {
     const auto& filter = GetFilterAs<CQVBubbleFilterAnalyseSafeZone>();
     const SafeZoneVariant variant = filter.GetVariant();
@@ -210,7 +210,7 @@ void CQVPropPageSafeZone::StoreFields()
 
 void CQVPropPageSafeZone::OnVariantChanged()
 {
-    if (IsLoading() || !GetFilter())
+    if (IsFilling() || !GetFilter())
         return;
     Leave();
     static_cast<void>(Store());

@@ -39,7 +39,7 @@ public:
 
     ServerFields(Form& form, std::string_view checkText, bool withIds, TFilter filter);
 
-    void Load();
+    void Fill();
     void Store(CQVBubbleFilterAnalyseRemote& filter) const; // without a server, the mode alone
 
 private:
@@ -60,7 +60,7 @@ public:
     CQVPropPageACIC();
 
 private:
-    void LoadFields() override;
+    void FillFields() override;
     void StoreFields() override;
 
     ServerFields m_server;
@@ -72,7 +72,7 @@ public:
     CQVPropPageSurvision();
 
 private:
-    void LoadFields() override;
+    void FillFields() override;
     void StoreFields() override;
 
     ServerFields m_server;
@@ -84,7 +84,7 @@ public:
     CQVPropPageAbsys();
 
 private:
-    void LoadFields() override;
+    void FillFields() override;
     void StoreFields() override;
 
     CQVEdit* m_address;
@@ -97,7 +97,7 @@ public:
     CQVPropPageVaxtor();
 
 private:
-    void LoadFields() override;
+    void FillFields() override;
     void StoreFields() override;
 
     CQVEdit* m_port;
@@ -111,7 +111,7 @@ public:
     void SetObject(const CQVTreeObject& node) override;
 
 private:
-    void LoadFields() override;
+    void FillFields() override;
     void StoreFields() override;
     void OnVariantChanged();
 

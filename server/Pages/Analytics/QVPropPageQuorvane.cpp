@@ -39,7 +39,7 @@ CQVPropPageQuorvane::CQVPropPageQuorvane() : AnalyticsPage("Digital Barriers - S
     GetPreview().setCursor(Qt::CrossCursor);
 }
 
-void CQVPropPageQuorvane::LoadFields()
+void CQVPropPageQuorvane::FillFields()
 {
     const auto& filter = GetFilterAs<CQVBubbleFilterAnalyseQuorvane>();
     m_type->SelectValue(filter.GetEngineType());
@@ -66,7 +66,7 @@ void CQVPropPageQuorvane::Leave()
 
 void CQVPropPageQuorvane::OnTypeChanged()
 {
-    if (IsLoading() || !GetFilter())
+    if (IsFilling() || !GetFilter())
         return;
     Leave();
     static_cast<void>(Store());
@@ -75,7 +75,7 @@ void CQVPropPageQuorvane::OnTypeChanged()
 
 void CQVPropPageQuorvane::OnFrequencyChanged()
 {
-    if (!IsLoading() && GetFilter() && m_frequency->currentIndex() >= 0)
+    if (!IsFilling() && GetFilter() && m_frequency->currentIndex() >= 0)
         GetFilterAs<CQVBubbleFilterAnalyseQuorvane>().SetAnalysisInterval(static_cast<uint32_t>(m_frequency->GetValue()));
 }
 

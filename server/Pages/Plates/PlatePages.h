@@ -46,7 +46,7 @@ private:
     void ApplyAndShow();
 
     CQVPlaque* m_list = nullptr;
-    bool m_loading = false;
+    bool m_filling = false;
     CQVEdit* m_name;
     CQVEdit* m_plate;
     QListWidget* m_plates;
@@ -76,7 +76,7 @@ public:
 
 private:
     CQVBubbleFilterAnalysePlaque* m_scenario = nullptr;
-    bool m_loading = false;
+    bool m_filling = false;
     CQVEdit* m_name;
     CQVComboBox* m_readerList;
     std::optional<ObjectChoice> m_reader;
