@@ -75,7 +75,7 @@ bool CQVPropPagePeriphBasic::Store()
 {
     if (!Validate())
         return false;
-    Write();
+    StoreChecked();
     return true;
 }
 
@@ -160,7 +160,7 @@ bool CQVPropPagePeriphBasic::Validate()
     return true;
 }
 
-void CQVPropPagePeriphBasic::Write()
+void CQVPropPagePeriphBasic::StoreChecked()
 {
     if (m_device->CanIP())
     {

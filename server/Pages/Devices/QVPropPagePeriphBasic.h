@@ -24,7 +24,7 @@ private:
     void UpdateControls();
     void UpdateCredentialFields();
     bool Validate();
-    void Write();
+    void StoreChecked(); // what Validate accepted
     void ApplyChannels();
     void ApplyObjects();
 
