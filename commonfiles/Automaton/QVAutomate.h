@@ -111,7 +111,7 @@ private:
     bool Exchange(SettingsArchive& archive, std::vector<TOutputLink>& links); // answers whether the program was there
     void ExchangeGates(SettingsArchive& archive);
     void ExchangeSettings(SettingsArchive& archive);
-    void LoadOutputLink(const TOutputLink& link);
+    void ResolveOutputLink(const TOutputLink& link);
 
     CQVCriticalSection m_section;
     CQVListIOBasic m_inputs;

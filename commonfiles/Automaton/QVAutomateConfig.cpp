@@ -117,7 +117,7 @@ void CQVAutomate::LoadTVX(CQVTVX& tree, const CQVListIOBasic& inputs, const CQVL
     }
     RebuildIOLists(ownersInputs, ownersOutputs);
     for (const TOutputLink& link : links)
-        LoadOutputLink(link);
+        ResolveOutputLink(link);
     for (const auto& gate : m_gates)
         gate->ResolveLinks(m_inputs, m_outputs, m_gates);
 }
@@ -167,7 +167,7 @@ void CQVAutomate::ExchangeSettings(SettingsArchive& archive)
     m_storeSettings.Exchange(archive, "GLOBAL_STORE_PERIOD");
 }
 
-void CQVAutomate::LoadOutputLink(const TOutputLink& link)
+void CQVAutomate::ResolveOutputLink(const TOutputLink& link)
 {
     CQVIOBasic* output = m_outputs.FindByGUID(link.output);
     if (!output)

@@ -40,27 +40,28 @@ void ForEachModuleBranch(TAppModules& modules, Visit visit)
     visit(modules.stores);
 }
 
-void SaveBranch(CQVTVX& tree, auto& module)
+// A module keeps its branch with SaveTVX and LoadTVX, the device list with SaveConfig and LoadConfig, as devices do.
+void SaveModule(CQVTVX& tree, auto& module)
 {
     module.SaveTVX(tree);
 }
 
-void SaveBranch(CQVTVX& tree, CQVListPeriphBasic& devices)
+void SaveModule(CQVTVX& tree, CQVListPeriphBasic& devices)
 {
     devices.SaveConfig(tree);
 }
 
-void LoadBranch(CQVTVX& tree, auto& module)
+void LoadModule(CQVTVX& tree, auto& module)
 {
     module.LoadTVX(tree);
 }
 
-void LoadBranch(CQVTVX& tree, CQVListPeriphBasic& devices)
+void LoadModule(CQVTVX& tree, CQVListPeriphBasic& devices)
 {
     devices.LoadConfig(tree);
 }
 
-void LoadBranch(CQVTVX&, CQVAutomate&) {} // after all the others, because its links name their points
+void LoadModule(CQVTVX&, CQVAutomate&) {} // after all the others, because its links name their points
 
 } // namespace
 
@@ -135,7 +136,7 @@ void CQVMyApp::LoadConfig(bool renewGUIDs)
 
     SettingsArchive archive(tree, SettingsArchive::Direction::Load);
     ExchangeServerSettings(archive);
-    ForEachModuleBranch(modules, [&](auto& module) { LoadBranch(tree, module); });
+    ForEachModuleBranch(modules, [&](auto& module) { LoadModule(tree, module); });
 
     // The automaton's links name points, which must be listed first.
     RefreshLists();
@@ -179,7 +180,7 @@ bool CQVMyApp::SaveConfig()
 
     SettingsArchive archive(tree, SettingsArchive::Direction::Save);
     ExchangeServerSettings(archive);
-    ForEachModuleBranch(modules, [&](auto& module) { SaveBranch(tree, module); });
+    ForEachModuleBranch(modules, [&](auto& module) { SaveModule(tree, module); });
 
     const bool saved = tree.Save();
     if (!saved)

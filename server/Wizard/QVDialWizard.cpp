@@ -70,7 +70,7 @@ CQVDialWizard::CQVDialWizard(CQVMyApp& app, IMachineNetwork& network, QWidget* p
 {
     setWindowIcon(GetIcon("wizard"));
     const TServerSettings& settings = app.GetSettings();
-    LoadWizardSettings(m_data, settings);
+    FillWizardSettings(m_data, settings);
     ReloadAdapters();
 
     // The banner spans the whole width; below it, the page and the buttons keep the usual margins.

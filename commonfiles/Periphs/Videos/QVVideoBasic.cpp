@@ -149,7 +149,7 @@ void CQVVideoBasic::ExchangeCodec(SettingsArchive& archive, std::string& codec)
         codec = StoredCodecName(*archive.GetTree(), index);
 }
 
-std::string CQVVideoBasic::ReadStoredCodec(SettingsArchive& archive)
+std::string CQVVideoBasic::LoadStoredCodec(SettingsArchive& archive)
 {
     std::string codec;
     ExchangeCodec(archive, codec);
@@ -221,5 +221,5 @@ CQVListVideoBasic::CQVListVideoBasic(int index)
 
 void CQVListVideoBasic::Exchange(SettingsArchive& archive, CQVPeriphBasic& device)
 {
-    CQVListFlux::Exchange(archive, [&] { return device.CreateVideo(CQVVideoBasic::ReadStoredCodec(archive), m_index); });
+    CQVListFlux::Exchange(archive, [&] { return device.CreateVideo(CQVVideoBasic::LoadStoredCodec(archive), m_index); });
 }

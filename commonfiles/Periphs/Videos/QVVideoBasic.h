@@ -71,7 +71,7 @@ public:
 
     void Exchange(SettingsArchive& archive) override;
 
-    static std::string ReadStoredCodec(SettingsArchive& archive); // of the stream whose branch or element is under the cursor
+    static std::string LoadStoredCodec(SettingsArchive& archive); // of the stream whose branch or element is under the cursor
 
 private:
     void ExchangeEncoding(SettingsArchive& archive, bool fromTree);

@@ -20,7 +20,7 @@ AnalyticsPage::AnalyticsPage(const TAnalyticsModules& modules, std::string_view 
     Form group = form.AddGroup(title);
     Form names = group.AddRow();
     m_name = names.AddEdit("name", "Nom :", [this] {
-        if (!m_loading)
+        if (!m_filling)
             GetHost().SetSelectedItemText(m_name->GetText());
     });
     m_cameraList = names.AddNameCombo("camera", "Caméra associée :", [this] { OnCameraChanged(); });
@@ -59,11 +59,11 @@ void AnalyticsPage::Fill()
 {
     if (!m_filter)
         return;
-    m_loading = true;
+    m_filling = true;
     m_name->SetText(m_filter->GetName());
     m_camera->Select(m_filter->GetStreamGUID());
-    LoadFields();
-    m_loading = false;
+    FillFields();
+    m_filling = false;
 }
 
 bool AnalyticsPage::Store()
@@ -129,7 +129,7 @@ void AnalyticsPage::RestartPreview()
 // A refused name keeps the filter on its old stream, whose preview starts again.
 void AnalyticsPage::OnCameraChanged()
 {
-    if (m_loading)
+    if (m_filling)
         return;
     Leave();
     ApplyNow();

@@ -36,9 +36,9 @@ protected:
     {
         return dynamic_cast<T&>(*m_filter);
     }
-    bool IsLoading() const { return m_loading; }
+    bool IsFilling() const { return m_filling; }
 
-    virtual void LoadFields() {}
+    virtual void FillFields() {}
     virtual void StoreFields() {} // after the name and the stream, once the name is accepted
 
     // The picture before it is shown, and each record of the filter's preview output, true when what is drawn changes. The last
@@ -62,7 +62,7 @@ private:
     CQVBubbleFilterAnalyseBasic* m_filter = nullptr; // from SetObject to Delete
     CQVFluxBasic* m_previewed = nullptr;             // the stream whose device runs
     bool m_previewing = false;
-    bool m_loading = false;
+    bool m_filling = false;
 
     CQVEdit* m_name = nullptr;
     CQVComboBox* m_cameraList = nullptr;

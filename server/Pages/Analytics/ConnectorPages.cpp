@@ -40,7 +40,7 @@ ServerFields::ServerFields(Form& form, std::string_view checkText, bool withIds,
     }
 }
 
-void ServerFields::Load()
+void ServerFields::Fill()
 {
     if (const CQVBubbleFilterAnalyseRemote* filter = m_filter())
         m_server->setChecked(filter->GetMode() == 1);
@@ -86,9 +86,9 @@ CQVPropPageACIC::CQVPropPageACIC(const TAnalyticsModules& modules)
 {
 }
 
-void CQVPropPageACIC::LoadFields()
+void CQVPropPageACIC::FillFields()
 {
-    m_server.Load();
+    m_server.Fill();
 }
 
 void CQVPropPageACIC::StoreFields()
@@ -103,9 +103,9 @@ CQVPropPageSurvision::CQVPropPageSurvision(const TAnalyticsModules& modules)
 {
 }
 
-void CQVPropPageSurvision::LoadFields()
+void CQVPropPageSurvision::FillFields()
 {
-    m_server.Load();
+    m_server.Fill();
 }
 
 void CQVPropPageSurvision::StoreFields()
@@ -121,7 +121,7 @@ CQVPropPageAbsys::CQVPropPageAbsys(const TAnalyticsModules& modules) : PlatePage
     m_port = AddPortField(row, "port");
 }
 
-void CQVPropPageAbsys::LoadFields()
+void CQVPropPageAbsys::FillFields()
 {
     const auto& filter = GetFilterAs<CQVBubbleFilterAnalyseLPRAbsys>();
     m_address->SetText(ShowAddress(filter.GetAddress()));
@@ -141,7 +141,7 @@ CQVPropPageVaxtor::CQVPropPageVaxtor(const TAnalyticsModules& modules) : PlatePa
     m_port->setValidator(MakeChild<PortValidator>(m_port));
 }
 
-void CQVPropPageVaxtor::LoadFields()
+void CQVPropPageVaxtor::FillFields()
 {
     ShowPort(*m_port, GetFilterAs<CQVBubbleFilterAnalyseLPRVaxtor>().GetPort());
 }
@@ -176,7 +176,7 @@ void CQVPropPageSafeZone::SetObject(const CQVTreeObject& node)
     OverlayPage::SetObject(node);
 }
 
-void CQVPropPageSafeZone::LoadFields()
+void CQVPropPageSafeZone::FillFields()
 {
     const auto& filter = GetFilterAs<CQVBubbleFilterAnalyseSafeZone>();
     const SafeZoneVariant variant = filter.GetVariant();
@@ -211,7 +211,7 @@ void CQVPropPageSafeZone::StoreFields()
 
 void CQVPropPageSafeZone::OnVariantChanged()
 {
-    if (IsLoading() || !GetFilter())
+    if (IsFilling() || !GetFilter())
         return;
     Leave();
     ApplyNow();

@@ -42,7 +42,7 @@ public:
 
     ServerFields(Form& form, std::string_view checkText, bool withIds, TFilter filter);
 
-    void Load();
+    void Fill();
     void Store(CQVBubbleFilterAnalyseRemote& filter) const; // without a server, the mode alone
 
 private:
@@ -63,7 +63,7 @@ public:
     explicit CQVPropPageACIC(const TAnalyticsModules& modules);
 
 private:
-    void LoadFields() override;
+    void FillFields() override;
     void StoreFields() override;
 
     ServerFields m_server;
@@ -75,7 +75,7 @@ public:
     explicit CQVPropPageSurvision(const TAnalyticsModules& modules);
 
 private:
-    void LoadFields() override;
+    void FillFields() override;
     void StoreFields() override;
 
     ServerFields m_server;
@@ -87,7 +87,7 @@ public:
     explicit CQVPropPageAbsys(const TAnalyticsModules& modules);
 
 private:
-    void LoadFields() override;
+    void FillFields() override;
     void StoreFields() override;
 
     CQVEdit* m_address;
@@ -100,7 +100,7 @@ public:
     explicit CQVPropPageVaxtor(const TAnalyticsModules& modules);
 
 private:
-    void LoadFields() override;
+    void FillFields() override;
     void StoreFields() override;
 
     CQVEdit* m_port;
@@ -114,7 +114,7 @@ public:
     void SetObject(const CQVTreeObject& node) override;
 
 private:
-    void LoadFields() override;
+    void FillFields() override;
     void StoreFields() override;
     void OnVariantChanged();
 

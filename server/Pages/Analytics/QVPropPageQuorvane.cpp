@@ -40,7 +40,7 @@ CQVPropPageQuorvane::CQVPropPageQuorvane(const TAnalyticsModules& modules)
     GetPreview().setCursor(Qt::CrossCursor);
 }
 
-void CQVPropPageQuorvane::LoadFields()
+void CQVPropPageQuorvane::FillFields()
 {
     const auto& filter = GetFilterAs<CQVBubbleFilterAnalyseQuorvane>();
     m_type->SelectValue(filter.GetEngineType());
@@ -67,7 +67,7 @@ void CQVPropPageQuorvane::Leave()
 
 void CQVPropPageQuorvane::OnTypeChanged()
 {
-    if (IsLoading() || !GetFilter())
+    if (IsFilling() || !GetFilter())
         return;
     Leave();
     ApplyNow();
@@ -76,7 +76,7 @@ void CQVPropPageQuorvane::OnTypeChanged()
 
 void CQVPropPageQuorvane::OnFrequencyChanged()
 {
-    if (!IsLoading() && GetFilter() && m_frequency->currentIndex() >= 0)
+    if (!IsFilling() && GetFilter() && m_frequency->currentIndex() >= 0)
         GetFilterAs<CQVBubbleFilterAnalyseQuorvane>().SetAnalysisInterval(static_cast<uint32_t>(m_frequency->GetValue()));
 }
 

@@ -15,7 +15,7 @@ public:
 private:
     using TRegion = CQVBubbleFilterAnalyseQuorvane::TRegion;
 
-    void LoadFields() override;
+    void FillFields() override;
     void StoreFields() override;
     void DrawOver(CQVBitmap& picture) override;
     void OnPreviewStarted() override { m_hasPicture = false; }

@@ -51,7 +51,7 @@ bool CQVPropPageFTPCamera::Store()
 {
     if (!Validate())
         return false;
-    Write();
+    StoreChecked();
     return true;
 }
 
@@ -104,7 +104,7 @@ bool CQVPropPageFTPCamera::Validate()
 }
 
 // For folders on a disk the server's fields are empty, and so is what they store.
-void CQVPropPageFTPCamera::Write()
+void CQVPropPageFTPCamera::StoreChecked()
 {
     m_device->GetFolderSettings() = {.remote = m_ftp->isChecked(),
                                      .createFolders = m_createFolders->isChecked(),

@@ -22,7 +22,7 @@ private:
     CQVEdit* AddFolder(Form& form, const std::string& name, std::string_view label);
     void UpdateControls();
     bool Validate();
-    void Write();
+    void StoreChecked(); // what Validate accepted
 
     CQVListPeriphBasic& m_devices;
     CQVPeriphFTPCamera* m_device = nullptr;

@@ -74,7 +74,7 @@ bool CQVPropPagePeriphBasic::Store()
 {
     if (!Validate())
         return false;
-    Write();
+    StoreChecked();
     return true;
 }
 
@@ -159,7 +159,7 @@ bool CQVPropPagePeriphBasic::Validate()
     return true;
 }
 
-void CQVPropPagePeriphBasic::Write()
+void CQVPropPagePeriphBasic::StoreChecked()
 {
     if (m_device->CanIP())
     {

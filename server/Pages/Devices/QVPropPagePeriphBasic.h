@@ -26,7 +26,7 @@ private:
     void UpdateControls();
     void UpdateCredentialFields();
     bool Validate();
-    void Write();
+    void StoreChecked(); // what Validate accepted
     void ApplyChannels();
     void ApplyObjects();
 

@@ -64,7 +64,7 @@ CQVPropPagePlaque::CQVPropPagePlaque(CQVListPlaque& lists) : CQVMyPropertyPage(k
     Form form(this);
     Form group = form.AddGroup("Liste de plaques");
     m_name = group.AddEdit("name", "Nom :", [this] {
-        if (!m_loading)
+        if (!m_filling)
             GetHost().SetSelectedItemText(m_name->GetText());
     });
     Form plates = group.AddGroup("Plaques");
@@ -88,7 +88,7 @@ void CQVPropPagePlaque::Fill()
 {
     if (!m_list)
         return;
-    m_loading = true;
+    m_filling = true;
     m_name->SetText(m_list->GetName());
     m_plate->clear();
     m_plates->clear();
@@ -96,7 +96,7 @@ void CQVPropPagePlaque::Fill()
     std::ranges::stable_sort(plates);
     for (const std::string& plate : plates)
         m_plates->addItem(ToQString(plate));
-    m_loading = false;
+    m_filling = false;
 }
 
 bool CQVPropPagePlaque::Store()
@@ -181,7 +181,7 @@ CQVPropPagePlaqueScenario::CQVPropPagePlaqueScenario(CQVListBubbleFilterAnalyse&
     Form form(this);
     Form group = form.AddGroup("Scénario");
     m_name = group.AddEdit("name", "Nom :", [this] {
-        if (!m_loading)
+        if (!m_filling)
             GetHost().SetSelectedItemText(m_name->GetText());
     });
     m_readerList = group.AddNameCombo("reader", "Filtre d'analyse :");
@@ -201,7 +201,7 @@ void CQVPropPagePlaqueScenario::Fill()
 {
     if (!m_scenario)
         return;
-    m_loading = true;
+    m_filling = true;
     m_name->SetText(m_scenario->GetName());
     m_reader->Clear();
     for (const auto& filter : m_filters)
@@ -218,7 +218,7 @@ void CQVPropPagePlaqueScenario::Fill()
         item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
         item->setCheckState(std::ranges::count(chosen, list.get()) != 0 ? Qt::Checked : Qt::Unchecked);
     }
-    m_loading = false;
+    m_filling = false;
 }
 
 bool CQVPropPagePlaqueScenario::Store()

@@ -52,7 +52,7 @@ private:
 
     CQVListPlaque& m_lists;
     CQVPlaque* m_list = nullptr;
-    bool m_loading = false;
+    bool m_filling = false;
     CQVEdit* m_name;
     CQVEdit* m_plate;
     QListWidget* m_plates;
@@ -88,7 +88,7 @@ private:
     CQVListBubbleFilterAnalyse& m_filters;
     const CQVListPlaque& m_plateLists;
     CQVBubbleFilterAnalysePlaque* m_scenario = nullptr;
-    bool m_loading = false;
+    bool m_filling = false;
     CQVEdit* m_name;
     CQVComboBox* m_readerList;
     std::optional<ObjectChoice> m_reader;

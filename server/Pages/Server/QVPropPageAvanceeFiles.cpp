@@ -16,7 +16,7 @@ namespace
 {
 
 // A configuration holds passwords. The target is at every moment either the old file or the new one.
-bool WriteConfig(const std::string& path, const CQVBuffer& bytes)
+bool WritePrivateFile(const std::string& path, const CQVBuffer& bytes)
 {
     return platform::WriteFileAtomically(ToNative(path), bytes.GetText(), Privacy::OwnerOnly);
 }
@@ -43,13 +43,13 @@ bool ReplaceConfiguration(CQVMyApp& app, const std::string& source, bool renewGU
     const bool hasFormer = FileExists(path);
     CQVBuffer chosen;
     CQVBuffer former;
-    if (!chosen.LoadFromFile(source) || (hasFormer && !(former.LoadFromFile(path) && WriteConfig(path + ".old", former))) ||
-        !WriteConfig(path, chosen))
+    if (!chosen.LoadFromFile(source) || (hasFormer && !(former.LoadFromFile(path) && WritePrivateFile(path + ".old", former))) ||
+        !WritePrivateFile(path, chosen))
         return false;
 
     if (!app.LoadConfigFile(app.GetDataDirectory(), CQVMyApp::kConfigFileName))
     {
-        hasFormer ? WriteConfig(path, former) : RemoveFile(path);
+        hasFormer ? WritePrivateFile(path, former) : RemoveFile(path);
         return false;
     }
     app.SetDefaults();

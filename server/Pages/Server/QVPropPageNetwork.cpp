@@ -78,7 +78,7 @@ bool CQVPropPageNetwork::Store()
 {
     if (!Validate())
         return false;
-    Write();
+    StoreChecked();
     return true;
 }
 
@@ -131,7 +131,7 @@ bool CQVPropPageNetwork::RefuseListener(const TListenerFields& fields, std::stri
 }
 
 // The refresh releases the former ports and reserves the new ones.
-void CQVPropPageNetwork::Write()
+void CQVPropPageNetwork::StoreChecked()
 {
     for (const TListenerFields& fields : m_listeners)
     {

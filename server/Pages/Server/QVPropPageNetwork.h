@@ -44,7 +44,7 @@ private:
     void OnBasePortChange();
     bool Validate();
     bool RefuseListener(const TListenerFields& fields, std::string_view message);
-    void Write();
+    void StoreChecked(); // what Validate accepted
 
     std::array<TListenerFields, kListenerCount> m_listeners;
     CQVEdit* m_basePort;

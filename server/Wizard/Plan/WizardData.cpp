@@ -88,7 +88,7 @@ void MoveAll(List& from, List& to)
 
 } // namespace
 
-void LoadWizardSettings(TWizardData& data, const TServerSettings& settings)
+void FillWizardSettings(TWizardData& data, const TServerSettings& settings)
 {
     data.StoragePath = data.AppStoragePath = settings.storagePath;
     data.StorageDelay = data.AppStorageDelay = settings.retentionMinutes;

@@ -67,7 +67,7 @@ struct TWizardData
 };
 
 // The working copies of the settings, as the wizard opens, and written back as it finishes.
-void LoadWizardSettings(TWizardData& data, const TServerSettings& settings);
+void FillWizardSettings(TWizardData& data, const TServerSettings& settings);
 void StoreWizardSettings(const TWizardData& data, TServerSettings& settings);
 
 // Whether the plan will change the adapter: modified, on DHCP, or without a mask. The summary lists exactly these.

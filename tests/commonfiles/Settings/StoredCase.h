@@ -36,7 +36,7 @@ concept SavesXml = requires(T& object, CQVConfigFile& file)
 };
 
 template <class T>
-std::function<std::string()> ReloadXml(std::function<void(T&)> fill)
+std::function<std::string()> MakeReloadXml(std::function<void(T&)> fill)
 {
     if constexpr (!Exchanges<T> || !SavesXml<T>)
         return {};
@@ -57,7 +57,7 @@ std::function<std::string()> ReloadXml(std::function<void(T&)> fill)
 }
 
 template <class T>
-std::function<std::string()> SaveXml(std::function<void(T&)> fill)
+std::function<std::string()> MakeSaveXml(std::function<void(T&)> fill)
 {
     if constexpr (!SavesXml<T>)
         return {};
@@ -78,14 +78,14 @@ TStoredCase MakeCase(std::string name, std::function<void(T&)> fill)
                 fill(object);
                 return TreeFileBytes([&](CQVTVX& tree) { object.SaveTVX(tree); });
             },
-            SaveXml<T>(fill),
+            MakeSaveXml<T>(fill),
             [=](const std::string& bytes) {
                 T object;
                 if (!LoadTreeFileBytes(bytes, [&](CQVTVX& tree) { object.LoadTVX(tree); }))
                     return std::string("(not read)");
                 return TreeFileBytes([&](CQVTVX& tree) { object.SaveTVX(tree); });
             },
-            ReloadXml<T>(fill)};
+            MakeReloadXml<T>(fill)};
 }
 
 // The saved bytes are the kept ones, and what is loaded from them saves the same bytes.

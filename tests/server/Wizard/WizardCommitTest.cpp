@@ -16,7 +16,7 @@ TEST_F(WizardCommit, MovesDevicesUsersAndSettingsIntoTheSavedConfiguration)
     m_app->GetUserRightsList().AddNew()->SetName("anne");
 
     TWizardData data(GetDeviceFactory());
-    LoadWizardSettings(data, m_app->GetSettings());
+    FillWizardSettings(data, m_app->GetSettings());
     CQVPeriphBasic& camera = *data.NewDevices.AddWithObjects(data.NewDevices.CreateByType(CQVPeriphHTTPRTSP::kType), true);
     camera.SetAddress("10.9.0.20");
     ASSERT_FALSE(camera.GetVideoList(0)->IsEmpty());
