@@ -11,6 +11,7 @@
 #include "Pages/Audio/QVPropPageAudio.h"
 #include "Pages/Audio/QVPropPageSIP.h"
 #include "Pages/Automaton/ListPages.h"
+#include "Pages/Automaton/LogicModules.h"
 #include "Pages/Automaton/QVPropPageAlarm.h"
 #include "Pages/Automaton/QVPropPageAlertFTP.h"
 #include "Pages/Automaton/QVPropPageAlertMail.h"
@@ -47,14 +48,40 @@
 #include "Pages/Video/QVPropPageVideoBasic.h"
 #include "Periphs/Drivers/Generic/QVPeriphFTPCamera.h"
 
+#include <functional>
+
 namespace
 {
 
-// The page's constructor takes the modules named after it, in that order.
+// The page's constructor takes the modules named after it, in that order: each a getter of the application, or a function that
+// gathers several modules from it, or names a getter whose const twin a member pointer cannot tell apart.
 template <class Page, auto... modules>
 std::unique_ptr<CQVMyPropertyPage> Make([[maybe_unused]] CQVMyApp& app)
 {
-    return std::make_unique<Page>((app.*modules)()...);
+    return std::make_unique<Page>(std::invoke(modules, app)...);
+}
+
+TServerSettings& GetServerSettings(CQVMyApp& app)
+{
+    return app.GetSettings();
+}
+
+TAnalyticsModules GetAnalyticsModules(CQVMyApp& app)
+{
+    return {app.GetVideoList(), app.GetAnalyseFilterList()};
+}
+
+TLogicModules GetLogicModules(CQVMyApp& app)
+{
+    return {.automaton = app.GetAutomate(),
+            .inputs = app.GetInputPoints(),
+            .outputs = app.GetOutputPoints(),
+            .allPoints = app.GetAllIOPoints(),
+            .calendars = app.GetCalendarList(),
+            .contacts = app.GetContactList(),
+            .cameras = app.GetVideoList(),
+            .ftpClients = app.GetFTPAlertList(),
+            .receivers = app.GetAlarmList()};
 }
 
 struct TPageRow
@@ -84,85 +111,86 @@ constexpr TPageRow kPages[] = {
     {"audio", Make<CQVPropPageAudio>},
     {"speaker", Make<CQVPropPageAudioSpeaker>},
     {"moduleio", Make<CQVPropPageIO>},
-    {"record", Make<CQVPropPageLogRecord>, "log"},
-    {"record", Make<CQVProppageDetectionAudio>, "audio"},
-    {"record", Make<CQVPropPageDetection>, "video"},
-    {"record", Make<CQVPropPageTicketRecord>, "ticket"},
-    {"listvideo", Make<CQVPropPageListVideo>},
-    {"video", Make<CQVPropPageVideoBasic>},
+    {"record", Make<CQVPropPageLogRecord, &CQVMyApp::GetFilterLogServer, GetServerSettings>, "log"},
+    {"record", Make<CQVProppageDetectionAudio, &CQVMyApp::GetAnalyseFilterList, &CQVMyApp::GetVideoManager>, "audio"},
+    {"record", Make<CQVPropPageDetection, &CQVMyApp::GetAnalyseFilterList, &CQVMyApp::GetVideoManager>, "video"},
+    {"record", Make<CQVPropPageTicketRecord, GetServerSettings>, "ticket"},
+    {"listvideo", Make<CQVPropPageListVideo, &CQVMyApp::GetVideoList, &CQVMyApp::GetDeviceList>},
+    {"video", Make<CQVPropPageVideoBasic, &CQVMyApp::GetVideoList, &CQVMyApp::GetVideoManager>},
     {"users", Make<CQVPropPageListUser, &CQVMyApp::GetUserRightsList>},
     {"user", Make<CQVPropPageUsers, &CQVMyApp::GetUserRightsList, &CQVMyApp::GetVideoList, &CQVMyApp::GetAudioList,
                   &CQVMyApp::GetAudioSpeakerList>},
-    {"archivage", Make<CQVPropPageArchivage>},
-    {"exportation", Make<CQVProppageExportation>},
-    {"syslog", Make<CQVPropPageLog>},
+    {"archivage", Make<CQVPropPageArchivage, GetServerSettings, &CQVMyApp::GetStoreManager>},
+    {"exportation", Make<CQVProppageExportation, &CQVMyApp::GetExportManager, &CQVMyApp::GetRootUser>},
+    {"syslog", Make<CQVPropPageLog, &CQVMyApp::GetLog, &CQVMyApp::GetDataDirectory>},
     {"log", Make<CQVPropPageLogData>},
-    {"stats", Make<CQVPropPageStats>},
-    {"listperiph", Make<CQVPropPageListPeriph>},
+    {"stats", Make<CQVPropPageStats, &CQVMyApp::GetAppStatus>},
+    {"listperiph", Make<CQVPropPageListPeriph, &CQVMyApp::GetDeviceList>},
     {"periph",
      Make<CQVPropPageFTPCamera, &CQVMyApp::GetDeviceList>,
      {},
      [](const CQVTreeObject& node) { return FindObject<CQVPeriphFTPCamera>(node) != nullptr; }},
-    {"periph", Make<CQVPropPagePeriphBasic>},
+    {"periph", Make<CQVPropPagePeriphBasic, &CQVMyApp::GetDeviceList>},
     {"ptz", Make<CQVPropPagePeriphPTZ>},
-    {"config", Make<CQVPropPageAvancee>},
-    {"network", Make<CQVPropPageNetwork>},
+    {"config", Make<CQVPropPageAvancee, GetServerSettings, &CQVMyApp::GetRootUser, &CQVMyApp::GetAppUpdater>},
+    {"network", Make<CQVPropPageNetwork, GetServerSettings>},
     // Events, alerts, communication and tills.
-    {"automate", Make<CQVPropPageAutomate>},
-    {"portes", Make<CQVPropPageListPorteBasic>},
+    {"automate", Make<CQVPropPageAutomate, &CQVMyApp::GetAutomate, GetServerSettings>},
+    {"portes", Make<CQVPropPageListPorteBasic, &CQVMyApp::GetAutomate>},
     {"porte",
-     Make<CQVPropPagePorteTempoCalendrier>,
+     Make<CQVPropPagePorteTempoCalendrier, GetLogicModules>,
      {},
      [](const CQVTreeObject& node) {
          const auto* gate = FindObject<CQVPorteBasic>(node);
          return gate && gate->GetTypeName() == "TEMPOCALENDRIER";
      }},
-    {"porte", Make<CQVPropPagePorteBasic>},
-    {"alarm", Make<CQVPropPageAlarm>},
-    {"mailalert", Make<CQVPropPageAlertMail>},
-    {"ftpalert", Make<CQVPropPageAlertFTP>},
+    {"porte", Make<CQVPropPagePorteBasic, GetLogicModules>},
+    {"alarm", Make<CQVPropPageAlarm, GetLogicModules>},
+    {"mailalert", Make<CQVPropPageAlertMail, GetLogicModules>},
+    {"ftpalert", Make<CQVPropPageAlertFTP, GetLogicModules>},
     {"io.vinput", Make<CQVPropPageVirtualInput, &CQVMyApp::GetAutomate>},
     {"io.voutput", Make<CQVPropPageVirtualOutput, &CQVMyApp::GetAutomate>},
     {"calendar", Make<CQVPropPageCalendar, &CQVMyApp::GetCalendarList>},
     {"contact", Make<CQVPropPageContact, &CQVMyApp::GetContactList>},
     {"messagerie", Make<CQVPropPageCommunication>},
-    {"server_tcpnotify", Make<CQVPropPageListTCPServers>},
-    {"tcp_notification_in", Make<CQVPropPageTCPServer>},
-    {"http_notification_out", Make<CQVPropPageHTTPNotificationClient>},
-    {"ftp_client", Make<CQVPropPageFTPClient>},
-    {"list_alarm_central", Make<CQVPropPageCentraleAlarme>},
-    {"alarm_central", Make<CQVPropPagePFIG>, {}, IsReceiverOf<AlarmType::PFIG>},
-    {"alarm_central", Make<CQVPropPageSIA>, {}, IsReceiverOf<AlarmType::SIA>},
-    {"alarm_central", Make<CQVPropPageIMMIX>, {}, IsReceiverOf<AlarmType::IMMIX>},
-    {"telealert", Make<CQVPropPageAlertTele>},
+    {"server_tcpnotify", Make<CQVPropPageListTCPServers, &CQVMyApp::GetTCPNotifyServer, GetServerSettings>},
+    {"tcp_notification_in", Make<CQVPropPageTCPServer, &CQVMyApp::GetTCPNotifyServer>},
+    {"http_notification_out", Make<CQVPropPageHTTPNotificationClient, &CQVMyApp::GetHTTPNotifyClient>},
+    {"ftp_client", Make<CQVPropPageFTPClient, &CQVMyApp::GetFTPAlertList>},
+    {"list_alarm_central", Make<CQVPropPageCentraleAlarme, &CQVMyApp::GetAlarmList>},
+    {"alarm_central", Make<CQVPropPagePFIG, &CQVMyApp::GetAlarmList>, {}, IsReceiverOf<AlarmType::PFIG>},
+    {"alarm_central", Make<CQVPropPageSIA, &CQVMyApp::GetAlarmList>, {}, IsReceiverOf<AlarmType::SIA>},
+    {"alarm_central", Make<CQVPropPageIMMIX, &CQVMyApp::GetAlarmList>, {}, IsReceiverOf<AlarmType::IMMIX>},
+    {"telealert", Make<CQVPropPageAlertTele, GetLogicModules>},
     {"ticket", Make<CQVPropPageTicket, &CQVMyApp::GetTicketCaisseList>},
     {"sip", Make<CQVPropPageSIP>},
-    {"tcp_notification_out", Make<CQVPropPageTCPNotificationClient>},
+    {"tcp_notification_out", Make<CQVPropPageTCPNotificationClient, &CQVMyApp::GetTCPNotifyClient>},
 
     // Analytics and PTZ.
     {"video_processing", Make<CQVPropPageAnalyseVideo, &CQVMyApp::GetAnalyseFilterList>},
-    {"videoalert", Make<CQVPropPageAlerteVideo>},
-    {"acic", Make<CQVPropPageACIC>},
-    {"safezone", Make<CQVPropPageSafeZone>},
-    {"cif", Make<CQVPropPageCanonIF>},
-    {"survision", Make<CQVPropPageSurvision>},
-    {"btd", Make<CQVPropPageBoschTD>},
-    {"hikvisionlpr", Make<CQVPropPageHIKVisionLPR>},
-    {"quorvane", Make<CQVPropPageQuorvane>},
-    {"axispd", Make<CQVPropPageAxisPD>},
-    {"vaxtor", Make<CQVPropPageVaxtor>},
-    {"absys", Make<CQVPropPageAbsys>},
+    {"videoalert", Make<CQVPropPageAlerteVideo, GetAnalyticsModules, &CQVMyApp::GetVideoManager>},
+    {"acic", Make<CQVPropPageACIC, GetAnalyticsModules>},
+    {"safezone", Make<CQVPropPageSafeZone, GetAnalyticsModules, &CQVMyApp::GetUserRightsList>},
+    {"cif", Make<CQVPropPageCanonIF, GetAnalyticsModules>},
+    {"survision", Make<CQVPropPageSurvision, GetAnalyticsModules>},
+    {"btd", Make<CQVPropPageBoschTD, GetAnalyticsModules>},
+    {"hikvisionlpr", Make<CQVPropPageHIKVisionLPR, GetAnalyticsModules>},
+    {"quorvane", Make<CQVPropPageQuorvane, GetAnalyticsModules>},
+    {"axispd", Make<CQVPropPageAxisPD, GetAnalyticsModules>},
+    {"vaxtor", Make<CQVPropPageVaxtor, GetAnalyticsModules>},
+    {"absys", Make<CQVPropPageAbsys, GetAnalyticsModules>},
     {"list_prepos", Make<CQVPropPageListPrepos>},
     {"prepos", Make<CQVPropPagePTZPosition>},
     {"rondes", Make<CQVPropPageListRondes>},
     {"ronde", Make<CQVPropPagePTZRonde>},
     {"vcam", Make<CQVPropPagePTZVCam>},
     {"listptzselection", Make<CQVPropPageListPTZSelection, &CQVMyApp::GetAutomate>},
-    {"ptzselection", Make<CQVPropPagePTZSelection>},
-    {"listplate", Make<CQVPropPageListPlaque>},
-    {"plate", Make<CQVPropPagePlaque>},
-    {"listplatescenario", Make<CQVPropPageListPlaqueScenario>},
-    {"platescenario", Make<CQVPropPagePlaqueScenario>},
+    {"ptzselection",
+     Make<CQVPropPagePTZSelection, &CQVMyApp::GetAutomate, &CQVMyApp::GetAllIOPoints, &CQVMyApp::GetOutputPoints>},
+    {"listplate", Make<CQVPropPageListPlaque, &CQVMyApp::GetPlaqueList>},
+    {"plate", Make<CQVPropPagePlaque, &CQVMyApp::GetPlaqueList>},
+    {"listplatescenario", Make<CQVPropPageListPlaqueScenario, &CQVMyApp::GetAnalyseFilterList>},
+    {"platescenario", Make<CQVPropPagePlaqueScenario, &CQVMyApp::GetAnalyseFilterList, &CQVMyApp::GetPlaqueList>},
 };
 
 } // namespace

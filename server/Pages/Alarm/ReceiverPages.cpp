@@ -1,7 +1,6 @@
 #include "Pages/Alarm/ReceiverPages.h"
 
 #include "Alarm/QVAlarm.h"
-#include "App/QVMyApp.h"
 #include "Automaton/Gates/QVPorteAlerts.h"
 #include "Automaton/QVAutomate.h"
 #include "Pages/Devices/DeviceFields.h"
@@ -100,7 +99,8 @@ std::optional<std::string> ChooseEventCode(QWidget* parent, int32_t type, int32_
     return dialog.GetCode();
 }
 
-CQVPropPageCentraleAlarme::CQVPropPageCentraleAlarme() : CQVMyPropertyPage(kListPage)
+CQVPropPageCentraleAlarme::CQVPropPageCentraleAlarme(CQVListAlarm& receivers)
+    : CQVMyPropertyPage(kListPage), m_receivers(receivers)
 {
     Form form(this);
     Form group = form.AddGroup("Télésurveilleur");
@@ -126,16 +126,17 @@ CQVObject* CQVPropPageCentraleAlarme::Add()
     const int type = selected.isEmpty() ? 0 : selected.front()->data(0, Qt::UserRole).toInt();
     if (type == static_cast<int>(AlarmType::None))
     {
-        ShowMessage(this, "Choisissez d'abord le type de télésurveilleur dans la liste.");
+        Refuse("Choisissez d'abord le type de télésurveilleur dans la liste.");
         return nullptr;
     }
-    CQVAlarm* link = GetApplication().GetAlarmList().AddNew();
+    CQVAlarm* link = m_receivers.AddNew();
     link->SetType(static_cast<AlarmType>(type));
     link->SetName(Translate("Nouveau télésurveilleur"));
     return link;
 }
 
-ReceiverPage::ReceiverPage(std::string_view title) : CQVMyPropertyPage(kObjectPage)
+ReceiverPage::ReceiverPage(CQVListAlarm& receivers, std::string_view title)
+    : CQVMyPropertyPage(kObjectPage), m_receivers(receivers)
 {
     Form form(this);
     Form group = form.AddGroup(title);
@@ -187,13 +188,13 @@ bool ReceiverPage::Store()
 
 bool ReceiverPage::Delete(CQVObject* object)
 {
-    const bool deleted = GetApplication().GetAlarmList().Delete(dynamic_cast<CQVAlarm*>(object));
+    const bool deleted = m_receivers.Delete(dynamic_cast<CQVAlarm*>(object));
     if (deleted)
         m_link = nullptr;
     return deleted;
 }
 
-CQVPropPagePFIG::CQVPropPagePFIG() : ReceiverPage("PFIG")
+CQVPropPagePFIG::CQVPropPagePFIG(CQVListAlarm& receivers) : ReceiverPage(receivers, "PFIG")
 {
     m_transmitterId = m_fields->AddEdit("trid", "TRID :");
 }
@@ -209,7 +210,7 @@ void CQVPropPagePFIG::StoreOwn(CQVAlarm& link) const
 }
 
 // The cyclic code has no digit filter: SIA codes are letters.
-CQVPropPageSIA::CQVPropPageSIA() : ReceiverPage("SIA")
+CQVPropPageSIA::CQVPropPageSIA(CQVListAlarm& receivers) : ReceiverPage(receivers, "SIA")
 {
     m_account = m_fields->AddEdit("account", "Numéro de compte :");
     m_format = m_fields->AddNameCombo("format", "Format :");
@@ -283,7 +284,7 @@ void CQVPropPageSIA::OnChooseCyclicCode()
         m_cyclicCode->SetText(*code);
 }
 
-CQVPropPageIMMIX::CQVPropPageIMMIX() : ReceiverPage("IMMIX")
+CQVPropPageIMMIX::CQVPropPageIMMIX(CQVListAlarm& receivers) : ReceiverPage(receivers, "IMMIX")
 {
     m_sNumber = m_fields->AddEdit("sNumber", "S number :");
     m_keepAlive = m_fields->AddNumber("keepAlive", "Signal de vie :", "minutes");
@@ -314,7 +315,7 @@ void CQVPropPageIMMIX::StoreOwn(CQVAlarm& link) const
 }
 
 // Codes may be letters (SIA) or digits (Contact ID), so they have no digit filter.
-CQVPropPageAlertTele::CQVPropPageAlertTele() : AlertGatePage("Alerte télésurveilleur")
+CQVPropPageAlertTele::CQVPropPageAlertTele(const TLogicModules& modules) : AlertGatePage(modules, "Alerte télésurveilleur")
 {
     Form centre = Group().AddGroup("Télésurveilleur");
     m_link = ObjectChoice(*centre.AddNameCombo("link", "Télésurveilleur :"), "----------");
@@ -327,9 +328,9 @@ CQVPropPageAlertTele::CQVPropPageAlertTele() : AlertGatePage("Alerte télésurve
     reset.AddButton("chooseResetCode", "...", [this] { ChooseCode(m_resetCode); });
 }
 
-void CQVPropPageAlertTele::FillOwn(const CQVMyApp& app, const CQVPorteTELEALERT& gate)
+void CQVPropPageAlertTele::FillOwn(const TLogicModules& modules, const CQVPorteTELEALERT& gate)
 {
-    m_link.Fill(app.GetAlarmList(), gate.GetAlarm());
+    m_link.Fill(modules.receivers, gate.GetAlarm());
     const CQVAlarmEvent& event = gate.GetAlarmEvent();
     m_setCode->SetText(event.GetSetCode());
     m_resetCode->SetText(event.GetResetCode());
@@ -353,7 +354,7 @@ void CQVPropPageAlertTele::StoreOwn(CQVPorteTELEALERT& gate)
 
 const CQVAlarm* CQVPropPageAlertTele::GetChosenLink() const
 {
-    return GetApplication().GetAlarmList().FindByGUID(m_link.GetSelected());
+    return GetModules().receivers.FindByGUID(m_link.GetSelected());
 }
 
 // The list follows the centre chosen on the page, stored or not.

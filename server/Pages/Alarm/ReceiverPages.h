@@ -8,6 +8,7 @@
 #include "Pages/Automaton/AlertGatePage.h"
 
 class CQVAlarm;
+class CQVListAlarm;
 
 // "Evénement": the codes that a kind of centre understands. It has no cancel button: Escape and the close box choose nothing.
 class CQVDialAlarmEvent final : public CQVDialog
@@ -36,12 +37,13 @@ std::optional<std::string> ChooseEventCode(QWidget* parent, int32_t type, int32_
 class CQVPropPageCentraleAlarme final : public CQVMyPropertyPage
 {
 public:
-    CQVPropPageCentraleAlarme();
+    explicit CQVPropPageCentraleAlarme(CQVListAlarm& receivers);
 
     void SetObject(const CQVTreeObject& node) override;
     CQVObject* Add() override; // null for the root, which is no protocol
 
 private:
+    CQVListAlarm& m_receivers;
     QTreeWidget* m_types;
 };
 
@@ -55,7 +57,7 @@ public:
     bool Delete(CQVObject* object) override;
 
 protected:
-    explicit ReceiverPage(std::string_view title);
+    ReceiverPage(CQVListAlarm& receivers, std::string_view title);
 
     virtual void FillOwn(const CQVAlarm& link) = 0;
     virtual std::string_view FindOwnRefusal() const = 0;
@@ -66,6 +68,7 @@ protected:
 private:
     std::string_view FindRefusal() const;
 
+    CQVListAlarm& m_receivers;
     CQVAlarm* m_link = nullptr;
     CQVEdit* m_name;
     CQVEdit* m_address;
@@ -75,7 +78,7 @@ private:
 class CQVPropPagePFIG final : public ReceiverPage
 {
 public:
-    CQVPropPagePFIG();
+    explicit CQVPropPagePFIG(CQVListAlarm& receivers);
 
 private:
     void FillOwn(const CQVAlarm& link) override;
@@ -88,7 +91,7 @@ private:
 class CQVPropPageSIA final : public ReceiverPage
 {
 public:
-    CQVPropPageSIA();
+    explicit CQVPropPageSIA(CQVListAlarm& receivers);
 
 private:
     void FillOwn(const CQVAlarm& link) override;
@@ -111,7 +114,7 @@ private:
 class CQVPropPageIMMIX final : public ReceiverPage
 {
 public:
-    CQVPropPageIMMIX();
+    explicit CQVPropPageIMMIX(CQVListAlarm& receivers);
 
 private:
     void FillOwn(const CQVAlarm& link) override;
@@ -126,10 +129,10 @@ private:
 class CQVPropPageAlertTele final : public AlertGatePage<CQVPorteTELEALERT>
 {
 public:
-    CQVPropPageAlertTele();
+    explicit CQVPropPageAlertTele(const TLogicModules& modules);
 
 private:
-    void FillOwn(const CQVMyApp& app, const CQVPorteTELEALERT& gate) override;
+    void FillOwn(const TLogicModules& modules, const CQVPorteTELEALERT& gate) override;
     std::string_view FindOwnRefusal() const override;
     void StoreOwn(CQVPorteTELEALERT& gate) override;
     const CQVAlarm* GetChosenLink() const; // null for none

@@ -1,7 +1,6 @@
 #include "Pages/Analytics/AnalyticsPage.h"
 
 #include "Analyse/QVListBubbleFilterAnalyse.h"
-#include "App/QVMyApp.h"
 #include "Periphs/QVPeriphBasic.h"
 #include "Toolkit/Prompts.h"
 #include "Toolkit/QVJpegControl.h"
@@ -14,7 +13,8 @@ constexpr QSize kPreviewSize{400, 300};
 
 } // namespace
 
-AnalyticsPage::AnalyticsPage(std::string_view title, bool connector) : LivePage(kObjectPage)
+AnalyticsPage::AnalyticsPage(const TAnalyticsModules& modules, std::string_view title, bool connector)
+    : LivePage(kObjectPage), m_modules(modules)
 {
     Form form(this);
     Form group = form.AddGroup(title);
@@ -36,7 +36,7 @@ AnalyticsPage::AnalyticsPage(std::string_view title, bool connector) : LivePage(
 void AnalyticsPage::SetObject(const CQVTreeObject& node)
 {
     m_filter = FindObject<CQVBubbleFilterAnalyseBasic>(node);
-    m_camera->Fill(GetApplication().GetVideoList());
+    m_camera->Fill(m_modules.videos);
     m_cameraList->FitDropDownWidth();
     m_picture.Clear();
     m_preview->ShowText({});
@@ -47,7 +47,7 @@ void AnalyticsPage::SetObject(const CQVTreeObject& node)
 CQVFluxBasic* AnalyticsPage::FindStream() const
 {
     const CQVGUID stream = m_filter ? m_filter->GetStreamGUID() : CQVGUID{};
-    for (CQVVideoBasic* video : GetApplication().GetVideoList())
+    for (CQVVideoBasic* video : m_modules.videos)
     {
         if (!stream.IsNull() && video->GetGUID() == stream)
             return video;
@@ -83,7 +83,7 @@ bool AnalyticsPage::Delete(CQVObject* object)
     auto* filter = dynamic_cast<CQVBubbleFilterAnalyseBasic*>(object);
     if (!filter)
         return false;
-    GetApplication().GetAnalyseFilterList().Delete(filter);
+    m_modules.filters.Delete(filter);
     if (filter == m_filter)
         m_filter = nullptr;
     return true;
@@ -132,7 +132,7 @@ void AnalyticsPage::OnCameraChanged()
     if (m_loading)
         return;
     Leave();
-    static_cast<void>(Store());
+    ApplyNow();
     StartPreview();
 }
 

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "Bubble/Filters/QVVideoPlayer.h"
+#include "Pages/Analytics/AnalyticsModules.h"
 #include "Pages/LivePage.h"
 #include "Pages/ObjectChoice.h"
 #include "Toolkit/Form.h"
@@ -26,7 +27,7 @@ public:
 
 protected:
     // `connector` adds the line that tells that the engine is not reached.
-    AnalyticsPage(std::string_view title, bool connector);
+    AnalyticsPage(const TAnalyticsModules& modules, std::string_view title, bool connector);
 
     Form& GetFields() { return *m_fields; } // for the page's own settings, between the camera and the preview
     CQVBubbleFilterAnalyseBasic* GetFilter() const { return m_filter; }
@@ -57,6 +58,7 @@ private:
     void OnCameraChanged();
     void ShowPicture();
 
+    TAnalyticsModules m_modules;
     CQVBubbleFilterAnalyseBasic* m_filter = nullptr; // from SetObject to Delete
     CQVFluxBasic* m_previewed = nullptr;             // the stream whose device runs
     bool m_previewing = false;

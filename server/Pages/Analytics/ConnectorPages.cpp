@@ -1,7 +1,6 @@
 #include "Pages/Analytics/ConnectorPages.h"
 
 #include "Analyse/QVBubbleFilterAnalyseConnectors.h"
-#include "App/QVMyApp.h"
 #include "Pages/Devices/DeviceFields.h"
 #include "Pages/PortValidator.h"
 #include "Pages/TextRules.h"
@@ -80,8 +79,8 @@ void ServerFields::Store(CQVBubbleFilterAnalyseRemote& filter) const
     }
 }
 
-CQVPropPageACIC::CQVPropPageACIC()
-    : OverlayPage("ACIC - ActivityDetection", true), m_server(GetFields(), "Connexion à un serveur ACIC", true, [this] {
+CQVPropPageACIC::CQVPropPageACIC(const TAnalyticsModules& modules)
+    : OverlayPage(modules, "ACIC - ActivityDetection", true), m_server(GetFields(), "Connexion à un serveur ACIC", true, [this] {
           return dynamic_cast<const CQVBubbleFilterAnalyseRemote*>(GetFilter());
       })
 {
@@ -97,9 +96,10 @@ void CQVPropPageACIC::StoreFields()
     m_server.Store(GetFilterAs<CQVBubbleFilterAnalyseACIC>());
 }
 
-CQVPropPageSurvision::CQVPropPageSurvision()
-    : PlatePage("SURVISION", true), m_server(GetFields(), "Connexion à un serveur SURVISION", false,
-                                             [this] { return dynamic_cast<const CQVBubbleFilterAnalyseRemote*>(GetFilter()); })
+CQVPropPageSurvision::CQVPropPageSurvision(const TAnalyticsModules& modules)
+    : PlatePage(modules, "SURVISION", true), m_server(GetFields(), "Connexion à un serveur SURVISION", false, [this] {
+          return dynamic_cast<const CQVBubbleFilterAnalyseRemote*>(GetFilter());
+      })
 {
 }
 
@@ -113,7 +113,7 @@ void CQVPropPageSurvision::StoreFields()
     m_server.Store(GetFilterAs<CQVBubbleFilterAnalyseSurvision>());
 }
 
-CQVPropPageAbsys::CQVPropPageAbsys() : PlatePage("Absys - LPR", true)
+CQVPropPageAbsys::CQVPropPageAbsys(const TAnalyticsModules& modules) : PlatePage(modules, "Absys - LPR", true)
 {
     Form group = GetFields().AddGroup("Paramètres serveur", "serverGroup");
     Form row = group.AddRow();
@@ -135,7 +135,7 @@ void CQVPropPageAbsys::StoreFields()
     filter.SetPort(ReadPortField(*m_port));
 }
 
-CQVPropPageVaxtor::CQVPropPageVaxtor() : PlatePage("Vaxtor", true)
+CQVPropPageVaxtor::CQVPropPageVaxtor(const TAnalyticsModules& modules) : PlatePage(modules, "Vaxtor", true)
 {
     m_port = GetFields().AddNumber("port", "Port d'écoute :");
     m_port->setValidator(MakeChild<PortValidator>(m_port));
@@ -151,7 +151,8 @@ void CQVPropPageVaxtor::StoreFields()
     GetFilterAs<CQVBubbleFilterAnalyseLPRVaxtor>().SetPort(ReadPortField(*m_port));
 }
 
-CQVPropPageSafeZone::CQVPropPageSafeZone() : OverlayPage("Digital Barriers - SafeZone", true)
+CQVPropPageSafeZone::CQVPropPageSafeZone(const TAnalyticsModules& modules, const CQVListUserRights& users)
+    : OverlayPage(modules, "Digital Barriers - SafeZone", true), m_users(users)
 {
     Form& fields = GetFields();
     Form top = fields.AddRow();
@@ -170,7 +171,7 @@ CQVPropPageSafeZone::CQVPropPageSafeZone() : OverlayPage("Digital Barriers - Saf
 
 void CQVPropPageSafeZone::SetObject(const CQVTreeObject& node)
 {
-    m_user->Fill(GetApplication().GetUserRightsList());
+    m_user->Fill(m_users);
     m_userList->FitDropDownWidth();
     OverlayPage::SetObject(node);
 }
@@ -213,7 +214,7 @@ void CQVPropPageSafeZone::OnVariantChanged()
     if (IsLoading() || !GetFilter())
         return;
     Leave();
-    static_cast<void>(Store());
+    ApplyNow();
     Fill();
     StartPreview();
 }

@@ -5,30 +5,33 @@
 #include "Pages/Analytics/AnalyticsFamilies.h"
 
 class CQVBubbleFilterAnalyseRemote;
+class CQVListUserRights;
 
 // The engines of the camera itself: a name and a camera are all there is.
 class CQVPropPageCanonIF final : public AnalyticsPage
 {
 public:
-    CQVPropPageCanonIF() : AnalyticsPage("Canon - Intelligent Function", true) {}
+    explicit CQVPropPageCanonIF(const TAnalyticsModules& modules) : AnalyticsPage(modules, "Canon - Intelligent Function", true)
+    {
+    }
 };
 
 class CQVPropPageBoschTD final : public AnalyticsPage
 {
 public:
-    CQVPropPageBoschTD() : AnalyticsPage("Bosch - Tamper detection", true) {}
+    explicit CQVPropPageBoschTD(const TAnalyticsModules& modules) : AnalyticsPage(modules, "Bosch - Tamper detection", true) {}
 };
 
 class CQVPropPageHIKVisionLPR final : public PlatePage
 {
 public:
-    CQVPropPageHIKVisionLPR() : PlatePage("HIKVision - LPR", true) {}
+    explicit CQVPropPageHIKVisionLPR(const TAnalyticsModules& modules) : PlatePage(modules, "HIKVision - LPR", true) {}
 };
 
 class CQVPropPageAxisPD final : public OverlayPage
 {
 public:
-    CQVPropPageAxisPD() : OverlayPage("AXIS - Perimeter Defender", true) {}
+    explicit CQVPropPageAxisPD(const TAnalyticsModules& modules) : OverlayPage(modules, "AXIS - Perimeter Defender", true) {}
 };
 
 // The box that sends a connector to a server of its engine, and the server's fields, which stay empty without it.
@@ -57,7 +60,7 @@ private:
 class CQVPropPageACIC final : public OverlayPage
 {
 public:
-    CQVPropPageACIC();
+    explicit CQVPropPageACIC(const TAnalyticsModules& modules);
 
 private:
     void LoadFields() override;
@@ -69,7 +72,7 @@ private:
 class CQVPropPageSurvision final : public PlatePage
 {
 public:
-    CQVPropPageSurvision();
+    explicit CQVPropPageSurvision(const TAnalyticsModules& modules);
 
 private:
     void LoadFields() override;
@@ -81,7 +84,7 @@ private:
 class CQVPropPageAbsys final : public PlatePage
 {
 public:
-    CQVPropPageAbsys();
+    explicit CQVPropPageAbsys(const TAnalyticsModules& modules);
 
 private:
     void LoadFields() override;
@@ -94,7 +97,7 @@ private:
 class CQVPropPageVaxtor final : public PlatePage
 {
 public:
-    CQVPropPageVaxtor();
+    explicit CQVPropPageVaxtor(const TAnalyticsModules& modules);
 
 private:
     void LoadFields() override;
@@ -107,7 +110,7 @@ private:
 class CQVPropPageSafeZone final : public OverlayPage
 {
 public:
-    CQVPropPageSafeZone();
+    CQVPropPageSafeZone(const TAnalyticsModules& modules, const CQVListUserRights& users);
     void SetObject(const CQVTreeObject& node) override;
 
 private:
@@ -115,6 +118,7 @@ private:
     void StoreFields() override;
     void OnVariantChanged();
 
+    const CQVListUserRights& m_users;
     CQVComboBox* m_variant;
     CQVComboBox* m_userList;
     std::optional<ObjectChoice> m_user;

@@ -2,7 +2,6 @@
 
 #include "Analyse/QVBubbleFilterAnalyseDetection.h"
 #include "Analyse/QVListBubbleFilterAnalyse.h"
-#include "App/QVMyApp.h"
 #include "Bubble/Typed/QVBubbleImage.h"
 #include "Pages/Analytics/AnalysisFrequencies.h"
 #include "Pages/Detection/LevelPanel.h"
@@ -15,7 +14,8 @@
 
 #include <QScopedValueRollback>
 
-CQVPropPageAlerteVideo::CQVPropPageAlerteVideo() : LivePage(kObjectPage)
+CQVPropPageAlerteVideo::CQVPropPageAlerteVideo(const TAnalyticsModules& modules, CQVVideoManager& manager)
+    : LivePage(kObjectPage), m_modules(modules), m_manager(manager)
 {
     Form form(this);
     Form group = form.AddGroup("Alerte vidéo");
@@ -56,7 +56,7 @@ void CQVPropPageAlerteVideo::SetObject(const CQVTreeObject& node)
 CQVFluxBasic* CQVPropPageAlerteVideo::FindStream() const
 {
     const CQVGUID stream = m_filter ? m_filter->GetStreamGUID() : CQVGUID{};
-    for (CQVVideoBasic* video : GetApplication().GetVideoList())
+    for (CQVVideoBasic* video : m_modules.videos)
     {
         if (!stream.IsNull() && video->GetGUID() == stream)
             return video;
@@ -70,7 +70,7 @@ void CQVPropPageAlerteVideo::Fill()
     if (!m_filter)
         return;
     const QScopedValueRollback updating(m_updating, true);
-    m_stream->Fill(GetApplication().GetVideoList());
+    m_stream->Fill(m_modules.videos);
     m_stream->Select(m_filter->GetStreamGUID());
     m_streamList->FitDropDownWidth();
     m_levels->ClearHistory();
@@ -102,7 +102,7 @@ bool CQVPropPageAlerteVideo::Delete(CQVObject* object)
     auto* filter = dynamic_cast<CQVBubbleFilterAnalyseBasic*>(object);
     if (!filter)
         return false;
-    GetApplication().GetAnalyseFilterList().Delete(filter);
+    m_modules.filters.Delete(filter);
     return true;
 }
 
@@ -113,11 +113,10 @@ void CQVPropPageAlerteVideo::StartPreview()
     m_previewed = FindStream();
     if (m_previewed)
     {
-        CQVVideoManager& manager = GetApplication().GetVideoManager();
         m_previewed->GetPeriph()->StartDevice(m_previewed);
-        if (const auto* pipeline = manager.FindVideoConfig(m_previewed->GetGUID()))
+        if (const auto* pipeline = m_manager.FindVideoConfig(m_previewed->GetGUID()))
             m_filter->SetDecodedInput(pipeline->GetImageBuffer());
-        manager.StartStream(m_previewed->GetGUID());
+        m_manager.StartStream(m_previewed->GetGUID());
     }
     m_filter->SetStream(m_filter->GetStreamGUID());
     m_filter->StartPreview();
@@ -130,7 +129,7 @@ void CQVPropPageAlerteVideo::StopPreview()
     if (m_previewed)
     {
         m_previewed->GetPeriph()->StopDevice();
-        GetApplication().GetVideoManager().StopStream(m_previewed->GetGUID());
+        m_manager.StopStream(m_previewed->GetGUID());
         m_previewed = nullptr;
     }
     m_filter->StopPreview();
@@ -186,7 +185,7 @@ void CQVPropPageAlerteVideo::OnTimer()
 
 void CQVPropPageAlerteVideo::ShowLivePicture(const CQVFluxBasic& stream)
 {
-    const auto* pipeline = GetApplication().GetVideoManager().FindVideoConfig(stream.GetGUID());
+    const auto* pipeline = m_manager.FindVideoConfig(stream.GetGUID());
     CQVBubbleBitmap bubble;
     CQVBitmap picture;
     if (pipeline && pipeline->GetImageBuffer()->GetLastBitmap(bubble, m_shownImage) && bubble.GetImage(picture))

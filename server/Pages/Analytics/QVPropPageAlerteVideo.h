@@ -4,6 +4,7 @@
 #pragma once
 
 #include "Bubble/QVRotateVector.h"
+#include "Pages/Analytics/AnalyticsModules.h"
 #include "Pages/LivePage.h"
 #include "Pages/ObjectChoice.h"
 
@@ -12,13 +13,14 @@
 class CQVBubbleFilterAnalyseAlerteVideo;
 class CQVFluxBasic;
 class CQVJpegControl;
+class CQVVideoManager;
 class LevelPanel;
 class MaskEditor;
 
 class CQVPropPageAlerteVideo final : public LivePage
 {
 public:
-    CQVPropPageAlerteVideo();
+    CQVPropPageAlerteVideo(const TAnalyticsModules& modules, CQVVideoManager& manager);
 
     void SetObject(const CQVTreeObject& node) override;
     void Fill() override;
@@ -37,6 +39,8 @@ private:
     void ShowLivePicture(const CQVFluxBasic& stream);
     void ShowAnalysis();
 
+    TAnalyticsModules m_modules;
+    CQVVideoManager& m_manager;
     CQVBubbleFilterAnalyseAlerteVideo* m_filter = nullptr;
     CQVFluxBasic* m_previewed = nullptr;
     bool m_updating = false;

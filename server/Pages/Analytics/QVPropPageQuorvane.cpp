@@ -25,7 +25,8 @@ TRect Band(QPoint from, QPoint to)
 
 } // namespace
 
-CQVPropPageQuorvane::CQVPropPageQuorvane() : AnalyticsPage("Digital Barriers - SmartVis", true)
+CQVPropPageQuorvane::CQVPropPageQuorvane(const TAnalyticsModules& modules)
+    : AnalyticsPage(modules, "Digital Barriers - SmartVis", true)
 {
     Form row = GetFields().AddRow();
     m_type = row.AddNameCombo("engineType", "Type :", [this] { OnTypeChanged(); });
@@ -69,7 +70,7 @@ void CQVPropPageQuorvane::OnTypeChanged()
     if (IsLoading() || !GetFilter())
         return;
     Leave();
-    static_cast<void>(Store());
+    ApplyNow();
     StartPreview();
 }
 

@@ -8,7 +8,7 @@
 class CQVPropPageQuorvane final : public AnalyticsPage
 {
 public:
-    CQVPropPageQuorvane();
+    explicit CQVPropPageQuorvane(const TAnalyticsModules& modules);
 
     void Leave() override;
 

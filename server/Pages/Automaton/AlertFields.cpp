@@ -1,7 +1,7 @@
 #include "Pages/Automaton/AlertFields.h"
 
-#include "App/QVMyApp.h"
 #include "Bubble/IO/QVListIO.h"
+#include "Pages/Automaton/LogicModules.h"
 #include "Periphs/Videos/QVVideoBasic.h"
 #include "Site/QVContact.h"
 
@@ -104,9 +104,9 @@ void RecipientList::OnChoiceClicked()
 
 CameraChoice::CameraChoice(CQVComboBox* combo) : m_choice(*combo, "-- pas de vidéo associée --") {}
 
-void CameraChoice::Fill(const CQVMyApp& app, CQVGUID selected)
+void CameraChoice::Fill(const std::vector<CQVVideoBasic*>& cameras, CQVGUID selected)
 {
-    m_choice.Fill(app.GetVideoList(), selected);
+    m_choice.Fill(cameras, selected);
 }
 
 AlertTriggerFields::AlertTriggerFields(Form& form)
@@ -119,11 +119,11 @@ AlertTriggerFields::AlertTriggerFields(Form& form)
 }
 
 // Inputs, then outputs, that can raise the gate's logic input.
-void AlertTriggerFields::Fill(const CQVMyApp& app, const CQVIOBasic& input, const CQVIOBasic* calendar,
+void AlertTriggerFields::Fill(const TLogicModules& modules, const CQVIOBasic& input, const CQVIOBasic* calendar,
                               std::pair<uint32_t, uint32_t> times, CQVGUID camera)
 {
     std::vector<CQVIOBasic*> points;
-    for (const CQVListIOBasic* list : {&app.GetInputPoints(), &app.GetOutputPoints()})
+    for (const CQVListIOBasic* list : {&modules.inputs, &modules.outputs})
     {
         for (CQVIOBasic* point : *list)
         {
@@ -135,9 +135,9 @@ void AlertTriggerFields::Fill(const CQVMyApp& app, const CQVIOBasic& input, cons
     m_event.Select(input.GetLink());
     m_time.Show(times.first);
     m_interAlert.Show(times.second);
-    m_calendar.Fill(app);
+    m_calendar.Fill(modules.calendars);
     m_calendar.Select(calendar);
-    m_camera.Fill(app, camera);
+    m_camera.Fill(modules.cameras, camera);
 }
 
 std::string_view AlertTriggerFields::FindEventRefusal() const

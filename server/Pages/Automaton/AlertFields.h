@@ -7,7 +7,8 @@
 #include "Pages/ObjectChoice.h"
 
 class CQVListContact;
-class CQVMyApp;
+class CQVVideoBasic;
+struct TLogicModules;
 
 // The contacts of the address book; "email" and "sms" change the alert at once, outside Store. Rows hold GUIDs, so a contact
 // that was deleted meanwhile is only no longer found.
@@ -42,7 +43,7 @@ public:
     CameraChoice() = default;
     explicit CameraChoice(CQVComboBox* combo);
 
-    void Fill(const CQVMyApp& app, CQVGUID selected);
+    void Fill(const std::vector<CQVVideoBasic*>& cameras, CQVGUID selected);
     CQVGUID GetSelected() const { return m_choice.GetSelected(); }
 
 private:
@@ -57,9 +58,9 @@ public:
     explicit AlertTriggerFields(Form& form);
 
     template <class Gate>
-    void Fill(const CQVMyApp& app, const Gate& gate, CQVGUID camera)
+    void Fill(const TLogicModules& modules, const Gate& gate, CQVGUID camera)
     {
-        Fill(app, *gate.GetInput(Gate::kInput), gate.GetInput(Gate::kCalendar)->GetLink(),
+        Fill(modules, *gate.GetInput(Gate::kInput), gate.GetInput(Gate::kCalendar)->GetLink(),
              {gate.GetTime(), gate.GetTimeInterAlert()}, camera);
     }
 
@@ -79,8 +80,8 @@ public:
     CQVGUID GetCamera() const { return m_camera.GetSelected(); }
 
 private:
-    void Fill(const CQVMyApp& app, const CQVIOBasic& input, const CQVIOBasic* calendar, std::pair<uint32_t, uint32_t> times,
-              CQVGUID camera);
+    void Fill(const TLogicModules& modules, const CQVIOBasic& input, const CQVIOBasic* calendar,
+              std::pair<uint32_t, uint32_t> times, CQVGUID camera);
 
     PointChoice m_event;
     DurationField m_time;

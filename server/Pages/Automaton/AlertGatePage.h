@@ -3,9 +3,9 @@
 // three hooks. GUI thread only, while the server is stopped.
 #pragma once
 
-#include "App/QVMyApp.h"
 #include "Automaton/QVAutomate.h"
 #include "Pages/Automaton/AlertFields.h"
+#include "Pages/Automaton/LogicModules.h"
 #include "Pages/TextRules.h"
 #include "Toolkit/Prompts.h"
 
@@ -22,17 +22,16 @@ public:
 
     void Fill() final
     {
-        const CQVMyApp& app = GetApplication();
         m_name->SetText(m_gate->GetName());
-        m_trigger.Fill(app, *m_gate, m_gate->GetVideo());
-        FillOwn(app, *m_gate);
+        m_trigger.Fill(m_modules, *m_gate, m_gate->GetVideo());
+        FillOwn(m_modules, *m_gate);
     }
 
     bool Store() final
     {
         if (const std::string_view refusal = FindRefusal(); !refusal.empty())
             return Refuse(refusal);
-        const auto lock = GetApplication().GetAutomate().Lock();
+        const auto lock = m_modules.automaton.Lock();
         m_gate->SetName(m_name->GetText());
         m_trigger.Store(*m_gate);
         m_gate->SetVideo(m_trigger.GetCamera());
@@ -40,10 +39,11 @@ public:
         return true;
     }
 
-    bool Delete(CQVObject* object) final { return DeleteGate(GetApplication().GetAutomate(), object); }
+    bool Delete(CQVObject* object) final { return DeleteGate(m_modules.automaton, object); }
 
 protected:
-    explicit AlertGatePage(std::string_view title) : CQVMyPropertyPage(kObjectPage), m_group(Form(this).AddGroup(title))
+    AlertGatePage(const TLogicModules& modules, std::string_view title)
+        : CQVMyPropertyPage(kObjectPage), m_modules(modules), m_group(Form(this).AddGroup(title))
     {
         m_name =
             m_group.AddEdit("name", "Nom :", [this] { GetHost().SetSelectedItemText(GetGateLabel(*m_gate, m_name->GetText())); });
@@ -51,9 +51,10 @@ protected:
     }
 
     Form& Group() { return m_group; }
+    const TLogicModules& GetModules() const { return m_modules; }
 
     virtual void OnBound(Gate& /*gate*/) {}
-    virtual void FillOwn(const CQVMyApp& app, const Gate& gate) = 0;
+    virtual void FillOwn(const TLogicModules& modules, const Gate& gate) = 0;
     virtual std::string_view FindOwnRefusal() const = 0; // empty when all is well
     virtual void StoreOwn(Gate& gate) = 0;               // under the automaton's lock, once every check passed
 
@@ -69,6 +70,7 @@ private:
         return m_trigger.FindDurationRefusal();
     }
 
+    TLogicModules m_modules;
     Gate* m_gate = nullptr;
     Form m_group;
     CQVEdit* m_name;

@@ -72,14 +72,15 @@ constexpr TGateType kGateTypes[] = {{"Suiveur", "OUI"},
                                     {"Front descendant", "FRONTD"}};
 
 template <size_t row>
-std::unique_ptr<CQVMyPropertyPage> MakeListPage(CQVMyApp& /*app*/)
+std::unique_ptr<CQVMyPropertyPage> MakeListPage(CQVMyApp& app)
 {
     const TListRow& list = kLists[row];
     if (list.gateKeyword.empty())
-        return std::make_unique<ItemListPageOf>(list.frenchName, list.frenchDescription, list.append);
+        return std::make_unique<ItemListPageOf>(list.frenchName, list.frenchDescription,
+                                                [&app, append = list.append]() -> CQVObject& { return append(app); });
     return std::make_unique<ItemListPageOf>(list.frenchName, list.frenchDescription,
-                                            [keyword = list.gateKeyword](CQVMyApp& app) -> CQVObject& {
-                                                return *app.GetAutomate().AddGate(CQVAutomate::CreateGate(keyword));
+                                            [&automaton = app.GetAutomate(), keyword = list.gateKeyword]() -> CQVObject& {
+                                                return *automaton.AddGate(CQVAutomate::CreateGate(keyword));
                                             });
 }
 
@@ -148,7 +149,8 @@ TPageFactory FindListPageFactory(const CQVTreeObject& node)
     return nullptr;
 }
 
-CQVPropPageListPorteBasic::CQVPropPageListPorteBasic() : CQVMyPropertyPage(kListPage)
+CQVPropPageListPorteBasic::CQVPropPageListPorteBasic(CQVAutomate& automaton)
+    : CQVMyPropertyPage(kListPage), m_automaton(automaton)
 {
     Form form(this);
     Form group = form.AddGroup("Créer une nouvelle porte logique");
@@ -172,7 +174,7 @@ CQVObject* CQVPropPageListPorteBasic::Add()
     const int64_t index = m_types->GetValue(-1);
     if (index < 0 || index >= static_cast<int64_t>(std::size(kGateTypes)))
         return nullptr;
-    CQVPorteBasic* gate = GetApplication().GetAutomate().AddGate(CQVAutomate::CreateGate(kGateTypes[index].keyword));
+    CQVPorteBasic* gate = m_automaton.AddGate(CQVAutomate::CreateGate(kGateTypes[index].keyword));
     if (gate)
         gate->SetName(Translate("Nouvelle porte"));
     return gate;

@@ -8,14 +8,15 @@
 
 #include <functional>
 
+class CQVAutomate;
 class CQVComboBox;
 
-// One list page: where its item goes.
+// One list page: where its item goes, bound at its making to the list that takes it.
 class ItemListPageOf final : public ItemListPage
 {
 public:
     using TAppend = CQVObject& (*)(CQVMyApp& app);
-    using TAppendTo = std::function<CQVObject&(CQVMyApp& app)>;
+    using TAppendTo = std::function<CQVObject&()>;
 
     ItemListPageOf(std::string_view frenchName, std::string_view frenchDescription, TAppendTo append)
         : ItemListPage(frenchName, frenchDescription), m_append(std::move(append))
@@ -23,7 +24,7 @@ public:
     }
 
 private:
-    CQVObject& AppendItem() override { return m_append(GetApplication()); }
+    CQVObject& AppendItem() override { return m_append(); }
 
     TAppendTo m_append;
 };
@@ -32,12 +33,13 @@ private:
 class CQVPropPageListPorteBasic final : public CQVMyPropertyPage
 {
 public:
-    CQVPropPageListPorteBasic();
+    explicit CQVPropPageListPorteBasic(CQVAutomate& automaton);
 
     void SetObject(const CQVTreeObject& node) override;
     CQVObject* Add() override;
 
 private:
+    CQVAutomate& m_automaton;
     CQVComboBox* m_types;
 };
 

@@ -1,6 +1,5 @@
 #include "Pages/Automaton/QVPropPageAlarm.h"
 
-#include "App/QVMyApp.h"
 #include "Automaton/Gates/QVPorteALARM.h"
 #include "Automaton/QVAutomate.h"
 #include "Bubble/IO/QVListIO.h"
@@ -24,10 +23,10 @@ const CQVIOBasic* GetSource(const CQVPorteALARM& gate, int input)
     return IsConstantPoint(link) ? nullptr : link;
 }
 
-std::vector<CQVIOBasic*> ListLogicPoints(const CQVMyApp& app)
+std::vector<CQVIOBasic*> ListLogicPoints(const TLogicModules& modules)
 {
     std::vector<CQVIOBasic*> points;
-    for (const CQVListIOBasic* list : {&app.GetInputPoints(), &app.GetOutputPoints()})
+    for (const CQVListIOBasic* list : {&modules.inputs, &modules.outputs})
     {
         for (CQVIOBasic* point : *list)
         {
@@ -73,7 +72,7 @@ std::vector<CQVIOBasic*> PointChecklist::GetChecked() const
     return checked;
 }
 
-CQVPropPageAlarm::CQVPropPageAlarm() : CQVMyPropertyPage(kObjectPage)
+CQVPropPageAlarm::CQVPropPageAlarm(const TLogicModules& modules) : CQVMyPropertyPage(kObjectPage), m_modules(modules)
 {
     Form form(this);
     Form group = form.AddGroup("Alarme");
@@ -102,13 +101,13 @@ CQVPropPageAlarm::CQVPropPageAlarm() : CQVMyPropertyPage(kObjectPage)
 void CQVPropPageAlarm::SetObject(const CQVTreeObject& node)
 {
     m_gate = FindObject<CQVPorteALARM>(node);
-    m_recipients->SetAlert(*m_gate, GetApplication().GetContactList());
+    m_recipients->SetAlert(*m_gate, m_modules.contacts);
     Fill();
 }
 
 bool CQVPropPageAlarm::Delete(CQVObject* object)
 {
-    return DeleteGate(GetApplication().GetAutomate(), object);
+    return DeleteGate(m_modules.automaton, object);
 }
 
 bool CQVPropPageAlarm::IsSirenOutput(const CQVIOBasic* point) const
@@ -123,25 +122,25 @@ bool CQVPropPageAlarm::IsSirenOutput(const CQVIOBasic* point) const
 
 void CQVPropPageAlarm::Fill()
 {
-    const CQVMyApp& app = GetApplication();
     m_name->SetText(m_gate->GetName());
-    m_keypad.Fill(ListLogicPoints(app), false);
+    m_keypad.Fill(ListLogicPoints(m_modules), false);
     m_keypad.Select(GetSource(*m_gate, CQVPorteALARM::kFirstKeypad));
     if (!GetSource(*m_gate, CQVPorteALARM::kFirstKeypad))
         m_keypad.GetCombo()->setCurrentIndex(-1);
     (m_gate->GetBistable(0) ? m_bistable : m_monostable)->setChecked(true);
-    m_calendar.Fill(app);
+    m_calendar.Fill(m_modules.calendars);
     m_calendar.Select(GetSource(*m_gate, CQVPorteALARM::kCalendar));
 
     std::vector<const CQVIOBasic*> detectors;
     for (int index = 0; index < CQVPorteALARM::kDetectorCount; ++index)
         detectors.push_back(GetSource(*m_gate, CQVPorteALARM::kFirstDetector + index));
-    m_detectors.Fill(ListLogicPoints(app), [&](const CQVIOBasic& point) { return std::ranges::count(detectors, &point) != 0; });
+    m_detectors.Fill(ListLogicPoints(m_modules),
+                     [&](const CQVIOBasic& point) { return std::ranges::count(detectors, &point) != 0; });
 
-    FillDrivenChoice(m_armedLight, app.GetOutputPoints(), m_gate->GetOutput(CQVPorteALARM::kArmedOutput));
-    FillDrivenChoice(m_disarmedLight, app.GetOutputPoints(), m_gate->GetOutput(CQVPorteALARM::kDisarmedOutput));
+    FillDrivenChoice(m_armedLight, m_modules.outputs, m_gate->GetOutput(CQVPorteALARM::kArmedOutput));
+    FillDrivenChoice(m_disarmedLight, m_modules.outputs, m_gate->GetOutput(CQVPorteALARM::kDisarmedOutput));
     std::vector<CQVIOBasic*> sirens;
-    for (CQVIOBasic* point : app.GetOutputPoints())
+    for (CQVIOBasic* point : m_modules.outputs)
     {
         if (!point->GetLink() || IsSirenOutput(point->GetLink()))
             sirens.push_back(point);
@@ -176,7 +175,7 @@ bool CQVPropPageAlarm::Store()
 {
     if (const std::string_view refusal = FindRefusal(); !refusal.empty())
         return Refuse(refusal);
-    const auto lock = GetApplication().GetAutomate().Lock();
+    const auto lock = m_modules.automaton.Lock();
     m_gate->SetName(m_name->GetText());
     for (int keypad = 0; keypad < CQVPorteALARM::kKeypadCount; ++keypad)
         LinkGateInput(*m_gate, CQVPorteALARM::kFirstKeypad + keypad, nullptr);

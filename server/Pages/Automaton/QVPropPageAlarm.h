@@ -3,6 +3,7 @@
 #pragma once
 
 #include "Pages/Automaton/AlertFields.h"
+#include "Pages/Automaton/LogicModules.h"
 
 class CQVPorteALARM;
 
@@ -25,7 +26,7 @@ private:
 class CQVPropPageAlarm final : public CQVMyPropertyPage
 {
 public:
-    CQVPropPageAlarm();
+    explicit CQVPropPageAlarm(const TLogicModules& modules);
 
     void SetObject(const CQVTreeObject& node) override;
     void Fill() override;
@@ -36,6 +37,7 @@ private:
     std::string_view FindRefusal() const; // empty when all is well
     bool IsSirenOutput(const CQVIOBasic* point) const;
 
+    TLogicModules m_modules;
     CQVPorteALARM* m_gate = nullptr;
     CQVEdit* m_name;
     PointChoice m_keypad;

@@ -7,7 +7,7 @@ constexpr int32_t kRates[] = {25, 20, 15, 12, 10, 8, 6, 5, 4, 3, 2, 1};
 
 } // namespace
 
-CQVPropPageAlertFTP::CQVPropPageAlertFTP() : AlertGatePage("Alerte FTP")
+CQVPropPageAlertFTP::CQVPropPageAlertFTP(const TLogicModules& modules) : AlertGatePage(modules, "Alerte FTP")
 {
     Form client = Group().AddGroup("Client FTP");
     m_destination = ObjectChoice(*client.AddNameCombo("destination", "Client FTP :"), "----------");
@@ -23,9 +23,9 @@ CQVPropPageAlertFTP::CQVPropPageAlertFTP() : AlertGatePage("Alerte FTP")
 }
 
 // A destination that is gone shows none; a rate that the list lacks shows none and is kept.
-void CQVPropPageAlertFTP::FillOwn(const CQVMyApp& app, const CQVPorteFTPALERT& gate)
+void CQVPropPageAlertFTP::FillOwn(const TLogicModules& modules, const CQVPorteFTPALERT& gate)
 {
-    m_destination.Fill(app.GetFTPAlertList(), gate.GetFTP());
+    m_destination.Fill(modules.ftpClients, gate.GetFTP());
     const CQVFTPAlert::TCapture& capture = gate.GetCapture();
     m_preBuffer->SetNumber(capture.preMs / 1000);
     m_postBuffer->SetNumber(capture.postMs / 1000);

@@ -10,10 +10,10 @@ class CQVPropPageAlertFTP final : public AlertGatePage<CQVPorteFTPALERT>
 public:
     static constexpr int64_t kMaxBufferSeconds = 10;
 
-    CQVPropPageAlertFTP();
+    explicit CQVPropPageAlertFTP(const TLogicModules& modules);
 
 private:
-    void FillOwn(const CQVMyApp& app, const CQVPorteFTPALERT& gate) override;
+    void FillOwn(const TLogicModules& modules, const CQVPorteFTPALERT& gate) override;
     std::string_view FindOwnRefusal() const override;
     void StoreOwn(CQVPorteFTPALERT& gate) override;
 

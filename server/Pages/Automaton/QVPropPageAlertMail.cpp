@@ -2,7 +2,7 @@
 
 #include "Site/QVContact.h"
 
-CQVPropPageAlertMail::CQVPropPageAlertMail() : AlertGatePage("Alerte email/sms")
+CQVPropPageAlertMail::CQVPropPageAlertMail(const TLogicModules& modules) : AlertGatePage(modules, "Alerte email/sms")
 {
     Form message = Group().AddGroup("email/sms");
     m_subject = message.AddEdit("subject", "Sujet :");
@@ -12,10 +12,10 @@ CQVPropPageAlertMail::CQVPropPageAlertMail() : AlertGatePage("Alerte email/sms")
 
 void CQVPropPageAlertMail::OnBound(CQVPorteMAILALERT& gate)
 {
-    m_recipients->SetAlert(gate, GetApplication().GetContactList());
+    m_recipients->SetAlert(gate, GetModules().contacts);
 }
 
-void CQVPropPageAlertMail::FillOwn(const CQVMyApp& /*app*/, const CQVPorteMAILALERT& gate)
+void CQVPropPageAlertMail::FillOwn(const TLogicModules& /*modules*/, const CQVPorteMAILALERT& gate)
 {
     m_subject->SetText(gate.GetSubject());
     m_message->setPlainText(ShowMultiLine(gate.GetMessage()));

@@ -9,11 +9,11 @@
 class CQVPropPageAlertMail final : public AlertGatePage<CQVPorteMAILALERT>
 {
 public:
-    CQVPropPageAlertMail();
+    explicit CQVPropPageAlertMail(const TLogicModules& modules);
 
 private:
     void OnBound(CQVPorteMAILALERT& gate) override;
-    void FillOwn(const CQVMyApp& app, const CQVPorteMAILALERT& gate) override;
+    void FillOwn(const TLogicModules& modules, const CQVPorteMAILALERT& gate) override;
     std::string_view FindOwnRefusal() const override;
     void StoreOwn(CQVPorteMAILALERT& gate) override;
 

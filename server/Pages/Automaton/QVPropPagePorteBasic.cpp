@@ -1,8 +1,8 @@
 #include "Pages/Automaton/QVPropPagePorteBasic.h"
 
-#include "App/QVMyApp.h"
 #include "Automaton/QVAutomate.h"
 #include "Pages/TextRules.h"
+#include "System/App/QVApp.h"
 #include "System/Text/Text.h"
 #include "Toolkit/Prompts.h"
 
@@ -55,7 +55,8 @@ std::string GetGateLabel(const CQVPorteBasic& gate, std::string_view name)
     return gate.GetDisplayName() + std::string(GetLabelSeparator()) + std::string(name);
 }
 
-CQVDialNewOutput::CQVDialNewOutput(CQVMyApp& app, QWidget* parent) : CQVDialog("Nouvelle sortie virtuelle", parent), m_app(app)
+CQVDialNewOutput::CQVDialNewOutput(CQVAutomate& automaton, QWidget* parent)
+    : CQVDialog("Nouvelle sortie virtuelle", parent), m_automaton(automaton)
 {
     Form form(this);
     Form group = form.AddGroup("Sortie virtuelle");
@@ -69,9 +70,9 @@ void CQVDialNewOutput::OnOK()
 {
     if (const std::string_view refusal = FindNameRefusal(m_name->text()); !refusal.empty())
         return ShowMessage(this, refusal);
-    m_output = m_app.GetAutomate().GetVirtualOutputs().AddNew();
+    m_output = m_automaton.GetVirtualOutputs().AddNew();
     m_output->SetName(m_name->GetText());
-    m_app.AppLog({}, "CONFIG", {}, {}, Translate("Ajout '") + m_output->GetName() + "'");
+    JournalEvent("CONFIG", {}, {}, Translate("Ajout '") + m_output->GetName() + "'");
     accept();
 }
 
@@ -113,9 +114,9 @@ QLabel* GateOutputRow::GetLabel() const
     return GetFieldLabel(m_choice.GetCombo()->parentWidget());
 }
 
-bool MakeNewOutput(QWidget* page, CQVMyApp& app, const CQVPorteBasic& gate, int index, GateOutputRow& row)
+bool MakeNewOutput(QWidget* page, CQVAutomate& automaton, const CQVPorteBasic& gate, int index, GateOutputRow& row)
 {
-    CQVDialNewOutput dialog(app, page);
+    CQVDialNewOutput dialog(automaton, page);
     if (!dialog.DoModal() || !dialog.GetOutput())
         return false;
     CQVOutputVirtual& output = *dialog.GetOutput();
@@ -124,7 +125,7 @@ bool MakeNewOutput(QWidget* page, CQVMyApp& app, const CQVPorteBasic& gate, int 
     return true;
 }
 
-CQVPropPagePorteBasic::CQVPropPagePorteBasic() : CQVMyPropertyPage(kObjectPage)
+CQVPropPagePorteBasic::CQVPropPagePorteBasic(const TLogicModules& modules) : CQVMyPropertyPage(kObjectPage), m_modules(modules)
 {
     Form form(this);
     Form group = form.AddGroup("Porte");
@@ -151,17 +152,16 @@ void CQVPropPagePorteBasic::SetObject(const CQVTreeObject& node)
 
 bool CQVPropPagePorteBasic::Delete(CQVObject* object)
 {
-    return DeleteGate(GetApplication().GetAutomate(), object);
+    return DeleteGate(m_modules.automaton, object);
 }
 
 void CQVPropPagePorteBasic::Fill()
 {
-    const CQVMyApp& app = GetApplication();
     m_name->SetText(m_gate->GetName());
     for (int row = 0; row < kRows; ++row)
     {
         const CQVIOBasic* input = m_gate->GetInput(row);
-        m_inputs[row].Fill(app.GetAllIOPoints(), input);
+        m_inputs[row].Fill(m_modules.allPoints, input);
         if (!input)
             continue;
         ShowPointName(m_inputs[row].GetCombo(), input);
@@ -169,7 +169,7 @@ void CQVPropPagePorteBasic::Fill()
     }
     for (int row = 0; row < kRows; ++row)
     {
-        m_outputs[row].Fill(app.GetOutputPoints(), *m_gate, row);
+        m_outputs[row].Fill(m_modules.outputs, *m_gate, row);
         if (const CQVIOBasic* output = m_gate->GetOutput(row); output && m_outputs[row].GetLabel())
             SetFrenchText(m_outputs[row].GetLabel(), GetPointLabel(output->GetName()));
     }
@@ -191,7 +191,7 @@ bool CQVPropPagePorteBasic::Store()
     if (!refusal.empty())
         return Refuse(refusal);
 
-    const auto lock = GetApplication().GetAutomate().Lock();
+    const auto lock = m_modules.automaton.Lock();
     m_gate->SetName(m_name->GetText());
     for (int row = 0; row < kRows; ++row)
     {
@@ -209,7 +209,7 @@ bool CQVPropPagePorteBasic::Store()
 // The rebuild waits for the click to end, since it fills this page again.
 void CQVPropPagePorteBasic::OnNewOutput(int index)
 {
-    if (!MakeNewOutput(this, GetApplication(), *m_gate, index, m_outputs[index]))
+    if (!MakeNewOutput(this, m_modules.automaton, *m_gate, index, m_outputs[index]))
         return;
     ApplyNow();
     QTimer::singleShot(0, this, [this] { GetHost().RebuildTree(); });

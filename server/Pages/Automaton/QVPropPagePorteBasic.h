@@ -4,6 +4,7 @@
 #pragma once
 
 #include "Pages/Automaton/GateFields.h"
+#include "Pages/Automaton/LogicModules.h"
 #include "Pages/QVMyPropertyPage.h"
 
 #include <array>
@@ -16,14 +17,14 @@ class CQVPorteBasic;
 class CQVDialNewOutput final : public CQVDialog
 {
 public:
-    explicit CQVDialNewOutput(CQVMyApp& app, QWidget* parent = nullptr);
+    explicit CQVDialNewOutput(CQVAutomate& automaton, QWidget* parent = nullptr);
 
     CQVOutputVirtual* GetOutput() const { return m_output; } // null unless accepted
 
 private:
     void OnOK();
 
-    CQVMyApp& m_app;
+    CQVAutomate& m_automaton;
     CQVEdit* m_name;
     CQVOutputVirtual* m_output = nullptr;
 };
@@ -49,12 +50,12 @@ private:
 };
 
 // Runs the dialog and links the new output to the gate's output; false when cancelled.
-bool MakeNewOutput(QWidget* page, CQVMyApp& app, const CQVPorteBasic& gate, int index, GateOutputRow& row);
+bool MakeNewOutput(QWidget* page, CQVAutomate& automaton, const CQVPorteBasic& gate, int index, GateOutputRow& row);
 
 class CQVPropPagePorteBasic final : public CQVMyPropertyPage
 {
 public:
-    CQVPropPagePorteBasic();
+    explicit CQVPropPagePorteBasic(const TLogicModules& modules);
 
     void SetObject(const CQVTreeObject& node) override;
     void Fill() override;
@@ -66,6 +67,7 @@ private:
 
     void OnNewOutput(int index);
 
+    TLogicModules m_modules;
     CQVPorteBasic* m_gate = nullptr;
     QGroupBox* m_group;
     CQVEdit* m_name;

@@ -1,6 +1,5 @@
 #include "Pages/Automaton/QVPropPagePorteTempoCalendrier.h"
 
-#include "App/QVMyApp.h"
 #include "Automaton/Gates/QVPorteTEMPOCALENDRIER.h"
 #include "Automaton/QVAutomate.h"
 #include "Pages/TextRules.h"
@@ -9,12 +8,12 @@
 
 #include <QTimer>
 
-void CalendarChoice::Fill(const CQVMyApp& app)
+void CalendarChoice::Fill(const CQVListCalendar& calendars)
 {
     m_calendars.clear();
     m_combo->clear();
     m_combo->AddItem(Translate(m_none), -1);
-    for (const auto& calendar : app.GetCalendarList())
+    for (const auto& calendar : calendars)
     {
         m_combo->AddItem(calendar->GetName(), static_cast<int64_t>(m_calendars.size()));
         m_calendars.push_back(calendar.get());
@@ -41,7 +40,8 @@ CQVIOBasic* CalendarChoice::GetSelectedPoint() const
     return index >= 0 && index < static_cast<int64_t>(m_calendars.size()) ? &m_calendars[index]->GetIO() : nullptr;
 }
 
-CQVPropPagePorteTempoCalendrier::CQVPropPagePorteTempoCalendrier() : CQVMyPropertyPage(kObjectPage)
+CQVPropPagePorteTempoCalendrier::CQVPropPagePorteTempoCalendrier(const TLogicModules& modules)
+    : CQVMyPropertyPage(kObjectPage), m_modules(modules)
 {
     Form form(this);
     Form group = form.AddGroup("Porte Temporisation");
@@ -57,23 +57,22 @@ CQVPropPagePorteTempoCalendrier::CQVPropPagePorteTempoCalendrier() : CQVMyProper
 void CQVPropPagePorteTempoCalendrier::SetObject(const CQVTreeObject& node)
 {
     m_gate = FindObject<CQVPorteTEMPOCALENDRIER>(node);
-    m_calendar.Fill(GetApplication());
+    m_calendar.Fill(m_modules.calendars);
     Fill();
 }
 
 bool CQVPropPagePorteTempoCalendrier::Delete(CQVObject* object)
 {
-    return DeleteGate(GetApplication().GetAutomate(), object);
+    return DeleteGate(m_modules.automaton, object);
 }
 
 void CQVPropPagePorteTempoCalendrier::Fill()
 {
-    const CQVMyApp& app = GetApplication();
     m_name->SetText(m_gate->GetName());
     const CQVIOBasic* input = m_gate->GetInput(CQVPorteTEMPOCALENDRIER::kInput);
-    m_input.Fill(app.GetAllIOPoints(), input);
+    m_input.Fill(m_modules.allPoints, input);
     m_input.Select(input->GetLink());
-    m_output.Fill(app.GetOutputPoints(), *m_gate, 0);
+    m_output.Fill(m_modules.outputs, *m_gate, 0);
     m_time.Show(m_gate->GetTime());
     m_interAlert.Show(m_gate->GetTimeInterAlert());
     m_hold.Show(m_gate->GetTimeMaintient());
@@ -99,7 +98,7 @@ bool CQVPropPagePorteTempoCalendrier::Store()
     if (const std::string_view refusal = FindRefusal(time && interAlert && hold); !refusal.empty())
         return Refuse(refusal);
 
-    const auto lock = GetApplication().GetAutomate().Lock();
+    const auto lock = m_modules.automaton.Lock();
     m_gate->SetName(m_name->GetText());
     LinkGateInput(*m_gate, CQVPorteTEMPOCALENDRIER::kInput, m_input.GetSelected());
     m_output.Store(*m_gate, 0);
@@ -112,7 +111,7 @@ bool CQVPropPagePorteTempoCalendrier::Store()
 
 void CQVPropPagePorteTempoCalendrier::OnNewOutput()
 {
-    if (!MakeNewOutput(this, GetApplication(), *m_gate, 0, m_output))
+    if (!MakeNewOutput(this, m_modules.automaton, *m_gate, 0, m_output))
         return;
     ApplyNow();
     QTimer::singleShot(0, this, [this] { GetHost().RebuildTree(); });

@@ -2,9 +2,11 @@
 // durations. GUI thread only, while the server is stopped.
 #pragma once
 
+#include "Pages/Automaton/LogicModules.h"
 #include "Pages/Automaton/QVPropPagePorteBasic.h"
 
 class CQVCalendar;
+class CQVListCalendar;
 class CQVPorteTEMPOCALENDRIER;
 
 // A combo of the calendars, after a none entry.
@@ -14,7 +16,7 @@ public:
     CalendarChoice() = default;
     CalendarChoice(CQVComboBox* combo, std::string_view none) : m_combo(combo), m_none(none) {}
 
-    void Fill(const CQVMyApp& app);
+    void Fill(const CQVListCalendar& calendars);
     void Select(const CQVIOBasic* point); // the calendar whose point that is
     CQVIOBasic* GetSelectedPoint() const; // null for none
 
@@ -27,7 +29,7 @@ private:
 class CQVPropPagePorteTempoCalendrier final : public CQVMyPropertyPage
 {
 public:
-    CQVPropPagePorteTempoCalendrier();
+    explicit CQVPropPagePorteTempoCalendrier(const TLogicModules& modules);
 
     void SetObject(const CQVTreeObject& node) override;
     void Fill() override;
@@ -38,6 +40,7 @@ private:
     std::string_view FindRefusal(bool durationsFit) const; // empty when all is well
     void OnNewOutput();
 
+    TLogicModules m_modules;
     CQVPorteTEMPOCALENDRIER* m_gate = nullptr;
     CQVEdit* m_name;
     PointChoice m_input;

@@ -34,7 +34,8 @@ const TMethod* FindMethod(int64_t code)
 
 } // namespace
 
-CQVPropPageListTCPServers::CQVPropPageListTCPServers() : CQVMyPropertyPage({.apply = true, .add = true})
+CQVPropPageListTCPServers::CQVPropPageListTCPServers(CQVTCPNotifyServer& server, TServerSettings& settings)
+    : CQVMyPropertyPage({.apply = true, .add = true}), m_server(server), m_settings(settings)
 {
     Form form(this);
     Form group = form.AddGroup("Serveur de notifications TCP");
@@ -45,13 +46,12 @@ CQVPropPageListTCPServers::CQVPropPageListTCPServers() : CQVMyPropertyPage({.app
 
 void CQVPropPageListTCPServers::SetObject(const CQVTreeObject& /*node*/)
 {
-    m_server = &GetApplication().GetTCPNotifyServer();
     Fill();
 }
 
 void CQVPropPageListTCPServers::Fill()
 {
-    m_active->setChecked(GetApplication().GetSettings().notificationActive);
+    m_active->setChecked(m_settings.notificationActive);
     OnEnableClicked();
 }
 
@@ -59,7 +59,7 @@ void CQVPropPageListTCPServers::OnEnableClicked()
 {
     EnableField(m_port, m_active->isChecked());
     if (m_active->isChecked())
-        m_port->SetNumber(m_server->GetPort());
+        m_port->SetNumber(m_server.GetPort());
     else
         m_port->clear();
 }
@@ -73,35 +73,34 @@ std::string_view CQVPropPageListTCPServers::FindRefusal() const
     const auto port = static_cast<uint16_t>(m_port->GetNumber());
     if (port == 0)
         return "Le port TCP doit être compris entre 1 et 65535.";
-    const bool heldBefore = GetApplication().GetSettings().notificationActive;
-    if (GetPortManager().IsReserved(port, heldBefore ? m_server->GetPort() : 0))
+    const bool heldBefore = m_settings.notificationActive;
+    if (GetPortManager().IsReserved(port, heldBefore ? m_server.GetPort() : 0))
         return "Le port est déjà utilisé.";
     if (!CQVPortManager::IsTCPPortFree(port))
         return "Le numéro de port saisi est déjà utilisé par une autre application.";
     return {};
 }
 
-// The application reserves the listening ports anew from the settings.
+// The application reserves the listening ports of all its modules anew from the settings.
 bool CQVPropPageListTCPServers::Store()
 {
     if (const std::string_view refusal = FindRefusal(); !refusal.empty())
         return Refuse(refusal, m_port);
-    CQVMyApp& app = GetApplication();
-    app.GetSettings().notificationActive = m_active->isChecked();
+    m_settings.notificationActive = m_active->isChecked();
     if (m_active->isChecked())
-        m_server->SetPort(static_cast<uint16_t>(m_port->GetNumber()));
-    app.RefreshLists();
+        m_server.SetPort(static_cast<uint16_t>(m_port->GetNumber()));
+    GetApplication().RefreshLists();
     return true;
 }
 
 CQVObject* CQVPropPageListTCPServers::Add()
 {
-    CQVTCPNotifyIn* input = GetApplication().GetTCPNotifyServer().AddNew();
+    CQVTCPNotifyIn* input = m_server.AddNew();
     input->SetName(Translate("Nouvelle notification"));
     return input;
 }
 
-CQVPropPageTCPServer::CQVPropPageTCPServer() : CQVMyPropertyPage(kObjectPage)
+CQVPropPageTCPServer::CQVPropPageTCPServer(CQVTCPNotifyServer& server) : CQVMyPropertyPage(kObjectPage), m_server(server)
 {
     Form form(this);
     Form group = form.AddGroup("Notification TCP");
@@ -139,10 +138,11 @@ bool CQVPropPageTCPServer::Store()
 
 bool CQVPropPageTCPServer::Delete(CQVObject* object)
 {
-    return GetApplication().GetTCPNotifyServer().Delete(dynamic_cast<CQVTCPNotifyIn*>(object));
+    return m_server.Delete(dynamic_cast<CQVTCPNotifyIn*>(object));
 }
 
-CQVPropPageTCPNotificationClient::CQVPropPageTCPNotificationClient() : CQVMyPropertyPage(kObjectPage)
+CQVPropPageTCPNotificationClient::CQVPropPageTCPNotificationClient(CQVTCPNotifyClient& notifications)
+    : CQVMyPropertyPage(kObjectPage), m_notifications(notifications)
 {
     Form form(this);
     Form group = form.AddGroup("Notification TCP");
@@ -181,10 +181,11 @@ bool CQVPropPageTCPNotificationClient::Store()
 
 bool CQVPropPageTCPNotificationClient::Delete(CQVObject* object)
 {
-    return GetApplication().GetTCPNotifyClient().Delete(dynamic_cast<CQVTCPNotifyOut*>(object));
+    return m_notifications.Delete(dynamic_cast<CQVTCPNotifyOut*>(object));
 }
 
-CQVPropPageHTTPNotificationClient::CQVPropPageHTTPNotificationClient() : CQVMyPropertyPage(kObjectPage)
+CQVPropPageHTTPNotificationClient::CQVPropPageHTTPNotificationClient(CQVHTTPNotifyClient& notifications)
+    : CQVMyPropertyPage(kObjectPage), m_notifications(notifications)
 {
     Form form(this);
     Form group = form.AddGroup("Notification HTTP");
@@ -261,10 +262,11 @@ bool CQVPropPageHTTPNotificationClient::Store()
 
 bool CQVPropPageHTTPNotificationClient::Delete(CQVObject* object)
 {
-    return GetApplication().GetHTTPNotifyClient().Delete(dynamic_cast<CQVHTTPNotifyOut*>(object));
+    return m_notifications.Delete(dynamic_cast<CQVHTTPNotifyOut*>(object));
 }
 
-CQVPropPageFTPClient::CQVPropPageFTPClient() : CQVMyPropertyPage(kObjectPage)
+CQVPropPageFTPClient::CQVPropPageFTPClient(CQVListFTPAlert& destinations)
+    : CQVMyPropertyPage(kObjectPage), m_destinations(destinations)
 {
     Form form(this);
     Form group = form.AddGroup("Paramètres FTP");
@@ -310,5 +312,5 @@ bool CQVPropPageFTPClient::Store()
 
 bool CQVPropPageFTPClient::Delete(CQVObject* object)
 {
-    return GetApplication().GetFTPAlertList().Delete(dynamic_cast<CQVFTPAlert*>(object));
+    return m_destinations.Delete(dynamic_cast<CQVFTPAlert*>(object));
 }

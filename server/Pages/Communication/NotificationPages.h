@@ -10,16 +10,20 @@
 #include <optional>
 
 class CQVFTPAlert;
+class CQVHTTPNotifyClient;
 class CQVHTTPNotifyOut;
+class CQVListFTPAlert;
 class CQVMultiLineEdit;
+class CQVTCPNotifyClient;
 class CQVTCPNotifyIn;
 class CQVTCPNotifyOut;
 class CQVTCPNotifyServer;
+struct TServerSettings;
 
 class CQVPropPageListTCPServers final : public CQVMyPropertyPage
 {
 public:
-    CQVPropPageListTCPServers();
+    CQVPropPageListTCPServers(CQVTCPNotifyServer& server, TServerSettings& settings);
 
     void SetObject(const CQVTreeObject& node) override;
     void Fill() override;
@@ -30,7 +34,8 @@ private:
     void OnEnableClicked();
     std::string_view FindRefusal() const; // empty when all is well
 
-    CQVTCPNotifyServer* m_server = nullptr;
+    CQVTCPNotifyServer& m_server;
+    TServerSettings& m_settings;
     QCheckBox* m_active;
     CQVEdit* m_port;
 };
@@ -38,7 +43,7 @@ private:
 class CQVPropPageTCPServer final : public CQVMyPropertyPage
 {
 public:
-    CQVPropPageTCPServer();
+    explicit CQVPropPageTCPServer(CQVTCPNotifyServer& server);
 
     void SetObject(const CQVTreeObject& node) override;
     void Fill() override;
@@ -46,6 +51,7 @@ public:
     bool Delete(CQVObject* object) override;
 
 private:
+    CQVTCPNotifyServer& m_server;
     CQVTCPNotifyIn* m_input = nullptr;
     CQVEdit* m_name;
     CQVEdit* m_message;
@@ -55,7 +61,7 @@ private:
 class CQVPropPageTCPNotificationClient final : public CQVMyPropertyPage
 {
 public:
-    CQVPropPageTCPNotificationClient();
+    explicit CQVPropPageTCPNotificationClient(CQVTCPNotifyClient& notifications);
 
     void SetObject(const CQVTreeObject& node) override;
     void Fill() override;
@@ -65,6 +71,7 @@ public:
 private:
     std::string_view FindRefusal() const; // empty when all is well
 
+    CQVTCPNotifyClient& m_notifications;
     CQVTCPNotifyOut* m_output = nullptr;
     std::optional<EndpointFields> m_endpoint;
     CQVMultiLineEdit* m_message;
@@ -73,7 +80,7 @@ private:
 class CQVPropPageHTTPNotificationClient final : public CQVMyPropertyPage
 {
 public:
-    CQVPropPageHTTPNotificationClient();
+    explicit CQVPropPageHTTPNotificationClient(CQVHTTPNotifyClient& notifications);
 
     void SetObject(const CQVTreeObject& node) override;
     void Fill() override;
@@ -84,6 +91,7 @@ private:
     void EnableFields();
     std::string_view FindRefusal() const; // empty when all is well
 
+    CQVHTTPNotifyClient& m_notifications;
     CQVHTTPNotifyOut* m_output = nullptr;
     int64_t m_storedMethod = 0;
     std::optional<EndpointFields> m_endpoint;
@@ -97,7 +105,7 @@ private:
 class CQVPropPageFTPClient final : public CQVMyPropertyPage
 {
 public:
-    CQVPropPageFTPClient();
+    explicit CQVPropPageFTPClient(CQVListFTPAlert& destinations);
 
     void SetObject(const CQVTreeObject& node) override;
     void Fill() override;
@@ -107,6 +115,7 @@ public:
 private:
     std::string_view FindRefusal() const; // empty when all is well
 
+    CQVListFTPAlert& m_destinations;
     CQVFTPAlert* m_destination = nullptr;
     std::optional<EndpointFields> m_endpoint;
     CQVEdit* m_path;

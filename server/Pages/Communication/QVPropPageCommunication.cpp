@@ -156,18 +156,22 @@ void CQVPropPageMail::OnSecurityChosen()
     }
 }
 
-void CQVPropPageMail::OnTest()
+// A test needs a server, the credentials that it is told to use, and an address to write to.
+bool CQVPropPageMail::CheckTestFields()
 {
     if (m_server->text().trimmed().isEmpty())
-        return ShowMessage(this, "Aucun serveur de messagerie n'est défini.");
+        return Refuse("Aucun serveur de messagerie n'est défini.");
     if (m_authentication->isChecked() && (m_user->text().isEmpty() || m_password->text().isEmpty()))
-        return ShowMessage(this, kCredentialsMissing);
+        return Refuse(kCredentialsMissing);
     if (!m_recipient->text().contains(u'@'))
-    {
-        ShowMessage(this, "Saisissez l'adresse email à laquelle envoyer le message de test.");
-        m_recipient->setFocus();
+        return Refuse("Saisissez l'adresse email à laquelle envoyer le message de test.", m_recipient);
+    return true;
+}
+
+void CQVPropPageMail::OnTest()
+{
+    if (!CheckTestFields())
         return;
-    }
     CQVMail sender;
     ConfigureSender(sender);
     CQVMessage message;
@@ -251,24 +255,24 @@ void CQVPropPageSMS::UpdateProviderFields()
     SetPlainText(GetFieldLabel(m_account), CQVSMS::GetAccountLabel(provider));
 }
 
-void CQVPropPageSMS::OnTest()
+// A test needs the credentials, and the sender and recipient that the provider asks for; the recipient's hint is none.
+bool CQVPropPageSMS::CheckTestFields()
 {
     const int32_t provider = GetProvider();
     if (m_user->text().isEmpty() || m_password->text().isEmpty())
-        return ShowMessage(this, kCredentialsMissing);
+        return Refuse(kCredentialsMissing);
     if (CQVSMS::UsesSender(provider) && m_sender->text().isEmpty())
-    {
-        ShowMessage(this, "Impossible. Aucun émetteur n'a été déclaré.");
-        m_sender->setFocus();
+        return Refuse("Impossible. Aucun émetteur n'a été déclaré.", m_sender);
+    if (CQVSMS::UsesReceiver(provider) && (m_recipient->text().isEmpty() || m_recipient->text().contains(QStringLiteral("..."))))
+        return Refuse("Impossible. Aucun destinataire n'a été déclaré.", m_recipient);
+    return true;
+}
+
+void CQVPropPageSMS::OnTest()
+{
+    if (!CheckTestFields())
         return;
-    }
-    const bool needsRecipient = CQVSMS::UsesReceiver(provider);
-    if (needsRecipient && (m_recipient->text().isEmpty() || m_recipient->text().contains(QStringLiteral("..."))))
-    {
-        ShowMessage(this, "Impossible. Aucun destinataire n'a été déclaré.");
-        m_recipient->setFocus();
-        return;
-    }
+    const bool needsRecipient = CQVSMS::UsesReceiver(GetProvider());
     CQVSMS sender;
     ConfigureSender(sender);
     CQVMessage message;

@@ -21,6 +21,7 @@ private:
     void ConfigureSender(CQVMail& sender) const;
     void UpdateAuthFields();
     void OnSecurityChosen();
+    bool CheckTestFields(); // false when it has said what is missing
     void OnTest();
 
     CQVEdit* m_server;
@@ -47,6 +48,7 @@ private:
     int32_t GetProvider() const;                      // the chosen one, or else the stored one
     void ConfigureSender(CQVSMS& sender) const;
     void UpdateProviderFields();
+    bool CheckTestFields(); // false when it has said what is missing
     void OnTest();
 
     int32_t m_storedProvider = 0;

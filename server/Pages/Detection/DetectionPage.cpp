@@ -1,7 +1,6 @@
 #include "Pages/Detection/DetectionPage.h"
 
 #include "Analyse/QVListBubbleFilterAnalyse.h"
-#include "App/QVMyApp.h"
 #include "Pages/Detection/LevelPanel.h"
 #include "Periphs/QVPeriphBasic.h"
 #include "Pipeline/QVVideoManager.h"
@@ -23,7 +22,7 @@ void DetectionPage::AddRecordingGroup(Form& page)
 bool DetectionPage::Bind(const CQVTreeObject& node, AnalyseType type)
 {
     auto* stream = FindObject<CQVFluxBasic>(node);
-    auto* filter = stream ? GetApplication().GetAnalyseFilterList().Find(type, stream->GetGUID()) : nullptr;
+    auto* filter = stream ? m_filters.Find(type, stream->GetGUID()) : nullptr;
     m_filter = dynamic_cast<CQVBubbleFilterAnalyseRecorder*>(filter);
     m_stream = m_filter ? stream : nullptr;
     setEnabled(m_filter != nullptr);
@@ -51,7 +50,7 @@ void DetectionPage::Leave()
     if (!m_filter)
         return;
     m_stream->GetPeriph()->StopDevice();
-    GetApplication().GetVideoManager().StopStream(m_stream->GetGUID());
+    m_manager.StopStream(m_stream->GetGUID());
     m_filter->StopPreview();
     m_stream = nullptr;
     m_filter = nullptr;
@@ -60,7 +59,7 @@ void DetectionPage::Leave()
 void DetectionPage::StartStream(CQVFluxBasic* previewed)
 {
     m_stream->GetPeriph()->StartDevice(previewed);
-    GetApplication().GetVideoManager().StartStream(m_stream->GetGUID());
+    m_manager.StartStream(m_stream->GetGUID());
 }
 
 bool DetectionPage::ReadPreview(CQVBubble& record)

@@ -6,6 +6,8 @@
 #include "Pages/LivePage.h"
 
 class CQVFluxBasic;
+class CQVListBubbleFilterAnalyse;
+class CQVVideoManager;
 class Form;
 class LevelPanel;
 class QRadioButton;
@@ -18,6 +20,10 @@ public:
     void Leave() override;
 
 protected:
+    // The filters hold each stream's detection; the manager runs the stream's pipeline while the page is shown.
+    DetectionPage(CQVListBubbleFilterAnalyse& filters, CQVVideoManager& manager) : m_filters(filters), m_manager(manager) {}
+
+    CQVVideoManager& GetVideoManager() const { return m_manager; }
     void AddLevelControls(Form& group);
     void AddRecordingGroup(Form& page);
 
@@ -36,6 +42,9 @@ protected:
 
 private:
     void OnRecordingMode();
+
+    CQVListBubbleFilterAnalyse& m_filters;
+    CQVVideoManager& m_manager;
 
     QRadioButton* m_storeAll = nullptr;
     QRadioButton* m_storeSmart = nullptr;

@@ -1,7 +1,6 @@
 #include "Pages/Detection/QVPropPageDetection.h"
 
 #include "Analyse/QVBubbleFilterAnalyseDetection.h"
-#include "App/QVMyApp.h"
 #include "Bubble/Typed/QVBubbleImage.h"
 #include "Pages/Detection/LevelPanel.h"
 #include "Pages/Detection/MaskEditor.h"
@@ -11,7 +10,8 @@
 #include "Toolkit/Form.h"
 #include "Toolkit/StreamStateText.h"
 
-CQVPropPageDetection::CQVPropPageDetection()
+CQVPropPageDetection::CQVPropPageDetection(CQVListBubbleFilterAnalyse& filters, CQVVideoManager& manager)
+    : DetectionPage(filters, manager)
 {
     Form form(this);
     Form group = form.AddGroup("Détection d'événements");
@@ -86,7 +86,7 @@ void CQVPropPageDetection::OnTimer()
 
 void CQVPropPageDetection::ShowLivePicture()
 {
-    const auto* pipeline = GetApplication().GetVideoManager().FindVideoConfig(m_stream->GetGUID());
+    const auto* pipeline = GetVideoManager().FindVideoConfig(m_stream->GetGUID());
     CQVBubbleBitmap bubble;
     CQVBitmap picture;
     if (pipeline && pipeline->GetImageBuffer()->GetLastBitmap(bubble, m_shownImage) && bubble.GetImage(picture))

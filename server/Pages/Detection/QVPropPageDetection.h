@@ -12,7 +12,7 @@ class MaskEditor;
 class CQVPropPageDetection final : public DetectionPage
 {
 public:
-    CQVPropPageDetection();
+    CQVPropPageDetection(CQVListBubbleFilterAnalyse& filters, CQVVideoManager& manager);
 
     void SetObject(const CQVTreeObject& node) override;
     void Fill() override;

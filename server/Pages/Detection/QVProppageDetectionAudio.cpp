@@ -6,7 +6,8 @@
 #include "System/Buffer/ByteIO.h"
 #include "Toolkit/Form.h"
 
-CQVProppageDetectionAudio::CQVProppageDetectionAudio()
+CQVProppageDetectionAudio::CQVProppageDetectionAudio(CQVListBubbleFilterAnalyse& filters, CQVVideoManager& manager)
+    : DetectionPage(filters, manager)
 {
     Form form(this);
     Form group = form.AddGroup("Détection sonore");

@@ -8,7 +8,7 @@
 class CQVProppageDetectionAudio final : public DetectionPage
 {
 public:
-    CQVProppageDetectionAudio();
+    CQVProppageDetectionAudio(CQVListBubbleFilterAnalyse& filters, CQVVideoManager& manager);
 
     void SetObject(const CQVTreeObject& node) override;
     void Leave() override;

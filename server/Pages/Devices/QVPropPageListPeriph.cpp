@@ -68,7 +68,8 @@ bool NamesAddress(std::string_view announced, std::string_view address)
 
 } // namespace
 
-CQVPropPageListPeriph::CQVPropPageListPeriph(Search search) : CQVMyPropertyPage(kListPage), m_search(std::move(search))
+CQVPropPageListPeriph::CQVPropPageListPeriph(const CQVListPeriphBasic& devices, Search search)
+    : CQVMyPropertyPage(kListPage), m_devices(devices), m_search(std::move(search))
 {
     Form form = Form(this).AddGroup("Périphériques détectés");
     m_list = form.AddList("found", {"Fabricant", "Modèle", "Adresse IP", "Adresse MAC", "Ajouté"});
@@ -127,9 +128,8 @@ void CQVPropPageListPeriph::MarkConfigured()
 {
     for (FoundItem* row : GetRows(*m_list))
     {
-        row->record.Added = std::ranges::any_of(GetApplication().GetDeviceList(), [row](const auto& device) {
-            return NamesAddress(row->record.IPAddress, device->GetAddress());
-        });
+        row->record.Added = std::ranges::any_of(
+            m_devices, [row](const auto& device) { return NamesAddress(row->record.IPAddress, device->GetAddress()); });
         row->setText(kAdded, row->record.Added ? TranslateToQt("OUI") : ToQString("-"));
     }
 }
@@ -142,10 +142,8 @@ void CQVPropPageListPeriph::OnAddSelected()
         if (row->isSelected())
             selected.push_back(&row->record);
     }
-    if (selected.empty())
-        return ShowMessage(this, "Vous devez sélectionner au moins un périphérique.");
-    if (!m_login.Read().IsUsable())
-        return ShowMessage(this, "Vous devez saisir un utilisateur et un mot de passe.");
+    if (!CheckChoice(!selected.empty()))
+        return;
 
     CQVDialInstall install(GetApplication(), this);
     install.SetupFromList(selected, m_login.Read());
@@ -153,6 +151,15 @@ void CQVPropPageListPeriph::OnAddSelected()
     MarkConfigured();
     if (install.GetFirstAdded())
         GetHost().RebuildTreeAndSelect(install.GetFirstAdded());
+}
+
+bool CQVPropPageListPeriph::CheckChoice(bool anySelected)
+{
+    if (!anySelected)
+        return Refuse("Vous devez sélectionner au moins un périphérique.");
+    if (!m_login.Read().IsUsable())
+        return Refuse("Vous devez saisir un utilisateur et un mot de passe.");
+    return true;
 }
 
 void CQVPropPageListPeriph::OnDblClkList(const QTreeWidgetItem* item)

@@ -7,12 +7,14 @@
 #include "Pages/QVMyPropertyPage.h"
 #include "Periphs/Discovery/QVPeriphInstaller.h"
 
+class CQVListPeriphBasic;
+
 class CQVPropPageListPeriph final : public CQVMyPropertyPage
 {
 public:
     using Search = std::function<void(CQVPeriphInstaller::Results& found)>; // runs on a worker
 
-    explicit CQVPropPageListPeriph(Search search = SearchLocalNetworks);
+    explicit CQVPropPageListPeriph(const CQVListPeriphBasic& devices, Search search = SearchLocalNetworks);
 
     void SetObject(const CQVTreeObject& node) override;
     CQVObject* Add() override;
@@ -22,9 +24,11 @@ private:
 
     void OnRefresh();
     void OnAddSelected();
+    [[nodiscard]] bool CheckChoice(bool anySelected); // false once it has said what is missing
     void OnDblClkList(const QTreeWidgetItem* item);
     void MarkConfigured();
 
+    const CQVListPeriphBasic& m_devices; // for what is added already; the installation adds through the application
     Search m_search;
     CQVListView* m_list;
     LoginFields m_login;

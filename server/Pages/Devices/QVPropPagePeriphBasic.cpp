@@ -1,6 +1,5 @@
 #include "Pages/Devices/QVPropPagePeriphBasic.h"
 
-#include "App/QVMyApp.h"
 #include "Pages/Devices/QVDialPeriphChooseType.h"
 #include "Pages/QVDialProgess.h"
 #include "Pages/TextRules.h"
@@ -20,7 +19,7 @@ void RunAutoConfiguration(QWidget* parent, const TAction& work)
 
 } // namespace
 
-CQVPropPagePeriphBasic::CQVPropPagePeriphBasic() : CQVMyPropertyPage(kObjectPage)
+CQVPropPagePeriphBasic::CQVPropPagePeriphBasic(CQVListPeriphBasic& devices) : CQVMyPropertyPage(kObjectPage), m_devices(devices)
 {
     const TAction onOption = [this] { OnStreamOption(); };
     Form form(this);
@@ -81,7 +80,7 @@ bool CQVPropPagePeriphBasic::Store()
 
 bool CQVPropPagePeriphBasic::Delete(CQVObject* object)
 {
-    return GetApplication().GetDeviceList().Delete(dynamic_cast<CQVPeriphBasic*>(object));
+    return m_devices.Delete(dynamic_cast<CQVPeriphBasic*>(object));
 }
 
 bool CQVPropPagePeriphBasic::IsVideoServer() const
@@ -114,7 +113,7 @@ void CQVPropPagePeriphBasic::UpdateControls()
     m_ptz->setEnabled(model.HasPTZ() && !IsVideoServer());
     m_ownParameters->setEnabled(m_device->OffersDefaultParameters());
     m_autoConfigure->setVisible(m_device->IsAutoDetecting() && !m_device->IsChannel());
-    m_replace->setVisible(GetApplication().GetDeviceList().Contains(m_device));
+    m_replace->setVisible(m_devices.Contains(m_device));
 }
 
 void CQVPropPagePeriphBasic::UpdateCredentialFields()
@@ -266,15 +265,14 @@ void CQVPropPagePeriphBasic::OnReplace()
     if (!Store() || !AskQuestion(this, "Le périphérique va être remplacé, seuls les paramètres compatibles seront conservés.\n"
                                        "Voulez-vous continuer ?"))
         return;
-    CQVListPeriphBasic& devices = GetApplication().GetDeviceList();
     CQVDialPeriphChooseType chooser(this, GetCategory(m_device->GetIdentity().type));
-    auto successor = chooser.DoModal() ? devices.CreateByType(chooser.GetOrder().type) : nullptr;
+    auto successor = chooser.DoModal() ? m_devices.CreateByType(chooser.GetOrder().type) : nullptr;
     if (!successor)
         return;
     RunAutoConfiguration(this, [&] { successor->TakeOverFrom(*m_device); });
 
     // The old device lives until the application's lists and the tree have let go of it.
     const CQVPeriphBasic* placed = successor.get();
-    const auto old = devices.Replace(m_device, std::move(successor));
+    const auto old = m_devices.Replace(m_device, std::move(successor));
     GetHost().RebuildTreeAndSelect(placed);
 }

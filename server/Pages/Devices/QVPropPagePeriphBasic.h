@@ -6,10 +6,12 @@
 #include "Pages/QVMyPropertyPage.h"
 #include "Periphs/QVPeriphBasic.h"
 
+class CQVListPeriphBasic;
+
 class CQVPropPagePeriphBasic final : public CQVMyPropertyPage
 {
 public:
-    CQVPropPagePeriphBasic();
+    explicit CQVPropPagePeriphBasic(CQVListPeriphBasic& devices);
 
     void SetObject(const CQVTreeObject& node) override;
     void Fill() override;
@@ -34,6 +36,7 @@ private:
     void OnAutoConfiguration();
     void OnReplace();
 
+    CQVListPeriphBasic& m_devices;
     CQVPeriphBasic* m_device = nullptr;
 
     QWidget* m_connection;

@@ -128,9 +128,11 @@ void CQVPropPageIO::Fill()
     }
 }
 
+// A refused name leaves the module's own in the tree and in the field.
 void CQVPropPageIO::StoreAndFill()
 {
-    if (!Store())
+    ApplyNow();
+    if (m_module)
         GetHost().SetSelectedItemText(m_module->GetName());
     Fill();
 }

@@ -1,11 +1,11 @@
 #include "Pages/Logs/QVPropPageLog.h"
 
-#include "App/QVMyApp.h"
 #include "Pages/Logs/CsvExport.h"
+#include "System/App/QVApp.h"
 #include "System/App/ShownText.h"
 #include "Toolkit/Form.h"
 
-CQVPropPageLog::CQVPropPageLog()
+CQVPropPageLog::CQVPropPageLog(CQVLog& journal, std::string dataFolder) : m_journal(journal), m_dataFolder(std::move(dataFolder))
 {
     Form group = Form(this).AddGroup("Log système");
     m_list = group.AddList("records", {"Date", "Commentaire"});
@@ -15,24 +15,22 @@ CQVPropPageLog::CQVPropPageLog()
     buttons.AddIconButton("next", "right", "Plus récents", [this] { OnNext(); });
     buttons.AddStretch();
     buttons.AddButton(
-        "openFolder", "Ouvrir le dossier des données", [this] { OpenFolder(this, GetApplication().GetDataDirectory()); },
-        "folder");
+        "openFolder", "Ouvrir le dossier des données", [this] { OpenFolder(this, m_dataFolder); }, "folder");
     buttons.AddButton(
         "exportCsv", "Exporter au format CSV...", [this] { OnExportCsv(); }, "save");
 }
 
 void CQVPropPageLog::SetObject(const CQVTreeObject& /*node*/)
 {
-    GetApplication().AppLog({}, "CONFIG", {}, {}, Translate("Consultation du fichier LOG"));
+    JournalEvent("CONFIG", {}, {}, Translate("Consultation du fichier LOG"));
     ShowPage({});
 }
 
 void CQVPropPageLog::ShowPage(TLogQuery query)
 {
-    CQVLog& journal = GetApplication().GetLog();
-    journal.Flush();
+    m_journal.Flush();
     query.count = kPageSize;
-    m_records = journal.Query(query);
+    m_records = m_journal.Query(query);
     m_list->clear();
     for (const CQVLogItem& record : m_records)
     {
@@ -57,5 +55,5 @@ void CQVPropPageLog::OnNext()
 
 void CQVPropPageLog::OnExportCsv()
 {
-    RunCsvExport(this, [](const std::string& path) { return GetApplication().GetLog().ExportCsv(path); });
+    RunCsvExport(this, [this](const std::string& path) { return m_journal.ExportCsv(path); });
 }

@@ -11,7 +11,7 @@ class CQVPropPageLog final : public CQVMyPropertyPage
 public:
     static constexpr int kPageSize = 200;
 
-    CQVPropPageLog();
+    CQVPropPageLog(CQVLog& journal, std::string dataFolder);
 
     void SetObject(const CQVTreeObject& node) override;
 
@@ -21,6 +21,8 @@ private:
     void OnNext();
     void OnExportCsv();
 
+    CQVLog& m_journal;
+    std::string m_dataFolder;
     CQVListView* m_list;
     std::vector<CQVLogItem> m_records; // one for each row
 };

@@ -3,19 +3,18 @@
 #include "App/QVFilterLogServer.h"
 #include "App/QVMyApp.h"
 
-CQVPropPageLogRecord::CQVPropPageLogRecord() : CQVMyPropertyPage(kSettingsPage)
+CQVPropPageLogRecord::CQVPropPageLogRecord(CQVFilterLogServer& auditLog, TServerSettings& settings)
+    : CQVMyPropertyPage(kSettingsPage), m_auditLog(auditLog), m_settings(settings)
 {
     Form form(this);
     Form group = form.AddGroup("Enregistrement", "storage");
     m_limits = std::make_unique<StorageLimitsBox>(group, nullptr);
-    CQVMyApp& app = GetApplication();
-    m_limits->SetSettings(app.GetFilterLogServer().GetStoreSettings(), app.GetSettings());
+    m_limits->SetSettings(m_auditLog.GetStoreSettings(), m_settings);
 }
 
 void CQVPropPageLogRecord::Fill()
 {
-    CQVMyApp& app = GetApplication();
-    m_limits->SetSettings(app.GetFilterLogServer().GetStoreSettings(), app.GetSettings());
+    m_limits->SetSettings(m_auditLog.GetStoreSettings(), m_settings);
 }
 
 bool CQVPropPageLogRecord::Store()

@@ -6,14 +6,19 @@
 
 #include <memory>
 
+class CQVFilterLogServer;
+struct TServerSettings;
+
 class CQVPropPageLogRecord final : public CQVMyPropertyPage
 {
 public:
-    CQVPropPageLogRecord();
+    CQVPropPageLogRecord(CQVFilterLogServer& auditLog, TServerSettings& settings);
 
     void Fill() override;
     bool Store() override;
 
 private:
+    CQVFilterLogServer& m_auditLog;
+    TServerSettings& m_settings;
     std::unique_ptr<StorageLimitsBox> m_limits;
 };

@@ -1,7 +1,6 @@
 #include "Pages/Logs/QVPropPageStats.h"
 
 #include "App/QVAppStatus.h"
-#include "App/QVMyApp.h"
 #include "System/App/QVDico.h"
 #include "System/App/ShownText.h"
 #include "System/Text/Format.h"
@@ -63,7 +62,7 @@ void CQVPropPageStats::TRatePair::Show(uint64_t first, uint64_t second) const
     group->child(1)->setText(CQVProperty::kValueColumn, ToQString(FormatBitRate(second)));
 }
 
-CQVPropPageStats::CQVPropPageStats()
+CQVPropPageStats::CQVPropPageStats(const CQVAppStatus& status) : m_status(status)
 {
     Form form(this);
     m_grid = form.AddGroup("Statistiques générales").Add<CQVPropertyGrid>("statistics", {});
@@ -111,32 +110,31 @@ void CQVPropPageStats::BuildTree()
 
     CQVProperty& disks = *m_grid->Add<CQVGroupProperty>(Translate("Disques"));
     m_disks.clear();
-    for (const CQVAppStatus::TDisk& disk : GetApplication().GetAppStatus().GetDisks())
+    for (const CQVAppStatus::TDisk& disk : m_status.GetDisks())
         m_disks.push_back(AddGauge(disks, Translate("Espace occupé") + " (" + disk.path + ")"));
     m_diskRates.Build(disks, "Opérations", "Ecriture", "Lecture");
 }
 
 void CQVPropPageStats::Refresh()
 {
-    const CQVAppStatus& status = GetApplication().GetAppStatus();
-    m_cpu->SetPos(status.GetProcessCpuLoad());
-    m_cpu->SetSecondPos(status.GetMachineCpuLoad());
+    m_cpu->SetPos(m_status.GetProcessCpuLoad());
+    m_cpu->SetSecondPos(m_status.GetMachineCpuLoad());
     RefreshMemory();
 
-    const CQVAppStatus::TRates rates = status.GetRates();
+    const CQVAppStatus::TRates rates = m_status.GetRates();
     m_incomingRates.Show(rates.devicesIn, rates.clientsIn);
     m_outgoingRates.Show(rates.devicesOut, rates.clientsOut);
     m_diskRates.Show(rates.diskWrite, rates.diskRead);
     RefreshTraffic(rates.devicesIn + rates.clientsIn, rates.devicesOut + rates.clientsOut);
 
-    const std::vector<CQVAppStatus::TDisk> disks = status.GetDisks();
+    const std::vector<CQVAppStatus::TDisk> disks = m_status.GetDisks();
     for (size_t index = 0; index < std::min(disks.size(), m_disks.size()); ++index)
         ShowShares(*m_disks[index], disks[index].stored, disks[index].used, disks[index].total);
 }
 
 void CQVPropPageStats::RefreshMemory()
 {
-    const CQVAppStatus::TMemory memory = GetApplication().GetAppStatus().GetMemory();
+    const CQVAppStatus::TMemory memory = m_status.GetMemory();
     ShowShares(*m_physicalMemory, memory.virtualUsed, memory.physicalUsed, memory.physicalTotal);
     // The server's share of the memory and swap of a large machine is often below 1 %, which no bar shows.
     m_virtualMemory->SetPos(GetPercentage(memory.virtualUsed, memory.virtualTotal));

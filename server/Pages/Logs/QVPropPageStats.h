@@ -6,10 +6,12 @@
 #include "Toolkit/QVPropertyGrid.h"
 #include "platform/Traffic.h"
 
+class CQVAppStatus;
+
 class CQVPropPageStats final : public CQVMyPropertyPage
 {
 public:
-    CQVPropPageStats();
+    explicit CQVPropPageStats(const CQVAppStatus& status);
 
     void SetObject(const CQVTreeObject& node) override;
     void Leave() override { m_timer.stop(); }
@@ -29,6 +31,7 @@ private:
     void RefreshMemory();
     void RefreshTraffic(uint64_t rateIn, uint64_t rateOut);
 
+    const CQVAppStatus& m_status;
     CQVPropertyGrid* m_grid;
     CQVProgressCtrl2Property* m_cpu = nullptr;
     CQVProgressCtrl2Property* m_physicalMemory = nullptr;

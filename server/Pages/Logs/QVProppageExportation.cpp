@@ -87,7 +87,8 @@ void ShowProgress(QTreeWidgetItem& row, const RT_EXPORT_STATE& job)
 
 } // namespace
 
-CQVProppageExportation::CQVProppageExportation()
+CQVProppageExportation::CQVProppageExportation(CQVBubbleExportManager& exports, const CQVUserRights& root)
+    : m_exports(exports), m_root(root)
 {
     Form form(this);
     BuildRequestForm(form.AddGroup("Démarrer une nouvelle exportation"));
@@ -165,7 +166,7 @@ void CQVProppageExportation::Bind()
         }
     }
 
-    m_folder->SetText(NormalizeDirectoryPath(GetApplication().GetExportManager().GetPath()));
+    m_folder->SetText(NormalizeDirectoryPath(m_exports.GetPath()));
     RefreshExports();
     m_timer.start(kRefreshPeriod);
 }
@@ -180,7 +181,7 @@ void CQVProppageExportation::UpdateButtons()
 // Rows are changed in place, so that the selection stays and nothing flickers.
 void CQVProppageExportation::RefreshExports()
 {
-    std::vector<RT_EXPORT_STATE> unlisted = GetApplication().GetExportManager().ListExports(GetApplication().GetRootUser());
+    std::vector<RT_EXPORT_STATE> unlisted = m_exports.ListExports(m_root);
     for (int index = m_jobs->topLevelItemCount() - 1; index >= 0; --index)
     {
         QTreeWidgetItem& row = *m_jobs->topLevelItem(index);
@@ -221,7 +222,7 @@ void CQVProppageExportation::OnStart()
     const uint64_t end = GetFileTime(*m_end);
     const auto start = m_kinds->currentIndex() == kVideoTab ? &CQVBubbleExportManager::StartVideoExport
                                                             : &CQVBubbleExportManager::StartTextExport;
-    if (!std::invoke(start, GetApplication().GetExportManager(), m_folder->GetText(), name, begin, end, GetCheckedStreams()))
+    if (!std::invoke(start, m_exports, m_folder->GetText(), name, begin, end, GetCheckedStreams()))
         return ShowMessage(this, "Impossible de démarrer l'exportation.");
     AuditLog(AuditEvent::SystemExportStreams, {name, begin, end});
     RefreshExports();
@@ -233,11 +234,10 @@ void CQVProppageExportation::OnDelete()
     const CQVGUID job = CQVGUID::Parse(FromQString(m_jobs->GetSelectedKey().toString()));
     if (!AskQuestion(this, "Êtes-vous sûr de vouloir supprimer cette exportation ?"))
         return;
-    CQVBubbleExportManager& exports = GetApplication().GetExportManager();
-    const auto files = exports.ListExportFiles(job);
+    const auto files = m_exports.ListExportFiles(job);
     if (!files)
         return;
-    if (!exports.RemoveExport(job))
+    if (!m_exports.RemoveExport(job))
         return ShowMessage(this, "Impossible d'arrêter ou de supprimer l'exportation.");
     for (const RT_FILE_ITEM& file : *files)
         AuditLog(AuditEvent::SystemDeleteFile, {file.name});

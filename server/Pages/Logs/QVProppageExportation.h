@@ -7,8 +7,10 @@
 
 #include <QTimer>
 
+class CQVBubbleExportManager;
 class CQVEdit;
 class CQVListView;
+class CQVUserRights;
 class Form;
 class QDateTimeEdit;
 class QTabBar;
@@ -17,7 +19,7 @@ class QTreeWidgetItem;
 class CQVProppageExportation final : public CQVMyPropertyPage
 {
 public:
-    CQVProppageExportation();
+    CQVProppageExportation(CQVBubbleExportManager& exports, const CQVUserRights& root);
 
     void SetObject(const CQVTreeObject& /*node*/) override { Bind(); }
     void Leave() override { m_timer.stop(); }
@@ -35,6 +37,8 @@ private:
     void OnDelete();
     void OnColumnClick(int column);
 
+    CQVBubbleExportManager& m_exports;
+    const CQVUserRights& m_root; // who sees every export, the remote clients' too
     CQVEdit* m_name = nullptr;
     QDateTimeEdit* m_begin = nullptr;
     QDateTimeEdit* m_end = nullptr;

@@ -1,6 +1,5 @@
 #include "Pages/PTZ/QVPropPagePTZSelection.h"
 
-#include "App/QVMyApp.h"
 #include "Automaton/QVAutomate.h"
 #include "Bubble/IO/QVListIO.h"
 #include "Pages/Automaton/GateFields.h"
@@ -36,7 +35,9 @@ void FillPoints(ObjectChoice& choice, const std::vector<const CQVIOBasic*>& poin
 
 } // namespace
 
-CQVPropPagePTZSelection::CQVPropPagePTZSelection() : CQVMyPropertyPage(kObjectPage)
+CQVPropPagePTZSelection::CQVPropPagePTZSelection(CQVAutomate& automaton, const CQVListIOBasic& points,
+                                                 const CQVListIOBasic& outputs)
+    : CQVMyPropertyPage(kObjectPage), m_automaton(automaton), m_points(points), m_outputs(outputs)
 {
     Form form(this);
     Form group = form.AddGroup("Sélection PTZ");
@@ -59,20 +60,17 @@ void CQVPropPagePTZSelection::SetObject(const CQVTreeObject& node)
 // The gate's input is logic, so an analog point is not offered.
 void CQVPropPagePTZSelection::FillChoices()
 {
-    const CQVMyApp& app = GetApplication();
-    const CQVAutomate& automaton = app.GetAutomate();
-    FillPoints(*m_event, SortedPoints(app.GetAllIOPoints(),
-                                      [](const CQVIOBasic& point) { return dynamic_cast<const CQVIOLogic*>(&point); }));
-    const CQVIOBasic* source = automaton.GetGateInputLink(*m_gate, 0);
+    FillPoints(*m_event, SortedPoints(m_points, [](const CQVIOBasic& point) { return dynamic_cast<const CQVIOLogic*>(&point); }));
+    const CQVIOBasic* source = m_automaton.GetGateInputLink(*m_gate, 0);
     if (!source || !m_event->Select(source->GetGUID()))
         m_eventList->setCurrentIndex(-1);
     m_eventList->FitDropDownWidth();
 
     const CQVIOBasic* output = m_gate->GetOutput(0);
-    FillPoints(*m_target, SortedPoints(app.GetOutputPoints(), [output](const CQVIOBasic& point) {
+    FillPoints(*m_target, SortedPoints(m_outputs, [output](const CQVIOBasic& point) {
         return std::ranges::count(kTargetClasses, point.GetClassName()) != 0 && (!point.GetLink() || point.GetLink() == output);
     }));
-    const CQVIOBasic* target = automaton.FindOutputLinkedTo(*m_gate, 0);
+    const CQVIOBasic* target = m_automaton.FindOutputLinkedTo(*m_gate, 0);
     if (!target || !m_target->Select(target->GetGUID()))
         m_targetList->setCurrentIndex(-1);
     m_targetList->FitDropDownWidth();
@@ -92,19 +90,17 @@ bool CQVPropPagePTZSelection::Store()
 {
     if (!m_gate)
         return true;
-    const CQVMyApp& app = GetApplication();
-    CQVIOBasic* event = app.GetAllIOPoints().FindByGUID(m_event->GetSelected());
-    CQVIOBasic* target = app.GetOutputPoints().FindByGUID(m_target->GetSelected());
+    CQVIOBasic* event = m_points.FindByGUID(m_event->GetSelected());
+    CQVIOBasic* target = m_outputs.FindByGUID(m_target->GetSelected());
     const std::string_view refusal = m_name->GetText().empty() ? "Vous devez spécifier un nom."
                                      : !event                  ? "Vous devez sélectionner un événement."
                                      : !target                 ? "Vous devez sélectionner une préposition ou une ronde."
                                                                : "";
     if (!refusal.empty())
         return Refuse(refusal);
-    CQVAutomate& automaton = app.GetAutomate();
     m_gate->SetName(m_name->GetText());
-    automaton.SetGateInputLink(*m_gate, 0, event);
-    automaton.SetOutputLink(*m_gate, 0, target);
+    m_automaton.SetGateInputLink(*m_gate, 0, event);
+    m_automaton.SetOutputLink(*m_gate, 0, target);
     return true;
 }
 
@@ -113,7 +109,7 @@ bool CQVPropPagePTZSelection::Delete(CQVObject* object)
     const auto* gate = dynamic_cast<CQVPorteBasic*>(object);
     if (!gate)
         return false;
-    GetApplication().GetAutomate().DeleteGate(gate);
+    m_automaton.DeleteGate(gate);
     if (gate == m_gate)
         m_gate = nullptr;
     return true;

@@ -8,12 +8,15 @@
 
 #include <optional>
 
+class CQVAutomate;
+class CQVListIOBasic;
 class CQVPorteBasic;
 
 class CQVPropPagePTZSelection final : public CQVMyPropertyPage
 {
 public:
-    CQVPropPagePTZSelection();
+    // The points are the application's lists of every point and of the outputs.
+    CQVPropPagePTZSelection(CQVAutomate& automaton, const CQVListIOBasic& points, const CQVListIOBasic& outputs);
 
     void SetObject(const CQVTreeObject& node) override;
     void Fill() override;
@@ -23,6 +26,9 @@ public:
 private:
     void FillChoices();
 
+    CQVAutomate& m_automaton;
+    const CQVListIOBasic& m_points;
+    const CQVListIOBasic& m_outputs;
     CQVPorteBasic* m_gate = nullptr;
     bool m_filling = false;
     CQVEdit* m_name;

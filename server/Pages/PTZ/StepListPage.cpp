@@ -161,13 +161,13 @@ void StepListPage::ShowStep()
 }
 
 // The first refusal is shown; a product is taken without wrapping, so a huge number is refused too.
-std::optional<StepListPage::TTimes> StepListPage::ReadTimes(bool& refused) const
+std::optional<StepListPage::TTimes> StepListPage::ReadTimes(bool& refused)
 {
     refused = false;
     if (!GetSelectedStep())
         return std::nullopt;
     const auto refuse = [&](std::string_view message) {
-        ShowMessage(const_cast<StepListPage*>(this), message);
+        Refuse(message);
         refused = true;
         return std::nullopt;
     };
@@ -190,7 +190,7 @@ void StepListPage::ApplyFromField()
     if (m_applying || !m_device || !GetSelectedStep())
         return;
     const QScopedValueRollback guard(m_applying, true);
-    static_cast<void>(Store());
+    ApplyNow();
 }
 
 void StepListPage::OnPresetChosen()

@@ -43,7 +43,7 @@ protected:
         uint32_t travelMs = 0;
         uint32_t viewMs = 0;
     };
-    std::optional<TTimes> ReadTimes(bool& refused) const;
+    std::optional<TTimes> ReadTimes(bool& refused);
     void ApplyFromField(); // for a field that the operator leaves: once, on the step that was shown
 
     virtual void ShowStepFields(const CQVPTZVideoPosition* step) { static_cast<void>(step); }

@@ -44,13 +44,10 @@ void CQVPropPagePTZRonde::ShowStepFields(const CQVPTZVideoPosition* step)
         m_speed->clear();
 }
 
-bool CQVPropPagePTZRonde::Validate(std::optional<TTimes>& times) const
+bool CQVPropPagePTZRonde::Validate(std::optional<TTimes>& times)
 {
     if (m_name->GetText().empty())
-    {
-        ShowMessage(const_cast<CQVPropPagePTZRonde*>(this), "Le nom ne doit pas être vide.");
-        return false;
-    }
+        return Refuse("Le nom ne doit pas être vide.");
     bool refused = false;
     times = ReadTimes(refused);
     if (refused)
@@ -58,15 +55,9 @@ bool CQVPropPagePTZRonde::Validate(std::optional<TTimes>& times) const
     if (!times)
         return true;
     if (m_speed->GetText().empty())
-    {
-        ShowMessage(const_cast<CQVPropPagePTZRonde*>(this), "Vous devez remplir tous les champs.");
-        return false;
-    }
+        return Refuse("Vous devez remplir tous les champs.");
     if (const int64_t speed = m_speed->GetNumber(); speed < kLeastSpeed || speed > kMostSpeed)
-    {
-        ShowMessage(const_cast<CQVPropPagePTZRonde*>(this), "La vitesse doit être comprise entre 1 et 100 %.");
-        return false;
-    }
+        return Refuse("La vitesse doit être comprise entre 1 et 100 %.");
     return true;
 }
 

@@ -18,7 +18,7 @@ private:
     void StartTour() override;
     DistributorPtr GetSimulationSource() const override;
     std::vector<QWidget*> GetLockedControls() const override { return {m_speed}; }
-    [[nodiscard]] bool Validate(std::optional<TTimes>& times) const;
+    [[nodiscard]] bool Validate(std::optional<TTimes>& times);
     void StoreDefault() const;
 
     CQVPTZRondeVCam* m_tour = nullptr;

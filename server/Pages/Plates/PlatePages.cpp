@@ -2,7 +2,6 @@
 
 #include "Analyse/QVBubbleFilterAnalysePlaque.h"
 #include "Analyse/QVListBubbleFilterAnalyse.h"
-#include "App/QVMyApp.h"
 #include "Site/QVPlaque.h"
 #include "System/NativeText.h"
 #include "Toolkit/Form.h"
@@ -57,10 +56,10 @@ std::string WritePlateFile(const std::vector<std::string>& plates)
 
 CQVObject& CQVPropPageListPlaque::AppendItem()
 {
-    return *GetApplication().GetPlaqueList().AddNew();
+    return *m_lists.AddNew();
 }
 
-CQVPropPagePlaque::CQVPropPagePlaque() : CQVMyPropertyPage(kObjectPage)
+CQVPropPagePlaque::CQVPropPagePlaque(CQVListPlaque& lists) : CQVMyPropertyPage(kObjectPage), m_lists(lists)
 {
     Form form(this);
     Form group = form.AddGroup("Liste de plaques");
@@ -115,7 +114,7 @@ bool CQVPropPagePlaque::Delete(CQVObject* object)
     auto* list = dynamic_cast<CQVPlaque*>(object);
     if (!list)
         return false;
-    GetApplication().GetPlaqueList().Delete(list);
+    m_lists.Delete(list);
     if (list == m_list)
         m_list = nullptr;
     return true;
@@ -123,7 +122,7 @@ bool CQVPropPagePlaque::Delete(CQVObject* object)
 
 void CQVPropPagePlaque::ApplyAndShow()
 {
-    static_cast<void>(Store());
+    ApplyNow();
     Fill();
 }
 
@@ -173,10 +172,11 @@ void CQVPropPagePlaque::OnExport()
 
 CQVObject& CQVPropPageListPlaqueScenario::AppendItem()
 {
-    return *GetApplication().GetAnalyseFilterList().CreateByType(AnalyseType::PlateScenario);
+    return *m_filters.CreateByType(AnalyseType::PlateScenario);
 }
 
-CQVPropPagePlaqueScenario::CQVPropPagePlaqueScenario() : CQVMyPropertyPage(kObjectPage)
+CQVPropPagePlaqueScenario::CQVPropPagePlaqueScenario(CQVListBubbleFilterAnalyse& filters, const CQVListPlaque& lists)
+    : CQVMyPropertyPage(kObjectPage), m_filters(filters), m_plateLists(lists)
 {
     Form form(this);
     Form group = form.AddGroup("Scénario");
@@ -201,11 +201,10 @@ void CQVPropPagePlaqueScenario::Fill()
 {
     if (!m_scenario)
         return;
-    const CQVMyApp& app = GetApplication();
     m_loading = true;
     m_name->SetText(m_scenario->GetName());
     m_reader->Clear();
-    for (const auto& filter : app.GetAnalyseFilterList())
+    for (const auto& filter : m_filters)
     {
         if (std::ranges::count(kReaders, filter->GetType()) != 0)
             m_reader->Add(filter->GetName(), filter->GetGUID());
@@ -213,7 +212,7 @@ void CQVPropPagePlaqueScenario::Fill()
     m_reader->Select(m_scenario->GetStreamGUID());
     m_lists->clear();
     const std::vector<const CQVPlaque*> chosen = m_scenario->GetPlateLists();
-    for (const auto& list : app.GetPlaqueList())
+    for (const auto& list : m_plateLists)
     {
         auto* item = new QListWidgetItem(ToQString(list->GetName()), m_lists);
         item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
@@ -228,7 +227,6 @@ bool CQVPropPagePlaqueScenario::Store()
         return true;
     if (m_name->GetText().empty())
         return Refuse("Le nom ne doit pas être vide.");
-    const CQVMyApp& app = GetApplication();
     m_scenario->SetName(m_name->GetText());
     if (m_reader->HasSelection())
         m_scenario->SetStream(m_reader->GetSelected());
@@ -237,7 +235,7 @@ bool CQVPropPagePlaqueScenario::Store()
     {
         const QListWidgetItem& item = *m_lists->item(row);
         if (item.checkState() == Qt::Checked)
-            m_scenario->AddPlateList(*app.GetPlaqueList().GetAt(row));
+            m_scenario->AddPlateList(*m_plateLists.GetAt(row));
     }
     return true;
 }
@@ -247,7 +245,7 @@ bool CQVPropPagePlaqueScenario::Delete(CQVObject* object)
     auto* scenario = dynamic_cast<CQVBubbleFilterAnalyseBasic*>(object);
     if (!scenario)
         return false;
-    GetApplication().GetAnalyseFilterList().Delete(scenario);
+    m_filters.Delete(scenario);
     if (scenario == m_scenario)
         m_scenario = nullptr;
     return true;

@@ -8,6 +8,8 @@
 #include <optional>
 
 class CQVBubbleFilterAnalysePlaque;
+class CQVListBubbleFilterAnalyse;
+class CQVListPlaque;
 class CQVPlaque;
 class QListWidget;
 
@@ -19,19 +21,22 @@ std::string WritePlateFile(const std::vector<std::string>& plates);
 class CQVPropPageListPlaque final : public ItemListPage
 {
 public:
-    CQVPropPageListPlaque()
-        : ItemListPage("Nouvelle liste", "Les listes de plaques d'immatriculation que les scénarios comparent aux plaques lues.")
+    explicit CQVPropPageListPlaque(CQVListPlaque& lists)
+        : ItemListPage("Nouvelle liste", "Les listes de plaques d'immatriculation que les scénarios comparent aux plaques lues."),
+          m_lists(lists)
     {
     }
 
 private:
     CQVObject& AppendItem() override;
+
+    CQVListPlaque& m_lists;
 };
 
 class CQVPropPagePlaque final : public CQVMyPropertyPage
 {
 public:
-    CQVPropPagePlaque();
+    explicit CQVPropPagePlaque(CQVListPlaque& lists);
 
     void SetObject(const CQVTreeObject& node) override;
     void Fill() override;
@@ -45,6 +50,7 @@ private:
     void OnExport();
     void ApplyAndShow();
 
+    CQVListPlaque& m_lists;
     CQVPlaque* m_list = nullptr;
     bool m_loading = false;
     CQVEdit* m_name;
@@ -55,19 +61,23 @@ private:
 class CQVPropPageListPlaqueScenario final : public ItemListPage
 {
 public:
-    CQVPropPageListPlaqueScenario()
-        : ItemListPage("Nouveau scénario", "Les scénarios : ce que le serveur fait quand une caméra lit une plaque d'une liste.")
+    explicit CQVPropPageListPlaqueScenario(CQVListBubbleFilterAnalyse& filters)
+        : ItemListPage("Nouveau scénario", "Les scénarios : ce que le serveur fait quand une caméra lit une plaque d'une liste."),
+          m_filters(filters)
     {
     }
 
 private:
     CQVObject& AppendItem() override;
+
+    CQVListBubbleFilterAnalyse& m_filters;
 };
 
 class CQVPropPagePlaqueScenario final : public CQVMyPropertyPage
 {
 public:
-    CQVPropPagePlaqueScenario();
+    // The scenarios are analysis filters, among the plate readers that they follow.
+    CQVPropPagePlaqueScenario(CQVListBubbleFilterAnalyse& filters, const CQVListPlaque& lists);
 
     void SetObject(const CQVTreeObject& node) override;
     void Fill() override;
@@ -75,6 +85,8 @@ public:
     bool Delete(CQVObject* object) override;
 
 private:
+    CQVListBubbleFilterAnalyse& m_filters;
+    const CQVListPlaque& m_plateLists;
     CQVBubbleFilterAnalysePlaque* m_scenario = nullptr;
     bool m_loading = false;
     CQVEdit* m_name;

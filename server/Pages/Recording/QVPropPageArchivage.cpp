@@ -30,7 +30,8 @@ std::string FormatMegabytes(uint64_t megabytes)
 
 } // namespace
 
-CQVPropPageArchivage::CQVPropPageArchivage() : CQVMyPropertyPage(kSettingsPage)
+CQVPropPageArchivage::CQVPropPageArchivage(TServerSettings& settings, CQVBubbleStoreManager& stores)
+    : CQVMyPropertyPage(kSettingsPage), m_settings(settings), m_stores(stores)
 {
     Form form(this);
     Form disk = form.AddGroup("Paramètres d'enregistrement");
@@ -60,7 +61,7 @@ CQVPropPageArchivage::CQVPropPageArchivage() : CQVMyPropertyPage(kSettingsPage)
 
 void CQVPropPageArchivage::Fill()
 {
-    const TServerSettings& settings = GetApplication().GetSettings();
+    const TServerSettings& settings = m_settings;
     m_path = settings.storagePath;
     m_keptMegabytes = settings.freeMegabytesMin > 0 ? settings.freeMegabytesMin : TServerSettings::kLeastFreeMegabytes;
     ShowDiskSpace();
@@ -69,7 +70,7 @@ void CQVPropPageArchivage::Fill()
 
 bool CQVPropPageArchivage::Store()
 {
-    TServerSettings& settings = GetApplication().GetSettings();
+    TServerSettings& settings = m_settings;
     if (m_path.empty() || (settings.useRescuePath && settings.rescuePath.empty()))
         return Refuse("Un répertoire d'enregistrement doit être défini.");
     if (!IsDirectoryWritable(m_path) || (settings.useRescuePath && !IsDirectoryWritable(settings.rescuePath)))
@@ -138,7 +139,7 @@ void CQVPropPageArchivage::OnRebuild()
         !Store())
         return;
     GetApplication().RefreshAll();
-    CQVDialRebuildBDD dialog(GetApplication().GetStoreManager(), this);
+    CQVDialRebuildBDD dialog(m_stores, this);
     dialog.SetParallel(parallel);
     dialog.Run();
 }

@@ -5,10 +5,13 @@
 #include "Pages/RetentionField.h"
 #include "Toolkit/Form.h"
 
+class CQVBubbleStoreManager;
+struct TServerSettings;
+
 class CQVPropPageArchivage final : public CQVMyPropertyPage
 {
 public:
-    CQVPropPageArchivage();
+    CQVPropPageArchivage(TServerSettings& settings, CQVBubbleStoreManager& stores);
 
     void Fill() override;
     bool Store() override;
@@ -21,6 +24,8 @@ private:
     void OnStepFreeSpace(bool raise);
     void OnRebuild();
 
+    TServerSettings& m_settings;
+    CQVBubbleStoreManager& m_stores;
     CQVEdit* m_directory;
     QLabel* m_freeSpace;
     QLabel* m_keptSpace;

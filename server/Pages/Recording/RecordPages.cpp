@@ -4,7 +4,8 @@
 #include "Automaton/QVAutomate.h"
 #include "Ticket/QVTicketCaisse.h"
 
-CQVPropPageAutomate::CQVPropPageAutomate() : CQVMyPropertyPage(kSettingsPage)
+CQVPropPageAutomate::CQVPropPageAutomate(CQVAutomate& automaton, const TServerSettings& server)
+    : CQVMyPropertyPage(kSettingsPage), m_automaton(automaton), m_server(server)
 {
     Form form(this);
     Form group = form.AddGroup("Enregistrement");
@@ -12,23 +13,17 @@ CQVPropPageAutomate::CQVPropPageAutomate() : CQVMyPropertyPage(kSettingsPage)
     m_limits = std::make_unique<StorageLimitsBox>(group, [this] { GetApplication().RefreshLists(); });
 }
 
-void CQVPropPageAutomate::SetObject(const CQVTreeObject& /*node*/)
-{
-    m_automaton = &GetApplication().GetAutomate();
-    Fill();
-}
-
 void CQVPropPageAutomate::Fill()
 {
-    m_record->setChecked(m_automaton->IsStored());
-    m_limits->SetSettings(m_automaton->GetStoreSettings(), GetApplication().GetSettings());
-    m_limits->Enable(m_automaton->IsStored());
+    m_record->setChecked(m_automaton.IsStored());
+    m_limits->SetSettings(m_automaton.GetStoreSettings(), m_server);
+    m_limits->Enable(m_automaton.IsStored());
 }
 
 bool CQVPropPageAutomate::Store()
 {
-    m_automaton->SetStored(m_record->isChecked());
-    if (m_automaton->IsStored())
+    m_automaton.SetStored(m_record->isChecked());
+    if (m_automaton.IsStored())
         return m_limits->Store();
     GetApplication().RefreshLists();
     return true;
@@ -38,12 +33,13 @@ bool CQVPropPageAutomate::Store()
 void CQVPropPageAutomate::OnRecordClicked()
 {
     if (m_record->isChecked())
-        m_automaton->GetStoreSettings() = {.useGlobal = true};
+        m_automaton.GetStoreSettings() = {.useGlobal = true};
     ApplyNow();
     Fill();
 }
 
-CQVPropPageTicketRecord::CQVPropPageTicketRecord() : CQVMyPropertyPage(kSettingsPage)
+CQVPropPageTicketRecord::CQVPropPageTicketRecord(const TServerSettings& server)
+    : CQVMyPropertyPage(kSettingsPage), m_server(server)
 {
     Form form(this);
     Form group = form.AddGroup("Enregistrement");
@@ -52,7 +48,7 @@ CQVPropPageTicketRecord::CQVPropPageTicketRecord() : CQVMyPropertyPage(kSettings
 
 void CQVPropPageTicketRecord::SetObject(const CQVTreeObject& node)
 {
-    m_limits->SetSettings(FindObject<CQVTicketCaisse>(node)->GetStoreSettings(), GetApplication().GetSettings());
+    m_limits->SetSettings(FindObject<CQVTicketCaisse>(node)->GetStoreSettings(), m_server);
 }
 
 void CQVPropPageTicketRecord::Fill()

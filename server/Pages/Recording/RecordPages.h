@@ -7,21 +7,22 @@
 
 class CQVAutomate;
 class CQVTicketCaisse;
+struct TServerSettings;
 
 // The page of "Gestion d'événements": whether the changes of the points are recorded, and how.
 class CQVPropPageAutomate final : public CQVMyPropertyPage
 {
 public:
-    CQVPropPageAutomate();
+    CQVPropPageAutomate(CQVAutomate& automaton, const TServerSettings& server);
 
-    void SetObject(const CQVTreeObject& node) override;
     void Fill() override;
     bool Store() override;
 
 private:
     void OnRecordClicked();
 
-    CQVAutomate* m_automaton = nullptr;
+    CQVAutomate& m_automaton;
+    const TServerSettings& m_server;
     QCheckBox* m_record;
     std::unique_ptr<StorageLimitsBox> m_limits;
 };
@@ -29,12 +30,13 @@ private:
 class CQVPropPageTicketRecord final : public CQVMyPropertyPage
 {
 public:
-    CQVPropPageTicketRecord();
+    explicit CQVPropPageTicketRecord(const TServerSettings& server);
 
     void SetObject(const CQVTreeObject& node) override;
     void Fill() override;
     bool Store() override;
 
 private:
+    const TServerSettings& m_server;
     std::unique_ptr<StorageLimitsBox> m_limits;
 };

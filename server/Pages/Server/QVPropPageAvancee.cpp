@@ -9,7 +9,8 @@
 #include <QCheckBox>
 #include <QRadioButton>
 
-CQVPropPageAvancee::CQVPropPageAvancee() : CQVMyPropertyPage(kSettingsPage)
+CQVPropPageAvancee::CQVPropPageAvancee(TServerSettings& settings, CQVUserRights& root, CQVAppUpdater& updater)
+    : CQVMyPropertyPage(kSettingsPage), m_settings(settings), m_root(root)
 {
     Form form(this);
     Form files = form.AddGroup("Fichier de configuration").AddRow();
@@ -38,7 +39,7 @@ CQVPropPageAvancee::CQVPropPageAvancee() : CQVMyPropertyPage(kSettingsPage)
 
     Form updates = form.AddGroup("Mises à jour").AddRow();
     m_checkUpdates = updates.AddCheck("checkUpdates", "Vérifier les mises à jour au démarrage");
-    const auto checkNow = [this] { CQVDialUpdate(GetApplication().GetAppUpdater(), this).Run(); };
+    const auto checkNow = [this, &updater] { CQVDialUpdate(updater, this).Run(); };
     updates.AddButton("checkNow", "Vérifier maintenant", checkNow, "refresh");
 
     m_displayWizard = form.AddCheck("displayWizard", "Afficher l'assistant au démarrage");
@@ -47,10 +48,10 @@ CQVPropPageAvancee::CQVPropPageAvancee() : CQVMyPropertyPage(kSettingsPage)
 
 void CQVPropPageAvancee::Fill()
 {
-    const TServerSettings& settings = GetApplication().GetSettings();
+    const TServerSettings& settings = m_settings;
     m_title->SetText(settings.title);
     for (CQVEdit* field : {m_password, m_confirmation})
-        field->SetText(GetApplication().GetRootUser().GetPassword());
+        field->SetText(m_root.GetPassword());
     (settings.saveMemory ? m_saveMemory : m_saveCpu)->setChecked(true);
     m_useMonitor->setChecked(settings.useMonitor);
     m_checkUpdates->setChecked(settings.checkUpdates);
@@ -60,24 +61,24 @@ void CQVPropPageAvancee::Fill()
 
 bool CQVPropPageAvancee::Store()
 {
-    CQVMyApp& app = GetApplication();
-    TServerSettings& settings = app.GetSettings();
+    TServerSettings& settings = m_settings;
     const std::string password = m_password->GetText();
     if (password != m_confirmation->GetText())
         return Refuse("La confirmation du mot de passe est invalide.");
-    AnnouncePassword(app.GetRootUser().GetPassword(), password);
+    AnnouncePassword(m_root.GetPassword(), password);
     if (m_saveMemory->isChecked() != settings.saveMemory)
         ShowMessage(this, "Veuillez redémarrer l'application pour que les nouveaux paramètres prennent effet.",
                     MessageKind::Information);
 
-    app.GetRootUser().SetPassword(password);
+    m_root.SetPassword(password);
     settings.title = m_title->GetText();
     settings.saveMemory = m_saveMemory->isChecked();
     settings.useMonitor = m_useMonitor->isChecked();
     settings.checkUpdates = m_checkUpdates->isChecked();
     settings.displayWizard = m_displayWizard->isChecked();
     settings.startWithSession = m_startWithSession->isChecked();
-    app.SetStartWithSession(settings.startWithSession, "start");
+    // The session's autostart entry is the application's own.
+    GetApplication().SetStartWithSession(settings.startWithSession, "start");
     return true;
 }
 

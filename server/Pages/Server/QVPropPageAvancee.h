@@ -4,14 +4,17 @@
 
 #include "Pages/QVMyPropertyPage.h"
 
+class CQVAppUpdater;
 class CQVEdit;
+class CQVUserRights;
 class QCheckBox;
 class QRadioButton;
+struct TServerSettings;
 
 class CQVPropPageAvancee final : public CQVMyPropertyPage
 {
 public:
-    CQVPropPageAvancee();
+    CQVPropPageAvancee(TServerSettings& settings, CQVUserRights& root, CQVAppUpdater& updater);
 
     void Fill() override;
     bool Store() override;
@@ -24,6 +27,8 @@ private:
     void OnExport();
     void OnReset();
 
+    TServerSettings& m_settings;
+    CQVUserRights& m_root;
     CQVEdit* m_title;
     CQVEdit* m_password;
     CQVEdit* m_confirmation;

@@ -69,7 +69,10 @@ void CQVPropPageAvancee::ImportConfiguration(bool install)
     std::string rootPassword;
     const ConfigCheck check = app.CheckConfigFile(GetDirectoryPart(*path), GetFileNamePart(*path), &rootPassword);
     if (check != ConfigCheck::Valid)
-        return ShowMessage(this, GetRefusal(check));
+    {
+        Refuse(GetRefusal(check));
+        return;
+    }
     if (!CQVDialPassword::Ask(this, rootPassword))
         return;
     // Both take the whole other site as it is, so they ask first, as a reset does.
@@ -79,7 +82,10 @@ void CQVPropPageAvancee::ImportConfiguration(bool install)
                                      "utilisateurs, stockage.\nÊtes-vous sûr de vouloir continuer ?"))
         return;
     if (!ReplaceConfiguration(app, *path, install))
-        return ShowMessage(this, GetRefusal(ConfigCheck::Unreadable));
+    {
+        Refuse(GetRefusal(ConfigCheck::Unreadable));
+        return;
+    }
 
     app.AppLog({}, "CONFIG", "IMPORT", {},
                Translate(install ? "Installation fichier de configuration" : "Importation fichier de configuration"));

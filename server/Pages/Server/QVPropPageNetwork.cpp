@@ -33,9 +33,8 @@ constexpr std::string_view kOutOfRange = "doit être compris entre 1 et 65535.";
 
 } // namespace
 
-CQVPropPageNetwork::CQVPropPageNetwork() : CQVMyPropertyPage(kSettingsPage)
+CQVPropPageNetwork::CQVPropPageNetwork(TServerSettings& settings) : CQVMyPropertyPage(kSettingsPage)
 {
-    TServerSettings& settings = GetApplication().GetSettings();
     Form form(this);
     const Form vision = form.AddGroup("Serveur vision");
     AddListener(vision, kVision, "vision", "vision", "Activer le serveur vision", settings.realTime);

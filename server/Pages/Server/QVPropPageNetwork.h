@@ -8,11 +8,12 @@ class CQVEdit;
 class Form;
 class QCheckBox;
 struct TListenerSettings;
+struct TServerSettings;
 
 class CQVPropPageNetwork final : public CQVMyPropertyPage
 {
 public:
-    CQVPropPageNetwork();
+    explicit CQVPropPageNetwork(TServerSettings& settings); // whose listeners it edits
 
     void Fill() override;
     bool Store() override;

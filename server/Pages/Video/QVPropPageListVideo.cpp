@@ -40,7 +40,8 @@ bool WasChosen(const CQVComboBoxProperty& item)
 
 } // namespace
 
-CQVPropPageListVideo::CQVPropPageListVideo() : CQVMyPropertyPage(kSettingsPage)
+CQVPropPageListVideo::CQVPropPageListVideo(const TVideoList& videos, CQVListPeriphBasic& devices)
+    : CQVMyPropertyPage(kSettingsPage), m_videos(videos), m_devices(devices)
 {
     Form group = Form(this).AddGroup("Vidéos");
     Form top = group.AddRow();
@@ -63,7 +64,7 @@ void CQVPropPageListVideo::SetObject(const CQVTreeObject& /*node*/)
     const QSignalBlocker quiet(m_list);
     m_list->clear();
     m_lines.clear();
-    for (const CQVVideoBasic* video : GetApplication().GetVideoList())
+    for (const CQVVideoBasic* video : m_videos)
     {
         m_list->addItem(ToQString(video->GetName() + " (" + video->GetPeriph()->GetAddress() + ")"));
         m_lines.push_back(video->GetGUID());
@@ -76,7 +77,7 @@ CQVPropPageListVideo::Streams CQVPropPageListVideo::GetSelection() const
     Streams streams;
     for (const CQVGUID guid : m_selection)
     {
-        if (CQVVideoBasic* video = GetApplication().FindVideo(guid))
+        if (CQVVideoBasic* video = FindVideo(m_videos, guid))
             streams.push_back(video);
     }
     return streams;
@@ -220,12 +221,11 @@ void CQVPropPageListVideo::MoveDevice(int step)
     if (first == m_lines.end() || row + step < 0 || row + step >= std::ssize(m_lines))
         return;
 
-    CQVListPeriphBasic& devices = GetApplication().GetDeviceList();
     const auto locate = [&](ptrdiff_t line) {
-        const CQVPeriphBasic* device = GetApplication().FindVideo(m_lines[line])->GetPeriph();
-        return devices.FindNode(device->IsChannel() ? device->GetParent() : device);
+        const CQVPeriphBasic* device = FindVideo(m_videos, m_lines[line])->GetPeriph();
+        return m_devices.FindNode(device->IsChannel() ? device->GetParent() : device);
     };
     if (locate(row) != locate(row + step))
-        devices.Swap(locate(row), locate(row + step));
+        m_devices.Swap(locate(row), locate(row + step));
     GetHost().RebuildTree();
 }

@@ -3,15 +3,17 @@
 #pragma once
 
 #include "Pages/QVMyPropertyPage.h"
+#include "Pages/Video/VideoStreams.h"
 #include "Periphs/QVPeriphBasic.h"
 #include "Toolkit/QVPropertyGrid.h"
 
+class CQVListPeriphBasic;
 class QListWidget;
 
 class CQVPropPageListVideo final : public CQVMyPropertyPage
 {
 public:
-    CQVPropPageListVideo();
+    CQVPropPageListVideo(const TVideoList& videos, CQVListPeriphBasic& devices);
 
     void SetObject(const CQVTreeObject& node) override;
     void Fill() override;
@@ -37,6 +39,8 @@ private:
     void OnSelChangeList();
     void MoveDevice(int step);
 
+    const TVideoList& m_videos;
+    CQVListPeriphBasic& m_devices;
     std::vector<CQVGUID> m_lines;
     std::vector<CQVGUID> m_selection;
     QListWidget* m_list;

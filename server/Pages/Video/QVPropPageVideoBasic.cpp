@@ -49,8 +49,8 @@ void ShowMeasuredSettings(const TMeasuredRows& rows, const std::optional<StreamP
 
 } // namespace
 
-CQVPropPageVideoBasic::CQVPropPageVideoBasic()
-    : m_zoomDialog(MakeChild<CQVDialZoom>(this)), m_ptzDialog(MakeChild<CQVDialPTZ>(this))
+CQVPropPageVideoBasic::CQVPropPageVideoBasic(const TVideoList& videos, CQVVideoManager& manager)
+    : m_videos(videos), m_manager(manager), m_zoomDialog(MakeChild<CQVDialZoom>(this)), m_ptzDialog(MakeChild<CQVDialPTZ>(this))
 {
     Form columns = Form(this).AddGroup("Vidéo").AddRow();
     Form left = columns.AddColumn();
@@ -88,10 +88,9 @@ CQVPropPageVideoBasic::~CQVPropPageVideoBasic() = default;
 
 void CQVPropPageVideoBasic::SetObject(const CQVTreeObject& node)
 {
-    CQVMyApp& app = GetApplication();
     const CQVGUID guid = FindObject<CQVVideoBasic>(node)->GetGUID();
-    app.RefreshAll();
-    m_stream = app.FindVideo(guid);
+    GetApplication().RefreshAll();
+    m_stream = FindVideo(m_videos, guid);
     if (!m_stream)
         return;
 
@@ -109,7 +108,7 @@ void CQVPropPageVideoBasic::SetObject(const CQVTreeObject& node)
 void CQVPropPageVideoBasic::StartPreview()
 {
     m_fittedSize = {};
-    m_preview = std::make_unique<StreamPreview>(GetApplication().GetVideoManager(), *m_stream);
+    m_preview = std::make_unique<StreamPreview>(m_manager, *m_stream);
     ShowStatus();
 }
 
@@ -300,7 +299,7 @@ void CQVPropPageVideoBasic::OnProfileChanged()
     if (stream->GetPeriph()->GetProfileIndex() != CQVPeriphBasic::kCustomProfile)
         TakeProfileSettings(*stream->GetPeriph());
     GetApplication().RefreshAll();
-    GetHost().RebuildTreeAndSelect(GetApplication().FindVideo(guid));
+    GetHost().RebuildTreeAndSelect(FindVideo(m_videos, guid));
 }
 
 void CQVPropPageVideoBasic::OnAdvanced()
@@ -317,5 +316,5 @@ void CQVPropPageVideoBasic::OnAdvanced()
         CQVDialVideoRTSPAvancee(app, *generic, guid, this).DoModal();
     else
         CQVDialVideoAvancee(app, *stream->GetPeriph(), guid, this).DoModal();
-    GetHost().RebuildTreeAndSelect(app.FindVideo(guid));
+    GetHost().RebuildTreeAndSelect(FindVideo(m_videos, guid));
 }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "Pages/LivePage.h"
+#include "Pages/Video/VideoStreams.h"
 #include "System/Buffer/QVBuffer.h"
 #include "Toolkit/Form.h"
 
@@ -10,6 +11,7 @@ class CQVButtonRef;
 class CQVDialPTZ;
 class CQVDialZoom;
 class CQVVideoBasic;
+class CQVVideoManager;
 class CQVZoomView;
 class QTreeWidgetItem;
 class StreamPreview;
@@ -27,7 +29,7 @@ struct TMeasuredRows
 class CQVPropPageVideoBasic final : public LivePage
 {
 public:
-    CQVPropPageVideoBasic();
+    CQVPropPageVideoBasic(const TVideoList& videos, CQVVideoManager& manager);
     ~CQVPropPageVideoBasic() override;
 
     void SetObject(const CQVTreeObject& node) override;
@@ -51,6 +53,8 @@ private:
     void OnReferenceImage();
     void OnAdvanced();
 
+    const TVideoList& m_videos;
+    CQVVideoManager& m_manager;
     CQVVideoBasic* m_stream = nullptr;
     std::unique_ptr<StreamPreview> m_preview; // whenever there is a stream, but from a store to the next tick
     CQVBuffer m_referenceImage;

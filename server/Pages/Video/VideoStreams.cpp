@@ -2,6 +2,12 @@
 
 #include "Periphs/Capabilities/Resolutions.h"
 
+CQVVideoBasic* FindVideo(const TVideoList& videos, CQVGUID guid)
+{
+    const auto found = std::ranges::find(videos, guid, &CQVVideoBasic::GetGUID);
+    return found == videos.end() ? nullptr : *found;
+}
+
 CQVVideoBasic* FindSecondStream(const CQVVideoBasic& first)
 {
     CQVPeriphBasic& device = *first.GetPeriph();

@@ -60,9 +60,9 @@ TEST(ModelCatalogue, ListsTheIODevicesUnderTheirMakers)
 
 CQVPeriphInstaller::Results g_network;
 
-std::unique_ptr<CQVMyPropertyPage> MakeListPage(CQVMyApp& /*app*/)
+std::unique_ptr<CQVMyPropertyPage> MakeListPage(CQVMyApp& app)
 {
-    return std::make_unique<CQVPropPageListPeriph>([](CQVPeriphInstaller::Results& found) {
+    return std::make_unique<CQVPropPageListPeriph>(app.GetDeviceList(), [](CQVPeriphInstaller::Results& found) {
         for (auto& record : g_network.RemoveAll())
             found.Add(std::move(record));
     });
@@ -275,6 +275,11 @@ TEST_F(DevicePages, FoundIODevicesAreAddedWithTheirModels)
     std::string summary;
     const auto catcher = CatchSummary(summary);
     list.selectAll();
+    Click("defaultLogin"); // neither the factory's login nor one typed
+    Click("addSelected");
+    EXPECT_THAT(m_screen.TakeMessages(), ElementsAre("Vous devez saisir un utilisateur et un mot de passe."));
+    EXPECT_EQ(m_app.GetDeviceList().GetSize(), 0);
+    Click("defaultLogin");
     Click("addSelected");
     EXPECT_EQ(summary, ""); // nothing to report: all were recognised
     ASSERT_EQ(m_app.GetDeviceList().GetSize(), 3);

@@ -85,6 +85,25 @@ TEST_F(IOPage, ShowsLiveStatesAndStoresPolarityAndDirection)
     EXPECT_TRUE(m_module->GetPoint(9)->IsOutput());
 }
 
+// A polarity takes effect at once; a refused name leaves the module's own in the tree and the field, and stores nothing.
+TEST_F(IOPage, APolarityClickedUnderAnEmptyNameShowsTheModulesNameAgain)
+{
+    ASSERT_NO_FATAL_FAILURE(OpenOn(std::make_unique<CameraWithContacts>()));
+    const auto& contact = dynamic_cast<const CQVIOLogic&>(*m_module->GetPoint(0));
+    Type("name", "");
+    EXPECT_EQ(Selected(), "");
+    Click("invert0");
+    EXPECT_THAT(m_screen.TakeMessages(), ElementsAre("Le nom ne doit pas être vide !"));
+    EXPECT_EQ(Selected(), "Portail");
+    EXPECT_EQ(TextOf(*m_dialog, "name"), "Portail");
+    EXPECT_FALSE(Find<QCheckBox>(*m_dialog, "invert0").isChecked());
+    EXPECT_TRUE(contact.IsNormallyOpen());
+
+    Click("invert0");
+    EXPECT_THAT(m_screen.TakeMessages(), IsEmpty());
+    EXPECT_FALSE(contact.IsNormallyOpen());
+}
+
 TEST_F(IOPage, ARefusedTabChangeKeepsTheEditedRows)
 {
     ASSERT_NO_FATAL_FAILURE(OpenOn(std::make_unique<CameraWithContacts>()));
