@@ -15,13 +15,6 @@ constexpr uint32_t kWaitSliceMs = 100;
 constexpr uint32_t kAcceptRetryMs = 100;
 constexpr uint32_t kAdmissionSweepMs = 250;
 
-// Closed first, while it is still whole: its threads may be inside functions of a derived class.
-void Destroy(std::unique_ptr<CQVSocket> session)
-{
-    if (session)
-        session->Close();
-}
-
 } // namespace
 
 bool InitSockets()
@@ -396,8 +389,7 @@ void CQVSocket::Close()
     clientsLock.unlock();
     for (const auto& session : sessions)
         session->Interrupt();
-    for (auto& session : sessions)
-        Destroy(std::move(session));
+    sessions.clear(); // each through its own Close
 }
 
 void CQVSocket::AnnounceEnd() const
@@ -414,7 +406,7 @@ void CQVSocket::NotifyListener() const
 
 void CQVSocket::PurgeClients()
 {
-    std::vector<std::unique_ptr<CQVSocket>> ended;
+    std::vector<std::unique_ptr<CQVSocket>> ended; // destroyed outside the lock, each through its own Close
     {
         const auto lock = m_clients.Lock();
         for (ClientList::Position next = GetClientHead(); next;)
@@ -424,13 +416,11 @@ void CQVSocket::PurgeClients()
                 ended.push_back(m_clients.RemoveAt(position));
         }
     }
-    for (auto& session : ended)
-        Destroy(std::move(session));
 }
 
 void CQVSocket::RemoveClient(const CQVSocket* client)
 {
-    Destroy(DetachClient(client));
+    DetachClient(client).reset();
 }
 
 std::unique_ptr<CQVSocket> CQVSocket::DetachClient(const CQVSocket* client)

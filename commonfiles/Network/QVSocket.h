@@ -6,7 +6,14 @@
 //     m_thread.WakeOn(m_socket.GetWakeSource());
 //
 // Sending happens on the caller's thread. Any thread may send or close; one thread at a time takes bytes out and uses the typed
-// writers. A class that overrides a virtual function, or runs a thread of its own on the socket, calls Close() in its destructor.
+// writers.
+//
+// The listen thread calls the listener's CreateAcceptedSocket and OnAttached, and a session's own thread its handlers, so a
+// socket must be closed while all of it is whole, by its most derived Close: delete does that before any destructor runs
+// (CQVStopFirst). A session, which its listener or whoever detached it owns, therefore writes no destructor to close itself,
+// and a class that runs a thread of its own on the socket stops it in its Close. A socket that lives inside another object or
+// on the stack is not ended by delete: its owner closes it, and the transports that live so (this class and the SSL, UDP and
+// bubble sockets) and the listeners still stop, in their own destructors, what their class adds.
 //
 // Lock order: the lifecycle, sending, the handle. The list of sessions comes before any lock of a session, and is never held
 // while one is destroyed.
@@ -20,6 +27,7 @@
 #include "System/QVFlowStat.h"
 #include "System/QVObject.h"
 #include "System/QVTimeout.h"
+#include "System/Thread/QVStopFirst.h"
 #include "System/Thread/QVThread.h"
 #include "platform/Socket.h"
 
@@ -39,7 +47,7 @@ std::string ResolveHostAddress(std::string_view host);
 void AppendInt64BigEndian(int64_t value, CQVBuffer& buffer);
 void AppendByte(uint8_t value, CQVBuffer& buffer);
 
-class CQVSocket : public CQVObject
+class CQVSocket : public CQVStopFirst, public CQVObject
 {
 public:
     struct TInfos
@@ -207,6 +215,8 @@ protected:
     // On the listen thread, once the session is connected: the place to start its own thread.
     virtual void OnAttached() {}
     void NotifyListener() const;
+
+    void StopBeforeDestroy() override { Close(); }
 
     // One attempt each, which never blocks. The handle stays open for as long as they run.
     platform::IoResult Receive(MutableByteSpan target);

@@ -9,7 +9,9 @@
 // with the store manager emptied AddRecordingStores and AddAnalysisStores; it starts and stops the pipelines on its own thread.
 // Any thread may call GetCollectorAccess, and use the answer while the server runs.
 //
-// A camera's switch and its decoder have a thread each, so recording never waits for decoding.
+// A camera's switch and its decoder have a thread each, so recording never waits for decoding. A pipeline's threads step its
+// switch and its decoder, which a configuration owns; delete stops it through its most derived Stop before any of it is
+// destroyed (CQVStopFirst), so a configuration writes no destructor for that.
 #pragma once
 
 #include "Bubble/Collector.h"
@@ -20,6 +22,7 @@
 #include "Bubble/QVBubbleImageBuffer.h"
 #include "Bubble/StoreSettings.h"
 #include "System/Containers/QVList.h"
+#include "System/Thread/QVStopFirst.h"
 
 class CQVAudioBasic;
 class CQVBubbleFilterAnalyseBasic;
@@ -34,9 +37,10 @@ class CQVVideoManager : public CQVObject
 {
 public:
     // Its GUID is the stream's.
-    class CQVStreamConfig : public CQVObject
+    class CQVStreamConfig : public CQVStopFirst, public CQVObject
     {
     public:
+        virtual void Stop() = 0; // a configuration that does not run is left as it is
         DistributorPtr GetRecordedOutput() const { return m_switch->GetOutput(0); }
         void SetStore(std::weak_ptr<CQVPublishedReader> store) { m_switch->SetReader(std::move(store)); } // written by the switch
         // Only ever read: older configurations kept a stream's recording settings here, and nothing writes them now.
@@ -47,6 +51,7 @@ public:
         CQVBubbleFilterAnalyseBasic* AttachSwitch(CQVFluxBasic& stream, CQVListBubbleFilterAnalyse& filters, AnalyseType type);
         // The stop of the recording, the same for a camera and a microphone, once nothing steps the switch any more.
         void FinishRecording();
+        void StopBeforeDestroy() override { Stop(); }
 
         const std::shared_ptr<CQVBubbleFilterSwitch> m_switch = std::make_shared<CQVBubbleFilterSwitch>();
         bool m_records = true;
@@ -63,11 +68,9 @@ public:
     class CQVVideoConfig : public CQVStreamConfig
     {
     public:
-        ~CQVVideoConfig() override { Stop(); }
-
         void Attach(CQVVideoBasic& stream, CQVListBubbleFilterAnalyse& filters); // one that runs goes on running
         void Start();
-        void Stop();
+        void Stop() override;
 
         RT_VIDEO_COLLECTOR_ACCESS& GetAccess() { return m_access; }
         const std::shared_ptr<CQVBubbleImageBuffer>& GetImageBuffer() const { return m_images; }
@@ -85,11 +88,9 @@ public:
     class CQVAudioConfig : public CQVStreamConfig
     {
     public:
-        ~CQVAudioConfig() override { Stop(); }
-
         void Attach(CQVAudioBasic& stream, CQVListBubbleFilterAnalyse& filters);
         void Start();
-        void Stop();
+        void Stop() override;
 
     private:
         bool Step();

@@ -39,9 +39,9 @@ CQVMyHTTPSocket::CQVMyHTTPSocket(CQVMyHTTPServer& server) : m_web(server), m_add
     SetServer(&server);
 }
 
+// delete has closed it, and its request thread has ended.
 CQVMyHTTPSocket::~CQVMyHTTPSocket()
 {
-    Close();
     if (!m_boundary.empty())
         AuditLog(AuditEvent::UserStopStream, {m_user, m_camera.name, kAuditNow});
 }

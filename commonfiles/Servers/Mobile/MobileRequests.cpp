@@ -50,15 +50,20 @@ CQVMobileSocket::CQVMobileSocket(CQVMobileServeur& server, const platform::Endpo
     QV_INFO(kLogCategory, "connection from %s", m_peerAddress.c_str());
 }
 
-// The connection's thread has ended before what it used is looked at.
-CQVMobileSocket::~CQVMobileSocket()
+// The connection's thread ends before what it used is looked at.
+void CQVMobileSocket::Close()
 {
     Interrupt();
     m_thread.Stop();
+    CQVSocket::Close();
+}
+
+// delete has closed it.
+CQVMobileSocket::~CQVMobileSocket()
+{
     EndPush(true);
     if (m_loggedIn)
         AuditLog(AuditEvent::UserDisconnected, {m_user.GetName()});
-    Close();
     for (const auto& session : m_sessions)
     {
         if (session)

@@ -43,6 +43,8 @@ public:
     ~CQVMobileSocket() override;
     std::string_view GetClassName() const override { return "CQVMobileSocket"; }
 
+    void Close() override; // from another thread it waits for the step that is running
+
 private:
     using RequestReader = mobile::RequestReader;
 

@@ -12,11 +12,16 @@ CQVSockServer::CQVSockServer(CQVRealTimeServer& server, const platform::Endpoint
     SetMaxBubbleSize(CQVAdmission::kMaxPreLoginMessage);
 }
 
+void CQVSockServer::Close()
+{
+    m_thread.Stop();
+    CQVBubbleSocket::Close();
+}
+
+// delete has closed it.
 CQVRealTimeServer::CQVSockServer::~CQVSockServer()
 {
     QV_INFO(kLogCategory, "disconnection from %s", m_peerAddress.c_str());
-    m_thread.Stop();
-    Close();
     for (const FluxPtr& flux : m_fluxes)
         flux->Close();
 }

@@ -25,6 +25,8 @@ public:
     CQVSockServer(CQVRealTimeServer& server, const platform::Endpoint& peer);
     ~CQVSockServer() override;
 
+    void Close() override; // from another thread it waits for the step that is running
+
     CQVGUID GetSessionGUID() const { return m_sessionGUID.Get(); } // of the last request that carried one
     void EnforceLifetime();
 

@@ -32,6 +32,8 @@ public:
     ~CQVVisionSocket() override;
     std::string_view GetClassName() const override { return "CQVVisionSocket"; }
 
+    void Close() override; // from another thread it waits for the step that is running
+
 private:
     using Handler = bool (CQVVisionSocket::*)(CQVDataVector&);
 

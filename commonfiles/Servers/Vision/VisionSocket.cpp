@@ -58,12 +58,17 @@ CQVVisionSocket::CQVVisionSocket(CQVVisionServeur& server, const platform::Endpo
     m_encoder->Reset(false);
 }
 
-// The connection's thread has ended before what it used goes.
-CQVVisionSocket::~CQVVisionSocket()
+// The connection's thread ends before what it used goes.
+void CQVVisionSocket::Close()
 {
     Interrupt();
     m_thread.Stop();
-    Close();
+    CQVSocket::Close();
+}
+
+// delete has closed it.
+CQVVisionSocket::~CQVVisionSocket()
+{
     m_server.CountLastBytes(*this);
 }
 

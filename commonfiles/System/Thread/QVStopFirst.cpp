@@ -7,3 +7,13 @@ void CQVStopFirst::operator delete(CQVStopFirst* object, std::destroying_delete_
     object->~CQVStopFirst();                         // virtual: from the most derived class down
     ::operator delete(whole);
 }
+
+void* CQVStopFirst::operator new(std::size_t size)
+{
+    return ::operator new(size);
+}
+
+void CQVStopFirst::operator delete(void* memory)
+{
+    ::operator delete(memory);
+}

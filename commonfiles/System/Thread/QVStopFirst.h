@@ -1,4 +1,5 @@
-// The base of every object whose threads call its virtual functions: streams and the other objects of a device, and devices.
+// The base of every object whose threads call its virtual functions: streams and the other objects of a device, devices,
+// sockets and the pipeline configurations of cameras and microphones.
 // Such an object must be stopped while all of it is whole, before the first of its destructors runs, and by its own stop, that
 // of its most derived class, since a derived class may end more than the base knows of. delete does both: the destroying
 // operator delete below calls StopBeforeDestroy on the whole object, then destroys it from the most derived class down and
@@ -23,8 +24,9 @@ public:
 
     // Stops the object, then destroys it and frees it: delete calls this in place of the destructor.
     static void operator delete(CQVStopFirst* object, std::destroying_delete_t);
-    static void* operator new(std::size_t size) { return ::operator new(size); }
-    static void operator delete(void* memory) { ::operator delete(memory); } // for a constructor that throws
+    // Out of line, as the delete above, so that the compiler pairs each new with its delete.
+    static void* operator new(std::size_t size);
+    static void operator delete(void* memory); // for a constructor that throws
 
 protected:
     CQVStopFirst() = default;

@@ -21,6 +21,24 @@ public:
     CQVAudioBasic* CreateAudio() override { return Attach(std::make_unique<CQVAudioGeneric>()); }
 };
 
+// A configuration of a kind that ends more than its base knows of; it counts the stops that found it running.
+template <class Config>
+class CountedConfig final : public Config
+{
+public:
+    explicit CountedConfig(int& stops) : m_stops(stops) {}
+
+    void Stop() override
+    {
+        if (this->m_running)
+            ++m_stops;
+        Config::Stop();
+    }
+
+private:
+    int& m_stops;
+};
+
 class PipelineWiring : public testing::Test
 {
 protected:
@@ -155,6 +173,30 @@ TEST_F(PipelineWiring, AMicrophoneThatStopsKeepsItsSoundUpToTheStop)
     for (const CQVBubble& block : test::ReadStore(*m_stores.FindStore(microphone.GetGUID())))
         kept.push_back(block.GetTimestamp());
     EXPECT_EQ(kept, sent);
+}
+
+// The owner drops a running configuration of a derived kind: its own stop runs, while all of it is whole.
+TEST_F(PipelineWiring, AConfigurationThatIsDroppedRunsItsOwnStop)
+{
+    CQVVideoBasic& camera = AddCamera(true);
+    CQVPeriphBasic& device = *m_devices.AddWithObjects(std::make_unique<CameraWithMicrophone>(), true);
+    CQVAudioBasic& microphone = *device.CreateAudio();
+    microphone.SetStored(true);
+
+    int stops = 0;
+    auto video = std::make_unique<CountedConfig<CQVVideoManager::CQVVideoConfig>>(stops);
+    video->Attach(camera, m_analyses);
+    video->Start();
+    auto audio = std::make_unique<CountedConfig<CQVVideoManager::CQVAudioConfig>>(stops);
+    audio->Attach(microphone, m_analyses);
+    audio->Start();
+
+    std::unique_ptr<CQVVideoManager::CQVStreamConfig> owner = std::move(video);
+    owner.reset();
+    EXPECT_EQ(stops, 1) << "the camera's";
+    owner = std::move(audio);
+    owner.reset();
+    EXPECT_EQ(stops, 2) << "the microphone's";
 }
 
 } // namespace

@@ -51,11 +51,6 @@ CQVHTTPSocket::CQVHTTPSocket()
     m_requestThread.WakeOn(GetWakeSource());
 }
 
-CQVHTTPSocket::~CQVHTTPSocket()
-{
-    CQVHTTPSocket::Close();
-}
-
 void CQVHTTPSocket::OnAttached()
 {
     if (!m_requestThread.Start())

@@ -1,7 +1,7 @@
 // One connection of the web server, which owns it. Its request thread reads request headers and calls the hook of each method.
 // A hook answers with one of the writers, and returns true to keep the connection. A request body stays on the socket for it.
 //
-// The server closes a connection, which ends that thread, before it destroys it.
+// Its Close ends that thread; delete runs it first (QVSocket.h).
 #pragma once
 
 #include "Network/Protocols/HTTP/HTTPMessage.h"
@@ -13,7 +13,6 @@ class CQVHTTPSocket : public CQVSocket
 {
 public:
     CQVHTTPSocket();
-    ~CQVHTTPSocket() override;
 
     std::string_view GetClassName() const override { return "CQVHTTPSocket"; }
 

@@ -41,11 +41,6 @@ CQVSockRTSP::CQVSockRTSP(std::shared_ptr<CQVRTSPWrapper> source, CQVFlowStat& se
 {
 }
 
-CQVSockRTSP::~CQVSockRTSP()
-{
-    Close();
-}
-
 void CQVSockRTSP::Close()
 {
     m_thread.Stop();

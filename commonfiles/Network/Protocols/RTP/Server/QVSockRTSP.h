@@ -22,7 +22,6 @@ public:
 
     // The last byte counts go to `serverFlow` as it closes, and `serverThread` is woken when it has ended.
     CQVSockRTSP(std::shared_ptr<CQVRTSPWrapper> source, CQVFlowStat& serverFlow, CQVThread& serverThread);
-    ~CQVSockRTSP() override;
 
     void Close() override;
 

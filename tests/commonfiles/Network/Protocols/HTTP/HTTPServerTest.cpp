@@ -16,8 +16,19 @@ using testing::StartsWith;
 namespace
 {
 
+// A session that ends more than its base knows of: it counts its closes.
 class Connection : public CQVHTTPSocket
 {
+public:
+    explicit Connection(std::atomic<int>& closes) : m_closes(closes) {}
+
+    void Close() override
+    {
+        ++m_closes;
+        CQVHTTPSocket::Close();
+    }
+
+private:
     bool OnGet(const std::string& url, const std::string& headers, bool& streaming) override
     {
         if (url.starts_with("/private") && !Authenticate("GET", headers))
@@ -35,12 +46,15 @@ class Connection : public CQVHTTPSocket
     bool OnStreamStep() override { return SendText(m_part); }
 
     const std::string m_part = std::string(100'000, 's');
+    std::atomic<int>& m_closes;
 };
 
 class Server : public CQVHTTPServer
 {
 public:
     ~Server() override { Stop(); }
+
+    std::atomic<int> sessionCloses{0};
 
     CQVObject* GetUserPassword(std::string_view user, std::string& password) override
     {
@@ -57,7 +71,7 @@ public:
 private:
     std::unique_ptr<CQVSocket> CreateAcceptedSocket(const platform::Endpoint& peer) override
     {
-        auto connection = std::make_unique<Connection>();
+        auto connection = std::make_unique<Connection>(sessionCloses);
         connection->InitAccepted(peer);
         connection->SetServer(this);
         return connection;
@@ -93,6 +107,21 @@ protected:
     const uint16_t port = test::FreePort();
     Server server;
 };
+
+// A session that the server hands over, as it does a tunnel's, goes when its new owner drops it: through its own Close, while its
+// request thread is still inside it, sending a stream.
+TEST_F(HTTPServer, ASessionThatItsOwnerDropsEndsThroughItsOwnClose)
+{
+    const TcpPeer peer = Ask("GET /stream HTTP/1.1\r\n\r\n");
+    EXPECT_THAT(peer.ReceiveHeader(), StartsWith("HTTP/1.1 200"));
+    ASSERT_TRUE(ListsConnection(peer, ""));
+    std::unique_ptr<CQVSocket> session = server.DetachClient(server.GetClients().GetAt(0));
+    ASSERT_TRUE(session);
+    ASSERT_EQ(server.sessionCloses, 0);
+
+    session.reset();
+    EXPECT_EQ(server.sessionCloses, 1);
+}
 
 TEST_F(HTTPServer, CurlLogsIn)
 {

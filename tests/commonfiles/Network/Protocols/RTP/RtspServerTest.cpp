@@ -131,7 +131,6 @@ class Connection : public CQVSocket
 {
 public:
     explicit Connection(uint16_t port) { EXPECT_TRUE(Create(0, kNoDelay) && Connect(port, "127.0.0.1", 60'000)); }
-    ~Connection() override { Close(); }
 
     // Empty when the server closes the connection instead.
     std::string ReadReply()
