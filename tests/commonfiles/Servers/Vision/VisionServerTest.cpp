@@ -182,10 +182,18 @@ TEST_F(VisionServer, AConnectionThatEndsIsCounted)
         client->TransferFlowStat(received);
         client.reset();
         ASSERT_TRUE(test::WaitUntil([&] { return CountClients() == 0; }));
+        // A connection leaves the list before its threads have ended and its last bytes are counted.
         CQVFlowStat sent;
-        vision.TransferFlowStat(sent);
+        EXPECT_TRUE(test::WaitUntil([&] {
+            vision.TransferFlowStat(sent);
+            return sent.GetCounts().sent >= received.GetCounts().received;
+        }));
         EXPECT_EQ(sent.GetCounts().sent, received.GetCounts().received);
     }
+    vision.Stop();
+    CQVFlowStat after;
+    vision.TransferFlowStat(after);
+    EXPECT_EQ(after.GetCounts().sent, 0u) << "bytes counted twice";
 }
 
 TEST_F(VisionServer, ALargeFrameIsAnsweredWhole)
