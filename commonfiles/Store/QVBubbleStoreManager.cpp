@@ -61,7 +61,7 @@ CQVBubbleStoreManager::~CQVBubbleStoreManager()
 
 void CQVBubbleStoreManager::SetPaths(std::string_view storagePath, std::string_view rescuePath)
 {
-    const CQVAutoCriticalSection control(m_control);
+    const std::scoped_lock control(m_control);
     {
         const std::lock_guard lock(m_mutex);
         m_storagePath = NormalizeDirectoryPath(storagePath);
@@ -95,7 +95,7 @@ StorePtr CQVBubbleStoreManager::AddLinkedIndexStore(DistributorPtr input, std::s
 StorePtr CQVBubbleStoreManager::AddStore(StorePtr store, DistributorPtr input, std::string_view basePath, std::string_view kind,
                                          CQVGUID linkedGUID)
 {
-    const CQVAutoCriticalSection control(m_control);
+    const std::scoped_lock control(m_control);
     const auto entry = std::make_shared<TStore>();
     entry->store = store;
     entry->info.streamGUID = input ? input->GetStreamGUID() : CQVGUID();
@@ -122,7 +122,7 @@ StorePtr CQVBubbleStoreManager::AddStore(StorePtr store, DistributorPtr input, s
 
 void CQVBubbleStoreManager::RemoveAllStores()
 {
-    const CQVAutoCriticalSection control(m_control);
+    const std::scoped_lock control(m_control);
     std::unique_lock lock(m_mutex);
     const Entries entries = std::exchange(m_entries, {});
     lock.unlock();
@@ -260,7 +260,7 @@ void CQVBubbleStoreManager::ApplyStorePaths(TStore& entry, bool deleteCatalogue)
 
 bool CQVBubbleStoreManager::Start()
 {
-    const CQVAutoCriticalSection control(m_control);
+    const std::scoped_lock control(m_control);
     if (!ArePathsUsable())
         return false;
     StopRebuild();
@@ -298,7 +298,7 @@ bool CQVBubbleStoreManager::Start()
 
 void CQVBubbleStoreManager::Stop()
 {
-    const CQVAutoCriticalSection control(m_control);
+    const std::scoped_lock control(m_control);
     if (!m_started)
         return;
     QV_INFO("storage", "stop");
@@ -325,7 +325,7 @@ void CQVBubbleStoreManager::StopStores(const Entries& entries)
 
 bool CQVBubbleStoreManager::Rebuild(bool parallel)
 {
-    const CQVAutoCriticalSection control(m_control);
+    const std::scoped_lock control(m_control);
     if (m_started || !ArePathsUsable())
         return false;
     if (m_rebuilding)
@@ -365,7 +365,7 @@ bool CQVBubbleStoreManager::RebuildStep()
 
 void CQVBubbleStoreManager::StopRebuild()
 {
-    const CQVAutoCriticalSection control(m_control);
+    const std::scoped_lock control(m_control);
     if (!m_rebuilding)
         return;
     QV_INFO("storage", "stop rebuild");

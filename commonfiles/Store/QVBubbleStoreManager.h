@@ -3,13 +3,15 @@
 //
 // The application owns it, and wires, starts and stops it from one thread at a time. Any thread may look a store up or ask for
 // the state; a store that was found stays readable after it is removed here. The manager's threads work on a copy of the entry
-// list. Lock order: the control lock, an entry's start/stop lock, then the manager's mutex or the locks of a store.
+// list. Lock order: the control lock, an entry's start/stop lock, the manager's mutex, then the locks of a store (checked,
+// OrderedMutex.h).
 #pragma once
 
 #include "Bubble/IO/QVInputs.h"
 #include "Store/QVBubbleFilterStore.h"
 #include "System/Config/SettingsArchive.h"
 #include "System/IO/QVFile.h"
+#include "System/Thread/OrderedMutex.h"
 
 #include <unordered_map>
 
@@ -87,7 +89,7 @@ private:
     struct TStore
     {
         StorePtr store;
-        std::mutex startStop;
+        OrderedMutex<LockLevel::StoreManagerEntry> startStop;
         bool removed = false;   // under startStop
         TStoreInformation info; // under the manager's mutex, like the root; its GUIDs and kind never change
         std::string root;
@@ -142,12 +144,12 @@ private:
     void SwitchToRescue(TStore& entry);
     void MaintainStores();
 
-    CQVCriticalSection m_control;
+    OrderedRecursiveMutex<LockLevel::StoreManagerWiring> m_control; // wiring, start, stop and rebuild
     CQVFile m_lockFile;
     std::unordered_map<CQVGUID, CQVRingCursor> m_formerCursors;
     bool m_rebuilding = false;
 
-    mutable std::mutex m_mutex;
+    mutable OrderedMutex<LockLevel::StoreManagerState> m_mutex; // the paths, the entries' list and information, the disks
     std::string m_storagePath;
     std::string m_rescuePath;
     Entries m_entries;

@@ -4,7 +4,8 @@
 //
 // - a flat table (`const TFooRow kModels[]`) is read with FindRow and GetRow by its key, mostly the type code (kRowType);
 // - where rows build on each other, the table derives from TDerivedRows: a row starts as a copy of its parent's, found by the
-//   extra's class name, and then takes the changes that the row lists, flat and in order: All({Video(...), IO(1, 1)}).
+//   extra's class name (RowsByClassName) or by type code (RowsByType), and then takes the changes that the row lists, flat and
+//   in order: All({Video(...), IO(1, 1)}).
 //
 // A key that a table does not hold is a fault of the table, not of a device: GetRow and TDerivedRows::Get end the process with
 // a fatal line that names the key, where the table is built, so that a test that builds every row finds it. The tables are
@@ -67,29 +68,43 @@ const std::ranges::range_value_t<Rows>& GetRow(const Rows& rows, const Key& key,
     FailModelTable(what);
 }
 
-// A table of rows that build on each other, found by the `className` of their extra.
-template <class Row>
+// How a derived table knows its rows: by the `className` of their extra, where each row is a class of the family's, or by
+// their type code, where the family's rows are models of one class.
+struct RowsByClassName
+{
+    using Key = std::string_view;
+    static constexpr auto kKeyOf = [](const auto& row) { return row.extra.className; };
+    static void Name(auto& row, Key key) { row.extra.className = key; }
+    static std::string Describe(Key key) { return "the row \"" + std::string(key) + "\""; }
+};
+
+struct RowsByType
+{
+    using Key = PeriphType;
+    static constexpr auto kKeyOf = kRowType;
+    static void Name(auto& row, Key key) { row.model.type = key; }
+    static std::string Describe(Key key); // "the type code 0x..."
+};
+
+// A table of rows that build on each other, found by their key.
+template <class Row, class Keys = RowsByClassName>
 class TDerivedRows
 {
 public:
+    using Key = typename Keys::Key;
+
     const std::vector<Row>& GetRows() const { return m_rows; }
-    const Row* Find(std::string_view className) const { return FindRow(m_rows, className, kClassName); }
-    const Row& Get(std::string_view className) const
-    {
-        return GetRow(m_rows, className, kClassName, "the row \"" + std::string(className) + "\"");
-    }
+    const Row* Find(Key key) const { return FindRow(m_rows, key, Keys::kKeyOf); }
+    const Row& Get(Key key) const { return GetRow(m_rows, key, Keys::kKeyOf, Keys::Describe(key)); }
 
 protected:
-    // A copy of the parent's row under its own class name, not yet in the table.
-    Row CopyOf(std::string_view parent, std::string_view className) const
+    // A copy of the parent's row under its own key, not yet in the table.
+    Row CopyOf(Key parent, Key key) const
     {
         Row row = Get(parent);
-        row.extra.className = className;
+        Keys::Name(row, key);
         return row;
     }
 
     std::vector<Row> m_rows;
-
-private:
-    static constexpr auto kClassName = [](const Row& row) { return row.extra.className; };
 };

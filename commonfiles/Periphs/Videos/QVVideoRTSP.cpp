@@ -172,8 +172,11 @@ void CQVVideoRTSP::WatchUdpBuffer()
         watch.drops = drops;
     }
 
+    // The size that the system granted is asked for once the rate is known, not at every step: it costs a system call.
+    if (watch.judged || GetPhase() != Phase::Streaming || !watch.measuring.IsExpired())
+        return;
     const int granted = m_rtsp.GetUdpReceiveBufferSize();
-    if (watch.judged || granted <= 0 || GetPhase() != Phase::Streaming || !watch.measuring.IsExpired())
+    if (granted <= 0)
         return;
     watch.judged = true;
     const uint64_t bytesPerSecond = watch.bytes * 1000 / std::max<uint32_t>(watch.measuring.GetElapsed(), 1);

@@ -16,6 +16,9 @@
 // Lower levels are taken first. Number them apart, so that a lock can find its place between two others later.
 enum class LockLevel : uint16_t
 {
+    StoreManagerWiring = 5, // CQVBubbleStoreManager: its wiring, start, stop and rebuild, then
+    StoreManagerEntry = 10, // the start and stop of one of its stores, then
+    StoreManagerState = 15, // its paths, entries and disks, then
     StoreReader = 20,       // CQVBubbleFilterStore: whoever reads its input, then
     StoreUpkeep = 30,       // its upkeep (paths, seals, catalogue, deletions), then
     StoreWriter = 40,       // its writer's state, then

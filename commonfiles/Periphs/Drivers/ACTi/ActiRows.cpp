@@ -1,4 +1,5 @@
-// Every ACTi model as a row, and how the factory finds them by type code and by the model name that a camera announces.
+// Every ACTi model as a row, and how the factory finds them by type code and by the model name that a camera announces. A
+// video server's row starts as a copy of its channels' row.
 #include "Periphs/DeviceFactory.h"
 #include "Periphs/Drivers/ACTi/QVPeriphACTi.h"
 #include "Periphs/Drivers/ModelRows.h"
@@ -99,11 +100,44 @@ TActiRow Acd2400Channel()
     return row;
 }
 
-std::vector<TActiRow> BuildModels()
+using Change = RowChange<TActiRow>;
+constexpr auto All = AllChanges<TActiRow>;
+
+Change Name(std::string name)
+{
+    return [name = std::move(name)](TActiRow& row) { row.model.name = name; };
+}
+
+// A video server is the row of its channels that streams nothing itself.
+Change ServerOf(PeriphType channelType)
+{
+    return [=](TActiRow& row) {
+        row.model.channelCount = CQVPeriphACTi::kServerChannels;
+        row.extra.streams = ActiStreams::None;
+        row.extra.channelPorts = false;
+        row.extra.channelType = channelType;
+    };
+}
+
+class ActiTable : public TDerivedRows<TActiRow, RowsByType>
+{
+public:
+    ActiTable();
+
+private:
+    void Add(PeriphType parent, PeriphType type, const Change& change)
+    {
+        TActiRow row = CopyOf(parent, type);
+        change(row);
+        m_rows.push_back(std::move(row));
+    }
+};
+
+ActiTable::ActiTable()
 {
     const TCapabilityList tcm1231Sizes = SizeList({"1280x1024", "1280x720", "640x480", "320x240"});
     const TCapabilityList tcm5311Sizes = SizeList({"1280x960", "640x480", "320x240"});
-    std::vector<TActiRow> rows{
+    m_rows = {
         Acm(0x01130001, "ACTi ACM-1431N", kSteps25),
         Acm(0x01130002, "ACTi ACM-7411"),
         Acm(0x01130003, "ACTi ACM-1231"),
@@ -127,25 +161,8 @@ std::vector<TActiRow> BuildModels()
         SecondGeneration(0x01130015, "ACTi KCM-3911", ActiStreams::Kcm),
         SecondGeneration(0x01130016, "ACTi KCM-8111", ActiStreams::Kcm),
     };
-    const auto rowOf = [&rows](PeriphType type) { return GetRow(rows, type, kRowType, "an ACTi type code"); };
-
-    // The servers are their channels' rows that stream nothing themselves.
-    TActiRow acd2400 = rowOf(kAcd2400ChannelType);
-    acd2400.model.type = 0x02040001;
-    acd2400.model.name = "ACTi ACD-2400";
-    acd2400.extra.channelType = kAcd2400ChannelType;
-    TActiRow universalServer = rowOf(kUniversalType);
-    universalServer.model.type = 0x02040002;
-    universalServer.model.name = "ACTi video server";
-    universalServer.extra.channelType = kUniversalType;
-    for (TActiRow* server : {&acd2400, &universalServer})
-    {
-        server->model.channelCount = CQVPeriphACTi::kServerChannels;
-        server->extra.streams = ActiStreams::None;
-        server->extra.channelPorts = false;
-        rows.push_back(*server);
-    }
-    return rows;
+    Add(kAcd2400ChannelType, 0x02040001, ServerOf(kAcd2400ChannelType));
+    Add(kUniversalType, 0x02040002, All({Name("ACTi video server"), ServerOf(kUniversalType)}));
 }
 
 DeviceMaker MakeActi(PeriphType type)
@@ -158,8 +175,8 @@ DeviceMaker MakeActi(PeriphType type)
 
 std::span<const TActiRow> GetActiRows()
 {
-    static const std::vector<TActiRow> models = BuildModels();
-    return models;
+    static const ActiTable table;
+    return table.GetRows();
 }
 
 TDriverRows ListActiRows()

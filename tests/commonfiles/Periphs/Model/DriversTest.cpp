@@ -113,6 +113,40 @@ TEST(DriversDeathTest, AModelTableFindsItsRowsAndEndsTheProcessOnAKeyThatItDoesN
     EXPECT_DEATH(GetRow(rows, 3, &Row::key, "a key"), "a model table names a key that it does not hold");
 }
 
+// A table that derives its rows by type code: a row starts as its parent's, and a parent that the table lacks ends the process as
+// the table is built.
+struct TChannelsExtra
+{
+    int channels = 0;
+};
+using TChannelsRow = TModelRow<TChannelsExtra>;
+
+class ChannelsTable : public TDerivedRows<TChannelsRow, RowsByType>
+{
+public:
+    explicit ChannelsTable(PeriphType parent)
+    {
+        m_rows.push_back({.model = {.type = 0x10, .name = "channel", .rotations = {0, 180}}, .extra = {.channels = 1}});
+        TChannelsRow server = CopyOf(parent, 0x20);
+        server.extra.channels = 4;
+        m_rows.push_back(std::move(server));
+    }
+};
+
+TEST(DriversDeathTest, ARowDerivedByTypeCodeStartsAsItsParentsRow)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const ChannelsTable table(0x10);
+    const TChannelsRow& server = table.Get(0x20);
+    EXPECT_EQ(server.model.type, 0x20U);
+    EXPECT_EQ(server.model.name, "channel");
+    EXPECT_EQ(server.model.rotations.GetValues(), (std::vector<int32_t>{0, 180}));
+    EXPECT_EQ(server.extra.channels, 4);
+    EXPECT_EQ(table.Get(0x10).extra.channels, 1);
+    EXPECT_EQ(table.Find(0x30), nullptr);
+    EXPECT_DEATH(ChannelsTable(0x30), "a model table names the type code 0x30 that it does not hold");
+}
+
 class GenericDriver : public EndpointTest
 {
 protected:

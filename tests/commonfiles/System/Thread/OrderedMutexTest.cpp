@@ -98,4 +98,40 @@ TEST(OrderedMutexDeathTest, TheStoreLocksAreTakenInTheirOrderOnly)
         "level 30 taken while level 40 is held");
 }
 
+// The store manager's locks come before those of its stores: its control lock, which its holder takes again, then one entry's
+// start and stop, then its own state. Taking one of them under a later one, or under any lock of a store, ends the process, and
+// so does holding the start and stop of two entries at once.
+TEST(OrderedMutexDeathTest, TheStoreManagerLocksComeBeforeThoseOfItsStores)
+{
+    if (!lock_order::kChecked)
+        GTEST_SKIP() << "a release build does not check the order";
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    OrderedRecursiveMutex<LockLevel::StoreManagerWiring> control;
+    OrderedMutex<LockLevel::StoreManagerEntry> entry;
+    OrderedMutex<LockLevel::StoreManagerEntry> otherEntry;
+    OrderedMutex<LockLevel::StoreManagerState> state;
+    OrderedMutex<LockLevel::StoreReader> reader;
+    OrderedRecursiveMutex<LockLevel::StoreUpkeep> upkeep;
+    OrderedMutex<LockLevel::StoreFileTable> table;
+    {
+        const std::scoped_lock first(control);
+        const std::scoped_lock second(entry);
+        const std::scoped_lock again(control);
+        const std::scoped_lock third(state);
+        const std::scoped_lock store(reader);
+        const std::scoped_lock files(table);
+    }
+
+    const auto takenUnder = [](auto& lower, auto& higher) {
+        const std::scoped_lock held(higher);
+        const std::scoped_lock taken(lower);
+    };
+    EXPECT_DEATH(takenUnder(control, entry), "level 5 taken while level 10 is held");
+    EXPECT_DEATH(takenUnder(entry, state), "level 10 taken while level 15 is held");
+    EXPECT_DEATH(takenUnder(otherEntry, entry), "level 10 taken while level 10 is held");
+    EXPECT_DEATH(takenUnder(state, reader), "level 15 taken while level 20 is held");
+    EXPECT_DEATH(takenUnder(entry, upkeep), "level 10 taken while level 30 is held");
+    EXPECT_DEATH(takenUnder(state, table), "level 15 taken while level 50 is held");
+}
+
 } // namespace
