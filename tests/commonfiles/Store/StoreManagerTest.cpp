@@ -297,10 +297,16 @@ TEST_F(StoreManagerTest, ASmallDiskThatOtherDataFillsKeepsMostOfItsRoomForRecord
     constexpr uint64_t kFloor = kTotal / 10;
     constexpr int kCameras = 4;
     constexpr size_t kFrameSize = 500'000;
+    // The manager's threads remove files while this counts them: one that has gone counts nothing.
     const auto recorded = [&] {
         uint64_t bytes = 0;
-        for (const auto& file : fs::recursive_directory_iterator(storage))
-            bytes += file.is_regular_file() ? file.file_size() : 0;
+        std::error_code walking;
+        for (fs::recursive_directory_iterator file(storage, walking), end; !walking && file != end; file.increment(walking))
+        {
+            std::error_code sizing;
+            const uintmax_t size = file->is_regular_file(sizing) ? file->file_size(sizing) : 0;
+            bytes += sizing ? 0 : size;
+        }
         return bytes;
     };
     const platform::TestDisk disk(platform::NativeString(storage), [&] {

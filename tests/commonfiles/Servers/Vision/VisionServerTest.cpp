@@ -11,6 +11,7 @@
 #include "Video/QVJpeg.h"
 #include "commonfiles/Servers/RealTime/RealTimeRig.h"
 #include "commonfiles/Servers/Vision/VisionFrame.h"
+#include "platform/Clock.h"
 #include "support/Bubbles/Bubbles.h"
 #include "support/LogCapture.h"
 
@@ -51,6 +52,20 @@ public:
         {
             if (::send(m_fd, frame.GetData(), frame.GetSize(), MSG_NOSIGNAL) <= 0)
                 break;
+        }
+    }
+
+    // Sends each frame whole, waiting for room as long as it takes.
+    void Send(const CQVBuffer& frame, int count)
+    {
+        for (int i = 0; i < count; ++i)
+        {
+            for (size_t sent = 0; sent < frame.GetSize();)
+            {
+                const ssize_t result = ::send(m_fd, frame.GetData() + sent, frame.GetSize() - sent, MSG_NOSIGNAL);
+                ASSERT_GT(result, 0);
+                sent += static_cast<size_t>(result);
+            }
         }
     }
 
@@ -121,25 +136,36 @@ CQVBuffer LoginPayload(std::string_view name, std::string_view password)
 
 TEST_F(VisionServer, AClientThatNeverReadsIsDroppedAndTheOthersGoOn)
 {
+    // The stalled reply's limit runs only when the test moves the clock, so that it cannot run out while the bystander makes its
+    // calls, however slow the machine.
+    platform::TestClock clock(platform::TestClock::Mode::Frozen);
     const test::LogCapture log(LogLevel::Warning);
     const std::unique_ptr<CQVSocket> bystander = Connect();
     EXPECT_EQ(Call(*bystander, 1001, LoginPayload("ann", "secret")), CQVBuffer(std::array<uint8_t, 4>{1}));
     EXPECT_EQ(vision.GetClientInfos().at(0).user, "ann");
 
+    // Fewer requests than the connection's ring holds, so that only the stalled send can end it, and more replies than the
+    // system buffers for a client that reads nothing.
     RawClient stalled(m_port, 4096);
-    stalled.Flood(VisionFrame(1001, LoginPayload("ann", "secret")), 1);
+    stalled.Send(VisionFrame(1001, LoginPayload("ann", "secret")), 1);
     CQVBuffer invert;
     ByteWriter(invert).U32(512 * 1024).Zeros(512 * 1024);
-    stalled.Flood(VisionFrame(1000, invert), 1000);
+    const CQVBuffer request = VisionFrame(1000, invert);
+    stalled.Send(request, static_cast<int>(CQVSocket::kMaxReceiveRingSize / request.GetSize()) - 1);
     ASSERT_TRUE(test::WaitUntil([&] { return CountClients() == 2; }));
 
-    // Each connection sends on its own thread: the bystander is answered while the stalled reply still holds its connection,
-    // which goes only once that reply has made no progress for 5 s.
+    // Each connection sends on its own thread: the bystander is answered while the stalled reply holds its connection, which
+    // goes only once that reply has made no progress for 5 s.
     for (int call = 0; call < 100; ++call)
         ASSERT_EQ(Call(*bystander, 1013).GetSize(), 4u);
-    EXPECT_FALSE(log.Contains("timed out")) << "the bystander waited for the stalled reply";
-    EXPECT_TRUE(test::WaitUntil([&] { return CountClients() == 1; }));
+    EXPECT_FALSE(log.Contains("timed out")) << "the limit ran on another clock than the platform's";
+    EXPECT_EQ(CountClients(), 2u);
+    EXPECT_TRUE(test::WaitUntil([&] {
+        clock.Advance(std::chrono::seconds(1));
+        return CountClients() == 1;
+    }));
     EXPECT_TRUE(log.Contains("timed out after 5000 ms"));
+    EXPECT_FALSE(log.Contains("overflow"));
     EXPECT_TRUE(stalled.IsClosed());
     EXPECT_EQ(Call(*bystander, 1013).GetSize(), 4u);
 }
@@ -156,10 +182,18 @@ TEST_F(VisionServer, AConnectionThatEndsIsCounted)
         client->TransferFlowStat(received);
         client.reset();
         ASSERT_TRUE(test::WaitUntil([&] { return CountClients() == 0; }));
+        // A connection leaves the list before its threads have ended and its last bytes are counted.
         CQVFlowStat sent;
-        vision.TransferFlowStat(sent);
+        EXPECT_TRUE(test::WaitUntil([&] {
+            vision.TransferFlowStat(sent);
+            return sent.GetCounts().sent >= received.GetCounts().received;
+        }));
         EXPECT_EQ(sent.GetCounts().sent, received.GetCounts().received);
     }
+    vision.Stop();
+    CQVFlowStat after;
+    vision.TransferFlowStat(after);
+    EXPECT_EQ(after.GetCounts().sent, 0u) << "bytes counted twice";
 }
 
 TEST_F(VisionServer, ALargeFrameIsAnsweredWhole)
