@@ -4,6 +4,7 @@ folder that turns read-only is seen through FUSE; both are mounted only in a pri
 stepped for the server alone."""
 
 import collections
+import os
 import re
 import shutil
 import socket
@@ -158,6 +159,9 @@ def test_the_server_starts_on_a_disk_that_recording_filled(server, cameras, tmp_
     # What the room holds may be short, since the open file is not the pass's to end: a frame of this run is enough.
     wait_until(lambda: earlier[0] not in (recorded := server.recorded(stream)) and any(bubble.time > restarted_at for bubble in recorded),
                "room and a new recording")
+    # Until the user frees some room, what the pass frees may be taken again at once, so the fault may come back; room that lasts
+    # ends it, and the stream list says so.
+    os.truncate(server.storage / "ballast", 20 * 2**20)
     wait_until(lambda: not faults(), "the fault to end")
     wait_until(lambda: any(line.startswith("The storage folder refuses writes 28") for line in journal(server)), "the journal")
     assert (server.storage / "ballast").exists()  # not ours to delete
