@@ -266,7 +266,8 @@ def test_a_client_that_never_reads_is_dropped(server, cameras):
         field = lambda value: value.encode("cp1252").ljust(50, b"\0")  # noqa: E731
         stalled.sendall(frame(1001, b"\0" * 4 + field(USER) + field(PASSWORD)))
         stalled.setblocking(False)
-        flood, offset = frame(1000, u32(500_000) + b"\x55" * 500_000) * 40, 0
+        # No more than the connection's read buffer holds (5 MiB), which would otherwise drop it for its own overflow first.
+        flood, offset = frame(1000, u32(500_000) + b"\x55" * 500_000) * 9, 0
         try:
             while offset < len(flood):
                 offset += stalled.send(flood[offset:offset + (1 << 20)])
