@@ -653,6 +653,39 @@ TEST_F(DataStoreTest, AStoreWrittenByItsSwitchTriesAgainWhenItsFirstFileCannotBe
     written->Stop();
 }
 
+// A switch's store looks at its file's path on the switch's thread, before the first batch that comes a second or more after the
+// last look: that batch goes into a new file in the folder that took the place of the old one, and the store's own thread need
+// not wake for the look.
+TEST_F(DataStoreTest, AStoreWrittenByItsSwitchLooksAtItsFolderBeforeItWritesABatch)
+{
+    platform::TestClock clock(platform::TestClock::Mode::Frozen);
+    const auto written = std::make_shared<CQVBubbleFilterStoreData>();
+    written->SetPaths({1, 1}, folder.Path(), folder.Path(), false);
+    CQVBubbleFilterSwitch recordSwitch;
+    recordSwitch.SetInput(0, input);
+    recordSwitch.Configure(SwitchMode::Continuous, 0, 0);
+    written->SetInput(0, recordSwitch.GetOutput(0));
+    written->SetFeed(CQVBubbleFilterStore::Feed::ByProducer);
+    recordSwitch.SetReader(written);
+    ASSERT_TRUE(written->StartStore(false));
+    ASSERT_TRUE(WaitUntil([&] { return written->IsBuilt(); }));
+
+    input->Add(std::span(bubbles).first(5));
+    EXPECT_TRUE(recordSwitch.ThreadStep());
+    EXPECT_EQ(ReadStore(*written).size(), 5u);
+    const std::string away = folder.Path() + ".away";
+    fs::rename(folder.Path(), away);
+    fs::create_directory(folder.Path());
+    clock.Advance(1s);
+    input->Add(std::span(bubbles).subspan(5, 5));
+    EXPECT_TRUE(recordSwitch.ThreadStep());
+    EXPECT_TRUE(written->TakeFileLost());
+    EXPECT_EQ(BytesOf(ReadStore(*written)), BytesOf(std::span(bubbles).subspan(5, 5)));
+    written->Stop();
+    EXPECT_EQ(FindBelow(folder.Path(), "DAT_").size(), 1u);
+    fs::remove_all(away);
+}
+
 TEST_F(DataStoreTest, AStoreThatIsOvertakenSaysSo)
 {
     Open();
