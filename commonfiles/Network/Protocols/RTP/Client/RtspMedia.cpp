@@ -103,6 +103,7 @@ void RtspMedia::Stop()
     m_separate.Reset();
     m_early.Clear();
     m_earlyOverflowed = false;
+    m_videoFrameOpen = false;
 }
 
 void RtspMedia::Reset()
@@ -130,6 +131,10 @@ RtspMedia::Progress RtspMedia::Exchange()
     case RtspTransport::Interleaved:
     case RtspTransport::HttpTunnel: sound = ReadInterleaved(); break;
     }
+    // A camera that sends a frame's first unit apart (its access unit delimiter) has the rest on the way, mostly there already:
+    // one read at once costs less than the poll that would find it. A read that finds nothing lets the thread poll again.
+    if (progress.received && m_videoFrameOpen && m_transport != RtspTransport::Udp)
+        m_mayHoldMore = true;
     m_video.receiver.FlushIfSilent();
     progress.lost |= !sound;
     return progress;
@@ -264,7 +269,10 @@ bool RtspMedia::HandleRtp(ByteSpan packet, Origin origin)
         return true;
 
     if (m_video.Takes(m_packet, origin))
+    {
+        m_videoFrameOpen = !m_packet.marker;
         m_video.receiver.Push(m_packet);
+    }
     else if (m_audio.Takes(m_packet, origin))
         m_audio.receiver.Push(m_packet);
     m_packet.borrowed = {};

@@ -104,7 +104,8 @@ private:
     CQVBuffer m_output;
     CQVBuffer m_early; // each frame as it came: '$', the channel, a 16-bit length, the packet
     bool m_earlyOverflowed = false;
-    bool m_mayHoldMore = true; // what the last reading of the sockets answered
+    bool m_mayHoldMore = true;     // what the last reading of the sockets answered
+    bool m_videoFrameOpen = false; // the last video packet did not end its frame
     bool m_videoConfigLeads = false;
 
     CQVAtomic<std::optional<TalkBack>> m_talkBack;

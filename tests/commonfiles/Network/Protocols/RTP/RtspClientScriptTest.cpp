@@ -33,12 +33,13 @@ std::string WithBody(const std::string& header, const std::string& body)
     return header + HeaderLine("Content-Length", std::to_string(body.size())) + "\r\n" + body;
 }
 
-// A whole MPEG-4 frame.
-std::string Rtp(std::string_view payload, uint32_t timestamp = 1)
+// A whole MPEG-4 frame, or without the marker the first part of one.
+std::string Rtp(std::string_view payload, uint32_t timestamp = 1, bool marker = true)
 {
     CQVRTPPacket packet;
     packet.payloadType = 96;
     packet.timestamp = timestamp;
+    packet.marker = marker;
     packet.payload.AppendString(payload);
     CQVBuffer bytes;
     packet.Write(bytes);
@@ -321,6 +322,29 @@ TEST_P(RtspClientScript, LosesNoFrameOfABurstThatEndsWithTheConnection)
     camera->SendText(burst);
     camera->Close();
     EXPECT_TRUE(StepUntil([&] { return client.HasEnded() && frames.size() == 2000; })) << frames.size();
+}
+
+// The rest of a frame whose first packet came alone is mostly on its way: the client reads again at once rather than wait on
+// its sockets, but a read that finds nothing lets it wait, so a camera that holds the rest back costs no spinning.
+TEST_P(RtspClientScript, ReadsAgainAtOnceAfterTheFirstPartOfAFrame)
+{
+    if (!GetParam())
+        GTEST_SKIP() << "a socket's own thread reads whatever comes, and the client never waits on the socket";
+    StartPlaying();
+    CQVFlowStat flow;
+    client.TransferFlowStat(flow);
+    flow.Reset();
+    const std::string first = Framed(Rtp("first ", 7, false));
+    camera->SendText(first);
+    ASSERT_TRUE(StepUntil([&] { return client.TransferFlowStat(flow), flow.GetCounts().received == first.size(); }));
+    EXPECT_FALSE(client.IsSettled());
+    client.Step();
+    EXPECT_TRUE(client.IsSettled());
+    EXPECT_TRUE(frames.empty());
+
+    camera->SendText(Framed(Rtp("and last", 7)));
+    ASSERT_TRUE(StepUntil([&] { return frames.size() == 1; }));
+    EXPECT_THAT(frames, ElementsAre("first and last"));
 }
 
 TEST_P(RtspClientScript, ReadsMediaFromASeparateConnection)
