@@ -122,6 +122,18 @@ RtspMedia::Progress RtspMedia::Exchange()
         return {.received = true};
     }
 
+    Progress progress = ReceiveMedia();
+    // A camera that sends a frame's first unit apart (its access unit delimiter) has the rest on the way, mostly there already:
+    // one more read at once costs less than the poll, and the step, that would find it. One that finds nothing lets the thread
+    // wait on its sockets as before.
+    if (progress.received && !progress.lost && m_videoFrameOpen && m_transport != RtspTransport::Udp)
+        progress.lost |= ReceiveMedia().lost;
+    m_video.receiver.FlushIfSilent();
+    return progress;
+}
+
+RtspMedia::Progress RtspMedia::ReceiveMedia()
+{
     Progress progress = Receive(true);
     bool sound = false;
     switch (m_transport)
@@ -131,11 +143,6 @@ RtspMedia::Progress RtspMedia::Exchange()
     case RtspTransport::Interleaved:
     case RtspTransport::HttpTunnel: sound = ReadInterleaved(); break;
     }
-    // A camera that sends a frame's first unit apart (its access unit delimiter) has the rest on the way, mostly there already:
-    // one read at once costs less than the poll that would find it. A read that finds nothing lets the thread poll again.
-    if (progress.received && m_videoFrameOpen && m_transport != RtspTransport::Udp)
-        m_mayHoldMore = true;
-    m_video.receiver.FlushIfSilent();
     progress.lost |= !sound;
     return progress;
 }

@@ -79,6 +79,7 @@ private:
     void SendTalkBack();
 
     // All of these answer false for bytes that end the session.
+    Progress ReceiveMedia(); // once from each socket, and all that came taken
     bool ReadInterleaved();
     bool ReadKeepAliveReplies();
     bool ReadSeparateConnection(Progress& progress);

@@ -324,12 +324,10 @@ TEST_P(RtspClientScript, LosesNoFrameOfABurstThatEndsWithTheConnection)
     EXPECT_TRUE(StepUntil([&] { return client.HasEnded() && frames.size() == 2000; })) << frames.size();
 }
 
-// The rest of a frame whose first packet came alone is mostly on its way: the client reads again at once rather than wait on
-// its sockets, but a read that finds nothing lets it wait, so a camera that holds the rest back costs no spinning.
-TEST_P(RtspClientScript, ReadsAgainAtOnceAfterTheFirstPartOfAFrame)
+// The rest of a frame whose first packet came alone is mostly on its way, and the client reads again at once; a camera that
+// holds the rest back leaves it waiting on its sockets all the same, not spinning, and the frame whole once the rest comes.
+TEST_P(RtspClientScript, WaitsForTheRestOfAFrameWhoseFirstPartCameAlone)
 {
-    if (!GetParam())
-        GTEST_SKIP() << "a socket's own thread reads whatever comes, and the client never waits on the socket";
     StartPlaying();
     CQVFlowStat flow;
     client.TransferFlowStat(flow);
@@ -337,8 +335,7 @@ TEST_P(RtspClientScript, ReadsAgainAtOnceAfterTheFirstPartOfAFrame)
     const std::string first = Framed(Rtp("first ", 7, false));
     camera->SendText(first);
     ASSERT_TRUE(StepUntil([&] { return client.TransferFlowStat(flow), flow.GetCounts().received == first.size(); }));
-    EXPECT_FALSE(client.IsSettled());
-    client.Step();
+    client.Step(); // a socket's own thread may have read the part before the client took it
     EXPECT_TRUE(client.IsSettled());
     EXPECT_TRUE(frames.empty());
 
