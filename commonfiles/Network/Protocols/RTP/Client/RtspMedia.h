@@ -78,8 +78,9 @@ private:
     void StartTalkBack(const CQVRTSPFlux& track);
     void SendTalkBack();
 
+    Progress ReceiveMedia(); // reads each socket once and takes all that came
+
     // All of these answer false for bytes that end the session.
-    Progress ReceiveMedia(); // once from each socket, and all that came taken
     bool ReadInterleaved();
     bool ReadKeepAliveReplies();
     bool ReadSeparateConnection(Progress& progress);
