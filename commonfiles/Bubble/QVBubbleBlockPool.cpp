@@ -39,32 +39,25 @@ public:
     }
 
     // The smallest that fits, unless it is much larger than asked, since a payload keeps its block for as long as the rings
-    // keep the frame: a key frame's block would otherwise hold P frames until every block were that size. When none fits, the
-    // largest of those too small is grown, or else the largest of those too large leaves, so that blocks that no longer suit
-    // the stream leave the pool in turn.
+    // keep the frame: a key frame's block would otherwise hold P frames until every block were that size. When none fits, a
+    // new block is made and those that wait stay: the frames of a stream vary around a few sizes, and a block that suits none
+    // of the next frames often suits the one after them, or the next key frame.
     CQVBuffer Take(size_t capacity)
     {
         CQVBuffer block;
-        CQVBuffer unsuited;
         {
             const std::lock_guard lock(m_mutex);
             const size_t largestFit = capacity + capacity / 2;
-            const auto fits = [&](const CQVBuffer& waiting) {
-                return waiting.GetCapacity() >= capacity && waiting.GetCapacity() <= largestFit;
-            };
             auto chosen = m_blocks.end();
             for (auto it = m_blocks.begin(); it != m_blocks.end(); ++it)
-                if (fits(*it) && (chosen == m_blocks.end() || it->GetCapacity() < chosen->GetCapacity()))
+                if (it->GetCapacity() >= capacity && it->GetCapacity() <= largestFit &&
+                    (chosen == m_blocks.end() || it->GetCapacity() < chosen->GetCapacity()))
                     chosen = it;
-            if (chosen == m_blocks.end())
-                chosen = FindLargest(false, capacity);
-            if (chosen == m_blocks.end())
-                chosen = FindLargest(true, capacity);
             if (chosen != m_blocks.end())
             {
-                (chosen->GetCapacity() > largestFit ? unsuited : block).Swap(*chosen);
-                chosen->Swap(m_blocks.back());
-                m_blocks.pop_back();
+                m_waitingBytes -= chosen->GetCapacity();
+                block.Swap(*chosen);
+                m_blocks.erase(chosen); // the others keep the order in which they came back
             }
         }
         block.Clear();
@@ -72,15 +65,25 @@ public:
         return block;
     }
 
+    // A block whose payload is gone. The oldest that wait leave while too many do.
     void GiveBack(CQVBuffer&& block)
     {
         CQVBuffer surplus;
         {
             const std::lock_guard lock(m_mutex);
-            if (!m_poolGone && m_blocks.size() < m_kept && block.GetCapacity() != 0)
-                m_blocks.push_back(std::move(block));
-            else
+            if (m_poolGone || block.GetCapacity() == 0)
+            {
                 surplus.Swap(block);
+                return;
+            }
+            m_waitingBytes += block.GetCapacity();
+            m_blocks.push_back(std::move(block));
+            while (IsOverBound())
+            {
+                m_waitingBytes -= m_blocks.front().GetCapacity();
+                CQVBuffer(std::move(m_blocks.front())).Swap(surplus); // the previous surplus is freed here, seldom
+                m_blocks.erase(m_blocks.begin());
+            }
         }
     }
 
@@ -90,12 +93,14 @@ public:
         return m_blocks.size();
     }
 
-    // The records that hold a payload and its count of owners are all of one size.
-    void* TakeNode(size_t size)
+    // The records that hold a payload and its count of owners are all of one size. `capacity` is that of the payload's block,
+    // which stays out with the record.
+    void* TakeNode(size_t size, size_t capacity)
     {
         {
             const std::lock_guard lock(m_mutex);
             ++m_nodesOut;
+            m_bytesOut += capacity;
             if (size == m_nodeSize && !m_nodes.empty())
             {
                 void* node = m_nodes.back();
@@ -106,16 +111,17 @@ public:
         return ::operator new(size);
     }
 
-    void GiveNode(void* node, size_t size)
+    void GiveNode(void* node, size_t size, size_t capacity)
     {
         bool kept = false;
         bool last = false;
         {
             const std::lock_guard lock(m_mutex);
             --m_nodesOut;
+            m_bytesOut -= capacity;
             if (m_nodeSize == 0)
                 m_nodeSize = size;
-            kept = !m_poolGone && size == m_nodeSize && m_nodes.size() < m_kept;
+            kept = !m_poolGone && size == m_nodeSize && m_nodes.size() < std::max(m_kept, m_nodesOut);
             if (kept)
                 m_nodes.push_back(node);
             last = m_poolGone && m_nodesOut == 0;
@@ -127,20 +133,19 @@ public:
     }
 
 private:
-    // Among the blocks too small for `capacity`, or among those too large.
-    std::vector<CQVBuffer>::iterator FindLargest(bool tooLarge, size_t capacity)
+    // What is out comes back over the time that the rings keep a frame, often in bursts as a recording lets go of a batch; up
+    // to half as many blocks as are out, and half their bytes, wait for it. So the pool of a stream that stops shrinks to its
+    // least as its frames leave the rings.
+    bool IsOverBound() const
     {
-        auto largest = m_blocks.end();
-        for (auto it = m_blocks.begin(); it != m_blocks.end(); ++it)
-            if ((it->GetCapacity() >= capacity) == tooLarge &&
-                (largest == m_blocks.end() || it->GetCapacity() > largest->GetCapacity()))
-                largest = it;
-        return largest;
+        return m_blocks.size() > m_kept && (m_blocks.size() > m_nodesOut / 2 || m_waitingBytes > m_bytesOut / 2);
     }
 
     mutable std::mutex m_mutex;
-    const size_t m_kept;
-    std::vector<CQVBuffer> m_blocks;
+    const size_t m_kept;             // the least that may wait
+    std::vector<CQVBuffer> m_blocks; // oldest first
+    size_t m_waitingBytes = 0;
+    size_t m_bytesOut = 0; // of the blocks that payloads hold
     std::vector<void*> m_nodes;
     size_t m_nodeSize = 0;
     size_t m_nodesOut = 0; // records of payloads that live
@@ -160,18 +165,19 @@ class NodeAllocator
 public:
     using value_type = T;
 
-    explicit NodeAllocator(State& state) : m_state(&state) {}
+    NodeAllocator(State& state, size_t capacity) : m_state(&state), m_capacity(capacity) {}
     template <class U>
-    NodeAllocator(const NodeAllocator<U>& other) : m_state(other.m_state) // NOLINT: as the standard's allocators convert
+    NodeAllocator(const NodeAllocator<U>& other) // NOLINT: as the standard's allocators convert
+        : m_state(other.m_state), m_capacity(other.m_capacity)
     {
     }
 
     T* allocate(size_t count)
     {
         static_assert(alignof(T) <= __STDCPP_DEFAULT_NEW_ALIGNMENT__);
-        return static_cast<T*>(m_state->TakeNode(count * sizeof(T)));
+        return static_cast<T*>(m_state->TakeNode(count * sizeof(T), m_capacity));
     }
-    void deallocate(T* node, size_t count) { m_state->GiveNode(node, count * sizeof(T)); }
+    void deallocate(T* node, size_t count) { m_state->GiveNode(node, count * sizeof(T), m_capacity); }
 
     template <class U>
     bool operator==(const NodeAllocator<U>& other) const
@@ -184,6 +190,7 @@ private:
     friend class NodeAllocator;
 
     State* m_state;
+    size_t m_capacity; // of the block that the payload in the record holds
 };
 
 class PooledPayload final : public BubblePayload
@@ -224,7 +231,8 @@ std::shared_ptr<const BubblePayload> CQVBubbleBlockPool::MakePayload(CQVBuffer&&
         m_state->GiveBack(std::move(bytes));
         return nullptr;
     }
-    return std::allocate_shared<PooledPayload>(NodeAllocator<PooledPayload>(*m_state), std::move(bytes), *m_state);
+    const size_t capacity = bytes.GetCapacity();
+    return std::allocate_shared<PooledPayload>(NodeAllocator<PooledPayload>(*m_state, capacity), std::move(bytes), *m_state);
 }
 
 size_t CQVBubbleBlockPool::GetWaitingCount() const
