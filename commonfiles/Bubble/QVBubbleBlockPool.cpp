@@ -31,7 +31,9 @@ public:
         {
             const std::lock_guard lock(m_mutex);
             m_poolGone = true;
-            blocks.swap(m_blocks);
+            for (Waiting& waiting : m_blocks)
+                blocks.push_back(std::move(waiting.block));
+            m_blocks.clear();
             last = m_nodesOut == 0;
         }
         if (last)
@@ -48,15 +50,18 @@ public:
         {
             const std::lock_guard lock(m_mutex);
             const size_t largestFit = capacity + capacity / 2;
+            ++m_takes;
             auto chosen = m_blocks.end();
             for (auto it = m_blocks.begin(); it != m_blocks.end(); ++it)
-                if (it->GetCapacity() >= capacity && it->GetCapacity() <= largestFit &&
-                    (chosen == m_blocks.end() || it->GetCapacity() < chosen->GetCapacity()))
+            {
+                const size_t waiting = it->block.GetCapacity();
+                if (waiting >= capacity && waiting <= largestFit &&
+                    (chosen == m_blocks.end() || waiting < chosen->block.GetCapacity()))
                     chosen = it;
+            }
             if (chosen != m_blocks.end())
             {
-                m_waitingBytes -= chosen->GetCapacity();
-                block.Swap(*chosen);
+                block.Swap(chosen->block);
                 m_blocks.erase(chosen); // the others keep the order in which they came back
             }
         }
@@ -76,12 +81,10 @@ public:
                 surplus.Swap(block);
                 return;
             }
-            m_waitingBytes += block.GetCapacity();
-            m_blocks.push_back(std::move(block));
+            m_blocks.push_back({std::move(block), m_takes});
             while (IsOverBound())
             {
-                m_waitingBytes -= m_blocks.front().GetCapacity();
-                CQVBuffer(std::move(m_blocks.front())).Swap(surplus); // the previous surplus is freed here, seldom
+                CQVBuffer(std::move(m_blocks.front().block)).Swap(surplus); // the previous surplus is freed here, seldom
                 m_blocks.erase(m_blocks.begin());
             }
         }
@@ -93,14 +96,12 @@ public:
         return m_blocks.size();
     }
 
-    // The records that hold a payload and its count of owners are all of one size. `capacity` is that of the payload's block,
-    // which stays out with the record.
-    void* TakeNode(size_t size, size_t capacity)
+    // The records that hold a payload and its count of owners are all of one size.
+    void* TakeNode(size_t size)
     {
         {
             const std::lock_guard lock(m_mutex);
             ++m_nodesOut;
-            m_bytesOut += capacity;
             if (size == m_nodeSize && !m_nodes.empty())
             {
                 void* node = m_nodes.back();
@@ -111,14 +112,13 @@ public:
         return ::operator new(size);
     }
 
-    void GiveNode(void* node, size_t size, size_t capacity)
+    void GiveNode(void* node, size_t size)
     {
         bool kept = false;
         bool last = false;
         {
             const std::lock_guard lock(m_mutex);
             --m_nodesOut;
-            m_bytesOut -= capacity;
             if (m_nodeSize == 0)
                 m_nodeSize = size;
             kept = !m_poolGone && size == m_nodeSize && m_nodes.size() < std::max(m_kept, m_nodesOut);
@@ -133,19 +133,27 @@ public:
     }
 
 private:
-    // What is out comes back over the time that the rings keep a frame, often in bursts as a recording lets go of a batch; up
-    // to half as many blocks as are out, and half their bytes, wait for it. So the pool of a stream that stops shrinks to its
-    // least as its frames leave the rings.
+    // What is out comes back over the time that the rings keep a frame, often in bursts as a recording lets go of a batch: up
+    // to half as many blocks as are out wait to be taken again, but no block for longer than the producer takes kStaleTakes
+    // others, since one that suits no frame for so long holds memory for nothing. So the pool of a stream that stops shrinks to
+    // its least as its frames leave the rings.
     bool IsOverBound() const
     {
-        return m_blocks.size() > m_kept && (m_blocks.size() > m_nodesOut / 2 || m_waitingBytes > m_bytesOut / 2);
+        return m_blocks.size() > m_kept && (m_blocks.size() > m_nodesOut / 2 || m_takes - m_blocks.front().since > kStaleTakes);
     }
 
+    static constexpr uint64_t kStaleTakes = 20;
+
+    struct Waiting
+    {
+        CQVBuffer block;
+        uint64_t since = 0; // the count of takes when it came back
+    };
+
     mutable std::mutex m_mutex;
-    const size_t m_kept;             // the least that may wait
-    std::vector<CQVBuffer> m_blocks; // oldest first
-    size_t m_waitingBytes = 0;
-    size_t m_bytesOut = 0; // of the blocks that payloads hold
+    const size_t m_kept;           // the least that may wait
+    std::vector<Waiting> m_blocks; // oldest first
+    uint64_t m_takes = 0;
     std::vector<void*> m_nodes;
     size_t m_nodeSize = 0;
     size_t m_nodesOut = 0; // records of payloads that live
@@ -165,19 +173,18 @@ class NodeAllocator
 public:
     using value_type = T;
 
-    NodeAllocator(State& state, size_t capacity) : m_state(&state), m_capacity(capacity) {}
+    explicit NodeAllocator(State& state) : m_state(&state) {}
     template <class U>
-    NodeAllocator(const NodeAllocator<U>& other) // NOLINT: as the standard's allocators convert
-        : m_state(other.m_state), m_capacity(other.m_capacity)
+    NodeAllocator(const NodeAllocator<U>& other) : m_state(other.m_state) // NOLINT: as the standard's allocators convert
     {
     }
 
     T* allocate(size_t count)
     {
         static_assert(alignof(T) <= __STDCPP_DEFAULT_NEW_ALIGNMENT__);
-        return static_cast<T*>(m_state->TakeNode(count * sizeof(T), m_capacity));
+        return static_cast<T*>(m_state->TakeNode(count * sizeof(T)));
     }
-    void deallocate(T* node, size_t count) { m_state->GiveNode(node, count * sizeof(T), m_capacity); }
+    void deallocate(T* node, size_t count) { m_state->GiveNode(node, count * sizeof(T)); }
 
     template <class U>
     bool operator==(const NodeAllocator<U>& other) const
@@ -190,7 +197,6 @@ private:
     friend class NodeAllocator;
 
     State* m_state;
-    size_t m_capacity; // of the block that the payload in the record holds
 };
 
 class PooledPayload final : public BubblePayload
@@ -231,8 +237,7 @@ std::shared_ptr<const BubblePayload> CQVBubbleBlockPool::MakePayload(CQVBuffer&&
         m_state->GiveBack(std::move(bytes));
         return nullptr;
     }
-    const size_t capacity = bytes.GetCapacity();
-    return std::allocate_shared<PooledPayload>(NodeAllocator<PooledPayload>(*m_state, capacity), std::move(bytes), *m_state);
+    return std::allocate_shared<PooledPayload>(NodeAllocator<PooledPayload>(*m_state), std::move(bytes), *m_state);
 }
 
 size_t CQVBubbleBlockPool::GetWaitingCount() const

@@ -118,13 +118,33 @@ TEST(BubbleBlockPool, KeepsABurstOfWhatIsOutAndGivesBackTheOldestBeyondIt)
     EXPECT_EQ(pool.GetWaitingCount(), 6U) << "a batch of six, with 30 out";
     for (int batch = 0; batch < 12; ++batch)
         held.pop_front();
-    EXPECT_LE(pool.GetWaitingCount(), 15U);
-    EXPECT_GE(pool.GetWaitingCount(), 6U);
+    EXPECT_EQ(pool.GetWaitingCount(), 6U) << "half of the 12 still out";
     const CQVBuffer taken = pool.Take(1000);
     EXPECT_NE(taken.GetData(), blocks[0]) << "the block that waited longest left first";
     EXPECT_NE(std::ranges::find(blocks, taken.GetData()), blocks.end());
 
     held.clear();
+    EXPECT_EQ(pool.GetWaitingCount(), 2U);
+}
+
+// A block that no frame took for a while leaves at the next one that comes back, down to the least that the pool keeps.
+TEST(BubbleBlockPool, GivesBackABlockThatWaitedLongUnused)
+{
+    CQVBubbleBlockPool pool(2);
+    std::deque<CQVBubble> held;
+    for (uint32_t number = 0; number < 30; ++number)
+        held.push_back(Frame(pool, number, 1000));
+    for (int batch = 0; batch < 6; ++batch)
+        held.pop_front();
+    ASSERT_EQ(pool.GetWaitingCount(), 6U);
+
+    for (int frame = 0; frame < 10; ++frame)
+        EXPECT_GE(pool.Take(100000).GetCapacity(), 100000U);
+    held.pop_front();
+    EXPECT_EQ(pool.GetWaitingCount(), 7U) << "not long enough yet";
+    for (int frame = 0; frame < 30; ++frame)
+        EXPECT_GE(pool.Take(100000).GetCapacity(), 100000U);
+    held.pop_front();
     EXPECT_EQ(pool.GetWaitingCount(), 2U);
 }
 
