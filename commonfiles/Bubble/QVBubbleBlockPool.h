@@ -19,7 +19,7 @@ class CQVBubbleBlockPool
 {
 public:
     // `kept`: how many blocks may always wait. More may, up to half as many as the payloads hold, since what they hold comes
-    // back in bursts; beyond that, and once it has waited while the producer took a few blocks, the block that waited longest
+    // back in bursts; beyond that, and once it has waited while the producer took twenty others, the block that waited longest
     // is given back to the system.
     explicit CQVBubbleBlockPool(size_t kept = kDefaultKept);
     ~CQVBubbleBlockPool();
