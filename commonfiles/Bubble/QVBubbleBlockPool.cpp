@@ -134,15 +134,15 @@ public:
 
 private:
     // What is out comes back over the time that the rings keep a frame, often in bursts as a recording lets go of a batch: up
-    // to half as many blocks as are out wait to be taken again, but no block for longer than the producer takes kStaleTakes
+    // to a third as many blocks as are out wait to be taken again, but no block for longer than the producer takes kStaleTakes
     // others, since one that suits no frame for so long holds memory for nothing. So the pool of a stream that stops shrinks to
     // its least as its frames leave the rings.
     bool IsOverBound() const
     {
-        return m_blocks.size() > m_kept && (m_blocks.size() > m_nodesOut / 2 || m_takes - m_blocks.front().since > kStaleTakes);
+        return m_blocks.size() > m_kept && (m_blocks.size() > m_nodesOut / 3 || m_takes - m_blocks.front().since > kStaleTakes);
     }
 
-    static constexpr uint64_t kStaleTakes = 20;
+    static constexpr uint64_t kStaleTakes = 12;
 
     struct Waiting
     {

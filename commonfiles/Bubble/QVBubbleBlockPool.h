@@ -18,9 +18,9 @@ class BubblePayload;
 class CQVBubbleBlockPool
 {
 public:
-    // `kept`: how many blocks may always wait. More may, up to half as many as the payloads hold, since what they hold comes
-    // back in bursts; beyond that, and once it has waited while the producer took twenty others, the block that waited longest
-    // is given back to the system.
+    // `kept`: how many blocks may always wait. More may, up to a third as many as the payloads hold, since what they hold
+    // comes back in bursts; beyond that, and once it has waited while the producer took twelve others, the block that waited
+    // longest is given back to the system.
     explicit CQVBubbleBlockPool(size_t kept = kDefaultKept);
     ~CQVBubbleBlockPool();
     CQVBubbleBlockPool(const CQVBubbleBlockPool&) = delete;

@@ -103,8 +103,8 @@ TEST(BubbleBlockPool, GivesNoBlockMuchLargerThanAsked)
     EXPECT_EQ(pool.Take(90000).GetData(), key);
 }
 
-// The rings hold a second of frames and a recording lets go of its batch at once: the pool keeps such a burst, up to half of
-// what is out, gives back the blocks that waited longest beyond it, and shrinks to its least once the frames are all back.
+// The rings hold a second of frames and a recording lets go of its batch at once: the pool keeps such a burst, up to a third
+// of what is out, gives back the blocks that waited longest beyond it, and shrinks to its least once the frames are all back.
 TEST(BubbleBlockPool, KeepsABurstOfWhatIsOutAndGivesBackTheOldestBeyondIt)
 {
     CQVBubbleBlockPool pool(2);
@@ -118,7 +118,7 @@ TEST(BubbleBlockPool, KeepsABurstOfWhatIsOutAndGivesBackTheOldestBeyondIt)
     EXPECT_EQ(pool.GetWaitingCount(), 6U) << "a batch of six, with 30 out";
     for (int batch = 0; batch < 12; ++batch)
         held.pop_front();
-    EXPECT_EQ(pool.GetWaitingCount(), 6U) << "half of the 12 still out";
+    EXPECT_EQ(pool.GetWaitingCount(), 4U) << "a third of the 12 still out";
     const CQVBuffer taken = pool.Take(1000);
     EXPECT_NE(taken.GetData(), blocks[0]) << "the block that waited longest left first";
     EXPECT_NE(std::ranges::find(blocks, taken.GetData()), blocks.end());
@@ -138,7 +138,7 @@ TEST(BubbleBlockPool, GivesBackABlockThatWaitedLongUnused)
         held.pop_front();
     ASSERT_EQ(pool.GetWaitingCount(), 6U);
 
-    for (int frame = 0; frame < 10; ++frame)
+    for (int frame = 0; frame < 8; ++frame)
         EXPECT_GE(pool.Take(100000).GetCapacity(), 100000U);
     held.pop_front();
     EXPECT_EQ(pool.GetWaitingCount(), 7U) << "not long enough yet";
