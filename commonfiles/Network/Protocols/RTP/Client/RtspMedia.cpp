@@ -113,9 +113,10 @@ void RtspMedia::Reset()
     m_audio.receiver.Reset();
 }
 
-RtspMedia::Progress RtspMedia::Exchange()
+RtspMedia::Progress RtspMedia::Exchange(uint32_t nowMs)
 {
-    SendTalkBack();
+    if (m_talkBackQueued.load(std::memory_order_relaxed))
+        SendTalkBack();
     if (m_video.receiver.GetFrameCount() >= kVideoBacklog)
     {
         m_mayHoldMore = true;
@@ -128,7 +129,7 @@ RtspMedia::Progress RtspMedia::Exchange()
     // wait on its sockets as before.
     if (progress.received && !progress.lost && m_videoFrameOpen && m_transport != RtspTransport::Udp)
         progress.lost |= ReceiveMedia().lost;
-    m_video.receiver.FlushIfSilent();
+    m_video.receiver.FlushIfSilent(nowMs);
     return progress;
 }
 
@@ -159,6 +160,8 @@ bool RtspMedia::ReadInterleaved()
     while (true)
     {
         m_replies.SkipLineEnds();
+        if (m_replies.Peek().empty())
+            return true;
         if (m_replies.IsAtFrame())
         {
             const std::optional<RtspInput::Frame> frame = m_replies.TakeFrame();
@@ -179,6 +182,8 @@ bool RtspMedia::ReadInterleaved()
 
 bool RtspMedia::ReadKeepAliveReplies()
 {
+    if (m_replies.Peek().empty())
+        return true;
     while (TakeKeepAliveReply())
         ;
     return !m_replies.HasEndlessHeader();
@@ -304,11 +309,8 @@ void RtspMedia::QueueTalkBack(ByteSpan frame, uint64_t time)
     }
 }
 
-// Most streams never talk back, so a step looks at the flag and takes no lock.
 void RtspMedia::SendTalkBack()
 {
-    if (!m_talkBackQueued.load(std::memory_order_relaxed))
-        return;
     m_talkBackQueued = false;
     m_output.Clear();
     if (const auto locked = m_talkBack.Lock(); locked->has_value())
