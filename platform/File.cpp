@@ -89,6 +89,7 @@ bool File::Open(const NativeString& path, const OpenOptions& options)
     if (options.privacy == Privacy::OwnerOnly && S_ISREG(status.st_mode) && (status.st_mode & (S_IRWXG | S_IRWXO)) != 0)
         fchmod(file.Get(), kOwnerOnlyMode);
     m_descriptor = std::move(file);
+    m_identity = Identity{status.st_dev, status.st_ino};
     return true;
 }
 
@@ -110,6 +111,7 @@ bool File::OpenBeneath(const NativeString& directory, const NativeString& relati
     if (!S_ISREG(status.st_mode))
         return Fail(EACCES);
     m_descriptor = std::move(current);
+    m_identity = Identity{status.st_dev, status.st_ino};
     return true;
 }
 
@@ -193,12 +195,24 @@ int64_t File::GetSize() const
     return fstat(GetDescriptor(), &status) == 0 ? status.st_size : -1;
 }
 
+std::optional<File::Identity> File::GetIdentity() const
+{
+    if (!IsOpen())
+        return std::nullopt;
+    if (m_identity)
+        return m_identity;
+    struct stat own = {};
+    if (fstat(GetDescriptor(), &own) != 0)
+        return std::nullopt;
+    return Identity{own.st_dev, own.st_ino};
+}
+
+// A path that names the file's own inode is one of its links, so the count of links need not be asked.
 bool File::IsLinkedAt(const NativeString& path) const
 {
-    struct stat own = {};
+    const std::optional<Identity> own = GetIdentity();
     struct stat named = {};
-    return fstat(GetDescriptor(), &own) == 0 && own.st_nlink > 0 && stat(path.CStr(), &named) == 0 &&
-           own.st_dev == named.st_dev && own.st_ino == named.st_ino;
+    return own && stat(path.CStr(), &named) == 0 && own->device == named.st_dev && own->inode == named.st_ino;
 }
 
 int64_t File::Seek(int64_t distance, SeekOrigin origin)

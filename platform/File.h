@@ -70,7 +70,11 @@ public:
     // Opens for reading a regular file that lies below `directory`; refuses ".." and every symbolic link in `relativePath`.
     [[nodiscard]] bool OpenBeneath(const NativeString& directory, const NativeString& relativePath);
 
-    void Close() { m_descriptor.Reset(); }
+    void Close()
+    {
+        m_descriptor.Reset();
+        m_identity.reset();
+    }
     bool IsOpen() const { return m_descriptor.IsOpen(); }
     int GetDescriptor() const { return m_descriptor.Get(); }
 
@@ -96,11 +100,22 @@ public:
     // Returns once the content is on the disk.
     [[nodiscard]] bool Sync();
 
-    // Whether `path` still names this very file: false once it was deleted, or replaced by another one.
+    // Whether `path` still names this very file: false once it was deleted, or replaced by another one. A file that Open or
+    // OpenBeneath opened knows who it is, and so asks the system about the path alone.
     bool IsLinkedAt(const NativeString& path) const;
 
 private:
+    // Which file an open descriptor is never changes, even once its path names another.
+    struct Identity
+    {
+        uint64_t device = 0;
+        uint64_t inode = 0;
+    };
+
+    std::optional<Identity> GetIdentity() const;
+
     Descriptor m_descriptor;
+    std::optional<Identity> m_identity;
 };
 
 inline constexpr size_t kDefaultMaxFileSize = size_t{256} << 20;

@@ -31,7 +31,9 @@ public:
         {
             const std::lock_guard lock(m_mutex);
             m_poolGone = true;
-            blocks.swap(m_blocks);
+            for (Waiting& waiting : m_blocks)
+                blocks.push_back(std::move(waiting.block));
+            m_blocks.clear();
             last = m_nodesOut == 0;
         }
         if (last)
@@ -39,32 +41,28 @@ public:
     }
 
     // The smallest that fits, unless it is much larger than asked, since a payload keeps its block for as long as the rings
-    // keep the frame: a key frame's block would otherwise hold P frames until every block were that size. When none fits, the
-    // largest of those too small is grown, or else the largest of those too large leaves, so that blocks that no longer suit
-    // the stream leave the pool in turn.
+    // keep the frame: a key frame's block would otherwise hold P frames until every block were that size. When none fits, a
+    // new block is made and those that wait stay: the frames of a stream vary around a few sizes, and a block that suits none
+    // of the next frames often suits the one after them, or the next key frame.
     CQVBuffer Take(size_t capacity)
     {
         CQVBuffer block;
-        CQVBuffer unsuited;
         {
             const std::lock_guard lock(m_mutex);
             const size_t largestFit = capacity + capacity / 2;
-            const auto fits = [&](const CQVBuffer& waiting) {
-                return waiting.GetCapacity() >= capacity && waiting.GetCapacity() <= largestFit;
-            };
+            ++m_takes;
             auto chosen = m_blocks.end();
             for (auto it = m_blocks.begin(); it != m_blocks.end(); ++it)
-                if (fits(*it) && (chosen == m_blocks.end() || it->GetCapacity() < chosen->GetCapacity()))
+            {
+                const size_t waiting = it->block.GetCapacity();
+                if (waiting >= capacity && waiting <= largestFit &&
+                    (chosen == m_blocks.end() || waiting < chosen->block.GetCapacity()))
                     chosen = it;
-            if (chosen == m_blocks.end())
-                chosen = FindLargest(false, capacity);
-            if (chosen == m_blocks.end())
-                chosen = FindLargest(true, capacity);
+            }
             if (chosen != m_blocks.end())
             {
-                (chosen->GetCapacity() > largestFit ? unsuited : block).Swap(*chosen);
-                chosen->Swap(m_blocks.back());
-                m_blocks.pop_back();
+                block.Swap(chosen->block);
+                m_blocks.erase(chosen); // the others keep the order in which they came back
             }
         }
         block.Clear();
@@ -72,15 +70,23 @@ public:
         return block;
     }
 
+    // A block whose payload is gone. The oldest that wait leave while too many do.
     void GiveBack(CQVBuffer&& block)
     {
         CQVBuffer surplus;
         {
             const std::lock_guard lock(m_mutex);
-            if (!m_poolGone && m_blocks.size() < m_kept && block.GetCapacity() != 0)
-                m_blocks.push_back(std::move(block));
-            else
+            if (m_poolGone || block.GetCapacity() == 0)
+            {
                 surplus.Swap(block);
+                return;
+            }
+            m_blocks.push_back({std::move(block), m_takes});
+            while (IsOverBound())
+            {
+                CQVBuffer(std::move(m_blocks.front().block)).Swap(surplus); // the previous surplus is freed here, seldom
+                m_blocks.erase(m_blocks.begin());
+            }
         }
     }
 
@@ -115,7 +121,7 @@ public:
             --m_nodesOut;
             if (m_nodeSize == 0)
                 m_nodeSize = size;
-            kept = !m_poolGone && size == m_nodeSize && m_nodes.size() < m_kept;
+            kept = !m_poolGone && size == m_nodeSize && m_nodes.size() < std::max(m_kept, m_nodesOut);
             if (kept)
                 m_nodes.push_back(node);
             last = m_poolGone && m_nodesOut == 0;
@@ -127,20 +133,27 @@ public:
     }
 
 private:
-    // Among the blocks too small for `capacity`, or among those too large.
-    std::vector<CQVBuffer>::iterator FindLargest(bool tooLarge, size_t capacity)
+    // What is out comes back over the time that the rings keep a frame, often in bursts as a recording lets go of a batch: up
+    // to a third as many blocks as are out wait to be taken again, but no block for longer than the producer takes kStaleTakes
+    // others, since one that suits no frame for so long holds memory for nothing. So the pool of a stream that stops shrinks to
+    // its least as its frames leave the rings.
+    bool IsOverBound() const
     {
-        auto largest = m_blocks.end();
-        for (auto it = m_blocks.begin(); it != m_blocks.end(); ++it)
-            if ((it->GetCapacity() >= capacity) == tooLarge &&
-                (largest == m_blocks.end() || it->GetCapacity() > largest->GetCapacity()))
-                largest = it;
-        return largest;
+        return m_blocks.size() > m_kept && (m_blocks.size() > m_nodesOut / 3 || m_takes - m_blocks.front().since > kStaleTakes);
     }
 
+    static constexpr uint64_t kStaleTakes = 12;
+
+    struct Waiting
+    {
+        CQVBuffer block;
+        uint64_t since = 0; // the count of takes when it came back
+    };
+
     mutable std::mutex m_mutex;
-    const size_t m_kept;
-    std::vector<CQVBuffer> m_blocks;
+    const size_t m_kept;           // the least that may wait
+    std::vector<Waiting> m_blocks; // oldest first
+    uint64_t m_takes = 0;
     std::vector<void*> m_nodes;
     size_t m_nodeSize = 0;
     size_t m_nodesOut = 0; // records of payloads that live

@@ -18,13 +18,16 @@ class BubblePayload;
 class CQVBubbleBlockPool
 {
 public:
-    // `kept`: how many blocks may wait at most; more are given back to the system.
+    // `kept`: how many blocks may always wait. More may, up to a third as many as the payloads hold, since what they hold
+    // comes back in bursts; beyond that, and once it has waited while the producer took twelve others, the block that waited
+    // longest is given back to the system.
     explicit CQVBubbleBlockPool(size_t kept = kDefaultKept);
     ~CQVBubbleBlockPool();
     CQVBubbleBlockPool(const CQVBubbleBlockPool&) = delete;
     CQVBubbleBlockPool& operator=(const CQVBubbleBlockPool&) = delete;
 
-    // An empty block with room for at least `capacity` bytes: the smallest that waits and is large enough, else a new one.
+    // An empty block with room for at least `capacity` bytes: the smallest that waits, is large enough and not half as large
+    // again, else a new one.
     CQVBuffer Take(size_t capacity);
 
     // A payload over the bytes, whose block comes back here. Null for no bytes.

@@ -103,7 +103,8 @@ public:
     // one begins (0 while one is under way). Any thread.
     TLinkFault GetFault() const;
     uint32_t GetRetryDelay() const;
-    void RestartTimeout() { m_watchdog.Restart(); } // any thread
+    void RestartTimeout() { m_watchdog.Restart(); }                          // any thread
+    void RestartTimeout(uint32_t nowTick) { m_watchdog.RestartAt(nowTick); } // with a platform::Tick32 just read
 
     FluxKind GetKind() const { return m_kind; }
     int GetChannel() const { return m_channel; }

@@ -38,8 +38,8 @@ std::string ResolveHostAddress(std::string_view host)
 CQVSocket::CQVSocket() : CQVSocket("CQVSocket(TCP read)") {}
 
 CQVSocket::CQVSocket(std::string_view readThreadName)
-    : m_readThread(readThreadName, [this] { return m_readStep(); }), m_clientsChanged(std::make_shared<WakeSource>()),
-      m_listenThread("CQVSocket(TCP listen)", [this] { return AcceptStep(); })
+    : m_readThread(readThreadName, [this] { return m_readStep ? m_readStep(*this) : ReadStep(); }),
+      m_clientsChanged(std::make_shared<WakeSource>()), m_listenThread("CQVSocket(TCP listen)", [this] { return AcceptStep(); })
 {
     // Neither has a time-out to look after.
     m_readThread.SetIdleTimeout(platform::kWaitForever);

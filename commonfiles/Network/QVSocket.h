@@ -226,10 +226,11 @@ protected:
     bool ReadStep();
     size_t ReceiveChunk(MutableByteSpan target); // what it received; ends the reading at the end of the connection
 
-    // A transport's constructor replaces these. They are not virtual functions, because the read thread still runs while the
-    // destructors of a derived class do.
-    std::function<platform::IoResult(MutableByteSpan)> m_receive = [this](MutableByteSpan target) { return Receive(target); };
-    std::function<bool()> m_readStep = [this] { return ReadStep(); };
+    // A transport's constructor sets these; null stands for this class's own, which is then called directly, since every read
+    // of a stream passes here. They are not virtual functions, because the read thread still runs while the destructors of a
+    // derived class do.
+    platform::IoResult (*m_receive)(CQVSocket& socket, MutableByteSpan target) = nullptr;
+    bool (*m_readStep)(CQVSocket& socket) = nullptr;
 
     // For the transports that derive from this class. All but the last two need the lifecycle lock.
     const platform::Socket& GetHandle() const { return m_handle; }

@@ -104,7 +104,7 @@ struct CQVSocketSSL::Session
 
 CQVSocketSSL::CQVSocketSSL()
 {
-    m_receive = [this](MutableByteSpan target) { return Receive(target); };
+    m_receive = [](CQVSocket& socket, MutableByteSpan target) { return static_cast<CQVSocketSSL&>(socket).Receive(target); };
 }
 
 CQVSocketSSL::~CQVSocketSSL()

@@ -131,7 +131,7 @@ bool CQVSocket::ReadStep()
 
 size_t CQVSocket::ReceiveChunk(MutableByteSpan target)
 {
-    const IoResult result = m_receive(target);
+    const IoResult result = m_receive ? m_receive(*this, target) : Receive(target);
     if (result.IsDone())
     {
         m_flowStat.AddReceived(result.count);
@@ -194,7 +194,7 @@ bool CQVSocket::ReceiveWaiting()
     if (!reader)
         return false;
     const auto use = UseHandle();
-    if (!m_reading || m_readError || m_overflow || !m_readStep())
+    if (!m_reading || m_readError || m_overflow || !(m_readStep ? m_readStep(*this) : ReadStep()))
         return false;
     reader->Wake();
     return true;

@@ -30,7 +30,7 @@ void ReportSender(const platform::Endpoint& sender, std::string* address, uint16
 
 CQVSocketUDP::CQVSocketUDP() : CQVSocket("CQVSocketUDP(UDP read)")
 {
-    m_readStep = [this] { return ReadStep(); };
+    m_readStep = [](CQVSocket& socket) { return static_cast<CQVSocketUDP&>(socket).ReadStep(); };
 }
 
 CQVSocketUDP::~CQVSocketUDP()

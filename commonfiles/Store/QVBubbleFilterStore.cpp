@@ -134,15 +134,26 @@ void CQVBubbleFilterStore::ReadPublished()
     const std::lock_guard lock(m_readerMutex);
     if (!m_readsPublished)
         return;
+    CheckLinkWhenDue();
     while (RecordNext())
     {
     }
     WriteBatch();
 }
 
+// Before what is read goes into the file, so that a store whose input was silent for long writes into no file that is gone. A
+// store that its producer writes checks there, and its own thread need not wake each second for that alone.
+void CQVBubbleFilterStore::CheckLinkWhenDue()
+{
+    const std::lock_guard lock(m_writerMutex);
+    if (m_current && m_linkCheck.IsExpired())
+        CheckCurrentFileLinked();
+}
+
 bool CQVBubbleFilterStore::ThreadStep()
 {
     const std::lock_guard lock(m_readerMutex);
+    CheckLinkWhenDue();
     const bool recorded = RecordNext();
     if (!recorded && m_writesEachBatch)
         WriteBatch();
@@ -164,7 +175,8 @@ void CQVBubbleFilterStore::WakeForTimeouts()
     }
     if (!m_current)
         return;
-    uint32_t milliseconds = std::min(m_inactivity.GetRemaining(), m_linkCheck.GetRemaining());
+    uint32_t milliseconds =
+        m_producerWrites ? m_inactivity.GetRemaining() : std::min(m_inactivity.GetRemaining(), m_linkCheck.GetRemaining());
     if (m_current->GetPendingSize() > 0)
         milliseconds = std::min(milliseconds, m_flushTimeout.GetRemaining());
     GetThread().WakeWithinClock(std::max(milliseconds, 1U));

@@ -215,6 +215,7 @@ private:
     void Stall();
     void RetryStalledWrite();
     void CheckCurrentFileLinked();
+    void CheckLinkWhenDue();
     void GiveUpLostFiles(const std::shared_ptr<StoreFile>& lost);
     bool IsUnsealed(uint32_t number);
 

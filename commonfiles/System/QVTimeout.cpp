@@ -12,11 +12,16 @@ void CQVTimeout::Start(uint32_t milliseconds)
 uint32_t CQVTimeout::Restart()
 {
     const uint32_t now = platform::Tick32();
+    RestartAt(now);
+    return now;
+}
+
+void CQVTimeout::RestartAt(uint32_t tick)
+{
     Period period = m_period;
-    while (!m_period.compare_exchange_weak(period, {now, period.duration}))
+    while (!m_period.compare_exchange_weak(period, {tick, period.duration}))
     {
     }
-    return now;
 }
 
 // Here and below the period is read before the clock: a restart in between would otherwise look 49 days old.

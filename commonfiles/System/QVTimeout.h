@@ -19,7 +19,8 @@ public:
     }
 
     void Start(uint32_t milliseconds);
-    uint32_t Restart(); // the same duration again; returns the tick count
+    uint32_t Restart();            // the same duration again; returns the tick count
+    void RestartAt(uint32_t tick); // the same, from a tick count that the caller has just read (platform::Tick32)
 
     bool IsExpired() const { return GetRemaining() == 0; }
     bool IsExpiredRestart(); // true once a period; the next period runs from this call

@@ -134,6 +134,33 @@ TEST_F(Files, WritesPiecesInTheirOrderAndCountsAShortWrite)
     EXPECT_EQ(Content("pieces"), whole.substr(0, 1001));
 }
 
+// The file keeps its identity from the opening and asks about the path alone: a file that another took the place of, even one
+// made anew under the same name, is no longer there.
+TEST_F(Files, AnOpenFileKnowsWhetherItsPathStillNamesIt)
+{
+    const NativeString path = Path("watched");
+    const std::vector<std::pair<std::string, std::function<void()>>> changes{
+        {"nothing", [] {}},
+        {"deleted", [&] { RemoveFile(path); }},
+        {"replaced by a rename", [&] { Rename(Make("other", "second"), path, IfExists::Replace); }},
+        {"deleted and made anew", [&] { RemoveFile(path), Make("watched", "third"); }},
+    };
+    for (const auto& [change, make] : changes)
+    {
+        for (const bool beneath : {false, true})
+        {
+            Make("watched", "first");
+            File file;
+            ASSERT_TRUE(beneath ? file.OpenBeneath(Path("."), NativeString("watched")) : file.Open(path)) << change;
+            EXPECT_TRUE(file.IsLinkedAt(path)) << change;
+            make();
+            EXPECT_EQ(file.IsLinkedAt(path), change == "nothing") << change;
+            file.Close();
+            EXPECT_FALSE(file.IsLinkedAt(path)) << "closed, " << change;
+        }
+    }
+}
+
 TEST_F(Files, MovesAndCopiesDestroyNothingUnasked)
 {
     const NativeString a = Make("a", "first");

@@ -2,6 +2,7 @@
 
 #include "Periphs/QVPeriphBasic.h"
 #include "System/Log.h"
+#include "platform/Clock.h"
 
 #include <algorithm>
 
@@ -100,14 +101,16 @@ void CQVVideoRTSP::PrepareSession()
     m_rtsp.SetBackChannel(CarriesAudioOut());
 }
 
+// The clock is read once a step, for everything that the step times.
 bool CQVVideoRTSP::StepSession()
 {
-    bool active = m_rtsp.Step();
+    const uint32_t now = platform::Tick32();
+    bool active = m_rtsp.Step(now);
     if (GetPhase() == Phase::AwaitingAnswer && m_rtsp.IsPlaying())
-        BeginPlaying();
+        BeginPlaying(now);
 
     // One of each in a turn, so that none starves the others. Frames may be left from a session that has ended.
-    active |= ReceiveVideo();
+    active |= ReceiveVideo(now);
     active |= ReceiveAudio();
     const bool talked = m_rtsp.IsPlaying() && SendTalkBack();
     active |= talked;
@@ -115,7 +118,7 @@ bool CQVVideoRTSP::StepSession()
     if (active)
     {
         m_rtsp.TransferFlowStat(GetFlowStat());
-        WatchUdpBuffer();
+        WatchUdpBuffer(now);
     }
     else if (m_rtsp.HasEnded())
         EndSession();
@@ -137,15 +140,18 @@ void CQVVideoRTSP::EndSession()
          Retry::Backoff, fault);
 }
 
-void CQVVideoRTSP::BeginPlaying()
+void CQVVideoRTSP::BeginPlaying(uint32_t now)
 {
     SetPhase(Phase::Streaming);
     m_udpBuffer.drops = 0;
     m_udpBuffer.dropsLogged = false;
-    if (const int granted = m_rtsp.GetUdpReceiveBufferSize(); granted > 0 && !m_udpBuffer.judged)
+    const int granted = m_rtsp.GetUdpReceiveBufferSize();
+    m_udpBuffer.overUdp = granted > 0;
+    if (granted > 0 && !m_udpBuffer.judged)
     {
         QV_INFO("stream", "stream %s: udp receive buffer of %d bytes", GetLabel().c_str(), granted);
-        m_udpBuffer.measuring.Start(kBitRateWindowMs);
+        m_udpBuffer.measuring = true;
+        m_udpBuffer.measuredSinceMs = now;
         m_udpBuffer.bytes = 0;
     }
     SetConnected(true);
@@ -160,9 +166,11 @@ void CQVVideoRTSP::BeginPlaying()
     });
 }
 
-void CQVVideoRTSP::WatchUdpBuffer()
+void CQVVideoRTSP::WatchUdpBuffer(uint32_t now)
 {
     UdpBufferWatch& watch = m_udpBuffer;
+    if (!watch.overUdp)
+        return;
     if (const uint32_t drops = m_rtsp.GetDroppedDatagrams(); drops != watch.drops)
     {
         // Readers see it as frames that never came, as they see any loss before the stream's ring.
@@ -173,13 +181,14 @@ void CQVVideoRTSP::WatchUdpBuffer()
     }
 
     // The size that the system granted is asked for once the rate is known, not at every step: it costs a system call.
-    if (watch.judged || GetPhase() != Phase::Streaming || !watch.measuring.IsExpired())
+    const uint32_t elapsed = now - watch.measuredSinceMs;
+    if (watch.judged || !watch.measuring || GetPhase() != Phase::Streaming || elapsed < kBitRateWindowMs)
         return;
     const int granted = m_rtsp.GetUdpReceiveBufferSize();
     if (granted <= 0)
         return;
     watch.judged = true;
-    const uint64_t bytesPerSecond = watch.bytes * 1000 / std::max<uint32_t>(watch.measuring.GetElapsed(), 1);
+    const uint64_t bytesPerSecond = watch.bytes * 1000 / std::max<uint32_t>(elapsed, 1);
     const uint64_t needed = kBufferedSeconds * bytesPerSecond;
     if (static_cast<uint64_t>(granted) < needed)
         QV_WARNING("stream",
@@ -189,39 +198,43 @@ void CQVVideoRTSP::WatchUdpBuffer()
                    static_cast<unsigned long long>(bytesPerSecond * 8 / 1000), static_cast<unsigned long long>(needed));
 }
 
-bool CQVVideoRTSP::ReceiveVideo()
+bool CQVVideoRTSP::ReceiveVideo(uint32_t now)
 {
     uint64_t time = 0;
     bool keyFrame = false;
     if (!m_rtsp.GetVideoFrame(m_frame, time, &keyFrame))
         return false;
-    RestartTimeout();
+    RestartTimeout(now);
     m_udpBuffer.bytes += m_frame.GetSize();
-    if (!m_rtsp.GetVideoConfig(m_config))
-        m_config.Clear();
 
     const auto timestamp = static_cast<int64_t>(time);
     switch (m_rtsp.GetVideoCodec())
     {
     case RtspCodec::Jpeg: PushJpeg(m_frame, timestamp); break;
-    case RtspCodec::Mpeg4: PushMpeg4(m_config, m_frame, timestamp); break;
+    case RtspCodec::Mpeg4: PushMpeg4(TakeConfig(), m_frame, timestamp); break;
     case RtspCodec::H264: PushH264Frame(timestamp, keyFrame); break;
     default: break;
     }
     return true;
 }
 
-// The frame leads with the configuration and becomes the payload as it is. The next frames are assembled in a block a quarter
-// larger than this one, which holds a frame of the same kind without growing and leaves little unused in the bubble: the pool's
-// smallest that fits, which readers of earlier frames gave back.
+const CQVBuffer& CQVVideoRTSP::TakeConfig()
+{
+    if (!m_rtsp.GetVideoConfig(m_config))
+        m_config.Clear();
+    return m_config;
+}
+
+// The frame leads with the configuration, as the client assembles it, and becomes the payload as it is. The next frames are
+// assembled in a block a quarter larger than this one, which holds a frame of the same kind without growing and leaves little
+// unused in the bubble: the pool's smallest that fits, which readers of earlier frames gave back.
 void CQVVideoRTSP::PushH264Frame(int64_t timestamp, bool keyFrame)
 {
-    const ByteSpan frame = m_frame;
-    const ByteSpan config = m_config;
-    if (frame.size() < config.size() || !std::ranges::equal(frame.first(config.size()), config))
-        return PushH264(config, frame, timestamp); // copied, as other codecs' frames are
-    const size_t size = frame.size();
-    PushH264(std::move(m_frame), config.size(), timestamp, keyFrame, &m_blocks);
+    const size_t lead = m_rtsp.GetVideoConfigLead();
+    const size_t size = m_frame.GetSize();
+    if (lead == 0 || size < lead)
+        return PushH264(TakeConfig(), m_frame, timestamp); // copied, as other codecs' frames are
+    PushH264(std::move(m_frame), lead, timestamp, keyFrame, &m_blocks);
     m_frame = m_blocks.Take(size + size / 4);
 }
 

@@ -32,12 +32,13 @@ private:
     void PrepareSession();
     bool StepSession();
     void EndSession();
-    void BeginPlaying();
-    bool ReceiveVideo();
+    void BeginPlaying(uint32_t now);
+    bool ReceiveVideo(uint32_t now);
     void PushH264Frame(int64_t timestamp, bool keyFrame);
+    const CQVBuffer& TakeConfig(); // a copy of the session's, in m_config
     bool ReceiveAudio();
     bool SendTalkBack();
-    void WatchUdpBuffer();
+    void WatchUdpBuffer(uint32_t now);
 
     template <class Action>
     void WithAudioIn(Action action);
@@ -52,10 +53,13 @@ private:
     TalkBackFeed m_talkBack;
 
     // Whether the kernel's buffer for UDP holds the bursts of this stream: looked at once a stream, after some seconds of video.
+    // The ticks are those of the steps (platform::Tick32).
     struct UdpBufferWatch
     {
+        bool overUdp = false; // this session's
         bool judged = false;
-        CQVTimeout measuring;
+        bool measuring = false;
+        uint32_t measuredSinceMs = 0;
         uint64_t bytes = 0;
         uint32_t drops = 0; // this session's
         bool dropsLogged = false;

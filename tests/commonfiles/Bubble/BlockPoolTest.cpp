@@ -63,7 +63,7 @@ TEST(BubbleBlockPool, ABlockComesBackOnlyWhenItsLastBubbleLetsGo)
     EXPECT_GE(again.GetCapacity(), 1000U);
 }
 
-TEST(BubbleBlockPool, GivesTheSmallestBlockThatFitsElseGrowsTheLargestTooSmall)
+TEST(BubbleBlockPool, GivesTheSmallestBlockThatFitsElseANewOneAndKeepsThoseThatWait)
 {
     CQVBubbleBlockPool pool;
     std::map<size_t, const uint8_t*> blocks;
@@ -76,30 +76,76 @@ TEST(BubbleBlockPool, GivesTheSmallestBlockThatFitsElseGrowsTheLargestTooSmall)
 
     const CQVBuffer middle = pool.Take(4000);
     EXPECT_EQ(middle.GetData(), blocks[5000]);
-    const CQVBuffer grown = pool.Take(30000);
-    EXPECT_GE(grown.GetCapacity(), 30000U);
-    EXPECT_EQ(pool.GetWaitingCount(), 1U) << "the largest, too small, left the pool to be grown";
+    const CQVBuffer fresh = pool.Take(30000);
+    EXPECT_GE(fresh.GetCapacity(), 30000U);
+    EXPECT_EQ(pool.GetWaitingCount(), 2U) << "a block that suits no frame now may suit a later one";
     EXPECT_EQ(pool.Take(800).GetData(), blocks[1000]);
+    EXPECT_EQ(pool.Take(19000).GetData(), blocks[20000]);
     EXPECT_EQ(pool.GetWaitingCount(), 0U);
     EXPECT_GE(pool.Take(64).GetCapacity(), 64U);
 }
 
-// A payload keeps its block while the rings keep its frame, so a P frame must not take a key frame's block.
-TEST(BubbleBlockPool, GivesNoBlockMuchLargerThanAskedAndLetsTheLargestGo)
+// A payload keeps its block while the rings keep its frame, so a P frame must not take a key frame's block; the next key frame
+// does.
+TEST(BubbleBlockPool, GivesNoBlockMuchLargerThanAsked)
 {
     CQVBubbleBlockPool pool;
-    const uint8_t* large = nullptr;
+    const uint8_t* key = nullptr;
     {
-        const CQVBubble key = Frame(pool, 0, 100000);
-        const CQVBubble larger = Frame(pool, 1, 120000);
-        large = key.GetPayload().data();
+        const CQVBubble first = Frame(pool, 0, 100000);
+        key = first.GetPayload().data();
     }
-    ASSERT_EQ(pool.GetWaitingCount(), 2U);
+    ASSERT_EQ(pool.GetWaitingCount(), 1U);
 
     const CQVBuffer taken = pool.Take(20000);
+    EXPECT_NE(taken.GetData(), key);
     EXPECT_LT(taken.GetCapacity(), 100000U);
-    EXPECT_EQ(pool.GetWaitingCount(), 1U) << "the largest of those too large left";
-    EXPECT_EQ(pool.Take(90000).GetData(), large);
+    EXPECT_EQ(pool.Take(90000).GetData(), key);
+}
+
+// The rings hold a second of frames and a recording lets go of its batch at once: the pool keeps such a burst, up to a third
+// of what is out, gives back the blocks that waited longest beyond it, and shrinks to its least once the frames are all back.
+TEST(BubbleBlockPool, KeepsABurstOfWhatIsOutAndGivesBackTheOldestBeyondIt)
+{
+    CQVBubbleBlockPool pool(2);
+    std::deque<CQVBubble> held;
+    std::vector<const uint8_t*> blocks;
+    for (uint32_t number = 0; number < 30; ++number)
+        blocks.push_back(held.emplace_back(Frame(pool, number, 1000)).GetPayload().data());
+
+    for (int batch = 0; batch < 6; ++batch)
+        held.pop_front();
+    EXPECT_EQ(pool.GetWaitingCount(), 6U) << "a batch of six, with 30 out";
+    for (int batch = 0; batch < 12; ++batch)
+        held.pop_front();
+    EXPECT_EQ(pool.GetWaitingCount(), 4U) << "a third of the 12 still out";
+    const CQVBuffer taken = pool.Take(1000);
+    EXPECT_NE(taken.GetData(), blocks[0]) << "the block that waited longest left first";
+    EXPECT_NE(std::ranges::find(blocks, taken.GetData()), blocks.end());
+
+    held.clear();
+    EXPECT_EQ(pool.GetWaitingCount(), 2U);
+}
+
+// A block that no frame took for a while leaves at the next one that comes back, down to the least that the pool keeps.
+TEST(BubbleBlockPool, GivesBackABlockThatWaitedLongUnused)
+{
+    CQVBubbleBlockPool pool(2);
+    std::deque<CQVBubble> held;
+    for (uint32_t number = 0; number < 30; ++number)
+        held.push_back(Frame(pool, number, 1000));
+    for (int batch = 0; batch < 6; ++batch)
+        held.pop_front();
+    ASSERT_EQ(pool.GetWaitingCount(), 6U);
+
+    for (int frame = 0; frame < 8; ++frame)
+        EXPECT_GE(pool.Take(100000).GetCapacity(), 100000U);
+    held.pop_front();
+    EXPECT_EQ(pool.GetWaitingCount(), 7U) << "not long enough yet";
+    for (int frame = 0; frame < 30; ++frame)
+        EXPECT_GE(pool.Take(100000).GetCapacity(), 100000U);
+    held.pop_front();
+    EXPECT_EQ(pool.GetWaitingCount(), 2U);
 }
 
 TEST(BubbleBlockPool, KeepsNoMoreThanItsBoundAndNoEmptyPayload)

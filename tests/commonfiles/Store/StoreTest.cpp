@@ -91,6 +91,21 @@ protected:
 
     size_t CountFiles() const { return FindBelow(folder.Path(), kBubbleFile).size(); }
 
+    // A data store in `place` that the recording switch writes into on its own thread, batch by batch.
+    std::shared_ptr<CQVBubbleFilterStoreData> WrittenBy(CQVBubbleFilterSwitch& recordSwitch, const std::string& place,
+                                                        bool continuous = true)
+    {
+        const auto written = std::make_shared<CQVBubbleFilterStoreData>();
+        written->SetPaths({1, 1}, place, place, false);
+        recordSwitch.SetInput(0, input);
+        if (continuous)
+            recordSwitch.Configure(SwitchMode::Continuous, 0, 0);
+        written->SetInput(0, recordSwitch.GetOutput(0));
+        written->SetFeed(CQVBubbleFilterStore::Feed::ByProducer);
+        recordSwitch.SetReader(written);
+        return written;
+    }
+
     TempDir folder;
     DistributorPtr input = MakeInput({1, 1});
     std::vector<CQVBubble> bubbles = MakeSeries();
@@ -587,14 +602,8 @@ TEST_F(DataStoreTest, AStoreOfBatchesWritesEachAsSoonAsItHasReadIt)
 TEST_F(DataStoreTest, AStoreWrittenByItsSwitchHasEachBatchOnceTheSwitchsStepReturns)
 {
     platform::TestClock clock(platform::TestClock::Mode::Frozen);
-    const auto written = std::make_shared<CQVBubbleFilterStoreData>();
-    written->SetPaths({1, 1}, folder.Path(), folder.Path(), false);
     CQVBubbleFilterSwitch recordSwitch;
-    recordSwitch.SetInput(0, input);
-    recordSwitch.Configure(SwitchMode::Continuous, 0, 0);
-    written->SetInput(0, recordSwitch.GetOutput(0));
-    written->SetFeed(CQVBubbleFilterStore::Feed::ByProducer);
-    recordSwitch.SetReader(written);
+    const auto written = WrittenBy(recordSwitch, folder.Path());
 
     input->Add(std::span(bubbles).first(3));
     EXPECT_TRUE(recordSwitch.ThreadStep());
@@ -632,13 +641,8 @@ TEST_F(IndexStoreTest, GatheredRecordsAreWrittenOnceGathered)
 TEST_F(DataStoreTest, AStoreWrittenByItsSwitchTriesAgainWhenItsFirstFileCannotBeMade)
 {
     const std::string place = folder.Path("place");
-    const auto written = std::make_shared<CQVBubbleFilterStoreData>();
-    written->SetPaths({1, 1}, place, place, false);
     CQVBubbleFilterSwitch recordSwitch;
-    recordSwitch.SetInput(0, input);
-    written->SetInput(0, recordSwitch.GetOutput(0));
-    written->SetFeed(CQVBubbleFilterStore::Feed::ByProducer);
-    recordSwitch.SetReader(written);
+    const auto written = WrittenBy(recordSwitch, place, false);
     ASSERT_TRUE(written->StartStore(false));
     ASSERT_TRUE(WaitUntil([&] { return written->IsBuilt(); }));
 
@@ -651,6 +655,33 @@ TEST_F(DataStoreTest, AStoreWrittenByItsSwitchTriesAgainWhenItsFirstFileCannotBe
     std::filesystem::create_directory(place);
     EXPECT_TRUE(WaitUntil([&] { return ReadStore(*written).size() == 3; }));
     written->Stop();
+}
+
+// A switch's store looks at its file's path on the switch's thread, before the first batch that comes a second or more after the
+// last look: that batch goes into a new file in the folder that took the place of the old one, and the store's own thread need
+// not wake for the look.
+TEST_F(DataStoreTest, AStoreWrittenByItsSwitchLooksAtItsFolderBeforeItWritesABatch)
+{
+    platform::TestClock clock(platform::TestClock::Mode::Frozen);
+    CQVBubbleFilterSwitch recordSwitch;
+    const auto written = WrittenBy(recordSwitch, folder.Path());
+    ASSERT_TRUE(written->StartStore(false));
+    ASSERT_TRUE(WaitUntil([&] { return written->IsBuilt(); }));
+
+    input->Add(std::span(bubbles).first(5));
+    EXPECT_TRUE(recordSwitch.ThreadStep());
+    EXPECT_EQ(ReadStore(*written).size(), 5u);
+    const std::string away = folder.Path() + ".away";
+    fs::rename(folder.Path(), away);
+    fs::create_directory(folder.Path());
+    clock.Advance(1s);
+    input->Add(std::span(bubbles).subspan(5, 5));
+    EXPECT_TRUE(recordSwitch.ThreadStep());
+    EXPECT_TRUE(written->TakeFileLost());
+    EXPECT_EQ(BytesOf(ReadStore(*written)), BytesOf(std::span(bubbles).subspan(5, 5)));
+    written->Stop();
+    EXPECT_EQ(FindBelow(folder.Path(), "DAT_").size(), 1u);
+    fs::remove_all(away);
 }
 
 TEST_F(DataStoreTest, AStoreThatIsOvertakenSaysSo)

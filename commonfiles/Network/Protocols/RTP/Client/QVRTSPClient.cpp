@@ -7,6 +7,7 @@
 #include "System/Log.h"
 #include "System/Text/Format.h"
 #include "System/Text/Text.h"
+#include "platform/Clock.h"
 
 namespace
 {
@@ -75,6 +76,12 @@ void CQVRTSPClient::Disconnect()
 
 bool CQVRTSPClient::Step()
 {
+    return Step(platform::Tick32());
+}
+
+bool CQVRTSPClient::Step(uint32_t nowMs)
+{
+    m_nowMs = nowMs;
     const State first = m_state;
     m_active = false;
     for (State previous = first; (m_state = RunState()) > previous;)
@@ -100,6 +107,11 @@ bool CQVRTSPClient::GetAudioFrame(CQVBuffer& frame, uint64_t& time)
 bool CQVRTSPClient::GetVideoConfig(CQVBuffer& config) const
 {
     return m_media->GetVideo().GetConfig(config);
+}
+
+size_t CQVRTSPClient::GetVideoConfigLead() const
+{
+    return m_media->GetVideo().GetConfigLead();
 }
 
 void CQVRTSPClient::SetVideoConfigLeads(bool leads)
@@ -212,11 +224,11 @@ CQVRTSPClient::State CQVRTSPClient::AwaitSdp()
 
 CQVRTSPClient::State CQVRTSPClient::KeepPlaying()
 {
-    const auto [received, lost] = m_media->Exchange();
+    const auto [received, lost] = m_media->Exchange(m_nowMs);
     m_active |= received;
     if (lost)
         return EndWith({LinkFault::Closed});
-    if (m_keepAlive != RtspKeepAlive::None && m_keepAliveTimer.IsExpiredRestart())
+    if (m_keepAlive != RtspKeepAlive::None && m_nowMs - m_keepAliveSentMs >= kKeepAlivePeriodMs)
         SendKeepAlive();
     return State::Playing;
 }
@@ -321,7 +333,7 @@ CQVRTSPClient::State CQVRTSPClient::OnPlayReply(std::string_view reply)
         return EndWith(ClassifyStatusLine(reply));
     m_tracks.ReadPlayReply(reply);
     m_media->Start(m_route.transport, m_tracks);
-    m_keepAliveTimer.Start(kKeepAlivePeriodMs);
+    m_keepAliveSentMs = m_nowMs;
     return State::Playing;
 }
 
@@ -360,6 +372,7 @@ void CQVRTSPClient::SendKeepAlive()
 {
     Send("keepalive", m_keepAlive == RtspKeepAlive::GetParameter ? "GET_PARAMETER" : "OPTIONS", GetAggregateUrl(),
          HeaderLine("Session", m_sessionId) + AgentLine());
+    m_keepAliveSentMs = m_nowMs;
     m_active = true;
 }
 

@@ -4,18 +4,18 @@
 //
 //     m_client.SetReader(&m_thread);    // once: that thread then sleeps on the sockets, and no other thread is involved
 //     ...
-//     bool active = m_client.Step();
+//     bool active = m_client.Step(platform::Tick32());
 //     if (m_client.GetVideoFrame(m_frame, time)) ...
 //
 // It never gives up on a silent camera, and never connects again by itself: the owner's watchdog calls Disconnect and Connect.
-// Everything belongs to the owner's thread, but for the four frame operations, whose locks are leaves.
+// Everything belongs to the owner's thread, the frame operations too, but SendAudio, which any thread may call: its lock is a
+// leaf.
 #pragma once
 
 #include "Network/LinkFault.h"
 #include "Network/Protocols/RTP/Client/RtspAuthenticator.h"
 #include "Network/Protocols/RTP/Client/RtspSettings.h"
 #include "Network/Protocols/RTP/Client/RtspTracks.h"
-#include "System/QVTimeout.h"
 
 class CQVFlowStat;
 class CQVThread;
@@ -51,6 +51,8 @@ public:
     void Disconnect();
 
     // Takes all that has arrived; true when anything happened. It waits only to open a connection, 5 s at most for each.
+    // `nowMs` is the platform's 32-bit tick (platform::Tick32), which the owner reads once for its whole step.
+    bool Step(uint32_t nowMs);
     bool Step();
     // While playing, after a step that took all that the sockets held and after the frames have been taken: nothing is left
     // for a further step until a socket is readable again.
@@ -80,6 +82,8 @@ public:
     // Whether each H.264 frame begins with that configuration, so that it can become a bubble's payload as it is. Set before
     // Connect; kept from one session to the next.
     void SetVideoConfigLeads(bool leads);
+    // How many bytes of configuration begin each video frame that can be taken: 0 unless they are so led.
+    size_t GetVideoConfigLead() const;
 
     // One frame of talk-back, already in the back channel's codec. It leaves with the next Step; never over UDP.
     void SendAudio(ByteSpan frame, uint64_t time);
@@ -160,7 +164,8 @@ private:
     size_t m_sdpLength = 0;
     RtspTracks m_tracks;
     RtspAuthenticator m_authenticator;
-    CQVTimeout m_keepAliveTimer;
+    uint32_t m_nowMs = 0;           // of this step
+    uint32_t m_keepAliveSentMs = 0; // or the reply to PLAY, from which the first period runs
 
     const std::unique_ptr<RtspLink> m_link;
     const std::unique_ptr<RtspMedia> m_media;

@@ -7,6 +7,8 @@
 #include "System/Random.h"
 #include "System/Text/Format.h"
 
+#include <algorithm>
+
 namespace
 {
 
@@ -29,6 +31,7 @@ bool RtspLink::Open(const RtspRoute& route)
 {
     m_route = route;
     m_connectFault = LinkFault::None;
+    ChooseSockets();
     switch (m_route.transport)
     {
     case RtspTransport::Udp: return OpenUdpPorts() && OpenRtspConnection();
@@ -37,6 +40,18 @@ bool RtspLink::Open(const RtspRoute& route)
     case RtspTransport::HttpTunnel: return OpenTunnel();
     }
     return false;
+}
+
+void RtspLink::ChooseSockets()
+{
+    switch (m_route.transport)
+    {
+    case RtspTransport::Udp: m_used = {&m_rtsp, &m_rtp, &m_rtcp}; break;
+    case RtspTransport::SeparateTcp: m_used = {&m_rtsp, &m_separate, nullptr}; break;
+    case RtspTransport::Interleaved: m_used = {&m_rtsp, nullptr, nullptr}; break;
+    case RtspTransport::HttpTunnel: m_used = {&m_get.GetSocket(), &m_post.GetSocket(), nullptr}; break;
+    }
+    m_usedCount = static_cast<size_t>(std::ranges::find(m_used, nullptr) - m_used.begin());
 }
 
 bool RtspLink::OpenUdpPorts()
@@ -168,7 +183,7 @@ void RtspLink::SendMedia(ByteSpan frames)
 bool RtspLink::ReceiveWaiting(bool mediaFlows)
 {
     bool more = false;
-    for (CQVSocket* socket : GetSockets())
+    for (CQVSocket* socket : GetUsedSockets())
         if (socket != &GetReplySocket() && (socket != &m_separate || !mediaFlows))
             more |= socket->ReceiveWaiting();
     return more;
@@ -176,6 +191,6 @@ bool RtspLink::ReceiveWaiting(bool mediaFlows)
 
 void RtspLink::TransferFlowStat(CQVFlowStat& total)
 {
-    for (CQVSocket* socket : GetSockets())
+    for (CQVSocket* socket : GetUsedSockets())
         socket->TransferFlowStat(total);
 }

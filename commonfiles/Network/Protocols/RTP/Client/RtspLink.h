@@ -51,6 +51,9 @@ private:
     {
         return {&m_rtsp, &m_separate, &m_rtp, &m_rtcp, &m_get.GetSocket(), &m_post.GetSocket()};
     }
+    // The sockets of the route's transport, which alone are ever open: a step reads and counts these only.
+    void ChooseSockets();
+    std::span<CQVSocket* const> GetUsedSockets() const { return std::span(m_used).first(m_usedCount); }
     bool OpenUdpPorts();
     bool BindSeparateConnection();
     bool OpenRtspConnection();
@@ -67,4 +70,6 @@ private:
     CQVSocketUDP m_rtcp;
     CQVHTTPSClient m_get;
     CQVHTTPSClient m_post;
+    std::array<CQVSocket*, 3> m_used{};
+    size_t m_usedCount = 0;
 };

@@ -103,6 +103,7 @@ void RtspMedia::Stop()
     m_separate.Reset();
     m_early.Clear();
     m_earlyOverflowed = false;
+    m_videoFrameOpen = false;
 }
 
 void RtspMedia::Reset()
@@ -112,15 +113,28 @@ void RtspMedia::Reset()
     m_audio.receiver.Reset();
 }
 
-RtspMedia::Progress RtspMedia::Exchange()
+RtspMedia::Progress RtspMedia::Exchange(uint32_t nowMs)
 {
-    SendTalkBack();
+    if (m_talkBackQueued.load(std::memory_order_relaxed))
+        SendTalkBack();
     if (m_video.receiver.GetFrameCount() >= kVideoBacklog)
     {
         m_mayHoldMore = true;
         return {.received = true};
     }
 
+    Progress progress = ReceiveMedia();
+    // A camera that sends a frame's first unit apart (its access unit delimiter) has the rest on the way, mostly there already:
+    // one more read at once costs less than the poll, and the step, that would find it. One that finds nothing lets the thread
+    // wait on its sockets as before.
+    if (progress.received && !progress.lost && m_videoFrameOpen && m_transport != RtspTransport::Udp)
+        progress.lost |= ReceiveMedia().lost;
+    m_video.receiver.FlushIfSilent(nowMs);
+    return progress;
+}
+
+RtspMedia::Progress RtspMedia::ReceiveMedia()
+{
     Progress progress = Receive(true);
     bool sound = false;
     switch (m_transport)
@@ -130,7 +144,6 @@ RtspMedia::Progress RtspMedia::Exchange()
     case RtspTransport::Interleaved:
     case RtspTransport::HttpTunnel: sound = ReadInterleaved(); break;
     }
-    m_video.receiver.FlushIfSilent();
     progress.lost |= !sound;
     return progress;
 }
@@ -147,6 +160,8 @@ bool RtspMedia::ReadInterleaved()
     while (true)
     {
         m_replies.SkipLineEnds();
+        if (m_replies.Peek().empty())
+            return true;
         if (m_replies.IsAtFrame())
         {
             const std::optional<RtspInput::Frame> frame = m_replies.TakeFrame();
@@ -167,6 +182,8 @@ bool RtspMedia::ReadInterleaved()
 
 bool RtspMedia::ReadKeepAliveReplies()
 {
+    if (m_replies.Peek().empty())
+        return true;
     while (TakeKeepAliveReply())
         ;
     return !m_replies.HasEndlessHeader();
@@ -264,7 +281,10 @@ bool RtspMedia::HandleRtp(ByteSpan packet, Origin origin)
         return true;
 
     if (m_video.Takes(m_packet, origin))
+    {
+        m_videoFrameOpen = !m_packet.marker;
         m_video.receiver.Push(m_packet);
+    }
     else if (m_audio.Takes(m_packet, origin))
         m_audio.receiver.Push(m_packet);
     m_packet.borrowed = {};
@@ -289,11 +309,8 @@ void RtspMedia::QueueTalkBack(ByteSpan frame, uint64_t time)
     }
 }
 
-// Most streams never talk back, so a step looks at the flag and takes no lock.
 void RtspMedia::SendTalkBack()
 {
-    if (!m_talkBackQueued.load(std::memory_order_relaxed))
-        return;
     m_talkBackQueued = false;
     m_output.Clear();
     if (const auto locked = m_talkBack.Lock(); locked->has_value())

@@ -1,6 +1,6 @@
 // What an RTSP client receives and sends while it plays: it cuts the connections' bytes into packets, routes them to the video
 // and audio receivers, answers RTCP and sends the talk-back. The client owns it and drives it from its thread; only the
-// receivers' frames and QueueTalkBack are for any thread.
+// QueueTalkBack is for any thread.
 #pragma once
 
 #include "Network/Protocols/RTP/Client/RtspLink.h"
@@ -38,7 +38,8 @@ public:
 
     void Start(RtspTransport transport, const RtspTracks& tracks);
     void SetVideoConfigLeads(bool leads) { m_videoConfigLeads = leads; } // for the depacketisers that Start makes
-    Progress Exchange();
+    // `nowMs`: the platform's 32-bit tick, read once for the whole step.
+    Progress Exchange(uint32_t nowMs);
     // After an exchange that left nothing in the sockets' reach, in the inputs or in the frame queues: the thread may sleep until
     // its sockets are readable again.
     bool IsDrained() const;
@@ -76,7 +77,9 @@ private:
     };
 
     void StartTalkBack(const CQVRTSPFlux& track);
-    void SendTalkBack();
+    void SendTalkBack(); // most streams never talk back, so a step looks at the flag first and takes no lock
+
+    Progress ReceiveMedia(); // reads each socket once and takes all that came
 
     // All of these answer false for bytes that end the session.
     bool ReadInterleaved();
@@ -104,7 +107,8 @@ private:
     CQVBuffer m_output;
     CQVBuffer m_early; // each frame as it came: '$', the channel, a 16-bit length, the packet
     bool m_earlyOverflowed = false;
-    bool m_mayHoldMore = true; // what the last reading of the sockets answered
+    bool m_mayHoldMore = true;     // what the last reading of the sockets answered
+    bool m_videoFrameOpen = false; // the last video packet did not end its frame
     bool m_videoConfigLeads = false;
 
     CQVAtomic<std::optional<TalkBack>> m_talkBack;

@@ -35,6 +35,7 @@ public:
     // Whether each frame begins with that configuration, as a bubble's payload does, so that the frame can become one without a
     // copy. Set before the first packet. Only H.264's depacketiser does it.
     virtual void SetConfigLeads(bool /*leads*/) {}
+    virtual bool LeadsWithConfig() const { return false; }
 
 protected:
     void HandOver(uint32_t timestamp, bool keyFrame = false); // moves the assembly to the slot, unless it is empty
@@ -75,6 +76,7 @@ public:
     void Flush() override;
     bool GetConfig(CQVBuffer& config) const override;
     void SetConfigLeads(bool leads) override { m_configLeads = leads; }
+    bool LeadsWithConfig() const override { return m_configLeads; }
 
     int GetPacketizationMode() const { return m_packetizationMode; }
 

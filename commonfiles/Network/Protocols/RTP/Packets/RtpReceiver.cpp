@@ -1,16 +1,9 @@
 #include "Network/Protocols/RTP/Packets/RtpReceiver.h"
 
 #include "System/Log.h"
-#include "platform/Clock.h"
 
+#include <algorithm>
 #include <utility>
-
-namespace
-{
-
-constexpr int64_t kSilenceMs = 1000;
-
-} // namespace
 
 void RtpReceiver::Start(std::unique_ptr<CQVRTPDecoder> decoder, int clockRate)
 {
@@ -18,10 +11,9 @@ void RtpReceiver::Start(std::unique_ptr<CQVRTPDecoder> decoder, int clockRate)
     m_decoder = std::move(decoder);
     m_clockRate = clockRate;
     m_timeline = {};
-
-    const std::lock_guard lock(m_mutex);
     if (CQVBuffer config; m_decoder && m_decoder->GetConfig(config))
         m_config = std::move(config);
+    m_configLead = m_decoder && m_decoder->LeadsWithConfig() && m_config ? m_config->GetSize() : 0;
 }
 
 void RtpReceiver::Push(const CQVRTPPacket& packet)
@@ -33,13 +25,13 @@ void RtpReceiver::Push(const CQVRTPPacket& packet)
     CollectFrame();
 }
 
-void RtpReceiver::FlushIfSilent()
+void RtpReceiver::FlushIfSilent(uint32_t nowMs)
 {
     if (std::exchange(m_heard, false))
     {
-        m_heardTickMs = platform::TickMs();
+        m_heardMs = nowMs;
     }
-    else if (m_decoder && platform::TickMs() - m_heardTickMs >= kSilenceMs)
+    else if (m_decoder && nowMs - m_heardMs >= kSilenceMs)
     {
         m_decoder->Flush();
         CollectFrame();
@@ -58,51 +50,65 @@ void RtpReceiver::Stop()
 void RtpReceiver::Reset()
 {
     m_decoder.reset();
-    const std::lock_guard lock(m_mutex);
-    m_frames.clear();
+    m_slots.clear();
+    m_first = m_count = 0;
     m_spare.Reset();
     m_config.reset();
+    m_configLead = 0;
 }
 
 void RtpReceiver::CollectFrame()
 {
     if (!m_decoder->HasFrame())
         return;
-    const std::lock_guard lock(m_mutex);
     uint32_t timestamp = 0;
     bool keyFrame = false;
     m_decoder->GetFrame(m_spare, timestamp, &keyFrame);
-    m_frames.push_back({std::move(m_spare), m_timeline.ToTime(timestamp, m_clockRate), keyFrame});
-    if (m_frames.size() > m_maxFrames)
-    {
-        QV_WARNING(kRtspLog, "rtp data lost");
-        m_frames.pop_front();
-    }
+    Frame& frame = AddSlot();
+    frame.bytes.Swap(m_spare);
+    frame.time = m_timeline.ToTime(timestamp, m_clockRate);
+    frame.keyFrame = keyFrame;
 }
 
-size_t RtpReceiver::GetFrameCount() const
+RtpReceiver::Frame& RtpReceiver::AddSlot()
 {
-    const std::lock_guard lock(m_mutex);
-    return m_frames.size();
+    if (m_count == m_slots.size() && m_count < m_maxFrames)
+        Grow();
+    if (m_count == m_slots.size())
+    {
+        QV_WARNING(kRtspLog, "rtp data lost");
+        m_slots[m_first].bytes.Reset();
+        m_first = (m_first + 1) % m_slots.size();
+        --m_count;
+    }
+    return m_slots[(m_first + m_count++) % m_slots.size()];
+}
+
+// The oldest frame moves to the first slot, so that the circle can simply grow at its end.
+void RtpReceiver::Grow()
+{
+    std::rotate(m_slots.begin(), m_slots.begin() + static_cast<std::ptrdiff_t>(m_first), m_slots.end());
+    m_first = 0;
+    m_slots.resize(std::clamp(2 * m_slots.size(), std::min(kFirstSlots, m_maxFrames), m_maxFrames));
 }
 
 bool RtpReceiver::GetFrame(CQVBuffer& frame, uint64_t& time, bool* keyFrame)
 {
-    const std::lock_guard lock(m_mutex);
-    if (m_frames.empty())
+    if (m_count == 0)
         return false;
+    Frame& oldest = m_slots[m_first];
     m_spare.Swap(frame);
-    frame.Swap(m_frames.front().bytes);
-    time = m_frames.front().time;
+    frame.Swap(oldest.bytes);
+    time = oldest.time;
     if (keyFrame)
-        *keyFrame = m_frames.front().keyFrame;
-    m_frames.pop_front();
+        *keyFrame = oldest.keyFrame;
+    m_first = (m_first + 1) % m_slots.size();
+    --m_count;
     return true;
 }
 
 bool RtpReceiver::GetConfig(CQVBuffer& config) const
 {
-    const std::lock_guard lock(m_mutex);
     if (m_config)
         config = *m_config;
     return m_config.has_value();

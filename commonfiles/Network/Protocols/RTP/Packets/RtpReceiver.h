@@ -1,35 +1,43 @@
 // One received medium: its depacketiser, and the whole frames that wait for the owner with their times. The queue lets a reader
-// take every packet that has arrived in one go.
+// take every packet that has arrived in one go. Its frames lie in slots that are used again, so that once the queue has grown to
+// what the stream needs, a frame costs it no allocation.
 //
-// One thread starts, feeds and stops it. Any thread may take frames; the lock is a leaf, taken once a frame.
+// Used on the thread of its owner alone, which starts, feeds and stops it and takes its frames.
 #pragma once
 
 #include "Network/Protocols/RTP/Packets/QVRTPDecoder.h"
 #include "Network/Protocols/RTP/Packets/RtpTime.h"
 
-#include <deque>
+#include <algorithm>
 #include <memory>
-#include <mutex>
+#include <vector>
 
 class RtpReceiver
 {
 public:
     // With more than `maxFrames` waiting, the oldest is lost, with a warning.
-    explicit RtpReceiver(size_t maxFrames) : m_maxFrames(maxFrames) {}
+    explicit RtpReceiver(size_t maxFrames) : m_maxFrames(std::max<size_t>(maxFrames, 1)) {}
 
     // Without a depacketiser, packets are dropped.
     void Start(std::unique_ptr<CQVRTPDecoder> decoder, int clockRate);
     void Push(const CQVRTPPacket& packet);
-    void FlushIfSilent(); // to be called regularly, so that a sender that stalls does not keep its last whole frame back
-    void Stop();          // the frames that have come can still be taken, with their configuration
-    void Reset();         // forgets those too
+    // To be called regularly with the platform's 32-bit tick, so that a sender that stalls does not keep its last whole frame
+    // back: what waited for a further packet leaves once nothing has come for a second.
+    void FlushIfSilent(uint32_t nowMs);
+    void Stop();  // the frames that have come can still be taken, with their configuration
+    void Reset(); // forgets those too
 
-    size_t GetFrameCount() const;
+    size_t GetFrameCount() const { return m_count; }
     // Takes the memory of `frame` in exchange. `keyFrame`, as the depacketiser's GetFrame gives it.
     bool GetFrame(CQVBuffer& frame, uint64_t& time, bool* keyFrame = nullptr);
     bool GetConfig(CQVBuffer& config) const;
+    // How many bytes of that configuration begin every frame (CQVRTPDecoder::SetConfigLeads); 0 when frames do not begin with it.
+    size_t GetConfigLead() const { return m_configLead; }
 
 private:
+    static constexpr size_t kFirstSlots = 8;
+    static constexpr uint32_t kSilenceMs = 1000;
+
     struct Frame
     {
         CQVBuffer bytes;
@@ -38,16 +46,20 @@ private:
     };
 
     void CollectFrame();
+    Frame& AddSlot(); // at the back of the queue; the oldest is lost when the queue is full
+    void Grow();
 
     const size_t m_maxFrames;
     std::unique_ptr<CQVRTPDecoder> m_decoder;
     int m_clockRate = 0;
     RtpTimeline m_timeline;
     bool m_heard = false; // a packet has come since FlushIfSilent last looked
-    int64_t m_heardTickMs = 0;
+    uint32_t m_heardMs = 0;
 
-    mutable std::mutex m_mutex;
-    std::deque<Frame> m_frames;
+    std::vector<Frame> m_slots; // a circle: m_count frames from m_first on
+    size_t m_first = 0;
+    size_t m_count = 0;
     CQVBuffer m_spare; // memory that the owner gave back, for the depacketiser to fill again
     std::optional<CQVBuffer> m_config;
+    size_t m_configLead = 0;
 };

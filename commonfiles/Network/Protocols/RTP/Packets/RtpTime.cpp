@@ -12,11 +12,16 @@ constexpr int64_t kTimestampRange = int64_t{1} << 32;
 
 } // namespace
 
+// A stream's ticks stay within 64 bits for months, where the division is far cheaper than a wide one.
 uint64_t RtpTicksToTime(uint64_t ticks, int clockRate)
 {
+    constexpr uint64_t kMaxNarrowTicks = UINT64_MAX / (2 * kTimeUnitsPerSecond);
     if (ticks == 0 || clockRate <= 0)
         return 0;
-    return static_cast<uint64_t>((Wide{ticks} * 2 - 1) * kTimeUnitsPerSecond / (Wide{2} * clockRate));
+    const uint64_t divisor = uint64_t{2} * static_cast<uint64_t>(clockRate);
+    if (ticks <= kMaxNarrowTicks)
+        return (ticks * 2 - 1) * kTimeUnitsPerSecond / divisor;
+    return static_cast<uint64_t>((Wide{ticks} * 2 - 1) * kTimeUnitsPerSecond / divisor);
 }
 
 uint32_t TimeToRtpTimestamp(uint64_t time, int clockRate)

@@ -4,6 +4,7 @@
 #include "Network/Protocols/RTP/Packets/RtpReceiver.h"
 #include "System/Encoding.h"
 #include "System/QVTime.h"
+#include "System/Text/Format.h"
 #include "System/Text/Text.h"
 #include "support/LogCapture.h"
 
@@ -118,6 +119,9 @@ TEST(RtpTime, ConvertsBothWaysAndRunsOnAcrossWraps)
     EXPECT_EQ(RtpTicksToTime(8000, 8000), 9'999'375u);
     EXPECT_EQ(RtpTicksToTime(0, 8000), 0u);
     EXPECT_EQ(RtpTicksToTime(5, -1), 0u);
+    // Either side of where the arithmetic needs more than 64 bits.
+    EXPECT_EQ(RtpTicksToTime(922'337'203'685, 90'000), 102'481'911'520'500u);
+    EXPECT_EQ(RtpTicksToTime(922'337'203'686, 90'000), 102'481'911'520'611u);
     EXPECT_EQ(TimeToRtpTimestamp(0, 8000), 0u);
     EXPECT_EQ(TimeToRtpTimestamp(kFileTimeOfUnixEpoch, 90'000), static_cast<uint32_t>(11'644'473'600 * 90'000 - 1));
 
@@ -301,6 +305,72 @@ TEST(RtpReceiver, JoinsAudioIntoBlocksAndKeepsTheNewest)
         EXPECT_EQ(time, RtpTicksToTime(160 * firstPacket, 8000));
     }
     EXPECT_FALSE(receiver.GetFrame(block, time));
+}
+
+// Frames leave in the order in which they came while the owner takes some now and then, so that the circle of slots wraps and
+// grows meanwhile, and a full queue loses its oldest.
+TEST(RtpReceiver, KeepsItsFramesInOrderAsItsQueueWrapsAndGrows)
+{
+    const test::LogCapture log(LogLevel::Warning);
+    RtpReceiver receiver(20);
+    auto decoder = std::make_unique<CQVRTPDecoderH264>();
+    decoder->Init(0, 1, Base64Encode(FromHex("6742")), Base64Encode(FromHex("68CE")));
+    decoder->SetConfigLeads(true);
+    receiver.Start(std::move(decoder), 90'000);
+    EXPECT_EQ(receiver.GetConfigLead(), 10u);
+
+    uint32_t sent = 0;
+    const auto send = [&](int count) {
+        for (int index = 0; index < count; ++index, ++sent)
+            receiver.Push(Packet(3600 * (sent + 1), "41 " + HexEncode(AsBytes(Format("%04u", sent)))));
+    };
+    std::vector<uint64_t> times;
+    Texts frames;
+    const auto take = [&](int count) {
+        CQVBuffer frame;
+        uint64_t time = 0;
+        for (int index = 0; index < count && receiver.GetFrame(frame, time); ++index)
+        {
+            frames.emplace_back(frame.GetText().substr(receiver.GetConfigLead() + 4)); // past the unit's start code and header
+            times.push_back(time);
+        }
+    };
+    send(6);  // five whole frames: the last waits for the next timestamp
+    take(3);  // the circle's first slots come free
+    send(12); // it wraps, then grows
+    take(4);
+    send(25); // more than it keeps
+    take(100);
+
+    ASSERT_EQ(frames.size(), 3u + 4u + 20u);
+    const Texts expected{"0000", "0001", "0002", "0003", "0004", "0005", "0006"};
+    EXPECT_EQ(Texts(frames.begin(), frames.begin() + 7), expected);
+    EXPECT_EQ(frames[7], "0022");
+    EXPECT_EQ(frames.back(), "0041");
+    EXPECT_TRUE(std::ranges::is_sorted(times));
+    EXPECT_EQ(std::ranges::adjacent_find(times), times.end());
+    EXPECT_EQ(log.Count("rtp data lost"), 15);
+}
+
+// The silence is counted on the ticks that the owner hands down, across their wrap.
+TEST(RtpReceiver, HandsOverAMarkedFrameAfterASecondOfSilence)
+{
+    for (const uint32_t heard : {1000u, UINT32_MAX - 300})
+    {
+        RtpReceiver receiver(4);
+        receiver.Start(std::make_unique<CQVRTPDecoderH264>(), 90'000);
+        receiver.Push(Packet(3600, "65 01", true));
+        receiver.FlushIfSilent(heard);
+        receiver.FlushIfSilent(heard + 999);
+        EXPECT_EQ(receiver.GetFrameCount(), 0u) << heard;
+        receiver.FlushIfSilent(heard + 1000);
+        EXPECT_EQ(receiver.GetFrameCount(), 1u) << heard;
+
+        receiver.Push(Packet(7200, "41 01")); // no marker: more of the frame may come
+        receiver.FlushIfSilent(heard + 1000);
+        receiver.FlushIfSilent(heard + 5000);
+        EXPECT_EQ(receiver.GetFrameCount(), 1u) << heard;
+    }
 }
 
 TEST(RtpEncoder, CountsTimeFromTheFirstFrameEvenWhenThatIsZero)

@@ -33,12 +33,13 @@ std::string WithBody(const std::string& header, const std::string& body)
     return header + HeaderLine("Content-Length", std::to_string(body.size())) + "\r\n" + body;
 }
 
-// A whole MPEG-4 frame.
-std::string Rtp(std::string_view payload, uint32_t timestamp = 1)
+// A whole MPEG-4 frame, or without the marker the first part of one.
+std::string Rtp(std::string_view payload, uint32_t timestamp = 1, bool marker = true)
 {
     CQVRTPPacket packet;
     packet.payloadType = 96;
     packet.timestamp = timestamp;
+    packet.marker = marker;
     packet.payload.AppendString(payload);
     CQVBuffer bytes;
     packet.Write(bytes);
@@ -321,6 +322,26 @@ TEST_P(RtspClientScript, LosesNoFrameOfABurstThatEndsWithTheConnection)
     camera->SendText(burst);
     camera->Close();
     EXPECT_TRUE(StepUntil([&] { return client.HasEnded() && frames.size() == 2000; })) << frames.size();
+}
+
+// The rest of a frame whose first packet came alone is mostly on its way, and the client reads again at once; a camera that
+// holds the rest back leaves it waiting on its sockets all the same, not spinning, and the frame whole once the rest comes.
+TEST_P(RtspClientScript, WaitsForTheRestOfAFrameWhoseFirstPartCameAlone)
+{
+    StartPlaying();
+    CQVFlowStat flow;
+    client.TransferFlowStat(flow);
+    flow.Reset();
+    const std::string first = Framed(Rtp("first ", 7, false));
+    camera->SendText(first);
+    ASSERT_TRUE(StepUntil([&] { return client.TransferFlowStat(flow), flow.GetCounts().received == first.size(); }));
+    client.Step(); // a socket's own thread may have read the part before the client took it
+    EXPECT_TRUE(client.IsSettled());
+    EXPECT_TRUE(frames.empty());
+
+    camera->SendText(Framed(Rtp("and last", 7)));
+    ASSERT_TRUE(StepUntil([&] { return frames.size() == 1; }));
+    EXPECT_THAT(frames, ElementsAre("first and last"));
 }
 
 TEST_P(RtspClientScript, ReadsMediaFromASeparateConnection)
