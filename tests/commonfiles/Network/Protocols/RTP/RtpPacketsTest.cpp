@@ -395,6 +395,36 @@ TEST(RtpReceiver, KeepsItsFramesInOrderAsItsQueueWrapsAndGrows)
     EXPECT_EQ(log.Count("rtp data lost"), 15);
 }
 
+// The owner chooses the memory of the frames to come by what it hands back with the frame it takes, so that memory must come
+// back as one of the next frames, and not wait in the queue's free slots.
+TEST(RtpReceiver, AssemblesAFrameSoonInTheMemoryTheOwnerGaveBack)
+{
+    RtpReceiver receiver(20);
+    auto decoder = std::make_unique<CQVRTPDecoderH264>();
+    decoder->Init(0, 1, "", "");
+    receiver.Start(std::move(decoder), 90'000);
+    uint32_t timestamp = 0;
+    const auto send = [&] { receiver.Push(Packet(timestamp += 3600, "41 01 02 03")); };
+    CQVBuffer frame;
+    uint64_t time = 0;
+    for (int index = 0; index < 12; ++index) // past the queue's first slots
+    {
+        send();
+        receiver.GetFrame(frame, time);
+    }
+
+    frame.Reserve(1 << 16);
+    const uint8_t* const given = frame.GetData();
+    std::vector<const uint8_t*> used; // the frames in the depacketiser's hands meanwhile come first
+    for (int index = 0; index < 4; ++index)
+    {
+        send();
+        ASSERT_TRUE(receiver.GetFrame(frame, time));
+        used.push_back(frame.GetData());
+    }
+    EXPECT_THAT(used, testing::Contains(given));
+}
+
 // The silence is counted on the ticks that the owner hands down, across their wrap.
 TEST(RtpReceiver, HandsOverAMarkedFrameAfterASecondOfSilence)
 {
