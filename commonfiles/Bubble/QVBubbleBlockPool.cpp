@@ -176,8 +176,8 @@ private:
     uint64_t m_takes = 0;
     std::vector<void*> m_nodes;
     size_t m_nodeSize = 0;
-    size_t m_nodesOut = 0;           // records of payloads that live, and the reserved one
-    void* m_reservedNode = nullptr;  // taken with the last block; only the producer uses it
+    size_t m_nodesOut = 0;          // records of payloads that live, and the reserved one
+    void* m_reservedNode = nullptr; // taken with the last block; only the producer uses it
     bool m_poolGone = false;
 };
 

@@ -35,7 +35,7 @@ protected:
     size_t GetElementSize(const CQVBubble& bubble) const override { return bubble.GetSerializedSize(); }
 
 private:
-    std::mutex m_guidMutex; // between writers
+    std::mutex m_guidMutex;                  // between writers
     std::atomic<uint32_t> m_guidSequence{0}; // odd while a change is under way
     std::atomic<uint64_t> m_guidHigh{0};
     std::atomic<uint64_t> m_guidLow{0};
