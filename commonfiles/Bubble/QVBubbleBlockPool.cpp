@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <mutex>
 #include <new>
+#include <utility>
 #include <vector>
 
 // It lives until the pool is gone and the last record of a payload has come back, which it counts under its lock, so that a
@@ -34,6 +35,11 @@ public:
             for (Waiting& waiting : m_blocks)
                 blocks.push_back(std::move(waiting.block));
             m_blocks.clear();
+            if (m_reservedNode)
+            {
+                m_nodes.push_back(std::exchange(m_reservedNode, nullptr));
+                --m_nodesOut;
+            }
             last = m_nodesOut == 0;
         }
         if (last)
@@ -64,6 +70,7 @@ public:
                 block.Swap(chosen->block);
                 m_blocks.erase(chosen); // the others keep the order in which they came back
             }
+            ReserveNode();
         }
         block.Clear();
         block.Reserve(capacity);
@@ -96,9 +103,12 @@ public:
         return m_blocks.size();
     }
 
-    // The records that hold a payload and its count of owners are all of one size.
+    // The records that hold a payload and its count of owners are all of one size. The producer takes one with each block,
+    // under the same lock, and finds it here without taking the lock again.
     void* TakeNode(size_t size)
     {
+        if (m_reservedNode && size == m_nodeSize)
+            return std::exchange(m_reservedNode, nullptr);
         {
             const std::lock_guard lock(m_mutex);
             ++m_nodesOut;
@@ -133,6 +143,16 @@ public:
     }
 
 private:
+    // Under the lock. The reserved record counts as out, so that the state outlives it.
+    void ReserveNode()
+    {
+        if (m_reservedNode || m_nodes.empty())
+            return;
+        m_reservedNode = m_nodes.back();
+        m_nodes.pop_back();
+        ++m_nodesOut;
+    }
+
     // What is out comes back over the time that the rings keep a frame, often in bursts as a recording lets go of a batch: up
     // to a third as many blocks as are out wait to be taken again, but no block for longer than the producer takes kStaleTakes
     // others, since one that suits no frame for so long holds memory for nothing. So the pool of a stream that stops shrinks to
@@ -156,7 +176,8 @@ private:
     uint64_t m_takes = 0;
     std::vector<void*> m_nodes;
     size_t m_nodeSize = 0;
-    size_t m_nodesOut = 0; // records of payloads that live
+    size_t m_nodesOut = 0;          // records of payloads that live, and the reserved one
+    void* m_reservedNode = nullptr; // taken with the last block; only the producer uses it
     bool m_poolGone = false;
 };
 

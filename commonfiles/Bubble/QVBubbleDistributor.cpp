@@ -10,13 +10,24 @@ CQVBubbleDistributor::CQVBubbleDistributor(uint32_t maxCount, uint32_t maxAgeMs,
 void CQVBubbleDistributor::SetStreamGUID(CQVGUID guid)
 {
     const std::lock_guard lock(m_guidMutex);
-    m_streamGUID = guid;
+    const uint32_t sequence = m_guidSequence.load(std::memory_order_relaxed);
+    m_guidSequence.store(sequence + 1, std::memory_order_relaxed);
+    std::atomic_thread_fence(std::memory_order_release);
+    m_guidHigh.store(guid.high, std::memory_order_relaxed);
+    m_guidLow.store(guid.low, std::memory_order_relaxed);
+    m_guidSequence.store(sequence + 2, std::memory_order_release);
 }
 
 CQVGUID CQVBubbleDistributor::GetStreamGUID() const
 {
-    const std::lock_guard lock(m_guidMutex);
-    return m_streamGUID;
+    for (;;)
+    {
+        const uint32_t before = m_guidSequence.load(std::memory_order_acquire);
+        const CQVGUID guid{m_guidHigh.load(std::memory_order_relaxed), m_guidLow.load(std::memory_order_relaxed)};
+        std::atomic_thread_fence(std::memory_order_acquire);
+        if ((before & 1) == 0 && m_guidSequence.load(std::memory_order_relaxed) == before)
+            return guid;
+    }
 }
 
 bool CQVBubbleDistributor::ReadNextSynchronized(CQVBubble& target, CQVRingCursor& cursor) const

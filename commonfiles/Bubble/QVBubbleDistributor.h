@@ -10,7 +10,9 @@
 #include "Bubble/QVBubble.h"
 #include "Bubble/QVRotateVector.h"
 
+#include <atomic>
 #include <memory>
+#include <mutex>
 
 class CQVBubbleDistributor : public CQVRotateVector<CQVBubble>
 {
@@ -20,7 +22,8 @@ public:
 
     std::string_view GetClassName() const override { return "CQVBubbleDistributor"; }
 
-    // The source GUID that producers stamp their bubbles with; null until it is set.
+    // The source GUID that producers stamp their bubbles with; null until it is set. A producer reads it for every bubble, so the
+    // read takes no lock: it tries again while a change is under way, which the sequence number tells.
     void SetStreamGUID(CQVGUID guid);
     CQVGUID GetStreamGUID() const;
 
@@ -32,8 +35,10 @@ protected:
     size_t GetElementSize(const CQVBubble& bubble) const override { return bubble.GetSerializedSize(); }
 
 private:
-    mutable std::mutex m_guidMutex;
-    CQVGUID m_streamGUID;
+    std::mutex m_guidMutex;                  // between writers
+    std::atomic<uint32_t> m_guidSequence{0}; // odd while a change is under way
+    std::atomic<uint64_t> m_guidHigh{0};
+    std::atomic<uint64_t> m_guidLow{0};
 };
 
 using DistributorPtr = std::shared_ptr<CQVBubbleDistributor>;

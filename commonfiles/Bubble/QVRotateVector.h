@@ -113,9 +113,29 @@ public:
                 return;
             const int64_t now = platform::TickMs();
             MakeRoom(now);
-            m_bytes += GetElementSize(element);
-            m_elements.PushBack(now, std::move(element));
+            PushBack(now, std::move(element));
         }
+        m_added.Notify();
+    }
+
+    // Several that the producer is done with, taken over with one notification; the vector is left empty.
+    void Add(std::vector<T>&& elements)
+    {
+        {
+            const std::lock_guard lock(m_mutex);
+            if (m_suspended || elements.empty())
+            {
+                elements.clear();
+                return;
+            }
+            const int64_t now = platform::TickMs();
+            for (T& element : elements)
+            {
+                MakeRoom(now);
+                PushBack(now, std::move(element));
+            }
+        }
+        elements.clear();
         m_added.Notify();
     }
 
@@ -130,8 +150,7 @@ public:
             for (const T& element : elements)
             {
                 MakeRoom(now);
-                m_elements.PushBack(now, T(element));
-                m_bytes += GetElementSize(element);
+                PushBack(now, T(element));
             }
         }
         m_added.Notify();
@@ -167,6 +186,21 @@ public:
         const bool taken = Take(target, cursor);
         Hold(cursor);
         return taken;
+    }
+
+    // Everything that follows the cursor, appended to `targets`, as ReadNext would give it one by one; how many were read.
+    size_t ReadAll(std::vector<T>& targets, CQVRingCursor& cursor) const
+    {
+        const std::lock_guard lock(m_mutex);
+        if (!Follows(cursor))
+            MoveTo(cursor, m_oldest);
+        const size_t count = cursor.m_next < End() ? static_cast<size_t>(End() - cursor.m_next) : 0;
+        for (; cursor.m_next < End(); ++cursor.m_next)
+            targets.push_back(At(cursor.m_next));
+        if (count != 0)
+            cursor.m_wantsStart = false;
+        Hold(cursor);
+        return count;
     }
 
     [[nodiscard]] bool ReadLast(T& target) const
@@ -248,9 +282,11 @@ protected:
     }
 
 private:
+    // The element's size is kept beside it, so that dropping the oldest reads nothing of an element that has gone cold.
     struct TData
     {
         int64_t insertTick = 0;
+        size_t size = 0;
         T element;
     };
 
@@ -267,24 +303,34 @@ private:
         TData& Oldest() { return (*this)[0]; }
         const TData& Newest() const { return (*this)[m_size - 1]; }
 
-        void PushBack(int64_t tick, T&& element)
+        void PushBack(int64_t tick, size_t size, T&& element)
         {
             if (m_size == m_slots.size())
                 Grow();
             TData& slot = (*this)[m_size++];
             slot.insertTick = tick;
+            slot.size = size;
             slot.element = std::move(element);
         }
 
         void PopFront()
         {
-            Oldest().element = T();
+            Empty(Oldest().element);
             m_first = (m_first + 1) & (m_slots.size() - 1);
             --m_size;
         }
 
     private:
         static constexpr size_t kFirstCount = 4; // a power of two, as every count after it
+
+        // An element that can empty itself in place does so, which spares making an empty one to move over it.
+        static void Empty(T& element)
+        {
+            if constexpr (requires { element.Reset(); })
+                element.Reset();
+            else
+                element = T();
+        }
 
         void Grow()
         {
@@ -394,9 +440,16 @@ private:
         return m_maxAgeMs != 0 && now - m_elements.Oldest().insertTick > m_maxAgeMs && !IsHeld(m_oldest);
     }
 
+    void PushBack(int64_t now, T&& element)
+    {
+        const size_t size = GetElementSize(element);
+        m_bytes += size;
+        m_elements.PushBack(now, size, std::move(element));
+    }
+
     void DropOldest()
     {
-        m_bytes -= GetElementSize(m_elements.Oldest().element);
+        m_bytes -= m_elements.Oldest().size;
         m_elements.PopFront();
         ++m_oldest;
     }

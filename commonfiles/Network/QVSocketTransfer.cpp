@@ -124,7 +124,11 @@ bool CQVSocket::ReadStep()
 
     std::array<uint8_t, kReadChunkSize> chunk; // on the stack, where only the pages that are used cost memory
     const size_t count = ReceiveChunk({chunk.data(), wanted});
-    m_ring.Write({chunk.data(), count});
+    if (count > 0)
+    {
+        m_ring.Write({chunk.data(), count});
+        m_ringFilled.store(true, std::memory_order_release);
+    }
     // After a short read the system has nothing more, and asking again would only cost a call.
     return count == wanted;
 }
@@ -148,9 +152,16 @@ size_t CQVSocket::ReceiveChunk(MutableByteSpan target)
 
 bool CQVSocket::AppendReceived(CQVBuffer& buffer)
 {
-    m_ring.AppendTo(buffer);
     if (!m_reader)
+    {
+        m_ring.AppendTo(buffer);
         return false;
+    }
+    if (m_ringFilled.load(std::memory_order_acquire))
+    {
+        m_ringFilled.store(false, std::memory_order_relaxed);
+        m_ring.AppendTo(buffer);
+    }
     const auto use = UseHandle();
     if (!m_reading || m_readError || m_overflow)
         return false;

@@ -135,8 +135,11 @@ void CQVBubbleFilterStore::ReadPublished()
     if (!m_readsPublished)
         return;
     CheckLinkWhenDue();
-    while (RecordNext())
+    if (const DistributorPtr input = GetInput(0))
     {
+        while (RecordNextFrom(*input, true))
+        {
+        }
     }
     WriteBatch();
 }
@@ -199,15 +202,20 @@ void CQVBubbleFilterStore::ThreadExit()
 bool CQVBubbleFilterStore::RecordNext(bool reportsLoss)
 {
     const DistributorPtr input = GetInput(0);
-    if (m_buildOnly || !input || m_stalled) // the input keeps what a failing disk cannot take yet
+    return input && RecordNextFrom(*input, reportsLoss);
+}
+
+bool CQVBubbleFilterStore::RecordNextFrom(const CQVBubbleDistributor& input, bool reportsLoss)
+{
+    if (m_buildOnly || m_stalled) // the input keeps what a failing disk cannot take yet
         return false;
     CQVBubble bubble;
-    const bool read = ReadInput(*input, bubble, m_cursor);
+    const bool read = ReadInput(input, bubble, m_cursor);
     m_lossPending |= m_cursor.TakeOvertaken() && reportsLoss;
     if (!read)
         return false;
     if (std::exchange(m_lossPending, false))
-        ReportLoss(*input, bubble.GetTime());
+        ReportLoss(input, bubble.GetTime());
     m_lastReadTime = bubble.GetTime();
     Write(bubble);
     return true;

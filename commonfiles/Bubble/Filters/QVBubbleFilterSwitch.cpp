@@ -205,18 +205,19 @@ std::optional<uint32_t> CQVBubbleFilterSwitch::AgeingDueMs() const
 bool CQVBubbleFilterSwitch::TakeInput()
 {
     const DistributorPtr input = GetInput(0);
-    bool worked = false;
-    for (CQVBubble bubble; input && input->ReadNext(bubble, m_cursor); worked = true)
+    if (!input || input->ReadAll(m_incoming, m_cursor) == 0)
+        return false;
+    if (m_cursor.TakeOvertaken())
+        NoteLoss(*input);
+    for (CQVBubble& bubble : m_incoming)
     {
-        if (m_cursor.TakeOvertaken())
-            NoteLoss(*input);
-        Admit(bubble);
+        Admit(std::move(bubble));
         if (m_mode == SwitchMode::Event)
             ReleaseOld(*input);
     }
-    if (worked)
-        m_lastInputTickMs = platform::TickMs();
-    return worked;
+    m_incoming.clear();
+    m_lastInputTickMs = platform::TickMs();
+    return true;
 }
 
 // The output's readers wake once for what a step lets out, and its reader runs once.
@@ -224,8 +225,7 @@ std::shared_ptr<CQVPublishedReader> CQVBubbleFilterSwitch::Publish()
 {
     if (m_outgoing.empty())
         return nullptr;
-    m_output.Add(m_outgoing);
-    m_outgoing.clear();
+    m_output.Add(std::move(m_outgoing));
     return m_reader.lock();
 }
 
@@ -242,7 +242,7 @@ void CQVBubbleFilterSwitch::NoteLoss(const CQVBubbleDistributor& input)
     m_output.NoteLossUpstream();
 }
 
-void CQVBubbleFilterSwitch::Admit(const CQVBubble& bubble)
+void CQVBubbleFilterSwitch::Admit(CQVBubble&& bubble)
 {
     m_newestTime = bubble.GetTime();
     m_synchronised = m_enabled && (m_synchronised || bubble.IsKeyFrame());
@@ -250,10 +250,11 @@ void CQVBubbleFilterSwitch::Admit(const CQVBubble& bubble)
         return;
     if (m_mode == SwitchMode::Continuous)
     {
-        m_outgoing.push_back(bubble);
+        m_outgoing.push_back(std::move(bubble));
         return;
     }
-    m_fifo.push_back({bubble, m_passCount != 0 || bubble.GetTime() < m_passUntil});
+    const bool pass = m_passCount != 0 || bubble.GetTime() < m_passUntil;
+    m_fifo.push_back({std::move(bubble), pass});
     if (m_passCount != 0)
         --m_passCount;
 }

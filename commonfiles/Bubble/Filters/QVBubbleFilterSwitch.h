@@ -75,7 +75,7 @@ private:
     std::shared_ptr<CQVPublishedReader> Publish(); // the reader to run once the filter mutex is released
     static void LetRead(const std::shared_ptr<CQVPublishedReader>& reader);
     void NoteLoss(const CQVBubbleDistributor& input);
-    void Admit(const CQVBubble& bubble);
+    void Admit(CQVBubble&& bubble);
     void ReleaseOld(const CQVBubbleDistributor& input);
     void AgeInSilence();
     std::optional<uint32_t> AgeingDueMs() const;
@@ -102,6 +102,7 @@ private:
     bool m_enabled = true;
     bool m_synchronised = true;        // a key frame has come since the switch was last disabled
     std::deque<TElement> m_fifo;       // oldest first
+    std::vector<CQVBubble> m_incoming; // what a step reads from its input, kept for its room
     std::vector<CQVBubble> m_outgoing; // for the output, at the end of the step
     std::weak_ptr<CQVPublishedReader> m_reader;
 };

@@ -226,16 +226,20 @@ const CQVBuffer& CQVVideoRTSP::TakeConfig()
 }
 
 // The frame leads with the configuration, as the client assembles it, and becomes the payload as it is. The next frames are
-// assembled in a block a quarter larger than this one, which holds a frame of the same kind without growing and leaves little
-// unused in the bubble: the pool's smallest that fits, which readers of earlier frames gave back.
+// assembled in a block a quarter larger than the last frame between key frames (or the last frame, in a stream of key frames
+// alone), which holds another such frame without growing and leaves little unused in the bubble: the pool's smallest that fits,
+// which readers of earlier frames gave back. A key frame is given its own size by the depacketiser as it begins.
 void CQVVideoRTSP::PushH264Frame(int64_t timestamp, bool keyFrame)
 {
     const size_t lead = m_rtsp.GetVideoConfigLead();
     const size_t size = m_frame.GetSize();
     if (lead == 0 || size < lead)
         return PushH264(TakeConfig(), m_frame, timestamp); // copied, as other codecs' frames are
+    if (!keyFrame || m_lastWasKeyFrame || m_typicalFrameSize == 0)
+        m_typicalFrameSize = size;
+    m_lastWasKeyFrame = keyFrame;
     PushH264(std::move(m_frame), lead, timestamp, keyFrame, &m_blocks);
-    m_frame = m_blocks.Take(size + size / 4);
+    m_frame = m_blocks.Take(m_typicalFrameSize + m_typicalFrameSize / 4);
 }
 
 bool CQVVideoRTSP::ReceiveAudio()

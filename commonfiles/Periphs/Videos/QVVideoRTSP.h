@@ -48,6 +48,8 @@ private:
     CQVRTSPClient m_rtsp;
     CQVBubbleBlockPool m_blocks;
     CQVBuffer m_frame;
+    size_t m_typicalFrameSize = 0; // what the next H.264 frames are assembled in is sized from it
+    bool m_lastWasKeyFrame = false;
     CQVBuffer m_config;
     CQVBuffer m_samples;
     TalkBackFeed m_talkBack;

@@ -56,6 +56,60 @@ TEST_F(Distributor, AnOvertakenReaderLandsOnTheOldestAndKnowsIt)
     EXPECT_EQ(last.GetTimestamp(), 7);
 }
 
+// A reader that takes all that waits in one call sees the same bubbles, losses and holds as one that reads them one by one.
+TEST_F(Distributor, ReadingAllAtOnceGivesWhatReadingOneByOneWould)
+{
+    CQVRingCursor batchCursor;
+    const auto readAll = [&] {
+        std::vector<CQVBubble> bubbles;
+        const size_t read = m_ring.ReadAll(bubbles, batchCursor);
+        EXPECT_EQ(read, bubbles.size());
+        Numbers numbers;
+        for (const CQVBubble& bubble : bubbles)
+            numbers.push_back(bubble.GetTimestamp());
+        return numbers;
+    };
+    Add("KKKK");
+    EXPECT_EQ(readAll(), (Numbers{1, 2, 3}));
+    EXPECT_EQ(readAll(), Numbers{});
+    EXPECT_FALSE(batchCursor.TakeOvertaken());
+    Add("KKKK");
+    EXPECT_EQ(readAll(), (Numbers{5, 6, 7}));
+    EXPECT_TRUE(batchCursor.TakeOvertaken());
+
+    m_ring.Clear();
+    m_ring.SetMaxCount(100);
+    m_ring.SetMaxAge(1000);
+    for (const bool keepsAll : {false, true})
+    {
+        batchCursor.SetKeepsAll(keepsAll);
+        const int64_t first = m_added;
+        Add("K");
+        EXPECT_EQ(readAll(), Numbers{first});
+        Add("KK");
+        m_clock.Advance(5s);
+        Add("K");
+        EXPECT_EQ(readAll(), keepsAll ? (Numbers{first + 1, first + 2, first + 3}) : (Numbers{first + 2, first + 3}));
+        EXPECT_EQ(batchCursor.TakeOvertaken(), !keepsAll);
+    }
+}
+
+TEST_F(Distributor, ABatchTakenOverObeysTheLimitsAsAddsOneByOneWould)
+{
+    m_ring.SetMaxCount(0);
+    m_ring.SetMaxSize(1);
+    std::vector<CQVBubble> batch;
+    for (int64_t number = 0; number < 4; ++number)
+        batch.push_back(test::NumberedBubble(number, true, 600'000));
+    m_ring.Add(std::move(batch));
+    EXPECT_TRUE(batch.empty()); // NOLINT(bugprone-use-after-move): the ring leaves it empty, with its room
+    EXPECT_EQ(Read(), (Numbers{2, 3}));
+    m_ring.Clear();
+    m_added = 4;
+    Add("KK", 600'000);
+    EXPECT_EQ(Read(), (Numbers{4, 5})) << "the sizes kept beside the elements left with them";
+}
+
 TEST_F(Distributor, ASynchronizedReaderRestartsOnlyOnKeyFrames)
 {
     Add("KKp");

@@ -39,6 +39,26 @@ public:
     std::optional<Frame> TakeFrame();
     std::optional<std::string_view> TakeHeader(); // with its blank line; passes over the frames and line ends before it
 
+    // Hands `handle` (channel, packet) each whole frame at the front, in one pass over the bytes, until one is not whole or
+    // `handle` answers false, and answers false then. A frame that was handed out is taken, whatever the answer.
+    template <class Handle>
+    bool TakeFrames(Handle&& handle)
+    {
+        const ByteSpan waiting = Peek();
+        size_t used = 0;
+        bool sound = true;
+        while (sound && waiting.size() - used >= kFrameHeadSize && waiting[used] == '$')
+        {
+            const size_t length = size_t{waiting[used + 2]} << 8 | waiting[used + 3];
+            if (waiting.size() - used - kFrameHeadSize < length)
+                break;
+            sound = handle(waiting[used + 1], waiting.subspan(used + kFrameHeadSize, length));
+            used += kFrameHeadSize + length;
+        }
+        Skip(used);
+        return sound;
+    }
+
     void Skip(size_t count); // bytes that have yet to come too
     void SkipLineEnds();
 

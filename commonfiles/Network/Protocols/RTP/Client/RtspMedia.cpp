@@ -157,20 +157,21 @@ bool RtspMedia::IsDrained() const
 
 bool RtspMedia::ReadInterleaved()
 {
+    const auto handle = [this](uint8_t channel, ByteSpan packet) { return HandleFrame(packet, channel); };
     while (true)
     {
         m_replies.SkipLineEnds();
-        if (m_replies.Peek().empty())
+        const ByteSpan waiting = m_replies.Peek();
+        if (waiting.empty())
             return true;
-        if (m_replies.IsAtFrame())
+        if (waiting.front() == '$')
         {
-            const std::optional<RtspInput::Frame> frame = m_replies.TakeFrame();
-            if (!frame)
-                return true;
-            if (!HandleFrame(frame->packet, frame->channel))
+            if (!m_replies.TakeFrames(handle))
                 return false;
+            if (m_replies.Peek().size() == waiting.size())
+                return true; // the frame is not whole yet
         }
-        else if (!MayBeginReply(m_replies.Peek()))
+        else if (!MayBeginReply(waiting))
         {
             QV_WARNING(kRtspLog, "rtp magic number not found");
             return false;

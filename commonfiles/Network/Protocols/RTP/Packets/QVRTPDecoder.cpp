@@ -14,6 +14,8 @@ namespace
 
 constexpr size_t kGenericBlockSize = 2000;
 constexpr size_t kDecodingOrderNumberSize = 2;
+// A key frame's memory holds an eighth more than the last one, which the next key frame of a steady stream seldom outgrows.
+constexpr size_t kKeyFrameMarginDivisor = 8;
 
 bool CopyUnlessEmpty(const CQVBuffer& source, CQVBuffer& target)
 {
@@ -88,6 +90,7 @@ void CQVRTPDecoderH264::Init(uint16_t firstSequenceNumber, int packetizationMode
     m_packetizationMode = packetizationMode;
     m_assembly.Clear();
     m_holdsIdrSlice = false;
+    m_lastKeyFrameSize = 0;
     m_config.Clear();
     for (const std::string_view parameterSet : {spsBase64, ppsBase64})
     {
@@ -120,6 +123,8 @@ void CQVRTPDecoderH264::Flush()
 
 void CQVRTPDecoderH264::HandOverFrame()
 {
+    if (m_holdsIdrSlice)
+        m_lastKeyFrameSize = m_assembly.GetSize();
     HandOver(m_timestamp, std::exchange(m_holdsIdrSlice, false));
 }
 
@@ -164,9 +169,13 @@ void CQVRTPDecoderH264::AddUnit(ByteSpan unit)
 {
     if (m_configLeads && m_assembly.IsEmpty())
         m_assembly.Append(m_config);
+    if (!m_holdsIdrSlice && (unit[0] & kTypeMask) == kIdrSlice)
+    {
+        m_holdsIdrSlice = true;
+        m_assembly.Reserve(m_lastKeyFrameSize + m_lastKeyFrameSize / kKeyFrameMarginDivisor);
+    }
     m_assembly.Append(kStartCode);
     m_assembly.Append(unit);
-    m_holdsIdrSlice = m_holdsIdrSlice || (unit[0] & kTypeMask) == kIdrSlice;
     m_insideFragmentedUnit = false;
 }
 

@@ -64,7 +64,9 @@ private:
 
 // RFC 6184. A frame is an Annex B byte stream with three-byte start codes. It ends when the timestamp changes, because some
 // senders mark every NAL unit. It is a key frame when one of its units is an IDR slice, as the units' own headers say, which
-// spares its consumers a search of the whole frame for start codes.
+// spares its consumers a search of the whole frame for start codes. A key frame is several times the size of the frames
+// between, and its memory is given the size of the last one as its IDR slice begins, while it holds little more than its
+// parameter sets, instead of being grown and copied piece by piece.
 class CQVRTPDecoderH264 : public CQVRTPDecoder
 {
 public:
@@ -94,6 +96,7 @@ private:
     bool m_insideFragmentedUnit = false;
     bool m_holdsIdrSlice = false; // of the frame being assembled
     bool m_configLeads = false;
+    size_t m_lastKeyFrameSize = 0;
 };
 
 // RFC 3016. A frame is the payloads up to the marked one.

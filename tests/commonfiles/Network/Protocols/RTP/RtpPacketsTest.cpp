@@ -3,6 +3,7 @@
 #include "Network/Protocols/RTP/Packets/QVRTPEncoder.h"
 #include "Network/Protocols/RTP/Packets/RtpReceiver.h"
 #include "System/Encoding.h"
+#include "System/QVMemory.h"
 #include "System/QVTime.h"
 #include "System/Text/Format.h"
 #include "System/Text/Text.h"
@@ -210,6 +211,48 @@ TEST(RtpDecoderH264, TellsKeyFramesByTheirUnits)
     }
 }
 
+// A key frame is several times the frames between: one the size of the last is never held twice in memory while it grows.
+TEST(RtpDecoderH264, AssemblesAKeyFrameInMemoryOfTheLastOnesSize)
+{
+    constexpr size_t kFragment = 1400;
+    constexpr size_t kKeyFrameFragments = 43; // about 60 KB
+    CQVBuffer slice(kFragment);
+    slice.Fill(0x5A);
+    CQVRTPDecoderH264 decoder;
+    const auto sendKeyFrame = [&](uint32_t timestamp) {
+        decoder.PushPacket(Packet(timestamp, "67 42"));
+        for (size_t index = 0; index < kKeyFrameFragments; ++index)
+        {
+            const char* header = index == 0 ? "7C 85 " : index + 1 == kKeyFrameFragments ? "7C 45 " : "7C 05 ";
+            CQVRTPPacket packet = Packet(timestamp, header, index + 1 == kKeyFrameFragments);
+            packet.payload.Append(slice);
+            decoder.PushPacket(packet);
+        }
+    };
+    const auto take = [&] {
+        CQVBuffer frame;
+        uint32_t timestamp = 0;
+        bool key = false;
+        EXPECT_TRUE(decoder.GetFrame(frame, timestamp, &key));
+        return std::pair(frame.GetSize(), key);
+    };
+
+    sendKeyFrame(1);
+    decoder.PushPacket(Packet(2, "41 01", true));
+    const auto [firstSize, firstIsKey] = take();
+    ASSERT_TRUE(firstIsKey);
+    ASSERT_GT(firstSize, kFragment * kKeyFrameFragments);
+
+    CQVMemory& memory = CQVMemory::Instance();
+    const uint64_t before = memory.GetAllocated();
+    memory.ResetPeaks();
+    sendKeyFrame(3); // ends the frame between the two
+    EXPECT_FALSE(take().second);
+    decoder.PushPacket(Packet(4, "41 01", true));
+    EXPECT_EQ(take(), std::pair(firstSize, true));
+    EXPECT_LT(memory.GetPeak() - before, firstSize + firstSize / 4);
+}
+
 // Such frames become bubbles' payloads as they are: every frame leads, and nothing but a frame does.
 TEST(RtpDecoderH264, LeadsEachFrameWithTheParameterSetsWhenAsked)
 {
@@ -350,6 +393,36 @@ TEST(RtpReceiver, KeepsItsFramesInOrderAsItsQueueWrapsAndGrows)
     EXPECT_TRUE(std::ranges::is_sorted(times));
     EXPECT_EQ(std::ranges::adjacent_find(times), times.end());
     EXPECT_EQ(log.Count("rtp data lost"), 15);
+}
+
+// The owner chooses the memory of the frames to come by what it hands back with the frame it takes, so that memory must come
+// back as one of the next frames, and not wait in the queue's free slots.
+TEST(RtpReceiver, AssemblesAFrameSoonInTheMemoryTheOwnerGaveBack)
+{
+    RtpReceiver receiver(20);
+    auto decoder = std::make_unique<CQVRTPDecoderH264>();
+    decoder->Init(0, 1, "", "");
+    receiver.Start(std::move(decoder), 90'000);
+    uint32_t timestamp = 0;
+    const auto send = [&] { receiver.Push(Packet(timestamp += 3600, "41 01 02 03")); };
+    CQVBuffer frame;
+    uint64_t time = 0;
+    for (int index = 0; index < 12; ++index) // past the queue's first slots
+    {
+        send();
+        receiver.GetFrame(frame, time);
+    }
+
+    frame.Reserve(1 << 16);
+    const uint8_t* const given = frame.GetData();
+    std::vector<const uint8_t*> used; // the frames in the depacketiser's hands meanwhile come first
+    for (int index = 0; index < 4; ++index)
+    {
+        send();
+        ASSERT_TRUE(receiver.GetFrame(frame, time));
+        used.push_back(frame.GetData());
+    }
+    EXPECT_THAT(used, testing::Contains(given));
 }
 
 // The silence is counted on the ticks that the owner hands down, across their wrap.
