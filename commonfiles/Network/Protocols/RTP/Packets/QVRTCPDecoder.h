@@ -3,6 +3,7 @@
 #pragma once
 
 #include "Network/Protocols/RTP/Packets/QVRTPPacket.h"
+#include "System/QVObject.h"
 
 class CQVRTCPDecoder : public CQVObject
 {

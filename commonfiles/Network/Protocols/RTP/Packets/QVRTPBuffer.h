@@ -3,13 +3,10 @@
 #pragma once
 
 #include "System/Buffer/QVBuffer.h"
-#include "System/QVObject.h"
 
-class CQVRTPBuffer : public CQVObject
+class CQVRTPBuffer
 {
 public:
-    std::string_view GetClassName() const override { return "CQVRTPBuffer"; }
-
     // The empty frame, for the writer to fill before it calls SetComplete. `keyFrame` is the writer's word that the frame holds
     // what starts a picture on its own, for formats whose depacketiser sees it; false otherwise.
     CQVBuffer& BeginFrame(uint32_t timestamp);

@@ -133,25 +133,28 @@ bool CQVRTPDecoderH264::GetConfig(CQVBuffer& config) const
     return CopyUnlessEmpty(m_config, config);
 }
 
+// Most packets of a stream are fragments, whose two bytes of head are read where they lie.
 bool CQVRTPDecoderH264::AddPayload(ByteSpan payload)
 {
-    ByteReader reader(payload, std::endian::big);
-    const uint8_t indicator = reader.U8();
+    if (payload.empty())
+        return true;
+    const uint8_t indicator = payload[0];
     const uint8_t type = indicator & kTypeMask;
     switch (type)
     {
     case kUndefined: return true;
-    case kStapA:
-    case kStapB:
-        reader.Skip(type == kStapB ? kDecodingOrderNumberSize : 0);
-        AddAggregatedUnits(reader);
-        return true;
     case kFuA:
     case kFuB: {
-        const uint8_t fragmentHeader = reader.U8();
-        reader.Skip(type == kFuB ? kDecodingOrderNumberSize : 0);
-        if (reader.Ok())
-            AddFragment(indicator, fragmentHeader, reader.Rest());
+        const size_t headSize = 2 + (type == kFuB ? kDecodingOrderNumberSize : 0);
+        if (payload.size() >= headSize)
+            AddFragment(indicator, payload[1], payload.subspan(headSize));
+        return true;
+    }
+    case kStapA:
+    case kStapB: {
+        ByteReader reader(payload.subspan(1), std::endian::big);
+        reader.Skip(type == kStapB ? kDecodingOrderNumberSize : 0);
+        AddAggregatedUnits(reader);
         return true;
     }
     default:

@@ -5,6 +5,7 @@
 
 #include "Network/Protocols/RTP/Packets/QVRTPBuffer.h"
 #include "Network/Protocols/RTP/Packets/QVRTPPacket.h"
+#include "System/QVObject.h"
 
 class ByteReader;
 
@@ -89,14 +90,15 @@ private:
     void AddAggregatedUnits(ByteReader& units);
     void AddFragment(uint8_t indicator, uint8_t fragmentHeader, ByteSpan fragment);
 
-    int m_packetizationMode = 0;
-    CQVBuffer m_config;
+    // Those that every packet reads come first, beside the base's.
     uint32_t m_timestamp = 0;
     bool m_endsWithMarker = false;
     bool m_insideFragmentedUnit = false;
     bool m_holdsIdrSlice = false; // of the frame being assembled
     bool m_configLeads = false;
     size_t m_lastKeyFrameSize = 0;
+    int m_packetizationMode = 0;
+    CQVBuffer m_config;
 };
 
 // RFC 3016. A frame is the payloads up to the marked one.

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "Network/Protocols/RTP/Packets/QVRTPPacket.h"
+#include "System/QVObject.h"
 
 #include <memory>
 #include <optional>

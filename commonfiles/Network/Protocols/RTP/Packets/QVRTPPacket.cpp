@@ -38,38 +38,51 @@ bool CQVRTPPacket::Read(ByteSpan bytes)
     return true;
 }
 
+// Read for every packet that comes: the fixed header straight from its bytes, and the extension's buffer touched only when a
+// packet has one or the one before had.
 bool CQVRTPPacket::ReadInPlace(ByteSpan bytes)
 {
-    ByteReader reader(bytes, std::endian::big);
-    const uint8_t flags = reader.U8();
-    const uint8_t type = reader.U8();
+    if (bytes.size() < kHeaderSize)
+        return false;
+    const uint8_t flags = bytes[0];
+    const uint8_t type = bytes[1];
+    const size_t sources = flags & kCsrcCountMask;
+    size_t payloadStart = kHeaderSize + kWordSize * sources;
+    if (bytes.size() < payloadStart)
+        return false;
     version = VersionOf(flags);
     padding = false;
     extension = flags & kExtensionBit;
-    csrcCount = flags & kCsrcCountMask;
+    csrcCount = static_cast<uint8_t>(sources);
     marker = type & kMarkerBit;
     payloadType = type & kPayloadTypeMask;
-    sequenceNumber = reader.U16();
-    timestamp = reader.U32();
-    ssrc = reader.U32();
-    for (uint32_t& source : std::span(csrcList).first(csrcCount))
-        source = reader.U32();
+    sequenceNumber = LoadInteger<uint16_t>(&bytes[2], std::endian::big);
+    timestamp = LoadInteger<uint32_t>(&bytes[4], std::endian::big);
+    ssrc = LoadInteger<uint32_t>(&bytes[8], std::endian::big);
+    for (size_t index = 0; index < sources; ++index)
+        csrcList[index] = LoadInteger<uint32_t>(&bytes[kHeaderSize + kWordSize * index], std::endian::big);
 
-    const size_t extensionStart = reader.Position();
+    const size_t extensionStart = payloadStart;
     if (extension)
     {
-        reader.Skip(sizeof(uint16_t));
-        reader.Skip(kWordSize * reader.U16());
+        if (bytes.size() < extensionStart + kWordSize)
+            return false;
+        payloadStart += kWordSize + kWordSize * LoadInteger<uint16_t>(&bytes[extensionStart + 2], std::endian::big);
+        if (bytes.size() < payloadStart)
+            return false;
     }
-    const size_t payloadStart = reader.Position();
-    const ByteSpan rest = reader.Rest();
+    const ByteSpan rest = bytes.subspan(payloadStart);
     const size_t paddingSize = (flags & kPaddingBit) && !rest.empty() ? rest.back() : 0;
-    if (!reader.Ok() || paddingSize > rest.size())
+    if (paddingSize > rest.size())
         return false;
 
-    extensionData.Clear();
-    extensionData.Append(bytes.subspan(extensionStart, payloadStart - extensionStart));
-    payload.Clear();
+    if (extension || !extensionData.IsEmpty())
+    {
+        extensionData.Clear();
+        extensionData.Append(bytes.subspan(extensionStart, payloadStart - extensionStart));
+    }
+    if (!payload.IsEmpty())
+        payload.Clear();
     borrowed = rest.first(rest.size() - paddingSize);
     return true;
 }

@@ -1,9 +1,11 @@
 // One RTP packet (RFC 3550), as header fields in host order and two byte buffers. A value without a lock; a packet that is used
 // again keeps its memory. It has no thread of its own: whoever holds one keeps it to one thread at a time.
+//
+// A receiver reads one for every packet that comes, so the fields that a depacketiser looks at lie together at the front, and
+// the payload of a received packet stays where it came (ReadInPlace).
 #pragma once
 
 #include "System/Buffer/QVBuffer.h"
-#include "System/QVObject.h"
 
 #include <array>
 
@@ -23,13 +25,11 @@ inline constexpr uint8_t kMpeg4 = 97;
 inline constexpr uint8_t kNone = 255;
 } // namespace rtp_payload
 
-class CQVRTPPacket : public CQVObject
+class CQVRTPPacket
 {
 public:
     static constexpr size_t kHeaderSize = 12;
     static constexpr uint8_t kVersion = 2;
-
-    std::string_view GetClassName() const override { return "CQVRTPPacket"; }
 
     // RTCP keeps its version in the same place.
     static constexpr uint8_t VersionOf(uint8_t firstByte) { return firstByte >> 6; }
@@ -50,17 +50,17 @@ public:
     void WriteInterleaved(CQVBuffer& buffer, uint8_t channel) const; // the same, behind the four bytes of RFC 2326, 10.12
     uint16_t GetSize() const;                                        // on the wire
 
+    uint32_t timestamp = 0;
+    uint16_t sequenceNumber = 0;
+    uint8_t payloadType = 0;
+    bool marker = true;
+    ByteSpan borrowed; // the rest of the payload, where it lies: see CQVRTPEncoder::BorrowFrames and ReadInPlace
+    CQVBuffer payload;
     uint8_t version = kVersion;
     bool padding = false;
     bool extension = false;
     uint8_t csrcCount = 0;
-    bool marker = true;
-    uint8_t payloadType = 0;
-    uint16_t sequenceNumber = 0;
-    uint32_t timestamp = 0;
     uint32_t ssrc = 0;
-    std::array<uint32_t, 15> csrcList{};
-    CQVBuffer payload;
-    ByteSpan borrowed;       // the rest of the payload, where it lies: see CQVRTPEncoder::BorrowFrames and ReadInPlace
     CQVBuffer extensionData; // as on the wire: the profile word, the length in 32-bit words, then the words
+    std::array<uint32_t, 15> csrcList{};
 };

@@ -16,15 +16,6 @@ void RtpReceiver::Start(std::unique_ptr<CQVRTPDecoder> decoder, int clockRate)
     m_configLead = m_decoder && m_decoder->LeadsWithConfig() && m_config ? m_config->GetSize() : 0;
 }
 
-void RtpReceiver::Push(const CQVRTPPacket& packet)
-{
-    if (!m_decoder)
-        return;
-    m_heard = true;
-    m_decoder->PushPacket(packet);
-    CollectFrame();
-}
-
 void RtpReceiver::FlushIfSilent(uint32_t nowMs)
 {
     if (std::exchange(m_heard, false))

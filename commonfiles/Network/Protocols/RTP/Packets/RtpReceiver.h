@@ -20,7 +20,16 @@ public:
 
     // Without a depacketiser, packets are dropped.
     void Start(std::unique_ptr<CQVRTPDecoder> decoder, int clockRate);
-    void Push(const CQVRTPPacket& packet);
+    // Called for every packet, so it stays in line; most packets end no frame.
+    void Push(const CQVRTPPacket& packet)
+    {
+        if (!m_decoder)
+            return;
+        m_heard = true;
+        m_decoder->PushPacket(packet);
+        if (m_decoder->HasFrame())
+            CollectFrame();
+    }
     // To be called regularly with the platform's 32-bit tick, so that a sender that stalls does not keep its last whole frame
     // back: what waited for a further packet leaves once nothing has come for a second.
     void FlushIfSilent(uint32_t nowMs);
@@ -49,12 +58,12 @@ private:
     Frame& AddSlot(); // at the back of the queue; the oldest is lost when the queue is full
     void Grow();
 
-    const size_t m_maxFrames;
     std::unique_ptr<CQVRTPDecoder> m_decoder;
-    int m_clockRate = 0;
-    RtpTimeline m_timeline;
     bool m_heard = false; // a packet has come since FlushIfSilent last looked
     uint32_t m_heardMs = 0;
+    const size_t m_maxFrames;
+    int m_clockRate = 0;
+    RtpTimeline m_timeline;
 
     std::vector<Frame> m_slots; // a circle: m_count frames from m_first on
     size_t m_first = 0;

@@ -104,10 +104,28 @@ TEST(RtpPacket, PartsExtensionAndPaddingFromThePayload)
     EXPECT_EQ(HexEncode(inPlace.extensionData), "BEDE000101020304");
 }
 
+// A receiver reads every packet into the same object.
+TEST(RtpPacket, AReusedPacketKeepsNothingOfTheOneBefore)
+{
+    const CQVBuffer extended = FromHex("91 E0 1234 00000009 0000000A 0000000B  BEDE0001 01020304  AABB");
+    const CQVBuffer plain = FromHex("80 60 1235 00000009 0000000A  CCDD");
+    CQVRTPPacket packet;
+    ASSERT_TRUE(packet.Read(extended));
+    ASSERT_TRUE(packet.ReadInPlace(plain));
+    EXPECT_EQ(std::tuple(packet.extension, packet.csrcCount, packet.extensionData.GetSize(), packet.payload.GetSize()),
+              std::tuple(false, uint8_t{0}, size_t{0}, size_t{0}));
+    EXPECT_EQ(HexEncode(packet.GetPayload()), "CCDD");
+    EXPECT_EQ(packet.GetSize(), plain.GetSize());
+    ASSERT_TRUE(packet.ReadInPlace(extended));
+    EXPECT_EQ(HexEncode(packet.extensionData), "BEDE000101020304");
+    EXPECT_EQ(packet.GetSize(), extended.GetSize());
+}
+
 TEST(RtpPacket, RefusesLengthsThatDoNotFit)
 {
-    for (const char* bytes : {"80 60 0001 00000000 000000", "82 60 0001 00000000 00000000 11111111",
-                              "90 60 0001 00000000 00000000 BEDE0002 11111111", "A0 60 0001 00000000 00000000 AA 03"})
+    for (const char* bytes :
+         {"80 60 0001 00000000 000000", "82 60 0001 00000000 00000000 11111111", "90 60 0001 00000000 00000000 BEDE0002 11111111",
+          "90 60 0001 00000000 00000000 BEDE", "A0 60 0001 00000000 00000000 AA 03"})
     {
         EXPECT_FALSE(CQVRTPPacket().Read(FromHex(bytes))) << bytes;
         EXPECT_FALSE(CQVRTPPacket().ReadInPlace(FromHex(bytes))) << bytes;
@@ -155,7 +173,9 @@ TEST(RtpDecoderH264, AssemblesFrames)
         {"STAP-B", {Packet(1, "79 FFFF 0002 6701", true)}, {"000001 6701"}},
         {"a STAP size past the end", {Packet(1, "78 0001 67 0009 6801", true)}, {"000001 67"}},
         {"a fragment whose start was lost", {Packet(1, "67 01"), Packet(1, "7C 45 03", true)}, {"000001 6701"}},
-        {"nothing usable gives no frame", {Packet(1, "00 01"), Packet(2, "7B 01"), Packet(3, "7C"), Packet(4, "", true)}, {}},
+        {"nothing usable gives no frame",
+         {Packet(1, "00 01"), Packet(2, "7B 01"), Packet(3, "7C"), Packet(4, "7D 85 FF"), Packet(5, "", true)},
+         {}},
     };
     for (auto [name, packets, frames] : cases)
     {
