@@ -272,12 +272,13 @@ private:
     std::atomic<uint32_t> m_sendStallMs{kDefaultSendStallMs};
     std::atomic<uint32_t> m_sendDeadlineMs{platform::kWaitForever};
 
-    CQVRotateBuffer m_ring;
+    // Beside the handle and the flags above, which a reader's every receive reads too.
+    std::atomic<CQVThread*> m_reader{nullptr};
     // Set once bytes have gone into the ring. A reader, which fills the ring on its own thread, then takes its lock only when the
     // ring may hold bytes, which for a stream read straight from the system it never does.
     std::atomic<bool> m_ringFilled{false};
+    CQVRotateBuffer m_ring;
     std::optional<CQVTimeout> m_ringFull; // the reader's own
-    std::atomic<CQVThread*> m_reader{nullptr};
     CQVBuffer m_output;
     CQVAtomic<TInfos> m_infos;
     CQVObject* m_owner = nullptr;

@@ -149,24 +149,24 @@ private:
     std::string GetTrackUrl(const CQVRTSPFlux& track) const;
     std::string BuildRequireLine() const;
 
-    RtspRoute m_route;
+    // What every step reads lies together at the front.
+    const std::unique_ptr<RtspLink> m_link;
+    const std::unique_ptr<RtspMedia> m_media;
+    State m_state = State::Idle;
+    bool m_connected = false;
+    bool m_active = false; // something happened in this step
     RtspKeepAlive m_keepAlive = RtspKeepAlive::Options;
+    uint32_t m_nowMs = 0;           // of this step
+    uint32_t m_keepAliveSentMs = 0; // or the reply to PLAY, from which the first period runs
+
+    RtspRoute m_route;
     bool m_audioEnabled = true;
     bool m_backChannelEnabled = true;
-
-    bool m_connected = false;
-    State m_state = State::Idle;
     TLinkFault m_fault;
-    bool m_active = false; // something happened in this step
     uint32_t m_sequence = 1;
     std::string m_baseUrl;
     std::string m_sessionId;
     size_t m_sdpLength = 0;
     RtspTracks m_tracks;
     RtspAuthenticator m_authenticator;
-    uint32_t m_nowMs = 0;           // of this step
-    uint32_t m_keepAliveSentMs = 0; // or the reply to PLAY, from which the first period runs
-
-    const std::unique_ptr<RtspLink> m_link;
-    const std::unique_ptr<RtspMedia> m_media;
 };

@@ -64,9 +64,9 @@ private:
     {
         bool Takes(const CQVRTPPacket& packet, Origin packetOrigin) const;
 
-        RtpReceiver receiver;
         uint8_t payloadType = rtp_payload::kNone;
         Origin origin = {};
+        RtpReceiver receiver;
     };
 
     struct TalkBack
@@ -95,23 +95,25 @@ private:
     void HandleEarlyFrames();
     bool ProcessRTCP();
 
+    // What a step reads, and what each packet does, comes first and lies together.
     RtspLink& m_link;
     RtspTransport m_transport = RtspTransport::Interleaved;
+    bool m_mayHoldMore = true;                 // what the last reading of the sockets answered
+    bool m_videoFrameOpen = false;             // the last video packet did not end its frame
+    std::atomic<bool> m_talkBackQueued{false}; // set after packets went into the encoder's queue
     RtspInput m_replies;
+    CQVRTPPacket m_packet;
+    Route m_video{.receiver = RtpReceiver(kMaxVideoFrames)};
+    Route m_audio{.receiver = RtpReceiver(kMaxAudioFrames)};
+
     RtspInput m_separate;
     CQVSocketUDP::TUDPData m_datagram;
-    CQVRTPPacket m_packet;
-    Route m_video{RtpReceiver(kMaxVideoFrames)};
-    Route m_audio{RtpReceiver(kMaxAudioFrames)};
     CQVRTCPDecoder m_rtcp;
     CQVBuffer m_output;
     CQVBuffer m_early; // each frame as it came: '$', the channel, a 16-bit length, the packet
     bool m_earlyOverflowed = false;
-    bool m_mayHoldMore = true;     // what the last reading of the sockets answered
-    bool m_videoFrameOpen = false; // the last video packet did not end its frame
     bool m_videoConfigLeads = false;
 
     CQVAtomic<std::optional<TalkBack>> m_talkBack;
-    std::atomic<bool> m_talkBackQueued{false}; // set after packets went into the encoder's queue
     CQVRTPPacket m_talkBackPacket;
 };
