@@ -52,6 +52,11 @@ void RtspLink::ChooseSockets()
     case RtspTransport::HttpTunnel: m_used = {&m_get.GetSocket(), &m_post.GetSocket(), nullptr}; break;
     }
     m_usedCount = static_cast<size_t>(std::ranges::find(m_used, nullptr) - m_used.begin());
+    m_replySocket = m_route.transport == RtspTransport::HttpTunnel ? &m_get.GetSocket() : &m_rtsp;
+    m_otherCount = 0;
+    for (CQVSocket* socket : GetUsedSockets())
+        if (socket != m_replySocket)
+            m_others[m_otherCount++] = socket;
 }
 
 bool RtspLink::OpenUdpPorts()
@@ -183,8 +188,8 @@ void RtspLink::SendMedia(ByteSpan frames)
 bool RtspLink::ReceiveWaiting(bool mediaFlows)
 {
     bool more = false;
-    for (CQVSocket* socket : GetUsedSockets())
-        if (socket != &GetReplySocket() && (socket != &m_separate || !mediaFlows))
+    for (CQVSocket* socket : std::span(m_others).first(m_otherCount))
+        if (socket != &m_separate || !mediaFlows)
             more |= socket->ReceiveWaiting();
     return more;
 }

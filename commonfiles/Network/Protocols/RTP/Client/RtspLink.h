@@ -37,7 +37,7 @@ public:
     // themselves (RtspInput::Receive), and the separate one too once `mediaFlows`: until then its bytes wait in its ring, so that
     // they do not keep waking the thread.
     bool ReceiveWaiting(bool mediaFlows);
-    CQVSocket& GetReplySocket() { return m_route.transport == RtspTransport::HttpTunnel ? m_get.GetSocket() : m_rtsp; }
+    CQVSocket& GetReplySocket() { return *m_replySocket; }
     CQVSocket& GetSeparateSocket() { return m_separate; }
     CQVThread* GetReader() const { return m_reader; } // null when each socket has a read thread
     CQVSocketUDP& GetRtpSocket() { return m_rtp; }
@@ -59,7 +59,13 @@ private:
     bool OpenRtspConnection();
     bool OpenTunnel();
 
+    // What a stream's every step reads lies together: the reader, the reply connection, and the other sockets of the transport,
+    // which ChooseSockets sets (none over interleaved TCP).
     CQVThread* m_reader = nullptr;
+    CQVSocket* m_replySocket = &m_rtsp;
+    std::array<CQVSocket*, 2> m_others{};
+    size_t m_otherCount = 0;
+
     RtspRoute m_route;
     LinkFault m_connectFault = LinkFault::None;
     std::string m_cookieLine;
