@@ -129,19 +129,24 @@ void CQVBubbleFilterStore::SetFeed(Feed feed)
         GetThread().SetGatherTime(kFlushAfterMs);
 }
 
+// The batch is placed and written under one hold of the writer's lock, the check of the file's path first.
 void CQVBubbleFilterStore::ReadPublished()
 {
     const std::lock_guard lock(m_readerMutex);
     if (!m_readsPublished)
         return;
-    CheckLinkWhenDue();
-    if (const DistributorPtr input = GetInput(0))
+    const DistributorPtr input = GetInput(0);
+    const std::lock_guard writer(m_writerMutex);
+    if (m_current && m_linkCheck.IsExpired())
+        CheckCurrentFileLinked();
+    if (input)
     {
         while (RecordNextFrom(*input, true))
         {
         }
     }
-    WriteBatch();
+    if (m_current && !m_stalled && !FlushCurrentFile())
+        OnFlushFailed();
 }
 
 // Before what is read goes into the file, so that a store whose input was silent for long writes into no file that is gone. A
@@ -202,7 +207,10 @@ void CQVBubbleFilterStore::ThreadExit()
 bool CQVBubbleFilterStore::RecordNext(bool reportsLoss)
 {
     const DistributorPtr input = GetInput(0);
-    return input && RecordNextFrom(*input, reportsLoss);
+    if (!input)
+        return false;
+    const std::lock_guard lock(m_writerMutex);
+    return RecordNextFrom(*input, reportsLoss);
 }
 
 bool CQVBubbleFilterStore::RecordNextFrom(const CQVBubbleDistributor& input, bool reportsLoss)
@@ -217,7 +225,11 @@ bool CQVBubbleFilterStore::RecordNextFrom(const CQVBubbleDistributor& input, boo
     if (std::exchange(m_lossPending, false))
         ReportLoss(input, bubble.GetTime());
     m_lastReadTime = bubble.GetTime();
-    Write(bubble);
+    if (!m_held.empty() || !Place(bubble))
+    {
+        m_held.push_back(bubble);
+        Stall();
+    }
     return true;
 }
 

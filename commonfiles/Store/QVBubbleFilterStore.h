@@ -197,7 +197,7 @@ private:
     bool PushBeside(CQVGUID bubbleGUID, int direction, CQVBubbleDistributor& target);
 
     bool RecordNext(bool reportsLoss = true);
-    bool RecordNextFrom(const CQVBubbleDistributor& input, bool reportsLoss); // for a caller that holds the input already
+    bool RecordNextFrom(const CQVBubbleDistributor& input, bool reportsLoss); // under the writer's lock, the input in hand
     void ReportLoss(const CQVBubbleDistributor& input, uint64_t resumedAt);
     void WriteBatch();
     void WakeForTimeouts();

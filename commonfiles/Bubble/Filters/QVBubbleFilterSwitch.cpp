@@ -157,6 +157,7 @@ void CQVBubbleFilterSwitch::LetGoOfInput()
 bool CQVBubbleFilterSwitch::ThreadStep()
 {
     bool worked = false;
+    bool gathered = false;
     std::shared_ptr<CQVPublishedReader> reader;
     {
         const CQVAutoMutex lock(m_mutex);
@@ -168,9 +169,12 @@ bool CQVBubbleFilterSwitch::ThreadStep()
         reader = Publish();
         if (const std::optional<uint32_t> due = AgeingDueMs(); due && GetThread().IsCurrent())
             GetThread().WakeWithinClock(*due);
+        gathered = GetThread().GetGatherTime() != 0 && GetThread().IsCurrent();
     }
     LetRead(reader);
-    return worked;
+    // A step of its own thread that gathered took all that waited, and the thread dozes at once until the next batch: a step
+    // straight after it would find at most a frame that came during the write, and cost the thread a pass for it.
+    return worked && !gathered;
 }
 
 std::optional<uint32_t> CQVBubbleFilterSwitch::GetAgeingDueMs() const

@@ -55,7 +55,9 @@ public:
     // Run after every step and flush that let bubbles out, on the thread that made it; null for none.
     void SetReader(std::weak_ptr<CQVPublishedReader> reader);
 
-    bool ThreadStep() override; // takes all that the input holds, and lets out at once what it lets out
+    // Takes all that the input holds, and lets out at once what it lets out. False when there was nothing, and on its own thread
+    // after a gathered batch too, so that the thread dozes at once for the next one.
+    bool ThreadStep() override;
 
     // How long until a step has work without an input or a trigger: a silent queue that ages out, which only event mode fills.
     // None while nothing is held. The thread that steps the switch sleeps that long at most; the switch's own names it itself.
