@@ -137,23 +137,20 @@ void CQVBubbleFilterStore::ReadPublished()
         return;
     const DistributorPtr input = GetInput(0);
     const std::lock_guard writer(m_writerMutex);
-    if (m_current && m_linkCheck.IsExpired())
-        CheckCurrentFileLinked();
+    CheckLinkWhenDue();
     if (input)
     {
         while (RecordNextFrom(*input, true))
         {
         }
     }
-    if (m_current && !m_stalled && !FlushCurrentFile())
-        OnFlushFailed();
+    WriteBatch();
 }
 
 // Before what is read goes into the file, so that a store whose input was silent for long writes into no file that is gone. A
 // store that its producer writes checks there, and its own thread need not wake each second for that alone.
 void CQVBubbleFilterStore::CheckLinkWhenDue()
 {
-    const std::lock_guard lock(m_writerMutex);
     if (m_current && m_linkCheck.IsExpired())
         CheckCurrentFileLinked();
 }
@@ -161,10 +158,16 @@ void CQVBubbleFilterStore::CheckLinkWhenDue()
 bool CQVBubbleFilterStore::ThreadStep()
 {
     const std::lock_guard lock(m_readerMutex);
-    CheckLinkWhenDue();
+    {
+        const std::lock_guard writer(m_writerMutex);
+        CheckLinkWhenDue();
+    }
     const bool recorded = RecordNext();
     if (!recorded && m_writesEachBatch)
+    {
+        const std::lock_guard writer(m_writerMutex);
         WriteBatch();
+    }
     Maintain();
     if (!recorded)
         WakeForTimeouts();
@@ -225,11 +228,7 @@ bool CQVBubbleFilterStore::RecordNextFrom(const CQVBubbleDistributor& input, boo
     if (std::exchange(m_lossPending, false))
         ReportLoss(input, bubble.GetTime());
     m_lastReadTime = bubble.GetTime();
-    if (!m_held.empty() || !Place(bubble))
-    {
-        m_held.push_back(bubble);
-        Stall();
-    }
+    PlaceOrHold(bubble);
     return true;
 }
 
@@ -252,7 +251,6 @@ void CQVBubbleFilterStore::ReportLoss(const CQVBubbleDistributor& input, uint64_
 
 void CQVBubbleFilterStore::WriteBatch()
 {
-    const std::lock_guard lock(m_writerMutex);
     if (m_current && !m_stalled && !FlushCurrentFile())
         OnFlushFailed();
 }
@@ -260,6 +258,12 @@ void CQVBubbleFilterStore::WriteBatch()
 void CQVBubbleFilterStore::Write(const CQVBubble& bubble)
 {
     const std::lock_guard lock(m_writerMutex);
+    PlaceOrHold(bubble);
+}
+
+// Behind what already waits, the bubble waits too.
+void CQVBubbleFilterStore::PlaceOrHold(const CQVBubble& bubble)
+{
     if (!m_held.empty() || !Place(bubble))
     {
         m_held.push_back(bubble);

@@ -199,8 +199,9 @@ private:
     bool RecordNext(bool reportsLoss = true);
     bool RecordNextFrom(const CQVBubbleDistributor& input, bool reportsLoss); // under the writer's lock, the input in hand
     void ReportLoss(const CQVBubbleDistributor& input, uint64_t resumedAt);
-    void WriteBatch();
+    void WriteBatch(); // under the writer's lock
     void WakeForTimeouts();
+    void PlaceOrHold(const CQVBubble& bubble); // under the writer's lock
     bool Place(const CQVBubble& bubble);
     bool PlaceHeld();
     void EndStalledFile();
@@ -216,7 +217,7 @@ private:
     void Stall();
     void RetryStalledWrite();
     void CheckCurrentFileLinked();
-    void CheckLinkWhenDue();
+    void CheckLinkWhenDue(); // under the writer's lock
     void GiveUpLostFiles(const std::shared_ptr<StoreFile>& lost);
     bool IsUnsealed(uint32_t number);
 
