@@ -73,6 +73,10 @@ public:
             }
             ReserveNode();
         }
+        // The record came back from a reader's thread, so its line is in another core's cache: asked for now, it is this core's
+        // by the time the next frame's payload is written into it.
+        if (m_reservedNode)
+            __builtin_prefetch(m_reservedNode, 1);
         block.Clear();
         block.Reserve(capacity);
         return block;
