@@ -98,6 +98,10 @@ public:
     std::string_view GetClassName() const override { return "CQVBubble"; }
     static std::string_view GetTypeName(BubbleType type);
 
+    // A bubble's identity is its header's GUID, which no typed bubble treats otherwise: final, so that stamping a frame calls
+    // no virtual function.
+    void SetGUID(CQVGUID guid) final { CQVObject::SetGUID(guid); }
+
     // Empties the bubble, then gives it a new GUID and the current time, which is also its timestamp when none is given.
     void Stamp(CQVGUID source, int64_t timestamp = kNoTimestamp);
 

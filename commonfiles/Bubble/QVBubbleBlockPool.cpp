@@ -3,6 +3,7 @@
 #include "Bubble/QVBubble.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <mutex>
 #include <new>
 #include <utility>
@@ -35,6 +36,7 @@ public:
             for (Waiting& waiting : m_blocks)
                 blocks.push_back(std::move(waiting.block));
             m_blocks.clear();
+            m_capacities.clear();
             if (m_reservedNode)
             {
                 m_nodes.push_back(std::exchange(m_reservedNode, nullptr));
@@ -57,21 +59,24 @@ public:
             const std::lock_guard lock(m_mutex);
             const size_t largestFit = capacity + capacity / 2;
             ++m_takes;
-            auto chosen = m_blocks.end();
-            for (auto it = m_blocks.begin(); it != m_blocks.end(); ++it)
+            size_t chosen = kNone;
+            for (size_t index = 0; index < m_capacities.size(); ++index)
             {
-                const size_t waiting = it->block.GetCapacity();
-                if (waiting >= capacity && waiting <= largestFit &&
-                    (chosen == m_blocks.end() || waiting < chosen->block.GetCapacity()))
-                    chosen = it;
+                const size_t waiting = m_capacities[index];
+                if (waiting >= capacity && waiting <= largestFit && (chosen == kNone || waiting < m_capacities[chosen]))
+                    chosen = index;
             }
-            if (chosen != m_blocks.end())
+            if (chosen != kNone)
             {
-                block.Swap(chosen->block);
-                m_blocks.erase(chosen); // the others keep the order in which they came back
+                block.Swap(m_blocks[chosen].block);
+                Erase(chosen); // the others keep the order in which they came back
             }
             ReserveNode();
         }
+        // The record came back from a reader's thread, so its line is in another core's cache: asked for now, it is this core's
+        // by the time the next frame's payload is written into it.
+        if (m_reservedNode)
+            __builtin_prefetch(m_reservedNode, 1);
         block.Clear();
         block.Reserve(capacity);
         return block;
@@ -88,11 +93,12 @@ public:
                 surplus.Swap(block);
                 return;
             }
+            m_capacities.push_back(block.GetCapacity());
             m_blocks.push_back({std::move(block), m_takes});
             while (IsOverBound())
             {
                 CQVBuffer(std::move(m_blocks.front().block)).Swap(surplus); // the previous surplus is freed here, seldom
-                m_blocks.erase(m_blocks.begin());
+                Erase(0);
             }
         }
     }
@@ -143,6 +149,15 @@ public:
     }
 
 private:
+    static constexpr size_t kNone = SIZE_MAX;
+
+    // Under the lock.
+    void Erase(size_t index)
+    {
+        m_blocks.erase(m_blocks.begin() + static_cast<std::ptrdiff_t>(index));
+        m_capacities.erase(m_capacities.begin() + static_cast<std::ptrdiff_t>(index));
+    }
+
     // Under the lock. The reserved record counts as out, so that the state outlives it.
     void ReserveNode()
     {
@@ -173,6 +188,8 @@ private:
     mutable std::mutex m_mutex;
     const size_t m_kept;           // the least that may wait
     std::vector<Waiting> m_blocks; // oldest first
+    // Theirs, in the same order: a take reads these few lines, which other threads wrote, rather than every block's.
+    std::vector<size_t> m_capacities;
     uint64_t m_takes = 0;
     std::vector<void*> m_nodes;
     size_t m_nodeSize = 0;

@@ -159,6 +159,7 @@ void CQVFluxBasic::Report(const char* transition, AuditEvent event) const
 
 bool CQVFluxBasic::ThreadStep()
 {
+    m_stepTick.reset();
     bool worked = false;
     if (m_step == Step::Connect)
         TryToConnect();
@@ -229,7 +230,7 @@ bool CQVFluxBasic::AwaitData()
         Report("connection", AuditEvent::StreamConnected);
         m_step = Step::Receive;
     }
-    else if (m_ended || m_watchdog.IsExpired())
+    else if (m_ended || IsSilent())
     {
         NoteSilence();
         m_step = Step::Disconnect;
@@ -240,13 +241,18 @@ bool CQVFluxBasic::AwaitData()
 bool CQVFluxBasic::Receive()
 {
     const bool worked = Process();
-    if (m_ended || m_watchdog.IsExpired())
+    if (m_ended || IsSilent())
     {
         NoteSilence();
         Report("disconnection", AuditEvent::StreamDisconnected);
         m_step = Step::Disconnect;
     }
     return worked;
+}
+
+bool CQVFluxBasic::IsSilent() const
+{
+    return m_stepTick ? m_watchdog.IsExpiredAt(*m_stepTick) : m_watchdog.IsExpired();
 }
 
 void CQVFluxBasic::NoteSilence()

@@ -31,6 +31,7 @@
 #include "System/Thread/QVCriticalSection.h"
 #include "System/Thread/QVStopFirst.h"
 #include "System/Thread/QVThread.h"
+#include "platform/Clock.h"
 
 #include <mutex>
 #include <optional>
@@ -104,7 +105,7 @@ public:
     TLinkFault GetFault() const;
     uint32_t GetRetryDelay() const;
     void RestartTimeout() { m_watchdog.Restart(); }                          // any thread
-    void RestartTimeout(uint32_t nowTick) { m_watchdog.RestartAt(nowTick); } // with a platform::Tick32 just read
+    void RestartTimeout(uint32_t nowTick) { m_watchdog.RestartAt(nowTick); } // on the stream's thread, from GetStepTick
 
     FluxKind GetKind() const { return m_kind; }
     int GetChannel() const { return m_channel; }
@@ -165,6 +166,15 @@ protected:
     bool IsStopRequested() const { return m_thread.IsStopRequested(); }
 
     CQVFlowStat& GetFlowStat() { return m_flowStat; }
+
+    // platform::Tick32 as this step first read it, for what Process times: a step then reads the clock once, and the watchdog
+    // looks at the same tick after Process. On the stream's thread.
+    uint32_t GetStepTick()
+    {
+        if (!m_stepTick)
+            m_stepTick = platform::Tick32();
+        return *m_stepTick;
+    }
     void SetKind(FluxKind kind) { m_kind = kind; }
 
 private:
@@ -183,7 +193,8 @@ private:
     bool AwaitData();
     bool Receive();
     void DropConnection();
-    void NoteSilence(); // the watchdog's end of a connection
+    bool IsSilent() const; // by the watchdog
+    void NoteSilence();    // the watchdog's end of a connection
     void StartPause();
     void WaitOutPause();
     bool StartKnocking();
@@ -207,8 +218,9 @@ private:
     std::optional<Retry> m_ended;
     bool m_knocking = false; // the device did not answer: the pause ends when a knock is answered
     CQVKnockTarget m_knock;
-    bool m_faultReported = false; // since data last arrived
-    CQVTimeout m_watchdog;        // times the silence of an open connection
+    bool m_faultReported = false;       // since data last arrived
+    CQVTimeout m_watchdog;              // times the silence of an open connection
+    std::optional<uint32_t> m_stepTick; // if the current step has read it
     CQVTimeout m_pause;
     std::atomic<FluxState> m_state{FluxState::Disconnected};
     mutable std::mutex m_faultMutex;

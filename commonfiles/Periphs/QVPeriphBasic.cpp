@@ -75,6 +75,7 @@ CQVPeriphBasic::~CQVPeriphBasic()
     m_modules.Clear();
     m_speakers.Clear();
     m_calls.Clear();
+    m_ptz = nullptr;
     m_ptzManagers.Clear();
 }
 
@@ -175,7 +176,9 @@ CQVSIPBasic* CQVPeriphBasic::Attach(std::unique_ptr<CQVSIPBasic> call)
 
 CQVPTZBasic* CQVPeriphBasic::Attach(std::unique_ptr<CQVPTZBasic> manager)
 {
-    return Append(m_ptzManagers, std::move(manager), this);
+    CQVPTZBasic* attached = Append(m_ptzManagers, std::move(manager), this);
+    NotePTZHead();
+    return attached;
 }
 
 CQVListVideoBasic* CQVPeriphBasic::GetVideoList(int index)
@@ -218,6 +221,7 @@ void CQVPeriphBasic::ClearSIPList()
 void CQVPeriphBasic::ClearPTZList()
 {
     const Pause pause(*this);
+    m_ptz = nullptr;
     m_ptzManagers.Clear();
 }
 

@@ -188,7 +188,7 @@ public:
     const CQVListModuleIOBasic& GetModuleIOList() const { return m_modules; }
     CQVListSIPBasic& GetSIPList() { return m_calls; }
     const CQVListSIPBasic& GetSIPList() const { return m_calls; }
-    CQVPTZBasic* GetPTZ() const { return m_ptzManagers.GetHead(); }
+    CQVPTZBasic* GetPTZ() const { return m_ptz.load(std::memory_order_acquire); } // the first of the list, without its lock
     CQVIODeviceConnect& GetConnectPoint() { return m_connectPoint; }
 
     void ClearAudioList();
@@ -355,4 +355,7 @@ private:
     CQVListModuleIOBasic m_modules;
     CQVListSIPBasic m_calls;
     CQVListPTZBasic m_ptzManagers;
+    // Its head, for a stream that asks at every frame; set again after every change of the list.
+    std::atomic<CQVPTZBasic*> m_ptz{nullptr};
+    void NotePTZHead() { m_ptz.store(m_ptzManagers.GetHead(), std::memory_order_release); }
 };

@@ -133,7 +133,10 @@ void CQVPeriphBasic::ExchangeObjects(SettingsArchive& archive)
     m_modules.Exchange(archive, [this] { return CreateModuleIO(); });
     m_speakers.Exchange(archive, [this] { return CreateAudioSpeaker(); });
     m_calls.Exchange(archive, [this] { return CreateSIP(); });
+    if (archive.IsLoading())
+        m_ptz = nullptr; // the load empties the list first
     m_ptzManagers.Exchange(archive, [this] { return CreatePTZ(); });
+    NotePTZHead();
 }
 
 void CQVPeriphBasic::ExchangeChannels(SettingsArchive& archive, bool takesAll)

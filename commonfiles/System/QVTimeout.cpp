@@ -43,3 +43,11 @@ uint32_t CQVTimeout::GetRemaining() const
     const Period period = m_period;
     return period.duration - std::min(period.duration, platform::Tick32() - period.startTick);
 }
+
+bool CQVTimeout::IsExpiredAt(uint32_t tick) const
+{
+    const Period period = m_period;
+    const uint32_t elapsed = tick - period.startTick;
+    const bool restartedSince = static_cast<int32_t>(elapsed) < 0;
+    return period.duration == 0 || (!restartedSince && elapsed >= period.duration);
+}

@@ -23,6 +23,8 @@ public:
     void RestartAt(uint32_t tick); // the same, from a tick count that the caller has just read (platform::Tick32)
 
     bool IsExpired() const { return GetRemaining() == 0; }
+    // At a tick count that the caller read a moment ago. A restart since then, with a later tick, is not taken for an expiry.
+    bool IsExpiredAt(uint32_t tick) const;
     bool IsExpiredRestart(); // true once a period; the next period runs from this call
 
     uint32_t GetDuration() const { return m_period.load().duration; }

@@ -5,6 +5,7 @@
 #include "Periphs/Capabilities/Resolutions.h"
 #include "Periphs/QVPeriphBasic.h"
 #include "System/Config/QVTVX.h"
+#include "platform/Clock.h"
 
 CQVVideoBasic::CQVVideoBasic() : CQVFluxBasic(FluxKind::Video)
 {
@@ -57,8 +58,9 @@ void CQVVideoBasic::SetReferenceImage(CQVBuffer image)
 template <class Bubble, class Fill>
 void CQVVideoBasic::Push(const std::string_view& codec, int64_t timestamp, Fill fill)
 {
-    m_frameMeter.AddSample(1.0F);
-    m_receivedCodec = &codec;
+    m_frameMeter.Count(platform::Tick32());
+    if (m_receivedCodec.load(std::memory_order_relaxed) != &codec)
+        m_receivedCodec = &codec;
     if (m_refusedCodecIsLatest.load(std::memory_order_relaxed))
         m_refusedCodecIsLatest = false;
     if (m_masked)

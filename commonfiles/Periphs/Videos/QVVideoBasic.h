@@ -94,7 +94,7 @@ private:
     mutable std::mutex m_imageMutex;
     CQVBuffer m_referenceImage;
 
-    CQVStat m_frameMeter;
+    CQVEventRate m_frameMeter; // counted on the stream's thread
     std::atomic<bool> m_masked{false};
     bool m_awaitsKeyFrame = false;
 };

@@ -2,7 +2,6 @@
 
 #include "Periphs/QVPeriphBasic.h"
 #include "System/Log.h"
-#include "platform/Clock.h"
 
 #include <algorithm>
 
@@ -81,8 +80,11 @@ bool CQVVideoRTSP::Disconnect()
     return CQVVideoNetwork::Disconnect();
 }
 
+// Once the session plays, the configuration has nothing left to do but drain a connection that the camera kept open.
 bool CQVVideoRTSP::Process()
 {
+    if (GetPhase() == Phase::Streaming && !GetHttpClient().IsConnected())
+        return StepSession();
     if (GetPhase() == Phase::Start)
         PrepareSession();
     Configure();
@@ -104,7 +106,7 @@ void CQVVideoRTSP::PrepareSession()
 // The clock is read once a step, for everything that the step times.
 bool CQVVideoRTSP::StepSession()
 {
-    const uint32_t now = platform::Tick32();
+    const uint32_t now = GetStepTick();
     bool active = m_rtsp.Step(now);
     if (GetPhase() == Phase::AwaitingAnswer && m_rtsp.IsPlaying())
         BeginPlaying(now);

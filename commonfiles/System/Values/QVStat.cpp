@@ -30,3 +30,25 @@ float CQVStat::GetRate() const
         sum += sample.value;
     return static_cast<float>(1000 * sum / spanMs);
 }
+
+float CQVEventRate::GetRate() const
+{
+    const uint64_t count = m_count.load(std::memory_order_acquire);
+    if (count < 2)
+        return 0;
+    const uint32_t newest = m_ticks[(count - 1) % kKept].load(std::memory_order_relaxed);
+    const uint64_t first = count > kRead ? count - kRead : 0;
+    uint64_t oldest = count - 1;
+    uint32_t spanMs = 0;
+    for (uint64_t index = count - 1; index-- > first;)
+    {
+        const uint32_t age = newest - m_ticks[index % kKept].load(std::memory_order_relaxed);
+        if (age > kWindowMs)
+            break;
+        oldest = index;
+        spanMs = age;
+    }
+    if (spanMs == 0)
+        return 0;
+    return static_cast<float>(1000.0 * static_cast<double>(count - 1 - oldest) / spanMs);
+}

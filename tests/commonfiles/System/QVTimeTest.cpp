@@ -130,6 +130,22 @@ TEST_F(Time, ATimeoutCrossesTheWrapOfTheTicks)
     EXPECT_EQ(timeout.GetRemaining(), 1000u);
 }
 
+TEST_F(Time, ATimeoutJudgedAtATickReadBeforeARestart)
+{
+    EXPECT_TRUE(CQVTimeout().IsExpiredAt(platform::Tick32()));
+    m_clock.SetTickMs(UINT32_MAX - 100);
+    CQVTimeout timeout(1000);
+    const uint32_t started = platform::Tick32();
+    EXPECT_FALSE(timeout.IsExpiredAt(started + 999));
+    EXPECT_TRUE(timeout.IsExpiredAt(started + 1000)); // across the wrap
+    m_clock.Advance(5000ms);
+    const uint32_t read = platform::Tick32();
+    m_clock.Advance(10ms);
+    timeout.Restart(); // by another thread, after the tick was read
+    EXPECT_FALSE(timeout.IsExpiredAt(read));
+    EXPECT_TRUE(timeout.IsExpiredAt(read + 1010));
+}
+
 TEST_F(Time, FlowRatesAreSmoothedAndDoNotOverflow)
 {
     CQVFlowStat flow, total;

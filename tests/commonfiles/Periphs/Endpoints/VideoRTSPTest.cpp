@@ -7,6 +7,7 @@
 #include "support/Bubbles/Bubbles.h"
 #include "support/RtspCamera.h"
 
+#include <csignal>
 #include <iostream>
 
 namespace
@@ -116,6 +117,24 @@ TEST_F(VideoRTSP, OverUdpTellsWhatReceiveBufferTheSystemGranted)
     // Half a megabit a second fits in any buffer that the system grants.
     EXPECT_FALSE(m_log.Contains("net.core.rmem_max"));
     EXPECT_FALSE(m_log.Contains("lost to a full udp receive buffer"));
+}
+
+// The session's steps and the watchdog after them share one reading of the clock: a camera that stops sending, its connection
+// still open, is dropped once 30 s have passed, and its frames before that kept the stream alive.
+TEST_F(VideoRTSP, ACameraThatFallsSilentWithItsConnectionOpenIsDropped)
+{
+    test::RtspCamera camera;
+    CQVVideoBasic& stream = Add(camera);
+    BubbleCollector collector(stream);
+    stream.Start();
+    ASSERT_TRUE(collector.WaitFor(10));
+    EXPECT_TRUE(stream.IsConnected());
+    EXPECT_FALSE(m_log.Contains("no data for"));
+
+    camera.Process().Signal(SIGSTOP);
+    EXPECT_TRUE(HurryUntil([&] { return !stream.IsConnected(); }));
+    camera.Process().Signal(SIGCONT);
+    EXPECT_TRUE(m_log.Contains("no data for 30 s"));
 }
 
 TEST_F(VideoRTSP, LinearAudioOfAStaticTypeArrivesLittleEndian)

@@ -122,6 +122,47 @@ TEST(Stat, CountsTheSamplesOfItsWindowAcrossTheTickWrap)
     EXPECT_FLOAT_EQ(rateAfter(100s), 0.02f);
 }
 
+// Ticks as a stream's thread would count them; the rate is read as a preview reads it, from another thread's view.
+TEST(EventRate, MeasuresOverTheWindowBeforeTheNewestEvent)
+{
+    struct Case
+    {
+        const char* name;
+        uint32_t firstTick;
+        uint32_t stepMs;
+        int events;
+        float rate;
+    };
+    const Case cases[] = {
+        {"none yet", 0, 40, 0, 0},
+        {"one alone", 0, 40, 1, 0},
+        {"two at once", 0, 0, 2, 0},
+        {"25 a second", 1000, 40, 30, 25},
+        {"older than the window forgotten", 0, 100, 200, 10},
+        {"across the wrap of the ticks", 0xFFFFFF00, 40, 100, 25},
+        {"more than are kept", 0, 4, 2000, 250},
+    };
+    for (const Case& c : cases)
+    {
+        CQVEventRate rate;
+        for (int i = 0; i < c.events; ++i)
+            rate.Count(c.firstTick + static_cast<uint32_t>(i) * c.stepMs);
+        EXPECT_FLOAT_EQ(rate.GetRate(), c.rate) << c.name;
+    }
+}
+
+TEST(EventRate, FollowsAChangeOfRateOnceTheWindowHasPassed)
+{
+    CQVEventRate rate;
+    uint32_t tick = 0;
+    for (int i = 0; i < 250; ++i, tick += 20)
+        rate.Count(tick);
+    EXPECT_FLOAT_EQ(rate.GetRate(), 50);
+    for (int i = 0; i < 26; ++i, tick += 200)
+        rate.Count(tick);
+    EXPECT_FLOAT_EQ(rate.GetRate(), 5);
+}
+
 TEST(Rect, FitsAnAspectRatio)
 {
     EXPECT_EQ(FitRectToAspectRatio({0, 0, 400, 300}, 16, 9), (TRect{0, 38, 400, 262}));
