@@ -168,6 +168,41 @@ TEST_F(PTZTour, EachVirtualCameraGetsOnlyItsOwnFrames)
     EXPECT_EQ(m_camera.GetVideoList(0)->GetSize(), 2);
 }
 
+// Where a frame goes follows the manager's mode however it changes: set, loaded with the settings, or gone with the manager,
+// also for a stream that the device gains later.
+TEST_F(PTZTour, FramesGoWhereTheCurrentModeSendsThem)
+{
+    const auto push = [](CQVVideoBasic& video, int64_t number) {
+        const uint8_t frame[] = {0, 0, 0, 1, 0x65, 0x88};
+        video.PushH264({}, frame, number);
+    };
+    const auto load = [&](PTZMode mode) {
+        CQVTVX tree;
+        tree.AddInt("MODE", static_cast<int>(mode));
+        SettingsArchive archive(tree, SettingsArchive::Direction::Load);
+        m_ptz.Exchange(archive);
+    };
+
+    CQVVideoBasic& video = m_camera.Video();
+    m_ptz.SetMode(PTZMode::VirtualCameras);
+    push(video, 1);
+    m_ptz.SetMode(PTZMode::Manual);
+    push(video, 2);
+    load(PTZMode::VirtualCameras);
+    push(video, 3);
+    load(PTZMode::GuardTour);
+    push(video, 4);
+    m_ptz.SetMode(PTZMode::VirtualCameras);
+    m_camera.ClearPTZList();
+    push(video, 5);
+    EXPECT_THAT(Published(video), ElementsAre(2, 4, 5));
+
+    m_camera.Attach(std::make_unique<RecordingManager>())->SetMode(PTZMode::VirtualCameras);
+    CQVVideoBasic& later = *m_camera.Attach(std::make_unique<CQVVideoBasic>(), 1);
+    push(later, 6);
+    EXPECT_THAT(Published(later), ElementsAre());
+}
+
 TEST_F(PTZTour, VirtualCamerasMirrorTheOnlyStreamThatRuns)
 {
     m_ptz.SetMode(PTZMode::VirtualCameras);
