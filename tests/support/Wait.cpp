@@ -81,8 +81,9 @@ void WaitAsLongAsAPoller(int times, std::chrono::milliseconds period)
 uint64_t SettledSleeps(const std::function<uint64_t()>& count)
 {
     uint64_t last = count();
+    // Over two periods, so that a doze of one period that began just before the wait cannot pass for the sleep after the work.
     std::ignore = WaitUntil([&] {
-        WaitAsLongAsAPoller(1);
+        WaitAsLongAsAPoller(2);
         const uint64_t now = count();
         return std::exchange(last, now) == now;
     });

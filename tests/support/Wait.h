@@ -25,7 +25,7 @@ inline constexpr std::chrono::milliseconds kPatience = std::chrono::seconds(60);
 // that polls every `period` takes to wake `times` times. Under load it can only let a faulty test pass, never fail a sound one.
 void WaitAsLongAsAPoller(int times, std::chrono::milliseconds period = std::chrono::milliseconds(250));
 
-// Waits until the threads that `count` counts have not gone to sleep over one such period, and gives their count then: where a
+// Waits until the threads that `count` counts have not gone to sleep over two such periods, and gives their count then: where a
 // check that they stay asleep starts, once what they had to do is done, however long the machine took to do it.
 [[nodiscard]] uint64_t SettledSleeps(const std::function<uint64_t()>& count);
 

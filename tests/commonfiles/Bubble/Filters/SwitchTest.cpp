@@ -28,14 +28,17 @@ protected:
 
     static uint64_t TimeOf(int frame) { return test::kClipStart + MillisecondsToFileTime(100 * frame); }
 
+    // All at once, so that a running switch takes either none or all of them.
     void AddUpTo(int last)
     {
+        std::vector<CQVBubble> bubbles;
         for (; m_next <= last; ++m_next)
         {
             CQVBubble bubble = test::NumberedBubble(m_next, m_next % m_keyInterval == 0);
             bubble.SetTimes(TimeOf(m_next), 0);
-            m_input->Add(bubble);
+            bubbles.push_back(std::move(bubble));
         }
+        m_input->Add(std::move(bubbles));
     }
 
     void FeedUpTo(int last)
@@ -308,8 +311,9 @@ TEST_F(Switch, ItsThreadSleepsUntilAFrameOrItsQueueIsDueToAgeOut)
 
     m_switch.Configure(SwitchMode::Event, 0, 0);
     AddUpTo(47);
+    // The queue is held once the thread took the frames, all in one step: one taken after the move would start the silence
+    // again. The clock moves once the thread sleeps, which the move must wake.
     ASSERT_TRUE(test::WaitUntil([&] { return m_switch.GetAgeingDueMs().has_value(); }));
-    // Once the thread sleeps it has taken every frame: one taken after the move would start the silence again.
     std::ignore = test::SettledSleeps(sleeps);
     m_clock.Advance(13s);
     ASSERT_TRUE(test::WaitUntil([&] { return !m_switch.GetAgeingDueMs(); })) << "the queue aged out on the thread";
