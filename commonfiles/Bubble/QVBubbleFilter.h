@@ -14,7 +14,7 @@
 #include <vector>
 
 // A recording switch in continuous mode takes what came in the last quarter of a second at once and hands it to its store in one
-// batch, which the store writes at once on the switch's thread: the two wake a few times a second together in place of once a
+// batch, which the store writes at once on the thread that steps the switch: they wake a few times a second in place of once a
 // frame each (CQVThread::SetGatherTime).
 inline constexpr uint32_t kRecordingBatchMs = 250;
 

@@ -249,8 +249,8 @@ void CQVVideoManager::Wire(const std::vector<CQVVideoBasic*>& videos, const std:
     }
 }
 
-// The output of a recording switch keeps seconds. A camera's switch writes its batches into the store on its own thread,
-// a microphone's hands its blocks over one by one, which the store lets gather.
+// The output of a recording switch keeps seconds. A camera's switch writes its batches into the store on the thread that steps
+// it, a microphone's hands its blocks over one by one, which the store lets gather.
 void CQVVideoManager::AddRecordingStores(const StoreWiring& stores, const std::vector<CQVVideoBasic*>& videos,
                                          const std::vector<CQVAudioBasic*>& audios) const
 {

@@ -9,7 +9,8 @@
 // with the store manager emptied AddRecordingStores and AddAnalysisStores; it starts and stops the pipelines on its own thread.
 // Any thread may call GetCollectorAccess, and use the answer while the server runs.
 //
-// A camera's switch and its decoder have a thread each, so recording never waits for decoding. A pipeline's threads step its
+// A camera's decoder has a thread of its own, and so has its switch, whose batches a thread shared with other cameras' switches
+// takes while it records continuously (RecordingBatches): recording never waits for decoding. A pipeline's threads step its
 // switch and its decoder, which a configuration owns; delete stops it through its most derived Stop before any of it is
 // destroyed (CQVStopFirst), so a configuration writes no destructor for that.
 #pragma once

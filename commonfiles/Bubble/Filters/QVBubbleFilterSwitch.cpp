@@ -1,5 +1,7 @@
 #include "Bubble/Filters/QVBubbleFilterSwitch.h"
 
+#include "Bubble/Filters/RecordingBatches.h"
+
 #include "System/Log.h"
 #include "System/QVTime.h"
 #include "platform/Clock.h"
@@ -37,7 +39,59 @@ CQVBubbleFilterSwitch::CQVBubbleFilterSwitch() : m_output(AddOutput(0, kOutputAg
 
 CQVBubbleFilterSwitch::~CQVBubbleFilterSwitch()
 {
+    CQVBubbleFilterSwitch::Stop();
+}
+
+bool CQVBubbleFilterSwitch::Start()
+{
+    if (!CQVBubbleFilter::Start())
+        return false;
+    DistributorPtr input = GetInput(0);
+    if (!input || m_sharedInput)
+        return true;
+    RecordingBatches::Shared().Join(*this, input);
+    const CQVAutoMutex lock(m_mutex);
+    m_sharedInput = std::move(input);
+    ChooseStepper();
+    return true;
+}
+
+void CQVBubbleFilterSwitch::Stop()
+{
+    bool shared = false;
+    {
+        const CQVAutoMutex lock(m_mutex);
+        shared = m_sharedInput != nullptr;
+        m_sharedInput = nullptr;
+        ChooseStepper();
+    }
+    if (shared)
+        RecordingBatches::Shared().Leave(*this); // waits for a step of the shared thread that runs
     CQVBubbleFilter::Stop();
+}
+
+void CQVBubbleFilterSwitch::StepBatch()
+{
+    {
+        const CQVAutoMutex lock(m_mutex);
+        if (m_mode != SwitchMode::Continuous || !m_sharedInput)
+            return;
+    }
+    ThreadStep();
+}
+
+// In continuous mode the shared thread takes the batches, and the switch's own thread sleeps through its input, which would
+// otherwise wake it for every batch too. Under the filter mutex.
+void CQVBubbleFilterSwitch::ChooseStepper()
+{
+    const DistributorPtr input = GetInput(0);
+    const bool ownThreadWakes = !m_sharedInput || m_sharedInput != input || m_mode != SwitchMode::Continuous;
+    if (!input || ownThreadWakes == std::exchange(m_ownThreadWakesOnInput, ownThreadWakes))
+        return;
+    if (ownThreadWakes)
+        GetThread().WakeOn(input->GetWakeSource());
+    else
+        GetThread().StopWakingOn(input->GetWakeSource());
 }
 
 void CQVBubbleFilterSwitch::Configure(SwitchMode mode, uint32_t preWindowMs, uint32_t postWindowMs)
@@ -76,6 +130,7 @@ bool CQVBubbleFilterSwitch::ChooseGatherTime()
     CQVThread& thread = GetThread();
     const bool stopsGathering = gatherMs == 0 && thread.GetGatherTime() != 0;
     thread.SetGatherTime(gatherMs);
+    ChooseStepper();
     return stopsGathering;
 }
 

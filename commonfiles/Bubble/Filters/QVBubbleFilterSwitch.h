@@ -10,7 +10,8 @@
 // filter mutex, so that a detector's trigger never waits for the disk; a trigger first takes in what the input holds, so that it
 // finds the bubble that was analysed while the switch's thread writes. Its thread takes a quarter of a second of input at once
 // (kRecordingBatchMs), except in event mode while bubbles pass, which it takes as they come; a trigger that marks something, or
-// lets bubbles pass, wakes it.
+// lets bubbles pass, wakes it. While it runs in continuous mode, a thread that it shares with other switches takes its batches
+// in place of its own, which then sleeps through its input (RecordingBatches).
 //
 // The stream's recording settings own it and call ThreadStep from their thread; detectors call from theirs. Every operation takes
 // the filter mutex. Times are the bubbles' UTC FILETIME values.
@@ -59,6 +60,13 @@ public:
     // after a gathered batch too, so that the thread dozes at once for the next one.
     bool ThreadStep() override;
 
+    // It joins the shared batches as it starts, and leaves them as it stops.
+    bool Start() override;
+    void Stop() override;
+
+    // A step of the shared thread that takes its batches: nothing in event mode, which its own thread steps.
+    void StepBatch();
+
     // How long until a step has work without an input or a trigger: a silent queue that ages out, which only event mode fills.
     // None while nothing is held. The thread that steps the switch sleeps that long at most; the switch's own names it itself.
     std::optional<uint32_t> GetAgeingDueMs() const;
@@ -73,6 +81,7 @@ private:
 
     void ResetGate();
     bool ChooseGatherTime();
+    void ChooseStepper();
     bool TakeInput();
     std::shared_ptr<CQVPublishedReader> Publish(); // the reader to run once the filter mutex is released
     static void LetRead(const std::shared_ptr<CQVPublishedReader>& reader);
@@ -107,4 +116,6 @@ private:
     std::vector<CQVBubble> m_incoming; // what a step reads from its input, kept for its room
     std::vector<CQVBubble> m_outgoing; // for the output, at the end of the step
     std::weak_ptr<CQVPublishedReader> m_reader;
+    DistributorPtr m_sharedInput; // while the shared batches hold it
+    bool m_ownThreadWakesOnInput = true;
 };

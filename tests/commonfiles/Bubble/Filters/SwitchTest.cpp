@@ -1,4 +1,5 @@
 #include "Bubble/Filters/QVBubbleFilterSwitch.h"
+#include "Bubble/Filters/RecordingBatches.h"
 #include "System/QVTime.h"
 #include "System/Thread/Sleeper.h"
 #include "platform/Clock.h"
@@ -321,6 +322,48 @@ TEST_F(Switch, ItsThreadSleepsUntilAFrameOrItsQueueIsDueToAgeOut)
     test::WaitAsLongAsAPoller(4);
     EXPECT_EQ(sleeps(), afterAgeing) << "nothing held any more";
     m_switch.Stop();
+}
+
+// Switches that record continuously leave their batches to a thread that each sixteen of them share, and their own threads sleep
+// through their frames; the threads end with the last switch that they take.
+TEST(RecordingBatches, ContinuousSwitchesShareAThreadForEachSixteenThatTakesTheirBatches)
+{
+    constexpr int kSwitches = RecordingBatches::kSwitchesAThread + 1;
+    std::vector<DistributorPtr> inputs;
+    std::vector<std::unique_ptr<CQVBubbleFilterSwitch>> switches;
+    for (int index = 0; index < kSwitches; ++index)
+    {
+        const DistributorPtr& input = inputs.emplace_back(std::make_shared<CQVBubbleDistributor>(0, 0));
+        CQVBubbleFilterSwitch& filter = *switches.emplace_back(std::make_unique<CQVBubbleFilterSwitch>());
+        filter.SetInput(0, input);
+        filter.GetOutput(0)->SetMaxAge(0);
+        ASSERT_TRUE(filter.Start());
+    }
+    EXPECT_EQ(RecordingBatches::Shared().CountThreads(), 2U);
+    const auto ownSleeps = [] { return test::CountSleeps("CQVBubbleFilter"); };
+    const uint64_t settled = test::SettledSleeps(ownSleeps);
+
+    for (int batch = 0; batch < 3; ++batch)
+    {
+        for (const DistributorPtr& input : inputs)
+        {
+            std::vector<CQVBubble> bubbles;
+            for (int number = 10 * batch; number < 10 * (batch + 1); ++number)
+                bubbles.push_back(test::NumberedBubble(number, number % 10 == 0));
+            input->Add(std::move(bubbles));
+        }
+        ASSERT_TRUE(test::WaitUntil([&] {
+            return std::ranges::all_of(switches, [&](const auto& filter) {
+                return test::ReadAll(*filter->GetOutput(0)).size() == static_cast<size_t>(10 * (batch + 1));
+            });
+        })) << "batch "
+            << batch;
+    }
+    EXPECT_EQ(ownSleeps(), settled) << "the switches' own threads slept through their frames";
+
+    for (const auto& filter : switches)
+        filter->Stop();
+    EXPECT_EQ(RecordingBatches::Shared().CountThreads(), 0U);
 }
 
 TEST_F(Switch, FfmpegDecodesARecordedEvent)

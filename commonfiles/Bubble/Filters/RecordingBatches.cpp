@@ -1,0 +1,89 @@
+#include "Bubble/Filters/RecordingBatches.h"
+
+#include "Bubble/Filters/QVBubbleFilterSwitch.h"
+#include "System/Thread/QVThread.h"
+#include "platform/Poll.h"
+
+#include <algorithm>
+#include <vector>
+
+struct RecordingBatches::Group
+{
+    struct Member
+    {
+        CQVBubbleFilterSwitch* filter;
+        DistributorPtr input;
+    };
+
+    Group()
+    {
+        // A step takes what all of them gathered, then the thread dozes a batch's time through their frames.
+        thread.SetGatherTime(kRecordingBatchMs);
+        thread.SetIdleTimeout(platform::kWaitForever);
+    }
+    ~Group() { thread.Stop(); }
+
+    bool Step()
+    {
+        const std::lock_guard lock(membersMutex);
+        for (const Member& member : members)
+            member.filter->StepBatch();
+        return false;
+    }
+
+    std::mutex membersMutex; // held through a step
+    std::vector<Member> members;
+    CQVThread thread{"CQVRecording", [this] { return Step(); }};
+};
+
+RecordingBatches& RecordingBatches::Shared()
+{
+    static RecordingBatches batches;
+    return batches;
+}
+
+RecordingBatches::~RecordingBatches() = default;
+
+void RecordingBatches::Join(CQVBubbleFilterSwitch& filter, DistributorPtr input)
+{
+    const std::lock_guard lock(m_mutex);
+    auto group =
+        std::ranges::find_if(m_groups, [](const Group& candidate) { return candidate.members.size() < kSwitchesAThread; });
+    if (group == m_groups.end())
+        group = m_groups.emplace(m_groups.end());
+    {
+        const std::lock_guard membersLock(group->membersMutex);
+        group->members.push_back({&filter, input});
+    }
+    group->thread.WakeOn(input->GetWakeSource());
+    group->thread.Start();
+}
+
+void RecordingBatches::Leave(CQVBubbleFilterSwitch& filter)
+{
+    const std::lock_guard lock(m_mutex);
+    for (Group& group : m_groups)
+    {
+        DistributorPtr input;
+        {
+            const std::lock_guard membersLock(group.membersMutex);
+            const auto member = std::ranges::find(group.members, &filter, &Group::Member::filter);
+            if (member == group.members.end())
+                continue;
+            input = member->input;
+            group.members.erase(member);
+        }
+        // Another switch of the group may read the same input.
+        if (std::ranges::none_of(group.members, [&](const Group::Member& other) { return other.input == input; }))
+            group.thread.StopWakingOn(input->GetWakeSource());
+        if (group.members.empty())
+            group.thread.Stop();
+        return;
+    }
+}
+
+size_t RecordingBatches::CountThreads() const
+{
+    const std::lock_guard lock(m_mutex);
+    return static_cast<size_t>(std::ranges::count_if(m_groups, [](const Group& group) { return group.thread.IsStarted(); }));
+}
