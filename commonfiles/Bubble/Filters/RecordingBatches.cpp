@@ -5,6 +5,7 @@
 #include "platform/Poll.h"
 
 #include <algorithm>
+#include <condition_variable>
 #include <vector>
 
 struct RecordingBatches::Group
@@ -23,15 +24,31 @@ struct RecordingBatches::Group
     }
     ~Group() { thread.Stop(); }
 
+    // Each switch is stepped outside the lock, so that one that leaves waits for its own step alone, not for its group's writes.
     bool Step()
     {
-        const std::lock_guard lock(membersMutex);
+        std::unique_lock lock(membersMutex);
+        std::vector<CQVBubbleFilterSwitch*> pass;
+        pass.reserve(members.size());
         for (const Member& member : members)
-            member.filter->StepBatch();
+            pass.push_back(member.filter);
+        for (CQVBubbleFilterSwitch* filter : pass)
+        {
+            if (std::ranges::find(members, filter, &Member::filter) == members.end())
+                continue; // it left during the pass
+            stepping = filter;
+            lock.unlock();
+            filter->StepBatch();
+            lock.lock();
+            stepping = nullptr;
+            stepped.notify_all();
+        }
         return false;
     }
 
-    std::mutex membersMutex; // held through a step
+    std::mutex membersMutex;
+    std::condition_variable stepped;
+    CQVBubbleFilterSwitch* stepping = nullptr; // the switch that the thread steps now
     std::vector<Member> members;
     CQVThread thread{"CQVRecording", [this] { return Step(); }};
 };
@@ -66,12 +83,13 @@ void RecordingBatches::Leave(CQVBubbleFilterSwitch& filter)
     {
         DistributorPtr input;
         {
-            const std::lock_guard membersLock(group.membersMutex);
+            std::unique_lock membersLock(group.membersMutex);
             const auto member = std::ranges::find(group.members, &filter, &Group::Member::filter);
             if (member == group.members.end())
                 continue;
             input = member->input;
             group.members.erase(member);
+            group.stepped.wait(membersLock, [&] { return group.stepping != &filter; });
         }
         // Another switch of the group may read the same input.
         if (std::ranges::none_of(group.members, [&](const Group::Member& other) { return other.input == input; }))

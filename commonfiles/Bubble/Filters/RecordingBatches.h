@@ -4,10 +4,10 @@
 // of one made after a sleep of its own. It sleeps through its switches' inputs while it gathers, and until the next frame once
 // they fall silent. A switch in event mode is not stepped here: its own thread takes each frame that passes.
 //
-// A switch joins when it starts and leaves when it stops (CQVBubbleFilterSwitch); leaving waits for a step of its thread that
-// runs, so that no step reaches a switch that has left. A thread that has no switch left ends. Lock order: the list of threads,
-// then a thread's switches, then each switch's filter mutex. Join and Leave may be called from any thread that holds none of
-// them.
+// A switch joins when it starts and leaves when it stops (CQVBubbleFilterSwitch); leaving waits for its own step if one runs,
+// so that no step reaches a switch that has left, but not for the other switches' writes. A thread that has no switch left ends.
+// Lock order: the list of threads, then a thread's switches; a switch is stepped with neither held. Join and Leave may be called
+// from any thread but the one that steps the switch.
 #pragma once
 
 #include "Bubble/QVBubbleDistributor.h"
