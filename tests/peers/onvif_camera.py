@@ -262,7 +262,7 @@ class Camera:
 
     def GetStreamUri(self, request):
         token = request.text("m:ProfileToken")
-        require(token in self.profiles and request.text("m:StreamSetup/tt:Stream") == "RTP-Unicast", "no such stream")
+        require(token in self.profiles and request.text("m:StreamSetup/tt:Stream") == "RTP-Unicast", f"no such stream {token}")
         uri = tt(Uri=f"{self.options.uri}/{token}?a=1&amp;b=2", InvalidAfterConnect="false")
         return f"<m:MediaUri>{uri}</m:MediaUri>", token, request.text("m:StreamSetup/tt:Transport/tt:Protocol")
 
@@ -284,8 +284,9 @@ class Camera:
         return (f"<m:PTZStatus>{tt(Position=axes, MoveStatus=tt(PanTilt='IDLE', Zoom='IDLE'))}</m:PTZStatus>",)
 
     def preset(self, request):
-        require(request.text("m:PresetToken") in self.presets, "no such preset")
-        return request.text("m:PresetToken")
+        token = request.text("m:PresetToken")
+        require(token in self.presets, f"no such preset {token}")
+        return token
 
     def SetPreset(self, request):
         self.preset_count += 1
