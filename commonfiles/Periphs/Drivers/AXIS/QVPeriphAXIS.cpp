@@ -22,9 +22,14 @@ namespace
 constexpr size_t kServerPresetNameLength = 30;
 constexpr int32_t kMaxBitRate = 10240;
 
-std::string FormatCoordinate(float value)
+// Held within what the camera takes: degrees from -180 to 180 for pan and tilt, steps from 1 to 9999 for zoom.
+constexpr float kLargestAngle = 180;
+constexpr float kSmallestZoom = 1;
+constexpr float kLargestZoom = 9999;
+
+std::string FormatCoordinate(float value, float low, float high)
 {
-    return FormatFloat(std::isfinite(value) ? value : 0.0f, 6);
+    return FormatFloat(std::isfinite(value) ? std::clamp(value, low, high) : 0.0f, 6);
 }
 
 TVideoCodecCaps DescribeCodec(std::string_view codec, const TCapabilityList& sizes, AxisGeneration generation)
@@ -238,9 +243,9 @@ std::string CQVPeriphAXIS::BuildPtzGotoRequest(const CQVPTZPosition& preset, int
         return {};
     if (IsChannel())
         return BuildServerPresetRequest("gotoserverpresetname=", preset);
-    return GetPtzPath() + GetCameraSelector(video) + "pan=" + FormatCoordinate(preset.GetPan()) +
-           "&tilt=" + FormatCoordinate(preset.GetTilt()) + "&zoom=" + FormatCoordinate(preset.GetZoom()) +
-           "&speed=" + FormatInt32(speed);
+    return GetPtzPath() + GetCameraSelector(video) + "pan=" + FormatCoordinate(preset.GetPan(), -kLargestAngle, kLargestAngle) +
+           "&tilt=" + FormatCoordinate(preset.GetTilt(), -kLargestAngle, kLargestAngle) +
+           "&zoom=" + FormatCoordinate(preset.GetZoom(), kSmallestZoom, kLargestZoom) + "&speed=" + FormatInt32(speed);
 }
 
 std::string CQVPeriphAXIS::BuildPtzSetPresetRequest(const CQVPTZPosition& preset) const

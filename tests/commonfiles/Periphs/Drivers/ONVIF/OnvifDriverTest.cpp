@@ -357,6 +357,14 @@ TEST_F(OnvifDriver, MovesTheCameraAndRecallsPositions)
     EXPECT_EQ(Heard("Continuous", [&] { ptz.Move(PTZMoveKind::Continuous, 500, -50, 0); }),
               "ContinuousMove 1.000000 -0.500000 0.000000");
     EXPECT_THAT(camera->Requests("SetPreset"), IsEmpty());
+
+    // What a client asks beyond a full turn, or a position that no camera has, goes as the nearest that the camera takes.
+    EXPECT_EQ(Heard("Relative", [&] { ptz.Move(PTZMoveKind::Relative, INT32_MIN, INT32_MAX, 5000); }),
+              "RelativeMove -1.000000 1.000000 1.000000");
+    preset->SetPan(3);
+    preset->SetTilt(std::numeric_limits<float>::quiet_NaN());
+    preset->SetZoom(-2);
+    EXPECT_EQ(Heard("Absolute", [&] { ptz.RecallPreset(preset, 100); }), "AbsoluteMove 1.000000 0.000000 0.000000");
 }
 
 TEST_F(OnvifDriver, KeepsPresetsInTheCameraWhenAsked)
