@@ -31,6 +31,7 @@ constexpr std::array kFaultWords{
     TFaultWords{LinkFault::Closed, "connexion fermée par le périphérique", "connection closed by the device"},
     TFaultWords{LinkFault::NoVideoTrack, "aucune piste vidéo enregistrable", "no video track that can be recorded"},
     TFaultWords{LinkFault::UnsupportedCodec, "codec vidéo non enregistrable : ", "video codec that cannot be recorded"},
+    TFaultWords{LinkFault::BadAnswer, "réponse du périphérique inutilisable", "answer that cannot be used"},
 };
 
 const TFaultWords* FindWords(LinkFault code)
@@ -61,7 +62,7 @@ TLinkFault ClassifyStatusLine(std::string_view reply)
 {
     const std::string_view line = reply.substr(0, reply.find_first_of("\r\n"));
     const size_t space = line.find(' ');
-    if (!(line.starts_with("RTSP/") || line.starts_with("HTTP/")) || space == std::string_view::npos)
+    if (!(line.starts_with("RTSP/") || line.starts_with("HTTP/") || line.starts_with("SIP/")) || space == std::string_view::npos)
         return {};
     const std::string status(Trim(line.substr(space + 1)).substr(0, kLongestStatus));
     if (status.size() < 3 || status.starts_with('2'))
@@ -86,6 +87,7 @@ bool IsRefusedByAnswer(const TLinkFault& fault)
     switch (fault.code)
     {
     case LinkFault::Unauthorized:
+    case LinkFault::BadAnswer:
     case LinkFault::NoVideoTrack:
     case LinkFault::UnsupportedCodec: return true;
     case LinkFault::Refusal: return !fault.detail.starts_with(kServerErrorClass);
