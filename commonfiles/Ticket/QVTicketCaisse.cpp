@@ -75,8 +75,8 @@ std::unique_ptr<TillLink> CQVTicketCaisse::OpenLink()
     const auto publish = [this](const TTicket& ticket) { Publish(ticket); };
     switch (m_mode)
     {
-    case TillMode::Serial: return TillLink::OpenSerial(m_portName, m_serial, m_protocol, publish);
-    case TillMode::TCP: return TillLink::Listen(m_tcpPort, m_protocol, publish);
+    case TillMode::Serial: return TillLink::OpenSerial(GetName(), m_portName, m_serial, m_protocol, publish);
+    case TillMode::TCP: return TillLink::Listen(GetName(), m_tcpPort, m_protocol, publish);
     default: return nullptr;
     }
 }

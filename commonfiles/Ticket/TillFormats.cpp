@@ -60,10 +60,53 @@ std::string DecodeDocument(std::string_view utf8)
     return Utf8ToLatin1(ReplaceAll(utf8, "\xE2\x82\xAC", "\xC2\x80"));
 }
 
+// The reader decodes no entity and knows no CDATA section, so a section's text is escaped for it and every value decoded.
+std::string EscapeCData(std::string_view document)
+{
+    constexpr std::string_view kOpen = "<![CDATA[";
+    constexpr std::string_view kClose = "]]>";
+    std::string escaped;
+    for (size_t at = 0;;)
+    {
+        const size_t open = document.find(kOpen, at);
+        if (open == std::string_view::npos)
+            return escaped.append(document.substr(at));
+        escaped.append(document.substr(at, open - at));
+        const size_t start = open + kOpen.size();
+        const size_t close = std::min(document.find(kClose, start), document.size());
+        escaped += EscapeXmlText(document.substr(start, close - start));
+        at = std::min(close + kClose.size(), document.size());
+    }
+}
+
+std::string DecodeEntities(std::string_view text)
+{
+    constexpr std::pair<std::string_view, char> kEntities[] = {
+        {"&lt;", '<'}, {"&gt;", '>'}, {"&quot;", '"'}, {"&apos;", '\''}, {"&amp;", '&'}};
+    std::string decoded;
+    for (size_t at = 0; at < text.size();)
+    {
+        const auto entity = std::ranges::find_if(kEntities, [&](const auto& e) { return text.substr(at).starts_with(e.first); });
+        if (text[at] == '&' && entity != std::end(kEntities))
+        {
+            decoded += entity->second;
+            at += entity->first.size();
+        }
+        else
+            decoded += text[at++];
+    }
+    return decoded;
+}
+
+std::string ValueOf(const CQVXMLNode& node)
+{
+    return DecodeEntities(node.GetValue());
+}
+
 std::string GetField(const CQVXMLNode& root, std::string_view name)
 {
     const CQVXMLNode* field = root.FindNodeExact(name);
-    return field ? field->GetValue() : std::string();
+    return field ? ValueOf(*field) : std::string();
 }
 
 std::string GetLines(const CQVXMLNode& document)
@@ -72,7 +115,7 @@ std::string GetLines(const CQVXMLNode& document)
     if (const CQVXMLNode* ticket = document.FindNode("Ticket"))
     {
         for (const CQVXMLNode* line : ticket->FindChildren("Line"))
-            lines += line->GetValue() + kNewLine;
+            lines += ValueOf(*line) + kNewLine;
     }
     return lines;
 }
@@ -82,7 +125,7 @@ TTicket ReadStrator(const CQVXMLNode& document)
     TTicket ticket;
     const auto addHeading = [&](const std::string& label, std::string_view element) {
         if (const CQVXMLNode* node = document.FindNode(element))
-            ticket.text += label + node->GetValue() + kNewLine;
+            ticket.text += label + ValueOf(*node) + kNewLine;
     };
     addHeading({}, "EventLabel");
     addHeading(Translate("Date : "), "DateTime");
@@ -91,7 +134,7 @@ TTicket ReadStrator(const CQVXMLNode& document)
     ticket.text += kNewLine + GetLines(document);
 
     if (const CQVXMLNode* event = document.FindNode("PosEvent"))
-        ticket.eventType = FindEventType(kStratorEvents, event->GetAttribute("EventType"));
+        ticket.eventType = FindEventType(kStratorEvents, DecodeEntities(event->GetAttribute("EventType")));
     return ticket;
 }
 
@@ -120,7 +163,7 @@ std::span<const TTillFormat> GetXmlTillFormats()
 std::optional<TTicket> TillDocumentReader::Read(TillProtocol protocol, std::string_view document)
 {
     CQVXMLParser parsed;
-    if (!parsed.ParseData(DecodeDocument(document)))
+    if (!parsed.ParseData(EscapeCData(DecodeDocument(document))))
         return std::nullopt;
     switch (protocol)
     {

@@ -48,10 +48,57 @@ private:
     CQVTimeout m_pause;
 };
 
+// What a till sent that gives no ticket: each kind is one warning an episode, until a ticket is taken again.
+class TillRefusals
+{
+public:
+    enum Kind
+    {
+        Garbage,
+        Unreadable,
+        TooLong,
+        CutShort,
+        Unfinished,
+        kKinds
+    };
+
+    explicit TillRefusals(const std::string& till) : m_till(till) {}
+
+    void Say(Kind kind, const CQVSocket& connection, size_t size)
+    {
+        const std::string peer = connection.GetInfos().address;
+        if (std::exchange(m_saying[kind], true))
+        {
+            QV_DEBUG("ticket", "till '%s': %s %s (%zu bytes), again", m_till.c_str(), peer.c_str(), kTexts[kind], size);
+            return;
+        }
+        if (kind == Garbage)
+            QV_WARNING("ticket", "till '%s': %s %s: dropped", m_till.c_str(), peer.c_str(), kTexts[kind]);
+        else if (kind == TooLong)
+            QV_WARNING("ticket", "till '%s': %s %s of %zu bytes, more than %zu: refused", m_till.c_str(), peer.c_str(),
+                       kTexts[kind], size, XmlDocumentSplitter::kMaxDocumentSize);
+        else
+            QV_WARNING("ticket", "till '%s': %s %s (%zu bytes): refused", m_till.c_str(), peer.c_str(), kTexts[kind], size);
+    }
+
+    void EndEpisodes() { m_saying.fill(false); }
+
+private:
+    static constexpr const char* kTexts[kKinds] = {"sent bytes outside any document", "sent a document that cannot be read",
+                                                   "sent a document", "sent a document cut short by the next",
+                                                   "left a document unfinished"};
+
+    const std::string& m_till;
+    std::array<bool, kKinds> m_saying{};
+};
+
 class SerialLink : public TillLink
 {
 public:
-    SerialLink(TillProtocol protocol, Publisher publish) : TillLink(protocol, std::move(publish)) {}
+    SerialLink(std::string till, TillProtocol protocol, Publisher publish)
+        : TillLink(std::move(till), protocol, std::move(publish))
+    {
+    }
 
     // The thread closes a port that has gone, so the port is only looked at once the thread has stopped.
     ~SerialLink() override
@@ -99,7 +146,10 @@ private:
 class TcpLink : public TillLink
 {
 public:
-    TcpLink(TillProtocol protocol, Publisher publish) : TillLink(protocol, std::move(publish)) {}
+    TcpLink(std::string till, TillProtocol protocol, Publisher publish)
+        : TillLink(std::move(till), protocol, std::move(publish)), m_refusals(m_till)
+    {
+    }
 
     ~TcpLink() override
     {
@@ -165,6 +215,8 @@ private:
         if (hasEnded)
         {
             context.ticket.Finish(m_publish);
+            if (const auto unfinished = context.splitter.Finish())
+                Refuse(*unfinished, connection);
             m_thread.StopWakingOn(connection.GetWakeSource());
             m_contexts.erase(entry);
             m_listener.RemoveClient(&connection);
@@ -174,14 +226,45 @@ private:
 
     void ReadDocuments(TContext& context, CQVSocket& connection)
     {
-        for (const std::string& document : context.splitter.Feed(m_received.GetText()))
+        for (const XmlDocumentSplitter::TPiece& piece : context.splitter.Feed(m_received.GetText()))
         {
-            const std::optional<TTicket> ticket = m_reader.Read(m_protocol, document);
+            if (piece.kind != XmlDocumentSplitter::Kind::Document)
+            {
+                Refuse(piece, connection);
+                continue;
+            }
+            const std::optional<TTicket> ticket = m_reader.Read(m_protocol, piece.text);
             if (ticket)
+            {
+                m_refusals.EndEpisodes();
                 m_publish(*ticket);
-            if (m_protocol == TillProtocol::Pharmagest)
-                connection.SendText(MakePharmagestAnswer(ticket.has_value()));
+            }
+            else
+                m_refusals.Say(TillRefusals::Unreadable, connection, piece.size);
+            Answer(connection, ticket.has_value());
         }
+    }
+
+    // Once a piece, however long it was, so that a till that waits for each answer is told once.
+    void Refuse(const XmlDocumentSplitter::TPiece& piece, CQVSocket& connection)
+    {
+        using enum XmlDocumentSplitter::Kind;
+        switch (piece.kind)
+        {
+        case Garbage: m_refusals.Say(TillRefusals::Garbage, connection, piece.size); break;
+        case TooLong: m_refusals.Say(TillRefusals::TooLong, connection, piece.size); break;
+        case CutShort: m_refusals.Say(TillRefusals::CutShort, connection, piece.size); break;
+        case Unfinished: m_refusals.Say(TillRefusals::Unfinished, connection, piece.size); break;
+        case Document: break;
+        }
+        if (piece.kind != Unfinished)
+            Answer(connection, false);
+    }
+
+    void Answer(CQVSocket& connection, bool taken)
+    {
+        if (m_protocol == TillProtocol::Pharmagest)
+            connection.SendText(MakePharmagestAnswer(taken));
     }
 
     uint16_t m_port = 0;
@@ -189,25 +272,26 @@ private:
     std::map<const CQVSocket*, TContext> m_contexts;
     CQVBuffer m_received;
     TillDocumentReader m_reader;
+    TillRefusals m_refusals;
 };
 
 } // namespace
 
-std::unique_ptr<TillLink> TillLink::OpenSerial(const std::string& name, const platform::SerialSettings& settings,
-                                               TillProtocol protocol, Publisher publish)
+std::unique_ptr<TillLink> TillLink::OpenSerial(const std::string& till, const std::string& name,
+                                               const platform::SerialSettings& settings, TillProtocol protocol, Publisher publish)
 {
     QV_INFO("ticket", "open port '%s'", name.c_str());
-    auto link = std::make_unique<SerialLink>(protocol, std::move(publish));
+    auto link = std::make_unique<SerialLink>(till, protocol, std::move(publish));
     if (link->Open(name, settings))
         return link;
     QV_INFO("ticket", "failed to open port '%s'", name.c_str());
     return nullptr;
 }
 
-std::unique_ptr<TillLink> TillLink::Listen(uint16_t port, TillProtocol protocol, Publisher publish)
+std::unique_ptr<TillLink> TillLink::Listen(const std::string& till, uint16_t port, TillProtocol protocol, Publisher publish)
 {
     QV_INFO("ticket", "listen to TCP port '%d'", port);
-    auto link = std::make_unique<TcpLink>(protocol, std::move(publish));
+    auto link = std::make_unique<TcpLink>(till, protocol, std::move(publish));
     if (link->Open(port))
         return link;
     QV_INFO("ticket", "failed to listen TCP port '%d'", port);

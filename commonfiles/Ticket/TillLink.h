@@ -16,18 +16,24 @@ public:
     static constexpr size_t kMaxRawTicketSize = 64 * 1024;
 
     // Null, with a log line, when the port cannot be had.
-    static std::unique_ptr<TillLink> OpenSerial(const std::string& name, const platform::SerialSettings& settings,
-                                                TillProtocol protocol, Publisher publish);
-    static std::unique_ptr<TillLink> Listen(uint16_t port, TillProtocol protocol, Publisher publish);
+    // `till` names the source in the log.
+    static std::unique_ptr<TillLink> OpenSerial(const std::string& till, const std::string& name,
+                                                const platform::SerialSettings& settings, TillProtocol protocol,
+                                                Publisher publish);
+    static std::unique_ptr<TillLink> Listen(const std::string& till, uint16_t port, TillProtocol protocol, Publisher publish);
 
     virtual ~TillLink() = default;
     void Start() { m_thread.Start(); }
 
 protected:
-    TillLink(TillProtocol protocol, Publisher publish) : m_protocol(protocol), m_publish(std::move(publish)) {}
+    TillLink(std::string till, TillProtocol protocol, Publisher publish)
+        : m_till(std::move(till)), m_protocol(protocol), m_publish(std::move(publish))
+    {
+    }
 
     virtual bool Step() = 0;
 
+    const std::string m_till;
     const TillProtocol m_protocol;
     const Publisher m_publish;
     CQVThread m_thread{"CQVTicketCaisse", [this] { return Step(); }};

@@ -68,26 +68,51 @@ protected:
 
 } // namespace
 
-TEST(XmlDocumentSplitter, FindsTheSameDocumentsHoweverTheBytesAreSplit)
-{
-    const std::string first = kDeclaration + "<!-- </A> --><A x=\"1\"><AB>1 < 2</AB></A >";
-    const std::string last = kDeclaration + "<A>whole</A>";
-    const std::string stream = "\xEF\xBB\xBF" + first + "\r\n<B/>junk junk<A>cut short" + last;
-    for (size_t step = 1; step <= stream.size(); ++step)
-    {
-        XmlDocumentSplitter splitter;
-        std::vector<std::string> documents;
-        for (size_t at = 0; at < stream.size(); at += step)
-            std::ranges::copy(splitter.Feed(stream.substr(at, step)), std::back_inserter(documents));
-        ASSERT_THAT(documents, ElementsAre(first, "<B/>", "", "", last)) << step;
-    }
-}
+using Kind = XmlDocumentSplitter::Kind;
 
-TEST(XmlDocumentSplitter, DropsADocumentThatNeverEnds)
+// The kind of each piece, and the text of those that keep one.
+std::vector<std::string> Split(std::string_view stream, size_t step)
 {
     XmlDocumentSplitter splitter;
-    EXPECT_THAT(splitter.Feed("<A>" + std::string(3 * XmlDocumentSplitter::kMaxDocumentSize, 'x') + "<B/>"),
-                ElementsAre("", "<B/>"));
+    std::vector<std::string> pieces;
+    const auto describe = [&](const XmlDocumentSplitter::TPiece& piece) {
+        constexpr const char* kNames[] = {"", "garbage", "too long", "cut short", "unfinished"};
+        pieces.push_back(piece.kind == Kind::Document ? piece.text : kNames[static_cast<int>(piece.kind)]);
+        if (piece.kind == Kind::TooLong)
+            pieces.back() += " " + std::to_string(piece.size);
+    };
+    for (size_t at = 0; at < stream.size(); at += step)
+        std::ranges::for_each(splitter.Feed(stream.substr(at, step)), describe);
+    if (const auto last = splitter.Finish())
+        describe(*last);
+    return pieces;
+}
+
+TEST(XmlDocumentSplitter, FindsTheSameDocumentsHoweverTheBytesAreSplit)
+{
+    const std::string first = kDeclaration + "<!-- </A> --><A x=\"1>\" y='</A>'><AB>1 < 2</AB><A>inner</A>" +
+                              "<L><![CDATA[</A> <A> ]]]></L><!DOCTYPE x [<!ENTITY e \">\">]><?pi </A> ?></A >";
+    const std::string last = kDeclaration + "<A>whole</A>";
+    const std::string stream = "\xEF\xBB\xBF" + first + "\r\n<B/>junk junk<A>cut short" + last + "<A><A/>";
+    for (size_t step = 1; step <= stream.size(); ++step)
+        ASSERT_THAT(Split(stream, step), ElementsAre(first, "<B/>", "garbage", "cut short", last, "unfinished")) << step;
+}
+
+TEST(XmlDocumentSplitter, AnOversizedDocumentIsOnePieceWhateverItHolds)
+{
+    const size_t size = 3 * XmlDocumentSplitter::kMaxDocumentSize;
+    std::string lines;
+    while (lines.size() < size)
+        lines += "<Line>x</Line>";
+    const std::string huge = "<A>" + lines + "</A>";
+    const std::string stream = huge + "<B/>" + huge + kDeclaration + "<C/>";
+    for (const size_t step : {size_t{1}, size_t{4096}, stream.size()})
+    {
+        EXPECT_THAT(Split(stream, step), ElementsAre("too long " + std::to_string(huge.size()), "<B/>",
+                                                     "too long " + std::to_string(huge.size()), kDeclaration + "<C/>"))
+            << step;
+    }
+    EXPECT_THAT(Split("<A>" + lines, 65536), ElementsAre("too long " + std::to_string(lines.size() + 3)));
 }
 
 TEST_F(Till, RawTicketsEndAtAPauseAtTheCapAndWithTheirConnection)
@@ -209,6 +234,29 @@ TEST_F(Till, PharmagestAnswersEveryDocument)
         results +=
             test::RunProgram({"xmllint", "--xpath", "string(/Pharmagest/Result)", "-"}, answers.substr(at, answerSize)).output;
     EXPECT_EQ(results, "0\n1\n0\n");
+}
+
+TEST_F(Till, AnOversizedDocumentIsOneRefusalAndCDataStaysText)
+{
+    const test::LogCapture log(LogLevel::Warning);
+    m_till.SetName("Caisse 2");
+    StartOnTcp(TillProtocol::Pharmagest);
+    std::string lines;
+    while (lines.size() <= XmlDocumentSplitter::kMaxDocumentSize)
+        lines += "<Line>x</Line>";
+    const std::string huge = "<Pharmagest><Ticket>" + lines + "</Ticket></Pharmagest>";
+    m_peer.SendText(huge + "<Pharmagest><Event>libre</Event><Ticket><Line><![CDATA[a < b & </Pharmagest>]]></Line>"
+                           "<Line>&lt;c&gt;</Line></Ticket></Pharmagest>");
+    EXPECT_EQ(NextTicket(), "Date: \r\nOpérateur: \r\nType: libre\r\n\r\na < b & </Pharmagest>\r\n<c>\r\n");
+    EXPECT_THAT(TakePulses(), ElementsAre("ticket", "ticket.free"));
+
+    const size_t answerSize = MakePharmagestAnswer(true).size();
+    ASSERT_TRUE(m_peer.WaitForData(2 * answerSize, 60'000));
+    std::string answers;
+    m_peer.ReadText(answers);
+    EXPECT_EQ(answers, MakePharmagestAnswer(false) + MakePharmagestAnswer(true));
+    EXPECT_EQ(log.Count("document"), 1U);
+    EXPECT_TRUE(log.Contains("till 'Caisse 2': 127.0.0.1 sent a document of " + std::to_string(huge.size()) + " bytes"));
 }
 
 TEST(TillList, SettingsAndInputIdentitiesSurviveASave)
