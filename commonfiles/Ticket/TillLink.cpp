@@ -162,7 +162,12 @@ public:
     bool Open(uint16_t port)
     {
         // Port 0 would bind one at random, which no till could find.
-        if (port == 0 || !m_listener.Create(port) || !m_listener.Listen())
+        if (port == 0 || !m_listener.Create(port))
+            return false;
+        // A till proves nothing, so its port keeps the rules of a listener before a login: a connection must bring a whole
+        // ticket or document in time, and there are only so many.
+        m_listener.GuardAdmission("ticket");
+        if (!m_listener.Listen())
             return false;
         m_port = port;
         m_thread.WakeOn(m_listener.GetClientsWakeSource());
@@ -207,9 +212,19 @@ private:
         connection.AppendAvailable(m_received);
 
         if (m_protocol == TillProtocol::RawText)
+        {
+            // Raw text has no framing, so any byte is a whole part of a ticket.
+            if (!m_received.IsEmpty())
+                connection.SetAdmitted();
             context.ticket.Append(m_received.GetText(), m_publish);
+        }
         else
+        {
             ReadDocuments(context, connection);
+            // A document that has begun must end in time, as a request header must.
+            if (context.splitter.IsInDocument())
+                connection.RequireAdmission();
+        }
         context.ticket.FinishAfterPause(m_publish, m_thread);
 
         if (hasEnded)
@@ -233,6 +248,7 @@ private:
                 Refuse(piece, connection);
                 continue;
             }
+            connection.SetAdmitted();
             const std::optional<TTicket> ticket = m_reader.Read(m_protocol, piece.text);
             if (ticket)
             {

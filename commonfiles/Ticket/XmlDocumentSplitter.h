@@ -34,6 +34,9 @@ public:
     // The pieces that `bytes` complete, in order.
     std::vector<TPiece> Feed(std::string_view bytes);
 
+    // Whether a document has begun and not ended.
+    bool IsInDocument() const { return m_size > 0; }
+
     // At the end of the connection: what was under way, if anything.
     std::optional<TPiece> Finish();
 

@@ -7,6 +7,7 @@
 #include "Ticket/XmlDocumentSplitter.h"
 #include "support/Child.h"
 #include "support/LogCapture.h"
+#include "support/TcpPeer.h"
 
 #include <fcntl.h>
 
@@ -135,6 +136,28 @@ TEST_F(Till, RawTicketsEndAtAPauseAtTheCapAndWithTheirConnection)
 
     m_till.Stop();
     EXPECT_TRUE(m_till.GetIO(0)->IsRawUndefined());
+}
+
+TEST_F(Till, APortKeepsTheRulesOfAListenerBeforeALogin)
+{
+    StartOnTcp(TillProtocol::Magic);
+    std::vector<test::TcpPeer> flood;
+    for (size_t count = 1; count < TAdmissionLimits::kDefaultPerAddress; ++count)
+        flood.push_back(test::TcpPeer::ConnectFrom("127.0.0.1", m_till.GetTCPPort()));
+    const test::TcpPeer beyond = test::TcpPeer::ConnectFrom("127.0.0.1", m_till.GetTCPPort());
+    EXPECT_TRUE(beyond.IsClosedByOtherEnd());
+
+    // Another address is served, and a till that has sent a document may stay quiet for as long as it likes.
+    const test::TcpPeer other = test::TcpPeer::ConnectFrom("127.0.0.2", m_till.GetTCPPort());
+    ASSERT_TRUE(other.Send(Magic("Magic", "<Id>1</Id>")));
+    EXPECT_EQ(NextTicket(), kLinesText);
+    ASSERT_TRUE(flood[0].Send("<Magic><Ticket>"));
+    m_clock.Advance(std::chrono::milliseconds(CQVAdmission::kLoginDeadlineMs));
+    EXPECT_TRUE(flood[0].IsClosedByOtherEnd()) << "a document begun must end in time";
+    EXPECT_TRUE(flood.back().IsClosedByOtherEnd()) << "an idle connection is closed";
+    EXPECT_FALSE(other.IsClosedByOtherEnd(std::chrono::milliseconds(300)));
+    ASSERT_TRUE(other.Send(Magic("Magic", "<Id>2</Id>")));
+    EXPECT_EQ(NextTicket(), kLinesText);
 }
 
 TEST_F(Till, ReadsASerialLineAndOutlivesIt)
