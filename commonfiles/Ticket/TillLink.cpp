@@ -6,7 +6,9 @@
 #include "System/Text/Text.h"
 #include "Ticket/XmlDocumentSplitter.h"
 
+#include <deque>
 #include <map>
+#include <mutex>
 
 namespace
 {
@@ -141,6 +143,76 @@ private:
     std::string m_name;
     CQVSerialPort m_port;
     RawTicket m_ticket;
+};
+
+// One till's connection. What it is answered waits in a queue of its own and goes out on a thread of its own, so that a till
+// that reads slowly, or not at all, holds up only itself.
+class TillSession : public CQVSocket
+{
+public:
+    // Beyond what the system holds already: some hundreds of answers.
+    static constexpr size_t kMaxQueuedAnswers = 64 * 1024;
+
+    TillSession() { m_sender.SetIdleTimeout(platform::kWaitForever); }
+
+    void Close() override
+    {
+        m_sender.Stop();
+        CQVSocket::Close();
+    }
+
+    // False when the till has left too much unread.
+    [[nodiscard]] bool QueueAnswer(std::string answer)
+    {
+        {
+            const std::lock_guard lock(m_mutex);
+            if (m_queuedBytes + answer.size() > kMaxQueuedAnswers)
+                return false;
+            m_queuedBytes += answer.size();
+            m_answers.push_back(std::move(answer));
+        }
+        m_sender.Start();
+        m_sender.Wake();
+        return true;
+    }
+
+    size_t GetQueuedBytes() const
+    {
+        const std::lock_guard lock(m_mutex);
+        return m_queuedBytes;
+    }
+
+private:
+    bool SendNext()
+    {
+        std::string answer;
+        {
+            const std::lock_guard lock(m_mutex);
+            if (m_answers.empty())
+                return false;
+            answer = std::move(m_answers.front());
+            m_answers.pop_front();
+        }
+        SendText(answer); // a send that fails ends the connection, which the till's reader sees
+        const std::lock_guard lock(m_mutex);
+        m_queuedBytes -= answer.size();
+        return true;
+    }
+
+    mutable std::mutex m_mutex;
+    std::deque<std::string> m_answers;
+    size_t m_queuedBytes = 0;
+    CQVThread m_sender{"CQVTicketCaisse(answers)", [this] { return SendNext(); }};
+};
+
+class TillListener : public CQVSocket
+{
+    std::unique_ptr<CQVSocket> CreateAcceptedSocket(const platform::Endpoint& peer) override
+    {
+        auto session = std::make_unique<TillSession>();
+        session->InitAccepted(peer);
+        return session;
+    }
 };
 
 class TcpLink : public TillLink
@@ -279,12 +351,16 @@ private:
 
     void Answer(CQVSocket& connection, bool taken)
     {
-        if (m_protocol == TillProtocol::Pharmagest)
-            connection.SendText(MakePharmagestAnswer(taken));
+        auto& session = static_cast<TillSession&>(connection);
+        if (m_protocol != TillProtocol::Pharmagest || !session.IsConnected() || session.QueueAnswer(MakePharmagestAnswer(taken)))
+            return;
+        QV_WARNING("ticket", "till '%s': %s leaves its answers unread, %zu bytes of them wait: closed", m_till.c_str(),
+                   connection.GetInfos().address.c_str(), session.GetQueuedBytes());
+        connection.Interrupt();
     }
 
     uint16_t m_port = 0;
-    CQVSocket m_listener;
+    TillListener m_listener;
     std::map<const CQVSocket*, TContext> m_contexts;
     CQVBuffer m_received;
     TillDocumentReader m_reader;

@@ -9,7 +9,10 @@
 #include "support/LogCapture.h"
 #include "support/TcpPeer.h"
 
+#include <arpa/inet.h>
 #include <fcntl.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 
 using testing::ElementsAre;
 using testing::HasSubstr;
@@ -280,6 +283,39 @@ TEST_F(Till, AnOversizedDocumentIsOneRefusalAndCDataStaysText)
     EXPECT_EQ(answers, MakePharmagestAnswer(false) + MakePharmagestAnswer(true));
     EXPECT_EQ(log.Count("document"), 1U);
     EXPECT_TRUE(log.Contains("till 'Caisse 2': 127.0.0.1 sent a document of " + std::to_string(huge.size()) + " bytes"));
+}
+
+// With the platform's clock frozen, no send ever times out: whatever waits on a till that does not read waits for ever.
+TEST_F(Till, ATillThatLeavesItsAnswersUnreadHoldsUpOnlyItself)
+{
+    const test::LogCapture log(LogLevel::Warning);
+    m_till.SetName("Pharmacie");
+    StartOnTcp(TillProtocol::Pharmagest);
+    const test::TcpPeer stalled(socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
+    const int descriptor = stalled.Descriptor();
+    const int smallest = 4096;
+    ASSERT_EQ(setsockopt(descriptor, SOL_SOCKET, SO_RCVBUF, &smallest, sizeof smallest), 0);
+    const sockaddr_in address{
+        .sin_family = AF_INET, .sin_port = htons(m_till.GetTCPPort()), .sin_addr = {htonl(INADDR_LOOPBACK)}};
+    ASSERT_EQ(connect(descriptor, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+
+    // Six megabytes of answers, more than the system holds for a till that reads nothing (4 MiB at most on Linux).
+    constexpr size_t kDocuments = 60'000;
+    std::string flood;
+    for (size_t count = 0; count < kDocuments; ++count)
+        flood += "<Pharmagest/>";
+    ASSERT_TRUE(stalled.Send(flood));
+    m_peer.SendText("<Pharmagest><Event>vente</Event></Pharmagest>");
+
+    const size_t answerSize = MakePharmagestAnswer(true).size();
+    ASSERT_TRUE(m_peer.WaitForData(answerSize, 60'000)) << "the other till is answered";
+    std::string answer;
+    m_peer.ReadText(answer);
+    EXPECT_EQ(answer, MakePharmagestAnswer(true));
+    EXPECT_TRUE(test::WaitUntil([&] { return std::ranges::count(TakePulses(), "ticket.sale") > 0; }));
+
+    ASSERT_TRUE(test::WaitUntil([&] { return log.Contains("till 'Pharmacie': 127.0.0.1 leaves its answers unread"); }));
+    EXPECT_LT(stalled.ReceiveToEnd().size(), kDocuments * answerSize) << "closed";
 }
 
 TEST(TillList, SettingsAndInputIdentitiesSurviveASave)
