@@ -3,9 +3,11 @@
 #include "Network/QVSocket.h"
 #include "System/IO/QVSerialPort.h"
 #include "System/Log.h"
+#include "System/Text/Format.h"
 #include "System/Text/Text.h"
 #include "Ticket/XmlDocumentSplitter.h"
 
+#include <cstring>
 #include <deque>
 #include <map>
 #include <mutex>
@@ -97,9 +99,12 @@ private:
 class SerialLink : public TillLink
 {
 public:
-    SerialLink(std::string till, TillProtocol protocol, Publisher publish)
-        : TillLink(std::move(till), protocol, std::move(publish))
+    SerialLink(std::string till, TillProtocol protocol, Publisher publish, std::string name,
+               const platform::SerialSettings& settings)
+        : TillLink(std::move(till), protocol, std::move(publish)), m_name(std::move(name))
     {
+        m_port.SetParameters(settings);
+        m_thread.SetIdleTimeout(kTicketPauseMs / 4);
     }
 
     // The thread closes a port that has gone, so the port is only looked at once the thread has stopped.
@@ -111,19 +116,21 @@ public:
             QV_INFO("ticket", "close port '%s'", m_name.c_str());
     }
 
-    bool Open(const std::string& name, const platform::SerialSettings& settings)
+private:
+    bool OpenPort(std::string& reason) override
     {
-        m_name = name;
-        m_port.SetParameters(settings);
-        if (!m_port.Open(name))
+        if (!m_port.Open(m_name))
+        {
+            reason = std::strerror(m_port.GetLastError());
             return false;
-        m_thread.SetIdleTimeout(kTicketPauseMs / 4);
+        }
         m_thread.WakeOnReadable(m_port.GetDescriptor());
         return true;
     }
 
-private:
-    bool Step() override
+    std::string NamePort() const override { return "'" + m_name + "'"; }
+
+    bool ReadPort() override
     {
         std::array<uint8_t, 1024> bytes;
         const size_t count = m_port.Read(bytes);
@@ -131,11 +138,13 @@ private:
             m_ticket.Append(AsText(std::span(bytes).first(count)), m_publish);
         m_ticket.FinishAfterPause(m_publish, m_thread);
 
-        if (m_port.IsOpen() && m_port.IsDisconnected())
+        if (m_port.IsDisconnected())
         {
-            QV_WARNING("ticket", "port '%s' is gone", m_name.c_str());
+            QV_WARNING("ticket", "till '%s' : port '%s' is gone", m_till.c_str(), m_name.c_str());
+            m_ticket.Finish(m_publish);
             m_thread.StopWakingOnReadable(m_port.GetDescriptor());
             m_port.Close();
+            LosePort();
         }
         return count > 0;
     }
@@ -218,35 +227,50 @@ class TillListener : public CQVSocket
 class TcpLink : public TillLink
 {
 public:
-    TcpLink(std::string till, TillProtocol protocol, Publisher publish)
-        : TillLink(std::move(till), protocol, std::move(publish)), m_refusals(m_till)
+    TcpLink(std::string till, TillProtocol protocol, Publisher publish, uint16_t port)
+        : TillLink(std::move(till), protocol, std::move(publish)), m_port(port), m_refusals(m_till)
     {
     }
 
     ~TcpLink() override
     {
-        if (m_port != 0)
+        if (IsPortOpen())
             QV_INFO("ticket", "close TCP port '%d'", m_port);
         m_thread.Stop();
         m_listener.Close();
     }
 
-    bool Open(uint16_t port)
+private:
+    bool OpenPort(std::string& reason) override
     {
-        // Port 0 would bind one at random, which no till could find.
-        if (port == 0 || !m_listener.Create(port))
+        if (!m_listener.Create(m_port))
+        {
+            reason = std::strerror(errno);
             return false;
+        }
         // A till proves nothing, so its port keeps the rules of a listener before a login: a connection must bring a whole
         // ticket or document in time, and there are only so many.
         m_listener.GuardAdmission("ticket");
         if (!m_listener.Listen())
+        {
+            reason = std::strerror(errno);
+            m_listener.Close();
             return false;
-        m_port = port;
+        }
         m_thread.WakeOn(m_listener.GetClientsWakeSource());
         return true;
     }
 
-private:
+    std::string NamePort() const override { return Format("'%d'", m_port); }
+
+    bool ReadPort() override
+    {
+        bool received = false;
+        for (CQVSocket* connection : GetConnections())
+            received |= Serve(*connection);
+        return received;
+    }
+
     struct TContext
     {
         RawTicket ticket;
@@ -261,14 +285,6 @@ private:
         for (const auto& connection : m_listener.GetClients())
             connections.push_back(connection.get());
         return connections;
-    }
-
-    bool Step() override
-    {
-        bool received = false;
-        for (CQVSocket* connection : GetConnections())
-            received |= Serve(*connection);
-        return received;
     }
 
     bool Serve(CQVSocket& connection)
@@ -359,7 +375,7 @@ private:
         connection.Interrupt();
     }
 
-    uint16_t m_port = 0;
+    const uint16_t m_port;
     TillListener m_listener;
     std::map<const CQVSocket*, TContext> m_contexts;
     CQVBuffer m_received;
@@ -369,23 +385,66 @@ private:
 
 } // namespace
 
+void TillLink::Start()
+{
+    TryOpen();
+    m_thread.Start();
+}
+
+bool TillLink::Step()
+{
+    if (m_isOpen)
+        return ReadPort();
+    if (!m_pause.IsExpired())
+    {
+        m_thread.WakeWithinClock(m_pause.GetRemaining());
+        return false;
+    }
+    return TryOpen();
+}
+
+bool TillLink::TryOpen()
+{
+    std::string reason;
+    if (OpenPort(reason))
+    {
+        if (std::exchange(m_failing, false))
+            QV_WARNING("ticket", "till '%s' : port %s open again", m_till.c_str(), NamePort().c_str());
+        m_retries.Reset();
+        m_isOpen = true;
+        return true;
+    }
+    if (!std::exchange(m_failing, true))
+        QV_WARNING("ticket", "till '%s' : port %s cannot be opened : %s", m_till.c_str(), NamePort().c_str(), reason.c_str());
+    m_pause.Start(m_retries.Next());
+    if (m_thread.IsCurrent())
+        m_thread.WakeWithinClock(m_pause.GetRemaining());
+    return false;
+}
+
+void TillLink::LosePort()
+{
+    m_isOpen = false;
+    m_failing = true;
+    m_pause.Start(m_retries.Next());
+    m_thread.WakeWithinClock(m_pause.GetRemaining());
+}
+
 std::unique_ptr<TillLink> TillLink::OpenSerial(const std::string& till, const std::string& name,
                                                const platform::SerialSettings& settings, TillProtocol protocol, Publisher publish)
 {
     QV_INFO("ticket", "open port '%s'", name.c_str());
-    auto link = std::make_unique<SerialLink>(till, protocol, std::move(publish));
-    if (link->Open(name, settings))
-        return link;
-    QV_INFO("ticket", "failed to open port '%s'", name.c_str());
-    return nullptr;
+    return std::make_unique<SerialLink>(till, protocol, std::move(publish), name, settings);
 }
 
 std::unique_ptr<TillLink> TillLink::Listen(const std::string& till, uint16_t port, TillProtocol protocol, Publisher publish)
 {
+    // Port 0 would bind one at random, which no till could find.
+    if (port == 0)
+    {
+        QV_WARNING("ticket", "till '%s' : no TCP port to listen to", till.c_str());
+        return nullptr;
+    }
     QV_INFO("ticket", "listen to TCP port '%d'", port);
-    auto link = std::make_unique<TcpLink>(till, protocol, std::move(publish));
-    if (link->Open(port))
-        return link;
-    QV_INFO("ticket", "failed to listen TCP port '%d'", port);
-    return nullptr;
+    return std::make_unique<TcpLink>(till, protocol, std::move(publish), port);
 }

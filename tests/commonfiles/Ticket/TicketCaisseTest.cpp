@@ -2,6 +2,7 @@
 #include "Network/QVSocket.h"
 #include "System/Config/QVConfigFile.h"
 #include "System/Config/QVTVX.h"
+#include "System/Text/Format.h"
 #include "Ticket/QVTicketCaisse.h"
 #include "Ticket/TillLink.h"
 #include "Ticket/XmlDocumentSplitter.h"
@@ -11,6 +12,7 @@
 
 #include <arpa/inet.h>
 #include <fcntl.h>
+#include <filesystem>
 #include <netinet/in.h>
 #include <sys/socket.h>
 
@@ -163,36 +165,61 @@ TEST_F(Till, APortKeepsTheRulesOfAListenerBeforeALogin)
     EXPECT_EQ(NextTicket(), kLinesText);
 }
 
-TEST_F(Till, ReadsASerialLineAndOutlivesIt)
+// A serial device that is plugged in after the start, unplugged and plugged in again: the name is a link to a pty.
+TEST_F(Till, ReadsASerialLineThatComesGoesAndComesBack)
 {
-    const test::LogCapture log;
-    platform::Descriptor line(posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC));
-    ASSERT_EQ(unlockpt(line.Get()), 0);
+    const test::LogCapture log(LogLevel::Warning);
+    const test::TempDir folder;
+    const std::string device = folder.Path("ttyTill");
+    m_till.SetName("Caisse");
     m_till.SetMode(TillMode::Serial);
-    m_till.SetPortName(ptsname(line.Get()));
-    ASSERT_TRUE(m_till.Start());
+    m_till.SetPortName(device);
+    ASSERT_TRUE(m_till.Start()) << "the source is started, and tries again";
+    EXPECT_TRUE(log.Contains("till 'Caisse' : port '" + device + "' cannot be opened : No such file or directory"));
 
+    const auto plugIn = [&](size_t reopened) {
+        platform::Descriptor line(posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC));
+        EXPECT_EQ(unlockpt(line.Get()), 0);
+        std::filesystem::remove(device);
+        std::filesystem::create_symlink(ptsname(line.Get()), device);
+        EXPECT_TRUE(test::WaitUntil([&] {
+            m_clock.Advance(std::chrono::milliseconds(100));
+            return log.Count("open again") == reopened;
+        }));
+        return line;
+    };
+    platform::Descriptor line = plugIn(1);
     for (const std::string_view ticket : {"one\r\n", "two\r\n"})
     {
         ASSERT_EQ(write(line.Get(), ticket.data(), ticket.size()), std::ssize(ticket));
         EXPECT_EQ(NextTicket(std::chrono::milliseconds(50)), ticket);
     }
-    // Stopped once its own thread has closed the vanished line.
     line = {};
-    ASSERT_TRUE(test::WaitUntil([&] { return log.Contains("is gone"); }));
-    m_till.Stop();
-    m_till.SetPortName("/dev/null");
-    EXPECT_FALSE(m_till.Start());
+    ASSERT_TRUE(test::WaitUntil([&] { return log.Contains("till 'Caisse' : port '" + device + "' is gone"); }));
+    line = plugIn(2);
+    ASSERT_EQ(write(line.Get(), "three", 5), 5);
+    EXPECT_EQ(NextTicket(std::chrono::milliseconds(50)), "three");
+    EXPECT_EQ(log.Count("cannot be opened"), 1U) << "once an episode";
 }
 
-TEST_F(Till, StartFailsOnPortZeroAndOnABusyPortThenCanBeRetried)
+TEST_F(Till, ListensOnceABusyPortIsFree)
 {
-    EXPECT_FALSE(m_till.Start());
+    const test::LogCapture log(LogLevel::Warning);
+    m_till.SetName("Caisse");
+    EXPECT_FALSE(m_till.Start()) << "port 0";
     m_till.SetTCPPort(test::FreePort());
     ASSERT_TRUE(m_peer.Create(m_till.GetTCPPort()) && m_peer.Listen());
-    EXPECT_FALSE(m_till.Start());
-    m_peer.Close();
     EXPECT_TRUE(m_till.Start() && m_till.Start());
+    EXPECT_TRUE(log.Contains(Format("till 'Caisse' : port '%d' cannot be opened : Address already in use", m_till.GetTCPPort())));
+    m_peer.Close();
+    ASSERT_TRUE(test::WaitUntil([&] {
+        m_clock.Advance(std::chrono::milliseconds(100));
+        return log.Contains("open again");
+    }));
+    Connect(m_peer);
+    m_peer.SendText("back");
+    m_peer.Close();
+    EXPECT_EQ(NextTicket(), "back");
 }
 
 TEST_F(Till, StratorDocumentSentByteByByte)
