@@ -121,6 +121,35 @@ TEST(XmlDocumentSplitter, AnOversizedDocumentIsOnePieceWhateverItHolds)
     EXPECT_THAT(Split("<A>" + lines, 65536), ElementsAre("too long " + std::to_string(lines.size() + 3)));
 }
 
+TEST(TillDocumentReader, ReadsTheDeclaredEncodingIntoTheServersCodePage)
+{
+    struct Case
+    {
+        std::string encoding; // of the declaration; none when empty
+        std::string line;
+        std::string text;
+    };
+    const Case cases[] = {
+        {"ISO-8859-1", "caf\xE9 \x80", "café ?"},
+        {"UTF-8", "caf\xC3\xA9 \xC5\x93uf \xE2\x80\x99 \xE2\x82\xAC \xF0\x9F\x98\x80 \xC5\x91!", "café œuf ’ € ? ?!"},
+        {"utf-8", "caf\xE9 au lait", "caf? au lait"},
+        {"", "\xC3\xA9t\xC3\xA9", "été"},
+        {"windows-1252", "\x80 \x9C", "€ œ"},
+        {"ISO-8859-15", "\xA4 \xBD \xE9", "€ œ é"},
+        {"US-ASCII", "caf\xE9", "caf?"},
+        {"UTF-8", "&#233;&#x153;&#x1F600;&amp;&#;&#x;", "éœ?&&#;&#x;"},
+    };
+    for (const Case& c : cases)
+    {
+        const std::string declaration = c.encoding.empty() ? "" : "<?xml version='1.0' encoding='" + c.encoding + "'?>";
+        TillDocumentReader reader;
+        const auto ticket =
+            reader.Read(TillProtocol::Magic, declaration + "<Magic><Ticket><Line>" + c.line + "</Line></Ticket></Magic>");
+        ASSERT_TRUE(ticket) << c.encoding;
+        EXPECT_EQ(ticket->text, c.text + "\r\n") << c.encoding << " " << c.line;
+    }
+}
+
 TEST_F(Till, RawTicketsEndAtAPauseAtTheCapAndWithTheirConnection)
 {
     StartOnTcp(TillProtocol::RawText);
