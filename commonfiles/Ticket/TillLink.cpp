@@ -18,8 +18,10 @@ namespace
 class RawTicket
 {
 public:
-    void Append(std::string_view bytes, const TillLink::Publisher& publish)
+    // True at the first cut of a text that fills ticket after ticket, which the caller says.
+    [[nodiscard]] bool Append(std::string_view bytes, const TillLink::Publisher& publish)
     {
+        bool isFirstCut = false;
         while (!bytes.empty())
         {
             const std::string_view part = bytes.substr(0, TillLink::kMaxRawTicketSize - m_text.size());
@@ -27,8 +29,12 @@ public:
             m_text += part;
             m_pause.Start(TillLink::kTicketPauseMs);
             if (m_text.size() == TillLink::kMaxRawTicketSize)
-                Finish(publish);
+            {
+                isFirstCut |= !std::exchange(m_isCutting, true);
+                Publish(publish);
+            }
         }
+        return isFirstCut;
     }
 
     void FinishAfterPause(const TillLink::Publisher& publish, CQVThread& reader)
@@ -43,14 +49,27 @@ public:
     {
         if (m_text.empty())
             return;
+        m_isCutting = false;
+        Publish(publish);
+    }
+
+private:
+    void Publish(const TillLink::Publisher& publish)
+    {
         SanitizeText(m_text, ' ');
         publish({.text = std::exchange(m_text, {})});
     }
 
-private:
     std::string m_text;
     CQVTimeout m_pause;
+    bool m_isCutting = false;
 };
+
+void SayCut(const std::string& till, const std::string& source)
+{
+    QV_WARNING("ticket", "till '%s' : %s sent a text of more than %zu bytes without a pause : cut into tickets of that size",
+               till.c_str(), source.c_str(), TillLink::kMaxRawTicketSize);
+}
 
 // What a till sent that gives no ticket: each kind is one warning an episode, until a ticket is taken again.
 class TillRefusals
@@ -135,7 +154,10 @@ private:
         std::array<uint8_t, 1024> bytes;
         const size_t count = m_port.Read(bytes);
         if (m_protocol == TillProtocol::RawText)
-            m_ticket.Append(AsText(std::span(bytes).first(count)), m_publish);
+        {
+            if (m_ticket.Append(AsText(std::span(bytes).first(count)), m_publish))
+                SayCut(m_till, "port '" + m_name + "'");
+        }
         m_ticket.FinishAfterPause(m_publish, m_thread);
 
         if (m_port.IsDisconnected())
@@ -304,7 +326,8 @@ private:
             // Raw text has no framing, so any byte is a whole part of a ticket.
             if (!m_received.IsEmpty())
                 connection.SetAdmitted();
-            context.ticket.Append(m_received.GetText(), m_publish);
+            if (context.ticket.Append(m_received.GetText(), m_publish))
+                SayCut(m_till, connection.GetInfos().address);
         }
         else
         {
@@ -434,6 +457,9 @@ std::unique_ptr<TillLink> TillLink::OpenSerial(const std::string& till, const st
                                                const platform::SerialSettings& settings, TillProtocol protocol, Publisher publish)
 {
     QV_INFO("ticket", "open port '%s'", name.c_str());
+    if (protocol != TillProtocol::RawText)
+        QV_WARNING("ticket", "till '%s' : a serial line carries raw text only, what port '%s' sends is not read", till.c_str(),
+                   name.c_str());
     return std::make_unique<SerialLink>(till, protocol, std::move(publish), name, settings);
 }
 

@@ -162,11 +162,14 @@ TEST_F(Till, RawTicketsEndAtAPauseAtTheCapAndWithTheirConnection)
     EXPECT_EQ(NextTicket(std::chrono::milliseconds(50)), "Thé 5%\r\n");
     EXPECT_THAT(TakePulses(), ElementsAre("ticket"));
 
-    m_peer.SendText(std::string(TillLink::kMaxRawTicketSize, 'x') + "re");
-    EXPECT_EQ(NextTicket().size(), TillLink::kMaxRawTicketSize);
+    const test::LogCapture log(LogLevel::Warning);
+    m_peer.SendText(std::string(3 * TillLink::kMaxRawTicketSize, 'x') + "re");
+    for (int part = 0; part < 3; ++part)
+        EXPECT_EQ(NextTicket().size(), TillLink::kMaxRawTicketSize);
     m_peer.SendText("st");
     m_peer.Close();
     EXPECT_EQ(NextTicket(), "rest");
+    EXPECT_EQ(log.Count("127.0.0.1 sent a text of more than 65536 bytes without a pause : cut"), 1U);
 
     m_till.Stop();
     EXPECT_TRUE(m_till.GetIO(0)->IsRawUndefined());
@@ -229,6 +232,11 @@ TEST_F(Till, ReadsASerialLineThatComesGoesAndComesBack)
     ASSERT_EQ(write(line.Get(), "three", 5), 5);
     EXPECT_EQ(NextTicket(std::chrono::milliseconds(50)), "three");
     EXPECT_EQ(log.Count("cannot be opened"), 1U) << "once an episode";
+
+    m_till.Stop();
+    m_till.SetProtocol(TillProtocol::Magic);
+    ASSERT_TRUE(m_till.Start());
+    EXPECT_TRUE(log.Contains("till 'Caisse' : a serial line carries raw text only"));
 }
 
 TEST_F(Till, ListensOnceABusyPortIsFree)

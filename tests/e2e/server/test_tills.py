@@ -56,3 +56,32 @@ def test_a_flood_of_idle_connections_leaves_room_for_tickets_and_logins(server, 
         for peer in flood:
             peer.close()
     wait_until(lambda: "connections from 127.0.0.1 refused from now on" in html.unescape(server.log()), "the refusal in the log")
+
+
+def test_what_gives_no_ticket_is_said_and_costs_the_next_document_nothing(server):
+    port = free_port()
+    server.configure(tills=[f"2:{port}"])
+    server.start()
+    wait_until(lambda: is_listening(port), "the till port")
+    lines = "".join(f"<Line>article {number}</Line>" for number in range(100_000))
+    oversized = f"<Magic><Id>1</Id><Ticket>{lines}</Ticket></Magic>".encode()
+    good = "<?xml version='1.0' encoding='ISO-8859-1'?><Magic><Id>2</Id><Ticket><Line>Caf\xe9</Line></Ticket></Magic>"
+    with socket.create_connection(("127.0.0.1", port), timeout=60) as till:
+        till.sendall(oversized + b"garbage\r\n" + good.encode("latin-1"))
+    wait_until(lambda: any(b"Caf\xe9\r\n" in ticket for ticket in tickets(server)), "the good ticket")
+    assert len(tickets(server)) == 1
+    log = html.unescape(server.log())
+    assert f"till 'till 1': 127.0.0.1 sent a document of {len(oversized)} bytes" in log
+    assert "till 'till 1': 127.0.0.1 sent bytes outside any document" in log
+
+
+def test_a_till_port_taken_at_start_is_listened_to_once_it_is_free(server):
+    port = free_port()
+    server.configure(tills=[f"0:{port}"])
+    with socket.create_server(("", port)):
+        server.start()
+        wait_until(lambda: f"till 'till 1' : port '{port}' cannot be opened" in html.unescape(server.log()), "the failure")
+    wait_until(lambda: "open again" in html.unescape(server.log()), "the port open again")
+    with socket.create_connection(("127.0.0.1", port), timeout=60) as till:
+        till.sendall(b"back again")
+    wait_until(lambda: any(b"back again" in ticket for ticket in tickets(server)), "the ticket")
