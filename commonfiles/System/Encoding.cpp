@@ -141,10 +141,12 @@ std::string Utf8ToWindows1252(std::string_view text)
             converted += '?';
         else
         {
+            // The shortest code point of each length: a longer form of a smaller one would smuggle a '<' past a check.
+            constexpr uint32_t kSmallest[] = {0, 0, 0x80, 0x800, 0x10000};
             uint32_t code = rest[0] & (0x7F >> length);
             for (size_t i = 1; i < length; ++i)
                 code = code << 6 | (rest[i] & 0x3F);
-            converted += CodePointToWindows1252(code).value_or('?');
+            converted += code < kSmallest[length] ? '?' : CodePointToWindows1252(code).value_or('?');
         }
         rest = rest.subspan(length);
     }
