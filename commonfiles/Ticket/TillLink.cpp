@@ -92,16 +92,16 @@ public:
         const std::string peer = connection.GetInfos().address;
         if (std::exchange(m_saying[kind], true))
         {
-            QV_DEBUG("ticket", "till '%s': %s %s (%zu bytes), again", m_till.c_str(), peer.c_str(), kTexts[kind], size);
+            QV_DEBUG("ticket", "till '%s' : %s %s (%zu bytes), again", m_till.c_str(), peer.c_str(), kTexts[kind], size);
             return;
         }
         if (kind == Garbage)
-            QV_WARNING("ticket", "till '%s': %s %s: dropped", m_till.c_str(), peer.c_str(), kTexts[kind]);
+            QV_WARNING("ticket", "till '%s' : %s %s : dropped", m_till.c_str(), peer.c_str(), kTexts[kind]);
         else if (kind == TooLong)
-            QV_WARNING("ticket", "till '%s': %s %s of %zu bytes, more than %zu: refused", m_till.c_str(), peer.c_str(),
+            QV_WARNING("ticket", "till '%s' : %s %s of %zu bytes, more than %zu : refused", m_till.c_str(), peer.c_str(),
                        kTexts[kind], size, XmlDocumentSplitter::kMaxDocumentSize);
         else
-            QV_WARNING("ticket", "till '%s': %s %s (%zu bytes): refused", m_till.c_str(), peer.c_str(), kTexts[kind], size);
+            QV_WARNING("ticket", "till '%s' : %s %s (%zu bytes) : refused", m_till.c_str(), peer.c_str(), kTexts[kind], size);
     }
 
     void EndEpisodes() { m_saying.fill(false); }
@@ -393,7 +393,7 @@ private:
         auto& session = static_cast<TillSession&>(connection);
         if (m_protocol != TillProtocol::Pharmagest || !session.IsConnected() || session.QueueAnswer(MakePharmagestAnswer(taken)))
             return;
-        QV_WARNING("ticket", "till '%s': %s leaves its answers unread, %zu bytes of them wait: closed", m_till.c_str(),
+        QV_WARNING("ticket", "till '%s' : %s leaves its answers unread, %zu bytes of them wait : closed", m_till.c_str(),
                    connection.GetInfos().address.c_str(), session.GetQueuedBytes());
         connection.Interrupt();
     }

@@ -346,7 +346,7 @@ TEST_F(Till, AnOversizedDocumentIsOneRefusalAndCDataStaysText)
     m_peer.ReadText(answers);
     EXPECT_EQ(answers, MakePharmagestAnswer(false) + MakePharmagestAnswer(true));
     EXPECT_EQ(log.Count("document"), 1U);
-    EXPECT_TRUE(log.Contains("till 'Caisse 2': 127.0.0.1 sent a document of " + std::to_string(huge.size()) + " bytes"));
+    EXPECT_TRUE(log.Contains("till 'Caisse 2' : 127.0.0.1 sent a document of " + std::to_string(huge.size()) + " bytes"));
 }
 
 // With the platform's clock frozen, no send ever times out: whatever waits on a till that does not read waits for ever.
@@ -378,7 +378,7 @@ TEST_F(Till, ATillThatLeavesItsAnswersUnreadHoldsUpOnlyItself)
     EXPECT_EQ(answer, MakePharmagestAnswer(true));
     EXPECT_TRUE(test::WaitUntil([&] { return std::ranges::count(TakePulses(), "ticket.sale") > 0; }));
 
-    ASSERT_TRUE(test::WaitUntil([&] { return log.Contains("till 'Pharmacie': 127.0.0.1 leaves its answers unread"); }));
+    ASSERT_TRUE(test::WaitUntil([&] { return log.Contains("till 'Pharmacie' : 127.0.0.1 leaves its answers unread"); }));
     EXPECT_LT(stalled.ReceiveToEnd().size(), kDocuments * answerSize) << "closed";
 }
 

@@ -71,8 +71,8 @@ def test_what_gives_no_ticket_is_said_and_costs_the_next_document_nothing(server
     wait_until(lambda: any(b"Caf\xe9\r\n" in ticket for ticket in tickets(server)), "the good ticket")
     assert len(tickets(server)) == 1
     log = html.unescape(server.log())
-    assert f"till 'till 1': 127.0.0.1 sent a document of {len(oversized)} bytes" in log
-    assert "till 'till 1': 127.0.0.1 sent bytes outside any document" in log
+    assert f"till 'till 1' : 127.0.0.1 sent a document of {len(oversized)} bytes" in log
+    assert "till 'till 1' : 127.0.0.1 sent bytes outside any document" in log
 
 
 def test_a_till_port_taken_at_start_is_listened_to_once_it_is_free(server):
