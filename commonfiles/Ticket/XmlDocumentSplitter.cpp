@@ -83,12 +83,8 @@ void XmlDocumentSplitter::Advance(char byte, std::vector<TPiece>& pieces)
     switch (m_markup)
     {
     case Markup::None:
-        if (byte != '<')
-            return;
-        m_markup = Markup::Opening;
-        if (m_tooLong)
-            m_document = "<";
-        m_markupStart = m_document.size() - 1;
+        if (byte == '<')
+            BeginMarkup();
         return;
     case Markup::Opening:
         m_name.clear();
@@ -103,7 +99,7 @@ void XmlDocumentSplitter::Advance(char byte, std::vector<TPiece>& pieces)
         else if (byte == '?')
             m_markup = Markup::Instruction;
         else if (byte == '<')
-            m_markupStart = m_tooLong ? 0 : m_document.size() - 1;
+            BeginMarkup();
         else if (IsSpace(byte) || byte == '>')
             m_markup = Markup::None; // a bare '<' in the text, which is broken but no tag
         else
@@ -146,6 +142,14 @@ void XmlDocumentSplitter::Advance(char byte, std::vector<TPiece>& pieces)
     }
 }
 
+void XmlDocumentSplitter::BeginMarkup()
+{
+    m_markup = Markup::Opening;
+    if (m_tooLong)
+        m_document = "<";
+    m_markupStart = m_document.size() - 1;
+}
+
 void XmlDocumentSplitter::AdvanceInTag(char byte, std::vector<TPiece>& pieces)
 {
     if (m_quote != 0)
@@ -161,10 +165,7 @@ void XmlDocumentSplitter::AdvanceInTag(char byte, std::vector<TPiece>& pieces)
     else if (byte == '<')
     {
         // A tag that never closed: what follows is read afresh.
-        m_markup = Markup::Opening;
-        m_markupStart = m_tooLong ? 0 : m_document.size() - 1;
-        if (m_tooLong)
-            m_document = "<";
+        BeginMarkup();
         return;
     }
     if (!m_nameDone && (IsSpace(byte) || byte == '/' || byte == '"' || byte == '\''))

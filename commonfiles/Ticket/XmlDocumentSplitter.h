@@ -57,6 +57,7 @@ private:
     void TakeOutside(char byte, std::vector<TPiece>& pieces);
     void Keep(char byte);
     void Advance(char byte, std::vector<TPiece>& pieces);
+    void BeginMarkup(); // at a '<', which Keep has kept
     void AdvanceInTag(char byte, std::vector<TPiece>& pieces);
     void AdvanceAfterBang(char byte);
     void EndTag(std::vector<TPiece>& pieces);
