@@ -5,12 +5,11 @@
 #include "System/Log.h"
 #include "System/Text/Format.h"
 #include "System/Text/Text.h"
+#include "Ticket/TillSession.h"
 #include "Ticket/XmlDocumentSplitter.h"
 
 #include <cstring>
-#include <deque>
 #include <map>
-#include <mutex>
 
 namespace
 {
@@ -174,76 +173,6 @@ private:
     std::string m_name;
     CQVSerialPort m_port;
     RawTicket m_ticket;
-};
-
-// One till's connection. What it is answered waits in a queue of its own and goes out on a thread of its own, so that a till
-// that reads slowly, or not at all, holds up only itself.
-class TillSession : public CQVSocket
-{
-public:
-    // Beyond what the system holds already: some hundreds of answers.
-    static constexpr size_t kMaxQueuedAnswers = 64 * 1024;
-
-    TillSession() { m_sender.SetIdleTimeout(platform::kWaitForever); }
-
-    void Close() override
-    {
-        m_sender.Stop();
-        CQVSocket::Close();
-    }
-
-    // False when the till has left too much unread.
-    [[nodiscard]] bool QueueAnswer(std::string answer)
-    {
-        {
-            const std::lock_guard lock(m_mutex);
-            if (m_queuedBytes + answer.size() > kMaxQueuedAnswers)
-                return false;
-            m_queuedBytes += answer.size();
-            m_answers.push_back(std::move(answer));
-        }
-        m_sender.Start();
-        m_sender.Wake();
-        return true;
-    }
-
-    size_t GetQueuedBytes() const
-    {
-        const std::lock_guard lock(m_mutex);
-        return m_queuedBytes;
-    }
-
-private:
-    bool SendNext()
-    {
-        std::string answer;
-        {
-            const std::lock_guard lock(m_mutex);
-            if (m_answers.empty())
-                return false;
-            answer = std::move(m_answers.front());
-            m_answers.pop_front();
-        }
-        SendText(answer); // a send that fails ends the connection, which the till's reader sees
-        const std::lock_guard lock(m_mutex);
-        m_queuedBytes -= answer.size();
-        return true;
-    }
-
-    mutable std::mutex m_mutex;
-    std::deque<std::string> m_answers;
-    size_t m_queuedBytes = 0;
-    CQVThread m_sender{"CQVTicketCaisse(answers)", [this] { return SendNext(); }};
-};
-
-class TillListener : public CQVSocket
-{
-    std::unique_ptr<CQVSocket> CreateAcceptedSocket(const platform::Endpoint& peer) override
-    {
-        auto session = std::make_unique<TillSession>();
-        session->InitAccepted(peer);
-        return session;
-    }
 };
 
 class TcpLink : public TillLink
