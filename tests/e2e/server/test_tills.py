@@ -1,7 +1,6 @@
 """What the real server does with tills that misbehave: floods of connections on a till port, tills that read their answers
 slowly or not at all, a port that is taken at start. The tills are written here from the formats that they speak."""
 
-import contextlib
 import html
 import resource
 import socket
