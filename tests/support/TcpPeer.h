@@ -22,6 +22,7 @@ public:
     ~TcpPeer() { Close(); }
 
     bool IsOpen() const { return m_descriptor >= 0; }
+    int Descriptor() const { return m_descriptor; } // for the options of a test
     uint16_t LocalPort() const;
     void Close();
 
