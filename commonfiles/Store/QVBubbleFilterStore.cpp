@@ -81,6 +81,12 @@ CQVBubbleFilterStore::TPlace CQVBubbleFilterStore::GetPlace() const
     return m_place;
 }
 
+std::string CQVBubbleFilterStore::GetVolume() const
+{
+    const TPlace place = GetPlace();
+    return GetPathRoot(place.dataFolder.empty() ? place.indexFolder : place.dataFolder);
+}
+
 CQVGUID CQVBubbleFilterStore::GetStreamGUID() const
 {
     const std::lock_guard lock(m_placeMutex);

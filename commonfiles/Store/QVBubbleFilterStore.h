@@ -73,7 +73,8 @@ public:
         GatheredRecords,
     };
     void SetFeed(Feed feed);
-    void ReadPublished() override; // does nothing while the store is stopped; its next start reads what came meanwhile
+    void ReadPublished() override;          // does nothing while the store is stopped; its next start reads what came meanwhile
+    std::string GetVolume() const override; // of the data folder, or of the index folder of an index store
     uint32_t GetSizeLimit() const { return m_sizeLimitMegabytes; }
 
     // Reading. A direction above 0 finds the first bubble after the time, one below 0 the last before it. Direction 0 finds

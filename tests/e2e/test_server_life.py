@@ -7,7 +7,7 @@ import subprocess
 from pathlib import Path
 
 import pytest
-from harness import BIN_DIR, PATIENCE, wait_until
+from harness import BIN_DIR, PATIENCE, free_port, wait_until
 from monitor_fixture import USER
 from server_fixture import Server
 
@@ -29,6 +29,21 @@ def test_a_stop_saves_everything_and_the_next_start_goes_on_recording(server, ca
     before = server.recorded(guid)
     assert server.start().guids() == [guid]
     assert server.wait_for_recording(guid, len(before) + 10)[: len(before)] == before
+
+
+def test_every_stop_ends_while_its_cameras_refuse_connections(server):
+    """Stops asked as soon as the server listens land while each camera's thread starts, tries and goes to sleep."""
+    server.configure(*[f"rtsp://127.0.0.1:{free_port()}/live" for _ in range(200)])
+    for _ in range(20):
+        process = server.start().process
+        server.process = None
+        process.terminate()
+        try:
+            assert process.wait(30) == 0
+        finally:
+            process.kill()
+            process.wait()
+    assert "forced" not in server.log()
 
 
 def test_a_second_instance_leaves_the_first_alone(server, cameras):

@@ -56,7 +56,7 @@ public:
     // reported as a crash. Called by the worker itself, it only requests the stop.
     void Stop(uint32_t milliseconds = kDefaultStopMs);
 
-    bool IsStopRequested() const { return m_stopRequested.load(); }
+    bool IsStopRequested() const;
     bool IsStarted() const; // from Start to Stop
     bool IsRunning() const; // started, and the worker has not ended yet
     bool IsCurrent() const { return Current() == this; }
@@ -111,7 +111,6 @@ private:
     void AwaitEnd(uint32_t milliseconds);
     static Sleeper& CurrentSleeperOr(Sleeper& spare);
 
-    std::atomic<bool> m_stopRequested{false};
     std::unique_ptr<State> m_state;
 };
 

@@ -7,6 +7,7 @@
 #include "Store/QVBubbleFilterStoreIndex.h"
 #include "Store/StoreWalker.h"
 #include "System/Text/Format.h"
+#include "platform/Disks.h"
 #include "support/LogCapture.h"
 #include "support/NetworkNamespace.h"
 #include "support/Stores/Stores.h"
@@ -459,6 +460,14 @@ TEST_F(DataStoreTest, AnIndependentReaderGetsTheClipBack)
     ASSERT_EQ(result.exitCode, 0) << result.errors;
     EXPECT_TRUE(result.output == JoinPayloads(clip));
     EXPECT_EQ(DecodeWithFfmpeg(result.output, 32, 24, "h264").size(), 35U);
+}
+
+// The recording threads are shared by the stores of one volume.
+TEST_F(DataStoreTest, NamesTheVolumeOfItsFolder)
+{
+    const platform::TestDisk disk(platform::NativeString(folder.Path()), platform::DiskSpace{1 << 30, 1 << 30});
+    Open();
+    EXPECT_EQ(store->GetVolume(), folder.Path() + "/");
 }
 
 TEST_F(DataStoreTest, FindsKeyFramesAndPushesGroupsAcrossFiles)
