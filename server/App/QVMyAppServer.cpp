@@ -132,7 +132,7 @@ ServerError CQVMyApp::StartStages(const TServerProgress& progress, const std::ve
     modules.auditLog.Start();
 
     stages.Show(Translate("Démarrage modules archivage (suppressions flux obsolètes)"));
-    modules.stores.SetOrphanCleanUp(!m_configWasDamaged);
+    modules.stores.SetOrphanCleanUp(!IsConfigRecovered());
     if (!modules.stores.Start())
         return ServerError::Storage;
     ReportUnwritableStorage(unwritable);
