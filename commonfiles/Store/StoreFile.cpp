@@ -3,8 +3,10 @@
 #include "System/Buffer/ByteIO.h"
 #include "System/IO/Files.h"
 #include "System/Log.h"
+#include "System/QVTime.h"
 #include "System/Text/DateText.h"
 #include "System/Text/Format.h"
+#include "platform/File.h"
 
 #include <ranges>
 
@@ -142,12 +144,28 @@ StoreFile::Health StoreFile::Inspect()
     return health;
 }
 
+bool StoreFile::Confirm(const TFileRecord& listed)
+{
+    OpenParts(CQVFile::kRead);
+    const CQVDataFile::TFormat format = GetBubbleFile().GetFormat();
+    const bool agrees = !HasSystemError() && format.userAreaSize == kUserAreaSize && HoldsBubbles(format) && ReadUserArea() &&
+                        HasUsableIndex() && GetBubbleFile().GetFileGUID() == listed.fileGUID && GetSize() == listed.size &&
+                        m_record.firstTime == listed.firstTime && m_record.lastTime == listed.lastTime &&
+                        m_record.firstBubble == listed.firstBubble && m_record.lastBubble == listed.lastBubble &&
+                        listed.firstTime <= listed.lastTime;
+    Close();
+    m_record = agrees ? listed : TFileRecord{.number = listed.number};
+    return agrees;
+}
+
 StoreFile::Health StoreFile::InspectOpenFiles()
 {
     m_record.fileGUID = GetBubbleFile().GetFileGUID();
     const CQVDataFile::TFormat format = GetBubbleFile().GetFormat();
     const bool ours = format.userAreaSize == kUserAreaSize && HoldsBubbles(format);
     const bool sealed = ours && ReadUserArea() && HasUsableIndex();
+    if (HasSystemError() && ours && SetIndexAside())
+        return Recover();
     if (HasSystemError())
         return Health::Unreadable;
     if (!ours)
@@ -156,6 +174,26 @@ StoreFile::Health StoreFile::InspectOpenFiles()
         return Recover();
     m_record.size = GetSize();
     return Health::Good;
+}
+
+// An index that the system refuses (a directory, a loop of links, no right to read) while its data file reads well is made anew
+// from the data. The refused one is renamed, not deleted, since what it is cannot be known.
+bool StoreFile::SetIndexAside()
+{
+    if (m_parts.size() < 2 || m_parts.back().file->GetLastError() != 0)
+        return false;
+    const std::string path = GetPath(m_parts.front());
+    const std::string aside = path + ".rejected-" + FormatDateTime(GetCurrentFileTime(), kDateDigitsMs, kInUtc);
+    const int error = m_parts.front().file->GetLastError();
+    m_parts.front().file.reset();
+    if (!MoveFileTo(path, aside))
+    {
+        QV_ERROR("storage", "index '%s' cannot be read nor set aside : %d", path.c_str(), platform::LastError());
+        return false;
+    }
+    QV_WARNING("storage", "index '%s' cannot be read : %d, kept as '%s' and made anew from its data", path.c_str(), error,
+               aside.c_str());
+    return true;
 }
 
 // Recovery keeps every whole record, so a crash costs at most the batch that was still in memory.

@@ -75,6 +75,9 @@ public:
     // For the files of earlier runs: what the catalogue says, or what the files say. One that was never sealed is first mended.
     void Restore(const TFileRecord& record) { m_record = record; }
     Health Inspect();
+    // Restores a catalogue's record only when the files agree with it: their GUID, summary, size and a readable index. False
+    // leaves the file to Inspect.
+    [[nodiscard]] bool Confirm(const TFileRecord& listed);
 
     // Writing. A failed Flush keeps what it could not write for the next one; FreeBatches gives it up. A quiet Create leaves
     // its failure to the caller to log.
@@ -153,6 +156,7 @@ private:
     void NoteError();
     uint64_t GetSize() const;
     Health InspectOpenFiles();
+    bool SetIndexAside();
     Health Recover();
     bool ReadUserArea();
     bool WriteUserArea(CQVDataFile& file) const;

@@ -515,6 +515,58 @@ TEST_F(DataStoreTest, TheIndexIsRebuiltFromTheData)
     }
 }
 
+// A catalogue record that its files contradict, and an index that is missing or that the system refuses, cost nothing: the file
+// is read again, its index made anew from its data, and the catalogue written again, with a warning.
+TEST_F(DataStoreTest, WhatTheCatalogueOrAnIndexGetsWrongIsReadAgainFromTheData)
+{
+    // The second of three files. The catalogue's records begin at 60 and take 152 bytes, the payload 32 bytes in.
+    const auto at = [](size_t field) { return 60 + 152 + 32 + field; };
+    const auto edit = [](const std::string& path, const std::function<void(std::string&)>& change) {
+        std::string bytes = ReadFile(path);
+        change(bytes);
+        WriteFile(path, bytes);
+    };
+    const std::pair<const char*, std::function<void(const std::string&, const std::string&)>> cases[] = {
+        {"times reversed",
+         [&](auto& db, auto&) { edit(db, [&](auto& b) { std::swap_ranges(&b[at(24)], &b[at(32)], &b[at(32)]); }); }},
+        {"file GUID", [&](auto& db, auto&) { edit(db, [&](auto& b) { b[at(8)] ^= 1; }); }},
+        {"first bubble", [&](auto& db, auto&) { edit(db, [&](auto& b) { b[at(40)] ^= 1; }); }},
+        {"size", [&](auto& db, auto&) { edit(db, [&](auto& b) { b[at(80)] ^= 1; }); }},
+        {"index deleted", [](auto&, auto& index) { fs::remove(index); }},
+        {"index empty", [](auto&, auto& index) { fs::resize_file(index, 0); }},
+        {"index garbage", [](auto&, auto& index) { WriteFile(index, std::string(300, 'x')); }},
+        {"index a directory", [](auto&, auto& index) { fs::remove(index), fs::create_directory(index); }},
+        {"index a loop of links", [](auto&, auto& index) { fs::remove(index), fs::create_symlink(index, index); }},
+        {"index unreadable", [](auto&, auto& index) { fs::permissions(index, fs::perms::none); }},
+    };
+    for (const auto& [name, damage] : cases)
+    {
+        if (std::string_view(name) == "index unreadable" && geteuid() == 0)
+            continue; // rights do not stop root
+        SCOPED_TRACE(name);
+        fs::remove_all(folder.Path());
+        Open();
+        Record(bubbles);
+        const std::string db = FindBelow(folder.Path(), ".db").at(0);
+        uint32_t number = 0;
+        std::memcpy(&number, ReadFile(db).data() + at(0), sizeof number);
+        const std::string index = (fs::path(db).parent_path() / ("IDX_" + FormatUInt32(number))).string();
+        damage(db, index);
+        {
+            const LogCapture log(LogLevel::Warning);
+            Open();
+            EXPECT_EQ(BytesOf(ReadStore(*store)), BytesOf(bubbles));
+            EXPECT_EQ(NumberAt(At(15.5), -1), 15);
+            EXPECT_EQ(NumberAt(At(14.5), 1), 15);
+            EXPECT_TRUE(log.Contains("disagrees with 1 of its files (the first is " + FormatUInt32(number) + ")")) << log.Text();
+        }
+        const LogCapture log(LogLevel::Warning);
+        Open();
+        EXPECT_EQ(BytesOf(ReadStore(*store)), BytesOf(bubbles));
+        EXPECT_EQ(log.Text(), "");
+    }
+}
+
 TEST_F(DataStoreTest, ReadingCrossesAFileThatWasDeleted)
 {
     Open();
