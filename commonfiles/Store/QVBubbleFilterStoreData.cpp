@@ -173,14 +173,14 @@ TStorePosition CQVBubbleFilterStoreData::SearchReference(uint64_t time, int dire
 {
     LogSearch("reference data", time, direction);
     StoreWalker walker = Walk();
-    const bool found = walker.SeekTimeOrExact(time, direction) && walker.StepToKeyFrame(direction) && walker.ReadBubble(bubble);
+    const bool found = walker.SeekTimeOrExact(time, direction) && walker.ReadKeyFrameOn(direction, bubble);
     return found ? walker.GetPosition() : TStorePosition();
 }
 
 bool CQVBubbleFilterStoreData::ReadKeyFrameBeside(CQVGUID bubbleGUID, int direction, CQVBubble& bubble) const
 {
     StoreWalker walker = Walk();
-    return walker.SeekBeyondBubble(bubbleGUID, direction) && walker.StepToKeyFrame(direction) && walker.ReadBubble(bubble);
+    return walker.SeekBeyondBubble(bubbleGUID, direction) && walker.ReadKeyFrameOn(direction, bubble);
 }
 
 bool CQVBubbleFilterStoreData::ReadNextAfter(CQVGUID bubbleGUID, CQVBubble& bubble)
@@ -199,8 +199,15 @@ TStorePosition CQVBubbleFilterStoreData::PushAt(uint64_t time, int direction, CQ
     StoreWalker walker = Walk();
     if (!walker.SeekTimeOrExact(time, direction))
         return {};
-    const TStorePosition position = walker.GetPosition();
-    return PushFrom(walker, OnDamage::GiveUp, target) ? position : TStorePosition();
+    // Where the group cannot be read whole, the nearest key frame beyond it that can be read answers.
+    const int onward = direction != 0 ? direction : -1;
+    for (TStorePosition position = walker.GetPosition();; position = walker.GetPosition())
+    {
+        if (PushFrom(walker, OnDamage::GiveUp, target))
+            return position;
+        if (!walker.MoveBeside(position, onward) || !walker.StepToKeyFrame(onward))
+            return {};
+    }
 }
 
 bool CQVBubbleFilterStoreData::PushFrom(StoreWalker& walker, OnDamage onDamage, CQVBubbleDistributor& target) const
@@ -212,7 +219,7 @@ bool CQVBubbleFilterStoreData::PushFrom(StoreWalker& walker, OnDamage onDamage, 
         CQVBubble bubble;
         if (walker.ReadBubble(bubble))
             size += group.emplace_back(bubble).GetSerializedSize();
-        else if (onDamage == OnDamage::GiveUp)
+        else if (walker.ReportDamage(); onDamage == OnDamage::GiveUp)
             return false;
 
         if (bubble.IsKeyFrame())

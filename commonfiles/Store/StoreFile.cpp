@@ -375,6 +375,14 @@ CQVDataFile::TMatch StoreFile::SearchBubble(CQVGUID guid) const
                                  [guid](ByteSpan key) { return Compare(ByteReader(key).GUID(), guid); });
 }
 
+void StoreFile::ReportDamage(uint64_t position) const
+{
+    if (m_damageReported.exchange(true))
+        return;
+    QV_WARNING("storage", "damaged record in '%s' (at %llu of its index) : readers pass over it", GetPath(m_parts.back()).c_str(),
+               static_cast<unsigned long long>(position));
+}
+
 std::optional<TBubbleHeader> StoreFile::ReadWholeBubbleHeader(uint64_t position) const
 {
     std::array<uint8_t, TBubbleHeader::kSize> bytes;

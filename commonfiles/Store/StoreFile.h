@@ -112,6 +112,7 @@ public:
     CQVDataFile::TMatch SearchBubble(CQVGUID guid) const;
     virtual std::optional<TRecordKey> ReadKey(uint64_t position) const = 0;
     virtual bool ReadBubble(uint64_t position, CQVBubble& bubble) const = 0;
+    void ReportDamage(uint64_t position) const; // a record that cannot be read, which readers pass over; said once a file
 
     TFileRank rank; // its place in the file table, which guards it
 
@@ -171,5 +172,6 @@ private:
     OrderedMutex<LockLevel::StoreFile> m_openMutex;
     std::vector<TPart> m_parts;
     std::atomic<int> m_uses{0};
+    mutable std::atomic<bool> m_damageReported{false};
     CQVTimeout m_idle;
 };

@@ -577,6 +577,70 @@ TEST_F(DataStoreTest, ReadingCrossesAFileThatWasDeleted)
     EXPECT_EQ(NumberAt(At(15), 1), 20);
 }
 
+// A record that cannot be read is passed over by every read and costs no other: reading on, a search either way, and a search
+// for a key frame, which answers the nearest one that can be read. The second file holds bubbles 10 to 19, keys at 10 and 15.
+TEST_F(DataStoreTest, ReadsGoOnPastADamagedRecord)
+{
+    const auto patch = [](const std::string& path, uint64_t at, std::string_view bytes) {
+        std::string content = ReadFile(path);
+        content.replace(at, bytes.size(), bytes);
+        WriteFile(path, content);
+    };
+    const std::pair<const char*, std::function<void(const std::string&, uint64_t)>> cases[] = {
+        {"truncated", [](auto& data, uint64_t at) { fs::resize_file(data, at + 40); }},
+        {"huge length", [&](auto& data, uint64_t at) { patch(data, at + 8, "\xff\xff\xff\x7f"); }},
+        {"bubble length", [&](auto& data, uint64_t at) { patch(data, at + 32 + 68, "\xff\xff\xff\xff"); }},
+    };
+    for (const auto& [name, damage] : cases)
+    {
+        SCOPED_TRACE(name);
+        fs::remove_all(folder.Path());
+        Open();
+        Record(bubbles);
+        const TStoreFileInfo dataFile = store->ListFiles().at(3);
+        const std::string index = store->ListFiles().at(2).path;
+        uint64_t at = 0; // of bubble 13, from its index record
+        std::memcpy(&at, ReadFile(index).data() + 56 + 3 * 104 + 32 + 32, sizeof at);
+        damage(dataFile.path, at);
+        const bool truncated = std::string_view(name) == "truncated";
+        std::vector<CQVBubble> left = bubbles;
+        left.erase(left.begin() + 13, left.begin() + (truncated ? 20 : 14));
+
+        for (const bool reopened : {false, true})
+        {
+            const LogCapture log(LogLevel::Warning);
+            if (reopened)
+                Open();
+            EXPECT_TRUE(BytesOf(ReadStore(*store)) == BytesOf(left)) << reopened;
+            EXPECT_EQ(NumberAt(At(13), -1), 12);
+            EXPECT_EQ(NumberAt(At(13), 1), truncated ? 20 : 14);
+            CQVBubble bubble;
+            EXPECT_EQ(store->SearchReference(At(13), 1, bubble).IsValid() ? bubble.GetTimestamp() : -1, truncated ? 20 : 15);
+            CQVBubbleDistributor target;
+            EXPECT_TRUE(store->PushAt(At(17), -1, target).IsValid());
+            CQVRingCursor cursor;
+            EXPECT_TRUE(target.ReadNext(bubble, cursor));
+            EXPECT_EQ(bubble.GetTimestamp(), truncated ? 10 : 15);
+            EXPECT_TRUE(log.Contains("damaged record in '" + dataFile.path + "'")) << log.Text();
+        }
+    }
+}
+
+// Regulation may take the file that a playback is in between two of its reads: the playback goes on in the file after it.
+TEST_F(DataStoreTest, ReadingOnOutlivesTheRemovalOfItsFile)
+{
+    Open();
+    Record(bubbles);
+    CQVBubble bubble;
+    TStorePosition position = store->ReadAt(At(8.5), 1, bubble);
+    ASSERT_EQ(bubble.GetTimestamp(), 9);
+    EXPECT_TRUE(store->RemoveBefore(At(9.5), false));
+    store->DeleteRemovedFiles();
+    ASSERT_EQ(CountFiles(), 2U);
+    EXPECT_TRUE(store->ReadNext(position, bubble));
+    EXPECT_EQ(bubble.GetTimestamp(), 10);
+}
+
 TEST_F(DataStoreTest, AFileOutlivesItsRemovalWhileAReaderHoldsIt)
 {
     // Stands for a client that is in the middle of a read.
