@@ -166,3 +166,14 @@ def test_the_journal_speaks_language_ini_whether_setup_ini_is_missing_or_silent_
         server.stop()
     starts = [comment for comment in journal_comments(server, "APPLICATION") if " v" in comment and '"start"' in comment]
     assert len(starts) == 2 and all(comment.startswith("Application start v") for comment in starts), starts
+
+
+def test_settings_files_that_are_no_files_are_refused_and_hold_no_start(server):
+    server.configure()
+    for name in ("Setup.ini", "Language.ini"):
+        (server.program_dir / name).unlink(missing_ok=True)
+        os.mkfifo(server.program_dir / name)
+    server.start()
+    server.stop()
+    for name in ("Setup.ini", "Language.ini"):
+        assert f"read file '{server.program_dir / name}' refused : it is no regular file" in server.log()
