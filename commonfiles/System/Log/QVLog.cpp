@@ -182,10 +182,13 @@ bool CQVLog::PrepareFile(std::string_view path)
     if (!recognised && m_file.GetSize() > 0)
     {
         const std::string aside = std::string(path) + ".rejected-" + FormatDateTime(GetCurrentFileTime(), kDateDigitsMs, kInUtc);
-        if (!platform::Copy(ToNative(path), ToNative(aside), platform::IfExists::Fail))
-            return false; // made anew, it would lose what may still be read
-        QV_WARNING("system", "event journal '%s' has another size or no header : kept as '%s' and made anew",
-                   std::string(path).c_str(), aside.c_str());
+        if (platform::Copy(ToNative(path), ToNative(aside), platform::IfExists::Fail))
+            QV_WARNING("system", "event journal '%s' has another size or no header : kept as '%s' and made anew",
+                       std::string(path).c_str(), aside.c_str());
+        else // a server without a journal would lose more than this one's records
+            QV_ERROR("system",
+                     "event journal '%s' has another size or no header and cannot be kept : error %d, its records are lost",
+                     std::string(path).c_str(), platform::LastError());
     }
     if (!recognised && !FillFile())
         return false;
