@@ -276,8 +276,11 @@ TYPED_TEST(StoreTest, AFailedWriteLosesOnlyItsBatch)
     this->store->SetFilePeriod(0);
     this->bubbles = MakeSeries({.count = 7, .payloadSize = 110'000}); // each is a batch of its own
     {
+        const LogCapture log(LogLevel::Warning);
         const FileSizeLimit limit(400'000);
         this->Record(this->bubbles);
+        EXPECT_EQ(log.Count("lost data : 0.00 s, from "), 1U) << log.Text(); // one bubble
+        EXPECT_TRUE(this->store->TakeDataLost());
     }
     EXPECT_EQ(this->store->TakeWriteError(), EFBIG);
     EXPECT_EQ(this->store->TakeWriteError(), std::nullopt);
