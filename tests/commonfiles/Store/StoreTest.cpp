@@ -570,6 +570,29 @@ TEST_F(DataStoreTest, WhatTheCatalogueOrAnIndexGetsWrongIsReadAgainFromTheData)
     }
 }
 
+// A file left by a crash, whose index is gone and whose data holds a damaged record, keeps every whole record on either side.
+TEST_F(DataStoreTest, AnIndexMadeAnewPassesOverADamagedRecord)
+{
+    Open();
+    Record(std::span(bubbles).first(8));
+    const std::string data = Unseal();
+    const std::string index = FindBelow(folder.Path(), "IDX_").at(0);
+    uint64_t at = 0; // of bubble 3
+    std::memcpy(&at, ReadFile(index).data() + 56 + 3 * 104 + 32 + 32, sizeof at);
+    fs::remove(index);
+    std::string bytes = ReadFile(data);
+    bytes.replace(at + 32 + 68, 4, "\xff\xff\xff\xff"); // the bubble's length
+    WriteFile(data, bytes);
+
+    const LogCapture log(LogLevel::Warning);
+    Open(true);
+    std::vector<CQVBubble> left(bubbles.begin(), bubbles.begin() + 8);
+    left.erase(left.begin() + 3);
+    EXPECT_TRUE(BytesOf(ReadStore(*store)) == BytesOf(left));
+    EXPECT_TRUE(log.Contains("damaged bytes from " + std::to_string(at) + " to ")) << log.Text();
+    EXPECT_EQ(fs::file_size(data), bytes.size());
+}
+
 TEST_F(DataStoreTest, ReadingCrossesAFileThatWasDeleted)
 {
     Open();
