@@ -101,7 +101,10 @@ std::optional<std::vector<CQVMyApp::TUnwritableFolder>> CQVMyApp::CheckStorage()
     for (const std::string& folder : folders)
     {
         if (folder.empty() || !IsDirectory(folder))
+        {
+            QV_ERROR("storage", "storage folder '%s' is not set or is no folder : the server does not start", folder.c_str());
             return std::nullopt;
+        }
         if (const int error = TestDirectoryWrite(folder); error != 0)
             unwritable.push_back({folder, error});
     }

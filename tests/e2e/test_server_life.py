@@ -54,6 +54,7 @@ def test_other_reasons_not_to_start(server):
     assert server.run().returncode == 9  # no display, and no "start"
     result = server.run("start", "path=/dev/null/storage")
     assert result.returncode == 1 and result.stderr
+    assert "storage folder '/dev/null/storage' is not set or is no folder" in server.log()
 
 
 def run_on_defaults(server):
