@@ -88,6 +88,8 @@ private:
         return GetIndexFile().GetFormat() == kIndexFormat && ReadIndexRecord(GetIndexFile().GetFirst());
     }
 
+    bool EndsWhole() const override { return FindEndOfIndexedBubble(GetIndexFile().GetLast()).has_value(); }
+
     // The index says how far the data is sound without every record being read. What lies beyond is indexed now.
     bool DropTornTail() override
     {

@@ -163,7 +163,8 @@ StoreFile::Health StoreFile::InspectOpenFiles()
     m_record.fileGUID = GetBubbleFile().GetFileGUID();
     const CQVDataFile::TFormat format = GetBubbleFile().GetFormat();
     const bool ours = format.userAreaSize == kUserAreaSize && HoldsBubbles(format);
-    const bool sealed = ours && ReadUserArea() && HasUsableIndex();
+    // A sealed file that was cut later is mended as a crash's file is, and one that kept no whole record goes.
+    const bool sealed = ours && ReadUserArea() && HasUsableIndex() && EndsWhole();
     if (HasSystemError() && ours && SetIndexAside())
         return Recover();
     if (HasSystemError())

@@ -142,6 +142,7 @@ protected:
     virtual void AppendRecords(const CQVBubble& bubble) = 0;
     virtual bool HoldsBubbles(const CQVDataFile::TFormat& format) const = 0;
     virtual bool HasUsableIndex() const = 0;
+    virtual bool EndsWhole() const { return true; } // the last record that the index names is whole
 
     // With the files open for writing: cuts them after their last whole record. False when the system refused.
     virtual bool DropTornTail() = 0;

@@ -647,9 +647,23 @@ TEST_F(DataStoreTest, ReadsGoOnPastADamagedRecord)
             CQVRingCursor cursor;
             EXPECT_TRUE(target.ReadNext(bubble, cursor));
             EXPECT_EQ(bubble.GetTimestamp(), truncated ? 10 : 15);
-            EXPECT_TRUE(log.Contains("damaged record in '" + dataFile.path + "'")) << log.Text();
+            // A cut file is mended at a start, as a crash's file is.
+            EXPECT_TRUE(log.Contains(truncated && reopened ? "recovered file" : "damaged record in '" + dataFile.path + "'"))
+                << log.Text();
         }
     }
+}
+
+// A sealed file that was cut to no whole record has nothing left to keep: it goes, and its neighbours stay whole.
+TEST_F(DataStoreTest, ASealedFileCutToNoWholeRecordGoes)
+{
+    Open();
+    Record(bubbles);
+    fs::resize_file(store->ListFiles().at(3).path, 108 + 40);
+    Open();
+    bubbles.erase(bubbles.begin() + 10, bubbles.begin() + 20);
+    EXPECT_TRUE(BytesOf(ReadStore(*store)) == BytesOf(bubbles));
+    EXPECT_EQ(CountFiles(), 2U);
 }
 
 // Regulation may take the file that a playback is in between two of its reads: the playback goes on in the file after it.
