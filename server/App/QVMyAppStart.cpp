@@ -92,9 +92,19 @@ void CQVMyApp::SelectLanguage()
 void CQVMyApp::LoadOwnConfig()
 {
     const std::string& directory = GetDataDirectory();
+    const std::string path = JoinPath(directory, kConfigFileName);
+    // Without config.tvx the tree is read from config.tvx.old, which a save cut short leaves, and which may be older than a
+    // camera.
+    const bool fromPrevious = !FileExists(path) && FileExists(path + ".old");
     if (LoadConfigFile(directory, kConfigFileName))
     {
         LoadConfig(false);
+        if (fromPrevious && !IsConfigRecovered())
+        {
+            m_recovery = {FormatDateTime(GetCurrentFileTime(), kDateDigitsMs, kInUtc), path + " (missing)"};
+            QV_ERROR("system", "the configuration '%s' is missing; the previous one is loaded", path.c_str());
+            Journal(Translate("Configuration illisible, la précédente est utilisée"));
+        }
         if (IsConfigRecovered())
             QV_WARNING("system",
                        "the configuration was recovered on %s after '%s' was refused, and no operator has saved it since : "
@@ -103,7 +113,6 @@ void CQVMyApp::LoadOwnConfig()
         return;
     }
 
-    const std::string path = JoinPath(directory, kConfigFileName);
     const std::string now = FormatDateTime(GetCurrentFileTime(), kDateDigitsMs, kInUtc);
     const std::string keptAs = path + ".rejected-" + now;
     const bool previousIsGood = CheckConfigFile(directory, std::string(kConfigFileName) + ".old") == ConfigCheck::Valid;

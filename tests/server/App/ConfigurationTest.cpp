@@ -5,6 +5,8 @@
 #include "System/Config/QVTVX.h"
 #include "System/IO/Files.h"
 
+#include <filesystem>
+
 using testing::HasSubstr;
 using testing::Not;
 
@@ -150,6 +152,17 @@ TEST_F(Configuration, ARecoveredConfigurationStaysRecoveredUntilAnOperatorAccept
     SaveAndRelaunch(); // both config.tvx and config.tvx.old are whole
     EXPECT_FALSE(m_app->IsConfigRecovered());
     const std::string path = JoinPath(m_app->GetDataDirectory(), CQVMyApp::kConfigFileName);
+
+    // A save cut short between its renames leaves config.tvx.old alone, which may be older than a camera.
+    m_app->Stop();
+    std::filesystem::remove(path);
+    Launch();
+    EXPECT_TRUE(m_app->IsConfigRecovered());
+    EXPECT_NE(m_app->FindVideo(camera), nullptr);
+    m_app->AcceptConfig();
+    SaveAndRelaunch();
+    SaveAndRelaunch();
+    EXPECT_FALSE(m_app->IsConfigRecovered());
 
     for (const bool previousIsWhole : {true, false})
     {
