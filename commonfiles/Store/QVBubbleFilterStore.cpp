@@ -255,6 +255,21 @@ void CQVBubbleFilterStore::ReportLoss(const CQVBubbleDistributor& input, uint64_
                FormatDateTime(resumedAt, kDateSlashedMs, kInLocalTime).c_str());
 }
 
+// A file that ends while its last batch cannot be written (a disk that refuses it at a stop, a file too big for its disk) loses
+// that batch, and says so as an overtaken store does.
+void CQVBubbleFilterStore::ReportLostBatch()
+{
+    if (m_unflushed.empty())
+        return;
+    m_dataLost = true;
+    const uint64_t first = m_unflushed.front().GetTime();
+    const uint64_t last = m_unflushed.back().GetTime();
+    const double seconds = last >= first ? static_cast<double>(last - first) / kFileTimePerSecond : 0;
+    QV_WARNING("storage", "store of %s lost data : %.2f s, from %s to %s, %zu bubbles that its file could not take as it ended",
+               DescribeStream().c_str(), seconds, FormatDateTime(first, kDateSlashedMs, kInLocalTime).c_str(),
+               FormatDateTime(last, kDateSlashedMs, kInLocalTime).c_str(), m_unflushed.size());
+}
+
 void CQVBubbleFilterStore::WriteBatch()
 {
     if (m_current && !m_stalled && !FlushCurrentFile())
@@ -510,7 +525,8 @@ void CQVBubbleFilterStore::CloseCurrentFile()
         return;
     QV_INFO("storage", "close file for write with id '%u' : '%s'", m_current->GetNumber(),
             m_current->GetFileGUID().ToString().c_str());
-    FlushCurrentFile();
+    if (!FlushCurrentFile())
+        ReportLostBatch();
     const StoreFilePtr file = std::exchange(m_current, nullptr);
     m_unflushed.clear();
     m_endWanted = false;

@@ -200,7 +200,8 @@ private:
     bool RecordNext(bool reportsLoss = true);
     bool RecordNextFrom(const CQVBubbleDistributor& input, bool reportsLoss); // under the writer's lock, the input in hand
     void ReportLoss(const CQVBubbleDistributor& input, uint64_t resumedAt);
-    void WriteBatch(); // under the writer's lock
+    void ReportLostBatch(); // the bubbles of m_unflushed, which a file that ends gives up
+    void WriteBatch();      // under the writer's lock
     void WakeForTimeouts();
     void PlaceOrHold(const CQVBubble& bubble); // under the writer's lock
     bool Place(const CQVBubble& bubble);

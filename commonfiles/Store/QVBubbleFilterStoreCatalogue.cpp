@@ -55,7 +55,8 @@ bool CQVBubbleFilterStore::BuildCatalogueStep()
 }
 
 // The folder has the last word: the catalogue only spares the reading of the files that it lists. So no file stays unplayed and
-// undeleted because a catalogue was out of date.
+// undeleted because a catalogue was out of date. Each record is checked against the head of its files, and a file that says
+// otherwise, or whose index cannot be read, is read again as an unlisted one.
 CQVBubbleFilterStore::TBuild CQVBubbleFilterStore::BeginBuild(const TPlace& place)
 {
     const auto catalogue = ReadCatalogue(place.indexFolder);
@@ -65,11 +66,25 @@ CQVBubbleFilterStore::TBuild CQVBubbleFilterStore::BeginBuild(const TPlace& plac
     if (numbers)
         unlisted.insert(numbers->begin(), numbers->end());
     std::vector<StoreFilePtr> files;
+    std::vector<uint32_t> disagreeing;
     for (const TFileRecord& record : catalogue.value_or(std::vector<TFileRecord>()))
     {
-        if (!numbers || unlisted.erase(record.number))
-            files.emplace_back(NewFileEntry(record.number, place))->Restore(record);
+        if (numbers && !unlisted.contains(record.number))
+            continue;
+        if (const StoreFilePtr file = NewFileEntry(record.number, place); file->Confirm(record))
+        {
+            files.push_back(file);
+            unlisted.erase(record.number);
+        }
+        else
+        {
+            disagreeing.push_back(record.number);
+            unlisted.insert(record.number);
+        }
     }
+    if (!disagreeing.empty())
+        QV_WARNING("storage", "catalogue at '%s' disagrees with %zu of its files (the first is %u) : they are read again",
+                   place.indexFolder.c_str(), disagreeing.size(), disagreeing.front());
 
     TBuild build;
     build.upToDate = catalogue && files.size() == catalogue->size() && unlisted.empty();

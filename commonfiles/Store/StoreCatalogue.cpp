@@ -85,6 +85,9 @@ std::optional<std::vector<TFileRecord>> ReadCatalogue(const std::string& folder)
     QV_INFO("storage", "read database .db at '%s'", folder.c_str());
     auto records = ReadRecords(folder);
     QV_INFO("storage", "database .db at '%s' readed success = %d", folder.c_str(), records.has_value());
+    if (!records && FileExists(JoinPath(folder, kName)))
+        QV_WARNING("storage", "catalogue '%s' is damaged : every file of its store is read again",
+                   JoinPath(folder, kName).c_str());
     return records;
 }
 

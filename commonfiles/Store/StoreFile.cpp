@@ -3,8 +3,10 @@
 #include "System/Buffer/ByteIO.h"
 #include "System/IO/Files.h"
 #include "System/Log.h"
+#include "System/QVTime.h"
 #include "System/Text/DateText.h"
 #include "System/Text/Format.h"
+#include "platform/File.h"
 
 #include <ranges>
 
@@ -142,12 +144,29 @@ StoreFile::Health StoreFile::Inspect()
     return health;
 }
 
+bool StoreFile::Confirm(const TFileRecord& listed)
+{
+    OpenParts(CQVFile::kRead);
+    const CQVDataFile::TFormat format = GetBubbleFile().GetFormat();
+    const bool agrees = !HasSystemError() && format.userAreaSize == kUserAreaSize && HoldsBubbles(format) && ReadUserArea() &&
+                        HasUsableIndex() && GetBubbleFile().GetFileGUID() == listed.fileGUID && GetSize() == listed.size &&
+                        m_record.firstTime == listed.firstTime && m_record.lastTime == listed.lastTime &&
+                        m_record.firstBubble == listed.firstBubble && m_record.lastBubble == listed.lastBubble &&
+                        listed.firstTime <= listed.lastTime;
+    Close();
+    m_record = agrees ? listed : TFileRecord{.number = listed.number};
+    return agrees;
+}
+
 StoreFile::Health StoreFile::InspectOpenFiles()
 {
     m_record.fileGUID = GetBubbleFile().GetFileGUID();
     const CQVDataFile::TFormat format = GetBubbleFile().GetFormat();
     const bool ours = format.userAreaSize == kUserAreaSize && HoldsBubbles(format);
-    const bool sealed = ours && ReadUserArea() && HasUsableIndex();
+    // A sealed file that was cut later is mended as a crash's file is, and one that kept no whole record goes.
+    const bool sealed = ours && ReadUserArea() && HasUsableIndex() && EndsWhole();
+    if (HasSystemError() && ours && SetIndexAside())
+        return Recover();
     if (HasSystemError())
         return Health::Unreadable;
     if (!ours)
@@ -156,6 +175,26 @@ StoreFile::Health StoreFile::InspectOpenFiles()
         return Recover();
     m_record.size = GetSize();
     return Health::Good;
+}
+
+// An index that the system refuses (a directory, a loop of links, no right to read) while its data file reads well is made anew
+// from the data. The refused one is renamed, not deleted, since what it is cannot be known.
+bool StoreFile::SetIndexAside()
+{
+    if (m_parts.size() < 2 || m_parts.back().file->GetLastError() != 0)
+        return false;
+    const std::string path = GetPath(m_parts.front());
+    const std::string aside = path + ".rejected-" + FormatDateTime(GetCurrentFileTime(), kDateDigitsMs, kInUtc);
+    const int error = m_parts.front().file->GetLastError();
+    m_parts.front().file.reset();
+    if (!MoveFileTo(path, aside))
+    {
+        QV_ERROR("storage", "index '%s' cannot be read nor set aside : %d", path.c_str(), platform::LastError());
+        return false;
+    }
+    QV_WARNING("storage", "index '%s' cannot be read : %d, kept as '%s' and made anew from its data", path.c_str(), error,
+               aside.c_str());
+    return true;
 }
 
 // Recovery keeps every whole record, so a crash costs at most the batch that was still in memory.
@@ -335,6 +374,14 @@ CQVDataFile::TMatch StoreFile::SearchBubble(CQVGUID guid) const
 {
     return GetIndexFile().Search(m_keys.guid, CQVGUID::kStoredSize,
                                  [guid](ByteSpan key) { return Compare(ByteReader(key).GUID(), guid); });
+}
+
+void StoreFile::ReportDamage(uint64_t position) const
+{
+    if (m_damageReported.exchange(true))
+        return;
+    QV_WARNING("storage", "damaged record in '%s' (at %llu of its index) : readers pass over it", GetPath(m_parts.back()).c_str(),
+               static_cast<unsigned long long>(position));
 }
 
 std::optional<TBubbleHeader> StoreFile::ReadWholeBubbleHeader(uint64_t position) const

@@ -161,6 +161,21 @@ StoreFileUse StoreFileTable::FindFileByGUID(CQVGUID fileGUID)
     return found != m_byGUID.end() ? AcquireFile(found->second) : StoreFileUse();
 }
 
+StoreFileUse StoreFileTable::FindFileBeyondGUID(CQVGUID fileGUID, int direction)
+{
+    const std::lock_guard lock(m_mutex);
+    const TEntry* found = nullptr;
+    for (const auto& [rank, entry] : m_entries)
+    {
+        const CQVGUID guid = entry.file->GetFileGUID();
+        if (direction > 0 && guid > fileGUID)
+            return AcquireFile(entry.file);
+        if (direction < 0 && guid < fileGUID)
+            found = &entry;
+    }
+    return found ? AcquireFile(found->file) : StoreFileUse();
+}
+
 StoreFileUse StoreFileTable::GetNeighbour(const StoreFile& file, int direction)
 {
     const std::lock_guard lock(m_mutex);

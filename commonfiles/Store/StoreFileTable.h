@@ -58,6 +58,9 @@ public:
     std::vector<TFoundFile> FindFilesAroundTime(uint64_t time); // all that span it, and the nearest on either side
     StoreFileUse FindFileForBubble(CQVGUID guid, int direction);
     StoreFileUse FindFileByGUID(CQVGUID fileGUID);
+    // For a file that has left the table: the oldest whose GUID is greater, or with a negative direction the newest whose GUID is
+    // smaller, since GUIDs rise in the order of writing.
+    StoreFileUse FindFileBeyondGUID(CQVGUID fileGUID, int direction);
     StoreFileUse GetNeighbour(const StoreFile& file, int direction); // the file may have left the table
 
     std::vector<StoreFilePtr> GetFiles() const; // newest first

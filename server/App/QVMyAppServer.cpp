@@ -101,7 +101,10 @@ std::optional<std::vector<CQVMyApp::TUnwritableFolder>> CQVMyApp::CheckStorage()
     for (const std::string& folder : folders)
     {
         if (folder.empty() || !IsDirectory(folder))
+        {
+            QV_ERROR("storage", "storage folder '%s' is not set or is no folder : the server does not start", folder.c_str());
             return std::nullopt;
+        }
         if (const int error = TestDirectoryWrite(folder); error != 0)
             unwritable.push_back({folder, error});
     }
@@ -132,7 +135,7 @@ ServerError CQVMyApp::StartStages(const TServerProgress& progress, const std::ve
     modules.auditLog.Start();
 
     stages.Show(Translate("Démarrage modules archivage (suppressions flux obsolètes)"));
-    modules.stores.SetOrphanCleanUp(!m_configWasDamaged);
+    modules.stores.SetOrphanCleanUp(!IsConfigRecovered());
     if (!modules.stores.Start())
         return ServerError::Storage;
     ReportUnwritableStorage(unwritable);

@@ -1,8 +1,10 @@
 """The HTTP interface, against curl and raw sockets."""
 
 import datetime
+import os
 import re
 import socket
+import stat
 import subprocess
 import threading
 from pathlib import Path
@@ -157,3 +159,27 @@ def test_a_slow_header_and_a_flood_from_one_address_are_let_go(monitor):
     finally:
         stop.set()
         sender.join()
+
+
+@pytest.mark.parametrize("settings", ["fifo", "bad port"])
+def test_settings_that_cannot_be_used_are_said_and_hold_no_start(idle_monitor, settings):
+    """The fallback port is 8008, hence a network of its own."""
+    if subprocess.run(["unshare", "-rn", "true"]).returncode != 0:
+        pytest.skip("network namespaces are not allowed here")
+    monitor = idle_monitor
+    config = monitor.program_dir / "config.ini"
+    if settings == "fifo":
+        os.mkfifo(config)
+    else:
+        config.write_text("[config]\nport=http\n")
+    (monitor.program_dir / "setup.ini").write_text("[Debug]\nLevel=3\n")
+    monitor.process = subprocess.Popen(["unshare", "-rn", monitor.program], env=monitor.environment, stdin=subprocess.DEVNULL)
+    assert monitor.notifications.recv(64) == b"READY=1"
+    monitor.stop()
+
+    trace = next((monitor.data_dir / "debug").glob("debug tovumonitor V5.5.3.0 * n0.htm")).read_text()
+    if settings == "fifo":
+        assert f"settings file '{config}' refused : it is no regular file, the defaults apply" in trace
+        assert stat.S_ISFIFO(config.stat().st_mode)
+    else:
+        assert "setting 'port' is no port : 'http', 8008 applies" in trace
