@@ -18,6 +18,7 @@ public:
     const char* GetClassName() const override { return "CQVHTTPWrapper"; }
 
     HTTPAnswer OnRequest(CQVHTTPSocket& connection, const THTTPRequest& request) override;
+    bool TakesMethod(HTTPMethod method) const override { return method == HTTPMethod::Get; }
 
 private:
     struct TPage

@@ -78,11 +78,14 @@ std::optional<size_t> FindChunkedEnd(std::string_view bytes)
     return std::nullopt;
 }
 
-// Nothing while it cannot be told yet.
+// Nothing while it cannot be told yet, and more than is ever kept when it can never come whole.
 std::optional<size_t> FindContentLength(std::string_view header, std::string_view received)
 {
     if (const std::string length = GetHeaderValue("Content-Length", header); !length.empty())
-        return std::max(ParseInt(length), 0);
+    {
+        const int64_t announced = ParseInt64(length); // a length of many digits saturates
+        return static_cast<size_t>(std::clamp<int64_t>(announced, 0, CQVTCPSocket::kMostAvailable + 1));
+    }
     if (GetHeaderValue("Transfer-Encoding", header) == "chunked")
         return FindChunkedEnd(received);
     return received.empty() ? std::nullopt : std::optional(received.size());
@@ -100,8 +103,8 @@ bool CQVHTTPSocket::Attach(platform::Socket socket, const TPeerAddress& peer)
     m_state = m_server.GetCertificate().empty() ? State::ReadingHeader : State::Negotiating;
     m_thread.SetName(GetClassName() + (" - " + peer.address));
     SetInterrupt(m_thread.GetStopDescriptor());
-    m_headerDeadline.Start(CQVAdmission::kRequestDeadlineMs);
-    m_awaitingHeader = true;
+    m_requestDeadline.Start(CQVAdmission::kRequestDeadlineMs);
+    m_awaitingRequest = true;
     return CQVSSLSocket::Attach(std::move(socket), peer) && m_thread.Start();
 }
 
@@ -145,34 +148,38 @@ bool CQVHTTPSocket::AwaitMore()
     if (GetReadDescriptor() == platform::kNoDescriptor)
         m_state = State::Closing;
     m_thread.WakeOnReadable(GetReadDescriptor());
-    if (m_state == State::ReadingHeader && m_awaitingHeader)
-        m_thread.WakeWithinClock(m_headerDeadline);
+    if (m_awaitingRequest)
+        m_thread.WakeWithinClock(m_requestDeadline);
     return false;
 }
 
-// The first header must be whole within the deadline of the connection; each later one within as long from its first byte, so
-// that a connection kept alive between requests is let be.
+// The first request, header and content, must be whole within the deadline of the connection; each later one within as long
+// from its first byte, so that a connection kept alive between requests is let be.
+bool CQVHTTPSocket::IsLate()
+{
+    if (!m_awaitingRequest && !Peek().empty())
+    {
+        m_requestDeadline.Start(CQVAdmission::kRequestDeadlineMs);
+        m_awaitingRequest = true;
+    }
+    if (!m_awaitingRequest || !m_requestDeadline.IsExpired())
+        return false;
+    LogInfo("http.server", "%s: no whole request within %lld s -> close", GetPeer().address.c_str(),
+            static_cast<long long>(CQVAdmission::kRequestDeadlineMs / 1000));
+    m_state = State::Closing;
+    return true;
+}
+
 bool CQVHTTPSocket::ReadHeader()
 {
     const auto head = ReadHTTPHead(*this, "http.server");
     if (!head)
-    {
-        if (!m_awaitingHeader && !Peek().empty())
-        {
-            m_headerDeadline.Start(CQVAdmission::kRequestDeadlineMs);
-            m_awaitingHeader = true;
-        }
-        if (!m_awaitingHeader || !m_headerDeadline.IsExpired())
-            return false;
-        LogInfo("http.server", "%s: no whole request header within %lld s -> close", GetPeer().address.c_str(),
-                static_cast<long long>(CQVAdmission::kRequestDeadlineMs / 1000));
-        m_state = State::Closing;
-        return true;
-    }
-    m_awaitingHeader = false;
+        return IsLate();
+    if (!std::exchange(m_awaitingRequest, true))
+        m_requestDeadline.Start(CQVAdmission::kRequestDeadlineMs);
     const auto request = ParseHead(*head);
     m_request = request.value_or(THTTPRequest());
-    if (!request)
+    if (!request || !IsAnswerable(m_request))
         m_state = State::Closing;
     else if (HasContent(m_request))
         m_state = State::ReadingContent;
@@ -181,12 +188,26 @@ bool CQVHTTPSocket::ReadHeader()
     return true;
 }
 
+// What nobody will answer is not worth its content.
+bool CQVHTTPSocket::IsAnswerable(const THTTPRequest& request) const
+{
+    const auto& handlers = m_server.GetWrappers();
+    return std::ranges::any_of(handlers, [&](const IHTTPWrapper* handler) { return handler->TakesMethod(request.method); }) ||
+           (request.method == HTTPMethod::Options && m_server.IsOriginAllowed(GetHeaderValue("Origin", request.header)));
+}
+
 bool CQVHTTPSocket::ReadContent()
 {
     const auto length = FindContentLength(m_request.header, Peek());
+    if (length && *length > kMostAvailable)
+    {
+        LogInfo("http.server", "%s: content longer than %zu bytes -> close", GetPeer().address.c_str(), kMostAvailable);
+        m_state = State::Closing;
+        return true;
+    }
     auto content = length ? Receive(*length) : std::nullopt;
     if (!content)
-        return false;
+        return IsLate();
     m_request.content = std::move(*content);
     LogInfo("http.server", "read http content");
     LogDebug("http.server", "%s", m_request.content.c_str());
@@ -196,6 +217,7 @@ bool CQVHTTPSocket::ReadContent()
 
 void CQVHTTPSocket::Answer()
 {
+    m_awaitingRequest = false;
     switch (OnRequest(m_request))
     {
     case HTTPAnswer::KeepAlive: m_state = State::ReadingHeader; break;

@@ -47,6 +47,9 @@ public:
 
     // Runs on the connection's thread, so several calls may run at once.
     virtual HTTPAnswer OnRequest(CQVHTTPSocket& connection, const THTTPRequest& request) = 0;
+
+    // A request whose method no handler takes is closed as soon as its header has come, before any content is read.
+    virtual bool TakesMethod(HTTPMethod) const { return true; }
 };
 
 const char* GetMIMEType(std::string_view fileName);
@@ -89,6 +92,8 @@ private:
     bool Advance();
     bool ReadHeader();
     bool ReadContent();
+    bool IsLate();
+    bool IsAnswerable(const THTTPRequest& request) const;
     void Answer();
     bool AwaitMore();
     bool SendResponse(const std::string& head, std::string_view content);
@@ -96,8 +101,8 @@ private:
     CQVHTTPServer& m_server;
     State m_state = State::ReadingHeader;
     THTTPRequest m_request;
-    CQVTimeout m_headerDeadline;
-    bool m_awaitingHeader = false;
+    CQVTimeout m_requestDeadline;
+    bool m_awaitingRequest = false; // from the connection, or a request's first byte, until it is whole
     std::atomic<bool> m_finished = false;
     CQVThread m_thread{"CQVHTTPSocket", [this] { return Run(); }};
 };
