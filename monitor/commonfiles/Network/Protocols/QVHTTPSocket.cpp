@@ -7,6 +7,8 @@
 #include "monitor/commonfiles/System/QVDateTime.h"
 #include "monitor/commonfiles/Text/QVText.h"
 
+#include "platform/File.h"
+
 #include <charconv>
 
 namespace Monitor
@@ -15,6 +17,7 @@ namespace
 {
 
 constexpr int kNonceLength = 24;
+constexpr size_t kFilePieceSize = 64 << 10;
 
 constexpr std::pair<std::string_view, HTTPMethod> kMethods[] = {
     {"OPTIONS", HTTPMethod::Options}, {"GET", HTTPMethod::Get}, {"HEAD", HTTPMethod::Head},
@@ -262,13 +265,15 @@ std::string CQVHTTPSocket::GetStatusHeader(int code) const
 bool CQVHTTPSocket::SendHeader(int code, const std::string& lines)
 {
     const bool announcesContent = Contains(lines, "Content-Length") || Contains(lines, "Content-Type");
-    return SendResponse(GetStatusHeader(code) + lines + (announcesContent ? "" : "Content-Length: 0\r\n") + "\r\n", {});
+    const std::string head = GetStatusHeader(code) + lines + (announcesContent ? "" : "Content-Length: 0\r\n") + "\r\n";
+    LogHTTPHead("http.server", "send http response", head);
+    return Send(head);
 }
 
 bool CQVHTTPSocket::SendText(const std::string& contentType, std::string_view content, const std::string& lines)
 {
-    const std::string about = "Content-Type: " + contentType + "\r\nContent-Length: " + std::to_string(content.size()) + "\r\n";
-    return SendResponse(GetStatusHeader(200) + about + lines + "\r\n", content);
+    const THTTPPiece piece{.bytes = content};
+    return SendPieces(contentType, {&piece, 1}, lines);
 }
 
 bool CQVHTTPSocket::SendBuffer(const std::string& contentType, const CQVBuffer& content, const std::string& lines)
@@ -276,10 +281,37 @@ bool CQVHTTPSocket::SendBuffer(const std::string& contentType, const CQVBuffer& 
     return SendText(contentType, content.View(), lines);
 }
 
-bool CQVHTTPSocket::SendResponse(const std::string& head, std::string_view content)
+bool CQVHTTPSocket::SendPieces(const std::string& contentType, std::span<const THTTPPiece> pieces, const std::string& lines)
 {
+    int64_t length = 0;
+    for (const THTTPPiece& piece : pieces)
+        length += piece.GetLength();
+    const std::string head = GetStatusHeader(200) + "Content-Type: " + contentType +
+                             "\r\nContent-Length: " + std::to_string(length) + "\r\n" + lines + "\r\n";
     LogHTTPHead("http.server", "send http response", head);
-    return Send(std::string(head).append(content));
+    bool sent = Send(head);
+    for (auto piece = pieces.begin(); sent && piece != pieces.end(); ++piece)
+        sent = piece->file ? SendFileRange(*piece) : Send(piece->bytes);
+    return sent;
+}
+
+bool CQVHTTPSocket::SendFileRange(const THTTPPiece& piece)
+{
+    std::string buffer(static_cast<size_t>(std::min<int64_t>(piece.length, kFilePieceSize)), '\0');
+    for (int64_t done = 0; done < piece.length;)
+    {
+        const size_t wanted = static_cast<size_t>(std::min<int64_t>(piece.length - done, kFilePieceSize));
+        const size_t read = piece.file->ReadAt(piece.offset + done, buffer.data(), wanted);
+        if (read == 0)
+        {
+            LogWarning("http.server", "file shorter than announced, answer cut at %lld bytes", static_cast<long long>(done));
+            return false;
+        }
+        if (!Send(std::string_view(buffer).substr(0, read)))
+            return false;
+        done += static_cast<int64_t>(read);
+    }
+    return true;
 }
 
 } // namespace Monitor

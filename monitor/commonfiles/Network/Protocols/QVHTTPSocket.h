@@ -6,6 +6,11 @@
 #include "monitor/commonfiles/Network/QVSSLSocket.h"
 #include "monitor/commonfiles/System/Thread/QVThread.h"
 
+namespace platform
+{
+class File;
+}
+
 namespace Monitor
 {
 
@@ -54,6 +59,17 @@ public:
 
 const char* GetMIMEType(std::string_view fileName);
 
+// A piece of an answer's content: bytes, or a range of a file that is read a little at a time, as the client takes it.
+struct THTTPPiece
+{
+    std::string_view bytes;
+    const platform::File* file = nullptr; // with the range below, in place of the bytes
+    int64_t offset = 0;
+    int64_t length = 0;
+
+    int64_t GetLength() const { return file ? length : static_cast<int64_t>(bytes.size()); }
+};
+
 class CQVHTTPSocket : public CQVSSLSocket, public std::enable_shared_from_this<CQVHTTPSocket>
 {
 public:
@@ -71,6 +87,9 @@ public:
     bool SendText(const std::string& contentType, std::string_view content, const std::string& lines = {});
     bool SendBuffer(const std::string& contentType, const CQVBuffer& content, const std::string& lines = {});
     bool SendJSON(std::string_view text, const std::string& lines = {}) { return SendText("application/json", text, lines); }
+    // What is in flight stays within one small buffer, however long the content. A file that has become shorter than its range
+    // ends the answer short, so that the client sees that it is incomplete.
+    bool SendPieces(const std::string& contentType, std::span<const THTTPPiece> pieces, const std::string& lines = {});
 
 protected:
     virtual bool HasContent(const THTTPRequest& request) const;
@@ -96,7 +115,7 @@ private:
     bool IsAnswerable(const THTTPRequest& request) const;
     void Answer();
     bool AwaitMore();
-    bool SendResponse(const std::string& head, std::string_view content);
+    bool SendFileRange(const THTTPPiece& piece);
 
     CQVHTTPServer& m_server;
     State m_state = State::ReadingHeader;
