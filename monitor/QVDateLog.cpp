@@ -9,6 +9,8 @@ namespace
 {
 
 constexpr int64_t kRetentionDays = 30;
+constexpr size_t kLongestQuoted = 512;
+constexpr size_t kLongestEntry = 2048;
 constexpr const char* kDayFilePattern = "[0-9][0-9][0-9][0-9]-[0-9][0-9]-[0-9][0-9].html";
 
 constexpr std::string_view kHeader = "<!DOCTYPE html>\r\n<html>\r\n<head>\r\n<title>log</title>\r\n</head>\r\n<body>\r\n"
@@ -24,7 +26,19 @@ std::string EscapeEntry(std::string_view text)
     return escaped;
 }
 
+std::string Shorten(std::string_view text, size_t most, std::string_view end)
+{
+    if (text.size() <= most)
+        return std::string(text) + std::string(end);
+    return std::string(text.substr(0, most)) + "..." + std::string(end) + " (cut, " + UIntToString(text.size()) + " bytes)";
+}
+
 } // namespace
+
+std::string QuoteForJournal(std::string_view text)
+{
+    return '\'' + Shorten(text, kLongestQuoted, "'");
+}
 
 std::string DayFileName(FileTime utc)
 {
@@ -57,7 +71,7 @@ void CQVDateLog::Add(uint32_t application, std::string_view text)
         OpenDayFile(now);
     }
     m_file.Write("<tr><td>" + FormatLocalTime(now, DateStyle::Journal) + "</td><td>" + UIntToString(application) + "</td><td>" +
-                 EscapeEntry(text) + "</td></tr>\r\n");
+                 EscapeEntry(Shorten(text, kLongestEntry, "")) + "</td></tr>\r\n");
 }
 
 void CQVDateLog::OpenDayFile(FileTime now)

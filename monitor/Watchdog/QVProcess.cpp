@@ -110,7 +110,7 @@ bool CQVProcess::StartProcessInSession(CQVDateLog& journal, const std::string& c
     if (!started)
     {
         const int error = platform::LastError();
-        return Fail(journal, "create process '" + commandLine + "'", error);
+        return Fail(journal, "create process " + QuoteForJournal(commandLine), error);
     }
     journal.Add(m_id, "create process successfull with id '" + UIntToString(*started) + "'");
     return true;

@@ -141,7 +141,7 @@ CQVWatchdog::State CQVWatchdog::AwaitEnd()
 
 void CQVWatchdog::AddToJournal(const char* what)
 {
-    m_journal.Add(m_process.GetId(), what + (" '" + m_commandLine + "'"));
+    m_journal.Add(m_process.GetId(), what + (' ' + QuoteForJournal(m_commandLine)));
 }
 
 } // namespace Monitor
