@@ -65,7 +65,7 @@ void CQVRegistrationPipe::Register(uint32_t id, const platform::PipePeer& sender
     const uint32_t user = sender.identity.user;
     if (!m_cap.Admits(user, std::ranges::count(m_watchdogs, user, &CQVWatchdog::GetOwner)))
         return;
-    if (!m_watchdogs.emplace_back(m_journal, id, sender).Start())
+    if (!m_watchdogs.emplace_back(m_journal, m_watched, id, sender).Start())
         m_watchdogs.pop_back();
 }
 

@@ -17,7 +17,10 @@ class CQVRegistrationPipe : public CQVPipeServer
 public:
     static constexpr size_t kMostWatchdogsPerUser = 16;
 
-    CQVRegistrationPipe(CQVDateLog& journal, CQVManager& manager) : m_journal(journal), m_manager(manager) {}
+    CQVRegistrationPipe(CQVDateLog& journal, CQVWatchedPrograms& watched, CQVManager& manager)
+        : m_journal(journal), m_watched(watched), m_manager(manager)
+    {
+    }
 
     void DeleteEndedWatchdogs();
     void DeleteWatchdogs() { m_watchdogs.clear(); }
@@ -28,6 +31,7 @@ private:
     void Unregister(uint32_t id, uint32_t user);
 
     CQVDateLog& m_journal;
+    CQVWatchedPrograms& m_watched;
     CQVManager& m_manager;
     CQVList<CQVWatchdog> m_watchdogs;
     CQVUserCap m_cap{m_journal, kMostWatchdogsPerUser, "registrations"};

@@ -147,8 +147,9 @@ class Monitor:
         return json.loads(self.get(target).decode("utf-8"))
 
     def _kill_restarted(self):
+        """The monitor may have started some without a line in the journal, while it retried a program that kept failing."""
         mark = f"TOVU_RUN_DIR={self.run_dir}\0".encode()
-        for pid in self.restarted():
+        for pid in [int(name) for name in os.listdir("/proc") if name.isdigit() and int(name) != os.getpid()]:
             try:
                 if mark in Path(f"/proc/{pid}/environ").read_bytes():  # still ours, and no reuse of its id
                     os.kill(pid, signal.SIGKILL)

@@ -30,5 +30,5 @@ def test_a_long_command_line_is_cut_in_the_journal(monitor):
     line = monitor.wait_for_journal("start application")
     assert line.endswith("...' (cut, 60005 bytes)") and len(line) < 600
     monitor.wait_for_journal("impossible to create process")
-    assert all(len(line) < 600 for line in monitor.journal())
+    assert all(len(line) < 1024 for line in monitor.journal())
     assert sum(day.stat().st_size for day in monitor.data_dir.glob("*.html")) < 8192

@@ -40,7 +40,7 @@ def test_machine_document_agrees_with_the_system(monitor):
 
     wait_until(agrees_with_free, "the memory figure to agree with free")
     assert monitor.get_json("/application.json?processid=1") == {}
-    assert monitor.get_json("/application.json") == {"application": []}
+    assert monitor.get_json("/application.json") == {"application": [], "watched": []}
 
 
 def test_index_links_work_and_only_an_allowed_origin_is_echoed(idle_monitor):
