@@ -79,10 +79,12 @@ class Monitor:
         path.chmod(mode)
         return path
 
-    def start(self, **options):
+    def start(self, wrapper=(), **options):
+        """The wrapper is a command that ends by running the one that follows it, in the same process."""
         (self.program_dir / "config.ini").write_text(ini_text(self.config))
         (self.program_dir / "setup.ini").write_text(ini_text(self.setup))
-        self.process = subprocess.Popen([self.program], env=self.environment, stdin=subprocess.DEVNULL, **options)
+        command = [*wrapper, self.program]
+        self.process = subprocess.Popen(command, env=self.environment, stdin=subprocess.DEVNULL, **options)
         assert self.notifications.recv(64) == b"READY=1"
         return self
 
