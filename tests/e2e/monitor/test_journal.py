@@ -5,6 +5,8 @@ import os
 import re
 from pathlib import Path
 
+from harness import wait_until
+
 
 
 def rows(text):
@@ -57,4 +59,9 @@ def test_a_full_disk_costs_whole_lines_and_they_are_counted(idle_monitor):
     lost = int(re.fullmatch(r"-&gt; (\d+) lines of the journal lost for want of room", after[0])[1])
     assert lost == sent - len(written) and after[1] == "install application '/opt/last/'"
     assert all(line.endswith("</td></tr>") for line in day.read_bytes().decode().split("\r\n")[8:-1])
+
+    traces = lambda: [trace.read_bytes().decode(errors="replace") for trace in (data_dir / "debug").glob("*.htm")]
+    count = r"<code>\d+ rows of the trace lost for want of room</code>"
+    wait_until(lambda: any(re.search(count, trace) for trace in traces()), "the trace's count")
+    assert all(row.endswith("</tr>") for trace in traces() for row in trace.split("\r\n")[:-1])
     monitor.stop()
