@@ -72,6 +72,14 @@ def test_other_reasons_not_to_start(server):
     assert "storage folder '/dev/null/storage' is not set or is no folder" in server.log()
 
 
+def test_help_lists_the_options_and_does_nothing_else(server):
+    result = server.run("--help")
+    assert result.returncode == 0 and not result.stderr
+    assert all(option in result.stdout for option in ("start", "path=DIR", "monitor=0", "winstartup=", "-update", "-uninstall"))
+    data_home = Path(server.environment["TOVU_DATA_HOME"])
+    assert not data_home.exists() or not list(data_home.rglob("*"))
+
+
 def run_on_defaults(server):
     """They listen on port 80, hence a network of its own."""
     if subprocess.run(["unshare", "-rn", "true"]).returncode != 0:

@@ -26,6 +26,8 @@ TEST(CommandLine, OnlyWholeOptionsCount)
     const TCommandLine lookalikes = parse({"winstartup=2", "-updated", "xpath=/a"});
     EXPECT_EQ(lookalikes.startMode, StartMode::None);
     EXPECT_FALSE(lookalikes.IsMaintenance() || lookalikes.storagePath || lookalikes.startWithSession);
+    EXPECT_TRUE(parse({"start", "--help"}).help && parse({"-h"}).help);
+    EXPECT_FALSE(parse({"--helper", "-help", "path=--help"}).help);
 }
 
 TEST_F(Configuration, NewIdentitiesKeepRightsRecipientsAndLinks)
