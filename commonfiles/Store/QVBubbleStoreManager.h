@@ -122,7 +122,8 @@ private:
     bool ManageStep();
     bool RegulateSizeAndAge();
     bool RegulateSize(const TStore& entry, const Entries& entries);
-    static bool RegulateAge(CQVBubbleFilterStore& store, uint64_t now);
+    static bool RegulateAge(CQVBubbleFilterStore& store, uint64_t now, bool afterStep);
+    static void WarnOfRemovalAfterStep(const CQVBubbleFilterStore& store, std::span<const TStoreRange> removed);
     bool RegulateFreeSpace();
     bool RegulateDisk(const std::string& root, const Entries& entries);
     struct TDiskRoom

@@ -2,6 +2,7 @@
 #include "Store/StoreCatalogue.h"
 #include "System/Config/QVTVX.h"
 #include "platform/Disks.h"
+#include "support/App/TestApp.h"
 #include "support/LogCapture.h"
 #include "support/NetworkNamespace.h"
 #include "support/Stores/Stores.h"
@@ -260,6 +261,45 @@ TEST_F(StoreManagerTest, AMinuteOfAClockAheadWhileRunningCostsNoRecording)
     ASSERT_TRUE(Eventually([&] { return CountFiles(*store) == 2; }));
     manager.Stop();
     EXPECT_TRUE(HoldsAhead(*store));
+}
+
+// A clock that goes a year forward and stays there is believed after a quarter of an hour; what that removes is named, once a
+// pass, at warning level, and each step is one warning and one journal record.
+TEST_F(StoreManagerTest, AStepOfTheClockIsSaidAndSoIsWhatItCosts)
+{
+    const TestApp app;
+    const StorePtr store = AddCamera();
+    store->SetRetention(60);
+    const LogCapture log;
+    Start();
+    Fill(*store, 3, 100);
+    RunPasses(log, 1);
+
+    const int64_t rightMs = platform::WallTimeMs();
+    clock.SetWallTimeMs(rightMs + kYearMs);
+    ASSERT_TRUE(Eventually([&] { return log.Contains("the clock went forward 365 days"); }));
+    Fill(*store, 1, 100);
+    RunPasses(log, 2);
+    EXPECT_EQ(CountFiles(*store), 4U);
+    EXPECT_FALSE(log.Contains("after a clock step"));
+
+    clock.Advance(16min);
+    ASSERT_TRUE(Eventually([&] { return CountFiles(*store) == 1; }));
+    RunPasses(log, 2);
+    EXPECT_EQ(log.Count("time regulation after a clock step : "), 1U);
+    EXPECT_TRUE(log.Contains("loses 3 files recorded from"));
+
+    clock.SetWallTimeMs(platform::WallTimeMs() - kYearMs);
+    ASSERT_TRUE(Eventually([&] { return log.Contains("the clock went back 365 days"); }));
+    manager.Stop();
+    EXPECT_EQ(log.Count("the clock went"), 2U);
+    const auto journal = app.GetJournal();
+    ASSERT_EQ(journal.size(), 2U);
+    for (const TestApp::JournalRecord& record : journal)
+    {
+        EXPECT_EQ(record.category, "STORAGE");
+        EXPECT_NE(record.comment.find(" 365 "), std::string::npos) << record.comment;
+    }
 }
 
 TEST_F(StoreManagerTest, AShortDiskLosesItsOldestFilesAndNoMore)
