@@ -125,7 +125,7 @@ auto CQVMobileSocket::HandleVideoExportStart(RequestReader& in) -> Parse
     const TCamera camera = FindCamera(m_currentId);
     const StorePtr store = camera && Allows(camera.guid, Right::Exportation) ? m_server.FindStore(camera.guid) : nullptr;
     CQVBubbleDistributor frames(0, 0);
-    const TStorePosition position = store ? store->PushAt(mobile::FromWireTime(startMs), 1, frames) : TStorePosition();
+    const TStorePosition position = store ? store->PushAt(session.pictures.ResolveTime(startMs), 1, frames) : TStorePosition();
     CQVBubble first;
     CQVBubbleFilterVideoDecoder& decoder = session.codecs.GetExportDecoder();
     if (!position.IsValid() || !DecodeSeries(frames, decoder, VideoOutputForm::Jpeg, first) || !first.GetPayload(m_image))
@@ -317,7 +317,7 @@ auto CQVMobileSocket::HandleImageExport(RequestReader& in) -> Parse
         camera && exports && Allows(camera.guid, Right::Exportation) ? m_server.FindStore(camera.guid) : nullptr;
     CQVBubbleDistributor frames(0, 0);
     CQVBubble picture;
-    if (store && store->PushAt(mobile::FromWireTime(timeMs), -1, frames).IsValid())
+    if (store && store->PushAt(session.pictures.ResolveTime(timeMs), -1, frames).IsValid())
     {
         CQVBubbleFilterVideoDecoder decoder;
         decoder.Configure(0, 0, 0, 0);

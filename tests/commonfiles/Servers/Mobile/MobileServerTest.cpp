@@ -6,6 +6,7 @@
 #include "Servers/Mobile/QVStatusInterface.h"
 #include "System/Buffer/ByteIO.h"
 #include "System/NativeText.h"
+#include "System/Text/DateText.h"
 #include "System/Text/PathText.h"
 #include "commonfiles/Servers/Mobile/MobileRequest.h"
 #include "commonfiles/Servers/RealTime/RealTimeRig.h"
@@ -157,6 +158,62 @@ CQVBuffer Download(CQVSocket& client, std::string_view name)
     std::ignore = client.Read({chunk.GetData(), size + 1});
     chunk.Resize(size);
     return chunk;
+}
+
+// The time of the recorded picture that function 23 answers, as it was recorded, or nothing when it answers none.
+std::optional<int64_t> RecordedImageTime(CQVSocket& client, uint8_t mode, int64_t time)
+{
+    MobileRequest request(23, true);
+    request.Byte(0).Int32(static_cast<int32_t>(kCamera.Hash())).Int32(0).Byte(mode).Int64(time);
+    request.Int16(50).Int16(64).Int16(48).Int16(500).Int16(500).Int16(1).Byte(0);
+    constexpr size_t kHeader = 11;
+    std::array<uint8_t, kHeader + 1> head{};
+    EXPECT_TRUE(client.Send(request.GetBytes()) && client.WaitForData(head.size(), 60'000));
+    std::ignore = client.Read(head);
+    if (head.back() != 1)
+        return std::nullopt;
+    std::array<uint8_t, 26> fields{}; // codec, id, time, size, tile count, place, length
+    EXPECT_TRUE(client.WaitForData(fields.size(), 60'000));
+    std::ignore = client.Read(fields);
+    const size_t size = LoadInteger<uint32_t>(fields.data() + 22, std::endian::big);
+    CQVBuffer jpeg(size);
+    EXPECT_TRUE(client.WaitForData(size, 60'000));
+    std::ignore = client.Read({jpeg.GetData(), size});
+    return LoadInteger<int64_t>(fields.data() + 5, std::endian::big);
+}
+
+// In New York the autumn change repeats 01:00 to 01:59, and the protocol speaks local time. Stepping from picture to picture,
+// forwards or backwards, goes through both passes of that hour once, in the order of the recording.
+TEST_F(MobileServer, NextAndPreviousGoThroughBothPassesOfTheRepeatedHour)
+{
+    setenv("TZ", "EST5EDT,M3.2.0,M11.1.0", 1);
+    tzset();
+    constexpr uint64_t kChange = UnixMsToFileTime(1'730'613'600'000); // 2024-11-03 06:00 UTC: 02:00 EDT becomes 01:00 EST
+    std::vector<CQVBubble> frames;
+    std::vector<int64_t> recorded;
+    for (int quarter = -6; quarter <= 6; ++quarter)
+    {
+        const uint64_t time = ShiftClamped(kChange, int64_t{quarter} * 15 * 60 * 10'000'000);
+        CQVBubble frame = test::JpegBubble(64, 48);
+        frame.SetTimes(time, UtcToLocalFileTime(time));
+        frame.SetKeyFrame(true);
+        frames.push_back(frame);
+        recorded.push_back(CQVTime(time).GetLocalEpochMs());
+    }
+    Record(frames, kCamera);
+    const std::unique_ptr<CQVSocket> client = Connect();
+
+    const auto step = [&](uint8_t start, uint8_t mode, int64_t from) {
+        std::vector<int64_t> times;
+        for (auto time = RecordedImageTime(*client, start, from); time && times.size() <= 2 * frames.size();
+             time = RecordedImageTime(*client, mode, *time))
+            times.push_back(*time);
+        return times;
+    };
+    EXPECT_EQ(step(5, 1, recorded.front() - 1), recorded);
+    EXPECT_EQ(step(7, 2, recorded.back() + 1), std::vector<int64_t>(recorded.rbegin(), recorded.rend()));
+    unsetenv("TZ");
+    tzset();
 }
 
 // A video export of this server is known by its name: "<user> - <camera> - <time>.avi". The longest user or camera name that
