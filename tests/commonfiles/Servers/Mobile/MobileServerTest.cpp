@@ -12,6 +12,7 @@
 #include "commonfiles/Servers/RealTime/RealTimeRig.h"
 #include "platform/File.h"
 
+#include <filesystem>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -214,6 +215,66 @@ TEST_F(MobileServer, NextAndPreviousGoThroughBothPassesOfTheRepeatedHour)
     EXPECT_EQ(step(7, 2, recorded.back() + 1), std::vector<int64_t>(recorded.rbegin(), recorded.rend()));
     unsetenv("TZ");
     tzset();
+}
+
+CQVBuffer Receive(CQVSocket& client, size_t size)
+{
+    CQVBuffer bytes(size);
+    EXPECT_TRUE(client.WaitForData(size, 60'000));
+    std::ignore = client.Read({bytes.GetData(), size});
+    return bytes;
+}
+
+// Reads the reply of a video export's 35 or 36: the header, the time and the tiles.
+void SkipFrameReply(CQVSocket& client)
+{
+    const size_t tiles = Receive(client, 11 + 8 + 1).GetData()[19];
+    for (size_t tile = 0; tile < tiles; ++tile)
+        Receive(client, LoadInteger<uint32_t>(Receive(client, 8).GetData() + 4, std::endian::big));
+}
+
+// Two exports of one moment, from two connections at once, get a file each: the second is named with "_2", as a second image
+// export is, and each is its maker's to download.
+TEST_F(MobileServer, TwoVideoExportsOfOneMomentGetAFileEach)
+{
+    std::vector<CQVBubble> frames;
+    for (const int milliseconds : {0, 40, 80})
+    {
+        CQVBubble frame = test::JpegBubble(64, 48);
+        frame.SetTimes(At(milliseconds), UtcToLocalFileTime(At(milliseconds)));
+        frame.SetKeyFrame(true);
+        frames.push_back(frame);
+    }
+    Record(frames, kCamera);
+    const int64_t start = CQVTime(At(0)).GetLocalEpochMs() - 1;
+    std::array clients{Connect(), Connect()};
+    for (const auto& client : clients)
+        ASSERT_TRUE(RecordedImageTime(*client, 5, start)); // names the camera of the export
+    for (const uint8_t step : {35, 36})
+    {
+        for (const auto& client : clients)
+        {
+            MobileRequest request(step, true);
+            if (step == 35)
+                request.Int32(0).Int64(start).Int16(32).Int16(24);
+            ASSERT_TRUE(client->Send(request.GetBytes()));
+            SkipFrameReply(*client);
+        }
+    }
+    std::vector<std::string> names;
+    for (const auto& client : clients)
+    {
+        ASSERT_TRUE(client->Send(MobileRequest(37, true).GetBytes()));
+        const size_t size = LoadInteger<uint16_t>(Receive(*client, 11 + 2).GetData() + 11, std::endian::big);
+        names.emplace_back(Receive(*client, size).GetText());
+    }
+    ASSERT_TRUE(names[0].ends_with("ms.avi")) << names[0];
+    EXPECT_EQ(names[1], names[0].substr(0, names[0].size() - 4) + "_2.avi");
+    const std::string first = JoinPath(exports.GetPath(), names[0]);
+    const std::string second = JoinPath(exports.GetPath(), names[1]);
+    EXPECT_FALSE(std::filesystem::equivalent(first, second));
+    for (const std::string& name : names)
+        EXPECT_FALSE(Download(*clients[0], name).IsEmpty()) << name;
 }
 
 // A video export of this server is known by its name: "<user> - <camera> - <time>.avi". The longest user or camera name that
