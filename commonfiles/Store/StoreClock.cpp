@@ -91,7 +91,7 @@ void StoreClock::Say(int64_t stepMs, int64_t fromMs, int64_t toMs)
 {
     const bool forward = stepMs > 0;
     const TStepUnit& unit = ChooseUnit(std::abs(stepMs));
-    const int64_t amount = std::abs(stepMs) / unit.ms;
+    const int64_t amount = (std::abs(stepMs) + unit.ms / 2) / unit.ms; // the clocks are read a moment apart
     const std::string from = FormatWall(fromMs);
     const std::string to = FormatWall(toMs);
     QV_WARNING("storage", "the clock went %s %" PRId64 " %s, from %s to %s", forward ? "forward" : "back", amount, unit.english,
