@@ -125,6 +125,12 @@ public:
     uint64_t MeasureRemovalBefore(uint64_t time, bool useFirstTime) const; // the bytes that RemoveBefore would mark now
     uint64_t RemoveOldestFile();                                           // its size; 0 when none was marked
 
+    // For age regulation, which goes by the times that the files hold, whatever the order of their writing: after a step of the
+    // clock, that order is not theirs. The newest end among the closed files that end at `now` or before, and the marking of
+    // every closed file that ends before `time`, with what each held, oldest first.
+    std::optional<uint64_t> GetNewestEndUpTo(uint64_t now) const;
+    std::vector<TStoreRange> RemoveEndedBefore(uint64_t time);
+
     // For a disk that the files being written fill, with no closed file left to remove: when the open file began, and a request
     // to end it, as at its normal end, with the next bubble that may begin a file, or once nothing comes for a second. A store
     // that the disk refuses ends it at once with what it wrote, and the bubbles that it could not write begin the next file.

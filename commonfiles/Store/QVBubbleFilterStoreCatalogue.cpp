@@ -249,6 +249,21 @@ uint64_t CQVBubbleFilterStore::RemoveOldestFile()
     return std::max<uint64_t>(size, 1);
 }
 
+std::optional<uint64_t> CQVBubbleFilterStore::GetNewestEndUpTo(uint64_t now) const
+{
+    return m_table->GetNewestEndUpTo(now);
+}
+
+std::vector<TStoreRange> CQVBubbleFilterStore::RemoveEndedBefore(uint64_t time)
+{
+    std::vector<TStoreRange> removed;
+    for (const TFileRecord& file : m_table->MarkEndedBefore(time))
+        removed.push_back({file.size, file.firstTime, file.lastTime});
+    if (!removed.empty())
+        m_catalogueDirty = true;
+    return removed;
+}
+
 std::optional<uint64_t> CQVBubbleFilterStore::GetNextRemovalTime() const
 {
     const auto oldest = m_table->GetOldestClosedRecord();

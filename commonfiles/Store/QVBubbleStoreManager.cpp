@@ -281,6 +281,7 @@ bool CQVBubbleStoreManager::Start()
             input->SetRawValue(0);
         for (CQVTimeout* timer : {&m_regulationTimer, &m_statusTimer, &m_maintenanceTimer})
             timer->Start(kFirstPassMs);
+        m_clock.Reset();
         LogFreeSpaceFloors();
     }
 

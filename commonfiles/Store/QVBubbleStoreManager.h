@@ -9,6 +9,7 @@
 
 #include "Bubble/IO/QVInputs.h"
 #include "Store/QVBubbleFilterStore.h"
+#include "Store/StoreClock.h"
 #include "System/Config/SettingsArchive.h"
 #include "System/IO/QVFile.h"
 #include "System/Thread/OrderedMutex.h"
@@ -121,7 +122,8 @@ private:
     bool ManageStep();
     bool RegulateSizeAndAge();
     bool RegulateSize(const TStore& entry, const Entries& entries);
-    static bool RegulateAge(CQVBubbleFilterStore& store);
+    static bool RegulateAge(CQVBubbleFilterStore& store, uint64_t now, bool afterStep);
+    static void WarnOfRemovalAfterStep(const CQVBubbleFilterStore& store, std::span<const TStoreRange> removed);
     bool RegulateFreeSpace();
     bool RegulateDisk(const std::string& root, const Entries& entries);
     struct TDiskRoom
@@ -167,6 +169,7 @@ private:
     CQVTimeout m_statusTimer;
     CQVTimeout m_maintenanceTimer;
     CQVTimeout m_roomPassTimer;               // of the pass that a full disk asks for
+    StoreClock m_clock;                       // belongs to the manager's thread while it runs
     std::vector<std::string> m_orphanFolders; // belongs to the clean-up thread while that runs
     CQVThread m_manageThread;
     CQVThread m_rebuildThread;

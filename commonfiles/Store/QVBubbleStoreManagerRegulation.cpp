@@ -35,6 +35,7 @@ std::string FormatLimit(uint64_t time)
 
 bool CQVBubbleStoreManager::ManageStep()
 {
+    m_clock.Check();
     // A disk that ran full is regulated at once, so that the stores that wait lose nothing; at most once a second, since each
     // waiting store asks again at each of its tries.
     if (m_roomWanted.exchange(false) && m_roomPassTimer.IsExpired())
@@ -72,13 +73,15 @@ bool CQVBubbleStoreManager::ManageStep()
 bool CQVBubbleStoreManager::RegulateSizeAndAge()
 {
     const Entries entries = GetEntries();
+    const uint64_t now = m_clock.GetTrustedNow();
+    const bool afterStep = m_clock.HasSteppedLately();
     bool marked = false;
     for (const auto& entry : entries)
     {
         if (m_manageThread.IsStopRequested())
             return false;
         marked |= RegulateSize(*entry, entries);
-        marked |= RegulateAge(*entry->store);
+        marked |= RegulateAge(*entry->store, now, afterStep);
     }
     return marked;
 }
@@ -104,17 +107,32 @@ bool CQVBubbleStoreManager::RegulateSize(const TStore& entry, const Entries& ent
     return marked;
 }
 
-// Counted back from the newest recording, so that a camera that has died keeps its last days.
-bool CQVBubbleStoreManager::RegulateAge(CQVBubbleFilterStore& store)
+// Counted back from the newest recording, so that a camera that has died keeps its last days; but from now where that is
+// earlier, and a file dated after now neither counts nor goes, so that a clock that was ahead for a while costs nothing.
+bool CQVBubbleStoreManager::RegulateAge(CQVBubbleFilterStore& store, uint64_t now, bool afterStep)
 {
     const uint32_t retention = store.GetRetention();
     const auto range = store.GetRange();
-    if (retention == 0 || !range || range->newest < range->oldest ||
-        FileTimeToMinutes(range->newest - range->oldest) <= retention)
+    const auto newest = retention != 0 && range ? store.GetNewestEndUpTo(now) : std::nullopt;
+    if (!newest || *newest < range->oldest || FileTimeToMinutes(*newest - range->oldest) <= retention)
         return false;
-    const uint64_t limit = range->newest - MinutesToFileTime(retention);
+    const uint64_t limit = *newest - MinutesToFileTime(retention);
     QV_INFO("storage", "time regulation : remove data below %s", FormatLimit(limit).c_str());
-    return store.RemoveBefore(limit, false);
+    const std::vector<TStoreRange> removed = store.RemoveEndedBefore(limit);
+    if (afterStep && !removed.empty())
+        WarnOfRemovalAfterStep(store, removed);
+    return !removed.empty();
+}
+
+// What a wrong clock may have cost, in one line a store and pass.
+void CQVBubbleStoreManager::WarnOfRemovalAfterStep(const CQVBubbleFilterStore& store, std::span<const TStoreRange> removed)
+{
+    TStoreRange all{0, UINT64_MAX, 0};
+    for (const TStoreRange& file : removed)
+        all = {all.size + file.size, std::min(all.oldest, file.oldest), std::max(all.newest, file.newest)};
+    QV_WARNING("storage", "time regulation after a clock step : %s loses %zu files recorded from %s to %s (%" PRIu64 "Mo)",
+               store.DescribeStream().c_str(), removed.size(), FormatLimit(all.oldest).c_str(), FormatLimit(all.newest).c_str(),
+               all.size / kMegabyte);
 }
 
 bool CQVBubbleStoreManager::RegulateFreeSpace()

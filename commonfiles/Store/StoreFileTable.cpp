@@ -262,6 +262,53 @@ uint64_t StoreFileTable::MeasureRemoval(const std::function<bool(const TFileReco
     return bytes;
 }
 
+std::optional<uint64_t> StoreFileTable::GetNewestEndUpTo(uint64_t now) const
+{
+    const std::lock_guard lock(m_mutex);
+    std::optional<uint64_t> newest;
+    for (const auto& [rank, entry] : m_entries)
+    {
+        if (!entry.current && entry.record.lastTime <= now)
+            newest = std::max(entry.record.lastTime, newest.value_or(0));
+    }
+    return newest;
+}
+
+// Not only from the oldest place on: a file that a clock ahead dated later may lie before others, and would hold them all.
+std::vector<TFileRecord> StoreFileTable::MarkEndedBefore(uint64_t time)
+{
+    const std::lock_guard lock(m_mutex);
+    std::vector<TFileRecord> marked;
+    for (auto entry = m_entries.begin(); entry != m_entries.end();)
+    {
+        const TFileRecord& record = entry->second.record;
+        if (!IsRemovable(entry->second) || record.lastTime >= time)
+        {
+            ++entry;
+            continue;
+        }
+        QV_INFO("storage", "mark to remove file with id '%u' : '%s'", record.number, record.fileGUID.ToString().c_str());
+        marked.push_back(record);
+        m_byGUID.erase(record.fileGUID);
+        m_removed.push_back(entry->second.file);
+        entry = m_entries.erase(entry);
+    }
+    if (!marked.empty())
+        Recount();
+    std::ranges::sort(marked, {}, &TFileRecord::lastTime);
+    return marked;
+}
+
+void StoreFileTable::Recount()
+{
+    m_range.reset();
+    for (const auto& [rank, entry] : m_entries)
+    {
+        if (!entry.current)
+            Count(entry.record);
+    }
+}
+
 StoreFilePtr StoreFileTable::PopRemovable()
 {
     const std::lock_guard lock(m_mutex);

@@ -74,6 +74,10 @@ public:
     StoreFilePtr PopRemovable();                         // null when none is left that nobody uses
     void Forget(const std::vector<StoreFilePtr>& files); // they leave the table without being deleted
 
+    // By the files' times, in whatever place they have here.
+    std::optional<uint64_t> GetNewestEndUpTo(uint64_t now) const;
+    std::vector<TFileRecord> MarkEndedBefore(uint64_t time); // oldest end first
+
     void CloseIdleFiles();
 
 private:
@@ -90,6 +94,7 @@ private:
     void Insert(const StoreFilePtr& file, TFileRank rank, bool current);
     bool IsRemovable(const TEntry& entry) const;
     void Count(const TFileRecord& record);
+    void Recount();
 
     CQVFlowStat& m_flow;
     mutable OrderedMutex<LockLevel::StoreFileTable> m_mutex;

@@ -3,8 +3,11 @@
 
 #include "Bubble/Filters/QVBubbleFilterVideoDecoder.h"
 #include "Store/QVBubbleFilterStore.h"
+#include "System/IO/Files.h"
+#include "System/NativeText.h"
 #include "System/Text/PathText.h"
 #include "Video/QVAvi.h"
+#include "platform/File.h"
 
 namespace mobile
 {
@@ -15,6 +18,27 @@ namespace
 constexpr int kMinFramePeriodMs = 30;
 constexpr int kMaxFramePeriodMs = 1000;
 constexpr int kFileNameStyle = 14;
+
+// The name is taken by making the file, which fails for a name that exists, so that two exports at once cannot take one name.
+std::optional<std::string> ClaimFileName(const std::string& folder, const std::string& name)
+{
+    constexpr std::string_view kExtension = ".avi";
+    constexpr int kMostTries = 1000;
+    const std::string_view stem =
+        std::string_view(name).substr(0, name.size() - (name.ends_with(kExtension) ? kExtension.size() : 0));
+    for (int number = 1; number <= kMostTries; ++number)
+    {
+        const std::string candidate =
+            number == 1 ? name : std::string(stem) + "_" + std::to_string(number) + std::string(kExtension);
+        platform::File file;
+        if (file.Open(ToNative(JoinPath(folder, candidate)),
+                      {.access = platform::Access::Write, .creation = platform::Creation::CreateNew}))
+            return candidate;
+        if (platform::LastError() != EEXIST)
+            return std::nullopt;
+    }
+    return std::nullopt;
+}
 
 } // namespace
 
@@ -60,12 +84,17 @@ std::string VideoExport::MakeFileName(const std::string& user) const
     return ReplaceFileNameChars(name, ' ');
 }
 
-bool VideoExport::OpenFile(const std::string& path)
+std::optional<std::string> VideoExport::OpenFile(const std::string& folder, const std::string& name)
 {
+    const std::optional<std::string> taken = ClaimFileName(folder, name);
+    if (!taken)
+        return std::nullopt;
     m_avi = std::make_unique<CQVAvi>();
-    if (!m_avi->Open(path, CQVAvi::Mode::Write))
-        m_avi.reset();
-    return m_avi != nullptr;
+    if (m_avi->Open(JoinPath(folder, *taken), CQVAvi::Mode::Write))
+        return taken;
+    m_avi.reset();
+    RemoveFile(JoinPath(folder, *taken));
+    return std::nullopt;
 }
 
 bool VideoExport::WriteFrame(const CQVBuffer& frame)

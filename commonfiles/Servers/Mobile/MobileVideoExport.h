@@ -10,6 +10,7 @@
 #include "System/QVTime.h"
 
 #include <memory>
+#include <optional>
 #include <string>
 
 class CQVAvi;
@@ -40,7 +41,9 @@ public:
 
     // "<user> - <camera> - <time of the first frame>.avi", with the characters that no file name may hold made blanks.
     std::string MakeFileName(const std::string& user) const;
-    [[nodiscard]] bool OpenFile(const std::string& path);
+    // Under that name in the folder, or with "_2", "_3" before ".avi" when it is taken, so that two exports of one moment, of
+    // any sessions, never share a file. The name that it took; nothing when no file could be made.
+    [[nodiscard]] std::optional<std::string> OpenFile(const std::string& folder, const std::string& name);
     bool HasFile() const { return m_avi != nullptr; }
     // A frame counts once the file has taken it.
     bool WriteFrame(const CQVBuffer& frame);

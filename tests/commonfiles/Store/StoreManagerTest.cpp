@@ -2,6 +2,7 @@
 #include "Store/StoreCatalogue.h"
 #include "System/Config/QVTVX.h"
 #include "platform/Disks.h"
+#include "support/App/TestApp.h"
 #include "support/LogCapture.h"
 #include "support/NetworkNamespace.h"
 #include "support/Stores/Stores.h"
@@ -63,6 +64,30 @@ protected:
     }
 
     static size_t CountFiles(const CQVBubbleFilterStore& store) { return store.ListFiles().size() / 2; }
+
+    // Two bubbles of a file that stays open, dated now and a minute later.
+    static void WriteOpenFile(CQVBubbleFilterStore& store)
+    {
+        for (const CQVBubble& bubble : MakeSeries({2, 2, GetCurrentFileTime(), MinutesToFileTime(1), 50}))
+            store.Write(bubble);
+    }
+
+    // Waits for the manager's next regulation passes, each of which checks the free space of every disk once.
+    void RunPasses(const LogCapture& log, size_t passes)
+    {
+        const size_t seen = log.Count("free disk space regulation check");
+        ASSERT_TRUE(Eventually([&] { return log.Count("free disk space regulation check") >= seen + passes; }));
+    }
+
+    // Whether the store still holds the recording dated a year ahead.
+    static bool HoldsAhead(CQVBubbleFilterStore& store)
+    {
+        CQVBubble bubble;
+        const uint64_t now = GetCurrentFileTime();
+        return store.ReadAt(now + MinutesToFileTime(60 * 24 * 300), 1, bubble).IsValid() && bubble.GetTime() > now;
+    }
+
+    static constexpr int64_t kYearMs = 365LL * 24 * 3600 * 1000;
 
     platform::TestClock clock{platform::TestClock::Mode::Frozen};
     TempDir folder;
@@ -173,6 +198,108 @@ TEST_F(StoreManagerTest, RetentionCountsBackFromTheNewestRecording)
     manager.Stop();
     EXPECT_EQ(CountFiles(*kept), 5U);
     EXPECT_EQ(FindBelow(storage, "DAT_").size(), 8U);
+}
+
+// A run whose clock was a year ahead leaves a file dated then. The runs after it, with the right clock, neither count back from
+// that file nor remove it, and go on removing what the retention no longer covers.
+TEST_F(StoreManagerTest, ARunWithTheClockAheadCostsNoRecording)
+{
+    const StorePtr store = AddCamera();
+    store->SetRetention(60);
+    const LogCapture log;
+    Start();
+    Fill(*store, 3, 100); // the last hour
+    RunPasses(log, 1);
+    manager.Stop();
+
+    clock.SetWallTimeMs(platform::WallTimeMs() + kYearMs);
+    Start();
+    WriteOpenFile(*store);
+    RunPasses(log, 2);
+    manager.Stop();
+    clock.SetWallTimeMs(platform::WallTimeMs() - kYearMs);
+    for (int run = 0; run < 2; ++run)
+    {
+        Start();
+        RunPasses(log, 2);
+        manager.Stop();
+        ASSERT_EQ(CountFiles(*store), 4U);
+    }
+
+    clock.Advance(90min);
+    Start();
+    Fill(*store, 1, 100);
+    ASSERT_TRUE(Eventually([&] { return CountFiles(*store) == 2; }));
+    manager.Stop();
+    EXPECT_TRUE(HoldsAhead(*store));
+}
+
+// The same for a minute of a clock a year ahead while the server runs, with a file that ends in that year, and for the step
+// back: the files of the last hour by the true clock stay, and an hour and a half later those that it no longer covers go.
+TEST_F(StoreManagerTest, AMinuteOfAClockAheadWhileRunningCostsNoRecording)
+{
+    const StorePtr store = AddCamera();
+    store->SetRetention(60);
+    const LogCapture log;
+    Start();
+    Fill(*store, 3, 100);
+    RunPasses(log, 1);
+
+    const int64_t rightMs = platform::WallTimeMs();
+    clock.SetWallTimeMs(rightMs + kYearMs);
+    Fill(*store, 1, 100);
+    RunPasses(log, 1);
+    EXPECT_EQ(CountFiles(*store), 4U);
+
+    clock.SetWallTimeMs(rightMs + 65'000);
+    Fill(*store, 1, 100);
+    RunPasses(log, 2);
+    EXPECT_EQ(CountFiles(*store), 5U);
+
+    clock.Advance(90min);
+    Fill(*store, 1, 100);
+    ASSERT_TRUE(Eventually([&] { return CountFiles(*store) == 2; }));
+    manager.Stop();
+    EXPECT_TRUE(HoldsAhead(*store));
+}
+
+// A clock that goes a year forward and stays there is believed after a quarter of an hour; what that removes is named, once a
+// pass, at warning level, and each step is one warning and one journal record.
+TEST_F(StoreManagerTest, AStepOfTheClockIsSaidAndSoIsWhatItCosts)
+{
+    const TestApp app;
+    const StorePtr store = AddCamera();
+    store->SetRetention(60);
+    const LogCapture log;
+    Start();
+    Fill(*store, 3, 100);
+    RunPasses(log, 1);
+
+    const int64_t rightMs = platform::WallTimeMs();
+    clock.SetWallTimeMs(rightMs + kYearMs);
+    ASSERT_TRUE(Eventually([&] { return log.Contains("the clock went forward 365 days"); }));
+    Fill(*store, 1, 100);
+    RunPasses(log, 2);
+    EXPECT_EQ(CountFiles(*store), 4U);
+    EXPECT_FALSE(log.Contains("after a clock step"));
+
+    clock.Advance(16min);
+    ASSERT_TRUE(Eventually([&] { return CountFiles(*store) == 1; }));
+    RunPasses(log, 2);
+    EXPECT_EQ(log.Count("time regulation after a clock step : "), 1U);
+    EXPECT_TRUE(log.Contains("loses 3 files recorded from"));
+
+    clock.SetWallTimeMs(platform::WallTimeMs() - kYearMs);
+    ASSERT_TRUE(Eventually([&] { return log.Contains("the clock went back 365 days"); }));
+    manager.Stop();
+    EXPECT_EQ(log.Count("the clock went"), 2U);
+    const auto journal = app.GetJournal();
+    ASSERT_EQ(journal.size(), 2U);
+    for (const TestApp::JournalRecord& record : journal)
+    {
+        EXPECT_EQ(record.category, "STORAGE");
+        EXPECT_NE(record.comment.find(" 365 "), std::string::npos) << record.comment;
+    }
 }
 
 TEST_F(StoreManagerTest, AShortDiskLosesItsOldestFilesAndNoMore)
