@@ -189,24 +189,24 @@ void CQVBubbleStoreManager::NoteSqueeze(const std::string& root, TDiskPass& pass
     if (squeezed == pass.squeezed)
         return;
     pass.squeezed = squeezed;
+    // The journal's comment is short: the figures there, the volume as the source.
     const std::string figures =
-        Format(" : %s, %" PRIu64 " Mo / %" PRIu64 " Mo", root.c_str(), disk.leftByOthers / kMegabyte, disk.floor / kMegabyte);
+        Format(" %" PRIu64 "/%" PRIu64 " ", disk.leftByOthers / kMegabyte, disk.floor / kMegabyte) + Translate("Mo");
     if (squeezed)
     {
         QV_WARNING("storage",
                    "recordings on '%s' are deleted as they are written : other data leaves %" PRIu64
                    " MB free against a floor of %" PRIu64 " MB",
                    root.c_str(), disk.leftByOthers / kMegabyte, disk.floor / kMegabyte);
-        JournalEvent("STORAGE", "WARNING", {},
-                     Translate("Enregistrements effacés dès leur écriture, faute de place laissée par les autres données") +
-                         figures);
+        JournalEvent("STORAGE", "WARNING", {}, Translate("Autres données : enregistrements effacés dès l'écriture") + figures,
+                     root);
     }
     else
     {
         QV_INFO("storage",
                 "recordings on '%s' are kept again : other data leaves %" PRIu64 " MB free against a floor of %" PRIu64 " MB",
                 root.c_str(), disk.leftByOthers / kMegabyte, disk.floor / kMegabyte);
-        JournalEvent("STORAGE", "INFO", {}, Translate("Enregistrements conservés de nouveau") + figures);
+        JournalEvent("STORAGE", "INFO", {}, Translate("Autres données : enregistrements conservés de nouveau") + figures, root);
     }
 }
 

@@ -286,6 +286,31 @@ def test_an_outage_longer_than_the_recording_switch_holds_loses_only_what_it_cou
     assert_plays(recorded[gap:], camera)
 
 
+def test_other_data_that_leaves_less_than_the_floor_is_said_once_with_its_end(server, camera, tmp_path):
+    """Other data fills a disk of 48 MB to within 2 MB, less than its floor of a tenth: the recordings go as they are written,
+    which the log and the journal say once, and once more when the other data has gone."""
+    volume = Volume(tmp_path, server.storage, 48)
+    server.configure(camera, continuous=True, decode=False)
+    (stream,) = start_on(server, volume.wrapper, volume.point)
+    server.wait_for_recording(stream, FPS)
+    ballast = server.storage / "ballast"
+    fill(ballast)
+    os.truncate(ballast, ballast.stat().st_size - 2 * MEGABYTE)
+    wait_until(lambda: any(line.startswith("Other data: recordings deleted") for line in journal(server)), "the squeeze said")
+    deletions = server.log().count("delete file with id")
+    wait_until(lambda: server.log().count("delete file with id") >= deletions + 5, "recordings deleted as they come")
+    ballast.unlink()
+    wait_until(lambda: "are kept again" in server.log(), "the end of the squeeze")
+    stop_on(server, volume.point)
+
+    said = sorted(line for line in journal(server) if line.startswith("Other data"))
+    assert len(said) == 2, said
+    assert re.fullmatch(r"Other data: recordings deleted as they are written [0-2]/\d+ MB", said[0]), said
+    assert re.fullmatch(r"Other data: recordings kept again \d+/\d+ MB", said[1]), said
+    assert len(re.findall(r"recordings on '[^']*' are deleted as they are written : other data leaves [0-2] MB free against a "
+                          r"floor of \d+ MB", server.log())) == 1
+
+
 @pytest.mark.timeout(600)
 def test_files_that_the_disk_refused_to_delete_go_once_it_lets_them(server, cameras, tmp_path):
     """A disk of 300 MB and four cameras of 4 Mbit/s. After 40 s of recording the store's files turn immutable and other data
