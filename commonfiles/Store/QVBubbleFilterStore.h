@@ -126,7 +126,9 @@ public:
     std::optional<uint64_t> GetNextRemovalTime() const;                    // when the file that they would mark first begins
     uint64_t MeasureRemovalBefore(uint64_t time, bool useFirstTime) const; // the bytes that RemoveBefore would mark now
     uint64_t RemoveOldestFile();                                           // its size; 0 when none was marked
-    uint64_t GetBytesToDelete() const; // of the files marked and not yet deleted, which a reader holds or the disk refused
+    // Of the files marked and not yet deleted, which a reader holds or the disk refused; not of one that is refused alone, while
+    // the store's newer files go.
+    uint64_t GetBytesToDelete() const;
 
     // For a disk that the files being written fill, with no closed file left to remove: when the open file began, and a request
     // to end it, as at its normal end, with the next bubble that may begin a file, or once nothing comes for a second. A store

@@ -264,6 +264,8 @@ void CQVBubbleFilterStore::DeleteRemovedFiles()
         }
         if (refusedBefore)
             QV_INFO("storage", "file with id '%u' of %s deleted at last", file->GetNumber(), DescribeStream().c_str());
+        for (const StoreFilePtr& before : refused)
+            before->NoteRefusedAlone();
         const std::lock_guard lock(m_writerMutex); // a file that could not go may be sealed meanwhile, as any other
         std::erase(m_unsealed, file);
     }

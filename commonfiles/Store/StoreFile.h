@@ -72,6 +72,9 @@ public:
     std::vector<TStoreFileInfo> ListFiles() const;
     bool Delete(); // false while a part is left; GetLastError then says why
     bool HasFailedDelete() const { return m_deleteFailed; }
+    // Refused while a file marked after it could be deleted: the disk does not refuse deletes, this file does.
+    void NoteRefusedAlone() { m_refusedAlone = true; }
+    bool IsRefusedAlone() const { return m_refusedAlone; }
 
     // For the files of earlier runs: what the catalogue says, or what the files say. One that was never sealed is first mended.
     void Restore(const TFileRecord& record) { m_record = record; }
@@ -165,6 +168,7 @@ private:
     bool m_hasRecords = false;
     int m_lastError = 0;
     bool m_deleteFailed = false; // belongs to whoever deletes the file
+    std::atomic<bool> m_refusedAlone{false};
 
     OrderedMutex<LockLevel::StoreFile> m_openMutex;
     std::vector<TPart> m_parts;

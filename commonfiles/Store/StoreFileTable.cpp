@@ -270,7 +270,7 @@ uint64_t StoreFileTable::GetRemovedSize() const
     const std::lock_guard lock(m_mutex);
     uint64_t size = 0;
     for (const StoreFilePtr& file : m_removed)
-        size += file->GetRecord().size;
+        size += file->IsRefusedAlone() ? 0 : file->GetRecord().size;
     return size;
 }
 

@@ -70,7 +70,7 @@ public:
     uint64_t MeasureRemoval(const std::function<bool(const TFileRecord&, uint64_t totalSize)>& goes) const; // bytes, marking none
     StoreFilePtr PopRemovable();                              // null when none is left that nobody uses
     void KeepRemoved(const std::vector<StoreFilePtr>& files); // popped and not deleted: they wait again, before the others
-    uint64_t GetRemovedSize() const;                          // of all that wait to be deleted
+    uint64_t GetRemovedSize() const;                          // of those that wait to be deleted, and may go
     void Forget(const std::vector<StoreFilePtr>& files);      // they leave the table without being deleted
 
     void CloseIdleFiles();

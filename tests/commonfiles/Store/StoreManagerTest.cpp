@@ -200,9 +200,10 @@ TEST_F(StoreManagerTest, AShortDiskLosesItsOldestFilesAndNoMore)
     manager.Stop();
 }
 
-// The oldest files of a short disk cannot be deleted for a while (a mount lies over their index parts): they stay marked and
-// count as room to come, so that the pass takes no more than the disk lacks, and they go once the disk lets them. What is
-// left is then the newest files, and every file on the disk is one that the store lists.
+// A short disk refuses every delete for a while (a mount lies over each index part): the files that the pass marked stay
+// marked and count as room to come, so that the pass takes no more than the disk lacks, and they go once the disk lets them.
+// A file that is still refused once newer ones go is refused for itself: the pass then takes a newer file in its place, so
+// that the floor holds. Every file on the disk is one that the store lists, or one that waits to go.
 TEST_F(StoreManagerTest, AFileThatCouldNotBeDeletedIsDeletedLaterAndSparesTheNewerOnes)
 {
     if (!InOwnNetwork())
@@ -211,32 +212,45 @@ TEST_F(StoreManagerTest, AFileThatCouldNotBeDeletedIsDeletedLaterAndSparesTheNew
         return platform::DiskSpace{90 * kMegabyte, (9 - FindBelow(storage, "DAT_").size()) * kMegabyte};
     });
     const StorePtr store = AddCamera();
+    const auto listed = [&] { // by their data parts, which the mounts leave readable
+        return std::ranges::count_if(store->ListFiles(), [](const TStoreFileInfo& file) {
+            return fs::path(file.path).filename().string().starts_with("DAT_");
+        });
+    };
     manager.SetFreeSpaceMin(6); // three of the six files must go
     Start();
     Fill(*store, 6, kMegabyte);
     const auto recorded = BytesOf(ReadStore(*store));
-    const std::vector<TStoreFileInfo> files = store->ListFiles(); // newest first, each index before its data
-    ASSERT_EQ(files.size(), 12U);
+    std::vector<std::string> indexes; // oldest first
+    for (const TStoreFileInfo& file : store->ListFiles())
+    {
+        if (fs::path(file.path).filename().string().starts_with("IDX_"))
+            indexes.insert(indexes.begin(), file.path);
+    }
+    ASSERT_EQ(indexes.size(), 6U);
     const std::string blocker = folder.Path() + "/blocker";
     WriteFile(blocker, "");
-    const std::vector<std::string> blocked{files[10].path, files[8].path};
-    for (const std::string& index : blocked)
+    for (const std::string& index : indexes)
         ASSERT_EQ(mount(blocker.c_str(), index.c_str(), nullptr, MS_BIND, nullptr), 0) << errno;
 
     const LogCapture log;
-    ASSERT_TRUE(Eventually([&] { return log.Count("delete file '" + storage) == 2; })); // the failures, each said once
-    for (int pass = 0; pass < 5; ++pass)
-        clock.Advance(5s); // passes that find the disk short, and must not take the newer files for those that wait
-    ASSERT_TRUE(Eventually([&] { return CountFiles(*store) == 3; }));
-    EXPECT_EQ(FindBelow(storage, "DAT_").size(), 5U);
-    for (const std::string& index : blocked)
-        ASSERT_EQ(umount2(index.c_str(), 0), 0) << errno;
+    ASSERT_TRUE(Eventually([&] { return log.Count("it is tried again") == 3; }));
+    // Passes that find the disk short, and must not take the newer files for those that wait.
+    ASSERT_TRUE(Eventually([&] { return log.Count("free disk space regulation check") >= 3; }));
+    EXPECT_EQ(log.Count("it is tried again"), 3U);
+    EXPECT_EQ(listed(), 3);
+    EXPECT_EQ(FindBelow(storage, "DAT_").size(), 6U);
 
-    ASSERT_TRUE(Eventually([&] { return FindBelow(storage, "DAT_").size() == 3; }));
-    EXPECT_TRUE(BytesOf(ReadStore(*store)) == std::vector(recorded.end() - 6, recorded.end()));
-    EXPECT_EQ(log.Count("deleted at last"), 2U);
+    for (size_t index = 1; index < indexes.size(); ++index)
+        ASSERT_EQ(umount2(indexes[index].c_str(), 0), 0) << errno;
+    ASSERT_TRUE(Eventually([&] { return FindBelow(storage, "DAT_").size() == 3 && listed() == 2; }));
+    EXPECT_TRUE(BytesOf(ReadStore(*store)) == std::vector(recorded.end() - 4, recorded.end()));
+
+    ASSERT_EQ(umount2(indexes[0].c_str(), 0), 0) << errno;
+    ASSERT_TRUE(Eventually([&] { return FindBelow(storage, "DAT_").size() == 2; }));
+    EXPECT_EQ(log.Count("deleted at last"), 3U);
     manager.Stop();
-    EXPECT_EQ(ReadCatalogue(storage + "/video/7-1/index")->size(), 3U);
+    EXPECT_EQ(ReadCatalogue(storage + "/video/7-1/index")->size(), 2U);
 }
 
 // A small disk recorded on for ten minutes of the clock, by four cameras: the free-space pass comes as soon as the disk falls
