@@ -231,6 +231,11 @@ bool File::Truncate(int64_t size)
     return RetryOnSignal([&] { return ftruncate(GetDescriptor(), size); }) == 0;
 }
 
+bool File::AllocateAhead(int64_t bytes)
+{
+    return RetryOnSignal([&] { return fallocate(GetDescriptor(), FALLOC_FL_KEEP_SIZE, 0, bytes); }) == 0;
+}
+
 bool File::Sync()
 {
     return RetryOnSignal([&] { return fdatasync(GetDescriptor()); }) == 0;

@@ -98,6 +98,10 @@ public:
 
     [[nodiscard]] bool Truncate(int64_t size);
 
+    // Gives the file the blocks for its first `bytes` without changing its size, so that writes there need no free space
+    // later. EOPNOTSUPP where the file system cannot.
+    [[nodiscard]] bool AllocateAhead(int64_t bytes);
+
     // Returns once the content is on the disk.
     [[nodiscard]] bool Sync();
 

@@ -9,6 +9,7 @@
 #include "System/Random.h"
 #include "System/Text/DateText.h"
 #include "System/Text/PathText.h"
+#include "platform/Disks.h"
 
 namespace
 {
@@ -417,6 +418,7 @@ std::optional<uint64_t> CQVBubbleFilterStore::GetOpenFileStart() const
 void CQVBubbleFilterStore::CheckCurrentFileLinked()
 {
     m_linkCheck.Start(kLinkCheckMs);
+    CheckFreeSpace();
     if (m_current->IsLinked())
         return;
     const TPlace place = GetPlace();
@@ -425,6 +427,7 @@ void CQVBubbleFilterStore::CheckCurrentFileLinked()
     m_fileLost = true;
     const StoreFilePtr lost = std::exchange(m_current, nullptr);
     m_openFileStart = 0;
+    m_openFileSize = 0;
     m_unflushed.clear();
     lost->FreeBatches();
     lost->Close();
@@ -436,6 +439,17 @@ void CQVBubbleFilterStore::CheckCurrentFileLinked()
         if (!folder.empty() && !MakeDirectoryPath(folder))
             RaiseWriteError(platform::LastError() != 0 ? platform::LastError() : EIO);
     }
+}
+
+// The regular free-space pass comes once a minute, and a small disk that the recordings fill faster would otherwise meet its end
+// between two passes: the pass is asked for as soon as the disk falls below its floor.
+void CQVBubbleFilterStore::CheckFreeSpace()
+{
+    const uint64_t floor = m_freeSpaceFloor;
+    if (floor == 0 || !m_onNoRoom)
+        return;
+    if (const auto space = platform::GetDiskSpace(ToNative(GetPlace().indexFolder)); space && space->freeBytes < floor)
+        m_onNoRoom();
 }
 
 // The lost file, and those whose files are gone, leave the table and the catalogue. They are never deleted: a file that replaced
@@ -507,6 +521,7 @@ bool CQVBubbleFilterStore::FlushCurrentFile()
     m_current->TransferStats(m_flow);
     if (flushed)
     {
+        m_openFileSize = m_current->GetRecord().size;
         m_unflushed.clear();
         m_table->UpdateCurrent(m_current);
         NoteWriteWorks();
@@ -531,6 +546,7 @@ void CQVBubbleFilterStore::CloseCurrentFile()
     m_unflushed.clear();
     m_endWanted = false;
     m_openFileStart = 0;
+    m_openFileSize = 0;
     if (!file->HasRecords())
     {
         file->Delete();

@@ -112,8 +112,11 @@ public:
     bool TakeFileLost() { return m_fileLost.exchange(false); }     // its open file was deleted or replaced
     bool IsFailing() const { return m_failing; }
     std::string DescribeStream() const; // for a log line
-    // Called on the failing thread, at each failure for lack of room; it must not wait. Before the store starts.
+    // Called on the failing thread, at each failure for lack of room, and while the store writes, once a second while its disk
+    // has less free space than the floor (0: none); it must not wait. Before the store starts.
     void SetOnNoRoom(std::function<void()> onNoRoom) { m_onNoRoom = std::move(onNoRoom); }
+    void SetFreeSpaceFloor(uint64_t bytes) { m_freeSpaceFloor = bytes; } // any time
+    uint64_t GetOpenFileSize() const { return m_openFileSize; }          // on the disk, of the file being written
     bool TakeDataLost() { return m_dataLost.exchange(false); }
     void TransferStats(CQVFlowStat& total) { m_flow.TransferTo(total); }
 
@@ -124,6 +127,9 @@ public:
     std::optional<uint64_t> GetNextRemovalTime() const;                    // when the file that they would mark first begins
     uint64_t MeasureRemovalBefore(uint64_t time, bool useFirstTime) const; // the bytes that RemoveBefore would mark now
     uint64_t RemoveOldestFile();                                           // its size; 0 when none was marked
+    // Of the files marked and not yet deleted, which a reader holds or the disk refused; not of one that is refused alone, while
+    // the store's newer files go.
+    uint64_t GetBytesToDelete() const;
 
     // For age regulation, which goes by the times that the files hold, whatever the order of their writing: after a step of the
     // clock, that order is not theirs. The newest end among the closed files that end at `now` or before, and the marking of
@@ -138,7 +144,7 @@ public:
     void EndOpenFile();
 
     // These wait for the disk.
-    void DeleteRemovedFiles(); // those that no reader holds
+    void DeleteRemovedFiles(); // those that no reader holds; one that the disk refuses is tried again at the next call
     void CloseIdleReadFiles();
     void SaveCatalogue(bool force);
 
@@ -225,6 +231,7 @@ private:
     void Stall();
     void RetryStalledWrite();
     void CheckCurrentFileLinked();
+    void CheckFreeSpace();
     void CheckLinkWhenDue(); // under the writer's lock
     void GiveUpLostFiles(const std::shared_ptr<StoreFile>& lost);
     bool IsUnsealed(uint32_t number);
@@ -267,6 +274,8 @@ private:
     std::vector<CQVBubble> m_held;      // oldest first: what waits for the disk, before anything that the input holds
     std::vector<CQVBubble> m_unflushed; // appended to the current file since its last write
     std::atomic<uint64_t> m_openFileStart{0};
+    std::atomic<uint64_t> m_openFileSize{0};
+    std::atomic<uint64_t> m_freeSpaceFloor{0};
     std::atomic<bool> m_endWanted{false};
     CQVTimeout m_flushTimeout;
     CQVTimeout m_inactivity;

@@ -193,8 +193,8 @@ void CQVBubbleFilterStore::SaveCatalogue(bool force)
     m_catalogueDirty = true;
     // Once until a catalogue is written again, and at a stop, which is the last word.
     if (!failedBefore || !IsStarted())
-        QV_ERROR("storage", "%s could not write its catalogue at '%s' : error %d, the previous one stays",
-                 DescribeStream().c_str(), folder.c_str(), error);
+        QV_ERROR("storage", "%s could not write its catalogue at '%s' : error %d, %s", DescribeStream().c_str(), folder.c_str(),
+                 error, HasCatalogue(folder) ? "the previous one stays" : "there is none, and the next start reads the files");
 }
 
 std::optional<TStoreRange> CQVBubbleFilterStore::GetRange() const
@@ -270,21 +270,41 @@ std::optional<uint64_t> CQVBubbleFilterStore::GetNextRemovalTime() const
     return oldest ? std::optional(oldest->firstTime) : std::nullopt;
 }
 
+// Oldest first. A file that the disk refuses to delete stays marked, and goes at a later call, so that no file is left on the
+// disk unseen by the regulation; it is said once, and once more when it goes.
 void CQVBubbleFilterStore::DeleteRemovedFiles()
 {
     const std::lock_guard upkeep(m_upkeep);
+    std::vector<StoreFilePtr> refused;
     while (!CQVThread::IsCurrentStopRequested())
     {
         const StoreFilePtr file = m_table->PopRemovable();
         if (!file)
             break;
+        const bool refusedBefore = file->HasFailedDelete();
+        if (!refusedBefore)
+            QV_INFO("storage", "delete file with id '%u' : '%s'", file->GetNumber(), file->GetFileGUID().ToString().c_str());
+        if (!file->Delete())
         {
-            const std::lock_guard lock(m_writerMutex);
-            std::erase(m_unsealed, file);
+            if (!refusedBefore)
+                QV_WARNING("storage", "file with id '%u' of %s could not be deleted : error %d, it is tried again",
+                           file->GetNumber(), DescribeStream().c_str(), file->GetLastError());
+            refused.push_back(file);
+            continue;
         }
-        QV_INFO("storage", "delete file with id '%u' : '%s'", file->GetNumber(), file->GetFileGUID().ToString().c_str());
-        file->Delete();
+        if (refusedBefore)
+            QV_INFO("storage", "file with id '%u' of %s deleted at last", file->GetNumber(), DescribeStream().c_str());
+        for (const StoreFilePtr& before : refused)
+            before->NoteRefusedAlone();
+        const std::lock_guard lock(m_writerMutex); // a file that could not go may be sealed meanwhile, as any other
+        std::erase(m_unsealed, file);
     }
+    m_table->KeepRemoved(refused);
+}
+
+uint64_t CQVBubbleFilterStore::GetBytesToDelete() const
+{
+    return m_table->GetRemovedSize();
 }
 
 void CQVBubbleFilterStore::CloseIdleReadFiles()

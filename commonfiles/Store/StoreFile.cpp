@@ -7,6 +7,7 @@
 #include "System/Text/DateText.h"
 #include "System/Text/Format.h"
 #include "platform/File.h"
+#include "platform/FileSystem.h"
 
 #include <ranges>
 
@@ -78,15 +79,26 @@ std::vector<TStoreFileInfo> StoreFile::ListFiles() const
     return files;
 }
 
-// The index goes first: a data file that a crash leaves behind is found again, an index alone never would be.
-void StoreFile::Delete()
+// The index goes first: a data file that a crash leaves behind is found again, an index alone never would be. So a part that
+// cannot be deleted keeps those after it. Once a delete failed, the next tries are quiet until one works.
+bool StoreFile::Delete()
 {
     Close();
     for (const TPart& part : m_parts)
     {
-        if (const std::string path = GetPath(part); FileExists(path))
-            RemoveFile(path);
+        const std::string path = GetPath(part);
+        if (!FileExists(path))
+            continue;
+        const bool removed = m_deleteFailed ? platform::RemoveFile(ToNative(path)) : RemoveFile(path);
+        if (!removed && platform::LastError() != ENOENT)
+        {
+            m_lastError = platform::LastError() != 0 ? platform::LastError() : EIO;
+            m_deleteFailed = true;
+            return false;
+        }
     }
+    m_deleteFailed = false;
+    return true;
 }
 
 // Tries every part, so that each can be asked what went wrong.
@@ -267,8 +279,16 @@ bool StoreFile::Create(const CQVBubble& first, bool quiet)
         part.file = std::make_unique<CQVDataFile>();
         part.file->SetPath(part.folder, GetName(part));
         part.file->SetQuiet(quiet);
-        if (!IsDirectory(part.folder)) // the disk may have been full when the store started
-            MakeDirectoryPath(part.folder);
+    }
+    // The disk may have been full or read-only when the store started, and the folder is then missing: what refused it is the
+    // failure to tell, not the missing folder. The caller logs it.
+    for (const TPart& part : m_parts)
+    {
+        if (!IsDirectory(part.folder) && !platform::MakeDirectories(ToNative(part.folder)))
+        {
+            m_lastError = platform::LastError() != 0 ? platform::LastError() : EIO;
+            return false;
+        }
     }
     if (!CreateParts(first))
     {

@@ -70,7 +70,11 @@ public:
     CQVGUID GetFileGUID() const { return m_record.fileGUID; }
     bool Exists() const;
     std::vector<TStoreFileInfo> ListFiles() const;
-    void Delete();
+    bool Delete(); // false while a part is left; GetLastError then says why
+    bool HasFailedDelete() const { return m_deleteFailed; }
+    // Refused while a file marked after it could be deleted: the disk does not refuse deletes, this file does.
+    void NoteRefusedAlone() { m_refusedAlone = true; }
+    bool IsRefusedAlone() const { return m_refusedAlone; }
 
     // For the files of earlier runs: what the catalogue says, or what the files say. One that was never sealed is first mended.
     void Restore(const TFileRecord& record) { m_record = record; }
@@ -169,6 +173,8 @@ private:
     uint64_t m_indexedBubblesEnd = 0; // in the file of the bubbles, after the last Flush that wrote every part
     bool m_hasRecords = false;
     int m_lastError = 0;
+    bool m_deleteFailed = false; // belongs to whoever deletes the file
+    std::atomic<bool> m_refusedAlone{false};
 
     OrderedMutex<LockLevel::StoreFile> m_openMutex;
     std::vector<TPart> m_parts;

@@ -321,6 +321,21 @@ StoreFilePtr StoreFileTable::PopRemovable()
     return file;
 }
 
+void StoreFileTable::KeepRemoved(const std::vector<StoreFilePtr>& files)
+{
+    const std::lock_guard lock(m_mutex);
+    m_removed.insert(m_removed.begin(), files.begin(), files.end());
+}
+
+uint64_t StoreFileTable::GetRemovedSize() const
+{
+    const std::lock_guard lock(m_mutex);
+    uint64_t size = 0;
+    for (const StoreFilePtr& file : m_removed)
+        size += file->IsRefusedAlone() ? 0 : file->GetRecord().size;
+    return size;
+}
+
 void StoreFileTable::Forget(const std::vector<StoreFilePtr>& files)
 {
     const std::lock_guard lock(m_mutex);

@@ -71,8 +71,10 @@ public:
     // Takes closed files out, oldest first, for as long as `goes` says so; it gets the size of all closed files too.
     bool MarkToRemove(const std::function<bool(const TFileRecord&, uint64_t totalSize)>& goes);
     uint64_t MeasureRemoval(const std::function<bool(const TFileRecord&, uint64_t totalSize)>& goes) const; // bytes, marking none
-    StoreFilePtr PopRemovable();                         // null when none is left that nobody uses
-    void Forget(const std::vector<StoreFilePtr>& files); // they leave the table without being deleted
+    StoreFilePtr PopRemovable();                              // null when none is left that nobody uses
+    void KeepRemoved(const std::vector<StoreFilePtr>& files); // popped and not deleted: they wait again, before the others
+    uint64_t GetRemovedSize() const;                          // of those that wait to be deleted, and may go
+    void Forget(const std::vector<StoreFilePtr>& files);      // they leave the table without being deleted
 
     // By the files' times, in whatever place they have here.
     std::optional<uint64_t> GetNewestEndUpTo(uint64_t now) const;

@@ -296,7 +296,9 @@ TYPED_TEST(StoreTest, ACatalogueThatCouldNotBeWrittenIsWrittenLater)
     this->Open();
     this->store->Write(this->bubbles[0]);
     this->store->CloseAndSealCurrentFile();
-    const std::string path = FindBelow(this->folder.Path(), ".db").at(0);
+    std::vector<std::string> catalogues = FindBelow(this->folder.Path(), ".db");
+    std::erase_if(catalogues, [](const fs::path& path) { return path.filename() != ".db"; }); // not the draft of the next one
+    const std::string path = catalogues.at(0);
     const std::string former = ReadFile(path);
     {
         const FileSizeLimit limit(100);
@@ -403,7 +405,7 @@ TYPED_TEST(StoreTest, DamagedFilesNeverCrashAReader)
     std::map<std::string, std::string> files;
     for (const std::string& path : FindBelow(this->folder.Path(), ""))
     {
-        if (fs::is_regular_file(path))
+        if (fs::is_regular_file(path) && fs::file_size(path) > 0) // the empty draft of the next catalogue has nothing to damage
             files[path] = ReadFile(path);
     }
 
