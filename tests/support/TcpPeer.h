@@ -24,6 +24,7 @@ public:
     bool IsOpen() const { return m_descriptor >= 0; }
     uint16_t LocalPort() const;
     void Close();
+    void Reset(); // closes with a TCP reset in place of an orderly end
 
     bool Send(std::string_view bytes) const;
 
