@@ -31,6 +31,7 @@ constexpr std::array kFaultWords{
     TFaultWords{LinkFault::Closed, "connexion fermée par le périphérique", "connection closed by the device"},
     TFaultWords{LinkFault::NoVideoTrack, "aucune piste vidéo enregistrable", "no video track that can be recorded"},
     TFaultWords{LinkFault::UnsupportedCodec, "codec vidéo non enregistrable : ", "video codec that cannot be recorded"},
+    TFaultWords{LinkFault::Malformed, "réponse illisible du périphérique", "malformed reply"},
 };
 
 const TFaultWords* FindWords(LinkFault code)
