@@ -236,9 +236,11 @@ TEST_F(GenericDriver, AnFtpCameraReadsTheFolderThatItWasSavedWith)
     CQVVideoBasic& video = SaveAndLoad();
     BubbleCollector collector(video);
     m_devices.GetAt(0)->StartDevice();
-    ASSERT_TRUE(test::WaitUntil([&] { return video.IsConnected(); }));
+    ASSERT_TRUE(WaitForLog("waits for its first picture"));
+    EXPECT_FALSE(video.IsConnected());
     test::WriteFile(folder.Path("a.jpg"), FakeJpeg("picture"));
     EXPECT_TRUE(collector.WaitFor(1));
+    EXPECT_TRUE(test::WaitUntil([&] { return video.IsConnected(); }));
     m_devices.Clear();
 }
 
