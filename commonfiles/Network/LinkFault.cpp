@@ -73,7 +73,8 @@ TLinkFault ClassifyStatusLine(std::string_view reply)
 std::string DescribeLinkFault(const TLinkFault& fault)
 {
     const TFaultWords* words = FindWords(fault.code);
-    return words ? Translate(words->shown) + fault.detail : std::string();
+    // A detail is a peer's words or, as a Modbus exception's name, the server's own in English.
+    return words ? Translate(words->shown) + TranslateFromEnglish(fault.detail) : std::string();
 }
 
 std::string_view GetLinkFaultName(LinkFault code)

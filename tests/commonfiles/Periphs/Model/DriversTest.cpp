@@ -200,6 +200,10 @@ TEST_F(GenericDriver, ASecondStreamHasALabelOfItsOwn)
     EXPECT_EQ(second.GetName(), first.GetName());
     EXPECT_EQ(first.GetLabel(), first.GetName() + " - 0");
     EXPECT_EQ(second.GetLabel(), first.GetName() + " - 0 (flux 2)");
+    m_app.GetDictionary().Parse("flux;stream\n");
+    m_app.GetDictionary().SetLanguage("EN");
+    EXPECT_EQ(second.GetLabel(), first.GetName() + " - 0 (stream 2)"); // the log and the journal speak one language
+    m_app.GetDictionary().SetLanguage("FR");
 }
 
 // The camera's streams go to the port that the operator gives it, and the label says so, until a stream gets a port of its own.
