@@ -312,9 +312,10 @@ def test_ptz_and_points(server, tmp_path):
         switch, lamp = points["switch"].id, points["lamp"].id
         limited.io_write(SESSION, switch, 1)
         assert limited.io_read(SESSION, switch) in (None, (0, 0))
-        client.io_write(SESSION, switch, 1)
+        client.io_write(SESSION, switch, -1)
         wait_until(lambda: client.io_read(SESSION, switch) == (0, 1), "the switch")
         wait_until(lambda: client.io_read(SESSION, lamp) == (0, 1), "the lamp")
+        wait_until(lambda: any(f"user '{USER}' write i/o 'vinput.\"switch\"' to '1'" in line for line in server.audit_lines()), "the audit line")
         assert limited.io_read(SESSION, lamp) == (0, 1)
         assert {point.rights for point in limited.points()} == {3}
 
