@@ -32,6 +32,7 @@ constexpr std::array kFaultWords{
     TFaultWords{LinkFault::NoVideoTrack, "aucune piste vidéo enregistrable", "no video track that can be recorded"},
     TFaultWords{LinkFault::UnsupportedCodec, "codec vidéo non enregistrable : ", "video codec that cannot be recorded"},
     TFaultWords{LinkFault::BadAnswer, "réponse du périphérique inutilisable", "answer that cannot be used"},
+    TFaultWords{LinkFault::Malformed, "réponse illisible du périphérique", "malformed reply"},
 };
 
 const TFaultWords* FindWords(LinkFault code)
@@ -73,7 +74,8 @@ TLinkFault ClassifyStatusLine(std::string_view reply)
 std::string DescribeLinkFault(const TLinkFault& fault)
 {
     const TFaultWords* words = FindWords(fault.code);
-    return words ? Translate(words->shown) + fault.detail : std::string();
+    // A detail is a peer's words or, as a Modbus exception's name, the server's own in English.
+    return words ? Translate(words->shown) + TranslateFromEnglish(fault.detail) : std::string();
 }
 
 std::string_view GetLinkFaultName(LinkFault code)

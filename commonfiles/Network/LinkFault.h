@@ -19,7 +19,8 @@ enum class LinkFault : uint8_t
     Closed,           // the device ended the connection
     NoVideoTrack,     // the description offers no video
     UnsupportedCodec, // the only video is in a codec that cannot be recorded; the detail is its name
-    BadAnswer         // an answer that cannot be used as it stands (a header too large, a description without valid media)
+    BadAnswer,        // an answer that cannot be used as it stands (a header too large, a description without valid media)
+    Malformed         // an answer that does not read as the protocol's
 };
 
 struct TLinkFault

@@ -38,7 +38,9 @@ const char* GetLamp(FluxState state)
 std::string DescribeState(const TStreamState& stream)
 {
     const std::string first = DescribeStreamState(stream.state, stream.fault, stream.retryDelayMs);
-    return stream.secondState ? first + " / " + NameStreamState(*stream.secondState) : first;
+    if (!stream.secondState)
+        return first;
+    return first + " / " + DescribeStreamState(*stream.secondState, stream.secondFault, stream.secondRetryDelayMs);
 }
 
 class StreamRow : public QTreeWidgetItem

@@ -416,11 +416,12 @@ def main():
     parser.add_argument("--discovery", nargs="+", metavar="TEXT", help="answer probes instead: an adapter's address, then scope lists")
     parser.add_argument("--announce", metavar="URL", help="the device service that the answers to probes name")
     parser.add_argument("--address", default="127.0.0.1", help="where the services listen, in a network of the test's own")
+    parser.add_argument("--port", type=int, default=0, help="where the services listen; any free port by default")
     options = parser.parse_args()
     if options.discovery:
         answer_probes(options.discovery[0], options.discovery[1:], options.announce)
 
-    server = ThreadingHTTPServer((options.address, 0), Handler)
+    server = ThreadingHTTPServer((options.address, options.port), Handler)
     server.camera = Camera(options)
     if options.tls:
         context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)

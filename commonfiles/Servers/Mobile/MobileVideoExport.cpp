@@ -15,8 +15,8 @@ namespace mobile
 namespace
 {
 
-constexpr int kMinFramePeriodMs = 30;
-constexpr int kMaxFramePeriodMs = 1000;
+constexpr int64_t kMinFramePeriodUs = 30'000;
+constexpr int64_t kMaxFramePeriodUs = 1'000'000;
 constexpr int kFileNameStyle = 14;
 
 // The name is taken by making the file, which fails for a name that exists, so that two exports at once cannot take one name.
@@ -45,13 +45,13 @@ std::optional<std::string> ClaimFileName(const std::string& folder, const std::s
 VideoExport::VideoExport() = default;
 VideoExport::~VideoExport() = default;
 
-int VideoExport::GetFramePeriodMs(const CQVTime& first, const CQVTime& last, int frameCount)
+int64_t VideoExport::GetFramePeriodUs(const CQVTime& first, const CQVTime& last, int frameCount)
 {
-    constexpr int64_t kUnitsPerMs = 10000; // of a file time
+    constexpr int64_t kUnitsPerUs = 10; // of a file time
     const int64_t span = std::max<int64_t>(static_cast<int64_t>(last.GetFileTime() - first.GetFileTime()), 0);
     const int64_t intervals = std::max(frameCount - 1, 1);
-    const int64_t period = (span + intervals * kUnitsPerMs / 2) / (intervals * kUnitsPerMs);
-    return static_cast<int>(std::clamp<int64_t>(period, kMinFramePeriodMs, kMaxFramePeriodMs));
+    const int64_t period = (span + intervals * kUnitsPerUs / 2) / (intervals * kUnitsPerUs);
+    return std::clamp(period, kMinFramePeriodUs, kMaxFramePeriodUs);
 }
 
 void VideoExport::Bind(const CQVGUID& camera, std::string cameraName, std::shared_ptr<CQVBubbleFilterStore> store,
@@ -110,7 +110,7 @@ void VideoExport::CloseFile()
     if (!m_avi)
         return;
     if (m_frameCount > 0)
-        m_avi->SetFramePeriod(GetFramePeriodMs(m_firstTime, m_lastTime, m_frameCount));
+        m_avi->SetFramePeriodUs(GetFramePeriodUs(m_firstTime, m_lastTime, m_frameCount));
     m_avi->Close();
     m_avi.reset();
 }

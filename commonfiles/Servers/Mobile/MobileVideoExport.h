@@ -30,8 +30,9 @@ public:
     VideoExport& operator=(const VideoExport&) = delete;
 
     // The frame period of a video export of `frameCount` frames from `first` to `last`: n frames are n - 1 periods apart. It is
-    // rounded to the nearest millisecond, so that the file plays neither fast nor slow, and held to [30, 1000] ms.
-    static int GetFramePeriodMs(const CQVTime& first, const CQVTime& last, int frameCount);
+    // rounded to the nearest microsecond, the unit of the file's field, so that the file plays neither fast nor slow (whole
+    // milliseconds would make 30 frames/s play 1 % fast), and held to [30, 1000] ms.
+    static int64_t GetFramePeriodUs(const CQVTime& first, const CQVTime& last, int frameCount);
 
     // Binds the export to the camera and the store position of its first frame, taken at `firstTime`.
     void Bind(const CQVGUID& camera, std::string cameraName, std::shared_ptr<CQVBubbleFilterStore> store,

@@ -390,6 +390,21 @@ TEST_F(MainWindow, TheColumnsOfWordsShowThemWholeInsideTheView)
     SetLanguage("FR");
 }
 
+TEST(StatusLists, TheSecondStreamSaysWhyItReceivesNothing)
+{
+    CQVAppStatus::TStreamState stream;
+    stream.streamGUID = CQVObject::NewGUID();
+    stream.state = FluxState::Connecting;
+    stream.fault = {LinkFault::Unauthorized, "401"};
+    stream.secondState = FluxState::Connecting;
+    stream.secondFault = {LinkFault::Unauthorized, "401"};
+    stream.secondRetryDelayMs = 2000;
+    CQVStreamList list;
+    list.Show({stream});
+    EXPECT_EQ(ReadColumn(list, 6), "Connexion... (identifiant ou mot de passe refusé : 401) / "
+                                   "Connexion... (identifiant ou mot de passe refusé : 401, nouvel essai dans 2 s)");
+}
+
 TEST(StatusLists, TheStreamsOrderAndSelectionSurviveARefresh)
 {
     Screen screen;

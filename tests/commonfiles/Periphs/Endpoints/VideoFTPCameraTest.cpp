@@ -67,10 +67,12 @@ TEST_P(FTPCamera, PublishesNewPicturesAndPutsEventsFirst)
     m_settings.eventDelayMs = 20'000;
     Serve();
     Steps(4);
-    ASSERT_TRUE(m_stream.IsConnected()) << m_log.Text();
+    EXPECT_EQ(m_stream.GetState(), FluxState::Connecting) << "open folders are no picture yet";
+    ASSERT_TRUE(m_log.Contains("waits for its first picture")) << m_log.Text();
 
     Drop("periodic/a.JPG", "periodic");
     Steps(2);
+    EXPECT_TRUE(m_stream.IsConnected());
     Drop("events/2.jpg", "second");
     Steps(2);
     Drop("events/1.jpg", "first");

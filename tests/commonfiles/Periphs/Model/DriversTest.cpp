@@ -200,6 +200,10 @@ TEST_F(GenericDriver, ASecondStreamHasALabelOfItsOwn)
     EXPECT_EQ(second.GetName(), first.GetName());
     EXPECT_EQ(first.GetLabel(), first.GetName() + " - 0");
     EXPECT_EQ(second.GetLabel(), first.GetName() + " - 0 (flux 2)");
+    m_app.GetDictionary().Parse("flux;stream\n");
+    m_app.GetDictionary().SetLanguage("EN");
+    EXPECT_EQ(second.GetLabel(), first.GetName() + " - 0 (stream 2)"); // the log and the journal speak one language
+    m_app.GetDictionary().SetLanguage("FR");
 }
 
 // The camera's streams go to the port that the operator gives it, and the label says so, until a stream gets a port of its own.
@@ -236,9 +240,11 @@ TEST_F(GenericDriver, AnFtpCameraReadsTheFolderThatItWasSavedWith)
     CQVVideoBasic& video = SaveAndLoad();
     BubbleCollector collector(video);
     m_devices.GetAt(0)->StartDevice();
-    ASSERT_TRUE(test::WaitUntil([&] { return video.IsConnected(); }));
+    ASSERT_TRUE(WaitForLog("waits for its first picture"));
+    EXPECT_FALSE(video.IsConnected());
     test::WriteFile(folder.Path("a.jpg"), FakeJpeg("picture"));
     EXPECT_TRUE(collector.WaitFor(1));
+    EXPECT_TRUE(test::WaitUntil([&] { return video.IsConnected(); }));
     m_devices.Clear();
 }
 

@@ -310,27 +310,27 @@ TEST_F(MobileServer, AVideoExportIsOpenToItsMakerAndToWhoMayExportItsCamera)
     EXPECT_EQ(answers("ann"), (std::vector<bool>{true, true, true, true, true}));
 }
 
-// A camera stamps its frames as they come, a little off the beat: the period is the span's share, rounded.
+// A camera stamps its frames as they come, a little off the beat: the period is the span's share, to the microsecond.
 TEST(MobileExport, TheFramePeriodIsTheSpanOverTheIntervalsRoundedAndHeld)
 {
     struct TCase
     {
         int frames;
         uint64_t spanUnits; // of 100 ns
-        int periodMs;
+        int64_t periodUs;
     };
     constexpr uint64_t kMs = 10000;
-    for (const TCase& test :
-         {TCase{25, 960 * kMs - 1, 40}, TCase{25, 960 * kMs, 40}, TCase{11, 1005 * kMs - 1, 100}, TCase{11, 1005 * kMs, 101},
-          TCase{4, 100 * kMs, 33}, TCase{4, 60 * kMs, 30}, TCase{2, 10000 * kMs, 1000}, TCase{1, 0, 30}})
+    for (const TCase& test : {TCase{25, 960 * kMs, 40'000}, TCase{31, 1000 * kMs, 33'333}, TCase{3601, 120'000 * kMs, 33'333},
+                              TCase{11, 1005 * kMs - 4, 100'500}, TCase{11, 1005 * kMs - 60, 100'499}, TCase{4, 60 * kMs, 30'000},
+                              TCase{2, 10000 * kMs, 1'000'000}, TCase{1, 0, 30'000}})
     {
         const CQVTime first(133'000'000'000'000'000);
-        EXPECT_EQ(mobile::VideoExport::GetFramePeriodMs(first, CQVTime(first.GetFileTime() + test.spanUnits), test.frames),
-                  test.periodMs)
+        EXPECT_EQ(mobile::VideoExport::GetFramePeriodUs(first, CQVTime(first.GetFileTime() + test.spanUnits), test.frames),
+                  test.periodUs)
             << test.frames << " frames over " << test.spanUnits << " units";
     }
     const CQVTime later(133'000'000'000'000'000);
-    EXPECT_EQ(mobile::VideoExport::GetFramePeriodMs(later, CQVTime(later.GetFileTime() - 1), 3), 30) << "a span backwards";
+    EXPECT_EQ(mobile::VideoExport::GetFramePeriodUs(later, CQVTime(later.GetFileTime() - 1), 3), 30'000) << "a span backwards";
 }
 
 } // namespace
