@@ -154,7 +154,7 @@ TEST_F(MainWindow, TheListsSpeakTheWindowsLanguage)
         })) << language
             << " " << ReadColumn(devices, 6);
         Screenshot(*window, std::string("main-lists-") + language);
-        EXPECT_EQ(ReadColumn(devices, 5), "H.264,H.264") << language;
+        EXPECT_EQ(ReadColumn(devices, 5), "H.264,?") << language; // the camera that was never reached offers nothing yet
         EXPECT_THAT(FindUntranslatedTexts(*window), ElementsAre()) << language;
         QStringList texts;
         for (const QTreeWidget* list : window->findChildren<QTreeWidget*>())
