@@ -6,6 +6,7 @@
 #include "support/OnvifCamera.h"
 
 #include <QHeaderView>
+#include <QLabel>
 #include <filesystem>
 
 using testing::ElementsAre;
@@ -148,8 +149,16 @@ TEST_F(SitePagesTest, ARebuildTellsHowItEndedAndFreesTheStorage)
     Select("Enregistrement");
     AddCamera("gate");
     m_screen.answers = {true};
+    std::string heading;
+    test::OnNextDialog([&](QWidget& dialog) {
+        test::Screenshot(dialog, "rebuild");
+        for (const QLabel* label : dialog.findChildren<QLabel*>())
+            if (label->isVisible() && !label->text().isEmpty())
+                heading += FromQString(label->text());
+    });
     Click("rebuild");
     EXPECT_THAT(m_screen.TakeMessages(), ElementsAre(HasSubstr("continuer"), "Reconstruction terminée avec succès."));
+    EXPECT_EQ(heading, "Reconstruction en cours...");
     EXPECT_TRUE(m_app.GetStoreManager().Start());
     m_app.GetStoreManager().Stop();
 
