@@ -342,3 +342,12 @@ TEST_F(VideoPages, TheListEditsSeveralStreamsAndOrdersTheirDevices)
 }
 
 } // namespace
+
+// No blank page: the view opens on what it holds.
+TEST_F(VideoPages, TheViewOpensOnItsListOfVideos)
+{
+    AddCamera("gate");
+    OpenVideos();
+    EXPECT_EQ(Selected(), "Vidéos");
+    EXPECT_TRUE(test::Find(*m_dialog, "moveUp").isVisible());
+}
