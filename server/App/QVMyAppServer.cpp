@@ -193,7 +193,7 @@ ServerError CQVMyApp::StartProtocols()
     modules.webServer.SetAddress({.httpPort = m_settings.http.port,
                                   .rtspPort = m_settings.rtsp.port,
                                   .rtspActive = m_settings.rtsp.active,
-                                  .mobilePort = m_settings.mobile.port});
+                                  .mobilePort = m_settings.mobile.active ? m_settings.mobile.port : uint16_t{0}});
 
     ServerError error = ServerError::None;
     const auto start = [&](auto& server, const TListenerSettings& listener, ServerError failure) {

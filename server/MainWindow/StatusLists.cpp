@@ -178,6 +178,7 @@ CQVStreamList::CQVStreamList()
     header()->setSectionResizeMode(kState, QHeaderView::Stretch);
     header()->setMinimumSectionSize(fontMetrics().horizontalAdvance(u'0') * 4);
     setWordWrap(true);
+    setUniformRowHeights(false); // a row whose state wraps is higher than one that is connected
     setItemDelegateForColumn(kState, MakeChild<WrappingDelegate>(*this, kState));
     connect(header(), &QHeaderView::sectionResized, this, [this](int column) {
         if (column == kState)

@@ -110,7 +110,9 @@ def test_refusals(server, guid):
     assert server.get("/streams.cgi", headers={"Host": 'x"><script>'}).status == 400
     with pytest.raises(ConnectionError):
         server.get(f"/image.cgi?guid={UNKNOWN_GUID}")
-    assert server.get("/", None).status == 200
+    page = server.get("/", None)
+    assert page.status == 200
+    assert 'data-port=""' in page.body.decode(), "the mobile server is off"
 
 
 def test_a_captured_digest_line_opens_no_other_page_and_no_later_run(server, guid):

@@ -366,9 +366,10 @@ void SetUpChannels(CQVListPeriphBasic& channels, const std::string& name, const 
 }
 
 // As an operator adds one from the catalogue: the driver of the type code, at the address, with the driver's own streams.
+// The password may hold "@" and blanks: the host follows the last "@".
 bool AddDevice(CQVListPeriphBasic& devices, const std::string& spec, std::optional<bool> ownParameters, bool audioIn)
 {
-    static const std::regex kSpec("0x([0-9a-fA-F]{8})(?:/([^=]+))?=(?:([^:@]*):([^@]*)@)?([^:@,]+):([0-9]+)(?:,([0-9]+))?");
+    static const std::regex kSpec("0x([0-9a-fA-F]{8})(?:/([^=]+))?=(?:([^:@]*):(.*)@)?([^:@,]+):([0-9]+)(?:,([0-9]+))?");
     std::smatch parts;
     if (!std::regex_match(spec, parts, kSpec))
         return false;

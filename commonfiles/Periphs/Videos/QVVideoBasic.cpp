@@ -120,7 +120,7 @@ std::string CQVVideoBasic::GetOfferedCodec() const
 std::string CQVVideoBasic::GetShownCodec() const
 {
     std::string offered = GetOfferedCodec();
-    return offered.empty() ? m_settings.codec : offered;
+    return offered.empty() ? std::string(kUnknownCodec) : offered;
 }
 
 void CQVVideoBasic::NoteRefusedCodec(std::string codec)

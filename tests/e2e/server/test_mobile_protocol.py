@@ -87,6 +87,7 @@ def recorded(server, cameras):
 def test_base_functions_and_sessions(server, cameras):
     server.configure(cameras.mjpeg(), mobile=True)
     server.start()
+    assert f'data-port="{server.mobile_port}"' in server.get("/", None).body.decode()
     with MobileClient(server.mobile_port) as client:
         version = client.version()
         assert client.version(version=0) == version

@@ -233,6 +233,21 @@ TEST_F(GenericDriver, TheStreamsTakeTheTypedPortUntilOneIsSetApart)
     EXPECT_EQ(loaded.GetLabel(), "Caméra HTTP/RTSP : 127.0.0.1:7000");
 }
 
+// Two cameras behind one address and port, as an encoder with several inputs or a test site has them.
+TEST_F(GenericDriver, TheLabelTellsApartTwoCamerasAtOneAddressByTheirPaths)
+{
+    auto& first = Add<CQVPeriphHTTPRTSP>();
+    auto& second = Add<CQVPeriphHTTPRTSP>();
+    for (CQVPeriphHTTPRTSP* camera : {&first, &second})
+        camera->SetPort(8560);
+    first.SetRequestUrl(1, "/cam0");
+    second.SetRequestUrl(1, "/cam1");
+    EXPECT_EQ(first.GetLabel(), "Caméra HTTP/RTSP : 127.0.0.1:8560/cam0");
+    EXPECT_EQ(second.GetLabel(), "Caméra HTTP/RTSP : 127.0.0.1:8560/cam1");
+    second.SetRequestUrl(1, "/");
+    EXPECT_EQ(second.GetLabel(), "Caméra HTTP/RTSP : 127.0.0.1:8560");
+}
+
 TEST_F(GenericDriver, AnFtpCameraReadsTheFolderThatItWasSavedWith)
 {
     const test::TempDir folder;
