@@ -105,33 +105,32 @@ TDeviceModel Describe(const TDLinkRow& row)
     return model;
 }
 
-DeviceMaker MakeDLink(PeriphType type)
+DeviceMaker MakeRow(const TDLinkRow& row)
 {
-    const TDLinkRow& row = GetRow(kModels, type, kRowType, "a D-Link type code");
     return [&row] { return std::make_unique<CQVPeriphDLink>(TDLinkRow{Describe(row), row.extra}); };
 }
+
+const TRowsByType kRows{kModels, MakeRow, "a D-Link type code"};
 
 } // namespace
 
 TDriverRows ListDLinkRows()
 {
-    TDriverRows rows;
-    for (const TDLinkRow& row : kModels)
-        rows.types.push_back({row.model.type, MakeDLink(row.model.type)});
+    TDriverRows rows{.types = kRows.Types()};
     constexpr auto dlink = BrandIndex::DLink;
     rows.rules = {
-        {dlink, ModelEquals({"DCS-2121"}), MakeDLink(0x01050004)},
-        {dlink, ModelEquals({"PT7137"}), MakeDLink(kDcs5220Type)},
-        {dlink, ModelEquals({"DCS-942L"}), MakeDLink(0x01050008)},
-        {dlink, ModelEquals({"DCS-2210"}), MakeDLink(0x01050009)},
-        {dlink, ModelEquals({"DCS-2230"}), MakeDLink(0x0105000a)},
-        {dlink, ModelEquals({"DCS-3710"}), MakeDLink(0x0105000c)},
-        {dlink, ModelEquals({"DCS-3716"}), MakeDLink(0x0105000d)},
-        {dlink, ModelEquals({"DCS-6616"}), MakeDLink(0x0105000e)},
-        {dlink, ModelEquals({"DCS-7513"}), MakeDLink(0x0105000f)},
-        {dlink, ModelEquals({"DCS-6915"}), MakeDLink(0x01050012)},
-        {dlink, ModelEquals({"DCS-7413"}), MakeDLink(0x01050013)},
-        {dlink, ModelBeginsWith({"DCS-6815"}), MakeDLink(0x01050014)},
+        {dlink, ModelEquals({"DCS-2121"}), kRows.Maker(0x01050004)},
+        {dlink, ModelEquals({"PT7137"}), kRows.Maker(kDcs5220Type)},
+        {dlink, ModelEquals({"DCS-942L"}), kRows.Maker(0x01050008)},
+        {dlink, ModelEquals({"DCS-2210"}), kRows.Maker(0x01050009)},
+        {dlink, ModelEquals({"DCS-2230"}), kRows.Maker(0x0105000a)},
+        {dlink, ModelEquals({"DCS-3710"}), kRows.Maker(0x0105000c)},
+        {dlink, ModelEquals({"DCS-3716"}), kRows.Maker(0x0105000d)},
+        {dlink, ModelEquals({"DCS-6616"}), kRows.Maker(0x0105000e)},
+        {dlink, ModelEquals({"DCS-7513"}), kRows.Maker(0x0105000f)},
+        {dlink, ModelEquals({"DCS-6915"}), kRows.Maker(0x01050012)},
+        {dlink, ModelEquals({"DCS-7413"}), kRows.Maker(0x01050013)},
+        {dlink, ModelBeginsWith({"DCS-6815"}), kRows.Maker(0x01050014)},
         {dlink, ModelBeginsWith({"DCS-4701E"}), MakeDevice<CQVPeriphONVIF>, "D-Link "},
     };
     return rows;

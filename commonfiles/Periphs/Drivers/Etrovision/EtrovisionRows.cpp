@@ -41,37 +41,36 @@ TDeviceModel Describe(const TEtrovisionRow& row)
     return model;
 }
 
-DeviceMaker Maker(PeriphType type)
+DeviceMaker MakeRow(const TEtrovisionRow& row)
 {
-    const TEtrovisionRow& row = GetRow(kModels, type, kRowType, "an Etrovision type code");
     return [&row] { return std::make_unique<CQVPeriphEtrovision>(Describe(row), row.extra); };
 }
+
+const TRowsByType kRows{kModels, MakeRow, "an Etrovision type code"};
 
 } // namespace
 
 // The NG text of the EV8580UL makes the Etrovision model itself.
 TDriverRows ListEtrovisionRows()
 {
-    TDriverRows rows{.types = {}};
-    for (const TEtrovisionRow& row : kModels)
-        rows.types.push_back({row.model.type, Maker(row.model.type)});
+    TDriverRows rows{.types = kRows.Types()};
     rows.rules = {
-        {BrandIndex::Etrovision, ModelContains({"EV8180A"}), Maker(0x011c0001)},
-        {BrandIndex::Etrovision, ModelContains({"EV8580A-B"}), Maker(0x011c0002)},
-        {BrandIndex::Etrovision, ModelContains({"EV8781A"}), Maker(0x011c0003)},
-        {BrandIndex::Etrovision, ModelContains({"EV8581A"}), Maker(0x011c0004)},
-        {BrandIndex::Etrovision, ModelContains({"EV8582A"}), Maker(0x011c0005)},
-        {BrandIndex::Etrovision, ModelContains({"EV8180Q"}), Maker(0x011c0006)},
-        {BrandIndex::Etrovision, ModelContains({"N71U-ML"}), Maker(0x011c0007)},
-        {BrandIndex::Etrovision, ModelContains({"EV8580UL"}), Maker(0x011c0008)},
-        {BrandIndex::Etrovision, ModelContains({"CM20-100"}), Maker(0x011c0009)},
-        {BrandIndex::NG, ModelEquals({"NG-IPCAMEV8180A"}), Maker(0x01110005)},
-        {BrandIndex::NG, ModelEquals({"NG-IPCAMEV8580A", "NG-IPCAMEV8580AL"}), Maker(0x01110006)},
-        {BrandIndex::NG, ModelEquals({"NG-IPCAMEV8781A", "NG-IPCAMEV8781AL"}), Maker(0x01110007)},
-        {BrandIndex::NG, ModelEquals({"NG-IPCAMEV8582AL"}), Maker(0x01110008)},
-        {BrandIndex::NG, ModelEquals({"NG-IPCAMEV8180Q"}), Maker(0x0111000a)},
-        {BrandIndex::NG, ModelEquals({"NG-IPCAMEV8580UL"}), Maker(0x011c0008)},
-        {BrandIndex::NG, ModelEquals({"NG-CM20-100"}), Maker(0x0111000c)},
+        {BrandIndex::Etrovision, ModelContains({"EV8180A"}), kRows.Maker(0x011c0001)},
+        {BrandIndex::Etrovision, ModelContains({"EV8580A-B"}), kRows.Maker(0x011c0002)},
+        {BrandIndex::Etrovision, ModelContains({"EV8781A"}), kRows.Maker(0x011c0003)},
+        {BrandIndex::Etrovision, ModelContains({"EV8581A"}), kRows.Maker(0x011c0004)},
+        {BrandIndex::Etrovision, ModelContains({"EV8582A"}), kRows.Maker(0x011c0005)},
+        {BrandIndex::Etrovision, ModelContains({"EV8180Q"}), kRows.Maker(0x011c0006)},
+        {BrandIndex::Etrovision, ModelContains({"N71U-ML"}), kRows.Maker(0x011c0007)},
+        {BrandIndex::Etrovision, ModelContains({"EV8580UL"}), kRows.Maker(0x011c0008)},
+        {BrandIndex::Etrovision, ModelContains({"CM20-100"}), kRows.Maker(0x011c0009)},
+        {BrandIndex::NG, ModelEquals({"NG-IPCAMEV8180A"}), kRows.Maker(0x01110005)},
+        {BrandIndex::NG, ModelEquals({"NG-IPCAMEV8580A", "NG-IPCAMEV8580AL"}), kRows.Maker(0x01110006)},
+        {BrandIndex::NG, ModelEquals({"NG-IPCAMEV8781A", "NG-IPCAMEV8781AL"}), kRows.Maker(0x01110007)},
+        {BrandIndex::NG, ModelEquals({"NG-IPCAMEV8582AL"}), kRows.Maker(0x01110008)},
+        {BrandIndex::NG, ModelEquals({"NG-IPCAMEV8180Q"}), kRows.Maker(0x0111000a)},
+        {BrandIndex::NG, ModelEquals({"NG-IPCAMEV8580UL"}), kRows.Maker(0x011c0008)},
+        {BrandIndex::NG, ModelEquals({"NG-CM20-100"}), kRows.Maker(0x0111000c)},
     };
     return rows;
 }

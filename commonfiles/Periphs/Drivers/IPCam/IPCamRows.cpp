@@ -32,16 +32,15 @@ const TIPCamRow kModels[] = {
     {{.type = 0x02020003, .name = "Agix CA0515", .channelCount = kServerChannels}, ServerOf(kCA0515Channel)},
 };
 
-const TIPCamRow& Find(PeriphType type)
-{
-    return GetRow(kModels, type, kRowType, "an IPCam type code");
-}
+DeviceMaker MakeRow(const TIPCamRow& model);
+
+const TRowsByType kRows{kModels, MakeRow, "an IPCam type code"};
 
 // Each generation offers what its requests set: the HTMP form its eight size codes and four rates, the HOEM request its rates
 // in steps of 5. The older generations read JPEG only.
 TDeviceModel Describe(const TIPCamRow& row)
 {
-    const TIPCamExtra& offer = row.extra.channelType ? Find(row.extra.channelType).extra : row.extra;
+    const TIPCamExtra& offer = row.extra.channelType ? kRows.Get(row.extra.channelType).extra : row.extra;
     TVideoCodecCaps caps{.resolutions = GenericVendorSizes(), .qualities = kVendorQualities, .frameRates = RateRange(1, 30)};
     std::vector<TVideoCodecModel> codecs;
     if (offer.generation == IPCamGeneration::HTMP)
@@ -68,10 +67,9 @@ TDeviceModel Describe(const TIPCamRow& row)
     return described;
 }
 
-DeviceMaker Maker(PeriphType type)
+DeviceMaker MakeRow(const TIPCamRow& model)
 {
-    const TIPCamRow& model = Find(type);
-    const TIPCamRow* channelModel = model.extra.channelType ? &Find(model.extra.channelType) : nullptr;
+    const TIPCamRow* channelModel = model.extra.channelType ? &kRows.Get(model.extra.channelType) : nullptr;
     return [&model, channelModel] {
         CQVPeriphIPCam::ChannelMaker channel;
         if (channelModel)
@@ -88,10 +86,10 @@ TDriverRows ListIPCamRows()
     for (const TIPCamRow& row : kModels)
     {
         rows.types.push_back(
-            {row.model.type, Maker(row.model.type), {}, row.extra.channel ? CatalogueEntry::Hidden : CatalogueEntry::Listed});
+            {row.model.type, MakeRow(row), {}, row.extra.channel ? CatalogueEntry::Hidden : CatalogueEntry::Listed});
     }
-    rows.rules = {{BrandIndex::Agix, ModelEquals({"IPCAM HAI"}), Maker(0x01020001)},
-                  {BrandIndex::Agix, ModelEquals({"IPCAM HDRV"}), Maker(0x01020002)},
-                  {BrandIndex::Agix, ModelEquals({"IPCAM HS1"}), Maker(0x02020002)}};
+    rows.rules = {{BrandIndex::Agix, ModelEquals({"IPCAM HAI"}), kRows.Maker(0x01020001)},
+                  {BrandIndex::Agix, ModelEquals({"IPCAM HDRV"}), kRows.Maker(0x01020002)},
+                  {BrandIndex::Agix, ModelEquals({"IPCAM HS1"}), kRows.Maker(0x02020002)}};
     return rows;
 }

@@ -60,32 +60,34 @@ TDeviceModel Describe(const TIQRow& row)
     return model;
 }
 
-DeviceMaker Maker(const TIQRow& row)
+DeviceMaker MakeRow(const TIQRow& row)
 {
     return [&row] { return std::make_unique<CQVPeriphIQ>(Describe(row), *row.extra.generation); };
 }
 
-DeviceMaker Maker(PeriphType type)
-{
-    return Maker(GetRow(kModels, type, kRowType, "an IQinVision type code"));
-}
+const TRowsByType kRows{kModels, MakeRow, "an IQinVision type code"};
 
 } // namespace
 
 TDriverRows ListIQinVisionRows()
 {
-    TDriverRows rows;
-    for (const TIQRow& row : kModels)
-        rows.types.push_back({row.model.type, Maker(row)});
+    TDriverRows rows{.types = kRows.Types()};
     constexpr auto iq = BrandIndex::IQinVision;
     rows.rules = {
-        {iq, ModelEquals({"IQeye511"}), Maker(0x01090001)},  {iq, ModelEquals({"IQeye852"}), Maker(0x01090002)},
-        {iq, ModelEquals({"IQeye041S"}), Maker(0x01090003)}, {iq, ModelEquals({"IQeyeD41S", "IQeyeD41V"}), Maker(0x01090004)},
-        {iq, ModelEquals({"IQeye040S"}), Maker(0x01090005)}, {iq, ModelEquals({"IQeyeD40S", "IQeyeD40V"}), Maker(0x01090006)},
-        {iq, ModelEquals({"IQeye042S"}), Maker(0x01090007)}, {iq, ModelEquals({"IQeyeD42S", "IQeyeD42V"}), Maker(0x01090008)},
-        {iq, ModelEquals({"IQeyeM32N"}), Maker(0x01090009)}, {iq, ModelEquals({"IQeyeM31N"}), Maker(0x0109000a)},
-        {iq, ModelEquals({"IQeye031S"}), Maker(0x0109000b)}, {iq, ModelEquals({"IQeyeD31S", "IQeyeD31V"}), Maker(0x0109000c)},
-        {iq, ModelEquals({"IQeye032S"}), Maker(0x0109000d)}, {iq, ModelEquals({"IQeyeD32S", "IQeyeD32V"}), Maker(0x0109000e)},
+        {iq, ModelEquals({"IQeye511"}), kRows.Maker(0x01090001)},
+        {iq, ModelEquals({"IQeye852"}), kRows.Maker(0x01090002)},
+        {iq, ModelEquals({"IQeye041S"}), kRows.Maker(0x01090003)},
+        {iq, ModelEquals({"IQeyeD41S", "IQeyeD41V"}), kRows.Maker(0x01090004)},
+        {iq, ModelEquals({"IQeye040S"}), kRows.Maker(0x01090005)},
+        {iq, ModelEquals({"IQeyeD40S", "IQeyeD40V"}), kRows.Maker(0x01090006)},
+        {iq, ModelEquals({"IQeye042S"}), kRows.Maker(0x01090007)},
+        {iq, ModelEquals({"IQeyeD42S", "IQeyeD42V"}), kRows.Maker(0x01090008)},
+        {iq, ModelEquals({"IQeyeM32N"}), kRows.Maker(0x01090009)},
+        {iq, ModelEquals({"IQeyeM31N"}), kRows.Maker(0x0109000a)},
+        {iq, ModelEquals({"IQeye031S"}), kRows.Maker(0x0109000b)},
+        {iq, ModelEquals({"IQeyeD31S", "IQeyeD31V"}), kRows.Maker(0x0109000c)},
+        {iq, ModelEquals({"IQeye032S"}), kRows.Maker(0x0109000d)},
+        {iq, ModelEquals({"IQeyeD32S", "IQeyeD32V"}), kRows.Maker(0x0109000e)},
     };
     return rows;
 }

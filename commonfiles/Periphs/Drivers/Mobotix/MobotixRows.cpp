@@ -74,17 +74,14 @@ TDeviceModel Describe(const TMobotixRow& row)
     return model;
 }
 
-const TMobotixRow& Find(PeriphType type)
-{
-    return GetRow(kModels, type, kRowType, "a Mobotix type code");
-}
-
-DeviceMaker Maker(const TMobotixRow& row)
+DeviceMaker MakeRow(const TMobotixRow& row)
 {
     return [&row] {
         return std::make_unique<CQVPeriphMobotix>(Describe(row), row.model.type == kM12D12, row.extra.fullSensorFirst);
     };
 }
+
+const TRowsByType kRows{kModels, MakeRow, "a Mobotix type code"};
 
 } // namespace
 
@@ -93,24 +90,24 @@ TDriverRows ListMobotixRows()
     TDriverRows rows{.types = {}};
     for (const TMobotixRow& row : kModels)
     {
-        rows.types.push_back({row.model.type, Maker(row)});
+        rows.types.push_back({row.model.type, MakeRow(row)});
         if (row.model.type == 0x01040008)
-            rows.types.push_back({kM15Alias, Maker(row), {}, CatalogueEntry::Hidden});
+            rows.types.push_back({kM15Alias, MakeRow(row), {}, CatalogueEntry::Hidden});
     }
     constexpr auto mobotix = BrandIndex::Mobotix;
     rows.rules = {
-        {mobotix, ModelBeginsWith({"M12", "D12", "V12"}), Maker(Find(0x01040001))},
-        {mobotix, ModelBeginsWith({"M22", "D22"}), Maker(Find(0x01040002))},
-        {mobotix, ModelBeginsWith({"Q22"}), Maker(Find(0x01040003))},
-        {mobotix, ModelBeginsWith({"M24", "D24"}), Maker(Find(0x01040004))},
-        {mobotix, ModelBeginsWith({"Q24"}), Maker(Find(0x01040005))},
-        {mobotix, ModelBeginsWith({"T24"}), Maker(Find(0x01040006))},
-        {mobotix, ModelBeginsWith({"D14", "S14", "V14"}), Maker(Find(0x01040007))},
-        {mobotix, ModelBeginsWith({"M15", "D15", "S15", "V15"}), Maker(Find(0x01040008))},
-        {mobotix, ModelBeginsWith({"c25", "i25"}), Maker(Find(0x0104000a))},
-        {mobotix, ModelBeginsWith({"Q25"}), Maker(Find(0x0104000b))},
-        {mobotix, ModelBeginsWith({"T25"}), Maker(Find(0x0104000c))},
-        {mobotix, ModelBeginsWith({"M25", "D25"}), Maker(Find(0x0104000d))},
+        {mobotix, ModelBeginsWith({"M12", "D12", "V12"}), kRows.Maker(0x01040001)},
+        {mobotix, ModelBeginsWith({"M22", "D22"}), kRows.Maker(0x01040002)},
+        {mobotix, ModelBeginsWith({"Q22"}), kRows.Maker(0x01040003)},
+        {mobotix, ModelBeginsWith({"M24", "D24"}), kRows.Maker(0x01040004)},
+        {mobotix, ModelBeginsWith({"Q24"}), kRows.Maker(0x01040005)},
+        {mobotix, ModelBeginsWith({"T24"}), kRows.Maker(0x01040006)},
+        {mobotix, ModelBeginsWith({"D14", "S14", "V14"}), kRows.Maker(0x01040007)},
+        {mobotix, ModelBeginsWith({"M15", "D15", "S15", "V15"}), kRows.Maker(0x01040008)},
+        {mobotix, ModelBeginsWith({"c25", "i25"}), kRows.Maker(0x0104000a)},
+        {mobotix, ModelBeginsWith({"Q25"}), kRows.Maker(0x0104000b)},
+        {mobotix, ModelBeginsWith({"T25"}), kRows.Maker(0x0104000c)},
+        {mobotix, ModelBeginsWith({"M25", "D25"}), kRows.Maker(0x0104000d)},
     };
     return rows;
 }

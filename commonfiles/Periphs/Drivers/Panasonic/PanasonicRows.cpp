@@ -83,11 +83,6 @@ const TPanasonicRow kModels[] = {
      {.driver = kWV, .sizes = Sizes::R6, .h264 = true, .ptz = true, .wvAudio = true, .noRotations = true}},
 };
 
-const TPanasonicRow& Find(PeriphType type)
-{
-    return GetRow(kModels, type, kRowType, "a Panasonic type code");
-}
-
 TDeviceModel DescribeGeneration(PanasonicDriver driver)
 {
     switch (driver)
@@ -138,7 +133,7 @@ TDeviceModel Describe(const TPanasonicRow& row)
     return model;
 }
 
-DeviceMaker Maker(const TPanasonicRow& row)
+DeviceMaker MakeRow(const TPanasonicRow& row)
 {
     switch (row.extra.driver)
     {
@@ -152,32 +147,34 @@ DeviceMaker Maker(const TPanasonicRow& row)
     return MakeDevice<CQVPeriphPanasonicWVSW458>;
 }
 
-DeviceMaker Maker(PeriphType type)
-{
-    return Maker(Find(type));
-}
+const TRowsByType kRows{kModels, MakeRow, "a Panasonic type code"};
 
 } // namespace
 
 TDeviceModel DescribePanasonicSF336()
 {
-    return Describe(Find(CQVPeriphPanasonicSF336::kType));
+    return Describe(kRows.Get(CQVPeriphPanasonicSF336::kType));
 }
 
 TDriverRows ListPanasonicRows()
 {
-    TDriverRows rows;
-    for (const TPanasonicRow& row : kModels)
-        rows.types.push_back({row.model.type, Maker(row)});
+    TDriverRows rows{.types = kRows.Types()};
     constexpr auto panasonic = BrandIndex::Panasonic;
     rows.rules = {
-        {panasonic, ModelEquals({"NS202A"}), Maker(0x010e0001)}, {panasonic, ModelEquals({"NP240"}), Maker(0x010e0002)},
-        {panasonic, ModelEquals({"NP304"}), Maker(0x010e0003)},  {panasonic, ModelEquals({"BB-NWC111"}), Maker(0x010e0004)},
-        {panasonic, ModelEquals({"SF336"}), Maker(0x010e0006)},  {panasonic, ModelEquals({"NW502S"}), Maker(0x010e0007)},
-        {panasonic, ModelEquals({"SP105"}), Maker(0x010e0008)},  {panasonic, ModelEquals({"SP306"}), Maker(0x010e0009)},
-        {panasonic, ModelEquals({"SW395"}), Maker(0x010e000a)},  {panasonic, ModelEquals({"SW396"}), Maker(0x010e000b)},
-        {panasonic, ModelEquals({"SW458"}), Maker(0x010e000c)},  {panasonic, ModelEquals({"SW355"}), Maker(0x010e000d)},
-        {panasonic, ModelEquals({"SC384"}), Maker(0x010e000e)},  {panasonic, ModelEquals({"SC385"}), Maker(0x010e000f)},
+        {panasonic, ModelEquals({"NS202A"}), kRows.Maker(0x010e0001)},
+        {panasonic, ModelEquals({"NP240"}), kRows.Maker(0x010e0002)},
+        {panasonic, ModelEquals({"NP304"}), kRows.Maker(0x010e0003)},
+        {panasonic, ModelEquals({"BB-NWC111"}), kRows.Maker(0x010e0004)},
+        {panasonic, ModelEquals({"SF336"}), kRows.Maker(0x010e0006)},
+        {panasonic, ModelEquals({"NW502S"}), kRows.Maker(0x010e0007)},
+        {panasonic, ModelEquals({"SP105"}), kRows.Maker(0x010e0008)},
+        {panasonic, ModelEquals({"SP306"}), kRows.Maker(0x010e0009)},
+        {panasonic, ModelEquals({"SW395"}), kRows.Maker(0x010e000a)},
+        {panasonic, ModelEquals({"SW396"}), kRows.Maker(0x010e000b)},
+        {panasonic, ModelEquals({"SW458"}), kRows.Maker(0x010e000c)},
+        {panasonic, ModelEquals({"SW355"}), kRows.Maker(0x010e000d)},
+        {panasonic, ModelEquals({"SC384"}), kRows.Maker(0x010e000e)},
+        {panasonic, ModelEquals({"SC385"}), kRows.Maker(0x010e000f)},
     };
     return rows;
 }

@@ -42,34 +42,29 @@ TDeviceModel Describe(const TZavioRow& row)
     return model;
 }
 
-DeviceMaker Maker(const TZavioRow& row)
+DeviceMaker MakeRow(const TZavioRow& row)
 {
     return [&row] { return std::make_unique<CQVPeriphZavio>(Describe(row), row.extra.family); };
 }
 
-DeviceMaker Maker(PeriphType type)
-{
-    return Maker(GetRow(kModels, type, kRowType, "a Zavio type code"));
-}
+const TRowsByType kRows{kModels, MakeRow, "a Zavio type code"};
 
 } // namespace
 
 TDriverRows ListZavioRows()
 {
-    TDriverRows rows;
-    for (const TZavioRow& row : kModels)
-        rows.types.push_back({row.model.type, Maker(row)});
+    TDriverRows rows{.types = kRows.Types()};
     rows.rules = {
-        {BrandIndex::Zavio, ModelEquals({"F312A"}), Maker(0x010b0001)},
-        {BrandIndex::Zavio, ModelEquals({"F721A"}), Maker(0x010b0002)},
-        {BrandIndex::Zavio, ModelEquals({"D510E"}), Maker(0x010b0003)},
-        {BrandIndex::Zavio, ModelEquals({"F731E"}), Maker(0x010b0004)},
-        {BrandIndex::Zavio, ModelEquals({"P5110"}), Maker(0x010b0005)},
-        {BrandIndex::Zavio, ModelEquals({"P5115"}), Maker(0x010b0006)},
-        {BrandIndex::NG, ModelEquals({"N7000"}), Maker(0x01110001)},
-        {BrandIndex::NG, ModelEquals({"N6720"}), Maker(0x01110002)},
-        {BrandIndex::NG, ModelEquals({"N1250"}), Maker(0x01110003)},
-        {BrandIndex::NG, ModelEquals({"25110"}), Maker(0x01110004)},
+        {BrandIndex::Zavio, ModelEquals({"F312A"}), kRows.Maker(0x010b0001)},
+        {BrandIndex::Zavio, ModelEquals({"F721A"}), kRows.Maker(0x010b0002)},
+        {BrandIndex::Zavio, ModelEquals({"D510E"}), kRows.Maker(0x010b0003)},
+        {BrandIndex::Zavio, ModelEquals({"F731E"}), kRows.Maker(0x010b0004)},
+        {BrandIndex::Zavio, ModelEquals({"P5110"}), kRows.Maker(0x010b0005)},
+        {BrandIndex::Zavio, ModelEquals({"P5115"}), kRows.Maker(0x010b0006)},
+        {BrandIndex::NG, ModelEquals({"N7000"}), kRows.Maker(0x01110001)},
+        {BrandIndex::NG, ModelEquals({"N6720"}), kRows.Maker(0x01110002)},
+        {BrandIndex::NG, ModelEquals({"N1250"}), kRows.Maker(0x01110003)},
+        {BrandIndex::NG, ModelEquals({"25110"}), kRows.Maker(0x01110004)},
     };
     return rows;
 }
