@@ -7,7 +7,11 @@
 //   Other keys go through FindRow and GetRow;
 // - where rows build on each other, the table derives from TDerivedRows: a row starts as a copy of its parent's, found by the
 //   extra's class name (RowsByClassName) or by type code (RowsByType), and then takes the changes that the row lists, flat and
-//   in order: All({Video(...), IO(1, 1)}).
+//   in order: All({Video(...), IO(1, 1)}). TDerivedRows::Add appends such a row; a family that sets something on every model
+//   of its own gives that rule to the table's constructor.
+//
+// A family's Describe lives in its rows file, beside the rows that it reads, even where the driver calls it. A type code that a
+// rule or another row names is a named constant of that file.
 //
 // A key that a table does not hold is a fault of the table, not of a device: GetRow and TDerivedRows::Get end the process with
 // a fatal line that names the key, where the table is built, so that a test that builds every row finds it. The tables are
@@ -148,6 +152,10 @@ public:
     const Row& Get(Key key) const { return GetRow(m_rows, key, Keys::kKeyOf, Keys::Describe(key)); }
 
 protected:
+    // `newModel` is the family's rule for each model that names its own type code and name: what its row takes from that
+    // before the changes that the row lists.
+    explicit TDerivedRows(RowChange<Row> newModel = {}) : m_newModel(std::move(newModel)) {}
+
     // A copy of the parent's row under its own key, not yet in the table.
     Row CopyOf(Key parent, Key key) const
     {
@@ -156,5 +164,28 @@ protected:
         return row;
     }
 
+    // A copy of the parent's row under its own key, with the row's changes, at the end of the table.
+    void Add(Key parent, Key key, const RowChange<Row>& change)
+    {
+        Row row = CopyOf(parent, key);
+        change(row);
+        m_rows.push_back(std::move(row));
+    }
+
+    // The same for a model with a type code and a name of its own, which takes the family's rule for a new model first.
+    void Add(Key parent, Key key, PeriphType type, std::string name, const RowChange<Row>& change)
+    {
+        Row row = CopyOf(parent, key);
+        row.model.type = type;
+        row.model.name = std::move(name);
+        if (m_newModel)
+            m_newModel(row);
+        change(row);
+        m_rows.push_back(std::move(row));
+    }
+
     std::vector<Row> m_rows;
+
+private:
+    RowChange<Row> m_newModel;
 };

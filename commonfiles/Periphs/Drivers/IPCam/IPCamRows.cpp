@@ -14,21 +14,25 @@ constexpr TIPCamExtra ServerOf(PeriphType channel)
     return {.generation = IPCamGeneration::Server, .sizes = IPCamSizeNames::None, .channelType = channel};
 }
 
+constexpr PeriphType kIpcamHAI = 0x01020001;
+constexpr PeriphType kIpcamHDRV = 0x01020002;
+constexpr PeriphType kIpcamHS1 = 0x02020002;
+
 using TIPCamRow = TModelRow<TIPCamExtra>;
 
 constexpr TIPCamExtra kHtmp{IPCamGeneration::HTMP, IPCamSizeNames::Codes, true};
 
 const TIPCamRow kModels[] = {
     {{.type = 0x01020000, .name = "Agix IPCam"}, {IPCamGeneration::Plain, IPCamSizeNames::None}},
-    {{.type = 0x01020001, .name = "Agix IPCAM HAI"}, {IPCamGeneration::HAI, IPCamSizeNames::LowerLabel}},
-    {{.type = 0x01020002, .name = "Agix IPCAM HDRV"}, {IPCamGeneration::HAI, IPCamSizeNames::LowerLabel}},
+    {{.type = kIpcamHAI, .name = "Agix IPCAM HAI"}, {IPCamGeneration::HAI, IPCamSizeNames::LowerLabel}},
+    {{.type = kIpcamHDRV, .name = "Agix IPCAM HDRV"}, {IPCamGeneration::HAI, IPCamSizeNames::LowerLabel}},
     {{.type = kHS1Channel, .name = "Agix IPCAM HS1 channel"}, {IPCamGeneration::Plain, IPCamSizeNames::Label, false, true}},
     {{.type = kCA0515Channel, .name = "Agix CA0515 channel"}, {IPCamGeneration::HOEM, IPCamSizeNames::None, false, true}},
     {{.type = 0x01020005, .name = "Agix CA0526"}, kHtmp},
     {{.type = 0x01020006, .name = "Agix CA0523"}, kHtmp},
     {{.type = 0x011a0001, .name = "Dynsa Dynlan 415"}, kHtmp},
     {{.type = 0x011b0001, .name = "Hunt HLC-1NAD"}, kHtmp},
-    {{.type = 0x02020002, .name = "Agix IPCAM HS1", .channelCount = kServerChannels}, ServerOf(kHS1Channel)},
+    {{.type = kIpcamHS1, .name = "Agix IPCAM HS1", .channelCount = kServerChannels}, ServerOf(kHS1Channel)},
     {{.type = 0x02020003, .name = "Agix CA0515", .channelCount = kServerChannels}, ServerOf(kCA0515Channel)},
 };
 
@@ -88,8 +92,8 @@ TDriverRows ListIPCamRows()
         rows.types.push_back(
             {row.model.type, MakeRow(row), {}, row.extra.channel ? CatalogueEntry::Hidden : CatalogueEntry::Listed});
     }
-    rows.rules = {{BrandIndex::Agix, ModelEquals({"IPCAM HAI"}), kRows.Maker(0x01020001)},
-                  {BrandIndex::Agix, ModelEquals({"IPCAM HDRV"}), kRows.Maker(0x01020002)},
-                  {BrandIndex::Agix, ModelEquals({"IPCAM HS1"}), kRows.Maker(0x02020002)}};
+    rows.rules = {{BrandIndex::Agix, ModelEquals({"IPCAM HAI"}), kRows.Maker(kIpcamHAI)},
+                  {BrandIndex::Agix, ModelEquals({"IPCAM HDRV"}), kRows.Maker(kIpcamHDRV)},
+                  {BrandIndex::Agix, ModelEquals({"IPCAM HS1"}), kRows.Maker(kIpcamHS1)}};
     return rows;
 }
