@@ -20,7 +20,6 @@ namespace
 {
 
 constexpr size_t kServerPresetNameLength = 30;
-constexpr int32_t kMaxBitRate = 10240;
 
 // Held within what the camera takes: degrees from -180 to 180 for pan and tilt, steps from 1 to 9999 for zoom.
 constexpr float kLargestAngle = 180;
@@ -32,45 +31,7 @@ std::string FormatCoordinate(float value, float low, float high)
     return FormatFloat(std::isfinite(value) ? std::clamp(value, low, high) : 0.0f, 6);
 }
 
-TVideoCodecCaps DescribeCodec(std::string_view codec, const TCapabilityList& sizes, AxisGeneration generation)
-{
-    TVideoCodecCaps caps;
-    caps.resolutions = sizes;
-    caps.qualities = generation == AxisGeneration::V5 ? TCapabilityList{90, 70, 50, 30, 10} : TCapabilityList{70, 50, 30};
-    FillFrameRates(caps.frameRates, true);
-    if (codec == kCodecMJPEG)
-        return caps;
-    caps.gov = true;
-    caps.maxBitRateRange = caps.cbrBitRateRange = {0, kMaxBitRate};
-    FillBitRates(caps.maxBitRates, caps.maxBitRateRange, true);
-    caps.cbrBitRates = caps.maxBitRates;
-    caps.vbrCbr = BitRateControl::Switchable;
-    caps.cbrPriority = true;
-    return caps;
-}
-
 } // namespace
-
-TCapabilityList GetAxisRotations(AxisGeneration generation)
-{
-    if (generation == AxisGeneration::V5)
-        return {0, 90, 180, 270};
-    TCapabilityList rotations;
-    FillDefaultRotations(rotations);
-    return rotations;
-}
-
-TDeviceModel DescribeAxis(const TAxisRow& row)
-{
-    const AxisGeneration generation = row.extra.generation;
-    TDeviceModel model = row.model;
-    model.streamCounts = generation >= AxisGeneration::V4 ? TStreamCounts{2, 2} : TStreamCounts{1, 1};
-    model.firstStream.clear();
-    for (const std::string_view codec : row.extra.codecs)
-        model.firstStream.push_back({codec, DescribeCodec(codec, row.extra.sizes, generation)});
-    model.secondStream = model.firstStream;
-    return model;
-}
 
 CQVPeriphAXIS::CQVPeriphAXIS(TAxisRow row) : CQVPeriphModel(DescribeAxis(row)), m_row(std::move(row))
 {
