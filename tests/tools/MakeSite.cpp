@@ -415,7 +415,7 @@ bool AddTill(CQVListTicketCaisse& tills, std::string_view spec)
     if (colon == std::string_view::npos || protocol.size() != 1 || protocol[0] < '0' || protocol[0] > '4')
         return false;
     CQVTicketCaisse& till = *tills.AddNew();
-    till.SetName(Format("till %zu", tills.GetSize()));
+    till.SetName(Format("till %d", tills.GetSize()));
     till.SetProtocol(static_cast<TillProtocol>(protocol[0] - '0'));
     const std::string_view where = spec.substr(colon + 1);
     if (std::ranges::all_of(where, IsAsciiDigit) && !where.empty())
