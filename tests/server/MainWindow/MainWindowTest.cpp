@@ -398,6 +398,7 @@ TEST_F(MainWindow, TheColumnsOfWordsShowThemWholeInsideTheView)
 
 TEST(StatusLists, TheSecondStreamSaysWhyItReceivesNothing)
 {
+    Screen screen;
     CQVAppStatus::TStreamState stream;
     stream.streamGUID = CQVObject::NewGUID();
     stream.state = FluxState::Connecting;
