@@ -60,7 +60,7 @@ def test_every_type_code_records_ten_seconds_that_decode(server, cameras):
         assert_decodes(recorded_for(server, guid, 10), codec)
     # The driver's defaults keep the camera's own encoder settings, and the request says only what the stream needs.
     encoder = [request for request in vendor.requests(name_of(0x01130001)) if request.startswith("GET /cgi-bin/encoder?")]
-    assert encoder and encoder[0] == "GET /cgi-bin/encoder?USER=admin&PWD=pa%26ss%20%231&VIDEO_STREAM=SINGLE&CHANNEL=1&VIDEO_ENCODER=H264"
+    assert encoder and encoder[0] == "GET /cgi-bin/encoder?USER=admin&PWD=p%40s%26w%20%231&VIDEO_STREAM=SINGLE&CHANNEL=1&VIDEO_ENCODER=H264"
 
 
 def test_every_stream_class_sets_the_camera_up_with_its_own_settings(server, cameras):
