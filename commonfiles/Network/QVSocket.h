@@ -201,9 +201,9 @@ public:
 
     // For a session that has read a login, on its own thread, before it answers: counts the login under the password rule
     // (QVLoginThrottle.h) and waits, on the platform's clock, until its answer may go. The login has come, so the login deadline
-    // holds meanwhile and starts again afterwards. False when the answer must not go: the connection ended first, and its turn
-    // goes back to those that come after it, though the failure still counts; or a stop of the calling thread cut the wait short.
-    // A peer that has only stopped sending has ended the connection too, since nothing can be sent to it any more.
+    // holds meanwhile and starts again afterwards. False when the answer must not go, because the connection ended first or a
+    // stop of the calling thread cut the wait short: its turn then goes back to the logins after it, and the failure still
+    // counts. A peer that has only stopped sending has ended the connection too, since nothing is sent to it any more.
     [[nodiscard]] bool WaitForLoginTurn(std::string_view protocol, std::string_view user, bool succeeded);
     bool IsWaitingForLoginTurn() const { return m_waitingForLoginTurn; }
 
