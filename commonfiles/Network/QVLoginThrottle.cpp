@@ -1,7 +1,6 @@
 #include "Network/QVLoginThrottle.h"
 
 #include "System/Log.h"
-#include "System/Thread/QVThread.h"
 #include "platform/Clock.h"
 
 #include <algorithm>
@@ -32,17 +31,6 @@ void CQVLoginThrottle::Clear()
     const std::lock_guard lock(m_mutex);
     m_addresses.clear();
     m_users.clear();
-}
-
-bool CQVLoginThrottle::WaitOut(uint32_t delayMs)
-{
-    const int64_t due = platform::TickMs() + delayMs;
-    for (int64_t now = platform::TickMs(); now < due; now = platform::TickMs())
-    {
-        if (!CQVThread::SleepOnClock(static_cast<uint32_t>(due - now)))
-            return false;
-    }
-    return true;
 }
 
 uint32_t CQVLoginThrottle::TKey::Pace() const

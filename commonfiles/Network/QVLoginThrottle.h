@@ -59,11 +59,9 @@ public:
         return Take(protocol, address, user, succeeded).delayMs;
     }
 
-    // For a login whose answer has not gone out, because its peer has gone: the answers after it need not wait for it.
+    // For a login whose answer has not gone out, because its peer has gone: the answers after it need not wait for it. A
+    // session waits for its turn with CQVSocket::WaitForLoginTurn, which gives it back so.
     void GiveBack(const TTurn& turn);
-
-    // Waits that long on the calling thread, on the platform's clock; false when a stop of the thread cut it short.
-    [[nodiscard]] static bool WaitOut(uint32_t delayMs);
 
     // Forgets every failure; for tests.
     void Clear();

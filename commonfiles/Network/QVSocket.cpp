@@ -1,9 +1,11 @@
 // Creating, connecting, listening and closing. The flow of bytes is in QVSocketTransfer.cpp.
 #include "Network/QVSocket.h"
 
+#include "Network/QVLoginThrottle.h"
 #include "System/Log.h"
 #include "System/QVTime.h"
 #include "System/Text/Text.h"
+#include "platform/Clock.h"
 
 #include <cerrno>
 
@@ -237,6 +239,31 @@ void CQVSocket::RequireAdmission()
     // The listener's sweep may be asleep for want of a deadline.
     if (m_admissionNews)
         m_admissionNews->Notify();
+}
+
+bool CQVSocket::WaitForLoginTurn(std::string_view protocol, std::string_view user, bool succeeded)
+{
+    const CQVLoginThrottle::TTurn turn = LoginThrottle().Take(protocol, GetInfos().address, user, succeeded);
+    if (turn.delayMs == 0)
+        return true;
+
+    const bool deadlineHeld = m_awaitingAdmission.exchange(false);
+    m_waitingForLoginTurn = true;
+    const auto settled = [&] { return !IsConnected() || platform::TickMs() >= turn.tick; };
+    const WakeSource* const news[] = {&GetWakeSource(), &CQVThread::GetClockMoves()};
+    CQVThread::WaitResult waited = CQVThread::WaitResult::TimedOut;
+    while (waited == CQVThread::WaitResult::TimedOut)
+    {
+        const int64_t remaining = std::max<int64_t>(turn.tick - platform::TickMs(), 0);
+        waited = CQVThread::WaitUntil(news, settled, static_cast<uint32_t>(remaining));
+    }
+    const bool due = waited == CQVThread::WaitResult::Ready && IsConnected();
+    m_waitingForLoginTurn = false;
+    if (deadlineHeld)
+        RequireAdmission();
+    if (!due)
+        LoginThrottle().GiveBack(turn);
+    return due;
 }
 
 void CQVSocket::SetLoggedIn(bool loggedIn)

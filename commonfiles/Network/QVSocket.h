@@ -199,6 +199,14 @@ public:
     void RequireAdmission();
     bool IsAwaitingAdmission() const { return m_awaitingAdmission; }
 
+    // For a session that has read a login, on its own thread, before it answers: counts the login under the password rule
+    // (QVLoginThrottle.h) and waits, on the platform's clock, until its answer may go. The login has come, so the login deadline
+    // holds meanwhile and starts again afterwards. False when the answer must not go, because the connection ended first or a
+    // stop of the calling thread cut the wait short: its turn then goes back to the logins after it, and the failure still
+    // counts. A peer that has only stopped sending has ended the connection too, since nothing is sent to it any more.
+    [[nodiscard]] bool WaitForLoginTurn(std::string_view protocol, std::string_view user, bool succeeded);
+    bool IsWaitingForLoginTurn() const { return m_waitingForLoginTurn; }
+
     // A session that a user's password stands behind has no deadline, and counts toward the listener's cap only.
     void SetLoggedIn(bool loggedIn);
     bool IsLoggedIn() const { return m_loggedIn; }
@@ -289,6 +297,7 @@ private:
     std::unique_ptr<CQVAdmission> m_admission;   // the listener's, set before Listen
     std::shared_ptr<WakeSource> m_admissionNews; // wakes the listener's sweep; a session may outlive its listener
     std::atomic<bool> m_awaitingAdmission{false};
+    std::atomic<bool> m_waitingForLoginTurn{false};
     std::atomic<bool> m_loggedIn{false};
     CQVTimeout m_admissionDeadline;
     CQVThread m_listenThread;

@@ -1,6 +1,5 @@
 // The connection: how requests are cut out of what arrives and dispatched, its sessions, and the functions of no larger topic.
 #include "Bubble/Filters/QVBubbleFilterVideoDecoder.h"
-#include "Network/QVLoginThrottle.h"
 #include "Servers/Mobile/MobileLog.h"
 #include "Servers/Mobile/MobileReader.h"
 #include "Servers/Mobile/QVMobileServeur.h"
@@ -369,12 +368,7 @@ auto CQVMobileSocket::HandleLogin(RequestReader& in) -> Parse
     candidate.SetName(name);
     candidate.SetPassword(password);
     m_loggedIn = m_server.GetUsers() && m_server.GetUsers()->Authenticate(candidate);
-    // The answer waits on this connection's own thread; a stop that cuts it short answers nothing. The deadline is for a
-    // login that has not come, so it holds while this one waits its turn, and starts again after a refusal.
-    const uint32_t delay = LoginThrottle().Record("mobile", m_peerAddress, name, m_loggedIn);
-    if (delay > 0)
-        SetAdmitted();
-    if (!CQVLoginThrottle::WaitOut(delay))
+    if (!WaitForLoginTurn("mobile", name, m_loggedIn))
     {
         m_loggedIn = false;
         return Parse::Closed;

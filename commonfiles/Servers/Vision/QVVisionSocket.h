@@ -6,7 +6,6 @@
 // answers), VisionLists.cpp (cameras, rights and points), VisionLive.cpp (live images, tiles and PTZ) and VisionRecorded.cpp.
 #pragma once
 
-#include "Network/QVLoginThrottle.h"
 #include "Network/QVSocket.h"
 #include "Servers/Vision/QVDataVector.h"
 #include "Site/QVUserRights.h"
@@ -15,6 +14,8 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
+#include <string>
 
 class CQVBubbleFilterVideoDecoder;
 class CQVEncoderTOVUPEG;
@@ -48,6 +49,13 @@ private:
         explicit operator bool() const { return access != nullptr; }
     };
 
+    // The name that a command tried, and whether its password was right.
+    struct TLogin
+    {
+        std::string name;
+        bool succeeded = false;
+    };
+
     // VisionSocket.cpp
     void OnAttached() override;
     bool ReceiveStep(); // true when a frame was handled
@@ -56,9 +64,7 @@ private:
     bool SendReply(CQVDataVector& frame);
     std::shared_ptr<CQVUserRights> FindUser(const std::string& name, const std::string& password) const;
     std::shared_ptr<CQVUserRights> ReadAccount(CQVDataVector& frame); // a name and a password as two texts, counted as a login
-    void RecordLogin(const std::string& name, bool succeeded);        // may hold the reply back (QVLoginThrottle.h)
-    void DropHeldReply();
-    bool SendHeldReply(); // true once it has gone
+    void RecordLogin(const std::string& name, bool succeeded);        // the reply then waits its turn (QVLoginThrottle.h)
     void LogIn(const CQVUserRights& user);
     bool Allows(CQVGUID guid, Right right) const;       // for the logged-in user, as the user list says now
     TCamera FindCamera(uint32_t id, Right right) const; // nothing, too, without the right
@@ -111,12 +117,9 @@ private:
     CQVVisionServeur& m_server;
     CQVDataVector m_frame;
     bool m_loggedIn = false;
-    bool m_knowsPassword = false;         // a command's own name and password were right, though it has not logged in
-    CQVLoginThrottle::TTurn m_turn;       // of the reply of the command being handled
-    std::optional<CQVBuffer> m_heldReply; // sent once m_heldUntil has passed
-    CQVLoginThrottle::TTurn m_heldTurn;   // its turn, given back if the client goes before it
-    CQVTimeout m_heldUntil;
-    CQVUserRights m_user; // name and password only; rights are read from the user list at each command
+    bool m_knowsPassword = false;  // a command's own name and password were right, though it has not logged in
+    std::optional<TLogin> m_login; // that of the command being handled
+    CQVUserRights m_user;          // name and password only; rights are read from the user list at each command
 
     CQVBuffer m_image; // the JPEG being answered
     uint64_t m_imageTime = 0;

@@ -1,7 +1,6 @@
 // The connection's step and dispatch, the logged-in user, and commands 1000, 1001, 1013 and the reserved codes.
 #include "Bubble/Collector.h"
 #include "Bubble/Filters/QVBubbleFilterVideoDecoder.h"
-#include "Network/QVLoginThrottle.h"
 #include "Servers/Vision/QVVisionServeur.h"
 #include "Servers/Vision/QVVisionSocket.h"
 #include "Servers/Vision/VisionLog.h"
@@ -63,7 +62,6 @@ void CQVVisionSocket::Close()
 {
     Interrupt();
     m_thread.Stop();
-    DropHeldReply();
     CQVSocket::Close();
 }
 
@@ -80,18 +78,14 @@ void CQVVisionSocket::OnAttached()
         Interrupt();
 }
 
-// One frame a step: the thread comes back at once while frames wait, and sleeps on the ring when none does. A reply held back
-// for a wrong password goes first, once its time has come.
+// One frame a step: the thread comes back at once while frames wait, and sleeps on the ring when none does.
 bool CQVVisionSocket::ReceiveStep()
 {
     if (!IsConnected())
     {
-        DropHeldReply();
         m_thread.RequestStop(); // what is left unread has nobody to answer to
         return false;
     }
-    if (m_heldReply && !SendHeldReply())
-        return false;
     if (GetAvailable() == 0)
         return false;
     // Before a login, no more than a login needs.
@@ -167,19 +161,11 @@ void CQVVisionSocket::Dispatch(CQVDataVector& frame)
 {
     QV_INFO(kLogCategory, "receive command %d", static_cast<int>(frame.GetCommand()));
     const Handler handler = FindHandler(frame.GetCommand());
-    if (!handler || !(this->*handler)(frame))
-        return;
-    if (m_turn.delayMs == 0)
-    {
+    const bool answers = handler && (this->*handler)(frame);
+    const std::optional<TLogin> login = std::exchange(m_login, std::nullopt);
+    // The reply to a login waits its turn; nothing more is read from the client meanwhile.
+    if (answers && (!login || WaitForLoginTurn("vision", login->name, login->succeeded)))
         std::ignore = SendReply(frame);
-        return;
-    }
-    // The deadline is for a login that has not come: it holds while this one waits its turn.
-    frame.BuildFrame();
-    m_heldReply.emplace(frame.GetFrame());
-    m_heldTurn = std::exchange(m_turn, {});
-    m_heldUntil.Start(m_heldTurn.delayMs);
-    SetAdmitted();
 }
 
 bool CQVVisionSocket::SendReply(CQVDataVector& frame)
@@ -188,35 +174,9 @@ bool CQVVisionSocket::SendReply(CQVDataVector& frame)
     return Send(frame.GetFrame());
 }
 
-// A reply that the password rule holds back waits here, without a thread; nothing more is read from the client meanwhile.
-bool CQVVisionSocket::SendHeldReply()
-{
-    if (!IsConnected())
-    {
-        DropHeldReply();
-        return true;
-    }
-    if (!m_heldUntil.IsExpired())
-        return false;
-    std::ignore = Send(*m_heldReply);
-    m_heldReply.reset();
-    if (!m_loggedIn && !m_knowsPassword)
-        RequireAdmission();
-    return true;
-}
-
 void CQVVisionSocket::RecordLogin(const std::string& name, bool succeeded)
 {
-    m_turn = LoginThrottle().Take("vision", GetInfos().address, name, succeeded);
-}
-
-// A client that has gone waits for no answer, and those who come after it need not wait for its turn.
-void CQVVisionSocket::DropHeldReply()
-{
-    if (!m_heldReply)
-        return;
-    m_heldReply.reset();
-    LoginThrottle().GiveBack(std::exchange(m_heldTurn, {}));
+    m_login = TLogin{name, succeeded};
 }
 
 std::shared_ptr<CQVUserRights> CQVVisionSocket::FindUser(const std::string& name, const std::string& password) const

@@ -441,6 +441,11 @@ CQVThread::WaitResult CQVThread::WaitWritable(int descriptor, uint32_t milliseco
                            milliseconds);
 }
 
+const WakeSource& CQVThread::GetClockMoves()
+{
+    return TestClockMoves().source;
+}
+
 CQVThread::WaitResult CQVThread::WaitUntil(const WakeSource& source, const std::function<bool()>& condition,
                                            uint32_t milliseconds)
 {

@@ -104,6 +104,10 @@ public:
     static WaitResult WaitUntil(std::span<const WakeSource* const> sources, const std::function<bool()>& condition,
                                 uint32_t milliseconds); // after every notification of any of them
 
+    // Notified when a test moves the platform's clock: a wait for a time on that clock names it among its sources, and looks
+    // at the time again when it wakes.
+    static const WakeSource& GetClockMoves();
+
 private:
     struct State;
 

@@ -2,7 +2,6 @@
 
 #include "Network/Protocols/HTTP/HTTPAuthentication.h"
 #include "Network/Protocols/HTTP/QVHTTPServer.h"
-#include "Network/QVLoginThrottle.h"
 #include "System/App/QVApp.h"
 #include "System/Log.h"
 #include "System/QVTime.h"
@@ -208,7 +207,7 @@ CQVObject* CQVHTTPSocket::Authenticate(std::string_view method, std::string_view
 CQVObject* CQVHTTPSocket::AuthenticatePassword(std::string_view user, std::string_view password)
 {
     CQVObject* const found = user.empty() || password.empty() ? nullptr : FindUser(user, password);
-    if (!(found && IsProven(user)) && !HoldForThrottle(user, found != nullptr))
+    if (!(found && IsProven(user)) && !WaitForLoginTurn("http", user, found != nullptr))
         return nullptr;
     if (found)
         LogIn(user);
@@ -225,13 +224,13 @@ CQVObject* CQVHTTPSocket::AuthenticateDigest(std::string_view method, std::strin
     CQVObject* const user = m_server->GetUserPassword(digest->user, password);
     if (!user || !digest->Proves(method, password))
     {
-        std::ignore = HoldForThrottle(digest->user, false);
+        std::ignore = WaitForLoginTurn("http", digest->user, false);
         return nullptr;
     }
 
     // A stale nonce with the right password is no guess, and the browser answers the new one at once.
     m_staleNonce = !m_server->IsNonceValid(digest->realm, digest->nonce);
-    if (m_staleNonce || (!IsProven(digest->user) && !HoldForThrottle(digest->user, true)))
+    if (m_staleNonce || (!IsProven(digest->user) && !WaitForLoginTurn("http", digest->user, true)))
         return nullptr;
     LogIn(digest->user);
     return user;
@@ -247,12 +246,6 @@ void CQVHTTPSocket::LogIn(std::string_view user)
 {
     SetUser(user);
     SetLoggedIn(true);
-}
-
-// The answer waits on this connection's own thread, which a stop ends.
-bool CQVHTTPSocket::HoldForThrottle(std::string_view user, bool succeeded)
-{
-    return CQVLoginThrottle::WaitOut(LoginThrottle().Record("http", GetInfos().address, user, succeeded));
 }
 
 std::string CQVHTTPSocket::IssueDigestChallenge(std::string_view realm)

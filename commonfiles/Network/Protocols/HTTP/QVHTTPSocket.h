@@ -65,7 +65,6 @@ private:
     bool Dispatch();
     bool SendBody(int code, std::string_view contentType, ByteSpan body);
     CQVObject* AuthenticateDigest(std::string_view method, std::string_view authorization);
-    [[nodiscard]] bool HoldForThrottle(std::string_view user, bool succeeded); // false when a stop cut the wait short
     bool IsProven(std::string_view user) const;
     void LogIn(std::string_view user);
 

@@ -1,5 +1,4 @@
 // Opening, keeping and closing a session, and what a client asks before it begins.
-#include "Network/QVLoginThrottle.h"
 #include "Servers/RealTime/Commands/CommandCall.h"
 #include "Servers/RealTime/QVSockServer.h"
 #include "Site/QVRightsAsso.h"
@@ -61,22 +60,13 @@ Status CQVSockServer::OnLogin(CommandCall& call)
     const std::string password = UnscrambleText(call.ReadText());
     QV_LOG_COMMAND(call, "user=%s, password=*****", user.c_str());
     SessionPtr session = m_server.OpenSession(user, password, m_peerAddress);
-    // The answer waits on this connection's own thread; a stop that cuts it short gives nothing away. The deadline is for a
-    // login that has not come, so it holds while this one waits its turn, and starts again after a refusal.
-    const uint32_t delay = LoginThrottle().Record("native", m_peerAddress, user, session != nullptr);
-    if (delay > 0)
-        SetAdmitted();
-    if (!CQVLoginThrottle::WaitOut(delay) && session)
+    if (!WaitForLoginTurn("native", user, session != nullptr) && session)
     {
         m_server.CloseSession(session->GetGUID());
         session.reset();
     }
     if (!session)
-    {
-        if (!IsLoggedIn())
-            RequireAdmission();
         return Status::LoginRefused;
-    }
     Admit();
     call.control.guid = session->GetGUID();
     SetUser(user);

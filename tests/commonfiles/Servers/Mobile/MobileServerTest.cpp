@@ -8,6 +8,7 @@
 #include "System/NativeText.h"
 #include "System/Text/DateText.h"
 #include "System/Text/PathText.h"
+#include "commonfiles/Network/ClosedLogins.h"
 #include "commonfiles/Servers/Mobile/MobileRequest.h"
 #include "commonfiles/Servers/RealTime/RealTimeRig.h"
 #include "platform/File.h"
@@ -66,10 +67,10 @@ protected:
         return test::WaitUntil([&] { return client.AppendAvailable(rest), !client.IsConnected(); });
     }
 
+    const uint16_t m_port = test::FreePort();
     CQVMobileServeur mobile;
 
 private:
-    const uint16_t m_port = test::FreePort();
     RT_VIDEO_COLLECTOR_ACCESS m_camera;
     CQVBubbleFilterAnalyseDetection m_detection;
 };
@@ -91,6 +92,24 @@ TEST_F(MobileServer, StopsDuringAMotionSearch)
     mobile.Stop();
     EXPECT_TRUE(EndsAfterStop(*client));
     EXPECT_TRUE(mobile.Start(test::FreePort())) << "a stopped server starts again";
+}
+
+TEST_F(MobileServer, AWrongLoginWhoseClientHasGoneGivesItsTurnBack)
+{
+    platform::TestClock clock(platform::TestClock::Mode::Frozen);
+    const auto sendLogin = [&](std::string_view password) {
+        auto client = std::make_unique<CQVSocket>();
+        EXPECT_TRUE(client->Create() && client->Connect(m_port, "127.0.0.1", 60'000) &&
+                    client->Send(MobileRequest(0).Text("ann").Text(password).GetBytes()));
+        return client;
+    };
+    const auto isAccepted = [](const std::unique_ptr<CQVSocket>& client) {
+        constexpr size_t kAnswerSize = 8; // ending with the flag
+        std::array<uint8_t, kAnswerSize> answer{};
+        return client->WaitForData(kAnswerSize, 60'000) && client->Read(answer) == kAnswerSize && answer.back() != 0;
+    };
+    test::ExpectClosedLoginsToGiveTheirTurnsBack(
+        mobile, "mobile", clock, [&] { return sendLogin("guess"); }, [&] { return sendLogin("secret"); }, isAccepted);
 }
 
 TEST_F(MobileServer, AnswersTheStatusFromItsSourceAndClosesWithoutOne)

@@ -2,6 +2,7 @@
 
 #include "Bubble/IO/QVInputs.h"
 #include "Network/QVLoginThrottle.h"
+#include "commonfiles/Network/ClosedLogins.h"
 #include "platform/Clock.h"
 
 namespace
@@ -158,6 +159,19 @@ TEST_F(Sessions, ALoginThatWaitsItsTurnOutlivesTheLoginDeadline)
     EXPECT_EQ(wrong.ReceiveReply().status, Status::LoginRefused);
     EXPECT_TRUE(test::WaitUntil([&] { return withoutDeadline() == 1; })) << "after a refusal the deadline starts again";
     server.Stop();
+}
+
+TEST_F(Sessions, AWrongLoginWhoseClientHasGoneGivesItsTurnBack)
+{
+    platform::TestClock clock(platform::TestClock::Mode::Frozen);
+    const auto sendLogin = [&](std::string_view password) {
+        auto client = std::make_unique<Client>(port);
+        client->Send(Login, Pack(ScrambleText("ann"), ScrambleText(password)));
+        return client;
+    };
+    test::ExpectClosedLoginsToGiveTheirTurnsBack(
+        server, "native", clock, [&] { return sendLogin("guess"); }, [&] { return sendLogin("secret"); },
+        [](const std::unique_ptr<Client>& client) { return client->ReceiveReply().status == Status::Done; });
 }
 
 // The server's thread sleeps while it has neither connections nor sessions, but not while a session outlives its connections.

@@ -10,6 +10,7 @@
 #include "System/Buffer/ByteIO.h"
 #include "Video/QVBitmap.h"
 #include "Video/QVJpeg.h"
+#include "commonfiles/Network/ClosedLogins.h"
 #include "commonfiles/Servers/RealTime/RealTimeRig.h"
 #include "commonfiles/Servers/Vision/VisionFrame.h"
 #include "platform/Clock.h"
@@ -129,13 +130,8 @@ protected:
 
     size_t CountClients() const { return vision.GetClientInfos().size(); }
 
-    // Connections whose reply is held back for the password rule, which admits them meanwhile.
-    size_t CountHeld() const
-    {
-        const auto lock = vision.GetClients().Lock();
-        return static_cast<size_t>(std::ranges::count_if(
-            vision.GetClients(), [](const auto& session) { return session->IsConnected() && !session->IsAwaitingAdmission(); }));
-    }
+    // Connections whose reply waits its turn under the password rule.
+    size_t CountHeld() const { return test::CountWaitingLogins(vision); }
 
     uint16_t m_port = test::FreePort();
     CQVVisionServeur vision;

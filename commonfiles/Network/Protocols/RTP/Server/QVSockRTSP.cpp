@@ -3,7 +3,6 @@
 #include "Network/Protocols/HTTP/HTTPAuthentication.h"
 #include "Network/Protocols/RTP/RtspText.h"
 #include "Network/Protocols/RTP/Server/QVRTSPServer.h"
-#include "Network/QVLoginThrottle.h"
 #include "System/Encoding.h"
 #include "System/Log.h"
 #include "System/QVTime.h"
@@ -215,7 +214,7 @@ bool CQVSockRTSP::CheckAuthorization(const Request& request)
 {
     const std::optional<bool> proven = Authenticate(request);
     const bool known = proven == true && !m_user.empty() && m_user == m_attemptedUser && m_password == m_attemptedPassword;
-    if (proven && !known && !HoldForThrottle(*proven))
+    if (proven && !known && !GetWriting().WaitForLoginTurn("rtsp", m_attemptedUser, *proven))
     {
         End();
         return false;
@@ -275,12 +274,6 @@ bool CQVSockRTSP::IsRequestUri(std::string_view uri, std::string_view url)
         return false;
     const size_t path = url.find('/', scheme + 3);
     return path != std::string_view::npos && uri == url.substr(path);
-}
-
-// The answer waits on this session's own thread, which a stop ends.
-bool CQVSockRTSP::HoldForThrottle(bool succeeded)
-{
-    return CQVLoginThrottle::WaitOut(LoginThrottle().Record("rtsp", m_peerAddress, m_attemptedUser, succeeded));
 }
 
 void CQVSockRTSP::SendResponse(Status status, std::string_view headers, std::string_view body)

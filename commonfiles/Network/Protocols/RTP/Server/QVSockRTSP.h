@@ -72,7 +72,6 @@ private:
     bool CheckAuthorization(const Request& request);
     std::optional<bool> Authenticate(const Request& request); // nothing when no password was tried
     static bool IsRequestUri(std::string_view uri, std::string_view url);
-    [[nodiscard]] bool HoldForThrottle(bool succeeded); // false when a stop cut the wait short
     void SendResponse(Status status, std::string_view headers = {}, std::string_view body = {});
     void Refuse(Status status); // answers, then ends the session
 

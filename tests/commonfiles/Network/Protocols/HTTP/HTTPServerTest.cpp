@@ -1,6 +1,7 @@
 #include "Network/Protocols/HTTP/QVHTTPServer.h"
 
 #include "Network/Protocols/HTTP/HTTPAuthentication.h"
+#include "commonfiles/Network/ClosedLogins.h"
 #include "platform/Clock.h"
 #include "support/App/TestApp.h"
 #include "support/Child.h"
@@ -134,6 +135,17 @@ TEST_F(HTTPServer, CurlLogsIn)
     }
     EXPECT_EQ(Curl("--basic", "open:"), "401");
     EXPECT_TRUE(log.Contains("Authorization: ***"));
+}
+
+TEST_F(HTTPServer, AWrongLoginWhoseClientHasGoneGivesItsTurnBack)
+{
+    platform::TestClock frozen(platform::TestClock::Mode::Frozen);
+    const auto sendLogin = [&](std::string_view password) {
+        return std::make_unique<TcpPeer>(Ask("GET /private HTTP/1.1\r\n" + BuildBasicAuthorization("me", password) + "\r\n"));
+    };
+    test::ExpectClosedLoginsToGiveTheirTurnsBack(
+        server, "http", frozen, [&] { return sendLogin("wrong"); }, [&] { return sendLogin("s3:cret"); },
+        [](const std::unique_ptr<TcpPeer>& peer) { return peer->ReceiveHeader().starts_with("HTTP/1.1 200"); });
 }
 
 TEST_F(HTTPServer, DigestLineIsGoodForOnePageAndOneFreshNonce)

@@ -8,6 +8,7 @@
 #include "System/Encoding.h"
 #include "System/Text/Format.h"
 #include "System/Text/Text.h"
+#include "commonfiles/Network/ClosedLogins.h"
 #include "platform/Clock.h"
 #include "support/Clips.h"
 #include "support/LogCapture.h"
@@ -546,6 +547,20 @@ TEST_F(RtspServer, AViewerWhosePasswordIsProvenIsNotHeldBackByItsAddress)
         std::ignore = LoginThrottle().Record("rtsp", "127.0.0.1", "guess" + std::to_string(i), false);
     ASSERT_GT(LoginThrottle().Record("rtsp", "127.0.0.1", kUser, true), 0u) << "a new login from the address would wait";
     EXPECT_THAT(viewer.Ask(Describe()), StartsWith("RTSP/1.0 200"));
+}
+
+TEST_F(RtspServer, AWrongLoginWhoseClientHasGoneGivesItsTurnBack)
+{
+    platform::TestClock frozen(platform::TestClock::Mode::Frozen);
+    Start();
+    const auto sendLogin = [&](std::string_view password) {
+        auto client = std::make_unique<Connection>(port);
+        EXPECT_TRUE(client->SendText(MakeRequest("DESCRIBE", "a", BuildBasicAuthorization(kUser, password) + kAcceptSdp)));
+        return client;
+    };
+    test::ExpectClosedLoginsToGiveTheirTurnsBack(
+        server, "rtsp", frozen, [&] { return sendLogin("wrong"); }, [&] { return sendLogin(kPassword); },
+        [](const std::unique_ptr<Connection>& client) { return client->ReadReply().starts_with("RTSP/1.0 200"); });
 }
 
 // A response computed rightly, but for another server or another request, proves nothing here.
