@@ -9,6 +9,7 @@ namespace
 {
 
 constexpr int32_t kL16Bits = 16;
+constexpr int32_t kG711Bits = 8;
 
 // Two seconds of the stream must fit in the kernel's buffer, for a key frame that comes all at once while the thread is busy.
 constexpr uint32_t kBitRateWindowMs = 5000;
@@ -75,6 +76,7 @@ bool CQVVideoRTSP::Connect()
 
 bool CQVVideoRTSP::Disconnect()
 {
+    WithAudioIn([](CQVAudioBasic& audio) { audio.SetFeedFault({}); });
     m_talkBack.Close();
     m_rtsp.Disconnect();
     return CQVVideoNetwork::Disconnect();
@@ -157,7 +159,12 @@ void CQVVideoRTSP::BeginPlaying(uint32_t now)
         m_udpBuffer.bytes = 0;
     }
     SetConnected(true);
-    WithAudioIn([](CQVAudioBasic& audio) { audio.SetConnected(true); });
+    WithAudioIn([this](CQVAudioBasic& audio) {
+        const TLinkFault fault = JudgeAudioTrack();
+        audio.SetFeedFault(fault);
+        if (fault.code == LinkFault::None)
+            audio.SetConnected(true);
+    });
     WithSpeaker([this](CQVAudioSpeakerBasic& speaker) {
         speaker.SetConnected(true);
         if (const TAudioCodec* codec = DescribeAudioCodec(m_rtsp.GetBackChannelCodec()))
@@ -166,6 +173,16 @@ void CQVVideoRTSP::BeginPlaying(uint32_t now)
             m_talkBack.SetCoding(codec->coding, m_rtsp.GetBackChannelBitRate());
         }
     });
+}
+
+// The audio object says why it records nothing, as a video stream does, rather than waiting for sound that never comes.
+TLinkFault CQVVideoRTSP::JudgeAudioTrack() const
+{
+    if (!m_rtsp.HasAudioTrack())
+        return {LinkFault::NoAudioTrack};
+    if (!DescribeAudioCodec(m_rtsp.GetAudioCodec()))
+        return {LinkFault::UnsupportedAudioCodec, m_rtsp.GetAudioEncoding()};
+    return {};
 }
 
 void CQVVideoRTSP::WatchUdpBuffer(uint32_t now)
@@ -244,22 +261,33 @@ void CQVVideoRTSP::PushH264Frame(int64_t timestamp, bool keyFrame)
     m_frame = m_blocks.Take(m_typicalFrameSize + m_typicalFrameSize / 4);
 }
 
+// The sound is stored as the camera sends it, whatever the audio object's settings say: at the rate, in the channels and with
+// the bits that the SDP gives.
+TBubbleAudioFormat CQVVideoRTSP::GetAudioFormat(AudioCoding coding) const
+{
+    const int rate = m_rtsp.GetAudioClockRate();
+    const int channels = m_rtsp.GetAudioChannels();
+    switch (coding)
+    {
+    case AudioCoding::Linear: return {rate, kL16Bits, channels};
+    case AudioCoding::G726: return {rate, rate > 0 ? m_rtsp.GetAudioBitRate() / rate : 0, channels};
+    default: return {rate, kG711Bits, channels};
+    }
+}
+
 bool CQVVideoRTSP::ReceiveAudio()
 {
     uint64_t time = 0;
     if (!m_rtsp.GetAudioFrame(m_samples, time))
         return false;
     WithAudioIn([&](CQVAudioBasic& audio) {
-        KeepConnected(audio);
         const TAudioCodec* codec = DescribeAudioCodec(m_rtsp.GetAudioCodec());
         if (!codec)
             return;
-        if (codec->coding != AudioCoding::Linear)
-            return audio.PushSamples(codec->bubbleType, m_samples, static_cast<int64_t>(time));
-        // Linear sound comes at whatever rate the camera chose, which the SDP gives.
-        SwapSampleBytes(m_samples);
-        const TBubbleAudioFormat format{m_rtsp.GetAudioClockRate(), kL16Bits, m_rtsp.GetAudioChannels()};
-        audio.PushAudio(codec->bubbleType, m_samples, format, static_cast<int64_t>(time));
+        KeepConnected(audio);
+        if (codec->coding == AudioCoding::Linear)
+            SwapSampleBytes(m_samples);
+        audio.PushAudio(codec->bubbleType, m_samples, GetAudioFormat(codec->coding), static_cast<int64_t>(time));
     });
     return true;
 }

@@ -36,6 +36,8 @@ private:
     bool ReceiveVideo(uint32_t now);
     void PushH264Frame(int64_t timestamp, bool keyFrame);
     const CQVBuffer& TakeConfig(); // a copy of the session's, in m_config
+    TLinkFault JudgeAudioTrack() const;
+    TBubbleAudioFormat GetAudioFormat(AudioCoding coding) const;
     bool ReceiveAudio();
     bool SendTalkBack();
     void WatchUdpBuffer(uint32_t now);

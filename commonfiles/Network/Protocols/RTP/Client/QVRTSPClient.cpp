@@ -320,7 +320,7 @@ bool CQVRTSPClient::BeginSession(std::string_view setupReply)
 
 CQVRTSPClient::State CQVRTSPClient::GetStateAfterSetup() const
 {
-    if (m_state < State::SetupAudio && m_audioEnabled && m_tracks.audio.present)
+    if (m_state < State::SetupAudio && m_audioEnabled && m_tracks.audio.present && m_tracks.audio.codec != RtspCodec::None)
         return State::SetupAudio;
     if (m_state < State::SetupBack && m_backChannelEnabled && m_tracks.backChannel.present)
         return State::SetupBack;

@@ -1,0 +1,75 @@
+"""The sound of RTSP cameras, from the GStreamer camera to the store and back out: codecs that are taken and those that are not,
+the format that each one is stored with, and what the re-stream gives a client."""
+
+import math
+import re
+import struct
+
+import pytest
+from harness import wait_until
+from server_fixture import ffmpeg
+from vendor_devices import CAMERA_PASSWORD, CAMERA_USER
+
+DIGITUS = 0x01120002  # a camera whose model has a microphone, and whose RTSP stream feeds it
+TONE_HZ = 400
+
+
+def start_camera_with_sound(server, cameras, *camera_options):
+    rtsp = cameras.rtsp("--shared", "--video", "h264", *camera_options)
+    vendor = cameras.vendor({"digitus": "avtech"}, "--user", CAMERA_USER, "--password", CAMERA_PASSWORD)
+    server.logins.add((CAMERA_USER, CAMERA_PASSWORD))
+    server.configure(devices=[f"0x{DIGITUS:08x}={CAMERA_USER}:{CAMERA_PASSWORD}@127.0.0.1:{vendor.ports['digitus']},{rtsp.port}"],
+                     continuous=True, audio_in=True)
+    server.start()
+    return rtsp
+
+
+def audio_blocks(bubbles):
+    """(sample rate, bits per sample, channels, samples) of each stored block."""
+    blocks = []
+    for bubble in bubbles:
+        rate, bits, channels, size = struct.unpack_from("<3iI", bubble.payload)
+        blocks.append((rate, bits, channels, bubble.payload[16:16 + size]))
+    return blocks
+
+
+def recorded_sound(server, seconds, bytes_per_second):
+    folder = wait_until(lambda: list(server.storage.glob("audio-in/*/data")), "a recorded microphone")[0].parent.name
+    return wait_until(lambda: (blocks := audio_blocks(server.recorded(folder, "audio-in")))
+                      and sum(len(block[3]) for block in blocks) >= seconds * bytes_per_second and blocks, f"{seconds} s of sound")
+
+
+def tone_share(linear):
+    """The share of the energy of 8000 Hz 16-bit sound that is in the camera's tone, past its first tenth of a second."""
+    values = [value for (value,) in struct.iter_unpack("<h", linear)][800:]
+    turn = 2 * math.pi * TONE_HZ / 8000
+    real = sum(value * math.cos(turn * n) for n, value in enumerate(values))
+    imaginary = sum(value * math.sin(turn * n) for n, value in enumerate(values))
+    return 2 * (real * real + imaginary * imaginary) / (len(values) * sum(value * value for value in values) or 1)
+
+
+@pytest.mark.parametrize("audio, said", [("aac", "audio codec that cannot be recorded MPEG4-GENERIC"), (None, "no audio track")])
+def test_a_sound_that_is_not_taken_says_why(server, cameras, audio, said):
+    start_camera_with_sound(server, cameras, *(["--audio", audio] if audio else []))
+    faults = lambda: re.findall(r"stream (\S+-audio) receives nothing : ([^<]*)", server.log())  # noqa: E731
+    assert wait_until(faults, "the audio's fault") == [("dev0-audio", said)]
+    server.wait_for_recording(server.guids()[0], 50)  # the video goes on meanwhile
+    assert faults() == [("dev0-audio", said)]
+    assert "dev0-audio failed" not in server.log()
+    assert not any("dev0-audio" in line and "onnect" in line for line in server.audit_lines())
+    assert not any(server.recorded(folder.parent.name, "audio-in") for folder in server.storage.glob("audio-in/*/data"))
+
+
+@pytest.mark.parametrize("kbits", [16, 24, 32, 40])
+def test_g726_is_stored_with_its_own_bits_and_decodes_to_the_tone(server, cameras, kbits):
+    start_camera_with_sound(server, cameras, "--audio", f"g726-{kbits}")
+    blocks = recorded_sound(server, 2, kbits * 1000 // 8)
+    assert {block[:3] for block in blocks} == {(8000, kbits // 8, 1)}
+    linear = ffmpeg("-f", "g726le", "-code_size", str(kbits // 8), "-ar", "8000", "-ac", "1", "-i", "-", "-f", "s16le", "-",
+                    input=b"".join(block[3] for block in blocks))
+    assert tone_share(linear) > 0.8
+    # The re-stream offers the track, in the camera's own coding.
+    linear = ffmpeg("-rtsp_transport", "tcp", "-i", server.rtsp_url(server.guids()[0]), "-vn", "-t", "2", "-f", "s16le", "-ar", "8000",
+                    "-ac", "1", "-")
+    assert tone_share(linear) > 0.8
+    assert "g726 decoder" not in server.log()
