@@ -28,6 +28,7 @@ from gi.repository import GLib, Gst, GstApp, GstRtsp, GstRtspServer  # noqa: E40
 ROLE = "viewer"
 G726_RATES = (16, 24, 32, 40)
 TONE_BLOCKS_PER_SECOND = 50
+BEEP_BLOCKS = 5
 
 VideoCodec = namedtuple("VideoCodec", "encoder parser payloader")
 VIDEO = {
@@ -67,6 +68,7 @@ def parse_options():
     add("--port", type=int, default=0, help="default: any free port")
     add("--video", choices=VIDEO, default="h264")
     add("--audio", choices=AUDIO, help="a 400 Hz tone, mono, at 8000 Hz (l16: 44100, l16-16k: 16000); default: no audio track")
+    add("--beep", action="store_true", help="the tone only in the first 100 ms of each second, which a --clip of a second can mark")
     add("--clip", help="play this file (coded as --video says) instead of a test pattern")
     add("--save-clip", help="write the frames of one loop to this file, as an elementary stream")
     add("--pattern", default="ball", help="a videotestsrc pattern: ball moves, smpte75 is still, snow makes large frames")
@@ -114,13 +116,16 @@ def load_clip(options):
     return samples[0].get_caps(), [Frame(buffer, positions[index]) for index, buffer in enumerate(buffers)]
 
 
-def make_tone(audio):
+def make_tone(audio, beep=False):
     """The caps and blocks of whole periods, to be looped like a clip; for G.726 a second of them from ffmpeg, once the coder has settled."""
     count = 8000 // TONE_BLOCKS_PER_SECOND
     samples = struct.pack(f"<{count}h", *(round(16000 * math.sin(2 * math.pi * 400 * n / 8000)) for n in range(count)))
     if not audio.startswith("g726-"):
         caps = Gst.Caps.from_string("audio/x-raw,format=S16LE,layout=interleaved,rate=8000,channels=1")
-        return caps, [Frame(Gst.Buffer.new_wrapped(samples), 0)]
+        if not beep:
+            return caps, [Frame(Gst.Buffer.new_wrapped(samples), 0)]
+        blocks = [samples] * BEEP_BLOCKS + [bytes(len(samples))] * (TONE_BLOCKS_PER_SECOND - BEEP_BLOCKS)
+        return caps, [Frame(Gst.Buffer.new_wrapped(block), index) for index, block in enumerate(blocks)]
     kbits = int(audio[5:])
     coded = subprocess.run(["ffmpeg", "-v", "error", "-f", "s16le", "-ar", "8000", "-ac", "1", "-i", "-", "-c:a", "g726le", "-b:a",
                             f"{kbits}k", "-f", "g726le", "-"], input=samples * 2 * TONE_BLOCKS_PER_SECOND, capture_output=True, check=True).stdout
@@ -207,7 +212,7 @@ def make_factory(options, caps, frames):
         pipeline = media.get_element()
         loop_clip(pipeline.get_by_name("video"), caps, frames, options.fps)
         if options.audio:
-            loop_clip(pipeline.get_by_name("audio"), *make_tone(options.audio), TONE_BLOCKS_PER_SECOND)
+            loop_clip(pipeline.get_by_name("audio"), *make_tone(options.audio, options.beep), TONE_BLOCKS_PER_SECOND)
 
     factory.connect("media-configure", feed)
     return factory

@@ -4,14 +4,16 @@ the format that each one is stored with, and what the re-stream gives a client."
 import math
 import re
 import struct
+import subprocess
 
 import pytest
-from harness import wait_until
+from harness import PATIENCE, wait_until
 from server_fixture import ffmpeg
 from vendor_devices import CAMERA_PASSWORD, CAMERA_USER
 
 DIGITUS = 0x01120002  # a camera whose model has a microphone, and whose RTSP stream feeds it
 TONE_HZ = 400
+TONE_LOUD = 4000  # of its peak of 16000
 
 
 def start_camera_with_sound(server, cameras, *camera_options):
@@ -73,3 +75,58 @@ def test_g726_is_stored_with_its_own_bits_and_decodes_to_the_tone(server, camera
                     "-ac", "1", "-")
     assert tone_share(linear) > 0.8
     assert "g726 decoder" not in server.log()
+
+
+def white_flash_clip(path):
+    """A second of H.264 at 320 x 240, black but for its first frame, which is white."""
+    flash = "drawbox=x=0:y=0:w=320:h=240:color=white:t=fill:enable='eq(n,0)'"
+    ffmpeg("-f", "lavfi", "-i", "color=black:s=320x240:r=25", "-vf", flash, "-frames:v", "25", "-c:v", "libx264", "-g", "25", "-bf", "0",
+           "-pix_fmt", "yuv420p", "-f", "h264", path)
+    return path
+
+
+def flash_times(recording):
+    """When the white frames of a recording are shown, as it stamps them."""
+    output = ffmpeg("-copyts", "-i", recording, "-map", "0:v", "-vf", "signalstats,metadata=print:key=lavfi.signalstats.YAVG:file=-",
+                    "-f", "null", "-").decode()
+    times, time = [], None
+    for line in output.splitlines():
+        if line.startswith("frame:"):
+            time = float(line.split("pts_time:")[1])
+        elif line.startswith("lavfi.signalstats.YAVG=") and float(line.split("=")[1]) > 128:
+            times.append(time)
+    return times
+
+
+def beep_times(recording):
+    """When the sound of a recording begins, and when its beeps do, as it stamps them, sample by sample."""
+    probe = ["ffprobe", "-v", "error", "-select_streams", "a", "-show_entries", "stream=start_time", "-of", "csv=p=0", recording]
+    start = float(subprocess.run(probe, capture_output=True, check=True, text=True, timeout=PATIENCE).stdout)
+    samples = [value for (value,) in struct.iter_unpack("<h", ffmpeg("-i", recording, "-map", "0:a", "-f", "s16le", "-ar", "8000", "-ac", "1", "-"))]
+    times, last = [], None
+    for index, value in enumerate(samples):
+        if abs(value) > TONE_LOUD:
+            if last is None or index - last > 4000:
+                times.append(start + index / 8000)
+            last = index
+    return start, times
+
+
+@pytest.mark.parametrize("transport", ["tcp", "udp"])
+def test_the_re_streamed_beep_keeps_its_place_by_its_white_frame(server, cameras, tmp_path, transport):
+    """Sender reports put both tracks on the clock of their arrival, as the store has them: whatever each session's first frames,
+    the player hears each beep where the store has it by the white frame that the camera sent with it, in every session."""
+    start_camera_with_sound(server, cameras, "--audio", "pcmu", "--beep", "--clip", white_flash_clip(tmp_path / "flash.h264"))
+    recorded_sound(server, 1, 8000)
+    url = server.rtsp_url(server.guids()[0])
+    offsets = []
+    for session in range(5):
+        recording = tmp_path / f"session{session}.mkv"
+        ffmpeg("-rtsp_transport", transport, "-i", url, "-t", "4", "-c", "copy", recording)
+        start, beeps = beep_times(recording)
+        flashes = [flash for flash in flash_times(recording) if flash > start + 0.2 and beeps and flash < beeps[-1] + 0.5]
+        assert len(flashes) >= 2, (session, flashes, beeps)
+        offsets += [min((beep - flash for beep in beeps), key=abs) for flash in flashes]
+    # The GStreamer camera sends its sound some tens of milliseconds ahead of its pictures, which only its own sender reports
+    # would correct, and the store keeps it so.
+    assert max(map(abs, offsets)) <= 0.1 and max(offsets) - min(offsets) <= 0.040, offsets

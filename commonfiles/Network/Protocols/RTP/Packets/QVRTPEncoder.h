@@ -33,6 +33,7 @@ public:
     bool GetPacket(CQVRTPPacket& packet); // the queue takes the memory of `packet` in exchange
 
     uint16_t GetNextSequenceNumber() const { return m_nextSequenceNumber; }
+    uint32_t GetSsrc() const { return m_ssrc; }
     uint32_t GetTimestampOrigin() const { return m_origin.value_or(0); }
 
 protected:
