@@ -332,7 +332,7 @@ CQVRTSPClient::State CQVRTSPClient::OnPlayReply(std::string_view reply)
     if (!IsAccepted(reply))
         return EndWith(ClassifyStatusLine(reply));
     m_tracks.ReadPlayReply(reply);
-    m_media->Start(m_route.transport, m_tracks);
+    m_media->Start(m_route.transport, m_tracks, Format("rtsp://%s:%d", m_route.host.c_str(), m_route.port));
     m_keepAliveSentMs = m_nowMs;
     return State::Playing;
 }

@@ -504,6 +504,38 @@ TEST(RtpEncoder, CountsTimeFromTheFirstFrameEvenWhenThatIsZero)
     }
 }
 
+// A large block of sound leaves in packets within the MTU, each stamped at its first sample; other frames go whole.
+TEST(RtpEncoder, CutsSoundToTheMtuOnWholeSamples)
+{
+    const struct
+    {
+        uint8_t payloadType;
+        uint32_t ticksPerPacket;
+    } cases[]{{rtp_payload::kPcmu, 1380},
+              {rtp_payload::kL16Mono, 690},
+              {rtp_payload::kG726First + 1, 3680},
+              {rtp_payload::kG726Last, 2208}};
+    const std::string block(65'536, 'a');
+    for (const auto& [payloadType, ticksPerPacket] : cases)
+    {
+        CQVRTPEncoder encoder;
+        encoder.Init(payloadType, 77);
+        const std::vector<CQVRTPPacket> packets = Packetise(encoder, AsBytes(block), 1000);
+        ASSERT_EQ(packets.size(), 48u) << int(payloadType);
+        size_t bytes = 0;
+        for (size_t index = 0; index < packets.size(); ++index)
+        {
+            EXPECT_LE(packets[index].GetPayload().size(), CQVRTPEncoder::kMaxSoundChunkSize);
+            EXPECT_EQ(packets[index].timestamp, index * ticksPerPacket) << int(payloadType);
+            bytes += packets[index].GetPayload().size();
+        }
+        EXPECT_EQ(bytes, block.size());
+    }
+    CQVRTPEncoder other;
+    other.Init(rtp_payload::kNone, 77);
+    EXPECT_EQ(Packetise(other, AsBytes(block), 0).size(), 2u);
+}
+
 TEST(RtpEncoderH264, FragmentsLargeUnitsAndMarksOnlyTheEndOfTheFrame)
 {
     CQVBuffer frame = FromHex("000001 6701");
