@@ -52,6 +52,8 @@ AUDIO = {
     "pcma": "alawenc ! rtppcmapay",
     "l16": "audioresample ! audio/x-raw,rate=44100 ! audioconvert ! rtpL16pay pt=11",
     "l16-16k": "audioresample ! audio/x-raw,rate=16000 ! audioconvert ! rtpL16pay pt=96",  # dynamic, as the video's
+    # Said to be 16000 Hz, but 8000 samples a second come, as from a camera whose SDP is wrong.
+    "l16-16k-wrong": "audioconvert ! rtpL16pay pt=96",
     "g726": "avenc_g726 bitrate=32000 ! rtpg726pay pt=97",
     # Coded by ffmpeg, in the order of RFC 3551, which the payloader then leaves as it is: its own repacking of the encoder's
     # ATM order is right at 16 and 32 kbit/s only.
@@ -121,7 +123,8 @@ def make_tone(audio, beep=False):
     count = 8000 // TONE_BLOCKS_PER_SECOND
     samples = struct.pack(f"<{count}h", *(round(16000 * math.sin(2 * math.pi * 400 * n / 8000)) for n in range(count)))
     if not audio.startswith("g726-"):
-        caps = Gst.Caps.from_string("audio/x-raw,format=S16LE,layout=interleaved,rate=8000,channels=1")
+        rate = 16000 if audio == "l16-16k-wrong" else 8000
+        caps = Gst.Caps.from_string(f"audio/x-raw,format=S16LE,layout=interleaved,rate={rate},channels=1")
         if not beep:
             return caps, [Frame(Gst.Buffer.new_wrapped(samples), 0)]
         blocks = [samples] * BEEP_BLOCKS + [bytes(len(samples))] * (TONE_BLOCKS_PER_SECOND - BEEP_BLOCKS)

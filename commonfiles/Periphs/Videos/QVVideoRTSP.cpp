@@ -115,7 +115,7 @@ bool CQVVideoRTSP::StepSession()
 
     // One of each in a turn, so that none starves the others. Frames may be left from a session that has ended.
     active |= ReceiveVideo(now);
-    active |= ReceiveAudio();
+    active |= ReceiveAudio(now);
     const bool talked = m_rtsp.IsPlaying() && SendTalkBack();
     active |= talked;
 
@@ -149,6 +149,7 @@ void CQVVideoRTSP::BeginPlaying(uint32_t now)
     SetPhase(Phase::Streaming);
     m_udpBuffer.drops = 0;
     m_udpBuffer.dropsLogged = false;
+    m_audioRate = {};
     const int granted = m_rtsp.GetUdpReceiveBufferSize();
     m_udpBuffer.overUdp = granted > 0;
     if (granted > 0 && !m_udpBuffer.judged)
@@ -275,7 +276,7 @@ TBubbleAudioFormat CQVVideoRTSP::GetAudioFormat(AudioCoding coding) const
     }
 }
 
-bool CQVVideoRTSP::ReceiveAudio()
+bool CQVVideoRTSP::ReceiveAudio(uint32_t now)
 {
     uint64_t time = 0;
     if (!m_rtsp.GetAudioFrame(m_samples, time))
@@ -287,9 +288,40 @@ bool CQVVideoRTSP::ReceiveAudio()
         KeepConnected(audio);
         if (codec->coding == AudioCoding::Linear)
             SwapSampleBytes(m_samples);
-        audio.PushAudio(codec->bubbleType, m_samples, GetAudioFormat(codec->coding), static_cast<int64_t>(time));
+        const TBubbleAudioFormat format = GetAudioFormat(codec->coding);
+        WatchAudioRate(audio, now, time, m_samples.GetSize(), format);
+        audio.PushAudio(codec->bubbleType, m_samples, format, static_cast<int64_t>(time));
     });
     return true;
+}
+
+// A camera whose SDP names another rate than its clock runs at, or whose blocks hold far more samples than their times, is
+// stored as it says, and would play too fast or too slow: that is said, and nothing is changed.
+void CQVVideoRTSP::WatchAudioRate(const CQVAudioBasic& audio, uint32_t now, uint64_t time, size_t bytes,
+                                  const TBubbleAudioFormat& format)
+{
+    constexpr uint32_t kWindowMs = 10'000;
+    constexpr double kTolerance = 0.2;
+    AudioRateWatch& watch = m_audioRate;
+    if (!watch.started)
+    {
+        watch = {.started = true, .said = watch.said, .sinceMs = now, .firstTime = time, .bits = 0};
+        return;
+    }
+    watch.bits += bytes * 8;
+    const uint32_t elapsedMs = now - watch.sinceMs;
+    if (elapsedMs < kWindowMs)
+        return;
+    const int64_t bitsPerSecond = int64_t{format.sampleRate} * format.bitsPerSample * format.channels;
+    const double byClock = time > watch.firstTime ? (time - watch.firstTime) / 10'000.0 / elapsedMs : 0;
+    const double bySamples = bitsPerSecond > 0 ? watch.bits * 1000.0 / bitsPerSecond / elapsedMs : 0;
+    const auto isOff = [&](double ratio) { return ratio < 1 - kTolerance || ratio > 1 / (1 - kTolerance); };
+    if ((isOff(byClock) || isOff(bySamples)) && !std::exchange(watch.said, true))
+        QV_WARNING("stream",
+                   "stream %s: the sound runs at %.0f Hz by its rtp clock and at %.0f Hz by its samples, against their arrival, "
+                   "not at the %d Hz of its sdp",
+                   audio.GetLabel().c_str(), byClock * format.sampleRate, bySamples * format.sampleRate, format.sampleRate);
+    watch = {.started = true, .said = watch.said, .sinceMs = now, .firstTime = time, .bits = 0};
 }
 
 bool CQVVideoRTSP::SendTalkBack()

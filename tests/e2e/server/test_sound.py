@@ -130,3 +130,15 @@ def test_the_re_streamed_beep_keeps_its_place_by_its_white_frame(server, cameras
     # The GStreamer camera sends its sound some tens of milliseconds ahead of its pictures, which only its own sender reports
     # would correct, and the store keeps it so.
     assert max(map(abs, offsets)) <= 0.1 and max(offsets) - min(offsets) <= 0.040, offsets
+    assert "by its samples" not in server.log()  # more than 10 s of sound at its own rate
+
+
+def test_a_rate_that_the_sound_does_not_keep_is_said_once(server, cameras):
+    start_camera_with_sound(server, cameras, "--audio", "l16-16k-wrong")
+    said = lambda: re.findall(r"stream dev0-audio: the sound runs at [^<]*", server.log())  # noqa: E731
+    line = wait_until(said, "the rate said", 3 * PATIENCE)
+    assert "at 8000 Hz by its samples" in line[0] and "not at the 16000 Hz of its sdp" in line[0]
+    recorded_sound(server, 1, 16000)  # stored as the camera says
+    # Two windows later, with a keep-alive every 5 s, it has not been said again.
+    wait_until(lambda: server.log().count("send keepalive") >= 5, "two more windows of 10 s", 3 * PATIENCE)
+    assert len(said()) == 1
