@@ -9,6 +9,8 @@ namespace
 {
 
 constexpr int64_t kRetentionDays = 30;
+constexpr size_t kLongestQuoted = 512;
+constexpr size_t kLongestEntry = 2048;
 constexpr const char* kDayFilePattern = "[0-9][0-9][0-9][0-9]-[0-9][0-9]-[0-9][0-9].html";
 
 constexpr std::string_view kHeader = "<!DOCTYPE html>\r\n<html>\r\n<head>\r\n<title>log</title>\r\n</head>\r\n<body>\r\n"
@@ -24,7 +26,19 @@ std::string EscapeEntry(std::string_view text)
     return escaped;
 }
 
+std::string Shorten(std::string_view text, size_t most, std::string_view end)
+{
+    if (text.size() <= most)
+        return std::string(text) + std::string(end);
+    return std::string(text.substr(0, most)) + "..." + std::string(end) + " (cut, " + UIntToString(text.size()) + " bytes)";
+}
+
 } // namespace
+
+std::string QuoteForJournal(std::string_view text)
+{
+    return '\'' + Shorten(text, kLongestQuoted, "'");
+}
 
 std::string DayFileName(FileTime utc)
 {
@@ -56,21 +70,39 @@ void CQVDateLog::Add(uint32_t application, std::string_view text)
         CloseDayFile();
         OpenDayFile(now);
     }
-    m_file.Write("<tr><td>" + FormatLocalTime(now, DateStyle::Journal) + "</td><td>" + UIntToString(application) + "</td><td>" +
-                 EscapeEntry(text) + "</td></tr>\r\n");
+    else if (!m_file.IsOpen())
+        OpenDay(); // the disk may have room again
+    const bool told =
+        m_lost == 0 || WriteEntry(now, kMonitor, "-> " + UIntToString(m_lost) + " lines of the journal lost for want of room");
+    if (told)
+        m_lost = 0;
+    if (!told || !WriteEntry(now, application, text))
+        ++m_lost;
+}
+
+bool CQVDateLog::WriteEntry(FileTime now, uint32_t application, std::string_view text)
+{
+    return m_file.WriteWhole("<tr><td>" + FormatLocalTime(now, DateStyle::Journal) + "</td><td>" + UIntToString(application) +
+                             "</td><td>" + EscapeEntry(Shorten(text, kLongestEntry, "")) + "</td></tr>\r\n");
 }
 
 void CQVDateLog::OpenDayFile(FileTime now)
 {
     DeleteOldDays(now);
     m_day = DayFileName(now);
-    if (m_file.Open(m_directory + m_day, CQVFile::Mode::Append) && m_file.GetSize() == 0)
-        m_file.Write(kHeader);
+    OpenDay();
+}
+
+void CQVDateLog::OpenDay()
+{
+    if (m_file.Open(m_directory + m_day, CQVFile::Mode::Append) && m_file.GetSize() == 0 && !m_file.WriteWhole(kHeader))
+        m_file.Close(); // a day file without its header would stay so; a later day may find room
 }
 
 void CQVDateLog::CloseDayFile()
 {
-    m_file.Write(kFooter);
+    if (m_file.IsOpen() && !m_file.WriteWhole(kFooter))
+        ++m_lost;
     m_file.Close();
 }
 

@@ -2,8 +2,10 @@
 
 #include "monitor/commonfiles/System/IO/QVFile.h"
 #include "monitor/commonfiles/System/IO/QVPath.h"
+#include "monitor/commonfiles/System/QVLog.h"
 #include "monitor/commonfiles/Text/QVIni.h"
 #include "monitor/commonfiles/Text/QVText.h"
+#include "platform/File.h"
 
 #include <algorithm>
 #include <variant>
@@ -65,10 +67,11 @@ std::vector<TSetting> SetupSettings(CQVParams& p)
     };
 }
 
-// A port out of range and a negative time keep their defaults.
+// A port out of range and a negative time keep their defaults; a port says so.
 struct TReader
 {
     const std::string& text;
+    const char* key;
 
     void operator()(std::string* field) const { *field = text; }
     void operator()(int32_t* field) const { *field = ParseInt(text); }
@@ -77,6 +80,8 @@ struct TReader
     {
         if (const int64_t number = ParseInt64(text); number > 0 && number <= UINT16_MAX)
             *port = static_cast<uint16_t>(number);
+        else
+            LogError("config", "setting '%s' is no port : '%s', %u applies", key, text.c_str(), *port);
     }
 
     void operator()(int64_t* milliseconds) const
@@ -99,7 +104,7 @@ void Read(CQVIni& ini, const std::vector<TSetting>& settings)
 {
     for (const TSetting& setting : settings)
         if (const auto text = ini.SelectSection(setting.section) ? ini.GetValue(setting.key) : std::nullopt)
-            std::visit(TReader{*text}, setting.field);
+            std::visit(TReader{*text, setting.key}, setting.field);
 }
 
 void Write(CQVIni& ini, const std::vector<TSetting>& settings)
@@ -113,10 +118,22 @@ void Write(CQVIni& ini, const std::vector<TSetting>& settings)
     ini.Save();
 }
 
+// Only a regular file is read: a FIFO would hold the start until somebody wrote into it.
+bool IsRegularOrMissing(const std::string& path)
+{
+    platform::File file;
+    if (file.Open(platform::NativeString(path), {.regularOnly = true}) || platform::LastError() != EINVAL)
+        return true;
+    LogError("config", "settings file '%s' refused : it is no regular file, the defaults apply", path.c_str());
+    return false;
+}
+
 } // namespace
 
 bool CQVParams::Load(const std::string& path)
 {
+    if (!IsRegularOrMissing(path))
+        return false;
     CQVIni ini;
     const bool loaded = ini.Load(path);
     if (loaded)
@@ -129,7 +146,7 @@ bool CQVParams::Load(const std::string& path)
 void CQVParams::LoadSetup(const std::string& path)
 {
     clockHelper = "tovumonitor-clock";
-    if (CQVIni ini; CQVFile::Exists(path) && ini.Load(path))
+    if (CQVIni ini; CQVFile::Exists(path) && IsRegularOrMissing(path) && ini.Load(path))
         Read(ini, SetupSettings(*this));
     for (std::string* file : {&managerCAFile, &clockHelper})
         if (!file->empty() && !file->starts_with('/'))

@@ -1,7 +1,9 @@
 #include "platform/Clock.h"
 
+#include <algorithm>
 #include <atomic>
 #include <ctime>
+#include <optional>
 
 namespace platform
 {
@@ -74,7 +76,7 @@ CivilTime Split(int64_t wallTimeMs, tm* (*split)(const time_t*, tm*))
             .utcOffsetSeconds = static_cast<int>(fields.tm_gmtoff)};
 }
 
-int64_t Join(const CivilTime& time, time_t (*join)(tm*))
+tm ToFields(const CivilTime& time)
 {
     tm fields{};
     fields.tm_year = time.year - kFirstYearOfTm;
@@ -84,7 +86,68 @@ int64_t Join(const CivilTime& time, time_t (*join)(tm*))
     fields.tm_min = time.minute;
     fields.tm_sec = time.second;
     fields.tm_isdst = -1;
+    return fields;
+}
+
+int64_t Join(const CivilTime& time, time_t (*join)(tm*))
+{
+    tm fields = ToFields(time);
     return join(&fields) * 1000 + time.millisecond;
+}
+
+std::optional<int> OffsetAt(time_t utc)
+{
+    tm fields{};
+    return localtime_r(&utc, &fields) ? std::optional(static_cast<int>(fields.tm_gmtoff)) : std::nullopt;
+}
+
+// The instant at which the offset from UTC changes, between `before` and `after`, which have different offsets.
+time_t FindChange(time_t before, time_t after)
+{
+    const std::optional<int> offset = OffsetAt(before);
+    while (after - before > 1)
+    {
+        const time_t middle = before + (after - before) / 2;
+        (OffsetAt(middle) == offset ? before : after) = middle;
+    }
+    return after;
+}
+
+struct TLocalInstant
+{
+    time_t utc;
+    bool skipped; // the change of the clocks passed over the local time, and `utc` is that change
+};
+
+// A local time that a change of the clocks repeats names the first of its two instants, and one that it skips names the
+// change, whatever was converted before: mktime would choose by the offset of its previous call. A local time can only have
+// one of the offsets in force a day either side of it.
+std::optional<TLocalInstant> LocalToUtc(tm fields)
+{
+    constexpr time_t kDay = 86'400;
+    const time_t asUtc = timegm(&fields);
+    std::optional<time_t> first;
+    std::optional<time_t> beforeChange; // by the later offset, which lands before the change that brings it
+    std::optional<time_t> afterChange;  // by the earlier offset, which lands after the change that ends it
+    for (const time_t probe : {asUtc - kDay, asUtc, asUtc + kDay})
+    {
+        const std::optional<int> offset = OffsetAt(probe);
+        const std::optional<int> landed = offset ? OffsetAt(asUtc - *offset) : std::nullopt;
+        if (!landed)
+            return std::nullopt;
+        const time_t candidate = asUtc - *offset;
+        if (*landed == *offset)
+            first = std::min(candidate, first.value_or(candidate));
+        else if (*landed > *offset)
+            afterChange = std::max(candidate, afterChange.value_or(candidate));
+        else
+            beforeChange = std::min(candidate, beforeChange.value_or(candidate));
+    }
+    if (first)
+        return TLocalInstant{*first, false};
+    if (beforeChange && afterChange && *beforeChange < *afterChange)
+        return TLocalInstant{FindChange(*beforeChange, *afterChange), true};
+    return std::nullopt;
 }
 
 } // namespace
@@ -123,6 +186,8 @@ int64_t FromUtc(const CivilTime& time)
 
 int64_t FromLocal(const CivilTime& time)
 {
+    if (const std::optional<TLocalInstant> instant = LocalToUtc(ToFields(time)))
+        return instant->utc * 1000 + (instant->skipped ? 0 : time.millisecond);
     return Join(time, mktime);
 }
 

@@ -64,7 +64,9 @@ CivilTime ToLocal(int64_t wallTimeMs);
 // The zone's abbreviation at that date, such as "CEST".
 std::string TimeZoneName(int64_t wallTimeMs);
 
-// Both give milliseconds since 1970 UTC. A field that is out of range carries into the next one.
+// Both give milliseconds since 1970 UTC. A field that is out of range carries into the next one. A local time that a change of
+// the clocks repeats names the first of its two instants (the one of summer time, in autumn), and one that the change skips names
+// the change itself: in spring, 02:30 in Paris is 03:00 summer time. Whatever was converted before.
 int64_t FromUtc(const CivilTime& time);
 int64_t FromLocal(const CivilTime& time);
 

@@ -38,6 +38,8 @@ int OpenFlags(const OpenOptions& options)
         flags |= O_DSYNC;
     if (!options.followLink)
         flags |= O_NOFOLLOW;
+    if (options.regularOnly)
+        flags |= O_NONBLOCK; // opening a FIFO would wait for its writer
     return flags;
 }
 
@@ -81,6 +83,9 @@ bool File::Open(const NativeString& path, const OpenOptions& options)
         return false;
     if (S_ISDIR(status.st_mode))
         return Fail(EISDIR);
+    if (options.regularOnly &&
+        (!S_ISREG(status.st_mode) || fcntl(file.Get(), F_SETFL, fcntl(file.Get(), F_GETFL) & ~O_NONBLOCK) != 0))
+        return Fail(EINVAL);
     if (options.exclusive && flock(file.Get(), LOCK_EX | LOCK_NB) != 0)
         return false;
     if (options.exclusive && options.creation == Creation::CreateOrEmpty && ftruncate(file.Get(), 0) != 0)
@@ -226,6 +231,11 @@ bool File::Truncate(int64_t size)
     return RetryOnSignal([&] { return ftruncate(GetDescriptor(), size); }) == 0;
 }
 
+bool File::AllocateAhead(int64_t bytes)
+{
+    return RetryOnSignal([&] { return fallocate(GetDescriptor(), FALLOC_FL_KEEP_SIZE, 0, bytes); }) == 0;
+}
+
 bool File::Sync()
 {
     return RetryOnSignal([&] { return fdatasync(GetDescriptor()); }) == 0;
@@ -234,7 +244,7 @@ bool File::Sync()
 std::optional<std::string> ReadWholeFile(const NativeString& path, size_t maxSize)
 {
     File file;
-    return file.Open(path) ? file.ReadToEnd(maxSize) : std::nullopt;
+    return file.Open(path, {.regularOnly = true}) ? file.ReadToEnd(maxSize) : std::nullopt;
 }
 
 bool WriteFileAtomically(const NativeString& path, std::string_view bytes, Privacy privacy)

@@ -54,8 +54,9 @@ struct OpenOptions
     Privacy privacy = Privacy::Shared;
     bool append = false;
     bool writeThrough = false;
-    bool exclusive = false; // fails with EWOULDBLOCK, before emptying anything, while another exclusive opener has the file
-    bool followLink = true; // concerns the last name of the path only
+    bool exclusive = false;   // fails with EWOULDBLOCK, before emptying anything, while another exclusive opener has the file
+    bool followLink = true;   // concerns the last name of the path only
+    bool regularOnly = false; // refuses with EINVAL, and without waiting for a writer, a FIFO, a device or a socket
 };
 
 class File
@@ -97,6 +98,10 @@ public:
 
     [[nodiscard]] bool Truncate(int64_t size);
 
+    // Gives the file the blocks for its first `bytes` without changing its size, so that writes there need no free space
+    // later. EOPNOTSUPP where the file system cannot.
+    [[nodiscard]] bool AllocateAhead(int64_t bytes);
+
     // Returns once the content is on the disk.
     [[nodiscard]] bool Sync();
 
@@ -120,6 +125,7 @@ private:
 
 inline constexpr size_t kDefaultMaxFileSize = size_t{256} << 20;
 
+// A regular file only: anything else answers nothing, with EINVAL.
 std::optional<std::string> ReadWholeFile(const NativeString& path, size_t maxSize = kDefaultMaxFileSize);
 
 // Goes through a synced temporary file, so that after a power cut the path holds either the old or the new content.

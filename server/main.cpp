@@ -94,6 +94,11 @@ int main(int argc, char** argv)
     platform::BoundHeap();
     const std::vector<std::string> arguments = ReadArguments(argc, argv);
     const TCommandLine options = TCommandLine::Parse(arguments);
+    if (options.help)
+    {
+        std::fputs(TCommandLine::GetUsage(), stdout);
+        return EXIT_SUCCESS;
+    }
 
     const bool showsWindows = ChooseQtPlatform() && !options.IsMaintenance();
     QApplication qt(argc, argv);

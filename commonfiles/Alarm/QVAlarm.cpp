@@ -47,7 +47,7 @@ void CQVAlarm::SendEvent(const CQVAlarmEvent& event)
     if (event.GetCode().empty())
         return;
     if (const std::optional<CQVAlarmEvent> dropped = m_queue.PushDroppingOldest(event))
-        m_overflow.Note(dropped->GetCode() + " " + dropped->GetZone());
+        m_overflow.Note(dropped->GetAlertName());
 }
 
 bool CQVAlarm::Start()
@@ -64,10 +64,13 @@ void CQVAlarm::Stop()
         return;
     m_thread.Stop();
     m_overflow.Report();
-    const size_t unsent = m_queue.PopAll().size() + (m_transmitter && m_transmitter->HoldsEvent() ? 1 : 0);
+    std::vector<std::string> unsent;
+    if (m_transmitter && m_transmitter->HoldsEvent())
+        unsent.push_back(m_transmitter->GetHeldEvent().GetAlertName());
+    for (const CQVAlarmEvent& event : m_queue.PopAll())
+        unsent.push_back(event.GetAlertName());
     m_transmitter.reset();
-    if (unsent > 0)
-        QV_WARNING(AlarmTransmitter::GetLogCategory(m_settings.type), "stopped with %zu event(s) unsent", unsent);
+    m_overflow.ReportUnsent(unsent, "stopped with " + std::to_string(unsent.size()) + " event(s) unsent");
 }
 
 bool CQVAlarm::ThreadStep()

@@ -75,7 +75,7 @@ private:
 
     AlarmSettings m_settings;
     CQVFifo<CQVAlarmEvent> m_queue{kQueueCapacity};
-    CQVQueueOverflow m_overflow{"alarm", "alarm"};
+    CQVQueueOverflow m_overflow{"alarm", "alarm"};   // as AlarmTransmitter::kJournalChannel
     std::unique_ptr<AlarmTransmitter> m_transmitter; // from Start to Stop, if the type is known
     CQVThread m_thread{"CQVAlarm", [this] { return ThreadStep(); }};
 };

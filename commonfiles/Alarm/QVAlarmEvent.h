@@ -22,6 +22,7 @@ public:
     void SetState(bool set);
     bool GetState() const { return m_state; }
     const std::string& GetCode() const { return m_code; }
+    std::string GetAlertName() const { return m_code + " " + m_zone; } // as the journal names an event that was not sent
 
     void SetImage(ByteSpan jpeg) { m_image.SetData(jpeg); }
     const CQVBuffer& GetImage() const { return m_image; }

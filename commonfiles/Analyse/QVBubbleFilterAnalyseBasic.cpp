@@ -49,21 +49,21 @@ void CQVBubbleFilterAnalyseBasic::SetName(std::string_view name)
 
 CQVGUID CQVBubbleFilterAnalyseBasic::GetStreamGUID() const
 {
-    CQVAutoCriticalSection lock(m_section);
+    const std::scoped_lock lock(m_section);
     return m_stream;
 }
 
 void CQVBubbleFilterAnalyseBasic::SetStream(CQVGUID stream)
 {
     CQVBubbleFilter::Prepare();
-    CQVAutoCriticalSection lock(m_section);
+    const std::scoped_lock lock(m_section);
     m_stream = stream;
     ResetAnalysis();
 }
 
 void CQVBubbleFilterAnalyseBasic::SetDecodedInput(std::shared_ptr<CQVBubbleImageBuffer> images)
 {
-    CQVAutoCriticalSection lock(m_section);
+    const std::scoped_lock lock(m_section);
     if (m_images)
         GetThread().StopWakingOn(m_images->GetDelayedWakeSource());
     m_images = std::move(images);
@@ -73,7 +73,7 @@ void CQVBubbleFilterAnalyseBasic::SetDecodedInput(std::shared_ptr<CQVBubbleImage
 
 void CQVBubbleFilterAnalyseBasic::SetSwitch(std::shared_ptr<CQVBubbleFilterSwitch> recordSwitch)
 {
-    CQVAutoCriticalSection lock(m_section);
+    const std::scoped_lock lock(m_section);
     m_switch = std::move(recordSwitch);
 }
 

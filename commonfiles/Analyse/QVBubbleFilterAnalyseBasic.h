@@ -2,12 +2,14 @@
 // output 1 what a configuration page shows while it previews the analysis. The application's filter list owns them.
 //
 // The filter's thread analyses while the windows may change the settings: m_section guards both.
-// Lock order: m_section, then the image buffer, the recording switch, the points and the distributors.
+// Lock order: m_section, then the image buffer, the recording switch, the points and the distributors (m_section is checked,
+// OrderedMutex.h).
 #pragma once
 
 #include "Bubble/IO/QVInputs.h"
 #include "Bubble/QVBubbleFilter.h"
 #include "System/Config/SettingsArchive.h"
+#include "System/Thread/OrderedMutex.h"
 
 class CQVBubbleFilterSwitch;
 class CQVBubbleImageBuffer;
@@ -74,7 +76,7 @@ protected:
 
     void ThreadExit() override;
 
-    CQVCriticalSection m_section;
+    OrderedRecursiveMutex<LockLevel::Analysis> m_section;
 
 private:
     CQVGUID m_stream;

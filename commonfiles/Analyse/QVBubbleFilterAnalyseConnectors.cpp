@@ -55,7 +55,7 @@ CQVBubbleFilterAnalyseRemote::CQVBubbleFilterAnalyseRemote(std::string_view engi
 
 void CQVBubbleFilterAnalyseRemote::SetMode(int32_t mode)
 {
-    CQVAutoCriticalSection lock(m_section);
+    const std::scoped_lock lock(m_section);
     m_mode = mode;
     if (mode == 0)
         ResetServer();
@@ -70,7 +70,7 @@ void CQVBubbleFilterAnalyseRemote::ResetServer()
 void CQVBubbleFilterAnalyseRemote::Exchange(SettingsArchive& archive)
 {
     CQVBubbleFilterAnalyseEndpoint::Exchange(archive);
-    CQVAutoCriticalSection lock(m_section);
+    const std::scoped_lock lock(m_section);
     archive.Value({"MODE"}, m_mode);
     archive.Value({"ADDRESS"}, m_address);
     archive.Value({"PORT"}, m_port);
@@ -86,14 +86,14 @@ void CQVBubbleFilterAnalyseACIC::ResetServer()
 void CQVBubbleFilterAnalyseACIC::Exchange(SettingsArchive& archive)
 {
     CQVBubbleFilterAnalyseRemote::Exchange(archive);
-    CQVAutoCriticalSection lock(m_section);
+    const std::scoped_lock lock(m_section);
     archive.Value({"EXT_ID"}, m_externalId);
     archive.Value({"STREAM_ID"}, m_streamId);
 }
 
 void CQVBubbleFilterAnalyseSafeZone::SetVariant(SafeZoneVariant variant)
 {
-    CQVAutoCriticalSection lock(m_section);
+    const std::scoped_lock lock(m_section);
     m_variant = variant;
     if (variant == SafeZoneVariant::Server && m_port == kWintelPort)
         m_port = kServerPort;
@@ -105,7 +105,7 @@ void CQVBubbleFilterAnalyseSafeZone::SetVariant(SafeZoneVariant variant)
 void CQVBubbleFilterAnalyseSafeZone::Exchange(SettingsArchive& archive)
 {
     CQVBubbleFilterAnalyseEndpoint::Exchange(archive);
-    CQVAutoCriticalSection lock(m_section);
+    const std::scoped_lock lock(m_section);
     auto variant = archive.IsLoading() ? 0 : static_cast<int32_t>(m_variant);
     archive.Value({"MODE"}, variant);
     if (archive.IsLoading())
@@ -135,7 +135,7 @@ CQVInputLogic* CQVBubbleFilterAnalyseQuorvane::GetIO(int index) const
 
 void CQVBubbleFilterAnalyseQuorvane::SetEngineType(int32_t type)
 {
-    CQVAutoCriticalSection lock(m_section);
+    const std::scoped_lock lock(m_section);
     m_engineType = type;
     const bool known = type >= 0 && type < std::ssize(kEngineEvents);
     for (size_t input = 0; input < m_inputs.size(); ++input)
@@ -146,7 +146,7 @@ void CQVBubbleFilterAnalyseQuorvane::SetEngineType(int32_t type)
 void CQVBubbleFilterAnalyseQuorvane::Exchange(SettingsArchive& archive)
 {
     CQVBubbleFilterAnalyseConnector::Exchange(archive);
-    CQVAutoCriticalSection lock(m_section);
+    const std::scoped_lock lock(m_section);
     int32_t engineType = archive.IsLoading() ? 0 : m_engineType;
     archive.Value({"FILTER_TYPE"}, engineType);
     if (archive.IsLoading())
@@ -170,7 +170,7 @@ CQVBubbleFilterAnalyseLPRVaxtor::~CQVBubbleFilterAnalyseLPRVaxtor()
 
 void CQVBubbleFilterAnalyseLPRVaxtor::SetPort(uint16_t port)
 {
-    CQVAutoCriticalSection lock(m_section);
+    const std::scoped_lock lock(m_section);
     if (port == m_port)
         return;
     GetPortManager().Release(m_port);
@@ -192,7 +192,7 @@ void CQVBubbleFilterAnalyseLPRVaxtor::Exchange(SettingsArchive& archive)
 void CQVBubbleFilterAnalyseLPRAbsys::Exchange(SettingsArchive& archive)
 {
     CQVBubbleFilterAnalyseEndpoint::Exchange(archive);
-    CQVAutoCriticalSection lock(m_section);
+    const std::scoped_lock lock(m_section);
     archive.Value({"IP"}, m_address);
     archive.Value({"PORT"}, m_port);
 }

@@ -29,13 +29,13 @@ protected:
     template <typename T>
     T Read(const T& setting) const
     {
-        CQVAutoCriticalSection lock(m_section);
+        const std::scoped_lock lock(m_section);
         return setting;
     }
     template <typename T, typename Value>
     void Write(T& setting, Value&& value)
     {
-        CQVAutoCriticalSection lock(m_section);
+        const std::scoped_lock lock(m_section);
         setting = std::forward<Value>(value);
     }
 

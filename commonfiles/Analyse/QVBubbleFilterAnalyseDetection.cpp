@@ -31,7 +31,7 @@ CQVBubbleFilterAnalyseDetection::CQVBubbleFilterAnalyseDetection() : CQVBubbleFi
 
 void CQVBubbleFilterAnalyseDetection::SetDefaults(bool recording, bool analysis)
 {
-    CQVAutoCriticalSection lock(m_section);
+    const std::scoped_lock lock(m_section);
     if (recording)
     {
         SetRecordingDefaults();
@@ -59,13 +59,13 @@ void CQVBubbleFilterAnalyseDetection::SetStoreAll(bool all)
 
 CQVMask CQVBubbleFilterAnalyseDetection::GetMask() const
 {
-    CQVAutoCriticalSection lock(m_section);
+    const std::scoped_lock lock(m_section);
     return m_meter.GetMask();
 }
 
 void CQVBubbleFilterAnalyseDetection::SetMask(const CQVMask& mask)
 {
-    CQVAutoCriticalSection lock(m_section);
+    const std::scoped_lock lock(m_section);
     m_meter.GetMask().Assign(mask);
 }
 
@@ -78,7 +78,7 @@ void CQVBubbleFilterAnalyseDetection::ResetAnalysis()
 
 bool CQVBubbleFilterAnalyseDetection::ThreadStep()
 {
-    CQVAutoCriticalSection lock(m_section);
+    const std::scoped_lock lock(m_section);
     if (FollowCondition() && GetImages())
         Analyse(*GetImages());
     WatchForSilence();
@@ -145,19 +145,19 @@ void CQVBubbleFilterAnalyseAlerteVideo::SetDefaults()
 
 CQVMask CQVBubbleFilterAnalyseAlerteVideo::GetMask() const
 {
-    CQVAutoCriticalSection lock(m_section);
+    const std::scoped_lock lock(m_section);
     return m_meter.GetMask();
 }
 
 void CQVBubbleFilterAnalyseAlerteVideo::SetMask(const CQVMask& mask)
 {
-    CQVAutoCriticalSection lock(m_section);
+    const std::scoped_lock lock(m_section);
     m_meter.GetMask().Assign(mask);
 }
 
 bool CQVBubbleFilterAnalyseAlerteVideo::ThreadStep()
 {
-    CQVAutoCriticalSection lock(m_section);
+    const std::scoped_lock lock(m_section);
     if (const auto level = GetImages() ? m_meter.Measure(*GetImages(), m_intervalMs) : std::nullopt)
     {
         Judge(*level, m_intervalMs);

@@ -30,7 +30,7 @@ void CQVBubbleFilterAnalyseDetectionAudio::SetRecordDefaults()
 
 bool CQVBubbleFilterAnalyseDetectionAudio::ThreadStep()
 {
-    CQVAutoCriticalSection lock(m_section);
+    const std::scoped_lock lock(m_section);
     const bool analyse = FollowCondition();
     const DistributorPtr input = GetInput(0);
     CQVBubbleAudio block;

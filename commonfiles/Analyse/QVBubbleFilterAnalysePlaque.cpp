@@ -11,27 +11,27 @@ CQVBubbleFilterAnalysePlaque::CQVBubbleFilterAnalysePlaque()
 
 void CQVBubbleFilterAnalysePlaque::ClearPlateLists()
 {
-    CQVAutoCriticalSection lock(m_section);
+    const std::scoped_lock lock(m_section);
     m_listGUIDs.clear();
     m_lists.clear();
 }
 
 void CQVBubbleFilterAnalysePlaque::AddPlateList(const CQVPlaque& list)
 {
-    CQVAutoCriticalSection lock(m_section);
+    const std::scoped_lock lock(m_section);
     m_listGUIDs.push_back(list.GetGUID());
     m_lists.push_back(&list);
 }
 
 std::vector<const CQVPlaque*> CQVBubbleFilterAnalysePlaque::GetPlateLists() const
 {
-    CQVAutoCriticalSection lock(m_section);
+    const std::scoped_lock lock(m_section);
     return m_lists;
 }
 
 void CQVBubbleFilterAnalysePlaque::ResolvePlateLists(const CQVListPlaque& lists)
 {
-    CQVAutoCriticalSection lock(m_section);
+    const std::scoped_lock lock(m_section);
     m_lists.clear();
     for (const CQVGUID guid : m_listGUIDs)
     {
@@ -49,7 +49,7 @@ bool CQVBubbleFilterAnalysePlaque::ThreadInit()
 
 bool CQVBubbleFilterAnalysePlaque::ThreadStep()
 {
-    CQVAutoCriticalSection lock(m_section);
+    const std::scoped_lock lock(m_section);
     const DistributorPtr input = GetInput(0);
     CQVBubblePlate read;
     if (!input || !input->ReadNextSynchronized(read, m_cursor))
@@ -66,7 +66,7 @@ bool CQVBubbleFilterAnalysePlaque::ThreadStep()
 void CQVBubbleFilterAnalysePlaque::Exchange(SettingsArchive& archive)
 {
     CQVBubbleFilterAnalyseBasic::Exchange(archive);
-    CQVAutoCriticalSection lock(m_section);
+    const std::scoped_lock lock(m_section);
     if (archive.IsLoading())
         m_lists.clear();
     archive.Values({"PLATE_GUID"}, m_listGUIDs);

@@ -56,13 +56,13 @@ void CQVBubbleFilterAnalyseRecorder::SetRecordingDefaults()
 
 CQVGUID CQVBubbleFilterAnalyseRecorder::GetConditionGUID() const
 {
-    CQVAutoCriticalSection lock(m_section);
+    const std::scoped_lock lock(m_section);
     return m_conditionGUID;
 }
 
 void CQVBubbleFilterAnalyseRecorder::SetCondition(CQVGUID point)
 {
-    CQVAutoCriticalSection lock(m_section);
+    const std::scoped_lock lock(m_section);
     m_conditionGUID = point;
     m_condition = nullptr;
     GetThread().Wake(); // the next step opens the switch that the condition held closed
@@ -70,7 +70,7 @@ void CQVBubbleFilterAnalyseRecorder::SetCondition(CQVGUID point)
 
 void CQVBubbleFilterAnalyseRecorder::BindPoints(const CQVListIOBasic& points)
 {
-    CQVAutoCriticalSection lock(m_section);
+    const std::scoped_lock lock(m_section);
     m_condition = m_conditionGUID.IsNull() ? nullptr : dynamic_cast<const CQVIOLogic*>(points.FindByGUID(m_conditionGUID));
     GetThread().Wake(); // a thread asleep for want of pictures must begin to follow it
 }
@@ -78,7 +78,7 @@ void CQVBubbleFilterAnalyseRecorder::BindPoints(const CQVListIOBasic& points)
 void CQVBubbleFilterAnalyseRecorder::Prepare()
 {
     CQVBubbleFilterAnalyseThreshold::Prepare();
-    CQVAutoCriticalSection lock(m_section);
+    const std::scoped_lock lock(m_section);
     if (!GetSwitch())
         return;
     if (m_storeAll || !m_analyseActive)

@@ -19,11 +19,10 @@
 
 #include <unordered_map>
 
-class CQVAutomate : public CQVObject
+class CQVAutomate final : public CQVObject
 {
 public:
     CQVAutomate();
-    ~CQVAutomate() override { Stop(); }
 
     std::string_view GetClassName() const override { return "CQVAutomate"; }
 
@@ -124,6 +123,7 @@ private:
     bool m_stored = true;
     TStoreSettings m_storeSettings;
     bool m_hasPolledPoint = false;
-    mutable CQVThread m_thread{"CQVAutomate::ThreadCompute"}; // mutable for Lock(), which wakes it
     platform::Deadline m_nextCycle{0};
+    // Last, so that it stops, as it is destroyed, while all that a pass uses is whole.
+    mutable CQVThread m_thread{"CQVAutomate::ThreadCompute"}; // mutable for Lock(), which wakes it
 };

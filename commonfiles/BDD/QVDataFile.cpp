@@ -36,6 +36,16 @@ void CQVDataFile::Reset(std::string_view directory, std::string_view name)
 
 bool CQVDataFile::Create(std::string_view directory, std::string_view name, TFormat format)
 {
+    return CreateWith(directory, name, format, CQVFile::kCreate);
+}
+
+bool CQVDataFile::CreateOverEmpty(std::string_view directory, std::string_view name, TFormat format)
+{
+    return CreateWith(directory, name, format, 0);
+}
+
+bool CQVDataFile::CreateWith(std::string_view directory, std::string_view name, TFormat format, uint32_t flags)
+{
     const std::lock_guard lock(m_section);
     Reset(directory, name);
     format = Normalize(format);
@@ -45,7 +55,8 @@ bool CQVDataFile::Create(std::string_view directory, std::string_view name, TFor
     writer.U64(kMagic).GUID(GetGUID()).U32(0).U32(static_cast<uint32_t>(format.mode)).U32(format.recordSize);
     writer.U32(format.ring).U64(format.capacity).U32(format.userValue).U32(format.userAreaSize).Zeros(format.userAreaSize);
     const uint32_t quiet = m_quiet ? CQVFile::kQuiet : 0;
-    if (!m_file.Open(GetFullPath(), CQVFile::kReadWrite | CQVFile::kCreate | quiet) || !m_file.WriteAllAt(0, start))
+    const bool empty = m_file.Open(GetFullPath(), CQVFile::kReadWrite | flags | quiet) && m_file.GetSize() == 0;
+    if (!empty || !m_file.WriteAllAt(0, start))
     {
         Close();
         return false;

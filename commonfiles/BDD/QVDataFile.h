@@ -64,6 +64,8 @@ public:
 
     // Create writes the object's GUID into the file, and Open takes the file's.
     [[nodiscard]] bool Create(std::string_view directory, std::string_view name, TFormat format);
+    // Over an empty file that exists, which keeps the blocks that were allocated to it ahead (platform::File::AllocateAhead).
+    [[nodiscard]] bool CreateOverEmpty(std::string_view directory, std::string_view name, TFormat format);
     [[nodiscard]] bool Create(TFormat format); // at the path already set
     [[nodiscard]] bool Open(std::string_view directory, std::string_view name, uint32_t flags = CQVFile::kRead);
     void SetPath(std::string_view directory, std::string_view name);
@@ -121,6 +123,7 @@ public:
     TMatch Search(size_t keyOffset, size_t keyLength, const Comparator& compare);
 
 private:
+    bool CreateWith(std::string_view directory, std::string_view name, TFormat format, uint32_t flags);
     void Reset(std::string_view directory, std::string_view name);
     bool ReadHeader();
     void ScanPositions();

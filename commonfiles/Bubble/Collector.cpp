@@ -13,10 +13,11 @@ CQVGUID RT_VIDEO_COLLECTOR_ACCESS::GetStreamGUID() const
 }
 
 void RT_VIDEO_COLLECTOR_ACCESS::Attach(CQVFluxBasic* stream, DistributorPtr distributor,
-                                       std::shared_ptr<CQVBubbleImageBuffer> imageBuffer)
+                                       std::shared_ptr<CQVBubbleImageBuffer> imageBuffer, bool decoded)
 {
     const std::lock_guard lock(m_mutex);
     m_stream = stream;
+    m_decoded = decoded && imageBuffer;
     m_distributor.swap(distributor);
     m_imageBuffer.swap(imageBuffer);
 }
@@ -30,7 +31,7 @@ CQVFluxBasic* RT_VIDEO_COLLECTOR_ACCESS::GetStream() const
 RT_VIDEO_COLLECTOR_ACCESS::TCondition RT_VIDEO_COLLECTOR_ACCESS::GetCondition() const
 {
     const std::lock_guard lock(m_mutex);
-    return m_stream ? TCondition{m_stream->GetState(), m_stream->GetFault()} : TCondition{};
+    return m_stream ? TCondition{m_stream->GetState(), m_stream->GetFault(), m_decoded} : TCondition{};
 }
 
 DistributorPtr RT_VIDEO_COLLECTOR_ACCESS::GetDistributor() const

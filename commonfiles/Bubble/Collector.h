@@ -56,8 +56,10 @@ public:
     void SetStreamGUID(CQVGUID guid);
     CQVGUID GetStreamGUID() const;
 
-    void Attach(CQVFluxBasic* stream, DistributorPtr distributor, std::shared_ptr<CQVBubbleImageBuffer> imageBuffer);
-    void Detach() { Attach(nullptr, nullptr, nullptr); }
+    // `decoded` says whether a decoder fills the image buffer.
+    void Attach(CQVFluxBasic* stream, DistributorPtr distributor, std::shared_ptr<CQVBubbleImageBuffer> imageBuffer,
+                bool decoded = true);
+    void Detach() { Attach(nullptr, nullptr, nullptr, false); }
 
     CQVFluxBasic* GetStream() const; // not owned
     // How the stream fares, read under the lock, so that a detached stream is never touched: disconnected and without a fault
@@ -66,6 +68,7 @@ public:
     {
         FluxState state = FluxState::Disconnected;
         TLinkFault fault;
+        bool decoded = false; // whether its pictures ever reach the image buffer
     };
     TCondition GetCondition() const;
     DistributorPtr GetDistributor() const; // the frames as the camera sends them
@@ -77,4 +80,5 @@ private:
     CQVFluxBasic* m_stream = nullptr;
     DistributorPtr m_distributor;
     std::shared_ptr<CQVBubbleImageBuffer> m_imageBuffer;
+    bool m_decoded = false;
 };

@@ -11,6 +11,7 @@
 #include "System/Thread/QVThread.h"
 
 #include <atomic>
+#include <string>
 #include <vector>
 
 // A recording switch in continuous mode takes what came in the last quarter of a second at once and hands it to its store in one
@@ -25,6 +26,9 @@ class CQVPublishedReader
 public:
     virtual ~CQVPublishedReader() = default;
     virtual void ReadPublished() = 0;
+    // Where the reader writes, as its mount point: the readers on one volume share the threads that run them, so that a disk
+    // that stalls holds up only its own. Empty when it writes nowhere, or does not know yet.
+    virtual std::string GetVolume() const { return {}; }
 };
 
 class CQVBubbleFilter : public CQVObject

@@ -67,6 +67,12 @@ std::string FormatExportation(const TExportation& description, std::string_view 
     return text;
 }
 
+bool HoldsExportation(std::string_view xml)
+{
+    CQVXMLParser parser;
+    return parser.ParseData(xml) && parser.FindNode("exportation");
+}
+
 std::optional<TExportation> ParseExportation(std::string_view xml)
 {
     CQVXMLParser parser;

@@ -14,3 +14,4 @@ std::string FormatExportation(const TExportation& description, std::string_view 
 
 // Nothing when it is no description, has too many streams, or has a type that would lead out of the export's folder.
 std::optional<TExportation> ParseExportation(std::string_view xml);
+bool HoldsExportation(std::string_view xml); // whole XML with the root "exportation", whatever ParseExportation makes of it

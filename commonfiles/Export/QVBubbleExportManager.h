@@ -2,11 +2,12 @@
 // starts them, lists them, lends their files out, removes them, and finds those of earlier runs in its folder.
 //
 // The application owns it. Any thread may use it; video and text exports are written by a thread of their own.
-// Lock order: the manager's mutex, a job, the locks of the stores.
+// Lock order: the manager's mutex, then a job's state (a leaf) or the locks of the stores (checked, OrderedMutex.h).
 #pragma once
 
 #include "Bubble/Collector.h"
 #include "Export/ExportTypes.h"
+#include "System/Thread/OrderedMutex.h"
 
 #include <span>
 
@@ -82,7 +83,7 @@ private:
     CQVExport* FindJob(CQVGUID exportGUID) const;
     CQVExport* FindJobOfFile(CQVGUID fileGUID) const;
 
-    mutable std::mutex m_mutex;
+    mutable OrderedMutex<LockLevel::ExportManager> m_mutex;
     std::string m_folder;
     CQVBubbleStoreManager* m_stores = nullptr;
     CQVBuffer m_player;

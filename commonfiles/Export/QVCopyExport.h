@@ -30,6 +30,7 @@ protected:
     size_t GetSourceCount() const { return m_copies.size(); }
 
     virtual std::optional<TExportation> LoadOutput() = 0;
+    virtual bool HasDamagedDescription() const { return false; } // for an output that LoadOutput refused
     virtual uint64_t GetOutputSize() const = 0;
     virtual void RemoveOutput() = 0;
 

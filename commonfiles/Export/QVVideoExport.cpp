@@ -1,9 +1,12 @@
 #include "Export/QVVideoExport.h"
 
+#include "Export/ExportText.h"
 #include "System/IO/Files.h"
 #include "System/Log.h"
+#include "System/NativeText.h"
 #include "System/Text/PathText.h"
 #include "System/Text/Text.h"
+#include "platform/File.h"
 
 using CQVVideoExport = CQVBubbleExportManager::CQVVideoExport;
 
@@ -22,6 +25,16 @@ std::vector<RT_FILE_ITEM> CQVVideoExport::ListFiles() const
 std::optional<TExportation> CQVVideoExport::LoadOutput()
 {
     return m_exportation.Load(GetFullPath()) ? std::optional(m_exportation.GetDescription()) : std::nullopt;
+}
+
+// A description that is there but is no whole XML of an export, as opposed to one that is whole and refused.
+bool CQVVideoExport::HasDamagedDescription() const
+{
+    const std::string path = JoinPath(GetFullPath(), "description.xml");
+    if (!FileExists(path))
+        return false;
+    const auto bytes = platform::ReadWholeFile(ToNative(path), size_t{4} << 20);
+    return !bytes || !HoldsExportation(*bytes);
 }
 
 void CQVVideoExport::RemoveOutput()

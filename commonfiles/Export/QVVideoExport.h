@@ -15,6 +15,7 @@ public:
 private:
     std::string GetReportedPath() const override { return GetFullPath() + "/"; }
     std::optional<TExportation> LoadOutput() override;
+    bool HasDamagedDescription() const override;
     uint64_t GetOutputSize() const override { return std::max(m_exportation.GetSize(), m_bytesCopied); }
     void RemoveOutput() override;
     int OpenOutput() override;

@@ -33,6 +33,8 @@ constexpr std::array kFaultWords{
     TFaultWords{LinkFault::UnsupportedCodec, "codec vidéo non enregistrable : ", "video codec that cannot be recorded"},
     TFaultWords{LinkFault::NoAudioTrack, "aucune piste audio", "no audio track"},
     TFaultWords{LinkFault::UnsupportedAudioCodec, "codec audio non enregistrable : ", "audio codec that cannot be recorded"},
+    TFaultWords{LinkFault::BadAnswer, "réponse du périphérique inutilisable", "answer that cannot be used"},
+    TFaultWords{LinkFault::Malformed, "réponse illisible du périphérique", "malformed reply"},
 };
 
 const TFaultWords* FindWords(LinkFault code)
@@ -63,7 +65,7 @@ TLinkFault ClassifyStatusLine(std::string_view reply)
 {
     const std::string_view line = reply.substr(0, reply.find_first_of("\r\n"));
     const size_t space = line.find(' ');
-    if (!(line.starts_with("RTSP/") || line.starts_with("HTTP/")) || space == std::string_view::npos)
+    if (!(line.starts_with("RTSP/") || line.starts_with("HTTP/") || line.starts_with("SIP/")) || space == std::string_view::npos)
         return {};
     const std::string status(Trim(line.substr(space + 1)).substr(0, kLongestStatus));
     if (status.size() < 3 || status.starts_with('2'))
@@ -74,7 +76,8 @@ TLinkFault ClassifyStatusLine(std::string_view reply)
 std::string DescribeLinkFault(const TLinkFault& fault)
 {
     const TFaultWords* words = FindWords(fault.code);
-    return words ? Translate(words->shown) + fault.detail : std::string();
+    // A detail is a peer's words or, as a Modbus exception's name, the server's own in English.
+    return words ? Translate(words->shown) + TranslateFromEnglish(fault.detail) : std::string();
 }
 
 std::string_view GetLinkFaultName(LinkFault code)
@@ -88,6 +91,7 @@ bool IsRefusedByAnswer(const TLinkFault& fault)
     switch (fault.code)
     {
     case LinkFault::Unauthorized:
+    case LinkFault::BadAnswer:
     case LinkFault::NoVideoTrack:
     case LinkFault::UnsupportedCodec:
     case LinkFault::NoAudioTrack:

@@ -11,16 +11,18 @@ enum class LinkFault : uint8_t
 {
     None, // nothing is known against the last attempt
     UnknownHost,
-    Refused,              // nothing listens on the port
-    NoRoute,              // no way to the host's network or to the host
-    TimedOut,             // no answer in time: to the connection, or to what was asked on it
-    Unauthorized,         // the user name or the password was refused; the detail is the status
-    Refusal,              // any other answer that is not a success; the detail is the status
-    Closed,               // the device ended the connection
-    NoVideoTrack,         // the description offers no video
-    UnsupportedCodec,     // the only video is in a codec that cannot be recorded; the detail is its name
-    NoAudioTrack,         // an audio object's feed offers no sound
-    UnsupportedAudioCodec // an audio object's feed offers sound in a codec that cannot be recorded; the detail is its name
+    Refused,               // nothing listens on the port
+    NoRoute,               // no way to the host's network or to the host
+    TimedOut,              // no answer in time: to the connection, or to what was asked on it
+    Unauthorized,          // the user name or the password was refused; the detail is the status
+    Refusal,               // any other answer that is not a success; the detail is the status
+    Closed,                // the device ended the connection
+    NoVideoTrack,          // the description offers no video
+    UnsupportedCodec,      // the only video is in a codec that cannot be recorded; the detail is its name
+    NoAudioTrack,          // an audio object's feed offers no sound
+    UnsupportedAudioCodec, // an audio object's feed offers sound in a codec that cannot be recorded; the detail is its name
+    BadAnswer,             // an answer that cannot be used as it stands (a header too large, a description without valid media)
+    Malformed              // an answer that does not read as the protocol's
 };
 
 struct TLinkFault
@@ -46,6 +48,6 @@ bool IsRefusedByAnswer(const TLinkFault& fault);
 // The errno of a connection that failed; None for a reason that the operator can do nothing about.
 LinkFault ClassifyConnectError(int error);
 
-// The status of an answer, such as "RTSP/1.0 404 Not Found" or "HTTP/1.1 401 Unauthorized" in its first line, with the code and
-// the peer's words as the detail ("404 Not Found"); None for a success or a text that has no status line.
+// The status of an answer, such as "RTSP/1.0 404 Not Found", "SIP/2.0 486 Busy Here" or "HTTP/1.1 401 Unauthorized" in its first
+// line, with the code and the peer's words as the detail ("404 Not Found"); None for a success or a text that has no status line.
 TLinkFault ClassifyStatusLine(std::string_view reply);

@@ -52,12 +52,29 @@ uint32_t CQVLoginThrottle::TKey::Pace() const
     return std::min(kFirstDelayMs << (failures - kFreeFailures), kMostDelayMs);
 }
 
-// Only time without an attempt eases the pace, one step a spell, so that waiting for answers earns a guesser nothing.
+int64_t CQVLoginThrottle::TKey::LastAnswer() const
+{
+    return pending.empty() ? lastAnswered : std::max(lastAnswered, std::ranges::max(pending));
+}
+
+void CQVLoginThrottle::TKey::Settle(int64_t now)
+{
+    std::erase_if(pending, [&](int64_t tick) {
+        if (tick > now)
+            return false;
+        lastAnswered = std::max(lastAnswered, tick);
+        return true;
+    });
+}
+
+// Only time without an attempt eases the pace, one step a spell, so that waiting for answers earns a guesser nothing. While an
+// answer is still to come, there is no quiet.
 void CQVLoginThrottle::TKey::Calm(int64_t now)
 {
-    while (failures > 0 && now - lastAnswer >= kQuietSpellMs)
+    Settle(now);
+    while (pending.empty() && failures > 0 && now - lastAnswered >= kQuietSpellMs)
     {
-        lastAnswer += kQuietSpellMs;
+        lastAnswered += kQuietSpellMs;
         --failures;
     }
     if (failures < kFreeFailures)
@@ -68,7 +85,7 @@ void CQVLoginThrottle::TKey::Calm(int64_t now)
 int64_t CQVLoginThrottle::TKey::Turn(int64_t now) const
 {
     const uint32_t pace = Pace();
-    return pace == 0 ? now : std::max(now, lastAnswer) + pace;
+    return pace == 0 ? now : std::max(now, LastAnswer()) + pace;
 }
 
 auto CQVLoginThrottle::Find(Keys& keys, std::string_view name, int64_t now) -> TKey&
@@ -93,11 +110,11 @@ void CQVLoginThrottle::Forget(Keys& keys, int64_t now)
     if (keys.size() < kMostKeys)
         return;
     const auto weakest = std::ranges::min_element(
-        keys, {}, [](const auto& entry) { return std::pair(entry.second.failures, entry.second.lastAnswer); });
+        keys, {}, [](const auto& entry) { return std::pair(entry.second.failures, entry.second.LastAnswer()); });
     keys.erase(weakest);
 }
 
-uint32_t CQVLoginThrottle::Record(std::string_view protocol, std::string_view address, std::string_view user, bool succeeded)
+auto CQVLoginThrottle::Take(std::string_view protocol, std::string_view address, std::string_view user, bool succeeded) -> TTurn
 {
     const int64_t now = platform::TickMs();
     bool episodeStarts = false;
@@ -107,7 +124,7 @@ uint32_t CQVLoginThrottle::Record(std::string_view protocol, std::string_view ad
         const std::lock_guard lock(m_mutex);
         TKey& fromAddress = Find(m_addresses, address, now);
         if (succeeded && fromAddress.Pace() == 0)
-            return 0;
+            return {};
         TKey& forUser = Find(m_users, user, now);
         answer = std::max(fromAddress.Turn(now), forUser.Turn(now));
         // A right password takes no turn from the others: once answered, it tells no more than any answer would.
@@ -115,7 +132,10 @@ uint32_t CQVLoginThrottle::Record(std::string_view protocol, std::string_view ad
         {
             if (succeeded)
                 break;
-            key->lastAnswer = std::max(key->lastAnswer, answer);
+            if (answer > now)
+                key->pending.push_back(answer);
+            else
+                key->lastAnswered = std::max(key->lastAnswered, answer);
             key->failures = std::min(key->failures + 1, kMostFailuresKept);
             if (key->failures > kFreeFailures && !key->inEpisode)
                 episodeStarts = key->inEpisode = true;
@@ -132,5 +152,27 @@ uint32_t CQVLoginThrottle::Record(std::string_view protocol, std::string_view ad
         if (journal)
             journal(protocol, address, user);
     }
-    return static_cast<uint32_t>(answer - now);
+    return {.delayMs = static_cast<uint32_t>(answer - now),
+            .address = std::string(address),
+            .user = std::string(user),
+            .tick = answer};
+}
+
+void CQVLoginThrottle::GiveBack(const TTurn& turn)
+{
+    if (turn.delayMs == 0)
+        return;
+    const int64_t now = platform::TickMs();
+    const std::lock_guard lock(m_mutex);
+    for (auto [keys, name] :
+         {std::pair(&m_addresses, std::string_view(turn.address)), std::pair(&m_users, std::string_view(turn.user))})
+    {
+        const auto found = keys->find(name);
+        if (found == keys->end())
+            continue;
+        TKey& key = found->second;
+        key.Settle(now);
+        if (const auto place = std::ranges::find(key.pending, turn.tick); place != key.pending.end())
+            key.pending.erase(place);
+    }
 }

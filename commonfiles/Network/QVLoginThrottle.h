@@ -11,9 +11,10 @@
 //
 // A right password from an address under a delay is answered when a wrong one would be, so that the answer's time tells
 // nothing, but it takes no turn from the others; a right password from an address without a delay is accepted at once,
-// whatever its user name's budget. No account is ever locked, which would let anybody lock a user out. Each episode of a key
-// (from its first delay until the pace has come all the way down) is one warning in the diagnostic log and one call of the
-// journal hook, with the address and the user name.
+// whatever its user name's budget. A login whose peer has gone before its answer gives its turn back, so that the logins of
+// connections that were closed hold up nobody; it still counts as a failure. No account is ever locked, which would let anybody
+// lock a user out. Each episode of a key (from its first delay until the pace has come all the way down) is one warning in the
+// diagnostic log and one call of the journal hook, with the address and the user name.
 //
 // One object for the process: LoginThrottle(). Any thread; one lock, a leaf, never held while the journal hook runs.
 #pragma once
@@ -24,6 +25,7 @@
 #include <mutex>
 #include <string>
 #include <string_view>
+#include <vector>
 
 class CQVLoginThrottle
 {
@@ -40,9 +42,25 @@ public:
     // Set once by the application, before the listeners start.
     void SetJournalHook(JournalHook hook);
 
-    // Counts the outcome of one login and answers how long its answer must wait, in milliseconds of the platform's clock. A
-    // right password is `succeeded`, whether or not the user's rights then allow what was asked.
-    [[nodiscard]] uint32_t Record(std::string_view protocol, std::string_view address, std::string_view user, bool succeeded);
+    // The place of one login's answer among those of its keys.
+    struct TTurn
+    {
+        uint32_t delayMs = 0; // how long the answer must wait, in milliseconds of the platform's clock
+        std::string address;
+        std::string user;
+        int64_t tick = 0; // when it is due
+    };
+
+    // Counts the outcome of one login and answers how long its answer must wait. A right password is `succeeded`, whether or
+    // not the user's rights then allow what was asked.
+    [[nodiscard]] TTurn Take(std::string_view protocol, std::string_view address, std::string_view user, bool succeeded);
+    [[nodiscard]] uint32_t Record(std::string_view protocol, std::string_view address, std::string_view user, bool succeeded)
+    {
+        return Take(protocol, address, user, succeeded).delayMs;
+    }
+
+    // For a login whose answer has not gone out, because its peer has gone: the answers after it need not wait for it.
+    void GiveBack(const TTurn& turn);
 
     // Waits that long on the calling thread, on the platform's clock; false when a stop of the thread cut it short.
     [[nodiscard]] static bool WaitOut(uint32_t delayMs);
@@ -54,10 +72,13 @@ private:
     struct TKey
     {
         uint32_t failures = 0;
-        int64_t lastAnswer = 0; // tick of the key's last answer, which may be still to come
+        int64_t lastAnswered = 0;     // tick of the key's last answer that has gone out
+        std::vector<int64_t> pending; // the ticks of its answers still to come
         bool inEpisode = false;
 
         uint32_t Pace() const;
+        int64_t LastAnswer() const; // which may be still to come
+        void Settle(int64_t now);
         void Calm(int64_t now);
         int64_t Turn(int64_t now) const;
     };

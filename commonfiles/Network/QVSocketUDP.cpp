@@ -147,17 +147,18 @@ bool CQVSocketUDP::ReadStep()
 
 size_t CQVSocketUDP::ReceiveBatch()
 {
+    const size_t largest = m_largestDatagram;
     if (!m_batchRoom)
-        m_batchRoom = std::make_unique_for_overwrite<uint8_t[]>(kBatchSize * kMaxDatagramSize);
+        m_batchRoom = std::make_unique_for_overwrite<uint8_t[]>(kBatchSize * largest);
     std::array<platform::DatagramSlot, kBatchSize> slots;
     for (size_t index = 0; index < kBatchSize; ++index)
-        slots[index].room = {m_batchRoom.get() + index * kMaxDatagramSize, kMaxDatagramSize};
+        slots[index].room = {m_batchRoom.get() + index * largest, largest};
     uint32_t drops = m_kernelDrops;
     const size_t received = GetHandle().ReceiveBatch(slots, &drops);
     m_kernelDrops = drops;
     for (const platform::DatagramSlot& slot : std::span(slots).first(received))
     {
-        if (slot.size == 0 || slot.size > kMaxDatagramSize)
+        if (slot.size == 0 || slot.size > largest)
         {
             QV_DEBUG("socket", "recvfrom error %d", slot.size == 0 ? 0 : EMSGSIZE);
             continue;
@@ -171,7 +172,10 @@ size_t CQVSocketUDP::ReceiveBatch()
 // False once the system has nothing more.
 bool CQVSocketUDP::ReceiveFrom()
 {
-    std::array<uint8_t, kMaxDatagramSize> bytes;
+    const size_t largest = m_largestDatagram;
+    if (!m_singleRoom)
+        m_singleRoom = std::make_unique_for_overwrite<uint8_t[]>(largest);
+    const std::span bytes(m_singleRoom.get(), largest);
     platform::Endpoint sender;
     uint32_t drops = m_kernelDrops;
     const IoResult result = GetHandle().ReceiveFrom(bytes.data(), bytes.size(), sender, &drops);

@@ -28,7 +28,8 @@ public:
         platform::Endpoint sender;
     };
 
-    static constexpr size_t kMaxDatagramSize = 32768; // longer ones are dropped
+    static constexpr size_t kMaxDatagramSize = 32768; // longer ones are dropped, unless the socket takes whole datagrams
+    static constexpr size_t kWholeDatagramSize = 65536;
     static constexpr size_t kDefaultQueueLength = 50;
 
     CQVSocketUDP();
@@ -38,6 +39,9 @@ public:
 
     // Before Create: a queue and kernel buffers that hold the burst of a large key frame.
     void UseMediaCapacity() { m_mediaCapacity = true; }
+    // Before Create: every datagram is taken whole, up to the 64 KiB that UDP carries, for a protocol that must answer even
+    // what it then refuses.
+    void TakeWholeDatagrams() { m_largestDatagram = kWholeDatagramSize; }
 
     // With a local address the socket keeps to that adapter, where it hears broadcasts and its group too.
     [[nodiscard]] bool Create(Mode mode, uint16_t localPort, std::string_view group = {}, std::string_view localAddress = {});
@@ -79,5 +83,9 @@ private:
     mutable std::mutex m_queueMutex;
     std::deque<TUDPData> m_queue;
     std::vector<CQVBuffer> m_spareBuffers;
-    std::unique_ptr<uint8_t[]> m_batchRoom; // the reading thread's alone; only the pages that datagrams used cost memory
+    // The reading thread's alone; only the pages that datagrams used cost memory. Their sizes follow m_largestDatagram, which is
+    // set before Create.
+    std::unique_ptr<uint8_t[]> m_batchRoom;
+    std::unique_ptr<uint8_t[]> m_singleRoom;
+    std::atomic<size_t> m_largestDatagram{kMaxDatagramSize};
 };

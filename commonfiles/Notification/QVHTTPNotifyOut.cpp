@@ -74,6 +74,12 @@ CQVDeliveryRetry::Outcome CQVHTTPNotifyOut::Send()
         CQVBuffer response;
         if (!client.WaitResponse(response, kResponseTimeoutMs))
         {
+            // Only a true silence may mean a slow peer that carried the request out; a connection that ended took nothing.
+            if (client.HasError())
+            {
+                QV_INFO(kCategory, "connection closed by %s:%d without an http response", address, settings.port);
+                return Outcome::Unreachable;
+            }
             QV_INFO(kCategory, "timeout read http response from %s:%d", address, settings.port);
             return Outcome::Unanswered;
         }

@@ -81,9 +81,9 @@ CQVPeriphBasic::~CQVPeriphBasic()
 
 std::string CQVPeriphBasic::GetLabel() const
 {
-    return m_canIP
-               ? GetTypeName() + std::string(GetLabelSeparator()) + GetAddress() + ":" + std::to_string(GetShownPort(GetPort()))
-               : GetTypeName();
+    return m_canIP ? GetTypeName() + std::string(GetLabelSeparator()) + GetAddress() + ":" +
+                         std::to_string(GetShownPort(GetPort())) + GetShownPath()
+                   : GetTypeName();
 }
 
 void CQVPeriphBasic::SetCredentials(bool required, std::string_view user, std::string_view password)

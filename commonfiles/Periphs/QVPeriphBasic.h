@@ -92,7 +92,7 @@ public:
     const CQVPeriphDescriptor& GetDescriptor() const { return m_descriptor; }
     const TPeriphIdentity& GetIdentity() const { return m_descriptor.identity; }
     std::string GetTypeName() const { return m_descriptor.identity.name; }
-    std::string GetLabel() const; // "model : address:port"
+    std::string GetLabel() const; // "model : address:port", and the path where it tells devices at one address apart
 
     // An auto-detecting driver learns its capabilities from the device, and stores them once it is configured.
     virtual bool AutoDetect() { return false; }
@@ -124,6 +124,9 @@ public:
     virtual void CopyConnection(const CQVPeriphBasic& other);
     // The port that the lists show beside the address: the device's own, unless only its streams connect, each to its own.
     virtual uint16_t GetShownPort(uint16_t devicePort) const { return devicePort; }
+    // What follows the port in the lists: the path of the first stream, for a device that is no more than its streams, so that
+    // two cameras behind one address and port are told apart. Empty for the others.
+    virtual std::string GetShownPath() const { return {}; }
 
     // The stream settings. `index` is 0 for the first stream and 1 for the second. A port of 0 is still to be learnt.
     TVideoSettings& GetVideoSettings(int index) { return m_videoSettings[index > 0]; }

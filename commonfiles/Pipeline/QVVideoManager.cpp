@@ -105,8 +105,8 @@ void CQVVideoManager::CQVVideoConfig::Attach(CQVVideoBasic& stream, CQVListBubbl
     const bool wasRunning = m_running;
     Stop();
     m_access.SetStreamGUID(stream.GetGUID());
-    m_access.Attach(&stream, stream.GetDistributor(), m_images);
     m_decoderInput = ChooseDecoderInput(stream);
+    m_access.Attach(&stream, stream.GetDistributor(), m_images, m_decoderInput != nullptr);
 
     if (auto* motion = static_cast<CQVBubbleFilterAnalyseDetection*>(AttachSwitch(stream, filters, AnalyseType::Motion)))
     {

@@ -1,23 +1,50 @@
 #include "Site/QVPlaque.h"
 
-#include "System/Text/Text.h"
+#include <algorithm>
+
+namespace
+{
+
+// Windows-1252's small letters that have a capital: a to z, à to þ but for ÷, and š, œ, ž and ÿ, whose capitals lie below.
+char ToCapital(char letter)
+{
+    constexpr std::pair<char, char> kBelow[] = {{'\x9A', '\x8A'}, {'\x9C', '\x8C'}, {'\x9E', '\x8E'}, {'\xFF', '\x9F'}};
+    const auto byte = static_cast<uint8_t>(letter);
+    if ((letter >= 'a' && letter <= 'z') || (byte >= 0xE0 && byte <= 0xFE && byte != 0xF7))
+        return static_cast<char>(byte - 0x20);
+    const auto found = std::ranges::find(kBelow, letter, &std::pair<char, char>::first);
+    return found == std::end(kBelow) ? letter : found->second;
+}
+
+} // namespace
+
+std::string CQVPlaque::MakeKey(std::string_view plate)
+{
+    std::string key(plate);
+    std::ranges::transform(key, key.begin(), ToCapital);
+    return key;
+}
 
 void CQVPlaque::AddPlate(std::string_view plate)
 {
+    std::string key = MakeKey(plate);
     const auto plates = m_plates.Lock();
-    if (!Contains(plate))
-        plates->push_back(MakeUpperLatin1(plate));
+    if (plates->known.insert(key).second)
+        plates->ordered.push_back(std::move(key));
 }
 
 void CQVPlaque::RemovePlate(std::string_view plate)
 {
-    std::erase(*m_plates.Lock(), MakeUpperLatin1(plate));
+    const std::string key = MakeKey(plate);
+    const auto plates = m_plates.Lock();
+    if (plates->known.erase(key) > 0)
+        std::erase(plates->ordered, key);
 }
 
 bool CQVPlaque::Contains(std::string_view plate) const
 {
-    const auto plates = m_plates.Lock();
-    return std::ranges::find(*plates, MakeUpperLatin1(plate)) != plates->end();
+    const std::string key = MakeKey(plate);
+    return m_plates.Lock()->known.contains(key);
 }
 
 CQVPlaque* CQVListPlaque::AddNew()

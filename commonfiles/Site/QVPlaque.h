@@ -1,11 +1,15 @@
 // Named lists of licence plates, which plate scenarios refer to by GUID. Plates are kept in capitals, once each, in the order in
-// which they came. The application owns the set. Any thread may use a list's plates; its lock is a leaf.
+// which they came, beside a hash set of them, so that a list of a big site fills and matches in no time. Every small letter of
+// Windows-1252 counts as its capital, on both sides of a match. The application owns the set. Any thread may use a list's
+// plates; its lock is a leaf.
 #pragma once
 
 #include "System/Config/SettingsArchive.h"
 #include "System/Containers/QVAtomic.h"
 #include "System/Containers/QVList.h"
 #include "System/QVObject.h"
+
+#include <unordered_set>
 
 class CQVPlaque : public CQVObject, public SettingsForms<CQVPlaque>
 {
@@ -20,12 +24,21 @@ public:
     bool Contains(std::string_view plate) const;
 
     void RemoveAll() { m_plates.Set({}); }
-    std::vector<std::string> GetPlates() const { return m_plates.Get(); }
+    std::vector<std::string> GetPlates() const { return m_plates.Lock()->ordered; }
 
     void Exchange(SettingsArchive& archive);
 
+    // The form in which a plate is kept and compared.
+    static std::string MakeKey(std::string_view plate);
+
 private:
-    CQVAtomic<std::vector<std::string>> m_plates;
+    struct TPlates
+    {
+        std::vector<std::string> ordered;
+        std::unordered_set<std::string> known;
+    };
+
+    CQVAtomic<TPlates> m_plates;
 };
 
 // A thread that reads the set while another may edit it holds Lock().

@@ -9,6 +9,7 @@
 #include "System/Random.h"
 #include "System/Text/DateText.h"
 #include "System/Text/PathText.h"
+#include "platform/Disks.h"
 
 namespace
 {
@@ -79,6 +80,12 @@ CQVBubbleFilterStore::TPlace CQVBubbleFilterStore::GetPlace() const
 {
     const std::lock_guard lock(m_placeMutex);
     return m_place;
+}
+
+std::string CQVBubbleFilterStore::GetVolume() const
+{
+    const TPlace place = GetPlace();
+    return GetPathRoot(place.dataFolder.empty() ? place.indexFolder : place.dataFolder);
 }
 
 CQVGUID CQVBubbleFilterStore::GetStreamGUID() const
@@ -249,6 +256,21 @@ void CQVBubbleFilterStore::ReportLoss(const CQVBubbleDistributor& input, uint64_
                FormatDateTime(resumedAt, kDateSlashedMs, kInLocalTime).c_str());
 }
 
+// A file that ends while its last batch cannot be written (a disk that refuses it at a stop, a file too big for its disk) loses
+// that batch, and says so as an overtaken store does.
+void CQVBubbleFilterStore::ReportLostBatch()
+{
+    if (m_unflushed.empty())
+        return;
+    m_dataLost = true;
+    const uint64_t first = m_unflushed.front().GetTime();
+    const uint64_t last = m_unflushed.back().GetTime();
+    const double seconds = last >= first ? static_cast<double>(last - first) / kFileTimePerSecond : 0;
+    QV_WARNING("storage", "store of %s lost data : %.2f s, from %s to %s, %zu bubbles that its file could not take as it ended",
+               DescribeStream().c_str(), seconds, FormatDateTime(first, kDateSlashedMs, kInLocalTime).c_str(),
+               FormatDateTime(last, kDateSlashedMs, kInLocalTime).c_str(), m_unflushed.size());
+}
+
 void CQVBubbleFilterStore::WriteBatch()
 {
     if (m_current && !m_stalled && !FlushCurrentFile())
@@ -396,6 +418,7 @@ std::optional<uint64_t> CQVBubbleFilterStore::GetOpenFileStart() const
 void CQVBubbleFilterStore::CheckCurrentFileLinked()
 {
     m_linkCheck.Start(kLinkCheckMs);
+    CheckFreeSpace();
     if (m_current->IsLinked())
         return;
     const TPlace place = GetPlace();
@@ -404,6 +427,7 @@ void CQVBubbleFilterStore::CheckCurrentFileLinked()
     m_fileLost = true;
     const StoreFilePtr lost = std::exchange(m_current, nullptr);
     m_openFileStart = 0;
+    m_openFileSize = 0;
     m_unflushed.clear();
     lost->FreeBatches();
     lost->Close();
@@ -415,6 +439,17 @@ void CQVBubbleFilterStore::CheckCurrentFileLinked()
         if (!folder.empty() && !MakeDirectoryPath(folder))
             RaiseWriteError(platform::LastError() != 0 ? platform::LastError() : EIO);
     }
+}
+
+// The regular free-space pass comes once a minute, and a small disk that the recordings fill faster would otherwise meet its end
+// between two passes: the pass is asked for as soon as the disk falls below its floor.
+void CQVBubbleFilterStore::CheckFreeSpace()
+{
+    const uint64_t floor = m_freeSpaceFloor;
+    if (floor == 0 || !m_onNoRoom)
+        return;
+    if (const auto space = platform::GetDiskSpace(ToNative(GetPlace().indexFolder)); space && space->freeBytes < floor)
+        m_onNoRoom();
 }
 
 // The lost file, and those whose files are gone, leave the table and the catalogue. They are never deleted: a file that replaced
@@ -486,6 +521,7 @@ bool CQVBubbleFilterStore::FlushCurrentFile()
     m_current->TransferStats(m_flow);
     if (flushed)
     {
+        m_openFileSize = m_current->GetRecord().size;
         m_unflushed.clear();
         m_table->UpdateCurrent(m_current);
         NoteWriteWorks();
@@ -504,11 +540,13 @@ void CQVBubbleFilterStore::CloseCurrentFile()
         return;
     QV_INFO("storage", "close file for write with id '%u' : '%s'", m_current->GetNumber(),
             m_current->GetFileGUID().ToString().c_str());
-    FlushCurrentFile();
+    if (!FlushCurrentFile())
+        ReportLostBatch();
     const StoreFilePtr file = std::exchange(m_current, nullptr);
     m_unflushed.clear();
     m_endWanted = false;
     m_openFileStart = 0;
+    m_openFileSize = 0;
     if (!file->HasRecords())
     {
         file->Delete();

@@ -73,7 +73,8 @@ public:
         GatheredRecords,
     };
     void SetFeed(Feed feed);
-    void ReadPublished() override; // does nothing while the store is stopped; its next start reads what came meanwhile
+    void ReadPublished() override;          // does nothing while the store is stopped; its next start reads what came meanwhile
+    std::string GetVolume() const override; // of the data folder, or of the index folder of an index store
     uint32_t GetSizeLimit() const { return m_sizeLimitMegabytes; }
 
     // Reading. A direction above 0 finds the first bubble after the time, one below 0 the last before it. Direction 0 finds
@@ -111,8 +112,11 @@ public:
     bool TakeFileLost() { return m_fileLost.exchange(false); }     // its open file was deleted or replaced
     bool IsFailing() const { return m_failing; }
     std::string DescribeStream() const; // for a log line
-    // Called on the failing thread, at each failure for lack of room; it must not wait. Before the store starts.
+    // Called on the failing thread, at each failure for lack of room, and while the store writes, once a second while its disk
+    // has less free space than the floor (0: none); it must not wait. Before the store starts.
     void SetOnNoRoom(std::function<void()> onNoRoom) { m_onNoRoom = std::move(onNoRoom); }
+    void SetFreeSpaceFloor(uint64_t bytes) { m_freeSpaceFloor = bytes; } // any time
+    uint64_t GetOpenFileSize() const { return m_openFileSize; }          // on the disk, of the file being written
     bool TakeDataLost() { return m_dataLost.exchange(false); }
     void TransferStats(CQVFlowStat& total) { m_flow.TransferTo(total); }
 
@@ -123,6 +127,15 @@ public:
     std::optional<uint64_t> GetNextRemovalTime() const;                    // when the file that they would mark first begins
     uint64_t MeasureRemovalBefore(uint64_t time, bool useFirstTime) const; // the bytes that RemoveBefore would mark now
     uint64_t RemoveOldestFile();                                           // its size; 0 when none was marked
+    // Of the files marked and not yet deleted, which a reader holds or the disk refused; not of one that is refused alone, while
+    // the store's newer files go.
+    uint64_t GetBytesToDelete() const;
+
+    // For age regulation, which goes by the times that the files hold, whatever the order of their writing: after a step of the
+    // clock, that order is not theirs. The newest end among the closed files that end at `now` or before, and the marking of
+    // every closed file that ends before `time`, with what each held, oldest first.
+    std::optional<uint64_t> GetNewestEndUpTo(uint64_t now) const;
+    std::vector<TStoreRange> RemoveEndedBefore(uint64_t time);
 
     // For a disk that the files being written fill, with no closed file left to remove: when the open file began, and a request
     // to end it, as at its normal end, with the next bubble that may begin a file, or once nothing comes for a second. A store
@@ -131,7 +144,7 @@ public:
     void EndOpenFile();
 
     // These wait for the disk.
-    void DeleteRemovedFiles(); // those that no reader holds
+    void DeleteRemovedFiles(); // those that no reader holds; one that the disk refuses is tried again at the next call
     void CloseIdleReadFiles();
     void SaveCatalogue(bool force);
 
@@ -199,7 +212,8 @@ private:
     bool RecordNext(bool reportsLoss = true);
     bool RecordNextFrom(const CQVBubbleDistributor& input, bool reportsLoss); // under the writer's lock, the input in hand
     void ReportLoss(const CQVBubbleDistributor& input, uint64_t resumedAt);
-    void WriteBatch(); // under the writer's lock
+    void ReportLostBatch(); // the bubbles of m_unflushed, which a file that ends gives up
+    void WriteBatch();      // under the writer's lock
     void WakeForTimeouts();
     void PlaceOrHold(const CQVBubble& bubble); // under the writer's lock
     bool Place(const CQVBubble& bubble);
@@ -217,6 +231,7 @@ private:
     void Stall();
     void RetryStalledWrite();
     void CheckCurrentFileLinked();
+    void CheckFreeSpace();
     void CheckLinkWhenDue(); // under the writer's lock
     void GiveUpLostFiles(const std::shared_ptr<StoreFile>& lost);
     bool IsUnsealed(uint32_t number);
@@ -259,6 +274,8 @@ private:
     std::vector<CQVBubble> m_held;      // oldest first: what waits for the disk, before anything that the input holds
     std::vector<CQVBubble> m_unflushed; // appended to the current file since its last write
     std::atomic<uint64_t> m_openFileStart{0};
+    std::atomic<uint64_t> m_openFileSize{0};
+    std::atomic<uint64_t> m_freeSpaceFloor{0};
     std::atomic<bool> m_endWanted{false};
     CQVTimeout m_flushTimeout;
     CQVTimeout m_inactivity;

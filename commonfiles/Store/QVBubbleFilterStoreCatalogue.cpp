@@ -55,7 +55,8 @@ bool CQVBubbleFilterStore::BuildCatalogueStep()
 }
 
 // The folder has the last word: the catalogue only spares the reading of the files that it lists. So no file stays unplayed and
-// undeleted because a catalogue was out of date.
+// undeleted because a catalogue was out of date. Each record is checked against the head of its files, and a file that says
+// otherwise, or whose index cannot be read, is read again as an unlisted one.
 CQVBubbleFilterStore::TBuild CQVBubbleFilterStore::BeginBuild(const TPlace& place)
 {
     const auto catalogue = ReadCatalogue(place.indexFolder);
@@ -65,11 +66,25 @@ CQVBubbleFilterStore::TBuild CQVBubbleFilterStore::BeginBuild(const TPlace& plac
     if (numbers)
         unlisted.insert(numbers->begin(), numbers->end());
     std::vector<StoreFilePtr> files;
+    std::vector<uint32_t> disagreeing;
     for (const TFileRecord& record : catalogue.value_or(std::vector<TFileRecord>()))
     {
-        if (!numbers || unlisted.erase(record.number))
-            files.emplace_back(NewFileEntry(record.number, place))->Restore(record);
+        if (numbers && !unlisted.contains(record.number))
+            continue;
+        if (const StoreFilePtr file = NewFileEntry(record.number, place); file->Confirm(record))
+        {
+            files.push_back(file);
+            unlisted.erase(record.number);
+        }
+        else
+        {
+            disagreeing.push_back(record.number);
+            unlisted.insert(record.number);
+        }
     }
+    if (!disagreeing.empty())
+        QV_WARNING("storage", "catalogue at '%s' disagrees with %zu of its files (the first is %u) : they are read again",
+                   place.indexFolder.c_str(), disagreeing.size(), disagreeing.front());
 
     TBuild build;
     build.upToDate = catalogue && files.size() == catalogue->size() && unlisted.empty();
@@ -178,8 +193,8 @@ void CQVBubbleFilterStore::SaveCatalogue(bool force)
     m_catalogueDirty = true;
     // Once until a catalogue is written again, and at a stop, which is the last word.
     if (!failedBefore || !IsStarted())
-        QV_ERROR("storage", "%s could not write its catalogue at '%s' : error %d, the previous one stays",
-                 DescribeStream().c_str(), folder.c_str(), error);
+        QV_ERROR("storage", "%s could not write its catalogue at '%s' : error %d, %s", DescribeStream().c_str(), folder.c_str(),
+                 error, HasCatalogue(folder) ? "the previous one stays" : "there is none, and the next start reads the files");
 }
 
 std::optional<TStoreRange> CQVBubbleFilterStore::GetRange() const
@@ -234,27 +249,62 @@ uint64_t CQVBubbleFilterStore::RemoveOldestFile()
     return std::max<uint64_t>(size, 1);
 }
 
+std::optional<uint64_t> CQVBubbleFilterStore::GetNewestEndUpTo(uint64_t now) const
+{
+    return m_table->GetNewestEndUpTo(now);
+}
+
+std::vector<TStoreRange> CQVBubbleFilterStore::RemoveEndedBefore(uint64_t time)
+{
+    std::vector<TStoreRange> removed;
+    for (const TFileRecord& file : m_table->MarkEndedBefore(time))
+        removed.push_back({file.size, file.firstTime, file.lastTime});
+    if (!removed.empty())
+        m_catalogueDirty = true;
+    return removed;
+}
+
 std::optional<uint64_t> CQVBubbleFilterStore::GetNextRemovalTime() const
 {
     const auto oldest = m_table->GetOldestClosedRecord();
     return oldest ? std::optional(oldest->firstTime) : std::nullopt;
 }
 
+// Oldest first. A file that the disk refuses to delete stays marked, and goes at a later call, so that no file is left on the
+// disk unseen by the regulation; it is said once, and once more when it goes.
 void CQVBubbleFilterStore::DeleteRemovedFiles()
 {
     const std::lock_guard upkeep(m_upkeep);
+    std::vector<StoreFilePtr> refused;
     while (!CQVThread::IsCurrentStopRequested())
     {
         const StoreFilePtr file = m_table->PopRemovable();
         if (!file)
             break;
+        const bool refusedBefore = file->HasFailedDelete();
+        if (!refusedBefore)
+            QV_INFO("storage", "delete file with id '%u' : '%s'", file->GetNumber(), file->GetFileGUID().ToString().c_str());
+        if (!file->Delete())
         {
-            const std::lock_guard lock(m_writerMutex);
-            std::erase(m_unsealed, file);
+            if (!refusedBefore)
+                QV_WARNING("storage", "file with id '%u' of %s could not be deleted : error %d, it is tried again",
+                           file->GetNumber(), DescribeStream().c_str(), file->GetLastError());
+            refused.push_back(file);
+            continue;
         }
-        QV_INFO("storage", "delete file with id '%u' : '%s'", file->GetNumber(), file->GetFileGUID().ToString().c_str());
-        file->Delete();
+        if (refusedBefore)
+            QV_INFO("storage", "file with id '%u' of %s deleted at last", file->GetNumber(), DescribeStream().c_str());
+        for (const StoreFilePtr& before : refused)
+            before->NoteRefusedAlone();
+        const std::lock_guard lock(m_writerMutex); // a file that could not go may be sealed meanwhile, as any other
+        std::erase(m_unsealed, file);
     }
+    m_table->KeepRemoved(refused);
+}
+
+uint64_t CQVBubbleFilterStore::GetBytesToDelete() const
+{
+    return m_table->GetRemovedSize();
 }
 
 void CQVBubbleFilterStore::CloseIdleReadFiles()

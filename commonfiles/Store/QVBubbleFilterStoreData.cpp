@@ -2,6 +2,7 @@
 
 #include "Store/StoreWalker.h"
 #include "System/Buffer/ByteIO.h"
+#include "System/Log.h"
 #include "System/NativeText.h"
 #include "System/Text/PathText.h"
 
@@ -87,6 +88,8 @@ private:
         return GetIndexFile().GetFormat() == kIndexFormat && ReadIndexRecord(GetIndexFile().GetFirst());
     }
 
+    bool EndsWhole() const override { return FindEndOfIndexedBubble(GetIndexFile().GetLast()).has_value(); }
+
     // The index says how far the data is sound without every record being read. What lies beyond is indexed now.
     bool DropTornTail() override
     {
@@ -129,17 +132,58 @@ private:
     }
 
     // Answers where the whole records end.
+    // Answers where the whole records end. A damaged record costs itself alone: the next whole one is sought beyond it.
     uint64_t IndexBubblesFrom(uint64_t position)
     {
-        while (const auto header = ReadWholeBubbleHeader(position))
+        uint64_t wholeEnd = position;
+        uint64_t lastTime = 0;
+        for (;;)
         {
-            const auto end = GetBubbleFile().FindEndOfWholeRecord(position);
-            if (!end)
-                break;
-            AppendIndexRecord({TRecordKey::Of(*header), position});
-            position = *end;
+            while (const auto header = ReadWholeBubbleHeader(position))
+            {
+                const auto end = GetBubbleFile().FindEndOfWholeRecord(position);
+                if (!end)
+                    break;
+                AppendIndexRecord({TRecordKey::Of(*header), position});
+                lastTime = header->utcTime;
+                position = wholeEnd = *end;
+            }
+            const auto next = FindNextWholeRecord(position, lastTime);
+            if (!next)
+                return wholeEnd;
+            QV_WARNING("storage", "damaged bytes from %llu to %llu of '%s' : the records beyond are kept",
+                       static_cast<unsigned long long>(position), static_cast<unsigned long long>(*next),
+                       GetBubbleFile().GetFullPath().c_str());
+            position = *next;
         }
-        return position;
+    }
+
+    // A record's head is its sequence number, its length and 20 zero bytes; its tail repeats it, and a bubble of a time not
+    // before the last one lies between. The search reads the file a mebibyte at a time.
+    std::optional<uint64_t> FindNextWholeRecord(uint64_t position, uint64_t notBefore) const
+    {
+        constexpr size_t kChunk = size_t{1} << 20;
+        constexpr size_t kZerosAt = 12;
+        constexpr size_t kFrame = CQVDataFile::kFrameSize;
+        CQVDataFile& data = GetBubbleFile();
+        const uint64_t size = data.GetFileSize();
+        std::vector<uint8_t> bytes(kChunk + kFrame);
+        for (uint64_t at = position + 1; at + kFrame <= size; at += kChunk)
+        {
+            const size_t length = static_cast<size_t>(std::min<uint64_t>(bytes.size(), size - at));
+            if (!data.ReadRaw(at, MutableByteSpan(bytes.data(), length)))
+                return std::nullopt;
+            for (size_t offset = 0; offset < std::min(kChunk, length) && offset + kFrame <= length; ++offset)
+            {
+                const auto zeros = std::span(bytes).subspan(offset + kZerosAt, kFrame - kZerosAt);
+                if (std::ranges::any_of(zeros, [](uint8_t byte) { return byte != 0; }))
+                    continue;
+                const auto header = ReadWholeBubbleHeader(at + offset);
+                if (header && header->utcTime >= notBefore)
+                    return at + offset;
+            }
+        }
+        return std::nullopt;
     }
 };
 
@@ -173,14 +217,14 @@ TStorePosition CQVBubbleFilterStoreData::SearchReference(uint64_t time, int dire
 {
     LogSearch("reference data", time, direction);
     StoreWalker walker = Walk();
-    const bool found = walker.SeekTimeOrExact(time, direction) && walker.StepToKeyFrame(direction) && walker.ReadBubble(bubble);
+    const bool found = walker.SeekTimeOrExact(time, direction) && walker.ReadKeyFrameOn(direction, bubble);
     return found ? walker.GetPosition() : TStorePosition();
 }
 
 bool CQVBubbleFilterStoreData::ReadKeyFrameBeside(CQVGUID bubbleGUID, int direction, CQVBubble& bubble) const
 {
     StoreWalker walker = Walk();
-    return walker.SeekBeyondBubble(bubbleGUID, direction) && walker.StepToKeyFrame(direction) && walker.ReadBubble(bubble);
+    return walker.SeekBeyondBubble(bubbleGUID, direction) && walker.ReadKeyFrameOn(direction, bubble);
 }
 
 bool CQVBubbleFilterStoreData::ReadNextAfter(CQVGUID bubbleGUID, CQVBubble& bubble)
@@ -199,8 +243,15 @@ TStorePosition CQVBubbleFilterStoreData::PushAt(uint64_t time, int direction, CQ
     StoreWalker walker = Walk();
     if (!walker.SeekTimeOrExact(time, direction))
         return {};
-    const TStorePosition position = walker.GetPosition();
-    return PushFrom(walker, OnDamage::GiveUp, target) ? position : TStorePosition();
+    // Where the group cannot be read whole, the nearest key frame beyond it that can be read answers.
+    const int onward = direction != 0 ? direction : -1;
+    for (TStorePosition position = walker.GetPosition();; position = walker.GetPosition())
+    {
+        if (PushFrom(walker, OnDamage::GiveUp, target))
+            return position;
+        if (!walker.MoveBeside(position, onward) || !walker.StepToKeyFrame(onward))
+            return {};
+    }
 }
 
 bool CQVBubbleFilterStoreData::PushFrom(StoreWalker& walker, OnDamage onDamage, CQVBubbleDistributor& target) const
@@ -212,7 +263,7 @@ bool CQVBubbleFilterStoreData::PushFrom(StoreWalker& walker, OnDamage onDamage, 
         CQVBubble bubble;
         if (walker.ReadBubble(bubble))
             size += group.emplace_back(bubble).GetSerializedSize();
-        else if (onDamage == OnDamage::GiveUp)
+        else if (walker.ReportDamage(); onDamage == OnDamage::GiveUp)
             return false;
 
         if (bubble.IsKeyFrame())

@@ -25,13 +25,14 @@ TStorePosition CQVBubbleFilterStore::ReadAt(uint64_t time, int direction, CQVBub
 {
     LogSearch("data", time, direction);
     StoreWalker walker = Walk();
-    return walker.SeekTime(time, direction) && walker.ReadBubble(bubble) ? walker.GetPosition() : TStorePosition();
+    return walker.SeekTime(time, direction) && walker.ReadOn(direction != 0 ? direction : -1, bubble) ? walker.GetPosition()
+                                                                                                      : TStorePosition();
 }
 
 bool CQVBubbleFilterStore::ReadBeside(TStorePosition& position, int direction, CQVBubble& bubble)
 {
     StoreWalker walker = Walk();
-    if (!walker.MoveTo(position) || !walker.Step(direction) || !walker.ReadBubble(bubble))
+    if (!walker.MoveBeside(position, direction) || !walker.ReadOn(direction, bubble))
         return false;
     position = walker.GetPosition();
     return true;

@@ -3,6 +3,8 @@
 
 #include "Store/QVBubbleFilterStoreData.h"
 #include "Store/QVBubbleFilterStoreIndex.h"
+#include "System/App/QVApp.h"
+#include "System/App/QVDico.h"
 #include "System/Config/SettingsArchive.h"
 #include "System/IO/Files.h"
 #include "System/IO/QVFindFile.h"
@@ -279,6 +281,7 @@ bool CQVBubbleStoreManager::Start()
             input->SetRawValue(0);
         for (CQVTimeout* timer : {&m_regulationTimer, &m_statusTimer, &m_maintenanceTimer})
             timer->Start(kFirstPassMs);
+        m_clock.Reset();
         LogFreeSpaceFloors();
     }
 
@@ -383,11 +386,10 @@ int CQVBubbleStoreManager::GetBuildProgress() const
     return m_entries.empty() ? 100 : static_cast<int>(built * 100 / std::ssize(m_entries));
 }
 
-// Deleting a month of video takes minutes, which the cameras must not wait for.
+// Deleting a month of video takes minutes, which the cameras must not wait for. While the list of streams cannot be trusted, each
+// folder that it would delete is named as kept, at every start.
 void CQVBubbleStoreManager::RemoveOrphanFolders()
 {
-    if (!m_cleansUpOrphans)
-        return;
     m_orphanFolders.clear();
     for (const FoundFile& kind : FindFiles(m_storagePath))
     {
@@ -399,6 +401,17 @@ void CQVBubbleStoreManager::RemoveOrphanFolders()
             if (const auto stream = ParseStreamFolder(folder); stream && !FindStore(*stream))
                 m_orphanFolders.push_back(JoinPath(kindFolder, folder.name));
         }
+    }
+    if (!m_cleansUpOrphans)
+    {
+        for (const std::string& folder : m_orphanFolders)
+        {
+            QV_WARNING("storage", "keep recordings at '%s' : no stream records them, but the configuration was recovered",
+                       folder.c_str());
+            JournalEvent("STORAGE", "WARNING", {},
+                         Translate("Enregistrements conservés, la configuration récupérée n'a pas leur flux") + " : " + folder);
+        }
+        m_orphanFolders.clear();
     }
     if (!m_orphanFolders.empty())
         m_cleanUpThread.Start();

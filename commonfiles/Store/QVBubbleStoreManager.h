@@ -9,10 +9,12 @@
 
 #include "Bubble/IO/QVInputs.h"
 #include "Store/QVBubbleFilterStore.h"
+#include "Store/StoreClock.h"
 #include "System/Config/SettingsArchive.h"
 #include "System/IO/QVFile.h"
 #include "System/Thread/OrderedMutex.h"
 
+#include <map>
 #include <unordered_map>
 
 struct TStoreInformation
@@ -121,20 +123,32 @@ private:
     bool ManageStep();
     bool RegulateSizeAndAge();
     bool RegulateSize(const TStore& entry, const Entries& entries);
-    static bool RegulateAge(CQVBubbleFilterStore& store);
+    static bool RegulateAge(CQVBubbleFilterStore& store, uint64_t now, bool afterStep);
+    static void WarnOfRemovalAfterStep(const CQVBubbleFilterStore& store, std::span<const TStoreRange> removed);
     bool RegulateFreeSpace();
     bool RegulateDisk(const std::string& root, const Entries& entries);
     struct TDiskRoom
     {
-        uint64_t shortfall;  // the bytes below the floor
-        uint64_t room;       // for recordings above the floor, those of the disk's stores included
-        uint64_t recordings; // of the disk's stores, in their closed files
+        uint64_t free;
+        uint64_t floor;
+        uint64_t shortfall;    // the bytes below the floor that the files already marked do not make up for
+        uint64_t room;         // for recordings above the floor, those of the disk's stores included
+        uint64_t recordings;   // of the disk's stores, in their closed files
+        uint64_t leftByOthers; // what other data leaves free: the free space with all the stores' files, marked and open
+    };
+    // What the pass keeps of each disk between passes.
+    struct TDiskPass
+    {
+        bool squeezed = false; // other data leaves less than the floor, and the recordings go as they come
+        CQVTimeout quiet;      // while it runs, the passes of a squeezed disk say nothing more at the info level
     };
     std::optional<TDiskRoom> MeasureDisk(const std::string& root, const Entries& entries) const; // nothing when it is unknown
+    bool SaysPass(TDiskPass& pass);
+    void NoteSqueeze(const std::string& root, TDiskPass& pass, const TDiskRoom& disk);
     static void LimitFileSizes(const Entries& entries, uint64_t room);
     static std::optional<uint64_t> FindNextRemovalTime(const Entries& entries);
     uint64_t RemoveOldestFiles(const Entries& entries, uint64_t bytes);
-    static bool EndOldestOpenFile(const std::string& root, const Entries& entries);
+    static bool EndOldestOpenFile(const std::string& root, const Entries& entries, bool says);
     void LogFreeSpaceFloors();
     void AddToJournal(const TStore& entry, const std::string& comment) const;
     void UpdateStatus();
@@ -166,8 +180,10 @@ private:
     CQVTimeout m_regulationTimer;
     CQVTimeout m_statusTimer;
     CQVTimeout m_maintenanceTimer;
-    CQVTimeout m_roomPassTimer;               // of the pass that a full disk asks for
-    std::vector<std::string> m_orphanFolders; // belongs to the clean-up thread while that runs
+    CQVTimeout m_roomPassTimer;                    // of the pass that a full disk asks for
+    StoreClock m_clock;                            // belongs to the manager's thread while it runs
+    std::map<std::string, TDiskPass> m_diskPasses; // by root; belongs to the manager's thread
+    std::vector<std::string> m_orphanFolders;      // belongs to the clean-up thread while that runs
     CQVThread m_manageThread;
     CQVThread m_rebuildThread;
     CQVThread m_cleanUpThread;

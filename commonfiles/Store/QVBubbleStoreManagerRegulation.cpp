@@ -25,6 +25,8 @@ constexpr uint64_t kFreeSpaceSlice = MinutesToFileTime(15); // what one pass rem
 constexpr uint64_t kFloorShareOfDisk = 10;                  // the free-space floor is at most a tenth of the disk
 constexpr uint64_t kSliceShareOfRecordings = 20; // a slice, or a file, is small beside the recordings below a twentieth of them
 constexpr uint64_t kMinFileLimit = kMegabyte;
+constexpr uint32_t kQuietPassMs = 20'000;    // between the lines of the passes of a disk below its floor
+constexpr uint64_t kSqueezeMarginShare = 20; // a squeeze ends once other data leaves a twentieth more than the floor
 
 std::string FormatLimit(uint64_t time)
 {
@@ -35,6 +37,7 @@ std::string FormatLimit(uint64_t time)
 
 bool CQVBubbleStoreManager::ManageStep()
 {
+    m_clock.Check();
     // A disk that ran full is regulated at once, so that the stores that wait lose nothing; at most once a second, since each
     // waiting store asks again at each of its tries.
     if (m_roomWanted.exchange(false) && m_roomPassTimer.IsExpired())
@@ -72,13 +75,15 @@ bool CQVBubbleStoreManager::ManageStep()
 bool CQVBubbleStoreManager::RegulateSizeAndAge()
 {
     const Entries entries = GetEntries();
+    const uint64_t now = m_clock.GetTrustedNow();
+    const bool afterStep = m_clock.HasSteppedLately();
     bool marked = false;
     for (const auto& entry : entries)
     {
         if (m_manageThread.IsStopRequested())
             return false;
         marked |= RegulateSize(*entry, entries);
-        marked |= RegulateAge(*entry->store);
+        marked |= RegulateAge(*entry->store, now, afterStep);
     }
     return marked;
 }
@@ -104,17 +109,32 @@ bool CQVBubbleStoreManager::RegulateSize(const TStore& entry, const Entries& ent
     return marked;
 }
 
-// Counted back from the newest recording, so that a camera that has died keeps its last days.
-bool CQVBubbleStoreManager::RegulateAge(CQVBubbleFilterStore& store)
+// Counted back from the newest recording, so that a camera that has died keeps its last days; but from now where that is
+// earlier, and a file dated after now neither counts nor goes, so that a clock that was ahead for a while costs nothing.
+bool CQVBubbleStoreManager::RegulateAge(CQVBubbleFilterStore& store, uint64_t now, bool afterStep)
 {
     const uint32_t retention = store.GetRetention();
     const auto range = store.GetRange();
-    if (retention == 0 || !range || range->newest < range->oldest ||
-        FileTimeToMinutes(range->newest - range->oldest) <= retention)
+    const auto newest = retention != 0 && range ? store.GetNewestEndUpTo(now) : std::nullopt;
+    if (!newest || *newest < range->oldest || FileTimeToMinutes(*newest - range->oldest) <= retention)
         return false;
-    const uint64_t limit = range->newest - MinutesToFileTime(retention);
+    const uint64_t limit = *newest - MinutesToFileTime(retention);
     QV_INFO("storage", "time regulation : remove data below %s", FormatLimit(limit).c_str());
-    return store.RemoveBefore(limit, false);
+    const std::vector<TStoreRange> removed = store.RemoveEndedBefore(limit);
+    if (afterStep && !removed.empty())
+        WarnOfRemovalAfterStep(store, removed);
+    return !removed.empty();
+}
+
+// What a wrong clock may have cost, in one line a store and pass.
+void CQVBubbleStoreManager::WarnOfRemovalAfterStep(const CQVBubbleFilterStore& store, std::span<const TStoreRange> removed)
+{
+    TStoreRange all{0, UINT64_MAX, 0};
+    for (const TStoreRange& file : removed)
+        all = {all.size + file.size, std::min(all.oldest, file.oldest), std::max(all.newest, file.newest)};
+    QV_WARNING("storage", "time regulation after a clock step : %s loses %zu files recorded from %s to %s (%" PRIu64 "Mo)",
+               store.DescribeStream().c_str(), removed.size(), FormatLimit(all.oldest).c_str(), FormatLimit(all.newest).c_str(),
+               all.size / kMegabyte);
 }
 
 bool CQVBubbleStoreManager::RegulateFreeSpace()
@@ -140,6 +160,8 @@ uint64_t CQVBubbleStoreManager::ComputeFreeSpaceFloor(uint32_t minimumMegabytes,
     return std::min(minimumMegabytes * kMegabyte, totalBytes / kFloorShareOfDisk);
 }
 
+// The files already marked count as free: a disk that refuses to delete them for a while must not lose every other recording
+// meanwhile, and they go as soon as it lets them. Each store learns the floor, below which it asks for a pass.
 std::optional<CQVBubbleStoreManager::TDiskRoom> CQVBubbleStoreManager::MeasureDisk(const std::string& root,
                                                                                    const Entries& entries) const
 {
@@ -147,13 +169,63 @@ std::optional<CQVBubbleStoreManager::TDiskRoom> CQVBubbleStoreManager::MeasureDi
     if (!space)
         return std::nullopt;
     const uint64_t floor = ComputeFreeSpaceFloor(m_freeSpaceMin, space->totalBytes);
-    QV_INFO("storage", "free disk space regulation check at '%s' : %" PRIu64 "Mo free (keep %" PRIu64 "Mo)", root.c_str(),
-            space->freeBytes / kMegabyte, floor / kMegabyte);
     uint64_t recordings = 0;
+    uint64_t marked = 0;
+    uint64_t open = 0;
     for (const auto& entry : entries)
+    {
         recordings += entry->store->GetRange().value_or(TStoreRange{}).size;
-    const uint64_t usable = space->freeBytes + recordings;
-    return TDiskRoom{space->freeBytes < floor ? floor - space->freeBytes : 0, usable > floor ? usable - floor : 0, recordings};
+        marked += entry->store->GetBytesToDelete();
+        open += entry->store->GetOpenFileSize();
+        entry->store->SetFreeSpaceFloor(floor);
+    }
+    const uint64_t missing = space->freeBytes < floor ? floor - space->freeBytes : 0;
+    const uint64_t usable = space->freeBytes + recordings + marked;
+    return TDiskRoom{.free = space->freeBytes,
+                     .floor = floor,
+                     .shortfall = missing > marked ? missing - marked : 0,
+                     .room = usable > floor ? usable - floor : 0,
+                     .recordings = recordings,
+                     .leftByOthers = usable + open};
+}
+
+// A squeezed disk is regulated at each second, and its passes say so a few times a minute only.
+bool CQVBubbleStoreManager::SaysPass(TDiskPass& pass)
+{
+    if (!pass.quiet.IsExpired())
+        return false;
+    pass.quiet.Start(kQuietPassMs);
+    return true;
+}
+
+// Other data that leaves the disk less than its floor makes the pass delete the recordings as fast as they are written: an
+// episode that is said once as it begins and once as it ends, in the log and in the journal.
+void CQVBubbleStoreManager::NoteSqueeze(const std::string& root, TDiskPass& pass, const TDiskRoom& disk)
+{
+    const uint64_t margin = std::max(disk.floor / kSqueezeMarginShare, kMegabyte); // against the noise of the files being written
+    const bool squeezed = disk.leftByOthers < disk.floor || (pass.squeezed && disk.leftByOthers < disk.floor + margin);
+    if (squeezed == pass.squeezed)
+        return;
+    pass.squeezed = squeezed;
+    // The journal's comment is short: the figures there, the volume as the source.
+    const std::string figures =
+        Format(" %" PRIu64 "/%" PRIu64 " ", disk.leftByOthers / kMegabyte, disk.floor / kMegabyte) + Translate("Mo");
+    if (squeezed)
+    {
+        QV_WARNING("storage",
+                   "recordings on '%s' are deleted as they are written : other data leaves %" PRIu64
+                   " MB free against a floor of %" PRIu64 " MB",
+                   root.c_str(), disk.leftByOthers / kMegabyte, disk.floor / kMegabyte);
+        JournalEvent("STORAGE", "WARNING", {}, Translate("Autres données : enregistrements effacés dès l'écriture") + figures,
+                     root);
+    }
+    else
+    {
+        QV_INFO("storage",
+                "recordings on '%s' are kept again : other data leaves %" PRIu64 " MB free against a floor of %" PRIu64 " MB",
+                root.c_str(), disk.leftByOthers / kMegabyte, disk.floor / kMegabyte);
+        JournalEvent("STORAGE", "INFO", {}, Translate("Autres données : enregistrements conservés de nouveau") + figures, root);
+    }
 }
 
 // Removal goes a file at a time, so on a disk with little room for recordings no file may take much of it. Elsewhere the limit
@@ -179,17 +251,33 @@ void CQVBubbleStoreManager::LogFreeSpaceFloors()
         const auto space = platform::GetDiskSpace(ToNative(root));
         if (!space)
             continue;
+        const uint64_t floor = ComputeFreeSpaceFloor(m_freeSpaceMin, space->totalBytes);
         QV_INFO("storage", "free space floor at '%s' : keep %" PRIu64 "Mo of %" PRIu64 "Mo (minimum %uMo)", root.c_str(),
-                ComputeFreeSpaceFloor(m_freeSpaceMin, space->totalBytes) / kMegabyte, space->totalBytes / kMegabyte,
-                m_freeSpaceMin.load());
+                floor / kMegabyte, space->totalBytes / kMegabyte, m_freeSpaceMin.load());
+        // The stores ask for a pass once they find their disk below it, before the first one.
+        for (const auto& entry : GetEntries())
+        {
+            const std::lock_guard lock(m_mutex);
+            if (entry->root == root)
+                entry->store->SetFreeSpaceFloor(floor);
+        }
     }
 }
 
 bool CQVBubbleStoreManager::RegulateDisk(const std::string& root, const Entries& entries)
 {
     const std::optional<TDiskRoom> disk = MeasureDisk(root, entries);
+    TDiskPass& pass = m_diskPasses[root];
+    bool says = false;
     if (disk)
+    {
+        NoteSqueeze(root, pass, *disk);
+        says = !pass.squeezed || SaysPass(pass);
+        if (says)
+            QV_INFO("storage", "free disk space regulation check at '%s' : %" PRIu64 "Mo free (keep %" PRIu64 "Mo)", root.c_str(),
+                    disk->free / kMegabyte, disk->floor / kMegabyte);
         LimitFileSizes(entries, disk->room);
+    }
     const uint64_t shortfall = disk ? disk->shortfall : 0;
     if (shortfall == 0)
     {
@@ -202,7 +290,7 @@ bool CQVBubbleStoreManager::RegulateDisk(const std::string& root, const Entries&
     // Not the earliest time on the disk: after a step of the clock that may lie behind a file that would then never go.
     const std::optional<uint64_t> oldest = FindNextRemovalTime(entries);
     if (!oldest)
-        return EndOldestOpenFile(root, entries);
+        return EndOldestOpenFile(root, entries, says);
 
     // On a disk that holds many slices the slice is the quicker way, and costs little; on one that holds a few, it would take
     // far more than the disk lacks.
@@ -213,7 +301,9 @@ bool CQVBubbleStoreManager::RegulateDisk(const std::string& root, const Entries&
     uint64_t keptFrom = limit;
     if (slice * kSliceShareOfRecordings <= disk->recordings)
     {
-        QV_INFO("storage", "free disk space regulation at '%s' : remove data below %s", root.c_str(), FormatLimit(limit).c_str());
+        if (says)
+            QV_INFO("storage", "free disk space regulation at '%s' : remove data below %s", root.c_str(),
+                    FormatLimit(limit).c_str());
         for (const auto& entry : entries)
             entry->store->RemoveBefore(limit, true);
     }
@@ -221,12 +311,13 @@ bool CQVBubbleStoreManager::RegulateDisk(const std::string& root, const Entries&
     {
         const uint64_t removed = RemoveOldestFiles(entries, shortfall);
         keptFrom = FindNextRemovalTime(entries).value_or(GetCurrentFileTime());
-        QV_INFO("storage",
-                "free disk space regulation at '%s' : remove %" PRIu64 "Mo of the oldest recordings for %" PRIu64
-                "Mo missing, data below %s",
-                root.c_str(), removed / kMegabyte, shortfall / kMegabyte, FormatLimit(keptFrom).c_str());
+        if (says)
+            QV_INFO("storage",
+                    "free disk space regulation at '%s' : remove %" PRIu64 "Mo of the oldest recordings for %" PRIu64
+                    "Mo missing, data below %s",
+                    root.c_str(), removed / kMegabyte, shortfall / kMegabyte, FormatLimit(keptFrom).c_str());
         if (removed < shortfall)
-            EndOldestOpenFile(root, entries);
+            EndOldestOpenFile(root, entries, says);
     }
 
     const uint64_t minutesKept = FileTimeToMinutes(std::max(GetCurrentFileTime(), keptFrom) - keptFrom);
@@ -274,7 +365,7 @@ uint64_t CQVBubbleStoreManager::RemoveOldestFiles(const Entries& entries, uint64
 
 // A disk smaller than what its streams write in a file's period fills with open files, which the passes cannot remove: the one
 // that began first ends, so that the next pass can remove it. Answers whether one was asked to.
-bool CQVBubbleStoreManager::EndOldestOpenFile(const std::string& root, const Entries& entries)
+bool CQVBubbleStoreManager::EndOldestOpenFile(const std::string& root, const Entries& entries, bool says)
 {
     CQVBubbleFilterStore* oldest = nullptr;
     uint64_t oldestTime = UINT64_MAX;
@@ -289,8 +380,9 @@ bool CQVBubbleStoreManager::EndOldestOpenFile(const std::string& root, const Ent
     }
     if (!oldest)
         return false;
-    QV_INFO("storage", "free disk space regulation at '%s' : nothing closed to remove, end the open file of %s begun at %s",
-            root.c_str(), oldest->DescribeStream().c_str(), FormatLimit(oldestTime).c_str());
+    if (says)
+        QV_INFO("storage", "free disk space regulation at '%s' : nothing closed to remove, end the open file of %s begun at %s",
+                root.c_str(), oldest->DescribeStream().c_str(), FormatLimit(oldestTime).c_str());
     oldest->EndOpenFile();
     return true;
 }

@@ -4,6 +4,7 @@
 #include "System/IO/Files.h"
 #include "System/Log.h"
 #include "platform/File.h"
+#include "platform/FileSystem.h"
 
 #include <cerrno>
 
@@ -12,6 +13,7 @@ namespace
 
 constexpr std::string_view kName = ".db";
 constexpr std::string_view kDraftName = ".db.tmp";
+constexpr size_t kSpareRecords = 64; // files that a store may close before its catalogue is written again
 constexpr CQVDataFile::TFormat kFormat{.mode = CQVDataFile::Mode::Fixed, .recordSize = 88, .userValue = 2, .userAreaSize = 4};
 
 using RecordBytes = std::array<uint8_t, kFormat.recordSize>;
@@ -57,11 +59,44 @@ std::optional<std::vector<TFileRecord>> ReadRecords(const std::string& folder)
     return records;
 }
 
+// What a catalogue of that many records takes on the disk, with their framing.
+int64_t MeasureCatalogue(size_t records)
+{
+    return static_cast<int64_t>(CQVDataFile::kHeaderSize + kFormat.userAreaSize +
+                                records * (kFormat.recordSize + CQVDataFile::kFraming));
+}
+
+// The draft of the next catalogue waits empty, with its blocks allocated ahead, so that a disk that has no free block left
+// still takes it whole. What a file system cannot allocate ahead, a file that could not be reserved, or one left by a crash
+// are written as a new file.
+bool CreateDraft(CQVDataFile& file, const std::string& folder)
+{
+    const std::string draft = JoinPath(folder, kDraftName);
+    if (const auto info = platform::GetFileInfo(ToNative(draft)); info && info->size == 0)
+    {
+        if (file.CreateOverEmpty(folder, kDraftName, kFormat))
+            return true;
+    }
+    return file.Create(folder, kDraftName, kFormat);
+}
+
+// For the records that the catalogue has, and a good many more.
+void ReserveNextDraft(const std::string& folder, size_t records)
+{
+    platform::File draft;
+    if (draft.Open(ToNative(JoinPath(folder, kDraftName)),
+                   {.access = platform::Access::Write, .creation = platform::Creation::CreateNew}))
+    {
+        if (!draft.AllocateAhead(MeasureCatalogue(records + records / 4 + kSpareRecords)))
+            QV_DEBUG("storage", "no room reserved for the next catalogue at '%s' : %d", folder.c_str(), platform::LastError());
+    }
+}
+
 // The errno of what failed, or 0.
 int WriteDraft(const std::string& folder, std::span<const TFileRecord> records, bool ofDataStore)
 {
     CQVDataFile file;
-    if (!file.Create(folder, kDraftName, kFormat) || !file.StartBatch())
+    if (!CreateDraft(file, folder) || !file.StartBatch())
         return file.GetLastError() != 0 ? file.GetLastError() : EIO;
     for (const TFileRecord& record : records)
         file.AppendRecord(Encode(record, ofDataStore));
@@ -85,20 +120,33 @@ std::optional<std::vector<TFileRecord>> ReadCatalogue(const std::string& folder)
     QV_INFO("storage", "read database .db at '%s'", folder.c_str());
     auto records = ReadRecords(folder);
     QV_INFO("storage", "database .db at '%s' readed success = %d", folder.c_str(), records.has_value());
+    if (!records && FileExists(JoinPath(folder, kName)))
+        QV_WARNING("storage", "catalogue '%s' is damaged : every file of its store is read again",
+                   JoinPath(folder, kName).c_str());
     return records;
 }
 
 int WriteCatalogue(const std::string& folder, std::span<const TFileRecord> records, bool ofDataStore)
 {
     QV_INFO("storage", "write database .db at '%s'", folder.c_str());
+    // A folder that a full or read-only disk refused at the start is made here, and what refused it is the error.
+    int error = IsDirectory(folder) || platform::MakeDirectories(ToNative(folder)) ? 0 : platform::LastError();
     const std::string draft = JoinPath(folder, kDraftName);
-    int error = WriteDraft(folder, records, ofDataStore);
+    if (error == 0)
+        error = WriteDraft(folder, records, ofDataStore);
     if (error == 0 && !ReplaceFile(draft, JoinPath(folder, kName)))
         error = platform::LastError() != 0 ? platform::LastError() : EIO;
     if (error != 0)
         RemoveIfPresent(draft);
+    else
+        ReserveNextDraft(folder, records.size());
     QV_INFO("storage", "database .db at '%s' writed success = %d", folder.c_str(), error == 0);
     return error;
+}
+
+bool HasCatalogue(const std::string& folder)
+{
+    return FileExists(JoinPath(folder, kName));
 }
 
 void DeleteCatalogue(const std::string& folder)

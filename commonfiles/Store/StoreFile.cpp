@@ -3,8 +3,11 @@
 #include "System/Buffer/ByteIO.h"
 #include "System/IO/Files.h"
 #include "System/Log.h"
+#include "System/QVTime.h"
 #include "System/Text/DateText.h"
 #include "System/Text/Format.h"
+#include "platform/File.h"
+#include "platform/FileSystem.h"
 
 #include <ranges>
 
@@ -76,15 +79,26 @@ std::vector<TStoreFileInfo> StoreFile::ListFiles() const
     return files;
 }
 
-// The index goes first: a data file that a crash leaves behind is found again, an index alone never would be.
-void StoreFile::Delete()
+// The index goes first: a data file that a crash leaves behind is found again, an index alone never would be. So a part that
+// cannot be deleted keeps those after it. Once a delete failed, the next tries are quiet until one works.
+bool StoreFile::Delete()
 {
     Close();
     for (const TPart& part : m_parts)
     {
-        if (const std::string path = GetPath(part); FileExists(path))
-            RemoveFile(path);
+        const std::string path = GetPath(part);
+        if (!FileExists(path))
+            continue;
+        const bool removed = m_deleteFailed ? platform::RemoveFile(ToNative(path)) : RemoveFile(path);
+        if (!removed && platform::LastError() != ENOENT)
+        {
+            m_lastError = platform::LastError() != 0 ? platform::LastError() : EIO;
+            m_deleteFailed = true;
+            return false;
+        }
     }
+    m_deleteFailed = false;
+    return true;
 }
 
 // Tries every part, so that each can be asked what went wrong.
@@ -142,12 +156,29 @@ StoreFile::Health StoreFile::Inspect()
     return health;
 }
 
+bool StoreFile::Confirm(const TFileRecord& listed)
+{
+    OpenParts(CQVFile::kRead);
+    const CQVDataFile::TFormat format = GetBubbleFile().GetFormat();
+    const bool agrees = !HasSystemError() && format.userAreaSize == kUserAreaSize && HoldsBubbles(format) && ReadUserArea() &&
+                        HasUsableIndex() && GetBubbleFile().GetFileGUID() == listed.fileGUID && GetSize() == listed.size &&
+                        m_record.firstTime == listed.firstTime && m_record.lastTime == listed.lastTime &&
+                        m_record.firstBubble == listed.firstBubble && m_record.lastBubble == listed.lastBubble &&
+                        listed.firstTime <= listed.lastTime;
+    Close();
+    m_record = agrees ? listed : TFileRecord{.number = listed.number};
+    return agrees;
+}
+
 StoreFile::Health StoreFile::InspectOpenFiles()
 {
     m_record.fileGUID = GetBubbleFile().GetFileGUID();
     const CQVDataFile::TFormat format = GetBubbleFile().GetFormat();
     const bool ours = format.userAreaSize == kUserAreaSize && HoldsBubbles(format);
-    const bool sealed = ours && ReadUserArea() && HasUsableIndex();
+    // A sealed file that was cut later is mended as a crash's file is, and one that kept no whole record goes.
+    const bool sealed = ours && ReadUserArea() && HasUsableIndex() && EndsWhole();
+    if (HasSystemError() && ours && SetIndexAside())
+        return Recover();
     if (HasSystemError())
         return Health::Unreadable;
     if (!ours)
@@ -156,6 +187,26 @@ StoreFile::Health StoreFile::InspectOpenFiles()
         return Recover();
     m_record.size = GetSize();
     return Health::Good;
+}
+
+// An index that the system refuses (a directory, a loop of links, no right to read) while its data file reads well is made anew
+// from the data. The refused one is renamed, not deleted, since what it is cannot be known.
+bool StoreFile::SetIndexAside()
+{
+    if (m_parts.size() < 2 || m_parts.back().file->GetLastError() != 0)
+        return false;
+    const std::string path = GetPath(m_parts.front());
+    const std::string aside = path + ".rejected-" + FormatDateTime(GetCurrentFileTime(), kDateDigitsMs, kInUtc);
+    const int error = m_parts.front().file->GetLastError();
+    m_parts.front().file.reset();
+    if (!MoveFileTo(path, aside))
+    {
+        QV_ERROR("storage", "index '%s' cannot be read nor set aside : %d", path.c_str(), platform::LastError());
+        return false;
+    }
+    QV_WARNING("storage", "index '%s' cannot be read : %d, kept as '%s' and made anew from its data", path.c_str(), error,
+               aside.c_str());
+    return true;
 }
 
 // Recovery keeps every whole record, so a crash costs at most the batch that was still in memory.
@@ -228,8 +279,16 @@ bool StoreFile::Create(const CQVBubble& first, bool quiet)
         part.file = std::make_unique<CQVDataFile>();
         part.file->SetPath(part.folder, GetName(part));
         part.file->SetQuiet(quiet);
-        if (!IsDirectory(part.folder)) // the disk may have been full when the store started
-            MakeDirectoryPath(part.folder);
+    }
+    // The disk may have been full or read-only when the store started, and the folder is then missing: what refused it is the
+    // failure to tell, not the missing folder. The caller logs it.
+    for (const TPart& part : m_parts)
+    {
+        if (!IsDirectory(part.folder) && !platform::MakeDirectories(ToNative(part.folder)))
+        {
+            m_lastError = platform::LastError() != 0 ? platform::LastError() : EIO;
+            return false;
+        }
     }
     if (!CreateParts(first))
     {
@@ -335,6 +394,14 @@ CQVDataFile::TMatch StoreFile::SearchBubble(CQVGUID guid) const
 {
     return GetIndexFile().Search(m_keys.guid, CQVGUID::kStoredSize,
                                  [guid](ByteSpan key) { return Compare(ByteReader(key).GUID(), guid); });
+}
+
+void StoreFile::ReportDamage(uint64_t position) const
+{
+    if (m_damageReported.exchange(true))
+        return;
+    QV_WARNING("storage", "damaged record in '%s' (at %llu of its index) : readers pass over it", GetPath(m_parts.back()).c_str(),
+               static_cast<unsigned long long>(position));
 }
 
 std::optional<TBubbleHeader> StoreFile::ReadWholeBubbleHeader(uint64_t position) const

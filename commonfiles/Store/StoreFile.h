@@ -70,11 +70,18 @@ public:
     CQVGUID GetFileGUID() const { return m_record.fileGUID; }
     bool Exists() const;
     std::vector<TStoreFileInfo> ListFiles() const;
-    void Delete();
+    bool Delete(); // false while a part is left; GetLastError then says why
+    bool HasFailedDelete() const { return m_deleteFailed; }
+    // Refused while a file marked after it could be deleted: the disk does not refuse deletes, this file does.
+    void NoteRefusedAlone() { m_refusedAlone = true; }
+    bool IsRefusedAlone() const { return m_refusedAlone; }
 
     // For the files of earlier runs: what the catalogue says, or what the files say. One that was never sealed is first mended.
     void Restore(const TFileRecord& record) { m_record = record; }
     Health Inspect();
+    // Restores a catalogue's record only when the files agree with it: their GUID, summary, size and a readable index. False
+    // leaves the file to Inspect.
+    [[nodiscard]] bool Confirm(const TFileRecord& listed);
 
     // Writing. A failed Flush keeps what it could not write for the next one; FreeBatches gives it up. A quiet Create leaves
     // its failure to the caller to log.
@@ -109,6 +116,7 @@ public:
     CQVDataFile::TMatch SearchBubble(CQVGUID guid) const;
     virtual std::optional<TRecordKey> ReadKey(uint64_t position) const = 0;
     virtual bool ReadBubble(uint64_t position, CQVBubble& bubble) const = 0;
+    void ReportDamage(uint64_t position) const; // a record that cannot be read, which readers pass over; said once a file
 
     TFileRank rank; // its place in the file table, which guards it
 
@@ -138,6 +146,7 @@ protected:
     virtual void AppendRecords(const CQVBubble& bubble) = 0;
     virtual bool HoldsBubbles(const CQVDataFile::TFormat& format) const = 0;
     virtual bool HasUsableIndex() const = 0;
+    virtual bool EndsWhole() const { return true; } // the last record that the index names is whole
 
     // With the files open for writing: cuts them after their last whole record. False when the system refused.
     virtual bool DropTornTail() = 0;
@@ -153,6 +162,7 @@ private:
     void NoteError();
     uint64_t GetSize() const;
     Health InspectOpenFiles();
+    bool SetIndexAside();
     Health Recover();
     bool ReadUserArea();
     bool WriteUserArea(CQVDataFile& file) const;
@@ -163,9 +173,12 @@ private:
     uint64_t m_indexedBubblesEnd = 0; // in the file of the bubbles, after the last Flush that wrote every part
     bool m_hasRecords = false;
     int m_lastError = 0;
+    bool m_deleteFailed = false; // belongs to whoever deletes the file
+    std::atomic<bool> m_refusedAlone{false};
 
     OrderedMutex<LockLevel::StoreFile> m_openMutex;
     std::vector<TPart> m_parts;
     std::atomic<int> m_uses{0};
+    mutable std::atomic<bool> m_damageReported{false};
     CQVTimeout m_idle;
 };

@@ -161,6 +161,21 @@ StoreFileUse StoreFileTable::FindFileByGUID(CQVGUID fileGUID)
     return found != m_byGUID.end() ? AcquireFile(found->second) : StoreFileUse();
 }
 
+StoreFileUse StoreFileTable::FindFileBeyondGUID(CQVGUID fileGUID, int direction)
+{
+    const std::lock_guard lock(m_mutex);
+    const TEntry* found = nullptr;
+    for (const auto& [rank, entry] : m_entries)
+    {
+        const CQVGUID guid = entry.file->GetFileGUID();
+        if (direction > 0 && guid > fileGUID)
+            return AcquireFile(entry.file);
+        if (direction < 0 && guid < fileGUID)
+            found = &entry;
+    }
+    return found ? AcquireFile(found->file) : StoreFileUse();
+}
+
 StoreFileUse StoreFileTable::GetNeighbour(const StoreFile& file, int direction)
 {
     const std::lock_guard lock(m_mutex);
@@ -247,6 +262,53 @@ uint64_t StoreFileTable::MeasureRemoval(const std::function<bool(const TFileReco
     return bytes;
 }
 
+std::optional<uint64_t> StoreFileTable::GetNewestEndUpTo(uint64_t now) const
+{
+    const std::lock_guard lock(m_mutex);
+    std::optional<uint64_t> newest;
+    for (const auto& [rank, entry] : m_entries)
+    {
+        if (!entry.current && entry.record.lastTime <= now)
+            newest = std::max(entry.record.lastTime, newest.value_or(0));
+    }
+    return newest;
+}
+
+// Not only from the oldest place on: a file that a clock ahead dated later may lie before others, and would hold them all.
+std::vector<TFileRecord> StoreFileTable::MarkEndedBefore(uint64_t time)
+{
+    const std::lock_guard lock(m_mutex);
+    std::vector<TFileRecord> marked;
+    for (auto entry = m_entries.begin(); entry != m_entries.end();)
+    {
+        const TFileRecord& record = entry->second.record;
+        if (!IsRemovable(entry->second) || record.lastTime >= time)
+        {
+            ++entry;
+            continue;
+        }
+        QV_INFO("storage", "mark to remove file with id '%u' : '%s'", record.number, record.fileGUID.ToString().c_str());
+        marked.push_back(record);
+        m_byGUID.erase(record.fileGUID);
+        m_removed.push_back(entry->second.file);
+        entry = m_entries.erase(entry);
+    }
+    if (!marked.empty())
+        Recount();
+    std::ranges::sort(marked, {}, &TFileRecord::lastTime);
+    return marked;
+}
+
+void StoreFileTable::Recount()
+{
+    m_range.reset();
+    for (const auto& [rank, entry] : m_entries)
+    {
+        if (!entry.current)
+            Count(entry.record);
+    }
+}
+
 StoreFilePtr StoreFileTable::PopRemovable()
 {
     const std::lock_guard lock(m_mutex);
@@ -257,6 +319,21 @@ StoreFilePtr StoreFileTable::PopRemovable()
     m_removed.erase(unused);
     m_read.erase(file);
     return file;
+}
+
+void StoreFileTable::KeepRemoved(const std::vector<StoreFilePtr>& files)
+{
+    const std::lock_guard lock(m_mutex);
+    m_removed.insert(m_removed.begin(), files.begin(), files.end());
+}
+
+uint64_t StoreFileTable::GetRemovedSize() const
+{
+    const std::lock_guard lock(m_mutex);
+    uint64_t size = 0;
+    for (const StoreFilePtr& file : m_removed)
+        size += file->IsRefusedAlone() ? 0 : file->GetRecord().size;
+    return size;
 }
 
 void StoreFileTable::Forget(const std::vector<StoreFilePtr>& files)

@@ -58,6 +58,9 @@ public:
     std::vector<TFoundFile> FindFilesAroundTime(uint64_t time); // all that span it, and the nearest on either side
     StoreFileUse FindFileForBubble(CQVGUID guid, int direction);
     StoreFileUse FindFileByGUID(CQVGUID fileGUID);
+    // For a file that has left the table: the oldest whose GUID is greater, or with a negative direction the newest whose GUID is
+    // smaller, since GUIDs rise in the order of writing.
+    StoreFileUse FindFileBeyondGUID(CQVGUID fileGUID, int direction);
     StoreFileUse GetNeighbour(const StoreFile& file, int direction); // the file may have left the table
 
     std::vector<StoreFilePtr> GetFiles() const; // newest first
@@ -68,8 +71,14 @@ public:
     // Takes closed files out, oldest first, for as long as `goes` says so; it gets the size of all closed files too.
     bool MarkToRemove(const std::function<bool(const TFileRecord&, uint64_t totalSize)>& goes);
     uint64_t MeasureRemoval(const std::function<bool(const TFileRecord&, uint64_t totalSize)>& goes) const; // bytes, marking none
-    StoreFilePtr PopRemovable();                         // null when none is left that nobody uses
-    void Forget(const std::vector<StoreFilePtr>& files); // they leave the table without being deleted
+    StoreFilePtr PopRemovable();                              // null when none is left that nobody uses
+    void KeepRemoved(const std::vector<StoreFilePtr>& files); // popped and not deleted: they wait again, before the others
+    uint64_t GetRemovedSize() const;                          // of those that wait to be deleted, and may go
+    void Forget(const std::vector<StoreFilePtr>& files);      // they leave the table without being deleted
+
+    // By the files' times, in whatever place they have here.
+    std::optional<uint64_t> GetNewestEndUpTo(uint64_t now) const;
+    std::vector<TFileRecord> MarkEndedBefore(uint64_t time); // oldest end first
 
     void CloseIdleFiles();
 
@@ -87,6 +96,7 @@ private:
     void Insert(const StoreFilePtr& file, TFileRank rank, bool current);
     bool IsRemovable(const TEntry& entry) const;
     void Count(const TFileRecord& record);
+    void Recount();
 
     CQVFlowStat& m_flow;
     mutable OrderedMutex<LockLevel::StoreFileTable> m_mutex;

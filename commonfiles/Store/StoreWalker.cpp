@@ -1,5 +1,7 @@
 #include "Store/StoreWalker.h"
 
+#include "System/Log.h"
+
 void StoreWalker::Leave()
 {
     if (m_health == StoreFile::Health::Good)
@@ -14,16 +16,23 @@ bool StoreWalker::Enter(StoreFileUse file)
     return m_health == StoreFile::Health::Good;
 }
 
-// A file that somebody deleted or ruined does not cut the store in two.
+// A file that somebody deleted, ruined or closed to us does not cut the store in two.
 bool StoreWalker::EnterNeighbour(int direction)
 {
-    while (!Enter(m_table->GetNeighbour(*m_file, direction)))
+    return EnterNext(m_table->GetNeighbour(*m_file, direction), direction);
+}
+
+bool StoreWalker::EnterNext(StoreFileUse file, int direction)
+{
+    for (; file; file = m_table->GetNeighbour(*m_file, direction))
     {
-        if (m_health != StoreFile::Health::Corrupted)
-            return false;
+        if (Enter(std::move(file)))
+        {
+            m_position = direction > 0 ? m_file->GetIndexFile().GetFirst() : m_file->GetIndexFile().GetLast();
+            return true;
+        }
     }
-    m_position = direction > 0 ? m_file->GetIndexFile().GetFirst() : m_file->GetIndexFile().GetLast();
-    return true;
+    return false;
 }
 
 StoreFileUse StoreWalker::TakeFile()
@@ -142,6 +151,46 @@ bool StoreWalker::Step(int direction)
     if (direction > 0 && !m_table->GetNeighbour(*m_file, direction))
         return false;
     return stepInFile() || EnterNeighbour(direction);
+}
+
+bool StoreWalker::MoveBeside(const TStorePosition& position, int direction)
+{
+    if (!m_table || !position.IsValid() || direction == 0)
+        return false;
+    if (StoreFileUse file = m_table->FindFileByGUID(position.fileGUID))
+    {
+        m_position = position.position;
+        return Enter(std::move(file)) ? Step(direction) : EnterNeighbour(direction);
+    }
+    const bool found = EnterNext(m_table->FindFileBeyondGUID(position.fileGUID, direction), direction);
+    if (found)
+        QV_INFO("storage", "file '%s' left while it was read : reading goes on in '%s'", position.fileGUID.ToString().c_str(),
+                m_file->GetFileGUID().ToString().c_str());
+    return found;
+}
+
+bool StoreWalker::ReadOn(int direction, CQVBubble& bubble)
+{
+    while (!ReadBubble(bubble))
+    {
+        m_file->ReportDamage(m_position);
+        if (!Step(direction))
+            return false;
+    }
+    return true;
+}
+
+bool StoreWalker::ReadKeyFrameOn(int direction, CQVBubble& bubble)
+{
+    while (StepToKeyFrame(direction))
+    {
+        if (ReadBubble(bubble))
+            return true;
+        m_file->ReportDamage(m_position);
+        if (!Step(direction))
+            break;
+    }
+    return false;
 }
 
 bool StoreWalker::StepToKeyFrame(int direction)

@@ -24,10 +24,19 @@ public:
 
     [[nodiscard]] bool Step(int direction);
     [[nodiscard]] bool StepToKeyFrame(int direction); // stays on one
+    // From a position, as MoveTo then Step. When its file has left the table meanwhile, as when regulation removed it, the walk
+    // goes on in the file that followed it.
+    [[nodiscard]] bool MoveBeside(const TStorePosition& position, int direction);
+
+    // Reads the bubble here; a record that cannot be read is passed over, in the direction, across files. Direction 0 reads
+    // only here.
+    [[nodiscard]] bool ReadOn(int direction, CQVBubble& bubble);
+    [[nodiscard]] bool ReadKeyFrameOn(int direction, CQVBubble& bubble); // the same, for key frames alone
 
     TStorePosition GetPosition() const { return {m_file->GetFileGUID(), m_position}; }
     std::optional<TRecordKey> ReadKey() const { return m_file->ReadKey(m_position); }
     [[nodiscard]] bool ReadBubble(CQVBubble& bubble) const { return m_file->ReadBubble(m_position, bubble); }
+    void ReportDamage() const { m_file->ReportDamage(m_position); } // of the record here, which cannot be read
 
 private:
     bool SeekTime(uint64_t time, int direction, bool acceptExact);
@@ -35,6 +44,7 @@ private:
     std::optional<uint64_t> LandNearTime(uint64_t time, int direction); // in the file entered; answers the distance
     bool Enter(StoreFileUse file);
     bool EnterNeighbour(int direction);
+    bool EnterNext(StoreFileUse file, int direction); // or a later one, past those that cannot be read
     void Leave();
     StoreFileUse TakeFile(); // leaves the file without letting it go
     bool Land(const CQVDataFile::TMatch& match);

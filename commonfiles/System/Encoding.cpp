@@ -1,5 +1,6 @@
 #include "System/Encoding.h"
 
+#include <algorithm>
 #include <bit>
 #include <openssl/evp.h>
 
@@ -58,6 +59,11 @@ char SequenceToLatin1(ByteSpan sequence)
     return fitsOneByte ? static_cast<char>(sequence[0] << 6 | (sequence[1] & 0x3F)) : '?';
 }
 
+// Windows-1252's bytes 0x80 to 0x9F, 0 where it has none.
+constexpr std::array<char16_t, 32> kWindows1252HighCodePoints{
+    0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0, 0x017D, 0,
+    0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0, 0x017E, 0x0178};
+
 template <size_t Size>
 std::array<uint8_t, Size> Digest(ByteSpan bytes, const EVP_MD* algorithm)
 {
@@ -109,6 +115,42 @@ std::string Utf8ToLatin1(std::string_view text)
         rest = rest.subspan(length);
     }
     return latin1;
+}
+
+std::optional<char> CodePointToWindows1252(uint32_t code)
+{
+    if (code < 0x80 || (code >= 0xA0 && code <= 0xFF))
+        return static_cast<char>(code);
+    const auto found = std::ranges::find(kWindows1252HighCodePoints, code);
+    if (code == 0 || found == kWindows1252HighCodePoints.end())
+        return std::nullopt;
+    return static_cast<char>(0x80 + (found - kWindows1252HighCodePoints.begin()));
+}
+
+std::string Utf8ToWindows1252(std::string_view text)
+{
+    std::string converted;
+    converted.reserve(text.size());
+    for (ByteSpan rest = AsBytes(text); !rest.empty();)
+    {
+        const size_t announced = std::countl_one(rest[0]);
+        const size_t length = GetSequenceLength(rest);
+        if (announced == 0)
+            converted += static_cast<char>(rest[0]);
+        else if (announced == 1 || announced > 4 || length != announced)
+            converted += '?';
+        else
+        {
+            // The shortest code point of each length: a longer form of a smaller one would smuggle a '<' past a check.
+            constexpr uint32_t kSmallest[] = {0, 0, 0x80, 0x800, 0x10000};
+            uint32_t code = rest[0] & (0x7F >> length);
+            for (size_t i = 1; i < length; ++i)
+                code = code << 6 | (rest[i] & 0x3F);
+            converted += code < kSmallest[length] ? '?' : CodePointToWindows1252(code).value_or('?');
+        }
+        rest = rest.subspan(length);
+    }
+    return converted;
 }
 
 std::optional<std::string> Utf8ToLatin1Strict(std::string_view text)

@@ -15,6 +15,9 @@ CQVBuffer HexDecode(std::string_view text);
 // ISO-8859-1, not Windows-1252: the bytes 0x80 to 0x9F stand for the code points of the same number.
 std::string Latin1ToUtf8(std::string_view text);
 std::string Utf8ToLatin1(std::string_view text); // '?' for a character without an 8-bit form, and for a broken sequence
+// The server's own code page. Each character that Windows-1252 lacks, and each broken sequence, becomes one '?'.
+std::string Utf8ToWindows1252(std::string_view text);
+std::optional<char> CodePointToWindows1252(uint32_t code);
 // Sequences of one to three bytes, '?' for a character above U+00FF; nothing for a broken or longer sequence.
 std::optional<std::string> Utf8ToLatin1Strict(std::string_view text);
 

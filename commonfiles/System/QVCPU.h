@@ -4,11 +4,9 @@
 #include "System/Thread/QVThread.h"
 #include "platform/SystemLoad.h"
 
-class CQVCPU : public CQVObject
+class CQVCPU final : public CQVObject
 {
 public:
-    ~CQVCPU() override { Stop(); }
-
     std::string_view GetClassName() const override { return "CQVCPU"; }
 
     // Does nothing while it is started.
@@ -31,5 +29,6 @@ private:
     int64_t m_nextSampleMs = 0;
     std::optional<platform::CpuTimes> m_previous;
 
+    // Last, so that it stops, as it is destroyed, while all that a sample uses is whole.
     CQVThread m_thread{"CQVCPU", [this] { return Step(); }};
 };

@@ -13,11 +13,7 @@ void CQVQueueOverflow::Note(std::string_view alert)
     {
         const std::lock_guard lock(m_mutex);
         first = m_count++ == 0;
-        const auto known = std::ranges::find(m_dropped, alert, &TDropped::alert);
-        if (known != m_dropped.end())
-            ++known->count;
-        else if (m_dropped.size() < kMaxNamed)
-            m_dropped.push_back({std::string(alert), 1});
+        Tally(m_dropped, alert);
     }
     if (first)
         QV_INFO(m_logCategory, "queue full, its oldest alerts are dropped until it has room");
@@ -34,11 +30,36 @@ void CQVQueueOverflow::Report()
     }
     if (count == 0)
         return;
+    Write("Alertes non transmises, file pleine", "queue full, " + std::to_string(count) + " alert(s) dropped", count, dropped);
+}
+
+void CQVQueueOverflow::ReportUnsent(std::span<const std::string> unsent, std::string_view warning) const
+{
+    if (unsent.empty())
+        return;
+    std::vector<TDropped> named;
+    for (const std::string& alert : unsent)
+        Tally(named, alert);
+    Write("Alertes non transmises, arrêt", warning, unsent.size(), named);
+}
+
+void CQVQueueOverflow::Tally(std::vector<TDropped>& dropped, std::string_view alert)
+{
+    const auto known = std::ranges::find(dropped, alert, &TDropped::alert);
+    if (known != dropped.end())
+        ++known->count;
+    else if (dropped.size() < kMaxNamed)
+        dropped.push_back({std::string(alert), 1});
+}
+
+void CQVQueueOverflow::Write(std::string_view journalText, std::string_view warning, size_t count,
+                             const std::vector<TDropped>& dropped) const
+{
     // The journal first: whoever reads the warning finds the record already written.
     JournalEvent("ALERT", m_channel, "LOST",
-                 Translate("Alertes non transmises, file pleine") + " (" + std::string(m_channel) +
-                     ") : " + std::to_string(count) + " : " + List(dropped, count, ""));
-    QV_WARNING(m_logCategory, "queue full, %zu alert(s) dropped : %s", count, List(dropped, count, "'").c_str());
+                 Translate(journalText) + " (" + std::string(m_channel) + ") : " + std::to_string(count) + " : " +
+                     List(dropped, count, ""));
+    QV_WARNING(m_logCategory, "%.*s : %s", QV_TEXT(warning), List(dropped, count, "'").c_str());
 }
 
 std::string CQVQueueOverflow::List(const std::vector<TDropped>& dropped, size_t count, std::string_view quote)

@@ -1,10 +1,13 @@
 // What a full queue of alerts dropped in one episode, from its first drop until the queue has room again. The channel names
 // them then, once: one warning in the diagnostic log and one record in the event journal, with how many were dropped and which.
 //
+// A stop that leaves alerts unsent names them alike, in one warning and one journal record.
+//
 // Any thread may note a drop; the channel's own thread reports, and so does whoever stops or empties the channel.
 #pragma once
 
 #include <mutex>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -23,6 +26,9 @@ public:
     // Ends the episode. Nothing when nothing was dropped.
     void Report();
 
+    // Names the alerts that a stop leaves unsent, after `warning` (as "stopped with 3 event(s) unsent"). Nothing when none is.
+    void ReportUnsent(std::span<const std::string> unsent, std::string_view warning) const;
+
 private:
     struct TDropped
     {
@@ -32,6 +38,8 @@ private:
 
     // As "'Intrusion' (88), 'Door' (1)", with a mark at the end when some were left unnamed.
     static std::string List(const std::vector<TDropped>& dropped, size_t count, std::string_view quote);
+    static void Tally(std::vector<TDropped>& dropped, std::string_view alert);
+    void Write(std::string_view journalText, std::string_view warning, size_t count, const std::vector<TDropped>& dropped) const;
 
     const std::string_view m_logCategory;
     const std::string_view m_channel;

@@ -75,10 +75,11 @@ std::unique_ptr<TillLink> CQVTicketCaisse::OpenLink()
     const auto publish = [this](const TTicket& ticket) { Publish(ticket); };
     switch (m_mode)
     {
-    case TillMode::Serial: return TillLink::OpenSerial(m_portName, m_serial, m_protocol, publish);
-    case TillMode::TCP: return TillLink::Listen(m_tcpPort, m_protocol, publish);
-    default: return nullptr;
+    case TillMode::Serial: return TillLink::OpenSerial(GetName(), m_portName, m_serial, m_protocol, publish);
+    case TillMode::TCP: return TillLink::Listen(GetName(), m_tcpPort, m_protocol, publish);
     }
+    QV_WARNING("ticket", "till '%s' : connection mode %d unknown", GetName().c_str(), static_cast<int>(m_mode));
+    return nullptr;
 }
 
 bool CQVTicketCaisse::Start()

@@ -34,7 +34,8 @@ public:
     void SetGUID(CQVGUID guid) override;
     void SetName(std::string_view name) override;
 
-    bool Start(); // true, too, when it is already started
+    // True, too, when it is already started, and while its port is tried again; false for settings that cannot work.
+    bool Start();
     void Stop();
     bool IsStarted() const { return m_link != nullptr; }
 

@@ -46,7 +46,8 @@ struct TTicket
 class TillDocumentReader
 {
 public:
-    // `document` is UTF-8. Nothing for one that does not parse or is of another format.
+    // `document` is as the till sent it, in the encoding that it declares. Nothing for one that does not parse or is of another
+    // format.
     std::optional<TTicket> Read(TillProtocol protocol, std::string_view document);
 
 private:

@@ -3,9 +3,12 @@
 #include "Network/QVSocket.h"
 #include "System/IO/QVSerialPort.h"
 #include "System/Log.h"
+#include "System/Text/Format.h"
 #include "System/Text/Text.h"
+#include "Ticket/TillSession.h"
 #include "Ticket/XmlDocumentSplitter.h"
 
+#include <cstring>
 #include <map>
 
 namespace
@@ -14,8 +17,10 @@ namespace
 class RawTicket
 {
 public:
-    void Append(std::string_view bytes, const TillLink::Publisher& publish)
+    // True at the first cut of a text that fills ticket after ticket, which the caller says.
+    [[nodiscard]] bool Append(std::string_view bytes, const TillLink::Publisher& publish)
     {
+        bool isFirstCut = false;
         while (!bytes.empty())
         {
             const std::string_view part = bytes.substr(0, TillLink::kMaxRawTicketSize - m_text.size());
@@ -23,8 +28,12 @@ public:
             m_text += part;
             m_pause.Start(TillLink::kTicketPauseMs);
             if (m_text.size() == TillLink::kMaxRawTicketSize)
-                Finish(publish);
+            {
+                isFirstCut |= !std::exchange(m_isCutting, true);
+                Publish(publish);
+            }
         }
+        return isFirstCut;
     }
 
     void FinishAfterPause(const TillLink::Publisher& publish, CQVThread& reader)
@@ -39,19 +48,82 @@ public:
     {
         if (m_text.empty())
             return;
+        m_isCutting = false;
+        Publish(publish);
+    }
+
+private:
+    void Publish(const TillLink::Publisher& publish)
+    {
         SanitizeText(m_text, ' ');
         publish({.text = std::exchange(m_text, {})});
     }
 
-private:
     std::string m_text;
     CQVTimeout m_pause;
+    bool m_isCutting = false;
+};
+
+void SayCut(const std::string& till, const std::string& source)
+{
+    QV_WARNING("ticket", "till '%s' : %s sent a text of more than %zu bytes without a pause : cut into tickets of that size",
+               till.c_str(), source.c_str(), TillLink::kMaxRawTicketSize);
+}
+
+// What a till sent that gives no ticket: each kind is one warning an episode, until a ticket is taken again.
+class TillRefusals
+{
+public:
+    enum Kind
+    {
+        Garbage,
+        Unreadable,
+        TooLong,
+        CutShort,
+        Unfinished,
+        kKinds
+    };
+
+    explicit TillRefusals(const std::string& till) : m_till(till) {}
+
+    void Say(Kind kind, const CQVSocket& connection, size_t size)
+    {
+        const std::string peer = connection.GetInfos().address;
+        if (std::exchange(m_saying[kind], true))
+        {
+            QV_DEBUG("ticket", "till '%s' : %s %s (%zu bytes), again", m_till.c_str(), peer.c_str(), kTexts[kind], size);
+            return;
+        }
+        if (kind == Garbage)
+            QV_WARNING("ticket", "till '%s' : %s %s : dropped", m_till.c_str(), peer.c_str(), kTexts[kind]);
+        else if (kind == TooLong)
+            QV_WARNING("ticket", "till '%s' : %s %s of %zu bytes, more than %zu : refused", m_till.c_str(), peer.c_str(),
+                       kTexts[kind], size, XmlDocumentSplitter::kMaxDocumentSize);
+        else
+            QV_WARNING("ticket", "till '%s' : %s %s (%zu bytes) : refused", m_till.c_str(), peer.c_str(), kTexts[kind], size);
+    }
+
+    void EndEpisodes() { m_saying.fill(false); }
+
+private:
+    static constexpr const char* kTexts[kKinds] = {"sent bytes outside any document", "sent a document that cannot be read",
+                                                   "sent a document", "sent a document cut short by the next",
+                                                   "left a document unfinished"};
+
+    const std::string& m_till;
+    std::array<bool, kKinds> m_saying{};
 };
 
 class SerialLink : public TillLink
 {
 public:
-    SerialLink(TillProtocol protocol, Publisher publish) : TillLink(protocol, std::move(publish)) {}
+    SerialLink(std::string till, TillProtocol protocol, Publisher publish, std::string name,
+               const platform::SerialSettings& settings)
+        : TillLink(std::move(till), protocol, std::move(publish)), m_name(std::move(name))
+    {
+        m_port.SetParameters(settings);
+        m_thread.SetIdleTimeout(kTicketPauseMs / 4);
+    }
 
     // The thread closes a port that has gone, so the port is only looked at once the thread has stopped.
     ~SerialLink() override
@@ -62,31 +134,38 @@ public:
             QV_INFO("ticket", "close port '%s'", m_name.c_str());
     }
 
-    bool Open(const std::string& name, const platform::SerialSettings& settings)
+private:
+    bool OpenPort(std::string& reason) override
     {
-        m_name = name;
-        m_port.SetParameters(settings);
-        if (!m_port.Open(name))
+        if (!m_port.Open(m_name))
+        {
+            reason = std::strerror(m_port.GetLastError());
             return false;
-        m_thread.SetIdleTimeout(kTicketPauseMs / 4);
+        }
         m_thread.WakeOnReadable(m_port.GetDescriptor());
         return true;
     }
 
-private:
-    bool Step() override
+    std::string NamePort() const override { return "'" + m_name + "'"; }
+
+    bool ReadPort() override
     {
         std::array<uint8_t, 1024> bytes;
         const size_t count = m_port.Read(bytes);
         if (m_protocol == TillProtocol::RawText)
-            m_ticket.Append(AsText(std::span(bytes).first(count)), m_publish);
+        {
+            if (m_ticket.Append(AsText(std::span(bytes).first(count)), m_publish))
+                SayCut(m_till, "port '" + m_name + "'");
+        }
         m_ticket.FinishAfterPause(m_publish, m_thread);
 
-        if (m_port.IsOpen() && m_port.IsDisconnected())
+        if (m_port.IsDisconnected())
         {
-            QV_WARNING("ticket", "port '%s' is gone", m_name.c_str());
+            QV_WARNING("ticket", "till '%s' : port '%s' is gone", m_till.c_str(), m_name.c_str());
+            m_ticket.Finish(m_publish);
             m_thread.StopWakingOnReadable(m_port.GetDescriptor());
             m_port.Close();
+            LosePort();
         }
         return count > 0;
     }
@@ -99,27 +178,50 @@ private:
 class TcpLink : public TillLink
 {
 public:
-    TcpLink(TillProtocol protocol, Publisher publish) : TillLink(protocol, std::move(publish)) {}
+    TcpLink(std::string till, TillProtocol protocol, Publisher publish, uint16_t port)
+        : TillLink(std::move(till), protocol, std::move(publish)), m_port(port), m_refusals(m_till)
+    {
+    }
 
     ~TcpLink() override
     {
-        if (m_port != 0)
+        if (IsPortOpen())
             QV_INFO("ticket", "close TCP port '%d'", m_port);
         m_thread.Stop();
         m_listener.Close();
     }
 
-    bool Open(uint16_t port)
+private:
+    bool OpenPort(std::string& reason) override
     {
-        // Port 0 would bind one at random, which no till could find.
-        if (port == 0 || !m_listener.Create(port) || !m_listener.Listen())
+        if (!m_listener.Create(m_port))
+        {
+            reason = std::strerror(errno);
             return false;
-        m_port = port;
+        }
+        // A till proves nothing, so its port keeps the rules of a listener before a login: a connection must bring a whole
+        // ticket or document in time, and there are only so many.
+        m_listener.GuardAdmission("ticket");
+        if (!m_listener.Listen())
+        {
+            reason = std::strerror(errno);
+            m_listener.Close();
+            return false;
+        }
         m_thread.WakeOn(m_listener.GetClientsWakeSource());
         return true;
     }
 
-private:
+    std::string NamePort() const override { return Format("'%d'", m_port); }
+
+    bool ReadPort() override
+    {
+        bool received = false;
+        for (CQVSocket* connection : GetConnections())
+            received |= Serve(*connection);
+        return received;
+    }
+
     struct TContext
     {
         RawTicket ticket;
@@ -136,14 +238,6 @@ private:
         return connections;
     }
 
-    bool Step() override
-    {
-        bool received = false;
-        for (CQVSocket* connection : GetConnections())
-            received |= Serve(*connection);
-        return received;
-    }
-
     bool Serve(CQVSocket& connection)
     {
         const auto [entry, isNew] = m_contexts.try_emplace(&connection);
@@ -157,14 +251,27 @@ private:
         connection.AppendAvailable(m_received);
 
         if (m_protocol == TillProtocol::RawText)
-            context.ticket.Append(m_received.GetText(), m_publish);
+        {
+            // Raw text has no framing, so any byte is a whole part of a ticket.
+            if (!m_received.IsEmpty())
+                connection.SetAdmitted();
+            if (context.ticket.Append(m_received.GetText(), m_publish))
+                SayCut(m_till, connection.GetInfos().address);
+        }
         else
+        {
             ReadDocuments(context, connection);
+            // A document that has begun must end in time, as a request header must.
+            if (context.splitter.IsInDocument())
+                connection.RequireAdmission();
+        }
         context.ticket.FinishAfterPause(m_publish, m_thread);
 
         if (hasEnded)
         {
             context.ticket.Finish(m_publish);
+            if (const auto unfinished = context.splitter.Finish())
+                Refuse(*unfinished, connection);
             m_thread.StopWakingOn(connection.GetWakeSource());
             m_contexts.erase(entry);
             m_listener.RemoveClient(&connection);
@@ -174,42 +281,125 @@ private:
 
     void ReadDocuments(TContext& context, CQVSocket& connection)
     {
-        for (const std::string& document : context.splitter.Feed(m_received.GetText()))
+        for (const XmlDocumentSplitter::TPiece& piece : context.splitter.Feed(m_received.GetText()))
         {
-            const std::optional<TTicket> ticket = m_reader.Read(m_protocol, document);
+            if (piece.kind != XmlDocumentSplitter::Kind::Document)
+            {
+                Refuse(piece, connection);
+                continue;
+            }
+            connection.SetAdmitted();
+            const std::optional<TTicket> ticket = m_reader.Read(m_protocol, piece.text);
             if (ticket)
+            {
+                m_refusals.EndEpisodes();
                 m_publish(*ticket);
-            if (m_protocol == TillProtocol::Pharmagest)
-                connection.SendText(MakePharmagestAnswer(ticket.has_value()));
+            }
+            else
+                m_refusals.Say(TillRefusals::Unreadable, connection, piece.size);
+            Answer(connection, ticket.has_value());
         }
     }
 
-    uint16_t m_port = 0;
-    CQVSocket m_listener;
+    // Once a piece, however long it was, so that a till that waits for each answer is told once.
+    void Refuse(const XmlDocumentSplitter::TPiece& piece, CQVSocket& connection)
+    {
+        using enum XmlDocumentSplitter::Kind;
+        switch (piece.kind)
+        {
+        case Garbage: m_refusals.Say(TillRefusals::Garbage, connection, piece.size); break;
+        case TooLong: m_refusals.Say(TillRefusals::TooLong, connection, piece.size); break;
+        case CutShort: m_refusals.Say(TillRefusals::CutShort, connection, piece.size); break;
+        case Unfinished: m_refusals.Say(TillRefusals::Unfinished, connection, piece.size); break;
+        case Document: break;
+        }
+        if (piece.kind != Unfinished)
+            Answer(connection, false);
+    }
+
+    void Answer(CQVSocket& connection, bool taken)
+    {
+        auto& session = static_cast<TillSession&>(connection);
+        if (m_protocol != TillProtocol::Pharmagest || !session.IsConnected() || session.QueueAnswer(MakePharmagestAnswer(taken)))
+            return;
+        QV_WARNING("ticket", "till '%s' : %s leaves its answers unread, %zu bytes of them wait : closed", m_till.c_str(),
+                   connection.GetInfos().address.c_str(), session.GetQueuedBytes());
+        connection.Interrupt();
+    }
+
+    const uint16_t m_port;
+    TillListener m_listener;
     std::map<const CQVSocket*, TContext> m_contexts;
     CQVBuffer m_received;
     TillDocumentReader m_reader;
+    TillRefusals m_refusals;
 };
 
 } // namespace
 
-std::unique_ptr<TillLink> TillLink::OpenSerial(const std::string& name, const platform::SerialSettings& settings,
-                                               TillProtocol protocol, Publisher publish)
+void TillLink::Start()
 {
-    QV_INFO("ticket", "open port '%s'", name.c_str());
-    auto link = std::make_unique<SerialLink>(protocol, std::move(publish));
-    if (link->Open(name, settings))
-        return link;
-    QV_INFO("ticket", "failed to open port '%s'", name.c_str());
-    return nullptr;
+    TryOpen();
+    m_thread.Start();
 }
 
-std::unique_ptr<TillLink> TillLink::Listen(uint16_t port, TillProtocol protocol, Publisher publish)
+bool TillLink::Step()
 {
+    if (m_isOpen)
+        return ReadPort();
+    if (!m_pause.IsExpired())
+    {
+        m_thread.WakeWithinClock(m_pause.GetRemaining());
+        return false;
+    }
+    return TryOpen();
+}
+
+bool TillLink::TryOpen()
+{
+    std::string reason;
+    if (OpenPort(reason))
+    {
+        if (std::exchange(m_failing, false))
+            QV_WARNING("ticket", "till '%s' : port %s open again", m_till.c_str(), NamePort().c_str());
+        m_retries.Reset();
+        m_isOpen = true;
+        return true;
+    }
+    if (!std::exchange(m_failing, true))
+        QV_WARNING("ticket", "till '%s' : port %s cannot be opened : %s", m_till.c_str(), NamePort().c_str(), reason.c_str());
+    m_pause.Start(m_retries.Next());
+    if (m_thread.IsCurrent())
+        m_thread.WakeWithinClock(m_pause.GetRemaining());
+    return false;
+}
+
+void TillLink::LosePort()
+{
+    m_isOpen = false;
+    m_failing = true;
+    m_pause.Start(m_retries.Next());
+    m_thread.WakeWithinClock(m_pause.GetRemaining());
+}
+
+std::unique_ptr<TillLink> TillLink::OpenSerial(const std::string& till, const std::string& name,
+                                               const platform::SerialSettings& settings, TillProtocol protocol, Publisher publish)
+{
+    QV_INFO("ticket", "open port '%s'", name.c_str());
+    if (protocol != TillProtocol::RawText)
+        QV_WARNING("ticket", "till '%s' : a serial line carries raw text only, what port '%s' sends is not read", till.c_str(),
+                   name.c_str());
+    return std::make_unique<SerialLink>(till, protocol, std::move(publish), name, settings);
+}
+
+std::unique_ptr<TillLink> TillLink::Listen(const std::string& till, uint16_t port, TillProtocol protocol, Publisher publish)
+{
+    // Port 0 would bind one at random, which no till could find.
+    if (port == 0)
+    {
+        QV_WARNING("ticket", "till '%s' : no TCP port to listen to", till.c_str());
+        return nullptr;
+    }
     QV_INFO("ticket", "listen to TCP port '%d'", port);
-    auto link = std::make_unique<TcpLink>(protocol, std::move(publish));
-    if (link->Open(port))
-        return link;
-    QV_INFO("ticket", "failed to listen TCP port '%d'", port);
-    return nullptr;
+    return std::make_unique<TcpLink>(till, protocol, std::move(publish), port);
 }

@@ -1,7 +1,10 @@
-// The open port of a started till source, with the thread that reads it. Tickets are handed over on that thread. Destroying the
-// link stops the thread and closes the port.
+// The port of a started till source, with the thread that reads it. Tickets are handed over on that thread. A port that cannot
+// be opened, or that goes away, is tried again at the pace of a device's reconnection for as long as the source is started.
+// Destroying the link stops the thread and closes the port.
 #pragma once
 
+#include "System/QVRetryPace.h"
+#include "System/QVTimeout.h"
 #include "System/Thread/QVThread.h"
 #include "Ticket/TillFormats.h"
 #include "platform/Serial.h"
@@ -15,20 +18,43 @@ public:
     static constexpr uint32_t kTicketPauseMs = 1000;
     static constexpr size_t kMaxRawTicketSize = 64 * 1024;
 
-    // Null, with a log line, when the port cannot be had.
-    static std::unique_ptr<TillLink> OpenSerial(const std::string& name, const platform::SerialSettings& settings,
-                                                TillProtocol protocol, Publisher publish);
-    static std::unique_ptr<TillLink> Listen(uint16_t port, TillProtocol protocol, Publisher publish);
+    // `till` names the source in the log. Null, with a log line, for settings that no attempt can make work.
+    static std::unique_ptr<TillLink> OpenSerial(const std::string& till, const std::string& name,
+                                                const platform::SerialSettings& settings, TillProtocol protocol,
+                                                Publisher publish);
+    static std::unique_ptr<TillLink> Listen(const std::string& till, uint16_t port, TillProtocol protocol, Publisher publish);
 
     virtual ~TillLink() = default;
-    void Start() { m_thread.Start(); }
+
+    // Opens the port, or begins to try, and starts the thread.
+    void Start();
+    bool IsPortOpen() const { return m_isOpen; }
 
 protected:
-    TillLink(TillProtocol protocol, Publisher publish) : m_protocol(protocol), m_publish(std::move(publish)) {}
+    TillLink(std::string till, TillProtocol protocol, Publisher publish)
+        : m_till(std::move(till)), m_protocol(protocol), m_publish(std::move(publish))
+    {
+    }
 
-    virtual bool Step() = 0;
+    // One attempt, which gives why it failed. On the thread, but for the first.
+    virtual bool OpenPort(std::string& reason) = 0;
+    virtual bool ReadPort() = 0;              // true when it read something
+    virtual std::string NamePort() const = 0; // for the log
 
+    // The port has gone: it is tried again after a pause. The caller has said why.
+    void LosePort();
+
+    const std::string m_till;
     const TillProtocol m_protocol;
     const Publisher m_publish;
     CQVThread m_thread{"CQVTicketCaisse", [this] { return Step(); }};
+
+private:
+    bool Step();
+    bool TryOpen();
+
+    std::atomic<bool> m_isOpen{false};
+    bool m_failing = false; // since the first failure of an episode, until the port is open again
+    CQVRetryPace m_retries;
+    CQVTimeout m_pause;
 };

@@ -178,7 +178,8 @@ bool CQVAvi::WriteFrame(ByteSpan jpeg)
 
 bool CQVAvi::Close()
 {
-    const bool complete = !m_writer || m_writer->Finish(std::clamp(m_framePeriod, 1, INT32_MAX / 1000) * 1000);
+    const bool complete =
+        !m_writer || m_writer->Finish(static_cast<uint32_t>(std::clamp<int64_t>(m_framePeriodUs, 1, INT32_MAX)));
     m_writer.reset();
     m_width = 0;
     m_height = 0;

@@ -24,8 +24,9 @@ public:
 
     [[nodiscard]] bool Open(const std::string& path, Mode mode);
 
-    // May be called at any time up to Close, and stays for the next file.
-    void SetFramePeriod(int milliseconds) { m_framePeriod = milliseconds; }
+    // May be called at any time up to Close, and stays for the next file. The file holds the period in microseconds.
+    void SetFramePeriod(int milliseconds) { SetFramePeriodUs(static_cast<int64_t>(milliseconds) * 1000); }
+    void SetFramePeriodUs(int64_t microseconds) { m_framePeriodUs = microseconds; }
 
     // The first frame gives the stream its size.
     [[nodiscard]] bool WriteFrame(ByteSpan jpeg);
@@ -43,7 +44,7 @@ private:
     bool ReadHeader(const std::string& path);
 
     std::unique_ptr<Writer> m_writer;
-    int m_framePeriod = 200;
+    int64_t m_framePeriodUs = 200'000;
     int m_width = 0;
     int m_height = 0;
     int m_frameCount = 0;

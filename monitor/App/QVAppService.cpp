@@ -33,16 +33,49 @@ KillMode=process
 WantedBy=multi-user.target
 )";
 
+constexpr const char* kUsage = R"(usage: %1$s [-i | -u | --help | --version]
+  (none)       run in the foreground, as the service does, until SIGTERM or SIGINT
+  -i           install %1$s.service, enable it and start it
+  -u           stop the service, disable it and delete its unit
+  -h, --help   print this and exit
+  --version    print the version and exit
+)";
+
+// "-i", "-inst" and "-install" all ask for the installation, and "-info" for nothing.
+bool Abbreviates(std::string_view option, std::string_view word)
+{
+    return option.size() >= 2 && word.starts_with(option);
+}
+
 } // namespace
 
+// The first word decides, in any case; what follows it is not looked at. Anything unknown is refused before the service has
+// made a folder, opened a port or written a file.
 std::optional<int> CQVAppService::HandleCommandLine(int count, const char* const* arguments)
 {
-    const std::string option = ToLowerLatin1(JoinArguments(count, arguments));
-    if (option.starts_with("-u"))
+    const std::string text = ToLowerLatin1(JoinArguments(count, arguments));
+    if (text.empty())
+        return std::nullopt;
+    const std::string_view option = std::string_view(text).substr(0, text.find(' '));
+    if (Abbreviates(option, "-uninstall"))
         return Uninstall();
-    if (option.starts_with("-i"))
+    if (Abbreviates(option, "-install"))
         return Install();
-    return std::nullopt;
+    if (option == "-h" || option == "--help")
+        return PrintUsage(stdout, EXIT_SUCCESS);
+    if (option == "--version")
+    {
+        std::printf("%s %s\n", GetAppName().c_str(), GetVersion().ToString().c_str());
+        return EXIT_SUCCESS;
+    }
+    std::fprintf(stderr, "%s: unknown option %s\n", GetAppName().c_str(), std::string(option).c_str());
+    return PrintUsage(stderr, kExitUnknownOption);
+}
+
+int CQVAppService::PrintUsage(std::FILE* stream, int exitCode) const
+{
+    std::fprintf(stream, kUsage, GetAppName().c_str());
+    return exitCode;
 }
 
 int CQVAppService::ServiceMain(int count, const char* const* arguments)

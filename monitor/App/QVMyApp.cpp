@@ -19,6 +19,7 @@ CQVMyApp::CQVMyApp(CQVGlobal& registry) : CQVAppService(registry)
 {
     Init("tovumonitor", CQVVersion::Make(5, 5, 3, 0));
     m_httpServer.AddWrapper(m_httpHandler);
+    m_observer.ShowWatchedPrograms(m_watched);
 }
 
 // Whatever fails here, the rest of the service is still worth running.

@@ -28,11 +28,12 @@ private:
     // Each comes after what it uses.
     CQVParams m_params;
     CQVDateLog m_journal;
+    CQVWatchedPrograms m_watched{m_journal};
     CQVObserver m_observer{m_params, m_journal};
     CQVManager m_manager{m_params, m_journal, m_observer};
     CQVHTTPWrapper m_httpHandler{*this, m_observer};
     CQVHTTPServer m_httpServer;
-    CQVRegistrationPipe m_registrationPipe{m_journal, m_manager};
+    CQVRegistrationPipe m_registrationPipe{m_journal, m_watched, m_manager};
     CQVCommandPipe m_commandPipe{m_manager, m_observer};
     CQVThread m_pipeThread{"CQVMyApp", [this] { return Run(); }};
 };

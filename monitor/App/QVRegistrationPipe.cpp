@@ -1,7 +1,9 @@
 #include "monitor/App/QVRegistrationPipe.h"
 
 #include "monitor/Applications/QVManager.h"
+#include "monitor/QVDateLog.h"
 #include "monitor/commonfiles/System/QVLog.h"
+#include "monitor/commonfiles/Text/QVText.h"
 #include "monitor/commonfiles/Utils/Buffer/QVFieldReader.h"
 
 namespace Monitor
@@ -60,7 +62,10 @@ bool CQVRegistrationPipe::TakeMessage(TClient& client)
 void CQVRegistrationPipe::Register(uint32_t id, const platform::PipePeer& sender)
 {
     DeleteEndedWatchdogs(); // one of them may still hold this id's pipe
-    if (!m_watchdogs.emplace_back(m_journal, id, sender).Start())
+    const uint32_t user = sender.identity.user;
+    if (!m_cap.Admits(user, std::ranges::count(m_watchdogs, user, &CQVWatchdog::GetOwner)))
+        return;
+    if (!m_watchdogs.emplace_back(m_journal, m_watched, id, sender).Start())
         m_watchdogs.pop_back();
 }
 

@@ -1,6 +1,7 @@
 #include "monitor/Applications/QVManager.h"
 
 #include "monitor/Observer/QVObserver.h"
+#include "monitor/QVDateLog.h"
 #include "monitor/commonfiles/Text/QVText.h"
 #include "platform/Adapters.h"
 #include "platform/Environment.h"
@@ -49,7 +50,7 @@ void CQVManager::Stop()
 void CQVManager::StartApplication(const std::string& id, Origin origin, uint32_t user)
 {
     RemoveApplication(FindApplication(id, user));
-    if (!HasApplication(id) &&
+    if (!HasApplication(id) && AdmitsAnother(user) &&
         !m_applications.emplace_back(m_params, m_journal, m_observer, id, TVerifiedApp{{.owner = user}}).Start(origin))
         m_applications.pop_back();
 }
@@ -69,7 +70,7 @@ void CQVManager::StopApplication(const std::string& id, Origin reason, uint32_t 
 
 CQVApplication* CQVManager::LoadApplication(const std::string& id, const TVerifiedApp& described)
 {
-    if (!HasApplication(id))
+    if (!HasApplication(id) && AdmitsAnother(described.app.owner))
         m_applications.emplace_back(m_params, m_journal, m_observer, id, described);
     return FindApplication(id, described.app.owner);
 }
@@ -83,6 +84,11 @@ CQVApplication* CQVManager::FindApplication(const std::string& id, uint32_t user
 bool CQVManager::HasApplication(const std::string& id) const
 {
     return std::ranges::count(m_applications, id, &CQVApplication::GetId) > 0;
+}
+
+bool CQVManager::AdmitsAnother(uint32_t user)
+{
+    return m_cap.Admits(user, std::ranges::count(m_applications, user, &CQVApplication::GetOwner));
 }
 
 void CQVManager::RemoveApplication(const CQVApplication* link)

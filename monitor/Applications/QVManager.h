@@ -1,9 +1,11 @@
 // Owns the links to the managed applications, and samples the machine for the observer on a thread of its own.
 // The application object owns it. Only the pipe thread touches the links while the service runs, so their list has no lock.
-// A link obeys the user who asked for it, and root; for anybody else it is as if it were not there.
+// A link obeys the user who asked for it, and root; for anybody else it is as if it were not there. A user other than root has at
+// most 16 of them.
 #pragma once
 
 #include "monitor/Applications/QVApplication.h"
+#include "monitor/QVUserCap.h"
 #include "monitor/commonfiles/Network/Protocols/QVNTPClient.h"
 #include "monitor/commonfiles/System/QVCPU.h"
 
@@ -17,6 +19,8 @@ public:
         : m_params(params), m_journal(journal), m_observer(observer)
     {
     }
+    static constexpr size_t kMostApplicationsPerUser = 16;
+
     const char* GetClassName() const override { return "CQVManager"; }
 
     void Start();
@@ -34,6 +38,7 @@ public:
 
 private:
     bool HasApplication(const std::string& id) const;
+    bool AdmitsAnother(uint32_t user);
 
     bool Run();
     bool IsDue(CQVTimeout& timer, int64_t periodMs);
@@ -46,6 +51,7 @@ private:
     CQVDateLog& m_journal;
     CQVObserver& m_observer;
     CQVList<CQVApplication> m_applications;
+    CQVUserCap m_cap{m_journal, kMostApplicationsPerUser, "applications"};
 
     CQVCPU m_cpu;
     CQVNTPClient m_ntp;

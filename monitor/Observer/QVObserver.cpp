@@ -105,7 +105,7 @@ CQVAppStat* CQVObserver::Change(const TApp& app, AppState state, const char* eve
 
 void CQVObserver::AddToJournal(const char* event, const TApp& app)
 {
-    m_journal.Add(CQVDateLog::kMonitor, event + (" application '" + GetDirectoryPart(app.path) + "'"));
+    m_journal.Add(CQVDateLog::kMonitor, event + (" application " + QuoteForJournal(GetDirectoryPart(app.path))));
 }
 
 void CQVObserver::NotifyInstall(const TApp& app)

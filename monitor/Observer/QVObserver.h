@@ -11,6 +11,8 @@
 namespace Monitor
 {
 
+class CQVWatchedPrograms;
+
 // One network interface at one moment.
 struct TNetwork
 {
@@ -67,7 +69,9 @@ public:
     // No offset: the time server has not answered. Blocks while the clock helper runs, unless `interrupt` becomes readable.
     void UpdateClock(std::optional<int64_t> offset, int interrupt = platform::kNoDescriptor);
 
-    // The status documents (QVObserverStatus.cpp). Process 0 lists every application.
+    // The status documents (QVObserverStatus.cpp). Process 0 lists every application. Both lists show the programs that
+    // watchdogs watch too, under "watched", once they are given; set before the HTTP interface starts.
+    void ShowWatchedPrograms(const CQVWatchedPrograms& watched) { m_watched = &watched; }
     std::string GetMainJSON();
     std::string GetApplicationsJSON(uint32_t processId);
 
@@ -96,6 +100,7 @@ private:
 
     const CQVParams& m_params;
     CQVDateLog& m_journal;
+    const CQVWatchedPrograms* m_watched = nullptr;
     CQVReporter m_reporter{m_params, m_journal};
 
     CQVMutex m_lock; // guards everything below but the thread

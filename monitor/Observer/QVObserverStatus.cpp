@@ -1,5 +1,6 @@
 // The two JSON documents of the HTTP interface.
 #include "monitor/Observer/QVObserver.h"
+#include "monitor/Watchdog/QVWatchedPrograms.h"
 #include "monitor/commonfiles/System/IO/QVPath.h"
 #include "monitor/commonfiles/System/QVApp.h"
 #include "monitor/commonfiles/Text/QVJSON.h"
@@ -213,6 +214,8 @@ std::string CQVObserver::GetMainJSON()
     CQVJSONNode& drives = monitor.AddArray("disk");
     for (const CQVSmart& drive : m_disks)
         DescribeDrive(drives.AddObject(), drive);
+    if (m_watched)
+        m_watched->Describe(monitor.AddArray("watched"));
     return document.Serialize();
 }
 
@@ -231,6 +234,8 @@ std::string CQVObserver::GetApplicationsJSON(uint32_t processId)
         CQVJSONNode& list = document.AddArray("application");
         for (const CQVAppStat& stat : apps)
             DescribeBriefly(list.AddObject(), stat);
+        if (m_watched)
+            m_watched->Describe(document.AddArray("watched"));
     }
     else if (const auto stat = std::ranges::find_if(apps, isAskedFor); stat != apps.end())
         DescribeInFull(document.AddObject("application"), *stat, cpu, memory);

@@ -1,6 +1,7 @@
 #include "monitor/Watchdog/QVProcess.h"
 
 #include "monitor/QVDateLog.h"
+#include "monitor/commonfiles/System/QVLog.h"
 #include "monitor/commonfiles/Text/QVText.h"
 
 namespace Monitor
@@ -67,30 +68,33 @@ bool CQVProcess::IsStillItsUsers() const
     return !status || GetUser() == 0 || status->realUser == GetUser() || status->savedUser == GetUser();
 }
 
-bool CQVProcess::TerminateProcessById(CQVDateLog& journal) const
+bool CQVProcess::TerminateProcessById(CQVDateLog& journal, bool quiet) const
 {
     if (HasEnded())
         return true;
     if (!m_handle || !IsStillItsUsers())
-        return Fail(journal, "terminate process", m_handle ? EPERM : m_holdError);
+        return Fail(journal, quiet, "terminate process", m_handle ? EPERM : m_holdError);
     if (!m_handle->Kill())
-        return Fail(journal, "terminate process", platform::LastError());
-    journal.Add(m_id, "terminate process successfull");
+        return Fail(journal, quiet, "terminate process", platform::LastError());
+    Note(journal, quiet, "terminate process successfull");
     return true;
 }
 
-bool CQVProcess::WaitProcessEnd(CQVDateLog& journal, bool endedBefore) const
+bool CQVProcess::WaitProcessEnd(CQVDateLog& journal, bool endedBefore, bool quiet) const
 {
     const bool ended = HasEnded();
     if (ended)
-        journal.Add(m_id, endedBefore ? "wait process already terminated" : "wait process terminated");
+        Note(journal, quiet, endedBefore ? "wait process already terminated" : "wait process terminated");
     return ended;
 }
 
-bool CQVProcess::StartProcessInSession(CQVDateLog& journal, const std::string& commandLine) const
+std::optional<uint32_t> CQVProcess::StartProcessInSession(CQVDateLog& journal, const std::string& commandLine, bool quiet) const
 {
     if (!m_handle && m_holdError != ESRCH)
-        return Fail(journal, "query user token with session id '" + UIntToString(GetUser()) + "'", m_holdError);
+    {
+        Fail(journal, quiet, "query user token with session id '" + UIntToString(GetUser()) + "'", m_holdError);
+        return std::nullopt;
+    }
 
     platform::Command command{.arguments = SplitCommandLine(commandLine),
                               .environment = m_environment ? m_environment : platform::GetLoginEnvironment(GetUser()),
@@ -98,7 +102,10 @@ bool CQVProcess::StartProcessInSession(CQVDateLog& journal, const std::string& c
                               .identity = m_identity,
                               .fileMask = m_fileMask};
     if (!command.environment)
-        return Fail(journal, "create environment block", platform::LastError());
+    {
+        Fail(journal, quiet, "create environment block", platform::LastError());
+        return std::nullopt;
+    }
 
     auto started = m_directory.IsEmpty() ? std::nullopt : platform::StartDetached(command);
     if (!started)
@@ -110,15 +117,24 @@ bool CQVProcess::StartProcessInSession(CQVDateLog& journal, const std::string& c
     if (!started)
     {
         const int error = platform::LastError();
-        return Fail(journal, "create process '" + commandLine + "'", error);
+        Fail(journal, quiet, "create process " + QuoteForJournal(commandLine), error);
+        return std::nullopt;
     }
-    journal.Add(m_id, "create process successfull with id '" + UIntToString(*started) + "'");
-    return true;
+    Note(journal, quiet, "create process successfull with id '" + UIntToString(*started) + "'");
+    return started;
 }
 
-bool CQVProcess::Fail(CQVDateLog& journal, const std::string& what, int error) const
+void CQVProcess::Note(CQVDateLog& journal, bool quiet, const std::string& text) const
 {
-    journal.Add(m_id, "-> impossible to " + what + " : error " + IntToString(error));
+    if (quiet)
+        LogInfo("monitor", "%u: %s", m_id, text.c_str());
+    else
+        journal.Add(m_id, text);
+}
+
+bool CQVProcess::Fail(CQVDateLog& journal, bool quiet, const std::string& what, int error) const
+{
+    Note(journal, quiet, "-> impossible to " + what + " : error " + IntToString(error));
     errno = error;
     return false;
 }

@@ -21,19 +21,22 @@ public:
     uint32_t GetUser() const { return m_identity.user; }
     int GetDescriptor() const; // readable once the process has ended
 
-    // A failure leaves its reason in errno.
-    bool TerminateProcessById(CQVDateLog& journal) const;
-    bool WaitProcessEnd(CQVDateLog& journal, bool endedBefore) const; // only looks; `endedBefore` the request to terminate
+    // A failure leaves its reason in errno. With `quiet`, what they would journal goes to the trace log: the program has failed
+    // before, and the journal has said so.
+    bool TerminateProcessById(CQVDateLog& journal, bool quiet = false) const;
+    // Only looks; `endedBefore` the request to terminate.
+    bool WaitProcessEnd(CQVDateLog& journal, bool endedBefore, bool quiet = false) const;
     bool HasEnded() const;
 
-    // Starts the program with the user, groups, directory and environment that this process had. Of the command line, a final
-    // " start" or " -restart" is the one argument and all the rest is the program's path.
-    bool StartProcessInSession(CQVDateLog& journal, const std::string& commandLine) const;
+    // Starts the program with the user, groups, directory and environment that this process had, and answers the new process.
+    // Of the command line, a final " start" or " -restart" is the one argument and all the rest is the program's path.
+    std::optional<uint32_t> StartProcessInSession(CQVDateLog& journal, const std::string& commandLine, bool quiet = false) const;
 
 private:
     void TakeHold();
     bool IsStillItsUsers() const;
-    bool Fail(CQVDateLog& journal, const std::string& what, int error) const;
+    void Note(CQVDateLog& journal, bool quiet, const std::string& text) const;
+    bool Fail(CQVDateLog& journal, bool quiet, const std::string& what, int error) const;
 
     uint32_t m_id;
     platform::Identity m_identity;

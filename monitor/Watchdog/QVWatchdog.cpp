@@ -16,8 +16,9 @@ constexpr uint32_t kLongestCommandLine = 64 << 10;
 constexpr std::string_view kGoodAnswer = "OK";
 } // namespace
 
-CQVWatchdog::CQVWatchdog(CQVDateLog& journal, uint32_t registrationId, const platform::PipePeer& sender)
-    : m_journal(journal), m_registrationId(registrationId), m_process(sender)
+CQVWatchdog::CQVWatchdog(CQVDateLog& journal, CQVWatchedPrograms& watched, uint32_t registrationId,
+                         const platform::PipePeer& sender)
+    : m_journal(journal), m_watched(watched), m_registrationId(registrationId), m_process(sender)
 {
 }
 
@@ -37,6 +38,7 @@ void CQVWatchdog::Stop()
 {
     m_thread.Stop();
     AddToJournal("stop application");
+    m_watched.Forget(GetKey());
 }
 
 bool CQVWatchdog::Run()
@@ -56,6 +58,8 @@ CQVWatchdog::State CQVWatchdog::Advance()
     case State::Idle: return m_timer.IsExpired() ? Ping() : State::Idle;
     case State::AwaitingAnswer: return AwaitAnswer();
     case State::AwaitingEnd: return AwaitEnd();
+    case State::Delaying: return m_timer.IsExpired() ? StartAgain() : State::Delaying;
+    case State::AwaitingRegistration: return AwaitRegistration();
     case State::Ended: break;
     }
     return State::Ended;
@@ -87,7 +91,9 @@ CQVWatchdog::State CQVWatchdog::CheckDetails(std::string_view commandLine)
         return State::Ended;
     m_commandLine = UpToFirstZero(commandLine);
     m_timer.Start(kHeartbeatMs);
+    m_quiet = m_watched.IsFailing(GetKey());
     AddToJournal("start application");
+    m_watched.NoteRegistered(GetKey(), m_process.GetId());
     return State::Idle;
 }
 
@@ -107,6 +113,7 @@ CQVWatchdog::State CQVWatchdog::AwaitAnswer()
     if (answer == kGoodAnswer)
     {
         m_timer.Restart();
+        m_watched.NoteHealthy(GetKey());
         return State::Idle;
     }
     if (answer || late)
@@ -118,8 +125,9 @@ CQVWatchdog::State CQVWatchdog::AwaitAnswer()
 CQVWatchdog::State CQVWatchdog::Terminate()
 {
     m_endedByItself = m_process.HasEnded();
+    m_quiet = m_watched.IsFailing(GetKey());
     AddToJournal("restart process");
-    m_process.TerminateProcessById(m_journal);
+    m_process.TerminateProcessById(m_journal, m_quiet);
     m_client.reset();
     m_pipe.Close();
     m_timer.Start(kTerminateTimeoutMs);
@@ -128,20 +136,60 @@ CQVWatchdog::State CQVWatchdog::Terminate()
 
 CQVWatchdog::State CQVWatchdog::AwaitEnd()
 {
-    if (!m_process.WaitProcessEnd(m_journal, m_endedByItself))
+    if (!m_process.WaitProcessEnd(m_journal, m_endedByItself, m_quiet))
     {
         m_thread.WakeOnReadable(m_process.GetDescriptor());
         if (!m_timer.IsExpired())
             return State::AwaitingEnd;
         m_journal.Add(m_process.GetId(), "-> timeout terminate process");
     }
-    m_process.StartProcessInSession(m_journal, m_commandLine);
-    return State::Ended;
+    return Delay(m_watched.PlanRestart(GetKey(), m_process.GetId()));
+}
+
+CQVWatchdog::State CQVWatchdog::Delay(int64_t delayMs)
+{
+    m_timer.Start(delayMs);
+    return delayMs > 0 ? State::Delaying : StartAgain();
+}
+
+CQVWatchdog::State CQVWatchdog::StartAgain()
+{
+    m_quiet = m_watched.IsFailing(GetKey());
+    const auto started = m_process.StartProcessInSession(m_journal, m_commandLine, m_quiet);
+    if (const auto delay = m_watched.NoteStart(GetKey(), started, platform::LastError()))
+        return Delay(*delay);
+    m_startedId = *started;
+    m_started = platform::Process::Open(m_startedId);
+    m_timer.Start(CQVWatchedPrograms::kRegistrationWaitMs);
+    return State::AwaitingRegistration;
+}
+
+// Once the new process has registered, its own watchdog takes over. One that runs without registering is not watched.
+CQVWatchdog::State CQVWatchdog::AwaitRegistration()
+{
+    if (m_watched.HasRegistered(GetKey(), m_startedId))
+        return State::Ended;
+    if (!m_started || m_started->HasEnded())
+    {
+        m_started.reset();
+        return Delay(m_watched.NoteEndBeforeRegistering(GetKey(), m_startedId));
+    }
+    if (m_timer.IsExpired())
+    {
+        m_watched.Forget(GetKey());
+        return State::Ended;
+    }
+    m_thread.WakeOnReadable(m_started->GetDescriptor());
+    return State::AwaitingRegistration;
 }
 
 void CQVWatchdog::AddToJournal(const char* what)
 {
-    m_journal.Add(m_process.GetId(), what + (" '" + m_commandLine + "'"));
+    const std::string text = what + (' ' + QuoteForJournal(m_commandLine));
+    if (m_quiet)
+        LogInfo("monitor", "%u: %s", m_process.GetId(), text.c_str());
+    else
+        m_journal.Add(m_process.GetId(), text);
 }
 
 } // namespace Monitor

@@ -1,9 +1,11 @@
 // Watches one registered program over a pipe of its own: "PING" every 5 s, "OK" within 5 s. When the answer is wrong or missing
-// it ends the process, starts it again, and is done; the new process registers afresh.
+// it ends the process and starts it again, and is done once the new process has registered afresh. A start that fails, or a
+// process that ends before it registers, is tried again later and later (CQVWatchedPrograms).
 // The registration pipe's thread makes, stops and deletes it; everything else runs on its own thread.
 #pragma once
 
 #include "monitor/Watchdog/QVProcess.h"
+#include "monitor/Watchdog/QVWatchedPrograms.h"
 #include "monitor/commonfiles/System/IO/QVPipe.h"
 #include "monitor/commonfiles/System/Thread/QVThread.h"
 
@@ -16,7 +18,7 @@ class CQVWatchdog : public CQVObject
 {
 public:
     // `sender` sent the registration, and is the only process that the watchdog will talk to.
-    CQVWatchdog(CQVDateLog& journal, uint32_t registrationId, const platform::PipePeer& sender);
+    CQVWatchdog(CQVDateLog& journal, CQVWatchedPrograms& watched, uint32_t registrationId, const platform::PipePeer& sender);
     const char* GetClassName() const override { return "CQVWatchdog"; }
 
     [[nodiscard]] bool Start();
@@ -33,6 +35,8 @@ private:
         Idle,
         AwaitingAnswer,
         AwaitingEnd,
+        Delaying, // the next start
+        AwaitingRegistration,
         Ended
     };
 
@@ -44,9 +48,14 @@ private:
     State AwaitAnswer();
     State Terminate();
     State AwaitEnd();
+    State StartAgain();
+    State AwaitRegistration();
+    State Delay(int64_t delayMs);
+    CQVWatchedPrograms::TKey GetKey() const { return {m_process.GetUser(), m_commandLine}; }
     void AddToJournal(const char* what);
 
     CQVDateLog& m_journal;
+    CQVWatchedPrograms& m_watched;
     const uint32_t m_registrationId;
     const CQVProcess m_process;
     std::atomic<State> m_state = State::AwaitingDetails;
@@ -56,6 +65,9 @@ private:
     std::optional<std::string> m_claimedIds; // the process id and the session id, as the client tells them
     std::string m_commandLine;
     bool m_endedByItself = false;
+    bool m_quiet = false; // the program is failing, and the journal has said so
+    std::optional<platform::Process> m_started;
+    uint32_t m_startedId = 0;
     CQVThread m_thread{"CQVWatchdog", [this] { return Run(); }};
 };
 

@@ -20,12 +20,26 @@ int32_t GetNumber(std::string_view target, std::string_view name)
     return parameter ? ParseInt(parameter->value) : 0;
 }
 
-std::optional<std::string> ReadBeneath(const std::string& folder, const std::string& relativePath)
+constexpr size_t kScanPieceSize = 64 << 10;
+
+// Where `pattern` first begins in the range [from, until) of the file, which is read a piece at a time.
+std::optional<int64_t> FindInFile(const platform::File& file, std::string_view pattern, int64_t from, int64_t until)
 {
-    platform::File file;
-    if (!file.OpenBeneath(platform::NativeString(folder), platform::NativeString(relativePath)))
-        return std::nullopt;
-    return file.ReadToEnd(platform::kDefaultMaxFileSize);
+    std::string window;
+    for (int64_t at = from; at < until;)
+    {
+        const size_t kept = window.size();
+        window.resize(kept + static_cast<size_t>(std::min<int64_t>(until - at, kScanPieceSize)));
+        const size_t read = file.ReadAt(at, window.data() + kept, window.size() - kept);
+        if (read == 0)
+            return std::nullopt;
+        window.resize(kept + read);
+        if (const size_t found = window.find(pattern); found != window.npos)
+            return at - static_cast<int64_t>(kept) + static_cast<int64_t>(found);
+        at += static_cast<int64_t>(read);
+        window.erase(0, window.size() - std::min(window.size(), pattern.size() - 1));
+    }
+    return std::nullopt;
 }
 
 std::string NameOfDay(int32_t daysFromToday)
@@ -40,16 +54,6 @@ std::optional<int32_t> FindOtherDay(const std::string& folder, int32_t days, int
         if (const int32_t other = days + direction * distance; CQVFile::Exists(folder + NameOfDay(other)))
             return other;
     return std::nullopt;
-}
-
-// The file of a day that is not over has no footer.
-std::string CutJournalTable(std::string_view file)
-{
-    constexpr std::string_view kBody = "<body>";
-    if (const size_t body = file.find(kBody); body != file.npos)
-        file.remove_prefix(body + kBody.size());
-    file = UpToFirstZero(file.substr(0, file.find("</body>")));
-    return std::string(file) + (Contains(file, "</table") ? "" : "</table>");
 }
 
 bool StaysInsideWebFolder(const std::string& target)
@@ -79,7 +83,13 @@ HTTPAnswer CQVHTTPWrapper::OnRequest(CQVHTTPSocket& connection, const THTTPReque
     if (request.method != HTTPMethod::Get)
         return HTTPAnswer::Close;
     if (const auto page = GetPage(request.target))
-        connection.SendText(page->contentType, page->content);
+    {
+        const THTTPPiece pieces[] = {
+            {.bytes = page->before},
+            {.file = page->file.IsOpen() ? &page->file : nullptr, .offset = page->offset, .length = page->length},
+            {.bytes = page->after}};
+        connection.SendPieces(page->contentType, pieces);
+    }
     else
         connection.SendHeader(404);
     return HTTPAnswer::Close;
@@ -88,22 +98,35 @@ HTTPAnswer CQVHTTPWrapper::OnRequest(CQVHTTPSocket& connection, const THTTPReque
 std::optional<CQVHTTPWrapper::TPage> CQVHTTPWrapper::GetPage(const std::string& target) const
 {
     if (target.starts_with("/main.json"))
-        return TPage{kJSON, m_observer.GetMainJSON()};
+        return TPage{.contentType = kJSON, .before = m_observer.GetMainJSON()};
     if (target.starts_with("/applications.json"))
-        return TPage{kJSON, m_observer.GetApplicationsJSON(0)};
+        return TPage{.contentType = kJSON, .before = m_observer.GetApplicationsJSON(0)};
     if (target.starts_with("/application.json"))
-        return TPage{kJSON, m_observer.GetApplicationsJSON(GetNumber(target, "processid"))};
+        return TPage{.contentType = kJSON, .before = m_observer.GetApplicationsJSON(GetNumber(target, "processid"))};
     if (target.starts_with("/log"))
         return GetJournalPage(GetNumber(target, "days"));
     return GetStaticFile(target == "/" ? "/index.html" : target);
 }
 
+// The table of the day's file lies between its "<body>" and its "</body>", which the file of a day that is not over lacks, and
+// ends at a zero byte. Only its bounds are looked for here; its bytes go out as they are read.
 std::optional<CQVHTTPWrapper::TPage> CQVHTTPWrapper::GetJournalPage(int32_t days) const
 {
     const std::string& folder = m_application.GetDataDirectory();
-    const auto file = days >= -kFarthestDay && days <= kFarthestDay ? ReadBeneath(folder, NameOfDay(days)) : std::nullopt;
-    if (!file)
+    TPage page{.contentType = "text/html"};
+    if (days < -kFarthestDay || days > kFarthestDay ||
+        !page.file.OpenBeneath(platform::NativeString(folder), platform::NativeString(NameOfDay(days))))
         return std::nullopt;
+    const int64_t size = page.file.GetSize();
+    if (size < 0)
+        return std::nullopt;
+    constexpr std::string_view kBody = "<body>";
+    const auto body = FindInFile(page.file, kBody, 0, size);
+    page.offset = body ? *body + static_cast<int64_t>(kBody.size()) : 0;
+    int64_t end = FindInFile(page.file, "</body>", page.offset, size).value_or(size);
+    end = FindInFile(page.file, std::string_view("", 1), page.offset, end).value_or(end);
+    page.length = end - page.offset;
+    const bool closesTable = FindInFile(page.file, "</table", page.offset, end).has_value();
 
     std::string links = "<center>\r\n";
     if (const auto previous = FindOtherDay(folder, days, -1))
@@ -111,8 +134,9 @@ std::optional<CQVHTTPWrapper::TPage> CQVHTTPWrapper::GetJournalPage(int32_t days
     if (const auto next = FindOtherDay(folder, days, 1))
         links += "<a href=\"/log?days=" + IntToString(*next) + "\r\n\">Next</a>\r\n";
     links += "</center>\r\n";
-    return TPage{"text/html", "<!DOCTYPE html>\r\n<html>\r\n<body>\r\n" + links + "<br/>\r\n" + CutJournalTable(*file) +
-                                  "<br/>\r\n" + links + "</body>\r\n</html>\r\n"};
+    page.before = "<!DOCTYPE html>\r\n<html>\r\n<body>\r\n" + links + "<br/>\r\n";
+    page.after = (closesTable ? "" : "</table>") + std::string("<br/>\r\n") + links + "</body>\r\n</html>\r\n";
+    return page;
 }
 
 std::optional<CQVHTTPWrapper::TPage> CQVHTTPWrapper::GetStaticFile(const std::string& target) const
@@ -120,8 +144,13 @@ std::optional<CQVHTTPWrapper::TPage> CQVHTTPWrapper::GetStaticFile(const std::st
     const std::string folder = m_application.GetAppDirectory() + "www";
     const auto path = StaysInsideWebFolder(target) ? FindFileRecursive(folder, GetDirectoryPart(target), GetFileNamePart(target))
                                                    : std::nullopt;
-    auto content = path ? ReadBeneath(folder, *path) : std::nullopt;
-    return content ? std::optional(TPage{GetMIMEType(*path), std::move(*content)}) : std::nullopt;
+    if (!path)
+        return std::nullopt;
+    TPage page{.contentType = GetMIMEType(*path)};
+    if (!page.file.OpenBeneath(platform::NativeString(folder), platform::NativeString(*path)))
+        return std::nullopt;
+    page.length = page.file.GetSize();
+    return page.length < 0 ? std::nullopt : std::optional(std::move(page));
 }
 
 } // namespace Monitor

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "monitor/commonfiles/Network/Protocols/QVHTTPSocket.h"
+#include "platform/File.h"
 
 namespace Monitor
 {
@@ -18,12 +19,18 @@ public:
     const char* GetClassName() const override { return "CQVHTTPWrapper"; }
 
     HTTPAnswer OnRequest(CQVHTTPSocket& connection, const THTTPRequest& request) override;
+    bool TakesMethod(HTTPMethod method) const override { return method == HTTPMethod::Get; }
 
 private:
+    // The content is `before`, the range of `file` when it is open, then `after`; a file is sent as it is read.
     struct TPage
     {
         std::string contentType;
-        std::string content;
+        std::string before;
+        platform::File file;
+        int64_t offset = 0;
+        int64_t length = 0;
+        std::string after;
     };
 
     std::optional<TPage> GetPage(const std::string& target) const;

@@ -38,6 +38,7 @@ TCommandLine TCommandLine::Parse(std::span<const std::string> arguments)
 
     TCommandLine line{.uninstall = has("-uninstall"),
                       .update = has("-update"),
+                      .help = has("--help") || has("-h"),
                       .useMonitor = getSwitch("monitor"),
                       .startWithSession = getSwitch("winstartup")};
     if (has("start") || has("-start"))
@@ -50,4 +51,18 @@ TCommandLine TCommandLine::Parse(std::span<const std::string> arguments)
     if (path != options.end())
         line.storagePath = path->substr(kPathKey.size());
     return line;
+}
+
+const char* TCommandLine::GetUsage()
+{
+    return R"(usage: tovuserver [start | restart] [path=DIR] [monitor=0|1] [winstartup=0|1] [-update | -uninstall | --help]
+  start, restart          start recording and serving at once; without a display one of them is required
+  path=DIR                set the storage folder, and create it
+  monitor=0, monitor=1    whether to register with the watchdog (on by default)
+  winstartup=0, =1        whether to start with the desktop session (on by default)
+  -update                 load the configuration, apply the options above, save it and exit
+  -uninstall              delete the data directory and the autostart entry; recordings stay
+  -h, --help              print this and exit
+Several options may be joined by '&' in one argument. The values are saved with the configuration.
+)";
 }

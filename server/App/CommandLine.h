@@ -18,6 +18,7 @@ struct TCommandLine
     StartMode startMode = StartMode::None;
     bool uninstall = false;
     bool update = false;
+    bool help = false; // "--help" or "-h": the usage is printed, and nothing else is done
     std::optional<std::string> storagePath;
     std::optional<bool> useMonitor;
     std::optional<bool> startWithSession;
@@ -26,4 +27,6 @@ struct TCommandLine
     static TCommandLine Parse(std::span<const std::string> arguments);
 
     bool IsMaintenance() const { return uninstall || update; }
+
+    static const char* GetUsage(); // one option a line, for standard output
 };

@@ -146,7 +146,11 @@ void CQVAppStatus::SampleStreams()
         const auto* video = dynamic_cast<const CQVVideoBasic*>(stream);
         record.codec = video ? video->GetShownCodec() : configuredCodec;
         if (secondStream)
+        {
             record.secondState = secondStream->GetState();
+            record.secondFault = secondStream->GetFault();
+            record.secondRetryDelayMs = secondStream->GetRetryDelay();
+        }
     }
 }
 

@@ -53,6 +53,8 @@ public:
         std::optional<FluxState> secondState; // of a camera's second stream
         TLinkFault fault;                     // why the first stream's last attempt failed
         uint32_t retryDelayMs = 0;            // until its next attempt
+        TLinkFault secondFault;               // the same of the second stream
+        uint32_t secondRetryDelayMs = 0;
     };
 
     struct TDisk

@@ -93,6 +93,12 @@ public:
     [[nodiscard]] bool LoadConfigFile(std::string_view directory, std::string_view name); // into the tree, for LoadConfig
     void LoadConfig(bool renewGUIDs);
     bool SaveConfig();
+    // The operator's own act, from the windows or an import: the configuration in force is theirs, so the recordings of streams
+    // that it lacks are no longer kept for a recovery's sake, from the next save on.
+    void AcceptConfig();
+    // The configuration in force was recovered from a damaged file, at this start or an earlier one, and no operator has accepted
+    // it since: it may lack streams whose recordings are on the disk.
+    bool IsConfigRecovered() const { return !m_recovery.since.empty(); }
     bool ExportConfigXml(std::string_view path) const; // a summary for people to read
     void RenewGUIDs();
 
@@ -178,6 +184,7 @@ private:
     void StopStages(const TServerProgress& progress);
 
     void ExchangeServerSettings(SettingsArchive& archive); // the branch "CONFIG"
+    void ExchangeRecovery(bool loading);                   // the branch "RECOVERY", which only a recovered configuration has
 
     void RebuildUnitLists();
     void RebuildPointLists();
@@ -200,5 +207,10 @@ private:
     CQVAtomic<std::string> m_statusText;
     StartMode m_startMode = StartMode::None;
     std::atomic<bool> m_running{false};
-    bool m_configWasDamaged = false; // recordings that seem to belong to no stream are then left alone
+    // Kept in the tree through every later save until AcceptConfig: recordings that seem to belong to no stream are left alone.
+    struct TRecovery
+    {
+        std::string since;   // when, as a date; empty when the configuration was not recovered
+        std::string refused; // the file that could not be used
+    } m_recovery;
 };

@@ -4,6 +4,7 @@
 #include "App/QVMyApp.h"
 #include "Network/QVPortManager.h"
 #include "System/Config/SettingsArchive.h"
+#include "System/Log.h"
 #include "System/NativeText.h"
 #include "System/Text/Text.h"
 
@@ -14,6 +15,7 @@ constexpr int32_t kAcceptedApplications[] = {1, 22, 23};
 constexpr SettingsArchive::TKey kServerBranch{"CONFIG"};
 constexpr SettingsArchive::TKey kRootPassword{"ROOTPASS"};
 constexpr auto kRootPasswordScrambling = SettingsArchive::Scrambling::InTree;
+constexpr std::string_view kRecoveryBranch = "RECOVERY";
 
 // Every module that keeps a branch of the tree, in the order in which the branches are written, after the server's own.
 template <class Visit>
@@ -136,6 +138,7 @@ void CQVMyApp::LoadConfig(bool renewGUIDs)
 
     SettingsArchive archive(tree, SettingsArchive::Direction::Load);
     ExchangeServerSettings(archive);
+    ExchangeRecovery(true);
     ForEachModuleBranch(modules, [&](auto& module) { LoadModule(tree, module); });
 
     // The automaton's links name points, which must be listed first.
@@ -169,6 +172,28 @@ void CQVMyApp::ExchangeServerSettings(SettingsArchive& archive)
         SettingsArchive::Placement::Replace);
 }
 
+void CQVMyApp::ExchangeRecovery(bool loading)
+{
+    CQVTVX& tree = m_modules->tree;
+    if (loading)
+    {
+        m_recovery = {};
+        tree.Root();
+        if (const auto branch = tree.ReadBranch(kRecoveryBranch))
+        {
+            tree.GetString("SINCE", m_recovery.since);
+            tree.GetString("REFUSED", m_recovery.refused);
+        }
+        return;
+    }
+    tree.DeleteFromRoot(kRecoveryBranch);
+    if (!IsConfigRecovered())
+        return;
+    const auto branch = tree.WriteBranch(kRecoveryBranch);
+    tree.AddString("SINCE", m_recovery.since);
+    tree.AddString("REFUSED", m_recovery.refused);
+}
+
 // Branches that no module writes stay in the tree as they were loaded.
 bool CQVMyApp::SaveConfig()
 {
@@ -181,12 +206,22 @@ bool CQVMyApp::SaveConfig()
     SettingsArchive archive(tree, SettingsArchive::Direction::Save);
     ExchangeServerSettings(archive);
     ForEachModuleBranch(modules, [&](auto& module) { SaveModule(tree, module); });
+    ExchangeRecovery(false);
 
     const bool saved = tree.Save();
     if (!saved)
         Journal(Translate("Échec de l'enregistrement de la configuration"));
     ExportConfigXml(JoinPath(GetDataDirectory(), "config.xml"));
     return saved;
+}
+
+void CQVMyApp::AcceptConfig()
+{
+    if (!IsConfigRecovered())
+        return;
+    QV_WARNING("system", "the recovered configuration is accepted : recordings of streams that it lacks go at the next start");
+    Journal(Translate("Configuration récupérée acceptée"), "INFO");
+    m_recovery = {};
 }
 
 void CQVMyApp::RenewGUIDs()

@@ -101,7 +101,10 @@ std::optional<std::vector<CQVMyApp::TUnwritableFolder>> CQVMyApp::CheckStorage()
     for (const std::string& folder : folders)
     {
         if (folder.empty() || !IsDirectory(folder))
+        {
+            QV_ERROR("storage", "storage folder '%s' is not set or is no folder : the server does not start", folder.c_str());
             return std::nullopt;
+        }
         if (const int error = TestDirectoryWrite(folder); error != 0)
             unwritable.push_back({folder, error});
     }
@@ -132,7 +135,7 @@ ServerError CQVMyApp::StartStages(const TServerProgress& progress, const std::ve
     modules.auditLog.Start();
 
     stages.Show(Translate("Démarrage modules archivage (suppressions flux obsolètes)"));
-    modules.stores.SetOrphanCleanUp(!m_configWasDamaged);
+    modules.stores.SetOrphanCleanUp(!IsConfigRecovered());
     if (!modules.stores.Start())
         return ServerError::Storage;
     ReportUnwritableStorage(unwritable);
@@ -190,7 +193,7 @@ ServerError CQVMyApp::StartProtocols()
     modules.webServer.SetAddress({.httpPort = m_settings.http.port,
                                   .rtspPort = m_settings.rtsp.port,
                                   .rtspActive = m_settings.rtsp.active,
-                                  .mobilePort = m_settings.mobile.port});
+                                  .mobilePort = m_settings.mobile.active ? m_settings.mobile.port : uint16_t{0}});
 
     ServerError error = ServerError::None;
     const auto start = [&](auto& server, const TListenerSettings& listener, ServerError failure) {

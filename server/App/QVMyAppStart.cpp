@@ -86,24 +86,46 @@ void CQVMyApp::SelectLanguage()
     dictionary.SetLanguage(code);
 }
 
-// A file that cannot be used is set aside, never overwritten, and the one saved before it takes its place.
+// A file that cannot be used is set aside, never overwritten, and the one saved before it takes its place. What was recovered may
+// lack streams that were recorded, so the recovery is kept with the configuration, through every later save and start, until an
+// operator accepts the configuration (AcceptConfig).
 void CQVMyApp::LoadOwnConfig()
 {
     const std::string& directory = GetDataDirectory();
-    if (LoadConfigFile(directory, kConfigFileName))
-        return LoadConfig(false);
-
-    m_configWasDamaged = true;
     const std::string path = JoinPath(directory, kConfigFileName);
-    const std::string keptAs = path + ".rejected-" + FormatDateTime(GetCurrentFileTime(), kDateDigitsMs, kInUtc);
+    // Without config.tvx the tree is read from config.tvx.old, which a save cut short leaves, and which may be older than a
+    // camera.
+    const bool fromPrevious = !FileExists(path) && FileExists(path + ".old");
+    if (LoadConfigFile(directory, kConfigFileName))
+    {
+        LoadConfig(false);
+        if (fromPrevious && !IsConfigRecovered())
+        {
+            m_recovery = {FormatDateTime(GetCurrentFileTime(), kDateDigitsMs, kInUtc), path + " (missing)"};
+            QV_ERROR("system", "the configuration '%s' is missing; the previous one is loaded", path.c_str());
+            Journal(Translate("Configuration illisible, la précédente est utilisée"));
+        }
+        if (IsConfigRecovered())
+            QV_WARNING("system",
+                       "the configuration was recovered on %s after '%s' was refused, and no operator has saved it since : "
+                       "recordings of streams that it lacks are kept",
+                       m_recovery.since.c_str(), m_recovery.refused.c_str());
+        return;
+    }
+
+    const std::string now = FormatDateTime(GetCurrentFileTime(), kDateDigitsMs, kInUtc);
+    const std::string keptAs = path + ".rejected-" + now;
     const bool previousIsGood = CheckConfigFile(directory, std::string(kConfigFileName) + ".old") == ConfigCheck::Valid;
     if (previousIsGood && MoveFileTo(path, keptAs) && LoadConfigFile(directory, kConfigFileName))
     {
         QV_ERROR("system", "the configuration cannot be used and is kept as '%s'; the previous one is loaded", keptAs.c_str());
         Journal(Translate("Configuration illisible, la précédente est utilisée"));
-        return LoadConfig(false);
+        LoadConfig(false);
+        m_recovery = {now, keptAs};
+        return;
     }
     m_modules->tree.MarkRejected();
+    m_recovery = {now, path};
     QV_ERROR("system", "the configuration '%s' cannot be used; the defaults apply", path.c_str());
     Journal(Translate("Configuration illisible, les valeurs par défaut sont utilisées"));
 }

@@ -137,6 +137,15 @@ void CQVDialConfiguration::ShowTree(CQVTreeObject* selected)
     m_manager.FillTree(*m_tree, GetViewTemplate(m_view, m_showAdvanced), selected);
     RestoreExpanded();
     FitTree();
+    // With nothing to show again, the view's first branch says what the view holds, instead of a blank page.
+    if (!m_tree->currentItem() && m_tree->topLevelItemCount() > 0)
+    {
+        const QScopedValueRollback changing(m_changingSelection, true);
+        m_tree->setCurrentItem(m_tree->topLevelItem(0));
+    }
+    // A node that was added or a parent that is left after a deletion may lie far down a long tree.
+    if (QTreeWidgetItem* current = m_tree->currentItem())
+        m_tree->scrollToItem(current);
     m_selected = CQVTreeObjectManager::GetNode(m_tree->currentItem());
     ShowSelectedPage();
 }

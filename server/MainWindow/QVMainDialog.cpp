@@ -226,6 +226,7 @@ void CQVMainDialog::OnConfiguration()
     if (m_app.IsRunning())
         return;
     m_app.RefreshAll();
+    m_app.AcceptConfig();
     m_app.SaveConfig();
     Refresh();
 }

@@ -38,7 +38,9 @@ const char* GetLamp(FluxState state)
 std::string DescribeState(const TStreamState& stream)
 {
     const std::string first = DescribeStreamState(stream.state, stream.fault, stream.retryDelayMs);
-    return stream.secondState ? first + " / " + NameStreamState(*stream.secondState) : first;
+    if (!stream.secondState)
+        return first;
+    return first + " / " + DescribeStreamState(*stream.secondState, stream.secondFault, stream.secondRetryDelayMs);
 }
 
 class StreamRow : public QTreeWidgetItem
@@ -176,6 +178,7 @@ CQVStreamList::CQVStreamList()
     header()->setSectionResizeMode(kState, QHeaderView::Stretch);
     header()->setMinimumSectionSize(fontMetrics().horizontalAdvance(u'0') * 4);
     setWordWrap(true);
+    setUniformRowHeights(false); // a row whose state wraps is higher than one that is connected
     setItemDelegateForColumn(kState, MakeChild<WrappingDelegate>(*this, kState));
     connect(header(), &QHeaderView::sectionResized, this, [this](int column) {
         if (column == kState)

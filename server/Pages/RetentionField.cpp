@@ -1,6 +1,6 @@
 #include "Pages/RetentionField.h"
 
-#include "Bubble/Retention.h"
+#include "App/Retention.h"
 #include "System/App/QVDico.h"
 #include "Toolkit/Prompts.h"
 #include "Toolkit/QVControls.h"

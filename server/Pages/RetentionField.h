@@ -1,5 +1,5 @@
 // The count and the unit of a retention, on controls that the page lays out: the recording page, the storage limits and the
-// wizard show and read a retention here, and refuse the same ones with the same message (Bubble/Retention.h). GUI thread only.
+// wizard show and read a retention here, and refuse the same ones with the same message (App/Retention.h). GUI thread only.
 #pragma once
 
 #include <cstdint>

@@ -211,20 +211,29 @@ void CQVMyHTTPSocket::OnImage()
 
 // A camera that gives nothing, and has said why, is not live: the client hears the reason in a line of text, not the last picture
 // that came before the fault, which would pass for the scene as it is now. A camera that is still being reached, and has no fault
-// yet, keeps its last picture.
+// yet, keeps its last picture. A camera that is not decoded never has a live picture, and says so.
 bool CQVMyHTTPSocket::RefuseUnservable()
 {
     if (!m_access)
         return false;
     const RT_VIDEO_COLLECTOR_ACCESS::TCondition condition = m_access->GetCondition();
+    if (m_access->GetStream() && !condition.decoded)
+    {
+        SendReason(kNotFound, Translate("Caméra non décodée, aucune image en direct"));
+        return true;
+    }
     const std::string reason = DescribeLinkFault(condition.fault);
     if (condition.state == FluxState::Receiving || reason.empty())
         return false;
-    const std::string body = ToOneLine(reason) + "\r\n";
-    if (SendResponse(kServiceUnavailable,
-                     Format("Content-Type: %.*s\r\nContent-Length: %zu\r\n", QV_TEXT(kPlainText), body.size())))
-        SendText(body);
+    SendReason(kServiceUnavailable, reason);
     return true;
+}
+
+void CQVMyHTTPSocket::SendReason(int status, std::string_view reason)
+{
+    const std::string body = ToOneLine(reason) + "\r\n";
+    if (SendResponse(status, Format("Content-Type: %.*s\r\nContent-Length: %zu\r\n", QV_TEXT(kPlainText), body.size())))
+        SendText(body);
 }
 
 std::optional<CQVBubble> CQVMyHTTPSocket::GetLiveImage()

@@ -34,7 +34,8 @@ private:
     void StartVideo();
     bool SendVideoFrame();
     void OnImage();
-    bool RefuseUnservable(); // answered
+    bool RefuseUnservable();                              // answered
+    void SendReason(int status, std::string_view reason); // in a line of text
     std::optional<CQVBubble> GetLiveImage();
     std::optional<CQVBubble> GetRecordedImage(uint64_t time) const;
 

@@ -51,7 +51,8 @@ std::string MakeAppletPage(std::string_view pageTemplate, const TWebAddress& add
     const CQVDico* dictionary = FindModule<CQVDico>(CQVDico::kModuleName);
     std::string page = ReplaceAll(pageTemplate, "__NAME__", EscapeXmlAttribute(GetApp() ? GetApp()->GetName() : ""));
     page = ReplaceAll(page, "__ADDRESS__", EscapeXmlAttribute(address.host));
-    page = ReplaceAll(page, "__PORT__", std::to_string(address.mobilePort));
+    // A client would try the mobile port in vain while that server is off.
+    page = ReplaceAll(page, "__PORT__", address.mobilePort != 0 ? std::to_string(address.mobilePort) : std::string());
     return ReplaceAll(page, "__LNG__", dictionary ? dictionary->GetLanguageCode() : "FR");
 }
 

@@ -14,7 +14,7 @@ struct TWebAddress
     uint16_t httpPort = 0;
     uint16_t rtspPort = 0;
     bool rtspActive = false;
-    uint16_t mobilePort = 0;
+    uint16_t mobilePort = 0; // 0 while the mobile server is off
 };
 
 struct TListedStream

@@ -77,6 +77,9 @@ CQVPropPageNetworkPeriph::CQVPropPageNetworkPeriph()
     m_user = configured.AddEdit("user", "Nom d'utilisateur :");
     m_password = configured.AddPassword("password", "Saisir un mot de passe :");
     m_confirmation = configured.AddPassword("confirmation", "Confirmation :");
+    // This login goes to the devices that the search found; one that the operator added by hand was given its own.
+    configured.AddNote("Ces identifiants servent aux périphériques détectés : ceux ajoutés à la main gardent les leurs.",
+                       "configuredNote");
     form.AddStretch();
 
     m_modes = MakeChild<QButtonGroup>(this);

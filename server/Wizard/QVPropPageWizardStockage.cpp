@@ -1,6 +1,6 @@
 #include "Wizard/QVPropPageWizardStockage.h"
 
-#include "Bubble/Retention.h"
+#include "App/Retention.h"
 #include "System/IO/Files.h"
 #include "System/NativeText.h"
 #include "Toolkit/Form.h"

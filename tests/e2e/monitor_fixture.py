@@ -79,10 +79,12 @@ class Monitor:
         path.chmod(mode)
         return path
 
-    def start(self, **options):
+    def start(self, wrapper=(), **options):
+        """The wrapper is a command that ends by running the one that follows it, in the same process."""
         (self.program_dir / "config.ini").write_text(ini_text(self.config))
         (self.program_dir / "setup.ini").write_text(ini_text(self.setup))
-        self.process = subprocess.Popen([self.program], env=self.environment, stdin=subprocess.DEVNULL, **options)
+        command = [*wrapper, self.program]
+        self.process = subprocess.Popen(command, env=self.environment, stdin=subprocess.DEVNULL, **options)
         assert self.notifications.recv(64) == b"READY=1"
         return self
 
@@ -147,8 +149,9 @@ class Monitor:
         return json.loads(self.get(target).decode("utf-8"))
 
     def _kill_restarted(self):
+        """The monitor may have started some without a line in the journal, while it retried a program that kept failing."""
         mark = f"TOVU_RUN_DIR={self.run_dir}\0".encode()
-        for pid in self.restarted():
+        for pid in [int(name) for name in os.listdir("/proc") if name.isdigit() and int(name) != os.getpid()]:
             try:
                 if mark in Path(f"/proc/{pid}/environ").read_bytes():  # still ours, and no reuse of its id
                     os.kill(pid, signal.SIGKILL)

@@ -192,12 +192,13 @@ class Server:
 
     def configure(self, *cameras, continuous=False, decode=True, monitor=False, switch=False, ptz_selection=False, devices=(),
                   own_parameters=None, mobile=False, vision=False, limited=(), check=True, audio_in=False, second_streams=(),
-                  io_follower=False, alerts=None):
+                  io_follower=False, alerts=None, tills=()):
         """A camera is a URL, or has one, and so is a second stream, which goes with the camera of its rank. A device is
         "0xTYPE[/codec]=[user:password@]host:port[,stream-port]", made by its driver. A limited user is (name, password, rights),
         rights as make-site takes them. With audio_in, each device whose model has a microphone records it too. With io_follower,
         a gate makes the first output of the first I/O module follow its first input. Alerts map make-site's alert options
-        ("tcp-notify", "http-notify", "mail-alert") to the ports of their peers. Answers make-site's exit status."""
+        ("tcp-notify", "http-notify", "mail-alert") to the ports of their peers. A till is "PROTOCOL:PORT" or
+        "PROTOCOL:SERIAL-DEVICE", named "till 1", "till 2"... Answers make-site's exit status."""
         command = [self.program_dir / "make-site", "--storage", self.storage, "--user", f"{USER}:{PASSWORD}"]
         command += ["--http-port", self.http_port, "--rtsp-port", self.rtsp_port, "--native-port", self.native_port]
         self.mobile_port = (self.mobile_port or free_port()) if mobile else None
@@ -218,6 +219,8 @@ class Server:
                 self.logins.add((url.username, url.password))
         for device in devices:
             command += ["--device", device]
+        for till in tills:
+            command += ["--till", till]
         for option, port in (alerts or {}).items():
             command += [f"--{option}", port]
         if own_parameters is not None:

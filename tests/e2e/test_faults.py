@@ -305,6 +305,35 @@ def test_nothing_is_lost_when_the_clock_steps_back_an_hour(server, camera, tmp_p
     server.wait_for_picture(stream)
 
 
+def test_a_clock_a_year_ahead_for_a_while_costs_no_recording_and_is_said(server, camera, tmp_path):
+    """With the default retention of 30 days: a year ahead while running, then back, which closes a file that ends in that year,
+    a regulation pass, and one after a new start. Every frame stays, and each step is one warning and one journal record."""
+    year = 365 * 86400
+    server.configure(camera, continuous=True)
+    set_offset = fake_wall_clock(server, tmp_path)
+    (stream,) = server.start().guids()
+    passes = lambda: server.log().count("free disk space regulation check")  # noqa: E731
+    wait_until(passes, "the first regulation pass")
+    before = server.wait_for_recording(stream, 2 * FPS)
+    set_offset(year)
+    wait_until(lambda: "the clock went forward 365 days" in server.log(), "the step said")
+    ahead = lambda: [b for b in server.recorded(stream) if b.time > before[-1].time + (year - 600) * SECOND]  # noqa: E731
+    wait_until(ahead, "frames recorded a year ahead")
+    set_offset(0)
+    wait_until(lambda: "the clock went back 365 days" in server.log(), "the step back said")
+    for restart in (False, True):
+        if restart:
+            server.stop()
+            server.start()
+        seen = passes()
+        wait_until(lambda: passes() > seen, "a regulation pass")
+        kept = {bubble.time for bubble in server.recorded(stream)}
+        assert all(bubble.time in kept for bubble in before), f"restart={restart}"
+        assert ahead()
+    assert server.log().count("the clock went") == 2
+    assert sorted(comment[:22] for comment in journal(server, "STORAGE")) == ["The clock went back by", "The clock went forward"]
+
+
 def test_a_burst_after_a_hold_up_is_recorded_whole(server, cameras, camera):
     relays = [relay_to(camera, cameras) for _ in range(4)]
     server.configure(*relays, continuous=True)
@@ -468,11 +497,12 @@ def recorded_count(server, stream):
     return len(server.recorded(stream))
 
 
-def journal(server):
-    """The comments of the event journal's stream records, in no order."""
+def journal(server, category="STREAM"):
+    """The comments of the event journal's records of that category, in no order."""
     data = (server.data_dir / "system.log").read_bytes()
     slots = (data[at : at + 288] for at in range(8, len(data) - 288, 288))
-    return [slot[128:208].split(b"\0")[0].decode("cp1252") for slot in slots if slot[0] == 1 and slot[48:56] == b"STREAM\0\0"]
+    mark = category.encode().ljust(8, b"\0")
+    return [slot[128:208].split(b"\0")[0].decode("cp1252") for slot in slots if slot[0] == 1 and slot[48:56] == mark]
 
 
 @pytest.mark.timeout(600)

@@ -7,7 +7,7 @@ import subprocess
 from pathlib import Path
 
 import pytest
-from harness import BIN_DIR, PATIENCE, wait_until
+from harness import BIN_DIR, PATIENCE, free_port, wait_until
 from monitor_fixture import USER
 from server_fixture import Server
 
@@ -29,6 +29,21 @@ def test_a_stop_saves_everything_and_the_next_start_goes_on_recording(server, ca
     before = server.recorded(guid)
     assert server.start().guids() == [guid]
     assert server.wait_for_recording(guid, len(before) + 10)[: len(before)] == before
+
+
+def test_every_stop_ends_while_its_cameras_refuse_connections(server):
+    """Stops asked as soon as the server listens land while each camera's thread starts, tries and goes to sleep."""
+    server.configure(*[f"rtsp://127.0.0.1:{free_port()}/live" for _ in range(200)])
+    for _ in range(20):
+        process = server.start().process
+        server.process = None
+        process.terminate()
+        try:
+            assert process.wait(30) == 0
+        finally:
+            process.kill()
+            process.wait()
+    assert "forced" not in server.log()
 
 
 def test_a_second_instance_leaves_the_first_alone(server, cameras):
@@ -54,15 +69,26 @@ def test_other_reasons_not_to_start(server):
     assert server.run().returncode == 9  # no display, and no "start"
     result = server.run("start", "path=/dev/null/storage")
     assert result.returncode == 1 and result.stderr
+    assert "storage folder '/dev/null/storage' is not set or is no folder" in server.log()
+
+
+def test_help_lists_the_options_and_does_nothing_else(server):
+    result = server.run("--help")
+    assert result.returncode == 0 and not result.stderr
+    assert all(option in result.stdout for option in ("start", "path=DIR", "monitor=0", "winstartup=", "-update", "-uninstall"))
+    data_home = Path(server.environment["TOVU_DATA_HOME"])
+    assert not data_home.exists() or not list(data_home.rglob("*"))
 
 
 def run_on_defaults(server):
     """They listen on port 80, hence a network of its own."""
     if subprocess.run(["unshare", "-rn", "true"]).returncode != 0:
         pytest.skip("network namespaces are not allowed here")
+    starts = lambda: sum(line.startswith("System") and line.endswith("started") for line in server.audit_lines())  # noqa: E731
+    before = starts()
     command = ["unshare", "-rn", server.program, "start", f"path={server.storage}"]
     server.process = subprocess.Popen(command, env=server.environment)
-    wait_until(lambda: sum(line.startswith("System") for line in server.audit_lines()) == 3, "the second start")
+    wait_until(lambda: starts() > before, "one more start")
     server.stop()
 
 
@@ -74,17 +100,27 @@ def test_a_damaged_configuration_costs_no_recording(server, cameras, has_previou
     server.stop()
     recording = server.recorded(guid)
 
+    # The recordings of a stream that the recovered configuration lacks, as when config.tvx.old is older than a camera.
+    lacking = "12345-67890"
+    shutil.copytree(server.storage / "video" / guid, server.storage / "video" / lacking)
+
     config = server.data_dir / "config.tvx"
     damaged = config.read_bytes()[:100]
     config.write_bytes(damaged)
-    if has_previous:
-        assert server.start().guids() == [guid]
-        server.stop()
-    else:
+    if not has_previous:
         (server.data_dir / "config.tvx.old").unlink()
-        run_on_defaults(server)
-    assert damaged in [file.read_bytes() for file in server.data_dir.glob("config.tvx.*")]
-    assert server.recorded(guid)[: len(recording)] == recording
+    for _ in range(2):  # the start that recovers, and the plain start after the stop that saved what it recovered
+        for log in server.data_dir.glob("debug*.htm"):
+            log.unlink()
+        if has_previous:
+            assert server.start().guids() == [guid]
+            server.stop()
+        else:
+            run_on_defaults(server)
+        assert damaged in [file.read_bytes() for file in server.data_dir.glob("config.tvx.*")]
+        assert server.recorded(guid)[: len(recording)] == recording
+        assert server.recorded(lacking) == recording
+        assert f"keep recordings at '{server.storage / 'video' / lacking}'" in server.log()
 
 
 def test_a_folder_name_is_no_option_and_uninstall_keeps_the_recordings(server):
@@ -154,3 +190,14 @@ def test_the_journal_speaks_language_ini_whether_setup_ini_is_missing_or_silent_
         server.stop()
     starts = [comment for comment in journal_comments(server, "APPLICATION") if " v" in comment and '"start"' in comment]
     assert len(starts) == 2 and all(comment.startswith("Application start v") for comment in starts), starts
+
+
+def test_settings_files_that_are_no_files_are_refused_and_hold_no_start(server):
+    server.configure()
+    for name in ("Setup.ini", "Language.ini"):
+        (server.program_dir / name).unlink(missing_ok=True)
+        os.mkfifo(server.program_dir / name)
+    server.start()
+    server.stop()
+    for name in ("Setup.ini", "Language.ini"):
+        assert f"read file '{server.program_dir / name}' refused : it is no regular file" in server.log()

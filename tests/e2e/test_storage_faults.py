@@ -286,6 +286,71 @@ def test_an_outage_longer_than_the_recording_switch_holds_loses_only_what_it_cou
     assert_plays(recorded[gap:], camera)
 
 
+def test_other_data_that_leaves_less_than_the_floor_is_said_once_with_its_end(server, camera, tmp_path):
+    """Other data fills a disk of 48 MB to within 2 MB, less than its floor of a tenth: the recordings go as they are written,
+    which the log and the journal say once, and once more when the other data has gone."""
+    volume = Volume(tmp_path, server.storage, 48)
+    server.configure(camera, continuous=True, decode=False)
+    (stream,) = start_on(server, volume.wrapper, volume.point)
+    server.wait_for_recording(stream, FPS)
+    ballast = server.storage / "ballast"
+    fill(ballast)
+    os.truncate(ballast, ballast.stat().st_size - 2 * MEGABYTE)
+    wait_until(lambda: any(line.startswith("Other data: recordings deleted") for line in journal(server)), "the squeeze said")
+    deletions = server.log().count("delete file with id")
+    wait_until(lambda: server.log().count("delete file with id") >= deletions + 5, "recordings deleted as they come")
+    ballast.unlink()
+    wait_until(lambda: "are kept again" in server.log(), "the end of the squeeze")
+    stop_on(server, volume.point)
+
+    said = sorted(line for line in journal(server) if line.startswith("Other data"))
+    assert len(said) == 2, said
+    assert re.fullmatch(r"Other data: recordings deleted as they are written [0-2]/\d+ MB", said[0]), said
+    assert re.fullmatch(r"Other data: recordings kept again \d+/\d+ MB", said[1]), said
+    assert len(re.findall(r"recordings on '[^']*' are deleted as they are written : other data leaves [0-2] MB free against a "
+                          r"floor of \d+ MB", server.log())) == 1
+
+
+@pytest.mark.timeout(600)
+def test_files_that_the_disk_refused_to_delete_go_once_it_lets_them(server, cameras, tmp_path):
+    """A disk of 300 MB and four cameras of 4 Mbit/s. After 40 s of recording the store's files turn immutable and other data
+    leaves 15 MB free, half the floor, for 40 s: nothing of the store can be written or deleted. Then the files may change
+    again. What the passes marked meanwhile goes, and a minute later each camera keeps what the room allows of that minute, not
+    the few seconds of an open file; a clean stop leaves every file on the disk sealed and listed."""
+    outage = 40
+    camera = make_camera(cameras, tmp_path, "--pattern", "snow", "--bitrate", "4000")
+    relay = relay_to(camera, cameras)
+    volume = Volume(tmp_path, server.storage, 300)
+    server.configure(*[relay] * 4, continuous=True, decode=False)
+    streams = start_on(server, volume.wrapper, volume.point)
+    assert len(streams) == 4
+    for stream in streams:
+        server.wait_for_recording(stream, outage * FPS)
+
+    files = lambda: [path for path in (server.storage / "video").rglob("*") if path.is_file()]  # noqa: E731
+    subprocess.run(["chattr", "+i", *files()], check=True)
+    ballast = server.storage / "ballast"
+    fill(ballast)
+    os.truncate(ballast, ballast.stat().st_size - 15 * MEGABYTE)
+    turned_at = relay.frames
+    wait_until(lambda: "could not be deleted : error 1, it is tried again" in server.log(), "a refused delete")
+    wait_until(lambda: relay.frames >= turned_at + outage * FPS, "the outage", 2 * outage)
+    subprocess.run(["chattr", "-i", *files()], check=True)
+    back_at, back_time = relay.frames, FILETIME_OF_1970 + int(time.time() * SECOND)
+    wait_until(lambda: relay.frames >= back_at + 60 * FPS, "a minute of video", 120)
+
+    for stream in streams:
+        minute = [bubble.time for bubble in server.recorded(stream) if bubble.time >= back_time]
+        kept = (minute[-1] - minute[0]) / SECOND if minute else 0
+        print(f"{stream} keeps {kept:.1f} s of the minute after the disk took writes again")
+        assert kept >= 15  # the room holds some 30 s a camera
+    stop_on(server, volume.point)
+    for stream in streams:
+        reader = [*volume.wrapper, "/usr/bin/python3", "-B", PEERS_DIR / "store_reader.py", volume.point / "video" / stream]
+        assert subprocess.run(list(map(str, reader)), stdout=subprocess.DEVNULL).returncode == 0
+    assert "deleted at last" in server.log()
+
+
 def test_a_search_by_time_finds_the_nearest_frame_after_clock_steps(server, camera, tmp_path):
     server.configure(camera, continuous=True, decode=False)
     set_offset = fake_wall_clock(server, tmp_path)

@@ -70,7 +70,9 @@ def test_without_decoding_there_is_a_recording_but_no_live_picture(server, camer
     server.configure(cameras.rtsp(), decode=False)
     guid = server.start().guids()[0]
     assert server.wait_for_recording(guid, 30)[0].is_key
-    assert server.get(f"/image.cgi?guid={guid}").status == 404
+    for page in ("image.cgi", "video.cgi"):
+        answer = server.get(f"/{page}?guid={guid}")
+        assert (answer.status, answer.body) == (404, b"Camera not decoded, no live picture\r\n"), page
 
 
 def test_a_camera_that_goes_away_is_not_shown_as_live(server, cameras):
@@ -108,7 +110,9 @@ def test_refusals(server, guid):
     assert server.get("/streams.cgi", headers={"Host": 'x"><script>'}).status == 400
     with pytest.raises(ConnectionError):
         server.get(f"/image.cgi?guid={UNKNOWN_GUID}")
-    assert server.get("/", None).status == 200
+    page = server.get("/", None)
+    assert page.status == 200
+    assert 'data-port=""' in page.body.decode(), "the mobile server is off"
 
 
 def test_a_captured_digest_line_opens_no_other_page_and_no_later_run(server, guid):

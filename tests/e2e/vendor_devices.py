@@ -6,7 +6,7 @@ from harness import PATIENCE, wait_until
 from server_fixture import frame_digests
 
 SECOND = 10_000_000  # in the units of a bubble's time
-CAMERA_USER, CAMERA_PASSWORD = "admin", "pa&ss #1"
+CAMERA_USER, CAMERA_PASSWORD = "admin", "p@s&w #1"  # eight characters at most, as a Samsung recorder holds
 H264, MPEG4, JPEG = "h264", "mpeg4", "jpeg"
 FORMATS = {"H.264": "h264", "MPEG-4": "m4v", "MJPEG": "mjpeg"}
 

@@ -44,6 +44,8 @@ protected:
         return HTTPAnswer::KeepAlive;
     }
 
+    bool TakesMethod(HTTPMethod method) const override { return method != HTTPMethod::Put; }
+
     std::string ReadUntil(std::string_view end)
     {
         CQVBuffer bytes;
@@ -144,6 +146,47 @@ TEST_F(MonitorHTTP, CapsConnectionsAndWaitsForAHeaderOnlySoLong)
         EXPECT_TRUE(peer.IsClosedByOtherEnd());
     answered.Send("POST / HTTP/1.1\r\nContent-Length: 1\r\n\r\ny");
     EXPECT_THAT(answered.ReceiveUntil("<y>"), HasSubstr("200 OK"));
+}
+
+// The content is part of the request and has the same deadline; what can never come whole, or would not be answered, is not
+// waited for at all.
+TEST_F(MonitorHTTP, ContentComesWithinTheDeadlineOfItsRequest)
+{
+    platform::TestClock clock(platform::TestClock::Mode::Frozen);
+    Start();
+    const std::string post = "POST / HTTP/1.1\r\n";
+    std::list<test::TcpPeer> slow;
+    for (const std::string& request :
+         {post + "Content-Length: 100\r\n\r\nabc", post + "Transfer-Encoding: chunked\r\n\r\n5\r\nab",
+          post + "Transfer-Encoding: chunked\r\n\r\nzz\r\n"})
+        slow.emplace_back(test::TcpPeer::ConnectFrom("127.0.0.1", port)).Send(request);
+    for (const std::string& request :
+         {post + "Content-Length: 99999999999999999999\r\n\r\nabc", post + "Content-Length: 1048577\r\n\r\n",
+          std::string("PUT / HTTP/1.1\r\nContent-Length: 5\r\n\r\n")})
+    {
+        const test::TcpPeer refused = test::TcpPeer::ConnectFrom("127.0.0.1", port);
+        refused.Send(request);
+        EXPECT_TRUE(refused.IsClosedByOtherEnd()) << request;
+    }
+
+    const test::TcpPeer kept = test::TcpPeer::ConnectFrom("127.0.0.1", port);
+    kept.Send(post + "Content-Length: 1\r\n\r\nx");
+    EXPECT_THAT(kept.ReceiveUntil("<x>"), HasSubstr("200 OK"));
+
+    clock.Advance(std::chrono::milliseconds(CQVAdmission::kRequestDeadlineMs - 1));
+    for (const test::TcpPeer& peer : slow)
+        EXPECT_FALSE(peer.IsClosedByOtherEnd(100ms)) << "not before its time";
+    clock.Advance(1ms);
+    for (const test::TcpPeer& peer : slow)
+        EXPECT_TRUE(peer.IsClosedByOtherEnd());
+
+    // A later request has its 10 s from its first byte, its content included.
+    kept.Send(post + "Content-Length: 2\r\n\r\ny");
+    EXPECT_FALSE(kept.IsClosedByOtherEnd(300ms)) << "it has just begun";
+    clock.Advance(std::chrono::milliseconds(CQVAdmission::kRequestDeadlineMs - 1));
+    EXPECT_FALSE(kept.IsClosedByOtherEnd(100ms)) << "not before its time";
+    clock.Advance(1ms);
+    EXPECT_TRUE(kept.IsClosedByOtherEnd());
 }
 
 TEST_F(MonitorHTTP, CurlSpeaksTLSToTheServer)

@@ -91,11 +91,57 @@ TEST(MonitorWatchdog, EndsWhenItsProgramNeverComes)
 {
     platform::TestClock clock(platform::TestClock::Mode::Frozen);
     TestJournal journal;
-    CQVWatchdog watchdog(journal, 7, {platform::GetProcessId(), {platform::GetUserId()}});
+    CQVWatchedPrograms watched(journal);
+    CQVWatchdog watchdog(journal, watched, 7, {platform::GetProcessId(), {platform::GetUserId()}});
     ASSERT_TRUE(watchdog.Start());
     EXPECT_FALSE(watchdog.HasEnded());
     clock.Advance(30s);
     EXPECT_TRUE(test::WaitUntil([&] { return watchdog.HasEnded(); }));
+}
+
+// A program that keeps failing is started less and less often, and the journal says so when it begins and when it ends.
+TEST(MonitorWatchdog, FailingStartsAreTriedAgainLaterAndLater)
+{
+    TestJournal journal;
+    CQVWatchedPrograms watched(journal);
+    const CQVWatchedPrograms::TKey server{1000, "/opt/tovu/tovuserver start"};
+    const auto lines = [&](std::string_view text) {
+        const std::string all = journal.Text();
+        size_t count = 0;
+        for (size_t at = all.find(text); at != all.npos; at = all.find(text, at + 1))
+            ++count;
+        return count;
+    };
+
+    watched.NoteRegistered(server, 40);
+    EXPECT_EQ(watched.PlanRestart(server, 40), 0) << "a program that has run for long is started again at once";
+    EXPECT_FALSE(watched.IsFailing(server));
+    std::vector<int64_t> delays;
+    for (int attempt = 0; attempt < 7; ++attempt)
+        delays.push_back(watched.NoteStart(server, std::nullopt, ENOENT).value_or(-1));
+    EXPECT_THAT(delays, ElementsAre(10'000, 20'000, 40'000, 80'000, 160'000, 300'000, 300'000));
+    EXPECT_TRUE(watched.IsFailing(server));
+    EXPECT_EQ(lines("could not be started : error 2 : started again in 10 s"), 1u);
+
+    EXPECT_EQ(watched.NoteStart(server, 41, 0), std::nullopt);
+    EXPECT_FALSE(watched.HasRegistered(server, 41));
+    EXPECT_EQ(watched.NoteEndBeforeRegistering(server, 41), 300'000) << "the episode goes on";
+    EXPECT_EQ(watched.NoteStart(server, 42, 0), std::nullopt);
+    watched.NoteRegistered(server, 42);
+    EXPECT_TRUE(watched.HasRegistered(server, 42));
+    EXPECT_EQ(lines("runs again"), 0u) << "not before it has answered";
+    watched.NoteHealthy(server);
+    watched.NoteHealthy(server);
+    EXPECT_EQ(lines("'/opt/tovu/tovuserver start' runs again after 8 failed starts"), 1u);
+    EXPECT_FALSE(watched.IsFailing(server));
+
+    // One that registers and dies before it answers begins an episode of its own; one that has answered is started at once.
+    EXPECT_EQ(watched.PlanRestart(server, 42), 0);
+    EXPECT_EQ(watched.NoteStart(server, 43, 0), std::nullopt);
+    watched.NoteRegistered(server, 43);
+    EXPECT_EQ(watched.PlanRestart(server, 43), 10'000);
+    EXPECT_EQ(lines("ended before it answered : started again in 10 s"), 1u);
+    EXPECT_EQ(lines("started again in"), 2u) << "one line for each episode";
 }
 
 // The peer has exited, and its id now belongs to another user's process.

@@ -262,7 +262,7 @@ class Camera:
 
     def GetStreamUri(self, request):
         token = request.text("m:ProfileToken")
-        require(token in self.profiles and request.text("m:StreamSetup/tt:Stream") == "RTP-Unicast", "no such stream")
+        require(token in self.profiles and request.text("m:StreamSetup/tt:Stream") == "RTP-Unicast", f"no such stream {token}")
         uri = tt(Uri=f"{self.options.uri}/{token}?a=1&amp;b=2", InvalidAfterConnect="false")
         return f"<m:MediaUri>{uri}</m:MediaUri>", token, request.text("m:StreamSetup/tt:Transport/tt:Protocol")
 
@@ -284,8 +284,9 @@ class Camera:
         return (f"<m:PTZStatus>{tt(Position=axes, MoveStatus=tt(PanTilt='IDLE', Zoom='IDLE'))}</m:PTZStatus>",)
 
     def preset(self, request):
-        require(request.text("m:PresetToken") in self.presets, "no such preset")
-        return request.text("m:PresetToken")
+        token = request.text("m:PresetToken")
+        require(token in self.presets, f"no such preset {token}")
+        return token
 
     def SetPreset(self, request):
         self.preset_count += 1
@@ -415,11 +416,12 @@ def main():
     parser.add_argument("--discovery", nargs="+", metavar="TEXT", help="answer probes instead: an adapter's address, then scope lists")
     parser.add_argument("--announce", metavar="URL", help="the device service that the answers to probes name")
     parser.add_argument("--address", default="127.0.0.1", help="where the services listen, in a network of the test's own")
+    parser.add_argument("--port", type=int, default=0, help="where the services listen; any free port by default")
     options = parser.parse_args()
     if options.discovery:
         answer_probes(options.discovery[0], options.discovery[1:], options.announce)
 
-    server = ThreadingHTTPServer((options.address, 0), Handler)
+    server = ThreadingHTTPServer((options.address, options.port), Handler)
     server.camera = Camera(options)
     if options.tls:
         context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)

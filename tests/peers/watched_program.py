@@ -3,6 +3,8 @@
 
 It describes itself in $PEER_REPORTS/<pid>.json once it is registered, and again after each answer. SIGTERM is a clean stop.
 $PEER_ANSWER is what it answers, "OK" by default; with a "|" inside, the two parts are sent apart.
+While $PEER_REPORTS/refuse exists it exits at once with 1, as a server whose port is taken does; while $PEER_REPORTS/die exists it
+exits with 1 as soon as it has registered.
 """
 
 import json
@@ -27,6 +29,8 @@ def stop(*_):
 
 
 def main():
+    if os.path.exists(os.path.join(os.environ["PEER_REPORTS"], "refuse")):
+        sys.exit(1)
     descriptors = [f"/proc/self/fd/{name}" for name in os.listdir("/proc/self/fd")]
     os.umask(umask := os.umask(0))
     state = {
@@ -39,6 +43,8 @@ def main():
     signal.signal(signal.SIGTERM, stop)
     pipe = monitor_pipes.open_heartbeat(os.getpid(), sys.argv[0] + " start")
     report(state)
+    if os.path.exists(os.path.join(os.environ["PEER_REPORTS"], "die")):
+        sys.exit(1)
     while monitor_pipes.receive(pipe, 4) == b"PING":
         for part in os.environ.get("PEER_ANSWER", "OK").split("|"):
             pipe.sendall(part.encode())

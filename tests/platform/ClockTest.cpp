@@ -3,10 +3,12 @@
 #include "platform/Poll.h"
 #include "support/Wait.h"
 
+#include <array>
 #include <csignal>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <thread>
+#include <tuple>
 
 using namespace platform;
 using namespace std::chrono_literals;
@@ -42,6 +44,65 @@ TEST_F(ClockInParis, LocalTimeFollowsTheRuleOfItsOwnDate)
         EXPECT_EQ(FromLocal(ToLocal(time)), time);
         EXPECT_EQ(FromUtc(ToUtc(time)), time);
     }
+}
+
+struct TZoneChanges
+{
+    const char* rule;
+    int64_t springMs; // the instants of the changes of 2024
+    int64_t autumnMs;
+    CivilTime repeated; // a local time of the autumn hour that repeats
+    CivilTime skipped;  // one of the spring hour that does not exist
+};
+
+constexpr int64_t kHourMs = 3'600'000;
+
+bool SameFields(const CivilTime& a, const CivilTime& b)
+{
+    return std::tie(a.year, a.month, a.day, a.hour, a.minute, a.second, a.millisecond) ==
+           std::tie(b.year, b.month, b.day, b.hour, b.minute, b.second, b.millisecond);
+}
+
+// Every local time names one instant, the same whatever was converted before it: the first of a repeated hour, and the change
+// for a skipped one; and every instant but those of a repeated hour's second pass comes back from its local time.
+TEST(ClockInZones, EveryLocalTimeNamesTheFirstOfItsInstants)
+{
+    const std::array zones{
+        TZoneChanges{"CET-1CEST,M3.5.0,M10.5.0/3",
+                     1'711'846'800'000,
+                     1'729'990'800'000,
+                     {2024, 10, 27, 2, 29, 30, 250},
+                     {2024, 3, 31, 2, 30, 0, 500}},
+        TZoneChanges{"EST5EDT,M3.2.0,M11.1.0",
+                     1'710'054'000'000,
+                     1'730'613'600'000,
+                     {2024, 11, 3, 1, 59, 59, 999},
+                     {2024, 3, 10, 2, 15, 0, 0}},
+    };
+    for (const TZoneChanges& zone : zones)
+    {
+        setenv("TZ", zone.rule, 1);
+        tzset();
+        const int64_t firstOfRepeated =
+            zone.autumnMs - kHourMs + (FromUtc(zone.repeated) - FromUtc(ToLocal(zone.autumnMs - kHourMs)));
+        for (const CivilTime& before : {CivilTime{2024, 12, 24, 12}, CivilTime{2024, 7, 14, 12}, zone.repeated, zone.skipped})
+        {
+            std::ignore = FromLocal(before);
+            EXPECT_EQ(FromLocal(zone.repeated), firstOfRepeated) << zone.rule;
+            EXPECT_EQ(FromLocal(zone.skipped), zone.springMs) << zone.rule;
+        }
+        for (const int64_t change : {zone.springMs, zone.autumnMs})
+        {
+            for (int64_t time = change - 3 * kHourMs + 7; time < change + 3 * kHourMs; time += 60'000)
+            {
+                const CivilTime local = ToLocal(time);
+                const bool secondPass = SameFields(ToLocal(time - kHourMs), local);
+                EXPECT_EQ(FromLocal(local), secondPass ? time - kHourMs : time) << zone.rule << " " << time;
+            }
+        }
+    }
+    unsetenv("TZ");
+    tzset();
 }
 
 TEST(Clock, ATestDrivesItAndGivesItBack)

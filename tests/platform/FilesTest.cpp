@@ -134,6 +134,23 @@ TEST_F(Files, WritesPiecesInTheirOrderAndCountsAShortWrite)
     EXPECT_EQ(Content("pieces"), whole.substr(0, 1001));
 }
 
+// Blocks allocated ahead are the file's, though its size stays 0 until something is written there.
+TEST_F(Files, BlocksAllocatedAheadLeaveTheSize)
+{
+    File file;
+    ASSERT_TRUE(file.Open(Path("ahead"), {.access = Access::Write, .creation = Creation::CreateNew}));
+    if (!file.AllocateAhead(1 << 20))
+        GTEST_SKIP() << "this file system allocates nothing ahead: " << LastError();
+    struct stat status = {};
+    ASSERT_EQ(fstat(file.GetDescriptor(), &status), 0);
+    EXPECT_EQ(status.st_size, 0);
+    EXPECT_GE(status.st_blocks * 512, 1 << 20);
+    ASSERT_TRUE(file.WriteAll("record"));
+    ASSERT_EQ(fstat(file.GetDescriptor(), &status), 0);
+    EXPECT_EQ(status.st_size, 6);
+    EXPECT_GE(status.st_blocks * 512, 1 << 20);
+}
+
 // The file keeps its identity from the opening and asks about the path alone: a file that another took the place of, even one
 // made anew under the same name, is no longer there.
 TEST_F(Files, AnOpenFileKnowsWhetherItsPathStillNamesIt)

@@ -6,7 +6,7 @@
 namespace test
 {
 
-SipIntercom::SipIntercom(int callNumber) : m_process(Configure(callNumber))
+SipIntercom::SipIntercom(int callNumber, bool answers) : m_process(Configure(callNumber, answers))
 {
     if (!m_process.WaitForOutput("baresip is ready"))
         throw std::runtime_error("baresip did not start: " + m_process.Output() + m_process.Errors());
@@ -17,9 +17,10 @@ void SipIntercom::HangUp()
     m_process.Signal(SIGTERM);
 }
 
-Arguments SipIntercom::Configure(int callNumber) const
+Arguments SipIntercom::Configure(int callNumber, bool answers) const
 {
-    WriteFile(m_files.Path("accounts"), "<sip:periph_c" + std::to_string(callNumber) + "@127.0.0.1>;regint=0;answermode=auto\n");
+    WriteFile(m_files.Path("accounts"), "<sip:periph_c" + std::to_string(callNumber) +
+                                            "@127.0.0.1>;regint=0;answermode=" + (answers ? "auto" : "manual") + "\n");
     WriteFile(m_files.Path("config"), "sip_listen 127.0.0.1:" + std::to_string(m_port) + R"(
 net_interface 127.0.0.1
 audio_player aubridge,loop

@@ -99,6 +99,15 @@ void TcpPeer::Close()
         close(std::exchange(m_descriptor, -1));
 }
 
+void TcpPeer::Reset()
+{
+    if (!IsOpen())
+        return;
+    const linger abort{.l_onoff = 1, .l_linger = 0};
+    setsockopt(m_descriptor, SOL_SOCKET, SO_LINGER, &abort, sizeof abort);
+    Close();
+}
+
 bool TcpPeer::Send(std::string_view bytes) const
 {
     while (!bytes.empty())

@@ -22,8 +22,10 @@ public:
     ~TcpPeer() { Close(); }
 
     bool IsOpen() const { return m_descriptor >= 0; }
+    int Descriptor() const { return m_descriptor; } // for the options of a test
     uint16_t LocalPort() const;
     void Close();
+    void Reset(); // closes with a TCP reset in place of an orderly end
 
     bool Send(std::string_view bytes) const;
 

@@ -25,6 +25,7 @@
 #include "System/IO/Files.h"
 #include "System/Text/Format.h"
 #include "System/Text/Text.h"
+#include "Ticket/QVTicketCaisse.h"
 
 #include <cstdio>
 #include <regex>
@@ -37,7 +38,8 @@ constexpr const char* kUsage =
     "                 [--mobile-port N] [--vision-port N] [--limited-user NAME:PASSWORD:RIGHT,...]\n"
     "                 [--monitor] [--continuous] [--no-decode] [--switch] [--ptz-selection] [--io-follower]\n"
     "                 [--own-parameters 0|1] [--audio-in] [--tcp-notify PORT] [--http-notify PORT] [--mail-alert PORT]\n"
-    "                 [--ftp-alert PORT] --camera URL [--second-stream URL] | --device "
+    "                 [--ftp-alert PORT] [--till PROTOCOL:PORT|PROTOCOL:SERIAL-DEVICE] --camera URL [--second-stream URL] | "
+    "--device "
     "0xTYPE[/CODEC]=[USER:PASSWORD@]HOST:PORT[,STREAM-PORT] [...]\n"
     "A second stream is the RTSP camera's own, on the same host, and motion detection decodes it.\n"
     "A limited user has the rights named (live, consultation, exportation, ptz) on the first camera\n"
@@ -48,7 +50,9 @@ constexpr const char* kUsage =
     "The alerts go to 127.0.0.1 when the virtual input \"switch\"\n"
     "rises: the TCP notification \"siren\" sends ALARM, the HTTP notification \"relay\" asks GET /relay?on=1, and the mail\n"
     "alert \"intrusion\" mails \"Intrusion\" from server@site.test to guard@site.test, and the FTP alert uploads the first\n"
-    "camera's picture as alarm_1.jpg to the destination \"archive\", as the user camera with the password \"p@ss word\".\n";
+    "camera's picture as alarm_1.jpg to the destination \"archive\", as the user camera with the password \"p@ss word\".\n"
+    "A till (0 raw text, 1 Strator, 2 Magic, 3 Tactic4$h, 4 Pharmagest) listens on the TCP port or reads the serial\n"
+    "device; the first is named \"till 1\", the next \"till 2\", and their tickets are recorded.\n";
 
 struct TSite
 {
@@ -63,6 +67,7 @@ struct TSite
     std::map<size_t, std::string> secondStreams; // by the camera's index
     std::vector<std::string> limitedUsers;
     std::vector<std::string> devices;
+    std::vector<std::string> tills;
     std::optional<bool> ownParameters; // the devices' DEFAUT_PARAMS; their driver's default when not given
 };
 
@@ -82,6 +87,8 @@ std::optional<TSite> ReadOptions(int argc, char** argv)
             site.secondStreams[site.cameras.size() - 1] = value;
         else if (option == "--device")
             site.devices.push_back(value);
+        else if (option == "--till")
+            site.tills.push_back(value);
         else if (option == "--limited-user")
             site.limitedUsers.push_back(value);
         else if (option == "--own-parameters" && (value == "0" || value == "1"))
@@ -359,9 +366,10 @@ void SetUpChannels(CQVListPeriphBasic& channels, const std::string& name, const 
 }
 
 // As an operator adds one from the catalogue: the driver of the type code, at the address, with the driver's own streams.
+// The password may hold "@" and blanks: the host follows the last "@".
 bool AddDevice(CQVListPeriphBasic& devices, const std::string& spec, std::optional<bool> ownParameters, bool audioIn)
 {
-    static const std::regex kSpec("0x([0-9a-fA-F]{8})(?:/([^=]+))?=(?:([^:@]*):([^@]*)@)?([^:@,]+):([0-9]+)(?:,([0-9]+))?");
+    static const std::regex kSpec("0x([0-9a-fA-F]{8})(?:/([^=]+))?=(?:([^:@]*):(.*)@)?([^:@,]+):([0-9]+)(?:,([0-9]+))?");
     std::smatch parts;
     if (!std::regex_match(spec, parts, kSpec))
         return false;
@@ -400,6 +408,26 @@ bool AddDevice(CQVListPeriphBasic& devices, const std::string& spec, std::option
     return true;
 }
 
+bool AddTill(CQVListTicketCaisse& tills, std::string_view spec)
+{
+    const size_t colon = spec.find(':');
+    const std::string_view protocol = spec.substr(0, colon);
+    if (colon == std::string_view::npos || protocol.size() != 1 || protocol[0] < '0' || protocol[0] > '4')
+        return false;
+    CQVTicketCaisse& till = *tills.AddNew();
+    till.SetName(Format("till %d", tills.GetSize()));
+    till.SetProtocol(static_cast<TillProtocol>(protocol[0] - '0'));
+    const std::string_view where = spec.substr(colon + 1);
+    if (std::ranges::all_of(where, IsAsciiDigit) && !where.empty())
+        till.SetTCPPort(ParseUInt16(where));
+    else
+    {
+        till.SetMode(TillMode::Serial);
+        till.SetPortName(where);
+    }
+    return true;
+}
+
 int main(int argc, char** argv)
 {
     std::optional<TSite> site = ReadOptions(argc, argv);
@@ -433,6 +461,14 @@ int main(int argc, char** argv)
             std::fputs("make-site: a device is 0xTYPE[/codec]=[user:password@]host:port[,stream-port] of a type that the server "
                        "knows\n",
                        stderr);
+            return 2;
+        }
+    }
+    for (const std::string& spec : site->tills)
+    {
+        if (!AddTill(app.GetTicketCaisseList(), spec))
+        {
+            std::fputs(kUsage, stderr);
             return 2;
         }
     }

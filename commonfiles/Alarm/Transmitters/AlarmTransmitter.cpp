@@ -1,5 +1,7 @@
 #include "Alarm/Transmitters/AlarmTransmitter.h"
 
+#include "System/App/QVApp.h"
+#include "System/App/QVDico.h"
 #include "System/Log.h"
 
 namespace
@@ -35,6 +37,17 @@ bool AlarmTransmitter::TakeEvent()
     if (m_event)
         QV_INFO(m_category, "new event type '%s' zone %s", m_event->GetCode().c_str(), m_event->GetZone().c_str());
     return HoldsEvent();
+}
+
+void AlarmTransmitter::DropEvent(std::string_view reason)
+{
+    const std::string name = m_event->GetAlertName();
+    // The journal first: whoever reads the warning finds the record already written.
+    JournalEvent("ALERT", kJournalChannel, "LOST",
+                 Translate("Alerte non transmise") + " (" + std::string(kJournalChannel) + ") : " + name);
+    QV_WARNING(m_category, "event type '%s' zone %s dropped %.*s", m_event->GetCode().c_str(), m_event->GetZone().c_str(),
+               QV_TEXT(reason));
+    m_event.reset();
 }
 
 bool AlarmTransmitter::OpenConnection(uint16_t port)

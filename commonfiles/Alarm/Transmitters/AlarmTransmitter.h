@@ -14,11 +14,13 @@ public:
 
     static constexpr uint32_t kResponseTimeoutMs = 10'000;
     static constexpr uint32_t kRetryPauseMs = 1000;
+    static constexpr std::string_view kJournalChannel = "alarm"; // the sub-category of the journal's records
 
     virtual ~AlarmTransmitter() = default;
 
     virtual bool Step() = 0; // false when there is nothing to do for now
     bool HoldsEvent() const { return m_event.has_value(); }
+    const CQVAlarmEvent& GetHeldEvent() const { return *m_event; }
 
     static std::string_view GetLogCategory(AlarmType type);
 
@@ -26,6 +28,8 @@ protected:
     AlarmTransmitter(const AlarmSettings& settings, Queue& queue);
 
     bool TakeEvent(); // true when there is an event in hand, new or not
+    // Gives the event in hand up, with a warning and a record in the event journal.
+    void DropEvent(std::string_view reason);
 
     bool OpenConnection(uint16_t port);
     bool ConnectToCentre(); // the same, with its log lines

@@ -56,8 +56,7 @@ void SIATransmitter::Transmit()
     const auto frame = BuildSIAFrame(MakeHeader(m_sequence), m_settings.format, *m_event);
     if (!frame)
     {
-        QV_WARNING(m_category, "event type '%s' dropped : unknown format or frame too long", m_event->GetCode().c_str());
-        m_event.reset();
+        DropEvent(": unknown format or frame too long");
         return;
     }
 
@@ -67,8 +66,7 @@ void SIATransmitter::Transmit()
     }
     else if (++m_attempts >= m_settings.maxAttempts)
     {
-        QV_WARNING(m_category, "event type '%s' zone %s dropped after %d attempt(s)", m_event->GetCode().c_str(),
-                   m_event->GetZone().c_str(), m_attempts);
+        DropEvent("after " + std::to_string(m_attempts) + " attempt(s)");
         FinishEvent();
     }
 }

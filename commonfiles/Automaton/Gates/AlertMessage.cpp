@@ -81,6 +81,7 @@ void AlertMessage::QueueMessages(std::span<const TLiveImage> images) const
     CQVMessage sms;
     mail.SetSubject(GetSubject());
     mail.SetText(GetMessage());
+    sms.SetSubject(GetSubject()); // not sent, but it names the message in the log and the journal
     sms.SetText(GetMessage());
     for (const TLiveImage& image : images)
         mail.AddAttachment(image.name + " - " + FormatDateTime(image.time, kDateFileNameMs, kInLocalTime) + ".jpg", image.jpeg);

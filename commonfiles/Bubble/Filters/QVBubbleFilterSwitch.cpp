@@ -49,7 +49,12 @@ bool CQVBubbleFilterSwitch::Start()
     DistributorPtr input = GetInput(0);
     if (!input || m_sharedInput)
         return true;
-    RecordingBatches::Shared().Join(*this, input);
+    std::shared_ptr<CQVPublishedReader> reader;
+    {
+        const CQVAutoMutex lock(m_mutex);
+        reader = m_reader.lock();
+    }
+    RecordingBatches::Shared().Join(*this, input, reader ? reader->GetVolume() : std::string());
     const CQVAutoMutex lock(m_mutex);
     m_sharedInput = std::move(input);
     ChooseStepper();

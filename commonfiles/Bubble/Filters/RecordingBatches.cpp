@@ -46,6 +46,8 @@ struct RecordingBatches::Group
         return false;
     }
 
+    std::string volume;
+    bool retiring = false; // its last switch has left, and its thread is being stopped
     std::mutex membersMutex;
     std::condition_variable stepped;
     CQVBubbleFilterSwitch* stepping = nullptr; // the switch that the thread steps now
@@ -61,13 +63,18 @@ RecordingBatches& RecordingBatches::Shared()
 
 RecordingBatches::~RecordingBatches() = default;
 
-void RecordingBatches::Join(CQVBubbleFilterSwitch& filter, DistributorPtr input)
+void RecordingBatches::Join(CQVBubbleFilterSwitch& filter, DistributorPtr input, const std::string& volume)
 {
     const std::lock_guard lock(m_mutex);
-    auto group =
-        std::ranges::find_if(m_groups, [](const Group& candidate) { return candidate.members.size() < kSwitchesAThread; });
+    auto group = std::ranges::find_if(m_groups, [&](const Group& candidate) {
+        return candidate.volume == volume && !candidate.retiring && candidate.members.size() < kSwitchesAThread;
+    });
+    if (group == m_groups.end())
+        group = std::ranges::find_if(m_groups,
+                                     [](const Group& candidate) { return !candidate.retiring && candidate.members.empty(); });
     if (group == m_groups.end())
         group = m_groups.emplace(m_groups.end());
+    group->volume = volume;
     {
         const std::lock_guard membersLock(group->membersMutex);
         group->members.push_back({&filter, input});
@@ -76,28 +83,44 @@ void RecordingBatches::Join(CQVBubbleFilterSwitch& filter, DistributorPtr input)
     group->thread.Start();
 }
 
+// The list lock is let go before the wait for the switch's own step, which may be a write to a disk that stalls: the other
+// switches start and stop meanwhile. A group whose last switch leaves is kept from new ones until its thread has ended.
 void RecordingBatches::Leave(CQVBubbleFilterSwitch& filter)
 {
-    const std::lock_guard lock(m_mutex);
-    for (Group& group : m_groups)
+    Group* group = nullptr;
+    bool retires = false;
     {
-        DistributorPtr input;
+        const std::lock_guard lock(m_mutex);
+        for (Group& candidate : m_groups)
         {
-            std::unique_lock membersLock(group.membersMutex);
-            const auto member = std::ranges::find(group.members, &filter, &Group::Member::filter);
-            if (member == group.members.end())
-                continue;
-            input = member->input;
-            group.members.erase(member);
-            group.stepped.wait(membersLock, [&] { return group.stepping != &filter; });
+            DistributorPtr input;
+            {
+                const std::lock_guard membersLock(candidate.membersMutex);
+                const auto member = std::ranges::find(candidate.members, &filter, &Group::Member::filter);
+                if (member == candidate.members.end())
+                    continue;
+                input = member->input;
+                candidate.members.erase(member);
+            }
+            // Another switch of the group may read the same input.
+            if (std::ranges::none_of(candidate.members, [&](const Group::Member& other) { return other.input == input; }))
+                candidate.thread.StopWakingOn(input->GetWakeSource());
+            group = &candidate;
+            retires = candidate.retiring = candidate.members.empty();
+            break;
         }
-        // Another switch of the group may read the same input.
-        if (std::ranges::none_of(group.members, [&](const Group::Member& other) { return other.input == input; }))
-            group.thread.StopWakingOn(input->GetWakeSource());
-        if (group.members.empty())
-            group.thread.Stop();
-        return;
     }
+    if (!group)
+        return;
+    {
+        std::unique_lock membersLock(group->membersMutex);
+        group->stepped.wait(membersLock, [&] { return group->stepping != &filter; });
+    }
+    if (!retires)
+        return;
+    group->thread.Stop();
+    const std::lock_guard lock(m_mutex);
+    group->retiring = false;
 }
 
 size_t RecordingBatches::CountThreads() const

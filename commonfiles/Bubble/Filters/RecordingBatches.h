@@ -1,13 +1,15 @@
 // The threads that take the batches of the recording switches that record continuously. A thread takes those of up to
-// kSwitchesAThread switches, one after the other, a quarter of a second at a time (kRecordingBatchMs), so that their stores'
-// writes run back to back on one processor: a write that follows another finds the system's caches warm, and costs about half
-// of one made after a sleep of its own. It sleeps through its switches' inputs while it gathers, and until the next frame once
-// they fall silent. A switch in event mode is not stepped here: its own thread takes each frame that passes.
+// kSwitchesAThread switches whose stores write on one volume, one after the other, a quarter of a second at a time
+// (kRecordingBatchMs), so that their stores' writes run back to back on one processor: a write that follows another finds the
+// system's caches warm, and costs about half of one made after a sleep of its own. A disk that stalls so holds up the
+// switches that record on it alone. A thread sleeps through its switches' inputs while it gathers, and until the next frame
+// once they fall silent. A switch in event mode is not stepped here: its own thread takes each frame that passes.
 //
 // A switch joins when it starts and leaves when it stops (CQVBubbleFilterSwitch); leaving waits for its own step if one runs,
-// so that no step reaches a switch that has left, but not for the other switches' writes. A thread that has no switch left ends.
-// Lock order: the list of threads, then a thread's switches; a switch is stepped with neither held. Join and Leave may be called
-// from any thread but the one that steps the switch.
+// so that no step reaches a switch that has left, but neither for the other switches' writes nor with a lock that the others
+// need. A thread that has no switch left ends, and its group takes no switch until it has.
+// Lock order: the list of threads, then a thread's switches; a switch is stepped with neither held, and waited for with only
+// its group's switches held. Join and Leave may be called from any thread but the one that steps the switch.
 #pragma once
 
 #include "Bubble/QVBubbleDistributor.h"
@@ -15,6 +17,7 @@
 #include <cstddef>
 #include <list>
 #include <mutex>
+#include <string>
 
 class CQVBubbleFilterSwitch;
 
@@ -30,7 +33,8 @@ public:
     RecordingBatches(const RecordingBatches&) = delete;
     RecordingBatches& operator=(const RecordingBatches&) = delete;
 
-    void Join(CQVBubbleFilterSwitch& filter, DistributorPtr input); // the switch's input wakes the thread that takes it
+    // The switch's input wakes the thread that takes it; the volume is that of its store (CQVPublishedReader::GetVolume).
+    void Join(CQVBubbleFilterSwitch& filter, DistributorPtr input, const std::string& volume = {});
     void Leave(CQVBubbleFilterSwitch& filter);
 
     size_t CountThreads() const; // that run
@@ -38,6 +42,6 @@ public:
 private:
     struct Group;
 
-    mutable std::mutex m_mutex; // the list, and each group's count of switches
+    mutable std::mutex m_mutex; // the list, and each group's volume, count of switches and retirement
     std::list<Group> m_groups;
 };

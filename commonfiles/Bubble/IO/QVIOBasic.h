@@ -112,6 +112,12 @@ private:
     std::atomic<CQVIOBasic*> m_link{nullptr};
 };
 
+// What a logic point holds for a value that a client writes: 0 for 0, 1 for any other.
+constexpr int32_t ToLogicValue(int64_t value)
+{
+    return value != 0 ? 1 : 0;
+}
+
 // 0 is off and any other value is on. A normally-closed point negates its value between the two sides.
 class CQVIOLogic : public CQVIOBasic
 {

@@ -1,5 +1,22 @@
 #include "Bubble/IO/QVOutputs.h"
 
+void CQVOutputLogic::SetDeviceFault(bool fault)
+{
+    Update([&] { return Change(m_deviceFault, fault); });
+}
+
+bool CQVOutputLogic::HasDeviceFault() const
+{
+    const std::lock_guard lock(m_mutex);
+    return m_deviceFault;
+}
+
+bool CQVOutputLogic::IsUndefined() const
+{
+    const std::lock_guard lock(m_mutex);
+    return m_undefined || m_deviceFault;
+}
+
 CQVOutputVirtual::CQVOutputVirtual()
 {
     SetKeyword("voutput");

@@ -15,6 +15,16 @@ class CQVOutputLogic : public CQVIOLogic
 public:
     CQVOutputLogic() { SetKeyword("output"); }
     std::string_view GetClassName() const override { return "CQVOutputLogic"; }
+
+    // Set by a relay's driver while its device has not taken the state that the point asks for, because it refused it or
+    // cannot be reached: whoever reads the point then finds it undefined, while its raw side still says what the device should
+    // take. Any thread.
+    void SetDeviceFault(bool fault);
+    bool HasDeviceFault() const;
+    bool IsUndefined() const override;
+
+private:
+    bool m_deviceFault = false; // under the point's lock
 };
 
 class CQVOutputVirtual : public CQVOutputLogic

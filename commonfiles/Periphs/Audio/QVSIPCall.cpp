@@ -37,9 +37,16 @@ bool CQVSIPCall::Disconnect()
     return true;
 }
 
+// A call that ends, refused, unanswered or hung up, ends the connection at once with its reason, and the base dials again.
 bool CQVSIPCall::Process()
 {
     bool active = m_client.Step();
+    if (m_client.HasEnded())
+    {
+        SetFault(m_client.GetEndFault(), m_client.GetEndReason());
+        EndConnection();
+        return true;
+    }
     if (m_client.IsInCall())
     {
         if (!IsConnected())

@@ -1,5 +1,6 @@
-// A permanent two-way call with the intercom of a door phone or camera. It dials when its stream connects, and the stream base's
-// watchdog ends it, and dials again, when no sound has come for 30 s. Everything belongs to the call's thread.
+// A permanent two-way call with the intercom of a door phone or camera. It dials when its stream connects; a call that the device
+// refuses, leaves unanswered or hangs up ends the connection at once with its reason, and the stream base's watchdog ends one
+// that brings no sound for 30 s; the base then dials again. Everything belongs to the call's thread.
 #pragma once
 
 #include "Network/Protocols/SIP/QVSIPClient.h"

@@ -2,23 +2,32 @@
 // QVPeriphModel.h (the model and the family's few fields beside it), and a family keeps one table of them, in the order written.
 // The family's Describe(row) fills in what follows from the row, and MakerOf gives the maker of a row:
 //
-// - a flat table (`const TFooRow kModels[]`) is read with FindRow and GetRow by its key, mostly the type code (kRowType);
+// - a flat table (`const TFooRow kModels[]`) is read by type code through a TRowsByType beside it, which gives the maker of a
+//   code and the type rows of the whole table; DriverOf<Driver, Describe> makes a row where the family has one driver class.
+//   Other keys go through FindRow and GetRow;
 // - where rows build on each other, the table derives from TDerivedRows: a row starts as a copy of its parent's, found by the
 //   extra's class name (RowsByClassName) or by type code (RowsByType), and then takes the changes that the row lists, flat and
-//   in order: All({Video(...), IO(1, 1)}).
+//   in order: All({Video(...), IO(1, 1)}). TDerivedRows::Add appends such a row; a family that sets something on every model
+//   of its own gives that rule to the table's constructor.
+//
+// A family's Describe lives in its rows file, beside the rows that it reads, even where the driver calls it. A type code that a
+// rule or another row names is a named constant of that file.
 //
 // A key that a table does not hold is a fault of the table, not of a device: GetRow and TDerivedRows::Get end the process with
 // a fatal line that names the key, where the table is built, so that a test that builds every row finds it. The tables are
 // built once, on first use, and are then only read, by any thread.
 #pragma once
 
+#include "Periphs/DeviceFactory.h"
 #include "Periphs/QVPeriphModel.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <functional>
 #include <initializer_list>
 #include <memory>
 #include <ranges>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -40,8 +49,13 @@ RowChange<Row> AllChanges(std::initializer_list<RowChange<Row>> changes)
 // Writes "a model table names <what> that it does not hold" as the process's last line, and ends it.
 [[noreturn]] void FailModelTable(std::string_view what);
 
-// The key of a TModelRow table that is read by type code.
-inline constexpr auto kRowType = [](const auto& row) { return row.model.type; };
+// The type code of a row, of either shape.
+inline constexpr auto kRowType = [](const auto& row) {
+    if constexpr (requires { row.model; })
+        return row.model.type;
+    else
+        return row.type;
+};
 
 // The maker of a row of a table that lasts as long as the program: the family's driver, built from what its Describe makes of
 // the row.
@@ -49,6 +63,13 @@ template <class Driver, class Row>
 std::function<std::unique_ptr<CQVPeriphBasic>()> MakerOf(const Row& row, TDeviceModel (*describe)(const Row&))
 {
     return [&row, describe] { return std::unique_ptr<CQVPeriphBasic>(std::make_unique<Driver>(describe(row))); };
+}
+
+// The maker of a row of a family with one driver class, built from what the family's `describe` makes of the row.
+template <class Driver, auto describe>
+DeviceMaker DriverOf(const auto& row)
+{
+    return MakerOf<Driver>(row, describe);
 }
 
 // The row of a key in a table (an array or a vector of rows), or nullptr.
@@ -67,6 +88,39 @@ const std::ranges::range_value_t<Rows>& GetRow(const Rows& rows, const Key& key,
         return *row;
     FailModelTable(what);
 }
+
+// A flat table that is read by type code, with the maker of each of its rows; `what` names a code in the refusal of one that
+// the table does not hold ("a Basler type code"). It lasts as long as the table, so as long as the program.
+template <class Row>
+class TRowsByType
+{
+public:
+    using RowMaker = DeviceMaker (*)(const Row&);
+
+    template <std::size_t N>
+    constexpr TRowsByType(const Row (&rows)[N], RowMaker makeRow, std::string_view what)
+        : m_rows(rows), m_makeRow(makeRow), m_what(what)
+    {
+    }
+
+    const Row& Get(PeriphType type) const { return GetRow(m_rows, type, kRowType, m_what); }
+    DeviceMaker Maker(PeriphType type) const { return m_makeRow(Get(type)); }
+
+    // Every row under its type code, listed in the catalogue, in the table's order.
+    std::vector<TTypeRow> Types() const
+    {
+        std::vector<TTypeRow> types;
+        types.reserve(m_rows.size());
+        for (const Row& row : m_rows)
+            types.push_back({kRowType(row), m_makeRow(row)});
+        return types;
+    }
+
+private:
+    std::span<const Row> m_rows;
+    RowMaker m_makeRow;
+    std::string_view m_what;
+};
 
 // How a derived table knows its rows: by the `className` of their extra, where each row is a class of the family's, or by
 // their type code, where the family's rows are models of one class.
@@ -98,6 +152,10 @@ public:
     const Row& Get(Key key) const { return GetRow(m_rows, key, Keys::kKeyOf, Keys::Describe(key)); }
 
 protected:
+    // `newModel` is the family's rule for each model that names its own type code and name: what its row takes from that
+    // before the changes that the row lists.
+    explicit TDerivedRows(RowChange<Row> newModel = {}) : m_newModel(std::move(newModel)) {}
+
     // A copy of the parent's row under its own key, not yet in the table.
     Row CopyOf(Key parent, Key key) const
     {
@@ -106,5 +164,28 @@ protected:
         return row;
     }
 
+    // A copy of the parent's row under its own key, with the row's changes, at the end of the table.
+    void Add(Key parent, Key key, const RowChange<Row>& change)
+    {
+        Row row = CopyOf(parent, key);
+        change(row);
+        m_rows.push_back(std::move(row));
+    }
+
+    // The same for a model with a type code and a name of its own, which takes the family's rule for a new model first.
+    void Add(Key parent, Key key, PeriphType type, std::string name, const RowChange<Row>& change)
+    {
+        Row row = CopyOf(parent, key);
+        row.model.type = type;
+        row.model.name = std::move(name);
+        if (m_newModel)
+            m_newModel(row);
+        change(row);
+        m_rows.push_back(std::move(row));
+    }
+
     std::vector<Row> m_rows;
+
+private:
+    RowChange<Row> m_newModel;
 };

@@ -8,6 +8,8 @@
 #include "Periphs/PTZ/QVPTZRondeVCam.h"
 #include "Periphs/Videos/QVVideoBasic.h"
 
+#include <algorithm>
+
 enum class PTZMode : int32_t
 {
     Manual,
@@ -36,6 +38,12 @@ class CQVPTZBasic : public CQVFluxBasic, public PTZControl
 {
 public:
     static constexpr int kFullSpeed = 100;
+    static constexpr int kThousandths = 1000; // a relative move of a full turn, or the width and height of the picture
+
+    // What a client, a window or the automaton asks is brought into the ranges of TPTZMove before any driver sees it, so that no
+    // driver scales a number that means nothing into a request that its camera would take.
+    static TPTZMove Limit(const TPTZMove& move);
+    static int LimitSpeed(int speed) { return std::clamp(speed, 0, kFullSpeed); }
 
     CQVPTZBasic();
     ~CQVPTZBasic() override; // where Walk is whole

@@ -93,11 +93,26 @@ bool CQVPTZBasic::Move(PTZMoveKind kind, int32_t x, int32_t y, int32_t z, CQVVid
 
     NoteRequest(video, internal);
     m_walk->operatorMoved |= !internal;
-    const auto limit = [kind](int32_t value) {
-        return kind == PTZMoveKind::Continuous ? std::clamp(value, -kFullSpeed, kFullSpeed) : value;
-    };
-    OnMove({kind, limit(x), limit(y), limit(z)}, video);
+    OnMove(Limit({kind, x, y, z}), video);
     return true;
+}
+
+TPTZMove CQVPTZBasic::Limit(const TPTZMove& move)
+{
+    const auto within = [](int32_t value, int32_t low, int32_t high) { return std::clamp(value, low, high); };
+    switch (move.kind)
+    {
+    case PTZMoveKind::Center:
+        return {move.kind, within(move.x, 0, kThousandths), within(move.y, 0, kThousandths),
+                within(move.z, -kThousandths, kThousandths)};
+    case PTZMoveKind::Relative:
+        return {move.kind, within(move.x, -kThousandths, kThousandths), within(move.y, -kThousandths, kThousandths),
+                within(move.z, -kThousandths, kThousandths)};
+    case PTZMoveKind::Continuous:
+        return {move.kind, within(move.x, -kFullSpeed, kFullSpeed), within(move.y, -kFullSpeed, kFullSpeed),
+                within(move.z, -kFullSpeed, kFullSpeed)};
+    }
+    return move;
 }
 
 bool CQVPTZBasic::GotoPosition(CQVPTZPosition* preset, int speed, CQVVideoBasic* video, bool internal)
@@ -106,7 +121,7 @@ bool CQVPTZBasic::GotoPosition(CQVPTZPosition* preset, int speed, CQVVideoBasic*
         return false;
     const auto lock = Lock();
     NoteRequest(video, internal);
-    OnGoto(*preset, speed, video);
+    OnGoto(*preset, LimitSpeed(speed), video);
     return true;
 }
 

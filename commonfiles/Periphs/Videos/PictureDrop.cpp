@@ -3,6 +3,7 @@
 #include "Network/Protocols/FTP/QVFTPClient.h"
 #include "System/IO/Files.h"
 #include "System/IO/QVFindFile.h"
+#include "System/Log.h"
 #include "System/Random.h"
 #include "System/Text/Format.h"
 #include "System/Thread/QVThread.h"
@@ -147,25 +148,40 @@ void PictureFolder::Purge()
     }
 }
 
-// An upload under way holds back the pictures after it, to keep their order, but only until it has settled.
+// An upload under way holds back the pictures after it, to keep their order, but only until it has settled. One that still cannot
+// be read then, or is empty, would stay for ever: it goes, with a warning.
 PictureFolder::Files::iterator PictureFolder::ReadNext()
 {
-    for (auto position = m_files.begin(); position != m_files.end(); ++position)
+    for (auto position = m_files.begin(); position != m_files.end();)
     {
         auto& [name, file] = *position;
         if (IsStillSpent(name, file))
+        {
+            ++position;
             continue;
+        }
         if (file.sizeHolds && ReadIfWhole(name, file))
             return position;
         if (!file.settled.IsExpired())
             break;
+        if (!file.unreadable)
+        {
+            ++position;
+            continue;
+        }
+        QV_WARNING("stream", "picture '%s' cannot be read or is empty : it is removed", GetPath(name, file).c_str());
+        m_picture.Clear();
+        Discard(position++);
     }
     return m_files.end();
 }
 
 bool PictureFolder::ReadIfWhole(const std::string& name, File& file)
 {
-    if (!IsReleased(name, file) || !m_storage.Read(GetPath(name, file), m_picture) || m_picture.IsEmpty())
+    if (!IsReleased(name, file))
+        return false;
+    file.unreadable = !m_storage.Read(GetPath(name, file), m_picture) || m_picture.IsEmpty();
+    if (file.unreadable)
         return false;
     if (std::exchange(file.readSize, m_picture.GetSize()) != m_picture.GetSize())
         file.settled.Restart();

@@ -59,6 +59,7 @@ private:
         size_t readSize = 0;
         CQVTimeout settled{kSettleMs};
         std::string temporaryName; // while it could not be given its own name back
+        bool unreadable = false;   // the last read failed, or found nothing
 
         // For a file that is done with but could not be deleted.
         std::optional<size_t> spentHash;

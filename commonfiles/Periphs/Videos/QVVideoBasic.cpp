@@ -4,6 +4,7 @@
 #include "Bubble/Typed/QVBubbleVideo.h"
 #include "Periphs/Capabilities/Resolutions.h"
 #include "Periphs/QVPeriphBasic.h"
+#include "System/App/QVDico.h"
 #include "System/Config/QVTVX.h"
 #include "platform/Clock.h"
 
@@ -30,7 +31,7 @@ std::string CQVVideoBasic::GetLabel() const
 {
     constexpr int kSecondStream = 2;
     std::string label = CQVFluxBasic::GetLabel();
-    return m_order == kSecondStream ? label + " (flux 2)" : label;
+    return m_order == kSecondStream ? label + " (" + Translate("flux 2") + ")" : label;
 }
 
 void CQVVideoBasic::CopyFrom(const CQVVideoBasic& other, bool withIdentity)
@@ -119,7 +120,7 @@ std::string CQVVideoBasic::GetOfferedCodec() const
 std::string CQVVideoBasic::GetShownCodec() const
 {
     std::string offered = GetOfferedCodec();
-    return offered.empty() ? m_settings.codec : offered;
+    return offered.empty() ? std::string(kUnknownCodec) : offered;
 }
 
 void CQVVideoBasic::NoteRefusedCodec(std::string codec)

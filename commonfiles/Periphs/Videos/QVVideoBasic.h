@@ -63,7 +63,9 @@ public:
     // still shows what its cameras offer. Any thread.
     std::string GetOfferedCodec() const;
     void NoteRefusedCodec(std::string codec); // from the transport that refused the camera's only video
-    // What every window shows as the stream's codec: the one that the camera offers once it is known, else the one it is set to.
+    // What every window shows as the stream's codec: the one that the camera offers once it is known, else kUnknownCodec. The one
+    // that it is set to would say H.264 of an H.265 camera after each start, until the camera is reached again.
+    static constexpr std::string_view kUnknownCodec = "?";
     std::string GetShownCodec() const;
 
     // A masked stream publishes nothing, and resumes at a key frame. Any thread.

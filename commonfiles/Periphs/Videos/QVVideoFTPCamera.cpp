@@ -54,7 +54,8 @@ void CQVVideoFTPCamera::OpenFolders()
             folder->Create();
         folder->Purge();
     }
-    SetConnected(true);
+    // Open folders are no picture yet: the stream is receiving from its first one on.
+    QV_INFO("stream", "stream %s waits for its first picture", GetLabel().c_str());
     m_state = State::Watching;
 }
 
@@ -95,6 +96,8 @@ bool CQVVideoFTPCamera::PublishNext(PictureFolder& folder)
 {
     if (!folder.TakeNext([this](ByteSpan jpeg) { PushJpeg(jpeg, CQVBubble::kNoTimestamp); }))
         return false;
+    if (!IsConnected())
+        SetConnected(true);
     RestartTimeout();
     CQVThread::Sleep(kPicturePauseMs);
     return true;

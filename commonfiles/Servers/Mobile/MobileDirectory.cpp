@@ -155,10 +155,12 @@ auto CQVMobileSocket::HandleIOWrite(RequestReader& in) -> Parse
     CQVIOBasic* point = m_server.GetCollectors().FindIO(static_cast<uint32_t>(id));
     if (point && Allows(point->GetGUID(), Right::PtzWrite))
     {
+        int64_t taken = value;
         if (auto* analog = dynamic_cast<CQVIOAnalogic*>(point))
             analog->SetRawValue(value);
         else if (auto* logic = dynamic_cast<CQVIOLogic*>(point))
-            logic->SetRawValue(value != 0 ? 1 : 0);
+            logic->SetRawValue(static_cast<int32_t>(taken = ToLogicValue(value)));
+        AuditLog(AuditEvent::UserWriteIO, {m_user.GetName(), m_server.GetCollectors().GetCollectorName(point->GetGUID()), taken});
     }
     WriteReplyHeader();
     return Parse::Done;

@@ -35,17 +35,29 @@ bool IsPlainFileName(std::string_view name)
 }
 
 // A video export of this server is named "<user> - <camera> - <time>.avi", with the characters that no file name may hold made
-// blanks. The part before the time, or nothing when the name has another form.
+// blanks, and "_2", "_3" before the extension for a later export of the same name. The part before the time, or nothing when
+// the name has another form.
 std::optional<std::string_view> OwnerAndCameraOf(std::string_view name)
 {
-    constexpr std::string_view kTimeForm = "0000_00_00_00h00m00s_000ms.avi"; // date style 14; '0' for any digit
+    constexpr std::string_view kTimeForm = "0000_00_00_00h00m00s_000ms"; // date style 14; '0' for any digit
     constexpr std::string_view kSeparator = " - ";
+    constexpr std::string_view kExtension = ".avi";
+    const auto isDigit = [](char c) { return std::isdigit(static_cast<unsigned char>(c)) != 0; };
+    if (!name.ends_with(kExtension))
+        return std::nullopt;
+    name.remove_suffix(kExtension.size());
+    if (const size_t mark = name.rfind('_'); mark != name.npos && name.size() - mark - 1 <= 4)
+    {
+        const std::string_view number = name.substr(mark + 1);
+        if (!number.empty() && number.front() != '0' && std::ranges::all_of(number, isDigit))
+            name = name.substr(0, mark);
+    }
     if (name.size() < kSeparator.size() + kTimeForm.size())
         return std::nullopt;
     const std::string_view time = name.substr(name.size() - kTimeForm.size());
     for (size_t i = 0; i < kTimeForm.size(); ++i)
     {
-        if (kTimeForm[i] == '0' ? !std::isdigit(static_cast<unsigned char>(time[i])) : time[i] != kTimeForm[i])
+        if (kTimeForm[i] == '0' ? !isDigit(time[i]) : time[i] != kTimeForm[i])
             return std::nullopt;
     }
     const std::string_view rest = name.substr(0, name.size() - kTimeForm.size());
@@ -125,7 +137,7 @@ auto CQVMobileSocket::HandleVideoExportStart(RequestReader& in) -> Parse
     const TCamera camera = FindCamera(m_currentId);
     const StorePtr store = camera && Allows(camera.guid, Right::Exportation) ? m_server.FindStore(camera.guid) : nullptr;
     CQVBubbleDistributor frames(0, 0);
-    const TStorePosition position = store ? store->PushAt(mobile::FromWireTime(startMs), 1, frames) : TStorePosition();
+    const TStorePosition position = store ? store->PushAt(session.pictures.ResolveTime(startMs), 1, frames) : TStorePosition();
     CQVBubble first;
     CQVBubbleFilterVideoDecoder& decoder = session.codecs.GetExportDecoder();
     if (!position.IsValid() || !DecodeSeries(frames, decoder, VideoOutputForm::Jpeg, first) || !first.GetPayload(m_image))
@@ -137,11 +149,11 @@ auto CQVMobileSocket::HandleVideoExportStart(RequestReader& in) -> Parse
 
     session.transfer = Transfer::VideoStarted;
     video.Bind(camera.guid, camera.name, store, position, first.GetTime());
-    session.fileName = video.MakeFileName(m_user.GetName());
-    if (!video.OpenFile(JoinPath(m_server.GetExportFolder(), session.fileName)))
+    const std::string name = video.MakeFileName(m_user.GetName());
+    session.fileName = video.OpenFile(m_server.GetExportFolder(), name).value_or("");
+    if (session.fileName.empty())
     {
-        QV_INFO(mobile::kLogCategory, "%s: export file '%s' cannot be written", m_peerAddress.c_str(), session.fileName.c_str());
-        session.fileName.clear();
+        QV_INFO(mobile::kLogCategory, "%s: export file '%s' cannot be written", m_peerAddress.c_str(), name.c_str());
         m_image.Clear();
     }
     WriteVideoExportFrame(session);
@@ -317,7 +329,7 @@ auto CQVMobileSocket::HandleImageExport(RequestReader& in) -> Parse
         camera && exports && Allows(camera.guid, Right::Exportation) ? m_server.FindStore(camera.guid) : nullptr;
     CQVBubbleDistributor frames(0, 0);
     CQVBubble picture;
-    if (store && store->PushAt(mobile::FromWireTime(timeMs), -1, frames).IsValid())
+    if (store && store->PushAt(session.pictures.ResolveTime(timeMs), -1, frames).IsValid())
     {
         CQVBubbleFilterVideoDecoder decoder;
         decoder.Configure(0, 0, 0, 0);

@@ -52,7 +52,7 @@ constexpr int kMaxPerMille = 1000;
 constexpr int kMaxZoom = 256;
 constexpr int kMaxRotation = 3;
 constexpr uint32_t kMotionBudgetMs = 2000;
-constexpr int64_t kStepMs = 2;
+constexpr int64_t kStep = 2 * kFileTimePerMillisecond; // of next and previous, in UTC
 
 } // namespace
 
@@ -118,6 +118,8 @@ auto CQVMobileSocket::ReadImageRequest(RequestReader& in, TImageRequest& request
     const TCamera camera = FindCamera(id);
     const bool tiled = !extended || request.codec == kCodecTiles;
     uint8_t reply = FetchImage(request, camera, extended, tiled);
+    if (m_imageTime != 0)
+        m_session->pictures.RememberAnswer(m_imageTime);
     WriteReplyHeader();
     if (reply == kSearchOutOfTime)
     {
@@ -181,9 +183,10 @@ uint8_t CQVMobileSocket::FetchImage(const TImageRequest& request, const TCamera&
     if (!camera || !Allows(camera.guid, Right::Consultation))
         return kNoImage;
 
-    const uint64_t time = mobile::FromWireTime(request.time);
-    const uint64_t later = mobile::FromWireTime(ShiftClamped(request.time, kStepMs)); // at either end of the range, stays there
-    const uint64_t earlier = mobile::FromWireTime(ShiftClamped(request.time, -kStepMs));
+    // Local times repeat in autumn and skip in spring: steps go in UTC, and only the answer is local.
+    const uint64_t time = m_session->pictures.ResolveTime(request.time);
+    const uint64_t later = ShiftClamped(time, kStep); // at either end of the range, stays there
+    const uint64_t earlier = ShiftClamped(time, -kStep);
     switch (request.mode)
     {
     case kNext: return FetchRecordedImage(camera, later, 1, overlay) ? kImage : kNoImage;

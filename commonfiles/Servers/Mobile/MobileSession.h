@@ -13,6 +13,7 @@
 #include "Servers/Mobile/MobileVideoExport.h"
 #include "System/Values/QVMask.h"
 
+#include <array>
 #include <cstdint>
 #include <string>
 
@@ -22,9 +23,17 @@ namespace mobile
 // What the session's latest picture requests leave for the next one.
 struct PictureState
 {
+    // The instant that a time of the wire means. A client steps on from the times that the server answered, and in the autumn
+    // hour that repeats such a time names two instants: one of the latest answers' instants, when the time is its own, so that
+    // stepping goes through both hours once; otherwise the time's first instant.
+    uint64_t ResolveTime(int64_t wireTime) const;
+    void RememberAnswer(uint64_t fileTime);
+
     int32_t lastImageId = 0;
     uint8_t lastMode = 0;
-    uint64_t liveSequence = 0; // of the image buffer
+    uint64_t liveSequence = 0;          // of the image buffer
+    std::array<uint64_t, 8> answered{}; // FILETIMEs, 0 where none
+    size_t nextAnswered = 0;
 };
 
 // The mask and the span that searches in recordings look at.

@@ -3,8 +3,11 @@
 
 #include "Bubble/Filters/QVBubbleFilterVideoDecoder.h"
 #include "Store/QVBubbleFilterStore.h"
+#include "System/IO/Files.h"
+#include "System/NativeText.h"
 #include "System/Text/PathText.h"
 #include "Video/QVAvi.h"
+#include "platform/File.h"
 
 namespace mobile
 {
@@ -12,22 +15,43 @@ namespace mobile
 namespace
 {
 
-constexpr int kMinFramePeriodMs = 30;
-constexpr int kMaxFramePeriodMs = 1000;
+constexpr int64_t kMinFramePeriodUs = 30'000;
+constexpr int64_t kMaxFramePeriodUs = 1'000'000;
 constexpr int kFileNameStyle = 14;
+
+// The name is taken by making the file, which fails for a name that exists, so that two exports at once cannot take one name.
+std::optional<std::string> ClaimFileName(const std::string& folder, const std::string& name)
+{
+    constexpr std::string_view kExtension = ".avi";
+    constexpr int kMostTries = 1000;
+    const std::string_view stem =
+        std::string_view(name).substr(0, name.size() - (name.ends_with(kExtension) ? kExtension.size() : 0));
+    for (int number = 1; number <= kMostTries; ++number)
+    {
+        const std::string candidate =
+            number == 1 ? name : std::string(stem) + "_" + std::to_string(number) + std::string(kExtension);
+        platform::File file;
+        if (file.Open(ToNative(JoinPath(folder, candidate)),
+                      {.access = platform::Access::Write, .creation = platform::Creation::CreateNew}))
+            return candidate;
+        if (platform::LastError() != EEXIST)
+            return std::nullopt;
+    }
+    return std::nullopt;
+}
 
 } // namespace
 
 VideoExport::VideoExport() = default;
 VideoExport::~VideoExport() = default;
 
-int VideoExport::GetFramePeriodMs(const CQVTime& first, const CQVTime& last, int frameCount)
+int64_t VideoExport::GetFramePeriodUs(const CQVTime& first, const CQVTime& last, int frameCount)
 {
-    constexpr int64_t kUnitsPerMs = 10000; // of a file time
+    constexpr int64_t kUnitsPerUs = 10; // of a file time
     const int64_t span = std::max<int64_t>(static_cast<int64_t>(last.GetFileTime() - first.GetFileTime()), 0);
     const int64_t intervals = std::max(frameCount - 1, 1);
-    const int64_t period = (span + intervals * kUnitsPerMs / 2) / (intervals * kUnitsPerMs);
-    return static_cast<int>(std::clamp<int64_t>(period, kMinFramePeriodMs, kMaxFramePeriodMs));
+    const int64_t period = (span + intervals * kUnitsPerUs / 2) / (intervals * kUnitsPerUs);
+    return std::clamp(period, kMinFramePeriodUs, kMaxFramePeriodUs);
 }
 
 void VideoExport::Bind(const CQVGUID& camera, std::string cameraName, std::shared_ptr<CQVBubbleFilterStore> store,
@@ -60,12 +84,17 @@ std::string VideoExport::MakeFileName(const std::string& user) const
     return ReplaceFileNameChars(name, ' ');
 }
 
-bool VideoExport::OpenFile(const std::string& path)
+std::optional<std::string> VideoExport::OpenFile(const std::string& folder, const std::string& name)
 {
+    const std::optional<std::string> taken = ClaimFileName(folder, name);
+    if (!taken)
+        return std::nullopt;
     m_avi = std::make_unique<CQVAvi>();
-    if (!m_avi->Open(path, CQVAvi::Mode::Write))
-        m_avi.reset();
-    return m_avi != nullptr;
+    if (m_avi->Open(JoinPath(folder, *taken), CQVAvi::Mode::Write))
+        return taken;
+    m_avi.reset();
+    RemoveFile(JoinPath(folder, *taken));
+    return std::nullopt;
 }
 
 bool VideoExport::WriteFrame(const CQVBuffer& frame)
@@ -81,7 +110,7 @@ void VideoExport::CloseFile()
     if (!m_avi)
         return;
     if (m_frameCount > 0)
-        m_avi->SetFramePeriod(GetFramePeriodMs(m_firstTime, m_lastTime, m_frameCount));
+        m_avi->SetFramePeriodUs(GetFramePeriodUs(m_firstTime, m_lastTime, m_frameCount));
     m_avi->Close();
     m_avi.reset();
 }

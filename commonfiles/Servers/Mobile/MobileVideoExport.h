@@ -10,6 +10,7 @@
 #include "System/QVTime.h"
 
 #include <memory>
+#include <optional>
 #include <string>
 
 class CQVAvi;
@@ -29,8 +30,9 @@ public:
     VideoExport& operator=(const VideoExport&) = delete;
 
     // The frame period of a video export of `frameCount` frames from `first` to `last`: n frames are n - 1 periods apart. It is
-    // rounded to the nearest millisecond, so that the file plays neither fast nor slow, and held to [30, 1000] ms.
-    static int GetFramePeriodMs(const CQVTime& first, const CQVTime& last, int frameCount);
+    // rounded to the nearest microsecond, the unit of the file's field, so that the file plays neither fast nor slow (whole
+    // milliseconds would make 30 frames/s play 1 % fast), and held to [30, 1000] ms.
+    static int64_t GetFramePeriodUs(const CQVTime& first, const CQVTime& last, int frameCount);
 
     // Binds the export to the camera and the store position of its first frame, taken at `firstTime`.
     void Bind(const CQVGUID& camera, std::string cameraName, std::shared_ptr<CQVBubbleFilterStore> store,
@@ -40,7 +42,9 @@ public:
 
     // "<user> - <camera> - <time of the first frame>.avi", with the characters that no file name may hold made blanks.
     std::string MakeFileName(const std::string& user) const;
-    [[nodiscard]] bool OpenFile(const std::string& path);
+    // Under that name in the folder, or with "_2", "_3" before ".avi" when it is taken, so that two exports of one moment, of
+    // any sessions, never share a file. The name that it took; nothing when no file could be made.
+    [[nodiscard]] std::optional<std::string> OpenFile(const std::string& folder, const std::string& name);
     bool HasFile() const { return m_avi != nullptr; }
     // A frame counts once the file has taken it.
     bool WriteFrame(const CQVBuffer& frame);

@@ -6,6 +6,7 @@
 // answers), VisionLists.cpp (cameras, rights and points), VisionLive.cpp (live images, tiles and PTZ) and VisionRecorded.cpp.
 #pragma once
 
+#include "Network/QVLoginThrottle.h"
 #include "Network/QVSocket.h"
 #include "Servers/Vision/QVDataVector.h"
 #include "Site/QVUserRights.h"
@@ -56,7 +57,8 @@ private:
     std::shared_ptr<CQVUserRights> FindUser(const std::string& name, const std::string& password) const;
     std::shared_ptr<CQVUserRights> ReadAccount(CQVDataVector& frame); // a name and a password as two texts, counted as a login
     void RecordLogin(const std::string& name, bool succeeded);        // may hold the reply back (QVLoginThrottle.h)
-    bool SendHeldReply();                                             // true once it has gone
+    void DropHeldReply();
+    bool SendHeldReply(); // true once it has gone
     void LogIn(const CQVUserRights& user);
     bool Allows(CQVGUID guid, Right right) const;       // for the logged-in user, as the user list says now
     TCamera FindCamera(uint32_t id, Right right) const; // nothing, too, without the right
@@ -110,8 +112,9 @@ private:
     CQVDataVector m_frame;
     bool m_loggedIn = false;
     bool m_knowsPassword = false;         // a command's own name and password were right, though it has not logged in
-    uint32_t m_holdMs = 0;                // for the reply of the command being handled
+    CQVLoginThrottle::TTurn m_turn;       // of the reply of the command being handled
     std::optional<CQVBuffer> m_heldReply; // sent once m_heldUntil has passed
+    CQVLoginThrottle::TTurn m_heldTurn;   // its turn, given back if the client goes before it
     CQVTimeout m_heldUntil;
     CQVUserRights m_user; // name and password only; rights are read from the user list at each command
 

@@ -4,6 +4,7 @@
 #include "Bubble/IO/QVInputs.h"
 #include "Servers/Vision/QVVisionServeur.h"
 #include "Servers/Vision/QVVisionSocket.h"
+#include "System/App/Audit.h"
 #include "System/Buffer/ByteIO.h"
 
 namespace
@@ -220,10 +221,11 @@ bool CQVVisionSocket::HandleIOWrite(CQVDataVector& frame)
         if (!input)
             continue;
         const auto* bistable = dynamic_cast<const CQVInputBistable*>(input);
-        if (!bistable || !bistable->IsBistable())
-            input->SetRawValue(value);
-        else
-            input->SetRawValue(input->IsRawUndefined() ? 0 : (input->GetRawValue() == 0 ? 1 : 0));
+        const int32_t taken = !bistable || !bistable->IsBistable() ? ToLogicValue(value)
+                              : input->IsRawUndefined()            ? 0
+                                                                   : ToLogicValue(input->GetRawValue() == 0);
+        input->SetRawValue(taken);
+        AuditLog(AuditEvent::UserWriteIO, {user->GetName(), record.name, taken});
         loggedIn = true;
     }
     TList list;

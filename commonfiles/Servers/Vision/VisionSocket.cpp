@@ -63,6 +63,7 @@ void CQVVisionSocket::Close()
 {
     Interrupt();
     m_thread.Stop();
+    DropHeldReply();
     CQVSocket::Close();
 }
 
@@ -85,6 +86,7 @@ bool CQVVisionSocket::ReceiveStep()
 {
     if (!IsConnected())
     {
+        DropHeldReply();
         m_thread.RequestStop(); // what is left unread has nobody to answer to
         return false;
     }
@@ -167,7 +169,7 @@ void CQVVisionSocket::Dispatch(CQVDataVector& frame)
     const Handler handler = FindHandler(frame.GetCommand());
     if (!handler || !(this->*handler)(frame))
         return;
-    if (m_holdMs == 0)
+    if (m_turn.delayMs == 0)
     {
         std::ignore = SendReply(frame);
         return;
@@ -175,7 +177,8 @@ void CQVVisionSocket::Dispatch(CQVDataVector& frame)
     // The deadline is for a login that has not come: it holds while this one waits its turn.
     frame.BuildFrame();
     m_heldReply.emplace(frame.GetFrame());
-    m_heldUntil.Start(std::exchange(m_holdMs, 0));
+    m_heldTurn = std::exchange(m_turn, {});
+    m_heldUntil.Start(m_heldTurn.delayMs);
     SetAdmitted();
 }
 
@@ -188,7 +191,12 @@ bool CQVVisionSocket::SendReply(CQVDataVector& frame)
 // A reply that the password rule holds back waits here, without a thread; nothing more is read from the client meanwhile.
 bool CQVVisionSocket::SendHeldReply()
 {
-    if (!m_heldUntil.IsExpired() && IsConnected())
+    if (!IsConnected())
+    {
+        DropHeldReply();
+        return true;
+    }
+    if (!m_heldUntil.IsExpired())
         return false;
     std::ignore = Send(*m_heldReply);
     m_heldReply.reset();
@@ -199,7 +207,16 @@ bool CQVVisionSocket::SendHeldReply()
 
 void CQVVisionSocket::RecordLogin(const std::string& name, bool succeeded)
 {
-    m_holdMs = std::max(m_holdMs, LoginThrottle().Record("vision", GetInfos().address, name, succeeded));
+    m_turn = LoginThrottle().Take("vision", GetInfos().address, name, succeeded);
+}
+
+// A client that has gone waits for no answer, and those who come after it need not wait for its turn.
+void CQVVisionSocket::DropHeldReply()
+{
+    if (!m_heldReply)
+        return;
+    m_heldReply.reset();
+    LoginThrottle().GiveBack(std::exchange(m_heldTurn, {}));
 }
 
 std::shared_ptr<CQVUserRights> CQVVisionSocket::FindUser(const std::string& name, const std::string& password) const

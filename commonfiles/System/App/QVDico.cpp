@@ -63,6 +63,13 @@ std::string Translate(std::string_view french)
     return dictionary ? dictionary->Translate(french) : std::string(french);
 }
 
+std::string TranslateFromEnglish(std::string_view english)
+{
+    CQVDico* dictionary = FindModule<CQVDico>(CQVDico::kModuleName);
+    return dictionary ? dictionary->TranslateText(english, CQVDico::kEnglish, dictionary->GetLanguageIndex())
+                      : std::string(english);
+}
+
 const TTypography& GetTypography()
 {
     const CQVDico* dictionary = FindModule<CQVDico>(CQVDico::kModuleName);

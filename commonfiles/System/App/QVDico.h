@@ -14,6 +14,9 @@
 
 // The French text in the current language; unchanged when there is no application or no dictionary.
 std::string Translate(std::string_view french);
+// The same of a text that the server writes in English where a peer's words may stand too, as the detail of a fault: a text of
+// the table's English column, in the current language; any other text unchanged.
+std::string TranslateFromEnglish(std::string_view english);
 
 // How a language writes what is not a word. Each language of the table has its entry (CQVDico::kTypography).
 struct TTypography

@@ -25,8 +25,10 @@ bool CQVIni::Load(std::string_view directory, std::string_view fileName)
 {
     const std::string path = JoinPath(directory, fileName);
     const std::optional<std::string> content = platform::ReadWholeFile(ToNative(path));
-    if (const int error = platform::LastError(); !content) // these files are optional, so their absence deserves no warning
-        QV_LOG(error == ENOENT ? LogLevel::Debug : LogLevel::Warning, "storage", "create file '%s' failed : %d", path.c_str(),
+    if (const int error = platform::LastError(); !content && error == EINVAL)
+        QV_ERROR("storage", "read file '%s' refused : it is no regular file", path.c_str());
+    else if (!content) // these files are optional, so their absence deserves no warning
+        QV_LOG(error == ENOENT ? LogLevel::Debug : LogLevel::Warning, "storage", "read file '%s' failed : %d", path.c_str(),
                error);
     Parse(content.value_or(""));
     return content.has_value();

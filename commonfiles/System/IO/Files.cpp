@@ -70,8 +70,14 @@ bool MakeDirectoryPath(std::string_view path, Privacy privacy)
     {
         // Another thread may make the same level between our look and our attempt.
         const std::string_view level(directory.data(), end + 1);
-        if (!IsDirectory(level) && !MakeDirectory(level, privacy) && !IsDirectory(level))
+        if (IsDirectory(level) || MakeDirectory(level, privacy))
+            continue;
+        const int error = platform::LastError(); // what the caller is told, not what the look after it met
+        if (!IsDirectory(level))
+        {
+            errno = error;
             return false;
+        }
     }
     return true;
 }

@@ -4,6 +4,7 @@
 #include "System/Log/HtmlLogFile.h"
 #include "System/QVTime.h"
 #include "System/Text/Format.h"
+#include "System/Thread/OrderedMutex.h"
 #include "System/Thread/QVThread.h"
 #include "platform/Threads.h"
 
@@ -76,7 +77,7 @@ struct CQVDebug::State
     std::atomic<bool> started{false};
     Published<std::vector<TSettings>> demand; // of the outputs that are on
 
-    std::mutex outputs; // guards what follows
+    OrderedMutex<LockLevel::DebugOutputs> outputs; // guards what follows
     logging::HtmlLogFile file;
     std::optional<TSettings> fileSettings; // empty while that output is off
     std::optional<TSettings> viewSettings;

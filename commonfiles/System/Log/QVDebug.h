@@ -2,7 +2,7 @@
 // size-limited HTML files and to the view of the debug window. A burst keeps its 500 newest lines.
 //
 // There is one in the process, and it is never destroyed, so that any thread may log at any time.
-// Lock order: the outputs, then the view buffer. Logging takes neither, only leaf locks.
+// Lock order: the outputs (checked, OrderedMutex.h), then the view buffer, a leaf. Logging takes neither, only leaf locks.
 #pragma once
 
 #include "System/Containers/QVAtomic.h"

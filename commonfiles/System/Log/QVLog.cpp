@@ -3,7 +3,10 @@
 #include "System/Buffer/ByteIO.h"
 #include "System/Log.h"
 #include "System/NativeText.h"
+#include "System/QVTime.h"
+#include "System/Text/DateText.h"
 #include "System/Text/Text.h"
+#include "platform/FileSystem.h"
 
 namespace
 {
@@ -152,7 +155,7 @@ bool CQVLog::Open(std::string_view path, int slotCount)
         m_slotCount = slotCount;
         const platform::OpenOptions options{
             .access = platform::Access::ReadWrite, .creation = platform::Creation::OpenOrCreate, .exclusive = true};
-        if (!m_file.Open(ToNative(path), options) || !PrepareFile())
+        if (!m_file.Open(ToNative(path), options) || !PrepareFile(path))
         {
             ReportFailure(path);
             m_file.Close();
@@ -164,7 +167,8 @@ bool CQVLog::Open(std::string_view path, int slotCount)
     return true;
 }
 
-bool CQVLog::PrepareFile()
+// A file that is not a journal of this size is copied aside before it is made anew, so that its records are not lost unseen.
+bool CQVLog::PrepareFile(std::string_view path)
 {
     const int64_t trailerOffset = OffsetOf(m_slotCount);
     bool recognised = m_file.GetSize() == trailerOffset + std::ssize(kTrailer);
@@ -174,6 +178,17 @@ bool CQVLog::PrepareFile()
         if (recognised && m_file.ReadAt(offset, magic.data(), magic.size()) != magic.size())
             return false; // a disk that does not answer is no reason to drop the records
         recognised = recognised && magic == kMagic;
+    }
+    if (!recognised && m_file.GetSize() > 0)
+    {
+        const std::string aside = std::string(path) + ".rejected-" + FormatDateTime(GetCurrentFileTime(), kDateDigitsMs, kInUtc);
+        if (platform::Copy(ToNative(path), ToNative(aside), platform::IfExists::Fail))
+            QV_WARNING("system", "event journal '%s' has another size or no header : kept as '%s' and made anew",
+                       std::string(path).c_str(), aside.c_str());
+        else // a server without a journal would lose more than this one's records
+            QV_ERROR("system",
+                     "event journal '%s' has another size or no header and cannot be kept : error %d, its records are lost",
+                     std::string(path).c_str(), platform::LastError());
     }
     if (!recognised && !FillFile())
         return false;

@@ -71,7 +71,7 @@ public:
     [[nodiscard]] bool ExportCsv(std::string_view path) const;
 
 private:
-    bool PrepareFile();
+    bool PrepareFile(std::string_view path);
     bool FillFile();
     int FindWriteSlot() const;
     int FindStartSlot(std::optional<uint64_t> start) const;

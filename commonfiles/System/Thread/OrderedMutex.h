@@ -16,6 +16,8 @@
 // Lower levels are taken first. Number them apart, so that a lock can find its place between two others later.
 enum class LockLevel : uint16_t
 {
+    Analysis = 1,           // CQVBubbleFilterAnalyseBasic: an analysis's settings and its pass, then
+    ExportManager = 2,      // CQVBubbleExportManager: its list of exports, before any lock of the stores, then
     StoreManagerWiring = 5, // CQVBubbleStoreManager: its wiring, start, stop and rebuild, then
     StoreManagerEntry = 10, // the start and stop of one of its stores, then
     StoreManagerState = 15, // its paths, entries and disks, then
@@ -29,6 +31,7 @@ enum class LockLevel : uint16_t
     JournalQueue = 110,     // its queue
     KnockerLifecycle = 200, // CQVKnocker: its thread's start and stop, then
     KnockerTargets = 210,   // its targets
+    DebugOutputs = 1000,    // CQVDebug: its outputs, last, as a fault may flush the diagnostic log under any lock
 };
 
 namespace lock_order

@@ -152,7 +152,7 @@ bool CQVThread::Start()
     if (m_state->started)
         return true;
 
-    m_stopRequested = false;
+    m_state->sleeper.Resume();
     m_state->started = true;
     m_state->Announce([this] {
         m_state->id = 0;
@@ -174,8 +174,13 @@ void CQVThread::RequestStop()
 {
     if (!IsStarted())
         return;
-    m_stopRequested = true;
-    Wake();
+    m_state->sleeper.Stop();
+}
+
+// The stop lives in the sleeper, so that no sleep of the worker can begin after it.
+bool CQVThread::IsStopRequested() const
+{
+    return m_state->sleeper.IsStopped();
 }
 
 void CQVThread::Stop(uint32_t milliseconds)

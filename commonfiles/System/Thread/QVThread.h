@@ -8,7 +8,9 @@
 // An idle thread wakes at once for what its owner named, for Wake() and for a stop, and otherwise four times a second for its
 // time-outs; one with nothing named wakes every 10 ms. An owner that knows when its time-outs are due sets the idle time-out to
 // platform::kWaitForever and names the nearest from each step instead. It is never killed, so every wait inside a step must end
-// on a stop: use the static waits below. The owner's most derived destructor calls Stop(), before what the step uses is gone.
+// on a stop: use the static waits below. It stops as it is destroyed. An owner whose step calls none of its own virtual functions
+// keeps the thread as its last member, so that it stops while all that the step uses is whole; an owner whose threads call its
+// virtual functions is a CQVStopFirst (QVStopFirst.h), stopped before the first of its destructors runs.
 //
 // Set the name and the callbacks while it is stopped. Everything else may be called from any thread.
 #pragma once
@@ -56,7 +58,7 @@ public:
     // reported as a crash. Called by the worker itself, it only requests the stop.
     void Stop(uint32_t milliseconds = kDefaultStopMs);
 
-    bool IsStopRequested() const { return m_stopRequested.load(); }
+    bool IsStopRequested() const;
     bool IsStarted() const; // from Start to Stop
     bool IsRunning() const; // started, and the worker has not ended yet
     bool IsCurrent() const { return Current() == this; }
@@ -111,7 +113,6 @@ private:
     void AwaitEnd(uint32_t milliseconds);
     static Sleeper& CurrentSleeperOr(Sleeper& spare);
 
-    std::atomic<bool> m_stopRequested{false};
     std::unique_ptr<State> m_state;
 };
 

@@ -5,18 +5,14 @@
 #include <algorithm>
 #include <limits>
 
+// Every wake that finds the sleeper asleep makes the system call: which sleep a wake belongs to only the sleeper knows.
 void Sleeper::Wake()
 {
     ++m_wakeCount;
-    Posture posture = m_posture;
-    do
-    {
-        if (posture == Posture::Awake || posture == Posture::Dozing)
-            return;
-    } while (!m_posture.compare_exchange_weak(posture, Posture::Awake));
+    const Posture posture = m_posture;
     if (posture == Posture::Polling)
         m_pollWaker->Wake();
-    else
+    else if (posture == Posture::Sleeping)
         platform::WakeOneOn(m_wakeCount);
 }
 
@@ -28,11 +24,22 @@ void Sleeper::Rouse()
         platform::WakeOneOn(m_rouseCount);
 }
 
+void Sleeper::Stop()
+{
+    m_stopped = true;
+    Rouse();
+}
+
+void Sleeper::Resume()
+{
+    m_stopped = false;
+}
+
 // As in Sleep: either Rouse sees the posture, or the kernel sees the new count.
 void Sleeper::Doze(uint32_t rousesSeen, uint32_t milliseconds)
 {
     m_posture = Posture::Dozing;
-    if (m_rouseCount == rousesSeen)
+    if (m_rouseCount == rousesSeen && !m_stopped)
         platform::SleepWhileEquals(m_rouseCount, rousesSeen, milliseconds);
     m_posture = Posture::Awake;
 }
@@ -41,9 +48,10 @@ void Sleeper::Sleep(uint32_t wakesSeen, uint32_t milliseconds)
 {
     if (milliseconds == 0)
         return;
-    // Either Wake sees the posture, or the kernel sees the new count: both are sequentially consistent.
+    // Either Wake sees the posture, or the kernel sees the new count: both are sequentially consistent. A stop is seen the
+    // same way, since it is stored before its wake.
     m_posture = Posture::Sleeping;
-    if (m_wakeCount == wakesSeen)
+    if (m_wakeCount == wakesSeen && !m_stopped)
         platform::SleepWhileEquals(m_wakeCount, wakesSeen, milliseconds);
     m_posture = Posture::Awake;
 }
@@ -61,7 +69,7 @@ platform::WaitResult Sleeper::Poll(uint32_t wakesSeen, std::vector<platform::Pol
 
     items.push_back({.descriptor = m_pollWaker->GetDescriptor()});
     m_posture = Posture::Polling;
-    const int ready = platform::Poll(items, m_wakeCount == wakesSeen ? milliseconds : 0);
+    const int ready = platform::Poll(items, m_wakeCount == wakesSeen && !m_stopped ? milliseconds : 0);
     m_posture = Posture::Awake;
     if (items.back().readable)
         m_pollWaker->Clear();

@@ -1,7 +1,11 @@
 // Where one thread sleeps and any other wakes it; the machinery under CQVThread and WakeSource.
 //
 // Wake-ups are counted, not consumed. The sleeper reads the count, looks for work, and sleeps only if the count has not moved,
-// so none is lost, even to a wait nested inside that work. A sleep may end early for no reason.
+// so none is lost, even to a wait nested inside that work. A sleep may end early for no reason. Only the sleeper changes its
+// posture: a waker that cleared it could clear the posture of a later sleep, whose wake-ups would then all be lost.
+//
+// A stop is a wake-up that stays: once Stop() is called, every sleep, poll and doze ends at once until Resume(), whenever the
+// sleeper read its counts, so a stop that lands between a look at the stop flag and the sleep is never missed.
 //
 // A plain sleep waits on the count itself, so that it costs one system call and no lock: the automaton goes through it
 // a hundred times a second, and every idle thread a few times.
@@ -23,6 +27,9 @@ public:
     uint32_t GetRouseCount() const { return m_rouseCount; }
     void Wake();
     void Rouse(); // Wake, which also ends a doze
+    void Stop();  // Rouse, for good
+    void Resume();
+    bool IsStopped() const { return m_stopped; }
 
     void Sleep(uint32_t wakesSeen, uint32_t milliseconds);
     void Doze(uint32_t rousesSeen, uint32_t milliseconds);
@@ -41,6 +48,7 @@ private:
 
     std::atomic<uint32_t> m_wakeCount{0};
     std::atomic<uint32_t> m_rouseCount{0}; // what a doze waits on
+    std::atomic<bool> m_stopped{false};
     std::atomic<Posture> m_posture{Posture::Awake};
     std::optional<platform::Waker> m_pollWaker; // most threads never poll, and so cost no descriptor
 };

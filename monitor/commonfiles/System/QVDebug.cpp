@@ -182,11 +182,31 @@ bool CQVDebug::WriteQueued()
 void CQVDebug::Write(const TDebug& entry)
 {
     const std::optional<std::string> row = FormatRow(entry, m_settings);
-    if (!row || (!m_file.IsOpen() && !OpenFile(entry.time)))
+    if (!row)
         return;
-    m_file.Write(*row);
+    if ((!m_file.IsOpen() && !OpenFile(entry.time)) || !WriteLosses(entry) || !m_file.WriteWhole(*row))
+    {
+        ++m_lostRows;
+        return;
+    }
     if (const int64_t size = m_file.GetSize(); size < 0 || size >= kLargestFile)
         CloseFile();
+}
+
+// Once rows could not be written (the disk was full), the first row that can be says how many, before its own.
+bool CQVDebug::WriteLosses(const TDebug& entry)
+{
+    if (m_lostRows == 0)
+        return true;
+    TDebug note = entry;
+    note.level = LogLevel::Warning;
+    note.category = "storage";
+    note.text = UIntToString(m_lostRows) + " rows of the trace lost for want of room";
+    const std::optional<std::string> row = FormatRow(note, m_settings);
+    if (row && !m_file.WriteWhole(*row))
+        return false;
+    m_lostRows = 0;
+    return true;
 }
 
 // A failure is itself logged; the pause keeps that entry from causing the next attempt, and so on for ever.

@@ -66,6 +66,7 @@ private:
     bool Run();
     bool WriteQueued();
     void Write(const TDebug& entry);
+    bool WriteLosses(const TDebug& entry);
     bool OpenFile(FileTime time);
     void CloseFile();
     void DumpThreads();
@@ -84,6 +85,7 @@ private:
     std::string m_title;
     CQVFile m_file;
     unsigned m_sequence = 0;
+    uint64_t m_lostRows = 0; // since the last row that was written
     CQVTimeout m_openPause;
     CQVTimeout m_dumpTimer;
     std::string m_dumpName;

@@ -77,6 +77,9 @@ CQVPropPageListPeriph::CQVPropPageListPeriph(const CQVListPeriphBasic& devices, 
     m_list->setSortingEnabled(true);
     m_list->sortByColumn(kBrand, Qt::AscendingOrder);
     connect(m_list, &QTreeWidget::itemDoubleClicked, this, &CQVPropPageListPeriph::OnDblClkList);
+    m_outcome = form.AddNote({}, "searchOutcome");
+    SetTranslated(*m_outcome, false);
+    m_outcome->hide();
     m_login.AddTo(form);
 
     Form buttons = form.AddRow();
@@ -113,7 +116,8 @@ void CQVPropPageListPeriph::OnRefresh()
 {
     m_list->clear();
     CQVDialProgess progress(this, "Recherche des périphériques", "Recherche des périphériques sur le réseau...");
-    if (CQVList<CQVNetworkAdapter> adapters; EnumerateNetworkAdapters(adapters))
+    CQVList<CQVNetworkAdapter> adapters;
+    if (EnumerateNetworkAdapters(adapters))
         progress.SetDuration(adapters.GetSize() * CQVPeriphInstaller::kSearchBudgetMs);
     CQVPeriphInstaller::Results found;
     progress.Run([&] { m_search(found); });
@@ -122,6 +126,21 @@ void CQVPropPageListPeriph::OnRefresh()
         m_list->addTopLevelItem(MakeChild<FoundItem>(*record));
     MarkConfigured();
     m_list->FitColumns();
+    std::string places;
+    for (const auto& adapter : adapters)
+        places += (places.empty() ? "" : ", ") + adapter->GetAddress().ToString();
+    SayOutcome(m_list->topLevelItemCount() == 0, places);
+}
+
+// A search that finds nothing says so, and where it looked, so that an operator on the wrong network knows it.
+void CQVPropPageListPeriph::SayOutcome(bool nothingFound, const std::string& places)
+{
+    m_outcome->setVisible(nothingFound);
+    if (!nothingFound)
+        return;
+    m_outcome->setText(ToQString(places.empty() ? Translate("Aucun périphérique trouvé") + std::string(GetLabelSeparator()) +
+                                                      Translate("aucune carte réseau n'a d'adresse.")
+                                                : Translate("Aucun périphérique trouvé sur les réseaux de ") + places + "."));
 }
 
 void CQVPropPageListPeriph::MarkConfigured()

@@ -8,6 +8,7 @@
 #include "Periphs/Discovery/QVPeriphInstaller.h"
 
 class CQVListPeriphBasic;
+class QLabel;
 
 class CQVPropPageListPeriph final : public CQVMyPropertyPage
 {
@@ -23,6 +24,7 @@ private:
     static void SearchLocalNetworks(CQVPeriphInstaller::Results& found);
 
     void OnRefresh();
+    void SayOutcome(bool nothingFound, const std::string& places);
     void OnAddSelected();
     [[nodiscard]] bool CheckChoice(bool anySelected); // false once it has said what is missing
     void OnDblClkList(const QTreeWidgetItem* item);
@@ -31,5 +33,6 @@ private:
     const CQVListPeriphBasic& m_devices; // for what is added already; the installation adds through the application
     Search m_search;
     CQVListView* m_list;
+    QLabel* m_outcome;
     LoginFields m_login;
 };

@@ -4,6 +4,7 @@
 #include "Analyse/QVListBubbleFilterAnalyse.h"
 #include "Site/QVPlaque.h"
 #include "System/NativeText.h"
+#include "System/Text/Text.h"
 #include "Toolkit/Form.h"
 #include "Toolkit/Prompts.h"
 #include "platform/File.h"
@@ -16,6 +17,7 @@ namespace
 
 constexpr std::string_view kUtf8Mark = "\xEF\xBB\xBF";
 constexpr std::string_view kSeparators = "\r\n,;";
+constexpr std::string_view kBlanks = " \t";
 constexpr std::string_view kExtension = "txt";
 constexpr AnalyseType kReaders[] = {AnalyseType::Survision, AnalyseType::HikvisionLPR, AnalyseType::Vaxtor, AnalyseType::Absys};
 
@@ -39,8 +41,9 @@ std::vector<std::string> ReadPlateFile(std::string_view bytes)
     for (size_t start = 0; start < text.size();)
     {
         const size_t end = std::min(text.find_first_of(kSeparators, start), text.size());
-        if (end > start)
-            plates.push_back(text.substr(start, end - start));
+        // "AB-1, CD-2" is two plates, not "AB-1" and " CD-2", which no reader would ever give.
+        if (const std::string_view plate = Trim(std::string_view(text).substr(start, end - start), kBlanks); !plate.empty())
+            plates.emplace_back(plate);
         start = end + 1;
     }
     return plates;

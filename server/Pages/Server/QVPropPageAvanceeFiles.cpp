@@ -54,6 +54,7 @@ bool ReplaceConfiguration(CQVMyApp& app, const std::string& source, bool renewGU
     }
     app.SetDefaults();
     app.LoadConfig(renewGUIDs);
+    app.AcceptConfig(); // what the operator chose, whatever it says of a recovery elsewhere
     return true;
 }
 

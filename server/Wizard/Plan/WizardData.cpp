@@ -184,5 +184,6 @@ bool CommitWizard(TWizardData& data, CQVMyApp& app)
     MoveAll(data.NewUsers, app.GetUserRightsList());
     StoreWizardSettings(data, app.GetSettings());
     app.RefreshAll();
+    app.AcceptConfig();
     return app.SaveConfig();
 }

@@ -3,7 +3,7 @@
 // that could reach it is disabled, and the window thread reads it again once the plan has ended. It has no lock.
 #pragma once
 
-#include "Bubble/Retention.h"
+#include "App/Retention.h"
 #include "Network/QVNetworkAdapter.h"
 #include "Periphs/Discovery/QVPeriphInstaller.h"
 #include "Periphs/QVListPeriphBasic.h"

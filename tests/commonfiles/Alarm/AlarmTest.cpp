@@ -113,6 +113,12 @@ TEST_F(AlarmLink, SIARepeatsUpToItsLimitAndThenMovesOn)
     EXPECT_THAT(AnswerNext("\r", kAck), HasSubstr("0002L0#7C9[#7C9|NBR01]"));
     EXPECT_THAT(AnswerNext("\r", kAck), HasSubstr("0003L0#7C9[#7C9|NFA02]"));
     EXPECT_EQ(CountLogged("dropped"), 2u);
+    EXPECT_TRUE(log.Contains("event type 'BA' zone 01 dropped after 2 attempt(s)"));
+    const auto journal = app.GetJournal();
+    ASSERT_EQ(journal.size(), 2u);
+    EXPECT_EQ(std::tuple(journal[1].category, journal[1].subCategory, journal[1].comment),
+              std::tuple("ALERT", "alarm", "Alerte non transmise (alarm) : BA 01"));
+    EXPECT_EQ(journal[0].comment, "Alerte non transmise (alarm) : BA " + std::string(0x1000, '1'));
 }
 
 TEST_F(AlarmLink, SIASpacesItsAttemptsWhileTheCentreIsDown)
@@ -126,6 +132,8 @@ TEST_F(AlarmLink, SIASpacesItsAttemptsWhileTheCentreIsDown)
     link.SendEvent(MakeEvent("FA", "02"));
     EXPECT_GE(RunUntilLogged("dropped after 3"), 30s);
     EXPECT_EQ(CountLogged("connection failed"), 3u);
+    ASSERT_EQ(app.GetJournal().size(), 1u);
+    EXPECT_EQ(app.GetJournal()[0].comment, "Alerte non transmise (alarm) : FA 02");
 }
 
 TEST_F(AlarmLink, SIASupervisesTheLineAndSendsCyclicTests)
@@ -163,13 +171,17 @@ TEST_F(AlarmLink, StopEndsTheWaitAndDropsWhatIsUnsent)
 {
     link.SendEvent(MakeEvent("BA", "01"));
     link.SendEvent(MakeEvent("FA", "02"));
+    link.SendEvent(MakeEvent("FA", "02"));
     Start(AlarmType::SIA);
     const test::TcpPeer silent = centre->Accept();
     silent.ReceiveUntil("\r");
     link.Stop();
     EXPECT_EQ(silent.ReceiveToEnd(), "");
-    EXPECT_TRUE(log.Contains("2 event(s) unsent"));
+    EXPECT_EQ(CountLogged("stopped with 3 event(s) unsent : 'BA 01' (1), 'FA 02' (2)"), 1u);
     EXPECT_EQ(link.GetQueuedCount(), 0u);
+    ASSERT_EQ(app.GetJournal().size(), 1u);
+    EXPECT_EQ(std::tuple(app.GetJournal()[0].subCategory, app.GetJournal()[0].comment),
+              std::tuple("alarm", "Alertes non transmises, arrêt (alarm) : 3 : BA 01 (1), FA 02 (2)"));
 }
 
 TEST_F(AlarmLink, PFIGResendsWithTheNextIdUntilAcknowledged)

@@ -9,6 +9,7 @@
 #include "Site/QVContact.h"
 #include "platform/Clock.h"
 #include "support/App/TestApp.h"
+#include "support/LogCapture.h"
 #include "support/Wait.h"
 
 using testing::ElementsAre;
@@ -252,6 +253,35 @@ TEST(AlertGates, AMailAlertTakesThreePicturesAndWritesToContactsThatStillExist)
     rig.Run("1", 300);
     EXPECT_THAT(snapshotTicks, ElementsAre(10, 510, 1040));
     EXPECT_EQ(std::pair(mail.GetQueuedCount(), sms.GetQueuedCount()), std::pair(size_t{1}, size_t{0}));
+}
+
+// An SMS carries the text alone, but the subject names it wherever it is lost.
+TEST(AlertGates, AnSMSIsNamedByItsAlertsSubject)
+{
+    struct Alert : AlertMessage
+    {
+        using AlertMessage::QueueMessages;
+    };
+    test::TestApp app;
+    const test::LogCapture log;
+    CQVSMS sms;
+    app.AddModule("CQVSMS", sms);
+    CQVListContact contacts;
+    CQVContact& guard = *contacts.AddNew();
+    guard.SetPhone("+331");
+    std::array<Alert, 2> alerts;
+    for (auto& [alert, subject] : {std::pair{&alerts[0], "Door"}, {&alerts[1], "Gate"}})
+    {
+        alert->SetSubject(subject);
+        alert->GetContactList() = {{guard.GetGUID(), false, true}};
+        alert->ResolveContacts(contacts);
+    }
+    sms.Start();
+    for (size_t alert = 0; alert < 30; ++alert)
+        alerts[alert < 10 ? 0 : 1].QueueMessages({});
+    sms.Stop();
+    EXPECT_EQ(log.Count("queue full, 20 alert(s) dropped : 'Door' (10), 'Gate' (10)"), 1u) << log.Text();
+    EXPECT_EQ(log.Count("10 message(s) still unsent : 'Gate' (10)"), 1u);
 }
 
 // The defaults are stored in the language of the day the gate was made, and read in the language of the day.

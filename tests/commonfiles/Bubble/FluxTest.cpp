@@ -318,6 +318,19 @@ TEST_F(Flux, TheJournalJoinsTheStreamToItsFaultAsTheLanguageDoes)
     m_app.GetDictionary().SetLanguage("FR");
 }
 
+TEST_F(Flux, AFaultsDetailInTheServersOwnWordsFollowsTheLanguage)
+{
+    m_app.GetDictionary().Parse("réponse du périphérique;answer of the device\n"
+                                "identifiant de transaction étranger;foreign transaction id\n");
+    m_app.GetDictionary().SetLanguage("FR");
+    EXPECT_EQ(DescribeLinkFault({LinkFault::Refusal, "foreign transaction id"}),
+              "réponse du périphérique : identifiant de transaction étranger");
+    EXPECT_EQ(DescribeLinkFault({LinkFault::Refusal, "404 Not Found"}), "réponse du périphérique : 404 Not Found");
+    m_app.GetDictionary().SetLanguage("EN");
+    EXPECT_EQ(DescribeLinkFault({LinkFault::Refusal, "foreign transaction id"}), "answer of the device: foreign transaction id");
+    m_app.GetDictionary().SetLanguage("FR");
+}
+
 class TcpFlux : public CQVFluxBasic
 {
 public:

@@ -8,6 +8,7 @@
 #include "System/Text/Text.h"
 #include "Video/Graphics/GraphicsRuntime.h"
 #include "Video/QVJpeg.h"
+#include "support/LogCapture.h"
 #include "support/Stores/Stores.h"
 
 #include <filesystem>
@@ -331,6 +332,23 @@ TEST_F(ExportTest, RefusesBadRequestsAndHostileDescriptions)
     Restart();
     EXPECT_EQ(exports.ListExports(root).size(), 1U);
     EXPECT_FALSE(fs::exists(folder.Path("escaped")));
+
+    // One whose description is no export's, or empty, is listed as damaged, so that it can be seen and removed; one that is
+    // refused goes on unlisted.
+    for (const std::string& damaged : {std::string("\x1f\x8b binary"), std::string()})
+    {
+        WriteFile(folder.MakeDirectory("export/cut") + "/description.xml", damaged);
+        const test::LogCapture log(LogLevel::Warning);
+        Restart();
+        const auto states = exports.ListExports(root);
+        ASSERT_EQ(states.size(), 2U);
+        const RT_EXPORT_STATE& cut = states.at(states[0].name == "cut" ? 0 : 1);
+        EXPECT_EQ(cut.name, "cut");
+        EXPECT_EQ(cut.status, ExportStatus::WriteFault);
+        EXPECT_TRUE(log.Contains("export '" + place + "/cut' has a damaged description")) << log.Text();
+        EXPECT_TRUE(exports.RemoveExport(cut.guid));
+        EXPECT_FALSE(fs::exists(place + "/cut"));
+    }
 
     // A description that names no stream leaves nothing for a user's rights to check: only an administrator sees it.
     describe("none", "video", 0);

@@ -113,6 +113,29 @@ TEST(LoginThrottle, ARightPasswordFromASlowedAddressIsAnsweredWhenAWrongOneWould
     EXPECT_EQ(throttles[0].Record("mobile", "10.0.0.1", "dave", false), right) << "and the right one took no turn";
 }
 
+// Thirty wrong logins sent at once, whose connections then close: they still count, but they leave the queue, so that the
+// right password waits only for the answers that went out. A turn given back once its time has come changes nothing.
+TEST(LoginThrottle, ALoginWhosePeerHasGoneGivesItsTurnBack)
+{
+    platform::TestClock clock(platform::TestClock::Mode::Frozen);
+    std::array<CQVLoginThrottle, 2> throttles;
+    std::vector<CQVLoginThrottle::TTurn> turns;
+    for (int i = 0; i < 30; ++i)
+        turns.push_back(throttles[0].Take("vision", "10.0.0.1", "ann", false));
+    EXPECT_GT(turns.back().delayMs, 500'000u);
+    clock.Advance(std::chrono::milliseconds(turns[5].delayMs)); // the sixth answer goes out, 1 s after the others
+    for (const CQVLoginThrottle::TTurn& turn : turns)
+        throttles[0].GiveBack(turn);
+    EXPECT_EQ(throttles[0].Record("vision", "10.0.0.1", "ann", true), 0u + 30'000)
+        << "30 failures, behind the answer that went out";
+    EXPECT_EQ(throttles[0].Record("vision", "10.0.0.9", "ann", false), 30'000u) << "the name's queue is left as well";
+
+    // What is given back is only the turn: the pace stays where the failures put it.
+    for (int i = 0; i < 6; ++i)
+        throttles[1].GiveBack(throttles[1].Take("vision", "10.0.0.1", "ann", false));
+    EXPECT_EQ(throttles[1].Record("vision", "10.0.0.1", "ann", false), 2000u);
+}
+
 // A guesser that stops for a while gets back one step of the pace a spell, not a fresh budget.
 TEST(LoginThrottle, ThePaceComesDownOneStepForEachQuietSpell)
 {

@@ -6,6 +6,9 @@
 #include "support/LogCapture.h"
 #include "support/TcpPeer.h"
 
+#include <array>
+#include <functional>
+
 using namespace std::chrono_literals;
 using Method = CQVHTTPNotifyOut::Method;
 using testing::ElementsAre;
@@ -188,6 +191,36 @@ TEST_F(HTTPNotification, SendsARequestThatGotNoAnswerOnceMoreAtMost)
     EXPECT_EQ(app.CountAudits(AuditEvent::NotificationSent), 3u);
     EXPECT_TRUE(app.GetJournal().empty());
     EXPECT_EQ(log.Count("tried again"), 1u);
+}
+
+// A connection that ends without an answer took nothing, however much of the request went out: the peer is unreachable.
+TEST_F(HTTPNotification, RetriesATargetThatClosesWithoutAnswering)
+{
+    Pulse(output);
+    const std::array<std::function<void(test::TcpPeer&)>, 3> endings{[](test::TcpPeer& peer) { peer.Close(); },
+                                                                     [](test::TcpPeer& peer) {
+                                                                         EXPECT_THAT(peer.ReceiveHeader(), StartsWith("GET / "));
+                                                                         peer.Close();
+                                                                     },
+                                                                     [](test::TcpPeer& peer) {
+                                                                         EXPECT_THAT(peer.ReceiveHeader(), StartsWith("GET / "));
+                                                                         peer.Reset();
+                                                                     }};
+    for (size_t attempt = 1; attempt <= endings.size(); ++attempt)
+    {
+        test::TcpPeer peer = listener.Accept();
+        endings[attempt - 1](peer);
+        ASSERT_TRUE(test::WaitUntil([&] { return log.Count("tried again") == attempt; })) << log.Text();
+        clock.Advance(30s); // past any pause of the pace
+    }
+    EXPECT_THAT(AnswerNext(kOk), StartsWith("GET / "));
+    output.SetRequest("/next");
+    Pulse(output);
+    EXPECT_THAT(AnswerNext(kOk), StartsWith("GET /next "));
+    EXPECT_TRUE(test::WaitUntil([&] { return log.Count("read http response '200'") == 2; }));
+    EXPECT_FALSE(log.Contains("timeout read http response"));
+    EXPECT_FALSE(log.Contains("counted as delivered"));
+    EXPECT_TRUE(app.GetJournal().empty());
 }
 
 TEST_F(HTTPNotification, TakesARefusalAsFinal)

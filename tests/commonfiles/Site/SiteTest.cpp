@@ -254,4 +254,33 @@ TEST(Plates, MatchWhateverTheCase)
     list.RemovePlate("Ab-1");
     EXPECT_TRUE(lists.ContainsPlate("étE"));
     EXPECT_FALSE(lists.ContainsPlate("AB-1"));
+
+    // Every small letter of the code page has its capital; ß and µ have none, and ÷ is no letter.
+    list.AddPlate("äöüøåÿšœž-ßµ÷");
+    EXPECT_TRUE(lists.ContainsPlate("ÄÖÜØÅŸŠŒŽ-ßµ÷"));
+    EXPECT_EQ(list.GetPlates().back(), "ÄÖÜØÅŸŠŒŽ-ßµ÷");
+}
+
+TEST(Plates, ABigListKeepsItsOrderAndMatches)
+{
+    constexpr int kPlates = 100'000;
+    CQVListPlaque saved;
+    CQVPlaque& list = *saved.AddNew();
+    for (int number = 0; number < kPlates; ++number)
+        list.AddPlate("ab-" + std::to_string(number % (kPlates / 2)) + (number < kPlates / 2 ? "" : "-x"));
+    list.AddPlate("AB-7");
+    CQVTVX tree;
+    saved.SaveTVX(tree);
+    CQVListPlaque loaded;
+    loaded.LoadTVX(tree);
+
+    const std::vector<std::string> plates = loaded.GetAt(0)->GetPlates();
+    ASSERT_EQ(plates.size(), size_t{kPlates});
+    EXPECT_EQ(plates.front(), "AB-0");
+    EXPECT_EQ(plates.back(), "AB-49999-X");
+    EXPECT_TRUE(loaded.ContainsPlate("ab-49999-x"));
+    EXPECT_FALSE(loaded.ContainsPlate("ab-50000"));
+    loaded.GetAt(0)->RemovePlate("Ab-7");
+    EXPECT_FALSE(loaded.ContainsPlate("AB-7"));
+    EXPECT_EQ(loaded.GetAt(0)->GetPlates().size(), size_t{kPlates - 1});
 }

@@ -1,7 +1,10 @@
 #include "Store/QVBubbleStoreManager.h"
 #include "Store/StoreCatalogue.h"
 #include "System/Config/QVTVX.h"
+#include "System/Text/Format.h"
 #include "platform/Disks.h"
+#include "support/App/TestApp.h"
+#include "support/Child.h"
 #include "support/LogCapture.h"
 #include "support/NetworkNamespace.h"
 #include "support/Stores/Stores.h"
@@ -63,6 +66,30 @@ protected:
     }
 
     static size_t CountFiles(const CQVBubbleFilterStore& store) { return store.ListFiles().size() / 2; }
+
+    // Two bubbles of a file that stays open, dated now and a minute later.
+    static void WriteOpenFile(CQVBubbleFilterStore& store)
+    {
+        for (const CQVBubble& bubble : MakeSeries({2, 2, GetCurrentFileTime(), MinutesToFileTime(1), 50}))
+            store.Write(bubble);
+    }
+
+    // Waits for the manager's next regulation passes, each of which checks the free space of every disk once.
+    void RunPasses(const LogCapture& log, size_t passes)
+    {
+        const size_t seen = log.Count("free disk space regulation check");
+        ASSERT_TRUE(Eventually([&] { return log.Count("free disk space regulation check") >= seen + passes; }));
+    }
+
+    // Whether the store still holds the recording dated a year ahead.
+    static bool HoldsAhead(CQVBubbleFilterStore& store)
+    {
+        CQVBubble bubble;
+        const uint64_t now = GetCurrentFileTime();
+        return store.ReadAt(now + MinutesToFileTime(60 * 24 * 300), 1, bubble).IsValid() && bubble.GetTime() > now;
+    }
+
+    static constexpr int64_t kYearMs = 365LL * 24 * 3600 * 1000;
 
     platform::TestClock clock{platform::TestClock::Mode::Frozen};
     TempDir folder;
@@ -175,6 +202,108 @@ TEST_F(StoreManagerTest, RetentionCountsBackFromTheNewestRecording)
     EXPECT_EQ(FindBelow(storage, "DAT_").size(), 8U);
 }
 
+// A run whose clock was a year ahead leaves a file dated then. The runs after it, with the right clock, neither count back from
+// that file nor remove it, and go on removing what the retention no longer covers.
+TEST_F(StoreManagerTest, ARunWithTheClockAheadCostsNoRecording)
+{
+    const StorePtr store = AddCamera();
+    store->SetRetention(60);
+    const LogCapture log;
+    Start();
+    Fill(*store, 3, 100); // the last hour
+    RunPasses(log, 1);
+    manager.Stop();
+
+    clock.SetWallTimeMs(platform::WallTimeMs() + kYearMs);
+    Start();
+    WriteOpenFile(*store);
+    RunPasses(log, 2);
+    manager.Stop();
+    clock.SetWallTimeMs(platform::WallTimeMs() - kYearMs);
+    for (int run = 0; run < 2; ++run)
+    {
+        Start();
+        RunPasses(log, 2);
+        manager.Stop();
+        ASSERT_EQ(CountFiles(*store), 4U);
+    }
+
+    clock.Advance(90min);
+    Start();
+    Fill(*store, 1, 100);
+    ASSERT_TRUE(Eventually([&] { return CountFiles(*store) == 2; }));
+    manager.Stop();
+    EXPECT_TRUE(HoldsAhead(*store));
+}
+
+// The same for a minute of a clock a year ahead while the server runs, with a file that ends in that year, and for the step
+// back: the files of the last hour by the true clock stay, and an hour and a half later those that it no longer covers go.
+TEST_F(StoreManagerTest, AMinuteOfAClockAheadWhileRunningCostsNoRecording)
+{
+    const StorePtr store = AddCamera();
+    store->SetRetention(60);
+    const LogCapture log;
+    Start();
+    Fill(*store, 3, 100);
+    RunPasses(log, 1);
+
+    const int64_t rightMs = platform::WallTimeMs();
+    clock.SetWallTimeMs(rightMs + kYearMs);
+    Fill(*store, 1, 100);
+    RunPasses(log, 1);
+    EXPECT_EQ(CountFiles(*store), 4U);
+
+    clock.SetWallTimeMs(rightMs + 65'000);
+    Fill(*store, 1, 100);
+    RunPasses(log, 2);
+    EXPECT_EQ(CountFiles(*store), 5U);
+
+    clock.Advance(90min);
+    Fill(*store, 1, 100);
+    ASSERT_TRUE(Eventually([&] { return CountFiles(*store) == 2; }));
+    manager.Stop();
+    EXPECT_TRUE(HoldsAhead(*store));
+}
+
+// A clock that goes a year forward and stays there is believed after a quarter of an hour; what that removes is named, once a
+// pass, at warning level, and each step is one warning and one journal record.
+TEST_F(StoreManagerTest, AStepOfTheClockIsSaidAndSoIsWhatItCosts)
+{
+    const TestApp app;
+    const StorePtr store = AddCamera();
+    store->SetRetention(60);
+    const LogCapture log;
+    Start();
+    Fill(*store, 3, 100);
+    RunPasses(log, 1);
+
+    const int64_t rightMs = platform::WallTimeMs();
+    clock.SetWallTimeMs(rightMs + kYearMs);
+    ASSERT_TRUE(Eventually([&] { return log.Contains("the clock went forward 365 days"); }));
+    Fill(*store, 1, 100);
+    RunPasses(log, 2);
+    EXPECT_EQ(CountFiles(*store), 4U);
+    EXPECT_FALSE(log.Contains("after a clock step"));
+
+    clock.Advance(16min);
+    ASSERT_TRUE(Eventually([&] { return CountFiles(*store) == 1; }));
+    RunPasses(log, 2);
+    EXPECT_EQ(log.Count("time regulation after a clock step : "), 1U);
+    EXPECT_TRUE(log.Contains("loses 3 files recorded from"));
+
+    clock.SetWallTimeMs(platform::WallTimeMs() - kYearMs);
+    ASSERT_TRUE(Eventually([&] { return log.Contains("the clock went back 365 days"); }));
+    manager.Stop();
+    EXPECT_EQ(log.Count("the clock went"), 2U);
+    const auto journal = app.GetJournal();
+    ASSERT_EQ(journal.size(), 2U);
+    for (const TestApp::JournalRecord& record : journal)
+    {
+        EXPECT_EQ(record.category, "STORAGE");
+        EXPECT_NE(record.comment.find(" 365 "), std::string::npos) << record.comment;
+    }
+}
+
 TEST_F(StoreManagerTest, AShortDiskLosesItsOldestFilesAndNoMore)
 {
     const std::string elsewhere = folder.MakeDirectory("elsewhere");
@@ -195,6 +324,172 @@ TEST_F(StoreManagerTest, AShortDiskLosesItsOldestFilesAndNoMore)
     ASSERT_TRUE(Eventually([&] { return !shortened(); }));
     EXPECT_EQ(CountFiles(*here), 3U);
     EXPECT_EQ(CountFiles(*there), 8U);
+    manager.Stop();
+}
+
+// A short disk refuses every delete for a while (a mount lies over each index part): the files that the pass marked stay
+// marked and count as room to come, so that the pass takes no more than the disk lacks, and they go once the disk lets them.
+// A file that is still refused once newer ones go is refused for itself: the pass then takes a newer file in its place, so
+// that the floor holds. Every file on the disk is one that the store lists, or one that waits to go.
+TEST_F(StoreManagerTest, AFileThatCouldNotBeDeletedIsDeletedLaterAndSparesTheNewerOnes)
+{
+    if (!InOwnNetwork())
+        return;
+    const platform::TestDisk tight(platform::NativeString(storage), [&] {
+        return platform::DiskSpace{90 * kMegabyte, (9 - FindBelow(storage, "DAT_").size()) * kMegabyte};
+    });
+    const StorePtr store = AddCamera();
+    const auto listed = [&] { // by their data parts, which the mounts leave readable
+        return std::ranges::count_if(store->ListFiles(), [](const TStoreFileInfo& file) {
+            return fs::path(file.path).filename().string().starts_with("DAT_");
+        });
+    };
+    manager.SetFreeSpaceMin(6); // three of the six files must go
+    Start();
+    Fill(*store, 6, kMegabyte);
+    const auto recorded = BytesOf(ReadStore(*store));
+    std::vector<std::string> indexes; // oldest first
+    for (const TStoreFileInfo& file : store->ListFiles())
+    {
+        if (fs::path(file.path).filename().string().starts_with("IDX_"))
+            indexes.insert(indexes.begin(), file.path);
+    }
+    ASSERT_EQ(indexes.size(), 6U);
+    const std::string blocker = folder.Path() + "/blocker";
+    WriteFile(blocker, "");
+    for (const std::string& index : indexes)
+        ASSERT_EQ(mount(blocker.c_str(), index.c_str(), nullptr, MS_BIND, nullptr), 0) << errno;
+
+    const LogCapture log;
+    ASSERT_TRUE(Eventually([&] { return log.Count("it is tried again") == 3; }));
+    // Passes that find the disk short, and must not take the newer files for those that wait.
+    ASSERT_TRUE(Eventually([&] { return log.Count("free disk space regulation check") >= 3; }));
+    EXPECT_EQ(log.Count("it is tried again"), 3U);
+    EXPECT_EQ(listed(), 3);
+    EXPECT_EQ(FindBelow(storage, "DAT_").size(), 6U);
+
+    for (size_t index = 1; index < indexes.size(); ++index)
+        ASSERT_EQ(umount2(indexes[index].c_str(), 0), 0) << errno;
+    ASSERT_TRUE(Eventually([&] { return FindBelow(storage, "DAT_").size() == 3 && listed() == 2; }));
+    EXPECT_TRUE(BytesOf(ReadStore(*store)) == std::vector(recorded.end() - 4, recorded.end()));
+
+    ASSERT_EQ(umount2(indexes[0].c_str(), 0), 0) << errno;
+    ASSERT_TRUE(Eventually([&] { return FindBelow(storage, "DAT_").size() == 2; }));
+    EXPECT_EQ(log.Count("deleted at last"), 3U);
+    manager.Stop();
+    EXPECT_EQ(ReadCatalogue(storage + "/video/7-1/index")->size(), 2U);
+}
+
+// A small disk recorded on for ten minutes of the clock, by four cameras: the free-space pass comes as soon as the disk falls
+// below its floor, not at its next minute, so no write ever meets a full disk and the free space stays near the floor.
+TEST_F(StoreManagerTest, TheFloorHoldsBetweenTheRegularPasses)
+{
+    constexpr uint64_t kTotal = 100 * kMegabyte;
+    if (!InOwnNetwork("mount -t tmpfs -o size=100m tmpfs " + storage))
+        return;
+    constexpr int kCameras = 4;
+    constexpr size_t kFrameSize = 125'000; // the floor, a tenth of the disk, holds some 20 s of them; each is written at once
+    manager.SetFreeSpaceMin(10240);
+    std::vector<DistributorPtr> inputs;
+    std::vector<StorePtr> stores;
+    for (int number = 0; number < kCameras; ++number)
+    {
+        inputs.push_back(std::make_shared<CQVBubbleDistributor>(0, 2000, 10));
+        inputs.back()->SetStreamGUID({8, static_cast<uint64_t>(number)});
+        stores.push_back(manager.AddDataStore(inputs.back(), storage, "video"));
+    }
+    Start();
+    const auto free = [&] { return fs::space(storage).available; };
+    const uint64_t floor = CQVBubbleStoreManager::ComputeFreeSpaceFloor(10240, fs::space(storage).capacity);
+    ASSERT_LE(floor, kTotal / 10);
+
+    const uint64_t start = GetCurrentFileTime();
+    uint64_t lowest = free();
+    for (int second = 0; second < 600; ++second)
+    {
+        const uint64_t time = start + second * kFileTimePerSecond;
+        CQVBubble frame = NumberedBubble(second, true, kFrameSize);
+        frame.SetTimes(time, time);
+        for (const DistributorPtr& input : inputs)
+            input->Add(frame);
+        for (const StorePtr& store : stores)
+        {
+            ASSERT_TRUE(WaitUntil([&] {
+                CQVBubble last;
+                return store->ReadAt(time + 1, -1, last).IsValid() && last.GetTimestamp() == second;
+            })) << "second "
+                << second;
+        }
+        // The pass runs on the manager's thread, which may lag a little behind.
+        ASSERT_TRUE(WaitUntil([&] { return free() >= floor / 2; })) << "second " << second << ": " << free() << " free";
+        lowest = std::min<uint64_t>(lowest, free());
+        clock.Advance(1s);
+    }
+    std::printf("the lowest free space in ten minutes: %.1f MiB against a floor of %.1f MiB\n", double(lowest) / kMegabyte,
+                double(floor) / kMegabyte);
+    for (const TStoreInformation& status : manager.GetStoreStatus())
+        EXPECT_FALSE(status.writeError);
+    for (int index = 0; CQVInputLogic* input = manager.GetWriteErrorInput(index); ++index)
+        EXPECT_EQ(input->GetRawValue(), 0);
+    manager.Stop();
+    umount2(storage.c_str(), MNT_DETACH);
+}
+
+// Other data leaves less than the floor, so the pass deletes the recordings as they come, every second. That is said once as a
+// warning when it begins, once when it ends, and the pass's own lines come a few times a minute.
+TEST_F(StoreManagerTest, ASqueezeIsSaidOnceAndItsEnd)
+{
+    constexpr uint64_t kTotal = 100 * kMegabyte;
+    std::atomic<uint64_t> other = 96 * kMegabyte;
+    const auto recorded = [&] {
+        uint64_t bytes = 0;
+        std::error_code walking;
+        for (fs::recursive_directory_iterator file(storage, walking), end; !walking && file != end; file.increment(walking))
+        {
+            std::error_code sizing;
+            const uintmax_t size = file->is_regular_file(sizing) ? file->file_size(sizing) : 0;
+            bytes += sizing ? 0 : size;
+        }
+        return bytes;
+    };
+    const platform::TestDisk disk(platform::NativeString(storage), [&] {
+        const uint64_t used = other + recorded();
+        return platform::DiskSpace{kTotal, used < kTotal ? kTotal - used : 0};
+    });
+    manager.SetFreeSpaceMin(10240);
+    const StorePtr store = AddCamera();
+    const LogCapture log;
+    Start();
+
+    const uint64_t start = GetCurrentFileTime();
+    const auto record = [&](int from, int to) {
+        for (int second = from; second < to; ++second)
+        {
+            const uint64_t time = start + second * kFileTimePerSecond;
+            CQVBubble frame = NumberedBubble(second, true, 500'000);
+            frame.SetTimes(time, time);
+            camera->Add(frame);
+            ASSERT_TRUE(WaitUntil([&] {
+                CQVBubble last;
+                return store->ReadAt(time + 1, -1, last).IsValid() && last.GetTimestamp() == second;
+            })) << "second "
+                << second;
+            clock.Advance(1s);
+        }
+    };
+    record(0, 180);
+    const std::string root = storage + "/";
+    EXPECT_EQ(log.Count("recordings on '" + root + "' are deleted as they are written : other data leaves "), 1U) << log.Text();
+    EXPECT_TRUE(log.Contains(" MB free against a floor of 10 MB"));
+    const size_t lines = log.Count("free disk space regulation");
+    std::printf("%zu lines of the free-space pass in three minutes of squeeze\n", lines);
+    EXPECT_LE(lines, 2U * (180 / 20 + 2));
+
+    other = 50 * kMegabyte;
+    ASSERT_TRUE(Eventually([&] { return log.Contains("recordings on '" + root + "' are kept again : other data leaves "); }));
+    record(180, 240);
+    EXPECT_EQ(log.Count("are deleted as they are written"), 1U);
+    EXPECT_EQ(log.Count("are kept again"), 1U);
     manager.Stop();
 }
 
@@ -355,8 +650,8 @@ TEST_F(StoreManagerTest, ASmallDiskThatOtherDataFillsKeepsMostOfItsRoomForRecord
     manager.Stop();
 }
 
-// A stop while the disk refuses the frames still writes the catalogue where a small file fits, and otherwise leaves the one
-// before whole and says which store it is.
+// A stop while the disk refuses the frames still writes the catalogue whole, also when the disk has no free block left: its
+// room was allocated ahead. Each round adds a file.
 TEST_F(StoreManagerTest, AStopOnAFullDiskKeepsTheCatalogue)
 {
     if (!InOwnNetwork("mount -t tmpfs -o size=8m tmpfs " + storage))
@@ -369,7 +664,7 @@ TEST_F(StoreManagerTest, AStopOnAFullDiskKeepsTheCatalogue)
         uint64_t room;
         size_t listed; // by the catalogue after the stop
     };
-    for (const auto [room, listed] : {Case{256 << 10, 1}, Case{0, 1}})
+    for (const auto [room, listed] : {Case{256 << 10, 1}, Case{0, 2}, Case{0, 3}})
     {
         SCOPED_TRACE(room);
         Start();
@@ -394,7 +689,40 @@ TEST_F(StoreManagerTest, AStopOnAFullDiskKeepsTheCatalogue)
         const auto catalogue = ReadCatalogue(index);
         ASSERT_TRUE(catalogue.has_value());
         EXPECT_EQ(catalogue->size(), listed);
-        EXPECT_EQ(log.Contains("stream 7-1 could not write its catalogue at '" + index), room == 0);
+        EXPECT_FALSE(log.Contains("could not write its catalogue"));
+        EXPECT_EQ(FindBelow(storage + "/video/7-1/data", "DAT_").size(), listed);
+    }
+    umount2(storage.c_str(), MNT_DETACH);
+}
+
+// A disk that is full (here of inodes) or read-only at the start refuses the store's folders: that refusal is the error that
+// the store names, and not the missing folder that follows from it.
+TEST_F(StoreManagerTest, AStorageRefusedAtTheStartIsNamedForWhatRefusedIt)
+{
+    if (!InOwnNetwork("mount -t tmpfs -o size=1m,nr_inodes=64 tmpfs " + storage))
+        return;
+    struct Case
+    {
+        const char* refusal; // run on the storage folder
+        int error;
+    };
+    for (const auto [refusal, error] : {Case{"i=0; while true > \"$0/f$i\" 2>/dev/null; do i=$((i+1)); done", ENOSPC},
+                                        Case{"rm -f \"$0\"/f*; mount -o remount,ro \"$0\"", EROFS}})
+    {
+        SCOPED_TRACE(error);
+        ASSERT_EQ(RunProgram({"sh", "-c", refusal, storage}).exitCode, 0);
+        const StorePtr store = AddCamera();
+        const LogCapture log;
+        Start();
+        camera->Add(NumberedBubble(1, true, 1000));
+        ASSERT_TRUE(Eventually([&] { return manager.GetStoreStatus().at(0).errorCode != 0; }));
+        manager.Stop();
+        EXPECT_EQ(manager.GetStoreStatus().at(0).errorCode, unsigned(error));
+        EXPECT_TRUE(log.Contains(Format("cannot write at '%s/video/7-1/index/' : error %d", storage.c_str(), error)));
+        EXPECT_TRUE(log.Contains(
+            Format("could not write its catalogue at '%s/video/7-1/index/' : error %d, there is none", storage.c_str(), error)));
+        EXPECT_EQ(log.Count(" : error "), log.Count(Format(" : error %d", error))) << log.Text();
+        manager.RemoveAllStores();
     }
     umount2(storage.c_str(), MNT_DETACH);
 }

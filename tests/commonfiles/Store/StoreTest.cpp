@@ -7,6 +7,7 @@
 #include "Store/QVBubbleFilterStoreIndex.h"
 #include "Store/StoreWalker.h"
 #include "System/Text/Format.h"
+#include "platform/Disks.h"
 #include "support/LogCapture.h"
 #include "support/NetworkNamespace.h"
 #include "support/Stores/Stores.h"
@@ -276,8 +277,11 @@ TYPED_TEST(StoreTest, AFailedWriteLosesOnlyItsBatch)
     this->store->SetFilePeriod(0);
     this->bubbles = MakeSeries({.count = 7, .payloadSize = 110'000}); // each is a batch of its own
     {
+        const LogCapture log(LogLevel::Warning);
         const FileSizeLimit limit(400'000);
         this->Record(this->bubbles);
+        EXPECT_EQ(log.Count("lost data : 0.00 s, from "), 1U) << log.Text(); // one bubble
+        EXPECT_TRUE(this->store->TakeDataLost());
     }
     EXPECT_EQ(this->store->TakeWriteError(), EFBIG);
     EXPECT_EQ(this->store->TakeWriteError(), std::nullopt);
@@ -292,7 +296,9 @@ TYPED_TEST(StoreTest, ACatalogueThatCouldNotBeWrittenIsWrittenLater)
     this->Open();
     this->store->Write(this->bubbles[0]);
     this->store->CloseAndSealCurrentFile();
-    const std::string path = FindBelow(this->folder.Path(), ".db").at(0);
+    std::vector<std::string> catalogues = FindBelow(this->folder.Path(), ".db");
+    std::erase_if(catalogues, [](const fs::path& path) { return path.filename() != ".db"; }); // not the draft of the next one
+    const std::string path = catalogues.at(0);
     const std::string former = ReadFile(path);
     {
         const FileSizeLimit limit(100);
@@ -399,7 +405,7 @@ TYPED_TEST(StoreTest, DamagedFilesNeverCrashAReader)
     std::map<std::string, std::string> files;
     for (const std::string& path : FindBelow(this->folder.Path(), ""))
     {
-        if (fs::is_regular_file(path))
+        if (fs::is_regular_file(path) && fs::file_size(path) > 0) // the empty draft of the next catalogue has nothing to damage
             files[path] = ReadFile(path);
     }
 
@@ -461,6 +467,14 @@ TEST_F(DataStoreTest, AnIndependentReaderGetsTheClipBack)
     EXPECT_EQ(DecodeWithFfmpeg(result.output, 32, 24, "h264").size(), 35U);
 }
 
+// The recording threads are shared by the stores of one volume.
+TEST_F(DataStoreTest, NamesTheVolumeOfItsFolder)
+{
+    const platform::TestDisk disk(platform::NativeString(folder.Path()), platform::DiskSpace{1 << 30, 1 << 30});
+    Open();
+    EXPECT_EQ(store->GetVolume(), folder.Path() + "/");
+}
+
 TEST_F(DataStoreTest, FindsKeyFramesAndPushesGroupsAcrossFiles)
 {
     Open();
@@ -515,6 +529,81 @@ TEST_F(DataStoreTest, TheIndexIsRebuiltFromTheData)
     }
 }
 
+// A catalogue record that its files contradict, and an index that is missing or that the system refuses, cost nothing: the file
+// is read again, its index made anew from its data, and the catalogue written again, with a warning.
+TEST_F(DataStoreTest, WhatTheCatalogueOrAnIndexGetsWrongIsReadAgainFromTheData)
+{
+    // The second of three files. The catalogue's records begin at 60 and take 152 bytes, the payload 32 bytes in.
+    const auto at = [](size_t field) { return 60 + 152 + 32 + field; };
+    const auto edit = [](const std::string& path, const std::function<void(std::string&)>& change) {
+        std::string bytes = ReadFile(path);
+        change(bytes);
+        WriteFile(path, bytes);
+    };
+    const std::pair<const char*, std::function<void(const std::string&, const std::string&)>> cases[] = {
+        {"times reversed",
+         [&](auto& db, auto&) { edit(db, [&](auto& b) { std::swap_ranges(&b[at(24)], &b[at(32)], &b[at(32)]); }); }},
+        {"file GUID", [&](auto& db, auto&) { edit(db, [&](auto& b) { b[at(8)] ^= 1; }); }},
+        {"first bubble", [&](auto& db, auto&) { edit(db, [&](auto& b) { b[at(40)] ^= 1; }); }},
+        {"size", [&](auto& db, auto&) { edit(db, [&](auto& b) { b[at(80)] ^= 1; }); }},
+        {"index deleted", [](auto&, auto& index) { fs::remove(index); }},
+        {"index empty", [](auto&, auto& index) { fs::resize_file(index, 0); }},
+        {"index garbage", [](auto&, auto& index) { WriteFile(index, std::string(300, 'x')); }},
+        {"index a directory", [](auto&, auto& index) { fs::remove(index), fs::create_directory(index); }},
+        {"index a loop of links", [](auto&, auto& index) { fs::remove(index), fs::create_symlink(index, index); }},
+        {"index unreadable", [](auto&, auto& index) { fs::permissions(index, fs::perms::none); }},
+    };
+    for (const auto& [name, damage] : cases)
+    {
+        if (std::string_view(name) == "index unreadable" && geteuid() == 0)
+            continue; // rights do not stop root
+        SCOPED_TRACE(name);
+        fs::remove_all(folder.Path());
+        Open();
+        Record(bubbles);
+        const std::string db = FindBelow(folder.Path(), ".db").at(0);
+        uint32_t number = 0;
+        std::memcpy(&number, ReadFile(db).data() + at(0), sizeof number);
+        const std::string index = (fs::path(db).parent_path() / ("IDX_" + FormatUInt32(number))).string();
+        damage(db, index);
+        {
+            const LogCapture log(LogLevel::Warning);
+            Open();
+            EXPECT_EQ(BytesOf(ReadStore(*store)), BytesOf(bubbles));
+            EXPECT_EQ(NumberAt(At(15.5), -1), 15);
+            EXPECT_EQ(NumberAt(At(14.5), 1), 15);
+            EXPECT_TRUE(log.Contains("disagrees with 1 of its files (the first is " + FormatUInt32(number) + ")")) << log.Text();
+        }
+        const LogCapture log(LogLevel::Warning);
+        Open();
+        EXPECT_EQ(BytesOf(ReadStore(*store)), BytesOf(bubbles));
+        EXPECT_EQ(log.Text(), "");
+    }
+}
+
+// A file left by a crash, whose index is gone and whose data holds a damaged record, keeps every whole record on either side.
+TEST_F(DataStoreTest, AnIndexMadeAnewPassesOverADamagedRecord)
+{
+    Open();
+    Record(std::span(bubbles).first(8));
+    const std::string data = Unseal();
+    const std::string index = FindBelow(folder.Path(), "IDX_").at(0);
+    uint64_t at = 0; // of bubble 3
+    std::memcpy(&at, ReadFile(index).data() + 56 + 3 * 104 + 32 + 32, sizeof at);
+    fs::remove(index);
+    std::string bytes = ReadFile(data);
+    bytes.replace(at + 32 + 68, 4, "\xff\xff\xff\xff"); // the bubble's length
+    WriteFile(data, bytes);
+
+    const LogCapture log(LogLevel::Warning);
+    Open(true);
+    std::vector<CQVBubble> left(bubbles.begin(), bubbles.begin() + 8);
+    left.erase(left.begin() + 3);
+    EXPECT_TRUE(BytesOf(ReadStore(*store)) == BytesOf(left));
+    EXPECT_TRUE(log.Contains("damaged bytes from " + std::to_string(at) + " to ")) << log.Text();
+    EXPECT_EQ(fs::file_size(data), bytes.size());
+}
+
 TEST_F(DataStoreTest, ReadingCrossesAFileThatWasDeleted)
 {
     Open();
@@ -523,6 +612,84 @@ TEST_F(DataStoreTest, ReadingCrossesAFileThatWasDeleted)
     bubbles.erase(bubbles.begin() + 10, bubbles.begin() + 20);
     EXPECT_EQ(BytesOf(ReadStore(*store)), BytesOf(bubbles));
     EXPECT_EQ(NumberAt(At(15), 1), 20);
+}
+
+// A record that cannot be read is passed over by every read and costs no other: reading on, a search either way, and a search
+// for a key frame, which answers the nearest one that can be read. The second file holds bubbles 10 to 19, keys at 10 and 15.
+TEST_F(DataStoreTest, ReadsGoOnPastADamagedRecord)
+{
+    const auto patch = [](const std::string& path, uint64_t at, std::string_view bytes) {
+        std::string content = ReadFile(path);
+        content.replace(at, bytes.size(), bytes);
+        WriteFile(path, content);
+    };
+    const std::pair<const char*, std::function<void(const std::string&, uint64_t)>> cases[] = {
+        {"truncated", [](auto& data, uint64_t at) { fs::resize_file(data, at + 40); }},
+        {"huge length", [&](auto& data, uint64_t at) { patch(data, at + 8, "\xff\xff\xff\x7f"); }},
+        {"bubble length", [&](auto& data, uint64_t at) { patch(data, at + 32 + 68, "\xff\xff\xff\xff"); }},
+    };
+    for (const auto& [name, damage] : cases)
+    {
+        SCOPED_TRACE(name);
+        fs::remove_all(folder.Path());
+        Open();
+        Record(bubbles);
+        const TStoreFileInfo dataFile = store->ListFiles().at(3);
+        const std::string index = store->ListFiles().at(2).path;
+        uint64_t at = 0; // of bubble 13, from its index record
+        std::memcpy(&at, ReadFile(index).data() + 56 + 3 * 104 + 32 + 32, sizeof at);
+        damage(dataFile.path, at);
+        const bool truncated = std::string_view(name) == "truncated";
+        std::vector<CQVBubble> left = bubbles;
+        left.erase(left.begin() + 13, left.begin() + (truncated ? 20 : 14));
+
+        for (const bool reopened : {false, true})
+        {
+            const LogCapture log(LogLevel::Warning);
+            if (reopened)
+                Open();
+            EXPECT_TRUE(BytesOf(ReadStore(*store)) == BytesOf(left)) << reopened;
+            EXPECT_EQ(NumberAt(At(13), -1), 12);
+            EXPECT_EQ(NumberAt(At(13), 1), truncated ? 20 : 14);
+            CQVBubble bubble;
+            EXPECT_EQ(store->SearchReference(At(13), 1, bubble).IsValid() ? bubble.GetTimestamp() : -1, truncated ? 20 : 15);
+            CQVBubbleDistributor target;
+            EXPECT_TRUE(store->PushAt(At(17), -1, target).IsValid());
+            CQVRingCursor cursor;
+            EXPECT_TRUE(target.ReadNext(bubble, cursor));
+            EXPECT_EQ(bubble.GetTimestamp(), truncated ? 10 : 15);
+            // A cut file is mended at a start, as a crash's file is.
+            EXPECT_TRUE(log.Contains(truncated && reopened ? "recovered file" : "damaged record in '" + dataFile.path + "'"))
+                << log.Text();
+        }
+    }
+}
+
+// A sealed file that was cut to no whole record has nothing left to keep: it goes, and its neighbours stay whole.
+TEST_F(DataStoreTest, ASealedFileCutToNoWholeRecordGoes)
+{
+    Open();
+    Record(bubbles);
+    fs::resize_file(store->ListFiles().at(3).path, 108 + 40);
+    Open();
+    bubbles.erase(bubbles.begin() + 10, bubbles.begin() + 20);
+    EXPECT_TRUE(BytesOf(ReadStore(*store)) == BytesOf(bubbles));
+    EXPECT_EQ(CountFiles(), 2U);
+}
+
+// Regulation may take the file that a playback is in between two of its reads: the playback goes on in the file after it.
+TEST_F(DataStoreTest, ReadingOnOutlivesTheRemovalOfItsFile)
+{
+    Open();
+    Record(bubbles);
+    CQVBubble bubble;
+    TStorePosition position = store->ReadAt(At(8.5), 1, bubble);
+    ASSERT_EQ(bubble.GetTimestamp(), 9);
+    EXPECT_TRUE(store->RemoveBefore(At(9.5), false));
+    store->DeleteRemovedFiles();
+    ASSERT_EQ(CountFiles(), 2U);
+    EXPECT_TRUE(store->ReadNext(position, bubble));
+    EXPECT_EQ(bubble.GetTimestamp(), 10);
 }
 
 TEST_F(DataStoreTest, AFileOutlivesItsRemovalWhileAReaderHoldsIt)

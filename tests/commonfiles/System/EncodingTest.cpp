@@ -40,6 +40,23 @@ TEST(Encoding, DamagedInput)
         EXPECT_EQ(Utf8ToLatin1(utf8), expected);
 }
 
+TEST(Encoding, Utf8ToWindows1252AgreesWithIconvAndMarksWhatItLacks)
+{
+    std::string defined;
+    for (int byte = 1; byte < 256; ++byte)
+    {
+        if (std::string_view("\x81\x8D\x8F\x90\x9D").find(static_cast<char>(byte)) == std::string_view::npos)
+            defined += static_cast<char>(byte);
+    }
+    const std::string utf8 = test::RunProgram({"iconv", "-f", "cp1252", "-t", "utf8"}, defined).output;
+    EXPECT_EQ(Utf8ToWindows1252(utf8), defined);
+    for (const auto& [text, expected] : {std::pair<std::string_view, std::string_view>{"\xC2\x81\xC5\x91x", "??x"},
+                                         {"\xF0\x9F\x98\x80x", "?x"},
+                                         {"\xC0\xBC\xE0\x80\xBCx", "??x"},
+                                         {"\xC3x\xE2\x82", "?x?"}})
+        EXPECT_EQ(Utf8ToWindows1252(text), expected) << text;
+}
+
 // A protocol that must not read on past a broken text takes nothing from it.
 TEST(Encoding, StrictUtf8RefusesBrokenSequences)
 {

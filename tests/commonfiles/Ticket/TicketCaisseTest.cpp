@@ -2,13 +2,19 @@
 #include "Network/QVSocket.h"
 #include "System/Config/QVConfigFile.h"
 #include "System/Config/QVTVX.h"
+#include "System/Text/Format.h"
 #include "Ticket/QVTicketCaisse.h"
 #include "Ticket/TillLink.h"
 #include "Ticket/XmlDocumentSplitter.h"
 #include "support/Child.h"
 #include "support/LogCapture.h"
+#include "support/TcpPeer.h"
 
+#include <arpa/inet.h>
 #include <fcntl.h>
+#include <filesystem>
+#include <netinet/in.h>
+#include <sys/socket.h>
 
 using testing::ElementsAre;
 using testing::HasSubstr;
@@ -68,26 +74,80 @@ protected:
 
 } // namespace
 
-TEST(XmlDocumentSplitter, FindsTheSameDocumentsHoweverTheBytesAreSplit)
-{
-    const std::string first = kDeclaration + "<!-- </A> --><A x=\"1\"><AB>1 < 2</AB></A >";
-    const std::string last = kDeclaration + "<A>whole</A>";
-    const std::string stream = "\xEF\xBB\xBF" + first + "\r\n<B/>junk junk<A>cut short" + last;
-    for (size_t step = 1; step <= stream.size(); ++step)
-    {
-        XmlDocumentSplitter splitter;
-        std::vector<std::string> documents;
-        for (size_t at = 0; at < stream.size(); at += step)
-            std::ranges::copy(splitter.Feed(stream.substr(at, step)), std::back_inserter(documents));
-        ASSERT_THAT(documents, ElementsAre(first, "<B/>", "", "", last)) << step;
-    }
-}
+using Kind = XmlDocumentSplitter::Kind;
 
-TEST(XmlDocumentSplitter, DropsADocumentThatNeverEnds)
+// The kind of each piece, and the text of those that keep one.
+std::vector<std::string> Split(std::string_view stream, size_t step)
 {
     XmlDocumentSplitter splitter;
-    EXPECT_THAT(splitter.Feed("<A>" + std::string(3 * XmlDocumentSplitter::kMaxDocumentSize, 'x') + "<B/>"),
-                ElementsAre("", "<B/>"));
+    std::vector<std::string> pieces;
+    const auto describe = [&](const XmlDocumentSplitter::TPiece& piece) {
+        constexpr const char* kNames[] = {"", "garbage", "too long", "cut short", "unfinished"};
+        pieces.push_back(piece.kind == Kind::Document ? piece.text : kNames[static_cast<int>(piece.kind)]);
+        if (piece.kind == Kind::TooLong)
+            pieces.back() += " " + std::to_string(piece.size);
+    };
+    for (size_t at = 0; at < stream.size(); at += step)
+        std::ranges::for_each(splitter.Feed(stream.substr(at, step)), describe);
+    if (const auto last = splitter.Finish())
+        describe(*last);
+    return pieces;
+}
+
+TEST(XmlDocumentSplitter, FindsTheSameDocumentsHoweverTheBytesAreSplit)
+{
+    const std::string first = kDeclaration + "<!-- </A> --><A x=\"1>\" y='</A>'><AB>1 < 2</AB><A>inner</A>" +
+                              "<L><![CDATA[</A> <A> ]]]></L><!DOCTYPE x [<!ENTITY e \">\">]><?pi </A> ?></A >";
+    const std::string last = kDeclaration + "<A>whole</A>";
+    const std::string stream = "\xEF\xBB\xBF" + first + "\r\n<B/>junk junk<A>cut short" + last + "<A><A/>";
+    for (size_t step = 1; step <= stream.size(); ++step)
+        ASSERT_THAT(Split(stream, step), ElementsAre(first, "<B/>", "garbage", "cut short", last, "unfinished")) << step;
+}
+
+TEST(XmlDocumentSplitter, AnOversizedDocumentIsOnePieceWhateverItHolds)
+{
+    const size_t size = 3 * XmlDocumentSplitter::kMaxDocumentSize;
+    std::string lines;
+    while (lines.size() < size)
+        lines += "<Line>x</Line>";
+    const std::string huge = "<A>" + lines + "</A>";
+    const std::string stream = huge + "<B/>" + huge + kDeclaration + "<C/>";
+    for (const size_t step : {size_t{1}, size_t{4096}, stream.size()})
+    {
+        EXPECT_THAT(Split(stream, step), ElementsAre("too long " + std::to_string(huge.size()), "<B/>",
+                                                     "too long " + std::to_string(huge.size()), kDeclaration + "<C/>"))
+            << step;
+    }
+    EXPECT_THAT(Split("<A>" + lines, 65536), ElementsAre("too long " + std::to_string(lines.size() + 3)));
+}
+
+TEST(TillDocumentReader, ReadsTheDeclaredEncodingIntoTheServersCodePage)
+{
+    struct Case
+    {
+        std::string encoding; // of the declaration; none when empty
+        std::string line;
+        std::string text;
+    };
+    const Case cases[] = {
+        {"ISO-8859-1", "caf\xE9 \x80", "café ?"},
+        {"UTF-8", "caf\xC3\xA9 \xC5\x93uf \xE2\x80\x99 \xE2\x82\xAC \xF0\x9F\x98\x80 \xC5\x91!", "café œuf ’ € ? ?!"},
+        {"utf-8", "caf\xE9 au lait", "caf? au lait"},
+        {"", "\xC3\xA9t\xC3\xA9", "été"},
+        {"windows-1252", "\x80 \x9C", "€ œ"},
+        {"ISO-8859-15", "\xA4 \xBD \xE9", "€ œ é"},
+        {"US-ASCII", "caf\xE9", "caf?"},
+        {"UTF-8", "&#233;&#x153;&#x1F600;&amp;&#;&#x;", "éœ?&&#;&#x;"},
+    };
+    for (const Case& c : cases)
+    {
+        const std::string declaration = c.encoding.empty() ? "" : "<?xml version='1.0' encoding='" + c.encoding + "'?>";
+        TillDocumentReader reader;
+        const auto ticket =
+            reader.Read(TillProtocol::Magic, declaration + "<Magic><Ticket><Line>" + c.line + "</Line></Ticket></Magic>");
+        ASSERT_TRUE(ticket) << c.encoding;
+        EXPECT_EQ(ticket->text, c.text + "\r\n") << c.encoding << " " << c.line;
+    }
 }
 
 TEST_F(Till, RawTicketsEndAtAPauseAtTheCapAndWithTheirConnection)
@@ -102,46 +162,101 @@ TEST_F(Till, RawTicketsEndAtAPauseAtTheCapAndWithTheirConnection)
     EXPECT_EQ(NextTicket(std::chrono::milliseconds(50)), "Thé 5%\r\n");
     EXPECT_THAT(TakePulses(), ElementsAre("ticket"));
 
-    m_peer.SendText(std::string(TillLink::kMaxRawTicketSize, 'x') + "re");
-    EXPECT_EQ(NextTicket().size(), TillLink::kMaxRawTicketSize);
+    const test::LogCapture log(LogLevel::Warning);
+    m_peer.SendText(std::string(3 * TillLink::kMaxRawTicketSize, 'x') + "re");
+    for (int part = 0; part < 3; ++part)
+        EXPECT_EQ(NextTicket().size(), TillLink::kMaxRawTicketSize);
     m_peer.SendText("st");
     m_peer.Close();
     EXPECT_EQ(NextTicket(), "rest");
+    EXPECT_EQ(log.Count("127.0.0.1 sent a text of more than 65536 bytes without a pause : cut"), 1U);
 
     m_till.Stop();
     EXPECT_TRUE(m_till.GetIO(0)->IsRawUndefined());
 }
 
-TEST_F(Till, ReadsASerialLineAndOutlivesIt)
+TEST_F(Till, APortKeepsTheRulesOfAListenerBeforeALogin)
 {
-    const test::LogCapture log;
-    platform::Descriptor line(posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC));
-    ASSERT_EQ(unlockpt(line.Get()), 0);
-    m_till.SetMode(TillMode::Serial);
-    m_till.SetPortName(ptsname(line.Get()));
-    ASSERT_TRUE(m_till.Start());
+    StartOnTcp(TillProtocol::Magic);
+    std::vector<test::TcpPeer> flood;
+    for (size_t count = 1; count < TAdmissionLimits::kDefaultPerAddress; ++count)
+        flood.push_back(test::TcpPeer::ConnectFrom("127.0.0.1", m_till.GetTCPPort()));
+    const test::TcpPeer beyond = test::TcpPeer::ConnectFrom("127.0.0.1", m_till.GetTCPPort());
+    EXPECT_TRUE(beyond.IsClosedByOtherEnd());
 
+    // Another address is served, and a till that has sent a document may stay quiet for as long as it likes.
+    const test::TcpPeer other = test::TcpPeer::ConnectFrom("127.0.0.2", m_till.GetTCPPort());
+    ASSERT_TRUE(other.Send(Magic("Magic", "<Id>1</Id>")));
+    EXPECT_EQ(NextTicket(), kLinesText);
+    ASSERT_TRUE(flood[0].Send("<Magic><Ticket>"));
+    m_clock.Advance(std::chrono::milliseconds(CQVAdmission::kLoginDeadlineMs));
+    EXPECT_TRUE(flood[0].IsClosedByOtherEnd()) << "a document begun must end in time";
+    EXPECT_TRUE(flood.back().IsClosedByOtherEnd()) << "an idle connection is closed";
+    EXPECT_FALSE(other.IsClosedByOtherEnd(std::chrono::milliseconds(300)));
+    ASSERT_TRUE(other.Send(Magic("Magic", "<Id>2</Id>")));
+    EXPECT_EQ(NextTicket(), kLinesText);
+}
+
+// A serial device that is plugged in after the start, unplugged and plugged in again: the name is a link to a pty.
+TEST_F(Till, ReadsASerialLineThatComesGoesAndComesBack)
+{
+    const test::LogCapture log(LogLevel::Warning);
+    const test::TempDir folder;
+    const std::string device = folder.Path("ttyTill");
+    m_till.SetName("Caisse");
+    m_till.SetMode(TillMode::Serial);
+    m_till.SetPortName(device);
+    ASSERT_TRUE(m_till.Start()) << "the source is started, and tries again";
+    EXPECT_TRUE(log.Contains("till 'Caisse' : port '" + device + "' cannot be opened : No such file or directory"));
+
+    const auto plugIn = [&](size_t reopened) {
+        platform::Descriptor line(posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC));
+        EXPECT_EQ(unlockpt(line.Get()), 0);
+        std::filesystem::remove(device);
+        std::filesystem::create_symlink(ptsname(line.Get()), device);
+        EXPECT_TRUE(test::WaitUntil([&] {
+            m_clock.Advance(std::chrono::milliseconds(100));
+            return log.Count("open again") == reopened;
+        }));
+        return line;
+    };
+    platform::Descriptor line = plugIn(1);
     for (const std::string_view ticket : {"one\r\n", "two\r\n"})
     {
         ASSERT_EQ(write(line.Get(), ticket.data(), ticket.size()), std::ssize(ticket));
         EXPECT_EQ(NextTicket(std::chrono::milliseconds(50)), ticket);
     }
-    // Stopped once its own thread has closed the vanished line.
     line = {};
-    ASSERT_TRUE(test::WaitUntil([&] { return log.Contains("is gone"); }));
+    ASSERT_TRUE(test::WaitUntil([&] { return log.Contains("till 'Caisse' : port '" + device + "' is gone"); }));
+    line = plugIn(2);
+    ASSERT_EQ(write(line.Get(), "three", 5), 5);
+    EXPECT_EQ(NextTicket(std::chrono::milliseconds(50)), "three");
+    EXPECT_EQ(log.Count("cannot be opened"), 1U) << "once an episode";
+
     m_till.Stop();
-    m_till.SetPortName("/dev/null");
-    EXPECT_FALSE(m_till.Start());
+    m_till.SetProtocol(TillProtocol::Magic);
+    ASSERT_TRUE(m_till.Start());
+    EXPECT_TRUE(log.Contains("till 'Caisse' : a serial line carries raw text only"));
 }
 
-TEST_F(Till, StartFailsOnPortZeroAndOnABusyPortThenCanBeRetried)
+TEST_F(Till, ListensOnceABusyPortIsFree)
 {
-    EXPECT_FALSE(m_till.Start());
+    const test::LogCapture log(LogLevel::Warning);
+    m_till.SetName("Caisse");
+    EXPECT_FALSE(m_till.Start()) << "port 0";
     m_till.SetTCPPort(test::FreePort());
     ASSERT_TRUE(m_peer.Create(m_till.GetTCPPort()) && m_peer.Listen());
-    EXPECT_FALSE(m_till.Start());
-    m_peer.Close();
     EXPECT_TRUE(m_till.Start() && m_till.Start());
+    EXPECT_TRUE(log.Contains(Format("till 'Caisse' : port '%d' cannot be opened : Address already in use", m_till.GetTCPPort())));
+    m_peer.Close();
+    ASSERT_TRUE(test::WaitUntil([&] {
+        m_clock.Advance(std::chrono::milliseconds(100));
+        return log.Contains("open again");
+    }));
+    Connect(m_peer);
+    m_peer.SendText("back");
+    m_peer.Close();
+    EXPECT_EQ(NextTicket(), "back");
 }
 
 TEST_F(Till, StratorDocumentSentByteByByte)
@@ -209,6 +324,62 @@ TEST_F(Till, PharmagestAnswersEveryDocument)
         results +=
             test::RunProgram({"xmllint", "--xpath", "string(/Pharmagest/Result)", "-"}, answers.substr(at, answerSize)).output;
     EXPECT_EQ(results, "0\n1\n0\n");
+}
+
+TEST_F(Till, AnOversizedDocumentIsOneRefusalAndCDataStaysText)
+{
+    const test::LogCapture log(LogLevel::Warning);
+    m_till.SetName("Caisse 2");
+    StartOnTcp(TillProtocol::Pharmagest);
+    std::string lines;
+    while (lines.size() <= XmlDocumentSplitter::kMaxDocumentSize)
+        lines += "<Line>x</Line>";
+    const std::string huge = "<Pharmagest><Ticket>" + lines + "</Ticket></Pharmagest>";
+    m_peer.SendText(huge + "<Pharmagest><Event>libre</Event><Ticket><Line><![CDATA[a < b & </Pharmagest>]]></Line>"
+                           "<Line>&lt;c&gt;</Line></Ticket></Pharmagest>");
+    EXPECT_EQ(NextTicket(), "Date: \r\nOpérateur: \r\nType: libre\r\n\r\na < b & </Pharmagest>\r\n<c>\r\n");
+    EXPECT_THAT(TakePulses(), ElementsAre("ticket", "ticket.free"));
+
+    const size_t answerSize = MakePharmagestAnswer(true).size();
+    ASSERT_TRUE(m_peer.WaitForData(2 * answerSize, 60'000));
+    std::string answers;
+    m_peer.ReadText(answers);
+    EXPECT_EQ(answers, MakePharmagestAnswer(false) + MakePharmagestAnswer(true));
+    EXPECT_EQ(log.Count("document"), 1U);
+    EXPECT_TRUE(log.Contains("till 'Caisse 2' : 127.0.0.1 sent a document of " + std::to_string(huge.size()) + " bytes"));
+}
+
+// With the platform's clock frozen, no send ever times out: whatever waits on a till that does not read waits for ever.
+TEST_F(Till, ATillThatLeavesItsAnswersUnreadHoldsUpOnlyItself)
+{
+    const test::LogCapture log(LogLevel::Warning);
+    m_till.SetName("Pharmacie");
+    StartOnTcp(TillProtocol::Pharmagest);
+    const test::TcpPeer stalled(socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
+    const int descriptor = stalled.Descriptor();
+    const int smallest = 4096;
+    ASSERT_EQ(setsockopt(descriptor, SOL_SOCKET, SO_RCVBUF, &smallest, sizeof smallest), 0);
+    const sockaddr_in address{
+        .sin_family = AF_INET, .sin_port = htons(m_till.GetTCPPort()), .sin_addr = {htonl(INADDR_LOOPBACK)}};
+    ASSERT_EQ(connect(descriptor, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+
+    // Six megabytes of answers, more than the system holds for a till that reads nothing (4 MiB at most on Linux).
+    constexpr size_t kDocuments = 60'000;
+    std::string flood;
+    for (size_t count = 0; count < kDocuments; ++count)
+        flood += "<Pharmagest/>";
+    ASSERT_TRUE(stalled.Send(flood));
+    m_peer.SendText("<Pharmagest><Event>vente</Event></Pharmagest>");
+
+    const size_t answerSize = MakePharmagestAnswer(true).size();
+    ASSERT_TRUE(m_peer.WaitForData(answerSize, 60'000)) << "the other till is answered";
+    std::string answer;
+    m_peer.ReadText(answer);
+    EXPECT_EQ(answer, MakePharmagestAnswer(true));
+    EXPECT_TRUE(test::WaitUntil([&] { return std::ranges::count(TakePulses(), "ticket.sale") > 0; }));
+
+    ASSERT_TRUE(test::WaitUntil([&] { return log.Contains("till 'Pharmacie' : 127.0.0.1 leaves its answers unread"); }));
+    EXPECT_LT(stalled.ReceiveToEnd().size(), kDocuments * answerSize) << "closed";
 }
 
 TEST(TillList, SettingsAndInputIdentitiesSurviveASave)

@@ -56,3 +56,31 @@ def test_program_that_others_can_replace_is_refused(idle_monitor, installer, pat
     (idle_monitor.folder / path).chmod(0o777)
     code, error, calls = run("-i")
     assert (code, calls, error.count("\n")) == (1, [], 1) and not (units / UNIT).exists()
+
+
+@pytest.mark.parametrize(
+    "arguments, code, printed",
+    [
+        (["--help"], 0, "stdout"),
+        (["-h"], 0, "stdout"),
+        (["--version"], 0, "stdout"),
+        (["-info"], 255, "stderr"),
+        (["-usage"], 255, "stderr"),
+        (["--bogus"], 255, "stderr"),
+        (["x", "-i"], 255, "stderr"),
+    ],
+)
+def test_other_options_start_nothing(installer, idle_monitor, arguments, code, printed):
+    """Neither the service nor an installation: no folder, no file, no listener, no call to systemctl."""
+    run, units = installer
+    monitor = idle_monitor
+    (monitor.folder / "tools" / "calls").write_text("")
+    before = sorted(monitor.folder.rglob("*"))
+    variables = {**monitor.environment, "PATH": str(monitor.folder / "tools"), "TOVU_UNIT_DIR": str(units)}
+    result = subprocess.run([monitor.program, *arguments], env=variables, capture_output=True, text=True)
+    assert result.returncode == code
+    output = {"stdout": result.stdout, "stderr": result.stderr}
+    assert "tovumonitor" in output[printed] and not output["stdout" if printed == "stderr" else "stderr"]
+    assert ("5.5.3.0" in result.stdout) == (arguments == ["--version"])
+    assert sorted(monitor.folder.rglob("*")) == before
+    assert (monitor.folder / "tools" / "calls").read_text() == ""

@@ -4,6 +4,7 @@ import json
 import os
 import signal
 import struct
+from pathlib import Path
 
 import pytest
 from harness import PATIENCE, wait_until
@@ -44,7 +45,7 @@ def test_frozen_then_killed_program_comes_back_as_it_was(idle_monitor):
     assert monitor.journal(first.pid)[2:4] == ["terminate process successfull", "wait process terminated"]
 
     monitor.wait_for_journal("start application", second)
-    report_of(monitor, second)
+    wait_until(lambda: report_of(monitor, second)["answers"], "an answer")  # else its start would count as failed
     os.kill(second, signal.SIGKILL)
     third = monitor.wait_for_restart(second)
     assert monitor.journal(second)[2] == "wait process already terminated"
@@ -72,10 +73,62 @@ def test_clean_stop_restarts_nothing(monitor):
     assert monitor.restarted() == []
 
 
-def test_program_that_has_been_deleted_is_journalled(monitor):
-    program = start_watched(monitor, "NI")
-    os.remove(program.args[0])
-    assert monitor.wait_for_journal("-> impossible to create process", program.pid).endswith(" start' : error 2")
+def watched_entry(monitor, document="/applications.json"):
+    shown = monitor.get_json(document)
+    entries = shown["monitor"]["watched"] if "monitor" in shown else shown["watched"]
+    assert len(entries) == 1
+    return entries[0]
+
+
+def comes_back(monitor, old_pid):
+    """The process that the monitor has started in its place, once it has registered and answered."""
+    def running():
+        entry = watched_entry(monitor)
+        return entry if entry["status"] == "run" and entry["processid"] != old_pid else None
+
+    entry = wait_until(running, "a start")
+    assert report_of(monitor, entry["processid"])
+    return entry
+
+
+@pytest.mark.parametrize("failure", ["deleted", "refusing"])
+def test_a_failed_start_is_tried_again_until_the_program_runs(monitor, failure):
+    program = start_watched(monitor)
+    assert watched_entry(monitor, "/main.json")["status"] == "run"
+    path = program.args[0]
+    kept = Path(path).read_bytes()
+    if failure == "deleted":
+        os.remove(path)
+    else:
+        (monitor.folder / "reports" / "refuse").touch()
+    program.kill()
+
+    if failure == "deleted":
+        assert monitor.wait_for_journal("-> impossible to create process", program.pid).endswith(" start' : error 2")
+    episode = monitor.wait_for_journal("started again in 10 s")
+    assert episode.startswith(f"-> '{path} start' " + ("could not be started : error 2" if failure == "deleted" else "ended before it registered"))
+    waiting = watched_entry(monitor)
+    assert (waiting["status"], waiting["failures"], waiting["path"]) == ("wait", 1, f"{path} start")
+
+    if failure == "deleted":
+        Path(path).write_bytes(kept)
+        Path(path).chmod(0o755)
+    else:
+        (monitor.folder / "reports" / "refuse").unlink()
+    entry = comes_back(monitor, program.pid)
+    assert entry["restarts"] == 2
+    monitor.wait_for_journal(f"'{path} start' runs again after 1 failed start", entry["processid"])
+    assert sum("started again in" in line for line in monitor.journal()) == 1
+    assert sum("impossible to create process" in line for line in monitor.journal()) == (failure == "deleted")
+
+
+def test_a_program_that_dies_soon_after_its_start_is_started_again_later(monitor):
+    program = start_watched(monitor)
+    (monitor.folder / "reports" / "die").touch()
+    program.kill()
+    episode = monitor.wait_for_journal("started again in 10 s")
+    assert episode.startswith(f"-> '{program.args[0]} start' ended before it answered : started again in 10 s, ")
+    assert watched_entry(monitor)["status"] == "wait"
 
 
 def test_lying_clients_get_nothing_killed_or_started(monitor):

@@ -1,8 +1,10 @@
 """The HTTP interface, against curl and raw sockets."""
 
 import datetime
+import os
 import re
 import socket
+import stat
 import subprocess
 import threading
 from pathlib import Path
@@ -40,7 +42,7 @@ def test_machine_document_agrees_with_the_system(monitor):
 
     wait_until(agrees_with_free, "the memory figure to agree with free")
     assert monitor.get_json("/application.json?processid=1") == {}
-    assert monitor.get_json("/application.json") == {"application": []}
+    assert monitor.get_json("/application.json") == {"application": [], "watched": []}
 
 
 def test_index_links_work_and_only_an_allowed_origin_is_echoed(idle_monitor):
@@ -125,6 +127,56 @@ def test_rude_clients_neither_starve_the_service_nor_hang_its_stop(monitor):
         monitor.process.wait(PATIENCE / 2)  # sooner than the send would give up by itself
 
 
+def resident_bytes(pid):
+    return int(re.search(r"VmRSS:\s+(\d+) kB", Path(f"/proc/{pid}/status").read_text())[1]) << 10
+
+
+def read_head(client):
+    received = b""
+    while b"\r\n\r\n" not in received:
+        piece = client.recv(4096)
+        assert piece, "the answer's head"
+        received += piece
+    return received.partition(b"\r\n\r\n")
+
+
+def test_big_answers_go_out_as_they_are_read(idle_monitor):
+    hours = 12 - datetime.datetime.utcnow().hour  # about noon, as above
+    idle_monitor.environment["TZ"] = f"NOON{-hours:+d}"
+    monitor = idle_monitor.start()
+    picture = bytes(range(256)) * (128 << 10)  # 32 MiB
+    (monitor.program_dir / "www" / "big.bin").write_bytes(picture)
+    yesterday = monitor.data_dir / f"{datetime.datetime.utcnow() + datetime.timedelta(-1, hours=hours):%F}.html"
+    table = b"<table>\r\n" + b"<tr><td>01/01/2026 10:00:00.000</td><td>0</td><td>%s</td></tr>\r\n" * 300_000
+    yesterday.write_bytes(b"<html><body>" + table + b"\0</body></html>")  # about 24 MiB
+
+    before = resident_bytes(monitor.process.pid)
+    readers = []
+    for target in ["/big.bin", "/log?days=-1"] * 6:
+        client = socket.socket()
+        client.setsockopt(socket.SOL_SOCKET, socket.SO_RCVBUF, 4096)
+        client.settimeout(PATIENCE)
+        client.connect(("127.0.0.1", monitor.port))
+        client.sendall(f"GET {target} HTTP/1.1\r\n\r\n".encode())
+        readers.append(client)
+    heads = [read_head(client) for client in readers]
+    grown = resident_bytes(monitor.process.pid) - before
+    assert grown < 48 << 20, f"{grown >> 20} MiB for 12 slow readers"
+
+    def content(index):
+        head, _, received = heads[index]
+        length = int(re.search(rb"Content-Length: (\d+)", head)[1])
+        while len(received) < length:
+            received += readers[index].recv(1 << 20)
+        return received
+
+    assert content(0) == picture
+    page = content(1)
+    assert page.startswith(b"<!DOCTYPE html>") and table + b"</table><br/>\r\n<center>" in page and page.endswith(b"</html>\r\n")
+    for client in readers:
+        client.close()
+
+
 def test_service_runs_on_without_its_port(idle_monitor):
     with socket.create_server(("", idle_monitor.port)):
         monitor = idle_monitor.start()
@@ -157,3 +209,27 @@ def test_a_slow_header_and_a_flood_from_one_address_are_let_go(monitor):
     finally:
         stop.set()
         sender.join()
+
+
+@pytest.mark.parametrize("settings", ["fifo", "bad port"])
+def test_settings_that_cannot_be_used_are_said_and_hold_no_start(idle_monitor, settings):
+    """The fallback port is 8008, hence a network of its own."""
+    if subprocess.run(["unshare", "-rn", "true"]).returncode != 0:
+        pytest.skip("network namespaces are not allowed here")
+    monitor = idle_monitor
+    config = monitor.program_dir / "config.ini"
+    if settings == "fifo":
+        os.mkfifo(config)
+    else:
+        config.write_text("[config]\nport=http\n")
+    (monitor.program_dir / "setup.ini").write_text("[Debug]\nLevel=3\n")
+    monitor.process = subprocess.Popen(["unshare", "-rn", monitor.program], env=monitor.environment, stdin=subprocess.DEVNULL)
+    assert monitor.notifications.recv(64) == b"READY=1"
+    monitor.stop()
+
+    trace = next((monitor.data_dir / "debug").glob("debug tovumonitor V5.5.3.0 * n0.htm")).read_text()
+    if settings == "fifo":
+        assert f"settings file '{config}' refused : it is no regular file, the defaults apply" in trace
+        assert stat.S_ISFIFO(config.stat().st_mode)
+    else:
+        assert "setting 'port' is no port : 'http', 8008 applies" in trace

@@ -112,8 +112,9 @@ OVERSIZED = {
 }
 
 
-def test_a_peer_that_does_not_log_in_in_time_is_closed_even_if_it_trickles(watched):
+def test_a_peer_that_does_not_log_in_in_time_is_closed_even_if_it_trickles_or_sends_nothing(watched):
     peers = {listener: connect(watched, listener) for listener in LISTENERS}
+    silent = {listener: connect(watched, listener) for listener in LISTENERS}
     trickling = threading.Event()
     trickling.set()
 
@@ -132,10 +133,29 @@ def test_a_peer_that_does_not_log_in_in_time_is_closed_even_if_it_trickles(watch
     try:
         for listener, peer in peers.items():
             assert is_closed_by_server(peer), listener
+        for listener, peer in silent.items():
+            assert is_closed_by_server(peer), f"{listener}, silent"
     finally:
         trickling.clear()
         sender.join()
-    wait_until(lambda: html.unescape(watched.log()).count(DEADLINE_LINE) >= len(LISTENERS), "a line for each in the log")
+    wait_until(lambda: html.unescape(watched.log()).count(DEADLINE_LINE) >= 2 * len(LISTENERS), "a line for each in the log")
+
+
+def test_a_viewer_gets_in_while_silent_connections_fill_the_rtsp_listener(watched):
+    # Thirty from each of ten addresses: more than the listener's 256, and none beyond the cap of an address.
+    silent = [connect(watched, "rtsp", f"127.0.2.{address + 1}") for address in range(10) for _ in range(30)]
+
+    def viewer_gets_in():
+        with contextlib.suppress(AssertionError, OSError):
+            return try_login(watched, "rtsp", "127.0.0.31", USER, PASSWORD)
+        return False
+
+    try:
+        wait_until(viewer_gets_in, "the viewer's DESCRIBE answered")
+        assert sum(is_closed_by_server(peer) for peer in silent) == len(silent)
+    finally:
+        for peer in silent:
+            peer.close()
 
 
 @pytest.mark.parametrize("listener", LISTENERS)

@@ -87,6 +87,7 @@ def recorded(server, cameras):
 def test_base_functions_and_sessions(server, cameras):
     server.configure(cameras.mjpeg(), mobile=True)
     server.start()
+    assert f'data-port="{server.mobile_port}"' in server.get("/", None).body.decode()
     with MobileClient(server.mobile_port) as client:
         version = client.version()
         assert client.version(version=0) == version
@@ -245,8 +246,8 @@ def test_video_export_and_downloads(server, recorded, tmp_path):
         probe = json.loads(subprocess.run(["ffprobe", "-v", "error", "-count_frames", "-show_streams", "-of", "json", export / name],
                                           capture_output=True, check=True, timeout=PATIENCE).stdout)["streams"][0]
         assert (probe["codec_name"], probe["nb_read_frames"]) == ("mjpeg", "11")
-        period_ms = (frames[15].time - frames[5].time + 50_000) // 100_000  # 11 frames, 10 intervals, rounded
-        assert Fraction(probe["r_frame_rate"]) == Fraction(1000, max(30, min(1000, period_ms)))
+        period_us = (frames[15].time - frames[5].time + 50) // 100  # 11 frames, 10 intervals of 100 ns units, rounded
+        assert Fraction(probe["r_frame_rate"]) == Fraction(1_000_000, max(30_000, min(1_000_000, period_us)))
 
         picture = client.image_export(SESSION, camera, local_ms(frames[20].time))
         assert picture.endswith(".jpg")
@@ -312,9 +313,10 @@ def test_ptz_and_points(server, tmp_path):
         switch, lamp = points["switch"].id, points["lamp"].id
         limited.io_write(SESSION, switch, 1)
         assert limited.io_read(SESSION, switch) in (None, (0, 0))
-        client.io_write(SESSION, switch, 1)
+        client.io_write(SESSION, switch, -1)
         wait_until(lambda: client.io_read(SESSION, switch) == (0, 1), "the switch")
         wait_until(lambda: client.io_read(SESSION, lamp) == (0, 1), "the lamp")
+        wait_until(lambda: any(f"user '{USER}' write i/o 'vinput.\"switch\"' to '1'" in line for line in server.audit_lines()), "the audit line")
         assert limited.io_read(SESSION, lamp) == (0, 1)
         assert {point.rights for point in limited.points()} == {3}
 

@@ -115,11 +115,11 @@ def test_a_client_steers_a_camera_and_switches_an_output(server, onvif_camera):
 
     # The switch also drives the camera's first relay, which detection gave an I/O module.
     switch, lamp = (next(record.guid for record in client.rights() if name in record.name) for name in ("switch", "lamp"))
-    for state, relay in ((1, "active"), (0, "inactive")):
+    for written, state, relay in ((5, 1, "active"), (0, 0, "inactive"), (-1, 1, "active")):
+        client.call(14, switch, struct.pack("<2iq", 0, 1, written))  # a logic point holds 0 or 1
         value = struct.pack("<2iq", 0, 1, state)
-        client.call(14, switch, value)
         wait_until(lambda: client.call(24, lamp).data == value, "the output")
-        wait_until(lambda: onvif_camera.requests(f"SetRelayOutputState relay&0 {relay}"), f"the relay {relay}")
+        wait_until(lambda: len(onvif_camera.requests(f"SetRelayOutputState relay&0 {relay}")) == 1 + (written < 0), f"the relay {relay}")
 
 
 def test_a_rising_point_sends_the_camera_to_its_preset_once(server, onvif_camera):

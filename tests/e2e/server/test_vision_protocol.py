@@ -86,6 +86,9 @@ def test_base_commands_login_and_lists(server, cameras):
             former = state()
             first, states = limited.set_point(LIMITED, LIMITED_PASSWORD, switch, 1)  # without the PTZ right
             assert (first, states[switch]) == (1, former) and state() == former
+    writes = lambda: [line for line in server.audit_lines() if "write i/o 'vinput.\"switch\"'" in line]  # noqa: E731
+    assert len(wait_until(lambda: len(writes()) >= 2 and writes(), "the audit lines of the writes")) == 2
+    assert all(f"user '{USER}'" in line for line in writes())
 
 
 def test_reserved_and_unknown_commands(server, cameras):

@@ -14,6 +14,8 @@
 #include "Periphs/PTZ/QVPTZPosition.h"
 #include "System/Text/QVUri.h"
 #include "System/Xml/QVXMLParser.h"
+#include "Ticket/TillFormats.h"
+#include "Ticket/XmlDocumentSplitter.h"
 #include "fuzz/Targets/Targets.h"
 #include "support/Clips.h"
 
@@ -229,6 +231,39 @@ Seeds XmlSeeds()
     return {"\xEF\xBB\xBF<?xml version=\"1.0\"?>\r\n<s:a a=\"1\" b='2'><b/>text<!-- c --><![CDATA[<d>]]><e>&amp;</e></s:a>"};
 }
 
+// A format in one byte, then what a till sends on one connection, which arrives in two parts.
+void ReadTillDocuments(ByteSpan input)
+{
+    if (input.empty())
+        return;
+    const auto protocol = static_cast<TillProtocol>(1 + input[0] % 4);
+    const std::string_view bytes = AsText(input.subspan(1));
+    XmlDocumentSplitter splitter;
+    TillDocumentReader reader;
+    std::vector<XmlDocumentSplitter::TPiece> pieces = splitter.Feed(bytes.substr(0, bytes.size() / 3));
+    std::ranges::move(splitter.Feed(bytes.substr(bytes.size() / 3)), std::back_inserter(pieces));
+    if (auto last = splitter.Finish())
+        pieces.push_back(std::move(*last));
+    size_t total = 0;
+    for (const XmlDocumentSplitter::TPiece& piece : pieces)
+    {
+        Require(piece.text.size() <= XmlDocumentSplitter::kMaxDocumentSize, "a piece keeps no more than a document's room");
+        total += piece.size;
+        if (piece.kind == XmlDocumentSplitter::Kind::Document)
+            reader.Read(protocol, piece.text);
+    }
+    Require(total <= bytes.size(), "the pieces come from the input");
+}
+
+Seeds TillDocumentSeeds()
+{
+    return {
+        "\x01<?xml version='1.0' encoding='ISO-8859-1'?><PosEvent EventType=\"TRANSACTION\"><EventLabel>Vente</EventLabel>"
+        "<Ticket><Line>Caf\xE9 &#8364;</Line></Ticket></PosEvent>junk",
+        "\x02<Magic><Id>1</Id><Type>begin</Type><Ticket><Line><![CDATA[a </Magic> b]]></Line></Ticket></Magic><Magic><Magic/>",
+        "\x04<Pharmagest><!-- </Pharmagest> --><Event a='>'>VENTE</Event><?pi ?></Pharmagest><?xml version='1.0'?><Pharmagest>"};
+}
+
 // What an AXIS device answers to the parameter lists of a detection, as a whole reply.
 void ReadAxisParameters(ByteSpan input)
 {
@@ -278,6 +313,7 @@ std::vector<Target> GetProtocolTargets()
             {"depacketisers", Stateless<ReadRtspReplies>, DepacketiserSeeds},
             {"sdp", Stateless<ReadSdp>, SdpSeeds},
             {"xml", Stateless<ReadXml>, XmlSeeds},
+            {"till_documents", Stateless<ReadTillDocuments>, TillDocumentSeeds},
             {"axis_parameters", Stateless<ReadAxisParameters>, AxisParameterSeeds},
             {"canon_info", Stateless<ReadCanonInfo>, CanonInfoSeeds}};
 }

@@ -5,6 +5,8 @@
 #include "System/Config/QVTVX.h"
 #include "System/IO/Files.h"
 
+#include <filesystem>
+
 using testing::HasSubstr;
 using testing::Not;
 
@@ -24,6 +26,8 @@ TEST(CommandLine, OnlyWholeOptionsCount)
     const TCommandLine lookalikes = parse({"winstartup=2", "-updated", "xpath=/a"});
     EXPECT_EQ(lookalikes.startMode, StartMode::None);
     EXPECT_FALSE(lookalikes.IsMaintenance() || lookalikes.storagePath || lookalikes.startWithSession);
+    EXPECT_TRUE(parse({"start", "--help"}).help && parse({"-h"}).help);
+    EXPECT_FALSE(parse({"--helper", "-help", "path=--help"}).help);
 }
 
 TEST_F(Configuration, NewIdentitiesKeepRightsRecipientsAndLinks)
@@ -139,4 +143,50 @@ TEST_F(Configuration, TheSummaryNamesWhatIsConfiguredAndNoPassword)
     const std::string summary = test::ReadFile(JoinPath(m_app->GetDataDirectory(), "config.xml"));
     EXPECT_THAT(summary, AllOf(HasSubstr("gate"), HasSubstr("ann"), Not(HasSubstr("-secret"))));
     EXPECT_THAT(test::ReadFile(JoinPath(m_app->GetDataDirectory(), "config.tvx")), Not(HasSubstr("-secret")));
+}
+
+// A recovered configuration may lack streams that were recorded: it stays recovered through the saves of every later stop, so
+// that no start deletes their recordings, until an operator accepts it.
+TEST_F(Configuration, ARecoveredConfigurationStaysRecoveredUntilAnOperatorAcceptsIt)
+{
+    const CQVGUID camera = AddCamera("gate");
+    SaveAndRelaunch();
+    SaveAndRelaunch(); // both config.tvx and config.tvx.old are whole
+    EXPECT_FALSE(m_app->IsConfigRecovered());
+    const std::string path = JoinPath(m_app->GetDataDirectory(), CQVMyApp::kConfigFileName);
+
+    // A save cut short between its renames leaves config.tvx.old alone, which may be older than a camera.
+    m_app->Stop();
+    std::filesystem::remove(path);
+    Launch();
+    EXPECT_TRUE(m_app->IsConfigRecovered());
+    EXPECT_NE(m_app->FindVideo(camera), nullptr);
+    m_app->AcceptConfig();
+    SaveAndRelaunch();
+    SaveAndRelaunch();
+    EXPECT_FALSE(m_app->IsConfigRecovered());
+
+    for (const bool previousIsWhole : {true, false})
+    {
+        SCOPED_TRACE(previousIsWhole ? "the previous file is loaded" : "the defaults apply");
+        m_app->Stop();
+        test::WriteFile(path, "damaged");
+        if (!previousIsWhole)
+            test::WriteFile(path + ".old", "damaged too");
+        Launch();
+        EXPECT_TRUE(m_app->IsConfigRecovered());
+        EXPECT_EQ(m_app->FindVideo(camera) != nullptr, previousIsWhole);
+        SaveAndRelaunch();
+        SaveAndRelaunch();
+        EXPECT_TRUE(m_app->IsConfigRecovered());
+
+        m_app->AcceptConfig();
+        SaveAndRelaunch();
+        EXPECT_FALSE(m_app->IsConfigRecovered());
+        if (previousIsWhole)
+        {
+            SaveAndRelaunch(); // .old too is whole again
+            EXPECT_NE(m_app->FindVideo(camera), nullptr);
+        }
+    }
 }

@@ -8,8 +8,10 @@
 #include "Periphs/Drivers/Generic/QVPeriphFTPCamera.h"
 #include "support/Discovery/DiscoveryCaptures.h"
 #include "support/NetworkNamespace.h"
+
 #include "support/OnvifCamera.h"
 #include "support/VendorCamera.h"
+#include <QLabel>
 
 using namespace test;
 using testing::ElementsAre;
@@ -447,3 +449,17 @@ TEST(DeviceCatalogue, BrandsComeInAlphabeticalOrder)
 }
 
 } // namespace
+
+// A search that finds nothing says so and where it looked; one that finds something says nothing more.
+TEST_F(DevicePages, ASearchThatFindsNothingSaysSo)
+{
+    Click("refresh");
+    Screenshot(*m_dialog, "device-search-nothing");
+    ASSERT_TRUE(IsShown("searchOutcome"));
+    EXPECT_THAT(FromQString(Find<QLabel>(*m_dialog, "searchOutcome").text()),
+                testing::AnyOf(testing::StartsWith("Aucun périphérique trouvé sur les réseaux de "),
+                               testing::StartsWith("Aucun périphérique trouvé : aucune carte réseau")));
+    CQVPeriphInstaller::AddIfNew(g_network, {BrandIndex::Advantech, "ADAM6050", "00-D0-C9-01-02-03", "10.1.0.8"});
+    Click("refresh");
+    EXPECT_FALSE(IsShown("searchOutcome"));
+}

@@ -1,5 +1,5 @@
 #include "App/QVFilterLogServer.h"
-#include "Bubble/Retention.h"
+#include "App/Retention.h"
 #include "DialogFixture.h"
 #include "PageShots.h"
 

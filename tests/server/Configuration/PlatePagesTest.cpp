@@ -19,7 +19,7 @@ namespace
 TEST(PlateFile, ReadsEveryPartingAndEitherEncoding)
 {
     EXPECT_THAT(ReadPlateFile("ab1;ab2\r\n\r\nAB1,ab3"), ElementsAre("ab1", "ab2", "AB1", "ab3"));
-    EXPECT_THAT(ReadPlateFile(" AB1 \n;;\rX"), ElementsAre(" AB1 ", "X"));
+    EXPECT_THAT(ReadPlateFile(" AB1 \n;;\rX\t, \t,CD-2"), ElementsAre("AB1", "X", "CD-2"));
     EXPECT_THAT(ReadPlateFile("\xEF\xBB\xBF"
                               "\xC3\xA9t\xC3\xA9\r\n"),
                 ElementsAre("\xE9t\xE9"));                             // UTF-8, marked

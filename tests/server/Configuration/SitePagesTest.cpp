@@ -6,6 +6,7 @@
 #include "support/OnvifCamera.h"
 
 #include <QHeaderView>
+#include <QLabel>
 #include <filesystem>
 
 using testing::ElementsAre;
@@ -148,8 +149,16 @@ TEST_F(SitePagesTest, ARebuildTellsHowItEndedAndFreesTheStorage)
     Select("Enregistrement");
     AddCamera("gate");
     m_screen.answers = {true};
+    std::string heading;
+    test::OnNextDialog([&](QWidget& dialog) {
+        test::Screenshot(dialog, "rebuild");
+        for (const QLabel* label : dialog.findChildren<QLabel*>())
+            if (label->isVisible() && !label->text().isEmpty())
+                heading += FromQString(label->text());
+    });
     Click("rebuild");
     EXPECT_THAT(m_screen.TakeMessages(), ElementsAre(HasSubstr("continuer"), "Reconstruction terminée avec succès."));
+    EXPECT_EQ(heading, "Reconstruction en cours...");
     EXPECT_TRUE(m_app.GetStoreManager().Start());
     m_app.GetStoreManager().Stop();
 
@@ -235,3 +244,36 @@ TEST_F(SitePagesTest, ApplyToAllTouchesSteeringOnlyFromASteerableCamera)
 }
 
 } // namespace
+
+// On a site with many users the new one lies far below the tree's top, and the list it came from far above it once deleted: each
+// is scrolled into view as it is selected.
+TEST_F(SitePagesTest, TheTreeKeepsTheSelectedNodeInView)
+{
+    for (int index = 0; index < 60; ++index)
+        AddUser("user " + std::to_string(100 + index));
+    for (int index = 0; index < 30; ++index)
+        AddCamera("camera " + std::to_string(index));
+    Open();
+    const auto inView = [&] {
+        QApplication::processEvents();
+        const QRect shown = Tree().visualItemRect(Tree().currentItem());
+        return !shown.isEmpty() && shown.top() >= 0 && shown.bottom() < Tree().viewport()->height();
+    };
+    // The devices above are open, as an operator leaves them: the tree opens them again once the node is selected.
+    Select("Périphériques");
+    Tree().currentItem()->setExpanded(true);
+    Select("Droits Utilisateurs");
+    Tree().currentItem()->setExpanded(true);
+    Tree().scrollToTop();
+    Click("add");
+    ASSERT_EQ(Selected(), "Nouvel utilisateur");
+    EXPECT_TRUE(inView());
+
+    Tree().scrollToBottom();
+    Select("user 130");
+    Tree().scrollToBottom();
+    m_screen.answers = {true};
+    Click("delete");
+    EXPECT_EQ(Selected(), "Droits Utilisateurs");
+    EXPECT_TRUE(inView());
+}

@@ -74,7 +74,7 @@ TEST_F(VideoPages, ATypedPathGivesPicturesUntilThePageIsLeft)
     });
     Click("advanced");
     EXPECT_EQ(Selected(), "gate");
-    EXPECT_EQ(camera.GetLabel(), "Caméra HTTP/RTSP : 127.0.0.1:" + std::to_string(peer.Port()));
+    EXPECT_EQ(camera.GetLabel(), "Caméra HTTP/RTSP : 127.0.0.1:" + std::to_string(peer.Port()) + "/live");
     ASSERT_TRUE(RunUntil([&] { return TextOf(*m_dialog, "status1").find("640x360") != std::string::npos; }));
     EXPECT_EQ(TextOf(*m_dialog, "profile"), "Personnalisé...");
     // Every measured figure says what it is: the bit rate has its own row, the size of a picture its words.
@@ -342,3 +342,12 @@ TEST_F(VideoPages, TheListEditsSeveralStreamsAndOrdersTheirDevices)
 }
 
 } // namespace
+
+// No blank page: the view opens on what it holds.
+TEST_F(VideoPages, TheViewOpensOnItsListOfVideos)
+{
+    AddCamera("gate");
+    OpenVideos();
+    EXPECT_EQ(Selected(), "Vidéos");
+    EXPECT_TRUE(test::Find(*m_dialog, "moveUp").isVisible());
+}

@@ -154,7 +154,7 @@ TEST_F(MainWindow, TheListsSpeakTheWindowsLanguage)
         })) << language
             << " " << ReadColumn(devices, 6);
         Screenshot(*window, std::string("main-lists-") + language);
-        EXPECT_EQ(ReadColumn(devices, 5), "H.264,H.264") << language;
+        EXPECT_EQ(ReadColumn(devices, 5), "H.264,?") << language; // the camera that was never reached offers nothing yet
         EXPECT_THAT(FindUntranslatedTexts(*window), ElementsAre()) << language;
         QStringList texts;
         for (const QTreeWidget* list : window->findChildren<QTreeWidget*>())
@@ -365,17 +365,23 @@ TEST_F(MainWindow, TheColumnsOfWordsShowThemWholeInsideTheView)
     stream.fault = {LinkFault::UnsupportedCodec, "H.265"};
     stream.retryDelayMs = 30'000;
     stream.secondState = FluxState::Disconnected;
+    // A row that is connected comes first: the others are not as high as it is.
+    CQVAppStatus::TStreamState connected = stream;
+    connected.streamGUID = CQVObject::NewGUID();
+    connected.name = "Caméra du parking, niveau -1";
+    connected.state = FluxState::Receiving;
+    connected.fault = {};
     for (const char* language : {"FR", "DE"})
     {
         SetLanguage(language);
         // The window's own list follows the application, which has no camera, every second.
         CQVStreamList list;
         list.resize(Find<CQVStreamList>(*window, "devices").size());
-        list.Show({stream});
+        list.Show({connected, stream});
         list.show();
-        ASSERT_TRUE(RunUntil([&] { return list.visualItemRect(list.topLevelItem(0)).height() > 0; }));
+        ASSERT_TRUE(RunUntil([&] { return list.visualItemRect(list.topLevelItem(1)).height() > 0; }));
         Screenshot(list, std::string("main-window-state-") + language);
-        const QTreeWidgetItem& row = *list.topLevelItem(0);
+        const QTreeWidgetItem& row = *list.topLevelItem(list.topLevelItem(0)->text(1) == ToQString(stream.name) ? 0 : 1);
         EXPECT_EQ(FromQString(row.text(5)), "H.265");
         for (const int column : {1, 2, 5})
             EXPECT_GE(list.header()->sectionSize(column), list.fontMetrics().horizontalAdvance(row.text(column))) << column;
@@ -388,6 +394,22 @@ TEST_F(MainWindow, TheColumnsOfWordsShowThemWholeInsideTheView)
         EXPECT_GE(list.visualItemRect(&row).height(), wrapped.height()) << language;
     }
     SetLanguage("FR");
+}
+
+TEST(StatusLists, TheSecondStreamSaysWhyItReceivesNothing)
+{
+    Screen screen;
+    CQVAppStatus::TStreamState stream;
+    stream.streamGUID = CQVObject::NewGUID();
+    stream.state = FluxState::Connecting;
+    stream.fault = {LinkFault::Unauthorized, "401"};
+    stream.secondState = FluxState::Connecting;
+    stream.secondFault = {LinkFault::Unauthorized, "401"};
+    stream.secondRetryDelayMs = 2000;
+    CQVStreamList list;
+    list.Show({stream});
+    EXPECT_EQ(ReadColumn(list, 6), "Connexion... (identifiant ou mot de passe refusé : 401) / "
+                                   "Connexion... (identifiant ou mot de passe refusé : 401, nouvel essai dans 2 s)");
 }
 
 TEST(StatusLists, TheStreamsOrderAndSelectionSurviveARefresh)

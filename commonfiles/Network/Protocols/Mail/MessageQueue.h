@@ -7,6 +7,15 @@
 #include "System/Log.h"
 #include "System/QVQueueOverflow.h"
 
+// Empties the queue at a stop, giving the subjects of what it held.
+inline std::vector<std::string> TakeSubjects(CQVFifo<CQVMessage>& queue)
+{
+    std::vector<std::string> subjects;
+    for (const CQVMessage& message : queue.PopAll())
+        subjects.push_back(message.GetSubject());
+    return subjects;
+}
+
 inline void QueueCopy(CQVFifo<CQVMessage>& queue, const CQVMessage& message, std::string_view logCategory,
                       CQVQueueOverflow& overflow)
 {

@@ -82,8 +82,11 @@ void CQVMail::Stop()
         return;
     m_thread.Stop(kStopMs);
     m_overflow.Report();
-    if (const size_t unsent = m_queue.GetSize() + (m_inHand ? 1 : 0))
-        QV_WARNING("mail", "%zu message(s) still unsent", unsent);
+    std::vector<std::string> unsent = TakeSubjects(m_queue);
+    if (m_inHand)
+        unsent.insert(unsent.begin(), std::exchange(m_inHand, std::nullopt)->GetSubject());
+    m_retry.Forget();
+    m_overflow.ReportUnsent(unsent, std::to_string(unsent.size()) + " message(s) still unsent");
     QV_INFO("mail", "stop");
 }
 

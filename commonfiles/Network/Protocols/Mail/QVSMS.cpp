@@ -160,8 +160,8 @@ void CQVSMS::Stop()
         return;
     m_thread.Stop();
     m_overflow.Report();
-    if (const size_t unsent = m_queue.GetSize())
-        QV_WARNING("sms", "%zu message(s) still unsent", unsent);
+    const std::vector<std::string> unsent = TakeSubjects(m_queue);
+    m_overflow.ReportUnsent(unsent, std::to_string(unsent.size()) + " message(s) still unsent");
     QV_INFO("sms", "stop");
 }
 

@@ -19,8 +19,6 @@ constexpr size_t kUnitAndFunctionSize = 2;
 constexpr size_t kMaxFrameLength = 254;
 constexpr size_t kMaxCoils = 1968;
 
-constexpr uint8_t kErrorTimeout = 0;
-constexpr uint8_t kErrorUnknown = 255;
 constexpr uint32_t kWaitSliceMs = 100;
 constexpr size_t kMaxGivenUp = 16;
 
@@ -29,9 +27,9 @@ constexpr size_t BytesFor(size_t coilCount)
     return (coilCount + 7) / 8;
 }
 
-std::string_view GetErrorText(uint8_t code)
+std::string_view GetExceptionText(uint8_t code)
 {
-    constexpr std::array kTexts{"Timeout",        "Illegal function code", "Illegal data address", "Illegal data value",
+    constexpr std::array kTexts{"Unknown error",  "Illegal function code", "Illegal data address", "Illegal data value",
                                 "Server failure", "Acknowledge",           "Server busy"};
     if (code < kTexts.size())
         return kTexts[code];
@@ -49,7 +47,7 @@ CQVBuffer BuildRange(uint16_t startAddress, size_t count)
 
 bool CQVModbusClient::Connect(std::string_view host, uint16_t port)
 {
-    m_lastError.clear();
+    SetFailure(Failure::None, {});
     m_nextTransaction = 0;
     m_givenUp.clear();
     Disconnect();
@@ -84,13 +82,20 @@ bool CQVModbusClient::WriteCoils(uint16_t startAddress, std::span<const bool> co
 
 std::optional<CQVBuffer> CQVModbusClient::Exchange(uint8_t function, ByteSpan data)
 {
+    SetFailure(Failure::None, {});
     if (!m_socket.IsOpen())
+    {
+        SetFailure(Failure::Closed, "connection lost");
         return std::nullopt;
+    }
     const uint16_t transaction = m_nextTransaction++;
     const auto length = static_cast<uint16_t>(kUnitAndFunctionSize + data.size());
     CQVBuffer request;
     ByteWriter(request, std::endian::big).U16(transaction).U16(kModbusProtocol).U16(length).U8(kUnit).U8(function).Bytes(data);
-    return m_socket.SendBuffer(request) ? ReadReply(transaction, function) : std::nullopt;
+    if (m_socket.SendBuffer(request))
+        return ReadReply(transaction, function);
+    SetFailure(Failure::Closed, "connection lost");
+    return std::nullopt;
 }
 
 std::optional<CQVBuffer> CQVModbusClient::ReadReply(uint16_t transaction, uint8_t function)
@@ -113,14 +118,17 @@ std::optional<CQVBuffer> CQVModbusClient::ReadReply(uint16_t transaction, uint8_
                 continue; // the late reply to a request that timed out
             // Nothing that follows on this connection can be trusted to answer what was asked: waiting would only end in a
             // time-out, with the states stale meanwhile.
-            m_lastError = kForeignTransactionText;
+            SetFailure(Failure::Foreign, kForeignTransactionText);
             return std::nullopt;
         }
         reader.Seek(kPrefixSize + sizeof kUnit);
         const uint8_t answered = reader.U8();
         if (answered == function)
             return CQVBuffer(reader.Rest());
-        SetError(answered == (function | kExceptionBit) && !reader.AtEnd() ? reader.U8() : kErrorUnknown);
+        if (answered == (function | kExceptionBit) && !reader.AtEnd())
+            SetError(reader.U8());
+        else
+            SetFailure(Failure::Malformed, kMalformedText);
         return std::nullopt;
     }
 }
@@ -139,7 +147,7 @@ std::optional<CQVBuffer> CQVModbusClient::ReadFrame(const CQVTimeout& timeout)
     {
         // Nothing tells where the next frame begins.
         m_socket.GetReadBuffer().Clear();
-        SetError(kErrorUnknown);
+        SetFailure(Failure::Malformed, kMalformedText);
         return std::nullopt;
     }
 
@@ -157,9 +165,14 @@ bool CQVModbusClient::AwaitBytes(size_t count, const CQVTimeout& timeout)
         if (m_socket.WaitForData(count, std::min(timeout.GetRemaining(), kWaitSliceMs)))
             return true;
         if (!m_socket.IsConnected() || CQVThread::IsCurrentStopRequested())
-            return m_socket.GetAvailable() >= count;
+        {
+            if (m_socket.GetAvailable() >= count)
+                return true;
+            SetFailure(Failure::Closed, "connection lost");
+            return false;
+        }
     }
-    SetError(kErrorTimeout);
+    SetFailure(Failure::TimedOut, "Timeout");
     return false;
 }
 
@@ -169,7 +182,7 @@ bool CQVModbusClient::ParseBits(ByteSpan data, std::span<bool> coils)
     const ByteSpan bits = reader.Bytes(reader.U8());
     if (!reader.Ok() || bits.size() < BytesFor(coils.size()))
     {
-        SetError(kErrorUnknown);
+        SetFailure(Failure::Malformed, kMalformedText);
         return false;
     }
     for (size_t coil = 0; coil < coils.size(); ++coil)
@@ -182,11 +195,17 @@ bool CQVModbusClient::ParseWriteReply(ByteSpan data)
     constexpr size_t kAddressAndQuantitySize = 4;
     if (data.size() >= kAddressAndQuantitySize)
         return true;
-    SetError(kErrorUnknown);
+    SetFailure(Failure::Malformed, kMalformedText);
     return false;
 }
 
-void CQVModbusClient::SetError(uint8_t code)
+void CQVModbusClient::SetError(uint8_t exceptionCode)
 {
-    m_lastError = GetErrorText(code);
+    SetFailure(Failure::Exception, GetExceptionText(exceptionCode));
+}
+
+void CQVModbusClient::SetFailure(Failure failure, std::string_view text)
+{
+    m_failure = failure;
+    m_lastError = text;
 }

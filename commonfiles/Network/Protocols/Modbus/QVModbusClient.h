@@ -13,6 +13,18 @@ public:
     static constexpr uint32_t kTimeoutMs = 5000;
     // The last error of a reply that answers a request that this connection never sent, or one already answered.
     static constexpr std::string_view kForeignTransactionText = "foreign transaction id";
+    static constexpr std::string_view kMalformedText = "malformed reply";
+
+    // What ended the last call that failed.
+    enum class Failure
+    {
+        None,
+        TimedOut,
+        Closed,    // the connection ended, or could not send
+        Exception, // the device answered with a Modbus exception: it refused, and the connection stays in step
+        Malformed, // a reply that does not read as Modbus, or not as what was asked
+        Foreign    // a reply to a transaction that was not awaited
+    };
 
     std::string_view GetClassName() const override { return "CQVModbusClient"; }
 
@@ -26,6 +38,7 @@ public:
     [[nodiscard]] bool WriteCoils(uint16_t startAddress, std::span<const bool> coils);
 
     const std::string& GetLastErrorText() const { return m_lastError; }
+    Failure GetLastFailure() const { return m_failure; }
     void TransferFlowStat(CQVFlowStat& total) { m_socket.TransferFlowStat(total); }
 
 private:
@@ -37,10 +50,12 @@ private:
     bool AwaitBytes(size_t count, const CQVTimeout& timeout);
     bool ParseBits(ByteSpan data, std::span<bool> coils);
     bool ParseWriteReply(ByteSpan data);
-    void SetError(uint8_t code);
+    void SetError(uint8_t exceptionCode);
+    void SetFailure(Failure failure, std::string_view text);
 
     CQVSocket m_socket;
     std::string m_lastError;
+    Failure m_failure = Failure::None;
     uint16_t m_nextTransaction = 0;
     std::vector<uint16_t> m_givenUp; // the requests of this connection that got no reply in time, which may still come
 };

@@ -8,14 +8,20 @@
 namespace onvif
 {
 
-// Contents and values go in as they are: what an operator typed passes through EncodeText first.
-std::string Attribute(std::string_view name, std::string_view value); // with a blank in front
+// Element takes markup: nested elements, or text that EncodeText or EscapeDeviceText made safe. TextElement and Attribute take
+// text that came from the device (tokens, names, addresses) and escape it, so that nothing a device answered can shape the markup
+// of a later request.
+std::string Attribute(std::string_view name, std::string_view deviceText); // with a blank in front
 std::string Element(std::string_view name, std::string_view content, std::string_view attributes = {});
+std::string TextElement(std::string_view name, std::string_view deviceText);
 std::string SchemaElement(std::string_view name, std::string_view content);
 std::string_view BoolText(bool value);
 
 std::string ToUtf8(std::string_view text);
-std::string EncodeText(std::string_view text);
+std::string EncodeText(std::string_view text); // what an operator typed: into UTF-8, then escaped
+// Text as a device wrote it in its XML, whose entities the reader leaves as they are: those stay, so that the device gets back
+// the very token that it gave; every other '&', '<', '>', '"' and '\'' is escaped.
+std::string EscapeDeviceText(std::string_view text);
 std::string DecodeText(std::string_view content);
 std::string DecodeEntities(std::string_view content);
 

@@ -168,7 +168,8 @@ bool CQVOnvifClient::SendSetNetworkInterfaces(const TOnvifNetworkInterface& sett
     const std::string ipv4 = Element("Enabled", BoolText(settings.ipv4Enabled)) +
                              Element(settings.dhcp ? "FromDHCP" : "Manual", address) + Element("DHCP", BoolText(settings.dhcp));
     const std::string state = SchemaElement("Enabled", BoolText(settings.enabled)) + SchemaElement("IPv4", ipv4);
-    return PostToDevice("SetNetworkInterfaces", Element("InterfaceToken", settings.token) + Element("NetworkInterface", state));
+    return PostToDevice("SetNetworkInterfaces",
+                        TextElement("InterfaceToken", settings.token) + Element("NetworkInterface", state));
 }
 
 OnvifReply CQVOnvifClient::ReadSetNetworkInterfaces(bool& rebootNeeded)
@@ -214,6 +215,7 @@ OnvifReply CQVOnvifClient::ReadGetRelayOutputs(std::vector<TOnvifRelayOutput>& r
 
 bool CQVOnvifClient::SendSetRelayOutputState(std::string_view relayToken, bool active)
 {
-    const std::string content = Element("RelayOutputToken", relayToken) + Element("LogicalState", active ? "active" : "inactive");
+    const std::string content =
+        TextElement("RelayOutputToken", relayToken) + Element("LogicalState", active ? "active" : "inactive");
     return Post({m_devicePath, kDeviceService, "SetRelayOutputState", content, kDeviceIOService});
 }

@@ -181,9 +181,9 @@ std::string WriteCodecSection(const TOnvifVideoEncoderConfiguration& encoder)
 {
     const std::string gov = WriteNumber("GovLength", encoder.govLength);
     if (encoder.encoding == OnvifEncoding::Mpeg4)
-        return SchemaElement("MPEG4", gov + Element("Mpeg4Profile", encoder.codecProfile));
+        return SchemaElement("MPEG4", gov + TextElement("Mpeg4Profile", encoder.codecProfile));
     if (encoder.encoding == OnvifEncoding::H264)
-        return SchemaElement("H264", gov + Element("H264Profile", encoder.codecProfile));
+        return SchemaElement("H264", gov + TextElement("H264Profile", encoder.codecProfile));
     return {};
 }
 
@@ -193,13 +193,15 @@ std::string WriteVideoEncoder(const TOnvifVideoEncoderConfiguration& encoder)
     const std::string rates = WriteNumber("FrameRateLimit", encoder.frameRateLimit) +
                               WriteNumber("EncodingInterval", encoder.encodingInterval) +
                               WriteNumber("BitrateLimit", encoder.bitRateLimit);
-    const std::string multicast = Element("Address", Element("Type", "IPv4") + Element("IPv4Address", encoder.multicastAddress)) +
-                                  WriteNumber("Port", encoder.multicastPort) + WriteNumber("TTL", encoder.multicastTtl) +
-                                  Element("AutoStart", BoolText(encoder.multicastAutoStart));
-    return SchemaElement("Name", encoder.name) + SchemaElement("UseCount", "1") + WriteEncoding(encoder.encoding) +
-           SchemaElement("Resolution", size) + SchemaElement("Quality", FormatInt32(encoder.quality)) +
-           SchemaElement("RateControl", rates) + WriteCodecSection(encoder) + SchemaElement("Multicast", multicast) +
-           SchemaElement("SessionTimeout", encoder.sessionTimeout);
+    const std::string multicast =
+        Element("Address", Element("Type", "IPv4") + TextElement("IPv4Address", encoder.multicastAddress)) +
+        WriteNumber("Port", encoder.multicastPort) + WriteNumber("TTL", encoder.multicastTtl) +
+        Element("AutoStart", BoolText(encoder.multicastAutoStart));
+    return SchemaElement("Name", EscapeDeviceText(encoder.name)) + SchemaElement("UseCount", "1") +
+           WriteEncoding(encoder.encoding) + SchemaElement("Resolution", size) +
+           SchemaElement("Quality", FormatInt32(encoder.quality)) + SchemaElement("RateControl", rates) +
+           WriteCodecSection(encoder) + SchemaElement("Multicast", multicast) +
+           SchemaElement("SessionTimeout", EscapeDeviceText(encoder.sessionTimeout));
 }
 
 } // namespace
@@ -232,7 +234,7 @@ OnvifReply CQVOnvifClient::ReadGetProfiles(std::vector<TOnvifProfile>& profiles,
 bool CQVOnvifClient::SendGetStreamUri(const TOnvifProfile& profile, OnvifTransport transport)
 {
     const std::string setup = SchemaElement("Stream", "RTP-Unicast") + SchemaElement("Transport", WriteProtocol(transport));
-    return PostToMedia("GetStreamUri", Element("StreamSetup", setup) + Element("ProfileToken", profile.token));
+    return PostToMedia("GetStreamUri", Element("StreamSetup", setup) + TextElement("ProfileToken", profile.token));
 }
 
 OnvifReply CQVOnvifClient::ReadGetStreamUri(std::string& uri)
@@ -270,8 +272,8 @@ bool CQVOnvifClient::SendGetVideoEncoderConfigurationOptions(const TOnvifProfile
                                                              const TOnvifVideoEncoderConfiguration* configuration)
 {
     return PostToMedia("GetVideoEncoderConfigurationOptions",
-                       (profile ? Element("ProfileToken", profile->token) : "") +
-                           (configuration ? Element("ConfigurationToken", configuration->token) : ""));
+                       (profile ? TextElement("ProfileToken", profile->token) : "") +
+                           (configuration ? TextElement("ConfigurationToken", configuration->token) : ""));
 }
 
 OnvifReply CQVOnvifClient::ReadGetVideoEncoderConfigurationOptions(std::vector<TOnvifVideoEncoderOptions>& options,

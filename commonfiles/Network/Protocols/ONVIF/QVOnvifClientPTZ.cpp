@@ -29,7 +29,7 @@ std::string WriteVector(std::string_view name, TOnvifVector vector, const TSpace
 
 bool CQVOnvifClient::PostToPTZ(std::string_view operation, const TOnvifProfile& profile, std::string_view content)
 {
-    return Post({m_ptzPath, kPTZService, operation, Element("ProfileToken", profile.token).append(content)});
+    return Post({m_ptzPath, kPTZService, operation, TextElement("ProfileToken", profile.token).append(content)});
 }
 
 bool CQVOnvifClient::SendAbsoluteMove(const TOnvifProfile& profile, TOnvifVector position)
@@ -80,13 +80,14 @@ OnvifReply CQVOnvifClient::ReadGetStatus(TOnvifVector& position)
 bool CQVOnvifClient::SendGotoPreset(const TOnvifProfile& profile, std::string_view presetToken, float speed)
 {
     return PostToPTZ("GotoPreset", profile,
-                     Element("PresetToken", presetToken) + WriteVector("Speed", {speed, speed, speed}, kSpeedSpaces));
+                     TextElement("PresetToken", presetToken) + WriteVector("Speed", {speed, speed, speed}, kSpeedSpaces));
 }
 
 bool CQVOnvifClient::SendSetPreset(const TOnvifProfile& profile, std::string_view name, std::string_view presetToken)
 {
     return PostToPTZ("SetPreset", profile,
-                     Element("PresetName", EncodeText(name)) + (presetToken.empty() ? "" : Element("PresetToken", presetToken)));
+                     Element("PresetName", EncodeText(name)) +
+                         (presetToken.empty() ? "" : TextElement("PresetToken", presetToken)));
 }
 
 OnvifReply CQVOnvifClient::ReadSetPreset(std::string& presetToken)
@@ -100,5 +101,5 @@ OnvifReply CQVOnvifClient::ReadSetPreset(std::string& presetToken)
 
 bool CQVOnvifClient::SendRemovePreset(const TOnvifProfile& profile, std::string_view presetToken)
 {
-    return PostToPTZ("RemovePreset", profile, Element("PresetToken", presetToken));
+    return PostToPTZ("RemovePreset", profile, TextElement("PresetToken", presetToken));
 }

@@ -1,5 +1,7 @@
 // A small SIP user agent (RFC 3261, over UDP): it places one audio call to an intercom and exchanges G.711 with it. It knows no
-// authentication, sends each request once, and answers no request but the device's BYE.
+// authentication, sends each request once, and answers no request but the device's BYE. An INVITE that rang and was never
+// answered is cancelled; an answer whose header is too large or whose description offers no usable audio is acknowledged and
+// hung up. Whatever ends a call is kept for the operator (GetEndFault, GetEndReason).
 //
 // It has no thread and no lock. Its owner calls Open, then Step on every turn of its thread; Step arranges for that thread to
 // wake when the next packet of silence is due.
@@ -13,6 +15,7 @@ class CQVSIPClient : public CQVObject
 public:
     static constexpr uint32_t kAnswerTimeoutMs = 2000; // from the last datagram
     static constexpr uint32_t kKeepAlivePeriodMs = 10'000;
+    static constexpr size_t kLargestHeader = 16 * 1024; // of an answer; a longer one is refused
 
     ~CQVSIPClient() override { Close(); }
 
@@ -31,6 +34,10 @@ public:
     bool Step(); // true when anything happened
     bool IsInCall() const { return m_state == State::InCall; }
     bool HasEnded() const { return m_opened && m_state == State::Closed; } // refused, unanswered or hung up
+    // Once it has ended: the fault for the windows and the journal, and the words for the log, such as "call refused : 486 Busy
+    // Here". Both empty after a hang-up of ours.
+    const TLinkFault& GetEndFault() const { return m_endFault; }
+    const std::string& GetEndReason() const { return m_endReason; }
 
     // Samples in the call's codec, which leave with the next Step. RTP time counts samples, so the time is not used.
     void PutAudio(ByteSpan samples, uint64_t /*time*/) { m_audio.Put(samples); }
@@ -45,6 +52,7 @@ private:
     {
         Start,
         WaitForAnswer,
+        Cancelling, // for the final answer that a CANCEL brings, which is acknowledged
         AnsweredWithoutAudio,
         InCall,
         Closed
@@ -54,7 +62,11 @@ private:
     void Invite();
     void OnMessage(std::string_view message);
     void OnAnswer(std::string_view answer);
+    void OnLateAnswer(std::string_view answer);
+    std::optional<std::string> FindMediaFault(std::string_view answer, uint16_t& port) const;
+    void GiveUpWaiting();
     bool OnTimer();
+    void NoteEnd(TLinkFault fault, std::string reason);
     void HangUp();
     void EndCall();
     bool Send(const char* name, std::string_view message, const platform::Endpoint& destination);
@@ -68,6 +80,10 @@ private:
     platform::Endpoint m_device;
     std::optional<SipDialog> m_dialog;
     CQVTimeout m_timer;
+    uint32_t m_invitedAt = 0;   // platform::Tick32
+    bool m_provisional = false; // the INVITE had a provisional answer: the device rings
+    TLinkFault m_endFault;
+    std::string m_endReason;
 
     LocalPorts m_port;
     CQVSocketUDP m_socket;

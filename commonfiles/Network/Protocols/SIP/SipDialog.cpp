@@ -65,6 +65,12 @@ std::string SipDialog::BuildAck(bool accepted) const
     return BuildRequest("ACK", kInviteSequence, accepted ? m_ackBranch : m_inviteBranch);
 }
 
+// RFC 3261 9.1: the INVITE's request URI, Call-ID, From, To, CSeq number and branch.
+std::string SipDialog::BuildCancel() const
+{
+    return BuildRequest("CANCEL", kInviteSequence, m_inviteBranch);
+}
+
 std::string SipDialog::BuildOptions()
 {
     return BuildRequest("OPTIONS", ++m_lastSequence, NewBranch());

@@ -25,6 +25,7 @@ public:
     std::string BuildSDP(uint16_t rtpPort, uint8_t payloadType) const;
     std::string BuildInvite(std::string_view sdp) const;
     std::string BuildAck(bool accepted) const;
+    std::string BuildCancel() const; // of the INVITE, which has had a provisional answer and no final one
     std::string BuildOptions();
     std::string BuildBye();
     static std::string BuildOk(std::string_view request);

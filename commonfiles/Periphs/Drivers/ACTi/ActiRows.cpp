@@ -12,6 +12,26 @@ namespace
 
 constexpr PeriphType kAcd2400ChannelType = 0x0113000e;
 constexpr PeriphType kUniversalType = 0x01130014;
+constexpr PeriphType kACM7411 = 0x01130002;
+constexpr PeriphType kACM1231 = 0x01130003;
+constexpr PeriphType kACM4201 = 0x01130004;
+constexpr PeriphType kACM3701 = 0x01130005;
+constexpr PeriphType kACM5611 = 0x01130006;
+constexpr PeriphType kACM3511 = 0x01130007;
+constexpr PeriphType kACM3311P = 0x01130008;
+constexpr PeriphType kACM1431P = 0x0113000a;
+constexpr PeriphType kTCM1231 = 0x0113000b;
+constexpr PeriphType kCAM6630 = 0x0113000c;
+constexpr PeriphType kTCM5311 = 0x0113000d;
+constexpr PeriphType kTCM7811 = 0x0113000f;
+constexpr PeriphType kKCM7211 = 0x01130010;
+constexpr PeriphType kKCM5611 = 0x01130011;
+constexpr PeriphType kTCM3511 = 0x01130012;
+constexpr PeriphType kKCM7311 = 0x01130013;
+constexpr PeriphType kKCM3911 = 0x01130015;
+constexpr PeriphType kKCM8111 = 0x01130016;
+constexpr PeriphType kACD2400 = 0x02040001;
+constexpr PeriphType kVideoServer = 0x02040002;
 
 const std::vector<TActiRateSteps> kSteps25{{"", {1, 2, 4, 8, 12, 25}}};
 const std::vector<TActiRateSteps> kStepsKcm5611{{"", {1, 2, 3, 4, 5, 6, 8, 10, 15, 25}}};
@@ -88,7 +108,7 @@ TActiRow RawMpeg4Camera()
 {
     const TVideoCodecCaps caps{
         .resolutions = GenericVendorSizes(), .qualities = kVendorQualities, .frameRates = RateRange(1, 30)};
-    return {.model = {.type = 0x0113000c, .name = "ACTi CAM-6630", .firstStream = {{kCodecMPEG4, caps}}, .secondStream = {}},
+    return {.model = {.type = kCAM6630, .name = "ACTi CAM-6630", .firstStream = {{kCodecMPEG4, caps}}, .secondStream = {}},
             .extra = {.streams = ActiStreams::RawMpeg4}};
 }
 
@@ -123,14 +143,6 @@ class ActiTable : public TDerivedRows<TActiRow, RowsByType>
 {
 public:
     ActiTable();
-
-private:
-    void Add(PeriphType parent, PeriphType type, const Change& change)
-    {
-        TActiRow row = CopyOf(parent, type);
-        change(row);
-        m_rows.push_back(std::move(row));
-    }
 };
 
 ActiTable::ActiTable()
@@ -139,30 +151,30 @@ ActiTable::ActiTable()
     const TCapabilityList tcm5311Sizes = SizeList({"1280x960", "640x480", "320x240"});
     m_rows = {
         Acm(0x01130001, "ACTi ACM-1431N", kSteps25),
-        Acm(0x01130002, "ACTi ACM-7411"),
-        Acm(0x01130003, "ACTi ACM-1231"),
-        Acm(0x01130004, "ACTi ACM-4201"),
-        Acm(0x01130005, "ACTi ACM-3701"),
-        Acm(0x01130006, "ACTi ACM-5611"),
-        Acm(0x01130007, "ACTi ACM-3511"),
-        Acm(0x01130008, "ACTi ACM-3311P", kSteps25, true),
+        Acm(kACM7411, "ACTi ACM-7411"),
+        Acm(kACM1231, "ACTi ACM-1231"),
+        Acm(kACM4201, "ACTi ACM-4201"),
+        Acm(kACM3701, "ACTi ACM-3701"),
+        Acm(kACM5611, "ACTi ACM-5611"),
+        Acm(kACM3511, "ACTi ACM-3511"),
+        Acm(kACM3311P, "ACTi ACM-3311P", kSteps25, true),
         Acm(0x01130009, "ACTi ACM-3311N", kSteps25),
-        Acm(0x0113000a, "ACTi ACM-1431P", kSteps25, true),
-        Tcm(0x0113000b, "ACTi TCM-1231", kStepsTcm1231, tcm1231Sizes),
+        Acm(kACM1431P, "ACTi ACM-1431P", kSteps25, true),
+        Tcm(kTCM1231, "ACTi TCM-1231", kStepsTcm1231, tcm1231Sizes),
         RawMpeg4Camera(),
-        Tcm(0x0113000d, "ACTi TCM-5311", kStepsTcm5311, tcm5311Sizes),
+        Tcm(kTCM5311, "ACTi TCM-5311", kStepsTcm5311, tcm5311Sizes),
         Acd2400Channel(),
-        Tcm(0x0113000f, "ACTi TCM-7811", kStepsTcm5311, tcm5311Sizes),
-        Tcm(0x01130010, "ACTi KCM-7211", kSteps30),
-        Tcm(0x01130011, "ACTi KCM-5611", kStepsKcm5611),
-        Tcm(0x01130012, "ACTi TCM-3511", kStepsTcm3511, tcm1231Sizes),
-        Tcm(0x01130013, "ACTi KCM-7311", kSteps30),
+        Tcm(kTCM7811, "ACTi TCM-7811", kStepsTcm5311, tcm5311Sizes),
+        Tcm(kKCM7211, "ACTi KCM-7211", kSteps30),
+        Tcm(kKCM5611, "ACTi KCM-5611", kStepsKcm5611),
+        Tcm(kTCM3511, "ACTi TCM-3511", kStepsTcm3511, tcm1231Sizes),
+        Tcm(kKCM7311, "ACTi KCM-7311", kSteps30),
         SecondGeneration(kUniversalType, "ACTi (universal)", ActiStreams::Universal),
-        SecondGeneration(0x01130015, "ACTi KCM-3911", ActiStreams::Kcm),
-        SecondGeneration(0x01130016, "ACTi KCM-8111", ActiStreams::Kcm),
+        SecondGeneration(kKCM3911, "ACTi KCM-3911", ActiStreams::Kcm),
+        SecondGeneration(kKCM8111, "ACTi KCM-8111", ActiStreams::Kcm),
     };
-    Add(kAcd2400ChannelType, 0x02040001, ServerOf(kAcd2400ChannelType));
-    Add(kUniversalType, 0x02040002, All({Name("ACTi video server"), ServerOf(kUniversalType)}));
+    Add(kAcd2400ChannelType, kACD2400, ServerOf(kAcd2400ChannelType));
+    Add(kUniversalType, kVideoServer, All({Name("ACTi video server"), ServerOf(kUniversalType)}));
 }
 
 DeviceMaker MakeActi(PeriphType type)
@@ -190,16 +202,16 @@ TDriverRows ListActiRows()
     }
     constexpr auto acti = BrandIndex::ACTi;
     rows.rules = {
-        {acti, ModelEquals({"ACM1431"}), MakeActi(0x0113000a)},  {acti, ModelEquals({"ACM7411"}), MakeActi(0x01130002)},
-        {acti, ModelEquals({"ACM1231"}), MakeActi(0x01130003)},  {acti, ModelEquals({"ACM4201"}), MakeActi(0x01130004)},
-        {acti, ModelEquals({"ACM3701"}), MakeActi(0x01130005)},  {acti, ModelEquals({"ACM5611"}), MakeActi(0x01130006)},
-        {acti, ModelEquals({"ACM3511"}), MakeActi(0x01130007)},  {acti, ModelEquals({"ACM3311"}), MakeActi(0x01130008)},
-        {acti, ModelEquals({"TCM1231"}), MakeActi(0x0113000b)},  {acti, ModelEquals({"CAM6630"}), MakeActi(0x0113000c)},
-        {acti, ModelEquals({"TCM5311"}), MakeActi(0x0113000d)},  {acti, ModelEquals({"ACD2400"}), MakeActi(0x02040001)},
-        {acti, ModelEquals({"KCM7211"}), MakeActi(0x01130010)},  {acti, ModelEquals({"TCM7811"}), MakeActi(0x0113000f)},
-        {acti, ModelEquals({"KCM5611"}), MakeActi(0x01130011)},  {acti, ModelEquals({"TCM3511"}), MakeActi(0x01130012)},
-        {acti, ModelEquals({"KCM7311"}), MakeActi(0x01130013)},  {acti, ModelEquals({"KCM3911"}), MakeActi(0x01130015)},
-        {acti, ModelEquals({"KCM8111"}), MakeActi(0x01130016)},  {acti, ModelBeginsWith({"V"}), MakeActi(0x02040002)},
+        {acti, ModelEquals({"ACM1431"}), MakeActi(kACM1431P)},   {acti, ModelEquals({"ACM7411"}), MakeActi(kACM7411)},
+        {acti, ModelEquals({"ACM1231"}), MakeActi(kACM1231)},    {acti, ModelEquals({"ACM4201"}), MakeActi(kACM4201)},
+        {acti, ModelEquals({"ACM3701"}), MakeActi(kACM3701)},    {acti, ModelEquals({"ACM5611"}), MakeActi(kACM5611)},
+        {acti, ModelEquals({"ACM3511"}), MakeActi(kACM3511)},    {acti, ModelEquals({"ACM3311"}), MakeActi(kACM3311P)},
+        {acti, ModelEquals({"TCM1231"}), MakeActi(kTCM1231)},    {acti, ModelEquals({"CAM6630"}), MakeActi(kCAM6630)},
+        {acti, ModelEquals({"TCM5311"}), MakeActi(kTCM5311)},    {acti, ModelEquals({"ACD2400"}), MakeActi(kACD2400)},
+        {acti, ModelEquals({"KCM7211"}), MakeActi(kKCM7211)},    {acti, ModelEquals({"TCM7811"}), MakeActi(kTCM7811)},
+        {acti, ModelEquals({"KCM5611"}), MakeActi(kKCM5611)},    {acti, ModelEquals({"TCM3511"}), MakeActi(kTCM3511)},
+        {acti, ModelEquals({"KCM7311"}), MakeActi(kKCM7311)},    {acti, ModelEquals({"KCM3911"}), MakeActi(kKCM3911)},
+        {acti, ModelEquals({"KCM8111"}), MakeActi(kKCM8111)},    {acti, ModelBeginsWith({"V"}), MakeActi(kVideoServer)},
         {acti, AnyModel(), MakeActi(kUniversalType), "ACTi - "},
     };
     return rows;

@@ -10,6 +10,25 @@
 namespace
 {
 
+constexpr int32_t kMaxBitRate = 10240;
+
+TVideoCodecCaps DescribeCodec(std::string_view codec, const TCapabilityList& sizes, AxisGeneration generation)
+{
+    TVideoCodecCaps caps;
+    caps.resolutions = sizes;
+    caps.qualities = generation == AxisGeneration::V5 ? TCapabilityList{90, 70, 50, 30, 10} : TCapabilityList{70, 50, 30};
+    FillFrameRates(caps.frameRates, true);
+    if (codec == kCodecMJPEG)
+        return caps;
+    caps.gov = true;
+    caps.maxBitRateRange = caps.cbrBitRateRange = {0, kMaxBitRate};
+    FillBitRates(caps.maxBitRates, caps.maxBitRateRange, true);
+    caps.cbrBitRates = caps.maxBitRates;
+    caps.vbrCbr = BitRateControl::Switchable;
+    caps.cbrPriority = true;
+    return caps;
+}
+
 TCapabilityList Plus(TCapabilityList list, const TCapabilityList& added)
 {
     for (const int32_t id : added.GetValues())
@@ -177,19 +196,6 @@ public:
     AxisTable();
 
 private:
-    void Add(std::string_view parent, std::string_view className, PeriphType type, std::string name, const Change& change)
-    {
-        TAxisRow row = CopyOf(parent, className);
-        row.model.type = type;
-        row.model.name = std::move(name);
-        if (row.extra.driver == AxisDriver::Base)
-            row.extra.driver = AxisDriver::Plain;
-        row.extra.asTemplate =
-            row.extra.generation == AxisGeneration::V5 && row.extra.driver == AxisDriver::Plain && !row.extra.IsServer();
-        change(row);
-        m_rows.push_back(std::move(row));
-    }
-
     void AddGeneration(std::string_view parent, std::string_view className, AxisGeneration generation)
     {
         TAxisRow row = CopyOf(parent, className);
@@ -202,7 +208,16 @@ private:
     void AddPAndQSeries();
 };
 
-AxisTable::AxisTable()
+// A model of its own is driven by the plain driver where its parent's row names the base class, and a plain V5 camera lends
+// its capabilities to the generic driver.
+const Change kNewModel = [](TAxisRow& row) {
+    if (row.extra.driver == AxisDriver::Base)
+        row.extra.driver = AxisDriver::Plain;
+    row.extra.asTemplate =
+        row.extra.generation == AxisGeneration::V5 && row.extra.driver == AxisDriver::Plain && !row.extra.IsServer();
+};
+
+AxisTable::AxisTable() : TDerivedRows(kNewModel)
 {
     m_rows.push_back({.model = {.type = 0x01010000,
                                 .name = "AXIS",
@@ -482,6 +497,27 @@ DeviceMaker MakerOf(const TAxisRow& row)
 }
 
 } // namespace
+
+TCapabilityList GetAxisRotations(AxisGeneration generation)
+{
+    if (generation == AxisGeneration::V5)
+        return {0, 90, 180, 270};
+    TCapabilityList rotations;
+    FillDefaultRotations(rotations);
+    return rotations;
+}
+
+TDeviceModel DescribeAxis(const TAxisRow& row)
+{
+    const AxisGeneration generation = row.extra.generation;
+    TDeviceModel model = row.model;
+    model.streamCounts = generation >= AxisGeneration::V4 ? TStreamCounts{2, 2} : TStreamCounts{1, 1};
+    model.firstStream.clear();
+    for (const std::string_view codec : row.extra.codecs)
+        model.firstStream.push_back({codec, DescribeCodec(codec, row.extra.sizes, generation)});
+    model.secondStream = model.firstStream;
+    return model;
+}
 
 const std::vector<TAxisRow>& GetAxisRows()
 {

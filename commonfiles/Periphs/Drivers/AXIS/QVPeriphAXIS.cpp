@@ -20,52 +20,18 @@ namespace
 {
 
 constexpr size_t kServerPresetNameLength = 30;
-constexpr int32_t kMaxBitRate = 10240;
 
-std::string FormatCoordinate(float value)
-{
-    return FormatFloat(std::isfinite(value) ? value : 0.0f, 6);
-}
+// Held within what the camera takes: degrees from -180 to 180 for pan and tilt, steps from 1 to 9999 for zoom.
+constexpr float kLargestAngle = 180;
+constexpr float kSmallestZoom = 1;
+constexpr float kLargestZoom = 9999;
 
-TVideoCodecCaps DescribeCodec(std::string_view codec, const TCapabilityList& sizes, AxisGeneration generation)
+std::string FormatCoordinate(float value, float low, float high)
 {
-    TVideoCodecCaps caps;
-    caps.resolutions = sizes;
-    caps.qualities = generation == AxisGeneration::V5 ? TCapabilityList{90, 70, 50, 30, 10} : TCapabilityList{70, 50, 30};
-    FillFrameRates(caps.frameRates, true);
-    if (codec == kCodecMJPEG)
-        return caps;
-    caps.gov = true;
-    caps.maxBitRateRange = caps.cbrBitRateRange = {0, kMaxBitRate};
-    FillBitRates(caps.maxBitRates, caps.maxBitRateRange, true);
-    caps.cbrBitRates = caps.maxBitRates;
-    caps.vbrCbr = BitRateControl::Switchable;
-    caps.cbrPriority = true;
-    return caps;
+    return FormatFloat(std::isfinite(value) ? std::clamp(value, low, high) : 0.0f, 6);
 }
 
 } // namespace
-
-TCapabilityList GetAxisRotations(AxisGeneration generation)
-{
-    if (generation == AxisGeneration::V5)
-        return {0, 90, 180, 270};
-    TCapabilityList rotations;
-    FillDefaultRotations(rotations);
-    return rotations;
-}
-
-TDeviceModel DescribeAxis(const TAxisRow& row)
-{
-    const AxisGeneration generation = row.extra.generation;
-    TDeviceModel model = row.model;
-    model.streamCounts = generation >= AxisGeneration::V4 ? TStreamCounts{2, 2} : TStreamCounts{1, 1};
-    model.firstStream.clear();
-    for (const std::string_view codec : row.extra.codecs)
-        model.firstStream.push_back({codec, DescribeCodec(codec, row.extra.sizes, generation)});
-    model.secondStream = model.firstStream;
-    return model;
-}
 
 CQVPeriphAXIS::CQVPeriphAXIS(TAxisRow row) : CQVPeriphModel(DescribeAxis(row)), m_row(std::move(row))
 {
@@ -238,9 +204,9 @@ std::string CQVPeriphAXIS::BuildPtzGotoRequest(const CQVPTZPosition& preset, int
         return {};
     if (IsChannel())
         return BuildServerPresetRequest("gotoserverpresetname=", preset);
-    return GetPtzPath() + GetCameraSelector(video) + "pan=" + FormatCoordinate(preset.GetPan()) +
-           "&tilt=" + FormatCoordinate(preset.GetTilt()) + "&zoom=" + FormatCoordinate(preset.GetZoom()) +
-           "&speed=" + FormatInt32(speed);
+    return GetPtzPath() + GetCameraSelector(video) + "pan=" + FormatCoordinate(preset.GetPan(), -kLargestAngle, kLargestAngle) +
+           "&tilt=" + FormatCoordinate(preset.GetTilt(), -kLargestAngle, kLargestAngle) +
+           "&zoom=" + FormatCoordinate(preset.GetZoom(), kSmallestZoom, kLargestZoom) + "&speed=" + FormatInt32(speed);
 }
 
 std::string CQVPeriphAXIS::BuildPtzSetPresetRequest(const CQVPTZPosition& preset) const

@@ -46,7 +46,7 @@ enum class AxisDriver
 
 // What an AXIS model row holds beside its model. A row starts as a copy of its parent's, so a field that it does not set is
 // inherited. The model names the type code, name, firmware, channels, sound, PTZ and I/O, and the generation's rotations;
-// DescribeAxis adds the streams, each of `codecs` at `sizes` as the generation offers it.
+// DescribeAxis, beside the rows in AXISRows.cpp, adds the streams, each of `codecs` at `sizes` as the generation offers it.
 struct TAxisExtra
 {
     std::string_view className;

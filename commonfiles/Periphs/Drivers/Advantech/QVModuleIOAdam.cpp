@@ -1,7 +1,12 @@
 #include "Periphs/Drivers/Advantech/QVModuleIOAdam.h"
 
 #include "Periphs/QVPeriphBasic.h"
+#include "System/App/QVApp.h"
+#include "System/App/QVDico.h"
 #include "System/Log.h"
+
+#include <algorithm>
+#include <functional>
 
 namespace
 {
@@ -9,11 +14,17 @@ namespace
 // What the client says of a request that failed, for the operator.
 TLinkFault DescribeFailure(const CQVModbusClient& client)
 {
-    if (!client.IsConnected())
-        return {LinkFault::Closed};
-    if (client.GetLastErrorText() == "Timeout")
-        return {LinkFault::TimedOut};
-    return {LinkFault::Refusal, client.GetLastErrorText()};
+    using Failure = CQVModbusClient::Failure;
+    switch (client.GetLastFailure())
+    {
+    case Failure::TimedOut: return {LinkFault::TimedOut};
+    case Failure::Malformed: return {LinkFault::Malformed};
+    case Failure::Exception:
+    case Failure::Foreign: return {LinkFault::Refusal, client.GetLastErrorText()};
+    case Failure::None:
+    case Failure::Closed: break;
+    }
+    return {LinkFault::Closed};
 }
 
 } // namespace
@@ -30,9 +41,12 @@ bool CQVModuleIOAdam::Connect()
         return false;
     m_pollPause = {};
     m_taken.assign(GetOutputs().size(), std::nullopt);
+    m_refused.assign(GetOutputs().size(), false);
+    m_writePause = {};
     if (m_client.Connect(device->GetAddress(), device->GetPort()))
         return true;
     SetFault({m_client.GetConnectFault()});
+    MarkUntakenOutputs();
     if (!IsStopRequested())
         QV_WARNING("io", "%s : no Modbus connection", device->GetLabel().c_str());
     return false;
@@ -81,6 +95,7 @@ bool CQVModuleIOAdam::DriveOutputs()
 {
     const std::vector<CQVOutputLogic*>& outputs = GetOutputs();
     m_taken.resize(outputs.size());
+    m_refused.resize(outputs.size());
     std::vector<std::optional<bool>> wanted;
     for (const CQVOutputLogic* output : outputs)
         wanted.push_back(output->IsRawUndefined() ? std::nullopt : std::optional(output->GetRawValue() != 0));
@@ -94,23 +109,57 @@ bool CQVModuleIOAdam::DriveOutputs()
         }
         size_t end = first;
         bool changed = false;
+        bool refused = false;
         const std::unique_ptr<bool[]> coils = std::make_unique<bool[]>(outputs.size() - first);
         for (; end < outputs.size() && wanted[end]; ++end)
         {
             changed |= m_taken[end] != wanted[end];
+            refused |= m_refused[end];
             coils[end - first] = *wanted[end];
         }
-        if (changed)
-        {
-            const auto address = static_cast<uint16_t>(kFirstOutputCoil + first);
-            if (!m_client.WriteCoils(address, std::span<const bool>(coils.get(), end - first)))
-                return false;
-            std::copy(wanted.begin() + static_cast<ptrdiff_t>(first), wanted.begin() + static_cast<ptrdiff_t>(end),
-                      m_taken.begin() + static_cast<ptrdiff_t>(first));
-        }
+        if (changed && (!refused || m_writePause.IsExpired()) && !WriteRun(first, end, coils.get()))
+            return false;
         first = end;
     }
+    if (m_refusalReported && std::ranges::none_of(m_refused, std::identity{}))
+    {
+        m_refusalReported = false;
+        m_writePace.Reset();
+    }
     return true;
+}
+
+// A refusal leaves the connection in step, so the inputs go on being read while the refused outputs wait for the next attempt.
+bool CQVModuleIOAdam::WriteRun(size_t first, size_t end, const bool* coils)
+{
+    const std::vector<CQVOutputLogic*>& outputs = GetOutputs();
+    const auto address = static_cast<uint16_t>(kFirstOutputCoil + first);
+    const bool written = m_client.WriteCoils(address, std::span<const bool>(coils, end - first));
+    if (!written && m_client.GetLastFailure() != CQVModbusClient::Failure::Exception)
+        return false;
+    for (size_t index = first; index < end; ++index)
+    {
+        m_taken[index] = written ? std::optional(coils[index - first]) : std::nullopt;
+        m_refused[index] = !written;
+        outputs[index]->SetDeviceFault(!written);
+    }
+    if (!written)
+        ReportRefusedWrite(first);
+    return true;
+}
+
+void CQVModuleIOAdam::ReportRefusedWrite(size_t output)
+{
+    const uint32_t pauseMs = m_writePace.Next();
+    m_writePause.Start(pauseMs);
+    if (std::exchange(m_refusalReported, true) || IsStopRequested())
+        return;
+    const std::string label = GetPeriph()->GetLabel();
+    const std::string point = GetOutputs()[output]->GetName();
+    const TLinkFault fault = DescribeFailure(m_client);
+    JournalEvent("STREAM", "ERROR", {}, label + " / " + point + std::string(GetLabelSeparator()) + DescribeLinkFault(fault));
+    QV_WARNING("io", "%s : Modbus write of output %s refused (%s), tried again in %u ms", label.c_str(), point.c_str(),
+               m_client.GetLastErrorText().c_str(), pauseMs);
 }
 
 void CQVModuleIOAdam::Fail(std::string_view exchange)
@@ -119,6 +168,17 @@ void CQVModuleIOAdam::Fail(std::string_view exchange)
     if (!IsStopRequested())
         QV_WARNING("io", "%s : Modbus %.*s of the coils failed (%s), connecting again", GetPeriph()->GetLabel().c_str(),
                    QV_TEXT(exchange), m_client.IsConnected() ? m_client.GetLastErrorText().c_str() : "connection lost");
+    MarkUntakenOutputs();
     SetFault(std::move(fault));
     EndConnection();
+}
+
+// An output whose state the module had not yet taken does not reach it while the connection is down.
+void CQVModuleIOAdam::MarkUntakenOutputs()
+{
+    for (size_t index = 0; index < GetOutputs().size() && !IsStopRequested(); ++index)
+    {
+        if (!GetOutputs()[index]->IsRawUndefined() && !m_taken[index])
+            GetOutputs()[index]->SetDeviceFault(true);
+    }
 }

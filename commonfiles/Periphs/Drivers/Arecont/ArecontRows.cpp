@@ -24,12 +24,12 @@ TDeviceModel Describe(const TDeviceModel& row)
     return model;
 }
 
+const TRowsByType kRows{kModels, DriverOf<CQVPeriphArecont, Describe>, "an Arecont type code"};
+
 } // namespace
 
 TDriverRows ListArecontRows()
 {
-    TDriverRows rows;
-    for (const TDeviceModel& row : kModels)
-        rows.types.push_back({row.type, MakerOf<CQVPeriphArecont>(row, Describe)});
+    TDriverRows rows{.types = kRows.Types()};
     return rows;
 }

@@ -27,12 +27,12 @@ TDeviceModel Describe(const TDeviceModel& row)
     return model;
 }
 
+const TRowsByType kRows{kModels, DriverOf<CQVPeriphAvtech, Describe>, "an Avtech type code"};
+
 } // namespace
 
 TDriverRows ListAvtechRows()
 {
-    TDriverRows rows;
-    for (const TDeviceModel& row : kModels)
-        rows.types.push_back({row.type, MakerOf<CQVPeriphAvtech>(row, Describe)});
+    TDriverRows rows{.types = kRows.Types()};
     return rows;
 }

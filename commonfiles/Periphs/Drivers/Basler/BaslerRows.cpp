@@ -20,20 +20,15 @@ TDeviceModel Describe(const TDeviceModel& row)
     return model;
 }
 
-DeviceMaker Maker(PeriphType type)
-{
-    return MakerOf<CQVPeriphBasler>(GetRow(kModels, type, &TDeviceModel::type, "a Basler type code"), Describe);
-}
+const TRowsByType kRows{kModels, DriverOf<CQVPeriphBasler, Describe>, "a Basler type code"};
 
 } // namespace
 
 TDriverRows ListBaslerRows()
 {
-    TDriverRows rows;
-    for (const TDeviceModel& row : kModels)
-        rows.types.push_back({row.type, MakerOf<CQVPeriphBasler>(row, Describe)});
+    TDriverRows rows{.types = kRows.Types()};
     rows.rules = {
-        {BrandIndex::Basler, ModelContains({"BIP-2"}), Maker(kBip640Type)},
+        {BrandIndex::Basler, ModelContains({"BIP-2"}), kRows.Maker(kBip640Type)},
     };
     return rows;
 }

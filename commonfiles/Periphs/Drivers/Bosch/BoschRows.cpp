@@ -32,10 +32,7 @@ TDeviceModel Describe(const TBoschRow& row)
     return model;
 }
 
-DeviceMaker Maker(PeriphType type)
-{
-    return MakerOf<CQVPeriphBosch>(GetRow(kModels, type, kRowType, "a Bosch type code"), Describe);
-}
+const TRowsByType kRows{kModels, DriverOf<CQVPeriphBosch, Describe>, "a Bosch type code"};
 
 } // namespace
 
@@ -44,8 +41,8 @@ TDriverRows ListBoschRows()
     return {
         .types =
             {
-                {kVG4, Maker(kVG4)},
-                {kNDC274, Maker(kNDC274)},
+                {kVG4, kRows.Maker(kVG4)},
+                {kNDC274, kRows.Maker(kNDC274)},
                 {CQVPeriphBoschONVIF::kCameraType, MakeDevice<CQVPeriphBoschONVIF>},
                 {CQVPeriphBoschONVIF::kServerType, MakeDevice<CQVPeriphBoschONVIF>},
                 {CQVPeriphBoschIP7000MP::kCameraType, MakeDevice<CQVPeriphBoschIP7000MP>},
@@ -53,8 +50,8 @@ TDriverRows ListBoschRows()
             },
         .rules =
             {
-                {BrandIndex::Bosch, ModelContains({"VG4 AutoDome IVA"}), Maker(kVG4)},
-                {BrandIndex::Bosch, ModelContains({"NDC-274-P"}), Maker(kNDC274)},
+                {BrandIndex::Bosch, ModelContains({"VG4 AutoDome IVA"}), kRows.Maker(kVG4)},
+                {BrandIndex::Bosch, ModelContains({"NDC-274-P"}), kRows.Maker(kNDC274)},
                 {BrandIndex::Bosch, ModelContains({"FLEXIDOME IP panoramic 7000 MP"}), MakeDevice<CQVPeriphBoschIP7000MP>},
                 {BrandIndex::Bosch, AnyModel(), MakeDevice<CQVPeriphBoschONVIF>, "Bosch "},
             },

@@ -19,20 +19,15 @@ TDeviceModel Describe(const TDeviceModel& row)
     return model;
 }
 
-DeviceMaker Maker(PeriphType type)
-{
-    return MakerOf<CQVPeriphBrickcom>(GetRow(kModels, type, &TDeviceModel::type, "a Brickcom type code"), Describe);
-}
+const TRowsByType kRows{kModels, DriverOf<CQVPeriphBrickcom, Describe>, "a Brickcom type code"};
 
 } // namespace
 
 TDriverRows ListBrickcomRows()
 {
-    TDriverRows rows;
-    for (const TDeviceModel& row : kModels)
-        rows.types.push_back({row.type, MakerOf<CQVPeriphBrickcom>(row, Describe)});
+    TDriverRows rows{.types = kRows.Types()};
     rows.rules = {
-        {BrandIndex::Brickcom, ModelEquals({"VD-100Ae"}), Maker(kVd100aType)},
+        {BrandIndex::Brickcom, ModelEquals({"VD-100Ae"}), kRows.Maker(kVd100aType)},
     };
     return rows;
 }

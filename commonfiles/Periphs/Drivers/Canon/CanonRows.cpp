@@ -1,10 +1,46 @@
 // Every Canon model as a row. A row starts as a copy of its parent's, so the parent chain of the vendor's models survives.
+#include "Periphs/Capabilities/Resolutions.h"
 #include "Periphs/DeviceFactory.h"
 #include "Periphs/Drivers/Canon/QVPeriphCanon.h"
 #include "Periphs/Drivers/ModelRows.h"
 
+#include <array>
+#include <optional>
+#include <span>
+
 namespace
 {
+
+// In kbit/s.
+constexpr std::array<int32_t, 17> kBitRatesH{64,   128,  256,  384,  512,   768,   1024,  1536, 2048,
+                                             3070, 4096, 6144, 8192, 10240, 12288, 14336, 16384};
+constexpr std::array<int32_t, 12> kBitRatesM{32, 64, 128, 256, 384, 512, 768, 1024, 1536, 2048, 3070, 4096};
+
+TCapabilityList ListOf(std::span<const int32_t> values, std::optional<int32_t> first = {})
+{
+    TCapabilityList list;
+    if (first)
+        list.Add(*first);
+    for (const int32_t value : values)
+        list.Add(value);
+    return list;
+}
+
+TCapabilityList GetFixedSizes(CanonGeneration generation, std::string_view codec)
+{
+    const bool mjpeg = codec == kCodecMJPEG;
+    switch (generation)
+    {
+    case CanonGeneration::Cxx: return SizeList({"160x120", "320x240", "640x480"});
+    case CanonGeneration::Hxx:
+        return mjpeg ? SizeList({"320x240", "480x270", "960x540", "1920x1080"}) : SizeList({"480x270", "960x540", "1920x1080"});
+    case CanonGeneration::Mxx:
+        return mjpeg ? SizeList({"160x120", "320x240", "640x480", "1280x960"}) : SizeList({"320x240", "640x480", "1280x960"});
+    case CanonGeneration::Sxx:
+    case CanonGeneration::Vendor: break;
+    }
+    return {};
+}
 
 using Change = RowChange<TCanonRow>;
 constexpr auto All = AllChanges<TCanonRow>;
@@ -58,16 +94,6 @@ public:
     CanonTable();
 
 private:
-    void Add(std::string_view parent, std::string_view className, PeriphType type, std::string name, const Change& change)
-    {
-        TCanonRow row = CopyOf(parent, className);
-        row.model.type = type;
-        row.model.name = std::move(name);
-        row.extra.listed = true;
-        change(row);
-        m_rows.push_back(std::move(row));
-    }
-
     void AddGeneration(std::string_view className, std::string name, const Change& change)
     {
         TCanonRow row = CopyOf("CQVPeriphCanon", className);
@@ -77,7 +103,8 @@ private:
     }
 };
 
-CanonTable::CanonTable()
+// Every model of its own is listed in the catalogue.
+CanonTable::CanonTable() : TDerivedRows([](TCanonRow& row) { row.extra.listed = true; })
 {
     m_rows.push_back({.model = {.type = 0x01190000, .name = "Canon"}, .extra = {.className = "CQVPeriphCanon", .listed = false}});
     AddGeneration("CQVPeriphCanon_Cxx", "Canon Cxx", [](TCanonRow& row) { row.extra.generation = CanonGeneration::Cxx; });
@@ -206,6 +233,62 @@ std::vector<TModelRule> ListModelRules()
 }
 
 } // namespace
+
+TDeviceModel DescribeCanon(const TCanonRow& row)
+{
+    const CanonGeneration generation = row.extra.generation;
+    const bool rtspStreams = row.extra.rtspStreams;
+    TDeviceModel model = row.model;
+    switch (generation)
+    {
+    case CanonGeneration::Vendor: model.streamCounts = {}; break;
+    case CanonGeneration::Cxx: model.streamCounts = {1, 1}; break;
+    case CanonGeneration::Hxx:
+    case CanonGeneration::Mxx: model.streamCounts = {2, 1}; break;
+    case CanonGeneration::Sxx: model.streamCounts = {}; break;
+    }
+    FillDefaultRotations(model.rotations);
+    const bool hGeneration = generation == CanonGeneration::Hxx || generation == CanonGeneration::Sxx || rtspStreams;
+    CodecNames codecs;
+    if (generation == CanonGeneration::Cxx)
+        codecs = {kCodecMJPEG};
+    else if (generation != CanonGeneration::Vendor)
+        codecs = {kCodecMJPEG, kCodecH264};
+    for (const std::string_view codec : codecs)
+    {
+        const bool mjpeg = codec == kCodecMJPEG;
+        TVideoCodecCaps caps;
+        caps.resolutions = GetFixedSizes(generation, codec);
+        if (mjpeg && generation != CanonGeneration::Cxx)
+            FillDefaultQualities(caps.qualities);
+        if (mjpeg || generation == CanonGeneration::Cxx)
+            FillFrameRates(caps.frameRates, true);
+        else
+            caps.frameRates = hGeneration ? TCapabilityList{30, 15, 10, 6, 5, 3, 2, 1} : TCapabilityList{30, 15, 10};
+        caps.gov = !mjpeg && hGeneration;
+        if (!mjpeg)
+        {
+            caps.vbrCbr = BitRateControl::Switchable;
+            FillDefaultQualities(caps.vbrQualities);
+            if (row.extra.sxxCbrBitRates || generation == CanonGeneration::Sxx)
+                caps.cbrBitRates = ListOf(kBitRatesH, 32);
+            else if (generation == CanonGeneration::Mxx && !rtspStreams)
+                caps.cbrBitRates = ListOf(kBitRatesM);
+            else
+                caps.cbrBitRates = ListOf(kBitRatesH);
+        }
+        model.firstStream.push_back({codec, caps});
+    }
+    model.secondStream = model.firstStream;
+    model.ptz = {.panTilt = row.model.ptz.panTilt,
+                 .zoom = row.model.ptz.zoom,
+                 .relative = true,
+                 .continuous = generation != CanonGeneration::Cxx,
+                 .absolute = true,
+                 .preposition = false,
+                 .center = true};
+    return model;
+}
 
 TDriverRows ListCanonRows()
 {

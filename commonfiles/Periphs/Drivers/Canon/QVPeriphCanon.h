@@ -40,7 +40,7 @@ struct TCanonExtra
 };
 
 // The model names the type code, name, tested firmware, display modes, sound, I/O and whether the camera pans, tilts and zooms;
-// DescribeCanon adds the streams and the PTZ modes of the generation.
+// DescribeCanon, beside the rows in CanonRows.cpp, adds the streams and the PTZ modes of the generation.
 using TCanonRow = TModelRow<TCanonExtra>;
 
 TDeviceModel DescribeCanon(const TCanonRow& row);

@@ -53,20 +53,32 @@ TDLinkExtra Nipca(bool digits, bool megabits, DLinkRtspPath path, std::string sp
             .speakerPath = std::move(speaker)};
 }
 
+constexpr PeriphType kDCS2121 = 0x01050004;
+constexpr PeriphType kDCS942L = 0x01050008;
+constexpr PeriphType kDCS2210 = 0x01050009;
+constexpr PeriphType kDCS2230 = 0x0105000a;
+constexpr PeriphType kDCS3710 = 0x0105000c;
+constexpr PeriphType kDCS3716 = 0x0105000d;
+constexpr PeriphType kDCS6616 = 0x0105000e;
+constexpr PeriphType kDCS7513 = 0x0105000f;
+constexpr PeriphType kDCS6915 = 0x01050012;
+constexpr PeriphType kDCS7413 = 0x01050013;
+constexpr PeriphType kDCS6815 = 0x01050014;
+
 const TDLinkRow kModels[] = {
     {{.type = kDcs5220Type, .name = "D-Link DCS-5220"}, {.streams = DLinkStreams::Dcs5220}},
-    {{.type = 0x01050004, .name = "D-Link DCS-2121"}, SingleCodec(DLinkStreamIds::ClassDefault, false)},
-    {{.type = 0x01050008, .name = "D-Link DCS-942L"}, SingleCodec(DLinkStreamIds::ByCodec, false)},
-    {{.type = 0x01050009, .name = "D-Link DCS-2210"}, SingleCodec(DLinkStreamIds::MjpegTwoElseOne, true)},
-    {{.type = 0x0105000a, .name = "D-Link DCS-2230"}, SingleCodec(DLinkStreamIds::MjpegTwoElseOne, true)},
-    {{.type = 0x0105000c, .name = "D-Link DCS-3710"}, kStepped},
-    {{.type = 0x0105000d, .name = "D-Link DCS-3716"}, kStepped},
-    {{.type = 0x0105000e, .name = "D-Link DCS-6616"}, kStepped},
-    {{.type = 0x0105000f, .name = "D-Link DCS-7513"}, kStepped},
+    {{.type = kDCS2121, .name = "D-Link DCS-2121"}, SingleCodec(DLinkStreamIds::ClassDefault, false)},
+    {{.type = kDCS942L, .name = "D-Link DCS-942L"}, SingleCodec(DLinkStreamIds::ByCodec, false)},
+    {{.type = kDCS2210, .name = "D-Link DCS-2210"}, SingleCodec(DLinkStreamIds::MjpegTwoElseOne, true)},
+    {{.type = kDCS2230, .name = "D-Link DCS-2230"}, SingleCodec(DLinkStreamIds::MjpegTwoElseOne, true)},
+    {{.type = kDCS3710, .name = "D-Link DCS-3710"}, kStepped},
+    {{.type = kDCS3716, .name = "D-Link DCS-3716"}, kStepped},
+    {{.type = kDCS6616, .name = "D-Link DCS-6616"}, kStepped},
+    {{.type = kDCS7513, .name = "D-Link DCS-7513"}, kStepped},
     {{.type = kUniversalType, .name = "D-Link"}, {.streams = DLinkStreams::Universal, .streamIds = DLinkStreamIds::IndexPlusOne}},
-    {{.type = 0x01050012, .name = "D-Link DCS-6915"}, Nipca(false, false, DLinkRtspPath::MjpegLive4, "/dev/speaker.cgi")},
-    {{.type = 0x01050013, .name = "D-Link DCS-7413"}, Nipca(false, true, DLinkRtspPath::Numbered, "/dev/speaker.cgi")},
-    {{.type = 0x01050014, .name = "D-Link DCS-6815"}, Nipca(true, true, DLinkRtspPath::Numbered, "/ipcam/speakstream.cgi")},
+    {{.type = kDCS6915, .name = "D-Link DCS-6915"}, Nipca(false, false, DLinkRtspPath::MjpegLive4, "/dev/speaker.cgi")},
+    {{.type = kDCS7413, .name = "D-Link DCS-7413"}, Nipca(false, true, DLinkRtspPath::Numbered, "/dev/speaker.cgi")},
+    {{.type = kDCS6815, .name = "D-Link DCS-6815"}, Nipca(true, true, DLinkRtspPath::Numbered, "/ipcam/speakstream.cgi")},
 };
 
 // What each stream form sends; the NIPCA models have sound both ways.
@@ -105,33 +117,32 @@ TDeviceModel Describe(const TDLinkRow& row)
     return model;
 }
 
-DeviceMaker MakeDLink(PeriphType type)
+DeviceMaker MakeRow(const TDLinkRow& row)
 {
-    const TDLinkRow& row = GetRow(kModels, type, kRowType, "a D-Link type code");
     return [&row] { return std::make_unique<CQVPeriphDLink>(TDLinkRow{Describe(row), row.extra}); };
 }
+
+const TRowsByType kRows{kModels, MakeRow, "a D-Link type code"};
 
 } // namespace
 
 TDriverRows ListDLinkRows()
 {
-    TDriverRows rows;
-    for (const TDLinkRow& row : kModels)
-        rows.types.push_back({row.model.type, MakeDLink(row.model.type)});
+    TDriverRows rows{.types = kRows.Types()};
     constexpr auto dlink = BrandIndex::DLink;
     rows.rules = {
-        {dlink, ModelEquals({"DCS-2121"}), MakeDLink(0x01050004)},
-        {dlink, ModelEquals({"PT7137"}), MakeDLink(kDcs5220Type)},
-        {dlink, ModelEquals({"DCS-942L"}), MakeDLink(0x01050008)},
-        {dlink, ModelEquals({"DCS-2210"}), MakeDLink(0x01050009)},
-        {dlink, ModelEquals({"DCS-2230"}), MakeDLink(0x0105000a)},
-        {dlink, ModelEquals({"DCS-3710"}), MakeDLink(0x0105000c)},
-        {dlink, ModelEquals({"DCS-3716"}), MakeDLink(0x0105000d)},
-        {dlink, ModelEquals({"DCS-6616"}), MakeDLink(0x0105000e)},
-        {dlink, ModelEquals({"DCS-7513"}), MakeDLink(0x0105000f)},
-        {dlink, ModelEquals({"DCS-6915"}), MakeDLink(0x01050012)},
-        {dlink, ModelEquals({"DCS-7413"}), MakeDLink(0x01050013)},
-        {dlink, ModelBeginsWith({"DCS-6815"}), MakeDLink(0x01050014)},
+        {dlink, ModelEquals({"DCS-2121"}), kRows.Maker(kDCS2121)},
+        {dlink, ModelEquals({"PT7137"}), kRows.Maker(kDcs5220Type)},
+        {dlink, ModelEquals({"DCS-942L"}), kRows.Maker(kDCS942L)},
+        {dlink, ModelEquals({"DCS-2210"}), kRows.Maker(kDCS2210)},
+        {dlink, ModelEquals({"DCS-2230"}), kRows.Maker(kDCS2230)},
+        {dlink, ModelEquals({"DCS-3710"}), kRows.Maker(kDCS3710)},
+        {dlink, ModelEquals({"DCS-3716"}), kRows.Maker(kDCS3716)},
+        {dlink, ModelEquals({"DCS-6616"}), kRows.Maker(kDCS6616)},
+        {dlink, ModelEquals({"DCS-7513"}), kRows.Maker(kDCS7513)},
+        {dlink, ModelEquals({"DCS-6915"}), kRows.Maker(kDCS6915)},
+        {dlink, ModelEquals({"DCS-7413"}), kRows.Maker(kDCS7413)},
+        {dlink, ModelBeginsWith({"DCS-6815"}), kRows.Maker(kDCS6815)},
         {dlink, ModelBeginsWith({"DCS-4701E"}), MakeDevice<CQVPeriphONVIF>, "D-Link "},
     };
     return rows;

@@ -19,12 +19,12 @@ TDeviceModel Describe(const TDeviceModel& row)
     return model;
 }
 
+const TRowsByType kRows{kModels, DriverOf<CQVPeriphDynsa, Describe>, "a Dynsa type code"};
+
 } // namespace
 
 TDriverRows ListDynsaRows()
 {
-    TDriverRows rows;
-    for (const TDeviceModel& row : kModels)
-        rows.types.push_back({row.type, MakerOf<CQVPeriphDynsa>(row, Describe)});
+    TDriverRows rows{.types = kRows.Types()};
     return rows;
 }

@@ -19,20 +19,15 @@ TDeviceModel Describe(const TDeviceModel& row)
     return model;
 }
 
-DeviceMaker Maker(PeriphType type)
-{
-    return MakerOf<CQVPeriphEneo>(GetRow(kModels, type, &TDeviceModel::type, "a Eneo type code"), Describe);
-}
+const TRowsByType kRows{kModels, DriverOf<CQVPeriphEneo, Describe>, "a Eneo type code"};
 
 } // namespace
 
 TDriverRows ListEneoRows()
 {
-    TDriverRows rows;
-    for (const TDeviceModel& row : kModels)
-        rows.types.push_back({row.type, MakerOf<CQVPeriphEneo>(row, Describe)});
+    TDriverRows rows{.types = kRows.Types()};
     rows.rules = {
-        {BrandIndex::Eneo, ModelEquals({"LC-7214"}), Maker(kEnc501LType)},
+        {BrandIndex::Eneo, ModelEquals({"LC-7214"}), kRows.Maker(kEnc501LType)},
     };
     return rows;
 }

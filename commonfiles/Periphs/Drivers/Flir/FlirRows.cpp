@@ -11,21 +11,16 @@ constexpr PeriphType kNG1500TH = 0x01110009;
 const TDeviceModel kModels[] = {{.type = kF612, .name = "FLIR F-612"}, {.type = kNG1500TH, .name = "NG 1500TH"}};
 
 // Nothing sets the camera's encoder: the SDP tells which of the two the frames are.
-DeviceMaker Maker(PeriphType type)
-{
-    return MakerOf<CQVPeriphFlir>(GetRow(kModels, type, &TDeviceModel::type, "a FLIR type code"), DescribeGenericH264AndMjpeg);
-}
+const TRowsByType kRows{kModels, DriverOf<CQVPeriphFlir, DescribeGenericH264AndMjpeg>, "a FLIR type code"};
 
 } // namespace
 
 TDriverRows ListFlirRows()
 {
-    TDriverRows rows;
-    for (const TDeviceModel& row : kModels)
-        rows.types.push_back({row.type, MakerOf<CQVPeriphFlir>(row, DescribeGenericH264AndMjpeg)});
+    TDriverRows rows{.types = kRows.Types()};
     rows.rules = {
-        {BrandIndex::FLIR, ModelContains({"flir612"}), Maker(kF612)},
-        {BrandIndex::NG, ModelEquals({"NG-1500TH"}), Maker(kNG1500TH)},
+        {BrandIndex::FLIR, ModelContains({"flir612"}), kRows.Maker(kF612)},
+        {BrandIndex::NG, ModelEquals({"NG-1500TH"}), kRows.Maker(kNG1500TH)},
     };
     return rows;
 }

@@ -94,6 +94,12 @@ uint16_t CQVPeriphHTTPRTSP::GetShownPort(uint16_t devicePort) const
     return streamPort;
 }
 
+std::string CQVPeriphHTTPRTSP::GetShownPath() const
+{
+    const std::string request = GetRequestUrl(1);
+    return request.starts_with('/') && request != "/" ? request : std::string();
+}
+
 void CQVPeriphHTTPRTSP::CopyConnection(const CQVPeriphBasic& other)
 {
     CQVPeriphModel::CopyConnection(other);

@@ -32,6 +32,7 @@ public:
 
     // The port of the first stream: the device's own while it follows it, else the one set in the advanced settings.
     uint16_t GetShownPort(uint16_t devicePort) const override;
+    std::string GetShownPath() const override; // the first stream's request, when it is a path
     // Taken from another device, as when one replaces it: its stream ports come with it and are kept as they are.
     void CopyConnection(const CQVPeriphBasic& other) override;
     void ChooseDefaultSettings() override;

@@ -59,22 +59,18 @@ TDeviceModel Describe(const THIKVisionRow& row)
     return model;
 }
 
-const THIKVisionRow& Find(PeriphType type)
+DeviceMaker MakeRow(const THIKVisionRow& row)
 {
-    return GetRow(kModels, type, kRowType, "a HIKVision type code");
-}
-
-DeviceMaker Camera(PeriphType type)
-{
-    const THIKVisionRow& row = Find(type);
     return [&row] { return std::make_unique<CQVPeriphHIKVision>(Describe(row)); };
 }
+
+const TRowsByType kRows{kModels, MakeRow, "a HIKVision type code"};
 
 } // namespace
 
 TDeviceModel DescribeHIKVisionMultiView(PeriphType type)
 {
-    return Describe(Find(type));
+    return Describe(kRows.Get(type));
 }
 
 TDriverRows ListHIKVisionRows()
@@ -83,25 +79,25 @@ TDriverRows ListHIKVisionRows()
     return {
         .types =
             {
-                {kARGMDSM2MP, Camera(kARGMDSM2MP)},
-                {kDS2CD2012, Camera(kDS2CD2012)},
-                {kDS2CD2632F, Camera(kDS2CD2632F)},
-                {kDS2CD2112, Camera(kUniversal), Camera(kDS2CD2112), CatalogueEntry::Hidden},
-                {kDS2CD2732F, Camera(kDS2CD2732F)},
-                {kDS2CD2612F, Camera(kDS2CD2612F)},
-                {kUniversal, Camera(kUniversal)},
+                {kARGMDSM2MP, kRows.Maker(kARGMDSM2MP)},
+                {kDS2CD2012, kRows.Maker(kDS2CD2012)},
+                {kDS2CD2632F, kRows.Maker(kDS2CD2632F)},
+                {kDS2CD2112, kRows.Maker(kUniversal), kRows.Maker(kDS2CD2112), CatalogueEntry::Hidden},
+                {kDS2CD2732F, kRows.Maker(kDS2CD2732F)},
+                {kDS2CD2612F, kRows.Maker(kDS2CD2612F)},
+                {kUniversal, kRows.Maker(kUniversal)},
                 {kDS2CD6332FWD, MakeDevice<CQVPeriphHIKVisionDS2CD6332FWD>},
                 {kDS2CD6332FWDView, MakeDevice<CQVPeriphHIKVisionDS2CD6332FWDSub>, {}, CatalogueEntry::Hidden},
             },
         .rules =
             {
-                {hikvision, ModelEquals({"ARGMDSM2MP"}), Camera(kARGMDSM2MP)},
-                {hikvision, ModelContains({"DS-2CD2012"}), Camera(kDS2CD2012)},
-                {hikvision, ModelContains({"DS-2CD2612"}), Camera(kDS2CD2612F)},
-                {hikvision, ModelContains({"DS-2CD2632"}), Camera(kDS2CD2632F)},
-                {hikvision, ModelContains({"DS-2CD2732"}), Camera(kDS2CD2732F)},
+                {hikvision, ModelEquals({"ARGMDSM2MP"}), kRows.Maker(kARGMDSM2MP)},
+                {hikvision, ModelContains({"DS-2CD2012"}), kRows.Maker(kDS2CD2012)},
+                {hikvision, ModelContains({"DS-2CD2612"}), kRows.Maker(kDS2CD2612F)},
+                {hikvision, ModelContains({"DS-2CD2632"}), kRows.Maker(kDS2CD2632F)},
+                {hikvision, ModelContains({"DS-2CD2732"}), kRows.Maker(kDS2CD2732F)},
                 {hikvision, ModelContains({"DS-2CD6332"}), MakeDevice<CQVPeriphHIKVisionDS2CD6332FWD>},
-                {hikvision, AnyModel(), Camera(kUniversal), "HIKVision "},
+                {hikvision, AnyModel(), kRows.Maker(kUniversal), "HIKVision "},
             },
     };
 }

@@ -19,13 +19,13 @@ TDeviceModel Describe(const TDeviceModel& row)
     return model;
 }
 
+const TRowsByType kRows{kModels, DriverOf<CQVPeriphHunt, Describe>, "a Hunt type code"};
+
 } // namespace
 
 // No search starts for these cameras, so they have no model rules.
 TDriverRows ListHuntRows()
 {
-    TDriverRows rows;
-    for (const TDeviceModel& row : kModels)
-        rows.types.push_back({row.type, MakerOf<CQVPeriphHunt>(row, Describe)});
+    TDriverRows rows{.types = kRows.Types()};
     return rows;
 }

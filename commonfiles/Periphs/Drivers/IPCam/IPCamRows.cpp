@@ -14,34 +14,37 @@ constexpr TIPCamExtra ServerOf(PeriphType channel)
     return {.generation = IPCamGeneration::Server, .sizes = IPCamSizeNames::None, .channelType = channel};
 }
 
+constexpr PeriphType kIpcamHAI = 0x01020001;
+constexpr PeriphType kIpcamHDRV = 0x01020002;
+constexpr PeriphType kIpcamHS1 = 0x02020002;
+
 using TIPCamRow = TModelRow<TIPCamExtra>;
 
 constexpr TIPCamExtra kHtmp{IPCamGeneration::HTMP, IPCamSizeNames::Codes, true};
 
 const TIPCamRow kModels[] = {
     {{.type = 0x01020000, .name = "Agix IPCam"}, {IPCamGeneration::Plain, IPCamSizeNames::None}},
-    {{.type = 0x01020001, .name = "Agix IPCAM HAI"}, {IPCamGeneration::HAI, IPCamSizeNames::LowerLabel}},
-    {{.type = 0x01020002, .name = "Agix IPCAM HDRV"}, {IPCamGeneration::HAI, IPCamSizeNames::LowerLabel}},
+    {{.type = kIpcamHAI, .name = "Agix IPCAM HAI"}, {IPCamGeneration::HAI, IPCamSizeNames::LowerLabel}},
+    {{.type = kIpcamHDRV, .name = "Agix IPCAM HDRV"}, {IPCamGeneration::HAI, IPCamSizeNames::LowerLabel}},
     {{.type = kHS1Channel, .name = "Agix IPCAM HS1 channel"}, {IPCamGeneration::Plain, IPCamSizeNames::Label, false, true}},
     {{.type = kCA0515Channel, .name = "Agix CA0515 channel"}, {IPCamGeneration::HOEM, IPCamSizeNames::None, false, true}},
     {{.type = 0x01020005, .name = "Agix CA0526"}, kHtmp},
     {{.type = 0x01020006, .name = "Agix CA0523"}, kHtmp},
     {{.type = 0x011a0001, .name = "Dynsa Dynlan 415"}, kHtmp},
     {{.type = 0x011b0001, .name = "Hunt HLC-1NAD"}, kHtmp},
-    {{.type = 0x02020002, .name = "Agix IPCAM HS1", .channelCount = kServerChannels}, ServerOf(kHS1Channel)},
+    {{.type = kIpcamHS1, .name = "Agix IPCAM HS1", .channelCount = kServerChannels}, ServerOf(kHS1Channel)},
     {{.type = 0x02020003, .name = "Agix CA0515", .channelCount = kServerChannels}, ServerOf(kCA0515Channel)},
 };
 
-const TIPCamRow& Find(PeriphType type)
-{
-    return GetRow(kModels, type, kRowType, "an IPCam type code");
-}
+DeviceMaker MakeRow(const TIPCamRow& model);
+
+const TRowsByType kRows{kModels, MakeRow, "an IPCam type code"};
 
 // Each generation offers what its requests set: the HTMP form its eight size codes and four rates, the HOEM request its rates
 // in steps of 5. The older generations read JPEG only.
 TDeviceModel Describe(const TIPCamRow& row)
 {
-    const TIPCamExtra& offer = row.extra.channelType ? Find(row.extra.channelType).extra : row.extra;
+    const TIPCamExtra& offer = row.extra.channelType ? kRows.Get(row.extra.channelType).extra : row.extra;
     TVideoCodecCaps caps{.resolutions = GenericVendorSizes(), .qualities = kVendorQualities, .frameRates = RateRange(1, 30)};
     std::vector<TVideoCodecModel> codecs;
     if (offer.generation == IPCamGeneration::HTMP)
@@ -68,10 +71,9 @@ TDeviceModel Describe(const TIPCamRow& row)
     return described;
 }
 
-DeviceMaker Maker(PeriphType type)
+DeviceMaker MakeRow(const TIPCamRow& model)
 {
-    const TIPCamRow& model = Find(type);
-    const TIPCamRow* channelModel = model.extra.channelType ? &Find(model.extra.channelType) : nullptr;
+    const TIPCamRow* channelModel = model.extra.channelType ? &kRows.Get(model.extra.channelType) : nullptr;
     return [&model, channelModel] {
         CQVPeriphIPCam::ChannelMaker channel;
         if (channelModel)
@@ -88,10 +90,10 @@ TDriverRows ListIPCamRows()
     for (const TIPCamRow& row : kModels)
     {
         rows.types.push_back(
-            {row.model.type, Maker(row.model.type), {}, row.extra.channel ? CatalogueEntry::Hidden : CatalogueEntry::Listed});
+            {row.model.type, MakeRow(row), {}, row.extra.channel ? CatalogueEntry::Hidden : CatalogueEntry::Listed});
     }
-    rows.rules = {{BrandIndex::Agix, ModelEquals({"IPCAM HAI"}), Maker(0x01020001)},
-                  {BrandIndex::Agix, ModelEquals({"IPCAM HDRV"}), Maker(0x01020002)},
-                  {BrandIndex::Agix, ModelEquals({"IPCAM HS1"}), Maker(0x02020002)}};
+    rows.rules = {{BrandIndex::Agix, ModelEquals({"IPCAM HAI"}), kRows.Maker(kIpcamHAI)},
+                  {BrandIndex::Agix, ModelEquals({"IPCAM HDRV"}), kRows.Maker(kIpcamHDRV)},
+                  {BrandIndex::Agix, ModelEquals({"IPCAM HS1"}), kRows.Maker(kIpcamHS1)}};
     return rows;
 }

@@ -16,24 +16,39 @@ struct TIQExtra
     const TIQGeneration* generation;
 };
 
+constexpr PeriphType kIQeye511 = 0x01090001;
+constexpr PeriphType kIQeye852 = 0x01090002;
+constexpr PeriphType kIQeye041S = 0x01090003;
+constexpr PeriphType kIQeyeD41S = 0x01090004;
+constexpr PeriphType kIQeye040S = 0x01090005;
+constexpr PeriphType kIQeyeD40S = 0x01090006;
+constexpr PeriphType kIQeye042S = 0x01090007;
+constexpr PeriphType kIQeyeD42S = 0x01090008;
+constexpr PeriphType kIQeyeM32N = 0x01090009;
+constexpr PeriphType kIQeyeM31N = 0x0109000a;
+constexpr PeriphType kIQeye031S = 0x0109000b;
+constexpr PeriphType kIQeyeD31S = 0x0109000c;
+constexpr PeriphType kIQeye032S = 0x0109000d;
+constexpr PeriphType kIQeyeD32S = 0x0109000e;
+
 using TIQRow = TModelRow<TIQExtra>;
 
 const TIQRow kModels[] = {
     {{.type = 0x01090000, .name = "IQinVision"}, {&kBase}},
-    {{.type = 0x01090001, .name = "IQinVision IQeye511"}, {&kIQ511}},
-    {{.type = 0x01090002, .name = "IQinVision IQeye852"}, {&kIQ852}},
-    {{.type = 0x01090003, .name = "IQinVision IQeye041S"}, {&kGeneration04xx}},
-    {{.type = 0x01090004, .name = "IQinVision IQeyeD41S"}, {&kGeneration04xx}},
-    {{.type = 0x01090005, .name = "IQinVision IQeye040S"}, {&kGeneration04xx}},
-    {{.type = 0x01090006, .name = "IQinVision IQeyeD40S"}, {&kGeneration04xx}},
-    {{.type = 0x01090007, .name = "IQinVision IQeye042S"}, {&kGeneration04xx}},
-    {{.type = 0x01090008, .name = "IQinVision IQeyeD42S"}, {&kGeneration04xx}},
-    {{.type = 0x01090009, .name = "IQinVision IQeyeM32N"}, {&kGeneration73xx}},
-    {{.type = 0x0109000a, .name = "IQinVision IQeyeM31N"}, {&kGeneration73xx}},
-    {{.type = 0x0109000b, .name = "IQinVision IQeye031S"}, {&kGeneration73xx}},
-    {{.type = 0x0109000c, .name = "IQinVision IQeyeD31S"}, {&kGeneration73xx}},
-    {{.type = 0x0109000d, .name = "IQinVision IQeye032S"}, {&kGeneration73xx}},
-    {{.type = 0x0109000e, .name = "IQinVision IQeyeD32S"}, {&kGeneration73xx}},
+    {{.type = kIQeye511, .name = "IQinVision IQeye511"}, {&kIQ511}},
+    {{.type = kIQeye852, .name = "IQinVision IQeye852"}, {&kIQ852}},
+    {{.type = kIQeye041S, .name = "IQinVision IQeye041S"}, {&kGeneration04xx}},
+    {{.type = kIQeyeD41S, .name = "IQinVision IQeyeD41S"}, {&kGeneration04xx}},
+    {{.type = kIQeye040S, .name = "IQinVision IQeye040S"}, {&kGeneration04xx}},
+    {{.type = kIQeyeD40S, .name = "IQinVision IQeyeD40S"}, {&kGeneration04xx}},
+    {{.type = kIQeye042S, .name = "IQinVision IQeye042S"}, {&kGeneration04xx}},
+    {{.type = kIQeyeD42S, .name = "IQinVision IQeyeD42S"}, {&kGeneration04xx}},
+    {{.type = kIQeyeM32N, .name = "IQinVision IQeyeM32N"}, {&kGeneration73xx}},
+    {{.type = kIQeyeM31N, .name = "IQinVision IQeyeM31N"}, {&kGeneration73xx}},
+    {{.type = kIQeye031S, .name = "IQinVision IQeye031S"}, {&kGeneration73xx}},
+    {{.type = kIQeyeD31S, .name = "IQinVision IQeyeD31S"}, {&kGeneration73xx}},
+    {{.type = kIQeye032S, .name = "IQinVision IQeye032S"}, {&kGeneration73xx}},
+    {{.type = kIQeyeD32S, .name = "IQinVision IQeyeD32S"}, {&kGeneration73xx}},
 };
 
 TCapabilityList GetSizes(const TIQGeneration& generation)
@@ -60,32 +75,34 @@ TDeviceModel Describe(const TIQRow& row)
     return model;
 }
 
-DeviceMaker Maker(const TIQRow& row)
+DeviceMaker MakeRow(const TIQRow& row)
 {
     return [&row] { return std::make_unique<CQVPeriphIQ>(Describe(row), *row.extra.generation); };
 }
 
-DeviceMaker Maker(PeriphType type)
-{
-    return Maker(GetRow(kModels, type, kRowType, "an IQinVision type code"));
-}
+const TRowsByType kRows{kModels, MakeRow, "an IQinVision type code"};
 
 } // namespace
 
 TDriverRows ListIQinVisionRows()
 {
-    TDriverRows rows;
-    for (const TIQRow& row : kModels)
-        rows.types.push_back({row.model.type, Maker(row)});
+    TDriverRows rows{.types = kRows.Types()};
     constexpr auto iq = BrandIndex::IQinVision;
     rows.rules = {
-        {iq, ModelEquals({"IQeye511"}), Maker(0x01090001)},  {iq, ModelEquals({"IQeye852"}), Maker(0x01090002)},
-        {iq, ModelEquals({"IQeye041S"}), Maker(0x01090003)}, {iq, ModelEquals({"IQeyeD41S", "IQeyeD41V"}), Maker(0x01090004)},
-        {iq, ModelEquals({"IQeye040S"}), Maker(0x01090005)}, {iq, ModelEquals({"IQeyeD40S", "IQeyeD40V"}), Maker(0x01090006)},
-        {iq, ModelEquals({"IQeye042S"}), Maker(0x01090007)}, {iq, ModelEquals({"IQeyeD42S", "IQeyeD42V"}), Maker(0x01090008)},
-        {iq, ModelEquals({"IQeyeM32N"}), Maker(0x01090009)}, {iq, ModelEquals({"IQeyeM31N"}), Maker(0x0109000a)},
-        {iq, ModelEquals({"IQeye031S"}), Maker(0x0109000b)}, {iq, ModelEquals({"IQeyeD31S", "IQeyeD31V"}), Maker(0x0109000c)},
-        {iq, ModelEquals({"IQeye032S"}), Maker(0x0109000d)}, {iq, ModelEquals({"IQeyeD32S", "IQeyeD32V"}), Maker(0x0109000e)},
+        {iq, ModelEquals({"IQeye511"}), kRows.Maker(kIQeye511)},
+        {iq, ModelEquals({"IQeye852"}), kRows.Maker(kIQeye852)},
+        {iq, ModelEquals({"IQeye041S"}), kRows.Maker(kIQeye041S)},
+        {iq, ModelEquals({"IQeyeD41S", "IQeyeD41V"}), kRows.Maker(kIQeyeD41S)},
+        {iq, ModelEquals({"IQeye040S"}), kRows.Maker(kIQeye040S)},
+        {iq, ModelEquals({"IQeyeD40S", "IQeyeD40V"}), kRows.Maker(kIQeyeD40S)},
+        {iq, ModelEquals({"IQeye042S"}), kRows.Maker(kIQeye042S)},
+        {iq, ModelEquals({"IQeyeD42S", "IQeyeD42V"}), kRows.Maker(kIQeyeD42S)},
+        {iq, ModelEquals({"IQeyeM32N"}), kRows.Maker(kIQeyeM32N)},
+        {iq, ModelEquals({"IQeyeM31N"}), kRows.Maker(kIQeyeM31N)},
+        {iq, ModelEquals({"IQeye031S"}), kRows.Maker(kIQeye031S)},
+        {iq, ModelEquals({"IQeyeD31S", "IQeyeD31V"}), kRows.Maker(kIQeyeD31S)},
+        {iq, ModelEquals({"IQeye032S"}), kRows.Maker(kIQeye032S)},
+        {iq, ModelEquals({"IQeyeD32S", "IQeyeD32V"}), kRows.Maker(kIQeyeD32S)},
     };
     return rows;
 }

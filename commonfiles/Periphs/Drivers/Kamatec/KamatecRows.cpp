@@ -20,21 +20,16 @@ TDeviceModel Describe(const TDeviceModel& row)
     return model;
 }
 
-DeviceMaker Maker(PeriphType type)
-{
-    return MakerOf<CQVPeriphKamatec>(GetRow(kModels, type, &TDeviceModel::type, "a Kamatec type code"), Describe);
-}
+const TRowsByType kRows{kModels, DriverOf<CQVPeriphKamatec, Describe>, "a Kamatec type code"};
 
 } // namespace
 
 TDriverRows ListKamatecRows()
 {
-    TDriverRows rows;
-    for (const TDeviceModel& row : kModels)
-        rows.types.push_back({row.type, MakerOf<CQVPeriphKamatec>(row, Describe)});
+    TDriverRows rows{.types = kRows.Types()};
     rows.rules = {
-        {BrandIndex::Kamatec, ModelEquals({"DS2CD852MF"}), Maker(k2CD852MF)},
-        {BrandIndex::Kamatec, ModelEquals({"DS2CD752MF"}), Maker(k2CD752MF)},
+        {BrandIndex::Kamatec, ModelEquals({"DS2CD852MF"}), kRows.Maker(k2CD852MF)},
+        {BrandIndex::Kamatec, ModelEquals({"DS2CD752MF"}), kRows.Maker(k2CD752MF)},
     };
     return rows;
 }

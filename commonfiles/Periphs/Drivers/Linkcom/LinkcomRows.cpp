@@ -19,20 +19,15 @@ TDeviceModel Describe(const TDeviceModel& row)
     return model;
 }
 
-DeviceMaker Maker(PeriphType type)
-{
-    return MakerOf<CQVPeriphLinkcom>(GetRow(kModels, type, &TDeviceModel::type, "a Linkcom type code"), Describe);
-}
+const TRowsByType kRows{kModels, DriverOf<CQVPeriphLinkcom, Describe>, "a Linkcom type code"};
 
 } // namespace
 
 TDriverRows ListLinkcomRows()
 {
-    TDriverRows rows;
-    for (const TDeviceModel& row : kModels)
-        rows.types.push_back({row.type, MakerOf<CQVPeriphLinkcom>(row, Describe)});
+    TDriverRows rows{.types = kRows.Types()};
     rows.rules = {
-        {BrandIndex::Linkcom, AnyModel(), Maker(kDoorPhoneType)},
+        {BrandIndex::Linkcom, AnyModel(), kRows.Maker(kDoorPhoneType)},
     };
     return rows;
 }

@@ -18,27 +18,38 @@ struct TMobotixExtra
     bool fullSensorFirst;
 };
 
+constexpr PeriphType kM12D12 = 0x01040001; // the one whose rotation names both images
+constexpr PeriphType kM22D22 = 0x01040002;
+constexpr PeriphType kQ22M = 0x01040003;
+constexpr PeriphType kM24D24 = 0x01040004;
+constexpr PeriphType kQ24M = 0x01040005;
+constexpr PeriphType kT24 = 0x01040006;
+constexpr PeriphType kM14D14 = 0x01040007;
+constexpr PeriphType kM15D15S15 = 0x01040008;
+constexpr PeriphType kC25I25 = 0x0104000a;
+constexpr PeriphType kQ25 = 0x0104000b;
+constexpr PeriphType kT25 = 0x0104000c;
+constexpr PeriphType kM25D25 = 0x0104000d;
+constexpr PeriphType kM15Alias = 0x01040009; // an older code of the M15/D15/S15
+
 using TMobotixRow = TModelRow<TMobotixExtra>;
 
 // The lenses of each model are those of the vendor's public data sheets; where a family mixes them, one.
 const TMobotixRow kModels[] = {
     {{.type = 0x01040000, .name = "MOBOTIX"}, {MobotixLenses::One, false}},
-    {{.type = 0x01040001, .name = "MOBOTIX M12/D12"}, {MobotixLenses::Twin, false}},
-    {{.type = 0x01040002, .name = "MOBOTIX M22/D22"}, {MobotixLenses::One, false}},
-    {{.type = 0x01040003, .name = "MOBOTIX Q22M"}, {MobotixLenses::Hemispheric, false}},
-    {{.type = 0x01040004, .name = "MOBOTIX M24/D24"}, {MobotixLenses::Twin, false}},
-    {{.type = 0x01040005, .name = "MOBOTIX Q24M"}, {MobotixLenses::Hemispheric, false}},
-    {{.type = 0x01040006, .name = "MOBOTIX T24"}, {MobotixLenses::One, false}},
-    {{.type = 0x01040007, .name = "MOBOTIX M14/D14"}, {MobotixLenses::Twin, false}},
-    {{.type = 0x01040008, .name = "MOBOTIX M15/D15/S15"}, {MobotixLenses::Twin, true}},
-    {{.type = 0x0104000a, .name = "MOBOTIX c25/i25"}, {MobotixLenses::Hemispheric, true}},
-    {{.type = 0x0104000b, .name = "MOBOTIX Q25"}, {MobotixLenses::Hemispheric, true}},
-    {{.type = 0x0104000c, .name = "MOBOTIX T25"}, {MobotixLenses::One, true}},
-    {{.type = 0x0104000d, .name = "MOBOTIX M25/D25"}, {MobotixLenses::One, true}},
+    {{.type = kM12D12, .name = "MOBOTIX M12/D12"}, {MobotixLenses::Twin, false}},
+    {{.type = kM22D22, .name = "MOBOTIX M22/D22"}, {MobotixLenses::One, false}},
+    {{.type = kQ22M, .name = "MOBOTIX Q22M"}, {MobotixLenses::Hemispheric, false}},
+    {{.type = kM24D24, .name = "MOBOTIX M24/D24"}, {MobotixLenses::Twin, false}},
+    {{.type = kQ24M, .name = "MOBOTIX Q24M"}, {MobotixLenses::Hemispheric, false}},
+    {{.type = kT24, .name = "MOBOTIX T24"}, {MobotixLenses::One, false}},
+    {{.type = kM14D14, .name = "MOBOTIX M14/D14"}, {MobotixLenses::Twin, false}},
+    {{.type = kM15D15S15, .name = "MOBOTIX M15/D15/S15"}, {MobotixLenses::Twin, true}},
+    {{.type = kC25I25, .name = "MOBOTIX c25/i25"}, {MobotixLenses::Hemispheric, true}},
+    {{.type = kQ25, .name = "MOBOTIX Q25"}, {MobotixLenses::Hemispheric, true}},
+    {{.type = kT25, .name = "MOBOTIX T25"}, {MobotixLenses::One, true}},
+    {{.type = kM25D25, .name = "MOBOTIX M25/D25"}, {MobotixLenses::One, true}},
 };
-
-constexpr PeriphType kM15Alias = 0x01040009; // an older code of the M15/D15/S15
-constexpr PeriphType kM12D12 = 0x01040001;   // the one whose rotation names both images
 
 TCapabilityList DisplayModes(MobotixLenses lenses)
 {
@@ -74,17 +85,14 @@ TDeviceModel Describe(const TMobotixRow& row)
     return model;
 }
 
-const TMobotixRow& Find(PeriphType type)
-{
-    return GetRow(kModels, type, kRowType, "a Mobotix type code");
-}
-
-DeviceMaker Maker(const TMobotixRow& row)
+DeviceMaker MakeRow(const TMobotixRow& row)
 {
     return [&row] {
         return std::make_unique<CQVPeriphMobotix>(Describe(row), row.model.type == kM12D12, row.extra.fullSensorFirst);
     };
 }
+
+const TRowsByType kRows{kModels, MakeRow, "a Mobotix type code"};
 
 } // namespace
 
@@ -93,24 +101,24 @@ TDriverRows ListMobotixRows()
     TDriverRows rows{.types = {}};
     for (const TMobotixRow& row : kModels)
     {
-        rows.types.push_back({row.model.type, Maker(row)});
-        if (row.model.type == 0x01040008)
-            rows.types.push_back({kM15Alias, Maker(row), {}, CatalogueEntry::Hidden});
+        rows.types.push_back({row.model.type, MakeRow(row)});
+        if (row.model.type == kM15D15S15)
+            rows.types.push_back({kM15Alias, MakeRow(row), {}, CatalogueEntry::Hidden});
     }
     constexpr auto mobotix = BrandIndex::Mobotix;
     rows.rules = {
-        {mobotix, ModelBeginsWith({"M12", "D12", "V12"}), Maker(Find(0x01040001))},
-        {mobotix, ModelBeginsWith({"M22", "D22"}), Maker(Find(0x01040002))},
-        {mobotix, ModelBeginsWith({"Q22"}), Maker(Find(0x01040003))},
-        {mobotix, ModelBeginsWith({"M24", "D24"}), Maker(Find(0x01040004))},
-        {mobotix, ModelBeginsWith({"Q24"}), Maker(Find(0x01040005))},
-        {mobotix, ModelBeginsWith({"T24"}), Maker(Find(0x01040006))},
-        {mobotix, ModelBeginsWith({"D14", "S14", "V14"}), Maker(Find(0x01040007))},
-        {mobotix, ModelBeginsWith({"M15", "D15", "S15", "V15"}), Maker(Find(0x01040008))},
-        {mobotix, ModelBeginsWith({"c25", "i25"}), Maker(Find(0x0104000a))},
-        {mobotix, ModelBeginsWith({"Q25"}), Maker(Find(0x0104000b))},
-        {mobotix, ModelBeginsWith({"T25"}), Maker(Find(0x0104000c))},
-        {mobotix, ModelBeginsWith({"M25", "D25"}), Maker(Find(0x0104000d))},
+        {mobotix, ModelBeginsWith({"M12", "D12", "V12"}), kRows.Maker(kM12D12)},
+        {mobotix, ModelBeginsWith({"M22", "D22"}), kRows.Maker(kM22D22)},
+        {mobotix, ModelBeginsWith({"Q22"}), kRows.Maker(kQ22M)},
+        {mobotix, ModelBeginsWith({"M24", "D24"}), kRows.Maker(kM24D24)},
+        {mobotix, ModelBeginsWith({"Q24"}), kRows.Maker(kQ24M)},
+        {mobotix, ModelBeginsWith({"T24"}), kRows.Maker(kT24)},
+        {mobotix, ModelBeginsWith({"D14", "S14", "V14"}), kRows.Maker(kM14D14)},
+        {mobotix, ModelBeginsWith({"M15", "D15", "S15", "V15"}), kRows.Maker(kM15D15S15)},
+        {mobotix, ModelBeginsWith({"c25", "i25"}), kRows.Maker(kC25I25)},
+        {mobotix, ModelBeginsWith({"Q25"}), kRows.Maker(kQ25)},
+        {mobotix, ModelBeginsWith({"T25"}), kRows.Maker(kT25)},
+        {mobotix, ModelBeginsWith({"M25", "D25"}), kRows.Maker(kM25D25)},
     };
     return rows;
 }

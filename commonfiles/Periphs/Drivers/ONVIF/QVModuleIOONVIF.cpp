@@ -31,21 +31,42 @@ bool CQVModuleIOONVIF::Process()
 {
     if (!m_relays && !ListRelays())
     {
-        const TLinkFault fault = m_client.GetFault();
-        SetFault(fault, fault.code == LinkFault::Unauthorized ? "onvif login refused" : "no onvif relay list");
-        m_client.Disconnect();
-        m_client.TransferFlowStat(GetFlowStat());
-        EndConnection(Retry::Backoff);
+        Lose(m_client.GetFault().code == LinkFault::Unauthorized ? "onvif login refused" : "no onvif relay list");
         return false;
     }
-    if (m_relays)
+    if (m_check.IsExpired() && !IsStillThere())
     {
-        const auto following = std::ranges::count_if(*m_relays, [this](TRelay& relay) { return Follow(relay); });
-        if (following == std::ssize(*m_relays))
-            RestartTimeout();
+        Lose("onvif device lost");
+        return false;
     }
+    const auto following = std::ranges::count_if(*m_relays, [this](TRelay& relay) { return Follow(relay); });
+    if (following == std::ssize(*m_relays))
+        RestartTimeout();
     m_client.TransferFlowStat(GetFlowStat());
     return false;
+}
+
+void CQVModuleIOONVIF::Lose(std::string_view why)
+{
+    SetFault(m_client.GetFault(), why);
+    for (CQVOutputLogic* point : GetOutputs())
+    {
+        if (!point->IsRawUndefined())
+            point->SetDeviceFault(true);
+    }
+    m_client.Disconnect();
+    m_client.TransferFlowStat(GetFlowStat());
+    EndConnection(Retry::Backoff);
+}
+
+bool CQVModuleIOONVIF::IsStillThere()
+{
+    std::vector<TOnvifRelayOutput> outputs;
+    const size_t capacity = std::min(GetOutputs().size(), kMaxRelays);
+    const bool answered =
+        m_client.SendGetRelayOutputs() && m_client.Await([&] { return m_client.ReadGetRelayOutputs(outputs, capacity); });
+    m_check.Start(kCheckPeriodMs);
+    return answered || IsStopRequested();
 }
 
 bool CQVModuleIOONVIF::ListRelays()
@@ -59,6 +80,7 @@ bool CQVModuleIOONVIF::ListRelays()
     m_relays.emplace();
     for (const TOnvifRelayOutput& output : outputs)
         m_relays->push_back({output.token, GetOutputs()[m_relays->size()]});
+    m_check.Start(kCheckPeriodMs);
     SetConnected(true);
     return true;
 }
@@ -76,9 +98,11 @@ bool CQVModuleIOONVIF::Follow(TRelay& relay)
     {
         relay.state = wanted;
         relay.refusalLogged = false;
+        relay.point->SetDeviceFault(false);
         return true;
     }
     relay.state.reset();
+    relay.point->SetDeviceFault(true);
     relay.retryPause.Start(kRetryPauseMs);
     if (!IsStopRequested() && !std::exchange(relay.refusalLogged, true))
         QV_WARNING("io", "relay %s of %s was not switched : %s", relay.token.c_str(), m_device.GetLabel().c_str(),

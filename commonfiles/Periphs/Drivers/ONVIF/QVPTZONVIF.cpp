@@ -3,6 +3,9 @@
 #include "Periphs/Drivers/ONVIF/QVPeriphONVIF.h"
 #include "System/Log.h"
 
+#include <algorithm>
+#include <cmath>
+
 namespace
 {
 
@@ -20,6 +23,15 @@ TOnvifVector Scale(const TPTZMove& move, float divisor)
 TOnvifVector GetCoordinates(const CQVPTZPosition& preset)
 {
     return {preset.GetPan(), preset.GetTilt(), preset.GetZoom()};
+}
+
+// Within the generic position spaces, which every device takes: pan and tilt from -1 to 1, zoom from 0 to 1.
+TOnvifVector InPositionSpace(TOnvifVector position)
+{
+    const auto within = [](float value, float low, float high) {
+        return std::isfinite(value) ? std::clamp(value, low, high) : 0.0F;
+    };
+    return {within(position.pan, -1, 1), within(position.tilt, -1, 1), within(position.zoom, 0, 1)};
 }
 
 } // namespace
@@ -83,7 +95,7 @@ void CQVPTZONVIF::OnGoto(const CQVPTZPosition& preset, int speed, const CQVVideo
                    return OpenSession() &&
                           Conclude(m_client.SendGotoPreset(GetProfile(), token, static_cast<float>(speed) / kFullSpeed));
                return (hasPosition || !m_device.GetUsePreposition()) && OpenSession() &&
-                      Conclude(m_client.SendAbsoluteMove(GetProfile(), position));
+                      Conclude(m_client.SendAbsoluteMove(GetProfile(), InPositionSpace(position)));
            }});
 }
 

@@ -51,6 +51,19 @@ struct TPanasonicExtra
     bool noAudio = false;
 };
 
+constexpr PeriphType kNS202A = 0x010e0001;
+constexpr PeriphType kNP240 = 0x010e0002;
+constexpr PeriphType kNP304 = 0x010e0003;
+constexpr PeriphType kBLC1 = 0x010e0004;
+constexpr PeriphType kWVNW502S = 0x010e0007;
+constexpr PeriphType kWVSP105 = 0x010e0008;
+constexpr PeriphType kWVSP306 = 0x010e0009;
+constexpr PeriphType kWVSW395 = 0x010e000a;
+constexpr PeriphType kWVSW396 = 0x010e000b;
+constexpr PeriphType kWVSW355 = 0x010e000d;
+constexpr PeriphType kWVSC384 = 0x010e000e;
+constexpr PeriphType kWVSC385 = 0x010e000f;
+
 using TPanasonicRow = TModelRow<TPanasonicExtra>;
 
 constexpr auto kVendor = PanasonicDriver::Vendor;
@@ -59,34 +72,29 @@ constexpr auto kIPro = PanasonicDriver::IPro;
 constexpr auto kWV = PanasonicDriver::WV;
 
 const TPanasonicRow kModels[] = {
-    {{.type = 0x010e0001, .name = "Panasonic NS202A"}, {.driver = kVendor, .sizes = Sizes::R2, .ptz = true}},
-    {{.type = 0x010e0002, .name = "Panasonic NP240"}, {kVendor, Sizes::R2}},
-    {{.type = 0x010e0003, .name = "Panasonic NP304"}, {kVendor, Sizes::R3}},
-    {{.type = 0x010e0004, .name = "Panasonic BL-C1"}, {kBB, Sizes::R2}},
+    {{.type = kNS202A, .name = "Panasonic NS202A"}, {.driver = kVendor, .sizes = Sizes::R2, .ptz = true}},
+    {{.type = kNP240, .name = "Panasonic NP240"}, {kVendor, Sizes::R2}},
+    {{.type = kNP304, .name = "Panasonic NP304"}, {kVendor, Sizes::R3}},
+    {{.type = kBLC1, .name = "Panasonic BL-C1"}, {kBB, Sizes::R2}},
     {{.type = 0x010e0005, .name = "Panasonic NF302E"}, {kBB, Sizes::R3}},
     {{.type = CQVPeriphPanasonicSF336::kType, .name = "Panasonic WV-SF336"}, {PanasonicDriver::SF336, Sizes::R6}},
-    {{.type = 0x010e0007, .name = "Panasonic WV-NW502S"}, {kIPro, Sizes::R3}},
-    {{.type = 0x010e0008, .name = "Panasonic WV-SP105", .testedFirmware = "1.81 - 2.01"},
+    {{.type = kWVNW502S, .name = "Panasonic WV-NW502S"}, {kIPro, Sizes::R3}},
+    {{.type = kWVSP105, .name = "Panasonic WV-SP105", .testedFirmware = "1.81 - 2.01"},
      {.driver = kWV, .sizes = Sizes::R6, .h264 = true, .noRotations = true}},
-    {{.type = 0x010e0009, .name = "Panasonic WV-SP306", .io = {.inputs = 1, .outputs = 1}},
+    {{.type = kWVSP306, .name = "Panasonic WV-SP306", .io = {.inputs = 1, .outputs = 1}},
      {.driver = kIPro, .sizes = Sizes::R6, .noAudio = true}},
-    {{.type = 0x010e000a, .name = "Panasonic WV-SW395"},
+    {{.type = kWVSW395, .name = "Panasonic WV-SW395"},
      {.driver = kWV, .sizes = Sizes::R7, .h264 = true, .ptz = true, .wvAudio = true}},
-    {{.type = 0x010e000b, .name = "Panasonic WV-SW396"},
+    {{.type = kWVSW396, .name = "Panasonic WV-SW396"},
      {.driver = kWV, .sizes = Sizes::R7, .h264 = true, .ptz = true, .wvAudio = true}},
     {{.type = CQVPeriphPanasonicWVSW458::kType, .name = "Panasonic WV-SW458"}, {PanasonicDriver::SW458}},
-    {{.type = 0x010e000d, .name = "Panasonic WV-SW355"},
+    {{.type = kWVSW355, .name = "Panasonic WV-SW355"},
      {.driver = kWV, .sizes = Sizes::R6, .h264 = true, .wvAudio = true, .noRotations = true}},
-    {{.type = 0x010e000e, .name = "Panasonic WV-SC384", .testedFirmware = "1.46 - 1.06 - 1.02"},
+    {{.type = kWVSC384, .name = "Panasonic WV-SC384", .testedFirmware = "1.46 - 1.06 - 1.02"},
      {.driver = kWV, .sizes = Sizes::R6, .h264 = true, .ptz = true, .wvAudio = true, .noRotations = true}},
-    {{.type = 0x010e000f, .name = "Panasonic WV-SC385"},
+    {{.type = kWVSC385, .name = "Panasonic WV-SC385"},
      {.driver = kWV, .sizes = Sizes::R6, .h264 = true, .ptz = true, .wvAudio = true, .noRotations = true}},
 };
-
-const TPanasonicRow& Find(PeriphType type)
-{
-    return GetRow(kModels, type, kRowType, "a Panasonic type code");
-}
 
 TDeviceModel DescribeGeneration(PanasonicDriver driver)
 {
@@ -138,7 +146,7 @@ TDeviceModel Describe(const TPanasonicRow& row)
     return model;
 }
 
-DeviceMaker Maker(const TPanasonicRow& row)
+DeviceMaker MakeRow(const TPanasonicRow& row)
 {
     switch (row.extra.driver)
     {
@@ -152,32 +160,34 @@ DeviceMaker Maker(const TPanasonicRow& row)
     return MakeDevice<CQVPeriphPanasonicWVSW458>;
 }
 
-DeviceMaker Maker(PeriphType type)
-{
-    return Maker(Find(type));
-}
+const TRowsByType kRows{kModels, MakeRow, "a Panasonic type code"};
 
 } // namespace
 
 TDeviceModel DescribePanasonicSF336()
 {
-    return Describe(Find(CQVPeriphPanasonicSF336::kType));
+    return Describe(kRows.Get(CQVPeriphPanasonicSF336::kType));
 }
 
 TDriverRows ListPanasonicRows()
 {
-    TDriverRows rows;
-    for (const TPanasonicRow& row : kModels)
-        rows.types.push_back({row.model.type, Maker(row)});
+    TDriverRows rows{.types = kRows.Types()};
     constexpr auto panasonic = BrandIndex::Panasonic;
     rows.rules = {
-        {panasonic, ModelEquals({"NS202A"}), Maker(0x010e0001)}, {panasonic, ModelEquals({"NP240"}), Maker(0x010e0002)},
-        {panasonic, ModelEquals({"NP304"}), Maker(0x010e0003)},  {panasonic, ModelEquals({"BB-NWC111"}), Maker(0x010e0004)},
-        {panasonic, ModelEquals({"SF336"}), Maker(0x010e0006)},  {panasonic, ModelEquals({"NW502S"}), Maker(0x010e0007)},
-        {panasonic, ModelEquals({"SP105"}), Maker(0x010e0008)},  {panasonic, ModelEquals({"SP306"}), Maker(0x010e0009)},
-        {panasonic, ModelEquals({"SW395"}), Maker(0x010e000a)},  {panasonic, ModelEquals({"SW396"}), Maker(0x010e000b)},
-        {panasonic, ModelEquals({"SW458"}), Maker(0x010e000c)},  {panasonic, ModelEquals({"SW355"}), Maker(0x010e000d)},
-        {panasonic, ModelEquals({"SC384"}), Maker(0x010e000e)},  {panasonic, ModelEquals({"SC385"}), Maker(0x010e000f)},
+        {panasonic, ModelEquals({"NS202A"}), kRows.Maker(kNS202A)},
+        {panasonic, ModelEquals({"NP240"}), kRows.Maker(kNP240)},
+        {panasonic, ModelEquals({"NP304"}), kRows.Maker(kNP304)},
+        {panasonic, ModelEquals({"BB-NWC111"}), kRows.Maker(kBLC1)},
+        {panasonic, ModelEquals({"SF336"}), kRows.Maker(CQVPeriphPanasonicSF336::kType)},
+        {panasonic, ModelEquals({"NW502S"}), kRows.Maker(kWVNW502S)},
+        {panasonic, ModelEquals({"SP105"}), kRows.Maker(kWVSP105)},
+        {panasonic, ModelEquals({"SP306"}), kRows.Maker(kWVSP306)},
+        {panasonic, ModelEquals({"SW395"}), kRows.Maker(kWVSW395)},
+        {panasonic, ModelEquals({"SW396"}), kRows.Maker(kWVSW396)},
+        {panasonic, ModelEquals({"SW458"}), kRows.Maker(CQVPeriphPanasonicWVSW458::kType)},
+        {panasonic, ModelEquals({"SW355"}), kRows.Maker(kWVSW355)},
+        {panasonic, ModelEquals({"SC384"}), kRows.Maker(kWVSC384)},
+        {panasonic, ModelEquals({"SC385"}), kRows.Maker(kWVSC385)},
     };
     return rows;
 }

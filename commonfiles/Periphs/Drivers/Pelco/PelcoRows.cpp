@@ -15,22 +15,17 @@ const TDeviceModel kModels[] = {
     {.type = kIL10, .name = "Pelco IL10"},
 };
 
-DeviceMaker Maker(PeriphType type)
-{
-    return MakerOf<CQVPeriphPelco>(GetRow(kModels, type, &TDeviceModel::type, "a Pelco type code"), DescribeGenericH264AndMjpeg);
-}
+const TRowsByType kRows{kModels, DriverOf<CQVPeriphPelco, DescribeGenericH264AndMjpeg>, "a Pelco type code"};
 
 } // namespace
 
 TDriverRows ListPelcoRows()
 {
-    TDriverRows rows;
-    for (const TDeviceModel& row : kModels)
-        rows.types.push_back({row.type, MakerOf<CQVPeriphPelco>(row, DescribeGenericH264AndMjpeg)});
+    TDriverRows rows{.types = kRows.Types()};
     rows.rules = {
-        {BrandIndex::Pelco, ModelEquals({"IMS0C10"}), Maker(kIMS0C10)},
-        {BrandIndex::Pelco, ModelEquals({"D5118"}), Maker(kD5118)},
-        {BrandIndex::Pelco, ModelEquals({"IL10"}), Maker(kIL10)},
+        {BrandIndex::Pelco, ModelEquals({"IMS0C10"}), kRows.Maker(kIMS0C10)},
+        {BrandIndex::Pelco, ModelEquals({"D5118"}), kRows.Maker(kD5118)},
+        {BrandIndex::Pelco, ModelEquals({"IL10"}), kRows.Maker(kIL10)},
     };
     return rows;
 }

@@ -19,20 +19,15 @@ TDeviceModel Describe(const TDeviceModel& row)
     return model;
 }
 
-DeviceMaker Maker(PeriphType type)
-{
-    return MakerOf<CQVPeriphPlustekP1>(GetRow(kModels, type, &TDeviceModel::type, "a Plustek type code"), Describe);
-}
+const TRowsByType kRows{kModels, DriverOf<CQVPeriphPlustekP1, Describe>, "a Plustek type code"};
 
 } // namespace
 
 TDriverRows ListPlustekRows()
 {
-    TDriverRows rows;
-    for (const TDeviceModel& row : kModels)
-        rows.types.push_back({row.type, MakerOf<CQVPeriphPlustekP1>(row, Describe)});
+    TDriverRows rows{.types = kRows.Types()};
     rows.rules = {
-        {BrandIndex::PlusTek, AnyModel(), Maker(kOpticamP1Type)},
+        {BrandIndex::PlusTek, AnyModel(), kRows.Maker(kOpticamP1Type)},
     };
     return rows;
 }

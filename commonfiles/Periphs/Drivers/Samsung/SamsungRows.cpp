@@ -31,11 +31,6 @@ const TSamsungRow kModels[] = {
     {{.type = kSunapi, .name = "Samsung"}},
 };
 
-const TSamsungRow& Find(PeriphType type)
-{
-    return GetRow(kModels, type, kRowType, "a Samsung type code");
-}
-
 // The SUNAPI profile request asks for at most 20 frames a second. The SNC-550's form knows two sizes and its own rate steps;
 // its protocol brings JPEG only.
 TDeviceModel Describe(const TSamsungRow& row)
@@ -61,9 +56,8 @@ TDeviceModel Describe(const TSamsungRow& row)
     return model;
 }
 
-DeviceMaker Maker(PeriphType type)
+DeviceMaker MakeRow(const TSamsungRow& row)
 {
-    const TSamsungRow& row = Find(type);
     switch (row.extra.driver)
     {
     case SamsungDriver::SNC550: return MakerOf<CQVPeriphSamsungSNC550>(row, Describe);
@@ -73,11 +67,13 @@ DeviceMaker Maker(PeriphType type)
     return MakerOf<CQVPeriphSamsungSUNAPI20>(row, Describe);
 }
 
+const TRowsByType kRows{kModels, MakeRow, "a Samsung type code"};
+
 } // namespace
 
 std::unique_ptr<CQVPeriphBasic> MakeSamsungSNO5080R()
 {
-    return Maker(kSNO5080R)();
+    return kRows.Maker(kSNO5080R)();
 }
 
 TDriverRows ListSamsungRows()
@@ -85,14 +81,14 @@ TDriverRows ListSamsungRows()
     return {
         .types =
             {
-                {kSNC550, Maker(kSNC550)},
-                {kSNO5080R, Maker(kSunapi), Maker(kSNO5080R), CatalogueEntry::Hidden},
-                {kSunapi, Maker(kSunapi)},
+                {kSNC550, kRows.Maker(kSNC550)},
+                {kSNO5080R, kRows.Maker(kSunapi), kRows.Maker(kSNO5080R), CatalogueEntry::Hidden},
+                {kSunapi, kRows.Maker(kSunapi)},
             },
         .rules =
             {
-                {BrandIndex::Samsung, ModelEquals({"SNC550"}), Maker(kSNC550)},
-                {BrandIndex::Samsung, AnyModel(), Maker(kSunapi)},
+                {BrandIndex::Samsung, ModelEquals({"SNC550"}), kRows.Maker(kSNC550)},
+                {BrandIndex::Samsung, AnyModel(), kRows.Maker(kSunapi)},
             },
     };
 }

@@ -20,20 +20,15 @@ TDeviceModel Describe(const TDeviceModel& row)
     return model;
 }
 
-DeviceMaker Maker(PeriphType type)
-{
-    return MakerOf<CQVPeriphSiqura>(GetRow(kModels, type, &TDeviceModel::type, "a Siqura type code"), Describe);
-}
+const TRowsByType kRows{kModels, DriverOf<CQVPeriphSiqura, Describe>, "a Siqura type code"};
 
 } // namespace
 
 TDriverRows ListSiquraRows()
 {
-    TDriverRows rows;
-    for (const TDeviceModel& row : kModels)
-        rows.types.push_back({row.type, MakerOf<CQVPeriphSiqura>(row, Describe)});
+    TDriverRows rows{.types = kRows.Types()};
     rows.rules = {
-        {BrandIndex::Siqura, ModelContains({"HSD820H1"}), Maker(kHsd820h1Type)},
+        {BrandIndex::Siqura, ModelContains({"HSD820H1"}), kRows.Maker(kHsd820h1Type)},
     };
     return rows;
 }

@@ -35,11 +35,6 @@ const TSonyRow kModels[] = {
     {{.type = kRZ30Type, .name = "Sony SNC-RZ30"}, {SonyGeneration::V1, kRZ30Range, true}},
 };
 
-const TSonyRow& Find(PeriphType type)
-{
-    return GetRow(kModels, type, kRowType, "a Sony type code");
-}
-
 TDeviceModel Describe(const TSonyRow& row)
 {
     TDeviceModel model = row.extra.generation == SonyGeneration::V1 ? CQVPeriphSony_V1::DescribeGeneration()
@@ -53,30 +48,31 @@ TDeviceModel Describe(const TSonyRow& row)
     return model;
 }
 
-DeviceMaker Maker(PeriphType type)
+DeviceMaker MakeRow(const TSonyRow& row)
 {
-    const TSonyRow& row = Find(type);
     if (row.extra.generation == SonyGeneration::V1)
         return [&row] { return std::make_unique<CQVPeriphSony_V1>(Describe(row), row.extra.range); };
     return [&row] { return std::make_unique<CQVPeriphSony_V2>(Describe(row), row.extra.range); };
 }
 
+const TRowsByType kRows{kModels, MakeRow, "a Sony type code"};
+
 } // namespace
 
 TDeviceModel DescribeSonyRZ30()
 {
-    return Describe(Find(kRZ30Type));
+    return Describe(kRows.Get(kRZ30Type));
 }
 
 TDeviceModel DescribeSonyCS3()
 {
-    return Describe(Find(kCS3Type));
+    return Describe(kRows.Get(kCS3Type));
 }
 
 TDriverRows ListSonyRows()
 {
-    const DeviceMaker makeCS3 = Maker(kCS3Type);
-    const DeviceMaker makeRZ30 = Maker(kRZ30Type);
+    const DeviceMaker makeCS3 = kRows.Maker(kCS3Type);
+    const DeviceMaker makeRZ30 = kRows.Maker(kRZ30Type);
     std::vector<TTypeRow> types{
         {kCS3Type, makeCS3},
         {kRZ30Type, makeRZ30},

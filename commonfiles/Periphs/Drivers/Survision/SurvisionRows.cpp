@@ -19,20 +19,15 @@ TDeviceModel Describe(const TDeviceModel& row)
     return model;
 }
 
-DeviceMaker Maker(PeriphType type)
-{
-    return MakerOf<CQVPeriphSurvision>(GetRow(kModels, type, &TDeviceModel::type, "a Survision type code"), Describe);
-}
+const TRowsByType kRows{kModels, DriverOf<CQVPeriphSurvision, Describe>, "a Survision type code"};
 
 } // namespace
 
 TDriverRows ListSurvisionRows()
 {
-    TDriverRows rows;
-    for (const TDeviceModel& row : kModels)
-        rows.types.push_back({row.type, MakerOf<CQVPeriphSurvision>(row, Describe)});
+    TDriverRows rows{.types = kRows.Types()};
     rows.rules = {
-        {BrandIndex::Survision, AnyModel(), Maker(kNppType), "SURVISION - "},
+        {BrandIndex::Survision, AnyModel(), kRows.Maker(kNppType), "SURVISION - "},
     };
     return rows;
 }

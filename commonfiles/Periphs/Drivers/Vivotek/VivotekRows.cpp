@@ -84,10 +84,9 @@ const TVivotekRow kModels[] = {
     {{.type = 0x0106000e, .name = "Vivotek FD8162"}, kTemplate},
 };
 
-const TVivotekRow& Find(PeriphType type)
-{
-    return GetRow(kModels, type, kRowType, "a Vivotek type code");
-}
+DeviceMaker MakeRow(const TVivotekRow& row);
+
+const TRowsByType kRows{kModels, MakeRow, "a Vivotek type code"};
 
 // Each series offers what its requests set. The 7000's rates and bit rates are the camera's own steps; the 6000's encoder
 // request knows two sizes and its rate steps, and its tunnel brings JPEG only.
@@ -129,7 +128,7 @@ TDeviceModel Describe(const TVivotekRow& row)
 const DeviceFactory& GetChannelFactory();
 
 // A channel of the universal server is the generic 8000 camera, made as a channel.
-DeviceMaker Maker(const TVivotekRow& row, bool channel = false)
+DeviceMaker MakeSeries(const TVivotekRow& row, bool channel)
 {
     switch (row.extra.series)
     {
@@ -139,22 +138,22 @@ DeviceMaker Maker(const TVivotekRow& row, bool channel = false)
         return [&row, channel] { return std::make_unique<CQVPeriphVivotek8000>(Describe(row), row.extra.style, channel); };
     case VivotekSeries::Server: break;
     }
-    const DeviceMaker makeChannel = Maker(Find(row.extra.channelType), row.extra.channelType == kVivotek8000);
+    const DeviceMaker makeChannel = MakeSeries(kRows.Get(row.extra.channelType), row.extra.channelType == kVivotek8000);
     return
         [&row, makeChannel] { return std::make_unique<CQVPeriphVivotekServer>(Describe(row), makeChannel, GetChannelFactory()); };
 }
 
-DeviceMaker Maker(PeriphType type)
+DeviceMaker MakeRow(const TVivotekRow& row)
 {
-    return Maker(Find(type));
+    return MakeSeries(row, false);
 }
 
 // Two of the stored codes of the channels are, to the server-wide factory, template cameras; the third is a camera.
 const DeviceFactory& GetChannelFactory()
 {
-    static const DeviceFactory factory({{kVS8401Child, Maker(kVS8401Child)},
-                                        {kVS8801Child, Maker(kVS8801Child)},
-                                        {kVivotek8000, Maker(Find(kVivotek8000), true)}},
+    static const DeviceFactory factory({{kVS8401Child, kRows.Maker(kVS8401Child)},
+                                        {kVS8801Child, kRows.Maker(kVS8801Child)},
+                                        {kVivotek8000, MakeSeries(kRows.Get(kVivotek8000), true)}},
                                        {});
     return factory;
 }
@@ -164,28 +163,28 @@ const DeviceFactory& GetChannelFactory()
 TDriverRows ListVivotekRows()
 {
     TDriverRows rows;
-    const DeviceMaker generic = Maker(kVivotek8000);
+    const DeviceMaker generic = kRows.Maker(kVivotek8000);
     for (const TVivotekRow& row : kModels)
     {
         if (row.extra.lendsToGeneric)
-            rows.types.push_back({row.model.type, generic, Maker(row), CatalogueEntry::Hidden});
+            rows.types.push_back({row.model.type, generic, MakeRow(row), CatalogueEntry::Hidden});
         else
-            rows.types.push_back({row.model.type, Maker(row)});
+            rows.types.push_back({row.model.type, MakeRow(row)});
     }
     constexpr auto vivotek = BrandIndex::Vivotek;
     constexpr auto dlink = BrandIndex::DLink;
     rows.rules = {
-        {vivotek, ModelEquals({"FE8173"}), Maker(kFE8173)},
-        {vivotek, ModelEquals({"FE8181", "FE8181V"}), Maker(kFE8181)},
-        {vivotek, ModelHasCharacter(2, '6'), Maker(kVivotek6000)},
-        {vivotek, ModelHasCharacter(2, '7'), Maker(kVivotek7000)},
-        {vivotek, ModelBeginsWith({"VS8"}), Maker(kUniversalServer)},
-        {vivotek, ModelHasCharacter(2, '8'), Maker(kUniversal)},
-        {dlink, ModelEquals({"FD7142"}), Maker(kDLink6111)},
-        {dlink, ModelEquals({"IP61x7"}), Maker(kDLink3420)},
-        {dlink, ModelEquals({"DCS-6112"}), Maker(kDCS6112)},
-        {dlink, ModelEquals({"DCS-7110"}), Maker(kDCS7110)},
-        {dlink, ModelEquals({"DCS-6113"}), Maker(kDCS6113)},
+        {vivotek, ModelEquals({"FE8173"}), kRows.Maker(kFE8173)},
+        {vivotek, ModelEquals({"FE8181", "FE8181V"}), kRows.Maker(kFE8181)},
+        {vivotek, ModelHasCharacter(2, '6'), kRows.Maker(kVivotek6000)},
+        {vivotek, ModelHasCharacter(2, '7'), kRows.Maker(kVivotek7000)},
+        {vivotek, ModelBeginsWith({"VS8"}), kRows.Maker(kUniversalServer)},
+        {vivotek, ModelHasCharacter(2, '8'), kRows.Maker(kUniversal)},
+        {dlink, ModelEquals({"FD7142"}), kRows.Maker(kDLink6111)},
+        {dlink, ModelEquals({"IP61x7"}), kRows.Maker(kDLink3420)},
+        {dlink, ModelEquals({"DCS-6112"}), kRows.Maker(kDCS6112)},
+        {dlink, ModelEquals({"DCS-7110"}), kRows.Maker(kDCS7110)},
+        {dlink, ModelEquals({"DCS-6113"}), kRows.Maker(kDCS6113)},
     };
     return rows;
 }

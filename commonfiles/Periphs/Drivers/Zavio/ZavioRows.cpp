@@ -11,19 +11,30 @@ struct TZavioExtra
     ZavioFamily family;
 };
 
+constexpr PeriphType kF312 = 0x010b0001;
+constexpr PeriphType kF721 = 0x010b0002;
+constexpr PeriphType kD510 = 0x010b0003;
+constexpr PeriphType kF731 = 0x010b0004;
+constexpr PeriphType kP5110 = 0x010b0005;
+constexpr PeriphType kP5115 = 0x010b0006;
+constexpr PeriphType kNgN7000 = 0x01110001;
+constexpr PeriphType kNgN6720 = 0x01110002;
+constexpr PeriphType kNgN1250 = 0x01110003;
+constexpr PeriphType kNg25110 = 0x01110004;
+
 using TZavioRow = TModelRow<TZavioExtra>;
 
 const TZavioRow kModels[] = {
-    {{.type = 0x010b0001, .name = "Zavio F312"}, {ZavioFamily::Base}},
-    {{.type = 0x010b0002, .name = "Zavio F721"}, {ZavioFamily::Base}},
-    {{.type = 0x010b0003, .name = "Zavio D510"}, {ZavioFamily::Base}},
-    {{.type = 0x010b0004, .name = "Zavio F731"}, {ZavioFamily::Base}},
-    {{.type = 0x010b0005, .name = "Zavio P5110"}, {ZavioFamily::P5110}},
-    {{.type = 0x010b0006, .name = "Zavio P5115"}, {ZavioFamily::P5110}},
-    {{.type = 0x01110001, .name = "NG N7000"}, {ZavioFamily::Base}},
-    {{.type = 0x01110002, .name = "NG N6720"}, {ZavioFamily::Base}},
-    {{.type = 0x01110003, .name = "NG N1250"}, {ZavioFamily::Base}},
-    {{.type = 0x01110004, .name = "NG 25110"}, {ZavioFamily::P5110}},
+    {{.type = kF312, .name = "Zavio F312"}, {ZavioFamily::Base}},
+    {{.type = kF721, .name = "Zavio F721"}, {ZavioFamily::Base}},
+    {{.type = kD510, .name = "Zavio D510"}, {ZavioFamily::Base}},
+    {{.type = kF731, .name = "Zavio F731"}, {ZavioFamily::Base}},
+    {{.type = kP5110, .name = "Zavio P5110"}, {ZavioFamily::P5110}},
+    {{.type = kP5115, .name = "Zavio P5115"}, {ZavioFamily::P5110}},
+    {{.type = kNgN7000, .name = "NG N7000"}, {ZavioFamily::Base}},
+    {{.type = kNgN6720, .name = "NG N6720"}, {ZavioFamily::Base}},
+    {{.type = kNgN1250, .name = "NG N1250"}, {ZavioFamily::Base}},
+    {{.type = kNg25110, .name = "NG 25110"}, {ZavioFamily::P5110}},
 };
 
 // The rates are the three that the camera's parameters know.
@@ -42,34 +53,29 @@ TDeviceModel Describe(const TZavioRow& row)
     return model;
 }
 
-DeviceMaker Maker(const TZavioRow& row)
+DeviceMaker MakeRow(const TZavioRow& row)
 {
     return [&row] { return std::make_unique<CQVPeriphZavio>(Describe(row), row.extra.family); };
 }
 
-DeviceMaker Maker(PeriphType type)
-{
-    return Maker(GetRow(kModels, type, kRowType, "a Zavio type code"));
-}
+const TRowsByType kRows{kModels, MakeRow, "a Zavio type code"};
 
 } // namespace
 
 TDriverRows ListZavioRows()
 {
-    TDriverRows rows;
-    for (const TZavioRow& row : kModels)
-        rows.types.push_back({row.model.type, Maker(row)});
+    TDriverRows rows{.types = kRows.Types()};
     rows.rules = {
-        {BrandIndex::Zavio, ModelEquals({"F312A"}), Maker(0x010b0001)},
-        {BrandIndex::Zavio, ModelEquals({"F721A"}), Maker(0x010b0002)},
-        {BrandIndex::Zavio, ModelEquals({"D510E"}), Maker(0x010b0003)},
-        {BrandIndex::Zavio, ModelEquals({"F731E"}), Maker(0x010b0004)},
-        {BrandIndex::Zavio, ModelEquals({"P5110"}), Maker(0x010b0005)},
-        {BrandIndex::Zavio, ModelEquals({"P5115"}), Maker(0x010b0006)},
-        {BrandIndex::NG, ModelEquals({"N7000"}), Maker(0x01110001)},
-        {BrandIndex::NG, ModelEquals({"N6720"}), Maker(0x01110002)},
-        {BrandIndex::NG, ModelEquals({"N1250"}), Maker(0x01110003)},
-        {BrandIndex::NG, ModelEquals({"25110"}), Maker(0x01110004)},
+        {BrandIndex::Zavio, ModelEquals({"F312A"}), kRows.Maker(kF312)},
+        {BrandIndex::Zavio, ModelEquals({"F721A"}), kRows.Maker(kF721)},
+        {BrandIndex::Zavio, ModelEquals({"D510E"}), kRows.Maker(kD510)},
+        {BrandIndex::Zavio, ModelEquals({"F731E"}), kRows.Maker(kF731)},
+        {BrandIndex::Zavio, ModelEquals({"P5110"}), kRows.Maker(kP5110)},
+        {BrandIndex::Zavio, ModelEquals({"P5115"}), kRows.Maker(kP5115)},
+        {BrandIndex::NG, ModelEquals({"N7000"}), kRows.Maker(kNgN7000)},
+        {BrandIndex::NG, ModelEquals({"N6720"}), kRows.Maker(kNgN6720)},
+        {BrandIndex::NG, ModelEquals({"N1250"}), kRows.Maker(kNgN1250)},
+        {BrandIndex::NG, ModelEquals({"25110"}), kRows.Maker(kNg25110)},
     };
     return rows;
 }

@@ -35,12 +35,17 @@ int64_t GetPointValue(const CQVIOBasic& point)
     return analog ? analog->GetValue() : 0;
 }
 
-void SetRawPointValue(CQVIOBasic& point, int64_t value)
+// A logic point is on for any value but 0, and holds 1 for it. Gives the value taken.
+int64_t SetRawPointValue(CQVIOBasic& point, int64_t value)
 {
     if (auto* logic = dynamic_cast<CQVIOLogic*>(&point))
-        logic->SetRawValue(static_cast<int32_t>(value));
-    else if (auto* analog = dynamic_cast<CQVIOAnalogic*>(&point))
+    {
+        logic->SetRawValue(ToLogicValue(value));
+        return ToLogicValue(value);
+    }
+    if (auto* analog = dynamic_cast<CQVIOAnalogic*>(&point))
         analog->SetRawValue(value);
+    return value;
 }
 
 } // namespace
@@ -108,9 +113,8 @@ Status CQVSockServer::OnWriteIO(CommandCall& call)
     CQVIOBasic* point = m_collectors.GetVirtualInput(guid);
     if (!point)
         return Status::NotFound;
-    if (defined != 0)
-        SetRawPointValue(*point, value);
-    AuditLog(AuditEvent::UserWriteIO, {call.GetUserName(), m_collectors.GetCollectorName(guid), value});
+    const int64_t taken = defined != 0 ? SetRawPointValue(*point, value) : value;
+    AuditLog(AuditEvent::UserWriteIO, {call.GetUserName(), m_collectors.GetCollectorName(guid), taken});
     return Status::Done;
 }
 

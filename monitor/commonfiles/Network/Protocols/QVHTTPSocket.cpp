@@ -7,6 +7,8 @@
 #include "monitor/commonfiles/System/QVDateTime.h"
 #include "monitor/commonfiles/Text/QVText.h"
 
+#include "platform/File.h"
+
 #include <charconv>
 
 namespace Monitor
@@ -15,6 +17,7 @@ namespace
 {
 
 constexpr int kNonceLength = 24;
+constexpr size_t kFilePieceSize = 64 << 10;
 
 constexpr std::pair<std::string_view, HTTPMethod> kMethods[] = {
     {"OPTIONS", HTTPMethod::Options}, {"GET", HTTPMethod::Get}, {"HEAD", HTTPMethod::Head},
@@ -78,11 +81,14 @@ std::optional<size_t> FindChunkedEnd(std::string_view bytes)
     return std::nullopt;
 }
 
-// Nothing while it cannot be told yet.
+// Nothing while it cannot be told yet, and more than is ever kept when it can never come whole.
 std::optional<size_t> FindContentLength(std::string_view header, std::string_view received)
 {
     if (const std::string length = GetHeaderValue("Content-Length", header); !length.empty())
-        return std::max(ParseInt(length), 0);
+    {
+        const int64_t announced = ParseInt64(length); // a length of many digits saturates
+        return static_cast<size_t>(std::clamp<int64_t>(announced, 0, CQVTCPSocket::kMostAvailable + 1));
+    }
     if (GetHeaderValue("Transfer-Encoding", header) == "chunked")
         return FindChunkedEnd(received);
     return received.empty() ? std::nullopt : std::optional(received.size());
@@ -100,8 +106,8 @@ bool CQVHTTPSocket::Attach(platform::Socket socket, const TPeerAddress& peer)
     m_state = m_server.GetCertificate().empty() ? State::ReadingHeader : State::Negotiating;
     m_thread.SetName(GetClassName() + (" - " + peer.address));
     SetInterrupt(m_thread.GetStopDescriptor());
-    m_headerDeadline.Start(CQVAdmission::kRequestDeadlineMs);
-    m_awaitingHeader = true;
+    m_requestDeadline.Start(CQVAdmission::kRequestDeadlineMs);
+    m_awaitingRequest = true;
     return CQVSSLSocket::Attach(std::move(socket), peer) && m_thread.Start();
 }
 
@@ -145,34 +151,38 @@ bool CQVHTTPSocket::AwaitMore()
     if (GetReadDescriptor() == platform::kNoDescriptor)
         m_state = State::Closing;
     m_thread.WakeOnReadable(GetReadDescriptor());
-    if (m_state == State::ReadingHeader && m_awaitingHeader)
-        m_thread.WakeWithinClock(m_headerDeadline);
+    if (m_awaitingRequest)
+        m_thread.WakeWithinClock(m_requestDeadline);
     return false;
 }
 
-// The first header must be whole within the deadline of the connection; each later one within as long from its first byte, so
-// that a connection kept alive between requests is let be.
+// The first request, header and content, must be whole within the deadline of the connection; each later one within as long
+// from its first byte, so that a connection kept alive between requests is let be.
+bool CQVHTTPSocket::IsLate()
+{
+    if (!m_awaitingRequest && !Peek().empty())
+    {
+        m_requestDeadline.Start(CQVAdmission::kRequestDeadlineMs);
+        m_awaitingRequest = true;
+    }
+    if (!m_awaitingRequest || !m_requestDeadline.IsExpired())
+        return false;
+    LogInfo("http.server", "%s: no whole request within %lld s -> close", GetPeer().address.c_str(),
+            static_cast<long long>(CQVAdmission::kRequestDeadlineMs / 1000));
+    m_state = State::Closing;
+    return true;
+}
+
 bool CQVHTTPSocket::ReadHeader()
 {
     const auto head = ReadHTTPHead(*this, "http.server");
     if (!head)
-    {
-        if (!m_awaitingHeader && !Peek().empty())
-        {
-            m_headerDeadline.Start(CQVAdmission::kRequestDeadlineMs);
-            m_awaitingHeader = true;
-        }
-        if (!m_awaitingHeader || !m_headerDeadline.IsExpired())
-            return false;
-        LogInfo("http.server", "%s: no whole request header within %lld s -> close", GetPeer().address.c_str(),
-                static_cast<long long>(CQVAdmission::kRequestDeadlineMs / 1000));
-        m_state = State::Closing;
-        return true;
-    }
-    m_awaitingHeader = false;
+        return IsLate();
+    if (!std::exchange(m_awaitingRequest, true))
+        m_requestDeadline.Start(CQVAdmission::kRequestDeadlineMs);
     const auto request = ParseHead(*head);
     m_request = request.value_or(THTTPRequest());
-    if (!request)
+    if (!request || !IsAnswerable(m_request))
         m_state = State::Closing;
     else if (HasContent(m_request))
         m_state = State::ReadingContent;
@@ -181,12 +191,26 @@ bool CQVHTTPSocket::ReadHeader()
     return true;
 }
 
+// What nobody will answer is not worth its content.
+bool CQVHTTPSocket::IsAnswerable(const THTTPRequest& request) const
+{
+    const auto& handlers = m_server.GetWrappers();
+    return std::ranges::any_of(handlers, [&](const IHTTPWrapper* handler) { return handler->TakesMethod(request.method); }) ||
+           (request.method == HTTPMethod::Options && m_server.IsOriginAllowed(GetHeaderValue("Origin", request.header)));
+}
+
 bool CQVHTTPSocket::ReadContent()
 {
     const auto length = FindContentLength(m_request.header, Peek());
+    if (length && *length > kMostAvailable)
+    {
+        LogInfo("http.server", "%s: content longer than %zu bytes -> close", GetPeer().address.c_str(), kMostAvailable);
+        m_state = State::Closing;
+        return true;
+    }
     auto content = length ? Receive(*length) : std::nullopt;
     if (!content)
-        return false;
+        return IsLate();
     m_request.content = std::move(*content);
     LogInfo("http.server", "read http content");
     LogDebug("http.server", "%s", m_request.content.c_str());
@@ -196,6 +220,7 @@ bool CQVHTTPSocket::ReadContent()
 
 void CQVHTTPSocket::Answer()
 {
+    m_awaitingRequest = false;
     switch (OnRequest(m_request))
     {
     case HTTPAnswer::KeepAlive: m_state = State::ReadingHeader; break;
@@ -240,13 +265,15 @@ std::string CQVHTTPSocket::GetStatusHeader(int code) const
 bool CQVHTTPSocket::SendHeader(int code, const std::string& lines)
 {
     const bool announcesContent = Contains(lines, "Content-Length") || Contains(lines, "Content-Type");
-    return SendResponse(GetStatusHeader(code) + lines + (announcesContent ? "" : "Content-Length: 0\r\n") + "\r\n", {});
+    const std::string head = GetStatusHeader(code) + lines + (announcesContent ? "" : "Content-Length: 0\r\n") + "\r\n";
+    LogHTTPHead("http.server", "send http response", head);
+    return Send(head);
 }
 
 bool CQVHTTPSocket::SendText(const std::string& contentType, std::string_view content, const std::string& lines)
 {
-    const std::string about = "Content-Type: " + contentType + "\r\nContent-Length: " + std::to_string(content.size()) + "\r\n";
-    return SendResponse(GetStatusHeader(200) + about + lines + "\r\n", content);
+    const THTTPPiece piece{.bytes = content};
+    return SendPieces(contentType, {&piece, 1}, lines);
 }
 
 bool CQVHTTPSocket::SendBuffer(const std::string& contentType, const CQVBuffer& content, const std::string& lines)
@@ -254,10 +281,37 @@ bool CQVHTTPSocket::SendBuffer(const std::string& contentType, const CQVBuffer& 
     return SendText(contentType, content.View(), lines);
 }
 
-bool CQVHTTPSocket::SendResponse(const std::string& head, std::string_view content)
+bool CQVHTTPSocket::SendPieces(const std::string& contentType, std::span<const THTTPPiece> pieces, const std::string& lines)
 {
+    int64_t length = 0;
+    for (const THTTPPiece& piece : pieces)
+        length += piece.GetLength();
+    const std::string head = GetStatusHeader(200) + "Content-Type: " + contentType +
+                             "\r\nContent-Length: " + std::to_string(length) + "\r\n" + lines + "\r\n";
     LogHTTPHead("http.server", "send http response", head);
-    return Send(std::string(head).append(content));
+    bool sent = Send(head);
+    for (auto piece = pieces.begin(); sent && piece != pieces.end(); ++piece)
+        sent = piece->file ? SendFileRange(*piece) : Send(piece->bytes);
+    return sent;
+}
+
+bool CQVHTTPSocket::SendFileRange(const THTTPPiece& piece)
+{
+    std::string buffer(static_cast<size_t>(std::min<int64_t>(piece.length, kFilePieceSize)), '\0');
+    for (int64_t done = 0; done < piece.length;)
+    {
+        const size_t wanted = static_cast<size_t>(std::min<int64_t>(piece.length - done, kFilePieceSize));
+        const size_t read = piece.file->ReadAt(piece.offset + done, buffer.data(), wanted);
+        if (read == 0)
+        {
+            LogWarning("http.server", "file shorter than announced, answer cut at %lld bytes", static_cast<long long>(done));
+            return false;
+        }
+        if (!Send(std::string_view(buffer).substr(0, read)))
+            return false;
+        done += static_cast<int64_t>(read);
+    }
+    return true;
 }
 
 } // namespace Monitor

@@ -6,6 +6,11 @@
 #include "monitor/commonfiles/Network/QVSSLSocket.h"
 #include "monitor/commonfiles/System/Thread/QVThread.h"
 
+namespace platform
+{
+class File;
+}
+
 namespace Monitor
 {
 
@@ -47,9 +52,23 @@ public:
 
     // Runs on the connection's thread, so several calls may run at once.
     virtual HTTPAnswer OnRequest(CQVHTTPSocket& connection, const THTTPRequest& request) = 0;
+
+    // A request whose method no handler takes is closed as soon as its header has come, before any content is read.
+    virtual bool TakesMethod(HTTPMethod) const { return true; }
 };
 
 const char* GetMIMEType(std::string_view fileName);
+
+// A piece of an answer's content: bytes, or a range of a file that is read a little at a time, as the client takes it.
+struct THTTPPiece
+{
+    std::string_view bytes;
+    const platform::File* file = nullptr; // with the range below, in place of the bytes
+    int64_t offset = 0;
+    int64_t length = 0;
+
+    int64_t GetLength() const { return file ? length : static_cast<int64_t>(bytes.size()); }
+};
 
 class CQVHTTPSocket : public CQVSSLSocket, public std::enable_shared_from_this<CQVHTTPSocket>
 {
@@ -68,6 +87,9 @@ public:
     bool SendText(const std::string& contentType, std::string_view content, const std::string& lines = {});
     bool SendBuffer(const std::string& contentType, const CQVBuffer& content, const std::string& lines = {});
     bool SendJSON(std::string_view text, const std::string& lines = {}) { return SendText("application/json", text, lines); }
+    // What is in flight stays within one small buffer, however long the content. A file that has become shorter than its range
+    // ends the answer short, so that the client sees that it is incomplete.
+    bool SendPieces(const std::string& contentType, std::span<const THTTPPiece> pieces, const std::string& lines = {});
 
 protected:
     virtual bool HasContent(const THTTPRequest& request) const;
@@ -89,15 +111,17 @@ private:
     bool Advance();
     bool ReadHeader();
     bool ReadContent();
+    bool IsLate();
+    bool IsAnswerable(const THTTPRequest& request) const;
     void Answer();
     bool AwaitMore();
-    bool SendResponse(const std::string& head, std::string_view content);
+    bool SendFileRange(const THTTPPiece& piece);
 
     CQVHTTPServer& m_server;
     State m_state = State::ReadingHeader;
     THTTPRequest m_request;
-    CQVTimeout m_headerDeadline;
-    bool m_awaitingHeader = false;
+    CQVTimeout m_requestDeadline;
+    bool m_awaitingRequest = false; // from the connection, or a request's first byte, until it is whole
     std::atomic<bool> m_finished = false;
     CQVThread m_thread{"CQVHTTPSocket", [this] { return Run(); }};
 };

@@ -48,6 +48,16 @@ size_t CQVFile::Write(std::string_view bytes)
     return count;
 }
 
+bool CQVFile::WriteWhole(std::string_view bytes)
+{
+    const int64_t size = m_file.GetSize();
+    if (Write(bytes) == bytes.size())
+        return true;
+    if (size >= 0 && !m_file.Truncate(size))
+        LogWarning("storage", "a piece of %zu bytes stays at the end of a file : %d", bytes.size(), platform::LastError());
+    return false;
+}
+
 void CQVFile::Flush()
 {
     KeepErrorUnless(m_file.Sync());

@@ -11,12 +11,14 @@ namespace Monitor
 class CQVFile
 {
 public:
+    // The monitor runs as root: what it writes never goes through a symbolic link that somebody has put in place of the file.
     struct Mode
     {
         static constexpr platform::OpenOptions Read{};
-        static constexpr platform::OpenOptions Create{platform::Access::Write, platform::Creation::CreateOrEmpty};
+        static constexpr platform::OpenOptions Create{
+            .access = platform::Access::Write, .creation = platform::Creation::CreateOrEmpty, .followLink = false};
         static constexpr platform::OpenOptions Append{
-            .access = platform::Access::Write, .creation = platform::Creation::OpenOrCreate, .append = true};
+            .access = platform::Access::Write, .creation = platform::Creation::OpenOrCreate, .append = true, .followLink = false};
     };
 
     [[nodiscard]] bool Open(const std::string& path, const platform::OpenOptions& mode);
@@ -27,6 +29,8 @@ public:
     // Both answer the count of bytes moved: 0 while the file is closed.
     size_t Read(std::span<char> bytes);
     size_t Write(std::string_view bytes);
+    // All of the bytes at the end of the file, or none: what a full disk lets through of them is taken back.
+    [[nodiscard]] bool WriteWhole(std::string_view bytes);
 
     void Flush();
     void Seek(int64_t offset, platform::SeekOrigin origin) { m_file.Seek(offset, origin); }

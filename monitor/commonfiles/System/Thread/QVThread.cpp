@@ -21,19 +21,39 @@ CQVThread::CQVThread(std::string_view name, Step step) : m_step(std::move(step))
     SetName(name);
 }
 
+const CQVThread::TWakers& CQVThread::GetWakers() const
+{
+    if (const TWakers* const made = m_wakers.load())
+        return *made;
+    const std::lock_guard guard(m_wakersLock);
+    if (!m_ownedWakers)
+    {
+        m_ownedWakers = std::make_unique<TWakers>();
+        m_wakers = m_ownedWakers.get();
+    }
+    return *m_ownedWakers;
+}
+
+void CQVThread::Wake() const
+{
+    if (const TWakers* const wakers = m_wakers.load())
+        wakers->wake.Wake();
+}
+
 bool CQVThread::Start()
 {
     const CQVAutoMutex guard(m_lock);
     if (m_thread.joinable())
         return true;
     // Without these the thread could be neither woken nor waited for.
-    for (const platform::Waker* waker : {&m_stopWaker, &m_waker, &m_ended})
+    const TWakers& wakers = GetWakers();
+    for (const platform::Waker* waker : {&wakers.stop, &wakers.wake, &wakers.ended})
         if (waker->GetDescriptor() == platform::kNoDescriptor)
             return false;
 
     m_stopping = false;
-    m_stopWaker.Clear();
-    m_ended.Clear();
+    wakers.stop.Clear();
+    wakers.ended.Clear();
     LogInfo("system", "start thread '%s'", GetName().c_str());
     try
     {
@@ -60,13 +80,14 @@ void CQVThread::Stop()
 void CQVThread::RequestStop()
 {
     m_stopping = true;
-    m_stopWaker.Wake();
+    if (const TWakers* const wakers = m_wakers.load())
+        wakers->stop.Wake();
 }
 
 void CQVThread::WaitForEnd()
 {
     const CQVTimeout limit(kDeadlockMs);
-    while (!m_ended.Wait(kLongestSleepMs))
+    while (!GetWakers().ended.Wait(kLongestSleepMs))
     {
         if (!limit.IsExpired())
             continue;
@@ -101,7 +122,7 @@ void CQVThread::ThreadMain()
     {
         m_inputs.clear();
         m_sleepMs.reset();
-        m_waker.Clear();
+        GetWakers().wake.Clear();
         if (!m_step())
             Sleep();
     }
@@ -109,13 +130,13 @@ void CQVThread::ThreadMain()
     if (registry)
         registry->RemoveThread(m_id);
     LogInfo("system", "stopped thread '%s' with id '%d'", GetName().c_str(), m_id.load());
-    m_ended.Wake();
+    GetWakers().ended.Wake();
 }
 
 void CQVThread::Sleep()
 {
-    m_inputs.push_back({m_stopWaker.GetDescriptor()});
-    m_inputs.push_back({m_waker.GetDescriptor()});
+    m_inputs.push_back({GetWakers().stop.GetDescriptor()});
+    m_inputs.push_back({GetWakers().wake.GetDescriptor()});
     platform::Poll(m_inputs, m_sleepMs.value_or(kDefaultSleepMs));
 }
 

@@ -1,6 +1,7 @@
 #include "Bubble/Filters/QVBubbleFilterSwitch.h"
 #include "Bubble/Filters/RecordingBatches.h"
 #include "System/QVTime.h"
+#include "System/Thread/QVEvent.h"
 #include "System/Thread/Sleeper.h"
 #include "platform/Clock.h"
 #include "support/Bubbles/Bubbles.h"
@@ -8,6 +9,8 @@
 #include "support/Wait.h"
 
 #include <gtest/gtest.h>
+
+#include <thread>
 
 namespace
 {
@@ -363,6 +366,117 @@ TEST(RecordingBatches, ContinuousSwitchesShareAThreadForEachSixteenThatTakesThei
 
     for (const auto& filter : switches)
         filter->Stop();
+    EXPECT_EQ(RecordingBatches::Shared().CountThreads(), 0U);
+}
+
+// A camera that records continuously, into a store of the test's on one volume, which may hold its writes until it is let go.
+class RecordingCamera
+{
+public:
+    RecordingCamera(const std::string& volume, bool stalls)
+        : m_store(std::make_shared<Store>(volume, m_switch.GetOutput(0), stalls))
+    {
+        m_switch.SetInput(0, m_input);
+        m_switch.GetOutput(0)->SetMaxAge(0);
+        m_switch.SetReader(m_store);
+        EXPECT_TRUE(m_switch.Start());
+    }
+
+    void Record(int count)
+    {
+        std::vector<CQVBubble> bubbles;
+        for (const int end = m_next + count; m_next < end; ++m_next)
+            bubbles.push_back(test::NumberedBubble(m_next, m_next % 10 == 0));
+        m_input->Add(std::move(bubbles));
+    }
+
+    bool StoresAll() const
+    {
+        return test::WaitUntil([&] { return m_store->read == static_cast<size_t>(m_next); });
+    }
+
+    bool IsWriting() const { return m_store->entered.Wait(kPatienceMs); }
+    std::string WritingThread() const { return m_store->writer; }
+    void LetWrite() { m_store->release.Set(); }
+    void Stop() { m_switch.Stop(); }
+
+private:
+    struct Store : CQVPublishedReader
+    {
+        Store(std::string volumeName, DistributorPtr recorded, bool holdsWrites)
+            : volume(std::move(volumeName)), output(std::move(recorded)), stalls(holdsWrites)
+        {
+        }
+
+        void ReadPublished() override
+        {
+            if (stalls && !entered.IsSet())
+            {
+                writer = CQVThread::Current() ? CQVThread::Current()->GetName() : "";
+                entered.Set();
+                std::ignore = release.Wait(platform::kWaitForever);
+            }
+            CQVBubble bubble;
+            while (output->ReadNext(bubble, cursor))
+                ++read;
+        }
+
+        std::string GetVolume() const override { return volume; }
+
+        const std::string volume;
+        const DistributorPtr output;
+        const bool stalls;
+        CQVRingCursor cursor;
+        std::atomic<size_t> read = 0;
+        std::string writer; // the thread of the write that stalls, once it has
+        CQVEvent entered;
+        CQVEvent release;
+    };
+
+    static constexpr uint32_t kPatienceMs = test::kPatience.count();
+
+    DistributorPtr m_input = std::make_shared<CQVBubbleDistributor>(0, 0);
+    CQVBubbleFilterSwitch m_switch;
+    std::shared_ptr<Store> m_store;
+    int m_next = 0;
+};
+
+// One store's write hangs, and its camera is stopped meanwhile, which waits for that write: the camera on another volume keeps
+// every frame, and other cameras start and stop.
+TEST(RecordingBatches, AStalledDiskHoldsUpOnlyTheSwitchesThatRecordOnIt)
+{
+    RecordingCamera stalled("/stalled/", true);
+    RecordingCamera fine("/fine/", false);
+    // Until then a switch's own thread may still take a step, and its write with it.
+    std::ignore = test::SettledSleeps([] { return test::CountSleeps("CQVBubbleFilter"); });
+    stalled.Record(10);
+    ASSERT_TRUE(stalled.IsWriting());
+    ASSERT_EQ(stalled.WritingThread(), "CQVRecording");
+    std::thread stopping([&] { stalled.Stop(); });
+    // However the test ends, the write is let go and the stop ends.
+    const auto letGo = [&](std::thread* stop) {
+        stalled.LetWrite();
+        stop->join();
+    };
+    const std::unique_ptr<std::thread, decltype(letGo)> atEnd(&stopping, letGo);
+
+    for (int batch = 0; batch < 3; ++batch)
+    {
+        fine.Record(10);
+        ASSERT_TRUE(fine.StoresAll()) << "batch " << batch;
+        for (const char* volume : {"/fine/", "/stalled/", "/elsewhere/"})
+        {
+            RecordingCamera passing(volume, false);
+            passing.Record(10);
+            EXPECT_TRUE(passing.StoresAll()) << volume;
+            passing.Stop();
+        }
+    }
+    EXPECT_EQ(RecordingBatches::Shared().CountThreads(), 2U) << "the stalled one, and the one that keeps recording";
+    stalled.LetWrite();
+    EXPECT_TRUE(stalled.StoresAll());
+    EXPECT_TRUE(test::WaitUntil([] { return RecordingBatches::Shared().CountThreads() == 1; })) << "the stop ended";
+    fine.Stop();
     EXPECT_EQ(RecordingBatches::Shared().CountThreads(), 0U);
 }
 

@@ -218,6 +218,29 @@ TEST_F(SIPCall, CarriesSoundBothWaysAndHangsUp)
     EXPECT_TRUE(intercom.Process().WaitForOutput("session closed"));
 }
 
+// The door stops ringing at once, the operator is told why, and the next attempt is a new call.
+TEST_F(SIPCall, ACallThatRingsUnansweredIsCancelledAndSaid)
+{
+    test::SipIntercom intercom(4, false);
+    const auto owned = std::make_unique<CQVSIPLinkcom>();
+    CQVSIPLinkcom& call = *owned;
+    call.SetDevice(&m_device);
+    call.SetPort(intercom.Port());
+    call.SetCallNumber(4);
+    call.Start();
+    ASSERT_TRUE(test::WaitUntil([&] { return m_log.Contains("call refused") || m_log.Contains("no answer after"); }))
+        << m_log.Text();
+    EXPECT_TRUE(m_log.Contains("send cancel"));
+    EXPECT_THAT(m_log.Text(), testing::MatchesRegex("(.|\n)*receives nothing : timed out \\(no answer after [0-9]+ s\\)(.|\n)*"));
+    EXPECT_EQ(call.GetFault().code, LinkFault::TimedOut);
+    EXPECT_FALSE(call.IsConnected());
+    EXPECT_TRUE(intercom.Process().WaitForOutput("session closed")) << intercom.Process().Output();
+    const auto journal = m_app.GetJournal();
+    EXPECT_TRUE(std::ranges::any_of(journal, [](const test::TestApp::JournalRecord& record) {
+        return record.category == "STREAM" && record.subCategory == "ERROR";
+    }));
+}
+
 TEST_F(SIPCall, HoldsWithoutAnAudioInObject)
 {
     test::SipIntercom intercom(0);

@@ -3,6 +3,7 @@
 #include "EndpointTest.h"
 #include "System/Text/Text.h"
 #include "support/Child.h"
+#include "support/LogCapture.h"
 
 #include <filesystem>
 
@@ -66,10 +67,12 @@ TEST_P(FTPCamera, PublishesNewPicturesAndPutsEventsFirst)
     m_settings.eventDelayMs = 20'000;
     Serve();
     Steps(4);
-    ASSERT_TRUE(m_stream.IsConnected()) << m_log.Text();
+    EXPECT_EQ(m_stream.GetState(), FluxState::Connecting) << "open folders are no picture yet";
+    ASSERT_TRUE(m_log.Contains("waits for its first picture")) << m_log.Text();
 
     Drop("periodic/a.JPG", "periodic");
     Steps(2);
+    EXPECT_TRUE(m_stream.IsConnected());
     Drop("events/2.jpg", "second");
     Steps(2);
     Drop("events/1.jpg", "first");
@@ -124,7 +127,10 @@ protected:
 
     void CreateFolder(const std::string&) override {}
     bool Remove(const std::string& path) override { return m_deletes && m_files.erase(path); }
-    bool Read(const std::string& path, CQVBuffer& content) override { return content.SetData(AsBytes(m_files.at(path))), true; }
+    bool Read(const std::string& path, CQVBuffer& content) override
+    {
+        return path != m_unreadable && (content.SetData(AsBytes(m_files.at(path))), true);
+    }
 
     bool Rename(const std::string& from, const std::string& to) override
     {
@@ -146,6 +152,7 @@ protected:
     bool m_listsSizes = true;
     bool m_deletes = true;
     bool m_renamesBack = true;
+    std::string m_unreadable; // the path of a file that no read takes
     PictureFolder m_folder{*this, "f"};
 };
 
@@ -174,6 +181,19 @@ TEST_F(Folder, APictureThatCannotBeDeletedComesOnceAndBlocksNothing)
     m_files["f/a.jpg"] = FakeJpeg("A");
     m_clock.Advance(2s);
     EXPECT_THAT(Passes(6), ElementsAre(FakeJpeg("A")));
+}
+
+// A picture that cannot be read, or holds nothing, goes once it has settled, and holds back none of those after it.
+TEST_F(Folder, APictureThatCannotBeReadGoesWithAWarning)
+{
+    m_files = {{"f/a.jpg", ""}, {"f/b.jpg", "unreadable"}, {"f/c.jpg", FakeJpeg("c")}};
+    m_unreadable = "f/b.jpg";
+    EXPECT_TRUE(Passes(3).empty());
+    const test::LogCapture log(LogLevel::Warning);
+    m_clock.Advance(6s);
+    EXPECT_THAT(Passes(3), ElementsAre(FakeJpeg("c")));
+    EXPECT_TRUE(m_files.empty());
+    EXPECT_EQ(log.Count("cannot be read or is empty : it is removed"), 2U) << log.Text();
 }
 
 TEST_F(Folder, StrandsNothingAndTouchesNoHostileName)

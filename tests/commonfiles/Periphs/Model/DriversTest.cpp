@@ -200,6 +200,10 @@ TEST_F(GenericDriver, ASecondStreamHasALabelOfItsOwn)
     EXPECT_EQ(second.GetName(), first.GetName());
     EXPECT_EQ(first.GetLabel(), first.GetName() + " - 0");
     EXPECT_EQ(second.GetLabel(), first.GetName() + " - 0 (flux 2)");
+    m_app.GetDictionary().Parse("flux;stream\n");
+    m_app.GetDictionary().SetLanguage("EN");
+    EXPECT_EQ(second.GetLabel(), first.GetName() + " - 0 (stream 2)"); // the log and the journal speak one language
+    m_app.GetDictionary().SetLanguage("FR");
 }
 
 // The camera's streams go to the port that the operator gives it, and the label says so, until a stream gets a port of its own.
@@ -229,6 +233,21 @@ TEST_F(GenericDriver, TheStreamsTakeTheTypedPortUntilOneIsSetApart)
     EXPECT_EQ(loaded.GetLabel(), "Caméra HTTP/RTSP : 127.0.0.1:7000");
 }
 
+// Two cameras behind one address and port, as an encoder with several inputs or a test site has them.
+TEST_F(GenericDriver, TheLabelTellsApartTwoCamerasAtOneAddressByTheirPaths)
+{
+    auto& first = Add<CQVPeriphHTTPRTSP>();
+    auto& second = Add<CQVPeriphHTTPRTSP>();
+    for (CQVPeriphHTTPRTSP* camera : {&first, &second})
+        camera->SetPort(8560);
+    first.SetRequestUrl(1, "/cam0");
+    second.SetRequestUrl(1, "/cam1");
+    EXPECT_EQ(first.GetLabel(), "Caméra HTTP/RTSP : 127.0.0.1:8560/cam0");
+    EXPECT_EQ(second.GetLabel(), "Caméra HTTP/RTSP : 127.0.0.1:8560/cam1");
+    second.SetRequestUrl(1, "/");
+    EXPECT_EQ(second.GetLabel(), "Caméra HTTP/RTSP : 127.0.0.1:8560");
+}
+
 TEST_F(GenericDriver, AnFtpCameraReadsTheFolderThatItWasSavedWith)
 {
     const test::TempDir folder;
@@ -236,9 +255,11 @@ TEST_F(GenericDriver, AnFtpCameraReadsTheFolderThatItWasSavedWith)
     CQVVideoBasic& video = SaveAndLoad();
     BubbleCollector collector(video);
     m_devices.GetAt(0)->StartDevice();
-    ASSERT_TRUE(test::WaitUntil([&] { return video.IsConnected(); }));
+    ASSERT_TRUE(WaitForLog("waits for its first picture"));
+    EXPECT_FALSE(video.IsConnected());
     test::WriteFile(folder.Path("a.jpg"), FakeJpeg("picture"));
     EXPECT_TRUE(collector.WaitFor(1));
+    EXPECT_TRUE(test::WaitUntil([&] { return video.IsConnected(); }));
     m_devices.Clear();
 }
 

@@ -6,11 +6,13 @@
 #include "Servers/Mobile/QVStatusInterface.h"
 #include "System/Buffer/ByteIO.h"
 #include "System/NativeText.h"
+#include "System/Text/DateText.h"
 #include "System/Text/PathText.h"
 #include "commonfiles/Servers/Mobile/MobileRequest.h"
 #include "commonfiles/Servers/RealTime/RealTimeRig.h"
 #include "platform/File.h"
 
+#include <filesystem>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -159,6 +161,122 @@ CQVBuffer Download(CQVSocket& client, std::string_view name)
     return chunk;
 }
 
+// The time of the recorded picture that function 23 answers, as it was recorded, or nothing when it answers none.
+std::optional<int64_t> RecordedImageTime(CQVSocket& client, uint8_t mode, int64_t time)
+{
+    MobileRequest request(23, true);
+    request.Byte(0).Int32(static_cast<int32_t>(kCamera.Hash())).Int32(0).Byte(mode).Int64(time);
+    request.Int16(50).Int16(64).Int16(48).Int16(500).Int16(500).Int16(1).Byte(0);
+    constexpr size_t kHeader = 11;
+    std::array<uint8_t, kHeader + 1> head{};
+    EXPECT_TRUE(client.Send(request.GetBytes()) && client.WaitForData(head.size(), 60'000));
+    std::ignore = client.Read(head);
+    if (head.back() != 1)
+        return std::nullopt;
+    std::array<uint8_t, 26> fields{}; // codec, id, time, size, tile count, place, length
+    EXPECT_TRUE(client.WaitForData(fields.size(), 60'000));
+    std::ignore = client.Read(fields);
+    const size_t size = LoadInteger<uint32_t>(fields.data() + 22, std::endian::big);
+    CQVBuffer jpeg(size);
+    EXPECT_TRUE(client.WaitForData(size, 60'000));
+    std::ignore = client.Read({jpeg.GetData(), size});
+    return LoadInteger<int64_t>(fields.data() + 5, std::endian::big);
+}
+
+// In New York the autumn change repeats 01:00 to 01:59, and the protocol speaks local time. Stepping from picture to picture,
+// forwards or backwards, goes through both passes of that hour once, in the order of the recording.
+TEST_F(MobileServer, NextAndPreviousGoThroughBothPassesOfTheRepeatedHour)
+{
+    setenv("TZ", "EST5EDT,M3.2.0,M11.1.0", 1);
+    tzset();
+    constexpr uint64_t kChange = UnixMsToFileTime(1'730'613'600'000); // 2024-11-03 06:00 UTC: 02:00 EDT becomes 01:00 EST
+    std::vector<CQVBubble> frames;
+    std::vector<int64_t> recorded;
+    for (int quarter = -6; quarter <= 6; ++quarter)
+    {
+        const uint64_t time = ShiftClamped(kChange, int64_t{quarter} * 15 * 60 * 10'000'000);
+        CQVBubble frame = test::JpegBubble(64, 48);
+        frame.SetTimes(time, UtcToLocalFileTime(time));
+        frame.SetKeyFrame(true);
+        frames.push_back(frame);
+        recorded.push_back(CQVTime(time).GetLocalEpochMs());
+    }
+    Record(frames, kCamera);
+    const std::unique_ptr<CQVSocket> client = Connect();
+
+    const auto step = [&](uint8_t start, uint8_t mode, int64_t from) {
+        std::vector<int64_t> times;
+        for (auto time = RecordedImageTime(*client, start, from); time && times.size() <= 2 * frames.size();
+             time = RecordedImageTime(*client, mode, *time))
+            times.push_back(*time);
+        return times;
+    };
+    EXPECT_EQ(step(5, 1, recorded.front() - 1), recorded);
+    EXPECT_EQ(step(7, 2, recorded.back() + 1), std::vector<int64_t>(recorded.rbegin(), recorded.rend()));
+    unsetenv("TZ");
+    tzset();
+}
+
+CQVBuffer Receive(CQVSocket& client, size_t size)
+{
+    CQVBuffer bytes(size);
+    EXPECT_TRUE(client.WaitForData(size, 60'000));
+    std::ignore = client.Read({bytes.GetData(), size});
+    return bytes;
+}
+
+// Reads the reply of a video export's 35 or 36: the header, the time and the tiles.
+void SkipFrameReply(CQVSocket& client)
+{
+    const size_t tiles = Receive(client, 11 + 8 + 1).GetData()[19];
+    for (size_t tile = 0; tile < tiles; ++tile)
+        Receive(client, LoadInteger<uint32_t>(Receive(client, 8).GetData() + 4, std::endian::big));
+}
+
+// Two exports of one moment, from two connections at once, get a file each: the second is named with "_2", as a second image
+// export is, and each is its maker's to download.
+TEST_F(MobileServer, TwoVideoExportsOfOneMomentGetAFileEach)
+{
+    std::vector<CQVBubble> frames;
+    for (const int milliseconds : {0, 40, 80})
+    {
+        CQVBubble frame = test::JpegBubble(64, 48);
+        frame.SetTimes(At(milliseconds), UtcToLocalFileTime(At(milliseconds)));
+        frame.SetKeyFrame(true);
+        frames.push_back(frame);
+    }
+    Record(frames, kCamera);
+    const int64_t start = CQVTime(At(0)).GetLocalEpochMs() - 1;
+    std::array clients{Connect(), Connect()};
+    for (const auto& client : clients)
+        ASSERT_TRUE(RecordedImageTime(*client, 5, start)); // names the camera of the export
+    for (const uint8_t step : {35, 36})
+    {
+        for (const auto& client : clients)
+        {
+            MobileRequest request(step, true);
+            if (step == 35)
+                request.Int32(0).Int64(start).Int16(32).Int16(24);
+            ASSERT_TRUE(client->Send(request.GetBytes()));
+            SkipFrameReply(*client);
+        }
+    }
+    std::vector<std::string> names;
+    for (const auto& client : clients)
+    {
+        ASSERT_TRUE(client->Send(MobileRequest(37, true).GetBytes()));
+        const size_t size = LoadInteger<uint16_t>(Receive(*client, 11 + 2).GetData() + 11, std::endian::big);
+        names.emplace_back(Receive(*client, size).GetText());
+    }
+    ASSERT_TRUE(names[0].ends_with("ms.avi")) << names[0];
+    EXPECT_EQ(names[1], names[0].substr(0, names[0].size() - 4) + "_2.avi");
+    const std::string first = JoinPath(exports.GetPath(), names[0]);
+    const std::string second = JoinPath(exports.GetPath(), names[1]);
+    EXPECT_FALSE(std::filesystem::equivalent(first, second));
+    for (const std::string& name : names)
+        EXPECT_FALSE(Download(*clients[0], name).IsEmpty()) << name;
+}
+
 // A video export of this server is known by its name: "<user> - <camera> - <time>.avi". The longest user or camera name that
 // fits decides, and a name of another form is nobody's but the administrators'.
 TEST_F(MobileServer, AVideoExportIsOpenToItsMakerAndToWhoMayExportItsCamera)
@@ -192,27 +310,27 @@ TEST_F(MobileServer, AVideoExportIsOpenToItsMakerAndToWhoMayExportItsCamera)
     EXPECT_EQ(answers("ann"), (std::vector<bool>{true, true, true, true, true}));
 }
 
-// A camera stamps its frames as they come, a little off the beat: the period is the span's share, rounded.
+// A camera stamps its frames as they come, a little off the beat: the period is the span's share, to the microsecond.
 TEST(MobileExport, TheFramePeriodIsTheSpanOverTheIntervalsRoundedAndHeld)
 {
     struct TCase
     {
         int frames;
         uint64_t spanUnits; // of 100 ns
-        int periodMs;
+        int64_t periodUs;
     };
     constexpr uint64_t kMs = 10000;
-    for (const TCase& test :
-         {TCase{25, 960 * kMs - 1, 40}, TCase{25, 960 * kMs, 40}, TCase{11, 1005 * kMs - 1, 100}, TCase{11, 1005 * kMs, 101},
-          TCase{4, 100 * kMs, 33}, TCase{4, 60 * kMs, 30}, TCase{2, 10000 * kMs, 1000}, TCase{1, 0, 30}})
+    for (const TCase& test : {TCase{25, 960 * kMs, 40'000}, TCase{31, 1000 * kMs, 33'333}, TCase{3601, 120'000 * kMs, 33'333},
+                              TCase{11, 1005 * kMs - 4, 100'500}, TCase{11, 1005 * kMs - 60, 100'499}, TCase{4, 60 * kMs, 30'000},
+                              TCase{2, 10000 * kMs, 1'000'000}, TCase{1, 0, 30'000}})
     {
         const CQVTime first(133'000'000'000'000'000);
-        EXPECT_EQ(mobile::VideoExport::GetFramePeriodMs(first, CQVTime(first.GetFileTime() + test.spanUnits), test.frames),
-                  test.periodMs)
+        EXPECT_EQ(mobile::VideoExport::GetFramePeriodUs(first, CQVTime(first.GetFileTime() + test.spanUnits), test.frames),
+                  test.periodUs)
             << test.frames << " frames over " << test.spanUnits << " units";
     }
     const CQVTime later(133'000'000'000'000'000);
-    EXPECT_EQ(mobile::VideoExport::GetFramePeriodMs(later, CQVTime(later.GetFileTime() - 1), 3), 30) << "a span backwards";
+    EXPECT_EQ(mobile::VideoExport::GetFramePeriodUs(later, CQVTime(later.GetFileTime() - 1), 3), 30'000) << "a span backwards";
 }
 
 } // namespace

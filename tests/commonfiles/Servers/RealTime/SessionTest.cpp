@@ -233,6 +233,20 @@ TEST_F(Sessions, WritesOnlyVirtualInputsAndReadsAnyPoint)
     gauge.ReadIn();
     EXPECT_EQ(ann->Call(ReadIO, inputGUID).data, Pack(0, 1, uint64_t{1}));
     EXPECT_EQ(ann->Call(ReadIO, gaugeGUID).data, Pack(1, 1, static_cast<uint64_t>(-5)));
+
+    // A logic point holds 0 or 1 whatever a client writes, and the audit line says what it took.
+    for (const int64_t written : {int64_t{-1}, int64_t{5}, int64_t{0x100000000}})
+    {
+        EXPECT_EQ(ann->Call(WriteIO, inputGUID, 0, 1, static_cast<uint64_t>(written)).status, Status::Done);
+        input.ReadIn();
+        EXPECT_EQ(std::pair(input.GetRawValue(), ann->Call(ReadIO, inputGUID).data), std::pair(1, Pack(0, 1, uint64_t{1})))
+            << written;
+    }
+    const auto audits = app.GetAudits();
+    const auto lastWrite =
+        std::ranges::find(audits.rbegin(), audits.rend(), AuditEvent::UserWriteIO, &test::TestApp::Audit::event);
+    ASSERT_NE(lastWrite, audits.rend());
+    EXPECT_EQ(lastWrite->numbers.back(), 1);
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #include "Analyse/QVBubbleFilterAnalyseDetection.h"
 #include "Bubble/QVBubbleImageBuffer.h"
 #include "Bubble/Typed/QVBubbleOSD.h"
+#include "Network/QVLoginThrottle.h"
 #include "Periphs/Videos/QVVideoBasic.h"
 #include "Servers/Vision/QVDataVector.h"
 #include "Servers/Vision/QVVisionServeur.h"
@@ -108,6 +109,11 @@ protected:
     static CQVBuffer Call(CQVSocket& client, uint32_t command, ByteSpan payload = {})
     {
         EXPECT_TRUE(client.Send(VisionFrame(command, payload)));
+        return ReadReply(client);
+    }
+
+    static CQVBuffer ReadReply(CQVSocket& client)
+    {
         const size_t head = CQVDataVector::kHeadSize;
         if (!client.WaitForData(head, 60'000))
             return {};
@@ -122,6 +128,14 @@ protected:
     }
 
     size_t CountClients() const { return vision.GetClientInfos().size(); }
+
+    // Connections whose reply is held back for the password rule, which admits them meanwhile.
+    size_t CountHeld() const
+    {
+        const auto lock = vision.GetClients().Lock();
+        return static_cast<size_t>(std::ranges::count_if(
+            vision.GetClients(), [](const auto& session) { return session->IsConnected() && !session->IsAwaitingAdmission(); }));
+    }
 
     uint16_t m_port = test::FreePort();
     CQVVisionServeur vision;
@@ -194,6 +208,34 @@ TEST_F(VisionServer, AConnectionThatEndsIsCounted)
     CQVFlowStat after;
     vision.TransferFlowStat(after);
     EXPECT_EQ(after.GetCounts().sent, 0u) << "bytes counted twice";
+}
+
+// Wrong logins whose clients went before their answers still count, but they leave the queue: the right password then waits
+// for the pace alone, not for their turns, which came to ten minutes.
+TEST_F(VisionServer, AWrongLoginWhoseClientHasGoneGivesItsTurnBack)
+{
+    platform::TestClock clock(platform::TestClock::Mode::Frozen);
+    LoginThrottle().Clear();
+    const CQVBuffer wrong = VisionFrame(1001, LoginPayload("ann", "wrong"));
+    for (size_t i = 0; i < CQVLoginThrottle::kFreeFailures; ++i)
+        EXPECT_EQ(Call(*Connect(), 1001, LoginPayload("ann", "wrong")).GetSize(), 4u) << "answered at once";
+    ASSERT_TRUE(test::WaitUntil([&] { return CountClients() == 0; }));
+    std::vector<std::unique_ptr<RawClient>> gone;
+    for (size_t i = 1; i <= 25; ++i)
+    {
+        gone.push_back(std::make_unique<RawClient>(m_port));
+        gone.back()->Send(wrong, 1);
+        ASSERT_TRUE(test::WaitUntil([&] { return CountHeld() == i; }));
+    }
+    gone.clear();
+    ASSERT_TRUE(test::WaitUntil([&] { return CountClients() == 0; }));
+
+    const std::unique_ptr<CQVSocket> client = Connect();
+    ASSERT_TRUE(client->Send(VisionFrame(1001, LoginPayload("ann", "secret"))));
+    ASSERT_TRUE(test::WaitUntil([&] { return CountHeld() == 1; }));
+    clock.Advance(std::chrono::milliseconds(CQVLoginThrottle::kMostDelayMs));
+    EXPECT_EQ(ReadReply(*client), CQVBuffer(std::array<uint8_t, 4>{1}));
+    LoginThrottle().Clear();
 }
 
 TEST_F(VisionServer, ALargeFrameIsAnsweredWhole)

@@ -72,6 +72,22 @@ TEST_F(Dico, LoadsTheBuiltInTableUnlessAFileOverridesIt)
     EXPECT_EQ(Translate("Oui") + Translate("Non"), "AyeNon");
 }
 
+// The server's own words in English, as the name of a Modbus exception, follow the language; a peer's words stay as they came.
+TEST_F(Dico, TheServersOwnEnglishDetailsAreTranslatedAndAPeersAreNot)
+{
+    ASSERT_TRUE(m_dico.Load());
+    m_dico.SetLanguage("FR");
+    EXPECT_EQ(TranslateFromEnglish("foreign transaction id"), "identifiant de transaction étranger");
+    EXPECT_EQ(TranslateFromEnglish("Illegal data address"), "Adresse de données illégale");
+    EXPECT_EQ(TranslateFromEnglish("404 Not Found"), "404 Not Found");
+    EXPECT_EQ(Translate("flux 2"), "flux 2");
+    m_dico.SetLanguage("EN");
+    EXPECT_EQ(TranslateFromEnglish("foreign transaction id"), "foreign transaction id");
+    EXPECT_EQ(Translate("flux 2"), "stream 2");
+    m_dico.SetLanguage("DE");
+    EXPECT_EQ(TranslateFromEnglish("Illegal data address"), "Unzulässige Datenadresse");
+}
+
 TEST_F(Dico, ALanguageChangeReachesWindowsAndDates)
 {
     struct Window : CQVDico::IWindow

@@ -1,6 +1,9 @@
 #include "System/Log/QVLog.h"
 
 #include "support/Child.h"
+#include "support/LogCapture.h"
+
+#include <filesystem>
 
 #include <csignal>
 #include <sys/resource.h>
@@ -115,11 +118,26 @@ TEST_F(Journal, RecoversFromALostEndMarkerAndFromForeignContent)
     ASSERT_TRUE(Reopen(4));
     EXPECT_EQ(Letters(), "edc");
 
-    m_log.Close();
-    bytes[bytes.size() - 8] = 'X';
-    test::WriteFile(m_path, bytes);
-    ASSERT_TRUE(Reopen(4));
-    EXPECT_EQ(Letters(), "");
+    // What is made anew is kept first, whatever was wrong: the trailer, the header or the size.
+    for (const std::string& foreign : {std::string(bytes).replace(bytes.size() - 8, 1, "X"), bytes.substr(1), bytes + "more"})
+    {
+        m_log.Close();
+        std::filesystem::remove_all(m_folder.Path());
+        std::filesystem::create_directories(m_folder.Path());
+        test::WriteFile(m_path, foreign);
+        const test::LogCapture log(LogLevel::Warning);
+        ASSERT_TRUE(Reopen(4));
+        EXPECT_EQ(Letters(), "");
+        std::vector<std::string> kept;
+        for (const auto& entry : std::filesystem::directory_iterator(m_folder.Path()))
+        {
+            if (entry.path().filename().string().starts_with("system.log.rejected-"))
+                kept.push_back(entry.path().string());
+        }
+        ASSERT_EQ(kept.size(), 1u);
+        EXPECT_EQ(test::ReadFile(kept[0]), foreign);
+        EXPECT_TRUE(log.Contains("kept as '" + kept[0] + "' and made anew")) << log.Text();
+    }
 }
 
 TEST_F(Journal, TheWriterThreadStoresWhatManyThreadsAdd)

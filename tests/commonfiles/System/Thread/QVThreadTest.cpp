@@ -11,6 +11,9 @@
 
 #include <gmock/gmock.h>
 
+#include <thread>
+#include <vector>
+
 // Threads here sleep for ever when idle, so a lost wake-up is a failure and not a delay.
 namespace
 {
@@ -179,6 +182,48 @@ TEST(Thread, AStopEndsEveryWait)
     }
     EXPECT_EQ(CQVThread::WaitReadable(silent.GetDescriptor(), 1), CQVThread::WaitResult::TimedOut);
     EXPECT_TRUE(CQVThread::Sleep(0) && CQVThread::Sleep(1));
+}
+
+// Each round keeps waking a thread that sleeps for ever until it has taken a few steps, and asks it to stop at once, so that the
+// stop lands while the thread runs between its steps and its sleep, whichever way it sleeps. A missed stop leaves it asleep: it
+// is counted, then woken.
+TEST(Thread, AStopThatRacesTheWayToSleepIsNeverMissed)
+{
+    enum class Posture
+    {
+        Sleeps,
+        Polls,
+        Dozes
+    };
+    constexpr int kRacers = 12;
+    constexpr int kRounds = 1500;
+    const platform::Waker silent;
+    std::atomic<int> missed = 0;
+    std::vector<std::thread> racers;
+    for (int racer = 0; racer < kRacers; ++racer)
+        racers.emplace_back([&, posture = static_cast<Posture>(racer % 3)] {
+            for (int round = 0; round < kRounds && missed == 0; ++round)
+            {
+                std::atomic<int> steps = 0;
+                CQVThread thread("racer", [&] { return ++steps < 0; });
+                thread.SetIdleTimeout(platform::kWaitForever);
+                if (posture == Posture::Polls)
+                    thread.WakeOnReadable(silent.GetDescriptor());
+                if (posture == Posture::Dozes)
+                    thread.SetGatherTime(1);
+                ASSERT_TRUE(thread.Start());
+                for (const int until = 1 + round % 8; steps < until;)
+                    thread.Wake();
+                thread.RequestStop();
+                if (!test::WaitUntil([&] { return !thread.IsRunning(); }, std::chrono::seconds(10)))
+                    ++missed;
+                thread.Wake();
+                thread.Stop(kPatienceMs);
+            }
+        });
+    for (std::thread& racer : racers)
+        racer.join();
+    EXPECT_EQ(missed, 0);
 }
 
 TEST(Thread, ASlowStopIsLoggedAndWaitedFor)

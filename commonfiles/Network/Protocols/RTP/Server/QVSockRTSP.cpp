@@ -126,13 +126,10 @@ bool CQVSockRTSP::ServeRequest()
         text = m_input.TakeHeader();
     if (!text)
     {
-        // The first header must be whole within the deadline of the connection; each later one within as long from its first
-        // byte, so that a client may stay quiet between its requests.
+        // The first header must be whole within the deadline of the connection, whether nothing or part of it came; each later
+        // one within as long from its first byte, so that a client may stay quiet between its requests.
         if (m_input.HasPartialHeader())
             GetReading().RequireAdmission();
-        else if (m_servedRequest)
-            GetReading().SetAdmitted();
-        m_servedRequest = true;
         if (m_input.HasEndlessHeader())
             End();
         return false;
@@ -184,7 +181,7 @@ void CQVSockRTSP::Dispatch(const Request& request)
     static constexpr std::array kHandlers{
         Handler{"DESCRIBE", &CQVSockRTSP::HandleDescribe}, Handler{"SETUP", &CQVSockRTSP::HandleSetup},
         Handler{"PLAY", &CQVSockRTSP::HandlePlay},         Handler{"PAUSE", &CQVSockRTSP::HandlePause},
-        Handler{"TEARDOWN", &CQVSockRTSP::HandleTeardown},
+        Handler{"TEARDOWN", &CQVSockRTSP::HandleTeardown}, Handler{"GET_PARAMETER", &CQVSockRTSP::HandleGetParameter},
     };
 
     m_sequence = request.GetHeader("CSeq");
@@ -198,6 +195,18 @@ void CQVSockRTSP::Dispatch(const Request& request)
         (this->*handler->second)(request);
         NameWakeSources();
     }
+}
+
+// With no body it asks for nothing, and is the keep-alive of many players (RFC 2326, 10.8). One that asks for parameters is
+// refused as any other unknown request.
+void CQVSockRTSP::HandleGetParameter(const Request& request)
+{
+    if (GetBodyLength(request.text) != 0)
+        return Refuse(Status::BadRequest);
+    if (request.GetHeader("Session").empty())
+        return SendResponse(Status::Ok, BuildDateLine());
+    if (const std::optional<std::string> sessionLine = FindSessionLine(request))
+        SendResponse(Status::Ok, BuildDateLine() + *sessionLine);
 }
 
 // A right password without the right to view is refused as a wrong one is, but it is no guess: it spends no budget. The

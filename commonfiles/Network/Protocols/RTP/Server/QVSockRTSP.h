@@ -82,6 +82,7 @@ private:
     void HandlePlay(const Request& request);
     void HandlePause(const Request& request);
     void HandleTeardown(const Request& request);
+    void HandleGetParameter(const Request& request);
     bool OpenStreams(std::string_view url);
     std::string BuildSdp(std::string_view url) const;
     std::string SetUpTransport(CQVRTPStream& stream, size_t index, std::string_view transport);
@@ -100,7 +101,6 @@ private:
 
     std::string m_undecoded; // Base64 that does not make a whole group yet
     RtspInput m_input;
-    bool m_servedRequest = false;
     std::string m_sequence;
     std::string m_nonce;
     std::string m_user;

@@ -311,8 +311,10 @@ TEST_F(Mail, DropsARefusedMessageAtOnceAndJournalsIt)
                 ElementsAre(Field(&test::TestApp::JournalRecord::comment, "Alerte non transmise (mail) : Refused")));
 }
 
-TEST_F(Mail, StopsInTheMiddleOfAHandshake)
+TEST_F(Mail, StopsInTheMiddleOfAHandshakeAndNamesWhatItDrops)
 {
+    const test::TestApp app;
+    const test::LogCapture log;
     const test::TcpListener listener;
     CQVMail mail;
     Configure(mail, listener.Port(), MailSecurity::Tls, "s3cret word");
@@ -321,8 +323,13 @@ TEST_F(Mail, StopsInTheMiddleOfAHandshake)
     clock.Advance(10s);
     const test::TcpPeer silent = listener.Accept();
     ASSERT_EQ(silent.Receive(1).size(), 1u);
+    mail.QueueMessage(MakeMessage("Alarm"));
+    mail.QueueMessage(MakeMessage("Gate"));
     mail.Stop();
-    EXPECT_EQ(mail.GetQueuedCount(), 1u);
+    EXPECT_EQ(mail.GetQueuedCount(), 0u);
+    EXPECT_EQ(log.Count("3 message(s) still unsent : 'Alarm' (2), 'Gate' (1)"), 1u);
+    EXPECT_THAT(app.GetJournal(), ElementsAre(Field(&test::TestApp::JournalRecord::comment,
+                                                    "Alertes non transmises, arrêt (mail) : 3 : Alarm (2), Gate (1)")));
 }
 
 TEST_F(Mail, KeepsItsSettingsInTheTree)

@@ -112,6 +112,7 @@ TEST_F(SMS, DrainsItsQueueWithSettingsFromTheTree)
 // The queue fills up within one batch period; a stop names what it dropped.
 TEST_F(SMS, NamesWhatAFullQueueDroppedAtTheLatestWhenItStops)
 {
+    const test::LogCapture log;
     sms.Start();
     for (size_t copy = 0; copy <= CQVSMS::kQueueCapacity; ++copy)
     {
@@ -119,9 +120,12 @@ TEST_F(SMS, NamesWhatAFullQueueDroppedAtTheLatestWhenItStops)
         sms.QueueMessage(message);
     }
     sms.Stop();
-    ASSERT_EQ(app.GetJournal().size(), 1u);
+    ASSERT_EQ(app.GetJournal().size(), 2u);
     EXPECT_EQ(std::tuple(app.GetJournal()[0].subCategory, app.GetJournal()[0].comment),
               std::tuple("SMS", "Alertes non transmises, file pleine (SMS) : 1 : Fire (1)"));
+    EXPECT_EQ(std::tuple(app.GetJournal()[1].subCategory, app.GetJournal()[1].comment),
+              std::tuple("SMS", "Alertes non transmises, arrêt (SMS) : 10 : Door (10)"));
+    EXPECT_TRUE(log.Contains("10 message(s) still unsent : 'Door' (10)"));
 }
 
 } // namespace

@@ -71,7 +71,9 @@ TEST_F(ScriptedModbus, ABadReplyDoesNotSpoilTheNext)
                               "0004000000020181", "0005000000050101090580"})
     {
         EXPECT_FALSE(ReadAnswered(reply)) << reply;
-        EXPECT_EQ(client.GetLastErrorText(), "Unknown error") << reply;
+        EXPECT_EQ(std::pair(client.GetLastFailure(), client.GetLastErrorText()),
+                  std::pair(CQVModbusClient::Failure::Malformed, std::string(CQVModbusClient::kMalformedText)))
+            << reply;
     }
     EXPECT_EQ(coils, Coils{});
     EXPECT_TRUE(ReadAnswered("0006000000050101020580"));

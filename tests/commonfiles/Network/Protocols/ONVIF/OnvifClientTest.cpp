@@ -242,6 +242,45 @@ TEST_F(OnvifClient, MovesTheCameraAndKeepsPresets)
     EXPECT_EQ(Heard(client.SendRemovePreset(main, token)), "RemovePreset p&1");
 }
 
+// Tokens come from the device's own answers, which the reader keeps with their entities: what the device said comes back to it
+// as it said it, and nothing in it becomes markup of the request.
+TEST_F(OnvifClient, SendsEveryTextAsTextWhateverItHolds)
+{
+    struct Case
+    {
+        std::string sent;
+        std::string heard;
+    };
+    const Case cases[] = {
+        {"</PresetToken><Inject a=\"1\">&amp;", "</PresetToken><Inject a=\"1\">&"},
+        {"a<b>c", "a<b>c"},
+        {"\"it's\" & more", "\"it's\" & more"},
+        {"q&amp;1", "q&1"},
+        {"&#38;&#x26;", "&&"},
+        {"x]]>y&nosemicolon", "x]]>y&nosemicolon"},
+    };
+    ASSERT_NO_FATAL_FAILURE(OpenSession());
+    for (const Case& each : cases)
+    {
+        SCOPED_TRACE(each.sent);
+        EXPECT_FALSE(Read(client.SendGotoPreset(main, each.sent, 0.5F), &CQVOnvifClient::ReadResponse));
+        EXPECT_EQ(camera->Requests("refused").back(), "refused GotoPreset: no such preset " + each.heard);
+        EXPECT_FALSE(Read(client.SendRemovePreset(main, each.sent), &CQVOnvifClient::ReadResponse));
+        EXPECT_EQ(camera->Requests("refused").back(), "refused RemovePreset: no such preset " + each.heard);
+        EXPECT_EQ(Heard(client.SendSetRelayOutputState(each.sent, true)), "SetRelayOutputState " + each.heard + " active");
+
+        TOnvifProfile hostile;
+        hostile.token = each.sent;
+        std::string uri;
+        EXPECT_FALSE(Read(client.SendGetStreamUri(hostile, OnvifTransport::Rtsp), &CQVOnvifClient::ReadGetStreamUri, uri));
+        EXPECT_EQ(camera->Requests("refused").back(), "refused GetStreamUri: no such stream " + each.heard);
+
+        std::string token;
+        ASSERT_TRUE(Read(client.SendSetPreset(main, each.heard, ""), &CQVOnvifClient::ReadSetPreset, token));
+        EXPECT_THAT(camera->LastRequest(), testing::EndsWith(" " + each.heard));
+    }
+}
+
 TEST_F(OnvifClient, SwitchesRelays)
 {
     ASSERT_NO_FATAL_FAILURE(OpenSession());

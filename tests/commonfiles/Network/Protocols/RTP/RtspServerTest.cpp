@@ -12,6 +12,7 @@
 #include "platform/Clock.h"
 #include "support/Clips.h"
 #include "support/LogCapture.h"
+#include "support/Wait.h"
 
 #include <regex>
 
@@ -470,6 +471,52 @@ TEST_F(RtspServer, RefusesAndCloses)
         EXPECT_TRUE(client.IsClosedByServer()) << status;
     }
     EXPECT_TRUE(AllClientsLeave());
+}
+
+// However many times its thread looks, a connection that has sent nothing, or part of its first request, is closed at the
+// deadline; one that was served may stay quiet.
+TEST_F(RtspServer, ClosesAConnectionThatSendsNoWholeRequestInTime)
+{
+    Start();
+    Connection silent(port);
+    Connection partial(port);
+    partial.SendText("OPTIONS * RTSP/1.0\r\n");
+    Connection served(port);
+    EXPECT_THAT(served.Ask("OPTIONS * RTSP/1.0\r\n\r\n"), StartsWith("RTSP/1.0 200 OK"));
+    ASSERT_TRUE(test::WaitUntil([&] { return server.GetClientInfos().size() == 3; }));
+    test::WaitAsLongAsAPoller(3);
+
+    clock.Advance(std::chrono::milliseconds(CQVAdmission::kLoginDeadlineMs));
+    EXPECT_TRUE(silent.IsClosedByServer());
+    EXPECT_TRUE(partial.IsClosedByServer());
+    EXPECT_THAT(served.Ask("OPTIONS * RTSP/1.0\r\n\r\n"), StartsWith("RTSP/1.0 200 OK"));
+}
+
+// An empty GET_PARAMETER is a keep-alive, and the picture goes on; one that asks for a parameter is refused as unknown.
+TEST_F(RtspServer, AnEmptyGetParameterKeepsThePlayingSession)
+{
+    Start();
+    Connection client(port);
+    const std::string session = kLogin + "Session: 1\r\n";
+    client.Ask(Describe());
+    EXPECT_THAT(client.Ask(MakeRequest("SETUP", "a&trackID=1", kLogin + kOverTcp)), HasSubstr("Session: 1\r\n"));
+    EXPECT_THAT(client.Ask(MakeRequest("PLAY", "a", session)), StartsWith("RTSP/1.0 200 OK"));
+    for (const std::string& headers : {session, kLogin})
+    {
+        const std::string reply = client.Ask(MakeRequest("GET_PARAMETER", "a", headers));
+        EXPECT_THAT(reply, StartsWith("RTSP/1.0 200 OK\r\nCSeq: 7\r\nDate: "));
+        EXPECT_EQ(Contains(reply, "\r\nSession: 1\r\n"), headers == session);
+        std::optional<RtspInput::Frame> frame;
+        EXPECT_TRUE(client.Await([&] { return (frame = client.input.TakeFrame()).has_value(); })) << "frames after the ping";
+    }
+    EXPECT_THAT(client.Ask(MakeRequest("GET_PARAMETER", "a", kLogin + "Session: 9\r\n")), StartsWith("RTSP/1.0 454 "));
+
+    Connection asking(port);
+    asking.Ask(Describe());
+    EXPECT_EQ(asking.Ask(MakeRequest("GET_PARAMETER", "a", kLogin + "Content-Length: 9\r\n") + "position\n"),
+              "RTSP/1.0 400 Bad Request\r\nCSeq: 7\r\n\r\n");
+    EXPECT_TRUE(asking.IsClosedByServer());
+    EXPECT_EQ(Connection(port).Ask(MakeRequest("SET_PARAMETER", "a")), "RTSP/1.0 400 Bad Request\r\nCSeq: 7\r\n\r\n");
 }
 
 TEST_F(RtspServer, AuthenticatesEveryRequest)

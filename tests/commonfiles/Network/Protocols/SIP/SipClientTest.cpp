@@ -202,3 +202,172 @@ TEST_F(SipClientScript, SendsWholePacketsThenSilenceInRealTime)
     }
     EXPECT_EQ(samples, std::string(400, 'a') + std::string(160 * kSilentPackets, '\xD5') + std::string(80, 'z'));
 }
+
+namespace
+{
+
+// A device played by SIPp, which follows one scenario and exits with 0 when every message that it expects came as scripted.
+class SippDevice
+{
+public:
+    explicit SippDevice(std::string_view scenario) : m_process(Configure(scenario))
+    {
+        EXPECT_TRUE(test::WaitUntil([&] { return IsListening() || !m_process.IsRunning(); }) && m_process.IsRunning())
+            << m_process.Output() << m_process.Errors();
+    }
+
+    uint16_t Port() const { return m_port; }
+    bool Succeeded() { return m_process.Wait() == 0; }
+    std::string Messages() const { return test::ReadFile(m_files.Path("messages.log")); }
+
+private:
+    test::Arguments Configure(std::string_view scenario) const
+    {
+        test::WriteFile(m_files.Path("device.xml"), R"(<?xml version="1.0" encoding="ISO-8859-1" ?><scenario name="device">)" +
+                                                        std::string(scenario) + "</scenario>");
+        return {"sipp",
+                "-sf",
+                m_files.Path("device.xml"),
+                "-i",
+                "127.0.0.1",
+                "-p",
+                std::to_string(m_port),
+                "-m",
+                "1",
+                "-timeout",
+                "30s",
+                "-nostdin",
+                "-bind_local",
+                "-trace_msg",
+                "-message_file",
+                m_files.Path("messages.log")};
+    }
+
+    bool IsListening() const
+    {
+        char port[8];
+        std::snprintf(port, sizeof port, ":%04X ", m_port);
+        return Contains(test::ReadFile("/proc/net/udp"), port);
+    }
+
+    test::TempDir m_files;
+    uint16_t m_port = test::FreePort();
+    test::Child m_process;
+};
+
+// The device's answer to the INVITE, with a tag of its own.
+std::string Reply(std::string_view status, std::string_view extra = {}, std::string_view body = {})
+{
+    return "<send><![CDATA[\nSIP/2.0 " + std::string(status) +
+           "\n[last_Via:]\n[last_From:]\n[last_To:];tag=door\n[last_Call-ID:]\n[last_CSeq:]\n"
+           "Contact: <sip:door@127.0.0.1:[local_port]>\n" +
+           std::string(extra) + (body.empty() ? "" : "Content-Type: application/sdp\n") + "Content-Length: [len]\n\n" +
+           std::string(body) + "]]></send>";
+}
+
+std::string Description(std::string_view media)
+{
+    return "v=0\no=door 1 1 IN IP4 127.0.0.1\ns=door\nc=IN IP4 127.0.0.1\nt=0 0\n" + std::string(media) + "\n";
+}
+
+constexpr std::string_view kInvite = R"(<recv request="INVITE"/>)";
+constexpr std::string_view kAckThenBye = R"(<recv request="ACK"/><recv request="BYE"/>)"
+                                         R"(<send><![CDATA[
+SIP/2.0 200 OK
+[last_Via:]
+[last_From:]
+[last_To:]
+[last_Call-ID:]
+[last_CSeq:]
+Content-Length: 0
+
+]]></send>)";
+
+class SipCall : public SipClient
+{
+protected:
+    // Steps the client until the call has ended, and says why.
+    std::string Ended(SippDevice& device)
+    {
+        client.Open("127.0.0.1", device.Port());
+        EXPECT_TRUE(StepUntil([&] { return client.HasEnded(); })) << log.Text();
+        return client.GetEndReason();
+    }
+};
+
+} // namespace
+
+TEST_F(SipCall, SaysAtOnceWhyTheDeviceRefusedTheCall)
+{
+    const std::pair<std::string_view, LinkFault> kRefusals[] = {
+        {"486 Busy Here", LinkFault::Refusal},
+        {"503 Service Unavailable", LinkFault::Refusal},
+        {"401 Unauthorized", LinkFault::Unauthorized},
+    };
+    for (const auto& [status, code] : kRefusals)
+    {
+        SCOPED_TRACE(status);
+        SippDevice device(std::string(kInvite) + Reply(status) + R"(<recv request="ACK"/>)");
+        EXPECT_EQ(Ended(device), "call refused : " + std::string(status));
+        EXPECT_EQ(client.GetEndFault(), (TLinkFault{code, std::string(status)}));
+        EXPECT_FALSE(client.IsInCall());
+        EXPECT_TRUE(device.Succeeded()) << device.Messages();
+        client.Close();
+    }
+}
+
+// The door stops ringing, and the next attempt is a new dialog.
+TEST_F(SipCall, CancelsAnInvitationThatRangUnanswered)
+{
+    SippDevice device(std::string(kInvite) + Reply("180 Ringing") + R"(<recv request="CANCEL"/>)" + R"(<send><![CDATA[
+SIP/2.0 200 OK
+[last_Via:]
+[last_From:]
+[last_To:]
+[last_Call-ID:]
+[last_CSeq:]
+Content-Length: 0
+
+]]></send>)" + R"(<send><![CDATA[
+SIP/2.0 487 Request Terminated
+[last_Via:]
+[last_From:]
+[last_To:];tag=door
+[last_Call-ID:]
+CSeq: 1 INVITE
+Content-Length: 0
+
+]]></send><recv request="ACK"/>)");
+    client.Open("127.0.0.1", device.Port());
+    ASSERT_TRUE(StepUntil([&] { return log.Contains("SIP/2.0 180 Ringing"); })) << log.Text();
+    clock.Advance(std::chrono::milliseconds(CQVSIPClient::kAnswerTimeoutMs));
+    EXPECT_TRUE(StepUntil([&] { return client.HasEnded(); })); // once the refusal that the CANCEL brings is acknowledged
+    EXPECT_EQ(client.GetEndReason(), "no answer after 2 s");
+    EXPECT_EQ(client.GetEndFault().code, LinkFault::TimedOut);
+    EXPECT_TRUE(device.Succeeded()) << device.Messages() << log.Text();
+    EXPECT_THAT(device.Messages(), HasSubstr("CANCEL sip:periph_c3@"));
+}
+
+TEST_F(SipCall, HangsUpOnAnAnswerThatCannotBeUsed)
+{
+    const std::pair<std::string, std::string_view> kAnswers[] = {
+        {Reply("200 OK", "X-Padding: " + std::string(40'000, 'p') + "\n", Description("m=audio [media_port] RTP/AVP 0")),
+         "answer refused : header too large"},
+        {Reply("200 OK", {}, Description("m=audio 99999999999 RTP/AVP 0")),
+         "answer refused : audio port '99999999999' not valid"},
+        {Reply("200 OK", {}, Description("m=audio")), "answer refused : audio port '' not valid"},
+        {Reply("200 OK", {}, Description("m=audio [media_port] RTP/AVP 96")),
+         "answer refused : no payload type 0 in 'm=audio [0-9]+ RTP/AVP 96'"},
+        {Reply("200 OK", {}, "v=0\nc=IN IP4 300.1.1.1\nm=audio [media_port] RTP/AVP 0\n"),
+         "answer refused : address 'IN IP4 300.1.1.1' not valid"},
+    };
+    for (const auto& [answer, reason] : kAnswers)
+    {
+        SCOPED_TRACE(reason);
+        SippDevice device(std::string(kInvite) + answer + std::string(kAckThenBye));
+        EXPECT_THAT(Ended(device), MatchesRegex(std::string(reason)));
+        EXPECT_EQ(client.GetEndFault().code, LinkFault::BadAnswer);
+        EXPECT_TRUE(device.Succeeded()) << device.Messages();
+        client.Close();
+    }
+}

@@ -484,6 +484,13 @@ TEST(AxisPtz, KeepsCameraPresetsAsPositionsAndChannelPresetsOnTheServer)
     EXPECT_EQ(camera->BuildPtzPositionRequest(nullptr), "/axis-cgi/com/ptz.cgi?query=position");
     preset.SetPan(std::numeric_limits<float>::quiet_NaN());
     EXPECT_THAT(camera->BuildPtzGotoRequest(preset, 100, nullptr), testing::HasSubstr("pan=0.000000&"));
+    preset.SetPan(-2147483.75f);
+    preset.SetTilt(400);
+    preset.SetZoom(-5);
+    EXPECT_THAT(camera->BuildPtzGotoRequest(preset, 100, nullptr),
+                testing::HasSubstr("pan=-180.000000&tilt=180.000000&zoom=1.000000&"));
+    preset.SetTilt(-3.0f);
+    preset.SetZoom(100.0f);
 
     const auto server = MakeModel("CQVPeriphAXIS241Q");
     const CQVPeriphBasic* channel = server->CreateChild(0);

@@ -8,6 +8,7 @@
 #include "System/Config/QVTVX.h"
 #include "System/Encoding.h"
 #include "platform/Clock.h"
+#include "support/App/TestApp.h"
 #include "support/Child.h"
 #include "support/LogCapture.h"
 #include "support/TcpPeer.h"
@@ -157,7 +158,7 @@ protected:
 class ModbusServer
 {
 public:
-    ModbusServer() : m_child(test::PythonPeer("modbus_server.py", {std::to_string(m_port)}))
+    explicit ModbusServer(const test::Arguments& options = {}) : m_child(test::PythonPeer("modbus_server.py", WithPort(options)))
     {
         EXPECT_TRUE(test::WaitForListener(m_port) && m_client.Connect("127.0.0.1", m_port)) << m_child.Errors();
     }
@@ -171,8 +172,22 @@ public:
     }
 
     bool Set(uint16_t address, bool on) { return m_client.WriteCoils(address, std::array{on}); }
+    size_t CountRefusedWrites() const
+    {
+        const std::string output = m_child.Output();
+        size_t count = 0;
+        for (size_t at = output.find("refused write"); at != std::string::npos; at = output.find("refused write", at + 1))
+            ++count;
+        return count;
+    }
 
 private:
+    test::Arguments WithPort(test::Arguments options) const
+    {
+        options.insert(options.begin(), std::to_string(m_port));
+        return options;
+    }
+
     uint16_t m_port = test::FreePort();
     test::Child m_child;
     CQVModbusClient m_client;
@@ -204,6 +219,40 @@ TEST_F(AdamModule, ItsInputsFollowTheCoilsAndItsOutputsDriveThem)
     EXPECT_TRUE(test::WaitUntil([&] { return server.Read(16) == Coils{0, 0, 0, 0, 1, 1, 1, 0, 0, 1}; }));
     module.GetPeriph()->StopDevice();
     EXPECT_FALSE(module.IsConnected());
+}
+
+// A module whose outputs are locked: it refuses every write, and still answers every read.
+TEST_F(AdamModule, ReadsItsInputsWhileTheModuleRefusesItsOutputs)
+{
+    const test::TestApp app;
+    const test::LogCapture log(LogLevel::Warning);
+    platform::TestClock clock{platform::TestClock::Mode::Running};
+    ModbusServer server({"--refuse-writes"});
+    CQVModuleIOBasic& module = Add(server.Port());
+    CQVOutputLogic& siren = *module.GetOutputs()[1];
+    siren.SetName("siren");
+    siren.SetRawValue(1);
+    module.GetPeriph()->StartDevice();
+
+    ASSERT_TRUE(test::WaitUntil([&] { return server.CountRefusedWrites() == 1; }));
+    EXPECT_TRUE(test::WaitUntil([&] { return module.IsConnected() && ReadInputs(module).has_value(); }));
+    EXPECT_TRUE(siren.HasDeviceFault());
+    EXPECT_TRUE(siren.IsUndefined());
+    EXPECT_FALSE(module.GetOutputs()[2]->HasDeviceFault()); // driven by nothing, so left alone
+
+    // The write is asked again at the pace of a refusal, over the same connection, and the episode is named once.
+    clock.Advance(2s);
+    ASSERT_TRUE(test::WaitUntil([&] { return server.CountRefusedWrites() == 2; }));
+    clock.Advance(3s);
+    ASSERT_TRUE(test::WaitUntil([&] { return server.CountRefusedWrites() == 3; }));
+    EXPECT_TRUE(module.IsConnected());
+    EXPECT_TRUE(ReadInputs(module) == (Coils{1, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1}));
+    EXPECT_EQ(log.Count("Modbus write of output siren refused (Illegal data address)"), 1u) << log.Text();
+    EXPECT_FALSE(log.Contains("connecting again"));
+    const auto journal = app.GetJournal();
+    ASSERT_EQ(journal.size(), 1u);
+    EXPECT_THAT(journal[0].comment, testing::EndsWith("/ siren : réponse du périphérique : Illegal data address"));
+    module.GetPeriph()->StopDevice();
 }
 
 // The device's side of the exchange, played by the test.
@@ -263,7 +312,9 @@ TEST_F(ScriptedAdam, EachBadReplyIsLoggedOnceAndEndsTheConnection)
     };
     for (const Case& bad : {Case{"000000000003018102", false, {LinkFault::Refusal, "Illegal data address"}},
                             Case{"0007000000050101020580", false, {LinkFault::Refusal, "foreign transaction id"}},
-                            Case{"0000000000050101", true, {LinkFault::TimedOut}}, // cut short
+                            Case{"000000010005010102", false, {LinkFault::Malformed}},     // protocol 1
+                            Case{"0000000000050103020580", false, {LinkFault::Malformed}}, // another function
+                            Case{"0000000000050101", true, {LinkFault::TimedOut}},         // cut short
                             Case{"", true, {LinkFault::TimedOut}},
                             Case{"00000000", false, {LinkFault::Closed}}}) // cut short by the end of the connection
     {
@@ -286,7 +337,8 @@ TEST_F(ScriptedAdam, EachBadReplyIsLoggedOnceAndEndsTheConnection)
     int lines = 0;
     for (size_t at = text.find("Modbus read of the coils failed"); at != std::string::npos; at = text.find("Modbus read", at + 1))
         ++lines;
-    EXPECT_EQ(lines, 5);
+    EXPECT_EQ(lines, 7);
+    EXPECT_NE(text.find("(malformed reply)"), std::string::npos);
     EXPECT_NE(text.find("(Illegal data address)"), std::string::npos);
     EXPECT_NE(text.find("(Timeout)"), std::string::npos);
     EXPECT_NE(text.find("(foreign transaction id)"), std::string::npos);

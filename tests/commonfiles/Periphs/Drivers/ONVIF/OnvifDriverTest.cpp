@@ -357,6 +357,14 @@ TEST_F(OnvifDriver, MovesTheCameraAndRecallsPositions)
     EXPECT_EQ(Heard("Continuous", [&] { ptz.Move(PTZMoveKind::Continuous, 500, -50, 0); }),
               "ContinuousMove 1.000000 -0.500000 0.000000");
     EXPECT_THAT(camera->Requests("SetPreset"), IsEmpty());
+
+    // What a client asks beyond a full turn, or a position that no camera has, goes as the nearest that the camera takes.
+    EXPECT_EQ(Heard("Relative", [&] { ptz.Move(PTZMoveKind::Relative, INT32_MIN, INT32_MAX, 5000); }),
+              "RelativeMove -1.000000 1.000000 1.000000");
+    preset->SetPan(3);
+    preset->SetTilt(std::numeric_limits<float>::quiet_NaN());
+    preset->SetZoom(-2);
+    EXPECT_EQ(Heard("Absolute", [&] { ptz.RecallPreset(preset, 100); }), "AbsoluteMove 1.000000 0.000000 0.000000");
 }
 
 TEST_F(OnvifDriver, KeepsPresetsInTheCameraWhenAsked)
@@ -427,6 +435,48 @@ TEST_F(OnvifDriver, ARelayFollowsItsPointEvenAfterARefusal)
     ASSERT_TRUE(camera->WaitForRequests("SetRelay", 2));
     EXPECT_THAT(camera->Requests("SetRelay"),
                 ElementsAre("SetRelayOutputState relay&1 active", "SetRelayOutputState relay&1 inactive"));
+}
+
+// The device restarts, and has forgotten its relays' states; whatever asks for them finds the point undefined meanwhile.
+TEST_F(OnvifDriver, ItsRelaysAreDrivenAgainWhenTheDeviceIsBack)
+{
+    ASSERT_NO_FATAL_FAILURE(Detect());
+    CQVModuleIOBasic& module = *device->CreateModuleIO();
+    module.Start();
+    CQVOutputLogic& point = *module.GetOutputs().at(1);
+    point.SetValue(1); // as the automaton drives it
+    EXPECT_EQ(Heard("SetRelay", [&] { point.WriteOut(); }), "SetRelayOutputState relay&1 active");
+    EXPECT_TRUE(test::WaitUntil([&] { return module.IsConnected() && !point.IsUndefined(); }));
+
+    const test::LogCapture log(LogLevel::Error);
+    const std::string port = std::to_string(camera->Port());
+    camera.reset();
+    ASSERT_TRUE(test::WaitUntil([&] { return !module.IsConnected(); }));
+    EXPECT_TRUE(point.HasDeviceFault());
+    EXPECT_TRUE(point.IsUndefined());
+    EXPECT_TRUE(test::WaitUntil([&] { return log.Contains("onvif device lost"); })) << log.Text();
+
+    StartCamera({"--port", port});
+    ASSERT_TRUE(camera->WaitForRequests("SetRelay"));
+    EXPECT_THAT(camera->Requests("SetRelay"), ElementsAre("SetRelayOutputState relay&1 active"));
+    EXPECT_TRUE(test::WaitUntil([&] { return module.IsConnected() && !point.HasDeviceFault(); }));
+    module.Stop();
+}
+
+TEST_F(OnvifDriver, ARelayOfADeviceThatRefusesTheLoginCarriesTheFault)
+{
+    ASSERT_NO_FATAL_FAILURE(Detect());
+    camera->Answer("password", "changed");
+    CQVModuleIOBasic& module = *device->CreateModuleIO();
+    CQVOutputLogic& point = *module.GetOutputs().at(0);
+    point.SetValue(1);
+    point.WriteOut();
+    module.Start();
+    ASSERT_TRUE(test::WaitUntil([&] { return module.GetFault().code == LinkFault::Unauthorized; }));
+    EXPECT_TRUE(point.HasDeviceFault());
+    EXPECT_TRUE(point.IsUndefined());
+    EXPECT_THAT(camera->Requests("SetRelay"), IsEmpty());
+    module.Stop();
 }
 
 } // namespace

@@ -1,4 +1,4 @@
-#include "Bubble/Retention.h"
+#include "App/Retention.h"
 
 #include "System/Text/Format.h"
 

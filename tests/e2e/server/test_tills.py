@@ -1,0 +1,86 @@
+"""What the real server does with tills that misbehave: floods of connections on a till port, tills that read their answers
+slowly or not at all, a port that is taken at start. The tills are written here from the formats that they speak."""
+
+import html
+import resource
+import socket
+
+import pytest
+from harness import free_port, is_listening, wait_until
+from native_client import Client
+from server_fixture import PASSWORD, USER
+
+FLOOD = 10_500
+
+
+@pytest.fixture
+def descriptors():
+    """Room for the flood in this process alone."""
+    soft, hard = resource.getrlimit(resource.RLIMIT_NOFILE)
+    if hard != resource.RLIM_INFINITY and hard < FLOOD + 1000:
+        pytest.skip(f"the hard limit of descriptors, {hard}, is below the flood")
+    resource.setrlimit(resource.RLIMIT_NOFILE, (FLOOD + 1000 if hard == resource.RLIM_INFINITY else hard, hard))
+    yield
+    resource.setrlimit(resource.RLIMIT_NOFILE, (soft, hard))
+
+
+def tickets(server):
+    """The texts of the tickets on the disk now, in the order in which they were stored."""
+    return [bubble.payload for bubble in server.recorded("*", kind="ticket")]
+
+
+def threads_of(server):
+    with open(f"/proc/{server.process.pid}/status") as status:
+        return int(next(line for line in status if line.startswith("Threads")).split()[1])
+
+
+def test_a_flood_of_idle_connections_leaves_room_for_tickets_and_logins(server, descriptors):
+    port = free_port()
+    server.configure(tills=[f"0:{port}"])
+    server.start()
+    wait_until(lambda: is_listening(port), "the till port")
+    threads_before = threads_of(server)
+
+    flood = []
+    try:
+        for _ in range(FLOOD):
+            flood.append(socket.create_connection(("127.0.0.1", port), timeout=60))
+        # A connection past the caps costs no thread: at most the 32 of one address are kept.
+        assert threads_of(server) <= threads_before + 32 + 8
+        with socket.create_connection(("127.0.0.1", port), timeout=60, source_address=("127.0.0.2", 0)) as till:
+            till.sendall("Caf\xe9 1,20\r\n".encode("cp1252"))
+        wait_until(lambda: any(b"Caf\xe9 1,20\r\n" in ticket for ticket in tickets(server)), "the ticket of another till")
+        Client(server.native_port, USER, PASSWORD).close()
+    finally:
+        for peer in flood:
+            peer.close()
+    wait_until(lambda: "connections from 127.0.0.1 refused from now on" in html.unescape(server.log()), "the refusal in the log")
+
+
+def test_what_gives_no_ticket_is_said_and_costs_the_next_document_nothing(server):
+    port = free_port()
+    server.configure(tills=[f"2:{port}"])
+    server.start()
+    wait_until(lambda: is_listening(port), "the till port")
+    lines = "".join(f"<Line>article {number}</Line>" for number in range(100_000))
+    oversized = f"<Magic><Id>1</Id><Ticket>{lines}</Ticket></Magic>".encode()
+    good = "<?xml version='1.0' encoding='ISO-8859-1'?><Magic><Id>2</Id><Ticket><Line>Caf\xe9</Line></Ticket></Magic>"
+    with socket.create_connection(("127.0.0.1", port), timeout=60) as till:
+        till.sendall(oversized + b"garbage\r\n" + good.encode("latin-1"))
+    wait_until(lambda: any(b"Caf\xe9\r\n" in ticket for ticket in tickets(server)), "the good ticket")
+    assert len(tickets(server)) == 1
+    log = html.unescape(server.log())
+    assert f"till 'till 1' : 127.0.0.1 sent a document of {len(oversized)} bytes" in log
+    assert "till 'till 1' : 127.0.0.1 sent bytes outside any document" in log
+
+
+def test_a_till_port_taken_at_start_is_listened_to_once_it_is_free(server):
+    port = free_port()
+    server.configure(tills=[f"0:{port}"])
+    with socket.create_server(("", port)):
+        server.start()
+        wait_until(lambda: f"till 'till 1' : port '{port}' cannot be opened" in html.unescape(server.log()), "the failure")
+    wait_until(lambda: "open again" in html.unescape(server.log()), "the port open again")
+    with socket.create_connection(("127.0.0.1", port), timeout=60) as till:
+        till.sendall(b"back again")
+    wait_until(lambda: any(b"back again" in ticket for ticket in tickets(server)), "the ticket")
