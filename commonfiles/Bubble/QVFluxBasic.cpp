@@ -197,6 +197,31 @@ TLinkFault CQVFluxBasic::GetFault() const
     return m_fault;
 }
 
+void CQVFluxBasic::SetFeedFault(TLinkFault fault)
+{
+    {
+        const std::lock_guard lock(m_faultMutex);
+        if (m_feedFault == fault)
+            return;
+        m_feedFault = std::move(fault);
+    }
+    m_thread.Wake();
+}
+
+// The feeder's refusal ends the attempt as a refusal of the device would: one error an episode, and no watchdog's time-out.
+void CQVFluxBasic::TakeFeedFault()
+{
+    {
+        const std::lock_guard lock(m_faultMutex);
+        if (m_feedFault.code == LinkFault::None)
+            return;
+        m_fault = m_feedFault;
+        m_why = {};
+    }
+    m_ended = Retry::Slowest;
+    ChangeState(FluxState::Disconnected);
+}
+
 uint32_t CQVFluxBasic::GetRetryDelay() const
 {
     return m_knock.IsKnocking() ? m_knock.GetRemaining() : m_pause.GetRemaining();
@@ -221,6 +246,7 @@ void CQVFluxBasic::TryToConnect()
 bool CQVFluxBasic::AwaitData()
 {
     const bool worked = Process();
+    TakeFeedFault();
     if (IsConnected() && !m_ended)
     {
         m_retries.Reset();
@@ -241,6 +267,7 @@ bool CQVFluxBasic::AwaitData()
 bool CQVFluxBasic::Receive()
 {
     const bool worked = Process();
+    TakeFeedFault();
     if (m_ended || IsSilent())
     {
         NoteSilence();

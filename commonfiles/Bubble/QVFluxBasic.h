@@ -104,7 +104,10 @@ public:
     // one begins (0 while one is under way). Any thread.
     TLinkFault GetFault() const;
     uint32_t GetRetryDelay() const;
-    void RestartTimeout() { m_watchdog.Restart(); }                          // any thread
+    void RestartTimeout() { m_watchdog.Restart(); } // any thread
+    // From the object that feeds this stream, any thread: what its connection offers cannot be taken (a fault), or can again
+    // (None). While a fault holds, every attempt of this stream ends with it, at the slowest pace.
+    void SetFeedFault(TLinkFault fault);
     void RestartTimeout(uint32_t nowTick) { m_watchdog.RestartAt(nowTick); } // on the stream's thread, from GetStepTick
 
     FluxKind GetKind() const { return m_kind; }
@@ -200,6 +203,7 @@ private:
     bool StartKnocking();
     void AwaitKnock();
     void ReportFault(); // once an episode
+    void TakeFeedFault();
     void Report(const char* transition, AuditEvent event) const;
     void ShareIdentity();
 
@@ -226,6 +230,7 @@ private:
     mutable std::mutex m_faultMutex;
     TLinkFault m_fault;
     std::string m_why;
+    TLinkFault m_feedFault; // under m_faultMutex
     std::atomic<bool> m_started{false};
     CQVCriticalSection m_startStop;
     CQVThread m_thread;

@@ -1,5 +1,6 @@
 #include "Export/QVCopyExport.h"
 
+#include "Bubble/Typed/QVBubbleAudio.h"
 #include "System/IO/Files.h"
 #include "System/IO/QVFile.h"
 #include "System/Log.h"
@@ -135,7 +136,67 @@ int CQVCopyExport::CopyNext(TCopy& copy)
     copy.done = !found || (!isFirst && bubble.GetTime() >= description.end);
     copy.progress = copy.done ? 100 : GetPercent(bubble.GetTime(), description.begin, description.end);
     m_copiedSincePause += found;
+    if (found && IsAudioType(bubble.GetType()) && !CutAtLastFrame(bubble))
+    {
+        copy.done = true;
+        copy.progress = 100;
+        return 0;
+    }
     return found ? WriteBubble(copy.source, bubble) : 0;
+}
+
+// The pictures end with the first frame at or after the end, which is copied too. A block of sound, which arrives with its last
+// sample, ends there as well: one that begins later is left out, one that runs past it is cut on a whole group of samples.
+// Without pictures the sound is copied as it is.
+bool CQVCopyExport::CutAtLastFrame(CQVBubble& bubble)
+{
+    if (!m_lastFrameTime)
+        m_lastFrameTime = FindLastFrameTime();
+    const uint64_t last = *m_lastFrameTime;
+    if (last == 0 || bubble.GetTime() <= last)
+        return true;
+
+    CQVBubbleAudio audio(bubble);
+    const std::optional<TBubbleAudioFormat> format = audio.GetFormat();
+    const std::optional<ByteSpan> samples = audio.GetSamples();
+    const uint64_t bitsPerSecond = format && format->sampleRate > 0 && format->bitsPerSample > 0 && format->channels > 0
+                                       ? uint64_t(format->sampleRate) * format->bitsPerSample * format->channels
+                                       : 0;
+    if (!samples || bitsPerSecond == 0)
+        return false;
+    constexpr uint64_t kUnitsPerSecond = 10'000'000;
+    constexpr uint64_t kWholeGroup = 8; // samples whose codes fill whole bytes, whatever their bits
+    const uint64_t duration = samples->size() * 8 * kUnitsPerSecond / bitsPerSecond;
+    const uint64_t start = bubble.GetTime() > duration ? bubble.GetTime() - duration : 0;
+    if (start >= last)
+        return false;
+    const uint64_t kept = (last - start) * uint64_t(format->sampleRate) / kUnitsPerSecond / kWholeGroup * kWholeGroup;
+    const size_t keptBytes = std::min<size_t>(kept * format->bitsPerSample * format->channels / 8, samples->size());
+    const uint64_t shift = bubble.GetTime() - last;
+    audio.SetAudio(audio.GetType(), *format, samples->first(keptBytes));
+    audio.SetTimes(last, bubble.GetLocalTime() - std::min(shift, bubble.GetLocalTime()));
+    bubble = audio;
+    return keptBytes > 0;
+}
+
+// Of the first stream that holds pictures; 0 when none does.
+uint64_t CQVCopyExport::FindLastFrameTime()
+{
+    const uint64_t end = GetDescription().end;
+    for (const TCopy& copy : m_copies)
+    {
+        CQVBubble frame;
+        TStorePosition after = copy.source.store->ReadAt(end > 0 ? end - 1 : 0, 1, frame);
+        if (!after.IsValid() || !IsVideoType(frame.GetType()))
+        {
+            TStorePosition before = copy.source.store->ReadAt(end, -1, frame);
+            if (!before.IsValid())
+                continue;
+        }
+        if (IsVideoType(frame.GetType()))
+            return frame.GetTime();
+    }
+    return 0;
 }
 
 int32_t CQVCopyExport::GetProgress() const

@@ -31,6 +31,8 @@ constexpr std::array kFaultWords{
     TFaultWords{LinkFault::Closed, "connexion fermée par le périphérique", "connection closed by the device"},
     TFaultWords{LinkFault::NoVideoTrack, "aucune piste vidéo enregistrable", "no video track that can be recorded"},
     TFaultWords{LinkFault::UnsupportedCodec, "codec vidéo non enregistrable : ", "video codec that cannot be recorded"},
+    TFaultWords{LinkFault::NoAudioTrack, "aucune piste audio", "no audio track"},
+    TFaultWords{LinkFault::UnsupportedAudioCodec, "codec audio non enregistrable : ", "audio codec that cannot be recorded"},
     TFaultWords{LinkFault::BadAnswer, "réponse du périphérique inutilisable", "answer that cannot be used"},
     TFaultWords{LinkFault::Malformed, "réponse illisible du périphérique", "malformed reply"},
 };
@@ -91,7 +93,9 @@ bool IsRefusedByAnswer(const TLinkFault& fault)
     case LinkFault::Unauthorized:
     case LinkFault::BadAnswer:
     case LinkFault::NoVideoTrack:
-    case LinkFault::UnsupportedCodec: return true;
+    case LinkFault::UnsupportedCodec:
+    case LinkFault::NoAudioTrack:
+    case LinkFault::UnsupportedAudioCodec: return true;
     case LinkFault::Refusal: return !fault.detail.starts_with(kServerErrorClass);
     default: return false;
     }

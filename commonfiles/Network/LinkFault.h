@@ -11,16 +11,18 @@ enum class LinkFault : uint8_t
 {
     None, // nothing is known against the last attempt
     UnknownHost,
-    Refused,          // nothing listens on the port
-    NoRoute,          // no way to the host's network or to the host
-    TimedOut,         // no answer in time: to the connection, or to what was asked on it
-    Unauthorized,     // the user name or the password was refused; the detail is the status
-    Refusal,          // any other answer that is not a success; the detail is the status
-    Closed,           // the device ended the connection
-    NoVideoTrack,     // the description offers no video
-    UnsupportedCodec, // the only video is in a codec that cannot be recorded; the detail is its name
-    BadAnswer,        // an answer that cannot be used as it stands (a header too large, a description without valid media)
-    Malformed         // an answer that does not read as the protocol's
+    Refused,               // nothing listens on the port
+    NoRoute,               // no way to the host's network or to the host
+    TimedOut,              // no answer in time: to the connection, or to what was asked on it
+    Unauthorized,          // the user name or the password was refused; the detail is the status
+    Refusal,               // any other answer that is not a success; the detail is the status
+    Closed,                // the device ended the connection
+    NoVideoTrack,          // the description offers no video
+    UnsupportedCodec,      // the only video is in a codec that cannot be recorded; the detail is its name
+    NoAudioTrack,          // an audio object's feed offers no sound
+    UnsupportedAudioCodec, // an audio object's feed offers sound in a codec that cannot be recorded; the detail is its name
+    BadAnswer,             // an answer that cannot be used as it stands (a header too large, a description without valid media)
+    Malformed              // an answer that does not read as the protocol's
 };
 
 struct TLinkFault

@@ -113,12 +113,13 @@ TAudioSettings ValidateAudio(const TAudioCaps& audio, TAudioSettings settings)
 }
 
 // The device learns the port of a kind of object from the first one, and imposes it on the others. An object that is still on a
-// standard web port follows the device's.
+// standard web port, or has none, follows the device's.
 template <class Flux>
 void ApplyPort(Flux& flux, uint16_t& portOfKind, uint16_t httpPort)
 {
+    const uint16_t own = flux.GetPort();
     if (portOfKind == 0)
-        portOfKind = flux.GetPort() == 80 || flux.GetPort() == 443 ? httpPort : flux.GetPort();
+        portOfKind = own == 0 || own == 80 || own == 443 ? httpPort : own;
     flux.SetPort(portOfKind);
 }
 

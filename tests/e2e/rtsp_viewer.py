@@ -11,7 +11,8 @@ TAIL = 16  # the last bytes of a frame, which tell it from the others of the cli
 
 
 class Viewer:
-    """Plays a stream over interleaved TCP. `frames` gets the tail of each frame and the time at which its last byte was read."""
+    """Plays a stream over interleaved TCP. `frames` gets the tail of each frame and the time at which its last byte was read;
+    the sender reports are passed over."""
 
     def __init__(self, server, stream):
         self.socket = socket.create_connection(("127.0.0.1", server.rtsp_port), timeout=30)
@@ -40,9 +41,10 @@ class Viewer:
         now, data, at = time.time(), self.pending + received, 0
         assert received, "the server closed a viewer's connection"
         while at + 4 <= len(data) and (end := at + 4 + (data[at + 2] << 8 | data[at + 3])) <= len(data):
-            # The payload of a fragment follows 4 bytes of framing, 12 of RTP and 2 of its own.
-            self.tail = (self.tail + data[max(at + 18, end - TAIL) : end])[-TAIL:]
-            if data[at + 5] & 0x80:
-                self.frames.append((self.tail, now))
+            # The payload of a fragment follows 4 bytes of framing, 12 of RTP and 2 of its own. The odd channel is RTCP.
+            if data[at + 1] % 2 == 0:
+                self.tail = (self.tail + data[max(at + 18, end - TAIL) : end])[-TAIL:]
+                if data[at + 5] & 0x80:
+                    self.frames.append((self.tail, now))
             at = end
         self.pending = data[at:]

@@ -13,6 +13,7 @@ import itertools
 import math
 import signal
 import struct
+import subprocess
 import sys
 from collections import namedtuple
 
@@ -25,7 +26,9 @@ gi.require_version("GstRtspServer", "1.0")
 from gi.repository import GLib, Gst, GstApp, GstRtsp, GstRtspServer  # noqa: E402,F401
 
 ROLE = "viewer"
+G726_RATES = (16, 24, 32, 40)
 TONE_BLOCKS_PER_SECOND = 50
+BEEP_BLOCKS = 5
 
 VideoCodec = namedtuple("VideoCodec", "encoder parser payloader")
 VIDEO = {
@@ -49,7 +52,12 @@ AUDIO = {
     "pcma": "alawenc ! rtppcmapay",
     "l16": "audioresample ! audio/x-raw,rate=44100 ! audioconvert ! rtpL16pay pt=11",
     "l16-16k": "audioresample ! audio/x-raw,rate=16000 ! audioconvert ! rtpL16pay pt=96",  # dynamic, as the video's
+    # Said to be 16000 Hz, but 8000 samples a second come, as from a camera whose SDP is wrong.
+    "l16-16k-wrong": "audioconvert ! rtpL16pay pt=96",
     "g726": "avenc_g726 bitrate=32000 ! rtpg726pay pt=97",
+    # Coded by ffmpeg, in the order of RFC 3551, which the payloader then leaves as it is: its own repacking of the encoder's
+    # ATM order is right at 16 and 32 kbit/s only.
+    **{f"g726-{kbits}": "rtpg726pay pt=97 force-aal2=true" for kbits in G726_RATES},
     "aac": "audioconvert ! avenc_aac ! rtpmp4gpay pt=96",  # the video's payload type, as many cameras do
 }
 
@@ -62,6 +70,7 @@ def parse_options():
     add("--port", type=int, default=0, help="default: any free port")
     add("--video", choices=VIDEO, default="h264")
     add("--audio", choices=AUDIO, help="a 400 Hz tone, mono, at 8000 Hz (l16: 44100, l16-16k: 16000); default: no audio track")
+    add("--beep", action="store_true", help="the tone only in the first 100 ms of each second, which a --clip of a second can mark")
     add("--clip", help="play this file (coded as --video says) instead of a test pattern")
     add("--save-clip", help="write the frames of one loop to this file, as an elementary stream")
     add("--pattern", default="ball", help="a videotestsrc pattern: ball moves, smpte75 is still, snow makes large frames")
@@ -109,12 +118,24 @@ def load_clip(options):
     return samples[0].get_caps(), [Frame(buffer, positions[index]) for index, buffer in enumerate(buffers)]
 
 
-def make_tone():
-    """The caps and one block of whole periods, to be looped like a clip."""
+def make_tone(audio, beep=False):
+    """The caps and blocks of whole periods, to be looped like a clip; for G.726 a second of them from ffmpeg, once the coder has settled."""
     count = 8000 // TONE_BLOCKS_PER_SECOND
     samples = struct.pack(f"<{count}h", *(round(16000 * math.sin(2 * math.pi * 400 * n / 8000)) for n in range(count)))
-    caps = Gst.Caps.from_string("audio/x-raw,format=S16LE,layout=interleaved,rate=8000,channels=1")
-    return caps, [Frame(Gst.Buffer.new_wrapped(samples), 0)]
+    if not audio.startswith("g726-"):
+        rate = 16000 if audio == "l16-16k-wrong" else 8000
+        caps = Gst.Caps.from_string(f"audio/x-raw,format=S16LE,layout=interleaved,rate={rate},channels=1")
+        if not beep:
+            return caps, [Frame(Gst.Buffer.new_wrapped(samples), 0)]
+        blocks = [samples] * BEEP_BLOCKS + [bytes(len(samples))] * (TONE_BLOCKS_PER_SECOND - BEEP_BLOCKS)
+        return caps, [Frame(Gst.Buffer.new_wrapped(block), index) for index, block in enumerate(blocks)]
+    kbits = int(audio[5:])
+    coded = subprocess.run(["ffmpeg", "-v", "error", "-f", "s16le", "-ar", "8000", "-ac", "1", "-i", "-", "-c:a", "g726le", "-b:a",
+                            f"{kbits}k", "-f", "g726le", "-"], input=samples * 2 * TONE_BLOCKS_PER_SECOND, capture_output=True, check=True).stdout
+    size = kbits * 1000 // 8 // TONE_BLOCKS_PER_SECOND
+    settled = coded[len(coded) // 2:]  # a second, so that the coder's state at the seam is close to what it was at the start
+    caps = Gst.Caps.from_string(f"audio/x-adpcm,layout=g726,rate=8000,channels=1,bitrate={kbits * 1000}")
+    return caps, [Frame(Gst.Buffer.new_wrapped(settled[at:at + size]), index) for index, at in enumerate(range(0, len(settled), size))]
 
 
 def loop_clip(source, caps, frames, fps):
@@ -194,7 +215,7 @@ def make_factory(options, caps, frames):
         pipeline = media.get_element()
         loop_clip(pipeline.get_by_name("video"), caps, frames, options.fps)
         if options.audio:
-            loop_clip(pipeline.get_by_name("audio"), *make_tone(), TONE_BLOCKS_PER_SECOND)
+            loop_clip(pipeline.get_by_name("audio"), *make_tone(options.audio, options.beep), TONE_BLOCKS_PER_SECOND)
 
     factory.connect("media-configure", feed)
     return factory

@@ -11,6 +11,8 @@ public:
 
     std::string_view GetClassName() const override { return "CQVAudioSpeakerBasic"; }
     void SetDevice(CQVPeriphBasic* device) override;
+
+    void Exchange(SettingsArchive& archive) override;
 };
 
 class CQVListAudioSpeakerBasic : public CQVListFlux<CQVAudioSpeakerBasic>

@@ -9,6 +9,7 @@ namespace
 {
 
 constexpr int32_t kL16Bits = 16;
+constexpr int32_t kG711Bits = 8;
 
 // Two seconds of the stream must fit in the kernel's buffer, for a key frame that comes all at once while the thread is busy.
 constexpr uint32_t kBitRateWindowMs = 5000;
@@ -75,6 +76,7 @@ bool CQVVideoRTSP::Connect()
 
 bool CQVVideoRTSP::Disconnect()
 {
+    WithAudioIn([](CQVAudioBasic& audio) { audio.SetFeedFault({}); });
     m_talkBack.Close();
     m_rtsp.Disconnect();
     return CQVVideoNetwork::Disconnect();
@@ -113,7 +115,7 @@ bool CQVVideoRTSP::StepSession()
 
     // One of each in a turn, so that none starves the others. Frames may be left from a session that has ended.
     active |= ReceiveVideo(now);
-    active |= ReceiveAudio();
+    active |= ReceiveAudio(now);
     const bool talked = m_rtsp.IsPlaying() && SendTalkBack();
     active |= talked;
 
@@ -147,6 +149,7 @@ void CQVVideoRTSP::BeginPlaying(uint32_t now)
     SetPhase(Phase::Streaming);
     m_udpBuffer.drops = 0;
     m_udpBuffer.dropsLogged = false;
+    m_audioRate = {};
     const int granted = m_rtsp.GetUdpReceiveBufferSize();
     m_udpBuffer.overUdp = granted > 0;
     if (granted > 0 && !m_udpBuffer.judged)
@@ -157,7 +160,12 @@ void CQVVideoRTSP::BeginPlaying(uint32_t now)
         m_udpBuffer.bytes = 0;
     }
     SetConnected(true);
-    WithAudioIn([](CQVAudioBasic& audio) { audio.SetConnected(true); });
+    WithAudioIn([this](CQVAudioBasic& audio) {
+        const TLinkFault fault = JudgeAudioTrack();
+        audio.SetFeedFault(fault);
+        if (fault.code == LinkFault::None)
+            audio.SetConnected(true);
+    });
     WithSpeaker([this](CQVAudioSpeakerBasic& speaker) {
         speaker.SetConnected(true);
         if (const TAudioCodec* codec = DescribeAudioCodec(m_rtsp.GetBackChannelCodec()))
@@ -166,6 +174,16 @@ void CQVVideoRTSP::BeginPlaying(uint32_t now)
             m_talkBack.SetCoding(codec->coding, m_rtsp.GetBackChannelBitRate());
         }
     });
+}
+
+// The audio object says why it records nothing, as a video stream does, rather than waiting for sound that never comes.
+TLinkFault CQVVideoRTSP::JudgeAudioTrack() const
+{
+    if (!m_rtsp.HasAudioTrack())
+        return {LinkFault::NoAudioTrack};
+    if (!DescribeAudioCodec(m_rtsp.GetAudioCodec()))
+        return {LinkFault::UnsupportedAudioCodec, m_rtsp.GetAudioEncoding()};
+    return {};
 }
 
 void CQVVideoRTSP::WatchUdpBuffer(uint32_t now)
@@ -244,24 +262,66 @@ void CQVVideoRTSP::PushH264Frame(int64_t timestamp, bool keyFrame)
     m_frame = m_blocks.Take(m_typicalFrameSize + m_typicalFrameSize / 4);
 }
 
-bool CQVVideoRTSP::ReceiveAudio()
+// The sound is stored as the camera sends it, whatever the audio object's settings say: at the rate, in the channels and with
+// the bits that the SDP gives.
+TBubbleAudioFormat CQVVideoRTSP::GetAudioFormat(AudioCoding coding) const
+{
+    const int rate = m_rtsp.GetAudioClockRate();
+    const int channels = m_rtsp.GetAudioChannels();
+    switch (coding)
+    {
+    case AudioCoding::Linear: return {rate, kL16Bits, channels};
+    case AudioCoding::G726: return {rate, rate > 0 ? m_rtsp.GetAudioBitRate() / rate : 0, channels};
+    default: return {rate, kG711Bits, channels};
+    }
+}
+
+bool CQVVideoRTSP::ReceiveAudio(uint32_t now)
 {
     uint64_t time = 0;
     if (!m_rtsp.GetAudioFrame(m_samples, time))
         return false;
     WithAudioIn([&](CQVAudioBasic& audio) {
-        KeepConnected(audio);
         const TAudioCodec* codec = DescribeAudioCodec(m_rtsp.GetAudioCodec());
         if (!codec)
             return;
-        if (codec->coding != AudioCoding::Linear)
-            return audio.PushSamples(codec->bubbleType, m_samples, static_cast<int64_t>(time));
-        // Linear sound comes at whatever rate the camera chose, which the SDP gives.
-        SwapSampleBytes(m_samples);
-        const TBubbleAudioFormat format{m_rtsp.GetAudioClockRate(), kL16Bits, m_rtsp.GetAudioChannels()};
+        KeepConnected(audio);
+        if (codec->coding == AudioCoding::Linear)
+            SwapSampleBytes(m_samples);
+        const TBubbleAudioFormat format = GetAudioFormat(codec->coding);
+        WatchAudioRate(audio, now, time, m_samples.GetSize(), format);
         audio.PushAudio(codec->bubbleType, m_samples, format, static_cast<int64_t>(time));
     });
     return true;
+}
+
+// A camera whose SDP names another rate than its clock runs at, or whose blocks hold far more samples than their times, is
+// stored as it says, and would play too fast or too slow: that is said, and nothing is changed.
+void CQVVideoRTSP::WatchAudioRate(const CQVAudioBasic& audio, uint32_t now, uint64_t time, size_t bytes,
+                                  const TBubbleAudioFormat& format)
+{
+    constexpr uint32_t kWindowMs = 10'000;
+    constexpr double kTolerance = 0.2;
+    AudioRateWatch& watch = m_audioRate;
+    if (!watch.started)
+    {
+        watch = {.started = true, .said = watch.said, .sinceMs = now, .firstTime = time, .bits = 0};
+        return;
+    }
+    watch.bits += bytes * 8;
+    const uint32_t elapsedMs = now - watch.sinceMs;
+    if (elapsedMs < kWindowMs)
+        return;
+    const int64_t bitsPerSecond = int64_t{format.sampleRate} * format.bitsPerSample * format.channels;
+    const double byClock = time > watch.firstTime ? (time - watch.firstTime) / 10'000.0 / elapsedMs : 0;
+    const double bySamples = bitsPerSecond > 0 ? watch.bits * 1000.0 / bitsPerSecond / elapsedMs : 0;
+    const auto isOff = [&](double ratio) { return ratio < 1 - kTolerance || ratio > 1 / (1 - kTolerance); };
+    if ((isOff(byClock) || isOff(bySamples)) && !std::exchange(watch.said, true))
+        QV_WARNING("stream",
+                   "stream %s: the sound runs at %.0f Hz by its rtp clock and at %.0f Hz by its samples, against their arrival, "
+                   "not at the %d Hz of its sdp",
+                   audio.GetLabel().c_str(), byClock * format.sampleRate, bySamples * format.sampleRate, format.sampleRate);
+    watch = {.started = true, .said = watch.said, .sinceMs = now, .firstTime = time, .bits = 0};
 }
 
 bool CQVVideoRTSP::SendTalkBack()

@@ -12,6 +12,8 @@
 #include "Periphs/Videos/GenericCameraSettings.h"
 #include "Periphs/Videos/QVVideoNetwork.h"
 
+class CQVAudioBasic;
+
 class CQVVideoRTSP : public CQVVideoNetwork
 {
 public:
@@ -36,7 +38,10 @@ private:
     bool ReceiveVideo(uint32_t now);
     void PushH264Frame(int64_t timestamp, bool keyFrame);
     const CQVBuffer& TakeConfig(); // a copy of the session's, in m_config
-    bool ReceiveAudio();
+    TLinkFault JudgeAudioTrack() const;
+    TBubbleAudioFormat GetAudioFormat(AudioCoding coding) const;
+    bool ReceiveAudio(uint32_t now);
+    void WatchAudioRate(const CQVAudioBasic& audio, uint32_t now, uint64_t time, size_t bytes, const TBubbleAudioFormat& format);
     bool SendTalkBack();
     void WatchUdpBuffer(uint32_t now);
 
@@ -66,6 +71,17 @@ private:
         uint32_t drops = 0; // this session's
         bool dropsLogged = false;
     } m_udpBuffer;
+
+    // Whether the sound keeps the rate that the SDP gives, by its RTP clock and by its samples, against its arrivals: judged
+    // every 10 s of a session, said once a session.
+    struct AudioRateWatch
+    {
+        bool started = false;
+        bool said = false;
+        uint32_t sinceMs = 0;
+        uint64_t firstTime = 0; // the block's, in 100 ns units of the RTP clock
+        uint64_t bits = 0;      // of the samples since then, the first block's aside
+    } m_audioRate;
 };
 
 // The stream of the generic camera, whose operator types the path and picks the transport and the keep-alive.

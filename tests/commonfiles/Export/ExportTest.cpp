@@ -1,3 +1,4 @@
+#include "Bubble/Typed/QVBubbleAudio.h"
 #include "Bubble/Typed/QVBubbleImage.h"
 #include "Bubble/Typed/QVBubbleRecords.h"
 #include "Export/QVBubbleExportManager.h"
@@ -23,6 +24,7 @@ namespace fs = std::filesystem;
 constexpr CQVGUID kCamera{7, 1};
 constexpr CQVGUID kDoor{7, 2};
 constexpr CQVGUID kTill{7, 3};
+constexpr CQVGUID kMicrophone{7, 4};
 constexpr std::string_view kHostileName = "a<b>&amp;\"c\"/../d";
 constexpr uint64_t kEnd = kClipStart + kFileTimePerDay;
 
@@ -37,6 +39,7 @@ protected:
         Add(CollectorKind::Video, kCamera, "Entrée <1>");
         Add(CollectorKind::Point, kDoor, "Door \"A\"");
         Add(CollectorKind::Till, kTill, "Till");
+        Add(CollectorKind::AudioIn, kMicrophone, "Micro");
         EXPECT_TRUE(stores.Start());
         Restart();
     }
@@ -125,6 +128,46 @@ TEST_F(ExportTest, AVideoExportHoldsItsSpanAndSurvivesARestart)
     }
     EXPECT_EQ(state.size, size);
     EXPECT_EQ(StateOf(guid).size, size);
+}
+
+// Sound comes in blocks that arrive with their last sample, a quarter of a second long, and ends where the pictures end.
+TEST_F(ExportTest, AVideoExportsSoundEndsWithItsLastFrame)
+{
+    const auto frames = MakeSeries({.count = 50, .interval = kFileTimePerSecond / 25});
+    Record(kCamera, frames);
+    constexpr size_t kBlockSamples = 2048; // 256 ms at 8000 Hz
+    constexpr uint64_t kBlockTime = kBlockSamples * kFileTimePerSecond / 8000;
+    std::vector<CQVBubble> blocks;
+    for (uint64_t arrival = kClipStart + kBlockTime; arrival < kClipStart + 3 * kFileTimePerSecond; arrival += kBlockTime)
+    {
+        CQVBubbleAudio block;
+        block.Stamp(kMicrophone, static_cast<int64_t>(arrival));
+        block.SetAudio(BubbleType::G711MuLaw, {8000, 8, 1}, CQVBuffer(kBlockSamples));
+        block.SetTimes(arrival, arrival);
+        blocks.push_back(block);
+    }
+    Record(kMicrophone, blocks);
+
+    const uint64_t end = frames[30].GetTime() - 1; // the copy ends with frame 30, the first at the end or after it
+    const std::vector<TExportStream> streams{{kCamera, {}}, {kMicrophone, {}}};
+    const auto guid = exports.StartVideoExport(place, "sound", frames[0].GetTime(), end, streams);
+    const RT_EXPORT_STATE state = Await(guid);
+    ASSERT_EQ(state.status, ExportStatus::Finished);
+    CQVExportation loaded;
+    ASSERT_TRUE(loaded.Load(state.path));
+    const auto pictures = ReadStore(*loaded.FindStream(kCamera));
+    const auto sound = ReadStore(*loaded.FindStream(kMicrophone));
+    ASSERT_FALSE(pictures.empty());
+    ASSERT_FALSE(sound.empty());
+    const uint64_t lastFrame = pictures.back().GetTime();
+    EXPECT_EQ(lastFrame, frames[30].GetTime());
+    // Blocks 0 to 3 end by then; block 4 runs past it and is cut at it; those after it are left out.
+    ASSERT_EQ(sound.size(), 5U);
+    const CQVBubbleAudio cut(sound.back());
+    EXPECT_EQ(cut.GetTime(), lastFrame);
+    const size_t samples = cut.GetSamples().value().size();
+    EXPECT_EQ(samples % 8, 0U);
+    EXPECT_EQ(samples, (lastFrame - (blocks[4].GetTime() - kBlockTime)) * 8000 / kFileTimePerSecond / 8 * 8);
 }
 
 TEST_F(ExportTest, ATextExportIsCsv)

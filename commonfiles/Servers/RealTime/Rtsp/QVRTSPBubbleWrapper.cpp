@@ -15,6 +15,7 @@ namespace
 {
 
 constexpr uint32_t kFirstFrameBudgetMs = 5000; // for all the media of a stream together
+constexpr uint64_t kTimeUnitsPerSecond = 10'000'000;
 
 std::string GetUrlValue(std::string_view url, std::string_view key)
 {
@@ -41,6 +42,22 @@ ByteSpan ExtractFrame(const CQVBubble& bubble, CQVBuffer& swapped)
     for (size_t at = 0; at + 1 < swapped.GetSize(); at += 2)
         std::swap(swapped[at], swapped[at + 1]);
     return swapped;
+}
+
+// When the frame began, on the clock of arrivals: a block of sound arrives with its last sample, and lasts as its samples do.
+uint64_t GetArrivalOfStart(const CQVBubble& bubble)
+{
+    const uint64_t arrival = bubble.GetTime();
+    if (!IsAudioType(bubble.GetType()))
+        return arrival;
+    const CQVBubbleAudio audio(bubble);
+    const std::optional<TBubbleAudioFormat> format = audio.GetFormat();
+    const std::optional<ByteSpan> samples = audio.GetSamples();
+    const int64_t bitsPerSecond = format ? int64_t{format->sampleRate} * format->bitsPerSample * format->channels : 0;
+    if (!samples || bitsPerSecond <= 0)
+        return arrival;
+    const uint64_t duration = samples->size() * 8 * kTimeUnitsPerSecond / static_cast<uint64_t>(bitsPerSecond);
+    return arrival > duration ? arrival - duration : arrival;
 }
 
 } // namespace
@@ -93,7 +110,9 @@ public:
             if (!m_transcoder.Transcode(input, m_current))
                 continue;
             frame = ExtractFrame(m_current, m_swappedSamples);
-            timestamp = TimeToRtpTimestamp(m_current.GetTimestamp(), m_description.clockRate);
+            const uint64_t mediaTime = m_timeline.Follow(m_current.GetTimestamp(), GetArrivalOfStart(m_current));
+            timestamp = TimeToRtpTimestamp(mediaTime, m_description.clockRate);
+            m_sharedTime = m_timeline.GetSharedTime(mediaTime);
             return true;
         }
         return false;
@@ -107,6 +126,7 @@ public:
     }
 
     const TMediaDescription& GetDescription() const { return m_description; }
+    uint64_t GetSharedTime() const { return m_sharedTime; } // of the last frame read
 
 private:
     bool ReadSource(CQVBubble& bubble)
@@ -134,6 +154,10 @@ private:
     TranscodeMode m_mode = TranscodeMode::PassThrough;
     CQVBubbleFilterNetworkTranscoder m_transcoder;
     TMediaDescription m_description;
+
+    // The arrivals of all the media of a camera are on one clock, against which a client lines them up.
+    RtpSenderTimeline m_timeline;
+    uint64_t m_sharedTime = 0;
 
     // They keep the last frame's bytes alive.
     CQVBubble m_current;
@@ -222,6 +246,13 @@ bool CQVRTSPBubbleWrapper::ReadFrame(uint32_t id, ByteSpan& frame, uint32_t& tim
 {
     const SessionPtr session = FindSession(id);
     return session && session->Read(frame, timestamp);
+}
+
+std::optional<uint64_t> CQVRTSPBubbleWrapper::GetFrameClock(uint32_t id)
+{
+    const SessionPtr session = FindSession(id);
+    const uint64_t time = session ? session->GetSharedTime() : 0;
+    return time ? std::optional(time) : std::nullopt;
 }
 
 const WakeSource* CQVRTSPBubbleWrapper::GetWakeSource(uint32_t id)

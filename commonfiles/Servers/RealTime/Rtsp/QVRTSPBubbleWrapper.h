@@ -28,6 +28,7 @@ public:
     std::vector<uint32_t> OpenSessions(std::string_view url, std::string_view user, std::string_view password) override;
     void CloseSession(uint32_t id) override;
     bool ReadFrame(uint32_t id, ByteSpan& frame, uint32_t& timestamp) override;
+    std::optional<uint64_t> GetFrameClock(uint32_t id) override;
     const WakeSource* GetWakeSource(uint32_t id) override;
     uint8_t GetPayloadType(uint32_t id) override;
     std::string GetSessionText(uint32_t id) override;

@@ -3,6 +3,7 @@
 #include "Bubble/Typed/QVBubbleAudio.h"
 #include "Bubble/Typed/QVBubbleImage.h"
 #include "Bubble/Typed/QVBubbleVideo.h"
+#include "Network/Protocols/RTP/Packets/QVRTPPacket.h"
 #include "System/Encoding.h"
 #include "System/Text/Text.h"
 #include "Video/QVJpeg.h"
@@ -29,11 +30,13 @@ constexpr TEncoding kJpeg{26, ""}; // a static type, which needs no map
 constexpr int kVideoClockRate = 90000;
 constexpr int kMpeg4ClockRate = 30000;
 
-constexpr TAudioEncoding kAudioEncodings[] = {
-    {BubbleType::Wave, 0, {11, "L16"}},         {BubbleType::G711ALaw, 0, {8, "PCMA"}},
-    {BubbleType::G711MuLaw, 0, {0, "PCMU"}},    {BubbleType::G726, 16000, {87, "G726-16"}},
-    {BubbleType::G726, 24000, {88, "G726-24"}}, {BubbleType::G726, 32000, {89, "G726-32"}},
-    {BubbleType::G726, 40000, {90, "G726-40"}}};
+constexpr TAudioEncoding kAudioEncodings[] = {{BubbleType::Wave, 0, {rtp_payload::kL16Mono, "L16"}},
+                                              {BubbleType::G711ALaw, 0, {rtp_payload::kPcma, "PCMA"}},
+                                              {BubbleType::G711MuLaw, 0, {rtp_payload::kPcmu, "PCMU"}},
+                                              {BubbleType::G726, 16000, {rtp_payload::kG726First, "G726-16"}},
+                                              {BubbleType::G726, 24000, {rtp_payload::kG726First + 1U, "G726-24"}},
+                                              {BubbleType::G726, 32000, {rtp_payload::kG726First + 2U, "G726-32"}},
+                                              {BubbleType::G726, 40000, {rtp_payload::kG726Last, "G726-40"}}};
 
 TMediaDescription Describe(const std::string& medium, TEncoding encoding, int clockRate, const std::string& parameters = {})
 {

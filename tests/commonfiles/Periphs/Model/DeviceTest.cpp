@@ -205,6 +205,27 @@ TEST_F(StoredDevices, ComeBackAsTheyWereFromBothForms)
     EXPECT_EQ(Dump(m_loaded), Dump(m_list));
 }
 
+// A talk-back object added by hand takes the port of its device, and keeps it through a restart; one whose file has no port, as
+// older files, follows its device's.
+TEST_F(StoredDevices, ASpeakerKeepsItsPort)
+{
+    CQVPeriphBasic& camera = Add(kCamera);
+    camera.SetPort(8'080);
+    camera.CreateAudioSpeaker();
+    camera.ApplySettings();
+    ASSERT_EQ(camera.GetSpeakerList().GetHead()->GetPort(), 8'080);
+
+    ThroughAFile(m_list, m_loaded);
+    EXPECT_EQ(m_loaded.GetAt(0)->GetSpeakerList().GetHead()->GetPort(), 8'080);
+
+    // What loads without a port, as from an older file, is left at 0, which the device's port then fills.
+    camera.GetSpeakerList().GetHead()->SetPort(0);
+    CQVListPeriphBasic older{TestFactory()};
+    ThroughAFile(m_list, older);
+    older.GetAt(0)->ApplySettings();
+    EXPECT_EQ(older.GetAt(0)->GetSpeakerList().GetHead()->GetPort(), 8'080);
+}
+
 TEST_F(StoredDevices, AGenericDriverKeepsTheCapabilitiesOfItsTemplate)
 {
     const CQVPeriphBasic& device = Add(kTemplate);

@@ -320,7 +320,7 @@ bool CQVRTSPClient::BeginSession(std::string_view setupReply)
 
 CQVRTSPClient::State CQVRTSPClient::GetStateAfterSetup() const
 {
-    if (m_state < State::SetupAudio && m_audioEnabled && m_tracks.audio.present)
+    if (m_state < State::SetupAudio && m_audioEnabled && m_tracks.audio.present && m_tracks.audio.codec != RtspCodec::None)
         return State::SetupAudio;
     if (m_state < State::SetupBack && m_backChannelEnabled && m_tracks.backChannel.present)
         return State::SetupBack;
@@ -332,7 +332,7 @@ CQVRTSPClient::State CQVRTSPClient::OnPlayReply(std::string_view reply)
     if (!IsAccepted(reply))
         return EndWith(ClassifyStatusLine(reply));
     m_tracks.ReadPlayReply(reply);
-    m_media->Start(m_route.transport, m_tracks);
+    m_media->Start(m_route.transport, m_tracks, Format("rtsp://%s:%d", m_route.host.c_str(), m_route.port));
     m_keepAliveSentMs = m_nowMs;
     return State::Playing;
 }

@@ -65,7 +65,10 @@ public:
     RtspCodec GetVideoCodec() const { return m_tracks.video.codec; }
     // After the SDP offered video only in a codec that the client cannot receive, that codec's common name; otherwise empty.
     std::string GetUnsupportedVideoCodec() const;
-    RtspCodec GetAudioCodec() const { return m_tracks.audio.codec; }
+    bool HasAudioTrack() const { return m_tracks.audio.present; }
+    RtspCodec GetAudioCodec() const { return m_tracks.audio.codec; } // None for a track in a codec that is not taken, not set up
+    const std::string& GetAudioEncoding() const { return m_tracks.audio.encoding; } // as the SDP names it
+    int GetAudioBitRate() const { return m_tracks.audio.bitRate; }                  // of G.726
     int GetAudioClockRate() const { return m_tracks.audio.clockRate; }
     int GetAudioChannels() const { return m_tracks.audio.channels; }
     RtspCodec GetBackChannelCodec() const { return m_tracks.backChannel.codec; }

@@ -69,8 +69,10 @@ void RtspMedia::HandleEarlyFrames()
     m_earlyOverflowed = false;
 }
 
-void RtspMedia::Start(RtspTransport transport, const RtspTracks& tracks)
+void RtspMedia::Start(RtspTransport transport, const RtspTracks& tracks, std::string_view source)
 {
+    m_source = source;
+    m_saidForeignType = m_saidEmpty = false;
     const bool interleaved = transport == RtspTransport::Interleaved || transport == RtspTransport::HttpTunnel;
 
     // An address translator may change the sender's port, so it only decides what the payload type cannot.
@@ -80,6 +82,7 @@ void RtspMedia::Start(RtspTransport transport, const RtspTracks& tracks)
         route.receiver.Start(std::move(decoder), track.clockRate);
         route.payloadType = track.setUp ? track.payloadType : rtp_payload::kNone;
         route.origin = interleaved ? Origin(track.channel) : portDecides ? track.serverPort : std::nullopt;
+        route.ssrc = track.ssrc;
     };
     std::unique_ptr<CQVRTPDecoder> video = tracks.video.MakeVideoDecoder();
     if (video)
@@ -270,7 +273,9 @@ bool RtspMedia::HandleRtcp(ByteSpan compound)
 
 bool RtspMedia::HandleRtp(ByteSpan packet, Origin origin)
 {
-    if (packet.size() <= CQVRTPPacket::kHeaderSize)
+    // A bare header that is no RTP at all is passed over, as a shorter one is.
+    const bool bare = packet.size() == CQVRTPPacket::kHeaderSize;
+    if (packet.size() < CQVRTPPacket::kHeaderSize || (bare && CQVRTPPacket::VersionOf(packet[0]) != CQVRTPPacket::kVersion))
         return true;
     if (CQVRTPPacket::VersionOf(packet[0]) != CQVRTPPacket::kVersion)
     {
@@ -281,15 +286,49 @@ bool RtspMedia::HandleRtp(ByteSpan packet, Origin origin)
     if (!m_packet.ReadInPlace(packet))
         return true;
 
-    if (m_video.Takes(m_packet, origin))
+    const bool empty = m_packet.GetPayload().empty();
+    if (m_video.Takes(m_packet, origin) && !empty)
     {
+        m_video.ssrc = m_packet.ssrc;
         m_videoFrameOpen = !m_packet.marker;
         m_video.receiver.Push(m_packet);
     }
-    else if (m_audio.Takes(m_packet, origin))
+    else if (m_audio.Takes(m_packet, origin) && !empty)
+    {
+        m_audio.ssrc = m_packet.ssrc;
         m_audio.receiver.Push(m_packet);
+    }
+    else if (Route* route = FindRouteOf(m_packet, origin))
+        Refuse(*route, m_packet);
     m_packet.borrowed = {};
     return true;
+}
+
+// Over TCP a packet's channel names its track; over UDP, where the tracks may share a port, its source does.
+auto RtspMedia::FindRouteOf(const CQVRTPPacket& packet, Origin origin) -> Route*
+{
+    for (Route* route : {&m_video, &m_audio})
+    {
+        const bool sameOrigin = route->origin && origin == route->origin;
+        const bool sameSource = !route->origin && route->ssrc == packet.ssrc;
+        if (route->payloadType != rtp_payload::kNone && (sameOrigin || sameSource || route->payloadType == packet.payloadType))
+            return route;
+    }
+    return nullptr;
+}
+
+// It still takes its place in the sequence, so that it is not counted as lost.
+void RtspMedia::Refuse(Route& route, const CQVRTPPacket& packet)
+{
+    route.receiver.Skip(packet);
+    if (packet.payloadType != route.payloadType)
+    {
+        if (!std::exchange(m_saidForeignType, true))
+            QV_WARNING(kRtspLog, "%s: rtp packets of payload type %d on the %s track, which the sdp did not offer, are dropped",
+                       m_source.c_str(), packet.payloadType, route.name);
+    }
+    else if (!std::exchange(m_saidEmpty, true))
+        QV_WARNING(kRtspLog, "%s: empty rtp packets on the %s track are dropped", m_source.c_str(), route.name);
 }
 
 void RtspMedia::StartTalkBack(const CQVRTSPFlux& track)

@@ -36,7 +36,8 @@ public:
     // and handed to the tracks in order when Start sets them up.
     void KeepEarlyFrames();
 
-    void Start(RtspTransport transport, const RtspTracks& tracks);
+    // `source` names the session in the log.
+    void Start(RtspTransport transport, const RtspTracks& tracks, std::string_view source = {});
     void SetVideoConfigLeads(bool leads) { m_videoConfigLeads = leads; } // for the depacketisers that Start makes
     // `nowMs`: the platform's 32-bit tick, read once for the whole step.
     Progress Exchange(uint32_t nowMs);
@@ -66,7 +67,9 @@ private:
 
         uint8_t payloadType = rtp_payload::kNone;
         Origin origin = {};
+        std::optional<uint32_t> ssrc; // of the packets that it took
         RtpReceiver receiver;
+        const char* name = "";
     };
 
     struct TalkBack
@@ -89,6 +92,8 @@ private:
     bool HandleFrame(ByteSpan frame, Origin origin);
     bool HandleRtcp(ByteSpan compound);
     bool HandleRtp(ByteSpan packet, Origin origin);
+    Route* FindRouteOf(const CQVRTPPacket& packet, Origin origin); // of a packet that no route takes
+    void Refuse(Route& route, const CQVRTPPacket& packet);
 
     Progress Receive(bool playing);
     bool TakeKeepAliveReply();
@@ -103,8 +108,12 @@ private:
     std::atomic<bool> m_talkBackQueued{false}; // set after packets went into the encoder's queue
     RtspInput m_replies;
     CQVRTPPacket m_packet;
-    Route m_video{.receiver = RtpReceiver(kMaxVideoFrames)};
-    Route m_audio{.receiver = RtpReceiver(kMaxAudioFrames)};
+    Route m_video{.receiver = RtpReceiver(kMaxVideoFrames), .name = "video"};
+    Route m_audio{.receiver = RtpReceiver(kMaxAudioFrames), .name = "audio"};
+    // What a track's packets carried that it cannot take is said once a session of each kind.
+    bool m_saidForeignType = false;
+    bool m_saidEmpty = false;
+    std::string m_source; // the session's URL, for the log
 
     RtspInput m_separate;
     CQVSocketUDP::TUDPData m_datagram;

@@ -19,6 +19,8 @@ public:
     virtual void Init(uint16_t firstSequenceNumber); // 0 when it is not known
 
     // False when the packet was refused.
+    // A packet that carries nothing for the track, which still takes its place in the sequence.
+    void SkipPacket(const CQVRTPPacket& packet) { CQVRTPDecoder::PushPacket(packet); }
     virtual bool PushPacket(const CQVRTPPacket& packet);
 
     // The stream has ended or stalls: hands over what was only waiting for a further packet.

@@ -49,13 +49,39 @@ void CQVRTPEncoder::Init(uint8_t payloadType, uint32_t ssrc)
     m_readIndex = m_writeIndex = 0;
 }
 
+// The bits of one tick of the clock of the sound that the server sends; 0 for another type.
+int CQVRTPEncoder::GetBitsPerTick(uint8_t payloadType)
+{
+    constexpr int kByte = 8;
+    constexpr int kFirstG726Bits = 2;
+    switch (payloadType)
+    {
+    case rtp_payload::kPcmu:
+    case rtp_payload::kPcma: return kByte;
+    case rtp_payload::kL16Mono: return 2 * kByte;
+    case rtp_payload::kL16Stereo: return 4 * kByte;
+    default:
+        return payloadType >= rtp_payload::kG726First && payloadType <= rtp_payload::kG726Last
+                   ? kFirstG726Bits + payloadType - rtp_payload::kG726First
+                   : 0;
+    }
+}
+
+// Sound goes in packets that fit the path's MTU, each stamped with the time of its first sample; whole groups of 8 samples stay
+// together, whose codes fill whole bytes. Any other frame is cut only where no datagram or interleaved frame could carry it.
 void CQVRTPEncoder::Packetise(ByteSpan frame, uint32_t timestamp, bool marker, ByteSpan extension)
 {
-    // Only a frame that no datagram or interleaved frame could carry is cut. Whole samples stay together.
     constexpr size_t kMaxWholeFrameSize = 65'000;
+    const int bits = GetBitsPerTick(m_payloadType);
+    const size_t limit = bits > 0 ? kMaxSoundChunkSize : kMaxWholeFrameSize;
+    uint64_t ticks = 0;
     do
-        EndWithChunk(AddPacket(timestamp, marker, extension), TakeChunk(frame, kMaxWholeFrameSize));
-    while (!frame.empty());
+    {
+        const ByteSpan chunk = TakeChunk(frame, limit);
+        EndWithChunk(AddPacket(timestamp + static_cast<uint32_t>(ticks), marker, extension), chunk);
+        if (bits > 0)
+            ticks += chunk.size() * 8 / static_cast<size_t>(bits);
+    } while (!frame.empty());
 }
 
 bool CQVRTPEncoder::GetPacket(CQVRTPPacket& packet)

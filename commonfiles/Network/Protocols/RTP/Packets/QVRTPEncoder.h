@@ -15,6 +15,8 @@ class CQVRTPEncoder : public CQVObject
 {
 public:
     static constexpr size_t kMaxChunkSize = 15'988;
+    // Within an Ethernet MTU with the IP, UDP and RTP headers, and a whole number of groups of 8 samples of every sound type.
+    static constexpr size_t kMaxSoundChunkSize = 1'380;
 
     // The packetiser of one of the server's own payload types (rtp_payload).
     static std::unique_ptr<CQVRTPEncoder> Create(uint8_t payloadType);
@@ -32,7 +34,10 @@ public:
 
     bool GetPacket(CQVRTPPacket& packet); // the queue takes the memory of `packet` in exchange
 
+    static int GetBitsPerTick(uint8_t payloadType); // of the sound types; 0 for another
+
     uint16_t GetNextSequenceNumber() const { return m_nextSequenceNumber; }
+    uint32_t GetSsrc() const { return m_ssrc; }
     uint32_t GetTimestampOrigin() const { return m_origin.value_or(0); }
 
 protected:

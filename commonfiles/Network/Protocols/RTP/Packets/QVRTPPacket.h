@@ -22,6 +22,8 @@ inline constexpr uint8_t kL16Mono = 11;
 inline constexpr uint8_t kJpeg = 26;
 inline constexpr uint8_t kH264 = 96;
 inline constexpr uint8_t kMpeg4 = 97;
+inline constexpr uint8_t kG726First = 87; // G726-16, then 24, 32 and 40 kbit/s: 2 to 5 bits a sample
+inline constexpr uint8_t kG726Last = 90;
 inline constexpr uint8_t kNone = 255;
 } // namespace rtp_payload
 

@@ -30,6 +30,11 @@ public:
         if (m_decoder->HasFrame())
             CollectFrame();
     }
+    void Skip(const CQVRTPPacket& packet)
+    {
+        if (m_decoder)
+            m_decoder->SkipPacket(packet);
+    }
     // To be called regularly with the platform's 32-bit tick, so that a sender that stalls does not keep its last whole frame
     // back: what waited for a further packet leaves once nothing has come for a second.
     void FlushIfSilent(uint32_t nowMs);

@@ -1,6 +1,7 @@
 #include "Network/Protocols/RTP/Packets/RtpTime.h"
 
 #include <algorithm>
+#include <cstdlib>
 
 namespace
 {
@@ -9,6 +10,11 @@ using Wide = __uint128_t;
 
 constexpr uint64_t kTimeUnitsPerSecond = 10'000'000;
 constexpr int64_t kTimestampRange = int64_t{1} << 32;
+
+// A step of a source's own time that leaves its arrivals' by more than this is a jump of its clock, not a hold-up of the network.
+constexpr int64_t kJumpLimit = 10 * int64_t{kTimeUnitsPerSecond};
+// The smallest delay is looked for over one to two of these, so that a drift between the two clocks is followed.
+constexpr int64_t kDelayWindow = 5 * int64_t{kTimeUnitsPerSecond};
 
 } // namespace
 
@@ -39,4 +45,39 @@ uint64_t RtpTimeline::ToTime(uint32_t timestamp, int clockRate)
         ticks += kTimestampRange;
     m_ticks = ticks;
     return RtpTicksToTime(std::max<int64_t>(ticks, 0), clockRate);
+}
+
+uint64_t RtpSenderTimeline::Follow(uint64_t ownTime, uint64_t arrival)
+{
+    const auto own = static_cast<int64_t>(ownTime);
+    const auto arrived = static_cast<int64_t>(arrival);
+    int64_t media = own;
+    if (m_last)
+    {
+        const int64_t step = own - m_last->ownTime;
+        const int64_t arrivalStep = arrived - m_last->arrival;
+        media = m_last->mediaTime + (std::abs(step - arrivalStep) > kJumpLimit ? std::max<int64_t>(arrivalStep, 0) : step);
+    }
+    WatchDelay(arrived - media, arrived);
+    m_last = TFrame{own, arrived, media};
+    return static_cast<uint64_t>(std::max<int64_t>(media, 0));
+}
+
+void RtpSenderTimeline::WatchDelay(int64_t delay, int64_t arrival)
+{
+    if (!m_last || arrival - m_windowStart >= kDelayWindow || arrival < m_windowStart)
+    {
+        m_earlierDelay = m_last ? m_windowDelay : delay;
+        m_windowDelay = delay;
+        m_windowStart = arrival;
+        return;
+    }
+    m_windowDelay = std::min(m_windowDelay, delay);
+}
+
+uint64_t RtpSenderTimeline::GetSharedTime(uint64_t mediaTime) const
+{
+    if (!m_last)
+        return 0;
+    return static_cast<uint64_t>(static_cast<int64_t>(mediaTime) + std::min(m_windowDelay, m_earlierDelay));
 }

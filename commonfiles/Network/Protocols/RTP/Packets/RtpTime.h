@@ -18,3 +18,32 @@ public:
 private:
     std::optional<int64_t> m_ticks;
 };
+
+// What a sender makes of one source's frames, each with its own time (such as a camera's RTP time) and its arrival on the clock
+// that all tracks share. The media time runs as the frames' own times do, and across a jump of theirs as their arrivals do, so
+// that a client sees no gap where the source had none. The shared clock's time of a media time is the media time moved by the
+// smallest delay of the last seconds' arrivals, which no burst of late frames drags along. Times in units of 100 ns.
+// A value, used on the thread of its owner alone.
+class RtpSenderTimeline
+{
+public:
+    // The media time of the next frame.
+    uint64_t Follow(uint64_t ownTime, uint64_t arrival);
+    // Of a media time that Follow gave; 0 before the first frame.
+    uint64_t GetSharedTime(uint64_t mediaTime) const;
+
+private:
+    struct TFrame
+    {
+        int64_t ownTime;
+        int64_t arrival;
+        int64_t mediaTime;
+    };
+
+    void WatchDelay(int64_t delay, int64_t arrival);
+
+    std::optional<TFrame> m_last;
+    int64_t m_windowStart = 0;
+    int64_t m_windowDelay = 0;  // the smallest in this window
+    int64_t m_earlierDelay = 0; // in the one before
+};

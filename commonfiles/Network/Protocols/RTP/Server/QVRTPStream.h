@@ -1,5 +1,8 @@
 // One track that the RTSP server sends to one client: a session of the source, which it closes when it goes, a packetiser, and
-// the way to the client. It belongs to that client's thread.
+// the way to the client. An RTCP sender report goes ahead of the first frame and then every few seconds (RFC 3550 6.4.1), over
+// the port or the channel after the RTP one: it gives the track's RTP time on the clock that the source's tracks share, against
+// which the client lines them up, and names the tracks of one client with one CNAME. Receiver reports are not read.
+// It belongs to that client's thread.
 #pragma once
 
 #include "Network/Protocols/RTP/LocalPorts.h"
@@ -21,7 +24,8 @@ public:
     std::string SetUpUdp(const platform::Endpoint& client);
     std::string SetUpInterleaved(uint8_t channel);
 
-    std::string Play(); // starts a new RTP stream, and answers its parameters for RTP-Info
+    // Starts a new RTP stream, and answers its parameters for RTP-Info. `cname` is the same for every track of the client.
+    std::string Play(std::string_view cname = "tovu");
     void Pause() { m_playing = false; }
     void TearDown() { m_playing = m_setUp = false; }
 
@@ -37,7 +41,9 @@ private:
     };
 
     void SendDatagrams();
-    void SendInterleaved(CQVSocket& connection);
+    void SendInterleaved(CQVSocket& connection, bool reported);
+    // Into m_report, when one is due before the frame of this RTP time.
+    bool MakeSenderReport(uint32_t rtpTime);
 
     CQVRTSPWrapper& m_source;
     const uint32_t m_sessionId;
@@ -47,8 +53,15 @@ private:
 
     uint8_t m_channel = 0;
     std::optional<platform::Endpoint> m_udpClient;
-    LocalPorts m_ports; // the second is only reserved: there is no RTCP
+    LocalPorts m_ports;
     CQVSocketUDP m_udp;
+    CQVSocketUDP m_rtcp; // sends only
+
+    std::string m_cname;
+    std::optional<uint64_t> m_lastReportClock; // in 100 ns units, on the source's clock
+    uint32_t m_packetsSent = 0;
+    uint32_t m_octetsSent = 0; // of payload, RTP headers aside
+    CQVBuffer m_report;
 
     CQVRTPPacket m_packet;
     CQVBuffer m_heads;

@@ -38,6 +38,11 @@ public:
     // The bytes are the source's, and last until the session's next call.
     virtual bool ReadFrame(uint32_t id, ByteSpan& frame, uint32_t& timestamp) = 0;
 
+    // When the frame that ReadFrame gave last happened, on a clock that all the sessions of a stream share, in 100 ns units since
+    // 1601 (UTC): what the sender reports of its RTP time, so that a client lines up the tracks. With none, the sending stands
+    // in.
+    virtual std::optional<uint64_t> GetFrameClock(uint32_t /*id*/) { return std::nullopt; }
+
     // What is notified when the session may have a new frame. With none, ReadFrame is tried every 10 ms.
     virtual const WakeSource* GetWakeSource(uint32_t id) = 0;
 

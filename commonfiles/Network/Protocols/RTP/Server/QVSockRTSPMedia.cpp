@@ -98,9 +98,10 @@ void CQVSockRTSP::HandlePlay(const Request& request)
     if (!sessionLine)
         return;
     std::string info = "RTP-Info: ";
+    const std::string cname = m_streams.empty() ? std::string() : Format("tovu-%u", m_streams.front()->GetSessionId());
     for (const auto& stream : m_streams)
         if (stream->IsSetUp())
-            info += Format("url=%.*s;%s, ", QV_TEXT(request.url), stream->Play().c_str());
+            info += Format("url=%.*s;%s, ", QV_TEXT(request.url), stream->Play(cname).c_str());
     SendResponse(Status::Ok,
                  BuildDateLine() + *sessionLine + std::string(TrimRight(info, ", ")) + "\r\n" + HeaderLine("Range", "npt=0-"));
 }

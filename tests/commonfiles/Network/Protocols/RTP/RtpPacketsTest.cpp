@@ -155,6 +155,28 @@ TEST(RtpTime, ConvertsBothWaysAndRunsOnAcrossWraps)
     EXPECT_EQ(restarted.ToTime(0xC000'0000, 90'000), RtpTicksToTime(0xC000'0000, 90'000));
 }
 
+// A sender's media time runs with the source's own time, and with the arrivals across a jump of it; the shared clock's time of a
+// frame is its media time moved by the smallest recent delay.
+TEST(RtpSenderTimeline, RunsOnAcrossJumpsAndFollowsTheLeastDelay)
+{
+    constexpr uint64_t kSecond = 10'000'000;
+    constexpr uint64_t kOwn = 5'000 * kSecond;
+    constexpr uint64_t kArrival = 130'000'000 * kSecond;
+    RtpSenderTimeline timeline;
+    EXPECT_EQ(timeline.GetSharedTime(kOwn), 0u);
+    EXPECT_EQ(timeline.Follow(kOwn, kArrival + kSecond / 10), kOwn);
+    EXPECT_EQ(timeline.Follow(kOwn + kSecond, kArrival + kSecond), kOwn + kSecond); // this one came with the least delay
+    EXPECT_EQ(timeline.GetSharedTime(kOwn + kSecond), kArrival + kSecond);
+    // A hold-up of 5 s, then a burst: the source's own steps count.
+    EXPECT_EQ(timeline.Follow(kOwn + 2 * kSecond, kArrival + 7 * kSecond), kOwn + 2 * kSecond);
+    EXPECT_EQ(timeline.Follow(kOwn + 3 * kSecond, kArrival + 7 * kSecond), kOwn + 3 * kSecond);
+    // The source's clock jumps two hours ahead, then back: the media time steps as the arrivals do.
+    EXPECT_EQ(timeline.Follow(kOwn + 7'203 * kSecond, kArrival + 8 * kSecond), kOwn + 4 * kSecond);
+    EXPECT_EQ(timeline.Follow(kOwn + 7'204 * kSecond, kArrival + 9 * kSecond), kOwn + 5 * kSecond);
+    EXPECT_EQ(timeline.Follow(kOwn + 4 * kSecond, kArrival + 10 * kSecond), kOwn + 6 * kSecond);
+    EXPECT_EQ(timeline.GetSharedTime(kOwn + 6 * kSecond), kArrival + 6 * kSecond);
+}
+
 TEST(RtpDecoderH264, AssemblesFrames)
 {
     const struct
@@ -480,6 +502,38 @@ TEST(RtpEncoder, CountsTimeFromTheFirstFrameEvenWhenThatIsZero)
             EXPECT_EQ(packet.sequenceNumber, static_cast<uint16_t>(first + index));
         }
     }
+}
+
+// A large block of sound leaves in packets within the MTU, each stamped at its first sample; other frames go whole.
+TEST(RtpEncoder, CutsSoundToTheMtuOnWholeSamples)
+{
+    const struct
+    {
+        uint8_t payloadType;
+        uint32_t ticksPerPacket;
+    } cases[]{{rtp_payload::kPcmu, 1380},
+              {rtp_payload::kL16Mono, 690},
+              {rtp_payload::kG726First + 1, 3680},
+              {rtp_payload::kG726Last, 2208}};
+    const std::string block(65'536, 'a');
+    for (const auto& [payloadType, ticksPerPacket] : cases)
+    {
+        CQVRTPEncoder encoder;
+        encoder.Init(payloadType, 77);
+        const std::vector<CQVRTPPacket> packets = Packetise(encoder, AsBytes(block), 1000);
+        ASSERT_EQ(packets.size(), 48u) << int(payloadType);
+        size_t bytes = 0;
+        for (size_t index = 0; index < packets.size(); ++index)
+        {
+            EXPECT_LE(packets[index].GetPayload().size(), CQVRTPEncoder::kMaxSoundChunkSize);
+            EXPECT_EQ(packets[index].timestamp, index * ticksPerPacket) << int(payloadType);
+            bytes += packets[index].GetPayload().size();
+        }
+        EXPECT_EQ(bytes, block.size());
+    }
+    CQVRTPEncoder other;
+    other.Init(rtp_payload::kNone, 77);
+    EXPECT_EQ(Packetise(other, AsBytes(block), 0).size(), 2u);
 }
 
 TEST(RtpEncoderH264, FragmentsLargeUnitsAndMarksOnlyTheEndOfTheFrame)

@@ -366,6 +366,32 @@ TEST_P(RtspClientScript, ReadsMediaFromASeparateConnection)
     EXPECT_THAT(ReadBytes(*media, 18), StartsWith("$\x00\x00\x0E"s));
 }
 
+// Packets of a type that the SDP did not offer, and packets that carry nothing, are dropped and said once each; they take their
+// places in the sequence, so nothing is said lost.
+TEST_P(RtspClientScript, DropsWhatTheSdpDidNotOfferAndSaysItOnce)
+{
+    StartPlaying();
+    const auto packet = [](uint16_t sequenceNumber, uint8_t payloadType, std::string_view payload) {
+        CQVRTPPacket rtp;
+        rtp.payloadType = payloadType;
+        rtp.sequenceNumber = sequenceNumber;
+        rtp.timestamp = sequenceNumber * 3600u;
+        rtp.marker = true;
+        rtp.payload.AppendString(payload);
+        CQVBuffer bytes;
+        rtp.Write(bytes);
+        return Framed(std::string(bytes.GetText()));
+    };
+    camera->SendText(packet(10, 96, "one") + packet(11, 97, "foreign") + packet(12, 96, "") + packet(13, 96, "two") +
+                     packet(14, 98, "foreign") + packet(15, 96, "") + packet(16, 96, "three"));
+    ASSERT_TRUE(StepUntil([&] { return frames.size() == 3; }));
+    EXPECT_THAT(frames, ElementsAre("one", "two", "three"));
+    EXPECT_EQ(log.Count("which the sdp did not offer, are dropped"), 1u) << log.Text();
+    EXPECT_TRUE(log.Contains("rtp packets of payload type 97 on the video track"));
+    EXPECT_EQ(log.Count("empty rtp packets on the video track are dropped"), 1u);
+    EXPECT_FALSE(log.Contains("rtp frame lost"));
+}
+
 TEST_P(RtspClientScript, AnswersSenderReportsOverUdp)
 {
     client.SetTransport(RtspTransport::Udp);

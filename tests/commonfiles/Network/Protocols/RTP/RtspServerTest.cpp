@@ -5,6 +5,7 @@
 #include "Network/Protocols/RTP/Server/QVRTSPServer.h"
 #include "Network/QVLoginThrottle.h"
 #include "Network/QVPortManager.h"
+#include "System/Buffer/ByteIO.h"
 #include "System/Encoding.h"
 #include "System/Text/Format.h"
 #include "System/Text/Text.h"
@@ -402,9 +403,37 @@ TEST_F(RtspServer, AnswersASessionFromDescribeToTeardown)
                     "Session: 2\r\nRTP-Info: " + info + ", " + info + "\r\nRange: npt=0-\r\n\r\n");
         std::optional<RtspInput::Frame> frame;
         ASSERT_TRUE(client.Await([&] { return (frame = client.input.TakeFrame()).has_value(); }));
+        const uint8_t reportChannel = frame->channel;
+        const std::vector<uint8_t> report(frame->packet.begin(), frame->packet.end());
+        ASSERT_TRUE(client.Await([&] { return (frame = client.input.TakeFrame()).has_value(); }));
         CQVRTPPacket packet;
         ASSERT_TRUE(packet.Read(frame->packet));
         EXPECT_EQ(std::tie(frame->channel, packet.timestamp, packet.marker), std::tuple(6, 0u, true));
+
+        // A sender report goes ahead of the first frame, on the channel after the track's: the frame's RTP time at the time of
+        // the source's clock (the wall clock here), nothing sent before it, and the CNAME of the client's tracks.
+        EXPECT_EQ(reportChannel, 7);
+        ByteReader reader(report, std::endian::big);
+        const auto head = [&] { // read in order: the arguments of a call are not
+            const uint8_t first = reader.U8();
+            const uint8_t type = reader.U8();
+            const uint16_t words = reader.U16();
+            return std::tuple(first, type, words, reader.U32());
+        };
+        EXPECT_EQ(head(), std::tuple(0x80, 200, 6, packet.ssrc));
+        const uint32_t ntpSeconds = reader.U32();
+        reader.U32();
+        const uint32_t rtpTime = reader.U32();
+        const uint32_t packets = reader.U32();
+        EXPECT_EQ(std::tuple(rtpTime, packets, reader.U32()), std::tuple(0u, 0u, 0u));
+        const int64_t sinceNtpEpoch = platform::FromUtc({.year = 2026, .month = 12, .day = 5, .hour = 7}) / 1000 + 2'208'988'800;
+        EXPECT_GE(ntpSeconds, sinceNtpEpoch);
+        EXPECT_LT(ntpSeconds, sinceNtpEpoch + 600);
+        EXPECT_EQ(head(), std::tuple(0x81, 202, 4, packet.ssrc));
+        const uint8_t item = reader.U8();
+        EXPECT_EQ(std::tuple(item, reader.U8()), std::tuple(1, 6));
+        EXPECT_EQ(AsText(reader.Bytes(6)), "tovu-1");
+        EXPECT_TRUE(reader.Ok());
         expectReply(MakeRequest("PAUSE", "a", session), "Session: 2\r\n\r\n");
     }
     expectReply(MakeRequest("TEARDOWN", "a", session), "\r\n");

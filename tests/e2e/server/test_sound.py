@@ -1,0 +1,144 @@
+"""The sound of RTSP cameras, from the GStreamer camera to the store and back out: codecs that are taken and those that are not,
+the format that each one is stored with, and what the re-stream gives a client."""
+
+import math
+import re
+import struct
+import subprocess
+
+import pytest
+from harness import PATIENCE, wait_until
+from server_fixture import ffmpeg
+from vendor_devices import CAMERA_PASSWORD, CAMERA_USER
+
+DIGITUS = 0x01120002  # a camera whose model has a microphone, and whose RTSP stream feeds it
+TONE_HZ = 400
+TONE_LOUD = 4000  # of its peak of 16000
+
+
+def start_camera_with_sound(server, cameras, *camera_options):
+    rtsp = cameras.rtsp("--shared", "--video", "h264", *camera_options)
+    vendor = cameras.vendor({"digitus": "avtech"}, "--user", CAMERA_USER, "--password", CAMERA_PASSWORD)
+    server.logins.add((CAMERA_USER, CAMERA_PASSWORD))
+    server.configure(devices=[f"0x{DIGITUS:08x}={CAMERA_USER}:{CAMERA_PASSWORD}@127.0.0.1:{vendor.ports['digitus']},{rtsp.port}"],
+                     continuous=True, audio_in=True)
+    server.start()
+    return rtsp
+
+
+def audio_blocks(bubbles):
+    """(sample rate, bits per sample, channels, samples) of each stored block."""
+    blocks = []
+    for bubble in bubbles:
+        rate, bits, channels, size = struct.unpack_from("<3iI", bubble.payload)
+        blocks.append((rate, bits, channels, bubble.payload[16:16 + size]))
+    return blocks
+
+
+def recorded_sound(server, seconds, bytes_per_second):
+    folder = wait_until(lambda: list(server.storage.glob("audio-in/*/data")), "a recorded microphone")[0].parent.name
+    return wait_until(lambda: (blocks := audio_blocks(server.recorded(folder, "audio-in")))
+                      and sum(len(block[3]) for block in blocks) >= seconds * bytes_per_second and blocks, f"{seconds} s of sound")
+
+
+def tone_share(linear):
+    """The share of the energy of 8000 Hz 16-bit sound that is in the camera's tone, past its first tenth of a second."""
+    values = [value for (value,) in struct.iter_unpack("<h", linear)][800:]
+    turn = 2 * math.pi * TONE_HZ / 8000
+    real = sum(value * math.cos(turn * n) for n, value in enumerate(values))
+    imaginary = sum(value * math.sin(turn * n) for n, value in enumerate(values))
+    return 2 * (real * real + imaginary * imaginary) / (len(values) * sum(value * value for value in values) or 1)
+
+
+@pytest.mark.parametrize("audio, said", [("aac", "audio codec that cannot be recorded MPEG4-GENERIC"), (None, "no audio track")])
+def test_a_sound_that_is_not_taken_says_why(server, cameras, audio, said):
+    start_camera_with_sound(server, cameras, *(["--audio", audio] if audio else []))
+    faults = lambda: re.findall(r"stream (\S+-audio) receives nothing : ([^<]*)", server.log())  # noqa: E731
+    assert wait_until(faults, "the audio's fault") == [("dev0-audio", said)]
+    server.wait_for_recording(server.guids()[0], 50)  # the video goes on meanwhile
+    assert faults() == [("dev0-audio", said)]
+    assert "dev0-audio failed" not in server.log()
+    assert not any("dev0-audio" in line and "onnect" in line for line in server.audit_lines())
+    assert not any(server.recorded(folder.parent.name, "audio-in") for folder in server.storage.glob("audio-in/*/data"))
+
+
+@pytest.mark.parametrize("kbits", [16, 24, 32, 40])
+def test_g726_is_stored_with_its_own_bits_and_decodes_to_the_tone(server, cameras, kbits):
+    start_camera_with_sound(server, cameras, "--audio", f"g726-{kbits}")
+    blocks = recorded_sound(server, 2, kbits * 1000 // 8)
+    assert {block[:3] for block in blocks} == {(8000, kbits // 8, 1)}
+    linear = ffmpeg("-f", "g726le", "-code_size", str(kbits // 8), "-ar", "8000", "-ac", "1", "-i", "-", "-f", "s16le", "-",
+                    input=b"".join(block[3] for block in blocks))
+    assert tone_share(linear) > 0.8
+    # The re-stream offers the track, in the camera's own coding.
+    linear = ffmpeg("-rtsp_transport", "tcp", "-i", server.rtsp_url(server.guids()[0]), "-vn", "-t", "2", "-f", "s16le", "-ar", "8000",
+                    "-ac", "1", "-")
+    assert tone_share(linear) > 0.8
+    assert "g726 decoder" not in server.log()
+
+
+def white_flash_clip(path):
+    """A second of H.264 at 320 x 240, black but for its first frame, which is white."""
+    flash = "drawbox=x=0:y=0:w=320:h=240:color=white:t=fill:enable='eq(n,0)'"
+    ffmpeg("-f", "lavfi", "-i", "color=black:s=320x240:r=25", "-vf", flash, "-frames:v", "25", "-c:v", "libx264", "-g", "25", "-bf", "0",
+           "-pix_fmt", "yuv420p", "-f", "h264", path)
+    return path
+
+
+def flash_times(recording):
+    """When the white frames of a recording are shown, as it stamps them."""
+    output = ffmpeg("-copyts", "-i", recording, "-map", "0:v", "-vf", "signalstats,metadata=print:key=lavfi.signalstats.YAVG:file=-",
+                    "-f", "null", "-").decode()
+    times, time = [], None
+    for line in output.splitlines():
+        if line.startswith("frame:"):
+            time = float(line.split("pts_time:")[1])
+        elif line.startswith("lavfi.signalstats.YAVG=") and float(line.split("=")[1]) > 128:
+            times.append(time)
+    return times
+
+
+def beep_times(recording):
+    """When the sound of a recording begins, and when its beeps do, as it stamps them, sample by sample."""
+    probe = ["ffprobe", "-v", "error", "-select_streams", "a", "-show_entries", "stream=start_time", "-of", "csv=p=0", recording]
+    start = float(subprocess.run(probe, capture_output=True, check=True, text=True, timeout=PATIENCE).stdout)
+    samples = [value for (value,) in struct.iter_unpack("<h", ffmpeg("-i", recording, "-map", "0:a", "-f", "s16le", "-ar", "8000", "-ac", "1", "-"))]
+    times, last = [], None
+    for index, value in enumerate(samples):
+        if abs(value) > TONE_LOUD:
+            if last is None or index - last > 4000:
+                times.append(start + index / 8000)
+            last = index
+    return start, times
+
+
+@pytest.mark.parametrize("transport", ["tcp", "udp"])
+def test_the_re_streamed_beep_keeps_its_place_by_its_white_frame(server, cameras, tmp_path, transport):
+    """Sender reports put both tracks on the clock of their arrival, as the store has them: whatever each session's first frames,
+    the player hears each beep where the store has it by the white frame that the camera sent with it, in every session."""
+    start_camera_with_sound(server, cameras, "--audio", "pcmu", "--beep", "--clip", white_flash_clip(tmp_path / "flash.h264"))
+    recorded_sound(server, 1, 8000)
+    url = server.rtsp_url(server.guids()[0])
+    offsets = []
+    for session in range(5):
+        recording = tmp_path / f"session{session}.mkv"
+        ffmpeg("-rtsp_transport", transport, "-i", url, "-t", "4", "-c", "copy", recording)
+        start, beeps = beep_times(recording)
+        flashes = [flash for flash in flash_times(recording) if flash > start + 0.2 and beeps and flash < beeps[-1] + 0.5]
+        assert len(flashes) >= 2, (session, flashes, beeps)
+        offsets += [min((beep - flash for beep in beeps), key=abs) for flash in flashes]
+    # The GStreamer camera sends its sound some tens of milliseconds ahead of its pictures, which only its own sender reports
+    # would correct, and the store keeps it so.
+    assert max(map(abs, offsets)) <= 0.1 and max(offsets) - min(offsets) <= 0.040, offsets
+    assert "by its samples" not in server.log()  # more than 10 s of sound at its own rate
+
+
+def test_a_rate_that_the_sound_does_not_keep_is_said_once(server, cameras):
+    start_camera_with_sound(server, cameras, "--audio", "l16-16k-wrong")
+    said = lambda: re.findall(r"stream dev0-audio: the sound runs at [^<]*", server.log())  # noqa: E731
+    line = wait_until(said, "the rate said", 3 * PATIENCE)
+    assert "at 8000 Hz by its samples" in line[0] and "not at the 16000 Hz of its sdp" in line[0]
+    recorded_sound(server, 1, 16000)  # stored as the camera says
+    # Two windows later, with a keep-alive every 5 s, it has not been said again.
+    wait_until(lambda: server.log().count("send keepalive") >= 5, "two more windows of 10 s", 3 * PATIENCE)
+    assert len(said()) == 1
