@@ -113,13 +113,21 @@ TAudioSettings ValidateAudio(const TAudioCaps& audio, TAudioSettings settings)
 }
 
 // The device learns the port of a kind of object from the first one, and imposes it on the others. An object that is still on a
-// standard web port, or has none, follows the device's.
+// standard web port follows the device's. So does a speaker with none, as one from a file that did not keep its port: a video's
+// port of 0 is one still to be learnt from the device's answer, and stays so.
+enum class UnsetPort
+{
+    StaysUnset,
+    FollowsDevice
+};
+
 template <class Flux>
-void ApplyPort(Flux& flux, uint16_t& portOfKind, uint16_t httpPort)
+void ApplyPort(Flux& flux, uint16_t& portOfKind, uint16_t httpPort, UnsetPort unset = UnsetPort::StaysUnset)
 {
     const uint16_t own = flux.GetPort();
+    const bool follows = own == 80 || own == 443 || (own == 0 && unset == UnsetPort::FollowsDevice);
     if (portOfKind == 0)
-        portOfKind = own == 0 || own == 80 || own == 443 ? httpPort : own;
+        portOfKind = follows ? httpPort : own;
     flux.SetPort(portOfKind);
 }
 
@@ -219,7 +227,7 @@ void CQVPeriphBasic::ApplySettings()
     for (const auto& speaker : m_speakers)
     {
         speaker->SetSettings(m_audioOutSettings);
-        ApplyPort(*speaker, m_audioOutPort, GetPort());
+        ApplyPort(*speaker, m_audioOutPort, GetPort(), UnsetPort::FollowsDevice);
     }
     for (const auto& call : m_calls)
     {
