@@ -258,11 +258,12 @@ bool CQVSocket::WaitForLoginTurn(std::string_view protocol, std::string_view use
         waited = CQVThread::WaitUntil(news, settled, static_cast<uint32_t>(remaining));
     }
     const bool due = waited == CQVThread::WaitResult::Ready && IsConnected();
-    m_waitingForLoginTurn = false;
-    if (deadlineHeld)
-        RequireAdmission();
+    // The turn goes back before the wait is seen to end, so that a login that comes next finds the queue without it.
     if (!due)
         LoginThrottle().GiveBack(turn);
+    if (deadlineHeld)
+        RequireAdmission();
+    m_waitingForLoginTurn = false;
     return due;
 }
 
