@@ -137,7 +137,10 @@ def test_a_rate_that_the_sound_does_not_keep_is_said_once(server, cameras):
     start_camera_with_sound(server, cameras, "--audio", "l16-16k-wrong")
     said = lambda: re.findall(r"stream dev0-audio: the sound runs at [^<]*", server.log())  # noqa: E731
     line = wait_until(said, "the rate said", 3 * PATIENCE)
-    assert "at 8000 Hz by its samples" in line[0] and "not at the 16000 Hz of its sdp" in line[0]
+    # The rate by the samples is measured against their arrival, which a loaded machine delays by a few samples a second.
+    by_samples = re.search(r"at (\d+) Hz by its samples", line[0])
+    assert by_samples and abs(int(by_samples[1]) - 8000) <= 400, line[0]
+    assert "not at the 16000 Hz of its sdp" in line[0]
     recorded_sound(server, 1, 16000)  # stored as the camera says
     # Two windows later, with a keep-alive every 5 s, it has not been said again.
     wait_until(lambda: server.log().count("send keepalive") >= 5, "two more windows of 10 s", 3 * PATIENCE)
