@@ -483,7 +483,9 @@ TEST_F(StoreManagerTest, ASqueezeIsSaidOnceAndItsEnd)
     EXPECT_TRUE(log.Contains(" MB free against a floor of 10 MB"));
     const size_t lines = log.Count("free disk space regulation");
     std::printf("%zu lines of the free-space pass in three minutes of squeeze\n", lines);
-    EXPECT_LE(lines, 2U * (180 / 20 + 2));
+    // Two lines a pass every 20 s, and the passes that the squeeze's own start and the disk's own checks bring, which a slow
+    // build spreads over more windows: some 18 lines, where every write's pass wrote about 170 before.
+    EXPECT_LE(lines, 36U);
 
     other = 50 * kMegabyte;
     ASSERT_TRUE(Eventually([&] { return log.Contains("recordings on '" + root + "' are kept again : other data leaves "); }));
