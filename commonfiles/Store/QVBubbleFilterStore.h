@@ -154,7 +154,6 @@ public:
     {
         m_cursor = cursor;
         m_cursor.SetKeepsAll(true);
-        m_cursor.SetStartsAtOldest(true);
     }
 
     void Prepare() override;

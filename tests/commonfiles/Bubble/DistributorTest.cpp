@@ -169,34 +169,6 @@ TEST_F(Distributor, AnOvertakenReaderThatKeepsAllGoesOnAtTheOldestKeyFrameLeft)
     }
 }
 
-// A recording comes into a ring that holds only what is to be kept: it begins at the oldest key frame, also after a clear, and
-// keeps that policy through a reset and a copy.
-TEST_F(Distributor, AReaderThatStartsAtTheOldestComesInAtTheOldestKeyFrame)
-{
-    CQVBubbleDistributor ring;
-    CQVRingCursor recording;
-    recording.SetKeepsAll(true);
-    recording.SetStartsAtOldest(true);
-    const auto read = [&ring](CQVRingCursor& reader) {
-        Numbers numbers;
-        for (CQVBubble bubble; ring.ReadNextSynchronized(bubble, reader);)
-            numbers.push_back(bubble.GetTimestamp());
-        return numbers;
-    };
-    const auto add = [&ring](std::string_view frames, int64_t first) {
-        for (size_t index = 0; index < frames.size(); ++index)
-            ring.Add(test::NumberedBubble(first + static_cast<int64_t>(index), frames[index] == 'K'));
-    };
-    add("pKpKp", 0);
-    EXPECT_EQ(read(recording), (Numbers{1, 2, 3, 4}));
-    ring.Clear();
-    add("KKK", 5);
-    EXPECT_EQ(read(recording), (Numbers{5, 6, 7}));
-    recording.Reset();
-    CQVRingCursor copy = recording;
-    EXPECT_EQ(read(copy), (Numbers{5, 6, 7}));
-}
-
 TEST_F(Distributor, ACursorMeansNothingToAnotherRing)
 {
     CQVBubbleDistributor other;

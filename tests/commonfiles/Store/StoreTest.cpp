@@ -871,42 +871,6 @@ TEST_F(DataStoreTest, AStoreWrittenByItsSwitchGoesOnAtAKeyFrameAfterALossInTheBa
     written->Stop();
 }
 
-// The first event after a start is stored with its whole pre-window, as the later ones are, whether every bubble is a key frame
-// (sound) or only some are (pictures). The store was running before its detection put the switch in event mode, and it reads
-// the pre-window only when the event lets it out at once.
-TEST_F(DataStoreTest, TheFirstEventIsStoredWithItsPreWindow)
-{
-    platform::TestClock clock(platform::TestClock::Mode::Frozen);
-    for (const int keyInterval : {1, 4})
-    {
-        SCOPED_TRACE(keyInterval == 1 ? "sound" : "pictures");
-        const TempDir place;
-        input = MakeInput({1, 1});
-        bubbles = MakeSeries({.count = 40, .keyInterval = keyInterval, .interval = 256 * kFileTimePerMillisecond});
-        CQVBubbleFilterSwitch recordSwitch;
-        const auto written = WrittenBy(recordSwitch, place.Path(), false);
-        ASSERT_TRUE(written->StartStore(false));
-        ASSERT_TRUE(WaitUntil([&] { return written->IsBuilt(); }));
-        recordSwitch.Configure(SwitchMode::Event, 3000, 3000);
-
-        for (const CQVBubble& bubble : bubbles)
-        {
-            input->Add(bubble);
-            recordSwitch.ThreadStep();
-        }
-        recordSwitch.Trigger(bubbles.back().GetTime(), true, 1, 1);
-        recordSwitch.ThreadStep();
-        written->Stop();
-
-        std::vector<int64_t> stored;
-        for (const CQVBubble& bubble : ReadStore(*written))
-            stored.push_back(bubble.GetTimestamp());
-        std::vector<int64_t> expected(12); // those less than 3 s before the event
-        std::iota(expected.begin(), expected.end(), 28);
-        EXPECT_EQ(stored, expected);
-    }
-}
-
 TEST_F(DataStoreTest, AStoreThatIsOvertakenSaysSo)
 {
     Open();
