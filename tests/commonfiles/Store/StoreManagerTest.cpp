@@ -98,6 +98,21 @@ protected:
     CQVBubbleStoreManager manager;
 };
 
+// The bytes of the files below `folder`. The manager's threads remove files while this counts them: one that has gone counts
+// nothing.
+uint64_t BytesBelow(const std::string& folder)
+{
+    uint64_t bytes = 0;
+    std::error_code walking;
+    for (fs::recursive_directory_iterator file(folder, walking), end; !walking && file != end; file.increment(walking))
+    {
+        std::error_code sizing;
+        const uintmax_t size = file->is_regular_file(sizing) ? file->file_size(sizing) : 0;
+        bytes += sizing ? 0 : size;
+    }
+    return bytes;
+}
+
 TEST_F(StoreManagerTest, TheLockKeepsASecondServerOutAndTellsOfACrash)
 {
     const std::string lock = storage + "/.lock";
@@ -441,17 +456,7 @@ TEST_F(StoreManagerTest, ASqueezeIsSaidOnceAndItsEnd)
 {
     constexpr uint64_t kTotal = 100 * kMegabyte;
     std::atomic<uint64_t> other = 96 * kMegabyte;
-    const auto recorded = [&] {
-        uint64_t bytes = 0;
-        std::error_code walking;
-        for (fs::recursive_directory_iterator file(storage, walking), end; !walking && file != end; file.increment(walking))
-        {
-            std::error_code sizing;
-            const uintmax_t size = file->is_regular_file(sizing) ? file->file_size(sizing) : 0;
-            bytes += sizing ? 0 : size;
-        }
-        return bytes;
-    };
+    const auto recorded = [&] { return BytesBelow(storage); };
     const platform::TestDisk disk(platform::NativeString(storage), [&] {
         const uint64_t used = other + recorded();
         return platform::DiskSpace{kTotal, used < kTotal ? kTotal - used : 0};
@@ -594,18 +599,7 @@ TEST_F(StoreManagerTest, ASmallDiskThatOtherDataFillsKeepsMostOfItsRoomForRecord
     constexpr uint64_t kFloor = kTotal / 10;
     constexpr int kCameras = 4;
     constexpr size_t kFrameSize = 500'000;
-    // The manager's threads remove files while this counts them: one that has gone counts nothing.
-    const auto recorded = [&] {
-        uint64_t bytes = 0;
-        std::error_code walking;
-        for (fs::recursive_directory_iterator file(storage, walking), end; !walking && file != end; file.increment(walking))
-        {
-            std::error_code sizing;
-            const uintmax_t size = file->is_regular_file(sizing) ? file->file_size(sizing) : 0;
-            bytes += sizing ? 0 : size;
-        }
-        return bytes;
-    };
+    const auto recorded = [&] { return BytesBelow(storage); };
     const platform::TestDisk disk(platform::NativeString(storage), [&] {
         const uint64_t used = kOther + recorded();
         return platform::DiskSpace{kTotal, used < kTotal ? kTotal - used : 0};
