@@ -34,6 +34,19 @@ void ForEachObject(Visit visit, const Lists&... lists)
     (walk(lists), ...);
 }
 
+// A visit that takes no lock of ours is made under each list's lock, so that an object the configuration removes meanwhile is
+// never visited once it is gone: the start and stop lock does not cover such a visitor.
+template <class Visit, class... Lists>
+void ForEachObjectHeld(Visit visit, const Lists&... lists)
+{
+    const auto walk = [&](const auto& list) {
+        const auto lock = list.Lock();
+        for (const auto& flux : list)
+            visit(*flux);
+    };
+    (walk(lists), ...);
+}
+
 template <class Visit>
 void ForEachCallObject(Visit visit, const CQVListSIPBasic& calls)
 {
@@ -391,8 +404,8 @@ CQVPeriphBasic::Pause::~Pause()
 
 void CQVPeriphBasic::CollectFlowStats(CQVFlowStat& total)
 {
-    ForEachObject([&](CQVFluxBasic& flux) { flux.TransferFlowStat(total); }, m_firstStreams, m_secondStreams, m_audios,
-                  m_speakers, m_modules, m_ptzManagers);
+    ForEachObjectHeld([&](CQVFluxBasic& flux) { flux.TransferFlowStat(total); }, m_firstStreams, m_secondStreams, m_audios,
+                      m_speakers, m_modules, m_ptzManagers);
 }
 
 bool CQVPeriphBasic::HasVirtualCameras() const
