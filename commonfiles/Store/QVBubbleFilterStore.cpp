@@ -1,6 +1,7 @@
 // A store's life and its writer. The catalogue and the reading have files of their own.
 #include "Store/QVBubbleFilterStore.h"
 
+#include "Store/StoreBuilder.h"
 #include "Store/StoreCatalogue.h"
 #include "Store/StoreFileTable.h"
 #include "System/IO/Files.h"
@@ -24,18 +25,11 @@ constexpr uint32_t kInactivityMs = 300'000;
 constexpr uint32_t kRetryMs = 200;      // while writes fail: a few syscalls a second, while the input holds what comes
 constexpr uint32_t kLinkCheckMs = 1000; // two stats a part
 constexpr uint32_t kEndIdleMs = 1000;   // a file that is to end and gets nothing that long ends without its next key frame
-constexpr uint32_t kScanPauseMs = 10;   // between the builder's steps, which leave the disk to the recordings now and then
 
 } // namespace
 
 CQVBubbleFilterStore::CQVBubbleFilterStore(Kind kind)
-    : m_kind(kind), m_table(std::make_unique<StoreFileTable>(m_flow)), m_builder("CQVBubbleFilterStore builder", [this] {
-          if (BuildCatalogueStep())
-              m_builder.RequestStop();
-          else
-              CQVThread::Sleep(kScanPauseMs);
-          return true;
-      })
+    : m_kind(kind), m_table(std::make_unique<StoreFileTable>(m_flow)), m_builder(std::make_unique<StoreBuilder>(*this))
 {
     AddInput();
     GetThread().SetIdleTimeout(platform::kWaitForever); // each step names the time-outs of the file that it writes
@@ -68,12 +62,9 @@ void CQVBubbleFilterStore::ForgetFiles()
 {
     const std::lock_guard upkeep(m_upkeep);
     CloseAndSealCurrentFile();
-    m_built = false;
+    m_builder->Forget();
     m_catalogueDirty = false;
     m_table->Clear();
-    m_build.reset();
-    const std::lock_guard lock(m_placeMutex);
-    m_ownNumbers.clear();
 }
 
 CQVBubbleFilterStore::TPlace CQVBubbleFilterStore::GetPlace() const
@@ -114,7 +105,7 @@ void CQVBubbleFilterStore::Prepare()
 
 bool CQVBubbleFilterStore::ThreadInit()
 {
-    if (!m_builder.Start())
+    if (!m_builder->Start())
         QV_ERROR("storage", "start builder at '%s' failed", GetPlace().indexFolder.c_str());
     const std::lock_guard lock(m_readerMutex);
     m_readsPublished = true;
@@ -202,7 +193,7 @@ void CQVBubbleFilterStore::WakeForTimeouts()
 
 void CQVBubbleFilterStore::ThreadExit()
 {
-    m_builder.Stop();
+    m_builder->Stop();
     const std::lock_guard lock(m_readerMutex);
     m_readsPublished = false;
 
@@ -491,11 +482,7 @@ bool CQVBubbleFilterStore::CreateFiles(const CQVBubble& first)
     do
         file = NewFileEntry(Random32(), place);
     while (file->Exists());
-    if (!m_built)
-    {
-        const std::lock_guard lock(m_placeMutex);
-        m_ownNumbers.insert(file->GetNumber());
-    }
+    m_builder->NoteOwnFile(file->GetNumber());
 
     if (!file->Create(first, m_failing))
     {

@@ -27,9 +27,18 @@
 #include <span>
 #include <unordered_set>
 
+class StoreBuilder;
 class StoreFile;
 class StoreFileTable;
 class StoreWalker;
+
+// Where a store's files lie.
+struct TStorePlace
+{
+    CQVGUID streamGUID;
+    std::string indexFolder;
+    std::string dataFolder; // empty in an index store
+};
 
 class CQVBubbleFilterStore : public CQVBubbleFilter, public CQVPublishedReader
 {
@@ -44,7 +53,7 @@ public:
     virtual void SetPaths(CQVGUID streamGUID, std::string_view indexFolder, std::string_view dataFolder, bool deleteCatalogue);
 
     bool StartStore(bool buildOnly); // a build-only store lists its files and records nothing
-    bool IsBuilt() const { return m_built; }
+    bool IsBuilt() const;
     CQVGUID GetStreamGUID() const;
 
     // 0 lifts a limit. The first two end a file; the store manager applies the others.
@@ -188,24 +197,12 @@ protected:
     void ThreadExit() override;
 
 private:
-    struct TPlace
-    {
-        CQVGUID streamGUID;
-        std::string indexFolder;
-        std::string dataFolder; // empty in an index store
-    };
+    friend class StoreBuilder;
 
-    // What the builder still has to read, oldest last.
-    struct TBuild
-    {
-        std::vector<uint32_t> unread;
-        bool upToDate = false;
-    };
+    using TPlace = TStorePlace;
 
     TPlace GetPlace() const;
     void ForgetFiles();
-    TBuild BeginBuild(const TPlace& place);
-    void FinishBuild(bool upToDate);
     bool ReadBeside(TStorePosition& position, int direction, CQVBubble& bubble);
     bool PushBeside(CQVGUID bubbleGUID, int direction, CQVBubbleDistributor& target);
 
@@ -237,9 +234,6 @@ private:
     bool IsUnsealed(uint32_t number);
 
     std::shared_ptr<StoreFile> NewFileEntry(uint32_t number, const TPlace& place) const;
-    std::optional<std::vector<uint32_t>> ListEarlierFiles(const TPlace& place) const;
-    std::vector<uint32_t> SortNewestFirst(const std::vector<uint32_t>& numbers, const TPlace& place) const;
-    std::vector<std::shared_ptr<StoreFile>> ScanFiles(std::span<const uint32_t> numbers, const TPlace& place) const;
 
     const Kind m_kind;
     std::atomic<uint32_t> m_filePeriodMs{15 * 60 * 1000};
@@ -251,7 +245,6 @@ private:
     std::atomic<bool> m_buildOnly{false};
     std::atomic<bool> m_writesEachBatch{false}; // EachBatch, ByProducer and GatheredRecords
     std::atomic<bool> m_producerWrites{false};  // ByProducer
-    std::atomic<bool> m_built{false};
     std::atomic<bool> m_catalogueDirty{false};
     std::atomic<bool> m_catalogueFailing{false}; // since the last catalogue that could not be written
     std::atomic<bool> m_dataLost{false};
@@ -266,7 +259,6 @@ private:
 
     mutable std::mutex m_placeMutex; // a leaf
     TPlace m_place;
-    std::unordered_set<uint32_t> m_ownNumbers; // of the files made before the build ended, which it must leave alone
 
     OrderedMutex<LockLevel::StoreWriter> m_writerMutex;
     std::shared_ptr<StoreFile> m_current;
@@ -289,8 +281,7 @@ private:
     uint64_t m_lastReadTime = 0;   // of the last bubble read, like the next one
     bool m_lossPending = false;    // the cursor was overtaken, and the store has not read since
     OrderedRecursiveMutex<LockLevel::StoreUpkeep> m_upkeep;
-    std::optional<TBuild> m_build; // belongs to the builder while it runs
-    CQVThread m_builder;
+    const std::unique_ptr<StoreBuilder> m_builder; // last, so that its thread stops before what it uses goes
 };
 
 using StorePtr = std::shared_ptr<CQVBubbleFilterStore>;
