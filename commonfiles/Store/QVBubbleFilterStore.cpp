@@ -4,6 +4,7 @@
 #include "Store/StoreBuilder.h"
 #include "Store/StoreCatalogue.h"
 #include "Store/StoreFileTable.h"
+#include "Store/StoreUpkeep.h"
 #include "System/IO/Files.h"
 #include "System/Log.h"
 #include "System/QVTime.h"
@@ -29,7 +30,8 @@ constexpr uint32_t kEndIdleMs = 1000;   // a file that is to end and gets nothin
 } // namespace
 
 CQVBubbleFilterStore::CQVBubbleFilterStore(Kind kind)
-    : m_kind(kind), m_table(std::make_unique<StoreFileTable>(m_flow)), m_builder(std::make_unique<StoreBuilder>(*this))
+    : m_kind(kind), m_table(std::make_unique<StoreFileTable>(m_flow)), m_upkeep(std::make_unique<StoreUpkeep>(*this)),
+      m_builder(std::make_unique<StoreBuilder>(*this))
 {
     AddInput();
     GetThread().SetIdleTimeout(platform::kWaitForever); // each step names the time-outs of the file that it writes
@@ -38,33 +40,13 @@ CQVBubbleFilterStore::CQVBubbleFilterStore(Kind kind)
 
 CQVBubbleFilterStore::~CQVBubbleFilterStore() = default;
 
-void CQVBubbleFilterStore::SetPaths(CQVGUID streamGUID, std::string_view indexFolder, std::string_view dataFolder,
-                                    bool deleteCatalogue)
+void CQVBubbleFilterStore::SetPlace(const TPlace& place)
 {
-    const std::lock_guard upkeep(m_upkeep);
-    ForgetFiles();
-    m_writeError = 0;
-
-    const TPlace place{streamGUID, NormalizeDirectoryPath(indexFolder), NormalizeDirectoryPath(dataFolder)};
-    MakeDirectoryPath(place.indexFolder);
-    MakeDirectoryPath(place.dataFolder);
-    if (deleteCatalogue)
-        DeleteCatalogue(place.indexFolder);
-
     const std::lock_guard lock(m_placeMutex);
     // A recording that moves must begin with a key frame again.
     if (!m_place.indexFolder.empty() && m_place.indexFolder != place.indexFolder)
         m_cursor.Reset();
     m_place = place;
-}
-
-void CQVBubbleFilterStore::ForgetFiles()
-{
-    const std::lock_guard upkeep(m_upkeep);
-    CloseAndSealCurrentFile();
-    m_builder->Forget();
-    m_catalogueDirty = false;
-    m_table->Clear();
 }
 
 CQVBubbleFilterStore::TPlace CQVBubbleFilterStore::GetPlace() const
@@ -455,7 +437,7 @@ void CQVBubbleFilterStore::GiveUpLostFiles(const StoreFilePtr& lost)
     }
     m_table->Forget(missing);
     std::erase_if(m_unsealed, [&](const StoreFilePtr& file) { return std::ranges::count(missing, file) > 0; });
-    m_catalogueDirty = true;
+    m_upkeep->MarkCatalogueDirty();
 }
 
 std::string CQVBubbleFilterStore::DescribeStream() const
@@ -542,7 +524,7 @@ void CQVBubbleFilterStore::CloseCurrentFile()
     file->FreeBatches();
     m_table->CloseCurrent(file);
     m_unsealed.push_back(file);
-    m_catalogueDirty = true;
+    m_upkeep->MarkCatalogueDirty();
 }
 
 void CQVBubbleFilterStore::CloseAndSealCurrentFile()
@@ -553,27 +535,7 @@ void CQVBubbleFilterStore::CloseAndSealCurrentFile()
         m_held.clear();
         m_stalled = false;
     }
-    SealClosedFiles();
-}
-
-// A file whose seal failed is tried again at the next upkeep, and stays out of the catalogue until then, so that a start that
-// finds it unsealed mends it.
-void CQVBubbleFilterStore::SealClosedFiles()
-{
-    const std::lock_guard upkeep(m_upkeep);
-    std::unique_lock lock(m_writerMutex);
-    std::vector<StoreFilePtr> files = std::exchange(m_unsealed, {});
-    lock.unlock();
-    std::erase_if(files, [this](const StoreFilePtr& file) {
-        const int error = file->Seal(m_failing);
-        if (error == ENOENT) // one that somebody deleted cannot be sealed any more
-            return true;
-        if (error != 0)
-            RaiseWriteError(error);
-        return error == 0;
-    });
-    lock.lock();
-    m_unsealed.insert(m_unsealed.begin(), files.begin(), files.end());
+    m_upkeep->SealClosedFiles();
 }
 
 bool CQVBubbleFilterStore::IsUnsealed(uint32_t number)

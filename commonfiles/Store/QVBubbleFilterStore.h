@@ -30,6 +30,7 @@
 class StoreBuilder;
 class StoreFile;
 class StoreFileTable;
+class StoreUpkeep;
 class StoreWalker;
 
 // Where a store's files lie.
@@ -60,9 +61,9 @@ public:
     void SetFilePeriod(uint32_t milliseconds) { m_filePeriodMs = milliseconds; }
     void SetFileSizeLimit(uint32_t bytes) { m_fileSizeLimit = bytes; }
     void SetDiskFileLimit(uint64_t bytes) { m_diskFileLimit = bytes; } // the store manager's, for a disk with little room
-    void SetRetention(uint32_t minutes) { m_retentionMinutes = minutes; }
-    uint32_t GetRetention() const { return m_retentionMinutes; }
-    void SetSizeLimit(uint32_t megabytes) { m_sizeLimitMegabytes = megabytes; }
+    void SetRetention(uint32_t minutes);
+    uint32_t GetRetention() const;
+    void SetSizeLimit(uint32_t megabytes);
 
     // Who feeds the store, and so how often its thread wakes. Chosen once, after SetInput and before the start.
     enum class Feed
@@ -84,7 +85,7 @@ public:
     void SetFeed(Feed feed);
     void ReadPublished() override;          // does nothing while the store is stopped; its next start reads what came meanwhile
     std::string GetVolume() const override; // of the data folder, or of the index folder of an index store
-    uint32_t GetSizeLimit() const { return m_sizeLimitMegabytes; }
+    uint32_t GetSizeLimit() const;
 
     // Reading. A direction above 0 finds the first bubble after the time, one below 0 the last before it. Direction 0 finds
     // either neighbour, and nothing at the very time of a bubble or between two files. Nothing is found before the store is
@@ -198,10 +199,12 @@ protected:
 
 private:
     friend class StoreBuilder;
+    friend class StoreUpkeep;
 
     using TPlace = TStorePlace;
 
     TPlace GetPlace() const;
+    void SetPlace(const TPlace& place); // under the upkeep lock
     void ForgetFiles();
     bool ReadBeside(TStorePosition& position, int direction, CQVBubble& bubble);
     bool PushBeside(CQVGUID bubbleGUID, int direction, CQVBubbleDistributor& target);
@@ -221,7 +224,6 @@ private:
     bool CreateFiles(const CQVBubble& first);
     bool FlushCurrentFile();
     void CloseCurrentFile();
-    void SealClosedFiles();
     void RaiseWriteError(int error);
     void NoteWriteWorks();
     void OnFlushFailed();
@@ -239,14 +241,10 @@ private:
     std::atomic<uint32_t> m_filePeriodMs{15 * 60 * 1000};
     std::atomic<uint32_t> m_fileSizeLimit{256U << 20};
     std::atomic<uint64_t> m_diskFileLimit{0};
-    std::atomic<uint32_t> m_retentionMinutes{0};
-    std::atomic<uint32_t> m_sizeLimitMegabytes{0};
 
     std::atomic<bool> m_buildOnly{false};
     std::atomic<bool> m_writesEachBatch{false}; // EachBatch, ByProducer and GatheredRecords
     std::atomic<bool> m_producerWrites{false};  // ByProducer
-    std::atomic<bool> m_catalogueDirty{false};
-    std::atomic<bool> m_catalogueFailing{false}; // since the last catalogue that could not be written
     std::atomic<bool> m_dataLost{false};
     std::atomic<int> m_writeError{0};
     std::atomic<bool> m_failing{false};
@@ -280,7 +278,7 @@ private:
     CQVRingCursor m_cursor;        // belongs to the holder of m_readerMutex while the store runs
     uint64_t m_lastReadTime = 0;   // of the last bubble read, like the next one
     bool m_lossPending = false;    // the cursor was overtaken, and the store has not read since
-    OrderedRecursiveMutex<LockLevel::StoreUpkeep> m_upkeep;
+    const std::unique_ptr<StoreUpkeep> m_upkeep;
     const std::unique_ptr<StoreBuilder> m_builder; // last, so that its thread stops before what it uses goes
 };
 

@@ -1,8 +1,9 @@
-// How a store keeps its catalogue, and how it lets its files go.
+// What the builder and the upkeep answer for the store.
 #include "Store/QVBubbleFilterStore.h"
 #include "Store/StoreBuilder.h"
 #include "Store/StoreCatalogue.h"
 #include "Store/StoreFileTable.h"
+#include "Store/StoreUpkeep.h"
 #include "System/Log.h"
 #include "System/NativeText.h"
 #include "System/Text/Format.h"
@@ -23,35 +24,90 @@ bool CQVBubbleFilterStore::BuildCatalogueStep()
     return m_builder->BuildCatalogueStep();
 }
 
+void CQVBubbleFilterStore::SetPaths(CQVGUID streamGUID, std::string_view indexFolder, std::string_view dataFolder,
+                                    bool deleteCatalogue)
+{
+    m_upkeep->SetPaths(streamGUID, indexFolder, dataFolder, deleteCatalogue);
+}
+
+void CQVBubbleFilterStore::ForgetFiles()
+{
+    m_upkeep->ForgetFiles();
+}
+
+void CQVBubbleFilterStore::SetRetention(uint32_t minutes)
+{
+    m_upkeep->SetRetention(minutes);
+}
+
+uint32_t CQVBubbleFilterStore::GetRetention() const
+{
+    return m_upkeep->GetRetention();
+}
+
+void CQVBubbleFilterStore::SetSizeLimit(uint32_t megabytes)
+{
+    m_upkeep->SetSizeLimit(megabytes);
+}
+
+uint32_t CQVBubbleFilterStore::GetSizeLimit() const
+{
+    return m_upkeep->GetSizeLimit();
+}
+
 void CQVBubbleFilterStore::SaveCatalogue(bool force)
 {
-    const std::lock_guard upkeep(m_upkeep);
-    const bool due = (force || IsBuilt()) && (m_catalogueDirty.exchange(false) || force);
+    m_upkeep->SaveCatalogue(force);
+}
 
-    // Listed before they are sealed, so that the catalogue names no file that a power cut could still tear.
-    std::vector<TFileRecord> records = due ? m_table->GetClosedRecords() : std::vector<TFileRecord>();
-    SealClosedFiles();
-    std::erase_if(records, [this](const TFileRecord& record) { return IsUnsealed(record.number); });
-    // A disk that refuses the recordings would mostly refuse the catalogue too, so a running store writes it once the writes
-    // work again. A stopped one has no later turn: a disk that takes no batch of frames may still take a catalogue, and a
-    // draft that fails leaves the previous catalogue whole.
-    if (!due)
-        return;
-    if (m_failing && IsStarted())
-    {
-        m_catalogueDirty = true;
-        return;
-    }
-    const std::string folder = GetPlace().indexFolder;
-    const int error = WriteCatalogue(folder, records, m_kind == Kind::Data);
-    const bool failedBefore = m_catalogueFailing.exchange(error != 0);
-    if (error == 0)
-        return;
-    m_catalogueDirty = true;
-    // Once until a catalogue is written again, and at a stop, which is the last word.
-    if (!failedBefore || !IsStarted())
-        QV_ERROR("storage", "%s could not write its catalogue at '%s' : error %d, %s", DescribeStream().c_str(), folder.c_str(),
-                 error, HasCatalogue(folder) ? "the previous one stays" : "there is none, and the next start reads the files");
+bool CQVBubbleFilterStore::RemoveToSize(uint64_t bytes)
+{
+    return m_upkeep->RemoveToSize(bytes);
+}
+
+bool CQVBubbleFilterStore::RemoveBefore(uint64_t time, bool useFirstTime)
+{
+    return m_upkeep->RemoveBefore(time, useFirstTime);
+}
+
+std::optional<uint64_t> CQVBubbleFilterStore::GetNextRemovalTime() const
+{
+    return m_upkeep->GetNextRemovalTime();
+}
+
+uint64_t CQVBubbleFilterStore::MeasureRemovalBefore(uint64_t time, bool useFirstTime) const
+{
+    return m_upkeep->MeasureRemovalBefore(time, useFirstTime);
+}
+
+uint64_t CQVBubbleFilterStore::RemoveOldestFile()
+{
+    return m_upkeep->RemoveOldestFile();
+}
+
+uint64_t CQVBubbleFilterStore::GetBytesToDelete() const
+{
+    return m_upkeep->GetBytesToDelete();
+}
+
+std::optional<uint64_t> CQVBubbleFilterStore::GetNewestEndUpTo(uint64_t now) const
+{
+    return m_upkeep->GetNewestEndUpTo(now);
+}
+
+std::vector<TStoreRange> CQVBubbleFilterStore::RemoveEndedBefore(uint64_t time)
+{
+    return m_upkeep->RemoveEndedBefore(time);
+}
+
+void CQVBubbleFilterStore::DeleteRemovedFiles()
+{
+    m_upkeep->DeleteRemovedFiles();
+}
+
+void CQVBubbleFilterStore::CloseIdleReadFiles()
+{
+    m_upkeep->CloseIdleReadFiles();
 }
 
 std::optional<TStoreRange> CQVBubbleFilterStore::GetRange() const
@@ -65,106 +121,4 @@ std::vector<TStoreFileInfo> CQVBubbleFilterStore::ListFiles() const
     for (const StoreFilePtr& file : m_table->GetFiles())
         std::ranges::move(file->ListFiles(), std::back_inserter(files));
     return files;
-}
-
-bool CQVBubbleFilterStore::RemoveToSize(uint64_t bytes)
-{
-    const bool marked = m_table->MarkToRemove([bytes](const TFileRecord&, uint64_t total) { return total >= bytes; });
-    if (marked)
-        m_catalogueDirty = true;
-    return marked;
-}
-
-bool CQVBubbleFilterStore::RemoveBefore(uint64_t time, bool useFirstTime)
-{
-    const auto isBefore = [=](const TFileRecord& file, uint64_t) {
-        return (useFirstTime ? file.firstTime : file.lastTime) < time;
-    };
-    const bool marked = m_table->MarkToRemove(isBefore);
-    if (marked)
-        m_catalogueDirty = true;
-    return marked;
-}
-
-uint64_t CQVBubbleFilterStore::MeasureRemovalBefore(uint64_t time, bool useFirstTime) const
-{
-    return m_table->MeasureRemoval(
-        [=](const TFileRecord& file, uint64_t) { return (useFirstTime ? file.firstTime : file.lastTime) < time; });
-}
-
-uint64_t CQVBubbleFilterStore::RemoveOldestFile()
-{
-    uint64_t size = 0;
-    bool taken = false;
-    const bool marked = m_table->MarkToRemove([&](const TFileRecord& file, uint64_t) {
-        size = taken ? size : file.size;
-        return !std::exchange(taken, true);
-    });
-    if (!marked)
-        return 0;
-    m_catalogueDirty = true;
-    return std::max<uint64_t>(size, 1);
-}
-
-std::optional<uint64_t> CQVBubbleFilterStore::GetNewestEndUpTo(uint64_t now) const
-{
-    return m_table->GetNewestEndUpTo(now);
-}
-
-std::vector<TStoreRange> CQVBubbleFilterStore::RemoveEndedBefore(uint64_t time)
-{
-    std::vector<TStoreRange> removed;
-    for (const TFileRecord& file : m_table->MarkEndedBefore(time))
-        removed.push_back({file.size, file.firstTime, file.lastTime});
-    if (!removed.empty())
-        m_catalogueDirty = true;
-    return removed;
-}
-
-std::optional<uint64_t> CQVBubbleFilterStore::GetNextRemovalTime() const
-{
-    const auto oldest = m_table->GetOldestClosedRecord();
-    return oldest ? std::optional(oldest->firstTime) : std::nullopt;
-}
-
-// Oldest first. A file that the disk refuses to delete stays marked, and goes at a later call, so that no file is left on the
-// disk unseen by the regulation; it is said once, and once more when it goes.
-void CQVBubbleFilterStore::DeleteRemovedFiles()
-{
-    const std::lock_guard upkeep(m_upkeep);
-    std::vector<StoreFilePtr> refused;
-    while (!CQVThread::IsCurrentStopRequested())
-    {
-        const StoreFilePtr file = m_table->PopRemovable();
-        if (!file)
-            break;
-        const bool refusedBefore = file->HasFailedDelete();
-        if (!refusedBefore)
-            QV_INFO("storage", "delete file with id '%u' : '%s'", file->GetNumber(), file->GetFileGUID().ToString().c_str());
-        if (!file->Delete())
-        {
-            if (!refusedBefore)
-                QV_WARNING("storage", "file with id '%u' of %s could not be deleted : error %d, it is tried again",
-                           file->GetNumber(), DescribeStream().c_str(), file->GetLastError());
-            refused.push_back(file);
-            continue;
-        }
-        if (refusedBefore)
-            QV_INFO("storage", "file with id '%u' of %s deleted at last", file->GetNumber(), DescribeStream().c_str());
-        for (const StoreFilePtr& before : refused)
-            before->NoteRefusedAlone();
-        const std::lock_guard lock(m_writerMutex); // a file that could not go may be sealed meanwhile, as any other
-        std::erase(m_unsealed, file);
-    }
-    m_table->KeepRemoved(refused);
-}
-
-uint64_t CQVBubbleFilterStore::GetBytesToDelete() const
-{
-    return m_table->GetRemovedSize();
-}
-
-void CQVBubbleFilterStore::CloseIdleReadFiles()
-{
-    m_table->CloseIdleFiles();
 }
