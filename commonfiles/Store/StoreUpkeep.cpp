@@ -5,6 +5,7 @@
 #include "Store/StoreBuilder.h"
 #include "Store/StoreCatalogue.h"
 #include "Store/StoreFileTable.h"
+#include "Store/StoreWriter.h"
 #include "System/IO/Files.h"
 #include "System/Log.h"
 #include "System/Text/PathText.h"
@@ -15,7 +16,7 @@ void StoreUpkeep::SetPaths(CQVGUID streamGUID, std::string_view indexFolder, std
 {
     const std::lock_guard upkeep(m_upkeep);
     ForgetFiles();
-    m_store.m_writeError = 0;
+    m_store.m_writer->ClearWriteError();
 
     const TStorePlace place{streamGUID, NormalizeDirectoryPath(indexFolder), NormalizeDirectoryPath(dataFolder)};
     MakeDirectoryPath(place.indexFolder);
@@ -40,19 +41,16 @@ void StoreUpkeep::ForgetFiles()
 void StoreUpkeep::SealClosedFiles()
 {
     const std::lock_guard upkeep(m_upkeep);
-    std::unique_lock lock(m_store.m_writerMutex);
-    std::vector<StoreFilePtr> files = std::exchange(m_store.m_unsealed, {});
-    lock.unlock();
+    std::vector<StoreFilePtr> files = m_store.m_writer->TakeUnsealed();
     std::erase_if(files, [this](const StoreFilePtr& file) {
-        const int error = file->Seal(m_store.m_failing);
+        const int error = file->Seal(m_store.m_writer->IsFailing());
         if (error == ENOENT) // one that somebody deleted cannot be sealed any more
             return true;
         if (error != 0)
-            m_store.RaiseWriteError(error);
+            m_store.m_writer->RaiseWriteError(error);
         return error == 0;
     });
-    lock.lock();
-    m_store.m_unsealed.insert(m_store.m_unsealed.begin(), files.begin(), files.end());
+    m_store.m_writer->ReturnUnsealed(files);
 }
 
 void StoreUpkeep::SaveCatalogue(bool force)
@@ -63,13 +61,13 @@ void StoreUpkeep::SaveCatalogue(bool force)
     // Listed before they are sealed, so that the catalogue names no file that a power cut could still tear.
     std::vector<TFileRecord> records = due ? m_table->GetClosedRecords() : std::vector<TFileRecord>();
     SealClosedFiles();
-    std::erase_if(records, [this](const TFileRecord& record) { return m_store.IsUnsealed(record.number); });
+    std::erase_if(records, [this](const TFileRecord& record) { return m_store.m_writer->IsUnsealed(record.number); });
     // A disk that refuses the recordings would mostly refuse the catalogue too, so a running store writes it once the writes
     // work again. A stopped one has no later turn: a disk that takes no batch of frames may still take a catalogue, and a
     // draft that fails leaves the previous catalogue whole.
     if (!due)
         return;
-    if (m_store.m_failing && m_store.IsStarted())
+    if (m_store.m_writer->IsFailing() && m_store.IsStarted())
     {
         m_catalogueDirty = true;
         return;
@@ -173,8 +171,7 @@ void StoreUpkeep::DeleteRemovedFiles()
             QV_INFO("storage", "file with id '%u' of %s deleted at last", file->GetNumber(), m_store.DescribeStream().c_str());
         for (const StoreFilePtr& before : refused)
             before->NoteRefusedAlone();
-        const std::lock_guard lock(m_store.m_writerMutex); // a file that could not go may be sealed meanwhile, as any other
-        std::erase(m_store.m_unsealed, file);
+        m_store.m_writer->ForgetUnsealed(file); // a file that could not go may be sealed meanwhile, as any other
     }
     m_table->KeepRemoved(refused);
 }
