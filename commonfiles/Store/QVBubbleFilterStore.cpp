@@ -1,79 +1,40 @@
-// A store's life and its writer. The catalogue and the reading have files of their own.
+// A store's life, and what it shares among its parts.
 #include "Store/QVBubbleFilterStore.h"
 
-#include "Store/StoreCatalogue.h"
+#include "Store/StoreBuilder.h"
 #include "Store/StoreFileTable.h"
-#include "System/IO/Files.h"
+#include "Store/StoreInput.h"
+#include "Store/StoreUpkeep.h"
+#include "Store/StoreWriter.h"
 #include "System/Log.h"
-#include "System/QVTime.h"
-#include "System/Random.h"
-#include "System/Text/DateText.h"
 #include "System/Text/PathText.h"
-#include "platform/Disks.h"
 
 namespace
 {
 
-// The two bound what a crash can lose: with what a store lets gather, less than half a second. A store that writes each batch
-// writes sooner.
+// With the writer's wait before a batch is written, it bounds what a crash can lose: less than half a second.
 constexpr uint32_t kGatherMs = 100;
-constexpr uint32_t kFlushAfterMs = 300;
-constexpr size_t kFlushAtSize = 102400;
-
-constexpr uint32_t kInactivityMs = 300'000;
-constexpr uint32_t kRetryMs = 200;      // while writes fail: a few syscalls a second, while the input holds what comes
-constexpr uint32_t kLinkCheckMs = 1000; // two stats a part
-constexpr uint32_t kEndIdleMs = 1000;   // a file that is to end and gets nothing that long ends without its next key frame
-constexpr uint32_t kScanPauseMs = 10;   // between the builder's steps, which leave the disk to the recordings now and then
 
 } // namespace
 
 CQVBubbleFilterStore::CQVBubbleFilterStore(Kind kind)
-    : m_kind(kind), m_table(std::make_unique<StoreFileTable>(m_flow)), m_builder("CQVBubbleFilterStore builder", [this] {
-          if (BuildCatalogueStep())
-              m_builder.RequestStop();
-          else
-              CQVThread::Sleep(kScanPauseMs);
-          return true;
-      })
+    : m_kind(kind), m_table(std::make_unique<StoreFileTable>(m_flow)), m_writer(std::make_unique<StoreWriter>(*this)),
+      m_input(std::make_unique<StoreInput>(*this, *m_writer)), m_upkeep(std::make_unique<StoreUpkeep>(*this)),
+      m_builder(std::make_unique<StoreBuilder>(*this))
 {
     AddInput();
     GetThread().SetIdleTimeout(platform::kWaitForever); // each step names the time-outs of the file that it writes
-    m_cursor.SetKeepsAll(true);
 }
 
 CQVBubbleFilterStore::~CQVBubbleFilterStore() = default;
 
-void CQVBubbleFilterStore::SetPaths(CQVGUID streamGUID, std::string_view indexFolder, std::string_view dataFolder,
-                                    bool deleteCatalogue)
+void CQVBubbleFilterStore::SetPlace(const TPlace& place)
 {
-    const std::lock_guard upkeep(m_upkeep);
-    ForgetFiles();
-    m_writeError = 0;
-
-    const TPlace place{streamGUID, NormalizeDirectoryPath(indexFolder), NormalizeDirectoryPath(dataFolder)};
-    MakeDirectoryPath(place.indexFolder);
-    MakeDirectoryPath(place.dataFolder);
-    if (deleteCatalogue)
-        DeleteCatalogue(place.indexFolder);
-
     const std::lock_guard lock(m_placeMutex);
     // A recording that moves must begin with a key frame again.
     if (!m_place.indexFolder.empty() && m_place.indexFolder != place.indexFolder)
-        m_cursor.Reset();
+        m_input->ResetCursor();
     m_place = place;
-}
-
-void CQVBubbleFilterStore::ForgetFiles()
-{
-    const std::lock_guard upkeep(m_upkeep);
-    CloseAndSealCurrentFile();
-    m_built = false;
-    m_catalogueDirty = false;
-    m_table->Clear();
-    m_build.reset();
-    const std::lock_guard lock(m_placeMutex);
-    m_ownNumbers.clear();
 }
 
 CQVBubbleFilterStore::TPlace CQVBubbleFilterStore::GetPlace() const
@@ -96,7 +57,7 @@ CQVGUID CQVBubbleFilterStore::GetStreamGUID() const
 
 bool CQVBubbleFilterStore::StartStore(bool buildOnly)
 {
-    m_buildOnly = buildOnly;
+    m_input->SetBuildOnly(buildOnly);
     return Start();
 }
 
@@ -109,22 +70,21 @@ void CQVBubbleFilterStore::Prepare()
 
     // The first read fixes the store's place in the input, so that nothing published after the start is skipped. What the input
     // dropped while the store was stopped is no loss, nor worth a warning.
-    RecordNext(false);
+    m_input->RecordNext(false);
 }
 
 bool CQVBubbleFilterStore::ThreadInit()
 {
-    if (!m_builder.Start())
+    if (!m_builder->Start())
         QV_ERROR("storage", "start builder at '%s' failed", GetPlace().indexFolder.c_str());
-    const std::lock_guard lock(m_readerMutex);
-    m_readsPublished = true;
+    m_input->BeginReadingPublished();
     return true;
 }
 
 void CQVBubbleFilterStore::SetFeed(Feed feed)
 {
-    m_writesEachBatch = feed == Feed::EachBatch || feed == Feed::ByProducer || feed == Feed::GatheredRecords;
-    m_producerWrites = feed == Feed::ByProducer;
+    m_input->SetWritesEachBatch(feed == Feed::EachBatch || feed == Feed::ByProducer || feed == Feed::GatheredRecords);
+    m_writer->SetProducerWrites(feed == Feed::ByProducer);
     if (feed == Feed::ByProducer)
     {
         if (const DistributorPtr input = GetInput(0))
@@ -133,338 +93,13 @@ void CQVBubbleFilterStore::SetFeed(Feed feed)
     if (feed == Feed::Gathered)
         GetThread().SetGatherTime(kGatherMs);
     else if (feed == Feed::GatheredRecords)
-        GetThread().SetGatherTime(kFlushAfterMs);
-}
-
-// The batch is placed and written under one hold of the writer's lock, the check of the file's path first.
-void CQVBubbleFilterStore::ReadPublished()
-{
-    const std::lock_guard lock(m_readerMutex);
-    if (!m_readsPublished)
-        return;
-    const DistributorPtr input = GetInput(0);
-    const std::lock_guard writer(m_writerMutex);
-    CheckLinkWhenDue();
-    if (input)
-    {
-        while (RecordNextFrom(*input, true))
-        {
-        }
-    }
-    WriteBatch();
-}
-
-// Before what is read goes into the file, so that a store whose input was silent for long writes into no file that is gone. A
-// store that its producer writes checks there, and its own thread need not wake each second for that alone.
-void CQVBubbleFilterStore::CheckLinkWhenDue()
-{
-    if (m_current && m_linkCheck.IsExpired())
-        CheckCurrentFileLinked();
-}
-
-bool CQVBubbleFilterStore::ThreadStep()
-{
-    const std::lock_guard lock(m_readerMutex);
-    {
-        const std::lock_guard writer(m_writerMutex);
-        CheckLinkWhenDue();
-    }
-    const bool recorded = RecordNext();
-    if (!recorded && m_writesEachBatch)
-    {
-        const std::lock_guard writer(m_writerMutex);
-        WriteBatch();
-    }
-    Maintain();
-    if (!recorded)
-        WakeForTimeouts();
-    return recorded;
-}
-
-// The batch that waits to be written, the write that is to be tried again, the check of the file's path and the file that gets
-// nothing any more are the only work that no input brings.
-void CQVBubbleFilterStore::WakeForTimeouts()
-{
-    const std::lock_guard lock(m_writerMutex);
-    if (m_stalled)
-    {
-        GetThread().WakeWithinClock(std::max(m_retryTimeout.GetRemaining(), 1U));
-        return;
-    }
-    if (!m_current)
-        return;
-    uint32_t milliseconds =
-        m_producerWrites ? m_inactivity.GetRemaining() : std::min(m_inactivity.GetRemaining(), m_linkCheck.GetRemaining());
-    if (m_current->GetPendingSize() > 0)
-        milliseconds = std::min(milliseconds, m_flushTimeout.GetRemaining());
-    GetThread().WakeWithinClock(std::max(milliseconds, 1U));
+        GetThread().SetGatherTime(StoreWriter::kFlushAfterMs);
 }
 
 void CQVBubbleFilterStore::ThreadExit()
 {
-    m_builder.Stop();
-    const std::lock_guard lock(m_readerMutex);
-    m_readsPublished = false;
-
-    // The last seconds may be the ones that matter. The count ends the loop under a producer that goes on.
-    const DistributorPtr input = GetInput(0);
-    for (int left = input ? input->GetCount() : 0; left > 0 && RecordNext(); --left)
-        Maintain();
-    CloseAndSealCurrentFile();
-    m_cursor.LetGo(); // a stopped store must not hold its input back
-}
-
-bool CQVBubbleFilterStore::RecordNext(bool reportsLoss)
-{
-    const DistributorPtr input = GetInput(0);
-    if (!input)
-        return false;
-    const std::lock_guard lock(m_writerMutex);
-    return RecordNextFrom(*input, reportsLoss);
-}
-
-bool CQVBubbleFilterStore::RecordNextFrom(const CQVBubbleDistributor& input, bool reportsLoss)
-{
-    if (m_buildOnly || m_stalled) // the input keeps what a failing disk cannot take yet
-        return false;
-    CQVBubble bubble;
-    const bool read = ReadInput(input, bubble, m_cursor);
-    m_lossPending |= m_cursor.TakeOvertaken() && reportsLoss;
-    if (!read)
-        return false;
-    if (std::exchange(m_lossPending, false))
-        ReportLoss(input, bubble.GetTime());
-    m_lastReadTime = bubble.GetTime();
-    PlaceOrHold(bubble);
-    return true;
-}
-
-// Once a loss, when the store reads again and so knows how much is missing: from the last bubble that it kept to this one.
-void CQVBubbleFilterStore::ReportLoss(const CQVBubbleDistributor& input, uint64_t resumedAt)
-{
-    m_dataLost = true;
-    const std::string stream = input.GetStreamGUID().ToString();
-    const std::string name = GetName().empty() ? "" : " ('" + GetName() + "')";
-    if (m_lastReadTime == 0 || resumedAt < m_lastReadTime)
-    {
-        QV_WARNING("storage", "store of stream '%s'%s lost data", stream.c_str(), name.c_str());
-        return;
-    }
-    const double seconds = static_cast<double>(resumedAt - m_lastReadTime) / kFileTimePerSecond;
-    QV_WARNING("storage", "store of stream '%s'%s lost data : %.2f s, from %s to %s", stream.c_str(), name.c_str(), seconds,
-               FormatDateTime(m_lastReadTime, kDateSlashedMs, kInLocalTime).c_str(),
-               FormatDateTime(resumedAt, kDateSlashedMs, kInLocalTime).c_str());
-}
-
-// A file that ends while its last batch cannot be written (a disk that refuses it at a stop, a file too big for its disk) loses
-// that batch, and says so as an overtaken store does.
-void CQVBubbleFilterStore::ReportLostBatch()
-{
-    if (m_unflushed.empty())
-        return;
-    m_dataLost = true;
-    const uint64_t first = m_unflushed.front().GetTime();
-    const uint64_t last = m_unflushed.back().GetTime();
-    const double seconds = last >= first ? static_cast<double>(last - first) / kFileTimePerSecond : 0;
-    QV_WARNING("storage", "store of %s lost data : %.2f s, from %s to %s, %zu bubbles that its file could not take as it ended",
-               DescribeStream().c_str(), seconds, FormatDateTime(first, kDateSlashedMs, kInLocalTime).c_str(),
-               FormatDateTime(last, kDateSlashedMs, kInLocalTime).c_str(), m_unflushed.size());
-}
-
-void CQVBubbleFilterStore::WriteBatch()
-{
-    if (m_current && !m_stalled && !FlushCurrentFile())
-        OnFlushFailed();
-}
-
-void CQVBubbleFilterStore::Write(const CQVBubble& bubble)
-{
-    const std::lock_guard lock(m_writerMutex);
-    PlaceOrHold(bubble);
-}
-
-// Behind what already waits, the bubble waits too.
-void CQVBubbleFilterStore::PlaceOrHold(const CQVBubble& bubble)
-{
-    if (!m_held.empty() || !Place(bubble))
-    {
-        m_held.push_back(bubble);
-        Stall();
-    }
-}
-
-// False when the bubble must wait: the batch of a file that ends must reach the disk first, and a new file must be made.
-bool CQVBubbleFilterStore::Place(const CQVBubble& bubble)
-{
-    if (m_current && MustCloseBefore(bubble))
-    {
-        if (!FlushCurrentFile() && m_current->GetLastError() != EFBIG)
-            return false;
-        CloseCurrentFile();
-    }
-    if (!m_current && !CreateFiles(bubble))
-        return false;
-    if (m_current->GetPendingSize() == 0)
-        m_flushTimeout.Start(kFlushAfterMs);
-    m_current->Append(bubble);
-    m_unflushed.push_back(bubble);
-    m_inactivity.Start(kInactivityMs);
-    return true;
-}
-
-// What waits goes on in order, as far as the disk takes it.
-bool CQVBubbleFilterStore::PlaceHeld()
-{
-    size_t placed = 0;
-    while (placed < m_held.size() && Place(m_held[placed]))
-        ++placed;
-    m_held.erase(m_held.begin(), m_held.begin() + static_cast<std::ptrdiff_t>(placed));
-    return m_held.empty();
-}
-
-// The searches need times and GUIDs that rise within a file.
-bool CQVBubbleFilterStore::MustCloseBefore(const CQVBubble& bubble) const
-{
-    const TRecordKey& last = m_current->GetLastAppended();
-    const bool goesBack = bubble.GetTime() < last.time || bubble.GetBubbleGUID() < last.guid;
-    return goesBack || !m_current->Accepts(bubble) || (CanBeginFile(bubble) && (IsFileDue() || m_endWanted));
-}
-
-bool CQVBubbleFilterStore::IsFileDue() const
-{
-    const uint64_t spanMs = FileTimeToMilliseconds(m_current->GetLastAppended().time - m_current->GetRecord().firstTime);
-    const uint32_t periodMs = m_filePeriodMs;
-    const uint64_t diskLimit = m_diskFileLimit;
-    const uint64_t ownLimit = m_fileSizeLimit;
-    const uint64_t sizeLimit = ownLimit == 0 || diskLimit == 0 ? std::max(ownLimit, diskLimit) : std::min(ownLimit, diskLimit);
-    return (periodMs != 0 && spanMs > periodMs) || (sizeLimit != 0 && m_current->GetBytesWritten() > sizeLimit);
-}
-
-void CQVBubbleFilterStore::Maintain()
-{
-    const std::lock_guard lock(m_writerMutex);
-    if (m_stalled && m_retryTimeout.IsExpired())
-        RetryStalledWrite();
-    if (m_current && m_linkCheck.IsExpired())
-        CheckCurrentFileLinked();
-    if (m_current && m_endWanted && m_stalled)
-        EndStalledFile();
-    else if (m_current && m_endWanted && kInactivityMs - m_inactivity.GetRemaining() >= kEndIdleMs)
-        CloseCurrentFile();
-    if (!m_current || m_stalled)
-        return;
-    const bool flushDue = m_current->GetPendingSize() >= kFlushAtSize || m_flushTimeout.IsExpired();
-    if (m_inactivity.IsExpired())
-        CloseCurrentFile();
-    else if (flushDue && !FlushCurrentFile())
-        OnFlushFailed();
-}
-
-// A disk that is full, read-only or away comes back, and the batch waits for it; a file that grew too big for its disk does not,
-// and gives way to a new one.
-void CQVBubbleFilterStore::OnFlushFailed()
-{
-    if (m_current->GetLastError() == EFBIG)
-        CloseCurrentFile();
-    else
-        Stall();
-}
-
-// The retries are the store's own thread's, which a producer that failed to make the first file would otherwise leave asleep.
-void CQVBubbleFilterStore::Stall()
-{
-    m_stalled = true;
-    m_retryTimeout.Start(kRetryMs);
-    if (m_producerWrites && !GetThread().IsCurrent())
-        GetThread().Wake();
-}
-
-// The batch and the held bubbles are older than anything in the input, so they go first.
-void CQVBubbleFilterStore::RetryStalledWrite()
-{
-    m_retryTimeout.Start(kRetryMs);
-    if (m_current && !FlushCurrentFile())
-        return;
-    if (!PlaceHeld())
-        return;
-    m_stalled = false;
-    GetThread().Wake(); // to read what the input kept meanwhile
-}
-
-// A disk that the open files have filled has nothing else to free: the file ends with what it has on the disk, and the bubbles
-// of its batch begin the next one, which the disk takes once this file is deleted.
-void CQVBubbleFilterStore::EndStalledFile()
-{
-    std::vector<CQVBubble> waiting = std::exchange(m_unflushed, {});
-    waiting.insert(waiting.end(), m_held.begin(), m_held.end());
-    m_held = std::move(waiting);
-    m_current->FreeBatches();
-    CloseCurrentFile();
-}
-
-void CQVBubbleFilterStore::EndOpenFile()
-{
-    m_endWanted = true;
-    GetThread().Wake();
-}
-
-std::optional<uint64_t> CQVBubbleFilterStore::GetOpenFileStart() const
-{
-    const uint64_t start = m_openFileStart;
-    return start != 0 ? std::optional(start) : std::nullopt;
-}
-
-// A folder that was deleted or replaced under a running store would otherwise swallow the recording until the next file.
-void CQVBubbleFilterStore::CheckCurrentFileLinked()
-{
-    m_linkCheck.Start(kLinkCheckMs);
-    CheckFreeSpace();
-    if (m_current->IsLinked())
-        return;
-    const TPlace place = GetPlace();
-    QV_ERROR("storage", "file with id '%u' of %s was deleted or replaced at '%s' : the recording goes on in a new file",
-             m_current->GetNumber(), DescribeStream().c_str(), place.indexFolder.c_str());
-    m_fileLost = true;
-    const StoreFilePtr lost = std::exchange(m_current, nullptr);
-    m_openFileStart = 0;
-    m_openFileSize = 0;
-    m_unflushed.clear();
-    lost->FreeBatches();
-    lost->Close();
-    m_held.clear();
-    m_stalled = false;
-    GiveUpLostFiles(lost);
-    for (const std::string& folder : {place.indexFolder, place.dataFolder})
-    {
-        if (!folder.empty() && !MakeDirectoryPath(folder))
-            RaiseWriteError(platform::LastError() != 0 ? platform::LastError() : EIO);
-    }
-}
-
-// The regular free-space pass comes once a minute, and a small disk that the recordings fill faster would otherwise meet its end
-// between two passes: the pass is asked for as soon as the disk falls below its floor.
-void CQVBubbleFilterStore::CheckFreeSpace()
-{
-    const uint64_t floor = m_freeSpaceFloor;
-    if (floor == 0 || !m_onNoRoom)
-        return;
-    if (const auto space = platform::GetDiskSpace(ToNative(GetPlace().indexFolder)); space && space->freeBytes < floor)
-        m_onNoRoom();
-}
-
-// The lost file, and those whose files are gone, leave the table and the catalogue. They are never deleted: a file that replaced
-// one may have its name.
-void CQVBubbleFilterStore::GiveUpLostFiles(const StoreFilePtr& lost)
-{
-    std::vector<StoreFilePtr> missing{lost};
-    for (const StoreFilePtr& file : m_table->GetFiles())
-    {
-        if (file != lost && !file->Exists())
-            missing.push_back(file);
-    }
-    m_table->Forget(missing);
-    std::erase_if(m_unsealed, [&](const StoreFilePtr& file) { return std::ranges::count(missing, file) > 0; });
-    m_catalogueDirty = true;
+    m_builder->Stop();
+    m_input->Finish();
 }
 
 std::string CQVBubbleFilterStore::DescribeStream() const
@@ -478,144 +113,98 @@ std::shared_ptr<StoreFile> CQVBubbleFilterStore::NewFileEntry(uint32_t number, c
     return MakeFileEntry(number, place.indexFolder, place.dataFolder);
 }
 
-bool CQVBubbleFilterStore::CreateFiles(const CQVBubble& first)
-{
-    const TPlace place = GetPlace();
-    if (place.indexFolder.empty())
-    {
-        RaiseWriteError(ENOENT);
-        return false;
-    }
-
-    StoreFilePtr file;
-    do
-        file = NewFileEntry(Random32(), place);
-    while (file->Exists());
-    if (!m_built)
-    {
-        const std::lock_guard lock(m_placeMutex);
-        m_ownNumbers.insert(file->GetNumber());
-    }
-
-    if (!file->Create(first, m_failing))
-    {
-        RaiseWriteError(file->GetLastError());
-        return false;
-    }
-    m_linkCheck.Start(kLinkCheckMs);
-    QV_INFO("storage", "create file for write with id '%u' : '%s'", file->GetNumber(), file->GetFileGUID().ToString().c_str());
-    m_current = std::move(file);
-    m_openFileStart = m_current->GetRecord().firstTime;
-    m_endWanted = false;                              // the request was for a file that has ended since
-    if (m_producerWrites && !GetThread().IsCurrent()) // the store's thread must learn when the producer's file falls idle
-        GetThread().Wake();
-    return true;
-}
-
-bool CQVBubbleFilterStore::FlushCurrentFile()
-{
-    if (m_current->GetPendingSize() == 0)
-        return true;
-    const bool flushed = m_current->Flush();
-    m_flushTimeout.Start(0);
-    m_current->TransferStats(m_flow);
-    if (flushed)
-    {
-        m_openFileSize = m_current->GetRecord().size;
-        m_unflushed.clear();
-        m_table->UpdateCurrent(m_current);
-        NoteWriteWorks();
-    }
-    else
-    {
-        RaiseWriteError(m_current->GetLastError());
-    }
-    return flushed;
-}
-
-// Sealing waits for the disk, so it is left to the next thread that keeps the store up.
-void CQVBubbleFilterStore::CloseCurrentFile()
-{
-    if (!m_current)
-        return;
-    QV_INFO("storage", "close file for write with id '%u' : '%s'", m_current->GetNumber(),
-            m_current->GetFileGUID().ToString().c_str());
-    if (!FlushCurrentFile())
-        ReportLostBatch();
-    const StoreFilePtr file = std::exchange(m_current, nullptr);
-    m_unflushed.clear();
-    m_endWanted = false;
-    m_openFileStart = 0;
-    m_openFileSize = 0;
-    if (!file->HasRecords())
-    {
-        file->Delete();
-        return;
-    }
-    file->FreeBatches();
-    m_table->CloseCurrent(file);
-    m_unsealed.push_back(file);
-    m_catalogueDirty = true;
-}
-
 void CQVBubbleFilterStore::CloseAndSealCurrentFile()
 {
-    {
-        const std::lock_guard lock(m_writerMutex);
-        CloseCurrentFile();
-        m_held.clear();
-        m_stalled = false;
-    }
-    SealClosedFiles();
+    m_writer->Close();
+    m_upkeep->SealClosedFiles();
 }
 
-// A file whose seal failed is tried again at the next upkeep, and stays out of the catalogue until then, so that a start that
-// finds it unsealed mends it.
-void CQVBubbleFilterStore::SealClosedFiles()
+void CQVBubbleFilterStore::ReadPublished()
 {
-    const std::lock_guard upkeep(m_upkeep);
-    std::unique_lock lock(m_writerMutex);
-    std::vector<StoreFilePtr> files = std::exchange(m_unsealed, {});
-    lock.unlock();
-    std::erase_if(files, [this](const StoreFilePtr& file) {
-        const int error = file->Seal(m_failing);
-        if (error == ENOENT) // one that somebody deleted cannot be sealed any more
-            return true;
-        if (error != 0)
-            RaiseWriteError(error);
-        return error == 0;
-    });
-    lock.lock();
-    m_unsealed.insert(m_unsealed.begin(), files.begin(), files.end());
+    m_input->ReadPublished();
 }
 
-bool CQVBubbleFilterStore::IsUnsealed(uint32_t number)
+bool CQVBubbleFilterStore::ThreadStep()
 {
-    const std::lock_guard lock(m_writerMutex);
-    return std::ranges::any_of(m_unsealed, [number](const StoreFilePtr& file) { return file->GetNumber() == number; });
+    return m_input->Step();
 }
 
-void CQVBubbleFilterStore::RaiseWriteError(int error)
+CQVRingCursor CQVBubbleFilterStore::GetInputCursor() const
 {
-    m_writeError = error;
-    if (!m_failing.exchange(true))
-    {
-        m_newFailure = true;
-        QV_ERROR("storage", "%s cannot write at '%s' : error %d", DescribeStream().c_str(), GetPlace().indexFolder.c_str(),
-                 error);
-    }
-    if ((error == ENOSPC || error == EDQUOT) && m_onNoRoom)
-        m_onNoRoom();
+    return m_input->GetCursor();
 }
 
-void CQVBubbleFilterStore::NoteWriteWorks()
+void CQVBubbleFilterStore::SetInputCursor(CQVRingCursor cursor)
 {
-    if (m_failing.exchange(false))
-        QV_INFO("storage", "%s writes again at '%s'", DescribeStream().c_str(), GetPlace().indexFolder.c_str());
+    m_input->SetCursor(cursor);
+}
+
+void CQVBubbleFilterStore::Write(const CQVBubble& bubble)
+{
+    m_writer->Write(bubble);
+}
+
+void CQVBubbleFilterStore::Maintain()
+{
+    m_writer->Maintain();
+}
+
+void CQVBubbleFilterStore::SetFilePeriod(uint32_t milliseconds)
+{
+    m_writer->SetFilePeriod(milliseconds);
+}
+
+void CQVBubbleFilterStore::SetFileSizeLimit(uint32_t bytes)
+{
+    m_writer->SetFileSizeLimit(bytes);
+}
+
+void CQVBubbleFilterStore::SetDiskFileLimit(uint64_t bytes)
+{
+    m_writer->SetDiskFileLimit(bytes);
 }
 
 std::optional<int> CQVBubbleFilterStore::TakeWriteError()
 {
-    const int error = m_writeError.exchange(0);
-    return error != 0 ? std::optional(error) : std::nullopt;
+    return m_writer->TakeWriteError();
+}
+
+bool CQVBubbleFilterStore::TakeNewFailure()
+{
+    return m_writer->TakeNewFailure();
+}
+
+bool CQVBubbleFilterStore::TakeFileLost()
+{
+    return m_writer->TakeFileLost();
+}
+
+bool CQVBubbleFilterStore::IsFailing() const
+{
+    return m_writer->IsFailing();
+}
+
+void CQVBubbleFilterStore::SetOnNoRoom(std::function<void()> onNoRoom)
+{
+    m_writer->SetOnNoRoom(std::move(onNoRoom));
+}
+
+void CQVBubbleFilterStore::SetFreeSpaceFloor(uint64_t bytes)
+{
+    m_writer->SetFreeSpaceFloor(bytes);
+}
+
+uint64_t CQVBubbleFilterStore::GetOpenFileSize() const
+{
+    return m_writer->GetOpenFileSize();
+}
+
+std::optional<uint64_t> CQVBubbleFilterStore::GetOpenFileStart() const
+{
+    return m_writer->GetOpenFileStart();
+}
+
+void CQVBubbleFilterStore::EndOpenFile()
+{
+    m_writer->EndOpenFile();
 }

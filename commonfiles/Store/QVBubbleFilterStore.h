@@ -1,11 +1,19 @@
-// The recording of one stream (docs/formats/store.md). The filter's thread writes what its input publishes into a sequence of
-// files; a one-shot builder thread lists the files of earlier runs; any number of threads read, once IsBuilt(). The builder
-// reads the files oldest first and hands them over a few at a time, so that regulation can remove the oldest long before a
-// large store is built.
+// The recording of one stream (docs/formats/store.md): a sequence of files, written from what its input publishes, and read by
+// any number of threads once IsBuilt(). The store manager, or a video export, sets a store up and shares it with its readers
+// (StorePtr). This class is what they use; its work is done by parts that own one job each, with their own lock and fields:
 //
-// The store manager, or a video export, sets a store up and shares it with its readers (StorePtr). Readers never take the
-// writer's lock, and see a bubble once its batch is written, which is at most half a second after it came. Lock order: the input
-// reader's lock, the upkeep lock, the writer's lock, the file table, a file entry, a record file (checked, OrderedMutex.h).
+// - StoreInput reads the input on the thread that the feed names: the store's own, or the producer's (a camera's recording
+//   switch, Feed::ByProducer, runs ReadPublished on its own thread once it has published a batch). It hands each bubble to
+// - StoreWriter, which writes it on that same thread, a whole batch under one hold of its lock. The store's own thread also ends
+//   a file that gets nothing any more and retries a failing disk; the store manager's sets the limits and takes the reports.
+// - StoreUpkeep seals the closed files, keeps the catalogue, and marks and deletes old files, mostly for the store manager.
+// - StoreBuilder, a one-shot thread, lists the files of earlier runs and hands them over oldest first, a few at a time, so that
+//   regulation can remove the oldest long before a large store is built.
+// - The readers (QVBubbleFilterStoreReading.cpp, StoreWalker) take no lock of the store's own, only the file table's and the
+//   files': they never wait for the writer, and see a bubble once its batch is written, at most half a second after it came.
+//
+// Lock order: the input's lock, the upkeep lock, the writer's lock, the file table, a file entry, a record file (checked,
+// OrderedMutex.h); the lock of the store's place is a leaf.
 //
 // While it runs, the store holds back its input's age limit, so that a writer starved for a while loses nothing until the input's
 // count or size limit. Past that a data store goes on at the oldest key frame that its input still holds. What it loses, or what
@@ -20,16 +28,25 @@
 #include "Bubble/QVBubbleFilter.h"
 #include "Store/StoreTypes.h"
 #include "System/QVFlowStat.h"
-#include "System/QVTimeout.h"
-#include "System/Thread/OrderedMutex.h"
 
 #include <functional>
-#include <span>
-#include <unordered_set>
+#include <mutex>
 
+class StoreBuilder;
 class StoreFile;
 class StoreFileTable;
+class StoreInput;
+class StoreUpkeep;
 class StoreWalker;
+class StoreWriter;
+
+// Where a store's files lie.
+struct TStorePlace
+{
+    CQVGUID streamGUID;
+    std::string indexFolder;
+    std::string dataFolder; // empty in an index store
+};
 
 class CQVBubbleFilterStore : public CQVBubbleFilter, public CQVPublishedReader
 {
@@ -44,16 +61,16 @@ public:
     virtual void SetPaths(CQVGUID streamGUID, std::string_view indexFolder, std::string_view dataFolder, bool deleteCatalogue);
 
     bool StartStore(bool buildOnly); // a build-only store lists its files and records nothing
-    bool IsBuilt() const { return m_built; }
+    bool IsBuilt() const;
     CQVGUID GetStreamGUID() const;
 
     // 0 lifts a limit. The first two end a file; the store manager applies the others.
-    void SetFilePeriod(uint32_t milliseconds) { m_filePeriodMs = milliseconds; }
-    void SetFileSizeLimit(uint32_t bytes) { m_fileSizeLimit = bytes; }
-    void SetDiskFileLimit(uint64_t bytes) { m_diskFileLimit = bytes; } // the store manager's, for a disk with little room
-    void SetRetention(uint32_t minutes) { m_retentionMinutes = minutes; }
-    uint32_t GetRetention() const { return m_retentionMinutes; }
-    void SetSizeLimit(uint32_t megabytes) { m_sizeLimitMegabytes = megabytes; }
+    void SetFilePeriod(uint32_t milliseconds);
+    void SetFileSizeLimit(uint32_t bytes);
+    void SetDiskFileLimit(uint64_t bytes); // the store manager's, for a disk with little room
+    void SetRetention(uint32_t minutes);
+    uint32_t GetRetention() const;
+    void SetSizeLimit(uint32_t megabytes);
 
     // Who feeds the store, and so how often its thread wakes. Chosen once, after SetInput and before the start.
     enum class Feed
@@ -75,7 +92,7 @@ public:
     void SetFeed(Feed feed);
     void ReadPublished() override;          // does nothing while the store is stopped; its next start reads what came meanwhile
     std::string GetVolume() const override; // of the data folder, or of the index folder of an index store
-    uint32_t GetSizeLimit() const { return m_sizeLimitMegabytes; }
+    uint32_t GetSizeLimit() const;
 
     // Reading. A direction above 0 finds the first bubble after the time, one below 0 the last before it. Direction 0 finds
     // either neighbour, and nothing at the very time of a bubble or between two files. Nothing is found before the store is
@@ -107,16 +124,16 @@ public:
     bool BuildCatalogueStep(); // reads a few files; true once built
 
     // For the store manager. Each "Take" clears what it reports.
-    std::optional<int> TakeWriteError();                           // an errno
-    bool TakeNewFailure() { return m_newFailure.exchange(false); } // a write failure episode began
-    bool TakeFileLost() { return m_fileLost.exchange(false); }     // its open file was deleted or replaced
-    bool IsFailing() const { return m_failing; }
+    std::optional<int> TakeWriteError(); // an errno
+    bool TakeNewFailure();               // a write failure episode began
+    bool TakeFileLost();                 // its open file was deleted or replaced
+    bool IsFailing() const;
     std::string DescribeStream() const; // for a log line
     // Called on the failing thread, at each failure for lack of room, and while the store writes, once a second while its disk
     // has less free space than the floor (0: none); it must not wait. Before the store starts.
-    void SetOnNoRoom(std::function<void()> onNoRoom) { m_onNoRoom = std::move(onNoRoom); }
-    void SetFreeSpaceFloor(uint64_t bytes) { m_freeSpaceFloor = bytes; } // any time
-    uint64_t GetOpenFileSize() const { return m_openFileSize; }          // on the disk, of the file being written
+    void SetOnNoRoom(std::function<void()> onNoRoom);
+    void SetFreeSpaceFloor(uint64_t bytes); // any time
+    uint64_t GetOpenFileSize() const;       // on the disk, of the file being written
     bool TakeDataLost() { return m_dataLost.exchange(false); }
     void TransferStats(CQVFlowStat& total) { m_flow.TransferTo(total); }
 
@@ -149,12 +166,8 @@ public:
     void SaveCatalogue(bool force);
 
     // While the store is stopped: lets another store go on in the input where this one ended.
-    CQVRingCursor GetInputCursor() const { return m_cursor; }
-    void SetInputCursor(CQVRingCursor cursor)
-    {
-        m_cursor = cursor;
-        m_cursor.SetKeepsAll(true);
-    }
+    CQVRingCursor GetInputCursor() const;
+    void SetInputCursor(CQVRingCursor cursor);
 
     void Prepare() override;
     bool ThreadStep() override;
@@ -188,109 +201,33 @@ protected:
     void ThreadExit() override;
 
 private:
-    struct TPlace
-    {
-        CQVGUID streamGUID;
-        std::string indexFolder;
-        std::string dataFolder; // empty in an index store
-    };
+    friend class StoreBuilder;
+    friend class StoreInput;
+    friend class StoreUpkeep;
+    friend class StoreWriter;
 
-    // What the builder still has to read, oldest last.
-    struct TBuild
-    {
-        std::vector<uint32_t> unread;
-        bool upToDate = false;
-    };
+    using TPlace = TStorePlace;
 
     TPlace GetPlace() const;
+    void SetPlace(const TPlace& place); // under the upkeep lock
     void ForgetFiles();
-    TBuild BeginBuild(const TPlace& place);
-    void FinishBuild(bool upToDate);
     bool ReadBeside(TStorePosition& position, int direction, CQVBubble& bubble);
     bool PushBeside(CQVGUID bubbleGUID, int direction, CQVBubbleDistributor& target);
-
-    bool RecordNext(bool reportsLoss = true);
-    bool RecordNextFrom(const CQVBubbleDistributor& input, bool reportsLoss); // under the writer's lock, the input in hand
-    void ReportLoss(const CQVBubbleDistributor& input, uint64_t resumedAt);
-    void ReportLostBatch(); // the bubbles of m_unflushed, which a file that ends gives up
-    void WriteBatch();      // under the writer's lock
-    void WakeForTimeouts();
-    void PlaceOrHold(const CQVBubble& bubble); // under the writer's lock
-    bool Place(const CQVBubble& bubble);
-    bool PlaceHeld();
-    void EndStalledFile();
-    bool MustCloseBefore(const CQVBubble& bubble) const;
-    bool IsFileDue() const;
-    bool CreateFiles(const CQVBubble& first);
-    bool FlushCurrentFile();
-    void CloseCurrentFile();
-    void SealClosedFiles();
-    void RaiseWriteError(int error);
-    void NoteWriteWorks();
-    void OnFlushFailed();
-    void Stall();
-    void RetryStalledWrite();
-    void CheckCurrentFileLinked();
-    void CheckFreeSpace();
-    void CheckLinkWhenDue(); // under the writer's lock
-    void GiveUpLostFiles(const std::shared_ptr<StoreFile>& lost);
-    bool IsUnsealed(uint32_t number);
-
     std::shared_ptr<StoreFile> NewFileEntry(uint32_t number, const TPlace& place) const;
-    std::optional<std::vector<uint32_t>> ListEarlierFiles(const TPlace& place) const;
-    std::vector<uint32_t> SortNewestFirst(const std::vector<uint32_t>& numbers, const TPlace& place) const;
-    std::vector<std::shared_ptr<StoreFile>> ScanFiles(std::span<const uint32_t> numbers, const TPlace& place) const;
 
+    // What the parts share. Each part owns its lock and its fields, and says which thread writes each.
     const Kind m_kind;
-    std::atomic<uint32_t> m_filePeriodMs{15 * 60 * 1000};
-    std::atomic<uint32_t> m_fileSizeLimit{256U << 20};
-    std::atomic<uint64_t> m_diskFileLimit{0};
-    std::atomic<uint32_t> m_retentionMinutes{0};
-    std::atomic<uint32_t> m_sizeLimitMegabytes{0};
-
-    std::atomic<bool> m_buildOnly{false};
-    std::atomic<bool> m_writesEachBatch{false}; // EachBatch, ByProducer and GatheredRecords
-    std::atomic<bool> m_producerWrites{false};  // ByProducer
-    std::atomic<bool> m_built{false};
-    std::atomic<bool> m_catalogueDirty{false};
-    std::atomic<bool> m_catalogueFailing{false}; // since the last catalogue that could not be written
-    std::atomic<bool> m_dataLost{false};
-    std::atomic<int> m_writeError{0};
-    std::atomic<bool> m_failing{false};
-    std::atomic<bool> m_newFailure{false};
-    std::atomic<bool> m_fileLost{false};
-    std::atomic<bool> m_stalled{false}; // set and cleared under m_writerMutex
-    std::function<void()> m_onNoRoom;
-    CQVFlowStat m_flow;
-    const std::unique_ptr<StoreFileTable> m_table;
+    std::atomic<bool> m_dataLost{false}; // set by the input or the writer, taken by the store manager's thread
+    CQVFlowStat m_flow;                  // counted by the writer and the readers' files, taken by the store manager's thread
+    const std::unique_ptr<StoreFileTable> m_table; // the files, with a lock of their own, which the readers walk
 
     mutable std::mutex m_placeMutex; // a leaf
-    TPlace m_place;
-    std::unordered_set<uint32_t> m_ownNumbers; // of the files made before the build ended, which it must leave alone
+    TPlace m_place;                  // written under the upkeep lock too, while the store is stopped
 
-    OrderedMutex<LockLevel::StoreWriter> m_writerMutex;
-    std::shared_ptr<StoreFile> m_current;
-    std::vector<std::shared_ptr<StoreFile>> m_unsealed;
-    std::vector<CQVBubble> m_held;      // oldest first: what waits for the disk, before anything that the input holds
-    std::vector<CQVBubble> m_unflushed; // appended to the current file since its last write
-    std::atomic<uint64_t> m_openFileStart{0};
-    std::atomic<uint64_t> m_openFileSize{0};
-    std::atomic<uint64_t> m_freeSpaceFloor{0};
-    std::atomic<bool> m_endWanted{false};
-    CQVTimeout m_flushTimeout;
-    CQVTimeout m_inactivity;
-    CQVTimeout m_retryTimeout;
-    CQVTimeout m_linkCheck;
-
-    OrderedMutex<LockLevel::StoreReader>
-        m_readerMutex;             // held by whoever reads the input while the store runs: its thread, or its producer's
-    bool m_readsPublished = false; // guarded by m_readerMutex; from the start of the store's thread to its end
-    CQVRingCursor m_cursor;        // belongs to the holder of m_readerMutex while the store runs
-    uint64_t m_lastReadTime = 0;   // of the last bubble read, like the next one
-    bool m_lossPending = false;    // the cursor was overtaken, and the store has not read since
-    OrderedRecursiveMutex<LockLevel::StoreUpkeep> m_upkeep;
-    std::optional<TBuild> m_build; // belongs to the builder while it runs
-    CQVThread m_builder;
+    const std::unique_ptr<StoreWriter> m_writer;
+    const std::unique_ptr<StoreInput> m_input;
+    const std::unique_ptr<StoreUpkeep> m_upkeep;
+    const std::unique_ptr<StoreBuilder> m_builder; // last, so that its thread stops before what it uses goes
 };
 
 using StorePtr = std::shared_ptr<CQVBubbleFilterStore>;

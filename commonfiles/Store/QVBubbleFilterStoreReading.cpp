@@ -6,7 +6,7 @@
 
 StoreWalker CQVBubbleFilterStore::Walk() const
 {
-    return StoreWalker(m_built ? m_table.get() : nullptr);
+    return StoreWalker(IsBuilt() ? m_table.get() : nullptr);
 }
 
 void CQVBubbleFilterStore::LogSearch(const char* what, uint64_t time, int direction)

@@ -12,6 +12,7 @@
 #include "Store/StoreClock.h"
 #include "System/Config/SettingsArchive.h"
 #include "System/IO/QVFile.h"
+#include "System/QVTimeout.h"
 #include "System/Thread/OrderedMutex.h"
 
 #include <map>

@@ -7,6 +7,7 @@
 #include "System/App/ShownText.h"
 #include "System/IO/QVFile.h"
 #include "System/QVTime.h"
+#include "System/QVTimeout.h"
 #include "System/Text/DateText.h"
 #include "System/Text/Text.h"
 #include "Toolkit/Form.h"

@@ -3,6 +3,7 @@
 #include "Bubble/Typed/QVBubbleRecords.h"
 #include "System/Buffer/ByteIO.h"
 #include "System/QVTime.h"
+#include "System/QVTimeout.h"
 #include "System/Text/Text.h"
 #include "Video/ImageDifference.h"
 

@@ -1,0 +1,199 @@
+// How a store learns of the files of its earlier runs.
+#include "Store/StoreBuilder.h"
+
+#include "Store/QVBubbleFilterStore.h"
+#include "Store/StoreCatalogue.h"
+#include "Store/StoreFileTable.h"
+#include "System/Log.h"
+#include "System/NativeText.h"
+#include "System/Text/Format.h"
+#include "System/Text/PathText.h"
+#include "platform/FileSystem.h"
+
+namespace
+{
+
+constexpr size_t kFilesAStep = 32;    // of the builder, which pauses between steps
+constexpr uint32_t kScanPauseMs = 10; // between the builder's steps, which leave the disk to the recordings now and then
+
+// Only for a name that a store could have given.
+std::optional<uint32_t> ParseFileNumber(std::string_view name, std::string_view prefix)
+{
+    if (!name.starts_with(prefix))
+        return std::nullopt;
+    name.remove_prefix(prefix.size());
+    const uint32_t number = ParseUInt32(name);
+    return FormatUInt32(number) == name ? std::optional(number) : std::nullopt;
+}
+
+} // namespace
+
+StoreBuilder::StoreBuilder(CQVBubbleFilterStore& store)
+    : m_store(store), m_builder("CQVBubbleFilterStore builder", [this] {
+          if (BuildCatalogueStep())
+              m_builder.RequestStop();
+          else
+              CQVThread::Sleep(kScanPauseMs);
+          return true;
+      })
+{
+}
+
+void StoreBuilder::NoteOwnFile(uint32_t number)
+{
+    if (!m_built)
+    {
+        const std::lock_guard lock(m_ownMutex);
+        m_ownNumbers.insert(number);
+    }
+}
+
+void StoreBuilder::Forget()
+{
+    m_built = false;
+    m_build.reset();
+    const std::lock_guard lock(m_ownMutex);
+    m_ownNumbers.clear();
+}
+
+bool StoreBuilder::BuildCatalogue()
+{
+    while (!BuildCatalogueStep())
+    {
+        if (m_builder.IsStopRequested() && m_builder.IsCurrent())
+            return false;
+    }
+    return true;
+}
+
+bool StoreBuilder::BuildCatalogueStep()
+{
+    if (m_built)
+        return true;
+    const TStorePlace place = m_store.GetPlace();
+    if (!m_build)
+        m_build = BeginBuild(place);
+
+    std::vector<uint32_t>& unread = m_build->unread;
+    const size_t count = std::min(unread.size(), kFilesAStep);
+    const std::span<const uint32_t> batch(unread.end() - static_cast<ptrdiff_t>(count), unread.end());
+    m_store.m_table->AddEarlierFiles(ScanFiles(batch, place));
+    unread.resize(unread.size() - count);
+    if (!unread.empty() || (m_builder.IsStopRequested() && m_builder.IsCurrent()))
+        return false;
+
+    FinishBuild(m_build->upToDate);
+    return true;
+}
+
+// The folder has the last word: the catalogue only spares the reading of the files that it lists. So no file stays unplayed and
+// undeleted because a catalogue was out of date. Each record is checked against the head of its files, and a file that says
+// otherwise, or whose index cannot be read, is read again as an unlisted one.
+StoreBuilder::TBuild StoreBuilder::BeginBuild(const TStorePlace& place)
+{
+    const auto catalogue = ReadCatalogue(place.indexFolder);
+    const auto numbers = ListEarlierFiles(place);
+
+    std::unordered_set<uint32_t> unlisted;
+    if (numbers)
+        unlisted.insert(numbers->begin(), numbers->end());
+    std::vector<StoreFilePtr> files;
+    std::vector<uint32_t> disagreeing;
+    for (const TFileRecord& record : catalogue.value_or(std::vector<TFileRecord>()))
+    {
+        if (numbers && !unlisted.contains(record.number))
+            continue;
+        if (const StoreFilePtr file = m_store.NewFileEntry(record.number, place); file->Confirm(record))
+        {
+            files.push_back(file);
+            unlisted.erase(record.number);
+        }
+        else
+        {
+            disagreeing.push_back(record.number);
+            unlisted.insert(record.number);
+        }
+    }
+    if (!disagreeing.empty())
+        QV_WARNING("storage", "catalogue at '%s' disagrees with %zu of its files (the first is %u) : they are read again",
+                   place.indexFolder.c_str(), disagreeing.size(), disagreeing.front());
+
+    TBuild build;
+    build.upToDate = catalogue && files.size() == catalogue->size() && unlisted.empty();
+    m_store.m_table->AddEarlierFiles(std::move(files));
+    if (!build.upToDate)
+    {
+        if (m_store.m_kind == CQVBubbleFilterStore::Kind::Data)
+            QV_INFO("storage", "building database at '%s' and '%s'", place.indexFolder.c_str(), place.dataFolder.c_str());
+        else
+            QV_INFO("storage", "building database at '%s'", place.indexFolder.c_str());
+        build.unread = SortNewestFirst({unlisted.begin(), unlisted.end()}, place);
+    }
+    return build;
+}
+
+void StoreBuilder::FinishBuild(bool upToDate)
+{
+    m_store.m_table->SetEarlierFilesComplete();
+    if (!upToDate)
+        m_store.SaveCatalogue(true);
+    m_built = true;
+    m_build.reset();
+}
+
+std::optional<std::vector<uint32_t>> StoreBuilder::ListEarlierFiles(const TStorePlace& place) const
+{
+    const bool ofData = m_store.m_kind == CQVBubbleFilterStore::Kind::Data;
+    const std::string& folder = ofData ? place.dataFolder : place.indexFolder;
+    const auto entries = platform::ListDirectory(ToNative(folder));
+    if (!entries)
+    {
+        QV_ERROR("storage", "list directory '%s' failed : %d", folder.c_str(), platform::LastError());
+        return std::nullopt;
+    }
+
+    std::vector<uint32_t> numbers;
+    const std::lock_guard lock(m_ownMutex);
+    for (const platform::DirectoryEntry& entry : *entries)
+    {
+        const auto number = ParseFileNumber(entry.name.Bytes(), ofData ? kDataFilePrefix : kIndexFilePrefix);
+        if (number && entry.kind == platform::FileKind::Regular && !m_ownNumbers.contains(*number))
+            numbers.push_back(*number);
+    }
+    return numbers;
+}
+
+// By the time of the last write, which is cheap to learn and nearly always the order of the files' GUIDs.
+std::vector<uint32_t> StoreBuilder::SortNewestFirst(const std::vector<uint32_t>& numbers, const TStorePlace& place) const
+{
+    const bool ofData = m_store.m_kind == CQVBubbleFilterStore::Kind::Data;
+    const std::string& folder = ofData ? place.dataFolder : place.indexFolder;
+    std::vector<std::pair<int64_t, uint32_t>> files;
+    for (const uint32_t number : numbers)
+    {
+        const std::string path =
+            JoinPath(folder, std::string(ofData ? kDataFilePrefix : kIndexFilePrefix) + FormatUInt32(number));
+        const auto info = platform::GetFileInfo(ToNative(path));
+        files.emplace_back(info ? info->modifiedMs : 0, number);
+    }
+    std::ranges::sort(files, std::greater());
+    std::vector<uint32_t> sorted;
+    for (const auto& [modified, number] : files)
+        sorted.push_back(number);
+    return sorted;
+}
+
+std::vector<StoreFilePtr> StoreBuilder::ScanFiles(std::span<const uint32_t> numbers, const TStorePlace& place) const
+{
+    std::vector<StoreFilePtr> files;
+    for (const uint32_t number : numbers)
+    {
+        const StoreFilePtr file = m_store.NewFileEntry(number, place);
+        const StoreFile::Health health = file->Inspect();
+        if (health == StoreFile::Health::Good)
+            files.push_back(file);
+        else if (health == StoreFile::Health::Corrupted)
+            file->Delete();
+    }
+    return files;
+}

@@ -1,0 +1,187 @@
+// The upkeep of a store's files: their seals, the catalogue, their removal.
+#include "Store/StoreUpkeep.h"
+
+#include "Store/QVBubbleFilterStore.h"
+#include "Store/StoreBuilder.h"
+#include "Store/StoreCatalogue.h"
+#include "Store/StoreFileTable.h"
+#include "Store/StoreWriter.h"
+#include "System/IO/Files.h"
+#include "System/Log.h"
+#include "System/Text/PathText.h"
+
+StoreUpkeep::StoreUpkeep(CQVBubbleFilterStore& store) : m_store(store), m_table(store.m_table.get()) {}
+
+void StoreUpkeep::SetPaths(CQVGUID streamGUID, std::string_view indexFolder, std::string_view dataFolder, bool deleteCatalogue)
+{
+    const std::lock_guard upkeep(m_upkeep);
+    ForgetFiles();
+    m_store.m_writer->ClearWriteError();
+
+    const TStorePlace place{streamGUID, NormalizeDirectoryPath(indexFolder), NormalizeDirectoryPath(dataFolder)};
+    MakeDirectoryPath(place.indexFolder);
+    MakeDirectoryPath(place.dataFolder);
+    if (deleteCatalogue)
+        DeleteCatalogue(place.indexFolder);
+
+    m_store.SetPlace(place);
+}
+
+void StoreUpkeep::ForgetFiles()
+{
+    const std::lock_guard upkeep(m_upkeep);
+    m_store.CloseAndSealCurrentFile();
+    m_store.m_builder->Forget();
+    m_catalogueDirty = false;
+    m_table->Clear();
+}
+
+// A file whose seal failed is tried again at the next upkeep, and stays out of the catalogue until then, so that a start that
+// finds it unsealed mends it.
+void StoreUpkeep::SealClosedFiles()
+{
+    const std::lock_guard upkeep(m_upkeep);
+    std::vector<StoreFilePtr> files = m_store.m_writer->TakeUnsealed();
+    std::erase_if(files, [this](const StoreFilePtr& file) {
+        const int error = file->Seal(m_store.m_writer->IsFailing());
+        if (error == ENOENT) // one that somebody deleted cannot be sealed any more
+            return true;
+        if (error != 0)
+            m_store.m_writer->RaiseWriteError(error);
+        return error == 0;
+    });
+    m_store.m_writer->ReturnUnsealed(files);
+}
+
+void StoreUpkeep::SaveCatalogue(bool force)
+{
+    const std::lock_guard upkeep(m_upkeep);
+    const bool due = (force || m_store.IsBuilt()) && (m_catalogueDirty.exchange(false) || force);
+
+    // Listed before they are sealed, so that the catalogue names no file that a power cut could still tear.
+    std::vector<TFileRecord> records = due ? m_table->GetClosedRecords() : std::vector<TFileRecord>();
+    SealClosedFiles();
+    std::erase_if(records, [this](const TFileRecord& record) { return m_store.m_writer->IsUnsealed(record.number); });
+    // A disk that refuses the recordings would mostly refuse the catalogue too, so a running store writes it once the writes
+    // work again. A stopped one has no later turn: a disk that takes no batch of frames may still take a catalogue, and a
+    // draft that fails leaves the previous catalogue whole.
+    if (!due)
+        return;
+    if (m_store.m_writer->IsFailing() && m_store.IsStarted())
+    {
+        m_catalogueDirty = true;
+        return;
+    }
+    const std::string folder = m_store.GetPlace().indexFolder;
+    const int error = WriteCatalogue(folder, records, m_store.m_kind == CQVBubbleFilterStore::Kind::Data);
+    const bool failedBefore = m_catalogueFailing.exchange(error != 0);
+    if (error == 0)
+        return;
+    m_catalogueDirty = true;
+    // Once until a catalogue is written again, and at a stop, which is the last word.
+    if (!failedBefore || !m_store.IsStarted())
+        QV_ERROR("storage", "%s could not write its catalogue at '%s' : error %d, %s", m_store.DescribeStream().c_str(),
+                 folder.c_str(), error,
+                 HasCatalogue(folder) ? "the previous one stays" : "there is none, and the next start reads the files");
+}
+
+bool StoreUpkeep::RemoveToSize(uint64_t bytes)
+{
+    const bool marked = m_table->MarkToRemove([bytes](const TFileRecord&, uint64_t total) { return total >= bytes; });
+    if (marked)
+        m_catalogueDirty = true;
+    return marked;
+}
+
+bool StoreUpkeep::RemoveBefore(uint64_t time, bool useFirstTime)
+{
+    const auto isBefore = [=](const TFileRecord& file, uint64_t) {
+        return (useFirstTime ? file.firstTime : file.lastTime) < time;
+    };
+    const bool marked = m_table->MarkToRemove(isBefore);
+    if (marked)
+        m_catalogueDirty = true;
+    return marked;
+}
+
+uint64_t StoreUpkeep::MeasureRemovalBefore(uint64_t time, bool useFirstTime) const
+{
+    return m_table->MeasureRemoval(
+        [=](const TFileRecord& file, uint64_t) { return (useFirstTime ? file.firstTime : file.lastTime) < time; });
+}
+
+uint64_t StoreUpkeep::RemoveOldestFile()
+{
+    uint64_t size = 0;
+    bool taken = false;
+    const bool marked = m_table->MarkToRemove([&](const TFileRecord& file, uint64_t) {
+        size = taken ? size : file.size;
+        return !std::exchange(taken, true);
+    });
+    if (!marked)
+        return 0;
+    m_catalogueDirty = true;
+    return std::max<uint64_t>(size, 1);
+}
+
+std::optional<uint64_t> StoreUpkeep::GetNewestEndUpTo(uint64_t now) const
+{
+    return m_table->GetNewestEndUpTo(now);
+}
+
+std::vector<TStoreRange> StoreUpkeep::RemoveEndedBefore(uint64_t time)
+{
+    std::vector<TStoreRange> removed;
+    for (const TFileRecord& file : m_table->MarkEndedBefore(time))
+        removed.push_back({file.size, file.firstTime, file.lastTime});
+    if (!removed.empty())
+        m_catalogueDirty = true;
+    return removed;
+}
+
+std::optional<uint64_t> StoreUpkeep::GetNextRemovalTime() const
+{
+    const auto oldest = m_table->GetOldestClosedRecord();
+    return oldest ? std::optional(oldest->firstTime) : std::nullopt;
+}
+
+// Oldest first. A file that the disk refuses to delete stays marked, and goes at a later call, so that no file is left on the
+// disk unseen by the regulation; it is said once, and once more when it goes.
+void StoreUpkeep::DeleteRemovedFiles()
+{
+    const std::lock_guard upkeep(m_upkeep);
+    std::vector<StoreFilePtr> refused;
+    while (!CQVThread::IsCurrentStopRequested())
+    {
+        const StoreFilePtr file = m_table->PopRemovable();
+        if (!file)
+            break;
+        const bool refusedBefore = file->HasFailedDelete();
+        if (!refusedBefore)
+            QV_INFO("storage", "delete file with id '%u' : '%s'", file->GetNumber(), file->GetFileGUID().ToString().c_str());
+        if (!file->Delete())
+        {
+            if (!refusedBefore)
+                QV_WARNING("storage", "file with id '%u' of %s could not be deleted : error %d, it is tried again",
+                           file->GetNumber(), m_store.DescribeStream().c_str(), file->GetLastError());
+            refused.push_back(file);
+            continue;
+        }
+        if (refusedBefore)
+            QV_INFO("storage", "file with id '%u' of %s deleted at last", file->GetNumber(), m_store.DescribeStream().c_str());
+        for (const StoreFilePtr& before : refused)
+            before->NoteRefusedAlone();
+        m_store.m_writer->ForgetUnsealed(file); // a file that could not go may be sealed meanwhile, as any other
+    }
+    m_table->KeepRemoved(refused);
+}
+
+uint64_t StoreUpkeep::GetBytesToDelete() const
+{
+    return m_table->GetRemovedSize();
+}
+
+void StoreUpkeep::CloseIdleReadFiles()
+{
+    m_table->CloseIdleFiles();
+}

@@ -1,0 +1,138 @@
+// The writer of one store: the file being written, the batch that waits for the disk, what a failing disk holds back, the ends
+// of files and their limits, and what the write failures tell the store manager.
+//
+// The store owns it. It writes on the thread that reads the store's input (StoreInput: the store's own, or its producer's, a
+// camera's recording switch), which holds the writer's lock for a whole batch; the store's own thread also keeps an idle file
+// and retries a failing disk, and the owner writes here directly when it never starts the store. The store manager's thread
+// sets the limits, asks for a file's end and takes the reports, and the upkeep takes the closed files to seal them. Lock order:
+// the input's lock and the upkeep lock come before the writer's, which comes before the file table's and a file's (checked,
+// OrderedMutex.h). Readers never take it.
+#pragma once
+
+#include "Bubble/QVBubble.h"
+#include "System/QVTimeout.h"
+#include "System/Thread/OrderedMutex.h"
+
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+class CQVBubbleFilterStore;
+class CQVFlowStat;
+class CQVThread;
+class StoreFile;
+class StoreFileTable;
+struct TStorePlace;
+
+class StoreWriter
+{
+public:
+    using Held = std::unique_lock<OrderedMutex<LockLevel::StoreWriter>>;
+
+    // How long a batch may wait: with what a store lets gather, a crash loses less than half a second.
+    static constexpr uint32_t kFlushAfterMs = 300;
+
+    explicit StoreWriter(CQVBubbleFilterStore& store);
+
+    // The input holds the lock for a whole batch; what takes a Held runs under it.
+    [[nodiscard]] Held Lock() { return Held(m_writerMutex); }
+    bool IsStalled(const Held&) const { return m_stalled; }
+    void PlaceOrHold(const Held&, const CQVBubble& bubble) { PlaceOrHold(bubble); }
+    void WriteBatch(const Held&) { WriteBatch(); }
+    void CheckLinkWhenDue(const Held&) { CheckLinkWhenDue(); }
+
+    void Write(const CQVBubble& bubble);
+    void Maintain(); // writes the batch when it is due, and closes a file that gets nothing any more
+    void WakeForTimeouts();
+    void Close(); // the current file, and gives up what a failing disk held back
+
+    void SetProducerWrites(bool producerWrites) { m_producerWrites = producerWrites; }
+    void SetFilePeriod(uint32_t milliseconds) { m_filePeriodMs = milliseconds; }
+    void SetFileSizeLimit(uint32_t bytes) { m_fileSizeLimit = bytes; }
+    void SetDiskFileLimit(uint64_t bytes) { m_diskFileLimit = bytes; }
+    void SetOnNoRoom(std::function<void()> onNoRoom) { m_onNoRoom = std::move(onNoRoom); }
+    void SetFreeSpaceFloor(uint64_t bytes) { m_freeSpaceFloor = bytes; }
+
+    std::optional<int> TakeWriteError();
+    void ClearWriteError() { m_writeError = 0; }
+    bool TakeNewFailure() { return m_newFailure.exchange(false); }
+    bool TakeFileLost() { return m_fileLost.exchange(false); }
+    bool IsFailing() const { return m_failing; }
+    void RaiseWriteError(int error);
+    uint64_t GetOpenFileSize() const { return m_openFileSize; }
+    std::optional<uint64_t> GetOpenFileStart() const;
+    void EndOpenFile();
+
+    // The closed files that wait to be sealed, for the upkeep.
+    std::vector<std::shared_ptr<StoreFile>> TakeUnsealed();
+    void ReturnUnsealed(const std::vector<std::shared_ptr<StoreFile>>& files); // those whose seal failed, oldest first
+    void ForgetUnsealed(const std::shared_ptr<StoreFile>& file);               // one that was deleted
+    bool IsUnsealed(uint32_t number);
+
+private:
+    using TPlace = TStorePlace;
+
+    CQVThread& GetThread() const;
+    TPlace GetPlace() const;
+    std::string DescribeStream() const;
+    bool CanBeginFile(const CQVBubble& bubble) const;
+    std::shared_ptr<StoreFile> NewFileEntry(uint32_t number, const TPlace& place) const;
+
+    void ReportLostBatch(); // the bubbles of m_unflushed, which a file that ends gives up
+    void WriteBatch();
+    void CheckLinkWhenDue();
+    void PlaceOrHold(const CQVBubble& bubble);
+    bool Place(const CQVBubble& bubble);
+    bool PlaceHeld();
+    void EndStalledFile();
+    bool MustCloseBefore(const CQVBubble& bubble) const;
+    bool IsFileDue() const;
+    bool CreateFiles(const CQVBubble& first);
+    bool FlushCurrentFile();
+    void CloseCurrentFile();
+    void NoteWriteWorks();
+    void OnFlushFailed();
+    void Stall();
+    void RetryStalledWrite();
+    void CheckCurrentFileLinked();
+    void CheckFreeSpace();
+    void GiveUpLostFiles(const std::shared_ptr<StoreFile>& lost);
+
+    CQVBubbleFilterStore& m_store;
+    StoreFileTable* const m_table; // the store's, which readers share
+    CQVFlowStat& m_flow;           // the store's
+
+    // Set by the owner before the start.
+    std::atomic<bool> m_producerWrites{false}; // the input's producer writes, on its own thread (Feed::ByProducer)
+    std::function<void()> m_onNoRoom;
+
+    // Set by the owner or the store manager's thread at any time, read under m_writerMutex.
+    std::atomic<uint32_t> m_filePeriodMs{15 * 60 * 1000};
+    std::atomic<uint32_t> m_fileSizeLimit{256U << 20};
+    std::atomic<uint64_t> m_diskFileLimit{0};
+    std::atomic<uint64_t> m_freeSpaceFloor{0};
+    std::atomic<bool> m_endWanted{false}; // set by the store manager's thread, taken under m_writerMutex
+
+    // Written by whoever writes or seals, taken by the store manager's thread.
+    std::atomic<int> m_writeError{0};
+    std::atomic<bool> m_failing{false};
+    std::atomic<bool> m_newFailure{false};
+    std::atomic<bool> m_fileLost{false};
+
+    // Whoever holds m_writerMutex: the thread that reads the input, the store's own, the upkeep for m_unsealed.
+    OrderedMutex<LockLevel::StoreWriter> m_writerMutex;
+    std::shared_ptr<StoreFile> m_current;
+    std::vector<std::shared_ptr<StoreFile>> m_unsealed;
+    std::vector<CQVBubble> m_held;            // oldest first: what waits for the disk, before anything that the input holds
+    std::vector<CQVBubble> m_unflushed;       // appended to the current file since its last write
+    std::atomic<bool> m_stalled{false};       // set and cleared under m_writerMutex
+    std::atomic<uint64_t> m_openFileStart{0}; // written under m_writerMutex, read by any thread
+    std::atomic<uint64_t> m_openFileSize{0};  // likewise
+    CQVTimeout m_flushTimeout;
+    CQVTimeout m_inactivity;
+    CQVTimeout m_retryTimeout;
+    CQVTimeout m_linkCheck;
+};
