@@ -279,7 +279,8 @@ TBubbleAudioFormat CQVVideoRTSP::GetAudioFormat(AudioCoding coding) const
 bool CQVVideoRTSP::ReceiveAudio(uint32_t now)
 {
     uint64_t time = 0;
-    if (!m_rtsp.GetAudioFrame(m_samples, time))
+    int64_t arrivalShift = 0;
+    if (!m_rtsp.GetAudioFrame(m_samples, time, &arrivalShift))
         return false;
     WithAudioIn([&](CQVAudioBasic& audio) {
         const TAudioCodec* codec = DescribeAudioCodec(m_rtsp.GetAudioCodec());
@@ -290,7 +291,7 @@ bool CQVVideoRTSP::ReceiveAudio(uint32_t now)
             SwapSampleBytes(m_samples);
         const TBubbleAudioFormat format = GetAudioFormat(codec->coding);
         WatchAudioRate(audio, now, time, m_samples.GetSize(), format);
-        audio.PushAudio(codec->bubbleType, m_samples, format, static_cast<int64_t>(time));
+        audio.PushAudio(codec->bubbleType, m_samples, format, static_cast<int64_t>(time), arrivalShift);
     });
     return true;
 }
