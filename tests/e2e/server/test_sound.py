@@ -136,7 +136,7 @@ def stored_offsets(server, folder):
                 if last is None or start + index / rate - last > 0.5:
                     beeps.append(start + index / rate)
                 last = start + index / rate
-    return [min((beep - flash for beep in beeps), key=abs) for flash in flashes if beeps[0] < flash < beeps[-1]]
+    return [min((beep - flash for beep in beeps), key=abs) for flash in flashes if beeps and beeps[0] < flash < beeps[-1]]
 
 
 @pytest.mark.parametrize("transport", ["tcp", "udp"])
