@@ -71,6 +71,7 @@ public:
     int GetAudioBitRate() const { return m_tracks.audio.bitRate; }                  // of G.726
     int GetAudioClockRate() const { return m_tracks.audio.clockRate; }
     int GetAudioChannels() const { return m_tracks.audio.channels; }
+    int GetAudioBitsPerSample() const { return m_tracks.audio.GetBitsPerSample(); }
     RtspCodec GetBackChannelCodec() const { return m_tracks.backChannel.codec; }
     int GetBackChannelBitRate() const { return m_tracks.backChannel.bitRate; } // of G.726
 
