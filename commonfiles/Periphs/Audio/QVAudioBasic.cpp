@@ -15,10 +15,16 @@ void CQVAudioFlux::PushSamples(BubbleType type, ByteSpan samples, int64_t timest
                   timestamp);
 }
 
-void CQVAudioFlux::PushAudio(BubbleType type, ByteSpan samples, const TBubbleAudioFormat& format, int64_t timestamp)
+void CQVAudioFlux::PushAudio(BubbleType type, ByteSpan samples, const TBubbleAudioFormat& format, int64_t timestamp,
+                             int64_t arrivalShift)
 {
     CQVBubbleAudio bubble;
     bubble.Stamp(GetDistributor()->GetStreamGUID(), timestamp);
+    if (arrivalShift != 0)
+    {
+        const auto shifted = [&](uint64_t time) { return static_cast<uint64_t>(static_cast<int64_t>(time) + arrivalShift); };
+        bubble.SetTimes(shifted(bubble.GetTime()), shifted(bubble.GetLocalTime()));
+    }
     bubble.SetAudio(type, format, samples);
     GetDistributor()->Add(bubble);
 }

@@ -22,7 +22,10 @@ public:
 
     // In the format of the settings; dropped while their frequency is 0. Timestamps are as for CQVBubble::Stamp.
     virtual void PushSamples(BubbleType type, ByteSpan samples, int64_t timestamp);
-    virtual void PushAudio(BubbleType type, ByteSpan samples, const TBubbleAudioFormat& format, int64_t timestamp);
+    // `arrivalShift` moves the bubble's time from the present, in units of 100 ns: a source that knows when its sound was taken
+    // better than by its arrival puts it where its pictures are.
+    virtual void PushAudio(BubbleType type, ByteSpan samples, const TBubbleAudioFormat& format, int64_t timestamp,
+                           int64_t arrivalShift = 0);
 
     void Exchange(SettingsArchive& archive) override;
 

@@ -8,9 +8,6 @@
 namespace
 {
 
-constexpr int32_t kL16Bits = 16;
-constexpr int32_t kG711Bits = 8;
-
 // Two seconds of the stream must fit in the kernel's buffer, for a key frame that comes all at once while the thread is busy.
 constexpr uint32_t kBitRateWindowMs = 5000;
 constexpr uint64_t kBufferedSeconds = 2;
@@ -264,22 +261,16 @@ void CQVVideoRTSP::PushH264Frame(int64_t timestamp, bool keyFrame)
 
 // The sound is stored as the camera sends it, whatever the audio object's settings say: at the rate, in the channels and with
 // the bits that the SDP gives.
-TBubbleAudioFormat CQVVideoRTSP::GetAudioFormat(AudioCoding coding) const
+TBubbleAudioFormat CQVVideoRTSP::GetAudioFormat() const
 {
-    const int rate = m_rtsp.GetAudioClockRate();
-    const int channels = m_rtsp.GetAudioChannels();
-    switch (coding)
-    {
-    case AudioCoding::Linear: return {rate, kL16Bits, channels};
-    case AudioCoding::G726: return {rate, rate > 0 ? m_rtsp.GetAudioBitRate() / rate : 0, channels};
-    default: return {rate, kG711Bits, channels};
-    }
+    return {m_rtsp.GetAudioClockRate(), m_rtsp.GetAudioBitsPerSample(), m_rtsp.GetAudioChannels()};
 }
 
 bool CQVVideoRTSP::ReceiveAudio(uint32_t now)
 {
     uint64_t time = 0;
-    if (!m_rtsp.GetAudioFrame(m_samples, time))
+    int64_t arrivalShift = 0;
+    if (!m_rtsp.GetAudioFrame(m_samples, time, &arrivalShift))
         return false;
     WithAudioIn([&](CQVAudioBasic& audio) {
         const TAudioCodec* codec = DescribeAudioCodec(m_rtsp.GetAudioCodec());
@@ -288,9 +279,9 @@ bool CQVVideoRTSP::ReceiveAudio(uint32_t now)
         KeepConnected(audio);
         if (codec->coding == AudioCoding::Linear)
             SwapSampleBytes(m_samples);
-        const TBubbleAudioFormat format = GetAudioFormat(codec->coding);
+        const TBubbleAudioFormat format = GetAudioFormat();
         WatchAudioRate(audio, now, time, m_samples.GetSize(), format);
-        audio.PushAudio(codec->bubbleType, m_samples, format, static_cast<int64_t>(time));
+        audio.PushAudio(codec->bubbleType, m_samples, format, static_cast<int64_t>(time), arrivalShift);
     });
     return true;
 }

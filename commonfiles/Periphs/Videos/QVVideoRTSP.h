@@ -39,7 +39,7 @@ private:
     void PushH264Frame(int64_t timestamp, bool keyFrame);
     const CQVBuffer& TakeConfig(); // a copy of the session's, in m_config
     TLinkFault JudgeAudioTrack() const;
-    TBubbleAudioFormat GetAudioFormat(AudioCoding coding) const;
+    TBubbleAudioFormat GetAudioFormat() const;
     bool ReceiveAudio(uint32_t now);
     void WatchAudioRate(const CQVAudioBasic& audio, uint32_t now, uint64_t time, size_t bytes, const TBubbleAudioFormat& format);
     bool SendTalkBack();

@@ -112,12 +112,45 @@ def beep_times(recording):
     return start, times
 
 
+def mu_law(code):
+    code = ~code & 0xFF
+    magnitude = (((code & 0x0F) << 3) + 0x84 << (code >> 4 & 7)) - 0x84
+    return -magnitude if code & 0x80 else magnitude
+
+
+def stored_offsets(server, folder):
+    """How far the store puts each beep of a G.711 µ-law sound from its white key frame, by the times of both: a block's time is
+    when its last sample came, a frame's when it came."""
+    to_seconds = 1e-7
+    flashes, last_key = [], None
+    for bubble in server.recorded(server.guids()[0]):
+        if bubble.is_key and (last_key is None or bubble.time - last_key > 0.5 / to_seconds):
+            flashes.append(bubble.time * to_seconds)
+        last_key = bubble.time if bubble.is_key else last_key
+    beeps, last = [], None
+    for bubble in server.recorded(folder, "audio-in"):
+        rate, _bits, _channels, size = struct.unpack_from("<3iI", bubble.payload)
+        start = bubble.time * to_seconds - size / rate
+        for index, code in enumerate(bubble.payload[16:16 + size]):
+            if abs(mu_law(code)) > TONE_LOUD:
+                if last is None or start + index / rate - last > 0.5:
+                    beeps.append(start + index / rate)
+                last = start + index / rate
+    return [min((beep - flash for beep in beeps), key=abs) for flash in flashes if beeps and beeps[0] < flash < beeps[-1]]
+
+
 @pytest.mark.parametrize("transport", ["tcp", "udp"])
 def test_the_re_streamed_beep_keeps_its_place_by_its_white_frame(server, cameras, tmp_path, transport):
-    """Sender reports put both tracks on the clock of their arrival, as the store has them: whatever each session's first frames,
-    the player hears each beep where the store has it by the white frame that the camera sent with it, in every session."""
+    """The camera's sender reports put its sound on the clock of its pictures' arrival, in the store and so in the re-stream: the
+    player hears each beep with the white frame that the camera took with it, in every session."""
     start_camera_with_sound(server, cameras, "--audio", "pcmu", "--beep", "--clip", white_flash_clip(tmp_path / "flash.h264"))
     recorded_sound(server, 1, 8000)
+    folder = next(server.storage.glob("audio-in/*/data")).parent.name
+    # The camera's first reports come within a few seconds; from then on the store has the sound in step.
+    in_step = lambda: (offsets := stored_offsets(server, folder)[-3:]) and len(offsets) == 3 and max(map(abs, offsets)) <= 0.040  # noqa: E731
+    wait_until(in_step, "the stored sound in step with its pictures", 2 * PATIENCE)
+    first_in_step = len(stored_offsets(server, folder)) - 3
+
     url = server.rtsp_url(server.guids()[0])
     offsets = []
     for session in range(5):
@@ -127,10 +160,11 @@ def test_the_re_streamed_beep_keeps_its_place_by_its_white_frame(server, cameras
         flashes = [flash for flash in flash_times(recording) if flash > start + 0.2 and beeps and flash < beeps[-1] + 0.5]
         assert len(flashes) >= 2, (session, flashes, beeps)
         offsets += [min((beep - flash for beep in beeps), key=abs) for flash in flashes]
-    # The GStreamer camera sends its sound some tens of milliseconds ahead of its pictures, which only its own sender reports
-    # would correct, and the store keeps it so.
-    assert max(map(abs, offsets)) <= 0.1 and max(offsets) - min(offsets) <= 0.040, offsets
+    assert max(map(abs, offsets)) <= 0.040, offsets
+    stored = stored_offsets(server, folder)[first_in_step:]
+    assert len(stored) >= 20 and max(map(abs, stored)) <= 0.040, stored
     assert "by its samples" not in server.log()  # more than 10 s of sound at its own rate
+    assert "sender reports cannot be used" not in server.log()
 
 
 def test_a_rate_that_the_sound_does_not_keep_is_said_once(server, cameras):

@@ -96,12 +96,16 @@ bool CQVRTSPClient::IsSettled() const
 
 bool CQVRTSPClient::GetVideoFrame(CQVBuffer& frame, uint64_t& time, bool* keyFrame)
 {
-    return m_media->GetVideo().GetFrame(frame, time, keyFrame);
+    return m_media->TakeVideoFrame(frame, time, keyFrame);
 }
 
-bool CQVRTSPClient::GetAudioFrame(CQVBuffer& frame, uint64_t& time)
+bool CQVRTSPClient::GetAudioFrame(CQVBuffer& frame, uint64_t& time, int64_t* arrivalShift)
 {
-    return m_media->GetAudio().GetFrame(frame, time);
+    int64_t shift = 0;
+    const bool taken = m_media->TakeAudioFrame(frame, time, shift);
+    if (arrivalShift)
+        *arrivalShift = shift;
+    return taken;
 }
 
 bool CQVRTSPClient::GetVideoConfig(CQVBuffer& config) const

@@ -71,6 +71,7 @@ public:
     int GetAudioBitRate() const { return m_tracks.audio.bitRate; }                  // of G.726
     int GetAudioClockRate() const { return m_tracks.audio.clockRate; }
     int GetAudioChannels() const { return m_tracks.audio.channels; }
+    int GetAudioBitsPerSample() const { return m_tracks.audio.GetBitsPerSample(); }
     RtspCodec GetBackChannelCodec() const { return m_tracks.backChannel.codec; }
     int GetBackChannelBitRate() const { return m_tracks.backChannel.bitRate; } // of G.726
 
@@ -78,7 +79,10 @@ public:
     // exchange. No video frame is ever dropped: Step stops reading while several are waiting. Those that came before the session
     // ended can be taken until Disconnect. `keyFrame`: for H.264, whether the frame holds an IDR slice; false for other codecs.
     bool GetVideoFrame(CQVBuffer& frame, uint64_t& time, bool* keyFrame = nullptr);
-    bool GetAudioFrame(CQVBuffer& frame, uint64_t& time);
+    // `arrivalShift`: how much later than its arrival the block is to be stamped (negative for earlier), in 100 ns units, so that
+    // it lies where its pictures do by the camera's sender reports; 0 until both tracks have one, and for a camera that sends
+    // none or whose reports cannot be used (RtspAudioSync).
+    bool GetAudioFrame(CQVBuffer& frame, uint64_t& time, int64_t* arrivalShift = nullptr);
 
     // SPS and PPS with start codes for H.264, the "config" bytes for MPEG-4.
     bool GetVideoConfig(CQVBuffer& config) const;

@@ -5,9 +5,19 @@
 #include "System/Buffer/ByteIO.h"
 #include "System/Log.h"
 #include "System/Random.h"
+#include "platform/Clock.h"
 
 namespace
 {
+
+constexpr int64_t kTimeUnitsPerSecond = 10'000'000;
+
+// On the clock of the frames' arrivals, which no change of the machine's time moves.
+int64_t GetArrival()
+{
+    constexpr int64_t kTimeUnitsPerMicrosecond = 10;
+    return platform::TickUs() * kTimeUnitsPerMicrosecond;
+}
 
 bool MayBeginReply(ByteSpan bytes)
 {
@@ -90,11 +100,35 @@ void RtspMedia::Start(RtspTransport transport, const RtspTracks& tracks, std::st
     start(m_video, tracks.video, std::move(video));
     start(m_audio, tracks.audio, tracks.audio.MakeAudioDecoder());
 
+    const CQVRTSPFlux& audio = tracks.audio;
+    m_audioBitsPerSecond = audio.setUp ? int64_t{std::max(audio.clockRate, 0)} * audio.GetBitsPerSample() * audio.channels : 0;
+    m_sync.Start(tracks.video.clockRate, audio.setUp ? audio.clockRate : 0, source);
+
     m_transport = transport;
     m_rtcp.SetSSRC(tracks.video.ssrc.value_or(Random32()));
     if (tracks.backChannel.setUp && transport != RtspTransport::Udp)
         StartTalkBack(tracks.backChannel);
     HandleEarlyFrames();
+}
+
+bool RtspMedia::TakeVideoFrame(CQVBuffer& frame, uint64_t& time, bool* keyFrame)
+{
+    uint32_t timestamp = 0;
+    if (!m_video.receiver.GetFrame(frame, time, keyFrame, &timestamp))
+        return false;
+    m_sync.AddVideoFrame(timestamp, GetArrival());
+    return true;
+}
+
+bool RtspMedia::TakeAudioFrame(CQVBuffer& frame, uint64_t& time, int64_t& arrivalShift)
+{
+    uint32_t timestamp = 0;
+    if (!m_audio.receiver.GetFrame(frame, time, nullptr, &timestamp))
+        return false;
+    const int64_t bits = static_cast<int64_t>(frame.GetSize()) * 8;
+    const int64_t duration = m_audioBitsPerSecond > 0 ? bits * kTimeUnitsPerSecond / m_audioBitsPerSecond : 0;
+    arrivalShift = m_sync.AddAudioBlock(timestamp, duration, GetArrival());
+    return true;
 }
 
 void RtspMedia::Stop()
@@ -243,16 +277,17 @@ bool RtspMedia::ProcessRTCP()
     m_rtcp.Decode(m_packet, m_datagram.data);
     if (m_rtcp.GetReply(m_output))
         socket.SendTo(std::array{ByteSpan(m_output)}, m_datagram.sender);
+    TakeSenderReport(m_datagram.data, m_datagram.sender.port); // a compound packet begins with it
     return true;
 }
 
 bool RtspMedia::HandleFrame(ByteSpan frame, Origin origin)
 {
-    return frame.size() > 1 && CQVRTCPDecoder::IsRtcpType(frame[1]) ? HandleRtcp(frame) : HandleRtp(frame, origin);
+    return frame.size() > 1 && CQVRTCPDecoder::IsRtcpType(frame[1]) ? HandleRtcp(frame, origin) : HandleRtp(frame, origin);
 }
 
 // Over TCP no report is sent back: the connection shows that the receiver is alive.
-bool RtspMedia::HandleRtcp(ByteSpan compound)
+bool RtspMedia::HandleRtcp(ByteSpan compound, Origin origin)
 {
     constexpr size_t kWordSize = 4;
     while (compound.size() >= kWordSize && CQVRTCPDecoder::IsRtcpType(compound[1]))
@@ -266,9 +301,26 @@ bool RtspMedia::HandleRtcp(ByteSpan compound)
         if (length > compound.size())
             break;
         m_rtcp.Decode(m_packet, compound.first(length));
+        TakeSenderReport(compound.first(length), origin);
         compound = compound.subspan(length);
     }
     return true;
+}
+
+// A report names its source. One that comes before the source's first packet, whose reply to SETUP did not name it, is known by
+// its channel or its port, the one after its track's.
+void RtspMedia::TakeSenderReport(ByteSpan packet, Origin origin)
+{
+    const std::optional<CQVRTCPDecoder::TSenderReport> report = CQVRTCPDecoder::ReadSenderReport(packet);
+    if (!report)
+        return;
+    for (Route* route : {&m_video, &m_audio})
+    {
+        const bool sameSource = route->ssrc ? *route->ssrc == report->ssrc : route->origin && origin == *route->origin + 1;
+        if (route->payloadType != rtp_payload::kNone && sameSource)
+            return m_sync.AddReport(route == &m_video ? RtspAudioSync::Track::Video : RtspAudioSync::Track::Audio,
+                                    report->ntpTime, report->rtpTimestamp);
+    }
 }
 
 bool RtspMedia::HandleRtp(ByteSpan packet, Origin origin)

@@ -1,8 +1,10 @@
 // What an RTSP client receives and sends while it plays: it cuts the connections' bytes into packets, routes them to the video
-// and audio receivers, answers RTCP and sends the talk-back. The client owns it and drives it from its thread; only the
+// and audio receivers, answers RTCP, puts the sound on the pictures' clock by the camera's sender reports, and sends the
+// talk-back. The client owns it and drives it from its thread; only the
 // QueueTalkBack is for any thread.
 #pragma once
 
+#include "Network/Protocols/RTP/Client/RtspAudioSync.h"
 #include "Network/Protocols/RTP/Client/RtspLink.h"
 #include "Network/Protocols/RTP/Client/RtspTracks.h"
 #include "Network/Protocols/RTP/Packets/QVRTCPDecoder.h"
@@ -49,6 +51,10 @@ public:
 
     RtpReceiver& GetVideo() { return m_video.receiver; }
     RtpReceiver& GetAudio() { return m_audio.receiver; }
+    // The oldest frame, as the receivers give them. `arrivalShift`: what the sender reports move a block of sound by, from the
+    // time of its arrival, in units of 100 ns (RtspAudioSync).
+    bool TakeVideoFrame(CQVBuffer& frame, uint64_t& time, bool* keyFrame);
+    bool TakeAudioFrame(CQVBuffer& frame, uint64_t& time, int64_t& arrivalShift);
     void QueueTalkBack(ByteSpan frame, uint64_t time);
 
 private:
@@ -90,7 +96,8 @@ private:
     bool ReadSeparateConnection(Progress& progress);
     bool ReadDatagrams(Progress& progress);
     bool HandleFrame(ByteSpan frame, Origin origin);
-    bool HandleRtcp(ByteSpan compound);
+    bool HandleRtcp(ByteSpan compound, Origin origin);
+    void TakeSenderReport(ByteSpan packet, Origin origin);
     bool HandleRtp(ByteSpan packet, Origin origin);
     Route* FindRouteOf(const CQVRTPPacket& packet, Origin origin); // of a packet that no route takes
     void Refuse(Route& route, const CQVRTPPacket& packet);
@@ -114,6 +121,8 @@ private:
     bool m_saidForeignType = false;
     bool m_saidEmpty = false;
     std::string m_source; // the session's URL, for the log
+    RtspAudioSync m_sync;
+    int64_t m_audioBitsPerSecond = 0;
 
     RtspInput m_separate;
     CQVSocketUDP::TUDPData m_datagram;

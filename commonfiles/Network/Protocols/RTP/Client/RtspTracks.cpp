@@ -162,6 +162,20 @@ std::unique_ptr<CQVRTPDecoder> CQVRTSPFlux::MakeAudioDecoder() const
     return MakeDecoder<CQVRTPDecoderGeneric>(firstSequenceNumber);
 }
 
+int CQVRTSPFlux::GetBitsPerSample() const
+{
+    constexpr int kG711Bits = 8;
+    constexpr int kL16Bits = 16;
+    switch (codec)
+    {
+    case RtspCodec::G711ALaw:
+    case RtspCodec::G711MuLaw: return kG711Bits;
+    case RtspCodec::Pcm: return kL16Bits;
+    case RtspCodec::G726: return clockRate > 0 ? bitRate / clockRate : 0;
+    default: return 0;
+    }
+}
+
 std::unique_ptr<CQVRTPDecoder> CQVRTSPFlux::MakeVideoDecoder() const
 {
     switch (codec)

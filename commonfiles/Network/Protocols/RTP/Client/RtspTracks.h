@@ -27,6 +27,7 @@ struct CQVRTSPFlux
 
     std::unique_ptr<CQVRTPDecoder> MakeVideoDecoder() const; // null for a codec that is not a video codec
     std::unique_ptr<CQVRTPDecoder> MakeAudioDecoder() const;
+    int GetBitsPerSample() const; // of sound, a channel's; 0 for any other codec
 
     bool present = false;
     std::string control;

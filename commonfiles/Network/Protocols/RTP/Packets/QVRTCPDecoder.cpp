@@ -7,7 +7,9 @@ namespace
 
 constexpr size_t kSenderReportSize = 28;
 constexpr size_t kSsrcOffset = 4;
+constexpr size_t kNtpTimeOffset = 8;
 constexpr size_t kMiddleOfNtpTimeOffset = 10;
+constexpr size_t kRtpTimestampOffset = 16;
 
 constexpr uint8_t kVersion2WithOneItem = 0x81;
 constexpr uint16_t kReportWords = 7;
@@ -16,6 +18,15 @@ constexpr uint8_t kCanonicalNameItem = 1;
 constexpr std::string_view kCanonicalName = "--tovu--";
 
 } // namespace
+
+auto CQVRTCPDecoder::ReadSenderReport(ByteSpan packet) -> std::optional<TSenderReport>
+{
+    if (packet.size() < kSenderReportSize || packet[1] != kSenderReport)
+        return std::nullopt;
+    return TSenderReport{.ssrc = LoadInteger<uint32_t>(&packet[kSsrcOffset], std::endian::big),
+                         .ntpTime = LoadInteger<uint64_t>(&packet[kNtpTimeOffset], std::endian::big),
+                         .rtpTimestamp = LoadInteger<uint32_t>(&packet[kRtpTimestampOffset], std::endian::big)};
+}
 
 bool CQVRTCPDecoder::Decode(const CQVRTPPacket& latest, ByteSpan datagram)
 {

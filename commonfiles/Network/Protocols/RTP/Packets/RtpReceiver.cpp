@@ -58,6 +58,7 @@ void RtpReceiver::CollectFrame()
     Frame& frame = AddSlot();
     frame.bytes.Swap(m_spare);
     frame.time = m_timeline.ToTime(timestamp, m_clockRate);
+    frame.timestamp = timestamp;
     frame.keyFrame = keyFrame;
 }
 
@@ -83,7 +84,7 @@ void RtpReceiver::Grow()
     m_slots.resize(std::clamp(2 * m_slots.size(), std::min(kFirstSlots, m_maxFrames), m_maxFrames));
 }
 
-bool RtpReceiver::GetFrame(CQVBuffer& frame, uint64_t& time, bool* keyFrame)
+bool RtpReceiver::GetFrame(CQVBuffer& frame, uint64_t& time, bool* keyFrame, uint32_t* timestamp)
 {
     if (m_count == 0)
         return false;
@@ -93,6 +94,8 @@ bool RtpReceiver::GetFrame(CQVBuffer& frame, uint64_t& time, bool* keyFrame)
     time = oldest.time;
     if (keyFrame)
         *keyFrame = oldest.keyFrame;
+    if (timestamp)
+        *timestamp = oldest.timestamp;
     m_first = (m_first + 1) % m_slots.size();
     --m_count;
     return true;

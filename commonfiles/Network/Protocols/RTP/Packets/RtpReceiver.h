@@ -42,8 +42,9 @@ public:
     void Reset(); // forgets those too
 
     size_t GetFrameCount() const { return m_count; }
-    // Takes the memory of `frame` in exchange. `keyFrame`, as the depacketiser's GetFrame gives it.
-    bool GetFrame(CQVBuffer& frame, uint64_t& time, bool* keyFrame = nullptr);
+    // Takes the memory of `frame` in exchange. `keyFrame`, as the depacketiser's GetFrame gives it; `timestamp`, the frame's RTP
+    // timestamp as it came.
+    bool GetFrame(CQVBuffer& frame, uint64_t& time, bool* keyFrame = nullptr, uint32_t* timestamp = nullptr);
     bool GetConfig(CQVBuffer& config) const;
     // How many bytes of that configuration begin every frame (CQVRTPDecoder::SetConfigLeads); 0 when frames do not begin with it.
     size_t GetConfigLead() const { return m_configLead; }
@@ -56,6 +57,7 @@ private:
     {
         CQVBuffer bytes;
         uint64_t time = 0;
+        uint32_t timestamp = 0;
         bool keyFrame = false;
     };
 

@@ -58,18 +58,19 @@ uint64_t RtpSenderTimeline::Follow(uint64_t ownTime, uint64_t arrival)
         const int64_t arrivalStep = arrived - m_last->arrival;
         media = m_last->mediaTime + (std::abs(step - arrivalStep) > kJumpLimit ? std::max<int64_t>(arrivalStep, 0) : step);
     }
-    WatchDelay(arrived - media, arrived);
+    m_delay.Watch(arrived - media, arrived);
     m_last = TFrame{own, arrived, media};
     return static_cast<uint64_t>(std::max<int64_t>(media, 0));
 }
 
-void RtpSenderTimeline::WatchDelay(int64_t delay, int64_t arrival)
+void RtpDelayFloor::Watch(int64_t delay, int64_t arrival)
 {
-    if (!m_last || arrival - m_windowStart >= kDelayWindow || arrival < m_windowStart)
+    if (!m_set || arrival - m_windowStart >= kDelayWindow || arrival < m_windowStart)
     {
-        m_earlierDelay = m_last ? m_windowDelay : delay;
+        m_earlierDelay = m_set ? m_windowDelay : delay;
         m_windowDelay = delay;
         m_windowStart = arrival;
+        m_set = true;
         return;
     }
     m_windowDelay = std::min(m_windowDelay, delay);
@@ -79,5 +80,5 @@ uint64_t RtpSenderTimeline::GetSharedTime(uint64_t mediaTime) const
 {
     if (!m_last)
         return 0;
-    return static_cast<uint64_t>(static_cast<int64_t>(mediaTime) + std::min(m_windowDelay, m_earlierDelay));
+    return static_cast<uint64_t>(static_cast<int64_t>(mediaTime) + m_delay.Get());
 }

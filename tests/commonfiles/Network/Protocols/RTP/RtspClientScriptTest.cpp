@@ -408,6 +408,50 @@ TEST_P(RtspClientScript, AnswersSenderReportsOverUdp)
     EXPECT_THAT(frames, ElementsAre("frame"));
 }
 
+// Over UDP the reports of both tracks come to one port, and each is known by its source, which the replies to SETUP name: these
+// come before any packet. The frozen clock sets when each frame is taken from the client: the picture 100 ms after the instant
+// of the reports, and the block of sound, which lasts 250 ms from that instant, 40 ms after its last sample.
+TEST_P(RtspClientScript, PutsTheSoundOnThePicturesClockByTheSenderReports)
+{
+    platform::TestClock clock(platform::TestClock::Mode::Frozen);
+    client.SetTransport(RtspTransport::Udp);
+    Describe(kVideoSdp + "m=audio 0 RTP/AVP 0\r\na=control:track2\r\n");
+    const std::string setup = Answer(kOk + "Session: 1\r\nTransport: RTP/AVP;unicast;ssrc=00001111\r\n\r\n");
+    const uint16_t rtpPort = ParseUInt16(ValueAfter(setup, "client_port="));
+    Answer(kOk + "Session: 1\r\nTransport: RTP/AVP;unicast;ssrc=00002222\r\n\r\n");
+    Play();
+
+    CQVSocketUDP sender;
+    ASSERT_TRUE(sender.Create(CQVSocketUDP::Mode::Unicast, test::FreePort()));
+    size_t answered = 0;
+    for (const std::string_view report : {"80C80006 00001111 EC000000 00000000 00010000 00000000 00000000",
+                                          "80C80006 00002222 EC000000 00000000 00000100 00000000 00000000"})
+    {
+        sender.SendTo(HexDecode(ReplaceAll(report, " ", "")), rtpPort + 1, "127.0.0.1");
+        ASSERT_TRUE(StepUntil([&] { return sender.GetDatagramCount() == answered + 1; }));
+        ++answered;
+    }
+
+    clock.Advance(100ms);
+    sender.SendTo(AsBytes(Rtp("picture", 0x10000)), rtpPort, "127.0.0.1");
+    ASSERT_TRUE(StepUntil([&] { return frames.size() == 1; }));
+    clock.Advance(190ms);
+    CQVRTPPacket sound;
+    sound.payloadType = 0;
+    sound.timestamp = 0x100;
+    sound.payload.AppendString(std::string(2000, '\x7F'));
+    CQVBuffer datagram;
+    sound.Write(datagram);
+    sender.SendTo(datagram, rtpPort, "127.0.0.1");
+    CQVBuffer block;
+    uint64_t time = 0;
+    int64_t arrivalShift = 0;
+    bool taken = false;
+    ASSERT_TRUE(StepUntil([&] { return taken || (taken = client.GetAudioFrame(block, time, &arrivalShift)); }));
+    EXPECT_EQ(block.GetSize(), 2000u);
+    EXPECT_EQ(arrivalShift, 60 * 10'000); // the picture came 60 ms later after its instant than the sound did
+}
+
 TEST_P(RtspClientScript, KeepsMediaThatComesBeforeTheReplyToPlay)
 {
     Describe();
