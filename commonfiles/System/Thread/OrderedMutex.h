@@ -16,12 +16,12 @@
 // Lower levels are taken first. Number them apart, so that a lock can find its place between two others later.
 enum class LockLevel : uint16_t
 {
-    Analysis = 1,           // CQVBubbleFilterAnalyseBasic: an analysis's settings and its pass, then
     ExportManager = 2,      // CQVBubbleExportManager: its list of exports, before any lock of the stores, then
     StoreManagerWiring = 5, // CQVBubbleStoreManager: its wiring, start, stop and rebuild, then
     StoreManagerEntry = 10, // the start and stop of one of its stores, then
     StoreManagerState = 15, // its paths, entries and disks, then
     FilterStartStop = 17,   // CQVBubbleFilter: its start and stop, whose end runs a store's last writes, then
+    Analysis = 18,          // CQVBubbleFilterAnalyseBasic: an analysis's settings, which its start prepares, and its pass, then
     StoreReader = 20,       // CQVBubbleFilterStore: whoever reads its input, then
     StoreUpkeep = 30,       // its upkeep (paths, seals, catalogue, deletions), then
     StoreWriter = 40,       // its writer's state, then
