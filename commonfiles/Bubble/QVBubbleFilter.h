@@ -3,11 +3,13 @@
 //
 // The owner wires, starts and stops it. Its thread calls the virtual functions of the most derived class, so a filter is stopped
 // by its own most derived Stop before the first of its destructors runs: delete sees to it (CQVStopFirst), and so does every
-// unique_ptr or shared_ptr that was given what new made, and no derived class writes a destructor for that. One that lives on the
-// stack or inside another object is not ended by delete: its owner stops it before it goes.
+// unique_ptr or shared_ptr that was given what new made (never std::make_shared, whose last owner destroys without delete), and
+// no derived class writes a destructor for that. One that lives on the stack or inside another object is not ended by delete:
+// its owner stops it before it goes.
 //
 // Lock order: the start/stop lock, the filter mutex, then the locks of the input table and of the distributors (checked,
-// OrderedMutex.h). The filter mutex comes after every lock of ours but the diagnostic log's, so that any caller may take it.
+// OrderedMutex.h). The filter mutex comes after every lock of ours but the diagnostic log's, so that any caller may take it;
+// under it, nothing but the leaf locks of rings, wake-ups and pools is taken, and no journal record is written.
 #pragma once
 
 #include "Bubble/QVBubbleDistributor.h"
