@@ -4,6 +4,8 @@
 #include "Bubble/Typed/QVBubbleBuffer.h"
 #include "System/QVTime.h"
 
+#include <utility>
+
 namespace
 {
 
@@ -71,10 +73,15 @@ void CQVBubbleFilterAnalyseBasic::SetDecodedInput(std::shared_ptr<CQVBubbleImage
         GetThread().WakeOn(m_images->GetDelayedWakeSource());
 }
 
+// The former switch goes outside the lock: when this was its last owner, letting go of it deletes it, and so stops it, which
+// takes the switch's start and stop lock, before the analysis's own.
 void CQVBubbleFilterAnalyseBasic::SetSwitch(std::shared_ptr<CQVBubbleFilterSwitch> recordSwitch)
 {
-    const std::scoped_lock lock(m_section);
-    m_switch = std::move(recordSwitch);
+    std::shared_ptr<CQVBubbleFilterSwitch> former;
+    {
+        const std::scoped_lock lock(m_section);
+        former = std::exchange(m_switch, std::move(recordSwitch));
+    }
 }
 
 void CQVBubbleFilterAnalyseBasic::Prepare()

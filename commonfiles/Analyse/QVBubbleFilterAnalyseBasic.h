@@ -2,8 +2,8 @@
 // output 1 what a configuration page shows while it previews the analysis. The application's filter list owns them.
 //
 // The filter's thread analyses while the windows may change the settings: m_section guards both.
-// Lock order: m_section, then the image buffer, the recording switch, the points and the distributors (m_section is checked,
-// OrderedMutex.h).
+// Lock order: the filter's start and stop lock, under which a start prepares the analysis, m_section, then the image buffer,
+// the recording switch, the points and the distributors (both locks are checked, OrderedMutex.h).
 #pragma once
 
 #include "Bubble/IO/QVInputs.h"

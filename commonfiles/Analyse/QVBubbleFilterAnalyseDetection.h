@@ -17,7 +17,6 @@ public:
     };
 
     CQVBubbleFilterAnalyseDetection();
-    ~CQVBubbleFilterAnalyseDetection() override { Stop(); }
 
     std::string_view GetClassName() const override { return "CQVBubbleFilterAnalyseDetection"; }
     AnalyseType GetType() const override { return AnalyseType::Motion; }
@@ -51,7 +50,6 @@ class CQVBubbleFilterAnalyseAlerteVideo : public CQVBubbleFilterAnalyseThreshold
 {
 public:
     CQVBubbleFilterAnalyseAlerteVideo();
-    ~CQVBubbleFilterAnalyseAlerteVideo() override { Stop(); }
 
     std::string_view GetClassName() const override { return "CQVBubbleFilterAnalyseAlerteVideo"; }
     AnalyseType GetType() const override { return AnalyseType::VideoAlert; }

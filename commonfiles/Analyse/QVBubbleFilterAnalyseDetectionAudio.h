@@ -10,7 +10,6 @@ public:
     static constexpr int kDefaultThreshold = 32;
 
     CQVBubbleFilterAnalyseDetectionAudio();
-    ~CQVBubbleFilterAnalyseDetectionAudio() override { Stop(); }
 
     std::string_view GetClassName() const override { return "CQVBubbleFilterAnalyseDetectionAudio"; }
     AnalyseType GetType() const override { return AnalyseType::Sound; }

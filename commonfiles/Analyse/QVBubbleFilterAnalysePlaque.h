@@ -11,7 +11,6 @@ class CQVBubbleFilterAnalysePlaque : public CQVBubbleFilterAnalyseBasic
 {
 public:
     CQVBubbleFilterAnalysePlaque();
-    ~CQVBubbleFilterAnalysePlaque() override { Stop(); }
 
     std::string_view GetClassName() const override { return "CQVBubbleFilterAnalysePlaque"; }
     AnalyseType GetType() const override { return AnalyseType::PlateScenario; }

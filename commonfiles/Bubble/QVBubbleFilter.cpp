@@ -1,6 +1,8 @@
 #include "Bubble/QVBubbleFilter.h"
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 
 namespace
 {
@@ -18,8 +20,19 @@ CQVBubbleFilter::CQVBubbleFilter() : m_thread("CQVBubbleFilter", [this] { return
     m_thread.SetOnStop([this] { ThreadExit(); });
 }
 
+// Too late for the parts of a derived class, which its thread may still have been using: delete or the owner stopped it before.
+// A debug build ends the process on a filter that nobody stopped, so that the owner that forgot shows in the first test.
 CQVBubbleFilter::~CQVBubbleFilter()
 {
+#ifndef NDEBUG
+    if (m_started)
+    {
+        std::fprintf(stderr, "filter '%s' destroyed while started: delete or its owner stops it first\n",
+                     std::string(m_thread.GetName()).c_str());
+        std::fflush(stderr);
+        std::abort();
+    }
+#endif
     CQVBubbleFilter::Stop();
 }
 
@@ -27,14 +40,14 @@ void CQVBubbleFilter::Prepare()
 {
     if (!m_thread.IsStarted())
         m_thread.SetName(GetClassName());
-    const CQVAutoMutex lock(m_mutex);
+    const std::scoped_lock lock(m_mutex);
     for (const DistributorPtr& output : m_outputs)
         output->Clear();
 }
 
 bool CQVBubbleFilter::Start()
 {
-    const CQVAutoCriticalSection lock(m_startStop);
+    const std::scoped_lock lock(m_startStop);
     if (m_started)
         return true;
     Prepare();
@@ -45,7 +58,7 @@ bool CQVBubbleFilter::Start()
 
 void CQVBubbleFilter::Stop()
 {
-    const CQVAutoCriticalSection lock(m_startStop);
+    const std::scoped_lock lock(m_startStop);
     if (m_started.exchange(false))
         m_thread.Stop();
 }
@@ -58,7 +71,7 @@ void CQVBubbleFilter::RequestStop()
 
 void CQVBubbleFilter::SetInput(int index, DistributorPtr distributor)
 {
-    const CQVAutoMutex lock(m_mutex);
+    const std::scoped_lock lock(m_mutex);
     const std::lock_guard inputsLock(m_inputsMutex);
     if (!HasSlot(m_inputs, index))
         return;

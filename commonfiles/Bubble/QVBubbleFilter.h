@@ -1,13 +1,20 @@
 // The base of every processing stage. A filter reads upstream distributors (its inputs) and publishes into its own (its outputs).
 // Its thread sleeps on the inputs; an owner may instead call ThreadStep from a thread of its own and never start the filter.
 //
-// The owner wires, starts and stops it. The most derived destructor calls Stop().
-// Lock order: the start/stop lock, the filter mutex, then the locks of the input table and of the distributors.
+// The owner wires, starts and stops it. Its thread calls the virtual functions of the most derived class, so a filter is stopped
+// by its own most derived Stop before the first of its destructors runs: delete sees to it (CQVStopFirst), and so does every
+// unique_ptr or shared_ptr that was given what new made (never std::make_shared, whose last owner destroys without delete), and
+// no derived class writes a destructor for that. One that lives on the stack or inside another object is not ended by delete:
+// its owner stops it before it goes.
+//
+// Lock order: the start/stop lock, the filter mutex, then the locks of the input table and of the distributors (checked,
+// OrderedMutex.h). The filter mutex comes after every lock of ours but the diagnostic log's, so that any caller may take it;
+// under it, nothing but the leaf locks of rings, wake-ups and pools is taken, and no journal record is written.
 #pragma once
 
 #include "Bubble/QVBubbleDistributor.h"
-#include "System/Thread/QVCriticalSection.h"
-#include "System/Thread/QVMutex.h"
+#include "System/Thread/OrderedMutex.h"
+#include "System/Thread/QVStopFirst.h"
 #include "System/Thread/QVThread.h"
 
 #include <atomic>
@@ -31,7 +38,7 @@ public:
     virtual std::string GetVolume() const { return {}; }
 };
 
-class CQVBubbleFilter : public CQVObject
+class CQVBubbleFilter : public CQVStopFirst, public CQVObject
 {
 public:
     CQVBubbleFilter();
@@ -67,13 +74,15 @@ protected:
 
     CQVThread& GetThread() { return m_thread; }
 
-    CQVMutex m_mutex{"CQVBubbleFilter"}; // the filter mutex, which subclasses also hold around their own state
+    void StopBeforeDestroy() override { Stop(); }
+
+    mutable OrderedMutex<LockLevel::Filter> m_mutex; // the filter mutex, which subclasses also hold around their own state
 
 private:
     mutable std::mutex m_inputsMutex;
     std::vector<DistributorPtr> m_inputs;
     std::vector<DistributorPtr> m_outputs;
-    CQVCriticalSection m_startStop;
+    OrderedRecursiveMutex<LockLevel::FilterStartStop> m_startStop;
     std::atomic<bool> m_started{false};
     CQVThread m_thread;
 };

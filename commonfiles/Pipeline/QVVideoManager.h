@@ -54,7 +54,8 @@ public:
         void FinishRecording();
         void StopBeforeDestroy() override { Stop(); }
 
-        const std::shared_ptr<CQVBubbleFilterSwitch> m_switch = std::make_shared<CQVBubbleFilterSwitch>();
+        // Made by new, so that whoever lets go of it last deletes it, which stops it (CQVStopFirst).
+        const std::shared_ptr<CQVBubbleFilterSwitch> m_switch{std::make_unique<CQVBubbleFilterSwitch>()};
         bool m_records = true;
         bool m_running = false;
         DistributorPtr m_decoderInput;

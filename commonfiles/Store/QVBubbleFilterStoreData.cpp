@@ -191,7 +191,6 @@ private:
 
 CQVBubbleFilterStoreData::~CQVBubbleFilterStoreData()
 {
-    Stop();
     CloseAndSealCurrentFile();
 }
 

@@ -63,7 +63,6 @@ private:
 
 CQVBubbleFilterStoreIndex::~CQVBubbleFilterStoreIndex()
 {
-    Stop();
     CloseAndSealCurrentFile();
 }
 

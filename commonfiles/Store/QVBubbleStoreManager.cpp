@@ -80,7 +80,7 @@ StorePtr CQVBubbleStoreManager::AddDataStore(DistributorPtr input, std::string_v
 StorePtr CQVBubbleStoreManager::AddLinkedDataStore(DistributorPtr input, std::string_view basePath, std::string_view kind,
                                                    CQVGUID linkedGUID)
 {
-    return AddStore(std::make_shared<CQVBubbleFilterStoreData>(), std::move(input), basePath, kind, linkedGUID);
+    return AddStore(std::make_unique<CQVBubbleFilterStoreData>(), std::move(input), basePath, kind, linkedGUID);
 }
 
 StorePtr CQVBubbleStoreManager::AddIndexStore(DistributorPtr input, std::string_view basePath, std::string_view kind)
@@ -91,7 +91,7 @@ StorePtr CQVBubbleStoreManager::AddIndexStore(DistributorPtr input, std::string_
 StorePtr CQVBubbleStoreManager::AddLinkedIndexStore(DistributorPtr input, std::string_view basePath, std::string_view kind,
                                                     CQVGUID linkedGUID)
 {
-    return AddStore(std::make_shared<CQVBubbleFilterStoreIndex>(), std::move(input), basePath, kind, linkedGUID);
+    return AddStore(std::make_unique<CQVBubbleFilterStoreIndex>(), std::move(input), basePath, kind, linkedGUID);
 }
 
 StorePtr CQVBubbleStoreManager::AddStore(StorePtr store, DistributorPtr input, std::string_view basePath, std::string_view kind,

@@ -7,7 +7,5 @@
 class CQVFilterLogServer : public CQVBubbleFilterLog
 {
 public:
-    ~CQVFilterLogServer() override { Stop(); }
-
     void AuditLog(AuditEvent event, AuditArguments arguments) override; // an unknown event leaves no line
 };

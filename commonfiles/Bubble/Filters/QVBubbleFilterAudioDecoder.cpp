@@ -25,14 +25,9 @@ BubbleType TypeOf(AudioCoding coding)
 
 CQVBubbleFilterAudioDecoder::CQVBubbleFilterAudioDecoder() : CQVBubbleFilterDecoder(0, kOutputAgeMs) {}
 
-CQVBubbleFilterAudioDecoder::~CQVBubbleFilterAudioDecoder()
-{
-    CQVBubbleFilter::Stop();
-}
-
 void CQVBubbleFilterAudioDecoder::SetOutput(AudioCoding coding, int g726BitRate)
 {
-    const CQVAutoMutex lock(m_mutex);
+    const std::scoped_lock lock(m_mutex);
     m_coding = coding;
     if (std::exchange(m_bitRate, g726BitRate) != g726BitRate)
         m_encoder.reset();
@@ -41,7 +36,7 @@ void CQVBubbleFilterAudioDecoder::SetOutput(AudioCoding coding, int g726BitRate)
 void CQVBubbleFilterAudioDecoder::Prepare()
 {
     CQVBubbleFilterDecoder::Prepare();
-    const CQVAutoMutex lock(m_mutex);
+    const std::scoped_lock lock(m_mutex);
     ForgetInput();
     DropCodecs();
 }
@@ -59,7 +54,7 @@ void CQVBubbleFilterAudioDecoder::DropCodecs()
 
 bool CQVBubbleFilterAudioDecoder::Decode(const CQVBubble& input, CQVBubble& output)
 {
-    const CQVAutoMutex lock(m_mutex);
+    const std::scoped_lock lock(m_mutex);
     const BubbleType type = input.GetType();
     if (NoteInputType(type))
         DropCodecs();

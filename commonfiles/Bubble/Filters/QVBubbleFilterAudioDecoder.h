@@ -18,7 +18,6 @@ class CQVBubbleFilterAudioDecoder : public CQVBubbleFilterDecoder
 {
 public:
     CQVBubbleFilterAudioDecoder();
-    ~CQVBubbleFilterAudioDecoder() override;
 
     std::string_view GetClassName() const override { return "CQVBubbleFilterAudioDecoder"; }
 

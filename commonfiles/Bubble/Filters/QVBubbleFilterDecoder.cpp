@@ -10,7 +10,7 @@ bool CQVBubbleFilterDecoder::ThreadStep()
 {
     CQVBubble bubble;
     {
-        const CQVAutoMutex lock(m_mutex);
+        const std::scoped_lock lock(m_mutex);
         const DistributorPtr input = GetInput(0);
         if (!input || !ReadInput(*input, bubble, m_cursor))
             return false;

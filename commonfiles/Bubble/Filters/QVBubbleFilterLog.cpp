@@ -34,7 +34,7 @@ CQVGUID CQVBubbleFilterLog::NewGUID()
 void CQVBubbleFilterLog::AddLog(int32_t eventCode, std::string_view text)
 {
     // The lock keeps the lines in the order of their times.
-    const CQVAutoMutex lock(m_mutex);
+    const std::scoped_lock lock(m_mutex);
     CQVBubbleLog line;
     line.Stamp(m_output.GetStreamGUID());
     line.SetLog(eventCode, text);

@@ -16,7 +16,7 @@ constexpr int kPredictedQuantizer = 34;
 void CQVBubbleFilterNetworkTranscoder::Configure(TranscodeMode mode, int width)
 {
     Prepare();
-    const CQVAutoMutex lock(m_mutex);
+    const std::scoped_lock lock(m_coding);
     m_mode = mode;
     m_widthLimit = width < 0 || width > kMaxWidth ? kMaxWidth : width;
 
@@ -33,7 +33,7 @@ void CQVBubbleFilterNetworkTranscoder::Configure(TranscodeMode mode, int width)
 
 bool CQVBubbleFilterNetworkTranscoder::Transcode(const CQVBubble& input, CQVBubble& output)
 {
-    const CQVAutoMutex lock(m_mutex);
+    const std::scoped_lock lock(m_coding);
     const Result result = m_mode == TranscodeMode::PassThrough ? input : Convert(input);
     if (result)
         output = *result;

@@ -1,5 +1,6 @@
 // Re-codes a camera's bubbles for a client that cannot take them as they are. The client's flux owns it and calls Transcode from
-// its data loop; the filter's thread is not used. Lock order: the filter mutex, then that of the embedded decoder.
+// its data loop; the filter's thread is not used. Lock order: the transcoder's lock, then the filter mutex of the embedded
+// decoder (checked, OrderedMutex.h); the transcoder's own filter mutex guards only what the base keeps.
 #pragma once
 
 #include "Bubble/Filters/QVBubbleFilterVideoDecoder.h"
@@ -33,6 +34,7 @@ private:
     Result ToH264(const CQVBubble& bitmap);
     int GetReductionFactor(int width) const;
 
+    OrderedMutex<LockLevel::Transcoder> m_coding; // the settings, the decoder and the encoder
     TranscodeMode m_mode = TranscodeMode::PassThrough;
     int m_widthLimit = 0;
     CQVBubbleFilterVideoDecoder m_decoder;

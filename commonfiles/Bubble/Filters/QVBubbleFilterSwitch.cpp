@@ -29,17 +29,11 @@ uint64_t SpanMs(uint64_t earlier, uint64_t later)
 
 CQVBubbleFilterSwitch::CQVBubbleFilterSwitch() : m_output(AddOutput(0, kOutputAgeMs, kOutputMegabytes))
 {
-    m_mutex.SetName("CQVBubbleFilterSwitch");
     AddInput();
     m_cursor.SetKeepsAll(true);
     // Its input wakes it, and each step names its one deadline, the ageing of a silent queue; a silent camera leaves it asleep.
     GetThread().SetIdleTimeout(platform::kWaitForever);
     ChooseGatherTime();
-}
-
-CQVBubbleFilterSwitch::~CQVBubbleFilterSwitch()
-{
-    CQVBubbleFilterSwitch::Stop();
 }
 
 bool CQVBubbleFilterSwitch::Start()
@@ -51,11 +45,11 @@ bool CQVBubbleFilterSwitch::Start()
         return true;
     std::shared_ptr<CQVPublishedReader> reader;
     {
-        const CQVAutoMutex lock(m_mutex);
+        const std::scoped_lock lock(m_mutex);
         reader = m_reader.lock();
     }
     RecordingBatches::Shared().Join(*this, input, reader ? reader->GetVolume() : std::string());
-    const CQVAutoMutex lock(m_mutex);
+    const std::scoped_lock lock(m_mutex);
     m_sharedInput = std::move(input);
     ChooseStepper();
     return true;
@@ -65,7 +59,7 @@ void CQVBubbleFilterSwitch::Stop()
 {
     bool shared = false;
     {
-        const CQVAutoMutex lock(m_mutex);
+        const std::scoped_lock lock(m_mutex);
         shared = m_sharedInput != nullptr;
         m_sharedInput = nullptr;
         ChooseStepper();
@@ -78,7 +72,7 @@ void CQVBubbleFilterSwitch::Stop()
 void CQVBubbleFilterSwitch::StepBatch()
 {
     {
-        const CQVAutoMutex lock(m_mutex);
+        const std::scoped_lock lock(m_mutex);
         if (m_mode != SwitchMode::Continuous || !m_sharedInput)
             return;
     }
@@ -102,7 +96,7 @@ void CQVBubbleFilterSwitch::ChooseStepper()
 void CQVBubbleFilterSwitch::Configure(SwitchMode mode, uint32_t preWindowMs, uint32_t postWindowMs)
 {
     Prepare();
-    const CQVAutoMutex lock(m_mutex);
+    const std::scoped_lock lock(m_mutex);
     m_mode = mode;
     m_preWindowMs = std::max(m_preWindowMs, std::min(preWindowMs, kMaxPreWindowMs));
     m_postWindowMs = std::max(m_postWindowMs, postWindowMs);
@@ -111,7 +105,7 @@ void CQVBubbleFilterSwitch::Configure(SwitchMode mode, uint32_t preWindowMs, uin
 
 void CQVBubbleFilterSwitch::Reset()
 {
-    const CQVAutoMutex lock(m_mutex);
+    const std::scoped_lock lock(m_mutex);
     ResetGate();
     m_fifo.clear();
 }
@@ -141,13 +135,13 @@ bool CQVBubbleFilterSwitch::ChooseGatherTime()
 
 void CQVBubbleFilterSwitch::SetEnabled(bool enabled)
 {
-    const CQVAutoMutex lock(m_mutex);
+    const std::scoped_lock lock(m_mutex);
     m_enabled = enabled;
 }
 
 void CQVBubbleFilterSwitch::Trigger(uint64_t eventTime, bool useWindows, uint32_t countBefore, uint32_t countAfter)
 {
-    const CQVAutoMutex lock(m_mutex);
+    const std::scoped_lock lock(m_mutex);
     TakeInput();
     const std::optional<size_t> found = FindFirstFrom(eventTime);
     if (!found)
@@ -182,7 +176,7 @@ size_t CQVBubbleFilterSwitch::MarkWindows(size_t index, uint64_t eventTime, bool
 
 void CQVBubbleFilterSwitch::MarkKeyFrameBefore(uint64_t time)
 {
-    const CQVAutoMutex lock(m_mutex);
+    const std::scoped_lock lock(m_mutex);
     TakeInput();
     const std::optional<size_t> index = FindFirstFrom(time);
     const std::optional<size_t> key = index ? FindKeyFrameAtOrBefore(*index) : std::nullopt;
@@ -194,7 +188,7 @@ void CQVBubbleFilterSwitch::Flush()
 {
     std::shared_ptr<CQVPublishedReader> reader;
     {
-        const CQVAutoMutex lock(m_mutex);
+        const std::scoped_lock lock(m_mutex);
         while (m_mode == SwitchMode::Event && !m_fifo.empty())
             ReleaseHead();
         reader = Publish();
@@ -204,13 +198,13 @@ void CQVBubbleFilterSwitch::Flush()
 
 void CQVBubbleFilterSwitch::SetReader(std::weak_ptr<CQVPublishedReader> reader)
 {
-    const CQVAutoMutex lock(m_mutex);
+    const std::scoped_lock lock(m_mutex);
     m_reader = std::move(reader);
 }
 
 void CQVBubbleFilterSwitch::LetGoOfInput()
 {
-    const CQVAutoMutex lock(m_mutex);
+    const std::scoped_lock lock(m_mutex);
     m_cursor.LetGo();
 }
 
@@ -220,7 +214,7 @@ bool CQVBubbleFilterSwitch::ThreadStep()
     bool gathered = false;
     std::shared_ptr<CQVPublishedReader> reader;
     {
-        const CQVAutoMutex lock(m_mutex);
+        const std::scoped_lock lock(m_mutex);
         worked = TakeInput();
         if (!worked)
             AgeInSilence();
@@ -239,7 +233,7 @@ bool CQVBubbleFilterSwitch::ThreadStep()
 
 std::optional<uint32_t> CQVBubbleFilterSwitch::GetAgeingDueMs() const
 {
-    const CQVAutoMutex lock(m_mutex);
+    const std::scoped_lock lock(m_mutex);
     return AgeingDueMs();
 }
 

@@ -32,7 +32,6 @@ class CQVBubbleFilterSwitch : public CQVBubbleFilter
 {
 public:
     CQVBubbleFilterSwitch();
-    ~CQVBubbleFilterSwitch() override;
 
     std::string_view GetClassName() const override { return "CQVBubbleFilterSwitch"; }
 

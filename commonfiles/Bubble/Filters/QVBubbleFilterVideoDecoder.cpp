@@ -39,15 +39,12 @@ std::optional<CQVBubble> FitJpeg(const CQVBubble& jpeg, int widthLimit)
 
 CQVBubbleFilterVideoDecoder::CQVBubbleFilterVideoDecoder() : CQVBubbleFilterDecoder(kOutputCount, 0) {}
 
-CQVBubbleFilterVideoDecoder::~CQVBubbleFilterVideoDecoder()
-{
-    CQVBubbleFilter::Stop();
-}
+CQVBubbleFilterVideoDecoder::~CQVBubbleFilterVideoDecoder() = default;
 
 void CQVBubbleFilterVideoDecoder::Configure(int speedMode, int width, int height, int divisor)
 {
     Prepare();
-    const CQVAutoMutex lock(m_mutex);
+    const std::scoped_lock lock(m_mutex);
     if (speedMode >= 0 && speedMode < std::ssize(kSpeedLevels))
         m_speedMode = speedMode;
     m_width = width;
@@ -66,13 +63,13 @@ void CQVBubbleFilterVideoDecoder::ConfigureForCamera(std::shared_ptr<const CQVBu
 
 void CQVBubbleFilterVideoDecoder::SetPictureReaders(std::shared_ptr<const CQVBubbleImageBuffer> images)
 {
-    const CQVAutoMutex lock(m_mutex);
+    const std::scoped_lock lock(m_mutex);
     m_pictureReaders = std::move(images);
 }
 
 void CQVBubbleFilterVideoDecoder::FreeMemory()
 {
-    const CQVAutoMutex lock(m_mutex);
+    const std::scoped_lock lock(m_mutex);
     DropDecoders();
 }
 
@@ -92,7 +89,7 @@ void CQVBubbleFilterVideoDecoder::DropDecoders()
 
 bool CQVBubbleFilterVideoDecoder::Decode(const CQVBubble& input, CQVBubble& output)
 {
-    const CQVAutoMutex lock(m_mutex);
+    const std::scoped_lock lock(m_mutex);
     if (NoteInputType(input.GetType()))
         DropDecoders();
     const Result result = Convert(input);

@@ -18,21 +18,21 @@ bool CQVVideoPlayer::Start()
         return IsRunning();
     m_cursor.Reset();
     m_meanJpegSize = 0;
-    m_decoder.SetInput(0, m_source);
-    m_decoder.Configure(m_speedMode, m_width, m_height, m_divisor);
-    return m_decoder.Start();
+    m_decoder->SetInput(0, m_source);
+    m_decoder->Configure(m_speedMode, m_width, m_height, m_divisor);
+    return m_decoder->Start();
 }
 
 void CQVVideoPlayer::Stop()
 {
-    m_decoder.Stop();
-    m_decoder.FreeMemory();
+    m_decoder->Stop();
+    m_decoder->FreeMemory();
 }
 
 bool CQVVideoPlayer::GetNextImage(CQVBitmap& target)
 {
     CQVBubble bubble;
-    if (!IsRunning() || !m_decoder.GetOutput(0)->ReadNext(bubble, m_cursor))
+    if (!IsRunning() || !m_decoder->GetOutput(0)->ReadNext(bubble, m_cursor))
         return false;
     if (bubble.GetType() == BubbleType::Bitmap)
         return CQVBubbleBitmap(bubble).GetImage(target);

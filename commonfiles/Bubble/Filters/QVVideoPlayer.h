@@ -1,5 +1,6 @@
-// A live picture of a stream for the configuration pages. Decoding runs on the thread of an embedded filter; the page that owns
-// the player calls all of it from its own thread, and asks for the next image at each tick of its timer.
+// A live picture of a stream for the configuration pages. Decoding runs on the thread of a filter that the player owns, and that
+// stops as it is deleted; the page that owns the player calls all of it from its own thread, and asks for the next image at each
+// tick of its timer.
 #pragma once
 
 #include "Bubble/Filters/QVBubbleFilterVideoDecoder.h"
@@ -16,7 +17,7 @@ public:
 
     bool Start(); // false without a source
     void Stop();
-    bool IsRunning() const { return m_decoder.IsStarted(); }
+    bool IsRunning() const { return m_decoder->IsStarted(); }
 
     // The images come in order. False when there is no new one.
     [[nodiscard]] bool GetNextImage(CQVBitmap& target);
@@ -33,7 +34,7 @@ private:
     int m_height = 0;
     int m_divisor = 0;
 
-    CQVBubbleFilterVideoDecoder m_decoder;
+    const std::unique_ptr<CQVBubbleFilterVideoDecoder> m_decoder = std::make_unique<CQVBubbleFilterVideoDecoder>();
     CQVRingCursor m_cursor;
     uint32_t m_meanJpegSize = 0;
 };

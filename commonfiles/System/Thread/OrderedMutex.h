@@ -16,11 +16,12 @@
 // Lower levels are taken first. Number them apart, so that a lock can find its place between two others later.
 enum class LockLevel : uint16_t
 {
-    Analysis = 1,           // CQVBubbleFilterAnalyseBasic: an analysis's settings and its pass, then
     ExportManager = 2,      // CQVBubbleExportManager: its list of exports, before any lock of the stores, then
     StoreManagerWiring = 5, // CQVBubbleStoreManager: its wiring, start, stop and rebuild, then
     StoreManagerEntry = 10, // the start and stop of one of its stores, then
     StoreManagerState = 15, // its paths, entries and disks, then
+    FilterStartStop = 17,   // CQVBubbleFilter: its start and stop, whose end runs a store's last writes, then
+    Analysis = 18,          // CQVBubbleFilterAnalyseBasic: an analysis's settings, which its start prepares, and its pass, then
     StoreReader = 20,       // CQVBubbleFilterStore: whoever reads its input, then
     StoreUpkeep = 30,       // its upkeep (paths, seals, catalogue, deletions), then
     StoreWriter = 40,       // its writer's state, then
@@ -31,6 +32,8 @@ enum class LockLevel : uint16_t
     JournalQueue = 110,     // its queue
     KnockerLifecycle = 200, // CQVKnocker: its thread's start and stop, then
     KnockerTargets = 210,   // its targets
+    Transcoder = 880,       // CQVBubbleFilterNetworkTranscoder: its settings and coders, then
+    Filter = 890,           // CQVBubbleFilter: the filter mutex, which a caller may take under any lock of ours, then
     DebugOutputs = 1000,    // CQVDebug: its outputs, last, as a fault may flush the diagnostic log under any lock
 };
 

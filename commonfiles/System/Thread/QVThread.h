@@ -119,19 +119,3 @@ private:
 
     std::unique_ptr<State> m_state;
 };
-
-// A thread whose step is a virtual function. The most derived destructor calls Stop().
-class CQVRunnable : public CQVThread
-{
-public:
-    explicit CQVRunnable(std::string_view name = "unnamed") : CQVThread(name, [this] { return Run(); }) {}
-
-    void SetOwner(CQVObject* owner) { m_owner = owner; }
-    CQVObject* GetOwner() const { return m_owner; }
-
-protected:
-    virtual bool Run() = 0;
-
-private:
-    CQVObject* m_owner = nullptr;
-};

@@ -34,10 +34,10 @@ void WaveformGraph::ShowSamples(ByteSpan samples)
 
 void StreamListener::Start(const CQVAudioFlux& stream)
 {
-    if (m_decoder.IsStarted())
+    if (m_decoder->IsStarted())
         return;
-    m_decoder.SetInput(0, stream.GetDistributor());
-    m_decoder.Start();
+    m_decoder->SetInput(0, stream.GetDistributor());
+    m_decoder->Start();
     SetPcmFormat(m_player, stream);
     m_player.Start();
 }
@@ -45,14 +45,14 @@ void StreamListener::Start(const CQVAudioFlux& stream)
 void StreamListener::Stop()
 {
     m_player.Stop();
-    m_decoder.Stop();
-    m_decoder.SetInput(0, nullptr);
+    m_decoder->Stop();
+    m_decoder->SetInput(0, nullptr);
 }
 
 std::optional<ByteSpan> StreamListener::Play()
 {
     std::optional<ByteSpan> samples;
-    while (m_decoder.GetOutput(0)->ReadNext(m_block, m_cursor))
+    while (m_decoder->GetOutput(0)->ReadNext(m_block, m_cursor))
     {
         samples = m_block.GetSamples();
         if (samples)

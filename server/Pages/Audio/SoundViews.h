@@ -23,7 +23,7 @@ private:
     CQVCurve& m_curve;
 };
 
-// Decodes a stream and plays it on this machine, or drops it when there is no sound device.
+// Decodes a stream and plays it on this machine, or drops it when there is no sound device. The decoder stops as it is deleted.
 class StreamListener
 {
 public:
@@ -34,7 +34,7 @@ public:
     std::optional<ByteSpan> Play();
 
 private:
-    CQVBubbleFilterAudioDecoder m_decoder;
+    const std::unique_ptr<CQVBubbleFilterAudioDecoder> m_decoder = std::make_unique<CQVBubbleFilterAudioDecoder>();
     CQVAudioReader m_player;
     CQVRingCursor m_cursor;
     CQVBubbleAudio m_block;

@@ -127,7 +127,7 @@ protected:
 
     platform::TestClock m_clock{platform::TestClock::Mode::Frozen};
     DistributorPtr m_source = std::make_shared<CQVBubbleDistributor>();
-    std::shared_ptr<CQVBubbleFilterSwitch> m_switch = std::make_shared<CQVBubbleFilterSwitch>();
+    std::shared_ptr<CQVBubbleFilterSwitch> m_switch = std::make_unique<CQVBubbleFilterSwitch>();
     std::shared_ptr<CQVBubbleImageBuffer> m_images = std::make_shared<CQVBubbleImageBuffer>();
     CQVBubbleFilterVideoDecoder m_decoder;
     CQVBubbleFilterAnalyseDetection m_motion;

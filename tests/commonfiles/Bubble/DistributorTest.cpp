@@ -2,7 +2,10 @@
 #include "support/Bubbles/Bubbles.h"
 
 #include <gtest/gtest.h>
+#include <memory>
+#include <string>
 #include <thread>
+#include <vector>
 
 using namespace std::chrono_literals;
 
@@ -417,8 +420,6 @@ public:
         GetThread().SetIdleTimeout(platform::kWaitForever); // only a real wake-up makes it step
     }
 
-    ~RelayFilter() override { Stop(); }
-
     bool ThreadStep() override
     {
         CQVBubble bubble;
@@ -461,6 +462,58 @@ TEST(BubbleFilter, SleepsOnWhicheverInputItHasAndRestartsEmpty)
     EXPECT_EQ(filter.exits, 1);
     EXPECT_TRUE(filter.Start());
     EXPECT_EQ(output->GetCount(), 0);
+    filter.Stop();
+}
+
+// Says whether its own Stop ran, and whether the filter was still started when its destructor began.
+class StopWitness final : public RelayFilter
+{
+public:
+    explicit StopWitness(std::vector<std::string>& events) : m_events(events) {}
+    ~StopWitness() override { m_events.emplace_back(IsStarted() ? "destroyed while started" : "destroyed"); }
+
+    void Stop() override
+    {
+        m_events.emplace_back("stop");
+        RelayFilter::Stop();
+    }
+
+private:
+    std::vector<std::string>& m_events;
+};
+
+TEST(BubbleFilter, IsStoppedByItsOwnStopBeforeItsDestructorsRunWhenItsLastOwnerLetsGo)
+{
+    std::vector<std::string> events;
+    const std::vector<std::string> expected{"stop", "destroyed"};
+    auto owned = std::make_unique<StopWitness>(events);
+    ASSERT_TRUE(owned->Start());
+    owned.reset();
+    EXPECT_EQ(events, expected);
+
+    events.clear();
+    std::shared_ptr<CQVBubbleFilter> shared = std::make_unique<StopWitness>(events);
+    ASSERT_TRUE(shared->Start());
+    std::shared_ptr<CQVBubbleFilter> last = shared;
+    shared.reset();
+    EXPECT_TRUE(events.empty());
+    last.reset();
+    EXPECT_EQ(events, expected);
+}
+
+TEST(BubbleFilterDeathTest, ADebugBuildEndsTheProcessOnAStartedFilterThatItsOwnerDestroys)
+{
+#ifdef NDEBUG
+    GTEST_SKIP() << "a release build does not check";
+#else
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_DEATH(
+        {
+            RelayFilter filter;
+            filter.Start();
+        },
+        "filter 'CQVBubbleFilter' destroyed while started: delete or its owner stops it first");
+#endif
 }
 
 } // namespace

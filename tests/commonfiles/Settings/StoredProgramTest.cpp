@@ -152,8 +152,6 @@ void FillStoreManager(CQVBubbleStoreManager& manager)
 class KeptLog final : public CQVBubbleFilterLog
 {
 public:
-    ~KeptLog() override { Stop(); }
-
     void AuditLog(AuditEvent, AuditArguments) override {}
 };
 

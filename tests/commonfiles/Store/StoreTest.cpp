@@ -96,7 +96,7 @@ protected:
     std::shared_ptr<CQVBubbleFilterStoreData> WrittenBy(CQVBubbleFilterSwitch& recordSwitch, const std::string& place,
                                                         bool continuous = true)
     {
-        const auto written = std::make_shared<CQVBubbleFilterStoreData>();
+        const std::shared_ptr<CQVBubbleFilterStoreData> written = std::make_unique<CQVBubbleFilterStoreData>();
         written->SetPaths({1, 1}, place, place, false);
         recordSwitch.SetInput(0, input);
         if (continuous)

@@ -228,25 +228,18 @@ TEST(Thread, AStopThatRacesTheWayToSleepIsNeverMissed)
 
 TEST(Thread, ASlowStopIsLoggedAndWaitedFor)
 {
-    struct Slow : CQVRunnable
-    {
-        ~Slow() override { Stop(); }
-
-        bool Run() override
-        {
-            entered.Set();
-            finished = test::WaitUntil([this] { return log.Contains("(error) - terminate(5) forced thread 'unnamed'"); });
-            return false;
-        }
-
-        const test::LogCapture log;
-        CQVEvent entered;
-        bool finished = false;
-    } slow;
+    const test::LogCapture log;
+    CQVEvent entered;
+    bool finished = false;
+    CQVThread slow("slow", [&] {
+        entered.Set();
+        finished = test::WaitUntil([&] { return log.Contains("(error) - terminate(5) forced thread 'slow'"); });
+        return false;
+    });
     slow.Start();
-    ASSERT_TRUE(slow.entered.Wait(kPatienceMs));
+    ASSERT_TRUE(entered.Wait(kPatienceMs));
     slow.Stop(5);
-    EXPECT_TRUE(slow.finished);
+    EXPECT_TRUE(finished);
 }
 
 } // namespace
