@@ -39,7 +39,10 @@ CQVBubbleFilterStore::CQVBubbleFilterStore(Kind kind)
 {
     AddInput();
     GetThread().SetIdleTimeout(platform::kWaitForever); // each step names the time-outs of the file that it writes
+    // Its input holds only what is to be recorded. A store that comes into it, at its start or after a clear, takes it all from
+    // the oldest key frame on: an event lets its whole pre-window out at once, and the first one may find the store still out.
     m_cursor.SetKeepsAll(true);
+    m_cursor.SetStartsAtOldest(true);
 }
 
 CQVBubbleFilterStore::~CQVBubbleFilterStore() = default;

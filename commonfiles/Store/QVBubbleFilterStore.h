@@ -154,6 +154,7 @@ public:
     {
         m_cursor = cursor;
         m_cursor.SetKeepsAll(true);
+        m_cursor.SetStartsAtOldest(true);
     }
 
     void Prepare() override;
