@@ -28,7 +28,8 @@ public:
     CQVGUID GetStreamGUID() const;
 
     // Like ReadNext, but a reader that is new or has fallen behind jumps to the newest key frame, or waits for one. A reader that
-    // keeps all and has fallen behind goes on at the oldest key frame still held instead.
+    // keeps all and has fallen behind goes on at the oldest key frame still held instead, and so does one that keeps all and
+    // starts at the oldest (CQVRingCursor::SetStartsAtOldest) when it comes in.
     [[nodiscard]] bool ReadNextSynchronized(CQVBubble& target, CQVRingCursor& cursor) const;
 
 protected:

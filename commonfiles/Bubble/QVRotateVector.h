@@ -47,8 +47,10 @@ public:
     void Reset()
     {
         const bool keepsAll = m_keepsAll;
+        const bool startsAtOldest = m_startsAtOldest;
         *this = CQVRingCursor();
         m_keepsAll = keepsAll;
+        m_startsAtOldest = startsAtOldest;
     }
 
     // A cursor that keeps all holds back the age limit of the ring that it reads from its next read on.
@@ -58,6 +60,10 @@ public:
         if (!keepsAll)
             m_hold.reset();
     }
+
+    // A reader that keeps all and comes into a ring, new or after a clear, begins a read that looks for a start (a key frame) at
+    // the oldest start that the ring holds, not at the newest: a recording, whose input holds only what is to be kept.
+    void SetStartsAtOldest(bool startsAtOldest) { m_startsAtOldest = startsAtOldest; }
 
     // Lifts the hold, for a reader that pauses; the place stays, and the next read holds the ring again.
     void LetGo() { m_hold.reset(); }
@@ -77,6 +83,7 @@ private:
         m_wantsStart = other.m_wantsStart;
         m_overtaken = other.m_overtaken;
         m_keepsAll = other.m_keepsAll;
+        m_startsAtOldest = other.m_startsAtOldest;
     }
 
     CQVGUID m_run;                    // which ring, and between which two clears
@@ -86,6 +93,7 @@ private:
     bool m_wantsStart = false;
     bool m_overtaken = false;
     bool m_keepsAll = false;
+    bool m_startsAtOldest = false;
 };
 
 template <class T>
@@ -253,15 +261,15 @@ protected:
 
     // Like ReadNext, for a reader that can only begin at certain elements. One that is new jumps to the newest of them, and so
     // does one that has fallen behind, unless it keeps all: that one goes on at the oldest that the ring still holds, so that it
-    // loses only what the ring could not keep. When there is none it waits for the first to come, so that it loses nothing of a
-    // burst.
+    // loses only what the ring could not keep, and so does a new one that keeps all and starts at the oldest. When there is none
+    // it waits for the first to come, so that it loses nothing of a burst.
     template <class Predicate>
     bool ReadNextFromStart(T& target, CQVRingCursor& cursor, Predicate isStart) const
     {
         const std::lock_guard lock(m_mutex);
         if (!Follows(cursor))
         {
-            if (cursor.m_keepsAll && cursor.m_run == m_run)
+            if (cursor.m_keepsAll && (cursor.m_run == m_run || cursor.m_startsAtOldest))
             {
                 MoveTo(cursor, m_oldest);
             }

@@ -8,7 +8,10 @@
 
 StoreInput::StoreInput(CQVBubbleFilterStore& store, StoreWriter& writer) : m_store(store), m_writer(writer)
 {
+    // The input holds only what is to be recorded. A store that comes into it, at its start or after a clear, takes it all from
+    // the oldest key frame on: an event lets its whole pre-window out at once, and the first one may find the store still out.
     m_cursor.SetKeepsAll(true);
+    m_cursor.SetStartsAtOldest(true);
 }
 
 void StoreInput::BeginReadingPublished()

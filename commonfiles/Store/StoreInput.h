@@ -37,6 +37,7 @@ public:
     {
         m_cursor = cursor;
         m_cursor.SetKeepsAll(true);
+        m_cursor.SetStartsAtOldest(true);
     }
     void ResetCursor() { m_cursor.Reset(); }
 

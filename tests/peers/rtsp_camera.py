@@ -71,6 +71,7 @@ def parse_options():
     add("--video", choices=VIDEO, default="h264")
     add("--audio", choices=AUDIO, help="a 400 Hz tone, mono, at 8000 Hz (l16: 44100, l16-16k: 16000); default: no audio track")
     add("--beep", action="store_true", help="the tone only in the first 100 ms of each second, which a --clip of a second can mark")
+    add("--burst-every", type=int, metavar="SECONDS", help="silence but for the tone in the last 100 ms of each period of that many seconds")
     add("--clip", help="play this file (coded as --video says) instead of a test pattern")
     add("--save-clip", help="write the frames of one loop to this file, as an elementary stream")
     add("--pattern", default="ball", help="a videotestsrc pattern: ball moves, smpte75 is still, snow makes large frames")
@@ -118,16 +119,20 @@ def load_clip(options):
     return samples[0].get_caps(), [Frame(buffer, positions[index]) for index, buffer in enumerate(buffers)]
 
 
-def make_tone(audio, beep=False):
+def make_tone(audio, beep=False, burst_every=None):
     """The caps and blocks of whole periods, to be looped like a clip; for G.726 a second of them from ffmpeg, once the coder has settled."""
     count = 8000 // TONE_BLOCKS_PER_SECOND
     samples = struct.pack(f"<{count}h", *(round(16000 * math.sin(2 * math.pi * 400 * n / 8000)) for n in range(count)))
     if not audio.startswith("g726-"):
         rate = 16000 if audio == "l16-16k-wrong" else 8000
         caps = Gst.Caps.from_string(f"audio/x-raw,format=S16LE,layout=interleaved,rate={rate},channels=1")
-        if not beep:
+        silent = TONE_BLOCKS_PER_SECOND * (burst_every or 1) - BEEP_BLOCKS
+        if burst_every:
+            blocks = [bytes(len(samples))] * silent + [samples] * BEEP_BLOCKS
+        elif beep:
+            blocks = [samples] * BEEP_BLOCKS + [bytes(len(samples))] * silent
+        else:
             return caps, [Frame(Gst.Buffer.new_wrapped(samples), 0)]
-        blocks = [samples] * BEEP_BLOCKS + [bytes(len(samples))] * (TONE_BLOCKS_PER_SECOND - BEEP_BLOCKS)
         return caps, [Frame(Gst.Buffer.new_wrapped(block), index) for index, block in enumerate(blocks)]
     kbits = int(audio[5:])
     coded = subprocess.run(["ffmpeg", "-v", "error", "-f", "s16le", "-ar", "8000", "-ac", "1", "-i", "-", "-c:a", "g726le", "-b:a",
@@ -215,7 +220,7 @@ def make_factory(options, caps, frames):
         pipeline = media.get_element()
         loop_clip(pipeline.get_by_name("video"), caps, frames, options.fps)
         if options.audio:
-            loop_clip(pipeline.get_by_name("audio"), *make_tone(options.audio, options.beep), TONE_BLOCKS_PER_SECOND)
+            loop_clip(pipeline.get_by_name("audio"), *make_tone(options.audio, options.beep, options.burst_every), TONE_BLOCKS_PER_SECOND)
 
     factory.connect("media-configure", feed)
     return factory

@@ -14,6 +14,14 @@ namespace
 
 using Numbers = std::vector<int64_t>;
 
+Numbers ReadAllSynchronized(const CQVBubbleDistributor& ring, CQVRingCursor& cursor)
+{
+    Numbers numbers;
+    for (CQVBubble bubble; ring.ReadNextSynchronized(bubble, cursor);)
+        numbers.push_back(bubble.GetTimestamp());
+    return numbers;
+}
+
 class Distributor : public testing::Test
 {
 protected:
@@ -149,12 +157,7 @@ TEST_F(Distributor, AnOvertakenReaderThatKeepsAllGoesOnAtTheOldestKeyFrameLeft)
         CQVRingCursor newcomer;
         cursor.SetKeepsAll(keepsAll);
         newcomer.SetKeepsAll(keepsAll);
-        const auto read = [&ring](CQVRingCursor& reader) {
-            Numbers numbers;
-            for (CQVBubble bubble; ring.ReadNextSynchronized(bubble, reader);)
-                numbers.push_back(bubble.GetTimestamp());
-            return numbers;
-        };
+        const auto read = [&ring](CQVRingCursor& reader) { return ReadAllSynchronized(ring, reader); };
         std::string_view frames = "KppppppppppKppKp";
         for (size_t number = 0; number < frames.size(); ++number)
         {
@@ -170,6 +173,29 @@ TEST_F(Distributor, AnOvertakenReaderThatKeepsAllGoesOnAtTheOldestKeyFrameLeft)
         EXPECT_EQ(read(newcomer), (Numbers{14, 15}));
         EXPECT_FALSE(newcomer.TakeOvertaken());
     }
+}
+
+// A recording comes into a ring that holds only what is to be kept: it begins at the oldest key frame, also after a clear, and
+// keeps that policy through a reset and a copy.
+TEST_F(Distributor, AReaderThatStartsAtTheOldestComesInAtTheOldestKeyFrame)
+{
+    CQVBubbleDistributor ring;
+    CQVRingCursor recording;
+    recording.SetKeepsAll(true);
+    recording.SetStartsAtOldest(true);
+    const auto read = [&ring](CQVRingCursor& reader) { return ReadAllSynchronized(ring, reader); };
+    const auto add = [&ring](std::string_view frames, int64_t first) {
+        for (size_t index = 0; index < frames.size(); ++index)
+            ring.Add(test::NumberedBubble(first + static_cast<int64_t>(index), frames[index] == 'K'));
+    };
+    add("pKpKp", 0);
+    EXPECT_EQ(read(recording), (Numbers{1, 2, 3, 4}));
+    ring.Clear();
+    add("KKK", 5);
+    EXPECT_EQ(read(recording), (Numbers{5, 6, 7}));
+    recording.Reset();
+    CQVRingCursor copy = recording;
+    EXPECT_EQ(read(copy), (Numbers{5, 6, 7}));
 }
 
 TEST_F(Distributor, ACursorMeansNothingToAnotherRing)

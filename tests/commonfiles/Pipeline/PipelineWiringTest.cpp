@@ -1,11 +1,14 @@
 #include "Analyse/QVBubbleFilterAnalyseBasic.h"
 #include "Analyse/QVListBubbleFilterAnalyse.h"
+#include "Bubble/Typed/QVBubbleAudio.h"
 #include "Periphs/Audio/QVAudioBasic.h"
 #include "Periphs/Drivers/DriverTables.h"
 #include "Periphs/Drivers/Generic/QVPeriphHTTPRTSP.h"
 #include "Periphs/QVListPeriphBasic.h"
 #include "Pipeline/QVVideoManager.h"
 #include "Store/StoreWiring.h"
+#include "System/Buffer/ByteIO.h"
+#include "System/QVTime.h"
 #include "support/App/TestApp.h"
 #include "support/Bubbles/Bubbles.h"
 #include "support/Places.h"
@@ -60,6 +63,19 @@ protected:
         const StoreWiring stores(m_stores, {true, 0, 0, m_folder.Path()});
         m_pipelines.AddRecordingStores(stores, m_videos, m_audios);
         m_pipelines.AddAnalysisStores(stores, m_analyses, m_videos, m_audios);
+    }
+
+    // A camera's microphone, recorded, wired, with its store started.
+    CQVAudioBasic& StartStoredMicrophone()
+    {
+        CQVPeriphBasic& device = *m_devices.AddWithObjects(std::make_unique<CameraWithMicrophone>(), true);
+        CQVAudioBasic& microphone = *device.CreateAudio();
+        microphone.SetStored(true);
+        m_audios.push_back(&microphone);
+        Wire();
+        m_stores.SetPaths(m_folder.Path(), "");
+        EXPECT_TRUE(m_stores.Start());
+        return microphone;
     }
 
     CQVBubbleFilterAnalyseBasic* FindMotion(const CQVVideoBasic& camera) const
@@ -147,13 +163,7 @@ TEST_F(PipelineWiring, ACameraThatSendsNothingLeavesItsDecoderAndRecordingAsleep
 // the pipeline's thread had seen. Each round stops at once after the last blocks.
 TEST_F(PipelineWiring, AMicrophoneThatStopsKeepsItsSoundUpToTheStop)
 {
-    CQVPeriphBasic& device = *m_devices.AddWithObjects(std::make_unique<CameraWithMicrophone>(), true);
-    CQVAudioBasic& microphone = *device.CreateAudio();
-    microphone.SetStored(true);
-    m_audios.push_back(&microphone);
-    Wire();
-    m_stores.SetPaths(m_folder.Path(), "");
-    ASSERT_TRUE(m_stores.Start());
+    CQVAudioBasic& microphone = StartStoredMicrophone();
     CQVVideoManager::CQVAudioConfig& pipeline = *m_pipelines.FindAudioConfig(microphone.GetGUID());
 
     std::vector<int64_t> sent;
@@ -173,6 +183,41 @@ TEST_F(PipelineWiring, AMicrophoneThatStopsKeepsItsSoundUpToTheStop)
     for (const CQVBubble& block : test::ReadStore(*m_stores.FindStore(microphone.GetGUID())))
         kept.push_back(block.GetTimestamp());
     EXPECT_EQ(kept, sent);
+}
+
+// A microphone recorded on sound keeps the 3 s before its first burst, which comes well after the start.
+TEST_F(PipelineWiring, AMicrophonesFirstBurstIsStoredWithItsPreWindow)
+{
+    CQVAudioBasic& microphone = StartStoredMicrophone();
+    CQVBubbleFilterAnalyseBasic& sound = *m_analyses.Find(AnalyseType::Sound, microphone.GetGUID());
+    ASSERT_TRUE(sound.Start()); // in event mode, 3 s before and after
+    CQVVideoManager::CQVAudioConfig& pipeline = *m_pipelines.FindAudioConfig(microphone.GetGUID());
+    pipeline.Start();
+
+    const uint64_t start = GetCurrentFileTime();
+    for (int block = 0; block < 40; ++block) // 256 ms each, the last one loud
+    {
+        CQVBuffer samples;
+        ByteWriter(samples).I16(block == 39 ? -32768 : 0);
+        CQVBubbleAudio bubble;
+        bubble.Stamp(microphone.GetGUID(), block);
+        const uint64_t time = start + block * 256 * kFileTimePerMillisecond;
+        bubble.SetTimes(time, time);
+        bubble.SetAudio(BubbleType::Wave, {8000, 16, 1}, samples);
+        microphone.GetDistributor()->Add(bubble);
+    }
+    const StorePtr store = m_stores.FindStore(microphone.GetGUID());
+    ASSERT_TRUE(test::WaitUntil([&] { return !test::ReadStore(*store).empty(); }));
+    pipeline.Stop();
+    sound.Stop();
+    m_stores.Stop();
+
+    std::vector<int64_t> kept;
+    for (const CQVBubble& block : test::ReadStore(*store))
+        kept.push_back(block.GetTimestamp());
+    ASSERT_FALSE(kept.empty());
+    EXPECT_EQ(kept.front(), 28) << "the first block less than 3 s before the burst";
+    EXPECT_EQ(kept.back(), 39);
 }
 
 // The owner drops a running configuration of a derived kind: its own stop runs, while all of it is whole.

@@ -723,6 +723,7 @@ TEST_F(StoreManagerTest, AStorageRefusedAtTheStartIsNamedForWhatRefusedIt)
     umount2(storage.c_str(), MNT_DETACH);
 }
 
+// What the first place could not take is written in the rescue path, from the oldest key frame that the input still holds.
 TEST_F(StoreManagerTest, AStoreThatCannotWriteMovesToTheRescuePath)
 {
     const std::string rescue = folder.MakeDirectory("rescue");
@@ -736,7 +737,7 @@ TEST_F(StoreManagerTest, AStoreThatCannotWriteMovesToTheRescuePath)
 
     ASSERT_TRUE(Eventually([&] { return manager.IsRescueInUse() && store->IsBuilt(); }));
     manager.Stop();
-    EXPECT_EQ(BytesOf(ReadStore(*store)), BytesOf(std::span(bubbles).subspan(5)));
+    EXPECT_EQ(BytesOf(ReadStore(*store)), BytesOf(bubbles));
     EXPECT_EQ(FindBelow(rescue + "/video/7-1/data", "DAT_").size(), 1U);
     EXPECT_TRUE(manager.GetStoreStatus().at(0).writeError);
     EXPECT_FALSE(manager.GetStoreStatus().at(0).writeError);

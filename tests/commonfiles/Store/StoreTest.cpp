@@ -871,6 +871,59 @@ TEST_F(DataStoreTest, AStoreWrittenByItsSwitchGoesOnAtAKeyFrameAfterALossInTheBa
     written->Stop();
 }
 
+// What the switch first lets out after the store's start is stored from its oldest key frame, though the switch was configured
+// (and its output cleared) after the store had first looked at it: the first event with its whole pre-window, whether every
+// bubble is a key frame (sound) or only some are (pictures), and a first continuous batch that holds several groups of pictures,
+// as a switch whose thread was starved at the start lets out.
+TEST_F(DataStoreTest, WhatTheSwitchFirstLetsOutIsStoredFromItsOldestKeyFrame)
+{
+    platform::TestClock clock(platform::TestClock::Mode::Frozen);
+    const struct
+    {
+        const char* name;
+        SwitchMode mode;
+        int keyInterval;
+        int64_t firstStored;
+    } cases[] = {{"sound event", SwitchMode::Event, 1, 28}, // the blocks less than 3 s before the event
+                 {"pictures event", SwitchMode::Event, 4, 28},
+                 {"pictures, continuous", SwitchMode::Continuous, 4, 0}};
+    for (const auto& [name, mode, keyInterval, firstStored] : cases)
+    {
+        SCOPED_TRACE(name);
+        const TempDir place;
+        input = MakeInput({1, 1});
+        bubbles = MakeSeries({.count = 40, .keyInterval = keyInterval, .interval = 256 * kFileTimePerMillisecond});
+        CQVBubbleFilterSwitch recordSwitch;
+        const auto written = WrittenBy(recordSwitch, place.Path(), false);
+        ASSERT_TRUE(written->StartStore(false));
+        ASSERT_TRUE(WaitUntil([&] { return written->IsBuilt(); }));
+        recordSwitch.Configure(mode, 3000, 3000);
+
+        if (mode == SwitchMode::Event)
+        {
+            for (const CQVBubble& bubble : bubbles)
+            {
+                input->Add(bubble);
+                recordSwitch.ThreadStep();
+            }
+            recordSwitch.Trigger(bubbles.back().GetTime(), true, 1, 1);
+        }
+        else
+        {
+            input->Add(std::span(bubbles));
+        }
+        recordSwitch.ThreadStep();
+        written->Stop();
+
+        std::vector<int64_t> stored;
+        for (const CQVBubble& bubble : ReadStore(*written))
+            stored.push_back(bubble.GetTimestamp());
+        std::vector<int64_t> expected(static_cast<size_t>(40 - firstStored));
+        std::iota(expected.begin(), expected.end(), firstStored);
+        EXPECT_EQ(stored, expected);
+    }
+}
+
 TEST_F(DataStoreTest, AStoreThatIsOvertakenSaysSo)
 {
     Open();

@@ -16,12 +16,12 @@ TONE_HZ = 400
 TONE_LOUD = 4000  # of its peak of 16000
 
 
-def start_camera_with_sound(server, cameras, *camera_options):
+def start_camera_with_sound(server, cameras, *camera_options, continuous=True):
     rtsp = cameras.rtsp("--shared", "--video", "h264", *camera_options)
     vendor = cameras.vendor({"digitus": "avtech"}, "--user", CAMERA_USER, "--password", CAMERA_PASSWORD)
     server.logins.add((CAMERA_USER, CAMERA_PASSWORD))
     server.configure(devices=[f"0x{DIGITUS:08x}={CAMERA_USER}:{CAMERA_PASSWORD}@127.0.0.1:{vendor.ports['digitus']},{rtsp.port}"],
-                     continuous=True, audio_in=True)
+                     continuous=continuous, audio_in=True)
     server.start()
     return rtsp
 
@@ -75,6 +75,40 @@ def test_g726_is_stored_with_its_own_bits_and_decodes_to_the_tone(server, camera
                     "-ac", "1", "-")
     assert tone_share(linear) > 0.8
     assert "g726 decoder" not in server.log()
+
+
+def ulaw_to_linear(byte):
+    byte = ~byte & 0xFF
+    magnitude = ((((byte & 0x0F) << 3) + 0x84) << ((byte >> 4) & 7)) - 0x84
+    return -magnitude if byte & 0x80 else magnitude
+
+
+def stored_stretches(bubbles):
+    """The stretches of sound that the store holds without a gap, each as (start, end, [start of each burst in it]), in seconds as
+    the store stamps them; the sound is G.711 µ-law at 8000 Hz."""
+    stretches = []
+    for bubble in bubbles:
+        _, _, _, size = struct.unpack_from("<3iI", bubble.payload)
+        start = bubble.time / 1e7
+        if not stretches or start - stretches[-1][1] > 0.1:
+            stretches.append([start, start, []])
+        stretch = stretches[-1]
+        for index, byte in enumerate(bubble.payload[16:16 + size]):
+            if abs(ulaw_to_linear(byte)) > TONE_LOUD and not stretch[2]:
+                stretch[2].append(start + index / 8000)
+        stretch[1] = start + size / 8000
+    return stretches
+
+
+def test_each_sound_event_is_stored_with_its_pre_record_the_first_one_too(server, cameras):
+    """A microphone recorded on sound, 3 s before and after: the camera is silent but for a burst at the end of every 10 s. The
+    first burst comes well after the start, when the store has long been running."""
+    start_camera_with_sound(server, cameras, "--audio", "pcmu", "--burst-every", "10", continuous=False)
+    folder = wait_until(lambda: list(server.storage.glob("audio-in/*/data")), "a recorded microphone", 2 * PATIENCE)[0].parent.name
+    with_burst = lambda: [stretch for stretch in stored_stretches(server.recorded(folder, "audio-in")) if stretch[2]]  # noqa: E731
+    events = wait_until(lambda: len(stretches := with_burst()) >= 2 and stretches, "two events", 4 * PATIENCE)
+    # Each event's sound begins a pre-record before its burst, give or take the detection's block, the first one's too.
+    assert [2.5 <= bursts[0] - start <= 3.5 for start, _, bursts in events] == [True] * len(events), events
 
 
 def white_flash_clip(path):
