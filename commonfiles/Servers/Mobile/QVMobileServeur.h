@@ -1,7 +1,7 @@
 // The listener of the mobile-client protocol (docs/mobile-protocol.md). Each accepted connection is a CQVMobileSocket with a
 // thread of its own; the server's thread "CQVMobileServeur" looks after them as CQVClientServer says.
 //
-// The application owns it, wires it once, fills its registry while it is stopped, and starts and stops it from one thread, and
+// The application owns it, wires it once, fills its registry while it is stopped, starts and stops it from one thread, and
 // stops it before it goes (CQVClientServer). The registry locks itself, and its objects outlive every connection. Lock order: the
 // list of connections (the socket's sessions, checked), then the registry.
 #pragma once
