@@ -160,9 +160,11 @@ TEST(OrderedMutexDeathTest, TheSocketLocksAreTakenInTheirOrderAndTheHandleIsShar
         const std::scoped_lock first(lifecycle);
         const std::unique_lock exclusive(handle); // replacing the handle
     }
-    // Readers on two threads share it.
-    const std::shared_lock held(handle);
-    std::thread([&] { const std::shared_lock other(handle); }).join();
+    {
+        // Readers on two threads share it.
+        const std::shared_lock held(handle);
+        std::thread([&] { const std::shared_lock other(handle); }).join();
+    }
 
     const auto takenUnder = [](auto& lower, auto& higher) {
         const std::scoped_lock held(higher);
