@@ -6,7 +6,7 @@
 // The application owns the listener, wires it once, fills its registry while it is stopped, and starts and stops it from one
 // thread. delete stops it, its thread and its connections before any of its destructors runs (CQVStopFirst), and an owner that
 // holds it inside itself stops it first. The registry locks itself, and the objects it names outlive every connection.
-// Lock order: the list of connections (the socket's sessions, checked), then the registry.
+// Lock order: the list of connections (the socket's sessions, checked), then the registry, a leaf.
 #pragma once
 
 #include "Network/QVSocket.h"

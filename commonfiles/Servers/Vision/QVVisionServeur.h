@@ -4,7 +4,7 @@
 //
 // The application owns it, wires it once, fills its registry while it is stopped, starts and stops it from one thread, and
 // stops it before it goes (CQVClientServer). The registry locks itself, and its objects outlive every connection. Lock order: the
-// list of connections (the socket's sessions, checked), then the registry.
+// list of connections (the socket's sessions, checked), then the registry, a leaf.
 #pragma once
 
 #include "Servers/QVClientServer.h"
