@@ -72,7 +72,7 @@ bool CQVSocket::Create(uint16_t localPort, unsigned options)
     if (options & kNoDelay)
         handle.SetNoDelay();
 
-    const CQVAutoCriticalSection lifecycle(m_lifecycle);
+    const std::scoped_lock lifecycle(m_lifecycle);
     if (m_handle.IsOpen())
         return false;
     AdoptHandle(std::move(handle));
@@ -89,7 +89,7 @@ void CQVSocket::AdoptHandle(platform::Socket handle)
 
 bool CQVSocket::Connect(uint16_t port, std::string_view host, uint32_t timeoutMs)
 {
-    const CQVAutoCriticalSection lifecycle(m_lifecycle);
+    const std::scoped_lock lifecycle(m_lifecycle);
     if (!m_handle.IsOpen() || m_open)
         return false;
 
@@ -137,7 +137,7 @@ bool CQVSocket::AwaitHandle(bool writable, const CQVTimeout& timeout) const
 
 bool CQVSocket::Listen()
 {
-    const CQVAutoCriticalSection lifecycle(m_lifecycle);
+    const std::scoped_lock lifecycle(m_lifecycle);
     if (m_open)
         return false;
     if (m_listening)
@@ -199,7 +199,7 @@ bool CQVSocket::AcceptStep()
 
 void CQVSocket::GuardAdmission(std::string_view logCategory, TAdmissionLimits limits)
 {
-    const CQVAutoCriticalSection lifecycle(m_lifecycle);
+    const std::scoped_lock lifecycle(m_lifecycle);
     if (m_listening)
         return;
     m_admission = std::make_unique<CQVAdmission>(logCategory, limits);
@@ -314,7 +314,7 @@ void CQVSocket::InitAccepted(const platform::Endpoint& peer)
 void CQVSocket::Attach(platform::Socket accepted)
 {
     {
-        const CQVAutoCriticalSection lifecycle(m_lifecycle);
+        const std::scoped_lock lifecycle(m_lifecycle);
         if (m_handle.IsOpen())
             return;
         AdoptHandle(std::move(accepted));
@@ -326,7 +326,7 @@ void CQVSocket::Attach(platform::Socket accepted)
 
 void CQVSocket::StartRead()
 {
-    const CQVAutoCriticalSection lifecycle(m_lifecycle);
+    const std::scoped_lock lifecycle(m_lifecycle);
     if (m_reading || !m_handle.IsOpen())
         return;
     m_ring.Init(kInitialReceiveRingSize, true, kMaxReceiveRingSize);
@@ -344,7 +344,7 @@ CQVThread& CQVSocket::GetReader()
 
 void CQVSocket::SetReader(CQVThread* reader)
 {
-    const CQVAutoCriticalSection lifecycle(m_lifecycle);
+    const std::scoped_lock lifecycle(m_lifecycle);
     if (reader == m_reader)
         return;
     ParkReader();
@@ -399,6 +399,7 @@ void CQVSocket::Close()
     m_listenThread.Stop();
     m_listenThread.StopWakingOnAnything();
     ParkReader();
+    const bool listened = m_listening;
     m_listening = m_reading = m_open = false;
     {
         const std::unique_lock exclusive(m_handleMutex);
@@ -411,6 +412,8 @@ void CQVSocket::Close()
     }
     m_ring.Reset();
     lifecycle.unlock();
+    if (!listened)
+        return; // only a listener has sessions, and a transport may close under its own hold of the lifecycle lock
 
     auto clientsLock = m_clients.Lock();
     auto sessions = m_clients.RemoveAll();

@@ -15,8 +15,10 @@
 // on the stack is not ended by delete: its owner closes it, and the transports that live so (this class and the SSL, UDP and
 // bubble sockets) and the listeners still stop, in their own destructors, what their class adds.
 //
-// Lock order: the lifecycle, sending, the handle. The list of sessions comes before any lock of a session, and is never held
-// while one is destroyed.
+// Lock order: the list of sessions, then a socket's lifecycle, sending and the handle (checked, OrderedMutex.h); under the handle
+// only leaves, such as a transport's own lock. The list of sessions comes before any lock of a session, and is never held while
+// one is destroyed. A listener's close takes its sessions from the list once its lifecycle lock is let go; a transport that
+// closes under that lock is never a listener.
 #pragma once
 
 #include "Network/LinkFault.h"
@@ -27,6 +29,7 @@
 #include "System/QVFlowStat.h"
 #include "System/QVObject.h"
 #include "System/QVTimeout.h"
+#include "System/Thread/OrderedMutex.h"
 #include "System/Thread/QVStopFirst.h"
 #include "System/Thread/QVThread.h"
 #include "platform/Socket.h"
@@ -164,7 +167,7 @@ public:
     bool AppendReceived(CQVBuffer& buffer);
 
     // The sessions of a listener. Hold the lock of the list for a walk: `const auto lock = GetClients().Lock();`.
-    using ClientList = CQVList<CQVSocket>;
+    using ClientList = CQVList<CQVSocket, std::unique_ptr<CQVSocket>, OrderedRecursiveMutex<LockLevel::SocketSessions>>;
     const ClientList& GetClients() const { return m_clients; }
     ClientList::Position GetClientHead() const { return m_clients.GetHeadPosition(); }
     CQVSocket* GetNextClient(ClientList::Position& position) const { return m_clients.GetNextAt(position); }
@@ -247,9 +250,10 @@ protected:
     void ParkReader();
     bool AwaitHandle(bool writable, const CQVTimeout& timeout) const; // false at the time-out and on either kind of stop
     bool IsStopping() const { return m_stopping; }
-    [[nodiscard]] std::shared_lock<std::shared_mutex> UseHandle() const { return std::shared_lock(m_handleMutex); }
+    using HandleMutex = OrderedSharedMutex<LockLevel::SocketHandle>;
+    [[nodiscard]] std::shared_lock<HandleMutex> UseHandle() const { return std::shared_lock(m_handleMutex); }
 
-    CQVCriticalSection m_lifecycle;
+    OrderedRecursiveMutex<LockLevel::SocketLifecycle> m_lifecycle;
     CQVFlowStat m_flowStat;
     CQVThread m_readThread;
 
@@ -265,8 +269,8 @@ private:
     void EndStalledSend(uint32_t limitMs);
     CQVThread& GetReader();
 
-    mutable std::shared_mutex m_handleMutex; // shared to use the handle, exclusive to replace it
-    std::mutex m_sendMutex;
+    mutable HandleMutex m_handleMutex; // shared to use the handle, exclusive to replace it
+    OrderedMutex<LockLevel::SocketSending> m_sendMutex;
     platform::Socket m_handle;
     bool m_listening = false;
     std::atomic<bool> m_reading{false};

@@ -125,7 +125,7 @@ bool CQVSocketSSL::IsNegotiated() const
 
 bool CQVSocketSSL::Negotiate(uint32_t timeoutMs)
 {
-    const CQVAutoCriticalSection lifecycle(m_lifecycle);
+    const std::scoped_lock lifecycle(m_lifecycle);
     if (!IsOpen() || IsNegotiated())
         return false;
 
@@ -231,7 +231,7 @@ void CQVSocketSSL::Close()
         m_session->Try(SSL_shutdown);
     Interrupt();
 
-    const CQVAutoCriticalSection lifecycle(m_lifecycle);
+    const std::scoped_lock lifecycle(m_lifecycle);
     if (!GetHandle().IsOpen())
         return;
     const TInfos peer = GetInfos();

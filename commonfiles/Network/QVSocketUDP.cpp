@@ -46,7 +46,7 @@ bool CQVSocketUDP::IsCreated() const
 
 bool CQVSocketUDP::Create(Mode mode, uint16_t localPort, std::string_view group, std::string_view localAddress)
 {
-    const CQVAutoCriticalSection lifecycle(m_lifecycle);
+    const std::scoped_lock lifecycle(m_lifecycle);
     if (GetHandle().IsOpen())
         return false;
     platform::Socket handle = platform::Socket::Udp();
@@ -111,7 +111,7 @@ int CQVSocketUDP::GetReceiveBufferSize() const
 
 void CQVSocketUDP::Close()
 {
-    const CQVAutoCriticalSection lifecycle(m_lifecycle);
+    const std::scoped_lock lifecycle(m_lifecycle);
     if (!GetHandle().IsOpen())
         return;
     QV_INFO("socket", "udp close");

@@ -5,6 +5,7 @@
 #include "Bubble/IO/QVOutputs.h"
 #include "System/Config/ConfigList.h"
 #include "System/QVDeliveryRetry.h"
+#include "System/Thread/QVStopFirst.h"
 #include "System/Thread/QVThread.h"
 
 template <class Point>
@@ -50,8 +51,11 @@ private:
 
 // Sends something, on a thread of its own, at each rising edge of its point. Edges that come during a send make one more. An
 // edge whose peer could not be reached stays in hand and is sent again as CQVDeliveryRetry says; the edges that come meanwhile
-// make one more after it. The most derived destructor calls Stop().
-class NotificationOutput : public Notification<CQVOutputLogicAction>
+// make one more after it.
+//
+// Its thread calls Send, which the derived class overrides, so an output is stopped by delete before any of its destructors runs
+// (CQVStopFirst): its list deletes it so, and an owner that keeps one elsewhere stops it first.
+class NotificationOutput : public CQVStopFirst, public Notification<CQVOutputLogicAction>
 {
 public:
     void Start(); // forgets the edges that came before
@@ -70,6 +74,8 @@ protected:
     NotificationOutput(std::string_view threadName, std::string_view logCategory, std::string_view channel);
 
     virtual Outcome Send() = 0;
+
+    void StopBeforeDestroy() override { Stop(); }
 
 private:
     void OnRisingEdge();

@@ -32,7 +32,6 @@ public:
     };
 
     CQVHTTPNotifyOut() : NotificationOutput("CQVHTTPNotifyOut", "http.notification", "HTTP") {}
-    ~CQVHTTPNotifyOut() override { Stop(); }
 
     std::string_view GetClassName() const override { return "CQVHTTPNotifyOut"; }
 

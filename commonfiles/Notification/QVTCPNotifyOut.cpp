@@ -15,7 +15,7 @@ public:
     // Closing at once would reset the connection if the peer says anything, and a reset can overtake the text.
     void HangUp()
     {
-        const CQVAutoCriticalSection lifecycle(m_lifecycle);
+        const std::scoped_lock lifecycle(m_lifecycle);
         GetHandle().StopSending();
         CQVThread::WaitUntil(
             GetWakeSource(), [this] { return !IsConnected(); }, kHangUpTimeoutMs);

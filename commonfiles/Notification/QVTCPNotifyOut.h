@@ -11,7 +11,6 @@ class CQVTCPNotifyOut : public NotificationOutput
 {
 public:
     CQVTCPNotifyOut() : NotificationOutput("CQVTCPNotifyOut", "tcp.notification", "TCP") {}
-    ~CQVTCPNotifyOut() override { Stop(); }
 
     std::string_view GetClassName() const override { return "CQVTCPNotifyOut"; }
 

@@ -1,7 +1,8 @@
 // Listens on one TCP port and pulses every input whose text occurs in a block of received bytes. There is no framing and no
 // login. The application owns the server, and the server its inputs.
 //
-// Its thread reads the inputs, so change them only while it is stopped. Any thread may collect the byte counts.
+// Its thread reads the inputs, so change them only while it is stopped. Any thread may collect the byte counts. The thread calls
+// none of the server's virtual functions and is its last member, so it stops first as the server is destroyed.
 #pragma once
 
 #include "Bubble/IO/QVInputs.h"
@@ -35,7 +36,6 @@ public:
     static constexpr uint16_t kDefaultPort = 30000;
 
     CQVTCPNotifyServer();
-    ~CQVTCPNotifyServer() override { Stop(); }
 
     void SetPort(uint16_t port) { m_port = port; }
     uint16_t GetPort() const { return m_port; }

@@ -130,13 +130,25 @@ CQVPTZRondeVCam* CollectorRegistry::GetGuardTour(CQVGUID guid) const
     return Find<CQVPTZRondeVCam>(guid, {Tour});
 }
 
-CQVBubbleFilterAnalyseBasic* CollectorRegistry::FindAnalysis(CQVGUID streamGUID, CollectorKind kind) const
+// The analyses of that kind, in the order of the list. An analysis's stream is asked outside the registry's lock, which so takes
+// no other lock of ours; the objects outlive every connection.
+std::vector<CQVBubbleFilterAnalyseBasic*> CollectorRegistry::ListAnalyses(CollectorKind kind) const
 {
+    std::vector<CQVBubbleFilterAnalyseBasic*> filters;
     const std::lock_guard lock(m_mutex);
     for (const RT_COLLECTOR& record : m_records)
     {
-        auto* filter = record.kind == kind ? record.GetObject<CQVBubbleFilterAnalyseBasic>() : nullptr;
-        if (filter && filter->GetStreamGUID() == streamGUID)
+        if (auto* filter = record.kind == kind ? record.GetObject<CQVBubbleFilterAnalyseBasic>() : nullptr)
+            filters.push_back(filter);
+    }
+    return filters;
+}
+
+CQVBubbleFilterAnalyseBasic* CollectorRegistry::FindAnalysis(CQVGUID streamGUID, CollectorKind kind) const
+{
+    for (CQVBubbleFilterAnalyseBasic* filter : ListAnalyses(kind))
+    {
+        if (filter->GetStreamGUID() == streamGUID)
             return filter;
     }
     return nullptr;
@@ -154,11 +166,9 @@ CQVIOBasic* CollectorRegistry::FindIO(uint32_t id) const
 
 CQVBubbleFilterAnalyseBasic* CollectorRegistry::FindAttached(uint32_t streamId, CollectorKind kind) const
 {
-    const std::lock_guard lock(m_mutex);
-    for (const RT_COLLECTOR& record : m_records)
+    for (CQVBubbleFilterAnalyseBasic* filter : ListAnalyses(kind))
     {
-        auto* filter = record.kind == kind ? record.GetObject<CQVBubbleFilterAnalyseBasic>() : nullptr;
-        if (filter && filter->GetStreamGUID().Hash() == streamId)
+        if (filter->GetStreamGUID().Hash() == streamId)
             return filter;
     }
     return nullptr;

@@ -3,7 +3,8 @@
 // and null or an empty text when none does. It is shared by every client server.
 //
 // The application refills it while the server is stopped, so the objects outlive every connection. Any thread may look up. The
-// registry's lock comes before those of the objects.
+// registry's lock is a leaf: an object that it finds is asked anything, an analysis its stream included, once the lock is let
+// go, so it may be taken under any other lock.
 #pragma once
 
 #include "Bubble/Collector.h"
@@ -52,6 +53,7 @@ private:
     T* Find(CQVGUID guid, std::initializer_list<CollectorKind> kinds) const;
     template <class T>
     T* FindById(uint32_t id, std::initializer_list<CollectorKind> kinds) const;
+    std::vector<CQVBubbleFilterAnalyseBasic*> ListAnalyses(CollectorKind kind) const;
 
     const CQVAutomate* m_automaton = nullptr;
     mutable std::mutex m_mutex;

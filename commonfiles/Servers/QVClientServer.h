@@ -4,8 +4,9 @@
 // named after the protocol's class, gathers their byte counts and destroys those that ended, and sleeps while there is none.
 //
 // The application owns the listener, wires it once, fills its registry while it is stopped, and starts and stops it from one
-// thread. The most derived destructor calls Stop. The registry locks itself, and the objects it names outlive every connection.
-// Lock order: the list of connections, then the registry.
+// thread. delete stops it, its thread and its connections before any of its destructors runs (CQVStopFirst), and an owner that
+// holds it inside itself stops it first. The registry locks itself, and the objects it names outlive every connection.
+// Lock order: the list of connections (the socket's sessions, checked), then the registry, a leaf.
 #pragma once
 
 #include "Network/QVSocket.h"
@@ -42,6 +43,8 @@ public:
 protected:
     // `logCategory` names the protocol in the log; a connection's send that makes no progress for `sendTimeoutMs` ends it.
     CQVClientServer(std::string_view threadName, const char* logCategory, uint32_t sendTimeoutMs);
+
+    void StopBeforeDestroy() override { Stop(); }
 
 private:
     bool Maintain();

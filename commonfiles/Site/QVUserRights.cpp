@@ -35,26 +35,26 @@ void ExchangeRights(SettingsArchive& archive, TRights& rights)
 
 void CQVUserRights::SetName(std::string_view name)
 {
-    CQVAutoCriticalSection lock(m_section);
+    const std::scoped_lock lock(m_section);
     CQVObject::SetName(name);
 }
 
 bool CQVUserRights::HasName(std::string_view name) const
 {
-    CQVAutoCriticalSection lock(m_section);
+    const std::scoped_lock lock(m_section);
     return GetName() == name;
 }
 
 CQVGUID CQVUserRights::RenewGUID()
 {
-    CQVAutoCriticalSection lock(m_section);
+    const std::scoped_lock lock(m_section);
     SetGUID(NewGUID());
     return GetGUID();
 }
 
 void CQVUserRights::Reset()
 {
-    CQVAutoCriticalSection lock(m_section);
+    const std::scoped_lock lock(m_section);
     m_root = false;
     SetName({});
     m_password.clear();
@@ -65,36 +65,50 @@ void CQVUserRights::CopyFrom(const CQVUserRights& other)
 {
     if (&other == this)
         return;
-    std::scoped_lock lock(m_section, other.m_section);
-    m_root = other.m_root;
-    SetGUID(other.GetGUID());
-    SetName(other.GetName());
-    m_password = other.m_password;
-    m_entries = other.m_entries;
+    // The two locks share a level and are never held together: the other account is read under its lock, then written here.
+    bool root = false;
+    CQVGUID guid;
+    std::string name;
+    std::string password;
+    std::vector<CQVRights> entries;
+    {
+        const std::scoped_lock lock(other.m_section);
+        root = other.m_root;
+        guid = other.GetGUID();
+        name = other.GetName();
+        password = other.m_password;
+        entries = other.m_entries;
+    }
+    const std::scoped_lock lock(m_section);
+    m_root = root;
+    SetGUID(guid);
+    SetName(name);
+    m_password = std::move(password);
+    m_entries = std::move(entries);
     Compact();
 }
 
 bool CQVUserRights::IsRoot() const
 {
-    CQVAutoCriticalSection lock(m_section);
+    const std::scoped_lock lock(m_section);
     return m_root;
 }
 
 void CQVUserRights::SetRoot(bool root)
 {
-    CQVAutoCriticalSection lock(m_section);
+    const std::scoped_lock lock(m_section);
     m_root = root;
 }
 
 std::string CQVUserRights::GetPassword() const
 {
-    CQVAutoCriticalSection lock(m_section);
+    const std::scoped_lock lock(m_section);
     return m_password;
 }
 
 void CQVUserRights::SetPassword(std::string_view password)
 {
-    CQVAutoCriticalSection lock(m_section);
+    const std::scoped_lock lock(m_section);
     m_password = password;
 }
 
@@ -110,14 +124,14 @@ TRights CQVUserRights::GetRights(CQVGUID object) const
 
 std::optional<TRights> CQVUserRights::FindRights(CQVGUID object) const
 {
-    CQVAutoCriticalSection lock(m_section);
+    const std::scoped_lock lock(m_section);
     const auto found = std::ranges::find(m_entries, object, &CQVRights::object);
     return found == m_entries.end() ? std::nullopt : std::optional(found->rights);
 }
 
 std::vector<CQVUserRights::CQVRights> CQVUserRights::GetEntries() const
 {
-    CQVAutoCriticalSection lock(m_section);
+    const std::scoped_lock lock(m_section);
     return m_entries;
 }
 
@@ -129,25 +143,25 @@ CQVUserRights::CQVRights& CQVUserRights::FindOrAddRights(CQVGUID object)
 
 void CQVUserRights::SetRights(CQVGUID object, const TRights& rights)
 {
-    CQVAutoCriticalSection lock(m_section);
+    const std::scoped_lock lock(m_section);
     FindOrAddRights(object).rights = WithoutMirrors(rights);
 }
 
 void CQVUserRights::SetRight(CQVGUID object, Right right, bool granted)
 {
-    CQVAutoCriticalSection lock(m_section);
+    const std::scoped_lock lock(m_section);
     FindOrAddRights(object).rights.Set(right, granted);
 }
 
 void CQVUserRights::RemoveRights(CQVGUID object)
 {
-    CQVAutoCriticalSection lock(m_section);
+    const std::scoped_lock lock(m_section);
     std::erase_if(m_entries, [object](const CQVRights& entry) { return entry.object == object; });
 }
 
 void CQVUserRights::MoveRights(CQVGUID from, CQVGUID to)
 {
-    CQVAutoCriticalSection lock(m_section);
+    const std::scoped_lock lock(m_section);
     if (from == to || !FindRights(from))
         return;
     RemoveRights(to);
@@ -156,7 +170,7 @@ void CQVUserRights::MoveRights(CQVGUID from, CQVGUID to)
 
 void CQVUserRights::Compact()
 {
-    CQVAutoCriticalSection lock(m_section);
+    const std::scoped_lock lock(m_section);
     std::erase_if(m_entries, [](const CQVRights& entry) { return !entry.rights.HasAny(); });
 }
 
@@ -201,7 +215,7 @@ bool CQVListUserRights::Authenticate(CQVUserRights& session) const
 void CQVUserRights::Exchange(SettingsArchive& archive)
 {
     using enum SettingsArchive::Scrambling;
-    CQVAutoCriticalSection lock(m_section);
+    const std::scoped_lock lock(m_section);
     if (!archive.IsLoading() && !archive.IsXml())
         Compact();
     archive.Identity(*this, InBoth);
@@ -222,7 +236,7 @@ void CQVUserRights::Exchange(SettingsArchive& archive)
 
 void CQVListUserRights::Exchange(SettingsArchive& archive)
 {
-    const auto lock = archive.IsLoading() ? Lock() : std::unique_lock<const CQVCriticalSection>();
+    const auto lock = archive.IsLoading() ? Lock() : LockType();
     if (archive.IsLoading())
         DeleteAll();
     archive.Section({"", "users"}, [&] {

@@ -1,13 +1,15 @@
 // The site's accounts. An account is a name, a password and its rights object by object: there are no groups and no defaults, and
 // the root flag grants nothing here. The application owns the list; each client session holds its own copy of an account.
 //
-// Any thread may use them. Lock order: the list, then an account.
+// Any thread may use them. Lock order: the list, then an account (checked, OrderedMutex.h). Two accounts' locks are never held
+// together: a copy reads the other account under its lock, then writes this one under its own.
 #pragma once
 
 #include "Site/Rights.h"
 #include "System/Config/SettingsArchive.h"
 #include "System/Containers/QVList.h"
 #include "System/QVObject.h"
+#include "System/Thread/OrderedMutex.h"
 
 class CQVUserRights : public CQVObject, public SettingsForms<CQVUserRights>
 {
@@ -54,13 +56,14 @@ private:
     CQVRights& FindOrAddRights(CQVGUID object);
     bool HasName(std::string_view name) const;
 
-    CQVCriticalSection m_section;
+    OrderedRecursiveMutex<LockLevel::UserAccount> m_section;
     bool m_root = false;
     std::string m_password;
     std::vector<CQVRights> m_entries;
 };
 
-class CQVListUserRights : public CQVSharedList<CQVUserRights>, public SettingsForms<CQVListUserRights>
+class CQVListUserRights : public CQVSharedList<CQVUserRights, OrderedRecursiveMutex<LockLevel::UserList>>,
+                          public SettingsForms<CQVListUserRights>
 {
 public:
     CQVUserRights* AddNew();

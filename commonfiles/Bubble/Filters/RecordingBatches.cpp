@@ -48,8 +48,8 @@ struct RecordingBatches::Group
 
     std::string volume;
     bool retiring = false; // its last switch has left, and its thread is being stopped
-    std::mutex membersMutex;
-    std::condition_variable stepped;
+    OrderedMutex<LockLevel::RecordingMembers> membersMutex;
+    std::condition_variable_any stepped;
     CQVBubbleFilterSwitch* stepping = nullptr; // the switch that the thread steps now
     std::vector<Member> members;
     CQVThread thread{"CQVRecording", [this] { return Step(); }};

@@ -3,20 +3,22 @@
 // (kRecordingBatchMs), so that their stores' writes run back to back on one processor: a write that follows another finds the
 // system's caches warm, and costs about half of one made after a sleep of its own. A disk that stalls so holds up the
 // switches that record on it alone. A thread sleeps through its switches' inputs while it gathers, and until the next frame
-// once they fall silent. A switch in event mode is not stepped here: its own thread takes each frame that passes.
+// once they fall silent. A switch in event mode joins too, and its frames wake the thread, but its StepBatch returns at once:
+// its own thread takes each frame that passes.
 //
 // A switch joins when it starts and leaves when it stops (CQVBubbleFilterSwitch); leaving waits for its own step if one runs,
 // so that no step reaches a switch that has left, but neither for the other switches' writes nor with a lock that the others
 // need. A thread that has no switch left ends, and its group takes no switch until it has.
-// Lock order: the list of threads, then a thread's switches; a switch is stepped with neither held, and waited for with only
-// its group's switches held. Join and Leave may be called from any thread but the one that steps the switch.
+// Lock order: the list of threads, then a thread's switches (checked, OrderedMutex.h); a switch is stepped with neither held,
+// and waited for with only its group's switches held. Join and Leave may be called from any thread but the one that steps the
+// switch.
 #pragma once
 
 #include "Bubble/QVBubbleDistributor.h"
+#include "System/Thread/OrderedMutex.h"
 
 #include <cstddef>
 #include <list>
-#include <mutex>
 #include <string>
 
 class CQVBubbleFilterSwitch;
@@ -42,6 +44,7 @@ public:
 private:
     struct Group;
 
-    mutable std::mutex m_mutex; // the list, and each group's volume, count of switches and retirement
+    mutable OrderedMutex<LockLevel::RecordingGroups>
+        m_mutex; // the list, and each group's volume, count of switches and retirement
     std::list<Group> m_groups;
 };

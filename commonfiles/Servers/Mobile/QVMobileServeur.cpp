@@ -7,11 +7,6 @@ CQVMobileServeur::CQVMobileServeur() : CQVClientServer("CQVMobileServeur", mobil
 {
 }
 
-CQVMobileServeur::~CQVMobileServeur()
-{
-    Stop();
-}
-
 std::unique_ptr<CQVSocket> CQVMobileServeur::CreateAcceptedSocket(const platform::Endpoint& peer)
 {
     return std::make_unique<CQVMobileSocket>(*this, peer);

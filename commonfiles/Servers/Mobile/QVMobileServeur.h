@@ -1,8 +1,9 @@
 // The listener of the mobile-client protocol (docs/mobile-protocol.md). Each accepted connection is a CQVMobileSocket with a
 // thread of its own; the server's thread "CQVMobileServeur" looks after them as CQVClientServer says.
 //
-// The application owns it, wires it once, fills its registry while it is stopped, and starts and stops it from one thread. The
-// registry locks itself, and its objects outlive every connection. Lock order: the list of connections, then the registry.
+// The application owns it, wires it once, fills its registry while it is stopped, starts and stops it from one thread, and
+// stops it before it goes (CQVClientServer). The registry locks itself, and its objects outlive every connection. Lock order: the
+// list of connections (the socket's sessions, checked), then the registry, a leaf.
 #pragma once
 
 #include "Servers/QVClientServer.h"
@@ -14,7 +15,6 @@ class CQVMobileServeur : public CQVClientServer
 {
 public:
     CQVMobileServeur();
-    ~CQVMobileServeur() override;
     std::string_view GetClassName() const override { return "CQVMobileServeur"; }
 
     // Both before the first start, as the stores and the users; the modules outlive the server.

@@ -27,11 +27,6 @@ CQVRealTimeServer::CQVRealTimeServer()
     m_thread.SetIdleTimeout(platform::kWaitForever);
 }
 
-CQVRealTimeServer::~CQVRealTimeServer()
-{
-    Stop();
-}
-
 bool CQVRealTimeServer::Start(uint16_t port)
 {
     if (m_thread.IsStarted())

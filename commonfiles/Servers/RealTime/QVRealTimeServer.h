@@ -2,7 +2,8 @@
 // sessions of those who logged in. Each connection has a thread of its own; the server's thread ends sessions, fluxes and
 // connections once a second.
 //
-// The application owns it, wires it once, and starts and stops it from one thread. Sessions and fluxes are shared pointers, so
+// The application owns it, wires it once, and starts and stops it from one thread; delete stops it before any of its destructors
+// runs (CQVStopFirst), and an owner that holds it inside itself stops it first. Sessions and fluxes are shared pointers, so
 // whoever works on one keeps it alive. No lock is held while another is taken, or while a connection is destroyed.
 #pragma once
 
@@ -25,7 +26,6 @@ public:
     using FluxPtr = std::shared_ptr<CQVDataFlux>;
 
     CQVRealTimeServer();
-    ~CQVRealTimeServer() override;
     std::string_view GetClassName() const override { return "CQVRealTimeServer"; }
 
     // All four, before the first start. The modules outlive the server.
@@ -49,6 +49,9 @@ public:
     SessionPtr OpenSession(std::string_view name, std::string_view password, std::string_view address); // null when refused
     SessionPtr AcquireSession(CQVGUID guid) const; // null when there is none, or it is closing
     void CloseSession(CQVGUID guid) const;
+
+protected:
+    void StopBeforeDestroy() override { Stop(); }
 
 private:
     std::unique_ptr<CQVSocket> CreateAcceptedSocket(const platform::Endpoint& peer) override;

@@ -8,11 +8,6 @@ using vision::kLogCategory;
 
 CQVVisionServeur::CQVVisionServeur() : CQVClientServer("CQVVisionServeur", kLogCategory, CQVVisionSocket::kSendTimeoutMs) {}
 
-CQVVisionServeur::~CQVVisionServeur()
-{
-    Stop();
-}
-
 std::unique_ptr<CQVSocket> CQVVisionServeur::CreateAcceptedSocket(const platform::Endpoint& peer)
 {
     const std::string address = platform::FormatAddress(peer.address);

@@ -2,8 +2,9 @@
 // its own, so that a client that reads slowly, or a long search, holds up nobody else. The server's thread "CQVVisionServeur"
 // looks after them as CQVClientServer says.
 //
-// The application owns it, wires it once, fills its registry while it is stopped, and starts and stops it from one thread. The
-// registry locks itself, and its objects outlive every connection. Lock order: the list of connections, then the registry.
+// The application owns it, wires it once, fills its registry while it is stopped, starts and stops it from one thread, and
+// stops it before it goes (CQVClientServer). The registry locks itself, and its objects outlive every connection. Lock order: the
+// list of connections (the socket's sessions, checked), then the registry, a leaf.
 #pragma once
 
 #include "Servers/QVClientServer.h"
@@ -12,7 +13,6 @@ class CQVVisionServeur : public CQVClientServer
 {
 public:
     CQVVisionServeur();
-    ~CQVVisionServeur() override;
     std::string_view GetClassName() const override { return "CQVVisionServeur"; }
 
 private:

@@ -1,5 +1,6 @@
 // A linked list of pointers to items, never null. PointerSequence.h tells who owns the items.
-// It carries a recursive lock that its operations do not take: threads that share a list hold it around what they do.
+// It carries a recursive lock that its operations do not take: threads that share a list hold it around what they do. A list
+// whose lock nests with others of ours names an OrderedRecursiveMutex of its level as `Section`.
 //
 //     const auto lock = list.Lock();
 //     for (const auto& item : list)
@@ -12,15 +13,17 @@
 #include <optional>
 #include <vector>
 
-template <class T, class Pointer = std::unique_ptr<T>>
+template <class T, class Pointer = std::unique_ptr<T>, class Section = CQVCriticalSection>
 class CQVList : public PointerSequence<T, std::list<Pointer>>
 {
 public:
     // A place in the list, valid until its item leaves. Empty past either end.
     using Position = std::optional<typename std::list<Pointer>::const_iterator>;
 
-    [[nodiscard]] std::unique_lock<const CQVCriticalSection> Lock() const { return std::unique_lock(GetSection()); }
-    const CQVCriticalSection& GetSection() const { return m_section; }
+    using LockType = std::unique_lock<const Section>;
+
+    [[nodiscard]] LockType Lock() const { return LockType(GetSection()); }
+    const Section& GetSection() const { return m_section; }
 
     // A copy of the pointers, taken under the lock, for a walk that must not hold it. Not for lists of unique_ptr.
     std::vector<Pointer> Snapshot() const
@@ -118,9 +121,9 @@ private:
     Position PositionOf(Iterator at) const { return at == this->end() ? Position() : at; }
     Position PositionBefore(Iterator at) const { return at == this->begin() ? Position() : std::prev(at); }
 
-    CQVCriticalSection m_section;
+    Section m_section;
     Position m_cursor;
 };
 
-template <class T>
-using CQVSharedList = CQVList<T, std::shared_ptr<T>>;
+template <class T, class Section = CQVCriticalSection>
+using CQVSharedList = CQVList<T, std::shared_ptr<T>, Section>;

@@ -10,6 +10,7 @@
 #include <atomic>
 #include <cstdint>
 #include <mutex>
+#include <shared_mutex>
 #include <span>
 #include <thread>
 
@@ -28,10 +29,18 @@ enum class LockLevel : uint16_t
     StoreFileTable = 50,    // StoreFileTable, then
     StoreFile = 60,         // a StoreFile's parts, then
     RecordFile = 70,        // a CQVDataFile
+    SocketSessions = 80,    // CQVSocket: a listener's list of sessions, then a socket's
+    SocketLifecycle = 84,   // lifecycle (create, connect, negotiate, listen, close), then
+    SocketSending = 88,     // its one sender, then
+    SocketHandle = 92,      // the use of its handle, under which only leaves are taken (a transport's SSL session or queue)
     JournalDisk = 100,      // CQVLog: the file, then
     JournalQueue = 110,     // its queue
     KnockerLifecycle = 200, // CQVKnocker: its thread's start and stop, then
     KnockerTargets = 210,   // its targets
+    RecordingGroups = 300,  // RecordingBatches: the list of its threads, then
+    RecordingMembers = 310, // one thread's switches
+    UserList = 400,         // CQVListUserRights: the list of accounts, then
+    UserAccount = 410,      // one account
     Transcoder = 880,       // CQVBubbleFilterNetworkTranscoder: its settings and coders, then
     Filter = 890,           // CQVBubbleFilter: the filter mutex, which a caller may take under any lock of ours, then
     DebugOutputs = 1000,    // CQVDebug: its outputs, last, as a fault may flush the diagnostic log under any lock
@@ -84,6 +93,60 @@ public:
 
 private:
     std::mutex m_mutex;
+};
+
+// The same for a lock that readers share: the exclusive and the shared taking are both checked, so a thread that holds it
+// shared does not take it again.
+template <LockLevel kLevel>
+class OrderedSharedMutex
+{
+public:
+    static constexpr LockLevel kLockLevel = kLevel;
+
+    void lock()
+    {
+        lock_order::WillLock(kLevel);
+        m_mutex.lock();
+        lock_order::Locked(kLevel);
+    }
+
+    bool try_lock()
+    {
+        if (!m_mutex.try_lock())
+            return false;
+        lock_order::Locked(kLevel);
+        return true;
+    }
+
+    void unlock()
+    {
+        lock_order::Unlocked(kLevel);
+        m_mutex.unlock();
+    }
+
+    void lock_shared()
+    {
+        lock_order::WillLock(kLevel);
+        m_mutex.lock_shared();
+        lock_order::Locked(kLevel);
+    }
+
+    bool try_lock_shared()
+    {
+        if (!m_mutex.try_lock_shared())
+            return false;
+        lock_order::Locked(kLevel);
+        return true;
+    }
+
+    void unlock_shared()
+    {
+        lock_order::Unlocked(kLevel);
+        m_mutex.unlock_shared();
+    }
+
+private:
+    std::shared_mutex m_mutex;
 };
 
 // The same for a lock that its own holder may take again: taking it again is not checked, taking it first is.

@@ -40,6 +40,8 @@ protected:
         output.Start();
     }
 
+    ~HTTPNotification() override { output.Stop(); }
+
     std::string AnswerNext(std::string_view answer, size_t bodySize = 0)
     {
         const test::TcpPeer peer = listener.Accept();

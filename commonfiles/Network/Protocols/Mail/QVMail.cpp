@@ -19,11 +19,6 @@ CQVMail::CQVMail()
     m_thread.SetIdleTimeout(platform::kWaitForever); // a queued message wakes it, and its step names what else is due
 }
 
-CQVMail::~CQVMail()
-{
-    Stop();
-}
-
 void CQVMail::SetServer(std::string_view server, uint16_t port)
 {
     const auto settings = m_settings.Lock();

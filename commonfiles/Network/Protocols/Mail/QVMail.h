@@ -5,7 +5,9 @@
 // SendNow, which tries once.
 //
 // Any thread may call anything but Start and Stop. A dialogue works on a copy of the settings, so no call waits for the network
-// except SendNow, which a stop of the calling CQVThread cuts short.
+// except SendNow, which a stop of the calling CQVThread cuts short. The thread calls none of its virtual functions and is its
+// last member, so it stops first as the sender is destroyed; an owner that started it stops it before, so that what is left
+// unsent is named.
 #pragma once
 
 #include "Network/Protocols/Mail/MailSettings.h"
@@ -26,7 +28,6 @@ public:
     static constexpr uint32_t kFinalReplyTimeoutMs = 10 * 60'000; // as RFC 5321 asks; every other reply is awaited 3 s
 
     CQVMail();
-    ~CQVMail() override;
 
     std::string_view GetClassName() const override { return "CQVMail"; }
 

@@ -2,7 +2,9 @@
 // application owns the one that alerts queue their messages to, FindModule<CQVSMS>("CQVSMS"); its thread sends what waits every
 // ten seconds, and tries each once.
 //
-// Any thread may call anything but Start and Stop. A message is sent with a copy of the settings.
+// Any thread may call anything but Start and Stop. A message is sent with a copy of the settings. The thread calls none of its
+// virtual functions and is its last member, so it stops first as the sender is destroyed; an owner that started it stops it
+// before, so that what is left unsent is named.
 #pragma once
 
 #include "Network/Protocols/Mail/QVMessage.h"
@@ -30,7 +32,6 @@ public:
     };
 
     CQVSMS() = default;
-    ~CQVSMS() override { Stop(); }
 
     std::string_view GetClassName() const override { return "CQVSMS"; }
 

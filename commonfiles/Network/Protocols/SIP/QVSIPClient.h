@@ -4,7 +4,8 @@
 // hung up. Whatever ends a call is kept for the operator (GetEndFault, GetEndReason).
 //
 // It has no thread and no lock. Its owner calls Open, then Step on every turn of its thread; Step arranges for that thread to
-// wake when the next packet of silence is due.
+// wake when the next packet of silence is due. The owner also hangs up with Close before it destroys the client (the SIP call
+// does so as its stream disconnects); a client destroyed open only closes its sockets.
 #pragma once
 
 #include "Network/Protocols/SIP/SipAudio.h"
@@ -16,8 +17,6 @@ public:
     static constexpr uint32_t kAnswerTimeoutMs = 2000; // from the last datagram
     static constexpr uint32_t kKeepAlivePeriodMs = 10'000;
     static constexpr size_t kLargestHeader = 16 * 1024; // of an answer; a longer one is refused
-
-    ~CQVSIPClient() override { Close(); }
 
     std::string_view GetClassName() const override { return "CQVSIPClient"; }
 

@@ -139,6 +139,8 @@ protected:
         EXPECT_TRUE(server.Start(port));
     }
 
+    ~RealTime() override { server.Stop(); }
+
     CQVGUID Register(CollectorKind kind, CQVObject* object, CQVGUID guid = CQVObject::NewGUID(), CQVGUID parent = {})
     {
         server.AddCollector({kind, guid, parent, "source", {}, object});

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <shared_mutex>
 #include <thread>
 
 namespace
@@ -132,6 +133,58 @@ TEST(OrderedMutexDeathTest, TheStoreManagerLocksComeBeforeThoseOfItsStores)
     EXPECT_DEATH(takenUnder(state, reader), "level 15 taken while level 20 is held");
     EXPECT_DEATH(takenUnder(entry, upkeep), "level 10 taken while level 30 is held");
     EXPECT_DEATH(takenUnder(state, table), "level 15 taken while level 50 is held");
+}
+
+// A socket's locks: its listener's list of sessions, its lifecycle, which its holder takes again, its sender, then the use of its
+// handle, which readers share. A shared taking is checked like an exclusive one, so it cannot come under a later lock, nor be
+// taken twice by one thread, which a writer waiting between the two would deadlock.
+TEST(OrderedMutexDeathTest, TheSocketLocksAreTakenInTheirOrderAndTheHandleIsSharedOnce)
+{
+    if (!lock_order::kChecked)
+        GTEST_SKIP() << "a release build does not check the order";
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    OrderedRecursiveMutex<LockLevel::SocketSessions> sessions;
+    OrderedRecursiveMutex<LockLevel::SocketLifecycle> lifecycle;
+    OrderedMutex<LockLevel::SocketSending> sending;
+    OrderedSharedMutex<LockLevel::SocketHandle> handle;
+    {
+        const std::scoped_lock first(sessions);
+        const std::scoped_lock second(lifecycle);
+        const std::scoped_lock again(lifecycle);
+        const std::scoped_lock third(sending);
+        const std::shared_lock fourth(handle);
+        Inner journal; // a socket logs under any of its locks
+        const std::scoped_lock logged(journal);
+    }
+    {
+        const std::scoped_lock first(lifecycle);
+        const std::unique_lock exclusive(handle); // replacing the handle
+    }
+    {
+        // Readers on two threads share it.
+        const std::shared_lock held(handle);
+        std::thread([&] { const std::shared_lock other(handle); }).join();
+    }
+
+    const auto takenUnder = [](auto& lower, auto& higher) {
+        const std::scoped_lock held(higher);
+        const std::scoped_lock taken(lower);
+    };
+    EXPECT_DEATH(takenUnder(sessions, lifecycle), "level 80 taken while level 84 is held");
+    EXPECT_DEATH(takenUnder(lifecycle, sending), "level 84 taken while level 88 is held");
+    EXPECT_DEATH(
+        {
+            const std::shared_lock use(handle);
+            const std::scoped_lock taken(sending);
+        },
+        "level 88 taken while level 92 is held");
+    OrderedSharedMutex<LockLevel::SocketHandle> other;
+    EXPECT_DEATH(
+        {
+            const std::shared_lock use(other);
+            const std::shared_lock again(other);
+        },
+        "level 92 taken while level 92 is held");
 }
 
 } // namespace

@@ -25,6 +25,8 @@ protected:
         client.SetCallNumber(3);
     }
 
+    ~SipClient() override { client.Close(); }
+
     bool StepUntil(const std::function<bool()>& condition)
     {
         return test::WaitUntil([&] {
