@@ -282,7 +282,8 @@ def test_wrong_passwords_in_a_row_are_answered_ever_later_and_seen(watched, list
         assert not try_login(watched, listener, source, guesser, f"wrong-{attempt}")
     started = time.monotonic()
     assert not try_login(watched, listener, source, guesser, "wrong-5")
-    assert time.monotonic() - started >= 1, "the sixth failure waits a second"
+    # The server counts the wait in whole milliseconds from the one in which it read the login.
+    assert time.monotonic() - started >= 0.999, "the sixth failure waits a second"
 
     warning = f"repeated wrong passwords over {protocol} from {source} for user '{guesser}'"
     wait_until(lambda: warning in html.unescape(watched.log()), "the warning")
