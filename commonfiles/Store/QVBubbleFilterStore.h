@@ -14,7 +14,8 @@
 // A write that fails keeps what it could not write and stops reading the input, which then holds what comes meanwhile; the
 // store tries again a few times a second, so that a disk that has room again loses at most what the input could not hold. A
 // failure episode, from the first failure to the next write that works, is logged once. Once a second the writer checks that its
-// open file is still the one at its path: a file whose folder was deleted or replaced is given up for a new one.
+// open file is still the one at its path: a file whose folder was deleted or replaced is given up for a new one, which begins
+// with what had not reached the lost file yet. What waits for the disk when the store lets go of its files is lost, and logged.
 #pragma once
 
 #include "Bubble/QVBubbleFilter.h"
@@ -213,7 +214,9 @@ private:
     bool RecordNextFrom(const CQVBubbleDistributor& input, bool reportsLoss); // under the writer's lock, the input in hand
     void ReportLoss(const CQVBubbleDistributor& input, uint64_t resumedAt);
     void ReportLostBatch(); // the bubbles of m_unflushed, which a file that ends gives up
-    void WriteBatch();      // under the writer's lock
+    void ReportLostHeld();  // those of m_held, which a store that lets go of its files gives up
+    void ReportLostBubbles(std::span<const CQVBubble> bubbles, const char* why);
+    void WriteBatch(); // under the writer's lock
     void WakeForTimeouts();
     void PlaceOrHold(const CQVBubble& bubble); // under the writer's lock
     bool Place(const CQVBubble& bubble);
