@@ -7,8 +7,9 @@
 //
 // A reader that must lose nothing, such as a recording, holds back the age limit: what it has not read yet waits for it, so that
 // a thread starved for a while still finds every element. In a ring with a size limit it holds back the count limit too, since
-// the size bounds the ring's memory; elsewhere the count still bounds it. Past those it is overtaken like any other reader. A
-// ring without a count or a size limit ignores holds, so that its memory stays bounded.
+// the size bounds the ring's memory; elsewhere the count still bounds it. Past those it is overtaken like any other reader, and
+// so it is by a clear that drops what it has not read yet. A ring without a count or a size limit ignores holds, so that its
+// memory stays bounded.
 #pragma once
 
 #include "System/QVObject.h"
@@ -170,6 +171,12 @@ public:
         const std::lock_guard lock(m_mutex);
         if (m_suspended)
             return;
+        // A reader that keeps all and had not read everything loses the rest: it learns so at its next read.
+        for (const std::shared_ptr<uint64_t>& hold : m_holds)
+        {
+            if (*hold < End())
+                *hold = kClearedUnread;
+        }
         while (!m_elements.IsEmpty())
             DropOldest();
         m_overwritten = 0;
@@ -368,7 +375,10 @@ private:
     bool Follows(CQVRingCursor& cursor) const
     {
         if (cursor.m_run != m_run)
+        {
+            cursor.m_overtaken |= cursor.m_hold && *cursor.m_hold == kClearedUnread;
             return false;
+        }
         cursor.m_overtaken |= cursor.m_next < m_oldest || cursor.m_lossesSeen != m_lossesUpstream;
         cursor.m_lossesSeen = m_lossesUpstream;
         return cursor.m_next >= m_oldest;
@@ -476,6 +486,9 @@ private:
     CQVGUID m_run = NewGUID();
     uint64_t m_lossesUpstream = 0;
     static constexpr uint64_t kNothingHeld = std::numeric_limits<uint64_t>::max();
+    // In the hold of a reader that a clear overtook.
+    static constexpr uint64_t kClearedUnread = kNothingHeld - 1;
+
     mutable std::vector<std::shared_ptr<uint64_t>> m_holds; // one for each reader that keeps all
     mutable uint64_t m_heldBound = kNothingHeld;            // no hold lies below it
 };

@@ -22,7 +22,8 @@
 // A write that fails keeps what it could not write and stops reading the input, which then holds what comes meanwhile; the
 // store tries again a few times a second, so that a disk that has room again loses at most what the input could not hold. A
 // failure episode, from the first failure to the next write that works, is logged once. Once a second the writer checks that its
-// open file is still the one at its path: a file whose folder was deleted or replaced is given up for a new one.
+// open file is still the one at its path: a file whose folder was deleted or replaced is given up for a new one, which begins
+// with what had not reached the lost file yet. What waits for the disk when the store lets go of its files is lost, and logged.
 #pragma once
 
 #include "Bubble/QVBubbleFilter.h"

@@ -56,6 +56,7 @@ void StoreWriter::Close()
 {
     const std::lock_guard lock(m_writerMutex);
     CloseCurrentFile();
+    ReportLostHeld();
     m_held.clear();
     m_stalled = false;
 }
@@ -109,15 +110,26 @@ void StoreWriter::WakeForTimeouts()
 // that batch, and says so as an overtaken store does.
 void StoreWriter::ReportLostBatch()
 {
-    if (m_unflushed.empty())
+    ReportLostBubbles(m_unflushed, "that its file could not take as it ended");
+}
+
+// What still waits for the disk when the store lets go of its files, at a stop or a move, is given up too.
+void StoreWriter::ReportLostHeld()
+{
+    ReportLostBubbles(m_held, "that the disk had not taken when the store let go of its files");
+}
+
+void StoreWriter::ReportLostBubbles(std::span<const CQVBubble> bubbles, const char* why)
+{
+    if (bubbles.empty())
         return;
     m_store.m_dataLost = true;
-    const uint64_t first = m_unflushed.front().GetTime();
-    const uint64_t last = m_unflushed.back().GetTime();
+    const uint64_t first = bubbles.front().GetTime();
+    const uint64_t last = bubbles.back().GetTime();
     const double seconds = last >= first ? static_cast<double>(last - first) / kFileTimePerSecond : 0;
-    QV_WARNING("storage", "store of %s lost data : %.2f s, from %s to %s, %zu bubbles that its file could not take as it ended",
-               DescribeStream().c_str(), seconds, FormatDateTime(first, kDateSlashedMs, kInLocalTime).c_str(),
-               FormatDateTime(last, kDateSlashedMs, kInLocalTime).c_str(), m_unflushed.size());
+    QV_WARNING("storage", "store of %s lost data : %.2f s, from %s to %s, %zu bubbles %s", DescribeStream().c_str(), seconds,
+               FormatDateTime(first, kDateSlashedMs, kInLocalTime).c_str(),
+               FormatDateTime(last, kDateSlashedMs, kInLocalTime).c_str(), bubbles.size(), why);
 }
 
 void StoreWriter::WriteBatch()
@@ -277,10 +289,12 @@ void StoreWriter::CheckCurrentFileLinked()
     const StoreFilePtr lost = std::exchange(m_current, nullptr);
     m_openFileStart = 0;
     m_openFileSize = 0;
-    m_unflushed.clear();
+    // What never reached the lost file, and what waited for the disk, begin the new one.
+    std::vector<CQVBubble> waiting = std::exchange(m_unflushed, {});
+    waiting.insert(waiting.end(), m_held.begin(), m_held.end());
+    m_held = std::move(waiting);
     lost->FreeBatches();
     lost->Close();
-    m_held.clear();
     m_stalled = false;
     GiveUpLostFiles(lost);
     for (const std::string& folder : {place.indexFolder, place.dataFolder})
@@ -288,6 +302,8 @@ void StoreWriter::CheckCurrentFileLinked()
         if (!folder.empty() && !MakeDirectoryPath(folder))
             RaiseWriteError(platform::LastError() != 0 ? platform::LastError() : EIO);
     }
+    if (!PlaceHeld())
+        Stall();
 }
 
 // The regular free-space pass comes once a minute, and a small disk that the recordings fill faster would otherwise meet its end

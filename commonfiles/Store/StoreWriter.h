@@ -17,6 +17,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -82,6 +83,8 @@ private:
     std::shared_ptr<StoreFile> NewFileEntry(uint32_t number, const TPlace& place) const;
 
     void ReportLostBatch(); // the bubbles of m_unflushed, which a file that ends gives up
+    void ReportLostHeld();  // those of m_held, which a store that lets go of its files gives up
+    void ReportLostBubbles(std::span<const CQVBubble> bubbles, const char* why);
     void WriteBatch();
     void CheckLinkWhenDue();
     void PlaceOrHold(const CQVBubble& bubble);

@@ -198,6 +198,39 @@ TEST_F(Distributor, AReaderThatStartsAtTheOldestComesInAtTheOldestKeyFrame)
     EXPECT_EQ(read(copy), (Numbers{5, 6, 7}));
 }
 
+// A ring is cleared when its producer starts again, a camera that reconnects: a recording that had not read all of it yet has
+// lost the rest, and must be able to say so. A reader that had read everything, or one that does not keep all, lost nothing.
+TEST_F(Distributor, AClearOvertakesAReaderThatKeepsAllAndHadNotReadEverything)
+{
+    CQVRingCursor behind;
+    CQVRingCursor done;
+    CQVRingCursor plain;
+    behind.SetKeepsAll(true);
+    done.SetKeepsAll(true);
+    const auto read = [this](CQVRingCursor& cursor, size_t most) {
+        Numbers numbers;
+        for (CQVBubble bubble; numbers.size() < most && m_ring.ReadNextSynchronized(bubble, cursor);)
+            numbers.push_back(bubble.GetTimestamp());
+        return numbers;
+    };
+    Add("Kp");
+    ASSERT_EQ(read(behind, 1), Numbers{0});
+    ASSERT_EQ(read(done, 2), (Numbers{0, 1}));
+    ASSERT_EQ(read(plain, 1), Numbers{0});
+    m_ring.Clear();
+    Add("Kp");
+    for (CQVRingCursor* cursor : {&behind, &done, &plain})
+        EXPECT_EQ(read(*cursor, 2), (Numbers{2, 3}));
+    EXPECT_TRUE(behind.TakeOvertaken());
+    EXPECT_FALSE(done.TakeOvertaken());
+    EXPECT_FALSE(plain.TakeOvertaken());
+
+    m_ring.Clear(); // with nothing left unread
+    Add("K");
+    EXPECT_EQ(read(behind, 1), Numbers{4});
+    EXPECT_FALSE(behind.TakeOvertaken());
+}
+
 TEST_F(Distributor, ACursorMeansNothingToAnotherRing)
 {
     CQVBubbleDistributor other;

@@ -389,8 +389,9 @@ TEST_F(StoreManagerTest, AFileThatCouldNotBeDeletedIsDeletedLaterAndSparesTheNew
     EXPECT_TRUE(BytesOf(ReadStore(*store)) == std::vector(recorded.end() - 4, recorded.end()));
 
     ASSERT_EQ(umount2(indexes[0].c_str(), 0), 0) << errno;
-    ASSERT_TRUE(Eventually([&] { return FindBelow(storage, "DAT_").size() == 2; }));
-    EXPECT_EQ(log.Count("deleted at last"), 3U);
+    // The line follows the removal of the file's parts.
+    ASSERT_TRUE(Eventually([&] { return log.Count("deleted at last") == 3; }));
+    EXPECT_EQ(FindBelow(storage, "DAT_").size(), 2U);
     manager.Stop();
     EXPECT_EQ(ReadCatalogue(storage + "/video/7-1/index")->size(), 2U);
 }
@@ -467,11 +468,22 @@ TEST_F(StoreManagerTest, ASqueezeIsSaidOnceAndItsEnd)
     Start();
 
     const uint64_t start = GetCurrentFileTime();
+    constexpr size_t kFrameSize = 500'000;
     const auto record = [&](int from, int to) {
         for (int second = from; second < to; ++second)
         {
+            // A disk takes no more than it has room for, and the next frame waits, as the clock goes on, until the pass has made
+            // room for it: a writer that ran ahead of the pass would fill more than the disk holds, and leave the pass figures
+            // that no disk gives.
+            ASSERT_TRUE(WaitUntil([&] {
+                const bool room = other + recorded() + kFrameSize <= kTotal;
+                if (!room)
+                    clock.Advance(100ms);
+                return room;
+            })) << "second "
+                << second;
             const uint64_t time = start + second * kFileTimePerSecond;
-            CQVBubble frame = NumberedBubble(second, true, 500'000);
+            CQVBubble frame = NumberedBubble(second, true, kFrameSize);
             frame.SetTimes(time, time);
             camera->Add(frame);
             ASSERT_TRUE(WaitUntil([&] {

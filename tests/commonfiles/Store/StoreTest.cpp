@@ -203,7 +203,8 @@ TYPED_TEST(StoreTest, ASearchByTimeFindsTheNearestBubbleAcrossTheHoleOfAClockSte
         EXPECT_EQ(this->NumberAt(At(seconds), direction), number) << seconds << " " << direction;
 }
 
-// Somebody moves the store's folder away and puts an empty one in its place while a file is being written.
+// Somebody moves the store's folder away and puts an empty one in its place while a file is being written. The bubble that had
+// not reached the lost file yet begins the new one.
 TYPED_TEST(StoreTest, AFileWhoseFolderWasReplacedGivesWayToANewOne)
 {
     platform::TestClock clock(platform::TestClock::Mode::Frozen);
@@ -219,9 +220,9 @@ TYPED_TEST(StoreTest, AFileWhoseFolderWasReplacedGivesWayToANewOne)
     EXPECT_TRUE(this->store->TakeFileLost());
     EXPECT_FALSE(this->store->GetRange());
     this->Record(std::span(this->bubbles).subspan(11, 9));
-    EXPECT_TRUE(BytesOf(ReadStore(*this->store)) == BytesOf(std::span(this->bubbles).subspan(11, 9)));
+    EXPECT_TRUE(BytesOf(ReadStore(*this->store)) == BytesOf(std::span(this->bubbles).subspan(10, 10)));
     this->Open();
-    EXPECT_TRUE(BytesOf(ReadStore(*this->store)) == BytesOf(std::span(this->bubbles).subspan(11, 9)));
+    EXPECT_TRUE(BytesOf(ReadStore(*this->store)) == BytesOf(std::span(this->bubbles).subspan(10, 10)));
     EXPECT_FALSE(this->store->TakeFileLost());
     fs::remove_all(away);
 }
@@ -289,6 +290,26 @@ TYPED_TEST(StoreTest, AFailedWriteLosesOnlyItsBatch)
     EXPECT_TRUE(BytesOf(ReadStore(*this->store)) == BytesOf(this->bubbles));
     this->Open(true);
     EXPECT_TRUE(BytesOf(ReadStore(*this->store)) == BytesOf(this->bubbles));
+}
+
+// The store's folder is replaced by a file, so that no file can be made: what waits for the disk when the store lets go of its
+// files is lost, and said with its length.
+TYPED_TEST(StoreTest, WhatWaitedForTheDiskAtAStopIsSaidLost)
+{
+    this->Open();
+    fs::remove_all(this->folder.Path());
+    WriteFile(this->folder.Path(), "");
+    const LogCapture log(LogLevel::Warning);
+    for (const CQVBubble& bubble : std::span(this->bubbles).first(3))
+        this->store->Write(bubble);
+    EXPECT_TRUE(this->store->IsFailing());
+    EXPECT_FALSE(this->store->TakeDataLost());
+    this->store->CloseAndSealCurrentFile();
+    EXPECT_TRUE(this->store->TakeDataLost());
+    EXPECT_EQ(log.Count("lost data : 2.00 s, from "), 1U) << log.Text();
+    this->store->CloseAndSealCurrentFile();
+    EXPECT_EQ(log.Count("lost data"), 1U);
+    fs::remove(this->folder.Path());
 }
 
 TYPED_TEST(StoreTest, ACatalogueThatCouldNotBeWrittenIsWrittenLater)
@@ -922,6 +943,31 @@ TEST_F(DataStoreTest, WhatTheSwitchFirstLetsOutIsStoredFromItsOldestKeyFrame)
         std::iota(expected.begin(), expected.end(), firstStored);
         EXPECT_EQ(stored, expected);
     }
+}
+
+// A camera that reconnects clears its ring, and what the recording switch had not taken yet goes with it: the store says how
+// much it lost.
+TEST_F(DataStoreTest, WhatACameraThatReconnectedDroppedBeforeItsSwitchTookItIsSaid)
+{
+    platform::TestClock clock(platform::TestClock::Mode::Frozen);
+    const LogCapture log(LogLevel::Warning);
+    CQVBubbleFilterSwitch recordSwitch;
+    const auto written = WrittenBy(recordSwitch, folder.Path());
+    ASSERT_TRUE(written->StartStore(false));
+    ASSERT_TRUE(WaitUntil([&] { return written->IsBuilt(); }));
+
+    input->Add(std::span(bubbles).first(5));
+    EXPECT_TRUE(recordSwitch.ThreadStep());
+    input->Add(std::span(bubbles).subspan(5, 5));
+    input->Clear();
+    input->Add(std::span(bubbles).subspan(10, 5));
+    EXPECT_TRUE(recordSwitch.ThreadStep());
+    written->Stop();
+    EXPECT_TRUE(written->TakeDataLost());
+    std::vector<CQVBubble> kept(bubbles.begin(), bubbles.begin() + 5);
+    kept.insert(kept.end(), bubbles.begin() + 10, bubbles.begin() + 15);
+    EXPECT_EQ(BytesOf(ReadStore(*written)), BytesOf(kept));
+    EXPECT_TRUE(log.Contains("lost data : 6.00 s, from ")) << log.Text();
 }
 
 TEST_F(DataStoreTest, AStoreThatIsOvertakenSaysSo)
