@@ -93,9 +93,17 @@ void CQVBubbleFilterSwitch::ChooseStepper()
         GetThread().StopWakingOn(input->GetWakeSource());
 }
 
+// What already went out stays there, as it is to be recorded and a store may not have read it yet: a detection that starts after
+// its switch configures it again. Only a switch that turns to events drops what it let through before, for want of an event.
 void CQVBubbleFilterSwitch::Configure(SwitchMode mode, uint32_t preWindowMs, uint32_t postWindowMs)
 {
-    Prepare();
+    bool toEvents = false;
+    {
+        const std::scoped_lock lock(m_mutex);
+        toEvents = m_mode == SwitchMode::Continuous && mode == SwitchMode::Event;
+    }
+    if (toEvents)
+        Prepare();
     const std::scoped_lock lock(m_mutex);
     m_mode = mode;
     m_preWindowMs = std::max(m_preWindowMs, std::min(preWindowMs, kMaxPreWindowMs));

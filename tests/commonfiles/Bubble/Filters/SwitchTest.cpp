@@ -273,6 +273,26 @@ TEST_F(Switch, ItsThreadTakesEachFrameAsItComesOnlyWhileFramesPass)
     EXPECT_TRUE(gathers());
 }
 
+// A detection that starts after its switch configures it again: what already went out is still to be recorded, and a store that
+// has not read it yet must find it there. Only a switch that turns to events drops what passed for want of one.
+TEST_F(Switch, ConfiguringItAgainKeepsWhatAlreadyWentOut)
+{
+    FeedUpTo(19);
+    m_switch.Configure(SwitchMode::Continuous, 0, 0);
+    EXPECT_EQ(Recorded(), "0-19");
+    m_switch.Configure(SwitchMode::Event, 1000, 1000);
+    EXPECT_EQ(Recorded(), "");
+
+    FeedUpTo(39);
+    m_switch.Trigger(TimeOf(35), true, 0, 0);
+    m_switch.ThreadStep();
+    m_switch.Configure(SwitchMode::Event, 1000, 1000);
+    EXPECT_EQ(Recorded(), "20-39");
+    m_switch.Configure(SwitchMode::Continuous, 0, 0);
+    FeedUpTo(45);
+    EXPECT_EQ(Recorded(), "20-45");
+}
+
 // A silent queue waits for the detectors' delay, then lets go of each key frame's group that the pre-window can no longer
 // reach, and of everything after the longest span; a step before that finds nothing to do.
 TEST_F(Switch, ASilentQueueNamesWhenItAgesOutAndNothingSooner)
