@@ -33,6 +33,13 @@ void CQVLoginThrottle::Clear()
     m_users.clear();
 }
 
+size_t CQVLoginThrottle::CountPending(std::string_view address) const
+{
+    const std::lock_guard lock(m_mutex);
+    const auto found = m_addresses.find(address);
+    return found == m_addresses.end() ? 0 : found->second.pending.size();
+}
+
 uint32_t CQVLoginThrottle::TKey::Pace() const
 {
     if (failures < kFreeFailures)

@@ -65,6 +65,8 @@ public:
 
     // Forgets every failure; for tests.
     void Clear();
+    // How many answers are still to come for one address, given back ones aside; for tests.
+    size_t CountPending(std::string_view address) const;
 
 private:
     struct TKey
@@ -85,7 +87,7 @@ private:
     static TKey& Find(Keys& keys, std::string_view name, int64_t now);
     static void Forget(Keys& keys, int64_t now);
 
-    std::mutex m_mutex;
+    mutable std::mutex m_mutex;
     Keys m_addresses;
     Keys m_users;
     JournalHook m_journal;

@@ -45,7 +45,9 @@ void ExpectClosedLoginsToGiveTheirTurnsBack(const CQVSocket& listener, std::stri
             ASSERT_TRUE(WaitUntil([&] { return CountWaitingLogins(listener) == i; })) << protocol << " login " << i;
         }
     }
-    ASSERT_TRUE(WaitUntil([&] { return CountWaitingLogins(listener) == 0; })) << protocol << ": closed clients still wait";
+    // A closed session may leave the listener's list before its thread has given its turn back.
+    ASSERT_TRUE(WaitUntil([&] { return CountWaitingLogins(listener) == 0 && LoginThrottle().CountPending("127.0.0.1") == 0; }))
+        << protocol << ": closed clients still wait";
 
     auto right = sendRight();
     ASSERT_TRUE(WaitUntil([&] { return CountWaitingLogins(listener) == 1; })) << protocol;
