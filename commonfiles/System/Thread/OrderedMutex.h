@@ -63,7 +63,8 @@ void Unlocked(LockLevel level);
 
 } // namespace lock_order
 
-template <LockLevel kLevel>
+// A mutex of the standard's kind whose every exclusive taking is checked.
+template <LockLevel kLevel, class Mutex = std::mutex>
 class OrderedMutex
 {
 public:
@@ -91,49 +92,26 @@ public:
         m_mutex.unlock();
     }
 
-private:
-    std::mutex m_mutex;
+protected:
+    Mutex m_mutex;
 };
 
 // The same for a lock that readers share: the exclusive and the shared taking are both checked, so a thread that holds it
 // shared does not take it again.
 template <LockLevel kLevel>
-class OrderedSharedMutex
+class OrderedSharedMutex : public OrderedMutex<kLevel, std::shared_mutex>
 {
 public:
-    static constexpr LockLevel kLockLevel = kLevel;
-
-    void lock()
-    {
-        lock_order::WillLock(kLevel);
-        m_mutex.lock();
-        lock_order::Locked(kLevel);
-    }
-
-    bool try_lock()
-    {
-        if (!m_mutex.try_lock())
-            return false;
-        lock_order::Locked(kLevel);
-        return true;
-    }
-
-    void unlock()
-    {
-        lock_order::Unlocked(kLevel);
-        m_mutex.unlock();
-    }
-
     void lock_shared()
     {
         lock_order::WillLock(kLevel);
-        m_mutex.lock_shared();
+        this->m_mutex.lock_shared();
         lock_order::Locked(kLevel);
     }
 
     bool try_lock_shared()
     {
-        if (!m_mutex.try_lock_shared())
+        if (!this->m_mutex.try_lock_shared())
             return false;
         lock_order::Locked(kLevel);
         return true;
@@ -142,11 +120,8 @@ public:
     void unlock_shared()
     {
         lock_order::Unlocked(kLevel);
-        m_mutex.unlock_shared();
+        this->m_mutex.unlock_shared();
     }
-
-private:
-    std::shared_mutex m_mutex;
 };
 
 // The same for a lock that its own holder may take again: taking it again is not checked, taking it first is.
