@@ -24,6 +24,13 @@ std::string Attribute(std::string_view name, std::string_view value)
     return std::string(" ").append(name).append("=\"").append(value).append("\"");
 }
 
+// The reader takes a document that is cut short for one that ends there. That would leave out the streams that followed, and
+// open the export to users without a right on them.
+bool HasItsEnd(std::string_view xml)
+{
+    return Contains(xml, "</exportation>");
+}
+
 bool IsPlainFolderName(std::string_view type)
 {
     return type.find_first_of("/\\") == std::string_view::npos && !Contains(type, "..");
@@ -70,13 +77,13 @@ std::string FormatExportation(const TExportation& description, std::string_view 
 bool HoldsExportation(std::string_view xml)
 {
     CQVXMLParser parser;
-    return parser.ParseData(xml) && parser.FindNode("exportation");
+    return HasItsEnd(xml) && parser.ParseData(xml) && parser.FindNode("exportation");
 }
 
 std::optional<TExportation> ParseExportation(std::string_view xml)
 {
     CQVXMLParser parser;
-    const CQVXMLNode* root = parser.ParseData(xml) ? parser.FindNode("exportation") : nullptr;
+    const CQVXMLNode* root = HasItsEnd(xml) && parser.ParseData(xml) ? parser.FindNode("exportation") : nullptr;
     if (!root)
         return std::nullopt;
 

@@ -3,8 +3,6 @@
 #include "Bubble/Typed/QVBubbleAudio.h"
 #include "System/IO/Files.h"
 #include "System/IO/QVFile.h"
-#include "System/Log.h"
-#include "System/QVTime.h"
 
 using CQVCopyExport = CQVBubbleExportManager::CQVCopyExport;
 
@@ -81,10 +79,7 @@ bool CQVCopyExport::Load(std::string_view folder, std::string_view name)
     const auto description = LoadOutput();
     if (!description && HasDamagedDescription())
     {
-        // Listed still, under the name of its folder, so that it can be seen and removed.
-        QV_WARNING("storage", "export '%s' has a damaged description : it is listed as damaged", GetFullPath().c_str());
-        SetDescription({NewGUID(), GetCurrentFileTime(), std::string(name), 0, 0, {}});
-        Report(ExportStatus::WriteFault, 0, GetOutputSize());
+        ListAsDamaged(GetOutputSize());
         return true;
     }
     if (!description)

@@ -2,6 +2,8 @@
 
 #include "Site/QVUserRights.h"
 #include "System/IO/Files.h"
+#include "System/Log.h"
+#include "System/QVTime.h"
 #include "System/Text/PathText.h"
 #include "System/Text/Text.h"
 
@@ -29,6 +31,14 @@ void CQVExport::Report(ExportStatus status, int32_t progress, uint64_t size)
     m_size = size;
 }
 
+void CQVExport::ListAsDamaged(uint64_t size)
+{
+    QV_WARNING("storage", "export '%s' has a damaged description : it is listed as damaged", GetFullPath().c_str());
+    m_damaged = true;
+    SetDescription({NewGUID(), GetCurrentFileTime(), m_fileName, 0, 0, {}});
+    Report(ExportStatus::WriteFault, 0, size);
+}
+
 RT_EXPORT_STATE CQVExport::GetState() const
 {
     const std::lock_guard lock(m_stateMutex);
@@ -54,6 +64,8 @@ bool CQVExport::CanAccess(const CQVUserRights& user) const
 
 std::vector<RT_FILE_ITEM> CQVExport::ListFiles() const
 {
+    if (m_damaged)
+        return {};
     return {{GetExportGUID(), m_fileName, GetState().size, GetFullPath()}};
 }
 

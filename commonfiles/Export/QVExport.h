@@ -35,6 +35,10 @@ protected:
     std::string GetFullPath() const { return m_folder + m_fileName; }
     virtual std::string GetReportedPath() const { return GetFullPath(); }
 
+    // For an export of an earlier run whose description is damaged: it is listed under the name that it has on disk, with a write
+    // fault and no file to lend out, so that it can be seen and removed. Only an administrator sees it.
+    void ListAsDamaged(uint64_t size);
+
     void SetDescription(const TExportation& description) { m_description = description; }
     const TExportation& GetDescription() const { return m_description; }
     void Report(ExportStatus status, int32_t progress, uint64_t size);
@@ -44,6 +48,7 @@ private:
     std::string m_fileName;
     TExportation m_description;
     int m_uses = 0;
+    bool m_damaged = false;
 
     mutable std::mutex m_stateMutex;
     ExportStatus m_status = ExportStatus::Running;

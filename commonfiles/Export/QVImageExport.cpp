@@ -9,6 +9,7 @@
 #include "System/Xml/QVXMLParser.h"
 #include "Video/Graphics/QVGdi.h"
 #include "Video/QVJpeg.h"
+#include "platform/FileSystem.h"
 
 namespace
 {
@@ -39,24 +40,44 @@ bool Encode(std::string_view name, const CQVBubble& bubble, CQVJpeg& jpeg)
 
 } // namespace
 
-bool CQVBubbleExportManager::CQVImageExport::StartJob(std::string_view folder, std::string_view name, const CQVBubble& bitmap,
-                                                      CQVJpeg& jpeg)
+using CQVImageExport = CQVBubbleExportManager::CQVImageExport;
+
+bool CQVImageExport::StartJob(std::string_view folder, std::string_view name, const CQVBubble& bitmap, CQVJpeg& jpeg)
 {
     ChoosePlace(folder, std::string(name) + "_" + FormatDateTime(bitmap.GetLocalTime(), kDateFileNameMs, kInUtc), ".jpg");
     return Encode(name, bitmap, jpeg) && platform::WriteFileAtomically(ToNative(GetFullPath()), AsText(jpeg.GetBytes())) &&
-           Load(folder, std::string(GetFileName()));
+           ReadBack() == Reading::Whole;
 }
 
-bool CQVBubbleExportManager::CQVImageExport::Load(std::string_view folder, std::string_view name)
+bool CQVImageExport::Load(std::string_view folder, std::string_view name)
 {
     SetPlace(folder, name);
-    CQVBuffer file;
+    switch (ReadBack())
+    {
+    case Reading::Whole: return true;
+    case Reading::Foreign: return false;
+    case Reading::Damaged: break;
+    }
+    ListAsDamaged(platform::GetFileInfo(ToNative(GetFullPath())).value_or(platform::FileInfo{}).size);
+    return true;
+}
+
+// An image export is written at once and whole, so one that cannot be read or is empty is damaged. A plain JPEG, without the
+// mark, is somebody else's.
+CQVImageExport::Reading CQVImageExport::ReadBack()
+{
+    const std::optional<std::string> file = platform::ReadWholeFile(ToNative(GetFullPath()));
+    if (!file || file->empty())
+        return Reading::Damaged;
+    if (!CQVJpeg::HasMark(*file))
+        return Reading::Foreign;
+
     CQVJpeg jpeg;
     std::string comment;
     CQVXMLParser parser;
-    if (!file.LoadFromFile(GetFullPath()) || !jpeg.Load(file) || !CQVJpeg::CheckMark(jpeg, comment) ||
-        !parser.ParseData(comment) || !parser.FindNodeExact("export"))
-        return false;
+    if (!jpeg.Load(AsBytes(*file)) || !CQVJpeg::CheckMark(jpeg, comment) || !parser.ParseData(comment) ||
+        !parser.FindNodeExact("export"))
+        return Reading::Damaged;
 
     const auto value = [&](std::string_view tag) {
         const CQVXMLNode* node = parser.FindNodeExact(tag);
@@ -69,6 +90,6 @@ bool CQVBubbleExportManager::CQVImageExport::Load(std::string_view folder, std::
                     .begin = time,
                     .end = time,
                     .streams = {{CQVGUID::Parse(value("src")), {}, UnescapeExportName(value("name")), {}}}});
-    Report(ExportStatus::Finished, 100, file.size());
-    return true;
+    Report(ExportStatus::Finished, 100, file->size());
+    return Reading::Whole;
 }

@@ -3,6 +3,7 @@
 #include "Bubble/Typed/QVBubbleRecords.h"
 #include "Export/ExportText.h"
 #include "System/IO/Files.h"
+#include "System/NativeText.h"
 #include "System/Text/DateText.h"
 #include "System/Text/Format.h"
 #include "System/Text/Text.h"
@@ -45,22 +46,33 @@ std::string Quote(std::string_view text)
 
 std::optional<TExportation> CQVTextExport::LoadOutput()
 {
-    CQVFile file;
-    if (!file.Open(GetFullPath()))
-        return std::nullopt;
-    m_fileSize = static_cast<uint64_t>(std::max<int64_t>(file.GetSize(), 0));
-    std::string start(std::min<uint64_t>(m_fileSize, kMaxHeaderSize), '\0');
-    start.resize(file.Read(start.data(), start.size()));
-
+    const std::optional<std::string> start = ReadStart();
     std::string xml;
-    for (const std::string& line : SplitString(start, "\r\n"))
+    for (const std::string& line : SplitString(start.value_or(""), "\r\n"))
     {
         if (!line.starts_with(kCommentPrefix))
             break;
         xml.append(line, kCommentPrefix.size());
     }
-    // A header that is cut short would open the export to users without a right on the streams that it no longer names.
-    return Contains(xml, "</exportation>") ? ParseExportation(xml) : std::nullopt;
+    // The header is written first, so a file that cannot be read, is empty, or whose comments are no whole description is a
+    // damaged export. One that opens with no comment is somebody else's.
+    m_hasDamagedHeader = !start || start->empty() || (start->starts_with(kCommentPrefix) && !HoldsExportation(xml));
+    return ParseExportation(xml);
+}
+
+// As far as a header may go, and from a regular file only: a FIFO would wait for a writer. Nothing when it cannot be read.
+std::optional<std::string> CQVTextExport::ReadStart()
+{
+    platform::File file;
+    if (!file.Open(ToNative(GetFullPath()), {.regularOnly = true}))
+        return std::nullopt;
+    m_fileSize = static_cast<uint64_t>(std::max<int64_t>(file.GetSize(), 0));
+    std::string start(std::min<uint64_t>(m_fileSize, kMaxHeaderSize), '\0');
+    const size_t read = file.Read(start.data(), start.size());
+    if (read < start.size() && platform::LastError() != 0)
+        return std::nullopt;
+    start.resize(read);
+    return start;
 }
 
 void CQVTextExport::RemoveOutput()

@@ -13,6 +13,8 @@ public:
 
 private:
     std::optional<TExportation> LoadOutput() override;
+    std::optional<std::string> ReadStart();
+    bool HasDamagedDescription() const override { return m_hasDamagedHeader; }
     uint64_t GetOutputSize() const override { return m_fileSize; }
     void RemoveOutput() override;
     int OpenOutput() override;
@@ -25,4 +27,5 @@ private:
 
     CQVFile m_file;
     uint64_t m_fileSize = 0;
+    bool m_hasDamagedHeader = false;
 };

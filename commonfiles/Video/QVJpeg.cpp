@@ -272,6 +272,11 @@ bool CQVJpeg::CheckMark(const CQVImage& image, std::string& text)
     return true;
 }
 
+bool CQVJpeg::HasMark(std::string_view file)
+{
+    return file.find(kImageMark) != std::string_view::npos;
+}
+
 bool FixJpegScanEnd(CQVBuffer& jpeg)
 {
     constexpr size_t kSpectralEndOffset = 12; // in a scan header of three components

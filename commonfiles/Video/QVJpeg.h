@@ -27,6 +27,7 @@ public:
     // A file whose comment holds the text and a seal that shows any later change (docs/formats/images.md).
     [[nodiscard]] static bool EncodeMarked(const CQVBitmap& source, CQVJpeg& target, int quality, std::string_view text);
     [[nodiscard]] static bool CheckMark(const CQVImage& image, std::string& text);
+    static bool HasMark(std::string_view file); // whether it was marked, whether or not the mark still holds
 
 private:
     bool EncodeWithComment(const CQVBitmap& source, int quality, std::string_view comment);

@@ -13,6 +13,7 @@
 
 #include <filesystem>
 #include <gmock/gmock.h>
+#include <sys/stat.h>
 
 namespace
 {
@@ -81,6 +82,17 @@ protected:
     {
         return video ? exports.StartVideoExport(where, name, kClipStart - 1, kEnd, camera)
                      : exports.StartTextExport(where, name, kClipStart - 1, kEnd, camera);
+    }
+
+    // A JPEG with the seal and description of an image export, or a plain one.
+    static std::string MakeImage(bool sealed)
+    {
+        CQVBitmap picture;
+        CQVJpeg jpeg;
+        EXPECT_TRUE(picture.Create(64, 48) && picture.Fill(kColorWhite));
+        const std::string description = "<export>\r\n  <guid>1-1</guid>\r\n  <src>7-1</src>\r\n</export>\r\n";
+        EXPECT_TRUE(sealed ? CQVJpeg::EncodeMarked(picture, jpeg, 90, description) : jpeg.Encode(picture, 90));
+        return std::string(AsText(jpeg.GetBytes()));
     }
 
     TempDir folder;
@@ -329,25 +341,64 @@ TEST_F(ExportTest, RefusesBadRequestsAndHostileDescriptions)
     describe("long", "video", 129);
     describe("up", "../../escaped", 1);
     WriteFile(place + "/foreign.csv", "a;b\r\n");
+    WriteFile(place + "/foreign.jpg", MakeImage(false));
     Restart();
     EXPECT_EQ(exports.ListExports(root).size(), 1U);
     EXPECT_FALSE(fs::exists(folder.Path("escaped")));
 
-    // One whose description is no export's, or empty, is listed as damaged, so that it can be seen and removed; one that is
-    // refused goes on unlisted.
-    for (const std::string& damaged : {std::string("\x1f\x8b binary"), std::string()})
+    // One whose description is damaged (empty, cut, no export's XML, unreadable, a seal that no longer holds) is listed as
+    // damaged under the name that it has on disk, with one warning and no file to lend out, so that it can be seen and removed;
+    // one that is refused, or a file that never was an export, goes on unlisted.
+    const std::string sealed = MakeImage(true);
+    std::string flipped = sealed;
+    flipped[flipped.size() - 10] ^= 1;
+    const struct
     {
-        WriteFile(folder.MakeDirectory("export/cut") + "/description.xml", damaged);
+        std::string path;
+        std::optional<std::string> bytes; // a FIFO when there are none
+    } damagedCases[] = {
+        {"cut/description.xml", "\x1f\x8b binary"},
+        {"cut/description.xml", ""},
+        {"cut/description.xml", "<exportation guid=\"1-1\"><stream guid=\"7-1\" type=\"video\">"},
+        {"cut/description.xml", std::nullopt},
+        {"cut.csv", ""},
+        {"cut.csv", "#<exportation guid=\"1-1\" name=\"x\" begin=\"1\" end=\"2\">\r\n#<stream guid=\"7-2\" type=\"io\">\r\n"},
+        {"cut.csv", "#\x1f\x8b binary\r\n1;2\r\n"},
+        {"cut.csv", std::nullopt},
+        {"cut.jpg", ""},
+        {"cut.jpg", flipped},
+        {"cut.jpg", sealed.substr(0, sealed.size() / 2)},
+        {"cut.jpg", std::nullopt},
+    };
+    for (const auto& [path, bytes] : damagedCases)
+    {
+        SCOPED_TRACE(path + " " + (bytes ? std::to_string(bytes->size()) + " bytes" : "FIFO"));
+        const std::string name = path.substr(0, path.find('/'));
+        const std::string full = folder.Path("export/" + path);
+        if (name != path)
+            folder.MakeDirectory("export/" + name);
+        if (bytes)
+            WriteFile(full, *bytes);
+        else
+            ASSERT_EQ(mkfifo(full.c_str(), 0600), 0);
+        const std::string marker = place + "/." + name + ".running";
+        if (!name.ends_with(".jpg"))
+            WriteFile(marker, "");
+
         const test::LogCapture log(LogLevel::Warning);
         Restart();
         const auto states = exports.ListExports(root);
         ASSERT_EQ(states.size(), 2U);
-        const RT_EXPORT_STATE& cut = states.at(states[0].name == "cut" ? 0 : 1);
-        EXPECT_EQ(cut.name, "cut");
+        const RT_EXPORT_STATE& cut = states.at(states[0].name == name ? 0 : 1);
+        EXPECT_EQ(cut.name, name);
         EXPECT_EQ(cut.status, ExportStatus::WriteFault);
-        EXPECT_TRUE(log.Contains("export '" + place + "/cut' has a damaged description")) << log.Text();
+        EXPECT_EQ(cut.path, place + "/" + name + (name == path ? "" : "/"));
+        EXPECT_EQ(exports.ListExportFiles(cut.guid).value().size(), 0U);
+        EXPECT_TRUE(log.Contains("export '" + place + "/" + name + "' has a damaged description")) << log.Text();
+        EXPECT_EQ(log.Count(place + "/" + name), 1U) << log.Text();
         EXPECT_TRUE(exports.RemoveExport(cut.guid));
-        EXPECT_FALSE(fs::exists(place + "/cut"));
+        EXPECT_FALSE(fs::exists(fs::symlink_status(place + "/" + name)));
+        EXPECT_FALSE(fs::exists(marker));
     }
 
     // A description that names no stream leaves nothing for a user's rights to check: only an administrator sees it.

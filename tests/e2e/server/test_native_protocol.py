@@ -1,5 +1,6 @@
 """The native protocol of the real server, through a client that shares no code with it."""
 
+import os
 import struct
 import time
 
@@ -91,6 +92,25 @@ def test_recordings_are_browsed_played_and_exported(server, cameras, tmp_path):
 
     wait_until(is_removed, "the removal")
     assert not on_disk.exists()
+
+
+def test_damaged_exports_of_every_kind_are_said_kept_and_shown_to_no_user(server):
+    """Also those that are FIFOs, which would hold the start for a writer. Only an administrator, in the windows, sees them."""
+    server.configure()
+    folder = server.storage / "export"
+    (folder / "cut").mkdir(parents=True)
+    (folder / "cut" / "description.xml").write_bytes(b'<exportation guid="1-1"><stream guid="1-2" type="video">')
+    (folder / "cut.csv").write_bytes(b'#<exportation guid="1-1" name="cut"\r\n')
+    for name in ("fifo.csv", "fifo.jpg"):
+        os.mkfifo(folder / name)
+    (folder / "foreign.csv").write_bytes(b"a;b\r\n")
+    before = sorted(folder.iterdir())
+    server.start()
+    assert Client(server.native_port, USER, PASSWORD).exports() == []
+    server.stop()
+    for name in ("cut", "cut.csv", "fifo.csv", "fifo.jpg"):
+        assert server.log().count(f"export '{folder / name}' has a damaged description") == 1, name
+    assert "foreign.csv" not in server.log() and sorted(folder.iterdir()) == before
 
 
 def test_the_server_tells_its_version_and_time_zone(server):

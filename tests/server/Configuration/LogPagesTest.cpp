@@ -7,6 +7,7 @@
 #include "platform/Traffic.h"
 
 #include <algorithm>
+#include <filesystem>
 #include <fstream>
 #include <regex>
 #include <thread>
@@ -121,25 +122,38 @@ TEST_F(LogPagesTest, TheAuditLogIsFilteredAndExportedWithItsQuotesDoubled)
     EXPECT_EQ(exportDay(), header);
 }
 
+// An export of an earlier run whose description is damaged is shown with a write fault, as a damaged video export is, and can
+// be deleted.
 TEST_F(LogPagesTest, AnExportIsStartedFollowedAndDeleted)
 {
+    const std::string damaged = m_app.GetSettings().storagePath + "/export/cut.csv";
+    std::filesystem::create_directories(m_app.GetSettings().storagePath + "/export");
+    test::WriteFile(damaged, "#<exportation");
     OpenRunning("Exportations");
     ASSERT_THAT(Column("streams", 2), testing::Contains("Entrée"));
     Type("name", "Nuit");
     EXPECT_FALSE(IsEnabled("startExport"));
     List("streams").topLevelItem(0)->setCheckState(0, Qt::Checked);
     Click("startExport");
-    ASSERT_TRUE(test::RunUntil([this] { return Column("jobs", 1) == std::vector<std::string>{"Terminée"}; }));
+    ASSERT_TRUE(test::RunUntil([this] {
+        return Column("jobs", 1) == std::vector<std::string>{"Erreur d'écriture (29) !", "Terminée"};
+    }));
+    EXPECT_THAT(Column("jobs", 0), ElementsAre("cut.csv", "Nuit"));
+    EXPECT_THAT(Column("jobs", 3), testing::Contains(damaged));
     EXPECT_FALSE(IsEnabled("deleteExport"));
     CheckTranslations("exports");
 
-    List("jobs").setCurrentItem(List("jobs").topLevelItem(0));
-    m_screen.answers = {false, true};
+    List("jobs").setCurrentItem(List("jobs").topLevelItem(1));
+    m_screen.answers = {false, true, true};
     Click("deleteExport");
-    EXPECT_THAT(Column("jobs", 0), ElementsAre("Nuit"));
+    EXPECT_THAT(Column("jobs", 0), ElementsAre("cut.csv", "Nuit"));
+    Click("deleteExport");
+    EXPECT_THAT(Column("jobs", 0), ElementsAre("cut.csv"));
+    List("jobs").setCurrentItem(List("jobs").topLevelItem(0));
     Click("deleteExport");
     EXPECT_THAT(Column("jobs", 0), IsEmpty());
     EXPECT_THAT(m_app.GetExportManager().ListExports(m_app.GetRootUser()), IsEmpty());
+    EXPECT_FALSE(std::filesystem::exists(damaged));
 }
 
 TEST_F(LogPagesTest, StatisticsFollowTheCollector)
