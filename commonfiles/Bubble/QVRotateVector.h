@@ -8,8 +8,9 @@
 // A reader that must lose nothing, such as a recording, holds back the age limit: what it has not read yet waits for it, so that
 // a thread starved for a while still finds every element. In a ring with a size limit it holds back the count limit too, since
 // the size bounds the ring's memory; elsewhere the count still bounds it. Past those it is overtaken like any other reader, and
-// so it is by a clear that drops what it has not read yet. A ring without a count or a size limit ignores holds, so that its
-// memory stays bounded.
+// so it is by a clear that drops what it has not read yet. One that had read everything holds on through a clear, from the first
+// element after it: the producer that starts again may be back long before the reader's thread. A ring without a count or a size
+// limit ignores holds, so that its memory stays bounded.
 #pragma once
 
 #include "System/QVObject.h"
@@ -171,18 +172,20 @@ public:
         const std::lock_guard lock(m_mutex);
         if (m_suspended)
             return;
-        // A reader that keeps all and had not read everything loses the rest: it learns so at its next read.
-        for (const std::shared_ptr<uint64_t>& hold : m_holds)
-        {
-            if (*hold < End())
-                *hold = kClearedUnread;
-        }
+        // A reader that keeps all and had not read everything loses the rest: it learns so at its next read. One that had read
+        // everything goes on holding, from the first element that follows, so that a thread that is late for the producer's new
+        // start still finds all of it.
+        std::erase_if(m_holds, [this](const std::shared_ptr<uint64_t>& hold) {
+            if (*hold >= End())
+                return hold.use_count() == 1;
+            *hold = kClearedUnread;
+            return true;
+        });
         while (!m_elements.IsEmpty())
             DropOldest();
         m_overwritten = 0;
         m_run = NewGUID();
-        m_holds.clear();
-        m_heldBound = kNothingHeld;
+        m_heldBound = m_holds.empty() ? kNothingHeld : m_oldest;
     }
 
     // For a producer that lost elements before it could add them: its readers see it as having been overtaken.
@@ -276,7 +279,7 @@ protected:
         const std::lock_guard lock(m_mutex);
         if (!Follows(cursor))
         {
-            if (cursor.m_keepsAll && (cursor.m_run == m_run || cursor.m_startsAtOldest))
+            if (cursor.m_keepsAll && (cursor.m_run == m_run || cursor.m_startsAtOldest || IsCarried(cursor)))
             {
                 MoveTo(cursor, m_oldest);
             }
@@ -376,12 +379,22 @@ private:
     {
         if (cursor.m_run != m_run)
         {
-            cursor.m_overtaken |= cursor.m_hold && *cursor.m_hold == kClearedUnread;
+            if (IsCarried(cursor))
+                cursor.m_overtaken |= *cursor.m_hold < m_oldest || cursor.m_lossesSeen != m_lossesUpstream;
+            else
+                cursor.m_overtaken |= cursor.m_hold && *cursor.m_hold == kClearedUnread;
             return false;
         }
         cursor.m_overtaken |= cursor.m_next < m_oldest || cursor.m_lossesSeen != m_lossesUpstream;
         cursor.m_lossesSeen = m_lossesUpstream;
         return cursor.m_next >= m_oldest;
+    }
+
+    // Whether a clear of this ring kept the reader's hold: the reader comes into the new run at its oldest element, which the
+    // hold kept unless the count or the size limit dropped it.
+    bool IsCarried(const CQVRingCursor& cursor) const
+    {
+        return cursor.m_hold && std::ranges::find(m_holds, cursor.m_hold) != m_holds.end();
     }
 
     // A reader that comes in has lost nothing yet.

@@ -231,6 +231,49 @@ TEST_F(Distributor, AClearOvertakesAReaderThatKeepsAllAndHadNotReadEverything)
     EXPECT_FALSE(behind.TakeOvertaken());
 }
 
+// A camera clears its ring as it connects again, and its thread may come back from the clear long before its recording's does. A
+// reader that keeps all and had read everything holds the ring from the first bubble that follows, through any number of
+// clears, whether it reads on from the oldest or from the oldest key frame. Past the count it is overtaken, as without a clear.
+TEST_F(Distributor, AReaderThatKeepsAllAndHadReadEverythingHoldsTheRingThroughAClear)
+{
+    CQVBubbleDistributor ring(1000, 1000);
+    CQVRingCursor recording;
+    CQVRingCursor store;
+    recording.SetKeepsAll(true);
+    store.SetKeepsAll(true);
+    store.SetStartsAtOldest(true);
+    CQVBubble bubble;
+    ring.Add(test::NumberedBubble(0));
+    ASSERT_TRUE(ring.ReadNext(bubble, recording));
+    ASSERT_EQ(ReadAllSynchronized(ring, store), Numbers{0});
+    ring.Clear();
+    ring.Clear();
+    ring.Add(test::NumberedBubble(1, false));
+    ring.Add(test::NumberedBubble(2));
+    m_clock.Advance(5s);
+    ring.Add(test::NumberedBubble(3, false));
+    ring.Add(test::NumberedBubble(4, false));
+
+    Numbers recorded;
+    while (ring.ReadNext(bubble, recording))
+        recorded.push_back(bubble.GetTimestamp());
+    EXPECT_EQ(recorded, (Numbers{1, 2, 3, 4}));
+    EXPECT_EQ(ReadAllSynchronized(ring, store), (Numbers{2, 3, 4}));
+    EXPECT_FALSE(recording.TakeOvertaken());
+    EXPECT_FALSE(store.TakeOvertaken());
+    m_clock.Advance(5s);
+    ring.Add(test::NumberedBubble(5, false));
+    EXPECT_EQ(ring.GetCount(), 2) << "once they have read it all, nothing is held";
+
+    m_cursor.SetKeepsAll(true);
+    Add("K");
+    ASSERT_EQ(ReadSynchronized(), Numbers{0});
+    m_ring.Clear();
+    Add("KKKK");
+    EXPECT_EQ(ReadSynchronized(), (Numbers{2, 3, 4}));
+    EXPECT_TRUE(m_cursor.TakeOvertaken());
+}
+
 TEST_F(Distributor, ACursorMeansNothingToAnotherRing)
 {
     CQVBubbleDistributor other;

@@ -200,6 +200,13 @@ TEST_F(Switch, AStarvedSwitchLosesNothingWithinItsInputsBoundsAndReportsWhatItLo
     EXPECT_TRUE(m_switch.ThreadStep());
     EXPECT_EQ(Recorded(), "0-40");
 
+    m_input->Clear(); // the camera connects again, and its thread is back first
+    add(42);
+    m_clock.Advance(std::chrono::seconds(5));
+    add(45);
+    EXPECT_TRUE(m_switch.ThreadStep());
+    EXPECT_EQ(Recorded(), "0-45");
+
     CQVRingCursor store;
     CQVBubble bubble;
     while (m_switch.GetOutput(0)->ReadNext(bubble, store))
@@ -208,7 +215,7 @@ TEST_F(Switch, AStarvedSwitchLosesNothingWithinItsInputsBoundsAndReportsWhatItLo
     m_input->SetMaxCount(10);
     add(60);
     EXPECT_TRUE(m_switch.ThreadStep());
-    EXPECT_EQ(Recorded(), "0-40 51-60");
+    EXPECT_EQ(Recorded(), "0-45 51-60");
     EXPECT_TRUE(log.Contains("recording of stream '3-4' lost frames"));
     EXPECT_TRUE(m_switch.GetOutput(0)->ReadNext(bubble, store));
     EXPECT_TRUE(store.TakeOvertaken()) << "the store raises the alarm";
