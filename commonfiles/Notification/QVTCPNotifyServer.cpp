@@ -25,6 +25,9 @@ bool CQVTCPNotifyServer::Start()
         return true;
     for (const auto& input : *this)
         input->GetIO().SetRawValue(0);
+    // A sender proves nothing, so the port keeps the rules of a listener before a login: only so many connections, and each
+    // must bring a notification in time.
+    m_socket.GuardAdmission("tcp.notification");
     if (m_socket.Create(m_port) && m_socket.Listen() && m_thread.Start())
         return true;
     m_socket.Close();
@@ -62,7 +65,7 @@ void CQVTCPNotifyServer::Serve(CQVSocket& connection)
 
     // Asked before reading: a sender that hangs up at once must not lose its text.
     const bool ended = !connection.IsConnected();
-    const bool hangUp = connection.ReadAll(m_block) && Dispatch(connection.GetInfos());
+    const bool hangUp = connection.ReadAll(m_block) && Dispatch(connection);
     connection.TransferFlowStat(m_flowStat);
     if (ended || hangUp)
     {
@@ -71,9 +74,11 @@ void CQVTCPNotifyServer::Serve(CQVSocket& connection)
     }
 }
 
-// True when an input that matched wants the connection closed.
-bool CQVTCPNotifyServer::Dispatch(const CQVSocket::TInfos& peer)
+// True when an input that matched wants the connection closed. A block that matched is a whole notification, and its sender
+// may keep the connection as long as it likes; bytes that match nothing leave the deadline running.
+bool CQVTCPNotifyServer::Dispatch(CQVSocket& connection)
 {
+    const CQVSocket::TInfos peer = connection.GetInfos();
     const std::string text = m_block.ToString();
     bool hangUp = false;
     for (const auto& input : *this)
@@ -81,6 +86,7 @@ bool CQVTCPNotifyServer::Dispatch(const CQVSocket::TInfos& peer)
         if (!input->Matches(m_block))
             continue;
         input->GetIO().SetRawValue(1);
+        connection.SetAdmitted();
         AuditLog(AuditEvent::NotificationReceived, {input->GetName(), text});
         QV_INFO("tcp.notification", "receive tcp message '%s' from %s:%d", text.c_str(), peer.address.c_str(), peer.port);
         hangUp = hangUp || input->GetClose();

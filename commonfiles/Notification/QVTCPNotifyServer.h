@@ -1,5 +1,6 @@
 // Listens on one TCP port and pulses every input whose text occurs in a block of received bytes. There is no framing and no
-// login. The application owns the server, and the server its inputs.
+// login, so the port keeps the caps and the deadline of a listener before a login (QVAdmission.h): a connection whose bytes
+// have matched no input 10 s after it came is closed. The application owns the server, and the server its inputs.
 //
 // Its thread reads the inputs, so change them only while it is stopped. Any thread may collect the byte counts. The thread calls
 // none of the server's virtual functions and is its last member, so it stops first as the server is destroyed.
@@ -52,7 +53,7 @@ private:
     bool Step();
     std::vector<CQVSocket*> ListConnections() const;
     void Serve(CQVSocket& connection);
-    bool Dispatch(const CQVSocket::TInfos& peer);
+    bool Dispatch(CQVSocket& connection);
 
     uint16_t m_port = kDefaultPort;
     CQVSocket m_socket;

@@ -316,6 +316,69 @@ TEST(TCPNotification, ServerPulsesEveryInputThatMatches)
     EXPECT_EQ(takeStates(), "001");
 }
 
+// A started server with one input, and the clock of the admission deadline, which the tests move instead of waiting for it.
+class TCPNotificationPort : public testing::Test
+{
+protected:
+    void Start(std::string_view message)
+    {
+        server.AddNew()->SetMessage(message);
+        server.SetPort(test::FreePort());
+        ASSERT_TRUE(server.Start());
+    }
+
+    ~TCPNotificationPort() override { server.Stop(); }
+
+    const test::TestApp app;
+    platform::TestClock clock{platform::TestClock::Mode::Frozen};
+    CQVTCPNotifyServer server;
+};
+
+TEST_F(TCPNotificationPort, ClosesAConnectionThatBringsNoNotificationInTime)
+{
+    const test::LogCapture log;
+    Start("DOOR");
+    const test::TcpPeer silent = test::TcpPeer::ConnectTo(server.GetPort());
+    const test::TcpPeer mumbling = test::TcpPeer::ConnectTo(server.GetPort());
+    const test::TcpPeer sender = test::TcpPeer::ConnectTo(server.GetPort());
+    mumbling.Send("DO");
+    sender.Send("DOOR");
+    CQVFlowStat total;
+    ASSERT_TRUE(test::WaitUntil([&] {
+        server.CollectFlowStat(total);
+        return total.GetCounts().received == 6u;
+    })) << "both blocks read, so all three were accepted before the clock moves";
+
+    clock.Advance(std::chrono::milliseconds(CQVAdmission::kLoginDeadlineMs));
+    EXPECT_TRUE(silent.IsClosedByOtherEnd());
+    EXPECT_TRUE(mumbling.IsClosedByOtherEnd()) << "bytes that match no input are no notification";
+    EXPECT_TRUE(test::WaitUntil([&] { return log.Contains("nothing whole within 10 s of its start -> close"); }));
+
+    // A sender whose text matched keeps its connection for the next ones.
+    sender.Send("DOOR");
+    EXPECT_TRUE(test::WaitUntil([&] { return app.CountAudits(AuditEvent::NotificationReceived) == 2; }));
+}
+
+TEST_F(TCPNotificationPort, LetsASenderInOnceTheSilentConnectionsThatFilledItAreClosed)
+{
+    Start("ALARM");
+    // Thirty from each of ten addresses: more than the port's cap, and none beyond the cap of one address.
+    std::vector<test::TcpPeer> silent;
+    for (int address = 1; address <= 10; ++address)
+        for (int i = 0; i < 30; ++i)
+            silent.push_back(test::TcpPeer::ConnectFrom(("127.0.2." + std::to_string(address)).c_str(), server.GetPort()));
+    // Accepted after all of them, so it finds the port full.
+    EXPECT_TRUE(test::TcpPeer::ConnectFrom("127.0.0.31", server.GetPort()).IsClosedByOtherEnd());
+
+    clock.Advance(std::chrono::milliseconds(CQVAdmission::kLoginDeadlineMs));
+    for (const test::TcpPeer& peer : silent)
+        ASSERT_TRUE(peer.IsClosedByOtherEnd());
+    const test::TcpPeer sender = test::TcpPeer::ConnectFrom("127.0.0.31", server.GetPort());
+    sender.Send("ALARM");
+    EXPECT_TRUE(test::WaitUntil([&] { return app.CountAudits(AuditEvent::NotificationReceived) == 1; }));
+    EXPECT_EQ(server.GetAt(0)->GetIO().GetRawValue(), 1);
+}
+
 TEST(Notifications, ComeBackFromTheTreeWithTheirPoints)
 {
     CQVTVX tree;
