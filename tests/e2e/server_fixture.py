@@ -180,6 +180,7 @@ class Server:
         self.http_port, self.rtsp_port, self.native_port = free_port(), free_port(), free_port()
         self.mobile_port = None
         self.vision_port = None
+        self.notify_port = None
         self.environment = {name: value for name, value in os.environ.items() if "DISPLAY" not in name and name != "QT_QPA_PLATFORM"}
         for name in ("TOVU_DATA_HOME", "TOVU_RUN_DIR", "XDG_CONFIG_HOME", "XDG_RUNTIME_DIR"):
             (self.folder / name).mkdir(0o700)
@@ -192,13 +193,14 @@ class Server:
 
     def configure(self, *cameras, continuous=False, decode=True, monitor=False, switch=False, ptz_selection=False, devices=(),
                   own_parameters=None, mobile=False, vision=False, limited=(), check=True, audio_in=False, second_streams=(),
-                  io_follower=False, alerts=None, tills=()):
+                  io_follower=False, alerts=None, tills=(), notify=False):
         """A camera is a URL, or has one, and so is a second stream, which goes with the camera of its rank. A device is
         "0xTYPE[/codec]=[user:password@]host:port[,stream-port]", made by its driver. A limited user is (name, password, rights),
         rights as make-site takes them. With audio_in, each device whose model has a microphone records it too. With io_follower,
         a gate makes the first output of the first I/O module follow its first input. Alerts map make-site's alert options
         ("tcp-notify", "http-notify", "mail-alert") to the ports of their peers. A till is "PROTOCOL:PORT" or
-        "PROTOCOL:SERIAL-DEVICE", named "till 1", "till 2"... Answers make-site's exit status."""
+        "PROTOCOL:SERIAL-DEVICE", named "till 1", "till 2"... With notify, the TCP notification server listens, and its input
+        "door" rises at DOOR. Answers make-site's exit status."""
         command = [self.program_dir / "make-site", "--storage", self.storage, "--user", f"{USER}:{PASSWORD}"]
         command += ["--http-port", self.http_port, "--rtsp-port", self.rtsp_port, "--native-port", self.native_port]
         self.mobile_port = (self.mobile_port or free_port()) if mobile else None
@@ -207,6 +209,9 @@ class Server:
         self.vision_port = (self.vision_port or free_port()) if vision else None
         if vision:
             command += ["--vision-port", self.vision_port]
+        self.notify_port = (self.notify_port or free_port()) if notify else None
+        if notify:
+            command += ["--notify-port", self.notify_port]
         for name, password, rights in limited:
             command += ["--limited-user", f"{name}:{password}:{rights}"]
             self.logins.add((name, password))
@@ -244,7 +249,7 @@ class Server:
 
     def wait_until_serving(self):
         for port in (self.http_port, self.native_port, self.rtsp_port, *[self.mobile_port] * bool(self.mobile_port),
-                     *[self.vision_port] * bool(self.vision_port)):
+                     *[self.vision_port] * bool(self.vision_port), *[self.notify_port] * bool(self.notify_port)):
             wait_until(lambda: is_listening(port) or (self.process and self.process.poll() is not None), f"port {port}")
         assert not self.process or self.process.poll() is None
 

@@ -11,6 +11,7 @@
 #include "Network/Protocols/Mail/QVMail.h"
 #include "Notification/QVHTTPNotifyOut.h"
 #include "Notification/QVTCPNotifyOut.h"
+#include "Notification/QVTCPNotifyServer.h"
 #include "Periphs/Audio/QVAudioBasic.h"
 #include "Periphs/Drivers/DriverTables.h"
 #include "Periphs/Drivers/Generic/QVPeriphHTTPRTSP.h"
@@ -35,7 +36,7 @@ namespace
 
 constexpr const char* kUsage =
     "usage: make-site --storage DIR --user NAME:PASSWORD --http-port N --rtsp-port N --native-port N\n"
-    "                 [--mobile-port N] [--vision-port N] [--limited-user NAME:PASSWORD:RIGHT,...]\n"
+    "                 [--mobile-port N] [--vision-port N] [--notify-port N] [--limited-user NAME:PASSWORD:RIGHT,...]\n"
     "                 [--monitor] [--continuous] [--no-decode] [--switch] [--ptz-selection] [--io-follower]\n"
     "                 [--own-parameters 0|1] [--audio-in] [--tcp-notify PORT] [--http-notify PORT] [--mail-alert PORT]\n"
     "                 [--ftp-alert PORT] [--till PROTOCOL:PORT|PROTOCOL:SERIAL-DEVICE] --camera URL [--second-stream URL] | "
@@ -52,7 +53,8 @@ constexpr const char* kUsage =
     "alert \"intrusion\" mails \"Intrusion\" from server@site.test to guard@site.test, and the FTP alert uploads the first\n"
     "camera's picture as alarm_1.jpg to the destination \"archive\", as the user camera with the password \"p@ss word\".\n"
     "A till (0 raw text, 1 Strator, 2 Magic, 3 Tactic4$h, 4 Pharmagest) listens on the TCP port or reads the serial\n"
-    "device; the first is named \"till 1\", the next \"till 2\", and their tickets are recorded.\n";
+    "device; the first is named \"till 1\", the next \"till 2\", and their tickets are recorded.\n"
+    "The TCP notification server listens on the notification port, and its input \"door\" rises at DOOR.\n";
 
 struct TSite
 {
@@ -61,8 +63,9 @@ struct TSite
     std::map<std::string, bool> flags{{"--monitor", false},    {"--continuous", false},    {"--no-decode", false},
                                       {"--switch", false},     {"--ptz-selection", false}, {"--audio-in", false},
                                       {"--io-follower", false}};
-    std::map<std::string, std::string> optional{{"--mobile-port", ""}, {"--vision-port", ""}, {"--tcp-notify", ""},
-                                                {"--http-notify", ""}, {"--mail-alert", ""},  {"--ftp-alert", ""}};
+    std::map<std::string, std::string> optional{{"--mobile-port", ""}, {"--vision-port", ""}, {"--notify-port", ""},
+                                                {"--tcp-notify", ""},  {"--http-notify", ""}, {"--mail-alert", ""},
+                                                {"--ftp-alert", ""}};
     std::vector<std::string> cameras;
     std::map<size_t, std::string> secondStreams; // by the camera's index
     std::vector<std::string> limitedUsers;
@@ -291,6 +294,7 @@ void ApplySettings(TServerSettings& settings, TSite& site)
     settings.visionV3.active = !site.optional["--vision-port"].empty();
     if (settings.visionV3.active)
         settings.visionV3.port = ParseUInt16(site.optional["--vision-port"]);
+    settings.notificationActive = !site.optional["--notify-port"].empty();
     settings.displayWizard = false;
     settings.checkUpdates = false;
     settings.startWithSession = false;
@@ -444,6 +448,13 @@ int main(int argc, char** argv)
         return 1;
 
     ApplySettings(app.GetSettings(), *site);
+    if (app.GetSettings().notificationActive)
+    {
+        app.GetTCPNotifyServer().SetPort(ParseUInt16(site->optional["--notify-port"]));
+        CQVTCPNotifyIn& door = *app.GetTCPNotifyServer().AddNew();
+        door.SetName("door");
+        door.SetMessage("DOOR");
+    }
     for (size_t index = 0; index < site->cameras.size(); ++index)
     {
         if (!AddCamera(app.GetDeviceList(), site->cameras[index], site->secondStreams[index], !site->flags["--no-decode"]))

@@ -1,5 +1,5 @@
 """What the real server does to peers that have not logged in and try to tie it up or guess their way in, on each of its five
-listeners, while a logged-in viewer watches a camera: it must lose no frame meanwhile."""
+listeners and on its notification port, while a logged-in viewer watches a camera: it must lose no frame meanwhile."""
 
 import base64
 import html
@@ -34,7 +34,7 @@ LOGIN_DEADLINE_S = 10
 def watched(server, cameras):
     """The server with every listener, and a viewer that reads a camera over RTSP for as long as the test runs."""
     camera = cameras.rtsp("--gop", "10")
-    server.configure(camera, continuous=True, mobile=True, vision=True)
+    server.configure(camera, continuous=True, mobile=True, vision=True, notify=True)
     (stream,) = server.start().guids()
     server.wait_for_picture(stream)
     viewer = Viewer(server, stream)
@@ -66,7 +66,7 @@ def watched(server, cameras):
 
 def port_of(server, listener):
     return {"http": server.http_port, "rtsp": server.rtsp_port, "native": server.native_port, "mobile": server.mobile_port,
-            "vision": server.vision_port}[listener]
+            "vision": server.vision_port, "notify": server.notify_port}[listener]
 
 
 def connect(server, listener, source="127.0.0.1"):
@@ -139,6 +139,43 @@ def test_a_peer_that_does_not_log_in_in_time_is_closed_even_if_it_trickles_or_se
         trickling.clear()
         sender.join()
     wait_until(lambda: html.unescape(watched.log()).count(DEADLINE_LINE) >= 2 * len(LISTENERS), "a line for each in the log")
+
+
+def notifications_received(server):
+    return html.unescape(server.log()).count("receive tcp message 'DOOR'")
+
+
+def test_the_notification_port_closes_what_matches_no_input_in_time_and_keeps_a_sender(watched):
+    silent, mumbling, sender = (connect(watched, "notify") for _ in range(3))
+    mumbling.sendall(b"DO")
+    sender.sendall(b"DOOR")
+    wait_until(lambda: notifications_received(watched) == 1, "the sender's notification")
+    assert is_closed_by_server(silent)
+    assert is_closed_by_server(mumbling), "bytes that match no input are no notification"
+    assert is_open(sender), "a sender whose text matched keeps its connection"
+    sender.sendall(b"DOOR")
+    wait_until(lambda: notifications_received(watched) == 2, "the sender's next notification")
+
+
+def test_a_sender_gets_in_while_silent_connections_fill_the_notification_port(watched):
+    silent = [connect(watched, "notify", f"127.0.2.{address + 1}") for address in range(10) for _ in range(30)]
+    senders = []
+
+    def sender_gets_in():
+        with contextlib.suppress(OSError):
+            senders.append(connect(watched, "notify", "127.0.0.31"))
+            senders[-1].sendall(b"DOOR")
+            # A connection past the cap is closed as it is accepted; one that is let in and matched stays.
+            return is_open(senders[-1], within=1)
+        return False
+
+    try:
+        wait_until(sender_gets_in, "the sender let in")
+        wait_until(lambda: notifications_received(watched) == 1, "its notification")
+        assert sum(is_closed_by_server(peer) for peer in silent) == len(silent)
+    finally:
+        for peer in silent + senders:
+            peer.close()
 
 
 def test_a_viewer_gets_in_while_silent_connections_fill_the_rtsp_listener(watched):
