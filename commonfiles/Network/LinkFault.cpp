@@ -35,6 +35,7 @@ constexpr std::array kFaultWords{
     TFaultWords{LinkFault::UnsupportedAudioCodec, "codec audio non enregistrable : ", "audio codec that cannot be recorded"},
     TFaultWords{LinkFault::BadAnswer, "réponse du périphérique inutilisable", "answer that cannot be used"},
     TFaultWords{LinkFault::Malformed, "réponse illisible du périphérique", "malformed reply"},
+    TFaultWords{LinkFault::AwaitingFirstPicture, "en attente de sa première image", "waiting for its first picture"},
 };
 
 const TFaultWords* FindWords(LinkFault code)

@@ -193,14 +193,15 @@ class Server:
 
     def configure(self, *cameras, continuous=False, decode=True, monitor=False, switch=False, ptz_selection=False, devices=(),
                   own_parameters=None, mobile=False, vision=False, limited=(), check=True, audio_in=False, second_streams=(),
-                  io_follower=False, alerts=None, tills=(), notify=False):
+                  io_follower=False, alerts=None, tills=(), pulse=False, picture_folder=None, notify=False):
         """A camera is a URL, or has one, and so is a second stream, which goes with the camera of its rank. A device is
         "0xTYPE[/codec]=[user:password@]host:port[,stream-port]", made by its driver. A limited user is (name, password, rights),
         rights as make-site takes them. With audio_in, each device whose model has a microphone records it too. With io_follower,
         a gate makes the first output of the first I/O module follow its first input. Alerts map make-site's alert options
         ("tcp-notify", "http-notify", "mail-alert") to the ports of their peers. A till is "PROTOCOL:PORT" or
-        "PROTOCOL:SERIAL-DEVICE", named "till 1", "till 2"... With notify, the TCP notification server listens, and its input
-        "door" rises at DOOR. Answers make-site's exit status."""
+        "PROTOCOL:SERIAL-DEVICE", named "till 1", "till 2"... With pulse, a push button "bell" toggles the virtual output
+        "chime". An FTP camera device takes its pictures from the local picture_folder. With notify, the TCP notification
+        server listens, and its input "door" rises at DOOR. Answers make-site's exit status."""
         command = [self.program_dir / "make-site", "--storage", self.storage, "--user", f"{USER}:{PASSWORD}"]
         command += ["--http-port", self.http_port, "--rtsp-port", self.rtsp_port, "--native-port", self.native_port]
         self.mobile_port = (self.mobile_port or free_port()) if mobile else None
@@ -217,6 +218,7 @@ class Server:
             self.logins.add((name, password))
         command += ["--continuous"] * continuous + ["--no-decode"] * (not decode) + ["--monitor"] * monitor + ["--switch"] * switch
         command += ["--ptz-selection"] * ptz_selection + ["--audio-in"] * audio_in + ["--io-follower"] * io_follower
+        command += ["--pulse"] * pulse + ["--picture-folder", picture_folder] * (picture_folder is not None)
         for camera, second in itertools.zip_longest(cameras, second_streams):
             url = urllib.parse.urlsplit(address := getattr(camera, "url", camera))
             command += ["--camera", address] + ["--second-stream", getattr(second, "url", second)] * bool(second)

@@ -7,7 +7,7 @@ from urllib.parse import unquote
 
 import pytest
 from harness import PATIENCE, wait_until
-from server_fixture import PASSWORD, USER, frame_digests
+from server_fixture import PASSWORD, USER, ffmpeg, frame_digests
 
 UNKNOWN_GUID = "{01234567-89AB-CDEF-0123-456789ABCDEF}"
 
@@ -73,6 +73,25 @@ def test_without_decoding_there_is_a_recording_but_no_live_picture(server, camer
     for page in ("image.cgi", "video.cgi"):
         answer = server.get(f"/{page}?guid={guid}")
         assert (answer.status, answer.body) == (404, b"Camera not decoded, no live picture\r\n"), page
+
+
+def test_an_ftp_camera_says_that_it_waits_for_its_first_picture(server, tmp_path):
+    server.configure(devices=["0x01070001=127.0.0.1:21"], picture_folder=tmp_path)
+    guid = server.start().guids()[0]
+    listed = wait_until(lambda: "waiting" in (text := server.get("/streams.cgi").body.decode("cp1252")) and text, "the reason")
+    reason = "waiting for its first picture"
+    assert f"stream.0.video.state=connecting\r\nstream.0.video.fault={reason}\r\n" in listed
+    assert f"<state>connecting</state>" in (xml := server.get("/streams.xml").body.decode()) and f"<fault>{reason}</fault>" in xml
+    for page in ("image.cgi", "video.cgi"):
+        answer = server.get(f"/{page}?guid={guid}")
+        assert (answer.status, answer.body) == (503, f"{reason}\r\n".encode()), page
+
+    picture = ffmpeg("-f", "lavfi", "-i", "testsrc2=s=160x120", "-frames", "1", "-pix_fmt", "yuvj420p", "-f", "mjpeg", "-")
+    (tmp_path / "a.part").write_bytes(picture)
+    (tmp_path / "a.part").rename(tmp_path / "a.jpg")
+    assert server.wait_for_picture(guid) == picture
+    listed = server.get("/streams.cgi").body.decode("cp1252")
+    assert "stream.0.video.state=receiving\r\n" in listed and ".fault=" not in listed
 
 
 def test_a_camera_that_goes_away_is_not_shown_as_live(server, cameras):

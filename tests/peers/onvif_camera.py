@@ -70,7 +70,9 @@ def deny(condition, why):
 
 
 def say(*words):
-    sys.stdout.buffer.write((" ".join(str(word) for word in words) + "\n").encode())
+    """Control characters are written as \\xNN, so that every request stays on its line."""
+    line = "".join(f"\\x{ord(c):02x}" if ord(c) < 0x20 else c for c in " ".join(str(word) for word in words))
+    sys.stdout.buffer.write((line + "\n").encode())
     sys.stdout.buffer.flush()
 
 
@@ -149,7 +151,8 @@ class Camera:
             deny(abs(self.check_signature(envelope) - now()) < timedelta(minutes=2), "wrong time")
         request = Request(element, service)
         if path == "/services/ptz":
-            require(request.text("m:ProfileToken").startswith("main"), "no PTZ in this profile")
+            token = request.text("m:ProfileToken")
+            require(token.startswith("main"), f"no PTZ in profile {token}")
         content, *words = getattr(self, name)(request)
         say(name, *words)
         return f'<m:{name}Response xmlns:m="{service}">{content}</m:{name}Response>'
@@ -231,8 +234,12 @@ class Camera:
         return ("".join(self.encoder("m:Configurations", token) for token in self.profiles),)
 
     def GetVideoEncoderConfigurationOptions(self, request):
-        token = request.text("m:ProfileToken")
-        require(token in self.profiles, "no such profile")
+        profile, configuration = (request.find(f"m:{name}Token") for name in ("Profile", "Configuration"))
+        require(profile is not None or configuration is not None, "no token")
+        require(profile is None or profile.text in self.profiles, f"no such profile {profile is not None and profile.text}")
+        require(configuration is None or configuration.text.removeprefix("enc-") in self.profiles,
+                f"no such configuration {configuration is not None and configuration.text}")
+        token = profile.text if profile is not None else configuration.text
 
         def block(encoding):
             sizes = "".join(tt(ResolutionsAvailable=tt(Width=width, Height=height)) for width, height in SIZES[encoding])
@@ -249,6 +256,7 @@ class Camera:
         def value(name):
             return request.text(f"m:Configuration//tt:{name}")
         encoding, configuration = value("Encoding"), request.find("m:Configuration")
+        require(value("Name") == configuration.get("token") + " name", f"renamed to {value('Name')}")
         order = ["Name", "UseCount", "Encoding", "Resolution", "Quality", "RateControl", *["H264"] * (encoding == "H264"), "Multicast", "SessionTimeout"]
         require([child.tag for child in configuration] == [f"{{{NS['tt']}}}{name}" for name in order], "wrong elements")
         require(request.text("m:ForcePersistence") == "true" and (int(value("Width")), int(value("Height"))) in SIZES[encoding], "wrong size")
@@ -339,7 +347,12 @@ class Handler(BaseHTTPRequestHandler):
 
     def do_POST(self):
         camera = self.server.camera
-        envelope = ET.fromstring(self.rfile.read(int(self.headers["Content-Length"])))
+        try:
+            envelope = ET.fromstring(self.rfile.read(int(self.headers["Content-Length"])))
+        except ET.ParseError as error:
+            say(f"malformed request: {error}")
+            self.reply_bytes(400, b"", "text/plain")
+            return
         name = envelope.find("s:Body", NS)[0].tag.split("}")[1]
         with LOCK:
             mode = camera.modes.get(name, "normal")

@@ -14,6 +14,7 @@
 #include "Notification/QVTCPNotifyServer.h"
 #include "Periphs/Audio/QVAudioBasic.h"
 #include "Periphs/Drivers/DriverTables.h"
+#include "Periphs/Drivers/Generic/QVPeriphFTPCamera.h"
 #include "Periphs/Drivers/Generic/QVPeriphHTTPRTSP.h"
 #include "Periphs/ModuleIO/QVModuleIOBasic.h"
 #include "Periphs/PTZ/QVPTZBasic.h"
@@ -37,9 +38,10 @@ namespace
 constexpr const char* kUsage =
     "usage: make-site --storage DIR --user NAME:PASSWORD --http-port N --rtsp-port N --native-port N\n"
     "                 [--mobile-port N] [--vision-port N] [--notify-port N] [--limited-user NAME:PASSWORD:RIGHT,...]\n"
-    "                 [--monitor] [--continuous] [--no-decode] [--switch] [--ptz-selection] [--io-follower]\n"
+    "                 [--monitor] [--continuous] [--no-decode] [--switch] [--pulse] [--ptz-selection] [--io-follower]\n"
     "                 [--own-parameters 0|1] [--audio-in] [--tcp-notify PORT] [--http-notify PORT] [--mail-alert PORT]\n"
-    "                 [--ftp-alert PORT] [--till PROTOCOL:PORT|PROTOCOL:SERIAL-DEVICE] --camera URL [--second-stream URL] | "
+    "                 [--ftp-alert PORT] [--till PROTOCOL:PORT|PROTOCOL:SERIAL-DEVICE] [--picture-folder DIR]\n"
+    "                 --camera URL [--second-stream URL] | "
     "--device "
     "0xTYPE[/CODEC]=[USER:PASSWORD@]HOST:PORT[,STREAM-PORT] [...]\n"
     "A second stream is the RTSP camera's own, on the same host, and motion detection decodes it.\n"
@@ -47,7 +49,9 @@ constexpr const char* kUsage =
     "and on every point, and none elsewhere. A PTZ selection sends the first PTZ camera to its preset \"gate\"\n"
     "(pan 0.25, tilt -0.5, zoom 0.125) when the virtual input \"button\" rises. With --audio-in, each device whose\n"
     "model has a microphone gets its audio-in object, recorded. An I/O follower is a gate \"follower\" through which the\n"
-    "first output of the first I/O module follows the first input of that module.\n"
+    "first output of the first I/O module follows the first input of that module. A pulse is a virtual input \"bell\" that\n"
+    "is not bistable, whose every rise toggles the virtual output \"chime\". An FTP camera (0x01070001) takes its pictures\n"
+    "from the local folder of --picture-folder, and from none without it.\n"
     "The alerts go to 127.0.0.1 when the virtual input \"switch\"\n"
     "rises: the TCP notification \"siren\" sends ALARM, the HTTP notification \"relay\" asks GET /relay?on=1, and the mail\n"
     "alert \"intrusion\" mails \"Intrusion\" from server@site.test to guard@site.test, and the FTP alert uploads the first\n"
@@ -60,12 +64,12 @@ struct TSite
 {
     std::map<std::string, std::string> values{
         {"--storage", ""}, {"--user", ""}, {"--http-port", ""}, {"--rtsp-port", ""}, {"--native-port", ""}};
-    std::map<std::string, bool> flags{{"--monitor", false},    {"--continuous", false},    {"--no-decode", false},
-                                      {"--switch", false},     {"--ptz-selection", false}, {"--audio-in", false},
-                                      {"--io-follower", false}};
-    std::map<std::string, std::string> optional{{"--mobile-port", ""}, {"--vision-port", ""}, {"--notify-port", ""},
-                                                {"--tcp-notify", ""},  {"--http-notify", ""}, {"--mail-alert", ""},
-                                                {"--ftp-alert", ""}};
+    std::map<std::string, bool> flags{{"--monitor", false},     {"--continuous", false},    {"--no-decode", false},
+                                      {"--switch", false},      {"--ptz-selection", false}, {"--audio-in", false},
+                                      {"--io-follower", false}, {"--pulse", false}};
+    std::map<std::string, std::string> optional{{"--mobile-port", ""}, {"--vision-port", ""},   {"--notify-port", ""},
+                                                {"--tcp-notify", ""},  {"--http-notify", ""},   {"--mail-alert", ""},
+                                                {"--ftp-alert", ""},   {"--picture-folder", ""}};
     std::vector<std::string> cameras;
     std::map<size_t, std::string> secondStreams; // by the camera's index
     std::vector<std::string> limitedUsers;
@@ -192,11 +196,33 @@ void AddAlerts(CQVMyApp& app, CQVIOBasic& trigger, TSite& site)
     }
 }
 
+// A gate of one input and one output, linked as the gate page links them; the automaton links only the points that it lists.
+void AddGate(CQVMyApp& app, std::unique_ptr<CQVPorteBasic> kind, std::string_view name, CQVIOBasic* input, CQVIOBasic* output)
+{
+    CQVAutomate& automaton = app.GetAutomate();
+    CQVPorteBasic& gate = *automaton.AddGate(std::move(kind));
+    gate.SetName(name);
+    app.RefreshAll();
+    automaton.SetGateInputLink(gate, 0, input);
+    automaton.SetOutputLink(gate, 0, output);
+}
+
+// A push button: a pulse input that a client writes, and a toggle that turns its rises into a state that stays.
+void AddPulse(CQVMyApp& app)
+{
+    CQVAutomate& automaton = app.GetAutomate();
+    CQVInputVirtual& bell = *automaton.GetVirtualInputList().AddNew();
+    bell.SetName("bell");
+    bell.SetBistable(false);
+    CQVOutputVirtual& chime = *automaton.GetVirtualOutputs().AddNew();
+    chime.SetName("chime");
+    AddGate(app, std::make_unique<CQVPorteBASCULE>(), "toggle", &bell, &chime);
+}
+
 // What an operator makes on the PTZ pages: a preset of the first camera that steers, and a selection that goes there on a rise.
 bool AddPTZSelection(CQVMyApp& app)
 {
     CQVListPeriphBasic& devices = app.GetDeviceList();
-    CQVAutomate& automaton = app.GetAutomate();
     const auto camera = std::ranges::find_if(devices, [](const auto& device) { return device->GetPTZ() != nullptr; });
     if (camera == devices.end())
         return false;
@@ -206,13 +232,9 @@ bool AddPTZSelection(CQVMyApp& app)
     preset.SetTilt(-0.5F);
     preset.SetZoom(0.125F);
     preset.SetValid(true);
-    CQVInputVirtual& button = *automaton.GetVirtualInputList().AddNew();
+    CQVInputVirtual& button = *app.GetAutomate().GetVirtualInputList().AddNew();
     button.SetName("button");
-    CQVPorteBasic& selection = *automaton.AddGate(std::make_unique<CQVPortePTZSELECTION>());
-    selection.SetName("selection");
-    app.RefreshAll(); // the automaton links only the points that it lists
-    automaton.SetGateInputLink(selection, 0, &button);
-    automaton.SetOutputLink(selection, 0, &preset.GetIO());
+    AddGate(app, std::make_unique<CQVPortePTZSELECTION>(), "selection", &button, &preset.GetIO());
     return true;
 }
 
@@ -224,12 +246,7 @@ bool AddIOFollower(CQVMyApp& app)
         modules, [](const CQVModuleIOBasic* each) { return !each->GetInputs().empty() && !each->GetOutputs().empty(); });
     if (module == modules.end())
         return false;
-    CQVAutomate& automaton = app.GetAutomate();
-    CQVPorteBasic& follower = *automaton.AddGate(std::make_unique<CQVPorteOUI>());
-    follower.SetName("follower");
-    app.RefreshAll();
-    automaton.SetGateInputLink(follower, 0, (*module)->GetInputs().front());
-    automaton.SetOutputLink(follower, 0, (*module)->GetOutputs().front());
+    AddGate(app, std::make_unique<CQVPorteOUI>(), "follower", (*module)->GetInputs().front(), (*module)->GetOutputs().front());
     return true;
 }
 
@@ -371,7 +388,8 @@ void SetUpChannels(CQVListPeriphBasic& channels, const std::string& name, const 
 
 // As an operator adds one from the catalogue: the driver of the type code, at the address, with the driver's own streams.
 // The password may hold "@" and blanks: the host follows the last "@".
-bool AddDevice(CQVListPeriphBasic& devices, const std::string& spec, std::optional<bool> ownParameters, bool audioIn)
+bool AddDevice(CQVListPeriphBasic& devices, const std::string& spec, std::optional<bool> ownParameters, bool audioIn,
+               const std::string& pictureFolder)
 {
     static const std::regex kSpec("0x([0-9a-fA-F]{8})(?:/([^=]+))?=(?:([^:@]*):(.*)@)?([^:@,]+):([0-9]+)(?:,([0-9]+))?");
     std::smatch parts;
@@ -392,6 +410,8 @@ bool AddDevice(CQVListPeriphBasic& devices, const std::string& spec, std::option
             device->SetVideoPort(stream, ParseUInt16(parts.str(7)));
     if (ownParameters)
         device->SetDefaultParameters(*ownParameters);
+    if (auto* camera = dynamic_cast<CQVPeriphFTPCamera*>(device.get()))
+        camera->GetFolderSettings().periodicFolder = pictureFolder;
     const std::string codec = parts.str(2);
     if (!codec.empty())
         device->SetStreamCodec(0, codec);
@@ -467,7 +487,8 @@ int main(int argc, char** argv)
     }
     for (const std::string& spec : site->devices)
     {
-        if (!AddDevice(app.GetDeviceList(), spec, site->ownParameters, site->flags["--audio-in"]))
+        if (!AddDevice(app.GetDeviceList(), spec, site->ownParameters, site->flags["--audio-in"],
+                       site->optional["--picture-folder"]))
         {
             std::fputs("make-site: a device is 0xTYPE[/codec]=[user:password@]host:port[,stream-port] of a type that the server "
                        "knows\n",
@@ -485,6 +506,8 @@ int main(int argc, char** argv)
     }
     if (site->flags["--switch"])
         AddAlerts(app, AddSwitch(app.GetAutomate(), app.GetDeviceList()), *site);
+    if (site->flags["--pulse"])
+        AddPulse(app);
     if (site->flags["--ptz-selection"] && !AddPTZSelection(app))
     {
         std::fputs("make-site: a PTZ selection needs a camera that steers\n", stderr);

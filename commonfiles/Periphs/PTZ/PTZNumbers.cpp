@@ -31,6 +31,11 @@ int PtzFloatToInt(double value)
     return static_cast<int>(std::clamp(std::trunc(value), static_cast<double>(kIntMin), static_cast<double>(kIntMax)));
 }
 
+int PtzFloatWithin(double value, int low, int high)
+{
+    return std::clamp(PtzFloatToInt(value), low, high);
+}
+
 void ReadPtzPositionLines(std::string_view reply, const std::array<std::string_view, 3>& keys, CQVPTZPosition& preset)
 {
     using Setter = void (CQVPTZPosition::*)(float);

@@ -13,6 +13,9 @@ int ScalePtzValue(int value, int factor, int divisor = 1);
 // A number of a camera's reply or of a preset, truncated toward zero and held within the range of int. NaN gives 0.
 int PtzFloatToInt(double value);
 
+// The same, held within the range that a camera takes for that axis: a stored position is sent as the nearest that it can reach.
+int PtzFloatWithin(double value, int low, int high);
+
 // The magnitude of a signed amount, held within the range of int.
 inline int PtzMagnitude(int value)
 {

@@ -5,6 +5,7 @@
 // those of the device's lists, and is never held while the camera is waited for; whoever edits the lists by hand holds Lock().
 #pragma once
 
+#include "Periphs/PTZ/PTZReply.h"
 #include "Periphs/PTZ/QVPTZRondeVCam.h"
 #include "Periphs/Videos/QVVideoBasic.h"
 
@@ -70,7 +71,11 @@ public:
     bool GotoPosition(CQVPTZPosition* preset, int speed, CQVVideoBasic* video = nullptr, bool internal = false);
     bool ReadPosition(CQVPTZPosition* preset, CQVVideoBasic* video = nullptr, bool internal = false); // waits for the camera
     void RecallPreset(CQVPTZPosition* preset, int speed, CQVVideoBasic* video = nullptr, bool internal = false);
-    void GotoPreset(CQVPTZPosition* preset) override; // for a client or the automaton
+    void GotoPreset(CQVPTZPosition* preset) override { CallPreset(preset, {}); } // for a client or the automaton
+    // The same, for a caller that would know what the camera made of it. Never waits; the driver settles the reply later.
+    void CallPreset(CQVPTZPosition* preset, PTZReply reply);
+    // The longest that the driver takes over a request whose reply it settles; 0 when it settles none.
+    virtual uint32_t GetReplyTimeout() const { return 0; }
 
     CQVListPTZPosition& GetPositionList() { return m_presets; }
     virtual CQVPTZPosition* AddPosition(std::unique_ptr<CQVPTZPosition> preset);
@@ -96,7 +101,8 @@ public:
 protected:
     // The driver's side. The first two may run under the manager's lock, on any thread, and must not wait.
     virtual void OnMove(const TPTZMove& /*move*/, const CQVVideoBasic* /*video*/) {}
-    virtual void OnGoto(const CQVPTZPosition& /*preset*/, int /*speed*/, const CQVVideoBasic* /*video*/) {}
+    // A driver that can tell whether the camera took a go-to settles its reply; one that cannot lets it go.
+    virtual void OnGoto(const CQVPTZPosition& /*preset*/, int /*speed*/, const CQVVideoBasic* /*video*/, PTZReply /*reply*/) {}
     virtual bool OnReadPosition(CQVPTZPosition& /*preset*/, const CQVVideoBasic* /*video*/) { return false; }
 
     // On the manager's thread, without its lock; true when it did something. GetThread().Wake() asks for a call.
@@ -108,6 +114,8 @@ private:
     struct Walk;
 
     void NoteRequest(const CQVVideoBasic* video, bool internal);
+    bool Goto(CQVPTZPosition* preset, int speed, CQVVideoBasic* video, bool internal, PTZReply reply);
+    void Recall(CQVPTZPosition* preset, int speed, CQVVideoBasic* video, bool internal, PTZReply reply);
     CQVPTZVideoPosition* FindStepOf(CQVGUID video) const;
     void BindPreset(CQVPTZPosition& preset);
     void SetCurrentTour(CQVPTZRondeVCam* tour);

@@ -117,11 +117,16 @@ TPTZMove CQVPTZBasic::Limit(const TPTZMove& move)
 
 bool CQVPTZBasic::GotoPosition(CQVPTZPosition* preset, int speed, CQVVideoBasic* video, bool internal)
 {
+    return Goto(preset, speed, video, internal, {});
+}
+
+bool CQVPTZBasic::Goto(CQVPTZPosition* preset, int speed, CQVVideoBasic* video, bool internal, PTZReply reply)
+{
     if (!preset)
         return false;
     const auto lock = Lock();
     NoteRequest(video, internal);
-    OnGoto(*preset, LimitSpeed(speed), video);
+    OnGoto(*preset, LimitSpeed(speed), video, std::move(reply));
     return true;
 }
 
@@ -137,22 +142,27 @@ bool CQVPTZBasic::ReadPosition(CQVPTZPosition* preset, CQVVideoBasic* video, boo
 
 void CQVPTZBasic::RecallPreset(CQVPTZPosition* preset, int speed, CQVVideoBasic* video, bool internal)
 {
+    Recall(preset, speed, video, internal, {});
+}
+
+void CQVPTZBasic::Recall(CQVPTZPosition* preset, int speed, CQVVideoBasic* video, bool internal, PTZReply reply)
+{
     const auto lock = Lock();
     if (!preset || !preset->IsValid())
         return;
-    GotoPosition(preset, speed, video, internal);
+    Goto(preset, speed, video, internal, std::move(reply));
     for (const auto& each : m_presets)
         each->GetIO().SetRawValue(each.get() == preset);
 }
 
-void CQVPTZBasic::GotoPreset(CQVPTZPosition* preset)
+void CQVPTZBasic::CallPreset(CQVPTZPosition* preset, PTZReply reply)
 {
     const auto lock = Lock();
     if (!m_presets.Contains(preset))
         return;
     const auto usesPreset = [preset](const CQVPTZVideoPosition& step) { return step.GetPosition() == preset; };
     const CQVPTZVideoPosition* step = m_currentTour ? m_currentTour->FindIf(usesPreset) : nullptr;
-    RecallPreset(preset, kFullSpeed, step ? step->GetVideo() : nullptr);
+    Recall(preset, kFullSpeed, step ? step->GetVideo() : nullptr, false, std::move(reply));
 }
 
 bool CQVPTZBasic::Process()

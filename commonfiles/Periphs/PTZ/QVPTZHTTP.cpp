@@ -6,7 +6,6 @@
 namespace
 {
 
-constexpr uint32_t kReplyTimeoutMs = 2000; // the next request may be the one that stops the camera
 constexpr uint32_t kPositionTimeoutMs = 5000;
 
 // On a connection of its own, since the caller's thread is not the manager's. Empty when the camera does not answer.
@@ -36,10 +35,10 @@ CQVPTZHTTP::CQVPTZHTTP(bool closesAfterReply) : m_closesAfterReply(closesAfterRe
     WakeOn(m_client.GetWakeSource());
 }
 
-void CQVPTZHTTP::Queue(std::string request)
+void CQVPTZHTTP::Queue(std::string request, PTZReply reply)
 {
     if (!request.empty())
-        m_queue.Push(std::move(request));
+        m_queue.Push({std::move(request), std::move(reply)});
 }
 
 CQVPTZPosition* CQVPTZHTTP::AddPosition(std::unique_ptr<CQVPTZPosition> preset)
@@ -82,10 +81,10 @@ void CQVPTZHTTP::OnMove(const TPTZMove& move, const CQVVideoBasic* video)
         Queue(GetPeriph()->BuildPtzMoveRequest(move, video));
 }
 
-void CQVPTZHTTP::OnGoto(const CQVPTZPosition& preset, int speed, const CQVVideoBasic* video)
+void CQVPTZHTTP::OnGoto(const CQVPTZPosition& preset, int speed, const CQVVideoBasic* video, PTZReply reply)
 {
     if (IsStarted())
-        Queue(GetPeriph()->BuildPtzGotoRequest(preset, speed, video));
+        Queue(GetPeriph()->BuildPtzGotoRequest(preset, speed, video), std::move(reply));
 }
 
 bool CQVPTZHTTP::OnReadPosition(CQVPTZPosition& preset, const CQVVideoBasic* video)
@@ -108,30 +107,31 @@ bool CQVPTZHTTP::Connect()
 bool CQVPTZHTTP::Disconnect()
 {
     m_client.Disconnect();
-    m_unanswered.clear();
+    m_unanswered = {};
     return true;
 }
 
 bool CQVPTZHTTP::DriveCamera()
 {
     m_client.TransferFlowStat(GetFlowStat());
-    if (!m_unanswered.empty())
+    if (!m_unanswered.text.empty())
         return AwaitReply();
-    std::optional<std::string> request = m_queue.Pop();
+    std::optional<TRequest> request = m_queue.Pop();
     if (request)
-        Send(PrepareRequest(std::move(*request)));
+        Send({PrepareRequest(std::move(request->text)), std::move(request->reply)});
     return request.has_value();
 }
 
-void CQVPTZHTTP::Send(std::string request)
+void CQVPTZHTTP::Send(TRequest request)
 {
     m_reusedConnection = m_client.IsConnected();
     if (!m_client.ConnectToDevice())
     {
         QV_WARNING("ptz", "%s cannot be reached: a PTZ request is dropped", GetPeriph()->GetLabel().c_str());
+        request.reply.Settle(false, "cannot be reached");
         return;
     }
-    m_client.SendGet(request);
+    m_client.SendGet(request.text);
     m_unanswered = std::move(request);
     m_reply.Clear();
     m_replyTime.Start(kReplyTimeoutMs);
@@ -148,13 +148,21 @@ bool CQVPTZHTTP::AwaitReply()
     const bool closedWhileIdle = ended && m_reusedConnection && m_reply.IsEmpty();
     if (m_closesAfterReply || challenged || !answered || ended)
         m_client.Disconnect();
-    std::string request = std::exchange(m_unanswered, {});
+    TRequest request = std::exchange(m_unanswered, {});
     if (challenged || closedWhileIdle)
+    {
         Send(std::move(request));
+    }
     else if (answered && !IsSuccessReply(m_reply))
     {
-        QV_WARNING("ptz", "%s refuses a PTZ request: %d", GetPeriph()->GetLabel().c_str(), CQVHTTPClient::GetStatusCode(m_reply));
+        const int status = CQVHTTPClient::GetStatusCode(m_reply);
+        QV_WARNING("ptz", "%s refuses a PTZ request: %d", GetPeriph()->GetLabel().c_str(), status);
         OnRequestRefused();
+        request.reply.Settle(false, "HTTP " + std::to_string(status));
+    }
+    else if (answered)
+    {
+        request.reply.Settle(true);
     }
     return true;
 }

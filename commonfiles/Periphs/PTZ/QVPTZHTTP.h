@@ -24,7 +24,8 @@ protected:
     explicit CQVPTZHTTP(bool closesAfterReply);
 
     void OnMove(const TPTZMove& move, const CQVVideoBasic* video) override;
-    void OnGoto(const CQVPTZPosition& preset, int speed, const CQVVideoBasic* video) override;
+    void OnGoto(const CQVPTZPosition& preset, int speed, const CQVVideoBasic* video, PTZReply reply) override;
+    uint32_t GetReplyTimeout() const override { return kReplyTimeoutMs; }
     bool OnReadPosition(CQVPTZPosition& preset, const CQVVideoBasic* video) override; // a failure leaves it not valid
     bool DriveCamera() override;
     bool Connect() override;
@@ -34,15 +35,22 @@ protected:
 
 private:
     static constexpr size_t kQueueSize = 5;
+    static constexpr uint32_t kReplyTimeoutMs = 2000; // the next request may be the one that stops the camera
 
-    void Queue(std::string request);
-    void Send(std::string request);
+    struct TRequest
+    {
+        std::string text;
+        PTZReply reply{};
+    };
+
+    void Queue(std::string request, PTZReply reply = {});
+    void Send(TRequest request);
     bool AwaitReply();
 
     const bool m_closesAfterReply;
-    CQVFifo<std::string> m_queue{kQueueSize};
+    CQVFifo<TRequest> m_queue{kQueueSize};
     DeviceHttpClient m_client;
-    std::string m_unanswered; // empty when the next request may go
+    TRequest m_unanswered; // of no text when the next request may go
     bool m_reusedConnection = false;
     CQVTimeout m_replyTime;
     CQVBuffer m_reply;

@@ -54,8 +54,9 @@ void CQVVideoFTPCamera::OpenFolders()
             folder->Create();
         folder->Purge();
     }
-    // Open folders are no picture yet: the stream is receiving from its first one on.
+    // Open folders are no picture yet: the stream is receiving from its first one on, and says until then what it waits for.
     QV_INFO("stream", "stream %s waits for its first picture", GetLabel().c_str());
+    SetFault({LinkFault::AwaitingFirstPicture});
     m_state = State::Watching;
 }
 
@@ -109,5 +110,6 @@ void CQVVideoFTPCamera::Fail(const char* action)
         QV_WARNING("stream", "stream %s failed : ftp %s, error %d", GetLabel().c_str(), action,
                    static_cast<int>(m_ftp.GetLastError()));
     m_state = State::Failed;
+    SetFault({}); // waiting was no failure, and the warning above has said what failed
     EndConnection();
 }

@@ -1,6 +1,7 @@
 // The stream of a camera that drops JPEG files into folders, on an FTP server or on this machine. Each picture is published and
 // deleted. Event pictures come first: after a delay they are all published, and the periodic ones that piled up are dropped.
-// Once its folders are open the stream is connecting, and it is receiving from its first picture on.
+// Once its folders are open the stream is connecting, with the reason that it waits for its first picture, and it is receiving
+// from that picture on.
 // Everything belongs to the stream's thread.
 #pragma once
 

@@ -443,6 +443,9 @@ void CQVWizardPlan::TryStream(CQVPeriphBasic& device)
         return;
     if (fault.code == LinkFault::None)
         return Append(Translate(kOk));
+    // A camera that sends pictures only when it takes one has been reached, and has nothing to show yet.
+    if (fault.code == LinkFault::AwaitingFirstPicture)
+        return Append(Translate(kOk) + " (" + DescribeLinkFault(fault) + ")");
     const std::string reason = fault.code == LinkFault::Unauthorized
                                    ? Translate("Nom d'utilisateur ou mot de passe refusé") + " (" + fault.detail + ")"
                                    : DescribeLinkFault(fault);

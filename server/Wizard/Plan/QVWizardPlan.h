@@ -34,7 +34,8 @@ public:
     [[nodiscard]] virtual bool SetNetworkConfig(BrandIndex brand, const TAccess& device, const TNetworkConfig& config) = 0;
     [[nodiscard]] virtual bool AutoDetect(CQVPeriphBasic& device) = 0;
     // Runs the device's first stream until it gives data or the first attempt fails, then stops it. The fault of that attempt;
-    // LinkFault::None once the camera streams, or for a device without video.
+    // LinkFault::None once the camera streams, or for a device without video; AwaitingFirstPicture for a camera that was reached
+    // and has sent no picture yet.
     [[nodiscard]] virtual TLinkFault TryStream(CQVPeriphBasic& device) = 0;
 };
 

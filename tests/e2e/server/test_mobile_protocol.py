@@ -313,10 +313,13 @@ def test_ptz_and_points(server, tmp_path):
         switch, lamp = points["switch"].id, points["lamp"].id
         limited.io_write(SESSION, switch, 1)
         assert limited.io_read(SESSION, switch) in (None, (0, 0))
-        client.io_write(SESSION, switch, -1)
-        wait_until(lambda: client.io_read(SESSION, switch) == (0, 1), "the switch")
-        wait_until(lambda: client.io_read(SESSION, lamp) == (0, 1), "the lamp")
-        wait_until(lambda: any(f"user '{USER}' write i/o 'vinput.\"switch\"' to '1'" in line for line in server.audit_lines()), "the audit line")
+        for written, state in ((-1, 1), (0, 0), (5, 1)):  # a logic point holds 0 or 1
+            client.io_write(SESSION, switch, written)
+            wait_until(lambda: client.io_read(SESSION, switch) == (0, state), f"the switch after {written}")
+            wait_until(lambda: client.io_read(SESSION, lamp) == (0, state), f"the lamp after {written}")
+        writes = lambda: [line for line in server.audit_lines() if f"user '{USER}' write i/o 'vinput.\"switch\"'" in line]  # noqa: E731
+        taken = [line.rsplit(" to ", 1)[-1] for line in wait_until(lambda: len(writes()) == 3 and writes(), "the audit lines")]
+        assert taken == ["'1'", "'0'", "'1'"], taken
         assert limited.io_read(SESSION, lamp) == (0, 1)
         assert {point.rights for point in limited.points()} == {3}
 

@@ -91,6 +91,31 @@ def test_base_commands_login_and_lists(server, cameras):
     assert all(f"user '{USER}'" in line for line in writes())
 
 
+def test_a_pulse_input_takes_any_value_but_0_as_1(server, cameras):
+    server.configure(cameras.mjpeg(), vision=True, pulse=True)
+    server.start()
+    with connect(server) as client:
+        points = {point.name: point for point in client.points(USER, PASSWORD)}
+        bell, chime = points["bell"].id, points["chime"].id
+        assert (points["bell"].type[0], points["bell"].type[2]) == (0, 0)  # a virtual input, and a pulse
+        seen = set()
+
+        def states():
+            listed = client.set_point(USER, PASSWORD, 0, 0)[1]
+            seen.add(listed[bell])
+            return listed
+
+        client.set_point(USER, PASSWORD, bell, 0)  # a rise counts from a defined rest
+        wait_until(lambda: states()[bell] == 0, "the bell at rest")
+        seen.clear()  # undefined, -1, until then
+        for written, chimed in ((-1, 1), (5, 0)):  # every rise of the bell toggles the chime
+            assert client.set_point(USER, PASSWORD, bell, written)[0] == 1
+            wait_until(lambda: states()[chime] == chimed, f"the chime after {written}")
+        assert seen <= {0, 1}, seen
+    writes = lambda: [line for line in server.audit_lines() if "write i/o 'vinput.\"bell\"'" in line]  # noqa: E731
+    assert all("to '1'" in line for line in wait_until(lambda: len(writes()) == 3 and writes()[1:], "the audit lines")), writes()
+
+
 def test_reserved_and_unknown_commands(server, cameras):
     server.configure(cameras.mjpeg(), vision=True)
     server.start()

@@ -35,7 +35,7 @@ private:
     {
         m_orders.push_back(Format("move %d %d %d %d", static_cast<int>(move.kind), move.x, move.y, move.z));
     }
-    void OnGoto(const CQVPTZPosition& preset, int, const CQVVideoBasic*) override
+    void OnGoto(const CQVPTZPosition& preset, int, const CQVVideoBasic*, PTZReply) override
     {
         m_orders.push_back("goto " + preset.GetName());
     }

@@ -335,6 +335,8 @@ TEST_F(MainWindow, AStreamThatGivesNothingSaysWhyAndWhenItTriesAgain)
         {make(FluxState::Connecting, {LinkFault::UnsupportedCodec, "H.265"}, 0),
          "Connexion... (codec vidéo non enregistrable : H.265)", "Connection... (video codec that cannot be recorded: H.265)"},
         {make(FluxState::Disconnected, {}, 2000), "Déconnecté (nouvel essai dans 2 s)", "Disconnected (next attempt in 2 s)"},
+        {make(FluxState::Connecting, {LinkFault::AwaitingFirstPicture}, 0), "Connexion... (en attente de sa première image)",
+         "Connection... (waiting for its first picture)"},
         {make(FluxState::Receiving, {LinkFault::TimedOut}, 0), "Connecté", "Connected"},
     };
     for (const auto& [stream, french, english] : cases)

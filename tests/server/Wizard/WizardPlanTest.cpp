@@ -420,6 +420,7 @@ TEST_F(WizardPlan, TypedDeviceReportsWhatItsStreamAnswered)
         {{LinkFault::Refusal, "404 Not Found"}, "-> Erreur ! réponse du périphérique : 404 Not Found"},
         {{LinkFault::UnsupportedCodec, "H.265"}, "-> Erreur ! codec vidéo non enregistrable : H.265"},
         {{LinkFault::TimedOut}, "-> Erreur ! délai dépassé"},
+        {{LinkFault::AwaitingFirstPicture}, "-> OK (en attente de sa première image)"},
     };
     AddAdapter("eth0", "192.168.1.1");
     for (const Case& test : cases)

@@ -5,7 +5,8 @@
 #include "System/Text/Format.h"
 #include "System/Text/Text.h"
 
-#include <cctype>
+#include <charconv>
+#include <optional>
 
 namespace onvif
 {
@@ -40,51 +41,87 @@ std::string ToUtf8(std::string_view text)
     return ToNative(text).Bytes();
 }
 
-std::string EncodeText(std::string_view text)
-{
-    return EscapeXmlText(ToUtf8(text));
-}
-
 namespace
 {
 
-// "&amp;", "&#38;" or "&#x26;": a name or a number between '&' and ';'.
+constexpr std::string_view kPredefinedEntities[] = {"amp", "lt", "gt", "quot", "apos"};
+
+// Whether XML 1.0 lets a document hold the character at all, even as a reference.
+bool IsXmlCharacter(uint32_t code)
+{
+    return code == '\t' || code == '\n' || code == '\r' || (code >= 0x20 && code <= 0xD7FF) ||
+           (code >= 0xE000 && code <= 0xFFFD) || (code >= 0x10000 && code <= 0x10FFFF);
+}
+
+std::optional<uint32_t> ReadCharacterNumber(std::string_view digits, int base)
+{
+    uint32_t code = 0;
+    const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), code, base);
+    if (digits.empty() || error != std::errc() || end != digits.data() + digits.size())
+        return std::nullopt;
+    return code;
+}
+
+// "&amp;", "&#38;" or "&#x26;": one of the references that any XML reader resolves, between '&' and ';'.
 bool StartsWithReference(std::string_view text)
 {
     const size_t end = text.find(';');
     if (end == std::string_view::npos || end < 2)
         return false;
-    std::string_view body = text.substr(1, end - 1);
+    const std::string_view body = text.substr(1, end - 1);
+    std::optional<uint32_t> code;
     if (body.starts_with("#x") || body.starts_with("#X"))
-        return body.size() > 2 &&
-               std::ranges::all_of(body.substr(2), [](char c) { return std::isxdigit(static_cast<uint8_t>(c)); });
-    if (body.starts_with('#'))
-        return body.size() > 1 &&
-               std::ranges::all_of(body.substr(1), [](char c) { return std::isdigit(static_cast<uint8_t>(c)); });
-    return std::isalpha(static_cast<uint8_t>(body.front())) && std::ranges::all_of(body, [](char c) {
-               return std::isalnum(static_cast<uint8_t>(c)) || c == '_' || c == '-' || c == '.';
-           });
+        code = ReadCharacterNumber(body.substr(2), 16);
+    else if (body.starts_with('#'))
+        code = ReadCharacterNumber(body.substr(1), 10);
+    else
+        return std::ranges::find(kPredefinedEntities, body) != std::end(kPredefinedEntities);
+    return code && IsXmlCharacter(*code);
 }
 
-} // namespace
-
-std::string EscapeDeviceText(std::string_view text)
+// Escapes what would be markup. Tab, line feed and carriage return go as references, which no reader folds into a blank; the
+// other control characters cannot be in an XML document at all and are left out.
+std::string EscapeForXml(std::string_view text, bool keepReferences)
 {
     std::string escaped;
     escaped.reserve(text.size());
     for (size_t i = 0; i < text.size(); ++i)
     {
-        switch (text[i])
+        const char c = text[i];
+        switch (c)
         {
-        case '&': escaped += StartsWithReference(text.substr(i)) ? "&" : "&amp;"; break;
+        case '&': escaped += keepReferences && StartsWithReference(text.substr(i)) ? "&" : "&amp;"; break;
         case '<': escaped += "&lt;"; break;
         case '>': escaped += "&gt;"; break;
         case '"': escaped += "&quot;"; break;
         case '\'': escaped += "&apos;"; break;
-        default: escaped += text[i];
+        case '\t': escaped += "&#9;"; break;
+        case '\n': escaped += "&#10;"; break;
+        case '\r': escaped += "&#13;"; break;
+        default:
+            if (IsXmlCharacter(static_cast<uint8_t>(c)) || static_cast<uint8_t>(c) >= 0x80)
+                escaped += c;
         }
     }
     return escaped;
+}
+
+} // namespace
+
+std::string EncodeText(std::string_view text)
+{
+    return EscapeForXml(ToUtf8(text), false);
+}
+
+std::string EscapeDeviceText(std::string_view text)
+{
+    return EscapeForXml(text, true);
+}
+
+bool CarriesInXml(std::string_view text)
+{
+    return std::ranges::all_of(text,
+                               [](char c) { return IsXmlCharacter(static_cast<uint8_t>(c)) || static_cast<uint8_t>(c) >= 0x80; });
 }
 
 std::string DecodeText(std::string_view content)

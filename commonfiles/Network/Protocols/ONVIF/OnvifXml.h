@@ -18,10 +18,13 @@ std::string SchemaElement(std::string_view name, std::string_view content);
 std::string_view BoolText(bool value);
 
 std::string ToUtf8(std::string_view text);
+// Both leave out the control characters that XML cannot hold, and send tab, line feed and carriage return as references.
 std::string EncodeText(std::string_view text); // what an operator typed: into UTF-8, then escaped
-// Text as a device wrote it in its XML, whose entities the reader leaves as they are: those stay, so that the device gets back
-// the very token that it gave; every other '&', '<', '>', '"' and '\'' is escaped.
+// Text as a device wrote it in its XML, whose entities the reader leaves as they are: the references that any reader resolves
+// stay, so that the device gets back the very token that it gave; every other '&', '<', '>', '"' and '\'' is escaped.
 std::string EscapeDeviceText(std::string_view text);
+// False when the text holds a control character that XML cannot hold, and that escaping would therefore leave out.
+bool CarriesInXml(std::string_view text);
 std::string DecodeText(std::string_view content);
 std::string DecodeEntities(std::string_view content);
 

@@ -1,6 +1,7 @@
 #include "Network/Protocols/ONVIF/OnvifNamespaces.h"
 #include "Network/Protocols/ONVIF/OnvifXml.h"
 #include "Network/Protocols/ONVIF/QVOnvifClient.h"
+#include "System/Log.h"
 #include "System/Text/Format.h"
 #include "System/Text/Text.h"
 
@@ -198,6 +199,15 @@ OnvifReply CQVOnvifClient::ReadGetUsers(std::vector<TOnvifUser>& users, size_t c
 
 bool CQVOnvifClient::SendSetUser(const TOnvifUser& user)
 {
+    // Left out of the request, such a character would give the device a password that nobody can type.
+    if (!CarriesInXml(ToUtf8(user.name)) || !CarriesInXml(ToUtf8(user.password)))
+    {
+        m_connection.Disconnect();
+        m_reply.Clear();
+        m_fault = {LinkFault::Refusal, "a control character in the user name or password"};
+        QV_WARNING("onvif", "%s:%d: a user whose name or password holds a control character is not sent", m_host.c_str(), m_port);
+        return false;
+    }
     return PostToDevice("SetUser", Element("User", SchemaElement("Username", EncodeText(user.name)) +
                                                        SchemaElement("Password", EncodeText(user.password)) +
                                                        SchemaElement("UserLevel", GetLevelName(user.level))));

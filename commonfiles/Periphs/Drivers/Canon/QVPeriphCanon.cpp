@@ -16,6 +16,9 @@
 namespace
 {
 
+// Angles go in hundredths of a degree: no pan or tilt lies beyond half a turn either way, and no field of view is wider.
+constexpr int32_t kHalfTurn = 18000;
+
 TCapabilityList GetModeSizes(CanonModeSizes kind, int mode)
 {
     if (mode == 48)
@@ -235,9 +238,9 @@ std::string CQVPeriphCanon::BuildPtzGotoRequest(const CQVPTZPosition& preset, in
 {
     if (m_extra.generation == CanonGeneration::Vendor)
         return {};
-    const int32_t pan = PtzFloatToInt(preset.GetPan());
-    const int32_t tilt = PtzFloatToInt(preset.GetTilt());
-    const int32_t zoom = PtzFloatToInt(preset.GetZoom());
+    const int32_t pan = PtzFloatWithin(preset.GetPan(), -kHalfTurn, kHalfTurn);
+    const int32_t tilt = PtzFloatWithin(preset.GetTilt(), -kHalfTurn, kHalfTurn);
+    const int32_t zoom = PtzFloatWithin(preset.GetZoom(), 0, kHalfTurn);
     if (IsCxx())
         return "/-wvhttp-01-/OperateCamera?connection_id=" + GetConnectionId() +
                Format("&pan=%d&tilt=%d&zoom=%d", pan, tilt, zoom);

@@ -85,9 +85,10 @@ void CQVPTZONVIF::OnMove(const TPTZMove& move, const CQVVideoBasic* /*video*/)
 }
 
 // The token is looked up late: the request that brings it may still be in the queue.
-void CQVPTZONVIF::OnGoto(const CQVPTZPosition& preset, int speed, const CQVVideoBasic* /*video*/)
+void CQVPTZONVIF::OnGoto(const CQVPTZPosition& preset, int speed, const CQVVideoBasic* /*video*/, PTZReply reply)
 {
-    Queue({true, [this, guid = preset.GetGUID(), position = GetCoordinates(preset), speed] {
+    Queue({true,
+           [this, guid = preset.GetGUID(), position = GetCoordinates(preset), speed] {
                std::string token;
                WithPreset(guid, [&](const CQVPTZPosition& current) { token = current.GetID(); });
                const bool hasPosition = position != TOnvifVector();
@@ -96,7 +97,8 @@ void CQVPTZONVIF::OnGoto(const CQVPTZPosition& preset, int speed, const CQVVideo
                           Conclude(m_client.SendGotoPreset(GetProfile(), token, static_cast<float>(speed) / kFullSpeed));
                return (hasPosition || !m_device.GetUsePreposition()) && OpenSession() &&
                       Conclude(m_client.SendAbsoluteMove(GetProfile(), InPositionSpace(position)));
-           }});
+           },
+           std::move(reply)});
 }
 
 // On the caller's thread, hence on a connection of its own.
@@ -150,15 +152,22 @@ std::optional<CQVPTZONVIF::TRequest> CQVPTZONVIF::TakeRequest()
 
 bool CQVPTZONVIF::DriveCamera()
 {
-    const std::optional<TRequest> request = TakeRequest();
+    std::optional<TRequest> request = TakeRequest();
     if (!request)
         return false;
-    if (!request->carryOut())
+    if (request->carryOut())
     {
-        m_sessionOpen = false; // the camera may have restarted with another clock
-        if (!IsStopRequested())
-            QV_WARNING("ptz", "a request to %s was not carried out : %s", m_device.GetLabel().c_str(),
-                       m_client.DescribeFault().c_str());
+        request->reply.Settle(true);
+    }
+    else
+    {
+        m_sessionOpen = false;  // the camera may have restarted with another clock
+        if (!IsStopRequested()) // a stop is no refusal: its reply is let go unsettled
+        {
+            const std::string reason = m_client.DescribeFault();
+            QV_WARNING("ptz", "a request to %s was not carried out : %s", m_device.GetLabel().c_str(), reason.c_str());
+            request->reply.Settle(false, reason);
+        }
     }
     m_client.TransferFlowStat(GetFlowStat());
     return true;

@@ -23,7 +23,8 @@ public:
 
 protected:
     void OnMove(const TPTZMove& move, const CQVVideoBasic* video) override;
-    void OnGoto(const CQVPTZPosition& preset, int speed, const CQVVideoBasic* video) override;
+    void OnGoto(const CQVPTZPosition& preset, int speed, const CQVVideoBasic* video, PTZReply reply) override;
+    uint32_t GetReplyTimeout() const override { return CQVOnvifClient::kTimeoutMs; }
     bool OnReadPosition(CQVPTZPosition& preset, const CQVVideoBasic* video) override;
     bool DriveCamera() override;
     bool Disconnect() override;
@@ -33,6 +34,7 @@ private:
     {
         bool isMotion; // worth nothing when it is late
         std::function<bool()> carryOut;
+        PTZReply reply{};
     };
 
     void Queue(TRequest request);

@@ -12,6 +12,11 @@ namespace
 
 constexpr TCapabilityList kFrameRates{1, 2, 3, 5, 6, 10, 15, 30};
 
+// A preset holds the camera's own numbers, in units that it does not tell. A full turn in hundredths of a degree either way
+// holds every position that a camera reports in the units that cameras use, and keeps a damaged preset from sending a number
+// that no camera reaches; zoom only grows from wide.
+constexpr int32_t kWidestReach = 36000;
+
 // Each of x and y as a step of 1 to 5, in thousandths brought into 250 to 1000 either way.
 int32_t ClampStep(int32_t value)
 {
@@ -93,8 +98,9 @@ std::string CQVPeriphPanasonic::BuildPtzMoveRequest(const TPTZMove& move, const 
 
 std::string CQVPeriphPanasonic::BuildPtzGotoRequest(const CQVPTZPosition& preset, int /*speed*/, const CQVVideoBasic*) const
 {
-    return GetAbsCtrlPath() + Format("pan=%d&tilt=%d&zoom=%d", PtzFloatToInt(preset.GetPan()), PtzFloatToInt(preset.GetTilt()),
-                                     PtzFloatToInt(preset.GetZoom()));
+    return GetAbsCtrlPath() + Format("pan=%d&tilt=%d&zoom=%d", PtzFloatWithin(preset.GetPan(), -kWidestReach, kWidestReach),
+                                     PtzFloatWithin(preset.GetTilt(), -kWidestReach, kWidestReach),
+                                     PtzFloatWithin(preset.GetZoom(), 0, kWidestReach));
 }
 
 std::string CQVPeriphPanasonic::BuildPtzPositionRequest(const CQVVideoBasic* /*video*/) const

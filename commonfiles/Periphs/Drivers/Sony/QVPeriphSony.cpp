@@ -32,6 +32,27 @@ int32_t ScaledDelta(int32_t value, int32_t scale, int32_t divisor)
     return value > 0 ? magnitude : 0xFFFF - magnitude;
 }
 
+struct TSonyAim
+{
+    int32_t pan;
+    int32_t tilt;
+    int32_t zoom;
+};
+
+// A stored position, held within what the camera reaches: pan and tilt within the model's limits either side, or within the
+// signed word that carries them where those are not known; zoom from wide to the largest word, since the digital zoom goes
+// beyond the optical limit that the model keeps.
+TSonyAim HoldWithinReach(const CQVPTZPosition& preset, const TSonyPtzRange& range = {})
+{
+    static constexpr int32_t kLargestWord = INT16_MAX;
+    const auto within = [](float value, int32_t limit) {
+        const int32_t reach = limit > 0 ? std::min(limit, kLargestWord) : kLargestWord;
+        return PtzFloatWithin(value, -reach, reach);
+    };
+    return {within(preset.GetPan(), range.panScale), within(preset.GetTilt(), range.tiltScale),
+            PtzFloatWithin(preset.GetZoom(), 0, kLargestWord)};
+}
+
 // VISCA carries a 16-bit value as four bytes of one nibble each: "0" before each digit.
 std::string ViscaNibbles(std::string_view digits)
 {
@@ -234,10 +255,10 @@ std::string CQVPeriphSony_V1::BuildPtzGotoRequest(const CQVPTZPosition& preset, 
         const std::string digits = Pad(FormatHex(static_cast<uint32_t>(value)), 2);
         return std::string{'0', digits[0], '0', digits[1]};
     };
+    const TSonyAim aim = HoldWithinReach(preset, GetPtzRange());
     return GetPtzCommandPath() + "visca=81010602" + speedBytes(ScalePtzValue(speed, 18, 100)) +
-           speedBytes(ScalePtzValue(speed, 14, 100)) + ViscaNibbles(Hex4(PtzFloatToInt(preset.GetPan()))) +
-           ViscaNibbles(Hex4(PtzFloatToInt(preset.GetTilt()))) + "FF&visca=81010447" +
-           ViscaNibbles(Hex4(PtzFloatToInt(preset.GetZoom()))) + "FF";
+           speedBytes(ScalePtzValue(speed, 14, 100)) + ViscaNibbles(Hex4(aim.pan)) + ViscaNibbles(Hex4(aim.tilt)) +
+           "FF&visca=81010447" + ViscaNibbles(Hex4(aim.zoom)) + "FF";
 }
 
 TDeviceModel CQVPeriphSony_V2::DescribeGeneration()
@@ -270,9 +291,11 @@ std::string CQVPeriphSony_V2::BuildPtzMoveRequest(const TPTZMove& move, const CQ
 
 std::string CQVPeriphSony_V2::BuildPtzGotoRequest(const CQVPTZPosition& preset, int speed, const CQVVideoBasic* /*video*/) const
 {
-    const auto low16 = [](float value) { return FormatHex(static_cast<uint16_t>(PtzFloatToInt(value))); };
-    return GetPtzCommandPath() + "AbsolutePanTilt=" + low16(preset.GetPan()) + "," + low16(preset.GetTilt()) + "," +
-           FormatHex(static_cast<uint32_t>(ScalePtzValue(speed, 24, 100))) + "&AbsoluteZoom=" + low16(preset.GetZoom());
+    // Its presets are positions that the camera reported, in words that may lie past the model's limits.
+    const auto low16 = [](int32_t value) { return FormatHex(static_cast<uint16_t>(value)); };
+    const TSonyAim aim = HoldWithinReach(preset);
+    return GetPtzCommandPath() + "AbsolutePanTilt=" + low16(aim.pan) + "," + low16(aim.tilt) + "," +
+           FormatHex(static_cast<uint32_t>(ScalePtzValue(speed, 24, 100))) + "&AbsoluteZoom=" + low16(aim.zoom);
 }
 
 std::string CQVPeriphSony_V2::BuildPtzPositionRequest(const CQVVideoBasic* /*video*/) const

@@ -37,10 +37,11 @@ std::string Hex(int32_t value)
     return FormatHex(static_cast<uint32_t>(value));
 }
 
-// The camera's digits, whose bytes the position reply gave the other way round.
+// The camera's digits, whose bytes the position reply gave the other way round. The reply gives unsigned words, so a position
+// that no camera reported is held within them rather than wrapped.
 std::string SwappedHex4(float value)
 {
-    const auto word = static_cast<uint16_t>(PtzFloatToInt(value));
+    const auto word = static_cast<uint16_t>(PtzFloatWithin(value, 0, UINT16_MAX));
     return Format("%04x", static_cast<unsigned>(static_cast<uint16_t>((word << 8) | (word >> 8))));
 }
 

@@ -48,6 +48,15 @@ int64_t SetRawPointValue(CQVIOBasic& point, int64_t value)
     return value;
 }
 
+// The client learns whether the camera took it, for as long as the driver itself waits for the camera, and no lock is held
+// meanwhile. One that does not answer in that time, or a driver that cannot tell, counts as done.
+bool WasRefused(CQVPTZBasic& manager, CQVPTZPosition& preset)
+{
+    PTZAwaitedReply awaited;
+    manager.CallPreset(&preset, awaited.TakeReply());
+    return awaited.Wait(manager.GetReplyTimeout()).verdict == PTZVerdict::Refused;
+}
+
 } // namespace
 
 CQVSockServer::Camera CQVSockServer::FindCamera(CQVGUID guid) const
@@ -81,7 +90,8 @@ Status CQVSockServer::OnCallPreset(CommandCall& call)
     CQVPTZPosition* preset = m_collectors.GetPreset(presetGUID);
     if (!ptz || !IsMember(*ptz, ptz->GetPositionList(), preset))
         return Status::NotFound;
-    ptz->GotoPreset(preset);
+    if (WasRefused(*ptz, *preset))
+        return Status::NotFound;
     AuditLog(AuditEvent::UserPTZPreset, {call.GetUserName(), m_collectors.GetCollectorName(guid), preset->GetName()});
     return Status::Done;
 }

@@ -68,11 +68,13 @@ TEST_P(FTPCamera, PublishesNewPicturesAndPutsEventsFirst)
     Serve();
     Steps(4);
     EXPECT_EQ(m_stream.GetState(), FluxState::Connecting) << "open folders are no picture yet";
+    EXPECT_EQ(m_stream.GetFault().code, LinkFault::AwaitingFirstPicture);
     ASSERT_TRUE(m_log.Contains("waits for its first picture")) << m_log.Text();
 
     Drop("periodic/a.JPG", "periodic");
     Steps(2);
     EXPECT_TRUE(m_stream.IsConnected());
+    EXPECT_EQ(m_stream.GetFault().code, LinkFault::None);
     Drop("events/2.jpg", "second");
     Steps(2);
     Drop("events/1.jpg", "first");
@@ -106,6 +108,21 @@ TEST_P(FTPCameraOnAServer, AWrongPasswordIsTriedOnceAnAttempt)
     EXPECT_TRUE(test::WaitUntil([&] { return countLogins() >= 2; }));
     EXPECT_EQ(countLogins(), 2);
     EXPECT_EQ(m_app.CountAudits(AuditEvent::StreamConnected), 0u);
+}
+
+// Waiting for a picture is no failure of its own: a server that goes away meanwhile is the one failure that the stream reports.
+TEST_P(FTPCameraOnAServer, WaitingIsNoFaultOnceTheServerHasGoneAway)
+{
+    Serve();
+    Steps(4);
+    ASSERT_EQ(m_stream.GetFault().code, LinkFault::AwaitingFirstPicture);
+    m_server.reset();
+    Steps(4);
+    ASSERT_TRUE(m_log.Contains("ftp listing")) << m_log.Text();
+    EXPECT_EQ(m_stream.GetState(), FluxState::Disconnected);
+    EXPECT_EQ(m_stream.GetFault().code, LinkFault::None);
+    EXPECT_FALSE(m_log.Contains("receives nothing")) << m_log.Text();
+    EXPECT_THAT(m_app.GetJournal(), testing::IsEmpty());
 }
 
 INSTANTIATE_TEST_SUITE_P(Places, FTPCameraOnAServer, testing::Values(Place::Server));

@@ -40,6 +40,9 @@ TEST(PTZNumbers, FloatsAreTruncatedHeldInRangeAndNaNIsZero)
     };
     for (const auto& [value, expected] : cases)
         EXPECT_EQ(PtzFloatToInt(value), expected) << value;
+    EXPECT_EQ(PtzFloatWithin(-1e12, -180, 180), -180);
+    EXPECT_EQ(PtzFloatWithin(179.9, -180, 180), 179);
+    EXPECT_EQ(PtzFloatWithin(std::nan(""), 1, 9999), 1);
 }
 
 } // namespace

@@ -22,7 +22,10 @@ public:
 
 private:
     void OnMove(const TPTZMove& move, const CQVVideoBasic*) override { m_orders.push_back(Format("move %d", move.x)); }
-    void OnGoto(const CQVPTZPosition& preset, int, const CQVVideoBasic*) override { m_orders.push_back(preset.GetName()); }
+    void OnGoto(const CQVPTZPosition& preset, int, const CQVVideoBasic*, PTZReply) override
+    {
+        m_orders.push_back(preset.GetName());
+    }
 
     bool OnReadPosition(CQVPTZPosition& preset, const CQVVideoBasic*) override
     {
@@ -300,6 +303,32 @@ TEST_F(PTZOverHttp, StoresPresetsInTheCameraAndAnswersADigestChallenge)
     Serve("HTTP/1.1 401 No\r\nWWW-Authenticate: Digest realm=\"r\", nonce=\"n\"\r\nContent-Length: 0\r\n\r\n");
     EXPECT_THAT(Serve(), testing::AllOf(StartsWith("GET /remove?door "), HasSubstr("Authorization: Digest")));
     EXPECT_THAT(Serve(), StartsWith("GET /set?door "));
+}
+
+TEST_F(PTZOverHttp, ACallerLearnsWhetherTheCameraTookAPreset)
+{
+    CQVPTZBasic& ptz = *m_camera.CreatePTZ();
+    m_camera.StartDevice();
+    auto made = std::make_unique<CQVPTZPosition>();
+    made->SetName("door");
+    CQVPTZPosition* preset = ptz.AddPosition(std::move(made));
+    Serve();
+    Serve();
+    const auto call = [&](std::string_view reply) {
+        PTZAwaitedReply awaited;
+        ptz.CallPreset(preset, awaited.TakeReply());
+        EXPECT_THAT(Serve(reply), StartsWith("GET /goto?door "));
+        return awaited.Wait(60'000);
+    };
+    const TPTZOutcome refused = call("HTTP/1.1 403 Forbidden\r\nContent-Length: 0\r\n\r\n");
+    EXPECT_EQ(refused.verdict, PTZVerdict::Refused);
+    EXPECT_EQ(refused.reason, "HTTP 403");
+    EXPECT_EQ(call(kOk).verdict, PTZVerdict::Done);
+
+    m_camera.StopDevice(); // a request that the driver lets go is no refusal
+    PTZAwaitedReply dropped;
+    ptz.CallPreset(preset, dropped.TakeReply());
+    EXPECT_EQ(dropped.Wait(60'000).verdict, PTZVerdict::Unknown);
 }
 
 TEST_F(PTZOverHttp, ASlowCameraGetsTheLatestRequestsOnOneConnection)

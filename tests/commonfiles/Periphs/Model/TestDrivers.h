@@ -72,6 +72,10 @@ public:
     {
         return Format("/move?%d,%d,%d", move.x, move.y, move.z);
     }
+    std::string BuildPtzGotoRequest(const CQVPTZPosition& preset, int, const CQVVideoBasic*) const override
+    {
+        return "/goto?" + preset.GetName();
+    }
     std::string BuildPtzSetPresetRequest(const CQVPTZPosition& preset) const override { return "/set?" + preset.GetName(); }
     std::string BuildPtzRemovePresetRequest(const CQVPTZPosition& preset) const override { return "/remove?" + preset.GetName(); }
     std::string BuildPtzPositionRequest(const CQVVideoBasic*) const override { return "/where"; }

@@ -1,6 +1,7 @@
 // A vision server on loopback, a thread for each connection: a client that never reads costs the others nothing,
 // connections are bounded, the server stops while a client is stalled, and an engine's drawings lie over the images it sends.
 #include "Analyse/QVBubbleFilterAnalyseDetection.h"
+#include "Bubble/IO/QVInputs.h"
 #include "Bubble/QVBubbleImageBuffer.h"
 #include "Bubble/Typed/QVBubbleOSD.h"
 #include "Network/QVLoginThrottle.h"
@@ -301,6 +302,41 @@ TEST_F(VisionServer, StopsDuringAnActivitySearch)
     vision.Stop();
     CQVBuffer rest;
     EXPECT_TRUE(test::WaitUntil([&] { return client->AppendAvailable(rest), !client->IsConnected(); }));
+}
+
+// A pulse input takes what it is written as a logic value: 0 for 0, and 1 for any other, which the list then shows, and the audit
+// line says what was taken.
+TEST_F(VisionServer, APulseInputHoldsZeroOrOne)
+{
+    constexpr CQVGUID kBell{53, 7}; // whose hash is not 0: the id 0 writes nothing
+    CQVInputVirtual bell;
+    bell.SetBistable(false);
+    vision.AddCollector({CollectorKind::VirtualInput, kBell, {}, "bell", {}, &bell});
+    users.FindByName("ann")->SetRights(kBell, TRights::All());
+    const std::unique_ptr<CQVSocket> client = Connect();
+    const auto write = [&](uint32_t id, int32_t value) {
+        CQVBuffer request;
+        ByteWriter(request).U32(3).Text("ann").U32(6).Text("secret").U32(id).I32(value);
+        const CQVBuffer reply = Call(*client, 1026, request);
+        return std::vector<uint8_t>(reply.GetData(), reply.GetData() + reply.GetSize());
+    };
+    const auto listed = [&](int32_t value) {
+        CQVBuffer reply;
+        ByteWriter(reply).I32(1).U32(4).U32(kBell.Hash()).U32(4).I32(value);
+        return std::vector<uint8_t>(reply.GetData(), reply.GetData() + reply.GetSize());
+    };
+    for (const auto& [written, taken] : {std::pair{-1, 1}, {0, 0}, {5, 1}, {0, 0}, {INT32_MIN, 1}})
+    {
+        write(kBell.Hash(), written); // its list still holds the state of the last cycle
+        EXPECT_EQ(bell.GetRawValue(), taken) << written;
+        bell.ReadIn();
+        EXPECT_EQ(write(0, 0), listed(taken)) << written;
+        const std::vector<test::TestApp::Audit> audits = app.GetAudits();
+        const auto lastWrite =
+            std::ranges::find(audits.rbegin(), audits.rend(), AuditEvent::UserWriteIO, &test::TestApp::Audit::event);
+        ASSERT_NE(lastWrite, audits.rend());
+        EXPECT_EQ(lastWrite->numbers.back(), taken) << written;
+    }
 }
 
 // An analytics engine of the test's own: it publishes what the test gives it.

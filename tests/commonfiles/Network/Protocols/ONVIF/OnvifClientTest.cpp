@@ -1,4 +1,5 @@
 #include "Network/Protocols/ONVIF/QVOnvifClient.h"
+#include "System/Text/Format.h"
 #include "support/Certificate.h"
 #include "support/LogCapture.h"
 #include "support/NetworkNamespace.h"
@@ -242,42 +243,120 @@ TEST_F(OnvifClient, MovesTheCameraAndKeepsPresets)
     EXPECT_EQ(Heard(client.SendRemovePreset(main, token)), "RemovePreset p&1");
 }
 
-// Tokens come from the device's own answers, which the reader keeps with their entities: what the device said comes back to it
-// as it said it, and nothing in it becomes markup of the request.
+// Every text that goes into a request, in every request that holds one: a token that the device gave, kept with its entities so
+// that it gets back what it said, or a text that an operator typed. Nothing in it becomes markup, and a control character that
+// XML cannot hold is left out rather than making the request unreadable.
 TEST_F(OnvifClient, SendsEveryTextAsTextWhateverItHolds)
 {
     struct Case
     {
-        std::string sent;
-        std::string heard;
+        std::string fromDevice; // as the device's XML had it
+        std::string text;       // what it means, and what an operator may type
     };
     const Case cases[] = {
         {"</PresetToken><Inject a=\"1\">&amp;", "</PresetToken><Inject a=\"1\">&"},
-        {"a<b>c", "a<b>c"},
         {"\"it's\" & more", "\"it's\" & more"},
-        {"q&amp;1", "q&1"},
-        {"&#38;&#x26;", "&&"},
+        {"q&amp;1&#38;&#x26;", "q&1&&"},
         {"x]]>y&nosemicolon", "x]]>y&nosemicolon"},
+        {"&bogus;&#0;&#xD800;", "&bogus;&#0;&#xD800;"},
+        {"tab\there\r\nline\x01\x1b[2J\x7f", "tab\there\r\nline\x01\x1b[2J\x7f"},
     };
-    ASSERT_NO_FATAL_FAILURE(OpenSession());
+    // What the camera keeps of a text, and how its line shows that.
+    const auto kept = [](std::string text) {
+        std::erase_if(text, [](char c) { return c >= 0 && c < 0x20 && c != '\t' && c != '\n' && c != '\r'; });
+        return text;
+    };
+    const auto line = [&](const std::string& text) {
+        std::string shown;
+        for (const char c : kept(text))
+            shown += c >= 0 && c < 0x20 ? Format("\\x%02x", c) : std::string(1, c);
+        return shown;
+    };
+    const auto refused = [&](bool sent) {
+        EXPECT_FALSE(Read(sent, &CQVOnvifClient::ReadResponse));
+        return camera->LastRequest();
+    };
+    using Plain = bool (CQVOnvifClient::*)();
+    constexpr std::pair<std::string_view, Plain> kUnsigned[] = {
+        {"GetNetworkInterfaces", &CQVOnvifClient::SendGetNetworkInterfaces},
+        {"GetUsers", &CQVOnvifClient::SendGetUsers},
+        {"GetRelayOutputs", &CQVOnvifClient::SendGetRelayOutputs},
+        {"GetVideoSources", &CQVOnvifClient::SendGetVideoSources},
+        {"GetProfiles", &CQVOnvifClient::SendGetProfiles},
+        {"GetVideoEncoderConfigurations", &CQVOnvifClient::SendGetVideoEncoderConfigurations},
+        {"SystemReboot", &CQVOnvifClient::SendSystemReboot}};
+
     for (const Case& each : cases)
     {
-        SCOPED_TRACE(each.sent);
-        EXPECT_FALSE(Read(client.SendGotoPreset(main, each.sent, 0.5F), &CQVOnvifClient::ReadResponse));
-        EXPECT_EQ(camera->Requests("refused").back(), "refused GotoPreset: no such preset " + each.heard);
-        EXPECT_FALSE(Read(client.SendRemovePreset(main, each.sent), &CQVOnvifClient::ReadResponse));
-        EXPECT_EQ(camera->Requests("refused").back(), "refused RemovePreset: no such preset " + each.heard);
-        EXPECT_EQ(Heard(client.SendSetRelayOutputState(each.sent, true)), "SetRelayOutputState " + each.heard + " active");
+        SCOPED_TRACE(each.fromDevice);
+        const std::string heard = line(each.text);
+        // The user name is in the signature of every request, the clock's and the capabilities' among them.
+        camera.emplace(test::Arguments{"--user", kept(each.text), "--password", "secret"});
+        client.SetAddress("127.0.0.1", camera->Port());
+        client.SetAuthentication(true, each.text, "secret");
+        ASSERT_TRUE(client.OpenSession(capabilities)) << camera->LastRequest();
+        main.token = "main0";
+        for (const auto& [name, send] : kUnsigned)
+            EXPECT_EQ(Heard((client.*send)()).substr(0, name.size()), name);
 
         TOnvifProfile hostile;
-        hostile.token = each.sent;
+        hostile.token = each.fromDevice;
+        const std::string noPtz = ": no PTZ in profile " + heard;
+        EXPECT_EQ(refused(client.SendAbsoluteMove(hostile, {})), "refused AbsoluteMove" + noPtz);
+        EXPECT_EQ(refused(client.SendRelativeMove(hostile, {0.1F, 0, 0})), "refused RelativeMove" + noPtz);
+        EXPECT_EQ(refused(client.SendContinuousMove(hostile, {})), "refused ContinuousMove" + noPtz);
+        EXPECT_EQ(refused(client.SendStop(hostile)), "refused Stop" + noPtz);
+        EXPECT_EQ(refused(client.SendGetStatus(hostile)), "refused GetStatus" + noPtz);
+        EXPECT_EQ(refused(client.SendGotoPreset(hostile, "p", 1)), "refused GotoPreset" + noPtz);
+        EXPECT_EQ(refused(client.SendSetPreset(hostile, "door", "")), "refused SetPreset" + noPtz);
+        EXPECT_EQ(refused(client.SendRemovePreset(hostile, "p")), "refused RemovePreset" + noPtz);
+
+        const std::string noPreset = ": no such preset " + heard;
+        EXPECT_EQ(refused(client.SendGotoPreset(main, each.fromDevice, 0.5F)), "refused GotoPreset" + noPreset);
+        EXPECT_EQ(refused(client.SendSetPreset(main, "door", each.fromDevice)), "refused SetPreset" + noPreset);
+        EXPECT_EQ(refused(client.SendRemovePreset(main, each.fromDevice)), "refused RemovePreset" + noPreset);
+        std::string token;
+        ASSERT_TRUE(Read(client.SendSetPreset(main, each.text, ""), &CQVOnvifClient::ReadSetPreset, token));
+        EXPECT_THAT(camera->LastRequest(), testing::EndsWith(" " + heard));
+        EXPECT_EQ(Heard(client.SendSetRelayOutputState(each.fromDevice, true)), "SetRelayOutputState " + heard + " active");
+
         std::string uri;
         EXPECT_FALSE(Read(client.SendGetStreamUri(hostile, OnvifTransport::Rtsp), &CQVOnvifClient::ReadGetStreamUri, uri));
-        EXPECT_EQ(camera->Requests("refused").back(), "refused GetStreamUri: no such stream " + each.heard);
+        EXPECT_EQ(camera->LastRequest(), "refused GetStreamUri: no such stream " + heard);
+        TOnvifVideoEncoderConfiguration encoder;
+        encoder.token = each.fromDevice;
+        EXPECT_EQ(refused(client.SendGetVideoEncoderConfigurationOptions(&hostile, nullptr)),
+                  "refused GetVideoEncoderConfigurationOptions: no such profile " + heard);
+        EXPECT_EQ(refused(client.SendGetVideoEncoderConfigurationOptions(nullptr, &encoder)),
+                  "refused GetVideoEncoderConfigurationOptions: no such configuration " + heard);
 
-        std::string token;
-        ASSERT_TRUE(Read(client.SendSetPreset(main, each.heard, ""), &CQVOnvifClient::ReadSetPreset, token));
-        EXPECT_THAT(camera->LastRequest(), testing::EndsWith(" " + each.heard));
+        std::vector<TOnvifVideoEncoderConfiguration> encoders;
+        ASSERT_TRUE(
+            Read(client.SendGetVideoEncoderConfigurations(), &CQVOnvifClient::ReadGetVideoEncoderConfigurations, encoders, 8));
+        encoder = encoders.at(2);
+        encoder.token = each.fromDevice;
+        encoder.name = each.fromDevice + " name";
+        encoder.codecProfile = encoder.multicastAddress = encoder.sessionTimeout = each.fromDevice;
+        EXPECT_EQ(Heard(client.SendSetVideoEncoderConfiguration(encoder)),
+                  Format("SetVideoEncoderConfiguration %s H264 1280x720 4 12 2 3000 33 %s %s 65535 5 true %s", heard.c_str(),
+                         heard.c_str(), heard.c_str(), heard.c_str()));
+
+        const TOnvifNetworkInterface settings{.token = each.fromDevice, .ipv4Enabled = true, .address = each.text};
+        bool reboot = false;
+        EXPECT_TRUE(Read(client.SendSetNetworkInterfaces(settings), &CQVOnvifClient::ReadSetNetworkInterfaces, reboot));
+        EXPECT_EQ(camera->LastRequest(), "SetNetworkInterfaces " + heard + " false true false " + heard + " 0");
+
+        // The last, since the camera takes the new password. One that would lose a character is not sent at all.
+        const TOnvifUser user{each.text, each.text, OnvifUserLevel::Operator};
+        if (kept(each.text) == each.text)
+            EXPECT_EQ(Heard(client.SendSetUser(user)), "SetUser " + heard + " " + heard + " Operator");
+        else
+        {
+            EXPECT_FALSE(client.SendSetUser(user));
+            EXPECT_EQ(client.GetFault(), (TLinkFault{LinkFault::Refusal, "a control character in the user name or password"}));
+            EXPECT_THAT(camera->Requests(), Not(testing::Contains(testing::StartsWith("SetUser"))));
+        }
+        EXPECT_THAT(camera->Requests(), Not(testing::Contains(testing::StartsWith("malformed"))));
     }
 }
 

@@ -163,12 +163,26 @@ TEST_F(SipClientScript, AnswersTheDevicesBye)
     EXPECT_FALSE(log.Contains("send bye"));
 }
 
-TEST_F(SipClientScript, GivesUpOnSilence)
+// A device that is silent from the first message is only left, since a CANCEL may only follow a provisional answer; the next
+// attempt is a new call.
+TEST_F(SipClientScript, GivesUpOnSilenceAndSaysWhy)
 {
     clock.Advance(1999ms);
     EXPECT_FALSE(client.Step());
     clock.Advance(1ms);
     EXPECT_TRUE(client.Step() && client.HasEnded());
+    EXPECT_EQ(client.GetEndReason(), "no answer after 2 s");
+    EXPECT_EQ(client.GetEndFault(), TLinkFault{LinkFault::TimedOut});
+    EXPECT_FALSE(log.Contains("send cancel"));
+    EXPECT_FALSE(sip.PopDatagram(datagram));
+
+    client.Close();
+    client.Open("127.0.0.1", port);
+    const std::string again = Read(sip);
+    EXPECT_THAT(again, StartsWith("INVITE "));
+    EXPECT_NE(Line(again, "Call-ID"), Line(invite, "Call-ID"));
+    EXPECT_FALSE(client.HasEnded());
+    EXPECT_EQ(client.GetEndReason(), "");
 }
 
 TEST_F(SipClientScript, HangsUpOnAnAnswerWithoutAudio)

@@ -322,10 +322,19 @@ TEST(CanonPtz, BuildsTheRequestsOfEachGeneration)
     EXPECT_EQ(MakeModel("CQVPeriphCanonVBH41")->BuildPtzGotoRequest(preset, 100, nullptr),
               "/-wvhttp-01-/control.cgi?c.1.pan=876&c.1.tilt=-56&c.1.zoom=4000&c.1.pan.speed.pos=10000"
               "&c.1.tilt.speed.pos=10000&c.1.zoom.speed.pos=10000");
+    // A position that no camera reaches goes as the nearest angle that one does: half a turn either way.
     preset.SetZoom(std::numeric_limits<float>::quiet_NaN());
     preset.SetPan(1e20f);
     EXPECT_EQ(MakeModel("CQVPeriphCanonVBC60")->BuildPtzGotoRequest(preset, 100, nullptr),
-              "/-wvhttp-01-/OperateCamera?connection_id=&pan=2147483647&tilt=-56&zoom=0");
+              "/-wvhttp-01-/OperateCamera?connection_id=&pan=18000&tilt=-56&zoom=0");
+    preset.SetPan(-2147483.75f);
+    preset.SetTilt(1e9f);
+    preset.SetZoom(-5);
+    EXPECT_EQ(MakeModel("CQVPeriphCanonVBH41")->BuildPtzGotoRequest(preset, 100, nullptr),
+              "/-wvhttp-01-/control.cgi?c.1.pan=-18000&c.1.tilt=18000&c.1.zoom=0&c.1.pan.speed.pos=10000"
+              "&c.1.tilt.speed.pos=10000&c.1.zoom.speed.pos=10000");
+    preset.SetZoom(36000.5f);
+    EXPECT_THAT(MakeModel("CQVPeriphCanonVBC60")->BuildPtzGotoRequest(preset, 100, nullptr), testing::EndsWith("&zoom=18000"));
     EXPECT_EQ(MakeModel("CQVPeriphCanonVBC60")->BuildPtzPositionRequest(nullptr), "/-wvhttp-01-/CameraPosition");
     EXPECT_EQ(MakeModel("CQVPeriphCanonVBH41")->BuildPtzPositionRequest(nullptr), "/-wvhttp-01-/GetCameraInfo");
     EXPECT_EQ(MakeModel("CQVPeriphCanonVBH41")->BuildPtzSetPresetRequest(preset), "");

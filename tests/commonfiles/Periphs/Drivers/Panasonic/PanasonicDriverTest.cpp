@@ -59,7 +59,14 @@ TEST(PanasonicPtz, PresetsArePositionsReadBackFromTheCamera)
     EXPECT_EQ(device->BuildPtzGotoRequest(preset, 100, nullptr), "/cgi-bin/absctrl?pan=12&tilt=-3&zoom=1");
     preset.SetPan(NAN);
     preset.SetTilt(1e20f);
-    EXPECT_EQ(device->BuildPtzGotoRequest(preset, 100, nullptr), "/cgi-bin/absctrl?pan=0&tilt=2147483647&zoom=1");
+    EXPECT_EQ(device->BuildPtzGotoRequest(preset, 100, nullptr), "/cgi-bin/absctrl?pan=0&tilt=36000&zoom=1");
+    // A damaged preset goes to the nearest position that a camera can hold, never to a number that none reaches.
+    preset.SetPan(-2147483.75f);
+    preset.SetTilt(-1e20f);
+    preset.SetZoom(-5);
+    EXPECT_EQ(device->BuildPtzGotoRequest(preset, 100, nullptr), "/cgi-bin/absctrl?pan=-36000&tilt=-36000&zoom=0");
+    preset.SetZoom(1e9f);
+    EXPECT_TRUE(device->BuildPtzGotoRequest(preset, 100, nullptr).ends_with("&zoom=36000"));
 }
 
 TEST(PanasonicDriver, ImageModeOfTheWvGeneration)

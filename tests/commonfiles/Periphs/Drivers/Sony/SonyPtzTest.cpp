@@ -129,6 +129,12 @@ TEST(SonyPtz, GotoTexts)
         // A negative position is the camera's own 16-bit value.
         {kRZ30, Preset(-4896, 0, 0), 100, "/command/ptzf.cgi?visca=810106020102000e0e0c0e0000000000FF&visca=8101044700000000FF"},
         {kCS3, Preset(4896, -1656, 16384), 100, "/command/ptzf.cgi?AbsolutePanTilt=1320,f988,18&AbsoluteZoom=4000"},
+        // A position that no camera reaches goes as the nearest that this one does, never as the low bits of its number.
+        {kRZ30, Preset(-2147483.75f, 1e20f, -5), 100,
+         "/command/ptzf.cgi?visca=810106020102000e0e0c0e0000060708FF&visca=8101044700000000FF"},
+        {kRZ30, Preset(70000, NAN, 1e9f), 100,
+         "/command/ptzf.cgi?visca=810106020102000e0103020000000000FF&visca=81010447070f0f0fFF"},
+        {kCS3, Preset(-70000, 40000, 65536 + 5), 100, "/command/ptzf.cgi?AbsolutePanTilt=8001,7fff,18&AbsoluteZoom=7fff"},
         {CQVPeriphSony_V5::kType, Preset(0, 0, 0, 0), 100, "/command/presetposition.cgi?PresetCall=1,24"},
         {CQVPeriphSony_V6::kType, Preset(0, 0, 0, 0), 10, "/command/presetposition.cgi?PresetCall=1,2"},
         {CQVPeriphSony_V7::kType, Preset(0, 0, 0, -1), 3, "/command/presetposition.cgi?PresetCall=0,0"},
