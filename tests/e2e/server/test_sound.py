@@ -8,20 +8,22 @@ import subprocess
 
 import pytest
 from harness import PATIENCE, wait_until
-from server_fixture import ffmpeg
+from mobile_client import MobileClient
+from server_fixture import PASSWORD, USER, ffmpeg
 from vendor_devices import CAMERA_PASSWORD, CAMERA_USER
 
 DIGITUS = 0x01120002  # a camera whose model has a microphone, and whose RTSP stream feeds it
 TONE_HZ = 400
 TONE_LOUD = 4000  # of its peak of 16000
+SESSION = 7  # of the mobile protocol
 
 
-def start_camera_with_sound(server, cameras, *camera_options, continuous=True):
+def start_camera_with_sound(server, cameras, *camera_options, continuous=True, **site):
     rtsp = cameras.rtsp("--shared", "--video", "h264", *camera_options)
     vendor = cameras.vendor({"digitus": "avtech"}, "--user", CAMERA_USER, "--password", CAMERA_PASSWORD)
     server.logins.add((CAMERA_USER, CAMERA_PASSWORD))
     server.configure(devices=[f"0x{DIGITUS:08x}={CAMERA_USER}:{CAMERA_PASSWORD}@127.0.0.1:{vendor.ports['digitus']},{rtsp.port}"],
-                     continuous=continuous, audio_in=True)
+                     continuous=continuous, audio_in=True, **site)
     server.start()
     return rtsp
 
@@ -42,8 +44,8 @@ def recorded_sound(server, seconds, bytes_per_second):
 
 
 def tone_share(linear):
-    """The share of the energy of 8000 Hz 16-bit sound that is in the camera's tone, past its first tenth of a second."""
-    values = [value for (value,) in struct.iter_unpack("<h", linear)][800:]
+    """The share of the energy of 8000 Hz 16-bit sound that is in the camera's tone."""
+    values = [value for (value,) in struct.iter_unpack("<h", linear)]
     turn = 2 * math.pi * TONE_HZ / 8000
     real = sum(value * math.cos(turn * n) for n, value in enumerate(values))
     imaginary = sum(value * math.sin(turn * n) for n, value in enumerate(values))
@@ -62,18 +64,47 @@ def test_a_sound_that_is_not_taken_says_why(server, cameras, audio, said):
     assert not any(server.recorded(folder.parent.name, "audio-in") for folder in server.storage.glob("audio-in/*/data"))
 
 
+def bursts(linear):
+    """Where each burst of 8000 Hz 16-bit sound begins, in samples."""
+    starts, last = [], None
+    for index, (value,) in enumerate(struct.iter_unpack("<h", linear)):
+        if abs(value) > TONE_LOUD:
+            if last is None or index - last > 4000:
+                starts.append(index)
+            last = index
+    return starts
+
+
+def check_bursts(linear, period, what):
+    """The sound holds at least two of the camera's bursts of tone, a period apart."""
+    starts = bursts(linear)
+    assert len(starts) >= 2, (what, starts)
+    assert all(abs(later - earlier - period * 8000) <= 80 for earlier, later in zip(starts, starts[1:])), (what, starts)
+    burst = linear[2 * starts[0]:2 * (starts[0] + 800)]
+    assert tone_share(burst) > 0.8, what
+
+
 @pytest.mark.parametrize("kbits", [16, 24, 32, 40])
-def test_g726_is_stored_with_its_own_bits_and_decodes_to_the_tone(server, cameras, kbits):
-    start_camera_with_sound(server, cameras, "--audio", f"g726-{kbits}")
-    blocks = recorded_sound(server, 2, kbits * 1000 // 8)
+def test_g726_is_stored_with_its_own_bits_and_heard_by_the_detection_and_the_re_stream(server, cameras, kbits):
+    """The camera is silent but for a burst of tone at the end of every 3 s. At 16 kbit/s a block of sound is a second long, and
+    the coder still rings loudly in the first milliseconds after a burst: a 3 s period leaves a block of silence between the
+    ringing one and the next burst."""
+    period = 3
+    start_camera_with_sound(server, cameras, "--audio", f"g726-{kbits}", "--burst-every", str(period), mobile=True)
+    client = MobileClient(server.mobile_port, timeout=PATIENCE)
+    assert client.login(USER, PASSWORD) and client.open_session(SESSION) == 0
+    (point,) = [point.id for point in client.points() if point.name == "sound.'dev0-audio'"]
+    # The sound detection decodes it: its point is up on a burst, down in the silence after it, and up again.
+    for value in (1, 0, 1):
+        wait_until(lambda: client.io_read(SESSION, point) == (0, value), f"the sound point at {value}")
+
+    blocks = recorded_sound(server, 2 * period + 1, kbits * 1000 // 8)
     assert {block[:3] for block in blocks} == {(8000, kbits // 8, 1)}
-    linear = ffmpeg("-f", "g726le", "-code_size", str(kbits // 8), "-ar", "8000", "-ac", "1", "-i", "-", "-f", "s16le", "-",
-                    input=b"".join(block[3] for block in blocks))
-    assert tone_share(linear) > 0.8
+    check_bursts(ffmpeg("-f", "g726le", "-code_size", str(kbits // 8), "-ar", "8000", "-ac", "1", "-i", "-", "-f", "s16le", "-",
+                        input=b"".join(block[3] for block in blocks)), period, "stored")
     # The re-stream offers the track, in the camera's own coding.
-    linear = ffmpeg("-rtsp_transport", "tcp", "-i", server.rtsp_url(server.guids()[0]), "-vn", "-t", "2", "-f", "s16le", "-ar", "8000",
-                    "-ac", "1", "-")
-    assert tone_share(linear) > 0.8
+    check_bursts(ffmpeg("-rtsp_transport", "tcp", "-i", server.rtsp_url(server.guids()[0]), "-vn", "-t", str(2 * period + 1), "-f",
+                        "s16le", "-ar", "8000", "-ac", "1", "-"), period, "re-streamed")
     assert "g726 decoder" not in server.log()
 
 
