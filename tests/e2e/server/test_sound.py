@@ -52,15 +52,24 @@ def tone_share(linear):
     return 2 * (real * real + imaginary * imaginary) / (len(values) * sum(value * value for value in values) or 1)
 
 
-@pytest.mark.parametrize("audio, said", [("aac", "audio codec that cannot be recorded MPEG4-GENERIC"), (None, "no audio track")])
-def test_a_sound_that_is_not_taken_says_why(server, cameras, audio, said):
-    start_camera_with_sound(server, cameras, *(["--audio", audio] if audio else []))
+@pytest.mark.parametrize("audio, said, journaled", [
+    ("aac", "audio codec that cannot be recorded MPEG4-GENERIC", "audio codec that cannot be recorded: MPEG4-GENERIC"),
+    (None, "no audio track", "no audio track"),
+])
+def test_a_sound_that_is_not_taken_says_why(server, cameras, audio, said, journaled):
+    start_camera_with_sound(server, cameras, *(["--audio", audio] if audio else []), mobile=True)
     faults = lambda: re.findall(r"stream (\S+-audio) receives nothing : ([^<]*)", server.log())  # noqa: E731
     assert wait_until(faults, "the audio's fault") == [("dev0-audio", said)]
     server.wait_for_recording(server.guids()[0], 50)  # the video goes on meanwhile
     assert faults() == [("dev0-audio", said)]
     assert "dev0-audio failed" not in server.log()
+    assert wait_until(lambda: server.journal("STREAM"), "the journal") == [f"dev0-audio: {journaled}"]
     assert not any("dev0-audio" in line and "onnect" in line for line in server.audit_lines())
+    # Its connection point says that it is not connected, while the video's says that it is; its sound point knows nothing.
+    client = MobileClient(server.mobile_port, timeout=PATIENCE)
+    assert client.login(USER, PASSWORD) and client.open_session(SESSION) == 0
+    points = {point.name: client.io_read(SESSION, point.id) for point in client.points()}
+    assert (points["connection.'dev0'"], points["connection.'dev0-audio'"], points["sound.'dev0-audio'"]) == ((0, 1), (0, 0), None)
     assert not any(server.recorded(folder.parent.name, "audio-in") for folder in server.storage.glob("audio-in/*/data"))
 
 
