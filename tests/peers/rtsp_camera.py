@@ -59,7 +59,12 @@ AUDIO = {
     # ATM order is right at 16 and 32 kbit/s only.
     **{f"g726-{kbits}": "rtpg726pay pt=97 force-aal2=true" for kbits in G726_RATES},
     "aac": "audioconvert ! avenc_aac ! rtpmp4gpay pt=96",  # the video's payload type, as many cameras do
+    # The tone in payloads of 64,960 bytes, 5 a second, as from a camera whose packets are far too large and come faster than
+    # their clock.
+    "pcmu-64k": "mulawenc ! rtppcmupay mtu=65012",
 }
+LARGE_BLOCK_TONES = 406  # tones of a block of "pcmu-64k"
+AUDIO_BLOCKS_PER_SECOND = {"pcmu-64k": 5}
 
 Frame = namedtuple("Frame", "buffer position")  # position: the rank in display order
 
@@ -129,8 +134,10 @@ def make_tone(audio, beep=False, burst_every=None):
         blocks = [bytes(len(tone))] * silent + [tone] * BEEP_BLOCKS
     elif beep:
         blocks = [tone] * BEEP_BLOCKS + [bytes(len(tone))] * silent
+    elif audio.startswith("g726-"):
+        blocks = [tone] * TONE_BLOCKS_PER_SECOND
     else:
-        blocks = [tone] * TONE_BLOCKS_PER_SECOND if audio.startswith("g726-") else [tone]
+        blocks = [tone * (LARGE_BLOCK_TONES if audio == "pcmu-64k" else 1)]
     if not audio.startswith("g726-"):
         rate = 16000 if audio == "l16-16k-wrong" else 8000
         caps = Gst.Caps.from_string(f"audio/x-raw,format=S16LE,layout=interleaved,rate={rate},channels=1")
@@ -223,7 +230,8 @@ def make_factory(options, caps, frames):
         pipeline = media.get_element()
         loop_clip(pipeline.get_by_name("video"), caps, frames, options.fps)
         if options.audio:
-            loop_clip(pipeline.get_by_name("audio"), *make_tone(options.audio, options.beep, options.burst_every), TONE_BLOCKS_PER_SECOND)
+            loop_clip(pipeline.get_by_name("audio"), *make_tone(options.audio, options.beep, options.burst_every),
+                      AUDIO_BLOCKS_PER_SECOND.get(options.audio, TONE_BLOCKS_PER_SECOND))
 
     factory.connect("media-configure", feed)
     return factory

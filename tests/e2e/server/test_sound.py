@@ -9,6 +9,7 @@ import subprocess
 import pytest
 from harness import PATIENCE, wait_until
 from mobile_client import MobileClient
+from rtsp_viewer import Viewer
 from server_fixture import PASSWORD, USER, ffmpeg
 from vendor_devices import CAMERA_PASSWORD, CAMERA_USER
 
@@ -115,6 +116,32 @@ def test_g726_is_stored_with_its_own_bits_and_heard_by_the_detection_and_the_re_
     check_bursts(ffmpeg("-rtsp_transport", "tcp", "-i", server.rtsp_url(server.guids()[0]), "-vn", "-t", str(2 * period + 1), "-f",
                         "s16le", "-ar", "8000", "-ac", "1", "-"), period, "re-streamed")
     assert "g726 decoder" not in server.log()
+
+
+def test_large_sound_payloads_are_re_streamed_in_packets_that_fit_the_path(server, cameras):
+    """The camera sends its G.711 sound at 8000 Hz in payloads of 64,960 bytes: the store keeps them whole, and the re-stream
+    cuts them into packets that fit an Ethernet path, each at the RTP time of its first sample."""
+    camera_payload, largest = 64_960, 1380
+    start_camera_with_sound(server, cameras, "--audio", "pcmu-64k")
+    stored = recorded_sound(server, 2 * camera_payload / 8000, 8000)
+    assert {(block[:3], len(block[3])) for block in stored} == {((8000, 8, 1), camera_payload)}
+    audio = next(server.storage.glob("audio-in/*/data")).parent.name
+
+    packets = Viewer(server, audio).read_packets(3 * camera_payload)
+    assert {payload_type for payload_type, _, _ in packets} == {0}
+    assert max(len(payload) for _, _, payload in packets) == largest
+    for (_, time, payload), (_, next_time, _) in zip(packets, packets[1:]):
+        if len(payload) == largest:  # not the last piece of its block
+            assert next_time == time + largest
+    # Nothing is lost: the payloads join into the camera's tone, whose codes repeat every 160 bytes.
+    joined = b"".join(payload for _, _, payload in packets)
+    assert joined[160:] == joined[:-160]
+
+    # The same over UDP, as ffmpeg reads it: each of its packets is the payload of one RTP packet.
+    probe = ["ffprobe", "-v", "error", "-rtsp_transport", "udp", "-i", server.rtsp_url(audio), "-show_entries", "packet=size",
+             "-read_intervals", "%+#100", "-of", "default=noprint_wrappers=1:nokey=1"]
+    sizes = subprocess.run(probe, capture_output=True, check=True, text=True, timeout=PATIENCE).stdout.split()
+    assert len(sizes) == 100 and max(map(int, sizes)) == largest
 
 
 def ulaw_to_linear(byte):
