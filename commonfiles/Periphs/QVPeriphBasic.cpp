@@ -106,6 +106,17 @@ void CQVPeriphBasic::SetCredentials(bool required, std::string_view user, std::s
     m_connection.password = required ? password : "";
 }
 
+// The sound objects have no port that the operator sets: one that the device gave them stays the device's when it moves.
+void CQVPeriphBasic::SetPort(uint16_t port)
+{
+    for (uint16_t* kindPort : {&m_audioInPort, &m_audioOutPort})
+    {
+        if (*kindPort != 0 && *kindPort == m_connection.port)
+            *kindPort = port;
+    }
+    m_connection.port = port;
+}
+
 void CQVPeriphBasic::SetSSL(bool ssl)
 {
     const Pause pause(*this);
@@ -113,7 +124,7 @@ void CQVPeriphBasic::SetSSL(bool ssl)
     const uint16_t from = ssl ? CQVHTTPClient::kHttpPort : CQVHTTPClient::kHttpsPort;
     const uint16_t to = ssl ? CQVHTTPClient::kHttpsPort : CQVHTTPClient::kHttpPort;
     if (m_connection.port == from)
-        m_connection.port = to;
+        SetPort(to);
     std::ranges::replace(m_videoPorts, from, to);
     ApplySettings();
 }

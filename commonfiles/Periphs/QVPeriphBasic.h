@@ -111,7 +111,7 @@ public:
     const std::string& GetAddress() const { return m_connection.address; }
     void SetAddress(std::string_view address) { m_connection.address = address; }
     uint16_t GetPort() const { return m_connection.port; }
-    void SetPort(uint16_t port) { m_connection.port = port; }
+    void SetPort(uint16_t port); // the sound objects that were on the device's port follow it at the next ApplySettings
     bool IsPasswordRequired() const { return m_connection.passwordRequired; }
     const std::string& GetUser() const { return m_connection.user; }
     const std::string& GetPassword() const { return m_connection.password; }

@@ -3,6 +3,7 @@
 import base64
 import re
 import socket
+import struct
 import time
 
 from server_fixture import PASSWORD, USER
@@ -48,3 +49,19 @@ class Viewer:
                     self.frames.append((self.tail, now))
             at = end
         self.pending = data[at:]
+
+    def read_packets(self, size):
+        """(payload type, timestamp, payload) of the RTP packets that come until their payloads hold `size` bytes; for a stream
+        that nothing else has read yet."""
+        packets, data = [], self.pending
+        while sum(len(packet[2]) for packet in packets) < size:
+            received = self.socket.recv(1 << 20)
+            assert received, "the server closed a viewer's connection"
+            data, at = data + received, 0
+            while at + 4 <= len(data) and (end := at + 4 + (data[at + 2] << 8 | data[at + 3])) <= len(data):
+                if data[at + 1] % 2 == 0:
+                    packets.append((data[at + 5] & 0x7F, struct.unpack_from(">I", data, at + 8)[0], data[at + 16:end]))
+                at = end
+            data = data[at:]
+        self.pending = data
+        return packets

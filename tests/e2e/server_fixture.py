@@ -32,6 +32,19 @@ FILETIME_OF_1970 = 116_444_736_000_000_000
 
 Answer = namedtuple("Answer", "status headers body")
 Bubble = namedtuple("Bubble", "timestamp time is_key payload")
+JOURNAL_SLOT_SIZE = 288
+
+
+def read_journal(path):
+    """(category, sub-category, qualifier, comment) of each record of an event journal, docs/formats/event-journal.md."""
+    data = path.read_bytes()
+    texts = lambda slot, start, size: slot[start:start + size].split(b"\0")[0].decode("cp1252")  # noqa: E731
+    records = []
+    for start in range(8, len(data) - JOURNAL_SLOT_SIZE + 1, JOURNAL_SLOT_SIZE):
+        slot = data[start:start + JOURNAL_SLOT_SIZE]
+        if struct.unpack_from("<H", slot)[0] == 1:
+            records.append((texts(slot, 48, 16), texts(slot, 64, 16), texts(slot, 80, 16), texts(slot, 128, 80)))
+    return records
 
 
 def parse_bubble(record):
@@ -270,6 +283,10 @@ class Server:
 
     def log(self):
         return "".join(file.read_text("cp1252", "replace") for file in sorted(self.data_dir.glob("debug*.htm")))
+
+    def journal(self, category):
+        """The comments of the event journal's records of that category, oldest first."""
+        return [record[3] for record in read_journal(self.data_dir / "system.log") if record[0] == category]
 
     def get(self, target, login=f"{USER}:{PASSWORD}", headers=None):
         connection = http.client.HTTPConnection("127.0.0.1", self.http_port, timeout=PATIENCE)

@@ -331,7 +331,7 @@ def test_a_clock_a_year_ahead_for_a_while_costs_no_recording_and_is_said(server,
         assert all(bubble.time in kept for bubble in before), f"restart={restart}"
         assert ahead()
     assert server.log().count("the clock went") == 2
-    assert sorted(comment[:22] for comment in journal(server, "STORAGE")) == ["The clock went back by", "The clock went forward"]
+    assert sorted(comment[:22] for comment in server.journal("STORAGE")) == ["The clock went back by", "The clock went forward"]
 
 
 def test_a_burst_after_a_hold_up_is_recorded_whole(server, cameras, camera):
@@ -497,14 +497,6 @@ def recorded_count(server, stream):
     return len(server.recorded(stream))
 
 
-def journal(server, category="STREAM"):
-    """The comments of the event journal's records of that category, in no order."""
-    data = (server.data_dir / "system.log").read_bytes()
-    slots = (data[at : at + 288] for at in range(8, len(data) - 288, 288))
-    mark = category.encode().ljust(8, b"\0")
-    return [slot[128:208].split(b"\0")[0].decode("cp1252") for slot in slots if slot[0] == 1 and slot[48:56] == mark]
-
-
 @pytest.mark.timeout(600)
 def test_a_camera_that_comes_back_is_recorded_within_2_s_of_listening_whatever_the_outage(server, cameras):
     """A little under four minutes: the outages last 3 s, 30 s and 3 min."""
@@ -526,7 +518,7 @@ def test_a_camera_that_comes_back_is_recorded_within_2_s_of_listening_whatever_t
     assert max(delays) <= 2
     # One line and one record an outage, however many knocks it took.
     assert server.log().count("receives nothing") == 3
-    assert wait_until(lambda: len(journal(server)) >= 3, "the journal") and len(journal(server)) == 3
+    assert wait_until(lambda: len(server.journal("STREAM")) >= 3, "the journal") and len(server.journal("STREAM")) == 3
 
 
 def test_a_camera_whose_video_cannot_be_recorded_says_why_everywhere(server, cameras, camera):
@@ -549,7 +541,7 @@ def test_a_camera_whose_video_cannot_be_recorded_says_why_everywhere(server, cam
     assert len(client.call(6, guid(stream), ints(QUALITY)).take(16)) == 16
 
     assert len(re.findall(r"receives nothing : .*H\.265", server.log())) == 1
-    (comment,) = wait_until(lambda: [comment for comment in journal(server) if reason in comment], "the journal")
+    (comment,) = wait_until(lambda: [comment for comment in server.journal("STREAM") if reason in comment], "the journal")
     assert comment.startswith("cam0")
 
 

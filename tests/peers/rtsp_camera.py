@@ -59,7 +59,12 @@ AUDIO = {
     # ATM order is right at 16 and 32 kbit/s only.
     **{f"g726-{kbits}": "rtpg726pay pt=97 force-aal2=true" for kbits in G726_RATES},
     "aac": "audioconvert ! avenc_aac ! rtpmp4gpay pt=96",  # the video's payload type, as many cameras do
+    # The tone in payloads of 64,960 bytes, 5 a second, as from a camera whose packets are far too large and come faster than
+    # their clock.
+    "pcmu-64k": "mulawenc ! rtppcmupay mtu=65012",
 }
+LARGE_BLOCK_TONES = 406  # tones of a block of "pcmu-64k"
+AUDIO_BLOCKS_PER_SECOND = {"pcmu-64k": 5}
 
 Frame = namedtuple("Frame", "buffer position")  # position: the rank in display order
 
@@ -120,25 +125,30 @@ def load_clip(options):
 
 
 def make_tone(audio, beep=False, burst_every=None):
-    """The caps and blocks of whole periods, to be looped like a clip; for G.726 a second of them from ffmpeg, once the coder has settled."""
+    """The caps and blocks of whole periods, to be looped like a clip; for G.726 the codes that ffmpeg gives of the period, once
+    the coder has settled on it."""
     count = 8000 // TONE_BLOCKS_PER_SECOND
-    samples = struct.pack(f"<{count}h", *(round(16000 * math.sin(2 * math.pi * 400 * n / 8000)) for n in range(count)))
+    tone = struct.pack(f"<{count}h", *(round(16000 * math.sin(2 * math.pi * 400 * n / 8000)) for n in range(count)))
+    silent = TONE_BLOCKS_PER_SECOND * (burst_every or 1) - BEEP_BLOCKS
+    if burst_every:
+        blocks = [bytes(len(tone))] * silent + [tone] * BEEP_BLOCKS
+    elif beep:
+        blocks = [tone] * BEEP_BLOCKS + [bytes(len(tone))] * silent
+    elif audio.startswith("g726-"):
+        blocks = [tone] * TONE_BLOCKS_PER_SECOND
+    else:
+        blocks = [tone * (LARGE_BLOCK_TONES if audio == "pcmu-64k" else 1)]
     if not audio.startswith("g726-"):
         rate = 16000 if audio == "l16-16k-wrong" else 8000
         caps = Gst.Caps.from_string(f"audio/x-raw,format=S16LE,layout=interleaved,rate={rate},channels=1")
-        silent = TONE_BLOCKS_PER_SECOND * (burst_every or 1) - BEEP_BLOCKS
-        if burst_every:
-            blocks = [bytes(len(samples))] * silent + [samples] * BEEP_BLOCKS
-        elif beep:
-            blocks = [samples] * BEEP_BLOCKS + [bytes(len(samples))] * silent
-        else:
-            return caps, [Frame(Gst.Buffer.new_wrapped(samples), 0)]
         return caps, [Frame(Gst.Buffer.new_wrapped(block), index) for index, block in enumerate(blocks)]
     kbits = int(audio[5:])
+    period = b"".join(blocks)
     coded = subprocess.run(["ffmpeg", "-v", "error", "-f", "s16le", "-ar", "8000", "-ac", "1", "-i", "-", "-c:a", "g726le", "-b:a",
-                            f"{kbits}k", "-f", "g726le", "-"], input=samples * 2 * TONE_BLOCKS_PER_SECOND, capture_output=True, check=True).stdout
+                            f"{kbits}k", "-f", "g726le", "-"], input=period * 2, capture_output=True, check=True).stdout
     size = kbits * 1000 // 8 // TONE_BLOCKS_PER_SECOND
-    settled = coded[len(coded) // 2:]  # a second, so that the coder's state at the seam is close to what it was at the start
+    # The second period, so that the coder's state at the seam is close to what it was at the start.
+    settled = coded[len(coded) // 2:]
     caps = Gst.Caps.from_string(f"audio/x-adpcm,layout=g726,rate=8000,channels=1,bitrate={kbits * 1000}")
     return caps, [Frame(Gst.Buffer.new_wrapped(settled[at:at + size]), index) for index, at in enumerate(range(0, len(settled), size))]
 
@@ -220,7 +230,8 @@ def make_factory(options, caps, frames):
         pipeline = media.get_element()
         loop_clip(pipeline.get_by_name("video"), caps, frames, options.fps)
         if options.audio:
-            loop_clip(pipeline.get_by_name("audio"), *make_tone(options.audio, options.beep, options.burst_every), TONE_BLOCKS_PER_SECOND)
+            loop_clip(pipeline.get_by_name("audio"), *make_tone(options.audio, options.beep, options.burst_every),
+                      AUDIO_BLOCKS_PER_SECOND.get(options.audio, TONE_BLOCKS_PER_SECOND))
 
     factory.connect("media-configure", feed)
     return factory

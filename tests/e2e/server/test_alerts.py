@@ -12,22 +12,7 @@ import time
 import pytest
 from harness import PATIENCE, PEERS_DIR, free_port, is_listening, wait_until
 from native_client import Client
-from server_fixture import PASSWORD, USER
-
-SLOT_SIZE = 288
-
-
-def read_journal(path):
-    """(category, sub-category, qualifier, comment) of each record of an event journal, docs/formats/event-journal.md."""
-    data = path.read_bytes()
-    texts = lambda slot, start, size: slot[start:start + size].split(b"\0")[0].decode("cp1252")  # noqa: E731
-    records = []
-    for start in range(8, len(data) - 8, SLOT_SIZE):
-        slot = data[start:start + SLOT_SIZE]
-        if struct.unpack_from("<H", slot)[0] == 1:
-            records.append((texts(slot, 48, 16), texts(slot, 64, 16), texts(slot, 80, 16), texts(slot, 128, 80)))
-    return records
-
+from server_fixture import PASSWORD, USER, read_journal
 
 class TcpReceiver(threading.Thread):
     """Takes connections on its port and keeps what each one brought."""

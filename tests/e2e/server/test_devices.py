@@ -71,13 +71,6 @@ def test_an_input_of_an_io_module_drives_its_relay_through_a_gate_and_again_afte
     wait_until(lambda: module.coil(16), "the relay on after the loss")
 
 
-def stream_journal(server):
-    """The comments of the event journal's stream records, oldest first: docs/formats/event-journal.md."""
-    data = (server.data_dir / "system.log").read_bytes()
-    slots = [data[at : at + 288] for at in range(8, len(data) - 287, 288)]
-    return [slot[128:208].split(b"\0")[0].decode("cp1252") for slot in slots if slot[0] == 1 and slot[48:56] == b"STREAM\0\0"]
-
-
 def test_an_onvif_device_that_refuses_the_login_says_so_for_each_stream_and_its_relays(server, onvif_camera):
     server.configure(onvif_camera.url)
     onvif_camera.tell("password changed")
@@ -90,6 +83,6 @@ def test_an_onvif_device_that_refuses_the_login_says_so_for_each_stream_and_its_
     assert len(labels) == len(set(labels)) == 3, labels
     # The relays' first word is the refused login, not the silence of their connection that ends 30 s later.
     assert "timed out" not in server.log()
-    comments = wait_until(lambda: len(found := stream_journal(server)) >= 3 and found, "the journal")
+    comments = wait_until(lambda: len(found := server.journal("STREAM")) >= 3 and found, "the journal")
     assert len(comments) == len(set(comments)) == 3, comments
     assert all(label in " ".join(comments) for label in labels)

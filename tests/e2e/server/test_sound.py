@@ -8,20 +8,23 @@ import subprocess
 
 import pytest
 from harness import PATIENCE, wait_until
-from server_fixture import ffmpeg
+from mobile_client import MobileClient
+from rtsp_viewer import Viewer
+from server_fixture import PASSWORD, USER, ffmpeg
 from vendor_devices import CAMERA_PASSWORD, CAMERA_USER
 
 DIGITUS = 0x01120002  # a camera whose model has a microphone, and whose RTSP stream feeds it
 TONE_HZ = 400
 TONE_LOUD = 4000  # of its peak of 16000
+SESSION = 7  # of the mobile protocol
 
 
-def start_camera_with_sound(server, cameras, *camera_options, continuous=True):
+def start_camera_with_sound(server, cameras, *camera_options, continuous=True, **site):
     rtsp = cameras.rtsp("--shared", "--video", "h264", *camera_options)
     vendor = cameras.vendor({"digitus": "avtech"}, "--user", CAMERA_USER, "--password", CAMERA_PASSWORD)
     server.logins.add((CAMERA_USER, CAMERA_PASSWORD))
     server.configure(devices=[f"0x{DIGITUS:08x}={CAMERA_USER}:{CAMERA_PASSWORD}@127.0.0.1:{vendor.ports['digitus']},{rtsp.port}"],
-                     continuous=continuous, audio_in=True)
+                     continuous=continuous, audio_in=True, **site)
     server.start()
     return rtsp
 
@@ -42,39 +45,103 @@ def recorded_sound(server, seconds, bytes_per_second):
 
 
 def tone_share(linear):
-    """The share of the energy of 8000 Hz 16-bit sound that is in the camera's tone, past its first tenth of a second."""
-    values = [value for (value,) in struct.iter_unpack("<h", linear)][800:]
+    """The share of the energy of 8000 Hz 16-bit sound that is in the camera's tone."""
+    values = [value for (value,) in struct.iter_unpack("<h", linear)]
     turn = 2 * math.pi * TONE_HZ / 8000
     real = sum(value * math.cos(turn * n) for n, value in enumerate(values))
     imaginary = sum(value * math.sin(turn * n) for n, value in enumerate(values))
     return 2 * (real * real + imaginary * imaginary) / (len(values) * sum(value * value for value in values) or 1)
 
 
-@pytest.mark.parametrize("audio, said", [("aac", "audio codec that cannot be recorded MPEG4-GENERIC"), (None, "no audio track")])
-def test_a_sound_that_is_not_taken_says_why(server, cameras, audio, said):
-    start_camera_with_sound(server, cameras, *(["--audio", audio] if audio else []))
+@pytest.mark.parametrize("audio, said, journaled", [
+    ("aac", "audio codec that cannot be recorded MPEG4-GENERIC", "audio codec that cannot be recorded: MPEG4-GENERIC"),
+    (None, "no audio track", "no audio track"),
+])
+def test_a_sound_that_is_not_taken_says_why(server, cameras, audio, said, journaled):
+    start_camera_with_sound(server, cameras, *(["--audio", audio] if audio else []), mobile=True)
     faults = lambda: re.findall(r"stream (\S+-audio) receives nothing : ([^<]*)", server.log())  # noqa: E731
     assert wait_until(faults, "the audio's fault") == [("dev0-audio", said)]
     server.wait_for_recording(server.guids()[0], 50)  # the video goes on meanwhile
     assert faults() == [("dev0-audio", said)]
     assert "dev0-audio failed" not in server.log()
+    assert wait_until(lambda: server.journal("STREAM"), "the journal") == [f"dev0-audio: {journaled}"]
     assert not any("dev0-audio" in line and "onnect" in line for line in server.audit_lines())
+    # Its connection point says that it is not connected, while the video's says that it is; its sound point knows nothing.
+    client = MobileClient(server.mobile_port, timeout=PATIENCE)
+    assert client.login(USER, PASSWORD) and client.open_session(SESSION) == 0
+    points = {point.name: client.io_read(SESSION, point.id) for point in client.points()}
+    assert (points["connection.'dev0'"], points["connection.'dev0-audio'"], points["sound.'dev0-audio'"]) == ((0, 1), (0, 0), None)
     assert not any(server.recorded(folder.parent.name, "audio-in") for folder in server.storage.glob("audio-in/*/data"))
 
 
+def bursts(linear):
+    """Where each burst of 8000 Hz 16-bit sound begins, in samples."""
+    starts, last = [], None
+    for index, (value,) in enumerate(struct.iter_unpack("<h", linear)):
+        if abs(value) > TONE_LOUD:
+            if last is None or index - last > 4000:
+                starts.append(index)
+            last = index
+    return starts
+
+
+def check_bursts(linear, period, what):
+    """The sound holds at least two of the camera's bursts of tone, a period apart."""
+    starts = bursts(linear)
+    assert len(starts) >= 2, (what, starts)
+    assert all(abs(later - earlier - period * 8000) <= 80 for earlier, later in zip(starts, starts[1:])), (what, starts)
+    burst = linear[2 * starts[0]:2 * (starts[0] + 800)]
+    assert tone_share(burst) > 0.8, what
+
+
 @pytest.mark.parametrize("kbits", [16, 24, 32, 40])
-def test_g726_is_stored_with_its_own_bits_and_decodes_to_the_tone(server, cameras, kbits):
-    start_camera_with_sound(server, cameras, "--audio", f"g726-{kbits}")
-    blocks = recorded_sound(server, 2, kbits * 1000 // 8)
+def test_g726_is_stored_with_its_own_bits_and_heard_by_the_detection_and_the_re_stream(server, cameras, kbits):
+    """The camera is silent but for a burst of tone at the end of every 3 s. At 16 kbit/s a block of sound is a second long, and
+    the coder still rings loudly in the first milliseconds after a burst: a 3 s period leaves a block of silence between the
+    ringing one and the next burst."""
+    period = 3
+    start_camera_with_sound(server, cameras, "--audio", f"g726-{kbits}", "--burst-every", str(period), mobile=True)
+    client = MobileClient(server.mobile_port, timeout=PATIENCE)
+    assert client.login(USER, PASSWORD) and client.open_session(SESSION) == 0
+    (point,) = [point.id for point in client.points() if point.name == "sound.'dev0-audio'"]
+    # The sound detection decodes it: its point is up on a burst, down in the silence after it, and up again.
+    for value in (1, 0, 1):
+        wait_until(lambda: client.io_read(SESSION, point) == (0, value), f"the sound point at {value}")
+
+    blocks = recorded_sound(server, 2 * period + 1, kbits * 1000 // 8)
     assert {block[:3] for block in blocks} == {(8000, kbits // 8, 1)}
-    linear = ffmpeg("-f", "g726le", "-code_size", str(kbits // 8), "-ar", "8000", "-ac", "1", "-i", "-", "-f", "s16le", "-",
-                    input=b"".join(block[3] for block in blocks))
-    assert tone_share(linear) > 0.8
+    check_bursts(ffmpeg("-f", "g726le", "-code_size", str(kbits // 8), "-ar", "8000", "-ac", "1", "-i", "-", "-f", "s16le", "-",
+                        input=b"".join(block[3] for block in blocks)), period, "stored")
     # The re-stream offers the track, in the camera's own coding.
-    linear = ffmpeg("-rtsp_transport", "tcp", "-i", server.rtsp_url(server.guids()[0]), "-vn", "-t", "2", "-f", "s16le", "-ar", "8000",
-                    "-ac", "1", "-")
-    assert tone_share(linear) > 0.8
+    check_bursts(ffmpeg("-rtsp_transport", "tcp", "-i", server.rtsp_url(server.guids()[0]), "-vn", "-t", str(2 * period + 1), "-f",
+                        "s16le", "-ar", "8000", "-ac", "1", "-"), period, "re-streamed")
     assert "g726 decoder" not in server.log()
+
+
+def test_large_sound_payloads_are_re_streamed_in_packets_that_fit_the_path(server, cameras):
+    """The camera sends its G.711 sound at 8000 Hz in payloads of 64,960 bytes: the store keeps them whole, and the re-stream
+    cuts them into packets that fit an Ethernet path, each at the RTP time of its first sample."""
+    camera_payload, largest = 64_960, 1380
+    start_camera_with_sound(server, cameras, "--audio", "pcmu-64k")
+    stored = recorded_sound(server, 2 * camera_payload / 8000, 8000)
+    assert {(block[:3], len(block[3])) for block in stored} == {((8000, 8, 1), camera_payload)}
+    audio = next(server.storage.glob("audio-in/*/data")).parent.name
+
+    packets = Viewer(server, audio).read_packets(3 * camera_payload)
+    assert {payload_type for payload_type, _, _ in packets} == {0}
+    assert max(len(payload) for _, _, payload in packets) == largest
+    for (_, time, payload), (_, next_time, _) in zip(packets, packets[1:]):
+        if len(payload) == largest:  # not the last piece of its block
+            assert next_time == time + largest
+    # Nothing is lost: the payloads join into the camera's tone, whose codes repeat every 160 bytes.
+    joined = b"".join(payload for _, _, payload in packets)
+    assert joined[160:] == joined[:-160]
+
+    # The same over UDP, as ffmpeg reads it: each of its packets is the payload of one RTP packet.
+    probe = ["ffprobe", "-v", "error", "-rtsp_transport", "udp", "-i", server.rtsp_url(audio), "-show_entries", "packet=size",
+             "-read_intervals", "%+#100", "-of", "default=noprint_wrappers=1:nokey=1"]
+    sizes = subprocess.run(probe, capture_output=True, check=True, text=True, timeout=PATIENCE).stdout.split()
+    assert len(sizes) == 100 and max(map(int, sizes)) == largest
 
 
 def ulaw_to_linear(byte):

@@ -164,6 +164,22 @@ TEST_F(DevicePages, StoresTheConnectionOnlyOnceItIsWhole)
     EXPECT_EQ(Device().GetPassword(), "secret");
 }
 
+// Its talk-back has no port field: it goes where the device's page sends the device.
+TEST_F(DevicePages, ASpeakerAddedByHandFollowsItsDeviceToAnotherPort)
+{
+    AddByHand("Zavio D510", "10.0.0.1", 80);
+    Click("audioOut");
+    Select("Périphériques");
+    m_app.RefreshAll();
+    ASSERT_EQ(Device().GetSpeakerList().GetHead()->GetPort(), 80);
+
+    Select(Device().GetLabel());
+    Type("port", "8081");
+    Select("Périphériques");
+    m_app.RefreshAll();
+    EXPECT_EQ(Device().GetSpeakerList().GetHead()->GetPort(), 8081);
+}
+
 TEST_F(DevicePages, ACameraThatWasSilentWhenAddedGetsItsStreamLaterAndCanBeReplaced)
 {
     const OnvifCamera camera;

@@ -2,8 +2,10 @@
 #include "MainWindow/QVMainDialog.h"
 #include "MainWindow/QVMyAboutDialog.h"
 #include "MainWindow/StatusLists.h"
+#include "Periphs/Audio/QVAudioBasic.h"
 #include "Periphs/Drivers/Generic/QVPeriphHTTPRTSP.h"
 #include "Periphs/QVListPeriphBasic.h"
+#include "Periphs/Videos/QVVideoRTSP.h"
 #include "Site/QVUserRights.h"
 #include "System/App/QVDico.h"
 #include "commonfiles/Servers/Vision/VisionFrame.h"
@@ -36,6 +38,13 @@ std::string ReadColumn(const QTreeWidget& list, int column)
     return FromQString(cells.join(u','));
 }
 
+// Its RTSP stream feeds its microphone.
+class CameraWithMicrophone final : public CQVPeriphHTTPRTSP
+{
+public:
+    CQVAudioBasic* CreateAudio() override { return Attach(std::make_unique<CQVAudioGeneric>()); }
+};
+
 class MainWindow : public testing::Test
 {
 protected:
@@ -56,9 +65,10 @@ protected:
         app.Stop();
     }
 
-    void AddCamera(std::string_view name, uint16_t port)
+    CQVPeriphBasic& AddCamera(std::string_view name, uint16_t port, std::unique_ptr<CQVPeriphBasic> device = nullptr)
     {
-        auto device = app.GetDeviceList().CreateByType(CQVPeriphHTTPRTSP::kType);
+        if (!device)
+            device = app.GetDeviceList().CreateByType(CQVPeriphHTTPRTSP::kType);
         auto& camera = dynamic_cast<CQVPeriphHTTPRTSP&>(*device);
         camera.SetAddress("127.0.0.1");
         camera.SetVideoPort(0, port);
@@ -68,6 +78,15 @@ protected:
         app.GetDeviceList().AddWithObjects(std::move(device), true);
         camera.GetVideoList(0)->GetHead()->SetName(name);
         camera.GetVideoList(0)->GetHead()->SetStored(true);
+        app.RefreshAll();
+        return camera;
+    }
+
+    void AddCameraWithMicrophone(std::string_view name, uint16_t port)
+    {
+        CQVPeriphBasic& camera = AddCamera(name, port, std::make_unique<CameraWithMicrophone>());
+        dynamic_cast<CQVVideoRTSP&>(*camera.GetVideoList(0)->GetHead()).SetCarriesAudioIn(true);
+        camera.CreateAudio()->SetName(std::string(name) + " micro");
         app.RefreshAll();
     }
 
@@ -350,6 +369,33 @@ TEST_F(MainWindow, AStreamThatGivesNothingSaysWhyAndWhenItTriesAgain)
         EXPECT_EQ(ReadColumn(list, 6), english);
     }
     SetLanguage("FR");
+}
+
+// A microphone whose camera offers no sound, or none that can be recorded, is not connected and says why, not that it waits.
+TEST_F(MainWindow, AMicrophoneThatGetsNoSoundItCanTakeSaysWhy)
+{
+    const RtspCamera aac({"--audio", "aac"});
+    const RtspCamera silent;
+    AddCameraWithMicrophone("Entrée", aac.Port());
+    AddCameraWithMicrophone("Parking", silent.Port());
+    Click(*window, "startStop");
+    const auto states = [&] {
+        std::map<std::string, std::string> byName;
+        const QTreeWidget& list = Find<QTreeWidget>(*window, "devices");
+        for (int row = 0; row < list.topLevelItemCount(); ++row)
+            byName[FromQString(list.topLevelItem(row)->text(1))] = FromQString(list.topLevelItem(row)->text(6));
+        return byName;
+    };
+    const std::pair<const char*, const char*> microphones[]{{"Entrée micro", "(codec audio non enregistrable : MPEG4-GENERIC, "},
+                                                            {"Parking micro", "(aucune piste audio, "}};
+    EXPECT_TRUE(RunUntil([&] {
+        std::map<std::string, std::string> shown = states();
+        return shown["Entrée"] == "Connecté" && shown["Parking"] == "Connecté" &&
+               std::ranges::all_of(microphones, [&](const auto& microphone) {
+                   return shown[microphone.first].starts_with(std::string("Déconnecté ") + microphone.second +
+                                                              "nouvel essai dans ");
+               });
+    })) << testing::PrintToString(states());
 }
 
 // A reason cut in the middle says nothing, and a tool tip is seen by nobody who only looks: at the window's width the names are

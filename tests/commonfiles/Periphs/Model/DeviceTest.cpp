@@ -226,6 +226,30 @@ TEST_F(StoredDevices, ASpeakerKeepsItsPort)
     EXPECT_EQ(older.GetAt(0)->GetSpeakerList().GetHead()->GetPort(), 8'080);
 }
 
+// The sound objects have no port field: those that took their device's port move with it, to another port or to HTTPS, and keep
+// the new one through a restart.
+TEST_F(StoredDevices, TheSoundObjectsFollowTheirDeviceToAnotherPort)
+{
+    CQVPeriphBasic& camera = Add(kCamera);
+    camera.CreateAudio();
+    camera.CreateAudioSpeaker();
+    camera.ApplySettings();
+    const auto ports = [](const CQVPeriphBasic& device) {
+        return std::pair{device.GetAudioList().GetHead()->GetPort(), device.GetSpeakerList().GetHead()->GetPort()};
+    };
+    ASSERT_EQ(ports(camera), (std::pair<uint16_t, uint16_t>{80, 80}));
+
+    camera.SetSSL(true);
+    EXPECT_EQ(ports(camera), (std::pair<uint16_t, uint16_t>{443, 443}));
+    camera.SetPort(8'081);
+    camera.ApplySettings();
+    EXPECT_EQ(ports(camera), (std::pair<uint16_t, uint16_t>{8'081, 8'081}));
+
+    ThroughAFile(m_list, m_loaded);
+    m_loaded.GetAt(0)->ApplySettings();
+    EXPECT_EQ(ports(*m_loaded.GetAt(0)), (std::pair<uint16_t, uint16_t>{8'081, 8'081}));
+}
+
 TEST_F(StoredDevices, AGenericDriverKeepsTheCapabilitiesOfItsTemplate)
 {
     const CQVPeriphBasic& device = Add(kTemplate);
