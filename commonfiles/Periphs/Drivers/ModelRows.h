@@ -3,15 +3,16 @@
 // The family's Describe(row) fills in what follows from the row, and MakerOf gives the maker of a row:
 //
 // - a flat table (`const TFooRow kModels[]`) is read by type code through a TRowsByType beside it, which gives the maker of a
-//   code and the type rows of the whole table; DriverOf<Driver, Describe> makes a row where the family has one driver class.
-//   Other keys go through FindRow and GetRow;
+//   code, the type rows of the whole table, and with List what the family gives the factory; DriverOf<Driver, Describe>
+//   makes a row where the family has one driver class. Other keys go through FindRow and GetRow;
 // - where rows build on each other, the table derives from TDerivedRows: a row starts as a copy of its parent's, found by the
 //   extra's class name (RowsByClassName) or by type code (RowsByType), and then takes the changes that the row lists, flat and
 //   in order: All({Video(...), IO(1, 1)}). TDerivedRows::Add appends such a row; a family that sets something on every model
 //   of its own gives that rule to the table's constructor.
 //
-// A family's Describe lives in its rows file, beside the rows that it reads, even where the driver calls it. A type code that a
-// rule or another row names is a named constant of that file.
+// A family's Describe lives in its rows file, beside the rows that it reads, even where the driver calls it, and so does the
+// vendor's description that it starts from; the thin vendors write their streams with the helpers of VendorModelLists.h. A type
+// code that a rule or another row names is a named constant of that file, or of the driver class where the driver reads it.
 //
 // A key that a table does not hold is a fault of the table, not of a device: GetRow and TDerivedRows::Get end the process with
 // a fatal line that names the key, where the table is built, so that a test that builds every row finds it. The tables are
@@ -25,11 +26,13 @@
 #include <cstddef>
 #include <functional>
 #include <initializer_list>
+#include <iterator>
 #include <memory>
 #include <ranges>
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 // A change that a row makes to the copy of its parent's row.
@@ -114,6 +117,15 @@ public:
         for (const Row& row : m_rows)
             types.push_back({kRowType(row), m_makeRow(row)});
         return types;
+    }
+
+    // What the family gives the factory: these type rows, then `otherTypes` in their order, and the family's model rules.
+    TDriverRows List(std::vector<TModelRule> rules = {}, std::vector<TTypeRow> otherTypes = {}) const
+    {
+        TDriverRows rows{.types = Types(), .rules = std::move(rules)};
+        rows.types.insert(rows.types.end(), std::make_move_iterator(otherTypes.begin()),
+                          std::make_move_iterator(otherTypes.end()));
+        return rows;
     }
 
 private:

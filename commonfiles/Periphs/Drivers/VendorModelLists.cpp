@@ -3,6 +3,7 @@
 #include "Periphs/Audio/QVAudioBasic.h"
 
 #include <charconv>
+#include <utility>
 
 TCapabilityList RateRange(int32_t first, int32_t last)
 {
@@ -17,13 +18,20 @@ TCapabilityList GenericVendorSizes()
     return SizeList({"1920x1080", "1280x1024", "1280x960", "1280x720", "800x600", "704x576", "640x480", "352x288", "320x240"});
 }
 
+TVideoCodecCaps VendorCaps(TCapabilityList sizes, int32_t lastRate)
+{
+    return {.resolutions = std::move(sizes), .qualities = kVendorQualities, .frameRates = RateRange(1, lastRate)};
+}
+
+TVideoCodecCaps GenericVendorCaps(int32_t lastRate)
+{
+    return VendorCaps(GenericVendorSizes(), lastRate);
+}
+
 TDeviceModel DescribeGenericH264AndMjpeg(const TDeviceModel& row)
 {
-    const TVideoCodecCaps caps{
-        .resolutions = GenericVendorSizes(), .qualities = kVendorQualities, .frameRates = RateRange(1, 30)};
-    TDeviceModel model = row;
+    TDeviceModel model = WithSameStreams(row, {kCodecH264, kCodecMJPEG});
     model.streamCounts = {2, 2};
-    model.firstStream = model.secondStream = {{kCodecH264, caps}, {kCodecMJPEG, caps}};
     return model;
 }
 
@@ -33,6 +41,17 @@ std::vector<TVideoCodecModel> SameCaps(std::initializer_list<std::string_view> c
     for (const std::string_view codec : codecs)
         models.push_back({codec, caps});
     return models;
+}
+
+TDeviceModel WithSameStreams(TDeviceModel row, std::initializer_list<std::string_view> codecs, const TVideoCodecCaps& caps)
+{
+    row.firstStream = row.secondStream = SameCaps(codecs, caps);
+    return row;
+}
+
+std::vector<TVideoCodecModel> MjpegAndEncoded(const TVideoCodecCaps& mjpeg, const TVideoCodecCaps& encoded)
+{
+    return {{kCodecMJPEG, mjpeg}, {kCodecMPEG4, encoded}, {kCodecH264, encoded}};
 }
 
 TVideoCodecCaps EncoderCaps(TVideoCodecCaps mjpeg, TEncoderOptions options)

@@ -17,11 +17,24 @@ inline const TCapabilityList kVendorQualities{30, 50, 70};
 // The sizes offered by a model whose own sizes nobody has written down.
 TCapabilityList GenericVendorSizes();
 
-// A row of a camera with two streams, each in H.264 or MJPEG at the generic sizes, the vendors' qualities and 1 to 30 frames/s.
+// What a codec of a thin vendor's model offers: its sizes, the vendors' qualities and every rate from 1 to `lastRate` frames/s;
+// the generic sizes where the model has none of its own.
+TVideoCodecCaps VendorCaps(TCapabilityList sizes, int32_t lastRate = 30);
+TVideoCodecCaps GenericVendorCaps(int32_t lastRate = 30);
+
+// A row of a camera with two streams, each in H.264 or MJPEG at the generic capabilities.
 TDeviceModel DescribeGenericH264AndMjpeg(const TDeviceModel& row);
 
 // The same capabilities for each of the codecs.
 std::vector<TVideoCodecModel> SameCaps(std::initializer_list<std::string_view> codecs, const TVideoCodecCaps& caps);
+
+// The row with both its streams offering each of the codecs, in that order, with the same capabilities.
+TDeviceModel WithSameStreams(TDeviceModel row, std::initializer_list<std::string_view> codecs,
+                             const TVideoCodecCaps& caps = GenericVendorCaps());
+
+// MJPEG with the capabilities of `mjpeg`, then MPEG-4 and H.264 with those of `encoded`: the three codecs of a vendor whose
+// encoders share one set of settings.
+std::vector<TVideoCodecModel> MjpegAndEncoded(const TVideoCodecCaps& mjpeg, const TVideoCodecCaps& encoded);
 
 // What a vendor's MPEG-4 or H.264 encoder offers beside the MJPEG capabilities of the same model: the same lists, a switch
 // between variable bit rate at the vendor's qualities and constant bit rate at `cbrBitRates` (kbit/s), and a GOP and a priority

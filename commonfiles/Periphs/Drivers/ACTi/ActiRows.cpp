@@ -60,16 +60,14 @@ std::vector<TVideoCodecModel> FirstGenerationCodecs(const TCapabilityList& sizes
     const TVideoCodecCaps caps{.resolutions = sizes, .qualities = kVendorQualities, .frameRates = OfferedRates(steps)};
     TVideoCodecCaps withBitRates = caps;
     withBitRates.maxBitRates = {32, 64, 128, 256, 512, 768, 1024, 1280, 1536, 2048};
-    return {{kCodecMJPEG, caps}, {kCodecMPEG4, withBitRates}, {kCodecH264, withBitRates}};
+    return MjpegAndEncoded(caps, withBitRates);
 }
 
 // The second generation sends the settings as they are: GOP, variable or constant bit rate.
 std::vector<TVideoCodecModel> SecondGenerationCodecs()
 {
-    const TVideoCodecCaps mjpeg{
-        .resolutions = GenericVendorSizes(), .qualities = kVendorQualities, .frameRates = RateRange(1, 30)};
-    const TVideoCodecCaps coded = EncoderCaps(mjpeg, {.cbrBitRates = {256, 512, 768, 1000, 1024, 1536, 2000, 2048, 3000, 4096}});
-    return {{kCodecMJPEG, mjpeg}, {kCodecMPEG4, coded}, {kCodecH264, coded}};
+    const TVideoCodecCaps mjpeg = GenericVendorCaps();
+    return MjpegAndEncoded(mjpeg, EncoderCaps(mjpeg, {.cbrBitRates = {256, 512, 768, 1000, 1024, 1536, 2000, 2048, 3000, 4096}}));
 }
 
 TActiRow FirstGeneration(PeriphType type, std::string name, ActiStreams streams, std::vector<TActiRateSteps> steps,
@@ -106,9 +104,10 @@ TActiRow Tcm(PeriphType type, std::string name, std::vector<TActiRateSteps> step
 
 TActiRow RawMpeg4Camera()
 {
-    const TVideoCodecCaps caps{
-        .resolutions = GenericVendorSizes(), .qualities = kVendorQualities, .frameRates = RateRange(1, 30)};
-    return {.model = {.type = kCAM6630, .name = "ACTi CAM-6630", .firstStream = {{kCodecMPEG4, caps}}, .secondStream = {}},
+    return {.model = {.type = kCAM6630,
+                      .name = "ACTi CAM-6630",
+                      .firstStream = {{kCodecMPEG4, GenericVendorCaps()}},
+                      .secondStream = {}},
             .extra = {.streams = ActiStreams::RawMpeg4}};
 }
 

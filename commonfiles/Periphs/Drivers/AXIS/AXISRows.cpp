@@ -12,6 +12,11 @@ namespace
 
 constexpr int32_t kMaxBitRate = 10240;
 
+// Two codes that name no row of their own: the AXIS 206's second code, which makes the 206, and a code that gives the generic
+// driver with the M1011's capabilities.
+constexpr PeriphType kAxis206SecondType = 0x01010007;
+constexpr PeriphType kM1011TemplateType = 0x01010024;
+
 TVideoCodecCaps DescribeCodec(std::string_view codec, const TCapabilityList& sizes, AxisGeneration generation)
 {
     TVideoCodecCaps caps;
@@ -378,7 +383,7 @@ void AxisTable::AddVideoServersAndMSeries()
         All({Video(kCodecsMH, SizeList({"320x240", "352x240", "480x360", "640x360", "640x480", "800x600", "1024x768", "1280x720",
                                         "1280x960", "1280x1024", "1920x1080"})),
              Firmware("5.40.5"), IO(1, 1)}));
-    Add(g5, "CQVPeriphAXISM3027", 0x01010077, "AXIS M3027-PVE",
+    Add(g5, "CQVPeriphAXISM3027", CQVPeriphAXISMultiView::kM3027Type, "AXIS M3027-PVE",
         All({Video(kCodecsMH, GetMultiViewSizes(kOverviewMode, true)), IO(1, 1), Driver(AxisDriver::MultiView), kViewPtzModes}));
     Add(g5, "CQVPeriphAXISM3113", 0x01010040, "AXIS M3113/-R/-VE", Video(kCodecsMH, kSizesD));
     Add("CQVPeriphAXISM3113", "CQVPeriphAXISM3114", 0x01010041, "AXIS M3114/-R/-VE", SizesOnly(kSizesE));
@@ -556,8 +561,8 @@ std::vector<TTypeRow> ListTypes()
     std::vector<TTypeRow> types{
         {CQVPeriphAXIS_Universal::kType, MakeDevice<CQVPeriphAXIS_Universal>},
         {CQVPeriphAXIS_ServeurUniversal::kType, MakeDevice<CQVPeriphAXIS_ServeurUniversal>},
-        {0x01010007, MakerOf(GetAxisRow("CQVPeriphAXIS206")), {}, hidden},
-        {0x01010024, MakeDevice<CQVPeriphAXIS_Universal>, MakerOf(GetAxisRow("CQVPeriphAXISM1011")), hidden},
+        {kAxis206SecondType, MakerOf(GetAxisRow("CQVPeriphAXIS206")), {}, hidden},
+        {kM1011TemplateType, MakeDevice<CQVPeriphAXIS_Universal>, MakerOf(GetAxisRow("CQVPeriphAXISM1011")), hidden},
     };
     for (const TAxisRow& row : GetAxisRows())
     {

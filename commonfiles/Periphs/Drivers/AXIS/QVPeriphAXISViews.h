@@ -19,6 +19,7 @@ class CQVPeriphAXISMultiView : public CQVPeriphAXIS
 {
 public:
     static constexpr int kQuadViews = 4;
+    static constexpr PeriphType kM3027Type = 0x01010077; // the model with a double panorama and sizes of its own
 
     explicit CQVPeriphAXISMultiView(TAxisRow row);
     ~CQVPeriphAXISMultiView() override;
@@ -34,7 +35,7 @@ protected:
     void OnDisplayModeLoaded() override { InstallModeSizes(GetDisplayMode()); }
 
 private:
-    bool IsM3027() const { return GetRow().model.type == 0x01010077; }
+    bool IsM3027() const { return GetRow().model.type == kM3027Type; }
     void InstallModeSizes(int mode);
     void AssignViewStreams();
     void BindQuadTour(const std::vector<CQVVideoBasic*>& views);

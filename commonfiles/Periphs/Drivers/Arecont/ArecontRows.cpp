@@ -14,13 +14,10 @@ const TDeviceModel kModels[] = {
 
 TDeviceModel Describe(const TDeviceModel& row)
 {
-    const TVideoCodecCaps caps{.resolutions = SizeList({"3648x2752", "2560x1600", "1920x1200", "1824x1376", "1600x1200",
-                                                        "1280x800", "960x600", "800x600"}),
-                               .qualities = kVendorQualities,
-                               .frameRates = RateRange(1, 30)};
-    TDeviceModel model = row;
+    const TVideoCodecCaps caps =
+        VendorCaps(SizeList({"3648x2752", "2560x1600", "1920x1200", "1824x1376", "1600x1200", "1280x800", "960x600", "800x600"}));
+    TDeviceModel model = WithSameStreams(row, {kCodecMJPEG, kCodecH264}, caps);
     model.rotations = {0, 180};
-    model.firstStream = model.secondStream = SameCaps({kCodecMJPEG, kCodecH264}, caps);
     return model;
 }
 
@@ -30,6 +27,5 @@ const TRowsByType kRows{kModels, DriverOf<CQVPeriphArecont, Describe>, "an Areco
 
 TDriverRows ListArecontRows()
 {
-    TDriverRows rows{.types = kRows.Types()};
-    return rows;
+    return kRows.List();
 }

@@ -14,15 +14,13 @@ const TDeviceModel kModels[] = {
 
 TDeviceModel Describe(const TDeviceModel& row)
 {
-    const TVideoCodecCaps caps{.resolutions =
-                                   SizeList({"1280x1024", "1280x960", "1280x720", "704x576", "640x480", "352x288", "320x240"}),
-                               .qualities = kVendorQualities,
-                               .frameRates = RateRange(1, 30)};
+    const TVideoCodecCaps caps =
+        VendorCaps(SizeList({"1280x1024", "1280x960", "1280x720", "704x576", "640x480", "352x288", "320x240"}));
     TVideoCodecCaps coded = caps;
     coded.maxBitRates = {512, 1000, 2000, 4000};
     coded.vbrCbr = BitRateControl::Switchable;
     TDeviceModel model = row;
-    model.firstStream = model.secondStream = {{kCodecMJPEG, caps}, {kCodecMPEG4, coded}, {kCodecH264, coded}};
+    model.firstStream = model.secondStream = MjpegAndEncoded(caps, coded);
     model.audioIn = {kCodecG711Mu};
     return model;
 }
@@ -33,6 +31,5 @@ const TRowsByType kRows{kModels, DriverOf<CQVPeriphAvtech, Describe>, "an Avtech
 
 TDriverRows ListAvtechRows()
 {
-    TDriverRows rows{.types = kRows.Types()};
-    return rows;
+    return kRows.List();
 }

@@ -12,11 +12,8 @@ const TDeviceModel kModels[] = {{.type = kBip640Type, .name = "Basler BIP2-640c-
 
 TDeviceModel Describe(const TDeviceModel& row)
 {
-    const TVideoCodecCaps caps{
-        .resolutions = GenericVendorSizes(), .qualities = kVendorQualities, .frameRates = RateRange(1, 30)};
-    TDeviceModel model = row;
+    TDeviceModel model = WithSameStreams(row, {kCodecMJPEG, kCodecMPEG4, kCodecH264});
     model.rotations = {0, 90, 180, 270};
-    model.firstStream = model.secondStream = SameCaps({kCodecMJPEG, kCodecMPEG4, kCodecH264}, caps);
     return model;
 }
 
@@ -26,9 +23,7 @@ const TRowsByType kRows{kModels, DriverOf<CQVPeriphBasler, Describe>, "a Basler 
 
 TDriverRows ListBaslerRows()
 {
-    TDriverRows rows{.types = kRows.Types()};
-    rows.rules = {
+    return kRows.List({
         {BrandIndex::Basler, ModelContains({"BIP-2"}), kRows.Maker(kBip640Type)},
-    };
-    return rows;
+    });
 }

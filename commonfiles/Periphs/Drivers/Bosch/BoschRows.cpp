@@ -21,12 +21,15 @@ const TBoschRow kModels[] = {
     {{.type = kNDC274, .name = "Bosch NDC-274-P", .testedFirmware = "F0003541/58500550"}},
 };
 
+// Both streams in MJPEG or H.264 at the default qualities; the sizes and rates are the camera's own.
 TDeviceModel Describe(const TBoschRow& row)
 {
-    TDeviceModel model = CQVPeriphBosch::DescribeVendor();
-    model.type = row.model.type;
-    model.name = row.model.name;
-    model.testedFirmware = row.model.testedFirmware;
+    TVideoCodecCaps caps;
+    FillDefaultQualities(caps.qualities);
+    TDeviceModel model = row.model;
+    model.streamCounts = {2, 2};
+    FillDefaultRotations(model.rotations);
+    model.firstStream = model.secondStream = {{kCodecMJPEG, caps}, {kCodecH264, caps}};
     if (row.extra.dome)
         model.ptz = {.panTilt = true, .zoom = true, .continuous = true};
     return model;
@@ -38,22 +41,17 @@ const TRowsByType kRows{kModels, DriverOf<CQVPeriphBosch, Describe>, "a Bosch ty
 
 TDriverRows ListBoschRows()
 {
-    return {
-        .types =
-            {
-                {kVG4, kRows.Maker(kVG4)},
-                {kNDC274, kRows.Maker(kNDC274)},
-                {CQVPeriphBoschONVIF::kCameraType, MakeDevice<CQVPeriphBoschONVIF>},
-                {CQVPeriphBoschONVIF::kServerType, MakeDevice<CQVPeriphBoschONVIF>},
-                {CQVPeriphBoschIP7000MP::kCameraType, MakeDevice<CQVPeriphBoschIP7000MP>},
-                {CQVPeriphBoschIP7000MP::kServerType, MakeDevice<CQVPeriphBoschIP7000MP>, {}, CatalogueEntry::Hidden},
-            },
-        .rules =
-            {
-                {BrandIndex::Bosch, ModelContains({"VG4 AutoDome IVA"}), kRows.Maker(kVG4)},
-                {BrandIndex::Bosch, ModelContains({"NDC-274-P"}), kRows.Maker(kNDC274)},
-                {BrandIndex::Bosch, ModelContains({"FLEXIDOME IP panoramic 7000 MP"}), MakeDevice<CQVPeriphBoschIP7000MP>},
-                {BrandIndex::Bosch, AnyModel(), MakeDevice<CQVPeriphBoschONVIF>, "Bosch "},
-            },
-    };
+    return kRows.List(
+        {
+            {BrandIndex::Bosch, ModelContains({"VG4 AutoDome IVA"}), kRows.Maker(kVG4)},
+            {BrandIndex::Bosch, ModelContains({"NDC-274-P"}), kRows.Maker(kNDC274)},
+            {BrandIndex::Bosch, ModelContains({"FLEXIDOME IP panoramic 7000 MP"}), MakeDevice<CQVPeriphBoschIP7000MP>},
+            {BrandIndex::Bosch, AnyModel(), MakeDevice<CQVPeriphBoschONVIF>, "Bosch "},
+        },
+        {
+            {CQVPeriphBoschONVIF::kCameraType, MakeDevice<CQVPeriphBoschONVIF>},
+            {CQVPeriphBoschONVIF::kServerType, MakeDevice<CQVPeriphBoschONVIF>},
+            {CQVPeriphBoschIP7000MP::kCameraType, MakeDevice<CQVPeriphBoschIP7000MP>},
+            {CQVPeriphBoschIP7000MP::kServerType, MakeDevice<CQVPeriphBoschIP7000MP>, {}, CatalogueEntry::Hidden},
+        });
 }

@@ -47,21 +47,6 @@ constexpr std::array kPaths{TBoschPath{kCodecMJPEG, "/?h26x=0"}, TBoschPath{kCod
 
 } // namespace
 
-TDeviceModel CQVPeriphBosch::DescribeVendor()
-{
-    TVideoCodecCaps caps;
-    FillDefaultQualities(caps.qualities);
-    TCapabilityList rotations;
-    FillDefaultRotations(rotations);
-    const std::vector<TVideoCodecModel> codecs{{kCodecMJPEG, caps}, {kCodecH264, caps}};
-    return {.type = kType,
-            .name = "Bosch",
-            .streamCounts = {2, 2},
-            .rotations = rotations,
-            .firstStream = codecs,
-            .secondStream = codecs};
-}
-
 CQVPeriphBosch::CQVPeriphBosch(TDeviceModel model) : CQVPeriphModel(std::move(model))
 {
     SetDefaultParameters(true);

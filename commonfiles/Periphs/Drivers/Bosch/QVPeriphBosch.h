@@ -24,7 +24,6 @@ public:
 
     // Two characters for a speed of -100 to 100; a speed beyond is brought back into that range.
     static std::string FormatSpeed(int32_t speed);
-    static TDeviceModel DescribeVendor();
 };
 
 // The video of the fixed line: the codec picks the path, and nothing else is asked of the camera.

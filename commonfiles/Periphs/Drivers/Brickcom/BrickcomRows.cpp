@@ -12,11 +12,7 @@ const TDeviceModel kModels[] = {{.type = kVd100aType, .name = "Brickcom VD-100Ae
 
 TDeviceModel Describe(const TDeviceModel& row)
 {
-    const TVideoCodecCaps caps{
-        .resolutions = GenericVendorSizes(), .qualities = kVendorQualities, .frameRates = RateRange(1, 30)};
-    TDeviceModel model = row;
-    model.firstStream = model.secondStream = SameCaps({kCodecMJPEG, kCodecMPEG4, kCodecH264}, caps);
-    return model;
+    return WithSameStreams(row, {kCodecMJPEG, kCodecMPEG4, kCodecH264});
 }
 
 const TRowsByType kRows{kModels, DriverOf<CQVPeriphBrickcom, Describe>, "a Brickcom type code"};
@@ -25,9 +21,7 @@ const TRowsByType kRows{kModels, DriverOf<CQVPeriphBrickcom, Describe>, "a Brick
 
 TDriverRows ListBrickcomRows()
 {
-    TDriverRows rows{.types = kRows.Types()};
-    rows.rules = {
+    return kRows.List({
         {BrandIndex::Brickcom, ModelEquals({"VD-100Ae"}), kRows.Maker(kVd100aType)},
-    };
-    return rows;
+    });
 }

@@ -26,7 +26,7 @@ std::vector<TVideoCodecModel> SingleCodecs(const TCapabilityList& rates)
 // The general NIPCA stream sends every setting that the model lists.
 std::vector<TVideoCodecModel> NipcaCodecs()
 {
-    const TVideoCodecCaps mjpeg{.resolutions = NipcaSizes(), .qualities = kVendorQualities, .frameRates = RateRange(1, 30)};
+    const TVideoCodecCaps mjpeg = VendorCaps(NipcaSizes());
     const TVideoCodecCaps coded = EncoderCaps(mjpeg, {.cbrBitRates = {256, 512, 768, 1000, 1024, 1536, 2048}});
     return {{kCodecMJPEG, mjpeg}, {kCodecMPEG4, coded}, {kCodecH264, coded}};
 }
@@ -100,11 +100,9 @@ std::vector<TVideoCodecModel> ListCodecs(const TDLinkExtra& extra)
     }
     case DLinkStreams::Universal: break;
     }
-    const TVideoCodecCaps mjpeg{
-        .resolutions = GenericVendorSizes(), .qualities = kVendorQualities, .frameRates = RateRange(1, 30)};
-    const TVideoCodecCaps coded =
-        EncoderCaps(mjpeg, {.cbrBitRates = {256, 512, 768, 1000, 1024, 1536, 2000, 2048, 3000, 4096}, .cbrPriority = true});
-    return {{kCodecMJPEG, mjpeg}, {kCodecMPEG4, coded}, {kCodecH264, coded}};
+    const TVideoCodecCaps mjpeg = GenericVendorCaps();
+    return MjpegAndEncoded(mjpeg, EncoderCaps(mjpeg, {.cbrBitRates = {256, 512, 768, 1000, 1024, 1536, 2000, 2048, 3000, 4096},
+                                                      .cbrPriority = true}));
 }
 
 TDeviceModel Describe(const TDLinkRow& row)
@@ -128,9 +126,8 @@ const TRowsByType kRows{kModels, MakeRow, "a D-Link type code"};
 
 TDriverRows ListDLinkRows()
 {
-    TDriverRows rows{.types = kRows.Types()};
     constexpr auto dlink = BrandIndex::DLink;
-    rows.rules = {
+    return kRows.List({
         {dlink, ModelEquals({"DCS-2121"}), kRows.Maker(kDCS2121)},
         {dlink, ModelEquals({"PT7137"}), kRows.Maker(kDcs5220Type)},
         {dlink, ModelEquals({"DCS-942L"}), kRows.Maker(kDCS942L)},
@@ -144,6 +141,5 @@ TDriverRows ListDLinkRows()
         {dlink, ModelEquals({"DCS-7413"}), kRows.Maker(kDCS7413)},
         {dlink, ModelBeginsWith({"DCS-6815"}), kRows.Maker(kDCS6815)},
         {dlink, ModelBeginsWith({"DCS-4701E"}), MakeDevice<CQVPeriphONVIF>, "D-Link "},
-    };
-    return rows;
+    });
 }

@@ -12,11 +12,7 @@ const TDeviceModel kModels[] = {{.type = kDynlan415IrG2Type, .name = "Dynsa Dynl
 
 TDeviceModel Describe(const TDeviceModel& row)
 {
-    const TVideoCodecCaps caps{
-        .resolutions = GenericVendorSizes(), .qualities = kVendorQualities, .frameRates = RateRange(1, 30)};
-    TDeviceModel model = row;
-    model.firstStream = model.secondStream = SameCaps({kCodecMJPEG, kCodecH264}, caps);
-    return model;
+    return WithSameStreams(row, {kCodecMJPEG, kCodecH264});
 }
 
 const TRowsByType kRows{kModels, DriverOf<CQVPeriphDynsa, Describe>, "a Dynsa type code"};
@@ -25,6 +21,5 @@ const TRowsByType kRows{kModels, DriverOf<CQVPeriphDynsa, Describe>, "a Dynsa ty
 
 TDriverRows ListDynsaRows()
 {
-    TDriverRows rows{.types = kRows.Types()};
-    return rows;
+    return kRows.List();
 }

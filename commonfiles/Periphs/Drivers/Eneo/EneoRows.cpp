@@ -11,12 +11,7 @@ const TDeviceModel kModels[] = {{.type = kEnc501LType, .name = "eneo ENC-501L"}}
 
 TDeviceModel Describe(const TDeviceModel& row)
 {
-    const TVideoCodecCaps caps{.resolutions = SizeList({"720x576", "720x288", "352x288"}),
-                               .qualities = kVendorQualities,
-                               .frameRates = RateRange(1, 30)};
-    TDeviceModel model = row;
-    model.firstStream = model.secondStream = {{kCodecMJPEG, caps}};
-    return model;
+    return WithSameStreams(row, {kCodecMJPEG}, VendorCaps(SizeList({"720x576", "720x288", "352x288"})));
 }
 
 const TRowsByType kRows{kModels, DriverOf<CQVPeriphEneo, Describe>, "a Eneo type code"};
@@ -25,9 +20,7 @@ const TRowsByType kRows{kModels, DriverOf<CQVPeriphEneo, Describe>, "a Eneo type
 
 TDriverRows ListEneoRows()
 {
-    TDriverRows rows{.types = kRows.Types()};
-    rows.rules = {
+    return kRows.List({
         {BrandIndex::Eneo, ModelEquals({"LC-7214"}), kRows.Maker(kEnc501LType)},
-    };
-    return rows;
+    });
 }

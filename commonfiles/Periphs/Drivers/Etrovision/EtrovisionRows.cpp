@@ -45,9 +45,7 @@ const TEtrovisionRow kModels[] = {
 // The sizes are those of the sensor modes; the codecs those that the video form names. Sound comes in on the first stream.
 TDeviceModel Describe(const TEtrovisionRow& row)
 {
-    const TVideoCodecCaps mjpeg{.resolutions = SizeList({"1920x1080", "1280x1024", "1280x720", "1024x768", "800x600"}),
-                                .qualities = kVendorQualities,
-                                .frameRates = RateRange(1, 30)};
+    const TVideoCodecCaps mjpeg = VendorCaps(SizeList({"1920x1080", "1280x1024", "1280x720", "1024x768", "800x600"}));
     const TVideoCodecCaps coded = EncoderCaps(mjpeg, {.cbrBitRates = {256, 512, 1024, 2048, 4096}});
     const std::vector<TVideoCodecModel> codecs{{kCodecH264, coded}, {kCodecMPEG4, coded}, {kCodecMJPEG, mjpeg}};
     TDeviceModel model = row.model;
@@ -69,8 +67,7 @@ const TRowsByType kRows{kModels, MakeRow, "an Etrovision type code"};
 // The NG text of the EV8580UL makes the Etrovision model itself.
 TDriverRows ListEtrovisionRows()
 {
-    TDriverRows rows{.types = kRows.Types()};
-    rows.rules = {
+    return kRows.List({
         {BrandIndex::Etrovision, ModelContains({"EV8180A"}), kRows.Maker(kEV8180A)},
         {BrandIndex::Etrovision, ModelContains({"EV8580A-B"}), kRows.Maker(kEV8580A)},
         {BrandIndex::Etrovision, ModelContains({"EV8781A"}), kRows.Maker(kEV8781A)},
@@ -87,6 +84,5 @@ TDriverRows ListEtrovisionRows()
         {BrandIndex::NG, ModelEquals({"NG-IPCAMEV8180Q"}), kRows.Maker(kNgIpcamEV8180Q)},
         {BrandIndex::NG, ModelEquals({"NG-IPCAMEV8580UL"}), kRows.Maker(kEV8580UL)},
         {BrandIndex::NG, ModelEquals({"NG-CM20-100"}), kRows.Maker(kNgIpcamCM20100)},
-    };
-    return rows;
+    });
 }

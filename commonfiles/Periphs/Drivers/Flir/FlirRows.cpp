@@ -17,10 +17,8 @@ const TRowsByType kRows{kModels, DriverOf<CQVPeriphFlir, DescribeGenericH264AndM
 
 TDriverRows ListFlirRows()
 {
-    TDriverRows rows{.types = kRows.Types()};
-    rows.rules = {
+    return kRows.List({
         {BrandIndex::FLIR, ModelContains({"flir612"}), kRows.Maker(kF612)},
         {BrandIndex::NG, ModelEquals({"NG-1500TH"}), kRows.Maker(kNG1500TH)},
-    };
-    return rows;
+    });
 }

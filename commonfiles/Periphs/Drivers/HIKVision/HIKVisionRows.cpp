@@ -39,8 +39,7 @@ const THIKVisionRow kModels[] = {
 // The streaming-channel document names these three codecs, and sets the key-frame interval of the two that have one.
 std::vector<TVideoCodecModel> StreamCodecs()
 {
-    const TVideoCodecCaps caps{
-        .resolutions = GenericVendorSizes(), .qualities = kVendorQualities, .frameRates = RateRange(1, 30)};
+    const TVideoCodecCaps caps = GenericVendorCaps();
     TVideoCodecCaps withGov = caps;
     withGov.gov = true;
     return {{kCodecH264, withGov}, {kCodecMPEG4, withGov}, {kCodecMJPEG, caps}};

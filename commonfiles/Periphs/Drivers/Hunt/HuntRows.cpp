@@ -26,6 +26,5 @@ const TRowsByType kRows{kModels, DriverOf<CQVPeriphHunt, Describe>, "a Hunt type
 // No search starts for these cameras, so they have no model rules.
 TDriverRows ListHuntRows()
 {
-    TDriverRows rows{.types = kRows.Types()};
-    return rows;
+    return kRows.List();
 }

@@ -45,7 +45,7 @@ const TRowsByType kRows{kModels, MakeRow, "an IPCam type code"};
 TDeviceModel Describe(const TIPCamRow& row)
 {
     const TIPCamExtra& offer = row.extra.channelType ? kRows.Get(row.extra.channelType).extra : row.extra;
-    TVideoCodecCaps caps{.resolutions = GenericVendorSizes(), .qualities = kVendorQualities, .frameRates = RateRange(1, 30)};
+    TVideoCodecCaps caps = GenericVendorCaps();
     std::vector<TVideoCodecModel> codecs;
     if (offer.generation == IPCamGeneration::HTMP)
     {

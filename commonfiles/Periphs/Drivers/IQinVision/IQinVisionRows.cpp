@@ -64,8 +64,7 @@ TCapabilityList GetSizes(const TIQGeneration& generation)
 TDeviceModel Describe(const TIQRow& row)
 {
     const TIQGeneration& generation = *row.extra.generation;
-    const TVideoCodecCaps mjpeg{
-        .resolutions = GetSizes(generation), .qualities = kVendorQualities, .frameRates = RateRange(1, 30)};
+    const TVideoCodecCaps mjpeg = VendorCaps(GetSizes(generation));
     std::vector<TVideoCodecModel> codecs{{kCodecMJPEG, mjpeg}};
     if (generation.streamsH264)
         codecs.push_back({kCodecH264, {.resolutions = mjpeg.resolutions, .frameRates = {1, 2, 3, 4, 5, 8, 10, 15, 30}}});
@@ -86,9 +85,8 @@ const TRowsByType kRows{kModels, MakeRow, "an IQinVision type code"};
 
 TDriverRows ListIQinVisionRows()
 {
-    TDriverRows rows{.types = kRows.Types()};
     constexpr auto iq = BrandIndex::IQinVision;
-    rows.rules = {
+    return kRows.List({
         {iq, ModelEquals({"IQeye511"}), kRows.Maker(kIQeye511)},
         {iq, ModelEquals({"IQeye852"}), kRows.Maker(kIQeye852)},
         {iq, ModelEquals({"IQeye041S"}), kRows.Maker(kIQeye041S)},
@@ -103,6 +101,5 @@ TDriverRows ListIQinVisionRows()
         {iq, ModelEquals({"IQeyeD31S", "IQeyeD31V"}), kRows.Maker(kIQeyeD31S)},
         {iq, ModelEquals({"IQeye032S"}), kRows.Maker(kIQeye032S)},
         {iq, ModelEquals({"IQeyeD32S", "IQeyeD32V"}), kRows.Maker(kIQeyeD32S)},
-    };
-    return rows;
+    });
 }

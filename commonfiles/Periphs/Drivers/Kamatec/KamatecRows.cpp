@@ -13,11 +13,7 @@ const TDeviceModel kModels[] = {{.type = k2CD852MF, .name = "Kamatec 2CD852MF"},
 // Nothing configures these cameras: they offer the codecs that their RTSP may bring, and the SDP tells which it is.
 TDeviceModel Describe(const TDeviceModel& row)
 {
-    const TVideoCodecCaps caps{
-        .resolutions = GenericVendorSizes(), .qualities = kVendorQualities, .frameRates = RateRange(1, 30)};
-    TDeviceModel model = row;
-    model.firstStream = model.secondStream = SameCaps({kCodecH264, kCodecMJPEG}, caps);
-    return model;
+    return WithSameStreams(row, {kCodecH264, kCodecMJPEG});
 }
 
 const TRowsByType kRows{kModels, DriverOf<CQVPeriphKamatec, Describe>, "a Kamatec type code"};
@@ -26,10 +22,8 @@ const TRowsByType kRows{kModels, DriverOf<CQVPeriphKamatec, Describe>, "a Kamate
 
 TDriverRows ListKamatecRows()
 {
-    TDriverRows rows{.types = kRows.Types()};
-    rows.rules = {
+    return kRows.List({
         {BrandIndex::Kamatec, ModelEquals({"DS2CD852MF"}), kRows.Maker(k2CD852MF)},
         {BrandIndex::Kamatec, ModelEquals({"DS2CD752MF"}), kRows.Maker(k2CD752MF)},
-    };
-    return rows;
+    });
 }

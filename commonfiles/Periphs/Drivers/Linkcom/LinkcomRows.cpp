@@ -12,9 +12,7 @@ const TDeviceModel kModels[] = {{.type = kDoorPhoneType, .name = "Linkcom Slim I
 // The door phone sends one to five pictures a second.
 TDeviceModel Describe(const TDeviceModel& row)
 {
-    const TVideoCodecCaps caps{.resolutions = GenericVendorSizes(), .qualities = kVendorQualities, .frameRates = RateRange(1, 5)};
-    TDeviceModel model = row;
-    model.firstStream = model.secondStream = {{kCodecMJPEG, caps}};
+    TDeviceModel model = WithSameStreams(row, {kCodecMJPEG}, GenericVendorCaps(5));
     model.sipAudio = true;
     return model;
 }
@@ -25,9 +23,7 @@ const TRowsByType kRows{kModels, DriverOf<CQVPeriphLinkcom, Describe>, "a Linkco
 
 TDriverRows ListLinkcomRows()
 {
-    TDriverRows rows{.types = kRows.Types()};
-    rows.rules = {
+    return kRows.List({
         {BrandIndex::Linkcom, AnyModel(), kRows.Maker(kDoorPhoneType)},
-    };
-    return rows;
+    });
 }

@@ -72,7 +72,7 @@ TDeviceModel Describe(const TMobotixRow& row)
     TCapabilityList sizes = GenericVendorSizes();
     if (row.extra.fullSensorFirst)
         sizes = SizeList({"2592x1944", "2048x1536", "1920x1080", "1280x960", "1280x720", "800x600", "640x480", "320x240"});
-    const TVideoCodecCaps mjpeg{.resolutions = sizes, .qualities = kVendorQualities, .frameRates = RateRange(1, 30)};
+    const TVideoCodecCaps mjpeg = VendorCaps(sizes);
     TVideoCodecCaps mxpeg = mjpeg;
     mxpeg.gov = true;
     const std::vector<TVideoCodecModel> codecs{{kCodecMxPEG, mxpeg}, {kCodecMJPEG, mjpeg}};

@@ -171,9 +171,8 @@ TDeviceModel DescribePanasonicSF336()
 
 TDriverRows ListPanasonicRows()
 {
-    TDriverRows rows{.types = kRows.Types()};
     constexpr auto panasonic = BrandIndex::Panasonic;
-    rows.rules = {
+    return kRows.List({
         {panasonic, ModelEquals({"NS202A"}), kRows.Maker(kNS202A)},
         {panasonic, ModelEquals({"NP240"}), kRows.Maker(kNP240)},
         {panasonic, ModelEquals({"NP304"}), kRows.Maker(kNP304)},
@@ -188,6 +187,5 @@ TDriverRows ListPanasonicRows()
         {panasonic, ModelEquals({"SW355"}), kRows.Maker(kWVSW355)},
         {panasonic, ModelEquals({"SC384"}), kRows.Maker(kWVSC384)},
         {panasonic, ModelEquals({"SC385"}), kRows.Maker(kWVSC385)},
-    };
-    return rows;
+    });
 }

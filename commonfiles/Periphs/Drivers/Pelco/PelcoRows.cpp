@@ -21,11 +21,9 @@ const TRowsByType kRows{kModels, DriverOf<CQVPeriphPelco, DescribeGenericH264And
 
 TDriverRows ListPelcoRows()
 {
-    TDriverRows rows{.types = kRows.Types()};
-    rows.rules = {
+    return kRows.List({
         {BrandIndex::Pelco, ModelEquals({"IMS0C10"}), kRows.Maker(kIMS0C10)},
         {BrandIndex::Pelco, ModelEquals({"D5118"}), kRows.Maker(kD5118)},
         {BrandIndex::Pelco, ModelEquals({"IL10"}), kRows.Maker(kIL10)},
-    };
-    return rows;
+    });
 }

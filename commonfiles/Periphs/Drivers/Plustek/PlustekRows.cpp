@@ -12,11 +12,7 @@ const TDeviceModel kModels[] = {{.type = kOpticamP1Type, .name = "PlusTek Optica
 // The camera is not configured; its stream is JPEG, one kept a period at the slow rates.
 TDeviceModel Describe(const TDeviceModel& row)
 {
-    const TVideoCodecCaps caps{
-        .resolutions = GenericVendorSizes(), .qualities = kVendorQualities, .frameRates = RateRange(1, 30)};
-    TDeviceModel model = row;
-    model.firstStream = model.secondStream = {{kCodecMJPEG, caps}};
-    return model;
+    return WithSameStreams(row, {kCodecMJPEG});
 }
 
 const TRowsByType kRows{kModels, DriverOf<CQVPeriphPlustekP1, Describe>, "a Plustek type code"};
@@ -25,9 +21,7 @@ const TRowsByType kRows{kModels, DriverOf<CQVPeriphPlustekP1, Describe>, "a Plus
 
 TDriverRows ListPlustekRows()
 {
-    TDriverRows rows{.types = kRows.Types()};
-    rows.rules = {
+    return kRows.List({
         {BrandIndex::PlusTek, AnyModel(), kRows.Maker(kOpticamP1Type)},
-    };
-    return rows;
+    });
 }

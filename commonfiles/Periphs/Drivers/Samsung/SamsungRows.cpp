@@ -43,8 +43,7 @@ TDeviceModel Describe(const TSamsungRow& row)
         model.firstStream = model.secondStream = {{kCodecMJPEG, caps}};
         return model;
     }
-    const TVideoCodecCaps caps{
-        .resolutions = GenericVendorSizes(), .qualities = kVendorQualities, .frameRates = RateRange(1, 20)};
+    const TVideoCodecCaps caps = GenericVendorCaps(20);
     TVideoCodecCaps h264 = caps;
     h264.gov = true;
     h264.vbrCbr = BitRateControl::Switchable;

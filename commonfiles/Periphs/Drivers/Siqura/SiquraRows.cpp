@@ -11,12 +11,9 @@ const TDeviceModel kModels[] = {{.type = kHsd820h1Type, .name = "Siqura HSD820H1
 
 TDeviceModel Describe(const TDeviceModel& row)
 {
-    const TVideoCodecCaps caps{
-        .resolutions = GenericVendorSizes(), .qualities = kVendorQualities, .frameRates = RateRange(1, 30)};
-    TDeviceModel model = row;
+    TDeviceModel model = WithSameStreams(row, {kCodecH264, kCodecMPEG4, kCodecMJPEG});
     model.streamCounts = {2, 2};
     model.rotations = {0, 180};
-    model.firstStream = model.secondStream = {{kCodecH264, caps}, {kCodecMPEG4, caps}, {kCodecMJPEG, caps}};
     return model;
 }
 
@@ -26,9 +23,7 @@ const TRowsByType kRows{kModels, DriverOf<CQVPeriphSiqura, Describe>, "a Siqura 
 
 TDriverRows ListSiquraRows()
 {
-    TDriverRows rows{.types = kRows.Types()};
-    rows.rules = {
+    return kRows.List({
         {BrandIndex::Siqura, ModelContains({"HSD820H1"}), kRows.Maker(kHsd820h1Type)},
-    };
-    return rows;
+    });
 }

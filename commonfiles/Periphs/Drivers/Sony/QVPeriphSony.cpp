@@ -139,16 +139,6 @@ int ReadSonyAbsolutePosition(std::string_view reply, const std::function<void(in
     return counted;
 }
 
-TDeviceModel CQVPeriphSony::DescribeVendor()
-{
-    TVideoCodecCaps mjpeg;
-    FillDefaultQualities(mjpeg.qualities);
-    FillFrameRates(mjpeg.frameRates, true);
-    TCapabilityList rotations;
-    FillDefaultRotations(rotations);
-    return {.type = kType, .name = "Sony", .rotations = rotations, .firstStream = {{kCodecMJPEG, mjpeg}}};
-}
-
 CQVPeriphSony::CQVPeriphSony(TDeviceModel model, TSonyPtzRange range) : CQVPeriphModel(std::move(model)), m_range(range) {}
 
 CQVPeriphSony::~CQVPeriphSony() = default;
@@ -193,13 +183,6 @@ std::string CQVPeriphSony::BuildNamedContinuousMove(const TPTZMove& move) const
         return std::string(direction.named) + FormatInt32(ScalePtzValue(MaxPanTiltSpeed(m), 24, 100));
     };
     return StepContinuousMove(move, zoom, panTilt);
-}
-
-TDeviceModel CQVPeriphSony_V1::DescribeGeneration()
-{
-    TDeviceModel model = DescribeVendor();
-    model.ptz = {.relative = true, .continuous = true, .center = true};
-    return model;
 }
 
 CQVPeriphSony_V1::CQVPeriphSony_V1(TDeviceModel model, TSonyPtzRange range) : CQVPeriphSony(std::move(model), range) {}
@@ -259,13 +242,6 @@ std::string CQVPeriphSony_V1::BuildPtzGotoRequest(const CQVPTZPosition& preset, 
     return GetPtzCommandPath() + "visca=81010602" + speedBytes(ScalePtzValue(speed, 18, 100)) +
            speedBytes(ScalePtzValue(speed, 14, 100)) + ViscaNibbles(Hex4(aim.pan)) + ViscaNibbles(Hex4(aim.tilt)) +
            "FF&visca=81010447" + ViscaNibbles(Hex4(aim.zoom)) + "FF";
-}
-
-TDeviceModel CQVPeriphSony_V2::DescribeGeneration()
-{
-    TDeviceModel model = DescribeVendor();
-    model.ptz = {.relative = true, .continuous = true, .absolute = true, .center = true};
-    return model;
 }
 
 CQVPeriphSony_V2::CQVPeriphSony_V2(TDeviceModel model, TSonyPtzRange range) : CQVPeriphSony_V1(std::move(model), range) {}

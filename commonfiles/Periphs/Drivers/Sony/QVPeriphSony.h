@@ -36,9 +36,6 @@ public:
     virtual std::string GetImageSizeValue(std::string_view /*resolution*/) const { return {}; }
     virtual std::string FormatFrameRate(int32_t frameRate) const; // as the seventh generation's settings write it
 
-    // The capabilities that every Sony model shares unless its row says otherwise.
-    static TDeviceModel DescribeVendor();
-
 protected:
     explicit CQVPeriphSony(TDeviceModel model, TSonyPtzRange range = {});
 
@@ -84,8 +81,6 @@ public:
 
     std::string BuildPtzMoveRequest(const TPTZMove& move, const CQVVideoBasic* video) const override;
     std::string BuildPtzGotoRequest(const CQVPTZPosition& preset, int speed, const CQVVideoBasic* video) const override;
-
-    static TDeviceModel DescribeGeneration();
 };
 
 // The second CGI generation: named PTZ parameters, and a position that can be read back.
@@ -103,8 +98,6 @@ public:
     std::string BuildPtzGotoRequest(const CQVPTZPosition& preset, int speed, const CQVVideoBasic* video) const override;
     std::string BuildPtzPositionRequest(const CQVVideoBasic* video) const override;
     void ReadPtzPositionReply(std::string_view reply, CQVPTZPosition& position) const override;
-
-    static TDeviceModel DescribeGeneration();
 };
 
 // "AbsolutePTZF=" and three fields of four hexadecimal digits, each ended by a comma, read high byte first. A field of another

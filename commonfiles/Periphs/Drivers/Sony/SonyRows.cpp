@@ -35,14 +35,17 @@ const TSonyRow kModels[] = {
     {{.type = kRZ30Type, .name = "Sony SNC-RZ30"}, {SonyGeneration::V1, kRZ30Range, true}},
 };
 
+// One MJPEG stream at the default qualities and every rate, unlimited included. Both generations centre on a point and move
+// relatively and continuously; the second also goes to an absolute position.
 TDeviceModel Describe(const TSonyRow& row)
 {
-    TDeviceModel model = row.extra.generation == SonyGeneration::V1 ? CQVPeriphSony_V1::DescribeGeneration()
-                                                                    : CQVPeriphSony_V2::DescribeGeneration();
-    model.type = row.model.type;
-    model.name = row.model.name;
-    for (TVideoCodecModel& codec : model.firstStream)
-        codec.caps.resolutions = SizeList({"160x120", "256x192", "320x240", "384x288", "480x360", "640x480"});
+    TVideoCodecCaps mjpeg{.resolutions = SizeList({"160x120", "256x192", "320x240", "384x288", "480x360", "640x480"})};
+    FillDefaultQualities(mjpeg.qualities);
+    FillFrameRates(mjpeg.frameRates, true);
+    TDeviceModel model = row.model;
+    FillDefaultRotations(model.rotations);
+    model.firstStream = {{kCodecMJPEG, mjpeg}};
+    model.ptz = {.relative = true, .continuous = true, .absolute = row.extra.generation == SonyGeneration::V2, .center = true};
     if (row.extra.ptzAxes)
         model.ptz.panTilt = model.ptz.zoom = true;
     return model;
@@ -71,27 +74,23 @@ TDeviceModel DescribeSonyCS3()
 
 TDriverRows ListSonyRows()
 {
-    const DeviceMaker makeCS3 = kRows.Maker(kCS3Type);
-    const DeviceMaker makeRZ30 = kRows.Maker(kRZ30Type);
-    std::vector<TTypeRow> types{
-        {kCS3Type, makeCS3},
-        {kRZ30Type, makeRZ30},
-        {CQVPeriphSony_Universal::kType, MakeDevice<CQVPeriphSony_Universal>},
-        {CQVPeriphSonyHM662::kType, MakeDevice<CQVPeriphSonyHM662>},
-        {CQVPeriphSony_V6::kType, MakeDevice<CQVPeriphSony_V6>},
-        {CQVPeriphSony_V7::kType, MakeDevice<CQVPeriphSony_V7>},
-        {CQVPeriphSonyVM772R::kType, MakeDevice<CQVPeriphSonyVM772R>},
-        {CQVPeriphSonyVM772RSub::kType, MakeDevice<CQVPeriphSonyVM772RSub>, {}, CatalogueEntry::Hidden},
-        {CQVPeriphSony_V5::kType, MakeDevice<CQVPeriphSony_V5>},
-    };
-    std::vector<TModelRule> rules{
-        {BrandIndex::Sony, ModelEquals({"SONY CS3"}), makeCS3},
-        {BrandIndex::Sony, ModelEquals({"SONY RZ30"}), makeRZ30},
-        {BrandIndex::Sony, ModelEquals({"SNC-HM662"}), MakeDevice<CQVPeriphSonyHM662>},
-        {BrandIndex::Sony, ModelEquals({"SNC-VM772R"}), MakeDevice<CQVPeriphSonyVM772R>},
-        {BrandIndex::Sony, ModelHasCharacter(6, '6', "SNC"), MakeDevice<CQVPeriphSony_V6>, "Sony "},
-        {BrandIndex::Sony, ModelHasCharacter(6, '7', "SNC"), MakeDevice<CQVPeriphSony_V7>, "Sony "},
-        {BrandIndex::Sony, AnyModel(), MakeDevice<CQVPeriphSony_Universal>, "Sony "},
-    };
-    return {.types = std::move(types), .rules = std::move(rules)};
+    return kRows.List(
+        {
+            {BrandIndex::Sony, ModelEquals({"SONY CS3"}), kRows.Maker(kCS3Type)},
+            {BrandIndex::Sony, ModelEquals({"SONY RZ30"}), kRows.Maker(kRZ30Type)},
+            {BrandIndex::Sony, ModelEquals({"SNC-HM662"}), MakeDevice<CQVPeriphSonyHM662>},
+            {BrandIndex::Sony, ModelEquals({"SNC-VM772R"}), MakeDevice<CQVPeriphSonyVM772R>},
+            {BrandIndex::Sony, ModelHasCharacter(6, '6', "SNC"), MakeDevice<CQVPeriphSony_V6>, "Sony "},
+            {BrandIndex::Sony, ModelHasCharacter(6, '7', "SNC"), MakeDevice<CQVPeriphSony_V7>, "Sony "},
+            {BrandIndex::Sony, AnyModel(), MakeDevice<CQVPeriphSony_Universal>, "Sony "},
+        },
+        {
+            {CQVPeriphSony_Universal::kType, MakeDevice<CQVPeriphSony_Universal>},
+            {CQVPeriphSonyHM662::kType, MakeDevice<CQVPeriphSonyHM662>},
+            {CQVPeriphSony_V6::kType, MakeDevice<CQVPeriphSony_V6>},
+            {CQVPeriphSony_V7::kType, MakeDevice<CQVPeriphSony_V7>},
+            {CQVPeriphSonyVM772R::kType, MakeDevice<CQVPeriphSonyVM772R>},
+            {CQVPeriphSonyVM772RSub::kType, MakeDevice<CQVPeriphSonyVM772RSub>, {}, CatalogueEntry::Hidden},
+            {CQVPeriphSony_V5::kType, MakeDevice<CQVPeriphSony_V5>},
+        });
 }

@@ -113,11 +113,10 @@ TDeviceModel Describe(const TVivotekRow& row)
     }
     case VivotekSeries::S8000:
     case VivotekSeries::Server: {
-        const TVideoCodecCaps mjpeg{
-            .resolutions = GenericVendorSizes(), .qualities = kVendorQualities, .frameRates = RateRange(1, 30)};
-        const TVideoCodecCaps coded = EncoderCaps(mjpeg, {.cbrBitRates = {512, 1024, 2048, 4096}, .cbrPriority = true});
+        const TVideoCodecCaps mjpeg = GenericVendorCaps();
         model.streamCounts = {2, 2};
-        model.firstStream = model.secondStream = {{kCodecMJPEG, mjpeg}, {kCodecMPEG4, coded}, {kCodecH264, coded}};
+        model.firstStream = model.secondStream =
+            MjpegAndEncoded(mjpeg, EncoderCaps(mjpeg, {.cbrBitRates = {512, 1024, 2048, 4096}, .cbrPriority = true}));
         model.sipAudio = true;
         break;
     }

@@ -64,8 +64,7 @@ const TRowsByType kRows{kModels, MakeRow, "a Zavio type code"};
 
 TDriverRows ListZavioRows()
 {
-    TDriverRows rows{.types = kRows.Types()};
-    rows.rules = {
+    return kRows.List({
         {BrandIndex::Zavio, ModelEquals({"F312A"}), kRows.Maker(kF312)},
         {BrandIndex::Zavio, ModelEquals({"F721A"}), kRows.Maker(kF721)},
         {BrandIndex::Zavio, ModelEquals({"D510E"}), kRows.Maker(kD510)},
@@ -76,6 +75,5 @@ TDriverRows ListZavioRows()
         {BrandIndex::NG, ModelEquals({"N6720"}), kRows.Maker(kNgN6720)},
         {BrandIndex::NG, ModelEquals({"N1250"}), kRows.Maker(kNgN1250)},
         {BrandIndex::NG, ModelEquals({"25110"}), kRows.Maker(kNg25110)},
-    };
-    return rows;
+    });
 }
