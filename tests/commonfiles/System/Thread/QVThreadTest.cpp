@@ -11,6 +11,8 @@
 
 #include <gmock/gmock.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <thread>
 #include <vector>
 
@@ -185,8 +187,8 @@ TEST(Thread, AStopEndsEveryWait)
 }
 
 // Each round keeps waking a thread that sleeps for ever until it has taken a few steps, and asks it to stop at once, so that the
-// stop lands while the thread runs between its steps and its sleep, whichever way it sleeps. A missed stop leaves it asleep: it
-// is counted, then woken.
+// stop lands while the thread runs between its steps and its sleep, whichever way it sleeps. A missed stop or a lost wake leaves
+// it asleep: it is counted, then woken until it ends, so that the test fails rather than hangs.
 TEST(Thread, AStopThatRacesTheWayToSleepIsNeverMissed)
 {
     enum class Posture
@@ -212,12 +214,29 @@ TEST(Thread, AStopThatRacesTheWayToSleepIsNeverMissed)
                 if (posture == Posture::Dozes)
                     thread.SetGatherTime(1);
                 ASSERT_TRUE(thread.Start());
+                const auto lost = std::chrono::steady_clock::now() + std::chrono::seconds(10);
                 for (const int until = 1 + round % 8; steps < until;)
+                {
                     thread.Wake();
+                    if (std::chrono::steady_clock::now() > lost)
+                    {
+                        ++missed;
+                        break;
+                    }
+                }
                 thread.RequestStop();
                 if (!test::WaitUntil([&] { return !thread.IsRunning(); }, std::chrono::seconds(10)))
                     ++missed;
-                thread.Wake();
+                if (!test::WaitUntil([&] {
+                        thread.Wake();
+                        return !thread.IsRunning();
+                    }))
+                {
+                    // A thread that no wake ends cannot be joined: the run ends here, failed, rather than hang.
+                    ADD_FAILURE() << "a thread that was asked to stop sleeps on whatever wakes it";
+                    std::fflush(stdout);
+                    std::_Exit(EXIT_FAILURE);
+                }
                 thread.Stop(kPatienceMs);
             }
         });
