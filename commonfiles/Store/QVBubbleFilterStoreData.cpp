@@ -4,6 +4,7 @@
 #include "System/Buffer/ByteIO.h"
 #include "System/Log.h"
 #include "System/NativeText.h"
+#include "System/Text/Format.h"
 #include "System/Text/PathText.h"
 
 #include <ranges>
@@ -131,7 +132,68 @@ private:
         return GetBubbleFile().FindEndOfWholeRecord(record->dataPosition);
     }
 
-    // Answers where the whole records end.
+    // A data file whose head is damaged keeps its records: they are found by their frames, and the head is written anew with the
+    // GUID that the catalogue lists, else that which its index tells, else that of its first bubble, which sort it among the
+    // other files nearly as its own did. A head that reads is trusted, unless its GUID is null or the catalogue's is likelier.
+    Health MendHead(CQVGUID listed, std::string& damage) override
+    {
+        CQVDataFile& data = GetBubbleFile();
+        const bool ours = data.IsOpen() && HoldsBubbles(data.GetFormat());
+        const CQVGUID head = ours ? data.GetFileGUID() : CQVGUID();
+        if (!head.IsNull() && (listed.IsNull() || listed == head))
+            return Health::Good;
+        if (!data.ReopenAs(kDataFormat, CQVFile::kReadWrite))
+            return ours || data.GetLastError() == 0 ? Health::Good : Health::Unreadable;
+
+        const auto first = FindFirstWholeBubble();
+        if (!first)
+            return ours ? Health::Good : Health::Corrupted;
+        const CQVGUID fromIndex = GetGUIDFromIndex(first->bubbleGUID);
+        CQVGUID guid = head;
+        if (head.IsNull())
+            guid = !listed.IsNull() ? listed : !fromIndex.IsNull() ? fromIndex : first->bubbleGUID;
+        else if (RateGUID(listed, fromIndex, first->bubbleGUID) > RateGUID(head, fromIndex, first->bubbleGUID))
+            guid = listed;
+        if (guid == head)
+            return Health::Good;
+
+        const auto changed = data.WriteHead(guid);
+        if (!changed)
+            return ours ? Health::Good : Health::Unreadable;
+        damage = Format("damaged bytes from %llu to %llu of '%s' : its head is written anew",
+                        static_cast<unsigned long long>(changed->first), static_cast<unsigned long long>(changed->second),
+                        data.GetFullPath().c_str());
+        return Health::Good;
+    }
+
+    // The server makes a data file just after its index, and both after the file's first bubble, in the same run.
+    static bool FollowsInItsRun(CQVGUID guid, CQVGUID firstBubble) { return guid.high == firstBubble.high && guid > firstBubble; }
+
+    static int RateGUID(CQVGUID guid, CQVGUID fromIndex, CQVGUID firstBubble)
+    {
+        return (!guid.IsNull() && guid == fromIndex ? 2 : 0) + (FollowsInItsRun(guid, firstBubble) ? 1 : 0);
+    }
+
+    std::optional<TBubbleHeader> FindFirstWholeBubble() const
+    {
+        const uint64_t first = GetBubbleFile().GetFirst();
+        if (const auto header = ReadWholeBubbleHeader(first))
+            return header;
+        const auto found = FindNextWholeRecord(first, 0);
+        return found ? ReadWholeBubbleHeader(*found) : std::nullopt;
+    }
+
+    // An index that was made anew later tells nothing.
+    CQVGUID GetGUIDFromIndex(CQVGUID firstBubble) const
+    {
+        const CQVDataFile& index = GetIndexFile();
+        CQVGUID guid = index.GetFileGUID();
+        if (index.GetFormat() != kIndexFormat || !FollowsInItsRun(guid, firstBubble))
+            return {};
+        guid.Increment();
+        return guid;
+    }
+
     // Answers where the whole records end. A damaged record costs itself alone: the next whole one is sought beyond it.
     uint64_t IndexBubblesFrom(uint64_t position)
     {

@@ -139,10 +139,10 @@ uint64_t StoreFile::GetSize() const
     return size;
 }
 
-StoreFile::Health StoreFile::Inspect()
+StoreFile::Health StoreFile::Inspect(CQVGUID listed)
 {
     OpenParts(CQVFile::kRead);
-    const Health health = InspectOpenFiles();
+    const Health health = InspectOpenFiles(listed);
     NoteError();
     Close();
 
@@ -170,22 +170,27 @@ bool StoreFile::Confirm(const TFileRecord& listed)
     return agrees;
 }
 
-StoreFile::Health StoreFile::InspectOpenFiles()
+StoreFile::Health StoreFile::InspectOpenFiles(CQVGUID listed)
 {
+    std::string damage;
+    if (const Health head = HasSystemError() ? Health::Good : MendHead(listed, damage); head != Health::Good)
+        return head;
     m_record.fileGUID = GetBubbleFile().GetFileGUID();
     const CQVDataFile::TFormat format = GetBubbleFile().GetFormat();
     const bool ours = format.userAreaSize == kUserAreaSize && HoldsBubbles(format);
     // A sealed file that was cut later is mended as a crash's file is, and one that kept no whole record goes.
     const bool sealed = ours && ReadUserArea() && HasUsableIndex() && EndsWhole();
     if (HasSystemError() && ours && SetIndexAside())
-        return Recover();
+        return Recover(damage);
     if (HasSystemError())
         return Health::Unreadable;
     if (!ours)
         return Health::Corrupted;
     if (!sealed)
-        return Recover();
+        return Recover(damage);
     m_record.size = GetSize();
+    if (!damage.empty())
+        QV_WARNING("storage", "%s", damage.c_str());
     return Health::Good;
 }
 
@@ -210,7 +215,7 @@ bool StoreFile::SetIndexAside()
 }
 
 // Recovery keeps every whole record, so a crash costs at most the batch that was still in memory.
-StoreFile::Health StoreFile::Recover()
+StoreFile::Health StoreFile::Recover(const std::string& damage)
 {
     OpenParts(CQVFile::kReadWrite);
     if (HasSystemError() || !DropTornTail())
@@ -233,7 +238,8 @@ StoreFile::Health StoreFile::Recover()
     m_record.SetLast(*last);
     m_record.size = GetSize();
     const int error = Seal();
-    QV_WARNING("storage", "recovered file %s, sealed = %d", DescribeFile(GetName(m_parts.back()), m_record).c_str(), error == 0);
+    QV_WARNING("storage", "%s%srecovered file %s, sealed = %d", damage.c_str(), damage.empty() ? "" : ", ",
+               DescribeFile(GetName(m_parts.back()), m_record).c_str(), error == 0);
     return Health::Good;
 }
 

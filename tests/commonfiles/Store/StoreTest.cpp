@@ -550,9 +550,10 @@ TEST_F(DataStoreTest, TheIndexIsRebuiltFromTheData)
     }
 }
 
-// A catalogue record that its files contradict, and an index that is missing or that the system refuses, cost nothing: the file
-// is read again, its index made anew from its data, and the catalogue written again, with a warning.
-TEST_F(DataStoreTest, WhatTheCatalogueOrAnIndexGetsWrongIsReadAgainFromTheData)
+// A catalogue record that its files contradict, an index that is missing or that the system refuses, and a data file whose head
+// is damaged cost nothing: the file is read again, its index made anew from its data, its head written anew, and the catalogue
+// written again, with a warning. With the catalogue or without it, the data file ends as it was, bit for bit.
+TEST_F(DataStoreTest, WhatTheCatalogueAnIndexOrAHeadGetsWrongIsReadAgainFromTheData)
 {
     // The second of three files. The catalogue's records begin at 60 and take 152 bytes, the payload 32 bytes in.
     const auto at = [](size_t field) { return 60 + 152 + 32 + field; };
@@ -561,44 +562,86 @@ TEST_F(DataStoreTest, WhatTheCatalogueOrAnIndexGetsWrongIsReadAgainFromTheData)
         change(bytes);
         WriteFile(path, bytes);
     };
-    const std::pair<const char*, std::function<void(const std::string&, const std::string&)>> cases[] = {
-        {"times reversed",
-         [&](auto& db, auto&) { edit(db, [&](auto& b) { std::swap_ranges(&b[at(24)], &b[at(32)], &b[at(32)]); }); }},
-        {"file GUID", [&](auto& db, auto&) { edit(db, [&](auto& b) { b[at(8)] ^= 1; }); }},
-        {"first bubble", [&](auto& db, auto&) { edit(db, [&](auto& b) { b[at(40)] ^= 1; }); }},
-        {"size", [&](auto& db, auto&) { edit(db, [&](auto& b) { b[at(80)] ^= 1; }); }},
-        {"index deleted", [](auto&, auto& index) { fs::remove(index); }},
-        {"index empty", [](auto&, auto& index) { fs::resize_file(index, 0); }},
-        {"index garbage", [](auto&, auto& index) { WriteFile(index, std::string(300, 'x')); }},
-        {"index a directory", [](auto&, auto& index) { fs::remove(index), fs::create_directory(index); }},
-        {"index a loop of links", [](auto&, auto& index) { fs::remove(index), fs::create_symlink(index, index); }},
-        {"index unreadable", [](auto&, auto& index) { fs::permissions(index, fs::perms::none); }},
+    using Damage = std::function<void(const std::string& db, const std::string& index, const std::string& data)>;
+    const auto head = [&](std::function<void(std::string&)> change) -> Damage {
+        return [&edit, change](auto&, auto&, auto& data) { edit(data, change); };
     };
-    for (const auto& [name, damage] : cases)
+    enum class Needs
     {
-        if (std::string_view(name) == "index unreadable" && geteuid() == 0)
-            continue; // rights do not stop root
-        SCOPED_TRACE(name);
-        fs::remove_all(folder.Path());
-        Open();
-        Record(bubbles);
-        const std::string db = FindBelow(folder.Path(), ".db").at(0);
-        uint32_t number = 0;
-        std::memcpy(&number, ReadFile(db).data() + at(0), sizeof number);
-        const std::string index = (fs::path(db).parent_path() / ("IDX_" + FormatUInt32(number))).string();
-        damage(db, index);
+        Nothing,
+        Catalogue // a head that reads and names another GUID is found out only by what the catalogue says
+    };
+    const std::tuple<const char*, Damage, Needs> cases[] = {
+        {"times reversed",
+         [&](auto& db, auto&, auto&) { edit(db, [&](auto& b) { std::swap_ranges(&b[at(24)], &b[at(32)], &b[at(32)]); }); },
+         Needs::Catalogue},
+        {"file GUID", [&](auto& db, auto&, auto&) { edit(db, [&](auto& b) { b[at(8)] ^= 1; }); }, Needs::Catalogue},
+        {"first bubble", [&](auto& db, auto&, auto&) { edit(db, [&](auto& b) { b[at(40)] ^= 1; }); }, Needs::Catalogue},
+        {"size", [&](auto& db, auto&, auto&) { edit(db, [&](auto& b) { b[at(80)] ^= 1; }); }, Needs::Catalogue},
+        {"index deleted", [](auto&, auto& index, auto&) { fs::remove(index); }, Needs::Nothing},
+        {"index empty", [](auto&, auto& index, auto&) { fs::resize_file(index, 0); }, Needs::Nothing},
+        {"index garbage", [](auto&, auto& index, auto&) { WriteFile(index, std::string(300, 'x')); }, Needs::Nothing},
+        {"index a directory", [](auto&, auto& index, auto&) { fs::remove(index), fs::create_directory(index); }, Needs::Nothing},
+        {"index a loop of links", [](auto&, auto& index, auto&) { fs::remove(index), fs::create_symlink(index, index); },
+         Needs::Nothing},
+        {"index unreadable", [](auto&, auto& index, auto&) { fs::permissions(index, fs::perms::none); }, Needs::Nothing},
+        {"data head's mark flipped", head([](auto& b) { b[0] ^= 0xff; }), Needs::Nothing},
+        {"data head's mode flipped", head([](auto& b) { b[28] ^= 1; }), Needs::Nothing},
+        {"data head's user area size flipped", head([](auto& b) { b[52] ^= 1; }), Needs::Nothing},
+        {"data head zeroed", head([](auto& b) { b.replace(0, 56, 56, '\0'); }), Needs::Nothing},
+        {"data head and summary zeroed", head([](auto& b) { b.replace(0, 108, 108, '\0'); }), Needs::Nothing},
+        {"data head's GUID zeroed", head([](auto& b) { b.replace(8, 16, 16, '\0'); }), Needs::Nothing},
+        {"data head's GUID flipped", head([](auto& b) { b[16] ^= 0x40; }), Needs::Catalogue},
+        {"data head's GUID and index both damaged",
+         [&](auto&, auto& index, auto& data) { fs::remove(index), edit(data, [](auto& b) { b[8] ^= 1; }); }, Needs::Catalogue},
+    };
+    for (const auto& [name, damage, needs] : cases)
+    {
+        for (const bool withCatalogue : {true, false})
         {
+            if (std::string_view(name) == "index unreadable" && geteuid() == 0)
+                continue; // rights do not stop root
+            if (!withCatalogue && needs == Needs::Catalogue)
+                continue;
+            SCOPED_TRACE(std::string(name) + (withCatalogue ? "" : ", without the catalogue"));
+            fs::remove_all(folder.Path());
+            Open();
+            Record(bubbles);
+            const std::string db = FindBelow(folder.Path(), ".db").at(0);
+            uint32_t number = 0;
+            std::memcpy(&number, ReadFile(db).data() + at(0), sizeof number);
+            const std::string index = (fs::path(db).parent_path() / ("IDX_" + FormatUInt32(number))).string();
+            const std::string data = (fs::path(folder.Path()) / "data" / ("DAT_" + FormatUInt32(number))).string();
+            const std::string intact = ReadFile(data);
+            damage(db, index, data);
+            const std::string damaged = ReadFile(data);
+            size_t from = 0;
+            size_t to = 56;
+            while (from < to && intact[from] == damaged[from])
+                ++from;
+            while (to > from && intact[to - 1] == damaged[to - 1])
+                --to;
+            {
+                const LogCapture log(LogLevel::Warning);
+                Open(!withCatalogue);
+                EXPECT_EQ(BytesOf(ReadStore(*store)), BytesOf(bubbles));
+                EXPECT_EQ(NumberAt(At(15.5), -1), 15);
+                EXPECT_EQ(NumberAt(At(14.5), 1), 15);
+                CQVBubbleDistributor target;
+                EXPECT_TRUE(store->PushAt(At(17), -1, target).IsValid());
+                EXPECT_EQ(ReadAll(target).front().GetTimestamp(), 15);
+                const std::string disagrees = "disagrees with 1 of its files (the first is " + FormatUInt32(number) + ")";
+                EXPECT_TRUE(!withCatalogue || log.Contains(disagrees)) << log.Text();
+                const std::string mended =
+                    Format("damaged bytes from %zu to %zu of '%s' : its head is written anew", from, to, data.c_str());
+                EXPECT_TRUE(from == to || log.Contains(mended)) << log.Text();
+            }
+            EXPECT_TRUE(ReadFile(data) == intact);
             const LogCapture log(LogLevel::Warning);
             Open();
             EXPECT_EQ(BytesOf(ReadStore(*store)), BytesOf(bubbles));
-            EXPECT_EQ(NumberAt(At(15.5), -1), 15);
-            EXPECT_EQ(NumberAt(At(14.5), 1), 15);
-            EXPECT_TRUE(log.Contains("disagrees with 1 of its files (the first is " + FormatUInt32(number) + ")")) << log.Text();
+            EXPECT_EQ(log.Text(), "");
         }
-        const LogCapture log(LogLevel::Warning);
-        Open();
-        EXPECT_EQ(BytesOf(ReadStore(*store)), BytesOf(bubbles));
-        EXPECT_EQ(log.Text(), "");
     }
 }
 
@@ -686,16 +729,32 @@ TEST_F(DataStoreTest, ReadsGoOnPastADamagedRecord)
     }
 }
 
-// A sealed file that was cut to no whole record has nothing left to keep: it goes, and its neighbours stay whole.
-TEST_F(DataStoreTest, ASealedFileCutToNoWholeRecordGoes)
+// A sealed file that was cut to no whole record, or whose head is damaged too, has nothing left to keep: it goes, with a warning,
+// and its neighbours stay whole.
+TEST_F(DataStoreTest, ADataFileWithNoWholeRecordGoes)
 {
-    Open();
-    Record(bubbles);
-    fs::resize_file(store->ListFiles().at(3).path, 108 + 40);
-    Open();
-    bubbles.erase(bubbles.begin() + 10, bubbles.begin() + 20);
-    EXPECT_TRUE(BytesOf(ReadStore(*store)) == BytesOf(bubbles));
-    EXPECT_EQ(CountFiles(), 2U);
+    const std::pair<const char*, std::function<void(const std::string&)>> cases[] = {
+        {"cut after its first frame", [](auto& data) { fs::resize_file(data, 108 + 40); }},
+        {"cut inside its head", [](auto& data) { fs::resize_file(data, 40); }},
+        {"head damaged and records garbage",
+         [](auto& data) { WriteFile(data, std::string(fs::file_size(data), 'x').replace(0, 8, ReadFile(data), 0, 8)); }},
+    };
+    for (const auto& [name, damage] : cases)
+    {
+        SCOPED_TRACE(name);
+        fs::remove_all(folder.Path());
+        Open();
+        Record(bubbles);
+        const std::string data = store->ListFiles().at(3).path;
+        damage(data);
+        const LogCapture log(LogLevel::Warning);
+        Open();
+        std::vector<CQVBubble> left = bubbles;
+        left.erase(left.begin() + 10, left.begin() + 20);
+        EXPECT_TRUE(BytesOf(ReadStore(*store)) == BytesOf(left));
+        EXPECT_EQ(CountFiles(), 2U);
+        EXPECT_TRUE(log.Contains("corrupted file " + fs::path(data).filename().string())) << log.Text();
+    }
 }
 
 // Regulation may take the file that a playback is in between two of its reads: the playback goes on in the file after it.
