@@ -142,8 +142,9 @@ private:
         const CQVGUID head = ours ? data.GetFileGUID() : CQVGUID();
         if (!head.IsNull() && (listed.IsNull() || listed == head))
             return Health::Good;
+        // A file that takes no write keeps a head that reads, and one that does not waits for the next start.
         if (!data.ReopenAs(kDataFormat, CQVFile::kReadWrite))
-            return ours || data.GetLastError() == 0 ? Health::Good : Health::Unreadable;
+            return ours && data.Reopen(CQVFile::kRead) ? Health::Good : Health::Unreadable;
 
         const auto first = FindFirstWholeBubble();
         if (!first)

@@ -645,6 +645,44 @@ TEST_F(DataStoreTest, WhatTheCatalogueAnIndexOrAHeadGetsWrongIsReadAgainFromTheD
     }
 }
 
+// On a disk that takes no write, a head that does not read is left for the next start and one that reads is kept as it is.
+TEST_F(DataStoreTest, AHeadThatCannotBeWrittenAnewWaitsForTheNextStart)
+{
+    if (!InOwnNetwork("mount -t tmpfs -o size=2m tmpfs " + folder.Path()))
+        return;
+    const auto remount = [&](unsigned long readOnly) {
+        ASSERT_EQ(mount(nullptr, folder.Path().c_str(), nullptr, MS_REMOUNT | readOnly, nullptr), 0) << errno;
+    };
+    for (const size_t at : {0, 16}) // the mark, and the GUID of a head that still reads
+    {
+        SCOPED_TRACE(at);
+        store.reset();
+        fs::remove_all(fs::path(folder.Path()) / "index");
+        fs::remove_all(fs::path(folder.Path()) / "data");
+        Open();
+        Record(bubbles);
+        const std::string data = store->ListFiles().at(3).path;
+        std::string bytes = ReadFile(data);
+        bytes[at] ^= 0x40;
+        WriteFile(data, bytes);
+        remount(MS_RDONLY);
+        {
+            const LogCapture log(LogLevel::Warning);
+            Open();
+            EXPECT_TRUE(at != 0 || ReadStore(*store).size() == 20U);
+            EXPECT_TRUE(at != 0 || log.Contains("unreadable file " + fs::path(data).filename().string() + " left in place"))
+                << log.Text();
+            EXPECT_TRUE(ReadFile(data) == bytes);
+        }
+        store.reset();
+        remount(0);
+        Open();
+        EXPECT_EQ(BytesOf(ReadStore(*store)), BytesOf(bubbles));
+    }
+    store.reset();
+    umount2(folder.Path().c_str(), MNT_DETACH);
+}
+
 // A file left by a crash, whose index is gone and whose data holds a damaged record, keeps every whole record on either side.
 TEST_F(DataStoreTest, AnIndexMadeAnewPassesOverADamagedRecord)
 {
