@@ -173,7 +173,7 @@ bool StoreFile::Confirm(const TFileRecord& listed)
 StoreFile::Health StoreFile::InspectOpenFiles(CQVGUID listed)
 {
     std::string damage;
-    if (const Health head = HasSystemError() ? Health::Good : MendHead(listed, damage); head != Health::Good)
+    if (const Health head = GetBubbleFile().GetLastError() == 0 ? MendHead(listed, damage) : Health::Good; head != Health::Good)
         return head;
     m_record.fileGUID = GetBubbleFile().GetFileGUID();
     const CQVDataFile::TFormat format = GetBubbleFile().GetFormat();

@@ -569,7 +569,7 @@ TEST_F(DataStoreTest, WhatTheCatalogueAnIndexOrAHeadGetsWrongIsReadAgainFromTheD
     enum class Needs
     {
         Nothing,
-        Catalogue // a head that reads and names another GUID is found out only by what the catalogue says
+        Catalogue // to find out a head that reads and names another GUID, or to know the GUID without the index
     };
     const std::tuple<const char*, Damage, Needs> cases[] = {
         {"times reversed",
@@ -592,6 +592,11 @@ TEST_F(DataStoreTest, WhatTheCatalogueAnIndexOrAHeadGetsWrongIsReadAgainFromTheD
         {"data head and summary zeroed", head([](auto& b) { b.replace(0, 108, 108, '\0'); }), Needs::Nothing},
         {"data head's GUID zeroed", head([](auto& b) { b.replace(8, 16, 16, '\0'); }), Needs::Nothing},
         {"data head's GUID flipped", head([](auto& b) { b[16] ^= 0x40; }), Needs::Catalogue},
+        {"data head's mark flipped and index a directory",
+         [&](auto&, auto& index, auto& data) {
+             fs::remove(index), fs::create_directory(index), edit(data, [](auto& b) { b[0] ^= 0xff; });
+         },
+         Needs::Catalogue},
         {"data head's GUID and index both damaged",
          [&](auto&, auto& index, auto& data) { fs::remove(index), edit(data, [](auto& b) { b[8] ^= 1; }); }, Needs::Catalogue},
     };
@@ -643,6 +648,34 @@ TEST_F(DataStoreTest, WhatTheCatalogueAnIndexOrAHeadGetsWrongIsReadAgainFromTheD
             EXPECT_EQ(log.Text(), "");
         }
     }
+}
+
+// Without the catalogue and the index, a damaged head takes the GUID of the file's first bubble. As in a server, whose camera
+// makes each bubble just before the store writes it, that GUID follows the file before and precedes the next: the file keeps its
+// place.
+TEST_F(DataStoreTest, AHeadMadeAnewFromItsFirstBubbleKeepsItsPlace)
+{
+    Open();
+    for (int number = 0; number < 30; ++number)
+    {
+        bubbles[number] = NumberedBubble(number, number % 5 == 0, 100);
+        bubbles[number].SetTimes(At(number), At(number));
+        store->Write(bubbles[number]);
+        store->Maintain();
+    }
+    store->CloseAndSealCurrentFile();
+    const std::string data = store->ListFiles().at(3).path;
+    fs::remove(store->ListFiles().at(2).path);
+    std::string bytes = ReadFile(data);
+    bytes.replace(0, 56, 56, '\0');
+    WriteFile(data, bytes);
+
+    const LogCapture log(LogLevel::Warning);
+    Open(true);
+    EXPECT_EQ(BytesOf(ReadStore(*store)), BytesOf(bubbles));
+    EXPECT_EQ(NumberAt(At(9.5), 1), 10);
+    EXPECT_EQ(store->ListFiles().at(3).guid, bubbles[10].GetBubbleGUID());
+    EXPECT_TRUE(log.Contains("of '" + data + "' : its head is written anew")) << log.Text();
 }
 
 // On a disk that takes no write, a head that does not read is left for the next start and one that reads is kept as it is.
