@@ -8,6 +8,7 @@
 #include "Store/StoreWalker.h"
 #include "System/Text/Format.h"
 #include "platform/Disks.h"
+#include "support/App/TestApp.h"
 #include "support/LogCapture.h"
 #include "support/NetworkNamespace.h"
 #include "support/Stores/Stores.h"
@@ -612,7 +613,7 @@ TEST_F(DataStoreTest, WhatTheCatalogueAnIndexOrAHeadGetsWrongIsReadAgainFromTheD
             fs::remove_all(folder.Path());
             Open();
             Record(bubbles);
-            const std::string db = FindBelow(folder.Path(), ".db").at(0);
+            const std::string db = (fs::path(folder.Path()) / "index" / ".db").string();
             uint32_t number = 0;
             std::memcpy(&number, ReadFile(db).data() + at(0), sizeof number);
             const std::string index = (fs::path(db).parent_path() / ("IDX_" + FormatUInt32(number))).string();
@@ -678,7 +679,8 @@ TEST_F(DataStoreTest, AHeadMadeAnewFromItsFirstBubbleKeepsItsPlace)
     EXPECT_TRUE(log.Contains("of '" + data + "' : its head is written anew")) << log.Text();
 }
 
-// On a disk that takes no write, a head that does not read is left for the next start and one that reads is kept as it is.
+// On a disk that takes no write, a head that must be written anew is left for the next start, and one that reads and that nothing
+// contradicts (the catalogue's GUID, damaged, agrees less with the file than the head's) is kept as it is.
 TEST_F(DataStoreTest, AHeadThatCannotBeWrittenAnewWaitsForTheNextStart)
 {
     if (!InOwnNetwork("mount -t tmpfs -o size=2m tmpfs " + folder.Path()))
@@ -686,9 +688,22 @@ TEST_F(DataStoreTest, AHeadThatCannotBeWrittenAnewWaitsForTheNextStart)
     const auto remount = [&](unsigned long readOnly) {
         ASSERT_EQ(mount(nullptr, folder.Path().c_str(), nullptr, MS_REMOUNT | readOnly, nullptr), 0) << errno;
     };
-    for (const size_t at : {0, 16}) // the mark, and the GUID of a head that still reads
+    struct Case
     {
-        SCOPED_TRACE(at);
+        const char* name;
+        size_t at; // in the data file, or in the catalogue for the second record's file GUID
+        size_t length;
+        bool leftInPlace;
+    };
+    const Case cases[] = {
+        {"mark flipped", 0, 1, true},
+        {"GUID flipped", 16, 1, true},
+        {"GUID zeroed", 8, 16, true},
+        {"catalogue's GUID flipped", 60 + 152 + 32 + 8, 1, false},
+    };
+    for (const auto& [name, at, length, leftInPlace] : cases)
+    {
+        SCOPED_TRACE(name);
         store.reset();
         fs::remove_all(fs::path(folder.Path()) / "index");
         fs::remove_all(fs::path(folder.Path()) / "data");
@@ -696,14 +711,20 @@ TEST_F(DataStoreTest, AHeadThatCannotBeWrittenAnewWaitsForTheNextStart)
         Record(bubbles);
         const std::string data = store->ListFiles().at(3).path;
         std::string bytes = ReadFile(data);
-        bytes[at] ^= 0x40;
+        const std::string db = (fs::path(folder.Path()) / "index" / ".db").string();
+        std::string catalogue = ReadFile(db);
+        std::string& damaged = std::string_view(name).starts_with("catalogue") ? catalogue : bytes;
+        ASSERT_GE(damaged.size(), at + length);
+        for (size_t offset = at; offset < at + length; ++offset)
+            damaged[offset] = length == 1 ? static_cast<char>(damaged[offset] ^ 0x40) : '\0';
         WriteFile(data, bytes);
+        WriteFile(db, catalogue);
         remount(MS_RDONLY);
         {
             const LogCapture log(LogLevel::Warning);
             Open();
-            EXPECT_TRUE(at != 0 || ReadStore(*store).size() == 20U);
-            EXPECT_TRUE(at != 0 || log.Contains("unreadable file " + fs::path(data).filename().string() + " left in place"))
+            EXPECT_EQ(ReadStore(*store).size(), leftInPlace ? 20U : 30U) << log.Text();
+            EXPECT_EQ(log.Contains("unreadable file " + fs::path(data).filename().string() + " left in place"), leftInPlace)
                 << log.Text();
             EXPECT_TRUE(ReadFile(data) == bytes);
         }
@@ -714,6 +735,46 @@ TEST_F(DataStoreTest, AHeadThatCannotBeWrittenAnewWaitsForTheNextStart)
     }
     store.reset();
     umount2(folder.Path().c_str(), MNT_DETACH);
+}
+
+// A damage that runs on from the head into the first record costs that record alone, which the log and the journal say once,
+// also where the index is made anew.
+TEST_F(DataStoreTest, ADamagedHeadThatRunsIntoTheRecordsCostsThoseAlone)
+{
+    const std::tuple<const char*, bool, bool> cases[] = {
+        {"with the catalogue", true, true},
+        {"without the catalogue", false, true},
+        {"without the index", true, false},
+    };
+    for (const auto& [name, withCatalogue, withIndex] : cases)
+    {
+        SCOPED_TRACE(name);
+        fs::remove_all(folder.Path());
+        Open();
+        Record(bubbles);
+        const TStoreFileInfo damaged = store->ListFiles().at(3);
+        std::string bytes = ReadFile(damaged.path);
+        bytes.replace(0, 150, 150, '\0');
+        WriteFile(damaged.path, bytes);
+        if (!withIndex)
+            fs::remove(store->ListFiles().at(2).path);
+
+        const TestApp app;
+        const LogCapture log(LogLevel::Warning);
+        Open(!withCatalogue);
+        std::vector<CQVBubble> left = bubbles;
+        left.erase(left.begin() + 10);
+        EXPECT_TRUE(BytesOf(ReadStore(*store)) == BytesOf(left));
+        EXPECT_EQ(store->ListFiles().at(3).guid, damaged.guid);
+        EXPECT_EQ(NumberAt(At(10), 1), 11);
+        EXPECT_EQ(NumberAt(At(10), -1), 9);
+        EXPECT_TRUE(log.Contains("of '" + damaged.path + "' : its head is written anew, and from 108 to ")) << log.Text();
+        EXPECT_FALSE(log.Contains("damaged bytes from 108")) << log.Text();
+        const auto journal = app.GetJournal();
+        ASSERT_EQ(journal.size(), 1U);
+        EXPECT_EQ(journal[0].category, "STORAGE");
+        EXPECT_THAT(journal[0].comment, testing::HasSubstr(damaged.path));
+    }
 }
 
 // A file left by a crash, whose index is gone and whose data holds a damaged record, keeps every whole record on either side.
