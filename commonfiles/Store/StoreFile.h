@@ -166,9 +166,10 @@ private:
     bool OpenParts(uint32_t flags);
     void NoteError();
     uint64_t GetSize() const;
-    Health InspectOpenFiles(CQVGUID listed);
+    // `damage` is what the mending did that is still to be said.
+    Health InspectOpenFiles(CQVGUID listed, std::string& damage);
     bool SetIndexAside();
-    Health Recover(const std::string& damage);
+    Health Recover(std::string& damage);
     bool ReadUserArea();
     bool WriteUserArea(CQVDataFile& file) const;
 

@@ -737,6 +737,47 @@ TEST_F(DataStoreTest, AHeadThatCannotBeWrittenAnewWaitsForTheNextStart)
     umount2(folder.Path().c_str(), MNT_DETACH);
 }
 
+// A file whose head is damaged and whose index must be made anew, on a disk too full for the index, is left as it is for the next
+// start: nothing goes to make room for it.
+TEST_F(DataStoreTest, ADamagedFileThatAFullDiskCannotMendWaitsForTheNextStart)
+{
+    if (!InOwnNetwork("mount -t tmpfs -o size=2m tmpfs " + folder.Path()))
+        return;
+    Open();
+    Record(bubbles);
+    const std::string data = store->ListFiles().at(3).path;
+    const std::string index = store->ListFiles().at(2).path;
+    WriteFile(data, ReadFile(data).replace(0, 56, 56, '\0'));
+    fs::remove(index);
+    const std::string filler = (fs::path(folder.Path()) / "filler").string();
+    {
+        std::FILE* file = std::fopen(filler.c_str(), "wb");
+        ASSERT_NE(file, nullptr);
+        const std::string block(4096, 'f');
+        while (std::fwrite(block.data(), 1, block.size(), file) == block.size() && std::fflush(file) == 0)
+        {
+        }
+        std::fclose(file);
+    }
+    {
+        const LogCapture log(LogLevel::Warning);
+        Open();
+        EXPECT_EQ(ReadStore(*store).size(), 20U);
+        EXPECT_TRUE(log.Contains(" : its head is written anew, unreadable file " + fs::path(data).filename().string() +
+                                 " left in place : 28"))
+            << log.Text();
+        EXPECT_EQ(CountFiles(), 3U);
+    }
+    store.reset();
+    fs::remove(filler);
+    const LogCapture log(LogLevel::Warning);
+    Open();
+    EXPECT_EQ(BytesOf(ReadStore(*store)), BytesOf(bubbles));
+    EXPECT_TRUE(log.Contains("recovered file " + fs::path(data).filename().string())) << log.Text();
+    store.reset();
+    umount2(folder.Path().c_str(), MNT_DETACH);
+}
+
 // A damage that runs on from the head into the first record costs that record alone, which the log and the journal say once,
 // also where the index is made anew.
 TEST_F(DataStoreTest, ADamagedHeadThatRunsIntoTheRecordsCostsThoseAlone)
