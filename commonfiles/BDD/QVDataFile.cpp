@@ -3,6 +3,7 @@
 #include "System/Buffer/ByteIO.h"
 #include "System/NativeText.h"
 
+#include <algorithm>
 #include <array>
 
 namespace
@@ -21,6 +22,15 @@ CQVDataFile::TFormat Normalize(CQVDataFile::TFormat format)
     }
     format.capacity = format.ring ? std::max<uint64_t>(format.capacity, 1) : 0;
     return format;
+}
+
+CQVBuffer MakeHead(CQVGUID guid, const CQVDataFile::TFormat& format)
+{
+    CQVBuffer head;
+    ByteWriter writer(head);
+    writer.U64(kMagic).GUID(guid).U32(0).U32(static_cast<uint32_t>(format.mode)).U32(format.recordSize);
+    writer.U32(format.ring).U64(format.capacity).U32(format.userValue).U32(format.userAreaSize);
+    return head;
 }
 
 } // namespace
@@ -50,10 +60,8 @@ bool CQVDataFile::CreateWith(std::string_view directory, std::string_view name, 
     Reset(directory, name);
     format = Normalize(format);
 
-    CQVBuffer start;
-    ByteWriter writer(start);
-    writer.U64(kMagic).GUID(GetGUID()).U32(0).U32(static_cast<uint32_t>(format.mode)).U32(format.recordSize);
-    writer.U32(format.ring).U64(format.capacity).U32(format.userValue).U32(format.userAreaSize).Zeros(format.userAreaSize);
+    CQVBuffer start = MakeHead(GetGUID(), format);
+    ByteWriter(start).Zeros(format.userAreaSize);
     const uint32_t quiet = m_quiet ? CQVFile::kQuiet : 0;
     const bool empty = m_file.Open(GetFullPath(), CQVFile::kReadWrite | flags | quiet) && m_file.GetSize() == 0;
     if (!empty || !m_file.WriteAllAt(0, start))
@@ -101,6 +109,48 @@ bool CQVDataFile::ReadHeader()
     const uint32_t reserved = reader.U32();
     m_format = Normalize({Mode{reader.U32()}, reader.U32(), reader.U32() != 0, reader.U64(), reader.U32(), reader.U32()});
     return magic == kMagic && reserved == 0 && m_format.mode <= Mode::Fixed;
+}
+
+bool CQVDataFile::ReopenAs(TFormat format, uint32_t flags)
+{
+    const std::lock_guard lock(m_section);
+    const std::string directory = m_directory;
+    const std::string name = m_name;
+    Reset(directory, name);
+    if (!m_file.Open(GetFullPath(), flags))
+    {
+        Close();
+        return false;
+    }
+    if (!ReadHeader())
+        m_fileGUID = {};
+    m_format = Normalize(format);
+    SetGUID(m_fileGUID);
+    ScanPositions();
+    return true;
+}
+
+std::optional<std::pair<uint64_t, uint64_t>> CQVDataFile::WriteHead(CQVGUID guid)
+{
+    const std::lock_guard lock(m_section);
+    if (!IsOpen())
+        return std::nullopt;
+    const CQVBuffer head = MakeHead(guid, m_format);
+    std::array<uint8_t, kHeaderSize> former{};
+    const auto readable = static_cast<size_t>(std::clamp<int64_t>(m_file.GetSize(), 0, static_cast<int64_t>(kHeaderSize)));
+    if (!m_file.ReadAllAt(0, MutableByteSpan(former.data(), readable)) || !m_file.WriteAllAt(0, head))
+        return std::nullopt;
+
+    const ByteSpan written = head;
+    uint64_t from = 0;
+    uint64_t to = kHeaderSize;
+    while (from < to && former[from] == written[from])
+        ++from;
+    while (to > from && former[to - 1] == written[to - 1])
+        --to;
+    m_fileGUID = guid;
+    SetGUID(guid);
+    return std::pair{from, to};
 }
 
 void CQVDataFile::SetPath(std::string_view directory, std::string_view name)

@@ -71,6 +71,12 @@ public:
     void SetPath(std::string_view directory, std::string_view name);
     void SetQuiet(bool quiet) { m_quiet = quiet; } // a failed Create is the caller's to log
     [[nodiscard]] bool Reopen(uint32_t flags = CQVFile::kRead);
+    // At the path already set, for a file whose head may be damaged: opens it as a file of this format whatever its head says,
+    // so that its records can be found. Its GUID is the head's while the head reads, else null.
+    [[nodiscard]] bool ReopenAs(TFormat format, uint32_t flags);
+    // Writes the head anew with this GUID and the file's format, the user area left as it is. Answers the bytes that changed,
+    // as [from, to), or nothing when the write failed.
+    std::optional<std::pair<uint64_t, uint64_t>> WriteHead(CQVGUID guid);
     void Close();
 
     bool IsOpen() const;

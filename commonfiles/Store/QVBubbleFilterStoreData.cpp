@@ -1,12 +1,16 @@
 #include "Store/QVBubbleFilterStoreData.h"
 
 #include "Store/StoreWalker.h"
+#include "System/App/QVApp.h"
+#include "System/App/QVDico.h"
 #include "System/Buffer/ByteIO.h"
 #include "System/Log.h"
 #include "System/NativeText.h"
+#include "System/Text/Format.h"
 #include "System/Text/PathText.h"
 
 #include <ranges>
+#include <utility>
 
 namespace
 {
@@ -131,7 +135,95 @@ private:
         return GetBubbleFile().FindEndOfWholeRecord(record->dataPosition);
     }
 
-    // Answers where the whole records end.
+    // A data file whose head is damaged keeps its records: they are found by their frames, and the head is written anew with the
+    // GUID that the catalogue lists, else that which its index tells, else that of its first bubble, which sort it among the
+    // other files nearly as its own did. A head that reads is trusted, unless its GUID is null or the catalogue's is likelier.
+    Health MendHead(CQVGUID listed, std::string& damage) override
+    {
+        CQVDataFile& data = GetBubbleFile();
+        const bool ours = data.IsOpen() && HoldsBubbles(data.GetFormat());
+        const CQVGUID head = ours ? data.GetFileGUID() : CQVGUID();
+        if (!head.IsNull() && (listed.IsNull() || listed == head))
+            return Health::Good;
+        if (!data.ReopenAs(kDataFormat, CQVFile::kRead))
+            return Health::Unreadable;
+
+        const auto first = FindFirstWholeBubble();
+        if (!first)
+            return ours ? Health::Good : Health::Corrupted;
+        const CQVGUID firstBubble = first->header.bubbleGUID;
+        const CQVGUID fromIndex = GetGUIDFromIndex(firstBubble);
+        CQVGUID guid = head;
+        if (head.IsNull())
+            guid = !listed.IsNull() ? listed : !fromIndex.IsNull() ? fromIndex : firstBubble;
+        else if (RateGUID(listed, fromIndex, firstBubble) > RateGUID(head, fromIndex, firstBubble))
+            guid = listed;
+        if (guid == head)
+            return Health::Good;
+
+        // A head that the disk does not let the start write waits for the next start.
+        const auto changed = data.ReopenAs(kDataFormat, CQVFile::kReadWrite) ? data.WriteHead(guid) : std::nullopt;
+        if (!changed)
+            return Health::Unreadable;
+        damage = Format("damaged bytes from %llu to %llu of '%s' : its head is written anew",
+                        static_cast<unsigned long long>(changed->first), static_cast<unsigned long long>(changed->second),
+                        data.GetFullPath().c_str());
+        // A damage that ran on into the records cost those before the first whole one.
+        if (const uint64_t start = data.GetFirst(); first->position != start)
+        {
+            damage += Format(", and from %llu to %llu : the records beyond are kept", static_cast<unsigned long long>(start),
+                             static_cast<unsigned long long>(first->position));
+            m_lossSaidUpTo = first->position;
+            JournalLoss();
+        }
+        return Health::Good;
+    }
+
+    // Once a file: the log names each damaged span.
+    void JournalLoss()
+    {
+        if (std::exchange(m_lossJournaled, true))
+            return;
+        JournalEvent("STORAGE", "WARNING", {},
+                     Translate("Enregistrement endommagé, ce qui reste lisible est conservé") + " : " +
+                         GetBubbleFile().GetFullPath());
+    }
+
+    // The server makes a data file just after its index, and both after the file's first bubble, in the same run.
+    static bool FollowsInItsRun(CQVGUID guid, CQVGUID firstBubble) { return guid.high == firstBubble.high && guid > firstBubble; }
+
+    static int RateGUID(CQVGUID guid, CQVGUID fromIndex, CQVGUID firstBubble)
+    {
+        return (!guid.IsNull() && guid == fromIndex ? 2 : 0) + (FollowsInItsRun(guid, firstBubble) ? 1 : 0);
+    }
+
+    struct TFoundBubble
+    {
+        uint64_t position;
+        TBubbleHeader header;
+    };
+
+    std::optional<TFoundBubble> FindFirstWholeBubble() const
+    {
+        const uint64_t first = GetBubbleFile().GetFirst();
+        if (const auto header = ReadWholeBubbleHeader(first))
+            return TFoundBubble{first, *header};
+        const auto found = FindNextWholeRecord(first, 0);
+        const auto header = found ? ReadWholeBubbleHeader(*found) : std::nullopt;
+        return header ? std::optional(TFoundBubble{*found, *header}) : std::nullopt;
+    }
+
+    // An index that was made anew later tells nothing.
+    CQVGUID GetGUIDFromIndex(CQVGUID firstBubble) const
+    {
+        const CQVDataFile& index = GetIndexFile();
+        CQVGUID guid = index.GetFileGUID();
+        if (index.GetFormat() != kIndexFormat || !FollowsInItsRun(guid, firstBubble))
+            return {};
+        guid.Increment();
+        return guid;
+    }
+
     // Answers where the whole records end. A damaged record costs itself alone: the next whole one is sought beyond it.
     uint64_t IndexBubblesFrom(uint64_t position)
     {
@@ -151,9 +243,13 @@ private:
             const auto next = FindNextWholeRecord(position, lastTime);
             if (!next)
                 return wholeEnd;
-            QV_WARNING("storage", "damaged bytes from %llu to %llu of '%s' : the records beyond are kept",
-                       static_cast<unsigned long long>(position), static_cast<unsigned long long>(*next),
-                       GetBubbleFile().GetFullPath().c_str());
+            if (*next > m_lossSaidUpTo)
+            {
+                QV_WARNING("storage", "damaged bytes from %llu to %llu of '%s' : the records beyond are kept",
+                           static_cast<unsigned long long>(position), static_cast<unsigned long long>(*next),
+                           GetBubbleFile().GetFullPath().c_str());
+                JournalLoss();
+            }
             position = *next;
         }
     }
@@ -185,6 +281,10 @@ private:
         }
         return std::nullopt;
     }
+
+    // What the start's mending already said of this file's damage.
+    uint64_t m_lossSaidUpTo = 0;
+    bool m_lossJournaled = false;
 };
 
 } // namespace

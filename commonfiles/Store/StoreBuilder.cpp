@@ -77,7 +77,7 @@ bool StoreBuilder::BuildCatalogueStep()
     std::vector<uint32_t>& unread = m_build->unread;
     const size_t count = std::min(unread.size(), kFilesAStep);
     const std::span<const uint32_t> batch(unread.end() - static_cast<ptrdiff_t>(count), unread.end());
-    m_store.m_table->AddEarlierFiles(ScanFiles(batch, place));
+    m_store.m_table->AddEarlierFiles(ScanFiles(batch, place, m_build->listedGUIDs));
     unread.resize(unread.size() - count);
     if (!unread.empty() || (m_builder.IsStopRequested() && m_builder.IsCurrent()))
         return false;
@@ -99,6 +99,7 @@ StoreBuilder::TBuild StoreBuilder::BeginBuild(const TStorePlace& place)
         unlisted.insert(numbers->begin(), numbers->end());
     std::vector<StoreFilePtr> files;
     std::vector<uint32_t> disagreeing;
+    TBuild build;
     for (const TFileRecord& record : catalogue.value_or(std::vector<TFileRecord>()))
     {
         if (numbers && !unlisted.contains(record.number))
@@ -111,6 +112,7 @@ StoreBuilder::TBuild StoreBuilder::BeginBuild(const TStorePlace& place)
         else
         {
             disagreeing.push_back(record.number);
+            build.listedGUIDs[record.number] = record.fileGUID;
             unlisted.insert(record.number);
         }
     }
@@ -118,7 +120,6 @@ StoreBuilder::TBuild StoreBuilder::BeginBuild(const TStorePlace& place)
         QV_WARNING("storage", "catalogue at '%s' disagrees with %zu of its files (the first is %u) : they are read again",
                    place.indexFolder.c_str(), disagreeing.size(), disagreeing.front());
 
-    TBuild build;
     build.upToDate = catalogue && files.size() == catalogue->size() && unlisted.empty();
     m_store.m_table->AddEarlierFiles(std::move(files));
     if (!build.upToDate)
@@ -183,13 +184,15 @@ std::vector<uint32_t> StoreBuilder::SortNewestFirst(const std::vector<uint32_t>&
     return sorted;
 }
 
-std::vector<StoreFilePtr> StoreBuilder::ScanFiles(std::span<const uint32_t> numbers, const TStorePlace& place) const
+std::vector<StoreFilePtr> StoreBuilder::ScanFiles(std::span<const uint32_t> numbers, const TStorePlace& place,
+                                                  const std::unordered_map<uint32_t, CQVGUID>& listedGUIDs) const
 {
     std::vector<StoreFilePtr> files;
     for (const uint32_t number : numbers)
     {
         const StoreFilePtr file = m_store.NewFileEntry(number, place);
-        const StoreFile::Health health = file->Inspect();
+        const auto listed = listedGUIDs.find(number);
+        const StoreFile::Health health = file->Inspect(listed != listedGUIDs.end() ? listed->second : CQVGUID());
         if (health == StoreFile::Health::Good)
             files.push_back(file);
         else if (health == StoreFile::Health::Corrupted)

@@ -7,12 +7,14 @@
 // its own, but a leaf for the writer's files, while a step takes the upkeep lock (to save the catalogue) and the file table's.
 #pragma once
 
+#include "System/QVGUID.h"
 #include "System/Thread/QVThread.h"
 
 #include <atomic>
 #include <mutex>
 #include <optional>
 #include <span>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -40,6 +42,7 @@ private:
     struct TBuild
     {
         std::vector<uint32_t> unread;
+        std::unordered_map<uint32_t, CQVGUID> listedGUIDs; // of the files that disagree with the catalogue
         bool upToDate = false;
     };
 
@@ -47,7 +50,8 @@ private:
     void FinishBuild(bool upToDate);
     std::optional<std::vector<uint32_t>> ListEarlierFiles(const TStorePlace& place) const;
     std::vector<uint32_t> SortNewestFirst(const std::vector<uint32_t>& numbers, const TStorePlace& place) const;
-    std::vector<std::shared_ptr<StoreFile>> ScanFiles(std::span<const uint32_t> numbers, const TStorePlace& place) const;
+    std::vector<std::shared_ptr<StoreFile>> ScanFiles(std::span<const uint32_t> numbers, const TStorePlace& place,
+                                                      const std::unordered_map<uint32_t, CQVGUID>& listedGUIDs) const;
 
     CQVBubbleFilterStore& m_store;
     std::atomic<bool> m_built{false}; // written by whoever runs the steps, and by Forget; read by any thread

@@ -139,19 +139,29 @@ uint64_t StoreFile::GetSize() const
     return size;
 }
 
-StoreFile::Health StoreFile::Inspect()
+StoreFile::Health StoreFile::Inspect(CQVGUID listed)
 {
     OpenParts(CQVFile::kRead);
-    const Health health = InspectOpenFiles();
+    std::string damage; // what was mended and is not said yet
+    const Health health = InspectOpenFiles(listed, damage);
     NoteError();
     Close();
 
     const std::string name = GetName(m_parts.back());
+    const std::string said = damage.empty() ? "" : damage + ", ";
     switch (health)
     {
-    case Health::Good: QV_DEBUG("storage", "build file %s", DescribeFile(name, m_record).c_str()); break;
-    case Health::Corrupted: QV_WARNING("storage", "corrupted file %s", DescribeFile(name, m_record).c_str()); break;
-    case Health::Unreadable: QV_ERROR("storage", "unreadable file %s left in place : %d", name.c_str(), m_lastError); break;
+    case Health::Good:
+        if (!damage.empty())
+            QV_WARNING("storage", "%s", damage.c_str());
+        QV_DEBUG("storage", "build file %s", DescribeFile(name, m_record).c_str());
+        break;
+    case Health::Corrupted:
+        QV_WARNING("storage", "%scorrupted file %s", said.c_str(), DescribeFile(name, m_record).c_str());
+        break;
+    case Health::Unreadable:
+        QV_ERROR("storage", "%sunreadable file %s left in place : %d", said.c_str(), name.c_str(), m_lastError);
+        break;
     }
     return health;
 }
@@ -170,21 +180,23 @@ bool StoreFile::Confirm(const TFileRecord& listed)
     return agrees;
 }
 
-StoreFile::Health StoreFile::InspectOpenFiles()
+StoreFile::Health StoreFile::InspectOpenFiles(CQVGUID listed, std::string& damage)
 {
+    if (const Health head = GetBubbleFile().GetLastError() == 0 ? MendHead(listed, damage) : Health::Good; head != Health::Good)
+        return head;
     m_record.fileGUID = GetBubbleFile().GetFileGUID();
     const CQVDataFile::TFormat format = GetBubbleFile().GetFormat();
     const bool ours = format.userAreaSize == kUserAreaSize && HoldsBubbles(format);
     // A sealed file that was cut later is mended as a crash's file is, and one that kept no whole record goes.
     const bool sealed = ours && ReadUserArea() && HasUsableIndex() && EndsWhole();
     if (HasSystemError() && ours && SetIndexAside())
-        return Recover();
+        return Recover(damage);
     if (HasSystemError())
         return Health::Unreadable;
     if (!ours)
         return Health::Corrupted;
     if (!sealed)
-        return Recover();
+        return Recover(damage);
     m_record.size = GetSize();
     return Health::Good;
 }
@@ -210,7 +222,7 @@ bool StoreFile::SetIndexAside()
 }
 
 // Recovery keeps every whole record, so a crash costs at most the batch that was still in memory.
-StoreFile::Health StoreFile::Recover()
+StoreFile::Health StoreFile::Recover(std::string& damage)
 {
     OpenParts(CQVFile::kReadWrite);
     if (HasSystemError() || !DropTornTail())
@@ -233,7 +245,9 @@ StoreFile::Health StoreFile::Recover()
     m_record.SetLast(*last);
     m_record.size = GetSize();
     const int error = Seal();
-    QV_WARNING("storage", "recovered file %s, sealed = %d", DescribeFile(GetName(m_parts.back()), m_record).c_str(), error == 0);
+    QV_WARNING("storage", "%s%srecovered file %s, sealed = %d", damage.c_str(), damage.empty() ? "" : ", ",
+               DescribeFile(GetName(m_parts.back()), m_record).c_str(), error == 0);
+    damage.clear();
     return Health::Good;
 }
 

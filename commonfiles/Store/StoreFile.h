@@ -76,9 +76,10 @@ public:
     void NoteRefusedAlone() { m_refusedAlone = true; }
     bool IsRefusedAlone() const { return m_refusedAlone; }
 
-    // For the files of earlier runs: what the catalogue says, or what the files say. One that was never sealed is first mended.
+    // For the files of earlier runs: what the catalogue says, or what the files say. One that was never sealed, or whose head is
+    // damaged, is first mended; `listed` is the GUID that a catalogue that disagrees with the file gives it, if any.
     void Restore(const TFileRecord& record) { m_record = record; }
-    Health Inspect();
+    Health Inspect(CQVGUID listed = {});
     // Restores a catalogue's record only when the files agree with it: their GUID, summary, size and a readable index. False
     // leaves the file to Inspect.
     [[nodiscard]] bool Confirm(const TFileRecord& listed);
@@ -151,6 +152,10 @@ protected:
     // With the files open for writing: cuts them after their last whole record. False when the system refused.
     virtual bool DropTornTail() = 0;
 
+    // With the files open for reading: writes the head of the file of the bubbles anew where it is damaged or names a GUID that
+    // the rest contradicts, and then says so in `damage`. Good also when there was nothing to mend.
+    virtual Health MendHead(CQVGUID /*listed*/, std::string& /*damage*/) { return Health::Good; }
+
     bool HasSystemError() const;
     std::optional<TBubbleHeader> ReadWholeBubbleHeader(uint64_t position) const;
     bool ReadBubbleAt(uint64_t position, CQVBubble& bubble) const;
@@ -161,9 +166,10 @@ private:
     bool OpenParts(uint32_t flags);
     void NoteError();
     uint64_t GetSize() const;
-    Health InspectOpenFiles();
+    // `damage` is what the mending did that is still to be said.
+    Health InspectOpenFiles(CQVGUID listed, std::string& damage);
     bool SetIndexAside();
-    Health Recover();
+    Health Recover(std::string& damage);
     bool ReadUserArea();
     bool WriteUserArea(CQVDataFile& file) const;
 

@@ -177,6 +177,29 @@ def test_a_killed_server_keeps_what_it_had_written(server, camera):
     assert len(list(read_data_store(server.storage / "video" / stream))) >= len(kept)
 
 
+@pytest.mark.parametrize("damage", ["mark flipped", "head zeroed", "GUID zeroed"])
+def test_a_data_file_whose_head_is_damaged_keeps_its_frames(server, camera, damage):
+    """Its records are whole, so the next start writes its head anew, bit for bit as it was, in place of deleting it."""
+    server.configure(camera, continuous=True)
+    (stream,) = server.start().guids()
+    server.wait_for_recording(stream, 2 * FPS)
+    server.stop()
+    kept = server.recorded(stream)
+    data = min(server.storage.glob(f"video/{stream}/data/DAT_*"), key=lambda path: path.stat().st_mtime)
+    intact = data.read_bytes()
+    damaged = bytearray(intact)
+    spans = {"mark flipped": (0, 1), "head zeroed": (0, 56), "GUID zeroed": (8, 24)}
+    start, end = spans[damage]
+    damaged[start:end] = bytes(end - start) if damage != "mark flipped" else bytes([damaged[0] ^ 0xFF])
+    data.write_bytes(damaged)
+
+    server.start()
+    assert browse(server, stream, kept[0].time, len(kept)) == [bubble.payload for bubble in kept]
+    server.stop()
+    assert data.read_bytes() == intact
+    assert server.log().count(f"{data.name}' : its head is written anew") == 1
+
+
 def test_a_server_killed_just_after_an_event_began_keeps_it(server, cameras, tmp_path):
     """The switch hands an event's frames to the store as soon as the event is marked, so a kill loses the store's last batch of
     it and no more, even while the event has only just begun."""

@@ -8,6 +8,7 @@
 #include "Store/StoreWalker.h"
 #include "System/Text/Format.h"
 #include "platform/Disks.h"
+#include "support/App/TestApp.h"
 #include "support/LogCapture.h"
 #include "support/NetworkNamespace.h"
 #include "support/Stores/Stores.h"
@@ -550,9 +551,10 @@ TEST_F(DataStoreTest, TheIndexIsRebuiltFromTheData)
     }
 }
 
-// A catalogue record that its files contradict, and an index that is missing or that the system refuses, cost nothing: the file
-// is read again, its index made anew from its data, and the catalogue written again, with a warning.
-TEST_F(DataStoreTest, WhatTheCatalogueOrAnIndexGetsWrongIsReadAgainFromTheData)
+// A catalogue record that its files contradict, an index that is missing or that the system refuses, and a data file whose head
+// is damaged cost nothing: the file is read again, its index made anew from its data, its head written anew, and the catalogue
+// written again, with a warning. With the catalogue or without it, the data file ends as it was, bit for bit.
+TEST_F(DataStoreTest, WhatTheCatalogueAnIndexOrAHeadGetsWrongIsReadAgainFromTheData)
 {
     // The second of three files. The catalogue's records begin at 60 and take 152 bytes, the payload 32 bytes in.
     const auto at = [](size_t field) { return 60 + 152 + 32 + field; };
@@ -561,44 +563,258 @@ TEST_F(DataStoreTest, WhatTheCatalogueOrAnIndexGetsWrongIsReadAgainFromTheData)
         change(bytes);
         WriteFile(path, bytes);
     };
-    const std::pair<const char*, std::function<void(const std::string&, const std::string&)>> cases[] = {
-        {"times reversed",
-         [&](auto& db, auto&) { edit(db, [&](auto& b) { std::swap_ranges(&b[at(24)], &b[at(32)], &b[at(32)]); }); }},
-        {"file GUID", [&](auto& db, auto&) { edit(db, [&](auto& b) { b[at(8)] ^= 1; }); }},
-        {"first bubble", [&](auto& db, auto&) { edit(db, [&](auto& b) { b[at(40)] ^= 1; }); }},
-        {"size", [&](auto& db, auto&) { edit(db, [&](auto& b) { b[at(80)] ^= 1; }); }},
-        {"index deleted", [](auto&, auto& index) { fs::remove(index); }},
-        {"index empty", [](auto&, auto& index) { fs::resize_file(index, 0); }},
-        {"index garbage", [](auto&, auto& index) { WriteFile(index, std::string(300, 'x')); }},
-        {"index a directory", [](auto&, auto& index) { fs::remove(index), fs::create_directory(index); }},
-        {"index a loop of links", [](auto&, auto& index) { fs::remove(index), fs::create_symlink(index, index); }},
-        {"index unreadable", [](auto&, auto& index) { fs::permissions(index, fs::perms::none); }},
+    using Damage = std::function<void(const std::string& db, const std::string& index, const std::string& data)>;
+    const auto head = [&](std::function<void(std::string&)> change) -> Damage {
+        return [&edit, change](auto&, auto&, auto& data) { edit(data, change); };
     };
-    for (const auto& [name, damage] : cases)
+    enum class Needs
     {
-        if (std::string_view(name) == "index unreadable" && geteuid() == 0)
-            continue; // rights do not stop root
+        Nothing,
+        Catalogue // to find out a head that reads and names another GUID, or to know the GUID without the index
+    };
+    const std::tuple<const char*, Damage, Needs> cases[] = {
+        {"times reversed",
+         [&](auto& db, auto&, auto&) { edit(db, [&](auto& b) { std::swap_ranges(&b[at(24)], &b[at(32)], &b[at(32)]); }); },
+         Needs::Catalogue},
+        {"file GUID", [&](auto& db, auto&, auto&) { edit(db, [&](auto& b) { b[at(8)] ^= 1; }); }, Needs::Catalogue},
+        {"first bubble", [&](auto& db, auto&, auto&) { edit(db, [&](auto& b) { b[at(40)] ^= 1; }); }, Needs::Catalogue},
+        {"size", [&](auto& db, auto&, auto&) { edit(db, [&](auto& b) { b[at(80)] ^= 1; }); }, Needs::Catalogue},
+        {"index deleted", [](auto&, auto& index, auto&) { fs::remove(index); }, Needs::Nothing},
+        {"index empty", [](auto&, auto& index, auto&) { fs::resize_file(index, 0); }, Needs::Nothing},
+        {"index garbage", [](auto&, auto& index, auto&) { WriteFile(index, std::string(300, 'x')); }, Needs::Nothing},
+        {"index a directory", [](auto&, auto& index, auto&) { fs::remove(index), fs::create_directory(index); }, Needs::Nothing},
+        {"index a loop of links", [](auto&, auto& index, auto&) { fs::remove(index), fs::create_symlink(index, index); },
+         Needs::Nothing},
+        {"index unreadable", [](auto&, auto& index, auto&) { fs::permissions(index, fs::perms::none); }, Needs::Nothing},
+        {"data head's mark flipped", head([](auto& b) { b[0] ^= 0xff; }), Needs::Nothing},
+        {"data head's mode flipped", head([](auto& b) { b[28] ^= 1; }), Needs::Nothing},
+        {"data head's user area size flipped", head([](auto& b) { b[52] ^= 1; }), Needs::Nothing},
+        {"data head zeroed", head([](auto& b) { b.replace(0, 56, 56, '\0'); }), Needs::Nothing},
+        {"data head and summary zeroed", head([](auto& b) { b.replace(0, 108, 108, '\0'); }), Needs::Nothing},
+        {"data head's GUID zeroed", head([](auto& b) { b.replace(8, 16, 16, '\0'); }), Needs::Nothing},
+        {"data head's GUID flipped", head([](auto& b) { b[16] ^= 0x40; }), Needs::Catalogue},
+        {"data head's mark flipped and index a directory",
+         [&](auto&, auto& index, auto& data) {
+             fs::remove(index), fs::create_directory(index), edit(data, [](auto& b) { b[0] ^= 0xff; });
+         },
+         Needs::Catalogue},
+        {"data head's GUID and index both damaged",
+         [&](auto&, auto& index, auto& data) { fs::remove(index), edit(data, [](auto& b) { b[8] ^= 1; }); }, Needs::Catalogue},
+    };
+    for (const auto& [name, damage, needs] : cases)
+    {
+        for (const bool withCatalogue : {true, false})
+        {
+            if (std::string_view(name) == "index unreadable" && geteuid() == 0)
+                continue; // rights do not stop root
+            if (!withCatalogue && needs == Needs::Catalogue)
+                continue;
+            SCOPED_TRACE(std::string(name) + (withCatalogue ? "" : ", without the catalogue"));
+            fs::remove_all(folder.Path());
+            Open();
+            Record(bubbles);
+            const std::string db = (fs::path(folder.Path()) / "index" / ".db").string();
+            uint32_t number = 0;
+            std::memcpy(&number, ReadFile(db).data() + at(0), sizeof number);
+            const std::string index = (fs::path(db).parent_path() / ("IDX_" + FormatUInt32(number))).string();
+            const std::string data = (fs::path(folder.Path()) / "data" / ("DAT_" + FormatUInt32(number))).string();
+            const std::string intact = ReadFile(data);
+            damage(db, index, data);
+            const std::string damaged = ReadFile(data);
+            size_t from = 0;
+            size_t to = 56;
+            while (from < to && intact[from] == damaged[from])
+                ++from;
+            while (to > from && intact[to - 1] == damaged[to - 1])
+                --to;
+            {
+                const LogCapture log(LogLevel::Warning);
+                Open(!withCatalogue);
+                EXPECT_EQ(BytesOf(ReadStore(*store)), BytesOf(bubbles));
+                EXPECT_EQ(NumberAt(At(15.5), -1), 15);
+                EXPECT_EQ(NumberAt(At(14.5), 1), 15);
+                CQVBubbleDistributor target;
+                EXPECT_TRUE(store->PushAt(At(17), -1, target).IsValid());
+                EXPECT_EQ(ReadAll(target).front().GetTimestamp(), 15);
+                const std::string disagrees = "disagrees with 1 of its files (the first is " + FormatUInt32(number) + ")";
+                EXPECT_TRUE(!withCatalogue || log.Contains(disagrees)) << log.Text();
+                const std::string mended =
+                    Format("damaged bytes from %zu to %zu of '%s' : its head is written anew", from, to, data.c_str());
+                EXPECT_TRUE(from == to || log.Contains(mended)) << log.Text();
+            }
+            EXPECT_TRUE(ReadFile(data) == intact);
+            const LogCapture log(LogLevel::Warning);
+            Open();
+            EXPECT_EQ(BytesOf(ReadStore(*store)), BytesOf(bubbles));
+            EXPECT_EQ(log.Text(), "");
+        }
+    }
+}
+
+// Without the catalogue and the index, a damaged head takes the GUID of the file's first bubble. As in a server, whose camera
+// makes each bubble just before the store writes it, that GUID follows the file before and precedes the next: the file keeps its
+// place.
+TEST_F(DataStoreTest, AHeadMadeAnewFromItsFirstBubbleKeepsItsPlace)
+{
+    Open();
+    for (int number = 0; number < 30; ++number)
+    {
+        bubbles[number] = NumberedBubble(number, number % 5 == 0, 100);
+        bubbles[number].SetTimes(At(number), At(number));
+        store->Write(bubbles[number]);
+        store->Maintain();
+    }
+    store->CloseAndSealCurrentFile();
+    const std::string data = store->ListFiles().at(3).path;
+    fs::remove(store->ListFiles().at(2).path);
+    std::string bytes = ReadFile(data);
+    bytes.replace(0, 56, 56, '\0');
+    WriteFile(data, bytes);
+
+    const LogCapture log(LogLevel::Warning);
+    Open(true);
+    EXPECT_EQ(BytesOf(ReadStore(*store)), BytesOf(bubbles));
+    EXPECT_EQ(NumberAt(At(9.5), 1), 10);
+    EXPECT_EQ(store->ListFiles().at(3).guid, bubbles[10].GetBubbleGUID());
+    EXPECT_TRUE(log.Contains("of '" + data + "' : its head is written anew")) << log.Text();
+}
+
+// On a disk that takes no write, a head that must be written anew is left for the next start, and one that reads and that nothing
+// contradicts (the catalogue's GUID, damaged, agrees less with the file than the head's) is kept as it is.
+TEST_F(DataStoreTest, AHeadThatCannotBeWrittenAnewWaitsForTheNextStart)
+{
+    if (!InOwnNetwork("mount -t tmpfs -o size=2m tmpfs " + folder.Path()))
+        return;
+    const auto remount = [&](unsigned long readOnly) {
+        ASSERT_EQ(mount(nullptr, folder.Path().c_str(), nullptr, MS_REMOUNT | readOnly, nullptr), 0) << errno;
+    };
+    struct Case
+    {
+        const char* name;
+        size_t at; // in the data file, or in the catalogue for the second record's file GUID
+        size_t length;
+        bool leftInPlace;
+    };
+    const Case cases[] = {
+        {"mark flipped", 0, 1, true},
+        {"GUID flipped", 16, 1, true},
+        {"GUID zeroed", 8, 16, true},
+        {"catalogue's GUID flipped", 60 + 152 + 32 + 8, 1, false},
+    };
+    for (const auto& [name, at, length, leftInPlace] : cases)
+    {
+        SCOPED_TRACE(name);
+        store.reset();
+        fs::remove_all(fs::path(folder.Path()) / "index");
+        fs::remove_all(fs::path(folder.Path()) / "data");
+        Open();
+        Record(bubbles);
+        const std::string data = store->ListFiles().at(3).path;
+        std::string bytes = ReadFile(data);
+        const std::string db = (fs::path(folder.Path()) / "index" / ".db").string();
+        std::string catalogue = ReadFile(db);
+        std::string& damaged = std::string_view(name).starts_with("catalogue") ? catalogue : bytes;
+        ASSERT_GE(damaged.size(), at + length);
+        for (size_t offset = at; offset < at + length; ++offset)
+            damaged[offset] = length == 1 ? static_cast<char>(damaged[offset] ^ 0x40) : '\0';
+        WriteFile(data, bytes);
+        WriteFile(db, catalogue);
+        remount(MS_RDONLY);
+        {
+            const LogCapture log(LogLevel::Warning);
+            Open();
+            EXPECT_EQ(ReadStore(*store).size(), leftInPlace ? 20U : 30U) << log.Text();
+            EXPECT_EQ(log.Contains("unreadable file " + fs::path(data).filename().string() + " left in place"), leftInPlace)
+                << log.Text();
+            EXPECT_TRUE(ReadFile(data) == bytes);
+        }
+        store.reset();
+        remount(0);
+        Open();
+        EXPECT_EQ(BytesOf(ReadStore(*store)), BytesOf(bubbles));
+    }
+    store.reset();
+    umount2(folder.Path().c_str(), MNT_DETACH);
+}
+
+// A file whose head is damaged and whose index must be made anew, on a disk too full for the index, is left as it is for the next
+// start: nothing goes to make room for it.
+TEST_F(DataStoreTest, ADamagedFileThatAFullDiskCannotMendWaitsForTheNextStart)
+{
+    if (!InOwnNetwork("mount -t tmpfs -o size=2m tmpfs " + folder.Path()))
+        return;
+    Open();
+    Record(bubbles);
+    const std::string data = store->ListFiles().at(3).path;
+    const std::string index = store->ListFiles().at(2).path;
+    WriteFile(data, ReadFile(data).replace(0, 56, 56, '\0'));
+    fs::remove(index);
+    const std::string filler = (fs::path(folder.Path()) / "filler").string();
+    {
+        std::FILE* file = std::fopen(filler.c_str(), "wb");
+        ASSERT_NE(file, nullptr);
+        const std::string block(4096, 'f');
+        while (std::fwrite(block.data(), 1, block.size(), file) == block.size() && std::fflush(file) == 0)
+        {
+        }
+        std::fclose(file);
+    }
+    {
+        const LogCapture log(LogLevel::Warning);
+        Open();
+        EXPECT_EQ(ReadStore(*store).size(), 20U);
+        EXPECT_TRUE(log.Contains(" : its head is written anew, unreadable file " + fs::path(data).filename().string() +
+                                 " left in place : 28"))
+            << log.Text();
+        EXPECT_EQ(CountFiles(), 3U);
+    }
+    store.reset();
+    fs::remove(filler);
+    const LogCapture log(LogLevel::Warning);
+    Open();
+    EXPECT_EQ(BytesOf(ReadStore(*store)), BytesOf(bubbles));
+    EXPECT_TRUE(log.Contains("recovered file " + fs::path(data).filename().string())) << log.Text();
+    store.reset();
+    umount2(folder.Path().c_str(), MNT_DETACH);
+}
+
+// A damage that runs on from the head into the first record costs that record alone, which the log and the journal say once,
+// also where the index is made anew.
+TEST_F(DataStoreTest, ADamagedHeadThatRunsIntoTheRecordsCostsThoseAlone)
+{
+    const std::tuple<const char*, bool, bool> cases[] = {
+        {"with the catalogue", true, true},
+        {"without the catalogue", false, true},
+        {"without the index", true, false},
+    };
+    for (const auto& [name, withCatalogue, withIndex] : cases)
+    {
         SCOPED_TRACE(name);
         fs::remove_all(folder.Path());
         Open();
         Record(bubbles);
-        const std::string db = FindBelow(folder.Path(), ".db").at(0);
-        uint32_t number = 0;
-        std::memcpy(&number, ReadFile(db).data() + at(0), sizeof number);
-        const std::string index = (fs::path(db).parent_path() / ("IDX_" + FormatUInt32(number))).string();
-        damage(db, index);
-        {
-            const LogCapture log(LogLevel::Warning);
-            Open();
-            EXPECT_EQ(BytesOf(ReadStore(*store)), BytesOf(bubbles));
-            EXPECT_EQ(NumberAt(At(15.5), -1), 15);
-            EXPECT_EQ(NumberAt(At(14.5), 1), 15);
-            EXPECT_TRUE(log.Contains("disagrees with 1 of its files (the first is " + FormatUInt32(number) + ")")) << log.Text();
-        }
+        const TStoreFileInfo damaged = store->ListFiles().at(3);
+        std::string bytes = ReadFile(damaged.path);
+        bytes.replace(0, 150, 150, '\0');
+        WriteFile(damaged.path, bytes);
+        if (!withIndex)
+            fs::remove(store->ListFiles().at(2).path);
+
+        const TestApp app;
         const LogCapture log(LogLevel::Warning);
-        Open();
-        EXPECT_EQ(BytesOf(ReadStore(*store)), BytesOf(bubbles));
-        EXPECT_EQ(log.Text(), "");
+        Open(!withCatalogue);
+        std::vector<CQVBubble> left = bubbles;
+        left.erase(left.begin() + 10);
+        EXPECT_TRUE(BytesOf(ReadStore(*store)) == BytesOf(left));
+        EXPECT_EQ(store->ListFiles().at(3).guid, damaged.guid);
+        EXPECT_EQ(NumberAt(At(10), 1), 11);
+        EXPECT_EQ(NumberAt(At(10), -1), 9);
+        EXPECT_TRUE(log.Contains("of '" + damaged.path + "' : its head is written anew, and from 108 to ")) << log.Text();
+        EXPECT_FALSE(log.Contains("damaged bytes from 108")) << log.Text();
+        const auto journal = app.GetJournal();
+        ASSERT_EQ(journal.size(), 1U);
+        EXPECT_EQ(journal[0].category, "STORAGE");
+        EXPECT_THAT(journal[0].comment, testing::HasSubstr(damaged.path));
     }
 }
 
@@ -686,16 +902,32 @@ TEST_F(DataStoreTest, ReadsGoOnPastADamagedRecord)
     }
 }
 
-// A sealed file that was cut to no whole record has nothing left to keep: it goes, and its neighbours stay whole.
-TEST_F(DataStoreTest, ASealedFileCutToNoWholeRecordGoes)
+// A sealed file that was cut to no whole record, or whose head is damaged too, has nothing left to keep: it goes, with a warning,
+// and its neighbours stay whole.
+TEST_F(DataStoreTest, ADataFileWithNoWholeRecordGoes)
 {
-    Open();
-    Record(bubbles);
-    fs::resize_file(store->ListFiles().at(3).path, 108 + 40);
-    Open();
-    bubbles.erase(bubbles.begin() + 10, bubbles.begin() + 20);
-    EXPECT_TRUE(BytesOf(ReadStore(*store)) == BytesOf(bubbles));
-    EXPECT_EQ(CountFiles(), 2U);
+    const std::pair<const char*, std::function<void(const std::string&)>> cases[] = {
+        {"cut after its first frame", [](auto& data) { fs::resize_file(data, 108 + 40); }},
+        {"cut inside its head", [](auto& data) { fs::resize_file(data, 40); }},
+        {"head damaged and records garbage",
+         [](auto& data) { WriteFile(data, std::string(fs::file_size(data), 'x').replace(0, 8, ReadFile(data), 0, 8)); }},
+    };
+    for (const auto& [name, damage] : cases)
+    {
+        SCOPED_TRACE(name);
+        fs::remove_all(folder.Path());
+        Open();
+        Record(bubbles);
+        const std::string data = store->ListFiles().at(3).path;
+        damage(data);
+        const LogCapture log(LogLevel::Warning);
+        Open();
+        std::vector<CQVBubble> left = bubbles;
+        left.erase(left.begin() + 10, left.begin() + 20);
+        EXPECT_TRUE(BytesOf(ReadStore(*store)) == BytesOf(left));
+        EXPECT_EQ(CountFiles(), 2U);
+        EXPECT_TRUE(log.Contains("corrupted file " + fs::path(data).filename().string())) << log.Text();
+    }
 }
 
 // Regulation may take the file that a playback is in between two of its reads: the playback goes on in the file after it.
