@@ -35,12 +35,10 @@ CQVAlarm::CQVAlarm()
     SetGUID(NewGUID());
     m_settings.transmitterId = RandomString(kTransmitterIdLength);
     m_thread.WakeOn(m_queue.GetWakeSource());
+    m_thread.SetOnStop([this] { DropUnsent(); });
 }
 
-CQVAlarm::~CQVAlarm()
-{
-    Stop();
-}
+CQVAlarm::~CQVAlarm() = default; // where the transmitter is a whole type
 
 void CQVAlarm::SendEvent(const CQVAlarmEvent& event)
 {
@@ -60,9 +58,11 @@ bool CQVAlarm::Start()
 
 void CQVAlarm::Stop()
 {
-    if (!m_thread.IsStarted())
-        return;
     m_thread.Stop();
+}
+
+void CQVAlarm::DropUnsent()
+{
     m_overflow.Report();
     std::vector<std::string> unsent;
     if (m_transmitter && m_transmitter->HoldsEvent())

@@ -2,7 +2,8 @@
 // CQVListAlarm, which the application owns, owns the links.
 //
 // Any thread may call SendEvent. All the rest belongs to the application's thread; a running link works on the copy of the
-// settings that Start took.
+// settings that Start took. Its thread calls none of its virtual functions, so the thread is its last member: it stops first as
+// the link is destroyed, and a stop of either kind names what was left unsent once it has ended.
 #pragma once
 
 #include "Alarm/AlarmSettings.h"
@@ -72,6 +73,7 @@ public:
 
 private:
     bool ThreadStep();
+    void DropUnsent(); // once the thread has ended
 
     AlarmSettings m_settings;
     CQVFifo<CQVAlarmEvent> m_queue{kQueueCapacity};

@@ -51,12 +51,12 @@ CQVFTPAlert::CQVAlert::CQVAlert(const CQVFTPAlert& destination, TCapture capture
     : m_destination(destination), m_capture(std::move(capture)), m_nextCapture(GetCaptureInterval(m_capture.fps))
 {
     m_thread.SetIdleTimeout(m_nextCapture.GetDuration());
+    m_thread.SetOnStop([this] { WarnUnsent(); });
     m_thread.Start();
 }
 
-CQVFTPAlert::CQVAlert::~CQVAlert()
+void CQVFTPAlert::CQVAlert::WarnUnsent() const
 {
-    m_thread.Stop();
     if (m_delivery)
         QV_WARNING("ftp", "'%s' stopped with an event unsent", m_destination.GetName().c_str());
 }

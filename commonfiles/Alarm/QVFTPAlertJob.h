@@ -1,7 +1,8 @@
 // The job of one gate on an FTP destination, which owns it. Any thread may trigger it; all the rest belongs to its own thread,
-// which runs for as long as the job lives. A trigger that comes while an event is collected or uploaded belongs to that event.
-// An upload that fails because the server could not be reached or answered 4xx is taken up again where it stopped, as
-// CQVDeliveryRetry says, while the job keeps its pre-event pictures for the next event.
+// which runs for as long as the job lives: it calls none of the job's virtual functions, so it is the last member, and stops
+// first as the job is destroyed. A trigger that comes while an event is collected or uploaded belongs to that event. An upload
+// that fails because the server could not be reached or answered 4xx is taken up again where it stopped, as CQVDeliveryRetry
+// says, while the job keeps its pre-event pictures for the next event.
 #pragma once
 
 #include "Alarm/QVFTPAlert.h"
@@ -22,7 +23,6 @@ public:
     static constexpr uint32_t kGraceMs = 5000;
 
     CQVAlert(const CQVFTPAlert& destination, TCapture capture);
-    ~CQVAlert() override;
 
     std::string_view GetClassName() const override { return "CQVFTPAlert::CQVAlert"; }
 
@@ -30,6 +30,7 @@ public:
 
 private:
     bool Step();
+    void WarnUnsent() const; // once the thread has ended
     void Capture();
     void KeepPreEventWindow();
     bool IsEventComplete() const;

@@ -9,6 +9,8 @@
 #include "System/Log.h"
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 
 namespace
 {
@@ -49,8 +51,18 @@ CQVFluxBasic::CQVFluxBasic(FluxKind kind)
     CQVFluxBasic::SetGUID(NewGUID());
 }
 
+// Too late for the parts of a derived class, which its thread may still have been using: delete or the owner stopped it before.
+// A debug build ends the process on a stream whose thread nobody stopped, so that the owner that forgot shows in the first test.
 CQVFluxBasic::~CQVFluxBasic()
 {
+#ifndef NDEBUG
+    if (m_thread.IsStarted())
+    {
+        std::fprintf(stderr, "stream '%s' destroyed while started: delete or its owner stops it first\n", GetName().c_str());
+        std::fflush(stderr);
+        std::abort();
+    }
+#endif
     CQVFluxBasic::Stop();
 }
 

@@ -16,7 +16,8 @@
 // A stream is stopped before the first of its destructors runs, by its own Stop: its thread calls the virtual functions of the
 // most derived class, which must not be half destroyed meanwhile. delete sees to it (CQVStopFirst), so a derived class writes no
 // destructor for that. A stream that lives on the stack or inside another object is not ended by delete: its owner stops it
-// before it goes (the base's destructor stops it too, but too late for the parts of the derived classes).
+// before it goes. The base's destructor stops it too, but too late for the parts of the derived classes, so a debug build ends
+// the process on a stream whose thread still runs there, and names it.
 #pragma once
 
 #include "Bubble/IO/QVInputs.h"

@@ -1,14 +1,16 @@
 // An export that copies recordings, one bubble of each stream in turn, on a thread of its own. A marker file lies beside it until
 // it is complete, so that a later run can tell.
 //
-// QVExport.h has the owner and the locks. The output belongs to the job's thread while that runs. The most derived destructor
-// calls Finish().
+// QVExport.h has the owner and the locks. The output belongs to the job's thread while that runs. That thread writes through the
+// functions of the most derived class, so delete interrupts the copy with Finish before any of the export's destructors runs
+// (CQVStopFirst); the manager deletes its exports so, and a kind of export writes no destructor for that.
 #pragma once
 
 #include "Export/QVExport.h"
 #include "Store/QVBubbleFilterStore.h"
+#include "System/Thread/QVStopFirst.h"
 
-class CQVBubbleExportManager::CQVCopyExport : public CQVExport
+class CQVBubbleExportManager::CQVCopyExport : public CQVStopFirst, public CQVExport
 {
 public:
     struct TSource
@@ -38,6 +40,8 @@ protected:
     virtual int OpenOutput() = 0;
     virtual int WriteBubble(const TSource& source, const CQVBubble& bubble) = 0;
     virtual int CloseOutput(bool complete) = 0;
+
+    void StopBeforeDestroy() override { Finish(); }
 
 private:
     struct TCopy

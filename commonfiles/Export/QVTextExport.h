@@ -9,7 +9,6 @@ class CQVBubbleExportManager::CQVTextExport final : public CQVCopyExport
 {
 public:
     CQVTextExport() : CQVCopyExport("CQVBubbleExportManager::CQVTextExport", ".csv") {}
-    ~CQVTextExport() override { Finish(); }
 
 private:
     std::optional<TExportation> LoadOutput() override;

@@ -8,7 +8,6 @@ class CQVBubbleExportManager::CQVVideoExport final : public CQVCopyExport
 {
 public:
     explicit CQVVideoExport(ByteSpan player = {});
-    ~CQVVideoExport() override { Finish(); }
 
     std::vector<RT_FILE_ITEM> ListFiles() const override;
 

@@ -13,7 +13,8 @@
 // (CQVStopFirst). A session, which its listener or whoever detached it owns, therefore writes no destructor to close itself,
 // and a class that runs a thread of its own on the socket stops it in its Close. A socket that lives inside another object or
 // on the stack is not ended by delete: its owner closes it, and the transports that live so (this class and the SSL, UDP and
-// bubble sockets) and the listeners still stop, in their own destructors, what their class adds.
+// bubble sockets) still stop, in their own destructors, what their class adds. A listener writes no such destructor: its
+// owner stops it.
 //
 // Lock order: the list of sessions, then a socket's lifecycle, sending and the handle (checked, OrderedMutex.h); under the handle
 // only leaves, such as a transport's own lock. The list of sessions comes before any lock of a session, and is never held while

@@ -35,10 +35,7 @@ CQVTicketCaisse::CQVTicketCaisse()
     SetGUID(NewGUID());
 }
 
-CQVTicketCaisse::~CQVTicketCaisse()
-{
-    Stop();
-}
+CQVTicketCaisse::~CQVTicketCaisse() = default; // where the link is a whole type
 
 void CQVTicketCaisse::SetGUID(CQVGUID guid)
 {

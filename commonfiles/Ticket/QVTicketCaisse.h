@@ -2,7 +2,8 @@
 // stream and pulses the inputs of its event. The application owns the list.
 //
 // One thread, "CQVTicketCaisse", reads while the source is started. Everything else belongs to the application's thread, and the
-// settings are changed only while the source is stopped.
+// settings are changed only while the source is stopped. The thread is that of its link, its last member, which delete stops
+// first as the source is destroyed, while all that a ticket reaches is whole.
 #pragma once
 
 #include "Bubble/IO/QVEventInputs.h"

@@ -125,10 +125,9 @@ public:
         m_thread.SetIdleTimeout(kTicketPauseMs / 4);
     }
 
-    // The thread closes a port that has gone, so the port is only looked at once the thread has stopped.
+    // The thread closes a port that has gone, so the port is only looked at here, once delete has stopped the thread.
     ~SerialLink() override
     {
-        m_thread.Stop();
         m_thread.StopWakingOnAnything();
         if (m_port.IsOpen())
             QV_INFO("ticket", "close port '%s'", m_name.c_str());
@@ -187,7 +186,6 @@ public:
     {
         if (IsPortOpen())
             QV_INFO("ticket", "close TCP port '%d'", m_port);
-        m_thread.Stop();
         m_listener.Close();
     }
 

@@ -1,15 +1,17 @@
 // The port of a started till source, with the thread that reads it. Tickets are handed over on that thread. A port that cannot
 // be opened, or that goes away, is tried again at the pace of a device's reconnection for as long as the source is started.
-// Destroying the link stops the thread and closes the port.
+// The thread calls the port's functions of the most derived class, so delete stops it before any of the link's destructors runs
+// (CQVStopFirst); then the link closes its port.
 #pragma once
 
 #include "System/QVRetryPace.h"
 #include "System/QVTimeout.h"
+#include "System/Thread/QVStopFirst.h"
 #include "System/Thread/QVThread.h"
 #include "Ticket/TillFormats.h"
 #include "platform/Serial.h"
 
-class TillLink
+class TillLink : public CQVStopFirst
 {
 public:
     using Publisher = std::function<void(const TTicket&)>;
@@ -24,7 +26,7 @@ public:
                                                 Publisher publish);
     static std::unique_ptr<TillLink> Listen(const std::string& till, uint16_t port, TillProtocol protocol, Publisher publish);
 
-    virtual ~TillLink() = default;
+    ~TillLink() override = default;
 
     // Opens the port, or begins to try, and starts the thread.
     void Start();
@@ -43,6 +45,8 @@ protected:
 
     // The port has gone: it is tried again after a pause. The caller has said why.
     void LosePort();
+
+    void StopBeforeDestroy() override { m_thread.Stop(); }
 
     const std::string m_till;
     const TillProtocol m_protocol;

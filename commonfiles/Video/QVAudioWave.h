@@ -1,14 +1,18 @@
 // The loudspeaker and the microphone of this machine, for the pages on which the operator listens to a device or talks to it.
 // A page owns each and calls it from its own thread; the device is used by the object's thread alone. Without a device, or with
 // a format that it refuses, the object stays started and silent.
+//
+// The thread calls the virtual functions of the most derived class, so delete stops the object before any of its destructors
+// runs (CQVStopFirst). A page holds it inside itself, where delete does not reach it, and stops it before it goes.
 #pragma once
 
 #include "System/Buffer/QVRotateBuffer.h"
 #include "System/Containers/QVFifo.h"
+#include "System/Thread/QVStopFirst.h"
 #include "System/Thread/QVThread.h"
 #include "platform/Sound/SoundDevice.h"
 
-class CQVAudioWave : public CQVObject
+class CQVAudioWave : public CQVStopFirst, public CQVObject
 {
 public:
     static constexpr int kFormatPcm = 1; // the only format tag that opens; 8-bit samples are unsigned
@@ -25,6 +29,8 @@ protected:
 
     virtual void DropSamples() = 0;
     virtual bool Transfer(platform::SoundDevice& device, const platform::SoundFormat& format) = 0; // false when idle
+
+    void StopBeforeDestroy() override { Stop(); }
 
     CQVThread m_thread;
 
@@ -44,7 +50,6 @@ class CQVAudioReader : public CQVAudioWave
 {
 public:
     CQVAudioReader();
-    ~CQVAudioReader() override { Stop(); }
     std::string_view GetClassName() const override { return "CQVAudioReader"; }
 
     // Samples that do not fit beside those waiting (1 MiB) are lost.
@@ -63,7 +68,6 @@ class CQVAudioRecorder : public CQVAudioWave
 {
 public:
     CQVAudioRecorder();
-    ~CQVAudioRecorder() override { Stop(); }
     std::string_view GetClassName() const override { return "CQVAudioRecorder"; }
 
     // The oldest block. False, with `block` unchanged, when none is waiting.

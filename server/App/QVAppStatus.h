@@ -1,6 +1,7 @@
 // Gathers, while the server runs, the figures that the operator sees: load, memory, bit rates, the state of each stream and of
 // each disk. The application owns it, prepares it at each refresh and starts and stops it with the server. Any thread may read
-// the figures; their lock is a leaf.
+// the figures; their lock is a leaf. Its thread calls none of its virtual functions, so the thread is its last member and stops
+// first as it is destroyed, before the processor load that it reads.
 #pragma once
 
 #include "Bubble/IO/QVOutputs.h"
@@ -79,7 +80,6 @@ public:
     };
 
     CQVAppStatus();
-    ~CQVAppStatus() override { Stop(); }
 
     std::string_view GetClassName() const override { return "CQVAppStatus"; }
 

@@ -1,6 +1,7 @@
 // The web front (docs/operating.md): stream lists, live and recorded pictures, and the way in for RTSP tunnels.
 // The application owns it, and hands it the accounts, the stores and the cameras that clients may address. Those change only
-// while it is stopped; every connection's thread looks them up. The lock of the collectors is a leaf.
+// while it is stopped; every connection's thread looks them up. The lock of the collectors is a leaf. The application holds it
+// inside itself, so stops it before it goes (CQVHTTPServer).
 #pragma once
 
 #include "Bubble/Collector.h"
@@ -15,7 +16,6 @@ class CQVMyHTTPServer : public CQVHTTPServer
 {
 public:
     CQVMyHTTPServer(const CQVListUserRights& users, const CQVBubbleStoreManager& stores) : m_users(users), m_stores(stores) {}
-    ~CQVMyHTTPServer() override { Stop(); }
 
     std::string_view GetClassName() const override { return "CQVMyHTTPServer"; }
 

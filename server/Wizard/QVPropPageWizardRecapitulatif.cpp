@@ -12,7 +12,11 @@ CQVPropPageWizardRecapitulatif::CQVPropPageWizardRecapitulatif()
     m_log->setLineWrapMode(QPlainTextEdit::NoWrap);
 }
 
-CQVPropPageWizardRecapitulatif::~CQVPropPageWizardRecapitulatif() = default;
+CQVPropPageWizardRecapitulatif::~CQVPropPageWizardRecapitulatif()
+{
+    if (m_plan)
+        m_plan->Stop();
+}
 
 void CQVPropPageWizardRecapitulatif::Fill()
 {

@@ -58,6 +58,7 @@ class CQVPropPageAudioSpeaker final : public AudioPage
 {
 public:
     CQVPropPageAudioSpeaker();
+    ~CQVPropPageAudioSpeaker() override { m_microphone.Stop(); }
 
     bool Store() override;
 

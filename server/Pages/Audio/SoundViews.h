@@ -27,6 +27,8 @@ private:
 class StreamListener
 {
 public:
+    ~StreamListener() { m_player.Stop(); }
+
     void Start(const CQVAudioFlux& stream);
     void Stop();
 

@@ -150,10 +150,7 @@ CQVWizardPlan::CQVWizardPlan(TWizardData& data, IMachineNetwork& network, IWizar
 {
 }
 
-CQVWizardPlan::~CQVWizardPlan()
-{
-    Stop();
-}
+CQVWizardPlan::~CQVWizardPlan() = default;
 
 void CQVWizardPlan::Start()
 {

@@ -1,9 +1,13 @@
 // The installation plan: what the wizard does to the machine's adapters and to the devices found when the operator presses
 // "Terminer", written as a report line by line. It needs no widget and no particular thread.
 //
-// Execute runs it on the caller's thread; Start runs it once on a thread of its own, and Stop (or the destructor) ends every wait
-// of it and joins. The callbacks are called on the thread that runs the plan; a window turns them into queued signals. Meanwhile
-// the plan alone reads and writes the wizard's data. HasEnded and GetReport may be called from any thread.
+// Execute runs it on the caller's thread; Start runs it once on a thread of its own, and Stop ends every wait of it and joins.
+// The callbacks are called on the thread that runs the plan; a window turns them into queued signals. Meanwhile the plan alone
+// reads and writes the wizard's data. HasEnded and GetReport may be called from any thread.
+//
+// The owner stops a started plan before destroying it, so that a command of the machine's network tools ends at once. The plan
+// has no virtual function and its thread is its last member, so one destroyed unstopped still stops first, once the command
+// that runs has ended.
 #pragma once
 
 #include "Network/LinkFault.h"
@@ -81,7 +85,7 @@ public:
 
     // Everything given must outlive the plan.
     CQVWizardPlan(TWizardData& data, IMachineNetwork& network, IWizardInstaller& installer, TWizardPlanEvents events);
-    ~CQVWizardPlan();
+    ~CQVWizardPlan(); // where the thread is a whole type
 
     // The whole plan, which begins its report with ComposeWizardSummary and ends it in data.InstallReport. A stop of the thread
     // that runs it ends it at the next wait or step, with no further line.
@@ -136,8 +140,8 @@ private:
     mutable std::mutex m_reportLock;
     std::string m_report;
 
-    std::unique_ptr<CQVThread> m_thread;
     uint32_t m_pauseAfterDeviceMs = kPauseAfterDeviceMs;
     bool m_started = false;
     std::atomic<bool> m_ended{false};
+    std::unique_ptr<CQVThread> m_thread;
 };

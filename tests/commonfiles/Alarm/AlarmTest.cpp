@@ -79,7 +79,8 @@ protected:
     test::LogCapture log;
     platform::TestClock clock{platform::TestClock::Mode::Frozen};
     std::optional<test::TcpListener> centre{std::in_place};
-    CQVAlarm link;
+    std::optional<CQVAlarm> owned{std::in_place};
+    CQVAlarm& link = *owned;
 };
 
 TEST(SIAFrame, MatchesKnownFrames)
@@ -167,22 +168,34 @@ TEST_F(AlarmLink, NamesTheEventsThatAFullQueueDroppedOnceItHasRoom)
     EXPECT_EQ(app.GetJournal()[0].comment, "Alertes non transmises, file pleine (alarm) : 2 : BA 01 (2)");
 }
 
-TEST_F(AlarmLink, StopEndsTheWaitAndDropsWhatIsUnsent)
+// A link that its owner destroys while it runs ends as a stopped one does.
+class AlarmLinkEnd : public AlarmLink, public testing::WithParamInterface<bool>
 {
+};
+
+TEST_P(AlarmLinkEnd, EndsTheWaitAndDropsWhatIsUnsent)
+{
+    const bool destroyed = GetParam();
     link.SendEvent(MakeEvent("BA", "01"));
     link.SendEvent(MakeEvent("FA", "02"));
     link.SendEvent(MakeEvent("FA", "02"));
     Start(AlarmType::SIA);
     const test::TcpPeer silent = centre->Accept();
     silent.ReceiveUntil("\r");
-    link.Stop();
+    destroyed ? owned.reset() : link.Stop();
     EXPECT_EQ(silent.ReceiveToEnd(), "");
     EXPECT_EQ(CountLogged("stopped with 3 event(s) unsent : 'BA 01' (1), 'FA 02' (2)"), 1u);
-    EXPECT_EQ(link.GetQueuedCount(), 0u);
+    if (!destroyed)
+    {
+        EXPECT_EQ(link.GetQueuedCount(), 0u);
+    }
     ASSERT_EQ(app.GetJournal().size(), 1u);
     EXPECT_EQ(std::tuple(app.GetJournal()[0].subCategory, app.GetJournal()[0].comment),
               std::tuple("alarm", "Alertes non transmises, arrêt (alarm) : 3 : BA 01 (1), FA 02 (2)"));
 }
+
+INSTANTIATE_TEST_SUITE_P(StoppedOrDestroyed, AlarmLinkEnd, testing::Bool(),
+                         [](const testing::TestParamInfo<bool>& info) { return info.param ? "Destroyed" : "Stopped"; });
 
 TEST_F(AlarmLink, PFIGResendsWithTheNextIdUntilAcknowledged)
 {

@@ -195,6 +195,16 @@ TEST_F(FTPAlertRetry, UploadsTheEventOnceWhenTheServerIsBack)
     EXPECT_TRUE(app.GetJournal().empty());
 }
 
+// The warning comes once the job's thread has ended, from the job's own members, as its destination destroys it.
+TEST_F(FTPAlertRetry, NamesTheEventThatItStillHoldsWhenItIsStopped)
+{
+    PlayEvent({kCamera, 60'000, 60'000, 0, false, "hall_%2i", ""});
+    AwaitLogged("tried again");
+    EXPECT_FALSE(log.Contains("unsent"));
+    destination.StopAlerts();
+    EXPECT_EQ(log.Count("'Hall' stopped with an event unsent"), 1u);
+}
+
 TEST_F(FTPAlertRetry, GivesUpAfterTenMinutesAndServesTheNextEvent)
 {
     PlayEvent({kCamera, 0, 0, 0, true, "", "clip"});

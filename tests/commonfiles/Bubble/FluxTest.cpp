@@ -479,4 +479,21 @@ TEST(FluxLifetime, DeleteStopsAStreamBeforeAnyOfItsDestructorsRuns)
     EXPECT_EQ(events.back(), "destroyed");
 }
 
+TEST(FluxDeathTest, ADebugBuildEndsTheProcessOnAStartedStreamThatItsOwnerDestroys)
+{
+#ifdef NDEBUG
+    GTEST_SKIP() << "a release build does not check";
+#else
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const test::TestApp app;
+    EXPECT_DEATH(
+        {
+            ScriptedFlux flux;
+            flux.SetName("Cam");
+            flux.Start();
+        },
+        "stream 'Cam' destroyed while started: delete or its owner stops it first");
+#endif
+}
+
 } // namespace

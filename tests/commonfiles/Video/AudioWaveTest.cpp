@@ -9,7 +9,8 @@ using namespace test;
 namespace
 {
 
-// The real ALSA library, whose default device is a pair of files.
+// The real ALSA library, whose default device is a pair of files. Each object is deleted, which stops it, also after a failed
+// assertion.
 class AudioWave : public testing::Test
 {
 protected:
@@ -35,7 +36,8 @@ TEST_F(AudioWave, PlaysWholeBlocksOnly)
 
     // The file is written a device buffer late, so enough silence must follow to push the samples out.
     const std::string sent = samples + std::string(10 * 3200, 0);
-    CQVAudioReader reader;
+    const auto owned = std::make_unique<CQVAudioReader>();
+    CQVAudioReader& reader = *owned;
     reader.SetFormat(CQVAudioWave::kFormatPcm, 8000, 16, 1);
     ASSERT_TRUE(reader.Start());
     ASSERT_TRUE(reader.Start());
@@ -51,7 +53,8 @@ TEST_F(AudioWave, PlaysWholeBlocksOnly)
 TEST_F(AudioWave, CaptureKeepsTheTenNewestBlocks)
 {
     UseDevice("file /dev/null infile /dev/urandom");
-    CQVAudioRecorder recorder;
+    const auto owned = std::make_unique<CQVAudioRecorder>();
+    CQVAudioRecorder& recorder = *owned;
     CQVBuffer block;
     EXPECT_FALSE(recorder.Read(block));
     ASSERT_TRUE(recorder.Start());
@@ -73,7 +76,8 @@ TEST_F(AudioWave, StaysSilentWithoutADeviceAndOpensAfterARestart)
     using platform::SoundDevice;
     EXPECT_EQ(SoundDevice::Open(SoundDevice::Direction::Playback, {}, 100), nullptr);
 
-    CQVAudioReader reader;
+    const auto owned = std::make_unique<CQVAudioReader>();
+    CQVAudioReader& reader = *owned;
     ASSERT_TRUE(reader.Start());
     reader.Write(AsBytes(std::string(20'000, 0)));
     reader.Stop();

@@ -298,6 +298,12 @@ protected:
         Require(m_rtsp.Start(rtspPort) && m_web.Start(webPort), "the servers start");
     }
 
+    ~Servers() override
+    {
+        m_web.Stop();
+        m_rtsp.Stop();
+    }
+
     static void Connect(CQVSocket& client, uint16_t port)
     {
         Require(client.Create() && client.Connect(port, "127.0.0.1", kPatienceMs), "it still listens");

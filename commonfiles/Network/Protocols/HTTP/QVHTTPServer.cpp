@@ -24,11 +24,6 @@ CQVHTTPServer::CQVHTTPServer()
     m_serverThread.SetIdleTimeout(platform::kWaitForever);
 }
 
-CQVHTTPServer::~CQVHTTPServer()
-{
-    Stop();
-}
-
 bool CQVHTTPServer::Start(uint16_t port)
 {
     QV_INFO("http.server", "start on port %d", port);

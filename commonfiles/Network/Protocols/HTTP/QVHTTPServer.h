@@ -1,5 +1,6 @@
-// The base of the embedded web server. A derived class makes its own kind of CQVHTTPSocket in CreateAcceptedSocket, looks up the
-// users, and calls Stop() in its destructor.
+// The base of the embedded web server. A derived class makes its own kind of CQVHTTPSocket in CreateAcceptedSocket and looks up
+// the users. The listen thread calls those, so delete stops the server, its thread and its connections before any of its
+// destructors runs (CQVStopFirst), and an owner that holds it inside itself stops it first.
 //
 // The thread "CQVHTTPServer" gathers the byte counts for TransferFlowStat, hands tunnels over and destroys the connections that
 // have ended. The user look-ups and the nonces are reached from every request thread at once; the lock of the nonces is a leaf.
@@ -16,7 +17,6 @@ public:
     static constexpr int64_t kNonceLifetimeMs = 5 * 60 * 1000;
 
     CQVHTTPServer();
-    ~CQVHTTPServer() override;
 
     std::string_view GetClassName() const override { return "CQVHTTPServer"; }
 
@@ -36,6 +36,8 @@ public:
 
 protected:
     std::unique_ptr<CQVSocket> CreateAcceptedSocket(const platform::Endpoint& peer) override;
+
+    void StopBeforeDestroy() override { Stop(); }
 
 private:
     struct IssuedNonce

@@ -133,7 +133,9 @@ std::string PlayWithFfmpeg(const std::vector<CQVBubble>& bubbles, const test::Ar
     const std::string url = "rtsp://ann:secret@127.0.0.1:" + std::to_string(port) + "/stream?guid=2-2";
     test::Arguments arguments{"-rtsp_transport", "tcp", "-analyzeduration", "1", "-i", url};
     arguments.insert(arguments.end(), output.begin(), output.end());
-    return test::RunFfmpeg(arguments);
+    std::string played = test::RunFfmpeg(arguments);
+    server.Stop();
+    return played;
 }
 
 TEST(RtspAdapter, FfmpegPlaysMpeg4AndSound)

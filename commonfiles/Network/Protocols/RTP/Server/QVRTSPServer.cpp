@@ -18,10 +18,7 @@ CQVRTSPServer::CQVRTSPServer()
     m_thread.SetIdleTimeout(platform::kWaitForever);
 }
 
-CQVRTSPServer::~CQVRTSPServer()
-{
-    Stop();
-}
+CQVRTSPServer::~CQVRTSPServer() = default;
 
 bool CQVRTSPServer::Start(uint16_t port)
 {

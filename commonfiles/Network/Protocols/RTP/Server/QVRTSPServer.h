@@ -1,5 +1,7 @@
 // The RTSP 1.0 server (RFC 2326) that re-streams the live sources, over UDP, interleaved TCP, or the HTTP tunnels that the web
-// server hands over. It knows nothing of cameras: everything comes from its CQVRTSPWrapper. The application owns it.
+// server hands over. It knows nothing of cameras: everything comes from its CQVRTSPWrapper. The application owns it; delete stops
+// it before any of its destructors runs (CQVStopFirst), and an owner that holds it inside itself, as the application does, stops
+// it first.
 //
 // Each client has a thread, so a slow one delays nobody else. The thread "CQVRTSPServer" gathers the counts of the bytes
 // that went over TCP, and destroys the sessions that have ended. Start and Stop belong to one thread; any thread may call the
@@ -21,7 +23,7 @@ public:
     static constexpr uint32_t kTunnelPairingMs = 30'000;
 
     CQVRTSPServer();
-    ~CQVRTSPServer() override;
+    ~CQVRTSPServer() override; // where a session is a whole type
 
     std::string_view GetClassName() const override { return "CQVRTSPServer"; }
 
@@ -39,6 +41,8 @@ public:
 
 protected:
     std::unique_ptr<CQVSocket> CreateAcceptedSocket(const platform::Endpoint& peer) override;
+
+    void StopBeforeDestroy() override { Stop(); }
 
 private:
     using Tunnels = std::map<std::string, std::unique_ptr<CQVSockRTSP>>; // by cookie

@@ -53,8 +53,6 @@ private:
 class Server : public CQVHTTPServer
 {
 public:
-    ~Server() override { Stop(); }
-
     std::atomic<int> sessionCloses{0};
 
     CQVObject* GetUserPassword(std::string_view user, std::string& password) override
@@ -106,7 +104,9 @@ protected:
     test::TestApp app;
     platform::TestClock clock;
     const uint16_t port = test::FreePort();
-    Server server;
+    // Deleted at the end of each test, which stops it with whatever connections the test left busy while all of it is whole.
+    const std::unique_ptr<Server> owned = std::make_unique<Server>();
+    Server& server = *owned;
 };
 
 // A session that the server hands over, as it does a tunnel's, goes when its new owner drops it: through its own Close, while its

@@ -190,7 +190,11 @@ protected:
         GetPortManager().SetBasePort(basePort);
         LoginThrottle().Clear();
     }
-    ~RtspServer() override { web.Stop(); }
+    ~RtspServer() override
+    {
+        web.Stop();
+        server.Stop();
+    }
 
     void Start(std::vector<Track> tracks = {Track{}, Track{}})
     {
