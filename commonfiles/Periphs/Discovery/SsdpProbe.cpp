@@ -78,9 +78,11 @@ std::string FetchDescription(SsdpVariant variant, const TSsdpLocation& location,
         !connection.SendText(BuildSsdpDescriptionRequest(variant, location)))
         return {};
     CQVBuffer received;
+    // The end is asked before the bytes are taken, or the last of them could come, and the end behind them, in between.
     const auto settled = [&] {
+        const bool ended = !connection.IsConnected();
         connection.AppendAvailable(received);
-        return IsWholeDescription(received.GetText()) || received.GetSize() >= kLongestDescription || !connection.IsConnected();
+        return IsWholeDescription(received.GetText()) || received.GetSize() >= kLongestDescription || ended;
     };
     CQVThread::WaitUntil(connection.GetWakeSource(), settled, std::min(kDescriptionWaitMs, budget.GetRemaining()));
     return std::string(UpToNul(received.GetText().substr(0, kLongestDescription)));
