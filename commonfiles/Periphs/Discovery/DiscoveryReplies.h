@@ -17,6 +17,8 @@
 #include <functional>
 #include <optional>
 
+class CQVTimeout;
+
 namespace discovery
 {
 
@@ -158,6 +160,9 @@ std::string BuildSsdpSearch(SsdpVariant variant);
 std::optional<TSsdpLocation> ReadSsdpAnswer(ByteSpan datagram);
 std::string BuildSsdpDescriptionRequest(SsdpVariant variant, const TSsdpLocation& location);
 bool IsWholeDescription(std::string_view received);
+// Over plain HTTP, for a second at most and no longer than the budget: what came until the description was whole, the connection
+// ended or the time ran out.
+std::string FetchSsdpDescription(SsdpVariant variant, const TSsdpLocation& location, const CQVTimeout& budget);
 // The records that a description gives, with the rule that files each.
 std::vector<std::pair<TPeriph, Filing>> ReadSsdpDescription(SsdpVariant variant, std::string_view description,
                                                             const TSsdpLocation& location, std::string_view adapter);

@@ -71,21 +71,6 @@ bool Made(std::string_view description, std::string_view maker)
     return Contains(description, "<manufacturer>" + std::string(maker) + "</manufacturer>");
 }
 
-std::string FetchDescription(SsdpVariant variant, const TSsdpLocation& location, const CQVTimeout& budget)
-{
-    CQVSocket connection;
-    if (!connection.Create() || !connection.Connect(location.port, location.host, kDescriptionWaitMs) ||
-        !connection.SendText(BuildSsdpDescriptionRequest(variant, location)))
-        return {};
-    CQVBuffer received;
-    const auto settled = [&] {
-        connection.AppendAvailable(received);
-        return IsWholeDescription(received.GetText()) || received.GetSize() >= kLongestDescription || !connection.IsConnected();
-    };
-    CQVThread::WaitUntil(connection.GetWakeSource(), settled, std::min(kDescriptionWaitMs, budget.GetRemaining()));
-    return std::string(UpToNul(received.GetText().substr(0, kLongestDescription)));
-}
-
 } // namespace
 
 std::string BuildSsdpSearch(SsdpVariant variant)
@@ -119,6 +104,23 @@ std::string BuildSsdpDescriptionRequest(SsdpVariant variant, const TSsdpLocation
 bool IsWholeDescription(std::string_view received)
 {
     return HoldsPastStart(received, "</device>");
+}
+
+std::string FetchSsdpDescription(SsdpVariant variant, const TSsdpLocation& location, const CQVTimeout& budget)
+{
+    CQVSocket connection;
+    if (!connection.Create() || !connection.Connect(location.port, location.host, kDescriptionWaitMs) ||
+        !connection.SendText(BuildSsdpDescriptionRequest(variant, location)))
+        return {};
+    CQVBuffer received;
+    // The end is asked before the bytes are taken, or the last of them could come, and the end behind them, in between.
+    const auto settled = [&] {
+        const bool ended = !connection.IsConnected();
+        connection.AppendAvailable(received);
+        return IsWholeDescription(received.GetText()) || received.GetSize() >= kLongestDescription || ended;
+    };
+    CQVThread::WaitUntil(connection.GetWakeSource(), settled, std::min(kDescriptionWaitMs, budget.GetRemaining()));
+    return std::string(UpToNul(received.GetText().substr(0, kLongestDescription)));
 }
 
 std::vector<std::pair<TPeriph, Filing>> ReadSsdpDescription(SsdpVariant variant, std::string_view description,
@@ -178,7 +180,7 @@ void ProbeSsdp(const std::string& adapterAddress, Results& results, uint32_t bud
         while (search.PopDatagram(datagram))
             if (const std::optional<TSsdpLocation> location = ReadSsdpAnswer(datagram))
                 for (auto& [device, file] :
-                     ReadSsdpDescription(variant, FetchDescription(variant, *location, budget), *location, adapterAddress))
+                     ReadSsdpDescription(variant, FetchSsdpDescription(variant, *location, budget), *location, adapterAddress))
                     file(results, std::move(device));
 }
 

@@ -1,9 +1,12 @@
+#include "Periphs/Discovery/DiscoveryReplies.h"
 #include "Periphs/Discovery/QVPeriphInstaller.h"
+#include "System/QVTimeout.h"
 
 #include "platform/Socket.h"
 #include "support/Child.h"
 #include "support/Discovery/DiscoveryCaptures.h"
 #include "support/NetworkNamespace.h"
+#include "support/TcpPeer.h"
 
 #include <future>
 #include <gmock/gmock.h>
@@ -96,6 +99,43 @@ TEST(DiscoverySearch, FindsEachSimulatedDeviceOnceAcrossAVethPair)
     installer.SearchDevices(found, 0);
     for (const std::string& query : queries)
         EXPECT_TRUE(test::WaitUntil([&] { return count(query) > before[query]; })) << query;
+}
+
+// Many devices send their description in pieces and close the connection straight after the last. Each racer fetches from a
+// loopback peer of its own that does so, over and over, so that the end often comes while the fetch takes what came before it:
+// every description must still be whole. A loss is counted, and the racers then stop.
+TEST(DiscoverySearch, ADescriptionThatItsConnectionEndsRightAfterIsKeptWhole)
+{
+    constexpr int kRacers = 12;
+    constexpr int kRounds = 2500;
+    constexpr int kPieces = 16;
+    constexpr uint32_t kBudgetMs = 1000; // as long as a fetch takes at most
+    const std::string last = "<modelNumber>X</modelNumber></device></root>";
+    std::atomic<int> cut = 0;
+    std::vector<std::thread> racers;
+    for (int racer = 0; racer < kRacers; ++racer)
+        racers.emplace_back([&] {
+            const test::TcpListener listener;
+            const discovery::TSsdpLocation location{"127.0.0.1", listener.Port(), "/description.xml"};
+            for (int round = 0; round < kRounds && cut == 0; ++round)
+            {
+                std::thread device([&] {
+                    const test::TcpPeer connection = listener.Accept();
+                    connection.ReceiveHeader();
+                    for (int piece = 0; piece < kPieces; ++piece)
+                        connection.Send("<root><device>");
+                    connection.Send(last);
+                });
+                const std::string description =
+                    discovery::FetchSsdpDescription(discovery::SsdpVariant::RootDevice, location, CQVTimeout(kBudgetMs));
+                device.join();
+                if (!description.ends_with(last))
+                    ++cut;
+            }
+        });
+    for (std::thread& racer : racers)
+        racer.join();
+    EXPECT_EQ(cut, 0);
 }
 
 TEST(DiscoverySearch, ReadsWhatARealMdnsResponderPublishes)
