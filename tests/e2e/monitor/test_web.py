@@ -127,12 +127,16 @@ def test_rude_clients_neither_starve_the_service_nor_hang_its_stop(monitor):
         monitor.process.wait(PATIENCE / 2)  # sooner than the send would give up by itself
 
 
+def status_of(pid, field):
+    return int(re.search(rf"{field}:\s+(\d+)", Path(f"/proc/{pid}/status").read_text())[1])
+
+
 def resident_bytes(pid):
-    return int(re.search(r"VmRSS:\s+(\d+) kB", Path(f"/proc/{pid}/status").read_text())[1]) << 10
+    return status_of(pid, "VmRSS") << 10
 
 
 def threads(pid):
-    return int(re.search(r"Threads:\s+(\d+)", Path(f"/proc/{pid}/status").read_text())[1])
+    return status_of(pid, "Threads")
 
 
 def read_head(client):
