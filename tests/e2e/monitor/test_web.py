@@ -127,8 +127,16 @@ def test_rude_clients_neither_starve_the_service_nor_hang_its_stop(monitor):
         monitor.process.wait(PATIENCE / 2)  # sooner than the send would give up by itself
 
 
+def status_of(pid, field):
+    return int(re.search(rf"{field}:\s+(\d+)", Path(f"/proc/{pid}/status").read_text())[1])
+
+
 def resident_bytes(pid):
-    return int(re.search(r"VmRSS:\s+(\d+) kB", Path(f"/proc/{pid}/status").read_text())[1]) << 10
+    return status_of(pid, "VmRSS") << 10
+
+
+def threads(pid):
+    return status_of(pid, "Threads")
 
 
 def read_head(client):
@@ -150,7 +158,7 @@ def test_big_answers_go_out_as_they_are_read(idle_monitor):
     table = b"<table>\r\n" + b"<tr><td>01/01/2026 10:00:00.000</td><td>0</td><td>%s</td></tr>\r\n" * 300_000
     yesterday.write_bytes(b"<html><body>" + table + b"\0</body></html>")  # about 24 MiB
 
-    before = resident_bytes(monitor.process.pid)
+    before, threads_before = resident_bytes(monitor.process.pid), threads(monitor.process.pid)
     readers = []
     for target in ["/big.bin", "/log?days=-1"] * 6:
         client = socket.socket()
@@ -175,6 +183,10 @@ def test_big_answers_go_out_as_they_are_read(idle_monitor):
     assert page.startswith(b"<!DOCTYPE html>") and table + b"</table><br/>\r\n<center>" in page and page.endswith(b"</html>\r\n")
     for client in readers:
         client.close()
+    # Ten of them close before they have read all: what they were sent is not kept once their connections have ended.
+    wait_until(lambda: threads(monitor.process.pid) <= threads_before, "the connections to end")
+    kept = resident_bytes(monitor.process.pid) - before
+    assert kept < 16 << 20, f"{kept >> 20} MiB kept after 12 slow readers closed"
 
 
 def test_service_runs_on_without_its_port(idle_monitor):
