@@ -6,8 +6,11 @@
 #include "support/LogCapture.h"
 #include "support/TcpPeer.h"
 
+#include <algorithm>
 #include <array>
+#include <charconv>
 #include <functional>
+#include <vector>
 
 using namespace std::chrono_literals;
 using Method = CQVHTTPNotifyOut::Method;
@@ -195,23 +198,41 @@ TEST_F(HTTPNotification, SendsARequestThatGotNoAnswerOnceMoreAtMost)
     EXPECT_EQ(log.Count("tried again"), 1u);
 }
 
+// The ways a target may end a connection without answering: at once, after reading the request, or with a reset.
+const std::array<std::function<void(test::TcpPeer&)>, 3> kEndingsWithoutAnswer{
+    [](test::TcpPeer& peer) { peer.Close(); },
+    [](test::TcpPeer& peer) {
+        EXPECT_THAT(peer.ReceiveHeader(), StartsWith("GET / "));
+        peer.Close();
+    },
+    [](test::TcpPeer& peer) {
+        EXPECT_THAT(peer.ReceiveHeader(), StartsWith("GET / "));
+        peer.Reset();
+    }};
+
+// The pauses that the log announced, in order.
+std::vector<uint32_t> AnnouncedPauses(const test::LogCapture& log)
+{
+    constexpr std::string_view kMark = "tried again in ";
+    const std::string text = log.Text();
+    std::vector<uint32_t> pauses;
+    for (size_t at = text.find(kMark); at != std::string::npos; at = text.find(kMark, at + 1))
+    {
+        uint32_t pauseMs = 0;
+        std::from_chars(text.data() + at + kMark.size(), text.data() + text.size(), pauseMs);
+        pauses.push_back(pauseMs);
+    }
+    return pauses;
+}
+
 // A connection that ends without an answer took nothing, however much of the request went out: the peer is unreachable.
 TEST_F(HTTPNotification, RetriesATargetThatClosesWithoutAnswering)
 {
     Pulse(output);
-    const std::array<std::function<void(test::TcpPeer&)>, 3> endings{[](test::TcpPeer& peer) { peer.Close(); },
-                                                                     [](test::TcpPeer& peer) {
-                                                                         EXPECT_THAT(peer.ReceiveHeader(), StartsWith("GET / "));
-                                                                         peer.Close();
-                                                                     },
-                                                                     [](test::TcpPeer& peer) {
-                                                                         EXPECT_THAT(peer.ReceiveHeader(), StartsWith("GET / "));
-                                                                         peer.Reset();
-                                                                     }};
-    for (size_t attempt = 1; attempt <= endings.size(); ++attempt)
+    for (size_t attempt = 1; attempt <= kEndingsWithoutAnswer.size(); ++attempt)
     {
         test::TcpPeer peer = listener.Accept();
-        endings[attempt - 1](peer);
+        kEndingsWithoutAnswer[attempt - 1](peer);
         ASSERT_TRUE(test::WaitUntil([&] { return log.Count("tried again") == attempt; })) << log.Text();
         clock.Advance(30s); // past any pause of the pace
     }
@@ -223,6 +244,62 @@ TEST_F(HTTPNotification, RetriesATargetThatClosesWithoutAnswering)
     EXPECT_FALSE(log.Contains("timeout read http response"));
     EXPECT_FALSE(log.Contains("counted as delivered"));
     EXPECT_TRUE(app.GetJournal().empty());
+}
+
+// The test moves the frozen clock by each announced pause only once the attempt before it has failed and the next one has not
+// been made, so the clock read at each connection is the instant at which the output made it.
+TEST_F(HTTPNotification, GivesUpATargetThatClosesEveryConnectionAtTheTenthMinute)
+{
+    constexpr std::string_view kGivenUp = "'Siren' dropped : peer unreachable for 10 minutes";
+    constexpr size_t kMostAttempts = 30; // 1, 2, 4, 8 and 16 s, then 30 s shortened by a fifth at most
+    Pulse(output);
+    std::vector<int64_t> attemptsMs;
+    for (;;)
+    {
+        test::TcpPeer peer = listener.Accept();
+        ASSERT_TRUE(peer.IsOpen());
+        attemptsMs.push_back(platform::TickMs());
+        kEndingsWithoutAnswer[(attemptsMs.size() - 1) % kEndingsWithoutAnswer.size()](peer);
+        ASSERT_TRUE(test::WaitUntil([&] { return log.Count("tried again") == attemptsMs.size() || log.Contains(kGivenUp); }))
+            << log.Text();
+        if (log.Contains(kGivenUp))
+            break;
+        ASSERT_LT(attemptsMs.size(), kMostAttempts) << log.Text();
+        ASSERT_EQ(log.Count("http request '/' to"), attemptsMs.size()) << "no attempt before its pause is over";
+        clock.Advance(std::chrono::milliseconds(AnnouncedPauses(log).back()));
+    }
+
+    const std::vector<uint32_t> pauses = AnnouncedPauses(log);
+    ASSERT_EQ(pauses.size() + 1, attemptsMs.size());
+    for (size_t failure = 0; failure < pauses.size(); ++failure)
+    {
+        SCOPED_TRACE(failure);
+        EXPECT_EQ(attemptsMs[failure + 1] - attemptsMs[failure], pauses[failure]);
+        const uint32_t nominalMs = std::min(1000u << std::min<size_t>(failure, 5), 30'000u);
+        EXPECT_LE(pauses[failure], nominalMs * 6 / 5);
+        if (failure + 1 < pauses.size()) // the last pause ends on the tenth minute
+        {
+            EXPECT_GE(pauses[failure], nominalMs * 4 / 5);
+        }
+    }
+    EXPECT_EQ(attemptsMs.back() - attemptsMs.front(), 10 * 60'000);
+
+    const auto journal = app.GetJournal();
+    ASSERT_EQ(journal.size(), 1u);
+    EXPECT_EQ(std::tuple(journal[0].category, journal[0].subCategory, journal[0].qualifier, journal[0].comment),
+              std::tuple("ALERT", "HTTP", "LOST", "Alerte non transmise (HTTP) : Siren"));
+    EXPECT_EQ(log.Count("dropped"), 1u);
+    EXPECT_FALSE(log.Contains("timeout read http response"));
+    EXPECT_FALSE(log.Contains("counted as delivered"));
+
+    // Given up means no further request: the next one that the target sees is that of the next edge.
+    clock.Advance(30min);
+    output.SetRequest("/next");
+    Pulse(output);
+    EXPECT_THAT(AnswerNext(kOk), StartsWith("GET /next "));
+    EXPECT_TRUE(test::WaitUntil([&] { return log.Contains("read http response '200'"); }));
+    EXPECT_EQ(app.GetJournal().size(), 1u);
+    EXPECT_EQ(log.Count("tried again"), pauses.size());
 }
 
 TEST_F(HTTPNotification, TakesARefusalAsFinal)
