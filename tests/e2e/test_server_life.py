@@ -116,11 +116,11 @@ def test_the_first_run_of_run_starts_with_the_desktop_session_only_when_told(ser
     server.storage = Path(server.environment["TOVU_DATA_HOME"], "tovu-recordings")
     autostart = home / ".config" / "autostart"
     entries = lambda: [entry.read_text() for entry in autostart.glob("*.desktop")]  # noqa: E731
+    # The second run finds the configuration that the first saved, and keeps its choice.
     for rank, output in enumerate([server.folder / "first-run.txt", server.folder / "second-run.txt"]):
         with output.open("w") as file:
             run_on_defaults(server, [run, *given] if rank == 0 else [run], stdout=file)
         assert ("First run: recordings go to" in output.read_text()) == (rank == 0)
-        # The second run finds the configuration that the first saved, and keeps its choice.
         assert len(entries()) == registered
         if registered:
             assert f'Exec="{server.program}" start\n' in entries()[0]
