@@ -7,7 +7,7 @@ import subprocess
 from pathlib import Path
 
 import pytest
-from harness import BIN_DIR, PATIENCE, free_port, wait_until
+from harness import BIN_DIR, PATIENCE, SOURCE_DIR, free_port, wait_until
 from monitor_fixture import USER
 from server_fixture import Server
 
@@ -80,16 +80,50 @@ def test_help_lists_the_options_and_does_nothing_else(server):
     assert not data_home.exists() or not list(data_home.rglob("*"))
 
 
-def run_on_defaults(server):
-    """They listen on port 80, hence a network of its own."""
+def run_on_defaults(server, command=None, **options):
+    """They listen on port 80, hence a network of its own. The command ends by becoming the server, which records to
+    server.storage."""
     if subprocess.run(["unshare", "-rn", "true"]).returncode != 0:
         pytest.skip("network namespaces are not allowed here")
     starts = lambda: sum(line.startswith("System") and line.endswith("started") for line in server.audit_lines())  # noqa: E731
     before = starts()
-    command = ["unshare", "-rn", server.program, "start", f"path={server.storage}"]
-    server.process = subprocess.Popen(command, env=server.environment)
-    wait_until(lambda: starts() > before, "one more start")
+    command = command or [server.program, "start", f"path={server.storage}"]
+    server.process = subprocess.Popen(["unshare", "-rn", *command], env=server.environment, **options)
+    wait_until(lambda: starts() > before or server.process.poll() is not None, "one more start")
     server.stop()
+    assert starts() > before
+
+
+def clone_for_run(server):
+    """A folder laid out as a clone for `./run`, the real script, whose build folder holds the fixture's programs. They are
+    built and the machine has what they need, so its setup and build steps have nothing to do there."""
+    clone = server.folder / "clone"
+    (clone / "scripts").mkdir(parents=True)
+    (clone / "run").symlink_to(SOURCE_DIR / "run")
+    for step in ("setup", "build"):
+        (clone / "scripts" / step).write_text("#!/bin/sh\n")
+        (clone / "scripts" / step).chmod(0o755)
+    (clone / "build" / "release").mkdir(parents=True)
+    (clone / "build" / "release" / "bin").symlink_to(server.program_dir)
+    return clone / "run"
+
+
+@pytest.mark.parametrize("given, registered", [((), False), (("winstartup=1",), True)])
+def test_the_first_run_of_run_starts_with_the_desktop_session_only_when_told(server, given, registered):
+    run = clone_for_run(server)
+    home = server.folder / "home"
+    server.environment |= {"HOME": str(home), "XDG_CONFIG_HOME": str(home / ".config")}
+    server.storage = Path(server.environment["TOVU_DATA_HOME"], "tovu-recordings")
+    autostart = home / ".config" / "autostart"
+    entries = lambda: [entry.read_text() for entry in autostart.glob("*.desktop")]  # noqa: E731
+    # The second run finds the configuration that the first saved, and keeps its choice.
+    for rank, output in enumerate([server.folder / "first-run.txt", server.folder / "second-run.txt"]):
+        with output.open("w") as file:
+            run_on_defaults(server, [run, *given] if rank == 0 else [run], stdout=file)
+        assert ("First run: recordings go to" in output.read_text()) == (rank == 0)
+        assert len(entries()) == registered
+        if registered:
+            assert f'Exec="{server.program}" start\n' in entries()[0]
 
 
 @pytest.mark.parametrize("has_previous", [True, False])

@@ -6,6 +6,7 @@
 
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QRadioButton>
@@ -352,6 +353,29 @@ TEST_F(WizardPages, TheDeviceStepChecksTheStartAddressAndKeepsItInConfiguredMode
     Click("previous");
     EXPECT_FALSE(Find<QRadioButton>(*m_wizard, "factoryMode").isChecked() ||
                  Find<QRadioButton>(*m_wizard, "configuredMode").isChecked());
+}
+
+TEST_F(WizardPages, TheDeviceStepSaysThatDevicesAddedByHandKeepTheirOwnLogin)
+{
+    Open();
+    GoTo(kDeviceSetupStep);
+    const QLabel& note = Find<QLabel>(*m_wizard, "configuredNote");
+    const QWidget& mode = Find(*m_wizard, "configuredMode");
+    const std::pair<const char*, const char*> texts[] = {
+        {"FR", "Ces identifiants servent aux périphériques détectés : ceux ajoutés à la main gardent les leurs."},
+        {"EN", "This login is for the devices that were found: those added by hand keep their own."},
+    };
+    for (const auto& [language, text] : texts)
+    {
+        SCOPED_TRACE(language);
+        SetLanguage(language);
+        EXPECT_EQ(TextOf("configuredNote"), text);
+        // Under the mode whose login it speaks of, and whole.
+        EXPECT_TRUE(note.isVisible());
+        EXPECT_GT(note.mapTo(m_wizard.get(), QPoint()).y(), mode.mapTo(m_wizard.get(), QPoint()).y());
+        EXPECT_LE(note.heightForWidth(note.width()), note.height());
+    }
+    SetLanguage("FR");
 }
 
 TEST_F(WizardPages, TheUsersStepChecksOnlyTheUsersItAdds)
