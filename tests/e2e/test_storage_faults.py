@@ -61,8 +61,17 @@ def stop_on(server, point):
     server.storage = Path(point)
 
 
+def volume_room(folder):
+    """The room of a test's volume. A folder on the disk that holds the volume, as when the folder vanished and was made anew,
+    fails the test before anything fills that disk."""
+    room = os.statvfs(folder)
+    assert room.f_blocks * room.f_frsize <= 512 * MEGABYTE, f"{folder} is not on a volume of the test"
+    return room
+
+
 def fill(path):
     """Writes until the disk has no room left."""
+    volume_room(path.parent)
     with open(path, "ab", buffering=0) as ballast:
         try:
             while ballast.write(bytes(MEGABYTE)):
@@ -338,8 +347,7 @@ def test_a_playback_goes_on_when_the_free_space_pass_deletes_its_file(server, ca
     assert playback.receive().time == played[0]
     opened_at = time.monotonic()
 
-    room = os.statvfs(server.storage)
-    assert room.f_blocks * room.f_frsize <= 48 * MEGABYTE  # the volume, never the disk that holds it
+    room = volume_room(server.storage)
     with open(server.storage / "ballast", "wb") as ballast:
         for _ in range(max(0, room.f_bavail * room.f_frsize - room.f_blocks * room.f_frsize // 10) // MEGABYTE + 1):
             ballast.write(bytes(MEGABYTE))
