@@ -8,6 +8,7 @@ import os
 import re
 import shutil
 import socket
+import struct
 import subprocess
 import time
 from pathlib import Path
@@ -15,8 +16,8 @@ from pathlib import Path
 import pytest
 from harness import PEERS_DIR, wait_until
 from native_client import QUALITY, Client, date, guid, ints
-from server_fixture import FILETIME_OF_1970, PASSWORD, USER
-from store_reader import read_data_store
+from server_fixture import FILETIME_OF_1970, PASSWORD, USER, parse_bubble
+from store_reader import RecordFile, read_data_store
 from test_faults import FPS, SECOND, Relay, assert_plays, camera, fake_wall_clock, from_first_key, make_camera, relay_to, rtp_timestamp  # noqa: F401
 
 MEGABYTE = 1 << 20
@@ -60,8 +61,17 @@ def stop_on(server, point):
     server.storage = Path(point)
 
 
+def volume_room(folder):
+    """The room of a test's volume. A folder on the disk that holds the volume, as when the folder vanished and was made anew,
+    fails the test before anything fills that disk."""
+    room = os.statvfs(folder)
+    assert room.f_blocks * room.f_frsize <= 512 * MEGABYTE, f"{folder} is not on a volume of the test"
+    return room
+
+
 def fill(path):
     """Writes until the disk has no room left."""
+    volume_room(path.parent)
     with open(path, "ab", buffering=0) as ballast:
         try:
             while ballast.write(bytes(MEGABYTE)):
@@ -309,6 +319,58 @@ def test_other_data_that_leaves_less_than_the_floor_is_said_once_with_its_end(se
     assert re.fullmatch(r"Other data: recordings kept again \d+/\d+ MB", said[1]), said
     assert len(re.findall(r"recordings on '[^']*' are deleted as they are written : other data leaves [0-2] MB free against a "
                           r"floor of \d+ MB", server.log())) == 1
+
+
+def test_a_playback_goes_on_when_the_free_space_pass_deletes_its_file(server, cameras, tmp_path):
+    """A native playback opens at the oldest frame of a small disk, and other data then takes the room left above the floor: the
+    free-space pass deletes that file while it is played, and the playback goes on into the later recordings."""
+    camera = make_camera(cameras, tmp_path, "--pattern", "snow", "--bitrate", "1500")
+    volume = Volume(tmp_path, server.storage, 48)
+    server.configure(camera, continuous=True, decode=False)
+    (stream,) = start_on(server, volume.wrapper, volume.point)
+    data = server.storage / "video" / stream / "data"
+
+    def oldest_files():
+        files = []
+        for path in data.glob("DAT_*"):
+            try:
+                files.append((RecordFile(path), path))
+            except (FileNotFoundError, struct.error):  # it is just being made, or deleted
+                pass
+        return sorted(files, key=lambda pair: struct.unpack("<2Q", pair[0].guid))
+
+    ((oldest, path), _) = wait_until(lambda: len(files := oldest_files()) >= 2 and files[:2], "a second file")
+    played = [parse_bubble(record).time for record in oldest.records.values()]
+    client = Client(server.native_port, USER, PASSWORD)
+    (first,) = client.series(12, guid(stream), date(played[0] - 1), ints(1, QUALITY))
+    playback = client.stream(7, guid(stream), first.guid)
+    assert playback.receive().time == played[0]
+    opened_at = time.monotonic()
+
+    room = volume_room(server.storage)
+    with open(server.storage / "ballast", "wb") as ballast:
+        for _ in range(max(0, room.f_bavail * room.f_frsize - room.f_blocks * room.f_frsize // 10) // MEGABYTE + 1):
+            ballast.write(bytes(MEGABYTE))
+    wait_until(lambda: not path.exists(), "the oldest file deleted")
+    # The playback goes at the recorded pace, so it was still in that file.
+    assert time.monotonic() - opened_at < (played[-1] - played[0]) / SECOND - 1
+
+    # The client gets the start of that file, then the later recordings in order; a stall ends in the client's time-out.
+    later = []
+    for _ in range(len(played) + 2 * FPS):
+        bubble = playback.receive()
+        if bubble.time > played[-1]:
+            later.append(bubble.time)
+            if len(later) == 2 * FPS:
+                break
+        else:
+            assert not later and bubble.time in played
+    assert later == sorted(later) and len(later) == 2 * FPS
+    text = "%d-%d" % struct.unpack("<2Q", oldest.guid)
+    wait_until(lambda: f"file '{text}' left while it was read : reading goes on in" in server.log(), "the playback past the file")
+    playback.close()
+    client.close()
+    stop_on(server, volume.point)
 
 
 @pytest.mark.timeout(600)
