@@ -704,7 +704,7 @@ TEST_F(StoreManagerTest, AStopOnAFullDiskKeepsTheCatalogue)
 }
 
 // A disk that is full (here of inodes) or read-only at the start refuses the store's folders: that refusal is the error that
-// the store names, and not the missing folder that follows from it.
+// the store names, and not the missing folder that follows from it, in its log and in its one journal record.
 TEST_F(StoreManagerTest, AStorageRefusedAtTheStartIsNamedForWhatRefusedIt)
 {
     if (!InOwnNetwork("mount -t tmpfs -o size=1m,nr_inodes=64 tmpfs " + storage))
@@ -720,12 +720,23 @@ TEST_F(StoreManagerTest, AStorageRefusedAtTheStartIsNamedForWhatRefusedIt)
         SCOPED_TRACE(error);
         ASSERT_EQ(RunProgram({"sh", "-c", refusal, storage}).exitCode, 0);
         const StorePtr store = AddCamera();
+        const TestApp app;
         const LogCapture log;
         Start();
         camera->Add(NumberedBubble(1, true, 1000));
         ASSERT_TRUE(Eventually([&] { return manager.GetStoreStatus().at(0).errorCode != 0; }));
+        manager.GetStoreStatus();
+        camera->Add(NumberedBubble(2, true, 1000));
+        // The refusals that follow belong to the same episode, and add no record to the journal.
+        ASSERT_TRUE(Eventually([&] { return manager.GetStoreStatus().at(0).writeError; }));
         manager.Stop();
         EXPECT_EQ(manager.GetStoreStatus().at(0).errorCode, unsigned(error));
+        const auto journal = app.GetJournal();
+        ASSERT_EQ(journal.size(), 1U);
+        EXPECT_EQ(journal[0].category, "STORAGE");
+        EXPECT_EQ(journal[0].subCategory, "ERROR");
+        EXPECT_EQ(journal[0].qualifier, "video");
+        EXPECT_EQ(journal[0].comment, Format("Erreur d'écriture de l'enregistrement %d : %s/", error, storage.c_str()));
         EXPECT_TRUE(log.Contains(Format("cannot write at '%s/video/7-1/index/' : error %d", storage.c_str(), error)));
         EXPECT_TRUE(log.Contains(
             Format("could not write its catalogue at '%s/video/7-1/index/' : error %d, there is none", storage.c_str(), error)));
