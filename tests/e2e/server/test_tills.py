@@ -6,11 +6,15 @@ import resource
 import socket
 
 import pytest
-from harness import free_port, is_listening, wait_until
+from harness import BIN_DIR, free_port, is_listening, wait_until
 from native_client import Client
 from server_fixture import PASSWORD, USER
 
 FLOOD = 10_500
+# What the flood may add to the server's resident memory. The 32 connections that are kept, with their threads, added 1.2 to
+# 1.5 MB to a release build and 6.7 to 7.6 MB to an address-sanitized one; a thread for each connection, or 1.6 kB (6 kB
+# sanitized) kept for each one refused, goes past the bound.
+FLOOD_MEMORY_KB = 64 * 1024 if BIN_DIR.parent.name in ("asan", "tsan") else 16 * 1024
 
 
 @pytest.fixture
@@ -34,12 +38,13 @@ def threads_of(server):
         return int(next(line for line in status if line.startswith("Threads")).split()[1])
 
 
-def test_a_flood_of_idle_connections_leaves_room_for_tickets_and_logins(server, descriptors):
+def test_a_flood_of_idle_connections_leaves_room_for_tickets_logins_and_web_pages(server, descriptors):
     port = free_port()
     server.configure(tills=[f"0:{port}"])
     server.start()
     wait_until(lambda: is_listening(port), "the till port")
     threads_before = threads_of(server)
+    memory_before = server.resident_kb()
 
     flood = []
     try:
@@ -47,10 +52,16 @@ def test_a_flood_of_idle_connections_leaves_room_for_tickets_and_logins(server, 
             flood.append(socket.create_connection(("127.0.0.1", port), timeout=60))
         # A connection past the caps costs no thread: at most the 32 of one address are kept.
         assert threads_of(server) <= threads_before + 32 + 8
+        memory_during = [server.resident_kb()]
         with socket.create_connection(("127.0.0.1", port), timeout=60, source_address=("127.0.0.2", 0)) as till:
             till.sendall("Caf\xe9 1,20\r\n".encode("cp1252"))
         wait_until(lambda: any(b"Caf\xe9 1,20\r\n" in ticket for ticket in tickets(server)), "the ticket of another till")
         Client(server.native_port, USER, PASSWORD).close()
+        front = server.get("/", None)
+        assert front.status == 200 and b'<a href="/streams.cgi">' in front.body
+        assert server.get("/streams.cgi").status == 200
+        memory_during.append(server.resident_kb())
+        assert max(memory_during) - memory_before < FLOOD_MEMORY_KB
     finally:
         for peer in flood:
             peer.close()
