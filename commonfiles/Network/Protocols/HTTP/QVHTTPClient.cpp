@@ -187,8 +187,11 @@ bool CQVHTTPClient::SendRequest(std::string_view method, std::string_view path, 
     return SendText(request);
 }
 
+// An empty body is whole once its header has gone, even if the peer has answered and closed before it is "sent".
 bool CQVHTTPClient::SendText(std::string_view text)
 {
+    if (text.empty())
+        return true;
     Dump(text);
     return m_socket->SendText(text);
 }

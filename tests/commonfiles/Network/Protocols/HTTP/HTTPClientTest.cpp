@@ -55,6 +55,20 @@ TEST_F(ScriptedHTTP, WritesRequestsInTheFixedLayout)
                                         "Authorization: Basic bWU6\r\n\r\n");
 }
 
+// A device may answer a request with no body as soon as its header arrives, and close.
+TEST_F(ScriptedHTTP, AnEmptyBodyIsSentEvenOnceThePeerHasAnsweredAndClosed)
+{
+    ASSERT_TRUE(client.SendPut("/reboot", "", 0));
+    peer.ReceiveHeader();
+    peer.Send("HTTP/1.0 200 OK\r\nContent-Length: 0\r\n\r\n");
+    peer.Close();
+    ASSERT_TRUE(test::WaitUntil([&] { return client.HasError(); }));
+    EXPECT_TRUE(client.SendText(""));
+    EXPECT_FALSE(client.SendText("x"));
+    EXPECT_TRUE(client.WaitResponse(buffer, kPatienceMs));
+    EXPECT_EQ(CQVHTTPClient::GetStatusCode(buffer), 200);
+}
+
 TEST_F(ScriptedHTTP, DribbledResponsesCompleteWithTheirLastByte)
 {
     for (std::string_view response : {"HTTP/1.1 200 OK\r\nContent-Length: 5\r\n\r\nhello", "HTTP/1.1 401 No\n\n",
