@@ -4,6 +4,7 @@
 #include "Store/StoreBuilder.h"
 #include "Store/StoreFileTable.h"
 #include "Store/StoreInput.h"
+#include "Store/StoreReaders.h"
 #include "Store/StoreUpkeep.h"
 #include "Store/StoreWriter.h"
 #include "System/Log.h"
@@ -20,7 +21,7 @@ constexpr uint32_t kGatherMs = 100;
 CQVBubbleFilterStore::CQVBubbleFilterStore(Kind kind)
     : m_kind(kind), m_table(std::make_unique<StoreFileTable>(m_flow)), m_writer(std::make_unique<StoreWriter>(*this)),
       m_input(std::make_unique<StoreInput>(*this, *m_writer)), m_upkeep(std::make_unique<StoreUpkeep>(*this)),
-      m_builder(std::make_unique<StoreBuilder>(*this))
+      m_readers(std::make_unique<StoreReaders>(*this)), m_builder(std::make_unique<StoreBuilder>(*this))
 {
     AddInput();
     GetThread().SetIdleTimeout(platform::kWaitForever); // each step names the time-outs of the file that it writes

@@ -9,8 +9,9 @@
 // - StoreUpkeep seals the closed files, keeps the catalogue, and marks and deletes old files, mostly for the store manager.
 // - StoreBuilder, a one-shot thread, lists the files of earlier runs and hands them over oldest first, a few at a time, so that
 //   regulation can remove the oldest long before a large store is built.
-// - The readers (QVBubbleFilterStoreReading.cpp, StoreWalker) take no lock of the store's own, only the file table's and the
-//   files': they never wait for the writer, and see a bubble once its batch is written, at most half a second after it came.
+// - StoreReaders reads the recording back, for any number of threads at once. It takes no lock of the store's own, only the
+//   file table's and the files': its readers never wait for the writer, and see a bubble once its batch is written, at most
+//   half a second after it came.
 //
 // Lock order: the input's lock, the upkeep lock, the writer's lock, the file table, a file entry, a record file (checked,
 // OrderedMutex.h); the lock of the store's place is a leaf.
@@ -37,6 +38,7 @@ class StoreBuilder;
 class StoreFile;
 class StoreFileTable;
 class StoreInput;
+class StoreReaders;
 class StoreUpkeep;
 class StoreWalker;
 class StoreWriter;
@@ -104,15 +106,15 @@ public:
     [[nodiscard]] bool ReadPrevious(TStorePosition& position, CQVBubble& bubble);
 
     // In a data store these three go on to the nearest key frame.
-    virtual TStorePosition SearchReference(uint64_t time, int direction, CQVBubble& bubble);
-    [[nodiscard]] virtual bool ReadNextAfter(CQVGUID bubbleGUID, CQVBubble& bubble);
-    [[nodiscard]] virtual bool ReadPreviousBefore(CQVGUID bubbleGUID, CQVBubble& bubble);
+    TStorePosition SearchReference(uint64_t time, int direction, CQVBubble& bubble);
+    [[nodiscard]] bool ReadNextAfter(CQVGUID bubbleGUID, CQVBubble& bubble);
+    [[nodiscard]] bool ReadPreviousBefore(CQVGUID bubbleGUID, CQVBubble& bubble);
 
     // Each adds one bubble to the target; a data store first adds those that lead to it from the key frame before.
-    virtual TStorePosition PushAt(uint64_t time, int direction, CQVBubbleDistributor& target);
-    bool PushByGUID(CQVGUID bubbleGUID, CQVBubbleDistributor& target) { return PushBeside(bubbleGUID, 0, target); }
-    bool PushPreviousBefore(CQVGUID bubbleGUID, CQVBubbleDistributor& target) { return PushBeside(bubbleGUID, -1, target); }
-    bool PushNextAfter(CQVGUID bubbleGUID, CQVBubbleDistributor& target) { return PushBeside(bubbleGUID, 1, target); }
+    TStorePosition PushAt(uint64_t time, int direction, CQVBubbleDistributor& target);
+    bool PushByGUID(CQVGUID bubbleGUID, CQVBubbleDistributor& target);
+    bool PushPreviousBefore(CQVGUID bubbleGUID, CQVBubbleDistributor& target);
+    bool PushNextAfter(CQVGUID bubbleGUID, CQVBubbleDistributor& target);
 
     std::optional<TStoreRange> GetRange() const; // of the closed files; nothing when there is none
     std::vector<TFileInfo> ListFiles() const;
@@ -180,23 +182,14 @@ protected:
         Data
     };
 
-    // What a push does with a record that cannot be read.
-    enum class OnDamage
-    {
-        GiveUp,
-        PassOver
-    };
-
     explicit CQVBubbleFilterStore(Kind kind);
 
     virtual std::unique_ptr<StoreFile> MakeFileEntry(uint32_t number, const std::string& indexFolder,
                                                      const std::string& dataFolder) const = 0;
     virtual bool ReadInput(const CQVBubbleDistributor& input, CQVBubble& bubble, CQVRingCursor& cursor) const = 0;
     virtual bool CanBeginFile(const CQVBubble& bubble) const = 0;
-    virtual bool PushFrom(StoreWalker& walker, OnDamage onDamage, CQVBubbleDistributor& target) const;
 
     StoreWalker Walk() const; // on no record yet
-    static void LogSearch(const char* what, uint64_t time, int direction);
 
     bool ThreadInit() override;
     void ThreadExit() override;
@@ -204,6 +197,7 @@ protected:
 private:
     friend class StoreBuilder;
     friend class StoreInput;
+    friend class StoreReaders;
     friend class StoreUpkeep;
     friend class StoreWriter;
 
@@ -212,8 +206,6 @@ private:
     TPlace GetPlace() const;
     void SetPlace(const TPlace& place); // under the upkeep lock
     void ForgetFiles();
-    bool ReadBeside(TStorePosition& position, int direction, CQVBubble& bubble);
-    bool PushBeside(CQVGUID bubbleGUID, int direction, CQVBubbleDistributor& target);
     std::shared_ptr<StoreFile> NewFileEntry(uint32_t number, const TPlace& place) const;
 
     // What the parts share. Each part owns its lock and its fields, and says which thread writes each.
@@ -228,6 +220,7 @@ private:
     const std::unique_ptr<StoreWriter> m_writer;
     const std::unique_ptr<StoreInput> m_input;
     const std::unique_ptr<StoreUpkeep> m_upkeep;
+    const std::unique_ptr<StoreReaders> m_readers;
     const std::unique_ptr<StoreBuilder> m_builder; // last, so that its thread stops before what it uses goes
 };
 

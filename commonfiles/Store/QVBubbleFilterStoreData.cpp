@@ -1,6 +1,6 @@
 #include "Store/QVBubbleFilterStoreData.h"
 
-#include "Store/StoreWalker.h"
+#include "Store/StoreFile.h"
 #include "System/App/QVApp.h"
 #include "System/App/QVDico.h"
 #include "System/Buffer/ByteIO.h"
@@ -14,9 +14,6 @@
 
 namespace
 {
-
-// A camera that never sends a second key frame must not make a reader load its whole recording.
-constexpr size_t kMaxGroupSize = size_t{256} << 20;
 
 // The bubbles in DAT_n, and one record for each of them in IDX_n.
 class DataFilePair final : public StoreFile
@@ -310,67 +307,4 @@ std::unique_ptr<StoreFile> CQVBubbleFilterStoreData::MakeFileEntry(uint32_t numb
 bool CQVBubbleFilterStoreData::ReadInput(const CQVBubbleDistributor& input, CQVBubble& bubble, CQVRingCursor& cursor) const
 {
     return input.ReadNextSynchronized(bubble, cursor);
-}
-
-TStorePosition CQVBubbleFilterStoreData::SearchReference(uint64_t time, int direction, CQVBubble& bubble)
-{
-    LogSearch("reference data", time, direction);
-    StoreWalker walker = Walk();
-    const bool found = walker.SeekTimeOrExact(time, direction) && walker.ReadKeyFrameOn(direction, bubble);
-    return found ? walker.GetPosition() : TStorePosition();
-}
-
-bool CQVBubbleFilterStoreData::ReadKeyFrameBeside(CQVGUID bubbleGUID, int direction, CQVBubble& bubble) const
-{
-    StoreWalker walker = Walk();
-    return walker.SeekBeyondBubble(bubbleGUID, direction) && walker.ReadKeyFrameOn(direction, bubble);
-}
-
-bool CQVBubbleFilterStoreData::ReadNextAfter(CQVGUID bubbleGUID, CQVBubble& bubble)
-{
-    return ReadKeyFrameBeside(bubbleGUID, 1, bubble);
-}
-
-bool CQVBubbleFilterStoreData::ReadPreviousBefore(CQVGUID bubbleGUID, CQVBubble& bubble)
-{
-    return ReadKeyFrameBeside(bubbleGUID, -1, bubble);
-}
-
-TStorePosition CQVBubbleFilterStoreData::PushAt(uint64_t time, int direction, CQVBubbleDistributor& target)
-{
-    LogSearch("data with reference", time, direction);
-    StoreWalker walker = Walk();
-    if (!walker.SeekTimeOrExact(time, direction))
-        return {};
-    // Where the group cannot be read whole, the nearest key frame beyond it that can be read answers.
-    const int onward = direction != 0 ? direction : -1;
-    for (TStorePosition position = walker.GetPosition();; position = walker.GetPosition())
-    {
-        if (PushFrom(walker, OnDamage::GiveUp, target))
-            return position;
-        if (!walker.MoveBeside(position, onward) || !walker.StepToKeyFrame(onward))
-            return {};
-    }
-}
-
-bool CQVBubbleFilterStoreData::PushFrom(StoreWalker& walker, OnDamage onDamage, CQVBubbleDistributor& target) const
-{
-    std::vector<CQVBubble> group; // newest first
-    size_t size = 0;
-    do
-    {
-        CQVBubble bubble;
-        if (walker.ReadBubble(bubble))
-            size += group.emplace_back(bubble).GetSerializedSize();
-        else if (walker.ReportDamage(); onDamage == OnDamage::GiveUp)
-            return false;
-
-        if (bubble.IsKeyFrame())
-        {
-            for (const CQVBubble& member : group | std::views::reverse)
-                target.Add(member);
-            return true;
-        }
-    } while (size < kMaxGroupSize && walker.Step(-1));
-    return false;
 }

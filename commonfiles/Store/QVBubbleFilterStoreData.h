@@ -15,17 +15,9 @@ public:
     // The files go to "index" and "data" below the two roots.
     void SetPaths(CQVGUID streamGUID, std::string_view indexRoot, std::string_view dataRoot, bool deleteCatalogue) override;
 
-    TStorePosition SearchReference(uint64_t time, int direction, CQVBubble& bubble) override;
-    bool ReadNextAfter(CQVGUID bubbleGUID, CQVBubble& bubble) override;
-    bool ReadPreviousBefore(CQVGUID bubbleGUID, CQVBubble& bubble) override;
-    TStorePosition PushAt(uint64_t time, int direction, CQVBubbleDistributor& target) override;
-
 private:
     std::unique_ptr<StoreFile> MakeFileEntry(uint32_t number, const std::string& indexFolder,
                                              const std::string& dataFolder) const override;
     bool ReadInput(const CQVBubbleDistributor& input, CQVBubble& bubble, CQVRingCursor& cursor) const override;
     bool CanBeginFile(const CQVBubble& bubble) const override { return bubble.IsKeyFrame(); }
-    bool PushFrom(StoreWalker& walker, OnDamage onDamage, CQVBubbleDistributor& target) const override;
-
-    bool ReadKeyFrameBeside(CQVGUID bubbleGUID, int direction, CQVBubble& bubble) const;
 };
