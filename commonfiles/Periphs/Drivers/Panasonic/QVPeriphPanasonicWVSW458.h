@@ -34,3 +34,5 @@ private:
     void RebuildFirstStreams(int mode);
     void SetPtzAxes();
 };
+
+TDeviceModel DescribePanasonicSW458(); // in the first of its modes
