@@ -183,12 +183,13 @@ TDeviceModel Describe(const TPanasonicRow& row)
     if (extra.driver == PanasonicDriver::SW458)
     {
         // The fisheye offers the sizes of its first mode, and moves in steps and continuously; the driver gives each mode's.
-        for (int mode = 12; mode <= 22; ++mode)
+        using Fisheye = CQVPeriphPanasonicWVSW458;
+        for (int mode = Fisheye::kFirstMode; mode <= Fisheye::kQuadStreams; ++mode)
             model.displayModes.Add(mode);
         for (std::vector<TVideoCodecModel>* stream : {&model.firstStream, &model.secondStream})
         {
             for (TVideoCodecModel& codec : *stream)
-                codec.caps.resolutions = CQVPeriphPanasonicWVSW458::GetModeResolutions(12);
+                codec.caps.resolutions = Fisheye::GetModeResolutions(Fisheye::kFirstMode);
         }
         model.ptz = {.relative = true, .continuous = true};
     }

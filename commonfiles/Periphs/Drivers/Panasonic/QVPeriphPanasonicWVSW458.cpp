@@ -43,7 +43,7 @@ TCapabilityList CQVPeriphPanasonicWVSW458::GetModeResolutions(int mode)
 
 CQVPeriphPanasonicWVSW458::CQVPeriphPanasonicWVSW458() : CQVPeriphPanasonicWV(DescribePanasonicSW458())
 {
-    SetInitialDisplayMode(12);
+    SetInitialDisplayMode(kFirstMode);
     BuildDescriptor(true);
 }
 
