@@ -3,6 +3,7 @@
 #include "Periphs/Capabilities/Resolutions.h"
 #include "Periphs/Drivers/HolderModules.h"
 #include "Periphs/Drivers/Panasonic/QVVideoPanasonic.h"
+#include "Periphs/Drivers/VendorModelLists.h"
 #include "Periphs/PTZ/PTZNumbers.h"
 #include "System/Random.h"
 #include "System/Text/Format.h"
@@ -133,13 +134,7 @@ std::string CQVPeriphPanasonicIPro::GetUidRequest() const
 // MJPEG is all that the generation offers; the RTSP streams serve a model that would add the other codecs.
 CQVVideoBasic* CQVPeriphPanasonicIPro::CreateVideo(std::string_view codec, int listIndex)
 {
-    if (codec == kCodecMJPEG)
-        return Attach(std::make_unique<CQVVideoPanasonic>(), listIndex);
-    if (codec == kCodecMPEG4)
-        return Attach(std::make_unique<CQVVideoPanasonicMPEG4>(), listIndex);
-    if (codec == kCodecH264)
-        return Attach(std::make_unique<CQVVideoPanasonicH264>(), listIndex);
-    return Attach(std::make_unique<CQVVideoBasic>(), listIndex);
+    return Attach(MakeStreamOfCodec<CQVVideoPanasonic, CQVVideoPanasonicMPEG4, CQVVideoPanasonicH264>(codec), listIndex);
 }
 
 CQVModuleIOBasic* CQVPeriphPanasonicIPro::CreateModuleIO()
