@@ -4,7 +4,8 @@
 //
 // - a flat table (`const TFooRow kModels[]`) is read by type code through a TRowsByType beside it, which gives the maker of a
 //   code, the type rows of the whole table, and with List what the family gives the factory; DriverOf<Driver, Describe>
-//   makes a row where the family has one driver class. Other keys go through FindRow and GetRow;
+//   makes a row where the family has one driver class. A family whose rows are not all listed under their own code alone
+//   (templates, channels, older codes) gives the table a TRowEntry for each row. Other keys go through FindRow and GetRow;
 // - where rows build on each other, the table derives from TDerivedRows: a row starts as a copy of its parent's, found by the
 //   extra's class name (RowsByClassName) or by type code (RowsByType), and then takes the changes that the row lists, flat and
 //   in order: All({Video(...), IO(1, 1)}). TDerivedRows::Add appends such a row; a family that sets something on every model
@@ -92,30 +93,48 @@ const std::ranges::range_value_t<Rows>& GetRow(const Rows& rows, const Key& key,
     FailModelTable(what);
 }
 
-// A flat table that is read by type code, with the maker of each of its rows; `what` names a code in the refusal of one that
-// the table does not hold ("a Basler type code"). It lasts as long as the table, so as long as the program.
+// How a row of a flat table enters the factory's type rows: by default listed under its own code and made by its maker.
+struct TRowEntry
+{
+    CatalogueEntry catalogue = CatalogueEntry::Listed;
+    PeriphType lendsTo = 0; // a template: the row of this code makes the device, with this row's capabilities
+    PeriphType alias = 0;   // an older code of the same model, hidden, right after the row
+};
+
+// A flat table that is read by type code, with the maker of each of its rows, and where the family has one, how each row
+// enters the type rows; `what` names a code in the refusal of one that the table does not hold ("a Basler type code"). It
+// lasts as long as the table, so as long as the program.
 template <class Row>
 class TRowsByType
 {
 public:
     using RowMaker = DeviceMaker (*)(const Row&);
+    using RowEntry = TRowEntry (*)(const Row&);
 
     template <std::size_t N>
-    constexpr TRowsByType(const Row (&rows)[N], RowMaker makeRow, std::string_view what)
-        : m_rows(rows), m_makeRow(makeRow), m_what(what)
+    constexpr TRowsByType(const Row (&rows)[N], RowMaker makeRow, std::string_view what, RowEntry entryOf = nullptr)
+        : m_rows(rows), m_makeRow(makeRow), m_what(what), m_entryOf(entryOf)
     {
     }
 
     const Row& Get(PeriphType type) const { return GetRow(m_rows, type, kRowType, m_what); }
     DeviceMaker Maker(PeriphType type) const { return m_makeRow(Get(type)); }
 
-    // Every row under its type code, listed in the catalogue, in the table's order.
+    // Every row under its type code as its entry says, its alias after it, in the table's order.
     std::vector<TTypeRow> Types() const
     {
         std::vector<TTypeRow> types;
         types.reserve(m_rows.size());
         for (const Row& row : m_rows)
-            types.push_back({kRowType(row), m_makeRow(row)});
+        {
+            const TRowEntry entry = m_entryOf ? m_entryOf(row) : TRowEntry{};
+            if (entry.lendsTo)
+                types.push_back({kRowType(row), Maker(entry.lendsTo), m_makeRow(row), entry.catalogue});
+            else
+                types.push_back({kRowType(row), m_makeRow(row), {}, entry.catalogue});
+            if (entry.alias)
+                types.push_back({entry.alias, m_makeRow(row), {}, CatalogueEntry::Hidden});
+        }
         return types;
     }
 
@@ -132,6 +151,7 @@ private:
     std::span<const Row> m_rows;
     RowMaker m_makeRow;
     std::string_view m_what;
+    RowEntry m_entryOf;
 };
 
 // How a derived table knows its rows: by the `className` of their extra, where each row is a class of the family's, or by

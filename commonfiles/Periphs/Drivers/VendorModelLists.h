@@ -14,6 +14,14 @@ TCapabilityList RateRange(int32_t first, int32_t last); // every whole rate, bot
 // 30, 50 and 70: the qualities that the vendors' requests map.
 inline const TCapabilityList kVendorQualities{30, 50, 70};
 
+// What a vendor's request sends for a quality of ours: `low` for 30, `high` for 70 and `middle` for 50 or any other.
+constexpr std::string_view ByVendorQuality(int32_t quality, std::string_view low, std::string_view middle, std::string_view high)
+{
+    if (quality == 30)
+        return low;
+    return quality == 70 ? high : middle;
+}
+
 // The sizes offered by a model whose own sizes nobody has written down.
 TCapabilityList GenericVendorSizes();
 

@@ -1,6 +1,7 @@
 #include "Periphs/Drivers/HIKVision/QVVideoHIKVision.h"
 
 #include "Periphs/Capabilities/Resolutions.h"
+#include "Periphs/Drivers/VendorModelLists.h"
 #include "Periphs/QVPeriphBasic.h"
 
 namespace
@@ -81,12 +82,7 @@ std::string_view GetCodecType(std::string_view codec)
 
 std::string_view GetFixedQuality(int32_t quality)
 {
-    switch (quality)
-    {
-    case 30: return "20";
-    case 70: return "100";
-    default: return "60";
-    }
+    return ByVendorQuality(quality, "20", "60", "100");
 }
 
 // Unset (0) and undefined (-1) ask for the camera's usual rate.

@@ -38,7 +38,13 @@ const TIPCamRow kModels[] = {
 
 DeviceMaker MakeRow(const TIPCamRow& model);
 
-const TRowsByType kRows{kModels, MakeRow, "an IPCam type code"};
+// A server's channel is made by its server, or from its stored code; an operator picks the server.
+TRowEntry EntryOf(const TIPCamRow& row)
+{
+    return {.catalogue = row.extra.channel ? CatalogueEntry::Hidden : CatalogueEntry::Listed};
+}
+
+const TRowsByType kRows{kModels, MakeRow, "an IPCam type code", EntryOf};
 
 // Each generation offers what its requests set: the HTMP form its eight size codes and four rates, the HOEM request its rates
 // in steps of 5. The older generations read JPEG only.
@@ -86,14 +92,9 @@ DeviceMaker MakeRow(const TIPCamRow& model)
 
 TDriverRows ListIPCamRows()
 {
-    TDriverRows rows{.types = {}};
-    for (const TIPCamRow& row : kModels)
-    {
-        rows.types.push_back(
-            {row.model.type, MakeRow(row), {}, row.extra.channel ? CatalogueEntry::Hidden : CatalogueEntry::Listed});
-    }
-    rows.rules = {{BrandIndex::Agix, ModelEquals({"IPCAM HAI"}), kRows.Maker(kIpcamHAI)},
-                  {BrandIndex::Agix, ModelEquals({"IPCAM HDRV"}), kRows.Maker(kIpcamHDRV)},
-                  {BrandIndex::Agix, ModelEquals({"IPCAM HS1"}), kRows.Maker(kIpcamHS1)}};
-    return rows;
+    return kRows.List({
+        {BrandIndex::Agix, ModelEquals({"IPCAM HAI"}), kRows.Maker(kIpcamHAI)},
+        {BrandIndex::Agix, ModelEquals({"IPCAM HDRV"}), kRows.Maker(kIpcamHDRV)},
+        {BrandIndex::Agix, ModelEquals({"IPCAM HS1"}), kRows.Maker(kIpcamHS1)},
+    });
 }

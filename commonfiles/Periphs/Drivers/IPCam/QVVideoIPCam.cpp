@@ -1,5 +1,6 @@
 #include "Periphs/Drivers/IPCam/QVVideoIPCam.h"
 
+#include "Periphs/Drivers/VendorModelLists.h"
 #include "System/Encoding.h"
 #include "System/Log.h"
 #include "System/Text/Text.h"
@@ -21,12 +22,8 @@ std::string Unsigned(int32_t value)
 
 std::string_view CompressRatio(int32_t quality)
 {
-    switch (quality)
-    {
-    case 30: return "&Cmd=ChangeCompressRatio.cgi&Ratio=3";
-    case 70: return "&Cmd=ChangeCompressRatio.cgi&Ratio=0";
-    default: return "&Cmd=ChangeCompressRatio.cgi&Ratio=1";
-    }
+    return ByVendorQuality(quality, "&Cmd=ChangeCompressRatio.cgi&Ratio=3", "&Cmd=ChangeCompressRatio.cgi&Ratio=1",
+                           "&Cmd=ChangeCompressRatio.cgi&Ratio=0");
 }
 
 std::string_view HaiBitRate(int32_t quality)

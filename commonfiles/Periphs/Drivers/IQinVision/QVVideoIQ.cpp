@@ -1,5 +1,7 @@
 #include "Periphs/Drivers/IQinVision/QVVideoIQ.h"
 
+#include "Periphs/Drivers/VendorModelLists.h"
+
 #include <array>
 #include <charconv>
 
@@ -20,12 +22,7 @@ std::string_view GetRotation(int32_t rotation)
 
 std::string_view GetQuality(int32_t quality)
 {
-    switch (quality)
-    {
-    case 30: return "30";
-    case 70: return "70";
-    default: return "60";
-    }
+    return ByVendorQuality(quality, "30", "60", "70");
 }
 
 // The rates that the camera offers, each for the settings that go down to it; any other setting asks for 30.

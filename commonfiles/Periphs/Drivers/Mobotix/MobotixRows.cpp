@@ -16,6 +16,7 @@ struct TMobotixExtra
 {
     MobotixLenses lenses;
     bool fullSensorFirst;
+    PeriphType alias = 0; // an older code of the same model
 };
 
 constexpr PeriphType kM12D12 = 0x01040001; // the one whose rotation names both images
@@ -44,7 +45,7 @@ const TMobotixRow kModels[] = {
     {{.type = kQ24M, .name = "MOBOTIX Q24M"}, {MobotixLenses::Hemispheric, false}},
     {{.type = kT24, .name = "MOBOTIX T24"}, {MobotixLenses::One, false}},
     {{.type = kM14D14, .name = "MOBOTIX M14/D14"}, {MobotixLenses::Twin, false}},
-    {{.type = kM15D15S15, .name = "MOBOTIX M15/D15/S15"}, {MobotixLenses::Twin, true}},
+    {{.type = kM15D15S15, .name = "MOBOTIX M15/D15/S15"}, {MobotixLenses::Twin, true, kM15Alias}},
     {{.type = kC25I25, .name = "MOBOTIX c25/i25"}, {MobotixLenses::Hemispheric, true}},
     {{.type = kQ25, .name = "MOBOTIX Q25"}, {MobotixLenses::Hemispheric, true}},
     {{.type = kT25, .name = "MOBOTIX T25"}, {MobotixLenses::One, true}},
@@ -92,21 +93,19 @@ DeviceMaker MakeRow(const TMobotixRow& row)
     };
 }
 
-const TRowsByType kRows{kModels, MakeRow, "a Mobotix type code"};
+TRowEntry EntryOf(const TMobotixRow& row)
+{
+    return {.alias = row.extra.alias};
+}
+
+const TRowsByType kRows{kModels, MakeRow, "a Mobotix type code", EntryOf};
 
 } // namespace
 
 TDriverRows ListMobotixRows()
 {
-    TDriverRows rows{.types = {}};
-    for (const TMobotixRow& row : kModels)
-    {
-        rows.types.push_back({row.model.type, MakeRow(row)});
-        if (row.model.type == kM15D15S15)
-            rows.types.push_back({kM15Alias, MakeRow(row), {}, CatalogueEntry::Hidden});
-    }
     constexpr auto mobotix = BrandIndex::Mobotix;
-    rows.rules = {
+    return kRows.List({
         {mobotix, ModelBeginsWith({"M12", "D12", "V12"}), kRows.Maker(kM12D12)},
         {mobotix, ModelBeginsWith({"M22", "D22"}), kRows.Maker(kM22D22)},
         {mobotix, ModelBeginsWith({"Q22"}), kRows.Maker(kQ22M)},
@@ -119,6 +118,5 @@ TDriverRows ListMobotixRows()
         {mobotix, ModelBeginsWith({"Q25"}), kRows.Maker(kQ25)},
         {mobotix, ModelBeginsWith({"T25"}), kRows.Maker(kT25)},
         {mobotix, ModelBeginsWith({"M25", "D25"}), kRows.Maker(kM25D25)},
-    };
-    return rows;
+    });
 }

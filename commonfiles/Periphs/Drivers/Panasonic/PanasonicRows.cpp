@@ -87,7 +87,8 @@ const TPanasonicRow kModels[] = {
      {.driver = kWV, .sizes = Sizes::R7, .h264 = true, .ptz = true, .wvAudio = true}},
     {{.type = kWVSW396, .name = "Panasonic WV-SW396"},
      {.driver = kWV, .sizes = Sizes::R7, .h264 = true, .ptz = true, .wvAudio = true}},
-    {{.type = CQVPeriphPanasonicWVSW458::kType, .name = "Panasonic WV-SW458"}, {PanasonicDriver::SW458}},
+    {{.type = CQVPeriphPanasonicWVSW458::kType, .name = "Panasonic WV-SW458"},
+     {.driver = PanasonicDriver::SW458, .h264 = true, .wvAudio = true}},
     {{.type = kWVSW355, .name = "Panasonic WV-SW355"},
      {.driver = kWV, .sizes = Sizes::R6, .h264 = true, .wvAudio = true, .noRotations = true}},
     {{.type = kWVSC384, .name = "Panasonic WV-SC384", .testedFirmware = "1.46 - 1.06 - 1.02"},
@@ -96,18 +97,54 @@ const TPanasonicRow kModels[] = {
      {.driver = kWV, .sizes = Sizes::R6, .h264 = true, .ptz = true, .wvAudio = true, .noRotations = true}},
 };
 
+// The first HTTP models: MJPEG on both streams at the default qualities and the vendor's rates, PTZ to a point, by steps, in a
+// continuous move and to a position.
+TDeviceModel DescribeVendor()
+{
+    TVideoCodecCaps mjpeg{.frameRates = {1, 2, 3, 5, 6, 10, 15, 30}};
+    FillDefaultQualities(mjpeg.qualities);
+    return {.type = CQVPeriphPanasonic::kType,
+            .name = "Panasonic",
+            .firstStream = {{kCodecMJPEG, mjpeg}},
+            .secondStream = {{kCodecMJPEG, mjpeg}},
+            .ptz = {.relative = true, .continuous = true, .absolute = true}};
+}
+
+// The i-PRO generation: the vendor's, with one second stream.
+TDeviceModel DescribeIPro()
+{
+    TDeviceModel model = DescribeVendor();
+    model.streamCounts = {2, 1};
+    return model;
+}
+
+// The WV generation: the vendor's with one second stream, the default rotations and every rate.
+TDeviceModel DescribeWV()
+{
+    TDeviceModel model = DescribeVendor();
+    model.streamCounts = {2, 1};
+    FillDefaultRotations(model.rotations);
+    for (std::vector<TVideoCodecModel>* stream : {&model.firstStream, &model.secondStream})
+    {
+        TVideoCodecCaps& mjpeg = stream->front().caps;
+        ClearCapabilityList(mjpeg.frameRates);
+        FillFrameRates(mjpeg.frameRates, false);
+    }
+    return model;
+}
+
 TDeviceModel DescribeGeneration(PanasonicDriver driver)
 {
     switch (driver)
     {
     case PanasonicDriver::Vendor:
-    case PanasonicDriver::BB: return CQVPeriphPanasonic::DescribeVendor();
+    case PanasonicDriver::BB: return DescribeVendor();
     case PanasonicDriver::SF336:
-    case PanasonicDriver::IPro: return CQVPeriphPanasonicIPro::DescribeGeneration();
+    case PanasonicDriver::IPro: return DescribeIPro();
     case PanasonicDriver::WV:
     case PanasonicDriver::SW458: break;
     }
-    return CQVPeriphPanasonicWV::DescribeGeneration();
+    return DescribeWV();
 }
 
 TDeviceModel Describe(const TPanasonicRow& row)
@@ -143,6 +180,19 @@ TDeviceModel Describe(const TPanasonicRow& row)
     if (extra.noAudio)
         model.audioIn = model.audioOut = {};
     model.io = row.model.io;
+    if (extra.driver == PanasonicDriver::SW458)
+    {
+        // The fisheye offers the sizes of its first mode, and moves in steps and continuously; the driver gives each mode's.
+        using Fisheye = CQVPeriphPanasonicWVSW458;
+        for (int mode = Fisheye::kFirstMode; mode <= Fisheye::kQuadStreams; ++mode)
+            model.displayModes.Add(mode);
+        for (std::vector<TVideoCodecModel>* stream : {&model.firstStream, &model.secondStream})
+        {
+            for (TVideoCodecModel& codec : *stream)
+                codec.caps.resolutions = Fisheye::GetModeResolutions(Fisheye::kFirstMode);
+        }
+        model.ptz = {.relative = true, .continuous = true};
+    }
     return model;
 }
 
@@ -167,6 +217,11 @@ const TRowsByType kRows{kModels, MakeRow, "a Panasonic type code"};
 TDeviceModel DescribePanasonicSF336()
 {
     return Describe(kRows.Get(CQVPeriphPanasonicSF336::kType));
+}
+
+TDeviceModel DescribePanasonicSW458()
+{
+    return Describe(kRows.Get(CQVPeriphPanasonicWVSW458::kType));
 }
 
 TDriverRows ListPanasonicRows()

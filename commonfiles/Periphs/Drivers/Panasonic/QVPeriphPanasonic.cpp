@@ -3,14 +3,13 @@
 #include "Periphs/Capabilities/Resolutions.h"
 #include "Periphs/Drivers/HolderModules.h"
 #include "Periphs/Drivers/Panasonic/QVVideoPanasonic.h"
+#include "Periphs/Drivers/VendorModelLists.h"
 #include "Periphs/PTZ/PTZNumbers.h"
 #include "System/Random.h"
 #include "System/Text/Format.h"
 
 namespace
 {
-
-constexpr TCapabilityList kFrameRates{1, 2, 3, 5, 6, 10, 15, 30};
 
 // A preset holds the camera's own numbers, in units that it does not tell. A full turn in hundredths of a degree either way
 // holds every position that a camera reports in the units that cameras use, and keeps a damaged preset from sending a number
@@ -40,17 +39,6 @@ std::optional<float> ReadField(std::string_view reply, std::string_view key)
 }
 
 } // namespace
-
-TDeviceModel CQVPeriphPanasonic::DescribeVendor()
-{
-    TVideoCodecCaps mjpeg{.frameRates = kFrameRates};
-    FillDefaultQualities(mjpeg.qualities);
-    return {.type = kType,
-            .name = "Panasonic",
-            .firstStream = {{kCodecMJPEG, mjpeg}},
-            .secondStream = {{kCodecMJPEG, mjpeg}},
-            .ptz = {.relative = true, .continuous = true, .absolute = true}};
-}
 
 CQVPeriphPanasonic::CQVPeriphPanasonic(TDeviceModel model) : CQVPeriphModel(std::move(model))
 {
@@ -128,13 +116,6 @@ CQVVideoBasic* CQVPeriphPanasonicBB::CreateVideo(std::string_view /*codec*/, int
     return Attach(std::make_unique<CQVVideoPanasonicBB>(), listIndex);
 }
 
-TDeviceModel CQVPeriphPanasonicIPro::DescribeGeneration()
-{
-    TDeviceModel model = DescribeVendor();
-    model.streamCounts = {2, 1};
-    return model;
-}
-
 CQVPeriphPanasonicIPro::CQVPeriphPanasonicIPro(TDeviceModel model) : CQVPeriphPanasonic(std::move(model)) {}
 
 std::string CQVPeriphPanasonicIPro::GetUidRequest() const
@@ -153,32 +134,12 @@ std::string CQVPeriphPanasonicIPro::GetUidRequest() const
 // MJPEG is all that the generation offers; the RTSP streams serve a model that would add the other codecs.
 CQVVideoBasic* CQVPeriphPanasonicIPro::CreateVideo(std::string_view codec, int listIndex)
 {
-    if (codec == kCodecMJPEG)
-        return Attach(std::make_unique<CQVVideoPanasonic>(), listIndex);
-    if (codec == kCodecMPEG4)
-        return Attach(std::make_unique<CQVVideoPanasonicMPEG4>(), listIndex);
-    if (codec == kCodecH264)
-        return Attach(std::make_unique<CQVVideoPanasonicH264>(), listIndex);
-    return Attach(std::make_unique<CQVVideoBasic>(), listIndex);
+    return Attach(MakeStreamOfCodec<CQVVideoPanasonic, CQVVideoPanasonicMPEG4, CQVVideoPanasonicH264>(codec), listIndex);
 }
 
 CQVModuleIOBasic* CQVPeriphPanasonicIPro::CreateModuleIO()
 {
     return Attach(std::make_unique<CQVModuleIOPanasonic>());
-}
-
-TDeviceModel CQVPeriphPanasonicWV::DescribeGeneration()
-{
-    TDeviceModel model = DescribeVendor();
-    model.streamCounts = {2, 1};
-    FillDefaultRotations(model.rotations);
-    for (std::vector<TVideoCodecModel>* stream : {&model.firstStream, &model.secondStream})
-    {
-        TVideoCodecCaps& mjpeg = stream->front().caps;
-        ClearCapabilityList(mjpeg.frameRates);
-        FillFrameRates(mjpeg.frameRates, false);
-    }
-    return model;
 }
 
 CQVPeriphPanasonicWV::CQVPeriphPanasonicWV(TDeviceModel model) : CQVPeriphPanasonic(std::move(model)) {}

@@ -1,6 +1,6 @@
 // The Panasonic cameras: the first HTTP models, the i-PRO and WV generations and the WV-SW458 fisheye. The vendor base gives the
 // CGI paths that the streams request and builds the PTZ texts; a preset is a position that the server holds, read back from the
-// camera. The models that differ only in data are rows (PanasonicModels.cpp).
+// camera. Every model is a row of PanasonicRows.cpp, which also describes each generation that the rows start from.
 //
 // Threads are as for CQVPeriphBasic. The request builders keep no state.
 #pragma once
@@ -13,7 +13,7 @@ public:
     static constexpr PeriphType kType = 0x010e0000;
     static constexpr std::string_view kName = "CQVPeriphPanasonic"; // the interface of the Panasonic streams
 
-    explicit CQVPeriphPanasonic(TDeviceModel model = DescribeVendor());
+    explicit CQVPeriphPanasonic(TDeviceModel model);
 
     std::string_view GetClassName() const override { return "CQVPeriphPanasonic"; }
 
@@ -38,8 +38,6 @@ public:
     std::string BuildPtzGotoRequest(const CQVPTZPosition& preset, int speed, const CQVVideoBasic* video) const override;
     std::string BuildPtzPositionRequest(const CQVVideoBasic* video) const override;
     void ReadPtzPositionReply(std::string_view reply, CQVPTZPosition& position) const override;
-
-    static TDeviceModel DescribeVendor();
 };
 
 // The BL-C1 and the NF302E, whose stream is the Motion JPEG of the vendor's first interface.
@@ -59,7 +57,7 @@ class CQVPeriphPanasonicIPro : public CQVPeriphPanasonic
 public:
     static constexpr std::string_view kName = "CQVPeriphPanasonicIPro";
 
-    explicit CQVPeriphPanasonicIPro(TDeviceModel model = DescribeGeneration());
+    explicit CQVPeriphPanasonicIPro(TDeviceModel model);
 
     std::string_view GetClassName() const override { return "CQVPeriphPanasonicIPro"; }
 
@@ -71,8 +69,6 @@ public:
 
     CQVVideoBasic* CreateVideo(std::string_view codec, int listIndex) override;
     CQVModuleIOBasic* CreateModuleIO() override;
-
-    static TDeviceModel DescribeGeneration();
 };
 
 TDeviceModel DescribePanasonicSF336();
@@ -96,7 +92,7 @@ class CQVPeriphPanasonicWV : public CQVPeriphPanasonic
 public:
     static constexpr std::string_view kName = "CQVPeriphPanasonicWV";
 
-    explicit CQVPeriphPanasonicWV(TDeviceModel model = DescribeGeneration());
+    explicit CQVPeriphPanasonicWV(TDeviceModel model);
 
     std::string_view GetClassName() const override { return "CQVPeriphPanasonicWV"; }
 
@@ -111,6 +107,4 @@ public:
 
     CQVVideoBasic* CreateVideo(std::string_view codec, int listIndex) override;
     CQVAudioBasic* CreateAudio() override;
-
-    static TDeviceModel DescribeGeneration();
 };

@@ -34,27 +34,6 @@ const TFisheyeMode& FindMode(int mode)
     return found == kModes.end() ? kModes.front() : *found;
 }
 
-TDeviceModel Describe()
-{
-    TDeviceModel model = CQVPeriphPanasonicWV::DescribeGeneration();
-    model.type = CQVPeriphPanasonicWVSW458::kType;
-    model.name = "Panasonic WV-SW458";
-    for (int mode = 12; mode <= 22; ++mode)
-        model.displayModes.Add(mode);
-    for (std::vector<TVideoCodecModel>* stream : {&model.firstStream, &model.secondStream})
-    {
-        TVideoCodecCaps h264 = stream->front().caps;
-        h264.frameRates = {1, 3, 5, 10, 12, 15, 20, 30};
-        stream->push_back({kCodecH264, h264});
-        for (TVideoCodecModel& codec : *stream)
-            codec.caps.resolutions = CQVPeriphPanasonicWVSW458::GetModeResolutions(12);
-    }
-    model.audioIn = {kCodecG711Mu, kCodecG726};
-    model.audioOut = {kCodecG726};
-    model.ptz = {.relative = true, .continuous = true};
-    return model;
-}
-
 } // namespace
 
 TCapabilityList CQVPeriphPanasonicWVSW458::GetModeResolutions(int mode)
@@ -62,9 +41,9 @@ TCapabilityList CQVPeriphPanasonicWVSW458::GetModeResolutions(int mode)
     return FindMode(mode).sizes;
 }
 
-CQVPeriphPanasonicWVSW458::CQVPeriphPanasonicWVSW458() : CQVPeriphPanasonicWV(Describe())
+CQVPeriphPanasonicWVSW458::CQVPeriphPanasonicWVSW458() : CQVPeriphPanasonicWV(DescribePanasonicSW458())
 {
-    SetInitialDisplayMode(12);
+    SetInitialDisplayMode(kFirstMode);
     BuildDescriptor(true);
 }
 

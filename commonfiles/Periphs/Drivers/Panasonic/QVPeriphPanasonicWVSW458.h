@@ -9,6 +9,7 @@ class CQVPeriphPanasonicWVSW458 : public CQVPeriphPanasonicWV
 {
 public:
     static constexpr PeriphType kType = 0x010e000c;
+    static constexpr int kFirstMode = 12; // the modes run from this one to the quad-stream mode
     static constexpr int kQuadStreams = 22;
     static constexpr int kFisheye3M = 20;
 
@@ -34,3 +35,5 @@ private:
     void RebuildFirstStreams(int mode);
     void SetPtzAxes();
 };
+
+TDeviceModel DescribePanasonicSW458(); // in the first of its modes

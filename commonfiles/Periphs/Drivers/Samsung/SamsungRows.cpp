@@ -66,7 +66,14 @@ DeviceMaker MakeRow(const TSamsungRow& row)
     return MakerOf<CQVPeriphSamsungSUNAPI20>(row, Describe);
 }
 
-const TRowsByType kRows{kModels, MakeRow, "a Samsung type code"};
+TRowEntry EntryOf(const TSamsungRow& row)
+{
+    if (row.extra.driver == SamsungDriver::SunapiTemplate)
+        return {.catalogue = CatalogueEntry::Hidden, .lendsTo = kSunapi};
+    return {};
+}
+
+const TRowsByType kRows{kModels, MakeRow, "a Samsung type code", EntryOf};
 
 } // namespace
 
@@ -77,17 +84,8 @@ std::unique_ptr<CQVPeriphBasic> MakeSamsungSNO5080R()
 
 TDriverRows ListSamsungRows()
 {
-    return {
-        .types =
-            {
-                {kSNC550, kRows.Maker(kSNC550)},
-                {kSNO5080R, kRows.Maker(kSunapi), kRows.Maker(kSNO5080R), CatalogueEntry::Hidden},
-                {kSunapi, kRows.Maker(kSunapi)},
-            },
-        .rules =
-            {
-                {BrandIndex::Samsung, ModelEquals({"SNC550"}), kRows.Maker(kSNC550)},
-                {BrandIndex::Samsung, AnyModel(), kRows.Maker(kSunapi)},
-            },
-    };
+    return kRows.List({
+        {BrandIndex::Samsung, ModelEquals({"SNC550"}), kRows.Maker(kSNC550)},
+        {BrandIndex::Samsung, AnyModel(), kRows.Maker(kSunapi)},
+    });
 }

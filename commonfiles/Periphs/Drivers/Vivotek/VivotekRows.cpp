@@ -86,7 +86,15 @@ const TVivotekRow kModels[] = {
 
 DeviceMaker MakeRow(const TVivotekRow& row);
 
-const TRowsByType kRows{kModels, MakeRow, "a Vivotek type code"};
+// A row that lends its capabilities, a template or a channel, is made as the generic 8000 camera, which takes them.
+TRowEntry EntryOf(const TVivotekRow& row)
+{
+    if (row.extra.lendsToGeneric)
+        return {.catalogue = CatalogueEntry::Hidden, .lendsTo = kVivotek8000};
+    return {};
+}
+
+const TRowsByType kRows{kModels, MakeRow, "a Vivotek type code", EntryOf};
 
 // Each series offers what its requests set. The 7000's rates and bit rates are the camera's own steps; the 6000's encoder
 // request knows two sizes and its rate steps, and its tunnel brings JPEG only.
@@ -161,18 +169,9 @@ const DeviceFactory& GetChannelFactory()
 
 TDriverRows ListVivotekRows()
 {
-    TDriverRows rows;
-    const DeviceMaker generic = kRows.Maker(kVivotek8000);
-    for (const TVivotekRow& row : kModels)
-    {
-        if (row.extra.lendsToGeneric)
-            rows.types.push_back({row.model.type, generic, MakeRow(row), CatalogueEntry::Hidden});
-        else
-            rows.types.push_back({row.model.type, MakeRow(row)});
-    }
     constexpr auto vivotek = BrandIndex::Vivotek;
     constexpr auto dlink = BrandIndex::DLink;
-    rows.rules = {
+    return kRows.List({
         {vivotek, ModelEquals({"FE8173"}), kRows.Maker(kFE8173)},
         {vivotek, ModelEquals({"FE8181", "FE8181V"}), kRows.Maker(kFE8181)},
         {vivotek, ModelHasCharacter(2, '6'), kRows.Maker(kVivotek6000)},
@@ -184,6 +183,5 @@ TDriverRows ListVivotekRows()
         {dlink, ModelEquals({"DCS-6112"}), kRows.Maker(kDCS6112)},
         {dlink, ModelEquals({"DCS-7110"}), kRows.Maker(kDCS7110)},
         {dlink, ModelEquals({"DCS-6113"}), kRows.Maker(kDCS6113)},
-    };
-    return rows;
+    });
 }

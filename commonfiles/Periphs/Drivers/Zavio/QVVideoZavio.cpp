@@ -1,5 +1,7 @@
 #include "Periphs/Drivers/Zavio/QVVideoZavio.h"
 
+#include "Periphs/Drivers/VendorModelLists.h"
+
 namespace
 {
 
@@ -19,12 +21,7 @@ std::optional<std::string_view> GetFrameRate(int32_t frameRate)
 
 std::string_view GetCompression(int32_t quality)
 {
-    switch (quality)
-    {
-    case 30: return "90";
-    case 70: return "10";
-    default: return "50";
-    }
+    return ByVendorQuality(quality, "90", "50", "10");
 }
 
 std::string Unsigned(int32_t value)

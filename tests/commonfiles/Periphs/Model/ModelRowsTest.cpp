@@ -1,5 +1,7 @@
 #include "TestDrivers.h"
 
+#include "Periphs/Drivers/ModelRows.h"
+
 namespace
 {
 
@@ -32,6 +34,57 @@ TEST(ModelRows, FamiliesJoinInOneFactoryThatHidesWhatAnOperatorMayNotPick)
     EXPECT_FALSE(generic->CanIP());
     EXPECT_EQ(generic->GetDescriptor().video, TestChannelModel().GetDescriptor().video);
     EXPECT_FALSE(factory.CreateByType(kCamera)->IsChannel());
+}
+
+// A flat table whose rows say how they enter the type rows: a plain camera, a template that the camera's row makes with the
+// template's capabilities, and a hidden channel with an older code of its own.
+struct TEntryExtra
+{
+    TRowEntry entry;
+};
+
+using TEntryRow = TModelRow<TEntryExtra>;
+
+const TEntryRow kEntryRows[] = {
+    {{.type = kCamera, .name = "Camera"}, {}},
+    {{.type = kTemplate, .name = "Template"}, {{.catalogue = CatalogueEntry::Hidden, .lendsTo = kCamera}}},
+    {{.type = kChannel, .name = "Channel"}, {{.catalogue = CatalogueEntry::Hidden, .alias = kDetected}}},
+};
+
+DeviceMaker MakeEntryRow(const TEntryRow& row)
+{
+    return [&row] { return std::make_unique<TestCamera>(row.model); };
+}
+
+TRowEntry EntryOfRow(const TEntryRow& row)
+{
+    return row.extra.entry;
+}
+
+TEST(ModelRows, AFlatTableEntersEachRowAsItsEntrySaysAndAnOlderCodeRightAfterIt)
+{
+    const auto codes = [](const std::vector<TTypeRow>& types) {
+        std::vector<std::pair<PeriphType, CatalogueEntry>> entries;
+        for (const TTypeRow& type : types)
+            entries.emplace_back(type.type, type.catalogue);
+        return entries;
+    };
+    constexpr auto listed = CatalogueEntry::Listed;
+    constexpr auto hidden = CatalogueEntry::Hidden;
+
+    const std::vector<TTypeRow> types = TRowsByType(kEntryRows, MakeEntryRow, "a test type code", EntryOfRow).Types();
+    EXPECT_THAT(codes(types), ElementsAre(std::pair(kCamera, listed), std::pair(kTemplate, hidden), std::pair(kChannel, hidden),
+                                          std::pair(kDetected, hidden)));
+    ASSERT_EQ(types.size(), 4u);
+    EXPECT_EQ(types[1].make()->GetTypeName(), "Camera");
+    EXPECT_EQ(types[1].makeTemplate()->GetTypeName(), "Template");
+    EXPECT_EQ(types[3].make()->GetTypeName(), "Channel");
+    for (const size_t plain : {0u, 2u, 3u})
+        EXPECT_FALSE(types[plain].makeTemplate) << plain;
+
+    // Without entries, every row is listed under its own code.
+    EXPECT_THAT(codes(TRowsByType(kEntryRows, MakeEntryRow, "a test type code").Types()),
+                ElementsAre(std::pair(kCamera, listed), std::pair(kTemplate, listed), std::pair(kChannel, listed)));
 }
 
 } // namespace
