@@ -13,6 +13,8 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdio>
+#include <cstdlib>
 
 namespace
 {
@@ -54,10 +56,20 @@ CQVBubbleStoreManager::CQVBubbleStoreManager()
     m_manageThread.SetIdleTimeout(platform::kWaitForever); // each step names its nearest timer
 }
 
+// Its owner stopped it, and a rebuild, before: a stop saves the catalogues and lets go of the folder's lock, which is not work
+// for a destructor. A debug build ends the process on a manager that nobody stopped, so that the owner that forgot shows in the
+// first test. What is left is to unhook the stores, which a reader may keep after the manager.
 CQVBubbleStoreManager::~CQVBubbleStoreManager()
 {
-    Stop();
-    StopRebuild();
+#ifndef NDEBUG
+    if (m_started || m_rebuilding)
+    {
+        std::fprintf(stderr, "store manager destroyed while %s: its owner stops it first\n",
+                     m_started ? "started" : "rebuilding");
+        std::fflush(stderr);
+        std::abort();
+    }
+#endif
     RemoveAllStores();
 }
 

@@ -1,7 +1,8 @@
 // Keeps the stores of all recorded streams and the disks that hold them: it gives each store its folder, starts and stops it,
 // removes old recordings, moves a failing store to the rescue path and shows trouble on input points.
 //
-// The application owns it, and wires, starts and stops it from one thread at a time. Any thread may look a store up or ask for
+// The application owns it, and wires, starts and stops it from one thread at a time. Its owner stops it, and a rebuild, before
+// destroying it: a debug build ends the process on a manager destroyed while started. Any thread may look a store up or ask for
 // the state; a store that was found stays readable after it is removed here. The manager's threads work on a copy of the entry
 // list. Lock order: the control lock, an entry's start/stop lock, the manager's mutex, then the locks of a store (checked,
 // OrderedMutex.h).

@@ -1,6 +1,7 @@
 // The link to one managed application, over the pipe "manager-" + its id. While the observer says that the application runs, the
 // link's thread polls its figures; when it stops answering, the link ends its process, starts it again, and is done.
-// The manager owns it, and one thread at a time gives it orders. The descriptor has a lock, which is held alone.
+// The manager owns it, and one thread at a time gives it orders; it stops the link before it lets it go, so that the pipe is
+// closed and said so. The descriptor has a lock, which is held alone.
 #pragma once
 
 #include "monitor/Observer/QVAppStat.h"
@@ -27,7 +28,6 @@ public:
     // `described.app.owner` is the user who asks for the link. An application that is identified is installed in the observer.
     CQVApplication(const CQVParams& params, CQVDateLog& journal, CQVObserver& observer, const std::string& id,
                    const TVerifiedApp& described);
-    ~CQVApplication() override { Stop(); }
     const char* GetClassName() const override { return "CQVApplication"; }
 
     const std::string& GetId() const { return m_id; }

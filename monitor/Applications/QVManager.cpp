@@ -52,7 +52,7 @@ void CQVManager::StartApplication(const std::string& id, Origin origin, uint32_t
     RemoveApplication(FindApplication(id, user));
     if (!HasApplication(id) && AdmitsAnother(user) &&
         !m_applications.emplace_back(m_params, m_journal, m_observer, id, TVerifiedApp{{.owner = user}}).Start(origin))
-        m_applications.pop_back();
+        RemoveApplication(&m_applications.back());
 }
 
 void CQVManager::StopApplication(const std::string& id, Origin reason, uint32_t user)
@@ -93,7 +93,17 @@ bool CQVManager::AdmitsAnother(uint32_t user)
 
 void CQVManager::RemoveApplication(const CQVApplication* link)
 {
-    m_applications.remove_if([link](const CQVApplication& listed) { return &listed == link; });
+    const auto listed = std::ranges::find_if(m_applications, [link](const CQVApplication& each) { return &each == link; });
+    if (listed == m_applications.end())
+        return;
+    listed->Stop();
+    m_applications.erase(listed);
+}
+
+void CQVManager::DeleteApplications()
+{
+    while (!m_applications.empty())
+        RemoveApplication(&m_applications.front());
 }
 
 bool CQVManager::Run()

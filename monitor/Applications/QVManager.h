@@ -24,8 +24,8 @@ public:
     const char* GetClassName() const override { return "CQVManager"; }
 
     void Start();
-    void Stop(); // the sampling only
-    void DeleteApplications() { m_applications.clear(); }
+    void Stop();               // the sampling only
+    void DeleteApplications(); // each stopped first
 
     // Makes a link, in place of any that has this id, and waits on it for an application to identify itself.
     void StartApplication(const std::string& id, Origin origin, uint32_t user);
@@ -34,7 +34,7 @@ public:
     // The link with this id, which is added, not started, when there is none.
     CQVApplication* LoadApplication(const std::string& id, const TVerifiedApp& described);
     CQVApplication* FindApplication(const std::string& id, uint32_t user);
-    void RemoveApplication(const CQVApplication* link);
+    void RemoveApplication(const CQVApplication* link); // stopped first
 
 private:
     bool HasApplication(const std::string& id) const;

@@ -106,6 +106,8 @@ CQVMyApp::~CQVMyApp()
         StopServer();
     for (CQVPeriphBasic* unit : std::exchange(m_units, {}))
         unit->StopDevice();
+    m_modules->stores.Stop();
+    m_modules->stores.StopRebuild();
     m_modules->mail.Stop();
     m_modules->sms.Stop();
     m_modules->journal.Close();

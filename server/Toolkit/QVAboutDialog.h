@@ -38,7 +38,6 @@ public:
     };
 
     explicit CQVAboutDialog(QWidget* parent = nullptr);
-    ~CQVAboutDialog() override { m_loader.Stop(); }
 
     // Before it is shown. The picture is an embedded SVG resource; `arguments` go to CQVApp::Start.
     void Setup(int pictureResource, Mode mode, std::vector<std::string> arguments = {});
@@ -75,5 +74,5 @@ private:
     QElapsedTimer m_shownFor;
     std::atomic<bool> m_loadResult = false;
     std::atomic<bool> m_loaded = false;
-    CQVThread m_loader{"CQVAboutDialog", [this] { return Load(); }};
+    CQVThread m_loader{"CQVAboutDialog", [this] { return Load(); }}; // last, so that it stops first
 };

@@ -118,6 +118,24 @@ TEST_F(MonitorHTTP, ConnectionThatIsHandedOverOutlivesTheServer)
     ReadUntil("still here");
 }
 
+// Its connections call it back, so its owner stops it; one that forgets shows in a debug build.
+TEST(MonitorHTTPDeathTest, ADebugBuildEndsTheProcessOnAListeningServerThatItsOwnerDestroys)
+{
+#ifdef NDEBUG
+    GTEST_SKIP() << "a release build does not check";
+#else
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const uint16_t port = test::FreePort();
+    EXPECT_DEATH(
+        {
+            CQVHTTPServer server;
+            if (!server.Start(port))
+                std::exit(0);
+        },
+        "http server destroyed while listening: its owner stops it first");
+#endif
+}
+
 // Past its caps the interface closes new connections at once, and a header that does not come whole in time ends its own.
 TEST_F(MonitorHTTP, CapsConnectionsAndWaitsForAHeaderOnlySoLong)
 {

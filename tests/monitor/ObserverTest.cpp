@@ -229,6 +229,7 @@ TEST_F(MonitorObserver, UndeliveredAlertIsSentAgainAfterSilenceAndAfterADay)
     clock.Advance(1h);
     EXPECT_TRUE(stepUntil([&] { return reporter.GetAlerts().empty(); }));
     EXPECT_EQ(service.alerts, 3);
+    server.Stop();
 }
 
 } // namespace

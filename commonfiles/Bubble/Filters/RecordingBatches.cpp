@@ -22,7 +22,6 @@ struct RecordingBatches::Group
         thread.SetGatherTime(kRecordingBatchMs);
         thread.SetIdleTimeout(platform::kWaitForever);
     }
-    ~Group() { thread.Stop(); }
 
     // Each switch is stepped outside the lock, so that one that leaves waits for its own step alone, not for its group's writes.
     bool Step()
@@ -52,7 +51,7 @@ struct RecordingBatches::Group
     std::condition_variable_any stepped;
     CQVBubbleFilterSwitch* stepping = nullptr; // the switch that the thread steps now
     std::vector<Member> members;
-    CQVThread thread{"CQVRecording", [this] { return Step(); }};
+    CQVThread thread{"CQVRecording", [this] { return Step(); }}; // last, so that it stops while all that it steps is whole
 };
 
 RecordingBatches& RecordingBatches::Shared()

@@ -59,8 +59,6 @@ public:
         m_thread.Start();
     }
 
-    ~TThreadSearch() { m_thread.Stop(); }
-
 private:
     CQVThread m_thread;
 };

@@ -136,11 +136,7 @@ bool ReportFailure(std::string_view path)
 CQVLog::CQVLog() : m_writer("CQVLog", [this] { return WriterStep(); })
 {
     m_writer.SetIdleTimeout(platform::kWaitForever); // the first record in the queue wakes it
-}
-
-CQVLog::~CQVLog()
-{
-    Close();
+    m_writer.SetOnStop([this] { Flush(); });         // what is queued at its end, that of the destructor included
 }
 
 bool CQVLog::Open(std::string_view path, int slotCount)
@@ -231,7 +227,7 @@ void CQVLog::Close()
 {
     SetAccepting(false);
     m_writer.Stop();
-    Flush();
+    Flush(); // for a writer that never started
     const std::scoped_lock lock(m_diskLock);
     m_file.Close();
 }

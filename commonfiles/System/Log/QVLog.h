@@ -1,6 +1,7 @@
 // The event journal (system.log, docs/formats/event-journal.md): a file of fixed size whose newest record overwrites the oldest.
 // The application owns it, and opens and closes it on one thread. Any thread may add and query. Adding only queues the record;
-// the thread "CQVLog" writes the queue at most once a second, or sooner in a burst, and sleeps while it is empty.
+// the thread "CQVLog" writes the queue at most once a second, or sooner in a burst, and sleeps while it is empty. The thread is
+// its last member: destroyed first, it writes what is still queued while the file is open.
 // Lock order: the disk, then the queue (checked, OrderedMutex.h).
 #pragma once
 
@@ -49,7 +50,6 @@ public:
     static constexpr int kMaxSlotCount = 7'456'540; // the file's size must fit 31 bits
 
     CQVLog();
-    ~CQVLog() override;
 
     std::string_view GetClassName() const override { return "CQVLog"; }
 

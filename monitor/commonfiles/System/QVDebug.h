@@ -1,5 +1,6 @@
 // The trace log: a queue that any thread fills (through QVLog.h) and a writer thread that filters it into rolling HTML files.
-// CQVGlobal owns it. The writer may log while it holds the file lock, so the queue lock is always taken last.
+// CQVGlobal owns it, and stops it before it goes. The writer may log while it holds the file lock, so the queue lock is always
+// taken last.
 #pragma once
 
 #include "monitor/commonfiles/System/IO/QVFile.h"
@@ -41,7 +42,6 @@ public:
     };
 
     explicit CQVDebug(CQVGlobal& registry) : m_registry(registry) {}
-    ~CQVDebug() override { Stop(); }
     const char* GetClassName() const override { return "CQVDebug"; }
 
     void Start();

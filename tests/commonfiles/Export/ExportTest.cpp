@@ -45,6 +45,12 @@ protected:
         Restart();
     }
 
+    ~ExportTest() override
+    {
+        exports.Stop();
+        stores.Stop();
+    }
+
     void Add(CollectorKind kind, CQVGUID guid, const std::string& name)
     {
         stores.AddDataStore(MakeInput(guid), folder.Path(), "video");

@@ -780,6 +780,7 @@ TEST_F(StoreManagerTest, LostDataRaisesItsPointForOnePass)
     EXPECT_TRUE(WaitUntil([&] { return manager.GetDataLostInput()->GetRawValue() == 1; }));
     EXPECT_TRUE(manager.GetStoreStatus().at(0).dataLost);
     EXPECT_TRUE(Eventually([&] { return manager.GetDataLostInput()->GetRawValue() == 0; }));
+    manager.Stop();
 }
 
 TEST_F(StoreManagerTest, ARebuildReadsEveryFileAndRecordsNothing)
@@ -851,6 +852,32 @@ TEST_F(StoreManagerTest, ThePointsKeepTheirGUIDs)
     for (const int index : {0, 1})
         EXPECT_EQ(loaded.GetWriteErrorInput(index)->GetGUID(), manager.GetWriteErrorInput(index)->GetGUID());
     EXPECT_EQ(loaded.GetWriteErrorInput(2), nullptr);
+}
+
+// The stop saves the catalogues and lets go of the lock, which a destructor does not: an owner that forgets it shows at once.
+using StoreManagerDeathTest = StoreManagerTest;
+
+TEST_F(StoreManagerDeathTest, ADebugBuildEndsTheProcessOnAStartedOrRebuildingManagerThatItsOwnerDestroys)
+{
+#ifdef NDEBUG
+    GTEST_SKIP() << "a release build does not check";
+#else
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_DEATH(
+        {
+            CQVBubbleStoreManager started;
+            started.SetPaths(storage, "");
+            started.Start();
+        },
+        "store manager destroyed while started: its owner stops it first");
+    EXPECT_DEATH(
+        {
+            CQVBubbleStoreManager rebuilding;
+            rebuilding.SetPaths(storage, "");
+            rebuilding.Rebuild(false);
+        },
+        "store manager destroyed while rebuilding: its owner stops it first");
+#endif
 }
 
 } // namespace

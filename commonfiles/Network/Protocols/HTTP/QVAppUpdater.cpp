@@ -68,11 +68,6 @@ std::optional<std::string> FindReplyValue(std::string_view piece, std::string_vi
 
 } // namespace
 
-CQVAppUpdater::~CQVAppUpdater()
-{
-    StopDownload();
-}
-
 bool CQVAppUpdater::HasUpdateHost()
 {
     return !GetSetupValue("Update", "Host").empty();

@@ -1,7 +1,8 @@
 // Asks the update service (Setup.ini, [Update] Host) whether there is a newer version, and downloads it into a file that the
 // operator chose. It neither checks nor installs what it downloads. The application owns it; the update dialog drives it.
 //
-// The query runs on the caller's thread, the download on the thread "CQVAppUpdater". The download's getters are for any thread.
+// The query runs on the caller's thread, the download on the thread "CQVAppUpdater", its last member, which stops first as it
+// goes. The download's getters are for any thread.
 #pragma once
 
 #include "Network/Protocols/HTTP/QVHTTPSClient.h"
@@ -23,8 +24,6 @@ public:
     static constexpr uint32_t kTimeoutMs = 5000; // for each wait on the network, and the pause after a failure
     static constexpr int kMaxNewAttempts = 3;
     static constexpr int kMaxRedirections = 5;
-
-    ~CQVAppUpdater() override;
 
     std::string_view GetClassName() const override { return "CQVAppUpdater"; }
 

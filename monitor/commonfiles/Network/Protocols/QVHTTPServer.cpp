@@ -4,9 +4,25 @@
 #include "monitor/commonfiles/Text/QVText.h"
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 
 namespace Monitor
 {
+
+// The connections' threads call the server and its thread calls CreateSocket, so it is stopped while all of it is whole, by its
+// owner. A debug build ends the process on a server that nobody stopped, so that the owner that forgot shows in the first test.
+CQVHTTPServer::~CQVHTTPServer()
+{
+#ifndef NDEBUG
+    if (IsOpen())
+    {
+        std::fprintf(stderr, "http server destroyed while listening: its owner stops it first\n");
+        std::fflush(stderr);
+        std::abort();
+    }
+#endif
+}
 
 bool CQVHTTPServer::Start(uint16_t port)
 {

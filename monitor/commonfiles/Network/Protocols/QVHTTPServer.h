@@ -12,7 +12,7 @@ namespace Monitor
 class CQVHTTPServer : public CQVTCPServer
 {
 public:
-    ~CQVHTTPServer() override { Stop(); }
+    ~CQVHTTPServer() override; // its owner stops it first
     const char* GetClassName() const override { return "CQVHTTPServer"; }
 
     void AddWrapper(IHTTPWrapper& handler) { m_handlers.push_back(&handler); } // it must outlive Stop

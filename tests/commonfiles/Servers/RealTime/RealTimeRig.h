@@ -139,7 +139,12 @@ protected:
         EXPECT_TRUE(server.Start(port));
     }
 
-    ~RealTime() override { server.Stop(); }
+    ~RealTime() override
+    {
+        server.Stop();
+        exports.Stop();
+        stores.Stop();
+    }
 
     CQVGUID Register(CollectorKind kind, CQVObject* object, CQVGUID guid = CQVObject::NewGUID(), CQVGUID parent = {})
     {

@@ -156,6 +156,20 @@ TEST_F(Journal, TheWriterThreadStoresWhatManyThreadsAdd)
     EXPECT_TRUE(test::WaitUntil([&] { return Letters().size() == 800; }));
 }
 
+// The writer waits up to a second to write; one that is destroyed unclosed writes what it holds first.
+TEST_F(Journal, AJournalDestroyedWithoutClosingWritesWhatItQueued)
+{
+    const std::string path = m_folder.Path("unclosed.log");
+    {
+        CQVLog unclosed;
+        ASSERT_TRUE(unclosed.Open(path, 4));
+        unclosed.Add("", "CONFIG", "", "", "a");
+        unclosed.Add("", "CONFIG", "", "", "b");
+    }
+    ASSERT_TRUE(m_log.Open(path, 4));
+    EXPECT_EQ(Letters(), "ba");
+}
+
 TEST_F(Journal, ExportsCsvNewestFirst)
 {
     ASSERT_TRUE(Reopen(5));
