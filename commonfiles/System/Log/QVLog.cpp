@@ -238,8 +238,7 @@ void CQVLog::Close()
 
 void CQVLog::SetAccepting(bool accepting)
 {
-    const std::scoped_lock lock(m_queueLock);
-    m_accepting = accepting;
+    m_queue.Lock()->accepting = accepting;
 }
 
 void CQVLog::Add(std::string_view source, std::string_view category, std::string_view subCategory, std::string_view qualifier,
@@ -258,24 +257,20 @@ void CQVLog::AddWithEnd(std::string_view source, std::string_view category, std:
 
 void CQVLog::AddItem(CQVLogItem item)
 {
-    const std::scoped_lock lock(m_queueLock);
-    if (!m_accepting || m_queue.size() >= kQueueCapacity)
+    const auto queue = m_queue.Lock();
+    if (!queue->accepting || queue->items.size() >= kQueueCapacity)
         return;
-    m_lastStamp.SetNow();
-    item.time = m_lastStamp.GetFileTime();
-    m_queue.push_back(std::move(item));
-    if (m_queue.size() == 1 || m_queue.size() == kBurstSize)
+    queue->lastStamp.SetNow();
+    item.time = queue->lastStamp.GetFileTime();
+    queue->items.push_back(std::move(item));
+    if (queue->items.size() == 1 || queue->items.size() == kBurstSize)
         m_writer.Wake();
 }
 
 // A record that finds the journal quiet is written at once, the next ones a second after the last write, a burst at once.
 bool CQVLog::WriterStep()
 {
-    size_t queued = 0;
-    {
-        const std::scoped_lock lock(m_queueLock);
-        queued = m_queue.size();
-    }
+    const size_t queued = m_queue.Lock()->items.size();
     if (queued == 0)
         return false;
     if (queued < kBurstSize && !m_nextWrite.HasPassed())
@@ -292,10 +287,7 @@ void CQVLog::Flush()
 {
     const std::scoped_lock diskLock(m_diskLock);
     std::vector<CQVLogItem> batch;
-    {
-        const std::scoped_lock queueLock(m_queueLock);
-        batch.swap(m_queue);
-    }
+    batch.swap(m_queue.Lock()->items);
     if (batch.empty())
         return;
 
@@ -314,7 +306,7 @@ void CQVLog::Flush()
 int CQVLog::FindStartSlot(std::optional<uint64_t> start) const
 {
     int index = Step(m_writeSlot, -1, m_slotCount);
-    if (!start || *start >= m_lastStamp.GetFileTime())
+    if (!start || *start >= m_queue.Lock()->lastStamp.GetFileTime())
         return index;
     for (SlotReader reader(m_file); index != m_writeSlot && reader.Read(index).item.time > *start;)
         index = Step(index, -1, m_slotCount);

@@ -84,10 +84,13 @@ private:
     int m_slotCount = 0;
     int m_writeSlot = 0;
 
-    OrderedMutex<LockLevel::JournalQueue> m_queueLock;
-    bool m_accepting = false;
-    std::vector<CQVLogItem> m_queue;
-    CQVTime m_lastStamp;
+    struct Queue
+    {
+        bool accepting = false;
+        std::vector<CQVLogItem> items;
+        CQVTime lastStamp;
+    };
+    Guarded<Queue, LockLevel::JournalQueue> m_queue;
 
     platform::Deadline m_nextWrite{0}; // the writer's own
     CQVThread m_writer;
