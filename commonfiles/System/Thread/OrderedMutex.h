@@ -229,8 +229,6 @@ public:
         Value* m_value;
     };
 
-    static constexpr LockLevel kLockLevel = kLevel;
-
     Guarded() = default;
     Guarded(const Guarded&) = delete;
     Guarded& operator=(const Guarded&) = delete;
