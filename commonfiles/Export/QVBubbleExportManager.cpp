@@ -49,65 +49,61 @@ bool CQVBubbleExportManager::Start(std::string_view folder, CQVBubbleStoreManage
     const std::string normalized = NormalizeDirectoryPath(folder);
     if (!MakeDirectoryPath(normalized) || !IsDirectory(normalized))
         return false;
-    const std::lock_guard lock(m_mutex);
-    m_folder = normalized;
-    m_stores = &stores;
-    LoadExports();
+    const auto state = m_state.Lock();
+    state->folder = normalized;
+    state->stores = &stores;
+    state->LoadExports();
     return true;
 }
 
-void CQVBubbleExportManager::LoadExports()
+void CQVBubbleExportManager::State::LoadExports()
 {
-    m_jobs.clear();
-    for (const FoundFile& entry : FindFiles(m_folder))
+    jobs.clear();
+    for (const FoundFile& entry : FindFiles(folder))
     {
-        if (auto job = MakeJobFor(entry); job && job->Load(m_folder, entry.name))
-            m_jobs.push_back(std::move(job));
+        if (auto job = MakeJobFor(entry); job && job->Load(folder, entry.name))
+            jobs.push_back(std::move(job));
     }
 }
 
 void CQVBubbleExportManager::Stop()
 {
-    const std::lock_guard lock(m_mutex);
-    m_jobs.clear();
-    m_stores = nullptr;
+    const auto state = m_state.Lock();
+    state->jobs.clear();
+    state->stores = nullptr;
 }
 
 std::string CQVBubbleExportManager::GetPath() const
 {
-    const std::lock_guard lock(m_mutex);
-    return m_folder;
+    return m_state.Lock()->folder;
 }
 
 void CQVBubbleExportManager::AddCollector(const RT_COLLECTOR& collector)
 {
-    const std::lock_guard lock(m_mutex);
-    m_collectors.push_back(collector);
+    m_state.Lock()->collectors.push_back(collector);
 }
 
 void CQVBubbleExportManager::RemoveAllCollectors()
 {
-    const std::lock_guard lock(m_mutex);
-    m_collectors.clear();
+    m_state.Lock()->collectors.clear();
 }
 
 void CQVBubbleExportManager::SetPlayer(ByteSpan program)
 {
-    const std::lock_guard lock(m_mutex);
-    m_player.SetData(program);
+    m_state.Lock()->player.SetData(program);
 }
 
 std::optional<CQVGUID> CQVBubbleExportManager::StartImageExport(std::string_view name, const CQVBubble& bitmap, CQVJpeg* jpeg,
                                                                 std::string* path)
 {
-    const std::lock_guard lock(m_mutex);
+    const auto state = m_state.Lock();
     auto job = std::make_unique<CQVImageExport>();
     CQVJpeg unwanted;
-    if (m_folder.empty() || !job->StartJob(m_folder, name, bitmap, jpeg ? *jpeg : unwanted))
+    if (state->folder.empty() || !job->StartJob(state->folder, name, bitmap, jpeg ? *jpeg : unwanted))
         return std::nullopt;
     if (path)
         *path = job->GetState().path;
-    return m_jobs.emplace_back(std::move(job))->GetExportGUID();
+    return state->jobs.emplace_back(std::move(job))->GetExportGUID();
 }
 
 std::optional<CQVGUID> CQVBubbleExportManager::StartVideoExport(std::string_view folder, std::string_view name, uint64_t begin,
@@ -125,8 +121,8 @@ std::optional<CQVGUID> CQVBubbleExportManager::StartTextExport(std::string_view 
 std::optional<CQVGUID> CQVBubbleExportManager::StartCopy(Form form, std::string_view folder, std::string_view name,
                                                          uint64_t begin, uint64_t end, std::span<const TExportStream> streams)
 {
-    const std::lock_guard lock(m_mutex);
-    if (!m_stores || NormalizeDirectoryPath(folder).empty() || name.empty() || end <= begin || streams.empty() ||
+    const auto state = m_state.Lock();
+    if (!state->stores || NormalizeDirectoryPath(folder).empty() || name.empty() || end <= begin || streams.empty() ||
         streams.size() > TExportation::kMaxStreams)
         return std::nullopt;
 
@@ -134,27 +130,27 @@ std::optional<CQVGUID> CQVBubbleExportManager::StartCopy(Form form, std::string_
     std::vector<CQVCopyExport::TSource> sources;
     for (const TExportStream& stream : streams)
     {
-        const TExportation::TStream& entry = description.streams.emplace_back(Describe(form, stream));
-        const StorePtr store = m_stores->FindStore(entry.streamGUID);
+        const TExportation::TStream& entry = description.streams.emplace_back(state->Describe(form, stream));
+        const StorePtr store = state->stores->FindStore(entry.streamGUID);
         if (store && std::ranges::count(sources, store, &CQVCopyExport::TSource::store) == 0)
             sources.push_back({entry.streamGUID, entry.name, store});
     }
 
     std::unique_ptr<CQVCopyExport> job;
     if (form == Form::Video)
-        job = std::make_unique<CQVVideoExport>(m_player);
+        job = std::make_unique<CQVVideoExport>(state->player);
     else
         job = std::make_unique<CQVTextExport>();
     job->StartJob(folder, description, sources);
-    m_jobs.push_back(std::move(job));
+    state->jobs.push_back(std::move(job));
     return description.guid;
 }
 
-TExportation::TStream CQVBubbleExportManager::Describe(Form form, const TExportStream& stream) const
+TExportation::TStream CQVBubbleExportManager::State::Describe(Form form, const TExportStream& stream) const
 {
     TExportation::TStream entry{stream.streamGUID, {}, {}, form == Form::Video ? stream.linkGUID : CQVGUID()};
-    const auto collector = std::ranges::find(m_collectors, stream.streamGUID, &RT_COLLECTOR::guid);
-    if (collector == m_collectors.end())
+    const auto collector = std::ranges::find(collectors, stream.streamGUID, &RT_COLLECTOR::guid);
+    if (collector == collectors.end())
         return entry;
     entry.name = collector->name;
     if (const auto type = std::ranges::find(kStreamTypes, collector->kind, &TStreamType::kind); type != kStreamTypes.end())
@@ -172,23 +168,23 @@ bool CQVBubbleExportManager::AcceptsClientFolder(std::string_view folder, std::s
     return !wanted.empty() && (wanted == GetPath() || std::ranges::any_of(offeredDisks, isOnOffer));
 }
 
-CQVBubbleExportManager::CQVExport* CQVBubbleExportManager::FindJob(CQVGUID exportGUID) const
+CQVBubbleExportManager::CQVExport* CQVBubbleExportManager::State::FindJob(CQVGUID exportGUID) const
 {
-    const auto found = std::ranges::find(m_jobs, exportGUID, &CQVExport::GetExportGUID);
-    return found != m_jobs.end() ? found->get() : nullptr;
+    const auto found = std::ranges::find(jobs, exportGUID, &CQVExport::GetExportGUID);
+    return found != jobs.end() ? found->get() : nullptr;
 }
 
-CQVBubbleExportManager::CQVExport* CQVBubbleExportManager::FindJobOfFile(CQVGUID fileGUID) const
+CQVBubbleExportManager::CQVExport* CQVBubbleExportManager::State::FindJobOfFile(CQVGUID fileGUID) const
 {
-    const auto found = std::ranges::find_if(m_jobs, [fileGUID](const auto& job) { return job->GetFile(fileGUID).has_value(); });
-    return found != m_jobs.end() ? found->get() : nullptr;
+    const auto found = std::ranges::find_if(jobs, [fileGUID](const auto& job) { return job->GetFile(fileGUID).has_value(); });
+    return found != jobs.end() ? found->get() : nullptr;
 }
 
 std::vector<RT_EXPORT_STATE> CQVBubbleExportManager::ListExports(const CQVUserRights& user) const
 {
-    const std::lock_guard lock(m_mutex);
+    const auto state = m_state.Lock();
     std::vector<RT_EXPORT_STATE> states;
-    for (const auto& job : m_jobs)
+    for (const auto& job : state->jobs)
     {
         if (job->CanAccess(user))
             states.push_back(job->GetState());
@@ -198,8 +194,8 @@ std::vector<RT_EXPORT_STATE> CQVBubbleExportManager::ListExports(const CQVUserRi
 
 std::optional<std::vector<RT_FILE_ITEM>> CQVBubbleExportManager::ListExportFiles(CQVGUID exportGUID) const
 {
-    const std::lock_guard lock(m_mutex);
-    const CQVExport* job = FindJob(exportGUID);
+    const auto state = m_state.Lock();
+    const CQVExport* job = state->FindJob(exportGUID);
     if (!job)
         return std::nullopt;
     std::vector<RT_FILE_ITEM> files = job->ListFiles();
@@ -210,52 +206,53 @@ std::optional<std::vector<RT_FILE_ITEM>> CQVBubbleExportManager::ListExportFiles
 
 std::optional<RT_FILE_ITEM> CQVBubbleExportManager::GetExportFile(CQVGUID fileGUID) const
 {
-    const std::lock_guard lock(m_mutex);
-    const CQVExport* job = FindJobOfFile(fileGUID);
+    const auto state = m_state.Lock();
+    const CQVExport* job = state->FindJobOfFile(fileGUID);
     return job ? job->GetFile(fileGUID) : std::nullopt;
 }
 
 bool CQVBubbleExportManager::CanAccessExport(const CQVUserRights& user, CQVGUID exportGUID) const
 {
-    const std::lock_guard lock(m_mutex);
-    const CQVExport* job = FindJob(exportGUID);
+    const auto state = m_state.Lock();
+    const CQVExport* job = state->FindJob(exportGUID);
     return job && job->CanAccess(user);
 }
 
 bool CQVBubbleExportManager::CanAccessFile(const CQVUserRights& user, CQVGUID fileGUID) const
 {
-    const std::lock_guard lock(m_mutex);
-    const CQVExport* job = FindJobOfFile(fileGUID);
+    const auto state = m_state.Lock();
+    const CQVExport* job = state->FindJobOfFile(fileGUID);
     return job && job->CanAccess(user);
 }
 
 std::optional<bool> CQVBubbleExportManager::CanAccessFileNamed(const CQVUserRights& user, std::string_view fileName) const
 {
-    const std::lock_guard lock(m_mutex);
-    const auto job = std::ranges::find_if(m_jobs, [&](const auto& candidate) { return candidate->LiesAt(m_folder, fileName); });
-    return job == m_jobs.end() ? std::nullopt : std::optional((*job)->CanAccess(user));
+    const auto state = m_state.Lock();
+    const auto job =
+        std::ranges::find_if(state->jobs, [&](const auto& candidate) { return candidate->LiesAt(state->folder, fileName); });
+    return job == state->jobs.end() ? std::nullopt : std::optional((*job)->CanAccess(user));
 }
 
 void CQVBubbleExportManager::AddFileUse(CQVGUID fileGUID)
 {
-    const std::lock_guard lock(m_mutex);
-    if (CQVExport* job = FindJobOfFile(fileGUID))
+    const auto state = m_state.Lock();
+    if (CQVExport* job = state->FindJobOfFile(fileGUID))
         job->AddUse();
 }
 
 void CQVBubbleExportManager::ReleaseFileUse(CQVGUID fileGUID)
 {
-    const std::lock_guard lock(m_mutex);
-    if (CQVExport* job = FindJobOfFile(fileGUID))
+    const auto state = m_state.Lock();
+    if (CQVExport* job = state->FindJobOfFile(fileGUID))
         job->ReleaseUse();
 }
 
 bool CQVBubbleExportManager::RemoveExport(CQVGUID exportGUID)
 {
-    const std::lock_guard lock(m_mutex);
-    const auto job = std::ranges::find(m_jobs, exportGUID, &CQVExport::GetExportGUID);
-    if (job == m_jobs.end() || !(*job)->Delete())
+    const auto state = m_state.Lock();
+    const auto job = std::ranges::find(state->jobs, exportGUID, &CQVExport::GetExportGUID);
+    if (job == state->jobs.end() || !(*job)->Delete())
         return false;
-    m_jobs.erase(job);
+    state->jobs.erase(job);
     return true;
 }

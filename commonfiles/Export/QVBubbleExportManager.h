@@ -76,17 +76,23 @@ private:
         Text
     };
 
-    void LoadExports();
+    // What the manager's mutex guards.
+    struct State
+    {
+        void LoadExports();
+        TExportation::TStream Describe(Form form, const TExportStream& stream) const;
+        CQVExport* FindJob(CQVGUID exportGUID) const;
+        CQVExport* FindJobOfFile(CQVGUID fileGUID) const;
+
+        std::string folder;
+        CQVBubbleStoreManager* stores = nullptr;
+        CQVBuffer player;
+        std::vector<RT_COLLECTOR> collectors;
+        std::vector<std::unique_ptr<CQVExport>> jobs;
+    };
+
     std::optional<CQVGUID> StartCopy(Form form, std::string_view folder, std::string_view name, uint64_t begin, uint64_t end,
                                      std::span<const TExportStream> streams);
-    TExportation::TStream Describe(Form form, const TExportStream& stream) const;
-    CQVExport* FindJob(CQVGUID exportGUID) const;
-    CQVExport* FindJobOfFile(CQVGUID fileGUID) const;
 
-    mutable OrderedMutex<LockLevel::ExportManager> m_mutex;
-    std::string m_folder;
-    CQVBubbleStoreManager* m_stores = nullptr;
-    CQVBuffer m_player;
-    std::vector<RT_COLLECTOR> m_collectors;
-    std::vector<std::unique_ptr<CQVExport>> m_jobs;
+    Guarded<State, LockLevel::ExportManager> m_state;
 };

@@ -28,16 +28,21 @@ public:
     [[nodiscard]] bool Transcode(const CQVBubble& input, CQVBubble& output);
 
 private:
-    using Result = std::optional<CQVBubble>;
+    // The settings, the decoder and the encoder.
+    struct Coding
+    {
+        using Result = std::optional<CQVBubble>;
 
-    Result Convert(const CQVBubble& input);
-    Result ToH264(const CQVBubble& bitmap);
-    int GetReductionFactor(int width) const;
+        Result Convert(const CQVBubble& input);
+        Result ToH264(const CQVBubble& bitmap);
+        int GetReductionFactor(int width) const;
 
-    OrderedMutex<LockLevel::Transcoder> m_coding; // the settings, the decoder and the encoder
-    TranscodeMode m_mode = TranscodeMode::PassThrough;
-    int m_widthLimit = 0;
-    CQVBubbleFilterVideoDecoder m_decoder;
-    CQVEncoderH264 m_encoder;
-    TFrameCounter m_encoderToken = 0;
+        TranscodeMode mode = TranscodeMode::PassThrough;
+        int widthLimit = 0;
+        CQVBubbleFilterVideoDecoder decoder;
+        CQVEncoderH264 encoder;
+        TFrameCounter encoderToken = 0;
+    };
+
+    Guarded<Coding, LockLevel::Transcoder> m_coding;
 };

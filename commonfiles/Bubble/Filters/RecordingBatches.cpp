@@ -16,6 +16,12 @@ struct RecordingBatches::Group
         DistributorPtr input;
     };
 
+    struct Members
+    {
+        std::vector<Member> list;
+        CQVBubbleFilterSwitch* stepping = nullptr; // the switch that the thread steps now
+    };
+
     Group()
     {
         // A step takes what all of them gathered, then the thread dozes a batch's time through their frames.
@@ -26,31 +32,31 @@ struct RecordingBatches::Group
     // Each switch is stepped outside the lock, so that one that leaves waits for its own step alone, not for its group's writes.
     bool Step()
     {
-        std::unique_lock lock(membersMutex);
+        auto held = members.Lock();
         std::vector<CQVBubbleFilterSwitch*> pass;
-        pass.reserve(members.size());
-        for (const Member& member : members)
+        pass.reserve(held->list.size());
+        for (const Member& member : held->list)
             pass.push_back(member.filter);
         for (CQVBubbleFilterSwitch* filter : pass)
         {
-            if (std::ranges::find(members, filter, &Member::filter) == members.end())
+            if (std::ranges::find(held->list, filter, &Member::filter) == held->list.end())
                 continue; // it left during the pass
-            stepping = filter;
-            lock.unlock();
+            held->stepping = filter;
+            held.unlock();
             filter->StepBatch();
-            lock.lock();
-            stepping = nullptr;
+            held.lock();
+            held->stepping = nullptr;
             stepped.notify_all();
         }
         return false;
     }
 
+    size_t CountMembers() const { return members.Lock()->list.size(); }
+
     std::string volume;
     bool retiring = false; // its last switch has left, and its thread is being stopped
-    OrderedMutex<LockLevel::RecordingMembers> membersMutex;
-    std::condition_variable_any stepped;
-    CQVBubbleFilterSwitch* stepping = nullptr; // the switch that the thread steps now
-    std::vector<Member> members;
+    Guarded<Members, LockLevel::RecordingMembers> members;
+    std::condition_variable_any stepped;                         // when the thread has stepped a switch
     CQVThread thread{"CQVRecording", [this] { return Step(); }}; // last, so that it stops while all that it steps is whole
 };
 
@@ -64,20 +70,17 @@ RecordingBatches::~RecordingBatches() = default;
 
 void RecordingBatches::Join(CQVBubbleFilterSwitch& filter, DistributorPtr input, const std::string& volume)
 {
-    const std::lock_guard lock(m_mutex);
-    auto group = std::ranges::find_if(m_groups, [&](const Group& candidate) {
-        return candidate.volume == volume && !candidate.retiring && candidate.members.size() < kSwitchesAThread;
+    auto groups = m_groups.Lock();
+    auto group = std::ranges::find_if(*groups, [&](const Group& candidate) {
+        return candidate.volume == volume && !candidate.retiring && candidate.CountMembers() < kSwitchesAThread;
     });
-    if (group == m_groups.end())
-        group = std::ranges::find_if(m_groups,
-                                     [](const Group& candidate) { return !candidate.retiring && candidate.members.empty(); });
-    if (group == m_groups.end())
-        group = m_groups.emplace(m_groups.end());
+    if (group == groups->end())
+        group = std::ranges::find_if(*groups,
+                                     [](const Group& candidate) { return !candidate.retiring && candidate.CountMembers() == 0; });
+    if (group == groups->end())
+        group = groups->emplace(groups->end());
     group->volume = volume;
-    {
-        const std::lock_guard membersLock(group->membersMutex);
-        group->members.push_back({&filter, input});
-    }
+    group->members.Lock()->list.push_back({&filter, input});
     group->thread.WakeOn(input->GetWakeSource());
     group->thread.Start();
 }
@@ -89,41 +92,44 @@ void RecordingBatches::Leave(CQVBubbleFilterSwitch& filter)
     Group* group = nullptr;
     bool retires = false;
     {
-        const std::lock_guard lock(m_mutex);
-        for (Group& candidate : m_groups)
+        auto groups = m_groups.Lock();
+        for (Group& candidate : *groups)
         {
             DistributorPtr input;
+            bool inputIsRead = false; // by another switch of the group
             {
-                const std::lock_guard membersLock(candidate.membersMutex);
-                const auto member = std::ranges::find(candidate.members, &filter, &Group::Member::filter);
-                if (member == candidate.members.end())
+                auto members = candidate.members.Lock();
+                const auto member = std::ranges::find(members->list, &filter, &Group::Member::filter);
+                if (member == members->list.end())
                     continue;
                 input = member->input;
-                candidate.members.erase(member);
+                members->list.erase(member);
+                inputIsRead =
+                    std::ranges::any_of(members->list, [&](const Group::Member& other) { return other.input == input; });
+                retires = members->list.empty();
             }
-            // Another switch of the group may read the same input.
-            if (std::ranges::none_of(candidate.members, [&](const Group::Member& other) { return other.input == input; }))
+            if (!inputIsRead)
                 candidate.thread.StopWakingOn(input->GetWakeSource());
             group = &candidate;
-            retires = candidate.retiring = candidate.members.empty();
+            candidate.retiring = retires;
             break;
         }
     }
     if (!group)
         return;
     {
-        std::unique_lock membersLock(group->membersMutex);
-        group->stepped.wait(membersLock, [&] { return group->stepping != &filter; });
+        auto members = group->members.Lock();
+        group->stepped.wait(members, [&] { return members->stepping != &filter; });
     }
     if (!retires)
         return;
     group->thread.Stop();
-    const std::lock_guard lock(m_mutex);
+    const auto groups = m_groups.Lock(); // which guards the group's retirement
     group->retiring = false;
 }
 
 size_t RecordingBatches::CountThreads() const
 {
-    const std::lock_guard lock(m_mutex);
-    return static_cast<size_t>(std::ranges::count_if(m_groups, [](const Group& group) { return group.thread.IsStarted(); }));
+    const auto groups = m_groups.Lock();
+    return static_cast<size_t>(std::ranges::count_if(*groups, [](const Group& group) { return group.thread.IsStarted(); }));
 }

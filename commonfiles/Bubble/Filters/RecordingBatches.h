@@ -44,7 +44,7 @@ public:
 private:
     struct Group;
 
-    mutable OrderedMutex<LockLevel::RecordingGroups>
-        m_mutex; // the list, and each group's volume, count of switches and retirement
-    std::list<Group> m_groups;
+    // The list, and each group's volume and retirement. A group, once made, stays in the list, so that its thread may be
+    // stopped without the lock.
+    Guarded<std::list<Group>, LockLevel::RecordingGroups> m_groups;
 };

@@ -77,11 +77,16 @@ struct CQVDebug::State
     std::atomic<bool> started{false};
     Published<std::vector<TSettings>> demand; // of the outputs that are on
 
-    OrderedMutex<LockLevel::DebugOutputs> outputs; // guards what follows
-    logging::HtmlLogFile file;
-    std::optional<TSettings> fileSettings; // empty while that output is off
-    std::optional<TSettings> viewSettings;
-    TViewBuffer* view = nullptr;
+    struct Outputs
+    {
+        logging::HtmlLogFile file;
+        std::optional<TSettings> fileSettings; // empty while that output is off
+        std::optional<TSettings> viewSettings;
+        TViewBuffer* view = nullptr;
+    };
+    Guarded<Outputs, LockLevel::DebugOutputs> outputs;
+
+    void PublishDemand(Outputs& held);
 };
 
 CQVDebug::CQVDebug() : m_state(std::make_unique<State>())
@@ -117,24 +122,23 @@ void CQVDebug::Start()
         return;
     m_state->writerIsUp.wait(false);
 
-    const std::lock_guard lock(m_state->outputs);
+    const auto outputs = m_state->outputs.Lock();
     m_state->started = true;
-    m_state->file.RestartNumbering();
-    PublishDemand();
+    outputs->file.RestartNumbering();
+    m_state->PublishDemand(*outputs);
 }
 
 void CQVDebug::Stop()
 {
     m_state->writer.Stop();
     {
-        const std::lock_guard lock(m_state->outputs);
+        const auto outputs = m_state->outputs.Lock();
         if (!m_state->started.exchange(false))
             return;
-        PublishDemand();
+        m_state->PublishDemand(*outputs);
     }
     Flush();
-    const std::lock_guard lock(m_state->outputs);
-    m_state->file.Close();
+    m_state->outputs.Lock()->file.Close();
 }
 
 bool CQVDebug::IsStarted() const
@@ -152,44 +156,43 @@ void CQVDebug::Flush()
 
 void CQVDebug::SetFileLocation(std::string_view directory, std::string_view applicationName, std::string_view version)
 {
-    const std::lock_guard lock(m_state->outputs);
-    m_state->file.SetLocation(directory, applicationName, version);
+    m_state->outputs.Lock()->file.SetLocation(directory, applicationName, version);
 }
 
 void CQVDebug::SetFileOutput(bool enable, const TSettings* settings)
 {
-    const std::lock_guard lock(m_state->outputs);
-    m_state->fileSettings = enable && settings ? std::optional(*settings) : std::nullopt;
-    PublishDemand();
-    if (m_state->fileSettings)
-        m_state->file.SetColumns(ColumnsOf(*settings));
+    const auto outputs = m_state->outputs.Lock();
+    outputs->fileSettings = enable && settings ? std::optional(*settings) : std::nullopt;
+    m_state->PublishDemand(*outputs);
+    if (outputs->fileSettings)
+        outputs->file.SetColumns(ColumnsOf(*settings));
     else
-        m_state->file.Close();
+        outputs->file.Close();
 }
 
 void CQVDebug::SetViewOutput(bool enable, TViewBuffer* view, const TSettings* settings)
 {
-    const std::lock_guard lock(m_state->outputs);
-    m_state->viewSettings = enable && view && settings ? std::optional(*settings) : std::nullopt;
-    m_state->view = view;
-    PublishDemand();
+    const auto outputs = m_state->outputs.Lock();
+    outputs->viewSettings = enable && view && settings ? std::optional(*settings) : std::nullopt;
+    outputs->view = view;
+    m_state->PublishDemand(*outputs);
 }
 
-void CQVDebug::PublishDemand()
+void CQVDebug::State::PublishDemand(Outputs& held)
 {
-    std::vector<TSettings> demand;
+    std::vector<TSettings> wanted;
     uint64_t firstUnwantedLevel = 0;
-    for (const std::optional<TSettings>* settings : {&m_state->fileSettings, &m_state->viewSettings})
+    for (const std::optional<TSettings>* settings : {&held.fileSettings, &held.viewSettings})
     {
-        if (!m_state->started || !*settings)
+        if (!started || !*settings)
             continue;
-        demand.push_back(**settings);
-        firstUnwantedLevel = std::max(firstUnwantedLevel, uint64_t{demand.back().level} + 1);
+        wanted.push_back(**settings);
+        firstUnwantedLevel = std::max(firstUnwantedLevel, uint64_t{wanted.back().level} + 1);
     }
-    m_state->demand.Set(std::move(demand));
+    demand.Set(std::move(wanted));
     logging::g_firstUnwantedLevel = firstUnwantedLevel;
     GetUtcOffsetSecondsOfMinute(GetCurrentFileTime());
-    g_lastWordsFile = m_state->started && m_state->fileSettings ? &m_state->file : nullptr;
+    g_lastWordsFile = started && held.fileSettings ? &held.file : nullptr;
 }
 
 bool CQVDebug::Wants(LogLevel level, std::string_view category) const
@@ -223,7 +226,7 @@ void CQVDebug::Log(TDebug entry)
 // The entry is taken under the lock, so that rows keep their order when Flush helps the writer.
 bool CQVDebug::WriterStep()
 {
-    const std::lock_guard lock(m_state->outputs);
+    const auto outputs = m_state->outputs.Lock();
     const std::optional<TDebug> entry = m_state->queue.Pop();
     if (!entry)
     {
@@ -238,10 +241,10 @@ bool CQVDebug::WriterStep()
     }
 
     const logging::Row row = RowOf(*entry);
-    if (m_state->fileSettings && FormatIfShown(row, *m_state->fileSettings))
-        m_state->file.Write(row);
-    if (const auto text = m_state->viewSettings ? FormatIfShown(row, *m_state->viewSettings) : std::nullopt)
-        m_state->view->Lock()->append(*text);
+    if (outputs->fileSettings && FormatIfShown(row, *outputs->fileSettings))
+        outputs->file.Write(row);
+    if (const auto text = outputs->viewSettings ? FormatIfShown(row, *outputs->viewSettings) : std::nullopt)
+        outputs->view->Lock()->append(*text);
     return true;
 }
 

@@ -77,7 +77,6 @@ private:
     CQVDebug();
     bool WriterStep();
     bool Wants(LogLevel level, std::string_view category) const;
-    void PublishDemand();
 
     std::unique_ptr<State> m_state;
 };

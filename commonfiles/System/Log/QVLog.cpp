@@ -142,19 +142,19 @@ CQVLog::CQVLog() : m_writer("CQVLog", [this] { return WriterStep(); })
 bool CQVLog::Open(std::string_view path, int slotCount)
 {
     {
-        const std::scoped_lock lock(m_diskLock);
-        if (m_file.IsOpen())
+        const auto disk = m_disk.Lock();
+        if (disk->file.IsOpen())
             return true;
         if (slotCount < 1 || slotCount > kMaxSlotCount)
             return false;
 
-        m_slotCount = slotCount;
+        disk->slotCount = slotCount;
         const platform::OpenOptions options{
             .access = platform::Access::ReadWrite, .creation = platform::Creation::OpenOrCreate, .exclusive = true};
-        if (!m_file.Open(ToNative(path), options) || !PrepareFile(path))
+        if (!disk->file.Open(ToNative(path), options) || !disk->Prepare(path))
         {
             ReportFailure(path);
-            m_file.Close();
+            disk->file.Close();
             return false;
         }
     }
@@ -164,18 +164,18 @@ bool CQVLog::Open(std::string_view path, int slotCount)
 }
 
 // A file that is not a journal of this size is copied aside before it is made anew, so that its records are not lost unseen.
-bool CQVLog::PrepareFile(std::string_view path)
+bool CQVLog::Disk::Prepare(std::string_view path)
 {
-    const int64_t trailerOffset = OffsetOf(m_slotCount);
-    bool recognised = m_file.GetSize() == trailerOffset + std::ssize(kTrailer);
+    const int64_t trailerOffset = OffsetOf(slotCount);
+    bool recognised = file.GetSize() == trailerOffset + std::ssize(kTrailer);
     for (const int64_t offset : {int64_t{0}, trailerOffset})
     {
         std::string magic(kMagic.size(), '\0');
-        if (recognised && m_file.ReadAt(offset, magic.data(), magic.size()) != magic.size())
+        if (recognised && file.ReadAt(offset, magic.data(), magic.size()) != magic.size())
             return false; // a disk that does not answer is no reason to drop the records
         recognised = recognised && magic == kMagic;
     }
-    if (!recognised && m_file.GetSize() > 0)
+    if (!recognised && file.GetSize() > 0)
     {
         const std::string aside = std::string(path) + ".rejected-" + FormatDateTime(GetCurrentFileTime(), kDateDigitsMs, kInUtc);
         if (platform::Copy(ToNative(path), ToNative(aside), platform::IfExists::Fail))
@@ -186,28 +186,28 @@ bool CQVLog::PrepareFile(std::string_view path)
                      "event journal '%s' has another size or no header and cannot be kept : error %d, its records are lost",
                      std::string(path).c_str(), platform::LastError());
     }
-    if (!recognised && !FillFile())
+    if (!recognised && !Fill())
         return false;
-    m_writeSlot = FindWriteSlot();
+    writeSlot = FindWriteSlot();
     return WriteEndMarker();
 }
 
 // The zeros are really written, so that the journal has its room before the recordings fill the disk.
-bool CQVLog::FillFile()
+bool CQVLog::Disk::Fill()
 {
     const std::string zeros(size_t{1} << 20, '\0');
-    bool written = m_file.Truncate(0) && m_file.WriteAll(kHeader);
-    for (size_t left = kSlotSize * m_slotCount; written && left > 0; left -= std::min(left, zeros.size()))
-        written = m_file.WriteAll(std::string_view(zeros).substr(0, left));
-    return written && m_file.WriteAll(kTrailer);
+    bool written = file.Truncate(0) && file.WriteAll(kHeader);
+    for (size_t left = kSlotSize * slotCount; written && left > 0; left -= std::min(left, zeros.size()))
+        written = file.WriteAll(std::string_view(zeros).substr(0, left));
+    return written && file.WriteAll(kTrailer);
 }
 
 // There is no end marker when the process died in the middle of a flush; the oldest record then gives way.
-int CQVLog::FindWriteSlot() const
+int CQVLog::Disk::FindWriteSlot() const
 {
-    SlotReader reader(m_file);
+    SlotReader reader(file);
     std::pair<uint64_t, int> oldest{UINT64_MAX, 0};
-    for (int index = 0; index < m_slotCount; ++index)
+    for (int index = 0; index < slotCount; ++index)
     {
         const Slot slot = reader.Read(index);
         if (!slot.used)
@@ -217,10 +217,10 @@ int CQVLog::FindWriteSlot() const
     return oldest.second;
 }
 
-bool CQVLog::WriteEndMarker()
+bool CQVLog::Disk::WriteEndMarker()
 {
     constexpr uint16_t kFree = 0;
-    return m_file.WriteAt(OffsetOf(m_writeSlot), &kFree, sizeof kFree) == sizeof kFree;
+    return file.WriteAt(OffsetOf(writeSlot), &kFree, sizeof kFree) == sizeof kFree;
 }
 
 void CQVLog::Close()
@@ -228,14 +228,12 @@ void CQVLog::Close()
     SetAccepting(false);
     m_writer.Stop();
     Flush(); // for a writer that never started
-    const std::scoped_lock lock(m_diskLock);
-    m_file.Close();
+    m_disk.Lock()->file.Close();
 }
 
 void CQVLog::SetAccepting(bool accepting)
 {
-    const std::scoped_lock lock(m_queueLock);
-    m_accepting = accepting;
+    m_queue.Lock()->accepting = accepting;
 }
 
 void CQVLog::Add(std::string_view source, std::string_view category, std::string_view subCategory, std::string_view qualifier,
@@ -254,24 +252,20 @@ void CQVLog::AddWithEnd(std::string_view source, std::string_view category, std:
 
 void CQVLog::AddItem(CQVLogItem item)
 {
-    const std::scoped_lock lock(m_queueLock);
-    if (!m_accepting || m_queue.size() >= kQueueCapacity)
+    const auto queue = m_queue.Lock();
+    if (!queue->accepting || queue->items.size() >= kQueueCapacity)
         return;
-    m_lastStamp.SetNow();
-    item.time = m_lastStamp.GetFileTime();
-    m_queue.push_back(std::move(item));
-    if (m_queue.size() == 1 || m_queue.size() == kBurstSize)
+    queue->lastStamp.SetNow();
+    item.time = queue->lastStamp.GetFileTime();
+    queue->items.push_back(std::move(item));
+    if (queue->items.size() == 1 || queue->items.size() == kBurstSize)
         m_writer.Wake();
 }
 
 // A record that finds the journal quiet is written at once, the next ones a second after the last write, a burst at once.
 bool CQVLog::WriterStep()
 {
-    size_t queued = 0;
-    {
-        const std::scoped_lock lock(m_queueLock);
-        queued = m_queue.size();
-    }
+    const size_t queued = m_queue.Lock()->items.size();
     if (queued == 0)
         return false;
     if (queued < kBurstSize && !m_nextWrite.HasPassed())
@@ -286,47 +280,44 @@ bool CQVLog::WriterStep()
 
 void CQVLog::Flush()
 {
-    const std::scoped_lock diskLock(m_diskLock);
+    const auto disk = m_disk.Lock();
     std::vector<CQVLogItem> batch;
-    {
-        const std::scoped_lock queueLock(m_queueLock);
-        batch.swap(m_queue);
-    }
+    batch.swap(m_queue.Lock()->items);
     if (batch.empty())
         return;
 
     bool complete = true;
     for (const CQVLogItem& item : batch)
     {
-        if (m_file.WriteAt(OffsetOf(m_writeSlot), Encode(item).data(), kSlotSize) == kSlotSize)
-            m_writeSlot = Step(m_writeSlot, 1, m_slotCount);
+        if (disk->file.WriteAt(OffsetOf(disk->writeSlot), Encode(item).data(), kSlotSize) == kSlotSize)
+            disk->writeSlot = Step(disk->writeSlot, 1, disk->slotCount);
         else
             complete = false;
     }
-    if (!WriteEndMarker() || !complete)
+    if (!disk->WriteEndMarker() || !complete)
         QV_WARNING("storage", "write event journal failed");
 }
 
-int CQVLog::FindStartSlot(std::optional<uint64_t> start) const
+int CQVLog::FindStartSlot(const Disk& disk, std::optional<uint64_t> start) const
 {
-    int index = Step(m_writeSlot, -1, m_slotCount);
-    if (!start || *start >= m_lastStamp.GetFileTime())
+    int index = Step(disk.writeSlot, -1, disk.slotCount);
+    if (!start || *start >= m_queue.Lock()->lastStamp.GetFileTime())
         return index;
-    for (SlotReader reader(m_file); index != m_writeSlot && reader.Read(index).item.time > *start;)
-        index = Step(index, -1, m_slotCount);
+    for (SlotReader reader(disk.file); index != disk.writeSlot && reader.Read(index).item.time > *start;)
+        index = Step(index, -1, disk.slotCount);
     return index;
 }
 
 std::vector<CQVLogItem> CQVLog::Query(const TLogQuery& query) const
 {
-    const std::scoped_lock lock(m_diskLock);
+    const auto disk = m_disk.Lock();
     std::vector<CQVLogItem> items;
-    if (!m_file.IsOpen())
+    if (!disk->file.IsOpen())
         return items;
 
-    SlotReader reader(m_file);
-    for (int index = FindStartSlot(query.start); index != m_writeSlot && std::ssize(items) != query.count;
-         index = Step(index, query.forward ? 1 : -1, m_slotCount))
+    SlotReader reader(disk->file);
+    for (int index = FindStartSlot(*disk, query.start); index != disk->writeSlot && std::ssize(items) != query.count;
+         index = Step(index, query.forward ? 1 : -1, disk->slotCount))
     {
         Slot slot = reader.Read(index);
         if (!slot.used)

@@ -71,23 +71,32 @@ public:
     [[nodiscard]] bool ExportCsv(std::string_view path) const;
 
 private:
-    bool PrepareFile(std::string_view path);
-    bool FillFile();
-    int FindWriteSlot() const;
-    int FindStartSlot(std::optional<uint64_t> start) const;
-    bool WriteEndMarker();
+    // The file, and the slot that the next record takes.
+    struct Disk
+    {
+        bool Prepare(std::string_view path);
+        bool Fill();
+        int FindWriteSlot() const;
+        bool WriteEndMarker();
+
+        platform::File file;
+        int slotCount = 0;
+        int writeSlot = 0;
+    };
+
+    int FindStartSlot(const Disk& disk, std::optional<uint64_t> start) const;
     void SetAccepting(bool accepting);
     bool WriterStep();
 
-    mutable OrderedMutex<LockLevel::JournalDisk> m_diskLock;
-    platform::File m_file;
-    int m_slotCount = 0;
-    int m_writeSlot = 0;
+    Guarded<Disk, LockLevel::JournalDisk> m_disk;
 
-    OrderedMutex<LockLevel::JournalQueue> m_queueLock;
-    bool m_accepting = false;
-    std::vector<CQVLogItem> m_queue;
-    CQVTime m_lastStamp;
+    struct Queue
+    {
+        bool accepting = false;
+        std::vector<CQVLogItem> items;
+        CQVTime lastStamp;
+    };
+    Guarded<Queue, LockLevel::JournalQueue> m_queue;
 
     platform::Deadline m_nextWrite{0}; // the writer's own
     CQVThread m_writer;

@@ -60,6 +60,13 @@ void Unlocked(LockLevel level)
     --t_held.count;
 }
 
+void ReachedUnlocked(LockLevel level)
+{
+    std::fprintf(stderr, "lock order: a value of level %u reached without its lock\n", static_cast<unsigned>(level));
+    std::fflush(stderr);
+    std::abort();
+}
+
 } // namespace lock_order
 
 #endif

@@ -5,6 +5,9 @@
 //
 // It is a std::mutex otherwise, for std::scoped_lock, std::unique_lock and std::condition_variable_any. Take two ordered
 // mutexes one at a time, never with one std::scoped_lock of both, which may lock them in either order.
+//
+// Where the fields that such a lock guards are one group, they live inside it: Guarded<T, kLevel> holds the value and its
+// OrderedMutex, and Lock() gives a guard that holds the lock and is the only way to the value.
 #pragma once
 
 #include <atomic>
@@ -54,11 +57,13 @@ inline constexpr bool kChecked = false;
 inline void WillLock(LockLevel) {}
 inline void Locked(LockLevel) {}
 inline void Unlocked(LockLevel) {}
+inline void ReachedUnlocked(LockLevel) {}
 #else
 inline constexpr bool kChecked = true;
 void WillLock(LockLevel level); // ends the process when the thread holds a level as high or higher
 void Locked(LockLevel level);
 void Unlocked(LockLevel level);
+[[noreturn]] void ReachedUnlocked(LockLevel level); // a guarded value through a guard that has let its lock go
 #endif
 
 } // namespace lock_order
@@ -180,4 +185,58 @@ private:
     mutable std::recursive_mutex m_mutex;
     mutable std::atomic<std::thread::id> m_owner{};
     mutable uint32_t m_depth = 0; // belongs to the holder
+};
+
+// A value that only the holder of its lock reaches. Lock() answers a guard that holds the lock until it goes, and gives the
+// value with -> and *; from a const Guarded, a guard that gives it read-only. The guard is also lockable, so that a wait on a
+// std::condition_variable_any takes it, and a holder may let the lock go for a while; in the builds that check the order, the
+// value reached through a guard that does not hold its lock then ends the process.
+template <class T, LockLevel kLevel>
+class Guarded
+{
+public:
+    template <class Value>
+    class Guard
+    {
+    public:
+        Value* operator->() const
+        {
+            Check();
+            return m_value;
+        }
+
+        Value& operator*() const
+        {
+            Check();
+            return *m_value;
+        }
+
+        void lock() { m_lock.lock(); }
+        void unlock() { m_lock.unlock(); }
+
+    private:
+        friend class Guarded;
+
+        Guard(OrderedMutex<kLevel>& mutex, Value& value) : m_lock(mutex), m_value(&value) {}
+
+        void Check() const
+        {
+            if (lock_order::kChecked && !m_lock.owns_lock())
+                lock_order::ReachedUnlocked(kLevel);
+        }
+
+        std::unique_lock<OrderedMutex<kLevel>> m_lock;
+        Value* m_value;
+    };
+
+    Guarded() = default;
+    Guarded(const Guarded&) = delete;
+    Guarded& operator=(const Guarded&) = delete;
+
+    [[nodiscard]] Guard<T> Lock() { return Guard<T>(m_mutex, m_value); }
+    [[nodiscard]] Guard<const T> Lock() const { return Guard<const T>(m_mutex, m_value); }
+
+private:
+    mutable OrderedMutex<kLevel> m_mutex;
+    T m_value{};
 };

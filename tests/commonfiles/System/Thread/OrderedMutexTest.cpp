@@ -2,8 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <condition_variable>
 #include <shared_mutex>
 #include <thread>
+#include <type_traits>
+#include <utility>
+#include <vector>
 
 namespace
 {
@@ -185,6 +189,87 @@ TEST(OrderedMutexDeathTest, TheSocketLocksAreTakenInTheirOrderAndTheHandleIsShar
             const std::shared_lock again(other);
         },
         "level 92 taken while level 92 is held");
+}
+
+// A guarded value is reached through a guard that holds its lock; the guard lets the lock go through a wait on a condition and
+// when its holder unlocks it, and takes it back before the value is reached again. A const one gives the value read-only.
+TEST(Guarded, GivesItsValueToOneHolderAtATimeAndLetsGoThroughAWait)
+{
+    struct Shared
+    {
+        int step = 0;
+        std::vector<int> seen;
+    };
+    Guarded<Shared, LockLevel::RecordingMembers> guarded;
+    std::condition_variable_any changed;
+    std::thread other([&] {
+        auto shared = guarded.Lock();
+        changed.wait(shared, [&] { return shared->step == 1; });
+        shared->seen.push_back(1);
+        shared->step = 2;
+        changed.notify_all();
+    });
+    {
+        auto shared = guarded.Lock();
+        shared->step = 1;
+        changed.notify_all();
+        changed.wait(shared, [&] { return shared->step == 2; });
+        other.join();
+        shared.unlock();
+        std::thread([&] { guarded.Lock()->seen.push_back(2); }).join();
+        shared.lock();
+        (*shared).seen.push_back(3);
+    }
+    const auto& view = std::as_const(guarded);
+    static_assert(std::is_same_v<decltype(*view.Lock()), const Shared&>);
+    EXPECT_EQ(view.Lock()->seen, (std::vector<int>{1, 2, 3}));
+
+    // A guard holds the lock for as long as it lives, in the order of the levels.
+    Guarded<int, LockLevel::JournalDisk> lower;
+    {
+        const auto held = guarded.Lock();
+    }
+    *lower.Lock() = 1;
+    const auto outerHeld = lower.Lock();
+    const auto innerHeld = guarded.Lock();
+    EXPECT_EQ(*outerHeld, 1);
+}
+
+// A guarded value's lock keeps its level: taking it under a higher one ends the process, as taking a lower lock under it does,
+// and so does reaching the value through a guard that has let its lock go.
+TEST(GuardedDeathTest, KeepsTheOrderOfItsLevelAndGivesTheValueUnderItsLockOnly)
+{
+    if (!lock_order::kChecked)
+        GTEST_SKIP() << "a release build does not check the order";
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    Guarded<int, LockLevel::RecordingGroups> groups;
+    Guarded<int, LockLevel::RecordingMembers> members;
+    Outer journalDisk;
+    EXPECT_DEATH(
+        {
+            const auto inner = members.Lock();
+            const auto outer = groups.Lock();
+        },
+        "lock order: level 300 taken while level 310 is held");
+    EXPECT_DEATH(
+        {
+            const auto outer = groups.Lock();
+            const std::scoped_lock lower(journalDisk);
+        },
+        "level 100 taken while level 300 is held");
+    EXPECT_DEATH(
+        {
+            const auto once = groups.Lock();
+            const auto twice = std::as_const(groups).Lock();
+        },
+        "level 300 taken while level 300 is held");
+    EXPECT_DEATH(
+        {
+            auto inner = members.Lock();
+            inner.unlock();
+            *inner = 1;
+        },
+        "a value of level 310 reached without its lock");
 }
 
 } // namespace
