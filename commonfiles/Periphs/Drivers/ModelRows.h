@@ -164,13 +164,13 @@ private:
 };
 
 // How a row of a derived table enters the factory's type rows: by default listed under its own code and made by its maker. A
-// row that the models only derive from (the vendor's, a generation's) is none.
+// row that the models only derive from (the vendor's, a generation's) is not a type row.
 struct TDerivedEntry
 {
     bool typeRow = true;
     CatalogueEntry catalogue = CatalogueEntry::Listed;
-    DeviceMaker lendsTo =
-        {}; // a template: the generic driver that this maker gives makes the device, with this row's capabilities
+    // A template: the generic driver that this maker gives makes the device, with this row's capabilities.
+    DeviceMaker lendsTo = {};
 };
 
 // How a derived table knows its rows: by the `className` of their extra, where each row is a class of the family's, or by
@@ -204,27 +204,19 @@ public:
     const Row* Find(Key key) const { return FindRow(m_rows, key, Keys::kKeyOf); }
     const Row& Get(Key key) const { return GetRow(m_rows, key, Keys::kKeyOf, Keys::Describe(key)); }
 
-    // Every row that is a type row, under its type code as its entry says, in the table's order. The makers hold the rows, so
-    // the table must last as long as the program.
-    std::vector<TTypeRow> Types(RowMaker makeRow, RowEntry entryOf) const
-    {
-        std::vector<TTypeRow> types;
-        types.reserve(m_rows.size());
-        for (const Row& row : m_rows)
-        {
-            TDerivedEntry entry = entryOf(row);
-            if (entry.typeRow)
-                types.push_back(TypeRowOf(kRowType(row), makeRow(row), std::move(entry.lendsTo), entry.catalogue));
-        }
-        return types;
-    }
-
-    // What the family gives the factory: `firstTypes` in their order, then these type rows, and the family's model rules.
+    // What the family gives the factory: `firstTypes` in their order, then each row that is a type row, under its code as its
+    // entry says, in the table's order, and the family's model rules. The makers refer to the rows, so the table must last as
+    // long as the program.
     TDriverRows List(RowMaker makeRow, RowEntry entryOf, std::vector<TModelRule> rules,
                      std::vector<TTypeRow> firstTypes = {}) const
     {
         TDriverRows rows{.types = std::move(firstTypes), .rules = std::move(rules)};
-        std::ranges::move(Types(makeRow, entryOf), std::back_inserter(rows.types));
+        for (const Row& row : m_rows)
+        {
+            TDerivedEntry entry = entryOf(row);
+            if (entry.typeRow)
+                rows.types.push_back(TypeRowOf(kRowType(row), makeRow(row), std::move(entry.lendsTo), entry.catalogue));
+        }
         return rows;
     }
 
