@@ -9,7 +9,9 @@
 // - where rows build on each other, the table derives from TDerivedRows: a row starts as a copy of its parent's, found by the
 //   extra's class name (RowsByClassName) or by type code (RowsByType), and then takes the changes that the row lists, flat and
 //   in order: All({Video(...), IO(1, 1)}). TDerivedRows::Add appends such a row; a family that sets something on every model
-//   of its own gives that rule to the table's constructor.
+//   of its own gives that rule to the table's constructor. The family gives the factory the table's List, with the maker of
+//   a row and a TDerivedEntry for each row, which says whether it is a type row at all (a vendor's or a generation's row is
+//   not), whether it is listed and whether it is a template.
 //
 // A family's Describe lives in its rows file, beside the rows that it reads, even where the driver calls it, and so does the
 // vendor's description that it starts from; the thin vendors write their streams with the helpers of VendorModelLists.h. A type
@@ -93,6 +95,15 @@ const std::ranges::range_value_t<Rows>& GetRow(const Rows& rows, const Key& key,
     FailModelTable(what);
 }
 
+// The type row of a table's row under its code: made by its own maker, or where `lendsTo` gives the driver that takes the row's
+// capabilities (a template), made by that, with the row's maker as the template.
+inline TTypeRow TypeRowOf(PeriphType type, DeviceMaker own, DeviceMaker lendsTo, CatalogueEntry catalogue)
+{
+    if (lendsTo)
+        return {type, std::move(lendsTo), std::move(own), catalogue};
+    return {type, std::move(own), {}, catalogue};
+}
+
 // How a row of a flat table enters the factory's type rows: by default listed under its own code and made by its maker.
 struct TRowEntry
 {
@@ -128,10 +139,8 @@ public:
         for (const Row& row : m_rows)
         {
             const TRowEntry entry = m_entryOf ? m_entryOf(row) : TRowEntry{};
-            if (entry.lendsTo)
-                types.push_back({kRowType(row), Maker(entry.lendsTo), m_makeRow(row), entry.catalogue});
-            else
-                types.push_back({kRowType(row), m_makeRow(row), {}, entry.catalogue});
+            types.push_back(
+                TypeRowOf(kRowType(row), m_makeRow(row), entry.lendsTo ? Maker(entry.lendsTo) : DeviceMaker{}, entry.catalogue));
             if (entry.alias)
                 types.push_back({entry.alias, m_makeRow(row), {}, CatalogueEntry::Hidden});
         }
@@ -152,6 +161,16 @@ private:
     RowMaker m_makeRow;
     std::string_view m_what;
     RowEntry m_entryOf;
+};
+
+// How a row of a derived table enters the factory's type rows: by default listed under its own code and made by its maker. A
+// row that the models only derive from (the vendor's, a generation's) is not a type row.
+struct TDerivedEntry
+{
+    bool typeRow = true;
+    CatalogueEntry catalogue = CatalogueEntry::Listed;
+    // A template: the generic driver that this maker gives makes the device, with this row's capabilities.
+    DeviceMaker lendsTo = {};
 };
 
 // How a derived table knows its rows: by the `className` of their extra, where each row is a class of the family's, or by
@@ -178,10 +197,28 @@ class TDerivedRows
 {
 public:
     using Key = typename Keys::Key;
+    using RowMaker = DeviceMaker (*)(const Row&);
+    using RowEntry = TDerivedEntry (*)(const Row&);
 
     const std::vector<Row>& GetRows() const { return m_rows; }
     const Row* Find(Key key) const { return FindRow(m_rows, key, Keys::kKeyOf); }
     const Row& Get(Key key) const { return GetRow(m_rows, key, Keys::kKeyOf, Keys::Describe(key)); }
+
+    // What the family gives the factory: `firstTypes` in their order, then each row that is a type row, under its code as its
+    // entry says, in the table's order, and the family's model rules. The makers refer to the rows, so the table must last as
+    // long as the program.
+    TDriverRows List(RowMaker makeRow, RowEntry entryOf, std::vector<TModelRule> rules,
+                     std::vector<TTypeRow> firstTypes = {}) const
+    {
+        TDriverRows rows{.types = std::move(firstTypes), .rules = std::move(rules)};
+        for (const Row& row : m_rows)
+        {
+            TDerivedEntry entry = entryOf(row);
+            if (entry.typeRow)
+                rows.types.push_back(TypeRowOf(kRowType(row), makeRow(row), std::move(entry.lendsTo), entry.catalogue));
+        }
+        return rows;
+    }
 
 protected:
     // `newModel` is the family's rule for each model that names its own type code and name: what its row takes from that

@@ -176,31 +176,32 @@ ActiTable::ActiTable()
     Add(kUniversalType, kVideoServer, All({Name("ACTi video server"), ServerOf(kUniversalType)}));
 }
 
-DeviceMaker MakeActi(PeriphType type)
+const ActiTable& GetTable()
 {
-    const TActiRow& row = GetRow(GetActiRows(), type, kRowType, "an ACTi type code");
+    static const ActiTable table;
+    return table;
+}
+
+DeviceMaker MakeRow(const TActiRow& row)
+{
     return [&row] { return std::make_unique<CQVPeriphACTi>(row); };
 }
 
-} // namespace
-
-std::span<const TActiRow> GetActiRows()
+DeviceMaker MakeActi(PeriphType type)
 {
-    static const ActiTable table;
-    return table.GetRows();
+    return MakeRow(GetRow(GetActiRows(), type, kRowType, "an ACTi type code"));
 }
 
-TDriverRows ListActiRows()
+// The ACD-2400's channel row is not in the catalogue: its server makes the channels.
+TDerivedEntry EntryOf(const TActiRow& row)
 {
-    TDriverRows rows;
-    for (const TActiRow& row : GetActiRows())
-    {
-        const bool hidden = row.model.type == kAcd2400ChannelType;
-        rows.types.push_back(
-            {row.model.type, MakeActi(row.model.type), {}, hidden ? CatalogueEntry::Hidden : CatalogueEntry::Listed});
-    }
+    return {.catalogue = row.model.type == kAcd2400ChannelType ? CatalogueEntry::Hidden : CatalogueEntry::Listed};
+}
+
+std::vector<TModelRule> ListModelRules()
+{
     constexpr auto acti = BrandIndex::ACTi;
-    rows.rules = {
+    return {
         {acti, ModelEquals({"ACM1431"}), MakeActi(kACM1431P)},   {acti, ModelEquals({"ACM7411"}), MakeActi(kACM7411)},
         {acti, ModelEquals({"ACM1231"}), MakeActi(kACM1231)},    {acti, ModelEquals({"ACM4201"}), MakeActi(kACM4201)},
         {acti, ModelEquals({"ACM3701"}), MakeActi(kACM3701)},    {acti, ModelEquals({"ACM5611"}), MakeActi(kACM5611)},
@@ -213,5 +214,16 @@ TDriverRows ListActiRows()
         {acti, ModelEquals({"KCM8111"}), MakeActi(kKCM8111)},    {acti, ModelBeginsWith({"V"}), MakeActi(kVideoServer)},
         {acti, AnyModel(), MakeActi(kUniversalType), "ACTi - "},
     };
-    return rows;
+}
+
+} // namespace
+
+std::span<const TActiRow> GetActiRows()
+{
+    return GetTable().GetRows();
+}
+
+TDriverRows ListActiRows()
+{
+    return GetTable().List(MakeRow, EntryOf, ListModelRules());
 }

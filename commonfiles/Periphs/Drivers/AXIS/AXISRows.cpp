@@ -195,20 +195,20 @@ void SetPtzModes(TAxisRow& row, TPTZCaps modes)
 
 const Change kViewPtzModes = [](TAxisRow& row) { SetPtzModes(row, {.relative = true, .continuous = true, .center = true}); };
 
+Change Generation(AxisGeneration generation)
+{
+    return [=](TAxisRow& row) {
+        row.extra.generation = generation;
+        row.model.rotations = GetAxisRotations(generation);
+    };
+}
+
 class AxisTable : public TDerivedRows<TAxisRow>
 {
 public:
     AxisTable();
 
 private:
-    void AddGeneration(std::string_view parent, std::string_view className, AxisGeneration generation)
-    {
-        TAxisRow row = CopyOf(parent, className);
-        row.extra.generation = generation;
-        row.model.rotations = GetAxisRotations(generation);
-        m_rows.push_back(std::move(row));
-    }
-
     void AddVideoServersAndMSeries();
     void AddPAndQSeries();
 };
@@ -229,10 +229,10 @@ AxisTable::AxisTable() : TDerivedRows(kNewModel)
                                 .rotations = GetAxisRotations(AxisGeneration::Vendor),
                                 .ptz = kAxisPtzModes},
                       .extra = {.className = "CQVPeriphAXIS", .driver = AxisDriver::Base}});
-    AddGeneration("CQVPeriphAXIS", "CQVPeriphAXIS_2xx", AxisGeneration::V2);
-    AddGeneration("CQVPeriphAXIS_2xx", "CQVPeriphAXIS_3xx", AxisGeneration::V3);
-    AddGeneration("CQVPeriphAXIS_3xx", "CQVPeriphAXIS_4xx", AxisGeneration::V4);
-    AddGeneration("CQVPeriphAXIS_4xx", "CQVPeriphAXIS_5xx", AxisGeneration::V5);
+    Add("CQVPeriphAXIS", "CQVPeriphAXIS_2xx", Generation(AxisGeneration::V2));
+    Add("CQVPeriphAXIS_2xx", "CQVPeriphAXIS_3xx", Generation(AxisGeneration::V3));
+    Add("CQVPeriphAXIS_3xx", "CQVPeriphAXIS_4xx", Generation(AxisGeneration::V4));
+    Add("CQVPeriphAXIS_4xx", "CQVPeriphAXIS_5xx", Generation(AxisGeneration::V5));
     m_rows.push_back({.model = {.type = CQVPeriphAXIS_Universal::kType,
                                 .rotations = GetAxisRotations(AxisGeneration::V5),
                                 .ptz = kAxisPtzModes},
@@ -555,27 +555,26 @@ std::unique_ptr<CQVPeriphAXIS> MakeAxisDevice(const TAxisRow& row)
 namespace
 {
 
-std::vector<TTypeRow> ListTypes()
+// The rows of the base classes are only parents. A template and a channel are not in the catalogue.
+TDerivedEntry EntryOf(const TAxisRow& row)
+{
+    if (row.extra.driver == AxisDriver::Base)
+        return {.typeRow = false};
+    const bool hidden = row.extra.asTemplate || row.extra.channel != AxisChannelKind::None;
+    return {.catalogue = hidden ? CatalogueEntry::Hidden : CatalogueEntry::Listed,
+            .lendsTo = row.extra.asTemplate ? MakeDevice<CQVPeriphAXIS_Universal> : DeviceMaker{}};
+}
+
+// The generic drivers, and the codes that name no row of their own, come before the rows.
+std::vector<TTypeRow> ListFirstTypes()
 {
     constexpr CatalogueEntry hidden = CatalogueEntry::Hidden;
-    std::vector<TTypeRow> types{
+    return {
         {CQVPeriphAXIS_Universal::kType, MakeDevice<CQVPeriphAXIS_Universal>},
         {CQVPeriphAXIS_ServeurUniversal::kType, MakeDevice<CQVPeriphAXIS_ServeurUniversal>},
         {kAxis206SecondType, MakerOf(GetAxisRow("CQVPeriphAXIS206")), {}, hidden},
         {kM1011TemplateType, MakeDevice<CQVPeriphAXIS_Universal>, MakerOf(GetAxisRow("CQVPeriphAXISM1011")), hidden},
     };
-    for (const TAxisRow& row : GetAxisRows())
-    {
-        if (row.extra.driver == AxisDriver::Base)
-            continue;
-        const CatalogueEntry entry =
-            row.extra.asTemplate || row.extra.channel != AxisChannelKind::None ? hidden : CatalogueEntry::Listed;
-        if (row.extra.asTemplate)
-            types.push_back({row.model.type, MakeDevice<CQVPeriphAXIS_Universal>, MakerOf(row), entry});
-        else
-            types.push_back({row.model.type, MakerOf(row), {}, entry});
-    }
-    return types;
 }
 
 std::vector<TModelRule> ListModelRules()
@@ -639,5 +638,5 @@ std::vector<TModelRule> ListModelRules()
 
 TDriverRows ListAxisRows()
 {
-    return {.types = ListTypes(), .rules = ListModelRules()};
+    return GetTable().List(MakerOf, EntryOf, ListModelRules(), ListFirstTypes());
 }

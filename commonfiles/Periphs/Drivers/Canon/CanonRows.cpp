@@ -88,43 +88,41 @@ const Change kM42 = [](TCanonRow& row) {
     row.extra.videoForm = CanonVideoForm::M42;
 };
 
+Change Name(std::string name)
+{
+    return [name = std::move(name)](TCanonRow& row) { row.model.name = name; };
+}
+
 class CanonTable : public TDerivedRows<TCanonRow>
 {
 public:
     CanonTable();
-
-private:
-    void AddGeneration(std::string_view className, std::string name, const Change& change)
-    {
-        TCanonRow row = CopyOf("CQVPeriphCanon", className);
-        row.model.name = std::move(name);
-        change(row);
-        m_rows.push_back(std::move(row));
-    }
 };
 
 // Every model of its own is listed in the catalogue.
 CanonTable::CanonTable() : TDerivedRows([](TCanonRow& row) { row.extra.listed = true; })
 {
-    m_rows.push_back({.model = {.type = 0x01190000, .name = "Canon"}, .extra = {.className = "CQVPeriphCanon", .listed = false}});
-    AddGeneration("CQVPeriphCanon_Cxx", "Canon Cxx", [](TCanonRow& row) { row.extra.generation = CanonGeneration::Cxx; });
-    AddGeneration("CQVPeriphCanon_Hxx", "Canon Hxx", [](TCanonRow& row) {
-        row.extra.generation = CanonGeneration::Hxx;
-        row.extra.streamForm = CanonStreamForm::Hxx;
-        row.extra.videoForm = CanonVideoForm::Hxx;
-    });
-    AddGeneration("CQVPeriphCanon_Mxx", "Canon Mxx", [](TCanonRow& row) {
-        row.extra.generation = CanonGeneration::Mxx;
-        row.extra.videoForm = CanonVideoForm::Mxx;
-    });
-    AddGeneration("CQVPeriphCanon_Sxx", "Canon Sxx", [](TCanonRow& row) {
-        row.extra.generation = CanonGeneration::Sxx;
-        row.model.displayModes = {47, 48, 49};
-        row.extra.initialMode = 47;
-        row.extra.modeSizes = CanonModeSizes::S;
-        row.extra.streamForm = CanonStreamForm::Sxx;
-        row.extra.videoForm = CanonVideoForm::Sxx;
-    });
+    const auto vendor = "CQVPeriphCanon";
+    m_rows.push_back({.model = {.type = 0x01190000, .name = "Canon"}, .extra = {.className = vendor, .listed = false}});
+    Add(vendor, "CQVPeriphCanon_Cxx",
+        All({Name("Canon Cxx"), [](TCanonRow& row) { row.extra.generation = CanonGeneration::Cxx; }}));
+    Add(vendor, "CQVPeriphCanon_Hxx", All({Name("Canon Hxx"), [](TCanonRow& row) {
+                                               row.extra.generation = CanonGeneration::Hxx;
+                                               row.extra.streamForm = CanonStreamForm::Hxx;
+                                               row.extra.videoForm = CanonVideoForm::Hxx;
+                                           }}));
+    Add(vendor, "CQVPeriphCanon_Mxx", All({Name("Canon Mxx"), [](TCanonRow& row) {
+                                               row.extra.generation = CanonGeneration::Mxx;
+                                               row.extra.videoForm = CanonVideoForm::Mxx;
+                                           }}));
+    Add(vendor, "CQVPeriphCanon_Sxx", All({Name("Canon Sxx"), [](TCanonRow& row) {
+                                               row.extra.generation = CanonGeneration::Sxx;
+                                               row.model.displayModes = {47, 48, 49};
+                                               row.extra.initialMode = 47;
+                                               row.extra.modeSizes = CanonModeSizes::S;
+                                               row.extra.streamForm = CanonStreamForm::Sxx;
+                                               row.extra.videoForm = CanonVideoForm::Sxx;
+                                           }}));
 
     const auto cxx = "CQVPeriphCanon_Cxx";
     const auto hxx = "CQVPeriphCanon_Hxx";
@@ -190,15 +188,10 @@ const TCanonRow& GetCanonRow(std::string_view className)
 namespace
 {
 
-std::vector<TTypeRow> ListTypes()
+// The vendor's and the generations' rows are only parents.
+TDerivedEntry EntryOf(const TCanonRow& row)
 {
-    std::vector<TTypeRow> types;
-    for (const TCanonRow& row : GetCanonRows())
-    {
-        if (row.extra.listed)
-            types.push_back({row.model.type, MakerOf(row)});
-    }
-    return types;
+    return {.typeRow = row.extra.listed};
 }
 
 std::vector<TModelRule> ListModelRules()
@@ -292,5 +285,5 @@ TDeviceModel DescribeCanon(const TCanonRow& row)
 
 TDriverRows ListCanonRows()
 {
-    return {.types = ListTypes(), .rules = ListModelRules()};
+    return GetTable().List(MakerOf, EntryOf, ListModelRules());
 }

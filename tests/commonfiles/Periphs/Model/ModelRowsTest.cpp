@@ -87,4 +87,63 @@ TEST(ModelRows, AFlatTableEntersEachRowAsItsEntrySaysAndAnOlderCodeRightAfterIt)
                 ElementsAre(std::pair(kCamera, listed), std::pair(kTemplate, listed), std::pair(kChannel, listed)));
 }
 
+// A derived table whose base row is only a parent, with a camera and a template that the generic driver makes with the
+// template's capabilities.
+struct TDerivedEntryExtra
+{
+    std::string_view className;
+    bool base = false;
+    bool lends = false;
+};
+
+using TDerivedEntryRow = TModelRow<TDerivedEntryExtra>;
+
+class DerivedEntryTable : public TDerivedRows<TDerivedEntryRow>
+{
+public:
+    DerivedEntryTable()
+    {
+        m_rows.push_back({.model = {.type = kDetected, .name = "Base"}, .extra = {.className = "Base", .base = true}});
+        Add("Base", "Camera", kCamera, "Camera", [](TDerivedEntryRow& row) { row.extra.base = false; });
+        Add("Camera", "Template", kTemplate, "Template", [](TDerivedEntryRow& row) { row.extra.lends = true; });
+    }
+};
+
+DeviceMaker MakeDerivedEntryRow(const TDerivedEntryRow& row)
+{
+    return [&row] { return std::make_unique<TestCamera>(row.model); };
+}
+
+TDerivedEntry DerivedEntryOf(const TDerivedEntryRow& row)
+{
+    if (row.extra.base)
+        return {.typeRow = false};
+    if (!row.extra.lends)
+        return {};
+    return {.catalogue = CatalogueEntry::Hidden, .lendsTo = [] {
+                return std::make_unique<TestCamera>(TDeviceModel{kDetected, "Generic"});
+            }};
+}
+
+TEST(ModelRows, ADerivedTableListsItsTypeRowsAfterTheFirstOnesAndLeavesItsParentsOut)
+{
+    const DerivedEntryTable table;
+    const TDriverRows rows =
+        table.List(MakeDerivedEntryRow, DerivedEntryOf, {{BrandIndex::Sony, AnyModel(), MakeDevice<TestCamera>}},
+                   {{kChannel, MakeDevice<TestChannelModel>, {}, CatalogueEntry::Hidden}});
+    const std::array expected{std::pair(kChannel, CatalogueEntry::Hidden), std::pair(kCamera, CatalogueEntry::Listed),
+                              std::pair(kTemplate, CatalogueEntry::Hidden)};
+    ASSERT_EQ(rows.types.size(), expected.size());
+    for (size_t i = 0; i < expected.size(); ++i)
+    {
+        EXPECT_EQ(rows.types[i].type, expected[i].first) << i;
+        EXPECT_EQ(rows.types[i].catalogue, expected[i].second) << i;
+    }
+    EXPECT_EQ(rows.types[1].make()->GetTypeName(), "Camera");
+    EXPECT_FALSE(rows.types[1].makeTemplate);
+    EXPECT_EQ(rows.types[2].make()->GetTypeName(), "Generic");
+    EXPECT_EQ(rows.types[2].makeTemplate()->GetTypeName(), "Template");
+    EXPECT_EQ(rows.rules.size(), 1u);
+}
+
 } // namespace
