@@ -150,11 +150,12 @@ TEST_F(SitePagesTest, ARebuildTellsHowItEndedAndFreesTheStorage)
     AddCamera("gate");
     m_screen.answers = {true};
     std::string heading;
+    // Read before the picture, whose events may let the dialog see the rebuild's end and close.
     test::OnNextDialog([&](QWidget& dialog) {
-        test::Screenshot(dialog, "rebuild");
         for (const QLabel* label : dialog.findChildren<QLabel*>())
             if (label->isVisible() && !label->text().isEmpty())
                 heading += FromQString(label->text());
+        test::Screenshot(dialog, "rebuild");
     });
     Click("rebuild");
     EXPECT_THAT(m_screen.TakeMessages(), ElementsAre(HasSubstr("continuer"), "Reconstruction terminée avec succès."));
