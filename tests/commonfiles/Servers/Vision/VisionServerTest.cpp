@@ -225,7 +225,8 @@ TEST_F(VisionServer, AWrongLoginWhoseClientHasGoneGivesItsTurnBack)
         ASSERT_TRUE(test::WaitUntil([&] { return CountHeld() == i; }));
     }
     gone.clear();
-    ASSERT_TRUE(test::WaitUntil([&] { return CountClients() == 0; }));
+    // A closed session may leave the list before its thread has given its turn back.
+    ASSERT_TRUE(test::WaitUntil([&] { return CountClients() == 0 && LoginThrottle().CountPending("127.0.0.1") == 0; }));
 
     const std::unique_ptr<CQVSocket> client = Connect();
     ASSERT_TRUE(client->Send(VisionFrame(1001, LoginPayload("ann", "secret"))));
