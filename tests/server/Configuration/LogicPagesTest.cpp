@@ -33,6 +33,7 @@
 #include <ranges>
 
 #include <QComboBox>
+#include <QGroupBox>
 #include <QLabel>
 #include <QPlainTextEdit>
 
@@ -224,6 +225,26 @@ TEST_F(LogicPages, TheRowsFollowTheGateAndOfferOnlyPointsOfTheInputsKind)
     EXPECT_NE(one, "------------");
     Leave();
     EXPECT_EQ(et.GetInput(3)->GetLink(), et.GetInput(0)->GetLink());
+}
+
+// A gate's caption is one text, so that English reads "And gate" where French reads "Porte Et".
+TEST_F(LogicPages, AGatesCaptionIsTranslatedWhole)
+{
+    for (const std::string_view keyword : {"OUI", "NON", "OU", "ET", "XOR", "RS", "BASCULE", "MUX", "MUXA", "DEMUX", "FRONTM",
+                                           "FRONTD", "FRONTMD", "DELAI", "TEMPO", "SOMME", "COMPTAGE", "PTZSELECTION"})
+    {
+        const std::unique_ptr<CQVPorteBasic> gate = CQVAutomate::CreateGate(keyword);
+        ASSERT_TRUE(gate) << keyword;
+        SetLanguage("EN");
+        const std::string english = Translate(gate->GetFrenchCaption());
+        SetLanguage("FR");
+        EXPECT_EQ(gate->GetFrenchCaption(), "Porte " + gate->GetDisplayName()) << keyword;
+        EXPECT_TRUE(english.ends_with(" gate")) << keyword << ": " << english;
+    }
+    Open();
+    AddGate("Et");
+    SetLanguage("EN");
+    EXPECT_EQ(FromQString(test::Find<QGroupBox>(*m_dialog, "gate").title()), "And gate");
 }
 
 TEST_F(LogicPages, AGateStoresItsLinksOnlyOnceAccepted)
