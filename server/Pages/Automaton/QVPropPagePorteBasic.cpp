@@ -80,6 +80,8 @@ GateOutputRow::GateOutputRow(Form& form, std::string_view name, std::string_view
 {
     Form row = form.AddRow(label);
     m_choice = PointChoice(row.AddNameCombo(name, {}), PointChoice::kNone);
+    // As wide as the inputs' lists above it: a point's label is long.
+    m_choice.GetCombo()->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     const std::string buttonName = std::string(name) + "New"; // not translated
     m_button = row.AddIconButton(buttonName, "output+add", "Nouvelle sortie virtuelle", std::move(onNewOutput));
 }

@@ -307,6 +307,29 @@ TEST_F(LogicPages, TheNewOutputButtonMakesALinkedVirtualOutput)
     EXPECT_EQ(Text("output1"), GetPointLabel(siren));
 }
 
+// The points that a gate reads and drives are read whole, beside the widest tree.
+TEST_F(LogicPages, AGatesPointsAreShownWhole)
+{
+    AddLongNamedCamera();
+    Open();
+    CQVPorteBasic& gate = AddGate("Et");
+    OnNextDialog([](QWidget& dialog) {
+        test::Type(dialog, "name", "alerte incendie du hall d'entrée");
+        test::Click(dialog, "ok");
+    });
+    Click("output1New");
+    ASSERT_TRUE(RunUntil([&] { return Text("output1").find("alerte incendie") != std::string::npos; }));
+    for (const std::string_view name : {"input1", "output1"})
+    {
+        const auto& combo = test::Find<QComboBox>(*m_dialog, name);
+        EXPECT_GE(combo.width(), combo.minimumSizeHint().width()) << name;
+        EXPECT_GE(combo.width(), combo.fontMetrics().horizontalAdvance(combo.currentText()) + 30) << name;
+    }
+    EXPECT_TRUE(PageFitsAcross());
+    EXPECT_NE(gate.GetOutput(0), nullptr);
+    Screenshot(*m_dialog, "gate-fr");
+}
+
 TEST_F(LogicPages, DurationsShowInTheirLargestUnitAndMustFitThirtyTwoBits)
 {
     Open();
