@@ -20,7 +20,7 @@
 namespace
 {
 
-constexpr QSize kInitialSize{1040, 680};
+constexpr QSize kInitialSize{1120, 700}; // within a 1280 by 800 screen, with room for the widest tree
 constexpr int kTreeWidth = 300;
 constexpr int kWidestTree = 480;
 constexpr int kTreeSpare = 8;
