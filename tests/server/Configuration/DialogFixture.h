@@ -80,7 +80,10 @@ protected:
     bool IsShown(std::string_view name) const { return test::Find(*m_dialog, name).isVisible(); }
 
     // A camera whose name makes the tree as wide as it goes, which leaves the pages the least room.
-    void AddLongNamedCamera() { AddCamera("a camera whose name is so long that the tree beside the pages takes all the room it may"); }
+    void AddLongNamedCamera()
+    {
+        AddCamera("a camera whose name is so long that the tree beside the pages takes all the room it may");
+    }
 
     // Whether the shown page fits the dialog's width, at the dialog's own size: nothing behind a scroll bar.
     bool PageFitsAcross() const
