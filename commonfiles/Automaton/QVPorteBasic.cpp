@@ -30,6 +30,12 @@ std::string CQVPorteBasic::GetDisplayName() const
     return Translate(m_kind.label);
 }
 
+// One text, since languages put the word for a gate on either side of its kind.
+std::string CQVPorteBasic::GetFrenchCaption() const
+{
+    return "Porte " + std::string(m_kind.label);
+}
+
 std::unique_ptr<CQVIOBasic> CQVPorteBasic::MakePoint(std::string_view name, PointKind kind)
 {
     std::unique_ptr<CQVIOBasic> point;

@@ -33,7 +33,8 @@ public:
 
     std::string_view GetClassName() const override { return m_kind.className; }
     const std::string& GetTypeName() const { return m_typeName; }
-    std::string GetDisplayName() const; // translated
+    std::string GetDisplayName() const;   // translated
+    std::string GetFrenchCaption() const; // "Porte Et", which a window translates whole: "And gate" in English
 
     // Null outside the gate's points.
     CQVIOBasic* GetInput(int index) const;

@@ -94,9 +94,12 @@ CQVPeriphBasic::~CQVPeriphBasic()
 
 std::string CQVPeriphBasic::GetLabel() const
 {
-    return m_canIP ? GetTypeName() + std::string(GetLabelSeparator()) + GetAddress() + ":" +
-                         std::to_string(GetShownPort(GetPort())) + GetShownPath()
-                   : GetTypeName();
+    return m_canIP ? GetTypeName() + std::string(GetLabelSeparator()) + GetPlace() : GetTypeName();
+}
+
+std::string CQVPeriphBasic::GetPlace() const
+{
+    return GetAddress() + ":" + std::to_string(GetShownPort(GetPort())) + GetShownPath();
 }
 
 void CQVPeriphBasic::SetCredentials(bool required, std::string_view user, std::string_view password)

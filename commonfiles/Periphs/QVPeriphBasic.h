@@ -93,6 +93,7 @@ public:
     const TPeriphIdentity& GetIdentity() const { return m_descriptor.identity; }
     std::string GetTypeName() const { return m_descriptor.identity.name; }
     std::string GetLabel() const; // "model : address:port", and the path where it tells devices at one address apart
+    std::string GetPlace() const; // "address:port" and that path, as the label gives them
 
     // An auto-detecting driver learns its capabilities from the device, and stores them once it is configured.
     virtual bool AutoDetect() { return false; }

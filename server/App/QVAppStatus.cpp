@@ -65,7 +65,7 @@ void CQVAppStatus::ListStreams()
     const auto add = [&](const CQVFluxBasic& stream, const char* kind, const std::string& codec, const CQVFluxBasic* second) {
         const CQVPeriphBasic& device = *stream.GetPeriph();
         streams.push_back({{device.GetGUID(), stream.GetGUID(), kind, stream.GetName(), device.GetDisplayName(),
-                            device.GetAddress(), device.GetShownPort(device.GetPort()), codec},
+                            device.GetAddress(), device.GetShownPort(device.GetPort()), codec, device.GetShownPath()},
                            &stream,
                            second,
                            codec});
@@ -73,9 +73,9 @@ void CQVAppStatus::ListStreams()
     for (const CQVVideoBasic* video : m_app->GetVideoList())
         add(*video, "video", video->GetShownCodec(), video->GetPeriph()->GetVideoList(1)->FindByGUID(video->GetGUID()));
     for (const CQVAudioBasic* audio : m_app->GetAudioList())
-        add(*audio, "audio-in", audio->GetSettings().codec, nullptr);
+        add(*audio, "audio-in", audio->GetShownCodec(), nullptr);
     for (const CQVAudioSpeakerBasic* speaker : m_app->GetAudioSpeakerList())
-        add(*speaker, "audio-out", speaker->GetSettings().codec, nullptr);
+        add(*speaker, "audio-out", speaker->GetShownCodec(), nullptr);
     for (const CQVModuleIOBasic* module : m_app->GetModuleIOList())
         add(*module, "io", "-", nullptr);
     m_streams = std::move(streams);
@@ -143,8 +143,12 @@ void CQVAppStatus::SampleStreams()
         record.state = stream->GetState();
         record.fault = stream->GetFault();
         record.retryDelayMs = stream->GetRetryDelay();
-        const auto* video = dynamic_cast<const CQVVideoBasic*>(stream);
-        record.codec = video ? video->GetShownCodec() : configuredCodec;
+        if (const auto* video = dynamic_cast<const CQVVideoBasic*>(stream))
+            record.codec = video->GetShownCodec();
+        else if (const auto* sound = dynamic_cast<const CQVAudioFlux*>(stream))
+            record.codec = sound->GetShownCodec();
+        else
+            record.codec = configuredCodec;
         if (secondStream)
         {
             record.secondState = secondStream->GetState();

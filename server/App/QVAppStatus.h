@@ -50,6 +50,7 @@ public:
         std::string address;
         uint16_t port = 0;
         std::string codec; // that of the camera's frames, or of its offer, once known
+        std::string path;  // that tells apart two cameras at one address and port, as the configuration's tree does
         FluxState state = FluxState::Disconnected;
         std::optional<FluxState> secondState; // of a camera's second stream
         TLinkFault fault;                     // why the first stream's last attempt failed

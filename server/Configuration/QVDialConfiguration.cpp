@@ -20,7 +20,7 @@
 namespace
 {
 
-constexpr QSize kInitialSize{1040, 680};
+constexpr QSize kInitialSize{1120, 700}; // within a 1280 by 800 screen, with room for the widest tree
 constexpr int kTreeWidth = 300;
 constexpr int kWidestTree = 480;
 constexpr int kTreeSpare = 8;
@@ -79,8 +79,6 @@ void CQVDialConfiguration::BuildForm()
     // than cutting the label short.
     m_tree->header()->setStretchLastSection(false);
     m_tree->header()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
-    connect(m_tree, &QTreeWidget::itemExpanded, this, &CQVDialConfiguration::FitTree);
-    connect(m_tree, &QTreeWidget::itemCollapsed, this, &CQVDialConfiguration::FitTree);
 
     Form right = columns.AddColumn();
     auto* scroller = right.Add<QScrollArea>("sheet", {});
@@ -150,8 +148,9 @@ void CQVDialConfiguration::ShowTree(CQVTreeObject* selected)
     ShowSelectedPage();
 }
 
-// As wide as the longest label in sight, with room for the scroll bar that a long tree gets. The labels are measured here: asking
-// the view would lay its items out again in the middle of a rebuild.
+// As wide as the longest label of the tree, folded branches included, with room for the scroll bar that a long tree gets. It
+// never narrows while the dialog is open, and a name being typed does not move it: the pages beside it stay where they are under
+// the mouse. The labels are measured here: asking the view would lay its items out again in the middle of a rebuild.
 void CQVDialConfiguration::FitTree()
 {
     const QFontMetrics metrics = m_tree->fontMetrics();
@@ -161,16 +160,13 @@ void CQVDialConfiguration::FitTree()
     int widest = 0;
     const std::function<void(const QTreeWidgetItem&, int)> measure = [&](const QTreeWidgetItem& item, int depth) {
         widest = std::max(widest, (depth + 1) * m_tree->indentation() + decoration + metrics.horizontalAdvance(item.text(0)));
-        if (item.isExpanded())
-        {
-            for (int child = 0; child < item.childCount(); ++child)
-                measure(*item.child(child), depth + 1);
-        }
+        for (int child = 0; child < item.childCount(); ++child)
+            measure(*item.child(child), depth + 1);
     };
     for (int top = 0; top < m_tree->topLevelItemCount(); ++top)
         measure(*m_tree->topLevelItem(top), 0);
     const int labels = widest + 2 * m_tree->frameWidth() + m_tree->verticalScrollBar()->sizeHint().width();
-    m_treeColumn->setFixedWidth(std::clamp(labels, kTreeWidth, kWidestTree));
+    m_treeColumn->setFixedWidth(std::max(m_treeColumn->minimumWidth(), std::clamp(labels, kTreeWidth, kWidestTree)));
 }
 
 namespace
@@ -224,7 +220,6 @@ void CQVDialConfiguration::SetSelectedItemText(std::string_view text)
     {
         item->setText(0, ToQString(text));
         m_selected->SetLabel(text);
-        FitTree();
     }
 }
 

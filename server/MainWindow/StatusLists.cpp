@@ -54,7 +54,7 @@ public:
             setIcon(kState, GetIcon(GetLamp(record.state)));
         m_record = record;
         int column = 0;
-        for (const std::string& text : {record.streamGUID.ToString(), record.name, record.model, record.address,
+        for (const std::string& text : {record.streamGUID.ToString(), record.name, record.model, record.address + record.path,
                                         std::to_string(record.port), record.codec, DescribeState(record)})
             setText(column++, ToQString(text));
         setToolTip(kState, text(kState));

@@ -2,18 +2,65 @@
 
 #include "System/App/Desktop.h"
 #include "System/App/QVApp.h"
+#include "System/App/ShownText.h"
 #include "Toolkit/Translation.h"
 #include "Toolkit/Widgets.h"
 
 #include <QDesktopServices>
 #include <QFileDialog>
+#include <QFileSystemModel>
+#include <QHeaderView>
+#include <QIdentityProxyModel>
+#include <QLocale>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QTreeView>
 #include <QUrl>
 
 namespace
 {
+
+enum FileColumn
+{
+    kNameColumn,
+    kSizeColumn,
+    kKindColumn,
+    kDateColumn
+};
+
+// Qt writes the sizes and days of its file list as the desktop's locale does; they follow the product's language instead.
+class ShownFigures final : public QIdentityProxyModel
+{
+public:
+    using QIdentityProxyModel::QIdentityProxyModel;
+
+    QVariant data(const QModelIndex& index, int role) const override
+    {
+        const auto* files = qobject_cast<const QFileSystemModel*>(sourceModel());
+        if (role != Qt::DisplayRole || !files)
+            return QIdentityProxyModel::data(index, role);
+        const QModelIndex file = mapToSource(index);
+        if (index.column() == kDateColumn)
+            return GetQtLocale().toString(files->lastModified(file), QLocale::ShortFormat);
+        if (index.column() == kSizeColumn && !files->isDir(file))
+            return ToQString(FormatShownByteSize(static_cast<double>(files->size(file)), 1));
+        return QIdentityProxyModel::data(index, role);
+    }
+};
+
+// The column titles are longer in most languages than in English: the figures take the room that they and their titles need,
+// and the names the rest.
+void FitColumns(QFileDialog& dialog)
+{
+    for (QTreeView* view : dialog.findChildren<QTreeView*>())
+    {
+        QHeaderView& header = *view->header();
+        header.setStretchLastSection(false);
+        for (int column = 0; column < header.count(); ++column)
+            header.setSectionResizeMode(column, column == kNameColumn ? QHeaderView::Stretch : QHeaderView::ResizeToContents);
+    }
+}
 
 // A blank before ":", "?" or "!" must not let the sign wrap onto a line of its own.
 QString KeepSignsWithWords(QString text)
@@ -44,26 +91,10 @@ public:
 
     std::optional<std::string> ChoosePath(QWidget* parent, const TPathRequest& request) override
     {
-        QFileDialog dialog(parent, TranslateToQt(request.title));
-        if (request.kind == PathKind::Folder)
-        {
-            dialog.setFileMode(QFileDialog::Directory);
-            dialog.setOption(QFileDialog::ShowDirsOnly);
-            dialog.setDirectory(ToQString(request.start));
-        }
-        else
-        {
-            const bool saving = request.kind == PathKind::NewFile;
-            dialog.setAcceptMode(saving ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
-            dialog.setFileMode(saving ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
-            dialog.setDefaultSuffix(ToQString(request.extension));
-            if (!request.extension.empty())
-                dialog.setNameFilter(ToQString("*." + std::string(request.extension)));
-            dialog.selectFile(ToQString(request.start));
-        }
-        if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        const std::unique_ptr<QFileDialog> dialog = MakePathDialog(parent, request);
+        if (dialog->exec() != QDialog::Accepted || dialog->selectedFiles().isEmpty())
             return std::nullopt;
-        return FromQString(dialog.selectedFiles().constFirst());
+        return FromQString(dialog->selectedFiles().constFirst());
     }
 
     bool Open(const std::string& url) override
@@ -82,6 +113,33 @@ IOperator& GetOperator()
 }
 
 } // namespace
+
+std::unique_ptr<QFileDialog> MakePathDialog(QWidget* parent, const IOperator::TPathRequest& request)
+{
+    auto dialog = std::make_unique<QFileDialog>(parent, TranslateToQt(request.title));
+    // A desktop's own dialog would speak the desktop's language.
+    dialog->setOption(QFileDialog::DontUseNativeDialog);
+    dialog->setLocale(GetQtLocale());
+    if (request.kind == IOperator::PathKind::Folder)
+    {
+        dialog->setFileMode(QFileDialog::Directory);
+        dialog->setOption(QFileDialog::ShowDirsOnly);
+        dialog->setDirectory(ToQString(request.start));
+    }
+    else
+    {
+        const bool saving = request.kind == IOperator::PathKind::NewFile;
+        dialog->setAcceptMode(saving ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+        dialog->setFileMode(saving ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
+        dialog->setDefaultSuffix(ToQString(request.extension));
+        if (!request.extension.empty())
+            dialog->setNameFilter(ToQString("*." + std::string(request.extension)));
+        dialog->selectFile(ToQString(request.start));
+    }
+    dialog->setProxyModel(MakeChild<ShownFigures>(dialog.get()));
+    FitColumns(*dialog);
+    return dialog;
+}
 
 void SetOperator(IOperator* replacement)
 {

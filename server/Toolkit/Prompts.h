@@ -3,10 +3,12 @@
 // For the GUI thread alone.
 #pragma once
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 
+class QFileDialog;
 class QWidget;
 
 enum class MessageKind
@@ -61,3 +63,6 @@ protected:
 };
 
 void SetOperator(IOperator* replacement); // null gives the place back
+
+// The file or folder dialog that the person at the screen answers: Qt's own, in the product's language whatever the desktop's.
+std::unique_ptr<QFileDialog> MakePathDialog(QWidget* parent, const IOperator::TPathRequest& request);

@@ -145,12 +145,6 @@ QString GetQtDayFormat()
     return format;
 }
 
-QLocale GetQtLocale()
-{
-    const CQVDico* dictionary = FindModule<CQVDico>(CQVDico::kModuleName);
-    return dictionary ? QLocale(QString::fromLatin1(dictionary->GetLanguageCode()).toLower()) : QLocale(QLocale::French);
-}
-
 void ShowDateForm(QDateTimeEdit& edit)
 {
     const QString form = edit.property(kDateFormProperty).toString();
@@ -161,6 +155,12 @@ void ShowDateForm(QDateTimeEdit& edit)
 }
 
 } // namespace
+
+QLocale GetQtLocale()
+{
+    const CQVDico* dictionary = FindModule<CQVDico>(CQVDico::kModuleName);
+    return dictionary ? QLocale(QString::fromLatin1(dictionary->GetLanguageCode()).toLower()) : QLocale(QLocale::French);
+}
 
 QString TranslateToQt(std::string_view french)
 {
@@ -260,6 +260,17 @@ void CQVQtTranslations::OnLanguageChanged()
 {
     QMetaObject::invokeMethod(
         &m_context, [this] { Load(); }, Qt::QueuedConnection);
+}
+
+// Qt names the kinds of files in a context that its translations of this release do not have; they hold the same words under
+// the file dialog's.
+QString CQVQtTranslations::QtBaseTranslator::translate(const char* context, const char* source, const char* disambiguation,
+                                                       int count) const
+{
+    QString text = QTranslator::translate(context, source, disambiguation, count);
+    if (text.isEmpty() && std::string_view(context) == "QAbstractFileIconProvider")
+        text = QTranslator::translate("QFileDialog", source, disambiguation, count);
+    return text;
 }
 
 void CQVQtTranslations::Load()

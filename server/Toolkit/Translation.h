@@ -10,10 +10,14 @@
 #include <QTranslator>
 
 class QComboBox;
+class QLocale;
 class QDateTimeEdit;
 class QWidget;
 
 QString TranslateToQt(std::string_view french);
+
+// The current language, for what Qt writes by itself: days, names of months.
+QLocale GetQtLocale();
 
 // The window and all that it holds. Dialogs and pages do this by themselves when they appear and when the language changes.
 void TranslateWindow(QWidget& window);
@@ -66,8 +70,14 @@ private:
     void OnLanguageChanged() override;
     void Load();
 
+    class QtBaseTranslator final : public QTranslator
+    {
+    public:
+        QString translate(const char* context, const char* source, const char* disambiguation, int count) const override;
+    };
+
     QObject m_context; // queued reloads die with it
-    QTranslator m_translator;
+    QtBaseTranslator m_translator;
     CQVDico* m_dictionary;
     bool m_installed = false;
 };

@@ -18,6 +18,7 @@ void CQVAudioFlux::PushSamples(BubbleType type, ByteSpan samples, int64_t timest
 void CQVAudioFlux::PushAudio(BubbleType type, ByteSpan samples, const TBubbleAudioFormat& format, int64_t timestamp,
                              int64_t arrivalShift)
 {
+    m_receivedType.store(type, std::memory_order_relaxed);
     CQVBubbleAudio bubble;
     bubble.Stamp(GetDistributor()->GetStreamGUID(), timestamp);
     if (arrivalShift != 0)
@@ -27,6 +28,31 @@ void CQVAudioFlux::PushAudio(BubbleType type, ByteSpan samples, const TBubbleAud
     }
     bubble.SetAudio(type, format, samples);
     GetDistributor()->Add(bubble);
+}
+
+namespace
+{
+
+std::string_view NameCodec(BubbleType type)
+{
+    switch (type)
+    {
+    case BubbleType::G711ALaw: return kCodecG711A;
+    case BubbleType::G711MuLaw: return kCodecG711Mu;
+    case BubbleType::Wave: return kCodecPCM;
+    case BubbleType::G726: return kCodecG726;
+    default: return {};
+    }
+}
+
+} // namespace
+
+std::string CQVAudioFlux::GetShownCodec() const
+{
+    if (const std::string_view received = NameCodec(m_receivedType.load(std::memory_order_relaxed)); !received.empty())
+        return std::string(received);
+    const bool talkBack = GetKind() == FluxKind::AudioOut;
+    return talkBack && GetState() == FluxState::Receiving ? m_settings.codec : std::string(kUnknownCodec);
 }
 
 CQVAudioBasic::CQVAudioBasic() : CQVAudioFlux(FluxKind::AudioIn)

@@ -9,6 +9,8 @@
 #include "Periphs/QVListFlux.h"
 #include "Periphs/StreamSettings.h"
 
+#include <atomic>
+
 // What both directions share.
 class CQVAudioFlux : public CQVFluxBasic
 {
@@ -27,6 +29,12 @@ public:
     virtual void PushAudio(BubbleType type, ByteSpan samples, const TBubbleAudioFormat& format, int64_t timestamp,
                            int64_t arrivalShift = 0);
 
+    // What every window shows as the stream's codec. Sound that comes in shows the codec of the samples that came last, which
+    // outlives a stop, and kUnknownCodec before any came: the settings say what the device was set to, not what it sends.
+    // Talk-back is coded as it is set, and shows that while it is connected. Any thread.
+    static constexpr std::string_view kUnknownCodec = "?";
+    std::string GetShownCodec() const;
+
     void Exchange(SettingsArchive& archive) override;
 
 protected:
@@ -35,6 +43,7 @@ protected:
 private:
     TAudioSettings m_settings;
     uint16_t m_port = 80;
+    std::atomic<BubbleType> m_receivedType{BubbleType::Null};
 };
 
 class CQVAudioBasic : public CQVAudioFlux

@@ -43,7 +43,7 @@ AudioSettingsDialog::AudioSettingsDialog(CQVMyApp& app, TAudioSettings& settings
     Form form(this);
     Form group = form.AddGroup("Paramètres");
     m_codec = group.AddNameCombo("codec", "Codec :", takeChoice);
-    m_sampleRate = group.AddNameCombo("sampleRate", "Fréquence d'échantillonage :");
+    m_sampleRate = group.AddNameCombo("sampleRate", "Fréquence d'échantillonnage :");
     m_bitRate = group.AddNameCombo("bitRate", "Débit :", takeChoice);
     form.AddButtonRow().AddButton("ok", "OK", [this] { accept(); })->setDefault(true);
     FillControls();

@@ -80,6 +80,8 @@ GateOutputRow::GateOutputRow(Form& form, std::string_view name, std::string_view
 {
     Form row = form.AddRow(label);
     m_choice = PointChoice(row.AddNameCombo(name, {}), PointChoice::kNone);
+    // As wide as the inputs' lists above it: a point's label is long.
+    m_choice.GetCombo()->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     const std::string buttonName = std::string(name) + "New"; // not translated
     m_button = row.AddIconButton(buttonName, "output+add", "Nouvelle sortie virtuelle", std::move(onNewOutput));
 }
@@ -128,7 +130,7 @@ bool MakeNewOutput(QWidget* page, CQVAutomate& automaton, const CQVPorteBasic& g
 CQVPropPagePorteBasic::CQVPropPagePorteBasic(const TLogicModules& modules) : CQVMyPropertyPage(kObjectPage), m_modules(modules)
 {
     Form form(this);
-    Form group = form.AddGroup("Porte");
+    Form group = form.AddGroup("Porte", "gate");
     m_group = static_cast<QGroupBox*>(group.GetWidget());
     m_name = group.AddEdit("name", "Nom :", [this] { GetHost().SetSelectedItemText(GetGateLabel(*m_gate, m_name->GetText())); });
     for (int row = 0; row < kRows; ++row)
@@ -141,7 +143,7 @@ CQVPropPagePorteBasic::CQVPropPagePorteBasic(const TLogicModules& modules) : CQV
 void CQVPropPagePorteBasic::SetObject(const CQVTreeObject& node)
 {
     m_gate = FindObject<CQVPorteBasic>(node);
-    SetPlainText(m_group, Translate("Porte ") + m_gate->GetDisplayName());
+    SetFrenchText(m_group, m_gate->GetFrenchCaption());
     for (int row = 0; row < kRows; ++row)
     {
         ShowField(m_inputs[row].GetCombo(), m_gate->GetInput(row) != nullptr);

@@ -15,6 +15,7 @@ namespace
 
 constexpr int kSpeedMode = 2;
 constexpr int kThousandths = 1000;
+constexpr QSize kPictureSize{320, 240}; // the 4:3 of most cameras, whatever the height of the buttons beside it
 
 } // namespace
 
@@ -31,7 +32,7 @@ CQVPropPagePTZPosition::CQVPropPagePTZPosition() : LivePage(kObjectPage)
     Form driving = form.AddGroup("Pilotage");
     Form row = driving.AddRow();
     m_picture = row.Add<CQVJpegControl>("steering", {});
-    m_picture->setMinimumSize(320, 240);
+    m_picture->setFixedSize(kPictureSize);
     m_picture->setMouseTracking(true);
     m_picture->setContextMenuPolicy(Qt::PreventContextMenu);
     m_picture->setCursor(Qt::SizeAllCursor);

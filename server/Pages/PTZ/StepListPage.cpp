@@ -14,6 +14,7 @@ namespace
 {
 
 constexpr int kSpeedMode = 2;
+constexpr QSize kPictureSize{320, 240}; // the 4:3 of most cameras
 constexpr uint64_t kLongestTravelMs = 60'000;
 constexpr uint64_t kLongestViewMs = 3'600'000;
 
@@ -62,7 +63,8 @@ StepListPage::StepListPage(TPageFlags flags, std::string_view title) : LivePage(
     m_arrows.push_back(order.AddIconButton("stepUp", "up", "Monter", [this] { OnMoveStep(-1); }));
     m_arrows.push_back(order.AddIconButton("stepDown", "down", "Descendre", [this] { OnMoveStep(1); }));
 
-    Form times = lists.AddColumn();
+    // Below the lists, so that the page fits beside the widest tree.
+    Form times = group.AddColumn();
     const auto addTime = [&](Form::Text name, Form::Text label, CQVEdit*& number, CQVComboBox*& unit) {
         Form row = times.AddRow(label);
         number = row.AddNumber(name);
@@ -81,7 +83,7 @@ StepListPage::StepListPage(TPageFlags flags, std::string_view title) : LivePage(
     m_stop = buttons.AddButton("stop", "Arrêter", [this] { OnStop(); });
     m_stop->setEnabled(false);
     m_preview = row.Add<CQVJpegControl>("preview", {});
-    m_preview->setMinimumSize(300, 210);
+    m_preview->setFixedSize(kPictureSize);
 }
 
 CQVPTZBasic& StepListPage::GetManager() const

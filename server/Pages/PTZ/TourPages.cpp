@@ -19,8 +19,9 @@ CQVPropPagePTZRonde::CQVPropPagePTZRonde() : StepListPage(kObjectPage, "Ronde")
         if (!m_filling)
             GetHost().SetSelectedItemText(m_name->GetText());
     });
-    m_default = row.AddCheck("default", "Ronde par défaut");
-    m_maskMove = row.AddCheck("maskMove", "Masquer pendant le déplacement");
+    Form checks = GetHeader().AddRow();
+    m_default = checks.AddCheck("default", "Ronde par défaut");
+    m_maskMove = checks.AddCheck("maskMove", "Masquer pendant le déplacement");
     m_speed = GetStepFields().AddRow("Vitesse :").AddNumber("speed", {}, "%");
     connect(m_speed, &QLineEdit::editingFinished, this, [this] { ApplyFromField(); });
 }

@@ -78,6 +78,7 @@ CQVPropPagePlaque::CQVPropPagePlaque(CQVListPlaque& lists) : CQVMyPropertyPage(k
     row.AddIconButton("import", "folder+input", "Importer", [this] { OnImport(); });
     row.AddIconButton("export", "folder+output", "Exporter", [this] { OnExport(); });
     m_plates = plates.Add<QListWidget>("plates", {});
+    m_count = plates.AddValue("count", "Nombre de plaques :");
 }
 
 void CQVPropPagePlaque::SetObject(const CQVTreeObject& node)
@@ -99,6 +100,7 @@ void CQVPropPagePlaque::Fill()
     std::ranges::stable_sort(plates);
     for (const std::string& plate : plates)
         m_plates->addItem(ToQString(plate));
+    SetPlainText(m_count, std::to_string(plates.size()));
     m_filling = false;
 }
 

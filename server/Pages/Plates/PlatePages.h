@@ -11,6 +11,7 @@ class CQVBubbleFilterAnalysePlaque;
 class CQVListBubbleFilterAnalyse;
 class CQVListPlaque;
 class CQVPlaque;
+class QLabel;
 class QListWidget;
 
 // A plate file: Windows-1252 lines ended by CR LF. One made elsewhere may be UTF-8, with or without its mark, and may part the
@@ -56,6 +57,7 @@ private:
     CQVEdit* m_name;
     CQVEdit* m_plate;
     QListWidget* m_plates;
+    QLabel* m_count;
 };
 
 class CQVPropPageListPlaqueScenario final : public ItemListPage

@@ -66,7 +66,8 @@ void CQVPropPageListVideo::SetObject(const CQVTreeObject& /*node*/)
     m_lines.clear();
     for (const CQVVideoBasic* video : m_videos)
     {
-        m_list->addItem(ToQString(video->GetName() + " (" + video->GetPeriph()->GetAddress() + ")"));
+        // Two cameras at one address are told apart by their ports and paths, as in the tree.
+        m_list->addItem(ToQString(video->GetName() + " (" + video->GetPeriph()->GetPlace() + ")"));
         m_lines.push_back(video->GetGUID());
     }
     ShowSelection();

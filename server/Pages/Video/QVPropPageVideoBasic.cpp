@@ -68,7 +68,7 @@ CQVPropPageVideoBasic::CQVPropPageVideoBasic(const TVideoList& videos, CQVVideoM
 
     Form right = columns.AddColumn();
     m_view = right.Add<CQVZoomView>("preview", {}, &m_zoomDialog->GetZoom(), CQVZoomView::Part::Zoom);
-    m_view->setMinimumSize(320, 240);
+    m_view->setMinimumSize(288, 216);
     m_view->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
     m_view->installEventFilter(this);
     m_status = {right.AddValue("status1", "Flux 1 :"), right.AddValue("status2", "Flux 2 :")};

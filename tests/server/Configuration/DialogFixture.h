@@ -13,6 +13,8 @@
 #include "support/Windows/Windows.h"
 
 #include <QApplication>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 #include <QTreeWidget>
 #include <gmock/gmock.h>
@@ -76,6 +78,19 @@ protected:
     void Click(std::string_view name) const { test::Click(*m_dialog, name); }
     void Type(std::string_view name, std::string_view text) const { test::Type(*m_dialog, name, text); }
     bool IsShown(std::string_view name) const { return test::Find(*m_dialog, name).isVisible(); }
+
+    // A camera whose name makes the tree as wide as it goes, which leaves the pages the least room.
+    void AddLongNamedCamera()
+    {
+        AddCamera("a camera whose name is so long that the tree beside the pages takes all the room it may");
+    }
+
+    // Whether the shown page fits the dialog's width, at the dialog's own size: nothing behind a scroll bar.
+    bool PageFitsAcross() const
+    {
+        QApplication::processEvents();
+        return test::Find<QScrollArea>(*m_dialog, "sheet").horizontalScrollBar()->maximum() == 0;
+    }
 
     void Select(std::string_view label) const
     {

@@ -245,4 +245,32 @@ TEST_F(DialogTest, SideDialogsFollowTheWindowUntilThePageIsLeft)
     EXPECT_FALSE(upper.isVisible() || lower.isVisible());
 }
 
+// The pages stay where they are under the mouse: the tree is as wide as its longest label, folded or not, whichever page is
+// shown and while a name is typed.
+TEST_F(DialogTest, TheTreeKeepsItsWidthFromPageToPageAndWhileANameIsTyped)
+{
+    AddCamera("a camera whose name is long enough to widen the tree");
+    AddUser("ann");
+    Open();
+    const QWidget& sheet = test::Find(*m_dialog, "sheet");
+    const auto sheetLeft = [&] { return sheet.mapTo(m_dialog.get(), QPoint()).x(); };
+    const int left = sheetLeft();
+    EXPECT_GT(Tree().width(), 300);
+    std::vector<QTreeWidgetItem*> items;
+    for (QTreeWidgetItemIterator item(&Tree()); *item; ++item)
+        items.push_back(*item);
+    ASSERT_GT(items.size(), 10u);
+    for (QTreeWidgetItem* item : items)
+    {
+        Tree().setCurrentItem(item);
+        QApplication::processEvents();
+        m_screen.TakeMessages();
+        EXPECT_EQ(sheetLeft(), left) << FromQString(item->text(0));
+    }
+    Select("ann");
+    Type("name", "a user whose name is longer than every label of the tree, and then some more");
+    QApplication::processEvents();
+    EXPECT_EQ(sheetLeft(), left);
+}
+
 } // namespace

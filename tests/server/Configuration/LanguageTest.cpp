@@ -388,6 +388,7 @@ TEST_F(LanguageTest, EveryPageSpeaksOneLanguage)
             EXPECT_THAT(FindForeignFigures(texts, language), IsEmpty()) << where;
             EXPECT_THAT(FindCutLabels(*m_dialog), IsEmpty()) << where;
             EXPECT_LE(Tree().header()->sectionSize(0), Tree().viewport()->width()) << where << ": the tree's labels are cut";
+            EXPECT_TRUE(PageFitsAcross()) << where << ": the page is wider than the dialog";
             test::Screenshot(*m_dialog, "page-" + std::to_string(&path - paths.data()) + "-" + code);
         }
     }

@@ -33,6 +33,7 @@
 #include <ranges>
 
 #include <QComboBox>
+#include <QGroupBox>
 #include <QLabel>
 #include <QPlainTextEdit>
 
@@ -226,6 +227,26 @@ TEST_F(LogicPages, TheRowsFollowTheGateAndOfferOnlyPointsOfTheInputsKind)
     EXPECT_EQ(et.GetInput(3)->GetLink(), et.GetInput(0)->GetLink());
 }
 
+// A gate's caption is one text, so that English reads "And gate" where French reads "Porte Et".
+TEST_F(LogicPages, AGatesCaptionIsTranslatedWhole)
+{
+    for (const std::string_view keyword : {"OUI", "NON", "OU", "ET", "XOR", "RS", "BASCULE", "MUX", "MUXA", "DEMUX", "FRONTM",
+                                           "FRONTD", "FRONTMD", "DELAI", "TEMPO", "SOMME", "COMPTAGE", "PTZSELECTION"})
+    {
+        const std::unique_ptr<CQVPorteBasic> gate = CQVAutomate::CreateGate(keyword);
+        ASSERT_TRUE(gate) << keyword;
+        SetLanguage("EN");
+        const std::string english = Translate(gate->GetFrenchCaption());
+        SetLanguage("FR");
+        EXPECT_EQ(gate->GetFrenchCaption(), "Porte " + gate->GetDisplayName()) << keyword;
+        EXPECT_TRUE(english.ends_with(" gate")) << keyword << ": " << english;
+    }
+    Open();
+    AddGate("Et");
+    SetLanguage("EN");
+    EXPECT_EQ(FromQString(test::Find<QGroupBox>(*m_dialog, "gate").title()), "And gate");
+}
+
 TEST_F(LogicPages, AGateStoresItsLinksOnlyOnceAccepted)
 {
     Open();
@@ -284,6 +305,29 @@ TEST_F(LogicPages, TheNewOutputButtonMakesALinkedVirtualOutput)
         RunUntil([&] { return !Tree().findItems(ToQString("Sirène"), Qt::MatchExactly | Qt::MatchRecursive).isEmpty(); }));
     EXPECT_THAT(Journal(), ElementsAre("Ajout 'Sirène'", "Ajout 'Suiveur : Nouvelle porte'"));
     EXPECT_EQ(Text("output1"), GetPointLabel(siren));
+}
+
+// The points that a gate reads and drives are read whole, beside the widest tree.
+TEST_F(LogicPages, AGatesPointsAreShownWhole)
+{
+    AddLongNamedCamera();
+    Open();
+    CQVPorteBasic& gate = AddGate("Et");
+    OnNextDialog([](QWidget& dialog) {
+        test::Type(dialog, "name", "alerte incendie du hall d'entrée");
+        test::Click(dialog, "ok");
+    });
+    Click("output1New");
+    ASSERT_TRUE(RunUntil([&] { return Text("output1").find("alerte incendie") != std::string::npos; }));
+    for (const std::string_view name : {"input1", "output1"})
+    {
+        const auto& combo = test::Find<QComboBox>(*m_dialog, name);
+        EXPECT_GE(combo.width(), combo.minimumSizeHint().width()) << name;
+        EXPECT_GE(combo.width(), combo.fontMetrics().horizontalAdvance(combo.currentText()) + 30) << name;
+    }
+    EXPECT_TRUE(PageFitsAcross());
+    EXPECT_NE(gate.GetOutput(0), nullptr);
+    Screenshot(*m_dialog, "gate-fr");
 }
 
 TEST_F(LogicPages, DurationsShowInTheirLargestUnitAndMustFitThirtyTwoBits)

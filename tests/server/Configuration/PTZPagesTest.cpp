@@ -119,9 +119,13 @@ TEST_F(PTZPages, TheMouseSteersWithEitherButtonAndAClickCentres)
     CQVPeriphBasic& camera = AddSteeredCamera();
     auto& manager = dynamic_cast<RecordingManager&>(*camera.GetPTZ());
     manager.AddPosition(std::make_unique<CQVPTZPosition>())->SetName("Portail");
+    AddLongNamedCamera();
     OpenAdvanced();
     Select("Portail");
     auto& picture = Find<CQVJpegControl>(*m_dialog, "steering");
+    // Shaped like the camera's 4:3 picture, beside the widest tree.
+    EXPECT_EQ(picture.width() * 3, picture.height() * 4);
+    EXPECT_TRUE(PageFitsAcross());
     picture.setFixedSize(200, 100);
     QApplication::processEvents();
     manager.TakeOrders();
@@ -188,6 +192,7 @@ TEST_F(PTZPages, TourTimesAreShownInTheirUnitAndRefusedOutOfRange)
     manager.AddPosition(std::make_unique<CQVPTZPosition>())->SetName("Portail");
     manager.SetMode(PTZMode::GuardTour);
     CQVPTZRondeVCam& tour = *manager.GetCurrentTour();
+    AddLongNamedCamera();
     OpenAdvanced();
     Select("Nouvelle ronde (défaut)");
     ClickItem("presets", "Portail");
@@ -261,6 +266,7 @@ TEST_F(PTZPages, TourTimesAreShownInTheirUnitAndRefusedOutOfRange)
     Choose(*m_dialog, "travelUnit", "min");
     EXPECT_THAT(m_screen.TakeMessages(), ElementsAre("Le temps de déplacement doit être compris entre 0 et 1 min."));
     EXPECT_EQ(step.GetTimeGoto(), 5000U);
+    EXPECT_TRUE(PageFitsAcross());
     CheckShots("ptz-tour");
 }
 

@@ -77,6 +77,7 @@ TEST_F(PlatePages, PlatesAreTypedImportedAndExported)
     EXPECT_EQ(list.GetName(), "Personnel");
     EXPECT_THAT(list.GetPlates(), ElementsAre("ZZ1", "AA1", "\xC9-2"));
     EXPECT_THAT(Shown(), ElementsAre("AA1", "ZZ1", "\xC9-2"));
+    EXPECT_EQ(TextOf(*m_dialog, "count"), "3");
     CheckShots(*m_dialog, "plate-list");
     SetLanguage("FR");
 
@@ -91,6 +92,7 @@ TEST_F(PlatePages, PlatesAreTypedImportedAndExported)
     EXPECT_THAT(list.GetPlates(), ElementsAre("AB1", "AB2",
                                               "\xC9"
                                               "B3"));
+    EXPECT_EQ(TextOf(*m_dialog, "count"), "3");
 
     // A file that cannot be read changes nothing, and says so.
     m_screen.paths.push_back(m_folder.Path("missing.txt"));
@@ -102,6 +104,14 @@ TEST_F(PlatePages, PlatesAreTypedImportedAndExported)
     m_screen.paths.push_back(m_folder.Path("no/such/folder/plates.txt"));
     Click("export");
     EXPECT_THAT(m_screen.TakeMessages(), ElementsAre("Impossible de créer le fichier."));
+
+    // The count follows what is removed and added.
+    test::Find<QListWidget>(*m_dialog, "plates").setCurrentRow(0);
+    Click("removePlate");
+    EXPECT_EQ(TextOf(*m_dialog, "count"), "2");
+    Type("plate", "ab1");
+    Click("addPlate");
+    EXPECT_EQ(TextOf(*m_dialog, "count"), "3");
 
     Type("name", "");
     Select("Plaques");

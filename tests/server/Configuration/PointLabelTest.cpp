@@ -43,6 +43,18 @@ TEST_F(PointLabel, NamesTheKindTheNameAndTheOwnerInTheLanguage)
                      "Recording write error \"/\"", "Schreibfehler der Aufzeichnung \"/\""});
     cases.push_back({MakePoint(std::make_unique<CQVIODeviceConnect>(), {}, {}, "HTTP/RTSP : 10.0.0.7:8554"),
                      "Device connection (HTTP/RTSP : 10.0.0.7:8554)", "Geräteverbindung (HTTP/RTSP : 10.0.0.7:8554)"});
+    cases.push_back(
+        {MakePoint(std::make_unique<CQVIOBasic>(), "sound", {}, "hall"), "Sound detection (hall)", "Geräuscherkennung (hall)"});
+    // A till's events are the server's own words, not keys.
+    auto priceChange = std::make_unique<CQVIOTicketCaisse>();
+    priceChange->SetEventType(2);
+    cases.push_back({MakePoint(std::move(priceChange), {}, {}, "till"), "Till receipt: price change (till)",
+                     "Kassenbon: Preisänderung (till)"});
+    auto other = std::make_unique<CQVIOTicketCaisse>();
+    other->SetEventType(5);
+    cases.push_back({MakePoint(std::move(other), {}, {}, {}), "Till receipt: other event", "Kassenbon: sonstiges Ereignis"});
+    cases.push_back(
+        {MakePoint(std::make_unique<CQVIOTicketCaisse>(), {}, {}, {}), "Till receipt: undefined", "Kassenbon: undefiniert"});
     cases.push_back({MakePoint(std::make_unique<CQVIOACIC>(), {}, {}, "hall"), "ACIC undefined (hall)", "ACIC undefined (hall)"});
     // A keyword that merely begins like a known one is not taken for it, and one the table does not know stays as it is.
     cases.push_back(

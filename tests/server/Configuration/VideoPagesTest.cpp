@@ -341,6 +341,24 @@ TEST_F(VideoPages, TheListEditsSeveralStreamsAndOrdersTheirDevices)
     EXPECT_FALSE(list.item(1)->isSelected());
 }
 
+// Two cameras at one address read as the tree names them, by port and path.
+TEST_F(VideoPages, TheListTellsApartCamerasAtOneAddress)
+{
+    for (const auto& [name, path] : {std::pair{"hall", "/hall"}, std::pair{"door", "/door"}})
+    {
+        auto& camera = dynamic_cast<CQVPeriphHTTPRTSP&>(AddCamera(name));
+        camera.SetAddress("127.0.0.1");
+        camera.SetProtocol(1, StreamProtocol::Rtsp);
+        camera.SetRequestUrl(1, path);
+    }
+    OpenVideos();
+    Select("Vidéos");
+    const auto& list = Find<QListWidget>(*m_dialog, "streams");
+    ASSERT_EQ(list.count(), 2);
+    EXPECT_EQ(FromQString(list.item(0)->text()), "hall (127.0.0.1:554/hall)");
+    EXPECT_EQ(FromQString(list.item(1)->text()), "door (127.0.0.1:554/door)");
+}
+
 } // namespace
 
 // No blank page: the view opens on what it holds.

@@ -398,6 +398,35 @@ TEST_F(MainWindow, AMicrophoneThatGetsNoSoundItCanTakeSaysWhy)
     })) << testing::PrintToString(states());
 }
 
+// One label per camera, as the configuration's tree gives it: two cameras at one address and port are told apart by their paths.
+// A microphone shows the codec of the sound that it got, and "?" before any came, whatever it was set to.
+TEST_F(MainWindow, EachStreamShowsItsOwnPlaceAndTheCodecThatCame)
+{
+    const RtspCamera camera({"--audio", "pcmu"});
+    AddCameraWithMicrophone("Entrée", camera.Port());
+    auto& other = dynamic_cast<CQVPeriphHTTPRTSP&>(AddCamera("Parking", camera.Port()));
+    other.SetRequestUrl(1, "/other");
+    app.RefreshAll();
+    const auto rows = [&] {
+        std::map<std::string, std::pair<std::string, std::string>> byName; // the address and the codec
+        const QTreeWidget& list = Find<QTreeWidget>(*window, "devices");
+        for (int row = 0; row < list.topLevelItemCount(); ++row)
+        {
+            const QTreeWidgetItem& item = *list.topLevelItem(row);
+            byName[FromQString(item.text(1))] = {FromQString(item.text(3)), FromQString(item.text(5))};
+        }
+        return byName;
+    };
+    ASSERT_TRUE(RunUntil([&] { return rows().size() == 3; }));
+    EXPECT_EQ(rows()["Entrée micro"].second, "?");
+    Click(*window, "startStop");
+    EXPECT_TRUE(RunUntil([&] { return rows()["Entrée micro"].second == "G.711µ"; })) << testing::PrintToString(rows());
+    EXPECT_EQ(rows()["Entrée"].first, "127.0.0.1/live");
+    EXPECT_EQ(rows()["Parking"].first, "127.0.0.1/other");
+    Click(*window, "startStop");
+    EXPECT_EQ(rows()["Entrée micro"].second, "G.711µ");
+}
+
 // A reason cut in the middle says nothing, and a tool tip is seen by nobody who only looks: at the window's width the names are
 // whole, and the state wraps inside the view.
 TEST_F(MainWindow, TheColumnsOfWordsShowThemWholeInsideTheView)

@@ -2,12 +2,18 @@
 #include "Dialogs/QVDialPassword.h"
 #include "Dialogs/QVDialUpdate.h"
 #include "Network/Protocols/HTTP/QVAppUpdater.h"
+#include "Toolkit/Prompts.h"
+#include "Toolkit/Translation.h"
 #include "support/App/TestApp.h"
 #include "support/TcpPeer.h"
 #include "support/Windows/Windows.h"
 
+#include <QFileDialog>
+#include <QHeaderView>
 #include <QTest>
+#include <QTreeView>
 #include <filesystem>
+#include <fstream>
 #include <future>
 #include <gmock/gmock.h>
 
@@ -143,6 +149,51 @@ TEST_F(Dialogs, TheDebugWindowShowsWhatPassesItsFiltersWhileItIsVisible)
     EXPECT_TRUE(RunUntil([&] { return !TextOf(window, "lines").empty(); }));
     EXPECT_THAT(TextOf(window, "lines"), MatchesRegex("[^\n]* again\n"));
     CQVDebug::Instance().Stop();
+}
+
+// Qt's file dialog in a French session: its kinds of files, its days and its column titles in French, whatever the desktop says.
+TEST_F(Dialogs, TheFileDialogSpeaksTheProductsLanguage)
+{
+    SetLanguage("FR");
+    const CQVQtTranslations qtTexts;
+    QApplication::processEvents();
+    const std::filesystem::path inner = folder.MakeDirectory("clips");
+    const QDateTime day(QDate(2026, 3, 5), QTime(14, 7));
+    std::filesystem::last_write_time(inner, std::filesystem::file_time_type::clock::from_sys(
+                                                std::chrono::sys_seconds(std::chrono::seconds(day.toSecsSinceEpoch()))));
+    std::ofstream(folder.Path("hall.avi")) << "x";
+
+    const std::unique_ptr<QFileDialog> dialog =
+        MakePathDialog(nullptr, {IOperator::PathKind::ExistingFile, "Ouvrir", "", folder.Path("hall.avi")});
+    dialog->show();
+    auto* view = dialog->findChild<QTreeView*>(QStringLiteral("treeView"));
+    ASSERT_NE(view, nullptr);
+    const auto rowOf = [view](const QString& name) {
+        const QModelIndex root = view->rootIndex();
+        for (int row = 0; row < view->model()->rowCount(root); ++row)
+        {
+            if (view->model()->index(row, 0, root).data().toString() == name)
+                return row;
+        }
+        return -1;
+    };
+    ASSERT_TRUE(RunUntil([&] { return rowOf(QStringLiteral("clips")) >= 0 && rowOf(QStringLiteral("hall.avi")) >= 0; }));
+    const QModelIndex root = view->rootIndex();
+    const auto cell = [&](const QString& name, int column) {
+        return view->model()->index(rowOf(name), column, root).data().toString();
+    };
+    EXPECT_EQ(cell(QStringLiteral("clips"), 2), QStringLiteral("Dossier"));
+    EXPECT_EQ(cell(QStringLiteral("clips"), 3), QLocale(QLocale::French).toString(day, QLocale::ShortFormat));
+    EXPECT_FALSE(cell(QStringLiteral("clips"), 3).contains(QStringLiteral("Mar")));
+    EXPECT_EQ(cell(QStringLiteral("hall.avi"), 1), QStringLiteral("1,0 o"));
+    const QHeaderView& header = *view->header();
+    for (int column = 0; column < header.count(); ++column)
+    {
+        const QString title = header.model()->headerData(column, Qt::Horizontal).toString();
+        EXPECT_GT(header.sectionSize(column), header.fontMetrics().horizontalAdvance(title)) << FromQString(title);
+    }
+    EXPECT_EQ(header.model()->headerData(3, Qt::Horizontal).toString(), QStringLiteral("Dernière modification"));
+    Screenshot(*dialog, "file-dialog-FR");
 }
 
 } // namespace
