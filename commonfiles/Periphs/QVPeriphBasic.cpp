@@ -372,6 +372,7 @@ void CQVPeriphBasic::StartDevice(CQVFluxBasic* previewStream)
     ForEachObject(start, m_audios, m_speakers, m_modules);
     ForEachCallObject(start, m_calls);
     m_started = true;
+    m_connectPoint.SetDeviceStarted(true);
 }
 
 // Virtual cameras have no connection of their own: the PTZ manager feeds them from the first stream.
@@ -402,6 +403,7 @@ void CQVPeriphBasic::StopDevice()
     ForEachObject(stop, m_firstStreams, m_secondStreams, m_audios, m_speakers, m_modules);
     ForEachCallObject(stop, m_calls);
     m_started = false;
+    m_connectPoint.SetDeviceStarted(false);
 }
 
 CQVPeriphBasic::Pause::Pause(CQVPeriphBasic& device)

@@ -175,6 +175,8 @@ public:
     virtual void CreateObjects(bool allChannels);
     virtual CQVVideoBasic* CreateVideo(std::string_view /*codec*/, int /*listIndex*/) { return nullptr; }
     virtual CQVAudioBasic* CreateAudio() { return nullptr; }
+    // Whether CreateAudio makes one: a model may have a microphone whose sound the driver cannot receive.
+    virtual bool OffersAudioIn() const { return GetDescriptor().HasAudioIn(); }
     virtual CQVAudioSpeakerBasic* CreateAudioSpeaker() { return nullptr; }
     virtual CQVModuleIOBasic* CreateModuleIO() { return nullptr; }
     virtual CQVSIPBasic* CreateSIP() { return nullptr; }

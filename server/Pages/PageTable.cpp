@@ -119,7 +119,7 @@ constexpr TPageRow kPages[] = {
     {"video", Make<CQVPropPageVideoBasic, &CQVMyApp::GetVideoList, &CQVMyApp::GetVideoManager>},
     {"users", Make<CQVPropPageListUser, &CQVMyApp::GetUserRightsList>},
     {"user", Make<CQVPropPageUsers, &CQVMyApp::GetUserRightsList, &CQVMyApp::GetVideoList, &CQVMyApp::GetAudioList,
-                  &CQVMyApp::GetAudioSpeakerList>},
+                  &CQVMyApp::GetAudioSpeakerList, &CQVMyApp::GetAllIOPoints>},
     {"archivage", Make<CQVPropPageArchivage, GetServerSettings, &CQVMyApp::GetStoreManager>},
     {"exportation", Make<CQVProppageExportation, &CQVMyApp::GetExportManager, &CQVMyApp::GetRootUser>},
     {"syslog", Make<CQVPropPageLog, &CQVMyApp::GetLog, &CQVMyApp::GetDataDirectory>},

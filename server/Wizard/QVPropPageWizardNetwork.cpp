@@ -44,6 +44,11 @@ CQVPropPageWizardNetwork::CQVPropPageWizardNetwork()
     m_address = AddAddressField(settings, "address", "Adresse IP :", kHostFirstByte);
     m_mask = AddAddressField(settings, "mask", "Masque de sous-réseau :");
     m_gateway = AddAddressField(settings, "gateway", "Passerelle par défaut :", kHostFirstByte);
+    m_noAdapter = form.AddNote("Aucune interface réseau n'est connectée. Branchez un câble réseau ou activez une interface, puis "
+                               "revenez à cette étape par « < Précédent » et « Suivant > » : l'assistant cherchera de nouveau "
+                               "les interfaces.",
+                               "noAdapter");
+    m_noAdapter->hide();
     form.AddStretch();
     setTabOrder(m_interface, m_modify);
     setTabOrder(m_modify, m_address);
@@ -55,6 +60,12 @@ void CQVPropPageWizardNetwork::Initialize()
 {
     m_current = GetData().Adapters.GetAt(0);
     OnModifyClicked();
+    ShowWhetherFound();
+}
+
+void CQVPropPageWizardNetwork::ShowWhetherFound()
+{
+    m_noAdapter->setVisible(m_current == nullptr);
 }
 
 void CQVPropPageWizardNetwork::Fill()
@@ -81,6 +92,7 @@ void CQVPropPageWizardNetwork::Fill()
         Show(m_gateway, m_current->GetGateway());
     }
     OnModifyClicked();
+    ShowWhetherFound();
 }
 
 void CQVPropPageWizardNetwork::SelectCurrent()
@@ -100,8 +112,10 @@ bool CQVPropPageWizardNetwork::Store()
 {
     if (!m_current)
     {
+        // The way back stays open: entering the step again looks for the adapters anew.
         ShowMessage(this, "Aucune interface réseau connectée : impossible de continuer !");
-        GetWizard().EnableButtons(false, false, true);
+        GetWizard().EnableButtons(true, false, true);
+        ShowWhetherFound();
         return false;
     }
     m_current->SetDHCP(false);

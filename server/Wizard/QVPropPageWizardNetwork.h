@@ -9,6 +9,7 @@ class CQVComboBox;
 class CQVEdit;
 class CQVNetworkAdapter;
 class QCheckBox;
+class QLabel;
 
 class CQVPropPageWizardNetwork final : public CQVWizardPage
 {
@@ -23,6 +24,7 @@ private:
     void OnAdapterChosen();
     void OnModifyClicked();
     void SelectCurrent();
+    void ShowWhetherFound();
     CQVNetworkAdapter* GetChosen() const;
 
     CQVComboBox* m_interface;
@@ -30,5 +32,6 @@ private:
     CQVEdit* m_address;
     CQVEdit* m_mask;
     CQVEdit* m_gateway;
+    QLabel* m_noAdapter;                    // what to do when the machine has none
     CQVNetworkAdapter* m_current = nullptr; // one of the wizard's adapters
 };

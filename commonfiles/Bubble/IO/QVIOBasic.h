@@ -62,7 +62,7 @@ public:
 
     // Takes the source's logical side; only its undefined flag when one point is logic and the other analog.
     virtual void CopyValue(const CQVIOBasic& source);
-    void RefreshFromLink(); // a point without a link becomes undefined and keeps its value
+    virtual void RefreshFromLink(); // a point without a link becomes undefined and keeps its value
 
     virtual void CopySettings(const CQVIOBasic& source); // the GUID, the name and the flags
 

@@ -65,15 +65,31 @@ void CQVOutputLogicAction::OnRisingEdge()
         action();
 }
 
+void CQVIODeviceConnect::SetDeviceStarted(bool started)
+{
+    Update([&] { return Change(m_deviceStarted, started); });
+}
+
+void CQVIODeviceConnect::RefreshFromLink()
+{
+    if (GetLink())
+        return CQVOutputOnEdge::RefreshFromLink();
+    std::unique_lock lock(m_mutex);
+    const bool started = m_deviceStarted;
+    lock.unlock();
+    SetValue(started ? 1 : 0);
+}
+
+// Following the device, the point only tells what the device did; acting then could undo what its owner just did.
 void CQVIODeviceConnect::OnRisingEdge()
 {
-    if (DeviceSwitch* device = m_device)
+    if (DeviceSwitch* device = m_device; device && GetLink())
         device->StartDevice(nullptr);
 }
 
 void CQVIODeviceConnect::OnFallingEdge()
 {
-    if (DeviceSwitch* device = m_device)
+    if (DeviceSwitch* device = m_device; device && GetLink())
         device->StopDevice();
 }
 

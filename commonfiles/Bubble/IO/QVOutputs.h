@@ -91,6 +91,8 @@ protected:
     ~DeviceSwitch() = default;
 };
 
+// Linked to a gate, it starts and stops its device on the gate's edges. Without a link it reads as whether the device runs,
+// which the device tells it, and acts on nothing: a gate may then follow the device.
 class CQVIODeviceConnect : public CQVOutputOnEdge
 {
 public:
@@ -98,12 +100,15 @@ public:
 
     std::string_view GetClassName() const override { return "CQVIODeviceConnect"; }
     void SetDevice(DeviceSwitch* device) { m_device = device; }
+    void SetDeviceStarted(bool started); // by the device, on any thread
+    void RefreshFromLink() override;
 
 private:
     void OnRisingEdge() override;
     void OnFallingEdge() override;
 
     std::atomic<DeviceSwitch*> m_device{nullptr};
+    bool m_deviceStarted = false; // under the point's lock
 };
 
 // What the preset and guard-tour outputs drive; the PTZ manager implements it.

@@ -23,6 +23,7 @@ struct CQVPTZBasic::Walk
     CQVTimeout phaseTime;
     CQVGUID presetReached; // where the walk last sent the camera
     std::set<CQVGUID> aimedViews;
+    std::set<CQVGUID> presetsPassedOver; // of an unknown position, said once a start
 
     bool operatorHasControl = false;
     bool operatorMoved = false;

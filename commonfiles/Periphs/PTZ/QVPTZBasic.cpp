@@ -89,9 +89,14 @@ void CQVPTZBasic::RenamePosition(CQVPTZPosition* preset, std::string_view name)
     if (!preset)
         return;
     auto lock = Lock();
-    preset->SetName(name);
+    OnRename(*preset, name);
     lock.unlock();
     ReadPosition(preset, nullptr, true);
+}
+
+void CQVPTZBasic::OnRename(CQVPTZPosition& preset, std::string_view name)
+{
+    preset.SetName(name);
 }
 
 void CQVPTZBasic::RemovePosition(CQVPTZPosition* preset)

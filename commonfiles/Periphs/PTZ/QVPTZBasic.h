@@ -79,7 +79,8 @@ public:
 
     CQVListPTZPosition& GetPositionList() { return m_presets; }
     virtual CQVPTZPosition* AddPosition(std::unique_ptr<CQVPTZPosition> preset);
-    virtual void RenamePosition(CQVPTZPosition* preset, std::string_view name);
+    // Renames the preset, then reads the camera's current position into it, which waits for the camera.
+    void RenamePosition(CQVPTZPosition* preset, std::string_view name);
     virtual void RemovePosition(CQVPTZPosition* preset); // and the steps that use it
 
     CQVListPTZRondeVCam& GetTourList() { return m_tours; }
@@ -104,6 +105,9 @@ protected:
     // A driver that can tell whether the camera took a go-to settles its reply; one that cannot lets it go.
     virtual void OnGoto(const CQVPTZPosition& /*preset*/, int /*speed*/, const CQVVideoBasic* /*video*/, PTZReply /*reply*/) {}
     virtual bool OnReadPosition(CQVPTZPosition& /*preset*/, const CQVVideoBasic* /*video*/) { return false; }
+    // Under the manager's lock, and must not wait: gives the preset its new name, and a driver whose camera keeps its presets
+    // queues what renames the camera's copy. The position is read afterwards, whatever the driver.
+    virtual void OnRename(CQVPTZPosition& preset, std::string_view name);
 
     // On the manager's thread, without its lock; true when it did something. GetThread().Wake() asks for a call.
     virtual bool DriveCamera() { return false; }

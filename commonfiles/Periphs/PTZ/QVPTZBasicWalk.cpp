@@ -1,6 +1,7 @@
 // The requests that move the camera, and the automatic modes that run between an operator's requests.
 #include "Periphs/PTZ/PTZWalk.h"
 #include "Periphs/QVPeriphBasic.h"
+#include "System/Log.h"
 
 bool CQVPTZBasic::Start()
 {
@@ -261,6 +262,10 @@ void CQVPTZBasic::BeginStep(CQVPTZVideoPosition& step)
     ShowIn(nullptr);
     MaskStreams(m_mode == PTZMode::GuardTour && m_currentTour->GetMaskMove() && step.GetTimeGoto() != 0);
     RecallPreset(step.GetPosition(), step.GetSpeed(), step.GetVideo(), true);
+    if (const CQVPTZPosition* preset = step.GetPosition();
+        preset && !preset->IsValid() && m_walk->presetsPassedOver.insert(preset->GetGUID()).second)
+        QV_WARNING("ptz", "%s: the tour \"%s\" passes over the preset \"%s\", whose position has never been stored",
+                   GetPeriph()->GetLabel().c_str(), m_currentTour->GetName().c_str(), preset->GetName().c_str());
 }
 
 // A camera that has restarted has forgotten its views, so each is aimed whenever its stream begins to deliver.

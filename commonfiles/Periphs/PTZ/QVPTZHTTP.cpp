@@ -55,14 +55,11 @@ CQVPTZPosition* CQVPTZHTTP::AddPosition(std::unique_ptr<CQVPTZPosition> preset)
     return added;
 }
 
-void CQVPTZHTTP::RenamePosition(CQVPTZPosition* preset, std::string_view name)
+void CQVPTZHTTP::OnRename(CQVPTZPosition& preset, std::string_view name)
 {
-    if (!preset)
-        return;
-    const auto lock = Lock();
-    Queue(GetPeriph()->BuildPtzRemovePresetRequest(*preset));
-    preset->SetName(name);
-    Queue(GetPeriph()->BuildPtzSetPresetRequest(*preset));
+    Queue(GetPeriph()->BuildPtzRemovePresetRequest(preset));
+    CQVPTZBasic::OnRename(preset, name);
+    Queue(GetPeriph()->BuildPtzSetPresetRequest(preset));
 }
 
 void CQVPTZHTTP::RemovePosition(CQVPTZPosition* preset)

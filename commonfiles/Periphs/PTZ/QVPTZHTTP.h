@@ -17,7 +17,6 @@ public:
 
     // These also keep the presets of a camera that stores them.
     CQVPTZPosition* AddPosition(std::unique_ptr<CQVPTZPosition> preset) override;
-    void RenamePosition(CQVPTZPosition* preset, std::string_view name) override;
     void RemovePosition(CQVPTZPosition* preset) override;
 
 protected:
@@ -25,6 +24,7 @@ protected:
 
     void OnMove(const TPTZMove& move, const CQVVideoBasic* video) override;
     void OnGoto(const CQVPTZPosition& preset, int speed, const CQVVideoBasic* video, PTZReply reply) override;
+    void OnRename(CQVPTZPosition& preset, std::string_view name) override;
     uint32_t GetReplyTimeout() const override { return kReplyTimeoutMs; }
     bool OnReadPosition(CQVPTZPosition& preset, const CQVVideoBasic* video) override; // a failure leaves it not valid
     bool DriveCamera() override;

@@ -108,7 +108,7 @@ void CQVPropPagePeriphBasic::UpdateControls()
         m_channels[channel]->setVisible(channel < CountChannelBoxes());
 
     const bool ownAudio = !IsVideoServer() && !model.HasSIPAudio();
-    m_audioIn->setEnabled(ownAudio && model.HasAudioIn());
+    m_audioIn->setEnabled(ownAudio && m_device->OffersAudioIn());
     m_audioOut->setEnabled(ownAudio && model.HasAudioOut());
     m_ptz->setEnabled(model.HasPTZ() && !IsVideoServer());
     m_ownParameters->setEnabled(m_device->OffersDefaultParameters());

@@ -75,6 +75,10 @@ StepListPage::StepListPage(TPageFlags flags, std::string_view title) : LivePage(
     addTime("travel", "Temps de déplacement :", m_travel, m_travelUnit);
     addTime("view", "Temps de visualisation :", m_view, m_viewUnit);
     m_fields = times.AddColumn("stepFields");
+    m_passedOver = group.AddNote("Les étapes dont la préposition est indéfinie sont passées : mémorisez d'abord sa position sur "
+                                 "la page de la préposition.",
+                                 "passedOver");
+    m_passedOver->hide();
 
     Form simulation = form.AddGroup("Simulation");
     Form row = simulation.AddRow();
@@ -117,6 +121,7 @@ void StepListPage::FillLists()
     const QSignalBlocker blockSteps(m_steps);
     m_presets->clear();
     m_steps->clear();
+    m_passedOver->hide();
     if (!m_device)
         return;
     CQVPTZBasic& manager = GetManager();
@@ -132,11 +137,14 @@ void StepListPage::FillLists()
     const CQVPTZRondeVCam* tour = manager.GetCurrentTour();
     if (!tour || m_selectedStep >= tour->GetSize())
         m_selectedStep = -1;
+    bool passesOver = false;
     for (int index = 0; tour && index < tour->GetSize(); ++index)
     {
         const CQVPTZPosition* preset = tour->GetAt(index)->GetPosition();
         m_steps->addItem(ToQString(preset ? preset->GetName() : std::string()));
+        passesOver = passesOver || (preset && !preset->IsValid());
     }
+    m_passedOver->setVisible(passesOver);
     m_steps->setCurrentRow(m_selectedStep);
     ShowStep();
 }

@@ -16,6 +16,7 @@ class CQVPTZBasic;
 class CQVPTZPosition;
 class CQVPTZRondeVCam;
 class CQVPTZVideoPosition;
+class QLabel;
 class QListWidget;
 
 class StepListPage : public LivePage
@@ -74,6 +75,7 @@ private:
     std::optional<Form> m_fields;
     QListWidget* m_presets;
     QListWidget* m_steps;
+    QLabel* m_passedOver; // shown while a step's preset has no known position
     std::vector<QWidget*> m_arrows;
     CQVEdit* m_travel;
     CQVComboBox* m_travelUnit;

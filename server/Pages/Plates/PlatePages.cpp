@@ -131,11 +131,14 @@ void CQVPropPagePlaque::ApplyAndShow()
     Fill();
 }
 
+// Trimmed as an import is, so that a blank typed by chance makes no plate that no reader gives.
 void CQVPropPagePlaque::OnAddPlate()
 {
-    if (!m_list || m_plate->GetText().empty())
+    const std::string typed = m_plate->GetText();
+    const std::string_view plate = Trim(typed, kBlanks);
+    if (!m_list || plate.empty())
         return;
-    m_list->AddPlate(m_plate->GetText());
+    m_list->AddPlate(plate);
     ApplyAndShow();
 }
 

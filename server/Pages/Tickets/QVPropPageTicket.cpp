@@ -5,6 +5,7 @@
 #include "Pages/Devices/QVDialConfigCOM.h"
 #include "Pages/PortValidator.h"
 #include "Pages/TextRules.h"
+#include "System/NativeText.h"
 #include "Ticket/QVTicketCaisse.h"
 #include "Toolkit/Prompts.h"
 
@@ -15,11 +16,18 @@ namespace
 {
 
 constexpr std::pair<TillProtocol, std::string_view> kProtocols[] = {
-    {TillProtocol::RawText, "ANSI"},       // not translated
-    {TillProtocol::Magic, "Magic"},        // not translated
-    {TillProtocol::Strator, "Strator"},    // not translated
-    {TillProtocol::Tacticash, "Tactic4$h"} // not translated
-};                                         // not translated
+    {TillProtocol::RawText, "ANSI"},         // not translated
+    {TillProtocol::Magic, "Magic"},          // not translated
+    {TillProtocol::Strator, "Strator"},      // not translated
+    {TillProtocol::Tacticash, "Tactic4$h"},  // not translated
+    {TillProtocol::Pharmagest, "Pharmagest"} // not translated
+};                                           // not translated
+
+// The device that the port name stands for, as the till will open it: "COM1" is /dev/ttyS0.
+std::string GetSerialDeviceText(std::string_view portName)
+{
+    return portName.empty() ? std::string() : FromNative(platform::GetSerialDevicePath(ToNative(portName)));
+}
 
 } // namespace
 
@@ -32,6 +40,7 @@ CQVPropPageTicket::CQVPropPageTicket(CQVListTicketCaisse& tills) : CQVMyProperty
     Form serial = connection.AddRow();
     m_serial = serial.AddRadio("serial", "Port COM", [this] { OnConnectionClicked(false); });
     m_serialSettings = serial.AddButton("serialSettings", "Paramètres...", [this] { OnSerialSettings(); });
+    m_serialDevice = serial.AddValue("serialDevice");
     Form tcp = connection.AddRow();
     m_tcp = tcp.AddRadio("tcp", "Port TCP", [this] { OnConnectionClicked(true); });
     m_port = tcp.AddNumber("port", {});
@@ -65,6 +74,7 @@ void CQVPropPageTicket::ShowConnection()
 {
     const bool tcp = m_tcp->isChecked();
     m_serialSettings->setEnabled(!tcp);
+    SetPlainText(m_serialDevice, tcp ? std::string() : GetSerialDeviceText(m_till->GetPortName()));
     m_port->setEnabled(tcp);
     if (tcp)
         m_port->SetNumber(m_till->GetTCPPort());
@@ -104,6 +114,7 @@ void CQVPropPageTicket::OnSerialSettings()
         return;
     m_till->SetPortName(dialog.GetPortName());
     m_till->SetSerialParameters(dialog.GetSettings());
+    ShowConnection();
 }
 
 // The typed values are stored first, so the rebuilt tree loses none of them; a refusal puts the box back.

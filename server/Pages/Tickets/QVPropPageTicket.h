@@ -35,6 +35,7 @@ private:
     QRadioButton* m_serial;
     QRadioButton* m_tcp;
     QWidget* m_serialSettings;
+    QLabel* m_serialDevice; // the device that the serial port name stands for
     CQVEdit* m_port;
     CQVComboBox* m_protocol;
     QCheckBox* m_record;

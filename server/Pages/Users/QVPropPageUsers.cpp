@@ -1,5 +1,8 @@
 #include "Pages/Users/QVPropPageUsers.h"
 
+#include "Automaton/QVPorteBasic.h"
+#include "Bubble/IO/QVListIO.h"
+#include "Pages/PointLabel.h"
 #include "Periphs/Audio/QVAudioBasic.h"
 #include "Periphs/Audio/QVAudioSpeakerBasic.h"
 #include "Periphs/QVPeriphBasic.h"
@@ -19,6 +22,10 @@ constexpr RightsTab::TColumn kAudioInputRights[] = {{Right::LiveRead, "live", "E
                                                     kPlayback,
                                                     {Right::Exportation, "export", "Exportation", "Exportation de l'audio"}};
 constexpr RightsTab::TColumn kAudioOutputRights[] = {{Right::LiveRead, "live", "Diffusion", "Diffusion en temps réel"}};
+constexpr RightsTab::TColumn kPointRights[] = {{Right::LiveRead, "live", "Lecture", "Lecture en temps réel"},
+                                               kPlayback,
+                                               {Right::PtzWrite, "write", "Ecriture", "Ecriture"},
+                                               {Right::Exportation, "export", "Exportation", "Exportation"}};
 
 template <class Stream>
 std::vector<RightsTab::TTarget> ListTargets(const std::vector<Stream*>& streams)
@@ -26,6 +33,18 @@ std::vector<RightsTab::TTarget> ListTargets(const std::vector<Stream*>& streams)
     std::vector<RightsTab::TTarget> targets;
     for (const Stream* stream : streams)
         targets.push_back({stream->GetGUID(), stream->GetName(), stream->GetPeriph() && stream->GetPeriph()->GetPTZ()});
+    return targets;
+}
+
+// A client may write a virtual input alone, with the right that steers a camera.
+std::vector<RightsTab::TTarget> ListTargets(const CQVListIOBasic& points)
+{
+    std::vector<RightsTab::TTarget> targets;
+    for (const CQVIOBasic* point : points)
+    {
+        if (!IsConstantPoint(point))
+            targets.push_back({point->GetGUID(), GetPointLabel(*point), point->IsVirtual() && point->IsInput()});
+    }
     return targets;
 }
 
@@ -38,9 +57,9 @@ CQVObject& CQVPropPageListUser::AppendItem()
 
 CQVPropPageUsers::CQVPropPageUsers(CQVListUserRights& users, const std::vector<CQVVideoBasic*>& videos,
                                    const std::vector<CQVAudioBasic*>& audioInputs,
-                                   const std::vector<CQVAudioSpeakerBasic*>& audioOutputs)
+                                   const std::vector<CQVAudioSpeakerBasic*>& audioOutputs, const CQVListIOBasic& points)
     : CQVMyPropertyPage(kObjectPage), m_users(users), m_videoList(videos), m_audioInputList(audioInputs),
-      m_audioOutputList(audioOutputs)
+      m_audioOutputList(audioOutputs), m_pointList(points)
 {
     Form form(this);
     Form account = form.AddGroup("Utilisateur");
@@ -51,10 +70,12 @@ CQVPropPageUsers::CQVPropPageUsers(CQVListUserRights& users, const std::vector<C
     m_videos = MakeChild<RightsTab>(m_copy, "Droits d'accès aux vidéos", "Vidéo", kVideoRights);
     m_audioInputs = MakeChild<RightsTab>(m_copy, "Droits d'accès à l'audio", "Audio", kAudioInputRights);
     m_audioOutputs = MakeChild<RightsTab>(m_copy, "Droits d'accès à l'audio", "Audio", kAudioOutputRights);
+    m_points = MakeChild<RightsTab>(m_copy, "Droits d'accès aux entrées/sorties", "I/O", kPointRights);
     QTabWidget* tabs = form.AddTabs("rights");
     tabs->addTab(m_videos, ToQString("Vidéos"));
     tabs->addTab(m_audioInputs, ToQString("Audios In"));
     tabs->addTab(m_audioOutputs, ToQString("Audios Out"));
+    tabs->addTab(m_points, ToQString("Entrées/Sorties"));
 }
 
 void CQVPropPageUsers::SetObject(const CQVTreeObject& node)
@@ -77,6 +98,7 @@ void CQVPropPageUsers::Fill()
     m_videos->SetTargets(ListTargets(m_videoList));
     m_audioInputs->SetTargets(ListTargets(m_audioInputList));
     m_audioOutputs->SetTargets(ListTargets(m_audioOutputList));
+    m_points->SetTargets(ListTargets(m_pointList));
 }
 
 std::string_view CQVPropPageUsers::FindRefusal() const

@@ -9,6 +9,7 @@
 
 class CQVAudioBasic;
 class CQVAudioSpeakerBasic;
+class CQVListIOBasic;
 class CQVListUserRights;
 class CQVVideoBasic;
 
@@ -31,9 +32,10 @@ private:
 class CQVPropPageUsers final : public CQVMyPropertyPage
 {
 public:
-    // The lists of streams are the application's own, which follow each rebuild of the devices.
+    // The lists of streams and points are the application's own, which follow each rebuild of the devices.
     CQVPropPageUsers(CQVListUserRights& users, const std::vector<CQVVideoBasic*>& videos,
-                     const std::vector<CQVAudioBasic*>& audioInputs, const std::vector<CQVAudioSpeakerBasic*>& audioOutputs);
+                     const std::vector<CQVAudioBasic*>& audioInputs, const std::vector<CQVAudioSpeakerBasic*>& audioOutputs,
+                     const CQVListIOBasic& points);
 
     void SetObject(const CQVTreeObject& node) override;
     void Fill() override;
@@ -47,6 +49,7 @@ private:
     const std::vector<CQVVideoBasic*>& m_videoList;
     const std::vector<CQVAudioBasic*>& m_audioInputList;
     const std::vector<CQVAudioSpeakerBasic*>& m_audioOutputList;
+    const CQVListIOBasic& m_pointList;
     CQVUserRights* m_user = nullptr;
     CQVUserRights m_copy;
     CQVEdit* m_name;
@@ -55,4 +58,5 @@ private:
     RightsTab* m_videos;
     RightsTab* m_audioInputs;
     RightsTab* m_audioOutputs;
+    RightsTab* m_points;
 };

@@ -179,6 +179,30 @@ TEST(IOPoints, ActingOutputsActOnceAnEdgeWhateverTheirPolarity)
     }
 }
 
+// Unlinked, the point reads as its device runs, from the first cycle on, and leaves the device alone; a gate drives it.
+TEST(IOPoints, ADeviceConnectionReadsAsItsDeviceRunsUntilAGateDrivesIt)
+{
+    Targets device;
+    CQVIODeviceConnect connect;
+    connect.SetDevice(&device);
+    const auto cycle = [&] {
+        connect.ReadIn();
+        connect.RefreshFromLink();
+        connect.WriteOut();
+        return connect.IsUndefined() ? '?' : static_cast<char>('0' + connect.GetValue());
+    };
+    EXPECT_EQ(cycle(), '0');
+    connect.SetDeviceStarted(true);
+    EXPECT_EQ(cycle(), '1');
+    EXPECT_FALSE(connect.IsRawUndefined());
+    connect.SetDeviceStarted(false);
+    EXPECT_EQ(cycle(), '0');
+    EXPECT_EQ(device.calls, "");
+
+    Drive(connect, "1");
+    EXPECT_EQ(device.calls, "start ");
+}
+
 TEST(IOPoints, ACalendarOutsideItsRangesReadsAsOn)
 {
     const Targets calendar;

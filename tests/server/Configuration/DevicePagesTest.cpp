@@ -391,6 +391,36 @@ TEST_F(DevicePages, RefreshListsEveryMakerAndAddsWhatTheFactoryCanBuild)
     EXPECT_THAT(devices.Output(), HasSubstr("asked /tovuscreenrecorder?"));
 }
 
+// The AXIS 214 PTZ has a microphone, but its driver does not know how to receive its sound.
+TEST_F(DevicePages, AudioInIsOfferedOnlyWhereTheDriverReceivesTheSound)
+{
+    const struct
+    {
+        std::string_view model;
+        bool offered;
+    } rows[] = {{"AXIS 214 PTZ", false}, {"AXIS M1054", true}};
+    for (int index = 0; const auto& [model, offered] : rows)
+    {
+        SCOPED_TRACE(model);
+        AddByHand(model, "10.0.0." + std::to_string(index + 2), 80);
+        ASSERT_EQ(m_app.GetDeviceList().GetSize(), index + 1);
+        Select(Device(index).GetLabel());
+        EXPECT_EQ(Find(*m_dialog, "audioIn").isEnabled(), offered);
+        if (offered)
+        {
+            Click("audioIn");
+            EXPECT_FALSE(Device(index).GetAudioList().IsEmpty());
+        }
+        else
+        {
+            CheckShots(*m_dialog, "device-no-audio-in");
+        }
+        SetLanguage("FR");
+        Select("Périphériques");
+        ++index;
+    }
+}
+
 TEST_F(DevicePages, TheFtpCameraHasItsOwnPage)
 {
     AddByHand("Caméra FTP", "10.0.0.1", 21);

@@ -14,6 +14,7 @@
 #include "Notification/QVHTTPNotifyOut.h"
 #include "Notification/QVTCPNotifyOut.h"
 #include "Notification/QVTCPNotifyServer.h"
+#include "PageShots.h"
 #include "Pages/Automaton/GateFields.h"
 #include "Pages/PointLabel.h"
 #include "Pages/Tickets/QVPropPageTicket.h"
@@ -1241,6 +1242,60 @@ TEST_F(LogicPages, ATillTakesAPortOnlyWhenItsModeChangesToTCP)
     Click("delete");
     EXPECT_TRUE(m_app.GetTicketCaisseList().IsEmpty());
     EXPECT_FALSE(GetPortManager().IsReserved(picked));
+}
+
+TEST_F(LogicPages, ATillPageOffersEveryFormatAndNamesItsSerialDevice)
+{
+    CQVTicketCaisse& till = *m_app.GetTicketCaisseList().AddNew();
+    till.SetName("Officine");
+    till.SetMode(TillMode::Serial);
+    till.SetPortName("COM2");
+    till.SetProtocol(TillProtocol::Pharmagest);
+    m_app.RefreshAll();
+    Open();
+    Select("Officine");
+    EXPECT_THAT(Items("protocol"), ElementsAre("ANSI", "Magic", "Strator", "Tactic4$h", "Pharmagest"));
+    EXPECT_EQ(Text("protocol"), "Pharmagest");
+    EXPECT_EQ(Text("serialDevice"), "/dev/ttyS1");
+    CheckShots(*m_dialog, "till-serial");
+    SetLanguage("FR");
+    Leave();
+    EXPECT_THAT(m_screen.TakeMessages(), IsEmpty());
+    EXPECT_EQ(till.GetProtocol(), TillProtocol::Pharmagest);
+
+    Select("Officine");
+    Click("tcp");
+    EXPECT_EQ(Text("serialDevice"), "");
+    Click("serial");
+    EXPECT_EQ(Text("serialDevice"), "/dev/ttyS1");
+}
+
+// Unlinked, a device's connection point reads as the device runs, so that a gate built on it fires; the point then acts on
+// nothing.
+TEST_F(LogicPages, AGateOnADeviceConnectionFollowsTheDevice)
+{
+    CQVPeriphBasic& camera = AddCamera("Cour");
+    m_app.RefreshAll();
+    Open();
+    AddGate("Suiveur");
+    Choose(*m_dialog, "input1", GetPointLabel(camera.GetConnectPoint()));
+    ASSERT_TRUE(MakeOutput("Témoin"));
+    Leave();
+    EXPECT_THAT(m_screen.TakeMessages(), IsEmpty());
+    const CQVOutputVirtual& lamp = *Automaton().GetVirtualOutputs().GetAt(0);
+    m_dialog.reset();
+
+    m_app.GetTCPNotifyServer().SetPort(FreePort());
+    ASSERT_TRUE(m_app.StartServer().Succeeded());
+    const auto lampShows = [&](int32_t value) {
+        return RunUntil([&] { return !lamp.IsUndefined() && lamp.GetValue() == value; });
+    };
+    EXPECT_TRUE(lampShows(1));
+    camera.StopDevice();
+    EXPECT_TRUE(lampShows(0));
+    EXPECT_FALSE(camera.IsStarted());
+    camera.StartDevice();
+    EXPECT_TRUE(lampShows(1));
 }
 
 TEST_F(LogicPages, TheSIPBoxesAddAndRemoveTheCallsAudioNodes)

@@ -11,6 +11,7 @@
 #include "Toolkit/QVControls.h"
 #include "Toolkit/QVJpegControl.h"
 #include "support/OnvifCamera.h"
+#include "support/VendorCamera.h"
 
 #include <QListWidget>
 #include <QSlider>
@@ -390,6 +391,49 @@ TEST_F(PTZPages, AVirtualCameraIsAStreamOfTheDevice)
     ClickItem("steps", "Portail");
     Click("removeStep");
     EXPECT_EQ(streams(), before);
+}
+
+// An AXIS 214 PTZ takes its orders over HTTP: "Mémoriser" asks it where it stands, and a tour says which of its steps it passes
+// over for want of a position.
+TEST_F(PTZPages, StoringAPresetOfAnHttpCameraReadsItsPosition)
+{
+    const VendorCamera peer(std::map<std::string, std::string>{{"axis", "axis-207"}});
+    CQVListPeriphBasic& devices = m_app.GetDeviceList();
+    std::unique_ptr<CQVPeriphBasic> device = devices.CreateByType(0x01010019);
+    ASSERT_NE(device, nullptr);
+    device->SetAddress("127.0.0.1");
+    device->SetPort(peer.Port("axis"));
+    device->SetCredentials(true, "admin", "secret");
+    CQVPeriphBasic& dome = *devices.AddWithObjects(std::move(device), true);
+    if (!dome.GetPTZ())
+        dome.CreatePTZ();
+    CQVPTZBasic& manager = *dome.GetPTZ();
+    EXPECT_EQ(manager.GetClassName(), "CQVPTZHTTP");
+    manager.SetMode(PTZMode::GuardTour);
+    OpenAdvanced();
+
+    for (const std::string_view name : {"Portail", "Parking"})
+    {
+        Select("Prépositions");
+        Click("add");
+        Type("name", name);
+        EXPECT_EQ(TextOf(*m_dialog, "coordinates"), "Indéfini");
+    }
+    Select("Portail");
+    Click("store");
+    EXPECT_EQ(TextOf(*m_dialog, "coordinates"), "P=12,500000 ; T=-3,000000 ; Z=100,000000");
+    EXPECT_EQ(peer.CountRequests("axis", "GET /axis-cgi/com/ptz.cgi?query=position"), 1);
+    EXPECT_TRUE(manager.GetPositionList().GetAt(0)->IsValid());
+    CheckShots("ptz-preset-stored");
+
+    Select("Nouvelle ronde (défaut)");
+    ClickItem("presets", "Portail");
+    Click("addStep");
+    EXPECT_FALSE(IsShown("passedOver"));
+    ClickItem("presets", "Parking");
+    Click("addStep");
+    EXPECT_TRUE(IsShown("passedOver"));
+    CheckShots("ptz-tour-passed-over");
 }
 
 // The whole of it against the simulated camera: presets stored by the mouse, a tour simulated, a selection on event that

@@ -69,7 +69,8 @@ TEST_F(PlatePages, PlatesAreTypedImportedAndExported)
     CQVPlaque& list = *m_app.GetPlaqueList().GetAt(0);
     EXPECT_EQ(list.GetName(), "Nouvelle liste");
     Type("name", "Personnel");
-    for (const std::string_view plate : {"zz1", "aa1", "Zz1", "é-2"})
+    // Typed plates are trimmed as imported ones are, and blanks alone make none.
+    for (const std::string_view plate : {"zz1", "  aa1 ", "Zz1 ", "é-2", "   "})
     {
         Type("plate", plate);
         Click("addPlate");

@@ -1,5 +1,7 @@
+#include "Automaton/QVAutomate.h"
 #include "DialogFixture.h"
 #include "Dialogs/QVDialRebuildBDD.h"
+#include "Pages/PointLabel.h"
 #include "Periphs/Drivers/ONVIF/QVPeriphONVIF.h"
 #include "Store/QVBubbleStoreManager.h"
 #include "platform/Disks.h"
@@ -7,6 +9,7 @@
 
 #include <QHeaderView>
 #include <QLabel>
+#include <QTabWidget>
 #include <filesystem>
 
 using testing::ElementsAre;
@@ -242,6 +245,44 @@ TEST_F(SitePagesTest, ApplyToAllTouchesSteeringOnlyFromASteerableCamera)
     Select("Droits Utilisateurs");
     EXPECT_TRUE(user.HasRight(dome.GetGUID(), Right::PtzWrite));
     EXPECT_FALSE(user.HasRight(yard, Right::PtzWrite));
+}
+
+// A virtual input made on its page may be written by a client whose user has the right, which only the points tab grants.
+TEST_F(SitePagesTest, AVirtualInputIsGivenToAUserOnThePointsTab)
+{
+    AddCamera("yard");
+    CQVUserRights& user = AddUser("ann");
+    user.SetPassword("a");
+    Open();
+    Select("Entrées virtuelles");
+    Click("add");
+    ASSERT_EQ(m_app.GetAutomate().GetVirtualInputList().GetSize(), 1);
+    const CQVInputVirtual& button = *m_app.GetAutomate().GetVirtualInputList().GetAt(0);
+
+    Select("ann");
+    auto& tabs = test::Find<QTabWidget>(*m_dialog, "rights");
+    ASSERT_EQ(tabs.count(), 4);
+    EXPECT_EQ(FromQString(tabs.tabText(3)), "Entrées/Sorties");
+    tabs.setCurrentIndex(3);
+    const auto rowOf = [&](const std::string& label) {
+        for (int row = 0; row < Objects().topLevelItemCount(); ++row)
+            if (FromQString(Objects().topLevelItem(row)->text(0)) == label)
+                return row;
+        return -1;
+    };
+    const int buttonRow = rowOf(GetPointLabel(button));
+    ASSERT_GE(buttonRow, 0);
+    const int deviceRow = rowOf(GetPointLabel(m_app.GetDeviceList().GetAt(0)->GetConnectPoint()));
+    ASSERT_GE(deviceRow, 0);
+    ClickRow(deviceRow);
+    EXPECT_FALSE(test::Find(*m_dialog, "write").isEnabled());
+    ClickRow(rowOf(GetPointLabel(button)));
+    Click("write");
+    Click("live");
+    CheckTranslations("user-points");
+    Select("Droits Utilisateurs");
+    EXPECT_TRUE(user.HasRight(button.GetGUID(), Right::PtzWrite));
+    EXPECT_TRUE(user.HasRight(button.GetGUID(), Right::LiveRead));
 }
 
 } // namespace

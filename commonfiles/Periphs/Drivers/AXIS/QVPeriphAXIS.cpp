@@ -102,11 +102,16 @@ CQVVideoBasic* CQVPeriphAXIS::CreateVideo(std::string_view codec, int listIndex)
 }
 
 // Only the 5.x stream carries the sound; the receive request of the older generations is not known.
+bool CQVPeriphAXIS::OffersAudioIn() const
+{
+    return GetDescriptor().HasAudioIn() && m_row.extra.generation == AxisGeneration::V5 && GetDescriptor().HasVideo(0);
+}
+
 CQVAudioBasic* CQVPeriphAXIS::CreateAudio()
 {
     if (!GetDescriptor().HasAudioIn())
         return nullptr;
-    if (m_row.extra.generation != AxisGeneration::V5 || !GetDescriptor().HasVideo(0))
+    if (!OffersAudioIn())
     {
         QV_WARNING("device", "%s: no audio input, its request is unknown for this model", GetTypeName().c_str());
         return nullptr;

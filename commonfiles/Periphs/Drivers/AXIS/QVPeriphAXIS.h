@@ -105,6 +105,7 @@ public:
 
     CQVVideoBasic* CreateVideo(std::string_view codec, int listIndex) override;
     CQVAudioBasic* CreateAudio() override;
+    bool OffersAudioIn() const override;
     CQVAudioSpeakerBasic* CreateAudioSpeaker() override;
     CQVModuleIOBasic* CreateModuleIO() override;
     CQVPTZBasic* CreatePTZ() override;

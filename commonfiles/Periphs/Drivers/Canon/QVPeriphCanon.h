@@ -68,6 +68,7 @@ public:
 
     CQVVideoBasic* CreateVideo(std::string_view codec, int listIndex) override;
     CQVAudioBasic* CreateAudio() override;
+    bool OffersAudioIn() const override { return false; } // see CreateAudio
     CQVAudioSpeakerBasic* CreateAudioSpeaker() override;
     CQVModuleIOBasic* CreateModuleIO() override;
     CQVPTZBasic* CreatePTZ() override;

@@ -62,13 +62,12 @@ CQVPTZPosition* CQVPTZONVIF::AddPosition(std::unique_ptr<CQVPTZPosition> preset)
     return added;
 }
 
-void CQVPTZONVIF::RenamePosition(CQVPTZPosition* preset, std::string_view name)
+// A camera that keeps the presets stores its current position under the new name too.
+void CQVPTZONVIF::OnRename(CQVPTZPosition& preset, std::string_view name)
 {
-    if (!preset || !m_device.GetUsePreposition())
-        return CQVPTZBasic::RenamePosition(preset, name);
-    const auto lock = Lock();
-    preset->SetName(name);
-    QueueStore(*preset);
+    CQVPTZBasic::OnRename(preset, name);
+    if (m_device.GetUsePreposition())
+        QueueStore(preset);
 }
 
 void CQVPTZONVIF::RemovePosition(CQVPTZPosition* preset)

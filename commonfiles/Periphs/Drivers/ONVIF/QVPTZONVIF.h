@@ -18,12 +18,12 @@ public:
     std::string_view GetClassName() const override { return "CQVPTZONVIF"; }
 
     CQVPTZPosition* AddPosition(std::unique_ptr<CQVPTZPosition> preset) override;
-    void RenamePosition(CQVPTZPosition* preset, std::string_view name) override;
     void RemovePosition(CQVPTZPosition* preset) override;
 
 protected:
     void OnMove(const TPTZMove& move, const CQVVideoBasic* video) override;
     void OnGoto(const CQVPTZPosition& preset, int speed, const CQVVideoBasic* video, PTZReply reply) override;
+    void OnRename(CQVPTZPosition& preset, std::string_view name) override;
     uint32_t GetReplyTimeout() const override { return CQVOnvifClient::kTimeoutMs; }
     bool OnReadPosition(CQVPTZPosition& preset, const CQVVideoBasic* video) override;
     bool DriveCamera() override;

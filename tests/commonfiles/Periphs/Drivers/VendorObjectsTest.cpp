@@ -149,6 +149,57 @@ TEST_F(VendorObjects, PresetsOfAnAxisCameraAndChannelTravelWithDots)
     channel.StopDevice();
 }
 
+// "Mémoriser" renames a preset and reads where the camera stands, whichever manager drives it.
+TEST_F(VendorObjects, RenamingAPresetReadsThePositionOfTheCamera)
+{
+    const test::FrenchNumbers french;
+    ASSERT_TRUE(french.IsActive());
+    test::HttpCamera camera([](const std::string& target, const std::string& /*header*/) {
+        if (target.ends_with("query=position"))
+            return test::HttpCamera::Reply("pan=12.25\ntilt=-3.5\nzoom=100\n");
+        if (target == "/-wvhttp-01-/GetCameraInfo")
+            return test::HttpCamera::Reply("pan_current_value=12.25\r\ntilt_current_value=-3.5\r\nzoom_current_value=100\r\n");
+        return test::HttpCamera::Reply("OK\r\n");
+    });
+    struct TCase
+    {
+        PeriphType type;
+        std::string_view manager;
+    };
+    // An AXIS 214 PTZ, a Q6032 and a Canon VB-H41.
+    for (const TCase& row : {TCase{0x01010019, "CQVPTZHTTP"}, {0x01010034, "CQVPTZHTTP2"}, {0x01190007, "CQVPTZHTTP2"}})
+    {
+        CQVPeriphBasic& device = Add(row.type, camera);
+        CQVPTZBasic* manager = StartWithManager(device);
+        ASSERT_NE(manager, nullptr) << row.type;
+        EXPECT_EQ(manager->GetClassName(), row.manager);
+        CQVPTZPosition* preset = manager->AddPosition(std::make_unique<CQVPTZPosition>());
+        manager->RenamePosition(preset, "Portail");
+        EXPECT_EQ(preset->GetName(), "Portail");
+        EXPECT_TRUE(preset->IsValid()) << row.type;
+        EXPECT_EQ(std::tuple(preset->GetPan(), preset->GetTilt(), preset->GetZoom()), std::tuple(12.25F, -3.5F, 100.0F))
+            << row.type;
+        device.StopDevice();
+    }
+
+    // A channel of a video server keeps its presets by name on the server, which can tell no position.
+    CQVPeriphBasic& server = Add(0x02010013, camera); // an M7014
+    server.CreateObjects(true);
+    CQVPeriphBasic& channel = *server.GetChildList()->GetAt(1);
+    channel.CopyConnection(server);
+    CQVPTZBasic* channelManager = StartWithManager(channel);
+    ASSERT_NE(channelManager, nullptr);
+    auto named = std::make_unique<CQVPTZPosition>();
+    named->SetName("Quai 2");
+    CQVPTZPosition* stored = channelManager->AddPosition(std::move(named));
+    channelManager->RenamePosition(stored, "Quai 3");
+    ASSERT_TRUE(camera.WaitToHear("/axis-cgi/com/ptz.cgi?&camera=2&setserverpresetname=Quai%203"));
+    EXPECT_EQ(camera.Heard("/axis-cgi/com/ptz.cgi?&camera=2&removeserverpresetname=").back(),
+              "/axis-cgi/com/ptz.cgi?&camera=2&removeserverpresetname=Quai%202");
+    EXPECT_EQ(stored->GetCoordinatesText(), "Défini sur le périphérique");
+    channel.StopDevice();
+}
+
 TEST_F(VendorObjects, ACanonReadsItsPositionAndGoesBackToIt)
 {
     const test::FrenchNumbers french;

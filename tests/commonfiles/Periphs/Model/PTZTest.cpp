@@ -110,6 +110,20 @@ TEST_F(PTZTour, KeepsItsOrderAndItsTimesAndYieldsToTheOperator)
     EXPECT_TRUE(m_ptz.IsConnected()) << "silence is no loss of connection";
 }
 
+// A preset whose position was never read cannot be gone to: the tour passes over it, and the log says so once.
+TEST_F(PTZTour, PassesOverAPresetOfUnknownPositionAndSaysSoOnce)
+{
+    const test::LogCapture log(LogLevel::Warning);
+    m_ptz.SetMode(PTZMode::GuardTour);
+    AddStep("door");
+    AddStep("yard").GetPosition()->SetValid(false);
+    std::vector<std::string> orders = After(0);
+    for (int second = 0; second < 8; ++second)
+        std::ranges::copy(After(1000), std::back_inserter(orders));
+    EXPECT_THAT(orders, ElementsAre("door", "door", "door")); // at 0, 4 and 8 s
+    EXPECT_EQ(log.Count("passes over the preset \"yard\""), 1U);
+}
+
 TEST_F(PTZTour, ADeletedTourLeavesTheDefaultOneCurrent)
 {
     m_ptz.SetMode(PTZMode::GuardTour);

@@ -152,6 +152,31 @@ TEST_F(WizardPages, LeavingTheNetworkStepMakesTheAdapterStaticAndListsAdaptersBy
     EXPECT_FALSE(Data().Adapters.GetAt(1)->IsModified());
 }
 
+// A machine without adapters is no dead end: the step says what to do, and going back and forth looks for them again.
+TEST_F(WizardPages, TheNetworkStepWithoutAdaptersSaysWhatToDoAndLetsTheOperatorGoBack)
+{
+    m_network.adapters.clear();
+    Open();
+    Next();
+    EXPECT_TRUE(IsShown("noAdapter"));
+    Click("next");
+    EXPECT_THAT(m_screen.TakeMessages(), ElementsAre("Aucune interface réseau connectée : impossible de continuer !"));
+    EXPECT_EQ(Step(), 1);
+    EXPECT_FALSE(IsEnabled("next"));
+    EXPECT_TRUE(IsEnabled("previous"));
+    CheckShots(*m_wizard, "wizard-no-adapter");
+    SetLanguage("FR");
+
+    m_network.adapters = {MakeAdapter("eth0", "192.168.1.10", "255.255.255.0", "192.168.1.1")};
+    Click("previous");
+    EXPECT_EQ(Step(), 0);
+    Next();
+    EXPECT_EQ(Step(), 1);
+    EXPECT_FALSE(IsShown("noAdapter"));
+    EXPECT_EQ(TextOf("interface"), "eth0");
+    EXPECT_TRUE(IsEnabled("next"));
+}
+
 TEST_F(WizardPages, ARefusedChangeOfInterfaceSelectsTheFormerOneAgainWithWhatWasTyped)
 {
     Open();

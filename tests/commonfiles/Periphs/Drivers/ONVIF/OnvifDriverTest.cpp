@@ -382,7 +382,10 @@ TEST_F(OnvifDriver, KeepsPresetsInTheCameraWhenAsked)
     CQVPTZBasic& ptz = *device->GetPTZ();
     CQVPTZPosition* preset = ptz.GetPositionList().GetAt(0);
     ptz.Start();
+    // The camera stores the preset, and the server reads where it is, as for a preset of its own.
+    const size_t reads = camera->Requests("GetStatus").size();
     ptz.RenamePosition(preset, "door");
+    EXPECT_TRUE(camera->WaitForRequests("GetStatus", reads + 1));
     EXPECT_EQ(Heard("GotoPreset", [&] { ptz.GotoPreset(preset); }), "GotoPreset p&2 1.000000 1.000000 1.000000");
     EXPECT_EQ(Heard("RemovePreset", [&] { ptz.RemovePosition(preset); }), "RemovePreset p&2");
     EXPECT_EQ(camera->Requests("RemovePreset").front(), "RemovePreset p&1");
