@@ -6,11 +6,11 @@
 #include "Toolkit/Icons.h"
 #include "Toolkit/Prompts.h"
 #include "Toolkit/StreamStateText.h"
+#include "Toolkit/WrappingColumn.h"
 
 #include <QApplication>
 #include <QClipboard>
 #include <QHeaderView>
-#include <QStyledItemDelegate>
 
 namespace
 {
@@ -90,38 +90,6 @@ void SetWidths(QTreeWidget& list, std::initializer_list<int> digits)
         list.setColumnWidth(column++, count * list.fontMetrics().horizontalAdvance(u'0'));
 }
 
-// A tree view measures its rows as if every column were endlessly wide, so a column that wraps its words says itself how high
-// its text is at the width that it has.
-class WrappingDelegate final : public QStyledItemDelegate
-{
-public:
-    WrappingDelegate(QTreeView& view, int column) : QStyledItemDelegate(&view), m_view(view), m_column(column) {}
-
-    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override
-    {
-        if (index.column() != m_column)
-            return QStyledItemDelegate::sizeHint(option, index);
-        QStyleOptionViewItem cell(option);
-        initStyleOption(&cell, index);
-        cell.rect = QRect(0, 0, m_view.header()->sectionSize(m_column), 1);
-        cell.features |= QStyleOptionViewItem::WrapText;
-        const QStyle* style = m_view.style();
-        return style->sizeFromContents(QStyle::CT_ItemViewItem, &cell, {}, &m_view);
-    }
-
-protected:
-    void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override
-    {
-        QStyledItemDelegate::initStyleOption(option, index);
-        if (index.column() == m_column)
-            option->text = KeepDottedNamesWhole(option->text);
-    }
-
-private:
-    QTreeView& m_view;
-    int m_column;
-};
-
 template <typename Predicate>
 void RemoveRowsIf(QTreeWidget& list, Predicate isStale)
 {
@@ -175,15 +143,8 @@ CQVStreamList::CQVStreamList()
     header()->setStretchLastSection(true);
     for (const int column : {kName, kModel, kCodec})
         header()->setSectionResizeMode(column, QHeaderView::ResizeToContents);
-    header()->setSectionResizeMode(kState, QHeaderView::Stretch);
     header()->setMinimumSectionSize(fontMetrics().horizontalAdvance(u'0') * 4);
-    setWordWrap(true);
-    setUniformRowHeights(false); // a row whose state wraps is higher than one that is connected
-    setItemDelegateForColumn(kState, MakeChild<WrappingDelegate>(*this, kState));
-    connect(header(), &QHeaderView::sectionResized, this, [this](int column) {
-        if (column == kState)
-            scheduleDelayedItemsLayout();
-    });
+    WrapColumn(*this, kState); // a row whose state wraps is higher than one that is connected
     header()->setSectionsClickable(true);
     connect(header(), &QHeaderView::sectionClicked, this, &CQVStreamList::OnDeviceColumnClick);
     connect(this, &QTreeWidget::itemClicked, this,

@@ -1,5 +1,7 @@
 #include "Pages/Users/RightsTab.h"
 
+#include "Toolkit/WrappingColumn.h"
+
 #include <QHeaderView>
 #include <QScrollBar>
 
@@ -20,9 +22,10 @@ RightsTab::RightsTab(CQVUserRights& account, std::string_view title, std::string
 
     m_list->setHeaderLabels(titles);
     QHeaderView* header = m_list->header();
+    // A long name, as a device's point gives, wraps, and the rights stay in sight beside it.
     header->setStretchLastSection(false);
     header->setSectionResizeMode(QHeaderView::ResizeToContents);
-    header->setSectionResizeMode(0, QHeaderView::Stretch);
+    WrapColumn(*m_list, 0);
     header->setSectionsClickable(true);
     connect(header, &QHeaderView::sectionClicked, this, &RightsTab::OnColumnClick);
     connect(m_list, &QTreeWidget::itemSelectionChanged, this, [this] {

@@ -274,6 +274,17 @@ TEST_F(SitePagesTest, AVirtualInputIsGivenToAUserOnThePointsTab)
     ASSERT_GE(buttonRow, 0);
     const int deviceRow = rowOf(GetPointLabel(m_app.GetDeviceList().GetAt(0)->GetConnectPoint()));
     ASSERT_GE(deviceRow, 0);
+    // The long labels of a device's points wrap, and every right stays in sight beside them.
+    const QHeaderView& header = *Objects().header();
+    EXPECT_LE(header.length(), Objects().viewport()->width());
+    const int lineHeight = Objects().fontMetrics().lineSpacing();
+    for (int row = 0; row < Objects().topLevelItemCount(); ++row)
+    {
+        QTreeWidgetItem* item = Objects().topLevelItem(row);
+        const int lines = Objects().fontMetrics().horizontalAdvance(item->text(0)) / header.sectionSize(0) + 1;
+        EXPECT_GE(Objects().visualItemRect(item).height(), lines * lineHeight) << FromQString(item->text(0));
+    }
+    EXPECT_TRUE(PageFitsAcross());
     ClickRow(deviceRow);
     EXPECT_FALSE(test::Find(*m_dialog, "write").isEnabled());
     ClickRow(rowOf(GetPointLabel(button)));
