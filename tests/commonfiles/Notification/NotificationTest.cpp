@@ -170,8 +170,9 @@ TEST_F(HTTPNotificationRetry, GivesUpAfterTenMinutesWithOneJournalRecord)
     const auto journal = app.GetJournal();
     ASSERT_EQ(journal.size(), 1u);
     EXPECT_EQ(std::tuple(journal[0].category, journal[0].subCategory, journal[0].comment),
-              std::tuple("ALERT", "HTTP", "Alerte non transmise (HTTP) : Siren"));
-    EXPECT_TRUE(log.Contains("'Siren' dropped : peer unreachable for 10 minutes"));
+              std::tuple("ALERT", "HTTP",
+                         "Alerte non transmise (HTTP) : Siren -> 127.0.0.1:" + std::to_string(port) + " : injoignable 10 min"));
+    EXPECT_TRUE(log.Contains("'Siren' dropped : peer unreachable for 10 minutes, to 127.0.0.1:" + std::to_string(port)));
 }
 
 // A server that carries the request out but answers after the time-out.
@@ -287,7 +288,9 @@ TEST_F(HTTPNotification, GivesUpATargetThatClosesEveryConnectionAtTheTenthMinute
     const auto journal = app.GetJournal();
     ASSERT_EQ(journal.size(), 1u);
     EXPECT_EQ(std::tuple(journal[0].category, journal[0].subCategory, journal[0].qualifier, journal[0].comment),
-              std::tuple("ALERT", "HTTP", "LOST", "Alerte non transmise (HTTP) : Siren"));
+              std::tuple("ALERT", "HTTP", "LOST",
+                         "Alerte non transmise (HTTP) : Siren -> 127.0.0.1:" + std::to_string(listener.Port()) +
+                             " : injoignable 10 min"));
     EXPECT_EQ(log.Count("dropped"), 1u);
     EXPECT_FALSE(log.Contains("timeout read http response"));
     EXPECT_FALSE(log.Contains("counted as delivered"));
@@ -307,6 +310,8 @@ TEST_F(HTTPNotification, TakesARefusalAsFinal)
     Pulse(output);
     AnswerNext("HTTP/1.1 404 Not Found\r\nContent-Length: 0\r\n\r\n");
     ASSERT_TRUE(test::WaitUntil([&] { return !app.GetJournal().empty(); }));
+    EXPECT_EQ(app.GetJournal()[0].comment,
+              "Alerte non transmise (HTTP) : Siren -> 127.0.0.1:" + std::to_string(listener.Port()) + " : refusée (HTTP 404)");
     output.SetRequest("/next");
     Pulse(output);
     EXPECT_THAT(AnswerNext(kOk), StartsWith("GET /next "));

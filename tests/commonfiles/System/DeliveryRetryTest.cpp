@@ -17,7 +17,7 @@ std::pair<int, uint32_t> FailUntilGivenUp(CQVDeliveryRetry& retry, platform::Tes
 {
     int attempts = 1;
     uint32_t elapsedMs = 0;
-    while (retry.KeepsAfter(Outcome::Unreachable, "Door"))
+    while (retry.KeepsAfter(Outcome::Unreachable, "Door", "mail.site.test:25"))
     {
         EXPECT_FALSE(retry.IsDue());
         const uint32_t pauseMs = retry.GetRemaining();
@@ -43,15 +43,16 @@ TEST(DeliveryRetry, TriesForTenMinutesAtTheSharedPaceThenJournalsTheLossOnce)
     EXPECT_LE(attempts, 30);
     const auto journal = app.GetJournal();
     ASSERT_EQ(journal.size(), 1u);
-    EXPECT_EQ(std::tuple(journal[0].category, journal[0].subCategory, journal[0].qualifier, journal[0].comment),
-              std::tuple("ALERT", "mail", "LOST", "Alerte non transmise (mail) : Door"));
+    EXPECT_EQ(
+        std::tuple(journal[0].category, journal[0].subCategory, journal[0].qualifier, journal[0].comment),
+        std::tuple("ALERT", "mail", "LOST", "Alerte non transmise (mail) : Door -> mail.site.test:25 : injoignable 10 min"));
 
     // The next alert has ten minutes of its own, at the pace that the peer has earned; a delivery starts the pace again.
-    ASSERT_TRUE(retry.KeepsAfter(Outcome::Unreachable, "Window"));
+    ASSERT_TRUE(retry.KeepsAfter(Outcome::Unreachable, "Window", "h:25"));
     EXPECT_GE(retry.GetRemaining(), CQVRetryPace::kLongestMs * 8 / 10);
     clock.Advance(40s);
-    EXPECT_FALSE(retry.KeepsAfter(Outcome::Delivered, "Window"));
-    ASSERT_TRUE(retry.KeepsAfter(Outcome::Unreachable, "Gate"));
+    EXPECT_FALSE(retry.KeepsAfter(Outcome::Delivered, "Window", "h:25"));
+    ASSERT_TRUE(retry.KeepsAfter(Outcome::Unreachable, "Gate", "h:25"));
     EXPECT_LE(retry.GetRemaining(), CQVRetryPace::kFirstMs * 12 / 10);
     EXPECT_EQ(app.GetJournal().size(), 1u);
 }
@@ -61,10 +62,10 @@ TEST(DeliveryRetry, TakesARefusalAsFinal)
     const test::TestApp app;
     platform::TestClock clock{platform::TestClock::Mode::Frozen};
     CQVDeliveryRetry retry("ftp", "FTP");
-    EXPECT_FALSE(retry.KeepsAfter(Outcome::Refused, "Hall"));
+    EXPECT_FALSE(retry.KeepsAfter(Outcome::Refused, "Hall", "ftp.site.test:21", "530"));
     EXPECT_TRUE(retry.IsDue());
     ASSERT_EQ(app.GetJournal().size(), 1u);
-    EXPECT_EQ(app.GetJournal()[0].comment, "Alerte non transmise (FTP) : Hall");
+    EXPECT_EQ(app.GetJournal()[0].comment, "Alerte non transmise (FTP) : Hall -> ftp.site.test:21 : refusée (530)");
 }
 
 // However the attempts between them failed, the second unanswered one ends the alert; the next alert starts afresh.
@@ -73,10 +74,10 @@ TEST(DeliveryRetry, CountsAnAlertSentTwiceWithoutAnswerAsDelivered)
     const test::TestApp app;
     platform::TestClock clock{platform::TestClock::Mode::Frozen};
     CQVDeliveryRetry retry("http.notification", "HTTP");
-    EXPECT_TRUE(retry.KeepsAfter(Outcome::Unanswered, "Siren"));
-    EXPECT_TRUE(retry.KeepsAfter(Outcome::Unreachable, "Siren"));
-    EXPECT_FALSE(retry.KeepsAfter(Outcome::Unanswered, "Siren"));
-    EXPECT_TRUE(retry.KeepsAfter(Outcome::Unanswered, "Gate"));
+    EXPECT_TRUE(retry.KeepsAfter(Outcome::Unanswered, "Siren", "h:80"));
+    EXPECT_TRUE(retry.KeepsAfter(Outcome::Unreachable, "Siren", "h:80"));
+    EXPECT_FALSE(retry.KeepsAfter(Outcome::Unanswered, "Siren", "h:80"));
+    EXPECT_TRUE(retry.KeepsAfter(Outcome::Unanswered, "Gate", "h:80"));
     EXPECT_LE(retry.GetRemaining(), CQVRetryPace::kFirstMs * 12 / 10);
     EXPECT_TRUE(app.GetJournal().empty());
 }
