@@ -158,6 +158,7 @@ TEST_F(AlarmLink, SIASupervisesTheLineAndSendsCyclicTests)
 
 TEST_F(AlarmLink, NamesTheEventsThatAFullQueueDroppedOnceItHasRoom)
 {
+    link.SetName("Centre Nord");
     link.SendEvent(MakeEvent("BA", "01"));
     link.SendEvent(MakeEvent("BA", "01"));
     for (size_t event = 0; event < CQVAlarm::kQueueCapacity; ++event)
@@ -165,9 +166,9 @@ TEST_F(AlarmLink, NamesTheEventsThatAFullQueueDroppedOnceItHasRoom)
     EXPECT_FALSE(log.Contains("alert(s) dropped"));
     Start(AlarmType::SIA);
     EXPECT_THAT(AnswerNext("\r", kAck), HasSubstr("[#7C9|NFA02]"));
-    AwaitLogged("queue full, 2 alert(s) dropped : 'BA 01' (2)");
+    AwaitLogged("queue 'Centre Nord' full, 2 alert(s) dropped : 'BA 01' (2)");
     ASSERT_EQ(app.GetJournal().size(), 1u);
-    EXPECT_EQ(app.GetJournal()[0].comment, "Alertes non transmises, file pleine (alarm) : 2 : BA 01 (2)");
+    EXPECT_EQ(app.GetJournal()[0].comment, "Alertes non transmises, file pleine (alarm Centre Nord) : 2 : BA 01 (2)");
 }
 
 // A link that its owner destroys while it runs ends as a stopped one does.

@@ -1,3 +1,4 @@
+#include "System/AlertJournal.h"
 #include "System/QVDeliveryRetry.h"
 #include "System/QVQueueOverflow.h"
 #include "platform/Clock.h"
@@ -101,6 +102,44 @@ TEST(QueueOverflow, NamesAnEpisodeOnceWithinBounds)
     EXPECT_EQ(std::tuple(app.GetJournal()[0].subCategory, app.GetJournal()[0].qualifier), std::tuple("SMS", "LOST"));
     EXPECT_THAT(app.GetJournal()[0].comment,
                 testing::StartsWith("Alertes non transmises, file pleine (SMS) : 12 : A0 (2), A1 (1)"));
+}
+
+// The journal keeps 80 bytes of a comment: the names give way to the reason, and a list is cut between two of its items.
+TEST(AlertJournal, KeepsWhichAlertWhichTargetAndWhyWithinTheComment)
+{
+    const std::string longName(100, 'n');
+    const std::string longHost = std::string(60, 'h') + ".site.test:8080";
+    struct Case
+    {
+        std::string alert;
+        std::string target;
+        std::string comment;
+    };
+    const Case cases[] = {
+        {"Siren", "10.0.0.5:80", "Alerte non transmise (HTTP) : Siren -> 10.0.0.5:80 : refusée (HTTP 404)"},
+        {longName, "10.0.0.5:80", "Alerte non transmise (HTTP) : nnnnnnnnnnnnn… -> 10.0.0.5:80 : refusée (HTTP 404)"},
+        {"Siren", longHost, "Alerte non transmise (HTTP) : Siren -> hhhhhhhhhhhhhhhhhhh… : refusée (HTTP 404)"},
+        {longName, longHost, "Alerte non transmise (HTTP) : nnnnnnnn… -> hhhhhhhhhhhhhhh… : refusée (HTTP 404)"},
+        {"", "", "Alerte non transmise (HTTP) :  : refusée (HTTP 404)"},
+    };
+    for (const Case& each : cases)
+    {
+        const std::string comment = FormatLostAlert("HTTP", each.alert, each.target, "refusée (HTTP 404)");
+        EXPECT_EQ(comment, each.comment);
+        EXPECT_LE(comment.size(), kJournalCommentSize);
+    }
+
+    std::string list;
+    for (int alert = 0; alert < 10; ++alert)
+        list += (alert ? ", " : "") + std::string("Intrusion ") + std::to_string(alert) + " (1)";
+    EXPECT_EQ(FormatLostAlerts("Alertes non transmises, file pleine", "alarm", "Centre Nord", 10, list),
+              "Alertes non transmises, file pleine (alarm Centre Nord) : 10 : Intrusion 0 (1),…");
+    EXPECT_EQ(FormatLostAlerts("Alertes non transmises, file pleine", "alarm", longName, 10, list),
+              "Alertes non transmises, file pleine (alarm nnnnnnnnnnnnnnnnnnn…) : 10 : Intrusi…");
+    EXPECT_EQ(FormatLostAlerts("Alertes non transmises, file pleine", "SMS", "", 12, list),
+              "Alertes non transmises, file pleine (SMS) : 12 : Intrusion 0 (1), …");
+    EXPECT_EQ(FormatLostAlerts("Alertes non transmises, arrêt", "SMS", "", 3, "A (1), B (2)"),
+              "Alertes non transmises, arrêt (SMS) : 3 : A (1), B (2)");
 }
 
 } // namespace
