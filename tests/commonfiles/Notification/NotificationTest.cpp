@@ -319,6 +319,44 @@ TEST_F(HTTPNotification, TakesARefusalAsFinal)
     EXPECT_FALSE(log.Contains("tried again"));
 }
 
+// The status line is the answer: a body too big to take, or one that never ends, is dropped and never makes the edge go again.
+TEST_F(HTTPNotification, CountsTheStatusLineAndDropsABodyThatIsTooBigOrNeverEnds)
+{
+    const auto expectDeliveredOnce = [&](size_t delivered) {
+        ASSERT_TRUE(test::WaitUntil([&] { return log.Count("read http response '200'") == delivered; }));
+        output.SetRequest("/next");
+        Pulse(output);
+        EXPECT_THAT(AnswerNext(kOk), StartsWith("GET /next "));
+        output.SetRequest("/");
+    };
+
+    Pulse(output);
+    {
+        const test::TcpPeer huge = listener.Accept();
+        EXPECT_THAT(huge.ReceiveHeader(), StartsWith("GET / "));
+        bool taken = huge.Send("HTTP/1.1 200 OK\r\nContent-Length: 104857600\r\n\r\n");
+        const std::string chunk(1024 * 1024, 'x');
+        for (int sent = 0; sent < 100 && taken; ++sent)
+            taken = huge.Send(chunk);
+        EXPECT_FALSE(taken) << "the output hung up before the end of the body";
+    }
+    expectDeliveredOnce(1);
+
+    Pulse(output);
+    const test::TcpPeer endless = listener.Accept();
+    EXPECT_THAT(endless.ReceiveHeader(), StartsWith("GET / "));
+    endless.Send("HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n10\r\n0123456789abcdef\r\n");
+    ASSERT_TRUE(test::WaitUntil([&] {
+        clock.Advance(1s); // to the body's deadline
+        return endless.IsClosedByOtherEnd(std::chrono::milliseconds(1));
+    }));
+    expectDeliveredOnce(3);
+    EXPECT_FALSE(log.Contains("tried again"));
+    EXPECT_FALSE(log.Contains("counted as delivered"));
+    EXPECT_EQ(app.CountAudits(AuditEvent::NotificationSent), 4u);
+    EXPECT_TRUE(app.GetJournal().empty());
+}
+
 TEST_F(HTTPNotification, AnswersABasicChallengeWithTheCredentials)
 {
     output.SetAuthentication(false, "user", "pass");
