@@ -1,6 +1,6 @@
 #include "System/QVDeliveryRetry.h"
 
-#include "System/AlertJournal.h"
+#include "System/JournalComment.h"
 #include "System/App/QVDico.h"
 #include "System/Log.h"
 

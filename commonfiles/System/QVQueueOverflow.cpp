@@ -1,6 +1,6 @@
 #include "System/QVQueueOverflow.h"
 
-#include "System/AlertJournal.h"
+#include "System/JournalComment.h"
 #include "System/App/QVApp.h"
 #include "System/App/QVDico.h"
 #include "System/Log.h"

@@ -1,6 +1,6 @@
 #include "Alarm/Transmitters/AlarmTransmitter.h"
 
-#include "System/AlertJournal.h"
+#include "System/JournalComment.h"
 #include "System/App/QVDico.h"
 #include "System/Log.h"
 

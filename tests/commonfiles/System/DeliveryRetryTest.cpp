@@ -1,4 +1,4 @@
-#include "System/AlertJournal.h"
+#include "System/JournalComment.h"
 #include "System/QVDeliveryRetry.h"
 #include "System/QVQueueOverflow.h"
 #include "platform/Clock.h"

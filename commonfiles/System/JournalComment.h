@@ -1,6 +1,7 @@
-// The event journal's records of alerts that were not delivered: category "ALERT", qualifier "LOST", and the channel ("mail",
-// "HTTP", "alarm", ...) as sub-category. A comment holds 80 bytes, and it is all that the journal's export shows, so it says
-// which alert, to which target and why, in that room: the names give way, shortened with an ellipsis, before the reason does.
+// The comments of the event journal's records, which hold 80 bytes and are all that the journal's export shows: the names in
+// one give way, shortened with an ellipsis, before the reason does. Chiefly the records of alerts that were not delivered:
+// category "ALERT", qualifier "LOST", the channel ("mail", "HTTP", "alarm", ...) as sub-category, and a comment that says which
+// alert, to which target and why.
 //
 // Pure functions but for JournalLostAlert, which hands its record to the application's journal. Any thread.
 #pragma once
@@ -21,3 +22,6 @@ std::string FormatLostAlerts(std::string_view lead, std::string_view channel, st
 
 // `text` cut to `size` bytes, its last one an ellipsis when it had to be cut.
 std::string ShortenText(std::string_view text, size_t size);
+// The two names and the separator between them in `size` bytes: the second, which is the more telling, takes up to two thirds,
+// and either takes what the other leaves. No separator when the second is empty.
+std::string JoinShortened(std::string_view first, std::string_view separator, std::string_view second, size_t size);

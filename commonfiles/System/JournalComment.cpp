@@ -1,4 +1,4 @@
-#include "System/AlertJournal.h"
+#include "System/JournalComment.h"
 
 #include "System/App/QVApp.h"
 #include "System/App/QVDico.h"
@@ -30,19 +30,21 @@ std::string ShortenText(std::string_view text, size_t size)
     return std::string(text.substr(0, size - kEllipsis.size())).append(kEllipsis);
 }
 
-// The alert's name and the target share what the lead, the channel and the reason leave; either takes what the other does not
-// need of its part; the target, the shorter and the more telling, takes up to two thirds.
+std::string JoinShortened(std::string_view first, std::string_view separator, std::string_view second, size_t size)
+{
+    const std::string_view mark = second.empty() ? "" : separator;
+    const size_t room = size - std::min(size, mark.size());
+    const size_t secondRoom = std::min(second.size(), std::max(room * 2 / 3, room - std::min(room, first.size())));
+    const std::string shownSecond = ShortenText(second, secondRoom);
+    return ShortenText(first, room - shownSecond.size()) + std::string(mark) + shownSecond;
+}
+
 std::string FormatLostAlert(std::string_view channel, std::string_view alert, std::string_view target, std::string_view reason)
 {
     const std::string lead = Translate("Alerte non transmise") + Channel(channel, {}) + " : ";
     const std::string tail = reason.empty() ? "" : " : " + std::string(reason);
-    const std::string_view mark = target.empty() ? "" : kTargetMark;
-    const size_t fixed = lead.size() + mark.size() + tail.size();
-    const size_t room = kJournalCommentSize > fixed ? kJournalCommentSize - fixed : 0;
-    const size_t targetRoom = std::min(target.size(), std::max(room * 2 / 3, room - std::min(room, alert.size())));
-    const std::string shownTarget = ShortenText(target, targetRoom);
-    const std::string shownAlert = ShortenText(alert, room - shownTarget.size());
-    return ShortenText(lead + shownAlert + std::string(mark) + shownTarget + tail, kJournalCommentSize);
+    const size_t room = kJournalCommentSize - std::min(kJournalCommentSize, lead.size() + tail.size());
+    return ShortenText(lead + JoinShortened(alert, kTargetMark, target, room) + tail, kJournalCommentSize);
 }
 
 void JournalLostAlert(std::string_view channel, std::string_view alert, std::string_view target, std::string_view reason)
