@@ -1,7 +1,7 @@
 #include "System/QVDeliveryRetry.h"
 
-#include "System/JournalComment.h"
 #include "System/App/QVDico.h"
+#include "System/JournalComment.h"
 #include "System/Log.h"
 
 #include <algorithm>

@@ -1,8 +1,8 @@
 #include "System/QVQueueOverflow.h"
 
-#include "System/JournalComment.h"
 #include "System/App/QVApp.h"
 #include "System/App/QVDico.h"
+#include "System/JournalComment.h"
 #include "System/Log.h"
 
 #include <algorithm>

@@ -1,7 +1,7 @@
 #include "Alarm/Transmitters/AlarmTransmitter.h"
 
-#include "System/JournalComment.h"
 #include "System/App/QVDico.h"
+#include "System/JournalComment.h"
 #include "System/Log.h"
 
 namespace
