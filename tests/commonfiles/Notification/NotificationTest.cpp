@@ -351,9 +351,20 @@ TEST_F(HTTPNotification, CountsTheStatusLineAndDropsABodyThatIsTooBigOrNeverEnds
         return endless.IsClosedByOtherEnd(std::chrono::milliseconds(1));
     }));
     expectDeliveredOnce(3);
+
+    // A header that never ends: its status line came, and is the answer once the response time is over.
+    Pulse(output);
+    const test::TcpPeer halting = listener.Accept();
+    EXPECT_THAT(halting.ReceiveHeader(), StartsWith("GET / "));
+    halting.Send("HTTP/1.1 204 No Content\r\nServer: slow");
+    ASSERT_TRUE(test::WaitUntil([&] {
+        clock.Advance(1s);
+        return log.Contains("read http response '204'");
+    }));
     EXPECT_FALSE(log.Contains("tried again"));
     EXPECT_FALSE(log.Contains("counted as delivered"));
-    EXPECT_EQ(app.CountAudits(AuditEvent::NotificationSent), 4u);
+    EXPECT_FALSE(log.Contains("timeout read http response"));
+    EXPECT_EQ(app.CountAudits(AuditEvent::NotificationSent), 5u);
     EXPECT_TRUE(app.GetJournal().empty());
 }
 
