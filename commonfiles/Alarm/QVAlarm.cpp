@@ -52,6 +52,7 @@ bool CQVAlarm::Start()
 {
     if (m_thread.IsStarted())
         return true;
+    m_overflow.SetQueueName(GetName()); // the link's own queue, among those of the other links
     m_transmitter = CreateTransmitter(m_settings, m_queue);
     return m_thread.Start();
 }

@@ -150,7 +150,9 @@ void CQVFTPAlert::CQVAlert::PrepareDelivery()
 void CQVFTPAlert::CQVAlert::Deliver()
 {
     const CQVDeliveryRetry::Outcome outcome = TryDelivery(*m_delivery);
-    if (m_thread.IsStopRequested() || m_retry.KeepsAfter(outcome, m_destination.GetName()))
+    const TSettings settings = m_destination.m_settings.Get();
+    const std::string target = settings.address + ":" + std::to_string(settings.port);
+    if (m_thread.IsStopRequested() || m_retry.KeepsAfter(outcome, m_destination.GetName(), target))
         return;
     m_delivery.reset();
     m_triggered = false;

@@ -45,6 +45,7 @@ bool NotificationOutput::ThreadStep()
         m_thread.WakeWithinClock(m_retry.GetRemaining());
         return false;
     }
-    m_inHand = m_retry.KeepsAfter(Send(), GetName());
+    const TResult result = Send();
+    m_inHand = m_retry.KeepsAfter(result.outcome, GetName(), GetTarget(), result.detail);
     return true;
 }

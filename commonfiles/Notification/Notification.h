@@ -64,6 +64,14 @@ public:
 protected:
     using Outcome = CQVDeliveryRetry::Outcome;
 
+    struct TResult
+    {
+        TResult(Outcome outcome, std::string detail = {}) : outcome(outcome), detail(std::move(detail)) {}
+
+        Outcome outcome;
+        std::string detail; // of a refusal, as the journal shows it
+    };
+
     static constexpr std::string_view kUnsetAddress = "000.000.000.000";
     static constexpr uint32_t kConnectTimeoutMs = 5000;
 
@@ -73,7 +81,8 @@ protected:
     // `channel` names the output's kind in the event journal.
     NotificationOutput(std::string_view threadName, std::string_view logCategory, std::string_view channel);
 
-    virtual Outcome Send() = 0;
+    virtual TResult Send() = 0;
+    virtual std::string GetTarget() const = 0; // "host:port", as warnings and the journal name it
 
     void StopBeforeDestroy() override { Stop(); }
 

@@ -3,6 +3,7 @@
 #include "Network/Protocols/HTTP/QVHTTPClient.h"
 #include "System/App/Audit.h"
 #include "System/Log.h"
+#include "System/Text/Format.h"
 
 namespace
 {
@@ -12,6 +13,9 @@ using Method = CQVHTTPNotifyOut::Method;
 constexpr std::string_view kCategory = "http.notification";
 constexpr uint32_t kResponseTimeoutMs = 5000;
 constexpr int kMaxRequests = 3; // a server may call every nonce stale
+constexpr size_t kMaxDroppedBody = 64 * 1024;
+constexpr uint32_t kBodyDeadlineMs = 2000;
+constexpr uint32_t kWaitSliceMs = 250;
 
 bool IsKnown(Method method)
 {
@@ -37,6 +41,31 @@ bool SendRequest(CQVHTTPClient& client, const CQVHTTPNotifyOut::TSettings& setti
     return false;
 }
 
+// "HTTP/1.1 200 OK" and its line end: enough to know the answer, even if the rest of the header never comes.
+bool HasStatusLine(const CQVBuffer& response)
+{
+    const std::string_view text = response.GetText();
+    return text.starts_with("HTTP/") && text.find('\n') != std::string_view::npos;
+}
+
+// Reads what follows the header, so that the connection ends in order rather than with a reset, and drops it: as much as it
+// announced, or until the server closes, but never more than the cap or longer than the deadline. Nothing of it is looked at.
+void DropBody(CQVHTTPClient& client, const CQVBuffer& header)
+{
+    const std::string length = CQVHTTPClient::GetHeaderValue(header, "Content-Length");
+    const size_t wanted = length.empty() ? kMaxDroppedBody : std::min<size_t>(ParseUInt64(length), kMaxDroppedBody);
+    const CQVTimeout deadline(kBodyDeadlineMs);
+    size_t dropped = 0;
+    CQVBuffer scrap;
+    while (dropped < wanted && !client.HasError() && !deadline.IsExpired() && !CQVThread::IsCurrentStopRequested())
+    {
+        if (client.GetAvailable() == 0)
+            (void)client.GetSocket().WaitForData(1, std::min(deadline.GetRemaining(), kWaitSliceMs));
+        if (client.ReadAvailable(scrap))
+            dropped += scrap.GetSize();
+    }
+}
+
 } // namespace
 
 void CQVHTTPNotifyOut::SetAuthentication(bool authentication, std::string_view user, std::string_view password)
@@ -47,7 +76,13 @@ void CQVHTTPNotifyOut::SetAuthentication(bool authentication, std::string_view u
     settings->password = password;
 }
 
-CQVDeliveryRetry::Outcome CQVHTTPNotifyOut::Send()
+std::string CQVHTTPNotifyOut::GetTarget() const
+{
+    const TSettings settings = m_settings.Get();
+    return settings.address + ":" + std::to_string(settings.port);
+}
+
+NotificationOutput::TResult CQVHTTPNotifyOut::Send()
 {
     const TSettings settings = m_settings.Get();
     const char* address = settings.address.c_str();
@@ -72,7 +107,7 @@ CQVDeliveryRetry::Outcome CQVHTTPNotifyOut::Send()
         AuditLog(AuditEvent::NotificationSent, {GetIO().GetOwnerName(), shownRequest});
 
         CQVBuffer response;
-        if (!client.WaitResponse(response, kResponseTimeoutMs))
+        if (!client.WaitHeader(response, kResponseTimeoutMs) && !HasStatusLine(response))
         {
             // Only a true silence may mean a slow peer that carried the request out; a connection that ended took nothing.
             if (client.HasError())
@@ -87,7 +122,10 @@ CQVDeliveryRetry::Outcome CQVHTTPNotifyOut::Send()
         {
             const int status = CQVHTTPClient::GetStatusCode(response);
             QV_INFO(kCategory, "read http response '%d' from %s:%d", status, address, settings.port);
-            return IsSuccess(status) ? Outcome::Delivered : Outcome::Refused;
+            DropBody(client, response);
+            if (IsSuccess(status))
+                return Outcome::Delivered;
+            return {Outcome::Refused, "HTTP " + std::to_string(status)};
         }
         // A server that asks for Basic gets it; any Digest challenge is answered in Digest.
         const bool asksDigest = FindDigestChallenge(response.GetText()).has_value();

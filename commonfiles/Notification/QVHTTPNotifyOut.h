@@ -1,6 +1,7 @@
 // An output that makes one HTTP request at each rising edge of its point. A request that finds no server is worth another
 // attempt; one that got no answer within 5 s is sent once more at most, since a slow server may have carried it out. Any answer
-// ends the edge, and a 4xx or 5xx one is a refusal. CQVHTTPNotifyClient, which the
+// ends the edge, and a 4xx or 5xx one is a refusal. The status line is the answer: what follows it is read up to a cap and a
+// deadline, only so that the connection ends cleanly, and dropped. CQVHTTPNotifyClient, which the
 // application owns, owns the outputs. Any thread may use the settings: a request is made with a copy.
 #pragma once
 
@@ -53,7 +54,8 @@ public:
     std::string GetPassword() const { return m_settings.Get().password; }
 
 private:
-    Outcome Send() override;
+    TResult Send() override;
+    std::string GetTarget() const override;
     void ExchangeSettings(SettingsArchive& archive) override;
 
     CQVAtomic<TSettings> m_settings;

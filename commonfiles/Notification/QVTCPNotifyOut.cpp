@@ -24,7 +24,7 @@ public:
 
 } // namespace
 
-CQVDeliveryRetry::Outcome CQVTCPNotifyOut::Send()
+NotificationOutput::TResult CQVTCPNotifyOut::Send()
 {
     const auto [address, port, message] = m_settings.Get();
     OneWayConnection connection;
@@ -38,6 +38,12 @@ CQVDeliveryRetry::Outcome CQVTCPNotifyOut::Send()
     connection.HangUp();
     connection.TransferFlowStat(m_flowStat);
     return Outcome::Delivered;
+}
+
+std::string CQVTCPNotifyOut::GetTarget() const
+{
+    const TSettings settings = m_settings.Get();
+    return settings.address + ":" + std::to_string(settings.port);
 }
 
 void CQVTCPNotifyClient::CollectFlowStats(CQVFlowStat& total)

@@ -31,7 +31,8 @@ private:
         std::string message;
     };
 
-    Outcome Send() override;
+    TResult Send() override;
+    std::string GetTarget() const override;
     void ExchangeSettings(SettingsArchive& archive) override;
 
     CQVAtomic<TSettings> m_settings;

@@ -1,13 +1,29 @@
 #include "System/QVDeliveryRetry.h"
 
-#include "System/App/QVApp.h"
 #include "System/App/QVDico.h"
+#include "System/JournalComment.h"
 #include "System/Log.h"
 
 #include <algorithm>
 #include <utility>
 
-bool CQVDeliveryRetry::KeepsAfter(Outcome outcome, std::string_view alert)
+// In French for the journal, which translates it, and in English for the diagnostic log.
+struct CQVDeliveryRetry::TReason
+{
+    std::string_view journal;
+    std::string_view log;
+};
+
+namespace
+{
+
+// Translated on display.
+constexpr CQVDeliveryRetry::TReason kRefused{"refusée", "refused"};
+constexpr CQVDeliveryRetry::TReason kUnreachable{"injoignable 10 min", "peer unreachable for 10 minutes"};
+
+} // namespace
+
+bool CQVDeliveryRetry::KeepsAfter(Outcome outcome, std::string_view alert, std::string_view target, std::string_view detail)
 {
     switch (outcome)
     {
@@ -21,7 +37,7 @@ bool CQVDeliveryRetry::KeepsAfter(Outcome outcome, std::string_view alert)
         EndAlert();
         return false;
     case Outcome::Refused:
-        ReportLost(alert, "refused");
+        ReportLost(alert, target, kRefused, detail);
         EndAlert();
         return false;
     case Outcome::Unreachable: break;
@@ -31,7 +47,7 @@ bool CQVDeliveryRetry::KeepsAfter(Outcome outcome, std::string_view alert)
         m_giveUp.emplace(kGiveUpMs);
     if (m_giveUp->IsExpired())
     {
-        ReportLost(alert, "peer unreachable for 10 minutes");
+        ReportLost(alert, target, kUnreachable, detail);
         EndAlert();
         return false;
     }
@@ -55,10 +71,12 @@ void CQVDeliveryRetry::EndAlert()
     m_sentUnanswered = false;
 }
 
-void CQVDeliveryRetry::ReportLost(std::string_view alert, std::string_view reason) const
+void CQVDeliveryRetry::ReportLost(std::string_view alert, std::string_view target, const TReason& reason,
+                                  std::string_view detail) const
 {
+    const std::string details = detail.empty() ? "" : " (" + std::string(detail) + ")";
     // The journal first: whoever reads the warning finds the record already written.
-    JournalEvent("ALERT", m_channel, "LOST",
-                 Translate("Alerte non transmise") + " (" + std::string(m_channel) + ") : " + std::string(alert));
-    QV_WARNING(m_logCategory, "'%.*s' dropped : %.*s", QV_TEXT(alert), QV_TEXT(reason));
+    JournalLostAlert(m_channel, alert, target, Translate(reason.journal) + details);
+    QV_WARNING(m_logCategory, "'%.*s' dropped : %.*s%s, to %.*s", QV_TEXT(alert), QV_TEXT(reason.log), details.c_str(),
+               QV_TEXT(target));
 }

@@ -27,6 +27,8 @@ public:
         Refused
     };
 
+    struct TReason;
+
     // `logCategory` is that of the diagnostic log; `channel` names the channel in the journal, as "mail" or "FTP".
     CQVDeliveryRetry(std::string_view logCategory, std::string_view channel) : m_logCategory(logCategory), m_channel(channel) {}
 
@@ -34,15 +36,16 @@ public:
     bool IsDue() const { return m_pause.IsExpired(); }
     uint32_t GetRemaining() const { return m_pause.GetRemaining(); }
 
-    // After an attempt at the alert that `alert` names: true when it stays in hand for another attempt.
-    [[nodiscard]] bool KeepsAfter(Outcome outcome, std::string_view alert);
+    // After an attempt at the alert that `alert` names, made to `target` (its peer, as "host:port"): true when it stays in hand
+    // for another attempt. `detail` says more of a refusal, as an HTTP status; the journal and the warning give it.
+    [[nodiscard]] bool KeepsAfter(Outcome outcome, std::string_view alert, std::string_view target, std::string_view detail = {});
 
     // Forgets the alert in hand without a record, as at a new start.
     void Forget();
 
 private:
     void EndAlert();
-    void ReportLost(std::string_view alert, std::string_view reason) const;
+    void ReportLost(std::string_view alert, std::string_view target, const TReason& reason, std::string_view detail) const;
 
     const std::string_view m_logCategory;
     const std::string_view m_channel;

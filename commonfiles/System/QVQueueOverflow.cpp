@@ -2,10 +2,17 @@
 
 #include "System/App/QVApp.h"
 #include "System/App/QVDico.h"
+#include "System/JournalComment.h"
 #include "System/Log.h"
 
 #include <algorithm>
 #include <utility>
+
+void CQVQueueOverflow::SetQueueName(std::string_view name)
+{
+    const std::lock_guard lock(m_mutex);
+    m_queueName = name;
+}
 
 void CQVQueueOverflow::Note(std::string_view alert)
 {
@@ -16,7 +23,7 @@ void CQVQueueOverflow::Note(std::string_view alert)
         Tally(m_dropped, alert);
     }
     if (first)
-        QV_INFO(m_logCategory, "queue full, its oldest alerts are dropped until it has room");
+        QV_INFO(m_logCategory, "queue%s full, its oldest alerts are dropped until it has room", QuotedName().c_str());
 }
 
 void CQVQueueOverflow::Report()
@@ -30,7 +37,8 @@ void CQVQueueOverflow::Report()
     }
     if (count == 0)
         return;
-    Write("Alertes non transmises, file pleine", "queue full, " + std::to_string(count) + " alert(s) dropped", count, dropped);
+    Write("Alertes non transmises, file pleine", "queue" + QuotedName() + " full, " + std::to_string(count) + " alert(s) dropped",
+          count, dropped);
 }
 
 void CQVQueueOverflow::ReportUnsent(std::span<const std::string> unsent, std::string_view warning) const
@@ -40,7 +48,9 @@ void CQVQueueOverflow::ReportUnsent(std::span<const std::string> unsent, std::st
     std::vector<TDropped> named;
     for (const std::string& alert : unsent)
         Tally(named, alert);
-    Write("Alertes non transmises, arrêt", warning, unsent.size(), named);
+    const std::string name = QuotedName();
+    Write("Alertes non transmises, arrêt", name.empty() ? std::string(warning) : name.substr(1) + " " + std::string(warning),
+          unsent.size(), named);
 }
 
 void CQVQueueOverflow::Tally(std::vector<TDropped>& dropped, std::string_view alert)
@@ -55,11 +65,21 @@ void CQVQueueOverflow::Tally(std::vector<TDropped>& dropped, std::string_view al
 void CQVQueueOverflow::Write(std::string_view journalText, std::string_view warning, size_t count,
                              const std::vector<TDropped>& dropped) const
 {
+    std::string queue;
+    {
+        const std::lock_guard lock(m_mutex);
+        queue = m_queueName;
+    }
     // The journal first: whoever reads the warning finds the record already written.
     JournalEvent("ALERT", m_channel, "LOST",
-                 Translate(journalText) + " (" + std::string(m_channel) + ") : " + std::to_string(count) + " : " +
-                     List(dropped, count, ""));
+                 FormatLostAlerts(Translate(journalText), m_channel, queue, count, List(dropped, count, "")));
     QV_WARNING(m_logCategory, "%.*s : %s", QV_TEXT(warning), List(dropped, count, "'").c_str());
+}
+
+std::string CQVQueueOverflow::QuotedName() const
+{
+    const std::lock_guard lock(m_mutex);
+    return m_queueName.empty() ? "" : " '" + m_queueName + "'";
 }
 
 std::string CQVQueueOverflow::List(const std::vector<TDropped>& dropped, size_t count, std::string_view quote)

@@ -20,6 +20,9 @@ public:
     // `logCategory` is that of the diagnostic log; `channel` names the channel in the journal, as "mail" or "SMS".
     CQVQueueOverflow(std::string_view logCategory, std::string_view channel) : m_logCategory(logCategory), m_channel(channel) {}
 
+    // For a channel of several queues, as the alarm links: the name of this one, which the reports then give.
+    void SetQueueName(std::string_view name);
+
     // `alert` names the alert that was dropped: a mail's subject, an event's code.
     void Note(std::string_view alert);
 
@@ -38,12 +41,14 @@ private:
 
     // As "'Intrusion' (88), 'Door' (1)", with a mark at the end when some were left unnamed.
     static std::string List(const std::vector<TDropped>& dropped, size_t count, std::string_view quote);
+    std::string QuotedName() const; // with a blank in front, or empty
     static void Tally(std::vector<TDropped>& dropped, std::string_view alert);
     void Write(std::string_view journalText, std::string_view warning, size_t count, const std::vector<TDropped>& dropped) const;
 
     const std::string_view m_logCategory;
     const std::string_view m_channel;
-    std::mutex m_mutex;
+    mutable std::mutex m_mutex;
+    std::string m_queueName;
     size_t m_count = 0;
     std::vector<TDropped> m_dropped; // in the order of their first drop
 };

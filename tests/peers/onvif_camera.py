@@ -298,7 +298,7 @@ class Camera:
 
     def SetPreset(self, request):
         self.preset_count += 1
-        token = f"p&{self.preset_count}" if request.find("m:PresetToken") is None else self.preset(request)
+        token = f"{self.options.preset_prefix}{self.preset_count}" if request.find("m:PresetToken") is None else self.preset(request)
         self.presets[token] = request.text("m:PresetName")
         return f"<m:PresetToken>{escape(token)}</m:PresetToken>", token, self.presets[token]
 
@@ -420,6 +420,7 @@ def main():
     parser.add_argument("--signed-clock", action="store_true", help="even the clock is told only to a signed request")
     parser.add_argument("--sources", type=int, default=1)
     parser.add_argument("--relays", type=int, default=2)
+    parser.add_argument("--preset-prefix", default="p&", help="what the tokens of the presets that it makes begin with")
     parser.add_argument("--uri", default="rtsp://192.0.2.1", help="what the stream URIs begin with")
     parser.add_argument("--one-profile", action="store_true")
     parser.add_argument("--udp-only", action="store_true")

@@ -27,20 +27,30 @@ public:
 protected:
     AlarmTransmitter(const AlarmSettings& settings, Queue& queue);
 
+    // How the last attempt at an event failed.
+    enum class Failure
+    {
+        Unreachable, // no connection
+        Unanswered,  // nothing whole within the response time
+        Refused      // an answer without the acknowledgement
+    };
+
     bool TakeEvent(); // true when there is an event in hand, new or not
-    // Gives the event in hand up, with a warning and a record in the event journal.
-    void DropEvent(std::string_view reason);
+    // Give the event in hand up, with one warning and one record in the event journal that name it, the centre and why.
+    void GiveUp(int32_t attempts, Failure last);
+    void DropEvent(std::string_view journalReason, std::string_view logReason); // the first translated, the second English
 
     bool OpenConnection(uint16_t port);
-    bool ConnectToCentre(); // the same, with its log lines
+    bool ConnectToCentre();        // the same, with its log lines
+    std::string GetTarget() const; // the centre, as "host:port"
 
-    // What has arrived once `isComplete` holds for it, or once the response timer has expired. It then closes the connection.
+    // What has arrived once `isComplete` holds for it, or once the response timer has expired. The connection stays open.
     std::string AwaitAnswer(bool (*isComplete)(std::string_view answer));
 
     const AlarmSettings m_settings;
     const std::string_view m_category;
     std::optional<CQVAlarmEvent> m_event;
-    CQVSocket m_socket;
+    std::unique_ptr<CQVSocket> m_socket = std::make_unique<CQVSocket>();
     CQVTimeout m_responseTimer;
 
 private:

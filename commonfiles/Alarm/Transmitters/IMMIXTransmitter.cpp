@@ -43,7 +43,7 @@ void IMMIXTransmitter::Probe()
 {
     QV_INFO(m_category, "keepalive to %s:%d", m_settings.address.c_str(), m_settings.keepAlivePort);
     m_probeFailed = !OpenConnection(m_settings.keepAlivePort);
-    m_socket.Close();
+    m_socket->Close();
     m_keepAliveTimer.Start(m_probeFailed ? kRetryPauseMs : static_cast<uint32_t>(m_settings.keepAliveMs));
     QV_INFO(m_category, "%s", m_probeFailed ? "keepalive failed" : "keepalive ok");
 }

@@ -3,6 +3,7 @@
 #include "System/Config/Setup.h"
 #include "System/Encoding.h"
 #include "System/Log.h"
+#include "System/NativeText.h"
 #include "System/QVTime.h"
 #include "System/Text/DateText.h"
 #include "System/Text/Format.h"
@@ -26,6 +27,11 @@ bool IsComplete(std::string_view answer)
     return answer.size() >= kLengthDigits + length;
 }
 
+bool IsAcknowledged(std::string_view answer)
+{
+    return Contains(answer, "<ack>1</ack>") || Contains(answer, "<result>1</result>");
+}
+
 // Empty while the operator has named no host.
 std::string GetStreamUrl()
 {
@@ -38,29 +44,107 @@ std::string GetStreamUrl()
 
 bool PFIGTransmitter::Step()
 {
+    const bool heard = HearLateAnswers();
     if (!m_retryPause.IsExpired() || !TakeEvent())
-        return false;
-    if (ConnectToCentre())
-        SendRequest();
-
-    const std::string answer = AwaitAnswer(IsComplete);
-    if (Contains(answer, "<ack>1</ack>") || Contains(answer, "<result>1</result>"))
-        m_event.reset();
-    else
-        m_retryPause.Start(kRetryPauseMs);
-    QV_INFO(m_category, "receive response");
-    QV_DEBUG(m_category, "%s", answer.c_str());
+        return heard;
+    Attempt();
     return true;
 }
 
+// The response time runs from the attempt, reached or not, so that the attempts at a centre that is down are as far apart as
+// those at one that does not answer.
+void PFIGTransmitter::Attempt()
+{
+    if (m_attempts++ == 0)
+        ++m_eventSerial;
+    m_responseTimer.Start(kResponseTimeoutMs);
+    const bool connected = ConnectToCentre();
+    if (connected)
+        SendRequest();
+
+    const std::string answer = AwaitAnswer(IsComplete);
+    QV_INFO(m_category, "receive response");
+    QV_DEBUG(m_category, "%s", answer.c_str());
+    // The connection ends only once the event is settled, so that a centre that sees it end finds the link moved on.
+    if (IsAcknowledged(answer))
+    {
+        FinishEvent();
+        return m_socket->Close();
+    }
+    const Failure failure = !connected ? Failure::Unreachable : answer.empty() ? Failure::Unanswered : Failure::Refused;
+    if (failure == Failure::Unanswered)
+        KeepForLateAnswer();
+    if (HearLateAnswers() && !HoldsEvent())
+        return m_socket->Close();
+
+    if (m_attempts >= m_settings.maxAttempts)
+    {
+        GiveUp(m_attempts, failure);
+        m_attempts = 0;
+    }
+    else
+    {
+        m_retryPause.Start(kRetryPauseMs);
+        QV_INFO(m_category, "event sent again in %u ms", kRetryPauseMs);
+    }
+    m_socket->Close();
+}
+
+void PFIGTransmitter::FinishEvent()
+{
+    m_event.reset();
+    m_attempts = 0;
+}
+
+void PFIGTransmitter::KeepForLateAnswer()
+{
+    if (m_late.size() == kMaxLateAnswers)
+        m_late.pop_front();
+    m_late.push_back({std::exchange(m_socket, std::make_unique<CQVSocket>()), m_eventSerial, m_event->GetAlertName()});
+}
+
+// Each connection carries one message, so what comes on it answers that message and no other.
+bool PFIGTransmitter::HearLateAnswers()
+{
+    bool heard = false;
+    for (auto late = m_late.begin(); late != m_late.end();)
+    {
+        late->socket->AppendAvailable(late->answer);
+        const std::string_view answer = late->answer.GetText();
+        const bool complete = IsComplete(answer) || late->socket->HasError();
+        if (!complete && !late->expiry.IsExpired())
+        {
+            ++late;
+            continue;
+        }
+        if (IsAcknowledged(answer))
+        {
+            heard = true;
+            if (HoldsEvent() && late->event == m_eventSerial)
+            {
+                QV_INFO(m_category, "late acknowledgement of event '%s'", late->alert.c_str());
+                FinishEvent();
+            }
+            else
+            {
+                QV_INFO(m_category, "late acknowledgement of event '%s', which was already given up or delivered",
+                        late->alert.c_str());
+            }
+        }
+        late->socket->Close();
+        late = m_late.erase(late);
+    }
+    return heard;
+}
+
+// A document without a declaration is UTF-8, and its length field counts the bytes that go.
 void PFIGTransmitter::SendRequest()
 {
-    const std::string body = BuildBody();
+    const std::string body = ToNative(BuildBody()).Bytes();
     const std::string request = Format("%04zX", body.size()) + body;
     QV_INFO(m_category, "send event request");
     QV_DEBUG(m_category, "%s", request.c_str());
-    m_socket.SendText(request);
-    m_responseTimer.Start(kResponseTimeoutMs);
+    m_socket->SendText(request);
 }
 
 std::string PFIGTransmitter::BuildBody()

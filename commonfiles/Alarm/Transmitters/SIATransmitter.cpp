@@ -1,5 +1,6 @@
 #include "Alarm/Transmitters/SIATransmitter.h"
 
+#include "System/App/QVDico.h"
 #include "System/Log.h"
 #include "System/QVTime.h"
 #include "System/Text/Text.h"
@@ -56,17 +57,18 @@ void SIATransmitter::Transmit()
     const auto frame = BuildSIAFrame(MakeHeader(m_sequence), m_settings.format, *m_event);
     if (!frame)
     {
-        DropEvent(": unknown format or frame too long");
+        DropEvent(Translate("trame impossible"), ": unknown format or frame too long");
         return;
     }
 
-    if (Contains(Exchange(*frame, "send event request", "receive response"), "\"ACK\""))
+    Failure failure = Failure::Refused;
+    if (Contains(Exchange(*frame, "send event request", "receive response", failure), "\"ACK\""))
     {
         FinishEvent();
     }
     else if (++m_attempts >= m_settings.maxAttempts)
     {
-        DropEvent("after " + std::to_string(m_attempts) + " attempt(s)");
+        GiveUp(m_attempts, failure);
         FinishEvent();
     }
 }
@@ -80,8 +82,9 @@ void SIATransmitter::FinishEvent()
 
 void SIATransmitter::Supervise()
 {
+    Failure failure = Failure::Refused;
     if (const auto frame = BuildSIASupervisionFrame(MakeHeader(kSupervisionSequence)))
-        Exchange(*frame, "send supervision request", "receive supervision response");
+        Exchange(*frame, "send supervision request", "receive supervision response", failure);
     m_supervisionTimer.Restart();
 }
 
@@ -90,17 +93,19 @@ SIAHeader SIATransmitter::MakeHeader(int32_t sequence) const
     return {sequence, m_settings.account, GetCurrentFileTime()};
 }
 
-std::string SIATransmitter::Exchange(std::string_view frame, const char* sendLine, const char* receiveLine)
+std::string SIATransmitter::Exchange(std::string_view frame, const char* sendLine, const char* receiveLine, Failure& failure)
 {
     const bool connected = ConnectToCentre();
     m_responseTimer.Start(kResponseTimeoutMs);
-    if (connected && m_socket.SendText(frame))
+    if (connected && m_socket->SendText(frame))
     {
         QV_INFO(m_category, "%s", sendLine);
         QV_DEBUG(m_category, "%s", ShowLineEnds(frame).c_str());
     }
 
     std::string answer = AwaitAnswer(IsComplete);
+    m_socket->Close();
+    failure = !connected ? Failure::Unreachable : IsComplete(answer) ? Failure::Refused : Failure::Unanswered;
     if (!IsComplete(answer))
         return {};
     answer.resize(answer.find('\r') + 1);

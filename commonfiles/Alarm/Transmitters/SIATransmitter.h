@@ -19,8 +19,8 @@ private:
     void FinishEvent();
     SIAHeader MakeHeader(int32_t sequence) const;
 
-    // The answer without its checksum; empty when none came.
-    std::string Exchange(std::string_view frame, const char* sendLine, const char* receiveLine);
+    // The answer without its checksum; empty when none came. `failure` says what it would be if it is no acknowledgement.
+    std::string Exchange(std::string_view frame, const char* sendLine, const char* receiveLine, Failure& failure);
 
     int32_t m_sequence = 1;
     int32_t m_attempts = 0;

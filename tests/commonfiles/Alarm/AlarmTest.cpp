@@ -114,12 +114,13 @@ TEST_F(AlarmLink, SIARepeatsUpToItsLimitAndThenMovesOn)
     EXPECT_THAT(AnswerNext("\r", kAck), HasSubstr("0002L0#7C9[#7C9|NBR01]"));
     EXPECT_THAT(AnswerNext("\r", kAck), HasSubstr("0003L0#7C9[#7C9|NFA02]"));
     EXPECT_EQ(CountLogged("dropped"), 2u);
-    EXPECT_TRUE(log.Contains("event type 'BA' zone 01 dropped after 2 attempt(s)"));
+    const std::string target = "127.0.0.1:" + std::to_string(centre->Port());
+    EXPECT_TRUE(log.Contains("event type 'BA' zone 01 to " + target + " dropped after 2 attempt(s), the last refused"));
     const auto journal = app.GetJournal();
     ASSERT_EQ(journal.size(), 2u);
     EXPECT_EQ(std::tuple(journal[1].category, journal[1].subCategory, journal[1].comment),
-              std::tuple("ALERT", "alarm", "Alerte non transmise (alarm) : BA 01"));
-    EXPECT_EQ(journal[0].comment, "Alerte non transmise (alarm) : BA " + std::string(0x1000, '1'));
+              std::tuple("ALERT", "alarm", "Alerte non transmise (alarm) : BA 01 -> " + target + " : 2 essais, refusée"));
+    EXPECT_EQ(journal[0].comment, "Alerte non transmise (alarm) : BA 1111111… -> " + target + " : trame impossible");
 }
 
 TEST_F(AlarmLink, SIASpacesItsAttemptsWhileTheCentreIsDown)
@@ -134,7 +135,8 @@ TEST_F(AlarmLink, SIASpacesItsAttemptsWhileTheCentreIsDown)
     EXPECT_GE(RunUntilLogged("dropped after 3"), 30s);
     EXPECT_EQ(CountLogged("connection failed"), 3u);
     ASSERT_EQ(app.GetJournal().size(), 1u);
-    EXPECT_EQ(app.GetJournal()[0].comment, "Alerte non transmise (alarm) : FA 02");
+    EXPECT_EQ(app.GetJournal()[0].comment,
+              "Alerte non transmise (alarm) : FA 02 -> 127.0.0.1:" + std::to_string(link.GetPort()) + " : 3 essais, injoignable");
 }
 
 TEST_F(AlarmLink, SIASupervisesTheLineAndSendsCyclicTests)
@@ -156,6 +158,7 @@ TEST_F(AlarmLink, SIASupervisesTheLineAndSendsCyclicTests)
 
 TEST_F(AlarmLink, NamesTheEventsThatAFullQueueDroppedOnceItHasRoom)
 {
+    link.SetName("Centre Nord");
     link.SendEvent(MakeEvent("BA", "01"));
     link.SendEvent(MakeEvent("BA", "01"));
     for (size_t event = 0; event < CQVAlarm::kQueueCapacity; ++event)
@@ -163,9 +166,9 @@ TEST_F(AlarmLink, NamesTheEventsThatAFullQueueDroppedOnceItHasRoom)
     EXPECT_FALSE(log.Contains("alert(s) dropped"));
     Start(AlarmType::SIA);
     EXPECT_THAT(AnswerNext("\r", kAck), HasSubstr("[#7C9|NFA02]"));
-    AwaitLogged("queue full, 2 alert(s) dropped : 'BA 01' (2)");
+    AwaitLogged("queue 'Centre Nord' full, 2 alert(s) dropped : 'BA 01' (2)");
     ASSERT_EQ(app.GetJournal().size(), 1u);
-    EXPECT_EQ(app.GetJournal()[0].comment, "Alertes non transmises, file pleine (alarm) : 2 : BA 01 (2)");
+    EXPECT_EQ(app.GetJournal()[0].comment, "Alertes non transmises, file pleine (alarm Centre Nord) : 2 : BA 01 (2)");
 }
 
 // A link that its owner destroys while it runs ends as a stopped one does.
@@ -214,13 +217,120 @@ TEST_F(AlarmLink, PFIGResendsWithTheNextIdUntilAcknowledged)
                              "    <zone>R&amp;D</zone>    <code>ALARM</code>    <state>1</state>    <url>rtsp%3a%2f%2fh%3a554%2f"
                              "stream%3fguid%3d1%2d2%26connection%3dremote</url>  </alarm></event>"));
 
-    AwaitLogged("receive response");
+    AwaitLogged("event sent again in 1000 ms");
     EXPECT_EQ(CountLogged("connection to"), 1u);
     clock.Advance(1s);
     EXPECT_THAT(AnswerNext("</event>", "000C<ack>1</ack>"), AllOf(HasSubstr("<id>1</id>"), HasSubstr("ALARM")));
     EXPECT_THAT(AnswerNext("</event>", "<result>1</result>"), AllOf(HasSubstr("<id>2</id>"), HasSubstr("<state>2</state>")));
     link.Stop();
     EXPECT_FALSE(log.Contains("unsent"));
+}
+
+// The texts go in UTF-8, which a document without a declaration is, and the length field counts its bytes.
+TEST_F(AlarmLink, PFIGGivesUpAnEventThatTheCentreRefusesAndSendsTheNext)
+{
+    link.SetMaxAttempts(3);
+    link.SendEvent(MakeEvent("AL", "Entrée"));
+    link.SendEvent(MakeEvent("FIRE", "2"));
+    Start(AlarmType::PFIG);
+
+    for (size_t attempt = 0; attempt < 3; ++attempt)
+    {
+        const std::string request = AnswerNext("</event>", "000C<ack>0</ack>");
+        EXPECT_THAT(request, AllOf(HasSubstr("<id>" + std::to_string(attempt) + "</id>"), HasSubstr("<zone>Entr\xC3\xA9"
+                                                                                                    "e</zone>")));
+        EXPECT_EQ(std::stoul(request.substr(0, 4), nullptr, 16), request.size() - 4);
+        if (attempt < 2)
+        {
+            AwaitLogged("event sent again in 1000 ms");
+            ASSERT_TRUE(test::WaitUntil([&] { return CountLogged("event sent again") == attempt + 1; }));
+            clock.Advance(1s);
+        }
+    }
+    EXPECT_THAT(AnswerNext("</event>", "000C<ack>1</ack>"), AllOf(HasSubstr("<id>3</id>"), HasSubstr("<code>FIRE</code>")));
+    link.Stop();
+
+    const std::string target = "127.0.0.1:" + std::to_string(centre->Port());
+    EXPECT_EQ(CountLogged("dropped"), 1u);
+    EXPECT_TRUE(log.Contains("event type 'AL' zone Entrée to " + target + " dropped after 3 attempt(s), the last refused"));
+    const auto journal = app.GetJournal();
+    ASSERT_EQ(journal.size(), 1u);
+    EXPECT_EQ(
+        std::tuple(journal[0].category, journal[0].subCategory, journal[0].qualifier, journal[0].comment),
+        std::tuple("ALERT", "alarm", "LOST", "Alerte non transmise (alarm) : AL Entrée -> " + target + " : 3 essais, refusée"));
+}
+
+// A centre that answers after the link's time: an acknowledgement that comes late on an earlier attempt's connection ends the
+// attempts at its event; one for an event already given up is logged and counts for nothing.
+TEST_F(AlarmLink, PFIGTakesALateAcknowledgementOnceAndForItsOwnEvent)
+{
+    constexpr std::string_view kAckPFIG = "000C<ack>1</ack>";
+    // Moves the clock, and waits for what that brings.
+    const auto afterAdvance = [&](std::chrono::seconds time, std::string_view text, size_t times) {
+        clock.Advance(time);
+        ASSERT_TRUE(test::WaitUntil([&] { return CountLogged(text) == times; })) << text << "\n" << log.Text();
+    };
+    link.SetMaxAttempts(2);
+    link.SendEvent(MakeEvent("ALARM", "1"));
+    Start(AlarmType::PFIG);
+
+    const test::TcpPeer first = centre->Accept();
+    EXPECT_THAT(first.ReceiveUntil("</event>"), HasSubstr("<id>0</id>"));
+    afterAdvance(10s, "event sent again", 1);
+    afterAdvance(1s, "connection to", 2);
+    const test::TcpPeer second = centre->Accept();
+    EXPECT_THAT(second.ReceiveUntil("</event>"), HasSubstr("<id>1</id>"));
+    first.Send(kAckPFIG);
+    afterAdvance(10s, "receive response", 2);
+    AwaitLogged("late acknowledgement of event 'ALARM 1'");
+
+    // The next event, with one attempt only, is given up before its answer comes.
+    link.Stop();
+    link.SetMaxAttempts(1);
+    link.SendEvent(MakeEvent("FIRE", "2"));
+    ASSERT_TRUE(link.Start());
+    const test::TcpPeer third = centre->Accept();
+    EXPECT_THAT(third.ReceiveUntil("</event>"), HasSubstr("FIRE"));
+    afterAdvance(10s, "receive response", 3);
+    AwaitLogged("dropped after 1 attempt(s), the last unanswered");
+    third.Send(kAckPFIG);
+    AwaitLogged("late acknowledgement of event 'FIRE 2', which was already given up or delivered");
+
+    link.SendEvent(MakeEvent("END", "2", false));
+    EXPECT_THAT(AnswerNext("</event>", kAckPFIG), HasSubstr("END"));
+    link.Stop();
+    EXPECT_EQ(CountLogged("late acknowledgement"), 2u);
+    EXPECT_EQ(CountLogged("dropped"), 1u);
+    ASSERT_EQ(app.GetJournal().size(), 1u);
+    EXPECT_THAT(app.GetJournal()[0].comment, testing::EndsWith(" : 1 essai, sans réponse"));
+}
+
+TEST_F(AlarmLink, PFIGDeliversToACentreThatComesBackInTime)
+{
+    link.SetMaxAttempts(5);
+    const uint16_t port = centre->Port();
+    centre.reset();
+    link.SendEvent(MakeEvent("ALARM", "1"));
+    Start(AlarmType::PFIG, port);
+    // The attempts at a centre that is down are as far apart as those at a silent one.
+    const auto runUntilAttempt = [&](size_t attempts) {
+        std::chrono::seconds elapsed{0};
+        EXPECT_TRUE(test::WaitUntil([&] {
+            if (CountLogged("connection to") == attempts)
+                return true;
+            clock.Advance(1s);
+            ++elapsed;
+            return false;
+        }));
+        return elapsed;
+    };
+    EXPECT_GE(runUntilAttempt(2), 10s);
+    centre.emplace(test::TcpListener::OnPort(port));
+    runUntilAttempt(3);
+    EXPECT_THAT(AnswerNext("</event>", "000C<ack>1</ack>"), HasSubstr("ALARM"));
+    link.Stop();
+    EXPECT_FALSE(log.Contains("dropped"));
+    EXPECT_TRUE(app.GetJournal().empty());
 }
 
 TEST_F(AlarmLink, IMMIXMailsOnceTheServerIsBackThoughTheKeepAlivePortIsDown)

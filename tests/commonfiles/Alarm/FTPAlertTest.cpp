@@ -124,7 +124,8 @@ TEST_F(FTPAlert, LeavesNoClipAfterARefusedLoginAndServesTheNextEvent)
     AwaitLogged("connection failed");
     EXPECT_THAT(ListFolder(local.Path()), IsEmpty());
     ASSERT_TRUE(test::WaitUntil([&] { return !app.GetJournal().empty(); }));
-    EXPECT_EQ(app.GetJournal()[0].comment, "Alerte non transmise (FTP) : Hall");
+    EXPECT_EQ(app.GetJournal()[0].comment,
+              "Alerte non transmise (FTP) : Hall -> 127.0.0.1:" + std::to_string(port) + " : refusée");
     EXPECT_FALSE(log.Contains("tried again"));
 
     destination.SetPassword("p@ss word");
@@ -163,8 +164,9 @@ TEST_F(FTPAlert, LosesAnEventOnlyWhenTheServerTookNoneOfItsPictures)
         EXPECT_THAT(ListFolder(folder.Path()), testing::UnorderedElementsAreArray(taken));
     }
     ASSERT_TRUE(test::WaitUntil([&] { return !app.GetJournal().empty(); }));
-    EXPECT_THAT(app.GetJournal(), testing::ElementsAre(testing::Field(&test::TestApp::JournalRecord::comment,
-                                                                      "Alerte non transmise (FTP) : Hall")));
+    EXPECT_THAT(app.GetJournal(),
+                testing::ElementsAre(testing::Field(&test::TestApp::JournalRecord::comment,
+                                                    testing::StartsWith("Alerte non transmise (FTP) : Hall -> 127.0.0.1:"))));
     EXPECT_EQ(log.Count("'Hall' dropped : refused"), 1u);
     EXPECT_FALSE(log.Contains("tried again"));
 }

@@ -170,8 +170,9 @@ TEST_F(HTTPNotificationRetry, GivesUpAfterTenMinutesWithOneJournalRecord)
     const auto journal = app.GetJournal();
     ASSERT_EQ(journal.size(), 1u);
     EXPECT_EQ(std::tuple(journal[0].category, journal[0].subCategory, journal[0].comment),
-              std::tuple("ALERT", "HTTP", "Alerte non transmise (HTTP) : Siren"));
-    EXPECT_TRUE(log.Contains("'Siren' dropped : peer unreachable for 10 minutes"));
+              std::tuple("ALERT", "HTTP",
+                         "Alerte non transmise (HTTP) : Siren -> 127.0.0.1:" + std::to_string(port) + " : injoignable 10 min"));
+    EXPECT_TRUE(log.Contains("'Siren' dropped : peer unreachable for 10 minutes, to 127.0.0.1:" + std::to_string(port)));
 }
 
 // A server that carries the request out but answers after the time-out.
@@ -287,7 +288,9 @@ TEST_F(HTTPNotification, GivesUpATargetThatClosesEveryConnectionAtTheTenthMinute
     const auto journal = app.GetJournal();
     ASSERT_EQ(journal.size(), 1u);
     EXPECT_EQ(std::tuple(journal[0].category, journal[0].subCategory, journal[0].qualifier, journal[0].comment),
-              std::tuple("ALERT", "HTTP", "LOST", "Alerte non transmise (HTTP) : Siren"));
+              std::tuple("ALERT", "HTTP", "LOST",
+                         "Alerte non transmise (HTTP) : Siren -> 127.0.0.1:" + std::to_string(listener.Port()) +
+                             " : injoignable 10 min"));
     EXPECT_EQ(log.Count("dropped"), 1u);
     EXPECT_FALSE(log.Contains("timeout read http response"));
     EXPECT_FALSE(log.Contains("counted as delivered"));
@@ -307,11 +310,62 @@ TEST_F(HTTPNotification, TakesARefusalAsFinal)
     Pulse(output);
     AnswerNext("HTTP/1.1 404 Not Found\r\nContent-Length: 0\r\n\r\n");
     ASSERT_TRUE(test::WaitUntil([&] { return !app.GetJournal().empty(); }));
+    EXPECT_EQ(app.GetJournal()[0].comment,
+              "Alerte non transmise (HTTP) : Siren -> 127.0.0.1:" + std::to_string(listener.Port()) + " : refusée (HTTP 404)");
     output.SetRequest("/next");
     Pulse(output);
     EXPECT_THAT(AnswerNext(kOk), StartsWith("GET /next "));
     EXPECT_EQ(app.GetJournal().size(), 1u);
     EXPECT_FALSE(log.Contains("tried again"));
+}
+
+// The status line is the answer: a body too big to take, or one that never ends, is dropped and never makes the edge go again.
+TEST_F(HTTPNotification, CountsTheStatusLineAndDropsABodyThatIsTooBigOrNeverEnds)
+{
+    const auto expectDeliveredOnce = [&](size_t delivered) {
+        ASSERT_TRUE(test::WaitUntil([&] { return log.Count("read http response '200'") == delivered; }));
+        output.SetRequest("/next");
+        Pulse(output);
+        EXPECT_THAT(AnswerNext(kOk), StartsWith("GET /next "));
+        output.SetRequest("/");
+    };
+
+    Pulse(output);
+    {
+        const test::TcpPeer huge = listener.Accept();
+        EXPECT_THAT(huge.ReceiveHeader(), StartsWith("GET / "));
+        bool taken = huge.Send("HTTP/1.1 200 OK\r\nContent-Length: 104857600\r\n\r\n");
+        const std::string chunk(1024 * 1024, 'x');
+        for (int sent = 0; sent < 100 && taken; ++sent)
+            taken = huge.Send(chunk);
+        EXPECT_FALSE(taken) << "the output hung up before the end of the body";
+    }
+    expectDeliveredOnce(1);
+
+    Pulse(output);
+    const test::TcpPeer endless = listener.Accept();
+    EXPECT_THAT(endless.ReceiveHeader(), StartsWith("GET / "));
+    endless.Send("HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n10\r\n0123456789abcdef\r\n");
+    ASSERT_TRUE(test::WaitUntil([&] {
+        clock.Advance(1s); // to the body's deadline
+        return endless.IsClosedByOtherEnd(std::chrono::milliseconds(1));
+    }));
+    expectDeliveredOnce(3);
+
+    // A header that never ends: its status line came, and is the answer once the response time is over.
+    Pulse(output);
+    const test::TcpPeer halting = listener.Accept();
+    EXPECT_THAT(halting.ReceiveHeader(), StartsWith("GET / "));
+    halting.Send("HTTP/1.1 204 No Content\r\nServer: slow");
+    ASSERT_TRUE(test::WaitUntil([&] {
+        clock.Advance(1s);
+        return log.Contains("read http response '204'");
+    }));
+    EXPECT_FALSE(log.Contains("tried again"));
+    EXPECT_FALSE(log.Contains("counted as delivered"));
+    EXPECT_FALSE(log.Contains("timeout read http response"));
+    EXPECT_EQ(app.CountAudits(AuditEvent::NotificationSent), 5u);
+    EXPECT_TRUE(app.GetJournal().empty());
 }
 
 TEST_F(HTTPNotification, AnswersABasicChallengeWithTheCredentials)

@@ -1,3 +1,4 @@
+#include "System/JournalComment.h"
 #include "System/QVDeliveryRetry.h"
 #include "System/QVQueueOverflow.h"
 #include "platform/Clock.h"
@@ -17,7 +18,7 @@ std::pair<int, uint32_t> FailUntilGivenUp(CQVDeliveryRetry& retry, platform::Tes
 {
     int attempts = 1;
     uint32_t elapsedMs = 0;
-    while (retry.KeepsAfter(Outcome::Unreachable, "Door"))
+    while (retry.KeepsAfter(Outcome::Unreachable, "Door", "mail.site.test:25"))
     {
         EXPECT_FALSE(retry.IsDue());
         const uint32_t pauseMs = retry.GetRemaining();
@@ -43,15 +44,16 @@ TEST(DeliveryRetry, TriesForTenMinutesAtTheSharedPaceThenJournalsTheLossOnce)
     EXPECT_LE(attempts, 30);
     const auto journal = app.GetJournal();
     ASSERT_EQ(journal.size(), 1u);
-    EXPECT_EQ(std::tuple(journal[0].category, journal[0].subCategory, journal[0].qualifier, journal[0].comment),
-              std::tuple("ALERT", "mail", "LOST", "Alerte non transmise (mail) : Door"));
+    EXPECT_EQ(
+        std::tuple(journal[0].category, journal[0].subCategory, journal[0].qualifier, journal[0].comment),
+        std::tuple("ALERT", "mail", "LOST", "Alerte non transmise (mail) : Door -> mail.site.test:25 : injoignable 10 min"));
 
     // The next alert has ten minutes of its own, at the pace that the peer has earned; a delivery starts the pace again.
-    ASSERT_TRUE(retry.KeepsAfter(Outcome::Unreachable, "Window"));
+    ASSERT_TRUE(retry.KeepsAfter(Outcome::Unreachable, "Window", "h:25"));
     EXPECT_GE(retry.GetRemaining(), CQVRetryPace::kLongestMs * 8 / 10);
     clock.Advance(40s);
-    EXPECT_FALSE(retry.KeepsAfter(Outcome::Delivered, "Window"));
-    ASSERT_TRUE(retry.KeepsAfter(Outcome::Unreachable, "Gate"));
+    EXPECT_FALSE(retry.KeepsAfter(Outcome::Delivered, "Window", "h:25"));
+    ASSERT_TRUE(retry.KeepsAfter(Outcome::Unreachable, "Gate", "h:25"));
     EXPECT_LE(retry.GetRemaining(), CQVRetryPace::kFirstMs * 12 / 10);
     EXPECT_EQ(app.GetJournal().size(), 1u);
 }
@@ -61,10 +63,10 @@ TEST(DeliveryRetry, TakesARefusalAsFinal)
     const test::TestApp app;
     platform::TestClock clock{platform::TestClock::Mode::Frozen};
     CQVDeliveryRetry retry("ftp", "FTP");
-    EXPECT_FALSE(retry.KeepsAfter(Outcome::Refused, "Hall"));
+    EXPECT_FALSE(retry.KeepsAfter(Outcome::Refused, "Hall", "ftp.site.test:21", "530"));
     EXPECT_TRUE(retry.IsDue());
     ASSERT_EQ(app.GetJournal().size(), 1u);
-    EXPECT_EQ(app.GetJournal()[0].comment, "Alerte non transmise (FTP) : Hall");
+    EXPECT_EQ(app.GetJournal()[0].comment, "Alerte non transmise (FTP) : Hall -> ftp.site.test:21 : refusée (530)");
 }
 
 // However the attempts between them failed, the second unanswered one ends the alert; the next alert starts afresh.
@@ -73,10 +75,10 @@ TEST(DeliveryRetry, CountsAnAlertSentTwiceWithoutAnswerAsDelivered)
     const test::TestApp app;
     platform::TestClock clock{platform::TestClock::Mode::Frozen};
     CQVDeliveryRetry retry("http.notification", "HTTP");
-    EXPECT_TRUE(retry.KeepsAfter(Outcome::Unanswered, "Siren"));
-    EXPECT_TRUE(retry.KeepsAfter(Outcome::Unreachable, "Siren"));
-    EXPECT_FALSE(retry.KeepsAfter(Outcome::Unanswered, "Siren"));
-    EXPECT_TRUE(retry.KeepsAfter(Outcome::Unanswered, "Gate"));
+    EXPECT_TRUE(retry.KeepsAfter(Outcome::Unanswered, "Siren", "h:80"));
+    EXPECT_TRUE(retry.KeepsAfter(Outcome::Unreachable, "Siren", "h:80"));
+    EXPECT_FALSE(retry.KeepsAfter(Outcome::Unanswered, "Siren", "h:80"));
+    EXPECT_TRUE(retry.KeepsAfter(Outcome::Unanswered, "Gate", "h:80"));
     EXPECT_LE(retry.GetRemaining(), CQVRetryPace::kFirstMs * 12 / 10);
     EXPECT_TRUE(app.GetJournal().empty());
 }
@@ -100,6 +102,44 @@ TEST(QueueOverflow, NamesAnEpisodeOnceWithinBounds)
     EXPECT_EQ(std::tuple(app.GetJournal()[0].subCategory, app.GetJournal()[0].qualifier), std::tuple("SMS", "LOST"));
     EXPECT_THAT(app.GetJournal()[0].comment,
                 testing::StartsWith("Alertes non transmises, file pleine (SMS) : 12 : A0 (2), A1 (1)"));
+}
+
+// The journal keeps 80 bytes of a comment: the names give way to the reason, and a list is cut between two of its items.
+TEST(AlertJournal, KeepsWhichAlertWhichTargetAndWhyWithinTheComment)
+{
+    const std::string longName(100, 'n');
+    const std::string longHost = std::string(60, 'h') + ".site.test:8080";
+    struct Case
+    {
+        std::string alert;
+        std::string target;
+        std::string comment;
+    };
+    const Case cases[] = {
+        {"Siren", "10.0.0.5:80", "Alerte non transmise (HTTP) : Siren -> 10.0.0.5:80 : refusée (HTTP 404)"},
+        {longName, "10.0.0.5:80", "Alerte non transmise (HTTP) : nnnnnnnnnnnnn… -> 10.0.0.5:80 : refusée (HTTP 404)"},
+        {"Siren", longHost, "Alerte non transmise (HTTP) : Siren -> hhhhhhhhhhhhhhhhhhh… : refusée (HTTP 404)"},
+        {longName, longHost, "Alerte non transmise (HTTP) : nnnnnnnn… -> hhhhhhhhhhhhhhh… : refusée (HTTP 404)"},
+        {"", "", "Alerte non transmise (HTTP) :  : refusée (HTTP 404)"},
+    };
+    for (const Case& each : cases)
+    {
+        const std::string comment = FormatLostAlert("HTTP", each.alert, each.target, "refusée (HTTP 404)");
+        EXPECT_EQ(comment, each.comment);
+        EXPECT_LE(comment.size(), kJournalCommentSize);
+    }
+
+    std::string list;
+    for (int alert = 0; alert < 10; ++alert)
+        list += (alert ? ", " : "") + std::string("Intrusion ") + std::to_string(alert) + " (1)";
+    EXPECT_EQ(FormatLostAlerts("Alertes non transmises, file pleine", "alarm", "Centre Nord", 10, list),
+              "Alertes non transmises, file pleine (alarm Centre Nord) : 10 : Intrusion 0 (1),…");
+    EXPECT_EQ(FormatLostAlerts("Alertes non transmises, file pleine", "alarm", longName, 10, list),
+              "Alertes non transmises, file pleine (alarm nnnnnnnnnnnnnnnnnnn…) : 10 : Intrusi…");
+    EXPECT_EQ(FormatLostAlerts("Alertes non transmises, file pleine", "SMS", "", 12, list),
+              "Alertes non transmises, file pleine (SMS) : 12 : Intrusion 0 (1), …");
+    EXPECT_EQ(FormatLostAlerts("Alertes non transmises, arrêt", "SMS", "", 3, "A (1), B (2)"),
+              "Alertes non transmises, arrêt (SMS) : 3 : A (1), B (2)");
 }
 
 } // namespace

@@ -41,21 +41,39 @@ class TcpReceiver(threading.Thread):
 
 
 class HttpReceiver(http.server.ThreadingHTTPServer):
-    """Answers every request with its status, `delay` seconds after it came, and keeps the targets."""
+    """Answers every request with its status, `delay` seconds after it came, and keeps the targets. With `body` "huge" it
+    announces 100 MB and sends them until the client hangs up; with "endless" it starts a chunked body that never ends."""
 
-    def __init__(self, port, status=200, delay=0):
-        self.status, self.targets = status, []
+    def __init__(self, port, status=200, delay=0, body=None):
+        self.status, self.targets, self.hung_up = status, [], threading.Event()
 
         class Handler(http.server.BaseHTTPRequestHandler):
+            protocol_version = "HTTP/1.1" if body else "HTTP/1.0"
+
             def do_GET(handler):
                 self.targets.append(handler.path)
                 time.sleep(delay)
                 try:
                     handler.send_response(self.status)
-                    handler.send_header("Content-Length", "0")
+                    if body == "huge":
+                        handler.send_header("Content-Length", str(100 * 1024 * 1024))
+                    elif body == "endless":
+                        handler.send_header("Transfer-Encoding", "chunked")
+                    else:
+                        handler.send_header("Content-Length", "0")
                     handler.end_headers()
+                    if body == "huge":
+                        for _ in range(100):
+                            handler.wfile.write(b"x" * 1024 * 1024)
+                    elif body == "endless":
+                        handler.wfile.write(b"10\r\n0123456789abcdef\r\n")
+                        handler.wfile.flush()
+                        while handler.connection.recv(1):
+                            pass
                 except OSError:
-                    pass  # the client gave up waiting
+                    pass  # the client gave up waiting, or hung up
+                self.hung_up.set()
+                handler.close_connection = True
 
             def log_message(handler, *arguments):
                 pass
@@ -131,6 +149,23 @@ def start_with_alerts(server, ports, *cameras):
     return client, next(record.guid for record in client.rights() if "switch" in record.name)
 
 
+@pytest.mark.parametrize("body", ["huge", "endless"])
+def test_a_target_is_answered_by_its_status_line_whatever_body_follows(server, peers, body):
+    web = HttpReceiver(free_port(), body=body)
+    peers.append(web)
+    client, switch = start_with_alerts(server, {"http-notify": web.server_address[1]})
+    pulse(client, switch)
+    wait_until(web.hung_up.is_set, "the end of the first answer")
+    pulse(client, switch)
+    wait_until(lambda: len(web.targets) == 2, "the second edge")
+    wait_until(lambda: logged(server, "read http response '200'") and server.log().count("read http response") >= 2,
+               "the second answer")
+    server.stop()
+    assert web.targets == ["/relay?on=1"] * 2
+    assert not logged(server, "sent twice") and not logged(server, "'relay' tried again")
+    assert [record for record in read_journal(server.data_dir / "system.log") if record[0] == "ALERT"] == []
+
+
 def test_alerts_reach_peers_that_were_down_when_they_fired(server, peers, tmp_path):
     ports = {"tcp-notify": free_port(), "http-notify": free_port(), "mail-alert": free_port()}
     client, switch = start_with_alerts(server, ports)
@@ -164,7 +199,7 @@ def test_a_refusal_is_not_asked_again_and_is_journaled(server, peers):
     server.stop()
     assert web.targets == ["/relay?on=1"]
     assert [record for record in read_journal(server.data_dir / "system.log") if record[0] == "ALERT"] == [
-        ("ALERT", "HTTP", "LOST", "Alert not delivered (HTTP) : relay")]
+        ("ALERT", "HTTP", "LOST", f"Alert not delivered (HTTP) : relay -> 127.0.0.1:{web.server_address[1]} : refused (HTTP 404)")]
 
 
 def test_an_ftp_alert_is_uploaded_once_its_server_is_back(server, cameras, peers, tmp_path):
@@ -212,4 +247,5 @@ def test_peers_that_refuse_or_answer_late_hold_up_no_other_channel(server, camer
     assert not logged(server, "'Intrusion' tried again")
     assert not list((tmp_path / "ftp").iterdir())
     journal = [record for record in read_journal(server.data_dir / "system.log") if record[0] == "ALERT"]
-    assert journal and set(journal) == {("ALERT", "FTP", "LOST", "Alert not delivered (FTP) : archive")}
+    assert journal and set(journal) == {
+        ("ALERT", "FTP", "LOST", f"Alert not delivered (FTP) : archive -> 127.0.0.1:{ports['ftp-alert']} : refused")}

@@ -145,7 +145,7 @@ void CQVMail::SendWaiting(const MailSettings& settings)
                              : session.IsUnanswered()       ? CQVDeliveryRetry::Outcome::Unanswered
                              : session.IsTemporaryFailure() ? CQVDeliveryRetry::Outcome::Unreachable
                                                             : CQVDeliveryRetry::Outcome::Refused;
-        if (!m_retry.KeepsAfter(outcome, m_inHand->GetSubject()))
+        if (!m_retry.KeepsAfter(outcome, m_inHand->GetSubject(), settings.server + ":" + std::to_string(settings.port)))
             m_inHand.reset();
         if (!sent)
             return;

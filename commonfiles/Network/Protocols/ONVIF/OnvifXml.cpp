@@ -106,7 +106,56 @@ std::string EscapeForXml(std::string_view text, bool keepReferences)
     return escaped;
 }
 
+void AppendUtf8(std::string& text, uint32_t code)
+{
+    if (code < 0x80)
+        text += static_cast<char>(code);
+    else if (code < 0x800)
+        text.append({static_cast<char>(0xC0 | code >> 6), static_cast<char>(0x80 | (code & 0x3F))});
+    else if (code < 0x10000)
+        text.append({static_cast<char>(0xE0 | code >> 12), static_cast<char>(0x80 | ((code >> 6) & 0x3F)),
+                     static_cast<char>(0x80 | (code & 0x3F))});
+    else
+        text.append({static_cast<char>(0xF0 | code >> 18), static_cast<char>(0x80 | ((code >> 12) & 0x3F)),
+                     static_cast<char>(0x80 | ((code >> 6) & 0x3F)), static_cast<char>(0x80 | (code & 0x3F))});
+}
+
+// The character of a reference that StartsWithReference accepted, between '&' and ';'.
+uint32_t ResolveReference(std::string_view body)
+{
+    constexpr std::pair<std::string_view, char> kCharacters[] = {
+        {"amp", '&'}, {"lt", '<'}, {"gt", '>'}, {"quot", '"'}, {"apos", '\''}};
+    if (body.starts_with("#x") || body.starts_with("#X"))
+        return ReadCharacterNumber(body.substr(2), 16).value_or('?');
+    if (body.starts_with('#'))
+        return ReadCharacterNumber(body.substr(1), 10).value_or('?');
+    for (const auto& [name, character] : kCharacters)
+    {
+        if (body == name)
+            return static_cast<uint8_t>(character);
+    }
+    return '?';
+}
+
 } // namespace
+
+std::string DecodeDeviceText(std::string_view text)
+{
+    std::string utf8;
+    utf8.reserve(text.size());
+    for (size_t i = 0; i < text.size(); ++i)
+    {
+        if (text[i] != '&' || !StartsWithReference(text.substr(i)))
+        {
+            utf8 += text[i];
+            continue;
+        }
+        const size_t end = text.find(';', i);
+        AppendUtf8(utf8, ResolveReference(text.substr(i + 1, end - i - 1)));
+        i = end;
+    }
+    return FromNative(platform::NativeString(utf8));
+}
 
 std::string EncodeText(std::string_view text)
 {

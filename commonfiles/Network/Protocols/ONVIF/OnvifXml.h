@@ -23,6 +23,9 @@ std::string EncodeText(std::string_view text); // what an operator typed: into U
 // Text as a device wrote it in its XML, whose entities the reader leaves as they are: the references that any reader resolves
 // stay, so that the device gets back the very token that it gave; every other '&', '<', '>', '"' and '\'' is escaped.
 std::string EscapeDeviceText(std::string_view text);
+// Text as a device wrote it, into the server's code page: every reference that EscapeDeviceText would keep is resolved, and the
+// UTF-8 of the rest converted, so that EncodeText gives the device back the very characters that it gave.
+std::string DecodeDeviceText(std::string_view text);
 // False when the text holds a control character that XML cannot hold, and that escaping would therefore leave out.
 bool CarriesInXml(std::string_view text);
 std::string DecodeText(std::string_view content);

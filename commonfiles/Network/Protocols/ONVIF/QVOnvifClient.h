@@ -99,6 +99,8 @@ public:
     bool SendStop(const TOnvifProfile& profile);
     bool SendGetStatus(const TOnvifProfile& profile);
     OnvifReply ReadGetStatus(TOnvifVector& position); // an axis that the device leaves out keeps its value
+    // A preset's token is kept with the presets in the configuration, so it is a text of the server's code page, unlike the
+    // other tokens, which go back to the device as it wrote them: it is converted on the way in and out.
     bool SendGotoPreset(const TOnvifProfile& profile, std::string_view presetToken, float speed);
     bool SendSetPreset(const TOnvifProfile& profile, std::string_view name, std::string_view presetToken); // no token: a new one
     OnvifReply ReadSetPreset(std::string& presetToken);

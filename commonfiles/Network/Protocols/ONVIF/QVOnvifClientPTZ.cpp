@@ -80,26 +80,26 @@ OnvifReply CQVOnvifClient::ReadGetStatus(TOnvifVector& position)
 bool CQVOnvifClient::SendGotoPreset(const TOnvifProfile& profile, std::string_view presetToken, float speed)
 {
     return PostToPTZ("GotoPreset", profile,
-                     TextElement("PresetToken", presetToken) + WriteVector("Speed", {speed, speed, speed}, kSpeedSpaces));
+                     Element("PresetToken", EncodeText(presetToken)) + WriteVector("Speed", {speed, speed, speed}, kSpeedSpaces));
 }
 
 bool CQVOnvifClient::SendSetPreset(const TOnvifProfile& profile, std::string_view name, std::string_view presetToken)
 {
     return PostToPTZ("SetPreset", profile,
                      Element("PresetName", EncodeText(name)) +
-                         (presetToken.empty() ? "" : TextElement("PresetToken", presetToken)));
+                         (presetToken.empty() ? "" : Element("PresetToken", EncodeText(presetToken))));
 }
 
 OnvifReply CQVOnvifClient::ReadSetPreset(std::string& presetToken)
 {
     return ReadReply([&](const CQVXMLNode& response) {
         if (const CQVXMLNode* token = response.FindNode("PresetToken"))
-            presetToken = token->GetValue();
+            presetToken = DecodeDeviceText(token->GetValue());
         return true;
     });
 }
 
 bool CQVOnvifClient::SendRemovePreset(const TOnvifProfile& profile, std::string_view presetToken)
 {
-    return PostToPTZ("RemovePreset", profile, TextElement("PresetToken", presetToken));
+    return PostToPTZ("RemovePreset", profile, Element("PresetToken", EncodeText(presetToken)));
 }

@@ -3,6 +3,7 @@
 #include "Periphs/QVPeriphBasic.h"
 #include "System/App/QVApp.h"
 #include "System/App/QVDico.h"
+#include "System/JournalComment.h"
 #include "System/Log.h"
 
 #include <algorithm>
@@ -108,16 +109,17 @@ bool CQVModuleIOAdam::DriveOutputs()
             continue;
         }
         size_t end = first;
-        bool changed = false;
+        std::vector<size_t> changed; // what something drives anew: a refusal names these, not the whole run
         bool refused = false;
         const std::unique_ptr<bool[]> coils = std::make_unique<bool[]>(outputs.size() - first);
         for (; end < outputs.size() && wanted[end]; ++end)
         {
-            changed |= m_taken[end] != wanted[end];
+            if (m_taken[end] != wanted[end])
+                changed.push_back(end);
             refused |= m_refused[end];
             coils[end - first] = *wanted[end];
         }
-        if (changed && (!refused || m_writePause.IsExpired()) && !WriteRun(first, end, coils.get()))
+        if (!changed.empty() && (!refused || m_writePause.IsExpired()) && !WriteRun(first, end, coils.get(), changed))
             return false;
         first = end;
     }
@@ -130,7 +132,7 @@ bool CQVModuleIOAdam::DriveOutputs()
 }
 
 // A refusal leaves the connection in step, so the inputs go on being read while the refused outputs wait for the next attempt.
-bool CQVModuleIOAdam::WriteRun(size_t first, size_t end, const bool* coils)
+bool CQVModuleIOAdam::WriteRun(size_t first, size_t end, const bool* coils, std::span<const size_t> changed)
 {
     const std::vector<CQVOutputLogic*>& outputs = GetOutputs();
     const auto address = static_cast<uint16_t>(kFirstOutputCoil + first);
@@ -144,20 +146,25 @@ bool CQVModuleIOAdam::WriteRun(size_t first, size_t end, const bool* coils)
         outputs[index]->SetDeviceFault(!written);
     }
     if (!written)
-        ReportRefusedWrite(first);
+        ReportRefusedWrite(changed);
     return true;
 }
 
-void CQVModuleIOAdam::ReportRefusedWrite(size_t output)
+void CQVModuleIOAdam::ReportRefusedWrite(std::span<const size_t> changed)
 {
     const uint32_t pauseMs = m_writePace.Next();
     m_writePause.Start(pauseMs);
     if (std::exchange(m_refusalReported, true) || IsStopRequested())
         return;
     const std::string label = GetPeriph()->GetLabel();
-    const std::string point = GetOutputs()[output]->GetName();
+    std::string point;
+    for (const size_t output : changed)
+        point += (point.empty() ? "" : ", ") + GetOutputs()[output]->GetName();
     const TLinkFault fault = DescribeFailure(m_client);
-    JournalEvent("STREAM", "ERROR", {}, label + " / " + point + std::string(GetLabelSeparator()) + DescribeLinkFault(fault));
+    // The fault is what the record is for: the names give way to it.
+    const std::string why = std::string(GetLabelSeparator()) + DescribeLinkFault(fault);
+    const size_t room = kJournalCommentSize - std::min(kJournalCommentSize, why.size());
+    JournalEvent("STREAM", "ERROR", {}, JoinShortened(label, " / ", point, room) + why);
     QV_WARNING("io", "%s : Modbus write of output %s refused (%s), tried again in %u ms", label.c_str(), point.c_str(),
                m_client.GetLastErrorText().c_str(), pauseMs);
 }

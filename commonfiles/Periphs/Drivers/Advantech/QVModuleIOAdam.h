@@ -15,6 +15,8 @@
 #include "Periphs/ModuleIO/QVModuleIOBasic.h"
 #include "System/QVRetryPace.h"
 
+#include <span>
+
 class CQVModuleIOAdam : public CQVModuleIOBasic
 {
 public:
@@ -34,8 +36,9 @@ protected:
 private:
     bool ReadInputs();
     bool DriveOutputs();
-    bool WriteRun(size_t first, size_t end, const bool* coils); // false when the connection is over
-    void ReportRefusedWrite(size_t output);
+    // False when the connection is over. `changed` are the outputs of the run that something drives anew.
+    bool WriteRun(size_t first, size_t end, const bool* coils, std::span<const size_t> changed);
+    void ReportRefusedWrite(std::span<const size_t> changed);
     void Fail(std::string_view exchange);
     void MarkUntakenOutputs();
 

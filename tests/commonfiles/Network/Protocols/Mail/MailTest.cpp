@@ -229,9 +229,10 @@ TEST_F(MailRetry, GivesUpAfterTenMinutesWithOneJournalRecord)
     EXPECT_TRUE(app.GetJournal().empty());
     clock.Advance(61s);
     ASSERT_TRUE(test::WaitUntil([&] { return log.Contains("'Intrusion' dropped : peer unreachable"); }));
-    EXPECT_THAT(app.GetJournal(),
-                ElementsAre(AllOf(Field(&test::TestApp::JournalRecord::subCategory, "mail"),
-                                  Field(&test::TestApp::JournalRecord::comment, "Alerte non transmise (mail) : Intrusion"))));
+    EXPECT_THAT(app.GetJournal(), ElementsAre(AllOf(Field(&test::TestApp::JournalRecord::subCategory, "mail"),
+                                                    Field(&test::TestApp::JournalRecord::comment,
+                                                          "Alerte non transmise (mail) : Intrusion -> localhost:" +
+                                                              std::to_string(port) + " : injoignable 10 min"))));
 
     // The next message starts its own ten minutes.
     const test::MailServer server({}, port);
@@ -308,7 +309,8 @@ TEST_F(Mail, DropsARefusedMessageAtOnceAndJournalsIt)
     ASSERT_TRUE(server.WaitForMail(1));
     EXPECT_EQ(server.Read(1, "subject"), "Sentinel");
     EXPECT_THAT(app.GetJournal(),
-                ElementsAre(Field(&test::TestApp::JournalRecord::comment, "Alerte non transmise (mail) : Refused")));
+                ElementsAre(Field(&test::TestApp::JournalRecord::comment, "Alerte non transmise (mail) : Refused -> localhost:" +
+                                                                              std::to_string(server.Port()) + " : refusée")));
 }
 
 TEST_F(Mail, StopsInTheMiddleOfAHandshakeAndNamesWhatItDrops)

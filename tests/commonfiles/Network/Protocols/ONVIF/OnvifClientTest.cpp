@@ -1,3 +1,4 @@
+#include "Network/Protocols/ONVIF/OnvifXml.h"
 #include "Network/Protocols/ONVIF/QVOnvifClient.h"
 #include "System/Text/Format.h"
 #include "support/Certificate.h"
@@ -5,6 +6,7 @@
 #include "support/NetworkNamespace.h"
 #include "support/OnvifCamera.h"
 
+using onvif::DecodeDeviceText;
 using testing::ElementsAre;
 using testing::HasSubstr;
 using testing::Not;
@@ -311,10 +313,12 @@ TEST_F(OnvifClient, SendsEveryTextAsTextWhateverItHolds)
         EXPECT_EQ(refused(client.SendSetPreset(hostile, "door", "")), "refused SetPreset" + noPtz);
         EXPECT_EQ(refused(client.SendRemovePreset(hostile, "p")), "refused RemovePreset" + noPtz);
 
+        // A preset's token is a stored text, as an operator's.
         const std::string noPreset = ": no such preset " + heard;
-        EXPECT_EQ(refused(client.SendGotoPreset(main, each.fromDevice, 0.5F)), "refused GotoPreset" + noPreset);
-        EXPECT_EQ(refused(client.SendSetPreset(main, "door", each.fromDevice)), "refused SetPreset" + noPreset);
-        EXPECT_EQ(refused(client.SendRemovePreset(main, each.fromDevice)), "refused RemovePreset" + noPreset);
+        EXPECT_EQ(refused(client.SendGotoPreset(main, each.text, 0.5F)), "refused GotoPreset" + noPreset);
+        EXPECT_EQ(refused(client.SendSetPreset(main, "door", each.text)), "refused SetPreset" + noPreset);
+        EXPECT_EQ(refused(client.SendRemovePreset(main, each.text)), "refused RemovePreset" + noPreset);
+        EXPECT_EQ(DecodeDeviceText(each.fromDevice), each.text);
         std::string token;
         ASSERT_TRUE(Read(client.SendSetPreset(main, each.text, ""), &CQVOnvifClient::ReadSetPreset, token));
         EXPECT_THAT(camera->LastRequest(), testing::EndsWith(" " + heard));
@@ -358,6 +362,24 @@ TEST_F(OnvifClient, SendsEveryTextAsTextWhateverItHolds)
         }
         EXPECT_THAT(camera->Requests(), Not(testing::Contains(testing::StartsWith("malformed"))));
     }
+}
+
+// The device speaks UTF-8 and the configuration keeps Windows-1252: a preset's token is converted both ways.
+TEST_F(OnvifClient, KeepsAPresetTokenInTheServersCodePageAndSendsItInUtf8)
+{
+    ASSERT_NO_FATAL_FAILURE(OpenSession({"--preset-prefix", "caf\xC3\xA9&\xE2\x82\xAC"}));
+    std::string token;
+    ASSERT_TRUE(Read(client.SendSetPreset(main, "Entrée", ""), &CQVOnvifClient::ReadSetPreset, token));
+    EXPECT_EQ(token, "café&€1");
+    EXPECT_EQ(camera->LastRequest(), "SetPreset caf\xC3\xA9&\xE2\x82\xAC"
+                                     "1 Entr\xC3\xA9"
+                                     "e");
+    EXPECT_EQ(Heard(client.SendGotoPreset(main, token, 0.5F)), "GotoPreset caf\xC3\xA9&\xE2\x82\xAC"
+                                                               "1 0.500000 0.500000 0.500000");
+    EXPECT_EQ(Heard(client.SendSetPreset(main, "door", token)), "SetPreset caf\xC3\xA9&\xE2\x82\xAC"
+                                                                "1 door");
+    EXPECT_EQ(Heard(client.SendRemovePreset(main, token)), "RemovePreset caf\xC3\xA9&\xE2\x82\xAC"
+                                                           "1");
 }
 
 TEST_F(OnvifClient, SwitchesRelays)

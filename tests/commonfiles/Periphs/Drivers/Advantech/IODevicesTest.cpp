@@ -255,6 +255,31 @@ TEST_F(AdamModule, ReadsItsInputsWhileTheModuleRefusesItsOutputs)
     module.GetPeriph()->StopDevice();
 }
 
+// A write of several coils that the module refuses names the output whose change it carried, not the first coil of the run.
+TEST_F(AdamModule, NamesTheRefusedOutputThatItsGateDrives)
+{
+    const test::TestApp app;
+    const test::LogCapture log(LogLevel::Warning);
+    ModbusServer server({"--refuse-writes", "1"});
+    CQVModuleIOBasic& module = Add(server.Port());
+    CQVOutputLogic& lamp = *module.GetOutputs()[0];
+    CQVOutputLogic& siren = *module.GetOutputs()[1];
+    lamp.SetName("lamp");
+    siren.SetName("siren");
+    lamp.SetRawValue(1);
+    siren.SetRawValue(1);
+    module.GetPeriph()->StartDevice();
+    ASSERT_TRUE(test::WaitUntil([&] { return server.Read(CQVModuleIOAdam::kFirstOutputCoil) == Coils{1, 1}; }));
+
+    siren.SetRawValue(0);
+    ASSERT_TRUE(test::WaitUntil([&] { return log.Contains("refused"); }));
+    EXPECT_EQ(log.Count("Modbus write of output siren refused (Illegal data address)"), 1u) << log.Text();
+    EXPECT_FALSE(log.Contains("lamp"));
+    ASSERT_EQ(app.GetJournal().size(), 1u);
+    EXPECT_THAT(app.GetJournal()[0].comment, testing::EndsWith("/ siren : réponse du périphérique : Illegal data address"));
+    module.GetPeriph()->StopDevice();
+}
+
 // The device's side of the exchange, played by the test.
 class ScriptedAdam : public AdamModule
 {
