@@ -43,6 +43,8 @@ void CQVMxPEGFrame::Reset()
     m_componentCount = 0;
     m_components = {};
     m_store.clear();
+    m_coded.clear();
+    m_uncoded = 0;
 }
 
 void CQVMxPEGFrame::StartFrame()
@@ -132,7 +134,11 @@ bool CQVMxPEGFrame::SetFrameHeader(ByteSpan payload)
         return false;
 
     if (size != m_size)
+    {
         m_store.clear();
+        m_coded.clear();
+        m_uncoded = 0;
+    }
     m_size = size;
     m_componentCount = count;
     return true;
@@ -163,7 +169,12 @@ bool CQVMxPEGFrame::DecodeScan(ByteSpan scan)
     // Each block costs at least two bits, so a few forged bytes cannot make us allocate a large store.
     if (m_mask.empty() && GetMacroblockCount() * kComponentOfBlock.size() * 2 > scan.size() * 8)
         return false;
-    m_store.resize(GetMacroblockCount()); // zeros, which are mid-grey
+    if (m_store.size() != GetMacroblockCount())
+    {
+        m_store.assign(GetMacroblockCount(), {});
+        m_coded.assign(m_store.size(), false);
+        m_uncoded = m_store.size();
+    }
 
     huffman::ScanReader reader(scan);
     std::array<int, kComponents> predictors{};
@@ -181,6 +192,11 @@ bool CQVMxPEGFrame::DecodeScan(ByteSpan scan)
                 return false;
         }
         m_store[index] = macroblock;
+        if (!m_coded[index])
+        {
+            m_coded[index] = true;
+            --m_uncoded;
+        }
     }
     return true;
 }

@@ -35,6 +35,9 @@ public:
 
     // Needs the three conditions above. At damage it stops, and the macroblocks from there on keep their past.
     [[nodiscard]] bool DecodeScan(ByteSpan scan);
+    // Whether every macroblock has been coded by some frame since the reset or the last change of size: before that, a view
+    // would show blocks that no frame has sent.
+    bool IsWhole() const { return !m_store.empty() && m_uncoded == 0; }
 
     void WriteView(const TView& view, std::vector<uint8_t>& file) const;
 
@@ -68,4 +71,6 @@ private:
     std::array<std::optional<huffman::DecodingTable>, kTables> m_acTables;
     std::vector<uint8_t> m_mask;
     std::vector<TMacroblock> m_store;
+    std::vector<bool> m_coded; // by macroblock, beside the store
+    size_t m_uncoded = 0;
 };
