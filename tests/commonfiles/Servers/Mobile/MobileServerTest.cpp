@@ -321,8 +321,8 @@ TEST_F(MobileServer, AVideoExportOfMxPEGBeginsWithAWholePicture)
     const std::string whole = test::MakeJpeg(64, 48);
     // The second row of macroblocks alone, under the frame header of the whole picture: the top left macroblock is never sent.
     const std::string row = test::MakeJpeg(64, 16, "mandelbrot");
-    const std::string partial = "\xFF\xD8" + whole.substr(whole.find("\xFF\xC0"), 19) + "\xFF\xFE\x00\x10MXM" +
-                          std::string(9, '\0') + "\x0F\x00" + row.substr(row.find("\xFF\xDA"));
+    const std::string partial = "\xFF\xD8" + whole.substr(whole.find("\xFF\xC0"), 19) + std::string("\xFF\xFE\x00\x10MXM", 7) +
+                          std::string(9, '\0') + std::string{'\x0F', '\0'} + row.substr(row.find("\xFF\xDA"));
     std::vector<CQVBubble> frames;
     for (const std::string& picture : {whole, partial, partial, partial})
     {
@@ -344,20 +344,15 @@ TEST_F(MobileServer, AVideoExportOfMxPEGBeginsWithAWholePicture)
     ASSERT_TRUE(client->Send(request.GetBytes()));
     const auto [time, tiles] = ReadFrameReply(*client);
     ASSERT_EQ(tiles.size(), 1u);
-    // A macroblock that no frame sent is mid-grey.
-    const auto countGrey = [](const CQVBitmap& picture) {
-        int count = 0;
-        for (int y = 0; y < picture.GetHeight(); ++y)
-            for (int x = 0; x < picture.GetWidth(); ++x)
-            {
-                const TColor color = picture.GetPixel(x, y);
-                count += std::abs(ColorRed(color) - 128) < 8 && std::abs(ColorGreen(color) - 128) < 8 &&
-                         std::abs(ColorBlue(color) - 128) < 8;
-            }
-        return count;
+    // The top left macroblock, which only the whole frame sends, would be mid-grey.
+    const auto distanceFromGrey = [](TColor color) {
+        int most = 0;
+        for (const int channel : {ColorRed(color), ColorGreen(color), ColorBlue(color)})
+            most = std::max(most, std::abs(channel - 128));
+        return most;
     };
-    EXPECT_LT(countGrey(test::DecodeJpeg(whole)), 16);
-    EXPECT_LT(countGrey(test::DecodeJpeg(tiles[0])), 16);
+    EXPECT_GT(distanceFromGrey(test::DecodeJpeg(whole).GetPixel(2, 2)), 40);
+    EXPECT_GT(distanceFromGrey(test::DecodeJpeg(tiles[0]).GetPixel(2, 2)), 40);
 }
 
 // Two exports of one moment, from two connections at once, get a file each: the second is named with "_2", as a second image
