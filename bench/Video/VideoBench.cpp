@@ -10,8 +10,8 @@
 #include "Network/Protocols/RTP/Packets/QVRTPPacket.h"
 #include "Video/Codecs/QVDecoderMJPEG.h"
 #include "Video/Codecs/QVDecoderMXPEG.h"
-#include "Video/QVPicture.h"
 #include "Video/Codecs/QVDecoderVideo.h"
+#include "Video/QVPicture.h"
 #include "support/Bitmaps.h"
 
 #include <array>
@@ -295,11 +295,8 @@ void PrintCodecCase(const CodecCase& codec, int frames)
 int MeasureCodecs()
 {
     constexpr int kCodecFrames = 100;
-    const test::ClipOptions motion{.width = 1920,
-                                   .height = 1080,
-                                   .frames = kCodecFrames,
-                                   .keyInterval = 25,
-                                   .filter = "scroll=h=0.004"};
+    const test::ClipOptions motion{
+        .width = 1920, .height = 1080, .frames = kCodecFrames, .keyInterval = 25, .filter = "scroll=h=0.004"};
     test::ClipOptions mjpegOptions = motion;
     mjpegOptions.codec = test::ClipCodec::Mjpeg;
     mjpegOptions.encoderOptions = {"-q:v", "4"};
@@ -313,7 +310,8 @@ int MeasureCodecs()
         test::Arguments arguments{"-threads", "1"};
         arguments.insert(arguments.end(), input.begin(), input.end());
         arguments.insert(arguments.end(), {"-f", "null", "-"});
-        return Measure(name.c_str(), kCodecFrames, [&] { test::RunFfmpeg(arguments); }, RUSAGE_CHILDREN);
+        return Measure(
+            name.c_str(), kCodecFrames, [&] { test::RunFfmpeg(arguments); }, RUSAGE_CHILDREN);
     };
 
     // MJPEG over HTTP: a multipart stream, cut by the splitter.
@@ -390,8 +388,7 @@ int MeasureCodecs()
         test::WriteFile(folder.Path("mxpeg" + std::to_string(index)), mjpeg.frames[index].bytes);
         whole.push_back(mjpeg.frames[index].bytes);
     }
-    const double mxpegTheirs =
-        ffmpegDecoding("ffmpeg, MxPEG", {"-f", "image2", "-c:v", "mxpeg", "-i", folder.Path("mxpeg%d")});
+    const double mxpegTheirs = ffmpegDecoding("ffmpeg, MxPEG", {"-f", "image2", "-c:v", "mxpeg", "-i", folder.Path("mxpeg%d")});
     // And as most cameras send it: a frame with every macroblock once a second, the others with the top quarter of the rows,
     // which a frame's scan codes first, so that a mask of those takes them from it.
     std::vector<std::string> partial;
@@ -404,7 +401,8 @@ int MeasureCodecs()
             mask[static_cast<size_t>(index / 8)] = static_cast<char>(mask[static_cast<size_t>(index / 8)] | 0x80 >> index % 8);
         const std::string payload = "MXM" + std::string(9, '\0') + mask;
         const size_t length = payload.size() + 2;
-        const std::string comment = std::string("\xFF\xFE") + static_cast<char>(length >> 8) + static_cast<char>(length) + payload;
+        const std::string comment =
+            std::string("\xFF\xFE") + static_cast<char>(length >> 8) + static_cast<char>(length) + payload;
         for (size_t index = 0; index < mjpeg.frames.size(); ++index)
         {
             std::string frame = mjpeg.frames[index].bytes;
@@ -454,16 +452,31 @@ int MeasureCodecs()
         return ok && pictures > 0;
     };
 
-    const std::array cases{CodecCase{"MJPEG over HTTP, 1080p", mjpegTheirs, overHttp},
-                           CodecCase{"RTP/JPEG, 1080p", rtpTheirs, overRtp},
-                           CodecCase{"MxPEG, every macroblock sent, 1080p", mxpegTheirs,
-                                     [&](int oneIn) { return mxpegCamera(whole, oneIn); }},
-                           CodecCase{"MxPEG, a quarter of the macroblocks between key frames, 1080p", partialTheirs,
-                                     [&](int oneIn) { return mxpegCamera(partial, oneIn); }},
-                           CodecCase{"MPEG-4, 1080p, 4 Mbit/s", mpeg4Theirs, mpeg4Camera}};
+    const std::array cases{
+        CodecCase{"MJPEG over HTTP, 1080p", mjpegTheirs, overHttp}, CodecCase{"RTP/JPEG, 1080p", rtpTheirs, overRtp},
+        CodecCase{"MxPEG, every macroblock sent, 1080p", mxpegTheirs, [&](int oneIn) { return mxpegCamera(whole, oneIn); }},
+        CodecCase{"MxPEG, a quarter of the macroblocks between key frames, 1080p", partialTheirs,
+                  [&](int oneIn) { return mxpegCamera(partial, oneIn); }},
+        CodecCase{"MPEG-4, 1080p, 4 Mbit/s", mpeg4Theirs, mpeg4Camera}};
     for (const CodecCase& codec : cases)
         PrintCodecCase(codec, kCodecFrames);
-    return 0;
+
+    // The thumbnail alone, as detection takes it now, and from the JPEG decoded whole and halved to 640 columns or fewer.
+    bool ok = true;
+    Measure("  MJPEG thumbnail, decoded at an eighth", kCodecFrames, [&] {
+        for (const test::ClipFrame& frame : mjpeg.frames)
+            ok = TakeThumbnail(AsBytes(frame.bytes), thumbnail, work) && ok;
+    });
+    Measure("  MJPEG thumbnail, decoded whole", kCodecFrames, [&] {
+        for (const test::ClipFrame& frame : mjpeg.frames)
+        {
+            CQVJpeg jpeg;
+            CQVBitmap bitmap;
+            ok = jpeg.Load(AsBytes(frame.bytes)) && jpeg.Decode(bitmap) && bitmap.Reduce(4) &&
+                 bitmap.ResizeToBuffer(thumbnail, 44, 25, work) && ok;
+        }
+    });
+    return ok ? 0 : 1;
 }
 
 int main(int argc, char** argv)

@@ -75,7 +75,8 @@ void VideoExport::Bind(const CQVGUID& camera, std::string cameraName, std::share
 bool VideoExport::ReadNext(CQVBubbleFilterVideoDecoder& decoder, CQVBuffer& jpeg)
 {
     bool read = false;
-    for (CQVBubble frame, picture; !read && !CQVThread::IsCurrentStopRequested() && m_store && m_store->ReadNext(m_cursor, frame);)
+    for (CQVBubble frame, picture;
+         !read && !CQVThread::IsCurrentStopRequested() && m_store && m_store->ReadNext(m_cursor, frame);)
     {
         if (!IsVideoType(frame.GetType()))
             continue;

@@ -1,10 +1,10 @@
 #include "Bubble/ImageConversion.h"
 #include "Bubble/QVBubbleImageBuffer.h"
+#include "Bubble/Typed/QVBubbleImage.h"
 #include "System/Thread/Sleeper.h"
 #include "System/Thread/WakeSource.h"
 #include "Video/QVJpeg.h"
 #include "Video/QVPicture.h"
-#include "Bubble/Typed/QVBubbleImage.h"
 #include "platform/Clock.h"
 #include "support/Bubbles/Bubbles.h"
 

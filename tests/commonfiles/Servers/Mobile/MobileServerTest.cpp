@@ -14,8 +14,8 @@
 #include "commonfiles/Servers/Mobile/MobileRequest.h"
 #include "commonfiles/Servers/RealTime/RealTimeRig.h"
 #include "platform/File.h"
-#include "support/LogCapture.h"
 #include "support/Bitmaps.h"
+#include "support/LogCapture.h"
 
 #include <filesystem>
 #include <gmock/gmock.h>
@@ -273,8 +273,8 @@ TEST_F(MobileServer, AVideoExportLeavesOutWhatDoesNotDecodeAndGoesOnToTheEnd)
     const std::string good = test::MakeJpeg(64, 48);
     std::string wrongSize = good;
     wrongSize[wrongSize.find("\xFF\xC0") + 5] = 2; // a height of 560 and some
-    const std::string pictures[]{good.substr(0, good.size() / 2), good, good, good.substr(0, good.size() - 40), wrongSize, good,
-                                 "\xFF\xD8\xFF\xD9", good};
+    const std::string pictures[]{
+        good.substr(0, good.size() / 2), good, good, good.substr(0, good.size() - 40), wrongSize, good, "\xFF\xD8\xFF\xD9", good};
     std::vector<CQVBubble> frames;
     std::vector<int64_t> expected;
     for (const std::string& picture : pictures)
@@ -322,7 +322,7 @@ TEST_F(MobileServer, AVideoExportOfMxPEGBeginsWithAWholePicture)
     // The second row of macroblocks alone, under the frame header of the whole picture: the top left macroblock is never sent.
     const std::string row = test::MakeJpeg(64, 16, "mandelbrot");
     const std::string partial = "\xFF\xD8" + whole.substr(whole.find("\xFF\xC0"), 19) + std::string("\xFF\xFE\x00\x10MXM", 7) +
-                          std::string(9, '\0') + std::string{'\x0F', '\0'} + row.substr(row.find("\xFF\xDA"));
+                                std::string(9, '\0') + std::string{'\x0F', '\0'} + row.substr(row.find("\xFF\xDA"));
     std::vector<CQVBubble> frames;
     for (const std::string& picture : {whole, partial, partial, partial})
     {
