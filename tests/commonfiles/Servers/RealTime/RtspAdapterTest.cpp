@@ -31,6 +31,16 @@ CQVBubble Audio(BubbleType type, int32_t rate, int32_t bits)
     return bubble;
 }
 
+// The user "ann", password "secret", who may view the camera.
+CQVUserRights& AddViewer(CQVListUserRights& users, CQVGUID camera)
+{
+    CQVUserRights& ann = *users.AddNew();
+    ann.SetName("ann");
+    ann.SetPassword("secret");
+    ann.SetRight(camera, Right::LiveRead, true);
+    return ann;
+}
+
 TEST(SdpBuilder, DescribesWhatRtpCarries)
 {
     const std::string h264 =
@@ -62,10 +72,7 @@ TEST(RtspAdapter, ServesEachMediumThatTheUserMayView)
     CQVAudioBasic microphone;
     microphone.GetDistributor()->Add(Audio(BubbleType::Wave, 16000, 16));
     CQVListUserRights users;
-    CQVUserRights& ann = *users.AddNew();
-    ann.SetName("ann");
-    ann.SetPassword("secret");
-    ann.SetRight(cameraGUID, Right::LiveRead, true);
+    CQVUserRights& ann = AddViewer(users, cameraGUID);
     CQVRTSPBubbleWrapper adapter;
     adapter.SetUserList(&users);
     adapter.AddCollector({CollectorKind::Video, cameraGUID, device, "", {}, &camera});
@@ -120,10 +127,7 @@ TEST(RtspAdapter, AnMxPEGReStreamBeginsWithAWholePicture)
         camera.GetDistributor()->Add(bubble);
     }
     CQVListUserRights users;
-    CQVUserRights& ann = *users.AddNew();
-    ann.SetName("ann");
-    ann.SetPassword("secret");
-    ann.SetRight(guid, Right::LiveRead, true);
+    AddViewer(users, guid);
     CQVRTSPBubbleWrapper adapter;
     adapter.SetUserList(&users);
     adapter.AddCollector({CollectorKind::Video, guid, {}, "", {}, &camera});
@@ -147,10 +151,7 @@ std::string PlayWithFfmpeg(const std::vector<CQVBubble>& bubbles, const test::Ar
     RT_VIDEO_COLLECTOR_ACCESS access;
     access.Attach(nullptr, source, nullptr);
     CQVListUserRights users;
-    CQVUserRights& ann = *users.AddNew();
-    ann.SetName("ann");
-    ann.SetPassword("secret");
-    ann.SetRight(guid, Right::LiveRead, true);
+    AddViewer(users, guid);
     auto adapter = std::make_unique<CQVRTSPBubbleWrapper>();
     adapter->SetUserList(&users);
     adapter->AddCollector({CollectorKind::Video, guid, {}, "", {}, &access});
