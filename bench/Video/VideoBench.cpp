@@ -3,8 +3,15 @@
 // `video_bench --paced CLIP [decoders [seconds [rounds]]]` decodes it on as many threads at once, each paced as a camera at 25
 // frames/s, one frame every 40 ms or k frames back to back every k times 40 ms, beside the bare loop: what a decoder's waking
 // costs.
+// `video_bench --codecs` measures what a camera that records and detects costs in MJPEG over HTTP, RTP/JPEG, MxPEG and MPEG-4,
+// beside ffmpeg's full decoding of the same stream.
+#include "Network/Protocols/RTP/Packets/QVRTPDecoder.h"
+#include "Network/Protocols/RTP/Packets/QVRTPEncoder.h"
+#include "Network/Protocols/RTP/Packets/QVRTPPacket.h"
+#include "Video/Codecs/QVDecoderMJPEG.h"
 #include "Video/Codecs/QVDecoderMXPEG.h"
 #include "Video/Codecs/QVDecoderVideo.h"
+#include "Video/QVPicture.h"
 #include "support/Bitmaps.h"
 
 #include <array>
@@ -243,12 +250,243 @@ int MeasurePaced(int argc, char** argv)
 
 } // namespace
 
+// What detection asks of a picture: a thumbnail of at most 45 columns, as MotionMeter makes it.
+TImageSize GetThumbnailSize(TImageSize size)
+{
+    constexpr int kMostColumns = 45;
+    const int factor = std::max(1, (size.width + kMostColumns - 1) / kMostColumns);
+    return {size.width / factor, std::max(1, size.height / factor)};
+}
+
+// The detection's side of a JPEG: the picture that the image buffer hands it, and its thumbnail, decoded at an eighth.
+bool TakeThumbnail(ByteSpan file, CQVBuffer& thumbnail, CQVBuffer& work)
+{
+    auto jpeg = std::make_shared<CQVJpeg>();
+    if (!jpeg->Load(file))
+        return false;
+    const TImageSize size{jpeg->GetWidth(), jpeg->GetHeight()};
+    const CQVPicture picture(std::move(jpeg), size);
+    return picture.ToPacked(thumbnail, GetThumbnailSize(size), work);
+}
+
+// Detection at its default interval of 166 ms takes one frame in five of 25 a second; every frame is its upper bound.
+constexpr std::array kAnalysedOneIn{1, 5};
+
+struct CodecCase
+{
+    const char* name;
+    double theirs; // ffmpeg's full decoding, ms a frame
+    std::function<bool(int analysedOneIn)> ours;
+};
+
+void PrintCodecCase(const CodecCase& codec, int frames)
+{
+    std::printf("%s\n", codec.name);
+    for (const int oneIn : kAnalysedOneIn)
+    {
+        bool ok = true;
+        char label[64];
+        std::snprintf(label, sizeof label, "  ours, one frame in %d analysed", oneIn);
+        const double ours = Measure(label, frames, [&] { ok = codec.ours(oneIn) && ok; });
+        std::printf("%-44s %7.2f%s\n", "  ratio to ffmpeg's decoding", ours / codec.theirs, ok ? "" : " (failed)");
+    }
+}
+
+int MeasureCodecs()
+{
+    constexpr int kCodecFrames = 100;
+    const test::ClipOptions motion{
+        .width = 1920, .height = 1080, .frames = kCodecFrames, .keyInterval = 25, .filter = "scroll=h=0.004"};
+    test::ClipOptions mjpegOptions = motion;
+    mjpegOptions.codec = test::ClipCodec::Mjpeg;
+    mjpegOptions.encoderOptions = {"-q:v", "4"};
+    const test::Clip mjpeg = test::MakeClip(mjpegOptions);
+    test::ClipOptions mpeg4Options = motion;
+    mpeg4Options.codec = test::ClipCodec::Mpeg4;
+    mpeg4Options.encoderOptions = {"-b:v", "4M"};
+    const test::Clip mpeg4 = test::MakeClip(mpeg4Options);
+    const test::TempDir folder;
+    const auto ffmpegDecoding = [&](const std::string& name, const test::Arguments& input) {
+        test::Arguments arguments{"-threads", "1"};
+        arguments.insert(arguments.end(), input.begin(), input.end());
+        arguments.insert(arguments.end(), {"-f", "null", "-"});
+        return Measure(
+            name.c_str(), kCodecFrames, [&] { test::RunFfmpeg(arguments); }, RUSAGE_CHILDREN);
+    };
+
+    // MJPEG over HTTP: a multipart stream, cut by the splitter.
+    std::string multipart;
+    for (const test::ClipFrame& frame : mjpeg.frames)
+        multipart += "--myboundary\r\nContent-Type: image/jpeg\r\nContent-Length: " + std::to_string(frame.bytes.size()) +
+                     "\r\n\r\n" + frame.bytes + "\r\n";
+    test::WriteFile(folder.Path("clip.mjpeg"), mjpeg.Stream());
+    const double mjpegTheirs = ffmpegDecoding("ffmpeg, MJPEG", {"-f", "mjpeg", "-i", folder.Path("clip.mjpeg")});
+    CQVBuffer thumbnail, work;
+    const auto overHttp = [&](int oneIn) {
+        CQVDecoderMJPEG splitter;
+        splitter.Reset();
+        int index = 0;
+        bool ok = true;
+        splitter.SetFrameHandler([&](ByteSpan frame, uint32_t) {
+            if (index++ % oneIn == 0)
+                ok = TakeThumbnail(frame, thumbnail, work) && ok;
+        });
+        constexpr size_t kReadSize = 64 * 1024;
+        for (size_t at = 0; at < multipart.size(); at += kReadSize)
+            splitter.Push(AsBytes(std::string_view(multipart).substr(at, kReadSize)));
+        return ok && index == kCodecFrames;
+    };
+
+    // RTP/JPEG: each frame packetised once, ahead, then depacketised and detected as a camera's would be.
+    std::vector<std::vector<CQVRTPPacket>> packets;
+    CQVRTPEncoderJpeg packetiser;
+    packetiser.Init(26, 1);
+    std::string rebuilt;
+    {
+        CQVRTPDecoderJpeg depacketiser;
+        depacketiser.Init(0, 0, 0);
+        for (size_t index = 0; index < mjpeg.frames.size(); ++index)
+        {
+            packetiser.Packetise(AsBytes(mjpeg.frames[index].bytes), static_cast<uint32_t>(3600 * index));
+            auto& frame = packets.emplace_back();
+            for (CQVRTPPacket packet; packetiser.GetPacket(packet);)
+            {
+                depacketiser.PushPacket(packet);
+                frame.push_back(packet);
+            }
+            CQVBuffer file;
+            uint32_t timestamp = 0;
+            if (depacketiser.GetFrame(file, timestamp))
+                rebuilt += file.GetText();
+        }
+    }
+    test::WriteFile(folder.Path("rebuilt.mjpeg"), rebuilt);
+    const double rtpTheirs = ffmpegDecoding("ffmpeg, RTP/JPEG as rebuilt", {"-f", "mjpeg", "-i", folder.Path("rebuilt.mjpeg")});
+    const auto overRtp = [&](int oneIn) {
+        CQVRTPDecoderJpeg depacketiser;
+        depacketiser.Init(0, 0, 0);
+        int index = 0;
+        bool ok = true;
+        for (const auto& frame : packets)
+        {
+            for (const CQVRTPPacket& packet : frame)
+                depacketiser.PushPacket(packet);
+            CQVBuffer file;
+            uint32_t timestamp = 0;
+            if (!depacketiser.GetFrame(file, timestamp))
+                return false;
+            if (index++ % oneIn == 0)
+                ok = TakeThumbnail(file, thumbnail, work) && ok;
+        }
+        return ok;
+    };
+
+    // MxPEG: the camera's frames, every macroblock sent, as files for ffmpeg's MxPEG decoder.
+    std::vector<std::string> whole;
+    for (size_t index = 0; index < mjpeg.frames.size(); ++index)
+    {
+        test::WriteFile(folder.Path("mxpeg" + std::to_string(index)), mjpeg.frames[index].bytes);
+        whole.push_back(mjpeg.frames[index].bytes);
+    }
+    const double mxpegTheirs = ffmpegDecoding("ffmpeg, MxPEG", {"-f", "image2", "-c:v", "mxpeg", "-i", folder.Path("mxpeg%d")});
+    // And as most cameras send it: a frame with every macroblock once a second, the others with the top quarter of the rows,
+    // which a frame's scan codes first, so that a mask of those takes them from it.
+    std::vector<std::string> partial;
+    {
+        constexpr int kColumns = 1920 / 16;
+        constexpr int kRows = 1080 / 16 + 1;
+        constexpr int kChangedRows = kRows / 4;
+        std::string mask((kColumns * kRows + 7) / 8, '\0');
+        for (int index = 0; index < kColumns * kChangedRows; ++index)
+            mask[static_cast<size_t>(index / 8)] = static_cast<char>(mask[static_cast<size_t>(index / 8)] | 0x80 >> index % 8);
+        const std::string payload = "MXM" + std::string(9, '\0') + mask;
+        const size_t length = payload.size() + 2;
+        const std::string comment =
+            std::string("\xFF\xFE") + static_cast<char>(length >> 8) + static_cast<char>(length) + payload;
+        for (size_t index = 0; index < mjpeg.frames.size(); ++index)
+        {
+            std::string frame = mjpeg.frames[index].bytes;
+            if (index % 25 != 0)
+                frame.insert(2, comment);
+            test::WriteFile(folder.Path("partial" + std::to_string(index)), frame);
+            partial.push_back(std::move(frame));
+        }
+    }
+    const double partialTheirs =
+        ffmpegDecoding("ffmpeg, MxPEG, partial frames", {"-f", "image2", "-c:v", "mxpeg", "-i", folder.Path("partial%d")});
+    const auto mxpegCamera = [&](const std::vector<std::string>& frames, int oneIn) {
+        CQVDecoderMXPEG decoder;
+        decoder.Reset();
+        TFrameCounter counter = 0;
+        CQVBuffer file;
+        uint64_t mxf = 0;
+        bool ok = true;
+        for (int index = 0; index < kCodecFrames; ++index)
+        {
+            decoder.Decode(AsBytes(frames[static_cast<size_t>(index)]));
+            ok = decoder.GetFrame(file, mxf, counter) && ok;
+            if (index % oneIn == 0)
+                ok = TakeThumbnail(file, thumbnail, work) && ok;
+        }
+        return ok;
+    };
+
+    // MPEG-4: every frame decoded, as the H.264 line does, and the thumbnail taken from the planes.
+    test::WriteFile(folder.Path("clip.m4v"), mpeg4.Stream());
+    const double mpeg4Theirs = ffmpegDecoding("ffmpeg, MPEG-4", {"-f", "m4v", "-i", folder.Path("clip.m4v")});
+    const auto mpeg4Camera = [&](int oneIn) {
+        CQVDecoderMPEG4 decoder;
+        decoder.Configure(0, 0, 0);
+        decoder.Decode(AsBytes(mpeg4.config));
+        TFrameCounter counter = 0;
+        int pictures = 0;
+        bool ok = true;
+        for (int index = 0; index < kCodecFrames; ++index)
+        {
+            decoder.Decode(AsBytes(mpeg4.frames[static_cast<size_t>(index)].bytes));
+            const TPicturePtr picture = decoder.GetPicture(counter);
+            pictures += picture != nullptr;
+            if (picture && index % oneIn == 0)
+                ok = picture->ToPacked(thumbnail, GetThumbnailSize(picture->GetImageSize()), work) && ok;
+        }
+        return ok && pictures > 0;
+    };
+
+    const std::array cases{
+        CodecCase{"MJPEG over HTTP, 1080p", mjpegTheirs, overHttp}, CodecCase{"RTP/JPEG, 1080p", rtpTheirs, overRtp},
+        CodecCase{"MxPEG, every macroblock sent, 1080p", mxpegTheirs, [&](int oneIn) { return mxpegCamera(whole, oneIn); }},
+        CodecCase{"MxPEG, a quarter of the macroblocks between key frames, 1080p", partialTheirs,
+                  [&](int oneIn) { return mxpegCamera(partial, oneIn); }},
+        CodecCase{"MPEG-4, 1080p, 4 Mbit/s", mpeg4Theirs, mpeg4Camera}};
+    for (const CodecCase& codec : cases)
+        PrintCodecCase(codec, kCodecFrames);
+
+    // The thumbnail alone, as detection takes it now, and from the JPEG decoded whole and halved to 640 columns or fewer.
+    bool ok = true;
+    Measure("  MJPEG thumbnail, decoded at an eighth", kCodecFrames, [&] {
+        for (const test::ClipFrame& frame : mjpeg.frames)
+            ok = TakeThumbnail(AsBytes(frame.bytes), thumbnail, work) && ok;
+    });
+    Measure("  MJPEG thumbnail, decoded whole", kCodecFrames, [&] {
+        for (const test::ClipFrame& frame : mjpeg.frames)
+        {
+            CQVJpeg jpeg;
+            CQVBitmap bitmap;
+            ok = jpeg.Load(AsBytes(frame.bytes)) && jpeg.Decode(bitmap) && bitmap.Reduce(4) &&
+                 bitmap.ResizeToBuffer(thumbnail, 44, 25, work) && ok;
+        }
+    });
+    return ok ? 0 : 1;
+}
+
 int main(int argc, char** argv)
 {
     if (argc == 3 && std::string_view(argv[1]) == "--floor")
         return MeasureFloor(argv[2]);
     if (argc >= 3 && std::string_view(argv[1]) == "--paced")
         return MeasurePaced(argc, argv);
+    if (argc == 2 && std::string_view(argv[1]) == "--codecs")
+        return MeasureCodecs();
 
     // The cameras of bench/run: constant motion at 4 Mbit/s.
     const test::Clip clip =

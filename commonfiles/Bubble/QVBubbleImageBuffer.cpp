@@ -3,6 +3,7 @@
 #include "Bubble/ImageConversion.h"
 #include "System/Thread/QVThread.h"
 #include "Video/QVJpeg.h"
+#include "Video/QVPicture.h"
 #include "platform/Clock.h"
 
 #include <algorithm>
@@ -60,8 +61,30 @@ public:
             return m_reducedBitmap;
         if (!m_bitmap && m_reducedJpeg)
             return Keep(m_reducedBitmap, JpegToBitmap(*m_reducedJpeg, 0));
+        if (!m_bitmap && m_jpeg)
+        {
+            const auto factor = static_cast<unsigned>(GetReductionFactor(GetJpegWidth(*m_jpeg)));
+            const int scale = std::min(std::countr_zero(factor), CQVJpeg::kMaxScale);
+            return Keep(m_reducedBitmap, JpegToBitmap(*m_jpeg, scale, static_cast<int>(factor >> scale)));
+        }
         const Form full = GetBitmap();
         return full ? Keep(m_reducedBitmap, ReduceBitmap(*full, GetReductionFactor(CQVBubbleBitmap(*full).GetWidth()))) : full;
+    }
+
+    // For a reader that takes its own pixels from the picture: a JPEG stays one, and is decoded only at the scale that the
+    // reader asks for.
+    Form GetPictureReduced()
+    {
+        if (m_bitmap || m_reducedBitmap || !m_jpeg)
+            return GetBitmapReduced();
+        auto jpeg = std::make_shared<CQVJpeg>();
+        if (!CQVBubbleJpeg(*m_jpeg).GetImage(*jpeg))
+            return std::nullopt;
+        const TImageSize full{jpeg->GetWidth(), jpeg->GetHeight()};
+        const auto factor = static_cast<float>(GetReductionFactor(full.width));
+        CQVBubbleBitmap picture(*m_jpeg);
+        picture.SetPicture(std::make_shared<const CQVPicture>(std::move(jpeg), GetReducedSize(full, factor)));
+        return picture;
     }
 
     Form GetJpegReduced()
@@ -215,7 +238,7 @@ bool CQVBubbleImageBuffer::GetDelayed(const void* reader, uint64_t& time, CQVBub
     if (!slot || slot->GetTime() < time)
         return false;
 
-    const Slot::Form image = slot->Convert(&Slot::GetBitmapReduced);
+    const Slot::Form image = slot->Convert(&Slot::GetPictureReduced);
     if (!image)
         return false;
     target = *image;

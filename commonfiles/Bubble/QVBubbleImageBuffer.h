@@ -43,7 +43,8 @@ public:
     [[nodiscard]] bool GetLastBitmapReduced(CQVBubble& target, Sequence& seen) const;
 
     // Once the buffer is full: the reduced image that lies the after depth behind the newest, unless it is earlier than `time`,
-    // which then becomes its time. It is a bitmap, whose picture stays unconverted. `reader` is any address that stands for the
+    // which then becomes its time. It is a bitmap, whose picture stays unconverted: from a JPEG, a picture that the reader's
+    // pixels are decoded from at the scale that they need (CQVPicture). `reader` is any address that stands for the
     // caller while it lives; what it asks for decides when GetDelayedWakeSource wakes it. Its next request is for no earlier than
     // the time of the image that it took plus `spacing`, and is held to be that until it comes.
     [[nodiscard]] bool GetDelayed(const void* reader, uint64_t& time, CQVBubble& target, uint64_t spacing = 1) const;

@@ -1,6 +1,7 @@
 #include "Video/QVPicture.h"
 
 #include "Video/Codecs/Ffmpeg.h"
+#include "Video/QVJpeg.h"
 
 #include <algorithm>
 #include <cstring>
@@ -130,20 +131,40 @@ bool Sample420(const AVFrame& frame, TImageSize size, const CQVSplineSamples& gr
     return true;
 }
 
+// The smallest of the codec's scales whose picture is at least as large as asked.
+int ChooseJpegScale(const CQVJpeg& jpeg, TImageSize size)
+{
+    const auto scaled = [](int side, int scale) { return (side + (1 << scale) - 1) >> scale; };
+    int scale = 0;
+    while (scale < CQVJpeg::kMaxScale && scaled(jpeg.GetWidth(), scale + 1) >= size.width &&
+           scaled(jpeg.GetHeight(), scale + 1) >= size.height)
+        ++scale;
+    return scale;
+}
+
 } // namespace
 
 TPicturePtr CQVPicture::Reduced(float factor) const
 {
     const TImageSize size = GetReducedSize(m_size, factor);
-    return IsSaneImageSize(size.width, size.height) ? std::make_shared<CQVPicture>(m_frame, size) : nullptr;
+    if (!IsSaneImageSize(size.width, size.height))
+        return nullptr;
+    return m_jpeg ? std::make_shared<CQVPicture>(m_jpeg, size) : std::make_shared<CQVPicture>(m_frame, size);
 }
 
 bool CQVPicture::ToBitmap(CQVBitmap& target, TImageSize size) const
 {
-    if (target.Create(size.width, size.height) && Convert(*m_frame, target))
+    if (m_jpeg ? JpegToBitmap(target, size) : target.Create(size.width, size.height) && Convert(*m_frame, target))
         return true;
     target.Clear();
     return false;
+}
+
+bool CQVPicture::JpegToBitmap(CQVBitmap& target, TImageSize size) const
+{
+    if (!m_jpeg->Decode(target, ChooseJpegScale(*m_jpeg, size)))
+        return false;
+    return TImageSize{target.GetWidth(), target.GetHeight()} == size || target.Resize(size.width, size.height);
 }
 
 std::shared_ptr<const CQVBitmap> CQVPicture::GetBitmap(TImageSize size) const
@@ -159,6 +180,12 @@ std::shared_ptr<const CQVBitmap> CQVPicture::GetBitmap(TImageSize size) const
 
 bool CQVPicture::ToPacked(CQVBuffer& packed, TImageSize size, CQVBuffer& work) const
 {
+    if (m_jpeg)
+    {
+        thread_local CQVBitmap scaled;
+        return m_jpeg->Decode(scaled, ChooseJpegScale(*m_jpeg, size)) &&
+               scaled.ResizeToBuffer(packed, size.width, size.height, work);
+    }
     const CQVSplineSamples grid(m_size, size);
     thread_local CQVBitmap samples; // kept for its memory, as each thread keeps its scalers
     if (Sample420(*m_frame, m_size, grid, samples))

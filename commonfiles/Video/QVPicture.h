@@ -1,6 +1,7 @@
 // A decoded picture, still in the decoder's own format. Making one and handing it round copies no pixel; pixels are computed
-// only for a reader who asks, in one pass, straight at the size asked. A picture never changes and outlives its decoder, so any
-// number of threads may share it through a TPicturePtr. Its lock is a leaf.
+// only for a reader who asks, in one pass, straight at the size asked. A JPEG counts as such a format: its pixels are decoded at
+// the smallest scale of the codec that still gives the size asked, and then resampled. A picture never changes and outlives its
+// decoder, so any number of threads may share it through a TPicturePtr. Its lock is a leaf.
 #pragma once
 
 #include "Video/QVBitmap.h"
@@ -10,6 +11,7 @@
 #include <vector>
 
 struct AVFrame;
+class CQVJpeg;
 class CQVPicture;
 using TPicturePtr = std::shared_ptr<const CQVPicture>;
 
@@ -18,6 +20,7 @@ class CQVPicture
 public:
     // `size` is the size at which readers see the picture, whatever the size at which it was coded.
     CQVPicture(std::shared_ptr<const AVFrame> frame, TImageSize size) : m_frame(std::move(frame)), m_size(size) {}
+    CQVPicture(std::shared_ptr<const CQVJpeg> jpeg, TImageSize size) : m_jpeg(std::move(jpeg)), m_size(size) {}
 
     int GetWidth() const { return m_size.width; }
     int GetHeight() const { return m_size.height; }
@@ -40,7 +43,11 @@ public:
     [[nodiscard]] bool ToPacked(CQVBuffer& packed, TImageSize size, CQVBuffer& work) const;
 
 private:
+    bool JpegToBitmap(CQVBitmap& target, TImageSize size) const;
+
+    // One of the two.
     std::shared_ptr<const AVFrame> m_frame;
+    std::shared_ptr<const CQVJpeg> m_jpeg;
     TImageSize m_size;
 
     mutable std::mutex m_mutex;

@@ -2,6 +2,7 @@
 
 #include "Bubble/QVBubbleBlockPool.h"
 #include "System/Buffer/ByteIO.h"
+#include "Video/Codecs/QVDecoderMXPEG.h"
 
 #include <algorithm>
 #include <cstring>
@@ -43,28 +44,6 @@ bool IsMPEG4KeyUnit(ByteSpan unit)
            (unit[0] == kVopStart && unit.size() > 1 && unit[1] >> 4 == kIntraVopBits);
 }
 
-bool IsMxPEGKeyFrame(ByteSpan frame)
-{
-    constexpr uint16_t kFrameHeader = 0xFFC0;
-    constexpr uint16_t kHuffmanTable = 0xFFC4;
-    constexpr uint16_t kImageStart = 0xFFD8;
-    constexpr uint16_t kScanStart = 0xFFDA;
-    constexpr uint16_t kQuantisationTable = 0xFFDB;
-
-    for (size_t position = 0; position + 3 < frame.size();)
-    {
-        const auto marker = LoadInteger<uint16_t>(&frame[position], std::endian::big);
-        if (marker == kFrameHeader || marker == kHuffmanTable || marker == kQuantisationTable)
-            return true;
-        if (marker == kScanStart)
-            break;
-        position += sizeof marker;
-        if (marker != kImageStart)
-            position += LoadInteger<uint16_t>(&frame[position], std::endian::big);
-    }
-    return false;
-}
-
 } // namespace
 
 ByteSpan CQVBubbleConfiguredFrame::GetConfig() const
@@ -100,5 +79,5 @@ void CQVBubbleMPEG4::SetFrame(ByteSpan config, ByteSpan frame)
 
 void CQVBubbleMXPEG::SetFrame(ByteSpan frame)
 {
-    Fill(BubbleType::MxPEG, CQVBuffer(frame), 0, IsMxPEGKeyFrame(frame));
+    Fill(BubbleType::MxPEG, CQVBuffer(frame), 0, IsWholeMxPEGFrame(frame));
 }

@@ -147,8 +147,14 @@ auto CQVMobileSocket::HandleVideoExportStart(RequestReader& in) -> Parse
         return Parse::Done;
     }
 
-    session.transfer = Transfer::VideoStarted;
     video.Bind(camera.guid, camera.name, store, position, first.GetTime());
+    if (!video.TakeFirst(decoder, m_image))
+    {
+        video.Unbind();
+        WriteByte(0);
+        return Parse::Done;
+    }
+    session.transfer = Transfer::VideoStarted;
     const std::string name = video.MakeFileName(m_user.GetName());
     session.fileName = video.OpenFile(m_server.GetExportFolder(), name).value_or("");
     if (session.fileName.empty())

@@ -2,11 +2,15 @@
 #include "Servers/Mobile/MobileVideoExport.h"
 
 #include "Bubble/Filters/QVBubbleFilterVideoDecoder.h"
+#include "Servers/Mobile/MobileLog.h"
 #include "Store/QVBubbleFilterStore.h"
 #include "System/IO/Files.h"
+#include "System/Log.h"
 #include "System/NativeText.h"
 #include "System/Text/PathText.h"
+#include "System/Thread/QVThread.h"
 #include "Video/QVAvi.h"
+#include "Video/QVJpeg.h"
 #include "platform/File.h"
 
 namespace mobile
@@ -65,17 +69,45 @@ void VideoExport::Bind(const CQVGUID& camera, std::string cameraName, std::share
     m_firstTime = m_frameTime;
     m_lastTime = m_frameTime;
     m_frameCount = 0;
+    m_leftOut = 0;
 }
 
 bool VideoExport::ReadNext(CQVBubbleFilterVideoDecoder& decoder, CQVBuffer& jpeg)
 {
-    CQVBubble frame;
-    CQVBubble picture;
-    const bool read = m_store && m_store->ReadNext(m_cursor, frame) && decoder.Decode(frame, picture) && picture.GetPayload(jpeg);
-    if (read)
-        m_frameTime.SetFileTime(picture.GetTime());
+    bool read = false;
+    for (CQVBubble frame, picture;
+         !read && !CQVThread::IsCurrentStopRequested() && m_store && m_store->ReadNext(m_cursor, frame);)
+    {
+        if (!IsVideoType(frame.GetType()))
+            continue;
+        read = decoder.Decode(frame, picture) && picture.GetPayload(jpeg) && DecodesWhole(jpeg);
+        if (read)
+            m_frameTime.SetFileTime(picture.GetTime());
+        else
+            ++m_leftOut;
+    }
+    if (!read)
+        jpeg.Clear();
     m_lastTime = m_frameTime;
     return read;
+}
+
+bool VideoExport::TakeFirst(CQVBubbleFilterVideoDecoder& decoder, CQVBuffer& jpeg)
+{
+    if (DecodesWhole(jpeg))
+        return true;
+    ++m_leftOut;
+    const bool read = ReadNext(decoder, jpeg);
+    m_firstTime = m_frameTime;
+    return read;
+}
+
+// The whole file is read at an eighth of the size, which costs little more than its entropy decoding and finds any damage.
+bool VideoExport::DecodesWhole(const CQVBuffer& jpeg)
+{
+    CQVJpeg image;
+    CQVBitmap pixels;
+    return image.LoadBuffer(jpeg) && image.Decode(pixels, CQVJpeg::kMaxScale);
 }
 
 std::string VideoExport::MakeFileName(const std::string& user) const
@@ -109,6 +141,9 @@ void VideoExport::CloseFile()
 {
     if (!m_avi)
         return;
+    if (m_leftOut > 0)
+        QV_ERROR(mobile::kLogCategory, "video export of '%s': %d recorded pictures could not be decoded and were left out",
+                 m_cameraName.c_str(), m_leftOut);
     if (m_frameCount > 0)
         m_avi->SetFramePeriodUs(GetFramePeriodUs(m_firstTime, m_lastTime, m_frameCount));
     m_avi->Close();

@@ -37,8 +37,14 @@ public:
     // Binds the export to the camera and the store position of its first frame, taken at `firstTime`.
     void Bind(const CQVGUID& camera, std::string cameraName, std::shared_ptr<CQVBubbleFilterStore> store,
               const TStorePosition& position, uint64_t firstTime);
-    // The next frame as a JPEG; a frame that cannot be read leaves the time of the last one.
+    // The next frame whose picture decodes, as a JPEG. The frames before it whose pictures do not (a truncated or damaged file,
+    // a frame that gives no picture) are left out and counted, so that one bad frame does not end the export. False at the end of
+    // the recording, which leaves the time of the last frame.
     [[nodiscard]] bool ReadNext(CQVBubbleFilterVideoDecoder& decoder, CQVBuffer& jpeg);
+    // The first frame, which the start decoded from the store; when its picture does not decode, the next one that does, whose
+    // time becomes the first. False when none does.
+    [[nodiscard]] bool TakeFirst(CQVBubbleFilterVideoDecoder& decoder, CQVBuffer& jpeg);
+    int GetLeftOutCount() const { return m_leftOut; }
 
     // "<user> - <camera> - <time of the first frame>.avi", with the characters that no file name may hold made blanks.
     std::string MakeFileName(const std::string& user) const;
@@ -49,7 +55,7 @@ public:
     // A frame counts once the file has taken it.
     bool WriteFrame(const CQVBuffer& frame);
     void CloseFile();
-    // Closes the file and lets the store go.
+    // Closes the file and lets the store go. The count of pictures left out is logged as the export ends.
     void Unbind();
 
     const CQVGUID& GetCamera() const { return m_camera; }
@@ -62,6 +68,8 @@ public:
     uint16_t previewHeight = 0;
 
 private:
+    static bool DecodesWhole(const CQVBuffer& jpeg);
+
     CQVGUID m_camera;
     std::string m_cameraName;
     std::shared_ptr<CQVBubbleFilterStore> m_store;
@@ -70,6 +78,7 @@ private:
     CQVTime m_firstTime;
     CQVTime m_lastTime;
     int32_t m_frameCount = 0;
+    int32_t m_leftOut = 0;
     std::unique_ptr<CQVAvi> m_avi;
 };
 

@@ -43,6 +43,54 @@ bool IsKnownSegment(uint8_t marker)
 
 } // namespace
 
+bool IsWholeMxPEGFrame(ByteSpan frame)
+{
+    constexpr size_t kMaskOffset = 12;
+    constexpr int kMacroblockSide = 16;
+    constexpr int kDefaultWidth = 640;
+    constexpr int kDefaultHeight = 480;
+
+    std::optional<size_t> macroblocks;
+    std::optional<ByteSpan> mask;
+    ByteReader reader(frame, std::endian::big);
+    while (reader.Remaining() >= jpeg::kMarkerSize)
+    {
+        if (reader.U8() != jpeg::kPrefix)
+            return false;
+        const uint8_t marker = reader.U8();
+        if (marker == jpeg::kStartOfImage || marker == jpeg::kPrefix)
+            continue;
+        if (marker == jpeg::kStartOfScan)
+            break;
+        const size_t length = reader.U16();
+        const ByteSpan payload = reader.Bytes(std::max(length, jpeg::kLengthSize) - jpeg::kLengthSize);
+        if (!reader.Ok())
+            return false;
+        if (marker == jpeg::kBaselineFrame && payload.size() >= 5)
+        {
+            const auto side = [&](size_t at, int otherwise) {
+                const int value = LoadInteger<uint16_t>(&payload[at], std::endian::big);
+                return ((value > 0 ? value : otherwise) + kMacroblockSide - 1) / kMacroblockSide;
+            };
+            macroblocks = static_cast<size_t>(side(3, kDefaultWidth)) * side(1, kDefaultHeight);
+        }
+        else if (marker == jpeg::kComment && AsText(payload).starts_with("MXM"))
+        {
+            mask = payload.size() >= kMaskOffset ? payload.subspan(kMaskOffset) : ByteSpan();
+        }
+    }
+    if (!macroblocks)
+        return false;
+    if (!mask)
+        return true;
+    if (mask->size() * 8 < *macroblocks)
+        return false;
+    for (size_t index = 0; index < *macroblocks; ++index)
+        if (!((*mask)[index / 8] & 0x80 >> index % 8))
+            return false;
+    return true;
+}
+
 CQVDecoderMXPEG::CQVDecoderMXPEG() : m_frame(std::make_unique<CQVMxPEGFrame>()) {}
 
 CQVDecoderMXPEG::~CQVDecoderMXPEG() = default;
@@ -147,7 +195,9 @@ bool CQVDecoderMXPEG::ParseScan(std::string_view& stream)
         DropFrame("damaged scan");
     else
     {
-        PublishViews();
+        // Until every macroblock has come, the frames only fill the picture in.
+        if (m_frame->IsWhole())
+            PublishViews();
         stream.remove_prefix(end + jpeg::kMarkerSize);
         m_state = State::Segments;
     }

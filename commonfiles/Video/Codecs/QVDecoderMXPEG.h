@@ -25,6 +25,10 @@ enum class MxPEGSplitMode
     Six = 6        // 0 3 / 1 2 4 5
 };
 
+// Whether a frame codes every macroblock of its picture, so that a decoder may start at it: it has a frame header, and either no
+// mask or one whose bits are set for all its macroblocks. The picture of any other frame needs those before it.
+bool IsWholeMxPEGFrame(ByteSpan frame);
+
 class CQVDecoderMXPEG : public CQVDecoderBasic
 {
 public:

@@ -43,6 +43,8 @@ void CQVMxPEGFrame::Reset()
     m_componentCount = 0;
     m_components = {};
     m_store.clear();
+    m_coded.clear();
+    m_uncoded = 0;
 }
 
 void CQVMxPEGFrame::StartFrame()
@@ -98,8 +100,15 @@ bool CQVMxPEGFrame::SetHuffmanTables(ByteSpan payload)
         const size_t size = std::accumulate(counts.begin(), counts.end(), counts.size());
         if (1 + size > payload.size())
             return false;
-        auto& table = (payload[0] >> 4 ? m_acTables : m_dcTables)[ToTableId(payload[0] & 0x0F)];
-        table = huffman::DecodingTable::Make(payload.subspan(1, size));
+        const bool isAc = payload[0] >> 4 != 0;
+        const int id = ToTableId(payload[0] & 0x0F);
+        const ByteSpan bytes = payload.subspan(1, size);
+        (isAc ? m_acTables : m_dcTables)[id] = huffman::DecodingTable::Make(bytes);
+        const auto same = [&](huffman::TableBytes standard) { return std::ranges::equal(bytes, standard); };
+        (isAc ? m_acStandard : m_dcStandard)[id] =
+            same(isAc ? huffman::kLuminanceAc : huffman::kLuminanceDc)       ? StandardTable::Luminance
+            : same(isAc ? huffman::kChrominanceAc : huffman::kChrominanceDc) ? StandardTable::Chrominance
+                                                                             : StandardTable::None;
         payload = payload.subspan(1 + size);
     }
     return true;
@@ -132,7 +141,11 @@ bool CQVMxPEGFrame::SetFrameHeader(ByteSpan payload)
         return false;
 
     if (size != m_size)
+    {
         m_store.clear();
+        m_coded.clear();
+        m_uncoded = 0;
+    }
     m_size = size;
     m_componentCount = count;
     return true;
@@ -163,8 +176,14 @@ bool CQVMxPEGFrame::DecodeScan(ByteSpan scan)
     // Each block costs at least two bits, so a few forged bytes cannot make us allocate a large store.
     if (m_mask.empty() && GetMacroblockCount() * kComponentOfBlock.size() * 2 > scan.size() * 8)
         return false;
-    m_store.resize(GetMacroblockCount()); // zeros, which are mid-grey
+    if (m_store.size() != GetMacroblockCount())
+    {
+        m_store.assign(GetMacroblockCount(), {});
+        m_coded.assign(m_store.size(), false);
+        m_uncoded = m_store.size();
+    }
 
+    m_ownScan.clear();
     huffman::ScanReader reader(scan);
     std::array<int, kComponents> predictors{};
     for (size_t index = 0; index < m_store.size(); ++index)
@@ -181,8 +200,31 @@ bool CQVMxPEGFrame::DecodeScan(ByteSpan scan)
                 return false;
         }
         m_store[index] = macroblock;
+        if (!m_coded[index])
+        {
+            m_coded[index] = true;
+            --m_uncoded;
+        }
     }
+    if (CodesAsTheOutput())
+        m_ownScan.assign(scan.begin(), scan.end());
     return true;
+}
+
+bool CQVMxPEGFrame::CodesAsTheOutput() const
+{
+    const auto codesAs = [this](const TComponent& component, StandardTable table) {
+        return m_dcStandard[component.dcTable] == table && m_acStandard[component.acTable] == table;
+    };
+    const auto sendsAll = [this] {
+        for (size_t index = 0; index < m_store.size(); ++index)
+            if (!IsPresent(index))
+                return false;
+        return true;
+    };
+    return codesAs(m_components[0], StandardTable::Luminance) && codesAs(m_components[1], StandardTable::Chrominance) &&
+           codesAs(m_components[2], StandardTable::Chrominance) && m_quantTables[m_components[2].quantTable] &&
+           *m_quantTables[m_components[2].quantTable] == *m_quantTables[m_components[1].quantTable] && sendsAll();
 }
 
 // A view takes as many macroblocks as its own size calls for, so it is a whole file even where the cut falls inside one.
@@ -197,6 +239,12 @@ void CQVMxPEGFrame::WriteView(const TView& view, std::vector<uint8_t>& file) con
     const int top = view.topHalves * (GetRows() / 2);
     const TImageSize size{std::max(m_size.width / view.widthDivisor, 1), std::max(m_size.height / view.heightDivisor, 1)};
     WriteHeader(size, file);
+    if (size == m_size && !m_ownScan.empty())
+    {
+        file.insert(file.end(), m_ownScan.begin(), m_ownScan.end());
+        std::ranges::copy(jpeg::kEndOfImageBytes, std::back_inserter(file));
+        return;
+    }
 
     huffman::ScanWriter writer(file);
     std::array<int, kComponents> predictors{};

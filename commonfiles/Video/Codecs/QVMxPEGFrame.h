@@ -35,6 +35,9 @@ public:
 
     // Needs the three conditions above. At damage it stops, and the macroblocks from there on keep their past.
     [[nodiscard]] bool DecodeScan(ByteSpan scan);
+    // Whether every macroblock has been coded by some frame since the reset or the last change of size: before that, a view
+    // would show blocks that no frame has sent.
+    bool IsWhole() const { return !m_store.empty() && m_uncoded == 0; }
 
     void WriteView(const TView& view, std::vector<uint8_t>& file) const;
 
@@ -52,6 +55,15 @@ private:
     using TMacroblock = std::array<huffman::Block, 6>; // four of Y, then Cb and Cr
     using TQuantTable = std::array<uint8_t, 64>;       // in zig-zag order
 
+    // Which of the output's tables a table of the stream equals, byte for byte.
+    enum class StandardTable
+    {
+        None,
+        Luminance,
+        Chrominance
+    };
+
+    bool CodesAsTheOutput() const;
     int GetColumns() const;
     int GetRows() const;
     size_t GetMacroblockCount() const { return static_cast<size_t>(GetColumns()) * GetRows(); }
@@ -66,6 +78,14 @@ private:
     std::array<std::optional<TQuantTable>, kTables> m_quantTables;
     std::array<std::optional<huffman::DecodingTable>, kTables> m_dcTables;
     std::array<std::optional<huffman::DecodingTable>, kTables> m_acTables;
+    std::array<StandardTable, kTables> m_dcStandard{};
+    std::array<StandardTable, kTables> m_acStandard{};
     std::vector<uint8_t> m_mask;
     std::vector<TMacroblock> m_store;
+    std::vector<bool> m_coded; // by macroblock, beside the store
+    size_t m_uncoded = 0;
+
+    // The scan of the last frame when it sent every macroblock with the output's tables and quantisation: coding the store again
+    // would give the same coefficients, so the whole picture takes it as it is. Empty otherwise.
+    std::vector<uint8_t> m_ownScan;
 };

@@ -1,8 +1,10 @@
 #include "Bubble/ImageConversion.h"
 #include "Bubble/QVBubbleImageBuffer.h"
+#include "Bubble/Typed/QVBubbleImage.h"
 #include "System/Thread/Sleeper.h"
 #include "System/Thread/WakeSource.h"
 #include "Video/QVJpeg.h"
+#include "Video/QVPicture.h"
 #include "platform/Clock.h"
 #include "support/Bubbles/Bubbles.h"
 
@@ -117,6 +119,27 @@ TEST_F(ImageBuffer, TheDelayedImageLagsByTheAfterDepthOnceTheBufferIsFull)
     m_buffer.SetDepth(0, 3);
     for (const uint64_t expected : {0, 3, 4})
         EXPECT_EQ(addAndGetDelayedTime(), expected);
+}
+
+// What a detector takes from a JPEG camera stays a JPEG until it asks for its pixels, at the reduced size of any other reader.
+TEST_F(ImageBuffer, TheDelayedImageOfAJpegIsAPictureThatDecodesOnlyWhenRead)
+{
+    m_buffer.SetDepth(0, 1);
+    CQVBubble image = test::JpegBubble(1280, 96);
+    for (const uint64_t time : {1, 2})
+    {
+        image.SetTimes(time, 0);
+        m_buffer.Add(image);
+    }
+    uint64_t time = 0;
+    CQVBubble delayed;
+    ASSERT_TRUE(m_buffer.GetDelayed(this, time, delayed));
+    const TPicturePtr picture = CQVBubbleBitmap(delayed).GetPicture();
+    ASSERT_TRUE(picture);
+    EXPECT_EQ(picture->GetImageSize(), (TImageSize{640, 48}));
+    EXPECT_EQ(WidthOf(Get(&CQVBubbleImageBuffer::GetLastBitmapReduced)), 640);
+    CQVBuffer thumbnail, work;
+    EXPECT_TRUE(picture->ToPacked(thumbnail, {40, 3}, work));
 }
 
 // A delayed reader analyses one image in several, and its thread wakes only for those that it may take.

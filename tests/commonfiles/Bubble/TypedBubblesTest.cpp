@@ -57,12 +57,23 @@ TEST(TypedBubbles, KeyFramesAreFoundByContent)
         bubble.SetFrame({}, frame);
         EXPECT_EQ(bubble.IsKeyFrame(), key);
     }
-    for (const auto& [frame, key] : {std::pair{Bytes{0xFF, 0xD8, 0xFF, 0xE0, 0, 4, 0xFF, 0xDA, 0xFF, 0xDB, 0, 2}, true},
+    // Whole when a frame header comes before the scan and no mask leaves a macroblock out (a frame of 2 x 1 macroblocks).
+    const Bytes header{0xFF, 0xC0, 0, 8, 8, 0, 16, 0, 32, 3};
+    const auto frame = [&](Bytes comment) {
+        Bytes bytes{0xFF, 0xD8};
+        bytes.insert(bytes.end(), comment.begin(), comment.end());
+        bytes.insert(bytes.end(), header.begin(), header.end());
+        bytes.insert(bytes.end(), {0xFF, 0xDA, 0, 2});
+        return bytes;
+    };
+    for (const auto& [bytes, key] : {std::pair{frame({}), true},
+                                     {frame({0xFF, 0xFE, 0, 15, 'M', 'X', 'M', 0, 0, 0, 0, 0, 0, 0, 0, 0, 0xC0}), true},
+                                     {frame({0xFF, 0xFE, 0, 15, 'M', 'X', 'M', 0, 0, 0, 0, 0, 0, 0, 0, 0, 0x80}), false},
                                      {Bytes{0xFF, 0xD8, 0xFF, 0xDA, 0, 2, 0xFF, 0xDB, 0, 2}, false},
-                                     {Bytes{0xFF, 0xD8, 0xFF, 0xFE, 0xFF, 0xFF, 0xFF, 0xC0, 0, 2}, false}})
+                                     {Bytes{0xFF, 0xD8, 0xFF, 0xDB, 0, 2, 0xFF, 0xC4, 0, 2, 0xFF, 0xDA}, false}})
     {
         CQVBubbleMXPEG bubble;
-        bubble.SetFrame(frame);
+        bubble.SetFrame(bytes);
         EXPECT_EQ(bubble.IsKeyFrame(), key);
     }
 }

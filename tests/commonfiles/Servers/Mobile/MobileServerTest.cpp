@@ -1,6 +1,8 @@
 // A mobile server on loopback with a real store, stopped while it works: it must end every connection and wait for each.
 #include "Analyse/QVBubbleFilterAnalyseDetection.h"
 #include "Bubble/QVBubbleImageBuffer.h"
+#include "Bubble/Typed/QVBubbleImage.h"
+#include "Bubble/Typed/QVBubbleVideo.h"
 #include "Servers/Mobile/QVMobileServeur.h"
 #include "Servers/Mobile/QVMobileSocket.h"
 #include "Servers/Mobile/QVStatusInterface.h"
@@ -12,6 +14,8 @@
 #include "commonfiles/Servers/Mobile/MobileRequest.h"
 #include "commonfiles/Servers/RealTime/RealTimeRig.h"
 #include "platform/File.h"
+#include "support/Bitmaps.h"
+#include "support/LogCapture.h"
 
 #include <filesystem>
 #include <gmock/gmock.h>
@@ -250,6 +254,105 @@ void SkipFrameReply(CQVSocket& client)
     const size_t tiles = Receive(client, 11 + 8 + 1).GetData()[19];
     for (size_t tile = 0; tile < tiles; ++tile)
         Receive(client, LoadInteger<uint32_t>(Receive(client, 8).GetData() + 4, std::endian::big));
+}
+
+// The reply of a video export's 35 or 36: the frame's time and its tiles.
+std::pair<int64_t, std::vector<std::string>> ReadFrameReply(CQVSocket& client)
+{
+    const CQVBuffer head = Receive(client, 11 + 8 + 1);
+    std::vector<std::string> tiles(head.GetData()[19]);
+    for (std::string& tile : tiles)
+        tile = Receive(client, LoadInteger<uint32_t>(Receive(client, 8).GetData() + 4, std::endian::big)).GetText();
+    return {LoadInteger<int64_t>(head.GetData() + 11, std::endian::big), tiles};
+}
+
+// A video export goes past the recorded pictures that do not decode, the first one too, to the end of the recording, and
+// says how many it left out.
+TEST_F(MobileServer, AVideoExportLeavesOutWhatDoesNotDecodeAndGoesOnToTheEnd)
+{
+    const std::string good = test::MakeJpeg(64, 48);
+    std::string wrongSize = good;
+    wrongSize[wrongSize.find("\xFF\xC0") + 5] = 2; // a height of 560 and some
+    const std::string pictures[]{
+        good.substr(0, good.size() / 2), good, good, good.substr(0, good.size() - 40), wrongSize, good, "\xFF\xD8\xFF\xD9", good};
+    std::vector<CQVBubble> frames;
+    std::vector<int64_t> expected;
+    for (const std::string& picture : pictures)
+    {
+        const int milliseconds = static_cast<int>(40 * frames.size());
+        CQVBubbleJpeg frame;
+        frame.Stamp(kCamera);
+        frame.SetData(AsBytes(picture));
+        frame.SetTimes(At(milliseconds), UtcToLocalFileTime(At(milliseconds)));
+        frame.SetKeyFrame(true);
+        frames.push_back(frame);
+        if (picture == good)
+            expected.push_back(CQVTime(At(milliseconds)).GetLocalEpochMs());
+    }
+    Record(frames, kCamera);
+    const test::LogCapture log;
+    const std::unique_ptr<CQVSocket> client = Connect();
+    const int64_t start = CQVTime(At(0)).GetLocalEpochMs() - 1;
+    ASSERT_TRUE(RecordedImageTime(*client, 5, start));
+
+    std::vector<int64_t> exported;
+    for (bool first = true;; first = false)
+    {
+        MobileRequest request(first ? 35 : 36, true);
+        if (first)
+            request.Int32(0).Int64(start).Int16(32).Int16(24);
+        ASSERT_TRUE(client->Send(request.GetBytes()));
+        const auto [time, tiles] = ReadFrameReply(*client);
+        if (tiles.empty())
+            break;
+        exported.push_back(time);
+        ASSERT_LE(exported.size(), frames.size());
+    }
+    EXPECT_EQ(exported, expected);
+    ASSERT_TRUE(client->Send(MobileRequest(37, true).GetBytes()));
+    Receive(*client, 11 + 2);
+    EXPECT_TRUE(test::WaitUntil([&] { return log.Contains("4 recorded pictures could not be decoded and were left out"); }))
+        << log.Text();
+}
+
+// An export of MxPEG begins at a frame that sends every macroblock, so its first picture shows none that no frame sent.
+TEST_F(MobileServer, AVideoExportOfMxPEGBeginsWithAWholePicture)
+{
+    const std::string whole = test::MakeJpeg(64, 48);
+    // The second row of macroblocks alone, under the frame header of the whole picture: the top left macroblock is never sent.
+    const std::string row = test::MakeJpeg(64, 16, "mandelbrot");
+    const std::string partial = "\xFF\xD8" + whole.substr(whole.find("\xFF\xC0"), 19) + std::string("\xFF\xFE\x00\x10MXM", 7) +
+                                std::string(9, '\0') + std::string{'\x0F', '\0'} + row.substr(row.find("\xFF\xDA"));
+    std::vector<CQVBubble> frames;
+    for (const std::string& picture : {whole, partial, partial, partial})
+    {
+        const int milliseconds = static_cast<int>(40 * frames.size());
+        CQVBubbleMXPEG frame;
+        frame.Stamp(kCamera);
+        frame.SetFrame(AsBytes(picture));
+        frame.SetTimes(At(milliseconds), UtcToLocalFileTime(At(milliseconds)));
+        frames.push_back(frame);
+    }
+    EXPECT_TRUE(frames[0].IsKeyFrame());
+    EXPECT_FALSE(frames[1].IsKeyFrame());
+    Record(frames, kCamera);
+    const std::unique_ptr<CQVSocket> client = Connect();
+    ASSERT_TRUE(RecordedImageTime(*client, 5, CQVTime(At(0)).GetLocalEpochMs() - 1));
+
+    MobileRequest request(35, true);
+    request.Int32(0).Int64(CQVTime(At(100)).GetLocalEpochMs()).Int16(64).Int16(48);
+    ASSERT_TRUE(client->Send(request.GetBytes()));
+    const auto [time, tiles] = ReadFrameReply(*client);
+    ASSERT_EQ(tiles.size(), 1u);
+    // The top left macroblock, which only the whole frame sends, would be mid-grey.
+    const auto distanceFromGrey = [](TColor color) {
+        int most = 0;
+        for (const int channel : {ColorRed(color), ColorGreen(color), ColorBlue(color)})
+            most = std::max(most, std::abs(channel - 128));
+        return most;
+    };
+    EXPECT_GT(distanceFromGrey(test::DecodeJpeg(whole).GetPixel(2, 2)), 40);
+    EXPECT_GT(distanceFromGrey(test::DecodeJpeg(tiles[0]).GetPixel(2, 2)), 40);
 }
 
 // Two exports of one moment, from two connections at once, get a file each: the second is named with "_2", as a second image

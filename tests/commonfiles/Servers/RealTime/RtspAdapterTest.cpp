@@ -7,6 +7,7 @@
 #include "Site/QVUserRights.h"
 #include "System/Encoding.h"
 #include "System/QVTime.h"
+#include "support/Bitmaps.h"
 #include "support/Bubbles/Bubbles.h"
 #include "support/Places.h"
 
@@ -28,6 +29,16 @@ CQVBubble Audio(BubbleType type, int32_t rate, int32_t bits)
     CQVBubbleAudio bubble;
     bubble.SetAudio(type, {rate, bits, 1}, AsBytes("abcd"));
     return bubble;
+}
+
+// The user "ann", password "secret", who may view the camera.
+CQVUserRights& AddViewer(CQVListUserRights& users, CQVGUID camera)
+{
+    CQVUserRights& ann = *users.AddNew();
+    ann.SetName("ann");
+    ann.SetPassword("secret");
+    ann.SetRight(camera, Right::LiveRead, true);
+    return ann;
 }
 
 TEST(SdpBuilder, DescribesWhatRtpCarries)
@@ -61,10 +72,7 @@ TEST(RtspAdapter, ServesEachMediumThatTheUserMayView)
     CQVAudioBasic microphone;
     microphone.GetDistributor()->Add(Audio(BubbleType::Wave, 16000, 16));
     CQVListUserRights users;
-    CQVUserRights& ann = *users.AddNew();
-    ann.SetName("ann");
-    ann.SetPassword("secret");
-    ann.SetRight(cameraGUID, Right::LiveRead, true);
+    CQVUserRights& ann = AddViewer(users, cameraGUID);
     CQVRTSPBubbleWrapper adapter;
     adapter.SetUserList(&users);
     adapter.AddCollector({CollectorKind::Video, cameraGUID, device, "", {}, &camera});
@@ -100,6 +108,41 @@ TEST(RtspAdapter, ServesEachMediumThatTheUserMayView)
     EXPECT_EQ(adapter.GetSessionText(ids[0]), "");
 }
 
+// A re-stream of MxPEG begins at a frame that sends every macroblock, never at one that needs the frames before it.
+TEST(RtspAdapter, AnMxPEGReStreamBeginsWithAWholePicture)
+{
+    const std::string whole = test::MakeJpeg(64, 48);
+    const std::string row = test::MakeJpeg(64, 16, "mandelbrot");
+    // The second row of macroblocks alone, under the frame header of the whole picture.
+    const std::string partial = "\xFF\xD8" + whole.substr(whole.find("\xFF\xC0"), 19) + std::string("\xFF\xFE\x00\x10MXM", 7) +
+                                std::string(9, '\0') + std::string{'\x0F', '\0'} + row.substr(row.find("\xFF\xDA"));
+    const CQVGUID guid{2, 2};
+    RT_VIDEO_COLLECTOR_ACCESS camera;
+    camera.Attach(nullptr, std::make_shared<CQVBubbleDistributor>(0, 0), nullptr);
+    for (const std::string& frame : {whole, partial, partial, partial})
+    {
+        CQVBubbleMXPEG bubble;
+        bubble.Stamp(guid);
+        bubble.SetFrame(AsBytes(frame));
+        camera.GetDistributor()->Add(bubble);
+    }
+    CQVListUserRights users;
+    AddViewer(users, guid);
+    CQVRTSPBubbleWrapper adapter;
+    adapter.SetUserList(&users);
+    adapter.AddCollector({CollectorKind::Video, guid, {}, "", {}, &camera});
+
+    const std::vector<uint32_t> ids = adapter.OpenSessions("rtsp://host/stream?guid=2-2", "ann", "secret");
+    ASSERT_EQ(ids.size(), 1U);
+    std::vector<std::string> frames;
+    ByteSpan frame;
+    for (uint32_t timestamp = 0; adapter.ReadFrame(ids[0], frame, timestamp);)
+        frames.emplace_back(AsText(frame));
+    ASSERT_EQ(frames.size(), 4U);
+    EXPECT_TRUE(test::PackedPixels(test::DecodeJpeg(frames[0])) == test::PackedPixels(test::DecodeJpeg(whole)));
+    adapter.CloseSession(ids[0]);
+}
+
 // What ffmpeg makes of a source that publishes these bubbles in a loop, 25 a second.
 std::string PlayWithFfmpeg(const std::vector<CQVBubble>& bubbles, const test::Arguments& output)
 {
@@ -108,10 +151,7 @@ std::string PlayWithFfmpeg(const std::vector<CQVBubble>& bubbles, const test::Ar
     RT_VIDEO_COLLECTOR_ACCESS access;
     access.Attach(nullptr, source, nullptr);
     CQVListUserRights users;
-    CQVUserRights& ann = *users.AddNew();
-    ann.SetName("ann");
-    ann.SetPassword("secret");
-    ann.SetRight(guid, Right::LiveRead, true);
+    AddViewer(users, guid);
     auto adapter = std::make_unique<CQVRTSPBubbleWrapper>();
     adapter->SetUserList(&users);
     adapter->AddCollector({CollectorKind::Video, guid, {}, "", {}, &access});

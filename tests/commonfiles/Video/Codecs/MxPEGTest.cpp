@@ -73,13 +73,36 @@ TEST_F(MxPEG, ReadsTheStreamsOwnHuffmanTables)
     EXPECT_TRUE(PackedPixels(DecodeJpeg(Feed(optimised))) == PackedPixels(DecodeJpeg(optimised)));
 }
 
-TEST_F(MxPEG, MacroblocksNeverSentAreGrey)
+// After a reset, a picture comes out only once every macroblock has been sent, and a frame is a key frame only when it sends
+// them all.
+TEST_F(MxPEG, NoPictureComesOutUntilEveryMacroblockHasBeenSent)
 {
+    const std::string header = m_full.substr(m_full.find("\xFF\xC0"), 19);
+    const auto withHeader = [&](std::string frame) { return frame.insert(2, header); };
+    const std::string partial = withHeader(m_update);
+    const std::string others = withHeader(MakeUpdate("\xBD\xE0", m_full)); // the nine macroblocks that `partial` lacks
+
     Feed(m_full);
     m_decoder.Reset();
     EXPECT_EQ(Feed(m_update), "") << "no frame header yet";
-    const std::string header = m_full.substr(m_full.find("\xFF\xC0"), 19);
-    EXPECT_EQ(DecodeJpeg(Feed(std::string(m_update).insert(2, header))).GetPixel(4, 40), MakeColor(128, 128, 128));
+    EXPECT_EQ(Feed(partial), "");
+    EXPECT_EQ(Feed(partial), "");
+    EXPECT_NE(Feed(others), "");
+    EXPECT_NE(Feed(partial), "");
+
+    const std::pair<std::string, bool> frames[]{
+        {m_full, true},
+        {MakeJpeg(64, 48), true},
+        {std::string(m_full).replace(m_full.find("MXM") + 12, 2, "\xFF\xF0"), true},
+        {std::string(m_full).replace(m_full.find("MXM") + 12, 2, "\xFF\xE0"), false},
+        {withHeader(MakeUpdate("\xFF", m_full)), false},
+        {partial, false},
+        {others, false},
+        {m_update, false},
+        {"\xFF\xD8", false},
+    };
+    for (const auto& [frame, whole] : frames)
+        EXPECT_EQ(IsWholeMxPEGFrame(AsBytes(frame)), whole) << &frame - &frames[0].first;
 }
 
 TEST_F(MxPEG, EveryViewIsItsPartOfTheMosaic)

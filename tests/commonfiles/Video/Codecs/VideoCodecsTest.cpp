@@ -225,6 +225,40 @@ TEST(Picture, ResamplesStraightFromItsPlanesAsFromItsBitmap)
     }
 }
 
+// A JPEG is decoded at the smallest scale that gives what is asked: a detector's thumbnail from an eighth of the picture, close
+// to the one from the whole picture; a bitmap at the size asked.
+TEST(Picture, TakesWhatIsAskedFromAJpegAtTheScaleThatItNeeds)
+{
+    auto jpeg = std::make_shared<CQVJpeg>();
+    ASSERT_TRUE(jpeg->Load(AsBytes(MakeJpeg(1920, 1080, "gradients=seed=1:c0=red:c1=blue"))));
+    const auto picture = std::make_shared<const CQVPicture>(jpeg, TImageSize{480, 270});
+    CQVBitmap whole, eighth;
+    ASSERT_TRUE(jpeg->Decode(whole) && jpeg->Decode(eighth, CQVJpeg::kMaxScale));
+    for (const TImageSize size : {TImageSize{44, 24}, TImageSize{240, 135}, TImageSize{480, 270}})
+    {
+        CQVBuffer straight, fromWhole, work;
+        ASSERT_TRUE(picture->ToPacked(straight, size, work)) << size.width;
+        ASSERT_TRUE(whole.ResizeToBuffer(fromWhole, size.width, size.height, work));
+        EXPECT_GT(Psnr(AsText(straight), AsText(fromWhole)), 30) << size.width;
+    }
+    CQVBuffer thumbnail, fromEighth, work;
+    ASSERT_TRUE(picture->ToPacked(thumbnail, {44, 24}, work) && eighth.ResizeToBuffer(fromEighth, 44, 24, work));
+    EXPECT_TRUE(thumbnail == fromEighth) << "taken from the eighth";
+
+    const std::shared_ptr<const CQVBitmap> bitmap = picture->GetBitmap();
+    ASSERT_TRUE(bitmap);
+    CQVBitmap quarter;
+    ASSERT_TRUE(jpeg->Decode(quarter, 2));
+    EXPECT_EQ(SizeOf(*bitmap), std::pair(480, 270));
+    EXPECT_TRUE(PackedPixels(*bitmap) == PackedPixels(quarter));
+    EXPECT_EQ(SizeOf(*picture->Reduced(4)->GetBitmap()), std::pair(120, 67));
+
+    auto damaged = std::make_shared<CQVJpeg>();
+    const std::string file = MakeJpeg(64, 48);
+    ASSERT_TRUE(damaged->Load(AsBytes(std::string_view(file).substr(0, file.size() / 2))));
+    EXPECT_FALSE(CQVPicture(damaged, {64, 48}).ToPacked(thumbnail, {8, 6}, work));
+}
+
 TEST(EncoderH264, MakesAMainStreamWithAKeyEveryTwenty)
 {
     CQVEncoderH264 encoder;
