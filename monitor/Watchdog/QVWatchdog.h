@@ -68,7 +68,7 @@ private:
     std::optional<std::string> m_claimedIds; // the process id and the session id, as the client tells them
     std::string m_commandLine;
     bool m_endedByItself = false;
-    bool m_quiet = false; // the program is failing, and the journal has said so
+    bool m_quiet = false;               // the program is failing, and the journal has said so
     uint64_t m_registrationsBefore = 0; // when the program went down
     std::optional<platform::Process> m_started;
     uint32_t m_startedId = 0;

@@ -1,8 +1,8 @@
 #include "monitor/Applications/QVMessages.h"
 #include "monitor/MonitorTest.h"
 #include "monitor/QVParams.h"
-#include "monitor/commonfiles/Text/QVJSON.h"
 #include "monitor/Watchdog/QVWatchdog.h"
+#include "monitor/commonfiles/Text/QVJSON.h"
 #include "platform/Environment.h"
 
 #include <filesystem>
