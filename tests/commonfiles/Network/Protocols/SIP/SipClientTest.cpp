@@ -163,6 +163,49 @@ TEST_F(SipClientScript, AnswersTheDevicesBye)
     EXPECT_FALSE(log.Contains("send bye"));
 }
 
+// The door accepts from one address and names another in its Contact (RFC 3261 12.1.2), where the requests of the call then go.
+TEST_F(SipClientScript, SendsTheRequestsOfTheCallToTheDoorsContact)
+{
+    CQVSocketUDP target;
+    const uint16_t targetPort = test::FreePort();
+    ASSERT_TRUE(target.Create(CQVSocketUDP::Mode::Unicast, targetPort));
+    const std::string contact = Format("sip:door@127.0.0.1:%d;transport=udp", targetPort);
+    Send("SIP/2.0 200 OK\r\nTo: <sip:x>;tag=door\r\nCSeq: 1 INVITE\r\n" + Line(invite, "Call-ID") + "Contact: \"Door\" <" +
+         contact + ">;expires=60\r\n\r\n" + Format("m=audio %d RTP/AVP 8\r\n", port + 1));
+    std::vector<std::string> requests{Read(target)};
+    clock.Advance(10s);
+    requests.push_back(Read(target));
+    client.Close();
+    requests.push_back(Read(target));
+    for (const auto& [request, method] : {std::pair(requests[0], "ACK"), {requests[1], "OPTIONS"}, {requests[2], "BYE"}})
+        EXPECT_THAT(request, StartsWith(std::string(method) + " " + contact + " SIP/2.0\r\n"));
+    EXPECT_THAT(requests[0], HasSubstr("\r\nTo: <sip:periph_c3@127.0.0.1:"));
+    for (CQVSocketUDP::TUDPData left; sip.PopDatagram(left);)
+        ADD_FAILURE() << "sent to the first address: " << left.data.GetText();
+}
+
+// Our answer to the door's new INVITE was lost, and the door asks again: it hears the same answer, and the sound follows once.
+TEST_F(SipClientScript, AnswersARepeatedInviteWithinTheCallAsBefore)
+{
+    Accept();
+    const uint16_t moved = test::FreePort(2);
+    const std::string reinvite = "INVITE sip:tovu@127.0.0.1 SIP/2.0\r\nVia: SIP/2.0/UDP 127.0.0.1:" + std::to_string(port) +
+                                 ";branch=z9hG4bKagain\r\n" + Line(invite, "Call-ID") +
+                                 "CSeq: 7 INVITE\r\nContent-Length: 40\r\n\r\n" +
+                                 Format("m=audio %d RTP/AVP 8\r\nc=IN IP4 127.0.0.1\r\n", moved);
+    Send(reinvite);
+    const std::string answer = Read(sip);
+    EXPECT_THAT(answer, testing::AllOf(StartsWith("SIP/2.0 200 OK\r\n"), HasSubstr("CSeq: 7 INVITE\r\n"),
+                                       HasSubstr("\r\nContact: <sip:tovu@127.0.0.1:"), HasSubstr(" RTP/AVP 8\r\n")));
+    Send(reinvite);
+    EXPECT_EQ(Read(sip), answer);
+    EXPECT_FALSE(log.Contains("new invite refused"));
+
+    Send("OPTIONS sip:tovu@127.0.0.1 SIP/2.0\r\nVia: SIP/2.0/UDP 127.0.0.1:" + std::to_string(port) + "\r\n" +
+         Line(invite, "Call-ID") + "CSeq: 8 OPTIONS\r\n\r\n");
+    EXPECT_THAT(Read(sip), testing::AllOf(StartsWith("SIP/2.0 200 OK\r\n"), HasSubstr("CSeq: 8 OPTIONS\r\n")));
+}
+
 // A device that is silent from the first message is only left, since a CANCEL may only follow a provisional answer; the next
 // attempt is a new call.
 TEST_F(SipClientScript, GivesUpOnSilenceAndSaysWhy)
@@ -386,4 +429,135 @@ TEST_F(SipCall, HangsUpOnAnAnswerThatCannotBeUsed)
         EXPECT_TRUE(device.Succeeded()) << device.Messages();
         client.Close();
     }
+}
+
+namespace
+{
+
+// A request of the door within the call, on the branch given.
+std::string DoorRequest(std::string_view method, std::string_view sequence, std::string_view branch, std::string_view body = {},
+                        std::string_view extra = {})
+{
+    return "<send><![CDATA[\n" + std::string(method) +
+           " sip:tovu@127.0.0.1 SIP/2.0\nVia: SIP/2.0/UDP [local_ip]:[local_port];branch=" + std::string(branch) +
+           "\nFrom: <sip:door@127.0.0.1>;tag=door\nTo: [$caller]\nCall-ID: [call_id]\nCSeq: " + std::string(sequence) + " " +
+           std::string(method) + "\nContact: <sip:door@127.0.0.1:[local_port]>\nMax-Forwards: 70\n" + std::string(extra) +
+           (body.empty() ? "" : "Content-Type: application/sdp\n") + "Content-Length: [len]\n\n" + std::string(body) +
+           "]]></send>";
+}
+
+constexpr std::string_view kAnswerOk = R"(<send><![CDATA[
+SIP/2.0 200 OK
+[last_Via:]
+[last_From:]
+[last_To:]
+[last_Call-ID:]
+[last_CSeq:]
+Content-Length: 0
+
+]]></send>)";
+
+// The caller's From, for the door's own requests.
+constexpr std::string_view kAckKeepingTheCaller =
+    R"(<recv request="ACK"><action><ereg regexp=".*" search_in="hdr" header="From:" assign_to="caller"/></action></recv>)";
+
+class SipDoor : public SipCall
+{
+protected:
+    // Lets the client send its audio and then its keep-alive, which the scenario waits for.
+    void KeepAlive()
+    {
+        clock.Advance(std::chrono::milliseconds(CQVSIPClient::kKeepAlivePeriodMs));
+        ASSERT_TRUE(StepUntil([&, sent = CountLog("send option")] { return CountLog("send option") > sent; }));
+    }
+
+    size_t CountLog(std::string_view text) const
+    {
+        const std::string all = log.Text();
+        size_t count = 0;
+        for (size_t at = all.find(text); at != std::string::npos; at = all.find(text, at + 1))
+            ++count;
+        return count;
+    }
+
+    CQVRTPPacket ReadRtp(CQVSocketUDP& socket)
+    {
+        CQVRTPPacket packet;
+        CQVSocketUDP::TUDPData datagram;
+        EXPECT_TRUE(StepUntil([&] { return socket.PopDatagram(datagram); }));
+        EXPECT_TRUE(packet.Read(datagram.data));
+        return packet;
+    }
+
+    static void OpenSound(CQVSocketUDP& socket, uint16_t port) { EXPECT_TRUE(socket.Create(CQVSocketUDP::Mode::Unicast, port)); }
+};
+
+} // namespace
+
+// The door moves its sound to another port; it then offers what cannot be taken, which it hears, and the call goes on where it
+// was until the door hangs up.
+TEST_F(SipDoor, FollowsANewInviteWithinTheCallOrRefusesIt)
+{
+    const uint16_t first = test::FreePort(2);
+    const uint16_t moved = test::FreePort(2);
+    CQVSocketUDP before;
+    CQVSocketUDP after;
+    OpenSound(before, first);
+    OpenSound(after, moved);
+    const std::string reinvite = DoorRequest("INVITE", "1", "z9hG4bK-moved", Description(Format("m=audio %d RTP/AVP 0", moved)));
+    SippDevice device(
+        std::string(kInvite) + Reply("200 OK", {}, Description(Format("m=audio %d RTP/AVP 0", first))) +
+        std::string(kAckKeepingTheCaller) + R"(<recv request="OPTIONS"/>)" + std::string(kAnswerOk) + reinvite +
+        R"(<recv response="200"><action><ereg regexp="m=audio [0-9]+ RTP/AVP 0" search_in="body" check_it="true" assign_to="offer"/></action></recv>)" +
+        DoorRequest("ACK", "1", "z9hG4bK-moved-ack", {}, "Subject: [$offer]\n") + R"(<recv request="OPTIONS"/>)" +
+        std::string(kAnswerOk) + DoorRequest("INVITE", "2", "z9hG4bK-video", Description("m=audio 4000 RTP/AVP 96")) +
+        R"(<recv response="488"/>)" + DoorRequest("ACK", "2", "z9hG4bK-video") + R"(<recv request="OPTIONS"/>)" +
+        std::string(kAnswerOk) + DoorRequest("BYE", "3", "z9hG4bK-bye") + R"(<recv response="200"/>)");
+    client.Open("127.0.0.1", device.Port());
+    ASSERT_TRUE(StepUntil([&] { return client.IsInCall() || client.HasEnded(); }) && client.IsInCall()) << log.Text();
+
+    clock.Advance(1s);
+    const CQVRTPPacket last = ReadRtp(before);
+    KeepAlive();
+    ASSERT_TRUE(StepUntil([&] { return log.Contains("send answer"); })) << log.Text();
+    KeepAlive();
+    const CQVRTPPacket next = ReadRtp(after);
+    EXPECT_EQ(next.ssrc, last.ssrc) << "the same stream goes on";
+    EXPECT_GT(next.sequenceNumber, last.sequenceNumber);
+    ASSERT_TRUE(StepUntil([&] { return log.Contains("new invite refused : no payload type 0"); })) << log.Text();
+    KeepAlive();
+    EXPECT_TRUE(StepUntil([&] { return client.HasEnded(); })) << log.Text();
+    EXPECT_EQ(client.GetEndReason(), "hung up by the device");
+    EXPECT_TRUE(device.Succeeded()) << device.Messages() << log.Text();
+    for (CQVSocketUDP::TUDPData datagram; before.PopDatagram(datagram);)
+    {
+        CQVRTPPacket packet;
+        ASSERT_TRUE(packet.Read(datagram.data));
+        EXPECT_LT(packet.sequenceNumber, next.sequenceNumber) << "nothing went to the old port after the move";
+    }
+}
+
+// A door that has lost the call (it restarted, say) answers the keep-alive with 481: the call ends at once, so that the owner
+// dials again, and nothing is sent to a dialog that no longer exists.
+TEST_F(SipDoor, EndsTheCallWhenTheDoorHasLostIt)
+{
+    SippDevice device(std::string(kInvite) + Reply("200 OK", {}, Description("m=audio [media_port] RTP/AVP 0")) +
+                      R"(<recv request="ACK"/><recv request="OPTIONS"/>)" + R"(<send><![CDATA[
+SIP/2.0 481 Call/Transaction Does Not Exist
+[last_Via:]
+[last_From:]
+[last_To:]
+[last_Call-ID:]
+[last_CSeq:]
+Content-Length: 0
+
+]]></send>)");
+    client.Open("127.0.0.1", device.Port());
+    ASSERT_TRUE(StepUntil([&] { return client.IsInCall() || client.HasEnded(); }) && client.IsInCall()) << log.Text();
+    KeepAlive();
+    EXPECT_TRUE(StepUntil([&] { return client.HasEnded(); })) << log.Text();
+    EXPECT_EQ(client.GetEndReason(), "the device lost the call : 481 Call/Transaction Does Not Exist");
+    EXPECT_EQ(client.GetEndFault().code, LinkFault::Closed);
+    EXPECT_FALSE(log.Contains("send bye"));
+    EXPECT_TRUE(device.Succeeded()) << device.Messages();
 }
