@@ -1,4 +1,5 @@
 #include "EndpointTest.h"
+#include "Network/Protocols/HTTP/HTTPMessage.h"
 #include "Periphs/Audio/QVSIPCall.h"
 #include "Periphs/Audio/VendorSpeakers.h"
 #include "System/Text/Text.h"
@@ -239,6 +240,41 @@ TEST_F(SIPCall, ACallThatRingsUnansweredIsCancelledAndSaid)
     EXPECT_TRUE(std::ranges::any_of(journal, [](const test::TestApp::JournalRecord& record) {
         return record.category == "STREAM" && record.subCategory == "ERROR";
     }));
+}
+
+// A refused call starts no sound stream, which would then say that no sound came; an accepted one starts both.
+TEST_F(SIPCall, StartsItsSoundStreamsOnlyWhenTheDoorAccepts)
+{
+    CQVSocketUDP door;
+    const uint16_t port = test::FreePort();
+    ASSERT_TRUE(door.Create(CQVSocketUDP::Mode::Unicast, port));
+    CQVSIPBasic& call = *m_device.Attach(std::make_unique<CQVSIPLinkcom>());
+    call.SetPort(port);
+    CQVFluxBasic* sounds[] = {call.CreateAudioIn(), call.CreateSpeaker()};
+    m_device.StartDevice();
+
+    CQVSocketUDP::TUDPData invite;
+    ASSERT_TRUE(test::WaitUntil([&] { return door.PopDatagram(invite); }));
+    const std::string callId = "Call-ID: " + std::string(FindHeaderValue(invite.data.GetText(), "Call-ID")) + "\r\n";
+    const std::string refusal = "SIP/2.0 486 Busy Here\r\nCSeq: 1 INVITE\r\n" + callId + "\r\n";
+    door.SendTo(std::array{AsBytes(refusal)}, invite.sender);
+    ASSERT_TRUE(WaitForLog("call refused : 486 Busy Here"));
+    for (const CQVFluxBasic* sound : sounds)
+        EXPECT_FALSE(sound->IsStarted());
+
+    CQVSocketUDP::TUDPData again;
+    ASSERT_TRUE(HurryUntil([&] { return door.PopDatagram(again) && again.data.GetText().starts_with("INVITE "); }));
+    const std::string acceptance =
+        "SIP/2.0 200 OK\r\nCSeq: 1 INVITE\r\nCall-ID: " + std::string(FindHeaderValue(again.data.GetText(), "Call-ID")) +
+        "\r\n\r\nm=audio 4000 RTP/AVP 0\r\n";
+    door.SendTo(std::array{AsBytes(acceptance)}, again.sender);
+    ASSERT_TRUE(test::WaitUntil([&] { return call.IsConnected(); })) << m_log.Text();
+    for (const CQVFluxBasic* sound : sounds)
+        EXPECT_TRUE(sound->IsStarted());
+    m_device.StopDevice();
+    for (const CQVFluxBasic* sound : sounds)
+        EXPECT_FALSE(sound->IsStarted());
+    EXPECT_FALSE(m_log.Contains("no data for"));
 }
 
 TEST_F(SIPCall, HoldsWithoutAnAudioInObject)
