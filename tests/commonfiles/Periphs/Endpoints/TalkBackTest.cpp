@@ -242,8 +242,10 @@ TEST_F(SIPCall, ACallThatRingsUnansweredIsCancelledAndSaid)
     }));
 }
 
-// A refused call starts no sound stream, which would then say that no sound came; an accepted one starts both.
-TEST_F(SIPCall, StartsItsSoundStreamsOnlyWhenTheDoorAccepts)
+// A refused call starts no sound stream, which would then say that no sound came; an accepted one starts both. A door that has
+// lost the call answers the keep-alive with 481: the call ends with its sound, and is dialled again at once, not after 30 s of
+// silence.
+TEST_F(SIPCall, StartsItsSoundStreamsOnlyWhileTheDoorHoldsTheCall)
 {
     CQVSocketUDP door;
     const uint16_t port = test::FreePort();
@@ -251,29 +253,43 @@ TEST_F(SIPCall, StartsItsSoundStreamsOnlyWhenTheDoorAccepts)
     CQVSIPBasic& call = *m_device.Attach(std::make_unique<CQVSIPLinkcom>());
     call.SetPort(port);
     CQVFluxBasic* sounds[] = {call.CreateAudioIn(), call.CreateSpeaker()};
+    const auto started = [&] { return std::ranges::count_if(sounds, &CQVFluxBasic::IsStarted); };
     m_device.StartDevice();
 
-    CQVSocketUDP::TUDPData invite;
-    ASSERT_TRUE(test::WaitUntil([&] { return door.PopDatagram(invite); }));
-    const std::string callId = "Call-ID: " + std::string(FindHeaderValue(invite.data.GetText(), "Call-ID")) + "\r\n";
-    const std::string refusal = "SIP/2.0 486 Busy Here\r\nCSeq: 1 INVITE\r\n" + callId + "\r\n";
-    door.SendTo(std::array{AsBytes(refusal)}, invite.sender);
-    ASSERT_TRUE(WaitForLog("call refused : 486 Busy Here"));
-    for (const CQVFluxBasic* sound : sounds)
-        EXPECT_FALSE(sound->IsStarted());
+    // The next request of that method. The clock runs as it does, so a redial after a pause of 30 s would not come.
+    CQVSocketUDP::TUDPData request;
+    const auto next = [&](std::string_view method) {
+        return test::WaitUntil([&] {
+            while (door.PopDatagram(request))
+                if (request.data.GetText().starts_with(std::string(method) + " "))
+                    return true;
+            return false;
+        });
+    };
+    const auto answer = [&](std::string_view status, std::string_view body = {}) {
+        const std::string_view text = request.data.GetText();
+        const std::string reply = "SIP/2.0 " + std::string(status) + "\r\nCSeq: " + std::string(FindHeaderValue(text, "CSeq")) +
+                                  "\r\nCall-ID: " + std::string(FindHeaderValue(text, "Call-ID")) + "\r\n\r\n" +
+                                  std::string(body);
+        door.SendTo(std::array{AsBytes(reply)}, request.sender);
+    };
 
-    CQVSocketUDP::TUDPData again;
-    ASSERT_TRUE(HurryUntil([&] { return door.PopDatagram(again) && again.data.GetText().starts_with("INVITE "); }));
-    const std::string acceptance =
-        "SIP/2.0 200 OK\r\nCSeq: 1 INVITE\r\nCall-ID: " + std::string(FindHeaderValue(again.data.GetText(), "Call-ID")) +
-        "\r\n\r\nm=audio 4000 RTP/AVP 0\r\n";
-    door.SendTo(std::array{AsBytes(acceptance)}, again.sender);
-    ASSERT_TRUE(test::WaitUntil([&] { return call.IsConnected(); })) << m_log.Text();
-    for (const CQVFluxBasic* sound : sounds)
-        EXPECT_TRUE(sound->IsStarted());
+    ASSERT_TRUE(next("INVITE"));
+    answer("486 Busy Here");
+    ASSERT_TRUE(WaitForLog("call refused : 486 Busy Here"));
+    EXPECT_EQ(started(), 0);
+
+    ASSERT_TRUE(next("INVITE"));
+    answer("200 OK", "m=audio 4000 RTP/AVP 0\r\n");
+    ASSERT_TRUE(test::WaitUntil([&] { return call.IsConnected() && started() == 2; })) << m_log.Text();
+
+    m_clock.Advance(std::chrono::milliseconds(CQVSIPClient::kKeepAlivePeriodMs));
+    ASSERT_TRUE(next("OPTIONS"));
+    answer("481 Call/Transaction Does Not Exist");
+    EXPECT_TRUE(next("INVITE")) << m_log.Text();
+    EXPECT_TRUE(m_log.Contains("the device lost the call : 481 Call/Transaction Does Not Exist"));
+    EXPECT_EQ(started(), 0);
     m_device.StopDevice();
-    for (const CQVFluxBasic* sound : sounds)
-        EXPECT_FALSE(sound->IsStarted());
     EXPECT_FALSE(m_log.Contains("no data for"));
 }
 
