@@ -163,27 +163,6 @@ TEST_F(SipClientScript, AnswersTheDevicesBye)
     EXPECT_FALSE(log.Contains("send bye"));
 }
 
-// The door accepts from one address and names another in its Contact (RFC 3261 12.1.2), where the requests of the call then go.
-TEST_F(SipClientScript, SendsTheRequestsOfTheCallToTheDoorsContact)
-{
-    CQVSocketUDP target;
-    const uint16_t targetPort = test::FreePort();
-    ASSERT_TRUE(target.Create(CQVSocketUDP::Mode::Unicast, targetPort));
-    const std::string contact = Format("sip:door@127.0.0.1:%d;transport=udp", targetPort);
-    Send("SIP/2.0 200 OK\r\nTo: <sip:x>;tag=door\r\nCSeq: 1 INVITE\r\n" + Line(invite, "Call-ID") + "Contact: \"Door\" <" +
-         contact + ">;expires=60\r\n\r\n" + Format("m=audio %d RTP/AVP 8\r\n", port + 1));
-    std::vector<std::string> requests{Read(target)};
-    clock.Advance(10s);
-    requests.push_back(Read(target));
-    client.Close();
-    requests.push_back(Read(target));
-    for (const auto& [request, method] : {std::pair(requests[0], "ACK"), {requests[1], "OPTIONS"}, {requests[2], "BYE"}})
-        EXPECT_THAT(request, StartsWith(std::string(method) + " " + contact + " SIP/2.0\r\n"));
-    EXPECT_THAT(requests[0], HasSubstr("\r\nTo: <sip:periph_c3@127.0.0.1:"));
-    for (CQVSocketUDP::TUDPData left; sip.PopDatagram(left);)
-        ADD_FAILURE() << "sent to the first address: " << left.data.GetText();
-}
-
 // Our answer to the door's new INVITE was lost, and the door asks again: it hears the same answer, and the sound follows once.
 TEST_F(SipClientScript, AnswersARepeatedInviteWithinTheCallAsBefore)
 {
@@ -560,4 +539,46 @@ Content-Length: 0
     EXPECT_EQ(client.GetEndFault().code, LinkFault::Closed);
     EXPECT_FALSE(log.Contains("send bye"));
     EXPECT_TRUE(device.Succeeded()) << device.Messages();
+}
+
+// The door is reached through another address, which hands the invitation on and the answer back, and names itself in its
+// Contact (RFC 3261 12.1.2): the requests of the call go there, with its URI, and nothing more to the first address.
+TEST_F(SipDoor, SendsTheRequestsOfTheCallToTheDoorsContact)
+{
+    SippDevice device(std::string(kInvite) + R"(<send><![CDATA[
+SIP/2.0 200 OK
+[last_Via:]
+[last_From:]
+[last_To:];tag=door
+[last_Call-ID:]
+[last_CSeq:]
+Contact: "Door" <sip:door@127.0.0.1:[local_port];transport=udp>;expires=60
+Content-Type: application/sdp
+Content-Length: [len]
+
+)" + Description("m=audio [media_port] RTP/AVP 0") +
+                      R"(]]></send>)" + R"(<recv request="ACK"/><recv request="OPTIONS"/>)" + std::string(kAnswerOk) +
+                      R"(<recv request="BYE"/>)" + std::string(kAnswerOk));
+    CQVSocketUDP first;
+    const uint16_t firstPort = test::FreePort();
+    ASSERT_TRUE(first.Create(CQVSocketUDP::Mode::Unicast, firstPort));
+    const platform::Endpoint door{*platform::ParseAddress("127.0.0.1"), device.Port()};
+    client.Open("127.0.0.1", firstPort);
+
+    CQVSocketUDP::TUDPData invite;
+    ASSERT_TRUE(StepUntil([&] { return first.PopDatagram(invite); }));
+    first.SendTo(std::array{ByteSpan(invite.data)}, door);
+    CQVSocketUDP::TUDPData answer;
+    ASSERT_TRUE(StepUntil([&] { return first.PopDatagram(answer) && answer.sender.port == device.Port(); }));
+    first.SendTo(std::array{ByteSpan(answer.data)}, invite.sender);
+    ASSERT_TRUE(StepUntil([&] { return client.IsInCall() || client.HasEnded(); }) && client.IsInCall()) << log.Text();
+    KeepAlive();
+    client.Close();
+    EXPECT_TRUE(device.Succeeded()) << device.Messages() << log.Text();
+
+    const std::string contact = Format("sip:door@127.0.0.1:%d;transport=udp", device.Port());
+    for (const char* method : {"ACK", "OPTIONS", "BYE"})
+        EXPECT_THAT(device.Messages(), HasSubstr(std::string(method) + " " + contact + " SIP/2.0")) << method;
+    for (CQVSocketUDP::TUDPData left; first.PopDatagram(left);)
+        EXPECT_NE(left.sender.port, invite.sender.port) << "sent to the first address: " << left.data.GetText();
 }
