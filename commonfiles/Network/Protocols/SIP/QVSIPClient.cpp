@@ -36,6 +36,12 @@ size_t HeaderLength(std::string_view message)
     return end == std::string_view::npos ? message.size() : end;
 }
 
+std::string_view BodyOf(std::string_view message)
+{
+    const size_t end = message.find("\r\n\r\n");
+    return end == std::string_view::npos ? std::string_view() : message.substr(end + 4);
+}
+
 // The lines of the answer's description that begin with `prefix`, without it.
 std::vector<std::string_view> FindSdpLines(std::string_view answer, std::string_view prefix)
 {
@@ -240,8 +246,12 @@ void CQVSIPClient::OnRequest(std::string_view request)
         return;
     }
     const std::string_view method = request.substr(0, request.find(' '));
-    if (method == "ACK") // of our answer to a new INVITE
+    if (method == "ACK") // of our answer to a new INVITE, with the device's description when that INVITE had none
+    {
+        if (const std::optional<std::string> fault = IsInCall() ? Redirect(BodyOf(request)) : std::nullopt)
+            QV_WARNING(kSipLog, "new description refused : %s", fault->c_str());
         return;
+    }
     if (method == "BYE")
     {
         Answer(request, m_dialog->BuildAnswer(request, "200 OK"));
@@ -263,8 +273,7 @@ void CQVSIPClient::OnReinvite(std::string_view request)
     const std::string transaction = TransactionOf(request);
     if (transaction != m_lastReinvite)
     {
-        const std::string_view description = request.substr(std::min(request.size(), HeaderLength(request) + 4));
-        const std::optional<std::string> fault = Redirect(description);
+        const std::optional<std::string> fault = Redirect(BodyOf(request));
         if (fault)
             QV_WARNING(kSipLog, "new invite refused : %s", fault->c_str());
         const std::string sdp = m_dialog->BuildSDP(m_audio.GetPort(), m_payloadType);

@@ -183,6 +183,18 @@ TEST_F(SipClientScript, AnswersARepeatedInviteWithinTheCallAsBefore)
     Send("OPTIONS sip:tovu@127.0.0.1 SIP/2.0\r\nVia: SIP/2.0/UDP 127.0.0.1:" + std::to_string(port) + "\r\n" +
          Line(invite, "Call-ID") + "CSeq: 8 OPTIONS\r\n\r\n");
     EXPECT_THAT(Read(sip), testing::AllOf(StartsWith("SIP/2.0 200 OK\r\n"), HasSubstr("CSeq: 8 OPTIONS\r\n")));
+
+    // An INVITE without a description gets our offer, and the door's answer comes with its ACK.
+    CQVSocketUDP sound;
+    ASSERT_TRUE(sound.Create(CQVSocketUDP::Mode::Unicast, moved));
+    const std::string via = "Via: SIP/2.0/UDP 127.0.0.1:" + std::to_string(port) + ";branch=z9hG4bKoffer\r\n";
+    Send("INVITE sip:tovu@127.0.0.1 SIP/2.0\r\n" + via + Line(invite, "Call-ID") + "CSeq: 9 INVITE\r\n\r\n");
+    EXPECT_THAT(Read(sip), testing::AllOf(StartsWith("SIP/2.0 200 OK\r\n"), HasSubstr(" RTP/AVP 8\r\n")));
+    Send("ACK sip:tovu@127.0.0.1 SIP/2.0\r\n" + via + Line(invite, "Call-ID") + "CSeq: 9 ACK\r\n\r\n" +
+         Format("m=audio %d RTP/AVP 8\r\n", moved));
+    EXPECT_TRUE(StepUntil([&] { return log.Contains("CSeq: 9 ACK"); }));
+    clock.Advance(1s);
+    EXPECT_THAT(Read(sound), testing::SizeIs(172));
 }
 
 // A device that is silent from the first message is only left, since a CANCEL may only follow a provisional answer; the next
