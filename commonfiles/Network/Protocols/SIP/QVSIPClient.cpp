@@ -58,15 +58,6 @@ std::vector<std::string_view> FindSdpLines(std::string_view answer, std::string_
     return found;
 }
 
-std::optional<uint16_t> ParsePort(std::string_view text)
-{
-    uint16_t port = 0;
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), port);
-    if (error != std::errc{} || end != text.data() + text.size() || port == 0)
-        return std::nullopt;
-    return port;
-}
-
 std::string_view StatusOf(std::string_view answer)
 {
     const std::string_view line = answer.substr(0, answer.find_first_of("\r\n"));
@@ -104,7 +95,7 @@ platform::Endpoint FindAnswerDestination(std::string_view request, const platfor
     const size_t colon = sentBy.rfind(':');
     if (colon == std::string_view::npos)
         return {sender.address, 5060};
-    const std::optional<uint16_t> port = ParsePort(sentBy.substr(colon + 1));
+    const std::optional<uint16_t> port = ParseSipPort(sentBy.substr(colon + 1));
     return {sender.address, port ? *port : sender.port};
 }
 
@@ -421,7 +412,7 @@ std::optional<std::string> CQVSIPClient::FindMediaFault(std::string_view answer,
     const std::vector<std::string> words = SplitString(media, " ");
     const std::string_view portText =
         words.empty() ? std::string_view() : std::string_view(words.front()).substr(0, words.front().find('/'));
-    const std::optional<uint16_t> parsed = ParsePort(portText);
+    const std::optional<uint16_t> parsed = ParseSipPort(portText);
     if (!parsed)
         return "audio port '" + std::string(portText.substr(0, 20)) + "' not valid";
     const std::string offered = FormatInt32(m_payloadType);

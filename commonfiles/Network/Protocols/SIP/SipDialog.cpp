@@ -35,6 +35,8 @@ bool IsPlainUri(std::string_view uri)
            });
 }
 
+} // namespace
+
 std::optional<uint16_t> ParseSipPort(std::string_view text)
 {
     uint16_t port = 0;
@@ -43,8 +45,6 @@ std::optional<uint16_t> ParseSipPort(std::string_view text)
         return std::nullopt;
     return port;
 }
-
-} // namespace
 
 SipDialog::SipDialog(Parties parties)
     : m_parties(std::move(parties)), m_callId(RandomString(kCallIdLength)), m_fromTag(RandomString(kTokenLength)),

@@ -7,6 +7,9 @@
 #include <string>
 #include <string_view>
 
+// A port of a SIP or SDP text, 1 to 65535 and nothing else.
+std::optional<uint16_t> ParseSipPort(std::string_view text);
+
 class SipDialog
 {
 public:

@@ -321,17 +321,13 @@ std::string Description(std::string_view media)
 }
 
 constexpr std::string_view kInvite = R"(<recv request="INVITE"/>)";
-constexpr std::string_view kAckThenBye = R"(<recv request="ACK"/><recv request="BYE"/>)"
-                                         R"(<send><![CDATA[
-SIP/2.0 200 OK
-[last_Via:]
-[last_From:]
-[last_To:]
-[last_Call-ID:]
-[last_CSeq:]
-Content-Length: 0
-
-]]></send>)";
+// The answer to the request that came last.
+std::string AnswerToLast(std::string_view status = "200 OK")
+{
+    return "<send><![CDATA[\nSIP/2.0 " + std::string(status) +
+           "\n[last_Via:]\n[last_From:]\n[last_To:]\n[last_Call-ID:]\n[last_CSeq:]\nContent-Length: 0\n\n]]></send>";
+}
+constexpr std::string_view kAckThenBye = R"(<recv request="ACK"/><recv request="BYE"/>)";
 
 class SipCall : public SipClient
 {
@@ -369,16 +365,8 @@ TEST_F(SipCall, SaysAtOnceWhyTheDeviceRefusedTheCall)
 // The door stops ringing, and the next attempt is a new dialog.
 TEST_F(SipCall, CancelsAnInvitationThatRangUnanswered)
 {
-    SippDevice device(std::string(kInvite) + Reply("180 Ringing") + R"(<recv request="CANCEL"/>)" + R"(<send><![CDATA[
-SIP/2.0 200 OK
-[last_Via:]
-[last_From:]
-[last_To:]
-[last_Call-ID:]
-[last_CSeq:]
-Content-Length: 0
-
-]]></send>)" + R"(<send><![CDATA[
+    SippDevice device(std::string(kInvite) + Reply("180 Ringing") + R"(<recv request="CANCEL"/>)" + AnswerToLast() +
+                      R"(<send><![CDATA[
 SIP/2.0 487 Request Terminated
 [last_Via:]
 [last_From:]
@@ -414,7 +402,7 @@ TEST_F(SipCall, HangsUpOnAnAnswerThatCannotBeUsed)
     for (const auto& [answer, reason] : kAnswers)
     {
         SCOPED_TRACE(reason);
-        SippDevice device(std::string(kInvite) + answer + std::string(kAckThenBye));
+        SippDevice device(std::string(kInvite) + answer + std::string(kAckThenBye) + AnswerToLast());
         EXPECT_THAT(Ended(device), MatchesRegex(std::string(reason)));
         EXPECT_EQ(client.GetEndFault().code, LinkFault::BadAnswer);
         EXPECT_TRUE(device.Succeeded()) << device.Messages();
@@ -436,17 +424,6 @@ std::string DoorRequest(std::string_view method, std::string_view sequence, std:
            (body.empty() ? "" : "Content-Type: application/sdp\n") + "Content-Length: [len]\n\n" + std::string(body) +
            "]]></send>";
 }
-
-constexpr std::string_view kAnswerOk = R"(<send><![CDATA[
-SIP/2.0 200 OK
-[last_Via:]
-[last_From:]
-[last_To:]
-[last_Call-ID:]
-[last_CSeq:]
-Content-Length: 0
-
-]]></send>)";
 
 // The caller's From, for the door's own requests.
 constexpr std::string_view kAckKeepingTheCaller =
@@ -498,12 +475,12 @@ TEST_F(SipDoor, FollowsANewInviteWithinTheCallOrRefusesIt)
     const std::string reinvite = DoorRequest("INVITE", "1", "z9hG4bK-moved", Description(Format("m=audio %d RTP/AVP 0", moved)));
     SippDevice device(
         std::string(kInvite) + Reply("200 OK", {}, Description(Format("m=audio %d RTP/AVP 0", first))) +
-        std::string(kAckKeepingTheCaller) + R"(<recv request="OPTIONS"/>)" + std::string(kAnswerOk) + reinvite +
+        std::string(kAckKeepingTheCaller) + R"(<recv request="OPTIONS"/>)" + AnswerToLast() + reinvite +
         R"(<recv response="200"><action><ereg regexp="m=audio [0-9]+ RTP/AVP 0" search_in="body" check_it="true" assign_to="offer"/></action></recv>)" +
         DoorRequest("ACK", "1", "z9hG4bK-moved-ack", {}, "Subject: [$offer]\n") + R"(<recv request="OPTIONS"/>)" +
-        std::string(kAnswerOk) + DoorRequest("INVITE", "2", "z9hG4bK-video", Description("m=audio 4000 RTP/AVP 96")) +
-        R"(<recv response="488"/>)" + DoorRequest("ACK", "2", "z9hG4bK-video") + R"(<recv request="OPTIONS"/>)" +
-        std::string(kAnswerOk) + DoorRequest("BYE", "3", "z9hG4bK-bye") + R"(<recv response="200"/>)");
+        AnswerToLast() + DoorRequest("INVITE", "2", "z9hG4bK-video", Description("m=audio 4000 RTP/AVP 96")) +
+        R"(<recv response="488"/>)" + DoorRequest("ACK", "2", "z9hG4bK-video") + R"(<recv request="OPTIONS"/>)" + AnswerToLast() +
+        DoorRequest("BYE", "3", "z9hG4bK-bye") + R"(<recv response="200"/>)");
     client.Open("127.0.0.1", device.Port());
     ASSERT_TRUE(StepUntil([&] { return client.IsInCall() || client.HasEnded(); }) && client.IsInCall()) << log.Text();
 
@@ -533,16 +510,7 @@ TEST_F(SipDoor, FollowsANewInviteWithinTheCallOrRefusesIt)
 TEST_F(SipDoor, EndsTheCallWhenTheDoorHasLostIt)
 {
     SippDevice device(std::string(kInvite) + Reply("200 OK", {}, Description("m=audio [media_port] RTP/AVP 0")) +
-                      R"(<recv request="ACK"/><recv request="OPTIONS"/>)" + R"(<send><![CDATA[
-SIP/2.0 481 Call/Transaction Does Not Exist
-[last_Via:]
-[last_From:]
-[last_To:]
-[last_Call-ID:]
-[last_CSeq:]
-Content-Length: 0
-
-]]></send>)");
+                      R"(<recv request="ACK"/><recv request="OPTIONS"/>)" + AnswerToLast("481 Call/Transaction Does Not Exist"));
     client.Open("127.0.0.1", device.Port());
     ASSERT_TRUE(StepUntil([&] { return client.IsInCall() || client.HasEnded(); }) && client.IsInCall()) << log.Text();
     KeepAlive();
@@ -569,8 +537,8 @@ Content-Type: application/sdp
 Content-Length: [len]
 
 )" + Description("m=audio [media_port] RTP/AVP 0") +
-                      R"(]]></send>)" + R"(<recv request="ACK"/><recv request="OPTIONS"/>)" + std::string(kAnswerOk) +
-                      R"(<recv request="BYE"/>)" + std::string(kAnswerOk));
+                      R"(]]></send>)" + R"(<recv request="ACK"/><recv request="OPTIONS"/>)" + AnswerToLast() +
+                      R"(<recv request="BYE"/>)" + AnswerToLast());
     CQVSocketUDP first;
     const uint16_t firstPort = test::FreePort();
     ASSERT_TRUE(first.Create(CQVSocketUDP::Mode::Unicast, firstPort));
