@@ -370,7 +370,7 @@ void CQVPeriphBasic::StartDevice(CQVFluxBasic* previewStream)
     if (CQVPTZBasic* manager = GetPTZ(); manager && !previewStream)
         manager->Start();
     ForEachObject(start, m_audios, m_speakers, m_modules);
-    ForEachCallObject(start, m_calls);
+    ForEachObject(start, m_calls); // a call starts its own sound streams once the device has accepted it
     m_started = true;
     m_connectPoint.SetDeviceStarted(true);
 }

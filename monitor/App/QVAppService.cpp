@@ -47,16 +47,39 @@ bool Abbreviates(std::string_view option, std::string_view word)
     return option.size() >= 2 && word.starts_with(option);
 }
 
+bool IsOption(std::string_view word)
+{
+    return Abbreviates(word, "-uninstall") || Abbreviates(word, "-install") || word == "-h" || word == "--help" ||
+           word == "--version";
+}
+
+// The words after the first, which must all be options; the first that is none.
+std::optional<std::string_view> FindUnknownWord(std::string_view text)
+{
+    size_t start = text.find(' ');
+    while (start != std::string_view::npos)
+    {
+        const size_t end = text.find(' ', start + 1);
+        const std::string_view word = text.substr(start + 1, end == std::string_view::npos ? end : end - start - 1);
+        if (!word.empty() && !IsOption(word))
+            return word;
+        start = end;
+    }
+    return std::nullopt;
+}
+
 } // namespace
 
-// The first word decides, in any case; what follows it is not looked at. Anything unknown is refused before the service has
-// made a folder, opened a port or written a file.
+// The first word decides, in any case; the options that follow it are not acted on. Anything unknown, first or not, is refused
+// before the service has made a folder, opened a port or written a file, and before anything is installed or removed.
 std::optional<int> CQVAppService::HandleCommandLine(int count, const char* const* arguments)
 {
     const std::string text = ToLowerLatin1(JoinArguments(count, arguments));
     if (text.empty())
         return std::nullopt;
-    const std::string_view option = std::string_view(text).substr(0, text.find(' '));
+    std::string_view option = std::string_view(text).substr(0, text.find(' '));
+    if (const std::optional<std::string_view> unknown = FindUnknownWord(text); unknown && IsOption(option))
+        option = *unknown;
     if (Abbreviates(option, "-uninstall"))
         return Uninstall();
     if (Abbreviates(option, "-install"))
@@ -102,14 +125,23 @@ int CQVAppService::Install()
     if (GetModulePath().find_first_of("\"'\\\r\n") != std::string::npos)
         return Fail("not installed, because systemd takes no quote, backslash or line break in a program's path");
 
+    // A failed installation leaves nothing behind that it made: the unit would start at the next boot.
     CQVService service(GetAppName());
-    return service.Install(GetUnitText()) && service.Start() ? EXIT_SUCCESS : Fail(service.GetError());
+    const bool wasInstalled = service.IsInstalled();
+    if (service.Install(GetUnitText()) && service.Start())
+        return EXIT_SUCCESS;
+    const std::string error = service.GetError();
+    if (!wasInstalled)
+        service.Discard();
+    return Fail(error);
 }
 
 int CQVAppService::Uninstall()
 {
     CQVService service(GetAppName());
-    return !service.IsInstalled() || (service.Stop() && service.Remove()) ? EXIT_SUCCESS : Fail(service.GetError());
+    if (!service.IsInstalled())
+        return Fail("not installed: there is no " + service.GetUnitPath());
+    return service.Stop() && service.Remove() ? EXIT_SUCCESS : Fail(service.GetError());
 }
 
 int CQVAppService::Fail(const std::string& reason) const

@@ -58,7 +58,10 @@ CQVWatchdog::State CQVWatchdog::Advance()
     case State::Idle: return m_timer.IsExpired() ? Ping() : State::Idle;
     case State::AwaitingAnswer: return AwaitAnswer();
     case State::AwaitingEnd: return AwaitEnd();
-    case State::Delaying: return m_timer.IsExpired() ? StartAgain() : State::Delaying;
+    case State::Delaying:
+        if (IsReplaced())
+            return State::Ended;
+        return m_timer.IsExpired() ? StartAgain() : State::Delaying;
     case State::AwaitingRegistration: return AwaitRegistration();
     case State::Ended: break;
     }
@@ -124,6 +127,7 @@ CQVWatchdog::State CQVWatchdog::AwaitAnswer()
 
 CQVWatchdog::State CQVWatchdog::Terminate()
 {
+    m_registrationsBefore = m_watched.MarkRegistrations();
     m_endedByItself = m_process.HasEnded();
     m_quiet = m_watched.IsFailing(GetKey());
     AddToJournal("restart process");
@@ -160,36 +164,62 @@ CQVWatchdog::State CQVWatchdog::StartAgain()
         return Delay(*delay);
     m_startedId = *started;
     m_started = platform::Process::Open(m_startedId);
+    m_startedHasEnded = false;
     m_timer.Start(CQVWatchedPrograms::kRegistrationWaitMs);
     return State::AwaitingRegistration;
 }
 
-// Once the new process has registered, its own watchdog takes over. One that runs without registering is not watched.
+// Once a process of the program has registered, its own watchdog takes over. The started one may hand over to a child and end
+// at once, as a program that forks does; only when nothing registers in its place does its end count as a failed start. One
+// that runs without registering is not watched.
 CQVWatchdog::State CQVWatchdog::AwaitRegistration()
 {
-    if (m_watched.HasRegistered(GetKey(), m_startedId))
+    if (IsReplaced())
         return State::Ended;
-    if (!m_started || m_started->HasEnded())
+    if (!m_startedHasEnded && (!m_started || m_started->HasEnded()))
     {
         m_started.reset();
-        return Delay(m_watched.NoteEndBeforeRegistering(GetKey(), m_startedId));
+        m_startedHasEnded = true;
+        m_timer.Start(m_watched.NoteEndBeforeRegistering(GetKey(), m_startedId));
     }
-    if (m_timer.IsExpired())
+    if (!m_timer.IsExpired())
+    {
+        if (m_started)
+            m_thread.WakeOnReadable(m_started->GetDescriptor());
+        return State::AwaitingRegistration;
+    }
+    if (!m_startedHasEnded)
     {
         m_watched.Forget(GetKey());
         return State::Ended;
     }
-    m_thread.WakeOnReadable(m_started->GetDescriptor());
-    return State::AwaitingRegistration;
+    m_watched.NoteNoRegistration(GetKey());
+    return StartAgain();
+}
+
+// Another process of the program has registered since it went down, and runs watched: starting it again would run a copy.
+bool CQVWatchdog::IsReplaced()
+{
+    const std::optional<uint32_t> replacement = m_watched.FindRegistrationSince(GetKey(), m_registrationsBefore);
+    if (!replacement)
+        return false;
+    if (*replacement != m_startedId)
+        Tell(m_startedId != 0 ? m_startedId : m_process.GetId(),
+             QuoteForJournal(m_commandLine) + " registered as process " + UIntToString(*replacement) + " : not started again");
+    return true;
 }
 
 void CQVWatchdog::AddToJournal(const char* what)
 {
-    const std::string text = what + (' ' + QuoteForJournal(m_commandLine));
+    Tell(m_process.GetId(), what + (' ' + QuoteForJournal(m_commandLine)));
+}
+
+void CQVWatchdog::Tell(uint32_t application, const std::string& text)
+{
     if (m_quiet)
-        LogInfo("monitor", "%u: %s", m_process.GetId(), text.c_str());
+        LogInfo("monitor", "%u: %s", application, text.c_str());
     else
-        m_journal.Add(m_process.GetId(), text);
+        m_journal.Add(application, text);
 }
 
 } // namespace Monitor

@@ -1,6 +1,7 @@
 // Watches one registered program over a pipe of its own: "PING" every 5 s, "OK" within 5 s. When the answer is wrong or missing
-// it ends the process and starts it again, and is done once the new process has registered afresh. A start that fails, or a
-// process that ends before it registers, is tried again later and later (CQVWatchedPrograms).
+// it ends the process and starts it again, and is done once a process of the program has registered afresh: the one that it
+// started, or another in its place. A start that fails, or a process that ends before any has registered, is tried again later
+// and later (CQVWatchedPrograms).
 // The registration pipe's thread makes, stops and deletes it; everything else runs on its own thread.
 #pragma once
 
@@ -51,8 +52,10 @@ private:
     State StartAgain();
     State AwaitRegistration();
     State Delay(int64_t delayMs);
+    bool IsReplaced();
     CQVWatchedPrograms::TKey GetKey() const { return {m_process.GetUser(), m_commandLine}; }
     void AddToJournal(const char* what);
+    void Tell(uint32_t application, const std::string& text); // in the journal, or the trace log while the program fails
 
     CQVDateLog& m_journal;
     CQVWatchedPrograms& m_watched;
@@ -65,9 +68,11 @@ private:
     std::optional<std::string> m_claimedIds; // the process id and the session id, as the client tells them
     std::string m_commandLine;
     bool m_endedByItself = false;
-    bool m_quiet = false; // the program is failing, and the journal has said so
+    bool m_quiet = false;               // the program is failing, and the journal has said so
+    uint64_t m_registrationsBefore = 0; // when the program went down
     std::optional<platform::Process> m_started;
     uint32_t m_startedId = 0;
+    bool m_startedHasEnded = false;
     CQVThread m_thread{"CQVWatchdog", [this] { return Run(); }};
 };
 

@@ -36,8 +36,23 @@ void CQVWatchedPrograms::NoteRegistered(const TKey& key, uint32_t processId)
     TProgram& program = m_programs[key];
     program.status = Status::Running;
     program.processId = processId;
-    program.registeredId = processId;
     program.nextStartMs.reset();
+    m_registrations[key] = {++m_lastMark, processId};
+}
+
+uint64_t CQVWatchedPrograms::MarkRegistrations() const
+{
+    const CQVAutoMutex guard(m_lock);
+    return m_lastMark;
+}
+
+std::optional<uint32_t> CQVWatchedPrograms::FindRegistrationSince(const TKey& key, uint64_t mark) const
+{
+    const CQVAutoMutex guard(m_lock);
+    const auto found = m_registrations.find(key);
+    if (found == m_registrations.end() || found->second.mark <= mark)
+        return std::nullopt;
+    return found->second.processId;
 }
 
 void CQVWatchedPrograms::NoteHealthy(const TKey& key)
@@ -97,36 +112,47 @@ std::optional<int64_t> CQVWatchedPrograms::NoteStart(const TKey& key, std::optio
     return std::nullopt;
 }
 
+// The start stays pending: the process may have handed over to another, which registers in its place.
 int64_t CQVWatchedPrograms::NoteEndBeforeRegistering(const TKey& key, uint32_t processId)
 {
     const CQVAutoMutex guard(m_lock);
     TProgram& program = m_programs[key];
+    const int64_t wait = RetryDelayMs(program.failures + 1);
     program.processId = processId;
-    program.startPending = false;
-    return Fail(key, program, "ended before it registered");
+    program.nextStartMs = platform::TickMs() + wait;
+    return wait;
 }
 
-bool CQVWatchedPrograms::HasRegistered(const TKey& key, uint32_t processId) const
+void CQVWatchedPrograms::NoteNoRegistration(const TKey& key)
 {
     const CQVAutoMutex guard(m_lock);
-    const auto found = m_programs.find(key);
-    return found != m_programs.end() && found->second.registeredId == processId;
+    TProgram& program = m_programs[key];
+    const int64_t waited = RetryDelayMs(++program.failures);
+    program.startPending = false;
+    program.status = Status::Restarting;
+    program.nextStartMs.reset();
+    Announce(key, program, "ended before it registered, and no process registered in its place within " + Seconds(waited),
+             "started again now");
 }
 
-// Only the failure that begins an episode is journalled.
 int64_t CQVWatchedPrograms::Fail(const TKey& key, TProgram& program, const std::string& reason)
 {
     const int64_t delay = RetryDelayMs(++program.failures);
     program.status = Status::Waiting;
     program.nextStartMs = platform::TickMs() + delay;
-    if (program.failures == 1)
-        m_journal.Add(program.processId, "-> " + QuoteForJournal(key.commandLine) + ' ' + reason + " : started again in " +
-                                             Seconds(delay) + ", then less and less often, up to every " +
-                                             Seconds(kLongestRetryMs) + ", until it runs");
-    else
-        LogInfo("monitor", "'%s' %s : started again in %lld ms", key.commandLine.c_str(), reason.c_str(),
-                static_cast<long long>(delay));
+    Announce(key, program, reason, "started again in " + Seconds(delay));
     return delay;
+}
+
+// Only the failure that begins an episode is journalled.
+void CQVWatchedPrograms::Announce(const TKey& key, const TProgram& program, const std::string& reason, const std::string& next)
+{
+    if (program.failures == 1)
+        m_journal.Add(program.processId, "-> " + QuoteForJournal(key.commandLine) + ' ' + reason + " : " + next +
+                                             ", then less and less often, up to every " + Seconds(kLongestRetryMs) +
+                                             ", until it runs");
+    else
+        LogInfo("monitor", "'%s' %s : %s", key.commandLine.c_str(), reason.c_str(), next.c_str());
 }
 
 void CQVWatchedPrograms::Describe(CQVJSONNode& list) const

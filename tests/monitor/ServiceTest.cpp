@@ -2,6 +2,7 @@
 #include "monitor/MonitorTest.h"
 #include "monitor/QVParams.h"
 #include "monitor/Watchdog/QVWatchdog.h"
+#include "monitor/commonfiles/Text/QVJSON.h"
 #include "platform/Environment.h"
 
 #include <filesystem>
@@ -124,11 +125,13 @@ TEST(MonitorWatchdog, FailingStartsAreTriedAgainLaterAndLater)
     EXPECT_EQ(lines("could not be started : error 2 : started again in 10 s"), 1u);
 
     EXPECT_EQ(watched.NoteStart(server, 41, 0), std::nullopt);
-    EXPECT_FALSE(watched.HasRegistered(server, 41));
-    EXPECT_EQ(watched.NoteEndBeforeRegistering(server, 41), 300'000) << "the episode goes on";
+    EXPECT_EQ(watched.NoteEndBeforeRegistering(server, 41), 300'000) << "as long as the next start would wait";
+    watched.NoteNoRegistration(server);
     EXPECT_EQ(watched.NoteStart(server, 42, 0), std::nullopt);
+    const uint64_t mark = watched.MarkRegistrations();
+    EXPECT_EQ(watched.FindRegistrationSince(server, mark), std::nullopt);
     watched.NoteRegistered(server, 42);
-    EXPECT_TRUE(watched.HasRegistered(server, 42));
+    EXPECT_EQ(watched.FindRegistrationSince(server, mark), 42u);
     EXPECT_EQ(lines("runs again"), 0u) << "not before it has answered";
     watched.NoteHealthy(server);
     watched.NoteHealthy(server);
@@ -142,6 +145,48 @@ TEST(MonitorWatchdog, FailingStartsAreTriedAgainLaterAndLater)
     EXPECT_EQ(watched.PlanRestart(server, 43), 10'000);
     EXPECT_EQ(lines("ended before it answered : started again in 10 s"), 1u);
     EXPECT_EQ(lines("started again in"), 2u) << "one line for each episode";
+}
+
+// A start whose process hands over to another and exits, as a program that forks does, succeeds when the other registers: nothing
+// fails, and the registration still counts once that process has unregistered. Only when none comes is the start a failure.
+TEST(MonitorWatchdog, AStartSucceedsWhenAnotherProcessRegistersInItsPlace)
+{
+    TestJournal journal;
+    CQVWatchedPrograms watched(journal);
+    const CQVWatchedPrograms::TKey server{1000, "/opt/tovu/tovuserver start"};
+    const CQVWatchedPrograms::TKey other{1000, "/opt/tovu/tovuserver start -x"};
+    const auto status = [&] {
+        CQVJSONNode list(CQVJSONNode::Type::Array);
+        watched.Describe(list);
+        std::string text = list.Serialize();
+        std::erase_if(text, [](char letter) { return std::isspace(static_cast<unsigned char>(letter)); });
+        return text;
+    };
+
+    watched.NoteRegistered(server, 40);
+    const uint64_t mark = watched.MarkRegistrations();
+    EXPECT_EQ(watched.PlanRestart(server, 40), 0);
+    EXPECT_EQ(watched.NoteStart(server, 41, 0), std::nullopt);
+    EXPECT_EQ(watched.NoteEndBeforeRegistering(server, 41), 10'000);
+    EXPECT_FALSE(watched.IsFailing(server));
+    EXPECT_THAT(status(), HasSubstr(R"("status":"start")"));
+    watched.NoteRegistered(other, 43);
+    EXPECT_EQ(watched.FindRegistrationSince(server, mark), std::nullopt) << "another program";
+    watched.NoteRegistered(server, 42);
+    EXPECT_EQ(watched.FindRegistrationSince(server, mark), 42u);
+    watched.NoteHealthy(server);
+    EXPECT_THAT(status(), HasSubstr(R"("processid":42,"status":"run","restarts":1,"failures":0)"));
+    watched.Forget(server);
+    EXPECT_EQ(watched.FindRegistrationSince(server, mark), 42u);
+    EXPECT_THAT(journal.Text(), Not(HasSubstr("started again")));
+
+    EXPECT_EQ(watched.PlanRestart(other, 43), 0);
+    EXPECT_EQ(watched.NoteStart(other, 44, 0), std::nullopt);
+    EXPECT_EQ(watched.NoteEndBeforeRegistering(other, 44), 10'000);
+    watched.NoteNoRegistration(other);
+    EXPECT_TRUE(watched.IsFailing(other));
+    EXPECT_THAT(journal.Text(), HasSubstr("-&gt; '/opt/tovu/tovuserver start -x' ended before it registered, and no process "
+                                          "registered in its place within 10 s : started again now, then less and less often"));
 }
 
 // The peer has exited, and its id now belongs to another user's process.

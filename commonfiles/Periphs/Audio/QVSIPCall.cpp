@@ -34,7 +34,28 @@ bool CQVSIPCall::Disconnect()
 {
     m_talkBack.Close();
     m_client.Close();
+    StopSound();
     return true;
+}
+
+// The sound streams run while the call does: one that is refused or never answered starts none, and none of them waits for a
+// sound that cannot come.
+void CQVSIPCall::StartSound()
+{
+    for (CQVFluxBasic* sound : std::array<CQVFluxBasic*, 2>{GetAudioIn(), GetSpeaker()})
+    {
+        if (sound)
+            sound->Start();
+    }
+}
+
+void CQVSIPCall::StopSound()
+{
+    for (CQVFluxBasic* sound : std::array<CQVFluxBasic*, 2>{GetAudioIn(), GetSpeaker()})
+    {
+        if (sound)
+            sound->Stop();
+    }
 }
 
 // A call that ends, refused, unanswered or hung up, ends the connection at once with its reason, and the base dials again.
@@ -50,7 +71,10 @@ bool CQVSIPCall::Process()
     if (m_client.IsInCall())
     {
         if (!IsConnected())
+        {
             SetConnected(true);
+            StartSound();
+        }
         active |= SendTalkBack();
     }
     active |= ReceiveAudio();

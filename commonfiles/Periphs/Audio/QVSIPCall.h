@@ -1,6 +1,7 @@
 // A permanent two-way call with the intercom of a door phone or camera. It dials when its stream connects; a call that the device
-// refuses, leaves unanswered or hangs up ends the connection at once with its reason, and the stream base's watchdog ends one
-// that brings no sound for 30 s; the base then dials again. Everything belongs to the call's thread.
+// refuses, leaves unanswered, hangs up or loses ends the connection at once with its reason, and the stream base's watchdog ends
+// one that brings no sound for 30 s; the base then dials again. The call starts its two sound streams once the device has
+// accepted it, and stops them when it ends. Everything belongs to the call's thread.
 #pragma once
 
 #include "Network/Protocols/SIP/QVSIPClient.h"
@@ -20,6 +21,8 @@ protected:
     bool Process() override;
 
 private:
+    void StartSound();
+    void StopSound();
     bool SendTalkBack();
     bool ReceiveAudio();
 

@@ -36,6 +36,16 @@ bool CQVService::Remove()
     return Control({"daemon-reload"});
 }
 
+void CQVService::Discard()
+{
+    const std::string error = m_error;
+    (void)Stop();
+    (void)Control({"disable", m_unit});
+    CQVFile::Delete(GetUnitPath());
+    (void)Control({"daemon-reload"});
+    m_error = error;
+}
+
 bool CQVService::ChangeState(const char* verb, int timeoutMs)
 {
     return timeoutMs == 0 ? Control({verb, "--no-block", m_unit}) : Control({verb, m_unit}, timeoutMs);

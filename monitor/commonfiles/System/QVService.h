@@ -15,9 +15,11 @@ public:
 
     explicit CQVService(const std::string& name) : m_unit(name + ".service") {}
 
+    std::string GetUnitPath() const;
     bool IsInstalled() const;                              // whether Install's unit file is there
     [[nodiscard]] bool Install(std::string_view unitText); // and has it started at every boot
     [[nodiscard]] bool Remove();
+    void Discard(); // undoes as much as it can of an installation that failed: stops, disables and deletes it
 
     // With a time-out of 0 they do not wait for the service.
     [[nodiscard]] bool Start(int timeoutMs = kDefaultTimeoutMs) { return ChangeState("start", timeoutMs); }
@@ -26,7 +28,6 @@ public:
     const std::string& GetError() const { return m_error; } // one line on the last failure
 
 private:
-    std::string GetUnitPath() const;
     bool ChangeState(const char* verb, int timeoutMs);
     bool Control(const std::vector<std::string>& arguments, int timeoutMs = kDefaultTimeoutMs);
     bool Fail(const std::string& what, std::string_view why);

@@ -41,13 +41,25 @@ def test_install_then_remove(installer):
 
     assert run("-uninstall") == (0, "", [f"stop {UNIT}", f"disable {UNIT}", "daemon-reload"])
     assert not list(units.rglob(UNIT))
-    assert run("-u") == (0, "", [])
+    assert run("-u") == (1, f"tovumonitor: not installed: there is no {units / UNIT}\n", [])
 
 
-def test_failure_is_one_line_and_an_exit_code(installer):
-    run, _ = installer
-    assert run("-i", failing="start")[:2] == (1, "tovumonitor: systemctl start failed: Access denied and more\n")
-    assert run("-u", failing="stop")[0] == 1
+@pytest.mark.parametrize("failing", ["daemon-reload", "enable", "start"])
+def test_failed_installation_is_one_line_and_leaves_nothing_installed(installer, failing):
+    run, units = installer
+    code, error, calls = run("-i", failing=failing)
+    assert (code, error) == (1, f"tovumonitor: systemctl {failing} failed: Access denied and more\n")
+    assert calls[-3:] == [f"stop {UNIT}", f"disable {UNIT}", "daemon-reload"]
+    assert not list(units.rglob(UNIT))
+
+
+def test_failed_removal_is_one_line_and_an_exit_code(installer):
+    run, units = installer
+    assert run("-i")[0] == 0
+    assert run("-u", failing="stop")[:2] == (1, "tovumonitor: systemctl stop failed: Access denied and more\n")
+    assert (units / UNIT).exists()
+    assert run("-i", failing="start")[0] == 1
+    assert (units / UNIT).exists(), "what was installed before stays"
 
 
 @pytest.mark.parametrize("path", ["100% my programs/tovumonitor", "100% my programs", "."])
@@ -68,6 +80,8 @@ def test_program_that_others_can_replace_is_refused(idle_monitor, installer, pat
         (["-usage"], 255, "stderr"),
         (["--bogus"], 255, "stderr"),
         (["x", "-i"], 255, "stderr"),
+        (["-i", "--bogus"], 255, "stderr"),
+        (["-u", "now"], 255, "stderr"),
     ],
 )
 def test_other_options_start_nothing(installer, idle_monitor, arguments, code, printed):

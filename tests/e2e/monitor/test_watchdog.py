@@ -105,10 +105,13 @@ def test_a_failed_start_is_tried_again_until_the_program_runs(monitor, failure):
 
     if failure == "deleted":
         assert monitor.wait_for_journal("-> impossible to create process", program.pid).endswith(" start' : error 2")
-    episode = monitor.wait_for_journal("started again in 10 s")
-    assert episode.startswith(f"-> '{path} start' " + ("could not be started : error 2" if failure == "deleted" else "ended before it registered"))
+    episode = monitor.wait_for_journal("then less and less often")
+    why = "could not be started : error 2 : started again in 10 s" if failure == "deleted" else (
+        "ended before it registered, and no process registered in its place within 10 s : started again now")
+    assert episode.startswith(f"-> '{path} start' {why}, ")
     waiting = watched_entry(monitor)
-    assert (waiting["status"], waiting["failures"], waiting["path"]) == ("wait", 1, f"{path} start")
+    # One that could not be started waits for its next start; one that ended is started again, and may register.
+    assert (waiting["status"], waiting["failures"], waiting["path"]) == ("wait" if failure == "deleted" else "start", 1, f"{path} start")
 
     if failure == "deleted":
         Path(path).write_bytes(kept)
@@ -118,7 +121,7 @@ def test_a_failed_start_is_tried_again_until_the_program_runs(monitor, failure):
     entry = comes_back(monitor, program.pid)
     assert entry["restarts"] == 2
     monitor.wait_for_journal(f"'{path} start' runs again after 1 failed start", entry["processid"])
-    assert sum("started again in" in line for line in monitor.journal()) == 1
+    assert sum("less and less often" in line for line in monitor.journal()) == 1
     assert sum("impossible to create process" in line for line in monitor.journal()) == (failure == "deleted")
 
 
@@ -129,6 +132,23 @@ def test_a_program_that_dies_soon_after_its_start_is_started_again_later(monitor
     episode = monitor.wait_for_journal("started again in 10 s")
     assert episode.startswith(f"-> '{program.args[0]} start' ended before it answered : started again in 10 s, ")
     assert watched_entry(monitor)["status"] == "wait"
+
+
+def test_a_program_that_forks_and_exits_runs_once(monitor):
+    """Its child registers in place of the process that the monitor started, which is that start succeeding."""
+    program = start_watched(monitor)
+    path = program.args[0]
+    (monitor.folder / "reports" / "fork").touch()
+    program.kill()
+    started = int(monitor.wait_for_journal("create process successfull with id", program.pid).split("'")[1])
+    handed = monitor.wait_for_journal(f"'{path} start' registered as process ", started)
+    child = int(handed.split("registered as process ")[1].split()[0])
+    assert child != started and not is_alive(started)
+    entry = comes_back(monitor, program.pid)
+    assert (entry["processid"], entry["status"], entry["restarts"], entry["failures"]) == (child, "run", 1, 0)
+    wait_until(lambda: report_of(monitor, child)["answers"] >= 1, "an answer")
+    assert monitor.restarted() == [started]
+    assert not any("less and less often" in line for line in monitor.journal())
 
 
 def test_lying_clients_get_nothing_killed_or_started(monitor):

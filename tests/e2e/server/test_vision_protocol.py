@@ -108,9 +108,14 @@ def test_a_pulse_input_takes_any_value_but_0_as_1(server, cameras):
         client.set_point(USER, PASSWORD, bell, 0)  # a rise counts from a defined rest
         wait_until(lambda: states()[bell] == 0, "the bell at rest")
         seen.clear()  # undefined, -1, until then
+        def settled(chimed):
+            """The cycle that saw the pulse has ended: a pulse written before the bell is back at rest would be absorbed."""
+            listed = states()
+            return listed[chime] == chimed and listed[bell] == 0
+
         for written, chimed in ((-1, 1), (5, 0)):  # every rise of the bell toggles the chime
             assert client.set_point(USER, PASSWORD, bell, written)[0] == 1
-            wait_until(lambda: states()[chime] == chimed, f"the chime after {written}")
+            wait_until(lambda: settled(chimed), f"the chime after {written}, and the bell at rest")
         assert seen <= {0, 1}, seen
     writes = lambda: [line for line in server.audit_lines() if "write i/o 'vinput.\"bell\"'" in line]  # noqa: E731
     assert all("to '1'" in line for line in wait_until(lambda: len(writes()) == 3 and writes()[1:], "the audit lines")), writes()

@@ -36,6 +36,12 @@ size_t HeaderLength(std::string_view message)
     return end == std::string_view::npos ? message.size() : end;
 }
 
+std::string_view BodyOf(std::string_view message)
+{
+    const size_t end = message.find("\r\n\r\n");
+    return end == std::string_view::npos ? std::string_view() : message.substr(end + 4);
+}
+
 // The lines of the answer's description that begin with `prefix`, without it.
 std::vector<std::string_view> FindSdpLines(std::string_view answer, std::string_view prefix)
 {
@@ -52,20 +58,45 @@ std::vector<std::string_view> FindSdpLines(std::string_view answer, std::string_
     return found;
 }
 
-std::optional<uint16_t> ParsePort(std::string_view text)
-{
-    uint16_t port = 0;
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), port);
-    if (error != std::errc{} || end != text.data() + text.size() || port == 0)
-        return std::nullopt;
-    return port;
-}
-
 std::string_view StatusOf(std::string_view answer)
 {
     const std::string_view line = answer.substr(0, answer.find_first_of("\r\n"));
     const size_t space = line.find(' ');
     return space == std::string_view::npos ? line : Trim(line.substr(space + 1));
+}
+
+// RFC 3261 12.2.1.2: the device has lost the dialog, or its answer to a request within it never came.
+bool EndsTheDialog(std::string_view answer)
+{
+    return answer.starts_with("SIP/2.0 481") || answer.starts_with("SIP/2.0 408");
+}
+
+// What tells a retransmission of a request from a new one: its sequence and its branch.
+std::string TransactionOf(std::string_view request)
+{
+    const std::string_view via = FindHeaderValue(request, "Via");
+    return std::string(FindHeaderValue(request, "CSeq")) + " " + std::string(ValueAfter(via, "branch=", "; ,"));
+}
+
+// RFC 3261 18.2.2 over UDP: to the address that the request came from, at the port of its top Via, or at the port that it
+// came from when the Via asks for that (rport, RFC 3581) or cannot be read.
+platform::Endpoint FindAnswerDestination(std::string_view request, const platform::Endpoint& sender)
+{
+    constexpr std::string_view kUdp = "SIP/2.0/UDP ";
+    const std::string_view via = FindHeaderValue(request, "Via");
+    if (!via.starts_with(kUdp))
+        return sender;
+    const std::string_view rest = via.substr(kUdp.size());
+    const size_t end = rest.find_first_of(";,");
+    const std::string_view sentBy = Trim(rest.substr(0, end));
+    const std::string_view parameters = end == std::string_view::npos ? std::string_view() : rest.substr(end);
+    if (Contains(parameters.substr(0, parameters.find(',')), ";rport"))
+        return sender;
+    const size_t colon = sentBy.rfind(':');
+    if (colon == std::string_view::npos)
+        return {sender.address, 5060};
+    const std::optional<uint16_t> port = ParseSipPort(sentBy.substr(colon + 1));
+    return {sender.address, port ? *port : sender.port};
 }
 
 } // namespace
@@ -150,6 +181,7 @@ void CQVSIPClient::Invite()
         return EndCall();
     }
     m_device.address = *address;
+    m_target = m_device;
 
     // The audio port is opened before the offer names it, while another can still be chosen.
     m_audio.Open();
@@ -174,14 +206,16 @@ void CQVSIPClient::OnMessage(std::string_view message)
     if (!m_dialog->Concerns(message))
         return;
 
-    if (message.starts_with("BYE"))
-    {
-        Send("ok", SipDialog::BuildOk(message), m_datagram.sender);
-        NoteEnd({LinkFault::Closed}, "hung up by the device");
-        EndCall();
-    }
+    if (!message.starts_with("SIP/2.0 "))
+        OnRequest(message);
     else if (!AnswersInvite(message))
-        return;
+    {
+        if (IsInCall() && EndsTheDialog(message))
+        {
+            NoteEnd({LinkFault::Closed}, "the device lost the call : " + std::string(StatusOf(message)));
+            EndCall();
+        }
+    }
     else if (message.starts_with("SIP/2.0 1"))
         m_provisional |= waiting;
     else if (waiting)
@@ -189,13 +223,92 @@ void CQVSIPClient::OnMessage(std::string_view message)
     else if (m_state == State::Cancelling)
         OnLateAnswer(message);
     else if (IsSuccess(message)) // our ACK was lost; without one the device would hang up after 32 s
-        Send("ack", m_dialog->BuildAck(true), m_device);
+        Send("ack", m_dialog->BuildAck(true), m_target);
+}
+
+// Every request of the dialog gets an answer (RFC 3261 12.2.2), but only from the device: one that anybody else sends, who may
+// have seen the Call-ID, could end the call or move its sound.
+void CQVSIPClient::OnRequest(std::string_view request)
+{
+    const uint32_t sender = m_datagram.sender.address;
+    if (sender != m_device.address && sender != m_target.address)
+    {
+        QV_WARNING(kSipLog, "request from %s dropped : not the device", platform::FormatAddress(sender).c_str());
+        return;
+    }
+    const std::string_view method = request.substr(0, request.find(' '));
+    if (method == "ACK") // of our answer to a new INVITE, with the device's description when that INVITE had none
+    {
+        if (const std::optional<std::string> fault = IsInCall() ? Redirect(BodyOf(request)) : std::nullopt)
+            QV_WARNING(kSipLog, "new description refused : %s", fault->c_str());
+        return;
+    }
+    if (method == "BYE")
+    {
+        Answer(request, m_dialog->BuildAnswer(request, "200 OK"));
+        NoteEnd({LinkFault::Closed}, "hung up by the device");
+        return EndCall();
+    }
+    if (!IsInCall())
+        return;
+    if (method == "INVITE")
+        return OnReinvite(request);
+    Answer(request,
+           m_dialog->BuildAnswer(request, method == "OPTIONS" || method == "CANCEL" ? "200 OK" : "405 Method Not Allowed"));
+}
+
+// A new description from the device within the call (RFC 3261 14.2): the sound follows it, or the call goes on as it was and
+// the device hears why not. One that repeats the last INVITE, whose answer was lost, gets the same answer again.
+void CQVSIPClient::OnReinvite(std::string_view request)
+{
+    const std::string transaction = TransactionOf(request);
+    if (transaction != m_lastReinvite)
+    {
+        const std::optional<std::string> fault = Redirect(BodyOf(request));
+        if (fault)
+            QV_WARNING(kSipLog, "new invite refused : %s", fault->c_str());
+        const std::string sdp = m_dialog->BuildSDP(m_audio.GetPort(), m_payloadType);
+        m_lastReinvite = transaction;
+        m_lastReinviteAnswer =
+            fault ? m_dialog->BuildAnswer(request, "488 Not Acceptable Here") : m_dialog->BuildAnswer(request, "200 OK", sdp);
+    }
+    Answer(request, m_lastReinviteAnswer);
+}
+
+// Moves the sound where the description says: the port of its first audio line, at the address of its connection line. An
+// INVITE without one asks for our offer, and changes nothing. Answers why it cannot be followed.
+std::optional<std::string> CQVSIPClient::Redirect(std::string_view description)
+{
+    if (Trim(description).empty())
+        return std::nullopt;
+    const std::string message = "\r\n\r\n" + std::string(description);
+    if (FindSdpLines(message, "m=audio").empty())
+        return "no audio";
+    uint16_t port = 0;
+    if (std::optional<std::string> fault = FindMediaFault(message, port))
+        return fault;
+    uint32_t address = m_device.address;
+    if (const std::optional<std::string_view> connection = FindConnectionAddress(message))
+    {
+        const std::optional<uint32_t> named = platform::ResolveHost(*connection, CQVThread::IsCurrentStopRequested);
+        if (!named)
+            return "address '" + std::string(connection->substr(0, 60)) + "' has no address";
+        address = *named;
+    }
+    m_audio.Retarget({address, port});
+    return std::nullopt;
+}
+
+void CQVSIPClient::Answer(std::string_view request, std::string answer)
+{
+    Send("answer", answer, FindAnswerDestination(request, m_datagram.sender));
 }
 
 void CQVSIPClient::OnAnswer(std::string_view answer)
 {
     m_dialog->TakeFinalAnswer(answer);
-    const bool acknowledged = Send("ack", m_dialog->BuildAck(IsSuccess(answer)), m_device);
+    FindRemoteTarget();
+    const bool acknowledged = Send("ack", m_dialog->BuildAck(IsSuccess(answer)), IsSuccess(answer) ? m_target : m_device);
     if (!IsSuccess(answer))
     {
         NoteEnd(ClassifyStatusLine(answer), "call refused : " + std::string(StatusOf(answer)));
@@ -227,9 +340,24 @@ void CQVSIPClient::OnAnswer(std::string_view answer)
     // The audio goes to the device itself, whatever address its answer names.
     m_endFault = {};
     m_endReason.clear();
+    m_lastReinvite.clear();
     m_audio.Start({m_device.address, port}, m_payloadType);
     m_timer.Start(kKeepAlivePeriodMs);
     m_state = State::InCall;
+}
+
+// The requests of the dialog go where the device's Contact says (RFC 3261 12.1.2), or to the first address when it names none
+// that can be reached.
+void CQVSIPClient::FindRemoteTarget()
+{
+    m_target = m_device;
+    const std::optional<SipDialog::Target>& target = m_dialog->GetRemoteTarget();
+    if (!target)
+        return;
+    const std::optional<uint32_t> address = platform::ResolveHost(target->host, CQVThread::IsCurrentStopRequested);
+    if (!address)
+        return QV_WARNING(kSipLog, "contact %s has no address : requests go to the first one", target->uri.c_str());
+    m_target = {*address, target->port};
 }
 
 // What the device answers to the INVITE after the CANCEL crossed its answer: a refusal is acknowledged, a success acknowledged
@@ -237,10 +365,43 @@ void CQVSIPClient::OnAnswer(std::string_view answer)
 void CQVSIPClient::OnLateAnswer(std::string_view answer)
 {
     m_dialog->TakeFinalAnswer(answer);
-    Send("ack", m_dialog->BuildAck(IsSuccess(answer)), m_device);
+    FindRemoteTarget();
+    Send("ack", m_dialog->BuildAck(IsSuccess(answer)), IsSuccess(answer) ? m_target : m_device);
     if (IsSuccess(answer))
         return HangUp();
     EndCall();
+}
+
+// The address of the connection line that the first audio line follows: its own, or the session's.
+std::optional<std::string_view> CQVSIPClient::FindConnectionAddress(std::string_view message)
+{
+    enum class Section
+    {
+        Session,
+        Audio,
+        Other
+    };
+    std::optional<std::string_view> session;
+    std::optional<std::string_view> media;
+    Section section = Section::Session;
+    for (std::string_view body = message.substr(std::min(message.size(), HeaderLength(message))); !body.empty();)
+    {
+        const size_t end = body.find_first_of("\r\n");
+        const std::string_view line = body.substr(0, end);
+        body = end == std::string_view::npos ? std::string_view() : body.substr(end + 1);
+        if (line.starts_with("m="))
+        {
+            if (section == Section::Audio)
+                break;
+            section = line.starts_with("m=audio") ? Section::Audio : Section::Other;
+        }
+        else if (line.starts_with("c=IN IP4") && section != Section::Other)
+        {
+            const std::string_view address = Trim(line.substr(std::string_view("c=IN IP4").size()));
+            (section == Section::Audio ? media : session) = address.substr(0, address.find('/'));
+        }
+    }
+    return media ? media : session;
 }
 
 // Why the description's audio cannot be used; nothing when the first audio line has a port, a payload type that was offered,
@@ -251,7 +412,7 @@ std::optional<std::string> CQVSIPClient::FindMediaFault(std::string_view answer,
     const std::vector<std::string> words = SplitString(media, " ");
     const std::string_view portText =
         words.empty() ? std::string_view() : std::string_view(words.front()).substr(0, words.front().find('/'));
-    const std::optional<uint16_t> parsed = ParsePort(portText);
+    const std::optional<uint16_t> parsed = ParseSipPort(portText);
     if (!parsed)
         return "audio port '" + std::string(portText.substr(0, 20)) + "' not valid";
     const std::string offered = FormatInt32(m_payloadType);
@@ -297,14 +458,14 @@ bool CQVSIPClient::OnTimer()
     case State::WaitForAnswer: GiveUpWaiting(); return true;
     case State::Cancelling: EndCall(); return true;
     case State::AnsweredWithoutAudio: HangUp(); return true;
-    case State::InCall: Send("option", m_dialog->BuildOptions(), m_device); return true;
+    case State::InCall: Send("option", m_dialog->BuildOptions(), m_target); return true;
     default: return false;
     }
 }
 
 void CQVSIPClient::HangUp()
 {
-    Send("bye", m_dialog->BuildBye(), m_device);
+    Send("bye", m_dialog->BuildBye(), m_target);
     EndCall();
 }
 

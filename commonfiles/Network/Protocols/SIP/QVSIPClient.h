@@ -1,7 +1,10 @@
 // A small SIP user agent (RFC 3261, over UDP): it places one audio call to an intercom and exchanges G.711 with it. It knows no
-// authentication, sends each request once, and answers no request but the device's BYE. An INVITE that rang and was never
-// answered is cancelled; an answer whose header is too large or whose description offers no usable audio is acknowledged and
-// hung up. Whatever ends a call is kept for the operator (GetEndFault, GetEndReason).
+// authentication and sends each request once. Once the device has accepted, the requests of the dialog go to its Contact. It
+// answers every request of the device within the call: a BYE ends it, a re-INVITE moves the sound where its description says or
+// is refused with 488, and a repeated one gets the same answer again. An INVITE that rang and was never answered is cancelled;
+// an answer whose header is too large or whose description offers no usable audio is acknowledged and hung up; a keep-alive
+// that the device answers with 481 or 408 (it has lost the call) ends it. Whatever ends a call is kept for the operator
+// (GetEndFault, GetEndReason).
 //
 // It has no thread and no lock. Its owner calls Open, then Step on every turn of its thread; Step arranges for that thread to
 // wake when the next packet of silence is due. The owner also hangs up with Close before it destroys the client (the SIP call
@@ -60,9 +63,15 @@ private:
     bool OpenSipSocket();
     void Invite();
     void OnMessage(std::string_view message);
+    void OnRequest(std::string_view request);
+    void OnReinvite(std::string_view request);
+    std::optional<std::string> Redirect(std::string_view description);
+    void Answer(std::string_view request, std::string answer);
     void OnAnswer(std::string_view answer);
+    void FindRemoteTarget();
     void OnLateAnswer(std::string_view answer);
     std::optional<std::string> FindMediaFault(std::string_view answer, uint16_t& port) const;
+    static std::optional<std::string_view> FindConnectionAddress(std::string_view message);
     void GiveUpWaiting();
     bool OnTimer();
     void NoteEnd(TLinkFault fault, std::string reason);
@@ -77,7 +86,10 @@ private:
     State m_state = State::Closed;
     std::string m_deviceName;
     platform::Endpoint m_device;
+    platform::Endpoint m_target; // of the requests within the dialog
     std::optional<SipDialog> m_dialog;
+    std::string m_lastReinvite; // its CSeq and branch, and our answer, for its retransmissions
+    std::string m_lastReinviteAnswer;
     CQVTimeout m_timer;
     uint32_t m_invitedAt = 0;   // platform::Tick32
     bool m_provisional = false; // the INVITE had a provisional answer: the device rings

@@ -85,7 +85,8 @@ bool SipAudio::SendPending()
         m_nextPacket.payload.SetData(m_pending.GetSpan(offset, kPacketSamples));
         m_scratch.Clear();
         m_nextPacket.Write(m_scratch);
-        m_socket.SendTo(std::array{ByteSpan(m_scratch)}, m_device);
+        if (m_device.address != platform::kAnyAddress)
+            m_socket.SendTo(std::array{ByteSpan(m_scratch)}, m_device);
 
         m_nextPacket.marker = false;
         ++m_nextPacket.sequenceNumber;

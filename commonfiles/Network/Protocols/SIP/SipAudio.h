@@ -16,6 +16,9 @@ public:
 
     void Open(); // if this fails, the call goes on without audio
     void Start(const platform::Endpoint& device, uint8_t payloadType);
+    // Where the packets go from now on, as the device's new description says; the stream goes on where it was. A device that
+    // names no address (0.0.0.0) holds the call, and gets no packet until it names one again.
+    void Retarget(const platform::Endpoint& device) { m_device = device; }
     void Close();
 
     // Takes all that has arrived and sends all that is due; true when a packet moved.

@@ -1,4 +1,5 @@
 #include "EndpointTest.h"
+#include "Network/Protocols/HTTP/HTTPMessage.h"
 #include "Periphs/Audio/QVSIPCall.h"
 #include "Periphs/Audio/VendorSpeakers.h"
 #include "System/Text/Text.h"
@@ -239,6 +240,57 @@ TEST_F(SIPCall, ACallThatRingsUnansweredIsCancelledAndSaid)
     EXPECT_TRUE(std::ranges::any_of(journal, [](const test::TestApp::JournalRecord& record) {
         return record.category == "STREAM" && record.subCategory == "ERROR";
     }));
+}
+
+// A refused call starts no sound stream, which would then say that no sound came; an accepted one starts both. A door that has
+// lost the call answers the keep-alive with 481: the call ends with its sound, and is dialled again at once, not after 30 s of
+// silence.
+TEST_F(SIPCall, StartsItsSoundStreamsOnlyWhileTheDoorHoldsTheCall)
+{
+    CQVSocketUDP door;
+    const uint16_t port = test::FreePort();
+    ASSERT_TRUE(door.Create(CQVSocketUDP::Mode::Unicast, port));
+    CQVSIPBasic& call = *m_device.Attach(std::make_unique<CQVSIPLinkcom>());
+    call.SetPort(port);
+    CQVFluxBasic* sounds[] = {call.CreateAudioIn(), call.CreateSpeaker()};
+    const auto started = [&] { return std::ranges::count_if(sounds, &CQVFluxBasic::IsStarted); };
+    m_device.StartDevice();
+
+    // The next request of that method. The clock runs as it does, so a redial after a pause of 30 s would not come.
+    CQVSocketUDP::TUDPData request;
+    const auto next = [&](std::string_view method) {
+        return test::WaitUntil([&] {
+            while (door.PopDatagram(request))
+                if (request.data.GetText().starts_with(std::string(method) + " "))
+                    return true;
+            return false;
+        });
+    };
+    const auto answer = [&](std::string_view status, std::string_view body = {}) {
+        const std::string_view text = request.data.GetText();
+        const std::string reply = "SIP/2.0 " + std::string(status) + "\r\nCSeq: " + std::string(FindHeaderValue(text, "CSeq")) +
+                                  "\r\nCall-ID: " + std::string(FindHeaderValue(text, "Call-ID")) + "\r\n\r\n" +
+                                  std::string(body);
+        door.SendTo(std::array{AsBytes(reply)}, request.sender);
+    };
+
+    ASSERT_TRUE(next("INVITE"));
+    answer("486 Busy Here");
+    ASSERT_TRUE(WaitForLog("call refused : 486 Busy Here"));
+    EXPECT_EQ(started(), 0);
+
+    ASSERT_TRUE(next("INVITE"));
+    answer("200 OK", "m=audio 4000 RTP/AVP 0\r\n");
+    ASSERT_TRUE(test::WaitUntil([&] { return call.IsConnected() && started() == 2; })) << m_log.Text();
+
+    m_clock.Advance(std::chrono::milliseconds(CQVSIPClient::kKeepAlivePeriodMs));
+    ASSERT_TRUE(next("OPTIONS"));
+    answer("481 Call/Transaction Does Not Exist");
+    EXPECT_TRUE(next("INVITE")) << m_log.Text();
+    EXPECT_TRUE(m_log.Contains("the device lost the call : 481 Call/Transaction Does Not Exist"));
+    EXPECT_EQ(started(), 0);
+    m_device.StopDevice();
+    EXPECT_FALSE(m_log.Contains("no data for"));
 }
 
 TEST_F(SIPCall, HoldsWithoutAnAudioInObject)

@@ -106,7 +106,8 @@ TEST(DeviceSettings, AChangeOfCodecKeepsIdentityRecordingAndTours)
 TEST(Device, StartsAndStopsFromSeveralThreads)
 {
     const auto camera = MakeCamera();
-    CQVAudioBasic* callAudio = camera->CreateSIP()->CreateAudioIn();
+    CQVSIPBasic* call = camera->CreateSIP();
+    CQVAudioBasic* callAudio = call->CreateAudioIn();
     const auto repeat = [](auto action) {
         return std::jthread([action] {
             for (int turn = 0; turn < 20; ++turn)
@@ -119,9 +120,10 @@ TEST(Device, StartsAndStopsFromSeveralThreads)
                                  repeat([&] { camera->ApplySettings(); }), repeat([&] { camera->CollectFlowStats(total); })};
     }
     camera->StartDevice();
-    EXPECT_TRUE(camera->Video().IsStarted() && camera->GetPTZ()->IsStarted() && callAudio->IsStarted());
+    EXPECT_TRUE(camera->Video().IsStarted() && camera->GetPTZ()->IsStarted() && call->IsStarted());
+    EXPECT_FALSE(callAudio->IsStarted()) << "the call starts its sound once a door has accepted it";
     camera->StopDevice();
-    EXPECT_FALSE(camera->Video().IsStarted() || camera->GetPTZ()->IsStarted() || callAudio->IsStarted());
+    EXPECT_FALSE(camera->Video().IsStarted() || camera->GetPTZ()->IsStarted() || call->IsStarted() || callAudio->IsStarted());
 }
 
 TEST(DeviceFactory, TheFirstRuleOfTheBrandDecides)

@@ -163,6 +163,40 @@ TEST_F(SipClientScript, AnswersTheDevicesBye)
     EXPECT_FALSE(log.Contains("send bye"));
 }
 
+// Our answer to the door's new INVITE was lost, and the door asks again: it hears the same answer, and the sound follows once.
+TEST_F(SipClientScript, AnswersARepeatedInviteWithinTheCallAsBefore)
+{
+    Accept();
+    const uint16_t moved = test::FreePort(2);
+    const std::string reinvite = "INVITE sip:tovu@127.0.0.1 SIP/2.0\r\nVia: SIP/2.0/UDP 127.0.0.1:" + std::to_string(port) +
+                                 ";branch=z9hG4bKagain\r\n" + Line(invite, "Call-ID") +
+                                 "CSeq: 7 INVITE\r\nContent-Length: 40\r\n\r\n" +
+                                 Format("m=audio %d RTP/AVP 8\r\nc=IN IP4 127.0.0.1\r\n", moved);
+    Send(reinvite);
+    const std::string answer = Read(sip);
+    EXPECT_THAT(answer, testing::AllOf(StartsWith("SIP/2.0 200 OK\r\n"), HasSubstr("CSeq: 7 INVITE\r\n"),
+                                       HasSubstr("\r\nContact: <sip:tovu@127.0.0.1:"), HasSubstr(" RTP/AVP 8\r\n")));
+    Send(reinvite);
+    EXPECT_EQ(Read(sip), answer);
+    EXPECT_FALSE(log.Contains("new invite refused"));
+
+    Send("OPTIONS sip:tovu@127.0.0.1 SIP/2.0\r\nVia: SIP/2.0/UDP 127.0.0.1:" + std::to_string(port) + "\r\n" +
+         Line(invite, "Call-ID") + "CSeq: 8 OPTIONS\r\n\r\n");
+    EXPECT_THAT(Read(sip), testing::AllOf(StartsWith("SIP/2.0 200 OK\r\n"), HasSubstr("CSeq: 8 OPTIONS\r\n")));
+
+    // An INVITE without a description gets our offer, and the door's answer comes with its ACK.
+    CQVSocketUDP sound;
+    ASSERT_TRUE(sound.Create(CQVSocketUDP::Mode::Unicast, moved));
+    const std::string via = "Via: SIP/2.0/UDP 127.0.0.1:" + std::to_string(port) + ";branch=z9hG4bKoffer\r\n";
+    Send("INVITE sip:tovu@127.0.0.1 SIP/2.0\r\n" + via + Line(invite, "Call-ID") + "CSeq: 9 INVITE\r\n\r\n");
+    EXPECT_THAT(Read(sip), testing::AllOf(StartsWith("SIP/2.0 200 OK\r\n"), HasSubstr(" RTP/AVP 8\r\n")));
+    Send("ACK sip:tovu@127.0.0.1 SIP/2.0\r\n" + via + Line(invite, "Call-ID") + "CSeq: 9 ACK\r\n\r\n" +
+         Format("m=audio %d RTP/AVP 8\r\n", moved));
+    EXPECT_TRUE(StepUntil([&] { return log.Contains("CSeq: 9 ACK"); }));
+    clock.Advance(1s);
+    EXPECT_THAT(Read(sound), testing::SizeIs(172));
+}
+
 // A device that is silent from the first message is only left, since a CANCEL may only follow a provisional answer; the next
 // attempt is a new call.
 TEST_F(SipClientScript, GivesUpOnSilenceAndSaysWhy)
@@ -287,17 +321,13 @@ std::string Description(std::string_view media)
 }
 
 constexpr std::string_view kInvite = R"(<recv request="INVITE"/>)";
-constexpr std::string_view kAckThenBye = R"(<recv request="ACK"/><recv request="BYE"/>)"
-                                         R"(<send><![CDATA[
-SIP/2.0 200 OK
-[last_Via:]
-[last_From:]
-[last_To:]
-[last_Call-ID:]
-[last_CSeq:]
-Content-Length: 0
-
-]]></send>)";
+// The answer to the request that came last.
+std::string AnswerToLast(std::string_view status = "200 OK")
+{
+    return "<send><![CDATA[\nSIP/2.0 " + std::string(status) +
+           "\n[last_Via:]\n[last_From:]\n[last_To:]\n[last_Call-ID:]\n[last_CSeq:]\nContent-Length: 0\n\n]]></send>";
+}
+constexpr std::string_view kAckThenBye = R"(<recv request="ACK"/><recv request="BYE"/>)";
 
 class SipCall : public SipClient
 {
@@ -335,16 +365,8 @@ TEST_F(SipCall, SaysAtOnceWhyTheDeviceRefusedTheCall)
 // The door stops ringing, and the next attempt is a new dialog.
 TEST_F(SipCall, CancelsAnInvitationThatRangUnanswered)
 {
-    SippDevice device(std::string(kInvite) + Reply("180 Ringing") + R"(<recv request="CANCEL"/>)" + R"(<send><![CDATA[
-SIP/2.0 200 OK
-[last_Via:]
-[last_From:]
-[last_To:]
-[last_Call-ID:]
-[last_CSeq:]
-Content-Length: 0
-
-]]></send>)" + R"(<send><![CDATA[
+    SippDevice device(std::string(kInvite) + Reply("180 Ringing") + R"(<recv request="CANCEL"/>)" + AnswerToLast() +
+                      R"(<send><![CDATA[
 SIP/2.0 487 Request Terminated
 [last_Via:]
 [last_From:]
@@ -380,10 +402,163 @@ TEST_F(SipCall, HangsUpOnAnAnswerThatCannotBeUsed)
     for (const auto& [answer, reason] : kAnswers)
     {
         SCOPED_TRACE(reason);
-        SippDevice device(std::string(kInvite) + answer + std::string(kAckThenBye));
+        SippDevice device(std::string(kInvite) + answer + std::string(kAckThenBye) + AnswerToLast());
         EXPECT_THAT(Ended(device), MatchesRegex(std::string(reason)));
         EXPECT_EQ(client.GetEndFault().code, LinkFault::BadAnswer);
         EXPECT_TRUE(device.Succeeded()) << device.Messages();
         client.Close();
     }
+}
+
+namespace
+{
+
+// A request of the door within the call, on the branch given.
+std::string DoorRequest(std::string_view method, std::string_view sequence, std::string_view branch, std::string_view body = {},
+                        std::string_view extra = {})
+{
+    return "<send><![CDATA[\n" + std::string(method) +
+           " sip:tovu@127.0.0.1 SIP/2.0\nVia: SIP/2.0/UDP [local_ip]:[local_port];branch=" + std::string(branch) +
+           "\nFrom: <sip:door@127.0.0.1>;tag=door\nTo: [$caller]\nCall-ID: [call_id]\nCSeq: " + std::string(sequence) + " " +
+           std::string(method) + "\nContact: <sip:door@127.0.0.1:[local_port]>\nMax-Forwards: 70\n" + std::string(extra) +
+           (body.empty() ? "" : "Content-Type: application/sdp\n") + "Content-Length: [len]\n\n" + std::string(body) +
+           "]]></send>";
+}
+
+// The caller's From, for the door's own requests.
+constexpr std::string_view kAckKeepingTheCaller =
+    R"(<recv request="ACK"><action><ereg regexp=".*" search_in="hdr" header="From:" assign_to="caller"/></action></recv>)";
+
+class SipDoor : public SipCall
+{
+protected:
+    // Lets the client send its audio and then its keep-alive, which the scenario waits for.
+    void KeepAlive()
+    {
+        clock.Advance(std::chrono::milliseconds(CQVSIPClient::kKeepAlivePeriodMs));
+        ASSERT_TRUE(StepUntil([&, sent = CountLog("send option")] { return CountLog("send option") > sent; }));
+    }
+
+    size_t CountLog(std::string_view text) const
+    {
+        const std::string all = log.Text();
+        size_t count = 0;
+        for (size_t at = all.find(text); at != std::string::npos; at = all.find(text, at + 1))
+            ++count;
+        return count;
+    }
+
+    CQVRTPPacket ReadRtp(CQVSocketUDP& socket)
+    {
+        CQVRTPPacket packet;
+        CQVSocketUDP::TUDPData datagram;
+        EXPECT_TRUE(StepUntil([&] { return socket.PopDatagram(datagram); }));
+        EXPECT_TRUE(packet.Read(datagram.data));
+        return packet;
+    }
+
+    static void OpenSound(CQVSocketUDP& socket, uint16_t port) { EXPECT_TRUE(socket.Create(CQVSocketUDP::Mode::Unicast, port)); }
+};
+
+} // namespace
+
+// The door moves its sound to another port; it then offers what cannot be taken, which it hears, and the call goes on where it
+// was until the door hangs up.
+TEST_F(SipDoor, FollowsANewInviteWithinTheCallOrRefusesIt)
+{
+    const uint16_t first = test::FreePort(2);
+    const uint16_t moved = test::FreePort(2);
+    CQVSocketUDP before;
+    CQVSocketUDP after;
+    OpenSound(before, first);
+    OpenSound(after, moved);
+    const std::string reinvite = DoorRequest("INVITE", "1", "z9hG4bK-moved", Description(Format("m=audio %d RTP/AVP 0", moved)));
+    SippDevice device(
+        std::string(kInvite) + Reply("200 OK", {}, Description(Format("m=audio %d RTP/AVP 0", first))) +
+        std::string(kAckKeepingTheCaller) + R"(<recv request="OPTIONS"/>)" + AnswerToLast() + reinvite +
+        R"(<recv response="200"><action><ereg regexp="m=audio [0-9]+ RTP/AVP 0" search_in="body" check_it="true" assign_to="offer"/></action></recv>)" +
+        DoorRequest("ACK", "1", "z9hG4bK-moved-ack", {}, "Subject: [$offer]\n") + R"(<recv request="OPTIONS"/>)" +
+        AnswerToLast() + DoorRequest("INVITE", "2", "z9hG4bK-video", Description("m=audio 4000 RTP/AVP 96")) +
+        R"(<recv response="488"/>)" + DoorRequest("ACK", "2", "z9hG4bK-video") + R"(<recv request="OPTIONS"/>)" + AnswerToLast() +
+        DoorRequest("BYE", "3", "z9hG4bK-bye") + R"(<recv response="200"/>)");
+    client.Open("127.0.0.1", device.Port());
+    ASSERT_TRUE(StepUntil([&] { return client.IsInCall() || client.HasEnded(); }) && client.IsInCall()) << log.Text();
+
+    clock.Advance(1s);
+    const CQVRTPPacket last = ReadRtp(before);
+    KeepAlive();
+    ASSERT_TRUE(StepUntil([&] { return log.Contains("send answer"); })) << log.Text();
+    KeepAlive();
+    const CQVRTPPacket next = ReadRtp(after);
+    EXPECT_EQ(next.ssrc, last.ssrc) << "the same stream goes on";
+    EXPECT_GT(next.sequenceNumber, last.sequenceNumber);
+    ASSERT_TRUE(StepUntil([&] { return log.Contains("new invite refused : no payload type 0"); })) << log.Text();
+    KeepAlive();
+    EXPECT_TRUE(StepUntil([&] { return client.HasEnded(); })) << log.Text();
+    EXPECT_EQ(client.GetEndReason(), "hung up by the device");
+    EXPECT_TRUE(device.Succeeded()) << device.Messages() << log.Text();
+    for (CQVSocketUDP::TUDPData datagram; before.PopDatagram(datagram);)
+    {
+        CQVRTPPacket packet;
+        ASSERT_TRUE(packet.Read(datagram.data));
+        EXPECT_LT(packet.sequenceNumber, next.sequenceNumber) << "nothing went to the old port after the move";
+    }
+}
+
+// A door that has lost the call (it restarted, say) answers the keep-alive with 481: the call ends at once, so that the owner
+// dials again, and nothing is sent to a dialog that no longer exists.
+TEST_F(SipDoor, EndsTheCallWhenTheDoorHasLostIt)
+{
+    SippDevice device(std::string(kInvite) + Reply("200 OK", {}, Description("m=audio [media_port] RTP/AVP 0")) +
+                      R"(<recv request="ACK"/><recv request="OPTIONS"/>)" + AnswerToLast("481 Call/Transaction Does Not Exist"));
+    client.Open("127.0.0.1", device.Port());
+    ASSERT_TRUE(StepUntil([&] { return client.IsInCall() || client.HasEnded(); }) && client.IsInCall()) << log.Text();
+    KeepAlive();
+    EXPECT_TRUE(StepUntil([&] { return client.HasEnded(); })) << log.Text();
+    EXPECT_EQ(client.GetEndReason(), "the device lost the call : 481 Call/Transaction Does Not Exist");
+    EXPECT_EQ(client.GetEndFault().code, LinkFault::Closed);
+    EXPECT_FALSE(log.Contains("send bye"));
+    EXPECT_TRUE(device.Succeeded()) << device.Messages();
+}
+
+// The door is reached through another address, which hands the invitation on and the answer back, and names itself in its
+// Contact (RFC 3261 12.1.2): the requests of the call go there, with its URI, and nothing more to the first address.
+TEST_F(SipDoor, SendsTheRequestsOfTheCallToTheDoorsContact)
+{
+    SippDevice device(std::string(kInvite) + R"(<send><![CDATA[
+SIP/2.0 200 OK
+[last_Via:]
+[last_From:]
+[last_To:];tag=door
+[last_Call-ID:]
+[last_CSeq:]
+Contact: "Door" <sip:door@127.0.0.1:[local_port];transport=udp>;expires=60
+Content-Type: application/sdp
+Content-Length: [len]
+
+)" + Description("m=audio [media_port] RTP/AVP 0") +
+                      R"(]]></send>)" + R"(<recv request="ACK"/><recv request="OPTIONS"/>)" + AnswerToLast() +
+                      R"(<recv request="BYE"/>)" + AnswerToLast());
+    CQVSocketUDP first;
+    const uint16_t firstPort = test::FreePort();
+    ASSERT_TRUE(first.Create(CQVSocketUDP::Mode::Unicast, firstPort));
+    const platform::Endpoint door{*platform::ParseAddress("127.0.0.1"), device.Port()};
+    client.Open("127.0.0.1", firstPort);
+
+    CQVSocketUDP::TUDPData invite;
+    ASSERT_TRUE(StepUntil([&] { return first.PopDatagram(invite); }));
+    first.SendTo(std::array{ByteSpan(invite.data)}, door);
+    CQVSocketUDP::TUDPData answer;
+    ASSERT_TRUE(StepUntil([&] { return first.PopDatagram(answer) && answer.sender.port == device.Port(); }));
+    first.SendTo(std::array{ByteSpan(answer.data)}, invite.sender);
+    ASSERT_TRUE(StepUntil([&] { return client.IsInCall() || client.HasEnded(); }) && client.IsInCall()) << log.Text();
+    KeepAlive();
+    client.Close();
+    EXPECT_TRUE(device.Succeeded()) << device.Messages() << log.Text();
+
+    const std::string contact = Format("sip:door@127.0.0.1:%d;transport=udp", device.Port());
+    for (const char* method : {"ACK", "OPTIONS", "BYE"})
+        EXPECT_THAT(device.Messages(), HasSubstr(std::string(method) + " " + contact + " SIP/2.0")) << method;
+    for (CQVSocketUDP::TUDPData left; first.PopDatagram(left);)
+        EXPECT_NE(left.sender.port, invite.sender.port) << "sent to the first address: " << left.data.GetText();
 }
