@@ -6,6 +6,7 @@
 #include "platform/File.h"
 #include "platform/FileSystem.h"
 
+#include <algorithm>
 #include <cerrno>
 
 namespace
@@ -16,6 +17,8 @@ constexpr std::string_view kDraftName = ".db.tmp";
 constexpr size_t kSpareRecords = 64; // files that a store may close before its catalogue is written again
 constexpr CQVDataFile::TFormat kFormat{.mode = CQVDataFile::Mode::Fixed, .recordSize = 88, .userValue = 2, .userAreaSize = 4};
 
+constexpr int64_t kFileTimePerSecond = 10'000'000;
+
 using RecordBytes = std::array<uint8_t, kFormat.recordSize>;
 using MarkBytes = std::array<uint8_t, kFormat.userAreaSize>;
 
@@ -23,9 +26,10 @@ TFileRecord Decode(const RecordBytes& bytes)
 {
     ByteReader reader(bytes);
     const uint32_t number = reader.U32();
-    reader.Skip(4);
+    const auto shiftSeconds = static_cast<int32_t>(reader.U32());
     TFileRecord record{number, reader.GUID(), reader.U64(), reader.U64(), reader.GUID(), reader.GUID(), reader.U64()};
     record.size += reader.U64();
+    record.clockShift = shiftSeconds * kFileTimePerSecond;
     return record;
 }
 
@@ -33,7 +37,8 @@ RecordBytes Encode(const TFileRecord& record, bool ofDataStore)
 {
     RecordBytes bytes;
     ByteWriter writer(bytes);
-    writer.U32(record.number).U32(0).GUID(record.fileGUID).U64(record.firstTime).U64(record.lastTime);
+    const int64_t shiftSeconds = std::clamp<int64_t>(record.clockShift / kFileTimePerSecond, INT32_MIN, INT32_MAX);
+    writer.U32(record.number).U32(static_cast<uint32_t>(shiftSeconds)).GUID(record.fileGUID).U64(record.firstTime).U64(record.lastTime);
     writer.GUID(record.firstBubble).GUID(record.lastBubble).U64(ofDataStore ? 0 : record.size).U64(ofDataStore ? record.size : 0);
     return bytes;
 }

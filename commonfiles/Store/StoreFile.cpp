@@ -9,6 +9,7 @@
 #include "platform/File.h"
 #include "platform/FileSystem.h"
 
+#include <algorithm>
 #include <ranges>
 
 namespace
@@ -48,6 +49,13 @@ void TFileRecord::SetLast(const TRecordKey& key)
     lastBubble = key.guid;
 }
 
+uint64_t TFileRecord::GetShiftedEnd() const
+{
+    if (clockShift < 0)
+        return lastTime > static_cast<uint64_t>(-clockShift) ? lastTime - static_cast<uint64_t>(-clockShift) : 0;
+    return std::min(lastTime, UINT64_MAX - static_cast<uint64_t>(clockShift)) + static_cast<uint64_t>(clockShift);
+}
+
 StoreFile::StoreFile(uint32_t number, TKeyOffsets keys) : m_keys(keys)
 {
     m_record.number = number;
@@ -77,6 +85,11 @@ std::vector<TStoreFileInfo> StoreFile::ListFiles() const
             files.push_back({file.GetFileGUID(), file.GetFullPath(), file.GetFileSize()});
     }
     return files;
+}
+
+std::string StoreFile::GetBubblePath() const
+{
+    return GetPath(m_parts.back());
 }
 
 // The index goes first: a data file that a crash leaves behind is found again, an index alone never would be. So a part that
