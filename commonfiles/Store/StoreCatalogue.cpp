@@ -3,6 +3,8 @@
 #include "System/Buffer/ByteIO.h"
 #include "System/IO/Files.h"
 #include "System/Log.h"
+#include "System/QVTime.h"
+#include "System/Text/DateText.h"
 #include "platform/File.h"
 #include "platform/FileSystem.h"
 
@@ -74,9 +76,25 @@ int64_t MeasureCatalogue(size_t records)
 // The draft of the next catalogue waits empty, with its blocks allocated ahead, so that a disk that has no free block left
 // still takes it whole. What a file system cannot allocate ahead, a file that could not be reserved, or one left by a crash
 // are written as a new file.
+// Anything but a file in the draft's place (a directory, a link, a pipe) would refuse every catalogue to come. What it is cannot
+// be known, so it is renamed, not deleted, and said once: it is gone from the way afterwards.
+void MoveAsideFromDraft(const std::string& draft)
+{
+    const auto info = platform::GetFileInfo(ToNative(draft), platform::Links::DoNotFollow);
+    if (!info || info->kind == platform::FileKind::Regular)
+        return;
+    const std::string aside = draft + ".rejected-" + FormatDateTime(GetCurrentFileTime(), kDateDigitsMs, kInUtc);
+    if (MoveFileTo(draft, aside))
+        QV_WARNING("storage", "'%s' is in the way of the catalogue : kept as '%s'", draft.c_str(), aside.c_str());
+    else
+        QV_ERROR("storage", "'%s' is in the way of the catalogue and cannot be set aside : %d", draft.c_str(),
+                 platform::LastError());
+}
+
 bool CreateDraft(CQVDataFile& file, const std::string& folder)
 {
     const std::string draft = JoinPath(folder, kDraftName);
+    MoveAsideFromDraft(draft);
     if (const auto info = platform::GetFileInfo(ToNative(draft)); info && info->size == 0)
     {
         if (file.CreateOverEmpty(folder, kDraftName, kFormat))

@@ -114,14 +114,19 @@ bool StoreFile::Delete()
     return true;
 }
 
-// Tries every part, so that each can be asked what went wrong.
+// Tries every part, so that each can be asked what went wrong. A part that is missing is for the caller to say, once: an index
+// that is made anew, or a data file whose index alone is left.
 bool StoreFile::OpenParts(uint32_t flags)
 {
     bool opened = true;
     for (TPart& part : m_parts)
     {
         part.file = std::make_unique<CQVDataFile>();
-        opened &= part.file->Open(part.folder, GetName(part), flags);
+        if (part.file->Open(part.folder, GetName(part), flags | CQVFile::kQuiet))
+            continue;
+        opened = false;
+        if (const int error = part.file->GetLastError(); error != 0 && error != ENOENT)
+            QV_WARNING("storage", "create file '%s' failed : %d", GetPath(part).c_str(), error);
     }
     return opened;
 }
