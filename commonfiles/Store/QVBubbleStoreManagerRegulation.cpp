@@ -37,7 +37,8 @@ std::string FormatLimit(uint64_t time)
 // Short, for the journal.
 std::string FormatSpan(uint64_t from, uint64_t to)
 {
-    return FormatDateTime(from, kDateSlashedMinutes, kInLocalTime) + " - " + FormatDateTime(to, kDateSlashedMinutes, kInLocalTime);
+    return FormatDateTime(from, kDateSlashedMinutes, kInLocalTime) + " - " +
+           FormatDateTime(to, kDateSlashedMinutes, kInLocalTime);
 }
 
 TStoreRange SumRanges(std::span<const TStoreRange> ranges)

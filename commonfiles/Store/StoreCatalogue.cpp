@@ -40,7 +40,11 @@ RecordBytes Encode(const TFileRecord& record, bool ofDataStore)
     RecordBytes bytes;
     ByteWriter writer(bytes);
     const int64_t shiftSeconds = std::clamp<int64_t>(record.clockShift / kFileTimePerSecond, INT32_MIN, INT32_MAX);
-    writer.U32(record.number).U32(static_cast<uint32_t>(shiftSeconds)).GUID(record.fileGUID).U64(record.firstTime).U64(record.lastTime);
+    writer.U32(record.number)
+        .U32(static_cast<uint32_t>(shiftSeconds))
+        .GUID(record.fileGUID)
+        .U64(record.firstTime)
+        .U64(record.lastTime);
     writer.GUID(record.firstBubble).GUID(record.lastBubble).U64(ofDataStore ? 0 : record.size).U64(ofDataStore ? record.size : 0);
     return bytes;
 }

@@ -2,8 +2,8 @@
 
 #include "System/App/QVApp.h"
 #include "System/App/QVDico.h"
-#include "System/NativeText.h"
 #include "System/Log.h"
+#include "System/NativeText.h"
 #include "System/QVTime.h"
 #include "System/Text/DateText.h"
 #include "System/Text/Format.h"
@@ -134,8 +134,8 @@ void StoreClock::SaveMark() const
 {
     if (m_markPath.empty())
         return;
-    const std::string mark = "boot=" + ReadBootId() + "\ntick=" + std::to_string(platform::TickMs()) + "\nwall=" +
-                             std::to_string(platform::WallTimeMs()) + "\n";
+    const std::string mark = "boot=" + ReadBootId() + "\ntick=" + std::to_string(platform::TickMs()) +
+                             "\nwall=" + std::to_string(platform::WallTimeMs()) + "\n";
     if (!platform::WriteFileAtomically(ToNative(m_markPath), mark))
         QV_DEBUG("storage", "'%s' cannot be written : %d", m_markPath.c_str(), platform::LastError());
 }

@@ -17,7 +17,7 @@
 // A step that the files written before it did not see.
 struct TClockStep
 {
-    int64_t ms = 0;                      // 0 when there is none
+    int64_t ms = 0;                    // 0 when there is none
     std::optional<int64_t> toOffsetMs; // the wall clock minus the ticks after it; none: it concerns earlier runs only
 };
 

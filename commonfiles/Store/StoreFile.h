@@ -75,7 +75,7 @@ public:
     bool Exists() const;
     std::vector<TStoreFileInfo> ListFiles() const;
     std::string GetBubblePath() const; // of the file that holds the bubbles, whether it exists or not
-    bool Delete(); // false while a part is left; GetLastError then says why
+    bool Delete();                     // false while a part is left; GetLastError then says why
     bool HasFailedDelete() const { return m_deleteFailed; }
     // Refused while a file marked after it could be deleted: the disk does not refuse deletes, this file does.
     void NoteRefusedAlone() { m_refusedAlone = true; }

@@ -313,9 +313,9 @@ void StoreFileTable::ShiftClock(int64_t shift, std::optional<int64_t> toOffsetMs
     const std::lock_guard lock(m_mutex);
     for (auto& [rank, entry] : m_entries)
     {
-        const bool before = rank.IsEarlier() ||
-                            (toOffsetMs && (entry.closedInEpoch < m_epoch ||
-                                            std::abs(entry.closedAtOffsetMs - *toOffsetMs) > kSameOffsetMs));
+        const bool before =
+            rank.IsEarlier() ||
+            (toOffsetMs && (entry.closedInEpoch < m_epoch || std::abs(entry.closedAtOffsetMs - *toOffsetMs) > kSameOffsetMs));
         if (!entry.current && before)
             entry.record.clockShift += shift;
     }

@@ -1,6 +1,7 @@
 #include "Store/QVBubbleStoreManager.h"
 #include "Store/StoreCatalogue.h"
 #include "System/Config/QVTVX.h"
+#include "System/Text/DateText.h"
 #include "System/Text/Format.h"
 #include "platform/Disks.h"
 #include "support/App/TestApp.h"
@@ -146,6 +147,7 @@ TEST_F(StoreManagerTest, TheLockKeepsASecondServerOutAndTellsOfACrash)
 
 TEST_F(StoreManagerTest, CleanUpDeletesOnlyOurOrphans)
 {
+    const TestApp app;
     const std::array kept{"log/apache", "video/1-2x", "video/-", "export/3-4", "other/3-4", "../outside/5-6", "video/7-1/mine"};
     const std::array orphans{"video/3-4", "analysis_md/3-4"};
     for (const char* name : kept)
@@ -164,6 +166,35 @@ TEST_F(StoreManagerTest, CleanUpDeletesOnlyOurOrphans)
     for (const char* name : kept)
         EXPECT_TRUE(fs::exists(storage + "/" + name)) << name;
     EXPECT_TRUE(fs::is_symlink(storage + "/video/8-9"));
+    // Each deletion is a journal record that names the folder.
+    const auto journal = app.GetJournal();
+    ASSERT_EQ(journal.size(), orphans.size());
+    for (const TestApp::JournalRecord& record : journal)
+        EXPECT_NE(record.comment.find("flux absent de la configuration"), std::string::npos) << record.comment;
+}
+
+// A folder that the cleaning deletes names in the journal what its catalogue says that it held.
+TEST_F(StoreManagerTest, TheJournalNamesTheSpanOfADeletedStream)
+{
+    const TestApp app;
+    {
+        CQVBubbleStoreManager former;
+        former.SetPaths(storage, "");
+        former.SetFreeSpaceMin(0);
+        const StorePtr gone = former.AddDataStore(MakeInput(kMotion), storage, "video");
+        ASSERT_TRUE(former.Start());
+        ASSERT_TRUE(WaitUntil([&] { return former.GetBuildProgress() == 100; }));
+        Fill(*gone, 2, 100);
+        former.Stop();
+    }
+    AddCamera();
+    Start();
+    ASSERT_TRUE(WaitUntil([&] { return !fs::exists(storage + "/video/" + kMotion.ToString()); }));
+    manager.Stop();
+    const auto journal = app.GetJournal();
+    ASSERT_EQ(journal.size(), 1U);
+    const std::string from = FormatDateTime(GetCurrentFileTime() - MinutesToFileTime(40), kDateSlashedMinutes, kInLocalTime);
+    EXPECT_NE(journal.front().comment.find("(" + from + " - "), std::string::npos) << journal.front().comment;
 }
 
 TEST_F(StoreManagerTest, ANewWiringNeitherLosesNorRepeatsABubble)
