@@ -46,7 +46,8 @@ enum class ExportStatus : int32_t
     AccessDenied = 5,
     WriteFault = 29,
     DiskFull = 112,
-    Interrupted = 995
+    Interrupted = 995,
+    NothingRecorded = 1168 // the span holds no recording of any of its streams; what was written is kept
 };
 
 struct RT_EXPORT_STATE

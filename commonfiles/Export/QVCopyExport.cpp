@@ -108,7 +108,8 @@ bool CQVCopyExport::Step()
     }
     if (std::ranges::all_of(m_copies, &TCopy::done))
     {
-        End(ExportStatus::Finished);
+        // A client that asked for a span with nothing in it learns so, instead of finding a folder with a description alone.
+        End(HoldsRecording() ? ExportStatus::Finished : ExportStatus::NothingRecorded);
         return false;
     }
 
@@ -117,6 +118,17 @@ bool CQVCopyExport::Step()
         return true;
     m_copiedSincePause = 0;
     return false;
+}
+
+// Whether any stream recorded something within the span, whatever the copy took around it to begin and end on whole frames.
+bool CQVCopyExport::HoldsRecording() const
+{
+    const TExportation& description = GetDescription();
+    return std::ranges::any_of(m_copies, [&](const TCopy& copy) {
+        CQVBubble bubble;
+        const uint64_t before = description.begin > 0 ? description.begin - 1 : 0;
+        return copy.source.store->ReadAt(before, 1, bubble).IsValid() && bubble.GetTime() < description.end;
+    });
 }
 
 int CQVCopyExport::CopyNext(TCopy& copy)
@@ -206,12 +218,13 @@ void CQVCopyExport::End(ExportStatus status)
 {
     if (!std::exchange(m_open, false))
         return;
-    const bool complete = status == ExportStatus::Finished;
+    const bool complete = status == ExportStatus::Finished || status == ExportStatus::NothingRecorded;
     if (const int error = CloseOutput(complete); error != 0 && complete)
         status = ToStatus(error);
-    if (status == ExportStatus::Finished)
+    const bool ended = status == ExportStatus::Finished || status == ExportStatus::NothingRecorded;
+    if (ended)
         RemoveFile(GetMarkerPath());
-    Report(status, status == ExportStatus::Finished ? 100 : GetProgress(), GetOutputSize());
+    Report(status, ended ? 100 : GetProgress(), GetOutputSize());
     m_copies.clear(); // lets go of the stores
     m_thread.RequestStop();
 }

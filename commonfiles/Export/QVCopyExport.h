@@ -55,6 +55,7 @@ private:
     void DeleteOutput() final;
     std::string GetMarkerPath() const;
     bool Step();
+    bool HoldsRecording() const;
     int CopyNext(TCopy& copy);
     bool CutAtLastFrame(CQVBubble& bubble); // false for a block of sound that lies past the pictures
     uint64_t FindLastFrameTime();

@@ -156,6 +156,9 @@ public:
     // every closed file that ends before `time`, with what each held, oldest first.
     std::optional<uint64_t> GetNewestEndUpTo(uint64_t now) const;
     std::vector<TStoreRange> RemoveEndedBefore(uint64_t time);
+    // A step of the clock, in FILETIME units, that the files written so far did not see: age regulation then adds it to their
+    // times, and the catalogue keeps it. Without `toOffsetMs` (StoreFileTable::ShiftClock) only the files of earlier runs.
+    void ShiftClock(int64_t shift, std::optional<int64_t> toOffsetMs);
 
     // For a disk that the files being written fill, with no closed file left to remove: when the open file began, and a request
     // to end it, as at its normal end, with the next bubble that may begin a file, or once nothing comes for a second. A store

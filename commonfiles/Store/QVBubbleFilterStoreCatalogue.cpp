@@ -100,6 +100,12 @@ std::vector<TStoreRange> CQVBubbleFilterStore::RemoveEndedBefore(uint64_t time)
     return m_upkeep->RemoveEndedBefore(time);
 }
 
+void CQVBubbleFilterStore::ShiftClock(int64_t shift, std::optional<int64_t> toOffsetMs)
+{
+    m_table->ShiftClock(shift, toOffsetMs);
+    m_upkeep->MarkCatalogueDirty();
+}
+
 void CQVBubbleFilterStore::DeleteRemovedFiles()
 {
     m_upkeep->DeleteRemovedFiles();

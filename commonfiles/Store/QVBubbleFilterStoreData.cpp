@@ -95,6 +95,8 @@ private:
     bool DropTornTail() override
     {
         CQVDataFile& index = GetIndexFile();
+        if (!HasUsableIndex() && index.GetLastError() == ENOENT && !HasSystemError())
+            QV_WARNING("storage", "index '%s' is missing : it is made anew from its data", index.GetFullPath().c_str());
         if (!HasUsableIndex() && (HasSystemError() || !index.Create(kIndexFormat)))
             return false;
 

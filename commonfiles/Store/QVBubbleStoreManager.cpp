@@ -3,12 +3,15 @@
 
 #include "Store/QVBubbleFilterStoreData.h"
 #include "Store/QVBubbleFilterStoreIndex.h"
+#include "Store/StoreCatalogue.h"
 #include "System/App/QVApp.h"
 #include "System/App/QVDico.h"
 #include "System/Config/SettingsArchive.h"
 #include "System/IO/Files.h"
 #include "System/IO/QVFindFile.h"
 #include "System/Log.h"
+#include "System/QVTime.h"
+#include "System/Text/DateText.h"
 #include "System/Text/PathText.h"
 
 #include <algorithm>
@@ -25,6 +28,7 @@ constexpr std::string_view kLockName = ".lock";
 constexpr uint32_t kFirstPassMs = 5000;
 constexpr uint32_t kManageStopMs = 10'000;
 constexpr uint32_t kBuildPollMs = 10;
+constexpr int64_t kFileTimePerMs = 10'000;
 
 bool IsKindFolder(const FoundFile& folder)
 {
@@ -42,6 +46,27 @@ std::optional<CQVGUID> ParseStreamFolder(const FoundFile& folder)
 void ExchangePoint(SettingsArchive& archive, std::string_view name, CQVInputLogic& point)
 {
     archive.Section({name}, [&] { archive.Object(point); });
+}
+
+// What the catalogue of a stream's folder says that it holds, for the journal; nothing when it has none.
+std::string DescribeRecordedSpan(const std::string& folder)
+{
+    for (const std::string& index : {JoinPath(folder, "index"), folder})
+    {
+        const auto records = HasCatalogue(index) ? ReadCatalogue(index) : std::nullopt;
+        if (!records || records->empty())
+            continue;
+        uint64_t first = UINT64_MAX;
+        uint64_t last = 0;
+        for (const TFileRecord& record : *records)
+        {
+            first = std::min(first, record.firstTime);
+            last = std::max(last, record.lastTime);
+        }
+        return " (" + FormatDateTime(first, kDateSlashedMinutes, kInLocalTime) + " - " +
+               FormatDateTime(last, kDateSlashedMinutes, kInLocalTime) + ")";
+    }
+    return {};
 }
 
 } // namespace
@@ -293,10 +318,10 @@ bool CQVBubbleStoreManager::Start()
             input->SetRawValue(0);
         for (CQVTimeout* timer : {&m_regulationTimer, &m_statusTimer, &m_maintenanceTimer})
             timer->Start(kFirstPassMs);
-        m_clock.Reset();
         LogFreeSpaceFloors();
     }
 
+    const bool starting = !m_started;
     for (const auto& entry : GetEntries())
     {
         const std::lock_guard startStop(entry->startStop);
@@ -305,6 +330,9 @@ bool CQVBubbleStoreManager::Start()
         ApplyStorePaths(*entry, crashed);
         entry->store->StartStore(false);
     }
+    // After the paths, which make each store forget its files, and before its builder has read them all.
+    if (starting)
+        ShiftClock(m_clock.Start(m_storagePath));
     RemoveOrphanFolders();
     m_manageThread.Start();
     m_started = true;
@@ -320,8 +348,17 @@ void CQVBubbleStoreManager::Stop()
     m_cleanUpThread.Stop();
     m_manageThread.Stop(kManageStopMs);
     StopStores(GetEntries());
+    m_clock.SaveMark();
     UnlockStorage();
     m_started = false;
+}
+
+void CQVBubbleStoreManager::ShiftClock(const TClockStep& step)
+{
+    if (step.ms == 0)
+        return;
+    for (const auto& entry : GetEntries())
+        entry->store->ShiftClock(step.ms * kFileTimePerMs, step.toOffsetMs);
 }
 
 // Each store records until its own turn comes, so that none falls behind its input while another waits for the disk.
@@ -431,8 +468,11 @@ void CQVBubbleStoreManager::RemoveOrphanFolders()
 
 bool CQVBubbleStoreManager::CleanUpStep()
 {
-    QV_WARNING("storage", "delete recordings at '%s' : the stream is not recorded any more", m_orphanFolders.back().c_str());
-    DeleteDirectoryTree(m_orphanFolders.back());
+    const std::string& folder = m_orphanFolders.back();
+    const std::string span = DescribeRecordedSpan(folder);
+    QV_WARNING("storage", "delete recordings at '%s'%s : the stream is not recorded any more", folder.c_str(), span.c_str());
+    JournalEvent("STORAGE", "WARNING", {}, Translate("Enregistrements effacés, flux absent de la configuration") + span, folder);
+    DeleteDirectoryTree(folder);
     m_orphanFolders.pop_back();
     if (m_orphanFolders.empty())
         m_cleanUpThread.RequestStop();

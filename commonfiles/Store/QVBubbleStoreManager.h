@@ -122,13 +122,21 @@ private:
     void RemoveOrphanFolders();
     bool CleanUpStep();
 
+    void ShiftClock(const TClockStep& step);
     bool ManageStep();
     bool RegulateSizeAndAge();
-    bool RegulateSize(const TStore& entry, const Entries& entries);
-    static bool RegulateAge(CQVBubbleFilterStore& store, uint64_t now, bool afterStep);
-    static void WarnOfRemovalAfterStep(const CQVBubbleFilterStore& store, std::span<const TStoreRange> removed);
+    struct TAgePass
+    {
+        bool afterStep = false; // within the hour after a step of the clock
+        bool byClock = false;   // a clock ahead after a restart of the machine has just been taken as time that passed
+    };
+    bool RegulateSize(const TStore& entry, const Entries& entries, bool& saidLarge);
+    bool RegulateAge(const TStore& entry, uint64_t now, const TAgePass& pass, bool& saidLarge);
+    static void WarnOfRemovalAfterStep(const CQVBubbleFilterStore& store, size_t files, const TStoreRange& all);
+    void NoteLargeRemoval(const TStore& entry, std::string_view reason, uint64_t from, uint64_t to, bool& said) const;
+    void JournalRemoval(const TStore& entry, std::string_view reason, uint64_t from, uint64_t to) const;
     bool RegulateFreeSpace();
-    bool RegulateDisk(const std::string& root, const Entries& entries);
+    bool RegulateDisk(const std::string& root, const Entries& entries, bool& saidLarge);
     struct TDiskRoom
     {
         uint64_t free;

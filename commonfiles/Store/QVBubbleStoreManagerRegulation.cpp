@@ -27,17 +27,33 @@ constexpr uint64_t kSliceShareOfRecordings = 20; // a slice, or a file, is small
 constexpr uint64_t kMinFileLimit = kMegabyte;
 constexpr uint32_t kQuietPassMs = 20'000;    // between the lines of the passes of a disk below its floor
 constexpr uint64_t kSqueezeMarginShare = 20; // a squeeze ends once other data leaves a twentieth more than the floor
+constexpr uint64_t kLargeRemoval = MinutesToFileTime(24 * 60); // what a pass removes at once that the journal names
 
 std::string FormatLimit(uint64_t time)
 {
     return FormatDateTime(time, kDateSlashedCommaMs, kInLocalTime);
 }
 
+// Short, for the journal.
+std::string FormatSpan(uint64_t from, uint64_t to)
+{
+    return FormatDateTime(from, kDateSlashedMinutes, kInLocalTime) + " - " +
+           FormatDateTime(to, kDateSlashedMinutes, kInLocalTime);
+}
+
+TStoreRange SumRanges(std::span<const TStoreRange> ranges)
+{
+    TStoreRange all{0, UINT64_MAX, 0};
+    for (const TStoreRange& file : ranges)
+        all = {all.size + file.size, std::min(all.oldest, file.oldest), std::max(all.newest, file.newest)};
+    return all;
+}
+
 } // namespace
 
 bool CQVBubbleStoreManager::ManageStep()
 {
-    m_clock.Check();
+    ShiftClock(m_clock.Check());
     // A disk that ran full is regulated at once, so that the stores that wait lose nothing; at most once a second, since each
     // waiting store asks again at each of its tries.
     if (m_roomWanted.exchange(false) && m_roomPassTimer.IsExpired())
@@ -51,6 +67,7 @@ bool CQVBubbleStoreManager::ManageStep()
     }
     if (m_regulationTimer.IsExpired())
     {
+        m_clock.SaveMark();
         const bool overLimit = RegulateSizeAndAge();
         // What that marked may be all the room that the disk needs.
         if (overLimit)
@@ -76,19 +93,20 @@ bool CQVBubbleStoreManager::RegulateSizeAndAge()
 {
     const Entries entries = GetEntries();
     const uint64_t now = m_clock.GetTrustedNow();
-    const bool afterStep = m_clock.HasSteppedLately();
+    const TAgePass pass{.afterStep = m_clock.HasSteppedLately(), .byClock = m_clock.TakeCountedAhead()};
+    bool saidLarge = false;
     bool marked = false;
     for (const auto& entry : entries)
     {
         if (m_manageThread.IsStopRequested())
             return false;
-        marked |= RegulateSize(*entry, entries);
-        marked |= RegulateAge(*entry->store, now, afterStep);
+        marked |= RegulateSize(*entry, entries, saidLarge);
+        marked |= RegulateAge(*entry, now, pass, saidLarge);
     }
     return marked;
 }
 
-bool CQVBubbleStoreManager::RegulateSize(const TStore& entry, const Entries& entries)
+bool CQVBubbleStoreManager::RegulateSize(const TStore& entry, const Entries& entries, bool& saidLarge)
 {
     CQVBubbleFilterStore& store = *entry.store;
     const uint64_t limit = store.GetSizeLimit();
@@ -100,6 +118,8 @@ bool CQVBubbleStoreManager::RegulateSize(const TStore& entry, const Entries& ent
     const bool marked = store.RemoveToSize(limit * kMegabyte);
     if (const auto left = store.GetRange())
     {
+        if (marked && left->oldest > range->oldest)
+            NoteLargeRemoval(entry, "Enregistrements effacés par la taille maximale", range->oldest, left->oldest, saidLarge);
         for (const auto& other : entries)
         {
             if (!other->info.linkedGUID.IsNull() && other->info.linkedGUID == entry.info.streamGUID)
@@ -110,9 +130,11 @@ bool CQVBubbleStoreManager::RegulateSize(const TStore& entry, const Entries& ent
 }
 
 // Counted back from the newest recording, so that a camera that has died keeps its last days; but from now where that is
-// earlier, and a file dated after now neither counts nor goes, so that a clock that was ahead for a while costs nothing.
-bool CQVBubbleStoreManager::RegulateAge(CQVBubbleFilterStore& store, uint64_t now, bool afterStep)
+// earlier, and a file dated after now neither counts nor goes, so that a clock that was ahead for a while costs nothing. The
+// files' times include the steps of the clock that they did not see (StoreClock).
+bool CQVBubbleStoreManager::RegulateAge(const TStore& entry, uint64_t now, const TAgePass& pass, bool& saidLarge)
 {
+    CQVBubbleFilterStore& store = *entry.store;
     const uint32_t retention = store.GetRetention();
     const auto range = store.GetRange();
     const auto newest = retention != 0 && range ? store.GetNewestEndUpTo(now) : std::nullopt;
@@ -121,20 +143,42 @@ bool CQVBubbleStoreManager::RegulateAge(CQVBubbleFilterStore& store, uint64_t no
     const uint64_t limit = *newest - MinutesToFileTime(retention);
     QV_INFO("storage", "time regulation : remove data below %s", FormatLimit(limit).c_str());
     const std::vector<TStoreRange> removed = store.RemoveEndedBefore(limit);
-    if (afterStep && !removed.empty())
-        WarnOfRemovalAfterStep(store, removed);
-    return !removed.empty();
+    if (removed.empty())
+        return false;
+    const TStoreRange all = SumRanges(removed);
+    if (pass.afterStep)
+        WarnOfRemovalAfterStep(store, removed.size(), all);
+    if (pass.byClock)
+        JournalRemoval(entry, "Enregistrements effacés, l'horloge avancée compte", all.oldest, all.newest);
+    else
+        NoteLargeRemoval(entry, "Enregistrements effacés par la durée de conservation", all.oldest, all.newest, saidLarge);
+    return true;
 }
 
 // What a wrong clock may have cost, in one line a store and pass.
-void CQVBubbleStoreManager::WarnOfRemovalAfterStep(const CQVBubbleFilterStore& store, std::span<const TStoreRange> removed)
+void CQVBubbleStoreManager::WarnOfRemovalAfterStep(const CQVBubbleFilterStore& store, size_t files, const TStoreRange& all)
 {
-    TStoreRange all{0, UINT64_MAX, 0};
-    for (const TStoreRange& file : removed)
-        all = {all.size + file.size, std::min(all.oldest, file.oldest), std::max(all.newest, file.newest)};
     QV_WARNING("storage", "time regulation after a clock step : %s loses %zu files recorded from %s to %s (%" PRIu64 "Mo)",
-               store.DescribeStream().c_str(), removed.size(), FormatLimit(all.oldest).c_str(), FormatLimit(all.newest).c_str(),
+               store.DescribeStream().c_str(), files, FormatLimit(all.oldest).c_str(), FormatLimit(all.newest).c_str(),
                all.size / kMegabyte);
+}
+
+// A routine pass is not journaled, but the first deletion of a pass that takes a day or more at once is, since that is more
+// than the limits take at their usual pace: a retention or a floor that was just lowered, or a clock.
+void CQVBubbleStoreManager::NoteLargeRemoval(const TStore& entry, std::string_view reason, uint64_t from, uint64_t to,
+                                             bool& said) const
+{
+    if (said || to < from || to - from < kLargeRemoval)
+        return;
+    said = true;
+    JournalRemoval(entry, reason, from, to);
+}
+
+void CQVBubbleStoreManager::JournalRemoval(const TStore& entry, std::string_view reason, uint64_t from, uint64_t to) const
+{
+    QV_WARNING("storage", "%s : recordings from %s to %s deleted (%s)", entry.store->DescribeStream().c_str(),
+               FormatLimit(from).c_str(), FormatLimit(to).c_str(), std::string(reason).c_str());
+    JournalEvent("STORAGE", "WARNING", entry.info.kind, Translate(reason) + " : " + FormatSpan(from, to), entry.store->GetName());
 }
 
 bool CQVBubbleStoreManager::RegulateFreeSpace()
@@ -149,8 +193,9 @@ bool CQVBubbleStoreManager::RegulateFreeSpace()
         }
     }
     bool removed = false;
+    bool saidLarge = false;
     for (const auto& [root, entries] : disks)
-        removed |= !m_manageThread.IsStopRequested() && RegulateDisk(root, entries);
+        removed |= !m_manageThread.IsStopRequested() && RegulateDisk(root, entries, saidLarge);
     return removed;
 }
 
@@ -264,7 +309,7 @@ void CQVBubbleStoreManager::LogFreeSpaceFloors()
     }
 }
 
-bool CQVBubbleStoreManager::RegulateDisk(const std::string& root, const Entries& entries)
+bool CQVBubbleStoreManager::RegulateDisk(const std::string& root, const Entries& entries, bool& saidLarge)
 {
     const std::optional<TDiskRoom> disk = MeasureDisk(root, entries);
     TDiskPass& pass = m_diskPasses[root];
@@ -318,6 +363,15 @@ bool CQVBubbleStoreManager::RegulateDisk(const std::string& root, const Entries&
                     root.c_str(), removed / kMegabyte, shortfall / kMegabyte, FormatLimit(keptFrom).c_str());
         if (removed < shortfall)
             EndOldestOpenFile(root, entries, says);
+    }
+
+    if (!saidLarge && keptFrom > *oldest && keptFrom - *oldest >= kLargeRemoval)
+    {
+        saidLarge = true;
+        QV_WARNING("storage", "free disk space regulation at '%s' : recordings from %s to %s deleted", root.c_str(),
+                   FormatLimit(*oldest).c_str(), FormatLimit(keptFrom).c_str());
+        JournalEvent("STORAGE", "WARNING", {},
+                     Translate("Enregistrements effacés pour l'espace libre") + " : " + FormatSpan(*oldest, keptFrom), root);
     }
 
     const uint64_t minutesKept = FileTimeToMinutes(std::max(GetCurrentFileTime(), keptFrom) - keptFrom);

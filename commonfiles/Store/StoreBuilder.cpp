@@ -4,6 +4,8 @@
 #include "Store/QVBubbleFilterStore.h"
 #include "Store/StoreCatalogue.h"
 #include "Store/StoreFileTable.h"
+#include "System/App/QVApp.h"
+#include "System/App/QVDico.h"
 #include "System/Log.h"
 #include "System/NativeText.h"
 #include "System/Text/Format.h"
@@ -184,6 +186,14 @@ std::vector<uint32_t> StoreBuilder::SortNewestFirst(const std::vector<uint32_t>&
     return sorted;
 }
 
+// A file with no whole record left is the one deletion of a start that a damage decides, and the journal names it.
+void StoreBuilder::DeleteCorrupted(StoreFile& file) const
+{
+    file.Delete();
+    JournalEvent("STORAGE", "WARNING", {}, Translate("Enregistrement endommagé effacé") + " : " + file.GetBubblePath(),
+                 m_store.GetName());
+}
+
 std::vector<StoreFilePtr> StoreBuilder::ScanFiles(std::span<const uint32_t> numbers, const TStorePlace& place,
                                                   const std::unordered_map<uint32_t, CQVGUID>& listedGUIDs) const
 {
@@ -196,7 +206,7 @@ std::vector<StoreFilePtr> StoreBuilder::ScanFiles(std::span<const uint32_t> numb
         if (health == StoreFile::Health::Good)
             files.push_back(file);
         else if (health == StoreFile::Health::Corrupted)
-            file->Delete();
+            DeleteCorrupted(*file);
     }
     return files;
 }

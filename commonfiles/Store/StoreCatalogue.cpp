@@ -3,9 +3,12 @@
 #include "System/Buffer/ByteIO.h"
 #include "System/IO/Files.h"
 #include "System/Log.h"
+#include "System/QVTime.h"
+#include "System/Text/DateText.h"
 #include "platform/File.h"
 #include "platform/FileSystem.h"
 
+#include <algorithm>
 #include <cerrno>
 
 namespace
@@ -16,6 +19,8 @@ constexpr std::string_view kDraftName = ".db.tmp";
 constexpr size_t kSpareRecords = 64; // files that a store may close before its catalogue is written again
 constexpr CQVDataFile::TFormat kFormat{.mode = CQVDataFile::Mode::Fixed, .recordSize = 88, .userValue = 2, .userAreaSize = 4};
 
+constexpr int64_t kFileTimePerSecond = 10'000'000;
+
 using RecordBytes = std::array<uint8_t, kFormat.recordSize>;
 using MarkBytes = std::array<uint8_t, kFormat.userAreaSize>;
 
@@ -23,9 +28,10 @@ TFileRecord Decode(const RecordBytes& bytes)
 {
     ByteReader reader(bytes);
     const uint32_t number = reader.U32();
-    reader.Skip(4);
+    const auto shiftSeconds = static_cast<int32_t>(reader.U32());
     TFileRecord record{number, reader.GUID(), reader.U64(), reader.U64(), reader.GUID(), reader.GUID(), reader.U64()};
     record.size += reader.U64();
+    record.clockShift = shiftSeconds * kFileTimePerSecond;
     return record;
 }
 
@@ -33,7 +39,12 @@ RecordBytes Encode(const TFileRecord& record, bool ofDataStore)
 {
     RecordBytes bytes;
     ByteWriter writer(bytes);
-    writer.U32(record.number).U32(0).GUID(record.fileGUID).U64(record.firstTime).U64(record.lastTime);
+    const int64_t shiftSeconds = std::clamp<int64_t>(record.clockShift / kFileTimePerSecond, INT32_MIN, INT32_MAX);
+    writer.U32(record.number)
+        .U32(static_cast<uint32_t>(shiftSeconds))
+        .GUID(record.fileGUID)
+        .U64(record.firstTime)
+        .U64(record.lastTime);
     writer.GUID(record.firstBubble).GUID(record.lastBubble).U64(ofDataStore ? 0 : record.size).U64(ofDataStore ? record.size : 0);
     return bytes;
 }
@@ -69,9 +80,25 @@ int64_t MeasureCatalogue(size_t records)
 // The draft of the next catalogue waits empty, with its blocks allocated ahead, so that a disk that has no free block left
 // still takes it whole. What a file system cannot allocate ahead, a file that could not be reserved, or one left by a crash
 // are written as a new file.
+// Anything but a file in the draft's place (a directory, a link, a pipe) would refuse every catalogue to come. What it is cannot
+// be known, so it is renamed, not deleted, and said once: it is gone from the way afterwards.
+void MoveAsideFromDraft(const std::string& draft)
+{
+    const auto info = platform::GetFileInfo(ToNative(draft), platform::Links::DoNotFollow);
+    if (!info || info->kind == platform::FileKind::Regular)
+        return;
+    const std::string aside = draft + ".rejected-" + FormatDateTime(GetCurrentFileTime(), kDateDigitsMs, kInUtc);
+    if (MoveFileTo(draft, aside))
+        QV_WARNING("storage", "'%s' is in the way of the catalogue : kept as '%s'", draft.c_str(), aside.c_str());
+    else
+        QV_ERROR("storage", "'%s' is in the way of the catalogue and cannot be set aside : %d", draft.c_str(),
+                 platform::LastError());
+}
+
 bool CreateDraft(CQVDataFile& file, const std::string& folder)
 {
     const std::string draft = JoinPath(folder, kDraftName);
+    MoveAsideFromDraft(draft);
     if (const auto info = platform::GetFileInfo(ToNative(draft)); info && info->size == 0)
     {
         if (file.CreateOverEmpty(folder, kDraftName, kFormat))

@@ -3,10 +3,13 @@
 #include "System/App/QVApp.h"
 #include "System/App/QVDico.h"
 #include "System/Log.h"
+#include "System/NativeText.h"
 #include "System/QVTime.h"
 #include "System/Text/DateText.h"
 #include "System/Text/Format.h"
+#include "System/Text/Text.h"
 #include "platform/Clock.h"
+#include "platform/File.h"
 
 #include <algorithm>
 #include <array>
@@ -18,11 +21,8 @@ namespace
 constexpr int64_t kStepMs = 60'000;
 constexpr int64_t kTrustForwardAfterMs = 15 * 60'000;
 constexpr int64_t kLateAfterStepMs = 60 * 60'000;
-
-int64_t GetOffsetMs()
-{
-    return platform::WallTimeMs() - platform::TickMs();
-}
+constexpr std::string_view kMarkName = ".clock";
+constexpr size_t kMarkMaxSize = 4096;
 
 struct TStepUnit
 {
@@ -47,39 +47,127 @@ std::string FormatWall(int64_t wallMs)
     return FormatDateTime(UnixMsToFileTime(wallMs), kDateSlashed, kInLocalTime);
 }
 
-} // namespace
-
-void StoreClock::Reset()
+std::string DescribeStep(int64_t stepMs)
 {
-    m_seenOffsetMs = m_trustedOffsetMs = GetOffsetMs();
-    m_pendingSince.reset();
-    m_lastStepTick.reset();
+    const TStepUnit& unit = ChooseUnit(std::abs(stepMs));
+    return Format("%" PRId64 " %s", (std::abs(stepMs) + unit.ms / 2) / unit.ms, unit.english);
 }
 
-void StoreClock::Check()
+// Changes at each start of the machine, and never while it runs.
+std::string ReadBootId()
+{
+    const auto text = platform::ReadWholeFile(platform::NativeString("/proc/sys/kernel/random/boot_id"), 64);
+    return text ? std::string(Trim(*text)) : std::string();
+}
+
+} // namespace
+
+TClockStep StoreClock::Start(const std::string& storageFolder)
+{
+    m_markPath = JoinPath(storageFolder, kMarkName);
+    const int64_t tick = platform::TickMs();
+    const int64_t wall = platform::WallTimeMs();
+    m_seenOffsetMs = wall - tick;
+    m_pendingShiftMs = 0;
+    m_pendingSince.reset();
+    m_lastStepTick.reset();
+    m_countedAhead = false;
+
+    int64_t step = 0;
+    if (const std::optional<TMark> mark = ReadMark(); mark && !mark->boot.empty() && mark->boot == ReadBootId())
+    {
+        const int64_t expected = mark->wallMs - mark->tickMs;
+        if (std::abs(m_seenOffsetMs - expected) > kStepMs)
+        {
+            step = m_seenOffsetMs - expected;
+            NoteStep(step, tick + expected, wall, true);
+        }
+    }
+    else if (mark && wall < mark->wallMs - kStepMs)
+    {
+        step = wall - mark->wallMs;
+        NoteStep(step, mark->wallMs, wall, true);
+    }
+    else if (mark && wall > mark->wallMs + kStepMs)
+    {
+        // The machine may have been off all that time, or its clock may be wrong: until the clock has kept it for a while, the
+        // recordings age as if it were wrong.
+        step = m_pendingShiftMs = wall - mark->wallMs;
+        m_pendingSince = tick;
+        const std::string seen = FormatWall(mark->wallMs);
+        const std::string now = FormatWall(wall);
+        QV_INFO("storage", "the clock is %s ahead of what the store saw last at %s, after a restart of the machine : %s",
+                DescribeStep(m_pendingShiftMs).c_str(), seen.c_str(), now.c_str());
+    }
+    SaveMark();
+    return {step, std::nullopt};
+}
+
+TClockStep StoreClock::Check()
 {
     const int64_t tick = platform::TickMs();
     const int64_t offset = platform::WallTimeMs() - tick;
+    TClockStep step;
     if (std::abs(offset - m_seenOffsetMs) > kStepMs)
     {
-        Say(offset - m_seenOffsetMs, tick + m_seenOffsetMs, tick + offset);
-        m_lastStepTick = tick;
-        m_pendingSince = tick;
+        step = {offset - m_seenOffsetMs, offset};
+        NoteStep(step.ms, tick + m_seenOffsetMs, tick + offset, false);
+        m_pendingSince.reset(); // the files have taken this step as well as the one that waited
+        m_pendingShiftMs = 0;
     }
     m_seenOffsetMs = offset;
 
-    // A drift, or a step back, counts at once; a step forward once the clock has kept it.
-    if (offset <= m_trustedOffsetMs + kStepMs || (m_pendingSince && tick - *m_pendingSince >= kTrustForwardAfterMs))
+    if (m_pendingSince && tick - *m_pendingSince >= kTrustForwardAfterMs)
     {
-        m_trustedOffsetMs = offset;
+        QV_INFO("storage", "the clock has kept its %s ahead for a quarter of an hour : that time passed",
+                DescribeStep(m_pendingShiftMs).c_str());
+        // Only the files of earlier runs took it on; a step meanwhile would have ended the wait.
+        step = {-std::exchange(m_pendingShiftMs, 0), std::nullopt};
         m_pendingSince.reset();
+        m_lastStepTick = tick;
+        m_countedAhead = true;
     }
+    return step;
+}
+
+void StoreClock::SaveMark() const
+{
+    if (m_markPath.empty())
+        return;
+    const std::string mark = "boot=" + ReadBootId() + "\ntick=" + std::to_string(platform::TickMs()) +
+                             "\nwall=" + std::to_string(platform::WallTimeMs()) + "\n";
+    if (!platform::WriteFileAtomically(ToNative(m_markPath), mark))
+        QV_DEBUG("storage", "'%s' cannot be written : %d", m_markPath.c_str(), platform::LastError());
+}
+
+std::optional<StoreClock::TMark> StoreClock::ReadMark() const
+{
+    const auto text = platform::ReadWholeFile(ToNative(m_markPath), kMarkMaxSize);
+    if (!text)
+        return std::nullopt;
+    TMark mark;
+    int fields = 0;
+    for (const std::string& line : SplitString(*text, "\r\n"))
+    {
+        const size_t equal = line.find('=');
+        const std::string_view key = std::string_view(line).substr(0, equal);
+        const std::string_view value = equal == std::string::npos ? std::string_view() : std::string_view(line).substr(equal + 1);
+        if (key == "boot")
+            mark.boot = value;
+        else if (key == "tick")
+            mark.tickMs = ParseInt64(value);
+        else if (key == "wall")
+            mark.wallMs = ParseInt64(value);
+        else
+            continue;
+        ++fields;
+    }
+    return fields == 3 && mark.wallMs > 0 ? std::optional(mark) : std::nullopt;
 }
 
 uint64_t StoreClock::GetTrustedNow() const
 {
-    const int64_t wall = platform::WallTimeMs();
-    return UnixMsToFileTime(std::min(wall, platform::TickMs() + m_trustedOffsetMs));
+    return UnixMsToFileTime(platform::WallTimeMs());
 }
 
 bool StoreClock::HasSteppedLately() const
@@ -87,15 +175,27 @@ bool StoreClock::HasSteppedLately() const
     return m_lastStepTick && platform::TickMs() - *m_lastStepTick < kLateAfterStepMs;
 }
 
-void StoreClock::Say(int64_t stepMs, int64_t fromMs, int64_t toMs)
+bool StoreClock::TakeCountedAhead()
+{
+    return std::exchange(m_countedAhead, false);
+}
+
+void StoreClock::NoteStep(int64_t stepMs, int64_t fromMs, int64_t toMs, bool atStart)
+{
+    Say(stepMs, fromMs, toMs, atStart);
+    m_lastStepTick = platform::TickMs();
+    SaveMark();
+}
+
+void StoreClock::Say(int64_t stepMs, int64_t fromMs, int64_t toMs, bool atStart)
 {
     const bool forward = stepMs > 0;
     const TStepUnit& unit = ChooseUnit(std::abs(stepMs));
     const int64_t amount = (std::abs(stepMs) + unit.ms / 2) / unit.ms; // the clocks are read a moment apart
     const std::string from = FormatWall(fromMs);
     const std::string to = FormatWall(toMs);
-    QV_WARNING("storage", "the clock went %s %" PRId64 " %s, from %s to %s", forward ? "forward" : "back", amount, unit.english,
-               from.c_str(), to.c_str());
+    QV_WARNING("storage", "the clock went %s %" PRId64 " %s%s, from %s to %s", forward ? "forward" : "back", amount, unit.english,
+               atStart ? " while the server was stopped" : "", from.c_str(), to.c_str());
     JournalEvent("STORAGE", "WARNING", {},
                  Translate(forward ? "L'horloge a avancé de" : "L'horloge a reculé de") + Format(" %" PRId64 " ", amount) +
                      Translate(unit.french) + Format(", %s -> %s", from.c_str(), to.c_str()));

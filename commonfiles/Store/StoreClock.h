@@ -1,28 +1,54 @@
-// The store manager's view of the wall clock, which a wrong setting may move by a year. It compares the wall clock with the
-// monotonic one: a step of more than a minute is said once, as a warning and a journal record. Age regulation counts from the
-// "now" that it gives, which a step back reaches at once and a step forward
-// only once the clock has kept it for a quarter of an hour, so that a clock that was wrong for a few minutes removes nothing.
+// The store manager's view of the wall clock, which a wrong setting may move by a year. Age regulation goes by the real time
+// that has passed since a recording was made, which the monotonic clock measures while the server runs, and across a restart of
+// the server as long as the machine has not restarted: the file ".clock" of the storage folder keeps what the clocks said last
+// (docs/formats/store.md). A wall clock that strays more than a minute from that has stepped, at a start as while running: the
+// step is said once, as a warning and a journal record with both dates, and the files written before it take it on
+// (CQVBubbleFilterStore::ShiftClock), so that they age by the real time since. After a restart of the machine that time is
+// unknown: a clock behind what the store saw last has stepped back, and one ahead of it counts as time that passed once the
+// clock has kept it for a quarter of an hour, so that a clock that was ahead for a few minutes removes nothing.
 //
-// The manager owns it; only its thread "CQVBubbleStoreManager::Manage" calls it, after Reset at the start.
+// The manager owns it; only its thread "CQVBubbleStoreManager::Manage" calls it, after Start, which the manager's Start calls.
 #pragma once
 
 #include <cstdint>
 #include <optional>
+#include <string>
+
+// A step that the files written before it did not see.
+struct TClockStep
+{
+    int64_t ms = 0;                    // 0 when there is none
+    std::optional<int64_t> toOffsetMs; // the wall clock minus the ticks after it; none: it concerns earlier runs only
+};
 
 class StoreClock
 {
 public:
-    void Reset();
-    void Check(); // once a second or more often
+    TClockStep Start(const std::string& storageFolder);
+    TClockStep Check(); // once a second or more often
 
-    uint64_t GetTrustedNow() const; // a FILETIME, never after the wall clock
+    void SaveMark() const; // what the store saw last, for the next start
+
+    uint64_t GetTrustedNow() const; // a FILETIME
     bool HasSteppedLately() const;  // within the hour after a step
+    bool TakeCountedAhead();        // a clock ahead after a restart of the machine now counts as time that passed
 
 private:
-    static void Say(int64_t stepMs, int64_t fromMs, int64_t toMs);
+    struct TMark
+    {
+        std::string boot;
+        int64_t tickMs = 0;
+        int64_t wallMs = 0;
+    };
 
+    std::optional<TMark> ReadMark() const;
+    void NoteStep(int64_t stepMs, int64_t fromMs, int64_t toMs, bool atStart);
+    static void Say(int64_t stepMs, int64_t fromMs, int64_t toMs, bool atStart);
+
+    std::string m_markPath;
     int64_t m_seenOffsetMs = 0;            // wall clock minus ticks, at the last check
-    int64_t m_trustedOffsetMs = 0;         // what age regulation counts with
-    std::optional<int64_t> m_pendingSince; // the tick of a step forward not trusted yet
+    int64_t m_pendingShiftMs = 0;          // a clock ahead after a restart of the machine, which the files took on for a while
+    std::optional<int64_t> m_pendingSince; // the tick since which it waits
     std::optional<int64_t> m_lastStepTick;
+    bool m_countedAhead = false;
 };

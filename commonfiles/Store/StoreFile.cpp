@@ -9,6 +9,7 @@
 #include "platform/File.h"
 #include "platform/FileSystem.h"
 
+#include <algorithm>
 #include <ranges>
 
 namespace
@@ -48,6 +49,13 @@ void TFileRecord::SetLast(const TRecordKey& key)
     lastBubble = key.guid;
 }
 
+uint64_t TFileRecord::GetShiftedEnd() const
+{
+    if (clockShift < 0)
+        return lastTime > static_cast<uint64_t>(-clockShift) ? lastTime - static_cast<uint64_t>(-clockShift) : 0;
+    return std::min(lastTime, UINT64_MAX - static_cast<uint64_t>(clockShift)) + static_cast<uint64_t>(clockShift);
+}
+
 StoreFile::StoreFile(uint32_t number, TKeyOffsets keys) : m_keys(keys)
 {
     m_record.number = number;
@@ -79,6 +87,11 @@ std::vector<TStoreFileInfo> StoreFile::ListFiles() const
     return files;
 }
 
+std::string StoreFile::GetBubblePath() const
+{
+    return GetPath(m_parts.back());
+}
+
 // The index goes first: a data file that a crash leaves behind is found again, an index alone never would be. So a part that
 // cannot be deleted keeps those after it. Once a delete failed, the next tries are quiet until one works.
 bool StoreFile::Delete()
@@ -101,14 +114,19 @@ bool StoreFile::Delete()
     return true;
 }
 
-// Tries every part, so that each can be asked what went wrong.
+// Tries every part, so that each can be asked what went wrong. A part that is missing is for the caller to say, once: an index
+// that is made anew, or a data file whose index alone is left.
 bool StoreFile::OpenParts(uint32_t flags)
 {
     bool opened = true;
     for (TPart& part : m_parts)
     {
         part.file = std::make_unique<CQVDataFile>();
-        opened &= part.file->Open(part.folder, GetName(part), flags);
+        if (part.file->Open(part.folder, GetName(part), flags | CQVFile::kQuiet))
+            continue;
+        opened = false;
+        if (const int error = part.file->GetLastError(); error != 0 && error != ENOENT)
+            QV_WARNING("storage", "create file '%s' failed : %d", GetPath(part).c_str(), error);
     }
     return opened;
 }

@@ -31,10 +31,14 @@ struct TFileRecord
     CQVGUID firstBubble;
     CQVGUID lastBubble;
     uint64_t size = 0;
+    // What the clock stepped by since the file was written, which age regulation adds to its times, so that a recording ages by
+    // the real time that has passed and not by a wrong date.
+    int64_t clockShift = 0;
 
     bool IsComplete() const { return firstTime != 0 && lastTime != 0 && !firstBubble.IsNull() && !lastBubble.IsNull(); }
     void SetFirst(const TRecordKey& key);
     void SetLast(const TRecordKey& key);
+    uint64_t GetShiftedEnd() const; // the last time with the clock's shift, within the range of times
 };
 
 // A file's place in its table: the files of earlier runs by GUID, which tells when each was made, then those of this run in the
@@ -70,7 +74,8 @@ public:
     CQVGUID GetFileGUID() const { return m_record.fileGUID; }
     bool Exists() const;
     std::vector<TStoreFileInfo> ListFiles() const;
-    bool Delete(); // false while a part is left; GetLastError then says why
+    std::string GetBubblePath() const; // of the file that holds the bubbles, whether it exists or not
+    bool Delete();                     // false while a part is left; GetLastError then says why
     bool HasFailedDelete() const { return m_deleteFailed; }
     // Refused while a file marked after it could be deleted: the disk does not refuse deletes, this file does.
     void NoteRefusedAlone() { m_refusedAlone = true; }

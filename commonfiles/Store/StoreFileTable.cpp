@@ -1,8 +1,10 @@
 #include "Store/StoreFileTable.h"
 
 #include "System/Log.h"
+#include "platform/Clock.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <ranges>
 
 StoreFileUse::StoreFileUse(StoreFilePtr file) : m_file(std::move(file))
@@ -31,6 +33,7 @@ void StoreFileTable::Clear()
     m_read.clear();
     m_removed.clear();
     m_earlierComplete = false;
+    m_earlierShift = 0;
 }
 
 void StoreFileTable::Insert(const StoreFilePtr& file, TFileRank rank, bool current)
@@ -56,6 +59,7 @@ void StoreFileTable::AddEarlierFiles(std::vector<StoreFilePtr> files)
         if (m_byGUID.contains(file->GetFileGUID()))
             continue;
         Insert(file, {TFileRank::kEarlierRun, file->GetFileGUID()}, false);
+        m_entries[file->rank].record.clockShift += m_earlierShift;
         Count(file->GetRecord());
     }
 }
@@ -72,7 +76,10 @@ void StoreFileTable::UpdateCurrent(const StoreFilePtr& file)
 void StoreFileTable::CloseCurrent(const StoreFilePtr& file)
 {
     const std::lock_guard lock(m_mutex);
-    m_entries[file->rank].current = false;
+    TEntry& entry = m_entries[file->rank];
+    entry.current = false;
+    entry.closedAtOffsetMs = platform::WallTimeMs() - platform::TickMs();
+    entry.closedInEpoch = m_epoch;
     Count(file->GetRecord());
     if (!file->IsUsed())
         file->Close();
@@ -268,8 +275,8 @@ std::optional<uint64_t> StoreFileTable::GetNewestEndUpTo(uint64_t now) const
     std::optional<uint64_t> newest;
     for (const auto& [rank, entry] : m_entries)
     {
-        if (!entry.current && entry.record.lastTime <= now)
-            newest = std::max(entry.record.lastTime, newest.value_or(0));
+        if (!entry.current && entry.record.GetShiftedEnd() <= now)
+            newest = std::max(entry.record.GetShiftedEnd(), newest.value_or(0));
     }
     return newest;
 }
@@ -282,7 +289,7 @@ std::vector<TFileRecord> StoreFileTable::MarkEndedBefore(uint64_t time)
     for (auto entry = m_entries.begin(); entry != m_entries.end();)
     {
         const TFileRecord& record = entry->second.record;
-        if (!IsRemovable(entry->second) || record.lastTime >= time)
+        if (!IsRemovable(entry->second) || record.GetShiftedEnd() >= time)
         {
             ++entry;
             continue;
@@ -295,8 +302,27 @@ std::vector<TFileRecord> StoreFileTable::MarkEndedBefore(uint64_t time)
     }
     if (!marked.empty())
         Recount();
-    std::ranges::sort(marked, {}, &TFileRecord::lastTime);
+    std::ranges::sort(marked, {}, &TFileRecord::GetShiftedEnd);
     return marked;
+}
+
+// A file that closed after the step, which the step's check finds a moment later, is dated by the new clock already.
+void StoreFileTable::ShiftClock(int64_t shift, std::optional<int64_t> toOffsetMs)
+{
+    constexpr int64_t kSameOffsetMs = 60'000;
+    const std::lock_guard lock(m_mutex);
+    for (auto& [rank, entry] : m_entries)
+    {
+        const bool before =
+            rank.IsEarlier() ||
+            (toOffsetMs && (entry.closedInEpoch < m_epoch || std::abs(entry.closedAtOffsetMs - *toOffsetMs) > kSameOffsetMs));
+        if (!entry.current && before)
+            entry.record.clockShift += shift;
+    }
+    if (!m_earlierComplete)
+        m_earlierShift += shift;
+    if (toOffsetMs)
+        ++m_epoch;
 }
 
 void StoreFileTable::Recount()

@@ -76,9 +76,13 @@ public:
     uint64_t GetRemovedSize() const;                          // of those that wait to be deleted, and may go
     void Forget(const std::vector<StoreFilePtr>& files);      // they leave the table without being deleted
 
-    // By the files' times, in whatever place they have here.
+    // By the files' times with their clock's shift, in whatever place they have here.
     std::optional<uint64_t> GetNewestEndUpTo(uint64_t now) const;
     std::vector<TFileRecord> MarkEndedBefore(uint64_t time); // oldest end first
+
+    // A step of the clock, which the files of earlier runs and those still to come did not see, and, when the step is one of
+    // this run's that brought the wall clock to `toOffsetMs` from the ticks, those of this run that were closed before it.
+    void ShiftClock(int64_t shift, std::optional<int64_t> toOffsetMs);
 
     void CloseIdleFiles();
 
@@ -88,6 +92,8 @@ private:
         StoreFilePtr file;
         TFileRecord record;
         bool current = false;
+        int64_t closedAtOffsetMs = 0; // the wall clock minus the ticks as it closed
+        uint32_t closedInEpoch = 0;   // how many steps of this run had been found then
     };
 
     template <class Key>
@@ -107,4 +113,6 @@ private:
     std::unordered_set<StoreFilePtr> m_read; // those that readers may have left open
     std::vector<StoreFilePtr> m_removed;
     std::atomic<bool> m_earlierComplete{false};
+    int64_t m_earlierShift = 0; // what the earlier files still to come take on
+    uint32_t m_epoch = 0;       // the steps of this run found so far
 };

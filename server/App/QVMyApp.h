@@ -164,6 +164,7 @@ public:
 
 private:
     void Journal(const std::string& text, std::string_view subCategory = {});
+    std::string AdviseOnRecovery(); // empty unless the defaults that a configuration left stop the server
 
     void SelectLanguage();
     void LoadOwnConfig();

@@ -4,6 +4,7 @@
 #include "System/IO/Files.h"
 #include "System/Log.h"
 #include "System/Text/Format.h"
+#include "System/Text/PathText.h"
 #include "platform/Socket.h"
 
 #include <cerrno>
@@ -60,7 +61,7 @@ TServerStart CQVMyApp::StartServer(const TServerProgress& progress)
         return ports;
     const std::optional<std::vector<TUnwritableFolder>> unwritable = CheckStorage();
     if (!unwritable)
-        return {ServerError::Storage};
+        return {.error = ServerError::Storage, .advice = AdviseOnRecovery()};
 
     m_running = true;
     Journal(Translate("Démarrage du serveur"));
@@ -87,6 +88,25 @@ TServerStart CQVMyApp::CheckPorts() const
             return result;
     }
     return {};
+}
+
+// The defaults that a configuration which could not be used leaves have no storage folder, so the start must say where the
+// configuration went and what to do, wherever it is read: the window or standard error, and the journal.
+std::string CQVMyApp::AdviseOnRecovery()
+{
+    if (!IsConfigRecovered() || !m_settings.storagePath.empty())
+        return {};
+    // The journal's comments are short: the name of the file there, its path where there is room.
+    const std::string keptAs = Translate("Configuration illisible gardée sous");
+    const std::string what = Translate("Importez une configuration ou donnez le dossier d'archivage (path=)");
+    QV_ERROR("system",
+             "the server cannot start with the defaults that the configuration '%s' left : import a configuration, "
+             "or set the storage folder with path=",
+             m_recovery.refused.c_str());
+    Journal(keptAs + " " + GetFileNamePart(m_recovery.refused));
+    Journal(what);
+    const std::string advice = keptAs + " '" + m_recovery.refused + "'.\n" + what;
+    return advice;
 }
 
 // A folder that is not set, or is no folder, is a setting to mend. One that exists and takes no file is a disk that is full,

@@ -124,9 +124,13 @@ void CQVMyApp::LoadOwnConfig()
         m_recovery = {now, keptAs};
         return;
     }
+    // Set aside at once, under a name that the start can give, and never saved over.
+    const std::string refused = FileExists(path) ? path : path + ".old";
+    const std::string refusedAs = refused + ".rejected-" + now;
+    const bool aside = FileExists(refused) && MoveFileTo(refused, refusedAs);
     m_modules->tree.MarkRejected();
-    m_recovery = {now, path};
-    QV_ERROR("system", "the configuration '%s' cannot be used; the defaults apply", path.c_str());
+    m_recovery = {now, aside ? refusedAs : refused};
+    QV_ERROR("system", "the configuration '%s' cannot be used; the defaults apply", m_recovery.refused.c_str());
     Journal(Translate("Configuration illisible, les valeurs par défaut sont utilisées"));
 }
 

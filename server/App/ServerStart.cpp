@@ -40,5 +40,7 @@ std::string TServerStart::GetMessage() const
     std::string message = DescribeError(error);
     if (lacksPrivilege)
         message += "\n" + Translate("Ce port est libre, mais le programme n'a pas le droit de l'ouvrir (CAP_NET_BIND_SERVICE).");
+    if (!advice.empty())
+        message += "\n" + advice;
     return message;
 }

@@ -21,6 +21,7 @@ struct TServerStart
 {
     ServerError error = ServerError::None;
     bool lacksPrivilege = false; // the port is free, but below 1024 and closed to this user
+    std::string advice;          // translated: why the settings are what they are, and what to do
 
     bool Succeeded() const { return error == ServerError::None; }
     std::string GetMessage() const; // translated; empty for a success

@@ -357,6 +357,27 @@ def test_a_clock_a_year_ahead_for_a_while_costs_no_recording_and_is_said(server,
     assert sorted(comment[:22] for comment in server.journal("STORAGE")) == ["The clock went back by", "The clock went forward"]
 
 
+def test_a_clock_found_a_year_ahead_at_a_start_is_said_once_and_costs_no_recording(server, camera, tmp_path):
+    """Recorded at the right time, stopped, and started with the clock a year ahead while the machine ran on: the start finds
+    the step, says it once with both dates, and every frame stays through the regulation pass."""
+    year = 365 * 86400
+    server.configure(camera, continuous=True)
+    set_offset = fake_wall_clock(server, tmp_path)
+    (stream,) = server.start().guids()
+    before = server.wait_for_recording(stream, 2 * FPS)
+    server.stop()
+    set_offset(year)
+    passes = lambda: server.log().count("free disk space regulation check")  # noqa: E731
+    seen = passes()
+    server.start()
+    wait_until(lambda: passes() > seen, "a regulation pass")
+    assert server.log().count("the clock went forward 365 days while the server was stopped") == 1
+    kept = {bubble.time for bubble in server.recorded(stream)}
+    assert all(bubble.time in kept for bubble in before)
+    (said,) = server.journal("STORAGE")
+    assert said.startswith("The clock went forward") and " -> " in said, said
+
+
 def test_a_burst_after_a_hold_up_is_recorded_whole(server, cameras, camera):
     relays = [relay_to(camera, cameras) for _ in range(4)]
     server.configure(*relays, continuous=True)

@@ -1,6 +1,7 @@
 """How `tovuserver` starts, refuses to, stops, crashes and comes back."""
 
 import os
+import re
 import shutil
 import signal
 import subprocess
@@ -155,6 +156,30 @@ def test_a_damaged_configuration_costs_no_recording(server, cameras, has_previou
         assert server.recorded(guid)[: len(recording)] == recording
         assert server.recorded(lacking) == recording
         assert f"keep recordings at '{server.storage / 'video' / lacking}'" in server.log()
+
+
+def test_a_start_that_a_damaged_configuration_leaves_without_storage_says_what_to_do(server):
+    """With no previous file, the defaults apply, which have no storage folder: each start says on standard error and in the
+    journal where the damaged file is kept and what to do, and exits with code 1."""
+    if subprocess.run(["unshare", "-rn", "true"]).returncode != 0:
+        pytest.skip("network namespaces are not allowed here")
+    server.configure()
+    server.start()
+    server.stop()
+    config = server.data_dir / "config.tvx"
+    damaged = config.read_bytes()[:100]
+    config.write_bytes(damaged)
+    (server.data_dir / "config.tvx.old").unlink()
+    for _ in range(2):  # the start that finds the damage, and the one after the defaults were saved
+        result = subprocess.run(
+            ["unshare", "-rn", server.program, "start"], env=server.environment, capture_output=True, timeout=PATIENCE
+        )
+        said = result.stderr.decode("cp1252")
+        assert result.returncode == 1, said
+        kept = re.search(r"'([^']*config\.tvx\.rejected-[^']*)'", said)
+        assert kept and Path(kept[1]).read_bytes() == damaged and "path=" in said, said
+        journal = server.journal("APPLICATION")
+        assert any(comment.endswith(Path(kept[1]).name) for comment in journal) and any("path=" in c for c in journal), journal
 
 
 def test_a_folder_name_is_no_option_and_uninstall_keeps_the_recordings(server):

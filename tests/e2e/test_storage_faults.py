@@ -437,3 +437,35 @@ def test_a_search_by_time_finds_the_nearest_frame_after_clock_steps(server, came
             assert earlier.time == max(bubble.time for bubble in recorded if bubble.time < sought)
     finally:
         client.close()
+
+
+def stalled_disk(server, tmp_path):
+    """From the next start the server's writes to its cameras' recordings wait while the answered flag file exists, as for a disk
+    that the kernel holds; `flag.held` appears once one waits. Skips the test under a sanitizer, which replaces the same functions."""
+    if any(name in subprocess.check_output(["ldd", server.program]) for name in (b"libasan", b"libtsan")):
+        pytest.skip("the sanitizers replace the same functions")
+    library = tmp_path / "stalled_disk.so"
+    subprocess.run(["cc", "-shared", "-fPIC", "-O1", "-o", library, PEERS_DIR / "stalled_disk.c", "-ldl"], check=True)
+    flag = tmp_path / "stall"
+    server.environment.update(LD_PRELOAD=str(library), STALL_DIR=str(server.storage.resolve() / "video"), STALL_FLAG=str(flag))
+    return flag
+
+
+def test_a_stop_while_the_disk_stalls_says_so_and_loses_nothing_that_was_written(server, camera, tmp_path):
+    """SIGTERM while a write waits for the disk: the stop says within a second or two that it is forced, waits for the write, and
+    ends once the disk lets it go; the next start reads every frame that was recorded before the stall."""
+    server.configure(camera, continuous=True)
+    flag = stalled_disk(server, tmp_path)
+    (stream,) = server.start().guids()
+    before = server.wait_for_recording(stream, 2 * FPS)
+    flag.write_text("")
+    wait_until(lambda: Path(f"{flag}.held").exists(), "a write held by the disk")
+    server.process.terminate()
+    wait_until(lambda: "which waits for its disk" in server.log(), "the forced stop said")
+    assert server.process.poll() is None
+    flag.unlink()
+    assert server.process.wait(60) == 0
+    server.process = None
+    server.start()
+    kept = {bubble.time for bubble in server.recorded(stream)}
+    assert all(bubble.time in kept for bubble in before)

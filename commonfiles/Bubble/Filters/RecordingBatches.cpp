@@ -1,12 +1,22 @@
 #include "Bubble/Filters/RecordingBatches.h"
 
 #include "Bubble/Filters/QVBubbleFilterSwitch.h"
+#include "System/Log.h"
+#include "System/Text/Format.h"
+#include "System/Thread/Deadlock.h"
 #include "System/Thread/QVThread.h"
 #include "platform/Poll.h"
 
 #include <algorithm>
 #include <condition_variable>
 #include <vector>
+
+namespace
+{
+
+constexpr uint32_t kLeaveMs = 1000; // as long as most threads' stops allow
+
+} // namespace
 
 struct RecordingBatches::Group
 {
@@ -119,7 +129,23 @@ void RecordingBatches::Leave(CQVBubbleFilterSwitch& filter)
         return;
     {
         auto members = group->members.Lock();
-        group->stepped.wait(members, [&] { return members->stepping != &filter; });
+        const auto stepped = [&] { return members->stepping != &filter; };
+        if (!group->stepped.wait_for(members, std::chrono::milliseconds(kLeaveMs), stepped))
+        {
+            // A step that writes to a disk that stalls in the kernel holds the stop up: said as a thread that overruns its stop
+            // is, and waited for, so that the write ends whole; one that never ends is a deadlock, and the next start mends the
+            // file as after a kill.
+            const std::string line =
+                Format("terminate(%u) forced recording on '%s', which waits for its disk", kLeaveMs, group->volume.c_str());
+            QV_ERROR("system", "%s", line.c_str());
+            if (!WaitUnlessDeadlocked(group->stepped, members, stepped))
+            {
+                members.unlock();
+                ReportDeadlock(line);
+                members.lock();
+                group->stepped.wait(members, stepped);
+            }
+        }
     }
     if (!retires)
         return;

@@ -8,9 +8,9 @@
 #include <mutex>
 #include <string_view>
 
-// False when `done` still does not hold after two minutes of the platform clock.
-template <class Predicate>
-[[nodiscard]] bool WaitUnlessDeadlocked(std::condition_variable& changed, std::unique_lock<std::mutex>& lock, Predicate done)
+// False when `done` still does not hold after two minutes of the platform clock. Any condition variable and its lock.
+template <class Changed, class Lock, class Predicate>
+[[nodiscard]] bool WaitUnlessDeadlocked(Changed& changed, Lock& lock, Predicate done)
 {
     constexpr uint32_t kDeadlockMs = 120'000;
     if (done())

@@ -73,6 +73,7 @@ std::string DescribeState(const RT_EXPORT_STATE& job)
     {
     case ExportStatus::Running: return std::to_string(job.progress) + " %";
     case ExportStatus::Finished: return Translate("Terminée");
+    case ExportStatus::NothingRecorded: return Translate("Rien d'enregistré sur la période");
     default:
         return ReplaceAll(Translate("Erreur d'écriture (__CODE__) !"), "__CODE__",
                           std::to_string(static_cast<uint32_t>(job.status)));

@@ -296,6 +296,29 @@ TEST_F(ExportTest, RightsAndDownloadsProtectAnExport)
     EXPECT_EQ(FindBelow(place, ""), std::vector{other.path});
 }
 
+// A span with nothing recorded in it, before, between or after the recordings, ends with a status that tells the client so.
+TEST_F(ExportTest, AVideoExportOfASpanWithNothingRecordedSaysSo)
+{
+    const auto bubbles = MakeSeries({.count = 10});
+    Record(kCamera, bubbles);
+    const auto later = MakeSeries({.count = 10, .start = bubbles.back().GetTime() + 60 * kFileTimePerSecond});
+    Record(kCamera, later);
+    const uint64_t second = kFileTimePerSecond;
+    const std::tuple<uint64_t, uint64_t, ExportStatus> cases[] = {
+        {kClipStart - 10 * second, kClipStart - 5 * second, ExportStatus::NothingRecorded},
+        {bubbles.back().GetTime() + 10 * second, later.front().GetTime() - 10 * second, ExportStatus::NothingRecorded},
+        {later.back().GetTime() + second, later.back().GetTime() + 5 * second, ExportStatus::NothingRecorded},
+        {bubbles[3].GetTime(), bubbles[4].GetTime(), ExportStatus::Finished},
+    };
+    for (const auto& [begin, end, status] : cases)
+    {
+        const RT_EXPORT_STATE state = Await(exports.StartVideoExport(place, "span", begin, end, camera));
+        EXPECT_EQ(state.status, status) << begin - kClipStart << " " << end - kClipStart;
+        EXPECT_EQ(state.progress, 100);
+        EXPECT_TRUE(fs::exists(state.path + "description.xml"));
+    }
+}
+
 TEST_F(ExportTest, FailuresAndInterruptionsAreNeverCalledFinished)
 {
     Record(kCamera, MakeSeries({.count = 20'000, .payloadSize = 1})); // its copy takes more than six seconds

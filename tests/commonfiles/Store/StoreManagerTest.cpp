@@ -1,6 +1,7 @@
 #include "Store/QVBubbleStoreManager.h"
 #include "Store/StoreCatalogue.h"
 #include "System/Config/QVTVX.h"
+#include "System/Text/DateText.h"
 #include "System/Text/Format.h"
 #include "platform/Disks.h"
 #include "support/App/TestApp.h"
@@ -146,6 +147,7 @@ TEST_F(StoreManagerTest, TheLockKeepsASecondServerOutAndTellsOfACrash)
 
 TEST_F(StoreManagerTest, CleanUpDeletesOnlyOurOrphans)
 {
+    const TestApp app;
     const std::array kept{"log/apache", "video/1-2x", "video/-", "export/3-4", "other/3-4", "../outside/5-6", "video/7-1/mine"};
     const std::array orphans{"video/3-4", "analysis_md/3-4"};
     for (const char* name : kept)
@@ -164,6 +166,35 @@ TEST_F(StoreManagerTest, CleanUpDeletesOnlyOurOrphans)
     for (const char* name : kept)
         EXPECT_TRUE(fs::exists(storage + "/" + name)) << name;
     EXPECT_TRUE(fs::is_symlink(storage + "/video/8-9"));
+    // Each deletion is a journal record that names the folder.
+    const auto journal = app.GetJournal();
+    ASSERT_EQ(journal.size(), orphans.size());
+    for (const TestApp::JournalRecord& record : journal)
+        EXPECT_NE(record.comment.find("flux absent de la configuration"), std::string::npos) << record.comment;
+}
+
+// A folder that the cleaning deletes names in the journal what its catalogue says that it held.
+TEST_F(StoreManagerTest, TheJournalNamesTheSpanOfADeletedStream)
+{
+    const TestApp app;
+    {
+        CQVBubbleStoreManager former;
+        former.SetPaths(storage, "");
+        former.SetFreeSpaceMin(0);
+        const StorePtr gone = former.AddDataStore(MakeInput(kMotion), storage, "video");
+        ASSERT_TRUE(former.Start());
+        ASSERT_TRUE(WaitUntil([&] { return former.GetBuildProgress() == 100; }));
+        Fill(*gone, 2, 100);
+        former.Stop();
+    }
+    AddCamera();
+    Start();
+    ASSERT_TRUE(WaitUntil([&] { return !fs::exists(storage + "/video/" + kMotion.ToString()); }));
+    manager.Stop();
+    const auto journal = app.GetJournal();
+    ASSERT_EQ(journal.size(), 1U);
+    const std::string from = FormatDateTime(GetCurrentFileTime() - MinutesToFileTime(40), kDateSlashedMinutes, kInLocalTime);
+    EXPECT_NE(journal.front().comment.find("(" + from + " - "), std::string::npos) << journal.front().comment;
 }
 
 TEST_F(StoreManagerTest, ANewWiringNeitherLosesNorRepeatsABubble)
@@ -217,8 +248,8 @@ TEST_F(StoreManagerTest, RetentionCountsBackFromTheNewestRecording)
     EXPECT_EQ(FindBelow(storage, "DAT_").size(), 8U);
 }
 
-// A run whose clock was a year ahead leaves a file dated then. The runs after it, with the right clock, neither count back from
-// that file nor remove it, and go on removing what the retention no longer covers.
+// A run whose clock was a year ahead leaves a file dated then. The start after it, with the right clock, finds the clock a year
+// back: that file ages by the real time since it was written, and the files before it too.
 TEST_F(StoreManagerTest, ARunWithTheClockAheadCostsNoRecording)
 {
     const StorePtr store = AddCamera();
@@ -242,13 +273,14 @@ TEST_F(StoreManagerTest, ARunWithTheClockAheadCostsNoRecording)
         manager.Stop();
         ASSERT_EQ(CountFiles(*store), 4U);
     }
+    EXPECT_EQ(log.Count("while the server was stopped"), 2U);
 
     clock.Advance(90min);
     Start();
     Fill(*store, 1, 100);
-    ASSERT_TRUE(Eventually([&] { return CountFiles(*store) == 2; }));
+    ASSERT_TRUE(Eventually([&] { return CountFiles(*store) == 1; }));
     manager.Stop();
-    EXPECT_TRUE(HoldsAhead(*store));
+    EXPECT_FALSE(HoldsAhead(*store));
 }
 
 // The same for a minute of a clock a year ahead while the server runs, with a file that ends in that year, and for the step
@@ -275,21 +307,21 @@ TEST_F(StoreManagerTest, AMinuteOfAClockAheadWhileRunningCostsNoRecording)
 
     clock.Advance(90min);
     Fill(*store, 1, 100);
-    ASSERT_TRUE(Eventually([&] { return CountFiles(*store) == 2; }));
+    ASSERT_TRUE(Eventually([&] { return CountFiles(*store) == 1; }));
     manager.Stop();
-    EXPECT_TRUE(HoldsAhead(*store));
 }
 
-// A clock that goes a year forward and stays there is believed after a quarter of an hour; what that removes is named, once a
-// pass, at warning level, and each step is one warning and one journal record.
-TEST_F(StoreManagerTest, AStepOfTheClockIsSaidAndSoIsWhatItCosts)
+// A clock that goes a year forward and stays there costs nothing: past the quarter of an hour, each file still ages by the real
+// time since it was written, counted back from the newest; the step is one warning and one journal record, and so is the step
+// back.
+TEST_F(StoreManagerTest, AStepOfTheClockIsSaidAndCostsNothing)
 {
     const TestApp app;
     const StorePtr store = AddCamera();
     store->SetRetention(60);
     const LogCapture log;
     Start();
-    Fill(*store, 3, 100);
+    Fill(*store, 3, 100); // ending 50, 30 and 10 minutes ago
     RunPasses(log, 1);
 
     const int64_t rightMs = platform::WallTimeMs();
@@ -298,17 +330,21 @@ TEST_F(StoreManagerTest, AStepOfTheClockIsSaidAndSoIsWhatItCosts)
     Fill(*store, 1, 100);
     RunPasses(log, 2);
     EXPECT_EQ(CountFiles(*store), 4U);
-    EXPECT_FALSE(log.Contains("after a clock step"));
 
     clock.Advance(16min);
-    ASSERT_TRUE(Eventually([&] { return CountFiles(*store) == 1; }));
-    RunPasses(log, 2);
+    RunPasses(log, 3);
+    EXPECT_EQ(CountFiles(*store), 4U);
+    clock.Advance(30min);
+    Fill(*store, 1, 100); // the two oldest now end more than an hour before the newest
+    ASSERT_TRUE(Eventually([&] { return CountFiles(*store) == 3; }));
     EXPECT_EQ(log.Count("time regulation after a clock step : "), 1U);
-    EXPECT_TRUE(log.Contains("loses 3 files recorded from"));
+    EXPECT_TRUE(log.Contains("loses 2 files recorded from"));
 
     clock.SetWallTimeMs(platform::WallTimeMs() - kYearMs);
     ASSERT_TRUE(Eventually([&] { return log.Contains("the clock went back 365 days"); }));
+    RunPasses(log, 2);
     manager.Stop();
+    EXPECT_EQ(CountFiles(*store), 3U);
     EXPECT_EQ(log.Count("the clock went"), 2U);
     const auto journal = app.GetJournal();
     ASSERT_EQ(journal.size(), 2U);
@@ -316,7 +352,81 @@ TEST_F(StoreManagerTest, AStepOfTheClockIsSaidAndSoIsWhatItCosts)
     {
         EXPECT_EQ(record.category, "STORAGE");
         EXPECT_NE(record.comment.find(" 365 "), std::string::npos) << record.comment;
+        EXPECT_NE(record.comment.find(" -> "), std::string::npos) << record.comment;
     }
+}
+
+// A start finds the clock wrong against what the store saw last, a year ahead or behind, and treats it as a step of the running
+// server: said once with both dates, and nothing recorded within the retention by the real time is lost, also once the files
+// dated by the wrong clock close, and after the clock is set right again.
+TEST_F(StoreManagerTest, AClockFoundWrongAtAStartCostsNothing)
+{
+    for (const int64_t stepMs : {kYearMs, -kYearMs})
+    {
+        SCOPED_TRACE(stepMs);
+        const TestApp app;
+        const StorePtr store = AddCamera();
+        store->SetRetention(24 * 60);
+        const LogCapture log;
+        Start();
+        Fill(*store, 3, 100);
+        manager.Stop();
+
+        clock.SetWallTimeMs(platform::WallTimeMs() + stepMs);
+        Start();
+        EXPECT_EQ(log.Count("while the server was stopped"), 1U);
+        Fill(*store, 2, 100); // closed files dated by the wrong clock
+        clock.Advance(20min);
+        RunPasses(log, 2);
+        EXPECT_EQ(CountFiles(*store), 5U);
+        manager.Stop();
+
+        clock.SetWallTimeMs(platform::WallTimeMs() - stepMs);
+        Start();
+        Fill(*store, 1, 100);
+        clock.Advance(60min);
+        RunPasses(log, 2);
+        manager.Stop();
+        EXPECT_EQ(CountFiles(*store), 6U);
+        EXPECT_EQ(log.Count("while the server was stopped"), 2U);
+        const auto journal = app.GetJournal();
+        ASSERT_EQ(journal.size(), 2U);
+        EXPECT_NE(journal.front().comment.find(stepMs > 0 ? "avancé" : "reculé"), std::string::npos) << journal.front().comment;
+
+        manager.RemoveAllStores();
+        fs::remove_all(storage);
+        fs::create_directories(storage);
+    }
+}
+
+// After a restart of the machine the time that passed is unknown: a clock ahead of what the store saw last counts as time that
+// passed once it has kept it for a quarter of an hour, and what that removes is journaled.
+TEST_F(StoreManagerTest, AMachineOffLongerThanTheRetentionAgesOut)
+{
+    const TestApp app;
+    const StorePtr store = AddCamera();
+    store->SetRetention(60);
+    const LogCapture log;
+    Start();
+    Fill(*store, 3, 100);
+    manager.Stop();
+
+    const int64_t seenMs = platform::WallTimeMs();
+    WriteFile(storage + "/.clock", Format("boot=another\ntick=1\nwall=%lld\n", static_cast<long long>(seenMs)));
+    clock.SetWallTimeMs(seenMs + 3 * 24 * 3600 * 1000LL);
+    Start();
+    Fill(*store, 1, 100);
+    RunPasses(log, 2);
+    EXPECT_EQ(CountFiles(*store), 4U);
+    EXPECT_FALSE(log.Contains("the clock went"));
+
+    clock.Advance(16min);
+    ASSERT_TRUE(Eventually([&] { return CountFiles(*store) == 1; }));
+    manager.Stop();
+    const auto journal = app.GetJournal();
+    ASSERT_EQ(journal.size(), 1U);
+    EXPECT_EQ(journal.front().category, "STORAGE");
+    EXPECT_NE(journal.front().comment.find("l'horloge"), std::string::npos) << journal.front().comment;
 }
 
 TEST_F(StoreManagerTest, AShortDiskLosesItsOldestFilesAndNoMore)

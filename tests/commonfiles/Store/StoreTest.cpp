@@ -641,6 +641,11 @@ TEST_F(DataStoreTest, WhatTheCatalogueAnIndexOrAHeadGetsWrongIsReadAgainFromTheD
                 const std::string mended =
                     Format("damaged bytes from %zu to %zu of '%s' : its head is written anew", from, to, data.c_str());
                 EXPECT_TRUE(from == to || log.Contains(mended)) << log.Text();
+                if (std::string_view(name) == "index deleted")
+                {
+                    EXPECT_EQ(log.Count("index '" + index + "' is missing : it is made anew from its data"), 1U) << log.Text();
+                    EXPECT_FALSE(log.Contains("failed : 2")) << log.Text();
+                }
             }
             EXPECT_TRUE(ReadFile(data) == intact);
             const LogCapture log(LogLevel::Warning);
@@ -648,6 +653,40 @@ TEST_F(DataStoreTest, WhatTheCatalogueAnIndexOrAHeadGetsWrongIsReadAgainFromTheD
             EXPECT_EQ(BytesOf(ReadStore(*store)), BytesOf(bubbles));
             EXPECT_EQ(log.Text(), "");
         }
+    }
+}
+
+// Whatever stands in the place of the catalogue's draft is set aside, once, and the catalogue is written as always.
+TEST_F(DataStoreTest, AnEntryInTheWayOfTheCatalogueIsSetAside)
+{
+    const fs::path indexFolder = fs::path(folder.Path()) / "index";
+    const std::array<std::function<void(const fs::path&)>, 2> entries{
+        [](const fs::path& draft) { fs::create_directories(draft / "inside"); },
+        [&](const fs::path& draft) { fs::create_symlink(folder.Path("elsewhere"), draft); },
+    };
+    for (const auto& makeEntry : entries)
+    {
+        fs::remove_all(folder.Path());
+        Open();
+        fs::remove(indexFolder / ".db.tmp");
+        makeEntry(indexFolder / ".db.tmp");
+        {
+            const LogCapture log(LogLevel::Warning);
+            Record(bubbles);
+            Record(bubbles);
+            EXPECT_EQ(log.Count("is in the way of the catalogue : kept as '"), 1U) << log.Text();
+            EXPECT_FALSE(log.Contains("could not write its catalogue")) << log.Text();
+        }
+        size_t aside = 0;
+        for (const auto& entry : fs::directory_iterator(indexFolder))
+            aside += entry.path().filename().string().starts_with(".db.tmp.rejected-") ? 1 : 0;
+        EXPECT_EQ(aside, 1U);
+        EXPECT_TRUE(fs::is_regular_file(indexFolder / ".db.tmp"));
+        EXPECT_FALSE(fs::exists(folder.Path("elsewhere")));
+        const LogCapture log;
+        Open();
+        EXPECT_FALSE(log.Contains("building database")) << log.Text();
+        EXPECT_EQ(BytesOf(ReadStore(*store)).size(), 2 * bubbles.size());
     }
 }
 

@@ -190,3 +190,27 @@ TEST_F(Configuration, ARecoveredConfigurationStaysRecoveredUntilAnOperatorAccept
         }
     }
 }
+
+// With both files damaged, the defaults have no storage folder: the start says where the damaged file went and what to do, and
+// that file is there, whole.
+TEST_F(Configuration, AStartThatTheDefaultsOfADamagedConfigurationStopSaysWhatToDo)
+{
+    SaveAndRelaunch();
+    m_app->Stop();
+    const std::string path = JoinPath(m_app->GetDataDirectory(), CQVMyApp::kConfigFileName);
+    test::WriteFile(path, "damaged");
+    test::WriteFile(path + ".old", "damaged too");
+    Launch();
+    ASSERT_TRUE(m_app->IsConfigRecovered());
+    for (int start = 0; start < 2; ++start)
+    {
+        const TServerStart result = m_app->StartServer();
+        EXPECT_EQ(result.error, ServerError::Storage);
+        const std::string message = result.GetMessage();
+        EXPECT_THAT(message, HasSubstr("path="));
+        const size_t kept = message.find(path + ".rejected-");
+        ASSERT_NE(kept, std::string::npos) << message;
+        EXPECT_EQ(test::ReadFile(message.substr(kept, message.find('\'', kept) - kept)), "damaged");
+        SaveAndRelaunch(); // the defaults are saved, and the next start says the same
+    }
+}
