@@ -25,6 +25,8 @@ CQVVideoHTTP::CQVVideoHTTP(bool readReplies) : CQVVideoNetwork(readReplies)
 {
     m_jpegSplitter.SetFrameHandler([this](ByteSpan frame, uint32_t) { OnJpeg(frame); });
     m_mxpegSplitter.SetFrameHandler([this](ByteSpan frame, uint32_t) { OnMxpeg(frame); });
+    m_jpegSplitter.SetBadInput(&GetBadInput());
+    m_mxpegSplitter.SetBadInput(&GetBadInput());
 }
 
 bool CQVVideoHTTP::Connect()
@@ -169,17 +171,11 @@ bool CQVVideoHTTP::ReadBody()
     if (!m_splitter)
         return true;
 
-    // Bytes keep the connection's time-out at bay, so a stream that brings them but never a picture is ended here.
-    bool pictures = true;
+    // A part that cannot be a picture costs only itself: the splitter drops it and goes on with the next one.
     if (!m_chunks)
-        pictures = m_splitter->Push(m_received);
-    else if (!m_chunks->Push(m_received, [&](ByteSpan data) { pictures = m_splitter->Push(data) && pictures; }))
-    {
+        m_splitter->Push(m_received);
+    else if (!m_chunks->Push(m_received, [&](ByteSpan data) { m_splitter->Push(data); }))
         Fail("malformed http chunk");
-        return true;
-    }
-    if (!pictures)
-        Fail("no picture in the stream");
     return true;
 }
 
