@@ -11,7 +11,7 @@ namespace
 
 constexpr int kHttpOk = 200;
 constexpr int64_t kTimeUnitsPerMs = 10'000;
-constexpr uint16_t kScreenRecorderPort = 7894;
+constexpr uint16_t kHttpPort = 80;
 
 } // namespace
 
@@ -56,7 +56,7 @@ bool CQVVideoHTTP::StreamStep()
 {
     Configure();
     if (GetPhase() == Phase::Opening)
-        RequestVideo(GetPort());
+        RequestVideo(GetStreamPort());
     return Receive();
 }
 
@@ -201,7 +201,18 @@ CQVVideoHTTP::TStreamRequest CQVVideoHTTPDirect::GetStreamRequest()
 
 CQVVideoTovuScreenRecorder::CQVVideoTovuScreenRecorder()
 {
-    SetPort(kScreenRecorderPort);
+    SetPort(kPort);
+}
+
+// A port that the operator gave holds: the stream's own, or else the one of the device's address. The device's port 80, which
+// every recorder had before it was given one of its own, and where no recorder serves unless it is told to, leaves the
+// recorder's.
+uint16_t CQVVideoTovuScreenRecorder::GetStreamPort() const
+{
+    const CQVPeriphBasic* device = GetPeriph();
+    if (GetPort() != kPort || !device || device->GetPort() == kHttpPort || device->GetPort() == 0)
+        return GetPort();
+    return device->GetPort();
 }
 
 // The recorder expects nothing between its two parameters.

@@ -42,6 +42,7 @@ protected:
     TPollingMode PollAtSlowRates() const { return AtSlowRates(Acquisition::Polling); }
     TPollingMode ThrottleAtSlowRates() const { return AtSlowRates(Acquisition::Thinned); }
     virtual TStreamRequest GetStreamRequest() = 0;
+    virtual uint16_t GetStreamPort() const { return GetPort(); } // of the long connection
 
     bool Connect() override;
     bool Process() override;
@@ -87,9 +88,13 @@ private:
     const TDirectStreams& m_streams;
 };
 
+// The stream of the screen-recorder program, which serves one computer's screen as MJPEG over HTTP, on kPort unless it is told
+// otherwise. The program is not part of this server.
 class CQVVideoTovuScreenRecorder : public CQVVideoHTTP
 {
 public:
+    static constexpr uint16_t kPort = 7894;
+
     CQVVideoTovuScreenRecorder();
 
     std::string_view GetClassName() const override { return "CQVVideoTovuScreenRecorder"; }
@@ -97,4 +102,5 @@ public:
 protected:
     TPollingMode GetPollingMode() const override { return {}; }
     TStreamRequest GetStreamRequest() override;
+    uint16_t GetStreamPort() const override;
 };

@@ -1,3 +1,4 @@
+#include "Periphs/Drivers/Generic/QVPeriphTovuScreenRecorder.h"
 #include "Periphs/Videos/QVVideoHTTP.h"
 
 #include "EndpointTest.h"
@@ -214,6 +215,20 @@ TEST_F(VideoHTTP, TheScreenRecorderIsToldItsSettingsUnlessItKeepsItsOwn)
         EXPECT_THAT(Answer(m_video, ""),
                     StartsWith(keepsItsOwn ? "GET /tovuscreenrecorder? " : "GET /tovuscreenrecorder?fps=10quality=50 "));
     }
+}
+
+// Added by its address alone, the recorder has the program's port or the one that the address gives; the stream follows it.
+TEST_F(VideoHTTP, TheScreenRecorderConnectsToThePortOfItsAddress)
+{
+    EXPECT_EQ(CQVPeriphTovuScreenRecorder().GetPort(), CQVVideoTovuScreenRecorder::kPort);
+    const uint16_t devicePort = m_device.GetPort();
+    m_device.SetPort(m_video.Port());
+    const auto owned = std::make_unique<CQVVideoTovuScreenRecorder>(); // delete stops it
+    owned->SetDevice(&m_device);
+    owned->Start();
+    EXPECT_THAT(Answer(m_video, ""), StartsWith("GET /tovuscreenrecorder?"));
+    owned->Stop();
+    m_device.SetPort(devicePort);
 }
 
 } // namespace
