@@ -128,8 +128,11 @@ void CQVDecoderVideo::AcceptFrame(std::shared_ptr<const AVFrame> frame, TTag tag
         return;
     m_waitForIntra = false;
 
-    if (!m_outputSize)
-        m_outputSize = ChooseOutputSize({frame->width, frame->height});
+    if (const TImageSize coded{frame->width, frame->height}; !m_outputSize || coded != m_codedSize)
+    {
+        m_codedSize = coded;
+        m_outputSize = ChooseOutputSize(coded);
+    }
     m_picture = std::make_shared<CQVPicture>(std::move(frame), *m_outputSize);
     m_pictureTag = tag;
     PublishResult();

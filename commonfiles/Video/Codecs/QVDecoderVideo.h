@@ -53,7 +53,8 @@ protected:
     explicit CQVDecoderVideo(const TTraits& traits);
 
     // The pictures have the width and the height when both are given; else the width and a height in proportion; else the coded
-    // size over the divisor; else the coded size. 0 is "not given". The first picture settles the size until the next Configure.
+    // size over the divisor; else the coded size. 0 is "not given". A stream that changes its coded size, as an MPEG-4 camera
+    // does with a new VOL header, gets pictures of the size chosen again from the new one.
     void ConfigureOutput(int width, int height, int divisor);
 
     // Sets the codec up for this input. False when no picture is to be expected from it.
@@ -72,6 +73,7 @@ private:
     bool m_waitForIntra = false;
     TImageSize m_requestedSize;
     int m_divisor = 0;
+    TImageSize m_codedSize; // of the last picture
     std::optional<TImageSize> m_outputSize;
     TPicturePtr m_picture;
     TTag m_pictureTag = 0;
