@@ -113,7 +113,11 @@ void CQVDecoderVideo::ReportFailure(int status) const
     if (m_codec->Context().width == 0)
         QV_WARNING("codec", "failed %s init resolution", m_traits.name);
     else
+    {
         QV_WARNING("codec", "failed %s frame decoding : %d", m_traits.name, status);
+        if (m_badInput)
+            m_badInput->Note(std::string(m_traits.name) + " picture that does not decode");
+    }
 }
 
 void CQVDecoderVideo::AcceptFrame(std::shared_ptr<const AVFrame> frame, TTag tag)

@@ -5,6 +5,7 @@
 // go anywhere.
 #pragma once
 
+#include "System/QVBadInput.h"
 #include "Video/Codecs/QVCodecBasic.h"
 #include "Video/QVPicture.h"
 
@@ -42,6 +43,10 @@ public:
     // The same, converted at once.
     [[nodiscard]] bool GetImage(CQVBitmap& target, TFrameCounter& counter) const;
 
+    // Where a picture that does not decode is also said, once an episode: the camera's, which outlives this. Null says nothing
+    // more than the warning.
+    void SetBadInput(CQVBadInput* badInput) { m_badInput = badInput; }
+
 protected:
     struct TTraits
     {
@@ -67,6 +72,7 @@ private:
     TImageSize ChooseOutputSize(TImageSize coded) const;
 
     TTraits m_traits;
+    CQVBadInput* m_badInput = nullptr;
     std::unique_ptr<av::Codec> m_codec;
     CQVBuffer m_heldHeaders;
     bool m_configured = false;
