@@ -12,6 +12,8 @@ namespace
 constexpr int kHttpOk = 200;
 constexpr int64_t kTimeUnitsPerMs = 10'000;
 constexpr uint16_t kHttpPort = 80;
+// Longer than any camera takes to send its first picture, and than the bad parts that a splitter drops one by one.
+constexpr uint32_t kNoPictureMs = 60'000;
 
 } // namespace
 
@@ -95,6 +97,7 @@ void CQVVideoHTTP::RequestVideo(uint16_t port)
         m_splitter->Reset();
     m_chunks.reset();
     m_received.Clear();
+    m_pictureWatch.Start(kNoPictureMs);
 
     const TStreamRequest request = GetStreamRequest();
     if (request.rawBytes)
@@ -176,12 +179,15 @@ bool CQVVideoHTTP::ReadBody()
         m_splitter->Push(m_received);
     else if (!m_chunks->Push(m_received, [&](ByteSpan data) { m_splitter->Push(data); }))
         Fail("malformed http chunk");
+    if (GetPhase() == Phase::Streaming && m_pictureWatch.IsExpired())
+        Fail("no picture in the stream");
     return true;
 }
 
 void CQVVideoHTTP::OnJpeg(ByteSpan frame)
 {
     SetConnected(true);
+    m_pictureWatch.Restart();
     if (m_mode.acquisition == Acquisition::Thinned && !m_period.IsExpiredRestart())
         return;
     if (!IsPolling() || !std::exchange(m_polled, true))
@@ -191,6 +197,7 @@ void CQVVideoHTTP::OnJpeg(ByteSpan frame)
 void CQVVideoHTTP::OnMxpeg(ByteSpan frame)
 {
     SetConnected(true);
+    m_pictureWatch.Restart();
     PushMxpeg(frame, m_receivedTime);
 }
 

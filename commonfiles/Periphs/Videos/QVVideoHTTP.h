@@ -63,7 +63,8 @@ private:
 
     TPollingMode m_mode;
     CQVTimeout m_period;
-    bool m_polled = false; // the current poll has its picture
+    bool m_polled = false;     // the current poll has its picture
+    CQVTimeout m_pictureWatch; // bytes keep the base's watchdog at bay, and this ends a stream that brings no picture in them
     CQVBuffer m_received;
     int64_t m_receivedTime = 0;
     std::optional<ChunkedStream> m_chunks;

@@ -1,6 +1,7 @@
 #include "Video/Codecs/QVDecoderMJPEG.h"
 
 #include "System/Buffer/ByteIO.h"
+#include "System/Log.h"
 #include "System/Text/Text.h"
 #include "Video/Codecs/JpegMarkers.h"
 
@@ -28,7 +29,7 @@ bool SeekPattern(std::string_view stream, std::string_view pattern, size_t& posi
 
 } // namespace
 
-CQVStreamSplitter::CQVStreamSplitter()
+CQVStreamSplitter::CQVStreamSplitter(const char* overflowWarning) : m_overflowWarning(overflowWarning)
 {
     m_ownBadInput.SetLabel([this] { return std::string(GetClassName()); });
 }
@@ -51,6 +52,7 @@ void CQVStreamSplitter::Push(ByteSpan data, uint32_t tag)
         return;
     if (m_stream.size() > kMaxSplitterBacklog)
     {
+        QV_WARNING("codec", "%s", m_overflowWarning);
         m_badInput->Note(kOversized);
         m_stream.clear();
         RestartParser();
@@ -60,6 +62,8 @@ void CQVStreamSplitter::Push(ByteSpan data, uint32_t tag)
     std::string_view rest = m_stream;
     for (TCut cut = Parse(rest); cut.consumed != 0; cut = Parse(rest))
     {
+        if (cut.dropped == kOversized)
+            QV_WARNING("codec", "%s", m_overflowWarning);
         if (!cut.dropped.empty())
             m_badInput->Note(cut.dropped);
         if (!cut.frame.empty())

@@ -38,7 +38,7 @@ public:
     static constexpr std::string_view kTruncated = "truncated jpeg";
 
 protected:
-    CQVStreamSplitter();
+    explicit CQVStreamSplitter(const char* overflowWarning);
 
     struct TCut
     {
@@ -53,6 +53,7 @@ protected:
 private:
     void Publish(ByteSpan frame, uint32_t tag);
 
+    const char* m_overflowWarning;
     CQVBadInput m_ownBadInput;
     CQVBadInput* m_badInput = &m_ownBadInput;
     TFrameHandler m_handler;
@@ -70,6 +71,7 @@ private:
 class CQVDecoderMJPEG : public CQVStreamSplitter
 {
 public:
+    CQVDecoderMJPEG() : CQVStreamSplitter("mjpeg buffer overflow") {}
     std::string_view GetClassName() const override { return "CQVDecoderMJPEG"; }
 
     void Reset() override;
@@ -107,6 +109,7 @@ private:
 class CQVDecoderHTTPMXPEG : public CQVStreamSplitter
 {
 public:
+    CQVDecoderHTTPMXPEG() : CQVStreamSplitter("mxpeg http buffer overflow") {}
     std::string_view GetClassName() const override { return "CQVDecoderHTTPMXPEG"; }
 
     void Reset() override;

@@ -182,6 +182,28 @@ TEST_F(VideoHTTP, ThinningKeepsOneJpegAPeriodButEveryMxPEGFrame)
     EXPECT_THAT(m_frames->GetPayloads(), ElementsAre(FakeJpeg("one")));
 }
 
+// A part too large to be a picture costs only itself; bytes that bring no picture for a minute end the connection.
+TEST_F(VideoHTTP, AnOversizedPartIsDroppedAndAStreamWithoutPicturesEnded)
+{
+    const auto part = [](std::string_view body) { return "\r\n--B\r\nContent-Type: image/jpeg\r\n\r\n" + std::string(body); };
+    Make().Start();
+    Answer(m_video, kStreamHeader + part(FakeJpeg("one")));
+    m_peer.Send(part(FakeJpeg(std::string(kMaxSplitterBacklog + 1000, 'x'))) + part(FakeJpeg("two")));
+    ASSERT_TRUE(m_frames->WaitFor(2));
+    EXPECT_THAT(m_frames->GetPayloads(), ElementsAre(FakeJpeg("one"), FakeJpeg("two")));
+    EXPECT_TRUE(m_log.Contains("bad input from the camera, dropped : picture larger than 2 MiB"));
+
+    m_clock.Advance(59s);
+    m_peer.Send(std::string(1000, 'z'));
+    m_peer.Send(part(FakeJpeg("three")));
+    ASSERT_TRUE(m_frames->WaitFor(3));
+    EXPECT_FALSE(m_log.Contains("no picture in the stream"));
+    ASSERT_TRUE(HurryUntil([&] {
+        m_peer.Send("z");
+        return m_log.Contains("no picture in the stream");
+    }));
+}
+
 TEST_F(VideoHTTP, PollsTheWebPortOnceAPeriodCountedFromEachStart)
 {
     Make(true, kCodecMxPEG).mode = {ScriptedStream::Acquisition::Polling, 25'000};
