@@ -27,6 +27,20 @@ bool SeekPattern(std::string_view stream, std::string_view pattern, size_t& posi
     return found != std::string_view::npos;
 }
 
+// The first end or start of image at or after `from`, in one pass over the coded data.
+size_t FindImageMarker(std::string_view stream, size_t from)
+{
+    constexpr char kPrefix = static_cast<char>(jpeg::kPrefix);
+    for (size_t at = stream.find(kPrefix, from); at != std::string_view::npos && at + 1 < stream.size();
+         at = stream.find(kPrefix, at + 1))
+    {
+        const auto marker = static_cast<uint8_t>(stream[at + 1]);
+        if (marker == jpeg::kEndOfImage || marker == jpeg::kStartOfImage)
+            return at;
+    }
+    return std::string_view::npos;
+}
+
 } // namespace
 
 CQVStreamSplitter::CQVStreamSplitter(const char* overflowWarning) : m_overflowWarning(overflowWarning)
@@ -206,19 +220,18 @@ CQVDecoderMJPEG::Headers CQVDecoderMJPEG::SkipHeaders(std::string_view stream)
 // Neither an end nor a start of image can lie inside the coded data, so a start before the end is the next picture.
 CQVStreamSplitter::TCut CQVDecoderMJPEG::SeekEnd(std::string_view stream)
 {
-    const size_t end = stream.find(jpeg::kEndOfImageBytes, m_position);
-    const size_t next = stream.find(jpeg::kStartOfImageBytes, m_position);
+    const size_t marker = FindImageMarker(stream, m_position);
     const size_t limit = m_partSize ? *m_partSize + kPartSizeSlack : std::string_view::npos;
-    if (next < end && next <= limit)
-        return DropTruncated(next);
-    if (end == std::string_view::npos || end + jpeg::kMarkerSize > limit)
+    if (marker == std::string_view::npos || marker + jpeg::kMarkerSize > limit)
     {
         if (stream.size() >= limit)
             return DropTruncated(*m_partSize);
         m_position = std::max(m_position, stream.size() - 1);
         return {};
     }
-    const size_t size = end + jpeg::kMarkerSize;
+    if (static_cast<uint8_t>(stream[marker + 1]) == jpeg::kStartOfImage)
+        return DropTruncated(marker);
+    const size_t size = marker + jpeg::kMarkerSize;
     RestartParser();
     if (size > kMaxSplitterBacklog)
         return {.consumed = size, .dropped = kOversized};
