@@ -89,3 +89,10 @@ def test_bad_parts_cost_only_themselves_and_are_said_once(server, cameras):
     assert "'truncated jpeg' (2)" in ends[0][2] and "'picture larger than 2 MiB' (1)" in ends[0][2]
     assert "no picture in the stream" not in log
 
+
+
+def test_a_screen_recorder_added_by_its_address_streams_from_its_port(server, cameras):
+    recorder = cameras.mjpeg()
+    server.configure(devices=[f"0x011d0001=127.0.0.1:{recorder.server_port}"])
+    server.start()
+    assert server.wait_for_picture(server.guids()[0]) == recorder.jpeg
