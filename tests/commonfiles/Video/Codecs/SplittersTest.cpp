@@ -162,4 +162,37 @@ TEST(Splitter, ABadPartCostsOnlyItself)
     }
 }
 
+// The multipart splitter keeps each part whole up to its delimiter; what cannot be a frame costs only itself there too.
+TEST(Splitter, MultipartDropsOnlyWhatCannotBeAFrame)
+{
+    const Frames good{"\xFF\xD8one\xFF\xD9", "\xFF\xD8two\xFF\xD9", "\xFF\xD8three\xFF\xD9"};
+    const std::string oversized = "\xFF\xD8" + std::string(kMaxSplitterBacklog + 5000, 'x') + "\xFF\xD9";
+    const struct
+    {
+        const char* name;
+        std::string before;  // the first part
+        std::string between; // whole parts, each followed by its delimiter
+        bool dropped;
+    } cases[]{
+        {"a part larger than the splitter holds", "", "Content-Type: image/jpeg\r\n\r\n" + oversized + "\r\n--cut\r\n", true},
+        {"many megabytes before the first picture",
+         "Content-Type: text/plain\r\n\r\n" + std::string(3 * kMaxSplitterBacklog, 'z') + "\r\n--cut\r\n", "", false},
+    };
+    for (const auto& [name, before, between, dropped] : cases)
+    {
+        SCOPED_TRACE(name);
+        std::string stream = Multipart({});
+        stream += before;
+        for (const std::string& frame : good)
+            stream += "Content-Type: image/jpeg\r\n\r\n" + frame + "\r\n--cut\r\n" + between;
+        const LogCapture log(LogLevel::Error);
+        CQVDecoderHTTPMXPEG splitter;
+        ExpectFramesWhateverThePieces(splitter, stream, good);
+        EXPECT_EQ(log.Count("bad input from the camera, dropped : " + std::string(CQVStreamSplitter::kOversized)),
+                  dropped ? 1u : 0u)
+            << log.Text();
+        EXPECT_EQ(log.Count("bad input"), dropped ? 1u : 0u);
+    }
+}
+
 } // namespace
