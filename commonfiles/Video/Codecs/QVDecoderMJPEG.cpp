@@ -82,7 +82,7 @@ void CQVStreamSplitter::Push(ByteSpan data, uint32_t tag)
             m_badInput->Note(cut.dropped);
         if (!cut.frame.empty())
             Publish(AsBytes(cut.frame), tag);
-        rest.remove_prefix(cut.consumed);
+        rest.remove_prefix(std::min(cut.consumed, rest.size()));
     }
     m_stream.erase(0, m_stream.size() - rest.size());
 }
@@ -175,8 +175,9 @@ void CQVDecoderMJPEG::ReadPartHeaders(std::string_view gap)
     if (field == std::string_view::npos || !(headers.ends_with("\n\r\n") || headers.ends_with("\n\n")))
         return;
     const std::string_view value = TrimLeft(headers.substr(field + kLength.size()));
+    // A part that announces more than a picture may hold is dropped for its size as it comes.
     size_t size = 0;
-    if (std::from_chars(value.data(), value.data() + value.size(), size).ec == std::errc())
+    if (std::from_chars(value.data(), value.data() + value.size(), size).ec == std::errc() && size <= kMaxSplitterBacklog)
         m_partSize = size;
 }
 
@@ -208,6 +209,8 @@ CQVDecoderMJPEG::Headers CQVDecoderMJPEG::SkipHeaders(std::string_view stream)
         }
         if (m_partSize && m_position + size > *m_partSize + kPartSizeSlack)
         {
+            if (stream.size() < *m_partSize)
+                return Headers::Incomplete;
             m_position = *m_partSize;
             return Headers::Truncated;
         }
