@@ -1,13 +1,11 @@
-"""A camera of our own sends good pictures with bad parts between them; every good picture is recorded, and each bad kind is
-said once, at the log level that a site keeps by default."""
+"""Cameras of our own. One sends good pictures with bad parts between them: every good picture is recorded, and each bad kind
+is said once, at the log level that a site keeps by default. A screen recorder is reached at the port of its address."""
 
 import html
 import http.server
 import re
-import threading
 
-from harness import free_port, wait_until
-from server_fixture import ffmpeg
+from server_fixture import MjpegCamera, ffmpeg
 
 GOOD = 20
 
@@ -20,7 +18,7 @@ def pictures(count):
     return files
 
 
-class BadPartsCamera(http.server.ThreadingHTTPServer):
+class BadPartsCamera(MjpegCamera):
     """Serves its script once a connection, at 25 parts a second, then holds the connection open."""
 
     class Handler(http.server.BaseHTTPRequestHandler):
@@ -37,17 +35,9 @@ class BadPartsCamera(http.server.ThreadingHTTPServer):
                 pass
 
     def __init__(self, parts):
-        super().__init__(("127.0.0.1", free_port()), self.Handler)
-        self.url = f"http://127.0.0.1:{self.server_port}/video"
         self.parts = parts
         self.connections = 0
-        self.stopped = threading.Event()
-        threading.Thread(target=self.serve_forever).start()
-
-    def stop(self):
-        self.stopped.set()
-        self.shutdown()
-        self.server_close()
+        super().__init__()
 
 
 def jpeg_part(body, length=True):
