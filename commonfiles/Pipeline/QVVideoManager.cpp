@@ -106,6 +106,7 @@ void CQVVideoManager::CQVVideoConfig::Attach(CQVVideoBasic& stream, CQVListBubbl
     Stop();
     m_access.SetStreamGUID(stream.GetGUID());
     m_decoderInput = ChooseDecoderInput(stream);
+    m_decoder.SetBadInput(&stream.GetBadInput());
     m_access.Attach(&stream, stream.GetDistributor(), m_images, m_decoderInput != nullptr);
 
     if (auto* motion = static_cast<CQVBubbleFilterAnalyseDetection*>(AttachSwitch(stream, filters, AnalyseType::Motion)))

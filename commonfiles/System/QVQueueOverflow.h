@@ -6,16 +6,17 @@
 // Any thread may note a drop; the channel's own thread reports, and so does whoever stops or empties the channel.
 #pragma once
 
+#include "System/DropTally.h"
+
 #include <mutex>
 #include <span>
 #include <string>
 #include <string_view>
-#include <vector>
 
 class CQVQueueOverflow
 {
 public:
-    static constexpr size_t kMaxNamed = 10; // distinct alerts named in one report; the count covers the rest
+    static constexpr size_t kMaxNamed = DropTally::kMaxNamed; // distinct alerts named in one report; the count covers the rest
 
     // `logCategory` is that of the diagnostic log; `channel` names the channel in the journal, as "mail" or "SMS".
     CQVQueueOverflow(std::string_view logCategory, std::string_view channel) : m_logCategory(logCategory), m_channel(channel) {}
@@ -33,22 +34,12 @@ public:
     void ReportUnsent(std::span<const std::string> unsent, std::string_view warning) const;
 
 private:
-    struct TDropped
-    {
-        std::string alert;
-        size_t count = 0;
-    };
-
-    // As "'Intrusion' (88), 'Door' (1)", with a mark at the end when some were left unnamed.
-    static std::string List(const std::vector<TDropped>& dropped, size_t count, std::string_view quote);
     std::string QuotedName() const; // with a blank in front, or empty
-    static void Tally(std::vector<TDropped>& dropped, std::string_view alert);
-    void Write(std::string_view journalText, std::string_view warning, size_t count, const std::vector<TDropped>& dropped) const;
+    void Write(std::string_view journalText, std::string_view warning, const DropTally& dropped) const;
 
     const std::string_view m_logCategory;
     const std::string_view m_channel;
     mutable std::mutex m_mutex;
     std::string m_queueName;
-    size_t m_count = 0;
-    std::vector<TDropped> m_dropped; // in the order of their first drop
+    DropTally m_dropped;
 };

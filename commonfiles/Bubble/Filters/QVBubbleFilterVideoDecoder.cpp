@@ -186,6 +186,7 @@ void CQVBubbleFilterVideoDecoder::CreateVideoDecoder(BubbleType type)
         decoder->Configure(m_width, m_height, m_divisor);
         m_videoDecoder = std::move(decoder);
     }
+    m_videoDecoder->SetBadInput(m_badInput);
 }
 
 auto CQVBubbleFilterVideoDecoder::FromMxPEG(const CQVBubble& input) -> Result

@@ -9,6 +9,7 @@
 
 #include <array>
 
+class CQVBadInput;
 class CQVBubbleImageBuffer;
 class CQVDecoderMXPEG;
 class CQVDecoderVideo;
@@ -34,6 +35,9 @@ public:
     void SetOutputFormat(VideoOutputForm form) { m_form = form; }
     // See CQVDecoderH264; before Configure.
     void SetDeblockKeyFramesOnly(bool keyFramesOnly) { m_deblockKeyFramesOnly = keyFramesOnly; }
+    // Where the MPEG-4 and H.264 pictures that do not decode are said: the camera's, which outlives the filter's use of it.
+    // Before Configure.
+    void SetBadInput(CQVBadInput* badInput) { m_badInput = badInput; }
 
     // The buffer that the pictures go to: an H.264 frame that none of its readers will take (CQVBubbleImageBuffer::MayTake),
     // and that no other frame refers to, is not decoded. Null decodes them all.
@@ -70,6 +74,7 @@ private:
     int m_height = 0;
     int m_divisor = 0;
     std::atomic<bool> m_deblockKeyFramesOnly{false};
+    std::atomic<CQVBadInput*> m_badInput{nullptr};
     std::shared_ptr<const CQVBubbleImageBuffer> m_pictureReaders;
 
     // At most one of the two exists.

@@ -11,6 +11,13 @@
 CQVVideoBasic::CQVVideoBasic() : CQVFluxBasic(FluxKind::Video)
 {
     SetStored(true);
+    m_badInput.SetLabel([this] { return GetLabel(); });
+}
+
+void CQVVideoBasic::Stop()
+{
+    CQVFluxBasic::Stop();
+    m_badInput.End();
 }
 
 void CQVVideoBasic::SetDevice(CQVPeriphBasic* device)
@@ -60,6 +67,7 @@ template <class Bubble, class Fill>
 void CQVVideoBasic::Push(const std::string_view& codec, int64_t timestamp, Fill fill)
 {
     m_frameMeter.Count(platform::Tick32());
+    m_badInput.Step();
     if (m_receivedCodec.load(std::memory_order_relaxed) != &codec)
         m_receivedCodec = &codec;
     if (m_refusedCodecIsLatest.load(std::memory_order_relaxed))

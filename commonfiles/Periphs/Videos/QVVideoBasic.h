@@ -7,6 +7,7 @@
 #include "Bubble/QVFluxBasic.h"
 #include "Periphs/QVListFlux.h"
 #include "Periphs/StreamSettings.h"
+#include "System/QVBadInput.h"
 #include "System/Values/QVStat.h"
 
 class CQVBubbleBlockPool;
@@ -58,6 +59,11 @@ public:
 
     float GetFrameRate() const { return m_frameMeter.GetRate(); } // as measured
 
+    // Where the transport, its splitters and depacketisers, and the stream's decoders say what the camera sent that they dropped.
+    CQVBadInput& GetBadInput() { return m_badInput; }
+
+    void Stop() override; // also ends an episode of bad input
+
     // What the camera offers, as far as the stream has seen: the codec that it offered last and that cannot be recorded, or that
     // of the frames that came last, whichever happened later; empty before either. It outlives a stop, so that a stopped server
     // still shows what its cameras offer. Any thread.
@@ -97,6 +103,7 @@ private:
     CQVBuffer m_referenceImage;
 
     CQVEventRate m_frameMeter; // counted on the stream's thread
+    CQVBadInput m_badInput;
     std::atomic<bool> m_masked{false};
     bool m_awaitsKeyFrame = false;
 };

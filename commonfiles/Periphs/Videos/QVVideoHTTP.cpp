@@ -11,7 +11,9 @@ namespace
 
 constexpr int kHttpOk = 200;
 constexpr int64_t kTimeUnitsPerMs = 10'000;
-constexpr uint16_t kScreenRecorderPort = 7894;
+constexpr uint16_t kHttpPort = 80;
+// Longer than any camera takes to send its first picture, and than the bad parts that a splitter drops one by one.
+constexpr uint32_t kNoPictureMs = 60'000;
 
 } // namespace
 
@@ -25,6 +27,8 @@ CQVVideoHTTP::CQVVideoHTTP(bool readReplies) : CQVVideoNetwork(readReplies)
 {
     m_jpegSplitter.SetFrameHandler([this](ByteSpan frame, uint32_t) { OnJpeg(frame); });
     m_mxpegSplitter.SetFrameHandler([this](ByteSpan frame, uint32_t) { OnMxpeg(frame); });
+    m_jpegSplitter.SetBadInput(&GetBadInput());
+    m_mxpegSplitter.SetBadInput(&GetBadInput());
 }
 
 bool CQVVideoHTTP::Connect()
@@ -54,7 +58,7 @@ bool CQVVideoHTTP::StreamStep()
 {
     Configure();
     if (GetPhase() == Phase::Opening)
-        RequestVideo(GetPort());
+        RequestVideo(GetStreamPort());
     return Receive();
 }
 
@@ -93,6 +97,7 @@ void CQVVideoHTTP::RequestVideo(uint16_t port)
         m_splitter->Reset();
     m_chunks.reset();
     m_received.Clear();
+    m_pictureWatch.Start(kNoPictureMs);
 
     const TStreamRequest request = GetStreamRequest();
     if (request.rawBytes)
@@ -169,16 +174,12 @@ bool CQVVideoHTTP::ReadBody()
     if (!m_splitter)
         return true;
 
-    // Bytes keep the connection's time-out at bay, so a stream that brings them but never a picture is ended here.
-    bool pictures = true;
+    // A part that cannot be a picture costs only itself: the splitter drops it and goes on with the next one.
     if (!m_chunks)
-        pictures = m_splitter->Push(m_received);
-    else if (!m_chunks->Push(m_received, [&](ByteSpan data) { pictures = m_splitter->Push(data) && pictures; }))
-    {
+        m_splitter->Push(m_received);
+    else if (!m_chunks->Push(m_received, [&](ByteSpan data) { m_splitter->Push(data); }))
         Fail("malformed http chunk");
-        return true;
-    }
-    if (!pictures)
+    if (GetPhase() == Phase::Streaming && m_pictureWatch.IsExpired())
         Fail("no picture in the stream");
     return true;
 }
@@ -186,6 +187,7 @@ bool CQVVideoHTTP::ReadBody()
 void CQVVideoHTTP::OnJpeg(ByteSpan frame)
 {
     SetConnected(true);
+    m_pictureWatch.Restart();
     if (m_mode.acquisition == Acquisition::Thinned && !m_period.IsExpiredRestart())
         return;
     if (!IsPolling() || !std::exchange(m_polled, true))
@@ -195,6 +197,7 @@ void CQVVideoHTTP::OnJpeg(ByteSpan frame)
 void CQVVideoHTTP::OnMxpeg(ByteSpan frame)
 {
     SetConnected(true);
+    m_pictureWatch.Restart();
     PushMxpeg(frame, m_receivedTime);
 }
 
@@ -205,7 +208,18 @@ CQVVideoHTTP::TStreamRequest CQVVideoHTTPDirect::GetStreamRequest()
 
 CQVVideoTovuScreenRecorder::CQVVideoTovuScreenRecorder()
 {
-    SetPort(kScreenRecorderPort);
+    SetPort(kPort);
+}
+
+// A port that the operator gave holds: the stream's own, or else the one of the device's address. The device's port 80, which
+// every recorder had before it was given one of its own, and where no recorder serves unless it is told to, leaves the
+// recorder's.
+uint16_t CQVVideoTovuScreenRecorder::GetStreamPort() const
+{
+    const CQVPeriphBasic* device = GetPeriph();
+    if (GetPort() != kPort || !device || device->GetPort() == kHttpPort || device->GetPort() == 0)
+        return GetPort();
+    return device->GetPort();
 }
 
 // The recorder expects nothing between its two parameters.

@@ -42,6 +42,7 @@ protected:
     TPollingMode PollAtSlowRates() const { return AtSlowRates(Acquisition::Polling); }
     TPollingMode ThrottleAtSlowRates() const { return AtSlowRates(Acquisition::Thinned); }
     virtual TStreamRequest GetStreamRequest() = 0;
+    virtual uint16_t GetStreamPort() const { return GetPort(); } // of the long connection
 
     bool Connect() override;
     bool Process() override;
@@ -62,7 +63,8 @@ private:
 
     TPollingMode m_mode;
     CQVTimeout m_period;
-    bool m_polled = false; // the current poll has its picture
+    bool m_polled = false;     // the current poll has its picture
+    CQVTimeout m_pictureWatch; // bytes keep the base's watchdog at bay, and this ends a stream that brings no picture in them
     CQVBuffer m_received;
     int64_t m_receivedTime = 0;
     std::optional<ChunkedStream> m_chunks;
@@ -87,9 +89,13 @@ private:
     const TDirectStreams& m_streams;
 };
 
+// The stream of the screen-recorder program, which serves one computer's screen as MJPEG over HTTP, on kPort unless it is told
+// otherwise. The program is not part of this server.
 class CQVVideoTovuScreenRecorder : public CQVVideoHTTP
 {
 public:
+    static constexpr uint16_t kPort = 7894;
+
     CQVVideoTovuScreenRecorder();
 
     std::string_view GetClassName() const override { return "CQVVideoTovuScreenRecorder"; }
@@ -97,4 +103,5 @@ public:
 protected:
     TPollingMode GetPollingMode() const override { return {}; }
     TStreamRequest GetStreamRequest() override;
+    uint16_t GetStreamPort() const override;
 };

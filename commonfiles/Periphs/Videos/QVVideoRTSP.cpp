@@ -40,6 +40,7 @@ CQVVideoRTSP::CQVVideoRTSP(RtspTransport transport, bool readReplies) : CQVVideo
     m_rtsp.SetTransport(transport);
     m_rtsp.SetReader(&GetThread());
     m_rtsp.SetVideoConfigLeads(true);
+    m_rtsp.SetVideoBadInput(&GetBadInput());
 }
 
 template <class Action>

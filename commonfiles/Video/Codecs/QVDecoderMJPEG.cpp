@@ -2,10 +2,19 @@
 
 #include "System/Buffer/ByteIO.h"
 #include "System/Log.h"
+#include "System/Text/Text.h"
 #include "Video/Codecs/JpegMarkers.h"
+
+#include <charconv>
 
 namespace
 {
+
+// Of the bytes between two frames, those that may hold the next part's headers. The rest is dropped at once, so that a stream
+// that sends other bytes for a long while before its first picture costs no memory.
+constexpr size_t kGapKept = 4096;
+// Some cameras count a line end or two in a part's Content-Length, or leave them out.
+constexpr size_t kPartSizeSlack = 16;
 
 // Moves `position` to the pattern; or, when it is not there yet, to where the search resumes once more bytes have come.
 bool SeekPattern(std::string_view stream, std::string_view pattern, size_t& position)
@@ -18,7 +27,26 @@ bool SeekPattern(std::string_view stream, std::string_view pattern, size_t& posi
     return found != std::string_view::npos;
 }
 
+// The first end or start of image at or after `from`, in one pass over the coded data.
+size_t FindImageMarker(std::string_view stream, size_t from)
+{
+    constexpr char kPrefix = static_cast<char>(jpeg::kPrefix);
+    for (size_t at = stream.find(kPrefix, from); at != std::string_view::npos && at + 1 < stream.size();
+         at = stream.find(kPrefix, at + 1))
+    {
+        const auto marker = static_cast<uint8_t>(stream[at + 1]);
+        if (marker == jpeg::kEndOfImage || marker == jpeg::kStartOfImage)
+            return at;
+    }
+    return std::string_view::npos;
+}
+
 } // namespace
+
+CQVStreamSplitter::CQVStreamSplitter(const char* overflowWarning) : m_overflowWarning(overflowWarning)
+{
+    m_ownBadInput.SetLabel([this] { return std::string(GetClassName()); });
+}
 
 void CQVStreamSplitter::Reset()
 {
@@ -31,14 +59,15 @@ void CQVStreamSplitter::Reset()
     m_started = true;
 }
 
-bool CQVStreamSplitter::Push(ByteSpan data, uint32_t tag)
+// The bytes of a frame that grew too large are dropped as they come, until the next frame starts.
+void CQVStreamSplitter::Push(ByteSpan data, uint32_t tag)
 {
     if (!m_started)
-        return true;
-    const bool overflowed = m_stream.size() > kMaxSplitterBacklog;
-    if (overflowed)
+        return;
+    if (m_stream.size() > kMaxSplitterBacklog)
     {
         QV_WARNING("codec", "%s", m_overflowWarning);
+        m_badInput->Note(kOversized);
         m_stream.clear();
         RestartParser();
     }
@@ -47,12 +76,15 @@ bool CQVStreamSplitter::Push(ByteSpan data, uint32_t tag)
     std::string_view rest = m_stream;
     for (TCut cut = Parse(rest); cut.consumed != 0; cut = Parse(rest))
     {
+        if (cut.dropped == kOversized)
+            QV_WARNING("codec", "%s", m_overflowWarning);
+        if (!cut.dropped.empty())
+            m_badInput->Note(cut.dropped);
         if (!cut.frame.empty())
             Publish(AsBytes(cut.frame), tag);
-        rest.remove_prefix(cut.consumed);
+        rest.remove_prefix(std::min(cut.consumed, rest.size()));
     }
     m_stream.erase(0, m_stream.size() - rest.size());
-    return !overflowed;
 }
 
 void CQVStreamSplitter::Publish(ByteSpan frame, uint32_t tag)
@@ -79,10 +111,17 @@ bool CQVStreamSplitter::GetFrame(CQVBuffer& frame, TFrameCounter& counter, uint3
     return true;
 }
 
+void CQVDecoderMJPEG::Reset()
+{
+    CQVStreamSplitter::Reset();
+    m_delimiter.clear();
+}
+
 void CQVDecoderMJPEG::RestartParser()
 {
     m_state = State::SeekStart;
     m_position = 0;
+    m_partSize.reset();
 }
 
 // Once a frame has begun, it lies at the front of the stream.
@@ -90,28 +129,61 @@ CQVStreamSplitter::TCut CQVDecoderMJPEG::Parse(std::string_view stream)
 {
     if (m_state == State::SeekStart)
     {
-        if (!SeekPattern(stream, jpeg::kStartOfImageBytes, m_position))
-            return {};
-        if (m_position != 0)
-            return {.consumed = std::exchange(m_position, 0)};
+        const size_t start = stream.find(jpeg::kStartOfImageBytes);
+        if (start != 0)
+            return SkipGap(stream, start);
         m_position = jpeg::kMarkerSize;
         m_state = State::SkipHeaders;
     }
     if (m_state == State::SkipHeaders)
     {
-        if (!SkipHeaders(stream))
+        const Headers headers = SkipHeaders(stream);
+        if (headers == Headers::Incomplete)
             return {};
+        if (headers == Headers::Truncated)
+            return DropTruncated(m_position);
         m_state = State::SeekEnd;
     }
-    if (!SeekPattern(stream, jpeg::kEndOfImageBytes, m_position))
-        return {};
-    const size_t size = m_position + jpeg::kMarkerSize;
-    RestartParser();
-    return {stream.substr(0, size), size};
+    return SeekEnd(stream);
 }
 
-// True at the scan header, and at anything that is no header segment.
-bool CQVDecoderMJPEG::SkipHeaders(std::string_view stream)
+// What lies before a frame (`start`, npos when none has come yet) is dropped, but for the last bytes, which may be the beginning
+// of the next part's headers.
+CQVStreamSplitter::TCut CQVDecoderMJPEG::SkipGap(std::string_view stream, size_t start)
+{
+    if (start != std::string_view::npos)
+    {
+        ReadPartHeaders(stream.substr(0, start));
+        return {.consumed = start};
+    }
+    return {.consumed = stream.size() - std::min(stream.size(), kGapKept)};
+}
+
+// A multipart part's headers, which end right before its picture: the delimiter line, learnt once, and the Content-Length.
+void CQVDecoderMJPEG::ReadPartHeaders(std::string_view gap)
+{
+    const size_t delimiter = gap.rfind("\n--");
+    const size_t line = delimiter != std::string_view::npos ? delimiter + 1 : gap.starts_with("--") ? 0 : std::string_view::npos;
+    if (line == std::string_view::npos)
+        return;
+    const std::string_view headers = gap.substr(line);
+    if (m_delimiter.empty())
+        m_delimiter = Trim(headers.substr(0, headers.find_first_of("\r\n")));
+
+    constexpr std::string_view kLength = "content-length:";
+    const size_t field = FindNoCase(headers, kLength);
+    if (field == std::string_view::npos || !(headers.ends_with("\n\r\n") || headers.ends_with("\n\n")))
+        return;
+    const std::string_view value = TrimLeft(headers.substr(field + kLength.size()));
+    // A part that announces more than a picture may hold is dropped for its size as it comes.
+    size_t size = 0;
+    if (std::from_chars(value.data(), value.data() + value.size(), size).ec == std::errc() && size <= kMaxSplitterBacklog)
+        m_partSize = size;
+}
+
+// Incomplete until every header segment is in. Truncated when a segment runs into the next part: m_position is then where the
+// frame ends.
+CQVDecoderMJPEG::Headers CQVDecoderMJPEG::SkipHeaders(std::string_view stream)
 {
     for (;;)
     {
@@ -120,16 +192,59 @@ bool CQVDecoderMJPEG::SkipHeaders(std::string_view stream)
         const uint8_t prefix = reader.U8();
         const uint8_t marker = reader.U8();
         if (!reader.Ok())
-            return false;
+            return Headers::Incomplete;
         const bool standsAlone = marker < jpeg::kBaselineFrame || (marker >= 0xD0 && marker <= jpeg::kEndOfImage);
         if (prefix != jpeg::kPrefix || marker == jpeg::kStartOfScan || standsAlone)
-            return true;
+            return Headers::Skipped;
 
         const size_t size = marker == jpeg::kPrefix ? 1 : jpeg::kMarkerSize + reader.U16();
         if (!reader.Ok())
-            return false;
+            return Headers::Incomplete;
+        const std::string_view segment = stream.substr(m_position, size);
+        if (const size_t next = m_delimiter.empty() ? std::string_view::npos : segment.find(m_delimiter);
+            next != std::string_view::npos)
+        {
+            m_position += next;
+            return Headers::Truncated;
+        }
+        if (m_partSize && m_position + size > *m_partSize + kPartSizeSlack)
+        {
+            if (stream.size() < *m_partSize)
+                return Headers::Incomplete;
+            m_position = *m_partSize;
+            return Headers::Truncated;
+        }
+        if (segment.size() < size)
+            return Headers::Incomplete;
         m_position += size;
     }
+}
+
+// Neither an end nor a start of image can lie inside the coded data, so a start before the end is the next picture.
+CQVStreamSplitter::TCut CQVDecoderMJPEG::SeekEnd(std::string_view stream)
+{
+    const size_t marker = FindImageMarker(stream, m_position);
+    const size_t limit = m_partSize ? *m_partSize + kPartSizeSlack : std::string_view::npos;
+    if (marker == std::string_view::npos || marker + jpeg::kMarkerSize > limit)
+    {
+        if (stream.size() >= limit)
+            return DropTruncated(*m_partSize);
+        m_position = std::max(m_position, stream.size() - 1);
+        return {};
+    }
+    if (static_cast<uint8_t>(stream[marker + 1]) == jpeg::kStartOfImage)
+        return DropTruncated(marker);
+    const size_t size = marker + jpeg::kMarkerSize;
+    RestartParser();
+    if (size > kMaxSplitterBacklog)
+        return {.consumed = size, .dropped = kOversized};
+    return {stream.substr(0, size), size};
+}
+
+CQVStreamSplitter::TCut CQVDecoderMJPEG::DropTruncated(size_t end)
+{
+    RestartParser();
+    return {.consumed = std::max<size_t>(end, 1), .dropped = kTruncated};
 }
 
 void CQVDecoderHTTPMXPEG::Reset()
@@ -169,8 +284,9 @@ CQVStreamSplitter::TCut CQVDecoderHTTPMXPEG::Parse(std::string_view stream)
     }
     if (m_state == State::SeekStart)
     {
+        // What lies between two parts is dropped as it comes, but for a lone 0xFF that may begin the next start of image.
         if (!SeekPattern(stream, jpeg::kStartOfImageBytes, m_position))
-            return {};
+            return {.consumed = std::exchange(m_position, 0)};
         if (m_position != 0)
             return {.consumed = std::exchange(m_position, 0)};
         m_position = jpeg::kMarkerSize + kLineEndSize;
@@ -180,6 +296,8 @@ CQVStreamSplitter::TCut CQVDecoderHTTPMXPEG::Parse(std::string_view stream)
         return {};
     const size_t size = m_position - kLineEndSize;
     RestartParser();
+    if (size > kMaxSplitterBacklog)
+        return {.consumed = size, .dropped = kOversized};
     return {stream.substr(0, size), size};
 }
 

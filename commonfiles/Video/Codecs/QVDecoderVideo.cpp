@@ -113,7 +113,11 @@ void CQVDecoderVideo::ReportFailure(int status) const
     if (m_codec->Context().width == 0)
         QV_WARNING("codec", "failed %s init resolution", m_traits.name);
     else
+    {
         QV_WARNING("codec", "failed %s frame decoding : %d", m_traits.name, status);
+        if (m_badInput)
+            m_badInput->Note(std::string(m_traits.name) + " picture that does not decode");
+    }
 }
 
 void CQVDecoderVideo::AcceptFrame(std::shared_ptr<const AVFrame> frame, TTag tag)
@@ -128,8 +132,11 @@ void CQVDecoderVideo::AcceptFrame(std::shared_ptr<const AVFrame> frame, TTag tag
         return;
     m_waitForIntra = false;
 
-    if (!m_outputSize)
-        m_outputSize = ChooseOutputSize({frame->width, frame->height});
+    if (const TImageSize coded{frame->width, frame->height}; !m_outputSize || coded != m_codedSize)
+    {
+        m_codedSize = coded;
+        m_outputSize = ChooseOutputSize(coded);
+    }
     m_picture = std::make_shared<CQVPicture>(std::move(frame), *m_outputSize);
     m_pictureTag = tag;
     PublishResult();

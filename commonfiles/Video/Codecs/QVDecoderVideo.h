@@ -5,6 +5,7 @@
 // go anywhere.
 #pragma once
 
+#include "System/QVBadInput.h"
 #include "Video/Codecs/QVCodecBasic.h"
 #include "Video/QVPicture.h"
 
@@ -42,6 +43,10 @@ public:
     // The same, converted at once.
     [[nodiscard]] bool GetImage(CQVBitmap& target, TFrameCounter& counter) const;
 
+    // Where a picture that does not decode is also said, once an episode: the camera's, which outlives this. Null says nothing
+    // more than the warning.
+    void SetBadInput(CQVBadInput* badInput) { m_badInput = badInput; }
+
 protected:
     struct TTraits
     {
@@ -53,7 +58,8 @@ protected:
     explicit CQVDecoderVideo(const TTraits& traits);
 
     // The pictures have the width and the height when both are given; else the width and a height in proportion; else the coded
-    // size over the divisor; else the coded size. 0 is "not given". The first picture settles the size until the next Configure.
+    // size over the divisor; else the coded size. 0 is "not given". A stream that changes its coded size, as an MPEG-4 camera
+    // does with a new VOL header, gets pictures of the size chosen again from the new one.
     void ConfigureOutput(int width, int height, int divisor);
 
     // Sets the codec up for this input. False when no picture is to be expected from it.
@@ -66,12 +72,14 @@ private:
     TImageSize ChooseOutputSize(TImageSize coded) const;
 
     TTraits m_traits;
+    CQVBadInput* m_badInput = nullptr;
     std::unique_ptr<av::Codec> m_codec;
     CQVBuffer m_heldHeaders;
     bool m_configured = false;
     bool m_waitForIntra = false;
     TImageSize m_requestedSize;
     int m_divisor = 0;
+    TImageSize m_codedSize; // of the last picture
     std::optional<TImageSize> m_outputSize;
     TPicturePtr m_picture;
     TTag m_pictureTag = 0;

@@ -15,7 +15,11 @@ TDeviceModel Describe()
 
 } // namespace
 
-CQVPeriphTovuScreenRecorder::CQVPeriphTovuScreenRecorder() : CQVPeriphModel(Describe()) {}
+// A recorder added by its address alone is reached on the port that the program serves unless it is told otherwise.
+CQVPeriphTovuScreenRecorder::CQVPeriphTovuScreenRecorder() : CQVPeriphModel(Describe())
+{
+    SetPort(CQVVideoTovuScreenRecorder::kPort);
+}
 
 CQVVideoBasic* CQVPeriphTovuScreenRecorder::CreateVideo(std::string_view /*codec*/, int listIndex)
 {

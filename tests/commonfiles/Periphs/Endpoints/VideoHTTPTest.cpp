@@ -1,3 +1,4 @@
+#include "Periphs/Drivers/Generic/QVPeriphTovuScreenRecorder.h"
 #include "Periphs/Videos/QVVideoHTTP.h"
 
 #include "EndpointTest.h"
@@ -181,6 +182,28 @@ TEST_F(VideoHTTP, ThinningKeepsOneJpegAPeriodButEveryMxPEGFrame)
     EXPECT_THAT(m_frames->GetPayloads(), ElementsAre(FakeJpeg("one")));
 }
 
+// A part too large to be a picture costs only itself; bytes that bring no picture for a minute end the connection.
+TEST_F(VideoHTTP, AnOversizedPartIsDroppedAndAStreamWithoutPicturesEnded)
+{
+    const auto part = [](std::string_view body) { return "\r\n--B\r\nContent-Type: image/jpeg\r\n\r\n" + std::string(body); };
+    Make().Start();
+    Answer(m_video, kStreamHeader + part(FakeJpeg("one")));
+    m_peer.Send(part(FakeJpeg(std::string(kMaxSplitterBacklog + 1000, 'x'))) + part(FakeJpeg("two")));
+    ASSERT_TRUE(m_frames->WaitFor(2));
+    EXPECT_THAT(m_frames->GetPayloads(), ElementsAre(FakeJpeg("one"), FakeJpeg("two")));
+    EXPECT_TRUE(m_log.Contains("bad input from the camera, dropped : picture larger than 2 MiB"));
+
+    m_clock.Advance(59s);
+    m_peer.Send(std::string(1000, 'z'));
+    m_peer.Send(part(FakeJpeg("three")));
+    ASSERT_TRUE(m_frames->WaitFor(3));
+    EXPECT_FALSE(m_log.Contains("no picture in the stream"));
+    ASSERT_TRUE(HurryUntil([&] {
+        m_peer.Send("z");
+        return m_log.Contains("no picture in the stream");
+    }));
+}
+
 TEST_F(VideoHTTP, PollsTheWebPortOnceAPeriodCountedFromEachStart)
 {
     Make(true, kCodecMxPEG).mode = {ScriptedStream::Acquisition::Polling, 25'000};
@@ -214,6 +237,20 @@ TEST_F(VideoHTTP, TheScreenRecorderIsToldItsSettingsUnlessItKeepsItsOwn)
         EXPECT_THAT(Answer(m_video, ""),
                     StartsWith(keepsItsOwn ? "GET /tovuscreenrecorder? " : "GET /tovuscreenrecorder?fps=10quality=50 "));
     }
+}
+
+// Added by its address alone, the recorder has the program's port or the one that the address gives; the stream follows it.
+TEST_F(VideoHTTP, TheScreenRecorderConnectsToThePortOfItsAddress)
+{
+    EXPECT_EQ(CQVPeriphTovuScreenRecorder().GetPort(), CQVVideoTovuScreenRecorder::kPort);
+    const uint16_t devicePort = m_device.GetPort();
+    m_device.SetPort(m_video.Port());
+    const auto owned = std::make_unique<CQVVideoTovuScreenRecorder>(); // delete stops it
+    owned->SetDevice(&m_device);
+    owned->Start();
+    EXPECT_THAT(Answer(m_video, ""), StartsWith("GET /tovuscreenrecorder?"));
+    owned->Stop();
+    m_device.SetPort(devicePort);
 }
 
 } // namespace

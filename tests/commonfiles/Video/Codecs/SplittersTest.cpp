@@ -98,12 +98,10 @@ TEST(Splitter, AnEndlessFrameIsDroppedAndTheNextOneFound)
     CQVDecoderMJPEG mjpeg;
     CQVDecoderHTTPMXPEG multipart;
     CQVDecoderSamsung sdvr;
-    const std::pair<CQVStreamSplitter*, const char*> cases[]{
-        {&mjpeg, "mjpeg buffer overflow"}, {&multipart, "mxpeg http buffer overflow"}, {&sdvr, "mjpeg buffer overflow"}};
     const std::string good = "\xFF\xD8good\xFF\xD9";
-    for (const auto& [splitter, warning] : cases)
+    for (CQVStreamSplitter* splitter : std::initializer_list<CQVStreamSplitter*>{&mjpeg, &multipart, &sdvr})
     {
-        const LogCapture log;
+        const LogCapture log(LogLevel::Error);
         splitter->Reset();
         for (const std::string& piece :
              {Multipart({}) + "\xFF\xD8" + std::string(kMaxSplitterBacklog, 'x'), good + "\r\n--cut" + std::string(3000, ' ')})
@@ -113,7 +111,90 @@ TEST(Splitter, AnEndlessFrameIsDroppedAndTheNextOneFound)
         TFrameCounter counter = 0;
         ASSERT_TRUE(splitter->GetFrame(frame, counter));
         EXPECT_TRUE(frame.GetText() == good);
-        EXPECT_TRUE(log.Contains(warning));
+        EXPECT_TRUE(log.Contains(CQVStreamSplitter::kOversized)) << splitter->GetClassName();
+    }
+}
+
+// Each bad part sits between good ones, which all come through; the drop is said once, at the error level.
+TEST(Splitter, ABadPartCostsOnlyItself)
+{
+    const Frames good = MakeFrames();
+    const std::string& picture = good[0];
+    const size_t scan = picture.find("\xFF\xDA");
+    const auto part = [](std::string_view headers, std::string_view body) {
+        return "Content-Type: image/jpeg\r\n" + std::string(headers) + "\r\n" + std::string(body) + "\r\n--cut\r\n";
+    };
+    const auto lengthOf = [](std::string_view body) { return "Content-Length: " + std::to_string(body.size()) + "\r\n"; };
+    const std::string cutInScan = picture.substr(0, scan + 500);
+    const std::string cutInHeaders = picture.substr(0, scan - 100);
+    const std::string oversized = "\xFF\xD8" + std::string(kMaxSplitterBacklog + 5000, 'x') + "\xFF\xD9";
+    const struct
+    {
+        const char* name;
+        std::string bad; // whole parts, after their delimiter
+        std::string_view dropped;
+    } cases[]{
+        {"cut in its coded data", part("", cutInScan), CQVStreamSplitter::kTruncated},
+        {"cut in its headers", part("", cutInHeaders), CQVStreamSplitter::kTruncated},
+        {"cut short of its length, then other bytes",
+         part(lengthOf(cutInScan + "tail"), cutInScan + "tail") + part("Content-Type: text/plain\r\n", "notes"),
+         CQVStreamSplitter::kTruncated},
+        {"cut short of a length beyond any picture", part("Content-Length: 18446744073709551615\r\n", cutInScan),
+         CQVStreamSplitter::kTruncated},
+        {"cut in its headers, short of its length", part(lengthOf(picture), cutInHeaders), CQVStreamSplitter::kTruncated},
+        {"larger than the splitter holds", part("", oversized), CQVStreamSplitter::kOversized},
+        {"larger than the splitter holds, with its length", part(lengthOf(oversized), oversized), CQVStreamSplitter::kOversized},
+        {"many megabytes of other bytes", part("Content-Type: text/plain\r\n", std::string(3 * kMaxSplitterBacklog, 'z')), {}},
+    };
+    for (const auto& [name, bad, dropped] : cases)
+    {
+        SCOPED_TRACE(name);
+        std::string stream = Multipart({good[0]});
+        stream += part(lengthOf(good[1]), good[1]) + bad + part("", good[2]) + bad + part("", good[0]);
+        const LogCapture log(LogLevel::Error);
+        CQVDecoderMJPEG splitter;
+        ExpectFramesWhateverThePieces(splitter, stream, {good[0], good[1], good[2], good[0]});
+        if (dropped.empty())
+            EXPECT_EQ(log.Count("bad input"), 0u);
+        else
+        {
+            // Four runs of the stream, two drops each, and all of them within one episode.
+            EXPECT_EQ(log.Count("bad input from the camera, dropped : " + std::string(dropped)), 1u) << log.Text();
+            EXPECT_EQ(log.Count("bad input"), 1u) << log.Text();
+        }
+    }
+}
+
+// The multipart splitter keeps each part whole up to its delimiter; what cannot be a frame costs only itself there too.
+TEST(Splitter, MultipartDropsOnlyWhatCannotBeAFrame)
+{
+    const Frames good{"\xFF\xD8one\xFF\xD9", "\xFF\xD8two\xFF\xD9", "\xFF\xD8three\xFF\xD9"};
+    const std::string oversized = "\xFF\xD8" + std::string(kMaxSplitterBacklog + 5000, 'x') + "\xFF\xD9";
+    const struct
+    {
+        const char* name;
+        std::string before;  // the first part
+        std::string between; // whole parts, each followed by its delimiter
+        bool dropped;
+    } cases[]{
+        {"a part larger than the splitter holds", "", "Content-Type: image/jpeg\r\n\r\n" + oversized + "\r\n--cut\r\n", true},
+        {"many megabytes before the first picture",
+         "Content-Type: text/plain\r\n\r\n" + std::string(3 * kMaxSplitterBacklog, 'z') + "\r\n--cut\r\n", "", false},
+    };
+    for (const auto& [name, before, between, dropped] : cases)
+    {
+        SCOPED_TRACE(name);
+        std::string stream = Multipart({});
+        stream += before;
+        for (const std::string& frame : good)
+            stream += "Content-Type: image/jpeg\r\n\r\n" + frame + "\r\n--cut\r\n" + between;
+        const LogCapture log(LogLevel::Error);
+        CQVDecoderHTTPMXPEG splitter;
+        ExpectFramesWhateverThePieces(splitter, stream, good);
+        EXPECT_EQ(log.Count("bad input from the camera, dropped : " + std::string(CQVStreamSplitter::kOversized)),
+                  dropped ? 1u : 0u)
+            << log.Text();
+        EXPECT_EQ(log.Count("bad input"), dropped ? 1u : 0u);
     }
 }
 

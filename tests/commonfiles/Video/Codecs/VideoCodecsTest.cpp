@@ -78,15 +78,20 @@ TEST_P(VideoDecoder, EachCallGivesItsOwnPicture)
     }
 }
 
-TEST_P(VideoDecoder, SizeFollowsTheSettingsAndSurvivesAChangeOfTheStream)
+// A stream that changes its size, as an MPEG-4 camera does with a new VOL header in band, goes on at its new size.
+TEST_P(VideoDecoder, SizeFollowsTheSettingsAndTheStreamWhenItChanges)
 {
-    const Clip first = Make({.width = 320, .height = 180, .frames = 1});
-    const Clip second = Make({.width = 160, .height = 120, .frames = 2, .source = "color=c=0x2060C0"});
-    for (const auto& [width, height, divisor, size] :
-         {std::tuple{0, 0, 0, std::pair{320, 180}}, {80, 0, 0, {80, 45}}, {0, 0, 2, {160, 90}}, {33, 401, 2, {33, 401}}})
+    const Clip first = Make({.width = 320, .height = 180, .frames = 1, .inBandConfig = true});
+    const Clip second = Make({.width = 160, .height = 120, .frames = 2, .inBandConfig = true, .source = "color=c=0x2060C0"});
+    for (const auto& [width, height, divisor, firstSize, size] : {std::tuple{0, 0, 0, std::pair{320, 180}, std::pair{160, 120}},
+                                                                  {80, 0, 0, {80, 45}, {80, 60}},
+                                                                  {0, 0, 2, {160, 90}, {80, 60}},
+                                                                  {33, 401, 2, {33, 401}, {33, 401}}})
     {
         const auto decoder = MakeDecoder(GetParam(), width, height, divisor);
-        ASSERT_EQ(Pattern(DecodeClip(*decoder, first)), "x");
+        const auto pictures = DecodeClip(*decoder, first);
+        ASSERT_EQ(Pattern(pictures), "x");
+        EXPECT_EQ(SizeOf(*pictures[0]->GetBitmap()), firstSize);
         ASSERT_EQ(Pattern(DecodeClip(*decoder, second)), "xx");
         CQVBitmap bitmap;
         TFrameCounter counter = 0;
@@ -126,8 +131,16 @@ TEST_P(VideoDecoder, DamageIsAWarningAndDecodingGoesOn)
     EXPECT_TRUE(log.Contains("failed " + name + " init resolution")) << log.Text();
 
     clip.frames[1].bytes.resize(clip.frames[1].bytes.size() / 2);
+    CQVBadInput badInput;
+    badInput.SetLabel([] { return std::string("Camera - 1"); });
+    decoder->SetBadInput(&badInput);
     EXPECT_EQ(Pattern(DecodeClip(*decoder, clip)), "x.xx");
     EXPECT_TRUE(log.Contains("failed " + name + " frame decoding : ")) << log.Text();
+    // The camera's own line, which the default level writes.
+    EXPECT_EQ(
+        log.Count("(error) - stream Camera - 1 : bad input from the camera, dropped : " + name + " picture that does not decode"),
+        1u)
+        << log.Text();
 }
 
 TEST(DecoderH264, HonoursFullRange)

@@ -123,6 +123,11 @@ void CQVRTSPClient::SetVideoConfigLeads(bool leads)
     m_media->SetVideoConfigLeads(leads);
 }
 
+void CQVRTSPClient::SetVideoBadInput(CQVBadInput* badInput)
+{
+    m_media->SetVideoBadInput(badInput);
+}
+
 void CQVRTSPClient::SendAudio(ByteSpan frame, uint64_t time)
 {
     m_media->QueueTalkBack(frame, time);

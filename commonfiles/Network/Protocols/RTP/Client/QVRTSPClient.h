@@ -17,6 +17,7 @@
 #include "Network/Protocols/RTP/Client/RtspSettings.h"
 #include "Network/Protocols/RTP/Client/RtspTracks.h"
 
+class CQVBadInput;
 class CQVFlowStat;
 class CQVThread;
 class RtspLink;
@@ -89,6 +90,8 @@ public:
     // Whether each H.264 frame begins with that configuration, so that it can become a bubble's payload as it is. Set before
     // Connect; kept from one session to the next.
     void SetVideoConfigLeads(bool leads);
+    // Where the video depacketiser says what it drops. Set before Connect; kept from one session to the next.
+    void SetVideoBadInput(CQVBadInput* badInput);
     // How many bytes of configuration begin each video frame that can be taken: 0 unless they are so led.
     size_t GetVideoConfigLead() const;
 

@@ -96,7 +96,10 @@ void RtspMedia::Start(RtspTransport transport, const RtspTracks& tracks, std::st
     };
     std::unique_ptr<CQVRTPDecoder> video = tracks.video.MakeVideoDecoder();
     if (video)
+    {
         video->SetConfigLeads(m_videoConfigLeads);
+        video->SetBadInput(m_videoBadInput);
+    }
     start(m_video, tracks.video, std::move(video));
     start(m_audio, tracks.audio, tracks.audio.MakeAudioDecoder());
 

@@ -40,7 +40,8 @@ public:
 
     // `source` names the session in the log.
     void Start(RtspTransport transport, const RtspTracks& tracks, std::string_view source = {});
-    void SetVideoConfigLeads(bool leads) { m_videoConfigLeads = leads; } // for the depacketisers that Start makes
+    void SetVideoConfigLeads(bool leads) { m_videoConfigLeads = leads; }         // for the depacketisers that Start makes
+    void SetVideoBadInput(CQVBadInput* badInput) { m_videoBadInput = badInput; } // the same
     // `nowMs`: the platform's 32-bit tick, read once for the whole step.
     Progress Exchange(uint32_t nowMs);
     // After an exchange that left nothing in the sockets' reach, in the inputs or in the frame queues: the thread may sleep until
@@ -131,6 +132,7 @@ private:
     CQVBuffer m_early; // each frame as it came: '$', the channel, a 16-bit length, the packet
     bool m_earlyOverflowed = false;
     bool m_videoConfigLeads = false;
+    CQVBadInput* m_videoBadInput = nullptr;
 
     CQVAtomic<std::optional<TalkBack>> m_talkBack;
     CQVRTPPacket m_talkBackPacket;

@@ -63,8 +63,20 @@ bool CQVRTPDecoder::DropIfTooLarge(const char* format)
     if (m_assembly.GetSize() < kMaxFrameSize)
         return false;
     QV_WARNING(kRtspLog, "%s rtp decoder overflow", format);
+    NoteDropped("picture larger than 10 MiB");
     m_assembly.Reset();
     return true;
+}
+
+void CQVRTPDecoder::NoteDropped(std::string_view kind)
+{
+    if (!m_badInput)
+    {
+        m_ownBadInput = std::make_unique<CQVBadInput>();
+        m_ownBadInput->SetLabel([this] { return std::string(GetClassName()); });
+        m_badInput = m_ownBadInput.get();
+    }
+    m_badInput->Note(kind);
 }
 
 void CQVRTPDecoderGeneric::Init(uint16_t firstSequenceNumber)

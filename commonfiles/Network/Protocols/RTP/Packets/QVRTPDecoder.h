@@ -5,7 +5,12 @@
 
 #include "Network/Protocols/RTP/Packets/QVRTPBuffer.h"
 #include "Network/Protocols/RTP/Packets/QVRTPPacket.h"
+#include "System/QVBadInput.h"
 #include "System/QVObject.h"
+
+#include <map>
+#include <memory>
+#include <optional>
 
 class ByteReader;
 
@@ -40,13 +45,21 @@ public:
     virtual void SetConfigLeads(bool /*leads*/) {}
     virtual bool LeadsWithConfig() const { return false; }
 
+    // Where the frames that cannot be used are said; the stream's, which outlives this. Until one is given, the depacketiser's
+    // own, which names its class.
+    void SetBadInput(CQVBadInput* badInput) { m_badInput = badInput; }
+
 protected:
+    void NoteDropped(std::string_view kind);
+
     void HandOver(uint32_t timestamp, bool keyFrame = false); // moves the assembly to the slot, unless it is empty
     bool DropIfTooLarge(const char* format);
 
     CQVBuffer m_assembly;
 
 private:
+    CQVBadInput* m_badInput = nullptr;
+    std::unique_ptr<CQVBadInput> m_ownBadInput; // made at the first drop that has nowhere else to go
     CQVRTPBuffer m_slot;
     uint16_t m_lastSequenceNumber = 0; // 0: nothing to check against
     bool m_heard = false;              // a packet has come since Init
@@ -119,11 +132,20 @@ private:
     uint32_t m_timestamp = 0;
 };
 
-// RFC 2435, with the header extensions of the ONVIF streaming specification. A frame is a whole JFIF file.
+// RFC 2435, with the header extensions of the ONVIF streaming specification. A frame is a whole JFIF file. A picture that the RFC
+// gives no meaning to is dropped and said, never handed over: a type other than 0 and 1 (and the same with restart markers, 64
+// and 65), since 2 to 63 are reserved and 128 to 255 would need a definition from the session that none gives; a Q of 0 or of
+// 100 to 127, which are reserved; and a Q of 128 to 255 whose tables neither this picture brings nor, below 255, an earlier one
+// brought for the same Q.
 class CQVRTPDecoderJpeg : public CQVRTPDecoder
 {
 public:
     using Tables = std::array<uint8_t, 128>; // luminance, then chrominance, in zigzag order
+
+    static constexpr std::string_view kReservedType = "rtp/jpeg picture of a reserved type";
+    static constexpr std::string_view kReservedQuality = "rtp/jpeg picture of a reserved q";
+    static constexpr std::string_view kMissingTables = "rtp/jpeg picture without its tables";
+    static constexpr std::string_view kCutTables = "rtp/jpeg picture with tables past its packet";
 
     struct Picture
     {
@@ -146,8 +168,10 @@ private:
     void AddExtension(const CQVBuffer& extension);
     Picture ReadPicture(ByteReader& payload, uint8_t type) const;
     bool BeginFile(ByteReader& payload, const Picture& picture, uint8_t quality);
+    std::optional<std::string_view> TakeTables(ByteReader& payload, uint8_t quality, CQVBuffer& tables);
     void EndFile(uint32_t timestamp);
 
     uint16_t m_width = 0;
     uint16_t m_height = 0;
+    std::map<uint8_t, CQVBuffer> m_rememberedTables; // by Q, from 128 to 254, which RFC 2435 makes static for a session
 };

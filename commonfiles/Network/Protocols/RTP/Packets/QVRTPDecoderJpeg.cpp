@@ -11,6 +11,9 @@ namespace
 constexpr size_t kMainHeaderSize = 8;
 constexpr size_t kRestartHeaderSize = 4;
 constexpr uint8_t kFirstQualityWithTables = 128;
+constexpr uint8_t kFirstReservedQuality = 100;
+constexpr uint8_t kQualityWithChangingTables = 255;
+constexpr uint8_t kRestartTypeBit = 64;
 constexpr uint16_t kUnknownSize = 2048;
 
 // Tables K.1 and K.2 of ISO/IEC 10918-1, in zigzag order.
@@ -49,6 +52,7 @@ void CQVRTPDecoderJpeg::Init(uint16_t firstSequenceNumber, int width, int height
     m_width = width;
     m_height = height;
     m_assembly.Clear();
+    m_rememberedTables.clear();
 }
 
 bool CQVRTPDecoderJpeg::PushPacket(const CQVRTPPacket& packet)
@@ -66,8 +70,9 @@ bool CQVRTPDecoderJpeg::PushPacket(const CQVRTPPacket& packet)
         const uint8_t type = payload.U8();
         const uint8_t quality = payload.U8();
         const Picture picture = ReadPicture(payload, type);
+        // The later packets of a dropped picture find nothing to add to.
         if (isFirstPacket && !payload.AtEnd() && !BeginFile(payload, picture, quality))
-            return true;
+            return CQVRTPDecoder::PushPacket(packet);
     }
 
     // Without its first packet a picture has no headers, and the rest is of no use.
@@ -113,20 +118,50 @@ CQVRTPDecoderJpeg::Picture CQVRTPDecoderJpeg::ReadPicture(ByteReader& payload, u
 
 bool CQVRTPDecoderJpeg::BeginFile(ByteReader& payload, const Picture& picture, uint8_t quality)
 {
-    ByteSpan tables;
-    if (quality >= kFirstQualityWithTables && payload.U8() == 0)
-    {
-        payload.Skip(1); // the precision
-        tables = payload.Bytes(payload.U16());
-    }
     m_assembly.Clear();
-    if (!payload.Ok())
+    std::optional<std::string_view> fault;
+    if ((picture.type & ~kRestartTypeBit) > kType420)
+        fault = kReservedType;
+    else if (quality == 0 || (quality >= kFirstReservedQuality && quality < kFirstQualityWithTables))
+        fault = kReservedQuality;
+    CQVBuffer tables;
+    if (!fault)
+        fault = TakeTables(payload, quality, tables);
+    if (fault)
+    {
+        NoteDropped(*fault);
         return false;
-    if (tables.empty())
-        MakeHeaders(m_assembly, picture, MakeTables(quality));
-    else
-        MakeHeaders(m_assembly, picture, tables);
+    }
+    MakeHeaders(m_assembly, picture, tables);
     return true;
+}
+
+// A Q from 128 up announces a table header, whose tables a picture of a Q below 255 may leave out once a picture of the same Q
+// has brought them. Its first byte must be zero, and is not looked at.
+std::optional<std::string_view> CQVRTPDecoderJpeg::TakeTables(ByteReader& payload, uint8_t quality, CQVBuffer& tables)
+{
+    if (quality < kFirstQualityWithTables)
+    {
+        const Tables computed = MakeTables(quality);
+        tables.SetData(computed);
+        return std::nullopt;
+    }
+    payload.Skip(2); // the reserved byte and the precision
+    const ByteSpan brought = payload.Bytes(payload.U16());
+    if (!payload.Ok())
+        return kCutTables;
+    if (!brought.empty())
+    {
+        tables.SetData(brought);
+        if (quality != kQualityWithChangingTables)
+            m_rememberedTables[quality] = tables;
+        return std::nullopt;
+    }
+    const auto remembered = m_rememberedTables.find(quality);
+    if (quality == kQualityWithChangingTables || remembered == m_rememberedTables.end())
+        return kMissingTables;
+    tables = remembered->second;
+    return std::nullopt;
 }
 
 void CQVRTPDecoderJpeg::EndFile(uint32_t timestamp)

@@ -373,6 +373,64 @@ TEST(RtpDecoderJpeg, RebuildsTheHeaders)
     EXPECT_THAT(frames[1], testing::EndsWith(Hex("003F00 AA FFD9")));
 }
 
+// A picture that RFC 2435 gives no meaning to is dropped with the rest of its packets, between good ones, and said once.
+TEST(RtpDecoderJpeg, DropsWhatTheRfcReserves)
+{
+    const std::string good = "00 000000 01 32 50 3C AA";
+    const std::string rest = "00 000004 01 32 50 3C BB";
+    const std::string tables = "00 00 0080" + std::string(2 * 128, '7');
+    const struct
+    {
+        const char* name;
+        std::string first; // of the bad picture, whose second packet is `rest`
+        std::string_view dropped;
+    } cases[]{
+        {"a reserved type", "00 000000 02 32 50 3C AA", CQVRTPDecoderJpeg::kReservedType},
+        {"a reserved type with restart markers", "00 000000 42 32 50 3C 00400000 AA", CQVRTPDecoderJpeg::kReservedType},
+        {"a type that the session would have to define", "00 000000 80 32 50 3C AA", CQVRTPDecoderJpeg::kReservedType},
+        {"Q 0", "00 000000 01 00 50 3C AA", CQVRTPDecoderJpeg::kReservedQuality},
+        {"Q 110", "00 000000 01 6E 50 3C AA", CQVRTPDecoderJpeg::kReservedQuality},
+        {"Q 127", "00 000000 01 7F 50 3C AA", CQVRTPDecoderJpeg::kReservedQuality},
+        {"Q 200 without tables, none before", "00 000000 01 C8 50 3C 00000000 AA", CQVRTPDecoderJpeg::kMissingTables},
+        {"Q 255 without tables", "00 000000 01 FF 50 3C 00000000 AA", CQVRTPDecoderJpeg::kMissingTables},
+        {"tables past the packet", "00 000000 01 C8 50 3C 00000080 0102", CQVRTPDecoderJpeg::kCutTables},
+    };
+    for (const auto& [name, first, dropped] : cases)
+    {
+        const test::LogCapture log(LogLevel::Error);
+        CQVBadInput badInput;
+        badInput.SetLabel([] { return std::string("Camera - 1"); });
+        CQVRTPDecoderJpeg decoder;
+        decoder.SetBadInput(&badInput);
+        const Texts frames =
+            Depacketise(decoder, {Packet(1, good, true), Packet(2, first), Packet(2, rest, true), Packet(3, good, true),
+                                  Packet(4, first), Packet(4, rest, true), Packet(5, good, true)});
+        EXPECT_EQ(frames.size(), 3u) << name;
+        EXPECT_EQ(log.Count("stream Camera - 1 : bad input from the camera, dropped : " + std::string(dropped)), 1u)
+            << name << "\n"
+            << log.Text();
+        EXPECT_EQ(log.Count("bad input"), 1u) << name;
+        badInput.End();
+        EXPECT_TRUE(log.Contains("end of bad input from the camera, 2 dropped")) << name << "\n" << log.Text();
+    }
+}
+
+// Below 255, a Q's tables hold for the session once a picture has brought them; Q 99 is the last that the tables are made from.
+TEST(RtpDecoderJpeg, KeepsTheTablesOfAQuality)
+{
+    const test::LogCapture log(LogLevel::Error);
+    CQVRTPDecoderJpeg decoder;
+    const std::string table = std::string(2 * 64, '3') + std::string(2 * 64, '4');
+    const Texts frames =
+        Depacketise(decoder, {Packet(1, "00 000000 01 C8 50 3C 00000080" + table + " AA", true),
+                              Packet(2, "00 000000 01 C8 50 3C 00000000 BB", true), Packet(3, "00 000000 01 63 50 3C CC", true)});
+    ASSERT_EQ(frames.size(), 3u);
+    for (const std::string& frame : {frames[0], frames[1]})
+        EXPECT_THAT(frame, HasSubstr(Hex("FFDB 0043 00" + std::string(2 * 64, '3') + "FFDB 0043 01")));
+    EXPECT_THAT(frames[2], HasSubstr(Hex("FFDB 0043 00 01 01 01")));
+    EXPECT_FALSE(log.Contains("bad input"));
+}
+
 TEST(RtpReceiver, JoinsAudioIntoBlocksAndKeepsTheNewest)
 {
     RtpReceiver receiver(2);

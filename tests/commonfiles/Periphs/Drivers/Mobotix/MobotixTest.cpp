@@ -276,8 +276,8 @@ TEST_F(MobotixCamera, DoesNotAskForVideoWhenTheControlPageRefuses)
 }
 
 // Each bad reply from the first connection on, and what the stream does about it: it asks again (a cut picture, a control reply
-// that announces 2^40 bytes), or warns and drops what it holds (a wrong boundary leaves MxPEG nothing to cut). It streams once
-// the camera is well again.
+// that announces 2^40 bytes), or ends a connection that has brought bytes but no picture for a minute (a wrong boundary leaves
+// MxPEG nothing to cut). It streams once the camera is well again.
 TEST_F(MobotixCamera, OutlivesBadReplies)
 {
     BubbleCollector frames(Add(kQ25, m_web.Port("cam"), m_web.Port("cam"), kCodecMxPEG));
@@ -290,10 +290,10 @@ TEST_F(MobotixCamera, OutlivesBadReplies)
     int controlled = 0; // control requests, as the case began
     int streamed = 0;   // stream requests, as the case began
     // A wrong boundary brings bytes but never a picture: the stream gives up on that connection and asks again.
-    const auto overflowed = logged("mxpeg http buffer overflow");
+    const auto gaveUp = logged("no picture in the stream");
     const std::pair<std::string_view, std::function<bool()>> cases[] = {
         {"truncate", [&] { return asked() > before + 1; }},
-        {"boundary", [&] { return overflowed() && asked() > streamed + 1; }},
+        {"boundary", [&] { return gaveUp() && asked() > streamed + 1; }},
         {"length 1099511627776", [&] { return m_web.CountRequests("cam", "GET /control/control?") > controlled + 2; }},
         {"garbage", [&] { return asked() > before + 1 || !frames.Get().empty(); }},
     };
