@@ -17,6 +17,9 @@ namespace
 class RawTicket
 {
 public:
+    // Whether a ticket has been handed over since the last call.
+    bool TakePublished() { return std::exchange(m_published, false); }
+
     // True at the first cut of a text that fills ticket after ticket, which the caller says.
     [[nodiscard]] bool Append(std::string_view bytes, const TillLink::Publisher& publish)
     {
@@ -57,11 +60,13 @@ private:
     {
         SanitizeText(m_text, ' ');
         publish({.text = std::exchange(m_text, {})});
+        m_published = true;
     }
 
     std::string m_text;
     CQVTimeout m_pause;
     bool m_isCutting = false;
+    bool m_published = false;
 };
 
 void SayCut(const std::string& till, const std::string& source)
@@ -250,9 +255,6 @@ private:
 
         if (m_protocol == TillProtocol::RawText)
         {
-            // Raw text has no framing, so any byte is a whole part of a ticket.
-            if (!m_received.IsEmpty())
-                connection.SetAdmitted();
             if (context.ticket.Append(m_received.GetText(), m_publish))
                 SayCut(m_till, connection.GetInfos().address);
         }
@@ -264,6 +266,9 @@ private:
                 connection.RequireAdmission();
         }
         context.ticket.FinishAfterPause(m_publish, m_thread);
+        // A raw text proves itself with a whole ticket, after its pause, as a document does when it ends.
+        if (context.ticket.TakePublished())
+            connection.SetLoggedIn(true);
 
         if (hasEnded)
         {
@@ -290,6 +295,9 @@ private:
             const std::optional<TTicket> ticket = m_reader.Read(m_protocol, piece.text);
             if (ticket)
             {
+                // A till proves itself with a ticket, which counts as its login: the registers of a site behind one router
+                // all keep their connections, and none of them makes room for a newcomer.
+                connection.SetLoggedIn(true);
                 m_refusals.EndEpisodes();
                 m_publish(*ticket);
             }
