@@ -6,6 +6,7 @@
 #include "Ticket/QVTicketCaisse.h"
 #include "Ticket/TillLink.h"
 #include "Ticket/XmlDocumentSplitter.h"
+#include "platform/Clock.h"
 #include "support/Child.h"
 #include "support/LogCapture.h"
 #include "support/TcpPeer.h"
@@ -195,6 +196,69 @@ TEST_F(Till, APortKeepsTheRulesOfAListenerBeforeALogin)
     EXPECT_FALSE(other.IsClosedByOtherEnd(std::chrono::milliseconds(300)));
     ASSERT_TRUE(other.Send(Magic("Magic", "<Id>2</Id>")));
     EXPECT_EQ(NextTicket(), kLinesText);
+}
+
+// Raw text has no framing, so its first byte proves nothing: a connection that has not delivered a whole ticket by its deadline
+// is closed however it trickles, and one that has stays.
+TEST_F(Till, ARawTextConnectionIsAdmittedByAWholeTicketNotByAByte)
+{
+    const int64_t start = platform::TickMs();
+    StartOnTcp(TillProtocol::RawText);
+    const test::TcpPeer trickle = test::TcpPeer::ConnectFrom("127.0.0.2", m_till.GetTCPPort());
+    // The connections are taken in turn, so once this one has given its ticket both deadlines have started at `start`.
+    CQVSocket barrier;
+    Connect(barrier);
+    barrier.SendText("barrier");
+    barrier.Close();
+    EXPECT_EQ(NextTicket(), "barrier");
+
+    m_peer.SendText("Caf\xE9 1,20");
+    EXPECT_EQ(NextTicket(std::chrono::milliseconds(50)), "Caf\xE9 1,20");
+    // A byte within the last second has begun a ticket that cannot end before the deadline.
+    const int64_t deadline = start + CQVAdmission::kLoginDeadlineMs;
+    const int64_t beforeDeadline = deadline - TillLink::kTicketPauseMs / 2;
+    ASSERT_LT(platform::TickMs(), beforeDeadline);
+    m_clock.Advance(std::chrono::milliseconds(beforeDeadline - platform::TickMs()));
+    ASSERT_TRUE(trickle.Send("x"));
+    // The port reads its connections in turn, so the byte has been read once a later connection has given its ticket.
+    CQVSocket later;
+    Connect(later);
+    later.SendText("later");
+    later.Close();
+    EXPECT_EQ(NextTicket(), "later");
+    m_clock.Advance(std::chrono::milliseconds(deadline - platform::TickMs()));
+    EXPECT_TRUE(trickle.IsClosedByOtherEnd());
+    EXPECT_TRUE(m_peer.IsConnected());
+    m_peer.SendText("next");
+    std::string ticket = NextTicket(std::chrono::milliseconds(50));
+    if (ticket == "x") // the trickle's byte, if it was read before its connection ended
+        ticket = NextTicket(std::chrono::milliseconds(50));
+    EXPECT_EQ(ticket, "next") << "the till that gave a ticket keeps its connection";
+}
+
+// Registers behind one router share its address: once each has given a ticket it counts like a client that has logged in, so
+// that all of them keep their connections; a connection that has given nothing still counts against the address.
+TEST_F(Till, RegistersBehindOneAddressAllSend)
+{
+    StartOnTcp(TillProtocol::Magic);
+    std::vector<test::TcpPeer> registers;
+    for (int index = 0; index < 40; ++index)
+    {
+        registers.push_back(test::TcpPeer::ConnectFrom("127.0.0.3", m_till.GetTCPPort()));
+        ASSERT_TRUE(registers.back().Send(Magic("Magic", Format("<Id>%d</Id>", index))));
+        ASSERT_EQ(NextTicket(), kLinesText) << "register " << index + 1;
+    }
+
+    std::vector<test::TcpPeer> silent;
+    for (size_t count = 0; count < TAdmissionLimits::kDefaultPerAddress; ++count)
+        silent.push_back(test::TcpPeer::ConnectFrom("127.0.0.3", m_till.GetTCPPort()));
+    EXPECT_TRUE(test::TcpPeer::ConnectFrom("127.0.0.3", m_till.GetTCPPort()).IsClosedByOtherEnd())
+        << "beyond the cap of the address";
+    for (test::TcpPeer& till : registers)
+    {
+        ASSERT_TRUE(till.Send(Magic("Magic", "<Id>again</Id>")));
+        ASSERT_EQ(NextTicket(), kLinesText);
+    }
 }
 
 // A serial device that is plugged in after the start, unplugged and plugged in again: the name is a link to a pty.
