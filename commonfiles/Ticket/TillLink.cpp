@@ -17,8 +17,10 @@ namespace
 class RawTicket
 {
 public:
-    // Whether a ticket has been handed over since the last call.
-    bool TakePublished() { return std::exchange(m_published, false); }
+    // Whether a ticket that shows a till at work has been handed over since the last call: one that holds a line, as every
+    // printed ticket does, or that filled the room of a ticket. A peer that trickles a byte now and then gives tickets too, a
+    // byte each, but proves nothing with them.
+    bool TakeWholeTicket() { return std::exchange(m_wholeTicket, false); }
 
     // True at the first cut of a text that fills ticket after ticket, which the caller says.
     [[nodiscard]] bool Append(std::string_view bytes, const TillLink::Publisher& publish)
@@ -58,15 +60,15 @@ public:
 private:
     void Publish(const TillLink::Publisher& publish)
     {
+        m_wholeTicket |= m_isCutting || m_text.find_first_of("\r\n") != std::string::npos;
         SanitizeText(m_text, ' ');
         publish({.text = std::exchange(m_text, {})});
-        m_published = true;
     }
 
     std::string m_text;
     CQVTimeout m_pause;
     bool m_isCutting = false;
-    bool m_published = false;
+    bool m_wholeTicket = false;
 };
 
 void SayCut(const std::string& till, const std::string& source)
@@ -266,8 +268,8 @@ private:
                 connection.RequireAdmission();
         }
         context.ticket.FinishAfterPause(m_publish, m_thread);
-        // A raw text proves itself with a whole ticket, after its pause, as a document does when it ends.
-        if (context.ticket.TakePublished())
+        // A raw text proves itself with a whole ticket, as a document does when it ends.
+        if (context.ticket.TakeWholeTicket())
             connection.SetLoggedIn(true);
 
         if (hasEnded)

@@ -15,6 +15,7 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <netinet/in.h>
+#include <set>
 #include <sys/socket.h>
 
 using testing::ElementsAre;
@@ -198,8 +199,8 @@ TEST_F(Till, APortKeepsTheRulesOfAListenerBeforeALogin)
     EXPECT_EQ(NextTicket(), kLinesText);
 }
 
-// Raw text has no framing, so its first byte proves nothing: a connection that has not delivered a whole ticket by its deadline
-// is closed however it trickles, and one that has stays.
+// Raw text has no framing, so a byte proves nothing, nor does the one-byte ticket that a pause makes of it: a connection that has
+// not delivered a ticket of at least a line by its deadline is closed, and one that has stays.
 TEST_F(Till, ARawTextConnectionIsAdmittedByAWholeTicketNotByAByte)
 {
     const int64_t start = platform::TickMs();
@@ -212,28 +213,17 @@ TEST_F(Till, ARawTextConnectionIsAdmittedByAWholeTicketNotByAByte)
     barrier.Close();
     EXPECT_EQ(NextTicket(), "barrier");
 
-    m_peer.SendText("Caf\xE9 1,20");
-    EXPECT_EQ(NextTicket(std::chrono::milliseconds(50)), "Caf\xE9 1,20");
-    // A byte within the last second has begun a ticket that cannot end before the deadline.
-    const int64_t deadline = start + CQVAdmission::kLoginDeadlineMs;
-    const int64_t beforeDeadline = deadline - TillLink::kTicketPauseMs / 2;
-    ASSERT_LT(platform::TickMs(), beforeDeadline);
-    m_clock.Advance(std::chrono::milliseconds(beforeDeadline - platform::TickMs()));
     ASSERT_TRUE(trickle.Send("x"));
-    // The port reads its connections in turn, so the byte has been read once a later connection has given its ticket.
-    CQVSocket later;
-    Connect(later);
-    later.SendText("later");
-    later.Close();
-    EXPECT_EQ(NextTicket(), "later");
-    m_clock.Advance(std::chrono::milliseconds(deadline - platform::TickMs()));
+    m_peer.SendText("Caf\xE9 1,20\r\n");
+    std::set<std::string> tickets{NextTicket(std::chrono::milliseconds(50))};
+    tickets.insert(NextTicket(std::chrono::milliseconds(50)));
+    EXPECT_THAT(tickets, ElementsAre("Caf\xE9 1,20\r\n", "x"));
+    ASSERT_LT(platform::TickMs(), start + CQVAdmission::kLoginDeadlineMs);
+    m_clock.Advance(std::chrono::milliseconds(start + CQVAdmission::kLoginDeadlineMs - platform::TickMs()));
     EXPECT_TRUE(trickle.IsClosedByOtherEnd());
     EXPECT_TRUE(m_peer.IsConnected());
-    m_peer.SendText("next");
-    std::string ticket = NextTicket(std::chrono::milliseconds(50));
-    if (ticket == "x") // the trickle's byte, if it was read before its connection ended
-        ticket = NextTicket(std::chrono::milliseconds(50));
-    EXPECT_EQ(ticket, "next") << "the till that gave a ticket keeps its connection";
+    m_peer.SendText("next\r\n");
+    EXPECT_EQ(NextTicket(std::chrono::milliseconds(50)), "next\r\n") << "the till that gave a ticket keeps its connection";
 }
 
 // Registers behind one router share its address: once each has given a ticket it counts like a client that has logged in, so

@@ -162,16 +162,17 @@ def test_the_notification_port_closes_what_matches_no_input_in_time_and_keeps_a_
 
 class Flood:
     """Thirty connections from each of ten addresses, more than a listener keeps and none beyond the cap of an address, each
-    opened again as soon as the server ends it; every other one sends a byte of `trickle` a second, the rest nothing."""
+    opened again as soon as the server ends it; every other one (or each, with `all_trickle`) sends a byte of `trickle` a
+    second, the rest nothing."""
 
-    def __init__(self, server, listener, trickle, addresses=10, each=30):
+    def __init__(self, server, listener, trickle, all_trickle=False, addresses=10, each=30):
         self.server, self.listener, self.trickle = server, listener, trickle
         self.selector = selectors.DefaultSelector()
         self.closed = []  # (source, trickling) of those to open again
-        self.reopened = 0
+        self.reopened = self.rounds = 0
         for address in range(addresses):
             for index in range(each):
-                self.open(f"127.0.3.{address + 1}", index % 2 == 1)
+                self.open(f"127.0.3.{address + 1}", all_trickle or index % 2 == 1)
         self.running = threading.Event()
         self.running.set()
         self.thread = threading.Thread(target=self.run)
@@ -206,6 +207,7 @@ class Flood:
                 self.open(source, trickling)
             if time.monotonic() >= next_byte:
                 next_byte += 1
+                self.rounds += 1
                 for key in list(self.selector.get_map().values()):
                     source, trickling, at = key.data
                     if trickling:
@@ -232,7 +234,7 @@ def sends_its_message(server, listener, source, attempt):
             return wait_for(lambda: notifications_received(server) > seen)
         text = f"ticket {attempt}"
         if listener == "raw till":
-            peer.sendall(text.encode())
+            peer.sendall(f"{text}\r\n".encode())
         else:
             peer.sendall(f"<Magic><Id>{attempt}</Id><Ticket><Line>{text}</Line></Ticket></Magic>".encode())
         return wait_for(lambda: any(text.encode() in bubble.payload for bubble in server.recorded("*", kind="ticket")))
@@ -249,9 +251,11 @@ def wait_for(condition, within=PATIENCE):
 
 @pytest.mark.parametrize("listener", [*LISTENERS, "notify", "raw till", "xml till"])
 def test_a_rightful_peer_gets_in_while_a_flood_that_comes_back_fills_the_listener(watched, listener):
-    flood = Flood(watched, listener, TRICKLES[listener])
+    # On the raw-text till port every byte that a second of silence follows is a ticket of its own, which proves nothing.
+    flood = Flood(watched, listener, TRICKLES[listener], all_trickle=listener == "raw till")
     try:
         wait_until(lambda: flood.reopened >= 44, "the listener full, and the flood coming back")
+        wait_until(lambda: flood.rounds >= 3, "a few bytes from those that trickle")
         outcomes = []
         for attempt in range(10):
             started = time.monotonic()
