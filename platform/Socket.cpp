@@ -272,6 +272,16 @@ void Socket::Shutdown() const
     shutdown(GetDescriptor(), SHUT_RDWR);
 }
 
+// With a zero linger the close resets too, should the disconnect find the connection gone already.
+void Socket::Reset() const
+{
+    const linger abortive{.l_onoff = 1, .l_linger = 0};
+    setsockopt(GetDescriptor(), SOL_SOCKET, SO_LINGER, &abortive, sizeof abortive);
+    sockaddr unspecified{};
+    unspecified.sa_family = AF_UNSPEC;
+    connect(GetDescriptor(), &unspecified, sizeof unspecified); // a TCP socket disconnects, and resets what is open
+}
+
 void Socket::StopSending() const
 {
     shutdown(GetDescriptor(), SHUT_WR);

@@ -87,6 +87,9 @@ public:
     void Shutdown() const;
     void StopReceiving() const; // the receiving direction only
     void StopSending() const;   // the sending direction only
+    // Ends a connection at once with a reset: what is still queued is dropped, and the peer sees the end without reading it
+    // first. Safe from any thread; the descriptor stays open until Close.
+    void Reset() const;
 
     [[nodiscard]] bool Bind(Endpoint local) const;
     // Binds to this address of the machine and to a free port that the system chooses and that the socket keeps from one

@@ -1,6 +1,8 @@
 // What a listener lets in before a peer has proven who it is: how many connections it keeps, in all and from one address, and
 // how long and how much a connection may send before its login (or, for HTTP and RTSP, before a request header is whole).
-// A peer that could otherwise hold a connection open with a byte now and then, or fill memory with half a message, is let go.
+// A peer that could otherwise hold a connection open with a byte now and then, or fill memory with half a message, is let go,
+// and a full listener makes room for a newcomer by ending its oldest connection that has proven nothing, so that a few
+// addresses that reconnect as fast as they are closed cannot keep the operators out.
 //
 // The listener (CQVSocket::GuardAdmission) owns one and asks it on its accept thread only, so it has no lock. The deadline of
 // each session is kept by the session (CQVSocket::RequireAdmission) and swept from that same thread.
@@ -39,13 +41,22 @@ public:
     const TAdmissionLimits& GetLimits() const { return m_limits; }
     const std::string& GetLogCategory() const { return m_logCategory; }
 
-    // Whether one more connection from `address` may join the `open` ones, `fromAddress` of which come from it. A refusal is
-    // logged once an episode: the first of a run of refusals, until a connection is let in again.
-    [[nodiscard]] bool Admits(const std::string& address, size_t open, size_t fromAddress);
+    enum class Verdict
+    {
+        Admit,
+        Displace, // admit, once the oldest connection that has not logged in has made room
+        Refuse
+    };
+
+    // What becomes of one more connection from `address` beside the `open` ones, `fromAddress` of which come from it and have
+    // not logged in; `displaceable` of the open ones have not logged in. A refusal, and a listener that makes room, are
+    // logged once an episode: the first of a run, until a connection is let in without either.
+    [[nodiscard]] Verdict Judge(const std::string& address, size_t open, size_t fromAddress, size_t displaceable);
 
 private:
     std::string m_logCategory;
     TAdmissionLimits m_limits;
     bool m_refusingAll = false;
+    bool m_displacing = false;
     std::set<std::string> m_refusedAddresses;
 };

@@ -215,19 +215,34 @@ bool CQVSocket::Admits(const platform::Endpoint& peer)
     if (!m_admission)
         return true;
     const std::string address = platform::FormatAddress(peer.address);
+    const auto lock = m_clients.Lock();
     size_t open = 0;
     size_t fromAddress = 0;
+    size_t displaceable = 0;
+    CQVSocket* oldest = nullptr; // the list keeps the order of arrival
+    for (const auto& client : m_clients)
     {
-        const auto lock = m_clients.Lock();
-        for (const auto& client : m_clients)
-        {
-            if (!client->IsConnected())
-                continue;
-            ++open;
-            fromAddress += !client->IsLoggedIn() && client->GetInfos().address == address ? 1 : 0;
-        }
+        if (!client->IsConnected())
+            continue;
+        ++open;
+        if (client->IsLoggedIn())
+            continue;
+        ++displaceable;
+        fromAddress += client->GetInfos().address == address ? 1 : 0;
+        if (!oldest)
+            oldest = client.get();
     }
-    return m_admission->Admits(address, open, fromAddress);
+    switch (m_admission->Judge(address, open, fromAddress, displaceable))
+    {
+    case CQVAdmission::Verdict::Admit: return true;
+    case CQVAdmission::Verdict::Refuse: return false;
+    case CQVAdmission::Verdict::Displace: break;
+    }
+    QV_INFO(m_admission->GetLogCategory().c_str(), "%s: the oldest connection that has not logged in makes room for %s -> close",
+            oldest->GetInfos().address.c_str(), address.c_str());
+    oldest->m_awaitingAdmission = false;
+    oldest->Interrupt();
+    return true;
 }
 
 void CQVSocket::RequireAdmission()

@@ -193,8 +193,10 @@ public:
     CQVObject* GetOwner() const { return m_owner; }
 
     // For a listener whose peers log in, before Listen: caps its connections, in all and from one address, and gives each
-    // session kLoginDeadlineMs to prove itself (QVAdmission.h). Connections past a cap are closed as they come. The cap of one
-    // address counts its sessions that have not logged in, so that many users behind one address are all let in.
+    // session kLoginDeadlineMs to prove itself (QVAdmission.h). A connection past the cap of its address is closed as it
+    // comes; one past the cap of the listener ends the oldest session that has not logged in, and is closed only when every
+    // session has. The cap of one address counts its sessions that have not logged in, so that many users behind one address
+    // are all let in.
     void GuardAdmission(std::string_view logCategory, TAdmissionLimits limits = TAdmissionLimits::FromSetup());
 
     // For a session of such a listener, on any thread. Until SetAdmitted, the session must prove itself (a login, or a whole
@@ -211,7 +213,8 @@ public:
     [[nodiscard]] bool WaitForLoginTurn(std::string_view protocol, std::string_view user, bool succeeded);
     bool IsWaitingForLoginTurn() const { return m_waitingForLoginTurn; }
 
-    // A session that a user's password stands behind has no deadline, and counts toward the listener's cap only.
+    // A session that a user's password stands behind (or, where peers have no password, that has delivered a whole message)
+    // has no deadline, counts toward the listener's cap only and never makes room for a newcomer.
     void SetLoggedIn(bool loggedIn);
     bool IsLoggedIn() const { return m_loggedIn; }
 

@@ -355,6 +355,9 @@ void CQVSocket::EndStalledSend(uint32_t limitMs)
     QV_WARNING("socket", "tcp send to %s:%d timed out after %u ms", peer.address.c_str(), peer.port, limitMs);
     m_sendTimedOut = true;
     m_sendError = true;
+    // A client that reads slowly would otherwise read for minutes what the system still holds for it before it saw the end.
+    if (m_listenerNews)
+        m_handle.Reset();
     ShutdownHandle(); // a peer that reads again must not find the rest of a message
     AnnounceEnd();
 }

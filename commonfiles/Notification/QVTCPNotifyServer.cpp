@@ -86,7 +86,8 @@ bool CQVTCPNotifyServer::Dispatch(CQVSocket& connection)
         if (!input->Matches(m_block))
             continue;
         input->GetIO().SetRawValue(1);
-        connection.SetAdmitted();
+        // The sender has proven that it knows a notification: it keeps its connection as a client that has logged in does.
+        connection.SetLoggedIn(true);
         AuditLog(AuditEvent::NotificationReceived, {input->GetName(), text});
         QV_INFO("tcp.notification", "receive tcp message '%s' from %s:%d", text.c_str(), peer.address.c_str(), peer.port);
         hangUp = hangUp || input->GetClose();

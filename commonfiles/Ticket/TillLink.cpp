@@ -17,6 +17,11 @@ namespace
 class RawTicket
 {
 public:
+    // Whether a ticket that shows a till at work has been handed over since the last call: one that holds a line, as every
+    // printed ticket does, or that filled the room of a ticket. A peer that trickles a byte now and then gives tickets too, a
+    // byte each, but proves nothing with them.
+    bool TakeWholeTicket() { return std::exchange(m_wholeTicket, false); }
+
     // True at the first cut of a text that fills ticket after ticket, which the caller says.
     [[nodiscard]] bool Append(std::string_view bytes, const TillLink::Publisher& publish)
     {
@@ -55,6 +60,7 @@ public:
 private:
     void Publish(const TillLink::Publisher& publish)
     {
+        m_wholeTicket |= m_isCutting || m_text.find_first_of("\r\n") != std::string::npos;
         SanitizeText(m_text, ' ');
         publish({.text = std::exchange(m_text, {})});
     }
@@ -62,6 +68,7 @@ private:
     std::string m_text;
     CQVTimeout m_pause;
     bool m_isCutting = false;
+    bool m_wholeTicket = false;
 };
 
 void SayCut(const std::string& till, const std::string& source)
@@ -250,9 +257,6 @@ private:
 
         if (m_protocol == TillProtocol::RawText)
         {
-            // Raw text has no framing, so any byte is a whole part of a ticket.
-            if (!m_received.IsEmpty())
-                connection.SetAdmitted();
             if (context.ticket.Append(m_received.GetText(), m_publish))
                 SayCut(m_till, connection.GetInfos().address);
         }
@@ -264,6 +268,9 @@ private:
                 connection.RequireAdmission();
         }
         context.ticket.FinishAfterPause(m_publish, m_thread);
+        // A raw text proves itself with a whole ticket, as a document does when it ends.
+        if (context.ticket.TakeWholeTicket())
+            connection.SetLoggedIn(true);
 
         if (hasEnded)
         {
@@ -290,6 +297,9 @@ private:
             const std::optional<TTicket> ticket = m_reader.Read(m_protocol, piece.text);
             if (ticket)
             {
+                // A till proves itself with a ticket, which counts as its login: the registers of a site behind one router
+                // all keep their connections, and none of them makes room for a newcomer.
+                connection.SetLoggedIn(true);
                 m_refusals.EndEpisodes();
                 m_publish(*ticket);
             }

@@ -632,11 +632,15 @@ def test_a_viewer_that_stops_reading_is_dropped_and_costs_nobody_a_frame(server,
         reading.clear()
         watcher.join()
 
-    # The server ended the connection; what it holds is whatever fitted before the limit.
+    # The server reset the connection, so that the viewer finds the end at once, after what its own buffer had taken in, and
+    # not after the megabytes that the server's system still held for it.
     stuck.settimeout(PATIENCE)
-    with contextlib.suppress(ConnectionResetError):
-        while stuck.recv(1 << 20):
-            pass
+    stale, started = 0, time.monotonic()
+    with pytest.raises(ConnectionResetError):
+        while data := stuck.recv(1 << 20):
+            stale += len(data)
+    assert time.monotonic() - started < 1
+    assert stale <= stuck.getsockopt(socket.SOL_SOCKET, socket.SO_RCVBUF)
     # The camera and the other viewer lost nothing meanwhile: each of its frames is a recorded one, in the same order.
     server.stop()
     recorded = [bubble.payload[-TAIL:] for bubble in server.recorded(stream)]

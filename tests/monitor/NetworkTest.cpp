@@ -155,7 +155,11 @@ TEST_F(MonitorHTTP, CapsConnectionsAndWaitsForAHeaderOnlySoLong)
     const test::TcpPeer answered = test::TcpPeer::ConnectFrom("127.0.0.4", port);
     answered.Send("POST / HTTP/1.1\r\nContent-Length: 1\r\n\r\nx");
     EXPECT_THAT(answered.ReceiveUntil("<x>"), HasSubstr("200 OK"));
-    EXPECT_TRUE(test::TcpPeer::ConnectFrom("127.0.0.3", port).IsClosedByOtherEnd()) << "beyond the cap of the interface";
+    // Full, the interface makes room for a newcomer by ending its oldest connection that has sent no whole request.
+    held.push_back(test::TcpPeer::ConnectFrom("127.0.0.3", port));
+    EXPECT_FALSE(held.back().IsClosedByOtherEnd(200ms)) << "a newcomer gets in";
+    EXPECT_TRUE(held.front().IsClosedByOtherEnd()) << "the oldest made room";
+    held.pop_front();
 
     clock.Advance(std::chrono::milliseconds(CQVAdmission::kRequestDeadlineMs - 1));
     EXPECT_FALSE(held.front().IsClosedByOtherEnd(300ms)) << "not before its time";
@@ -164,6 +168,27 @@ TEST_F(MonitorHTTP, CapsConnectionsAndWaitsForAHeaderOnlySoLong)
         EXPECT_TRUE(peer.IsClosedByOtherEnd());
     answered.Send("POST / HTTP/1.1\r\nContent-Length: 1\r\n\r\ny");
     EXPECT_THAT(answered.ReceiveUntil("<y>"), HasSubstr("200 OK"));
+}
+
+// Connections that have been answered are never ended for a newcomer: a full interface of them refuses it.
+TEST_F(MonitorHTTP, AnInterfaceFullOfAnsweredConnectionsRefusesANewcomer)
+{
+    server.SetLimits({.connections = 2, .perAddress = 2});
+    Start();
+    std::list<test::TcpPeer> answered;
+    for (const char* address : {"127.0.0.1", "127.0.0.2"})
+    {
+        answered.push_back(test::TcpPeer::ConnectFrom(address, port));
+        answered.back().Send("POST / HTTP/1.1\r\nContent-Length: 1\r\n\r\nx");
+        EXPECT_THAT(answered.back().ReceiveUntil("<x>"), HasSubstr("200 OK"));
+    }
+    for (int i = 0; i < 2; ++i)
+        EXPECT_TRUE(test::TcpPeer::ConnectFrom("127.0.0.3", port).IsClosedByOtherEnd()) << "try " << i;
+    for (const test::TcpPeer& peer : answered)
+    {
+        peer.Send("POST / HTTP/1.1\r\nContent-Length: 1\r\n\r\ny");
+        EXPECT_THAT(peer.ReceiveUntil("<y>"), HasSubstr("200 OK"));
+    }
 }
 
 // The content is part of the request and has the same deadline; what can never come whole, or would not be answered, is not

@@ -5,24 +5,35 @@
 namespace Monitor
 {
 
-bool CQVAdmission::Admits(const std::string& address, size_t open, size_t fromAddress)
+CQVAdmission::Verdict CQVAdmission::Judge(const std::string& address, size_t open, size_t fromAddress, size_t displaceable)
 {
-    if (open >= m_limits.connections)
-    {
-        if (!std::exchange(m_refusingAll, true))
-            LogWarning("http.server", "connections refused from now on: %zu open, the most that the listener keeps", open);
-        return false;
-    }
     if (fromAddress >= m_limits.perAddress)
     {
         if (m_refusedAddresses.insert(address).second)
             LogWarning("http.server", "connections from %s refused from now on: %zu open from it, the most for one address",
                        address.c_str(), fromAddress);
-        return false;
+        return Verdict::Refuse;
+    }
+    m_refusedAddresses.erase(address);
+    if (open < m_limits.connections)
+    {
+        m_refusingAll = m_displacing = false;
+        return Verdict::Admit;
+    }
+    if (displaceable == 0)
+    {
+        if (!std::exchange(m_refusingAll, true))
+            LogWarning("http.server", "connections refused from now on: %zu open, the most that the listener keeps, all served",
+                       open);
+        return Verdict::Refuse;
     }
     m_refusingAll = false;
-    m_refusedAddresses.erase(address);
-    return true;
+    if (!std::exchange(m_displacing, true))
+        LogWarning("http.server",
+                   "%zu connections open, the most that the listener keeps: the oldest that have sent no whole request make "
+                   "room for new ones from now on",
+                   open);
+    return Verdict::Displace;
 }
 
 } // namespace Monitor

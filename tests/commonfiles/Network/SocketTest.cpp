@@ -5,7 +5,11 @@
 #include "support/Places.h"
 #include "support/TcpPeer.h"
 
+#include <array>
+#include <cerrno>
 #include <future>
+
+#include <sys/socket.h>
 
 using namespace std::literals;
 using test::WaitUntil;
@@ -381,5 +385,43 @@ TEST(SocketSend, SessionsTakeTheLimitsOfTheirListener)
     EXPECT_FALSE(sending.get());
     EXPECT_TRUE(session->HasSendTimedOut());
     EXPECT_TRUE(log.Contains("timed out after 1000 ms"));
+
+    // A client that was too slow is reset, so that it finds the end after what its own buffer holds, instead of after the
+    // megabytes that were queued for it.
+    size_t stale = 0;
+    int end = 0;
+    EXPECT_TRUE(WaitUntil([&] {
+        std::array<char, 65536> room;
+        ssize_t got = 0;
+        while ((got = recv(client.Descriptor(), room.data(), room.size(), MSG_DONTWAIT)) > 0)
+            stale += static_cast<size_t>(got);
+        end = got == 0 ? 0 : errno;
+        return end != EAGAIN;
+    }));
+    EXPECT_EQ(end, ECONNRESET);
+    EXPECT_LT(stale, 1u << 20);
+    server.Close();
+}
+
+// A session that is closed in the ordinary way still delivers all that it sent before the end.
+TEST(SocketSend, AnOrdinaryCloseOfASessionKeepsWhatWasSent)
+{
+    CQVSocket server;
+    ASSERT_TRUE(server.Create() && server.Listen());
+    const test::TcpPeer client = test::TcpPeer::ConnectTo(server.GetLocalEndpoint().port);
+    ASSERT_TRUE(WaitUntil([&] { return server.GetClientInfos().size() == 1; }));
+    const std::string message = Pattern(4 << 20);
+    std::future<bool> sending;
+    {
+        const auto lock = server.GetClients().Lock();
+        CQVSocket* const session = server.GetClients().GetAt(0);
+        sending = std::async(std::launch::async, [session, &message] {
+            const bool sent = session->Send(AsBytes(message));
+            session->Interrupt();
+            return sent;
+        });
+    }
+    EXPECT_EQ(client.ReceiveToEnd(), message);
+    EXPECT_TRUE(sending.get());
     server.Close();
 }

@@ -490,7 +490,8 @@ TEST_F(TCPNotificationPort, ClosesAConnectionThatBringsNoNotificationInTime)
     EXPECT_TRUE(test::WaitUntil([&] { return app.CountAudits(AuditEvent::NotificationReceived) == 2; }));
 }
 
-TEST_F(TCPNotificationPort, LetsASenderInOnceTheSilentConnectionsThatFilledItAreClosed)
+// Silent connections that fill the port make room for a sender, the oldest first, and the rest still end at their deadline.
+TEST_F(TCPNotificationPort, LetsASenderInWhileSilentConnectionsFillIt)
 {
     Start("ALARM");
     // Thirty from each of ten addresses: more than the port's cap, and none beyond the cap of one address.
@@ -498,16 +499,20 @@ TEST_F(TCPNotificationPort, LetsASenderInOnceTheSilentConnectionsThatFilledItAre
     for (int address = 1; address <= 10; ++address)
         for (int i = 0; i < 30; ++i)
             silent.push_back(test::TcpPeer::ConnectFrom(("127.0.2." + std::to_string(address)).c_str(), server.GetPort()));
-    // Accepted after all of them, so it finds the port full.
-    EXPECT_TRUE(test::TcpPeer::ConnectFrom("127.0.0.31", server.GetPort()).IsClosedByOtherEnd());
-
-    clock.Advance(std::chrono::milliseconds(CQVAdmission::kLoginDeadlineMs));
-    for (const test::TcpPeer& peer : silent)
-        ASSERT_TRUE(peer.IsClosedByOtherEnd());
     const test::TcpPeer sender = test::TcpPeer::ConnectFrom("127.0.0.31", server.GetPort());
     sender.Send("ALARM");
     EXPECT_TRUE(test::WaitUntil([&] { return app.CountAudits(AuditEvent::NotificationReceived) == 1; }));
     EXPECT_EQ(server.GetAt(0)->GetIO().GetRawValue(), 1);
+    const size_t displaced = silent.size() + 1 - TAdmissionLimits::kDefaultConnections;
+    for (size_t index = 0; index < displaced; ++index)
+        ASSERT_TRUE(silent[index].IsClosedByOtherEnd()) << index;
+
+    clock.Advance(std::chrono::milliseconds(CQVAdmission::kLoginDeadlineMs));
+    for (const test::TcpPeer& peer : silent)
+        ASSERT_TRUE(peer.IsClosedByOtherEnd());
+    sender.Send("ALARM");
+    EXPECT_TRUE(test::WaitUntil([&] { return app.CountAudits(AuditEvent::NotificationReceived) == 2; }))
+        << "a sender whose text matched keeps its connection";
 }
 
 TEST(Notifications, ComeBackFromTheTreeWithTheirPoints)

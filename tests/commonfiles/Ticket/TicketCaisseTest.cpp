@@ -6,6 +6,7 @@
 #include "Ticket/QVTicketCaisse.h"
 #include "Ticket/TillLink.h"
 #include "Ticket/XmlDocumentSplitter.h"
+#include "platform/Clock.h"
 #include "support/Child.h"
 #include "support/LogCapture.h"
 #include "support/TcpPeer.h"
@@ -14,6 +15,7 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <netinet/in.h>
+#include <set>
 #include <sys/socket.h>
 
 using testing::ElementsAre;
@@ -195,6 +197,58 @@ TEST_F(Till, APortKeepsTheRulesOfAListenerBeforeALogin)
     EXPECT_FALSE(other.IsClosedByOtherEnd(std::chrono::milliseconds(300)));
     ASSERT_TRUE(other.Send(Magic("Magic", "<Id>2</Id>")));
     EXPECT_EQ(NextTicket(), kLinesText);
+}
+
+// Raw text has no framing, so a byte proves nothing, nor does the one-byte ticket that a pause makes of it: a connection that has
+// not delivered a ticket of at least a line by its deadline is closed, and one that has stays.
+TEST_F(Till, ARawTextConnectionIsAdmittedByAWholeTicketNotByAByte)
+{
+    const int64_t start = platform::TickMs();
+    StartOnTcp(TillProtocol::RawText);
+    const test::TcpPeer trickle = test::TcpPeer::ConnectFrom("127.0.0.2", m_till.GetTCPPort());
+    // The connections are taken in turn, so once this one has given its ticket both deadlines have started at `start`.
+    CQVSocket barrier;
+    Connect(barrier);
+    barrier.SendText("barrier");
+    barrier.Close();
+    EXPECT_EQ(NextTicket(), "barrier");
+
+    ASSERT_TRUE(trickle.Send("x"));
+    m_peer.SendText("Caf\xE9 1,20\r\n");
+    std::set<std::string> tickets{NextTicket(std::chrono::milliseconds(50))};
+    tickets.insert(NextTicket(std::chrono::milliseconds(50)));
+    EXPECT_THAT(tickets, ElementsAre("Caf\xE9 1,20\r\n", "x"));
+    ASSERT_LT(platform::TickMs(), start + CQVAdmission::kLoginDeadlineMs);
+    m_clock.Advance(std::chrono::milliseconds(start + CQVAdmission::kLoginDeadlineMs - platform::TickMs()));
+    EXPECT_TRUE(trickle.IsClosedByOtherEnd());
+    EXPECT_TRUE(m_peer.IsConnected());
+    m_peer.SendText("next\r\n");
+    EXPECT_EQ(NextTicket(std::chrono::milliseconds(50)), "next\r\n") << "the till that gave a ticket keeps its connection";
+}
+
+// Registers behind one router share its address: once each has given a ticket it counts like a client that has logged in, so
+// that all of them keep their connections; a connection that has given nothing still counts against the address.
+TEST_F(Till, RegistersBehindOneAddressAllSend)
+{
+    StartOnTcp(TillProtocol::Magic);
+    std::vector<test::TcpPeer> registers;
+    for (int index = 0; index < 40; ++index)
+    {
+        registers.push_back(test::TcpPeer::ConnectFrom("127.0.0.3", m_till.GetTCPPort()));
+        ASSERT_TRUE(registers.back().Send(Magic("Magic", Format("<Id>%d</Id>", index))));
+        ASSERT_EQ(NextTicket(), kLinesText) << "register " << index + 1;
+    }
+
+    std::vector<test::TcpPeer> silent;
+    for (size_t count = 0; count < TAdmissionLimits::kDefaultPerAddress; ++count)
+        silent.push_back(test::TcpPeer::ConnectFrom("127.0.0.3", m_till.GetTCPPort()));
+    EXPECT_TRUE(test::TcpPeer::ConnectFrom("127.0.0.3", m_till.GetTCPPort()).IsClosedByOtherEnd())
+        << "beyond the cap of the address";
+    for (test::TcpPeer& till : registers)
+    {
+        ASSERT_TRUE(till.Send(Magic("Magic", "<Id>again</Id>")));
+        ASSERT_EQ(NextTicket(), kLinesText);
+    }
 }
 
 // A serial device that is plugged in after the start, unplugged and plugged in again: the name is a link to a pty.

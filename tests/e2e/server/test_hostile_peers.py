@@ -7,13 +7,14 @@ import contextlib
 import hashlib
 import itertools
 import re
+import selectors
 import socket
 import struct
 import threading
 import time
 
 import pytest
-from harness import PATIENCE, wait_until
+from harness import PATIENCE, free_port, wait_until
 from mobile_client import MobileClient
 from mobile_client import header as mobile_header
 from mobile_client import text as mobile_text
@@ -34,7 +35,9 @@ LOGIN_DEADLINE_S = 10
 def watched(server, cameras):
     """The server with every listener, and a viewer that reads a camera over RTSP for as long as the test runs."""
     camera = cameras.rtsp("--gop", "10")
-    server.configure(camera, continuous=True, mobile=True, vision=True, notify=True)
+    server.till_ports = {"raw till": free_port(), "xml till": free_port()}
+    tills = [f"0:{server.till_ports['raw till']}", f"2:{server.till_ports['xml till']}"]
+    server.configure(camera, continuous=True, mobile=True, vision=True, notify=True, tills=tills)
     (stream,) = server.start().guids()
     server.wait_for_picture(stream)
     viewer = Viewer(server, stream)
@@ -66,7 +69,7 @@ def watched(server, cameras):
 
 def port_of(server, listener):
     return {"http": server.http_port, "rtsp": server.rtsp_port, "native": server.native_port, "mobile": server.mobile_port,
-            "vision": server.vision_port, "notify": server.notify_port}[listener]
+            "vision": server.vision_port, "notify": server.notify_port, **server.till_ports}[listener]
 
 
 def connect(server, listener, source="127.0.0.1"):
@@ -155,6 +158,119 @@ def test_the_notification_port_closes_what_matches_no_input_in_time_and_keeps_a_
     assert is_open(sender), "a sender whose text matched keeps its connection"
     sender.sendall(b"DOOR")
     wait_until(lambda: notifications_received(watched) == 2, "the sender's next notification")
+
+
+class Flood:
+    """Thirty connections from each of ten addresses, more than a listener keeps and none beyond the cap of an address, each
+    opened again as soon as the server ends it; every other one (or each, with `all_trickle`) sends a byte of `trickle` a
+    second, the rest nothing."""
+
+    def __init__(self, server, listener, trickle, all_trickle=False, addresses=10, each=30):
+        self.server, self.listener, self.trickle = server, listener, trickle
+        self.selector = selectors.DefaultSelector()
+        self.closed = []  # (source, trickling) of those to open again
+        self.reopened = self.rounds = 0
+        for address in range(addresses):
+            for index in range(each):
+                self.open(f"127.0.3.{address + 1}", all_trickle or index % 2 == 1)
+        self.running = threading.Event()
+        self.running.set()
+        self.thread = threading.Thread(target=self.run)
+        self.thread.start()
+
+    def open(self, source, trickling):
+        try:
+            peer = socket.create_connection(("127.0.0.1", port_of(self.server, self.listener)), timeout=2,
+                                            source_address=(source, 0))
+        except OSError:
+            self.closed.append((source, trickling))
+            return
+        peer.setblocking(False)
+        self.selector.register(peer, selectors.EVENT_READ, [source, trickling, 0])
+
+    def run(self):
+        next_byte = time.monotonic() + 1
+        while self.running.is_set():
+            for key, _ in self.selector.select(timeout=0.1):
+                with contextlib.suppress(BlockingIOError):
+                    try:
+                        if key.fileobj.recv(65536):
+                            continue
+                    except OSError:
+                        pass
+                    self.selector.unregister(key.fileobj)
+                    key.fileobj.close()
+                    self.closed.append(tuple(key.data[:2]))
+            for source, trickling in self.closed[:]:
+                self.closed.remove((source, trickling))
+                self.reopened += 1
+                self.open(source, trickling)
+            if time.monotonic() >= next_byte:
+                next_byte += 1
+                self.rounds += 1
+                for key in list(self.selector.get_map().values()):
+                    source, trickling, at = key.data
+                    if trickling:
+                        with contextlib.suppress(OSError):
+                            key.fileobj.send(self.trickle[at % len(self.trickle) :][:1])
+                        key.data[2] = at + 1
+
+    def close(self):
+        self.running.clear()
+        self.thread.join()
+        for key in list(self.selector.get_map().values()):
+            key.fileobj.close()
+
+
+TRICKLES = {**BEGINNINGS, "notify": b"DO", "raw till": b"x", "xml till": b"<Magic><Ticket>"}
+
+
+def sends_its_message(server, listener, source, attempt):
+    """Whether a rightful peer of a listener without logins got its message taken: a notification, or a ticket stored."""
+    with connect(server, listener, source) as peer:
+        if listener == "notify":
+            seen = notifications_received(server)
+            peer.sendall(b"DOOR")
+            return wait_for(lambda: notifications_received(server) > seen)
+        text = f"ticket {attempt}"
+        if listener == "raw till":
+            peer.sendall(f"{text}\r\n".encode())
+        else:
+            peer.sendall(f"<Magic><Id>{attempt}</Id><Ticket><Line>{text}</Line></Ticket></Magic>".encode())
+        return wait_for(lambda: any(text.encode() in bubble.payload for bubble in server.recorded("*", kind="ticket")))
+
+
+def wait_for(condition, within=PATIENCE):
+    end = time.monotonic() + within
+    while time.monotonic() < end:
+        if condition():
+            return True
+        time.sleep(0.05)
+    return False
+
+
+@pytest.mark.parametrize("listener", [*LISTENERS, "notify", "raw till", "xml till"])
+def test_a_rightful_peer_gets_in_while_a_flood_that_comes_back_fills_the_listener(watched, listener):
+    # On the raw-text till port every byte that a second of silence follows is a ticket of its own, which proves nothing.
+    flood = Flood(watched, listener, TRICKLES[listener], all_trickle=listener == "raw till")
+    try:
+        wait_until(lambda: flood.reopened >= 44, "the listener full, and the flood coming back")
+        wait_until(lambda: flood.rounds >= 3, "a few bytes from those that trickle")
+        outcomes = []
+        for attempt in range(10):
+            started = time.monotonic()
+            with contextlib.suppress(AssertionError, OSError):
+                if listener in LISTENERS:
+                    outcomes.append(try_login(watched, listener, "127.0.0.31", USER, PASSWORD))
+                else:
+                    outcomes.append(sends_its_message(watched, listener, "127.0.0.31", attempt))
+                outcomes[-1] = outcomes[-1] and time.monotonic() - started < 5
+            if len(outcomes) <= attempt:
+                outcomes.append(False)
+        assert outcomes.count(True) >= 9, outcomes
+        wait_until(lambda: "make room for new ones from now on" in html.unescape(watched.log()), "the line in the log")
+    finally:
+        flood.close()
 
 
 def test_a_sender_gets_in_while_silent_connections_fill_the_notification_port(watched):

@@ -519,8 +519,10 @@ def test_a_push_client_that_stops_reading_is_dropped(server, cameras):
         stalled.push(1, 0, camera, 1)
         stopped = lambda: any("stop stream 'cam0'" in line for line in server.audit_lines())  # noqa: E731
         wait_until(lambda: bystander.version() and stopped(), "the drop")
-        while stalled.socket.recv(1 << 20):
-            pass
+        # Dropped for being slow, it is reset: it finds the end after what its own buffer holds.
+        with pytest.raises(ConnectionResetError):
+            while stalled.socket.recv(1 << 20):
+                pass
         assert bystander.image(SESSION, camera).status == IMAGE
 
 

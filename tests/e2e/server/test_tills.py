@@ -95,3 +95,42 @@ def test_a_till_port_taken_at_start_is_listened_to_once_it_is_free(server):
     with socket.create_connection(("127.0.0.1", port), timeout=60) as till:
         till.sendall(b"back again")
     wait_until(lambda: any(b"back again" in ticket for ticket in tickets(server)), "the ticket")
+
+
+def magic(text):
+    return f"<?xml version='1.0' encoding='ISO-8859-1'?><Magic><Id>1</Id><Ticket><Line>{text}</Line></Ticket></Magic>".encode()
+
+
+def test_forty_registers_behind_one_router_all_send(server):
+    port = free_port()
+    server.configure(tills=[f"2:{port}"])
+    server.start()
+    wait_until(lambda: is_listening(port), "the till port")
+
+    def stored(*texts):
+        found = b"".join(tickets(server))
+        return all(text.encode() in found for text in texts)
+
+    def register():
+        return socket.create_connection(("127.0.0.1", port), timeout=60, source_address=("127.0.0.7", 0))
+
+    # Each register comes with its first ticket, as a till does; more than the 32 of one address that have sent nothing.
+    registers = []
+    try:
+        for batch in range(4):
+            texts = []
+            for index in range(batch * 10, batch * 10 + 10):
+                registers.append(register())
+                texts.append(f"register {index} ticket 0")
+                registers[-1].sendall(magic(texts[-1]))
+            wait_until(lambda: stored(*texts), f"the first tickets of batch {batch + 1}")
+        for index, till in enumerate(registers):
+            till.sendall(magic(f"register {index} ticket 1"))
+        for index in range(5):
+            with register() as short:
+                short.sendall(magic(f"short {index}"))
+        wait_until(lambda: stored(*[f"register {index} ticket 1" for index in range(40)], *[f"short {index}" for index in range(5)]),
+                   "every ticket of every register, and those of short connections meanwhile")
+    finally:
+        for till in registers:
+            till.close()

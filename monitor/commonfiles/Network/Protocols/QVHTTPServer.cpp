@@ -72,10 +72,31 @@ std::shared_ptr<CQVTCPSocket> CQVHTTPServer::CreateSocket(const TPeerAddress& pe
 bool CQVHTTPServer::Admits(const TPeerAddress& peer)
 {
     DropConnections(m_admission.GetLimits().connections);
-    const size_t fromAddress = std::ranges::count_if(m_accepted, [&](const std::shared_ptr<CQVTCPSocket>& connection) {
-        return connection->GetPeer().address == peer.address;
-    });
-    return m_admission.Admits(peer.address, m_accepted.size(), fromAddress);
+    size_t fromAddress = 0;
+    size_t displaceable = 0;
+    auto oldest = m_accepted.end(); // the list keeps the order of arrival
+    for (auto connection = m_accepted.begin(); connection != m_accepted.end(); ++connection)
+    {
+        fromAddress += (*connection)->GetPeer().address == peer.address ? 1 : 0;
+        if (static_cast<const CQVHTTPSocket&>(**connection).HasSentWholeRequest())
+            continue;
+        ++displaceable;
+        if (oldest == m_accepted.end())
+            oldest = connection;
+    }
+    switch (m_admission.Judge(peer.address, m_accepted.size(), fromAddress, displaceable))
+    {
+    case CQVAdmission::Verdict::Admit: return true;
+    case CQVAdmission::Verdict::Refuse: return false;
+    case CQVAdmission::Verdict::Displace: break;
+    }
+    auto& displaced = static_cast<CQVHTTPSocket&>(**oldest);
+    LogInfo("http.server", "%s: the oldest connection that has sent no whole request makes room for %s -> close",
+            displaced.GetPeer().address.c_str(), peer.address.c_str());
+    displaced.Stop();
+    m_bandwidth.Add(displaced.GetBandwidth().TakePeriod());
+    m_accepted.erase(oldest);
+    return true;
 }
 
 bool CQVHTTPServer::Run()

@@ -221,6 +221,7 @@ bool CQVHTTPSocket::ReadContent()
 void CQVHTTPSocket::Answer()
 {
     m_awaitingRequest = false;
+    m_servedOnce = true;
     switch (OnRequest(m_request))
     {
     case HTTPAnswer::KeepAlive: m_state = State::ReadingHeader; break;

@@ -79,7 +79,8 @@ public:
     // For the server.
     bool Attach(platform::Socket socket, const TPeerAddress& peer) override; // starts the thread
     bool IsFinished() const { return m_finished; }
-    void Stop() { m_thread.Stop(); } // breaks off a send to a client that does not read
+    bool HasSentWholeRequest() const { return m_servedOnce; } // a connection that has not may make room for a newcomer
+    void Stop() { m_thread.Stop(); }                          // breaks off a send to a client that does not read
 
     // For the handlers. `lines` are whole header lines, each with its CR LF. The last three answer 200.
     std::string GetStatusHeader(int code) const;
@@ -123,6 +124,7 @@ private:
     CQVTimeout m_requestDeadline;
     bool m_awaitingRequest = false; // from the connection, or a request's first byte, until it is whole
     std::atomic<bool> m_finished = false;
+    std::atomic<bool> m_servedOnce = false;
     CQVThread m_thread{"CQVHTTPSocket", [this] { return Run(); }};
 };
 
