@@ -123,7 +123,7 @@ TEST_F(LogPagesTest, TheAuditLogIsFilteredAndExportedWithItsQuotesDoubled)
 }
 
 // An export of an earlier run whose description is damaged is shown with a write fault, as a damaged video export is, and can
-// be deleted.
+// be deleted. The camera has recorded nothing, so the new export ends saying so rather than as finished.
 TEST_F(LogPagesTest, AnExportIsStartedFollowedAndDeleted)
 {
     const std::string damaged = m_app.GetSettings().storagePath + "/export/cut.csv";
@@ -136,7 +136,7 @@ TEST_F(LogPagesTest, AnExportIsStartedFollowedAndDeleted)
     List("streams").topLevelItem(0)->setCheckState(0, Qt::Checked);
     Click("startExport");
     ASSERT_TRUE(test::RunUntil([this] {
-        return Column("jobs", 1) == std::vector<std::string>{"Erreur d'écriture (29) !", "Terminée"};
+        return Column("jobs", 1) == std::vector<std::string>{"Erreur d'écriture (29) !", "Rien d'enregistré sur la période"};
     }));
     EXPECT_THAT(Column("jobs", 0), ElementsAre("cut.csv", "Nuit"));
     EXPECT_THAT(Column("jobs", 3), testing::Contains(damaged));
