@@ -12,6 +12,7 @@
 
 #include <QHeaderView>
 #include <QScopedValueRollback>
+#include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QStackedWidget>
@@ -23,7 +24,7 @@ namespace
 constexpr QSize kInitialSize{1120, 700}; // within a 1280 by 800 screen, with room for the widest tree
 constexpr int kTreeWidth = 300;
 constexpr int kWidestTree = 480;
-constexpr int kTreeSpare = 8;
+constexpr int kTreeSpare = 24;
 
 // Depth first, below `start`.
 CQVTreeObject* FindNode(const CQVTreeObject& start, const std::function<bool(const CQVTreeObject&)>& matches)
@@ -313,15 +314,24 @@ bool CQVDialConfiguration::eventFilter(QObject* watched, QEvent* event)
     return CQVDialog::eventFilter(watched, event);
 }
 
+// Beside the dialog on its right, or on its left where the screen has no room on the right, or against the screen's edge where it
+// has room on neither side: a side window is never placed off the screen.
 void CQVDialConfiguration::PlaceSideDialogs()
 {
-    QPoint corner = frameGeometry().topRight() + QPoint(1, 0);
+    const QRect screenRoom = screen() ? screen()->availableGeometry() : QRect();
+    int top = frameGeometry().top();
     for (const QPointer<QWidget>& dialog : m_sideDialogs)
     {
         if (!dialog || !dialog->isVisible())
             continue;
-        dialog->move(corner);
-        corner.ry() += dialog->frameGeometry().height();
+        const int width = dialog->frameGeometry().width();
+        int left = frameGeometry().right() + 1;
+        if (screenRoom.isValid() && left + width > screenRoom.right() + 1)
+            left = frameGeometry().left() - width >= screenRoom.left()
+                       ? frameGeometry().left() - width
+                       : std::max(screenRoom.left(), screenRoom.right() + 1 - width);
+        dialog->move(left, top);
+        top += dialog->frameGeometry().height();
     }
 }
 

@@ -3,6 +3,7 @@
 #include "System/App/Desktop.h"
 #include "System/App/QVApp.h"
 #include "System/App/ShownText.h"
+#include "System/QVTime.h"
 #include "Toolkit/Translation.h"
 #include "Toolkit/Widgets.h"
 
@@ -29,7 +30,7 @@ enum FileColumn
     kDateColumn
 };
 
-// Qt writes the sizes and days of its file list as the desktop's locale does; they follow the product's language instead.
+// Qt writes the sizes and days of its file list as the desktop's locale does; they are written as every other window writes them.
 class ShownFigures final : public QIdentityProxyModel
 {
 public:
@@ -42,7 +43,7 @@ public:
             return QIdentityProxyModel::data(index, role);
         const QModelIndex file = mapToSource(index);
         if (index.column() == kDateColumn)
-            return GetQtLocale().toString(files->lastModified(file), QLocale::ShortFormat);
+            return ToQString(FormatShownDateTime(UnixMsToFileTime(files->lastModified(file).toMSecsSinceEpoch())));
         if (index.column() == kSizeColumn && !files->isDir(file))
             return ToQString(FormatShownByteSize(static_cast<double>(files->size(file)), 1));
         return QIdentityProxyModel::data(index, role);

@@ -9,6 +9,7 @@
 #include "Toolkit/Prompts.h"
 #include "platform/File.h"
 
+#include <QKeyEvent>
 #include <QListWidget>
 #include <QUtf8StringView>
 
@@ -79,6 +80,22 @@ CQVPropPagePlaque::CQVPropPagePlaque(CQVListPlaque& lists) : CQVMyPropertyPage(k
     row.AddIconButton("export", "folder+output", "Exporter", [this] { OnExport(); });
     m_plates = plates.Add<QListWidget>("plates", {});
     m_count = plates.AddValue("count", "Nombre de plaques :");
+    m_plate->installEventFilter(this);
+}
+
+// Return in the plate's field adds it, as its button does, rather than closing the dialog with what was typed.
+bool CQVPropPagePlaque::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_plate && event->type() == QEvent::KeyPress)
+    {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter)
+        {
+            OnAddPlate();
+            return true;
+        }
+    }
+    return CQVMyPropertyPage::eventFilter(watched, event);
 }
 
 void CQVPropPagePlaque::SetObject(const CQVTreeObject& node)

@@ -45,6 +45,7 @@ public:
     bool Delete(CQVObject* object) override;
 
 private:
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void OnAddPlate();
     void OnRemovePlate();
     void OnImport();

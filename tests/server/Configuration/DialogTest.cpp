@@ -3,6 +3,7 @@
 #include "Periphs/Drivers/ONVIF/QVPeriphONVIF.h"
 #include "support/OnvifCamera.h"
 
+#include <QScreen>
 #include <QTreeWidgetItemIterator>
 #include <set>
 
@@ -236,11 +237,25 @@ TEST_F(DialogTest, SideDialogsFollowTheWindowUntilThePageIsLeft)
     ScriptedPage& page = OpenOnUser();
     QDialog upper(&page);
     QDialog lower(&page);
+    upper.resize(200, 150);
+    lower.resize(200, 100);
     m_dialog->ShowSideDialog(upper);
     m_dialog->ShowSideDialog(lower);
-    m_dialog->move(50, 70);
+    const QRect screen = m_dialog->screen()->availableGeometry();
+    m_dialog->setMinimumSize(0, 0);
+    m_dialog->resize(screen.width() / 3, screen.height() / 2);
+    m_dialog->move(screen.left() + 50, screen.top() + 70);
     EXPECT_TRUE(test::RunUntil([&] { return upper.pos() == m_dialog->frameGeometry().topRight() + QPoint(1, 0); }));
     EXPECT_EQ(lower.y(), upper.y() + upper.frameGeometry().height());
+    // With no room on the right of the screen, they go on the left of the dialog; with room on neither side, against the
+    // screen's edge: never off the screen.
+    m_dialog->move(screen.right() + 1 - m_dialog->frameGeometry().width(), screen.top() + 70);
+    EXPECT_TRUE(test::RunUntil([&] { return upper.frameGeometry().right() + 1 == m_dialog->frameGeometry().left(); }));
+    EXPECT_EQ(lower.frameGeometry().right(), upper.frameGeometry().right());
+    m_dialog->resize(screen.width(), screen.height() / 2);
+    m_dialog->move(screen.topLeft());
+    EXPECT_TRUE(test::RunUntil([&] { return upper.frameGeometry().right() == screen.right(); }));
+    EXPECT_GE(upper.x(), screen.left());
     Select("bob");
     EXPECT_FALSE(upper.isVisible() || lower.isVisible());
 }

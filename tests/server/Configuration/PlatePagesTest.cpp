@@ -7,6 +7,7 @@
 #include "Site/QVPlaque.h"
 
 #include <QListWidget>
+#include <QTest>
 #include <fstream>
 
 using namespace test;
@@ -105,6 +106,18 @@ TEST_F(PlatePages, PlatesAreTypedImportedAndExported)
     m_screen.paths.push_back(m_folder.Path("no/such/folder/plates.txt"));
     Click("export");
     EXPECT_THAT(m_screen.TakeMessages(), ElementsAre("Impossible de créer le fichier."));
+
+    // Return in the plate's field adds it and leaves the dialog open.
+    QApplication::setActiveWindow(m_dialog.get());
+    test::Find(*m_dialog, "plate").setFocus();
+    Type("plate", "rt-5");
+    QTest::keyClick(&test::Find(*m_dialog, "plate"), Qt::Key_Return);
+    QApplication::processEvents();
+    EXPECT_TRUE(m_dialog->isVisible());
+    EXPECT_THAT(Shown(), testing::Contains("RT-5"));
+    test::Find<QListWidget>(*m_dialog, "plates")
+        .setCurrentItem(test::Find<QListWidget>(*m_dialog, "plates").findItems(QStringLiteral("RT-5"), Qt::MatchExactly).front());
+    Click("removePlate");
 
     // The count follows what is removed and added.
     test::Find<QListWidget>(*m_dialog, "plates").setCurrentRow(0);

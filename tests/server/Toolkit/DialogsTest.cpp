@@ -168,7 +168,7 @@ TEST_F(Dialogs, TheFileDialogSpeaksTheProductsLanguage)
     dialog->show();
     auto* view = dialog->findChild<QTreeView*>(QStringLiteral("treeView"));
     ASSERT_NE(view, nullptr);
-    const auto rowOf = [view](const QString& name) {
+    const auto rowOf = [&view](const QString& name) {
         const QModelIndex root = view->rootIndex();
         for (int row = 0; row < view->model()->rowCount(root); ++row)
         {
@@ -183,8 +183,7 @@ TEST_F(Dialogs, TheFileDialogSpeaksTheProductsLanguage)
         return view->model()->index(rowOf(name), column, root).data().toString();
     };
     EXPECT_EQ(cell(QStringLiteral("clips"), 2), QStringLiteral("Dossier"));
-    EXPECT_EQ(cell(QStringLiteral("clips"), 3), QLocale(QLocale::French).toString(day, QLocale::ShortFormat));
-    EXPECT_FALSE(cell(QStringLiteral("clips"), 3).contains(QStringLiteral("Mar")));
+    EXPECT_EQ(cell(QStringLiteral("clips"), 3), QStringLiteral("05/03/2026 14:07:00"));
     EXPECT_EQ(cell(QStringLiteral("hall.avi"), 1), QStringLiteral("1,0 o"));
     const QHeaderView& header = *view->header();
     for (int column = 0; column < header.count(); ++column)
@@ -194,6 +193,20 @@ TEST_F(Dialogs, TheFileDialogSpeaksTheProductsLanguage)
     }
     EXPECT_EQ(header.model()->headerData(3, Qt::Horizontal).toString(), QStringLiteral("Dernière modification"));
     Screenshot(*dialog, "file-dialog-FR");
+
+    // In English too, the day is written as the other windows write it, not as a desktop of the United States would.
+    SetLanguage("EN");
+    QApplication::processEvents();
+    const std::unique_ptr<QFileDialog> english =
+        MakePathDialog(nullptr, {IOperator::PathKind::ExistingFile, "Ouvrir", "", folder.Path("hall.avi")});
+    english->show();
+    view = english->findChild<QTreeView*>(QStringLiteral("treeView"));
+    ASSERT_TRUE(RunUntil([&] { return rowOf(QStringLiteral("clips")) >= 0; }));
+    EXPECT_EQ(view->model()->index(rowOf(QStringLiteral("clips")), 3, view->rootIndex()).data().toString(),
+              QStringLiteral("05/03/2026 14:07:00"));
+    EXPECT_EQ(view->model()->index(rowOf(QStringLiteral("clips")), 2, view->rootIndex()).data().toString(),
+              QStringLiteral("Folder"));
+    SetLanguage("FR");
 }
 
 } // namespace
