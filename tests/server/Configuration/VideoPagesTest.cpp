@@ -8,6 +8,7 @@
 #include "support/RtspCamera.h"
 
 #include <QListWidget>
+#include <QScreen>
 #include <regex>
 
 namespace
@@ -301,7 +302,14 @@ TEST_F(VideoPages, ADomeIsSetFromItsCapabilitiesAndSteered)
     ASSERT_TRUE(steering.isVisible() && zoom.isVisible());
     EXPECT_FALSE(steering.frameGeometry().intersects(zoom.frameGeometry()))
         << steering.frameGeometry().bottom() << " " << zoom.frameGeometry().top();
-    EXPECT_GT(steering.frameGeometry().left(), m_dialog->frameGeometry().right());
+    // Beside the dialog where the screen has room for it there, and never off the screen.
+    const QRect screen = m_dialog->screen()->availableGeometry();
+    EXPECT_GE(steering.frameGeometry().left(), screen.left());
+    EXPECT_LE(steering.frameGeometry().right(), screen.right());
+    if (m_dialog->frameGeometry().right() + steering.frameGeometry().width() < screen.right())
+    {
+        EXPECT_GT(steering.frameGeometry().left(), m_dialog->frameGeometry().right());
+    }
     down.window()->resize(steering.width(), steering.height() + 40); // as a window manager's frame or a longer text makes it
     EXPECT_TRUE(RunUntil([&] { return !steering.frameGeometry().intersects(zoom.frameGeometry()); }));
     Review(*down.window(), "video-ptz");
