@@ -123,7 +123,8 @@ TEST_F(Socket, UtfTextsAreWindows1252)
         ASSERT_TRUE(socket.Flush());
         EXPECT_EQ(peer.Receive(2 + utf8.size()), "\0"s + static_cast<char>(utf8.size()) + std::string(utf8)) << text;
         const std::string asLatin1 = Latin1ToUtf8(text);
-        Arrive("\0"s + static_cast<char>(utf8.size()) + std::string(utf8) + "\0"s + static_cast<char>(asLatin1.size()) + asLatin1);
+        Arrive("\0"s + static_cast<char>(utf8.size()) + std::string(utf8) + "\0"s + static_cast<char>(asLatin1.size()) +
+               asLatin1);
         EXPECT_EQ(socket.ReadUTF(), text);
         EXPECT_EQ(socket.ReadUTF(), text) << "as ISO-8859-1";
     }
