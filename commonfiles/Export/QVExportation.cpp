@@ -1,7 +1,6 @@
 #include "Export/QVExportation.h"
 
 #include "Export/ExportText.h"
-#include "System/Encoding.h"
 #include "System/NativeText.h"
 #include "platform/File.h"
 
@@ -36,7 +35,7 @@ bool CQVExportation::Load(std::string_view folder)
 {
     Reset(folder);
     const auto bytes = platform::ReadWholeFile(ToNative(GetDescriptionPath()), kMaxDescriptionSize);
-    const auto description = bytes ? ParseExportation(Utf8ToLatin1(*bytes)) : std::nullopt;
+    const auto description = bytes ? ParseExportation(TextFromUtf8(*bytes)) : std::nullopt;
     if (!description)
         return false;
     m_description = *description;
@@ -67,7 +66,7 @@ int CQVExportation::Close()
         store->CloseAndSealCurrentFile();
     if (!m_writing || !std::exchange(m_changed, false))
         return 0;
-    const std::string bytes = std::string(kDeclaration) + Latin1ToUtf8(FormatExportation(m_description, "", GetSize()));
+    const std::string bytes = std::string(kDeclaration) + TextToUtf8(FormatExportation(m_description, "", GetSize()));
     if (!platform::WriteFileAtomically(ToNative(GetDescriptionPath()), bytes))
         return platform::LastError() != 0 ? platform::LastError() : EIO;
     m_descriptionSize = bytes.size();

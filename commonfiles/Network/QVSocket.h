@@ -126,7 +126,7 @@ public:
     void WriteInt16(int16_t value);
     void WriteInt32(int32_t value);
     void WriteInt64(int64_t value);
-    void WriteUTF(std::string_view text); // a 16-bit count, then UTF-8; cut to what the count can say
+    void WriteUTF(std::string_view text); // a 16-bit count, then TextToUtf8; cut to what the count can say
     bool Flush();
 
     // Reading. None of these waits, and with `consume` false they only peek.
@@ -147,7 +147,7 @@ public:
     std::optional<int16_t> ReadInt16();
     std::optional<int32_t> ReadInt32();
     std::optional<int64_t> ReadInt64();
-    std::optional<std::string> ReadUTF(); // '?' for what has no 8-bit form
+    std::optional<std::string> ReadUTF(); // into the server's text, as TextFromUtf8 reads it
 
     // Notified when bytes arrive and when the connection ends.
     const WakeSource& GetWakeSource() const { return m_ring.GetWakeSource(); }

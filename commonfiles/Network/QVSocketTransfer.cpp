@@ -2,8 +2,8 @@
 #include "Network/QVSocket.h"
 
 #include "System/Buffer/ByteIO.h"
-#include "System/Encoding.h"
 #include "System/Log.h"
+#include "System/NativeText.h"
 
 #include <array>
 
@@ -297,7 +297,7 @@ std::optional<std::string> CQVSocket::ReadUTF()
     CQVBuffer bytes(kUtfCountSize + *count);
     if (!m_ring.ReadExact(bytes))
         return std::nullopt;
-    return Utf8ToLatin1(bytes.GetText().substr(kUtfCountSize));
+    return TextFromUtf8(bytes.GetText().substr(kUtfCountSize));
 }
 
 IoResult CQVSocket::Transmit(std::span<const ByteSpan> pieces)
@@ -391,9 +391,9 @@ void CQVSocket::WriteInt64(int64_t value)
 
 void CQVSocket::WriteUTF(std::string_view text)
 {
-    const std::string encoded = Latin1ToUtf8(text);
+    const std::string encoded = TextToUtf8(text);
     size_t count = std::min<size_t>(encoded.size(), UINT16_MAX);
-    if ((encoded[count] & 0xC0) == 0x80) // never half a character
+    while (count > 0 && (encoded[count] & 0xC0) == 0x80) // never part of a character
         --count;
     ByteWriter(m_output, std::endian::big).U16(static_cast<uint16_t>(count)).Text({encoded.data(), count});
 }

@@ -153,26 +153,6 @@ std::string Utf8ToWindows1252(std::string_view text)
     return converted;
 }
 
-std::optional<std::string> Utf8ToLatin1Strict(std::string_view text)
-{
-    constexpr uint32_t kLatin1End = 0x100;
-    std::string latin1;
-    latin1.reserve(text.size());
-    for (ByteSpan rest = AsBytes(text); !rest.empty();)
-    {
-        const size_t announced = std::countl_one(rest[0]);
-        const size_t length = announced == 0 ? 1 : announced;
-        if (announced == 1 || announced > 3 || GetSequenceLength(rest) != length)
-            return std::nullopt;
-        uint32_t code = length == 1 ? rest[0] : rest[0] & (0x7F >> length);
-        for (size_t i = 1; i < length; ++i)
-            code = code << 6 | (rest[i] & 0x3F);
-        latin1 += code < kLatin1End ? static_cast<char>(code) : '?';
-        rest = rest.subspan(length);
-    }
-    return latin1;
-}
-
 std::string Base64Encode(ByteSpan bytes)
 {
     std::string text((bytes.size() + 2) / 3 * 4, '\0');

@@ -12,14 +12,13 @@ std::string HexEncode(ByteSpan bytes); // upper case
 // An odd last character is ignored, and a character that is no digit counts as 255.
 CQVBuffer HexDecode(std::string_view text);
 
-// ISO-8859-1, not Windows-1252: the bytes 0x80 to 0x9F stand for the code points of the same number.
+// ISO-8859-1, not Windows-1252: the bytes 0x80 to 0x9F stand for the code points of the same number. The server's own text
+// goes to and from UTF-8 through TextToUtf8 and TextFromUtf8 (NativeText.h), which keep "€", "œ" and "…".
 std::string Latin1ToUtf8(std::string_view text);
 std::string Utf8ToLatin1(std::string_view text); // '?' for a character without an 8-bit form, and for a broken sequence
 // The server's own code page. Each character that Windows-1252 lacks, and each broken sequence, becomes one '?'.
 std::string Utf8ToWindows1252(std::string_view text);
 std::optional<char> CodePointToWindows1252(uint32_t code);
-// Sequences of one to three bytes, '?' for a character above U+00FF; nothing for a broken or longer sequence.
-std::optional<std::string> Utf8ToLatin1Strict(std::string_view text);
 
 std::string Base64Encode(ByteSpan bytes);                     // one line, padded
 std::optional<CQVBuffer> Base64Decode(std::string_view text); // white space is skipped and the padding is optional

@@ -89,3 +89,55 @@ std::string FromNative(const platform::NativeString& native)
     }
     return text;
 }
+
+std::string TextToUtf8(std::string_view text)
+{
+    return ToNative(text).Bytes();
+}
+
+std::string TextFromUtf8(std::string_view utf8)
+{
+    constexpr unsigned char kC1Lead = 0xC2;
+    constexpr unsigned kC1End = 0xA0;
+    std::string text;
+    text.reserve(utf8.size());
+    size_t run = 0;
+    for (size_t i = 0; i + 1 < utf8.size(); ++i)
+    {
+        const auto next = static_cast<unsigned char>(utf8[i + 1]);
+        if (static_cast<unsigned char>(utf8[i]) != kC1Lead || next < kFirstHighByte || next >= kC1End)
+            continue;
+        text += FromNative(platform::NativeString(utf8.substr(run, i - run)));
+        text += static_cast<char>(next);
+        run = ++i + 1;
+    }
+    return text + FromNative(platform::NativeString(utf8.substr(run)));
+}
+
+std::optional<std::string> TextFromStrictUtf8(std::string_view utf8)
+{
+    constexpr std::string_view kJavaNul = "\xC0\x80";
+    std::string text;
+    text.reserve(utf8.size());
+    size_t run = 0;
+    for (size_t i = 0; i < utf8.size();)
+    {
+        const auto lead = static_cast<unsigned char>(utf8[i]);
+        const size_t length = lead < 0x80 ? 1 : lead >= 0xC0 && lead < 0xE0 ? 2 : lead >= 0xE0 && lead < 0xF0 ? 3 : 0;
+        if (length == 0 || i + length > utf8.size())
+            return std::nullopt;
+        for (size_t k = 1; k < length; ++k)
+        {
+            if ((static_cast<unsigned char>(utf8[i + k]) & 0xC0) != 0x80)
+                return std::nullopt;
+        }
+        if (utf8.substr(i, length) == kJavaNul)
+        {
+            text += TextFromUtf8(utf8.substr(run, i - run));
+            text += '\0';
+            run = i + length;
+        }
+        i += length;
+    }
+    return text + TextFromUtf8(utf8.substr(run));
+}

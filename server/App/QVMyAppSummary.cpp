@@ -3,7 +3,6 @@
 #include "App/AppModules.h"
 #include "App/QVMyApp.h"
 #include "Periphs/Capabilities/ValueTables.h"
-#include "System/Encoding.h"
 #include "System/NativeText.h"
 #include "System/Text/Text.h"
 #include "platform/File.h"
@@ -236,5 +235,5 @@ bool CQVMyApp::ExportConfigXml(std::string_view path) const
                   writeAll, 1);
 
     // It lies beside copies of the configuration, which are the owner's only.
-    return platform::WriteFileAtomically(ToNative(path), Latin1ToUtf8(out.GetText()), platform::Privacy::OwnerOnly);
+    return platform::WriteFileAtomically(ToNative(path), TextToUtf8(out.GetText()), platform::Privacy::OwnerOnly);
 }

@@ -2,7 +2,7 @@
 
 #include "System/App/QVApp.h"
 #include "System/App/QVDico.h"
-#include "System/Encoding.h"
+#include "System/NativeText.h"
 #include "System/Text/NetworkText.h"
 #include "System/Text/Text.h"
 
@@ -116,7 +116,7 @@ std::string MakeXmlStreamList(std::span<const TListedStream> streams, const TWeb
         lines.Add(1, "</stream>");
     }
     lines.Add(0, "</streams>");
-    return Latin1ToUtf8(lines.GetText());
+    return TextToUtf8(lines.GetText());
 }
 
 std::string MakeVlcPage(const TVlcPage& page, const TWebAddress& address)

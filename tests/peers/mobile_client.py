@@ -52,8 +52,8 @@ def i64(value):
 
 
 def text(value):
-    """A str goes as Latin-1 made UTF-8; bytes go as they are."""
-    raw = value if isinstance(value, bytes) else value.encode("latin-1").decode("latin-1").encode("utf-8")
+    """A str goes as UTF-8; bytes go as they are."""
+    raw = value if isinstance(value, bytes) else value.encode("utf-8")
     return i16(len(raw)) + raw
 
 
@@ -133,7 +133,7 @@ class MobileClient:
         return struct.unpack(">q", self.receive(8))[0]
 
     def read_text(self):
-        return self.receive(self.read_i16()).decode("utf-8").encode("latin-1", "replace").decode("latin-1")
+        return self.receive(self.read_i16()).decode("utf-8")
 
     def read_tiles(self):
         tiles = []

@@ -140,7 +140,7 @@ bool PFIGTransmitter::HearLateAnswers()
 // A document without a declaration is UTF-8, and its length field counts the bytes that go.
 void PFIGTransmitter::SendRequest()
 {
-    const std::string body = ToNative(BuildBody()).Bytes();
+    const std::string body = TextToUtf8(BuildBody());
     const std::string request = Format("%04zX", body.size()) + body;
     QV_INFO(m_category, "send event request");
     QV_DEBUG(m_category, "%s", request.c_str());

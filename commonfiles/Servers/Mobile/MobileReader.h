@@ -5,7 +5,7 @@
 #pragma once
 
 #include "System/Buffer/ByteIO.h"
-#include "System/Encoding.h"
+#include "System/NativeText.h"
 #include "System/QVTime.h"
 
 namespace mobile
@@ -46,14 +46,14 @@ public:
         return value == 0 ? 0 : (value == 0xFF ? 1 : -1);
     }
 
-    // A 16-bit count, then that many bytes of UTF-8, as Latin-1.
+    // A 16-bit count, then that many bytes of UTF-8, in the server's text.
     std::string Text()
     {
         const uint16_t count = m_reader.U16();
         const std::string_view bytes = m_reader.Text(count);
         if (!m_reader.Ok())
             return {};
-        std::optional<std::string> text = Utf8ToLatin1Strict(bytes);
+        std::optional<std::string> text = TextFromStrictUtf8(bytes);
         m_broken = m_broken || !text;
         return text.value_or(std::string());
     }

@@ -128,7 +128,7 @@ bool CQVConfigFile::Save(std::string_view path) const
     const std::string signature = MD5Hex(body + GetSetupValue("Configuration", "SignatureKey", kDefaultSignatureKey));
     const std::string file = "<file version=\"1\">\r\n" + body + "\t<signature>" + signature + "</signature>\r\n</file>";
 
-    if (platform::WriteFileAtomically(ToNative(path), Latin1ToUtf8(file), platform::Privacy::OwnerOnly))
+    if (platform::WriteFileAtomically(ToNative(path), TextToUtf8(file), platform::Privacy::OwnerOnly))
         return true;
     const int error = platform::LastError();
     QV_WARNING("storage", "create file '%.*s' failed : %d", QV_TEXT(path), error);

@@ -149,6 +149,37 @@ TEST_F(ExportTest, AVideoExportHoldsItsSpanAndSurvivesARestart)
 }
 
 // Sound comes in blocks that arrive with their last sample, a quarter of a second long, and ends where the pictures end.
+// The description is UTF-8 of Windows-1252 texts, and one that took them for ISO-8859-1 ("€" as U+0080) still reads as meant.
+TEST_F(ExportTest, ADescriptionKeepsWindows1252Names)
+{
+    const std::pair<std::string_view, std::string_view> kNames[] = {{"Entrée", "Entr\xC3\xA9"
+                                                                               "e"},
+                                                                    {"5 € l'œuf…", "5 \xE2\x82\xAC l'\xC5\x93uf\xE2\x80\xA6"},
+                                                                    {"Šalon", "\xC5\xA0"
+                                                                              "alon"}};
+    for (const auto& [name, utf8] : kNames)
+    {
+        const std::string path = folder.MakeDirectory("named");
+        CQVExportation written;
+        written.Create(path, {.guid = {1, 1}, .name = std::string(name), .streams = {{kCamera, "video", std::string(name), {}}}});
+        ASSERT_EQ(written.Close(), 0);
+        EXPECT_EQ(RunProgram({"xmllint", "--xpath", "concat(/exportation/@name, '|', //name)", path + "/description.xml"}).output,
+                  std::string(utf8) + "|" + std::string(utf8) + "\n");
+        CQVExportation loaded;
+        ASSERT_TRUE(loaded.Load(path));
+        EXPECT_EQ(loaded.GetDescription().name, name);
+        EXPECT_EQ(loaded.GetDescription().streams.at(0).name, name);
+    }
+
+    const std::string old = folder.MakeDirectory("old");
+    WriteFile(old + "/description.xml",
+              "<?xml version=\"1.0\" encoding=\"utf-8\"?>\r\n<exportation guid=\"1-1\" name=\"5 \xC2\x80 "
+              "l'\xC2\x9Cuf\xC2\x85 \xC3\xA9t\xC3\xA9\"></exportation>\r\n");
+    CQVExportation loaded;
+    ASSERT_TRUE(loaded.Load(old));
+    EXPECT_EQ(loaded.GetDescription().name, "5 € l'œuf… été");
+}
+
 TEST_F(ExportTest, AVideoExportsSoundEndsWithItsLastFrame)
 {
     const auto frames = MakeSeries({.count = 50, .interval = kFileTimePerSecond / 25});

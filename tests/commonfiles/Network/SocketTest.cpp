@@ -1,5 +1,7 @@
 #include "Network/QVSocket.h"
 
+#include "System/Encoding.h"
+#include "System/NativeText.h"
 #include "platform/Clock.h"
 #include "support/LogCapture.h"
 #include "support/Places.h"
@@ -110,8 +112,35 @@ TEST_F(Socket, ReadsOnlyWholeValues)
 
     // A character without an 8-bit form must not leave the rest of its text in front of the next value.
     Arrive("\xF0\x9F\x98\x80ok\x12\x34");
-    EXPECT_THAT(socket.ReadUTF().value_or(""), testing::MatchesRegex("é[?]+ok"));
+    EXPECT_EQ(TextToUtf8(socket.ReadUTF().value_or("")), "\xC3\xA9\xF0\x9F\x98\x80ok");
     EXPECT_EQ(socket.ReadInt16(), 0x1234);
+}
+
+// The server's texts are Windows-1252: "€" and "…" go as themselves, and a peer that echoes what it got as ISO-8859-1 is read so.
+TEST_F(Socket, UtfTextsAreWindows1252)
+{
+    const std::pair<std::string_view, std::string_view> kTexts[] = {
+        {"é", "\xC3\xA9"}, {"€", "\xE2\x82\xAC"}, {"œ", "\xC5\x93"}, {"…", "\xE2\x80\xA6"}, {"Š", "\xC5\xA0"}};
+    for (const auto& [text, utf8] : kTexts)
+    {
+        socket.WriteUTF(text);
+        ASSERT_TRUE(socket.Flush());
+        EXPECT_EQ(peer.Receive(2 + utf8.size()), "\0"s + static_cast<char>(utf8.size()) + std::string(utf8)) << text;
+        const std::string asLatin1 = Latin1ToUtf8(text);
+        Arrive("\0"s + static_cast<char>(utf8.size()) + std::string(utf8) + "\0"s + static_cast<char>(asLatin1.size()) +
+               asLatin1);
+        EXPECT_EQ(socket.ReadUTF(), text);
+        EXPECT_EQ(socket.ReadUTF(), text) << "as ISO-8859-1";
+    }
+
+    // The count never ends inside a character of three bytes.
+    socket.WriteUTF("a" + std::string(30000, '\x80'));
+    ASSERT_TRUE(socket.Flush());
+    EXPECT_EQ(peer.Receive(2), "\xFF\xFD");
+    std::string euros;
+    for (int i = 0; i < 21844; ++i)
+        euros += "\xE2\x82\xAC";
+    EXPECT_EQ(peer.Receive(65533), "a" + euros);
 }
 
 TEST_F(Socket, GatheredSendSurvivesPartialWrites)

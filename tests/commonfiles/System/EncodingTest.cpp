@@ -57,21 +57,4 @@ TEST(Encoding, Utf8ToWindows1252AgreesWithIconvAndMarksWhatItLacks)
         EXPECT_EQ(Utf8ToWindows1252(text), expected) << text;
 }
 
-// A protocol that must not read on past a broken text takes nothing from it.
-TEST(Encoding, StrictUtf8RefusesBrokenSequences)
-{
-    const std::pair<std::string_view, std::string_view> kDecoded[] = {{"abc", "abc"},
-                                                                      {"\xC3\xA9", "\xE9"},
-                                                                      {"\xC4\xAF", "?"},
-                                                                      {"\xE2\x82\xAC"
-                                                                       "x",
-                                                                       "?x"},
-                                                                      {"\xC0\x80", std::string_view("\0", 1)},
-                                                                      {"", ""}};
-    for (const auto& [utf8, expected] : kDecoded)
-        EXPECT_EQ(Utf8ToLatin1Strict(utf8), std::string(expected)) << utf8;
-    for (const char* broken : {"\x80", "a\xBF", "\xF0\x9F\x98\x80", "\xF8\x80\x80\x80\x80", "\xC3", "\xE2\x82", "\xC3x"})
-        EXPECT_FALSE(Utf8ToLatin1Strict(broken)) << broken;
-}
-
 } // namespace

@@ -1,6 +1,7 @@
 #include "App/ConfigExport.h"
 
 #include "AppFixture.h"
+#include "support/Child.h"
 
 #include <filesystem>
 #include <sys/stat.h>
@@ -39,6 +40,18 @@ TEST_F(ConfigExport, CopySummaryAndReportAreTheOwnersOnly)
     }
     EXPECT_FALSE(std::filesystem::exists(folder + "/b.xml"));
     EXPECT_FALSE(std::filesystem::exists(m_folder.Path("a.xml")));
+}
+
+// The summary declares UTF-8 and holds the Windows-1252 names as such: "€" is not the control character U+0080.
+TEST_F(ConfigExport, TheSummaryWritesNamesInUtf8)
+{
+    const std::string name = "Entrée 5 € l'œuf… Š";
+    AddCamera(name);
+    const std::string summary = m_folder.Path("summary.xml");
+    ASSERT_TRUE(m_app->ExportConfigXml(summary));
+    const std::string bytes = test::ReadFile(summary);
+    EXPECT_THAT(bytes, testing::HasSubstr(test::RunProgram({"iconv", "-f", "CP1252", "-t", "UTF-8"}, name).output));
+    EXPECT_EQ(test::RunProgram({"xmllint", "--noout", summary}).exitCode, 0);
 }
 
 TEST_F(ConfigExport, RefusesToCopyTheFileOntoItself)

@@ -7,6 +7,7 @@
 #include "Pipeline/QVVideoManager.h"
 #include "Site/QVContact.h"
 #include "Store/QVBubbleStoreManager.h"
+#include "support/Child.h"
 #include "support/LogCapture.h"
 #include "support/MailServer.h"
 #include "support/NetworkNamespace.h"
@@ -88,6 +89,25 @@ TEST_F(Server, EveryFrameIsRecordedWhileTheDecoderStandsStill)
 
     ReleaseDecoder();
     EXPECT_TRUE(test::WaitUntil([&] { return HasLivePicture(camera); }));
+}
+
+// /streams.xml declares UTF-8, so the Windows-1252 names go in their UTF-8 form: "€" is not the control character U+0080.
+TEST_F(Server, TheStreamListGivesNamesInUtf8)
+{
+    const std::string name = "Entrée 5 € l'œuf… Š";
+    AddCamera(name);
+    CQVUserRights& user = *m_app->GetUserRightsList().AddNew();
+    user.SetName("ann");
+    user.SetPassword("pw");
+    for (const RT_COLLECTOR& object : m_app->GetCollectorList())
+        user.SetRights(object.guid, TRights::All());
+    ASSERT_TRUE(m_app->StartServer().Succeeded());
+
+    const std::string url = "http://127.0.0.1:" + std::to_string(m_app->GetSettings().http.port) + "/streams.xml";
+    const test::RunResult answer = test::RunProgram({"curl", "-sSf", "--noproxy", "*", "-u", "ann:pw", url});
+    ASSERT_EQ(answer.exitCode, 0);
+    EXPECT_EQ(test::RunProgram({"xmllint", "--xpath", "//name/text()", "-"}, answer.output).output,
+              test::RunProgram({"iconv", "-f", "CP1252", "-t", "UTF-8"}, name + "\n").output);
 }
 
 TEST_F(Server, ARefreshDoesNotEndTheRecordingAndTheFiguresFollowIt)

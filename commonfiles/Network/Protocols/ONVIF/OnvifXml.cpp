@@ -38,7 +38,7 @@ std::string_view BoolText(bool value)
 
 std::string ToUtf8(std::string_view text)
 {
-    return ToNative(text).Bytes();
+    return TextToUtf8(text);
 }
 
 namespace
@@ -154,7 +154,7 @@ std::string DecodeDeviceText(std::string_view text)
         AppendUtf8(utf8, ResolveReference(text.substr(i + 1, end - i - 1)));
         i = end;
     }
-    return FromNative(platform::NativeString(utf8));
+    return TextFromUtf8(utf8);
 }
 
 std::string EncodeText(std::string_view text)
@@ -175,7 +175,7 @@ bool CarriesInXml(std::string_view text)
 
 std::string DecodeText(std::string_view content)
 {
-    return FromNative(platform::NativeString(DecodeEntities(content)));
+    return TextFromUtf8(DecodeEntities(content));
 }
 
 // "&amp;" goes first because some cameras escape their URIs twice.

@@ -116,6 +116,25 @@ TEST_F(MobileServer, AWrongLoginWhoseClientHasGoneGivesItsTurnBack)
         mobile, "mobile", clock, [&] { return sendLogin("guess"); }, [&] { return sendLogin("secret"); }, isAccepted);
 }
 
+// A text is UTF-8 of the server's Windows-1252: a name with "€", "œ" and "…" logs in, also from a client that echoes the form
+// that took them for ISO-8859-1.
+TEST_F(MobileServer, ALoginNameIsWindows1252)
+{
+    CQVUserRights& user = *users.AddNew();
+    user.SetName("Zoé 5 € œ…");
+    user.SetPassword("secret");
+    const auto isAccepted = [&](std::string_view name) {
+        CQVSocket client;
+        std::array<uint8_t, 8> answer{}; // ending with the flag
+        return client.Create() && client.Connect(m_port, "127.0.0.1", 60'000) &&
+               client.Send(MobileRequest(0).Text(name).Text("secret").GetBytes()) && client.WaitForData(answer.size(), 60'000) &&
+               client.Read(answer) == answer.size() && answer.back() != 0;
+    };
+    EXPECT_TRUE(isAccepted("Zo\xC3\xA9 5 \xE2\x82\xAC \xC5\x93\xE2\x80\xA6"));
+    EXPECT_TRUE(isAccepted("Zo\xC3\xA9 5 \xC2\x80 \xC2\x9C\xC2\x85"));
+    EXPECT_FALSE(isAccepted("Zo\xC3\xA9 5 ? ??"));
+}
+
 TEST_F(MobileServer, AnswersTheStatusFromItsSourceAndClosesWithoutOne)
 {
     // Without a source the connection ends, and nothing of a reply was sent.

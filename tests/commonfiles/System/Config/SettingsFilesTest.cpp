@@ -21,7 +21,7 @@ TEST(ConfigFile, WritesEscapedUtf8SignedOverTheEightBitText)
         file.AddFloat("f", 1.5f);
         file.AddGUID("g", {1, 2});
         file.AddBuffer("b", AsBytes("abcd"));
-        file.AddString("s", "<é&\">\r\n");
+        file.AddString("s", "<é€œ…&\">\r\n");
         file.AddString("p", "#p#", kScrambled);
         file.AddNode("empty");
     }
@@ -35,13 +35,14 @@ TEST(ConfigFile, WritesEscapedUtf8SignedOverTheEightBitText)
                              "\t\t\t<f type=\"number\">1.500000</f>\r\n"
                              "\t\t\t<g type=\"guid\">1-2</g>\r\n"
                              "\t\t\t<b type=\"buffer\">YWJjZA==</b>\r\n"
-                             "\t\t\t<s type=\"string\">&lt;é&amp;\"&gt;</s>\r\n"
+                             "\t\t\t<s type=\"string\">&lt;é€œ…&amp;\"&gt;</s>\r\n"
                              "\t\t\t<p type=\"string\">akakak</p>\r\n"
                              "\t\t\t<empty>\r\n\t\t\t</empty>\r\n"
                              "\t\t</a_0x20_b_0x2e__0xe9_>\r\n\t</configuration>\r\n";
     const std::string signature = test::RunProgram({"md5sum"}, body + "secret").output.substr(0, 32);
-    EXPECT_EQ(test::ReadFile(folder.Path("c.xml")), "<file version=\"1\">\r\n" + ReplaceAll(body, "é", "\xC3\xA9") +
-                                                        "\t<signature>" + signature + "</signature>\r\n</file>");
+    const std::string utf8 = test::RunProgram({"iconv", "-f", "CP1252", "-t", "UTF-8"}, body).output;
+    EXPECT_EQ(test::ReadFile(folder.Path("c.xml")),
+              "<file version=\"1\">\r\n" + utf8 + "\t<signature>" + signature + "</signature>\r\n</file>");
     EXPECT_EQ(test::RunProgram({"xmllint", "--noout", folder.Path("c.xml")}).exitCode, 0);
 }
 
