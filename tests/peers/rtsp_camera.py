@@ -77,6 +77,8 @@ def parse_options():
     add("--audio", choices=AUDIO, help="a 400 Hz tone, mono, at 8000 Hz (l16: 44100, l16-16k: 16000); default: no audio track")
     add("--beep", action="store_true", help="the tone only in the first 100 ms of each second, which a --clip of a second can mark")
     add("--burst-every", type=int, metavar="SECONDS", help="silence but for the tone in the last 100 ms of each period of that many seconds")
+    add("--audio-packet-ms", type=int, metavar="MS", help="sound in packets of that many milliseconds (G.711); default: 20")
+    add("--no-reports", action="store_true", help="send no RTCP, so no sender reports")
     add("--clip", help="play this file (coded as --video says) instead of a test pattern")
     add("--save-clip", help="write the frames of one loop to this file, as an elementary stream")
     add("--pattern", default="ball", help="a videotestsrc pattern: ball moves, smpte75 is still, snow makes large frames")
@@ -213,7 +215,11 @@ def make_factory(options, caps, frames):
     source = "appsrc is-live=true format=time min-latency=0 max-latency=-1"
     launch = f"{source} name=video ! {VIDEO[options.video].payloader} name=pay0 mtu={options.mtu}"
     if options.audio:
-        launch += f" {source} name=audio ! {AUDIO[options.audio]} name=pay1"
+        audio = AUDIO[options.audio]
+        if options.audio_packet_ms:
+            ptime = options.audio_packet_ms * Gst.MSECOND
+            audio += f" min-ptime={ptime} max-ptime={ptime}"
+        launch += f" {source} name=audio ! {audio} name=pay1"
     if options.talk_back:
         factory = GstRtspServer.RTSPOnvifMediaFactory()
         factory.set_media_gtype(GstRtspServer.RTSPOnvifMedia.__gtype__)
@@ -224,6 +230,7 @@ def make_factory(options, caps, frames):
     else:
         factory = SharedFactory() if options.shared else GstRtspServer.RTSPMediaFactory()
     factory.set_launch(f"( {launch} )")
+    factory.set_enable_rtcp(not options.no_reports)
     factory.set_buffer_size(4 << 20)
 
     def feed(_factory, media):

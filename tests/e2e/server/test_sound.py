@@ -1,13 +1,14 @@
 """The sound of RTSP cameras, from the GStreamer camera to the store and back out: codecs that are taken and those that are not,
 the format that each one is stored with, and what the re-stream gives a client."""
 
+import json
 import math
 import re
 import struct
 import subprocess
 
 import pytest
-from harness import PATIENCE, wait_until
+from harness import PATIENCE, PEERS_DIR, wait_until
 from mobile_client import MobileClient
 from rtsp_viewer import Viewer
 from server_fixture import PASSWORD, USER, ffmpeg
@@ -240,30 +241,49 @@ def stored_offsets(server, folder):
     return [min((beep - flash for beep in beeps), key=abs) for flash in flashes if beeps and beeps[0] < flash < beeps[-1]]
 
 
-@pytest.mark.parametrize("transport", ["tcp", "udp"])
-def test_the_re_streamed_beep_keeps_its_place_by_its_white_frame(server, cameras, tmp_path, transport):
-    """The camera's sender reports put its sound on the clock of its pictures' arrival, in the store and so in the re-stream: the
-    player hears each beep with the white frame that the camera took with it, in every session."""
-    start_camera_with_sound(server, cameras, "--audio", "pcmu", "--beep", "--clip", white_flash_clip(tmp_path / "flash.h264"))
+def rtspsrc_beeps_and_flashes(url, transport, seconds):
+    """When GStreamer's RTSP client plays the beeps and the white frames, over that many seconds of pictures."""
+    player = subprocess.run([PEERS_DIR / "gst_player.py", url, "--protocols", transport, "--seconds", str(seconds)],
+                            capture_output=True, timeout=3 * PATIENCE, text=True)
+    assert player.returncode == 0, player.stderr
+    played = json.loads(player.stdout)
+    return played["beeps"], played["flashes"]
+
+
+# The camera's packets may be long, and the camera may send sender reports or none.
+@pytest.mark.parametrize("transport, packet_ms, reports", [("tcp", 20, True), ("udp", 64, True), ("tcp", 64, False)])
+def test_the_re_streamed_beep_keeps_its_place_by_its_white_frame(server, cameras, tmp_path, transport, packet_ms, reports):
+    """The store has the camera's sound in step with its pictures, and so has the re-stream: a player, ffmpeg's or GStreamer's,
+    hears each beep with the white frame that the camera took with it, in every session."""
+    start_camera_with_sound(server, cameras, "--audio", "pcmu", "--audio-packet-ms", str(packet_ms), "--beep", "--clip",
+                            white_flash_clip(tmp_path / "flash.h264"), *([] if reports else ["--no-reports"]))
     recorded_sound(server, 1, 8000)
     folder = next(server.storage.glob("audio-in/*/data")).parent.name
     # The camera's first reports come within a few seconds; from then on the store has the sound in step.
-    in_step = lambda: (offsets := stored_offsets(server, folder)[-3:]) and len(offsets) == 3 and max(map(abs, offsets)) <= 0.040  # noqa: E731
+    in_step = lambda: (offsets := stored_offsets(server, folder)[-3:]) and len(offsets) == 3 and max(map(abs, offsets)) <= 0.020  # noqa: E731
     wait_until(in_step, "the stored sound in step with its pictures", 2 * PATIENCE)
     first_in_step = len(stored_offsets(server, folder)) - 3
 
     url = server.rtsp_url(server.guids()[0])
-    offsets = []
-    for session in range(5):
-        recording = tmp_path / f"session{session}.mkv"
-        ffmpeg("-rtsp_transport", transport, "-i", url, "-t", "4", "-c", "copy", recording)
-        start, beeps = beep_times(recording)
-        flashes = [flash for flash in flash_times(recording) if flash > start + 0.2 and beeps and flash < beeps[-1] + 0.5]
+    offsets = {}
+    for session in range(6):
+        if session % 2:
+            # GStreamer lines the tracks up by the arrivals of their first packets at first, and by the sender reports once it
+            # has had a second one of each track, 5 s on.
+            beeps, flashes = rtspsrc_beeps_and_flashes(url, transport, 9)
+            start = 6
+        else:
+            recording = tmp_path / f"session{session}.mkv"
+            ffmpeg("-rtsp_transport", transport, "-i", url, "-t", "4", "-c", "copy", recording)
+            start, beeps = beep_times(recording)
+            flashes = flash_times(recording)
+        flashes = [flash for flash in flashes if flash > start + 0.2 and beeps and flash < beeps[-1] + 0.5]
         assert len(flashes) >= 2, (session, flashes, beeps)
-        offsets += [min((beep - flash for beep in beeps), key=abs) for flash in flashes]
-    assert max(map(abs, offsets)) <= 0.040, offsets
+        player = "rtspsrc" if session % 2 else "ffmpeg"
+        offsets.setdefault(player, []).extend(min((beep - flash for beep in beeps), key=abs) for flash in flashes)
+    assert all(max(map(abs, each)) <= 0.020 for each in offsets.values()), offsets
     stored = stored_offsets(server, folder)[first_in_step:]
-    assert len(stored) >= 20 and max(map(abs, stored)) <= 0.040, stored
+    assert len(stored) >= 20 and max(map(abs, stored)) <= 0.020, stored
     assert "by its samples" not in server.log()  # more than 10 s of sound at its own rate
     assert "sender reports cannot be used" not in server.log()
 

@@ -51,9 +51,10 @@ public:
 
     RtpReceiver& GetVideo() { return m_video.receiver; }
     RtpReceiver& GetAudio() { return m_audio.receiver; }
-    // The oldest frame, as the receivers give them. `arrivalShift`: what the sender reports move a block of sound by, from the
-    // time of its arrival, in units of 100 ns (RtspAudioSync).
-    bool TakeVideoFrame(CQVBuffer& frame, uint64_t& time, bool* keyFrame);
+    // The oldest frame, as the receivers give them. `arrivalShift`: how much later than now the frame is to be stamped, in units
+    // of 100 ns: a picture at the arrival of its last packet; a block of sound when its last sample was due, moved by the sender
+    // reports (RtspAudioSync).
+    bool TakeVideoFrame(CQVBuffer& frame, uint64_t& time, bool* keyFrame, int64_t& arrivalShift);
     bool TakeAudioFrame(CQVBuffer& frame, uint64_t& time, int64_t& arrivalShift);
     void QueueTalkBack(ByteSpan frame, uint64_t time);
 
@@ -123,6 +124,8 @@ private:
     std::string m_source; // the session's URL, for the log
     RtspAudioSync m_sync;
     int64_t m_audioBitsPerSecond = 0;
+    int m_audioClockRate = 0;
+    int64_t m_arrival = 0; // of what the sockets gave last
 
     RtspInput m_separate;
     CQVSocketUDP::TUDPData m_datagram;
