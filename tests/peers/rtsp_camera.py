@@ -59,12 +59,14 @@ AUDIO = {
     # ATM order is right at 16 and 32 kbit/s only.
     **{f"g726-{kbits}": "rtpg726pay pt=97 force-aal2=true" for kbits in G726_RATES},
     "aac": "audioconvert ! avenc_aac ! rtpmp4gpay pt=96",  # the video's payload type, as many cameras do
-    # The tone in payloads of 64,960 bytes, 5 a second, as from a camera whose packets are far too large and come faster than
-    # their clock.
-    "pcmu-64k": "mulawenc ! rtppcmupay mtu=65012",
+    # The tone in payloads of 16,000 bytes, one every 2 s, as from a camera whose packets are far too large for a network path.
+    "pcmu-large": "mulawenc ! rtppcmupay mtu=16052",
+    # Payloads of 65,523 bytes every 20 ms, as from a camera whose packets hold far more than their clock has room for.
+    "pcmu-misfit": "mulawenc ! rtppcmupay mtu=65535",
 }
-LARGE_BLOCK_TONES = 406  # tones of a block of "pcmu-64k"
-AUDIO_BLOCKS_PER_SECOND = {"pcmu-64k": 5}
+LARGE_BLOCK_TONES = 100  # tones of a block of "pcmu-large"
+MISFIT_BLOCK_SAMPLES = 65_523
+AUDIO_BLOCKS_PER_SECOND = {"pcmu-large": 8000 / (LARGE_BLOCK_TONES * 8000 // TONE_BLOCKS_PER_SECOND)}
 
 Frame = namedtuple("Frame", "buffer position")  # position: the rank in display order
 
@@ -138,8 +140,10 @@ def make_tone(audio, beep=False, burst_every=None):
         blocks = [tone] * BEEP_BLOCKS + [bytes(len(tone))] * silent
     elif audio.startswith("g726-"):
         blocks = [tone] * TONE_BLOCKS_PER_SECOND
+    elif audio == "pcmu-misfit":
+        blocks = [(tone * (MISFIT_BLOCK_SAMPLES // count + 1))[:2 * MISFIT_BLOCK_SAMPLES]]
     else:
-        blocks = [tone * (LARGE_BLOCK_TONES if audio == "pcmu-64k" else 1)]
+        blocks = [tone * (LARGE_BLOCK_TONES if audio == "pcmu-large" else 1)]
     if not audio.startswith("g726-"):
         rate = 16000 if audio == "l16-16k-wrong" else 8000
         caps = Gst.Caps.from_string(f"audio/x-raw,format=S16LE,layout=interleaved,rate={rate},channels=1")
@@ -159,15 +163,16 @@ def loop_clip(source, caps, frames, fps):
     """Feeds the appsrc on demand; the server's sinks pace the frames by their time stamps."""
     counter = itertools.count()
     reorder_delay = max(index - frame.position for index, frame in enumerate(frames))
+    period = round(Gst.SECOND / fps)
 
     def push_frame(source, _length):
         number = next(counter)
         index = number % len(frames)
         buffer = frames[index].buffer.copy_deep()
         buffer.unset_flags(Gst.BufferFlags.DISCONT)
-        buffer.dts = number * Gst.SECOND // fps
-        buffer.pts = (number - index + frames[index].position + reorder_delay) * Gst.SECOND // fps
-        buffer.duration = Gst.SECOND // fps
+        buffer.dts = number * period
+        buffer.pts = (number - index + frames[index].position + reorder_delay) * period
+        buffer.duration = period
         source.push_buffer(buffer)
 
     source.set_caps(caps)

@@ -120,29 +120,42 @@ def test_g726_is_stored_with_its_own_bits_and_heard_by_the_detection_and_the_re_
 
 
 def test_large_sound_payloads_are_re_streamed_in_packets_that_fit_the_path(server, cameras):
-    """The camera sends its G.711 sound at 8000 Hz in payloads of 64,960 bytes: the store keeps them whole, and the re-stream
-    cuts them into packets that fit an Ethernet path, each at the RTP time of its first sample."""
-    camera_payload, largest = 64_960, 1380
-    start_camera_with_sound(server, cameras, "--audio", "pcmu-64k")
+    """The camera sends its G.711 sound at 8000 Hz in payloads of 16,000 bytes, one every 2 s: the store keeps them whole, and the
+    re-stream cuts them into packets that fit an Ethernet path, each at the RTP time of its first sample."""
+    camera_payload, largest = 16_000, 1380
+    start_camera_with_sound(server, cameras, "--audio", "pcmu-large")
     stored = recorded_sound(server, 2 * camera_payload / 8000, 8000)
     assert {(block[:3], len(block[3])) for block in stored} == {((8000, 8, 1), camera_payload)}
     audio = next(server.storage.glob("audio-in/*/data")).parent.name
 
-    packets = Viewer(server, audio).read_packets(3 * camera_payload)
+    packets = Viewer(server, audio).read_packets(2 * camera_payload)
     assert {payload_type for payload_type, _, _ in packets} == {0}
     assert max(len(payload) for _, _, payload in packets) == largest
     for (_, time, payload), (_, next_time, _) in zip(packets, packets[1:]):
-        if len(payload) == largest:  # not the last piece of its block
-            assert next_time == time + largest
+        assert next_time == time + len(payload)  # the clock runs with the samples, from block to block too
     # Nothing is lost: the payloads join into the camera's tone, whose codes repeat every 160 bytes.
     joined = b"".join(payload for _, _, payload in packets)
     assert joined[160:] == joined[:-160]
 
     # The same over UDP, as ffmpeg reads it: each of its packets is the payload of one RTP packet.
     probe = ["ffprobe", "-v", "error", "-rtsp_transport", "udp", "-i", server.rtsp_url(audio), "-show_entries", "packet=size",
-             "-read_intervals", "%+#100", "-of", "default=noprint_wrappers=1:nokey=1"]
+             "-read_intervals", "%+#15", "-of", "default=noprint_wrappers=1:nokey=1"]
     sizes = subprocess.run(probe, capture_output=True, check=True, text=True, timeout=PATIENCE).stdout.split()
-    assert len(sizes) == 100 and max(map(int, sizes)) == largest
+    assert len(sizes) == 15 and max(map(int, sizes)) == largest
+
+
+def test_sound_packets_that_their_clock_has_no_room_for_are_dropped_and_said_once(server, cameras):
+    """The camera sends 65,523 bytes of G.711 in a packet every 20 ms, 8 s of sound each: none of it is stored, the stream says
+    so once with what came, and the pictures go on."""
+    start_camera_with_sound(server, cameras, "--audio", "pcmu-misfit")
+    said = lambda: re.findall(r"a sound packet of [^<]*", server.log())  # noqa: E731
+    line = wait_until(said, "the packets said", 3 * PATIENCE)[0]
+    assert line.startswith("a sound packet of 65523 bytes holds 8190 ms of sound, "), line
+    server.wait_for_recording(server.guids()[0], 100)
+    wait_until(lambda: server.log().count("send keepalive") >= 2, "10 s more", 3 * PATIENCE)
+    assert len(said()) == 1
+    assert not any(server.recorded(folder.parent.name, "audio-in") for folder in server.storage.glob("audio-in/*/data"))
+    assert "the sound runs at" not in server.log()
 
 
 def ulaw_to_linear(byte):

@@ -5,6 +5,7 @@
 #include "System/Buffer/ByteIO.h"
 #include "System/Log.h"
 #include "System/Random.h"
+#include "System/Text/Format.h"
 #include "platform/Clock.h"
 
 namespace
@@ -103,6 +104,7 @@ void RtspMedia::Start(RtspTransport transport, const RtspTracks& tracks, std::st
 
     const CQVRTSPFlux& audio = tracks.audio;
     m_audioBitsPerSecond = audio.setUp ? int64_t{std::max(audio.clockRate, 0)} * audio.GetBitsPerSample() * audio.channels : 0;
+    m_soundBudget = {};
     m_audioClockRate = audio.setUp ? std::max(audio.clockRate, 0) : 0;
     m_sync.Start(tracks.video.clockRate, audio.setUp ? audio.clockRate : 0, source);
 
@@ -361,7 +363,10 @@ bool RtspMedia::HandleRtp(ByteSpan packet, Origin origin)
     else if (m_audio.Takes(m_packet, origin) && !empty)
     {
         m_audio.ssrc = m_packet.ssrc;
-        m_audio.receiver.Push(m_packet, m_arrival);
+        if (FitsSoundClock(m_packet.GetPayload().size()))
+            m_audio.receiver.Push(m_packet, m_arrival);
+        else
+            m_audio.receiver.Skip(m_packet);
     }
     else if (Route* route = FindRouteOf(m_packet, origin))
         Refuse(*route, m_packet);
@@ -380,6 +385,38 @@ auto RtspMedia::FindRouteOf(const CQVRTPPacket& packet, Origin origin) -> Route*
             return route;
     }
     return nullptr;
+}
+
+// The clock of a camera's sound runs with time: a packet cannot hold more than was taken since the one before, give or take a
+// quarter for the two clocks and a burst of a few seconds, such as a camera's backlog as it starts, or a long packet.
+bool RtspMedia::FitsSoundClock(size_t bytes)
+{
+    constexpr int64_t kBurst = 4 * kTimeUnitsPerSecond;
+    constexpr int64_t kSlackQuarters = 5;
+    TSoundBudget& budget = m_soundBudget;
+    if (m_audioBitsPerSecond <= 0)
+        return true;
+    const int64_t sound = static_cast<int64_t>(bytes) * 8 * kTimeUnitsPerSecond / m_audioBitsPerSecond;
+    const bool first = !budget.started;
+    const int64_t since = first ? 0 : m_arrival - budget.lastArrival;
+    budget.credit = first ? kBurst : std::min(budget.credit + std::max<int64_t>(since, 0) * kSlackQuarters / 4, kBurst);
+    budget.started = true;
+    budget.lastArrival = m_arrival;
+    if (sound <= budget.credit)
+    {
+        budget.credit -= sound;
+        budget.overrun = false;
+        return true;
+    }
+    constexpr int64_t kMillisecond = kTimeUnitsPerSecond / 1000;
+    if (!std::exchange(budget.overrun, true))
+        QV_WARNING(kRtspLog,
+                   "%s: a sound packet of %zu bytes holds %lld ms of sound, %s: more than its clock can have taken, and such "
+                   "packets are dropped",
+                   m_source.c_str(), bytes, static_cast<long long>(sound / kMillisecond),
+                   first ? "the first one"
+                         : Format("%lld ms after the one before", static_cast<long long>(since / kMillisecond)).c_str());
+    return false;
 }
 
 // It still takes its place in the sequence, so that it is not counted as lost.

@@ -102,6 +102,7 @@ private:
     bool HandleRtp(ByteSpan packet, Origin origin);
     Route* FindRouteOf(const CQVRTPPacket& packet, Origin origin); // of a packet that no route takes
     void Refuse(Route& route, const CQVRTPPacket& packet);
+    bool FitsSoundClock(size_t bytes); // that the packet holds no more sound than can have been taken since the last ones
 
     Progress Receive(bool playing);
     bool TakeKeepAliveReply();
@@ -124,6 +125,15 @@ private:
     std::string m_source; // the session's URL, for the log
     RtspAudioSync m_sync;
     int64_t m_audioBitsPerSecond = 0;
+    // What a camera can have taken of its sound: the time since its last packet, and a few seconds more, for a burst. A packet
+    // that holds more does not fit its clock, and is dropped; each run of such packets is said once.
+    struct TSoundBudget
+    {
+        bool started = false;
+        bool overrun = false;
+        int64_t credit = 0; // in units of 100 ns of sound
+        int64_t lastArrival = 0;
+    } m_soundBudget;
     int m_audioClockRate = 0;
     int64_t m_arrival = 0; // of what the sockets gave last
 
