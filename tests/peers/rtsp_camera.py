@@ -81,6 +81,7 @@ def parse_options():
     add("--burst-every", type=int, metavar="SECONDS", help="silence but for the tone in the last 100 ms of each period of that many seconds")
     add("--audio-packet-ms", type=int, metavar="MS", help="sound in packets of that many milliseconds (G.711); default: 20")
     add("--no-reports", action="store_true", help="send no RTCP, so no sender reports")
+    add("--sound-every", type=int, metavar="SECONDS", help="send sound only in the first second of each period of that many seconds")
     add("--clip", help="play this file (coded as --video says) instead of a test pattern")
     add("--save-clip", help="write the frames of one loop to this file, as an elementary stream")
     add("--pattern", default="ball", help="a videotestsrc pattern: ball moves, smpte75 is still, snow makes large frames")
@@ -159,19 +160,24 @@ def make_tone(audio, beep=False, burst_every=None):
     return caps, [Frame(Gst.Buffer.new_wrapped(settled[at:at + size]), index) for index, at in enumerate(range(0, len(settled), size))]
 
 
-def loop_clip(source, caps, frames, fps):
-    """Feeds the appsrc on demand; the server's sinks pace the frames by their time stamps."""
+def loop_clip(source, caps, frames, fps, pause_every=None):
+    """Feeds the appsrc on demand; the server's sinks pace the frames by their time stamps. With `pause_every`, only the first
+    second of each period of that many seconds is sent: the payloader takes up the time after each pause."""
     counter = itertools.count()
     reorder_delay = max(index - frame.position for index, frame in enumerate(frames))
     period = round(Gst.SECOND / fps)
+    per_second = round(fps)
 
     def push_frame(source, _length):
         number = next(counter)
         index = number % len(frames)
         buffer = frames[index].buffer.copy_deep()
         buffer.unset_flags(Gst.BufferFlags.DISCONT)
-        buffer.dts = number * period
-        buffer.pts = (number - index + frames[index].position + reorder_delay) * period
+        paused = (number // per_second) * (pause_every - 1) * per_second if pause_every else 0
+        if paused and number % per_second == 0:
+            buffer.set_flags(Gst.BufferFlags.DISCONT)
+        buffer.dts = (number + paused) * period
+        buffer.pts = (number + paused - index + frames[index].position + reorder_delay) * period
         buffer.duration = period
         source.push_buffer(buffer)
 
@@ -243,7 +249,7 @@ def make_factory(options, caps, frames):
         loop_clip(pipeline.get_by_name("video"), caps, frames, options.fps)
         if options.audio:
             loop_clip(pipeline.get_by_name("audio"), *make_tone(options.audio, options.beep, options.burst_every),
-                      AUDIO_BLOCKS_PER_SECOND.get(options.audio, TONE_BLOCKS_PER_SECOND))
+                      AUDIO_BLOCKS_PER_SECOND.get(options.audio, TONE_BLOCKS_PER_SECOND), options.sound_every)
 
     factory.connect("media-configure", feed)
     return factory

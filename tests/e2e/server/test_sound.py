@@ -301,6 +301,19 @@ def test_the_re_streamed_beep_keeps_its_place_by_its_white_frame(server, cameras
     assert "sender reports cannot be used" not in server.log()
 
 
+def test_a_camera_that_pauses_its_sound_is_re_streamed_from_its_next_block_and_raises_no_rate_warning(server, cameras):
+    """The camera sends sound in the first second of every 3 s, and nothing in between. A player that comes in a pause gets its
+    sound from the next block on, and plays the pictures all along; the pauses are no rate that the sound runs at."""
+    start_camera_with_sound(server, cameras, "--audio", "pcmu", "--sound-every", "3")
+    recorded_sound(server, 2, 8000)
+    url = server.rtsp_url(server.guids()[0])
+    for _ in range(3):
+        frames = ffmpeg("-rtsp_transport", "tcp", "-i", url, "-t", "5", "-map", "0:v", "-f", "framemd5", "-").count(b"\n0,")
+        assert frames >= 100, frames  # 5 s at 25 frames a second
+    wait_until(lambda: server.log().count("send keepalive") >= 5, "more than two windows of 10 s", 3 * PATIENCE)
+    assert "the sound runs at" not in server.log()
+
+
 def test_a_rate_that_the_sound_does_not_keep_is_said_once(server, cameras):
     start_camera_with_sound(server, cameras, "--audio", "l16-16k-wrong")
     said = lambda: re.findall(r"stream dev0-audio: the sound runs at [^<]*", server.log())  # noqa: E731
