@@ -65,7 +65,7 @@ uint64_t GetArrivalOfStart(const CQVBubble& bubble)
 bool IsStale(const CQVBubble& bubble)
 {
     constexpr uint64_t kLateness = kTimeUnitsPerSecond / 10;
-    if (!IsAudioType(bubble.GetType()))
+    if (!IsAudioType(bubble.GetType()) || bubble.GetTime() == 0) // one that no source stamped cannot be judged
         return false;
     const uint64_t lasts = bubble.GetTime() - GetArrivalOfStart(bubble);
     const uint64_t now = GetCurrentFileTime();
