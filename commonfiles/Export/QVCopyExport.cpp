@@ -138,12 +138,12 @@ int CQVCopyExport::CopyNext(TCopy& copy)
     const bool isFirst = !copy.position.IsValid();
     CQVBubble bubble;
     if (isFirst)
-        copy.position = store.SearchReference(description.begin, 1, bubble);
+        copy.position = FindFirst(store, bubble);
     const bool found = isFirst ? copy.position.IsValid() : store.ReadNext(copy.position, bubble);
     copy.done = !found || (!isFirst && bubble.GetTime() >= description.end);
     copy.progress = copy.done ? 100 : GetPercent(bubble.GetTime(), description.begin, description.end);
     m_copiedSincePause += found;
-    if (found && IsAudioType(bubble.GetType()) && !CutAtLastFrame(bubble))
+    if (found && IsAudioType(bubble.GetType()) && !CutAtEnd(bubble))
     {
         copy.done = true;
         copy.progress = 100;
@@ -152,15 +152,34 @@ int CQVCopyExport::CopyNext(TCopy& copy)
     return found ? WriteBubble(copy.source, bubble) : 0;
 }
 
-// The pictures end with the first frame at or after the end, which is copied too. A block of sound, which arrives with its last
-// sample, ends there as well: one that begins later is left out, one that runs past it is cut on a whole group of samples.
-// Without pictures the sound is copied as it is.
-bool CQVCopyExport::CutAtLastFrame(CQVBubble& bubble)
+// The pictures of the beginning need the key frame that they follow: the export starts at the key frame at or before it, when
+// the recording runs through the beginning from there, and otherwise at the first key frame after it. Other records start after
+// the beginning.
+TStorePosition CQVCopyExport::FindFirst(CQVBubbleFilterStore& store, CQVBubble& bubble) const
 {
-    if (!m_lastFrameTime)
-        m_lastFrameTime = FindLastFrameTime();
-    const uint64_t last = *m_lastFrameTime;
-    if (last == 0 || bubble.GetTime() <= last)
+    constexpr uint64_t kUnitsPerSecond = 10'000'000;
+    constexpr uint64_t kMaxKeyFrameLead = 60 * kUnitsPerSecond; // longer than any camera's key frame interval
+    constexpr uint64_t kMaxFrameGap = 10 * kUnitsPerSecond;     // a longer one is a pause of the recording
+    const uint64_t begin = GetDescription().begin;
+    CQVBubble last;
+    const bool runsThrough = store.ReadAt(begin + 1, -1, last).IsValid() && IsVideoType(last.GetType()) &&
+                             begin - std::min(begin, last.GetTime()) <= kMaxFrameGap;
+    if (runsThrough)
+    {
+        const TStorePosition key = store.SearchReference(begin + 1, -1, bubble);
+        if (key.IsValid() && begin - std::min(begin, bubble.GetTime()) <= kMaxKeyFrameLead)
+            return key;
+    }
+    return store.SearchReference(begin, 1, bubble);
+}
+
+// The pictures end with the first frame at or after the end, which is copied too. The sound ends at the end: a block that begins
+// there or later is left out, one that runs past it is cut on a whole group of samples. A block of sound is stamped with its last
+// sample.
+bool CQVCopyExport::CutAtEnd(CQVBubble& bubble) const
+{
+    const uint64_t last = GetDescription().end;
+    if (bubble.GetTime() <= last)
         return true;
 
     CQVBubbleAudio audio(bubble);
@@ -184,26 +203,6 @@ bool CQVCopyExport::CutAtLastFrame(CQVBubble& bubble)
     audio.SetTimes(last, bubble.GetLocalTime() - std::min(shift, bubble.GetLocalTime()));
     bubble = audio;
     return keptBytes > 0;
-}
-
-// Of the first stream that holds pictures; 0 when none does.
-uint64_t CQVCopyExport::FindLastFrameTime()
-{
-    const uint64_t end = GetDescription().end;
-    for (const TCopy& copy : m_copies)
-    {
-        CQVBubble frame;
-        TStorePosition after = copy.source.store->ReadAt(end > 0 ? end - 1 : 0, 1, frame);
-        if (!after.IsValid() || !IsVideoType(frame.GetType()))
-        {
-            TStorePosition before = copy.source.store->ReadAt(end, -1, frame);
-            if (!before.IsValid())
-                continue;
-        }
-        if (IsVideoType(frame.GetType()))
-            return frame.GetTime();
-    }
-    return 0;
 }
 
 int32_t CQVCopyExport::GetProgress() const

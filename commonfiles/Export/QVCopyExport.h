@@ -57,13 +57,12 @@ private:
     bool Step();
     bool HoldsRecording() const;
     int CopyNext(TCopy& copy);
-    bool CutAtLastFrame(CQVBubble& bubble); // false for a block of sound that lies past the pictures
-    uint64_t FindLastFrameTime();
+    TStorePosition FindFirst(CQVBubbleFilterStore& store, CQVBubble& bubble) const;
+    bool CutAtEnd(CQVBubble& bubble) const; // false for a block of sound that begins at the end or later
     int32_t GetProgress() const;
     void End(ExportStatus status);
 
     const std::string_view m_extension;
-    std::optional<uint64_t> m_lastFrameTime; // 0 for an export without pictures
     std::vector<TCopy> m_copies;
     bool m_ownsPlace = true; // false when not even the marker could be made, so that another export may take the name
     bool m_open = false;

@@ -33,6 +33,7 @@ constexpr std::array kFaultWords{
     TFaultWords{LinkFault::UnsupportedCodec, "codec vidéo non enregistrable : ", "video codec that cannot be recorded"},
     TFaultWords{LinkFault::NoAudioTrack, "aucune piste audio", "no audio track"},
     TFaultWords{LinkFault::UnsupportedAudioCodec, "codec audio non enregistrable : ", "audio codec that cannot be recorded"},
+    TFaultWords{LinkFault::UnsupportedAudioRate, "fréquence audio non enregistrable : ", "audio rate that cannot be recorded"},
     TFaultWords{LinkFault::BadAnswer, "réponse du périphérique inutilisable", "answer that cannot be used"},
     TFaultWords{LinkFault::Malformed, "réponse illisible du périphérique", "malformed reply"},
     TFaultWords{LinkFault::AwaitingFirstPicture, "en attente de sa première image", "waiting for its first picture"},
@@ -96,7 +97,8 @@ bool IsRefusedByAnswer(const TLinkFault& fault)
     case LinkFault::NoVideoTrack:
     case LinkFault::UnsupportedCodec:
     case LinkFault::NoAudioTrack:
-    case LinkFault::UnsupportedAudioCodec: return true;
+    case LinkFault::UnsupportedAudioCodec:
+    case LinkFault::UnsupportedAudioRate: return true;
     case LinkFault::Refusal: return !fault.detail.starts_with(kServerErrorClass);
     default: return false;
     }

@@ -21,6 +21,7 @@ enum class LinkFault : uint8_t
     UnsupportedCodec,      // the only video is in a codec that cannot be recorded; the detail is its name
     NoAudioTrack,          // an audio object's feed offers no sound
     UnsupportedAudioCodec, // an audio object's feed offers sound in a codec that cannot be recorded; the detail is its name
+    UnsupportedAudioRate,  // the codec is known, but not at the rate of the feed; the detail names both
     BadAnswer,             // an answer that cannot be used as it stands (a header too large, a description without valid media)
     Malformed,             // an answer that does not read as the protocol's
     AwaitingFirstPicture   // open, but a camera that sends pictures only when it takes one has sent none yet: no failure

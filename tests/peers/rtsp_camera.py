@@ -59,12 +59,14 @@ AUDIO = {
     # ATM order is right at 16 and 32 kbit/s only.
     **{f"g726-{kbits}": "rtpg726pay pt=97 force-aal2=true" for kbits in G726_RATES},
     "aac": "audioconvert ! avenc_aac ! rtpmp4gpay pt=96",  # the video's payload type, as many cameras do
-    # The tone in payloads of 64,960 bytes, 5 a second, as from a camera whose packets are far too large and come faster than
-    # their clock.
-    "pcmu-64k": "mulawenc ! rtppcmupay mtu=65012",
+    # The tone in payloads of 16,000 bytes, one every 2 s, as from a camera whose packets are far too large for a network path.
+    "pcmu-large": "mulawenc ! rtppcmupay mtu=16052",
+    # Payloads of 65,523 bytes every 20 ms, as from a camera whose packets hold far more than their clock has room for.
+    "pcmu-misfit": "mulawenc ! rtppcmupay mtu=65535",
 }
-LARGE_BLOCK_TONES = 406  # tones of a block of "pcmu-64k"
-AUDIO_BLOCKS_PER_SECOND = {"pcmu-64k": 5}
+LARGE_BLOCK_TONES = 100  # tones of a block of "pcmu-large"
+MISFIT_BLOCK_SAMPLES = 65_523
+AUDIO_BLOCKS_PER_SECOND = {"pcmu-large": 8000 / (LARGE_BLOCK_TONES * 8000 // TONE_BLOCKS_PER_SECOND)}
 
 Frame = namedtuple("Frame", "buffer position")  # position: the rank in display order
 
@@ -77,6 +79,9 @@ def parse_options():
     add("--audio", choices=AUDIO, help="a 400 Hz tone, mono, at 8000 Hz (l16: 44100, l16-16k: 16000); default: no audio track")
     add("--beep", action="store_true", help="the tone only in the first 100 ms of each second, which a --clip of a second can mark")
     add("--burst-every", type=int, metavar="SECONDS", help="silence but for the tone in the last 100 ms of each period of that many seconds")
+    add("--audio-packet-ms", type=int, metavar="MS", help="sound in packets of that many milliseconds (G.711); default: 20")
+    add("--no-reports", action="store_true", help="send no RTCP, so no sender reports")
+    add("--sound-every", type=int, metavar="SECONDS", help="send sound only in the first second of each period of that many seconds")
     add("--clip", help="play this file (coded as --video says) instead of a test pattern")
     add("--save-clip", help="write the frames of one loop to this file, as an elementary stream")
     add("--pattern", default="ball", help="a videotestsrc pattern: ball moves, smpte75 is still, snow makes large frames")
@@ -136,8 +141,10 @@ def make_tone(audio, beep=False, burst_every=None):
         blocks = [tone] * BEEP_BLOCKS + [bytes(len(tone))] * silent
     elif audio.startswith("g726-"):
         blocks = [tone] * TONE_BLOCKS_PER_SECOND
+    elif audio == "pcmu-misfit":
+        blocks = [(tone * (MISFIT_BLOCK_SAMPLES // count + 1))[:2 * MISFIT_BLOCK_SAMPLES]]
     else:
-        blocks = [tone * (LARGE_BLOCK_TONES if audio == "pcmu-64k" else 1)]
+        blocks = [tone * (LARGE_BLOCK_TONES if audio == "pcmu-large" else 1)]
     if not audio.startswith("g726-"):
         rate = 16000 if audio == "l16-16k-wrong" else 8000
         caps = Gst.Caps.from_string(f"audio/x-raw,format=S16LE,layout=interleaved,rate={rate},channels=1")
@@ -153,19 +160,25 @@ def make_tone(audio, beep=False, burst_every=None):
     return caps, [Frame(Gst.Buffer.new_wrapped(settled[at:at + size]), index) for index, at in enumerate(range(0, len(settled), size))]
 
 
-def loop_clip(source, caps, frames, fps):
-    """Feeds the appsrc on demand; the server's sinks pace the frames by their time stamps."""
+def loop_clip(source, caps, frames, fps, pause_every=None):
+    """Feeds the appsrc on demand; the server's sinks pace the frames by their time stamps. With `pause_every`, only the first
+    second of each period of that many seconds is sent: the payloader takes up the time after each pause."""
     counter = itertools.count()
     reorder_delay = max(index - frame.position for index, frame in enumerate(frames))
+    period = round(Gst.SECOND / fps)
+    per_second = round(fps)
 
     def push_frame(source, _length):
         number = next(counter)
         index = number % len(frames)
         buffer = frames[index].buffer.copy_deep()
         buffer.unset_flags(Gst.BufferFlags.DISCONT)
-        buffer.dts = number * Gst.SECOND // fps
-        buffer.pts = (number - index + frames[index].position + reorder_delay) * Gst.SECOND // fps
-        buffer.duration = Gst.SECOND // fps
+        paused = (number // per_second) * (pause_every - 1) * per_second if pause_every else 0
+        if paused and number % per_second == 0:
+            buffer.set_flags(Gst.BufferFlags.DISCONT)
+        buffer.dts = (number + paused) * period
+        buffer.pts = (number + paused - index + frames[index].position + reorder_delay) * period
+        buffer.duration = period
         source.push_buffer(buffer)
 
     source.set_caps(caps)
@@ -213,7 +226,11 @@ def make_factory(options, caps, frames):
     source = "appsrc is-live=true format=time min-latency=0 max-latency=-1"
     launch = f"{source} name=video ! {VIDEO[options.video].payloader} name=pay0 mtu={options.mtu}"
     if options.audio:
-        launch += f" {source} name=audio ! {AUDIO[options.audio]} name=pay1"
+        audio = AUDIO[options.audio]
+        if options.audio_packet_ms:
+            ptime = options.audio_packet_ms * Gst.MSECOND
+            audio += f" min-ptime={ptime} max-ptime={ptime}"
+        launch += f" {source} name=audio ! {audio} name=pay1"
     if options.talk_back:
         factory = GstRtspServer.RTSPOnvifMediaFactory()
         factory.set_media_gtype(GstRtspServer.RTSPOnvifMedia.__gtype__)
@@ -224,6 +241,7 @@ def make_factory(options, caps, frames):
     else:
         factory = SharedFactory() if options.shared else GstRtspServer.RTSPMediaFactory()
     factory.set_launch(f"( {launch} )")
+    factory.set_enable_rtcp(not options.no_reports)
     factory.set_buffer_size(4 << 20)
 
     def feed(_factory, media):
@@ -231,7 +249,7 @@ def make_factory(options, caps, frames):
         loop_clip(pipeline.get_by_name("video"), caps, frames, options.fps)
         if options.audio:
             loop_clip(pipeline.get_by_name("audio"), *make_tone(options.audio, options.beep, options.burst_every),
-                      AUDIO_BLOCKS_PER_SECOND.get(options.audio, TONE_BLOCKS_PER_SECOND))
+                      AUDIO_BLOCKS_PER_SECOND.get(options.audio, TONE_BLOCKS_PER_SECOND), options.sound_every)
 
     factory.connect("media-configure", feed)
     return factory

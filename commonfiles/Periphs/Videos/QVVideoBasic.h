@@ -56,6 +56,9 @@ public:
     // gives it back to the pool, if there is one, when no bubble holds it any more.
     void PushH264(CQVBuffer&& payload, size_t configSize, int64_t timestamp, bool keyFrame, CQVBubbleBlockPool* blocks = nullptr);
     virtual void PushMxpeg(ByteSpan frame, int64_t timestamp);
+    // The frames pushed from now on are stamped that much later than the present, in units of 100 ns: a stream that knows when
+    // its frames came, before it could hand them over, puts them there. On the stream's thread.
+    void SetStampShift(int64_t shift) { m_stampShift = shift; }
 
     float GetFrameRate() const { return m_frameMeter.GetRate(); } // as measured
 
@@ -105,6 +108,7 @@ private:
     CQVEventRate m_frameMeter; // counted on the stream's thread
     CQVBadInput m_badInput;
     std::atomic<bool> m_masked{false};
+    int64_t m_stampShift = 0;
     bool m_awaitsKeyFrame = false;
 };
 

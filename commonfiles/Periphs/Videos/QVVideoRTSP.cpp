@@ -2,6 +2,8 @@
 
 #include "Periphs/QVPeriphBasic.h"
 #include "System/Log.h"
+#include "System/Text/Format.h"
+#include "System/Text/Text.h"
 
 #include <algorithm>
 
@@ -11,6 +13,7 @@ namespace
 // Two seconds of the stream must fit in the kernel's buffer, for a key frame that comes all at once while the thread is busy.
 constexpr uint32_t kBitRateWindowMs = 5000;
 constexpr uint64_t kBufferedSeconds = 2;
+constexpr int kG711Rate = 8000;
 
 const TAudioCodec* DescribeAudioCodec(RtspCodec codec)
 {
@@ -179,9 +182,15 @@ TLinkFault CQVVideoRTSP::JudgeAudioTrack() const
 {
     if (!m_rtsp.HasAudioTrack())
         return {LinkFault::NoAudioTrack};
-    if (!DescribeAudioCodec(m_rtsp.GetAudioCodec()))
-        return {LinkFault::UnsupportedAudioCodec, m_rtsp.GetAudioEncoding()};
-    return {};
+    if (DescribeAudioCodec(m_rtsp.GetAudioCodec()))
+        return {};
+    // G.711 is taken at the telephone's rate, on its own payload types; at another rate, that rate is what stands in the way.
+    const std::string& encoding = m_rtsp.GetAudioEncoding();
+    const int rate = m_rtsp.GetAudioEncodingRate();
+    const bool telephoneRate = rate == 0 || rate == kG711Rate;
+    if ((EqualsNoCase(encoding, "PCMU") || EqualsNoCase(encoding, "PCMA")) && !telephoneRate)
+        return {LinkFault::UnsupportedAudioRate, Format("%s %d Hz", encoding.c_str(), rate)};
+    return {LinkFault::UnsupportedAudioCodec, encoding};
 }
 
 void CQVVideoRTSP::WatchUdpBuffer(uint32_t now)
@@ -220,8 +229,10 @@ bool CQVVideoRTSP::ReceiveVideo(uint32_t now)
 {
     uint64_t time = 0;
     bool keyFrame = false;
-    if (!m_rtsp.GetVideoFrame(m_frame, time, &keyFrame))
+    int64_t arrivalShift = 0;
+    if (!m_rtsp.GetVideoFrame(m_frame, time, &keyFrame, &arrivalShift))
         return false;
+    SetStampShift(arrivalShift);
     RestartTimeout(now);
     m_udpBuffer.bytes += m_frame.GetSize();
 
@@ -233,6 +244,7 @@ bool CQVVideoRTSP::ReceiveVideo(uint32_t now)
     case RtspCodec::H264: PushH264Frame(timestamp, keyFrame); break;
     default: break;
     }
+    SetStampShift(0);
     return true;
 }
 
@@ -288,23 +300,28 @@ bool CQVVideoRTSP::ReceiveAudio(uint32_t now)
 }
 
 // A camera whose SDP names another rate than its clock runs at, or whose blocks hold far more samples than their times, is
-// stored as it says, and would play too fast or too slow: that is said, and nothing is changed.
+// stored as it says, and would play too fast or too slow: that is said, and nothing is changed. A camera that pauses its sound
+// sends no samples meanwhile, so the measure begins again after each pause, with the block that ends it.
 void CQVVideoRTSP::WatchAudioRate(const CQVAudioBasic& audio, uint32_t now, uint64_t time, size_t bytes,
                                   const TBubbleAudioFormat& format)
 {
     constexpr uint32_t kWindowMs = 10'000;
+    constexpr uint32_t kPauseMs = 1000; // beyond twice the block's length
     constexpr double kTolerance = 0.2;
     AudioRateWatch& watch = m_audioRate;
-    if (!watch.started)
+    const int64_t bitsPerSecond = int64_t{format.sampleRate} * format.bitsPerSample * format.channels;
+    const uint64_t blockMs = bitsPerSecond > 0 ? bytes * 8 * 1000 / static_cast<uint64_t>(bitsPerSecond) : 0;
+    const bool paused = watch.started && now - watch.lastMs > kPauseMs + 2 * blockMs;
+    if (!watch.started || paused)
     {
-        watch = {.started = true, .said = watch.said, .sinceMs = now, .firstTime = time, .bits = 0};
+        watch = {.started = true, .said = watch.said, .sinceMs = now, .lastMs = now, .firstTime = time, .bits = 0};
         return;
     }
+    watch.lastMs = now;
     watch.bits += bytes * 8;
     const uint32_t elapsedMs = now - watch.sinceMs;
     if (elapsedMs < kWindowMs)
         return;
-    const int64_t bitsPerSecond = int64_t{format.sampleRate} * format.bitsPerSample * format.channels;
     const double byClock = time > watch.firstTime ? (time - watch.firstTime) / 10'000.0 / elapsedMs : 0;
     const double bySamples = bitsPerSecond > 0 ? watch.bits * 1000.0 / bitsPerSecond / elapsedMs : 0;
     const auto isOff = [&](double ratio) { return ratio < 1 - kTolerance || ratio > 1 / (1 - kTolerance); };
@@ -313,7 +330,7 @@ void CQVVideoRTSP::WatchAudioRate(const CQVAudioBasic& audio, uint32_t now, uint
                    "stream %s: the sound runs at %.0f Hz by its rtp clock and at %.0f Hz by its samples, against their arrival, "
                    "not at the %d Hz of its sdp",
                    audio.GetLabel().c_str(), byClock * format.sampleRate, bySamples * format.sampleRate, format.sampleRate);
-    watch = {.started = true, .said = watch.said, .sinceMs = now, .firstTime = time, .bits = 0};
+    watch = {.started = true, .said = watch.said, .sinceMs = now, .lastMs = now, .firstTime = time, .bits = 0};
 }
 
 bool CQVVideoRTSP::SendTalkBack()

@@ -79,6 +79,7 @@ private:
         bool started = false;
         bool said = false;
         uint32_t sinceMs = 0;
+        uint32_t lastMs = 0;    // when the last block came
         uint64_t firstTime = 0; // the block's, in 100 ns units of the RTP clock
         uint64_t bits = 0;      // of the samples since then, the first block's aside
     } m_audioRate;

@@ -129,7 +129,8 @@ TEST_F(ExportTest, AVideoExportHoldsItsSpanAndSurvivesARestart)
     ASSERT_TRUE(loaded.Load(state.path));
     EXPECT_EQ(loaded.GetDescription().streams.at(0), (TExportation::TStream{kCamera, "video", "Entrée <1>", {5, 6}}));
     EXPECT_EQ(loaded.GetDescription().streams.at(2), (TExportation::TStream{{9, 9}, "", "", {}}));
-    EXPECT_EQ(BytesOf(ReadStore(*loaded.FindStream(kCamera))), BytesOf(std::span(bubbles).subspan(5, 68)));
+    // From the key frame before the beginning, 0, to the first frame at the end or after it.
+    EXPECT_EQ(BytesOf(ReadStore(*loaded.FindStream(kCamera))), BytesOf(std::span(bubbles).subspan(0, 73)));
 
     Restart();
     EXPECT_EQ(StateOf(guid).name, kHostileName);
@@ -148,7 +149,6 @@ TEST_F(ExportTest, AVideoExportHoldsItsSpanAndSurvivesARestart)
     EXPECT_EQ(StateOf(guid).size, size);
 }
 
-// Sound comes in blocks that arrive with their last sample, a quarter of a second long, and ends where the pictures end.
 // The description is UTF-8 of Windows-1252 texts, and one that took them for ISO-8859-1 ("€" as U+0080) still reads as meant.
 TEST_F(ExportTest, ADescriptionKeepsWindows1252Names)
 {
@@ -180,7 +180,33 @@ TEST_F(ExportTest, ADescriptionKeepsWindows1252Names)
     EXPECT_EQ(loaded.GetDescription().name, "5 € l'œuf… été");
 }
 
-TEST_F(ExportTest, AVideoExportsSoundEndsWithItsLastFrame)
+// An export that begins on a key frame begins with it; one that begins after a pause of the recording begins with the first key
+// frame after its beginning, and brings nothing of before the pause.
+TEST_F(ExportTest, AVideoExportBeginsWithTheKeyFrameThatItsFirstPictureNeeds)
+{
+    auto bubbles = MakeSeries({.count = 40});
+    for (size_t index = 20; index < bubbles.size(); ++index) // a pause of a minute after frame 19
+        bubbles[index].SetTimes(bubbles[index].GetTime() + 60 * kFileTimePerSecond, bubbles[index].GetLocalTime());
+    Record(kCamera, bubbles);
+    const struct
+    {
+        uint64_t begin;
+        size_t first;
+    } cases[]{{bubbles[5].GetTime(), 5}, {bubbles[7].GetTime() + 1, 5}, {bubbles[20].GetTime() - kFileTimePerSecond, 20}};
+    for (const auto& [begin, first] : cases)
+    {
+        const auto guid = exports.StartVideoExport(place, "span", begin, bubbles[39].GetTime(), camera);
+        ASSERT_EQ(Await(guid).status, ExportStatus::Finished);
+        CQVExportation loaded;
+        ASSERT_TRUE(loaded.Load(StateOf(guid).path));
+        const auto pictures = ReadStore(*loaded.FindStream(kCamera));
+        ASSERT_FALSE(pictures.empty());
+        EXPECT_EQ(pictures.front().GetTime(), bubbles[first].GetTime()) << first;
+    }
+}
+
+// Sound comes in blocks that arrive with their last sample, a quarter of a second long, and ends at the end of the span.
+TEST_F(ExportTest, AVideoExportsSoundEndsAtItsEnd)
 {
     const auto frames = MakeSeries({.count = 50, .interval = kFileTimePerSecond / 25});
     Record(kCamera, frames);
@@ -210,13 +236,13 @@ TEST_F(ExportTest, AVideoExportsSoundEndsWithItsLastFrame)
     ASSERT_FALSE(sound.empty());
     const uint64_t lastFrame = pictures.back().GetTime();
     EXPECT_EQ(lastFrame, frames[30].GetTime());
-    // Blocks 0 to 3 end by then; block 4 runs past it and is cut at it; those after it are left out.
+    // Blocks 0 to 3 end by the end; block 4 runs past it and is cut at it; those after it are left out.
     ASSERT_EQ(sound.size(), 5U);
     const CQVBubbleAudio cut(sound.back());
-    EXPECT_EQ(cut.GetTime(), lastFrame);
+    EXPECT_EQ(cut.GetTime(), end);
     const size_t samples = cut.GetSamples().value().size();
     EXPECT_EQ(samples % 8, 0U);
-    EXPECT_EQ(samples, (lastFrame - (blocks[4].GetTime() - kBlockTime)) * 8000 / kFileTimePerSecond / 8 * 8);
+    EXPECT_EQ(samples, (end - (blocks[4].GetTime() - kBlockTime)) * 8000 / kFileTimePerSecond / 8 * 8);
 }
 
 TEST_F(ExportTest, ATextExportIsCsv)

@@ -1,13 +1,14 @@
 """The sound of RTSP cameras, from the GStreamer camera to the store and back out: codecs that are taken and those that are not,
 the format that each one is stored with, and what the re-stream gives a client."""
 
+import json
 import math
 import re
 import struct
 import subprocess
 
 import pytest
-from harness import PATIENCE, wait_until
+from harness import PATIENCE, PEERS_DIR, wait_until
 from mobile_client import MobileClient
 from rtsp_viewer import Viewer
 from server_fixture import PASSWORD, USER, ffmpeg
@@ -119,29 +120,42 @@ def test_g726_is_stored_with_its_own_bits_and_heard_by_the_detection_and_the_re_
 
 
 def test_large_sound_payloads_are_re_streamed_in_packets_that_fit_the_path(server, cameras):
-    """The camera sends its G.711 sound at 8000 Hz in payloads of 64,960 bytes: the store keeps them whole, and the re-stream
-    cuts them into packets that fit an Ethernet path, each at the RTP time of its first sample."""
-    camera_payload, largest = 64_960, 1380
-    start_camera_with_sound(server, cameras, "--audio", "pcmu-64k")
+    """The camera sends its G.711 sound at 8000 Hz in payloads of 16,000 bytes, one every 2 s: the store keeps them whole, and the
+    re-stream cuts them into packets that fit an Ethernet path, each at the RTP time of its first sample."""
+    camera_payload, largest = 16_000, 1380
+    start_camera_with_sound(server, cameras, "--audio", "pcmu-large")
     stored = recorded_sound(server, 2 * camera_payload / 8000, 8000)
     assert {(block[:3], len(block[3])) for block in stored} == {((8000, 8, 1), camera_payload)}
     audio = next(server.storage.glob("audio-in/*/data")).parent.name
 
-    packets = Viewer(server, audio).read_packets(3 * camera_payload)
+    packets = Viewer(server, audio).read_packets(2 * camera_payload)
     assert {payload_type for payload_type, _, _ in packets} == {0}
     assert max(len(payload) for _, _, payload in packets) == largest
     for (_, time, payload), (_, next_time, _) in zip(packets, packets[1:]):
-        if len(payload) == largest:  # not the last piece of its block
-            assert next_time == time + largest
+        assert next_time == time + len(payload)  # the clock runs with the samples, from block to block too
     # Nothing is lost: the payloads join into the camera's tone, whose codes repeat every 160 bytes.
     joined = b"".join(payload for _, _, payload in packets)
     assert joined[160:] == joined[:-160]
 
     # The same over UDP, as ffmpeg reads it: each of its packets is the payload of one RTP packet.
     probe = ["ffprobe", "-v", "error", "-rtsp_transport", "udp", "-i", server.rtsp_url(audio), "-show_entries", "packet=size",
-             "-read_intervals", "%+#100", "-of", "default=noprint_wrappers=1:nokey=1"]
+             "-read_intervals", "%+#15", "-of", "default=noprint_wrappers=1:nokey=1"]
     sizes = subprocess.run(probe, capture_output=True, check=True, text=True, timeout=PATIENCE).stdout.split()
-    assert len(sizes) == 100 and max(map(int, sizes)) == largest
+    assert len(sizes) == 15 and max(map(int, sizes)) == largest
+
+
+def test_sound_packets_that_their_clock_has_no_room_for_are_dropped_and_said_once(server, cameras):
+    """The camera sends 65,523 bytes of G.711 in a packet every 20 ms, 8 s of sound each: none of it is stored, the stream says
+    so once with what came, and the pictures go on."""
+    start_camera_with_sound(server, cameras, "--audio", "pcmu-misfit")
+    said = lambda: re.findall(r"a sound packet of [^<]*", server.log())  # noqa: E731
+    line = wait_until(said, "the packets said", 3 * PATIENCE)[0]
+    assert line.startswith("a sound packet of 65523 bytes holds 8190 ms of sound, "), line
+    server.wait_for_recording(server.guids()[0], 100)
+    wait_until(lambda: server.log().count("send keepalive") >= 2, "10 s more", 3 * PATIENCE)
+    assert len(said()) == 1
+    assert not any(server.recorded(folder.parent.name, "audio-in") for folder in server.storage.glob("audio-in/*/data"))
+    assert "the sound runs at" not in server.log()
 
 
 def ulaw_to_linear(byte):
@@ -240,32 +254,64 @@ def stored_offsets(server, folder):
     return [min((beep - flash for beep in beeps), key=abs) for flash in flashes if beeps and beeps[0] < flash < beeps[-1]]
 
 
-@pytest.mark.parametrize("transport", ["tcp", "udp"])
-def test_the_re_streamed_beep_keeps_its_place_by_its_white_frame(server, cameras, tmp_path, transport):
-    """The camera's sender reports put its sound on the clock of its pictures' arrival, in the store and so in the re-stream: the
-    player hears each beep with the white frame that the camera took with it, in every session."""
-    start_camera_with_sound(server, cameras, "--audio", "pcmu", "--beep", "--clip", white_flash_clip(tmp_path / "flash.h264"))
+def rtspsrc_beeps_and_flashes(url, transport, seconds):
+    """When GStreamer's RTSP client plays the beeps and the white frames, over that many seconds of pictures."""
+    player = subprocess.run([PEERS_DIR / "gst_player.py", url, "--protocols", transport, "--seconds", str(seconds)],
+                            capture_output=True, timeout=3 * PATIENCE, text=True)
+    assert player.returncode == 0, player.stderr
+    played = json.loads(player.stdout)
+    return played["beeps"], played["flashes"]
+
+
+# The camera's packets may be long, and the camera may send sender reports or none.
+@pytest.mark.parametrize("transport, packet_ms, reports", [("tcp", 20, True), ("udp", 64, True), ("tcp", 64, False)])
+def test_the_re_streamed_beep_keeps_its_place_by_its_white_frame(server, cameras, tmp_path, transport, packet_ms, reports):
+    """The store has the camera's sound in step with its pictures, and so has the re-stream: a player, ffmpeg's or GStreamer's,
+    hears each beep with the white frame that the camera took with it, in every session."""
+    start_camera_with_sound(server, cameras, "--audio", "pcmu", "--audio-packet-ms", str(packet_ms), "--beep", "--clip",
+                            white_flash_clip(tmp_path / "flash.h264"), *([] if reports else ["--no-reports"]))
     recorded_sound(server, 1, 8000)
     folder = next(server.storage.glob("audio-in/*/data")).parent.name
     # The camera's first reports come within a few seconds; from then on the store has the sound in step.
-    in_step = lambda: (offsets := stored_offsets(server, folder)[-3:]) and len(offsets) == 3 and max(map(abs, offsets)) <= 0.040  # noqa: E731
+    in_step = lambda: (offsets := stored_offsets(server, folder)[-3:]) and len(offsets) == 3 and max(map(abs, offsets)) <= 0.020  # noqa: E731
     wait_until(in_step, "the stored sound in step with its pictures", 2 * PATIENCE)
     first_in_step = len(stored_offsets(server, folder)) - 3
 
     url = server.rtsp_url(server.guids()[0])
-    offsets = []
-    for session in range(5):
-        recording = tmp_path / f"session{session}.mkv"
-        ffmpeg("-rtsp_transport", transport, "-i", url, "-t", "4", "-c", "copy", recording)
-        start, beeps = beep_times(recording)
-        flashes = [flash for flash in flash_times(recording) if flash > start + 0.2 and beeps and flash < beeps[-1] + 0.5]
+    offsets = {}
+    for session in range(6):
+        if session % 2:
+            # GStreamer lines the tracks up by the arrivals of their first packets at first, and by the sender reports once it
+            # has had a second one of each track, 5 s on.
+            beeps, flashes = rtspsrc_beeps_and_flashes(url, transport, 9)
+            start = 6
+        else:
+            recording = tmp_path / f"session{session}.mkv"
+            ffmpeg("-rtsp_transport", transport, "-i", url, "-t", "4", "-c", "copy", recording)
+            start, beeps = beep_times(recording)
+            flashes = flash_times(recording)
+        flashes = [flash for flash in flashes if flash > start + 0.2 and beeps and flash < beeps[-1] + 0.5]
         assert len(flashes) >= 2, (session, flashes, beeps)
-        offsets += [min((beep - flash for beep in beeps), key=abs) for flash in flashes]
-    assert max(map(abs, offsets)) <= 0.040, offsets
+        player = "rtspsrc" if session % 2 else "ffmpeg"
+        offsets.setdefault(player, []).extend(min((beep - flash for beep in beeps), key=abs) for flash in flashes)
+    assert all(max(map(abs, each)) <= 0.020 for each in offsets.values()), offsets
     stored = stored_offsets(server, folder)[first_in_step:]
-    assert len(stored) >= 20 and max(map(abs, stored)) <= 0.040, stored
+    assert len(stored) >= 20 and max(map(abs, stored)) <= 0.020, stored
     assert "by its samples" not in server.log()  # more than 10 s of sound at its own rate
     assert "sender reports cannot be used" not in server.log()
+
+
+def test_a_camera_that_pauses_its_sound_is_re_streamed_from_its_next_block_and_raises_no_rate_warning(server, cameras):
+    """The camera sends sound in the first second of every 3 s, and nothing in between. A player that comes in a pause gets its
+    sound from the next block on, and plays the pictures all along; the pauses are no rate that the sound runs at."""
+    start_camera_with_sound(server, cameras, "--audio", "pcmu", "--sound-every", "3")
+    recorded_sound(server, 2, 8000)
+    url = server.rtsp_url(server.guids()[0])
+    for _ in range(3):
+        frames = ffmpeg("-rtsp_transport", "tcp", "-i", url, "-t", "5", "-map", "0:v", "-f", "framemd5", "-").count(b"\n0,")
+        assert frames >= 100, frames  # 5 s at 25 frames a second
+    wait_until(lambda: server.log().count("send keepalive") >= 5, "more than two windows of 10 s", 3 * PATIENCE)
+    assert "the sound runs at" not in server.log()
 
 
 def test_a_rate_that_the_sound_does_not_keep_is_said_once(server, cameras):

@@ -7,6 +7,7 @@
 #include "Network/Protocols/RTP/Packets/RtpTime.h"
 #include "Servers/RealTime/Rtsp/SdpBuilder.h"
 #include "Site/QVUserRights.h"
+#include "System/QVTime.h"
 #include "System/QVTimeout.h"
 #include "System/Text/QVUri.h"
 #include "System/Text/Text.h"
@@ -60,6 +61,17 @@ uint64_t GetArrivalOfStart(const CQVBubble& bubble)
     return arrival > duration ? arrival - duration : arrival;
 }
 
+// A block of sound that came longer ago than it lasts, and a little more, has had no follower: the sound has paused since.
+bool IsStale(const CQVBubble& bubble)
+{
+    constexpr uint64_t kLateness = kTimeUnitsPerSecond / 10;
+    if (!IsAudioType(bubble.GetType()) || bubble.GetTime() == 0) // one that no source stamped cannot be judged
+        return false;
+    const uint64_t lasts = bubble.GetTime() - GetArrivalOfStart(bubble);
+    const uint64_t now = GetCurrentFileTime();
+    return now > bubble.GetTime() && now - bubble.GetTime() > lasts + kLateness;
+}
+
 } // namespace
 
 // One medium for one client.
@@ -107,6 +119,11 @@ public:
     {
         for (CQVBubble input; ReadSource(input) && !CQVThread::IsCurrentStopRequested();)
         {
+            if (std::exchange(m_startsWithFresh, false) && IsStale(input))
+            {
+                m_startsWithFresh = true;
+                continue;
+            }
             if (!m_transcoder.Transcode(input, m_current))
                 continue;
             frame = ExtractFrame(m_current, m_swappedSamples);
@@ -137,14 +154,17 @@ private:
                                              : m_images->GetLastJpeg(bubble, m_lastImage);
     }
 
-    // The next frame is a key frame.
+    // The next frame is a key frame, and a block of sound that the next one should have followed already is passed over: a
+    // client that comes in a gap of the sound begins it with the next block that comes.
     void Rewind()
     {
+        m_startsWithFresh = true;
         m_cursor.Reset();
         m_lastImage = 0;
         m_transcoder.Configure(m_mode, m_mode == TranscodeMode::H264 ? CQVBubbleFilterNetworkTranscoder::kMaxWidth : 0);
     }
 
+    bool m_startsWithFresh = false;
     // It reads one of the two.
     DistributorPtr m_bubbles;
     CQVRingCursor m_cursor;

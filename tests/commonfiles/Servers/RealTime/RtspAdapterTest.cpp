@@ -143,6 +143,34 @@ TEST(RtspAdapter, AnMxPEGReStreamBeginsWithAWholePicture)
     adapter.CloseSession(ids[0]);
 }
 
+// A client that comes while the microphone pauses gets no old block, but the next one that comes.
+TEST(RtspAdapter, StartsTheSoundWithABlockThatIsNotOld)
+{
+    const CQVGUID microphoneGUID{3, 3};
+    CQVAudioBasic microphone;
+    const auto block = [&](uint64_t age) {
+        CQVBubble bubble = Audio(BubbleType::G711MuLaw, 8000, 8); // half a millisecond long
+        bubble.SetTimes(GetCurrentFileTime() - age, 0);
+        microphone.GetDistributor()->Add(bubble);
+    };
+    block(kFileTimePerSecond);
+    CQVListUserRights users;
+    CQVUserRights& ann = *users.AddNew();
+    ann.SetName("ann");
+    ann.SetPassword("secret");
+    ann.SetRight(microphoneGUID, Right::LiveRead, true);
+    CQVRTSPBubbleWrapper adapter;
+    adapter.SetUserList(&users);
+    adapter.AddCollector({CollectorKind::AudioIn, microphoneGUID, {}, "", {}, &microphone});
+    const std::vector<uint32_t> ids = adapter.OpenSessions("rtsp://host/stream?guid=3-3", "ann", "secret");
+    ASSERT_EQ(ids.size(), 1U);
+    ByteSpan frame;
+    uint32_t timestamp = 0;
+    EXPECT_FALSE(adapter.ReadFrame(ids[0], frame, timestamp));
+    block(0);
+    EXPECT_TRUE(adapter.ReadFrame(ids[0], frame, timestamp));
+}
+
 // What ffmpeg makes of a source that publishes these bubbles in a loop, 25 a second.
 std::string PlayWithFfmpeg(const std::vector<CQVBubble>& bubbles, const test::Arguments& output)
 {

@@ -94,9 +94,13 @@ bool CQVRTSPClient::IsSettled() const
     return m_state == State::Playing && m_media->IsDrained();
 }
 
-bool CQVRTSPClient::GetVideoFrame(CQVBuffer& frame, uint64_t& time, bool* keyFrame)
+bool CQVRTSPClient::GetVideoFrame(CQVBuffer& frame, uint64_t& time, bool* keyFrame, int64_t* arrivalShift)
 {
-    return m_media->TakeVideoFrame(frame, time, keyFrame);
+    int64_t shift = 0;
+    const bool taken = m_media->TakeVideoFrame(frame, time, keyFrame, shift);
+    if (arrivalShift)
+        *arrivalShift = shift;
+    return taken;
 }
 
 bool CQVRTSPClient::GetAudioFrame(CQVBuffer& frame, uint64_t& time, int64_t* arrivalShift)

@@ -71,6 +71,7 @@ public:
     const std::string& GetAudioEncoding() const { return m_tracks.audio.encoding; } // as the SDP names it
     int GetAudioBitRate() const { return m_tracks.audio.bitRate; }                  // of G.726
     int GetAudioClockRate() const { return m_tracks.audio.clockRate; }
+    int GetAudioEncodingRate() const { return m_tracks.audio.encodingRate; } // as the SDP names it, for a codec not taken too
     int GetAudioChannels() const { return m_tracks.audio.channels; }
     int GetAudioBitsPerSample() const { return m_tracks.audio.GetBitsPerSample(); }
     RtspCodec GetBackChannelCodec() const { return m_tracks.backChannel.codec; }
@@ -79,10 +80,12 @@ public:
     // The oldest frame, with its time in 100 ns units on the camera's own clock. The client takes the memory of `frame` in
     // exchange. No video frame is ever dropped: Step stops reading while several are waiting. Those that came before the session
     // ended can be taken until Disconnect. `keyFrame`: for H.264, whether the frame holds an IDR slice; false for other codecs.
-    bool GetVideoFrame(CQVBuffer& frame, uint64_t& time, bool* keyFrame = nullptr);
-    // `arrivalShift`: how much later than its arrival the block is to be stamped (negative for earlier), in 100 ns units, so that
-    // it lies where its pictures do by the camera's sender reports; 0 until both tracks have one, and for a camera that sends
-    // none or whose reports cannot be used (RtspAudioSync).
+    // `arrivalShift`: how much later than now the frame is to be stamped (negative for earlier), in 100 ns units: at the arrival
+    // of its last packet, which for H.264 came before the packet that ended the frame.
+    bool GetVideoFrame(CQVBuffer& frame, uint64_t& time, bool* keyFrame = nullptr, int64_t* arrivalShift = nullptr);
+    // `arrivalShift`: how much later than now the block is to be stamped (negative for earlier), in 100 ns units: when its last
+    // sample was due, a packet coming at its first sample, and moved to where its pictures are by the camera's sender reports
+    // (RtspAudioSync), unless the camera sends none or they cannot be used.
     bool GetAudioFrame(CQVBuffer& frame, uint64_t& time, int64_t* arrivalShift = nullptr);
 
     // SPS and PPS with start codes for H.264, the "config" bytes for MPEG-4.

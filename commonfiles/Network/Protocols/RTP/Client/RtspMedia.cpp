@@ -5,6 +5,7 @@
 #include "System/Buffer/ByteIO.h"
 #include "System/Log.h"
 #include "System/Random.h"
+#include "System/Text/Format.h"
 #include "platform/Clock.h"
 
 namespace
@@ -40,6 +41,7 @@ RtspMedia::Progress RtspMedia::ReceiveReplies()
 RtspMedia::Progress RtspMedia::Receive(bool playing)
 {
     m_mayHoldMore = m_link.ReceiveWaiting(playing);
+    m_arrival = GetArrival();
 
     // The error is looked at first, so that the bytes that came before it are all in the input; what the client's own thread
     // reads ends only once its last byte has been taken.
@@ -105,32 +107,45 @@ void RtspMedia::Start(RtspTransport transport, const RtspTracks& tracks, std::st
 
     const CQVRTSPFlux& audio = tracks.audio;
     m_audioBitsPerSecond = audio.setUp ? int64_t{std::max(audio.clockRate, 0)} * audio.GetBitsPerSample() * audio.channels : 0;
+    m_soundBudget = {};
+    m_audioClockRate = audio.setUp ? std::max(audio.clockRate, 0) : 0;
     m_sync.Start(tracks.video.clockRate, audio.setUp ? audio.clockRate : 0, source);
 
     m_transport = transport;
     m_rtcp.SetSSRC(tracks.video.ssrc.value_or(Random32()));
     if (tracks.backChannel.setUp && transport != RtspTransport::Udp)
         StartTalkBack(tracks.backChannel);
+    m_arrival = GetArrival();
     HandleEarlyFrames();
 }
 
-bool RtspMedia::TakeVideoFrame(CQVBuffer& frame, uint64_t& time, bool* keyFrame)
+// A frame that is handed over when the next one begins came with its last packet.
+bool RtspMedia::TakeVideoFrame(CQVBuffer& frame, uint64_t& time, bool* keyFrame, int64_t& arrivalShift)
 {
     uint32_t timestamp = 0;
-    if (!m_video.receiver.GetFrame(frame, time, keyFrame, &timestamp))
+    RtpReceiver::TLastPacket last;
+    if (!m_video.receiver.GetFrame(frame, time, keyFrame, &timestamp, &last))
         return false;
-    m_sync.AddVideoFrame(timestamp, GetArrival());
+    m_sync.AddVideoFrame(timestamp, last.arrival);
+    arrivalShift = std::min<int64_t>(last.arrival - GetArrival(), 0);
     return true;
 }
 
+// A packet is taken to come at the instant of its first sample, as its RTP time says and as players take it: a sender that
+// paces its packets by their times sends each one then. The block's last sample is then due as long after the start of its
+// last packet as that packet lasts, whatever the length of the packets.
 bool RtspMedia::TakeAudioFrame(CQVBuffer& frame, uint64_t& time, int64_t& arrivalShift)
 {
     uint32_t timestamp = 0;
-    if (!m_audio.receiver.GetFrame(frame, time, nullptr, &timestamp))
+    RtpReceiver::TLastPacket last;
+    if (!m_audio.receiver.GetFrame(frame, time, nullptr, &timestamp, &last))
         return false;
     const int64_t bits = static_cast<int64_t>(frame.GetSize()) * 8;
     const int64_t duration = m_audioBitsPerSecond > 0 ? bits * kTimeUnitsPerSecond / m_audioBitsPerSecond : 0;
-    arrivalShift = m_sync.AddAudioBlock(timestamp, duration, GetArrival());
+    const int64_t lastStart =
+        m_audioClockRate > 0 ? int64_t{last.timestamp - timestamp} * kTimeUnitsPerSecond / m_audioClockRate : 0;
+    const int64_t due = last.arrival + duration - std::clamp<int64_t>(lastStart, 0, duration);
+    arrivalShift = m_sync.AddAudioBlock(timestamp, duration, due) + (due - GetArrival());
     return true;
 }
 
@@ -346,12 +361,15 @@ bool RtspMedia::HandleRtp(ByteSpan packet, Origin origin)
     {
         m_video.ssrc = m_packet.ssrc;
         m_videoFrameOpen = !m_packet.marker;
-        m_video.receiver.Push(m_packet);
+        m_video.receiver.Push(m_packet, m_arrival);
     }
     else if (m_audio.Takes(m_packet, origin) && !empty)
     {
         m_audio.ssrc = m_packet.ssrc;
-        m_audio.receiver.Push(m_packet);
+        if (FitsSoundClock(m_packet.GetPayload().size()))
+            m_audio.receiver.Push(m_packet, m_arrival);
+        else
+            m_audio.receiver.Skip(m_packet);
     }
     else if (Route* route = FindRouteOf(m_packet, origin))
         Refuse(*route, m_packet);
@@ -370,6 +388,38 @@ auto RtspMedia::FindRouteOf(const CQVRTPPacket& packet, Origin origin) -> Route*
             return route;
     }
     return nullptr;
+}
+
+// The clock of a camera's sound runs with time: a packet cannot hold more than was taken since the one before, give or take a
+// quarter for the two clocks and a burst of a few seconds, such as a camera's backlog as it starts, or a long packet.
+bool RtspMedia::FitsSoundClock(size_t bytes)
+{
+    constexpr int64_t kBurst = 4 * kTimeUnitsPerSecond;
+    constexpr int64_t kSlackQuarters = 5;
+    TSoundBudget& budget = m_soundBudget;
+    if (m_audioBitsPerSecond <= 0)
+        return true;
+    const int64_t sound = static_cast<int64_t>(bytes) * 8 * kTimeUnitsPerSecond / m_audioBitsPerSecond;
+    const bool first = !budget.started;
+    const int64_t since = first ? 0 : m_arrival - budget.lastArrival;
+    budget.credit = first ? kBurst : std::min(budget.credit + std::max<int64_t>(since, 0) * kSlackQuarters / 4, kBurst);
+    budget.started = true;
+    budget.lastArrival = m_arrival;
+    if (sound <= budget.credit)
+    {
+        budget.credit -= sound;
+        budget.overrun = false;
+        return true;
+    }
+    constexpr int64_t kMillisecond = kTimeUnitsPerSecond / 1000;
+    if (!std::exchange(budget.overrun, true))
+        QV_WARNING(kRtspLog,
+                   "%s: a sound packet of %zu bytes holds %lld ms of sound, %s: more than its clock can have taken, and such "
+                   "packets are dropped",
+                   m_source.c_str(), bytes, static_cast<long long>(sound / kMillisecond),
+                   first ? "the first one"
+                         : Format("%lld ms after the one before", static_cast<long long>(since / kMillisecond)).c_str());
+    return false;
 }
 
 // It still takes its place in the sequence, so that it is not counted as lost.

@@ -52,9 +52,10 @@ public:
 
     RtpReceiver& GetVideo() { return m_video.receiver; }
     RtpReceiver& GetAudio() { return m_audio.receiver; }
-    // The oldest frame, as the receivers give them. `arrivalShift`: what the sender reports move a block of sound by, from the
-    // time of its arrival, in units of 100 ns (RtspAudioSync).
-    bool TakeVideoFrame(CQVBuffer& frame, uint64_t& time, bool* keyFrame);
+    // The oldest frame, as the receivers give them. `arrivalShift`: how much later than now the frame is to be stamped, in units
+    // of 100 ns: a picture at the arrival of its last packet; a block of sound when its last sample was due, moved by the sender
+    // reports (RtspAudioSync).
+    bool TakeVideoFrame(CQVBuffer& frame, uint64_t& time, bool* keyFrame, int64_t& arrivalShift);
     bool TakeAudioFrame(CQVBuffer& frame, uint64_t& time, int64_t& arrivalShift);
     void QueueTalkBack(ByteSpan frame, uint64_t time);
 
@@ -102,6 +103,7 @@ private:
     bool HandleRtp(ByteSpan packet, Origin origin);
     Route* FindRouteOf(const CQVRTPPacket& packet, Origin origin); // of a packet that no route takes
     void Refuse(Route& route, const CQVRTPPacket& packet);
+    bool FitsSoundClock(size_t bytes); // that the packet holds no more sound than can have been taken since the last ones
 
     Progress Receive(bool playing);
     bool TakeKeepAliveReply();
@@ -124,6 +126,17 @@ private:
     std::string m_source; // the session's URL, for the log
     RtspAudioSync m_sync;
     int64_t m_audioBitsPerSecond = 0;
+    // What a camera can have taken of its sound: the time since its last packet, and a few seconds more, for a burst. A packet
+    // that holds more does not fit its clock, and is dropped; each run of such packets is said once.
+    struct TSoundBudget
+    {
+        bool started = false;
+        bool overrun = false;
+        int64_t credit = 0; // in units of 100 ns of sound
+        int64_t lastArrival = 0;
+    } m_soundBudget;
+    int m_audioClockRate = 0;
+    int64_t m_arrival = 0; // of what the sockets gave last
 
     RtspInput m_separate;
     CQVSocketUDP::TUDPData m_datagram;

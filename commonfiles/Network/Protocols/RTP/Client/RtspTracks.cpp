@@ -34,6 +34,7 @@ CQVRTSPFlux ReadCommonLines(std::string_view section)
         track.payloadType = ParseUInt8(mediaLine.substr(lastBlank));
     const std::string map = "a=rtpmap:" + std::to_string(track.payloadType) + " ";
     track.encoding = Trim(ValueAfter(section, map, "/"));
+    track.encodingRate = ParseInt32(ValueAfter(ValueAfter(section, map), "/"));
     return track;
 }
 

@@ -35,8 +35,9 @@ struct CQVRTSPFlux
     RtspCodec codec = RtspCodec::None;
     std::string encoding; // as the SDP names it, such as "H265"; said when the codec is none of ours
     int clockRate = -1;
-    int channels = 1; // of audio
-    int bitRate = 0;  // G.726
+    int encodingRate = 0; // as the "a=rtpmap:" line names it after the encoding, whatever the codec
+    int channels = 1;     // of audio
+    int bitRate = 0;      // G.726
 
     int packetizationMode = 0; // H.264
     std::string spsBase64;

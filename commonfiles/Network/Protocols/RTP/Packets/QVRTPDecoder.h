@@ -30,6 +30,8 @@ public:
 
     // The stream has ended or stalls: hands over what was only waiting for a further packet.
     virtual void Flush() {}
+    // Whether a frame is handed over as the next one's first packet comes, rather than with its own last.
+    virtual bool EndsFramesAhead() const { return false; }
 
     bool HasFrame() const { return m_slot.IsPending(); }
     // `keyFrame`: whether the depacketiser saw a unit that starts a picture on its own; only H.264's looks.
@@ -92,6 +94,7 @@ public:
     void Init(uint16_t firstSequenceNumber, int packetizationMode, std::string_view spsBase64, std::string_view ppsBase64);
     bool PushPacket(const CQVRTPPacket& packet) override;
     void Flush() override;
+    bool EndsFramesAhead() const override { return true; }
     bool GetConfig(CQVBuffer& config) const override;
     void SetConfigLeads(bool leads) override { m_configLeads = leads; }
     bool LeadsWithConfig() const override { return m_configLeads; }

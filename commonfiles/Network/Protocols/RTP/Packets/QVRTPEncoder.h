@@ -39,6 +39,9 @@ public:
     uint16_t GetNextSequenceNumber() const { return m_nextSequenceNumber; }
     uint32_t GetSsrc() const { return m_ssrc; }
     uint32_t GetTimestampOrigin() const { return m_origin.value_or(0); }
+    bool HasTimestampOrigin() const { return m_origin.has_value(); }
+    // The timestamp that leaves as 0; without one, the first frame's.
+    void SetTimestampOrigin(uint32_t origin) { m_origin = origin; }
 
 protected:
     // Queues a packet whose payload the caller then fills. The reference lasts until the next call.

@@ -25,7 +25,7 @@ void RtpReceiver::FlushIfSilent(uint32_t nowMs)
     else if (m_decoder && nowMs - m_heardMs >= kSilenceMs)
     {
         m_decoder->Flush();
-        CollectFrame();
+        CollectFrame(m_lastPacket);
     }
 }
 
@@ -34,7 +34,7 @@ void RtpReceiver::Stop()
     if (!m_decoder)
         return;
     m_decoder->Flush();
-    CollectFrame();
+    CollectFrame(m_lastPacket);
     m_decoder.reset();
 }
 
@@ -46,9 +46,10 @@ void RtpReceiver::Reset()
     m_spare.Reset();
     m_config.reset();
     m_configLead = 0;
+    m_lastPacket = {};
 }
 
-void RtpReceiver::CollectFrame()
+void RtpReceiver::CollectFrame(const TLastPacket& last)
 {
     if (!m_decoder->HasFrame())
         return;
@@ -60,6 +61,7 @@ void RtpReceiver::CollectFrame()
     frame.time = m_timeline.ToTime(timestamp, m_clockRate);
     frame.timestamp = timestamp;
     frame.keyFrame = keyFrame;
+    frame.last = last;
 }
 
 RtpReceiver::Frame& RtpReceiver::AddSlot()
@@ -84,7 +86,7 @@ void RtpReceiver::Grow()
     m_slots.resize(std::clamp(2 * m_slots.size(), std::min(kFirstSlots, m_maxFrames), m_maxFrames));
 }
 
-bool RtpReceiver::GetFrame(CQVBuffer& frame, uint64_t& time, bool* keyFrame, uint32_t* timestamp)
+bool RtpReceiver::GetFrame(CQVBuffer& frame, uint64_t& time, bool* keyFrame, uint32_t* timestamp, TLastPacket* last)
 {
     if (m_count == 0)
         return false;
@@ -96,6 +98,8 @@ bool RtpReceiver::GetFrame(CQVBuffer& frame, uint64_t& time, bool* keyFrame, uin
         *keyFrame = oldest.keyFrame;
     if (timestamp)
         *timestamp = oldest.timestamp;
+    if (last)
+        *last = oldest.last;
     m_first = (m_first + 1) % m_slots.size();
     --m_count;
     return true;

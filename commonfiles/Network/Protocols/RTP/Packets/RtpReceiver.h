@@ -2,6 +2,9 @@
 // take every packet that has arrived in one go. Its frames lie in slots that are used again, so that once the queue has grown to
 // what the stream needs, a frame costs it no allocation.
 //
+// A frame keeps the arrival of its last packet and that packet's RTP timestamp: a depacketiser that ends a frame when the next
+// one begins hands it over a frame late, and a block of sound began before its last packet did.
+//
 // Used on the thread of its owner alone, which starts, feeds and stops it and takes its frames.
 #pragma once
 
@@ -20,15 +23,18 @@ public:
 
     // Without a depacketiser, packets are dropped.
     void Start(std::unique_ptr<CQVRTPDecoder> decoder, int clockRate);
-    // Called for every packet, so it stays in line; most packets end no frame.
-    void Push(const CQVRTPPacket& packet)
+    // Called for every packet, so it stays in line; most packets end no frame. `arrival`: when it came, in any unit that the
+    // owner reads back from GetFrame.
+    void Push(const CQVRTPPacket& packet, int64_t arrival = 0)
     {
         if (!m_decoder)
             return;
         m_heard = true;
+        const TLastPacket previous = m_lastPacket;
+        m_lastPacket = {arrival, packet.timestamp};
         m_decoder->PushPacket(packet);
         if (m_decoder->HasFrame())
-            CollectFrame();
+            CollectFrame(m_decoder->EndsFramesAhead() ? previous : m_lastPacket);
     }
     void Skip(const CQVRTPPacket& packet)
     {
@@ -42,9 +48,16 @@ public:
     void Reset(); // forgets those too
 
     size_t GetFrameCount() const { return m_count; }
+    struct TLastPacket
+    {
+        int64_t arrival = 0;
+        uint32_t timestamp = 0;
+    };
+
     // Takes the memory of `frame` in exchange. `keyFrame`, as the depacketiser's GetFrame gives it; `timestamp`, the frame's RTP
-    // timestamp as it came.
-    bool GetFrame(CQVBuffer& frame, uint64_t& time, bool* keyFrame = nullptr, uint32_t* timestamp = nullptr);
+    // timestamp as it came; `last`, its last packet's.
+    bool GetFrame(CQVBuffer& frame, uint64_t& time, bool* keyFrame = nullptr, uint32_t* timestamp = nullptr,
+                  TLastPacket* last = nullptr);
     bool GetConfig(CQVBuffer& config) const;
     // How many bytes of that configuration begin every frame (CQVRTPDecoder::SetConfigLeads); 0 when frames do not begin with it.
     size_t GetConfigLead() const { return m_configLead; }
@@ -59,14 +72,16 @@ private:
         uint64_t time = 0;
         uint32_t timestamp = 0;
         bool keyFrame = false;
+        TLastPacket last;
     };
 
-    void CollectFrame();
+    void CollectFrame(const TLastPacket& last);
     Frame& AddSlot(); // at the back of the queue; the oldest is lost when the queue is full
     void Grow();
 
     std::unique_ptr<CQVRTPDecoder> m_decoder;
     bool m_heard = false; // a packet has come since FlushIfSilent last looked
+    TLastPacket m_lastPacket;
     uint32_t m_heardMs = 0;
     const size_t m_maxFrames;
     int m_clockRate = 0;

@@ -5,6 +5,8 @@
 #include "System/Text/Format.h"
 #include "platform/Clock.h"
 
+#include <charconv>
+
 namespace
 {
 
@@ -29,13 +31,26 @@ uint64_t ToNtp(uint64_t fileTime)
 
 uint64_t FileTimeNow()
 {
-    return kFileTimeOf1970 + static_cast<uint64_t>(platform::WallTimeMs()) * (kUnitsPerSecond / 1000);
+    return kFileTimeOf1970 + static_cast<uint64_t>(platform::WallTimeUs()) * (kUnitsPerSecond / 1'000'000);
+}
+
+// Of the "a=rtpmap:" line of a media section: "a=rtpmap:0 PCMU/8000".
+int ParseClockRate(std::string_view section)
+{
+    const size_t map = section.find("a=rtpmap:");
+    const size_t slash = map == std::string_view::npos ? map : section.find('/', map);
+    if (slash == std::string_view::npos)
+        return 0;
+    int rate = 0;
+    std::from_chars(section.data() + slash + 1, section.data() + section.size(), rate);
+    return std::max(rate, 0);
 }
 
 } // namespace
 
 CQVRTPStream::CQVRTPStream(CQVRTSPWrapper& source, uint32_t sessionId)
-    : m_source(source), m_sessionId(sessionId), m_encoder(CQVRTPEncoder::Create(source.GetPayloadType(sessionId)))
+    : m_source(source), m_sessionId(sessionId), m_encoder(CQVRTPEncoder::Create(source.GetPayloadType(sessionId))),
+      m_clockRate(ParseClockRate(source.GetSessionText(sessionId)))
 {
 }
 
@@ -70,7 +85,7 @@ std::string CQVRTPStream::SetUpInterleaved(uint8_t channel)
     return Format("RTP/AVP/TCP;unicast;interleaved=%d-%d", m_channel, m_channel + 1);
 }
 
-std::string CQVRTPStream::Play(std::string_view cname)
+void CQVRTPStream::Play(std::string_view cname)
 {
     m_encoder->BorrowFrames();
     m_encoder->Init(m_source.GetPayloadType(m_sessionId), Random32());
@@ -78,17 +93,48 @@ std::string CQVRTPStream::Play(std::string_view cname)
     m_cname = cname;
     m_lastReportClock.reset();
     m_packetsSent = m_octetsSent = 0;
-    return Format("seq=%d;rtptime=%u", m_encoder->GetNextSequenceNumber(), m_encoder->GetTimestampOrigin());
+    m_readAhead.reset();
+    m_start = FileTimeNow();
+}
+
+std::optional<uint64_t> CQVRTPStream::ReadAhead()
+{
+    if (TFrame frame; !m_readAhead && ReadFrame(frame))
+        m_readAhead = frame;
+    return m_readAhead ? std::optional(m_readAhead->clock) : std::nullopt;
+}
+
+std::string CQVRTPStream::StartAt(uint64_t instant)
+{
+    m_start = instant;
+    return Format("seq=%d;rtptime=0", m_encoder->GetNextSequenceNumber());
+}
+
+bool CQVRTPStream::ReadFrame(TFrame& frame)
+{
+    if (!m_source.ReadFrame(m_sessionId, frame.bytes, frame.timestamp))
+        return false;
+    frame.clock = m_source.GetFrameClock(m_sessionId).value_or(FileTimeNow());
+    return true;
 }
 
 bool CQVRTPStream::SendNextFrame(CQVSocket& connection)
 {
-    ByteSpan frame;
-    uint32_t timestamp = 0;
-    if (!m_source.ReadFrame(m_sessionId, frame, timestamp))
+    TFrame frame;
+    if (m_readAhead)
+        frame = *std::exchange(m_readAhead, std::nullopt);
+    else if (!ReadFrame(frame))
         return false;
-    m_encoder->Packetise(frame, timestamp);
-    const bool reported = MakeSenderReport(timestamp - m_encoder->GetTimestampOrigin());
+    // The first frame sets the origin: its RTP time is its distance from the start. One that came just before it is a little
+    // behind 0, as RTP times may be.
+    if (!m_encoder->HasTimestampOrigin())
+    {
+        const int64_t since = static_cast<int64_t>(frame.clock - m_start);
+        const int64_t ticks = static_cast<int64_t>(static_cast<__int128>(since) * m_clockRate / int64_t{kUnitsPerSecond});
+        m_encoder->SetTimestampOrigin(frame.timestamp - static_cast<uint32_t>(ticks));
+    }
+    m_encoder->Packetise(frame.bytes, frame.timestamp);
+    const bool reported = MakeSenderReport(frame.timestamp - m_encoder->GetTimestampOrigin(), frame.clock);
     if (m_udpClient)
     {
         if (reported)
@@ -101,17 +147,25 @@ bool CQVRTPStream::SendNextFrame(CQVSocket& connection)
 }
 
 // The counts are those sent before this frame, as the report goes ahead of it.
-bool CQVRTPStream::MakeSenderReport(uint32_t rtpTime)
+bool CQVRTPStream::MakeSenderReport(uint32_t rtpTime, uint64_t clock)
 {
-    const uint64_t clock = m_source.GetFrameClock(m_sessionId).value_or(FileTimeNow());
     if (m_lastReportClock && clock >= *m_lastReportClock && clock - *m_lastReportClock < kReportPeriod)
         return false;
     m_lastReportClock = clock;
 
+    // The report is dated when it leaves, as RFC 3550 6.4.1 has it, and some players take it so: the RTP time runs on from the
+    // frame's to that instant. A block of sound leaves well after its first sample.
+    const uint64_t now = FileTimeNow();
+    uint64_t sent = clock;
+    if (m_clockRate > 0 && now > clock && now - clock < kReportPeriod)
+    {
+        rtpTime += static_cast<uint32_t>((now - clock) * static_cast<uint64_t>(m_clockRate) / kUnitsPerSecond);
+        sent = now;
+    }
     m_report.Clear();
     ByteWriter writer(m_report, std::endian::big);
     writer.U8(kRtcpVersion).U8(kSenderReport).U16(kSenderReportWords).U32(m_encoder->GetSsrc());
-    writer.U64(ToNtp(clock)).U32(rtpTime).U32(m_packetsSent).U32(m_octetsSent);
+    writer.U64(ToNtp(sent)).U32(rtpTime).U32(m_packetsSent).U32(m_octetsSent);
 
     const size_t cnameLength = std::min<size_t>(m_cname.size(), UINT8_MAX);
     const size_t chunk = sizeof(uint32_t) + 2 + cnameLength + 1; // the SSRC, the item, and the end of the list

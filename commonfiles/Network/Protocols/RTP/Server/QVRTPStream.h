@@ -2,6 +2,10 @@
 // the way to the client. An RTCP sender report goes ahead of the first frame and then every few seconds (RFC 3550 6.4.1), over
 // the port or the channel after the RTP one: it gives the track's RTP time on the clock that the source's tracks share, against
 // which the client lines them up, and names the tracks of one client with one CNAME. Receiver reports are not read.
+//
+// Every track of a client has RTP time 0 at one instant of that clock, the start of the range that PLAY answers (RFC 2326
+// 12.33), so that a client lines the tracks up from their first packets, before any report: a track's first frame leaves at the
+// RTP time of its distance from that instant.
 // It belongs to that client's thread.
 #pragma once
 
@@ -24,8 +28,13 @@ public:
     std::string SetUpUdp(const platform::Endpoint& client);
     std::string SetUpInterleaved(uint8_t channel);
 
-    // Starts a new RTP stream, and answers its parameters for RTP-Info. `cname` is the same for every track of the client.
-    std::string Play(std::string_view cname = "tovu");
+    // Starts a new RTP stream. `cname` is the same for every track of the client.
+    void Play(std::string_view cname = "tovu");
+    uint64_t GetPlayInstant() const { return m_start; } // until StartAt
+    // Reads the first frame at once, when the source has one, to be sent first; answers when it happened on the shared clock.
+    std::optional<uint64_t> ReadAhead();
+    // The instant of RTP time 0, on the shared clock (in 100 ns units since 1601); answers the parameters for RTP-Info.
+    std::string StartAt(uint64_t instant);
     void Pause() { m_playing = false; }
     void TearDown() { m_playing = m_setUp = false; }
 
@@ -42,8 +51,16 @@ private:
 
     void SendDatagrams();
     void SendInterleaved(CQVSocket& connection, bool reported);
+    struct TFrame
+    {
+        ByteSpan bytes;
+        uint32_t timestamp = 0;
+        uint64_t clock = 0;
+    };
+
+    bool ReadFrame(TFrame& frame);
     // Into m_report, when one is due before the frame of this RTP time.
-    bool MakeSenderReport(uint32_t rtpTime);
+    bool MakeSenderReport(uint32_t rtpTime, uint64_t clock);
 
     CQVRTSPWrapper& m_source;
     const uint32_t m_sessionId;
@@ -56,6 +73,10 @@ private:
     LocalPorts m_ports;
     CQVSocketUDP m_udp;
     CQVSocketUDP m_rtcp; // sends only
+
+    int m_clockRate = 0; // of the session's rtpmap; 0 when it names none
+    std::optional<TFrame> m_readAhead;
+    uint64_t m_start = 0;
 
     std::string m_cname;
     std::optional<uint64_t> m_lastReportClock; // in 100 ns units, on the source's clock

@@ -97,11 +97,26 @@ void CQVSockRTSP::HandlePlay(const Request& request)
     const std::optional<std::string> sessionLine = FindSessionLine(request);
     if (!sessionLine)
         return;
-    std::string info = "RTP-Info: ";
+    // The range starts at the earliest of the first frames that are there already, or now: no track then begins before it.
     const std::string cname = m_streams.empty() ? std::string() : Format("tovu-%u", m_streams.front()->GetSessionId());
+    std::optional<uint64_t> start;
     for (const auto& stream : m_streams)
+    {
+        if (!stream->IsSetUp())
+            continue;
+        stream->Play(cname);
+        for (const std::optional<uint64_t> at : {std::optional(stream->GetPlayInstant()), stream->ReadAhead()})
+            if (at)
+                start = std::min(start.value_or(*at), *at);
+    }
+    // Each entry names its track as the description does.
+    std::string info = "RTP-Info: ";
+    for (int track = 1; const auto& stream : m_streams)
+    {
         if (stream->IsSetUp())
-            info += Format("url=%.*s;%s, ", QV_TEXT(request.url), stream->Play(cname).c_str());
+            info += Format("url=%.*s&trackID=%d;%s, ", QV_TEXT(m_streamsUrl), track, stream->StartAt(*start).c_str());
+        ++track;
+    }
     SendResponse(Status::Ok,
                  BuildDateLine() + *sessionLine + std::string(TrimRight(info, ", ")) + "\r\n" + HeaderLine("Range", "npt=0-"));
 }

@@ -409,8 +409,8 @@ TEST_P(RtspClientScript, AnswersSenderReportsOverUdp)
 }
 
 // Over UDP the reports of both tracks come to one port, and each is known by its source, which the replies to SETUP name: these
-// come before any packet. The frozen clock sets when each frame is taken from the client: the picture 100 ms after the instant
-// of the reports, and the block of sound, which lasts 250 ms from that instant, 40 ms after its last sample.
+// come before any packet. The frozen clock sets when each packet comes: the picture 100 ms after the instant of the reports, and
+// the packet of sound, which lasts 250 ms from that instant, 140 ms after it.
 TEST_P(RtspClientScript, PutsTheSoundOnThePicturesClockByTheSenderReports)
 {
     platform::TestClock clock(platform::TestClock::Mode::Frozen);
@@ -435,7 +435,7 @@ TEST_P(RtspClientScript, PutsTheSoundOnThePicturesClockByTheSenderReports)
     clock.Advance(100ms);
     sender.SendTo(AsBytes(Rtp("picture", 0x10000)), rtpPort, "127.0.0.1");
     ASSERT_TRUE(StepUntil([&] { return frames.size() == 1; }));
-    clock.Advance(190ms);
+    clock.Advance(40ms);
     CQVRTPPacket sound;
     sound.payloadType = 0;
     sound.timestamp = 0x100;
@@ -449,7 +449,8 @@ TEST_P(RtspClientScript, PutsTheSoundOnThePicturesClockByTheSenderReports)
     bool taken = false;
     ASSERT_TRUE(StepUntil([&] { return taken || (taken = client.GetAudioFrame(block, time, &arrivalShift)); }));
     EXPECT_EQ(block.GetSize(), 2000u);
-    EXPECT_EQ(arrivalShift, 60 * 10'000); // the picture came 60 ms later after its instant than the sound did
+    // It is stamped when its last sample would have come had it been a picture: 250 ms after its instant, and 100 ms more.
+    EXPECT_EQ(arrivalShift, 210 * 10'000);
 }
 
 TEST_P(RtspClientScript, KeepsMediaThatComesBeforeTheReplyToPlay)

@@ -385,7 +385,8 @@ TEST_F(RtspServer, AnswersASessionFromDescribeToTeardown)
         EXPECT_THAT(client.Ask(request), testing::MatchesRegex(pattern));
     };
     const std::string track = "m=audio 0 RTP/AVP 0\r\na=rtpmap:0 PCMU/8000\r\na=control:rtsp://host/stream.a&trackID=";
-    const std::string info = "url=rtsp://host/stream.a;seq=[0-9]+;rtptime=0";
+    // Each entry names its track's own URL, and every track's RTP time is 0 at one instant, the start of the range.
+    const auto info = [](int track) { return Format("url=rtsp://host/stream.a&trackID=%d;seq=[0-9]+;rtptime=0", track); };
     const std::string session = kLogin + "Session: 2;timeout=5\r\n";
 
     EXPECT_EQ(client.Ask("OPTIONS * RTSP/2.0\r\n\r\n$\x01\x00\x04\r\n\r\nOPTIONS * RTSP/1.0\n\n"s),
@@ -404,7 +405,7 @@ TEST_F(RtspServer, AnswersASessionFromDescribeToTeardown)
     for (int repeat = 0; repeat < 2; ++repeat)
     {
         expectReply(MakeRequest("PLAY", "a", session),
-                    "Session: 2\r\nRTP-Info: " + info + ", " + info + "\r\nRange: npt=0-\r\n\r\n");
+                    "Session: 2\r\nRTP-Info: " + info(1) + ", " + info(2) + "\r\nRange: npt=0-\r\n\r\n");
         std::optional<RtspInput::Frame> frame;
         ASSERT_TRUE(client.Await([&] { return (frame = client.input.TakeFrame()).has_value(); }));
         const uint8_t reportChannel = frame->channel;
@@ -412,7 +413,9 @@ TEST_F(RtspServer, AnswersASessionFromDescribeToTeardown)
         ASSERT_TRUE(client.Await([&] { return (frame = client.input.TakeFrame()).has_value(); }));
         CQVRTPPacket packet;
         ASSERT_TRUE(packet.Read(frame->packet));
-        EXPECT_EQ(std::tie(frame->channel, packet.timestamp, packet.marker), std::tuple(6, 0u, true));
+        // The first frame leaves at its distance from that instant: the source had none at PLAY, and its ticks come every 20 ms.
+        EXPECT_EQ(std::tie(frame->channel, packet.marker), std::tuple(6, true));
+        EXPECT_LE(packet.timestamp, 8000u);
 
         // A sender report goes ahead of the first frame, on the channel after the track's: the frame's RTP time at the time of
         // the source's clock (the wall clock here), nothing sent before it, and the CNAME of the client's tracks.
@@ -429,7 +432,8 @@ TEST_F(RtspServer, AnswersASessionFromDescribeToTeardown)
         reader.U32();
         const uint32_t rtpTime = reader.U32();
         const uint32_t packets = reader.U32();
-        EXPECT_EQ(std::tuple(rtpTime, packets, reader.U32()), std::tuple(0u, 0u, 0u));
+        EXPECT_EQ(std::tuple(packets, reader.U32()), std::tuple(0u, 0u));
+        EXPECT_NEAR(rtpTime, packet.timestamp, 8); // at the time the report leaves, a moment after the frame was read
         const int64_t sinceNtpEpoch = platform::FromUtc({.year = 2026, .month = 12, .day = 5, .hour = 7}) / 1000 + 2'208'988'800;
         EXPECT_GE(ntpSeconds, sinceNtpEpoch);
         EXPECT_LT(ntpSeconds, sinceNtpEpoch + 600);
