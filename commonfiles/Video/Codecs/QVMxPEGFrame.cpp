@@ -208,7 +208,7 @@ void CQVMxPEGFrame::Keep(size_t index, const TMacroblock& macroblock)
         std::atomic_thread_fence(std::memory_order_acquire);
         *kept = macroblock;
     }
-    m_eighths[index] = CQVMxPEGPicture::ToEighth(macroblock, m_eighthTables.first, m_eighthTables.second);
+    m_eighths[index] = CQVMxPEGPicture::ToEighth(macroblock, m_eighthWeights);
 }
 
 std::pair<CQVMxPEGFrame::TQuantTable, CQVMxPEGFrame::TQuantTable> CQVMxPEGFrame::GetOutputTables() const
@@ -220,9 +220,10 @@ std::pair<CQVMxPEGFrame::TQuantTable, CQVMxPEGFrame::TQuantTable> CQVMxPEGFrame:
 void CQVMxPEGFrame::RemakeEighths()
 {
     m_eighthTables = GetOutputTables();
+    m_eighthWeights = CQVMxPEGPicture::MakeEighthWeights(m_eighthTables.first, m_eighthTables.second);
     for (size_t index = 0; index < m_store.size(); ++index)
         if (m_store[index])
-            m_eighths[index] = CQVMxPEGPicture::ToEighth(*m_store[index], m_eighthTables.first, m_eighthTables.second);
+            m_eighths[index] = CQVMxPEGPicture::ToEighth(*m_store[index], m_eighthWeights);
 }
 
 bool CQVMxPEGFrame::CodesAsTheOutput() const

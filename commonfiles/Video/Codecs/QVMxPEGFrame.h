@@ -77,6 +77,7 @@ private:
     std::vector<std::shared_ptr<TMacroblock>> m_store; // null for a macroblock that no frame has coded
     std::vector<CQVMxPEGPicture::TEighth> m_eighths;   // beside the store
     std::pair<TQuantTable, TQuantTable> m_eighthTables{}; // the output's, with which they were made
+    CQVMxPEGPicture::TEighthWeights m_eighthWeights;
     size_t m_uncoded = 0;
 
     // The scan of the last frame when it sent every macroblock with the output's tables and quantisation: coding the store again

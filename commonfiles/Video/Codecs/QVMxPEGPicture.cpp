@@ -23,72 +23,64 @@ void AppendSegment(std::vector<uint8_t>& file, jpeg::Marker marker, std::initial
     std::ranges::copy(body, std::back_inserter(file));
 }
 
-uint8_t ToPixel(float value)
+constexpr int kWeightBits = 16;
+
+uint8_t ToPixel(int value)
 {
-    return static_cast<uint8_t>(std::clamp(static_cast<int>(std::lround(value)) + 128, 0, 255));
+    return static_cast<uint8_t>(std::clamp(value + 128, 0, 255));
 }
 
 // The mean of an 8 x 8 block's pixels over a half of a side is a sum of its coefficients of frequency 0 and of the odd ones, the
-// even ones averaging out: the weights of a frequency on the first half, the second half's being the same for 0 and opposite for
-// the odd ones.
-constexpr std::array kHalfFrequencies{0, 1, 3, 5, 7};
-
-std::array<float, kHalfFrequencies.size()> MakeHalfWeights()
+// even ones averaging out. The weight of a frequency on the first half; the second half's is the same for 0 and opposite for the
+// odd ones.
+double GetHalfWeight(int frequency)
 {
-    std::array<float, kHalfFrequencies.size()> weights{};
-    for (size_t index = 0; index < weights.size(); ++index)
-    {
-        const int frequency = kHalfFrequencies[index];
-        double sum = 0;
-        for (int n = 0; n < 4; ++n)
-            sum += std::cos((2 * n + 1) * frequency * std::numbers::pi / 16);
-        weights[index] = static_cast<float>((frequency == 0 ? std::numbers::sqrt2 / 2 : 1.0) / 2 * sum / 4);
-    }
-    return weights;
+    double sum = 0;
+    for (int n = 0; n < 4; ++n)
+        sum += std::cos((2 * n + 1) * frequency * std::numbers::pi / 16);
+    return (frequency == 0 ? std::numbers::sqrt2 / 2 : 1.0) / 2 * sum / 4;
 }
 
-// For each of the 25 coefficients that count: its place in zig-zag order, and its weight on the top-left quarter.
+// The 25 coefficients that count for the quarters of a block, by their frequencies across and down, grouped by whether each is
+// odd: the sign that they take in each quarter then depends on the group only.
 struct QuarterTerm
 {
-    uint8_t zigZag;
-    float weight;
-    bool oddAcross;
-    bool oddDown;
+    int across;
+    int down;
 };
 
-std::array<QuarterTerm, kHalfFrequencies.size() * kHalfFrequencies.size()> MakeQuarterTerms()
-{
-    constexpr std::array<uint8_t, 64> kZigZagOfNatural{
-        0,  1,  5,  6,  14, 15, 27, 28, 2,  4,  7,  13, 16, 26, 29, 42, 3,  8,  12, 17, 25, 30, 41, 43, 9,  11, 18, 24, 31, 40, 44, 53,
-        10, 19, 23, 32, 39, 45, 52, 54, 20, 22, 33, 38, 46, 51, 55, 60, 21, 34, 37, 47, 50, 56, 59, 61, 35, 36, 48, 49, 57, 58, 62, 63};
-    const auto weights = MakeHalfWeights();
-    std::array<QuarterTerm, kHalfFrequencies.size() * kHalfFrequencies.size()> terms{};
-    size_t at = 0;
-    for (size_t down = 0; down < weights.size(); ++down)
-        for (size_t across = 0; across < weights.size(); ++across)
-            terms[at++] = {kZigZagOfNatural[static_cast<size_t>(kHalfFrequencies[down] * 8 + kHalfFrequencies[across])],
-                           weights[down] * weights[across], across != 0, down != 0};
-    return terms;
-}
+constexpr std::array<QuarterTerm, CQVMxPEGPicture::kQuarterTerms> kTerms{{
+    {0, 0},                                                                     // even both ways
+    {1, 0}, {3, 0}, {5, 0}, {7, 0},                                             // odd across
+    {0, 1}, {0, 3}, {0, 5}, {0, 7},                                             // odd down
+    {1, 1}, {3, 1}, {5, 1}, {7, 1}, {1, 3}, {3, 3}, {5, 3}, {7, 3},             // odd both ways
+    {1, 5}, {3, 5}, {5, 5}, {7, 5}, {1, 7}, {3, 7}, {5, 7}, {7, 7},
+}};
+constexpr std::array<size_t, 5> kGroupEnds{0, 1, 5, 9, CQVMxPEGPicture::kQuarterTerms};
+
+constexpr std::array<uint8_t, 64> kZigZagOfNatural{
+    0,  1,  5,  6,  14, 15, 27, 28, 2,  4,  7,  13, 16, 26, 29, 42, 3,  8,  12, 17, 25, 30, 41, 43, 9,  11, 18, 24, 31, 40, 44, 53,
+    10, 19, 23, 32, 39, 45, 52, 54, 20, 22, 33, 38, 46, 51, 55, 60, 21, 34, 37, 47, 50, 56, 59, 61, 35, 36, 48, 49, 57, 58, 62, 63};
+
+constexpr std::array<uint8_t, CQVMxPEGPicture::kQuarterTerms> kQuarterZigZag = [] {
+    std::array<uint8_t, CQVMxPEGPicture::kQuarterTerms> places{};
+    for (size_t term = 0; term < places.size(); ++term)
+        places[term] = kZigZagOfNatural[static_cast<size_t>(kTerms[term].down * 8 + kTerms[term].across)];
+    return places;
+}();
 
 // Its four quarters, left to right, top to bottom, less 128.
-std::array<float, 4> AverageQuarters(const huffman::Block& block, const CQVMxPEGPicture::TQuantTable& quant)
+std::array<int, 4> AverageQuarters(const huffman::Block& block, const CQVMxPEGPicture::TEighthWeights& weights)
 {
-    static const auto kTerms = MakeQuarterTerms();
-    std::array<float, 4> quarters{};
-    for (const QuarterTerm& term : kTerms)
-    {
-        const int coefficient = block[term.zigZag];
-        if (coefficient == 0)
-            continue;
-        const float value = static_cast<float>(coefficient * quant[term.zigZag]) * term.weight;
-        const float across = term.oddAcross ? -value : value;
-        quarters[0] += value;
-        quarters[1] += across;
-        quarters[2] += term.oddDown ? -value : value;
-        quarters[3] += term.oddDown ? -across : across;
-    }
-    return quarters;
+    std::array<int64_t, 4> groups{};
+    for (size_t group = 0; group < groups.size(); ++group)
+        for (size_t term = kGroupEnds[group]; term < kGroupEnds[group + 1]; ++term)
+            groups[group] += int64_t{block[kQuarterZigZag[term]]} * weights.chroma[term];
+    const auto [even, across, down, both] = groups;
+    constexpr int64_t kHalf = int64_t{1} << (kWeightBits - 1);
+    const auto round = [](int64_t value) { return static_cast<int>((value + kHalf) >> kWeightBits); };
+    return {round(even + across + down + both), round(even - across + down - both), round(even + across - down - both),
+            round(even - across - down + both)};
 }
 
 int DivideUp(int value, int shift)
@@ -103,14 +95,26 @@ int CQVMxPEGPicture::CountMacroblocks(int pixels)
     return (pixels + kMacroblockSide - 1) / kMacroblockSide;
 }
 
-auto CQVMxPEGPicture::ToEighth(const TMacroblock& macroblock, const TQuantTable& luma, const TQuantTable& chroma) -> TEighth
+auto CQVMxPEGPicture::MakeEighthWeights(const TQuantTable& luma, const TQuantTable& chroma) -> TEighthWeights
+{
+    TEighthWeights weights{.luma = luma[0]};
+    for (size_t term = 0; term < kQuarterTerms; ++term)
+    {
+        const double weight = GetHalfWeight(kTerms[term].across) * GetHalfWeight(kTerms[term].down);
+        weights.chroma[term] = static_cast<int32_t>(std::lround(weight * chroma[kQuarterZigZag[term]] * (1 << kWeightBits)));
+    }
+    return weights;
+}
+
+// The luma is rounded as a JPEG decoder's transform at an eighth rounds it.
+auto CQVMxPEGPicture::ToEighth(const TMacroblock& macroblock, const TEighthWeights& weights) -> TEighth
 {
     TEighth eighth{};
     for (size_t block = 0; block < 4; ++block)
-        eighth[block] = ToPixel(static_cast<float>(macroblock[block][0] * luma[0]) / 8);
+        eighth[block] = ToPixel((macroblock[block][0] * weights.luma + 4) >> 3);
     for (size_t block = 4; block < kBlocks; ++block)
     {
-        const std::array<float, 4> quarters = AverageQuarters(macroblock[block], chroma);
+        const std::array<int, 4> quarters = AverageQuarters(macroblock[block], weights);
         for (size_t quarter = 0; quarter < quarters.size(); ++quarter)
             eighth[4 + (block - 4) * 4 + quarter] = ToPixel(quarters[quarter]);
     }

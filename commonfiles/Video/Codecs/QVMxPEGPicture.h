@@ -48,7 +48,15 @@ public:
 
     static constexpr int kMacroblockSide = 16;
     static int CountMacroblocks(int pixels);
-    static TEighth ToEighth(const TMacroblock& macroblock, const TQuantTable& luma, const TQuantTable& chroma);
+    // What a macroblock's eighth takes of the quantisation, in fixed point, made once for the tables of the output.
+    static constexpr size_t kQuarterTerms = 25;
+    struct TEighthWeights
+    {
+        int luma = 0;
+        std::array<int32_t, kQuarterTerms> chroma{};
+    };
+    static TEighthWeights MakeEighthWeights(const TQuantTable& luma, const TQuantTable& chroma);
+    static TEighth ToEighth(const TMacroblock& macroblock, const TEighthWeights& weights);
 
     explicit CQVMxPEGPicture(TContent content);
     ~CQVMxPEGPicture();
