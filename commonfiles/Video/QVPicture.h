@@ -1,8 +1,8 @@
 // A decoded picture, still in the decoder's own format. Making one and handing it round copies no pixel; pixels are computed
 // only for a reader who asks, in one pass, straight at the size asked. A JPEG counts as such a format: its pixels are decoded at
-// the smallest scale of the codec that still gives the size asked, and then resampled. So does an MxPEG picture, which is coded as
-// a JPEG only for a reader who needs more than its eighth: that it takes from the DC coefficients. A picture never changes and outlives its
-// decoder, so any number of threads may share it through a TPicturePtr. Its lock is a leaf.
+// the smallest scale of the codec that still gives the size asked, and then resampled. So does an MxPEG picture, which is coded
+// as a JPEG only for a reader who needs more than its eighth: that it takes from the DC coefficients. A picture never changes and
+// outlives its decoder, so any number of threads may share it through a TPicturePtr. Its lock is a leaf.
 #pragma once
 
 #include "Video/QVBitmap.h"

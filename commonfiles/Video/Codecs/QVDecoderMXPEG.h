@@ -45,8 +45,8 @@ public:
     bool Decode(ByteSpan data) override;
 
     // Fills the caller's buffers with views 0, 1 and so on, in the mode that the picture was finished in; one that the mode does
-    // not have is emptied. `mxf` receives the first 8 bytes of the frame's "MXF" comment. The views are coded here, on the caller's
-    // thread; the whole picture only once, however many fetch it.
+    // not have is emptied. `mxf` receives the first 8 bytes of the frame's "MXF" comment. The views are coded here, on the
+    // caller's thread; the whole picture only once, however many fetch it.
     [[nodiscard]] bool GetFrames(std::span<CQVBuffer> views, uint64_t& mxf, TFrameCounter& counter) const;
     [[nodiscard]] bool GetFrame(CQVBuffer& view, uint64_t& mxf, TFrameCounter& counter) const
     {

@@ -74,8 +74,8 @@ private:
     std::array<StandardTable, kTables> m_dcStandard{};
     std::array<StandardTable, kTables> m_acStandard{};
     std::vector<uint8_t> m_mask;
-    std::vector<std::shared_ptr<TMacroblock>> m_store; // null for a macroblock that no frame has coded
-    std::vector<CQVMxPEGPicture::TEighth> m_eighths;   // beside the store
+    std::vector<std::shared_ptr<TMacroblock>> m_store;    // null for a macroblock that no frame has coded
+    std::vector<CQVMxPEGPicture::TEighth> m_eighths;      // beside the store
     std::pair<TQuantTable, TQuantTable> m_eighthTables{}; // the output's, with which they were made
     CQVMxPEGPicture::TEighthWeights m_eighthWeights;
     size_t m_uncoded = 0;

@@ -50,17 +50,18 @@ struct QuarterTerm
 };
 
 constexpr std::array<QuarterTerm, CQVMxPEGPicture::kQuarterTerms> kTerms{{
-    {0, 0},                                                                     // even both ways
-    {1, 0}, {3, 0}, {5, 0}, {7, 0},                                             // odd across
-    {0, 1}, {0, 3}, {0, 5}, {0, 7},                                             // odd down
-    {1, 1}, {3, 1}, {5, 1}, {7, 1}, {1, 3}, {3, 3}, {5, 3}, {7, 3},             // odd both ways
+    {0, 0},                                                         // even both ways
+    {1, 0}, {3, 0}, {5, 0}, {7, 0},                                 // odd across
+    {0, 1}, {0, 3}, {0, 5}, {0, 7},                                 // odd down
+    {1, 1}, {3, 1}, {5, 1}, {7, 1}, {1, 3}, {3, 3}, {5, 3}, {7, 3}, // odd both ways
     {1, 5}, {3, 5}, {5, 5}, {7, 5}, {1, 7}, {3, 7}, {5, 7}, {7, 7},
 }};
 constexpr std::array<size_t, 5> kGroupEnds{0, 1, 5, 9, CQVMxPEGPicture::kQuarterTerms};
 
-constexpr std::array<uint8_t, 64> kZigZagOfNatural{
-    0,  1,  5,  6,  14, 15, 27, 28, 2,  4,  7,  13, 16, 26, 29, 42, 3,  8,  12, 17, 25, 30, 41, 43, 9,  11, 18, 24, 31, 40, 44, 53,
-    10, 19, 23, 32, 39, 45, 52, 54, 20, 22, 33, 38, 46, 51, 55, 60, 21, 34, 37, 47, 50, 56, 59, 61, 35, 36, 48, 49, 57, 58, 62, 63};
+constexpr std::array<uint8_t, 64> kZigZagOfNatural{0,  1,  5,  6,  14, 15, 27, 28, 2,  4,  7,  13, 16, 26, 29, 42,
+                                                   3,  8,  12, 17, 25, 30, 41, 43, 9,  11, 18, 24, 31, 40, 44, 53,
+                                                   10, 19, 23, 32, 39, 45, 52, 54, 20, 22, 33, 38, 46, 51, 55, 60,
+                                                   21, 34, 37, 47, 50, 56, 59, 61, 35, 36, 48, 49, 57, 58, 62, 63};
 
 constexpr std::array<uint8_t, CQVMxPEGPicture::kQuarterTerms> kQuarterZigZag = [] {
     std::array<uint8_t, CQVMxPEGPicture::kQuarterTerms> places{};
@@ -206,8 +207,9 @@ void CQVMxPEGPicture::WriteView(const TView& view, std::vector<uint8_t>& file) c
     std::array<int, kComponents> predictors{};
     for (int row = top; row < top + CountMacroblocks(size.height); ++row)
     {
-        const auto macroblocks = std::span(m_content.macroblocks).subspan(static_cast<size_t>(row * columns + left),
-                                                                          static_cast<size_t>(CountMacroblocks(size.width)));
+        const auto macroblocks =
+            std::span(m_content.macroblocks)
+                .subspan(static_cast<size_t>(row * columns + left), static_cast<size_t>(CountMacroblocks(size.width)));
         for (const auto& macroblock : macroblocks)
         {
             for (size_t block = 0; block < macroblock->size(); ++block)

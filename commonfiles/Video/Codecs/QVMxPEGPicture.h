@@ -28,18 +28,18 @@ public:
         int heightDivisor;
     };
 
-    static constexpr size_t kBlocks = 6;                  // four of Y, then Cb and Cr
+    static constexpr size_t kBlocks = 6; // four of Y, then Cb and Cr
     using TMacroblock = std::array<huffman::Block, kBlocks>;
     // A macroblock at an eighth: the mean of each of its four luma blocks, and of each quarter of its two chroma blocks, in the
     // order of the blocks, each left to right, top to bottom.
     using TEighth = std::array<uint8_t, 12>;
-    using TQuantTable = std::array<uint8_t, 64>;          // in zig-zag order
+    using TQuantTable = std::array<uint8_t, 64>; // in zig-zag order
 
     struct TContent
     {
         TImageSize size;
-        TQuantTable luma{};   // the output's table 0
-        TQuantTable chroma{}; // and its table 1, for both Cb and Cr
+        TQuantTable luma{};                                          // the output's table 0
+        TQuantTable chroma{};                                        // and its table 1, for both Cb and Cr
         std::vector<std::shared_ptr<const TMacroblock>> macroblocks; // in raster order, none null
         std::vector<TEighth> eighths;                                // beside them
         // The frame's own scan, when coding the macroblocks again would give its very bytes. Null otherwise.

@@ -144,11 +144,11 @@ TEST_F(MxPEG, AnUncodedPictureIsCodedToTheFileOfItsOwnFrame)
 TEST_F(MxPEG, AThumbnailComesFromTheDcCoefficientsAsFromTheWholeDecoding)
 {
     const std::string whole = MakeJpeg(1280, 720, "gradients=seed=1:c0=red:c1=blue");
-    const std::string update = "\xFF\xD8" + Segment('\xFE', "MXM\0\x50\0\x2D\0\0\0\0\0"s + std::string(225, '\xFF') + std::string(225, '\0')) +
-                               [] {
-                                   const std::string other = MakeJpeg(1280, 720, "mandelbrot");
-                                   return other.substr(other.find("\xFF\xDA"));
-                               }();
+    const std::string update =
+        "\xFF\xD8" + Segment('\xFE', "MXM\0\x50\0\x2D\0\0\0\0\0"s + std::string(225, '\xFF') + std::string(225, '\0')) + [] {
+            const std::string other = MakeJpeg(1280, 720, "mandelbrot");
+            return other.substr(other.find("\xFF\xDA"));
+        }();
     m_decoder.Decode(AsBytes(whole));
     m_decoder.Decode(AsBytes(update));
     const TPicturePtr picture = m_decoder.GetPicture(m_counter);
