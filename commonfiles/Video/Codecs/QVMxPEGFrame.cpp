@@ -27,7 +27,13 @@ void CQVMxPEGFrame::Reset()
     m_size = {};
     m_componentCount = 0;
     m_components = {};
+    ForgetStore();
+}
+
+void CQVMxPEGFrame::ForgetStore()
+{
     m_store.clear();
+    m_spares.clear();
     m_eighths.clear();
     m_uncoded = 0;
 }
@@ -127,9 +133,7 @@ bool CQVMxPEGFrame::SetFrameHeader(ByteSpan payload)
 
     if (size != m_size)
     {
-        m_store.clear();
-        m_eighths.clear();
-        m_uncoded = 0;
+        ForgetStore();
     }
     m_size = size;
     m_componentCount = count;
@@ -197,18 +201,35 @@ void CQVMxPEGFrame::Keep(size_t index, const TMacroblock& macroblock)
 {
     std::shared_ptr<TMacroblock>& kept = m_store[index];
     if (!kept)
-        --m_uncoded;
-    if (!kept || kept.use_count() > 1)
     {
-        kept = std::make_shared<TMacroblock>(macroblock);
+        --m_uncoded;
+        kept = TakeSpare();
+    }
+    else if (kept.use_count() > 1)
+    {
+        m_spares.push_back(std::move(kept));
+        if (m_spares.size() > m_store.size())
+            m_spares.pop_front();
+        kept = TakeSpare();
     }
     else
     {
         // The last picture that read it has let go: its release comes before our writing.
         std::atomic_thread_fence(std::memory_order_acquire);
-        *kept = macroblock;
     }
+    *kept = macroblock;
     m_eighths[index] = CQVMxPEGPicture::ToEighth(macroblock, m_eighthWeights);
+}
+
+// The pictures go in the order that they came, so the oldest spare is the first to be free.
+std::shared_ptr<CQVMxPEGFrame::TMacroblock> CQVMxPEGFrame::TakeSpare()
+{
+    if (m_spares.empty() || m_spares.front().use_count() > 1)
+        return std::make_shared<TMacroblock>();
+    std::atomic_thread_fence(std::memory_order_acquire);
+    std::shared_ptr<TMacroblock> spare = std::move(m_spares.front());
+    m_spares.pop_front();
+    return spare;
 }
 
 std::pair<CQVMxPEGFrame::TQuantTable, CQVMxPEGFrame::TQuantTable> CQVMxPEGFrame::GetOutputTables() const

@@ -1,9 +1,12 @@
 // The picture of an MxPEG stream: its tables, and the quantised coefficients of every macroblock, which last from frame to frame.
 // Nothing is ever dequantised or transformed. It belongs to a CQVDecoderMXPEG and to the thread that feeds it; the pictures that
-// it hands out share its macroblocks, and a macroblock that a frame changes is written in place only once no picture holds it.
+// it hands out share its macroblocks, and a macroblock that a frame changes is written in place only once no picture holds it;
+// else the frame writes into a spare one, which the pictures of an earlier frame have let go of.
 #pragma once
 
 #include "Video/Codecs/QVMxPEGPicture.h"
+
+#include <deque>
 
 class CQVMxPEGFrame
 {
@@ -61,6 +64,8 @@ private:
     bool IsPresent(size_t macroblock) const { return m_mask.empty() || m_mask[macroblock / 8] & 0x80 >> macroblock % 8; }
     TComponent& GetComponent(uint8_t identifier);
     void Keep(size_t index, const TMacroblock& macroblock);
+    std::shared_ptr<TMacroblock> TakeSpare();
+    void ForgetStore();
     std::pair<TQuantTable, TQuantTable> GetOutputTables() const; // needs HasTables()
     void RemakeEighths();
 
@@ -75,6 +80,7 @@ private:
     std::array<StandardTable, kTables> m_acStandard{};
     std::vector<uint8_t> m_mask;
     std::vector<std::shared_ptr<TMacroblock>> m_store;    // null for a macroblock that no frame has coded
+    std::deque<std::shared_ptr<TMacroblock>> m_spares;    // the ones that frames replaced, oldest first; no more than the store
     std::vector<CQVMxPEGPicture::TEighth> m_eighths;      // beside the store
     std::pair<TQuantTable, TQuantTable> m_eighthTables{}; // the output's, with which they were made
     CQVMxPEGPicture::TEighthWeights m_eighthWeights;
