@@ -141,7 +141,7 @@ TEST_F(MxPEG, AnUncodedPictureIsCodedToTheFileOfItsOwnFrame)
 
 // A thumbnail that fits in an eighth comes from the few coefficients that it needs, without coding the picture, and is the one
 // from the JPEG decoded at an eighth, as close to the whole decoding as that.
-TEST_F(MxPEG, AThumbnailComesFromTheDcCoefficientsAsFromTheWholeDecoding)
+TEST_F(MxPEG, AThumbnailComesFromTheCoefficientsAsFromTheJpegAtAnEighth)
 {
     const std::string whole = MakeJpeg(1280, 720, "gradients=seed=1:c0=red:c1=blue");
     const std::string update =
