@@ -414,19 +414,22 @@ int MeasureCodecs()
     }
     const double partialTheirs =
         ffmpegDecoding("ffmpeg, MxPEG, partial frames", {"-f", "image2", "-c:v", "mxpeg", "-i", folder.Path("partial%d")});
+    // The camera's decoder keeps each picture uncoded, and detection takes its thumbnail from the picture that the image buffer
+    // hands it, reduced to 640 columns or fewer.
     const auto mxpegCamera = [&](const std::vector<std::string>& frames, int oneIn) {
         CQVDecoderMXPEG decoder;
         decoder.Reset();
         TFrameCounter counter = 0;
-        CQVBuffer file;
-        uint64_t mxf = 0;
         bool ok = true;
         for (int index = 0; index < kCodecFrames; ++index)
         {
             decoder.Decode(AsBytes(frames[static_cast<size_t>(index)]));
-            ok = decoder.GetFrame(file, mxf, counter) && ok;
-            if (index % oneIn == 0)
-                ok = TakeThumbnail(file, thumbnail, work) && ok;
+            const TPicturePtr picture = decoder.GetPicture(counter);
+            ok = picture && ok;
+            if (!picture || index % oneIn != 0)
+                continue;
+            const TPicturePtr seen = picture->Reduced(4);
+            ok = seen && seen->ToPacked(thumbnail, GetThumbnailSize(seen->GetImageSize()), work) && ok;
         }
         return ok;
     };

@@ -37,6 +37,8 @@ public:
     {
         if (bubble.GetType() == BubbleType::Jpeg)
             m_jpeg = bubble;
+        else if (IsUncodedJpeg(bubble))
+            KeepUncodedJpeg(bubble, memorySaving);
         else if (bubble.GetType() == BubbleType::Bitmap && memorySaving)
             m_jpeg = BitmapToJpeg(bubble);
         else if (bubble.GetType() == BubbleType::Bitmap)
@@ -51,9 +53,9 @@ public:
         return (this->*convert)();
     }
 
-    Form GetBitmap() { return m_bitmap || !m_jpeg ? m_bitmap : Keep(m_bitmap, JpegToBitmap(*m_jpeg, 0)); }
+    Form GetBitmap() { return m_bitmap || !Jpeg() ? m_bitmap : Keep(m_bitmap, JpegToBitmap(*m_jpeg, 0)); }
 
-    Form GetJpeg() { return m_jpeg || !m_bitmap ? m_jpeg : Keep(m_jpeg, BitmapToJpeg(*m_bitmap)); }
+    Form GetJpeg() { return Jpeg() || !m_bitmap ? m_jpeg : Keep(m_jpeg, BitmapToJpeg(*m_bitmap)); }
 
     Form GetBitmapReduced()
     {
@@ -61,7 +63,7 @@ public:
             return m_reducedBitmap;
         if (!m_bitmap && m_reducedJpeg)
             return Keep(m_reducedBitmap, JpegToBitmap(*m_reducedJpeg, 0));
-        if (!m_bitmap && m_jpeg)
+        if (!m_bitmap && Jpeg())
         {
             const auto factor = static_cast<unsigned>(GetReductionFactor(GetJpegWidth(*m_jpeg)));
             const int scale = std::min(std::countr_zero(factor), CQVJpeg::kMaxScale);
@@ -72,10 +74,12 @@ public:
     }
 
     // For a reader that takes its own pixels from the picture: a JPEG stays one, and is decoded only at the scale that the
-    // reader asks for.
+    // reader asks for. A JPEG yet to be coded is coded only if the reader needs more than its eighth.
     Form GetPictureReduced()
     {
-        if (m_bitmap || m_reducedBitmap || !m_jpeg)
+        if (m_uncoded && !m_bitmap && !m_reducedBitmap)
+            return ReduceBitmap(*m_uncoded, GetReductionFactor(CQVBubbleBitmap(*m_uncoded).GetWidth()));
+        if (m_bitmap || m_reducedBitmap || !Jpeg())
             return GetBitmapReduced();
         auto jpeg = std::make_shared<CQVJpeg>();
         if (!CQVBubbleJpeg(*m_jpeg).GetImage(*jpeg))
@@ -95,6 +99,37 @@ public:
     }
 
 private:
+    static bool IsUncodedJpeg(const CQVBubble& bubble)
+    {
+        const TPicturePtr picture = bubble.GetType() == BubbleType::Bitmap ? CQVBubbleBitmap(bubble).GetPicture() : nullptr;
+        return picture && picture->IsUncodedJpeg();
+    }
+
+    // Such a picture is its JPEG file to every reader, once coded; saving memory, the file is all that is kept, at once.
+    void KeepUncodedJpeg(const CQVBubble& bubble, bool memorySaving)
+    {
+        m_uncoded = bubble;
+        if (!memorySaving)
+            return;
+        Jpeg();
+        m_uncoded.reset();
+    }
+
+    // The JPEG form, coded from the uncoded one the first time it is needed.
+    const Form& Jpeg()
+    {
+        if (m_jpeg || !m_uncoded)
+            return m_jpeg;
+        const std::shared_ptr<const CQVJpeg> file = CQVBubbleBitmap(*m_uncoded).GetPicture()->GetJpeg();
+        if (file)
+        {
+            CQVBubbleJpeg jpeg(*m_uncoded);
+            jpeg.SetImage(*file);
+            m_jpeg = jpeg;
+        }
+        return m_jpeg;
+    }
+
     Form Keep(Form& cache, Form made) const
     {
         if (m_caching)
@@ -109,7 +144,7 @@ private:
             const Form bitmap = GetBitmapReduced();
             return bitmap ? BitmapToJpeg(*bitmap) : bitmap;
         }
-        if (!m_jpeg)
+        if (!Jpeg())
             return std::nullopt;
         const auto factor = static_cast<unsigned>(GetReductionFactor(GetJpegWidth(*m_jpeg)));
         return factor == 1 ? m_jpeg : ShrinkJpeg(*m_jpeg, std::min(std::countr_zero(factor), CQVJpeg::kMaxScale));
@@ -122,6 +157,7 @@ private:
     Form m_reducedBitmap;
     Form m_jpeg;
     Form m_reducedJpeg;
+    Form m_uncoded; // a bitmap whose picture is a JPEG file that may be yet to be coded: see Jpeg()
 };
 
 void CQVBubbleImageBuffer::SetMemorySaving(bool on)

@@ -1,6 +1,7 @@
 #include "Video/QVPicture.h"
 
 #include "Video/Codecs/Ffmpeg.h"
+#include "Video/Codecs/QVMxPEGPicture.h"
 #include "Video/QVJpeg.h"
 
 #include <algorithm>
@@ -131,6 +132,24 @@ bool Sample420(const AVFrame& frame, TImageSize size, const CQVSplineSamples& gr
     return true;
 }
 
+// From 4:4:4 at full range, as a JPEG decoder converts.
+bool ConvertEighth(const AVFrame& frame, CQVBitmap& target)
+{
+    if (!target.Create(frame.width, frame.height))
+        return false;
+    const YuvToBgr convert(true);
+    for (int y = 0; y < frame.height; ++y)
+    {
+        const uint8_t* luma = frame.data[0] + ptrdiff_t{y} * frame.linesize[0];
+        const uint8_t* blue = frame.data[1] + ptrdiff_t{y} * frame.linesize[1];
+        const uint8_t* red = frame.data[2] + ptrdiff_t{y} * frame.linesize[2];
+        uint8_t* to = target.GetRow(y);
+        for (int x = 0; x < frame.width; ++x, to += 3)
+            convert(luma[x], blue[x], red[x], to);
+    }
+    return true;
+}
+
 // The smallest of the codec's scales whose picture is at least as large as asked.
 int ChooseJpegScale(const CQVJpeg& jpeg, TImageSize size)
 {
@@ -149,12 +168,30 @@ TPicturePtr CQVPicture::Reduced(float factor) const
     const TImageSize size = GetReducedSize(m_size, factor);
     if (!IsSaneImageSize(size.width, size.height))
         return nullptr;
+    if (m_mxpeg)
+        return std::make_shared<CQVPicture>(m_mxpeg, size);
     return m_jpeg ? std::make_shared<CQVPicture>(m_jpeg, size) : std::make_shared<CQVPicture>(m_frame, size);
+}
+
+std::shared_ptr<const CQVJpeg> CQVPicture::GetCodedJpeg() const
+{
+    return m_mxpeg ? m_mxpeg->GetJpeg() : m_jpeg;
+}
+
+bool CQVPicture::IsUncodedJpeg() const
+{
+    return m_mxpeg && m_mxpeg->GetSize() == m_size;
+}
+
+std::shared_ptr<const CQVJpeg> CQVPicture::GetJpeg() const
+{
+    std::shared_ptr<const CQVJpeg> jpeg = m_frame ? nullptr : GetCodedJpeg();
+    return jpeg && TImageSize{jpeg->GetWidth(), jpeg->GetHeight()} == m_size ? jpeg : nullptr;
 }
 
 bool CQVPicture::ToBitmap(CQVBitmap& target, TImageSize size) const
 {
-    if (m_jpeg ? JpegToBitmap(target, size) : target.Create(size.width, size.height) && Convert(*m_frame, target))
+    if (m_frame ? target.Create(size.width, size.height) && Convert(*m_frame, target) : JpegToBitmap(target, size))
         return true;
     target.Clear();
     return false;
@@ -162,7 +199,8 @@ bool CQVPicture::ToBitmap(CQVBitmap& target, TImageSize size) const
 
 bool CQVPicture::JpegToBitmap(CQVBitmap& target, TImageSize size) const
 {
-    if (!m_jpeg->Decode(target, ChooseJpegScale(*m_jpeg, size)))
+    const std::shared_ptr<const CQVJpeg> jpeg = GetCodedJpeg();
+    if (!jpeg || !jpeg->Decode(target, ChooseJpegScale(*jpeg, size)))
         return false;
     return TImageSize{target.GetWidth(), target.GetHeight()} == size || target.Resize(size.width, size.height);
 }
@@ -180,10 +218,19 @@ std::shared_ptr<const CQVBitmap> CQVPicture::GetBitmap(TImageSize size) const
 
 bool CQVPicture::ToPacked(CQVBuffer& packed, TImageSize size, CQVBuffer& work) const
 {
-    if (m_jpeg)
+    // What fits in an eighth of an MxPEG picture needs none of its AC coefficients, nor any coding.
+    if (m_mxpeg)
     {
+        const std::shared_ptr<const AVFrame> eighth = m_mxpeg->GetEighth();
         thread_local CQVBitmap scaled;
-        return m_jpeg->Decode(scaled, ChooseJpegScale(*m_jpeg, size)) &&
+        if (eighth && size.width <= eighth->width && size.height <= eighth->height)
+            return ConvertEighth(*eighth, scaled) && scaled.ResizeToBuffer(packed, size.width, size.height, work);
+    }
+    if (!m_frame)
+    {
+        const std::shared_ptr<const CQVJpeg> jpeg = GetCodedJpeg();
+        thread_local CQVBitmap scaled;
+        return jpeg && jpeg->Decode(scaled, ChooseJpegScale(*jpeg, size)) &&
                scaled.ResizeToBuffer(packed, size.width, size.height, work);
     }
     const CQVSplineSamples grid(m_size, size);

@@ -57,6 +57,7 @@ void CQVBubbleFilterVideoDecoder::Configure(int speedMode, int width, int height
 void CQVBubbleFilterVideoDecoder::ConfigureForCamera(std::shared_ptr<const CQVBubbleImageBuffer> images)
 {
     SetDeblockKeyFramesOnly(true);
+    SetOutputFormat(VideoOutputForm::Picture);
     SetPictureReaders(std::move(images));
     Configure(kLiveSpeedMode, 0, 0, 0);
 }
@@ -200,6 +201,15 @@ auto CQVBubbleFilterVideoDecoder::FromMxPEG(const CQVBubble& input) -> Result
         return std::nullopt;
 
     m_mxpegDecoder->Decode(input.GetPayload());
+    if (m_form == VideoOutputForm::Picture)
+    {
+        TPicturePtr picture = m_mxpegDecoder->GetPicture(m_frameToken);
+        if (!picture)
+            return std::nullopt;
+        CQVBubbleBitmap bitmap(input);
+        bitmap.SetPicture(std::move(picture));
+        return FromBitmap(bitmap);
+    }
     CQVBuffer file;
     if (uint64_t mxf = 0; !m_mxpegDecoder->GetFrame(file, mxf, m_frameToken))
         return std::nullopt;

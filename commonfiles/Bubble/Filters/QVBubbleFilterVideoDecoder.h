@@ -18,7 +18,10 @@ enum class VideoOutputForm
 {
     Native, // JPEG from JPEG and MxPEG, bitmaps from the rest
     Bitmap,
-    Jpeg
+    Jpeg,
+    // As Native, but MxPEG gives a bitmap whose picture is coded as a JPEG only when a reader asks for the file or its pixels
+    // (CQVBubbleImageBuffer then hands out that file, as if the bubble had been it).
+    Picture
 };
 
 class CQVBubbleFilterVideoDecoder : public CQVBubbleFilterDecoder
@@ -43,8 +46,9 @@ public:
     // and that no other frame refers to, is not decoded. Null decodes them all.
     void SetPictureReaders(std::shared_ptr<const CQVBubbleImageBuffer> images);
 
-    // As a camera's own pipeline decodes for detection and live views: the live speed mode, key frames alone deblocked, and the
-    // pictures for `images`, whose readers decide what may be left out (null: nothing). Also resets the filter.
+    // As a camera's own pipeline decodes for detection and live views: the live speed mode, key frames alone deblocked, pictures
+    // left uncoded, and the pictures for `images`, whose readers decide what may be left out (null: nothing). Also resets the
+    // filter.
     void ConfigureForCamera(std::shared_ptr<const CQVBubbleImageBuffer> images);
 
     [[nodiscard]] bool Decode(const CQVBubble& input, CQVBubble& output) override;

@@ -10,9 +10,9 @@ namespace
 
 constexpr size_t kMaxScanSize = 32 * 1024 * 1024;
 
-std::span<const CQVMxPEGFrame::TView> GetViews(MxPEGSplitMode mode)
+std::span<const CQVMxPEGPicture::TView> GetViews(MxPEGSplitMode mode)
 {
-    using View = CQVMxPEGFrame::TView;
+    using View = CQVMxPEGPicture::TView;
     static constexpr View kWhole[]{{0, 0, 1, 1}};
     static constexpr View kLeftRight[]{{0, 0, 2, 1}, {2, 0, 2, 1}};
     static constexpr View kTopBottom[]{{0, 0, 1, 2}, {0, 1, 1, 2}};
@@ -197,7 +197,7 @@ bool CQVDecoderMXPEG::ParseScan(std::string_view& stream)
     {
         // Until every macroblock has come, the frames only fill the picture in.
         if (m_frame->IsWhole())
-            PublishViews();
+            PublishPicture();
         stream.remove_prefix(end + jpeg::kMarkerSize);
         m_state = State::Segments;
     }
@@ -223,26 +223,55 @@ void CQVDecoderMXPEG::DropFrame(const char* reason)
     m_state = State::SeekStart;
 }
 
-void CQVDecoderMXPEG::PublishViews()
+void CQVDecoderMXPEG::PublishPicture()
 {
-    const auto views = GetViews(m_splitMode);
-    m_nextViews.resize(views.size());
-    for (size_t i = 0; i < views.size(); ++i)
-        m_frame->WriteView(views[i], m_nextViews[i]);
-
+    std::shared_ptr<const CQVMxPEGPicture> picture = m_frame->TakePicture();
     const std::lock_guard lock(m_mutex);
-    m_views.swap(m_nextViews);
+    m_picture.swap(picture);
+    m_pictureMode = m_splitMode;
     m_mxf = m_frame->GetMxf();
     PublishResult();
+    // The picture before goes when `picture` does, after the lock.
 }
 
 bool CQVDecoderMXPEG::GetFrames(std::span<CQVBuffer> views, uint64_t& mxf, TFrameCounter& counter) const
 {
-    const std::lock_guard lock(m_mutex);
-    if (!TakeResult(counter))
-        return false;
+    std::shared_ptr<const CQVMxPEGPicture> picture;
+    MxPEGSplitMode mode = MxPEGSplitMode::Whole;
+    {
+        const std::lock_guard lock(m_mutex);
+        if (!TakeResult(counter))
+            return false;
+        picture = m_picture;
+        mode = m_pictureMode;
+        mxf = m_mxf;
+    }
+    const auto layout = GetViews(mode);
+    std::vector<uint8_t> file;
     for (size_t i = 0; i < views.size(); ++i)
-        views[i].SetData(i < m_views.size() ? ByteSpan(m_views[i]) : ByteSpan());
-    mxf = m_mxf;
+    {
+        if (i >= layout.size())
+            views[i].SetData(ByteSpan());
+        else if (mode == MxPEGSplitMode::Whole)
+            views[i].SetData(picture->GetFile());
+        else
+        {
+            picture->WriteView(layout[i], file);
+            views[i].SetData(ByteSpan(file));
+        }
+    }
     return true;
+}
+
+TPicturePtr CQVDecoderMXPEG::GetPicture(TFrameCounter& counter) const
+{
+    std::shared_ptr<const CQVMxPEGPicture> picture;
+    {
+        const std::lock_guard lock(m_mutex);
+        if (!TakeResult(counter))
+            return nullptr;
+        picture = m_picture;
+    }
+    const TImageSize size = picture->GetSize();
+    return std::make_shared<const CQVPicture>(std::move(picture), size);
 }

@@ -1,9 +1,11 @@
-// Turns an MxPEG stream, whose frames may carry only the macroblocks that changed, into complete baseline JPEG files: one, or one
-// for each sensor of a mosaic. The stream may be fed in pieces of any size.
-// One thread resets, configures and feeds; any thread may fetch. The lock covers the finished views only and is a leaf.
+// Turns an MxPEG stream, whose frames may carry only the macroblocks that changed, into complete pictures, which are coded as
+// baseline JPEG files only when fetched as such: one, or one for each sensor of a mosaic. The stream may be fed in pieces of any
+// size.
+// One thread resets, configures and feeds; any thread may fetch. The lock covers the finished picture only and is a leaf.
 #pragma once
 
 #include "Video/Codecs/QVCodecBasic.h"
+#include "Video/QVPicture.h"
 
 #include <memory>
 #include <mutex>
@@ -12,6 +14,7 @@
 #include <vector>
 
 class CQVMxPEGFrame;
+class CQVMxPEGPicture;
 
 // Each comment shows the numbers of the views, top half / bottom half.
 enum class MxPEGSplitMode
@@ -36,18 +39,23 @@ public:
     ~CQVDecoderMXPEG() override;
     std::string_view GetClassName() const override { return "CQVDecoderMXPEG"; }
 
-    // Forgets the stream and the picture. The last finished views stay available.
+    // Forgets the stream and the picture. The last finished picture stays available.
     void Reset() override;
     void SetSplitMode(MxPEGSplitMode mode) { m_splitMode = mode; }
     bool Decode(ByteSpan data) override;
 
-    // Fills the caller's buffers with views 0, 1 and so on; one that the mode does not have is emptied. `mxf` receives the first
-    // 8 bytes of the frame's "MXF" comment.
+    // Fills the caller's buffers with views 0, 1 and so on, in the mode that the picture was finished in; one that the mode does
+    // not have is emptied. `mxf` receives the first 8 bytes of the frame's "MXF" comment. The views are coded here, on the
+    // caller's thread; the whole picture only once, however many fetch it.
     [[nodiscard]] bool GetFrames(std::span<CQVBuffer> views, uint64_t& mxf, TFrameCounter& counter) const;
     [[nodiscard]] bool GetFrame(CQVBuffer& view, uint64_t& mxf, TFrameCounter& counter) const
     {
         return GetFrames({&view, 1}, mxf, counter);
     }
+
+    // The whole picture, still uncoded (CQVPicture), for the same counter as GetFrames: a reader who wants no more than a small
+    // picture of it takes that from its DC coefficients, and one who wants the JPEG file codes it then.
+    TPicturePtr GetPicture(TFrameCounter& counter) const;
 
 private:
     enum class State
@@ -65,16 +73,16 @@ private:
 
     bool ApplySegment(uint8_t marker, std::string_view payload);
     void DropFrame(const char* reason);
-    void PublishViews();
+    void PublishPicture();
 
     std::unique_ptr<CQVMxPEGFrame> m_frame;
     MxPEGSplitMode m_splitMode = MxPEGSplitMode::Whole;
     State m_state = State::Segments;
     std::string m_stream;
     size_t m_scanSearched = 0;
-    std::vector<std::vector<uint8_t>> m_nextViews;
 
     mutable std::mutex m_mutex;
-    std::vector<std::vector<uint8_t>> m_views;
+    std::shared_ptr<const CQVMxPEGPicture> m_picture;
+    MxPEGSplitMode m_pictureMode = MxPEGSplitMode::Whole;
     uint64_t m_mxf = 0;
 };

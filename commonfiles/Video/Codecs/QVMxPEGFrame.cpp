@@ -2,36 +2,21 @@
 
 #include "System/Buffer/ByteIO.h"
 #include "System/Log.h"
-#include "Video/Codecs/JpegMarkers.h"
 
 #include <algorithm>
+#include <atomic>
 #include <numeric>
 
 namespace
 {
 
-constexpr int kMacroblockSide = 16;
 constexpr int kMaxSide = 10000;
 constexpr TImageSize kDefaultSize{640, 480};
 constexpr std::array kComponentOfBlock{0, 0, 0, 0, 1, 2};
 
-int CountMacroblocks(int pixels)
-{
-    return (pixels + kMacroblockSide - 1) / kMacroblockSide;
-}
-
 int ToTableId(int value)
 {
     return std::min(value, 3);
-}
-
-void AppendSegment(std::vector<uint8_t>& file, jpeg::Marker marker, std::initializer_list<uint8_t> head, ByteSpan body = {})
-{
-    const size_t length = jpeg::kLengthSize + head.size() + body.size();
-    for (const size_t byte : {size_t{jpeg::kPrefix}, size_t{marker}, length >> 8, length})
-        file.push_back(static_cast<uint8_t>(byte));
-    std::ranges::copy(head, std::back_inserter(file));
-    std::ranges::copy(body, std::back_inserter(file));
 }
 
 } // namespace
@@ -42,8 +27,14 @@ void CQVMxPEGFrame::Reset()
     m_size = {};
     m_componentCount = 0;
     m_components = {};
+    ForgetStore();
+}
+
+void CQVMxPEGFrame::ForgetStore()
+{
     m_store.clear();
-    m_coded.clear();
+    m_spares.clear();
+    m_eighths.clear();
     m_uncoded = 0;
 }
 
@@ -55,12 +46,12 @@ void CQVMxPEGFrame::StartFrame()
 
 int CQVMxPEGFrame::GetColumns() const
 {
-    return CountMacroblocks(m_size.width);
+    return CQVMxPEGPicture::CountMacroblocks(m_size.width);
 }
 
 int CQVMxPEGFrame::GetRows() const
 {
-    return CountMacroblocks(m_size.height);
+    return CQVMxPEGPicture::CountMacroblocks(m_size.height);
 }
 
 CQVMxPEGFrame::TComponent& CQVMxPEGFrame::GetComponent(uint8_t identifier)
@@ -142,9 +133,7 @@ bool CQVMxPEGFrame::SetFrameHeader(ByteSpan payload)
 
     if (size != m_size)
     {
-        m_store.clear();
-        m_coded.clear();
-        m_uncoded = 0;
+        ForgetStore();
     }
     m_size = size;
     m_componentCount = count;
@@ -178,12 +167,14 @@ bool CQVMxPEGFrame::DecodeScan(ByteSpan scan)
         return false;
     if (m_store.size() != GetMacroblockCount())
     {
-        m_store.assign(GetMacroblockCount(), {});
-        m_coded.assign(m_store.size(), false);
+        m_store.assign(GetMacroblockCount(), nullptr);
+        m_eighths.assign(m_store.size(), {});
         m_uncoded = m_store.size();
     }
+    if (GetOutputTables() != m_eighthTables)
+        RemakeEighths();
 
-    m_ownScan.clear();
+    m_ownScan.reset();
     huffman::ScanReader reader(scan);
     std::array<int, kComponents> predictors{};
     for (size_t index = 0; index < m_store.size(); ++index)
@@ -199,16 +190,61 @@ bool CQVMxPEGFrame::DecodeScan(ByteSpan scan)
                                   predictors[slot]))
                 return false;
         }
-        m_store[index] = macroblock;
-        if (!m_coded[index])
-        {
-            m_coded[index] = true;
-            --m_uncoded;
-        }
+        Keep(index, macroblock);
     }
     if (CodesAsTheOutput())
-        m_ownScan.assign(scan.begin(), scan.end());
+        m_ownScan = std::make_shared<const std::vector<uint8_t>>(scan.begin(), scan.end());
     return true;
+}
+
+void CQVMxPEGFrame::Keep(size_t index, const TMacroblock& macroblock)
+{
+    std::shared_ptr<TMacroblock>& kept = m_store[index];
+    if (!kept)
+    {
+        --m_uncoded;
+        kept = TakeSpare();
+    }
+    else if (kept.use_count() > 1)
+    {
+        m_spares.push_back(std::move(kept));
+        if (m_spares.size() > m_store.size())
+            m_spares.pop_front();
+        kept = TakeSpare();
+    }
+    else
+    {
+        // The last picture that read it has let go: its release comes before our writing.
+        std::atomic_thread_fence(std::memory_order_acquire);
+    }
+    *kept = macroblock;
+    m_eighths[index] = CQVMxPEGPicture::ToEighth(macroblock, m_eighthWeights);
+}
+
+// The pictures go in the order that they came, so the oldest spare is the first to be free.
+std::shared_ptr<CQVMxPEGFrame::TMacroblock> CQVMxPEGFrame::TakeSpare()
+{
+    if (m_spares.empty() || m_spares.front().use_count() > 1)
+        return std::make_shared<TMacroblock>();
+    std::atomic_thread_fence(std::memory_order_acquire);
+    std::shared_ptr<TMacroblock> spare = std::move(m_spares.front());
+    m_spares.pop_front();
+    return spare;
+}
+
+std::pair<CQVMxPEGFrame::TQuantTable, CQVMxPEGFrame::TQuantTable> CQVMxPEGFrame::GetOutputTables() const
+{
+    return {*m_quantTables[m_components[0].quantTable], *m_quantTables[m_components[1].quantTable]};
+}
+
+// The output codes the coefficients that a picture keeps with the tables of the frame that it comes from.
+void CQVMxPEGFrame::RemakeEighths()
+{
+    m_eighthTables = GetOutputTables();
+    m_eighthWeights = CQVMxPEGPicture::MakeEighthWeights(m_eighthTables.first, m_eighthTables.second);
+    for (size_t index = 0; index < m_store.size(); ++index)
+        if (m_store[index])
+            m_eighths[index] = CQVMxPEGPicture::ToEighth(*m_store[index], m_eighthWeights);
 }
 
 bool CQVMxPEGFrame::CodesAsTheOutput() const
@@ -227,57 +263,13 @@ bool CQVMxPEGFrame::CodesAsTheOutput() const
            *m_quantTables[m_components[2].quantTable] == *m_quantTables[m_components[1].quantTable] && sendsAll();
 }
 
-// A view takes as many macroblocks as its own size calls for, so it is a whole file even where the cut falls inside one.
-void CQVMxPEGFrame::WriteView(const TView& view, std::vector<uint8_t>& file) const
+std::shared_ptr<const CQVMxPEGPicture> CQVMxPEGFrame::TakePicture() const
 {
-    static const std::array<huffman::EncodingTable, 2> dcTables{huffman::EncodingTable(huffman::kLuminanceDc),
-                                                                huffman::EncodingTable(huffman::kChrominanceDc)};
-    static const std::array<huffman::EncodingTable, 2> acTables{huffman::EncodingTable(huffman::kLuminanceAc),
-                                                                huffman::EncodingTable(huffman::kChrominanceAc)};
-    const int columns = GetColumns();
-    const int left = view.leftQuarters / 2 * (columns / 2) + view.leftQuarters % 2 * (columns / 4);
-    const int top = view.topHalves * (GetRows() / 2);
-    const TImageSize size{std::max(m_size.width / view.widthDivisor, 1), std::max(m_size.height / view.heightDivisor, 1)};
-    WriteHeader(size, file);
-    if (size == m_size && !m_ownScan.empty())
-    {
-        file.insert(file.end(), m_ownScan.begin(), m_ownScan.end());
-        std::ranges::copy(jpeg::kEndOfImageBytes, std::back_inserter(file));
-        return;
-    }
-
-    huffman::ScanWriter writer(file);
-    std::array<int, kComponents> predictors{};
-    for (int row = top; row < top + CountMacroblocks(size.height); ++row)
-    {
-        for (const TMacroblock& macroblock : std::span(m_store).subspan(row * columns + left, CountMacroblocks(size.width)))
-        {
-            for (size_t block = 0; block < macroblock.size(); ++block)
-            {
-                const int slot = kComponentOfBlock[block];
-                writer.WriteBlock(macroblock[block], dcTables[slot != 0], acTables[slot != 0], predictors[slot]);
-            }
-        }
-    }
-    writer.Finish();
-    std::ranges::copy(jpeg::kEndOfImageBytes, std::back_inserter(file));
-}
-
-void CQVMxPEGFrame::WriteHeader(TImageSize size, std::vector<uint8_t>& file) const
-{
-    const auto high = [](int value) { return static_cast<uint8_t>(value >> 8); };
-    const auto low = [](int value) { return static_cast<uint8_t>(value); };
-
-    file.assign(jpeg::kStartOfImageBytes.begin(), jpeg::kStartOfImageBytes.end());
-    AppendSegment(file, jpeg::kApp0, {'J', 'F', 'I', 'F', 0, 1, 1, 0, 0, 1, 0, 1, 0, 0});
-    AppendSegment(file, jpeg::kQuantTables, {0}, *m_quantTables[m_components[0].quantTable]);
-    AppendSegment(file, jpeg::kQuantTables, {1}, *m_quantTables[m_components[1].quantTable]);
-    AppendSegment(
-        file, jpeg::kBaselineFrame,
-        {8, high(size.height), low(size.height), high(size.width), low(size.width), 3, 1, 0x22, 0, 2, 0x11, 1, 3, 0x11, 1});
-    AppendSegment(file, jpeg::kHuffmanTables, {0x00}, huffman::kLuminanceDc);
-    AppendSegment(file, jpeg::kHuffmanTables, {0x10}, huffman::kLuminanceAc);
-    AppendSegment(file, jpeg::kHuffmanTables, {0x01}, huffman::kChrominanceDc);
-    AppendSegment(file, jpeg::kHuffmanTables, {0x11}, huffman::kChrominanceAc);
-    AppendSegment(file, jpeg::kStartOfScan, {3, 1, 0x00, 2, 0x11, 3, 0x11, 0, 63, 0});
+    CQVMxPEGPicture::TContent content{.size = m_size,
+                                      .luma = m_eighthTables.first,
+                                      .chroma = m_eighthTables.second,
+                                      .macroblocks = {m_store.begin(), m_store.end()},
+                                      .eighths = m_eighths,
+                                      .ownScan = m_ownScan};
+    return std::make_shared<const CQVMxPEGPicture>(std::move(content));
 }

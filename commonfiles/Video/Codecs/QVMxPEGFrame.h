@@ -1,23 +1,16 @@
 // The picture of an MxPEG stream: its tables, and the quantised coefficients of every macroblock, which last from frame to frame.
-// Nothing is ever dequantised or transformed. It belongs to a CQVDecoderMXPEG and to the thread that feeds it.
+// Nothing is ever dequantised or transformed. It belongs to a CQVDecoderMXPEG and to the thread that feeds it; the pictures that
+// it hands out share its macroblocks, and a macroblock that a frame changes is written in place only once no picture holds it;
+// else the frame writes into a spare one, which the pictures of an earlier frame have let go of.
 #pragma once
 
-#include "System/Buffer/Bytes.h"
-#include "Video/Codecs/JpegHuffman.h"
-#include "Video/QVBitmap.h"
+#include "Video/Codecs/QVMxPEGPicture.h"
+
+#include <deque>
 
 class CQVMxPEGFrame
 {
 public:
-    // A part of the picture, as a JPEG file of its own: it starts after so many quarters of the width and halves of the height.
-    struct TView
-    {
-        int leftQuarters;
-        int topHalves;
-        int widthDivisor;
-        int heightDivisor;
-    };
-
     void Reset(); // keeps the tables
     void StartFrame();
 
@@ -39,7 +32,8 @@ public:
     // would show blocks that no frame has sent.
     bool IsWhole() const { return !m_store.empty() && m_uncoded == 0; }
 
-    void WriteView(const TView& view, std::vector<uint8_t>& file) const;
+    // The picture as the last frame left it; needs IsWhole().
+    std::shared_ptr<const CQVMxPEGPicture> TakePicture() const;
 
 private:
     static constexpr int kComponents = 3;
@@ -52,8 +46,8 @@ private:
         int acTable = 0;
     };
 
-    using TMacroblock = std::array<huffman::Block, 6>; // four of Y, then Cb and Cr
-    using TQuantTable = std::array<uint8_t, 64>;       // in zig-zag order
+    using TMacroblock = CQVMxPEGPicture::TMacroblock;
+    using TQuantTable = CQVMxPEGPicture::TQuantTable;
 
     // Which of the output's tables a table of the stream equals, byte for byte.
     enum class StandardTable
@@ -69,7 +63,11 @@ private:
     size_t GetMacroblockCount() const { return static_cast<size_t>(GetColumns()) * GetRows(); }
     bool IsPresent(size_t macroblock) const { return m_mask.empty() || m_mask[macroblock / 8] & 0x80 >> macroblock % 8; }
     TComponent& GetComponent(uint8_t identifier);
-    void WriteHeader(TImageSize size, std::vector<uint8_t>& file) const;
+    void Keep(size_t index, const TMacroblock& macroblock);
+    std::shared_ptr<TMacroblock> TakeSpare();
+    void ForgetStore();
+    std::pair<TQuantTable, TQuantTable> GetOutputTables() const; // needs HasTables()
+    void RemakeEighths();
 
     uint64_t m_mxf = 0;
     TImageSize m_size;
@@ -81,11 +79,14 @@ private:
     std::array<StandardTable, kTables> m_dcStandard{};
     std::array<StandardTable, kTables> m_acStandard{};
     std::vector<uint8_t> m_mask;
-    std::vector<TMacroblock> m_store;
-    std::vector<bool> m_coded; // by macroblock, beside the store
+    std::vector<std::shared_ptr<TMacroblock>> m_store;    // null for a macroblock that no frame has coded
+    std::deque<std::shared_ptr<TMacroblock>> m_spares;    // the ones that frames replaced, oldest first; no more than the store
+    std::vector<CQVMxPEGPicture::TEighth> m_eighths;      // beside the store
+    std::pair<TQuantTable, TQuantTable> m_eighthTables{}; // the output's, with which they were made
+    CQVMxPEGPicture::TEighthWeights m_eighthWeights;
     size_t m_uncoded = 0;
 
     // The scan of the last frame when it sent every macroblock with the output's tables and quantisation: coding the store again
-    // would give the same coefficients, so the whole picture takes it as it is. Empty otherwise.
-    std::vector<uint8_t> m_ownScan;
+    // would give the same coefficients, so the whole picture takes it as it is. Null otherwise.
+    std::shared_ptr<const std::vector<uint8_t>> m_ownScan;
 };

@@ -185,6 +185,59 @@ TEST(VideoDecoder, GivesEachInputTheFormAndWidthAskedFor)
     }
 }
 
+// A camera's decoder leaves its MxPEG pictures uncoded, and every reader of its stills still gets the very JPEG file that a
+// decoder of JPEG files gives, saving memory or not; detection's thumbnail is taken without it.
+TEST(VideoDecoder, AnMxPEGCameraGivesTheReadersOfItsStillsTheFilesThatItWouldHaveCoded)
+{
+    using namespace std::literals;
+    const CQVBubble whole = MxPEGBubble(1280, 96);
+    CQVBubbleMXPEG partial;
+    partial.Stamp({1, 1});
+    {
+        const std::string other(AsText(test::JpegBubble(1280, 96).GetPayload()));
+        const std::string mask = "MXM\0\x50\0\x06\0\0\0\0\0"s + std::string(30, '\xFF') + std::string(30, '\0');
+        const std::string comment = "\xFF\xFE\0"s + static_cast<char>(mask.size() + 2) + mask;
+        // The other picture's scan, but with the tables of the first frame: colours that are sure to change.
+        partial.SetFrame(AsBytes("\xFF\xD8"s + comment + other.substr(other.find("\xFF\xDA"))));
+    }
+    const Bubbles stream{whole, partial, whole, partial};
+
+    CQVBubbleFilterVideoDecoder files;
+    files.Configure(1, 0, 0, 0);
+    const Bubbles expected = Decode(files, stream);
+    ASSERT_EQ(expected.size(), stream.size());
+    for (const bool memorySaving : {false, true})
+    {
+        CQVBubbleImageBuffer::SetMemorySaving(memorySaving);
+        const auto images = std::make_shared<CQVBubbleImageBuffer>();
+        images->SetDepth(0, 1);
+        CQVBubbleFilterVideoDecoder camera;
+        camera.ConfigureForCamera(images);
+        CQVBubbleImageBuffer::Sequence seen = 0;
+        for (size_t index = 0; index < stream.size(); ++index)
+        {
+            CQVBubble picture, still;
+            ASSERT_TRUE(camera.Decode(stream[index], picture));
+            EXPECT_EQ(picture.GetType(), BubbleType::Bitmap);
+            images->Add(picture);
+            ASSERT_TRUE(images->GetLastJpeg(still, seen)) << index;
+            EXPECT_EQ(still.GetType(), BubbleType::Jpeg);
+            EXPECT_TRUE(AsText(still.GetPayload()) == AsText(expected[index].GetPayload())) << memorySaving << " " << index;
+            EXPECT_EQ(still.GetTime(), stream[index].GetTime());
+        }
+        uint64_t time = 0;
+        CQVBubble delayed;
+        ASSERT_TRUE(images->GetDelayed(&seen, time, delayed));
+        const TPicturePtr picture = CQVBubbleBitmap(delayed).GetPicture();
+        ASSERT_TRUE(picture);
+        EXPECT_EQ(picture->GetImageSize(), (TImageSize{640, 48}));
+        CQVBuffer thumbnail, work;
+        EXPECT_TRUE(picture->ToPacked(thumbnail, {40, 3}, work));
+    }
+    CQVBubbleImageBuffer::SetMemorySaving(false);
+    EXPECT_FALSE(AsText(expected[0].GetPayload()) == AsText(expected[1].GetPayload()));
+}
+
 TEST(VideoDecoder, APictureReachesTheReaderOfAStillUnconverted)
 {
     CQVBubbleFilterVideoDecoder decoder;

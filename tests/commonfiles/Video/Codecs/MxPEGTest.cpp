@@ -1,4 +1,6 @@
 #include "Video/Codecs/QVDecoderMXPEG.h"
+#include "Video/QVJpeg.h"
+#include "Video/QVPicture.h"
 #include "support/Bitmaps.h"
 #include "support/LogCapture.h"
 
@@ -103,6 +105,71 @@ TEST_F(MxPEG, NoPictureComesOutUntilEveryMacroblockHasBeenSent)
     };
     for (const auto& [frame, whole] : frames)
         EXPECT_EQ(IsWholeMxPEGFrame(AsBytes(frame)), whole) << &frame - &frames[0].first;
+}
+
+// A picture taken uncoded is, once coded, the very file that fetching the frame would have given, even after the frames that
+// came later changed the macroblocks that it shares with them.
+TEST_F(MxPEG, AnUncodedPictureIsCodedToTheFileOfItsOwnFrame)
+{
+    const std::string stream[]{m_full, m_update, MakeUpdate("\x42\x10", MakeJpeg(48, 16, "gradients=seed=2")), m_update,
+                               MakeUpdate("\xFF\xFF", MakeJpeg(64, 48, "gradients=seed=3"))};
+    CQVDecoderMXPEG fetching;
+    TFrameCounter fetched = 0;
+    std::vector<std::string> files;
+    std::vector<TPicturePtr> pictures;
+    for (const std::string& frame : stream)
+    {
+        CQVBuffer file;
+        uint64_t mxf = 0;
+        ASSERT_TRUE(fetching.Decode(AsBytes(frame)) && fetching.GetFrame(file, mxf, fetched));
+        files.emplace_back(file.GetText());
+        m_decoder.Decode(AsBytes(frame));
+        pictures.push_back(m_decoder.GetPicture(m_counter));
+        ASSERT_TRUE(pictures.back());
+        EXPECT_FALSE(m_decoder.GetPicture(m_counter)) << "once a frame";
+    }
+    for (size_t index = 0; index < files.size(); ++index)
+    {
+        ASSERT_TRUE(pictures[index]->IsUncodedJpeg());
+        const std::shared_ptr<const CQVJpeg> jpeg = pictures[index]->GetJpeg();
+        ASSERT_TRUE(jpeg) << index;
+        EXPECT_TRUE(AsText(jpeg->GetBytes()) == files[index]) << index;
+    }
+    EXPECT_TRUE(files[1] != files[2]) << "the same macroblocks changed";
+    EXPECT_FALSE(pictures[0]->Reduced(2)->GetJpeg()) << "a file is only ever at its own size";
+}
+
+// A thumbnail that fits in an eighth comes from the few coefficients that it needs, without coding the picture, and is the one
+// from the JPEG decoded at an eighth, as close to the whole decoding as that.
+TEST_F(MxPEG, AThumbnailComesFromTheCoefficientsAsFromTheJpegAtAnEighth)
+{
+    const std::string whole = MakeJpeg(1280, 720, "gradients=seed=1:c0=red:c1=blue");
+    const std::string update =
+        "\xFF\xD8" + Segment('\xFE', "MXM\0\x50\0\x2D\0\0\0\0\0"s + std::string(225, '\xFF') + std::string(225, '\0')) + [] {
+            const std::string other = MakeJpeg(1280, 720, "mandelbrot");
+            return other.substr(other.find("\xFF\xDA"));
+        }();
+    m_decoder.Decode(AsBytes(whole));
+    m_decoder.Decode(AsBytes(update));
+    const TPicturePtr picture = m_decoder.GetPicture(m_counter);
+    ASSERT_TRUE(picture);
+    const TPicturePtr seen = picture->Reduced(2); // as the image buffer hands it to detection
+    const std::shared_ptr<const CQVJpeg> jpeg = picture->GetJpeg();
+    ASSERT_TRUE(seen && jpeg);
+    CQVBitmap decoded;
+    ASSERT_TRUE(jpeg->Decode(decoded));
+    const CQVPicture asJpeg(jpeg, seen->GetImageSize());
+    for (const TImageSize size : {TImageSize{45, 25}, TImageSize{160, 90}})
+    {
+        CQVBuffer thumbnail, fromWhole, fromJpeg, work;
+        ASSERT_TRUE(seen->ToPacked(thumbnail, size, work)) << size.width;
+        ASSERT_TRUE(decoded.ResizeToBuffer(fromWhole, size.width, size.height, work));
+        ASSERT_TRUE(asJpeg.ToPacked(fromJpeg, size, work));
+        EXPECT_GT(Psnr(AsText(thumbnail), AsText(fromWhole)), 30) << size.width;
+        EXPECT_GT(Psnr(AsText(thumbnail), AsText(fromJpeg)), 60) << size.width << ": as the JPEG decoded at an eighth";
+    }
+    CQVBuffer fromEighth, work;
+    EXPECT_TRUE(seen->ToPacked(fromEighth, {161, 90}, work)) << "wider than the eighth: from the JPEG";
 }
 
 TEST_F(MxPEG, EveryViewIsItsPartOfTheMosaic)
