@@ -487,7 +487,8 @@ def count_in(text, what):
 
 
 class Guessers:
-    """Connections that each send a wrong password again as soon as the answer before it comes, until the end of the `with`."""
+    """Connections that each send a wrong password again as soon as the answer before it comes, until the end of the `with`.
+    An `{attempt}` in a user name gives each guess a name of its own."""
 
     class Peers(list):
         """Once the guessing is over, a connection is shut as soon as it is made."""
@@ -514,7 +515,7 @@ class Guessers:
                 return
             # A connection that we shut at the end fails its read; that is no answer.
             with contextlib.suppress(Exception):
-                if not try_login(self.server, listener, source, user, f"wrong-{attempt}", self.peers):
+                if not try_login(self.server, listener, source, user.format(attempt=attempt), f"wrong-{attempt}", self.peers):
                     self.answers.append(time.monotonic() - self.started)
 
     def __enter__(self):
@@ -542,7 +543,10 @@ ANSWERS_WITHIN_25_S = 5 + 4
 @pytest.mark.parametrize("budget", ["one address", "one user name"])
 def test_guessers_get_one_answer_at_a_time_however_many_connections_and_protocols(watched, budget):
     if budget == "one address":
-        source, plan = "127.0.0.7", [(listener, "127.0.0.7", f"guess-{listener}-{i}") for listener in LISTENERS for i in range(6)]
+        # Only the address's budget is spent. With a name a connection, one that got several answers in a row before the others
+        # had sent theirs (a loaded machine starts threads slowly) would spend its name's budget too, and rightly get a warning.
+        source, plan = "127.0.0.7", [(listener, "127.0.0.7", f"guess-{listener}-{i}-{{attempt}}") for listener in LISTENERS
+                                     for i in range(6)]
     else:
         source, plan = None, [(listener, f"127.0.1.{address}", USER) for listener in ("native", "mobile")
                               for address in range(1, 5) for _ in range(4)]
