@@ -204,6 +204,11 @@ TEST_F(Configuration, AStartThatTheDefaultsOfADamagedConfigurationStopSaysWhatTo
     ASSERT_TRUE(m_app->IsConfigRecovered());
     for (int start = 0; start < 2; ++start)
     {
+        // The defaults' ports may be taken by other tests; ports are checked before the storage folder.
+        TServerSettings& settings = m_app->GetSettings();
+        for (TListenerSettings* listener :
+             {&settings.http, &settings.rtsp, &settings.realTime, &settings.visionV3, &settings.mobile})
+            listener->port = test::FreePort();
         const TServerStart result = m_app->StartServer();
         EXPECT_EQ(result.error, ServerError::Storage);
         const std::string message = result.GetMessage();
