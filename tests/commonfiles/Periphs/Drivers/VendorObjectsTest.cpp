@@ -29,6 +29,28 @@ protected:
         return manager && test::WaitUntil([&] { return manager->IsStarted(); }) ? manager : nullptr;
     }
 
+    // The second channel of an M7014 video server, which keeps its presets by name on the server, running with one preset "Quai
+    // 2".
+    struct TChannel
+    {
+        CQVPeriphBasic& device;
+        CQVPTZBasic* manager;
+        CQVPTZPosition* preset;
+    };
+    TChannel StartServerChannel(test::HttpCamera& camera)
+    {
+        CQVPeriphBasic& server = Add(0x02010013, camera);
+        server.CreateObjects(true);
+        CQVPeriphBasic& channel = *server.GetChildList()->GetAt(1);
+        channel.CopyConnection(server);
+        CQVPTZBasic* manager = StartWithManager(channel);
+        if (!manager)
+            return {channel, nullptr, nullptr};
+        auto named = std::make_unique<CQVPTZPosition>();
+        named->SetName("Quai 2");
+        return {channel, manager, manager->AddPosition(std::move(named))};
+    }
+
     CQVListPeriphBasic devices{GetDeviceFactory()};
 };
 
@@ -133,20 +155,13 @@ TEST_F(VendorObjects, PresetsOfAnAxisCameraAndChannelTravelWithDots)
     EXPECT_EQ(preset->GetTilt(), -3.5f);
     device.StopDevice();
 
-    CQVPeriphBasic& server = Add(0x02010013, camera); // an M7014
-    server.CreateObjects(true);
-    CQVPeriphBasic& channel = *server.GetChildList()->GetAt(1);
-    channel.CopyConnection(server);
-    CQVPTZBasic* channelManager = StartWithManager(channel);
-    ASSERT_NE(channelManager, nullptr);
-    auto named = std::make_unique<CQVPTZPosition>();
-    named->SetName("Quai 2");
-    CQVPTZPosition* stored = channelManager->AddPosition(std::move(named));
+    const TChannel channel = StartServerChannel(camera);
+    ASSERT_NE(channel.manager, nullptr);
     ASSERT_TRUE(camera.WaitToHear("/axis-cgi/com/ptz.cgi?&camera=2&setserverpresetname=Quai%202"));
-    channelManager->GotoPosition(stored, 100);
+    channel.manager->GotoPosition(channel.preset, 100);
     ASSERT_TRUE(camera.WaitToHear("/axis-cgi/com/ptz.cgi?&camera=2&gotoserverpresetname=Quai%202"));
-    EXPECT_FALSE(channelManager->ReadPosition(stored));
-    channel.StopDevice();
+    EXPECT_FALSE(channel.manager->ReadPosition(channel.preset));
+    channel.device.StopDevice();
 }
 
 // "Mémoriser" renames a preset and reads where the camera stands, whichever manager drives it.
@@ -183,21 +198,14 @@ TEST_F(VendorObjects, RenamingAPresetReadsThePositionOfTheCamera)
     }
 
     // A channel of a video server keeps its presets by name on the server, which can tell no position.
-    CQVPeriphBasic& server = Add(0x02010013, camera); // an M7014
-    server.CreateObjects(true);
-    CQVPeriphBasic& channel = *server.GetChildList()->GetAt(1);
-    channel.CopyConnection(server);
-    CQVPTZBasic* channelManager = StartWithManager(channel);
-    ASSERT_NE(channelManager, nullptr);
-    auto named = std::make_unique<CQVPTZPosition>();
-    named->SetName("Quai 2");
-    CQVPTZPosition* stored = channelManager->AddPosition(std::move(named));
-    channelManager->RenamePosition(stored, "Quai 3");
+    const TChannel channel = StartServerChannel(camera);
+    ASSERT_NE(channel.manager, nullptr);
+    channel.manager->RenamePosition(channel.preset, "Quai 3");
     ASSERT_TRUE(camera.WaitToHear("/axis-cgi/com/ptz.cgi?&camera=2&setserverpresetname=Quai%203"));
     EXPECT_EQ(camera.Heard("/axis-cgi/com/ptz.cgi?&camera=2&removeserverpresetname=").back(),
               "/axis-cgi/com/ptz.cgi?&camera=2&removeserverpresetname=Quai%202");
-    EXPECT_EQ(stored->GetCoordinatesText(), "Défini sur le périphérique");
-    channel.StopDevice();
+    EXPECT_EQ(channel.preset->GetCoordinatesText(), "Défini sur le périphérique");
+    channel.device.StopDevice();
 }
 
 TEST_F(VendorObjects, ACanonReadsItsPositionAndGoesBackToIt)
