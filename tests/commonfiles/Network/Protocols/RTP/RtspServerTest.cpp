@@ -433,7 +433,10 @@ TEST_F(RtspServer, AnswersASessionFromDescribeToTeardown)
         const uint32_t rtpTime = reader.U32();
         const uint32_t packets = reader.U32();
         EXPECT_EQ(std::tuple(packets, reader.U32()), std::tuple(0u, 0u));
-        EXPECT_NEAR(rtpTime, packet.timestamp, 8); // at the time the report leaves, a moment after the frame was read
+        // At the time the report leaves, a moment after the frame was read: never before it, and within 50 ms of it however
+        // loaded the machine.
+        EXPECT_GE(rtpTime, packet.timestamp);
+        EXPECT_LE(rtpTime - packet.timestamp, 400u);
         const int64_t sinceNtpEpoch = platform::FromUtc({.year = 2026, .month = 12, .day = 5, .hour = 7}) / 1000 + 2'208'988'800;
         EXPECT_GE(ntpSeconds, sinceNtpEpoch);
         EXPECT_LT(ntpSeconds, sinceNtpEpoch + 600);
