@@ -2,19 +2,27 @@
 // for bytes, as the server's stream threads wait, and appends them to a file, parsing nothing. bench/run measures it beside the
 // recording line, on the same cameras, as that line's floor.
 //
-//     recording_floor SECONDS FOLDER URL...
+//     recording_floor SECONDS FOLDER URL... [--every MS URL...]
 //
-// prints "measuring" once all have played for a few seconds, so that a caller can measure something else over the same time,
-// then the processor time of its receiving threads in % of a core a camera, and what each camera sent.
+// The cameras before any --every write a mebibyte at a time, about two seconds of a camera; those after `--every MS` write what
+// they hold every MS milliseconds as well, as the server does so that a kill costs it no more than that: the floor that keeps
+// the server's promise. Both groups play at once, so they are measured over the same seconds.
+//
+// Prints "measuring" once all have played for a few seconds, so that a caller can measure something else over the same time,
+// then a line a group: the processor time of its receiving threads in % of a core a camera, and what each camera sent.
 #include "System/Text/Format.h"
 #include "System/Thread/QVThread.h"
+#include "platform/Clock.h"
 #include "platform/File.h"
 #include "platform/Socket.h"
+
+#include <pthread.h>
 
 #include <atomic>
 #include <cstdio>
 #include <ctime>
 #include <list>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -26,7 +34,6 @@ constexpr uint32_t kReplyMs = 5000;
 constexpr size_t kChunk = size_t{1} << 20; // written to the file when less than a read's room is left
 constexpr size_t kReadRoom = size_t{64} << 10;
 
-std::atomic<uint64_t> g_bytes{0};
 std::atomic<int> g_playing{0};
 std::atomic<int> g_failed{0};
 
@@ -40,7 +47,8 @@ struct Reply
 class Reader
 {
 public:
-    Reader(std::string url, const std::string& file) : m_url(std::move(url))
+    // `everyMs`: 0 to write only when a mebibyte has gathered.
+    Reader(std::string url, const std::string& file, int64_t everyMs) : m_url(std::move(url)), m_everyMs(everyMs)
     {
         if (!m_file.Open(platform::NativeString(file),
                          {.access = platform::Access::Write, .creation = platform::Creation::CreateOrEmpty}))
@@ -54,6 +62,16 @@ public:
 
     ~Reader() { m_thread.Stop(); } // every wait of the worker ends on the stop
 
+    int64_t GetEveryMs() const { return m_everyMs; }
+    // Since the start of the measure.
+    uint64_t GetBytes() const { return m_bytes; }
+    double GetCpuSeconds() const
+    {
+        timespec spent{};
+        return clock_gettime(m_cpuClock.load(), &spent) == 0 ? static_cast<double>(spent.tv_sec) + spent.tv_nsec * 1e-9 : 0;
+    }
+    void StartMeasure() { m_bytes = 0; }
+
 private:
     // As the server's stream thread: one read a wake-up, and back to sleep until the socket is readable again. The first step
     // comes only once the start has set the stream up.
@@ -63,8 +81,8 @@ private:
         if (result.IsDone())
         {
             m_used += result.count;
-            g_bytes += result.count;
-            if (kChunk - m_used < kReadRoom)
+            m_bytes += result.count;
+            if (kChunk - m_used < kReadRoom || IsTimeToWrite())
                 Flush();
         }
         else if (result.status != platform::IoStatus::WouldBlock)
@@ -75,15 +93,21 @@ private:
         return false;
     }
 
+    bool IsTimeToWrite() const { return m_everyMs > 0 && platform::TickMs() - m_writtenMs >= m_everyMs; }
+
     void Flush()
     {
         if (m_file.Write(m_buffer.data(), m_used) != m_used)
             std::fprintf(stderr, "a write failed\n");
         m_used = 0;
+        m_writtenMs = platform::TickMs();
     }
 
     bool Connect()
     {
+        clockid_t cpuClock{};
+        if (pthread_getcpuclockid(pthread_self(), &cpuClock) == 0)
+            m_cpuClock = cpuClock;
         // rtsp://127.0.0.1:PORT/path, as bench/run's cameras are.
         const size_t hostStart = m_url.find("//") + 2, portStart = m_url.find(':', hostStart) + 1;
         const uint16_t port = static_cast<uint16_t>(ParseUInt32(m_url.substr(portStart, m_url.find('/', portStart) - portStart)));
@@ -121,6 +145,7 @@ private:
         // What came behind the reply is already the stream.
         m_used = m_pending.size();
         std::copy(m_pending.begin(), m_pending.end(), m_buffer.begin());
+        m_writtenMs = platform::TickMs();
         ++g_playing;
         m_thread.WakeOnReadable(m_socket.GetDescriptor());
         return true;
@@ -194,6 +219,10 @@ private:
     }
 
     const std::string m_url;
+    const int64_t m_everyMs;
+    int64_t m_writtenMs = 0;
+    std::atomic<uint64_t> m_bytes{0};
+    std::atomic<clockid_t> m_cpuClock{CLOCK_THREAD_CPUTIME_ID}; // the reader's own, once it runs
     platform::File m_file;
     platform::Socket m_socket;
     std::string m_pending;
@@ -202,35 +231,73 @@ private:
     CQVThread m_thread{"floor"};
 };
 
+// The processor time and the bytes of the readers that write at one cadence, so far.
+struct Group
+{
+    int cameras = 0;
+    double cpuSeconds = 0;
+    uint64_t bytes = 0;
+};
+
+std::map<int64_t, Group> Measure(const std::list<Reader>& readers)
+{
+    std::map<int64_t, Group> groups;
+    for (const Reader& reader : readers)
+    {
+        Group& group = groups[reader.GetEveryMs()];
+        ++group.cameras;
+        group.cpuSeconds += reader.GetCpuSeconds();
+        group.bytes += reader.GetBytes();
+    }
+    return groups;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
     if (argc < 4)
     {
-        std::fprintf(stderr, "recording_floor SECONDS FOLDER URL...\n");
+        std::fprintf(stderr, "recording_floor SECONDS FOLDER URL... [--every MS URL...]\n");
         return 2;
     }
     const int seconds = ParseInt32(argv[1]);
-    const int cameras = argc - 3;
     std::list<Reader> readers;
-    for (int index = 0; index < cameras; ++index)
-        readers.emplace_back(argv[3 + index], std::string(argv[2]) + "/" + std::to_string(index) + ".rtp");
+    int64_t everyMs = 0;
+    for (int index = 3; index < argc; ++index)
+    {
+        if (std::string(argv[index]) == "--every" && index + 1 < argc)
+        {
+            everyMs = ParseInt32(argv[++index]);
+            continue;
+        }
+        const std::string file = std::string(argv[2]) + "/" + std::to_string(readers.size()) + ".rtp";
+        readers.emplace_back(argv[index], file, everyMs);
+    }
+    const int cameras = static_cast<int>(readers.size());
     // A camera that serves many readers may take a while to answer each of them.
     for (int waited = 0; g_playing + g_failed < cameras && waited < 300; ++waited)
         CQVThread::Sleep(100);
-    if (g_playing != cameras)
+    if (cameras == 0 || g_playing != cameras)
         return 1;
     CQVThread::Sleep(kSettleMs);
 
-    g_bytes = 0;
+    for (Reader& reader : readers)
+        reader.StartMeasure();
+    const std::map<int64_t, Group> before = Measure(readers);
     std::puts("measuring");
     std::fflush(stdout);
-    const std::clock_t start = std::clock();
     CQVThread::Sleep(seconds * 1000);
-    const double cpuSeconds = static_cast<double>(std::clock() - start) / CLOCKS_PER_SEC;
-    const double cameraSeconds = cameras * seconds;
-    std::printf("%.3f %% of a core a camera, %.2f Mbit/s a camera\n", 100 * cpuSeconds / cameraSeconds,
-                g_bytes * 8e-6 / cameraSeconds);
+    const std::map<int64_t, Group> after = Measure(readers);
+    for (const auto& [every, group] : after)
+    {
+        const double cameraSeconds = group.cameras * seconds;
+        const double cpuSeconds = group.cpuSeconds - before.at(every).cpuSeconds;
+        std::printf("%.3f %% of a core a camera, %.2f Mbit/s a camera", 100 * cpuSeconds / cameraSeconds,
+                    group.bytes * 8e-6 / cameraSeconds);
+        if (every > 0)
+            std::printf(", writing every %lld ms", static_cast<long long>(every));
+        std::puts("");
+    }
     return 0;
 }
