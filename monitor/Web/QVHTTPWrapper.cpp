@@ -10,7 +10,9 @@ namespace Monitor
 namespace
 {
 
-constexpr const char* kJSON = "application/json";
+// The documents and the journal hold UTF-8, which a browser takes for Windows-1252 unless it is told.
+constexpr const char* kJSON = "application/json; charset=utf-8";
+constexpr const char* kJournal = "text/html; charset=utf-8";
 constexpr int kFarthestLinkDays = 364;
 constexpr int kFarthestDay = 100'000; // keeps the date within a FileTime
 
@@ -123,7 +125,7 @@ std::optional<CQVHTTPWrapper::TPage> CQVHTTPWrapper::GetPage(const std::string& 
 std::optional<CQVHTTPWrapper::TPage> CQVHTTPWrapper::GetJournalPage(int32_t days) const
 {
     const std::string& folder = m_application.GetDataDirectory();
-    TPage page{.contentType = "text/html"};
+    TPage page{.contentType = kJournal};
     // Today has a page before its first line is written, empty until then.
     const bool opened = OpenDay(page.file, folder, days);
     if (!opened && (days != 0 || CQVFile::Exists(folder + NameOfDay(days))))

@@ -54,6 +54,9 @@ def test_index_links_work_and_only_an_allowed_origin_is_echoed(idle_monitor):
     assert re.match(head + "Access-Control-Allow-Origin: http://wall\r\nVary: Origin\r\nContent-Type: text/html\r\n", index)
     assert [curl(monitor, link)[:12] for link in re.findall('href="(.*?)"', index)] == ["HTTP/1.1 200"] * 3
     assert curl(monitor, "/main.json", "-X", "DELETE") == ""
+    # The documents and the journal are UTF-8, and say so, else a browser shows their names double-encoded.
+    for target, kind in (("/applications.json", "application/json"), ("/main.json", "application/json"), ("/log", "text/html")):
+        assert f"\r\nContent-Type: {kind}; charset=utf-8\r\n" in curl(monitor, target)
     # The preflight of an allowed origin is answered, and allows GET only; any other is closed unanswered.
     preflight = curl(monitor, "/main.json", "-X", "OPTIONS", "-H", "Origin: http://desk", "-H", "Access-Control-Request-Method: GET")
     assert re.match(head + "Access-Control-Allow-Origin: http://desk\r\nVary: Origin\r\nAccess-Control-Allow-Methods: GET\r\n", preflight)
