@@ -95,9 +95,19 @@ std::optional<uint64_t> CQVBubbleFilterStore::GetNewestEndUpTo(uint64_t now) con
     return m_upkeep->GetNewestEndUpTo(now);
 }
 
-std::vector<TStoreRange> CQVBubbleFilterStore::RemoveEndedBefore(uint64_t time)
+bool CQVBubbleFilterStore::RemoveEndedBefore(uint64_t time)
 {
     return m_upkeep->RemoveEndedBefore(time);
+}
+
+std::vector<TRemovedFile> CQVBubbleFilterStore::TakeMarked()
+{
+    return m_table->TakeMarked();
+}
+
+std::optional<uint64_t> CQVBubbleFilterStore::GetNewestEarlierEnd() const
+{
+    return m_table->GetNewestEarlierEnd();
 }
 
 void CQVBubbleFilterStore::ShiftClock(int64_t shift, std::optional<int64_t> toOffsetMs)
