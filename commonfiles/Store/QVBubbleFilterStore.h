@@ -132,6 +132,8 @@ public:
     bool TakeFileLost();                 // its open file was deleted or replaced
     bool IsFailing() const;
     std::string DescribeStream() const; // for a log line
+    // All after the newest record on the disk: what the stalled disk had not taken, and what the input still held.
+    std::string DescribeLossAtExit(uint64_t newestHeld) const override;
     // Called on the failing thread, at each failure for lack of room, and while the store writes, once a second while its disk
     // has less free space than the floor (0: none); it must not wait. Before the store starts.
     void SetOnNoRoom(std::function<void()> onNoRoom);

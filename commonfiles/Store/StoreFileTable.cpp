@@ -316,6 +316,18 @@ std::optional<uint64_t> StoreFileTable::GetNewestEarlierEnd() const
     return newest;
 }
 
+std::optional<uint64_t> StoreFileTable::GetNewestRecorded() const
+{
+    const std::lock_guard lock(m_mutex);
+    std::optional<uint64_t> newest;
+    for (const auto& [rank, entry] : m_entries)
+    {
+        if (entry.record.lastTime != 0)
+            newest = std::max(entry.record.lastTime, newest.value_or(0));
+    }
+    return newest;
+}
+
 // Not only from the oldest place on: a file that a clock ahead dated later may lie before others, and would hold them all.
 void StoreFileTable::NoteMarked(const TFileRecord& record)
 {

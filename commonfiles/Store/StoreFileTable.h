@@ -80,6 +80,7 @@ public:
     // By the files' times with their clock's shift, in whatever place they have here.
     std::optional<uint64_t> GetNewestEndUpTo(uint64_t now) const;
     std::optional<uint64_t> GetNewestEarlierEnd() const; // of the files of earlier runs read so far
+    std::optional<uint64_t> GetNewestRecorded() const;   // the last time of any file, as far as it is on the disk
     bool MarkEndedBefore(uint64_t time);
     // What the markings took out since the last call, in the order of their marking.
     std::vector<TRemovedFile> TakeMarked();
