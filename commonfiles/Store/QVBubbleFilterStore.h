@@ -164,8 +164,9 @@ public:
     // The newest end, with its shift, among the files of earlier runs: what the store saw last, where the clock's mark is lost.
     std::optional<uint64_t> GetNewestEarlierEnd() const;
     // A step of the clock, in FILETIME units, that the files written so far did not see: age regulation then adds it to their
-    // times, and the catalogue keeps it. Without `toOffsetMs` (StoreFileTable::ShiftClock) only the files of earlier runs.
-    void ShiftClock(int64_t shift, std::optional<int64_t> toOffsetMs);
+    // times, and the catalogue keeps it. Without `toOffsetMs` (StoreFileTable::ShiftClock) only the files of earlier runs, and
+    // with `beganBefore` (a FILETIME) only those of them that began before it.
+    void ShiftClock(int64_t shift, std::optional<int64_t> toOffsetMs, std::optional<uint64_t> beganBefore = std::nullopt);
 
     // For a disk that the files being written fill, with no closed file left to remove: when the open file began, and a request
     // to end it, as at its normal end, with the next bubble that may begin a file, or once nothing comes for a second. A store

@@ -110,9 +110,9 @@ std::optional<uint64_t> CQVBubbleFilterStore::GetNewestEarlierEnd() const
     return m_table->GetNewestEarlierEnd();
 }
 
-void CQVBubbleFilterStore::ShiftClock(int64_t shift, std::optional<int64_t> toOffsetMs)
+void CQVBubbleFilterStore::ShiftClock(int64_t shift, std::optional<int64_t> toOffsetMs, std::optional<uint64_t> beganBefore)
 {
-    m_table->ShiftClock(shift, toOffsetMs);
+    m_table->ShiftClock(shift, toOffsetMs, beganBefore);
     m_upkeep->MarkCatalogueDirty();
 }
 

@@ -359,7 +359,7 @@ void CQVBubbleStoreManager::ShiftClock(const TClockStep& step)
     if (step.ms == 0)
         return;
     for (const auto& entry : GetEntries())
-        entry->store->ShiftClock(step.ms * kFileTimePerMs, step.toOffsetMs);
+        entry->store->ShiftClock(step.ms * kFileTimePerMs, step.toOffsetMs, step.beganBefore);
 }
 
 // Each store records until its own turn comes, so that none falls behind its input while another waits for the disk.

@@ -96,10 +96,18 @@ TClockStep StoreClock::Start(const std::string& storageFolder)
             step = m_seenOffsetMs - expected;
             NoteStep(step, tick + expected, wall, true);
         }
+        else if (mark->aheadMs)
+        {
+            // The server stopped while a clock ahead waited to count: the files still hold it, and the wait goes on.
+            ResumeWait(*mark, std::min(mark->aheadSinceTick, tick));
+        }
     }
     else if (mark)
     {
         step = FollowRestart(mark->wallMs, tick, wall);
+        // A new wait would cover only the files before this start: those of the one before keep what they took on.
+        if (mark->aheadMs && step == 0)
+            ResumeWait(*mark, tick);
     }
     else
     {
@@ -110,6 +118,13 @@ TClockStep StoreClock::Start(const std::string& storageFolder)
     }
     SaveMark();
     return {step, std::nullopt};
+}
+
+void StoreClock::ResumeWait(const TMark& mark, int64_t sinceTick)
+{
+    m_pendingShiftMs = *mark.aheadMs;
+    m_pendingSince = sinceTick;
+    m_pendingFromWallMs = mark.aheadFromWallMs;
 }
 
 bool StoreClock::HasAwaitedLongEnough() const
@@ -146,6 +161,7 @@ int64_t StoreClock::FollowRestart(int64_t seenWallMs, int64_t tick, int64_t wall
     // recordings age as if it were wrong.
     m_pendingShiftMs = wall - seenWallMs;
     m_pendingSince = tick;
+    m_pendingFromWallMs = wall;
     const std::string seen = FormatWall(seenWallMs);
     const std::string now = FormatWall(wall);
     QV_INFO("storage", "the clock is %s ahead of what the store saw last at %s, after a restart of the machine : %s",
@@ -171,8 +187,9 @@ TClockStep StoreClock::Check()
     {
         QV_INFO("storage", "the clock has kept its %s ahead for a quarter of an hour : that time passed",
                 DescribeStep(m_pendingShiftMs).c_str());
-        // Only the files of earlier runs took it on; a step meanwhile would have ended the wait.
-        step = {-std::exchange(m_pendingShiftMs, 0), std::nullopt};
+        // Only the files before the start that found it took it on, whichever runs wrote them since; a step meanwhile would have
+        // ended the wait. A frame of that start may be dated a little before it.
+        step = {-std::exchange(m_pendingShiftMs, 0), std::nullopt, UnixMsToFileTime(m_pendingFromWallMs - kStepMs)};
         m_pendingSince.reset();
         m_lastStepTick = tick;
         m_countedAhead = true;
@@ -184,8 +201,11 @@ void StoreClock::SaveMark() const
 {
     if (m_markPath.empty())
         return;
-    const std::string mark = "boot=" + ReadBootId() + "\ntick=" + std::to_string(platform::TickMs()) +
-                             "\nwall=" + std::to_string(platform::WallTimeMs()) + "\n";
+    std::string mark = "boot=" + ReadBootId() + "\ntick=" + std::to_string(platform::TickMs()) +
+                       "\nwall=" + std::to_string(platform::WallTimeMs()) + "\n";
+    if (m_pendingSince)
+        mark += "ahead=" + std::to_string(m_pendingShiftMs) + "\nsince=" + std::to_string(*m_pendingSince) +
+                "\nfrom=" + std::to_string(m_pendingFromWallMs) + "\n";
     if (!platform::WriteFileAtomically(ToNative(m_markPath), mark))
         QV_DEBUG("storage", "'%s' cannot be written : %d", m_markPath.c_str(), platform::LastError());
 }
@@ -212,12 +232,25 @@ StoreClock::TMarkReading StoreClock::ReadMark() const
             target = parsed.value_or(-1);
             return parsed.has_value();
         };
+        // The three first lines are what every mark has; the others, what a wait for a clock ahead left.
         if (key == "boot")
+        {
             mark.boot = value;
-        else if (!(key == "tick" ? number(mark.tickMs) : key == "wall" ? number(mark.wallMs) : false))
-            continue;
-        ++fields;
+            ++fields;
+        }
+        else if (key == "tick")
+            fields += number(mark.tickMs);
+        else if (key == "wall")
+            fields += number(mark.wallMs);
+        else if (key == "ahead")
+            std::ignore = number(mark.aheadMs.emplace());
+        else if (key == "since")
+            std::ignore = number(mark.aheadSinceTick);
+        else if (key == "from")
+            std::ignore = number(mark.aheadFromWallMs);
     }
+    if (mark.aheadMs && (*mark.aheadMs <= 0 || mark.aheadFromWallMs <= 0))
+        mark.aheadMs.reset(); // a wait that cannot be resumed
     if (fields != 3 || mark.boot.empty() || mark.tickMs < 0 || mark.wallMs <= 0)
         return {std::nullopt, "it is no mark of the clocks"};
     if (mark.boot == ReadBootId() && mark.tickMs > platform::TickMs())

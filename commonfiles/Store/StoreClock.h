@@ -22,8 +22,9 @@
 // A step that the files written before it did not see.
 struct TClockStep
 {
-    int64_t ms = 0;                    // 0 when there is none
-    std::optional<int64_t> toOffsetMs; // the wall clock minus the ticks after it; none: it concerns earlier runs only
+    int64_t ms = 0;                      // 0 when there is none
+    std::optional<int64_t> toOffsetMs;   // the wall clock minus the ticks after it; none: it concerns earlier runs only
+    std::optional<uint64_t> beganBefore; // a FILETIME: of the earlier runs' files, it concerns those that began before it
 };
 
 class StoreClock
@@ -50,6 +51,11 @@ private:
         std::string boot;
         int64_t tickMs = 0;
         int64_t wallMs = 0;
+        // A clock found ahead after a restart of the machine that had not counted yet when the server stopped: by how much, the
+        // tick of that boot since which it waited, and the wall clock of the start that found it.
+        std::optional<int64_t> aheadMs;
+        int64_t aheadSinceTick = 0;
+        int64_t aheadFromWallMs = 0;
     };
 
     struct TMarkReading
@@ -60,6 +66,7 @@ private:
 
     TMarkReading ReadMark() const;
     void SetMarkAside(const std::string& fault) const;
+    void ResumeWait(const TMark& mark, int64_t sinceTick);
     int64_t FollowRestart(int64_t seenWallMs, int64_t tick, int64_t wall);
     void NoteStep(int64_t stepMs, int64_t fromMs, int64_t toMs, bool atStart);
     static void Say(int64_t stepMs, int64_t fromMs, int64_t toMs, bool atStart);
@@ -68,6 +75,7 @@ private:
     int64_t m_seenOffsetMs = 0;            // wall clock minus ticks, at the last check
     int64_t m_pendingShiftMs = 0;          // a clock ahead after a restart of the machine, which the files took on for a while
     std::optional<int64_t> m_pendingSince; // the tick since which it waits
+    int64_t m_pendingFromWallMs = 0;       // the wall clock of the start that found it: the files before took it on
     std::optional<int64_t> m_lastStepTick;
     bool m_countedAhead = false;
     std::optional<int64_t> m_unknownSince; // the tick of a start that found no sound mark, until the recordings tell

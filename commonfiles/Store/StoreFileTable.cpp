@@ -368,15 +368,16 @@ bool StoreFileTable::MarkEndedBefore(uint64_t time)
 }
 
 // A file that closed after the step, which the step's check finds a moment later, is dated by the new clock already.
-void StoreFileTable::ShiftClock(int64_t shift, std::optional<int64_t> toOffsetMs)
+void StoreFileTable::ShiftClock(int64_t shift, std::optional<int64_t> toOffsetMs, std::optional<uint64_t> beganBefore)
 {
     constexpr int64_t kSameOffsetMs = 60'000;
     const std::lock_guard lock(m_mutex);
     for (auto& [rank, entry] : m_entries)
     {
         const bool before =
-            rank.IsEarlier() ||
-            (toOffsetMs && (entry.closedInEpoch < m_epoch || std::abs(entry.closedAtOffsetMs - *toOffsetMs) > kSameOffsetMs));
+            beganBefore ? rank.IsEarlier() && entry.record.firstTime < *beganBefore
+                        : rank.IsEarlier() || (toOffsetMs && (entry.closedInEpoch < m_epoch ||
+                                                              std::abs(entry.closedAtOffsetMs - *toOffsetMs) > kSameOffsetMs));
         if (!entry.current && before)
             entry.record.clockShift += shift;
     }

@@ -87,7 +87,8 @@ public:
 
     // A step of the clock, which the files of earlier runs and those still to come did not see, and, when the step is one of
     // this run's that brought the wall clock to `toOffsetMs` from the ticks, those of this run that were closed before it.
-    void ShiftClock(int64_t shift, std::optional<int64_t> toOffsetMs);
+    // With `beganBefore`, only those files of earlier runs that began before it.
+    void ShiftClock(int64_t shift, std::optional<int64_t> toOffsetMs, std::optional<uint64_t> beganBefore = std::nullopt);
 
     void CloseIdleFiles();
 

@@ -457,33 +457,53 @@ TEST_F(StoreManagerTest, AClockFoundWrongAtAStartCostsNothing)
 }
 
 // After a restart of the machine the time that passed is unknown: a clock ahead of what the store saw last counts as time that
-// passed once it has kept it for a quarter of an hour, and what that removes is journaled.
+// passed once it has kept it for a quarter of an hour, also when the server was stopped and started again meanwhile, and what
+// that removes is journaled.
 TEST_F(StoreManagerTest, AMachineOffLongerThanTheRetentionAgesOut)
 {
-    const TestApp app;
-    const StorePtr store = AddCamera();
-    store->SetRetention(60);
-    const LogCapture log;
-    Start();
-    Fill(*store, 3, 100);
-    manager.Stop();
+    for (const bool restartsMeanwhile : {false, true})
+    {
+        SCOPED_TRACE(restartsMeanwhile);
+        const TestApp app;
+        const StorePtr store = AddCamera();
+        store->SetRetention(60);
+        const LogCapture log;
+        Start();
+        Fill(*store, 3, 100);
+        manager.Stop();
 
-    const int64_t seenMs = platform::WallTimeMs();
-    WriteFile(storage + "/.clock", Format("boot=another\ntick=1\nwall=%lld\n", static_cast<long long>(seenMs)));
-    clock.SetWallTimeMs(seenMs + 3 * 24 * 3600 * 1000LL);
-    Start();
-    Fill(*store, 1, 100);
-    RunPasses(log, 2);
-    EXPECT_EQ(CountFiles(*store), 4U);
-    EXPECT_FALSE(log.Contains("the clock went"));
+        const int64_t seenMs = platform::WallTimeMs();
+        WriteFile(storage + "/.clock", Format("boot=another\ntick=1\nwall=%lld\n", static_cast<long long>(seenMs)));
+        clock.SetWallTimeMs(seenMs + 3 * 24 * 3600 * 1000LL);
+        Start();
+        if (restartsMeanwhile)
+        {
+            WriteOpenFile(*store); // which the stop closes, and the next start reads as a file of an earlier run
+            RunPasses(log, 2);
+            manager.Stop();
+            Start();
+        }
+        else
+        {
+            Fill(*store, 1, 100);
+        }
+        RunPasses(log, 2);
+        EXPECT_EQ(CountFiles(*store), 4U);
+        EXPECT_FALSE(log.Contains("the clock went"));
 
-    clock.Advance(16min);
-    ASSERT_TRUE(Eventually([&] { return CountFiles(*store) == 1; }));
-    manager.Stop();
-    const auto journal = app.GetJournal();
-    ASSERT_EQ(journal.size(), 1U);
-    EXPECT_EQ(journal.front().category, "STORAGE");
-    EXPECT_NE(journal.front().comment.find("l'horloge"), std::string::npos) << journal.front().comment;
+        clock.Advance(16min);
+        ASSERT_TRUE(Eventually([&] { return CountFiles(*store) == 1; }));
+        manager.Stop();
+        const auto journal = app.GetJournal();
+        ASSERT_EQ(journal.size(), 1U);
+        EXPECT_EQ(journal.front().category, "STORAGE");
+        EXPECT_NE(journal.front().comment.find("l'horloge"), std::string::npos) << journal.front().comment;
+
+        clock.SetWallTimeMs(seenMs);
+        manager.RemoveAllStores();
+        fs::remove_all(storage);
+        fs::create_directories(storage);
+    }
 }
 
 // A mark of the clocks that is missing, cannot be read or says what cannot be leaves the time since the last run unknown, as
