@@ -7,6 +7,24 @@
 #include <cstdlib>
 #include <ranges>
 
+namespace
+{
+
+// The latest of the times that `timeOf` gives for the entries, which it may also pass over.
+template <class Entries, class TimeOf>
+std::optional<uint64_t> FindNewest(const Entries& entries, TimeOf timeOf)
+{
+    std::optional<uint64_t> newest;
+    for (const auto& [rank, entry] : entries)
+    {
+        if (const std::optional<uint64_t> time = timeOf(rank, entry))
+            newest = std::max(*time, newest.value_or(0));
+    }
+    return newest;
+}
+
+} // namespace
+
 StoreFileUse::StoreFileUse(StoreFilePtr file) : m_file(std::move(file))
 {
     m_file->AddUse();
@@ -295,40 +313,28 @@ uint64_t StoreFileTable::MeasureRemoval(const std::function<bool(const TFileReco
 std::optional<uint64_t> StoreFileTable::GetNewestEndUpTo(uint64_t now) const
 {
     const std::lock_guard lock(m_mutex);
-    std::optional<uint64_t> newest;
-    for (const auto& [rank, entry] : m_entries)
-    {
-        if (!entry.current && entry.record.GetShiftedEnd() <= now)
-            newest = std::max(entry.record.GetShiftedEnd(), newest.value_or(0));
-    }
-    return newest;
+    return FindNewest(m_entries, [now](const TFileRank&, const TEntry& entry) {
+        const uint64_t end = entry.record.GetShiftedEnd();
+        return !entry.current && end <= now ? std::optional(end) : std::nullopt;
+    });
 }
 
 std::optional<uint64_t> StoreFileTable::GetNewestEarlierEnd() const
 {
     const std::lock_guard lock(m_mutex);
-    std::optional<uint64_t> newest;
-    for (const auto& [rank, entry] : m_entries)
-    {
-        if (rank.IsEarlier())
-            newest = std::max(entry.record.GetShiftedEnd(), newest.value_or(0));
-    }
-    return newest;
+    return FindNewest(m_entries, [](const TFileRank& rank, const TEntry& entry) {
+        return rank.IsEarlier() ? std::optional(entry.record.GetShiftedEnd()) : std::nullopt;
+    });
 }
 
 std::optional<uint64_t> StoreFileTable::GetNewestRecorded() const
 {
     const std::lock_guard lock(m_mutex);
-    std::optional<uint64_t> newest;
-    for (const auto& [rank, entry] : m_entries)
-    {
-        if (entry.record.lastTime != 0)
-            newest = std::max(entry.record.lastTime, newest.value_or(0));
-    }
-    return newest;
+    return FindNewest(m_entries, [](const TFileRank&, const TEntry& entry) {
+        return entry.record.lastTime != 0 ? std::optional(entry.record.lastTime) : std::nullopt;
+    });
 }
 
-// Not only from the oldest place on: a file that a clock ahead dated later may lie before others, and would hold them all.
 void StoreFileTable::NoteMarked(const TFileRecord& record)
 {
     m_marked.push_back({{record.size, record.firstTime, record.lastTime}, record.GetShiftedFirst(), record.GetShiftedEnd()});
@@ -340,6 +346,7 @@ std::vector<TRemovedFile> StoreFileTable::TakeMarked()
     return std::exchange(m_marked, {});
 }
 
+// Not only from the oldest place on: a file that a clock ahead dated later may lie before others, and would hold them all.
 bool StoreFileTable::MarkEndedBefore(uint64_t time)
 {
     const std::lock_guard lock(m_mutex);
