@@ -348,6 +348,9 @@ void CQVBubbleStoreManager::Stop()
     QV_INFO("storage", "stop");
     m_cleanUpThread.Stop();
     m_manageThread.Stop(kManageStopMs);
+    // So that the mark can be written, unless the stores still had files to read.
+    if (m_clock.AwaitsRecordedTime())
+        FollowRecordedTime();
     StopStores(GetEntries());
     m_clock.SaveMark();
     UnlockStorage();

@@ -197,9 +197,10 @@ TClockStep StoreClock::Check()
     return step;
 }
 
+// Not while the time since the last run is unknown: a stop before the recordings tell it leaves it unknown for the next start.
 void StoreClock::SaveMark() const
 {
-    if (m_markPath.empty())
+    if (m_markPath.empty() || m_unknownSince)
         return;
     std::string mark = "boot=" + ReadBootId() + "\ntick=" + std::to_string(platform::TickMs()) +
                        "\nwall=" + std::to_string(platform::WallTimeMs()) + "\n";
