@@ -1,6 +1,6 @@
-// Depacketisers: each turns the RTP packets of one medium back into whole frames. Nothing is reordered or waited for; a gap in
-// the sequence is only logged. Frames leave through a slot that holds one, so the owner looks for a frame after every packet.
-// They have no lock. Each is used on the thread of its owner alone.
+// Depacketisers: each turns the RTP packets of one medium back into whole frames. They read the packets in the order that
+// RtpReorder put them back in; a gap that remains is logged. Frames leave through a slot that holds one, so the owner looks for a
+// frame after every packet. They have no lock. Each is used on the thread of its owner alone.
 #pragma once
 
 #include "Network/Protocols/RTP/Packets/QVRTPBuffer.h"
@@ -50,9 +50,11 @@ public:
     // Where the frames that cannot be used are said; the stream's, which outlives this. Until one is given, the depacketiser's
     // own, which names its class.
     void SetBadInput(CQVBadInput* badInput) { m_badInput = badInput; }
+    // Packets that the reordering ahead of it gave up waiting for, and packets that it dropped for coming after their place.
+    void NoteLoss(size_t lost, size_t late);
 
 protected:
-    void NoteDropped(std::string_view kind);
+    void NoteDropped(std::string_view kind, size_t count = 1);
 
     void HandOver(uint32_t timestamp, bool keyFrame = false); // moves the assembly to the slot, unless it is empty
     bool DropIfTooLarge(const char* format);
