@@ -8,6 +8,7 @@
 #include "Network/Protocols/RTP/Packets/QVRTPDecoder.h"
 #include "Network/Protocols/RTP/Packets/QVRTPEncoder.h"
 #include "Network/Protocols/RTP/Packets/QVRTPPacket.h"
+#include "Video/Codecs/JpegCheck.h"
 #include "Video/Codecs/QVDecoderMJPEG.h"
 #include "Video/Codecs/QVDecoderMXPEG.h"
 #include "Video/Codecs/QVDecoderVideo.h"
@@ -327,7 +328,9 @@ int MeasureCodecs()
         splitter.Reset();
         int index = 0;
         bool ok = true;
+        jpeg::ScanGuard guard;
         splitter.SetFrameHandler([&](ByteSpan frame, uint32_t) {
+            ok = !guard.Check(frame) && ok; // as the stream publishes it
             if (index++ % oneIn == 0)
                 ok = TakeThumbnail(frame, thumbnail, work) && ok;
         });
@@ -367,6 +370,7 @@ int MeasureCodecs()
         depacketiser.Init(0, 0, 0);
         int index = 0;
         bool ok = true;
+        jpeg::ScanGuard guard;
         for (const auto& frame : packets)
         {
             for (const CQVRTPPacket& packet : frame)
@@ -375,6 +379,7 @@ int MeasureCodecs()
             uint32_t timestamp = 0;
             if (!depacketiser.GetFrame(file, timestamp))
                 return false;
+            ok = !guard.Check(file) && ok;
             if (index++ % oneIn == 0)
                 ok = TakeThumbnail(file, thumbnail, work) && ok;
         }
@@ -464,8 +469,13 @@ int MeasureCodecs()
     for (const CodecCase& codec : cases)
         PrintCodecCase(codec, kCodecFrames);
 
-    // The thumbnail alone, as detection takes it now, and from the JPEG decoded whole and halved to 640 columns or fewer.
+    // The thumbnail alone, as detection takes it now, and from the JPEG decoded whole and halved to 640 columns or fewer; and the
+    // walk of its scan that every JPEG of a camera passes before it is published.
     bool ok = true;
+    Measure("  MJPEG scan walked against its size, alone", kCodecFrames, [&] {
+        for (const test::ClipFrame& frame : mjpeg.frames)
+            ok = !jpeg::CheckScan(AsBytes(frame.bytes)) && ok;
+    });
     Measure("  MJPEG thumbnail, decoded at an eighth", kCodecFrames, [&] {
         for (const test::ClipFrame& frame : mjpeg.frames)
             ok = TakeThumbnail(AsBytes(frame.bytes), thumbnail, work) && ok;

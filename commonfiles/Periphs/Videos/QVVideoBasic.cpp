@@ -6,6 +6,7 @@
 #include "Periphs/QVPeriphBasic.h"
 #include "System/App/QVDico.h"
 #include "System/Config/QVTVX.h"
+#include "Video/Codecs/JpegCheck.h"
 #include "platform/Clock.h"
 
 CQVVideoBasic::CQVVideoBasic() : CQVFluxBasic(FluxKind::Video)
@@ -93,8 +94,15 @@ void CQVVideoBasic::Push(const std::string_view& codec, int64_t timestamp, Fill 
         target.Add(std::move(bubble));
 }
 
+// A picture whose data does not hold the size that it announces is garbage to every reader of the stream, so none of them gets
+// it.
 void CQVVideoBasic::PushJpeg(ByteSpan jpeg, int64_t timestamp)
 {
+    if (const std::optional<std::string_view> fault = m_scanGuard.Check(jpeg))
+    {
+        m_badInput.Note(*fault);
+        return;
+    }
     Push<CQVBubbleJpeg>(kCodecMJPEG, timestamp, [&](auto& bubble) { bubble.SetData(jpeg); });
 }
 

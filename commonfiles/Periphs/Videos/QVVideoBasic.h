@@ -9,6 +9,7 @@
 #include "Periphs/StreamSettings.h"
 #include "System/QVBadInput.h"
 #include "System/Values/QVStat.h"
+#include "Video/Codecs/JpegCheck.h"
 
 class CQVBubbleBlockPool;
 
@@ -107,6 +108,7 @@ private:
 
     CQVEventRate m_frameMeter; // counted on the stream's thread
     CQVBadInput m_badInput;
+    jpeg::ScanGuard m_scanGuard; // of the pictures pushed
     std::atomic<bool> m_masked{false};
     int64_t m_stampShift = 0;
     bool m_awaitsKeyFrame = false;

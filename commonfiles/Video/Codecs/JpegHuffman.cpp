@@ -158,6 +158,32 @@ bool ScanReader::ReadBlock(Block& block, const DecodingTable& dc, const Decoding
     return m_count >= 0;
 }
 
+bool ScanReader::SkipBlock(const DecodingTable& dc, const DecodingTable& ac)
+{
+    const int dcBits = ReadSymbol(dc);
+    if (dcBits < 0 || dcBits > kMaxDcBits)
+        return false;
+    ReadValue(dcBits);
+    for (size_t i = 1; i < std::tuple_size_v<Block>; ++i)
+    {
+        const int symbol = ReadSymbol(ac);
+        if (symbol < 0)
+            return false;
+        if ((symbol & 0x0F) == 0 && symbol != kSixteenZeros)
+            break;
+        i += symbol >> 4;
+        if (i >= std::tuple_size_v<Block>)
+            return false;
+        ReadValue(symbol & 0x0F);
+    }
+    return m_count >= 0;
+}
+
+size_t ScanReader::GetUnreadBytes() const
+{
+    return m_scan.size() - m_position + static_cast<size_t>(std::max(m_count, 0) / 8);
+}
+
 EncodingTable::EncodingTable(TableBytes bytes)
 {
     ForEachCode(bytes, [&](int length, int code, int index) {
