@@ -1,3 +1,4 @@
+#include "Video/Codecs/MxPEGKeyFrames.h"
 #include "Video/Codecs/QVDecoderMXPEG.h"
 #include "Video/QVJpeg.h"
 #include "Video/QVPicture.h"
@@ -285,3 +286,66 @@ TEST_F(MxPEG, WhateverComesOutOfNoiseIsAWholeJpeg)
 }
 
 } // namespace
+
+// A camera that sends a whole frame once and then only what changed gets a whole picture of ours in place of a frame every
+// couple of seconds: a reader that starts at it sees, from there on, what a reader of the whole stream sees.
+TEST_F(MxPEG, AStreamWithFewWholeFramesGetsWholePicturesThatReadAsTheStream)
+{
+    const std::string other = MakeJpeg(64, 48, "mandelbrot");
+    const std::string updates[]{m_update, MakeUpdate("\x81\x80", other), MakeUpdate("\x10\x30", m_full),
+                                MakeUpdate("\x0F\x00"s, other)};
+    MxPEGKeyFrames keys;
+    CQVDecoderMXPEG everything, fromOurs;
+    TFrameCounter everythingCounter = 0, oursCounter = 0;
+    bool started = false;
+    std::vector<MxPEGKeyFrames::Outcome> outcomes;
+    for (uint32_t tick = 0; tick <= 5000; tick += 250)
+    {
+        const std::string& frame = tick == 0 ? m_full : updates[tick / 250 % 4];
+        const MxPEGKeyFrames::Outcome outcome = keys.Take(AsBytes(frame), tick);
+        outcomes.push_back(outcome);
+        const ByteSpan published = outcome == MxPEGKeyFrames::Outcome::Replaced ? keys.GetReplacement() : AsBytes(frame);
+        if (outcome == MxPEGKeyFrames::Outcome::Replaced)
+        {
+            EXPECT_TRUE(IsWholeMxPEGFrame(published)) << tick;
+            EXPECT_NE(AsText(published).find("MXF45678"), std::string_view::npos) << "the frame's own comment";
+            EXPECT_EQ(AsText(published).find("MXM"), std::string_view::npos) << "but no mask";
+            started = true;
+        }
+        CQVBuffer expected, seen;
+        uint64_t mxf = 0;
+        ASSERT_TRUE(everything.Decode(AsBytes(frame)) && everything.GetFrame(expected, mxf, everythingCounter)) << tick;
+        if (started)
+        {
+            ASSERT_TRUE(fromOurs.Decode(published) && fromOurs.GetFrame(seen, mxf, oursCounter)) << tick;
+            EXPECT_TRUE(PackedPixels(DecodeJpeg(seen.GetText())) == PackedPixels(DecodeJpeg(expected.GetText()))) << tick;
+        }
+    }
+    using enum MxPEGKeyFrames::Outcome;
+    const std::vector<MxPEGKeyFrames::Outcome> expected{Whole,   Partial,  Partial,  Partial, Partial, Partial, Partial,
+                                                        Partial, Replaced, Partial,  Partial, Partial, Partial, Partial,
+                                                        Partial, Partial,  Replaced, Partial, Partial, Partial, Partial};
+    EXPECT_EQ(outcomes, expected);
+}
+
+// Without a whole frame, the changes make a picture once they have covered it; until then there is nothing to show, and a
+// stream read with tables of its own cannot be stood for by a file with the typical ones.
+TEST_F(MxPEG, AStreamWithoutWholeFramesSaysWhatKeepsItFromAPicture)
+{
+    using enum MxPEGKeyFrames::Outcome;
+    MxPEGKeyFrames keys;
+    const auto withMask = [&](std::string_view mask) { return std::string(m_full).replace(m_full.find("MXM") + 12, 2, mask); };
+    EXPECT_EQ(keys.Take(AsBytes(withMask("\xFF\x00"s)), 0), NoWholePicture);
+    EXPECT_EQ(keys.Take(AsBytes(withMask("\xFF\x00"s)), 10'000), NoWholePicture);
+    EXPECT_EQ(keys.Take(AsBytes(MakeUpdate("\x00\xF0"s, m_full)), 10'100), Replaced) << "all twelve have come";
+    EXPECT_EQ(keys.Take(AsBytes(MakeUpdate("\x00\xF0"s, m_full)), 10'200), Partial);
+
+    const std::string own =
+        MakeClip({.codec = ClipCodec::Mjpeg, .width = 64, .height = 48, .frames = 1, .encoderOptions = {"-huffman", "optimal"}})
+            .Stream()
+            .insert(2, MaskComment("\xFF\xFF"));
+    keys.Reset();
+    EXPECT_EQ(keys.Take(AsBytes(own), 0), Whole);
+    EXPECT_EQ(keys.Take(AsBytes(MakeUpdate("\x80\x00"s, own)), 1000), Partial);
+    EXPECT_EQ(keys.Take(AsBytes(MakeUpdate("\x80\x00"s, own)), 2000), CannotStandAlone);
+}
