@@ -9,6 +9,7 @@
 #include "Network/Protocols/RTP/Packets/QVRTPEncoder.h"
 #include "Network/Protocols/RTP/Packets/QVRTPPacket.h"
 #include "Video/Codecs/JpegCheck.h"
+#include "Video/Codecs/MxPEGKeyFrames.h"
 #include "Video/Codecs/QVDecoderMJPEG.h"
 #include "Video/Codecs/QVDecoderMXPEG.h"
 #include "Video/Codecs/QVDecoderVideo.h"
@@ -417,6 +418,10 @@ int MeasureCodecs()
             partial.push_back(std::move(frame));
         }
     }
+    // As a camera that keeps its own long refresh sends it: the first frame whole, the others the top quarter.
+    std::vector<std::string> wholeOnce = partial;
+    for (size_t index = 25; index < wholeOnce.size(); index += 25)
+        wholeOnce[index] = partial[index + 1];
     const double partialTheirs =
         ffmpegDecoding("ffmpeg, MxPEG, partial frames", {"-f", "image2", "-c:v", "mxpeg", "-i", folder.Path("partial%d")});
     // The camera's decoder keeps each picture uncoded, and detection takes its thumbnail from the picture that the image buffer
@@ -472,6 +477,17 @@ int MeasureCodecs()
     // The thumbnail alone, as detection takes it now, and from the JPEG decoded whole and halved to 640 columns or fewer; and the
     // walk of its scan that every JPEG of a camera passes before it is published.
     bool ok = true;
+    // What an MxPEG stream pays to make its own whole pictures (MxPEGKeyFrames), 25 frames a second.
+    for (const auto& [name, frames] : {std::pair{"  MxPEG stream's own whole pictures, a whole frame a second", &partial},
+                                       std::pair{"  the same, the first frame whole only", &wholeOnce}})
+        Measure(name, kCodecFrames, [&, frames = frames] {
+            MxPEGKeyFrames keys;
+            uint32_t tick = 0;
+            int replaced = 0;
+            for (const std::string& frame : *frames)
+                replaced += keys.Take(AsBytes(frame), tick += 40) == MxPEGKeyFrames::Outcome::Replaced;
+            ok = replaced == (frames == &partial ? 0 : 1) && ok; // 2 s apart
+        });
     Measure("  MJPEG scan walked against its size, alone", kCodecFrames, [&] {
         for (const test::ClipFrame& frame : mjpeg.frames)
             ok = !jpeg::CheckScan(AsBytes(frame.bytes)) && ok;
