@@ -23,21 +23,45 @@ bool IsLeadingSegment(uint8_t marker)
 void MxPEGKeyFrames::Reset()
 {
     m_decoder.Reset();
+    m_following = true;
+    m_backlog.clear();
+    m_backlogBytes = 0;
     m_lastWholeMs.reset();
     m_hasPicture = false;
     m_replacement.clear();
 }
 
+// A camera that sends whole frames often enough costs only the copies of the frames since its last one: they are decoded only
+// once it has sent none for too long.
 MxPEGKeyFrames::Outcome MxPEGKeyFrames::Take(ByteSpan frame, uint32_t nowMs)
 {
+    if (IsWholeMxPEGFrame(frame))
+    {
+        m_decoder.Reset();
+        m_following = false;
+        m_backlog.clear();
+        m_backlogBytes = 0;
+        Hold(frame);
+        m_lastWholeMs = nowMs;
+        m_hasPicture = true;
+        return Outcome::Whole;
+    }
+    if (!m_following)
+    {
+        if (nowMs - *m_lastWholeMs < kMaxSpacingMs && m_backlogBytes + frame.size() <= kMaxBacklogBytes)
+        {
+            Hold(frame);
+            return Outcome::Partial;
+        }
+        for (const std::vector<uint8_t>& held : m_backlog)
+            m_decoder.Decode(held);
+        m_backlog.clear();
+        m_backlogBytes = 0;
+        m_following = true;
+    }
     m_decoder.Decode(frame);
     const CQVDecoderMXPEG::TWholePicture whole = m_decoder.TakeWholePicture(m_counter);
     m_hasPicture = m_hasPicture || whole.picture;
-    if (IsWholeMxPEGFrame(frame))
-    {
-        m_lastWholeMs = nowMs;
-        return Outcome::Whole;
-    }
     if (!whole.picture)
         return m_hasPicture ? Outcome::Partial : Outcome::NoWholePicture;
     if (m_lastWholeMs && nowMs - *m_lastWholeMs < kMaxSpacingMs)
@@ -47,6 +71,12 @@ MxPEGKeyFrames::Outcome MxPEGKeyFrames::Take(ByteSpan frame, uint32_t nowMs)
     MakeReplacement(frame, *whole.picture);
     m_lastWholeMs = nowMs;
     return Outcome::Replaced;
+}
+
+void MxPEGKeyFrames::Hold(ByteSpan frame)
+{
+    m_backlog.emplace_back(frame.begin(), frame.end());
+    m_backlogBytes += frame.size();
 }
 
 void MxPEGKeyFrames::MakeReplacement(ByteSpan frame, const CQVMxPEGPicture& picture)
