@@ -56,6 +56,8 @@ public:
     size_t GetUnreadBytes() const;
 
 private:
+    template <bool kKeeps>
+    bool WalkBlock(Block* block, const DecodingTable& dc, const DecodingTable& ac, int* predictor);
     void Refill();
     int ReadSymbol(const DecodingTable& table);
     int ReadValue(int bits);

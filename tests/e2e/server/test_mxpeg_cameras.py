@@ -3,11 +3,10 @@ changed, which is recorded with whole pictures now and then and re-streamed; and
 which says so."""
 
 import http.server
-import threading
 
-from harness import free_port, wait_until
+from harness import wait_until
 from rtsp_viewer import Viewer
-from server_fixture import ffmpeg
+from server_fixture import MjpegCamera, ffmpeg
 
 BOUNDARY = b"MOBOTIX_Fast_Serverpush"
 COLUMNS, ROWS = 20, 15  # the macroblocks of 320x240
@@ -34,7 +33,7 @@ def update(scan_of, present):
     return b"\xff\xd8" + comment(b"MXF45678") + mask(present) + scan_of[scan_of.index(b"\xff\xda"):]
 
 
-class MxpegCamera(http.server.ThreadingHTTPServer):
+class MxpegCamera(MjpegCamera):
     """Answers the driver's control page, and serves its frames ten a second on any other path: the first once, the others in
     turn for ever."""
 
@@ -58,15 +57,8 @@ class MxpegCamera(http.server.ThreadingHTTPServer):
             pass
 
     def __init__(self, frames):
-        super().__init__(("127.0.0.1", free_port()), self.Handler)
         self.frames = frames
-        self.stopped = threading.Event()
-        threading.Thread(target=self.serve_forever).start()
-
-    def stop(self):
-        self.stopped.set()
-        self.shutdown()
-        self.server_close()
+        super().__init__()
 
 
 def device(camera):
