@@ -140,8 +140,8 @@ private:
 // RFC 2435, with the header extensions of the ONVIF streaming specification. A frame is a whole JFIF file. A picture that the RFC
 // gives no meaning to is dropped and said, never handed over: a type other than 0 and 1 (and the same with restart markers, 64
 // and 65), since 2 to 63 are reserved and 128 to 255 would need a definition from the session that none gives; a Q of 0 or of
-// 100 to 127, which are reserved; and a Q of 128 to 255 whose tables neither this picture brings nor, below 255, an earlier one
-// brought for the same Q.
+// 100 to 127, which are reserved; a Q of 128 to 255 whose tables neither this picture brings nor, below 255, an earlier one
+// brought for the same Q; and a picture whose packet's fragment offset shows that one before it was lost.
 class CQVRTPDecoderJpeg : public CQVRTPDecoder
 {
 public:
@@ -151,6 +151,7 @@ public:
     static constexpr std::string_view kReservedQuality = "rtp/jpeg picture of a reserved q";
     static constexpr std::string_view kMissingTables = "rtp/jpeg picture without its tables";
     static constexpr std::string_view kCutTables = "rtp/jpeg picture with tables past its packet";
+    static constexpr std::string_view kLostPacket = "rtp/jpeg picture that lost a packet";
 
     struct Picture
     {
@@ -175,8 +176,12 @@ private:
     bool BeginFile(ByteReader& payload, const Picture& picture, uint8_t quality);
     std::optional<std::string_view> TakeTables(ByteReader& payload, uint8_t quality, CQVBuffer& tables);
     void EndFile(uint32_t timestamp);
+    void DropCutPicture();
 
     uint16_t m_width = 0;
+    // Where the picture's coded data begins in the assembly, whose packets' fragment offsets count from there (RFC 2435); none
+    // for a picture that travels in header extensions.
+    std::optional<size_t> m_scanStart;
     uint16_t m_height = 0;
     std::map<uint8_t, CQVBuffer> m_rememberedTables; // by Q, from 128 to 254, which RFC 2435 makes static for a session
 };

@@ -319,10 +319,16 @@ TEST(RtpDecoder, AFrameWithoutEndIsDropped)
     CQVRTPDecoderJpeg jpeg;
     jpeg.PushPacket(Packet(1, "00 000000 01 32 50 3C AA"));
     const CQVRTPPacket packet = Packet(1, std::string(2 << 16, '1'));
+    // The JPEG picture's packets follow each other by their fragment offsets.
+    constexpr uint32_t kJpegData = (1 << 16) - 8; // bytes of the picture a packet, behind its 8 of header
+    const auto jpegPacket = [](int index) {
+        const uint32_t offset = 1 + static_cast<uint32_t>(index) * kJpegData;
+        return Packet(1, Format("00 %06X 01 32 50 3C", offset) + std::string(2 * kJpegData, '1'));
+    };
     for (CQVRTPDecoder* decoder : std::initializer_list<CQVRTPDecoder*>{&h264, &mpeg4, &jpeg})
     {
         int accepted = 0;
-        while (accepted < 1000 && decoder->PushPacket(packet))
+        while (accepted < 1000 && decoder->PushPacket(decoder == &jpeg ? jpegPacket(accepted) : packet))
             ++accepted;
         EXPECT_NEAR(accepted, CQVRTPDecoder::kMaxFrameSize >> 16, 1) << decoder->GetClassName();
     }
@@ -420,6 +426,30 @@ TEST(RtpDecoderJpeg, DropsWhatTheRfcReserves)
 }
 
 // Below 255, a Q's tables hold for the session once a picture has brought them; Q 99 is the last that the tables are made from.
+// A picture that lost a packet would decode to garbage: its fragment offsets show the gap, and it is dropped and said.
+TEST(RtpDecoderJpeg, DropsAPictureThatLostAPacket)
+{
+    const test::LogCapture log(LogLevel::Error);
+    CQVRTPEncoderJpeg encoder;
+    encoder.Init(rtp_payload::kJpeg, 1);
+    const CQVBuffer file = MakeJpeg({.type = 1, .width = 320, .height = 240}, 60'000);
+    const std::vector<CQVRTPPacket> packets = Packetise(encoder, file);
+    ASSERT_GE(packets.size(), 4u);
+    CQVBadInput badInput;
+    for (const size_t lost : {size_t{1}, packets.size() - 2, packets.size()})
+    {
+        CQVRTPDecoderJpeg decoder;
+        decoder.Init(0, 0, 0);
+        decoder.SetBadInput(&badInput);
+        std::vector<CQVRTPPacket> sent = packets;
+        if (lost < sent.size())
+            sent.erase(sent.begin() + static_cast<std::ptrdiff_t>(lost));
+        const Texts frames = Depacketise(decoder, sent);
+        EXPECT_EQ(frames.size(), lost < packets.size() ? 0u : 1u) << lost;
+    }
+    EXPECT_EQ(log.Count("bad input from the camera, dropped : rtp/jpeg picture that lost a packet"), 1) << log.Text();
+}
+
 TEST(RtpDecoderJpeg, KeepsTheTablesOfAQuality)
 {
     const test::LogCapture log(LogLevel::Error);
