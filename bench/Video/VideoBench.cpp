@@ -8,6 +8,8 @@
 #include "Network/Protocols/RTP/Packets/QVRTPDecoder.h"
 #include "Network/Protocols/RTP/Packets/QVRTPEncoder.h"
 #include "Network/Protocols/RTP/Packets/QVRTPPacket.h"
+#include "Video/Codecs/JpegCheck.h"
+#include "Video/Codecs/MxPEGKeyFrames.h"
 #include "Video/Codecs/QVDecoderMJPEG.h"
 #include "Video/Codecs/QVDecoderMXPEG.h"
 #include "Video/Codecs/QVDecoderVideo.h"
@@ -327,7 +329,9 @@ int MeasureCodecs()
         splitter.Reset();
         int index = 0;
         bool ok = true;
+        jpeg::ScanGuard guard;
         splitter.SetFrameHandler([&](ByteSpan frame, uint32_t) {
+            ok = !guard.Check(frame) && ok; // as the stream publishes it
             if (index++ % oneIn == 0)
                 ok = TakeThumbnail(frame, thumbnail, work) && ok;
         });
@@ -367,6 +371,7 @@ int MeasureCodecs()
         depacketiser.Init(0, 0, 0);
         int index = 0;
         bool ok = true;
+        jpeg::ScanGuard guard;
         for (const auto& frame : packets)
         {
             for (const CQVRTPPacket& packet : frame)
@@ -375,6 +380,7 @@ int MeasureCodecs()
             uint32_t timestamp = 0;
             if (!depacketiser.GetFrame(file, timestamp))
                 return false;
+            ok = !guard.Check(file) && ok;
             if (index++ % oneIn == 0)
                 ok = TakeThumbnail(file, thumbnail, work) && ok;
         }
@@ -412,6 +418,10 @@ int MeasureCodecs()
             partial.push_back(std::move(frame));
         }
     }
+    // As a camera that keeps its own long refresh sends it: the first frame whole, the others the top quarter.
+    std::vector<std::string> wholeOnce = partial;
+    for (size_t index = 25; index < wholeOnce.size(); index += 25)
+        wholeOnce[index] = partial[index + 1];
     const double partialTheirs =
         ffmpegDecoding("ffmpeg, MxPEG, partial frames", {"-f", "image2", "-c:v", "mxpeg", "-i", folder.Path("partial%d")});
     // The camera's decoder keeps each picture uncoded, and detection takes its thumbnail from the picture that the image buffer
@@ -464,8 +474,24 @@ int MeasureCodecs()
     for (const CodecCase& codec : cases)
         PrintCodecCase(codec, kCodecFrames);
 
-    // The thumbnail alone, as detection takes it now, and from the JPEG decoded whole and halved to 640 columns or fewer.
+    // The thumbnail alone, as detection takes it now, and from the JPEG decoded whole and halved to 640 columns or fewer; and the
+    // walk of its scan that every JPEG of a camera passes before it is published.
     bool ok = true;
+    // What an MxPEG stream pays to make its own whole pictures (MxPEGKeyFrames), 25 frames a second.
+    for (const auto& [name, frames] : {std::pair{"  MxPEG stream's own whole pictures, a whole frame a second", &partial},
+                                       std::pair{"  the same, the first frame whole only", &wholeOnce}})
+        Measure(name, kCodecFrames, [&, frames = frames] {
+            MxPEGKeyFrames keys;
+            uint32_t tick = 0;
+            int replaced = 0;
+            for (const std::string& frame : *frames)
+                replaced += keys.Take(AsBytes(frame), tick += 40) == MxPEGKeyFrames::Outcome::Replaced;
+            ok = replaced == (frames == &partial ? 0 : 1) && ok; // 2 s apart
+        });
+    Measure("  MJPEG scan walked against its size, alone", kCodecFrames, [&] {
+        for (const test::ClipFrame& frame : mjpeg.frames)
+            ok = !jpeg::CheckScan(AsBytes(frame.bytes)) && ok;
+    });
     Measure("  MJPEG thumbnail, decoded at an eighth", kCodecFrames, [&] {
         for (const test::ClipFrame& frame : mjpeg.frames)
             ok = TakeThumbnail(AsBytes(frame.bytes), thumbnail, work) && ok;

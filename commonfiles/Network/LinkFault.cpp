@@ -37,6 +37,7 @@ constexpr std::array kFaultWords{
     TFaultWords{LinkFault::BadAnswer, "réponse du périphérique inutilisable", "answer that cannot be used"},
     TFaultWords{LinkFault::Malformed, "réponse illisible du périphérique", "malformed reply"},
     TFaultWords{LinkFault::AwaitingFirstPicture, "en attente de sa première image", "waiting for its first picture"},
+    TFaultWords{LinkFault::AwaitingWholePicture, "en attente d'une image entière", "waiting for a whole picture"},
 };
 
 const TFaultWords* FindWords(LinkFault code)

@@ -24,7 +24,8 @@ enum class LinkFault : uint8_t
     UnsupportedAudioRate,  // the codec is known, but not at the rate of the feed; the detail names both
     BadAnswer,             // an answer that cannot be used as it stands (a header too large, a description without valid media)
     Malformed,             // an answer that does not read as the protocol's
-    AwaitingFirstPicture   // open, but a camera that sends pictures only when it takes one has sent none yet: no failure
+    AwaitingFirstPicture,  // open, but a camera that sends pictures only when it takes one has sent none yet: no failure
+    AwaitingWholePicture   // receiving, but an MxPEG camera's frames have not yet made a whole picture, so nothing can be seen
 };
 
 struct TLinkFault

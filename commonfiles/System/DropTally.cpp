@@ -2,14 +2,14 @@
 
 #include <algorithm>
 
-void DropTally::Note(std::string_view kind)
+void DropTally::Note(std::string_view kind, size_t count)
 {
-    ++m_count;
+    m_count += count;
     const auto known = std::ranges::find(m_kinds, kind, &TKind::name);
     if (known != m_kinds.end())
-        ++known->count;
+        known->count += count;
     else if (m_kinds.size() < kMaxNamed)
-        m_kinds.push_back({std::string(kind), 1});
+        m_kinds.push_back({std::string(kind), count});
 }
 
 std::string DropTally::List(std::string_view quote) const

@@ -11,7 +11,7 @@ class DropTally
 public:
     static constexpr size_t kMaxNamed = 10;
 
-    void Note(std::string_view kind);
+    void Note(std::string_view kind, size_t count = 1);
     void Clear() { *this = {}; }
 
     size_t GetCount() const { return m_count; }

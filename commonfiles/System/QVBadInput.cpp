@@ -28,7 +28,7 @@ std::string CQVBadInput::GetLabel() const
     return label ? label() : std::string("?");
 }
 
-void CQVBadInput::Note(std::string_view kind)
+void CQVBadInput::Note(std::string_view kind, size_t count)
 {
     const uint32_t now = platform::Tick32();
     TEpisode ended;
@@ -44,7 +44,7 @@ void CQVBadInput::Note(std::string_view kind)
             m_open = true;
         }
         m_lastTick = now;
-        m_dropped.Note(kind);
+        m_dropped.Note(kind, count);
     }
     WriteEnd(ended);
     if (first)

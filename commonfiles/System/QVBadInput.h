@@ -24,8 +24,8 @@ public:
     // Asked only when a line is written, so a rename shows in the next one.
     void SetLabel(std::function<std::string()> label);
 
-    // `kind` says what was dropped, as "truncated jpeg".
-    void Note(std::string_view kind);
+    // `kind` says what was dropped, as "truncated jpeg"; `count`, how many of it, as packets that a gap lost.
+    void Note(std::string_view kind, size_t count = 1);
     // Ends the episode if it has been quiet long enough. Costs one load while there is none: call it as often as frames come.
     void Step()
     {

@@ -142,7 +142,8 @@ void CQVMyHTTPSocket::SendStreamList(bool asXml)
         {
             const RT_VIDEO_COLLECTOR_ACCESS::TCondition condition = access->GetCondition();
             listed.state = GetStateWord(condition.state);
-            if (condition.state != FluxState::Receiving)
+            // A stream may receive and still show nothing, as one that waits for a whole picture.
+            if (condition.state != FluxState::Receiving || condition.fault.code != LinkFault::None)
                 listed.fault = DescribeLinkFault(condition.fault);
         }
         if (const auto store = m_web.FindStore(camera.guid); store && store->IsFailing())

@@ -6,6 +6,9 @@
 #include "Periphs/QVPeriphBasic.h"
 #include "System/App/QVDico.h"
 #include "System/Config/QVTVX.h"
+#include "System/Log.h"
+#include "Video/Codecs/JpegCheck.h"
+#include "Video/Codecs/MxPEGKeyFrames.h"
 #include "platform/Clock.h"
 
 CQVVideoBasic::CQVVideoBasic() : CQVFluxBasic(FluxKind::Video)
@@ -14,10 +17,17 @@ CQVVideoBasic::CQVVideoBasic() : CQVFluxBasic(FluxKind::Video)
     m_badInput.SetLabel([this] { return GetLabel(); });
 }
 
+CQVVideoBasic::~CQVVideoBasic() = default;
+
+// The thread has stopped: what the last connection drew goes, and the next one starts afresh.
 void CQVVideoBasic::Stop()
 {
     CQVFluxBasic::Stop();
     m_badInput.End();
+    m_scanGuard.Reset();
+    m_mxpegKeys.reset();
+    m_noWholePictureSince.reset();
+    m_saidNoWholePicture = m_saidCannotStandAlone = false;
 }
 
 void CQVVideoBasic::SetDevice(CQVPeriphBasic* device)
@@ -93,8 +103,15 @@ void CQVVideoBasic::Push(const std::string_view& codec, int64_t timestamp, Fill 
         target.Add(std::move(bubble));
 }
 
+// A picture whose data does not hold the size that it announces is garbage to every reader of the stream, so none of them gets
+// it.
 void CQVVideoBasic::PushJpeg(ByteSpan jpeg, int64_t timestamp)
 {
+    if (const std::optional<std::string_view> fault = m_scanGuard.Check(jpeg))
+    {
+        m_badInput.Note(*fault);
+        return;
+    }
     Push<CQVBubbleJpeg>(kCodecMJPEG, timestamp, [&](auto& bubble) { bubble.SetData(jpeg); });
 }
 
@@ -114,9 +131,55 @@ void CQVVideoBasic::PushH264(CQVBuffer&& payload, size_t configSize, int64_t tim
                         [&](auto& bubble) { bubble.SetFrame(std::move(payload), configSize, keyFrame, blocks); });
 }
 
+// A camera that sends whole frames seldom gets some of the server's own, made from what its frames have drawn, so that live
+// views, re-streams and seeks have a picture to start from.
 void CQVVideoBasic::PushMxpeg(ByteSpan frame, int64_t timestamp)
 {
-    Push<CQVBubbleMXPEG>(kCodecMxPEG, timestamp, [&](auto& bubble) { bubble.SetFrame(frame); });
+    if (!m_mxpegKeys)
+        m_mxpegKeys = std::make_unique<MxPEGKeyFrames>();
+    const uint32_t now = platform::Tick32();
+    const MxPEGKeyFrames::Outcome outcome = m_mxpegKeys->Take(frame, now);
+    SayMxpegOutcome(static_cast<int>(outcome), now);
+    const ByteSpan published = outcome == MxPEGKeyFrames::Outcome::Replaced ? m_mxpegKeys->GetReplacement() : frame;
+    Push<CQVBubbleMXPEG>(kCodecMxPEG, timestamp, [&](auto& bubble) { bubble.SetFrame(published); });
+}
+
+void CQVVideoBasic::SayMxpegOutcome(int outcome, uint32_t nowMs)
+{
+    using enum MxPEGKeyFrames::Outcome;
+    switch (static_cast<MxPEGKeyFrames::Outcome>(outcome))
+    {
+    case NoWholePicture:
+        if (!m_noWholePictureSince)
+            m_noWholePictureSince = nowMs;
+        else if (nowMs - *m_noWholePictureSince >= kNoWholePictureMs && !std::exchange(m_saidNoWholePicture, true))
+        {
+            QV_ERROR("stream",
+                     "stream %s : the camera has sent no whole MxPEG picture in %u s, nor changes that make one : nothing can be "
+                     "shown, re-streamed or recorded until it does",
+                     GetLabel().c_str(), kNoWholePictureMs / 1000);
+            SetFault({LinkFault::AwaitingWholePicture});
+        }
+        return;
+    case CannotStandAlone:
+        if (!std::exchange(m_saidCannotStandAlone, true))
+            QV_ERROR("stream",
+                     "stream %s : the camera sends whole MxPEG pictures only seldom, and codes its frames with tables of its own "
+                     "that keep the server from making them : live views, re-streams and seeks start only at its next whole "
+                     "picture (set a shorter key frame refresh on the camera)",
+                     GetLabel().c_str());
+        return;
+    case Whole:
+    case Partial:
+    case Replaced:
+        m_noWholePictureSince.reset();
+        if (std::exchange(m_saidNoWholePicture, false))
+        {
+            QV_INFO("stream", "stream %s : the camera's frames make a whole picture", GetLabel().c_str());
+            SetFault({});
+        }
+        return;
+    }
 }
 
 std::string CQVVideoBasic::GetOfferedCodec() const

@@ -9,13 +9,16 @@
 #include "Periphs/StreamSettings.h"
 #include "System/QVBadInput.h"
 #include "System/Values/QVStat.h"
+#include "Video/Codecs/JpegCheck.h"
 
 class CQVBubbleBlockPool;
+class MxPEGKeyFrames;
 
 class CQVVideoBasic : public CQVFluxBasic
 {
 public:
     CQVVideoBasic();
+    ~CQVVideoBasic() override;
 
     std::string_view GetClassName() const override { return "CQVVideoBasic"; }
     void SetDevice(CQVPeriphBasic* device) override;
@@ -77,6 +80,9 @@ public:
     static constexpr std::string_view kUnknownCodec = "?";
     std::string GetShownCodec() const;
 
+    // An MxPEG camera that has sent no whole picture for this long, nor changes that make one, is said to show nothing.
+    static constexpr uint32_t kNoWholePictureMs = 10'000;
+
     // A masked stream publishes nothing, and resumes at a key frame. Any thread.
     void SetMasked(bool masked) { m_masked = masked; }
 
@@ -105,8 +111,15 @@ private:
     mutable std::mutex m_imageMutex;
     CQVBuffer m_referenceImage;
 
-    CQVEventRate m_frameMeter; // counted on the stream's thread
+    CQVEventRate m_frameMeter;                         // counted on the stream's thread
+    void SayMxpegOutcome(int outcome, uint32_t nowMs); // a MxPEGKeyFrames::Outcome
+
     CQVBadInput m_badInput;
+    jpeg::ScanGuard m_scanGuard;                 // of the pictures pushed
+    std::unique_ptr<MxPEGKeyFrames> m_mxpegKeys; // made at the first MxPEG frame
+    std::optional<uint32_t> m_noWholePictureSince;
+    bool m_saidNoWholePicture = false;
+    bool m_saidCannotStandAlone = false;
     std::atomic<bool> m_masked{false};
     int64_t m_stampShift = 0;
     bool m_awaitsKeyFrame = false;

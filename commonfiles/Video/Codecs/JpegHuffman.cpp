@@ -134,16 +134,21 @@ int ScanReader::ReadValue(int bits)
     return value >> (bits - 1) ? value : value - (1 << bits) + 1;
 }
 
-bool ScanReader::ReadBlock(Block& block, const DecodingTable& dc, const DecodingTable& ac, int& predictor)
+// A reader who only skips the block keeps nothing of it, and no predictor.
+template <bool kKeeps>
+bool ScanReader::WalkBlock(Block* block, const DecodingTable& dc, const DecodingTable& ac, int* predictor)
 {
     const int dcBits = ReadSymbol(dc);
     if (dcBits < 0 || dcBits > kMaxDcBits)
         return false;
-    predictor = std::clamp(predictor + ReadValue(dcBits), -kMaxCoefficient - 1, kMaxCoefficient);
-    block.fill(0);
-    block[0] = static_cast<int16_t>(predictor);
-
-    for (size_t i = 1; i < block.size(); ++i)
+    const int difference = ReadValue(dcBits);
+    if constexpr (kKeeps)
+    {
+        *predictor = std::clamp(*predictor + difference, -kMaxCoefficient - 1, kMaxCoefficient);
+        block->fill(0);
+        (*block)[0] = static_cast<int16_t>(*predictor);
+    }
+    for (size_t i = 1; i < std::tuple_size_v<Block>; ++i)
     {
         const int symbol = ReadSymbol(ac);
         if (symbol < 0)
@@ -151,11 +156,28 @@ bool ScanReader::ReadBlock(Block& block, const DecodingTable& dc, const Decoding
         if ((symbol & 0x0F) == 0 && symbol != kSixteenZeros)
             break;
         i += symbol >> 4;
-        if (i >= block.size())
+        if (i >= std::tuple_size_v<Block>)
             return false;
-        block[i] = static_cast<int16_t>(std::clamp(ReadValue(symbol & 0x0F), -kMaxCoefficient, kMaxCoefficient));
+        const int value = ReadValue(symbol & 0x0F);
+        if constexpr (kKeeps)
+            (*block)[i] = static_cast<int16_t>(std::clamp(value, -kMaxCoefficient, kMaxCoefficient));
     }
     return m_count >= 0;
+}
+
+bool ScanReader::ReadBlock(Block& block, const DecodingTable& dc, const DecodingTable& ac, int& predictor)
+{
+    return WalkBlock<true>(&block, dc, ac, &predictor);
+}
+
+bool ScanReader::SkipBlock(const DecodingTable& dc, const DecodingTable& ac)
+{
+    return WalkBlock<false>(nullptr, dc, ac, nullptr);
+}
+
+size_t ScanReader::GetUnreadBytes() const
+{
+    return m_scan.size() - m_position + static_cast<size_t>(std::max(m_count, 0) / 8);
 }
 
 EncodingTable::EncodingTable(TableBytes bytes)

@@ -50,8 +50,14 @@ public:
 
     // False when the scan is damaged or ends inside the block. Values are kept in the range that the typical tables can code.
     [[nodiscard]] bool ReadBlock(Block& block, const DecodingTable& dc, const DecodingTable& ac, int& predictor);
+    // The same for a reader who only wants to know where the block ends.
+    [[nodiscard]] bool SkipBlock(const DecodingTable& dc, const DecodingTable& ac);
+    // Whole bytes of the scan that no block has taken yet, to its end or to the first marker in it.
+    size_t GetUnreadBytes() const;
 
 private:
+    template <bool kKeeps>
+    bool WalkBlock(Block* block, const DecodingTable& dc, const DecodingTable& ac, int* predictor);
     void Refill();
     int ReadSymbol(const DecodingTable& table);
     int ReadValue(int bits);

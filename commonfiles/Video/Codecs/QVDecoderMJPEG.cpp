@@ -13,8 +13,6 @@ namespace
 // Of the bytes between two frames, those that may hold the next part's headers. The rest is dropped at once, so that a stream
 // that sends other bytes for a long while before its first picture costs no memory.
 constexpr size_t kGapKept = 4096;
-// Some cameras count a line end or two in a part's Content-Length, or leave them out.
-constexpr size_t kPartSizeSlack = 16;
 
 // Moves `position` to the pattern; or, when it is not there yet, to where the search resumes once more bytes have come.
 bool SeekPattern(std::string_view stream, std::string_view pattern, size_t& position)
@@ -122,6 +120,7 @@ void CQVDecoderMJPEG::RestartParser()
     m_state = State::SeekStart;
     m_position = 0;
     m_partSize.reset();
+    m_delimiterSearch = 0;
 }
 
 // Once a frame has begun, it lies at the front of the stream.
@@ -207,13 +206,6 @@ CQVDecoderMJPEG::Headers CQVDecoderMJPEG::SkipHeaders(std::string_view stream)
             m_position += next;
             return Headers::Truncated;
         }
-        if (m_partSize && m_position + size > *m_partSize + kPartSizeSlack)
-        {
-            if (stream.size() < *m_partSize)
-                return Headers::Incomplete;
-            m_position = *m_partSize;
-            return Headers::Truncated;
-        }
         if (segment.size() < size)
             return Headers::Incomplete;
         m_position += size;
@@ -224,11 +216,10 @@ CQVDecoderMJPEG::Headers CQVDecoderMJPEG::SkipHeaders(std::string_view stream)
 CQVStreamSplitter::TCut CQVDecoderMJPEG::SeekEnd(std::string_view stream)
 {
     const size_t marker = FindImageMarker(stream, m_position);
-    const size_t limit = m_partSize ? *m_partSize + kPartSizeSlack : std::string_view::npos;
-    if (marker == std::string_view::npos || marker + jpeg::kMarkerSize > limit)
+    if (const size_t delimiter = FindPartEnd(stream, marker); delimiter != std::string_view::npos)
+        return DropTruncated(delimiter);
+    if (marker == std::string_view::npos)
     {
-        if (stream.size() >= limit)
-            return DropTruncated(*m_partSize);
         m_position = std::max(m_position, stream.size() - 1);
         return {};
     }
@@ -239,6 +230,21 @@ CQVStreamSplitter::TCut CQVDecoderMJPEG::SeekEnd(std::string_view stream)
     if (size > kMaxSplitterBacklog)
         return {.consumed = size, .dropped = kOversized};
     return {stream.substr(0, size), size};
+}
+
+// A part's Content-Length may fall short of its picture, so the part ends at its delimiter, which comes after that length; the
+// picture is whole when its end of image comes first. The delimiter that a cut picture runs into is found without waiting for
+// the next picture.
+size_t CQVDecoderMJPEG::FindPartEnd(std::string_view stream, size_t marker)
+{
+    if (!m_partSize || m_delimiter.empty())
+        return std::string_view::npos;
+    const size_t end = std::min(marker, stream.size());
+    m_delimiterSearch = std::max(m_delimiterSearch, std::min(*m_partSize, end));
+    if (!SeekPattern(stream.substr(0, end), "\n" + m_delimiter, m_delimiterSearch))
+        return std::string_view::npos;
+    const size_t delimiter = m_delimiterSearch + 1;
+    return delimiter > 1 && stream[delimiter - 2] == '\r' ? delimiter - 2 : delimiter - 1;
 }
 
 CQVStreamSplitter::TCut CQVDecoderMJPEG::DropTruncated(size_t end)

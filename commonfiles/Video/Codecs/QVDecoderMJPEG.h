@@ -66,8 +66,9 @@ private:
 };
 
 // JPEG files in any framing: whatever lies between them, such as multipart headers, is dropped. A JPEG ends at its end of image;
-// one that is cut short ends where the next one starts, at the multipart delimiter when its headers are cut, or at the
-// Content-Length of its part, so that it costs no more than itself.
+// one that is cut short ends where the next one starts, or at the multipart delimiter that follows it, so that it costs no more
+// than itself. A part's Content-Length only says where to look for that delimiter: a picture that runs past it and ends before
+// the delimiter is whole.
 class CQVDecoderMJPEG : public CQVStreamSplitter
 {
 public:
@@ -96,12 +97,14 @@ private:
     void ReadPartHeaders(std::string_view gap);
     Headers SkipHeaders(std::string_view stream);
     TCut SeekEnd(std::string_view stream);
+    size_t FindPartEnd(std::string_view stream, size_t marker); // npos unless a delimiter comes before `marker`
     TCut DropTruncated(size_t end);
 
     State m_state = State::SeekStart;
     size_t m_position = 0;
     std::string m_delimiter;          // of a multipart stream, as its first part shows it; empty until then
     std::optional<size_t> m_partSize; // of the frame being cut, when its part gave a Content-Length
+    size_t m_delimiterSearch = 0;     // where the search for the delimiter that ends it resumes
 };
 
 // The parts of an HTTP multipart stream, each from its start of image to the next boundary. The stream itself must name the

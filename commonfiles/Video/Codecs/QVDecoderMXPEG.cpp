@@ -229,6 +229,7 @@ void CQVDecoderMXPEG::PublishPicture()
     const std::lock_guard lock(m_mutex);
     m_picture.swap(picture);
     m_pictureMode = m_splitMode;
+    m_pictureStandsForTheStream = m_frame->ReadsAsTheOutput();
     m_mxf = m_frame->GetMxf();
     PublishResult();
     // The picture before goes when `picture` does, after the lock.
@@ -261,6 +262,14 @@ bool CQVDecoderMXPEG::GetFrames(std::span<CQVBuffer> views, uint64_t& mxf, TFram
         }
     }
     return true;
+}
+
+auto CQVDecoderMXPEG::TakeWholePicture(TFrameCounter& counter) const -> TWholePicture
+{
+    const std::lock_guard lock(m_mutex);
+    if (!TakeResult(counter))
+        return {};
+    return {m_picture, m_pictureStandsForTheStream};
 }
 
 TPicturePtr CQVDecoderMXPEG::GetPicture(TFrameCounter& counter) const

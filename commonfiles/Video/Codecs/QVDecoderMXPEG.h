@@ -53,6 +53,15 @@ public:
         return GetFrames({&view, 1}, mxf, counter);
     }
 
+    // For a stream that sends few whole frames: the picture as the last frame left it, when that is newer than `counter`, and
+    // whether its file can stand for that frame and those before it in the stream (CQVMxPEGFrame::ReadsAsTheOutput).
+    struct TWholePicture
+    {
+        std::shared_ptr<const CQVMxPEGPicture> picture; // null when there is no new one
+        bool standsForTheStream = false;
+    };
+    TWholePicture TakeWholePicture(TFrameCounter& counter) const;
+
     // The whole picture, still uncoded (CQVPicture), for the same counter as GetFrames: a reader who wants no more than a small
     // picture of it takes that from its DC coefficients, and one who wants the JPEG file codes it then.
     TPicturePtr GetPicture(TFrameCounter& counter) const;
@@ -84,5 +93,6 @@ private:
     mutable std::mutex m_mutex;
     std::shared_ptr<const CQVMxPEGPicture> m_picture;
     MxPEGSplitMode m_pictureMode = MxPEGSplitMode::Whole;
+    bool m_pictureStandsForTheStream = false;
     uint64_t m_mxf = 0;
 };

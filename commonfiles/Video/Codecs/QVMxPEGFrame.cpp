@@ -263,6 +263,20 @@ bool CQVMxPEGFrame::CodesAsTheOutput() const
            *m_quantTables[m_components[2].quantTable] == *m_quantTables[m_components[1].quantTable] && sendsAll();
 }
 
+// The output's file declares quantisation table 0 as Y's and table 1 as Cb's for both Cb and Cr, and the typical Huffman tables
+// under ids 0 (Y) and 1 (Cb and Cr): after it, a frame that sends no tables of its own must find those that it would have found.
+bool CQVMxPEGFrame::ReadsAsTheOutput() const
+{
+    const auto codesAs = [this](const TComponent& component, StandardTable table, int id) {
+        return component.dcTable == id && component.acTable == id && m_dcStandard[static_cast<size_t>(id)] == table &&
+               m_acStandard[static_cast<size_t>(id)] == table;
+    };
+    const auto& [luma, blue, red] = m_components;
+    return HasHeader() && codesAs(luma, StandardTable::Luminance, 0) && codesAs(blue, StandardTable::Chrominance, 1) &&
+           codesAs(red, StandardTable::Chrominance, 1) && luma.quantTable == 0 && blue.quantTable == red.quantTable &&
+           blue.quantTable <= 1;
+}
+
 std::shared_ptr<const CQVMxPEGPicture> CQVMxPEGFrame::TakePicture() const
 {
     CQVMxPEGPicture::TContent content{.size = m_size,

@@ -32,6 +32,10 @@ public:
     // would show blocks that no frame has sent.
     bool IsWhole() const { return !m_store.empty() && m_uncoded == 0; }
 
+    // Whether a frame that leaves its tables out reads the same after the output's file as after the frames before it: the
+    // stream's tables and the components' choice of them are those that the file declares.
+    bool ReadsAsTheOutput() const;
+
     // The picture as the last frame left it; needs IsWhole().
     std::shared_ptr<const CQVMxPEGPicture> TakePicture() const;
 

@@ -183,33 +183,56 @@ std::shared_ptr<const AVFrame> CQVMxPEGPicture::MakeEighth() const
     return frame;
 }
 
-// A view takes as many macroblocks as its own size calls for, so it is a whole file even where the cut falls inside one.
+// A view's edges lie on the boundaries between macroblocks that split the grid as its sensors share it: the halves of the rows,
+// and the halves of the columns, each cut in two again. Where the grid does not split evenly a view is a macroblock larger or
+// smaller than its neighbour, so that every macroblock lies in exactly one view; one at the picture's right or bottom edge ends
+// there.
+auto CQVMxPEGPicture::GetViewBounds(const TView& view) const -> TViewBounds
+{
+    const int columns = GetColumns();
+    const int rows = GetRows();
+    const auto columnAt = [columns](int quarters) {
+        return quarters >= 4 ? columns : quarters / 2 * (columns / 2) + quarters % 2 * (columns / 4);
+    };
+    const auto rowAt = [rows](int halves) { return halves >= 2 ? rows : halves * (rows / 2); };
+    const int left = columnAt(view.leftQuarters);
+    const int top = rowAt(view.topHalves);
+    const int right = columnAt(view.leftQuarters + 4 / view.widthDivisor);
+    const int bottom = rowAt(view.topHalves + 2 / view.heightDivisor);
+    const auto pixels = [](int from, int to, int limit) {
+        return std::max(std::min(to * kMacroblockSide, limit) - from * kMacroblockSide, 0);
+    };
+    return {left, top, {pixels(left, right, m_content.size.width), pixels(top, bottom, m_content.size.height)}};
+}
+
+// A view that holds no macroblock, of a picture too small for its mosaic, is no file.
 void CQVMxPEGPicture::WriteView(const TView& view, std::vector<uint8_t>& file) const
 {
     static const std::array<huffman::EncodingTable, 2> dcTables{huffman::EncodingTable(huffman::kLuminanceDc),
                                                                 huffman::EncodingTable(huffman::kChrominanceDc)};
     static const std::array<huffman::EncodingTable, 2> acTables{huffman::EncodingTable(huffman::kLuminanceAc),
                                                                 huffman::EncodingTable(huffman::kChrominanceAc)};
-    const TImageSize whole = m_content.size;
-    const int columns = GetColumns();
-    const int left = view.leftQuarters / 2 * (columns / 2) + view.leftQuarters % 2 * (columns / 4);
-    const int top = view.topHalves * (GetRows() / 2);
-    const TImageSize size{std::max(whole.width / view.widthDivisor, 1), std::max(whole.height / view.heightDivisor, 1)};
+    const TViewBounds bounds = GetViewBounds(view);
+    const TImageSize size = bounds.size;
+    file.clear();
+    if (size.width <= 0 || size.height <= 0)
+        return;
     WriteHeader(size, file);
-    if (size == whole && m_content.ownScan)
+    if (size == m_content.size && m_content.ownScan)
     {
         file.insert(file.end(), m_content.ownScan->begin(), m_content.ownScan->end());
         std::ranges::copy(jpeg::kEndOfImageBytes, std::back_inserter(file));
         return;
     }
 
+    const int columns = GetColumns();
     huffman::ScanWriter writer(file);
     std::array<int, kComponents> predictors{};
-    for (int row = top; row < top + CountMacroblocks(size.height); ++row)
+    for (int row = bounds.top; row < bounds.top + CountMacroblocks(size.height); ++row)
     {
         const auto macroblocks =
             std::span(m_content.macroblocks)
-                .subspan(static_cast<size_t>(row * columns + left), static_cast<size_t>(CountMacroblocks(size.width)));
+                .subspan(static_cast<size_t>(row * columns + bounds.left), static_cast<size_t>(CountMacroblocks(size.width)));
         for (const auto& macroblock : macroblocks)
         {
             for (size_t block = 0; block < macroblock->size(); ++block)

@@ -19,7 +19,8 @@ class CQVJpeg;
 class CQVMxPEGPicture
 {
 public:
-    // A part of the picture, as a JPEG file of its own: it starts after so many quarters of the width and halves of the height.
+    // A part of the picture, as a JPEG file of its own: it starts after so many quarters of the width and halves of the height,
+    // and spans a share of each, both counted in macroblocks.
     struct TView
     {
         int leftQuarters;
@@ -73,9 +74,18 @@ public:
     // range. Null on failure.
     std::shared_ptr<const AVFrame> GetEighth() const;
 
-    void WriteView(const TView& view, std::vector<uint8_t>& file) const;
+    void WriteView(const TView& view, std::vector<uint8_t>& file) const; // empties `file` for a view that holds nothing
 
 private:
+    // Where a view begins in the grid of macroblocks, and its size in pixels, which is 0 across when it holds none.
+    struct TViewBounds
+    {
+        int left = 0;
+        int top = 0;
+        TImageSize size;
+    };
+    TViewBounds GetViewBounds(const TView& view) const;
+
     int GetColumns() const;
     int GetRows() const;
     void WriteHeader(TImageSize size, std::vector<uint8_t>& file) const;

@@ -1,5 +1,5 @@
-"""Cameras of our own. One sends good pictures with bad parts between them: every good picture is recorded, and each bad kind
-is said once, at the log level that a site keeps by default. A screen recorder is reached at the port of its address."""
+"""Cameras of our own. One sends good pictures with bad parts between them: every good picture is recorded, even one whose part
+announces less than it holds, and each bad kind is said once, at the log level that a site keeps by default. A screen recorder is reached at the port of its address."""
 
 import html
 import http.server
@@ -44,6 +44,17 @@ def jpeg_part(body, length=True):
     return b"Content-Type: image/jpeg\r\n" + (b"Content-Length: %d\r\n" % len(body) if length else b""), body
 
 
+def short_part(body):
+    """As from a camera that counts only half its picture in the part's length."""
+    return b"Content-Type: image/jpeg\r\nContent-Length: %d\r\n" % (len(body) // 2), body
+
+
+def with_size(picture, width, height):
+    """The picture with a frame header that announces another size than its data holds."""
+    at = picture.index(b"\xFF\xC0") + 5
+    return picture[:at] + height.to_bytes(2, "big") + width.to_bytes(2, "big") + picture[at + 4:]
+
+
 def test_bad_parts_cost_only_themselves_and_are_said_once(server, cameras):
     good = pictures(GOOD)
     scan = good[0].index(b"\xFF\xDA")
@@ -51,14 +62,17 @@ def test_bad_parts_cost_only_themselves_and_are_said_once(server, cameras):
         "junk": (b"Content-Type: text/plain\r\n", b"z" * (3 << 20)),  # longer than a picture may be, before the first one
         "truncated": jpeg_part(good[0][:scan + 300], length=False),
         "oversized": jpeg_part(b"\xFF\xD8" + b"x" * (3 << 20) + b"\xFF\xD9"),
+        "lying": [jpeg_part(with_size(good[1], *size)) for size in ((160, 240), (160, 60), (160, 0), (65535, 65535))],
     }
     script = [bad["junk"]]
     for index, picture in enumerate(good):
-        script.append(jpeg_part(picture, length=index % 2 == 0))
+        script.append(short_part(picture) if index % 5 == 3 else jpeg_part(picture, length=index % 2 == 0))
         if index in (4, 9):
             script.append(bad["truncated"])
         if index == 14:
             script.append(bad["oversized"])
+        if index == 16:
+            script += bad["lying"]
     camera = BadPartsCamera(script)
     cameras.all.append(camera)
     server.configure(camera, continuous=True)
@@ -75,8 +89,9 @@ def test_bad_parts_cost_only_themselves_and_are_said_once(server, cameras):
     assert len(starts) == 1 and starts[0][1] in ("truncated jpeg", "picture larger than 2 MiB"), log
     server.stop()
     ends = re.findall(r"stream ([^<:]+) : end of bad input from the camera, (\d+) dropped in \d+ s : ([^<]+)", html.unescape(server.log()))
-    assert [(label, count) for label, count, _ in ends] == [(starts[0][0], "3")]
+    assert [(label, count) for label, count, _ in ends] == [(starts[0][0], "7")]
     assert "'truncated jpeg' (2)" in ends[0][2] and "'picture larger than 2 MiB' (1)" in ends[0][2]
+    assert "'jpeg whose size disagrees with its data' (4)" in ends[0][2]
     assert "no picture in the stream" not in log
 
 

@@ -98,9 +98,11 @@ bool SipAudio::SendPending()
 
 bool SipAudio::Receive()
 {
+    // A packet that comes ahead of a lost one waits for it by its arrival, in the receiver's units of 100 ns.
+    constexpr int64_t kUnitsPerMicrosecond = 10;
     const size_t waiting = m_socket.GetDatagramCount();
     for (size_t index = 0; index < waiting && m_socket.PopDatagram(m_datagram); ++index)
         if (m_receivedPacket.Read(m_datagram.data))
-            m_receiver.Push(m_receivedPacket);
+            m_receiver.Push(m_receivedPacket, platform::TickUs() * kUnitsPerMicrosecond);
     return waiting > 0;
 }

@@ -1,3 +1,4 @@
+#include "Video/Codecs/MxPEGKeyFrames.h"
 #include "Video/Codecs/QVDecoderMXPEG.h"
 #include "Video/QVJpeg.h"
 #include "Video/QVPicture.h"
@@ -172,37 +173,73 @@ TEST_F(MxPEG, AThumbnailComesFromTheCoefficientsAsFromTheJpegAtAnEighth)
     EXPECT_TRUE(seen->ToPacked(fromEighth, {161, 90}, work)) << "wider than the eighth: from the JPEG";
 }
 
-TEST_F(MxPEG, EveryViewIsItsPartOfTheMosaic)
+// Each view is a rectangle of the mosaic, in quarters of its width and halves of its height.
+const std::vector<TRect> kLayouts[]{
+    {{0, 0, 4, 2}},
+    {{0, 0, 2, 2}, {2, 0, 4, 2}},
+    {{0, 0, 4, 1}, {0, 1, 4, 2}},
+    {{0, 0, 4, 1}, {0, 1, 2, 2}, {2, 1, 4, 2}},
+    {{0, 0, 2, 1}, {2, 0, 4, 1}, {0, 1, 2, 2}, {2, 1, 4, 2}},
+    {{0, 0, 1, 1}, {1, 0, 2, 1}, {0, 1, 1, 2}, {1, 1, 2, 2}, {2, 0, 3, 1}, {3, 0, 4, 1}, {2, 1, 3, 2}, {3, 1, 4, 2}},
+    {{0, 0, 2, 1}, {0, 1, 1, 2}, {1, 1, 2, 2}, {2, 0, 4, 1}, {2, 1, 3, 2}, {3, 1, 4, 2}},
+};
+
+// The views are cut where the macroblocks are split between the sensors, so a grid that does not split evenly gives views a
+// macroblock apart in size, and every row and column of the picture is in exactly one view of the mode.
+TEST_F(MxPEG, EveryViewIsItsPartOfTheMosaicCutBetweenMacroblocks)
 {
-    const std::vector<TRect> layouts[]{
-        {{0, 0, 4, 2}},
-        {{0, 0, 2, 2}, {2, 0, 4, 2}},
-        {{0, 0, 4, 1}, {0, 1, 4, 2}},
-        {{0, 0, 4, 1}, {0, 1, 2, 2}, {2, 1, 4, 2}},
-        {{0, 0, 2, 1}, {2, 0, 4, 1}, {0, 1, 2, 2}, {2, 1, 4, 2}},
-        {{0, 0, 1, 1}, {1, 0, 2, 1}, {0, 1, 1, 2}, {1, 1, 2, 2}, {2, 0, 3, 1}, {3, 0, 4, 1}, {2, 1, 3, 2}, {3, 1, 4, 2}},
-        {{0, 0, 2, 1}, {0, 1, 1, 2}, {1, 1, 2, 2}, {2, 0, 4, 1}, {2, 1, 3, 2}, {3, 1, 4, 2}},
-    };
-    const std::string aligned =
-        MakeClip({.codec = ClipCodec::Mjpeg, .width = 256, .height = 128, .frames = 1, .filter = "hue=s=0"}).Stream();
-    const std::string unaligned = MakeJpeg(200, 72);
-    const CQVBitmap mosaic = DecodeJpeg(aligned);
-    for (int mode = 0; mode <= 6; ++mode)
+    struct Case
     {
-        m_decoder.SetSplitMode(static_cast<MxPEGSplitMode>(mode));
-        std::array<CQVBuffer, 9> views, oddViews;
-        ASSERT_TRUE(m_decoder.Decode(AsBytes(aligned)) && m_decoder.GetFrames(views, m_mxf, m_counter));
-        ASSERT_TRUE(m_decoder.Decode(AsBytes(unaligned)) && m_decoder.GetFrames(oddViews, m_mxf, m_counter));
-        EXPECT_TRUE(views[layouts[mode].size()].IsEmpty());
-        for (size_t i = 0; i < layouts[mode].size(); ++i)
+        int width, height;
+        std::array<int, 5> columns; // where the quarters begin, in pixels
+        std::array<int, 3> rows;    // and the halves
+    };
+    const Case cases[]{
+        {256, 128, {0, 64, 128, 192, 256}, {0, 64, 128}},     // a grid of 16 x 8, even
+        {320, 240, {0, 80, 160, 240, 320}, {0, 112, 240}},    // 20 x 15: the bottom half a row taller
+        {1280, 720, {0, 320, 640, 960, 1280}, {0, 352, 720}}, // 80 x 45
+        {808, 600, {0, 192, 400, 592, 808}, {0, 304, 600}},   // 51 x 38: the last quarter a column wider, the last column cut
+    };
+    for (const Case& test : cases)
+    {
+        const std::string frame =
+            MakeClip({.codec = ClipCodec::Mjpeg, .width = test.width, .height = test.height, .frames = 1, .filter = "hue=s=0"})
+                .Stream();
+        const CQVBitmap mosaic = DecodeJpeg(frame);
+        for (int mode = 0; mode <= 6; ++mode)
         {
-            const TRect& cell = layouts[mode][i];
-            CQVBitmap part;
-            mosaic.CopyRect(part, {64 * cell.left, 64 * cell.top, 64 * cell.right, 64 * cell.bottom});
-            EXPECT_TRUE(PackedPixels(DecodeJpeg(views[i].GetText())) == PackedPixels(part)) << mode << ", view " << i;
-            EXPECT_EQ(SizeOf(DecodeJpeg(oddViews[i].GetText())), std::pair(50 * cell.Width(), 36 * cell.Height()));
+            m_decoder.SetSplitMode(static_cast<MxPEGSplitMode>(mode));
+            std::array<CQVBuffer, 9> views;
+            ASSERT_TRUE(m_decoder.Decode(AsBytes(frame)) && m_decoder.GetFrames(views, m_mxf, m_counter));
+            EXPECT_TRUE(views[kLayouts[mode].size()].IsEmpty());
+            for (size_t i = 0; i < kLayouts[mode].size(); ++i)
+            {
+                const TRect& cell = kLayouts[mode][i];
+                const TRect expected{test.columns[static_cast<size_t>(cell.left)], test.rows[static_cast<size_t>(cell.top)],
+                                     test.columns[static_cast<size_t>(cell.right)], test.rows[static_cast<size_t>(cell.bottom)]};
+                const CQVBitmap view = DecodeJpeg(views[i].GetText());
+                ASSERT_EQ(SizeOf(view), std::pair(expected.Width(), expected.Height()))
+                    << test.width << "x" << test.height << ", mode " << mode << ", view " << i;
+                CQVBitmap part;
+                mosaic.CopyRect(part, expected);
+                EXPECT_TRUE(PackedPixels(view) == PackedPixels(part))
+                    << test.width << "x" << test.height << ", mode " << mode << ", view " << i;
+            }
         }
     }
+}
+
+// A picture of fewer macroblocks than its mosaic has sensors leaves the views that hold none empty.
+TEST_F(MxPEG, AViewThatHoldsNoMacroblockIsEmpty)
+{
+    m_decoder.SetSplitMode(MxPEGSplitMode::Eight);
+    std::array<CQVBuffer, 8> views;
+    ASSERT_TRUE(m_decoder.Decode(AsBytes(MakeJpeg(48, 32))) && m_decoder.GetFrames(views, m_mxf, m_counter));
+    // Three columns: the quarters begin at columns 0, 0, 1 and 1.
+    for (const size_t empty : {0u, 2u, 4u, 6u})
+        EXPECT_TRUE(views[empty].IsEmpty()) << empty;
+    EXPECT_EQ(SizeOf(DecodeJpeg(views[1].GetText())), std::pair(16, 16));
+    EXPECT_EQ(SizeOf(DecodeJpeg(views[7].GetText())), std::pair(32, 16));
 }
 
 TEST_F(MxPEG, ADamagedFrameIsDroppedAndTheNextOneDecoded)
@@ -249,3 +286,66 @@ TEST_F(MxPEG, WhateverComesOutOfNoiseIsAWholeJpeg)
 }
 
 } // namespace
+
+// A camera that sends a whole frame once and then only what changed gets a whole picture of ours in place of a frame every
+// couple of seconds: a reader that starts at it sees, from there on, what a reader of the whole stream sees.
+TEST_F(MxPEG, AStreamWithFewWholeFramesGetsWholePicturesThatReadAsTheStream)
+{
+    const std::string other = MakeJpeg(64, 48, "mandelbrot");
+    const std::string updates[]{m_update, MakeUpdate("\x81\x80", other), MakeUpdate("\x10\x30", m_full),
+                                MakeUpdate("\x0F\x00"s, other)};
+    MxPEGKeyFrames keys;
+    CQVDecoderMXPEG everything, fromOurs;
+    TFrameCounter everythingCounter = 0, oursCounter = 0;
+    bool started = false;
+    std::vector<MxPEGKeyFrames::Outcome> outcomes;
+    for (uint32_t tick = 0; tick <= 5000; tick += 250)
+    {
+        const std::string& frame = tick == 0 ? m_full : updates[tick / 250 % 4];
+        const MxPEGKeyFrames::Outcome outcome = keys.Take(AsBytes(frame), tick);
+        outcomes.push_back(outcome);
+        const ByteSpan published = outcome == MxPEGKeyFrames::Outcome::Replaced ? keys.GetReplacement() : AsBytes(frame);
+        if (outcome == MxPEGKeyFrames::Outcome::Replaced)
+        {
+            EXPECT_TRUE(IsWholeMxPEGFrame(published)) << tick;
+            EXPECT_NE(AsText(published).find("MXF45678"), std::string_view::npos) << "the frame's own comment";
+            EXPECT_EQ(AsText(published).find("MXM"), std::string_view::npos) << "but no mask";
+            started = true;
+        }
+        CQVBuffer expected, seen;
+        uint64_t mxf = 0;
+        ASSERT_TRUE(everything.Decode(AsBytes(frame)) && everything.GetFrame(expected, mxf, everythingCounter)) << tick;
+        if (started)
+        {
+            ASSERT_TRUE(fromOurs.Decode(published) && fromOurs.GetFrame(seen, mxf, oursCounter)) << tick;
+            EXPECT_TRUE(PackedPixels(DecodeJpeg(seen.GetText())) == PackedPixels(DecodeJpeg(expected.GetText()))) << tick;
+        }
+    }
+    using enum MxPEGKeyFrames::Outcome;
+    const std::vector<MxPEGKeyFrames::Outcome> expected{Whole,   Partial,  Partial,  Partial, Partial, Partial, Partial,
+                                                        Partial, Replaced, Partial,  Partial, Partial, Partial, Partial,
+                                                        Partial, Partial,  Replaced, Partial, Partial, Partial, Partial};
+    EXPECT_EQ(outcomes, expected);
+}
+
+// Without a whole frame, the changes make a picture once they have covered it; until then there is nothing to show, and a
+// stream read with tables of its own cannot be stood for by a file with the typical ones.
+TEST_F(MxPEG, AStreamWithoutWholeFramesSaysWhatKeepsItFromAPicture)
+{
+    using enum MxPEGKeyFrames::Outcome;
+    MxPEGKeyFrames keys;
+    const auto withMask = [&](std::string_view mask) { return std::string(m_full).replace(m_full.find("MXM") + 12, 2, mask); };
+    EXPECT_EQ(keys.Take(AsBytes(withMask("\xFF\x00"s)), 0), NoWholePicture);
+    EXPECT_EQ(keys.Take(AsBytes(withMask("\xFF\x00"s)), 10'000), NoWholePicture);
+    EXPECT_EQ(keys.Take(AsBytes(MakeUpdate("\x00\xF0"s, m_full)), 10'100), Replaced) << "all twelve have come";
+    EXPECT_EQ(keys.Take(AsBytes(MakeUpdate("\x00\xF0"s, m_full)), 10'200), Partial);
+
+    const std::string own =
+        MakeClip({.codec = ClipCodec::Mjpeg, .width = 64, .height = 48, .frames = 1, .encoderOptions = {"-huffman", "optimal"}})
+            .Stream()
+            .insert(2, MaskComment("\xFF\xFF"));
+    keys.Reset();
+    EXPECT_EQ(keys.Take(AsBytes(own), 0), Whole);
+    EXPECT_EQ(keys.Take(AsBytes(MakeUpdate("\x80\x00"s, own)), 1000), Partial);
+    EXPECT_EQ(keys.Take(AsBytes(MakeUpdate("\x80\x00"s, own)), 2000), CannotStandAlone);
+}

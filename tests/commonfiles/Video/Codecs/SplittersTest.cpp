@@ -165,6 +165,47 @@ TEST(Splitter, ABadPartCostsOnlyItself)
     }
 }
 
+// Some cameras give a part a Content-Length short of its picture: the picture is whole when its end of image comes before the
+// delimiter, and only one that the delimiter cuts short is dropped.
+TEST(Splitter, APartShorterThanItsPictureIsKeptWhenThePictureEndsBeforeTheDelimiter)
+{
+    const Frames good = MakeFrames();
+    const std::string& picture = good[0];
+    const std::string cutInScan = picture.substr(0, picture.find("\xFF\xDA") + 500);
+    const auto part = [](size_t length, std::string_view body) {
+        return "Content-Type: image/jpeg\r\nContent-Length: " + std::to_string(length) + "\r\n\r\n" + std::string(body) +
+               "\r\n--cut\r\n";
+    };
+    const struct
+    {
+        const char* name;
+        size_t length;
+        std::string body;
+        bool kept;
+    } cases[]{
+        {"half its picture", picture.size() / 2, picture, true},
+        {"a length that ends in its headers", 10, picture, true},
+        {"a length of 0", 0, picture, true},
+        {"a length one short", picture.size() - 1, picture, true},
+        {"half a picture that is cut short", cutInScan.size() / 2, cutInScan, false},
+        {"a picture cut short at its length", cutInScan.size(), cutInScan, false},
+    };
+    for (const auto& [name, length, body, kept] : cases)
+    {
+        SCOPED_TRACE(name);
+        const std::string stream = Multipart({good[0]}) + part(good[1].size(), good[1]) + part(length, body) +
+                                   part(good[2].size(), good[2]) + part(length, body) + part(10, good[1]);
+        Frames expected{good[0], good[1], good[2], good[1]};
+        if (kept)
+            expected = {good[0], good[1], body, good[2], body, good[1]};
+        const LogCapture log(LogLevel::Error);
+        CQVDecoderMJPEG splitter;
+        ExpectFramesWhateverThePieces(splitter, stream, expected);
+        EXPECT_EQ(log.Count("bad input from the camera, dropped : " + std::string(CQVStreamSplitter::kTruncated)), kept ? 0u : 1u)
+            << log.Text();
+    }
+}
+
 // The multipart splitter keeps each part whole up to its delimiter; what cannot be a frame costs only itself there too.
 TEST(Splitter, MultipartDropsOnlyWhatCannotBeAFrame)
 {

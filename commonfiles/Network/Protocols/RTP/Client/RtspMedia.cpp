@@ -103,7 +103,10 @@ void RtspMedia::Start(RtspTransport transport, const RtspTracks& tracks, std::st
         video->SetBadInput(m_videoBadInput);
     }
     start(m_video, tracks.video, std::move(video));
-    start(m_audio, tracks.audio, tracks.audio.MakeAudioDecoder());
+    std::unique_ptr<CQVRTPDecoder> sound = tracks.audio.MakeAudioDecoder();
+    if (sound)
+        sound->SetBadInput(m_videoBadInput); // the stream's, which says the sound's losses too
+    start(m_audio, tracks.audio, std::move(sound));
 
     const CQVRTSPFlux& audio = tracks.audio;
     m_audioBitsPerSecond = audio.setUp ? int64_t{std::max(audio.clockRate, 0)} * audio.GetBitsPerSample() * audio.channels : 0;

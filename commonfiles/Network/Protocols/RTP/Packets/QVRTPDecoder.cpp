@@ -68,7 +68,15 @@ bool CQVRTPDecoder::DropIfTooLarge(const char* format)
     return true;
 }
 
-void CQVRTPDecoder::NoteDropped(std::string_view kind)
+void CQVRTPDecoder::NoteLoss(size_t lost, size_t late)
+{
+    if (lost > 0)
+        NoteDropped("rtp packets lost", lost);
+    if (late > 0)
+        NoteDropped("rtp packets too late or repeated", late);
+}
+
+void CQVRTPDecoder::NoteDropped(std::string_view kind, size_t count)
 {
     if (!m_badInput)
     {
@@ -76,7 +84,7 @@ void CQVRTPDecoder::NoteDropped(std::string_view kind)
         m_ownBadInput->SetLabel([this] { return std::string(GetClassName()); });
         m_badInput = m_ownBadInput.get();
     }
-    m_badInput->Note(kind);
+    m_badInput->Note(kind, count);
 }
 
 void CQVRTPDecoderGeneric::Init(uint16_t firstSequenceNumber)

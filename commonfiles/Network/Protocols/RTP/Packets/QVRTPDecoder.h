@@ -1,6 +1,6 @@
-// Depacketisers: each turns the RTP packets of one medium back into whole frames. Nothing is reordered or waited for; a gap in
-// the sequence is only logged. Frames leave through a slot that holds one, so the owner looks for a frame after every packet.
-// They have no lock. Each is used on the thread of its owner alone.
+// Depacketisers: each turns the RTP packets of one medium back into whole frames. They read the packets in the order that
+// RtpReorder put them back in; a gap that remains is logged. Frames leave through a slot that holds one, so the owner looks for a
+// frame after every packet. They have no lock. Each is used on the thread of its owner alone.
 #pragma once
 
 #include "Network/Protocols/RTP/Packets/QVRTPBuffer.h"
@@ -50,9 +50,11 @@ public:
     // Where the frames that cannot be used are said; the stream's, which outlives this. Until one is given, the depacketiser's
     // own, which names its class.
     void SetBadInput(CQVBadInput* badInput) { m_badInput = badInput; }
+    // Packets that the reordering ahead of it gave up waiting for, and packets that it dropped for coming after their place.
+    void NoteLoss(size_t lost, size_t late);
 
 protected:
-    void NoteDropped(std::string_view kind);
+    void NoteDropped(std::string_view kind, size_t count = 1);
 
     void HandOver(uint32_t timestamp, bool keyFrame = false); // moves the assembly to the slot, unless it is empty
     bool DropIfTooLarge(const char* format);
@@ -138,8 +140,8 @@ private:
 // RFC 2435, with the header extensions of the ONVIF streaming specification. A frame is a whole JFIF file. A picture that the RFC
 // gives no meaning to is dropped and said, never handed over: a type other than 0 and 1 (and the same with restart markers, 64
 // and 65), since 2 to 63 are reserved and 128 to 255 would need a definition from the session that none gives; a Q of 0 or of
-// 100 to 127, which are reserved; and a Q of 128 to 255 whose tables neither this picture brings nor, below 255, an earlier one
-// brought for the same Q.
+// 100 to 127, which are reserved; a Q of 128 to 255 whose tables neither this picture brings nor, below 255, an earlier one
+// brought for the same Q; and a picture whose packet's fragment offset shows that one before it was lost.
 class CQVRTPDecoderJpeg : public CQVRTPDecoder
 {
 public:
@@ -149,6 +151,7 @@ public:
     static constexpr std::string_view kReservedQuality = "rtp/jpeg picture of a reserved q";
     static constexpr std::string_view kMissingTables = "rtp/jpeg picture without its tables";
     static constexpr std::string_view kCutTables = "rtp/jpeg picture with tables past its packet";
+    static constexpr std::string_view kLostPacket = "rtp/jpeg picture that lost a packet";
 
     struct Picture
     {
@@ -173,8 +176,12 @@ private:
     bool BeginFile(ByteReader& payload, const Picture& picture, uint8_t quality);
     std::optional<std::string_view> TakeTables(ByteReader& payload, uint8_t quality, CQVBuffer& tables);
     void EndFile(uint32_t timestamp);
+    void DropCutPicture();
 
     uint16_t m_width = 0;
+    // Where the picture's coded data begins in the assembly, whose packets' fragment offsets count from there (RFC 2435); none
+    // for a picture that travels in header extensions.
+    std::optional<size_t> m_scanStart;
     uint16_t m_height = 0;
     std::map<uint8_t, CQVBuffer> m_rememberedTables; // by Q, from 128 to 254, which RFC 2435 makes static for a session
 };

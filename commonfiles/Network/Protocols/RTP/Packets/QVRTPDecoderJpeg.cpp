@@ -52,6 +52,7 @@ void CQVRTPDecoderJpeg::Init(uint16_t firstSequenceNumber, int width, int height
     m_width = width;
     m_height = height;
     m_assembly.Clear();
+    m_scanStart.reset();
     m_rememberedTables.clear();
 }
 
@@ -60,7 +61,8 @@ bool CQVRTPDecoderJpeg::PushPacket(const CQVRTPPacket& packet)
     ByteReader payload(packet.GetPayload(), std::endian::big);
     const bool hasMainHeader = payload.Remaining() >= kMainHeaderSize;
     payload.Skip(hasMainHeader ? 1 : 0);
-    const bool isFirstPacket = hasMainHeader && payload.U24() == 0;
+    const uint32_t offset = hasMainHeader ? payload.U24() : 0;
+    const bool isFirstPacket = hasMainHeader && offset == 0;
     if (isFirstPacket)
         m_assembly.Clear();
     AddExtension(packet.extensionData);
@@ -73,6 +75,10 @@ bool CQVRTPDecoderJpeg::PushPacket(const CQVRTPPacket& packet)
         // The later packets of a dropped picture find nothing to add to.
         if (isFirstPacket && !payload.AtEnd() && !BeginFile(payload, picture, quality))
             return CQVRTPDecoder::PushPacket(packet);
+        if (isFirstPacket)
+            m_scanStart = packet.extensionData.IsEmpty() ? std::optional(m_assembly.GetSize()) : std::nullopt;
+        else if (m_scanStart && !m_assembly.IsEmpty() && offset != m_assembly.GetSize() - *m_scanStart)
+            DropCutPicture();
     }
 
     // Without its first packet a picture has no headers, and the rest is of no use.
@@ -83,6 +89,14 @@ bool CQVRTPDecoderJpeg::PushPacket(const CQVRTPPacket& packet)
     if (packet.marker && !m_assembly.IsEmpty())
         EndFile(packet.timestamp);
     return CQVRTPDecoder::PushPacket(packet);
+}
+
+// A packet of the picture was lost: what remains would decode to garbage.
+void CQVRTPDecoderJpeg::DropCutPicture()
+{
+    NoteDropped(kLostPacket);
+    m_assembly.Clear();
+    m_scanStart.reset();
 }
 
 void CQVRTPDecoderJpeg::AddExtension(const CQVBuffer& extension)

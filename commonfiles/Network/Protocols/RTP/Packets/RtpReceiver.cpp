@@ -24,6 +24,7 @@ void RtpReceiver::FlushIfSilent(uint32_t nowMs)
     }
     else if (m_decoder && nowMs - m_heardMs >= kSilenceMs)
     {
+        ReleaseAllHeld();
         m_decoder->Flush();
         CollectFrame(m_lastPacket);
     }
@@ -33,6 +34,7 @@ void RtpReceiver::Stop()
 {
     if (!m_decoder)
         return;
+    ReleaseAllHeld();
     m_decoder->Flush();
     CollectFrame(m_lastPacket);
     m_decoder.reset();
@@ -40,6 +42,7 @@ void RtpReceiver::Stop()
 
 void RtpReceiver::Reset()
 {
+    m_reorder.Reset();
     m_decoder.reset();
     m_slots.clear();
     m_first = m_count = 0;
@@ -47,6 +50,25 @@ void RtpReceiver::Reset()
     m_config.reset();
     m_configLead = 0;
     m_lastPacket = {};
+}
+
+void RtpReceiver::ReleaseHeld()
+{
+    while (const RtpReorder::THeld* held = m_reorder.Release())
+    {
+        if (held->carries)
+            Depacketise(held->packet, held->arrival);
+        else
+            m_decoder->SkipPacket(held->packet);
+    }
+    const RtpReorder::TLoss loss = m_reorder.TakeLoss();
+    m_decoder->NoteLoss(loss.lost, loss.late);
+}
+
+void RtpReceiver::ReleaseAllHeld()
+{
+    m_reorder.ReleaseAll();
+    ReleaseHeld();
 }
 
 void RtpReceiver::CollectFrame(const TLastPacket& last)

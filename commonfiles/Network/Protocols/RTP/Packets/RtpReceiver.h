@@ -1,6 +1,6 @@
-// One received medium: its depacketiser, and the whole frames that wait for the owner with their times. The queue lets a reader
-// take every packet that has arrived in one go. Its frames lie in slots that are used again, so that once the queue has grown to
-// what the stream needs, a frame costs it no allocation.
+// One received medium: the reordering of its packets, its depacketiser, and the whole frames that wait for the owner with their
+// times. The queue lets a reader take every packet that has arrived in one go. Its frames lie in slots that are used again, so
+// that once the queue has grown to what the stream needs, a frame costs it no allocation.
 //
 // A frame keeps the arrival of its last packet and that packet's RTP timestamp: a depacketiser that ends a frame when the next
 // one begins hands it over a frame late, and a block of sound began before its last packet did.
@@ -9,6 +9,7 @@
 #pragma once
 
 #include "Network/Protocols/RTP/Packets/QVRTPDecoder.h"
+#include "Network/Protocols/RTP/Packets/RtpReorder.h"
 #include "Network/Protocols/RTP/Packets/RtpTime.h"
 
 #include <algorithm>
@@ -23,23 +24,27 @@ public:
 
     // Without a depacketiser, packets are dropped.
     void Start(std::unique_ptr<CQVRTPDecoder> decoder, int clockRate);
-    // Called for every packet, so it stays in line; most packets end no frame. `arrival`: when it came, in any unit that the
-    // owner reads back from GetFrame.
+    // Called for every packet, so it stays in line; most packets come in order and end no frame. `arrival`: when it came, in
+    // 100 ns units, which the owner reads back from GetFrame and by which a packet ahead of a missing one waits (RtpReorder).
     void Push(const CQVRTPPacket& packet, int64_t arrival = 0)
     {
         if (!m_decoder)
             return;
         m_heard = true;
-        const TLastPacket previous = m_lastPacket;
-        m_lastPacket = {arrival, packet.timestamp};
-        m_decoder->PushPacket(packet);
-        if (m_decoder->HasFrame())
-            CollectFrame(m_decoder->EndsFramesAhead() ? previous : m_lastPacket);
+        if (m_reorder.Admit(packet, arrival, true))
+            Depacketise(packet, arrival);
+        if (!m_reorder.IsIdle())
+            ReleaseHeld();
     }
+    // A packet that carries nothing for the track, which still takes its place in the sequence.
     void Skip(const CQVRTPPacket& packet)
     {
-        if (m_decoder)
+        if (!m_decoder)
+            return;
+        if (m_reorder.Admit(packet, std::nullopt, false))
             m_decoder->SkipPacket(packet);
+        if (!m_reorder.IsIdle())
+            ReleaseHeld();
     }
     // To be called regularly with the platform's 32-bit tick, so that a sender that stalls does not keep its last whole frame
     // back: what waited for a further packet leaves once nothing has come for a second.
@@ -75,10 +80,21 @@ private:
         TLastPacket last;
     };
 
+    void Depacketise(const CQVRTPPacket& packet, int64_t arrival)
+    {
+        const TLastPacket previous = m_lastPacket;
+        m_lastPacket = {arrival, packet.timestamp};
+        m_decoder->PushPacket(packet);
+        if (m_decoder->HasFrame())
+            CollectFrame(m_decoder->EndsFramesAhead() ? previous : m_lastPacket);
+    }
+    void ReleaseHeld(); // what the reordering lets go, and what it lost
+    void ReleaseAllHeld();
     void CollectFrame(const TLastPacket& last);
     Frame& AddSlot(); // at the back of the queue; the oldest is lost when the queue is full
     void Grow();
 
+    RtpReorder m_reorder;
     std::unique_ptr<CQVRTPDecoder> m_decoder;
     bool m_heard = false; // a packet has come since FlushIfSilent last looked
     TLastPacket m_lastPacket;

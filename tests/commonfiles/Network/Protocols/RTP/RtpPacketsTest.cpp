@@ -2,6 +2,7 @@
 #include "Network/Protocols/RTP/Packets/QVRTCPDecoder.h"
 #include "Network/Protocols/RTP/Packets/QVRTPEncoder.h"
 #include "Network/Protocols/RTP/Packets/RtpReceiver.h"
+#include "Network/Protocols/RTP/Packets/RtpReorder.h"
 #include "System/Encoding.h"
 #include "System/QVMemory.h"
 #include "System/QVTime.h"
@@ -29,12 +30,15 @@ std::string Hex(std::string_view spaced)
     return HexEncode(FromHex(spaced));
 }
 
+// Numbered as a sender numbers them, one after the other.
 CQVRTPPacket Packet(uint32_t timestamp, std::string_view payloadHex, bool marker = false)
 {
+    static uint16_t number = 1;
     CQVRTPPacket packet;
     packet.timestamp = timestamp;
     packet.marker = marker;
     packet.payload = FromHex(payloadHex);
+    packet.sequenceNumber = number++;
     return packet;
 }
 
@@ -315,10 +319,16 @@ TEST(RtpDecoder, AFrameWithoutEndIsDropped)
     CQVRTPDecoderJpeg jpeg;
     jpeg.PushPacket(Packet(1, "00 000000 01 32 50 3C AA"));
     const CQVRTPPacket packet = Packet(1, std::string(2 << 16, '1'));
+    // The JPEG picture's packets follow each other by their fragment offsets.
+    constexpr uint32_t kJpegData = (1 << 16) - 8; // bytes of the picture a packet, behind its 8 of header
+    const auto jpegPacket = [](int index) {
+        const uint32_t offset = 1 + static_cast<uint32_t>(index) * kJpegData;
+        return Packet(1, Format("00 %06X 01 32 50 3C", offset) + std::string(2 * kJpegData, '1'));
+    };
     for (CQVRTPDecoder* decoder : std::initializer_list<CQVRTPDecoder*>{&h264, &mpeg4, &jpeg})
     {
         int accepted = 0;
-        while (accepted < 1000 && decoder->PushPacket(packet))
+        while (accepted < 1000 && decoder->PushPacket(decoder == &jpeg ? jpegPacket(accepted) : packet))
             ++accepted;
         EXPECT_NEAR(accepted, CQVRTPDecoder::kMaxFrameSize >> 16, 1) << decoder->GetClassName();
     }
@@ -416,6 +426,30 @@ TEST(RtpDecoderJpeg, DropsWhatTheRfcReserves)
 }
 
 // Below 255, a Q's tables hold for the session once a picture has brought them; Q 99 is the last that the tables are made from.
+// A picture that lost a packet would decode to garbage: its fragment offsets show the gap, and it is dropped and said.
+TEST(RtpDecoderJpeg, DropsAPictureThatLostAPacket)
+{
+    const test::LogCapture log(LogLevel::Error);
+    CQVRTPEncoderJpeg encoder;
+    encoder.Init(rtp_payload::kJpeg, 1);
+    const CQVBuffer file = MakeJpeg({.type = 1, .width = 320, .height = 240}, 60'000);
+    const std::vector<CQVRTPPacket> packets = Packetise(encoder, file);
+    ASSERT_GE(packets.size(), 4u);
+    CQVBadInput badInput;
+    for (const size_t lost : {size_t{1}, packets.size() - 2, packets.size()})
+    {
+        CQVRTPDecoderJpeg decoder;
+        decoder.Init(0, 0, 0);
+        decoder.SetBadInput(&badInput);
+        std::vector<CQVRTPPacket> sent = packets;
+        if (lost < sent.size())
+            sent.erase(sent.begin() + static_cast<std::ptrdiff_t>(lost));
+        const Texts frames = Depacketise(decoder, sent);
+        EXPECT_EQ(frames.size(), lost < packets.size() ? 0u : 1u) << lost;
+    }
+    EXPECT_EQ(log.Count("bad input from the camera, dropped : rtp/jpeg picture that lost a packet"), 1) << log.Text();
+}
+
 TEST(RtpDecoderJpeg, KeepsTheTablesOfAQuality)
 {
     const test::LogCapture log(LogLevel::Error);
@@ -544,6 +578,119 @@ TEST(RtpReceiver, HandsOverAMarkedFrameAfterASecondOfSilence)
         receiver.FlushIfSilent(heard + 5000);
         EXPECT_EQ(receiver.GetFrameCount(), 1u) << heard;
     }
+}
+
+// Packets numbered from 65530, so that the numbers wrap, arrive in the order given, 1 ms apart unless a case says otherwise; what
+// the depacketiser reads, and what is said lost or late.
+TEST(RtpReorder, PutsLatePacketsBackAndGivesUpOnMissingOnes)
+{
+    constexpr int64_t kMs = 10'000;
+    const struct
+    {
+        const char* name;
+        std::vector<int> sent; // offsets from the first number
+        std::vector<int> read;
+        size_t lost = 0;
+        size_t late = 0;
+        int64_t spacing = kMs;
+    } cases[]{
+        {"in order, across the wrap", {0, 1, 2, 3, 4, 5, 6}, {0, 1, 2, 3, 4, 5, 6}},
+        {"one late by one", {0, 2, 1, 3}, {0, 1, 2, 3}},
+        {"pairs swapped", {1, 0, 3, 2, 5, 4}, {1, 2, 3, 4, 5}, 0, 1}, // the first that comes sets the count
+        {"one late by five", {0, 2, 3, 4, 5, 6, 1, 7}, {0, 1, 2, 3, 4, 5, 6, 7}},
+        {"the number just read again, as from a sender that does not count", {0, 1, 1, 1, 2}, {0, 1, 1, 1, 2}},
+        {"an older one again", {0, 1, 2, 1, 3}, {0, 1, 2, 3}, 0, 1},
+        {"a repeated one while a gap is open", {0, 2, 2, 1}, {0, 1, 2}, 0, 1},
+        {"one lost, given up at the time limit", {0, 2, 3, 4}, {0, 2, 3, 4}, 1, 0, 10 * kMs},
+        {"one lost, given up when the window is full",
+         {0, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18},
+         {0, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18},
+         1},
+        {"two gaps, the second waited for", {0, 2, 4, 3}, {0, 2, 3, 4}, 1, 0, 10 * kMs},
+        {"late after its place was given up", {0, 2, 3, 4, 1, 5}, {0, 2, 3, 4, 5}, 1, 1, 10 * kMs},
+        {"a loss of more than the window", {0, 1, 40, 41}, {0, 1, 40, 41}, 38},
+        {"a sender that started again", {0, 1, 20000, 20001}, {0, 1, 20000, 20001}},
+        {"a sender that started again lower", {0, 1, -20000, -19999}, {0, 1, -20000, -19999}},
+    };
+    for (const auto& test : cases)
+    {
+        constexpr uint16_t kFirst = 65530;
+        RtpReorder reorder;
+        std::vector<int> read;
+        int64_t arrival = 0;
+        for (const int offset : test.sent)
+        {
+            CQVRTPPacket packet = Packet(0, "00");
+            packet.sequenceNumber = static_cast<uint16_t>(kFirst + offset);
+            packet.payload.Clear();
+            const std::string bytes = std::to_string(offset);
+            packet.borrowed = AsBytes(bytes); // as a receiver reads it, in bytes that change after
+            const auto readBack = [&](const CQVRTPPacket& given) {
+                EXPECT_EQ(std::string(AsText(given.GetPayload())),
+                          std::to_string(static_cast<int16_t>(given.sequenceNumber - kFirst)))
+                    << test.name;
+                read.push_back(static_cast<int16_t>(given.sequenceNumber - kFirst));
+            };
+            if (reorder.Admit(packet, arrival += test.spacing, true))
+                readBack(packet);
+            while (const RtpReorder::THeld* held = reorder.Release())
+            {
+                EXPECT_TRUE(held->packet.borrowed.empty()) << test.name;
+                readBack(held->packet);
+            }
+        }
+        reorder.ReleaseAll();
+        while (const RtpReorder::THeld* held = reorder.Release())
+            read.push_back(static_cast<int16_t>(held->packet.sequenceNumber - kFirst));
+        const RtpReorder::TLoss loss = reorder.TakeLoss();
+        EXPECT_EQ(read, test.read) << test.name;
+        EXPECT_EQ(loss.lost, test.lost) << test.name;
+        EXPECT_EQ(loss.late, test.late) << test.name;
+        EXPECT_EQ(reorder.GetHeldCount(), 0u) << test.name;
+    }
+}
+
+// A camera's sound and pictures, reordered on the way, come out whole and in order, and what the network lost is said once, with
+// the stream's name, at the level that the log writes by default, with how many packets it was.
+TEST(RtpReceiver, ReordersBeforeItDepacketisesAndSaysLossOnceAnEpisode)
+{
+    const test::LogCapture log(LogLevel::Error);
+    CQVBadInput badInput;
+    badInput.SetLabel([] { return std::string("Gate"); });
+    RtpReceiver receiver(100);
+    auto decoder = std::make_unique<CQVRTPDecoderMPEG4>();
+    decoder->SetBadInput(&badInput);
+    receiver.Start(std::move(decoder), 90'000);
+    std::vector<CQVRTPPacket> packets;
+    for (uint32_t frame = 0; frame < 20; ++frame)
+        for (const char* part : {"0A", "0B", "0C"})
+        {
+            packets.push_back(Packet(3600 * frame, Format("%02X%s", frame, part), std::string_view(part) == "0C"));
+            packets.back().sequenceNumber = static_cast<uint16_t>(packets.size());
+        }
+    // Every fifth packet late by one, and two lost: the first of frame 10 and the second of frame 13.
+    for (size_t index = 4; index + 1 < packets.size(); index += 5)
+        std::swap(packets[index], packets[index + 1]);
+    std::erase_if(packets, [](const CQVRTPPacket& packet) { return packet.sequenceNumber == 31 || packet.sequenceNumber == 41; });
+    int64_t arrival = 0;
+    for (const CQVRTPPacket& packet : packets)
+        receiver.Push(packet, arrival += 10'000'000);
+    receiver.Stop();
+
+    Texts frames;
+    CQVBuffer frame;
+    for (uint64_t time = 0; receiver.GetFrame(frame, time);)
+        frames.push_back(HexEncode(frame));
+    ASSERT_EQ(frames.size(), 20u);
+    for (size_t index = 0; index < frames.size(); ++index)
+        if (index != 10 && index != 13)
+        {
+            EXPECT_EQ(frames[index], Format("%02zX0A%02zX0B%02zX0C", index, index, index)) << index;
+        }
+    badInput.End();
+    EXPECT_EQ(log.Count("bad input from the camera, dropped : rtp packets lost"), 1);
+    EXPECT_TRUE(log.Contains("stream Gate : end of bad input from the camera, 2 dropped in")) << log.Text();
+    EXPECT_TRUE(log.Contains("'rtp packets lost' (2)")) << log.Text();
 }
 
 TEST(RtpEncoder, CountsTimeFromTheFirstFrameEvenWhenThatIsZero)

@@ -34,12 +34,13 @@ std::string WithBody(const std::string& header, const std::string& body)
 }
 
 // A whole MPEG-4 frame, or without the marker the first part of one.
-std::string Rtp(std::string_view payload, uint32_t timestamp = 1, bool marker = true)
+std::string Rtp(std::string_view payload, uint32_t timestamp = 1, bool marker = true, uint16_t sequenceNumber = 0)
 {
     CQVRTPPacket packet;
     packet.payloadType = 96;
     packet.timestamp = timestamp;
     packet.marker = marker;
+    packet.sequenceNumber = sequenceNumber;
     packet.payload.AppendString(payload);
     CQVBuffer bytes;
     packet.Write(bytes);
@@ -408,6 +409,44 @@ TEST_P(RtspClientScript, AnswersSenderReportsOverUdp)
     sender.SendTo(AsBytes("\x80\xC8" + std::string(26, 's')), rtpPort + 1, "127.0.0.1");
     ASSERT_TRUE(StepUntil([&] { return !frames.empty() && sender.GetDatagramCount() == 1; }));
     EXPECT_THAT(frames, ElementsAre("frame"));
+}
+
+// A network may hand a packet over after the one that follows it: the frames still come in the order that the camera sent them,
+// over UDP as over the session's connection, and nothing is said lost.
+TEST_P(RtspClientScript, PutsPacketsThatCameLateBackInOrder)
+{
+    constexpr int kPackets = 21;
+    // Packets 4 and 5, 9 and 10, 14 and 15, 19 and 20 come swapped.
+    const auto late = [](int index) { return index % 5 == 4 ? index + 1 : index % 5 == 0 && index > 0 ? index - 1 : index; };
+    std::vector<std::string> sent, expected;
+    for (int index = 0; index < kPackets; ++index)
+    {
+        const int number = late(index);
+        sent.push_back(Rtp(Format("frame %02d", number), 3600 * static_cast<uint32_t>(number + 1), true,
+                           static_cast<uint16_t>(1000 + number)));
+        expected.push_back(Format("frame %02d", index));
+    }
+    for (const RtspTransport transport : {RtspTransport::Udp, RtspTransport::Interleaved})
+    {
+        SCOPED_TRACE(static_cast<int>(transport));
+        client.SetTransport(transport);
+        Describe();
+        const std::string setup = Answer(kOk + "Session: 1\r\n\r\n");
+        Play();
+        CQVSocketUDP sender;
+        ASSERT_TRUE(sender.Create(CQVSocketUDP::Mode::Unicast, test::FreePort()));
+        for (const std::string& packet : sent)
+        {
+            if (transport == RtspTransport::Udp)
+                sender.SendTo(AsBytes(packet), ParseUInt16(ValueAfter(setup, "client_port=")), "127.0.0.1");
+            else
+                camera->SendText(Framed(packet));
+        }
+        ASSERT_TRUE(StepUntil([&] { return frames.size() == expected.size(); })) << frames.size();
+        EXPECT_EQ(frames, expected);
+        EXPECT_FALSE(log.Contains("rtp frame lost")) << log.Text();
+        EXPECT_FALSE(log.Contains("bad input")) << log.Text();
+    }
 }
 
 // Over UDP the reports of both tracks come to one port, and each is known by its source, which the replies to SETUP name: these
