@@ -189,7 +189,8 @@ bool CQVVisionSocket::HandleIOList(CQVDataVector& frame)
         const auto* logic = dynamic_cast<const CQVIOLogic*>(point);
         const auto* input = dynamic_cast<const CQVInputBistable*>(point);
         const bool isVirtual = record.kind == CollectorKind::VirtualInput;
-        list.Add(record.guid.Hash(), record.name); // the point's full name, as the native protocol gives it
+        // A point that has no name of its own goes by its full name, as the native protocol gives it.
+        list.Add(record.guid.Hash(), point->GetName().empty() ? record.name : point->GetName());
         ByteWriter(list.extra)
             .U8(isVirtual ? 0 : 1)
             .U8(logic && logic->IsNormallyOpen() ? 1 : 0)

@@ -393,7 +393,8 @@ TEST_F(StoreManagerTest, AStepOfTheClockIsSaidAndCostsNothing)
     EXPECT_EQ(CountFiles(*store), 4U);
     clock.Advance(30min);
     Fill(*store, 1, 100); // the two oldest now end more than an hour before the newest
-    ASSERT_TRUE(Eventually([&] { return CountFiles(*store) == 3; }));
+    // The pass says what it removed once the files are gone.
+    ASSERT_TRUE(Eventually([&] { return CountFiles(*store) == 3 && log.Contains("time regulation after a clock step : "); }));
     EXPECT_EQ(log.Count("time regulation after a clock step : "), 1U);
     EXPECT_TRUE(log.Contains("loses 2 files recorded from"));
 

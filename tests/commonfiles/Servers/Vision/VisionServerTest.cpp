@@ -340,17 +340,21 @@ TEST_F(VisionServer, APulseInputHoldsZeroOrOne)
     }
 }
 
-// The list names each point as the registry does for every protocol, by its full name, though the point itself may have none.
+// The list names each point by its own name, and one that has none by its full name, as the registry gives it to every protocol.
 TEST_F(VisionServer, ThePointListNamesEachPoint)
 {
     constexpr CQVGUID kBell{53, 7};
     constexpr CQVGUID kDoor{53, 8};
+    constexpr CQVGUID kGate{53, 9};
     CQVInputVirtual bell;
     CQVInputVirtual door;
+    CQVInputVirtual gate;
+    gate.SetName("gate");
     vision.AddCollector({CollectorKind::VirtualInput, kBell, {}, "input.'Automate'", {}, &bell});
     vision.AddCollector({CollectorKind::Point, kDoor, {}, "output.\"Porte\".'Entrée'", {}, &door});
-    users.FindByName("ann")->SetRights(kBell, TRights::All());
-    users.FindByName("ann")->SetRights(kDoor, TRights::All());
+    vision.AddCollector({CollectorKind::VirtualInput, kGate, {}, "input.\"gate\"", {}, &gate});
+    for (const CQVGUID& guid : {kBell, kDoor, kGate})
+        users.FindByName("ann")->SetRights(guid, TRights::All());
     const std::unique_ptr<CQVSocket> client = Connect();
     CQVBuffer request;
     ByteWriter(request).U32(3).Text("ann").U32(6).Text("secret");
@@ -359,7 +363,7 @@ TEST_F(VisionServer, ThePointListNamesEachPoint)
     std::ignore = reader.Bytes(reader.U32()); // the ids
     const ByteSpan names = reader.Bytes(reader.U32());
     ASSERT_TRUE(reader.Ok());
-    EXPECT_EQ(AsText(names), std::string_view("input.'Automate'\0output.\"Porte\".'Entrée'\0", 41));
+    EXPECT_EQ(AsText(names), std::string_view("input.'Automate'\0output.\"Porte\".'Entrée'\0gate\0", 46));
 }
 
 // An analytics engine of the test's own: it publishes what the test gives it.
