@@ -234,6 +234,55 @@ TEST_F(MainWindow, TheRootPasswordGuardsEveryCommand)
     }
 }
 
+// The window system's key events, at its times: a held key comes again as a release and a press of the same time, or as the press
+// alone.
+void SendKey(QWidget& dialog, QEvent::Type type, quint64 time)
+{
+    QKeyEvent key(type, Qt::Key_Escape, Qt::NoModifier);
+    key.setTimestamp(time);
+    QApplication::sendEvent(dialog.windowHandle(), &key);
+}
+
+TEST_F(MainWindow, AHeldEscapeClosesOnlyTheDialogWhereItWasPressed)
+{
+    struct Case
+    {
+        std::vector<std::pair<QEvent::Type, quint64>> keys; // after the press at 1000 that closed the first window
+        bool closes;
+    };
+    const Case cases[] = {
+        {{{QEvent::KeyRelease, 1660}, {QEvent::KeyPress, 1660}, {QEvent::KeyRelease, 1700}, {QEvent::KeyPress, 1700}}, false},
+        {{{QEvent::KeyPress, 1660}, {QEvent::KeyPress, 1700}}, false},
+        {{{QEvent::KeyRelease, 1100}, {QEvent::KeyPress, 1660}}, true}, // pressed again
+        {{{QEvent::KeyPress, 9000}}, true},                             // released where this program did not see it
+    };
+    int opened = 0;
+    window->SetConfigurationOpener([&](QWidget* parent) {
+        CQVDialog configuration("Configuration", parent);
+        ++opened;
+        configuration.DoModal();
+    });
+    for (const Case& test : cases)
+    {
+        for (const char* command : {"about", "configuration"})
+        {
+            OnNextDialog([&](QWidget& first) { SendKey(first, QEvent::KeyPress, 1000); });
+            Click(*window, "about");
+            bool stayed = false;
+            OnNextDialog([&](QWidget& next) {
+                for (const auto& [type, time] : test.keys)
+                    SendKey(next, type, time);
+                stayed = next.isVisible();
+                if (stayed)
+                    next.close();
+            });
+            Click(*window, command);
+            EXPECT_EQ(stayed, !test.closes) << command << " after " << test.keys.size() << " keys";
+        }
+    }
+    EXPECT_EQ(opened, std::size(cases));
+}
+
 // A request of the vision protocol, and its whole reply.
 std::string CallVision(const TcpPeer& client, uint32_t command, const CQVBuffer& payload)
 {
