@@ -224,6 +224,12 @@ void CQVDialConfiguration::SetSelectedItemText(std::string_view text)
     }
 }
 
+void CQVDialConfiguration::ExpandSelected()
+{
+    if (QTreeWidgetItem* item = CQVTreeObjectManager::FindItem(*m_tree, m_selected))
+        item->setExpanded(true);
+}
+
 // The target is taken as a node, which outlives the items of a tree that a store rebuilds.
 void CQVDialConfiguration::OnTreeSelChanged()
 {
