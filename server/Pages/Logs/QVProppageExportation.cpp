@@ -211,7 +211,7 @@ std::vector<TExportStream> CQVProppageExportation::GetCheckedStreams() const
 
 void CQVProppageExportation::OnBrowse()
 {
-    if (const auto folder = BrowseForFolder(this, "Choisissez un répertoire :"))
+    if (const auto folder = BrowseForFolder(this, "Choisissez un répertoire :", m_folder->GetText()))
         m_folder->SetText(*folder);
     UpdateButtons();
 }
