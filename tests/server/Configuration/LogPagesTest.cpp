@@ -177,6 +177,10 @@ TEST_F(LogPagesTest, AnExportIsStartedFollowedAndDeleted)
     EXPECT_THAT(Column("jobs", 0), ElementsAre("cut.csv", "Nuit"));
     EXPECT_THAT(Column("jobs", 3), testing::Contains(damaged));
     EXPECT_FALSE(IsEnabled("deleteExport"));
+    // No state is cut short.
+    const QTreeWidget& jobs = List("jobs");
+    for (int row = 0; row < jobs.topLevelItemCount(); ++row)
+        EXPECT_GT(jobs.columnWidth(1), jobs.fontMetrics().horizontalAdvance(jobs.topLevelItem(row)->text(1)));
     CheckTranslations("exports");
 
     List("jobs").setCurrentItem(List("jobs").topLevelItem(1));
