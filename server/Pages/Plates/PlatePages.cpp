@@ -40,9 +40,7 @@ bool IsPlateReader(const CQVBubbleFilterAnalyseBasic& filter)
 }
 
 // Translated on display.
-constexpr std::string_view kNoReader =
-    "Aucun lecteur de plaques n'est configuré : ajoutez-en un dans « Analyse vidéo », sans quoi aucune plaque n'est lue et rien "
-    "ne se déclenche.";
+constexpr std::string_view kNoReader = "Aucun lecteur de plaques n'est configuré (« Analyse vidéo ») : aucune plaque n'est lue.";
 constexpr std::string_view kNoReaderChosen = "Aucun filtre d'analyse n'est choisi : ce scénario ne reçoit aucune plaque.";
 constexpr std::string_view kListUnread = "Aucun scénario n'utilise cette liste : ses plaques ne déclenchent rien.";
 

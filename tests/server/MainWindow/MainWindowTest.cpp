@@ -593,7 +593,7 @@ TEST(StatusLists, TheStreamsOrderAndSelectionSurviveARefresh)
     };
     add("10.0.0.1");
     add("9.0.0.1");
-    streams[0].port = 8080;
+    streams[0].port = streams[0].webPort = 8080;
     streams[0].secondState = FluxState::Connecting;
     CQVStreamList list;
     list.resize(800, 200);
