@@ -15,12 +15,9 @@
 namespace
 {
 
-// The longest delay that desktops let a held key wait before its first repeat.
-constexpr quint64 kLongestRepeatDelayMs = 3000;
-
 // Watches the key events as the windows receive them, before any widget does. The X server repeats a held key by sending a
-// release and a press of the same time, or only the press again, which Qt does not always mark as a repeat; the times are the
-// window system's. A release that went to another program is forgotten once the delay is past.
+// release and a press of the same time, which Qt does not mark as a repeat; the times are the window system's. A press that
+// follows no release seen here is a new one: its release may have gone to another program.
 class HeldKeyGuard final : public QObject
 {
 public:
@@ -34,12 +31,12 @@ private:
         const auto& key = static_cast<const QKeyEvent&>(*event);
         if (event->type() == QEvent::KeyRelease)
         {
-            m_releasedAt = key.timestamp();
+            m_release = {key.key(), key.timestamp()};
             return false;
         }
-        const bool repeat = key.isAutoRepeat() || (key.key() == m_heldKey && IsRepeatTime(key.timestamp()));
-        m_lastPress = key.timestamp();
-        m_releasedAt.reset();
+        const bool repeat = key.isAutoRepeat() || (key.key() == m_heldKey && m_release && m_release->key == key.key() &&
+                                                   m_release->time == key.timestamp());
+        m_release.reset();
         if (repeat)
             return watched != m_pressedIn;
         m_heldKey = key.key();
@@ -47,14 +44,14 @@ private:
         return false;
     }
 
-    bool IsRepeatTime(quint64 time) const
+    struct TRelease
     {
-        return m_releasedAt ? *m_releasedAt == time : time - m_lastPress < kLongestRepeatDelayMs;
-    }
+        int key;
+        quint64 time;
+    };
 
     int m_heldKey = 0;
-    quint64 m_lastPress = 0;
-    std::optional<quint64> m_releasedAt; // since the last press
+    std::optional<TRelease> m_release; // since the last press
     QPointer<QWindow> m_pressedIn;
 };
 

@@ -235,8 +235,7 @@ TEST_F(MainWindow, TheRootPasswordGuardsEveryCommand)
     }
 }
 
-// The window system's key events, at its times: a held key comes again as a release and a press of the same time, or as the press
-// alone.
+// The window system's key events, at its times: a held key comes again as a release and a press of the same time.
 void SendKey(QWidget& dialog, QEvent::Type type, quint64 time)
 {
     QKeyEvent key(type, Qt::Key_Escape, Qt::NoModifier);
@@ -253,9 +252,8 @@ TEST_F(MainWindow, AHeldEscapeClosesOnlyTheDialogWhereItWasPressed)
     };
     const Case cases[] = {
         {{{QEvent::KeyRelease, 1660}, {QEvent::KeyPress, 1660}, {QEvent::KeyRelease, 1700}, {QEvent::KeyPress, 1700}}, false},
-        {{{QEvent::KeyPress, 1660}, {QEvent::KeyPress, 1700}}, false},
         {{{QEvent::KeyRelease, 1100}, {QEvent::KeyPress, 1660}}, true}, // pressed again
-        {{{QEvent::KeyPress, 9000}}, true},                             // released where this program did not see it
+        {{{QEvent::KeyPress, 1200}}, true},                             // released where this program did not see it
     };
     int opened = 0;
     window->SetConfigurationOpener([&](QWidget* parent) {
