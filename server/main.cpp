@@ -7,6 +7,7 @@
 #include "System/App/QVDico.h"
 #include "System/NativeText.h"
 #include "Toolkit/Prompts.h"
+#include "Toolkit/QVDialog.h"
 #include "Toolkit/Translation.h"
 #include "Video/Graphics/GraphicsRuntime.h"
 #include "Wizard/QVDialWizard.h"
@@ -103,6 +104,7 @@ int main(int argc, char** argv)
     const bool showsWindows = ChooseQtPlatform() && !options.IsMaintenance();
     QApplication qt(argc, argv);
     QApplication::setQuitOnLastWindowClosed(false);
+    InstallWindowGuards();
     ResetNumericLocale();
 
     CQVMyApp app;

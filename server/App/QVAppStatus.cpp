@@ -62,13 +62,28 @@ void CQVAppStatus::Prepare(CQVMyApp& app)
 void CQVAppStatus::ListStreams()
 {
     std::vector<TInternalStreamState> streams;
+    // The sound of an intercom call comes on the call's port.
+    std::map<const CQVFluxBasic*, uint16_t> callPorts;
+    for (const auto& device : m_app->GetDeviceList())
+    {
+        for (const auto& call : device->GetSIPList())
+        {
+            for (const CQVFluxBasic* sound :
+                 {static_cast<const CQVFluxBasic*>(call->GetAudioIn()), static_cast<const CQVFluxBasic*>(call->GetSpeaker())})
+                if (sound)
+                    callPorts[sound] = call->GetPort();
+        }
+    }
     const auto add = [&](const CQVFluxBasic& stream, const char* kind, const std::string& codec, const CQVFluxBasic* second) {
         const CQVPeriphBasic& device = *stream.GetPeriph();
-        streams.push_back({{device.GetGUID(), stream.GetGUID(), kind, stream.GetName(), device.GetDisplayName(),
-                            device.GetAddress(), device.GetShownPort(device.GetPort()), codec, device.GetShownPath()},
-                           &stream,
-                           second,
-                           codec});
+        const uint16_t webPort = device.GetShownPort(device.GetPort());
+        const auto call = callPorts.find(&stream);
+        streams.push_back(
+            {{device.GetGUID(), stream.GetGUID(), kind, stream.GetName(), device.GetDisplayName(), device.GetAddress(),
+              call == callPorts.end() ? webPort : call->second, webPort, codec, device.GetShownPath()},
+             &stream,
+             second,
+             codec});
     };
     for (const CQVVideoBasic* video : m_app->GetVideoList())
         add(*video, "video", video->GetShownCodec(), video->GetPeriph()->GetVideoList(1)->FindByGUID(video->GetGUID()));

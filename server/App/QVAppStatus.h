@@ -48,9 +48,10 @@ public:
         std::string name;
         std::string model;
         std::string address;
-        uint16_t port = 0;
-        std::string codec; // that of the camera's frames, or of its offer, once known
-        std::string path;  // that tells apart two cameras at one address and port, as the configuration's tree does
+        uint16_t port = 0;    // where the stream comes from: a call's own port, else the device's web port
+        uint16_t webPort = 0; // the device's web page
+        std::string codec;    // that of the camera's frames, or of its offer, once known
+        std::string path;     // that tells apart two cameras at one address and port, as the configuration's tree does
         FluxState state = FluxState::Disconnected;
         std::optional<FluxState> secondState; // of a camera's second stream
         TLinkFault fault;                     // why the first stream's last attempt failed

@@ -224,6 +224,12 @@ void CQVDialConfiguration::SetSelectedItemText(std::string_view text)
     }
 }
 
+void CQVDialConfiguration::ExpandSelected()
+{
+    if (QTreeWidgetItem* item = CQVTreeObjectManager::FindItem(*m_tree, m_selected))
+        item->setExpanded(true);
+}
+
 // The target is taken as a node, which outlives the items of a tree that a store rebuilds.
 void CQVDialConfiguration::OnTreeSelChanged()
 {
@@ -314,22 +320,35 @@ bool CQVDialConfiguration::eventFilter(QObject* watched, QEvent* event)
     return CQVDialog::eventFilter(watched, event);
 }
 
-// Beside the dialog on its right, or on its left where the screen has no room on the right, or against the screen's edge where it
-// has room on neither side: a side window is never placed off the screen.
+// Beside the dialog on its right, or on its left where the screen has no room on the right, or over the dialog where it has room
+// on neither side: a side window is never placed off the screen. Over the dialog, they stand in its bottom left corner, on the
+// end of the tree, away from the page's preview and from its buttons.
 void CQVDialConfiguration::PlaceSideDialogs()
 {
     const QRect screenRoom = screen() ? screen()->availableGeometry() : QRect();
-    int top = frameGeometry().top();
+    std::vector<QWidget*> shown;
+    int height = 0;
     for (const QPointer<QWidget>& dialog : m_sideDialogs)
     {
-        if (!dialog || !dialog->isVisible())
-            continue;
+        if (dialog && dialog->isVisible())
+        {
+            shown.push_back(dialog);
+            height += dialog->frameGeometry().height();
+        }
+    }
+    const QRect frame = frameGeometry();
+    int top = frame.top();
+    for (QWidget* dialog : shown)
+    {
         const int width = dialog->frameGeometry().width();
-        int left = frameGeometry().right() + 1;
+        int left = frame.right() + 1;
         if (screenRoom.isValid() && left + width > screenRoom.right() + 1)
-            left = frameGeometry().left() - width >= screenRoom.left()
-                       ? frameGeometry().left() - width
-                       : std::max(screenRoom.left(), screenRoom.right() + 1 - width);
+        {
+            const bool roomOnTheLeft = frame.left() - width >= screenRoom.left();
+            left = roomOnTheLeft ? frame.left() - width : std::max(screenRoom.left(), frame.left());
+            if (!roomOnTheLeft && top == frame.top())
+                top = std::max(screenRoom.top(), std::min(frame.bottom(), screenRoom.bottom()) + 1 - height);
+        }
         dialog->move(left, top);
         top += dialog->frameGeometry().height();
     }

@@ -25,6 +25,7 @@ public:
     void RebuildTree() override;
     void RebuildTreeAndSelect(const CQVObject* object) override;
     void SetSelectedItemText(std::string_view text) override;
+    void ExpandSelected() override;
     void ShowSideDialog(QWidget& dialog) override;
 
     void done(int result) override; // every way out; Escape and the close box apply nothing

@@ -150,8 +150,8 @@ CQVStreamList::CQVStreamList()
     connect(this, &QTreeWidget::itemClicked, this,
             [](const QTreeWidgetItem* row) { QApplication::clipboard()->setText(row->text(kGuid)); });
     connect(this, &QTreeWidget::itemDoubleClicked, this, [](const QTreeWidgetItem* row) {
-        if (const TStreamState& record = GetRecord(row); !record.address.empty() && record.port != 0)
-            OpenWebAddress("http://" + record.address + ":" + std::to_string(record.port) + "/");
+        if (const TStreamState& record = GetRecord(row); !record.address.empty() && record.webPort != 0)
+            OpenWebAddress("http://" + record.address + ":" + std::to_string(record.webPort) + "/");
     });
 }
 

@@ -188,7 +188,7 @@ constexpr TPageRow kPages[] = {
     {"ptzselection",
      Make<CQVPropPagePTZSelection, &CQVMyApp::GetAutomate, &CQVMyApp::GetAllIOPoints, &CQVMyApp::GetOutputPoints>},
     {"listplate", Make<CQVPropPageListPlaque, &CQVMyApp::GetPlaqueList>},
-    {"plate", Make<CQVPropPagePlaque, &CQVMyApp::GetPlaqueList>},
+    {"plate", Make<CQVPropPagePlaque, &CQVMyApp::GetPlaqueList, &CQVMyApp::GetAnalyseFilterList>},
     {"listplatescenario", Make<CQVPropPageListPlaqueScenario, &CQVMyApp::GetAnalyseFilterList>},
     {"platescenario", Make<CQVPropPagePlaqueScenario, &CQVMyApp::GetAnalyseFilterList, &CQVMyApp::GetPlaqueList>},
 };

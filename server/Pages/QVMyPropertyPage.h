@@ -20,6 +20,7 @@ public:
     virtual void RebuildTreeAndSelect(const CQVObject* object) = 0;
 
     virtual void SetSelectedItemText(std::string_view text) = 0; // after a change of name
+    virtual void ExpandSelected() = 0;                           // so that what was added under it is seen
 
     // Shows a dialog that the page owns at the right of the window, below the earlier ones, until the page is left.
     virtual void ShowSideDialog(QWidget& dialog) = 0;

@@ -8,6 +8,7 @@
 #include "Toolkit/Widgets.h"
 
 #include <QDesktopServices>
+#include <QDir>
 #include <QFileDialog>
 #include <QFileSystemModel>
 #include <QHeaderView>
@@ -16,6 +17,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QStandardPaths>
 #include <QTreeView>
 #include <QUrl>
 
@@ -113,6 +115,22 @@ IOperator& GetOperator()
     return g_replacement ? *g_replacement : person;
 }
 
+// Where a picker opens: the folder that the field names, or the nearest one above it that exists; with no folder given, the
+// user's documents, since the program's own folder is not one that an installed server may write.
+QString FindStartFolder(QString start)
+{
+    for (QString above; !start.isEmpty(); start = above)
+    {
+        if (QDir(start).exists())
+            return QDir(start).absolutePath();
+        above = QFileInfo(start).path();
+        if (above == start || above == u'.')
+            break;
+    }
+    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    return QDir(documents).exists() ? documents : QDir::homePath();
+}
+
 } // namespace
 
 std::unique_ptr<QFileDialog> MakePathDialog(QWidget* parent, const IOperator::TPathRequest& request)
@@ -125,7 +143,7 @@ std::unique_ptr<QFileDialog> MakePathDialog(QWidget* parent, const IOperator::TP
     {
         dialog->setFileMode(QFileDialog::Directory);
         dialog->setOption(QFileDialog::ShowDirsOnly);
-        dialog->setDirectory(ToQString(request.start));
+        dialog->setDirectory(FindStartFolder(ToQString(request.start)));
     }
     else
     {
@@ -135,7 +153,9 @@ std::unique_ptr<QFileDialog> MakePathDialog(QWidget* parent, const IOperator::TP
         dialog->setDefaultSuffix(ToQString(request.extension));
         if (!request.extension.empty())
             dialog->setNameFilter(ToQString("*." + std::string(request.extension)));
-        dialog->selectFile(ToQString(request.start));
+        const QFileInfo start(ToQString(request.start));
+        dialog->setDirectory(FindStartFolder(request.start.find('/') == std::string_view::npos ? QString() : start.path()));
+        dialog->selectFile(start.fileName());
     }
     dialog->setProxyModel(MakeChild<ShownFigures>(dialog.get()));
     FitColumns(*dialog);

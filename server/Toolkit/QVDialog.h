@@ -47,5 +47,11 @@ public:
     explicit CQVPropertyPage(QWidget* parent = nullptr) : CQVTranslated(parent) {}
 };
 
+// However a dialog was closed, the next ones open and stay. A key that is held down acts only in the window where it was
+// pressed, so that a held Escape or Return does not close every dialog as soon as it opens, the configuration and the About
+// window included; and a dialog whose window another program destroyed is closed, rather than blocking its parents unseen.
+// Once, after the application is made.
+void InstallWindowGuards();
+
 // Brings a window before the operator, even a minimized one.
 void ActivateInstanceWindow(QWidget& window);

@@ -48,12 +48,28 @@ QPointF CQVGraphic::ToPixel(CQVPoint value) const
     return {std::trunc(offset.x), std::trunc(height() + offset.y)};
 }
 
+void CQVGraphic::SetText(const std::string& text)
+{
+    if (const QString shown = ToQString(text); shown != m_text)
+    {
+        m_text = shown;
+        setToolTip(m_text);
+        update();
+    }
+}
+
 void CQVGraphic::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
     painter.setBrush(ToQColor(m_color));
     painter.setPen(Qt::black);
     painter.drawRect(rect().adjusted(0, 0, -1, -1));
+    if (!m_text.isEmpty())
+    {
+        constexpr int kMargin = 8;
+        painter.setPen(ToQColor(~m_color));
+        painter.drawText(rect().adjusted(kMargin, kMargin, -kMargin, -kMargin), Qt::AlignCenter | Qt::TextWordWrap, m_text);
+    }
     if (!HasRange())
         return;
     if (m_grid)

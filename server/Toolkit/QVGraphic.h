@@ -5,6 +5,7 @@
 
 #include <QWidget>
 #include <deque>
+#include <string>
 
 struct CQVPoint
 {
@@ -47,6 +48,10 @@ public:
 
     void Paint() { update(); }
 
+    // A message over the curves, such as why nothing comes, wrapped inside the graph in the axes' colour; empty for none.
+    void SetText(const std::string& text);
+    const QString& GetText() const { return m_text; }
+
 protected:
     void paintEvent(QPaintEvent*) override;
 
@@ -58,6 +63,7 @@ private:
     void DrawCurve(QPainter& painter, const CQVCurve& curve) const;
 
     std::deque<CQVCurve> m_curves;
+    QString m_text;
     bool m_grid = true;
     bool m_markers = true;
     bool m_axes = true;

@@ -24,6 +24,8 @@
 namespace
 {
 
+constexpr std::chrono::milliseconds kAdapterCheckPeriod{1000};
+
 enum Step
 {
     kWelcome,
@@ -82,9 +84,13 @@ CQVDialWizard::CQVDialWizard(CQVMyApp& app, IMachineNetwork& network, QWidget* p
     form.GetWidget()->setContentsMargins(margin, margin, margin, margin);
     m_pages = form.Add<QStackedWidget>("pages", {});
     m_pages->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
-    m_steps = {MakeChild<CQVPropPageWizardWelcome>(),      MakeChild<CQVPropPageWizardNetwork>(),
-               MakeChild<CQVPropPageWizardPeriph>(),       MakeChild<CQVPropPageNetworkPeriph>(),
-               MakeChild<CQVPropPageWizardUser>(),         MakeChild<CQVPropPageWizardStockage>(),
+    m_welcome = MakeChild<CQVPropPageWizardWelcome>();
+    m_steps = {m_welcome,
+               MakeChild<CQVPropPageWizardNetwork>(),
+               MakeChild<CQVPropPageWizardPeriph>(),
+               MakeChild<CQVPropPageNetworkPeriph>(),
+               MakeChild<CQVPropPageWizardUser>(),
+               MakeChild<CQVPropPageWizardStockage>(),
                MakeChild<CQVPropPageWizardRecapitulatif>()};
     for (size_t step = 0; step < m_steps.size(); ++step)
     {
@@ -109,6 +115,20 @@ CQVDialWizard::CQVDialWizard(CQVMyApp& app, IMachineNetwork& network, QWidget* p
 
     ShowPage(kWelcome);
     UpdateButtons();
+    CheckForAdapters();
+    StartTimer(this, kAdapterCheckPeriod, [this] { CheckForAdapters(); });
+}
+
+// Everything after the first step goes through the network, so the wizard waits there for an interface, and says why.
+void CQVDialWizard::CheckForAdapters()
+{
+    if (m_stepIndex != kWelcome)
+        return;
+    if (m_data.Adapters.IsEmpty())
+        ReloadAdapters();
+    const bool found = !m_data.Adapters.IsEmpty();
+    m_next->Enable(found);
+    m_welcome->ShowThatNoAdapterIsConnected(!found);
 }
 
 CQVDialWizard::~CQVDialWizard() = default;
@@ -185,6 +205,7 @@ void CQVDialWizard::OnPreviousClicked()
     --m_stepIndex;
     ShowPage(m_stepIndex);
     UpdateButtons();
+    CheckForAdapters();
 }
 
 // The choice lasts whatever the ending, so it is saved at once.

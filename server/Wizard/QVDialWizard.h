@@ -13,6 +13,7 @@
 
 class CQVButtonIcon;
 class CQVMyApp;
+class CQVPropPageWizardWelcome;
 class CQVWizardPage;
 class IMachineNetwork;
 class QCheckBox;
@@ -65,6 +66,7 @@ protected:
 private:
     void ShowPage(int step);
     void UpdateButtons();
+    void CheckForAdapters();
     void OnNextClicked();
     void OnPreviousClicked();
     void OnDoNotShowAgainClicked();
@@ -77,6 +79,7 @@ private:
     wizard::Banner* m_banner;
     QStackedWidget* m_pages;
     std::array<CQVWizardPage*, kStepCount> m_steps{};
+    CQVPropPageWizardWelcome* m_welcome;
     QCheckBox* m_doNotShowAgain;
     CQVButtonIcon* m_previous;
     CQVButtonIcon* m_next;

@@ -72,10 +72,9 @@ void CQVPropPageWizardNetwork::Fill()
 {
     CQVList<CQVNetworkAdapter>& adapters = GetData().Adapters;
     if (adapters.IsEmpty())
-    {
         GetWizard().ReloadAdapters();
+    if (!m_current) // none was there at the start, or the list was made again
         m_current = adapters.GetAt(0);
-    }
     std::vector<std::pair<std::string, int>> names;
     int index = 0;
     for (const auto& adapter : adapters)

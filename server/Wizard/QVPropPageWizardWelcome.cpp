@@ -2,6 +2,7 @@
 
 #include "Toolkit/Form.h"
 
+#include <QLabel>
 #include <QPainter>
 
 namespace
@@ -102,7 +103,18 @@ CQVPropPageWizardWelcome::CQVPropPageWizardWelcome() : m_picture(DrawPicture())
     pictureRow.Place(MakeChild<PictureFrame>(m_picture), "picture");
     pictureRow.AddStretch();
     form.AddNote("Assurez-vous que l'ordinateur ainsi que les différents périphériques soient correctement connectés au réseau.");
+    m_noAdapter = form.AddNote("Aucune interface réseau n'est connectée : l'assistant ne peut pas continuer, car il installe les "
+                               "périphériques par le réseau. Branchez un câble réseau ou activez une interface. « Suivant > » "
+                               "s'active dès qu'une interface est connectée.",
+                               "noAdapter");
+    m_noAdapter->setStyleSheet(QStringLiteral("font-weight: bold"));
+    m_noAdapter->hide();
     form.AddStretch();
+}
+
+void CQVPropPageWizardWelcome::ShowThatNoAdapterIsConnected(bool shown)
+{
+    m_noAdapter->setVisible(shown);
 }
 
 QImage CQVPropPageWizardWelcome::DrawPicture()

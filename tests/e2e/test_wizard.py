@@ -10,6 +10,7 @@ import signal
 import stat
 import subprocess
 import sys
+import time
 from pathlib import Path
 
 import pytest
@@ -39,11 +40,12 @@ CONFIGURATION_BUTTON = (180, 22)
 
 
 class OwnNetwork:
-    """A user and network namespace with the veth end w0 at 192.168.50.1/24; the far end c0 waits for the camera's namespace."""
+    """A user and network namespace with the veth end w0 at 192.168.50.1/24; the far end c0 waits for the camera's namespace.
+    Bare, it has only its loopback, down: a machine with no adapter."""
 
-    def __init__(self):
+    def __init__(self, bare=False):
         setup = ("ip link set lo up; ip link add w0 type veth peer name c0; ip addr add 192.168.50.1/24 dev w0; ip link set w0 up; "
-                 "for f in /proc/sys/net/ipv4/conf/*/rp_filter; do echo 0 > $f; done; echo ready; exec cat")
+                 "for f in /proc/sys/net/ipv4/conf/*/rp_filter; do echo 0 > $f; done; ") * (not bare) + "echo ready; exec cat"
         self.holder = subprocess.Popen(["unshare", "-rn", "sh", "-ec", setup], stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True,
                                        env={**os.environ, "PATH": SYSTEM_PATH})
         assert self.holder.stdout.readline() == "ready\n"
@@ -320,6 +322,50 @@ def run_first_wizard(server, scene, tmp_path):
     wait_until(lambda: wizard not in screen.windows(server.process.pid), "the end of the wizard")
     server.stop()
     return copy
+
+
+def test_on_a_machine_with_no_adapter_the_first_step_waits_for_one_and_then_goes_on(server, tmp_path):
+    if subprocess.run(["unshare", "-rn", "true"]).returncode != 0:
+        pytest.skip("network namespaces are not allowed here")
+    network = OwnNetwork(bare=True)
+    screen = Screen(network)
+    # The wizard may change no interface of the machine but the one that the test plugs in later.
+    server.write_setup(language="FR", more="[Wizard]\nInterfaces=w0\n")
+    server.environment["DBUS_SESSION_BUS_ADDRESS"] = f"unix:path={server.folder / 'no-session-bus'}"
+    server.environment["DISPLAY"] = screen.display
+    server.environment["PATH"] = SYSTEM_PATH
+    try:
+        server.process = subprocess.Popen(network.command(server.program), env=server.environment, cwd=server.folder)
+        wizard = screen.find("^Assistant d'installation$")
+        main = screen.find(" - V ")
+        pid = server.process.pid
+        screen.shot(wizard, "wizard-no-adapter")
+        # "Suivant >" leads nowhere yet: neither to the network step's refusal nor to a search.
+        for _ in range(2):
+            screen.click(wizard, NEXT)
+        deadline = time.monotonic() + 1
+        while time.monotonic() < deadline:
+            assert screen.windows(pid) <= {wizard, main}, [screen.name(window) for window in screen.windows(pid)]
+
+        # A cable is plugged in: both ends of a pair, up.
+        assert network.run("ip", "link", "add", "w0", "type", "veth", "peer", "name", "c0").returncode == 0
+        assert network.run("ip", "addr", "add", "192.168.50.1/24", "dev", "w0").returncode == 0
+        for end in ("w0", "c0"):
+            assert network.run("ip", "link", "set", end, "up").returncode == 0
+
+        def searching():
+            screen.click(wizard, NEXT)  # the first step once it is enabled, then the network step's values as they are
+            opened = screen.windows(pid) - {wizard, main}
+            assert all(screen.name(window).startswith("Recherche des p") for window in opened), [screen.name(w) for w in opened]
+            return opened
+        wait_until(searching, "the device search")
+    finally:
+        if server.process:
+            server.process.kill()
+            server.process.wait()
+            server.process = None
+        screen.stop()
+        network.close()
 
 
 def test_a_first_start_installs_the_camera_the_user_and_the_storage(server, scene, tmp_path):

@@ -51,8 +51,8 @@ std::string CQVAudioFlux::GetShownCodec() const
 {
     if (const std::string_view received = NameCodec(m_receivedType.load(std::memory_order_relaxed)); !received.empty())
         return std::string(received);
-    const bool talkBack = GetKind() == FluxKind::AudioOut;
-    return talkBack && GetState() == FluxState::Receiving ? m_settings.codec : std::string(kUnknownCodec);
+    const bool takesNothing = GetKind() != FluxKind::AudioOut && GetState() == FluxState::Receiving;
+    return takesNothing || m_settings.codec.empty() ? std::string(kUnknownCodec) : m_settings.codec;
 }
 
 CQVAudioBasic::CQVAudioBasic() : CQVAudioFlux(FluxKind::AudioIn)

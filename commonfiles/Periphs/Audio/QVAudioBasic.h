@@ -30,8 +30,8 @@ public:
                            int64_t arrivalShift = 0);
 
     // What every window shows as the stream's codec. Sound that comes in shows the codec of the samples that came last, which
-    // outlives a stop, and kUnknownCodec before any came: the settings say what the device was set to, not what it sends.
-    // Talk-back is coded as it is set, and shows that while it is connected. Any thread.
+    // outlives a stop; before any came, the codec that it is set to take, and kUnknownCodec while what arrives is none that it
+    // can take. Talk-back is coded as it is set, and shows that. Any thread.
     static constexpr std::string_view kUnknownCodec = "?";
     std::string GetShownCodec() const;
 

@@ -3,6 +3,7 @@
 #include "Analyse/QVListBubbleFilterAnalyse.h"
 #include "Toolkit/Form.h"
 #include "Toolkit/Icons.h"
+#include "Toolkit/Prompts.h"
 
 #include <QTreeWidget>
 
@@ -69,7 +70,10 @@ CQVObject* CQVPropPageAnalyseVideo::Add()
 {
     const QTreeWidgetItem* item = m_types->currentItem();
     if (!item || !item->data(0, Qt::UserRole).isValid())
+    {
+        ShowMessage(this, "Choisissez d'abord dans la liste le moteur d'analyse du nouveau filtre.");
         return nullptr;
+    }
     const auto type = static_cast<AnalyseType>(item->data(0, Qt::UserRole).toInt());
     CQVBubbleFilterAnalyseBasic* filter = m_filters.CreateByType(type);
     if (filter)

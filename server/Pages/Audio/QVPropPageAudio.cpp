@@ -21,6 +21,7 @@ void AudioPage::SetObject(const CQVTreeObject& node)
 {
     m_stream = FindObject<CQVAudioFlux>(node);
     m_waveform->ShowSamples({});
+    m_waveform->SetText(m_stream ? DescribeSoundState(*m_stream) : std::string());
     Fill();
 }
 
@@ -59,6 +60,7 @@ void AudioPage::OnTimer()
         return;
     m_stream->GetPeriph()->StartDevice();
     CarrySound();
+    m_waveform->SetText(DescribeSoundState(*m_stream));
 }
 
 // The next tick starts everything again, in the new format.

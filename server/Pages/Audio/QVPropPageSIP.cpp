@@ -13,8 +13,8 @@ CQVPropPageSIP::CQVPropPageSIP() : CQVMyPropertyPage(kSettingsPage)
     m_port = group.AddNumber("port", "Port :");
     m_port->setValidator(MakeChild<PortValidator>(m_port));
     Form usage = group.AddGroup("Usage");
-    m_audioIn = usage.AddCheck("audioIn", "Audio In", [this] { OnUsageClicked(); });
-    m_audioOut = usage.AddCheck("audioOut", "Audio Out", [this] { OnUsageClicked(); });
+    m_audioIn = usage.AddCheck("audioIn", "Audio In", [this] { OnUsageClicked(*m_audioIn, m_call->GetAudioIn()); });
+    m_audioOut = usage.AddCheck("audioOut", "Audio Out", [this] { OnUsageClicked(*m_audioOut, m_call->GetSpeaker()); });
 }
 
 void CQVPropPageSIP::SetObject(const CQVTreeObject& node)
@@ -47,9 +47,17 @@ bool CQVPropPageSIP::Store()
     return true;
 }
 
-// The tree gains or loses the call's audio nodes; a refusal rebuilds it all the same, which shows what is stored.
-void CQVPropPageSIP::OnUsageClicked()
+// The tree gains or loses the call's audio nodes, and shows a new one; a refusal rebuilds it all the same, which shows what is
+// stored. An object goes with its settings and its recording's, so the operator is asked first.
+void CQVPropPageSIP::OnUsageClicked(QCheckBox& box, const CQVFluxBasic* object)
 {
+    if (!box.isChecked() && object && !AskToDelete(this, object->GetName(), "cet élément"))
+        return box.setChecked(true);
+    const bool added = box.isChecked() && !object;
     ApplyNow();
-    QTimer::singleShot(0, this, [this] { GetHost().RebuildTree(); });
+    QTimer::singleShot(0, this, [this, added] {
+        GetHost().RebuildTree();
+        if (added)
+            GetHost().ExpandSelected();
+    });
 }

@@ -1,10 +1,11 @@
 // The page of a device's SIP call: its port, and whether it has an audio input and an audio output. A tick creates or deletes the
-// object at once. GUI thread only, while the server is stopped.
+// object at once, once the operator has agreed to a deletion. GUI thread only, while the server is stopped.
 #pragma once
 
 #include "Pages/QVMyPropertyPage.h"
 #include "Toolkit/Form.h"
 
+class CQVFluxBasic;
 class CQVSIPBasic;
 
 class CQVPropPageSIP final : public CQVMyPropertyPage
@@ -17,7 +18,7 @@ public:
     bool Store() override;
 
 private:
-    void OnUsageClicked();
+    void OnUsageClicked(QCheckBox& box, const CQVFluxBasic* object);
 
     CQVSIPBasic* m_call = nullptr;
     CQVEdit* m_port;

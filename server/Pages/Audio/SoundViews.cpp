@@ -1,7 +1,9 @@
 #include "Pages/Audio/SoundViews.h"
 
 #include "Periphs/Audio/QVAudioBasic.h"
+#include "Periphs/QVPeriphBasic.h"
 #include "System/Buffer/ByteIO.h"
+#include "Toolkit/StreamStateText.h"
 
 namespace
 {
@@ -13,6 +15,21 @@ constexpr float kFullScale = 32768;
 void SetPcmFormat(CQVAudioWave& wave, const CQVAudioFlux& stream)
 {
     wave.SetFormat(CQVAudioWave::kFormatPcm, stream.GetSettings().frequency, kBitsPerSample, 1);
+}
+
+std::string DescribeSoundState(const CQVAudioFlux& stream)
+{
+    if (stream.IsConnected())
+        return {};
+    if (const CQVPeriphBasic* device = stream.GetPeriph())
+    {
+        for (const auto& call : device->GetSIPList())
+        {
+            if (call->GetAudioIn() == &stream || call->GetSpeaker() == &stream)
+                return DescribeStreamState(*call);
+        }
+    }
+    return DescribeStreamState(stream);
 }
 
 WaveformGraph::WaveformGraph() : m_curve(AddCurve(MakeColor(0, 255, 0)))

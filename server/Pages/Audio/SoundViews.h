@@ -11,6 +11,10 @@ class CQVAudioFlux;
 inline constexpr int kBitsPerSample = 16;
 void SetPcmFormat(CQVAudioWave& wave, const CQVAudioFlux& stream);
 
+// The stream's state while it gives no sound, in the words of the main window: that of the intercom call which feeds or reads
+// it, with the call's reason, when it belongs to one. Empty while it is connected.
+std::string DescribeSoundState(const CQVAudioFlux& stream);
+
 class WaveformGraph final : public CQVGraphic
 {
 public:

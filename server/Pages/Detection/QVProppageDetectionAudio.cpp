@@ -20,11 +20,13 @@ CQVProppageDetectionAudio::CQVProppageDetectionAudio(CQVListBubbleFilterAnalyse&
 void CQVProppageDetectionAudio::SetObject(const CQVTreeObject& node)
 {
     m_waveform->ShowSamples({});
-    if (Bind(node, AnalyseType::Sound))
+    m_sound = Bind(node, AnalyseType::Sound) ? FindObject<CQVAudioFlux>(node) : nullptr;
+    if (m_sound)
     {
         StartStream(nullptr);
-        m_listener.Start(*FindObject<CQVAudioFlux>(node));
+        m_listener.Start(*m_sound);
     }
+    m_waveform->SetText(m_sound ? DescribeSoundState(*m_sound) : std::string());
     Fill();
 }
 
@@ -32,12 +34,15 @@ void CQVProppageDetectionAudio::Leave()
 {
     DetectionPage::Leave();
     m_listener.Stop();
+    m_sound = nullptr;
 }
 
 void CQVProppageDetectionAudio::OnTimer()
 {
     if (!m_stream)
         return;
+    if (m_sound)
+        m_waveform->SetText(DescribeSoundState(*m_sound));
     m_listener.Play();
     for (CQVBubble record; ReadPreview(record);)
     {

@@ -20,4 +20,5 @@ private:
 
     WaveformGraph* m_waveform;
     StreamListener m_listener;
+    const CQVAudioFlux* m_sound = nullptr; // between SetObject and Leave
 };

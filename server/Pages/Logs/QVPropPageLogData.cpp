@@ -1,5 +1,6 @@
 #include "Pages/Logs/QVPropPageLogData.h"
 
+#include "App/QVFilterLogServer.h"
 #include "App/QVMyApp.h"
 #include "Bubble/Typed/QVBubbleRecords.h"
 #include "Pages/Logs/CsvExport.h"
@@ -38,7 +39,7 @@ QDate GetToday()
 
 } // namespace
 
-// Walks the entries of a day that hold the filter's text, oldest first.
+// Walks the entries of a day whose shown text holds the filter's, oldest first.
 class CQVPropPageLogData::DayReader
 {
 public:
@@ -57,8 +58,11 @@ public:
     {
         for (const CQVTimeout budget(kSliceMs); !IsDone() && !budget.IsExpired();)
         {
-            if (const auto text = m_entry.GetText(); text && text->find(m_filter) != std::string::npos)
-                visit(m_entry.GetTime(), *text);
+            if (const auto text = m_entry.GetText())
+            {
+                if (const std::string shown = CQVFilterLogServer::ShowLine(*text); shown.find(m_filter) != std::string::npos)
+                    visit(m_entry.GetTime(), shown);
+            }
             m_hasEntry = m_store->ReadNext(m_position, m_entry);
         }
     }

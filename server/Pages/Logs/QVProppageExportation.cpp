@@ -83,6 +83,7 @@ std::string DescribeState(const RT_EXPORT_STATE& job)
 void ShowProgress(QTreeWidgetItem& row, const RT_EXPORT_STATE& job)
 {
     row.setText(kStateColumn, ToQString(DescribeState(job)));
+    row.setToolTip(kStateColumn, row.text(kStateColumn));
     row.setText(kSizeColumn, ToQString(FormatShownByteSize(static_cast<double>(job.size), 1)));
 }
 
@@ -198,6 +199,10 @@ void CQVProppageExportation::RefreshExports()
     }
     for (const RT_EXPORT_STATE& job : unlisted)
         ShowProgress(*m_jobs->AddRow({job.name, "", "", job.path}, ToQString(job.guid.ToString())), job);
+    // A state is read whole: its column widens for the longest, and the folders move to the right.
+    const int width = m_jobs->columnWidth(kStateColumn);
+    m_jobs->resizeColumnToContents(kStateColumn);
+    m_jobs->setColumnWidth(kStateColumn, std::max(width, m_jobs->columnWidth(kStateColumn)));
     UpdateButtons();
 }
 
@@ -211,7 +216,7 @@ std::vector<TExportStream> CQVProppageExportation::GetCheckedStreams() const
 
 void CQVProppageExportation::OnBrowse()
 {
-    if (const auto folder = BrowseForFolder(this, "Choisissez un répertoire :"))
+    if (const auto folder = BrowseForFolder(this, "Choisissez un répertoire :", m_folder->GetText()))
         m_folder->SetText(*folder);
     UpdateButtons();
 }

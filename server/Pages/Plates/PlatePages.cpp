@@ -10,6 +10,7 @@
 #include "platform/File.h"
 
 #include <QKeyEvent>
+#include <QLabel>
 #include <QListWidget>
 #include <QUtf8StringView>
 
@@ -31,6 +32,27 @@ std::string DecodePlateText(std::string_view bytes)
     if (!QUtf8StringView(raw).isValidUtf8())
         return std::string(bytes);
     return FromQString(QString::fromUtf8(raw));
+}
+
+bool IsPlateReader(const CQVBubbleFilterAnalyseBasic& filter)
+{
+    return std::ranges::count(kReaders, filter.GetType()) != 0;
+}
+
+// Translated on display.
+constexpr std::string_view kNoReader = "Aucun lecteur de plaques n'est configuré (« Analyse vidéo ») : aucune plaque n'est lue.";
+constexpr std::string_view kNoReaderChosen = "Aucun filtre d'analyse n'est choisi : ce scénario ne reçoit aucune plaque.";
+constexpr std::string_view kListUnread = "Aucun scénario n'utilise cette liste : ses plaques ne déclenchent rien.";
+
+bool HasPlateReader(const CQVListBubbleFilterAnalyse& filters)
+{
+    return std::ranges::any_of(filters, [](const auto& filter) { return IsPlateReader(*filter); });
+}
+
+void ShowMissingReader(QLabel& note, std::string_view missing)
+{
+    SetFrenchText(&note, missing);
+    note.setVisible(!missing.empty());
 }
 
 } // namespace
@@ -63,7 +85,8 @@ CQVObject& CQVPropPageListPlaque::AppendItem()
     return *m_lists.AddNew();
 }
 
-CQVPropPagePlaque::CQVPropPagePlaque(CQVListPlaque& lists) : CQVMyPropertyPage(kObjectPage), m_lists(lists)
+CQVPropPagePlaque::CQVPropPagePlaque(CQVListPlaque& lists, const CQVListBubbleFilterAnalyse& filters)
+    : CQVMyPropertyPage(kObjectPage), m_lists(lists), m_filters(filters)
 {
     Form form(this);
     Form group = form.AddGroup("Liste de plaques");
@@ -80,6 +103,7 @@ CQVPropPagePlaque::CQVPropPagePlaque(CQVListPlaque& lists) : CQVMyPropertyPage(k
     row.AddIconButton("export", "folder+output", "Exporter", [this] { OnExport(); });
     m_plates = plates.Add<QListWidget>("plates", {});
     m_count = plates.AddValue("count", "Nombre de plaques :");
+    m_missingReader = form.AddNote({}, "missingReader");
     m_plate->installEventFilter(this);
 }
 
@@ -118,6 +142,14 @@ void CQVPropPagePlaque::Fill()
     for (const std::string& plate : plates)
         m_plates->addItem(ToQString(plate));
     SetPlainText(m_count, std::to_string(plates.size()));
+    // The plates would never reach whatever is built on the list.
+    const auto readsList = [this](const auto& filter) {
+        const auto* scenario = dynamic_cast<const CQVBubbleFilterAnalysePlaque*>(filter.get());
+        return scenario && std::ranges::count(scenario->GetPlateLists(), m_list) != 0;
+    };
+    ShowMissingReader(*m_missingReader, !HasPlateReader(m_filters)                   ? kNoReader
+                                        : std::ranges::none_of(m_filters, readsList) ? kListUnread
+                                                                                     : std::string_view());
     m_filling = false;
 }
 
@@ -209,10 +241,18 @@ CQVPropPagePlaqueScenario::CQVPropPagePlaqueScenario(CQVListBubbleFilterAnalyse&
         if (!m_filling)
             GetHost().SetSelectedItemText(m_name->GetText());
     });
-    m_readerList = group.AddNameCombo("reader", "Filtre d'analyse :");
+    m_readerList = group.AddNameCombo("reader", "Filtre d'analyse :", [this] { ShowWhetherReaderIsMissing(); });
     m_reader.emplace(*m_readerList);
     group.AddLabel("Plaques :");
     m_lists = group.Add<QListWidget>("lists", {});
+    m_missingReader = form.AddNote({}, "missingReader");
+}
+
+// As it would be once stored: the reader being chosen counts.
+void CQVPropPagePlaqueScenario::ShowWhetherReaderIsMissing()
+{
+    const bool chosen = m_reader->HasSelection() && m_filters.FindByGUID(m_reader->GetSelected());
+    ShowMissingReader(*m_missingReader, !HasPlateReader(m_filters) ? kNoReader : !chosen ? kNoReaderChosen : std::string_view());
 }
 
 void CQVPropPagePlaqueScenario::SetObject(const CQVTreeObject& node)
@@ -231,10 +271,11 @@ void CQVPropPagePlaqueScenario::Fill()
     m_reader->Clear();
     for (const auto& filter : m_filters)
     {
-        if (std::ranges::count(kReaders, filter->GetType()) != 0)
+        if (IsPlateReader(*filter))
             m_reader->Add(filter->GetName(), filter->GetGUID());
     }
     m_reader->Select(m_scenario->GetStreamGUID());
+    ShowWhetherReaderIsMissing();
     m_lists->clear();
     const std::vector<const CQVPlaque*> chosen = m_scenario->GetPlateLists();
     for (const auto& list : m_plateLists)

@@ -37,7 +37,8 @@ private:
 class CQVPropPagePlaque final : public CQVMyPropertyPage
 {
 public:
-    explicit CQVPropPagePlaque(CQVListPlaque& lists);
+    // The analysis filters tell whether anything reads the list.
+    CQVPropPagePlaque(CQVListPlaque& lists, const CQVListBubbleFilterAnalyse& filters);
 
     void SetObject(const CQVTreeObject& node) override;
     void Fill() override;
@@ -53,12 +54,14 @@ private:
     void ApplyAndShow();
 
     CQVListPlaque& m_lists;
+    const CQVListBubbleFilterAnalyse& m_filters;
     CQVPlaque* m_list = nullptr;
     bool m_filling = false;
     CQVEdit* m_name;
     CQVEdit* m_plate;
     QListWidget* m_plates;
     QLabel* m_count;
+    QLabel* m_missingReader;
 };
 
 class CQVPropPageListPlaqueScenario final : public ItemListPage
@@ -96,4 +99,7 @@ private:
     CQVComboBox* m_readerList;
     std::optional<ObjectChoice> m_reader;
     QListWidget* m_lists;
+    QLabel* m_missingReader;
+
+    void ShowWhetherReaderIsMissing();
 };

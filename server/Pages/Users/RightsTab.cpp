@@ -61,15 +61,19 @@ void RightsTab::FillList()
 
 void RightsTab::ShowRights()
 {
+    // A stored right to steer or write means nothing on an object that cannot be, and is shown as not granted.
+    const auto holds = [this](const TTarget& target, Right right) {
+        return (right != Right::PtzWrite || target.steerable) && m_account.HasRight(target.guid, right);
+    };
     const TTarget* selected = GetSelected();
     for (int column = 1; const auto& [right, box] : m_checks)
     {
         box->setEnabled(selected && (right != Right::PtzWrite || selected->steerable));
-        box->setChecked(selected && m_account.HasRight(selected->guid, right));
+        box->setChecked(selected && holds(*selected, right));
         for (int row = 0; const TTarget& target : m_targets)
         {
             QTreeWidgetItem* item = m_list->topLevelItem(row++);
-            item->setText(column, ToQString(m_account.HasRight(target.guid, right) ? "X" : ""));
+            item->setText(column, ToQString(holds(target, right) ? "X" : ""));
             item->setTextAlignment(column, Qt::AlignCenter);
         }
         ++column;

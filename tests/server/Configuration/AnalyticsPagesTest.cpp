@@ -189,6 +189,15 @@ TEST_F(AnalyticsPages, EveryEngineIsMadeEditedAndKeptThroughARestart)
     }
 }
 
+TEST_F(AnalyticsPages, AddingWithNoEngineChosenSaysWhatIsMissing)
+{
+    OpenAdvanced();
+    Select("Analyse vidéo");
+    Click("add");
+    EXPECT_THAT(m_screen.TakeMessages(), ElementsAre("Choisissez d'abord dans la liste le moteur d'analyse du nouveau filtre."));
+    EXPECT_EQ(m_app.GetAnalyseFilterList().GetSize(), 0);
+}
+
 TEST_F(AnalyticsPages, ARefusedNameKeepsThePageAndWritesNothing)
 {
     OpenAdvanced();

@@ -4,6 +4,7 @@
 #include "Pages/Audio/SoundViews.h"
 #include "Pages/Detection/LevelPanel.h"
 #include "Pages/Detection/MaskEditor.h"
+#include "Periphs/Audio/QVSIPCall.h"
 #include "Periphs/Videos/QVVideoRTSP.h"
 #include "Toolkit/QVControls.h"
 #include "support/RtspCamera.h"
@@ -172,7 +173,7 @@ TEST_F(LivePages, AToneIsDrawnAndMeasured)
     const RtspCamera source({"--audio", "pcmu"});
     OpenOnCamera(source.Port());
     Select("Micro");
-    EXPECT_TRUE(RunUntil([&] { return ShowsSound(); }));
+    EXPECT_TRUE(RunUntil([&] { return ShowsSound() && Find<WaveformGraph>(*m_dialog, "waveform").GetText().isEmpty(); }));
     CheckTexts(*m_dialog, "microphone");
 
     const CQVBubbleFilterAnalyseRecorder& filter = OpenDetection(Microphone(), AnalyseType::Sound);
@@ -180,6 +181,33 @@ TEST_F(LivePages, AToneIsDrawnAndMeasured)
     CheckTexts(*m_dialog, "sound");
     m_dialog->close();
     EXPECT_FALSE(m_camera->IsStarted() || filter.IsStarted());
+}
+
+// As the video pages do: the state, with why nothing comes and when the next attempt begins; that of the intercom call, for the
+// sound of a call.
+TEST_F(LivePages, TheSoundPagesSayWhyTheyHearNothing)
+{
+    OpenOnCamera(FreePort());
+    CQVSIPBasic& call = *m_camera->GetSIPList().Add(std::make_unique<CQVSIPLinkcom>());
+    call.SetDevice(m_camera);
+    call.SetPort(FreePort());
+    call.CreateAudioIn()->SetName("Interphone micro");
+    call.CreateSpeaker()->SetName("Interphone haut-parleur");
+    m_app.RefreshAll();
+    m_dialog->RebuildTree();
+    const auto said = [&] { return FromQString(Find<WaveformGraph>(*m_dialog, "waveform").GetText()); };
+    const auto saysWhy = [&] {
+        return RunUntil(
+            [&] { return said().starts_with("Déconnecté (") && said().find("nouvel essai dans") != std::string::npos; });
+    };
+    for (const char* node : {"Micro", "Sirène", "Interphone micro", "Interphone haut-parleur"})
+    {
+        Select(node);
+        EXPECT_TRUE(saysWhy()) << node << ": " << said();
+    }
+    OpenDetection(Microphone(), AnalyseType::Sound);
+    EXPECT_TRUE(saysWhy()) << said();
+    Screenshot(*m_dialog, "sound-detection-disconnected");
 }
 
 TEST_F(LivePages, RecordingAMicrophoneNeedsANameAndChangesTheTree)

@@ -252,9 +252,15 @@ TEST_F(DialogTest, SideDialogsFollowTheWindowUntilThePageIsLeft)
     m_dialog->move(screen.right() + 1 - m_dialog->frameGeometry().width(), screen.top() + 70);
     EXPECT_TRUE(test::RunUntil([&] { return upper.frameGeometry().right() + 1 == m_dialog->frameGeometry().left(); }));
     EXPECT_EQ(lower.frameGeometry().right(), upper.frameGeometry().right());
+    // Over the dialog, in its bottom left corner, away from the page's preview and its buttons.
     m_dialog->resize(screen.width(), screen.height() / 2);
     m_dialog->move(screen.topLeft());
-    EXPECT_TRUE(test::RunUntil([&] { return upper.frameGeometry().right() == screen.right(); }));
+    EXPECT_TRUE(test::RunUntil([&] {
+        return upper.x() == m_dialog->frameGeometry().left() &&
+               lower.frameGeometry().bottom() == m_dialog->frameGeometry().bottom();
+    })) << upper.x()
+        << " " << lower.frameGeometry().bottom();
+    EXPECT_EQ(lower.y(), upper.y() + upper.frameGeometry().height());
     EXPECT_GE(upper.x(), screen.left());
     Select("bob");
     EXPECT_FALSE(upper.isVisible() || lower.isVisible());

@@ -122,6 +122,42 @@ TEST_F(LogPagesTest, TheAuditLogIsFilteredAndExportedWithItsQuotesDoubled)
     EXPECT_EQ(exportDay(), header);
 }
 
+// The lines are stored in English, for whoever reads the record, and shown in the window's language; a name may hold quotes and
+// words of the line's own.
+TEST_F(LogPagesTest, TheAuditLogSpeaksTheWindowsLanguage)
+{
+    OpenRunning("Historique");
+    CQVFilterLogServer& log = m_app.GetFilterLogServer();
+    log.AuditLog(AuditEvent::StreamStopped, {"SIP0 out"});
+    log.AuditLog(AuditEvent::UserStartStream, {"ann", "SIP0 'hall' stopped", "", 42});
+    log.AuditLog(AuditEvent::UserWriteIO, {"ann", "SIP0 door", 1});
+    log.AddLog(0, "SIP0 a line of no event");
+    const auto shows = [this](const std::vector<std::string>& lines) {
+        return test::RunUntil([&] {
+            if (Column("entries", 1).size() == lines.size())
+                return true;
+            Type("filter", "SIP0");
+            Click("applyFilter");
+            QTest::qWait(100);
+            return false;
+        });
+    };
+    const std::vector<std::string> french = {
+        "SIP0 a line of no event", "L'utilisateur réseau 'ann' écrit '1' sur l'E/S 'SIP0 door'",
+        "L'utilisateur réseau 'ann' démarre le flux 'SIP0 'hall' stopped' à partir du ", "Flux 'SIP0 out' arrêté"};
+    ASSERT_TRUE(shows(french));
+    std::vector<std::string> shown = Column("entries", 1);
+    shown[2].resize(french[2].size()); // the time follows
+    EXPECT_EQ(shown, french);
+    test::SetLanguage("EN");
+    Click("applyFilter");
+    EXPECT_TRUE(test::RunUntil([&] {
+        const std::vector<std::string> english = Column("entries", 1);
+        return english.size() == 4 && english[3] == "Stream 'SIP0 out' stopped" &&
+               english[1] == "Network user 'ann' writes '1' to i/o 'SIP0 door'";
+    })) << testing::PrintToString(Column("entries", 1));
+}
+
 // An export of an earlier run whose description is damaged is shown with a write fault, as a damaged video export is, and can
 // be deleted. The camera has recorded nothing, so the new export ends saying so rather than as finished.
 TEST_F(LogPagesTest, AnExportIsStartedFollowedAndDeleted)
@@ -141,6 +177,10 @@ TEST_F(LogPagesTest, AnExportIsStartedFollowedAndDeleted)
     EXPECT_THAT(Column("jobs", 0), ElementsAre("cut.csv", "Nuit"));
     EXPECT_THAT(Column("jobs", 3), testing::Contains(damaged));
     EXPECT_FALSE(IsEnabled("deleteExport"));
+    // No state is cut short.
+    const QTreeWidget& jobs = List("jobs");
+    for (int row = 0; row < jobs.topLevelItemCount(); ++row)
+        EXPECT_GT(jobs.columnWidth(1), jobs.fontMetrics().horizontalAdvance(jobs.topLevelItem(row)->text(1)));
     CheckTranslations("exports");
 
     List("jobs").setCurrentItem(List("jobs").topLevelItem(1));

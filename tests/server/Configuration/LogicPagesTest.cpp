@@ -1317,15 +1317,25 @@ TEST_F(LogicPages, TheSIPBoxesAddAndRemoveTheCallsAudioNodes)
     ASSERT_TRUE(RunUntil([&] { return childCount() == 1; }));
     EXPECT_NE(call.GetAudioIn(), nullptr);
     EXPECT_EQ(Selected(), "Interphone");
+    EXPECT_TRUE(Tree().currentItem()->isExpanded()); // the new node is in sight
     Click("audioOut");
     ASSERT_TRUE(RunUntil([&] { return childCount() == 2; }));
     EXPECT_NE(call.GetSpeaker(), nullptr);
 
-    Type("port", "");
+    // A deletion is asked first: the object goes with its settings and its recording's.
+    const CQVAudioBasic* microphone = call.GetAudioIn();
     Click("audioIn");
-    EXPECT_THAT(m_screen.TakeMessages(), ElementsAre("Vous devez saisir numéro de port."));
+    EXPECT_THAT(m_screen.TakeMessages(), ElementsAre(testing::StartsWith("Êtes-vous sûr de vouloir supprimer '")));
+    EXPECT_TRUE(Find<QCheckBox>(*m_dialog, "audioIn").isChecked());
+    EXPECT_EQ(call.GetAudioIn(), microphone);
+
+    Type("port", "");
+    m_screen.answers = {true};
+    Click("audioIn");
+    EXPECT_THAT(m_screen.TakeMessages(), ElementsAre(testing::StartsWith("Êtes-vous sûr"), "Vous devez saisir numéro de port."));
     ASSERT_TRUE(RunUntil([&] { return Text("port") == "5060"; }));
     EXPECT_NE(call.GetAudioIn(), nullptr);
+    m_screen.answers = {true};
     Click("audioIn");
     ASSERT_TRUE(RunUntil([&] { return childCount() == 1; }));
     EXPECT_EQ(call.GetAudioIn(), nullptr);

@@ -133,6 +133,38 @@ TEST_F(PlatePages, PlatesAreTypedImportedAndExported)
     EXPECT_EQ(list.GetName(), "Personnel");
 }
 
+// A list or a scenario that nothing can ever feed says so, and why, until the reader is there and chosen.
+TEST_F(PlatePages, TheListsAndScenariosSayWhenNoPlateCanReachThem)
+{
+    CQVListBubbleFilterAnalyse& filters = m_app.GetAnalyseFilterList();
+    CQVBubbleFilterAnalysePlaque& scenario =
+        dynamic_cast<CQVBubbleFilterAnalysePlaque&>(*filters.CreateByType(AnalyseType::PlateScenario));
+    scenario.SetName("Barrière");
+    CQVPlaque& staff = *m_app.GetPlaqueList().AddNew();
+    staff.SetName("Personnel");
+    OpenAdvanced();
+    const auto said = [&] { return IsShown("missingReader") ? TextOf(*m_dialog, "missingReader") : std::string(); };
+    Select("Personnel");
+    EXPECT_THAT(said(), testing::StartsWith("Aucun lecteur de plaques n'est configuré"));
+    Select("Barrière");
+    EXPECT_THAT(said(), testing::StartsWith("Aucun lecteur de plaques n'est configuré"));
+    CheckShots(*m_dialog, "plate-scenario-no-reader");
+    SetLanguage("FR");
+
+    filters.CreateByType(AnalyseType::Absys)->SetName("Entrée");
+    m_dialog->RebuildTree();
+    Select("Barrière");
+    EXPECT_EQ(said(), "Aucun filtre d'analyse n'est choisi : ce scénario ne reçoit aucune plaque.");
+    Choose(*m_dialog, "reader", "Entrée");
+    EXPECT_EQ(said(), "");
+    Select("Personnel");
+    EXPECT_EQ(said(), "Aucun scénario n'utilise cette liste : ses plaques ne déclenchent rien.");
+    scenario.AddPlateList(staff);
+    Select("Barrière");
+    Select("Personnel");
+    EXPECT_EQ(said(), "");
+}
+
 TEST_F(PlatePages, AScenarioChecksItsReadersPlatesAgainstTheChosenLists)
 {
     CQVListBubbleFilterAnalyse& filters = m_app.GetAnalyseFilterList();

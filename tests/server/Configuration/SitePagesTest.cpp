@@ -258,6 +258,8 @@ TEST_F(SitePagesTest, AVirtualInputIsGivenToAUserOnThePointsTab)
     Click("add");
     ASSERT_EQ(m_app.GetAutomate().GetVirtualInputList().GetSize(), 1);
     const CQVInputVirtual& button = *m_app.GetAutomate().GetVirtualInputList().GetAt(0);
+    // Stored, but meaningless on a point that nobody can write.
+    user.SetRight(m_app.GetDeviceList().GetAt(0)->GetConnectPoint().GetGUID(), Right::PtzWrite, true);
 
     Select("ann");
     auto& tabs = test::Find<QTabWidget>(*m_dialog, "rights");
@@ -287,6 +289,9 @@ TEST_F(SitePagesTest, AVirtualInputIsGivenToAUserOnThePointsTab)
     EXPECT_TRUE(PageFitsAcross());
     ClickRow(deviceRow);
     EXPECT_FALSE(test::Find(*m_dialog, "write").isEnabled());
+    EXPECT_FALSE(test::Find<QCheckBox>(*m_dialog, "write").isChecked());
+    for (int column = 1; column < Objects().columnCount(); ++column)
+        EXPECT_EQ(Objects().topLevelItem(deviceRow)->text(column), QString()) << column;
     ClickRow(rowOf(GetPointLabel(button)));
     Click("write");
     Click("live");

@@ -3,6 +3,7 @@
 #include "MainWindow/QVMyAboutDialog.h"
 #include "MainWindow/StatusLists.h"
 #include "Periphs/Audio/QVAudioBasic.h"
+#include "Periphs/Audio/QVSIPCall.h"
 #include "Periphs/Drivers/Generic/QVPeriphHTTPRTSP.h"
 #include "Periphs/QVListPeriphBasic.h"
 #include "Periphs/Videos/QVVideoRTSP.h"
@@ -234,6 +235,53 @@ TEST_F(MainWindow, TheRootPasswordGuardsEveryCommand)
     }
 }
 
+// The window system's key events, at its times: a held key comes again as a release and a press of the same time.
+void SendKey(QWidget& dialog, QEvent::Type type, quint64 time)
+{
+    QKeyEvent key(type, Qt::Key_Escape, Qt::NoModifier);
+    key.setTimestamp(time);
+    QApplication::sendEvent(dialog.windowHandle(), &key);
+}
+
+TEST_F(MainWindow, AHeldEscapeClosesOnlyTheDialogWhereItWasPressed)
+{
+    struct Case
+    {
+        std::vector<std::pair<QEvent::Type, quint64>> keys; // after the press at 1000 that closed the first window
+        bool closes;
+    };
+    const Case cases[] = {
+        {{{QEvent::KeyRelease, 1660}, {QEvent::KeyPress, 1660}, {QEvent::KeyRelease, 1700}, {QEvent::KeyPress, 1700}}, false},
+        {{{QEvent::KeyRelease, 1100}, {QEvent::KeyPress, 1660}}, true}, // pressed again
+        {{{QEvent::KeyPress, 1200}}, true},                             // released where this program did not see it
+    };
+    int opened = 0;
+    window->SetConfigurationOpener([&](QWidget* parent) {
+        CQVDialog configuration("Configuration", parent);
+        ++opened;
+        configuration.DoModal();
+    });
+    for (const Case& test : cases)
+    {
+        for (const char* command : {"about", "configuration"})
+        {
+            OnNextDialog([&](QWidget& first) { SendKey(first, QEvent::KeyPress, 1000); });
+            Click(*window, "about");
+            bool stayed = false;
+            OnNextDialog([&](QWidget& next) {
+                for (const auto& [type, time] : test.keys)
+                    SendKey(next, type, time);
+                stayed = next.isVisible();
+                if (stayed)
+                    next.close();
+            });
+            Click(*window, command);
+            EXPECT_EQ(stayed, !test.closes) << command << " after " << test.keys.size() << " keys";
+        }
+    }
+    EXPECT_EQ(opened, std::size(cases));
+}
+
 // A request of the vision protocol, and its whole reply.
 std::string CallVision(const TcpPeer& client, uint32_t command, const CQVBuffer& payload)
 {
@@ -399,7 +447,7 @@ TEST_F(MainWindow, AMicrophoneThatGetsNoSoundItCanTakeSaysWhy)
 }
 
 // One label per camera, as the configuration's tree gives it: two cameras at one address and port are told apart by their paths.
-// A microphone shows the codec of the sound that it got, and "?" before any came, whatever it was set to.
+// A microphone shows the codec of the sound that it got, and "?" before any came when it takes whatever its camera sends.
 TEST_F(MainWindow, EachStreamShowsItsOwnPlaceAndTheCodecThatCame)
 {
     const RtspCamera camera({"--audio", "pcmu"});
@@ -425,6 +473,50 @@ TEST_F(MainWindow, EachStreamShowsItsOwnPlaceAndTheCodecThatCame)
     EXPECT_EQ(rows()["Parking"].first, "127.0.0.1/other");
     Click(*window, "startStop");
     EXPECT_EQ(rows()["Entrée micro"].second, "G.711µ");
+}
+
+// The sound of an intercom call comes on the call's port; a double click still opens the device's web page.
+TEST_F(MainWindow, TheSoundOfACallIsListedOnTheCallsPort)
+{
+    CQVPeriphBasic& door = AddCamera("Porte", 8081);
+    CQVSIPBasic& call = *door.GetSIPList().Add(std::make_unique<CQVSIPLinkcom>());
+    call.SetDevice(&door);
+    call.SetPort(5070);
+    call.CreateAudioIn()->SetName("Porte micro");
+    call.CreateSpeaker()->SetName("Porte haut-parleur");
+    app.RefreshAll();
+    auto& list = Find<QTreeWidget>(*window, "devices");
+    const auto column = [&](std::string_view name, int index) {
+        const QList<QTreeWidgetItem*> rows = list.findItems(ToQString(name), Qt::MatchExactly, 1);
+        return rows.isEmpty() ? std::string() : FromQString(rows.front()->text(index));
+    };
+    Click(*window, "startStop");
+    ASSERT_TRUE(app.IsRunning());
+    ASSERT_TRUE(RunUntil([&] { return list.topLevelItemCount() == 3; }));
+    EXPECT_EQ(column("Porte micro", 4), "5070");
+    EXPECT_EQ(column("Porte haut-parleur", 4), "5070");
+    EXPECT_EQ(column("Porte", 4), "8081");
+    QTreeWidgetItem* microphone = list.findItems(ToQString("Porte micro"), Qt::MatchExactly, 1).front();
+    Q_EMIT list.itemDoubleClicked(microphone, 1);
+    EXPECT_THAT(screen.opened, ElementsAre("http://127.0.0.1:8081/"));
+    Click(*window, "startStop");
+}
+
+// A microphone that is set to a codec shows it until sound comes, as the main window's other rows show what they know.
+TEST_F(MainWindow, AMicrophoneShowsTheCodecThatItIsSetToBeforeSoundComes)
+{
+    constexpr PeriphType kDigitus = 0x01120002; // a camera whose model has a microphone
+    CQVPeriphBasic& camera = *app.GetDeviceList().AddWithObjects(app.GetDeviceList().CreateByType(kDigitus), true);
+    camera.CreateAudio()->SetName("Hall micro");
+    camera.ApplySettings();
+    app.RefreshAll();
+    const std::string codec = camera.GetAudioInSettings().codec;
+    ASSERT_FALSE(codec.empty());
+    const auto& list = Find<QTreeWidget>(*window, "devices");
+    EXPECT_TRUE(RunUntil([&] {
+        const QList<QTreeWidgetItem*> rows = list.findItems(ToQString("Hall micro"), Qt::MatchExactly, 1);
+        return !rows.isEmpty() && rows.front()->text(5) == ToQString(codec);
+    }));
 }
 
 // A reason cut in the middle says nothing, and a tool tip is seen by nobody who only looks: at the window's width the names are
@@ -499,7 +591,7 @@ TEST(StatusLists, TheStreamsOrderAndSelectionSurviveARefresh)
     };
     add("10.0.0.1");
     add("9.0.0.1");
-    streams[0].port = 8080;
+    streams[0].port = streams[0].webPort = 8080;
     streams[0].secondState = FluxState::Connecting;
     CQVStreamList list;
     list.resize(800, 200);

@@ -8,6 +8,7 @@
 #include "support/TcpPeer.h"
 #include "support/Windows/Windows.h"
 
+#include <QDir>
 #include <QFileDialog>
 #include <QHeaderView>
 #include <QTest>
@@ -149,6 +150,27 @@ TEST_F(Dialogs, TheDebugWindowShowsWhatPassesItsFiltersWhileItIsVisible)
     EXPECT_TRUE(RunUntil([&] { return !TextOf(window, "lines").empty(); }));
     EXPECT_THAT(TextOf(window, "lines"), MatchesRegex("[^\n]* again\n"));
     CQVDebug::Instance().Stop();
+}
+
+// A picker opens at the folder of its field, or the nearest one above it that exists; a file proposed by its name alone, among
+// the user's documents, and never in the folder that the program was started from, which an installed server cannot write.
+TEST_F(Dialogs, ThePickersOpenWhereTheFileIsOrMayBeWritten)
+{
+    const std::filesystem::path inner = folder.MakeDirectory("storage");
+    const std::unique_ptr<QFileDialog> picker =
+        MakePathDialog(nullptr, {IOperator::PathKind::Folder, "Choisissez un répertoire :", "", (inner / "new/deeper").string()});
+    EXPECT_EQ(FromQString(picker->directory().absolutePath()), inner.string());
+
+    const QString started = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(ToQString(inner.string())));
+    const std::unique_ptr<QFileDialog> saver =
+        MakePathDialog(nullptr, {IOperator::PathKind::NewFile, "Enregistrer sous", "tvx", "config_server.tvx"});
+    const QString place = saver->directory().absolutePath();
+    QDir::setCurrent(started);
+    EXPECT_NE(FromQString(place), inner.string());
+    EXPECT_TRUE((place + u'/').startsWith(QDir::homePath() + u'/')) << FromQString(place);
+    ASSERT_FALSE(saver->selectedFiles().isEmpty());
+    EXPECT_EQ(saver->selectedFiles().front(), place + QStringLiteral("/config_server.tvx"));
 }
 
 // Qt's file dialog in a French session: its kinds of files, its days and its column titles in French, whatever the desktop says.

@@ -1,6 +1,7 @@
 #include "support/Windows/Windows.h"
 
 #include "System/App/QVApp.h"
+#include "Toolkit/QVDialog.h"
 #include "Toolkit/Translation.h"
 #include "Video/Graphics/GraphicsRuntime.h"
 #include "support/Wait.h"
@@ -47,6 +48,7 @@ Screen::Screen()
         static int count = 1;
         [[maybe_unused]] static QApplication* volatile application = MakeChild<QApplication>(count, arguments);
         ResetNumericLocale();
+        InstallWindowGuards();
     }
     SetOperator(this);
 }

@@ -152,28 +152,29 @@ TEST_F(WizardPages, LeavingTheNetworkStepMakesTheAdapterStaticAndListsAdaptersBy
     EXPECT_FALSE(Data().Adapters.GetAt(1)->IsModified());
 }
 
-// A machine without adapters is no dead end: the step says what to do, and going back and forth looks for them again.
-TEST_F(WizardPages, TheNetworkStepWithoutAdaptersSaysWhatToDoAndLetsTheOperatorGoBack)
+// A machine without adapters is no dead end: the first step says why the wizard cannot go on and what to do, and lets it go on
+// as soon as an adapter is connected.
+TEST_F(WizardPages, WithoutAnAdapterTheFirstStepSaysWhyItCannotGoOnUntilOneComes)
 {
     m_network.adapters.clear();
     Open();
-    Next();
+    EXPECT_EQ(Step(), 0);
     EXPECT_TRUE(IsShown("noAdapter"));
-    Click("next");
-    EXPECT_THAT(m_screen.TakeMessages(), ElementsAre("Aucune interface réseau connectée : impossible de continuer !"));
-    EXPECT_EQ(Step(), 1);
     EXPECT_FALSE(IsEnabled("next"));
-    EXPECT_TRUE(IsEnabled("previous"));
+    EXPECT_TRUE(IsEnabled("cancel"));
     CheckShots(*m_wizard, "wizard-no-adapter");
     SetLanguage("FR");
 
     m_network.adapters = {MakeAdapter("eth0", "192.168.1.10", "255.255.255.0", "192.168.1.1")};
-    Click("previous");
-    EXPECT_EQ(Step(), 0);
+    ASSERT_TRUE(RunUntil([&] { return IsEnabled("next"); }));
+    EXPECT_FALSE(IsShown("noAdapter"));
     Next();
     EXPECT_EQ(Step(), 1);
-    EXPECT_FALSE(IsShown("noAdapter"));
     EXPECT_EQ(TextOf("interface"), "eth0");
+    EXPECT_FALSE(IsShown("noAdapter"));
+    EXPECT_TRUE(IsEnabled("next"));
+    Click("previous");
+    EXPECT_EQ(Step(), 0);
     EXPECT_TRUE(IsEnabled("next"));
 }
 
