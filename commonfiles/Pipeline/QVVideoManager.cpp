@@ -286,8 +286,11 @@ void CQVVideoManager::AddAnalysisStores(const StoreWiring& stores, const CQVList
             filter->UsesDecodedInput() ? StoreWiring::StoreKind::Index : StoreWiring::StoreKind::Data,
             filter->GetOutput(CQVBubbleFilterAnalyseBasic::kRecordOutput), "analysis_" + std::string(filter->GetKind()),
             stream ? stream->GetStoreSettings() : stores.GetServerSettings(), filter->GetStreamGUID());
-        if (store) // a detection's records come several times a second while something moves
-            store->SetFeed(CQVBubbleFilterStore::Feed::GatheredRecords);
+        if (!store)
+            continue;
+        store->SetFeed(CQVBubbleFilterStore::Feed::GatheredRecords); // several records a second while something moves
+        if (stream) // the log lines and the journal name the analysed stream, as its own store's do
+            store->SetName(stream->GetName());
     }
 }
 

@@ -207,8 +207,16 @@ void StoreClock::SaveMark() const
     if (m_pendingSince)
         mark += "ahead=" + std::to_string(m_pendingShiftMs) + "\nsince=" + std::to_string(*m_pendingSince) +
                 "\nfrom=" + std::to_string(m_pendingFromWallMs) + "\n";
+    // Said once until it can be written again: the mark left there still holds, but grows old, and the next start may count a
+    // time since then that the recordings of this run do not show.
     if (!platform::WriteFileAtomically(ToNative(m_markPath), mark))
-        QV_DEBUG("storage", "'%s' cannot be written : %d", m_markPath.c_str(), platform::LastError());
+    {
+        if (!m_markUnwritable.exchange(true))
+            QV_WARNING("storage", "'%s' cannot be written (%d) : the next start may not know how long the server was stopped",
+                       m_markPath.c_str(), platform::LastError());
+    }
+    else if (m_markUnwritable.exchange(false))
+        QV_INFO("storage", "'%s' is written again", m_markPath.c_str());
 }
 
 // A mark that cannot be read, or that says what cannot be, is no better than none.

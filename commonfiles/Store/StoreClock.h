@@ -15,6 +15,7 @@
 // The manager owns it; only its thread "CQVBubbleStoreManager::Manage" calls it, after Start, which the manager's Start calls.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -78,6 +79,7 @@ private:
     int64_t m_pendingFromWallMs = 0;       // the wall clock of the start that found it: the files before took it on
     std::optional<int64_t> m_lastStepTick;
     bool m_countedAhead = false;
-    std::optional<int64_t> m_unknownSince; // the tick of a start that found no sound mark, until the recordings tell
+    mutable std::atomic<bool> m_markUnwritable{false}; // since the last mark that could be written
+    std::optional<int64_t> m_unknownSince;             // the tick of a start that found no sound mark, until the recordings tell
     int64_t m_startWallMs = 0;
 };

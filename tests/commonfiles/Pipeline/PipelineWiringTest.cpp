@@ -95,7 +95,8 @@ protected:
 
 TEST_F(PipelineWiring, ARecordedCameraIsStoredFromItsSwitchAndItsDetectionBesideIt)
 {
-    const CQVVideoBasic& recorded = AddCamera(true);
+    CQVVideoBasic& recorded = AddCamera(true);
+    recorded.SetName("Hall");
     const CQVVideoBasic& unrecorded = AddCamera(false);
     Wire();
 
@@ -107,6 +108,8 @@ TEST_F(PipelineWiring, ARecordedCameraIsStoredFromItsSwitchAndItsDetectionBeside
     const StorePtr records = m_stores.FindStore(motion->GetGUID());
     ASSERT_TRUE(records);
     EXPECT_EQ(records->GetInput(0), motion->GetOutput(CQVBubbleFilterAnalyseBasic::kRecordOutput));
+    EXPECT_EQ(store->GetName(), "Hall");
+    EXPECT_EQ(records->GetName(), "Hall"); // what the journal names when the detection's records are deleted
     EXPECT_FALSE(m_stores.FindStore(unrecorded.GetGUID()));
 
     for (const CQVVideoBasic* camera : m_videos) // what the viewers read

@@ -614,6 +614,27 @@ TEST_F(StoreManagerTest, ALostOrFalseMarkOfTheClocksLeavesTheTimeSinceTheLastRun
     }
 }
 
+// Something in the way of the mark's draft: said once, however many passes fail, and once more when it is written again.
+TEST_F(StoreManagerTest, AMarkOfTheClocksThatCannotBeWrittenIsSaidOnce)
+{
+    const TestApp app;
+    AddCamera();
+    const LogCapture log;
+    const std::string draft = storage + "/.clock.tmp";
+    fs::create_directories(draft);
+    Start();
+    RunPasses(log, 2);
+    manager.Stop();
+    EXPECT_EQ(log.Count("/.clock' cannot be written"), 1U) << log.Text();
+
+    fs::remove(draft);
+    Start();
+    manager.Stop();
+    EXPECT_EQ(log.Count("/.clock' is written again"), 1U);
+    EXPECT_EQ(log.Count("/.clock' cannot be written"), 1U);
+    EXPECT_TRUE(fs::is_regular_file(storage + "/.clock"));
+}
+
 TEST_F(StoreManagerTest, AShortDiskLosesItsOldestFilesAndNoMore)
 {
     const std::string elsewhere = folder.MakeDirectory("elsewhere");

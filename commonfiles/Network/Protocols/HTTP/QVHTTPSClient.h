@@ -15,6 +15,8 @@ public:
     // Both count from the next connection on.
     void SetSecure(bool secure) { m_secure = secure; }
     void SetVerifyPeer(bool verify) { GetTlsSocket().SetVerifyPeer(verify); }
+    // How the last connection's handshake failed, None when it did not fail there.
+    CQVSocketSSL::Failure GetTlsFailure() { return GetTlsSocket().GetFailure(); }
 
 protected:
     bool PrepareConnection(uint32_t timeoutMs) override { return !m_secure || GetTlsSocket().Negotiate(timeoutMs); }

@@ -69,31 +69,45 @@ std::string BuildTarget(const Provider& provider, const CQVSMS::TSettings& setti
     return target;
 }
 
-bool SendToGateway(const CQVSMS::TSettings& settings, std::string_view receiver, std::string_view text)
+// One request for one receiver. A gateway that could not be reached, or whose answer did not come, is worth another attempt; one
+// that answered and did not accept the message, or whose certificate is not trusted, has refused it.
+CQVSMS::TAttempt SendToGateway(const CQVSMS::TSettings& settings, std::string_view receiver, std::string_view text)
 {
+    using enum CQVDeliveryRetry::Outcome;
     const Provider* provider = FindProvider(settings.provider);
     const std::string number = FormatInt32(settings.provider);
     const std::string host = GetSetupValue("SMS", "Host" + number);
     if (!provider || host.empty())
     {
         QV_INFO("sms", "no gateway for provider %d", settings.provider);
-        return false;
+        return {Refused, "no gateway"};
     }
-    const uint16_t port = ParseUInt16(GetSetupValue("SMS", "Port" + number));
+    const uint16_t setPort = ParseUInt16(GetSetupValue("SMS", "Port" + number));
+    const uint16_t port = setPort ? setPort : provider->port;
+    const std::string gateway = host + ":" + std::to_string(port);
 
     CQVHTTPSClient client;
     client.SetSecure(provider->secure);
     client.SetVerifyPeer(true);
     const std::string target = BuildTarget(*provider, settings, receiver, text);
-    if (!client.Connect(host, port ? port : provider->port, kConnectTimeoutMs) || !client.SendGet(target))
-        return false;
+    if (!client.Connect(host, port, kConnectTimeoutMs))
+    {
+        const CQVSocketSSL::Failure failure = client.GetTlsFailure();
+        const bool refused = failure == CQVSocketSSL::Failure::Untrusted || failure == CQVSocketSSL::Failure::Refused;
+        return {refused ? Refused : Unreachable, gateway, refused ? "TLS" : ""};
+    }
+    if (!client.SendGet(target))
+        return {Unreachable, gateway};
     QV_DEBUG("sms", "%s", MaskSecrets(target).c_str());
 
     CQVBuffer response;
     if (!client.WaitResponse(response, kResponseTimeoutMs))
-        return false;
+        return {client.HasError() ? Unreachable : Unanswered, gateway}; // a silence may be a slow gateway that took it
     QV_DEBUG("sms", "%s", response.ToString().c_str());
-    return provider->isAccepted(response);
+    if (provider->isAccepted(response))
+        return {Delivered, gateway};
+    const int status = CQVHTTPClient::GetStatusCode(response);
+    return {Refused, gateway, status == kHttpOk ? "" : "HTTP " + std::to_string(status)};
 }
 
 } // namespace
@@ -160,7 +174,11 @@ void CQVSMS::Stop()
         return;
     m_thread.Stop();
     m_overflow.Report();
-    const std::vector<std::string> unsent = TakeSubjects(m_queue);
+    std::vector<std::string> unsent = TakeSubjects(m_queue);
+    if (m_inHand)
+        unsent.insert(unsent.begin(), m_inHand->GetSubject());
+    DropInHand();
+    m_retry.Forget();
     m_overflow.ReportUnsent(unsent, std::to_string(unsent.size()) + " message(s) still unsent");
     QV_INFO("sms", "stop");
 }
@@ -175,32 +193,66 @@ bool CQVSMS::SendMessage(const CQVMessage& message) const
     const TSettings settings = m_settings.Get();
     bool allSent = true;
     for (const auto& receiver : message.GetReceivers())
-    {
-        QV_INFO("sms", "send message to %s", receiver.address.c_str());
-        if (!SendToGateway(settings, receiver.address, message.GetText()))
-        {
-            QV_INFO("sms", "message to %s not sent", receiver.address.c_str());
-            allSent = false;
-        }
-    }
+        allSent &= SendToReceiver(settings, message, receiver.address).outcome == CQVDeliveryRetry::Outcome::Delivered;
     return allSent;
+}
+
+CQVSMS::TAttempt CQVSMS::SendToReceiver(const TSettings& settings, const CQVMessage& message, const std::string& receiver)
+{
+    QV_INFO("sms", "send message to %s", receiver.c_str());
+    TAttempt attempt = SendToGateway(settings, receiver, message.GetText());
+    if (attempt.outcome != CQVDeliveryRetry::Outcome::Delivered)
+        QV_INFO("sms", "message to %s not sent, by %s", receiver.c_str(), attempt.gateway.c_str());
+    return attempt;
+}
+
+// Each receiver of the message in hand is an alert of its own, reached in turn: one that is given up leaves its record, which
+// names the message's subject and the receiver, and the next is tried at once. The message stays in hand, ahead of the queue,
+// while one of its receivers waits for another attempt.
+void CQVSMS::SendInHand()
+{
+    const TSettings settings = m_settings.Get();
+    const std::vector<CQVMessage::TReceiver>& receivers = m_inHand->GetReceivers();
+    for (; m_nextReceiver < receivers.size() && !m_thread.IsStopRequested(); ++m_nextReceiver)
+    {
+        const std::string& receiver = receivers[m_nextReceiver].address;
+        const TAttempt attempt = SendToReceiver(settings, *m_inHand, receiver);
+        if (m_retry.KeepsAfter(attempt.outcome, m_inHand->GetSubject(), receiver, attempt.detail))
+            return;
+    }
+    if (m_nextReceiver == receivers.size())
+        DropInHand();
+}
+
+void CQVSMS::DropInHand()
+{
+    m_inHand.reset();
+    m_nextReceiver = 0;
 }
 
 bool CQVSMS::ThreadStep()
 {
     if (!m_queue.IsFull())
         m_overflow.Report();
-    if (m_nextBatch.IsExpired())
+    if (!m_inHand)
     {
-        if (const std::optional<CQVMessage> message = m_queue.Pop())
+        if (m_nextBatch.IsExpired())
+            m_inHand = m_queue.Pop();
+        if (!m_inHand)
         {
-            SendMessage(*message);
-            return true;
+            if (m_nextBatch.IsExpired())
+                m_nextBatch.Restart();
+            m_thread.WakeWithinClock(m_nextBatch.GetRemaining());
+            return false;
         }
-        m_nextBatch.Restart();
     }
-    m_thread.WakeWithinClock(m_nextBatch.GetRemaining());
-    return false;
+    if (!m_retry.IsDue())
+    {
+        m_thread.WakeWithinClock(m_retry.GetRemaining());
+        return false;
+    }
+    SendInHand();
+    return true;
 }
 
 void CQVSMS::Exchange(SettingsArchive& archive)

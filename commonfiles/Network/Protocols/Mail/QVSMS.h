@@ -1,6 +1,6 @@
 // The SMS sender: one HTTP request for each receiver, to the gateway of one of four providers, which Setup.ini names. The
 // application owns the one that alerts queue their messages to, FindModule<CQVSMS>("CQVSMS"); its thread sends what waits every
-// ten seconds, and tries each once.
+// ten seconds, and keeps a message whose gateway could not be reached as CQVDeliveryRetry says, for each receiver in turn.
 //
 // Any thread may call anything but Start and Stop. A message is sent with a copy of the settings. The thread calls none of its
 // virtual functions and is its last member, so it stops first as the sender is destroyed; an owner that started it stops it
@@ -11,9 +11,12 @@
 #include "System/Config/SettingsArchive.h"
 #include "System/Containers/QVAtomic.h"
 #include "System/Containers/QVFifo.h"
+#include "System/QVDeliveryRetry.h"
 #include "System/QVQueueOverflow.h"
 #include "System/QVTimeout.h"
 #include "System/Thread/QVThread.h"
+
+#include <optional>
 
 class CQVSMS : public CQVObject, public SettingsForms<CQVSMS>
 {
@@ -29,6 +32,14 @@ public:
         std::string user;
         std::string password;
         std::string sender;
+    };
+
+    // What one request for one receiver came to, and by which gateway ("host:port").
+    struct TAttempt
+    {
+        CQVDeliveryRetry::Outcome outcome;
+        std::string gateway;
+        std::string detail = {}; // of a refusal, as an HTTP status
     };
 
     CQVSMS() = default;
@@ -66,10 +77,17 @@ public:
 
 private:
     bool ThreadStep();
+    void SendInHand();
+    void DropInHand();
+    static TAttempt SendToReceiver(const TSettings& settings, const CQVMessage& message, const std::string& receiver);
 
     CQVAtomic<TSettings> m_settings;
     CQVFifo<CQVMessage> m_queue{kQueueCapacity};
     CQVQueueOverflow m_overflow{"sms", "SMS"};
     CQVTimeout m_nextBatch;
+    // The thread's alone while it runs: the message whose receivers from the next one on are still to be reached.
+    std::optional<CQVMessage> m_inHand;
+    size_t m_nextReceiver = 0;
+    CQVDeliveryRetry m_retry{"sms", "SMS"};
     CQVThread m_thread{"CQVSMS", [this] { return ThreadStep(); }};
 };

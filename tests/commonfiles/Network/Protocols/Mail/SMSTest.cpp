@@ -5,8 +5,10 @@
 #include "support/App/TestApp.h"
 #include "support/Certificate.h"
 #include "support/LogCapture.h"
+#include "support/Wait.h"
 
 using namespace std::chrono_literals;
+using testing::ElementsAre;
 
 namespace
 {
@@ -22,9 +24,8 @@ protected:
         message.AddReceiver("+33600000001");
     }
 
-    void Serve(int provider, bool secure)
+    void Serve(int provider, bool secure, uint16_t port = test::FreePort())
     {
-        const uint16_t port = test::FreePort();
         test::Arguments arguments{std::to_string(port), folder.Path("answer")};
         if (secure)
             arguments.insert(arguments.end(), {"--tls", certificate.Path(), certificate.KeyPath()});
@@ -93,6 +94,21 @@ TEST_F(SMS, SendsNothingToAnUntrustedOrUnknownGateway)
     EXPECT_EQ(gateway->Output(), "");
 }
 
+// A gateway whose certificate is not trusted has refused: its message is given up at once, not tried again for ten minutes.
+TEST_F(SMS, GivesUpAtOnceAGatewayWhoseCertificateIsNotTrusted)
+{
+    const test::LogCapture log;
+    Serve(0, true);
+    message.SetSubject("Door");
+    sms.QueueMessage(message);
+    sms.Start();
+    clock.Advance(10s);
+    ASSERT_TRUE(test::WaitUntil([&] { return !app.GetJournal().empty(); }));
+    EXPECT_EQ(app.GetJournal()[0].comment, "Alerte non transmise (SMS) : Door -> +33600000001 : refusée (TLS)");
+    EXPECT_FALSE(log.Contains("tried again"));
+    EXPECT_EQ(gateway->Output(), "");
+}
+
 TEST_F(SMS, DrainsItsQueueWithSettingsFromTheTree)
 {
     Serve(3, false);
@@ -126,6 +142,83 @@ TEST_F(SMS, NamesWhatAFullQueueDroppedAtTheLatestWhenItStops)
     EXPECT_EQ(std::tuple(app.GetJournal()[1].subCategory, app.GetJournal()[1].comment),
               std::tuple("SMS", "Alertes non transmises, arrêt (SMS) : 10 : Door (10)"));
     EXPECT_TRUE(log.Contains("10 message(s) still unsent : 'Door' (10)"));
+}
+
+// A gateway that is away while two messages wait, the first for two receivers.
+class SMSRetry : public SMS
+{
+protected:
+    SMSRetry()
+    {
+        app.WriteSetup(Format("[SMS]\nHost3=localhost\nPort3=%d\n", port));
+        sms.SetProvider(3);
+        message.SetSubject("Door");
+        message.AddReceiver("+33600000002");
+        sms.QueueMessage(message);
+        CQVMessage fire;
+        fire.SetSubject("Fire");
+        fire.SetText("Fire in hall");
+        fire.AddReceiver("+33600000003");
+        sms.QueueMessage(fire);
+        sms.Start();
+        clock.Advance(10s);
+    }
+
+    // One more attempt at the receiver in hand, which a failure puts off by 1 s at first and 30 s at most.
+    void AwaitAttempt(size_t failures) const
+    {
+        ASSERT_TRUE(test::WaitUntil([&] { return log.Count("tried again") == failures; })) << log.Text();
+    }
+
+    static std::string Lost(std::string_view alert, std::string_view reason)
+    {
+        return "SMS Alerte non transmise (SMS) : " + std::string(alert) + " : " + std::string(reason);
+    }
+
+    const test::LogCapture log;
+    const uint16_t port = test::FreePort();
+};
+
+TEST_F(SMSRetry, SendsEveryMessageOnceAndInOrderWhenTheGatewayIsBack)
+{
+    AwaitAttempt(1);
+    clock.Advance(2min);
+    AwaitAttempt(2);
+    EXPECT_FALSE(log.Contains("send message to +33600000003")); // the next message waits behind the one in hand
+    Serve(3, false, port);
+    test::WriteFile(folder.Path("answer"), "200 Ok");
+    clock.Advance(30s);
+    ASSERT_TRUE(gateway->WaitForOutput("[DestNum=+33600000003]"));
+    const std::string sent = gateway->Output();
+    EXPECT_EQ(std::ranges::count(sent, '\n'), 3) << sent; // one line for each request
+    EXPECT_LT(sent.find("[DestNum=+33600000001]"), sent.find("[DestNum=+33600000002]"));
+    EXPECT_LT(sent.find("[DestNum=+33600000002]"), sent.find("[DestNum=+33600000003] [Message=Fire in hall]"));
+    EXPECT_TRUE(app.GetJournal().empty());
+}
+
+// Each receiver is given up alone, with its record, and the next is tried: after ten minutes away, or at once when refused.
+TEST_F(SMSRetry, GivesUpAReceiverAfterTenMinutesOrARefusalWithOneRecordEach)
+{
+    AwaitAttempt(1);
+    clock.Advance(9min);
+    AwaitAttempt(2);
+    EXPECT_TRUE(app.GetJournal().empty());
+    clock.Advance(61s);
+    ASSERT_TRUE(
+        test::WaitUntil([&] { return log.Contains("'Door' dropped : peer unreachable for 10 minutes, to +33600000001"); }));
+
+    Serve(3, false, port);
+    test::WriteFile(folder.Path("answer"), "403 Forbidden");
+    clock.Advance(31s);
+    ASSERT_TRUE(gateway->WaitForOutput("[DestNum=+33600000003]"));
+    ASSERT_TRUE(test::WaitUntil([&] { return app.GetJournal().size() == 3u; })) << log.Text();
+    sms.Stop();
+    std::vector<std::string> comments;
+    for (const auto& record : app.GetJournal())
+        comments.push_back(record.subCategory + " " + record.comment);
+    EXPECT_THAT(comments, ElementsAre(Lost("Door -> +33600000001", "injoignable 10 min"),
+                                      Lost("Door -> +33600000002", "refusée (HTTP 403)"),
+                                      Lost("Fire -> +33600000003", "refusée (HTTP 403)")));
 }
 
 } // namespace
