@@ -36,6 +36,9 @@ public:
     // Where the reader writes, as its mount point: the readers on one volume share the threads that run them, so that a disk
     // that stalls holds up only its own. Empty when it writes nowhere, or does not know yet.
     virtual std::string GetVolume() const { return {}; }
+    // For the last words of a process that cannot wait for the disk any more: what the reader loses of its input, which holds
+    // bubbles up to `newestHeld` (a FILETIME), as a line; empty when nothing. It must not wait for the disk.
+    virtual std::string DescribeLossAtExit(uint64_t /*newestHeld*/) const { return {}; }
 };
 
 class CQVBubbleFilter : public CQVStopFirst, public CQVObject

@@ -123,12 +123,15 @@ bool CQVCopyExport::Step()
 // Whether any stream recorded something within the span, whatever the copy took around it to begin and end on whole frames.
 bool CQVCopyExport::HoldsRecording() const
 {
+    return std::ranges::any_of(m_copies, [&](const TCopy& copy) { return HoldsRecording(copy); });
+}
+
+bool CQVCopyExport::HoldsRecording(const TCopy& copy) const
+{
     const TExportation& description = GetDescription();
-    return std::ranges::any_of(m_copies, [&](const TCopy& copy) {
-        CQVBubble bubble;
-        const uint64_t before = description.begin > 0 ? description.begin - 1 : 0;
-        return copy.source.store->ReadAt(before, 1, bubble).IsValid() && bubble.GetTime() < description.end;
-    });
+    CQVBubble bubble;
+    const uint64_t before = description.begin > 0 ? description.begin - 1 : 0;
+    return copy.source.store->ReadAt(before, 1, bubble).IsValid() && bubble.GetTime() < description.end;
 }
 
 int CQVCopyExport::CopyNext(TCopy& copy)
@@ -136,6 +139,13 @@ int CQVCopyExport::CopyNext(TCopy& copy)
     CQVBubbleFilterStore& store = *copy.source.store;
     const TExportation& description = GetDescription();
     const bool isFirst = !copy.position.IsValid();
+    // A stream with nothing within the span gives none of the frames around it, which would only lead into it or out of it.
+    if (isFirst && !HoldsRecording(copy))
+    {
+        copy.done = true;
+        copy.progress = 100;
+        return 0;
+    }
     CQVBubble bubble;
     if (isFirst)
         copy.position = FindFirst(store, bubble);

@@ -56,6 +56,7 @@ private:
     std::string GetMarkerPath() const;
     bool Step();
     bool HoldsRecording() const;
+    bool HoldsRecording(const TCopy& copy) const;
     int CopyNext(TCopy& copy);
     TStorePosition FindFirst(CQVBubbleFilterStore& store, CQVBubble& bubble) const;
     bool CutAtEnd(CQVBubble& bubble) const; // false for a block of sound that begins at the end or later

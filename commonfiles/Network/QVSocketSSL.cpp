@@ -129,11 +129,16 @@ bool CQVSocketSSL::Negotiate(uint32_t timeoutMs)
     if (!IsOpen() || IsNegotiated())
         return false;
 
+    m_failure = Failure::None;
+    m_failureText.clear();
     m_negotiating = true;
     ParkReader();
     GetReadBuffer().Clear();
     auto session = std::make_unique<Session>();
-    if (!session->Create(GetHandle(), GetInfos().address, m_verifyPeer) || !Handshake(*session, CQVTimeout(timeoutMs)))
+    const bool created = session->Create(GetHandle(), GetInfos().address, m_verifyPeer);
+    if (!created)
+        Fail(Failure::Refused, "no TLS context for this host");
+    if (!created || !Handshake(*session, CQVTimeout(timeoutMs)))
     {
         Close();
         return false;
@@ -153,17 +158,36 @@ bool CQVSocketSSL::Handshake(Session& session, const CQVTimeout& timeout)
     int error = session.Try(SSL_connect);
     for (; WantsRetry(error); error = session.Try(SSL_connect))
     {
-        if (!AwaitHandle(error == SSL_ERROR_WANT_WRITE, timeout) || timeout.IsExpired())
+        const bool ready = AwaitHandle(error == SSL_ERROR_WANT_WRITE, timeout);
+        if (timeout.IsExpired())
+            Fail(Failure::TimedOut, "no answer in time");
+        else if (!ready)
+            Fail(Failure::Refused, "connection lost");
+        if (!ready || timeout.IsExpired())
             return false;
     }
     if (error == SSL_ERROR_NONE)
         return true;
 
     if (const long verdict = SSL_get_verify_result(session.ssl.get()); m_verifyPeer && verdict != X509_V_OK)
+    {
         QV_WARNING("socket", "certificate of %s refused : %s", GetInfos().address.c_str(),
                    X509_verify_cert_error_string(verdict));
-    QV_INFO("socket", "failed ssl tcp negociation");
+        Fail(Failure::Untrusted, X509_verify_cert_error_string(verdict));
+    }
+    else
+    {
+        const char* reason = error == SSL_ERROR_SSL ? ERR_reason_error_string(ERR_peek_last_error()) : nullptr;
+        Fail(Failure::Refused, reason ? reason : "connection closed");
+    }
+    QV_INFO("socket", "failed ssl tcp negociation : %s", m_failureText.c_str());
     return false;
+}
+
+void CQVSocketSSL::Fail(Failure failure, std::string text)
+{
+    m_failure = failure;
+    m_failureText = std::move(text);
 }
 
 IoResult CQVSocketSSL::Receive(MutableByteSpan target)

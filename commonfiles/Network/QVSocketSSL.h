@@ -21,9 +21,22 @@ public:
     // only TLS 1.0.
     void SetVerifyPeer(bool verify) { m_verifyPeer = verify; }
 
+    // How the last handshake failed.
+    enum class Failure
+    {
+        None,
+        Untrusted, // the certificate does not come from a trusted authority, or does not name the host, or has expired
+        TimedOut,
+        Refused // the peer speaks no TLS that we accept, or ended the connection
+    };
+
     // Runs the handshake; a failure closes the socket. Plain bytes still unread are dropped, since anybody could have sent them.
     [[nodiscard]] bool Negotiate(uint32_t timeoutMs);
     bool IsNegotiated() const;
+    // Of the last Negotiate, on the thread that called it: the failure, and OpenSSL's words for it, such as "self-signed
+    // certificate" or "wrong version number".
+    Failure GetFailure() const { return m_failure; }
+    const std::string& GetFailureText() const { return m_failureText; }
 
     void Close() override;
 
@@ -38,7 +51,11 @@ private:
     platform::IoResult ReceiveEncrypted(MutableByteSpan target);
     platform::IoResult SendEncrypted(std::span<const ByteSpan> pieces);
 
+    void Fail(Failure failure, std::string text);
+
     std::atomic<bool> m_verifyPeer{false};
+    Failure m_failure = Failure::None;
+    std::string m_failureText;
     std::atomic<bool> m_negotiating{false};
     mutable std::mutex m_sessionMutex;
     std::unique_ptr<Session> m_session; // null while the connection is plain

@@ -41,11 +41,12 @@ bool SendRequest(CQVHTTPClient& client, const CQVHTTPNotifyOut::TSettings& setti
     return false;
 }
 
-// "HTTP/1.1 200 OK" and its line end: enough to know the answer, even if the rest of the header never comes.
+// "HTTP/1.1 200 OK" and its line end: enough to know the answer, even if the rest of the header never comes. "HTTP/1.1 100
+// Continue" is no answer.
 bool HasStatusLine(const CQVBuffer& response)
 {
     const std::string_view text = response.GetText();
-    return text.starts_with("HTTP/") && text.find('\n') != std::string_view::npos;
+    return text.starts_with("HTTP/") && !IsInterimResponse(text) && text.find('\n') != std::string_view::npos;
 }
 
 // Reads what follows the header, so that the connection ends in order rather than with a reset, and drops it: as much as it

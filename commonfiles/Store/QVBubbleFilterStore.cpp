@@ -8,6 +8,9 @@
 #include "Store/StoreUpkeep.h"
 #include "Store/StoreWriter.h"
 #include "System/Log.h"
+#include "System/QVTime.h"
+#include "System/Text/DateText.h"
+#include "System/Text/Format.h"
 #include "System/Text/PathText.h"
 
 namespace
@@ -107,6 +110,22 @@ std::string CQVBubbleFilterStore::DescribeStream() const
 {
     const std::string guid = GetStreamGUID().ToString();
     return GetName().empty() ? "stream " + guid : "stream '" + GetName() + "' (" + guid + ")";
+}
+
+std::string CQVBubbleFilterStore::DescribeLossAtExit(uint64_t newestHeld) const
+{
+    const std::optional<uint64_t> written = m_table->GetNewestRecorded();
+    if (written && *written >= newestHeld)
+        return {};
+    const std::string to = FormatDateTime(newestHeld, kDateSlashedMs, kInLocalTime);
+    if (!written)
+        return Format("store of %s lost data : all that it held, up to %s, which the disk had not taken when the stop gave up "
+                      "waiting for it",
+                      DescribeStream().c_str(), to.c_str());
+    return Format("store of %s lost data : %.2f s, from %s to %s, which the disk had not taken when the stop gave up waiting "
+                  "for it",
+                  DescribeStream().c_str(), static_cast<double>(newestHeld - *written) / kFileTimePerSecond,
+                  FormatDateTime(*written, kDateSlashedMs, kInLocalTime).c_str(), to.c_str());
 }
 
 std::shared_ptr<StoreFile> CQVBubbleFilterStore::NewFileEntry(uint32_t number, const TPlace& place) const

@@ -132,6 +132,8 @@ public:
     bool TakeFileLost();                 // its open file was deleted or replaced
     bool IsFailing() const;
     std::string DescribeStream() const; // for a log line
+    // All after the newest record on the disk: what the stalled disk had not taken, and what the input still held.
+    std::string DescribeLossAtExit(uint64_t newestHeld) const override;
     // Called on the failing thread, at each failure for lack of room, and while the store writes, once a second while its disk
     // has less free space than the floor (0: none); it must not wait. Before the store starts.
     void SetOnNoRoom(std::function<void()> onNoRoom);
@@ -141,7 +143,8 @@ public:
     void TransferStats(CQVFlowStat& total) { m_flow.TransferTo(total); }
 
     // Both mark closed files, oldest first, and answer whether they marked any. Until the store is built, only among the files
-    // of earlier runs that the builder has read.
+    // of earlier runs that the builder has read. Oldest, and the times here, are by the real time since each file was written:
+    // its times with the clock's shift (ShiftClock).
     bool RemoveToSize(uint64_t bytes);
     bool RemoveBefore(uint64_t time, bool useFirstTime);
     std::optional<uint64_t> GetNextRemovalTime() const;                    // when the file that they would mark first begins
@@ -153,12 +156,17 @@ public:
 
     // For age regulation, which goes by the times that the files hold, whatever the order of their writing: after a step of the
     // clock, that order is not theirs. The newest end among the closed files that end at `now` or before, and the marking of
-    // every closed file that ends before `time`, with what each held, oldest first.
+    // every closed file that ends before `time`, oldest first.
     std::optional<uint64_t> GetNewestEndUpTo(uint64_t now) const;
-    std::vector<TStoreRange> RemoveEndedBefore(uint64_t time);
+    bool RemoveEndedBefore(uint64_t time);
+    // What every marking took out since the last call, with what each file held: the store manager's, to say what went.
+    std::vector<TRemovedFile> TakeMarked();
+    // The newest end, with its shift, among the files of earlier runs: what the store saw last, where the clock's mark is lost.
+    std::optional<uint64_t> GetNewestEarlierEnd() const;
     // A step of the clock, in FILETIME units, that the files written so far did not see: age regulation then adds it to their
-    // times, and the catalogue keeps it. Without `toOffsetMs` (StoreFileTable::ShiftClock) only the files of earlier runs.
-    void ShiftClock(int64_t shift, std::optional<int64_t> toOffsetMs);
+    // times, and the catalogue keeps it. Without `toOffsetMs` (StoreFileTable::ShiftClock) only the files of earlier runs, and
+    // with `beganBefore` (a FILETIME) only those of them that began before it.
+    void ShiftClock(int64_t shift, std::optional<int64_t> toOffsetMs, std::optional<uint64_t> beganBefore = std::nullopt);
 
     // For a disk that the files being written fill, with no closed file left to remove: when the open file began, and a request
     // to end it, as at its normal end, with the next bubble that may begin a file, or once nothing comes for a second. A store

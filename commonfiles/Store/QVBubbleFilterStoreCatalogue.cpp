@@ -95,14 +95,24 @@ std::optional<uint64_t> CQVBubbleFilterStore::GetNewestEndUpTo(uint64_t now) con
     return m_upkeep->GetNewestEndUpTo(now);
 }
 
-std::vector<TStoreRange> CQVBubbleFilterStore::RemoveEndedBefore(uint64_t time)
+bool CQVBubbleFilterStore::RemoveEndedBefore(uint64_t time)
 {
     return m_upkeep->RemoveEndedBefore(time);
 }
 
-void CQVBubbleFilterStore::ShiftClock(int64_t shift, std::optional<int64_t> toOffsetMs)
+std::vector<TRemovedFile> CQVBubbleFilterStore::TakeMarked()
 {
-    m_table->ShiftClock(shift, toOffsetMs);
+    return m_table->TakeMarked();
+}
+
+std::optional<uint64_t> CQVBubbleFilterStore::GetNewestEarlierEnd() const
+{
+    return m_table->GetNewestEarlierEnd();
+}
+
+void CQVBubbleFilterStore::ShiftClock(int64_t shift, std::optional<int64_t> toOffsetMs, std::optional<uint64_t> beganBefore)
+{
+    m_table->ShiftClock(shift, toOffsetMs, beganBefore);
     m_upkeep->MarkCatalogueDirty();
 }
 

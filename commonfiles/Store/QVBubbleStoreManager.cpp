@@ -9,6 +9,7 @@
 #include "System/Config/SettingsArchive.h"
 #include "System/IO/Files.h"
 #include "System/IO/QVFindFile.h"
+#include "System/JournalComment.h"
 #include "System/Log.h"
 #include "System/QVTime.h"
 #include "System/Text/DateText.h"
@@ -48,7 +49,7 @@ void ExchangePoint(SettingsArchive& archive, std::string_view name, CQVInputLogi
     archive.Section({name}, [&] { archive.Object(point); });
 }
 
-// What the catalogue of a stream's folder says that it holds, for the journal; nothing when it has none.
+// What the catalogue of a stream's folder says that it holds, for the journal; empty when it has none.
 std::string DescribeRecordedSpan(const std::string& folder)
 {
     for (const std::string& index : {JoinPath(folder, "index"), folder})
@@ -63,8 +64,8 @@ std::string DescribeRecordedSpan(const std::string& folder)
             first = std::min(first, record.firstTime);
             last = std::max(last, record.lastTime);
         }
-        return " (" + FormatDateTime(first, kDateSlashedMinutes, kInLocalTime) + " - " +
-               FormatDateTime(last, kDateSlashedMinutes, kInLocalTime) + ")";
+        return FormatDateTime(first, kDateSlashedMinutes, kInLocalTime) + " - " +
+               FormatDateTime(last, kDateSlashedMinutes, kInLocalTime);
     }
     return {};
 }
@@ -347,6 +348,9 @@ void CQVBubbleStoreManager::Stop()
     QV_INFO("storage", "stop");
     m_cleanUpThread.Stop();
     m_manageThread.Stop(kManageStopMs);
+    // So that the mark can be written, unless the stores still had files to read.
+    if (m_clock.AwaitsRecordedTime())
+        FollowRecordedTime();
     StopStores(GetEntries());
     m_clock.SaveMark();
     UnlockStorage();
@@ -358,7 +362,7 @@ void CQVBubbleStoreManager::ShiftClock(const TClockStep& step)
     if (step.ms == 0)
         return;
     for (const auto& entry : GetEntries())
-        entry->store->ShiftClock(step.ms * kFileTimePerMs, step.toOffsetMs);
+        entry->store->ShiftClock(step.ms * kFileTimePerMs, step.toOffsetMs, step.beganBefore);
 }
 
 // Each store records until its own turn comes, so that none falls behind its input while another waits for the disk.
@@ -470,8 +474,15 @@ bool CQVBubbleStoreManager::CleanUpStep()
 {
     const std::string& folder = m_orphanFolders.back();
     const std::string span = DescribeRecordedSpan(folder);
-    QV_WARNING("storage", "delete recordings at '%s'%s : the stream is not recorded any more", folder.c_str(), span.c_str());
-    JournalEvent("STORAGE", "WARNING", {}, Translate("Enregistrements effacés, flux absent de la configuration") + span, folder);
+    const std::string said = span.empty() ? span : " (" + span + ")";
+    QV_WARNING("storage", "delete recordings at '%s'%s : the stream is not recorded any more", folder.c_str(), said.c_str());
+    // The folder's own name is the stream's GUID, and the one above it its kind.
+    const std::string kindFolder = GetDirectoryPart(folder);
+    const std::string kind = GetFileNamePart(std::string_view(kindFolder).substr(0, kindFolder.size() - 1));
+    JournalEvent(
+        "STORAGE", "WARNING", kind,
+        FormatDeletion(GetFileNamePart(folder), span, Translate("Enregistrements effacés, flux absent de la configuration")),
+        folder);
     DeleteDirectoryTree(folder);
     m_orphanFolders.pop_back();
     if (m_orphanFolders.empty())

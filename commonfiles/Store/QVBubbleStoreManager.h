@@ -123,6 +123,7 @@ private:
     bool CleanUpStep();
 
     void ShiftClock(const TClockStep& step);
+    void FollowRecordedTime();
     bool ManageStep();
     bool RegulateSizeAndAge();
     struct TAgePass
@@ -133,7 +134,8 @@ private:
     bool RegulateSize(const TStore& entry, const Entries& entries, bool& saidLarge);
     bool RegulateAge(const TStore& entry, uint64_t now, const TAgePass& pass, bool& saidLarge);
     static void WarnOfRemovalAfterStep(const CQVBubbleFilterStore& store, size_t files, const TStoreRange& all);
-    void NoteLargeRemoval(const TStore& entry, std::string_view reason, uint64_t from, uint64_t to, bool& said) const;
+    void NoteLargeRemoval(const TStore& entry, std::string_view reason, const std::vector<TRemovedFile>& removed,
+                          bool& said) const;
     void JournalRemoval(const TStore& entry, std::string_view reason, uint64_t from, uint64_t to) const;
     bool RegulateFreeSpace();
     bool RegulateDisk(const std::string& root, const Entries& entries, bool& saidLarge);

@@ -3,6 +3,7 @@
 #include "Store/QVBubbleStoreManager.h"
 #include "System/App/QVApp.h"
 #include "System/App/QVDico.h"
+#include "System/JournalComment.h"
 #include "System/Log.h"
 #include "System/NativeText.h"
 #include "System/QVTime.h"
@@ -41,11 +42,14 @@ std::string FormatSpan(uint64_t from, uint64_t to)
            FormatDateTime(to, kDateSlashedMinutes, kInLocalTime);
 }
 
-TStoreRange SumRanges(std::span<const TStoreRange> ranges)
+TStoreRange SumRecorded(std::span<const TRemovedFile> files)
 {
     TStoreRange all{0, UINT64_MAX, 0};
-    for (const TStoreRange& file : ranges)
-        all = {all.size + file.size, std::min(all.oldest, file.oldest), std::max(all.newest, file.newest)};
+    for (const TRemovedFile& file : files)
+    {
+        const TStoreRange& recorded = file.recorded;
+        all = {all.size + recorded.size, std::min(all.oldest, recorded.oldest), std::max(all.newest, recorded.newest)};
+    }
     return all;
 }
 
@@ -54,6 +58,8 @@ TStoreRange SumRanges(std::span<const TStoreRange> ranges)
 bool CQVBubbleStoreManager::ManageStep()
 {
     ShiftClock(m_clock.Check());
+    if (m_clock.AwaitsRecordedTime())
+        FollowRecordedTime();
     // A disk that ran full is regulated at once, so that the stores that wait lose nothing; at most once a second, since each
     // waiting store asks again at each of its tries.
     if (m_roomWanted.exchange(false) && m_roomPassTimer.IsExpired())
@@ -89,6 +95,23 @@ bool CQVBubbleStoreManager::ManageStep()
     return false;
 }
 
+// Without a sound mark of the clocks the newest recording of the earlier runs tells what the store saw last: known once every
+// store has read its files, and taken as far as they have after a quarter of an hour.
+void CQVBubbleStoreManager::FollowRecordedTime()
+{
+    const Entries entries = GetEntries();
+    if (!m_clock.HasAwaitedLongEnough() &&
+        !std::ranges::all_of(entries, [](const auto& entry) { return entry->store->IsBuilt(); }))
+        return;
+    std::optional<uint64_t> newest;
+    for (const auto& entry : entries)
+    {
+        if (const auto end = entry->store->GetNewestEarlierEnd())
+            newest = std::max(*end, newest.value_or(0));
+    }
+    ShiftClock(m_clock.SetRecordedTime(newest));
+}
+
 bool CQVBubbleStoreManager::RegulateSizeAndAge()
 {
     const Entries entries = GetEntries();
@@ -101,7 +124,8 @@ bool CQVBubbleStoreManager::RegulateSizeAndAge()
         if (m_manageThread.IsStopRequested())
             return false;
         marked |= RegulateSize(*entry, entries, saidLarge);
-        marked |= RegulateAge(*entry, now, pass, saidLarge);
+        // Until the time since the last run is known, no recording is old.
+        marked |= !m_clock.AwaitsRecordedTime() && RegulateAge(*entry, now, pass, saidLarge);
     }
     return marked;
 }
@@ -116,14 +140,16 @@ bool CQVBubbleStoreManager::RegulateSize(const TStore& entry, const Entries& ent
 
     QV_INFO("storage", "size regulation : keep %" PRIu64 "Mb of %" PRIu64 "Mb", limit, range->size / kMegabyte);
     const bool marked = store.RemoveToSize(limit * kMegabyte);
-    if (const auto left = store.GetRange())
+    NoteLargeRemoval(entry, "Enregistrements effacés par la taille maximale", store.TakeMarked(), saidLarge);
+    // By the real age of what is left, as the size took the oldest by it.
+    if (const auto left = store.GetNextRemovalTime())
     {
-        if (marked && left->oldest > range->oldest)
-            NoteLargeRemoval(entry, "Enregistrements effacés par la taille maximale", range->oldest, left->oldest, saidLarge);
         for (const auto& other : entries)
         {
-            if (!other->info.linkedGUID.IsNull() && other->info.linkedGUID == entry.info.streamGUID)
-                other->store->RemoveBefore(left->oldest, false);
+            if (other->info.linkedGUID.IsNull() || other->info.linkedGUID != entry.info.streamGUID)
+                continue;
+            other->store->RemoveBefore(*left, false);
+            NoteLargeRemoval(*other, "Enregistrements effacés par la taille maximale", other->store->TakeMarked(), saidLarge);
         }
     }
     return marked;
@@ -142,16 +168,16 @@ bool CQVBubbleStoreManager::RegulateAge(const TStore& entry, uint64_t now, const
         return false;
     const uint64_t limit = *newest - MinutesToFileTime(retention);
     QV_INFO("storage", "time regulation : remove data below %s", FormatLimit(limit).c_str());
-    const std::vector<TStoreRange> removed = store.RemoveEndedBefore(limit);
-    if (removed.empty())
+    if (!store.RemoveEndedBefore(limit))
         return false;
-    const TStoreRange all = SumRanges(removed);
+    const std::vector<TRemovedFile> removed = store.TakeMarked();
+    const TStoreRange all = SumRecorded(removed);
     if (pass.afterStep)
         WarnOfRemovalAfterStep(store, removed.size(), all);
     if (pass.byClock)
         JournalRemoval(entry, "Enregistrements effacés, l'horloge avancée compte", all.oldest, all.newest);
     else
-        NoteLargeRemoval(entry, "Enregistrements effacés par la durée de conservation", all.oldest, all.newest, saidLarge);
+        NoteLargeRemoval(entry, "Enregistrements effacés par la durée de conservation", removed, saidLarge);
     return true;
 }
 
@@ -164,21 +190,36 @@ void CQVBubbleStoreManager::WarnOfRemovalAfterStep(const CQVBubbleFilterStore& s
 }
 
 // A routine pass is not journaled, but the first deletion of a pass that takes a day or more at once is, since that is more
-// than the limits take at their usual pace: a retention or a floor that was just lowered, or a clock.
-void CQVBubbleStoreManager::NoteLargeRemoval(const TStore& entry, std::string_view reason, uint64_t from, uint64_t to,
-                                             bool& said) const
+// than the limits take at their usual pace: a retention or a floor that was just lowered, or a clock. A day by the real time
+// that the files span, whatever dates a wrong clock gave them.
+void CQVBubbleStoreManager::NoteLargeRemoval(const TStore& entry, std::string_view reason,
+                                             const std::vector<TRemovedFile>& removed, bool& said) const
 {
-    if (said || to < from || to - from < kLargeRemoval)
+    if (said || removed.empty())
+        return;
+    uint64_t realFirst = UINT64_MAX;
+    uint64_t realLast = 0;
+    for (const TRemovedFile& file : removed)
+    {
+        realFirst = std::min(realFirst, file.realFirst);
+        realLast = std::max(realLast, file.realLast);
+    }
+    if (realLast < realFirst || realLast - realFirst < kLargeRemoval)
         return;
     said = true;
-    JournalRemoval(entry, reason, from, to);
+    const TStoreRange all = SumRecorded(removed);
+    JournalRemoval(entry, reason, all.oldest, all.newest);
 }
 
+// The stream and the whole span come first, within what every reader of the journal shows, and the reason after them.
 void CQVBubbleStoreManager::JournalRemoval(const TStore& entry, std::string_view reason, uint64_t from, uint64_t to) const
 {
     QV_WARNING("storage", "%s : recordings from %s to %s deleted (%s)", entry.store->DescribeStream().c_str(),
                FormatLimit(from).c_str(), FormatLimit(to).c_str(), std::string(reason).c_str());
-    JournalEvent("STORAGE", "WARNING", entry.info.kind, Translate(reason) + " : " + FormatSpan(from, to), entry.store->GetName());
+    const CQVBubbleFilterStore& store = *entry.store;
+    const std::string stream = store.GetName().empty() ? store.GetStreamGUID().ToString() : store.GetName();
+    JournalEvent("STORAGE", "WARNING", entry.info.kind, FormatDeletion(stream, FormatSpan(from, to), Translate(reason)),
+                 store.GetName());
 }
 
 bool CQVBubbleStoreManager::RegulateFreeSpace()
@@ -365,14 +406,8 @@ bool CQVBubbleStoreManager::RegulateDisk(const std::string& root, const Entries&
             EndOldestOpenFile(root, entries, says);
     }
 
-    if (!saidLarge && keptFrom > *oldest && keptFrom - *oldest >= kLargeRemoval)
-    {
-        saidLarge = true;
-        QV_WARNING("storage", "free disk space regulation at '%s' : recordings from %s to %s deleted", root.c_str(),
-                   FormatLimit(*oldest).c_str(), FormatLimit(keptFrom).c_str());
-        JournalEvent("STORAGE", "WARNING", {},
-                     Translate("Enregistrements effacés pour l'espace libre") + " : " + FormatSpan(*oldest, keptFrom), root);
-    }
+    for (const auto& entry : entries)
+        NoteLargeRemoval(*entry, "Enregistrements effacés pour l'espace libre", entry->store->TakeMarked(), saidLarge);
 
     const uint64_t minutesKept = FileTimeToMinutes(std::max(GetCurrentFileTime(), keptFrom) - keptFrom);
     const std::lock_guard lock(m_mutex);

@@ -2,6 +2,7 @@
 
 #include "System/App/QVApp.h"
 #include "System/App/QVDico.h"
+#include "System/IO/Files.h"
 #include "System/Log.h"
 #include "System/NativeText.h"
 #include "System/QVTime.h"
@@ -10,9 +11,11 @@
 #include "System/Text/Text.h"
 #include "platform/Clock.h"
 #include "platform/File.h"
+#include "platform/FileSystem.h"
 
 #include <algorithm>
 #include <array>
+#include <charconv>
 #include <cstdlib>
 
 namespace
@@ -53,6 +56,14 @@ std::string DescribeStep(int64_t stepMs)
     return Format("%" PRId64 " %s", (std::abs(stepMs) + unit.ms / 2) / unit.ms, unit.english);
 }
 
+// The whole text, digits only, as the mark writes them.
+std::optional<int64_t> ParseWholeNumber(std::string_view text)
+{
+    int64_t number = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), number);
+    return error == std::errc() && end == text.data() + text.size() && !text.empty() ? std::optional(number) : std::nullopt;
+}
+
 // Changes at each start of the machine, and never while it runs.
 std::string ReadBootId()
 {
@@ -72,9 +83,12 @@ TClockStep StoreClock::Start(const std::string& storageFolder)
     m_pendingSince.reset();
     m_lastStepTick.reset();
     m_countedAhead = false;
+    m_unknownSince.reset();
+    m_startWallMs = wall;
 
     int64_t step = 0;
-    if (const std::optional<TMark> mark = ReadMark(); mark && !mark->boot.empty() && mark->boot == ReadBootId())
+    const TMarkReading reading = ReadMark();
+    if (const std::optional<TMark>& mark = reading.mark; mark && mark->boot == ReadBootId())
     {
         const int64_t expected = mark->wallMs - mark->tickMs;
         if (std::abs(m_seenOffsetMs - expected) > kStepMs)
@@ -82,25 +96,77 @@ TClockStep StoreClock::Start(const std::string& storageFolder)
             step = m_seenOffsetMs - expected;
             NoteStep(step, tick + expected, wall, true);
         }
+        else if (mark->aheadMs)
+        {
+            // The server stopped while a clock ahead waited to count: the files still hold it, and the wait goes on.
+            ResumeWait(*mark, std::min(mark->aheadSinceTick, tick));
+        }
     }
-    else if (mark && wall < mark->wallMs - kStepMs)
+    else if (mark)
     {
-        step = wall - mark->wallMs;
-        NoteStep(step, mark->wallMs, wall, true);
+        step = FollowRestart(mark->wallMs, tick, wall);
+        // A new wait would cover only the files before this start: those of the one before keep what they took on.
+        if (mark->aheadMs && step == 0)
+            ResumeWait(*mark, tick);
     }
-    else if (mark && wall > mark->wallMs + kStepMs)
+    else
     {
-        // The machine may have been off all that time, or its clock may be wrong: until the clock has kept it for a while, the
-        // recordings age as if it were wrong.
-        step = m_pendingShiftMs = wall - mark->wallMs;
-        m_pendingSince = tick;
-        const std::string seen = FormatWall(mark->wallMs);
-        const std::string now = FormatWall(wall);
-        QV_INFO("storage", "the clock is %s ahead of what the store saw last at %s, after a restart of the machine : %s",
-                DescribeStep(m_pendingShiftMs).c_str(), seen.c_str(), now.c_str());
+        // None at all is what a new storage folder has; one that lost it says so once its recordings are read.
+        if (!reading.fault.empty())
+            SetMarkAside(reading.fault);
+        m_unknownSince = tick;
     }
     SaveMark();
     return {step, std::nullopt};
+}
+
+void StoreClock::ResumeWait(const TMark& mark, int64_t sinceTick)
+{
+    m_pendingShiftMs = *mark.aheadMs;
+    m_pendingSince = sinceTick;
+    m_pendingFromWallMs = mark.aheadFromWallMs;
+}
+
+bool StoreClock::HasAwaitedLongEnough() const
+{
+    return m_unknownSince && platform::TickMs() - *m_unknownSince >= kTrustForwardAfterMs;
+}
+
+TClockStep StoreClock::SetRecordedTime(std::optional<uint64_t> newestEnd)
+{
+    const std::optional<int64_t> since = std::exchange(m_unknownSince, std::nullopt);
+    if (!since || !newestEnd)
+        return {};
+    const int64_t seenMs = FileTimeToUnixMs(*newestEnd);
+    QV_INFO("storage",
+            "the time since the last run is unknown : the newest recording of the earlier runs, at %s, stands for "
+            "what the store saw last",
+            FormatWall(seenMs).c_str());
+    return {FollowRestart(seenMs, *since, m_startWallMs), std::nullopt};
+}
+
+// What the clocks said at `tick` against what the store saw last before a restart of the machine, or before a run that left no
+// mark: the time between is unknown. Answers the step that the files of earlier runs take on.
+int64_t StoreClock::FollowRestart(int64_t seenWallMs, int64_t tick, int64_t wall)
+{
+    if (wall < seenWallMs - kStepMs)
+    {
+        const int64_t step = wall - seenWallMs;
+        NoteStep(step, seenWallMs, wall, true);
+        return step;
+    }
+    if (wall <= seenWallMs + kStepMs)
+        return 0;
+    // The machine may have been off all that time, or its clock may be wrong: until the clock has kept it for a while, the
+    // recordings age as if it were wrong.
+    m_pendingShiftMs = wall - seenWallMs;
+    m_pendingSince = tick;
+    m_pendingFromWallMs = wall;
+    const std::string seen = FormatWall(seenWallMs);
+    const std::string now = FormatWall(wall);
+    QV_INFO("storage", "the clock is %s ahead of what the store saw last at %s, after a restart of the machine : %s",
+            DescribeStep(m_pendingShiftMs).c_str(), seen.c_str(), now.c_str());
+    return m_pendingShiftMs;
 }
 
 TClockStep StoreClock::Check()
@@ -121,8 +187,9 @@ TClockStep StoreClock::Check()
     {
         QV_INFO("storage", "the clock has kept its %s ahead for a quarter of an hour : that time passed",
                 DescribeStep(m_pendingShiftMs).c_str());
-        // Only the files of earlier runs took it on; a step meanwhile would have ended the wait.
-        step = {-std::exchange(m_pendingShiftMs, 0), std::nullopt};
+        // Only the files before the start that found it took it on, whichever runs wrote them since; a step meanwhile would have
+        // ended the wait. A frame of that start may be dated a little before it.
+        step = {-std::exchange(m_pendingShiftMs, 0), std::nullopt, UnixMsToFileTime(m_pendingFromWallMs - kStepMs)};
         m_pendingSince.reset();
         m_lastStepTick = tick;
         m_countedAhead = true;
@@ -130,21 +197,30 @@ TClockStep StoreClock::Check()
     return step;
 }
 
+// Not while the time since the last run is unknown: a stop before the recordings tell it leaves it unknown for the next start.
 void StoreClock::SaveMark() const
 {
-    if (m_markPath.empty())
+    if (m_markPath.empty() || m_unknownSince)
         return;
-    const std::string mark = "boot=" + ReadBootId() + "\ntick=" + std::to_string(platform::TickMs()) +
-                             "\nwall=" + std::to_string(platform::WallTimeMs()) + "\n";
+    std::string mark = "boot=" + ReadBootId() + "\ntick=" + std::to_string(platform::TickMs()) +
+                       "\nwall=" + std::to_string(platform::WallTimeMs()) + "\n";
+    if (m_pendingSince)
+        mark += "ahead=" + std::to_string(m_pendingShiftMs) + "\nsince=" + std::to_string(*m_pendingSince) +
+                "\nfrom=" + std::to_string(m_pendingFromWallMs) + "\n";
     if (!platform::WriteFileAtomically(ToNative(m_markPath), mark))
         QV_DEBUG("storage", "'%s' cannot be written : %d", m_markPath.c_str(), platform::LastError());
 }
 
-std::optional<StoreClock::TMark> StoreClock::ReadMark() const
+// A mark that cannot be read, or that says what cannot be, is no better than none.
+StoreClock::TMarkReading StoreClock::ReadMark() const
 {
     const auto text = platform::ReadWholeFile(ToNative(m_markPath), kMarkMaxSize);
     if (!text)
-        return std::nullopt;
+    {
+        const int error = platform::LastError();
+        const bool missing = error == ENOENT && !platform::GetFileInfo(ToNative(m_markPath), platform::Links::DoNotFollow);
+        return {std::nullopt, missing ? std::string() : Format("it cannot be read (%d)", error)};
+    }
     TMark mark;
     int fields = 0;
     for (const std::string& line : SplitString(*text, "\r\n"))
@@ -152,17 +228,49 @@ std::optional<StoreClock::TMark> StoreClock::ReadMark() const
         const size_t equal = line.find('=');
         const std::string_view key = std::string_view(line).substr(0, equal);
         const std::string_view value = equal == std::string::npos ? std::string_view() : std::string_view(line).substr(equal + 1);
+        const auto number = [&](int64_t& target) {
+            const auto parsed = ParseWholeNumber(value);
+            target = parsed.value_or(-1);
+            return parsed.has_value();
+        };
+        // The three first lines are what every mark has; the others, what a wait for a clock ahead left.
         if (key == "boot")
+        {
             mark.boot = value;
+            ++fields;
+        }
         else if (key == "tick")
-            mark.tickMs = ParseInt64(value);
+            fields += number(mark.tickMs);
         else if (key == "wall")
-            mark.wallMs = ParseInt64(value);
-        else
-            continue;
-        ++fields;
+            fields += number(mark.wallMs);
+        else if (key == "ahead")
+            std::ignore = number(mark.aheadMs.emplace());
+        else if (key == "since")
+            std::ignore = number(mark.aheadSinceTick);
+        else if (key == "from")
+            std::ignore = number(mark.aheadFromWallMs);
     }
-    return fields == 3 && mark.wallMs > 0 ? std::optional(mark) : std::nullopt;
+    if (mark.aheadMs && (*mark.aheadMs <= 0 || mark.aheadFromWallMs <= 0))
+        mark.aheadMs.reset(); // a wait that cannot be resumed
+    if (fields != 3 || mark.boot.empty() || mark.tickMs < 0 || mark.wallMs <= 0)
+        return {std::nullopt, "it is no mark of the clocks"};
+    if (mark.boot == ReadBootId() && mark.tickMs > platform::TickMs())
+        return {std::nullopt, "its tick is ahead of the monotonic clock of this boot"};
+    if (mark.boot == ReadBootId() && mark.tickMs == 0)
+        return {std::nullopt, "its tick of this boot is 0"};
+    return {mark, {}};
+}
+
+// Renamed, not deleted: what it is cannot be known, and a directory would refuse every mark to come.
+void StoreClock::SetMarkAside(const std::string& fault) const
+{
+    const std::string aside = m_markPath + ".rejected-" + FormatDateTime(GetCurrentFileTime(), kDateDigitsMs, kInUtc);
+    if (MoveFileTo(m_markPath, aside))
+        QV_WARNING("storage", "'%s' is set aside as '%s' : %s, so the time since the last run is unknown", m_markPath.c_str(),
+                   aside.c_str(), fault.c_str());
+    else
+        QV_WARNING("storage", "'%s' cannot be set aside (%d) : %s, so the time since the last run is unknown", m_markPath.c_str(),
+                   platform::LastError(), fault.c_str());
 }
 
 uint64_t StoreClock::GetTrustedNow() const

@@ -49,11 +49,26 @@ void TFileRecord::SetLast(const TRecordKey& key)
     lastBubble = key.guid;
 }
 
+namespace
+{
+
+uint64_t Shift(uint64_t time, int64_t shift)
+{
+    if (shift < 0)
+        return time > static_cast<uint64_t>(-shift) ? time - static_cast<uint64_t>(-shift) : 0;
+    return std::min(time, UINT64_MAX - static_cast<uint64_t>(shift)) + static_cast<uint64_t>(shift);
+}
+
+} // namespace
+
 uint64_t TFileRecord::GetShiftedEnd() const
 {
-    if (clockShift < 0)
-        return lastTime > static_cast<uint64_t>(-clockShift) ? lastTime - static_cast<uint64_t>(-clockShift) : 0;
-    return std::min(lastTime, UINT64_MAX - static_cast<uint64_t>(clockShift)) + static_cast<uint64_t>(clockShift);
+    return Shift(lastTime, clockShift);
+}
+
+uint64_t TFileRecord::GetShiftedFirst() const
+{
+    return Shift(firstTime, clockShift);
 }
 
 StoreFile::StoreFile(uint32_t number, TKeyOffsets keys) : m_keys(keys)

@@ -38,7 +38,8 @@ struct TFileRecord
     bool IsComplete() const { return firstTime != 0 && lastTime != 0 && !firstBubble.IsNull() && !lastBubble.IsNull(); }
     void SetFirst(const TRecordKey& key);
     void SetLast(const TRecordKey& key);
-    uint64_t GetShiftedEnd() const; // the last time with the clock's shift, within the range of times
+    uint64_t GetShiftedEnd() const;   // the last time with the clock's shift, within the range of times
+    uint64_t GetShiftedFirst() const; // and the first
 };
 
 // A file's place in its table: the files of earlier runs by GUID, which tells when each was made, then those of this run in the

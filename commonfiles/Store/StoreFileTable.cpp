@@ -7,6 +7,24 @@
 #include <cstdlib>
 #include <ranges>
 
+namespace
+{
+
+// The latest of the times that `timeOf` gives for the entries, which it may also pass over.
+template <class Entries, class TimeOf>
+std::optional<uint64_t> FindNewest(const Entries& entries, TimeOf timeOf)
+{
+    std::optional<uint64_t> newest;
+    for (const auto& [rank, entry] : entries)
+    {
+        if (const std::optional<uint64_t> time = timeOf(rank, entry))
+            newest = std::max(*time, newest.value_or(0));
+    }
+    return newest;
+}
+
+} // namespace
+
 StoreFileUse::StoreFileUse(StoreFilePtr file) : m_file(std::move(file))
 {
     m_file->AddUse();
@@ -32,6 +50,7 @@ void StoreFileTable::Clear()
     m_range.reset();
     m_read.clear();
     m_removed.clear();
+    m_marked.clear();
     m_earlierComplete = false;
     m_earlierShift = 0;
 }
@@ -221,11 +240,33 @@ bool StoreFileTable::IsRemovable(const TEntry& entry) const
     return !entry.current && (m_earlierComplete || entry.file->rank.IsEarlier());
 }
 
+// The files of one process are in their places in the order of their writing, since the low words of its GUIDs count up; but
+// the high word is the wall clock as that process began, so after a step of the clock between two runs their places are not
+// their ages. Runs do not overlap, and the first file of each tells when it began by the real time since: its times with the
+// clock's shift.
+std::vector<const StoreFileTable::TEntry*> StoreFileTable::GetRemovableByAge() const
+{
+    std::unordered_map<uint64_t, uint64_t> runStarts; // by the high word of the files' GUIDs
+    std::vector<std::pair<const TEntry*, uint64_t>> removable;
+    for (const auto& [rank, entry] : m_entries)
+    {
+        const uint64_t run = entry.file->GetFileGUID().high;
+        const uint64_t start = runStarts.try_emplace(run, entry.record.GetShiftedFirst()).first->second;
+        if (IsRemovable(entry))
+            removable.emplace_back(&entry, start);
+    }
+    std::ranges::stable_sort(removable, {}, &std::pair<const TEntry*, uint64_t>::second);
+    std::vector<const TEntry*> byAge;
+    for (const auto& [entry, start] : removable)
+        byAge.push_back(entry);
+    return byAge;
+}
+
 std::optional<TFileRecord> StoreFileTable::GetOldestClosedRecord() const
 {
     const std::lock_guard lock(m_mutex);
-    const bool removable = m_range && IsRemovable(m_entries.begin()->second);
-    return removable ? std::optional(m_entries.begin()->second.record) : std::nullopt;
+    const std::vector<const TEntry*> removable = GetRemovableByAge();
+    return removable.empty() ? std::nullopt : std::optional(removable.front()->record);
 }
 
 std::optional<TStoreRange> StoreFileTable::GetRange() const
@@ -237,52 +278,76 @@ std::optional<TStoreRange> StoreFileTable::GetRange() const
 bool StoreFileTable::MarkToRemove(const std::function<bool(const TFileRecord&, uint64_t)>& goes)
 {
     const std::lock_guard lock(m_mutex);
-    auto oldest = m_entries.begin();
-    for (; oldest != m_entries.end() && IsRemovable(oldest->second) && goes(oldest->second.record, m_range->size); ++oldest)
+    bool marked = false;
+    for (const TEntry* oldest : GetRemovableByAge())
     {
-        const TFileRecord& record = oldest->second.record;
+        const TFileRecord& record = oldest->record;
+        if (!goes(record, m_range->size))
+            break;
         QV_INFO("storage", "mark to remove file with id '%u' : '%s'", record.number, record.fileGUID.ToString().c_str());
         m_range->size -= record.size;
         m_byGUID.erase(record.fileGUID);
-        m_removed.push_back(oldest->second.file);
+        m_removed.push_back(oldest->file);
+        NoteMarked(record);
+        m_entries.erase(oldest->file->rank);
+        marked = true;
     }
-    if (oldest == m_entries.begin())
-        return false;
-
-    m_entries.erase(m_entries.begin(), oldest);
-    m_range.reset();
-    for (const auto& [rank, entry] : m_entries)
-    {
-        if (!entry.current)
-            Count(entry.record);
-    }
-    return true;
+    if (marked)
+        Recount();
+    return marked;
 }
 
 uint64_t StoreFileTable::MeasureRemoval(const std::function<bool(const TFileRecord&, uint64_t)>& goes) const
 {
     const std::lock_guard lock(m_mutex);
     uint64_t bytes = 0;
-    for (auto oldest = m_entries.begin();
-         oldest != m_entries.end() && IsRemovable(oldest->second) && goes(oldest->second.record, m_range->size - bytes); ++oldest)
-        bytes += oldest->second.record.size;
+    for (const TEntry* oldest : GetRemovableByAge())
+    {
+        if (!goes(oldest->record, m_range->size - bytes))
+            break;
+        bytes += oldest->record.size;
+    }
     return bytes;
 }
 
 std::optional<uint64_t> StoreFileTable::GetNewestEndUpTo(uint64_t now) const
 {
     const std::lock_guard lock(m_mutex);
-    std::optional<uint64_t> newest;
-    for (const auto& [rank, entry] : m_entries)
-    {
-        if (!entry.current && entry.record.GetShiftedEnd() <= now)
-            newest = std::max(entry.record.GetShiftedEnd(), newest.value_or(0));
-    }
-    return newest;
+    return FindNewest(m_entries, [now](const TFileRank&, const TEntry& entry) {
+        const uint64_t end = entry.record.GetShiftedEnd();
+        return !entry.current && end <= now ? std::optional(end) : std::nullopt;
+    });
+}
+
+std::optional<uint64_t> StoreFileTable::GetNewestEarlierEnd() const
+{
+    const std::lock_guard lock(m_mutex);
+    return FindNewest(m_entries, [](const TFileRank& rank, const TEntry& entry) {
+        return rank.IsEarlier() ? std::optional(entry.record.GetShiftedEnd()) : std::nullopt;
+    });
+}
+
+std::optional<uint64_t> StoreFileTable::GetNewestRecorded() const
+{
+    const std::lock_guard lock(m_mutex);
+    return FindNewest(m_entries, [](const TFileRank&, const TEntry& entry) {
+        return entry.record.lastTime != 0 ? std::optional(entry.record.lastTime) : std::nullopt;
+    });
+}
+
+void StoreFileTable::NoteMarked(const TFileRecord& record)
+{
+    m_marked.push_back({{record.size, record.firstTime, record.lastTime}, record.GetShiftedFirst(), record.GetShiftedEnd()});
+}
+
+std::vector<TRemovedFile> StoreFileTable::TakeMarked()
+{
+    const std::lock_guard lock(m_mutex);
+    return std::exchange(m_marked, {});
 }
 
 // Not only from the oldest place on: a file that a clock ahead dated later may lie before others, and would hold them all.
-std::vector<TFileRecord> StoreFileTable::MarkEndedBefore(uint64_t time)
+bool StoreFileTable::MarkEndedBefore(uint64_t time)
 {
     const std::lock_guard lock(m_mutex);
     std::vector<TFileRecord> marked;
@@ -300,22 +365,26 @@ std::vector<TFileRecord> StoreFileTable::MarkEndedBefore(uint64_t time)
         m_removed.push_back(entry->second.file);
         entry = m_entries.erase(entry);
     }
-    if (!marked.empty())
-        Recount();
+    if (marked.empty())
+        return false;
+    Recount();
     std::ranges::sort(marked, {}, &TFileRecord::GetShiftedEnd);
-    return marked;
+    for (const TFileRecord& record : marked)
+        NoteMarked(record);
+    return true;
 }
 
 // A file that closed after the step, which the step's check finds a moment later, is dated by the new clock already.
-void StoreFileTable::ShiftClock(int64_t shift, std::optional<int64_t> toOffsetMs)
+void StoreFileTable::ShiftClock(int64_t shift, std::optional<int64_t> toOffsetMs, std::optional<uint64_t> beganBefore)
 {
     constexpr int64_t kSameOffsetMs = 60'000;
     const std::lock_guard lock(m_mutex);
     for (auto& [rank, entry] : m_entries)
     {
         const bool before =
-            rank.IsEarlier() ||
-            (toOffsetMs && (entry.closedInEpoch < m_epoch || std::abs(entry.closedAtOffsetMs - *toOffsetMs) > kSameOffsetMs));
+            beganBefore ? rank.IsEarlier() && entry.record.firstTime < *beganBefore
+                        : rank.IsEarlier() || (toOffsetMs && (entry.closedInEpoch < m_epoch ||
+                                                              std::abs(entry.closedAtOffsetMs - *toOffsetMs) > kSameOffsetMs));
         if (!entry.current && before)
             entry.record.clockShift += shift;
     }

@@ -68,7 +68,8 @@ public:
     std::optional<TFileRecord> GetOldestClosedRecord() const;
     std::optional<TStoreRange> GetRange() const;
 
-    // Takes closed files out, oldest first, for as long as `goes` says so; it gets the size of all closed files too.
+    // Takes closed files out, oldest first by the real time since each was written (its times with their clock's shift), for as
+    // long as `goes` says so; it gets the size of all closed files too.
     bool MarkToRemove(const std::function<bool(const TFileRecord&, uint64_t totalSize)>& goes);
     uint64_t MeasureRemoval(const std::function<bool(const TFileRecord&, uint64_t totalSize)>& goes) const; // bytes, marking none
     StoreFilePtr PopRemovable();                              // null when none is left that nobody uses
@@ -78,11 +79,16 @@ public:
 
     // By the files' times with their clock's shift, in whatever place they have here.
     std::optional<uint64_t> GetNewestEndUpTo(uint64_t now) const;
-    std::vector<TFileRecord> MarkEndedBefore(uint64_t time); // oldest end first
+    std::optional<uint64_t> GetNewestEarlierEnd() const; // of the files of earlier runs read so far
+    std::optional<uint64_t> GetNewestRecorded() const;   // the last time of any file, as far as it is on the disk
+    bool MarkEndedBefore(uint64_t time);
+    // What the markings took out since the last call, in the order of their marking.
+    std::vector<TRemovedFile> TakeMarked();
 
     // A step of the clock, which the files of earlier runs and those still to come did not see, and, when the step is one of
     // this run's that brought the wall clock to `toOffsetMs` from the ticks, those of this run that were closed before it.
-    void ShiftClock(int64_t shift, std::optional<int64_t> toOffsetMs);
+    // With `beganBefore`, only those files of earlier runs that began before it.
+    void ShiftClock(int64_t shift, std::optional<int64_t> toOffsetMs, std::optional<uint64_t> beganBefore = std::nullopt);
 
     void CloseIdleFiles();
 
@@ -101,6 +107,8 @@ private:
     StoreFileUse AcquireFile(const StoreFilePtr& file);
     void Insert(const StoreFilePtr& file, TFileRank rank, bool current);
     bool IsRemovable(const TEntry& entry) const;
+    std::vector<const TEntry*> GetRemovableByAge() const; // oldest first
+    void NoteMarked(const TFileRecord& record);
     void Count(const TFileRecord& record);
     void Recount();
 
@@ -112,6 +120,7 @@ private:
     std::optional<TStoreRange> m_range;
     std::unordered_set<StoreFilePtr> m_read; // those that readers may have left open
     std::vector<StoreFilePtr> m_removed;
+    std::vector<TRemovedFile> m_marked; // until the store manager takes them
     std::atomic<bool> m_earlierComplete{false};
     int64_t m_earlierShift = 0; // what the earlier files still to come take on
     uint32_t m_epoch = 0;       // the steps of this run found so far

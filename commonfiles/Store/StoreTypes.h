@@ -26,6 +26,14 @@ struct TStoreRange
     uint64_t newest = 0;
 };
 
+// A file that regulation removed: its times as recorded, and with the clock's shift, by the real time since.
+struct TRemovedFile
+{
+    TStoreRange recorded;
+    uint64_t realFirst = 0;
+    uint64_t realLast = 0;
+};
+
 struct TStoreFileInfo
 {
     CQVGUID guid;

@@ -93,12 +93,21 @@ bool StoreUpkeep::RemoveToSize(uint64_t bytes)
     return marked;
 }
 
+namespace
+{
+
+// By the real time since the file was written, as the removal's order goes.
+auto IsBefore(uint64_t time, bool useFirstTime)
+{
+    return
+        [=](const TFileRecord& file, uint64_t) { return (useFirstTime ? file.GetShiftedFirst() : file.GetShiftedEnd()) < time; };
+}
+
+} // namespace
+
 bool StoreUpkeep::RemoveBefore(uint64_t time, bool useFirstTime)
 {
-    const auto isBefore = [=](const TFileRecord& file, uint64_t) {
-        return (useFirstTime ? file.firstTime : file.lastTime) < time;
-    };
-    const bool marked = m_table->MarkToRemove(isBefore);
+    const bool marked = m_table->MarkToRemove(IsBefore(time, useFirstTime));
     if (marked)
         m_catalogueDirty = true;
     return marked;
@@ -106,8 +115,7 @@ bool StoreUpkeep::RemoveBefore(uint64_t time, bool useFirstTime)
 
 uint64_t StoreUpkeep::MeasureRemovalBefore(uint64_t time, bool useFirstTime) const
 {
-    return m_table->MeasureRemoval(
-        [=](const TFileRecord& file, uint64_t) { return (useFirstTime ? file.firstTime : file.lastTime) < time; });
+    return m_table->MeasureRemoval(IsBefore(time, useFirstTime));
 }
 
 uint64_t StoreUpkeep::RemoveOldestFile()
@@ -129,20 +137,18 @@ std::optional<uint64_t> StoreUpkeep::GetNewestEndUpTo(uint64_t now) const
     return m_table->GetNewestEndUpTo(now);
 }
 
-std::vector<TStoreRange> StoreUpkeep::RemoveEndedBefore(uint64_t time)
+bool StoreUpkeep::RemoveEndedBefore(uint64_t time)
 {
-    std::vector<TStoreRange> removed;
-    for (const TFileRecord& file : m_table->MarkEndedBefore(time))
-        removed.push_back({file.size, file.firstTime, file.lastTime});
-    if (!removed.empty())
+    const bool marked = m_table->MarkEndedBefore(time);
+    if (marked)
         m_catalogueDirty = true;
-    return removed;
+    return marked;
 }
 
 std::optional<uint64_t> StoreUpkeep::GetNextRemovalTime() const
 {
     const auto oldest = m_table->GetOldestClosedRecord();
-    return oldest ? std::optional(oldest->firstTime) : std::nullopt;
+    return oldest ? std::optional(oldest->GetShiftedFirst()) : std::nullopt;
 }
 
 // Oldest first. A file that the disk refuses to delete stays marked, and goes at a later call, so that no file is left on the

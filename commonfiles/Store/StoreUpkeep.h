@@ -42,7 +42,7 @@ public:
     uint64_t RemoveOldestFile();
     uint64_t GetBytesToDelete() const;
     std::optional<uint64_t> GetNewestEndUpTo(uint64_t now) const;
-    std::vector<TStoreRange> RemoveEndedBefore(uint64_t time);
+    bool RemoveEndedBefore(uint64_t time);
     void DeleteRemovedFiles();
     void CloseIdleReadFiles();
 

@@ -47,6 +47,14 @@ std::string FormatLostAlert(std::string_view channel, std::string_view alert, st
     return ShortenText(lead + JoinShortened(alert, kTargetMark, target, room) + tail, kJournalCommentSize);
 }
 
+std::string FormatDeletion(std::string_view stream, std::string_view span, std::string_view reason)
+{
+    const std::string between = " : ";
+    const size_t room = kJournalCommentSize - std::min(kJournalCommentSize, span.size() + between.size());
+    return ShortenText(ShortenText(stream, room) + between + std::string(span) + between + std::string(reason),
+                       kJournalLongCommentSize);
+}
+
 void JournalLostAlert(std::string_view channel, std::string_view alert, std::string_view target, std::string_view reason)
 {
     JournalEvent("ALERT", channel, "LOST", FormatLostAlert(channel, alert, target, reason));

@@ -20,6 +20,13 @@ void JournalLostAlert(std::string_view channel, std::string_view alert, std::str
 std::string FormatLostAlerts(std::string_view lead, std::string_view channel, std::string_view queue, size_t count,
                              std::string_view list);
 
+// A comment may run on past the 80 bytes into as many more, which a reader of the first 80 alone does not see.
+inline constexpr size_t kJournalLongCommentSize = 160;
+
+// A deletion of recordings: the stream, shortened where it must be, and the whole span within the first 80 bytes, then the
+// reason (translated), within the long comment.
+std::string FormatDeletion(std::string_view stream, std::string_view span, std::string_view reason);
+
 // `text` cut to `size` bytes, its last one an ellipsis when it had to be cut.
 std::string ShortenText(std::string_view text, size_t size);
 // The two names and the separator between them in `size` bytes: the second, which is the more telling, takes up to two thirds,

@@ -37,7 +37,9 @@ bool CQVDeliveryRetry::KeepsAfter(Outcome outcome, std::string_view alert, std::
         EndAlert();
         return false;
     case Outcome::Refused:
-        ReportLost(alert, target, kRefused, detail);
+        if (++m_refusals < m_refusalLimit)
+            break;
+        ReportLost(alert, target, kRefused, CountRefusals(detail, Translate("essais")), CountRefusals(detail, "attempts"));
         EndAlert();
         return false;
     case Outcome::Unreachable: break;
@@ -47,7 +49,7 @@ bool CQVDeliveryRetry::KeepsAfter(Outcome outcome, std::string_view alert, std::
         m_giveUp.emplace(kGiveUpMs);
     if (m_giveUp->IsExpired())
     {
-        ReportLost(alert, target, kUnreachable, detail);
+        ReportLost(alert, target, kUnreachable, detail, detail);
         EndAlert();
         return false;
     }
@@ -69,14 +71,24 @@ void CQVDeliveryRetry::EndAlert()
 {
     m_giveUp.reset();
     m_sentUnanswered = false;
+    m_refusals = 0;
+}
+
+// A peer that may refuse more than once is told by how often it did: "5 essais" in the journal, "5 attempts" in the warning.
+std::string CQVDeliveryRetry::CountRefusals(std::string_view detail, std::string_view attempts) const
+{
+    if (m_refusalLimit == 1)
+        return std::string(detail);
+    const std::string count = std::to_string(m_refusals) + " " + std::string(attempts);
+    return detail.empty() ? count : count + ", " + std::string(detail);
 }
 
 void CQVDeliveryRetry::ReportLost(std::string_view alert, std::string_view target, const TReason& reason,
-                                  std::string_view detail) const
+                                  std::string_view journalDetail, std::string_view logDetail) const
 {
-    const std::string details = detail.empty() ? "" : " (" + std::string(detail) + ")";
+    const auto bracket = [](std::string_view detail) { return detail.empty() ? "" : " (" + std::string(detail) + ")"; };
     // The journal first: whoever reads the warning finds the record already written.
-    JournalLostAlert(m_channel, alert, target, Translate(reason.journal) + details);
-    QV_WARNING(m_logCategory, "'%.*s' dropped : %.*s%s, to %.*s", QV_TEXT(alert), QV_TEXT(reason.log), details.c_str(),
+    JournalLostAlert(m_channel, alert, target, Translate(reason.journal) + bracket(journalDetail));
+    QV_WARNING(m_logCategory, "'%.*s' dropped : %.*s%s, to %.*s", QV_TEXT(alert), QV_TEXT(reason.log), bracket(logDetail).c_str(),
                QV_TEXT(target));
 }

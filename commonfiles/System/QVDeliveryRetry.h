@@ -2,7 +2,9 @@
 // it tries again at the pace of CQVRetryPace for up to ten minutes from the first failure, and then gives the alert up. A peer
 // that was reached and refused has refused for good. An alert that is given up either way leaves one record in the event journal.
 // A peer that was sent the whole alert and did not answer in time may be slow rather than away: such an alert is sent once more
-// at most, and then counted as delivered with a warning.
+// at most, and then counted as delivered with a warning. A channel whose peer must acknowledge each alert, as a receiving
+// centre does, counts such silence as a peer that could not be reached, and may let its peer refuse a few times before it
+// gives up (SetRefusalLimit).
 //
 // A value for the channel's thread alone. The pace belongs to the peer rather than to one alert, so it runs on from one alert to
 // the next and starts again from its first pause only after a delivery.
@@ -11,7 +13,9 @@
 #include "System/QVRetryPace.h"
 #include "System/QVTimeout.h"
 
+#include <algorithm>
 #include <optional>
+#include <string>
 #include <string_view>
 
 class CQVDeliveryRetry
@@ -43,9 +47,14 @@ public:
     // Forgets the alert in hand without a record, as at a new start.
     void Forget();
 
+    // How many refusals of one alert end it; 1 unless set. The attempts after a refusal keep the pace and the ten minutes.
+    void SetRefusalLimit(int refusals) { m_refusalLimit = std::max(refusals, 1); }
+
 private:
     void EndAlert();
-    void ReportLost(std::string_view alert, std::string_view target, const TReason& reason, std::string_view detail) const;
+    std::string CountRefusals(std::string_view detail, std::string_view attempts) const;
+    void ReportLost(std::string_view alert, std::string_view target, const TReason& reason, std::string_view journalDetail,
+                    std::string_view logDetail) const;
 
     const std::string_view m_logCategory;
     const std::string_view m_channel;
@@ -53,4 +62,6 @@ private:
     CQVTimeout m_pause;
     std::optional<CQVTimeout> m_giveUp; // from the first failure of the alert in hand
     bool m_sentUnanswered = false;      // the alert in hand has been sent whole once, and its answer never came
+    int m_refusalLimit = 1;
+    int m_refusals = 0; // of the alert in hand
 };

@@ -125,13 +125,19 @@ int CQVAppService::Install()
     if (GetModulePath().find_first_of("\"'\\\r\n") != std::string::npos)
         return Fail("not installed, because systemd takes no quote, backslash or line break in a program's path");
 
-    // A failed installation leaves nothing behind that it made: the unit would start at the next boot.
+    // A failed installation leaves nothing behind that it made: the unit would start at the next boot. One that replaced a
+    // unit puts it back as it was.
     CQVService service(GetAppName());
     const bool wasInstalled = service.IsInstalled();
+    const std::optional<std::string> previous = wasInstalled ? service.ReadUnit() : std::nullopt;
+    if (wasInstalled && !previous)
+        return Fail("not installed, because " + service.GetUnitPath() + " cannot be read");
     if (service.Install(GetUnitText()) && service.Start())
         return EXIT_SUCCESS;
     const std::string error = service.GetError();
-    if (!wasInstalled)
+    if (previous)
+        service.Restore(*previous);
+    else
         service.Discard();
     return Fail(error);
 }

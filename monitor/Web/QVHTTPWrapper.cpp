@@ -10,7 +10,9 @@ namespace Monitor
 namespace
 {
 
-constexpr const char* kJSON = "application/json";
+// The documents and the journal hold UTF-8, which a browser takes for Windows-1252 unless it is told.
+constexpr const char* kJSON = "application/json; charset=utf-8";
+constexpr const char* kJournal = "text/html; charset=utf-8";
 constexpr int kFarthestLinkDays = 364;
 constexpr int kFarthestDay = 100'000; // keeps the date within a FileTime
 
@@ -47,12 +49,22 @@ std::string NameOfDay(int32_t daysFromToday)
     return DayFileName(GetSystemFileTime() + daysFromToday * kFileTimeDay);
 }
 
-// The nearest day with a file, going back (-1) or forward (1).
+// The journal of a day, opened as a page shows it: a regular file of the folder, not a link in its place.
+bool OpenDay(platform::File& file, const std::string& folder, int32_t days)
+{
+    return days >= -kFarthestDay && days <= kFarthestDay &&
+           file.OpenBeneath(platform::NativeString(folder), platform::NativeString(NameOfDay(days))) && file.GetSize() >= 0;
+}
+
+// The nearest day whose page can be shown, going back (-1) or forward (1); today's always can.
 std::optional<int32_t> FindOtherDay(const std::string& folder, int32_t days, int direction)
 {
     for (int distance = 1; distance <= kFarthestLinkDays; ++distance)
-        if (const int32_t other = days + direction * distance; CQVFile::Exists(folder + NameOfDay(other)))
+    {
+        const int32_t other = days + direction * distance;
+        if (platform::File file; other == 0 || (CQVFile::Exists(folder + NameOfDay(other)) && OpenDay(file, folder, other)))
             return other;
+    }
     return std::nullopt;
 }
 
@@ -80,8 +92,8 @@ std::optional<std::string> FindFileRecursive(const std::string& folder, const st
 
 HTTPAnswer CQVHTTPWrapper::OnRequest(CQVHTTPSocket& connection, const THTTPRequest& request)
 {
-    if (request.method != HTTPMethod::Get)
-        return HTTPAnswer::Close;
+    if (request.method != HTTPMethod::Get) // the server answers the preflight of an allowed origin, and closes on any other
+        return HTTPAnswer::NotMine;
     if (const auto page = GetPage(request.target))
     {
         const THTTPPiece pieces[] = {
@@ -113,20 +125,19 @@ std::optional<CQVHTTPWrapper::TPage> CQVHTTPWrapper::GetPage(const std::string& 
 std::optional<CQVHTTPWrapper::TPage> CQVHTTPWrapper::GetJournalPage(int32_t days) const
 {
     const std::string& folder = m_application.GetDataDirectory();
-    TPage page{.contentType = "text/html"};
-    if (days < -kFarthestDay || days > kFarthestDay ||
-        !page.file.OpenBeneath(platform::NativeString(folder), platform::NativeString(NameOfDay(days))))
+    TPage page{.contentType = kJournal};
+    // Today has a page before its first line is written, empty until then.
+    const bool opened = OpenDay(page.file, folder, days);
+    if (!opened && (days != 0 || CQVFile::Exists(folder + NameOfDay(days))))
         return std::nullopt;
-    const int64_t size = page.file.GetSize();
-    if (size < 0)
-        return std::nullopt;
+    const int64_t size = opened ? page.file.GetSize() : 0;
     constexpr std::string_view kBody = "<body>";
     const auto body = FindInFile(page.file, kBody, 0, size);
     page.offset = body ? *body + static_cast<int64_t>(kBody.size()) : 0;
     int64_t end = FindInFile(page.file, "</body>", page.offset, size).value_or(size);
     end = FindInFile(page.file, std::string_view("", 1), page.offset, end).value_or(end);
     page.length = end - page.offset;
-    const bool closesTable = FindInFile(page.file, "</table", page.offset, end).has_value();
+    const bool closesTable = !opened || FindInFile(page.file, "</table", page.offset, end).has_value();
 
     std::string links = "<center>\r\n";
     if (const auto previous = FindOtherDay(folder, days, -1))

@@ -43,7 +43,10 @@ def read_journal(path):
     for start in range(8, len(data) - JOURNAL_SLOT_SIZE + 1, JOURNAL_SLOT_SIZE):
         slot = data[start:start + JOURNAL_SLOT_SIZE]
         if struct.unpack_from("<H", slot)[0] == 1:
-            records.append((texts(slot, 48, 16), texts(slot, 64, 16), texts(slot, 80, 16), texts(slot, 128, 80)))
+            comment = texts(slot, 128, 80)
+            if len(comment) == 80:  # it runs on into the slot's last 80 bytes
+                comment += texts(slot, 208, 80)
+            records.append((texts(slot, 48, 16), texts(slot, 64, 16), texts(slot, 80, 16), comment))
     return records
 
 

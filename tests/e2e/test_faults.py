@@ -378,6 +378,78 @@ def test_a_clock_found_a_year_ahead_at_a_start_is_said_once_and_costs_no_recordi
     assert said.startswith("The clock went forward") and " -> " in said, said
 
 
+def spoil_the_clock_mark(storage, how):
+    mark = storage / ".clock"
+    if how == "deleted":
+        mark.unlink()
+    elif how == "junk":
+        mark.write_bytes(b"\x00\xff not what the clocks said")
+    elif how == "a directory":
+        mark.unlink()
+        mark.mkdir()
+        (mark / "inside").write_text("x")
+    elif how == "a tick ahead":
+        boot = Path("/proc/sys/kernel/random/boot_id").read_text().strip()
+        ahead = int(time.clock_gettime(time.CLOCK_MONOTONIC) * 1000) + 3_600_000
+        mark.write_text(f"boot={boot}\ntick={ahead}\nwall={int(time.time() * 1000)}\n")
+
+
+@pytest.mark.parametrize(
+    "how, offsets",
+    [("deleted", (0, 1)), ("junk", (-1, 0)), ("a directory", (0, 1)), ("a tick ahead", (-1, 0))],
+    ids=["deleted, a year ahead", "junk, a year behind", "a directory, a year ahead", "a tick ahead, a year behind"],
+)
+def test_a_lost_or_false_clock_mark_keeps_the_recordings_of_the_runs_before(server, camera, tmp_path, how, offsets):
+    """Recorded, stopped, the storage folder's mark of the clocks spoilt, and started a year later by the clock than the first
+    run, whether the first run's clock or the later one was wrong. The time since is unknown: the mark's place is cleared with one
+    warning, the newest recording stands for what the store saw last, and no regulation pass takes the first run's frames, also
+    after a later run's file has closed."""
+    year = 365 * 86400
+    server.configure(camera, continuous=True)
+    set_offset = fake_wall_clock(server, tmp_path)
+    set_offset(offsets[0] * year)
+    (stream,) = server.start().guids()
+    before = server.wait_for_recording(stream, 2 * FPS)
+    server.stop()
+    spoil_the_clock_mark(server.storage, how)
+    set_offset(offsets[1] * year)
+    passes = lambda: server.log().count("free disk space regulation check")  # noqa: E731
+    for run in range(2):  # the stop ends a file of the later clock, which the next start's pass counts from
+        seen = passes()
+        server.start()
+        wait_until(lambda: passes() > seen, "a regulation pass")
+        wait_until(lambda: len(server.recorded(stream)) >= len(before) + FPS, "frames of the later run")
+        kept = {bubble.time for bubble in server.recorded(stream)}
+        assert all(bubble.time in kept for bubble in before), f"run {run}"
+        server.stop()
+    log = server.log()
+    assert log.count("stands for what the store saw last") == 1
+    in_the_way = how != "deleted"
+    assert log.count("' is set aside as '") == in_the_way
+    assert len(list(server.storage.glob(".clock.rejected-*"))) == in_the_way
+    assert (server.storage / ".clock").is_file()
+    assert "recordings from" not in log
+    assert not [comment for comment in server.journal("STORAGE") if "deleted" in comment]
+
+
+def test_the_journal_names_the_stream_and_the_whole_span_of_deleted_recordings(server, camera):
+    """A stream that the configuration no longer has loses its recordings at the next start, and the journal's record names it
+    and the whole span that it held, within the first 80 bytes that every reader of the journal shows."""
+    server.configure(camera, continuous=True)
+    (gone,) = server.start().guids()
+    recorded = server.wait_for_recording(gone, 2 * FPS)
+    server.stop()
+    recorded = server.recorded(gone)
+    server.configure(camera, continuous=True)
+    (stream,) = server.start().guids()
+    assert stream != gone
+    wait_until(lambda: not (server.storage / "video" / gone).exists(), "the deletion")
+    (comment,) = wait_until(lambda: [c for c in server.journal("STORAGE") if gone in c], "the journal's record")
+    at = lambda bubble: time.strftime("%d/%m/%Y %H:%M", time.localtime(bubble.time / SECOND - 11_644_473_600))  # noqa: E731
+    assert comment.startswith(f"{gone} : {at(recorded[0])} - {at(recorded[-1])} : "), comment
+    assert len(comment) > 80 and comment.endswith("configuration"), comment
+
+
 def test_a_burst_after_a_hold_up_is_recorded_whole(server, cameras, camera):
     relays = [relay_to(camera, cameras) for _ in range(4)]
     server.configure(*relays, continuous=True)

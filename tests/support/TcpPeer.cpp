@@ -166,6 +166,12 @@ TcpPeer TcpListener::Accept() const
     return TcpPeer(Uninterrupted([&] { return accept4(m_socket.m_descriptor, nullptr, nullptr, SOCK_CLOEXEC); }));
 }
 
+bool TcpListener::HasWaiting() const
+{
+    pollfd wanted{m_socket.m_descriptor, POLLIN, 0};
+    return Uninterrupted([&] { return poll(&wanted, 1, 0); }) == 1 && (wanted.revents & POLLIN) != 0;
+}
+
 void TcpListener::Interrupt() const
 {
     shutdown(m_socket.m_descriptor, SHUT_RDWR);

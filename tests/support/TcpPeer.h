@@ -54,7 +54,8 @@ public:
 
     uint16_t Port() const { return m_socket.LocalPort(); }
     TcpPeer Accept() const;
-    void Interrupt() const; // a waiting Accept gives a peer that is not open
+    bool HasWaiting() const; // a connection that Accept would give at once
+    void Interrupt() const;  // a waiting Accept gives a peer that is not open
 
 private:
     TcpPeer m_socket;

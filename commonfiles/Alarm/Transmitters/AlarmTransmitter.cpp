@@ -1,6 +1,5 @@
 #include "Alarm/Transmitters/AlarmTransmitter.h"
 
-#include "System/App/QVDico.h"
 #include "System/JournalComment.h"
 #include "System/Log.h"
 
@@ -11,20 +10,12 @@ constexpr uint32_t kConnectTimeoutMs = 5000;
 constexpr uint32_t kWaitSliceMs = 250;
 constexpr size_t kMaxAnswerSize = 128 * 1024;
 
-struct TFailureText
-{
-    std::string_view journal;
-    std::string_view log;
-};
-
-// Translated on display.
-constexpr TFailureText kFailureTexts[] = {{"injoignable", "unreachable"}, {"sans réponse", "unanswered"}, {"refusée", "refused"}};
-
 } // namespace
 
 AlarmTransmitter::AlarmTransmitter(const AlarmSettings& settings, Queue& queue)
-    : m_settings(settings), m_category(GetLogCategory(settings.type)), m_queue(queue)
+    : m_settings(settings), m_category(GetLogCategory(settings.type)), m_queue(queue), m_retry(m_category, kJournalChannel)
 {
+    m_retry.SetRefusalLimit(settings.maxAttempts);
 }
 
 std::string_view AlarmTransmitter::GetLogCategory(AlarmType type)
@@ -48,11 +39,24 @@ bool AlarmTransmitter::TakeEvent()
     return HoldsEvent();
 }
 
-void AlarmTransmitter::GiveUp(int32_t attempts, Failure last)
+bool AlarmTransmitter::IsRetryDue() const
 {
-    const TFailureText& text = kFailureTexts[static_cast<size_t>(last)];
-    DropEvent(std::to_string(attempts) + " " + Translate(attempts == 1 ? "essai" : "essais") + ", " + Translate(text.journal),
-              "after " + std::to_string(attempts) + " attempt(s), the last " + std::string(text.log));
+    if (m_retry.IsDue())
+        return true;
+    if (CQVThread* thread = CQVThread::Current())
+        thread->WakeWithinClock(m_retry.GetRemaining());
+    return false;
+}
+
+// A centre acknowledges what it has taken, so one that stayed silent has not taken the event, and it is sent again.
+bool AlarmTransmitter::Conclude(Result result)
+{
+    using enum CQVDeliveryRetry::Outcome;
+    const auto outcome = result == Result::Acknowledged ? Delivered : result == Result::Refused ? Refused : Unreachable;
+    if (m_retry.KeepsAfter(outcome, m_event->GetAlertName(), GetTarget()))
+        return false;
+    m_event.reset();
+    return true;
 }
 
 void AlarmTransmitter::DropEvent(std::string_view journalReason, std::string_view logReason)
@@ -86,13 +90,17 @@ bool AlarmTransmitter::ConnectToCentre()
     return connected;
 }
 
-// A connection that is lost, or was never made, does not shorten the wait: it is what spaces the attempts.
 std::string AlarmTransmitter::AwaitAnswer(bool (*isComplete)(std::string_view))
 {
     CQVBuffer answer;
-    const auto hasNews = [&] { return answer.GetSize() < kMaxAnswerSize && m_socket->GetAvailable() > 0; };
+    const auto hasNews = [&] {
+        return answer.GetSize() < kMaxAnswerSize && (m_socket->GetAvailable() > 0 || m_socket->HasError());
+    };
     while (!isComplete(answer.GetText()) && !m_responseTimer.IsExpired() && !CQVThread::IsCurrentStopRequested())
     {
+        // Asked before the bytes are taken, or the last of them could slip in between.
+        if (m_socket->HasError() && m_socket->GetAvailable() == 0)
+            break;
         const uint32_t waitMs = std::min(m_responseTimer.GetRemaining(), kWaitSliceMs);
         if (CQVThread::WaitUntil(m_socket->GetWakeSource(), hasNews, waitMs) == CQVThread::WaitResult::Ready)
             m_socket->AppendAvailable(answer);

@@ -1,11 +1,17 @@
 // The base of the protocols that a link to a receiving centre can speak (docs/alerts.md). The link owns one while it runs, and
 // only the link's thread uses it. A step makes at most one exchange, and every wait in it ends when that thread is asked to stop.
+//
+// The event in hand waits ahead of the queue, so that the centre gets the events in the order in which they came. A centre that
+// speaks XML or SIA must acknowledge each one: one that cannot be reached, or stays silent, keeps it for as long as the other
+// alert channels keep theirs, and one that refuses it keeps it until it has refused the link's maximum of attempts
+// (CQVDeliveryRetry).
 #pragma once
 
 #include "Alarm/AlarmSettings.h"
 #include "Alarm/QVAlarmEvent.h"
 #include "Network/QVSocket.h"
 #include "System/Containers/QVFifo.h"
+#include "System/QVDeliveryRetry.h"
 
 class AlarmTransmitter
 {
@@ -13,7 +19,6 @@ public:
     using Queue = CQVFifo<CQVAlarmEvent>;
 
     static constexpr uint32_t kResponseTimeoutMs = 10'000;
-    static constexpr uint32_t kRetryPauseMs = 1000;
     static constexpr std::string_view kJournalChannel = "alarm"; // the sub-category of the journal's records
 
     virtual ~AlarmTransmitter() = default;
@@ -27,24 +32,29 @@ public:
 protected:
     AlarmTransmitter(const AlarmSettings& settings, Queue& queue);
 
-    // How the last attempt at an event failed.
-    enum class Failure
+    // How an attempt at the event in hand ended.
+    enum class Result
     {
-        Unreachable, // no connection
+        Acknowledged,
+        Unreachable, // no connection, or one lost before a whole answer
         Unanswered,  // nothing whole within the response time
-        Refused      // an answer without the acknowledgement
+        Refused      // a whole answer without the acknowledgement
     };
 
     bool TakeEvent(); // true when there is an event in hand, new or not
-    // Give the event in hand up, with one warning and one record in the event journal that name it, the centre and why.
-    void GiveUp(int32_t attempts, Failure last);
+    // Whether the event in hand, if any, may be tried now; if not, the thread is woken when it may.
+    bool IsRetryDue() const;
+    // After an attempt: true when the event in hand is settled, delivered or given up with one warning and one record in the
+    // event journal that name it, the centre and why.
+    bool Conclude(Result result);
     void DropEvent(std::string_view journalReason, std::string_view logReason); // the first translated, the second English
 
     bool OpenConnection(uint16_t port);
     bool ConnectToCentre();        // the same, with its log lines
     std::string GetTarget() const; // the centre, as "host:port"
 
-    // What has arrived once `isComplete` holds for it, or once the response timer has expired. The connection stays open.
+    // What has arrived once `isComplete` holds for it, once the connection ends or once the response timer has expired. The
+    // connection stays open.
     std::string AwaitAnswer(bool (*isComplete)(std::string_view answer));
 
     const AlarmSettings m_settings;
@@ -55,4 +65,5 @@ protected:
 
 private:
     Queue& m_queue;
+    CQVDeliveryRetry m_retry;
 };

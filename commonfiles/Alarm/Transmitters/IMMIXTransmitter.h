@@ -8,6 +8,8 @@
 class IMMIXTransmitter : public AlarmTransmitter
 {
 public:
+    static constexpr uint32_t kRetryPauseMs = 1000;
+
     IMMIXTransmitter(const AlarmSettings& settings, Queue& queue);
 
     bool Step() override;

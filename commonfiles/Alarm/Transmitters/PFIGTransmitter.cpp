@@ -45,55 +45,39 @@ std::string GetStreamUrl()
 bool PFIGTransmitter::Step()
 {
     const bool heard = HearLateAnswers();
-    if (!m_retryPause.IsExpired() || !TakeEvent())
+    const bool fresh = !HoldsEvent();
+    if (!IsRetryDue() || !TakeEvent())
         return heard;
+    if (fresh)
+        ++m_eventSerial;
     Attempt();
     return true;
 }
 
-// The response time runs from the attempt, reached or not, so that the attempts at a centre that is down are as far apart as
-// those at one that does not answer.
 void PFIGTransmitter::Attempt()
 {
-    if (m_attempts++ == 0)
-        ++m_eventSerial;
-    m_responseTimer.Start(kResponseTimeoutMs);
     const bool connected = ConnectToCentre();
+    std::string answer;
     if (connected)
+    {
+        m_responseTimer.Start(kResponseTimeoutMs);
         SendRequest();
-
-    const std::string answer = AwaitAnswer(IsComplete);
-    QV_INFO(m_category, "receive response");
-    QV_DEBUG(m_category, "%s", answer.c_str());
+        answer = AwaitAnswer(IsComplete);
+        QV_INFO(m_category, "receive response");
+        QV_DEBUG(m_category, "%s", answer.c_str());
+    }
     // The connection ends only once the event is settled, so that a centre that sees it end finds the link moved on.
-    if (IsAcknowledged(answer))
-    {
-        FinishEvent();
-        return m_socket->Close();
-    }
-    const Failure failure = !connected ? Failure::Unreachable : answer.empty() ? Failure::Unanswered : Failure::Refused;
-    if (failure == Failure::Unanswered)
+    const Result result = IsAcknowledged(answer) ? Result::Acknowledged
+                          : !connected           ? Result::Unreachable
+                          : IsComplete(answer)   ? Result::Refused
+                          : m_socket->HasError() ? Result::Unreachable
+                                                 : Result::Unanswered;
+    if (result == Result::Unanswered)
         KeepForLateAnswer();
-    if (HearLateAnswers() && !HoldsEvent())
+    if (result != Result::Acknowledged && HearLateAnswers() && !HoldsEvent())
         return m_socket->Close();
-
-    if (m_attempts >= m_settings.maxAttempts)
-    {
-        GiveUp(m_attempts, failure);
-        m_attempts = 0;
-    }
-    else
-    {
-        m_retryPause.Start(kRetryPauseMs);
-        QV_INFO(m_category, "event sent again in %u ms", kRetryPauseMs);
-    }
+    Conclude(result);
     m_socket->Close();
-}
-
-void PFIGTransmitter::FinishEvent()
-{
-    m_event.reset();
-    m_attempts = 0;
 }
 
 void PFIGTransmitter::KeepForLateAnswer()
@@ -123,7 +107,7 @@ bool PFIGTransmitter::HearLateAnswers()
             if (HoldsEvent() && late->event == m_eventSerial)
             {
                 QV_INFO(m_category, "late acknowledgement of event '%s'", late->alert.c_str());
-                FinishEvent();
+                Conclude(Result::Acknowledged);
             }
             else
             {

@@ -1,7 +1,7 @@
-// XML over TCP: one connection for each attempt at an event. An event that the centre does not acknowledge is sent again, a
-// second apart, until it has been sent the link's maximum of attempts; it is then given up as SIA gives it up, and the next one
-// goes. A connection whose answer did not come in time is kept a while: an acknowledgement that comes on it late ends the
-// attempts at its event, or, for an event already given up or delivered, is only logged.
+// XML over TCP: one connection for each attempt at an event, with a new message id. An event that the centre does not
+// acknowledge is sent again as AlarmTransmitter.h says. A connection whose answer did not come in time is kept a while: an
+// acknowledgement that comes on it late ends the attempts at its event, or, for an event already given up or delivered, is only
+// logged.
 // Used on its link's thread alone (AlarmTransmitter.h).
 #pragma once
 
@@ -32,13 +32,10 @@ private:
     void Attempt();
     void SendRequest();
     std::string BuildBody();
-    void FinishEvent();
     void KeepForLateAnswer();
     bool HearLateAnswers(); // true when one came
 
     uint32_t m_nextId = 0;
     uint64_t m_eventSerial = 0; // of the event in hand
-    int32_t m_attempts = 0;
-    CQVTimeout m_retryPause;
     std::deque<TLateAnswer> m_late;
 };

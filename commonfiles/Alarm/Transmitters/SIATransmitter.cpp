@@ -34,6 +34,8 @@ bool SIATransmitter::Step()
 {
     if (!HoldsEvent() && m_settings.keepAliveMs != 0 && m_supervisionTimer.IsExpired())
         Supervise();
+    else if (!IsRetryDue())
+        return false;
     else if (TakeEvent() || TakeCyclicTest())
         Transmit();
     else
@@ -61,30 +63,24 @@ void SIATransmitter::Transmit()
         return;
     }
 
-    Failure failure = Failure::Refused;
-    if (Contains(Exchange(*frame, "send event request", "receive response", failure), "\"ACK\""))
-    {
-        FinishEvent();
-    }
-    else if (++m_attempts >= m_settings.maxAttempts)
-    {
-        GiveUp(m_attempts, failure);
-        FinishEvent();
-    }
+    Result result = Result::Refused;
+    if (Contains(Exchange(*frame, "send event request", "receive response", result), "\"ACK\""))
+        result = Result::Acknowledged;
+    if (Conclude(result))
+        NextSequence();
 }
 
-void SIATransmitter::FinishEvent()
+// An event sent again keeps its number, so that the centre can tell it from the next one.
+void SIATransmitter::NextSequence()
 {
-    m_event.reset();
-    m_attempts = 0;
     m_sequence = m_sequence % kLastSequence + 1;
 }
 
 void SIATransmitter::Supervise()
 {
-    Failure failure = Failure::Refused;
+    Result result = Result::Refused;
     if (const auto frame = BuildSIASupervisionFrame(MakeHeader(kSupervisionSequence)))
-        Exchange(*frame, "send supervision request", "receive supervision response", failure);
+        Exchange(*frame, "send supervision request", "receive supervision response", result);
     m_supervisionTimer.Restart();
 }
 
@@ -93,19 +89,23 @@ SIAHeader SIATransmitter::MakeHeader(int32_t sequence) const
     return {sequence, m_settings.account, GetCurrentFileTime()};
 }
 
-std::string SIATransmitter::Exchange(std::string_view frame, const char* sendLine, const char* receiveLine, Failure& failure)
+std::string SIATransmitter::Exchange(std::string_view frame, const char* sendLine, const char* receiveLine, Result& result)
 {
-    const bool connected = ConnectToCentre();
+    if (!ConnectToCentre())
+    {
+        result = Result::Unreachable;
+        return {};
+    }
     m_responseTimer.Start(kResponseTimeoutMs);
-    if (connected && m_socket->SendText(frame))
+    if (m_socket->SendText(frame))
     {
         QV_INFO(m_category, "%s", sendLine);
         QV_DEBUG(m_category, "%s", ShowLineEnds(frame).c_str());
     }
-
     std::string answer = AwaitAnswer(IsComplete);
+    const bool lost = m_socket->HasError();
     m_socket->Close();
-    failure = !connected ? Failure::Unreachable : IsComplete(answer) ? Failure::Refused : Failure::Unanswered;
+    result = IsComplete(answer) ? Result::Refused : lost ? Result::Unreachable : Result::Unanswered;
     if (!IsComplete(answer))
         return {};
     answer.resize(answer.find('\r') + 1);

@@ -1,5 +1,5 @@
-// SIA DC-09 over TCP, one connection for each frame: events, which are tried a set number of times, cyclic tests and line
-// supervision. Used on its link's thread alone (AlarmTransmitter.h).
+// SIA DC-09 over TCP, one connection for each frame: events, which are sent again with their sequence number as
+// AlarmTransmitter.h says, cyclic tests and line supervision. Used on its link's thread alone (AlarmTransmitter.h).
 #pragma once
 
 #include "Alarm/Transmitters/AlarmTransmitter.h"
@@ -16,14 +16,13 @@ private:
     bool TakeCyclicTest();
     void Transmit();
     void Supervise();
-    void FinishEvent();
+    void NextSequence();
     SIAHeader MakeHeader(int32_t sequence) const;
 
-    // The answer without its checksum; empty when none came. `failure` says what it would be if it is no acknowledgement.
-    std::string Exchange(std::string_view frame, const char* sendLine, const char* receiveLine, Failure& failure);
+    // The answer without its checksum; empty when none came. `result` says what it would be if it is no acknowledgement.
+    std::string Exchange(std::string_view frame, const char* sendLine, const char* receiveLine, Result& result);
 
     int32_t m_sequence = 1;
-    int32_t m_attempts = 0;
     CQVTimeout m_supervisionTimer;
     CQVTimeout m_cyclicTimer;
 };

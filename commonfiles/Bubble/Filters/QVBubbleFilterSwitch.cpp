@@ -204,6 +204,18 @@ void CQVBubbleFilterSwitch::Flush()
     LetRead(reader);
 }
 
+std::string CQVBubbleFilterSwitch::DescribeWhatAnExitLoses()
+{
+    std::shared_ptr<CQVPublishedReader> reader;
+    {
+        const std::scoped_lock lock(m_mutex);
+        reader = m_reader.lock();
+    }
+    const DistributorPtr input = GetInput(0);
+    CQVBubble newest;
+    return reader && input && input->ReadLast(newest) ? reader->DescribeLossAtExit(newest.GetTime()) : std::string();
+}
+
 void CQVBubbleFilterSwitch::SetReader(std::weak_ptr<CQVPublishedReader> reader)
 {
     const std::scoped_lock lock(m_mutex);

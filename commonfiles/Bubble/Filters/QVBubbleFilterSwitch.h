@@ -54,6 +54,8 @@ public:
 
     // Run after every step and flush that let bubbles out, on the thread that made it; null for none.
     void SetReader(std::weak_ptr<CQVPublishedReader> reader);
+    // What its reader loses of all that the input holds, for a stop that gives up on a disk that stalls; empty when nothing.
+    std::string DescribeWhatAnExitLoses();
 
     // Takes all that the input holds, and lets out at once what it lets out. False when there was nothing, and on its own thread
     // after a gathered batch too, so that the thread dozes at once for the next one.

@@ -141,6 +141,8 @@ void RecordingBatches::Leave(CQVBubbleFilterSwitch& filter)
             if (!WaitUnlessDeadlocked(group->stepped, members, stepped))
             {
                 members.unlock();
+                if (const std::string lost = filter.DescribeWhatAnExitLoses(); !lost.empty())
+                    logging::WriteFatal(lost);
                 ReportDeadlock(line);
                 members.lock();
                 group->stepped.wait(members, stepped);

@@ -126,7 +126,8 @@ bool CQVAudioSpeakerCanon::ReadReply()
     using namespace canon;
     const bool ended = GetHttpClient().HasError();
     const bool received = GetHttpClient().AppendAvailable(m_reply);
-    const ByteSpan bytes = m_reply.GetSpan(m_reply.FindString("HTTP/"));
+    const ByteSpan found = m_reply.GetSpan(m_reply.FindString("HTTP/"));
+    const ByteSpan bytes = found.subspan(MeasureInterimResponses(AsText(found)));
     const std::string_view reply = AsText(bytes);
     const std::optional<size_t> headerEnd = FindHeaderEnd(reply);
     const bool refused = headerEnd && !reply.starts_with("HTTP/1.1 200 OK");

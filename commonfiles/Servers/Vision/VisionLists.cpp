@@ -189,7 +189,7 @@ bool CQVVisionSocket::HandleIOList(CQVDataVector& frame)
         const auto* logic = dynamic_cast<const CQVIOLogic*>(point);
         const auto* input = dynamic_cast<const CQVInputBistable*>(point);
         const bool isVirtual = record.kind == CollectorKind::VirtualInput;
-        list.Add(record.guid.Hash(), point->GetName());
+        list.Add(record.guid.Hash(), record.name); // the point's full name, as the native protocol gives it
         ByteWriter(list.extra)
             .U8(isVirtual ? 0 : 1)
             .U8(logic && logic->IsNormallyOpen() ? 1 : 0)

@@ -18,7 +18,7 @@ constexpr std::string_view kTrailer{"tvLog\0\0\0", 8};
 constexpr size_t kSlotSize = 288;
 constexpr size_t kSourceWidth = 32;
 constexpr size_t kClassificationWidth = 16;
-constexpr size_t kCommentWidth = 80;
+constexpr size_t kCommentWidth = 80; // and as many more in the slot's last bytes, which readers of the first 80 alone skip
 constexpr size_t kReservedAfterFlags = 4;
 constexpr size_t kReservedAfterEndTime = 24;
 constexpr uint16_t kHasComment = 1;
@@ -47,7 +47,9 @@ SlotBytes Encode(const CQVLogItem& item)
     writer.U64(item.time).FixedText(item.source, kSourceWidth);
     for (const std::string* text : {&item.category, &item.subCategory, &item.qualifier})
         writer.FixedText(*text, kClassificationWidth);
-    writer.U64(item.endTime.value_or(0)).Zeros(kReservedAfterEndTime).FixedText(item.comment, kCommentWidth);
+    const std::string_view comment = item.comment;
+    writer.U64(item.endTime.value_or(0)).Zeros(kReservedAfterEndTime).FixedText(comment, kCommentWidth);
+    writer.FixedText(comment.substr(std::min(comment.size(), kCommentWidth)), kCommentWidth);
     return bytes;
 }
 
@@ -74,6 +76,8 @@ Slot Decode(ByteSpan bytes)
         item.endTime = endTime;
     reader.Skip(kReservedAfterEndTime);
     item.comment = reader.FixedText(kCommentWidth);
+    if (const std::string_view more = reader.FixedText(kCommentWidth); item.comment.size() == kCommentWidth)
+        item.comment += more;
     return slot;
 }
 

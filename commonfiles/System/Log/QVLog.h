@@ -15,7 +15,7 @@
 #include <optional>
 #include <vector>
 
-// One record. The file keeps 32 bytes of the source, 80 of the comment and 16 of each of the others. Times are UTC FILETIMEs.
+// One record. The file keeps 32 bytes of the source, 160 of the comment and 16 of each of the others. Times are UTC FILETIMEs.
 struct CQVLogItem
 {
     uint64_t time = 0;

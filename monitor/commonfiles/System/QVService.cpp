@@ -2,6 +2,7 @@
 
 #include "monitor/commonfiles/System/IO/QVFile.h"
 #include "monitor/commonfiles/Text/QVText.h"
+#include "monitor/commonfiles/Utils/Buffer/QVBuffer.h"
 #include "platform/Process.h"
 #include "platform/ServiceManager.h"
 
@@ -44,6 +45,21 @@ void CQVService::Discard()
     CQVFile::Delete(GetUnitPath());
     (void)Control({"daemon-reload"});
     m_error = error;
+}
+
+void CQVService::Restore(std::string_view unitText)
+{
+    const std::string error = m_error;
+    if (!CQVFile::Replace(GetUnitPath(), unitText))
+        Fail("cannot write " + GetUnitPath(), platform::ErrorText(platform::LastError()));
+    (void)Control({"daemon-reload"});
+    m_error = error;
+}
+
+std::optional<std::string> CQVService::ReadUnit() const
+{
+    CQVBuffer unit;
+    return unit.LoadFromFile(GetUnitPath()) ? std::optional(std::string(unit.View())) : std::nullopt;
 }
 
 bool CQVService::ChangeState(const char* verb, int timeoutMs)

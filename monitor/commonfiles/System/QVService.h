@@ -2,6 +2,7 @@
 // An object belongs to one thread, which each call blocks for a bounded time.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -20,6 +21,9 @@ public:
     [[nodiscard]] bool Install(std::string_view unitText); // and has it started at every boot
     [[nodiscard]] bool Remove();
     void Discard(); // undoes as much as it can of an installation that failed: stops, disables and deletes it
+    // Puts back the unit that an installation that failed replaced, as it was, and has systemd read it again.
+    void Restore(std::string_view unitText);
+    std::optional<std::string> ReadUnit() const; // nothing when there is none, or it cannot be read
 
     // With a time-out of 0 they do not wait for the service.
     [[nodiscard]] bool Start(int timeoutMs = kDefaultTimeoutMs) { return ChangeState("start", timeoutMs); }

@@ -32,7 +32,8 @@ constexpr std::pair<MailError, std::string_view> kMailErrors[] = {
     {MailError::Authentication, "Impossible. Les informations d'authentification sont incorrectes."},
     {MailError::Sender, "Impossible. Une des adresses email saisies est invalide."},
     {MailError::Handshake, "Impossible. Le serveur n'est pas compatible SSL."},
-    {MailError::StartTls, "Impossible. Le serveur n'est pas compatible TLS."}};
+    {MailError::StartTls, "Impossible. Le serveur n'est pas compatible TLS."},
+    {MailError::Certificate, "Impossible. Le certificat du serveur n'est pas reconnu."}};
 
 std::string_view DescribeMailError(MailError error)
 {

@@ -1,7 +1,9 @@
 #include "Alarm/QVAlarm.h"
+#include "Alarm/Transmitters/AlarmTransmitter.h"
 #include "Alarm/Transmitters/SIAFrame.h"
 #include "System/Config/QVTVX.h"
 #include "System/QVTime.h"
+#include "System/Text/Format.h"
 #include "System/Text/Text.h"
 #include "support/App/TestApp.h"
 #include "support/LogCapture.h"
@@ -66,9 +68,22 @@ protected:
         return elapsed;
     }
 
-    std::string AnswerNext(std::string_view ending, std::string_view answer) const
+    // Lets time fly, a second at a time, until the centre has a connection waiting, and accepts it.
+    test::TcpPeer AcceptAdvancing()
     {
-        const test::TcpPeer peer = centre->Accept();
+        EXPECT_TRUE(test::WaitUntil([&] {
+            if (centre->HasWaiting())
+                return true;
+            clock.Advance(1s);
+            return false;
+        }));
+        return centre->Accept();
+    }
+
+    // With `advance`, through the pause before an event is sent again.
+    std::string AnswerNext(std::string_view ending, std::string_view answer, bool advance = false)
+    {
+        const test::TcpPeer peer = advance ? AcceptAdvancing() : centre->Accept();
         const std::string request = peer.ReceiveUntil(ending);
         peer.Send(answer);
         EXPECT_EQ(peer.ReceiveToEnd(), "");
@@ -110,33 +125,41 @@ TEST_F(AlarmLink, SIARepeatsUpToItsLimitAndThenMovesOn)
     Start(AlarmType::SIA);
 
     EXPECT_THAT(AnswerNext("\r", kNak), HasSubstr("0001L0#7C9[#7C9|NBA01]"));
-    EXPECT_THAT(AnswerNext("\r", kNak), HasSubstr("0001L0#7C9[#7C9|NBA01]"));
-    EXPECT_THAT(AnswerNext("\r", kAck), HasSubstr("0002L0#7C9[#7C9|NBR01]"));
+    EXPECT_THAT(AnswerNext("\r", kNak, true), HasSubstr("0001L0#7C9[#7C9|NBA01]"));
+    EXPECT_THAT(AnswerNext("\r", kAck, true), HasSubstr("0002L0#7C9[#7C9|NBR01]"));
     EXPECT_THAT(AnswerNext("\r", kAck), HasSubstr("0003L0#7C9[#7C9|NFA02]"));
     EXPECT_EQ(CountLogged("dropped"), 2u);
     const std::string target = "127.0.0.1:" + std::to_string(centre->Port());
-    EXPECT_TRUE(log.Contains("event type 'BA' zone 01 to " + target + " dropped after 2 attempt(s), the last refused"));
+    EXPECT_TRUE(log.Contains("'BA 01' dropped : refused (2 attempts), to " + target));
     const auto journal = app.GetJournal();
     ASSERT_EQ(journal.size(), 2u);
     EXPECT_EQ(std::tuple(journal[1].category, journal[1].subCategory, journal[1].comment),
-              std::tuple("ALERT", "alarm", "Alerte non transmise (alarm) : BA 01 -> " + target + " : 2 essais, refusée"));
+              std::tuple("ALERT", "alarm", "Alerte non transmise (alarm) : BA 01 -> " + target + " : refusée (2 essais)"));
     EXPECT_EQ(journal[0].comment, "Alerte non transmise (alarm) : BA 1111111… -> " + target + " : trame impossible");
 }
 
-TEST_F(AlarmLink, SIASpacesItsAttemptsWhileTheCentreIsDown)
+// However many attempts that takes: the link's maximum counts refusals only.
+TEST_F(AlarmLink, SIAGivesUpAnEventTenMinutesAfterTheCentreWasFirstMissedAndSendsTheNext)
 {
     link.SetMaxAttempts(3);
     Start(AlarmType::SIA);
-    link.SendEvent(MakeEvent("BA", "01"));
-    AnswerNext("\r", kAck);
-
+    const uint16_t port = centre->Port();
     centre.reset();
+    link.SendEvent(MakeEvent("BA", "01"));
     link.SendEvent(MakeEvent("FA", "02"));
-    EXPECT_GE(RunUntilLogged("dropped after 3"), 30s);
-    EXPECT_EQ(CountLogged("connection failed"), 3u);
+    const std::chrono::seconds elapsed = RunUntilLogged("dropped");
+    EXPECT_GE(elapsed, 10min);
+    EXPECT_LE(elapsed, 10min + 5s);
+    EXPECT_GT(CountLogged("connection failed"), 20u);
     ASSERT_EQ(app.GetJournal().size(), 1u);
-    EXPECT_EQ(app.GetJournal()[0].comment,
-              "Alerte non transmise (alarm) : FA 02 -> 127.0.0.1:" + std::to_string(link.GetPort()) + " : 3 essais, injoignable");
+    const std::string target = "127.0.0.1:" + std::to_string(port);
+    EXPECT_EQ(app.GetJournal()[0].comment, "Alerte non transmise (alarm) : BA 01 -> " + target + " : injoignable 10 min");
+    EXPECT_TRUE(log.Contains("'BA 01' dropped : peer unreachable for 10 minutes, to " + target));
+
+    centre.emplace(test::TcpListener::OnPort(port));
+    EXPECT_THAT(AnswerNext("\r", kAck, true), HasSubstr("0002L0#7C9[#7C9|NFA02]"));
+    link.Stop();
+    EXPECT_FALSE(log.Contains("unsent"));
 }
 
 TEST_F(AlarmLink, SIASupervisesTheLineAndSendsCyclicTests)
@@ -217,10 +240,9 @@ TEST_F(AlarmLink, PFIGResendsWithTheNextIdUntilAcknowledged)
                              "    <zone>R&amp;D</zone>    <code>ALARM</code>    <state>1</state>    <url>rtsp%3a%2f%2fh%3a554%2f"
                              "stream%3fguid%3d1%2d2%26connection%3dremote</url>  </alarm></event>"));
 
-    AwaitLogged("event sent again in 1000 ms");
+    AwaitLogged("'ALARM R&D' tried again in ");
     EXPECT_EQ(CountLogged("connection to"), 1u);
-    clock.Advance(1s);
-    EXPECT_THAT(AnswerNext("</event>", "000C<ack>1</ack>"), AllOf(HasSubstr("<id>1</id>"), HasSubstr("ALARM")));
+    EXPECT_THAT(AnswerNext("</event>", "000C<ack>1</ack>", true), AllOf(HasSubstr("<id>1</id>"), HasSubstr("ALARM")));
     EXPECT_THAT(AnswerNext("</event>", "<result>1</result>"), AllOf(HasSubstr("<id>2</id>"), HasSubstr("<state>2</state>")));
     link.Stop();
     EXPECT_FALSE(log.Contains("unsent"));
@@ -236,28 +258,23 @@ TEST_F(AlarmLink, PFIGGivesUpAnEventThatTheCentreRefusesAndSendsTheNext)
 
     for (size_t attempt = 0; attempt < 3; ++attempt)
     {
-        const std::string request = AnswerNext("</event>", "000C<ack>0</ack>");
+        const std::string request = AnswerNext("</event>", "000C<ack>0</ack>", true);
         EXPECT_THAT(request, AllOf(HasSubstr("<id>" + std::to_string(attempt) + "</id>"), HasSubstr("<zone>Entr\xC3\xA9"
                                                                                                     "e</zone>")));
         EXPECT_EQ(std::stoul(request.substr(0, 4), nullptr, 16), request.size() - 4);
-        if (attempt < 2)
-        {
-            AwaitLogged("event sent again in 1000 ms");
-            ASSERT_TRUE(test::WaitUntil([&] { return CountLogged("event sent again") == attempt + 1; }));
-            clock.Advance(1s);
-        }
     }
     EXPECT_THAT(AnswerNext("</event>", "000C<ack>1</ack>"), AllOf(HasSubstr("<id>3</id>"), HasSubstr("<code>FIRE</code>")));
     link.Stop();
 
     const std::string target = "127.0.0.1:" + std::to_string(centre->Port());
     EXPECT_EQ(CountLogged("dropped"), 1u);
-    EXPECT_TRUE(log.Contains("event type 'AL' zone Entrée to " + target + " dropped after 3 attempt(s), the last refused"));
+    EXPECT_EQ(CountLogged("tried again"), 2u);
+    EXPECT_TRUE(log.Contains("'AL Entrée' dropped : refused (3 attempts), to " + target));
     const auto journal = app.GetJournal();
     ASSERT_EQ(journal.size(), 1u);
     EXPECT_EQ(
         std::tuple(journal[0].category, journal[0].subCategory, journal[0].qualifier, journal[0].comment),
-        std::tuple("ALERT", "alarm", "LOST", "Alerte non transmise (alarm) : AL Entrée -> " + target + " : 3 essais, refusée"));
+        std::tuple("ALERT", "alarm", "LOST", "Alerte non transmise (alarm) : AL Entrée -> " + target + " : refusée (3 essais)"));
 }
 
 // A centre that answers after the link's time: an acknowledgement that comes late on an earlier attempt's connection ends the
@@ -276,23 +293,21 @@ TEST_F(AlarmLink, PFIGTakesALateAcknowledgementOnceAndForItsOwnEvent)
 
     const test::TcpPeer first = centre->Accept();
     EXPECT_THAT(first.ReceiveUntil("</event>"), HasSubstr("<id>0</id>"));
-    afterAdvance(10s, "event sent again", 1);
-    afterAdvance(1s, "connection to", 2);
-    const test::TcpPeer second = centre->Accept();
+    afterAdvance(10s, "tried again", 1);
+    const test::TcpPeer second = AcceptAdvancing();
     EXPECT_THAT(second.ReceiveUntil("</event>"), HasSubstr("<id>1</id>"));
     first.Send(kAckPFIG);
     afterAdvance(10s, "receive response", 2);
     AwaitLogged("late acknowledgement of event 'ALARM 1'");
 
-    // The next event, with one attempt only, is given up before its answer comes.
+    // The next event is acknowledged on its second attempt before the answer to its first comes.
     link.Stop();
-    link.SetMaxAttempts(1);
     link.SendEvent(MakeEvent("FIRE", "2"));
     ASSERT_TRUE(link.Start());
     const test::TcpPeer third = centre->Accept();
     EXPECT_THAT(third.ReceiveUntil("</event>"), HasSubstr("FIRE"));
-    afterAdvance(10s, "receive response", 3);
-    AwaitLogged("dropped after 1 attempt(s), the last unanswered");
+    afterAdvance(10s, "tried again", 2);
+    EXPECT_THAT(AnswerNext("</event>", kAckPFIG, true), HasSubstr("FIRE"));
     third.Send(kAckPFIG);
     AwaitLogged("late acknowledgement of event 'FIRE 2', which was already given up or delivered");
 
@@ -300,38 +315,100 @@ TEST_F(AlarmLink, PFIGTakesALateAcknowledgementOnceAndForItsOwnEvent)
     EXPECT_THAT(AnswerNext("</event>", kAckPFIG), HasSubstr("END"));
     link.Stop();
     EXPECT_EQ(CountLogged("late acknowledgement"), 2u);
-    EXPECT_EQ(CountLogged("dropped"), 1u);
-    ASSERT_EQ(app.GetJournal().size(), 1u);
-    EXPECT_THAT(app.GetJournal()[0].comment, testing::EndsWith(" : 1 essai, sans réponse"));
-}
-
-TEST_F(AlarmLink, PFIGDeliversToACentreThatComesBackInTime)
-{
-    link.SetMaxAttempts(5);
-    const uint16_t port = centre->Port();
-    centre.reset();
-    link.SendEvent(MakeEvent("ALARM", "1"));
-    Start(AlarmType::PFIG, port);
-    // The attempts at a centre that is down are as far apart as those at a silent one.
-    const auto runUntilAttempt = [&](size_t attempts) {
-        std::chrono::seconds elapsed{0};
-        EXPECT_TRUE(test::WaitUntil([&] {
-            if (CountLogged("connection to") == attempts)
-                return true;
-            clock.Advance(1s);
-            ++elapsed;
-            return false;
-        }));
-        return elapsed;
-    };
-    EXPECT_GE(runUntilAttempt(2), 10s);
-    centre.emplace(test::TcpListener::OnPort(port));
-    runUntilAttempt(3);
-    EXPECT_THAT(AnswerNext("</event>", "000C<ack>1</ack>"), HasSubstr("ALARM"));
-    link.Stop();
     EXPECT_FALSE(log.Contains("dropped"));
     EXPECT_TRUE(app.GetJournal().empty());
 }
+
+// A centre that is away, or that takes connections and stays silent, for three minutes while an alarm comes every 15 s: the link
+// keeps trying the first, and once the centre answers again every alarm reaches it, in the order in which they came.
+struct TAbsence
+{
+    AlarmType type;
+    bool silent;
+};
+
+class AlarmCentreAway : public AlarmLink, public testing::WithParamInterface<TAbsence>
+{
+protected:
+    std::string_view Ending() const { return GetParam().type == AlarmType::SIA ? "\r" : "</event>"; }
+    std::string_view Ack() const { return GetParam().type == AlarmType::SIA ? kAck : "000C<ack>1</ack>"; }
+
+    static std::string ZoneOf(std::string_view request)
+    {
+        const size_t at = request.find("<zone>");
+        return at != std::string_view::npos ? std::string(request.substr(at + 6, request.find('<', at + 6) - at - 6))
+                                            : std::string(request.substr(request.find("|NBA") + 4, 2));
+    }
+};
+
+TEST_P(AlarmCentreAway, KeepsEveryAlarmInOrderUntilItIsBack)
+{
+    constexpr int kAlarms = 12;
+    const auto [type, silent] = GetParam();
+    const uint16_t port = centre->Port();
+    if (!silent)
+        centre.reset();
+    Start(type, port);
+
+    // Time moves only while the link waits, so that it makes every attempt that falls within the three minutes.
+    std::chrono::milliseconds away{0};
+    int raised = 0;
+    const auto raiseDue = [&] {
+        while (raised < kAlarms && away >= raised * 15s)
+            link.SendEvent(MakeEvent("BA", Format("%02d", ++raised)));
+    };
+    const auto advanceBy = [&](std::chrono::milliseconds time) {
+        for (const auto end = away + time; away < end; raiseDue())
+        {
+            const auto step = std::min<std::chrono::milliseconds>(1s, end - away);
+            clock.Advance(step);
+            away += step;
+        }
+    };
+    raiseDue();
+    std::vector<test::TcpPeer> unanswered;
+    std::vector<std::string> seenWhileAway;
+    size_t attempts = 0;
+    while (away < 3min)
+    {
+        if (silent)
+        {
+            unanswered.push_back(centre->Accept());
+            seenWhileAway.push_back(ZoneOf(unanswered.back().ReceiveUntil(Ending())));
+            advanceBy(std::chrono::milliseconds(AlarmTransmitter::kResponseTimeoutMs));
+        }
+        ++attempts;
+        ASSERT_TRUE(test::WaitUntil([&] { return CountLogged("tried again in ") == attempts; })) << log.Text();
+        const std::string all = log.Text();
+        advanceBy(std::chrono::milliseconds(std::stoul(all.substr(all.rfind("tried again in ") + 15))));
+    }
+    EXPECT_GT(attempts, 5u); // more than the link's maximum, which counts refusals only
+    EXPECT_THAT(seenWhileAway, testing::Each(testing::Eq("01")));
+    unanswered.clear();
+    if (!silent)
+        centre.emplace(test::TcpListener::OnPort(port));
+
+    std::vector<std::string> delivered;
+    std::vector<std::string> expected;
+    for (int alarm = 1; alarm <= kAlarms; ++alarm)
+    {
+        delivered.push_back(ZoneOf(AnswerNext(Ending(), Ack(), true)));
+        expected.push_back(Format("%02d", alarm));
+    }
+    link.Stop();
+    EXPECT_EQ(delivered, expected);
+    EXPECT_FALSE(log.Contains("dropped"));
+    EXPECT_FALSE(log.Contains("unsent"));
+    EXPECT_TRUE(app.GetJournal().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(AwayOrSilent, AlarmCentreAway,
+                         testing::Values(TAbsence{AlarmType::PFIG, false}, TAbsence{AlarmType::PFIG, true},
+                                         TAbsence{AlarmType::SIA, false}, TAbsence{AlarmType::SIA, true}),
+                         [](const testing::TestParamInfo<TAbsence>& info) {
+                             return std::string(info.param.type == AlarmType::SIA ? "SIA" : "PFIG") +
+                                    (info.param.silent ? "Silent" : "Away");
+                         });
 
 TEST_F(AlarmLink, IMMIXMailsOnceTheServerIsBackThoughTheKeepAlivePortIsDown)
 {

@@ -353,7 +353,8 @@ TEST_F(ExportTest, RightsAndDownloadsProtectAnExport)
     EXPECT_EQ(FindBelow(place, ""), std::vector{other.path});
 }
 
-// A span with nothing recorded in it, before, between or after the recordings, ends with a status that tells the client so.
+// A span with nothing recorded in it, before, between or after the recordings, ends with a status that tells the client so,
+// and holds no frame from outside it.
 TEST_F(ExportTest, AVideoExportOfASpanWithNothingRecordedSaysSo)
 {
     const auto bubbles = MakeSeries({.count = 10});
@@ -373,6 +374,10 @@ TEST_F(ExportTest, AVideoExportOfASpanWithNothingRecordedSaysSo)
         EXPECT_EQ(state.status, status) << begin - kClipStart << " " << end - kClipStart;
         EXPECT_EQ(state.progress, 100);
         EXPECT_TRUE(fs::exists(state.path + "description.xml"));
+        CQVExportation loaded;
+        ASSERT_TRUE(loaded.Load(state.path));
+        const auto frames = ReadStore(*loaded.FindStream(kCamera));
+        EXPECT_EQ(frames.empty(), status == ExportStatus::NothingRecorded) << frames.size();
     }
 }
 

@@ -45,20 +45,25 @@ TEST(SocketSSL, VerifiesChainAndNameOnlyWhenAsked)
 {
     const test::Certificate certificate("DNS:localhost");
     const ReversingServer server(certificate, {});
+    std::string why;
     const auto talks = [&](std::string_view host, bool verify) {
         CQVSocketSSL socket;
         socket.SetVerifyPeer(verify);
         EXPECT_TRUE(Connect(socket, server.port, host));
         const bool negotiated = socket.Negotiate(kPatienceMs);
         EXPECT_EQ(socket.IsOpen(), negotiated);
+        EXPECT_EQ(socket.GetFailure() == CQVSocketSSL::Failure::None, negotiated);
+        why = socket.GetFailureText();
         EXPECT_FALSE(socket.Negotiate(kPatienceMs));
         return negotiated && socket.SendText("abc\n") && ReadUntil(socket, "\n") == "cba\n";
     };
     EXPECT_TRUE(talks("localhost", false));
     EXPECT_FALSE(talks("localhost", true));
+    EXPECT_EQ(why, "self-signed certificate");
     certificate.Trust();
     EXPECT_TRUE(talks("localhost", true));
     EXPECT_FALSE(talks("127.0.0.1", true));
+    EXPECT_EQ(why, "IP address mismatch");
 }
 
 TEST(SocketSSL, SendsTheServerName)
@@ -94,6 +99,7 @@ TEST(SocketSSL, HandshakeEndsOnSilenceOnGarbageAndOnClose)
     EXPECT_FALSE(socket.Negotiate(100));
     ASSERT_TRUE(Connect(socket, listener.Port()));
     EXPECT_FALSE(socket.Negotiate(100) || socket.IsOpen());
+    EXPECT_EQ(socket.GetFailure(), CQVSocketSSL::Failure::TimedOut);
     EXPECT_FALSE(log.Contains("failed ssl tcp negociation"));
     listener.Accept();
 
@@ -105,8 +111,9 @@ TEST(SocketSSL, HandshakeEndsOnSilenceOnGarbageAndOnClose)
         peer.Receive(1);
         garbage ? void(peer.Send("HTTP/1.1 400 Bad Request\r\n\r\n")) : socket.Close();
         EXPECT_FALSE(negotiated.get() || socket.IsOpen());
+        EXPECT_EQ(socket.GetFailure(), CQVSocketSSL::Failure::Refused);
     }
-    EXPECT_TRUE(log.Contains("failed ssl tcp negociation"));
+    EXPECT_TRUE(log.Contains("failed ssl tcp negociation : wrong version number"));
 }
 
 TEST(SocketSSL, UpgradesAPlainExchange)

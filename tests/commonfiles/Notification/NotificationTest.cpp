@@ -319,6 +319,30 @@ TEST_F(HTTPNotification, TakesARefusalAsFinal)
     EXPECT_FALSE(log.Contains("tried again"));
 }
 
+// Interim answers come before the final one, alone or with it, and are no answer of their own.
+TEST_F(HTTPNotification, PassesOverInterimAnswersToTheFinalStatus)
+{
+    output.SetContentType("text/plain");
+    output.SetContent("abc");
+    for (const Method method : {Method::Get, Method::Post})
+    {
+        output.SetMethod(method);
+        Pulse(output);
+        const test::TcpPeer peer = listener.Accept();
+        peer.ReceiveHeader();
+        peer.Receive(method == Method::Post ? 3 : 0);
+        const size_t skipped = log.Count("interim http response skipped");
+        peer.Send("HTTP/1.1 100 Continue\r\n\r\n");
+        ASSERT_TRUE(test::WaitUntil([&] { return log.Count("interim http response skipped") == skipped + 1; }));
+        peer.Send("HTTP/1.1 102 Processing\r\nX-Step: 1\r\n\r\n" + std::string(kOk));
+        EXPECT_EQ(peer.ReceiveToEnd(), "");
+    }
+    ASSERT_TRUE(test::WaitUntil([&] { return log.Count("read http response '200'") == 2; }));
+    EXPECT_FALSE(log.Contains("read http response '10"));
+    EXPECT_FALSE(log.Contains("tried again"));
+    EXPECT_TRUE(app.GetJournal().empty());
+}
+
 // The status line is the answer: a body too big to take, or one that never ends, is dropped and never makes the edge go again.
 TEST_F(HTTPNotification, CountsTheStatusLineAndDropsABodyThatIsTooBigOrNeverEnds)
 {

@@ -3,6 +3,7 @@
 #include "System/Config/QVTVX.h"
 #include "System/Text/DateText.h"
 #include "System/Text/Format.h"
+#include "System/Text/Text.h"
 #include "platform/Disks.h"
 #include "support/App/TestApp.h"
 #include "support/Child.h"
@@ -13,6 +14,7 @@
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <sys/mount.h>
+#include <sys/stat.h>
 
 namespace
 {
@@ -193,8 +195,16 @@ TEST_F(StoreManagerTest, TheJournalNamesTheSpanOfADeletedStream)
     manager.Stop();
     const auto journal = app.GetJournal();
     ASSERT_EQ(journal.size(), 1U);
-    const std::string from = FormatDateTime(GetCurrentFileTime() - MinutesToFileTime(40), kDateSlashedMinutes, kInLocalTime);
-    EXPECT_NE(journal.front().comment.find("(" + from + " - "), std::string::npos) << journal.front().comment;
+    // The stream and the whole span first, within the 80 bytes that every reader of the journal shows.
+    const auto at = [](uint64_t time) { return FormatDateTime(time, kDateSlashedMinutes, kInLocalTime); };
+    const uint64_t now = GetCurrentFileTime();
+    const std::string& comment = journal.front().comment;
+    EXPECT_EQ(comment.substr(0, 80).find(kMotion.ToString() + " : " + at(now - MinutesToFileTime(40)) + " - " +
+                                         at(now - MinutesToFileTime(10)) + " : "),
+              0U)
+        << comment;
+    EXPECT_NE(comment.find("flux absent de la configuration"), std::string::npos) << comment;
+    EXPECT_EQ(journal.front().qualifier, "video");
 }
 
 TEST_F(StoreManagerTest, ANewWiringNeitherLosesNorRepeatsABubble)
@@ -230,6 +240,53 @@ TEST_F(StoreManagerTest, TheSizeLimitTakesLinkedStoresAlong)
     EXPECT_EQ(FindBelow(storage, "DAT_").size(), 2U);
     EXPECT_EQ(ReadStore(*other).size(), 10U);
     EXPECT_LT(manager.GetStoreStatus().at(0).size, kMegabyte);
+}
+
+// A run whose clock was a year behind began with a smaller GUID than the run before it, which puts its files first. The size
+// limit takes the oldest by the real time since, as the catalogue's shift tells it, and so do the linked stores.
+TEST_F(StoreManagerTest, TheSizeLimitTakesTheOldestByTheRealTimeSince)
+{
+    const StorePtr video = AddCamera();
+    const StorePtr motion = manager.AddLinkedIndexStore(MakeInput(kMotion), storage, "analysis_md", kCamera);
+    const LogCapture log;
+    Start();
+    Fill(*video, 3, 400'000);
+    Fill(*motion, 3, 100);
+    manager.Stop();
+    // As if another process had written them, which began later than this one by its GUIDs.
+    for (const std::string& path : FindBelow(storage, ""))
+    {
+        if (fs::path(path).filename() == ".db")
+            fs::remove(path);
+        else if (const std::string name = fs::path(path).filename(); name.starts_with("DAT_") || name.starts_with("IDX_"))
+        {
+            std::string bytes = ReadFile(path);
+            bytes[15] = static_cast<char>(bytes[15] + 1); // the high byte of the GUID's high word
+            WriteFile(path, bytes);
+        }
+    }
+
+    clock.Advance(2h);
+    clock.SetWallTimeMs(platform::WallTimeMs() - kYearMs);
+    Start();
+    Fill(*video, 3, 400'000);
+    Fill(*motion, 3, 100);
+    manager.Stop();
+    ASSERT_EQ(log.Count("the clock went back 365 days while the server was stopped"), 1U);
+
+    video->SetSizeLimit(1);
+    Start();
+    ASSERT_TRUE(Eventually([&] { return CountFiles(*video) == 2; }));
+    manager.Stop();
+    const uint64_t now = GetCurrentFileTime();
+    for (const StorePtr& store : {video, motion})
+    {
+        const std::vector<CQVBubble> left = ReadStore(*store);
+        ASSERT_FALSE(left.empty());
+        for (const CQVBubble& bubble : left)
+            EXPECT_LT(bubble.GetTime(), now) << "a file of the first run is left";
+    }
+    EXPECT_EQ(ReadStore(*motion).size(), 4U);
 }
 
 TEST_F(StoreManagerTest, RetentionCountsBackFromTheNewestRecording)
@@ -400,33 +457,160 @@ TEST_F(StoreManagerTest, AClockFoundWrongAtAStartCostsNothing)
 }
 
 // After a restart of the machine the time that passed is unknown: a clock ahead of what the store saw last counts as time that
-// passed once it has kept it for a quarter of an hour, and what that removes is journaled.
+// passed once it has kept it for a quarter of an hour, also when the server was stopped and started again meanwhile, and what
+// that removes is journaled.
 TEST_F(StoreManagerTest, AMachineOffLongerThanTheRetentionAgesOut)
 {
-    const TestApp app;
-    const StorePtr store = AddCamera();
-    store->SetRetention(60);
-    const LogCapture log;
-    Start();
-    Fill(*store, 3, 100);
-    manager.Stop();
+    for (const bool restartsMeanwhile : {false, true})
+    {
+        SCOPED_TRACE(restartsMeanwhile);
+        const TestApp app;
+        const StorePtr store = AddCamera();
+        store->SetRetention(60);
+        const LogCapture log;
+        Start();
+        Fill(*store, 3, 100);
+        manager.Stop();
 
-    const int64_t seenMs = platform::WallTimeMs();
-    WriteFile(storage + "/.clock", Format("boot=another\ntick=1\nwall=%lld\n", static_cast<long long>(seenMs)));
-    clock.SetWallTimeMs(seenMs + 3 * 24 * 3600 * 1000LL);
-    Start();
-    Fill(*store, 1, 100);
-    RunPasses(log, 2);
-    EXPECT_EQ(CountFiles(*store), 4U);
-    EXPECT_FALSE(log.Contains("the clock went"));
+        const int64_t seenMs = platform::WallTimeMs();
+        WriteFile(storage + "/.clock", Format("boot=another\ntick=1\nwall=%lld\n", static_cast<long long>(seenMs)));
+        clock.SetWallTimeMs(seenMs + 3 * 24 * 3600 * 1000LL);
+        Start();
+        if (restartsMeanwhile)
+        {
+            WriteOpenFile(*store); // which the stop closes, and the next start reads as a file of an earlier run
+            RunPasses(log, 2);
+            manager.Stop();
+            Start();
+        }
+        else
+        {
+            Fill(*store, 1, 100);
+        }
+        RunPasses(log, 2);
+        EXPECT_EQ(CountFiles(*store), 4U);
+        EXPECT_FALSE(log.Contains("the clock went"));
 
-    clock.Advance(16min);
-    ASSERT_TRUE(Eventually([&] { return CountFiles(*store) == 1; }));
-    manager.Stop();
-    const auto journal = app.GetJournal();
-    ASSERT_EQ(journal.size(), 1U);
-    EXPECT_EQ(journal.front().category, "STORAGE");
-    EXPECT_NE(journal.front().comment.find("l'horloge"), std::string::npos) << journal.front().comment;
+        clock.Advance(16min);
+        ASSERT_TRUE(Eventually([&] { return CountFiles(*store) == 1; }));
+        manager.Stop();
+        const auto journal = app.GetJournal();
+        ASSERT_EQ(journal.size(), 1U);
+        EXPECT_EQ(journal.front().category, "STORAGE");
+        EXPECT_NE(journal.front().comment.find("l'horloge"), std::string::npos) << journal.front().comment;
+
+        clock.SetWallTimeMs(seenMs);
+        manager.RemoveAllStores();
+        fs::remove_all(storage);
+        fs::create_directories(storage);
+    }
+}
+
+// A mark of the clocks that is missing, cannot be read or says what cannot be leaves the time since the last run unknown, as
+// after a restart of the machine: whatever lies in its place is set aside with one warning, and the newest recording stands for
+// what the store saw last. A clock a year ahead of it keeps the earlier files for a quarter of an hour, then they go, with a
+// journal record; one a year behind has stepped back, which is said, and the earlier files age by the real time since.
+TEST_F(StoreManagerTest, ALostOrFalseMarkOfTheClocksLeavesTheTimeSinceTheLastRunUnknown)
+{
+    const std::string boot(Trim(ReadFile("/proc/sys/kernel/random/boot_id")));
+    const std::string mark = storage + "/.clock";
+    struct TSpoil
+    {
+        const char* name;
+        std::function<void()> spoil;
+        bool inTheWay;
+    };
+    const std::vector<TSpoil> spoils{
+        {"deleted", [&] { fs::remove(mark); }, false},
+        {"junk", [&] { WriteFile(mark, "\x01\x02 not what the clocks said\n"); }, true},
+        {"a directory",
+         [&] {
+             fs::remove(mark);
+             fs::create_directory(mark);
+             WriteFile(mark + "/inside", "x");
+         },
+         true},
+        {"a pipe",
+         [&] {
+             fs::remove(mark);
+             EXPECT_EQ(mkfifo(mark.c_str(), 0600), 0);
+         },
+         true},
+        {"a tick ahead",
+         [&] {
+             WriteFile(mark, Format("boot=%s\ntick=%lld\nwall=%lld\n", boot.c_str(),
+                                    static_cast<long long>(platform::TickMs() + 3'600'000),
+                                    static_cast<long long>(platform::WallTimeMs())));
+         },
+         true},
+        {"a tick of 0",
+         [&] {
+             WriteFile(mark,
+                       Format("boot=%s\ntick=0\nwall=%lld\n", boot.c_str(), static_cast<long long>(platform::WallTimeMs())));
+         },
+         true},
+    };
+    for (const TSpoil& spoil : spoils)
+    {
+        for (const int64_t stepMs : {kYearMs, -kYearMs})
+        {
+            SCOPED_TRACE(std::string(spoil.name) + (stepMs > 0 ? ", a year ahead" : ", a year behind"));
+            const TestApp app;
+            const StorePtr store = AddCamera();
+            store->SetRetention(60);
+            const LogCapture log;
+            Start();
+            const uint64_t filled = GetCurrentFileTime();
+            Fill(*store, 3, 100); // ending 50, 30 and 10 minutes ago
+            manager.Stop();
+
+            spoil.spoil();
+            clock.SetWallTimeMs(platform::WallTimeMs() + stepMs);
+            Start();
+            Fill(*store, 1, 100);
+            RunPasses(log, 2);
+            EXPECT_EQ(CountFiles(*store), 4U);
+            EXPECT_EQ(log.Count("stands for what the store saw last"), 1U);
+            EXPECT_EQ(log.Count("' is set aside as '"), spoil.inTheWay ? 1U : 0U);
+            EXPECT_EQ(FindBelow(storage, ".clock.rejected-").size(), spoil.inTheWay ? 1U : 0U);
+            EXPECT_NE(ReadFile(mark).find("boot=" + boot + "\n"), std::string::npos);
+
+            clock.Advance(16min);
+            RunPasses(log, 2);
+            if (stepMs > 0)
+            {
+                // The earlier files end a year before the newest: the clock has now kept its year ahead for long enough.
+                ASSERT_TRUE(Eventually([&] { return CountFiles(*store) == 1; }));
+                manager.Stop();
+                const auto journal = app.GetJournal();
+                ASSERT_EQ(journal.size(), 1U);
+                // The stream, and the whole span that went, as recorded.
+                const std::string& comment = journal.front().comment;
+                const auto at = [&](int minutes) {
+                    return FormatDateTime(filled - MinutesToFileTime(minutes), kDateSlashedMinutes, kInLocalTime);
+                };
+                EXPECT_EQ(comment.find(kCamera.ToString() + " : " + at(60) + " - " + at(10) + " : "), 0U) << comment;
+                EXPECT_NE(comment.find(" : Enregistrements effacés, l'horloge avancée compte"), std::string::npos) << comment;
+                EXPECT_FALSE(log.Contains("the clock went"));
+            }
+            else
+            {
+                EXPECT_EQ(CountFiles(*store), 4U);
+                clock.Advance(90min);
+                Fill(*store, 1, 100); // the others now end more than an hour before it, by the real time
+                ASSERT_TRUE(Eventually([&] { return CountFiles(*store) == 1; }));
+                manager.Stop();
+                EXPECT_EQ(log.Count("the clock went back 365 days while the server was stopped"), 1U);
+                const auto journal = app.GetJournal();
+                ASSERT_EQ(journal.size(), 1U) << journal.back().comment;
+                EXPECT_NE(journal.front().comment.find("reculé"), std::string::npos) << journal.front().comment;
+            }
+            clock.SetWallTimeMs(platform::WallTimeMs() - stepMs);
+            manager.RemoveAllStores();
+            fs::remove_all(storage);
+            fs::create_directories(storage);
+        }
+    }
 }
 
 TEST_F(StoreManagerTest, AShortDiskLosesItsOldestFilesAndNoMore)

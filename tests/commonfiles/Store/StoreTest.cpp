@@ -6,6 +6,7 @@
 #include "Store/QVBubbleFilterStoreData.h"
 #include "Store/QVBubbleFilterStoreIndex.h"
 #include "Store/StoreWalker.h"
+#include "System/Text/DateText.h"
 #include "System/Text/Format.h"
 #include "platform/Disks.h"
 #include "support/App/TestApp.h"
@@ -418,6 +419,22 @@ TYPED_TEST(StoreTest, TheClockMayStepBack)
     read.pop_back();
     EXPECT_EQ(BytesOf(read), BytesOf(this->bubbles));
     EXPECT_EQ(this->store->GetNextRemovalTime(), At(0));
+}
+
+// A stop that gives up on a disk that stalls names what is lost: all after the newest record on the disk, up to the newest that
+// the input holds.
+TYPED_TEST(StoreTest, AnExitThatCannotWaitForTheDiskNamesWhatItLoses)
+{
+    this->Open();
+    EXPECT_NE(this->store->DescribeLossAtExit(At(3)).find("lost data : all that it held, up to "), std::string::npos);
+    this->Record(std::span(this->bubbles).first(15));
+    const uint64_t written = this->bubbles[14].GetTime();
+    EXPECT_EQ(this->store->DescribeLossAtExit(written), "");
+    const std::string lost = this->store->DescribeLossAtExit(written + 16 * kFileTimePerSecond);
+    EXPECT_NE(lost.find("store of stream 1-1 lost data : 16.00 s, from " + FormatDateTime(written, kDateSlashedMs, kInLocalTime) +
+                        " to "),
+              std::string::npos)
+        << lost;
 }
 
 TYPED_TEST(StoreTest, DamagedFilesNeverCrashAReader)

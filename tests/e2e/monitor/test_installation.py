@@ -58,8 +58,13 @@ def test_failed_removal_is_one_line_and_an_exit_code(installer):
     assert run("-i")[0] == 0
     assert run("-u", failing="stop")[:2] == (1, "tovumonitor: systemctl stop failed: Access denied and more\n")
     assert (units / UNIT).exists()
-    assert run("-i", failing="start")[0] == 1
-    assert (units / UNIT).exists(), "what was installed before stays"
+    old = (units / UNIT).read_text() + "# kept by hand\n"
+    (units / UNIT).write_text(old)
+    for failing in ("daemon-reload", "start"):
+        code, error, calls = run("-i", failing=failing)
+        assert (code, calls[-1]) == (1, "daemon-reload")
+        assert (units / UNIT).read_text() == old, "what was installed before stays as it was"
+        assert (units / "multi-user.target.wants" / UNIT).is_symlink()
 
 
 @pytest.mark.parametrize("path", ["100% my programs/tovumonitor", "100% my programs", "."])

@@ -54,6 +54,13 @@ def test_index_links_work_and_only_an_allowed_origin_is_echoed(idle_monitor):
     assert re.match(head + "Access-Control-Allow-Origin: http://wall\r\nVary: Origin\r\nContent-Type: text/html\r\n", index)
     assert [curl(monitor, link)[:12] for link in re.findall('href="(.*?)"', index)] == ["HTTP/1.1 200"] * 3
     assert curl(monitor, "/main.json", "-X", "DELETE") == ""
+    # The documents and the journal are UTF-8, and say so, else a browser shows their names double-encoded.
+    for target, kind in (("/applications.json", "application/json"), ("/main.json", "application/json"), ("/log", "text/html")):
+        assert f"\r\nContent-Type: {kind}; charset=utf-8\r\n" in curl(monitor, target)
+    # The preflight of an allowed origin is answered, and allows GET only; any other is closed unanswered.
+    preflight = curl(monitor, "/main.json", "-X", "OPTIONS", "-H", "Origin: http://desk", "-H", "Access-Control-Request-Method: GET")
+    assert re.match(head + "Access-Control-Allow-Origin: http://desk\r\nVary: Origin\r\nAccess-Control-Allow-Methods: GET\r\n", preflight)
+    assert curl(monitor, "/main.json", "-X", "OPTIONS", "-H", "Origin: http://elsewhere") == ""
 
     monitor.stop()
     trace = next((monitor.data_dir / "debug").glob("debug tovumonitor V5.5.3.0 * n0.htm")).read_text()
@@ -72,11 +79,17 @@ def test_journal_pages_link_to_their_neighbours(idle_monitor):
     today = monitor.get("/log").decode()
     assert today.count('<a href="/log?days=-3">Prev</a>') == 2 and "Next" not in today
     assert "service start</td></tr>\r\n</table><br/>" in today
-    links = '<center>\r\n<a href="/log?days=-4">Prev</a>\r\n<a href="/log?days=0\r\n">Next</a>\r\n</center>\r\n'
+    # Day -4 cannot be shown, so no page links to it; today always can.
+    links = '<center>\r\n<a href="/log?days=0\r\n">Next</a>\r\n</center>\r\n'
     body = f"{links}<br/>\r\n<table><tr>old</tr></table><br/>\r\n{links}"
     assert monitor.get("/log?days=-3").decode() == f"<!DOCTYPE html>\r\n<html>\r\n<body>\r\n{body}</body>\r\n</html>\r\n"
     for days in (-1, -4, 1, 2**31, -(2**31)):
         assert curl(monitor, f"/log?days={days}").startswith("HTTP/1.1 404 Not Found")
+
+    # Before the first line of a day, its page is there, empty.
+    day(0).unlink()
+    links = '<center>\r\n<a href="/log?days=-3">Prev</a>\r\n</center>\r\n'
+    assert monitor.get("/log").decode() == f"<!DOCTYPE html>\r\n<html>\r\n<body>\r\n{links}<br/>\r\n<br/>\r\n{links}</body>\r\n</html>\r\n"
 
 
 def test_nothing_outside_the_web_folder_is_served(monitor):

@@ -3,6 +3,7 @@
 #include "Network/QVSocket.h"
 #include "System/Text/Text.h"
 
+#include <cctype>
 #include <charconv>
 
 namespace
@@ -23,6 +24,30 @@ std::optional<size_t> FindHeaderEnd(std::string_view message, size_t searched)
             return head.size();
     }
     return std::nullopt;
+}
+
+bool IsInterimResponse(std::string_view message)
+{
+    constexpr std::string_view kVersion = "HTTP/1.";
+    constexpr size_t kCodeAt = kVersion.size() + 2;
+    if (!message.starts_with(kVersion) || message.size() < kCodeAt + 3 || message[kCodeAt - 1] != ' ')
+        return false;
+    const std::string_view code = message.substr(kCodeAt, 3);
+    return code[0] == '1' && std::isdigit(static_cast<unsigned char>(code[1])) &&
+           std::isdigit(static_cast<unsigned char>(code[2])) && code != "101";
+}
+
+size_t MeasureInterimResponses(std::string_view message)
+{
+    size_t skipped = 0;
+    while (IsInterimResponse(message.substr(skipped)))
+    {
+        const std::optional<size_t> end = FindHeaderEnd(message.substr(skipped));
+        if (!end)
+            break;
+        skipped += *end;
+    }
+    return skipped;
 }
 
 std::vector<std::string_view> FindHeaderValues(std::string_view message, std::string_view name)

@@ -16,6 +16,12 @@ class CQVSocket;
 // `searched` bytes are known not to hold it.
 std::optional<size_t> FindHeaderEnd(std::string_view message, size_t searched = 0);
 
+// RFC 9110 15.2: answers 100 to 199 come before the final answer to a request and carry no body, and a client passes over them,
+// whether or not it asked for one. 101 is none of them: it ends HTTP on the connection. The first tells whether the message
+// begins with the status line of such an answer; the second measures the whole ones at its front.
+bool IsInterimResponse(std::string_view message);
+size_t MeasureInterimResponses(std::string_view message);
+
 // The values of the lines that begin with this whole name, in any case. The body is not searched.
 std::vector<std::string_view> FindHeaderValues(std::string_view message, std::string_view name);
 std::string_view FindHeaderValue(std::string_view message, std::string_view name); // the first; empty when absent

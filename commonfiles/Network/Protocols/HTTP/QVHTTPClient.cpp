@@ -196,10 +196,19 @@ bool CQVHTTPClient::SendText(std::string_view text)
     return m_socket->SendText(text);
 }
 
+// Every reader of a response starts here, so none of them ever sees an interim answer.
 void CQVHTTPClient::Peek(CQVBuffer& buffer, bool* progress)
 {
     if (m_peek.Refresh(*m_socket, buffer) && progress)
         *progress = true;
+    if (const size_t interim = MeasureInterimResponses(buffer.GetText()))
+    {
+        QV_INFO("http", "interim http response skipped");
+        Dump(buffer.GetText().substr(0, interim));
+        m_peek.Take(*m_socket, buffer, interim);
+        buffer.Clear();
+        m_peek.Refresh(*m_socket, buffer);
+    }
 }
 
 bool CQVHTTPClient::ReadResponse(CQVBuffer& buffer, bool* progress)

@@ -24,7 +24,8 @@ enum class MailError : int32_t
     Data = 6,
     Content = 7,
     Handshake = 8,
-    StartTls = 9
+    StartTls = 9,
+    Certificate = 10 // the server's certificate is not trusted, or names another host
 };
 
 struct MailSettings

@@ -58,10 +58,7 @@ MailError SmtpSession::Open()
         !m_socket.Connect(m_settings.port, m_settings.server, kConnectTimeoutMs))
         return MailError::Connection;
     if (m_settings.security == MailSecurity::Tls && !m_socket.Negotiate(kConnectTimeoutMs))
-    {
-        m_refused = true;
-        return MailError::Handshake;
-    }
+        return JudgeHandshake();
     return ReadReply() ? MailError::None : MailError::Connection;
 }
 
@@ -71,11 +68,21 @@ MailError SmtpSession::StartTls()
     if (!SendCommand("STARTTLS"))
         return MailError::StartTls;
     if (!m_socket.Negotiate(kConnectTimeoutMs))
-    {
-        m_refused = true;
-        return MailError::Handshake;
-    }
+        return JudgeHandshake();
     return SayHello() ? MailError::None : MailError::Hello;
+}
+
+// A server that let the handshake run out of time may be busy; one that refused it, or whose certificate cannot be trusted, has
+// refused for good.
+MailError SmtpSession::JudgeHandshake()
+{
+    using enum CQVSocketSSL::Failure;
+    const CQVSocketSSL::Failure failure = m_socket.GetFailure();
+    QV_INFO("mail", "tls refused : %s", m_socket.GetFailureText().c_str());
+    if (failure == TimedOut)
+        return MailError::Connection;
+    m_refused = true;
+    return failure == Untrusted ? MailError::Certificate : MailError::Handshake;
 }
 
 bool SmtpSession::SayHello()

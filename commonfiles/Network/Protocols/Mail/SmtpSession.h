@@ -30,6 +30,7 @@ public:
 private:
     MailError Open();
     MailError StartTls();
+    MailError JudgeHandshake();
     bool SayHello();
     bool Authenticate();
     bool NameReceivers(const CQVMessage& message);

@@ -36,10 +36,37 @@ size_t HeaderLength(std::string_view message)
     return end == std::string_view::npos ? message.size() : end;
 }
 
+std::string_view ContentLengthOf(std::string_view message)
+{
+    const std::string_view value = FindHeaderValue(message, "Content-Length");
+    return value.empty() ? FindHeaderValue(message, "l") : value;
+}
+
+// Up to its Content-Length, when it has one (RFC 3261 18.3).
 std::string_view BodyOf(std::string_view message)
 {
     const size_t end = message.find("\r\n\r\n");
-    return end == std::string_view::npos ? std::string_view() : message.substr(end + 4);
+    const std::string_view body = end == std::string_view::npos ? std::string_view() : message.substr(end + 4);
+    const std::optional<size_t> length = ParseContentLength(ContentLengthOf(message));
+    return length ? body.substr(0, *length) : body;
+}
+
+// A datagram that holds less than its Content-Length announces was cut on its way, or lies.
+bool HasWholeBody(std::string_view message)
+{
+    const std::string_view announced = ContentLengthOf(message);
+    if (announced.empty())
+        return true;
+    const std::optional<size_t> length = ParseContentLength(announced);
+    const size_t end = message.find("\r\n\r\n");
+    return length && end != std::string_view::npos && message.size() - end - 4 >= *length;
+}
+
+// One host that the sound may go to, or none (0.0.0.0, which holds the call): no group and no broadcast.
+bool IsUnicastHostOrHold(uint32_t address)
+{
+    constexpr uint32_t kFirstGroup = 0xE0000000; // 224.0.0.0, and above it the groups, the reserved range and the broadcast
+    return address < kFirstGroup;
 }
 
 // The lines of the answer's description that begin with `prefix`, without it.
@@ -203,12 +230,14 @@ void CQVSIPClient::OnMessage(std::string_view message)
     LogMessage(kSipLog, "read", waiting ? "invite" : "", message);
     if (waiting)
         m_timer.Restart();
+    if (!message.starts_with("SIP/2.0 "))
+        return OnRequest(message);
+    if (!HasWholeBody(message))
+        return QV_WARNING(kSipLog, "answer dropped : shorter than its Content-Length");
     if (!m_dialog->Concerns(message))
         return;
 
-    if (!message.starts_with("SIP/2.0 "))
-        OnRequest(message);
-    else if (!AnswersInvite(message))
+    if (!AnswersInvite(message))
     {
         if (IsInCall() && EndsTheDialog(message))
         {
@@ -237,6 +266,21 @@ void CQVSIPClient::OnRequest(std::string_view request)
         return;
     }
     const std::string_view method = request.substr(0, request.find(' '));
+    if (!HasWholeBody(request))
+    {
+        QV_WARNING(kSipLog, "%.*s refused : shorter than its Content-Length", QV_TEXT(method));
+        if (method != "ACK")
+            Answer(request, m_dialog->BuildAnswer(request, "400 Bad Request"));
+        return;
+    }
+    // A request of another call, or of one that has ended, or one that bears our Call-ID and not both our tags.
+    if (!m_dialog->IsWithin(request))
+    {
+        QV_INFO(kSipLog, "%.*s of an unknown dialog", QV_TEXT(method));
+        if (method != "ACK")
+            Answer(request, m_dialog->BuildAnswer(request, "481 Call/Transaction Does Not Exist"));
+        return;
+    }
     if (method == "ACK") // of our answer to a new INVITE, with the device's description when that INVITE had none
     {
         if (const std::optional<std::string> fault = IsInCall() ? Redirect(BodyOf(request)) : std::nullopt)
@@ -290,10 +334,16 @@ std::optional<std::string> CQVSIPClient::Redirect(std::string_view description)
     uint32_t address = m_device.address;
     if (const std::optional<std::string_view> connection = FindConnectionAddress(message))
     {
+        // A group's address bears its time to live or its count after a slash (RFC 8866 5.7).
+        const std::string shown = "address '" + std::string(connection->substr(0, 60)) + "'";
+        if (Contains(*connection, "/"))
+            return shown + " not one unicast host";
         const std::optional<uint32_t> named = platform::ResolveHost(*connection, CQVThread::IsCurrentStopRequested);
         if (!named)
-            return "address '" + std::string(connection->substr(0, 60)) + "' has no address";
+            return shown + " has no address";
         address = *named;
+        if (!IsUnicastHostOrHold(address))
+            return shown + " not one unicast host";
     }
     m_audio.Retarget({address, port});
     return std::nullopt;
@@ -372,7 +422,7 @@ void CQVSIPClient::OnLateAnswer(std::string_view answer)
     EndCall();
 }
 
-// The address of the connection line that the first audio line follows: its own, or the session's.
+// The address of the connection line that the first audio line follows, its own or the session's, as it stands.
 std::optional<std::string_view> CQVSIPClient::FindConnectionAddress(std::string_view message)
 {
     enum class Section
@@ -398,7 +448,7 @@ std::optional<std::string_view> CQVSIPClient::FindConnectionAddress(std::string_
         else if (line.starts_with("c=IN IP4") && section != Section::Other)
         {
             const std::string_view address = Trim(line.substr(std::string_view("c=IN IP4").size()));
-            (section == Section::Audio ? media : session) = address.substr(0, address.find('/'));
+            (section == Section::Audio ? media : session) = address;
         }
     }
     return media ? media : session;

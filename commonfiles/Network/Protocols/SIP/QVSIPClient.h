@@ -1,7 +1,9 @@
 // A small SIP user agent (RFC 3261, over UDP): it places one audio call to an intercom and exchanges G.711 with it. It knows no
 // authentication and sends each request once. Once the device has accepted, the requests of the dialog go to its Contact. It
 // answers every request of the device within the call: a BYE ends it, a re-INVITE moves the sound where its description says or
-// is refused with 488, and a repeated one gets the same answer again. An INVITE that rang and was never answered is cancelled;
+// is refused with 488 (a description whose address is not one unicast host among them), and a repeated one gets the same answer
+// again. A request is within the call when it bears its Call-ID and both its tags; any other gets 481, and one whose datagram
+// holds less than its Content-Length gets 400. An INVITE that rang and was never answered is cancelled;
 // an answer whose header is too large or whose description offers no usable audio is acknowledged and hung up; a keep-alive
 // that the device answers with 481 or 408 (it has lost the call) ends it. Whatever ends a call is kept for the operator
 // (GetEndFault, GetEndReason).

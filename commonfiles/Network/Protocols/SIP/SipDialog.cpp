@@ -35,6 +35,19 @@ bool IsPlainUri(std::string_view uri)
            });
 }
 
+// A header by its name or its compact form (RFC 3261 7.3.3).
+std::string_view HeaderOf(std::string_view message, std::string_view name, std::string_view compact)
+{
+    const std::string_view value = FindHeaderValue(message, name);
+    return value.empty() ? FindHeaderValue(message, compact) : value;
+}
+
+std::string_view TagOf(std::string_view party)
+{
+    const size_t end = party.rfind('>');
+    return ValueAfter(end == std::string_view::npos ? party : party.substr(end), ";tag=", "; ");
+}
+
 } // namespace
 
 std::optional<uint16_t> ParseSipPort(std::string_view text)
@@ -54,12 +67,19 @@ SipDialog::SipDialog(Parties parties)
 
 bool SipDialog::Concerns(std::string_view message) const
 {
-    return FindHeaderValue(message, "Call-ID") == m_callId;
+    return HeaderOf(message, "Call-ID", "i") == m_callId;
+}
+
+// The device's requests bear its tag in their From and ours in their To; before it has answered there is no dialog yet.
+bool SipDialog::IsWithin(std::string_view request) const
+{
+    return Concerns(request) && !m_toTag.empty() && TagOf(HeaderOf(request, "From", "f")) == m_toTag &&
+           TagOf(HeaderOf(request, "To", "t")) == m_fromTag;
 }
 
 void SipDialog::TakeFinalAnswer(std::string_view answer)
 {
-    m_toTag = ValueAfter(FindHeaderValue(answer, "To"), "tag=", "; ");
+    m_toTag = TagOf(HeaderOf(answer, "To", "t"));
     if (answer.starts_with("SIP/2.0 2"))
         m_target = ParseTarget(FindHeaderValue(answer, "Contact"));
 }

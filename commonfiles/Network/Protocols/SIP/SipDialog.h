@@ -31,7 +31,8 @@ public:
 
     explicit SipDialog(Parties parties); // draws the identifiers
 
-    bool Concerns(std::string_view message) const;
+    bool Concerns(std::string_view message) const; // by its Call-ID
+    bool IsWithin(std::string_view request) const; // by its Call-ID and both tags (RFC 3261 12.2.2)
     // Its To tag goes into the later requests; the Contact of a success becomes the remote target.
     void TakeFinalAnswer(std::string_view answer);
     const std::optional<Target>& GetRemoteTarget() const { return m_target; }

@@ -109,9 +109,17 @@ bool CQVHTTPClient::SendText(const std::string& text)
     return m_socket.Send(text);
 }
 
+// RFC 9110 15.2: answers 100 to 199, save 101, come before the final one, carry no body and are passed over.
 std::optional<std::string> CQVHTTPClient::ReadHeader()
 {
-    return ReadHTTPHead(m_socket, "http");
+    for (;;)
+    {
+        std::optional<std::string> head = ReadHTTPHead(m_socket, "http");
+        const int status = head ? GetStatusCode(*head) : -1;
+        if (status < 100 || status > 199 || status == 101)
+            return head;
+        LogInfo("http", "interim http response skipped");
+    }
 }
 
 int CQVHTTPClient::GetStatusCode(std::string_view header)

@@ -1,5 +1,6 @@
 #include "Bubble/Filters/QVBubbleFilterSwitch.h"
 #include "Bubble/Filters/RecordingBatches.h"
+#include "System/QVExceptionHandler.h"
 #include "System/QVTime.h"
 #include "System/Thread/QVEvent.h"
 #include "System/Thread/Sleeper.h"
@@ -400,8 +401,9 @@ TEST(RecordingBatches, ContinuousSwitchesShareAThreadForEachSixteenThatTakesThei
 class RecordingCamera
 {
 public:
-    RecordingCamera(const std::string& volume, bool stalls)
-        : m_store(std::make_shared<Store>(volume, m_switch.GetOutput(0), stalls))
+    // A store that stalls holds its first write until LetWrite, or for `stallLimit` of real time.
+    RecordingCamera(const std::string& volume, bool stalls, std::chrono::milliseconds stallLimit = std::chrono::hours(1))
+        : m_store(std::make_shared<Store>(volume, m_switch.GetOutput(0), stalls, stallLimit))
     {
         m_switch.SetInput(0, m_input);
         m_switch.GetOutput(0)->SetMaxAge(0);
@@ -414,6 +416,7 @@ public:
         std::vector<CQVBubble> bubbles;
         for (const int end = m_next + count; m_next < end; ++m_next)
             bubbles.push_back(test::NumberedBubble(m_next, m_next % 10 == 0));
+        m_store->newestAdded = bubbles.back().GetTime();
         m_input->Add(std::move(bubbles));
     }
 
@@ -430,8 +433,8 @@ public:
 private:
     struct Store : CQVPublishedReader
     {
-        Store(std::string volumeName, DistributorPtr recorded, bool holdsWrites)
-            : volume(std::move(volumeName)), output(std::move(recorded)), stalls(holdsWrites)
+        Store(std::string volumeName, DistributorPtr recorded, bool holdsWrites, std::chrono::milliseconds holdLimit)
+            : volume(std::move(volumeName)), output(std::move(recorded)), stalls(holdsWrites), limit(holdLimit)
         {
         }
 
@@ -441,7 +444,10 @@ private:
             {
                 writer = CQVThread::Current() ? CQVThread::Current()->GetName() : "";
                 entered.Set();
-                std::ignore = release.Wait(platform::kWaitForever);
+                // By the real clock, which a test may not drive.
+                const auto end = std::chrono::steady_clock::now() + limit;
+                while (!release.IsSet() && std::chrono::steady_clock::now() < end)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(10));
             }
             CQVBubble bubble;
             while (output->ReadNext(bubble, cursor))
@@ -449,10 +455,16 @@ private:
         }
 
         std::string GetVolume() const override { return volume; }
+        std::string DescribeLossAtExit(uint64_t newestHeld) const override
+        {
+            return "the store loses all up to " + (newestHeld == newestAdded ? "the newest" : std::to_string(newestHeld));
+        }
 
         const std::string volume;
         const DistributorPtr output;
         const bool stalls;
+        const std::chrono::milliseconds limit;
+        std::atomic<uint64_t> newestAdded = 0; // to the switch's input
         CQVRingCursor cursor;
         std::atomic<size_t> read = 0;
         std::string writer; // the thread of the write that stalls, once it has
@@ -505,6 +517,32 @@ TEST(RecordingBatches, AStalledDiskHoldsUpOnlyTheSwitchesThatRecordOnIt)
     EXPECT_TRUE(test::WaitUntil([] { return RecordingBatches::Shared().CountThreads() == 1; })) << "the stop ended";
     fine.Stop();
     EXPECT_EQ(RecordingBatches::Shared().CountThreads(), 0U);
+}
+
+// A stop that waits two minutes for a write to a disk that stalls gives up as on a deadlock, and first says what the store loses
+// of what its input holds.
+TEST(RecordingBatchesDeathTest, AStopThatGivesUpOnAStalledDiskSaysWhatItLoses)
+{
+    using namespace std::chrono_literals;
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const auto stopOnAStalledDisk = [] {
+        CQVExceptionHandler::SetCallback(CQVExceptionHandler::LogAndExit);
+        platform::TestClock clock;
+        // Let go after a while, as the exit waits for it.
+        RecordingCamera stalled("/stalled/", true, 5s);
+        std::ignore = test::SettledSleeps([] { return test::CountSleeps("CQVBubbleFilter"); });
+        stalled.Record(10);
+        if (!stalled.IsWriting() || stalled.WritingThread() != "CQVRecording")
+            return;
+        std::thread minutesFly([&] {
+            for (;; std::this_thread::sleep_for(10ms))
+                clock.Advance(60s);
+        });
+        stalled.Stop();
+        minutesFly.join();
+    };
+    EXPECT_EXIT(stopOnAStalledDisk(), testing::ExitedWithCode(1),
+                "the store loses all up to the newest.*forced recording on '/stalled/'.*crash application exception 12");
 }
 
 TEST_F(Switch, FfmpegDecodesARecordedEvent)

@@ -340,6 +340,28 @@ TEST_F(VisionServer, APulseInputHoldsZeroOrOne)
     }
 }
 
+// The list names each point as the registry does for every protocol, by its full name, though the point itself may have none.
+TEST_F(VisionServer, ThePointListNamesEachPoint)
+{
+    constexpr CQVGUID kBell{53, 7};
+    constexpr CQVGUID kDoor{53, 8};
+    CQVInputVirtual bell;
+    CQVInputVirtual door;
+    vision.AddCollector({CollectorKind::VirtualInput, kBell, {}, "input.'Automate'", {}, &bell});
+    vision.AddCollector({CollectorKind::Point, kDoor, {}, "output.\"Porte\".'Entrée'", {}, &door});
+    users.FindByName("ann")->SetRights(kBell, TRights::All());
+    users.FindByName("ann")->SetRights(kDoor, TRights::All());
+    const std::unique_ptr<CQVSocket> client = Connect();
+    CQVBuffer request;
+    ByteWriter(request).U32(3).Text("ann").U32(6).Text("secret");
+    const CQVBuffer reply = Call(*client, 1025, request);
+    ByteReader reader(reply);
+    std::ignore = reader.Bytes(reader.U32()); // the ids
+    const ByteSpan names = reader.Bytes(reader.U32());
+    ASSERT_TRUE(reader.Ok());
+    EXPECT_EQ(AsText(names), std::string_view("input.'Automate'\0output.\"Porte\".'Entrée'\0", 41));
+}
+
 // An analytics engine of the test's own: it publishes what the test gives it.
 class DrawingEngine : public CQVBubbleFilterAnalyseBasic
 {

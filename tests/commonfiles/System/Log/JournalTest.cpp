@@ -75,18 +75,20 @@ TEST_F(Journal, LaysOutItsRecordsFieldByField)
 {
     ASSERT_TRUE(Reopen(2));
     m_clock.SetWallTimeMs(0);
-    m_log.AddWithEnd("src", "a category of twenty", "sub", "q", std::string(90, 'c'), CQVTime(0x4142));
+    // A comment runs on from its 80 bytes into the slot's last 80.
+    m_log.AddWithEnd("src", "a category of twenty", "sub", "q", std::string(80, 'c') + std::string(90, 'd'), CQVTime(0x4142));
     m_log.Close();
 
     const auto field = [](std::string text, size_t width) { return text.append(width - text.size(), '\0'); };
     const std::string record = field("\1\0\5"s, 8) + "\x00\x80\x3E\xD5\xDE\xB1\x9D\x01"s + field("src", 32) + "a category of tw" +
-                               field("sub", 16) + field("q", 16) + field("BA", 32) + field(std::string(80, 'c'), 160);
+                               field("sub", 16) + field("q", 16) + field("BA", 32) + std::string(80, 'c') + std::string(80, 'd');
     EXPECT_EQ(test::ReadFile(m_path), field("tvLog\1", 8) + record + field("", 288) + field("tvLog", 8));
 
     ASSERT_TRUE(Reopen(2));
     const std::vector<CQVLogItem> items = m_log.Query({.category = "a category of tw"});
     ASSERT_EQ(items.size(), 1u);
     EXPECT_EQ(items[0].endTime, 0x4142u);
+    EXPECT_EQ(items[0].comment, std::string(80, 'c') + std::string(80, 'd'));
 }
 
 TEST_F(Journal, QueriesByTimeDirectionAndFilter)

@@ -205,6 +205,9 @@ CQVRTSPClient::State CQVRTSPClient::AwaitReply(const char* name, ReplyHandler ha
     m_active = true;
     if (name)
         LogMessage(kRtspLog, "read", name, *reply);
+    // An interim answer of the HTTP server that carries the tunnel comes before its final one, and has no body.
+    if (IsInterimResponse(*reply))
+        return m_state;
 
     // The body of the tunnel's answer is the session itself.
     const RtspReply parsed(*reply);

@@ -102,6 +102,21 @@ TEST_F(ScriptedHTTP, TakesOneMessageAndLeavesTheNext)
     EXPECT_EQ(buffer.GetText(), "more");
 }
 
+// Every reader passes over the interim answers before the final one; 101 ends HTTP on the connection, and is final.
+TEST_F(ScriptedHTTP, PassesOverInterimAnswers)
+{
+    Arrive("HTTP/1.1 100 Continue\r\n\r\nHTTP/1.1 103 Early Hints\r\nLink: </a>\r\n\r\nHTTP/1.1 2");
+    EXPECT_FALSE(client.ReadResponse(buffer));
+    EXPECT_EQ(buffer.GetText(), "HTTP/1.1 2");
+    Arrive("00 OK\r\nContent-Length: 2\r\n\r\nok");
+    EXPECT_TRUE(client.WaitResponse(buffer, kPatienceMs));
+    EXPECT_EQ(std::pair(CQVHTTPClient::GetStatusCode(buffer), client.GetBody(buffer)), std::pair(200, std::string("ok")));
+
+    Arrive("HTTP/1.1 100 Continue\r\n\r\nHTTP/1.1 101 Switching Protocols\r\n\r\n");
+    EXPECT_TRUE(client.ReadHeader(buffer));
+    EXPECT_EQ(CQVHTTPClient::GetStatusCode(buffer), 101);
+}
+
 TEST_F(ScriptedHTTP, BodyWithoutALengthEndsWithTheConnection)
 {
     Arrive("HTTP/1.0 200 OK\r\nContent-Type: text/plain\r\n\r\nall");

@@ -81,6 +81,9 @@ TEST_F(Mail, TellsWhyItFailed)
     stranger.Trust();
     const test::MailServer plain({"--auth", "LOGIN"});
     const test::MailServer impostor({"--starttls", stranger.Path(), stranger.KeyPath()});
+    const test::Certificate untrusted;
+    const test::MailServer unknown({"--tls", untrusted.Path(), untrusted.KeyPath()});
+    const test::LogCapture log;
     const auto errorOf = [](uint16_t port, MailSecurity security, std::string_view password, std::string_view to = "a@b.test") {
         CQVMail mail;
         Configure(mail, port, security, password);
@@ -94,8 +97,12 @@ TEST_F(Mail, TellsWhyItFailed)
     EXPECT_EQ(errorOf(plain.Port(), MailSecurity::None, "s3cret word", "nobody@b.test"), MailError::Receiver);
     EXPECT_EQ(errorOf(plain.Port(), MailSecurity::StartTls, "s3cret word"), MailError::StartTls);
     EXPECT_EQ(errorOf(plain.Port(), MailSecurity::Tls, "s3cret word"), MailError::Handshake);
-    EXPECT_EQ(errorOf(impostor.Port(), MailSecurity::StartTls, "s3cret word"), MailError::Handshake);
-    EXPECT_FALSE(plain.HasMail(1) || impostor.HasMail(1));
+    EXPECT_EQ(errorOf(impostor.Port(), MailSecurity::StartTls, "s3cret word"), MailError::Certificate);
+    EXPECT_EQ(errorOf(unknown.Port(), MailSecurity::Tls, "s3cret word"), MailError::Certificate);
+    EXPECT_FALSE(plain.HasMail(1) || impostor.HasMail(1) || unknown.HasMail(1));
+    EXPECT_TRUE(log.Contains("tls refused : hostname mismatch"));
+    EXPECT_TRUE(log.Contains("tls refused : self-signed certificate"));
+    EXPECT_TRUE(log.Contains("tls refused : wrong version number"));
 }
 
 TEST_F(Mail, TakesOnlyAWholeSmtpReplyForYes)

@@ -230,7 +230,7 @@ TEST_P(RtspClientScript, TriesEachSchemeOnce)
     EXPECT_TRUE(Ends());
 }
 
-TEST_P(RtspClientScript, OpensANewTunnelWhenItsGetIsChallenged)
+TEST_P(RtspClientScript, OpensANewTunnelWhenItsGetIsChallengedAndPassesOverAnInterimAnswer)
 {
     client.SetTransport(RtspTransport::HttpTunnel);
     Connect();
@@ -239,7 +239,9 @@ TEST_P(RtspClientScript, OpensANewTunnelWhenItsGetIsChallenged)
 
     camera = Accept(listener);
     const auto post = Accept(listener);
-    const std::string get = Answer("HTTP/1.0 200 OK\r\nContent-Length: 99999\r\n\r\n" + kOk + "\r\n");
+    // An interim answer comes first, and is passed over.
+    const std::string get =
+        Answer("HTTP/1.1 100 Continue\r\n\r\nHTTP/1.0 200 OK\r\nContent-Length: 99999\r\n\r\n" + kOk + "\r\n");
     EXPECT_THAT(get, HasSubstr(MD5Hex(MD5Hex("admin:r:secret") + ":n:" + MD5Hex("GET:" + url))));
     const std::string cookie(FindHeaderValue(get, "x-sessioncookie"));
     EXPECT_NE(cookie, FindHeaderValue(refused, "x-sessioncookie"));

@@ -79,6 +79,13 @@ protected:
         return HeaderLine(name, FindHeaderValue(message, name));
     }
 
+    // What places the door's request in the call: its own tag, ours and the Call-ID.
+    std::string DialogLines() const
+    {
+        return "From: <sip:door@127.0.0.1>;tag=door\r\n" + HeaderLine("To", FindHeaderValue(invite, "From")) +
+               Line(invite, "Call-ID");
+    }
+
     const uint16_t port = test::FreePort(2);
     CQVSocketUDP sip;
     CQVSocketUDP rtp;
@@ -156,11 +163,20 @@ TEST_F(SipClientScript, AcknowledgesARefusal)
 TEST_F(SipClientScript, AnswersTheDevicesBye)
 {
     Accept();
-    const std::string headers = "Via: a\r\nVia: b\r\nFrom: f\r\nTo: t\r\n" + Line(invite, "Call-ID") + "CSeq: 9 BYE\r\n";
+    const std::string headers = "Via: a\r\nVia: b\r\n" + DialogLines() + "CSeq: 9 BYE\r\n";
     Send("BYE sip:tovu SIP/2.0\r\n" + headers + "\r\n");
     EXPECT_THAT(Read(sip), StartsWith("SIP/2.0 200 OK\r\n" + headers));
     EXPECT_TRUE(client.HasEnded());
     EXPECT_FALSE(log.Contains("send bye"));
+
+    // The next call has the same port; a request of the one that ended hears that it is gone, and the new call goes on.
+    client.Close();
+    client.Open("127.0.0.1", port);
+    EXPECT_THAT(Read(sip), StartsWith("INVITE "));
+    ASSERT_EQ(datagram.sender.port, caller.port);
+    Send("BYE sip:tovu SIP/2.0\r\nVia: a\r\n" + DialogLines() + "CSeq: 10 BYE\r\n\r\n");
+    EXPECT_THAT(Read(sip), StartsWith("SIP/2.0 481 Call/Transaction Does Not Exist\r\nVia: a\r\n"));
+    EXPECT_FALSE(client.HasEnded());
 }
 
 // Our answer to the door's new INVITE was lost, and the door asks again: it hears the same answer, and the sound follows once.
@@ -168,10 +184,10 @@ TEST_F(SipClientScript, AnswersARepeatedInviteWithinTheCallAsBefore)
 {
     Accept();
     const uint16_t moved = test::FreePort(2);
+    const std::string description = Format("m=audio %d RTP/AVP 8\r\nc=IN IP4 127.0.0.1\r\n", moved);
     const std::string reinvite = "INVITE sip:tovu@127.0.0.1 SIP/2.0\r\nVia: SIP/2.0/UDP 127.0.0.1:" + std::to_string(port) +
-                                 ";branch=z9hG4bKagain\r\n" + Line(invite, "Call-ID") +
-                                 "CSeq: 7 INVITE\r\nContent-Length: 40\r\n\r\n" +
-                                 Format("m=audio %d RTP/AVP 8\r\nc=IN IP4 127.0.0.1\r\n", moved);
+                                 ";branch=z9hG4bKagain\r\n" + DialogLines() + "CSeq: 7 INVITE\r\n" +
+                                 HeaderLine("Content-Length", std::to_string(description.size())) + "\r\n" + description;
     Send(reinvite);
     const std::string answer = Read(sip);
     EXPECT_THAT(answer, testing::AllOf(StartsWith("SIP/2.0 200 OK\r\n"), HasSubstr("CSeq: 7 INVITE\r\n"),
@@ -180,17 +196,17 @@ TEST_F(SipClientScript, AnswersARepeatedInviteWithinTheCallAsBefore)
     EXPECT_EQ(Read(sip), answer);
     EXPECT_FALSE(log.Contains("new invite refused"));
 
-    Send("OPTIONS sip:tovu@127.0.0.1 SIP/2.0\r\nVia: SIP/2.0/UDP 127.0.0.1:" + std::to_string(port) + "\r\n" +
-         Line(invite, "Call-ID") + "CSeq: 8 OPTIONS\r\n\r\n");
+    Send("OPTIONS sip:tovu@127.0.0.1 SIP/2.0\r\nVia: SIP/2.0/UDP 127.0.0.1:" + std::to_string(port) + "\r\n" + DialogLines() +
+         "CSeq: 8 OPTIONS\r\n\r\n");
     EXPECT_THAT(Read(sip), testing::AllOf(StartsWith("SIP/2.0 200 OK\r\n"), HasSubstr("CSeq: 8 OPTIONS\r\n")));
 
     // An INVITE without a description gets our offer, and the door's answer comes with its ACK.
     CQVSocketUDP sound;
     ASSERT_TRUE(sound.Create(CQVSocketUDP::Mode::Unicast, moved));
     const std::string via = "Via: SIP/2.0/UDP 127.0.0.1:" + std::to_string(port) + ";branch=z9hG4bKoffer\r\n";
-    Send("INVITE sip:tovu@127.0.0.1 SIP/2.0\r\n" + via + Line(invite, "Call-ID") + "CSeq: 9 INVITE\r\n\r\n");
+    Send("INVITE sip:tovu@127.0.0.1 SIP/2.0\r\n" + via + DialogLines() + "CSeq: 9 INVITE\r\n\r\n");
     EXPECT_THAT(Read(sip), testing::AllOf(StartsWith("SIP/2.0 200 OK\r\n"), HasSubstr(" RTP/AVP 8\r\n")));
-    Send("ACK sip:tovu@127.0.0.1 SIP/2.0\r\n" + via + Line(invite, "Call-ID") + "CSeq: 9 ACK\r\n\r\n" +
+    Send("ACK sip:tovu@127.0.0.1 SIP/2.0\r\n" + via + DialogLines() + "CSeq: 9 ACK\r\n\r\n" +
          Format("m=audio %d RTP/AVP 8\r\n", moved));
     EXPECT_TRUE(StepUntil([&] { return log.Contains("CSeq: 9 ACK"); }));
     clock.Advance(1s);
@@ -503,6 +519,38 @@ TEST_F(SipDoor, FollowsANewInviteWithinTheCallOrRefusesIt)
         ASSERT_TRUE(packet.Read(datagram.data));
         EXPECT_LT(packet.sequenceNumber, next.sequenceNumber) << "nothing went to the old port after the move";
     }
+}
+
+// A request that bears the call's Call-ID without both its tags is of no dialog of ours (another Call-ID is that of a call that
+// SIPp does not know, so a script plays it, above); a description
+// whose address is a group or a broadcast would send the call's sound to everybody; a datagram that holds less than its length
+// was cut. None of them ends or moves the call, and the door hears why of each.
+TEST_F(SipDoor, AnswersOnlyTheRequestsOfItsDialogAndSendsTheSoundToOneHost)
+{
+    const auto stranger = [](std::string request) { return ReplaceAll(request, ";tag=door", ";tag=stranger"); };
+    const auto cut = [](std::string request) { return ReplaceAll(request, "Content-Length: [len]", "Content-Length: 500"); };
+    std::string scenario = std::string(kInvite) + Reply("200 OK", {}, Description("m=audio [media_port] RTP/AVP 0")) +
+                           std::string(kAckKeepingTheCaller);
+    scenario += stranger(DoorRequest("BYE", "1", "z9hG4bK-stranger")) + R"(<recv response="481"/>)";
+    int sequence = 2;
+    for (const char* group : {"224.0.0.1", "255.255.255.255", "239.1.2.3/32"})
+    {
+        const std::string branch = "z9hG4bK-group" + std::to_string(sequence);
+        const std::string number = std::to_string(sequence++);
+        scenario += DoorRequest("INVITE", number, branch, Description(Format("m=audio 4000 RTP/AVP 0\nc=IN IP4 %s", group))) +
+                    R"(<recv response="488"/>)" + DoorRequest("ACK", number, branch);
+    }
+    scenario += cut(DoorRequest("OPTIONS", "7", "z9hG4bK-cut")) + R"(<recv response="400"/>)";
+    scenario += DoorRequest("BYE", "8", "z9hG4bK-bye") + R"(<recv response="200"/>)";
+    SippDevice device(scenario);
+    client.Open("127.0.0.1", device.Port());
+    ASSERT_TRUE(StepUntil([&] { return client.IsInCall() || client.HasEnded(); }) && client.IsInCall()) << log.Text();
+    EXPECT_TRUE(StepUntil([&] { return client.HasEnded(); })) << log.Text();
+    EXPECT_EQ(client.GetEndReason(), "hung up by the device");
+    EXPECT_TRUE(device.Succeeded()) << device.Messages() << log.Text();
+    EXPECT_EQ(CountLog("not one unicast host"), 3u);
+    EXPECT_EQ(CountLog("of an unknown dialog"), 1u);
+    EXPECT_TRUE(log.Contains("OPTIONS refused : shorter than its Content-Length"));
 }
 
 // A door that has lost the call (it restarted, say) answers the keep-alive with 481: the call ends at once, so that the owner
