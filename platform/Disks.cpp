@@ -85,6 +85,13 @@ bool Contains(const NativeString& directory, const NativeString& path)
     return path == directory || path.Bytes().starts_with(JoinPath(directory.Bytes(), ""));
 }
 
+bool HasTestDisks()
+{
+    TestDisks& disks = GetTestDisks();
+    const std::scoped_lock lock(disks.lock);
+    return !disks.spaces.empty();
+}
+
 std::function<std::optional<DiskSpace>()> FindTestSpace(const NativeString& resolvedPath)
 {
     TestDisks& disks = GetTestDisks();
@@ -144,19 +151,26 @@ NativeString GetMountPoint(const NativeString& path)
     return deepest;
 }
 
+// The stores ask this of their folder every second. The kernel follows an absolute path itself, so it is resolved, a call for
+// each of its components, only where a test disk may hold it, or where it is relative.
 std::optional<DiskSpace> GetDiskSpace(const NativeString& path)
 {
-    NativeString existing = ResolvePath(path);
-    if (existing.IsEmpty())
-        return std::nullopt;
-    if (const auto space = FindTestSpace(existing))
-        return space();
+    NativeString existing = path;
+    if (!path.Bytes().starts_with('/') || HasTestDisks())
+    {
+        existing = ResolvePath(path);
+        if (existing.IsEmpty())
+            return std::nullopt;
+        if (const auto space = FindTestSpace(existing))
+            return space();
+    }
     struct statvfs status = {};
     while (RetryOnSignal([&] { return statvfs(existing.CStr(), &status); }) != 0)
     {
-        if (errno != ENOENT || existing.Bytes() == "/")
+        NativeString parent = ParentDirectory(existing);
+        if (errno != ENOENT || parent == existing)
             return std::nullopt;
-        existing = ParentDirectory(existing);
+        existing = std::move(parent);
     }
     return DiskSpace{status.f_blocks * status.f_frsize, status.f_bavail * status.f_frsize,
                      (status.f_bfree - std::min(status.f_bavail, status.f_bfree)) * status.f_frsize};

@@ -228,6 +228,10 @@ TEST_F(Files, MountPointAndSizeAgreeWithDf)
         EXPECT_EQ(GetDiskSpace(path).value().totalBytes, size);
     }
     EXPECT_TRUE(GetMountPoint(NativeString()).IsEmpty());
+    EXPECT_FALSE(GetDiskSpace(NativeString()));
+    // A relative path is the working folder's; one below a file is no folder at all.
+    EXPECT_EQ(GetDiskSpace(NativeString("not/made/yet"))->totalBytes, GetDiskSpace(NativeString("."))->totalBytes);
+    EXPECT_FALSE(GetDiskSpace(Make("file", "") / "below"));
     for (const Mount& drive : ListDrives())
         EXPECT_NE(drive.mountPoint.Bytes(), "/proc");
 }
