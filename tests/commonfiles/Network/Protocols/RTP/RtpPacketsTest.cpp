@@ -155,26 +155,22 @@ TEST(RtpTime, ConvertsBothWaysAndRunsOnAcrossWraps)
     EXPECT_EQ(restarted.ToTime(0xC000'0000, 90'000), RtpTicksToTime(0xC000'0000, 90'000));
 }
 
-// A sender's media time runs with the source's own time, and with the arrivals across a jump of it; the shared clock's time of a
-// frame is its media time moved by the smallest recent delay.
-TEST(RtpSenderTimeline, RunsOnAcrossJumpsAndFollowsTheLeastDelay)
+// A sender's media time runs with the frames' own times, back too, and with their readings across a jump of them.
+TEST(RtpSenderTimeline, RunsOnAcrossJumps)
 {
     constexpr uint64_t kSecond = 10'000'000;
     constexpr uint64_t kOwn = 5'000 * kSecond;
-    constexpr uint64_t kArrival = 130'000'000 * kSecond;
+    constexpr uint64_t kRead = 130'000'000 * kSecond;
     RtpSenderTimeline timeline;
-    EXPECT_EQ(timeline.GetSharedTime(kOwn), 0u);
-    EXPECT_EQ(timeline.Follow(kOwn, kArrival + kSecond / 10), kOwn);
-    EXPECT_EQ(timeline.Follow(kOwn + kSecond, kArrival + kSecond), kOwn + kSecond); // this one came with the least delay
-    EXPECT_EQ(timeline.GetSharedTime(kOwn + kSecond), kArrival + kSecond);
-    // A hold-up of 5 s, then a burst: the source's own steps count.
-    EXPECT_EQ(timeline.Follow(kOwn + 2 * kSecond, kArrival + 7 * kSecond), kOwn + 2 * kSecond);
-    EXPECT_EQ(timeline.Follow(kOwn + 3 * kSecond, kArrival + 7 * kSecond), kOwn + 3 * kSecond);
-    // The source's clock jumps two hours ahead, then back: the media time steps as the arrivals do.
-    EXPECT_EQ(timeline.Follow(kOwn + 7'203 * kSecond, kArrival + 8 * kSecond), kOwn + 4 * kSecond);
-    EXPECT_EQ(timeline.Follow(kOwn + 7'204 * kSecond, kArrival + 9 * kSecond), kOwn + 5 * kSecond);
-    EXPECT_EQ(timeline.Follow(kOwn + 4 * kSecond, kArrival + 10 * kSecond), kOwn + 6 * kSecond);
-    EXPECT_EQ(timeline.GetSharedTime(kOwn + 6 * kSecond), kArrival + 6 * kSecond);
+    EXPECT_EQ(timeline.Follow(kOwn, kRead + kSecond / 10), kOwn);
+    EXPECT_EQ(timeline.Follow(kOwn + kSecond, kRead + kSecond), kOwn + kSecond);
+    // A hold-up of 5 s, then a burst: the frames' own steps count, and a B frame's step back.
+    EXPECT_EQ(timeline.Follow(kOwn + 3 * kSecond, kRead + 7 * kSecond), kOwn + 3 * kSecond);
+    EXPECT_EQ(timeline.Follow(kOwn + 2 * kSecond, kRead + 7 * kSecond), kOwn + 2 * kSecond);
+    // The source's clock jumps two hours ahead, then back: the media time steps as the readings do.
+    EXPECT_EQ(timeline.Follow(kOwn + 7'203 * kSecond, kRead + 8 * kSecond), kOwn + 3 * kSecond);
+    EXPECT_EQ(timeline.Follow(kOwn + 7'204 * kSecond, kRead + 9 * kSecond), kOwn + 4 * kSecond);
+    EXPECT_EQ(timeline.Follow(kOwn + 5 * kSecond, kRead + 10 * kSecond), kOwn + 5 * kSecond);
 }
 
 TEST(RtpDecoderH264, AssemblesFrames)
@@ -355,6 +351,31 @@ TEST(RtpDecoder, ALossIsAGapAfterTheFirstPacketThatCame)
         EXPECT_EQ(log.Contains("rtp frame lost"), !lost.empty()) << name;
         EXPECT_TRUE(log.Contains(lost)) << name;
     }
+}
+
+// A sender that pauses its sound: the block that was being joined ends before the pause, and the next begins after it.
+TEST(RtpDecoderGeneric, EndsABlockAtAPause)
+{
+    CQVRTPDecoderGeneric decoder;
+    decoder.Init(1);
+    std::vector<uint32_t> starts;
+    uint16_t number = 1;
+    const auto push = [&](uint32_t timestamp) {
+        CQVRTPPacket packet;
+        packet.sequenceNumber = number++;
+        packet.timestamp = timestamp;
+        packet.payload.AppendString(std::string(160, '\x7F'));
+        decoder.PushPacket(packet);
+        CQVBuffer frame;
+        if (uint32_t start = 0; decoder.GetFrame(frame, start))
+            starts.push_back(start);
+    };
+    for (uint32_t block = 0; block < 16; ++block)
+        push(1000 + 160 * block);
+    for (uint32_t block = 0; block < 13; ++block)
+        push(1000 + 16'000 + 160 * block);
+    // 13 blocks make a frame; the 3 after it end at the pause, and the 13 after the pause make the next.
+    EXPECT_EQ(starts, (std::vector<uint32_t>{1000, 1000 + 13 * 160, 1000 + 16'000}));
 }
 
 TEST(RtpDecoderJpeg, RebuildsTheHeaders)
