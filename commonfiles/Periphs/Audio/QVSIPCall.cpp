@@ -114,7 +114,7 @@ bool CQVSIPCall::ReceiveAudio()
     const auto start = static_cast<int64_t>(time);
     const auto lasts = static_cast<int64_t>(m_samples.GetSize()) * kTimeUnitsPerSecond / kG711Rate; // G.711: a byte a sample
     m_clock.Observe(MediaClock::Track::Audio, start + lasts, 0, arrival);
-    const int64_t shift = m_clock.Place(MediaClock::Track::Audio, start, 0, lasts) - arrival;
+    const int64_t shift = m_clock.Place(MediaClock::Track::Audio, start, 0, lasts).value_or(arrival) - arrival;
     if (CQVAudioBasic* audio = GetAudioIn())
     {
         KeepConnected(*audio);

@@ -18,6 +18,8 @@ namespace
 
 constexpr uint32_t kFirstFrameBudgetMs = 5000; // for all the media of a stream together
 constexpr uint64_t kTimeUnitsPerSecond = 10'000'000;
+constexpr int64_t kSoundResync = 10 * 10'000;    // 10 ms
+constexpr int64_t kPictureResync = 250 * 10'000; // beyond what B frames reorder
 
 std::string GetUrlValue(std::string_view url, std::string_view key)
 {
@@ -100,6 +102,7 @@ public:
         else if (const auto* audio = record.kind == CollectorKind::AudioIn ? record.GetObject<CQVFluxBasic>() : nullptr)
         {
             m_bubbles = audio->GetDistributor();
+            m_timeline = RtpSenderTimeline(kSoundResync);
         }
     }
 
@@ -135,9 +138,9 @@ public:
             if (!m_transcoder.Transcode(input, m_current))
                 continue;
             frame = ExtractFrame(m_current, m_swappedSamples);
-            const uint64_t mediaTime = m_timeline.Follow(m_current.GetTimestamp(), GetReadTime());
-            timestamp = TimeToRtpTimestamp(mediaTime, m_description.clockRate);
             m_sharedTime = GetTimeOfStart(m_current);
+            const uint64_t mediaTime = m_timeline.Follow(m_current.GetTimestamp(), m_sharedTime, GetReadTime());
+            timestamp = TimeToRtpTimestamp(mediaTime, m_description.clockRate);
             return true;
         }
         return false;
@@ -185,8 +188,9 @@ private:
 
     // The RTP times run with the bubbles' own times, as their camera spaced them. Their times on the server's clock are in step
     // across the camera's tracks (MediaClock), and date them in the sender reports and RTP-Info, so that a client lines the media
-    // up as the store has them.
-    RtpSenderTimeline m_timeline;
+    // up as the store has them; the RTP times step back to them where a clock at another rate has drifted, by a block of sound,
+    // or by more than B frames reorder pictures.
+    RtpSenderTimeline m_timeline{kPictureResync};
     uint64_t m_sharedTime = 0;
 
     // They keep the last frame's bytes alive.

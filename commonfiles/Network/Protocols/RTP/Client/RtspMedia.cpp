@@ -133,11 +133,12 @@ bool RtspMedia::TakeVideoFrame(CQVBuffer& frame, uint64_t& time, bool* keyFrame,
     uint32_t timestamp = 0;
     if (!m_video.receiver.GetFrame(frame, time, keyFrame, &timestamp))
         return false;
-    arrivalShift = m_clock.Place(MediaClock::Track::Video, static_cast<int64_t>(time), timestamp) - GetArrival();
+    const std::optional<int64_t> placed = m_clock.Place(MediaClock::Track::Video, static_cast<int64_t>(time), timestamp);
+    arrivalShift = placed ? *placed - GetArrival() : 0;
     return true;
 }
 
-// A block of sound lasts as long as its samples do.
+// A block of sound lasts as long as its samples do. A track whose clock rate is unknown keeps the time of its arrival.
 bool RtspMedia::TakeAudioFrame(CQVBuffer& frame, uint64_t& time, int64_t& arrivalShift)
 {
     uint32_t timestamp = 0;
@@ -145,7 +146,9 @@ bool RtspMedia::TakeAudioFrame(CQVBuffer& frame, uint64_t& time, int64_t& arriva
         return false;
     const int64_t bits = static_cast<int64_t>(frame.GetSize()) * 8;
     const int64_t duration = m_audioBitsPerSecond > 0 ? bits * kTimeUnitsPerSecond / m_audioBitsPerSecond : 0;
-    arrivalShift = m_clock.Place(MediaClock::Track::Audio, static_cast<int64_t>(time), timestamp, duration) - GetArrival();
+    const std::optional<int64_t> placed =
+        m_clock.Place(MediaClock::Track::Audio, static_cast<int64_t>(time), timestamp, duration);
+    arrivalShift = placed ? *placed - GetArrival() : 0;
     return true;
 }
 

@@ -182,13 +182,15 @@ void MediaClock::EnterStep(TTrack& seed, int64_t ownMedia, uint32_t rtpTimestamp
     m_shared.points.clear();
 }
 
-int64_t MediaClock::Place(Track track, int64_t mediaTime, uint32_t rtpTimestamp, int64_t within)
+std::optional<int64_t> MediaClock::Place(Track track, int64_t mediaTime, uint32_t rtpTimestamp, int64_t within)
 {
     TTrack& clock = Get(track);
     const bool shared = m_shared.set && IsInStep();
     const TAnchor& anchor = shared ? m_shared : clock.own;
+    if (!anchor.set)
+        return std::nullopt;
     const int64_t media = shared ? *clock.GetWallTime(rtpTimestamp) : mediaTime;
-    int64_t time = anchor.set ? anchor.Line(media) + Scale(within, anchor.ratio) : 0;
+    int64_t time = anchor.Line(media) + Scale(within, anchor.ratio);
     if (clock.lastPlaced && time <= *clock.lastPlaced)
         time = *clock.lastPlaced + 1;
     clock.lastPlaced = time;

@@ -46,8 +46,8 @@ public:
     // burst is judged by its least-delayed frame.
     void Observe(Track track, int64_t mediaTime, uint32_t rtpTimestamp, int64_t arrival);
     // The server's time of an instant `within` after the start of a frame whose first packet had this media time and timestamp,
-    // strictly after the last that the track was given.
-    int64_t Place(Track track, int64_t mediaTime, uint32_t rtpTimestamp, int64_t within = 0);
+    // strictly after the last that the track was given; nothing for a track that has observed no frame (its clock rate unknown).
+    std::optional<int64_t> Place(Track track, int64_t mediaTime, uint32_t rtpTimestamp, int64_t within = 0);
 
     // Whether the tracks share the anchor of the source's reports.
     bool IsInStep() const;

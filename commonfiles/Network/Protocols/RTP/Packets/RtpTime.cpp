@@ -44,17 +44,26 @@ uint64_t RtpTimeline::ToTime(uint32_t timestamp, int clockRate)
     return RtpTicksToTime(std::max<int64_t>(ticks, 0), clockRate);
 }
 
-uint64_t RtpSenderTimeline::Follow(uint64_t ownTime, uint64_t readTime)
+uint64_t RtpSenderTimeline::Follow(uint64_t ownTime, uint64_t sharedTime, uint64_t readTime)
 {
     const auto own = static_cast<int64_t>(ownTime);
+    const auto shared = static_cast<int64_t>(sharedTime);
     const auto read = static_cast<int64_t>(readTime);
     int64_t media = own;
-    if (m_last)
+    if (!m_last)
     {
-        const int64_t step = own - m_last->ownTime;
-        const int64_t readStep = read - m_last->readTime;
-        media = m_last->mediaTime + (std::abs(step - readStep) > kJumpLimit ? std::max<int64_t>(readStep, 0) : step);
+        m_offset = shared - own;
     }
-    m_last = TFrame{own, read, media};
+    else
+    {
+        const int64_t sharedStep = shared - m_last->sharedTime;
+        const int64_t readStep = read - m_last->readTime;
+        if (std::abs(sharedStep - readStep) > kJumpLimit)
+            m_offset += sharedStep - std::max<int64_t>(readStep, 0);
+        media = m_last->mediaTime + (own - m_last->ownTime);
+        if (const int64_t due = shared - m_offset; std::abs(media - due) > m_resync)
+            media = due;
+    }
+    m_last = TFrame{own, shared, read, media};
     return static_cast<uint64_t>(std::max<int64_t>(media, 0));
 }

@@ -137,7 +137,7 @@ Played Play(const Pattern& pattern)
         {
             const Frame& frame = frames[at];
             const bool video = frame.track == Track::Video;
-            const int64_t placed = clock.Place(frame.track, media[at - first], frame.timestamp, video ? 0 : kBlock);
+            const int64_t placed = clock.Place(frame.track, media[at - first], frame.timestamp, video ? 0 : kBlock).value();
             if (lastPlaced.contains(frame.track))
             {
                 EXPECT_GT(placed, lastPlaced[frame.track]) << frame.taken / kMs << " ms";

@@ -155,22 +155,29 @@ TEST(RtpTime, ConvertsBothWaysAndRunsOnAcrossWraps)
     EXPECT_EQ(restarted.ToTime(0xC000'0000, 90'000), RtpTicksToTime(0xC000'0000, 90'000));
 }
 
-// A sender's media time runs with the frames' own times, back too, and with their readings across a jump of them.
-TEST(RtpSenderTimeline, RunsOnAcrossJumps)
+// A sender's media time runs with the frames' own times, back too, steps back to the shared clock where it drifted from it,
+// and keeps its course when the shared clock is set.
+TEST(RtpSenderTimeline, RunsWithItsOwnTimesInStepWithTheSharedClock)
 {
-    constexpr uint64_t kSecond = 10'000'000;
+    constexpr int64_t kMs = 10'000;
+    constexpr uint64_t kSecond = 1000 * kMs;
     constexpr uint64_t kOwn = 5'000 * kSecond;
-    constexpr uint64_t kRead = 130'000'000 * kSecond;
-    RtpSenderTimeline timeline;
-    EXPECT_EQ(timeline.Follow(kOwn, kRead + kSecond / 10), kOwn);
-    EXPECT_EQ(timeline.Follow(kOwn + kSecond, kRead + kSecond), kOwn + kSecond);
-    // A hold-up of 5 s, then a burst: the frames' own steps count, and a B frame's step back.
-    EXPECT_EQ(timeline.Follow(kOwn + 3 * kSecond, kRead + 7 * kSecond), kOwn + 3 * kSecond);
-    EXPECT_EQ(timeline.Follow(kOwn + 2 * kSecond, kRead + 7 * kSecond), kOwn + 2 * kSecond);
-    // The source's clock jumps two hours ahead, then back: the media time steps as the readings do.
-    EXPECT_EQ(timeline.Follow(kOwn + 7'203 * kSecond, kRead + 8 * kSecond), kOwn + 3 * kSecond);
-    EXPECT_EQ(timeline.Follow(kOwn + 7'204 * kSecond, kRead + 9 * kSecond), kOwn + 4 * kSecond);
-    EXPECT_EQ(timeline.Follow(kOwn + 5 * kSecond, kRead + 10 * kSecond), kOwn + 5 * kSecond);
+    constexpr uint64_t kShared = 130'000'000 * kSecond;
+    constexpr uint64_t kRead = 77 * kSecond;
+    RtpSenderTimeline timeline(250 * kMs);
+    EXPECT_EQ(timeline.Follow(kOwn, kShared, kRead), kOwn);
+    // A hold-up: the frames' own steps count, the shared clock's a little aside.
+    EXPECT_EQ(timeline.Follow(kOwn + kSecond, kShared + kSecond + 5 * kMs, kRead + 3 * kSecond), kOwn + kSecond);
+    EXPECT_EQ(timeline.Follow(kOwn + 2 * kSecond, kShared + 2 * kSecond, kRead + 3 * kSecond), kOwn + 2 * kSecond);
+    // A B frame's step back; then a clock that has run fast by 300 ms.
+    EXPECT_EQ(timeline.Follow(kOwn + 2 * kSecond - 80 * kMs, kShared + 2 * kSecond + 1, kRead + 3 * kSecond),
+              kOwn + 2 * kSecond - 80 * kMs);
+    EXPECT_EQ(timeline.Follow(kOwn + 3 * kSecond + 300 * kMs, kShared + 3 * kSecond, kRead + 4 * kSecond), kOwn + 3 * kSecond);
+    // The server's clock is set two hours ahead: the media time keeps its course.
+    EXPECT_EQ(timeline.Follow(kOwn + 4 * kSecond + 300 * kMs, kShared + 7'204 * kSecond, kRead + 5 * kSecond),
+              kOwn + 4 * kSecond);
+    EXPECT_EQ(timeline.Follow(kOwn + 5 * kSecond + 300 * kMs, kShared + 7'205 * kSecond, kRead + 6 * kSecond),
+              kOwn + 5 * kSecond);
 }
 
 TEST(RtpDecoderH264, AssemblesFrames)
