@@ -344,11 +344,11 @@ def test_a_rate_that_the_sound_does_not_keep_is_said_once(server, cameras):
 # Wi-Fi; its sound sent only in the first second of every 3; a clock of its sound that runs 0.5 % fast, which is said once.
 # Until the camera's first sender reports, a few seconds on, each track is timed by its own least delay, which bursts can leave a
 # picture's spacing apart; from the reports on, the tracks are in step as the camera took them. A fast clock drifts by 5 ms a
-# second until two reports of its track have measured it.
+# second until two reports of its track have measured it, which may take the camera more than 10 s.
 @pytest.mark.parametrize("camera_options, settled, said", [
     (["--burst-ms", "200"], 6, None),
     (["--sound-every", "3"], 0, None),
-    (["--audio-clock-ppm", "5000"], 14, "the sender reports put the clock of its audio track at 8040 Hz, not at the 8000 Hz of its sdp"),
+    (["--audio-clock-ppm", "5000"], 20, "the sender reports put the clock of its audio track at 8040 Hz, not at the 8000 Hz of its sdp"),
 ])
 def test_the_sound_keeps_its_place_by_its_pictures_whatever_moves_its_arrival(server, cameras, tmp_path, camera_options, settled,
                                                                                said):
@@ -356,6 +356,9 @@ def test_the_sound_keeps_its_place_by_its_pictures_whatever_moves_its_arrival(se
                             *camera_options)
     recorded_sound(server, 1, 8000)
     folder = next(server.storage.glob("audio-in/*/data")).parent.name
+    if said:
+        # Reports over 10 s measure the rate, and the camera sends one every few seconds.
+        wait_until(lambda: said in server.log(), "the rate said", 4 * PATIENCE)
 
     def stored():
         beeps, flashes = stored_beeps_and_flashes(server, folder)
