@@ -6,15 +6,21 @@ tunnel. Each client starts at the clip's first frame. With --shared all clients 
 of them cost little, and each one joins wherever the loop is.
 
 Standard output gets "port N" once the camera listens, then one line a request, such as "DESCRIBE /live?channel=1".
+With --burst-ms the camera's connections pass a relay that holds what the camera sends and lets it through at once every so
+often, as a Wi-Fi link does; media over UDP does not pass it.
 """
 
 import argparse
 import itertools
 import math
+import select
 import signal
+import socket
 import struct
 import subprocess
 import sys
+import threading
+import time
 from collections import namedtuple
 
 import gi
@@ -26,6 +32,7 @@ gi.require_version("GstRtspServer", "1.0")
 from gi.repository import GLib, Gst, GstApp, GstRtsp, GstRtspServer  # noqa: E402,F401
 
 ROLE = "viewer"
+TONE_HZ = 400
 G726_RATES = (16, 24, 32, 40)
 TONE_BLOCKS_PER_SECOND = 50
 BEEP_BLOCKS = 5
@@ -81,6 +88,9 @@ def parse_options():
     add("--burst-every", type=int, metavar="SECONDS", help="silence but for the tone in the last 100 ms of each period of that many seconds")
     add("--audio-packet-ms", type=int, metavar="MS", help="sound in packets of that many milliseconds (G.711); default: 20")
     add("--no-reports", action="store_true", help="send no RTCP, so no sender reports")
+    add("--audio-clock-ppm", type=int, default=0, metavar="PPM",
+        help="the sound's clock runs that much fast: its blocks leave that much more often, with the RTP times of their samples")
+    add("--burst-ms", type=int, metavar="MS", help="hold what the camera sends over TCP, and let it through every MS ms at once")
     add("--sound-every", type=int, metavar="SECONDS", help="send sound only in the first second of each period of that many seconds")
     add("--clip", help="play this file (coded as --video says) instead of a test pattern")
     add("--save-clip", help="write the frames of one loop to this file, as an elementary stream")
@@ -129,9 +139,23 @@ def load_clip(options):
     return samples[0].get_caps(), [Frame(buffer, positions[index]) for index, buffer in enumerate(buffers)]
 
 
-def make_tone(audio, beep=False, burst_every=None):
+def make_fast_beeps(speed):
+    """Blocks of 160 samples of a sound whose clock takes `speed` × 8000 samples a second, beeping in the first 100 ms of each
+    true second, so that its beeps keep their place by the pictures: a loop of whole seconds that holds whole blocks."""
+    per_second = round(8000 * speed)
+    seconds = next(length for length in range(1, 161) if length * per_second % 160 == 0)
+    samples = [round(16000 * math.sin(2 * math.pi * TONE_HZ * n / per_second)) if n % per_second < per_second // 10 else 0
+               for n in range(seconds * per_second)]
+    caps = Gst.Caps.from_string("audio/x-raw,format=S16LE,layout=interleaved,rate=8000,channels=1")
+    blocks = [struct.pack("<160h", *samples[at:at + 160]) for at in range(0, len(samples), 160)]
+    return caps, [Frame(Gst.Buffer.new_wrapped(block), index) for index, block in enumerate(blocks)]
+
+
+def make_tone(audio, beep=False, burst_every=None, speed=1.0):
     """The caps and blocks of whole periods, to be looped like a clip; for G.726 the codes that ffmpeg gives of the period, once
     the coder has settled on it."""
+    if beep and speed != 1:
+        return make_fast_beeps(speed)
     count = 8000 // TONE_BLOCKS_PER_SECOND
     tone = struct.pack(f"<{count}h", *(round(16000 * math.sin(2 * math.pi * 400 * n / 8000)) for n in range(count)))
     silent = TONE_BLOCKS_PER_SECOND * (burst_every or 1) - BEEP_BLOCKS
@@ -160,12 +184,13 @@ def make_tone(audio, beep=False, burst_every=None):
     return caps, [Frame(Gst.Buffer.new_wrapped(settled[at:at + size]), index) for index, at in enumerate(range(0, len(settled), size))]
 
 
-def loop_clip(source, caps, frames, fps, pause_every=None):
+def loop_clip(source, caps, frames, fps, pause_every=None, speed=1.0):
     """Feeds the appsrc on demand; the server's sinks pace the frames by their time stamps. With `pause_every`, only the first
-    second of each period of that many seconds is sent: the payloader takes up the time after each pause."""
+    second of each period of that many seconds is sent: the payloader takes up the time after each pause. With `speed`, the
+    frames come that much more often than their rate says, and their RTP times still count their samples."""
     counter = itertools.count()
     reorder_delay = max(index - frame.position for index, frame in enumerate(frames))
-    period = round(Gst.SECOND / fps)
+    period = round(Gst.SECOND / fps / speed)
     per_second = round(fps)
 
     def push_frame(source, _length):
@@ -230,6 +255,10 @@ def make_factory(options, caps, frames):
         if options.audio_packet_ms:
             ptime = options.audio_packet_ms * Gst.MSECOND
             audio += f" min-ptime={ptime} max-ptime={ptime}"
+        if options.sound_every:
+            # The RTP time runs with the clock through the pauses, as a camera's does: the payloader's own count of the samples
+            # would gain a packet at each return.
+            audio += " perfect-rtptime=false"
         launch += f" {source} name=audio ! {audio} name=pay1"
     if options.talk_back:
         factory = GstRtspServer.RTSPOnvifMediaFactory()
@@ -248,8 +277,9 @@ def make_factory(options, caps, frames):
         pipeline = media.get_element()
         loop_clip(pipeline.get_by_name("video"), caps, frames, options.fps)
         if options.audio:
-            loop_clip(pipeline.get_by_name("audio"), *make_tone(options.audio, options.beep, options.burst_every),
-                      AUDIO_BLOCKS_PER_SECOND.get(options.audio, TONE_BLOCKS_PER_SECOND), options.sound_every)
+            speed = 1 + options.audio_clock_ppm / 1e6
+            loop_clip(pipeline.get_by_name("audio"), *make_tone(options.audio, options.beep, options.burst_every, speed),
+                      AUDIO_BLOCKS_PER_SECOND.get(options.audio, TONE_BLOCKS_PER_SECOND), options.sound_every, speed)
 
     factory.connect("media-configure", feed)
     return factory
@@ -315,6 +345,56 @@ def log_requests(_server, client):
         client.connect(f"{method}-request", log, method.upper().replace("-", "_"))
 
 
+def relay_in_bursts(listener, camera_port, burst_ms):
+    """Forwards each connection to the camera. What the client sends goes on at once; what the camera sends waits for the next
+    multiple of `burst_ms` on the monotonic clock, and then goes at once."""
+    period = burst_ms / 1000
+
+    def copy(source, target):
+        while data := source.recv(65536):
+            target.sendall(data)
+        target.shutdown(socket.SHUT_WR)
+
+    def hold(source, target):
+        held = bytearray()
+        while True:
+            due = (time.monotonic() // period + 1) * period
+            while (left := due - time.monotonic()) > 0:
+                if select.select([source], [], [], left)[0]:
+                    data = source.recv(65536)
+                    if not data:
+                        target.sendall(held)
+                        target.shutdown(socket.SHUT_WR)
+                        return
+                    held += data
+            target.sendall(held)
+            held.clear()
+
+    def serve(client):
+        with client, socket.create_connection(("127.0.0.1", camera_port)) as camera:
+            threads = [threading.Thread(target=guarded, args=(copy, client, camera), daemon=True),
+                       threading.Thread(target=guarded, args=(hold, camera, client), daemon=True)]
+            for thread in threads:
+                thread.start()
+            for thread in threads:
+                thread.join()
+
+    def accept():
+        while True:
+            client, _ = listener.accept()
+            threading.Thread(target=guarded, args=(serve, client), daemon=True).start()
+
+    threading.Thread(target=accept, daemon=True).start()
+
+
+def guarded(function, *arguments):
+    """A client that goes away ends its relay; the relay says nothing of it."""
+    try:
+        function(*arguments)
+    except OSError:
+        pass
+
+
 def main():
     options = parse_options()
     Gst.init(None)
@@ -325,7 +405,12 @@ def main():
 
     server = GstRtspServer.RTSPOnvifServer() if options.talk_back else GstRtspServer.RTSPServer()
     server.set_address("127.0.0.1")
-    server.set_service(str(options.port))
+    relay = None
+    if options.burst_ms:
+        relay = socket.create_server(("127.0.0.1", options.port), backlog=1024)
+        server.set_service("0")
+    else:
+        server.set_service(str(options.port))
     server.set_backlog(1024)
     factory = make_factory(options, caps, frames)
     if options.path:
@@ -345,7 +430,9 @@ def main():
     # A client that leaves without TEARDOWN keeps its session until it is swept.
     GLib.timeout_add_seconds(5, lambda: server.get_session_pool().cleanup() >= 0)
     signal.signal(signal.SIGINT, signal.SIG_DFL)
-    print("port", server.get_bound_port(), flush=True)
+    if relay:
+        relay_in_bursts(relay, server.get_bound_port(), options.burst_ms)
+    print("port", relay.getsockname()[1] if relay else server.get_bound_port(), flush=True)
     GLib.MainLoop().run()
 
 

@@ -8,11 +8,11 @@ void CQVAudioFlux::CopyFrom(const CQVAudioFlux& other, bool withIdentity)
     m_settings = other.m_settings;
 }
 
-void CQVAudioFlux::PushSamples(BubbleType type, ByteSpan samples, int64_t timestamp)
+void CQVAudioFlux::PushSamples(BubbleType type, ByteSpan samples, int64_t timestamp, int64_t arrivalShift)
 {
     if (m_settings.frequency > 0)
         PushAudio(type, samples, {m_settings.frequency, m_settings.bitRate / m_settings.frequency, m_settings.channels},
-                  timestamp);
+                  timestamp, arrivalShift);
 }
 
 void CQVAudioFlux::PushAudio(BubbleType type, ByteSpan samples, const TBubbleAudioFormat& format, int64_t timestamp,
@@ -21,11 +21,9 @@ void CQVAudioFlux::PushAudio(BubbleType type, ByteSpan samples, const TBubbleAud
     m_receivedType.store(type, std::memory_order_relaxed);
     CQVBubbleAudio bubble;
     bubble.Stamp(GetDistributor()->GetStreamGUID(), timestamp);
-    if (arrivalShift != 0)
-    {
-        const auto shifted = [&](uint64_t time) { return static_cast<uint64_t>(static_cast<int64_t>(time) + arrivalShift); };
-        bubble.SetTimes(shifted(bubble.GetTime()), shifted(bubble.GetLocalTime()));
-    }
+    const auto shifted = static_cast<uint64_t>(static_cast<int64_t>(bubble.GetTime()) + arrivalShift);
+    const uint64_t time = m_times.Lock()->Next(shifted);
+    bubble.SetTimes(time, time + (bubble.GetLocalTime() - bubble.GetTime()));
     bubble.SetAudio(type, format, samples);
     GetDistributor()->Add(bubble);
 }

@@ -6,8 +6,10 @@
 
 #include "Bubble/QVFluxBasic.h"
 #include "Bubble/Typed/QVBubbleAudio.h"
+#include "Network/Protocols/RTP/Packets/MediaClock.h"
 #include "Periphs/QVListFlux.h"
 #include "Periphs/StreamSettings.h"
+#include "System/Containers/QVAtomic.h"
 
 #include <atomic>
 
@@ -22,10 +24,11 @@ public:
 
     virtual void CopyFrom(const CQVAudioFlux& other, bool withIdentity); // not the port
 
-    // In the format of the settings; dropped while their frequency is 0. Timestamps are as for CQVBubble::Stamp.
-    virtual void PushSamples(BubbleType type, ByteSpan samples, int64_t timestamp);
+    // In the format of the settings; dropped while their frequency is 0. Timestamps are as for CQVBubble::Stamp, the shift as for
+    // PushAudio.
+    virtual void PushSamples(BubbleType type, ByteSpan samples, int64_t timestamp, int64_t arrivalShift = 0);
     // `arrivalShift` moves the bubble's time from the present, in units of 100 ns: a source that knows when its sound was taken
-    // better than by its arrival puts it where its pictures are.
+    // better than by its arrival puts it where its pictures are. The stream's times rise strictly (RisingTime).
     virtual void PushAudio(BubbleType type, ByteSpan samples, const TBubbleAudioFormat& format, int64_t timestamp,
                            int64_t arrivalShift = 0);
 
@@ -44,6 +47,7 @@ private:
     TAudioSettings m_settings;
     uint16_t m_port = 80;
     std::atomic<BubbleType> m_receivedType{BubbleType::Null};
+    CQVAtomic<RisingTime> m_times; // of the bubbles that it publishes
 };
 
 class CQVAudioBasic : public CQVAudioFlux

@@ -2,6 +2,15 @@
 
 #include "Periphs/Audio/VendorSpeakers.h"
 #include "Periphs/QVPeriphBasic.h"
+#include "platform/Clock.h"
+
+namespace
+{
+
+constexpr int kG711Rate = 8000;
+constexpr int64_t kTimeUnitsPerSecond = 10'000'000;
+
+} // namespace
 
 CQVSIPCall::CQVSIPCall()
 {
@@ -27,6 +36,7 @@ bool CQVSIPCall::Connect()
     if (codec == kCodecG711Mu || codec == kCodecG711A)
         m_client.SetPayloadType(codec == kCodecG711Mu ? rtp_payload::kPcmu : rtp_payload::kPcma);
     m_client.SetCallNumber(GetCallNumber());
+    m_clock.Start(GetLabel(), 0, kG711Rate);
     return m_client.Open(GetPeriph()->GetAddress(), GetPort());
 }
 
@@ -99,11 +109,17 @@ bool CQVSIPCall::ReceiveAudio()
     if (!m_client.GetAudio(m_samples, time))
         return false;
     RestartTimeout();
+    // A block comes whole with its last sample, and is stamped at that sample's end, as the call's RTP clock places it.
+    const int64_t arrival = platform::TickUs() * 10;
+    const auto start = static_cast<int64_t>(time);
+    const auto lasts = static_cast<int64_t>(m_samples.GetSize()) * kTimeUnitsPerSecond / kG711Rate; // G.711: a byte a sample
+    m_clock.Observe(MediaClock::Track::Audio, start + lasts, 0, arrival);
+    const int64_t shift = m_clock.Place(MediaClock::Track::Audio, start, 0, lasts).value_or(arrival) - arrival;
     if (CQVAudioBasic* audio = GetAudioIn())
     {
         KeepConnected(*audio);
         if (const TAudioCodec* codec = FindAudioCodec(audio->GetSettings().codec))
-            audio->PushSamples(codec->bubbleType, m_samples, static_cast<int64_t>(time));
+            audio->PushSamples(codec->bubbleType, m_samples, static_cast<int64_t>(time), shift);
     }
     return true;
 }

@@ -4,6 +4,7 @@
 // accepted it, and stops them when it ends. Everything belongs to the call's thread.
 #pragma once
 
+#include "Network/Protocols/RTP/Packets/MediaClock.h"
 #include "Network/Protocols/SIP/QVSIPClient.h"
 #include "Periphs/Audio/QVSIPBasic.h"
 #include "Periphs/Audio/TalkBackFeed.h"
@@ -29,6 +30,7 @@ private:
     CQVSIPClient m_client;
     TalkBackFeed m_talkBack;
     CQVBuffer m_samples;
+    MediaClock m_clock; // of the call's sound, for its times
 };
 
 class CQVSIPLinkcom : public CQVSIPCall

@@ -92,11 +92,8 @@ void CQVVideoBasic::Push(const std::string_view& codec, int64_t timestamp, Fill 
         device && device->HasVirtualCameras() ? *device->GetPTZ()->GetDistributor() : *GetDistributor();
     Bubble bubble;
     bubble.Stamp(target.GetStreamGUID(), timestamp);
-    if (m_stampShift != 0)
-    {
-        const auto shifted = [&](uint64_t time) { return static_cast<uint64_t>(static_cast<int64_t>(time) + m_stampShift); };
-        bubble.SetTimes(shifted(bubble.GetTime()), shifted(bubble.GetLocalTime()));
-    }
+    const uint64_t time = m_times.Next(static_cast<uint64_t>(static_cast<int64_t>(bubble.GetTime()) + m_stampShift));
+    bubble.SetTimes(time, time + (bubble.GetLocalTime() - bubble.GetTime()));
     fill(bubble);
     m_awaitsKeyFrame = m_awaitsKeyFrame && !bubble.IsKeyFrame();
     if (!m_awaitsKeyFrame)

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "Bubble/QVFluxBasic.h"
+#include "Network/Protocols/RTP/Packets/MediaClock.h"
 #include "Periphs/QVListFlux.h"
 #include "Periphs/StreamSettings.h"
 #include "System/QVBadInput.h"
@@ -60,7 +61,8 @@ public:
     void PushH264(CQVBuffer&& payload, size_t configSize, int64_t timestamp, bool keyFrame, CQVBubbleBlockPool* blocks = nullptr);
     virtual void PushMxpeg(ByteSpan frame, int64_t timestamp);
     // The frames pushed from now on are stamped that much later than the present, in units of 100 ns: a stream that knows when
-    // its frames came, before it could hand them over, puts them there. On the stream's thread.
+    // its frames were taken, by the camera's clock, puts them there. Whatever the shift, the stream's times rise strictly
+    // (RisingTime). On the stream's thread.
     void SetStampShift(int64_t shift) { m_stampShift = shift; }
 
     float GetFrameRate() const { return m_frameMeter.GetRate(); } // as measured
@@ -122,6 +124,7 @@ private:
     bool m_saidCannotStandAlone = false;
     std::atomic<bool> m_masked{false};
     int64_t m_stampShift = 0;
+    RisingTime m_times; // of the bubbles that it publishes
     bool m_awaitsKeyFrame = false;
 };
 

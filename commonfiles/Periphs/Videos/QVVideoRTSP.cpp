@@ -293,17 +293,17 @@ bool CQVVideoRTSP::ReceiveAudio(uint32_t now)
         if (codec->coding == AudioCoding::Linear)
             SwapSampleBytes(m_samples);
         const TBubbleAudioFormat format = GetAudioFormat();
-        WatchAudioRate(audio, now, time, m_samples.GetSize(), format);
+        WatchAudioRate(audio, now, m_samples.GetSize(), format);
         audio.PushAudio(codec->bubbleType, m_samples, format, static_cast<int64_t>(time), arrivalShift);
     });
     return true;
 }
 
-// A camera whose SDP names another rate than its clock runs at, or whose blocks hold far more samples than their times, is
-// stored as it says, and would play too fast or too slow: that is said, and nothing is changed. A camera that pauses its sound
-// sends no samples meanwhile, so the measure begins again after each pause, with the block that ends it.
-void CQVVideoRTSP::WatchAudioRate(const CQVAudioBasic& audio, uint32_t now, uint64_t time, size_t bytes,
-                                  const TBubbleAudioFormat& format)
+// A camera whose blocks hold far more or fewer samples than their time, against their arrival, is stored as it says, and would
+// play too fast or too slow: that is said once, with the rate of its RTP clock as the client measured it, and nothing is changed.
+// A camera that pauses its sound sends no samples meanwhile, so the measure begins again after each pause, with the block that
+// ends it. A clock that runs at another rate than the SDP's is said by the client itself.
+void CQVVideoRTSP::WatchAudioRate(const CQVAudioBasic& audio, uint32_t now, size_t bytes, const TBubbleAudioFormat& format)
 {
     constexpr uint32_t kWindowMs = 10'000;
     constexpr uint32_t kPauseMs = 1000; // beyond twice the block's length
@@ -314,7 +314,7 @@ void CQVVideoRTSP::WatchAudioRate(const CQVAudioBasic& audio, uint32_t now, uint
     const bool paused = watch.started && now - watch.lastMs > kPauseMs + 2 * blockMs;
     if (!watch.started || paused)
     {
-        watch = {.started = true, .said = watch.said, .sinceMs = now, .lastMs = now, .firstTime = time, .bits = 0};
+        watch = {.started = true, .said = watch.said, .sinceMs = now, .lastMs = now, .bits = 0};
         return;
     }
     watch.lastMs = now;
@@ -322,15 +322,15 @@ void CQVVideoRTSP::WatchAudioRate(const CQVAudioBasic& audio, uint32_t now, uint
     const uint32_t elapsedMs = now - watch.sinceMs;
     if (elapsedMs < kWindowMs)
         return;
-    const double byClock = time > watch.firstTime ? (time - watch.firstTime) / 10'000.0 / elapsedMs : 0;
     const double bySamples = bitsPerSecond > 0 ? watch.bits * 1000.0 / bitsPerSecond / elapsedMs : 0;
-    const auto isOff = [&](double ratio) { return ratio < 1 - kTolerance || ratio > 1 / (1 - kTolerance); };
-    if ((isOff(byClock) || isOff(bySamples)) && !std::exchange(watch.said, true))
+    const bool off = bySamples < 1 - kTolerance || bySamples > 1 / (1 - kTolerance);
+    if (off && !std::exchange(watch.said, true))
         QV_WARNING("stream",
                    "stream %s: the sound runs at %.0f Hz by its rtp clock and at %.0f Hz by its samples, against their arrival, "
                    "not at the %d Hz of its sdp",
-                   audio.GetLabel().c_str(), byClock * format.sampleRate, bySamples * format.sampleRate, format.sampleRate);
-    watch = {.started = true, .said = watch.said, .sinceMs = now, .lastMs = now, .firstTime = time, .bits = 0};
+                   audio.GetLabel().c_str(), m_rtsp.GetAudioClockSpeed() * format.sampleRate, bySamples * format.sampleRate,
+                   format.sampleRate);
+    watch = {.started = true, .said = watch.said, .sinceMs = now, .lastMs = now, .bits = 0};
 }
 
 bool CQVVideoRTSP::SendTalkBack()

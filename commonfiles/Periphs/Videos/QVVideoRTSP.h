@@ -41,7 +41,7 @@ private:
     TLinkFault JudgeAudioTrack() const;
     TBubbleAudioFormat GetAudioFormat() const;
     bool ReceiveAudio(uint32_t now);
-    void WatchAudioRate(const CQVAudioBasic& audio, uint32_t now, uint64_t time, size_t bytes, const TBubbleAudioFormat& format);
+    void WatchAudioRate(const CQVAudioBasic& audio, uint32_t now, size_t bytes, const TBubbleAudioFormat& format);
     bool SendTalkBack();
     void WatchUdpBuffer(uint32_t now);
 
@@ -79,9 +79,8 @@ private:
         bool started = false;
         bool said = false;
         uint32_t sinceMs = 0;
-        uint32_t lastMs = 0;    // when the last block came
-        uint64_t firstTime = 0; // the block's, in 100 ns units of the RTP clock
-        uint64_t bits = 0;      // of the samples since then, the first block's aside
+        uint32_t lastMs = 0; // when the last block came
+        uint64_t bits = 0;   // of the samples since then, the first block's aside
     } m_audioRate;
 };
 

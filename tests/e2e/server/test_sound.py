@@ -233,9 +233,9 @@ def mu_law(code):
     return -magnitude if code & 0x80 else magnitude
 
 
-def stored_offsets(server, folder):
-    """How far the store puts each beep of a G.711 µ-law sound from its white key frame, by the times of both: a block's time is
-    when its last sample came, a frame's when it came."""
+def stored_beeps_and_flashes(server, folder):
+    """When the store has the beeps of a G.711 µ-law sound begin, and its white key frames, by the times of both: a block's time
+    is the end of its last sample, a picture's when it was taken."""
     to_seconds = 1e-7
     flashes, last_key = [], None
     for bubble in server.recorded(server.guids()[0]):
@@ -251,7 +251,19 @@ def stored_offsets(server, folder):
                 if last is None or start + index / rate - last > 0.5:
                     beeps.append(start + index / rate)
                 last = start + index / rate
+    return beeps, flashes
+
+
+def stored_offsets(server, folder):
+    """How far the store puts each beep from its white key frame, for the frames between the first beep and the last."""
+    beeps, flashes = stored_beeps_and_flashes(server, folder)
     return [min((beep - flash for beep in beeps), key=abs) for flash in flashes if beeps and beeps[0] < flash < beeps[-1]]
+
+
+def beep_offsets(beeps, flashes):
+    """How far each beep is from its white frame, for the beeps that have one within half a second."""
+    near = [[beep - flash for flash in flashes if abs(beep - flash) < 0.5] for beep in beeps]
+    return [min(offsets, key=abs) for offsets in near if offsets]
 
 
 def rtspsrc_beeps_and_flashes(url, transport, seconds):
@@ -298,7 +310,7 @@ def test_the_re_streamed_beep_keeps_its_place_by_its_white_frame(server, cameras
     stored = stored_offsets(server, folder)[first_in_step:]
     assert len(stored) >= 20 and max(map(abs, stored)) <= 0.020, stored
     assert "by its samples" not in server.log()  # more than 10 s of sound at its own rate
-    assert "sender reports cannot be used" not in server.log()
+    assert not re.search("stepped|jump by|not at the", server.log())
 
 
 def test_a_camera_that_pauses_its_sound_is_re_streamed_from_its_next_block_and_raises_no_rate_warning(server, cameras):
@@ -326,3 +338,49 @@ def test_a_rate_that_the_sound_does_not_keep_is_said_once(server, cameras):
     # Two windows later, with a keep-alive every 5 s, it has not been said again.
     wait_until(lambda: server.log().count("send keepalive") >= 5, "two more windows of 10 s", 3 * PATIENCE)
     assert len(said()) == 1
+
+
+# What moves the arrival of a camera's frames moves none of their times: its packets held 200 ms and then sent at once, as over
+# Wi-Fi; its sound sent only in the first second of every 3; a clock of its sound that runs 0.5 % fast, which is said once.
+# Until the camera's first sender reports, a few seconds on, each track is timed by its own least delay, which bursts can leave a
+# picture's spacing apart; from the reports on, the tracks are in step as the camera took them. A fast clock drifts by 5 ms a
+# second until two reports of its track have measured it, which may take the camera more than 10 s.
+@pytest.mark.parametrize("camera_options, settled, said", [
+    (["--burst-ms", "200"], 6, None),
+    (["--sound-every", "3"], 0, None),
+    (["--audio-clock-ppm", "5000"], 20, "the sender reports put the clock of its audio track at 8040 Hz, not at the 8000 Hz of its sdp"),
+])
+def test_the_sound_keeps_its_place_by_its_pictures_whatever_moves_its_arrival(server, cameras, tmp_path, camera_options, settled,
+                                                                               said):
+    start_camera_with_sound(server, cameras, "--audio", "pcmu", "--beep", "--clip", white_flash_clip(tmp_path / "flash.h264"),
+                            *camera_options)
+    recorded_sound(server, 1, 8000)
+    folder = next(server.storage.glob("audio-in/*/data")).parent.name
+    if said:
+        # Reports over 10 s measure the rate, and the camera sends one every few seconds.
+        wait_until(lambda: said in server.log(), "the rate said", 4 * PATIENCE)
+
+    def stored():
+        beeps, flashes = stored_beeps_and_flashes(server, folder)
+        return beep_offsets([beep for beep in beeps if beeps and beep >= beeps[0] + settled], flashes)
+
+    offsets = wait_until(lambda: len(each := stored()) >= 6 and each, "six beeps stored with their pictures", 4 * PATIENCE)
+    assert max(map(abs, offsets)) <= 0.020, (offsets, re.findall(r"rtsp \(warning\)[^<]*", server.log()))
+
+    url = server.rtsp_url(server.guids()[0])
+    played = {}
+    if said is None:
+        # ffmpeg's sound is read back sample by sample, which a fast clock's samples outrun by their nature.
+        recording = tmp_path / "re-stream.mkv"
+        ffmpeg("-rtsp_transport", "tcp", "-i", url, "-t", "4", "-c", "copy", recording)
+        played["ffmpeg"] = beep_offsets(beep_times(recording)[1], flash_times(recording))
+    if "--sound-every" not in camera_options:
+        # GStreamer's player lines the tracks up by its first packets until its second report of each, 5 s on.
+        gst_beeps, gst_flashes = rtspsrc_beeps_and_flashes(url, "tcp", 12)
+        played["rtspsrc"] = beep_offsets([beep for beep in gst_beeps if beep > 6], gst_flashes)
+    assert all(each and max(map(abs, each)) <= 0.020 for each in played.values()), played
+
+    log = server.log()
+    if said:
+        assert log.count(said) == 1, re.findall(r"rtsp: [^<]*", log)
+    assert not re.search("stepped|jump by|by its samples|runs at|put the clock", log.replace(said or "\0", "")), re.findall(r"rtsp[^<]*", log)

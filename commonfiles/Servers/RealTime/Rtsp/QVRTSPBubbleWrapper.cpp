@@ -11,12 +11,15 @@
 #include "System/QVTimeout.h"
 #include "System/Text/QVUri.h"
 #include "System/Text/Text.h"
+#include "platform/Clock.h"
 
 namespace
 {
 
 constexpr uint32_t kFirstFrameBudgetMs = 5000; // for all the media of a stream together
 constexpr uint64_t kTimeUnitsPerSecond = 10'000'000;
+constexpr int64_t kSoundResync = 10 * 10'000;    // 10 ms
+constexpr int64_t kPictureResync = 250 * 10'000; // beyond what B frames reorder
 
 std::string GetUrlValue(std::string_view url, std::string_view key)
 {
@@ -45,8 +48,8 @@ ByteSpan ExtractFrame(const CQVBubble& bubble, CQVBuffer& swapped)
     return swapped;
 }
 
-// When the frame began, on the clock of arrivals: a block of sound arrives with its last sample, and lasts as its samples do.
-uint64_t GetArrivalOfStart(const CQVBubble& bubble)
+// When the frame began: a block of sound is stamped at the end of its last sample, and lasts as its samples do.
+uint64_t GetTimeOfStart(const CQVBubble& bubble)
 {
     const uint64_t arrival = bubble.GetTime();
     if (!IsAudioType(bubble.GetType()))
@@ -61,13 +64,20 @@ uint64_t GetArrivalOfStart(const CQVBubble& bubble)
     return arrival > duration ? arrival - duration : arrival;
 }
 
+// On the platform's ticks, which no setting of the server's clock moves.
+uint64_t GetReadTime()
+{
+    constexpr int64_t kTimeUnitsPerMicrosecond = 10;
+    return static_cast<uint64_t>(platform::TickUs() * kTimeUnitsPerMicrosecond);
+}
+
 // A block of sound that came longer ago than it lasts, and a little more, has had no follower: the sound has paused since.
 bool IsStale(const CQVBubble& bubble)
 {
     constexpr uint64_t kLateness = kTimeUnitsPerSecond / 10;
     if (!IsAudioType(bubble.GetType()) || bubble.GetTime() == 0) // one that no source stamped cannot be judged
         return false;
-    const uint64_t lasts = bubble.GetTime() - GetArrivalOfStart(bubble);
+    const uint64_t lasts = bubble.GetTime() - GetTimeOfStart(bubble);
     const uint64_t now = GetCurrentFileTime();
     return now > bubble.GetTime() && now - bubble.GetTime() > lasts + kLateness;
 }
@@ -92,6 +102,7 @@ public:
         else if (const auto* audio = record.kind == CollectorKind::AudioIn ? record.GetObject<CQVFluxBasic>() : nullptr)
         {
             m_bubbles = audio->GetDistributor();
+            m_timeline = RtpSenderTimeline(kSoundResync);
         }
     }
 
@@ -127,9 +138,9 @@ public:
             if (!m_transcoder.Transcode(input, m_current))
                 continue;
             frame = ExtractFrame(m_current, m_swappedSamples);
-            const uint64_t mediaTime = m_timeline.Follow(m_current.GetTimestamp(), GetArrivalOfStart(m_current));
+            m_sharedTime = GetTimeOfStart(m_current);
+            const uint64_t mediaTime = m_timeline.Follow(m_current.GetTimestamp(), m_sharedTime, GetReadTime());
             timestamp = TimeToRtpTimestamp(mediaTime, m_description.clockRate);
-            m_sharedTime = m_timeline.GetSharedTime(mediaTime);
             return true;
         }
         return false;
@@ -175,8 +186,11 @@ private:
     CQVBubbleFilterNetworkTranscoder m_transcoder;
     TMediaDescription m_description;
 
-    // The arrivals of all the media of a camera are on one clock, against which a client lines them up.
-    RtpSenderTimeline m_timeline;
+    // The RTP times run with the bubbles' own times, as their camera spaced them. Their times on the server's clock are in step
+    // across the camera's tracks (MediaClock), and date them in the sender reports and RTP-Info, so that a client lines the media
+    // up as the store has them; the RTP times step back to them where a clock at another rate has drifted, by a block of sound,
+    // or by more than B frames reorder pictures.
+    RtpSenderTimeline m_timeline{kPictureResync};
     uint64_t m_sharedTime = 0;
 
     // They keep the last frame's bytes alive.

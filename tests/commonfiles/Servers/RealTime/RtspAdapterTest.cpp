@@ -189,10 +189,13 @@ std::string PlayWithFfmpeg(const std::vector<CQVBubble>& bubbles, const test::Ar
     EXPECT_TRUE(server.Start(port));
 
     constexpr uint32_t kIntervalMs = 40;
+    const uint64_t start = GetCurrentFileTime();
     size_t count = 0;
     CQVThread camera("camera", [&] {
         TBubbleHeader header = bubbles[count % bubbles.size()].GetHeader();
         header.timestamp = static_cast<int64_t>(MillisecondsToFileTime(count * kIntervalMs));
+        // Stamped as a stream stamps them, 40 ms apart on the server's clock.
+        header.utcTime = header.localTime = start + MillisecondsToFileTime(count * kIntervalMs);
         if (CQVBubble next; next.Assemble(header, CQVBuffer(bubbles[count++ % bubbles.size()].GetPayload())))
             source->Add(next);
         return CQVThread::Sleep(kIntervalMs);

@@ -152,6 +152,11 @@ uint32_t CQVRTSPClient::GetDroppedDatagrams() const
     return m_route.transport == RtspTransport::Udp ? m_link->GetRtpSocket().GetDropCount() : 0;
 }
 
+double CQVRTSPClient::GetAudioClockSpeed() const
+{
+    return m_media->GetClock().GetRate(MediaClock::Track::Audio);
+}
+
 CQVRTSPClient::State CQVRTSPClient::RunState()
 {
     switch (m_state)

@@ -80,12 +80,11 @@ public:
     // The oldest frame, with its time in 100 ns units on the camera's own clock. The client takes the memory of `frame` in
     // exchange. No video frame is ever dropped: Step stops reading while several are waiting. Those that came before the session
     // ended can be taken until Disconnect. `keyFrame`: for H.264, whether the frame holds an IDR slice; false for other codecs.
-    // `arrivalShift`: how much later than now the frame is to be stamped (negative for earlier), in 100 ns units: at the arrival
-    // of its last packet, which for H.264 came before the packet that ended the frame.
+    // `arrivalShift`: how much later than now the frame is to be stamped (negative for earlier), in 100 ns units: where the
+    // camera's clock puts it (MediaClock), so that the network's jitter and bursts move nothing.
     bool GetVideoFrame(CQVBuffer& frame, uint64_t& time, bool* keyFrame = nullptr, int64_t* arrivalShift = nullptr);
-    // `arrivalShift`: how much later than now the block is to be stamped (negative for earlier), in 100 ns units: when its last
-    // sample was due, a packet coming at its first sample, and moved to where its pictures are by the camera's sender reports
-    // (RtspAudioSync), unless the camera sends none or they cannot be used.
+    // `arrivalShift`: the same, for the end of the block's last sample; the camera's sender reports put it in step with the
+    // pictures.
     bool GetAudioFrame(CQVBuffer& frame, uint64_t& time, int64_t* arrivalShift = nullptr);
 
     // SPS and PPS with start codes for H.264, the "config" bytes for MPEG-4.
@@ -107,6 +106,8 @@ public:
     // 0 over any other transport.
     int GetUdpReceiveBufferSize() const;
     uint32_t GetDroppedDatagrams() const;
+    // What the sound's RTP clock runs at against the server's, as a share of its clock rate: 1 until it is found to differ.
+    double GetAudioClockSpeed() const;
 
 private:
     // A step runs on through the states for as long as each leads to a later one.

@@ -28,6 +28,13 @@ bool MayBeginReply(ByteSpan bytes)
 
 } // namespace
 
+void RtspMedia::ClockFeed::OnFrame(uint64_t time, uint32_t timestamp, const RtpReceiver::TLastPacket& last)
+{
+    const int64_t ticks = static_cast<int32_t>(last.timestamp - timestamp);
+    const int64_t since = clockRate > 0 ? ticks * kTimeUnitsPerSecond / clockRate : 0;
+    clock->Observe(track, static_cast<int64_t>(time) + since, last.timestamp, last.arrival);
+}
+
 bool RtspMedia::Route::Takes(const CQVRTPPacket& packet, Origin packetOrigin) const
 {
     return packet.payloadType == payloadType && (!origin || origin == packetOrigin);
@@ -91,7 +98,10 @@ void RtspMedia::Start(RtspTransport transport, const RtspTracks& tracks, std::st
     const bool portDecides =
         transport == RtspTransport::Udp && tracks.audio.setUp && tracks.audio.payloadType == tracks.video.payloadType;
     const auto start = [&](Route& route, const CQVRTSPFlux& track, std::unique_ptr<CQVRTPDecoder> decoder) {
-        route.receiver.Start(std::move(decoder), track.clockRate);
+        route.feed.clock = &m_clock;
+        route.feed.track = &route == &m_video ? MediaClock::Track::Video : MediaClock::Track::Audio;
+        route.feed.clockRate = track.clockRate;
+        route.receiver.Start(std::move(decoder), track.clockRate, &route.feed);
         route.payloadType = track.setUp ? track.payloadType : rtp_payload::kNone;
         route.origin = interleaved ? Origin(track.channel) : portDecides ? track.serverPort : std::nullopt;
         route.ssrc = track.ssrc;
@@ -109,10 +119,9 @@ void RtspMedia::Start(RtspTransport transport, const RtspTracks& tracks, std::st
     start(m_audio, tracks.audio, std::move(sound));
 
     const CQVRTSPFlux& audio = tracks.audio;
+    m_clock.Start(source, tracks.video.setUp ? tracks.video.clockRate : 0, audio.setUp ? audio.clockRate : 0);
     m_audioBitsPerSecond = audio.setUp ? int64_t{std::max(audio.clockRate, 0)} * audio.GetBitsPerSample() * audio.channels : 0;
     m_soundBudget = {};
-    m_audioClockRate = audio.setUp ? std::max(audio.clockRate, 0) : 0;
-    m_sync.Start(tracks.video.clockRate, audio.setUp ? audio.clockRate : 0, source);
 
     m_transport = transport;
     m_rtcp.SetSSRC(tracks.video.ssrc.value_or(Random32()));
@@ -122,33 +131,27 @@ void RtspMedia::Start(RtspTransport transport, const RtspTracks& tracks, std::st
     HandleEarlyFrames();
 }
 
-// A frame that is handed over when the next one begins came with its last packet.
 bool RtspMedia::TakeVideoFrame(CQVBuffer& frame, uint64_t& time, bool* keyFrame, int64_t& arrivalShift)
 {
     uint32_t timestamp = 0;
-    RtpReceiver::TLastPacket last;
-    if (!m_video.receiver.GetFrame(frame, time, keyFrame, &timestamp, &last))
+    if (!m_video.receiver.GetFrame(frame, time, keyFrame, &timestamp))
         return false;
-    m_sync.AddVideoFrame(timestamp, last.arrival);
-    arrivalShift = std::min<int64_t>(last.arrival - GetArrival(), 0);
+    const std::optional<int64_t> placed = m_clock.Place(MediaClock::Track::Video, static_cast<int64_t>(time), timestamp);
+    arrivalShift = placed ? *placed - GetArrival() : 0;
     return true;
 }
 
-// A packet is taken to come at the instant of its first sample, as its RTP time says and as players take it: a sender that
-// paces its packets by their times sends each one then. The block's last sample is then due as long after the start of its
-// last packet as that packet lasts, whatever the length of the packets.
+// A block of sound lasts as long as its samples do. A track whose clock rate is unknown keeps the time of its arrival.
 bool RtspMedia::TakeAudioFrame(CQVBuffer& frame, uint64_t& time, int64_t& arrivalShift)
 {
     uint32_t timestamp = 0;
-    RtpReceiver::TLastPacket last;
-    if (!m_audio.receiver.GetFrame(frame, time, nullptr, &timestamp, &last))
+    if (!m_audio.receiver.GetFrame(frame, time, nullptr, &timestamp))
         return false;
     const int64_t bits = static_cast<int64_t>(frame.GetSize()) * 8;
     const int64_t duration = m_audioBitsPerSecond > 0 ? bits * kTimeUnitsPerSecond / m_audioBitsPerSecond : 0;
-    const int64_t lastStart =
-        m_audioClockRate > 0 ? int64_t{last.timestamp - timestamp} * kTimeUnitsPerSecond / m_audioClockRate : 0;
-    const int64_t due = last.arrival + duration - std::clamp<int64_t>(lastStart, 0, duration);
-    arrivalShift = m_sync.AddAudioBlock(timestamp, duration, due) + (due - GetArrival());
+    const std::optional<int64_t> placed =
+        m_clock.Place(MediaClock::Track::Audio, static_cast<int64_t>(time), timestamp, duration);
+    arrivalShift = placed ? *placed - GetArrival() : 0;
     return true;
 }
 
@@ -339,8 +342,8 @@ void RtspMedia::TakeSenderReport(ByteSpan packet, Origin origin)
     {
         const bool sameSource = route->ssrc ? *route->ssrc == report->ssrc : route->origin && origin == *route->origin + 1;
         if (route->payloadType != rtp_payload::kNone && sameSource)
-            return m_sync.AddReport(route == &m_video ? RtspAudioSync::Track::Video : RtspAudioSync::Track::Audio,
-                                    report->ntpTime, report->rtpTimestamp);
+            return m_clock.AddReport(route == &m_video ? MediaClock::Track::Video : MediaClock::Track::Audio, report->ntpTime,
+                                     report->rtpTimestamp);
     }
 }
 

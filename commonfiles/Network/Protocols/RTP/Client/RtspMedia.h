@@ -1,12 +1,12 @@
 // What an RTSP client receives and sends while it plays: it cuts the connections' bytes into packets, routes them to the video
-// and audio receivers, answers RTCP, puts the sound on the pictures' clock by the camera's sender reports, and sends the
+// and audio receivers, answers RTCP, times the frames by the camera's clocks and sender reports (MediaClock), and sends the
 // talk-back. The client owns it and drives it from its thread; only the
 // QueueTalkBack is for any thread.
 #pragma once
 
-#include "Network/Protocols/RTP/Client/RtspAudioSync.h"
 #include "Network/Protocols/RTP/Client/RtspLink.h"
 #include "Network/Protocols/RTP/Client/RtspTracks.h"
+#include "Network/Protocols/RTP/Packets/MediaClock.h"
 #include "Network/Protocols/RTP/Packets/QVRTCPDecoder.h"
 #include "Network/Protocols/RTP/Packets/QVRTPEncoder.h"
 #include "Network/Protocols/RTP/Packets/RtpReceiver.h"
@@ -52,9 +52,9 @@ public:
 
     RtpReceiver& GetVideo() { return m_video.receiver; }
     RtpReceiver& GetAudio() { return m_audio.receiver; }
+    const MediaClock& GetClock() const { return m_clock; }
     // The oldest frame, as the receivers give them. `arrivalShift`: how much later than now the frame is to be stamped, in units
-    // of 100 ns: a picture at the arrival of its last packet; a block of sound when its last sample was due, moved by the sender
-    // reports (RtspAudioSync).
+    // of 100 ns, as the clock places it: a picture at its first instant, a block of sound at the end of its last sample.
     bool TakeVideoFrame(CQVBuffer& frame, uint64_t& time, bool* keyFrame, int64_t& arrivalShift);
     bool TakeAudioFrame(CQVBuffer& frame, uint64_t& time, int64_t& arrivalShift);
     void QueueTalkBack(ByteSpan frame, uint64_t time);
@@ -69,6 +69,16 @@ private:
     // Where a packet came from: its interleaved channel, or the port that sent its datagram.
     using Origin = std::optional<uint16_t>;
 
+    // Tells the clock of each frame that a receiver collects, by the arrival and the time of the frame's last packet.
+    struct ClockFeed final : RtpReceiver::Watcher
+    {
+        void OnFrame(uint64_t time, uint32_t timestamp, const RtpReceiver::TLastPacket& last) override;
+
+        MediaClock* clock = nullptr;
+        MediaClock::Track track = MediaClock::Track::Video;
+        int clockRate = 0;
+    };
+
     struct Route
     {
         bool Takes(const CQVRTPPacket& packet, Origin packetOrigin) const;
@@ -78,6 +88,7 @@ private:
         std::optional<uint32_t> ssrc; // of the packets that it took
         RtpReceiver receiver;
         const char* name = "";
+        ClockFeed feed;
     };
 
     struct TalkBack
@@ -124,7 +135,7 @@ private:
     bool m_saidForeignType = false;
     bool m_saidEmpty = false;
     std::string m_source; // the session's URL, for the log
-    RtspAudioSync m_sync;
+    MediaClock m_clock;
     int64_t m_audioBitsPerSecond = 0;
     // What a camera can have taken of its sound: the time since its last packet, and a few seconds more, for a burst. A packet
     // that holds more does not fit its clock, and is dropped; each run of such packets is said once.
@@ -135,7 +146,6 @@ private:
         int64_t credit = 0; // in units of 100 ns of sound
         int64_t lastArrival = 0;
     } m_soundBudget;
-    int m_audioClockRate = 0;
     int64_t m_arrival = 0; // of what the sockets gave last
 
     RtspInput m_separate;

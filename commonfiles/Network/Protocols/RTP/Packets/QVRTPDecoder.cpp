@@ -91,10 +91,22 @@ void CQVRTPDecoderGeneric::Init(uint16_t firstSequenceNumber)
 {
     CQVRTPDecoder::Init(firstSequenceNumber);
     m_assembly.Clear();
+    m_heardOne = false;
+    m_lastStep = 0;
 }
 
+// A step of the timestamps beyond twice the one before is a pause of the sender: the block ends before it, so that the samples
+// from either side of the pause are not played as though they had followed each other.
 bool CQVRTPDecoderGeneric::PushPacket(const CQVRTPPacket& packet)
 {
+    const uint32_t step = packet.timestamp - m_lastTimestamp;
+    const bool paused = m_heardOne && m_lastStep > 0 && step > 2 * m_lastStep;
+    if (paused)
+        HandOver(m_timestamp);
+    else if (m_heardOne && step > 0 && step < kMaxStep)
+        m_lastStep = step;
+    m_heardOne = true;
+    m_lastTimestamp = packet.timestamp;
     if (m_assembly.IsEmpty())
         m_timestamp = packet.timestamp;
     m_assembly.Append(packet.GetPayload());

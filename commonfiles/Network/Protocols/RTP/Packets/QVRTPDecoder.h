@@ -69,7 +69,8 @@ private:
     bool m_heard = false;              // a packet has come since Init
 };
 
-// Audio, or anything else: payloads joined into blocks of at least 2000 bytes, stamped like their first packet.
+// Audio, or anything else: payloads joined into blocks of at least 2000 bytes, stamped like their first packet. A pause of the
+// sender, which its timestamps show, ends a block early.
 class CQVRTPDecoderGeneric : public CQVRTPDecoder
 {
 public:
@@ -79,7 +80,12 @@ public:
     bool PushPacket(const CQVRTPPacket& packet) override;
 
 private:
+    static constexpr uint32_t kMaxStep = 1u << 20; // of the timestamps from one packet to the next: more is no packet's length
+
     uint32_t m_timestamp = 0;
+    bool m_heardOne = false;
+    uint32_t m_lastTimestamp = 0;
+    uint32_t m_lastStep = 0; // from the packet before to the last, when that was no pause
 };
 
 // RFC 6184. A frame is an Annex B byte stream with three-byte start codes. It ends when the timestamp changes, because some

@@ -5,11 +5,12 @@
 #include <algorithm>
 #include <utility>
 
-void RtpReceiver::Start(std::unique_ptr<CQVRTPDecoder> decoder, int clockRate)
+void RtpReceiver::Start(std::unique_ptr<CQVRTPDecoder> decoder, int clockRate, Watcher* watcher)
 {
     Reset();
     m_decoder = std::move(decoder);
     m_clockRate = clockRate;
+    m_watcher = watcher;
     m_timeline = {};
     if (CQVBuffer config; m_decoder && m_decoder->GetConfig(config))
         m_config = std::move(config);
@@ -84,6 +85,8 @@ void RtpReceiver::CollectFrame(const TLastPacket& last)
     frame.timestamp = timestamp;
     frame.keyFrame = keyFrame;
     frame.last = last;
+    if (m_watcher)
+        m_watcher->OnFrame(frame.time, timestamp, last);
 }
 
 RtpReceiver::Frame& RtpReceiver::AddSlot()

@@ -3,7 +3,8 @@
 // that once the queue has grown to what the stream needs, a frame costs it no allocation.
 //
 // A frame keeps the arrival of its last packet and that packet's RTP timestamp: a depacketiser that ends a frame when the next
-// one begins hands it over a frame late, and a block of sound began before its last packet did.
+// one begins hands it over a frame late, and a block of sound began before its last packet did. A watcher hears of each frame as
+// it is collected, before the owner takes any, so that it can judge a burst by all of its frames.
 //
 // Used on the thread of its owner alone, which starts, feeds and stops it and takes its frames.
 #pragma once
@@ -19,11 +20,27 @@
 class RtpReceiver
 {
 public:
+    struct TLastPacket
+    {
+        int64_t arrival = 0;
+        uint32_t timestamp = 0;
+    };
+
+    class Watcher
+    {
+    public:
+        // `time` and `timestamp` are the frame's, as GetFrame gives them.
+        virtual void OnFrame(uint64_t time, uint32_t timestamp, const TLastPacket& last) = 0;
+
+    protected:
+        ~Watcher() = default;
+    };
+
     // With more than `maxFrames` waiting, the oldest is lost, with a warning.
     explicit RtpReceiver(size_t maxFrames) : m_maxFrames(std::max<size_t>(maxFrames, 1)) {}
 
-    // Without a depacketiser, packets are dropped.
-    void Start(std::unique_ptr<CQVRTPDecoder> decoder, int clockRate);
+    // Without a depacketiser, packets are dropped. The watcher, if any, outlives the receiver's use.
+    void Start(std::unique_ptr<CQVRTPDecoder> decoder, int clockRate, Watcher* watcher = nullptr);
     // Called for every packet, so it stays in line; most packets come in order and end no frame. `arrival`: when it came, in
     // 100 ns units, which the owner reads back from GetFrame and by which a packet ahead of a missing one waits (RtpReorder).
     void Push(const CQVRTPPacket& packet, int64_t arrival = 0)
@@ -53,11 +70,6 @@ public:
     void Reset(); // forgets those too
 
     size_t GetFrameCount() const { return m_count; }
-    struct TLastPacket
-    {
-        int64_t arrival = 0;
-        uint32_t timestamp = 0;
-    };
 
     // Takes the memory of `frame` in exchange. `keyFrame`, as the depacketiser's GetFrame gives it; `timestamp`, the frame's RTP
     // timestamp as it came; `last`, its last packet's.
@@ -102,6 +114,7 @@ private:
     const size_t m_maxFrames;
     int m_clockRate = 0;
     RtpTimeline m_timeline;
+    Watcher* m_watcher = nullptr;
 
     std::vector<Frame> m_slots; // a circle: m_count frames from m_first on
     size_t m_first = 0;

@@ -10,11 +10,8 @@ using Wide = __uint128_t;
 
 constexpr uint64_t kTimeUnitsPerSecond = 10'000'000;
 constexpr int64_t kTimestampRange = int64_t{1} << 32;
-
-// A step of a source's own time that leaves its arrivals' by more than this is a jump of its clock, not a hold-up of the network.
+// A step of a frame's own time that leaves its reading's by more than this is a jump of its clock, not a hold-up.
 constexpr int64_t kJumpLimit = 10 * int64_t{kTimeUnitsPerSecond};
-// The smallest delay is looked for over one to two of these, so that a drift between the two clocks is followed.
-constexpr int64_t kDelayWindow = 5 * int64_t{kTimeUnitsPerSecond};
 
 } // namespace
 
@@ -47,38 +44,26 @@ uint64_t RtpTimeline::ToTime(uint32_t timestamp, int clockRate)
     return RtpTicksToTime(std::max<int64_t>(ticks, 0), clockRate);
 }
 
-uint64_t RtpSenderTimeline::Follow(uint64_t ownTime, uint64_t arrival)
+uint64_t RtpSenderTimeline::Follow(uint64_t ownTime, uint64_t sharedTime, uint64_t readTime)
 {
     const auto own = static_cast<int64_t>(ownTime);
-    const auto arrived = static_cast<int64_t>(arrival);
+    const auto shared = static_cast<int64_t>(sharedTime);
+    const auto read = static_cast<int64_t>(readTime);
     int64_t media = own;
-    if (m_last)
-    {
-        const int64_t step = own - m_last->ownTime;
-        const int64_t arrivalStep = arrived - m_last->arrival;
-        media = m_last->mediaTime + (std::abs(step - arrivalStep) > kJumpLimit ? std::max<int64_t>(arrivalStep, 0) : step);
-    }
-    m_delay.Watch(arrived - media, arrived);
-    m_last = TFrame{own, arrived, media};
-    return static_cast<uint64_t>(std::max<int64_t>(media, 0));
-}
-
-void RtpDelayFloor::Watch(int64_t delay, int64_t arrival)
-{
-    if (!m_set || arrival - m_windowStart >= kDelayWindow || arrival < m_windowStart)
-    {
-        m_earlierDelay = m_set ? m_windowDelay : delay;
-        m_windowDelay = delay;
-        m_windowStart = arrival;
-        m_set = true;
-        return;
-    }
-    m_windowDelay = std::min(m_windowDelay, delay);
-}
-
-uint64_t RtpSenderTimeline::GetSharedTime(uint64_t mediaTime) const
-{
     if (!m_last)
-        return 0;
-    return static_cast<uint64_t>(static_cast<int64_t>(mediaTime) + m_delay.Get());
+    {
+        m_offset = shared - own;
+    }
+    else
+    {
+        const int64_t sharedStep = shared - m_last->sharedTime;
+        const int64_t readStep = read - m_last->readTime;
+        if (std::abs(sharedStep - readStep) > kJumpLimit)
+            m_offset += sharedStep - std::max<int64_t>(readStep, 0);
+        media = m_last->mediaTime + (own - m_last->ownTime);
+        if (const int64_t due = shared - m_offset; std::abs(media - due) > m_resync)
+            media = due;
+    }
+    m_last = TFrame{own, shared, read, media};
+    return static_cast<uint64_t>(std::max<int64_t>(media, 0));
 }

@@ -2,7 +2,6 @@
 // Pure functions and constants, for any thread.
 #pragma once
 
-#include <algorithm>
 #include <cstdint>
 #include <optional>
 
@@ -20,43 +19,29 @@ private:
     std::optional<int64_t> m_ticks;
 };
 
-// The smallest delay between two clocks, over the last one to two windows of 5 s: it follows a drift between them, and no burst
-// of late frames drags it along. Times in units of 100 ns. A value, used on the thread of its owner alone.
-class RtpDelayFloor
-{
-public:
-    void Watch(int64_t delay, int64_t arrival);
-    bool IsSet() const { return m_set; }
-    int64_t Get() const { return std::min(m_windowDelay, m_earlierDelay); } // 0 before the first delay
-
-private:
-    bool m_set = false;
-    int64_t m_windowStart = 0;
-    int64_t m_windowDelay = 0;  // the smallest in this window
-    int64_t m_earlierDelay = 0; // in the one before
-};
-
-// What a sender makes of one source's frames, each with its own time (such as a camera's RTP time) and its arrival on the clock
-// that all tracks share. The media time runs as the frames' own times do, and across a jump of theirs as their arrivals do, so
-// that a client sees no gap where the source had none. The shared clock's time of a media time is the media time moved by the
-// smallest delay of the last seconds' arrivals (RtpDelayFloor). Times in units of 100 ns.
-// A value, used on the thread of its owner alone.
+// The media time of what a sender sends, from each frame's own time (such as a camera's RTP time, which gives the exact
+// spacing), its time on the clock that all the source's tracks share (a bubble's, which the camera's clock gave it) and the
+// instant at which the sender read it. The media time runs as the frames' own times do, back a little too, as around B frames.
+// Where it has drifted from the shared clock by more than `resync` (a clock at another rate than it says), it steps back to it,
+// so that a client keeps the tracks in step; a jump of the shared clock that leaves the readings by more than 10 s (the server's
+// clock was set) moves nothing. Times in units of 100 ns. A value, used on the thread of its owner alone.
 class RtpSenderTimeline
 {
 public:
-    // The media time of the next frame.
-    uint64_t Follow(uint64_t ownTime, uint64_t arrival);
-    // Of a media time that Follow gave; 0 before the first frame.
-    uint64_t GetSharedTime(uint64_t mediaTime) const;
+    explicit RtpSenderTimeline(int64_t resync) : m_resync(resync) {}
+
+    uint64_t Follow(uint64_t ownTime, uint64_t sharedTime, uint64_t readTime);
 
 private:
     struct TFrame
     {
         int64_t ownTime;
-        int64_t arrival;
+        int64_t sharedTime;
+        int64_t readTime;
         int64_t mediaTime;
     };
 
+    int64_t m_resync;
+    int64_t m_offset = 0; // of the shared clock from the media time
     std::optional<TFrame> m_last;
-    RtpDelayFloor m_delay;
 };

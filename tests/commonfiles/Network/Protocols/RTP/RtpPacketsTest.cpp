@@ -159,26 +159,29 @@ TEST(RtpTime, ConvertsBothWaysAndRunsOnAcrossWraps)
     EXPECT_EQ(restarted.ToTime(0xC000'0000, 90'000), RtpTicksToTime(0xC000'0000, 90'000));
 }
 
-// A sender's media time runs with the source's own time, and with the arrivals across a jump of it; the shared clock's time of a
-// frame is its media time moved by the smallest recent delay.
-TEST(RtpSenderTimeline, RunsOnAcrossJumpsAndFollowsTheLeastDelay)
+// A sender's media time runs with the frames' own times, back too, steps back to the shared clock where it drifted from it,
+// and keeps its course when the shared clock is set.
+TEST(RtpSenderTimeline, RunsWithItsOwnTimesInStepWithTheSharedClock)
 {
-    constexpr uint64_t kSecond = 10'000'000;
+    constexpr int64_t kMs = 10'000;
+    constexpr uint64_t kSecond = 1000 * kMs;
     constexpr uint64_t kOwn = 5'000 * kSecond;
-    constexpr uint64_t kArrival = 130'000'000 * kSecond;
-    RtpSenderTimeline timeline;
-    EXPECT_EQ(timeline.GetSharedTime(kOwn), 0u);
-    EXPECT_EQ(timeline.Follow(kOwn, kArrival + kSecond / 10), kOwn);
-    EXPECT_EQ(timeline.Follow(kOwn + kSecond, kArrival + kSecond), kOwn + kSecond); // this one came with the least delay
-    EXPECT_EQ(timeline.GetSharedTime(kOwn + kSecond), kArrival + kSecond);
-    // A hold-up of 5 s, then a burst: the source's own steps count.
-    EXPECT_EQ(timeline.Follow(kOwn + 2 * kSecond, kArrival + 7 * kSecond), kOwn + 2 * kSecond);
-    EXPECT_EQ(timeline.Follow(kOwn + 3 * kSecond, kArrival + 7 * kSecond), kOwn + 3 * kSecond);
-    // The source's clock jumps two hours ahead, then back: the media time steps as the arrivals do.
-    EXPECT_EQ(timeline.Follow(kOwn + 7'203 * kSecond, kArrival + 8 * kSecond), kOwn + 4 * kSecond);
-    EXPECT_EQ(timeline.Follow(kOwn + 7'204 * kSecond, kArrival + 9 * kSecond), kOwn + 5 * kSecond);
-    EXPECT_EQ(timeline.Follow(kOwn + 4 * kSecond, kArrival + 10 * kSecond), kOwn + 6 * kSecond);
-    EXPECT_EQ(timeline.GetSharedTime(kOwn + 6 * kSecond), kArrival + 6 * kSecond);
+    constexpr uint64_t kShared = 130'000'000 * kSecond;
+    constexpr uint64_t kRead = 77 * kSecond;
+    RtpSenderTimeline timeline(250 * kMs);
+    EXPECT_EQ(timeline.Follow(kOwn, kShared, kRead), kOwn);
+    // A hold-up: the frames' own steps count, the shared clock's a little aside.
+    EXPECT_EQ(timeline.Follow(kOwn + kSecond, kShared + kSecond + 5 * kMs, kRead + 3 * kSecond), kOwn + kSecond);
+    EXPECT_EQ(timeline.Follow(kOwn + 2 * kSecond, kShared + 2 * kSecond, kRead + 3 * kSecond), kOwn + 2 * kSecond);
+    // A B frame's step back; then a clock that has run fast by 300 ms.
+    EXPECT_EQ(timeline.Follow(kOwn + 2 * kSecond - 80 * kMs, kShared + 2 * kSecond + 1, kRead + 3 * kSecond),
+              kOwn + 2 * kSecond - 80 * kMs);
+    EXPECT_EQ(timeline.Follow(kOwn + 3 * kSecond + 300 * kMs, kShared + 3 * kSecond, kRead + 4 * kSecond), kOwn + 3 * kSecond);
+    // The server's clock is set two hours ahead: the media time keeps its course.
+    EXPECT_EQ(timeline.Follow(kOwn + 4 * kSecond + 300 * kMs, kShared + 7'204 * kSecond, kRead + 5 * kSecond),
+              kOwn + 4 * kSecond);
+    EXPECT_EQ(timeline.Follow(kOwn + 5 * kSecond + 300 * kMs, kShared + 7'205 * kSecond, kRead + 6 * kSecond),
+              kOwn + 5 * kSecond);
 }
 
 TEST(RtpDecoderH264, AssemblesFrames)
@@ -365,6 +368,31 @@ TEST(RtpDecoder, ALossIsAGapAfterTheFirstPacketThatCame)
         EXPECT_EQ(log.Contains("rtp frame lost"), !lost.empty()) << name;
         EXPECT_TRUE(log.Contains(lost)) << name;
     }
+}
+
+// A sender that pauses its sound: the block that was being joined ends before the pause, and the next begins after it.
+TEST(RtpDecoderGeneric, EndsABlockAtAPause)
+{
+    CQVRTPDecoderGeneric decoder;
+    decoder.Init(1);
+    std::vector<uint32_t> starts;
+    uint16_t number = 1;
+    const auto push = [&](uint32_t timestamp) {
+        CQVRTPPacket packet;
+        packet.sequenceNumber = number++;
+        packet.timestamp = timestamp;
+        packet.payload.AppendString(std::string(160, '\x7F'));
+        decoder.PushPacket(packet);
+        CQVBuffer frame;
+        if (uint32_t start = 0; decoder.GetFrame(frame, start))
+            starts.push_back(start);
+    };
+    for (uint32_t block = 0; block < 16; ++block)
+        push(1000 + 160 * block);
+    for (uint32_t block = 0; block < 13; ++block)
+        push(1000 + 16'000 + 160 * block);
+    // 13 blocks make a frame; the 3 after it end at the pause, and the 13 after the pause make the next.
+    EXPECT_EQ(starts, (std::vector<uint32_t>{1000, 1000 + 13 * 160, 1000 + 16'000}));
 }
 
 TEST(RtpDecoderJpeg, RebuildsTheHeaders)

@@ -1,0 +1,404 @@
+#include "Network/Protocols/RTP/Packets/MediaClock.h"
+
+#include "Network/Protocols/RTP/Packets/QVRTPPacket.h"
+#include "System/Log.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+
+namespace
+{
+
+constexpr int64_t kSecond = 10'000'000;
+constexpr int64_t kMillisecond = kSecond / 1000;
+constexpr double kMillion = 1e6;
+
+// The first seconds of a run, in media time, in which the anchor goes straight to the least-delayed frame.
+constexpr int64_t kSettle = 4 * kSecond;
+// The least delay is looked for over one to two of these windows of arrivals.
+constexpr int64_t kWindow = 2 * kSecond;
+// A frame that comes this much earlier than its anchor allows was not delayed less: its clock stepped ahead.
+constexpr int64_t kJumpLimit = 250 * kMillisecond;
+// A drift of the least delays is measured over at least this much media time, and beyond what the slew follows by twice the
+// least delays' own unsteadiness.
+constexpr int64_t kRateSpan = 8 * kSecond;
+constexpr int64_t kDelayNoise = 10 * kMillisecond;
+constexpr int64_t kRefineSpan = 30 * kSecond;
+constexpr size_t kMaxPoints = 64;
+constexpr size_t kLateWindows = 5;
+// How far two reports of one track may disagree with its RTP clock: a sender reads its two clocks at nearly the same instant.
+constexpr int64_t kReportTolerance = 20 * kMillisecond;
+constexpr int64_t kReportDriftShare = 1000;
+constexpr int64_t kUnmeasuredDriftShare = 50;
+constexpr int64_t kReportRateSpan = kSecond;      // before the reports' rate is used
+constexpr int64_t kReportRateSaid = 10 * kSecond; // before it is said
+
+long long ToMilliseconds(int64_t time)
+{
+    return static_cast<long long>((time + (time < 0 ? -kMillisecond : kMillisecond) / 2) / kMillisecond);
+}
+
+// Of a signed count of NTP units, 2^-32 s each.
+int64_t NtpUnitsToTime(int64_t units)
+{
+    return static_cast<int64_t>((static_cast<__int128>(units) * kSecond) >> 32);
+}
+
+int64_t Scale(int64_t span, double ratio)
+{
+    return ratio == 1 ? span : std::llround(static_cast<double>(span) * ratio);
+}
+
+bool IsOffRate(double ratio)
+{
+    return std::abs(ratio - 1) * kMillion > MediaClock::kMaxSlewPpm;
+}
+
+} // namespace
+
+int64_t MediaClock::TAnchor::Line(int64_t media) const
+{
+    return base + Scale(media - baseMedia, ratio);
+}
+
+int64_t MediaClock::TAnchor::DelayOf(int64_t media, int64_t arrival) const
+{
+    return arrival - Scale(media - baseMedia, ratio);
+}
+
+std::optional<int64_t> MediaClock::TTrack::GetWallTime(uint32_t rtpTimestamp) const
+{
+    if (!report)
+        return std::nullopt;
+    const double rate = reportedRate > 0 ? reportedRate : clockRate;
+    const int64_t ticks = static_cast<int32_t>(rtpTimestamp - report->rtpTimestamp);
+    return report->wallTime + std::llround(static_cast<double>(ticks) * kSecond / rate);
+}
+
+void MediaClock::Start(std::string_view source, int videoClockRate, int audioClockRate)
+{
+    *this = MediaClock{};
+    m_source = source;
+    Get(Track::Video).clockRate = std::max(videoClockRate, 0);
+    Get(Track::Audio).clockRate = std::max(audioClockRate, 0);
+}
+
+bool MediaClock::IsInStep() const
+{
+    bool any = false;
+    for (const TTrack& track : m_tracks)
+    {
+        if (track.IsThere() && !track.report)
+            return false;
+        any |= track.IsThere();
+    }
+    return any;
+}
+
+double MediaClock::GetRate(Track track) const
+{
+    const TTrack& clock = Get(track);
+    return clock.own.ratio > 0 ? 1 / clock.own.ratio : 1;
+}
+
+// The NTP times are counted from the session's first, so that they may wrap, as they do in 2036.
+void MediaClock::AddReport(Track track, uint64_t ntpTime, uint32_t rtpTimestamp)
+{
+    TTrack& clock = Get(track);
+    if (!clock.IsThere())
+        return;
+    if (!m_firstNtpTime)
+        m_firstNtpTime = ntpTime;
+    const int64_t wallTime = NtpUnitsToTime(static_cast<int64_t>(ntpTime - *m_firstNtpTime));
+    if (const std::optional<int64_t> expected = clock.GetWallTime(rtpTimestamp))
+    {
+        const int64_t error = wallTime - clock.correction - *expected;
+        const int64_t since = wallTime - clock.correction - clock.report->wallTime;
+        // Until two reports have measured the clock's rate, the SDP's may be some way off.
+        const int64_t share = clock.reportedRate > 0 ? kReportDriftShare : kUnmeasuredDriftShare;
+        if (std::abs(error) > kReportTolerance + std::abs(since) / share)
+        {
+            if (!std::exchange(m_saidReportJump, true))
+                QV_WARNING(kRtspLog,
+                           "%s: the sender reports of its %s track jump by %+lld ms against its rtp clock; its times keep their "
+                           "course",
+                           m_source.c_str(), clock.name, ToMilliseconds(error));
+            clock.correction += error;
+            clock.stretchStart.reset();
+        }
+    }
+    const TReport report{.wallTime = wallTime - clock.correction, .rtpTimestamp = rtpTimestamp};
+    if (!clock.stretchStart)
+        clock.stretchStart = report;
+    const int64_t stretch = report.wallTime - clock.stretchStart->wallTime;
+    if (stretch >= kReportRateSpan)
+    {
+        const auto ticks = static_cast<double>(static_cast<uint32_t>(rtpTimestamp - clock.stretchStart->rtpTimestamp));
+        clock.reportedRate = ticks * kSecond / static_cast<double>(stretch);
+        if (stretch >= kReportRateSaid && IsOffRate(clock.reportedRate / clock.clockRate) && !std::exchange(clock.saidRate, true))
+            QV_WARNING(kRtspLog, "%s: the sender reports put the clock of its %s track at %.0f Hz, not at the %d Hz of its sdp",
+                       m_source.c_str(), clock.name, clock.reportedRate, clock.clockRate);
+    }
+    clock.report = report;
+}
+
+void MediaClock::Observe(Track track, int64_t mediaTime, uint32_t rtpTimestamp, int64_t arrival)
+{
+    TTrack& clock = Get(track);
+    if (!clock.IsThere())
+        return;
+    if (Feed(clock.own, clock, mediaTime, arrival, true) == Judgement::Early)
+    {
+        SayJump(clock, clock.own.base - clock.own.DelayOf(mediaTime, arrival));
+        NewRun(clock.own, mediaTime, arrival);
+        // Its reports tell of the clock that it had: they are waited for again.
+        clock.report.reset();
+        clock.stretchStart.reset();
+        clock.reportedRate = 0;
+    }
+    if (!IsInStep())
+        return;
+    const int64_t wallTime = *clock.GetWallTime(rtpTimestamp);
+    if (!m_shared.set)
+        EnterStep(clock, mediaTime, rtpTimestamp);
+    if (Feed(m_shared, clock, wallTime, arrival, false) == Judgement::Early)
+    {
+        // The track's own clock has stepped since its last report, and its anchor has said so.
+        clock.report.reset();
+        clock.stretchStart.reset();
+    }
+}
+
+// The shared anchor takes over the first track's own, on the wall clock, and settles again: another track may come earlier.
+void MediaClock::EnterStep(TTrack& seed, int64_t ownMedia, uint32_t rtpTimestamp)
+{
+    const int64_t shift = *seed.GetWallTime(rtpTimestamp) - ownMedia;
+    m_shared = seed.own;
+    m_shared.baseMedia += shift;
+    m_shared.lastMedia += shift;
+    m_shared.runStart = m_shared.lastMedia;
+    m_shared.window.media += shift;
+    m_shared.points.clear();
+}
+
+std::optional<int64_t> MediaClock::Place(Track track, int64_t mediaTime, uint32_t rtpTimestamp, int64_t within)
+{
+    TTrack& clock = Get(track);
+    const bool shared = m_shared.set && IsInStep();
+    const TAnchor& anchor = shared ? m_shared : clock.own;
+    if (!anchor.set)
+        return std::nullopt;
+    const int64_t media = shared ? *clock.GetWallTime(rtpTimestamp) : mediaTime;
+    int64_t time = anchor.Line(media) + Scale(within, anchor.ratio);
+    if (clock.lastPlaced && time <= *clock.lastPlaced)
+        time = *clock.lastPlaced + 1;
+    clock.lastPlaced = time;
+    return time;
+}
+
+auto MediaClock::Feed(TAnchor& anchor, TTrack& track, int64_t media, int64_t arrival, bool own) -> Judgement
+{
+    if (!anchor.set)
+    {
+        NewRun(anchor, media, arrival);
+        return Judgement::Fits;
+    }
+    const int64_t delay = anchor.DelayOf(media, arrival);
+    const bool settling = media - anchor.runStart < kSettle;
+    if (delay < anchor.base)
+    {
+        if (settling)
+            anchor.base = delay;
+        else if (anchor.base - delay > kJumpLimit)
+            return Judgement::Early;
+    }
+
+    if (arrival - anchor.windowStart >= kWindow || arrival < anchor.windowStart)
+    {
+        const bool paused = arrival - anchor.windowEnd >= kWindow;
+        if (CloseWindow(anchor, track, own))
+        {
+            NewRun(anchor, media, arrival);
+            return Judgement::Fits;
+        }
+        // What a clock did across a pause of its track is a step of it, if anything, and no rate.
+        if (paused)
+        {
+            anchor.points.clear();
+            anchor.lateWindows = 0;
+        }
+        anchor.windowStart = arrival;
+        anchor.window = {media, anchor.DelayOf(media, arrival)};
+    }
+    else if (delay < anchor.window.delay)
+    {
+        anchor.window = {media, delay};
+    }
+    anchor.windowEnd = arrival;
+
+    if (!settling)
+    {
+        const int64_t floor = std::min(anchor.window.delay, anchor.earlier);
+        const auto limit = static_cast<int64_t>(static_cast<double>(std::abs(media - anchor.lastMedia)) * kMaxSlewPpm / kMillion);
+        anchor.base += std::clamp(floor - anchor.base, -limit, limit);
+    }
+    anchor.lastMedia = media;
+    return Judgement::Fits;
+}
+
+// The least delays of the windows of a run lie on a line: beyond the slope that the slew follows, the clock runs at another rate;
+// off the line, it stepped. Either begins a new run, at the frame that opens the next window.
+bool MediaClock::CloseWindow(TAnchor& anchor, TTrack& track, bool own)
+{
+    anchor.earlier = anchor.window.delay;
+    // A window that a pause cut short may hold only a frame or two, whose delay says little.
+    if (anchor.window.media - anchor.runStart < kSettle || anchor.windowEnd - anchor.windowStart < kWindow / 2)
+        return false;
+    std::vector<TPoint>& points = anchor.points;
+    points.push_back(anchor.window);
+    if (points.size() > kMaxPoints)
+        points.erase(points.begin());
+    if (points.size() < 3)
+        return false;
+
+    // Windows above the line of those before them are a congestion of the network or a stall of the server until they have
+    // lasted kLateWindows: they are left out once the delays come back to the line. Delays that stay higher are a step back of
+    // the clock beyond kJumpLimit, and a change of the network's path below it, which the measure starts again from.
+    const auto before = points.end() - 1 - static_cast<std::ptrdiff_t>(anchor.lateWindows);
+    if (before - points.begin() >= 3 && (before - 1)->media - points.front().media >= kRateSpan / 2)
+    {
+        const TLine line = FitLine(points.begin(), before);
+        const auto late = static_cast<int64_t>(line.OffBy(points.back()));
+        if (late > 2 * kDelayNoise && ++anchor.lateWindows < kLateWindows)
+            return false;
+        if (late > kJumpLimit)
+        {
+            SayJump(track, -late);
+            return true;
+        }
+        points.erase(late > 2 * kDelayNoise ? points.begin() : before,
+                     points.end() - (late > 2 * kDelayNoise ? kLateWindows : 1));
+        anchor.lateWindows = 0;
+    }
+
+    const int64_t span = points.back().media - points.front().media;
+    if (points.size() < 3 || span < kRateSpan)
+        return false;
+    const TLine line = FitLine(points.begin(), points.end());
+    const auto drift = static_cast<int64_t>(line.slope * static_cast<double>(span));
+    double worst = 0;
+    for (const TPoint& point : points)
+        worst = std::max(worst, std::abs(line.OffBy(point)));
+
+    // A rate that was found from a few seconds is made exact as the run goes on, and said once it is.
+    if (anchor.ratio != 1 && span >= kRefineSpan && worst <= static_cast<double>(kDelayNoise))
+    {
+        Rebase(anchor, points.back().media, anchor.ratio + line.slope);
+        SayRate(anchor, track, own);
+        return false;
+    }
+    if (std::abs(drift) <= static_cast<int64_t>(static_cast<double>(span) * kMaxSlewPpm / kMillion) + 2 * kDelayNoise)
+        return false;
+
+    if (worst <= static_cast<double>(std::max(kDelayNoise, std::abs(drift) / 4)))
+    {
+        if (anchor.ratio != 1)
+            SayRate(anchor, track, own);
+        anchor.ratio += line.slope;
+        return true;
+    }
+    // Off the line: a step of the clock, or of the network's delay, which the slew follows and the measure starts again after.
+    const auto step = -static_cast<int64_t>(line.OffBy(points.back()));
+    if (std::abs(step) <= kJumpLimit)
+    {
+        points.erase(points.begin(), points.end() - 1);
+        return false;
+    }
+    SayJump(track, step);
+    return true;
+}
+
+// Least squares, from the first point.
+auto MediaClock::FitLine(std::vector<TPoint>::const_iterator begin, std::vector<TPoint>::const_iterator end) -> TLine
+{
+    const TPoint origin = *begin;
+    double sumX = 0, sumY = 0, sumXX = 0, sumXY = 0;
+    for (auto point = begin; point != end; ++point)
+    {
+        const auto x = static_cast<double>(point->media - origin.media);
+        const auto y = static_cast<double>(point->delay - origin.delay);
+        sumX += x, sumY += y, sumXX += x * x, sumXY += x * y;
+    }
+    const auto count = static_cast<double>(end - begin);
+    const double spread = count * sumXX - sumX * sumX;
+    const double slope = spread > 0 ? (count * sumXY - sumX * sumY) / spread : 0;
+    return {origin, slope, (sumY - slope * sumX) / count};
+}
+
+double MediaClock::TLine::OffBy(const TPoint& point) const
+{
+    return static_cast<double>(point.delay - origin.delay) -
+           (intercept + slope * static_cast<double>(point.media - origin.media));
+}
+
+// The line keeps its place at `media` and takes the new ratio from there; the delays are those against it.
+void MediaClock::Rebase(TAnchor& anchor, int64_t media, double ratio) const
+{
+    const TAnchor old = anchor;
+    const auto moved = [&](int64_t delay, int64_t at) {
+        return delay + Scale(at - old.baseMedia, old.ratio) - Scale(at - media, ratio);
+    };
+    anchor.base = old.Line(media);
+    anchor.baseMedia = media;
+    anchor.ratio = ratio;
+    anchor.window.delay = moved(old.window.delay, old.window.media);
+    anchor.earlier = moved(old.earlier, old.window.media);
+    anchor.points.clear();
+}
+
+void MediaClock::NewRun(TAnchor& anchor, int64_t media, int64_t arrival) const
+{
+    anchor.set = true;
+    anchor.baseMedia = media;
+    anchor.base = arrival;
+    anchor.runStart = media;
+    anchor.lastMedia = media;
+    anchor.windowStart = anchor.windowEnd = arrival;
+    anchor.window = {media, arrival};
+    anchor.earlier = arrival;
+    anchor.points.clear();
+    anchor.lateWindows = 0;
+}
+
+// While the tracks are in step, the reports tell of a track's rate; its own anchor then only follows it.
+void MediaClock::SayRate(const TAnchor& anchor, TTrack& track, bool own)
+{
+    if ((own && IsInStep()) || std::exchange(track.saidRate, true))
+        return;
+    if (own)
+        QV_WARNING(kRtspLog,
+                   "%s: the clock of its %s track runs at %.0f Hz against the server's, not at the %d Hz of its sdp; its times "
+                   "follow the server's clock",
+                   m_source.c_str(), track.name, track.clockRate / anchor.ratio, track.clockRate);
+    else
+        QV_WARNING(kRtspLog,
+                   "%s: the clock of its sender reports runs %+.0f ppm from the server's; its times follow the server's clock",
+                   m_source.c_str(), (1 / anchor.ratio - 1) * kMillion);
+}
+
+// A camera's clocks step together, so it is said once a session.
+void MediaClock::SayJump(const TTrack& track, int64_t step)
+{
+    if (!std::exchange(m_saidJump, true))
+        QV_WARNING(kRtspLog, "%s: the clock of its %s track stepped %s by %lld ms; its times follow it from there",
+                   m_source.c_str(), track.name, step < 0 ? "back" : "ahead", std::abs(ToMilliseconds(step)));
+}
+
+uint64_t RisingTime::Next(uint64_t time)
+{
+    if (m_last && time <= *m_last && *m_last - time <= kClockStep)
+        time = *m_last + 1;
+    m_last = time;
+    return time;
+}

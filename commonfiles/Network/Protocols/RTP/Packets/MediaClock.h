@@ -1,0 +1,156 @@
+// The times of a source's frames, taken from the source's own clock: each track's RTP timestamps give the spacing and the
+// durations, and an anchor maps them onto the server's ticks, so that the jitter of the network, bursts and a paused process
+// move nothing.
+//
+// A run of frames begins at its least-delayed frame: during the first seconds of a run, a frame that arrives earlier than the
+// anchor says moves the anchor to it (its arrival less the media time since the run began). After that the anchor follows the
+// smallest delay of the last seconds, by at most kMaxSlewPpm of the media time, in either direction. A clock that steps by more
+// than a quarter of a second, or runs at another rate than it says by more than that slew can follow, is said once and starts a
+// new run; the rate that was found is kept. Smaller steps, a congested network and a stall of the server are followed by the
+// slew, or left out. A pause in a track moves nothing: the track takes up its place by its RTP time.
+//
+// While every track has had a sender report, the tracks share one anchor, on the source's wall clock that the reports give
+// (RFC 3550 6.4.1), so that they are in step as the source took them, whatever the delays of each. Until then, and for a source
+// that sends none, each track has an anchor of its own. A track's reports that jump, or that put its clock at another rate than
+// its SDP, are said once; a jump is taken up, so that the track's times keep their course.
+//
+// Every track's times rise strictly. Times in units of 100 ns; arrivals and results on the platform's ticks.
+// A value, used on the thread of its owner alone.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+class MediaClock
+{
+public:
+    static constexpr int64_t kMaxSlewPpm = 500;
+
+    enum class Track
+    {
+        Video,
+        Audio
+    };
+
+    // For each session. A track whose clock rate is not positive is not there. `source` names the session in the log.
+    void Start(std::string_view source, int videoClockRate, int audioClockRate);
+
+    // `ntpTime` as the report gives it, in NTP format.
+    void AddReport(Track track, uint64_t ntpTime, uint32_t rtpTimestamp);
+
+    // A packet that ended a frame has come: `mediaTime` is its own time on the track's clock (RtpTimeline), `rtpTimestamp` its
+    // timestamp, `arrival` when it came. Each frame that has come is observed before the first of them is placed, so that a
+    // burst is judged by its least-delayed frame.
+    void Observe(Track track, int64_t mediaTime, uint32_t rtpTimestamp, int64_t arrival);
+    // The server's time of an instant `within` after the start of a frame whose first packet had this media time and timestamp,
+    // strictly after the last that the track was given; nothing for a track that has observed no frame (its clock rate unknown).
+    std::optional<int64_t> Place(Track track, int64_t mediaTime, uint32_t rtpTimestamp, int64_t within = 0);
+
+    // Whether the tracks share the anchor of the source's reports.
+    bool IsInStep() const;
+    // What the source's clock runs at, against the server's: its media time per the server's, 1 until a rate was found.
+    double GetRate(Track track) const;
+
+private:
+    // The least delay of one window of arrivals, and at which media time it was.
+    struct TPoint
+    {
+        int64_t media = 0;
+        int64_t delay = 0;
+    };
+
+    struct TLine
+    {
+        double OffBy(const TPoint& point) const;
+
+        TPoint origin;
+        double slope = 0; // of the delays, per media time
+        double intercept = 0;
+    };
+
+    // Maps one clock's media times onto the ticks: base + (media - baseMedia) × ratio. The delays are arrivals less the same line
+    // without its base, so that the base moves and they stay.
+    struct TAnchor
+    {
+        int64_t Line(int64_t media) const;
+        int64_t DelayOf(int64_t media, int64_t arrival) const;
+
+        bool set = false;
+        int64_t baseMedia = 0;
+        int64_t base = 0;
+        double ratio = 1; // server time per media time
+        int64_t runStart = 0;
+        int64_t lastMedia = 0;
+        // The window of arrivals that is open, its least delay, and the least of the one before.
+        int64_t windowStart = 0;
+        TPoint window;
+        int64_t windowEnd = 0; // the last arrival in it
+        int64_t earlier = 0;
+        std::vector<TPoint> points; // of the windows of this run, the oldest first
+        size_t lateWindows = 0;     // the newest, above the line of those before
+    };
+
+    struct TReport
+    {
+        int64_t wallTime = 0; // since the session's first report
+        uint32_t rtpTimestamp = 0;
+    };
+
+    struct TTrack
+    {
+        bool IsThere() const { return clockRate > 0; }
+        std::optional<int64_t> GetWallTime(uint32_t rtpTimestamp) const;
+
+        const char* name = "";
+        int clockRate = 0;
+        TAnchor own;
+        std::optional<TReport> report;       // the last one
+        std::optional<TReport> stretchStart; // the first since the reports' last jump, to measure their rate by
+        double reportedRate = 0;             // ticks a second, as the reports have it
+        int64_t correction = 0;              // the jumps of its reports, taken up
+        std::optional<int64_t> lastPlaced;
+        bool saidRate = false; // by its reports or by its arrivals
+    };
+
+    enum class Judgement
+    {
+        Fits,
+        Early // earlier than the anchor allows: the clock stepped ahead
+    };
+
+    TTrack& Get(Track track) { return m_tracks[static_cast<size_t>(track)]; }
+    const TTrack& Get(Track track) const { return m_tracks[static_cast<size_t>(track)]; }
+    void EnterStep(TTrack& seed, int64_t ownMedia, uint32_t rtpTimestamp);
+    Judgement Feed(TAnchor& anchor, TTrack& track, int64_t media, int64_t arrival, bool own);
+    bool CloseWindow(TAnchor& anchor, TTrack& track, bool own); // true when a new run begins
+    static TLine FitLine(std::vector<TPoint>::const_iterator begin, std::vector<TPoint>::const_iterator end);
+    void NewRun(TAnchor& anchor, int64_t media, int64_t arrival) const;
+    void Rebase(TAnchor& anchor, int64_t media, double ratio) const;
+    void SayRate(const TAnchor& anchor, TTrack& track, bool own);
+    void SayJump(const TTrack& track, int64_t step);
+
+    std::array<TTrack, 2> m_tracks{TTrack{.name = "video"}, TTrack{.name = "audio"}};
+    TAnchor m_shared; // on the source's wall clock
+    std::optional<uint64_t> m_firstNtpTime;
+    std::string m_source;
+    bool m_saidJump = false;
+    bool m_saidReportJump = false;
+};
+
+// A stream's times, made to rise strictly: a time at or before the last becomes the next unit after it. A step back of more
+// than kClockStep is the server's clock that was set, and is taken as it is. A value, on the thread of its stream.
+class RisingTime
+{
+public:
+    static constexpr uint64_t kClockStep = 10'000'000; // a second
+
+    uint64_t Next(uint64_t time);
+    void Reset() { m_last.reset(); }
+
+private:
+    std::optional<uint64_t> m_last;
+};

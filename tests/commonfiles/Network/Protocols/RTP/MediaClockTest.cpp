@@ -1,0 +1,334 @@
+// The times that a camera's frames get from its own clocks, through what networks and cameras do to their arrival: jitter,
+// bursts, pauses of a track or of the server, clocks that drift, run fast or step, reports that jump, timestamps that wrap.
+#include "Network/Protocols/RTP/Packets/MediaClock.h"
+#include "Network/Protocols/RTP/Packets/RtpTime.h"
+#include "support/LogCapture.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <functional>
+#include <map>
+
+namespace
+{
+
+using Track = MediaClock::Track;
+
+constexpr int64_t kMs = 10'000;
+constexpr int64_t kSecond = 1000 * kMs;
+constexpr int64_t kVideoPeriod = 40 * kMs;
+constexpr int64_t kBlock = 20 * kMs; // 160 samples
+constexpr int kVideoRate = 90'000;
+constexpr int kAudioRate = 8000;
+constexpr int64_t kArrivalStart = 1000 * kSecond;
+constexpr int64_t kBaseDelay = 30 * kMs;
+constexpr int64_t kInStep = 20 * kMs;
+constexpr std::string_view kSource = "rtsp://camera:554";
+
+struct Frame
+{
+    Track track;
+    int64_t taken; // on the true clock
+    uint32_t timestamp;
+    int64_t arrival;
+};
+
+struct Pattern
+{
+    const char* name;
+    int64_t length = 200 * kSecond;
+    // Beyond kBaseDelay, of a frame of that track sent then.
+    std::function<int64_t(Track, int64_t)> delay = [](Track, int64_t) { return 0; };
+    int64_t audioLag = 0;         // the sound leaves that much later than the pictures
+    double audioSpeed = 1;        // samples that the sound's clock counts in a second, to those that it says
+    double cameraSpeed = 1;       // the same for every clock of the camera
+    bool reports = false;         // true ones, every 5 s on each track
+    int64_t reportJumpAt = -1;    // from then on both tracks' reports are 3 s ahead
+    int64_t timestampJumpAt = -1; // from then on both tracks' timestamps are 10 s ahead
+    std::function<bool(Track, int64_t)> sends = [](Track, int64_t) { return true; };
+    int64_t audioGainPerMinute = 0; // the sound's RTP time steps ahead by that much once a minute
+    int64_t inStep = kInStep;
+    const char* said = ""; // the one warning that is to be given, once
+    uint32_t videoStart = 0x1234'5678;
+};
+
+uint32_t Ticks(double time, int rate)
+{
+    return static_cast<uint32_t>(static_cast<int64_t>(std::floor(time * rate / kSecond)));
+}
+
+uint64_t NtpTime(int64_t time)
+{
+    const auto seconds = static_cast<uint64_t>(time / kSecond);
+    return ((uint64_t{3'976'000'000} + seconds) << 32) + (static_cast<uint64_t>(time % kSecond) << 32) / kSecond;
+}
+
+uint32_t TimestampOf(const Pattern& pattern, Track track, int64_t taken)
+{
+    const double own = static_cast<double>(taken) * pattern.cameraSpeed;
+    const int64_t jump = pattern.timestampJumpAt >= 0 && taken >= pattern.timestampJumpAt ? 10 * kSecond : 0;
+    if (track == Track::Video)
+        return pattern.videoStart + Ticks(own + static_cast<double>(jump), kVideoRate);
+    const int64_t gain = taken / (60 * kSecond) * pattern.audioGainPerMinute;
+    return 777u + Ticks(own * pattern.audioSpeed + static_cast<double>(jump + gain), kAudioRate);
+}
+
+struct Played
+{
+    std::map<int64_t, int64_t> video; // taken: placed less taken
+    std::map<int64_t, int64_t> audio; // of the block's first sample: its end as placed, less its end as taken
+    int uneven = 0;                   // pictures not 40 ms after the one before
+};
+
+// The server reads the frames that arrived together, observes them all, then places them.
+Played Play(const Pattern& pattern)
+{
+    std::vector<Frame> frames;
+    const int64_t audioPeriod = std::llround(static_cast<double>(kBlock) / pattern.audioSpeed / pattern.cameraSpeed);
+    const int64_t videoPeriod = std::llround(static_cast<double>(kVideoPeriod) / pattern.cameraSpeed);
+    for (int64_t taken = 0; taken < pattern.length; taken += videoPeriod)
+        if (pattern.sends(Track::Video, taken))
+            frames.push_back({Track::Video, taken, TimestampOf(pattern, Track::Video, taken),
+                              kArrivalStart + taken + kBaseDelay + pattern.delay(Track::Video, taken)});
+    for (int64_t taken = 0; taken < pattern.length; taken += audioPeriod)
+        if (pattern.sends(Track::Audio, taken))
+            frames.push_back(
+                {Track::Audio, taken, TimestampOf(pattern, Track::Audio, taken),
+                 kArrivalStart + taken + pattern.audioLag + kBaseDelay + pattern.delay(Track::Audio, taken + pattern.audioLag)});
+    // One connection keeps the order in which they were sent.
+    std::ranges::stable_sort(frames, {},
+                             [&](const Frame& frame) { return frame.taken + (frame.track == Track::Audio) * pattern.audioLag; });
+    for (size_t at = 1; at < frames.size(); ++at)
+        frames[at].arrival = std::max(frames[at].arrival, frames[at - 1].arrival);
+
+    MediaClock clock;
+    clock.Start(kSource, kVideoRate, kAudioRate);
+    RtpTimeline videoTimeline;
+    RtpTimeline audioTimeline;
+    Played played;
+    std::optional<int64_t> lastVideo;
+    std::map<Track, int64_t> lastPlaced;
+    int64_t nextReport = 2 * kSecond; // the first reports come a little after the first frames
+    for (size_t first = 0; first < frames.size();)
+    {
+        const int64_t arrival = frames[first].arrival;
+        for (; pattern.reports && kArrivalStart + nextReport + kBaseDelay <= arrival; nextReport += kSecond / 2)
+        {
+            const int64_t phase = (nextReport - 2 * kSecond) % (6 * kSecond);
+            if (phase != 0 && phase != kSecond / 2)
+                continue;
+            const Track track = phase == 0 ? Track::Video : Track::Audio;
+            const int64_t jump = pattern.reportJumpAt >= 0 && nextReport >= pattern.reportJumpAt ? 3 * kSecond : 0;
+            clock.AddReport(track, NtpTime(nextReport + jump), TimestampOf(pattern, track, nextReport));
+        }
+        size_t end = first;
+        std::vector<int64_t> media;
+        for (; end < frames.size() && frames[end].arrival == arrival; ++end)
+        {
+            const Frame& frame = frames[end];
+            RtpTimeline& timeline = frame.track == Track::Video ? videoTimeline : audioTimeline;
+            media.push_back(
+                static_cast<int64_t>(timeline.ToTime(frame.timestamp, frame.track == Track::Video ? kVideoRate : kAudioRate)));
+            clock.Observe(frame.track, media.back(), frame.timestamp, arrival);
+        }
+        for (size_t at = first; at < end; ++at)
+        {
+            const Frame& frame = frames[at];
+            const bool video = frame.track == Track::Video;
+            const int64_t placed = clock.Place(frame.track, media[at - first], frame.timestamp, video ? 0 : kBlock).value();
+            if (lastPlaced.contains(frame.track))
+            {
+                EXPECT_GT(placed, lastPlaced[frame.track]) << frame.taken / kMs << " ms";
+            }
+            lastPlaced[frame.track] = placed;
+            if (video)
+            {
+                played.uneven += lastVideo && std::abs(placed - *lastVideo - kVideoPeriod) > kMs;
+                lastVideo = placed;
+                played.video[frame.taken] = placed - kArrivalStart - frame.taken;
+            }
+            else
+            {
+                played.audio[frame.taken] = placed - kArrivalStart - frame.taken - audioPeriod;
+            }
+        }
+        first = end;
+    }
+    return played;
+}
+
+// How far the sound is from its pictures around that instant: the stamp less the instant of taking, of each.
+std::optional<int64_t> OffsetAt(const Played& played, int64_t instant)
+{
+    const auto video = played.video.lower_bound(instant);
+    const auto audio = played.audio.lower_bound(instant);
+    if (video == played.video.end() || audio == played.audio.end() || std::abs(video->first - audio->first) > kSecond)
+        return std::nullopt;
+    return audio->second - video->second;
+}
+
+int64_t Jitter(int64_t taken)
+{
+    return (taken / kMs * 7919) % 61 * kMs; // 0 to 60 ms, with no pattern of its own
+}
+
+int64_t Burst(int64_t sent)
+{
+    constexpr int64_t kHeld = 200 * kMs;
+    return kHeld - 1 - (sent + kArrivalStart + kBaseDelay) % kHeld;
+}
+
+// The server's threads stand still for 3 s in every 37, then read what waited.
+int64_t Stall(int64_t sent)
+{
+    constexpr int64_t kPeriod = 37 * kSecond;
+    constexpr int64_t kStall = 3 * kSecond;
+    const int64_t into = (sent + 5 * kSecond) % kPeriod;
+    return into < kStall ? kStall - into : Jitter(sent);
+}
+
+// Every 100 s a link's queue fills over 6 s, to 600 ms, and then empties.
+int64_t Congestion(int64_t sent)
+{
+    const int64_t into = (sent + 30 * kSecond) % (100 * kSecond);
+    return into < 6 * kSecond ? into / 10 : into < 6600 * kMs ? 6600 * kMs - into : Jitter(sent);
+}
+
+bool SoundEvery3(Track track, int64_t taken)
+{
+    return track == Track::Video || taken % (3 * kSecond) < kSecond;
+}
+
+bool SoundPauses(Track track, int64_t taken)
+{
+    return track == Track::Video || taken % (60 * kSecond) < 20 * kSecond;
+}
+
+} // namespace
+
+TEST(MediaClock, KeepsSoundAndPicturesInStepWhateverTheirArrival)
+{
+    const auto jitter = [](Track, int64_t taken) { return Jitter(taken); };
+    const auto bursts = [](Track, int64_t sent) { return Burst(sent); };
+    const std::vector<Pattern> patterns{
+        {.name = "jitter of up to 60 ms, no reports", .delay = jitter},
+        {.name = "bursts of 200 ms, no reports", .length = 620 * kSecond, .delay = bursts},
+        {.name = "bursts of 200 ms, the sound 300 ms late, true reports",
+         .length = 620 * kSecond,
+         .delay = bursts,
+         .audioLag = 300 * kMs,
+         .reports = true},
+        {.name = "stalls of 3 s, true reports", .delay = [](Track, int64_t sent) { return Stall(sent); }, .reports = true},
+        {.name = "stalls of 3 s, no reports", .length = 620 * kSecond, .delay = [](Track, int64_t sent) { return Stall(sent); }},
+        {.name = "a congested link, no reports",
+         .length = 620 * kSecond,
+         .delay = [](Track, int64_t sent) { return Congestion(sent); }},
+        {.name = "a congested link, true reports",
+         .delay = [](Track, int64_t sent) { return Congestion(sent); },
+         .reports = true},
+        {.name = "the sound pauses 40 s in every minute, no reports",
+         .length = 200 * kSecond,
+         .delay = jitter,
+         .sends = SoundPauses},
+        {.name = "the sound pauses, and its RTP time gains 20 ms at each return",
+         .length = 620 * kSecond,
+         .delay = jitter,
+         .sends = SoundPauses,
+         .audioGainPerMinute = 20 * kMs,
+         .inStep = 50 * kMs}, // as far as the slew lags
+        {.name = "sound in the first second of every 3, true reports", .delay = jitter, .reports = true, .sends = SoundEvery3},
+        {.name = "the sound pauses, reports, the sound late",
+         .length = 200 * kSecond,
+         .delay = bursts,
+         .audioLag = 300 * kMs,
+         .reports = true,
+         .sends = SoundPauses},
+        {.name = "a sound clock 0.5 % fast, no reports",
+         .length = 620 * kSecond,
+         .delay = jitter,
+         .audioSpeed = 1.005,
+         .said = "rtsp://camera:554: the clock of its audio track runs at 8040 Hz against the server's, not at the 8000 Hz of "
+                 "its sdp"},
+        {.name = "a sound clock 0.5 % fast, true reports",
+         .length = 620 * kSecond,
+         .delay = bursts,
+         .audioSpeed = 1.005,
+         .reports = true,
+         .said = "rtsp://camera:554: the sender reports put the clock of its audio track at 8040 Hz, not at the 8000 Hz of its "
+                 "sdp"},
+        {.name = "a camera 300 ppm slow, jitter", .length = 620 * kSecond, .delay = jitter, .cameraSpeed = 0.9997},
+        {.name = "a camera 300 ppm fast, true reports",
+         .length = 620 * kSecond,
+         .delay = bursts,
+         .cameraSpeed = 1.0003,
+         .reports = true},
+        {.name = "reports that jump 3 s ahead",
+         .length = 200 * kSecond,
+         .delay = jitter,
+         .audioLag = 300 * kMs,
+         .reports = true,
+         .reportJumpAt = 60 * kSecond,
+         .said = "rtsp://camera:554: the sender reports of its video track jump by +3000 ms against its rtp clock"},
+        {.name = "timestamps that wrap", .delay = jitter, .videoStart = 0xFFFF'0000u},
+        {.name = "the camera's clock steps 10 s ahead",
+         .delay = jitter,
+         .timestampJumpAt = 100 * kSecond,
+         .said = "rtsp://camera:554: the clock of its video track stepped ahead by 99"},
+    };
+    for (const Pattern& pattern : patterns)
+    {
+        SCOPED_TRACE(pattern.name);
+        const test::LogCapture log(LogLevel::Warning);
+        const Played played = Play(pattern);
+        for (const int64_t instant : {int64_t{0}, 60 * kSecond, 180 * kSecond, 600 * kSecond})
+        {
+            if (instant >= pattern.length)
+                continue;
+            // A sound that leaves later than its pictures can only be put in step by the first reports of both tracks.
+            const int64_t reported = pattern.audioLag > 0 ? std::max(instant, 3 * kSecond) : instant;
+            const int64_t from = pattern.sends(Track::Audio, reported) ? reported : reported + 40 * kSecond;
+            const std::optional<int64_t> offset = OffsetAt(played, from);
+            ASSERT_TRUE(offset) << from / kSecond << " s";
+            EXPECT_LE(std::abs(*offset), pattern.inStep) << from / kSecond << " s: " << *offset / kMs << " ms";
+            // Each track stays at its least delay, whatever the others did.
+            const int64_t delay = played.video.lower_bound(from)->second;
+            EXPECT_LE(delay, kBaseDelay + 60 * kMs + std::abs(pattern.cameraSpeed - 1) * static_cast<double>(from))
+                << from / kSecond << " s";
+        }
+        EXPECT_LE(played.uneven, 10);
+        if (*pattern.said)
+        {
+            EXPECT_EQ(log.Count(pattern.said), 1u) << log.Text();
+        }
+        EXPECT_EQ(log.Count("rtsp (warning)"), *pattern.said ? 1u : 0u) << log.Text();
+    }
+}
+
+// A paused server finds a backlog: the frames keep the times that their camera gave them, and so keep their spacing.
+TEST(MediaClock, StampsABacklogByTheCamerasClock)
+{
+    const test::LogCapture log(LogLevel::Warning);
+    const Pattern pattern{.name = "a pause of the server from 50 s to 70 s", .delay = [](Track, int64_t taken) {
+                              return taken >= 50 * kSecond && taken < 70 * kSecond ? 70 * kSecond - taken : Jitter(taken);
+                          }};
+    const Played played = Play(pattern);
+    for (const int64_t instant : {49 * kSecond, 50 * kSecond, 60 * kSecond, 69 * kSecond, 71 * kSecond})
+    {
+        EXPECT_LE(played.video.lower_bound(instant)->second, kBaseDelay + 60 * kMs) << instant / kSecond;
+        EXPECT_LE(std::abs(*OffsetAt(played, instant)), kInStep) << instant / kSecond;
+    }
+    EXPECT_EQ(played.uneven, 0);
+    EXPECT_EQ(log.Text(), "");
+}
+
+TEST(RisingTime, RisesStrictlyUnlessTheClockWasSet)
+{
+    RisingTime times;
+    EXPECT_EQ(times.Next(1000), 1000u);
+    EXPECT_EQ(times.Next(1000), 1001u);
+    EXPECT_EQ(times.Next(990), 1002u);
+    EXPECT_EQ(times.Next(5000), 5000u);
+    EXPECT_EQ(times.Next(5000 - RisingTime::kClockStep - 1), 5000 - RisingTime::kClockStep - 1);
+}
