@@ -5,6 +5,7 @@
 #include "System/Text/Format.h"
 #include "System/Thread/Deadlock.h"
 #include "System/Thread/Sleeper.h"
+#include "System/Thread/ThreadPauses.h"
 #include "platform/Clock.h"
 #include "platform/Threads.h"
 
@@ -270,7 +271,9 @@ void CQVThread::Idle(uint32_t wakesSeen, uint32_t rousesSeen)
     State& state = *m_state;
     if (const uint32_t gatherMs = std::min(state.gatherMs.load(), state.nextSleepMs); gatherMs > 0)
     {
+        const auto due = ThreadPauses::Clock::now() + std::chrono::milliseconds(gatherMs);
         state.sleeper.Doze(rousesSeen, gatherMs);
+        ThreadPauses::NoteWake(due, ThreadPauses::Clock::now());
         if (state.nextSleepMs != platform::kWaitForever)
             state.nextSleepMs -= gatherMs;
     }
@@ -293,9 +296,12 @@ void CQVThread::Idle(uint32_t wakesSeen, uint32_t rousesSeen)
     }
 
     const uint32_t milliseconds = std::min(idleMs, state.nextSleepMs);
+    const auto due = ThreadPauses::Clock::now() + std::chrono::milliseconds(milliseconds);
     // A poll that fails (the process is out of memory, say) sleeps all the same, rather than spin.
     if (state.polled.empty() || state.sleeper.Poll(wakesSeen, state.polled, milliseconds) == platform::WaitResult::Failed)
         state.sleeper.Sleep(wakesSeen, milliseconds);
+    if (milliseconds != platform::kWaitForever)
+        ThreadPauses::NoteWake(due, ThreadPauses::Clock::now());
 }
 
 // Each change below wakes the worker: it may be asleep on the old inputs, and a new one may already have work.
