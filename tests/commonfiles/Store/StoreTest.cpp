@@ -1294,8 +1294,8 @@ TEST_F(DataStoreTest, WhatTheSwitchFirstLetsOutIsStoredFromItsOldestKeyFrame)
         SwitchMode mode;
         int keyInterval;
         int64_t firstStored;
-    } cases[] = {{"sound event", SwitchMode::Event, 1, 28}, // the blocks less than 3 s before the event
-                 {"pictures event", SwitchMode::Event, 4, 28},
+    } cases[] = {{"sound event", SwitchMode::Event, 1, 27},    // from the block that holds the time 3 s before the event
+                 {"pictures event", SwitchMode::Event, 4, 24}, // from the key frame before that frame
                  {"pictures, continuous", SwitchMode::Continuous, 4, 0}};
     for (const auto& [name, mode, keyInterval, firstStored] : cases)
     {
