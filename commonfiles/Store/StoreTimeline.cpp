@@ -79,7 +79,7 @@ CQVBubble StoreTimeline::Apply(const CQVBubble& bubble, const TPlacement& placem
     return kept;
 }
 
-void StoreTimeline::Commit(const CQVBubble& original, const TPlacement& placement, const std::string& stream)
+void StoreTimeline::Commit(const CQVBubble& original, const TPlacement& placement)
 {
     TState& state = m_state;
     switch (placement.kind)
@@ -88,21 +88,21 @@ void StoreTimeline::Commit(const CQVBubble& original, const TPlacement& placemen
         state.stepPending = false; // the times came back by themselves
         break;
     case Kind::AfterHole:
-        QV_WARNING("storage", "store of %s : no bubble for %.1f s, from %s to %s : its file ends at %s key frame", stream.c_str(),
-                   Seconds(placement.time - state.lastTime), Date(state.lastTime).c_str(), Date(placement.time).c_str(),
-                   placement.endsFileBefore ? "this" : "the next");
+        QV_WARNING("storage", "store of %s : the times jump %.1f s forward, from %s to %s : its file ends at %s key frame",
+                   m_describe().c_str(), Seconds(placement.time - state.lastTime), Date(state.lastTime).c_str(),
+                   Date(placement.time).c_str(), placement.endsFileBefore ? "this" : "the next");
         state.stepPending = false;
         state.holePending = true;
         break;
     case Kind::Wavers:
         if (!std::exchange(state.wavering, true))
-            SayWavering(original, stream);
+            SayWavering(original);
         state.lastWavered = placement.time;
         break;
     case Kind::StepsBack:
     case Kind::BeginsAtStep:
         if (!std::exchange(state.stepPending, placement.kind == Kind::StepsBack))
-            QV_WARNING("storage", "store of %s : the times step back %.1f s, from %s to %s : %s", stream.c_str(),
+            QV_WARNING("storage", "store of %s : the times step back %.1f s, from %s to %s : %s", m_describe().c_str(),
                        Seconds(state.lastTime - original.GetTime()), Date(state.lastTime).c_str(),
                        Date(original.GetTime()).c_str(),
                        placement.kind == Kind::StepsBack
@@ -118,7 +118,7 @@ void StoreTimeline::Commit(const CQVBubble& original, const TPlacement& placemen
     state.lastGUID = placement.guid;
 }
 
-void StoreTimeline::SayWavering(const CQVBubble& original, const std::string& stream) const
+void StoreTimeline::SayWavering(const CQVBubble& original) const
 {
     const std::string how = original.GetTime() <= m_state.lastTime
                                 ? Format("%.6f s before the one before it", Seconds(m_state.lastTime - original.GetTime()))
@@ -126,5 +126,5 @@ void StoreTimeline::SayWavering(const CQVBubble& original, const std::string& st
     QV_WARNING("storage",
                "store of %s : a bubble at %s comes %s : the bubbles keep their order, each just after the one before, for as "
                "long as their times do not rise",
-               stream.c_str(), Date(original.GetTime()).c_str(), how.c_str());
+               m_describe().c_str(), Date(original.GetTime()).c_str(), how.c_str());
 }

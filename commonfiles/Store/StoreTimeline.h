@@ -7,8 +7,8 @@
 // Two things are not wavering, and are said each time:
 // - a step back of the source's clock by more than kStepBack, which would otherwise squeeze all that follows into microseconds:
 //   the bubbles go on after the last one until a key frame, which begins a file with its own time;
-// - a hole of kHole or more in the times of the file being written, as five minutes without a bubble ends a file: the file ends
-//   at the key frame after the hole.
+// - a jump forward of kHole or more in the times of the file being written (a hole, as after a pause, or a clock set forward),
+//   as five minutes without a bubble ends a file: the file ends at the key frame after the jump.
 // So a file ends at a key frame for them, as it does for its length and its age.
 //
 // The store's writer owns it and calls it under its lock.
@@ -17,6 +17,7 @@
 #include "Bubble/QVBubble.h"
 #include "System/QVTime.h"
 
+#include <functional>
 #include <string>
 
 class StoreTimeline
@@ -43,14 +44,17 @@ public:
         bool endsFileBefore = false; // and it ends before this bubble
     };
 
+    // What it says names the stream by `describe`, which it calls only then.
+    explicit StoreTimeline(std::function<std::string()> describe) : m_describe(std::move(describe)) {}
+
     // `fileOpen`: a file is being written; `mayBegin`: the bubble may begin one.
     TPlacement Judge(const CQVBubble& bubble, bool fileOpen, bool mayBegin) const;
 
     // The bubble as it is to be kept, with the placement's time and GUID.
     static CQVBubble Apply(const CQVBubble& bubble, const TPlacement& placement);
 
-    // Once the bubble is in a file; says what is new, naming the stream by `stream`.
-    void Commit(const CQVBubble& original, const TPlacement& placement, const std::string& stream);
+    // Once the bubble is in a file; says what is new.
+    void Commit(const CQVBubble& original, const TPlacement& placement);
 
     // What was committed since the last Save is given back, to be placed again.
     void Save() { m_saved = m_state; }
@@ -67,8 +71,9 @@ private:
         uint64_t lastWavered = 0; // the time kept for the last bubble that wavered
     };
 
-    void SayWavering(const CQVBubble& original, const std::string& stream) const;
+    void SayWavering(const CQVBubble& original) const;
 
+    const std::function<std::string()> m_describe;
     TState m_state;
     TState m_saved;
 };

@@ -28,7 +28,8 @@ constexpr uint32_t kAfterPauseMs = 2000; // what an input kept while the server'
 } // namespace
 
 StoreWriter::StoreWriter(CQVBubbleFilterStore& store)
-    : m_store(store), m_table(store.m_table.get()), m_flow(store.m_flow), m_pausesSeen(ThreadPauses::Count())
+    : m_store(store), m_table(store.m_table.get()), m_flow(store.m_flow), m_timeline([this] { return DescribeStream(); }),
+      m_pausesSeen(ThreadPauses::Count())
 {
 }
 
@@ -182,7 +183,7 @@ bool StoreWriter::Place(const CQVBubble& bubble)
     m_current->Append(kept);
     if (!changed)
         m_unflushed.push_back(bubble);
-    m_timeline.Commit(bubble, placement, DescribeStream());
+    m_timeline.Commit(bubble, placement);
     m_inactivity.Start(kInactivityMs);
     return true;
 }

@@ -533,7 +533,7 @@ TEST_F(DataStoreTest, FilesEndOnlyAtTheirAgeAStepOrAHoleAndBeginAtKeyFrames)
         }
         EXPECT_EQ(log.Count(" comes "), test.wavering) << log.Text();
         EXPECT_EQ(log.Count("step back"), test.steps) << log.Text();
-        EXPECT_EQ(log.Count("no bubble for"), test.holes) << log.Text();
+        EXPECT_EQ(log.Count("s forward, from"), test.holes) << log.Text();
         EXPECT_EQ(log.Count("held up for 1200.0 s"), test.pauseBefore ? 1U : 0U) << log.Text();
     }
 }
