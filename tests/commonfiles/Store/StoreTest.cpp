@@ -487,10 +487,17 @@ TEST_F(DataStoreTest, FilesEndOnlyAtTheirAgeAStepOrAHoleAndBeginAtKeyFrames)
         {
             if (i == test.pauseBefore)
             {
+                // Some thread of the server sees the pause; the store's own thread wakes before the backlog comes.
+                const uint32_t pauses = ThreadPauses::Count();
+                std::atomic<int> steps = 0;
+                CQVThread watch("watch", [&] { return ++steps < 0; });
+                watch.SetIdleTimeout(20);
+                ASSERT_TRUE(watch.Start());
+                ASSERT_TRUE(WaitUntil([&] { return steps >= 3; })); // asleep, and due soon
+                HoldUpThisProcess(1500ms);
                 clock.Advance(20min);
-                const auto now = ThreadPauses::Clock::now();
-                ThreadPauses::NoteWake(now - 20min, now); // as the first thread to wake would
-                store->Maintain();                        // and the store's own thread wakes before the backlog comes
+                ASSERT_TRUE(WaitUntil([&] { return ThreadPauses::Count() != pauses; }));
+                store->Maintain();
             }
             store->Write(series[i]);
             store->Maintain();
@@ -534,7 +541,7 @@ TEST_F(DataStoreTest, FilesEndOnlyAtTheirAgeAStepOrAHoleAndBeginAtKeyFrames)
         EXPECT_EQ(log.Count(" comes "), test.wavering) << log.Text();
         EXPECT_EQ(log.Count("step back"), test.steps) << log.Text();
         EXPECT_EQ(log.Count("s forward, from"), test.holes) << log.Text();
-        EXPECT_EQ(log.Count("held up for 1200.0 s"), test.pauseBefore ? 1U : 0U) << log.Text();
+        EXPECT_EQ(log.Count("held up for "), test.pauseBefore ? 1U : 0U) << log.Text();
     }
 }
 

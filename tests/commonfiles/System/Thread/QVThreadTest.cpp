@@ -12,14 +12,10 @@
 
 #include <gmock/gmock.h>
 
-#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <thread>
 #include <vector>
-
-#include <sys/wait.h>
-#include <unistd.h>
 
 // Threads here sleep for ever when idle, so a lost wake-up is a failure and not a delay.
 namespace
@@ -281,16 +277,7 @@ TEST(Thread, AHoldUpOfTheProcessIsSaidOnceWithItsLength)
     }
     ASSERT_TRUE(test::WaitUntil([&] { return steps >= 9; }));
     const uint32_t before = ThreadPauses::Count();
-    const pid_t helper = fork();
-    if (helper == 0)
-    {
-        usleep(1'500'000);
-        kill(getppid(), SIGCONT);
-        _exit(0);
-    }
-    ASSERT_GT(helper, 0);
-    raise(SIGSTOP);
-    waitpid(helper, nullptr, 0);
+    test::HoldUpThisProcess(std::chrono::milliseconds(1500));
     const int stepsAfter = steps + 9;
     ASSERT_TRUE(test::WaitUntil([&] { return steps >= stepsAfter; }));
     threads.clear();
