@@ -4,6 +4,7 @@
 #include "System/QVTime.h"
 #include "System/Text/DateText.h"
 #include "System/Text/Format.h"
+#include "System/Thread/ThreadPauses.h"
 
 #include <utility>
 
@@ -25,6 +26,11 @@ double Seconds(uint64_t span)
 
 } // namespace
 
+StoreTimeline::StoreTimeline(std::function<std::string()> describe)
+    : m_describe(std::move(describe)), m_pausesSeen(ThreadPauses::Count())
+{
+}
+
 StoreTimeline::TPlacement StoreTimeline::Judge(const CQVBubble& bubble, bool fileOpen, bool mayBegin) const
 {
     TPlacement placement{.time = bubble.GetTime(), .guid = bubble.GetBubbleGUID(), .fileOpen = fileOpen};
@@ -36,7 +42,7 @@ StoreTimeline::TPlacement StoreTimeline::Judge(const CQVBubble& bubble, bool fil
     if (time > last)
     {
         if (fileOpen && time - last >= kHole)
-            placement.kind = Kind::AfterHole;
+            placement.kind = Kind::Jumps;
     }
     else if (last - time > kStepBack && mayBegin)
     {
@@ -50,8 +56,7 @@ StoreTimeline::TPlacement StoreTimeline::Judge(const CQVBubble& bubble, bool fil
 
     if (!fileOpen)
         return placement;
-    placement.endsFileBefore =
-        placement.kind == Kind::BeginsAtStep || (mayBegin && (placement.kind == Kind::AfterHole || state.holePending));
+    placement.endsFileBefore = placement.kind == Kind::BeginsAtStep;
     if (!placement.endsFileBefore && placement.guid <= state.lastGUID)
     {
         // Another run's GUIDs, as an export copies them, may all lie before the last one: then only a new file keeps the order.
@@ -82,17 +87,17 @@ CQVBubble StoreTimeline::Apply(const CQVBubble& bubble, const TPlacement& placem
 void StoreTimeline::Commit(const CQVBubble& original, const TPlacement& placement)
 {
     TState& state = m_state;
+    const uint32_t pauses = ThreadPauses::Count();
     switch (placement.kind)
     {
     case Kind::Rises:
         state.stepPending = false; // the times came back by themselves
         break;
-    case Kind::AfterHole:
-        QV_WARNING("storage", "store of %s : the times jump %.1f s forward, from %s to %s : its file ends at %s key frame",
-                   m_describe().c_str(), Seconds(placement.time - state.lastTime), Date(state.lastTime).c_str(),
-                   Date(placement.time).c_str(), placement.endsFileBefore ? "this" : "the next");
+    case Kind::Jumps:
+        if (pauses == m_pausesSeen)
+            QV_WARNING("storage", "store of %s : the times jump %.1f s forward, from %s to %s", m_describe().c_str(),
+                       Seconds(placement.time - state.lastTime), Date(state.lastTime).c_str(), Date(placement.time).c_str());
         state.stepPending = false;
-        state.holePending = true;
         break;
     case Kind::Wavers:
         if (!std::exchange(state.wavering, true))
@@ -110,12 +115,11 @@ void StoreTimeline::Commit(const CQVBubble& original, const TPlacement& placemen
                            : "a new file begins");
         break;
     }
-    if (placement.endsFileBefore || !placement.fileOpen)
-        state.holePending = placement.kind == Kind::AfterHole && !placement.endsFileBefore && placement.fileOpen;
     if (state.wavering && placement.kind != Kind::Wavers && placement.time - state.lastWavered >= kQuiet)
         state.wavering = false;
     state.lastTime = placement.time;
     state.lastGUID = placement.guid;
+    m_pausesSeen = pauses;
 }
 
 void StoreTimeline::SayWavering(const CQVBubble& original) const

@@ -7,9 +7,9 @@
 // Two things are not wavering, and are said each time:
 // - a step back of the source's clock by more than kStepBack, which would otherwise squeeze all that follows into microseconds:
 //   the bubbles go on after the last one until a key frame, which begins a file with its own time;
-// - a jump forward of kHole or more in the times of the file being written (a hole, as after a pause, or a clock set forward),
-//   as five minutes without a bubble ends a file: the file ends at the key frame after the jump.
-// So a file ends at a key frame for them, as it does for its length and its age.
+// - a jump forward of kHole or more in the times of the file being written (a clock set forward, a source that sent nothing
+//   for that long), unless the server's threads were held up meanwhile (ThreadPauses), which is said already. The file goes
+//   on; its age ends it, at a key frame, once its span passes its period.
 //
 // The store's writer owns it and calls it under its lock.
 #pragma once
@@ -32,7 +32,7 @@ public:
         Wavers,       // kept just after the one before
         StepsBack,    // likewise, until a key frame
         BeginsAtStep, // the key frame after a step back, with its own time
-        AfterHole
+        Jumps
     };
 
     struct TPlacement
@@ -41,11 +41,11 @@ public:
         uint64_t time = 0; // what the bubble is kept with
         CQVGUID guid;
         bool fileOpen = false;       // a file was being written
-        bool endsFileBefore = false; // and it ends before this bubble
+        bool endsFileBefore = false; // and it ends before this bubble, at a step back or where only that keeps the GUIDs rising
     };
 
     // What it says names the stream by `describe`, which it calls only then.
-    explicit StoreTimeline(std::function<std::string()> describe) : m_describe(std::move(describe)) {}
+    explicit StoreTimeline(std::function<std::string()> describe);
 
     // `fileOpen`: a file is being written; `mayBegin`: the bubble may begin one.
     TPlacement Judge(const CQVBubble& bubble, bool fileOpen, bool mayBegin) const;
@@ -66,7 +66,6 @@ private:
         uint64_t lastTime = 0; // 0 until a first bubble
         CQVGUID lastGUID;
         bool stepPending = false; // a step back waits for its key frame
-        bool holePending = false; // the file waits for a key frame to end
         bool wavering = false;    // an episode has been said
         uint64_t lastWavered = 0; // the time kept for the last bubble that wavered
     };
@@ -76,4 +75,5 @@ private:
     const std::function<std::string()> m_describe;
     TState m_state;
     TState m_saved;
+    uint32_t m_pausesSeen; // of the server's threads, at the last bubble
 };

@@ -1,6 +1,7 @@
 // What tells that the process's own threads were held up: a stop (SIGSTOP, a debugger), a machine that ran other work first, or
 // swapping. A thread whose timed sleep ends more than a second after it was due did not run meanwhile, and most likely neither
-// did the others: the first to wake says it, once a pause, with its length. A part that counts time without its input (a store
+// did the others: it is said once a pause, with its length, by the first thread that wakes a tenth of a second after, when all
+// have told when they were due. A part that counts time without its input (a store
 // that ends a file after minutes without a frame) asks whether a pause came since it last looked, so that it first takes in what
 // came meanwhile.
 //

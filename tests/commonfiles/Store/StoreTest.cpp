@@ -429,9 +429,10 @@ TYPED_TEST(StoreTest, TheClockMayStepBack)
     EXPECT_EQ(this->store->GetNextRemovalTime(), At(0));
 }
 
-// Whatever times its source gives, a data store's files end only at their age, a step back or a hole of five minutes, always at
-// a key frame (one every five bubbles), and keep every bubble in its order with times that rise.
-TEST_F(DataStoreTest, FilesEndOnlyAtTheirAgeAStepOrAHoleAndBeginAtKeyFrames)
+// Whatever times its source gives, a data store's files end only at their age or a step back, always at a key frame (one every
+// five bubbles), and keep every bubble in its order with times that rise. A jump forward is said, unless a pause of the server's
+// threads explains it.
+TEST_F(DataStoreTest, FilesEndOnlyAtTheirAgeOrAStepBackAndBeginAtKeyFrames)
 {
     struct Case
     {
@@ -441,7 +442,7 @@ TEST_F(DataStoreTest, FilesEndOnlyAtTheirAgeAStepOrAHoleAndBeginAtKeyFrames)
         size_t files = 1;
         size_t wavering = 0; // lines
         size_t steps = 0;
-        size_t holes = 0;
+        size_t jumps = 0;
         std::optional<size_t> pauseBefore = std::nullopt; // the server's threads are held up 20 minutes before that bubble
     };
     const auto shift = [](std::vector<CQVBubble>& series, size_t from, double seconds) {
@@ -463,7 +464,8 @@ TEST_F(DataStoreTest, FilesEndOnlyAtTheirAgeAStepOrAHoleAndBeginAtKeyFrames)
         {"a second back", [&](auto& series) { shift(series, 12, -1); }, 0, 1, 1},
         {"an hour back between key frames", [&](auto& series) { shift(series, 12, -3600); }, 0, 2, 0, 1},
         {"an hour back at a key frame", [&](auto& series) { shift(series, 15, -3600); }, 0, 2, 0, 1},
-        {"a hole of twenty minutes", [&](auto& series) { shift(series, 12, 1200); }, 0, 2, 0, 0, 1},
+        {"a jump of twenty minutes", [&](auto& series) { shift(series, 12, 1200); }, 0, 1, 0, 0, 1},
+        {"a jump of twenty minutes past the age", [&](auto& series) { shift(series, 12, 1200); }, 900'000, 2, 0, 0, 1},
         {"the age is reached between key frames", [](auto&) {}, 3500, 6},
         {"a backlog after a pause",
          [&](auto& series) {
@@ -471,7 +473,7 @@ TEST_F(DataStoreTest, FilesEndOnlyAtTheirAgeAStepOrAHoleAndBeginAtKeyFrames)
              for (size_t i = 12; i < 20; ++i)
                  at(series, i, At(1212) - (i % 2)); // all arrived at once, as a burst
          },
-         0, 2, 1, 0, 1, 12},
+         900'000, 2, 1, 0, 0, 12},
     };
     platform::TestClock clock(platform::TestClock::Mode::Frozen);
     for (const Case& test : cases)
@@ -496,8 +498,9 @@ TEST_F(DataStoreTest, FilesEndOnlyAtTheirAgeAStepOrAHoleAndBeginAtKeyFrames)
                 ASSERT_TRUE(WaitUntil([&] { return steps >= 3; })); // asleep, and due soon
                 HoldUpThisProcess(1500ms);
                 clock.Advance(20min);
-                ASSERT_TRUE(WaitUntil([&] { return ThreadPauses::Count() != pauses; }));
+                ASSERT_TRUE(ThreadPauses::Count() != pauses || WaitUntil([&] { return ThreadPauses::Count() != pauses; }));
                 store->Maintain();
+                ASSERT_TRUE(WaitUntil([&] { return log.Contains("held up for "); }));
             }
             store->Write(series[i]);
             store->Maintain();
@@ -540,7 +543,7 @@ TEST_F(DataStoreTest, FilesEndOnlyAtTheirAgeAStepOrAHoleAndBeginAtKeyFrames)
         }
         EXPECT_EQ(log.Count(" comes "), test.wavering) << log.Text();
         EXPECT_EQ(log.Count("step back"), test.steps) << log.Text();
-        EXPECT_EQ(log.Count("s forward, from"), test.holes) << log.Text();
+        EXPECT_EQ(log.Count("s forward, from"), test.jumps) << log.Text();
         EXPECT_EQ(log.Count("held up for "), test.pauseBefore ? 1U : 0U) << log.Text();
     }
 }

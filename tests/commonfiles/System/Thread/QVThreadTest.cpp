@@ -278,6 +278,7 @@ TEST(Thread, AHoldUpOfTheProcessIsSaidOnceWithItsLength)
     ASSERT_TRUE(test::WaitUntil([&] { return steps >= 9; }));
     const uint32_t before = ThreadPauses::Count();
     test::HoldUpThisProcess(std::chrono::milliseconds(1500));
+    ASSERT_TRUE(test::WaitUntil([&] { return log.Contains("held up for "); }));
     const int stepsAfter = steps + 9;
     ASSERT_TRUE(test::WaitUntil([&] { return steps >= stepsAfter; }));
     threads.clear();
