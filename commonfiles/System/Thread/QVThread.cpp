@@ -54,7 +54,14 @@ CQVThread::WaitResult Await(const Sleeper& sleeper, uint32_t milliseconds, Attem
     {
         const uint32_t wakesSeen = sleeper.GetWakeCount();
         const bool stopped = CQVThread::IsCurrentStopRequested();
-        if (attempt(wakesSeen, stopped ? 0 : remaining))
+        const uint32_t limit = stopped ? 0 : remaining;
+        const Clock::time_point due = limit != 0 && limit != platform::kWaitForever
+                                          ? Clock::now() + std::chrono::milliseconds(limit)
+                                          : Clock::time_point::max();
+        const bool ready = attempt(wakesSeen, limit);
+        if (due != Clock::time_point::max())
+            ThreadPauses::NoteWake(due, Clock::now()); // a thread held up here may carry what came meanwhile
+        if (ready)
             return CQVThread::WaitResult::Ready;
         if (stopped)
             return CQVThread::WaitResult::Interrupted;
