@@ -4,7 +4,6 @@
 #include "System/QVTime.h"
 #include "System/Text/DateText.h"
 #include "System/Text/Format.h"
-#include "System/Thread/ThreadPauses.h"
 
 #include <utility>
 
@@ -26,10 +25,7 @@ double Seconds(uint64_t span)
 
 } // namespace
 
-StoreTimeline::StoreTimeline(std::function<std::string()> describe)
-    : m_describe(std::move(describe)), m_pausesSeen(ThreadPauses::Count())
-{
-}
+StoreTimeline::StoreTimeline(std::function<std::string()> describe) : m_describe(std::move(describe)) {}
 
 StoreTimeline::TPlacement StoreTimeline::Judge(const CQVBubble& bubble, bool fileOpen, bool mayBegin) const
 {
@@ -87,16 +83,14 @@ CQVBubble StoreTimeline::Apply(const CQVBubble& bubble, const TPlacement& placem
 void StoreTimeline::Commit(const CQVBubble& original, const TPlacement& placement)
 {
     TState& state = m_state;
-    const uint32_t pauses = ThreadPauses::Count();
     switch (placement.kind)
     {
     case Kind::Rises:
         state.stepPending = false; // the times came back by themselves
         break;
     case Kind::Jumps:
-        if (pauses == m_pausesSeen)
-            QV_WARNING("storage", "store of %s : the times jump %.1f s forward, from %s to %s", m_describe().c_str(),
-                       Seconds(placement.time - state.lastTime), Date(state.lastTime).c_str(), Date(placement.time).c_str());
+        QV_WARNING("storage", "store of %s : the times jump %.1f s forward, from %s to %s", m_describe().c_str(),
+                   Seconds(placement.time - state.lastTime), Date(state.lastTime).c_str(), Date(placement.time).c_str());
         state.stepPending = false;
         break;
     case Kind::Wavers:
@@ -119,7 +113,6 @@ void StoreTimeline::Commit(const CQVBubble& original, const TPlacement& placemen
         state.wavering = false;
     state.lastTime = placement.time;
     state.lastGUID = placement.guid;
-    m_pausesSeen = pauses;
 }
 
 void StoreTimeline::SayWavering(const CQVBubble& original) const

@@ -8,8 +8,8 @@
 // - a step back of the source's clock by more than kStepBack, which would otherwise squeeze all that follows into microseconds:
 //   the bubbles go on after the last one until a key frame, which begins a file with its own time;
 // - a jump forward of kHole or more in the times of the file being written (a clock set forward, a source that sent nothing
-//   for that long), unless the server's threads were held up meanwhile (ThreadPauses), which is said already. The file goes
-//   on; its age ends it, at a key frame, once its span passes its period.
+//   for that long, a server whose threads were held up). The file goes on; its age ends it, at a key frame, once its span
+//   passes its period.
 //
 // The store's writer owns it and calls it under its lock.
 #pragma once
@@ -75,5 +75,4 @@ private:
     const std::function<std::string()> m_describe;
     TState m_state;
     TState m_saved;
-    uint32_t m_pausesSeen; // of the server's threads, at the last bubble
 };

@@ -430,8 +430,7 @@ TYPED_TEST(StoreTest, TheClockMayStepBack)
 }
 
 // Whatever times its source gives, a data store's files end only at their age or a step back, always at a key frame (one every
-// five bubbles), and keep every bubble in its order with times that rise. A jump forward is said, unless a pause of the server's
-// threads explains it.
+// five bubbles), and keep every bubble in its order with times that rise. A jump forward is said.
 TEST_F(DataStoreTest, FilesEndOnlyAtTheirAgeOrAStepBackAndBeginAtKeyFrames)
 {
     struct Case
@@ -473,7 +472,7 @@ TEST_F(DataStoreTest, FilesEndOnlyAtTheirAgeOrAStepBackAndBeginAtKeyFrames)
              for (size_t i = 12; i < 20; ++i)
                  at(series, i, At(1212) - (i % 2)); // all arrived at once, as a burst
          },
-         900'000, 2, 1, 0, 0, 12},
+         900'000, 2, 1, 0, 1, 12},
     };
     platform::TestClock clock(platform::TestClock::Mode::Frozen);
     for (const Case& test : cases)
