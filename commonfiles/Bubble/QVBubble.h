@@ -125,6 +125,11 @@ public:
     bool IsKeyFrame() const { return IsFlag(kKeyFrameBit); }
 
     void SetSourceGUID(CQVGUID source) { m_header.sourceGUID = source; }
+    void SetBubbleGUID(CQVGUID guid)
+    {
+        m_header.bubbleGUID = guid;
+        SetGUID(guid);
+    }
     void SetTimes(uint64_t utcTime, uint64_t localTime);
     void SetDataOffset(size_t offset) { m_header.dataOffset = static_cast<uint32_t>(offset); }
     void SetFlag(int bit, bool on);

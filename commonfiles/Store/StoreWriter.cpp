@@ -10,6 +10,7 @@
 #include "System/QVTime.h"
 #include "System/Random.h"
 #include "System/Text/DateText.h"
+#include "System/Thread/ThreadPauses.h"
 #include "platform/Disks.h"
 
 namespace
@@ -19,13 +20,18 @@ namespace
 constexpr size_t kFlushAtSize = 102400;
 
 constexpr uint32_t kInactivityMs = 300'000;
-constexpr uint32_t kRetryMs = 200;      // while writes fail: a few syscalls a second, while the input holds what comes
-constexpr uint32_t kLinkCheckMs = 1000; // two stats a part
-constexpr uint32_t kEndIdleMs = 1000;   // a file that is to end and gets nothing that long ends without its next key frame
+constexpr uint32_t kRetryMs = 200;       // while writes fail: a few syscalls a second, while the input holds what comes
+constexpr uint32_t kLinkCheckMs = 1000;  // two stats a part
+constexpr uint32_t kEndIdleMs = 1000;    // a file that is to end and gets nothing that long ends without its next key frame
+constexpr uint32_t kAfterPauseMs = 2000; // what an input kept while the server's threads were held up comes in that time
 
 } // namespace
 
-StoreWriter::StoreWriter(CQVBubbleFilterStore& store) : m_store(store), m_table(store.m_table.get()), m_flow(store.m_flow) {}
+StoreWriter::StoreWriter(CQVBubbleFilterStore& store)
+    : m_store(store), m_table(store.m_table.get()), m_flow(store.m_flow), m_timeline([this] { return DescribeStream(); }),
+      m_pausesSeen(ThreadPauses::Count())
+{
+}
 
 CQVThread& StoreWriter::GetThread() const
 {
@@ -157,18 +163,27 @@ void StoreWriter::PlaceOrHold(const CQVBubble& bubble)
 // False when the bubble must wait: the batch of a file that ends must reach the disk first, and a new file must be made.
 bool StoreWriter::Place(const CQVBubble& bubble)
 {
-    if (m_current && MustCloseBefore(bubble))
+    const StoreTimeline::TPlacement placement = m_timeline.Judge(bubble, m_current != nullptr, CanBeginFile(bubble));
+    if (m_current && MustCloseBefore(bubble, placement))
     {
         if (!FlushCurrentFile() && m_current->GetLastError() != EFBIG)
             return false;
         CloseCurrentFile();
     }
-    if (!m_current && !CreateFiles(bubble))
+    const bool changed = placement.time != bubble.GetTime() || placement.guid != bubble.GetBubbleGUID();
+    const CQVBubble& kept = changed ? m_unflushed.emplace_back(StoreTimeline::Apply(bubble, placement)) : bubble;
+    if (!m_current && !CreateFiles(kept))
+    {
+        if (changed)
+            m_unflushed.pop_back();
         return false;
+    }
     if (m_current->GetPendingSize() == 0)
         m_flushTimeout.Start(kFlushAfterMs);
-    m_current->Append(bubble);
-    m_unflushed.push_back(bubble);
+    m_current->Append(kept);
+    if (!changed)
+        m_unflushed.push_back(bubble);
+    m_timeline.Commit(bubble, placement);
     m_inactivity.Start(kInactivityMs);
     return true;
 }
@@ -183,12 +198,23 @@ bool StoreWriter::PlaceHeld()
     return m_held.empty();
 }
 
-// The searches need times and GUIDs that rise within a file.
-bool StoreWriter::MustCloseBefore(const CQVBubble& bubble) const
+// A file ends at a key frame, for its length, its age, a step or a hole in the times (StoreTimeline) or regulation.
+bool StoreWriter::MustCloseBefore(const CQVBubble& bubble, const StoreTimeline::TPlacement& placement) const
 {
-    const TRecordKey& last = m_current->GetLastAppended();
-    const bool goesBack = bubble.GetTime() < last.time || bubble.GetBubbleGUID() < last.guid;
-    return goesBack || !m_current->Accepts(bubble) || (CanBeginFile(bubble) && (IsFileDue() || m_endWanted));
+    return placement.endsFileBefore || !m_current->Accepts(bubble) || (CanBeginFile(bubble) && (IsFileDue() || m_endWanted));
+}
+
+// Time without a bubble counts while the server runs: one whose threads were held up first takes in what its input kept
+// meanwhile, such as a camera's backlog, which would otherwise begin a file that has no key frame.
+bool StoreWriter::IsIdle(uint32_t milliseconds)
+{
+    if (!m_inactivity.IsExpired() && m_inactivity.GetElapsed() < milliseconds)
+        return false;
+    const uint32_t pauses = ThreadPauses::Count();
+    if (pauses == std::exchange(m_pausesSeen, pauses))
+        return true;
+    m_inactivity.Start(kAfterPauseMs);
+    return false;
 }
 
 bool StoreWriter::IsFileDue() const
@@ -210,12 +236,12 @@ void StoreWriter::Maintain()
         CheckCurrentFileLinked();
     if (m_current && m_endWanted && m_stalled)
         EndStalledFile();
-    else if (m_current && m_endWanted && kInactivityMs - m_inactivity.GetRemaining() >= kEndIdleMs)
+    else if (m_current && m_endWanted && IsIdle(kEndIdleMs))
         CloseCurrentFile();
     if (!m_current || m_stalled)
         return;
     const bool flushDue = m_current->GetPendingSize() >= kFlushAtSize || m_flushTimeout.IsExpired();
-    if (m_inactivity.IsExpired())
+    if (IsIdle(kInactivityMs))
         CloseCurrentFile();
     else if (flushDue && !FlushCurrentFile())
         OnFlushFailed();
@@ -256,11 +282,18 @@ void StoreWriter::RetryStalledWrite()
 // of its batch begin the next one, which the disk takes once this file is deleted.
 void StoreWriter::EndStalledFile()
 {
+    TakeBackUnflushed();
+    m_current->FreeBatches();
+    CloseCurrentFile();
+}
+
+// They are placed again as they were kept, from where the timeline stood when they came.
+void StoreWriter::TakeBackUnflushed()
+{
     std::vector<CQVBubble> waiting = std::exchange(m_unflushed, {});
     waiting.insert(waiting.end(), m_held.begin(), m_held.end());
     m_held = std::move(waiting);
-    m_current->FreeBatches();
-    CloseCurrentFile();
+    m_timeline.Restore();
 }
 
 void StoreWriter::EndOpenFile()
@@ -290,9 +323,7 @@ void StoreWriter::CheckCurrentFileLinked()
     m_openFileStart = 0;
     m_openFileSize = 0;
     // What never reached the lost file, and what waited for the disk, begin the new one.
-    std::vector<CQVBubble> waiting = std::exchange(m_unflushed, {});
-    waiting.insert(waiting.end(), m_held.begin(), m_held.end());
-    m_held = std::move(waiting);
+    TakeBackUnflushed();
     lost->FreeBatches();
     lost->Close();
     m_stalled = false;
@@ -373,6 +404,7 @@ bool StoreWriter::FlushCurrentFile()
     {
         m_openFileSize = m_current->GetRecord().size;
         m_unflushed.clear();
+        m_timeline.Save();
         m_table->UpdateCurrent(m_current);
         NoteWriteWorks();
     }
@@ -394,6 +426,7 @@ void StoreWriter::CloseCurrentFile()
         ReportLostBatch();
     const StoreFilePtr file = std::exchange(m_current, nullptr);
     m_unflushed.clear();
+    m_timeline.Save(); // what was lost with the batch keeps its place all the same
     m_endWanted = false;
     m_openFileStart = 0;
     m_openFileSize = 0;

@@ -10,6 +10,7 @@
 #pragma once
 
 #include "Bubble/QVBubble.h"
+#include "Store/StoreTimeline.h"
 #include "System/QVTimeout.h"
 #include "System/Thread/OrderedMutex.h"
 
@@ -91,7 +92,9 @@ private:
     bool Place(const CQVBubble& bubble);
     bool PlaceHeld();
     void EndStalledFile();
-    bool MustCloseBefore(const CQVBubble& bubble) const;
+    bool MustCloseBefore(const CQVBubble& bubble, const StoreTimeline::TPlacement& placement) const;
+    bool IsIdle(uint32_t milliseconds);
+    void TakeBackUnflushed(); // into m_held, ahead of what it holds
     bool IsFileDue() const;
     bool CreateFiles(const CQVBubble& first);
     bool FlushCurrentFile();
@@ -130,12 +133,14 @@ private:
     std::shared_ptr<StoreFile> m_current;
     std::vector<std::shared_ptr<StoreFile>> m_unsealed;
     std::vector<CQVBubble> m_held;            // oldest first: what waits for the disk, before anything that the input holds
-    std::vector<CQVBubble> m_unflushed;       // appended to the current file since its last write
+    std::vector<CQVBubble> m_unflushed;       // appended to the current file since its last write, as they were kept
+    StoreTimeline m_timeline;                 // saved at each write
     std::atomic<bool> m_stalled{false};       // set and cleared under m_writerMutex
     std::atomic<uint64_t> m_openFileStart{0}; // written under m_writerMutex, read by any thread
     std::atomic<uint64_t> m_openFileSize{0};  // likewise
     CQVTimeout m_flushTimeout;
     CQVTimeout m_inactivity;
+    uint32_t m_pausesSeen; // of the server's threads (ThreadPauses), when the file was last found idle
     CQVTimeout m_retryTimeout;
     CQVTimeout m_linkCheck;
 };

@@ -15,15 +15,16 @@ class Viewer:
     """Plays a stream over interleaved TCP. `frames` gets the tail of each frame and the time at which its last byte was read;
     the sender reports are passed over."""
 
-    def __init__(self, server, stream):
+    def __init__(self, server, stream, play=True):
         self.socket = socket.create_connection(("127.0.0.1", server.rtsp_port), timeout=30)
         self.frames, self.pending, self.tail = [], b"", b""
-        url = f"rtsp://127.0.0.1:{server.rtsp_port}/stream?guid={stream}"
-        self.request("DESCRIBE", url, "Accept: application/sdp")
-        reply = self.request("SETUP", url + "&trackID=1", "Transport: RTP/AVP/TCP;unicast;interleaved=0-1")
-        self.request("PLAY", url, re.search(r"Session: *[^;\r]+", reply)[0])
+        self.url = f"rtsp://127.0.0.1:{server.rtsp_port}/stream?guid={stream}"
+        self.request("DESCRIBE", self.url, "Accept: application/sdp")
+        if play:
+            reply = self.request("SETUP", self.url + "&trackID=1", "Transport: RTP/AVP/TCP;unicast;interleaved=0-1")
+            self.request("PLAY", self.url, re.search(r"Session: *[^;\r]+", reply)[0])
 
-    def request(self, method, url, header):
+    def request(self, method, url, header, status=200):
         login = base64.b64encode(f"{USER}:{PASSWORD}".encode()).decode()
         self.socket.sendall(f"{method} {url} RTSP/1.0\r\nCSeq: 1\r\nAuthorization: Basic {login}\r\n{header}\r\n\r\n".encode())
         reply = ""
@@ -31,7 +32,7 @@ class Viewer:
             byte = self.socket.recv(1)
             assert byte, f"no answer to {method}"
             reply += byte.decode("cp1252")
-        assert reply.startswith("RTSP/1.0 200"), reply
+        assert reply.startswith(f"RTSP/1.0 {status} "), reply
         length = re.search(r"Content-Length: *(\d+)", reply, re.I)
         for _ in range(int(length[1]) if length else 0):
             self.socket.recv(1)

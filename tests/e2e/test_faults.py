@@ -468,6 +468,17 @@ def test_a_burst_after_a_hold_up_is_recorded_whole(server, cameras, camera):
         sent = next(relay.stamps for relay in relays if recorded[0] in relay.stamps)
         first = sent.index(recorded[0])
         assert recorded == sent[first : first + len(recorded)]
+    server.stop()
+
+    # The backlog, however its frames were stamped, goes on in the same file, with times that rise; the pause is said once.
+    for stream in streams:
+        files = list((server.storage / "video" / stream / "data").glob("DAT_*"))
+        assert len(files) == 1, files
+        times = [bubble.time for bubble in server.recorded(stream)]
+        assert server.recorded(stream)[0].is_key and all(later > earlier for earlier, later in zip(times, times[1:]))
+        assert len(re.findall(rf"\({stream}\) : a bubble at [^<]* comes ", server.log())) <= 1
+    held_up = re.findall(r"the server's threads were held up for ([0-9.]+) s", server.log())
+    assert len(held_up) == 1 and float(held_up[0]) >= 1, held_up
 
 
 class Cable:

@@ -1,5 +1,6 @@
 #include "support/Wait.h"
 
+#include <csignal>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -7,6 +8,9 @@
 #include <thread>
 #include <tuple>
 #include <utility>
+
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace test
 {
@@ -88,6 +92,23 @@ uint64_t SettledSleeps(const std::function<uint64_t()>& count)
         return std::exchange(last, now) == now;
     });
     return last;
+}
+
+// The helper calls only what a forked child of a process with threads may call.
+void HoldUpThisProcess(std::chrono::milliseconds duration)
+{
+    const auto microseconds = static_cast<useconds_t>(std::chrono::microseconds(duration).count());
+    const pid_t helper = fork();
+    if (helper == 0)
+    {
+        usleep(microseconds);
+        kill(getppid(), SIGCONT);
+        _exit(0);
+    }
+    if (helper < 0)
+        return;
+    raise(SIGSTOP);
+    waitpid(helper, nullptr, 0);
 }
 
 } // namespace test

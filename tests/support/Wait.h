@@ -29,4 +29,8 @@ void WaitAsLongAsAPoller(int times, std::chrono::milliseconds period = std::chro
 // check that they stay asleep starts, once what they had to do is done, however long the machine took to do it.
 [[nodiscard]] uint64_t SettledSleeps(const std::function<uint64_t()>& count);
 
+// Stops this whole process, as SIGSTOP or a machine busy with other work would, and a helper process lets it go on after that
+// long: the one way to show what the threads make of a pause.
+void HoldUpThisProcess(std::chrono::milliseconds duration);
+
 } // namespace test

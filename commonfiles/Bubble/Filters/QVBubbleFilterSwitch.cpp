@@ -175,6 +175,11 @@ size_t CQVBubbleFilterSwitch::MarkWindows(size_t index, uint64_t eventTime, bool
     size_t first = index;
     while (first > 0 && SpanMs(m_fifo[first - 1].bubble.GetTime(), eventTime) < m_preWindowMs)
         --first;
+    // The bubble that holds the window's start belongs to it too, such as a block of sound that began a little before: so the
+    // window holds its whole seconds of sound, and of pictures where a key frame lies inside it.
+    const uint64_t windowStart = eventTime - MillisecondsToFileTime(m_preWindowMs);
+    if (first > 0 && m_fifo[first].bubble.GetTime() > windowStart && m_fifo[first - 1].bubble.GetTime() <= windowStart)
+        --first;
     size_t last = index;
     while (last + 1 < m_fifo.size() && SpanMs(eventTime, m_fifo[last + 1].bubble.GetTime()) < m_postWindowMs)
         ++last;

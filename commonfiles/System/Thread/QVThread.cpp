@@ -5,6 +5,7 @@
 #include "System/Text/Format.h"
 #include "System/Thread/Deadlock.h"
 #include "System/Thread/Sleeper.h"
+#include "System/Thread/ThreadPauses.h"
 #include "platform/Clock.h"
 #include "platform/Threads.h"
 
@@ -53,7 +54,14 @@ CQVThread::WaitResult Await(const Sleeper& sleeper, uint32_t milliseconds, Attem
     {
         const uint32_t wakesSeen = sleeper.GetWakeCount();
         const bool stopped = CQVThread::IsCurrentStopRequested();
-        if (attempt(wakesSeen, stopped ? 0 : remaining))
+        const uint32_t limit = stopped ? 0 : remaining;
+        const Clock::time_point due = limit != 0 && limit != platform::kWaitForever
+                                          ? Clock::now() + std::chrono::milliseconds(limit)
+                                          : Clock::time_point::max();
+        const bool ready = attempt(wakesSeen, limit);
+        if (due != Clock::time_point::max())
+            ThreadPauses::NoteWake(due, Clock::now()); // a thread held up here may carry what came meanwhile
+        if (ready)
             return CQVThread::WaitResult::Ready;
         if (stopped)
             return CQVThread::WaitResult::Interrupted;
@@ -270,7 +278,9 @@ void CQVThread::Idle(uint32_t wakesSeen, uint32_t rousesSeen)
     State& state = *m_state;
     if (const uint32_t gatherMs = std::min(state.gatherMs.load(), state.nextSleepMs); gatherMs > 0)
     {
+        const auto due = ThreadPauses::Clock::now() + std::chrono::milliseconds(gatherMs);
         state.sleeper.Doze(rousesSeen, gatherMs);
+        ThreadPauses::NoteWake(due, ThreadPauses::Clock::now());
         if (state.nextSleepMs != platform::kWaitForever)
             state.nextSleepMs -= gatherMs;
     }
@@ -293,9 +303,12 @@ void CQVThread::Idle(uint32_t wakesSeen, uint32_t rousesSeen)
     }
 
     const uint32_t milliseconds = std::min(idleMs, state.nextSleepMs);
+    const auto due = ThreadPauses::Clock::now() + std::chrono::milliseconds(milliseconds);
     // A poll that fails (the process is out of memory, say) sleeps all the same, rather than spin.
     if (state.polled.empty() || state.sleeper.Poll(wakesSeen, state.polled, milliseconds) == platform::WaitResult::Failed)
         state.sleeper.Sleep(wakesSeen, milliseconds);
+    if (milliseconds != platform::kWaitForever)
+        ThreadPauses::NoteWake(due, ThreadPauses::Clock::now());
 }
 
 // Each change below wakes the worker: it may be asleep on the old inputs, and a new one may already have work.

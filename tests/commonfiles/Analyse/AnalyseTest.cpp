@@ -322,7 +322,7 @@ TEST_F(Detection, AToneIsRecordedWithItsWindows)
         bubble.SetAudio(BubbleType::Wave, {8000, 16, 1}, samples);
         Step(bubble, 100ms);
     }
-    EXPECT_EQ(Recorded(), (Runs{{21, 81}}));
+    EXPECT_EQ(Recorded(), (Runs{{20, 81}})); // from the block that holds the time 3 s before the tone
     EXPECT_EQ(m_pointStates, "010");
     ASSERT_EQ(m_index.size(), 3U);
     EXPECT_EQ(m_index[0].GetType(), BubbleType::AudioIndex);

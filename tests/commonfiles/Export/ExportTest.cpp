@@ -205,6 +205,29 @@ TEST_F(ExportTest, AVideoExportBeginsWithTheKeyFrameThatItsFirstPictureNeeds)
     }
 }
 
+// Frames that arrived together are kept just after one another, and the export copies them with the times that the store kept:
+// they rise, and the span is found by them.
+TEST_F(ExportTest, AVideoExportCopiesTheTimesThatTheStoreKept)
+{
+    auto bubbles = MakeSeries({.count = 40});
+    std::vector<CQVBubble> stored = bubbles;
+    for (size_t index = 11; index < 14; ++index)
+    {
+        bubbles[index].SetTimes(bubbles[10].GetTime(), bubbles[10].GetLocalTime());
+        stored[index].SetTimes(bubbles[10].GetTime() + (index - 10), bubbles[10].GetLocalTime() + (index - 10));
+    }
+    Record(kCamera, bubbles);
+
+    const auto guid = exports.StartVideoExport(place, "kept", stored[12].GetTime(), stored[30].GetTime() - 1, camera);
+    ASSERT_EQ(Await(guid).status, ExportStatus::Finished);
+    CQVExportation loaded;
+    ASSERT_TRUE(loaded.Load(StateOf(guid).path));
+    const auto pictures = ReadStore(*loaded.FindStream(kCamera));
+    // From the key frame that frame 12 needs, 10, to frame 30, the first at the end or after it.
+    EXPECT_EQ(BytesOf(pictures), BytesOf(std::span(stored).subspan(10, 21)));
+    EXPECT_TRUE(std::ranges::adjacent_find(pictures, std::ranges::greater_equal{}, &CQVBubble::GetTime) == pictures.end());
+}
+
 // Sound comes in blocks that arrive with their last sample, a quarter of a second long, and ends at the end of the span.
 TEST_F(ExportTest, AVideoExportsSoundEndsAtItsEnd)
 {

@@ -8,6 +8,7 @@
 #include "Store/StoreWalker.h"
 #include "System/Text/DateText.h"
 #include "System/Text/Format.h"
+#include "System/Thread/ThreadPauses.h"
 #include "platform/Disks.h"
 #include "support/App/TestApp.h"
 #include "support/LogCapture.h"
@@ -15,6 +16,7 @@
 #include "support/Stores/Stores.h"
 
 #include <csignal>
+#include <cstring>
 #include <filesystem>
 #include <gmock/gmock.h>
 #include <numeric>
@@ -152,14 +154,14 @@ TYPED_TEST(StoreTest, FindsMomentsAndBubbles)
     this->Open();
     const CQVBubble missing = this->bubbles[15];
     this->bubbles.erase(this->bubbles.begin() + 15);
-    this->bubbles[3].SetTimes(At(2), At(2));
+    this->bubbles[3].SetTimes(At(2), At(2)); // kept just after bubble 2
     this->Record(this->bubbles);
 
     for (const auto& [seconds, direction, number] : {std::tuple{-1.0, 1, 0},
                                                      {-1, -1, -1},
                                                      {-1, 0, 0},
                                                      {0, -1, -1},
-                                                     {2, 1, 4},
+                                                     {2, 1, 3},
                                                      {2, -1, 1},
                                                      {4.5, 1, 5},
                                                      {4.5, -1, 4},
@@ -402,22 +404,29 @@ TYPED_TEST(StoreTest, RegulationDuringABuildTakesOnlyTheOldestFilesReadSoFar)
     EXPECT_TRUE(BytesOf(ReadStore(*this->store)) == kept);
 }
 
+// An hour back at bubble 28, which is no key frame: in a data store it and the three after it go on just after bubble 27, and the
+// key frame after them begins a file with its own time.
 TYPED_TEST(StoreTest, TheClockMayStepBack)
 {
     this->Open();
     const auto afterStep = MakeSeries({.count = 8, .start = At(-3600)});
     this->bubbles.resize(28);
     this->bubbles.insert(this->bubbles.end(), afterStep.begin() + 1, afterStep.end());
+    const LogCapture log(LogLevel::Warning);
     this->Record(this->bubbles);
+    EXPECT_EQ(log.Count("the times step back 3626.0 s"), 1U) << log.Text();
     this->Open(true);
 
+    std::vector<CQVBubble> kept = this->bubbles;
+    for (size_t i = 28; this->kOfData && i < 32; ++i)
+        kept[i].SetTimes(At(27) + (i - 27), At(27) + (i - 27));
     EXPECT_EQ(this->NumberAt(At(12.5), 1), 13);
-    EXPECT_EQ(this->NumberAt(At(-3597.5), 1), 3);
+    EXPECT_EQ(this->NumberAt(At(-3597.5), 1), this->kOfData ? 5 : 3);
     std::vector<CQVBubble> read(1);
     for (auto position = this->store->ReadAt(At(-1), 1, read[0]); this->store->ReadNext(position, read.emplace_back());)
         ASSERT_LT(read.size(), 100U);
     read.pop_back();
-    EXPECT_EQ(BytesOf(read), BytesOf(this->bubbles));
+    EXPECT_EQ(BytesOf(read), BytesOf(kept));
     EXPECT_EQ(this->store->GetNextRemovalTime(), At(0));
 }
 
@@ -435,6 +444,124 @@ TYPED_TEST(StoreTest, AnExitThatCannotWaitForTheDiskNamesWhatItLoses)
                         " to "),
               std::string::npos)
         << lost;
+}
+
+// Whatever times its source gives, a data store's files end only at their age or a step back, always at a key frame (one every
+// five bubbles), and keep every bubble in its order with times that rise. A jump forward is said.
+TEST_F(DataStoreTest, FilesEndOnlyAtTheirAgeOrAStepBackAndBeginAtKeyFrames)
+{
+    struct Case
+    {
+        const char* name;
+        std::function<void(std::vector<CQVBubble>&)> change;
+        uint32_t periodMs = 0;
+        size_t files = 1;
+        size_t wavering = 0; // lines
+        size_t steps = 0;
+        size_t jumps = 0;
+        std::optional<size_t> pauseBefore = std::nullopt; // the server's threads are held up 20 minutes before that bubble
+    };
+    const auto shift = [](std::vector<CQVBubble>& series, size_t from, double seconds) {
+        for (size_t i = from; i < series.size(); ++i)
+            series[i].SetTimes(series[i].GetTime() + static_cast<uint64_t>(seconds * kFileTimePerSecond),
+                               series[i].GetTime() + static_cast<uint64_t>(seconds * kFileTimePerSecond));
+    };
+    const auto at = [](std::vector<CQVBubble>& series, size_t i, uint64_t time) { series[i].SetTimes(time, time); };
+    const std::vector<Case> cases{
+        {"steady", [](auto&) {}},
+        {"frames that arrived together, twice",
+         [&](auto& series) {
+             for (size_t i = 7; i <= 9; ++i)
+                 at(series, i, At(6));
+             at(series, 12, At(11) - 1);
+             at(series, 28, At(27));
+         },
+         0, 1, 2},
+        {"a second back", [&](auto& series) { shift(series, 12, -1); }, 0, 1, 1},
+        {"an hour back between key frames", [&](auto& series) { shift(series, 12, -3600); }, 0, 2, 0, 1},
+        {"an hour back at a key frame", [&](auto& series) { shift(series, 15, -3600); }, 0, 2, 0, 1},
+        {"a jump of twenty minutes", [&](auto& series) { shift(series, 12, 1200); }, 0, 1, 0, 0, 1},
+        {"a jump of twenty minutes past the age", [&](auto& series) { shift(series, 12, 1200); }, 900'000, 2, 0, 0, 1},
+        {"the age is reached between key frames", [](auto&) {}, 3500, 6},
+        {"a backlog after a pause",
+         [&](auto& series) {
+             shift(series, 12, 1200);
+             for (size_t i = 12; i < 20; ++i)
+                 at(series, i, At(1212) - (i % 2)); // all arrived at once, as a burst
+         },
+         900'000, 2, 1, 0, 1, 12},
+    };
+    platform::TestClock clock(platform::TestClock::Mode::Frozen);
+    for (const Case& test : cases)
+    {
+        SCOPED_TRACE(test.name);
+        fs::remove_all(folder.Path());
+        Open();
+        store->SetFilePeriod(test.periodMs);
+        std::vector<CQVBubble> series = MakeSeries();
+        test.change(series);
+        const LogCapture log(LogLevel::Warning);
+        for (size_t i = 0; i < series.size(); ++i)
+        {
+            if (i == test.pauseBefore)
+            {
+                // Some thread of the server sees the pause; the store's own thread wakes before the backlog comes.
+                const uint32_t pauses = ThreadPauses::Count();
+                std::atomic<int> steps = 0;
+                CQVThread watch("watch", [&] { return ++steps < 0; });
+                watch.SetIdleTimeout(20);
+                ASSERT_TRUE(watch.Start());
+                ASSERT_TRUE(WaitUntil([&] { return steps >= 3; })); // asleep, and due soon
+                HoldUpThisProcess(1500ms);
+                clock.Advance(20min);
+                ASSERT_TRUE(ThreadPauses::Count() != pauses || WaitUntil([&] { return ThreadPauses::Count() != pauses; }));
+                store->Maintain();
+                ASSERT_TRUE(WaitUntil([&] { return log.Contains("held up for "); }));
+            }
+            store->Write(series[i]);
+            store->Maintain();
+        }
+        store->CloseAndSealCurrentFile();
+
+        std::set<CQVGUID> firsts;
+        for (const std::string& path : FindBelow(folder.Path(), kBubbleFile))
+        {
+            const std::string head = ReadFile(path);
+            ASSERT_GE(head.size(), 88U);
+            uint64_t high = 0;
+            uint64_t low = 0;
+            std::memcpy(&high, head.data() + 72, 8);
+            std::memcpy(&low, head.data() + 80, 8);
+            firsts.insert({high, low});
+        }
+        EXPECT_EQ(firsts.size(), test.files);
+
+        CQVBubble bubble;
+        std::vector<CQVBubble> read;
+        for (auto position = store->Locate(series[0].GetBubbleGUID(), bubble); read.size() < 99 && position.IsValid();)
+        {
+            read.push_back(bubble);
+            if (!store->ReadNext(position, bubble))
+                break;
+        }
+        ASSERT_EQ(read.size(), series.size());
+        for (size_t i = 0; i < read.size(); ++i)
+        {
+            EXPECT_EQ(read[i].GetTimestamp(), static_cast<int64_t>(i));
+            if (firsts.contains(read[i].GetBubbleGUID()))
+            {
+                EXPECT_TRUE(read[i].IsKeyFrame()) << "a file begins at bubble " << i;
+            }
+            else if (i > 0)
+            {
+                EXPECT_GT(read[i].GetTime(), read[i - 1].GetTime()) << "bubble " << i;
+            }
+        }
+        EXPECT_EQ(log.Count(" comes "), test.wavering) << log.Text();
+        EXPECT_EQ(log.Count("step back"), test.steps) << log.Text();
+        EXPECT_EQ(log.Count("s forward, from"), test.jumps) << log.Text();
+        EXPECT_EQ(log.Count("held up for "), test.pauseBefore ? 1U : 0U) << log.Text();
+    }
 }
 
 TYPED_TEST(StoreTest, DamagedFilesNeverCrashAReader)
@@ -1193,8 +1320,8 @@ TEST_F(DataStoreTest, WhatTheSwitchFirstLetsOutIsStoredFromItsOldestKeyFrame)
         SwitchMode mode;
         int keyInterval;
         int64_t firstStored;
-    } cases[] = {{"sound event", SwitchMode::Event, 1, 28}, // the blocks less than 3 s before the event
-                 {"pictures event", SwitchMode::Event, 4, 28},
+    } cases[] = {{"sound event", SwitchMode::Event, 1, 27},    // from the block that holds the time 3 s before the event
+                 {"pictures event", SwitchMode::Event, 4, 24}, // from the key frame before that frame
                  {"pictures, continuous", SwitchMode::Continuous, 4, 0}};
     for (const auto& [name, mode, keyInterval, firstStored] : cases)
     {

@@ -384,3 +384,29 @@ def test_the_sound_keeps_its_place_by_its_pictures_whatever_moves_its_arrival(se
     if said:
         assert log.count(said) == 1, re.findall(r"rtsp: [^<]*", log)
     assert not re.search("stepped|jump by|by its samples|runs at|put the clock", log.replace(said or "\0", "")), re.findall(r"rtsp[^<]*", log)
+
+
+def test_the_tracks_of_a_connection_share_one_session(server, cameras):
+    """RFC 2326, 10.4 and 12.37: a SETUP that names the session is answered with that session, and one that names another is
+    refused."""
+    start_camera_with_sound(server, cameras, "--audio", "pcmu")
+    stream = server.guids()[0]
+    server.wait_for_picture(stream)
+    session = lambda reply: re.search(r"\r\nSession: *([^;\r]+)", reply)[1]  # noqa: E731
+    track = lambda viewer, number: (viewer.url + f"&trackID={number}", f"Transport: RTP/AVP/TCP;unicast;interleaved={2 * number - 2}")
+
+    viewer = Viewer(server, stream, play=False)
+    first = session(viewer.request("SETUP", *track(viewer, 1)))
+    url, transport = track(viewer, 2)
+    assert session(viewer.request("SETUP", url, f"Session: {first};timeout=60\r\n{transport}")) == first
+    assert session(viewer.request("PLAY", viewer.url, f"Session: {first}")) == first
+    viewer.read()
+
+    other = Viewer(server, stream, play=False)
+    url, transport = track(other, 1)
+    other.request("SETUP", url, f"Session: {first}\r\n{transport}", 454)  # before it has any
+    other = Viewer(server, stream, play=False)
+    own = session(other.request("SETUP", *track(other, 1)))
+    assert own != first
+    url, transport = track(other, 2)
+    other.request("SETUP", url, f"Session: {first}\r\n{transport}", 454)  # another connection's

@@ -173,6 +173,7 @@ TEST_F(Switch, AStreamWithoutKeyFramesOverflowsAndStillRecordsWhatIsMarked)
     EXPECT_EQ(Recorded(), "0-2");
 }
 
+// Like blocks of sound, each of which is a key frame: the window holds ten whole seconds, from the block that holds its start.
 TEST_F(Switch, ThePreWindowStopsAtTenSeconds)
 {
     m_keyInterval = 1;
@@ -180,7 +181,13 @@ TEST_F(Switch, ThePreWindowStopsAtTenSeconds)
     FeedUpTo(200);
     m_switch.Trigger(TimeOf(200), true, 0, 0);
     FeedUpTo(400);
-    EXPECT_EQ(Recorded(), "101-204");
+    EXPECT_EQ(Recorded(), "100-204");
+
+    m_switch.Reset();
+    FeedUpTo(600);
+    m_switch.Trigger(TimeOf(600) - MillisecondsToFileTime(50), true, 0, 0);
+    FeedUpTo(800);
+    EXPECT_EQ(Recorded(), "100-204 499-604");
 }
 
 // Like a camera's ring: its producer comes back from a hold-up first and adds while the switch's thread still waits its turn.

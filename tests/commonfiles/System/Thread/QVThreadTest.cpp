@@ -4,6 +4,7 @@
 #include "System/Containers/QVFifo.h"
 #include "System/QVTimeout.h"
 #include "System/Thread/QVEvent.h"
+#include "System/Thread/ThreadPauses.h"
 #include "platform/Clock.h"
 #include "platform/Poll.h"
 #include "support/LogCapture.h"
@@ -259,6 +260,36 @@ TEST(Thread, ASlowStopIsLoggedAndWaitedFor)
     ASSERT_TRUE(entered.Wait(kPatienceMs));
     slow.Stop(5);
     EXPECT_TRUE(finished);
+}
+
+// The whole process is stopped for a second and a half, as by SIGSTOP or a machine that ran other work, and a helper lets it go
+// on: each idle thread wakes late, and the first to wake says so, once, with the length.
+TEST(Thread, AHoldUpOfTheProcessIsSaidOnceWithItsLength)
+{
+    const test::LogCapture log(LogLevel::Warning);
+    std::atomic<int> steps = 0;
+    std::vector<std::unique_ptr<CQVThread>> threads;
+    for (const char* name : {"first", "second", "third"})
+    {
+        threads.push_back(std::make_unique<CQVThread>(name, [&] { return ++steps < 0; }));
+        threads.back()->SetIdleTimeout(20);
+        threads.back()->Start();
+    }
+    ASSERT_TRUE(test::WaitUntil([&] { return steps >= 9; }));
+    const uint32_t before = ThreadPauses::Count();
+    test::HoldUpThisProcess(std::chrono::milliseconds(1500));
+    ASSERT_TRUE(test::WaitUntil([&] { return log.Contains("held up for "); }));
+    const int stepsAfter = steps + 9;
+    ASSERT_TRUE(test::WaitUntil([&] { return steps >= stepsAfter; }));
+    threads.clear();
+
+    EXPECT_EQ(ThreadPauses::Count(), before + 1);
+    EXPECT_EQ(log.Count("the server's threads were held up for "), 1U) << log.Text();
+    const size_t at = log.Text().find("held up for ");
+    ASSERT_NE(at, std::string::npos);
+    const double seconds = std::strtod(log.Text().c_str() + at + 12, nullptr);
+    EXPECT_GE(seconds, 1.4);
+    EXPECT_LT(seconds, 30.0);
 }
 
 } // namespace

@@ -85,6 +85,7 @@ private:
     bool OpenStreams(std::string_view url);
     std::string BuildSdp(std::string_view url) const;
     std::string SetUpTransport(CQVRTPStream& stream, size_t index, std::string_view transport);
+    bool IsThisSession(std::string_view header) const;
     std::optional<std::string> FindSessionLine(const Request& request); // refuses the request when there is none
     void NameWakeSources();
     bool SendFrames();
@@ -108,6 +109,7 @@ private:
     std::string m_password;
 
     std::vector<std::unique_ptr<CQVRTPStream>> m_streams; // track 1 first
+    std::optional<uint32_t> m_sessionId;                  // from the first SETUP of these streams on
     std::string m_streamsUrl;
     std::string m_streamsUser;
     bool m_pollsSource = false;

@@ -32,6 +32,7 @@ bool CQVSockRTSP::OpenStreams(std::string_view url)
     if (m_streams.empty() || url != m_streamsUrl || m_user != m_streamsUser)
     {
         m_streams.clear();
+        m_sessionId.reset();
         m_streamsUrl = url;
         m_streamsUser = m_user;
         for (const uint32_t id : m_source->OpenSessions(url, m_user, m_password))
@@ -50,6 +51,8 @@ std::string CQVSockRTSP::BuildSdp(std::string_view url) const
     return sdp;
 }
 
+// The tracks of a connection make one aggregate session, which keeps the id that its first SETUP answered (RFC 2326, 10.4):
+// a later SETUP that names a session must name that one.
 void CQVSockRTSP::HandleSetup(const Request& request)
 {
     std::string track;
@@ -57,13 +60,24 @@ void CQVSockRTSP::HandleSetup(const Request& request)
     const size_t index = ParseUInt64(track) - 1;
     if (index >= m_streams.size() || track != FormatUInt64(index + 1))
         return Refuse(Status::NotFound);
+    if (const std::string_view named = request.GetHeader("Session"); !named.empty() && !IsThisSession(named))
+        return Refuse(Status::SessionNotFound);
 
     CQVRTPStream& stream = *m_streams[index];
     const std::string transport = SetUpTransport(stream, index, request.GetHeader("Transport"));
     if (transport.empty())
         return Refuse(Status::UnsupportedTransport);
-    SendResponse(Status::Ok, BuildDateLine() + HeaderLine("Transport", transport) +
-                                 HeaderLine("Session", FormatUInt32(stream.GetSessionId())));
+    if (!m_sessionId)
+        m_sessionId = stream.GetSessionId();
+    SendResponse(Status::Ok,
+                 BuildDateLine() + HeaderLine("Transport", transport) + HeaderLine("Session", FormatUInt32(*m_sessionId)));
+}
+
+// The header may carry parameters after the id, such as a time-out (RFC 2326, 12.37).
+bool CQVSockRTSP::IsThisSession(std::string_view header) const
+{
+    const std::string_view id = Trim(header.substr(0, header.find(';')));
+    return m_sessionId && id == FormatUInt32(*m_sessionId);
 }
 
 std::string CQVSockRTSP::SetUpTransport(CQVRTPStream& stream, size_t index, std::string_view transport)
@@ -82,12 +96,10 @@ std::string CQVSockRTSP::SetUpTransport(CQVRTPStream& stream, size_t index, std:
     return stream.SetUpUdp({*address, ParseUInt16(ValueAfter(transport, "client_port="))});
 }
 
-// Each track has a session id of its own, and any of them names all the tracks.
 std::optional<std::string> CQVSockRTSP::FindSessionLine(const Request& request)
 {
-    const uint32_t id = ParseUInt32(request.GetHeader("Session"));
-    if (std::ranges::any_of(m_streams, [&](const auto& stream) { return stream->GetSessionId() == id; }))
-        return HeaderLine("Session", FormatUInt32(id));
+    if (IsThisSession(request.GetHeader("Session")))
+        return HeaderLine("Session", FormatUInt32(*m_sessionId));
     Refuse(Status::SessionNotFound);
     return std::nullopt;
 }

@@ -387,7 +387,7 @@ TEST_F(RtspServer, AnswersASessionFromDescribeToTeardown)
     const std::string track = "m=audio 0 RTP/AVP 0\r\na=rtpmap:0 PCMU/8000\r\na=control:rtsp://host/stream.a&trackID=";
     // Each entry names its track's own URL, and every track's RTP time is 0 at one instant, the start of the range.
     const auto info = [](int track) { return Format("url=rtsp://host/stream.a&trackID=%d;seq=[0-9]+;rtptime=0", track); };
-    const std::string session = kLogin + "Session: 2;timeout=5\r\n";
+    const std::string session = kLogin + "Session: 1;timeout=5\r\n";
 
     EXPECT_EQ(client.Ask("OPTIONS * RTSP/2.0\r\n\r\n$\x01\x00\x04\r\n\r\nOPTIONS * RTSP/1.0\n\n"s),
               "RTSP/1.0 200 OK\r\nCSeq: \r\nPublic: OPTIONS, DESCRIBE, SETUP, PLAY, PAUSE, TEARDOWN\r\n\r\n");
@@ -399,13 +399,15 @@ TEST_F(RtspServer, AnswersASessionFromDescribeToTeardown)
                 track + "1\r\n" + track + "2\r\n");
     expectReply(MakeRequest("SETUP", "a&trackID=1", kLogin + kOverTcp), kOverTcp + "Session: 1\r\n\r\n");
     const int clientPort = test::FreePort();
-    expectReply(MakeRequest("SETUP", "a&trackID=2", kLogin + Format("Transport: RTP/AVP;unicast;client_port=%d\r\n", clientPort)),
-                Format("Transport: RTP/AVP/UDP;unicast;client_port=%d-%d;server_port=%d-%d\r\nSession: 2\r\n\r\n", clientPort,
-                       clientPort + 1, basePort, basePort + 1));
+    // The second track joins the session of the first, which keeps its id.
+    expectReply(
+        MakeRequest("SETUP", "a&trackID=2", session + Format("Transport: RTP/AVP;unicast;client_port=%d\r\n", clientPort)),
+        Format("Transport: RTP/AVP/UDP;unicast;client_port=%d-%d;server_port=%d-%d\r\nSession: 1\r\n\r\n", clientPort,
+               clientPort + 1, basePort, basePort + 1));
     for (int repeat = 0; repeat < 2; ++repeat)
     {
         expectReply(MakeRequest("PLAY", "a", session),
-                    "Session: 2\r\nRTP-Info: " + info(1) + ", " + info(2) + "\r\nRange: npt=0-\r\n\r\n");
+                    "Session: 1\r\nRTP-Info: " + info(1) + ", " + info(2) + "\r\nRange: npt=0-\r\n\r\n");
         std::optional<RtspInput::Frame> frame;
         ASSERT_TRUE(client.Await([&] { return (frame = client.input.TakeFrame()).has_value(); }));
         const uint8_t reportChannel = frame->channel;
@@ -445,10 +447,10 @@ TEST_F(RtspServer, AnswersASessionFromDescribeToTeardown)
         EXPECT_EQ(std::tuple(item, reader.U8()), std::tuple(1, 6));
         EXPECT_EQ(AsText(reader.Bytes(6)), "tovu-1");
         EXPECT_TRUE(reader.Ok());
-        expectReply(MakeRequest("PAUSE", "a", session), "Session: 2\r\n\r\n");
+        expectReply(MakeRequest("PAUSE", "a", session), "Session: 1\r\n\r\n");
     }
     expectReply(MakeRequest("TEARDOWN", "a", session), "\r\n");
-    expectReply(MakeRequest("PLAY", "a", session), "Session: 2\r\nRTP-Info:\r\nRange: npt=0-\r\n\r\n");
+    expectReply(MakeRequest("PLAY", "a", session), "Session: 1\r\nRTP-Info:\r\nRange: npt=0-\r\n\r\n");
 
     // Another URL gets streams of its own.
     client.Ask(Describe("b"));
@@ -473,6 +475,7 @@ TEST_F(RtspServer, RefusesAndCloses)
          "461 Unsupported transport"},
         {MakeRequest("SETUP", "a&trackID=1", kLogin + "Transport: RTP/AVP;unicast\r\n"), "461 Unsupported transport"},
         {MakeRequest("PLAY", "a"), "454 Session Not Found"},
+        {MakeRequest("SETUP", "a&trackID=1", kLogin + "Session: 1\r\n" + kOverTcp), "454 Session Not Found"}, // none yet
         {std::string(2 * RtspInput::kMaxHeaderSize, 'x'), ""},
     };
     for (const auto& [request, status] : cases)
