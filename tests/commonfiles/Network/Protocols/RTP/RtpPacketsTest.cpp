@@ -598,7 +598,7 @@ TEST(RtpReorder, PutsLatePacketsBackAndGivesUpOnMissingOnes)
         {"one late by one", {0, 2, 1, 3}, {0, 1, 2, 3}},
         {"pairs swapped", {1, 0, 3, 2, 5, 4}, {1, 2, 3, 4, 5}, 0, 1}, // the first that comes sets the count
         {"one late by five", {0, 2, 3, 4, 5, 6, 1, 7}, {0, 1, 2, 3, 4, 5, 6, 7}},
-        {"the number just read again, as from a sender that does not count", {0, 1, 1, 1, 2}, {0, 1, 1, 1, 2}},
+        {"one repeated right after itself", {0, 1, 1, 1, 2}, {0, 1, 2}, 0, 2},
         {"an older one again", {0, 1, 2, 1, 3}, {0, 1, 2, 3}, 0, 1},
         {"a repeated one while a gap is open", {0, 2, 2, 1}, {0, 1, 2}, 0, 1},
         {"one lost, given up at the time limit", {0, 2, 3, 4}, {0, 2, 3, 4}, 1, 0, 10 * kMs},
@@ -647,6 +647,70 @@ TEST(RtpReorder, PutsLatePacketsBackAndGivesUpOnMissingOnes)
         EXPECT_EQ(loss.lost, test.lost) << test.name;
         EXPECT_EQ(loss.late, test.late) << test.name;
         EXPECT_EQ(reorder.GetHeldCount(), 0u) << test.name;
+    }
+}
+
+// A repeat is known by its bytes, not by its number alone, and a packet of another source starts a sequence of its own, whatever
+// its number, after what the source before still had held.
+TEST(RtpReorder, KnowsARepeatByItsBytesAndFollowsASourceThatChanged)
+{
+    struct TSent
+    {
+        uint32_t ssrc;
+        uint16_t number;
+        uint32_t timestamp;
+        std::string_view payload;
+        bool carries = true;
+    };
+    const struct
+    {
+        const char* name;
+        std::vector<TSent> sent;
+        std::string read; // the payloads, in the order given
+        size_t lost = 0;
+        size_t late = 0;
+    } cases[]{
+        {"a sender that does not count", {{1, 7, 0, "a"}, {1, 7, 0, "b"}, {1, 7, 0, "c"}}, "abc"},
+        {"the same bytes at a later time", {{1, 7, 0, "a"}, {1, 7, 160, "a"}}, "aa"},
+        {"a repeat of one that waited", {{1, 7, 0, "a"}, {1, 9, 0, "c"}, {1, 8, 0, "b"}, {1, 9, 0, "c"}}, "abc", 0, 1},
+        {"a new source numbered a little behind",
+         {{1, 100, 0, "a"}, {1, 101, 0, "b"}, {1, 103, 0, "d"}, {2, 90, 0, "x"}, {2, 91, 0, "y"}, {2, 92, 0, "z"}},
+         "abdxyz",
+         1},
+        {"a new source numbered a little ahead", {{1, 100, 0, "a"}, {2, 105, 0, "x"}, {2, 106, 0, "y"}}, "axy"},
+        {"a new source at the number expected", {{1, 100, 0, "a"}, {2, 101, 0, "x"}, {1, 101, 0, "b"}}, "axb"},
+        {"a packet of another source that only takes a place", {{1, 100, 0, "a"}, {2, 7, 0, "x", false}, {1, 101, 0, "b"}}, "ab"},
+    };
+    for (const auto& test : cases)
+    {
+        RtpReorder reorder;
+        std::string read;
+        int64_t arrival = 0;
+        CQVBuffer wire; // the receiver's buffer, which the next packet overwrites
+        for (const TSent& sent : test.sent)
+        {
+            CQVRTPPacket packet;
+            packet.ssrc = sent.ssrc;
+            packet.sequenceNumber = sent.number;
+            packet.timestamp = sent.timestamp;
+            wire.SetData(AsBytes(sent.payload));
+            packet.borrowed = wire;
+            const auto readBack = [&](const CQVRTPPacket& given) {
+                if (sent.carries)
+                    read += AsText(given.GetPayload());
+            };
+            if (reorder.Admit(packet, arrival += 10'000, sent.carries))
+                readBack(packet);
+            while (const RtpReorder::THeld* held = reorder.Release())
+                read += AsText(held->packet.GetPayload());
+        }
+        reorder.ReleaseAll();
+        while (const RtpReorder::THeld* held = reorder.Release())
+            read += AsText(held->packet.GetPayload());
+        const RtpReorder::TLoss loss = reorder.TakeLoss();
+        EXPECT_EQ(read, test.read) << test.name;
+        EXPECT_EQ(loss.lost, test.lost) << test.name;
+        EXPECT_EQ(loss.late, test.late) << test.name;
     }
 }
 
