@@ -211,6 +211,76 @@ TEST(RtpDecoderH264, AssemblesFrames)
     }
 }
 
+// A fragmented unit that lost a fragment on the way is dropped whole, said, and the frame keeps its other units; it is no key
+// frame for a cut IDR slice. A loss between whole units costs nothing.
+TEST(RtpDecoderH264, DropsAUnitThatLostAFragment)
+{
+    const struct
+    {
+        const char* name;
+        std::vector<std::pair<uint32_t, const char*>>
+            packets; // a null payload: the packet that the network lost; the last marked
+        Texts frames;
+        std::vector<bool> keys;
+        bool said;
+    } cases[]{
+        {"a middle fragment",
+         {{1, "67 01"}, {1, "7C 85 01"}, {1, nullptr}, {1, "7C 45 03"}, {1, "41 04"}, {2, "41 05"}},
+         {"000001 6701 000001 4104", "000001 4105"},
+         {false, false},
+         true},
+        {"the last fragment, before the next frame",
+         {{1, "67 01"}, {1, "7C 85 01"}, {1, "7C 05 02"}, {1, nullptr}, {2, "41 05"}},
+         {"000001 6701", "000001 4105"},
+         {false, false},
+         true},
+        {"the first fragment of a unit after a whole one",
+         {{1, "7C 85 01"}, {1, "7C 45 02"}, {1, nullptr}, {1, "7C 41 04"}, {2, "41 05"}},
+         {"000001 650102", "000001 4105"},
+         {true, false},
+         false},
+        {"a unit between whole ones",
+         {{1, "67 01"}, {1, nullptr}, {1, "7C 85 01"}, {1, "7C 45 02"}, {2, "41 05"}},
+         {"000001 6701 000001 650102", "000001 4105"},
+         {true, false},
+         false},
+    };
+    for (const auto& test : cases)
+    {
+        const test::LogCapture log(LogLevel::Error);
+        CQVBadInput badInput;
+        CQVRTPDecoderH264 decoder;
+        decoder.SetBadInput(&badInput);
+        Texts frames;
+        std::vector<bool> keys;
+        const auto collect = [&] {
+            CQVBuffer frame;
+            uint32_t timestamp = 0;
+            if (bool key = false; decoder.GetFrame(frame, timestamp, &key))
+            {
+                frames.push_back(HexEncode(frame));
+                keys.push_back(key);
+            }
+        };
+        for (const auto& [timestamp, payload] : test.packets)
+        {
+            const bool last = payload == test.packets.back().second;
+            const CQVRTPPacket packet = Packet(timestamp, payload ? payload : "", last);
+            if (!payload)
+                continue;
+            decoder.PushPacket(packet);
+            collect();
+        }
+        decoder.Flush();
+        collect();
+        Texts expected = test.frames;
+        std::ranges::transform(expected, expected.begin(), Hex);
+        EXPECT_EQ(frames, expected) << test.name;
+        EXPECT_EQ(keys, test.keys) << test.name;
+        EXPECT_EQ(log.Contains("h264 unit that lost a fragment"), test.said) << test.name << log.Text();
+    }
+}
+
 // The recording takes its key frames from the depacketiser, which must agree with what a decoder finds in the frame.
 TEST(RtpDecoderH264, TellsKeyFramesByTheirUnits)
 {
