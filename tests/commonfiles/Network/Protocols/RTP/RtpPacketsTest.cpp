@@ -500,22 +500,27 @@ TEST(RtpDecoderJpeg, DropsWhatTheRfcReserves)
 TEST(RtpDecoderJpeg, DropsAPictureThatLostAPacket)
 {
     const test::LogCapture log(LogLevel::Error);
-    CQVRTPEncoderJpeg encoder;
-    encoder.Init(rtp_payload::kJpeg, 1);
-    const CQVBuffer file = MakeJpeg({.type = 1, .width = 320, .height = 240}, 60'000);
-    const std::vector<CQVRTPPacket> packets = Packetise(encoder, file);
-    ASSERT_GE(packets.size(), 4u);
     CQVBadInput badInput;
-    for (const size_t lost : {size_t{1}, packets.size() - 2, packets.size()})
+    // The second is too large for the main header, and travels in header extensions.
+    for (const auto& [width, height] : {std::pair<uint16_t, uint16_t>{320, 240}, {2560, 1440}})
     {
-        CQVRTPDecoderJpeg decoder;
-        decoder.Init(0, 0, 0);
-        decoder.SetBadInput(&badInput);
-        std::vector<CQVRTPPacket> sent = packets;
-        if (lost < sent.size())
-            sent.erase(sent.begin() + static_cast<std::ptrdiff_t>(lost));
-        const Texts frames = Depacketise(decoder, sent);
-        EXPECT_EQ(frames.size(), lost < packets.size() ? 0u : 1u) << lost;
+        CQVRTPEncoderJpeg encoder;
+        encoder.Init(rtp_payload::kJpeg, 1);
+        const CQVBuffer file = MakeJpeg({.type = 1, .width = width, .height = height}, 60'000);
+        const std::vector<CQVRTPPacket> packets = Packetise(encoder, file);
+        ASSERT_GE(packets.size(), 4u);
+        ASSERT_EQ(packets[1].extension, width > 2040);
+        for (const size_t lost : {size_t{1}, packets.size() - 2, packets.size()})
+        {
+            CQVRTPDecoderJpeg decoder;
+            decoder.Init(0, 0, 0);
+            decoder.SetBadInput(&badInput);
+            std::vector<CQVRTPPacket> sent = packets;
+            if (lost < sent.size())
+                sent.erase(sent.begin() + static_cast<std::ptrdiff_t>(lost));
+            const Texts frames = Depacketise(decoder, sent);
+            EXPECT_EQ(frames.size(), lost < packets.size() ? 0u : 1u) << width << " " << lost;
+        }
     }
     EXPECT_EQ(log.Count("bad input from the camera, dropped : rtp/jpeg picture that lost a packet"), 1) << log.Text();
 }
