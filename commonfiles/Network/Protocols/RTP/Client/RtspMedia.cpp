@@ -91,7 +91,7 @@ void RtspMedia::HandleEarlyFrames()
 void RtspMedia::Start(RtspTransport transport, const RtspTracks& tracks, std::string_view source)
 {
     m_source = source;
-    m_saidForeignType = m_saidEmpty = false;
+    m_saidForeignType = m_saidForeignOrigin = m_saidEmpty = false;
     const bool interleaved = transport == RtspTransport::Interleaved || transport == RtspTransport::HttpTunnel;
 
     // An address translator may change the sender's port, so it only decides what the payload type cannot.
@@ -378,7 +378,7 @@ bool RtspMedia::HandleRtp(ByteSpan packet, Origin origin)
             m_audio.receiver.Skip(m_packet);
     }
     else if (Route* route = FindRouteOf(m_packet, origin))
-        Refuse(*route, m_packet);
+        Refuse(*route, m_packet, origin);
     m_packet.borrowed = {};
     return true;
 }
@@ -428,8 +428,9 @@ bool RtspMedia::FitsSoundClock(size_t bytes)
     return false;
 }
 
-// It still takes its place in the sequence, so that it is not counted as lost.
-void RtspMedia::Refuse(Route& route, const CQVRTPPacket& packet)
+// It still takes its place in the sequence, so that it is not counted as lost. One of the track's type that carries something
+// came where no track was set up, such as an interleaved channel of the camera's own, and belongs to no sequence of ours.
+void RtspMedia::Refuse(Route& route, const CQVRTPPacket& packet, Origin origin)
 {
     route.receiver.Skip(packet);
     if (packet.payloadType != route.payloadType)
@@ -437,6 +438,12 @@ void RtspMedia::Refuse(Route& route, const CQVRTPPacket& packet)
         if (!std::exchange(m_saidForeignType, true))
             QV_WARNING(kRtspLog, "%s: rtp packets of payload type %d on the %s track, which the sdp did not offer, are dropped",
                        m_source.c_str(), packet.payloadType, route.name);
+    }
+    else if (!packet.GetPayload().empty())
+    {
+        if (!std::exchange(m_saidForeignOrigin, true))
+            QV_WARNING(kRtspLog, "%s: rtp packets from %s %u, which no track was set up on, are dropped", m_source.c_str(),
+                       m_transport == RtspTransport::Udp ? "port" : "channel", origin.value_or(0));
     }
     else if (!std::exchange(m_saidEmpty, true))
         QV_WARNING(kRtspLog, "%s: empty rtp packets on the %s track are dropped", m_source.c_str(), route.name);

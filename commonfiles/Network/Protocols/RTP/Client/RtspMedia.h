@@ -113,7 +113,7 @@ private:
     void TakeSenderReport(ByteSpan packet, Origin origin);
     bool HandleRtp(ByteSpan packet, Origin origin);
     Route* FindRouteOf(const CQVRTPPacket& packet, Origin origin); // of a packet that no route takes
-    void Refuse(Route& route, const CQVRTPPacket& packet);
+    void Refuse(Route& route, const CQVRTPPacket& packet, Origin origin);
     bool FitsSoundClock(size_t bytes); // that the packet holds no more sound than can have been taken since the last ones
 
     Progress Receive(bool playing);
@@ -133,6 +133,7 @@ private:
     Route m_audio{.receiver = RtpReceiver(kMaxAudioFrames), .name = "audio"};
     // What a track's packets carried that it cannot take is said once a session of each kind.
     bool m_saidForeignType = false;
+    bool m_saidForeignOrigin = false;
     bool m_saidEmpty = false;
     std::string m_source; // the session's URL, for the log
     MediaClock m_clock;

@@ -133,6 +133,8 @@ void CQVRTPDecoderH264::Init(uint16_t firstSequenceNumber, int packetizationMode
 
 bool CQVRTPDecoderH264::PushPacket(const CQVRTPPacket& packet)
 {
+    if (m_insideFragmentedUnit && FollowsLoss(packet))
+        DropBrokenUnit();
     if (packet.timestamp != m_timestamp)
         HandOverFrame();
     if (!AddPayload(packet.GetPayload()))
@@ -155,6 +157,7 @@ void CQVRTPDecoderH264::Flush()
 
 void CQVRTPDecoderH264::HandOverFrame()
 {
+    m_insideFragmentedUnit = false;
     if (m_holdsIdrSlice)
         m_lastKeyFrameSize = m_assembly.GetSize();
     HandOver(m_timestamp, std::exchange(m_holdsIdrSlice, false));
@@ -221,17 +224,34 @@ void CQVRTPDecoderH264::AddAggregatedUnits(ByteReader& units)
             AddUnit(unit);
 }
 
-// A fragment whose beginning was lost would only spoil the unit before it.
+// A fragment whose beginning was lost would only spoil the unit before it, even when that one ended whole.
 void CQVRTPDecoderH264::AddFragment(uint8_t indicator, uint8_t fragmentHeader, ByteSpan fragment)
 {
     if (fragmentHeader & kFirstFragmentBit)
     {
+        const bool heldIdrSlice = m_holdsIdrSlice;
         const uint8_t unitHeader = (indicator & ~kTypeMask) | (fragmentHeader & kTypeMask);
         AddUnit({&unitHeader, 1});
         m_insideFragmentedUnit = true;
+        m_fragmentedUnitStart = m_assembly.GetSize() - kStartCode.size() - 1;
+        m_holdsIdrSliceBeforeUnit = heldIdrSlice;
     }
     if (m_insideFragmentedUnit && !m_assembly.IsEmpty())
         m_assembly.Append(fragment);
+    if (fragmentHeader & kLastFragmentBit)
+        m_insideFragmentedUnit = false;
+}
+
+// A unit that lost a fragment has a hole that a decoder cannot see, so it goes whole, and the frame keeps its other units.
+void CQVRTPDecoderH264::DropBrokenUnit()
+{
+    m_insideFragmentedUnit = false;
+    if (m_fragmentedUnitStart > m_assembly.GetSize())
+        return;
+    const bool onlyLeadingConfig = m_configLeads && m_fragmentedUnitStart == m_config.GetSize();
+    m_assembly.Resize(onlyLeadingConfig ? 0 : m_fragmentedUnitStart);
+    m_holdsIdrSlice = m_holdsIdrSliceBeforeUnit;
+    NoteDropped("h264 unit that lost a fragment");
 }
 
 void CQVRTPDecoderMPEG4::Init(uint16_t firstSequenceNumber, std::string_view configHex)

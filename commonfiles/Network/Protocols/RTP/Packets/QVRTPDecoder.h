@@ -55,6 +55,11 @@ public:
 
 protected:
     void NoteDropped(std::string_view kind, size_t count = 1);
+    // Whether packets are missing between the one read last and `packet`.
+    bool FollowsLoss(const CQVRTPPacket& packet) const
+    {
+        return m_heard && static_cast<int16_t>(packet.sequenceNumber - static_cast<uint16_t>(m_lastSequenceNumber + 1)) > 0;
+    }
 
     void HandOver(uint32_t timestamp, bool keyFrame = false); // moves the assembly to the slot, unless it is empty
     bool DropIfTooLarge(const char* format);
@@ -115,12 +120,15 @@ private:
     void AddUnit(ByteSpan unit);
     void AddAggregatedUnits(ByteReader& units);
     void AddFragment(uint8_t indicator, uint8_t fragmentHeader, ByteSpan fragment);
+    void DropBrokenUnit();
 
     // Those that every packet reads come first, beside the base's.
     uint32_t m_timestamp = 0;
     bool m_endsWithMarker = false;
     bool m_insideFragmentedUnit = false;
-    bool m_holdsIdrSlice = false; // of the frame being assembled
+    size_t m_fragmentedUnitStart = 0;       // where its start code lies in the assembly
+    bool m_holdsIdrSliceBeforeUnit = false; // whether the frame held one without it
+    bool m_holdsIdrSlice = false;           // of the frame being assembled
     bool m_configLeads = false;
     size_t m_lastKeyFrameSize = 0;
     int m_packetizationMode = 0;

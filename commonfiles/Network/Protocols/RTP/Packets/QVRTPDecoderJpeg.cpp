@@ -77,8 +77,8 @@ bool CQVRTPDecoderJpeg::PushPacket(const CQVRTPPacket& packet)
             return CQVRTPDecoder::PushPacket(packet);
         if (isFirstPacket)
             m_scanStart = packet.extensionData.IsEmpty() ? std::optional(m_assembly.GetSize()) : std::nullopt;
-        else if (m_scanStart && !m_assembly.IsEmpty() && offset != m_assembly.GetSize() - *m_scanStart)
-            DropCutPicture();
+        else if (!m_assembly.IsEmpty() && (m_scanStart ? offset != m_assembly.GetSize() - *m_scanStart : FollowsLoss(packet)))
+            DropCutPicture(); // a picture in header extensions has offsets of its own, so only the numbers show a gap
     }
 
     // Without its first packet a picture has no headers, and the rest is of no use.

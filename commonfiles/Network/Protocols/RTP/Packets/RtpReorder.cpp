@@ -16,6 +16,8 @@ int Distance(uint16_t from, uint16_t number)
 void RtpReorder::Reset()
 {
     m_expected.reset();
+    m_source = 0;
+    m_lastRead = {};
     for (THeld& slot : m_slots)
     {
         slot.held = false;
@@ -25,6 +27,7 @@ void RtpReorder::Reset()
     m_lastArrival = 0;
     m_releaseAll = false;
     m_restart.reset();
+    m_restartIsNewSource = false;
     m_released = {};
     m_loss = {};
 }
@@ -37,16 +40,28 @@ bool RtpReorder::Admit(const CQVRTPPacket& packet, std::optional<int64_t> arriva
     if (!m_expected)
     {
         m_expected = static_cast<uint16_t>(number + 1);
-        return true;
+        m_source = packet.ssrc;
+        return Read(packet);
+    }
+    if (packet.ssrc != m_source)
+    {
+        if (carries)
+            RestartWith(packet, when, carries, true);
+        return false;
     }
     const int ahead = Distance(*m_expected, number);
     if (ahead == 0)
     {
         ++*m_expected;
-        return true;
+        return Read(packet);
     }
-    if (ahead == -1) // the number of the one before, as from a sender that does not count its packets
-        return true;
+    if (ahead == -1) // the number of the one before: that one again, or a sender that does not count its packets
+    {
+        if (TPrint::Of(packet) != m_lastRead)
+            return Read(packet);
+        ++m_loss.late;
+        return false;
+    }
     if (ahead < 0 && ahead >= -kMaxMisorder)
     {
         ++m_loss.late;
@@ -64,12 +79,34 @@ bool RtpReorder::Admit(const CQVRTPPacket& packet, std::optional<int64_t> arriva
         }
         return false;
     }
-    // Too far from the count to wait for what lies between: the held ones go first, then this one.
+    RestartWith(packet, when, carries, false);
+    return false;
+}
+
+bool RtpReorder::Read(const CQVRTPPacket& packet)
+{
+    m_lastRead = TPrint::Of(packet);
+    return true;
+}
+
+// Too far from the count, or from another source, to wait for what lies between: the held ones go first, then this one.
+void RtpReorder::RestartWith(const CQVRTPPacket& packet, int64_t arrival, bool carries, bool newSource)
+{
     if (!m_restart)
         m_restart.emplace();
-    Hold(*m_restart, packet, when, carries);
+    Hold(*m_restart, packet, arrival, carries);
+    m_restartIsNewSource = newSource;
     m_releaseAll = true;
-    return false;
+}
+
+RtpReorder::TPrint RtpReorder::TPrint::Of(const CQVRTPPacket& packet)
+{
+    const ByteSpan payload = packet.GetPayload();
+    TPrint print{.timestamp = packet.timestamp, .marker = packet.marker, .size = payload.size()};
+    const size_t edge = std::min(payload.size(), kEdge);
+    std::ranges::copy(payload.first(edge), print.edges.begin());
+    std::ranges::copy(payload.last(edge), print.edges.begin() + kEdge);
+    return print;
 }
 
 // The slot keeps its memory from one packet to the next.
@@ -106,6 +143,7 @@ const RtpReorder::THeld* RtpReorder::Release()
                 next.held = false;
                 --m_held;
                 ++*m_expected;
+                m_lastRead = TPrint::Of(next.packet);
                 return &next;
             }
             if (m_releaseAll || MustGiveUp())
@@ -119,9 +157,11 @@ const RtpReorder::THeld* RtpReorder::Release()
         if (!m_restart)
             return nullptr;
         const int ahead = Distance(*m_expected, m_restart->packet.sequenceNumber);
-        if (ahead > 0 && ahead <= kMaxDropout)
+        if (!m_restartIsNewSource && ahead > 0 && ahead <= kMaxDropout)
             m_loss.lost += static_cast<size_t>(ahead);
         m_expected = static_cast<uint16_t>(m_restart->packet.sequenceNumber + 1);
+        m_source = m_restart->packet.ssrc;
+        m_lastRead = TPrint::Of(m_restart->packet);
         std::swap(m_released, *m_restart);
         m_restart.reset();
         m_released.held = false;

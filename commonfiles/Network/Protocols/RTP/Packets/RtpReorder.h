@@ -2,9 +2,13 @@
 // that a packet overtaken by the next one on the network costs nothing. A packet that comes ahead of one still missing is held, a
 // copy with its own arrival, until the missing one comes, or until kMaxHeld packets wait or the oldest of them has waited
 // kMaxWait: the missing ones are then lost, and the held ones go on. One that comes after its place was passed (too late, or
-// twice) is dropped, except one with the number of the packet just read, which passes as it comes, so that a sender that gives
-// every packet the same number is followed as it sends. A jump in the numbers too large for a loss, a source that started again,
-// starts the count anew.
+// twice) is dropped. One with the number of the packet just read is that packet again, a copy the network made, when it carries
+// the same time, marker and bytes, and is dropped as well; else it passes as it comes, so that a sender that gives every packet
+// the same number is followed as it sends. A jump in the numbers too large for a loss, a source that started again, starts the
+// count anew, and so does a packet of another source (SSRC), a camera or phone that started again or was switched, whose numbers
+// have nothing to do with those before; what the source that ended still had held goes first, and no loss is counted between
+// them. A packet that only takes its place (`carries` false) and comes from another source is not of this sequence, and is
+// dropped unsaid.
 //
 // The packet that the sender numbered next passes at once, with no copy: holding costs only while a gap is open.
 //
@@ -60,17 +64,37 @@ public:
 private:
     static constexpr size_t kSlots = 2 * kMaxHeld; // by sequence number, so a packet's slot is free whenever it may be held
 
+    // Enough of a packet to know it again when the network repeats it: a repeat is the same bytes, while a sender's next packet
+    // differs in its time or in the coded data at its start or end.
+    struct TPrint
+    {
+        static constexpr size_t kEdge = 16;
+        uint32_t timestamp = 0;
+        bool marker = false;
+        size_t size = 0;
+        std::array<uint8_t, 2 * kEdge> edges{};
+
+        static TPrint Of(const CQVRTPPacket& packet);
+        bool operator==(const TPrint&) const = default;
+    };
+
     THeld& SlotOf(uint16_t sequenceNumber) { return m_slots[sequenceNumber % kSlots]; }
     void Hold(THeld& slot, const CQVRTPPacket& packet, int64_t arrival, bool carries);
     bool MustGiveUp() const;
     void SkipToFirstHeld();
 
+    [[nodiscard]] bool Read(const CQVRTPPacket& packet);
+    void RestartWith(const CQVRTPPacket& packet, int64_t arrival, bool carries, bool newSource);
+
     std::optional<uint16_t> m_expected; // the number that is to come next; none before the first packet
+    uint32_t m_source = 0;              // the SSRC of the packets counted
+    TPrint m_lastRead;                  // of the packet read last
     std::array<THeld, kSlots> m_slots;
     size_t m_held = 0;
     int64_t m_lastArrival = 0;
     bool m_releaseAll = false;
     std::optional<THeld> m_restart; // a packet that starts the count anew, once the held ones have gone
-    THeld m_released;               // what Release gave of it
+    bool m_restartIsNewSource = false;
+    THeld m_released; // what Release gave of it
     TLoss m_loss;
 };

@@ -214,6 +214,76 @@ TEST(RtpDecoderH264, AssemblesFrames)
     }
 }
 
+// A fragmented unit that lost a fragment on the way is dropped whole, said, and the frame keeps its other units; it is no key
+// frame for a cut IDR slice. A loss between whole units costs nothing.
+TEST(RtpDecoderH264, DropsAUnitThatLostAFragment)
+{
+    const struct
+    {
+        const char* name;
+        std::vector<std::pair<uint32_t, const char*>>
+            packets; // a null payload: the packet that the network lost; the last marked
+        Texts frames;
+        std::vector<bool> keys;
+        bool said;
+    } cases[]{
+        {"a middle fragment",
+         {{1, "67 01"}, {1, "7C 85 01"}, {1, nullptr}, {1, "7C 45 03"}, {1, "41 04"}, {2, "41 05"}},
+         {"000001 6701 000001 4104", "000001 4105"},
+         {false, false},
+         true},
+        {"the last fragment, before the next frame",
+         {{1, "67 01"}, {1, "7C 85 01"}, {1, "7C 05 02"}, {1, nullptr}, {2, "41 05"}},
+         {"000001 6701", "000001 4105"},
+         {false, false},
+         true},
+        {"the first fragment of a unit after a whole one",
+         {{1, "7C 85 01"}, {1, "7C 45 02"}, {1, nullptr}, {1, "7C 41 04"}, {2, "41 05"}},
+         {"000001 650102", "000001 4105"},
+         {true, false},
+         false},
+        {"a unit between whole ones",
+         {{1, "67 01"}, {1, nullptr}, {1, "7C 85 01"}, {1, "7C 45 02"}, {2, "41 05"}},
+         {"000001 6701 000001 650102", "000001 4105"},
+         {true, false},
+         false},
+    };
+    for (const auto& test : cases)
+    {
+        const test::LogCapture log(LogLevel::Error);
+        CQVBadInput badInput;
+        CQVRTPDecoderH264 decoder;
+        decoder.SetBadInput(&badInput);
+        Texts frames;
+        std::vector<bool> keys;
+        const auto collect = [&] {
+            CQVBuffer frame;
+            uint32_t timestamp = 0;
+            if (bool key = false; decoder.GetFrame(frame, timestamp, &key))
+            {
+                frames.push_back(HexEncode(frame));
+                keys.push_back(key);
+            }
+        };
+        for (const auto& [timestamp, payload] : test.packets)
+        {
+            const bool last = payload == test.packets.back().second;
+            const CQVRTPPacket packet = Packet(timestamp, payload ? payload : "", last);
+            if (!payload)
+                continue;
+            decoder.PushPacket(packet);
+            collect();
+        }
+        decoder.Flush();
+        collect();
+        Texts expected = test.frames;
+        std::ranges::transform(expected, expected.begin(), Hex);
+        EXPECT_EQ(frames, expected) << test.name;
+        EXPECT_EQ(keys, test.keys) << test.name;
+        EXPECT_EQ(log.Contains("h264 unit that lost a fragment"), test.said) << test.name << log.Text();
+    }
+}
+
 // The recording takes its key frames from the depacketiser, which must agree with what a decoder finds in the frame.
 TEST(RtpDecoderH264, TellsKeyFramesByTheirUnits)
 {
@@ -458,22 +528,27 @@ TEST(RtpDecoderJpeg, DropsWhatTheRfcReserves)
 TEST(RtpDecoderJpeg, DropsAPictureThatLostAPacket)
 {
     const test::LogCapture log(LogLevel::Error);
-    CQVRTPEncoderJpeg encoder;
-    encoder.Init(rtp_payload::kJpeg, 1);
-    const CQVBuffer file = MakeJpeg({.type = 1, .width = 320, .height = 240}, 60'000);
-    const std::vector<CQVRTPPacket> packets = Packetise(encoder, file);
-    ASSERT_GE(packets.size(), 4u);
     CQVBadInput badInput;
-    for (const size_t lost : {size_t{1}, packets.size() - 2, packets.size()})
+    // The second is too large for the main header, and travels in header extensions.
+    for (const auto& [width, height] : {std::pair<uint16_t, uint16_t>{320, 240}, {2560, 1440}})
     {
-        CQVRTPDecoderJpeg decoder;
-        decoder.Init(0, 0, 0);
-        decoder.SetBadInput(&badInput);
-        std::vector<CQVRTPPacket> sent = packets;
-        if (lost < sent.size())
-            sent.erase(sent.begin() + static_cast<std::ptrdiff_t>(lost));
-        const Texts frames = Depacketise(decoder, sent);
-        EXPECT_EQ(frames.size(), lost < packets.size() ? 0u : 1u) << lost;
+        CQVRTPEncoderJpeg encoder;
+        encoder.Init(rtp_payload::kJpeg, 1);
+        const CQVBuffer file = MakeJpeg({.type = 1, .width = width, .height = height}, 60'000);
+        const std::vector<CQVRTPPacket> packets = Packetise(encoder, file);
+        ASSERT_GE(packets.size(), 4u);
+        ASSERT_EQ(packets[1].extension, width > 2040);
+        for (const size_t lost : {size_t{1}, packets.size() - 2, packets.size()})
+        {
+            CQVRTPDecoderJpeg decoder;
+            decoder.Init(0, 0, 0);
+            decoder.SetBadInput(&badInput);
+            std::vector<CQVRTPPacket> sent = packets;
+            if (lost < sent.size())
+                sent.erase(sent.begin() + static_cast<std::ptrdiff_t>(lost));
+            const Texts frames = Depacketise(decoder, sent);
+            EXPECT_EQ(frames.size(), lost < packets.size() ? 0u : 1u) << width << " " << lost;
+        }
     }
     EXPECT_EQ(log.Count("bad input from the camera, dropped : rtp/jpeg picture that lost a packet"), 1) << log.Text();
 }
@@ -626,7 +701,7 @@ TEST(RtpReorder, PutsLatePacketsBackAndGivesUpOnMissingOnes)
         {"one late by one", {0, 2, 1, 3}, {0, 1, 2, 3}},
         {"pairs swapped", {1, 0, 3, 2, 5, 4}, {1, 2, 3, 4, 5}, 0, 1}, // the first that comes sets the count
         {"one late by five", {0, 2, 3, 4, 5, 6, 1, 7}, {0, 1, 2, 3, 4, 5, 6, 7}},
-        {"the number just read again, as from a sender that does not count", {0, 1, 1, 1, 2}, {0, 1, 1, 1, 2}},
+        {"one repeated right after itself", {0, 1, 1, 1, 2}, {0, 1, 2}, 0, 2},
         {"an older one again", {0, 1, 2, 1, 3}, {0, 1, 2, 3}, 0, 1},
         {"a repeated one while a gap is open", {0, 2, 2, 1}, {0, 1, 2}, 0, 1},
         {"one lost, given up at the time limit", {0, 2, 3, 4}, {0, 2, 3, 4}, 1, 0, 10 * kMs},
@@ -675,6 +750,70 @@ TEST(RtpReorder, PutsLatePacketsBackAndGivesUpOnMissingOnes)
         EXPECT_EQ(loss.lost, test.lost) << test.name;
         EXPECT_EQ(loss.late, test.late) << test.name;
         EXPECT_EQ(reorder.GetHeldCount(), 0u) << test.name;
+    }
+}
+
+// A repeat is known by its bytes, not by its number alone, and a packet of another source starts a sequence of its own, whatever
+// its number, after what the source before still had held.
+TEST(RtpReorder, KnowsARepeatByItsBytesAndFollowsASourceThatChanged)
+{
+    struct TSent
+    {
+        uint32_t ssrc;
+        uint16_t number;
+        uint32_t timestamp;
+        std::string_view payload;
+        bool carries = true;
+    };
+    const struct
+    {
+        const char* name;
+        std::vector<TSent> sent;
+        std::string read; // the payloads, in the order given
+        size_t lost = 0;
+        size_t late = 0;
+    } cases[]{
+        {"a sender that does not count", {{1, 7, 0, "a"}, {1, 7, 0, "b"}, {1, 7, 0, "c"}}, "abc"},
+        {"the same bytes at a later time", {{1, 7, 0, "a"}, {1, 7, 160, "a"}}, "aa"},
+        {"a repeat of one that waited", {{1, 7, 0, "a"}, {1, 9, 0, "c"}, {1, 8, 0, "b"}, {1, 9, 0, "c"}}, "abc", 0, 1},
+        {"a new source numbered a little behind",
+         {{1, 100, 0, "a"}, {1, 101, 0, "b"}, {1, 103, 0, "d"}, {2, 90, 0, "x"}, {2, 91, 0, "y"}, {2, 92, 0, "z"}},
+         "abdxyz",
+         1},
+        {"a new source numbered a little ahead", {{1, 100, 0, "a"}, {2, 105, 0, "x"}, {2, 106, 0, "y"}}, "axy"},
+        {"a new source at the number expected", {{1, 100, 0, "a"}, {2, 101, 0, "x"}, {1, 101, 0, "b"}}, "axb"},
+        {"a packet of another source that only takes a place", {{1, 100, 0, "a"}, {2, 7, 0, "x", false}, {1, 101, 0, "b"}}, "ab"},
+    };
+    for (const auto& test : cases)
+    {
+        RtpReorder reorder;
+        std::string read;
+        int64_t arrival = 0;
+        CQVBuffer wire; // the receiver's buffer, which the next packet overwrites
+        for (const TSent& sent : test.sent)
+        {
+            CQVRTPPacket packet;
+            packet.ssrc = sent.ssrc;
+            packet.sequenceNumber = sent.number;
+            packet.timestamp = sent.timestamp;
+            wire.SetData(AsBytes(sent.payload));
+            packet.borrowed = wire;
+            const auto readBack = [&](const CQVRTPPacket& given) {
+                if (sent.carries)
+                    read += AsText(given.GetPayload());
+            };
+            if (reorder.Admit(packet, arrival += 10'000, sent.carries))
+                readBack(packet);
+            while (const RtpReorder::THeld* held = reorder.Release())
+                read += AsText(held->packet.GetPayload());
+        }
+        reorder.ReleaseAll();
+        while (const RtpReorder::THeld* held = reorder.Release())
+            read += AsText(held->packet.GetPayload());
+        const RtpReorder::TLoss loss = reorder.TakeLoss();
+        EXPECT_EQ(read, test.read) << test.name;
+        EXPECT_EQ(loss.lost, test.lost) << test.name;
+        EXPECT_EQ(loss.late, test.late) << test.name;
     }
 }
 

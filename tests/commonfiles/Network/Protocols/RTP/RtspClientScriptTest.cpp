@@ -34,9 +34,11 @@ std::string WithBody(const std::string& header, const std::string& body)
 }
 
 // A whole MPEG-4 frame, or without the marker the first part of one.
-std::string Rtp(std::string_view payload, uint32_t timestamp = 1, bool marker = true, uint16_t sequenceNumber = 0)
+std::string Rtp(std::string_view payload, uint32_t timestamp = 1, bool marker = true, uint16_t sequenceNumber = 0,
+                uint32_t ssrc = 0)
 {
     CQVRTPPacket packet;
+    packet.ssrc = ssrc;
     packet.payloadType = 96;
     packet.timestamp = timestamp;
     packet.marker = marker;
@@ -447,6 +449,31 @@ TEST_P(RtspClientScript, PutsPacketsThatCameLateBackInOrder)
         EXPECT_FALSE(log.Contains("rtp frame lost")) << log.Text();
         EXPECT_FALSE(log.Contains("bad input")) << log.Text();
     }
+}
+
+// A camera may interleave more channels on the session's connection than were set up, such as a stream of its own in the same
+// payload type: those packets belong to none of the tracks, and are said once for what they are, and the video's are read whole,
+// in order and none said lost, whatever the numbers of the others.
+TEST_P(RtspClientScript, ReadsTheVideoWholeBesideAChannelThatWasNotSetUp)
+{
+    client.SetTransport(RtspTransport::Interleaved);
+    Describe();
+    Answer(kOk + "Session: 1\r\nTransport: RTP/AVP/TCP;unicast;interleaved=0-1\r\n\r\n");
+    Play();
+    std::vector<std::string> expected;
+    for (int index = 0; index < 21; ++index)
+    {
+        const auto number = static_cast<uint16_t>(65530 + index);
+        const auto timestamp = 3600 * static_cast<uint32_t>(index + 1);
+        camera->SendText(Framed(Rtp("other", timestamp, true, static_cast<uint16_t>(number + 1 + index % 3), 0x2222), 4) +
+                         Framed(Rtp(Format("frame %02d", index), timestamp, true, number)));
+        expected.push_back(Format("frame %02d", index));
+    }
+    ASSERT_TRUE(StepUntil([&] { return frames.size() == expected.size(); })) << frames.size() << log.Text();
+    EXPECT_EQ(frames, expected);
+    EXPECT_FALSE(log.Contains("bad input")) << log.Text();
+    EXPECT_EQ(log.Count("rtp packets from channel 4, which no track was set up on, are dropped"), 1u) << log.Text();
+    EXPECT_FALSE(log.Contains("empty rtp packets")) << log.Text();
 }
 
 // Over UDP the reports of both tracks come to one port, and each is known by its source, which the replies to SETUP name: these
