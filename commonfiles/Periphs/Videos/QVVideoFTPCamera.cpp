@@ -98,7 +98,10 @@ bool CQVVideoFTPCamera::PublishNext(PictureFolder& folder)
     if (!folder.TakeNext([this](ByteSpan jpeg) { PushJpeg(jpeg, CQVBubble::kNoTimestamp); }))
         return false;
     if (!IsConnected())
+    {
+        SetFault({}); // the wait for a first picture is over before the stream is seen receiving
         SetConnected(true);
+    }
     RestartTimeout();
     CQVThread::Sleep(kPicturePauseMs);
     return true;

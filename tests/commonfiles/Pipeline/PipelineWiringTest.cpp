@@ -219,7 +219,7 @@ TEST_F(PipelineWiring, AMicrophonesFirstBurstIsStoredWithItsPreWindow)
     for (const CQVBubble& block : test::ReadStore(*store))
         kept.push_back(block.GetTimestamp());
     ASSERT_FALSE(kept.empty());
-    EXPECT_EQ(kept.front(), 28) << "the first block less than 3 s before the burst";
+    EXPECT_EQ(kept.front(), 27) << "the block that holds the instant 3 s before the burst";
     EXPECT_EQ(kept.back(), 39);
 }
 
