@@ -136,7 +136,15 @@ CQVAdmission::TJudgement CQVAdmission::Judge(const std::string& address, size_t 
     for (const auto& [name, entry] : groups)
         if (name != group && entry.weight >= 2 && entry.weight > heaviest->weight)
             heaviest = &entry;
-    if (heaviest->first == SIZE_MAX)
+    // A peer without a password that has delivered nothing for the longest holds no place that a newcomer needs, even alone.
+    size_t victim = heaviest->first;
+    if (victim == SIZE_MAX && m_policy.proof == PeerProof::Message && !occupants.empty())
+    {
+        victim = 0;
+        for (size_t index = 1; index < occupants.size(); ++index)
+            victim = givesWayBefore(index, victim) ? index : victim;
+    }
+    if (victim == SIZE_MAX)
     {
         Penalise(group, nowMs);
         if (!std::exchange(m_refusingAll, true))
@@ -151,6 +159,6 @@ CQVAdmission::TJudgement CQVAdmission::Judge(const std::string& address, size_t 
                    "%zu connections open, the most that the listener keeps: those of the addresses that hold the most make "
                    "room for new ones from now on",
                    open);
-    Penalise(occupants[heaviest->first].group, nowMs);
-    return {Verdict::Displace, heaviest->first};
+    Penalise(occupants[victim].group, nowMs);
+    return {Verdict::Displace, victim};
 }

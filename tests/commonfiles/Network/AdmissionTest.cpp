@@ -80,6 +80,7 @@ TEST(AdmissionJudge, TheAddressThatHoldsTheMostGivesWayAndALoneAddressKeepsItsOn
         const char* newcomer;
         Verdict verdict;
         size_t victim;
+        PeerProof proof = PeerProof::Login;
     };
     const Case cases[] = {
         {"the heaviest address, by its quietest connection",
@@ -93,6 +94,12 @@ TEST(AdmissionJudge, TheAddressThatHoldsTheMostGivesWayAndALoneAddressKeepsItsOn
          Verdict::Displace,
          1},
         {"only lone addresses: the newcomer is refused", {{"10.0.0.1", 1}, {"10.0.0.2", 2}}, "10.0.0.3", Verdict::Refuse, 0},
+        {"only lone peers without a password: the quietest gives way",
+         {{"10.0.0.1", 2}, {"10.0.0.2", 1}},
+         "10.0.0.3",
+         Verdict::Displace,
+         1,
+         PeerProof::Message},
         {"a newcomer of the heaviest takes the place of its own",
          {{"10.0.0.1", 4}, {"10.0.0.1", 2}, {"10.0.0.2", 1}},
          "10.0.0.1",
@@ -111,7 +118,7 @@ TEST(AdmissionJudge, TheAddressThatHoldsTheMostGivesWayAndALoneAddressKeepsItsOn
     };
     for (const Case& c : cases)
     {
-        CQVAdmission admission("test", {.connections = c.occupants.size(), .perAddress = 32});
+        CQVAdmission admission("test", {.connections = c.occupants.size(), .perAddress = 32}, {.proof = c.proof});
         std::vector<std::string> groups;
         for (const auto& occupant : c.occupants)
             groups.push_back(AddressGroup(occupant.group));
