@@ -10,8 +10,9 @@
 //
 // Where peers have no password (tills, notification senders) what they deliver is all they prove: they have no deadline
 // before their first message and no cap of one address, and the peer that gives way is the one of the heaviest address that
-// has delivered nothing for the longest; when every address is alone, the one of them all. Where sessions may go quiet for a long time after their login (mobile, vision), the
-// listener ends one that has had no traffic for its idle limit, and one that is idle for kIdleYieldMs may already give way.
+// has delivered nothing for the longest; when every address is alone, the one of them all. Where sessions may go quiet for a
+// long time after their login (mobile, vision), the listener ends one that has had no traffic for its idle limit, and one that
+// has been idle for kIdleYieldMs may already give way.
 //
 // The listener (CQVSocket::GuardAdmission) owns one and asks it on its accept thread only, so it has no lock. The deadline of
 // each session is kept by the session (CQVSocket::RequireAdmission) and swept from that same thread.
