@@ -136,9 +136,10 @@ CQVAdmission::TJudgement CQVAdmission::Judge(const std::string& address, size_t 
     for (const auto& [name, entry] : groups)
         if (name != group && entry.weight >= 2 && entry.weight > heaviest->weight)
             heaviest = &entry;
-    // A peer without a password that has delivered nothing for the longest holds no place that a newcomer needs, even alone.
+    // Where only lone addresses hold the listener, a peer without a password that has delivered nothing for the longest holds
+    // no place that a newcomer needs, even alone; a newcomer of an address that has had connections ended is refused.
     size_t victim = heaviest->first;
-    if (victim == SIZE_MAX && m_policy.proof == PeerProof::Message && !occupants.empty())
+    if (victim == SIZE_MAX && m_policy.proof == PeerProof::Message && heaviest->weight < 2 && !occupants.empty())
     {
         victim = 0;
         for (size_t index = 1; index < occupants.size(); ++index)

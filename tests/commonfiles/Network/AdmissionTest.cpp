@@ -158,6 +158,19 @@ TEST(AdmissionJudge, WhatAnAddressHadEndedWeighsOnItForAWhile)
         << "forgotten";
 }
 
+// Where only lone addresses hold a port of peers without a password, the quietest of them all gives way to a newcomer, but not
+// to one of an address that has had connections ended: that is a flood coming back.
+TEST(AdmissionJudge, OnlyALoneNewcomerMakesAPeerWithoutAPasswordGiveWay)
+{
+    CQVAdmission admission("test", {.connections = 2, .perAddress = 32}, {.proof = PeerProof::Message});
+    const std::vector<CQVAdmission::TOccupant> occupants{{"10.0.0.1", 2}, {"10.0.0.2", 1}};
+    const auto judgement = admission.Judge("10.0.0.3", 2, 0, occupants, 0);
+    EXPECT_EQ(judgement.verdict, CQVAdmission::Verdict::Displace);
+    EXPECT_EQ(judgement.victim, 1u);
+    admission.Penalise("10.0.0.4", 0);
+    EXPECT_EQ(admission.Judge("10.0.0.4", 2, 0, occupants, 0).verdict, CQVAdmission::Verdict::Refuse);
+}
+
 TEST(AdmissionJudge, AddressGroups)
 {
     const std::pair<const char*, const char*> cases[] = {

@@ -281,7 +281,11 @@ def test_a_rightful_peer_gets_in_while_a_flood_that_comes_back_fills_the_listene
 
 def flood_in_full_swing(server, flood, listener, addresses):
     wait_until(lambda: flood.reopened >= 44, "the listener full, and the flood coming back")
-    if listener in LISTENERS and addresses >= 256:
+    if addresses < 256:
+        return
+    # Each lone address of the flood has had connections ended, some of them several times.
+    wait_until(lambda: flood.reopened >= 3 * addresses, "the flood's addresses each come back a few times")
+    if listener in LISTENERS:
         # As many lone addresses as connections look like as many clients until their connections have been out of time once.
         wait_until(lambda: count_in(server.log(), DEADLINE_LINE) >= 200, "the flood's first connections out of time", 30)
 
@@ -289,7 +293,7 @@ def flood_in_full_swing(server, flood, listener, addresses):
 def right_login_after_mistakes(server, listener, source, pause):
     """Five wrong passwords from a fresh address, then the right one, which waits its turn in the password delay."""
     for attempt in range(5):
-        if try_login(server, listener, source, "someone", f"wrong-{attempt}"):
+        if try_login(server, listener, source, f"someone-{source}", f"wrong-{attempt}"):
             return False
     started = time.monotonic()
     return try_login(server, listener, source, USER, PASSWORD, pause=pause) and time.monotonic() - started >= 0.99
@@ -315,7 +319,7 @@ def test_a_flood_that_comes_back_cuts_no_login_in_progress(watched, listener, ad
                 if len(results) <= attempt and (listener in LISTENERS or kind == "slow"):
                     results.append(False)
         print(f"{listener}, {addresses} addresses: {flood.reopened} connections came back;",
-              {kind: f"{results.count(True)}/{len(results)}" for kind, results in outcomes.items() if results})
+              {kind: f"{results.count(True)}/{len(results)} {results}" for kind, results in outcomes.items() if results})
         for kind, results in outcomes.items():
             if results:
                 assert results.count(True) >= 9, (kind, results)
