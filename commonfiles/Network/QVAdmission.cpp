@@ -21,6 +21,9 @@ size_t ReadLimit(std::string_view key, size_t fallback)
 
 // Below it a penalty is forgotten.
 constexpr double kForgottenPenalty = 0.05;
+// From this weight of what it has had ended an address is no longer a lone peer: a flood's address stays such for about
+// two half-lives after its last connection was ended.
+constexpr double kSuspectPenalty = 0.25;
 // The penalties kept at most; the forgotten ones are swept out when there are more.
 constexpr size_t kMaxPenalties = 4096;
 
@@ -111,6 +114,8 @@ CQVAdmission::TJudgement CQVAdmission::Judge(const std::string& address, size_t 
     struct TGroup
     {
         double weight = 0;
+        size_t held = 0;         // of the occupants
+        bool suspect = false;    // it has lately had connections ended
         size_t first = SIZE_MAX; // the one that gives way first
     };
     const auto givesWayBefore = [&](size_t one, size_t other) {
@@ -125,21 +130,28 @@ CQVAdmission::TJudgement CQVAdmission::Judge(const std::string& address, size_t 
     {
         TGroup& entry = groups[occupants[index].group];
         entry.weight += 1;
+        ++entry.held;
         if (entry.first == SIZE_MAX || givesWayBefore(index, entry.first))
             entry.first = index;
     }
     for (auto& [name, entry] : groups)
-        entry.weight += GetPenalty(name, nowMs);
+    {
+        const double penalty = GetPenalty(name, nowMs);
+        entry.weight += penalty;
+        entry.suspect = penalty >= kSuspectPenalty;
+    }
 
-    // The newcomer's group wins a tie, so that a peer that comes back takes the place of its own connection.
-    const TGroup* heaviest = &groups.at(group);
+    // The newcomer's group wins a tie, so that a peer that comes back takes the place of its own connection. The only
+    // connection of an address that has had none ended lately never gives way to another.
+    const TGroup& own = groups.at(group);
+    const TGroup* heaviest = &own;
     for (const auto& [name, entry] : groups)
-        if (name != group && entry.weight >= 2 && entry.weight > heaviest->weight)
+        if (name != group && (entry.held >= 2 || entry.suspect) && entry.weight > heaviest->weight)
             heaviest = &entry;
     // Where only lone addresses hold the listener, a peer without a password that has delivered nothing for the longest holds
     // no place that a newcomer needs, even alone; a newcomer of an address that has had connections ended is refused.
     size_t victim = heaviest->first;
-    if (victim == SIZE_MAX && m_policy.proof == PeerProof::Message && heaviest->weight < 2 && !occupants.empty())
+    if (victim == SIZE_MAX && m_policy.proof == PeerProof::Message && !own.suspect && !occupants.empty())
     {
         victim = 0;
         for (size_t index = 1; index < occupants.size(); ++index)
