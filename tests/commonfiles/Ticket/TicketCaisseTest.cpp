@@ -188,8 +188,9 @@ TEST_F(Till, RegistersBehindOneAddressWaitForTheirFirstSaleAndKeepEveryTicket)
         for (int index = 0; index < 40; ++index)
             registers.push_back(test::TcpPeer::ConnectFrom("127.0.0.3", m_till.GetTCPPort()));
         m_clock.Advance(std::chrono::milliseconds(2 * CQVAdmission::kLoginDeadlineMs));
-        // In batches that the ticket stream holds, so that each batch of raw text ends at one pause.
-        constexpr size_t kBatch = 20;
+        // In batches that the ticket stream holds, so that each batch of raw text ends at one pause, and that are read before
+        // the clock that ends the pauses ages them out of the stream.
+        constexpr size_t kBatch = 10;
         for (int sale = 0; sale < 2; ++sale)
             for (size_t first = 0; first < registers.size(); first += kBatch)
             {
@@ -204,7 +205,7 @@ TEST_F(Till, RegistersBehindOneAddressWaitForTheirFirstSaleAndKeepEveryTicket)
                                     : Format("Date: %zu\r\nOp\xE9rateur: \r\nType: vente\r\n\r\n", index) + kLinesText);
                 }
                 for (size_t count = 0; count < kBatch; ++count)
-                    taken.insert(NextTicket(std::chrono::milliseconds(TillLink::kTicketPauseMs / 4)));
+                    taken.insert(NextTicket(std::chrono::milliseconds(protocol == TillProtocol::RawText ? 50 : 0)));
                 ASSERT_EQ(taken, sent) << "sale " << sale + 1 << " of registers " << first + 1 << " on";
                 for (size_t index = first; index < first + kBatch && protocol == TillProtocol::Pharmagest; ++index)
                     ASSERT_THAT(registers[index].ReceiveUntil("</Pharmagest>"), HasSubstr("<Result>0</Result>"));
