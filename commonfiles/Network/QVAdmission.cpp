@@ -125,7 +125,7 @@ CQVAdmission::TJudgement CQVAdmission::Judge(const std::string& address, size_t 
             return !a.waitingForTurn;
         return a.quietSinceMs < b.quietSinceMs;
     };
-    std::map<std::string_view, TGroup> groups{{group, {1, SIZE_MAX}}};
+    std::map<std::string_view, TGroup> groups{{group, TGroup{.weight = 1}}};
     for (size_t index = 0; index < occupants.size(); ++index)
     {
         TGroup& entry = groups[occupants[index].group];
@@ -150,8 +150,10 @@ CQVAdmission::TJudgement CQVAdmission::Judge(const std::string& address, size_t 
             heaviest = &entry;
     // Where only lone addresses hold the listener, a peer without a password that has delivered nothing for the longest holds
     // no place that a newcomer needs, even alone; a newcomer of an address that has had connections ended is refused.
-    size_t victim = heaviest->first;
-    if (victim == SIZE_MAX && m_policy.proof == PeerProof::Message && !own.suspect && !occupants.empty())
+    // A peer without a password that comes from the heaviest address is refused as it comes, which costs no session: a flood
+    // from one address holds the port against itself.
+    size_t victim = heaviest == &own && m_policy.proof == PeerProof::Message ? SIZE_MAX : heaviest->first;
+    if (victim == SIZE_MAX && m_policy.proof == PeerProof::Message && own.held == 0 && !own.suspect && !occupants.empty())
     {
         victim = 0;
         for (size_t index = 1; index < occupants.size(); ++index)
