@@ -332,6 +332,14 @@ bool Socket::SetNoDelay() const
     return SetOption(GetDescriptor(), IPPROTO_TCP, TCP_NODELAY, 1);
 }
 
+bool Socket::SetKeepAlive(int idleS, int intervalS, int probes) const
+{
+    const int descriptor = GetDescriptor();
+    return SetOption(descriptor, IPPROTO_TCP, TCP_KEEPIDLE, idleS) &&
+           SetOption(descriptor, IPPROTO_TCP, TCP_KEEPINTVL, intervalS) &&
+           SetOption(descriptor, IPPROTO_TCP, TCP_KEEPCNT, probes) && SetOption(descriptor, SOL_SOCKET, SO_KEEPALIVE, 1);
+}
+
 bool Socket::SetReceiveBufferSize(int bytes) const
 {
     // Only a privileged process may pass net.core.rmem_max.

@@ -101,6 +101,9 @@ public:
 
     bool SetReuseAddress() const;
     bool SetNoDelay() const;
+    // Probes a connection that has been quiet for `idleS`, every `intervalS`, and ends it after `probes` unanswered ones, so
+    // that a peer that went away without a word (a phone out of coverage, a machine switched off) does not hold it for ever.
+    bool SetKeepAlive(int idleS, int intervalS, int probes) const;
     bool SetReceiveBufferSize(int bytes) const; // the system may grant less
     int GetReceiveBufferSize() const;           // what it granted, in bytes of data; 0 when it cannot tell
     bool CountDrops() const;                    // then ReceiveFrom tells how many datagrams a full buffer has cost

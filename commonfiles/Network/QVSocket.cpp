@@ -185,7 +185,12 @@ bool CQVSocket::AcceptStep()
         if (m_admission)
         {
             session->m_admissionNews = m_admissionNews;
-            session->RequireAdmission();
+            session->m_addressGroup = AddressGroup(platform::FormatAddress(peer.address));
+            session->m_tracksTraffic = true;
+            session->m_lastTrafficMs = session->m_lastDeliveredMs = platform::TickMs();
+            // A peer without a password may wait for its first message as long as it likes: a till for its first sale.
+            if (m_admission->GetPolicy().proof == PeerProof::Login)
+                session->RequireAdmission();
         }
         session->Attach(std::move(handle));
         const auto lock = m_clients.Lock();
@@ -197,12 +202,12 @@ bool CQVSocket::AcceptStep()
     return true;
 }
 
-void CQVSocket::GuardAdmission(std::string_view logCategory, TAdmissionLimits limits)
+void CQVSocket::GuardAdmission(std::string_view logCategory, TAdmissionLimits limits, TAdmissionPolicy policy)
 {
     const std::scoped_lock lifecycle(m_lifecycle);
     if (m_listening)
         return;
-    m_admission = std::make_unique<CQVAdmission>(logCategory, limits);
+    m_admission = std::make_unique<CQVAdmission>(logCategory, limits, policy);
     if (!m_admissionNews)
     {
         m_admissionNews = std::make_shared<WakeSource>();
@@ -210,38 +215,53 @@ void CQVSocket::GuardAdmission(std::string_view logCategory, TAdmissionLimits li
     }
 }
 
+bool CQVSocket::MayGiveWay(const CQVSocket& session, int64_t nowMs) const
+{
+    const TAdmissionPolicy& policy = m_admission->GetPolicy();
+    if (policy.proof == PeerProof::Message || !session.IsLoggedIn())
+        return true;
+    return policy.idleLimitMs > 0 && nowMs - session.m_lastTrafficMs >= CQVAdmission::kIdleYieldMs;
+}
+
 bool CQVSocket::Admits(const platform::Endpoint& peer)
 {
     if (!m_admission)
         return true;
     const std::string address = platform::FormatAddress(peer.address);
+    const std::string group = AddressGroup(address);
+    const bool byMessage = m_admission->GetPolicy().proof == PeerProof::Message;
+    const int64_t nowMs = platform::TickMs();
     const auto lock = m_clients.Lock();
     size_t open = 0;
-    size_t fromAddress = 0;
-    size_t displaceable = 0;
-    CQVSocket* oldest = nullptr; // the list keeps the order of arrival
+    size_t unprovenFromGroup = 0;
+    std::vector<CQVAdmission::TOccupant> occupants;
+    std::vector<CQVSocket*> sessions;
     for (const auto& client : m_clients)
     {
         if (!client->IsConnected())
             continue;
         ++open;
-        if (client->IsLoggedIn())
+        unprovenFromGroup += !client->IsLoggedIn() && client->m_addressGroup == group ? 1 : 0;
+        if (!MayGiveWay(*client, nowMs))
             continue;
-        ++displaceable;
-        fromAddress += client->GetInfos().address == address ? 1 : 0;
-        if (!oldest)
-            oldest = client.get();
+        occupants.push_back({.group = client->m_addressGroup,
+                             .quietSinceMs = byMessage ? client->m_lastDeliveredMs.load() : client->m_lastTrafficMs.load(),
+                             .waitingForTurn = client->m_waitingForLoginTurn});
+        sessions.push_back(client.get());
     }
-    switch (m_admission->Judge(address, open, fromAddress, displaceable))
+    const CQVAdmission::TJudgement judgement = m_admission->Judge(address, open, unprovenFromGroup, occupants, nowMs);
+    switch (judgement.verdict)
     {
     case CQVAdmission::Verdict::Admit: return true;
     case CQVAdmission::Verdict::Refuse: return false;
     case CQVAdmission::Verdict::Displace: break;
     }
-    QV_INFO(m_admission->GetLogCategory().c_str(), "%s: the oldest connection that has not logged in makes room for %s -> close",
-            oldest->GetInfos().address.c_str(), address.c_str());
-    oldest->m_awaitingAdmission = false;
-    oldest->Interrupt();
+    CQVSocket* const victim = sessions[judgement.victim];
+    QV_INFO(m_admission->GetLogCategory().c_str(),
+            "%s: a connection of the address that holds the most makes room for %s -> close", victim->m_addressGroup.c_str(),
+            address.c_str());
+    victim->m_awaitingAdmission = false;
+    victim->Interrupt();
     return true;
 }
 
@@ -284,18 +304,50 @@ bool CQVSocket::WaitForLoginTurn(std::string_view protocol, std::string_view use
 
 void CQVSocket::SetLoggedIn(bool loggedIn)
 {
-    m_loggedIn = loggedIn;
-    if (loggedIn)
-        SetAdmitted();
+    const bool wasLoggedIn = m_loggedIn.exchange(loggedIn);
+    if (!loggedIn)
+        return;
+    SetAdmitted();
+    NoteDelivered();
+    if (wasLoggedIn)
+        return;
+    if (const auto use = UseHandle(); m_handle.IsOpen())
+        (void)m_handle.SetKeepAlive(kKeepAliveIdleS, kKeepAliveIntervalS, kKeepAliveProbes);
+}
+
+void CQVSocket::NoteDelivered()
+{
+    if (m_tracksTraffic)
+        m_lastDeliveredMs = platform::TickMs();
+}
+
+void CQVSocket::NoteTraffic()
+{
+    if (m_tracksTraffic)
+        m_lastTrafficMs.store(platform::TickMs(), std::memory_order_relaxed);
 }
 
 bool CQVSocket::EndOverdueSessions()
 {
     bool pending = false;
+    const uint32_t idleLimitMs = m_admission->GetPolicy().idleLimitMs;
+    const int64_t nowMs = platform::TickMs();
     const auto lock = m_clients.Lock();
     for (const auto& client : m_clients)
     {
-        if (!client->m_awaitingAdmission || !client->IsConnected())
+        if (!client->IsConnected())
+            continue;
+        if (idleLimitMs > 0 && client->IsLoggedIn())
+        {
+            pending = true;
+            if (nowMs - client->m_lastTrafficMs < idleLimitMs)
+                continue;
+            QV_INFO(m_admission->GetLogCategory().c_str(), "%s: no traffic for %u s -> close", client->GetInfos().address.c_str(),
+                    idleLimitMs / 1000);
+            client->Interrupt();
+            continue;
+        }
+        if (!client->m_awaitingAdmission)
             continue;
         if (!client->m_admissionDeadline.IsExpired())
         {
@@ -305,6 +357,7 @@ bool CQVSocket::EndOverdueSessions()
         client->m_awaitingAdmission = false;
         QV_INFO(m_admission->GetLogCategory().c_str(), "%s: nothing whole within %u s of its start -> close",
                 client->GetInfos().address.c_str(), CQVAdmission::kLoginDeadlineMs / 1000);
+        m_admission->Penalise(client->m_addressGroup, nowMs);
         client->Interrupt();
     }
     return pending;

@@ -82,6 +82,11 @@ public:
     static constexpr uint32_t kViewerSendStallMs = 5000;
     static constexpr uint32_t kUploadSendStallMs = 30000;
 
+    // A logged-in session quiet for this long is probed, every kKeepAliveIntervalS, and ended after kKeepAliveProbes unanswered.
+    static constexpr int kKeepAliveIdleS = 60;
+    static constexpr int kKeepAliveIntervalS = 10;
+    static constexpr int kKeepAliveProbes = 6;
+
     CQVSocket();
     ~CQVSocket() override;
 
@@ -192,18 +197,27 @@ public:
     void SetOwner(CQVObject* owner) { m_owner = owner; }
     CQVObject* GetOwner() const { return m_owner; }
 
-    // For a listener whose peers log in, before Listen: caps its connections, in all and from one address, and gives each
-    // session kLoginDeadlineMs to prove itself (QVAdmission.h). A connection past the cap of its address is closed as it
-    // comes; one past the cap of the listener ends the oldest session that has not logged in, and is closed only when every
-    // session has. The cap of one address counts its sessions that have not logged in, so that many users behind one address
-    // are all let in.
-    void GuardAdmission(std::string_view logCategory, TAdmissionLimits limits = TAdmissionLimits::FromSetup());
+    // For a listener, before Listen: caps its connections, in all and from one address, and gives each session of a listener
+    // whose peers log in kLoginDeadlineMs to prove itself (QVAdmission.h). A connection past the cap of its address is closed
+    // as it comes; one past the cap of the listener ends a connection of the address that holds the most, and is closed only
+    // when none may give way. The cap of one address counts its sessions that have not logged in, so that many users behind
+    // one address are all let in.
+    void GuardAdmission(std::string_view logCategory, TAdmissionLimits limits = TAdmissionLimits::FromSetup(),
+                        TAdmissionPolicy policy = {});
+    void GuardAdmission(std::string_view logCategory, TAdmissionPolicy policy)
+    {
+        GuardAdmission(logCategory, TAdmissionLimits::FromSetup(), policy);
+    }
 
     // For a session of such a listener, on any thread. Until SetAdmitted, the session must prove itself (a login, or a whole
     // request header) before its deadline, or the listener ends it. RequireAdmission starts the deadline again, unless it runs.
     void SetAdmitted() { m_awaitingAdmission = false; }
     void RequireAdmission();
     bool IsAwaitingAdmission() const { return m_awaitingAdmission; }
+
+    // For a session whose peer has no password, at each whole message that it delivers: of the peers of one address, the one
+    // that has delivered nothing for the longest gives way first.
+    void NoteDelivered();
 
     // For a session that has read a login, on its own thread, before it answers: counts the login under the password rule
     // (QVLoginThrottle.h) and waits, on the platform's clock, until its answer may go. The login has come, so the login deadline
@@ -214,7 +228,9 @@ public:
     bool IsWaitingForLoginTurn() const { return m_waitingForLoginTurn; }
 
     // A session that a user's password stands behind (or, where peers have no password, that has delivered a whole message)
-    // has no deadline, counts toward the listener's cap only and never makes room for a newcomer.
+    // has no deadline and counts toward the listener's cap only. It makes room for a newcomer only where peers have no password,
+    // or where it has been idle for long (QVAdmission.h). The system probes it when it is quiet (kKeepAliveIdleS), so that a
+    // peer that went away without a word loses it.
     void SetLoggedIn(bool loggedIn);
     bool IsLoggedIn() const { return m_loggedIn; }
 
@@ -264,7 +280,9 @@ protected:
 private:
     bool AcceptStep();
     bool Admits(const platform::Endpoint& peer);
-    bool EndOverdueSessions(); // true while some session still has a deadline
+    bool EndOverdueSessions(); // true while some session still has a deadline or an idle limit
+    bool MayGiveWay(const CQVSocket& session, int64_t nowMs) const;
+    void NoteTraffic();
     bool WaitForRoom();
     void EndReading(std::atomic<bool>& reason);
     void AnnounceEnd() const;
@@ -308,5 +326,10 @@ private:
     std::atomic<bool> m_waitingForLoginTurn{false};
     std::atomic<bool> m_loggedIn{false};
     CQVTimeout m_admissionDeadline;
+    // A session's of a guarded listener, on the platform's ticks: set before it is attached, then by its traffic.
+    std::string m_addressGroup;
+    bool m_tracksTraffic = false;
+    std::atomic<int64_t> m_lastTrafficMs{0};   // a byte received or sent
+    std::atomic<int64_t> m_lastDeliveredMs{0}; // a whole message, where peers have no password
     CQVThread m_listenThread;
 };

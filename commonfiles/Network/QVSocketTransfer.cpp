@@ -139,6 +139,8 @@ size_t CQVSocket::ReceiveChunk(MutableByteSpan target)
     if (result.IsDone())
     {
         m_flowStat.AddReceived(result.count);
+        if (result.count > 0)
+            NoteTraffic();
         return result.count;
     }
     if (result.status != IoStatus::WouldBlock && !m_stopping)
@@ -328,6 +330,7 @@ bool CQVSocket::SendGathered(std::span<const ByteSpan> pieces)
         if (result.IsDone())
         {
             m_flowStat.AddSent(result.count);
+            NoteTraffic();
             unsent.Advance(result.count);
             limits.Progressed();
             continue;

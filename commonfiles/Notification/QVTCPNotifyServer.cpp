@@ -25,9 +25,9 @@ bool CQVTCPNotifyServer::Start()
         return true;
     for (const auto& input : *this)
         input->GetIO().SetRawValue(0);
-    // A sender proves nothing, so the port keeps the rules of a listener before a login: only so many connections, and each
-    // must bring a notification in time.
-    m_socket.GuardAdmission("tcp.notification");
+    // A sender has no password: a notification is all it proves. It may wait for its first as long as it likes, but when the
+    // port is full the one that has sent none for the longest, of the address that holds the most, gives way.
+    m_socket.GuardAdmission("tcp.notification", {.proof = PeerProof::Message});
     if (m_socket.Create(m_port) && m_socket.Listen() && m_thread.Start())
         return true;
     m_socket.Close();
@@ -74,8 +74,8 @@ void CQVTCPNotifyServer::Serve(CQVSocket& connection)
     }
 }
 
-// True when an input that matched wants the connection closed. A block that matched is a whole notification, and its sender
-// may keep the connection as long as it likes; bytes that match nothing leave the deadline running.
+// True when an input that matched wants the connection closed. A block that matched is a whole notification; bytes that match
+// nothing prove nothing.
 bool CQVTCPNotifyServer::Dispatch(CQVSocket& connection)
 {
     const CQVSocket::TInfos peer = connection.GetInfos();

@@ -1,6 +1,7 @@
 // Listens on one TCP port and pulses every input whose text occurs in a block of received bytes. There is no framing and no
-// login, so the port keeps the caps and the deadline of a listener before a login (QVAdmission.h): a connection whose bytes
-// have matched no input 10 s after it came is closed. The application owns the server, and the server its inputs.
+// login, so the port keeps the cap of a listener whose peers have no password (QVAdmission.h): a sender may keep its
+// connection as long as it likes, but when the port is full the connection that has brought no notification for the longest,
+// of the address that holds the most, gives way. The application owns the server, and the server its inputs.
 //
 // Its thread reads the inputs, so change them only while it is stopped. Any thread may collect the byte counts. The thread calls
 // none of the server's virtual functions and is its last member, so it stops first as the server is destroyed.

@@ -24,7 +24,8 @@ bool CQVClientServer::Start(uint16_t port)
     QV_INFO(m_logCategory, "protocol start on port %d", port);
     // Connections inherit it: a client that stops reading loses its connection.
     SetSendTimeout(m_sendTimeoutMs);
-    GuardAdmission(m_logCategory);
+    // A client polls while it shows something; one that has been quiet for minutes has most likely gone without a word.
+    GuardAdmission(m_logCategory, {.idleLimitMs = CQVAdmission::kIdleSessionLimitMs});
     if (Create(port) && Listen() && m_thread.Start())
         return true;
     QV_INFO(m_logCategory, "failed protocol start on port %d", port);

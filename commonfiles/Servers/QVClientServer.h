@@ -1,5 +1,6 @@
 // What a client server's listener holds for its connections: the stores, the user accounts and the registry of collectors, and
-// the byte counts of its connections. Its caps on connections are the listeners' own (CQVSocket::GuardAdmission). Each protocol
+// the byte counts of its connections. Its caps on connections are the listeners' own (CQVSocket::GuardAdmission), and a
+// logged-in connection without traffic either way for CQVAdmission::kIdleSessionLimitMs is ended. Each protocol
 // derives its listener from it and makes its own kind of connection, each with a thread of its own. The listener's thread,
 // named after the protocol's class, gathers their byte counts and destroys those that ended, and sleeps while there is none.
 //

@@ -7,6 +7,7 @@
 #include "System/Text/Text.h"
 #include "Ticket/TillSession.h"
 #include "Ticket/XmlDocumentSplitter.h"
+#include "platform/Clock.h"
 
 #include <cstring>
 #include <map>
@@ -121,6 +122,60 @@ private:
     std::array<bool, kKinds> m_saying{};
 };
 
+// How many tickets one address may give (TillLink::kTicketBurst). What a peer sends beyond it is dropped, said once an
+// episode, until the address is under the pace again.
+class TicketPace
+{
+public:
+    static constexpr double kBurst = TillLink::kTicketBurst;
+    static constexpr double kPerSecond = TillLink::kTicketsPerSecond;
+
+    explicit TicketPace(const std::string& till) : m_till(till) {}
+
+    bool Take(const std::string& group)
+    {
+        const int64_t nowMs = platform::TickMs();
+        if (m_buckets.size() >= kMaxAddresses && !m_buckets.contains(group))
+            std::erase_if(m_buckets, [&](const auto& entry) { return Refilled(entry.second, nowMs) >= kBurst; });
+        Bucket& bucket = m_buckets.try_emplace(group, Bucket{kBurst, nowMs, 0}).first->second;
+        bucket.tokens = Refilled(bucket, nowMs);
+        bucket.atMs = nowMs;
+        if (bucket.tokens >= 1)
+        {
+            bucket.tokens -= 1;
+            if (bucket.dropped > 0)
+                QV_INFO("ticket", "till '%s' : %s under the pace of a till again, %zu of its tickets dropped", m_till.c_str(),
+                        group.c_str(), std::exchange(bucket.dropped, 0));
+            return true;
+        }
+        if (bucket.dropped++ > 0)
+            QV_DEBUG("ticket", "till '%s' : %s beyond the pace of a till : ticket dropped", m_till.c_str(), group.c_str());
+        else
+            QV_WARNING("ticket",
+                       "till '%s' : %s sends more tickets than a till does (%.0f, then %.0f a second) : dropped from now on",
+                       m_till.c_str(), group.c_str(), kBurst, kPerSecond);
+        return false;
+    }
+
+private:
+    static constexpr size_t kMaxAddresses = 1024;
+
+    struct Bucket
+    {
+        double tokens;
+        int64_t atMs;
+        size_t dropped;
+    };
+
+    static double Refilled(const Bucket& bucket, int64_t nowMs)
+    {
+        return std::min(kBurst, bucket.tokens + static_cast<double>(nowMs - bucket.atMs) * kPerSecond / 1000);
+    }
+
+    const std::string& m_till;
+    std::map<std::string, Bucket> m_buckets;
+};
+
 class SerialLink : public TillLink
 {
 public:
@@ -185,7 +240,7 @@ class TcpLink : public TillLink
 {
 public:
     TcpLink(std::string till, TillProtocol protocol, Publisher publish, uint16_t port)
-        : TillLink(std::move(till), protocol, std::move(publish)), m_port(port), m_refusals(m_till)
+        : TillLink(std::move(till), protocol, std::move(publish)), m_port(port), m_refusals(m_till), m_pace(m_till)
     {
     }
 
@@ -204,9 +259,10 @@ private:
             reason = std::strerror(errno);
             return false;
         }
-        // A till proves nothing, so its port keeps the rules of a listener before a login: a connection must bring a whole
-        // ticket or document in time, and there are only so many.
-        m_listener.GuardAdmission("ticket");
+        // A till has no password: what it delivers is all it proves. A register may wait for its first sale as long as it
+        // likes, but when the port is full the one that has delivered nothing for the longest, of the address that holds the
+        // most, gives way.
+        m_listener.GuardAdmission("ticket", {.proof = PeerProof::Message});
         if (!m_listener.Listen())
         {
             reason = std::strerror(errno);
@@ -255,9 +311,11 @@ private:
         m_received.Clear();
         connection.AppendAvailable(m_received);
 
+        bool taken = false;
+        const Publisher publish = [&](const TTicket& ticket) { taken |= Publish(connection, ticket); };
         if (m_protocol == TillProtocol::RawText)
         {
-            if (context.ticket.Append(m_received.GetText(), m_publish))
+            if (context.ticket.Append(m_received.GetText(), publish))
                 SayCut(m_till, connection.GetInfos().address);
         }
         else
@@ -267,14 +325,15 @@ private:
             if (context.splitter.IsInDocument())
                 connection.RequireAdmission();
         }
-        context.ticket.FinishAfterPause(m_publish, m_thread);
-        // A raw text proves itself with a whole ticket, as a document does when it ends.
-        if (context.ticket.TakeWholeTicket())
+        context.ticket.FinishAfterPause(publish, m_thread);
+        // A raw text proves itself with a whole ticket, as a document does when it ends; a till that keeps its connection
+        // delivers with each.
+        if (context.ticket.TakeWholeTicket() && taken)
             connection.SetLoggedIn(true);
 
         if (hasEnded)
         {
-            context.ticket.Finish(m_publish);
+            context.ticket.Finish(publish);
             if (const auto unfinished = context.splitter.Finish())
                 Refuse(*unfinished, connection);
             m_thread.StopWakingOn(connection.GetWakeSource());
@@ -295,18 +354,27 @@ private:
             }
             connection.SetAdmitted();
             const std::optional<TTicket> ticket = m_reader.Read(m_protocol, piece.text);
-            if (ticket)
+            const bool taken = ticket && Publish(connection, *ticket);
+            if (taken)
             {
                 // A till proves itself with a ticket, which counts as its login: the registers of a site behind one router
-                // all keep their connections, and none of them makes room for a newcomer.
+                // all keep their connections, and the one that delivered last is the last to give way.
                 connection.SetLoggedIn(true);
                 m_refusals.EndEpisodes();
-                m_publish(*ticket);
             }
-            else
+            else if (!ticket)
                 m_refusals.Say(TillRefusals::Unreadable, connection, piece.size);
-            Answer(connection, ticket.has_value());
+            Answer(connection, taken);
         }
+    }
+
+    // False when the address has given more tickets than any till does.
+    bool Publish(const CQVSocket& connection, const TTicket& ticket)
+    {
+        if (!m_pace.Take(AddressGroup(connection.GetInfos().address)))
+            return false;
+        m_publish(ticket);
+        return true;
     }
 
     // Once a piece, however long it was, so that a till that waits for each answer is told once.
@@ -341,6 +409,7 @@ private:
     CQVBuffer m_received;
     TillDocumentReader m_reader;
     TillRefusals m_refusals;
+    TicketPace m_pace;
 };
 
 } // namespace

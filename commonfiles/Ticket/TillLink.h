@@ -19,6 +19,10 @@ public:
     // Raw text has no framing: a ticket is what comes before this much silence, or fills this much room.
     static constexpr uint32_t kTicketPauseMs = 1000;
     static constexpr size_t kMaxRawTicketSize = 64 * 1024;
+    // The tickets that the peers of one address may give on a TCP port: a burst, as at the opening of a site behind one
+    // router, and then a pace that no register reaches. What comes beyond is dropped.
+    static constexpr size_t kTicketBurst = 200;
+    static constexpr size_t kTicketsPerSecond = 20;
 
     // `till` names the source in the log. Null, with a log line, for settings that no attempt can make work.
     static std::unique_ptr<TillLink> OpenSerial(const std::string& till, const std::string& name,

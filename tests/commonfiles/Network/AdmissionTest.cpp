@@ -1,5 +1,6 @@
 #include "Network/QVSocket.h"
 
+#include "System/Text/Format.h"
 #include "platform/Clock.h"
 #include "support/LogCapture.h"
 #include "support/Places.h"
@@ -7,6 +8,7 @@
 #include "support/Wait.h"
 
 #include <list>
+#include <sys/socket.h>
 
 using namespace std::literals;
 using test::WaitUntil;
@@ -66,46 +68,225 @@ TEST_F(Admission, CapsConnectionsPerAddressWithOneLineAnEpisode)
     EXPECT_TRUE(HoldsConnected(3));
 }
 
-// Connections that have proven nothing cannot keep a rightful client out of a full listener: the newcomer takes the place of the
-// oldest of them. Only a listener whose every session has logged in refuses.
-TEST_F(Admission, AFullListenerEndsItsOldestConnectionThatHasNotLoggedIn)
+// Which connection of a full listener gives way, from the connections that may and the weight of their addresses.
+TEST(AdmissionJudge, TheAddressThatHoldsTheMostGivesWayAndALoneAddressKeepsItsOnlyOne)
+{
+    using Verdict = CQVAdmission::Verdict;
+    using Occupants = std::vector<CQVAdmission::TOccupant>;
+    struct Case
+    {
+        const char* what;
+        Occupants occupants;
+        const char* newcomer;
+        Verdict verdict;
+        size_t victim;
+        PeerProof proof = PeerProof::Login;
+    };
+    const Case cases[] = {
+        {"the heaviest address, by its quietest connection",
+         {{"10.0.0.9", 1}, {"10.0.0.1", 5}, {"10.0.0.1", 3}, {"10.0.0.1", 4}},
+         "10.0.0.7",
+         Verdict::Displace,
+         2},
+        {"a login that waits its turn goes after the others of its address",
+         {{"10.0.0.1", 1, true}, {"10.0.0.1", 9}},
+         "10.0.0.7",
+         Verdict::Displace,
+         1},
+        {"only lone addresses: the newcomer is refused", {{"10.0.0.1", 1}, {"10.0.0.2", 2}}, "10.0.0.3", Verdict::Refuse, 0},
+        {"a peer without a password from the heaviest is refused",
+         {{"10.0.0.1", 4}, {"10.0.0.1", 2}, {"10.0.0.2", 1}},
+         "10.0.0.1",
+         Verdict::Refuse,
+         0,
+         PeerProof::Message},
+        {"only lone peers without a password: the quietest gives way",
+         {{"10.0.0.1", 2}, {"10.0.0.2", 1}},
+         "10.0.0.3",
+         Verdict::Displace,
+         1,
+         PeerProof::Message},
+        {"a newcomer of the heaviest takes the place of its own",
+         {{"10.0.0.1", 4}, {"10.0.0.1", 2}, {"10.0.0.2", 1}},
+         "10.0.0.1",
+         Verdict::Displace,
+         1},
+        {"a newcomer that ties the heaviest takes its own",
+         {{"10.0.0.1", 1}, {"10.0.0.2", 2}, {"10.0.0.2", 3}},
+         "10.0.0.1",
+         Verdict::Displace,
+         0},
+        {"the addresses of one IPv6 network are one",
+         {{"2001:db8::1", 1}, {"2001:db8::2", 2}, {"10.0.0.2", 0}},
+         "10.0.0.3",
+         Verdict::Displace,
+         0},
+    };
+    for (const Case& c : cases)
+    {
+        CQVAdmission admission("test", {.connections = c.occupants.size(), .perAddress = 32}, {.proof = c.proof});
+        std::vector<std::string> groups;
+        for (const auto& occupant : c.occupants)
+            groups.push_back(AddressGroup(occupant.group));
+        Occupants occupants = c.occupants;
+        for (size_t index = 0; index < occupants.size(); ++index)
+            occupants[index].group = groups[index];
+        const auto judgement = admission.Judge(c.newcomer, occupants.size(), 0, occupants, 100);
+        EXPECT_EQ(judgement.verdict, c.verdict) << c.what;
+        if (c.verdict == Verdict::Displace)
+        {
+            EXPECT_EQ(judgement.victim, c.victim) << c.what;
+        }
+    }
+}
+
+// What an address has had ended weighs as connections that it holds, and less as time goes by: a flood that comes from as many
+// addresses as it has connections still makes room from its own, and a client that comes from a clean address keeps its one.
+TEST(AdmissionJudge, WhatAnAddressHadEndedWeighsOnItForAWhile)
+{
+    CQVAdmission admission("test", {.connections = 2, .perAddress = 32});
+    const std::vector<CQVAdmission::TOccupant> occupants{{"10.0.0.1", 1}, {"10.0.0.2", 2}};
+    EXPECT_EQ(admission.Judge("10.0.0.3", 2, 0, occupants, 0).verdict, CQVAdmission::Verdict::Refuse);
+    // The refusal weighs on the newcomer's address, which now ties one that has had a connection ended.
+    admission.Penalise("10.0.0.2", 0);
+    EXPECT_EQ(admission.Judge("10.0.0.3", 2, 0, occupants, 0).verdict, CQVAdmission::Verdict::Refuse);
+    admission.Penalise("10.0.0.2", 0);
+    admission.Penalise("10.0.0.2", 0);
+    const auto judgement = admission.Judge("10.0.0.3", 2, 0, occupants, 0);
+    EXPECT_EQ(judgement.verdict, CQVAdmission::Verdict::Displace);
+    EXPECT_EQ(judgement.victim, 1u);
+    // The displacement weighs on the address that lost a connection; a penalty halves every half-life.
+    EXPECT_NEAR(admission.GetPenalty("10.0.0.2", 0), 4, 1e-9);
+    EXPECT_NEAR(admission.GetPenalty("10.0.0.3", 0), 2, 1e-9);
+    EXPECT_NEAR(admission.GetPenalty("10.0.0.2", CQVAdmission::kPenaltyHalfLifeMs), 2, 1e-9);
+    EXPECT_EQ(admission.Judge("10.0.0.3", 2, 0, occupants, 10 * CQVAdmission::kPenaltyHalfLifeMs).verdict,
+              CQVAdmission::Verdict::Refuse)
+        << "forgotten";
+}
+
+// Where only lone addresses hold a port of peers without a password, the quietest of them all gives way to a newcomer, but not
+// to one of an address that has had connections ended: that is a flood coming back.
+TEST(AdmissionJudge, OnlyALoneNewcomerMakesAPeerWithoutAPasswordGiveWay)
+{
+    CQVAdmission admission("test", {.connections = 2, .perAddress = 32}, {.proof = PeerProof::Message});
+    const std::vector<CQVAdmission::TOccupant> occupants{{"10.0.0.1", 2}, {"10.0.0.2", 1}};
+    const auto judgement = admission.Judge("10.0.0.3", 2, 0, occupants, 0);
+    EXPECT_EQ(judgement.verdict, CQVAdmission::Verdict::Displace);
+    EXPECT_EQ(judgement.victim, 1u);
+    admission.Penalise("10.0.0.4", 0);
+    EXPECT_EQ(admission.Judge("10.0.0.4", 2, 0, occupants, 0).verdict, CQVAdmission::Verdict::Refuse);
+}
+
+TEST(AdmissionJudge, AddressGroups)
+{
+    const std::pair<const char*, const char*> cases[] = {
+        {"192.0.2.7", "192.0.2.7"},
+        {"2001:db8:1:2:3:4:5:6", "2001:db8:1:2::/64"},
+        {"2001:db8:1:2::9", "2001:db8:1:2::/64"},
+        {"fe80::1%eth0", "fe80::/64"},
+        {"::ffff:192.0.2.7", "192.0.2.7"},
+        {"not an address:", "not an address:"},
+    };
+    for (const auto& [address, group] : cases)
+        EXPECT_EQ(AddressGroup(address), group) << address;
+}
+
+// On a real listener: a newcomer takes the place of a connection of the address that holds the most, not of the oldest, which
+// is a login that takes its time; only a listener where none may give way refuses.
+TEST_F(Admission, AFullListenerEndsAConnectionOfTheAddressThatHoldsTheMost)
 {
     const test::LogCapture log;
-    Listen({.connections = 3, .perAddress = 2});
+    Listen({.connections = 4, .perAddress = 3});
     std::list<test::TcpPeer> held;
-    for (const char* address : {"127.0.0.1", "127.0.0.2", "127.0.0.3"})
+    for (const char* address : {"127.0.0.1", "127.0.0.2", "127.0.0.2", "127.0.0.2"})
     {
         held.push_back(test::TcpPeer::ConnectFrom(address, port));
         ASSERT_TRUE(HoldsConnected(held.size()));
     }
-    const auto logIn = [&](const test::TcpPeer& peer) {
-        const auto lock = server.GetClients().Lock();
-        for (const auto& session : server.GetClients())
-            if (session->GetInfos().port == peer.LocalPort())
-                session->SetLoggedIn(true);
-    };
-    logIn(*std::next(held.begin()));
-
-    for (const char* address : {"127.0.0.4", "127.0.0.5"})
-    {
-        held.push_back(test::TcpPeer::ConnectFrom(address, port));
-        EXPECT_FALSE(held.back().IsClosedByOtherEnd(200ms)) << address << " gets in";
-    }
     const auto peer = [&](size_t index) -> const test::TcpPeer& { return *std::next(held.begin(), index); };
-    EXPECT_TRUE(peer(0).IsClosedByOtherEnd()) << "the oldest made room";
-    EXPECT_FALSE(peer(1).IsClosedByOtherEnd(200ms)) << "a session that has logged in stays";
-    EXPECT_TRUE(peer(2).IsClosedByOtherEnd()) << "then the next oldest";
-    ASSERT_TRUE(HoldsConnected(3));
+    held.push_back(test::TcpPeer::ConnectFrom("127.0.0.4", port));
+    EXPECT_FALSE(held.back().IsClosedByOtherEnd(200ms)) << "the newcomer gets in";
+    EXPECT_TRUE(peer(1).IsClosedByOtherEnd()) << "the quietest of the address that holds the most made room";
+    EXPECT_FALSE(peer(0).IsClosedByOtherEnd(100ms)) << "the oldest, alone of its address, stays";
+    ASSERT_TRUE(HoldsConnected(4));
     EXPECT_EQ(Count(log.Text(), "make room for new ones from now on"), 1u);
-    EXPECT_TRUE(log.Contains("127.0.0.1: the oldest connection that has not logged in makes room for 127.0.0.4 -> close"));
+    EXPECT_TRUE(log.Contains("127.0.0.2: a connection of the address that holds the most makes room for 127.0.0.4 -> close"));
 
-    logIn(peer(3));
-    logIn(peer(4));
+    // The address that lost one still weighs the most; then each of the addresses holds one, and none gives way.
+    held.push_back(test::TcpPeer::ConnectFrom("127.0.0.5", port));
+    EXPECT_FALSE(held.back().IsClosedByOtherEnd(200ms));
+    held.push_back(test::TcpPeer::ConnectFrom("127.0.0.6", port));
+    EXPECT_FALSE(held.back().IsClosedByOtherEnd(200ms));
+    EXPECT_TRUE(peer(2).IsClosedByOtherEnd());
+    EXPECT_TRUE(peer(3).IsClosedByOtherEnd());
+    ASSERT_TRUE(HoldsConnected(4));
     for (int i = 0; i < 2; ++i)
-        EXPECT_TRUE(test::TcpPeer::ConnectFrom("127.0.0.6", port).IsClosedByOtherEnd()) << "every session logged in, try " << i;
-    for (size_t index : {1u, 3u, 4u})
+        EXPECT_TRUE(test::TcpPeer::ConnectFrom("127.0.0.7", port).IsClosedByOtherEnd()) << "lone addresses only, try " << i;
+    for (size_t index : {0u, 4u, 5u, 6u})
         EXPECT_FALSE(peer(index).IsClosedByOtherEnd(100ms)) << index;
     EXPECT_EQ(Count(log.Text(), "connections refused from now on"), 1u);
+}
+
+// Floods that come back as soon as they are closed, from ten addresses and from three hundred, fill a listener; logins that
+// take their time from other addresses are never the ones that go. Three hundred lone addresses look like as many clients
+// until their connections have been out of time once, so that flood is first let run past its deadlines.
+TEST_F(Admission, AFloodThatComesBackCutsNoLoginInProgress)
+{
+    platform::TestClock clock(platform::TestClock::Mode::Frozen);
+    Listen({});
+    struct Flood
+    {
+        size_t addresses;
+        size_t each;
+    };
+    size_t firstNetwork = 4; // each flood its own addresses
+    for (const Flood flood : {Flood{10, 30}, Flood{300, 1}})
+    {
+        std::vector<std::string> sources;
+        for (size_t address = 0; address < flood.addresses; ++address)
+            for (size_t index = 0; index < flood.each; ++index)
+                sources.push_back(Format("127.0.%zu.%zu", firstNetwork + address / 200, 1 + address % 200));
+        firstNetwork += 2;
+        std::vector<test::TcpPeer> peers(sources.size());
+        const auto comeBack = [&] {
+            size_t opened = 0;
+            for (size_t index = 0; index < sources.size(); ++index)
+                if (!peers[index].IsOpen() || peers[index].IsClosedByOtherEnd(0ms))
+                {
+                    peers[index] = test::TcpPeer::ConnectFrom(sources[index].c_str(), port);
+                    ++opened;
+                }
+            return opened;
+        };
+        comeBack();
+        if (flood.each == 1)
+        {
+            // Every connection judged before the deadlines run out: those past the cap have been closed already.
+            ASSERT_TRUE(WaitUntil([&] {
+                const auto closed = std::ranges::count_if(peers, [](const auto& peer) { return peer.IsClosedByOtherEnd(0ms); });
+                return closed == static_cast<std::ptrdiff_t>(sources.size() - TAdmissionLimits::kDefaultConnections);
+            }));
+            ASSERT_TRUE(HoldsConnected(TAdmissionLimits::kDefaultConnections));
+            clock.Advance(std::chrono::milliseconds(CQVAdmission::kLoginDeadlineMs));
+            ASSERT_TRUE(HoldsConnected(0));
+            comeBack();
+        }
+        std::vector<test::TcpPeer> slow;
+        for (const char* address : {"127.0.0.31", "127.0.0.32"})
+        {
+            slow.push_back(test::TcpPeer::ConnectFrom(address, port));
+            ASSERT_TRUE(slow.back().Send("a")) << address;
+        }
+        size_t reopened = 0;
+        for (int round = 0; round < 5000 && (round < 100 || reopened < 500); ++round)
+            reopened += comeBack();
+        EXPECT_GE(reopened, 500u);
+        for (const test::TcpPeer& peer : slow)
+            EXPECT_FALSE(peer.IsClosedByOtherEnd(0ms)) << flood.addresses << " addresses, " << reopened << " came back";
+        peers.clear();
+        slow.clear();
+        ASSERT_TRUE(HoldsConnected(0));
+    }
 }
 
 // Operators behind one address all get in: the cap of an address counts its sessions that have not logged in.
@@ -165,6 +346,94 @@ TEST_F(Admission, ClosesWhatDoesNotProveItselfInTimeAndLeavesTheRest)
     session->RequireAdmission();
     clock.Advance(std::chrono::milliseconds(CQVAdmission::kLoginDeadlineMs));
     EXPECT_TRUE(admitted.IsClosedByOtherEnd());
+}
+
+// A listener whose sessions may go quiet after their login: one idle for its limit ends, one idle for long gives way to a
+// newcomer when the listener is full, and each is probed by the system while it is quiet.
+class IdleSessions : public testing::Test
+{
+protected:
+    class Listener : public CQVSocket
+    {
+        std::unique_ptr<CQVSocket> CreateAcceptedSocket(const platform::Endpoint& peer) override
+        {
+            auto session = std::make_unique<Session>();
+            session->InitAccepted(peer);
+            return session;
+        }
+    };
+
+    class Session : public CQVSocket
+    {
+    public:
+        bool IsProbed() const
+        {
+            int on = 0;
+            socklen_t size = sizeof on;
+            return getsockopt(GetHandle().GetDescriptor(), SOL_SOCKET, SO_KEEPALIVE, &on, &size) == 0 && on == 1;
+        }
+    };
+
+    void Listen(size_t connections)
+    {
+        server.GuardAdmission("test.server", {.connections = connections, .perAddress = 32}, {.idleLimitMs = kLimitMs});
+        ASSERT_TRUE(server.Create(port) && server.Listen());
+    }
+
+    Session* LogIn(const test::TcpPeer& peer)
+    {
+        Session* found = nullptr;
+        EXPECT_TRUE(WaitUntil([&] {
+            const auto lock = server.GetClients().Lock();
+            for (const auto& session : server.GetClients())
+                if (session->GetInfos().port == peer.LocalPort())
+                    found = static_cast<Session*>(session.get());
+            return found != nullptr;
+        }));
+        if (found)
+            found->SetLoggedIn(true);
+        return found;
+    }
+
+    static constexpr uint32_t kLimitMs = 60'000;
+    platform::TestClock clock{platform::TestClock::Mode::Frozen};
+    const uint16_t port = test::FreePort();
+    Listener server;
+};
+
+TEST_F(IdleSessions, EndAtTheirLimitAndGiveWayWhenIdleForLong)
+{
+    const test::LogCapture log;
+    Listen(3);
+    std::vector<test::TcpPeer> peers;
+    for (const char* address : {"127.0.0.1", "127.0.0.1", "127.0.0.2"})
+    {
+        peers.push_back(test::TcpPeer::ConnectFrom(address, port));
+        Session* const session = LogIn(peers.back());
+        ASSERT_TRUE(session);
+        EXPECT_TRUE(session->IsProbed());
+    }
+    EXPECT_TRUE(test::TcpPeer::ConnectFrom("127.0.0.3", port).IsClosedByOtherEnd()) << "all logged in and busy";
+
+    clock.Advance(std::chrono::milliseconds(CQVAdmission::kIdleYieldMs));
+    peers.push_back(test::TcpPeer::ConnectFrom("127.0.0.3", port));
+    EXPECT_FALSE(peers.back().IsClosedByOtherEnd(200ms)) << "an idle one gave way";
+    EXPECT_TRUE(peers[0].IsClosedByOtherEnd()) << "the quietest of the address that holds the most";
+    EXPECT_FALSE(peers[1].IsClosedByOtherEnd(100ms));
+    EXPECT_FALSE(peers[2].IsClosedByOtherEnd(100ms)) << "alone of its address";
+
+    ASSERT_TRUE(peers[1].Send("x")) << "traffic keeps a session busy";
+    ASSERT_TRUE(WaitUntil([&] {
+        const auto lock = server.GetClients().Lock();
+        return std::ranges::any_of(server.GetClients(),
+                                   [&](const auto& session) { return session->GetReadBuffer().GetAvailable() > 0; });
+    }));
+    clock.Advance(std::chrono::milliseconds(kLimitMs - CQVAdmission::kIdleYieldMs - 1));
+    EXPECT_FALSE(peers[2].IsClosedByOtherEnd(300ms)) << "not before its limit";
+    clock.Advance(1ms);
+    EXPECT_TRUE(peers[2].IsClosedByOtherEnd());
+    EXPECT_FALSE(peers[1].IsClosedByOtherEnd(100ms)) << "its limit runs from its last traffic";
+    EXPECT_TRUE(log.Contains("127.0.0.2: no traffic for 60 s -> close"));
 }
 
 } // namespace

@@ -489,54 +489,33 @@ protected:
     CQVTCPNotifyServer server;
 };
 
-TEST_F(TCPNotificationPort, ClosesAConnectionThatBringsNoNotificationInTime)
-{
-    const test::LogCapture log;
-    Start("DOOR");
-    const test::TcpPeer silent = test::TcpPeer::ConnectTo(server.GetPort());
-    const test::TcpPeer mumbling = test::TcpPeer::ConnectTo(server.GetPort());
-    const test::TcpPeer sender = test::TcpPeer::ConnectTo(server.GetPort());
-    mumbling.Send("DO");
-    sender.Send("DOOR");
-    CQVFlowStat total;
-    ASSERT_TRUE(test::WaitUntil([&] {
-        server.CollectFlowStat(total);
-        return total.GetCounts().received == 6u;
-    })) << "both blocks read, so all three were accepted before the clock moves";
-
-    clock.Advance(std::chrono::milliseconds(CQVAdmission::kLoginDeadlineMs));
-    EXPECT_TRUE(silent.IsClosedByOtherEnd());
-    EXPECT_TRUE(mumbling.IsClosedByOtherEnd()) << "bytes that match no input are no notification";
-    EXPECT_TRUE(test::WaitUntil([&] { return log.Contains("nothing whole within 10 s of its start -> close"); }));
-
-    // A sender whose text matched keeps its connection for the next ones.
-    sender.Send("DOOR");
-    EXPECT_TRUE(test::WaitUntil([&] { return app.CountAudits(AuditEvent::NotificationReceived) == 2; }));
-}
-
-// Silent connections that fill the port make room for a sender, the oldest first, and the rest still end at their deadline.
-TEST_F(TCPNotificationPort, LetsASenderInWhileSilentConnectionsFillIt)
+// A sender has no password and may wait for its first notification as long as it likes; when connections that bring
+// nothing fill the port, a sender takes the place of one of the address that holds the most.
+TEST_F(TCPNotificationPort, KeepsWhoWaitsAndMakesRoomFromTheAddressThatHoldsTheMost)
 {
     Start("ALARM");
-    // Thirty from each of ten addresses: more than the port's cap, and none beyond the cap of one address.
+    // Thirty from each of ten addresses: more than the port's cap.
     std::vector<test::TcpPeer> silent;
     for (int address = 1; address <= 10; ++address)
         for (int i = 0; i < 30; ++i)
             silent.push_back(test::TcpPeer::ConnectFrom(("127.0.2." + std::to_string(address)).c_str(), server.GetPort()));
+    silent.back().Send("ALA");
     const test::TcpPeer sender = test::TcpPeer::ConnectFrom("127.0.0.31", server.GetPort());
     sender.Send("ALARM");
     EXPECT_TRUE(test::WaitUntil([&] { return app.CountAudits(AuditEvent::NotificationReceived) == 1; }));
     EXPECT_EQ(server.GetAt(0)->GetIO().GetRawValue(), 1);
-    const size_t displaced = silent.size() + 1 - TAdmissionLimits::kDefaultConnections;
-    for (size_t index = 0; index < displaced; ++index)
-        ASSERT_TRUE(silent[index].IsClosedByOtherEnd()) << index;
+    const auto closed = [&] {
+        return std::ranges::count_if(
+            silent, [](const test::TcpPeer& peer) { return peer.IsClosedByOtherEnd(std::chrono::milliseconds(0)); });
+    };
+    const auto displaced = static_cast<std::ptrdiff_t>(silent.size() + 1 - TAdmissionLimits::kDefaultConnections);
+    EXPECT_TRUE(test::WaitUntil([&] { return closed() == displaced; })) << closed();
 
-    clock.Advance(std::chrono::milliseconds(CQVAdmission::kLoginDeadlineMs));
-    for (const test::TcpPeer& peer : silent)
-        ASSERT_TRUE(peer.IsClosedByOtherEnd());
+    clock.Advance(std::chrono::milliseconds(2 * CQVAdmission::kLoginDeadlineMs));
     sender.Send("ALARM");
     EXPECT_TRUE(test::WaitUntil([&] { return app.CountAudits(AuditEvent::NotificationReceived) == 2; }))
-        << "a sender whose text matched keeps its connection";
+        << "a sender keeps its connection";
+    EXPECT_EQ(closed(), displaced) << "no deadline for who waits";
 }
 
 TEST(Notifications, ComeBackFromTheTreeWithTheirPoints)

@@ -177,78 +177,135 @@ TEST_F(Till, RawTicketsEndAtAPauseAtTheCapAndWithTheirConnection)
     EXPECT_TRUE(m_till.GetIO(0)->IsRawUndefined());
 }
 
-TEST_F(Till, APortKeepsTheRulesOfAListenerBeforeALogin)
+// A register may wait for its first sale as long as it likes, and the registers of a site behind one router all keep their
+// connections: at the opening, or when the server has just started, they connect long before their first sale.
+TEST_F(Till, RegistersBehindOneAddressWaitForTheirFirstSaleAndKeepEveryTicket)
 {
-    StartOnTcp(TillProtocol::Magic);
-    std::vector<test::TcpPeer> flood;
-    for (size_t count = 1; count < TAdmissionLimits::kDefaultPerAddress; ++count)
-        flood.push_back(test::TcpPeer::ConnectFrom("127.0.0.1", m_till.GetTCPPort()));
-    const test::TcpPeer beyond = test::TcpPeer::ConnectFrom("127.0.0.1", m_till.GetTCPPort());
-    EXPECT_TRUE(beyond.IsClosedByOtherEnd());
-
-    // Another address is served, and a till that has sent a document may stay quiet for as long as it likes.
-    const test::TcpPeer other = test::TcpPeer::ConnectFrom("127.0.0.2", m_till.GetTCPPort());
-    ASSERT_TRUE(other.Send(Magic("Magic", "<Id>1</Id>")));
-    EXPECT_EQ(NextTicket(), kLinesText);
-    ASSERT_TRUE(flood[0].Send("<Magic><Ticket>"));
-    m_clock.Advance(std::chrono::milliseconds(CQVAdmission::kLoginDeadlineMs));
-    EXPECT_TRUE(flood[0].IsClosedByOtherEnd()) << "a document begun must end in time";
-    EXPECT_TRUE(flood.back().IsClosedByOtherEnd()) << "an idle connection is closed";
-    EXPECT_FALSE(other.IsClosedByOtherEnd(std::chrono::milliseconds(300)));
-    ASSERT_TRUE(other.Send(Magic("Magic", "<Id>2</Id>")));
-    EXPECT_EQ(NextTicket(), kLinesText);
+    for (const TillProtocol protocol : {TillProtocol::Pharmagest, TillProtocol::RawText})
+    {
+        StartOnTcp(protocol);
+        std::vector<test::TcpPeer> registers;
+        for (int index = 0; index < 40; ++index)
+            registers.push_back(test::TcpPeer::ConnectFrom("127.0.0.3", m_till.GetTCPPort()));
+        m_clock.Advance(std::chrono::milliseconds(2 * CQVAdmission::kLoginDeadlineMs));
+        // In batches that the ticket stream holds, so that each batch of raw text ends at one pause, and that are read before
+        // the clock that ends the pauses ages them out of the stream.
+        constexpr size_t kBatch = 10;
+        for (int sale = 0; sale < 2; ++sale)
+            for (size_t first = 0; first < registers.size(); first += kBatch)
+            {
+                std::multiset<std::string> sent;
+                std::multiset<std::string> taken;
+                for (size_t index = first; index < first + kBatch; ++index)
+                {
+                    const std::string fields = Format("<DateTime>%zu</DateTime><Event>vente</Event>", index);
+                    const bool raw = protocol == TillProtocol::RawText;
+                    ASSERT_TRUE(registers[index].Send(raw ? Format("sale %zu\r\n", index) : Magic("Pharmagest", fields)));
+                    sent.insert(raw ? Format("sale %zu\r\n", index)
+                                    : Format("Date: %zu\r\nOp\xE9rateur: \r\nType: vente\r\n\r\n", index) + kLinesText);
+                }
+                for (size_t count = 0; count < kBatch; ++count)
+                    taken.insert(NextTicket(std::chrono::milliseconds(protocol == TillProtocol::RawText ? 50 : 0)));
+                ASSERT_EQ(taken, sent) << "sale " << sale + 1 << " of registers " << first + 1 << " on";
+                for (size_t index = first; index < first + kBatch && protocol == TillProtocol::Pharmagest; ++index)
+                    ASSERT_THAT(registers[index].ReceiveUntil("</Pharmagest>"), HasSubstr("<Result>0</Result>"));
+            }
+        m_till.Stop();
+        m_peer.Close();
+    }
 }
 
-// Raw text has no framing, so a byte proves nothing, nor does the one-byte ticket that a pause makes of it: a connection that has
-// not delivered a ticket of at least a line by its deadline is closed, and one that has stays.
-TEST_F(Till, ARawTextConnectionIsAdmittedByAWholeTicketNotByAByte)
-{
-    const int64_t start = platform::TickMs();
-    StartOnTcp(TillProtocol::RawText);
-    const test::TcpPeer trickle = test::TcpPeer::ConnectFrom("127.0.0.2", m_till.GetTCPPort());
-    // The connections are taken in turn, so once this one has given its ticket both deadlines have started at `start`.
-    CQVSocket barrier;
-    Connect(barrier);
-    barrier.SendText("barrier");
-    barrier.Close();
-    EXPECT_EQ(NextTicket(), "barrier");
-
-    ASSERT_TRUE(trickle.Send("x"));
-    m_peer.SendText("Caf\xE9 1,20\r\n");
-    std::set<std::string> tickets{NextTicket(std::chrono::milliseconds(50))};
-    tickets.insert(NextTicket(std::chrono::milliseconds(50)));
-    EXPECT_THAT(tickets, ElementsAre("Caf\xE9 1,20\r\n", "x"));
-    ASSERT_LT(platform::TickMs(), start + CQVAdmission::kLoginDeadlineMs);
-    m_clock.Advance(std::chrono::milliseconds(start + CQVAdmission::kLoginDeadlineMs - platform::TickMs()));
-    EXPECT_TRUE(trickle.IsClosedByOtherEnd());
-    EXPECT_TRUE(m_peer.IsConnected());
-    m_peer.SendText("next\r\n");
-    EXPECT_EQ(NextTicket(std::chrono::milliseconds(50)), "next\r\n") << "the till that gave a ticket keeps its connection";
-}
-
-// Registers behind one router share its address: once each has given a ticket it counts like a client that has logged in, so
-// that all of them keep their connections; a connection that has given nothing still counts against the address.
-TEST_F(Till, RegistersBehindOneAddressAllSend)
+// Peers that delivered once and then stay silent fill the port: a newcomer takes the place of the one that has delivered
+// nothing for the longest of the address that holds the most, and the registers of a lighter address keep theirs.
+TEST_F(Till, ASilentTillGivesWayToANewcomerWhenThePortIsFull)
 {
     StartOnTcp(TillProtocol::Magic);
+    int id = 0;
+    const auto deliver = [&](const test::TcpPeer& peer) {
+        return peer.Send(Magic("Magic", Format("<Id>%d</Id>", ++id))) && NextTicket() == kLinesText;
+    };
     std::vector<test::TcpPeer> registers;
     for (int index = 0; index < 40; ++index)
     {
         registers.push_back(test::TcpPeer::ConnectFrom("127.0.0.3", m_till.GetTCPPort()));
-        ASSERT_TRUE(registers.back().Send(Magic("Magic", Format("<Id>%d</Id>", index))));
-        ASSERT_EQ(NextTicket(), kLinesText) << "register " << index + 1;
+        ASSERT_TRUE(deliver(registers.back())) << index;
     }
-
-    std::vector<test::TcpPeer> silent;
-    for (size_t count = 0; count < TAdmissionLimits::kDefaultPerAddress; ++count)
-        silent.push_back(test::TcpPeer::ConnectFrom("127.0.0.3", m_till.GetTCPPort()));
-    EXPECT_TRUE(test::TcpPeer::ConnectFrom("127.0.0.3", m_till.GetTCPPort()).IsClosedByOtherEnd())
-        << "beyond the cap of the address";
-    for (test::TcpPeer& till : registers)
+    std::vector<test::TcpPeer> quiet;
+    while (quiet.size() + registers.size() + 1 < TAdmissionLimits::kDefaultConnections)
     {
-        ASSERT_TRUE(till.Send(Magic("Magic", "<Id>again</Id>")));
-        ASSERT_EQ(NextTicket(), kLinesText);
+        quiet.push_back(test::TcpPeer::ConnectFrom(quiet.size() % 2 ? "127.0.2.2" : "127.0.2.1", m_till.GetTCPPort()));
+        ASSERT_TRUE(deliver(quiet.back())) << quiet.size();
+        m_clock.Advance(std::chrono::milliseconds(1));
     }
+    const test::TcpPeer newcomer = test::TcpPeer::ConnectFrom("127.0.0.31", m_till.GetTCPPort());
+    ASSERT_TRUE(deliver(newcomer));
+    EXPECT_TRUE(quiet[0].IsClosedByOtherEnd()) << "the longest silent of the address that holds the most";
+    EXPECT_FALSE(quiet[1].IsClosedByOtherEnd(std::chrono::milliseconds(100)));
+    for (const test::TcpPeer& till : registers)
+        ASSERT_TRUE(deliver(till));
+}
+
+// Raw text has no framing, so a byte proves nothing, nor does the one-byte ticket that a pause makes of it: a till that keeps
+// its connection delivers with each ticket of a line or more, and one that trickles is among the first to give way.
+TEST_F(Till, ARawTextTillDeliversWithWholeTicketsNotWithBytes)
+{
+    StartOnTcp(TillProtocol::RawText);
+    const test::TcpPeer trickle = test::TcpPeer::ConnectFrom("127.0.0.2", m_till.GetTCPPort());
+    const test::TcpPeer keeper = test::TcpPeer::ConnectFrom("127.0.0.2", m_till.GetTCPPort());
+    ASSERT_TRUE(trickle.Send("x"));
+    ASSERT_TRUE(keeper.Send("Caf\xE9 1,20\r\n"));
+    std::set<std::string> tickets{NextTicket(std::chrono::milliseconds(50))};
+    tickets.insert(NextTicket(std::chrono::milliseconds(50)));
+    EXPECT_THAT(tickets, ElementsAre("Caf\xE9 1,20\r\n", "x"));
+
+    std::vector<test::TcpPeer> quiet;
+    while (quiet.size() + 3 < TAdmissionLimits::kDefaultConnections)
+        quiet.push_back(test::TcpPeer::ConnectFrom("127.0.0.2", m_till.GetTCPPort()));
+    m_clock.Advance(std::chrono::milliseconds(10));
+    ASSERT_TRUE(keeper.Send("next\r\n"));
+    EXPECT_EQ(NextTicket(std::chrono::milliseconds(50)), "next\r\n");
+
+    std::vector<test::TcpPeer> newcomers;
+    for (int index = 0; index < 2; ++index)
+    {
+        newcomers.push_back(test::TcpPeer::ConnectFrom("127.0.0.31", m_till.GetTCPPort()));
+        ASSERT_TRUE(newcomers.back().Send(Format("newcomer %d\r\n", index)));
+        EXPECT_EQ(NextTicket(std::chrono::milliseconds(50)), Format("newcomer %d\r\n", index));
+    }
+    EXPECT_TRUE(trickle.IsClosedByOtherEnd()) << "bytes are no ticket";
+    EXPECT_TRUE(quiet[0].IsClosedByOtherEnd());
+    EXPECT_FALSE(keeper.IsClosedByOtherEnd(std::chrono::milliseconds(100))) << "the till that keeps its connection delivers";
+}
+
+// However many connections a peer opens, its address gives no more tickets than a burst and then a pace that no register
+// reaches; the rest is dropped with one warning, and another address is served meanwhile.
+TEST_F(Till, AJunkTicketFloodIsBoundedByAddressAndSaidOnce)
+{
+    const test::LogCapture log(LogLevel::Debug, "ticket");
+    StartOnTcp(TillProtocol::RawText);
+    const auto send = [&](const char* address, const std::string& text) {
+        test::TcpPeer peer = test::TcpPeer::ConnectFrom(address, m_till.GetTCPPort());
+        return peer.Send(text);
+    };
+    constexpr size_t kFlood = TillLink::kTicketBurst + 100;
+    size_t published = 0;
+    for (size_t index = 0; index < kFlood; ++index)
+    {
+        ASSERT_TRUE(send("127.0.0.5", Format("junk %zu", index)));
+        if (index < TillLink::kTicketBurst)
+            published += NextTicket() == Format("junk %zu", index) ? 1 : 0;
+    }
+    EXPECT_EQ(published, TillLink::kTicketBurst);
+    ASSERT_TRUE(test::WaitUntil([&] { return log.Count("127.0.0.5 beyond the pace of a till : ticket dropped") == 99; }));
+    EXPECT_EQ(log.Count("127.0.0.5 sends more tickets than a till does"), 1u);
+    ASSERT_TRUE(send("127.0.0.6", "rightful"));
+    EXPECT_EQ(NextTicket(), "rightful") << "the junk after the burst was dropped, and another address is served";
+
+    // The pace refills with time.
+    m_clock.Advance(std::chrono::seconds(1));
+    ASSERT_TRUE(send("127.0.0.5", "later"));
+    EXPECT_EQ(NextTicket(), "later");
+    EXPECT_TRUE(log.Contains("127.0.0.5 under the pace of a till again, 100 of its tickets dropped"));
 }
 
 // A serial device that is plugged in after the start, unplugged and plugged in again: the name is a link to a pty.
@@ -413,6 +470,9 @@ TEST_F(Till, ATillThatLeavesItsAnswersUnreadHoldsUpOnlyItself)
     const int descriptor = stalled.Descriptor();
     const int smallest = 4096;
     ASSERT_EQ(setsockopt(descriptor, SOL_SOCKET, SO_RCVBUF, &smallest, sizeof smallest), 0);
+    // From an address of its own, whose flood of tickets is its own too.
+    const sockaddr_in source{.sin_family = AF_INET, .sin_port = 0, .sin_addr = {htonl(INADDR_LOOPBACK + 1)}};
+    ASSERT_EQ(bind(descriptor, reinterpret_cast<const sockaddr*>(&source), sizeof source), 0);
     const sockaddr_in address{
         .sin_family = AF_INET, .sin_port = htons(m_till.GetTCPPort()), .sin_addr = {htonl(INADDR_LOOPBACK)}};
     ASSERT_EQ(connect(descriptor, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
@@ -432,7 +492,7 @@ TEST_F(Till, ATillThatLeavesItsAnswersUnreadHoldsUpOnlyItself)
     EXPECT_EQ(answer, MakePharmagestAnswer(true));
     EXPECT_TRUE(test::WaitUntil([&] { return std::ranges::count(TakePulses(), "ticket.sale") > 0; }));
 
-    ASSERT_TRUE(test::WaitUntil([&] { return log.Contains("till 'Pharmacie' : 127.0.0.1 leaves its answers unread"); }));
+    ASSERT_TRUE(test::WaitUntil([&] { return log.Contains("till 'Pharmacie' : 127.0.0.2 leaves its answers unread"); }));
     EXPECT_LT(stalled.ReceiveToEnd().size(), kDocuments * answerSize) << "closed";
 }
 

@@ -148,22 +148,25 @@ def notifications_received(server):
     return html.unescape(server.log()).count("receive tcp message 'DOOR'")
 
 
-def test_the_notification_port_closes_what_matches_no_input_in_time_and_keeps_a_sender(watched):
+def test_the_notification_port_keeps_who_waits_and_a_sender(watched):
     silent, mumbling, sender = (connect(watched, "notify") for _ in range(3))
     mumbling.sendall(b"DO")
     sender.sendall(b"DOOR")
     wait_until(lambda: notifications_received(watched) == 1, "the sender's notification")
-    assert is_closed_by_server(silent)
-    assert is_closed_by_server(mumbling), "bytes that match no input are no notification"
+    # A sender has no password and may wait for its first notification as long as it likes.
+    time.sleep(LOGIN_DEADLINE_S + 1)
+    assert is_open(silent) and is_open(mumbling)
     assert is_open(sender), "a sender whose text matched keeps its connection"
     sender.sendall(b"DOOR")
     wait_until(lambda: notifications_received(watched) == 2, "the sender's next notification")
+    for peer in (silent, mumbling, sender):
+        peer.close()
 
 
 class Flood:
-    """Thirty connections from each of ten addresses, more than a listener keeps and none beyond the cap of an address, each
-    opened again as soon as the server ends it; every other one (or each, with `all_trickle`) sends a byte of `trickle` a
-    second, the rest nothing."""
+    """Thirty connections from each of ten addresses (or as many as asked), more than a listener keeps and none beyond the cap
+    of an address, each opened again as soon as the server ends it; every other one (or each, with `all_trickle`) sends a byte
+    of `trickle` a second, the rest nothing."""
 
     def __init__(self, server, listener, trickle, all_trickle=False, addresses=10, each=30):
         self.server, self.listener, self.trickle = server, listener, trickle
@@ -172,7 +175,7 @@ class Flood:
         self.reopened = self.rounds = 0
         for address in range(addresses):
             for index in range(each):
-                self.open(f"127.0.3.{address + 1}", all_trickle or index % 2 == 1)
+                self.open(f"127.0.{3 + address // 250}.{address % 250 + 1}", all_trickle or index % 2 == 1)
         self.running = threading.Event()
         self.running.set()
         self.thread = threading.Thread(target=self.run)
@@ -225,9 +228,12 @@ class Flood:
 TRICKLES = {**BEGINNINGS, "notify": b"DO", "raw till": b"x", "xml till": b"<Magic><Ticket>"}
 
 
-def sends_its_message(server, listener, source, attempt):
-    """Whether a rightful peer of a listener without logins got its message taken: a notification, or a ticket stored."""
-    with connect(server, listener, source) as peer:
+def sends_its_message(server, listener, source, attempt, pause=0):
+    """Whether a rightful peer of a listener without logins got its message taken: a notification, or a ticket stored. With a
+    `pause`, it waits that long once connected, and in the middle of its message."""
+    with connect(server, listener, source) as connection:
+        # A raw text ends at a pause, and a notification must come in one block: only a document may come in pieces.
+        peer = Slow(connection, pause, split=listener == "xml till") if pause else connection
         if listener == "notify":
             seen = notifications_received(server)
             peer.sendall(b"DOOR")
@@ -273,6 +279,54 @@ def test_a_rightful_peer_gets_in_while_a_flood_that_comes_back_fills_the_listene
         flood.close()
 
 
+def flood_in_full_swing(server, flood, listener, addresses):
+    wait_until(lambda: flood.reopened >= 44, "the listener full, and the flood coming back")
+    if addresses < 256:
+        return
+    # Each lone address of the flood has had connections ended, some of them several times.
+    wait_until(lambda: flood.reopened >= 3 * addresses, "the flood's addresses each come back a few times")
+    if listener in LISTENERS:
+        # As many lone addresses as connections look like as many clients until their connections have been out of time once.
+        wait_until(lambda: count_in(server.log(), DEADLINE_LINE) >= 200, "the flood's first connections out of time", 30)
+
+
+def right_login_after_mistakes(server, listener, source, pause):
+    """Five wrong passwords from a fresh address, then the right one, which waits its turn in the password delay."""
+    for attempt in range(5):
+        if try_login(server, listener, source, f"someone-{source}", f"wrong-{attempt}"):
+            return False
+    started = time.monotonic()
+    return try_login(server, listener, source, USER, PASSWORD, pause=pause) and time.monotonic() - started >= 0.99
+
+
+@pytest.mark.parametrize("addresses", [10, 300])
+@pytest.mark.parametrize("listener", [*LISTENERS, "notify", "raw till", "xml till"])
+def test_a_flood_that_comes_back_cuts_no_login_in_progress(watched, listener, addresses):
+    flood = Flood(watched, listener, TRICKLES[listener], all_trickle=listener == "raw till", addresses=addresses,
+                  each=300 // addresses)
+    try:
+        flood_in_full_swing(watched, flood, listener, addresses)
+        outcomes = {"slow": [], "in the delay": []}
+        for attempt in range(10):
+            source = f"127.0.9.{attempt + 1 + (100 if addresses == 300 else 0)}"
+            with contextlib.suppress(AssertionError, OSError):
+                if listener in LISTENERS:
+                    outcomes["slow"].append(try_login(watched, listener, "127.0.0.31", USER, PASSWORD, pause=1))
+                    outcomes["in the delay"].append(right_login_after_mistakes(watched, listener, source, pause=0))
+                else:
+                    outcomes["slow"].append(sends_its_message(watched, listener, "127.0.0.31", attempt, pause=1))
+            for kind, results in outcomes.items():
+                if len(results) <= attempt and (listener in LISTENERS or kind == "slow"):
+                    results.append(False)
+        print(f"{listener}, {addresses} addresses: {flood.reopened} connections came back;",
+              {kind: f"{results.count(True)}/{len(results)} {results}" for kind, results in outcomes.items() if results})
+        for kind, results in outcomes.items():
+            if results:
+                assert results.count(True) >= 9, (kind, results)
+    finally:
+        flood.close()
+
+
 def test_a_sender_gets_in_while_silent_connections_fill_the_notification_port(watched):
     silent = [connect(watched, "notify", f"127.0.2.{address + 1}") for address in range(10) for _ in range(30)]
     senders = []
@@ -288,7 +342,9 @@ def test_a_sender_gets_in_while_silent_connections_fill_the_notification_port(wa
     try:
         wait_until(sender_gets_in, "the sender let in")
         wait_until(lambda: notifications_received(watched) == 1, "its notification")
-        assert sum(is_closed_by_server(peer) for peer in silent) == len(silent)
+        # Only those that made room are closed: the others may wait for their first notification as long as they like.
+        wait_until(lambda: sum(not is_open(peer, within=0.01) for peer in silent) == len(silent) + 1 - 256,
+                   "as many closed as made room")
     finally:
         for peer in silent + senders:
             peer.close()
@@ -358,13 +414,33 @@ def test_logged_in_clients_behind_one_address_leave_room_for_more(watched, liste
         held.close()
 
 
-def try_login(server, listener, source, user, password, peers=None):
-    """Whether the listener accepted the name and password, from that address. Each connection goes into `peers` too."""
+class Slow:
+    """A client that takes its time: a pause once it has connected, and one in the middle of each message it sends, as a phone's
+    round trips or a person typing make them."""
+
+    def __init__(self, peer, pause, split=True):
+        self._peer, self._pause, self._split = peer, pause, split
+        time.sleep(pause)
+
+    def sendall(self, data):
+        half = len(data) // 2 if self._split else len(data)
+        self._peer.sendall(data[:half])
+        if half < len(data):
+            time.sleep(self._pause)
+            self._peer.sendall(data[half:])
+
+    def __getattr__(self, name):
+        return getattr(self._peer, name)
+
+
+def try_login(server, listener, source, user, password, peers=None, pause=0):
+    """Whether the listener accepted the name and password, from that address. Each connection goes into `peers` too. With a
+    `pause`, the client takes that long between the steps of its login."""
     def connect(server, listener, source):
         peer = globals()["connect"](server, listener, source)
         if peers is not None:
             peers.append(peer)
-        return peer
+        return Slow(peer, pause) if pause else peer
 
     if listener == "http":
         peer = connect(server, "http", source)

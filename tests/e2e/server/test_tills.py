@@ -11,9 +11,9 @@ from native_client import Client
 from server_fixture import PASSWORD, USER
 
 FLOOD = 10_500
-# What the flood may add to the server's resident memory. The 32 connections that are kept, with their threads, added 1.2 to
-# 1.5 MB to a release build and 6.7 to 7.6 MB to an address-sanitized one; a thread for each connection, or 1.6 kB (6 kB
-# sanitized) kept for each one refused, goes past the bound.
+# What the flood may add to the server's resident memory. The 256 connections that are kept, with their threads, add about
+# eight times what 32 added (1.2 to 1.5 MB to a release build, 6.7 to 7.6 MB to an address-sanitized one); a thread for each
+# connection, or 1.6 kB (6 kB sanitized) kept for each one refused, goes past the bound.
 FLOOD_MEMORY_KB = 64 * 1024 if BIN_DIR.parent.name in ("asan", "tsan") else 16 * 1024
 
 
@@ -50,8 +50,8 @@ def test_a_flood_of_idle_connections_leaves_room_for_tickets_logins_and_web_page
     try:
         for _ in range(FLOOD):
             flood.append(socket.create_connection(("127.0.0.1", port), timeout=60))
-        # A connection past the caps costs no thread: at most the 32 of one address are kept.
-        assert threads_of(server) <= threads_before + 32 + 8
+        # A connection past the cap costs no thread: at most the port's 256 are kept, since a till has no cap of one address.
+        assert threads_of(server) <= threads_before + 256 + 8
         memory_during = [server.resident_kb()]
         with socket.create_connection(("127.0.0.1", port), timeout=60, source_address=("127.0.0.2", 0)) as till:
             till.sendall("Caf\xe9 1,20\r\n".encode("cp1252"))
@@ -65,7 +65,7 @@ def test_a_flood_of_idle_connections_leaves_room_for_tickets_logins_and_web_page
     finally:
         for peer in flood:
             peer.close()
-    wait_until(lambda: "connections from 127.0.0.1 refused from now on" in html.unescape(server.log()), "the refusal in the log")
+    wait_until(lambda: "connections refused from now on" in html.unescape(server.log()), "the refusal in the log")
 
 
 def test_what_gives_no_ticket_is_said_and_costs_the_next_document_nothing(server):

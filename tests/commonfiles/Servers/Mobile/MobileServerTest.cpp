@@ -13,6 +13,7 @@
 #include "commonfiles/Network/ClosedLogins.h"
 #include "commonfiles/Servers/Mobile/MobileRequest.h"
 #include "commonfiles/Servers/RealTime/RealTimeRig.h"
+#include "platform/Clock.h"
 #include "platform/File.h"
 #include "support/Bitmaps.h"
 #include "support/LogCapture.h"
@@ -118,6 +119,36 @@ TEST_F(MobileServer, AWrongLoginWhoseClientHasGoneGivesItsTurnBack)
 
 // A text is UTF-8 of the server's Windows-1252: a name with "€", "œ" and "…" logs in, also from a client that echoes the form
 // that took them for ISO-8859-1.
+// Phones that lose coverage leave their sessions open without a word: a full listener of idle sessions makes room for a
+// client once they have been idle for a while, and each ends at the idle limit.
+TEST_F(MobileServer, IdleSessionsMakeRoomAndEnd)
+{
+    platform::TestClock clock(platform::TestClock::Mode::Frozen);
+    std::vector<std::unique_ptr<CQVSocket>> idle;
+    for (size_t index = 0; index < TAdmissionLimits::kDefaultConnections; ++index)
+        idle.push_back(Connect());
+    const auto ended = [&] {
+        return std::ranges::count_if(idle, [](const auto& client) {
+            CQVBuffer rest;
+            client->AppendAvailable(rest);
+            return !client->IsConnected();
+        });
+    };
+    ASSERT_EQ(ended(), 0);
+    CQVSocket refused;
+    ASSERT_TRUE(refused.Create() && refused.Connect(m_port, "127.0.0.1", 60'000));
+    EXPECT_TRUE(EndsAfterStop(refused)) << "every session logged in and busy";
+
+    clock.Advance(std::chrono::milliseconds(CQVAdmission::kIdleYieldMs));
+    const std::unique_ptr<CQVSocket> rightful = Connect();
+    EXPECT_TRUE(rightful->IsConnected());
+    EXPECT_TRUE(test::WaitUntil([&] { return ended() == 1; })) << "an idle one made room";
+
+    clock.Advance(std::chrono::milliseconds(CQVAdmission::kIdleSessionLimitMs - CQVAdmission::kIdleYieldMs));
+    EXPECT_TRUE(test::WaitUntil([&] { return ended() == static_cast<std::ptrdiff_t>(idle.size()); }));
+    EXPECT_TRUE(rightful->IsConnected()) << "idle for less than the limit";
+}
+
 TEST_F(MobileServer, ALoginNameIsWindows1252)
 {
     CQVUserRights& user = *users.AddNew();

@@ -171,9 +171,10 @@ TEST_F(VisionServer, AClientThatNeverReadsIsDroppedAndTheOthersGoOn)
         ASSERT_EQ(Call(*bystander, 1013).GetSize(), 4u);
     EXPECT_FALSE(log.Contains("timed out")) << "the limit ran on another clock than the platform's";
     EXPECT_EQ(CountClients(), 2u);
+    // The bystander keeps calling, so that it is never an idle session however far the clock goes.
     EXPECT_TRUE(test::WaitUntil([&] {
         clock.Advance(std::chrono::seconds(1));
-        return CountClients() == 1;
+        return Call(*bystander, 1013).GetSize() == 4u && CountClients() == 1;
     }));
     EXPECT_TRUE(log.Contains("timed out after 5000 ms"));
     EXPECT_FALSE(log.Contains("overflow"));
