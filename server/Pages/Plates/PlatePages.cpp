@@ -122,14 +122,23 @@ CQVPropPagePlaque::CQVPropPagePlaque(CQVListPlaque& lists, const CQVListBubbleFi
     Form plates = group.AddGroup("Plaques");
     Form row = plates.AddRow();
     m_plate = row.AddEdit("plate");
-    row.AddIconButton("addPlate", "add", "Ajouter une plaque", [this] { OnAddPlate(); });
-    row.AddIconButton("removePlate", "delete", "Supprimer la plaque", [this] { OnRemovePlate(); });
+    m_addPlate = row.AddIconButton("addPlate", "add", "Ajouter une plaque", [this] { OnAddPlate(); });
+    m_removePlate = row.AddIconButton("removePlate", "delete", "Supprimer la plaque", [this] { OnRemovePlate(); });
     row.AddIconButton("import", "folder+input", "Importer", [this] { OnImport(); });
     row.AddIconButton("export", "folder+output", "Exporter", [this] { OnExport(); });
     m_plates = plates.Add<QListWidget>("plates", {});
     m_count = plates.AddValue("count", "Nombre de plaques :");
     m_missingReader = form.AddNote({}, "missingReader");
     m_plate->installEventFilter(this);
+    connect(m_plate, &QLineEdit::textChanged, this, [this] { EnablePlateButtons(); });
+    connect(m_plates, &QListWidget::currentItemChanged, this, [this] { EnablePlateButtons(); });
+    EnablePlateButtons();
+}
+
+void CQVPropPagePlaque::EnablePlateButtons() const
+{
+    m_addPlate->setEnabled(!Trim(m_plate->GetText(), kBlanks).empty());
+    m_removePlate->setEnabled(m_plates->currentItem() != nullptr);
 }
 
 // Return in the plate's field adds it, as its button does, rather than closing the dialog with what was typed.
@@ -167,6 +176,7 @@ void CQVPropPagePlaque::Fill()
     for (const std::string& plate : plates)
         m_plates->addItem(ToQString(plate));
     SetPlainText(m_count, std::to_string(plates.size()));
+    EnablePlateButtons();
     // The plates would never reach whatever is built on the list.
     const auto readsList = [this](const auto& filter) {
         const auto* scenario = dynamic_cast<const CQVBubbleFilterAnalysePlaque*>(filter.get());

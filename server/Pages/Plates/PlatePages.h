@@ -54,6 +54,7 @@ private:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void OnAddPlate();
     void OnRemovePlate();
+    void EnablePlateButtons() const; // each while it has something to act on
     void OnImport();
     void OnExport();
     void ApplyAndShow();
@@ -66,6 +67,8 @@ private:
     CQVEdit* m_plate;
     QListWidget* m_plates;
     QLabel* m_count;
+    QWidget* m_addPlate;
+    QWidget* m_removePlate;
     QLabel* m_missingReader;
 };
 
