@@ -81,7 +81,8 @@ TLogicModules GetLogicModules(CQVMyApp& app)
             .contacts = app.GetContactList(),
             .cameras = app.GetVideoList(),
             .ftpClients = app.GetFTPAlertList(),
-            .receivers = app.GetAlarmList()};
+            .receivers = app.GetAlarmList(),
+            .analyses = app.GetAnalyseFilterList()};
 }
 
 struct TPageRow

@@ -11,6 +11,7 @@
 #include "Wizard/QVDialWizard.h"
 
 #include <QHeaderView>
+#include <QLabel>
 
 #include <algorithm>
 
@@ -87,6 +88,11 @@ CQVPropPageWizardPeriph::CQVPropPageWizardPeriph() : m_search(SearchEveryAdapter
     connect(m_list->header(), &QHeaderView::sectionClicked, this, [this](int column) { OnColumnClicked(column); });
     connect(m_list, &QTreeWidget::itemDoubleClicked, this,
             [this](const QTreeWidgetItem* item) { OpenDeviceHomePage(this, *static_cast<const FoundRow*>(item)->record); });
+    m_nothingFound = form.AddNote("Aucun périphérique n'a été trouvé sur le réseau. Vérifiez qu'ils sont branchés et allumés, "
+                                  "puis revenez à cette étape pour chercher de nouveau, ajoutez-en un par « Ajouter un "
+                                  "périphérique... » ou continuez sans périphérique.",
+                                  "nothingFound");
+    m_nothingFound->hide();
     form.AddButtonRow().AddButton(
         "addByType", "Ajouter un périphérique...", [this] { OnAddClicked(); }, "add");
 }
@@ -155,6 +161,7 @@ void CQVPropPageWizardPeriph::FillList()
         m_list->addTopLevelItem(MakeChild<FoundRow>(*device.record, DescribeWizardPlace(device)));
     Sort();
     FitColumns();
+    m_nothingFound->setVisible(m_list->topLevelItemCount() == 0);
 }
 
 // A long model name or place widens its column, which never narrows below its first width.
@@ -207,6 +214,7 @@ void CQVPropPageWizardPeriph::OnAddClicked()
     }
     Sort();
     FitColumns();
+    m_nothingFound->hide();
 }
 
 void CQVPropPageWizardPeriph::Sort()

@@ -12,6 +12,7 @@
 #include <functional>
 
 class CQVListView;
+class QLabel;
 class QTreeWidgetItem;
 
 class CQVPropPageWizardPeriph final : public CQVWizardPage
@@ -48,6 +49,7 @@ private:
 
     Search m_search;
     CQVListView* m_list;
+    QLabel* m_nothingFound; // shown while the list is empty
     CQVPeriphInstaller::Results m_results;
     std::vector<TWizardDevice> m_typed; // in the order of their addition
     int m_sortColumn = kBrand;          // kCheck sorts nothing

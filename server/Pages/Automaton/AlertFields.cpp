@@ -109,9 +109,11 @@ void CameraChoice::Fill(const std::vector<CQVVideoBasic*>& cameras, CQVGUID sele
     m_choice.Fill(cameras, selected);
 }
 
-AlertTriggerFields::AlertTriggerFields(Form& form)
+AlertTriggerFields::AlertTriggerFields(Form& form, const CQVListBubbleFilterAnalyse& analyses)
 {
     m_event = PointChoice(form.AddNameCombo("event", "Evénement :"), PointChoice::kNone);
+    m_silent = SilentInputsNote(form, analyses);
+    m_silent.Follow(m_event);
     m_time = DurationField(form, "time", "Durée de l'événement :");
     m_interAlert = DurationField(form, "interAlert", "Temps entre deux alertes :");
     m_calendar = CalendarChoice(form.AddNameCombo("calendar", "Calendrier :"), "-- pas de calendrier --");
@@ -133,6 +135,7 @@ void AlertTriggerFields::Fill(const TLogicModules& modules, const CQVIOBasic& in
     }
     m_event.Fill(std::move(points));
     m_event.Select(input.GetLink());
+    m_silent.Update();
     m_time.Show(times.first);
     m_interAlert.Show(times.second);
     m_calendar.Fill(modules.calendars);

@@ -54,8 +54,10 @@ private:
 class AlertTriggerFields
 {
 public:
-    AlertTriggerFields() = default;
-    explicit AlertTriggerFields(Form& form);
+    AlertTriggerFields(const AlertTriggerFields&) = delete;
+    AlertTriggerFields& operator=(const AlertTriggerFields&) = delete;
+    // Made in place: the note follows the event's choice.
+    AlertTriggerFields(Form& form, const CQVListBubbleFilterAnalyse& analyses);
 
     template <class Gate>
     void Fill(const TLogicModules& modules, const Gate& gate, CQVGUID camera)
@@ -84,6 +86,7 @@ private:
               std::pair<uint32_t, uint32_t> times, CQVGUID camera);
 
     PointChoice m_event;
+    SilentInputsNote m_silent;
     DurationField m_time;
     DurationField m_interAlert;
     CalendarChoice m_calendar;

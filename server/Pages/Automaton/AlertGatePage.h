@@ -43,11 +43,11 @@ public:
 
 protected:
     AlertGatePage(const TLogicModules& modules, std::string_view title)
-        : CQVMyPropertyPage(kObjectPage), m_modules(modules), m_group(Form(this).AddGroup(title))
+        : CQVMyPropertyPage(kObjectPage), m_modules(modules), m_group(Form(this).AddGroup(title)),
+          m_name(m_group.AddEdit("name",
+                                 "Nom :", [this] { GetHost().SetSelectedItemText(GetGateLabel(*m_gate, m_name->GetText())); })),
+          m_trigger(m_group, modules.analyses)
     {
-        m_name =
-            m_group.AddEdit("name", "Nom :", [this] { GetHost().SetSelectedItemText(GetGateLabel(*m_gate, m_name->GetText())); });
-        m_trigger = AlertTriggerFields(m_group);
     }
 
     Form& Group() { return m_group; }

@@ -2,9 +2,12 @@
 
 #include "Automaton/QVAutomate.h"
 #include "Bubble/IO/QVListIO.h"
+#include "Pages/Plates/PlatePages.h"
 #include "Pages/PointLabel.h"
 #include "System/App/QVDico.h"
 
+#include <QEvent>
+#include <QLabel>
 #include <limits>
 
 namespace
@@ -60,6 +63,67 @@ CQVIOBasic* PointChoice::GetSelected() const
 {
     const int64_t index = m_combo->GetValue(-1);
     return index >= 0 && index < static_cast<int64_t>(m_points.size()) ? m_points[index] : nullptr;
+}
+
+// Lives with the note, so that the pages may copy their note while they are being made.
+class SilentInputsNote::Watch final : public QObject
+{
+public:
+    Watch(QLabel& note, const CQVListBubbleFilterAnalyse& filters) : QObject(&note), m_note(note), m_filters(filters)
+    {
+        note.installEventFilter(this); // the window passes a change of language on to its children
+    }
+
+    std::vector<const PointChoice*> choices;
+
+    void Update() const
+    {
+        std::vector<const CQVIOBasic*> said;
+        std::string text;
+        for (const PointChoice* choice : choices)
+        {
+            const CQVIOBasic* point = choice->GetSelected();
+            if (!point || std::ranges::count(said, point) != 0)
+                continue;
+            said.push_back(point);
+            if (const std::string_view why = FindWhyPlatePointIsSilent(*point, m_filters); !why.empty())
+                text.append(text.empty() ? "" : "\n")
+                    .append(GetPointLabel(*point))
+                    .append(GetLabelSeparator())
+                    .append(Translate(why));
+        }
+        SetPlainText(&m_note, text);
+        m_note.setVisible(!text.empty());
+    }
+
+private:
+    bool eventFilter(QObject* /*watched*/, QEvent* event) override
+    {
+        if (event->type() == QEvent::LanguageChange)
+            Update();
+        return false;
+    }
+
+    QLabel& m_note;
+    const CQVListBubbleFilterAnalyse& m_filters;
+};
+
+SilentInputsNote::SilentInputsNote(Form& form, const CQVListBubbleFilterAnalyse& filters)
+{
+    QLabel* note = form.AddNote({}, "silentInputs");
+    note->hide();
+    m_watch = new Watch(*note, filters); // owned by the note
+}
+
+void SilentInputsNote::Follow(const PointChoice& choice)
+{
+    m_watch->choices.push_back(&choice);
+    QObject::connect(choice.GetCombo(), &QComboBox::currentIndexChanged, m_watch, [watch = m_watch] { watch->Update(); });
+}
+
+void SilentInputsNote::Update() const
+{
+    m_watch->Update();
 }
 
 void FillDrivenChoice(PointChoice& choice, const CQVListIOBasic& outputs, const CQVIOBasic* driver)

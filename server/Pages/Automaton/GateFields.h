@@ -9,6 +9,7 @@
 
 class CQVAutomate;
 class CQVIOBasic;
+class CQVListBubbleFilterAnalyse;
 class CQVListIOBasic;
 class CQVObject;
 class CQVPorteBasic;
@@ -36,6 +37,22 @@ private:
     CQVComboBox* m_combo = nullptr;
     std::string m_none;
     std::vector<CQVIOBasic*> m_points;
+};
+
+// A note under a page's input choices: for each chosen point that nothing can ever raise (a plate scenario with no reader), the
+// point and why, so that nothing is built on an event that never comes. Hidden while every chosen point may fire.
+class SilentInputsNote
+{
+public:
+    SilentInputsNote() = default;
+    SilentInputsNote(Form& form, const CQVListBubbleFilterAnalyse& filters);
+
+    void Follow(const PointChoice& choice); // told again whenever that choice changes; the choice stays where it is
+    void Update() const;
+
+private:
+    class Watch;
+    Watch* m_watch = nullptr;
 };
 
 // The output points that are free or driven by `driver`, with the first one it drives selected. Storing unlinks those that it

@@ -7,6 +7,7 @@
 
 class CQVAutomate;
 class CQVListAlarm;
+class CQVListBubbleFilterAnalyse;
 class CQVListCalendar;
 class CQVListContact;
 class CQVListFTPAlert;
@@ -23,5 +24,6 @@ struct TLogicModules
     const CQVListContact& contacts;
     const std::vector<CQVVideoBasic*>& cameras; // the first streams, as the last refresh left them
     const CQVListFTPAlert& ftpClients;
-    const CQVListAlarm& receivers; // the receiving centres
+    const CQVListAlarm& receivers;              // the receiving centres
+    const CQVListBubbleFilterAnalyse& analyses; // whose plate scenarios own points
 };

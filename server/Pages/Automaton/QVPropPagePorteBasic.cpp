@@ -135,6 +135,9 @@ CQVPropPagePorteBasic::CQVPropPagePorteBasic(const TLogicModules& modules) : CQV
     m_name = group.AddEdit("name", "Nom :", [this] { GetHost().SetSelectedItemText(GetGateLabel(*m_gate, m_name->GetText())); });
     for (int row = 0; row < kRows; ++row)
         m_inputs[row] = PointChoice(group.AddNameCombo("input" + std::to_string(row + 1), kInputLabels[row]), PointChoice::kNone);
+    m_silent = SilentInputsNote(group, modules.analyses);
+    for (const PointChoice& input : m_inputs)
+        m_silent.Follow(input);
     for (int row = 0; row < kRows; ++row)
         m_outputs[row] =
             GateOutputRow(group, "output" + std::to_string(row + 1), kOutputLabels[row], [this, row] { OnNewOutput(row); });
@@ -169,6 +172,7 @@ void CQVPropPagePorteBasic::Fill()
         ShowPointName(m_inputs[row].GetCombo(), input);
         m_inputs[row].Select(input->GetLink());
     }
+    m_silent.Update();
     for (int row = 0; row < kRows; ++row)
     {
         m_outputs[row].Fill(m_modules.outputs, *m_gate, row);

@@ -72,6 +72,7 @@ private:
     QGroupBox* m_group;
     CQVEdit* m_name;
     std::array<PointChoice, kRows> m_inputs;
+    SilentInputsNote m_silent;
     std::array<GateOutputRow, kRows> m_outputs;
 };
 

@@ -47,6 +47,8 @@ CQVPropPagePorteTempoCalendrier::CQVPropPagePorteTempoCalendrier(const TLogicMod
     Form group = form.AddGroup("Porte Temporisation");
     m_name = group.AddEdit("name", "Nom :", [this] { GetHost().SetSelectedItemText(GetGateLabel(*m_gate, m_name->GetText())); });
     m_input = PointChoice(group.AddNameCombo("input", "Entrée :"), PointChoice::kNone);
+    m_silent = SilentInputsNote(group, modules.analyses);
+    m_silent.Follow(m_input);
     m_output = GateOutputRow(group, "output", "Sortie :", [this] { OnNewOutput(); });
     m_time = DurationField(group, "time", "Durée de l'événement :");
     m_calendar = CalendarChoice(group.AddNameCombo("calendar", "Calendrier :"), "-------");
@@ -72,6 +74,7 @@ void CQVPropPagePorteTempoCalendrier::Fill()
     const CQVIOBasic* input = m_gate->GetInput(CQVPorteTEMPOCALENDRIER::kInput);
     m_input.Fill(m_modules.allPoints, input);
     m_input.Select(input->GetLink());
+    m_silent.Update();
     m_output.Fill(m_modules.outputs, *m_gate, 0);
     m_time.Show(m_gate->GetTime());
     m_interAlert.Show(m_gate->GetTimeInterAlert());

@@ -44,6 +44,7 @@ private:
     CQVPorteTEMPOCALENDRIER* m_gate = nullptr;
     CQVEdit* m_name;
     PointChoice m_input;
+    SilentInputsNote m_silent;
     GateOutputRow m_output;
     DurationField m_time;
     CalendarChoice m_calendar;

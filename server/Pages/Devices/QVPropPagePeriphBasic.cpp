@@ -34,7 +34,7 @@ CQVPropPagePeriphBasic::CQVPropPagePeriphBasic(CQVListPeriphBasic& devices) : CQ
 
     Form settings = form.AddGroup("Paramètres");
     m_ownParameters = settings.AddCheck("ownParameters", "Utiliser les paramètres du périphérique");
-    m_ptz = settings.AddCheck("ptz", "Utiliser le périphérique comme PTZ", onOption);
+    m_ptz = settings.AddCheck("ptz", "Utiliser le périphérique comme PTZ", [this] { OnStreamOption(m_ptz); });
     m_displayMode = settings.AddNameCombo("displayMode", "Mode d'affichage :", onOption);
 
     Form channels = form.AddGroup("Voies vidéo", "channels");
@@ -45,15 +45,16 @@ CQVPropPagePeriphBasic::CQVPropPagePeriphBasic(CQVListPeriphBasic& devices) : CQ
         for (int channel = first; channel < first + kChannelsPerRow; ++channel)
         {
             const std::string number = std::to_string(channel + 1);
-            m_channels[channel] = row.AddCheck("channel" + number, "Entrée " + number, onOption); // not translated
+            m_channels[channel] = row.AddCheck("channel" + number, "Entrée " + number, // not translated
+                                               [this, channel] { OnStreamOption(m_channels[channel]); });
         }
     }
 
     Form streams = form.AddGroup("Flux").AddRow();
     m_video = streams.AddCheck("video", "Vidéo");
     m_video->setEnabled(false);
-    m_audioIn = streams.AddCheck("audioIn", "Audio In", onOption);
-    m_audioOut = streams.AddCheck("audioOut", "Audio Out", onOption);
+    m_audioIn = streams.AddCheck("audioIn", "Audio In", [this] { OnStreamOption(m_audioIn); });
+    m_audioOut = streams.AddCheck("audioOut", "Audio Out", [this] { OnStreamOption(m_audioOut); });
 
     Form buttons = form.AddRow();
     m_autoConfigure = buttons.AddButton(
@@ -224,11 +225,38 @@ void CQVPropPagePeriphBasic::ApplyObjects()
         m_device->CreatePTZ();
 }
 
-// After a refusal too, which puts the box that was clicked back.
-void CQVPropPagePeriphBasic::OnStreamOption()
+// After a refusal too, which puts the box that was clicked back. An object goes with its settings and its recording's, and a PTZ
+// with its presets and tours, so the operator is asked before an unticked box deletes one.
+void CQVPropPagePeriphBasic::OnStreamOption(QCheckBox* box)
 {
+    if (box && !box->isChecked())
+    {
+        if (const std::optional<std::string> object = FindBoxObject(*box); object && !AskToDelete(this, *object, "cet élément"))
+            return box->setChecked(true);
+    }
     ApplyNow();
     GetHost().RebuildTree();
+}
+
+std::optional<std::string> CQVPropPagePeriphBasic::FindBoxObject(const QCheckBox& box) const
+{
+    const auto first = [](const auto& list) -> std::optional<std::string> {
+        return list.IsEmpty() ? std::nullopt : std::optional(list.GetHead()->GetName());
+    };
+    if (&box == m_audioIn)
+        return first(m_device->GetAudioList());
+    if (&box == m_audioOut)
+        return first(m_device->GetSpeakerList());
+    if (&box == m_ptz)
+        return m_device->GetPTZ() ? std::optional(Translate("PTZ")) : std::nullopt;
+    const auto channel = std::ranges::find(m_channels, &box) - m_channels.begin();
+    const CQVListPeriphBasic* children = m_device->GetChildList();
+    for (int index = 0; children && index < children->GetSize(); ++index)
+    {
+        if (const CQVPeriphBasic& child = *children->GetAt(index); child.GetChannelIndex() == channel)
+            return first(*child.GetVideoList(0));
+    }
+    return std::nullopt;
 }
 
 void CQVPropPagePeriphBasic::OnAddressChange()

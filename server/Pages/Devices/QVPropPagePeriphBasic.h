@@ -6,6 +6,8 @@
 #include "Pages/QVMyPropertyPage.h"
 #include "Periphs/QVPeriphBasic.h"
 
+#include <optional>
+
 class CQVListPeriphBasic;
 
 class CQVPropPagePeriphBasic final : public CQVMyPropertyPage
@@ -30,7 +32,8 @@ private:
     void ApplyChannels();
     void ApplyObjects();
 
-    void OnStreamOption();
+    void OnStreamOption(QCheckBox* box = nullptr);
+    std::optional<std::string> FindBoxObject(const QCheckBox& box) const; // what unticking it deletes, by its name
     void OnAddressChange();
     void OnSSL();
     void OnAutoConfiguration();

@@ -53,15 +53,15 @@ StepListPage::StepListPage(TPageFlags flags, std::string_view title) : LivePage(
     m_presets = presets.Add<QListWidget>("presets", {});
     connect(m_presets, &QListWidget::itemClicked, this, [this] { OnPresetChosen(); });
     Form moves = lists.AddColumn();
-    m_arrows.push_back(moves.AddIconButton("addStep", "right", "->", [this] { OnAddStep(); }));
-    m_arrows.push_back(moves.AddIconButton("removeStep", "left", "<-", [this] { OnRemoveStep(); }));
+    m_arrows[0] = moves.AddIconButton("addStep", "right", "->", [this] { OnAddStep(); });
+    m_arrows[1] = moves.AddIconButton("removeStep", "left", "<-", [this] { OnRemoveStep(); });
     Form steps = lists.AddColumn();
     steps.AddLabel("Parcours :");
     m_steps = steps.Add<QListWidget>("steps", {});
     connect(m_steps, &QListWidget::itemClicked, this, [this] { OnStepChosen(); });
     Form order = lists.AddColumn();
-    m_arrows.push_back(order.AddIconButton("stepUp", "up", "Monter", [this] { OnMoveStep(-1); }));
-    m_arrows.push_back(order.AddIconButton("stepDown", "down", "Descendre", [this] { OnMoveStep(1); }));
+    m_arrows[2] = order.AddIconButton("stepUp", "up", "Monter", [this] { OnMoveStep(-1); });
+    m_arrows[3] = order.AddIconButton("stepDown", "down", "Descendre", [this] { OnMoveStep(1); });
 
     // Below the lists, so that the page fits beside the widest tree.
     Form times = group.AddColumn();
@@ -155,6 +155,11 @@ void StepListPage::ShowStep()
     const bool enabled = step && !m_simulating;
     for (QWidget* control : std::initializer_list<QWidget*>{m_travel, m_travelUnit, m_view, m_viewUnit})
         control->setEnabled(enabled);
+    // Each arrow is usable only while it has a preset to add or a step to remove or move that way.
+    const bool usable[] = {!m_simulating && !m_selectedPreset.IsNull(), enabled, enabled && m_selectedStep > 0,
+                           enabled && m_selectedStep + 1 < m_steps->count()};
+    for (size_t arrow = 0; arrow < m_arrows.size(); ++arrow)
+        m_arrows[arrow]->setEnabled(usable[arrow]);
     if (step)
     {
         ShowDuration(*m_travel, *m_travelUnit, step->GetTimeGoto());
@@ -207,6 +212,7 @@ void StepListPage::OnPresetChosen()
 {
     if (const CQVGUID chosen = FromItemData(m_presets->currentItem()); !chosen.IsNull())
         m_selectedPreset = chosen;
+    ShowStep();
 }
 
 void StepListPage::OnStepChosen()
@@ -286,7 +292,6 @@ void StepListPage::EnableStepControls(bool enabled)
     m_stop->setEnabled(!enabled);
     std::vector<QWidget*> controls = GetLockedControls();
     controls.insert(controls.end(), {m_presets, m_steps});
-    controls.insert(controls.end(), m_arrows.begin(), m_arrows.end());
     for (QWidget* control : controls)
         control->setEnabled(enabled);
     ShowStep();

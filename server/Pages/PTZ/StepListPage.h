@@ -10,6 +10,8 @@
 #include "Toolkit/Form.h"
 #include "Video/QVBitmap.h"
 
+#include <array>
+
 class CQVJpegControl;
 class CQVPeriphBasic;
 class CQVPTZBasic;
@@ -75,8 +77,8 @@ private:
     std::optional<Form> m_fields;
     QListWidget* m_presets;
     QListWidget* m_steps;
-    QLabel* m_passedOver; // shown while a step's preset has no known position
-    std::vector<QWidget*> m_arrows;
+    QLabel* m_passedOver;             // shown while a step's preset has no known position
+    std::array<QWidget*, 4> m_arrows; // add, remove, up, down
     CQVEdit* m_travel;
     CQVComboBox* m_travelUnit;
     CQVEdit* m_view;

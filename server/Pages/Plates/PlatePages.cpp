@@ -43,10 +43,19 @@ bool IsPlateReader(const CQVBubbleFilterAnalyseBasic& filter)
 constexpr std::string_view kNoReader = "Aucun lecteur de plaques n'est configuré (« Analyse vidéo ») : aucune plaque n'est lue.";
 constexpr std::string_view kNoReaderChosen = "Aucun filtre d'analyse n'est choisi : ce scénario ne reçoit aucune plaque.";
 constexpr std::string_view kListUnread = "Aucun scénario n'utilise cette liste : ses plaques ne déclenchent rien.";
+constexpr std::string_view kPointUnfed = "Son scénario n'a aucun filtre d'analyse choisi : ce point ne se déclenche jamais.";
 
 bool HasPlateReader(const CQVListBubbleFilterAnalyse& filters)
 {
     return std::ranges::any_of(filters, [](const auto& filter) { return IsPlateReader(*filter); });
+}
+
+// Why a scenario that reads `reader` receives no plate; empty when plates may come.
+std::string_view FindMissingReader(const CQVListBubbleFilterAnalyse& filters, const CQVBubbleFilterAnalyseBasic* reader)
+{
+    if (!HasPlateReader(filters))
+        return kNoReader;
+    return reader && IsPlateReader(*reader) ? std::string_view() : kNoReaderChosen;
 }
 
 void ShowMissingReader(QLabel& note, std::string_view missing)
@@ -56,6 +65,22 @@ void ShowMissingReader(QLabel& note, std::string_view missing)
 }
 
 } // namespace
+
+std::string_view FindWhyPlatePointIsSilent(const CQVIOBasic& point, const CQVListBubbleFilterAnalyse& filters)
+{
+    for (const auto& filter : filters)
+    {
+        const auto* scenario = dynamic_cast<const CQVBubbleFilterAnalysePlaque*>(filter.get());
+        bool owns = false;
+        for (int index = 0; scenario && !owns && scenario->GetIO(index); ++index)
+            owns = scenario->GetIO(index) == &point;
+        if (!owns)
+            continue;
+        const std::string_view missing = FindMissingReader(filters, filters.FindByGUID(scenario->GetStreamGUID()));
+        return missing == kNoReaderChosen ? kPointUnfed : missing;
+    }
+    return {};
+}
 
 std::vector<std::string> ReadPlateFile(std::string_view bytes)
 {
@@ -97,14 +122,23 @@ CQVPropPagePlaque::CQVPropPagePlaque(CQVListPlaque& lists, const CQVListBubbleFi
     Form plates = group.AddGroup("Plaques");
     Form row = plates.AddRow();
     m_plate = row.AddEdit("plate");
-    row.AddIconButton("addPlate", "add", "Ajouter une plaque", [this] { OnAddPlate(); });
-    row.AddIconButton("removePlate", "delete", "Supprimer la plaque", [this] { OnRemovePlate(); });
+    m_addPlate = row.AddIconButton("addPlate", "add", "Ajouter une plaque", [this] { OnAddPlate(); });
+    m_removePlate = row.AddIconButton("removePlate", "delete", "Supprimer la plaque", [this] { OnRemovePlate(); });
     row.AddIconButton("import", "folder+input", "Importer", [this] { OnImport(); });
     row.AddIconButton("export", "folder+output", "Exporter", [this] { OnExport(); });
     m_plates = plates.Add<QListWidget>("plates", {});
     m_count = plates.AddValue("count", "Nombre de plaques :");
     m_missingReader = form.AddNote({}, "missingReader");
     m_plate->installEventFilter(this);
+    connect(m_plate, &QLineEdit::textChanged, this, [this] { EnablePlateButtons(); });
+    connect(m_plates, &QListWidget::currentItemChanged, this, [this] { EnablePlateButtons(); });
+    EnablePlateButtons();
+}
+
+void CQVPropPagePlaque::EnablePlateButtons() const
+{
+    m_addPlate->setEnabled(!Trim(m_plate->GetText(), kBlanks).empty());
+    m_removePlate->setEnabled(m_plates->currentItem() != nullptr);
 }
 
 // Return in the plate's field adds it, as its button does, rather than closing the dialog with what was typed.
@@ -142,6 +176,7 @@ void CQVPropPagePlaque::Fill()
     for (const std::string& plate : plates)
         m_plates->addItem(ToQString(plate));
     SetPlainText(m_count, std::to_string(plates.size()));
+    EnablePlateButtons();
     // The plates would never reach whatever is built on the list.
     const auto readsList = [this](const auto& filter) {
         const auto* scenario = dynamic_cast<const CQVBubbleFilterAnalysePlaque*>(filter.get());
@@ -251,8 +286,9 @@ CQVPropPagePlaqueScenario::CQVPropPagePlaqueScenario(CQVListBubbleFilterAnalyse&
 // As it would be once stored: the reader being chosen counts.
 void CQVPropPagePlaqueScenario::ShowWhetherReaderIsMissing()
 {
-    const bool chosen = m_reader->HasSelection() && m_filters.FindByGUID(m_reader->GetSelected());
-    ShowMissingReader(*m_missingReader, !HasPlateReader(m_filters) ? kNoReader : !chosen ? kNoReaderChosen : std::string_view());
+    const CQVBubbleFilterAnalyseBasic* reader =
+        m_reader->HasSelection() ? m_filters.FindByGUID(m_reader->GetSelected()) : nullptr;
+    ShowMissingReader(*m_missingReader, FindMissingReader(m_filters, reader));
 }
 
 void CQVPropPagePlaqueScenario::SetObject(const CQVTreeObject& node)

@@ -8,6 +8,7 @@
 #include <optional>
 
 class CQVBubbleFilterAnalysePlaque;
+class CQVIOBasic;
 class CQVListBubbleFilterAnalyse;
 class CQVListPlaque;
 class CQVPlaque;
@@ -18,6 +19,10 @@ class QListWidget;
 // plates with commas, semicolons or bare line ends; runs of them part nothing.
 std::vector<std::string> ReadPlateFile(std::string_view bytes);
 std::string WritePlateFile(const std::vector<std::string>& plates);
+
+// Why a plate scenario's point can never fire, in French (translated on display): no plate reader on the site, or none chosen
+// for its scenario. Empty for a point that plates may raise and for every other point.
+std::string_view FindWhyPlatePointIsSilent(const CQVIOBasic& point, const CQVListBubbleFilterAnalyse& filters);
 
 class CQVPropPageListPlaque final : public ItemListPage
 {
@@ -49,6 +54,7 @@ private:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void OnAddPlate();
     void OnRemovePlate();
+    void EnablePlateButtons() const; // each while it has something to act on
     void OnImport();
     void OnExport();
     void ApplyAndShow();
@@ -61,6 +67,8 @@ private:
     CQVEdit* m_plate;
     QListWidget* m_plates;
     QLabel* m_count;
+    QWidget* m_addPlate;
+    QWidget* m_removePlate;
     QLabel* m_missingReader;
 };
 

@@ -195,7 +195,14 @@ TEST_F(DevicePages, ACameraThatWasSilentWhenAddedGetsItsStreamLaterAndCanBeRepla
     ASSERT_EQ(Device().GetModuleIOList().GetSize(), 1); // for its two relays
     EXPECT_EQ(Device().GetModuleIOList().GetHead()->GetOutputs().size(), 2u);
     Device().ClearModuleIOList(); // as a camera stored without it
+    // The PTZ goes with its presets and tours, so unticking it asks first; "Non" keeps it, ticked.
+    m_screen.answers = {false, true};
     Click("ptz");
+    EXPECT_TRUE(Device().GetPTZ());
+    EXPECT_TRUE(Find<QCheckBox>(*m_dialog, "ptz").isChecked());
+    Click("ptz");
+    EXPECT_THAT(m_screen.TakeMessages(),
+                ElementsAre("Êtes-vous sûr de vouloir supprimer 'PTZ' ?", "Êtes-vous sûr de vouloir supprimer 'PTZ' ?"));
     EXPECT_FALSE(Device().GetPTZ());
     Click("ptz");
     EXPECT_TRUE(Device().GetPTZ());
@@ -273,7 +280,10 @@ TEST_F(DevicePages, AFoundEncoderIsAddedWithAllItsChannels)
     EXPECT_THAT(summary, HasSubstr("non reconnus"));
     EXPECT_EQ(m_app.GetVideoList().size(), 2u);
     Screenshot(*m_dialog, "device-channels");
+    const std::string firstChannel = m_app.GetVideoList().front()->GetName();
+    m_screen.answers = {true};
     Click("channel1");
+    EXPECT_THAT(m_screen.TakeMessages(), ElementsAre("Êtes-vous sûr de vouloir supprimer '" + firstChannel + "' ?"));
     EXPECT_EQ(m_app.GetVideoList().size(), 1u);
 
     Select("Périphériques");
@@ -409,7 +419,12 @@ TEST_F(DevicePages, AudioInIsOfferedOnlyWhereTheDriverReceivesTheSound)
         if (offered)
         {
             Click("audioIn");
-            EXPECT_FALSE(Device(index).GetAudioList().IsEmpty());
+            ASSERT_FALSE(Device(index).GetAudioList().IsEmpty());
+            const std::string microphone = Device(index).GetAudioList().GetHead()->GetName();
+            m_screen.answers = {true};
+            Click("audioIn");
+            EXPECT_THAT(m_screen.TakeMessages(), ElementsAre("Êtes-vous sûr de vouloir supprimer '" + microphone + "' ?"));
+            EXPECT_TRUE(Device(index).GetAudioList().IsEmpty());
         }
         else
         {

@@ -2,6 +2,8 @@
 #include "Alarm/QVAlarm.h"
 #include "Alarm/QVFTPAlert.h"
 #include "Alarm/Transmitters/SIAFrame.h"
+#include "Analyse/QVBubbleFilterAnalysePlaque.h"
+#include "Analyse/QVListBubbleFilterAnalyse.h"
 #include "Automaton/Gates/QVPorteALARM.h"
 #include "Automaton/Gates/QVPorteAlerts.h"
 #include "Automaton/Gates/QVPorteTEMPOCALENDRIER.h"
@@ -226,6 +228,52 @@ TEST_F(LogicPages, TheRowsFollowTheGateAndOfferOnlyPointsOfTheInputsKind)
     EXPECT_NE(one, "------------");
     Leave();
     EXPECT_EQ(et.GetInput(3)->GetLink(), et.GetInput(0)->GetLink());
+}
+
+// A gate or an alert built on a plate scenario's point says so while no reader can feed that scenario, once for a point chosen
+// twice, and says nothing once plates may come.
+TEST_F(LogicPages, AnInputThatNoPlateCanRaiseIsNamedWithItsReason)
+{
+    CQVListBubbleFilterAnalyse& filters = m_app.GetAnalyseFilterList();
+    auto& scenario = dynamic_cast<CQVBubbleFilterAnalysePlaque&>(*filters.CreateByType(AnalyseType::PlateScenario));
+    scenario.SetName("Barrière");
+    const std::string recognized = GetPointLabel(*scenario.GetIO(0));
+    Open();
+    const auto said = [&] { return IsShown("silentInputs") ? Text("silentInputs") : std::string(); };
+    const std::string noReader =
+        recognized + " : Aucun lecteur de plaques n'est configuré (« Analyse vidéo ») : aucune plaque n'est lue.";
+
+    AddGate("Et");
+    EXPECT_EQ(said(), "");
+    Choose(*m_dialog, "input2", recognized);
+    Choose(*m_dialog, "input3", recognized);
+    EXPECT_EQ(said(), noReader);
+    CheckShots(*m_dialog, "gate-input-no-plate-reader");
+    SetLanguage("FR");
+    AddGate("Temporisation");
+    Choose(*m_dialog, "input", recognized);
+    EXPECT_EQ(said(), noReader);
+    Select("Alertes email/sms");
+    Click("add");
+    Choose(*m_dialog, "event", recognized);
+    EXPECT_EQ(said(), noReader);
+    Choose(*m_dialog, "event", "------------");
+    EXPECT_EQ(said(), "");
+    Choose(*m_dialog, "event", recognized);
+    Leave();
+
+    CQVBubbleFilterAnalyseBasic& reader = *filters.CreateByType(AnalyseType::Absys);
+    reader.SetName("Entrée");
+    m_dialog->RebuildTree();
+    for (const std::string_view gate : {"Et : Nouvelle porte", "Alerte email/sms : Nouvelle alerte email/sms"})
+    {
+        SCOPED_TRACE(gate);
+        Select(gate);
+        EXPECT_EQ(said(), recognized + " : Son scénario n'a aucun filtre d'analyse choisi : ce point ne se déclenche jamais.");
+    }
+    scenario.SetStream(reader.GetGUID());
+    Select("Et : Nouvelle porte");
+    EXPECT_EQ(said(), "");
 }
 
 // A gate's caption is one text, so that English reads "And gate" where French reads "Porte Et".

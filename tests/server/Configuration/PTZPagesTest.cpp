@@ -426,13 +426,29 @@ TEST_F(PTZPages, StoringAPresetOfAnHttpCameraReadsItsPosition)
     EXPECT_TRUE(manager.GetPositionList().GetAt(0)->IsValid());
     CheckShots("ptz-preset-stored");
 
+    // Each arrow waits for a preset to add, or for a step to remove or to move that way.
     Select("Nouvelle ronde (défaut)");
+    const auto usable = [&] {
+        std::vector<std::string> arrows;
+        for (const std::string_view arrow : {"addStep", "removeStep", "stepUp", "stepDown"})
+        {
+            if (test::Find(*m_dialog, arrow).isEnabled())
+                arrows.emplace_back(arrow);
+        }
+        return arrows;
+    };
+    EXPECT_THAT(usable(), IsEmpty());
     ClickItem("presets", "Portail");
+    EXPECT_THAT(usable(), ElementsAre("addStep"));
     Click("addStep");
     EXPECT_FALSE(IsShown("passedOver"));
+    EXPECT_THAT(usable(), ElementsAre("addStep", "removeStep"));
     ClickItem("presets", "Parking");
     Click("addStep");
     EXPECT_TRUE(IsShown("passedOver"));
+    EXPECT_THAT(usable(), ElementsAre("addStep", "removeStep", "stepUp"));
+    ClickItem("steps", "Portail");
+    EXPECT_THAT(usable(), ElementsAre("addStep", "removeStep", "stepDown"));
     CheckShots("ptz-tour-passed-over");
 }
 

@@ -70,12 +70,19 @@ TEST_F(PlatePages, PlatesAreTypedImportedAndExported)
     CQVPlaque& list = *m_app.GetPlaqueList().GetAt(0);
     EXPECT_EQ(list.GetName(), "Nouvelle liste");
     Type("name", "Personnel");
-    // Typed plates are trimmed as imported ones are, and blanks alone make none.
-    for (const std::string_view plate : {"zz1", "  aa1 ", "Zz1 ", "é-2", "   "})
+    // Typed plates are trimmed as imported ones are. Each button is usable only while it has a plate to act on: blanks alone make
+    // none, and nothing is chosen to remove.
+    const auto usable = [&](std::string_view button) { return Find(*m_dialog, button).isEnabled(); };
+    EXPECT_FALSE(usable("addPlate"));
+    for (const std::string_view plate : {"zz1", "  aa1 ", "Zz1 ", "é-2"})
     {
         Type("plate", plate);
         Click("addPlate");
+        EXPECT_FALSE(usable("addPlate"));
     }
+    Type("plate", " \t ");
+    EXPECT_FALSE(usable("addPlate"));
+    EXPECT_FALSE(usable("removePlate"));
     EXPECT_EQ(list.GetName(), "Personnel");
     EXPECT_THAT(list.GetPlates(), ElementsAre("ZZ1", "AA1", "\xC9-2"));
     EXPECT_THAT(Shown(), ElementsAre("AA1", "ZZ1", "\xC9-2"));
@@ -118,6 +125,7 @@ TEST_F(PlatePages, PlatesAreTypedImportedAndExported)
     test::Find<QListWidget>(*m_dialog, "plates")
         .setCurrentItem(test::Find<QListWidget>(*m_dialog, "plates").findItems(QStringLiteral("RT-5"), Qt::MatchExactly).front());
     Click("removePlate");
+    EXPECT_FALSE(usable("removePlate"));
 
     // The count follows what is removed and added.
     test::Find<QListWidget>(*m_dialog, "plates").setCurrentRow(0);

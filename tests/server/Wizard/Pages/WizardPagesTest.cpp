@@ -205,6 +205,7 @@ TEST_F(WizardPages, ALongModelNameWidensItsColumn)
     Next();
     const QTreeWidget& list = FoundList();
     EXPECT_GE(list.columnWidth(CQVPropPageWizardPeriph::kModel), list.fontMetrics().horizontalAdvance(ToQString(model)));
+    EXPECT_FALSE(IsShown("nothingFound"));
 }
 
 TEST_F(WizardPages, TheSearchSortsByColumnAndHandsOnlyNewAddressesOver)
@@ -245,11 +246,15 @@ TEST_F(WizardPages, TheSearchSortsByColumnAndHandsOnlyNewAddressesOver)
 
 // A camera that no search finds is added by the address of its stream, or by its address and the stream's path; two at one
 // address are told apart by their port and path.
+// A search that finds nothing says so and what can be done, until a device is added by hand.
 TEST_F(WizardPages, ACameraAddedByHandTakesItsStreamPathOrItsWholeStreamAddress)
 {
     Open();
     Next();
     Next();
+    EXPECT_TRUE(IsShown("nothingFound"));
+    CheckShots(*m_wizard, "wizard-nothing-found");
+    SetLanguage("FR");
     const auto add = [this](std::function<void(QWidget&)> fill) {
         test::OnNextDialog([fill](QWidget& chooser) {
             auto& models = test::Find<QTreeWidget>(chooser, "models");
@@ -284,6 +289,7 @@ TEST_F(WizardPages, ACameraAddedByHandTakesItsStreamPathOrItsWholeStreamAddress)
     const QTreeWidget& list = FoundList();
     EXPECT_THAT(ColumnOf(list, CQVPropPageWizardPeriph::kAddress),
                 ElementsAre("127.0.0.1:8555/cam0?profile=1", "127.0.0.1:8556/cam1"));
+    EXPECT_FALSE(IsShown("nothingFound"));
     EXPECT_GE(list.columnWidth(CQVPropPageWizardPeriph::kAddress),
               list.fontMetrics().horizontalAdvance(ToQString("127.0.0.1:8555/cam0?profile=1")));
     CheckShots(*m_wizard, "wizard-typed-cameras");
