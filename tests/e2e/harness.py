@@ -34,16 +34,14 @@ def _port_of_the_system():
 
 
 def _take(port):
-    """Reserves the port if it is free for TCP, as the programs bind it (a TIME_WAIT of an earlier listener does not count), and
-    for UDP; a port that is not is let go of at once."""
+    """Reserves the port if it is free for TCP and UDP to a peer that binds without SO_REUSEADDR, and lets go of it at once if it
+    is not."""
     reservation = socket.socket(socket.AF_UNIX)
     try:
         reservation.bind(f"\0tovu-test-port-{port}")
-        with socket.socket() as probe:
-            probe.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
-            probe.bind(("", port))
-        with socket.socket(socket.AF_INET, socket.SOCK_DGRAM) as probe:
-            probe.bind(("", port))
+        for kind in (socket.SOCK_STREAM, socket.SOCK_DGRAM):
+            with socket.socket(socket.AF_INET, kind) as probe:
+                probe.bind(("", port))
     except OSError:
         reservation.close()
         return False

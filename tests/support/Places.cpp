@@ -59,14 +59,12 @@ private:
     int m_socket;
 };
 
-// As the programs under test bind: a TCP port that only connections of an earlier listener still hold in TIME_WAIT is free.
+// Without SO_REUSEADDR, as some peers bind (socat, a plain Python socket): a port that connections of an earlier listener still
+// hold in TIME_WAIT is not free for them.
 bool CanBind(int port, int type)
 {
     sockaddr_in address{.sin_family = AF_INET, .sin_port = htons(static_cast<uint16_t>(port))};
     const int probe = socket(AF_INET, type | SOCK_CLOEXEC, 0);
-    const int on = 1;
-    if (type == SOCK_STREAM)
-        setsockopt(probe, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
     const bool bound = bind(probe, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
     close(probe);
     return bound;
