@@ -39,20 +39,26 @@ class Pipeline:
         self.get(source).connect("pad-added", self._link)
 
     def _link(self, _, pad):
-        # On a thread of the source; the lock keeps two pads that come at once from racing for one branch.
-        caps = pad.get_current_caps() or pad.query_caps(None)
-        media = caps.get_structure(0).get_string("media") if caps and caps.get_size() else None
+        # On a thread of the source, and for two pads that come at once on two threads: the lock keeps them from racing for one
+        # branch, and PyGObject, which looks the methods of a class up on first use, from racing in that look-up.
         with self._lock:
-            if media not in self._branches or media in self._linked:
-                self._problems.append(f"pad {pad.get_name()} of {caps.to_string() if caps else 'no caps'} has no branch to go to")
-                return
-            result = pad.link(self._branches[media].get_static_pad("sink"))
-            if result != Gst.PadLinkReturn.OK:
-                self._problems.append(f"pad {pad.get_name()} of media {media} does not link: {result.value_nick}")
-                return
-            self._linked.add(media)
+            try:
+                caps = pad.get_current_caps() or pad.query_caps(None)
+                media = caps.get_structure(0).get_string("media") if caps and caps.get_size() else None
+                if media not in self._branches or media in self._linked:
+                    self._problems.append(f"pad {pad.get_name()} of {caps.to_string() if caps else 'no caps'} has no branch")
+                    return
+                result = pad.link(self._branches[media].get_static_pad("sink"))
+                if result != Gst.PadLinkReturn.OK:
+                    self._problems.append(f"pad {pad.get_name()} of media {media} does not link: {result.value_nick}")
+                    return
+                self._linked.add(media)
+            except Exception as error:  # noqa: BLE001 -- a handler's exception would only be printed, and the pad left unlinked
+                self._problems.append(f"pad {pad.get_name()} cannot be linked: {error!r}")
 
     def start(self):
+        caps = Gst.Caps.new_empty_simple("application/x-rtp")  # the handler's look-ups of methods, made on this thread first
+        caps.get_size() and caps.get_structure(0).get_string("media") and caps.to_string()
         if self.element.set_state(Gst.State.PLAYING) == Gst.StateChangeReturn.FAILURE:
             self.check()
             raise PipelineFailed("the pipeline does not start")
