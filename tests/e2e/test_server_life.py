@@ -82,8 +82,11 @@ def test_two_listeners_on_one_port_start_and_the_later_one_moves(server):
     config.write_bytes(encode(same_port(decode(config.read_bytes()))))
     server.vision_port = server.mobile_port
     server.start()
-    moved = re.findall(r"the vision V3 server and the mobile server have the port (\d+) : the vision V3 server listens on (\d+)",
-                       server.log())
+    said = r"the vision V3 server and the mobile server have the port (\d+) : the vision V3 server listens on (\d+)"
+    # The log is written behind; the vision V3 server's start comes after every refresh that could say it again.
+    log = wait_until(lambda: (log := server.log()) and (move := re.search(said, log)) and f"protocol start on port {move[2]}" in log
+                     and log, "the vision V3 server's start")
+    moved = re.findall(said, log)
     assert len(moved) == 1 and int(moved[0][0]) == server.mobile_port, moved
     assert {server.mobile_port, int(moved[0][1])} <= server.listening_ports()
 
