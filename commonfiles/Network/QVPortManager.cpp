@@ -1,6 +1,9 @@
 #include "Network/QVPortManager.h"
 
 #include "Network/QVSocket.h"
+#include "System/NativeText.h"
+#include "System/Text/Format.h"
+#include "platform/PortHolders.h"
 
 CQVPortManager& GetPortManager()
 {
@@ -78,4 +81,12 @@ bool CQVPortManager::IsReserved(uint16_t port, uint16_t exception) const
 bool CQVPortManager::IsTCPPortFree(uint16_t port)
 {
     return CQVSocket().Create(port);
+}
+
+std::string CQVPortManager::DescribeTCPPortHolders(uint16_t port)
+{
+    std::string holders;
+    for (const platform::PortHolder& holder : platform::FindTcpPortHolders(port))
+        holders += Format("%s%s (pid %u)", holders.empty() ? "" : ", ", FromNative(holder.name).c_str(), holder.process);
+    return holders;
 }

@@ -40,6 +40,9 @@ public:
     // Whether the system would let us listen there.
     static bool IsTCPPortFree(uint16_t port);
 
+    // The programs that hold the port, as "name (pid N)", where the system lets us see them; empty otherwise.
+    static std::string DescribeTCPPortHolders(uint16_t port);
+
 private:
     enum class Use
     {

@@ -55,6 +55,8 @@ CQVSocket::~CQVSocket()
 
 bool CQVSocket::Create(uint16_t localPort, unsigned options)
 {
+    if (localPort != 0 && m_claimedPort == localPort)
+        return TakeClaim(localPort, options);
     if (const auto use = UseHandle(); m_handle.IsOpen())
         return false;
     platform::Socket handle = platform::Socket::Tcp();
@@ -77,6 +79,36 @@ bool CQVSocket::Create(uint16_t localPort, unsigned options)
         return false;
     AdoptHandle(std::move(handle));
     QV_INFO("socket", "tcp create port %d", localPort);
+    return true;
+}
+
+bool CQVSocket::Claim(uint16_t port)
+{
+    platform::Socket handle = platform::Socket::Tcp();
+    if (port == 0 || !handle.IsOpen() || !handle.SetReuseAddress() || !handle.Bind({platform::kAnyAddress, port}) ||
+        !handle.Listen())
+        return false;
+    const std::scoped_lock lifecycle(m_lifecycle);
+    if (m_handle.IsOpen())
+    {
+        errno = EISCONN;
+        return false;
+    }
+    AdoptHandle(std::move(handle));
+    m_claimedPort = port;
+    QV_INFO("socket", "tcp claim port %d", port);
+    return true;
+}
+
+bool CQVSocket::TakeClaim(uint16_t port, unsigned options)
+{
+    const std::scoped_lock lifecycle(m_lifecycle);
+    if (m_claimedPort != port || !m_handle.IsOpen() || m_open || m_listening)
+        return false;
+    m_claimedPort = 0;
+    if (options & kNoDelay)
+        m_handle.SetNoDelay();
+    QV_INFO("socket", "tcp create port %d", port);
     return true;
 }
 
@@ -469,6 +501,7 @@ void CQVSocket::Close()
     ParkReader();
     const bool listened = m_listening;
     m_listening = m_reading = m_open = false;
+    m_claimedPort = 0;
     {
         const std::unique_lock exclusive(m_handleMutex);
         m_handle.Close();

@@ -94,6 +94,11 @@ public:
 
     [[nodiscard]] bool Create(uint16_t localPort = 0, unsigned options = 0);
 
+    // A listener's port, taken ahead of its start so that nothing can take it in between: the system already queues the
+    // connections that come to it, and a Create with the same port keeps this socket, which Listen then serves. Close lets it go.
+    // False, with the reason in errno, when the port cannot be had.
+    [[nodiscard]] bool Claim(uint16_t port);
+
     // The time-out covers the name look-up. Close, and a stop of the calling thread, end the wait.
     [[nodiscard]] bool Connect(uint16_t port, std::string_view host, uint32_t timeoutMs);
     LinkFault GetConnectFault() const { return m_connectFault; } // why the last Connect failed; None after one that worked
@@ -278,6 +283,7 @@ protected:
     CQVThread m_readThread;
 
 private:
+    bool TakeClaim(uint16_t port, unsigned options);
     bool AcceptStep();
     bool Admits(const platform::Endpoint& peer);
     bool EndOverdueSessions(); // true while some session still has a deadline or an idle limit
@@ -295,6 +301,7 @@ private:
     OrderedMutex<LockLevel::SocketSending> m_sendMutex;
     platform::Socket m_handle;
     bool m_listening = false;
+    std::atomic<uint16_t> m_claimedPort{0}; // until a Create takes the claim, or Close
     std::atomic<bool> m_reading{false};
     std::atomic<bool> m_open{false};
     std::atomic<bool> m_stopping{false};

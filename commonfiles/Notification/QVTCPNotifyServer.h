@@ -43,7 +43,8 @@ public:
     uint16_t GetPort() const { return m_port; }
     void SetDefaults(); // the default port and no input
 
-    [[nodiscard]] bool Start(); // false when the port cannot be opened
+    [[nodiscard]] bool ClaimPort() { return m_socket.Claim(m_port); } // ahead of Start, which keeps it; Stop lets it go
+    [[nodiscard]] bool Start();                                       // false when the port cannot be opened
     void Stop();
 
     void CollectFlowStat(CQVFlowStat& total) { m_flowStat.TransferTo(total); }

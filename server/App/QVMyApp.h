@@ -176,7 +176,8 @@ private:
         int error = 0; // an errno
     };
 
-    TServerStart CheckPorts() const;
+    TServerStart ClaimPorts();
+    void ReleaseClaimedPorts();
     std::optional<std::vector<TUnwritableFolder>> CheckStorage() const; // nothing when a folder is not set or is no folder
     void ReportUnwritableStorage(const std::vector<TUnwritableFolder>& unwritable);
     ServerError StartStages(const TServerProgress& progress, const std::vector<TUnwritableFolder>& unwritable);

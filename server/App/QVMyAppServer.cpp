@@ -1,13 +1,15 @@
 // The start and the stop of the server.
 #include "App/AppModules.h"
 #include "App/QVMyApp.h"
+#include "Network/QVPortManager.h"
 #include "System/IO/Files.h"
 #include "System/Log.h"
 #include "System/Text/Format.h"
 #include "System/Text/PathText.h"
-#include "platform/Socket.h"
 
 #include <cerrno>
+#include <functional>
+#include <tuple>
 
 namespace
 {
@@ -38,16 +40,16 @@ private:
     int m_stagesDone = 0;
 };
 
-TServerStart CheckPort(const TListenerSettings& listener, ServerError error)
+TServerStart RefusedPort(uint16_t port, ServerError error)
 {
-    if (!listener.active)
-        return {};
-    platform::Socket probe = platform::Socket::Tcp();
-    if (probe.SetReuseAddress() && probe.Bind({platform::kAnyAddress, listener.port}))
-        return {};
-    const bool lacksPrivilege = errno == EACCES;
-    QV_ERROR("socket", "tcp port %d %s", listener.port, lacksPrivilege ? "needs CAP_NET_BIND_SERVICE" : "is in use");
-    return {error, lacksPrivilege};
+    if (errno == EACCES)
+    {
+        QV_ERROR("socket", "tcp port %d needs CAP_NET_BIND_SERVICE", port);
+        return {.error = error, .lacksPrivilege = true, .port = port};
+    }
+    const std::string holders = CQVPortManager::DescribeTCPPortHolders(port);
+    QV_ERROR("socket", "tcp port %d is in use%s%s", port, holders.empty() ? "" : " by ", holders.c_str());
+    return {.error = error, .port = port, .holders = holders};
 }
 
 } // namespace
@@ -57,11 +59,14 @@ TServerStart CQVMyApp::StartServer(const TServerProgress& progress)
     if (IsRunning())
         return {};
     RefreshAll();
-    if (const TServerStart ports = CheckPorts(); !ports.Succeeded())
+    if (const TServerStart ports = ClaimPorts(); !ports.Succeeded())
         return ports;
     const std::optional<std::vector<TUnwritableFolder>> unwritable = CheckStorage();
     if (!unwritable)
+    {
+        ReleaseClaimedPorts();
         return {.error = ServerError::Storage, .advice = AdviseOnRecovery()};
+    }
 
     m_running = true;
     Journal(Translate("Démarrage du serveur"));
@@ -73,21 +78,41 @@ TServerStart CQVMyApp::StartServer(const TServerProgress& progress)
     return {error};
 }
 
-TServerStart CQVMyApp::CheckPorts() const
+// Each listener takes its port before anything starts, and keeps the socket for its server's start: a port that another program
+// takes while the cameras connect, as any outgoing connection of the machine may when the ports lie in the ephemeral range,
+// cannot stop a start half-way. A port that cannot be had stops the start before any camera is touched.
+TServerStart CQVMyApp::ClaimPorts()
 {
-    const std::pair<TListenerSettings, ServerError> listeners[] = {
-        {m_settings.http, ServerError::HttpPort},
-        {m_settings.mobile, ServerError::MobilePort},
-        {{m_settings.notificationActive, m_modules->notifyServer.GetPort()}, ServerError::NotificationPort},
-        {m_settings.realTime, ServerError::RealTimePort},
-        {m_settings.visionV3, ServerError::VisionV3Port},
-        {m_settings.rtsp, ServerError::RtspPort}};
-    for (const auto& [listener, error] : listeners)
+    TAppModules& modules = *m_modules;
+    const auto claim = [](CQVSocket& listener) { return [&listener](uint16_t port) { return listener.Claim(port); }; };
+    const std::tuple<TListenerSettings, ServerError, std::function<bool(uint16_t)>> listeners[] = {
+        {m_settings.http, ServerError::HttpPort, claim(modules.webServer)},
+        {m_settings.mobile, ServerError::MobilePort, claim(modules.mobileServer)},
+        {{m_settings.notificationActive, modules.notifyServer.GetPort()},
+         ServerError::NotificationPort,
+         [&](uint16_t) { return modules.notifyServer.ClaimPort(); }},
+        {m_settings.realTime, ServerError::RealTimePort, claim(modules.realTimeServer)},
+        {m_settings.visionV3, ServerError::VisionV3Port, claim(modules.visionServer)},
+        {m_settings.rtsp, ServerError::RtspPort, claim(modules.rtspServer)}};
+    for (const auto& [listener, error, take] : listeners)
     {
-        if (const TServerStart result = CheckPort(listener, error); !result.Succeeded())
-            return result;
+        if (listener.active && !take(listener.port))
+        {
+            const TServerStart refused = RefusedPort(listener.port, error);
+            ReleaseClaimedPorts();
+            return refused;
+        }
     }
     return {};
+}
+
+void CQVMyApp::ReleaseClaimedPorts()
+{
+    TAppModules& modules = *m_modules;
+    for (CQVSocket* listener : std::initializer_list<CQVSocket*>{
+             &modules.webServer, &modules.mobileServer, &modules.realTimeServer, &modules.visionServer, &modules.rtspServer})
+        listener->Close();
+    modules.notifyServer.Stop();
 }
 
 // The defaults that a configuration which could not be used leaves have no storage folder, so the start must say where the

@@ -3,6 +3,10 @@
 #include "App/AppModules.h"
 #include "App/QVMyApp.h"
 #include "Network/QVPortManager.h"
+#include "System/Log.h"
+#include "System/Text/Format.h"
+
+#include <map>
 
 namespace
 {
@@ -75,6 +79,42 @@ public:
 
 private:
     TAppModules& m_modules;
+};
+
+// Reserves the listening ports in the order of their owners, and moves a port that an earlier owner has to the next one that is
+// neither reserved nor held by another program: a port that the server chooses must not stop its start. Each move is said once,
+// with both owners, since the owner keeps the port that it was given and has no reason to move again.
+class ListeningPorts
+{
+public:
+    static constexpr int kMovesPastBusyPorts = 100;
+
+    explicit ListeningPorts(CQVPortManager& ports) : m_ports(ports) { m_ports.ReleaseListening(); }
+
+    void Reserve(const std::string& owner, uint16_t& port)
+    {
+        const uint16_t wanted = port;
+        port = m_ports.ReserveListeningFrom(wanted);
+        for (int moves = 0; port != wanted && port != 0 && moves < kMovesPastBusyPorts && !CQVPortManager::IsTCPPortFree(port);
+             ++moves)
+        {
+            const uint16_t busy = port;
+            port = m_ports.ReserveListeningFrom(busy == UINT16_MAX ? 1 : busy + 1);
+            m_ports.Release(busy);
+        }
+        if (port != wanted)
+        {
+            const auto earlier = m_owners.find(wanted);
+            QV_WARNING("system", "%s and %s have the port %d : %s listens on %d", owner.c_str(),
+                       earlier != m_owners.end() ? earlier->second.c_str() : "another part of the server", wanted, owner.c_str(),
+                       port);
+        }
+        m_owners.emplace(port, owner);
+    }
+
+private:
+    CQVPortManager& m_ports;
+    std::map<uint16_t, std::string> m_owners;
 };
 
 } // namespace
@@ -158,22 +198,26 @@ void CQVMyApp::BindModules()
 // Of two listeners with the same port, the later one moves up.
 void CQVMyApp::ReserveListeningPorts()
 {
-    CQVPortManager& ports = GetPortManager();
-    const auto reserve = [&](TListenerSettings& listener) {
-        if (listener.active)
-            listener.port = ports.ReserveListeningFrom(listener.port);
-    };
     TListenerSettings notification{m_settings.notificationActive, GetTCPNotifyServer().GetPort()};
+    const std::pair<const char*, TListenerSettings*> listeners[] = {
+        {"the mobile server", &m_settings.mobile},      {"the web server", &m_settings.http},
+        {"the TCP notification server", &notification}, {"the real-time server", &m_settings.realTime},
+        {"the vision V3 server", &m_settings.visionV3}, {"the RTSP server", &m_settings.rtsp}};
 
-    ports.ReleaseListening();
-    for (TListenerSettings* listener :
-         {&m_settings.mobile, &m_settings.http, &notification, &m_settings.realTime, &m_settings.visionV3, &m_settings.rtsp})
-        reserve(*listener);
+    ListeningPorts ports(GetPortManager());
+    for (const auto& [owner, listener] : listeners)
+    {
+        if (listener->active)
+            ports.Reserve(owner, listener->port);
+    }
     GetTCPNotifyServer().SetPort(notification.port);
     for (const auto& till : GetTicketCaisseList())
     {
-        if (till->GetMode() == TillMode::TCP && till->GetTCPPort() != 0)
-            till->SetTCPPort(ports.ReserveListeningFrom(till->GetTCPPort()));
+        if (till->GetMode() != TillMode::TCP || till->GetTCPPort() == 0)
+            continue;
+        uint16_t port = till->GetTCPPort();
+        ports.Reserve(Format("the till '%s'", till->GetName().c_str()), port);
+        till->SetTCPPort(port);
     }
 }
 

@@ -1,6 +1,7 @@
 #include "App/ServerStart.h"
 
 #include "System/App/QVDico.h"
+#include "System/Text/Format.h"
 
 namespace
 {
@@ -38,6 +39,12 @@ std::string DescribeError(ServerError error)
 std::string TServerStart::GetMessage() const
 {
     std::string message = DescribeError(error);
+    if (port != 0)
+    {
+        message += "\n" + Translate("Port TCP") + Format(" %d", port);
+        if (!holders.empty())
+            message += std::string(GetLabelSeparator()) + Translate("pris par") + " " + holders;
+    }
     if (lacksPrivilege)
         message += "\n" + Translate("Ce port est libre, mais le programme n'a pas le droit de l'ouvrir (CAP_NET_BIND_SERVICE).");
     if (!advice.empty())

@@ -21,6 +21,8 @@ struct TServerStart
 {
     ServerError error = ServerError::None;
     bool lacksPrivilege = false; // the port is free, but below 1024 and closed to this user
+    uint16_t port = 0;           // the one that could not be had
+    std::string holders;         // who holds it, as "name (pid N)", where that can be seen
     std::string advice;          // translated: why the settings are what they are, and what to do
 
     bool Succeeded() const { return error == ServerError::None; }

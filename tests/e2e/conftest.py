@@ -3,6 +3,7 @@
 import shutil
 
 import pytest
+from harness import release_ports
 
 from monitor_fixture import idle_monitor, monitor  # noqa: F401
 from server_fixture import cameras, onvif_camera, server  # noqa: F401
@@ -25,3 +26,10 @@ def drop_the_files_of_a_passed_test(request):
     folder = request.node.funcargs.get("tmp_path")
     if folder is not None and not request.node.stash.get(FAILED, False):
         shutil.rmtree(folder, ignore_errors=True)
+
+
+@pytest.fixture(autouse=True)
+def release_the_ports_of_a_test():
+    """A worker runs many tests: the ports of each one go back once its other fixtures have stopped their programs."""
+    yield
+    release_ports()

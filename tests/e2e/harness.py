@@ -13,24 +13,62 @@ BIN_DIR = Path(os.environ.get("TOVU_BIN_DIR", SOURCE_DIR / "build" / "release" /
 # Only a failing test ever waits this long, so it can afford to be generous with a loaded machine.
 PATIENCE = 60
 
+# The rule of tests/support/Places.cpp, with the same reservations: a port between FIRST_PORT and the ephemeral ports, else when
+# the tests of the machine crowd that range one that the system gives; reserved until the test ends (release_ports).
+FIRST_PORT = 21000
+DRAWS = 200
 _reservations = []
 
 
+def _first_ephemeral_port():
+    try:
+        return int(Path("/proc/sys/net/ipv4/ip_local_port_range").read_text().split()[0])
+    except (OSError, ValueError, IndexError):
+        return 32768
+
+
+def _port_of_the_system():
+    with socket.socket() as probe:
+        probe.bind(("", 0))
+        return probe.getsockname()[1]
+
+
+def _take(port):
+    """Reserves the port if it is free for TCP and UDP to a peer that binds without SO_REUSEADDR, and lets go of it at once if it
+    is not."""
+    reservation = socket.socket(socket.AF_UNIX)
+    try:
+        reservation.bind(f"\0tovu-test-port-{port}")
+        for kind in (socket.SOCK_STREAM, socket.SOCK_DGRAM):
+            with socket.socket(socket.AF_INET, kind) as probe:
+                probe.bind(("", port))
+    except OSError:
+        reservation.close()
+        return False
+    _reservations.append(reservation)
+    return True
+
+
 def free_port():
-    """A port below the ephemeral range, reserved against other tests (see tests/support/Places.cpp) until this process ends."""
-    while True:
-        port = random.SystemRandom().randrange(21000, 29000)
-        reservation = socket.socket(socket.AF_UNIX)
-        try:
-            reservation.bind(f"\0tovu-test-port-{port}")
-            for kind in (socket.SOCK_STREAM, socket.SOCK_DGRAM):
-                with socket.socket(socket.AF_INET, kind) as probe:
-                    probe.bind(("", port))
-        except OSError:
-            reservation.close()
-            continue
-        _reservations.append(reservation)
-        return port
+    """A port free for TCP and UDP, reserved against the other tests of the machine."""
+    draw = random.SystemRandom()
+    last = _first_ephemeral_port() - 1
+    deadline = time.monotonic() + PATIENCE
+    while time.monotonic() < deadline:
+        for port in [draw.randrange(FIRST_PORT, last) for _ in range(DRAWS) if last > FIRST_PORT]:
+            if _take(port):
+                return port
+        for _ in range(DRAWS):
+            if _take(port := _port_of_the_system()):
+                return port
+        time.sleep(0.05)
+    raise RuntimeError(f"no free port for {PATIENCE} s")
+
+
+def release_ports():
+    """Lets the other tests have the ports again, once the programs that used them have ended."""
+    while _reservations:
+        _reservations.pop().close()
 
 
 def wait_until(condition, what="the condition", limit=PATIENCE):

@@ -8,6 +8,7 @@ import subprocess
 from pathlib import Path
 
 import pytest
+from config_tree import Leaf, decode, encode
 from harness import BIN_DIR, PATIENCE, SOURCE_DIR, free_port, wait_until
 from monitor_fixture import USER
 from server_fixture import Server
@@ -59,10 +60,35 @@ def test_a_second_instance_leaves_the_first_alone(server, cameras):
 
 @pytest.mark.parametrize("port, code, word", [("http_port", 4, "HTTP"), ("native_port", 5, "vision"), ("rtsp_port", 7, "RTSP")])
 def test_a_busy_port_is_named(server, port, code, word):
+    """With the port, and who holds it: here the test itself."""
     server.configure()
     result = server.try_start_with_port_taken(getattr(server, port))
     assert result.returncode == code
     assert word.lower() in result.stderr.lower() and "CAP_NET_BIND_SERVICE" not in result.stderr
+    assert f"TCP port {getattr(server, port)}: held by " in result.stderr and f"(pid {os.getpid()})" in result.stderr
+
+
+def test_two_listeners_on_one_port_start_and_the_later_one_moves(server):
+    """A configuration of an older version, or one that is imported, may give the mobile and the vision V3 servers one port: the
+    vision V3 server moves to the next free port, which the log says once, and both serve."""
+    server.configure(mobile=True, vision=True)
+    config = server.data_dir / "config.tvx"
+
+    def same_port(branch):
+        values = dict(branch)
+        return [(name, Leaf(value.type, values["QVTP_PORT_MOBILE"].payload) if name == "VISIONV3_PORT" else
+                 value if isinstance(value, Leaf) else same_port(value)) for name, value in branch]
+
+    config.write_bytes(encode(same_port(decode(config.read_bytes()))))
+    server.vision_port = server.mobile_port
+    server.start()
+    said = r"the vision V3 server and the mobile server have the port (\d+) : the vision V3 server listens on (\d+)"
+    # The log is written behind; the vision V3 server's start comes after every refresh that could say it again.
+    log = wait_until(lambda: (log := server.log()) and (move := re.search(said, log)) and f"protocol start on port {move[2]}" in log
+                     and log, "the vision V3 server's start")
+    moved = re.findall(said, log)
+    assert len(moved) == 1 and int(moved[0][0]) == server.mobile_port, moved
+    assert {server.mobile_port, int(moved[0][1])} <= server.listening_ports()
 
 
 def test_other_reasons_not_to_start(server):

@@ -3,7 +3,9 @@
 
 Standard output gets one JSON object: "flashes", the times of the pictures whose mean grey level is above half, and "beeps", the
 times at which the sound grows loud after half a second of quiet, both in seconds of the running times that the client gives
-its sinks, over the given number of seconds of pictures.
+its sinks, over the given number of seconds of pictures. The player links each track to its branch itself as the client adds
+it, and reads the bus: an error of the pipeline ends it at once, with exit code 1 and GStreamer's words on standard error, and
+so does a stream that ends, or gives no picture within the time-out.
 """
 
 import argparse
@@ -17,9 +19,52 @@ import gi
 gi.require_version("Gst", "1.0")
 gi.require_version("GstApp", "1.0")
 from gi.repository import Gst, GstApp  # noqa: E402,F401
+from gst_pipeline import Pipeline, PipelineFailed  # noqa: E402
 
 LOUD = 4000  # of 32767
 QUIET = 0.5  # s before a beep
+BRANCHES = {
+    "video": "rtph264depay ! avdec_h264 ! videoconvert ! video/x-raw,format=GRAY8 ! appsink name=video sync=false",
+    "audio": "rtppcmudepay ! mulawdec ! audio/x-raw,format=S16LE,rate=8000,channels=1 ! appsink name=audio sync=false",
+}
+
+
+class Timing:
+    def __init__(self):
+        self.flashes, self.beeps, self.last_loud, self.last_picture = [], [], None, None
+
+    def take(self, name, buffer):
+        at = buffer.pts / Gst.SECOND
+        data = buffer.extract_dup(0, buffer.get_size())
+        if name == "video":
+            self.last_picture = at
+            if sum(data[::97]) / len(data[::97]) > 128:
+                self.flashes.append(at)
+            return
+        for index, (value,) in enumerate(struct.iter_unpack("<h", data)):
+            if abs(value) > LOUD:
+                if self.last_loud is None or at + index / 8000 - self.last_loud > QUIET:
+                    self.beeps.append(at + index / 8000)
+                self.last_loud = at + index / 8000
+
+
+def play(options, timing):
+    pipeline = Pipeline(f"rtspsrc location={options.url} protocols={options.protocols} name=source")
+    pipeline.add_branches("source", BRANCHES)
+    sinks = {name: pipeline.get(name) for name in BRANCHES}
+    pipeline.start()
+    try:
+        deadline = time.monotonic() + options.timeout
+        while timing.last_picture is None or timing.last_picture < options.seconds:
+            pipeline.check()
+            if time.monotonic() > deadline:
+                raise PipelineFailed(f"{options.seconds} s of pictures did not come within {options.timeout} s: the last came at"
+                                     f" {timing.last_picture}, and the tracks linked are {pipeline.linked()}")
+            for name, sink in sinks.items():
+                if sample := sink.try_pull_sample(10 * Gst.MSECOND):
+                    timing.take(name, sample.get_buffer())
+    finally:
+        pipeline.stop()
 
 
 def main():
@@ -30,35 +75,14 @@ def main():
     parser.add_argument("--timeout", type=float, default=60)
     options = parser.parse_args()
     Gst.init(None)
-    video = "application/x-rtp,media=video ! rtph264depay ! avdec_h264 ! videoconvert ! video/x-raw,format=GRAY8"
-    audio = "application/x-rtp,media=audio ! rtppcmudepay ! mulawdec ! audio/x-raw,format=S16LE,rate=8000,channels=1"
-    pipeline = Gst.parse_launch(f"rtspsrc location={options.url} protocols={options.protocols} name=source source. ! {video}"
-                                f" ! appsink name=video sync=false source. ! {audio} ! appsink name=audio sync=false")
-    sinks = {name: pipeline.get_by_name(name) for name in ("video", "audio")}
-    flashes, beeps, last_loud, last_picture = [], [], None, None
-    pipeline.set_state(Gst.State.PLAYING)
-    deadline = time.monotonic() + options.timeout
-    while (last_picture is None or last_picture < options.seconds) and time.monotonic() < deadline:
-        for name, sink in sinks.items():
-            sample = sink.try_pull_sample(10 * Gst.MSECOND)
-            if not sample:
-                continue
-            buffer = sample.get_buffer()
-            at = buffer.pts / Gst.SECOND
-            data = buffer.extract_dup(0, buffer.get_size())
-            if name == "video":
-                last_picture = at
-                if sum(data[::97]) / len(data[::97]) > 128:
-                    flashes.append(at)
-                continue
-            for index, (value,) in enumerate(struct.iter_unpack("<h", data)):
-                if abs(value) > LOUD:
-                    if last_loud is None or at + index / 8000 - last_loud > QUIET:
-                        beeps.append(at + index / 8000)
-                    last_loud = at + index / 8000
-    pipeline.set_state(Gst.State.NULL)
-    json.dump({"flashes": flashes, "beeps": beeps}, sys.stdout)
-    return 0 if last_picture is not None and last_picture >= options.seconds else 1
+    timing = Timing()
+    try:
+        play(options, timing)
+    except PipelineFailed as failure:
+        print(f"the player failed: {failure}", file=sys.stderr)
+        return 1
+    json.dump({"flashes": timing.flashes, "beeps": timing.beeps}, sys.stdout)
+    return 0
 
 
 if __name__ == "__main__":

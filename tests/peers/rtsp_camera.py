@@ -30,6 +30,7 @@ gi.require_version("GstApp", "1.0")
 gi.require_version("GstRtsp", "1.0")
 gi.require_version("GstRtspServer", "1.0")
 from gi.repository import GLib, Gst, GstApp, GstRtsp, GstRtspServer  # noqa: E402,F401
+from gst_pipeline import Pipeline, PipelineFailed  # noqa: E402
 
 ROLE = "viewer"
 TONE_HZ = 400
@@ -123,11 +124,24 @@ def load_clip(options):
             f" ! video/x-raw,format=I420,width={width},height={height},framerate={options.fps}/1"
             f" ! {codec.encoder.format(**vars(options))}"
         )
-    pipeline = Gst.parse_launch(f"{source} ! {codec.parser} ! appsink name=sink sync=false")
-    sink = pipeline.get_by_name("sink")
-    pipeline.set_state(Gst.State.PLAYING)
-    samples = list(iter(lambda: sink.try_pull_sample(60 * Gst.SECOND), None))
-    pipeline.set_state(Gst.State.NULL)
+    pipeline = Pipeline(f"{source} ! {codec.parser} ! appsink name=sink sync=false")
+    sink = pipeline.get("sink")
+    samples = []
+    pipeline.start()
+    try:
+        patience = time.monotonic() + 60
+        while True:
+            if sample := sink.try_pull_sample(100 * Gst.MSECOND):
+                samples.append(sample)
+                patience = time.monotonic() + 60
+            elif sink.is_eos():
+                break
+            elif not pipeline.check(end_is_failure=False) and time.monotonic() > patience:
+                raise PipelineFailed("no frame for 60 s")
+    except PipelineFailed as failure:
+        raise SystemExit(f"the clip cannot be coded: {failure}")
+    finally:
+        pipeline.stop()
     if not samples:
         raise SystemExit("the clip holds no frame")
 

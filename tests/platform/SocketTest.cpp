@@ -1,9 +1,12 @@
 #include "platform/Socket.h"
+#include "platform/PortHolders.h"
 
 #include <array>
 #include <atomic>
 #include <cerrno>
+#include <fstream>
 #include <thread>
+#include <unistd.h>
 #include <utility>
 #include <vector>
 
@@ -34,6 +37,36 @@ TEST(Resolver, ReadsADottedAddressWithoutAsking)
     EXPECT_EQ(platform::ResolveHost("10.0.0.1", [&] { return asked = true; }), 0x0A000001u);
     EXPECT_FALSE(asked);
     EXPECT_EQ(platform::ResolveHost("10.0.0.256", [&] { return asked = true; }), std::nullopt);
+}
+
+// The process that listens on a port is named once, however many of its sockets have the port; a port that nobody has names
+// nobody.
+TEST(PortHolders, NameTheProcessOfAPortOnce)
+{
+    platform::Socket listener = platform::Socket::Tcp();
+    ASSERT_TRUE(listener.Bind({platform::kLoopbackAddress, 0}) && listener.Listen());
+    const uint16_t port = listener.GetLocalEndpoint().port;
+    const platform::Socket client = platform::Socket::Tcp();
+    ASSERT_TRUE(client.StartConnect({platform::kLoopbackAddress, port}));
+    platform::Endpoint peer;
+    platform::Socket accepted;
+    for (int tries = 0; tries < 1000 && !accepted.IsOpen(); ++tries)
+    {
+        accepted = listener.Accept(peer);
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    ASSERT_TRUE(accepted.IsOpen());
+    std::string name;
+    std::getline(std::ifstream("/proc/self/comm"), name);
+
+    const std::vector<platform::PortHolder> holders = platform::FindTcpPortHolders(port);
+    ASSERT_EQ(holders.size(), 1U);
+    EXPECT_EQ(holders[0].process, static_cast<uint32_t>(getpid()));
+    EXPECT_EQ(holders[0].name.Bytes(), name);
+
+    listener.Close();
+    accepted.Close();
+    EXPECT_EQ(platform::FindTcpPortHolders(port).size(), 0U); // what lingers in TIME_WAIT has no process
 }
 
 using Stage = platform::Socket::ConnectStage;

@@ -33,7 +33,8 @@ std::string ReadFile(const std::string& path); // empty when it cannot be read
 void WriteFile(const std::string& path, std::string_view bytes);
 
 // The first of `count` consecutive ports, free for TCP and UDP and reserved against other tests until this process ends. It is
-// even, and lies below the ephemeral range, so no outgoing connection can take it in the meantime.
+// even, and lies below the ephemeral range, so that no outgoing connection can take it in the meantime, unless the tests of the
+// machine crowd that range: it is then one that the system gives.
 uint16_t FreePort(int count = 1);
 
 } // namespace test

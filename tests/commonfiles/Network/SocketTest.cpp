@@ -295,6 +295,32 @@ TEST(SocketListener, OwnsItsSessionsAndFreesItsPortAtOnce)
     EXPECT_TRUE(server.Create(port) && server.Listen());
 }
 
+// A claimed port is held from the claim on: nobody else binds it, a connection that comes meanwhile waits and is served once the
+// listener listens, and only a Create of that very port takes the claim over.
+TEST(SocketListener, HoldsAClaimedPortUntilItListensOnItOrCloses)
+{
+    const uint16_t port = test::FreePort(2);
+    CQVSocket server;
+    ASSERT_TRUE(server.Claim(port));
+    EXPECT_FALSE(CQVSocket().Claim(port));
+    EXPECT_FALSE(CQVSocket().Create(port));
+    EXPECT_FALSE(test::TcpListener::OnPort(port).Port());
+    const test::TcpPeer early = test::TcpPeer::ConnectTo(port);
+    ASSERT_TRUE(early.IsOpen());
+    EXPECT_FALSE(server.Create(port + 1));
+    EXPECT_FALSE(server.Claim(port + 1));
+
+    ASSERT_TRUE(server.Create(port, CQVSocket::kNoDelay) && server.Listen());
+    ASSERT_TRUE(WaitUntil([&] { return server.GetClientInfos().size() == 1; }));
+    EXPECT_EQ(server.GetClientInfos().front().port, early.LocalPort());
+    EXPECT_FALSE(server.Create(port)); // the claim is spent
+    server.Close();
+
+    ASSERT_TRUE(server.Claim(port));
+    server.Close();
+    EXPECT_TRUE(test::TcpListener::OnPort(port).Port());
+}
+
 } // namespace
 
 // Each case sends more than the kernel buffers hold to a peer that reads as it says, while the platform clock moves a second

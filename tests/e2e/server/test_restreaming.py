@@ -31,7 +31,8 @@ def test_players_get_the_cameras_own_pictures(server, cameras, tmp_path):
 
     pipeline = f"rtspsrc location={url} protocols=tcp ! rtph264depay ! h264parse ! video/x-h264,stream-format=byte-stream,alignment=au"
     pipeline += f" ! identity eos-after=11 ! filesink location={tmp_path}/seen.h264"
-    subprocess.run(["gst-launch-1.0", "-q", *pipeline.split()], timeout=PATIENCE)
+    played = subprocess.run(["gst-launch-1.0", "-q", *pipeline.split()], capture_output=True, text=True, timeout=PATIENCE)
+    assert played.returncode == 0, played.stdout + played.stderr
     seen = frame_digests("-i", tmp_path / "seen.h264")
     assert len(seen) >= 10 and set(seen) <= own
 

@@ -3,10 +3,12 @@
 #include "AppFixture.h"
 #include "Automaton/Gates/QVPorteAlerts.h"
 #include "Network/Protocols/Mail/QVMail.h"
+#include "Network/QVPortManager.h"
 #include "Notification/QVTCPNotifyServer.h"
 #include "Pipeline/QVVideoManager.h"
 #include "Site/QVContact.h"
 #include "Store/QVBubbleStoreManager.h"
+#include "System/Text/Format.h"
 #include "support/Child.h"
 #include "support/LogCapture.h"
 #include "support/MailServer.h"
@@ -16,6 +18,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sys/mount.h>
 
 using testing::HasSubstr;
@@ -125,10 +128,12 @@ TEST_F(Server, ARefreshDoesNotEndTheRecordingAndTheFiguresFollowIt)
     EXPECT_NE(status.GetStreamStates().at(1).state, FluxState::Receiving);
 }
 
+// The error names the port and who holds it, and the ports that were taken before the busy one are let go again.
 TEST_F(Server, EachBusyPortHasItsErrorAndLeavesTheServerStopped)
 {
     TServerSettings& settings = m_app->GetSettings();
     const test::TcpListener other;
+    const std::string us = Format("(pid %d)", getpid());
     const std::pair<TListenerSettings*, ServerError> cases[] = {{&settings.visionV3, ServerError::VisionV3Port},
                                                                 {&settings.mobile, ServerError::MobilePort},
                                                                 {&settings.http, ServerError::HttpPort},
@@ -137,9 +142,17 @@ TEST_F(Server, EachBusyPortHasItsErrorAndLeavesTheServerStopped)
     for (const auto& [listener, error] : cases)
     {
         const TListenerSettings former = std::exchange(*listener, {true, other.Port()});
-        EXPECT_EQ(m_app->StartServer().error, error);
+        const TServerStart start = m_app->StartServer();
+        EXPECT_EQ(start.error, error);
+        EXPECT_EQ(start.port, other.Port());
+        EXPECT_THAT(start.holders, HasSubstr(us));
+        EXPECT_THAT(start.GetMessage(), HasSubstr(Format(" %d", other.Port())));
         EXPECT_FALSE(m_app->IsRunning());
         *listener = former;
+        for (const auto& [free, _] : cases)
+        {
+            EXPECT_TRUE(!free->active || free == listener || CQVPortManager::IsTCPPortFree(free->port)) << free->port;
+        }
     }
     settings.notificationActive = true;
     m_app->GetTCPNotifyServer().SetPort(other.Port());
@@ -147,6 +160,93 @@ TEST_F(Server, EachBusyPortHasItsErrorAndLeavesTheServerStopped)
 
     settings.notificationActive = false;
     EXPECT_TRUE(m_app->StartServer().Succeeded());
+}
+
+// Every listener holds its port from before the first stage, so that nothing that the devices or anybody else open meanwhile
+// can take it; and a start that fails on its storage lets the ports go.
+TEST_F(Server, TheListenersHoldTheirPortsFromBeforeTheFirstStage)
+{
+    TServerSettings& settings = m_app->GetSettings();
+    settings.visionV3 = {true, test::FreePort()};
+    settings.rtsp.active = true;
+    settings.notificationActive = true;
+    m_app->GetTCPNotifyServer().SetPort(test::FreePort());
+    const std::vector<uint16_t> ports{settings.http.port,     settings.mobile.port,   m_app->GetTCPNotifyServer().GetPort(),
+                                      settings.realTime.port, settings.visionV3.port, settings.rtsp.port};
+    std::vector<test::TcpListener> outsiders;
+    TServerProgress progress;
+    progress.onStatus = [&](const std::string&) {
+        if (outsiders.empty())
+        {
+            for (const uint16_t port : ports)
+                outsiders.push_back(test::TcpListener::OnPort(port));
+        }
+    };
+    const std::string storage = std::exchange(settings.storagePath, m_folder.Path("missing"));
+    EXPECT_EQ(m_app->StartServer(progress).error, ServerError::Storage);
+    EXPECT_TRUE(outsiders.empty());
+    for (const uint16_t port : ports)
+        EXPECT_TRUE(CQVPortManager::IsTCPPortFree(port)) << port;
+
+    settings.storagePath = storage;
+    ASSERT_TRUE(m_app->StartServer(progress).Succeeded());
+    ASSERT_EQ(outsiders.size(), ports.size());
+    for (size_t index = 0; index < ports.size(); ++index)
+    {
+        EXPECT_EQ(outsiders[index].Port(), 0) << ports[index];
+        EXPECT_TRUE(test::TcpPeer::ConnectTo(ports[index]).IsOpen()) << ports[index];
+    }
+}
+
+// Two of the server's own listeners on one port, as an imported configuration may have them: the later one takes the next port
+// that is free, past one that another program holds, and that is said once, with both.
+TEST_F(Server, OfTwoListenersOnOnePortTheLaterOneMovesToTheNextFreePort)
+{
+    TServerSettings& settings = m_app->GetSettings();
+    CQVTCPNotifyServer& notification = m_app->GetTCPNotifyServer();
+    settings.visionV3 = {true, test::FreePort()};
+    settings.rtsp.active = true;
+    settings.notificationActive = true;
+    notification.SetPort(test::FreePort());
+    struct Listener
+    {
+        std::string name;
+        std::function<uint16_t()> get;
+        std::function<void(uint16_t)> set;
+    };
+    const auto of = [](std::string name, uint16_t& port) {
+        return Listener{std::move(name), [&port] { return port; }, [&port](uint16_t value) { port = value; }};
+    };
+    const Listener notifier{"the TCP notification server", [&] { return notification.GetPort(); },
+                            [&](uint16_t port) { notification.SetPort(port); }};
+    const std::pair<Listener, Listener> cases[] = {
+        {of("the mobile server", settings.mobile.port), of("the vision V3 server", settings.visionV3.port)},
+        {of("the web server", settings.http.port), of("the RTSP server", settings.rtsp.port)},
+        {of("the web server", settings.http.port), notifier}};
+    for (const auto& [earlier, later] : cases)
+    {
+        const uint16_t shared = test::FreePort(4);
+        const test::TcpListener outsider = test::TcpListener::OnPort(shared + 1);
+        ASSERT_NE(outsider.Port(), 0);
+        const uint16_t formerEarlier = earlier.get();
+        const uint16_t formerLater = later.get();
+        earlier.set(shared);
+        later.set(shared);
+
+        const test::LogCapture log(LogLevel::Warning);
+        ASSERT_TRUE(m_app->StartServer().Succeeded()) << later.name;
+        EXPECT_EQ(earlier.get(), shared);
+        EXPECT_EQ(later.get(), shared + 2);
+        EXPECT_TRUE(test::TcpPeer::ConnectTo(shared).IsOpen());
+        EXPECT_TRUE(test::TcpPeer::ConnectTo(shared + 2).IsOpen());
+        m_app->StopServer();
+        EXPECT_EQ(log.Count("have the port"), 1U) << log.Text();
+        EXPECT_TRUE(log.Contains(Format("%s and %s have the port %d : %s listens on %d", later.name.c_str(), earlier.name.c_str(),
+                                        shared, later.name.c_str(), shared + 2)))
+            << log.Text();
+        earlier.set(formerEarlier);
+        later.set(formerLater);
+    }
 }
 
 // Only a storage folder that is not set, or is no folder, keeps the server down; one that refuses writes is a fault that the

@@ -43,7 +43,10 @@ bool CQVHTTPServer::Start(uint16_t port)
 void CQVHTTPServer::Stop()
 {
     if (!m_running)
+    {
+        Close(); // a port claimed for a start that did not come
         return;
+    }
     QV_INFO("http.server", "stop");
     m_serverThread.Stop();
     Close();

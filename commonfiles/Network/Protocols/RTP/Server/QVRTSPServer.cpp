@@ -40,7 +40,10 @@ bool CQVRTSPServer::Start(uint16_t port)
 void CQVRTSPServer::Stop()
 {
     if (!m_started.exchange(false))
+    {
+        Close(); // a port claimed for a start that did not come
         return;
+    }
     QV_INFO(kRtspServerLog, "stop");
     m_thread.Stop();
     Close();
