@@ -114,6 +114,19 @@ bool MatchPattern(std::string_view pattern, std::string_view text, TPlaces& plac
     return false;
 }
 
+// The pattern with each placeholder replaced by what `text(form, place)` gives; a placeholder cut short at the end stays as it
+// is.
+template <class Text>
+std::string FillPlaces(std::string_view pattern, const Text& text)
+{
+    std::string filled;
+    std::string_view rest = pattern;
+    for (size_t at; (at = rest.find('%')) != std::string_view::npos && at + kPlaceholderLength <= rest.size();
+         rest.remove_prefix(at + kPlaceholderLength))
+        filled.append(rest.substr(0, at)).append(text(rest[at + 1], static_cast<size_t>(rest[at + 2] - '0')));
+    return filled.append(rest);
+}
+
 std::string Expand(char form, const CQVAuditArgument& argument)
 {
     const std::string text(argument.GetText());
@@ -135,16 +148,10 @@ void CQVFilterLogServer::AuditLog(AuditEvent event, AuditArguments arguments)
     const auto wording = std::ranges::find(kWordings, event, &TWording::event);
     if (wording == std::end(kWordings))
         return;
-
-    std::string line;
-    std::string_view rest = wording->pattern;
-    for (size_t at; (at = rest.find('%')) != std::string_view::npos; rest.remove_prefix(at + 3))
-    {
-        const size_t place = rest[at + 2] - '0';
-        line += rest.substr(0, at);
-        line += Expand(rest[at + 1], place < arguments.size() ? arguments.begin()[place] : CQVAuditArgument());
-    }
-    AddLog(static_cast<int32_t>(event), line += rest);
+    const std::string line = FillPlaces(wording->pattern, [&](char form, size_t place) {
+        return Expand(form, place < arguments.size() ? arguments.begin()[place] : CQVAuditArgument());
+    });
+    AddLog(static_cast<int32_t>(event), line);
 }
 
 std::string CQVFilterLogServer::ShowLine(std::string_view stored)
@@ -155,16 +162,9 @@ std::string CQVFilterLogServer::ShowLine(std::string_view stored)
         if (!MatchPattern(wording.pattern, stored, places))
             continue;
         const auto french = std::ranges::find(kShownWordings, wording.event, &TWording::event);
-        const std::string words = Translate(french->pattern);
-        std::string shown;
-        std::string_view rest = words;
-        for (size_t at; (at = rest.find('%')) != std::string_view::npos && at + kPlaceholderLength <= rest.size();
-             rest.remove_prefix(at + kPlaceholderLength))
-        {
-            const size_t place = static_cast<size_t>(rest[at + 2] - '0');
-            shown.append(rest.substr(0, at)).append(place < kMaxPlaces ? places[place] : std::string_view());
-        }
-        return shown.append(rest);
+        return FillPlaces(Translate(french->pattern), [&](char, size_t place) {
+            return std::string(place < kMaxPlaces ? places[place] : std::string_view());
+        });
     }
     return std::string(stored);
 }
