@@ -1,5 +1,6 @@
 #include "System/Thread/IdleDeadline.h"
 
+#include "System/Log.h"
 #include "System/QVExceptionHandler.h"
 #include "System/Thread/Sleeper.h"
 #include "System/Thread/ThreadPauses.h"
@@ -8,6 +9,7 @@
 
 #include <algorithm>
 #include <mutex>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -19,6 +21,7 @@ struct IdleWatcher
     std::mutex mutex; // guards `entries`, and is held while a sleeper is woken, so that its entry outlives the wake
     std::vector<IdleDeadline*> entries;
     std::thread thread;
+    bool unstartable = false;
 
     // The deadline that the watcher sleeps until, kNone while it looks at the entries: an entry armed before that has to wake
     // it, so that the look that follows takes the new deadline in.
@@ -36,12 +39,26 @@ struct IdleWatcher
         return std::chrono::duration_cast<std::chrono::nanoseconds>(IdleDeadline::Clock::now().time_since_epoch()).count();
     }
 
-    void Join(IdleDeadline& entry)
+    // False when the watcher's thread could not be started: every sleep then keeps a timer of its own.
+    bool Join(IdleDeadline& entry)
     {
         const std::lock_guard lock(mutex);
-        entries.push_back(&entry);
+        if (!thread.joinable() && !unstartable)
+        {
+            try
+            {
+                thread = std::thread([this] { Run(); });
+            }
+            catch (const std::system_error& error)
+            {
+                unstartable = true;
+                QV_ERROR("system", "the idle watcher cannot start (%s): idle threads keep timers of their own", error.what());
+            }
+        }
         if (!thread.joinable())
-            thread = std::thread([this] { Run(); });
+            return false;
+        entries.push_back(&entry);
+        return true;
     }
 
     void Leave(IdleDeadline& entry)
@@ -103,15 +120,16 @@ IdleDeadline::~IdleDeadline()
         IdleWatcher::Get().Leave(*this);
 }
 
-void IdleDeadline::Arm(Clock::time_point due)
+bool IdleDeadline::Arm(Clock::time_point due)
 {
+    IdleWatcher& watcher = IdleWatcher::Get();
+    if (!m_watched && !(m_watched = watcher.Join(*this)))
+        return false;
     const int64_t dueNs = std::chrono::duration_cast<std::chrono::nanoseconds>(due.time_since_epoch()).count();
     m_dueNs = dueNs;
-    IdleWatcher& watcher = IdleWatcher::Get();
-    if (!std::exchange(m_watched, true))
-        watcher.Join(*this);
     if (dueNs < watcher.nextNs)
         watcher.Call();
+    return true;
 }
 
 void IdleDeadline::Disarm()

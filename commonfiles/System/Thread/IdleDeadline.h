@@ -27,8 +27,9 @@ public:
     IdleDeadline(const IdleDeadline&) = delete;
     IdleDeadline& operator=(const IdleDeadline&) = delete;
 
-    // The sleeper is woken (Sleeper::Wake) at `due`, unless the deadline is armed again or disarmed first.
-    void Arm(Clock::time_point due);
+    // The sleeper is woken (Sleeper::Wake) at `due`, unless the deadline is armed again or disarmed first. False when the
+    // process could not start the watcher: the sleep then needs a timer of its own.
+    [[nodiscard]] bool Arm(Clock::time_point due);
     void Disarm();
 
 private:

@@ -310,10 +310,9 @@ void CQVThread::Idle(uint32_t wakesSeen, uint32_t rousesSeen)
     const auto due = ThreadPauses::Clock::now() + std::chrono::milliseconds(milliseconds);
     // A thread whose descriptor woke it before its time-out is likely to see it come again first: the watcher keeps its deadline,
     // and it sleeps with no timer of its own. One that the time-out, or a wake, ended sleeps on an exact one.
-    const bool watched = state.inputEndedSleep && milliseconds != platform::kWaitForever && milliseconds >= kShortestWatchedMs;
-    if (watched)
-        state.idleDeadline.Arm(due);
-    else
+    const bool watched = state.inputEndedSleep && milliseconds != platform::kWaitForever && milliseconds >= kShortestWatchedMs &&
+                         state.idleDeadline.Arm(due);
+    if (!watched)
         state.idleDeadline.Disarm();
     const uint32_t sleepMs = watched ? platform::kWaitForever : milliseconds;
     platform::WaitResult polled = platform::WaitResult::Failed;
