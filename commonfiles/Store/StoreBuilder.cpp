@@ -4,6 +4,7 @@
 #include "Store/QVBubbleFilterStore.h"
 #include "Store/StoreCatalogue.h"
 #include "Store/StoreFileTable.h"
+#include "Store/StoreUpkeep.h"
 #include "System/App/QVApp.h"
 #include "System/App/QVDico.h"
 #include "System/Log.h"
@@ -79,7 +80,7 @@ bool StoreBuilder::BuildCatalogueStep()
     std::vector<uint32_t>& unread = m_build->unread;
     const size_t count = std::min(unread.size(), kFilesAStep);
     const std::span<const uint32_t> batch(unread.end() - static_cast<ptrdiff_t>(count), unread.end());
-    m_store.m_table->AddEarlierFiles(ScanFiles(batch, place, m_build->listedGUIDs));
+    m_store.m_table->AddEarlierFiles(ScanFiles(batch, place, *m_build));
     unread.resize(unread.size() - count);
     if (!unread.empty() || (m_builder.IsStopRequested() && m_builder.IsCurrent()))
         return false;
@@ -90,7 +91,9 @@ bool StoreBuilder::BuildCatalogueStep()
 
 // The folder has the last word: the catalogue only spares the reading of the files that it lists. So no file stays unplayed and
 // undeleted because a catalogue was out of date. Each record is checked against the head of its files, and a file that says
-// otherwise, or whose index cannot be read, is read again as an unlisted one.
+// otherwise, or whose index cannot be read, is read again as an unlisted one. What the files cannot tell is the clock's shift
+// since each was written: a file read again keeps the one that the catalogue gives it, else the one of the note beside it, so
+// that a file written while the clock was wrong keeps its real age through a crash, a rebuild or a lost catalogue.
 StoreBuilder::TBuild StoreBuilder::BeginBuild(const TStorePlace& place)
 {
     const auto catalogue = ReadCatalogue(place.indexFolder);
@@ -102,11 +105,19 @@ StoreBuilder::TBuild StoreBuilder::BeginBuild(const TStorePlace& place)
     std::vector<StoreFilePtr> files;
     std::vector<uint32_t> disagreeing;
     TBuild build;
+    const ClockShifts noted = ReadClockShifts(place.indexFolder);
+    build.shifts = noted;
+    bool noteAgrees = true; // the note of an earlier version of the store may be missing
     for (const TFileRecord& record : catalogue.value_or(std::vector<TFileRecord>()))
     {
+        const auto note = noted.find(record.fileGUID);
+        noteAgrees &= (note != noted.end() ? note->second : 0) == record.clockShift;
+        build.shifts[record.fileGUID] = record.clockShift;
         if (numbers && !unlisted.contains(record.number))
             continue;
-        if (const StoreFilePtr file = m_store.NewFileEntry(record.number, place); file->Confirm(record))
+        if (m_readsEveryFile)
+            unlisted.insert(record.number);
+        else if (const StoreFilePtr file = m_store.NewFileEntry(record.number, place); file->Confirm(record))
         {
             files.push_back(file);
             unlisted.erase(record.number);
@@ -121,8 +132,13 @@ StoreBuilder::TBuild StoreBuilder::BeginBuild(const TStorePlace& place)
     if (!disagreeing.empty())
         QV_WARNING("storage", "catalogue at '%s' disagrees with %zu of its files (the first is %u) : they are read again",
                    place.indexFolder.c_str(), disagreeing.size(), disagreeing.front());
+    if (!noteAgrees)
+        m_store.m_upkeep->MarkCatalogueDirty();
+    if (!catalogue && !noted.empty())
+        QV_INFO("storage", "catalogue at '%s' is missing : the files keep the clock's shifts of its note, %zu of them",
+                place.indexFolder.c_str(), noted.size());
 
-    build.upToDate = catalogue && files.size() == catalogue->size() && unlisted.empty();
+    build.upToDate = !m_readsEveryFile && catalogue && files.size() == catalogue->size() && unlisted.empty();
     m_store.m_table->AddEarlierFiles(std::move(files));
     if (!build.upToDate)
     {
@@ -142,6 +158,7 @@ void StoreBuilder::FinishBuild(bool upToDate)
         m_store.SaveCatalogue(true);
     m_built = true;
     m_build.reset();
+    m_readsEveryFile = false;
 }
 
 std::optional<std::vector<uint32_t>> StoreBuilder::ListEarlierFiles(const TStorePlace& place) const
@@ -195,16 +212,20 @@ void StoreBuilder::DeleteCorrupted(StoreFile& file) const
 }
 
 std::vector<StoreFilePtr> StoreBuilder::ScanFiles(std::span<const uint32_t> numbers, const TStorePlace& place,
-                                                  const std::unordered_map<uint32_t, CQVGUID>& listedGUIDs) const
+                                                  const TBuild& build) const
 {
     std::vector<StoreFilePtr> files;
     for (const uint32_t number : numbers)
     {
         const StoreFilePtr file = m_store.NewFileEntry(number, place);
-        const auto listed = listedGUIDs.find(number);
-        const StoreFile::Health health = file->Inspect(listed != listedGUIDs.end() ? listed->second : CQVGUID());
+        const auto listed = build.listedGUIDs.find(number);
+        const StoreFile::Health health = file->Inspect(listed != build.listedGUIDs.end() ? listed->second : CQVGUID());
         if (health == StoreFile::Health::Good)
+        {
+            if (const auto shift = build.shifts.find(file->GetFileGUID()); shift != build.shifts.end())
+                file->SetClockShift(shift->second);
             files.push_back(file);
+        }
         else if (health == StoreFile::Health::Corrupted)
             DeleteCorrupted(*file);
     }

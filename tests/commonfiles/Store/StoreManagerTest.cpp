@@ -614,6 +614,79 @@ TEST_F(StoreManagerTest, ALostOrFalseMarkOfTheClocksLeavesTheTimeSinceTheLastRun
     }
 }
 
+// A run whose clock was a year behind, or ahead, leaves files dated a year wrong, which the start with the right clock moves by
+// the step. The files cannot tell that shift: the catalogue keeps it, and so does its note beside it. A crash, a rebuild, a
+// catalogue deleted, damaged or at odds with its files, or the note lost, costs none of it: the files of the last hour by the
+// real time stay, and go once the real time has aged them.
+TEST_F(StoreManagerTest, TheClocksShiftOfTheFilesOutlivesTheLossOfEitherNote)
+{
+    const std::string index = storage + "/video/" + kCamera.ToString() + "/index";
+    const auto firstData = [&] { return FindBelow(storage, "DAT_").at(0); };
+    struct TLoss
+    {
+        const char* name;
+        std::function<void()> lose;
+    };
+    const std::vector<TLoss> losses{
+        {"a crash", [&] { WriteFile(storage + "/.lock", ""); }},
+        {"a rebuild",
+         [&] {
+             ASSERT_TRUE(manager.Rebuild(false));
+             ASSERT_TRUE(WaitUntil([&] { return manager.GetBuildProgress() == 100; }));
+             manager.StopRebuild();
+         }},
+        {"the catalogue deleted", [&] { fs::remove(index + "/.db"); }},
+        {"the catalogue damaged", [&] { WriteFile(index + "/.db", std::string(300, '\x5a')); }},
+        {"the catalogue at odds with its files", [&] { WriteFile(firstData(), ReadFile(firstData()) + "torn"); }},
+        {"the note deleted, and a crash",
+         [&] {
+             fs::remove(index + "/.shift");
+             WriteFile(storage + "/.lock", "");
+         }},
+        {"a directory in the place of the note",
+         [&] {
+             fs::remove(index + "/.shift");
+             fs::create_directory(index + "/.shift");
+         }},
+    };
+    for (const TLoss& loss : losses)
+    {
+        for (const int64_t wrongMs : {-kYearMs, kYearMs})
+        {
+            SCOPED_TRACE(std::string(loss.name) + (wrongMs < 0 ? ", the clock a year behind" : ", the clock a year ahead"));
+            const StorePtr store = AddCamera();
+            store->SetRetention(60);
+            const LogCapture log;
+            clock.SetWallTimeMs(platform::WallTimeMs() + wrongMs);
+            Start();
+            Fill(*store, 3, 100); // ending 50, 30 and 10 minutes ago
+            manager.Stop();
+            clock.SetWallTimeMs(platform::WallTimeMs() - wrongMs);
+            Start();
+            RunPasses(log, 1);
+            manager.Stop();
+            ASSERT_EQ(log.Count("while the server was stopped"), 1U);
+            ASSERT_TRUE(fs::exists(index + "/.shift"));
+
+            loss.lose();
+            Start();
+            Fill(*store, 1, 100);
+            RunPasses(log, 2);
+            EXPECT_EQ(CountFiles(*store), 4U);
+            EXPECT_TRUE(fs::is_regular_file(index + "/.shift"));
+            clock.Advance(90min);
+            Fill(*store, 1, 100); // the others now end more than an hour before it, by the real time
+            EXPECT_TRUE(Eventually([&] { return CountFiles(*store) == 1; }));
+            manager.Stop();
+            EXPECT_FALSE(fs::exists(index + "/.shift")) << "no file is left that took a step";
+
+            manager.RemoveAllStores();
+            fs::remove_all(storage);
+            fs::create_directories(storage);
+        }
+    }
+}
+
 // Something in the way of the mark's draft: said once, however many passes fail, and once more when it is written again.
 TEST_F(StoreManagerTest, AMarkOfTheClocksThatCannotBeWrittenIsSaidOnce)
 {

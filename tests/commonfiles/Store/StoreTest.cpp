@@ -52,12 +52,12 @@ protected:
     static constexpr std::string_view kBubbleFile = kOfData ? "DAT_" : "IDX_";
 
     // As after a restart, without a thread. With the default series a file holds ten bubbles.
-    void Open(bool deleteCatalogue = false)
+    void Open(bool readEveryFile = false)
     {
         store.reset();
         store = std::make_unique<Store>();
         store->SetFilePeriod(8500);
-        store->SetPaths({1, 1}, folder.Path(), folder.Path(), deleteCatalogue);
+        store->SetPaths({1, 1}, folder.Path(), folder.Path(), readEveryFile);
         ASSERT_TRUE(store->BuildCatalogue());
     }
 
