@@ -53,6 +53,7 @@ void StoreFileTable::Clear()
     m_marked.clear();
     m_earlierComplete = false;
     m_earlierShift = 0;
+    m_earlierShifted = false;
 }
 
 void StoreFileTable::Insert(const StoreFilePtr& file, TFileRank rank, bool current)
@@ -81,6 +82,12 @@ void StoreFileTable::AddEarlierFiles(std::vector<StoreFilePtr> files)
         m_entries[file->rank].record.clockShift += m_earlierShift;
         Count(file->GetRecord());
     }
+}
+
+bool StoreFileTable::HasShiftForUnreadFiles() const
+{
+    const std::lock_guard lock(m_mutex);
+    return m_earlierShifted && !m_earlierComplete;
 }
 
 void StoreFileTable::UpdateCurrent(const StoreFilePtr& file)
@@ -389,7 +396,10 @@ void StoreFileTable::ShiftClock(int64_t shift, std::optional<int64_t> toOffsetMs
             entry.record.clockShift += shift;
     }
     if (!m_earlierComplete)
+    {
         m_earlierShift += shift;
+        m_earlierShifted = true;
+    }
     if (toOffsetMs)
         ++m_epoch;
 }

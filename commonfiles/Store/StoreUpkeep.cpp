@@ -56,6 +56,14 @@ void StoreUpkeep::SealClosedFiles()
 void StoreUpkeep::SaveCatalogue(bool force)
 {
     const std::lock_guard upkeep(m_upkeep);
+    // A stopped store that has not read all its files yet writes no catalogue, and a step of the clock that those files took on
+    // would be lost with it, since the mark of the clocks already has it: the build ends first, and saves.
+    if (!m_store.IsStarted() && !m_store.IsBuilt() && m_table->HasShiftForUnreadFiles())
+    {
+        QV_INFO("storage", "%s reads the rest of its files before it stops, so that they keep the clock's step",
+                m_store.DescribeStream().c_str());
+        m_store.BuildCatalogue();
+    }
     const bool due = (force || m_store.IsBuilt()) && (m_catalogueDirty.exchange(false) || force);
 
     // Listed before they are sealed, so that the catalogue names no file that a power cut could still tear. The note of the

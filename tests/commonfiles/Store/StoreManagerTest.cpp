@@ -643,6 +643,11 @@ TEST_F(StoreManagerTest, TheClocksShiftOfTheFilesOutlivesTheLossOfEitherNote)
              fs::remove(index + "/.shift");
              WriteFile(storage + "/.lock", "");
          }},
+        {"the catalogue deleted, and junk in the note",
+         [&] {
+             fs::remove(index + "/.db");
+             WriteFile(index + "/.shift", ReadFile(index + "/.shift") + "7-1=x\n\x01\x02\n");
+         }},
         {"a directory in the place of the note",
          [&] {
              fs::remove(index + "/.shift");
@@ -685,6 +690,33 @@ TEST_F(StoreManagerTest, TheClocksShiftOfTheFilesOutlivesTheLossOfEitherNote)
             fs::create_directories(storage);
         }
     }
+}
+
+// A start after a crash reads every file again, and finds the clock a year ahead of the run before it, which had it wrong. A stop
+// before the build has read them all still leaves every file that step: the mark of the clocks already has it.
+TEST_F(StoreManagerTest, AStopBeforeTheFilesAreAllReadKeepsTheStepThatTheyTookOn)
+{
+    const StorePtr store = AddCamera();
+    clock.SetWallTimeMs(platform::WallTimeMs() - kYearMs);
+    Start();
+    Fill(*store, 300, 100); // the last hundred hours, by the wrong clock
+    manager.Stop();
+    clock.SetWallTimeMs(platform::WallTimeMs() + kYearMs);
+    WriteFile(storage + "/.lock", "");
+    const LogCapture log;
+    ASSERT_TRUE(manager.Start());
+    ASSERT_FALSE(store->IsBuilt()) << "too few files to read for this test";
+    manager.Stop();
+    ASSERT_EQ(log.Count("the clock went forward 365 days while the server was stopped"), 1U);
+
+    store->SetRetention(60);
+    Start();
+    Fill(*store, 1, 100);
+    // The files that end within the hour before it stay, by the real time since; those before them go, but not for a year.
+    ASSERT_TRUE(Eventually([&] { return CountFiles(*store) <= 5; }));
+    RunPasses(log, 2);
+    EXPECT_EQ(CountFiles(*store), 5U);
+    manager.Stop();
 }
 
 // Something in the way of the mark's draft: said once, however many passes fail, and once more when it is written again.
