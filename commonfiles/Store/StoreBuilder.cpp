@@ -9,6 +9,7 @@
 #include "System/App/QVDico.h"
 #include "System/Log.h"
 #include "System/NativeText.h"
+#include "System/QVTime.h"
 #include "System/Text/Format.h"
 #include "System/Text/PathText.h"
 #include "platform/FileSystem.h"
@@ -108,11 +109,13 @@ StoreBuilder::TBuild StoreBuilder::BeginBuild(const TStorePlace& place)
     const ClockShifts noted = ReadClockShifts(place.indexFolder);
     build.shifts = noted;
     bool noteAgrees = true; // the note of an earlier version of the store may be missing
+    std::unordered_map<uint32_t, uint64_t> listedEnds;
     for (const TFileRecord& record : catalogue.value_or(std::vector<TFileRecord>()))
     {
         const auto note = noted.find(record.fileGUID);
         noteAgrees &= (note != noted.end() ? note->second : 0) == record.clockShift;
         build.shifts[record.fileGUID] = record.clockShift;
+        listedEnds[record.number] = record.GetShiftedEnd();
         if (numbers && !unlisted.contains(record.number))
             continue;
         if (m_readsEveryFile)
@@ -146,7 +149,7 @@ StoreBuilder::TBuild StoreBuilder::BeginBuild(const TStorePlace& place)
             QV_INFO("storage", "building database at '%s' and '%s'", place.indexFolder.c_str(), place.dataFolder.c_str());
         else
             QV_INFO("storage", "building database at '%s'", place.indexFolder.c_str());
-        build.unread = SortNewestFirst({unlisted.begin(), unlisted.end()}, place);
+        build.unread = SortNewestFirst({unlisted.begin(), unlisted.end()}, place, listedEnds);
     }
     return build;
 }
@@ -183,18 +186,26 @@ std::optional<std::vector<uint32_t>> StoreBuilder::ListEarlierFiles(const TStore
     return numbers;
 }
 
-// By the time of the last write, which is cheap to learn and nearly always the order of the files' GUIDs.
-std::vector<uint32_t> StoreBuilder::SortNewestFirst(const std::vector<uint32_t>& numbers, const TStorePlace& place) const
+// By the real time since each was written, since regulation takes from the files read so far: where the catalogue lists a file,
+// its end with the clock's shift; else the time of its last write, which is cheap to learn and nearly always the order of the
+// files' GUIDs, but is dated by the clock of its run, right or wrong.
+std::vector<uint32_t> StoreBuilder::SortNewestFirst(const std::vector<uint32_t>& numbers, const TStorePlace& place,
+                                                    const std::unordered_map<uint32_t, uint64_t>& listedEnds) const
 {
     const bool ofData = m_store.m_kind == CQVBubbleFilterStore::Kind::Data;
     const std::string& folder = ofData ? place.dataFolder : place.indexFolder;
-    std::vector<std::pair<int64_t, uint32_t>> files;
+    std::vector<std::pair<uint64_t, uint32_t>> files;
     for (const uint32_t number : numbers)
     {
+        if (const auto listed = listedEnds.find(number); listed != listedEnds.end())
+        {
+            files.emplace_back(listed->second, number);
+            continue;
+        }
         const std::string path =
             JoinPath(folder, std::string(ofData ? kDataFilePrefix : kIndexFilePrefix) + FormatUInt32(number));
         const auto info = platform::GetFileInfo(ToNative(path));
-        files.emplace_back(info ? info->modifiedMs : 0, number);
+        files.emplace_back(info && info->modifiedMs > 0 ? UnixMsToFileTime(info->modifiedMs) : 0, number);
     }
     std::ranges::sort(files, std::greater());
     std::vector<uint32_t> sorted;

@@ -53,7 +53,8 @@ private:
     TBuild BeginBuild(const TStorePlace& place);
     void FinishBuild(bool upToDate);
     std::optional<std::vector<uint32_t>> ListEarlierFiles(const TStorePlace& place) const;
-    std::vector<uint32_t> SortNewestFirst(const std::vector<uint32_t>& numbers, const TStorePlace& place) const;
+    std::vector<uint32_t> SortNewestFirst(const std::vector<uint32_t>& numbers, const TStorePlace& place,
+                                          const std::unordered_map<uint32_t, uint64_t>& listedEnds) const;
     void DeleteCorrupted(StoreFile& file) const;
     std::vector<std::shared_ptr<StoreFile>> ScanFiles(std::span<const uint32_t> numbers, const TStorePlace& place,
                                                       const TBuild& build) const;
