@@ -84,7 +84,8 @@ void StoreUpkeep::SaveCatalogue(bool force)
     }
     const std::string folder = m_store.GetPlace().indexFolder;
     int error = WriteCatalogue(folder, records, m_store.m_kind == CQVBubbleFilterStore::Kind::Data);
-    // Written when it changes, which is at a step of the clock and as the files that took one go.
+    const bool ofCatalogue = error != 0;
+    // Written when it changes, which is at a step of the clock and as the files that took one go; never newer than the catalogue.
     if (error == 0 && shifts != m_shiftsWritten)
     {
         error = WriteClockShifts(folder, shifts);
@@ -96,10 +97,16 @@ void StoreUpkeep::SaveCatalogue(bool force)
         return;
     m_catalogueDirty = true;
     // Once until a catalogue is written again, and at a stop, which is the last word.
-    if (!failedBefore || !m_store.IsStarted())
+    if (failedBefore && m_store.IsStarted())
+        return;
+    if (ofCatalogue)
         QV_ERROR("storage", "%s could not write its catalogue at '%s' : error %d, %s", m_store.DescribeStream().c_str(),
                  folder.c_str(), error,
                  HasCatalogue(folder) ? "the previous one stays" : "there is none, and the next start reads the files");
+    else
+        QV_ERROR("storage",
+                 "%s could not write the clock's shifts beside its catalogue at '%s' : error %d, the catalogue has them",
+                 m_store.DescribeStream().c_str(), folder.c_str(), error);
 }
 
 bool StoreUpkeep::RemoveToSize(uint64_t bytes)
