@@ -1,6 +1,7 @@
 // How a store learns of the files of its earlier runs.
 #include "Store/StoreBuilder.h"
 
+#include "BDD/QVDataFile.h"
 #include "Store/QVBubbleFilterStore.h"
 #include "Store/StoreCatalogue.h"
 #include "Store/StoreFileTable.h"
@@ -149,7 +150,7 @@ StoreBuilder::TBuild StoreBuilder::BeginBuild(const TStorePlace& place)
             QV_INFO("storage", "building database at '%s' and '%s'", place.indexFolder.c_str(), place.dataFolder.c_str());
         else
             QV_INFO("storage", "building database at '%s'", place.indexFolder.c_str());
-        build.unread = SortNewestFirst({unlisted.begin(), unlisted.end()}, place, listedEnds);
+        build.unread = SortNewestFirst({unlisted.begin(), unlisted.end()}, place, listedEnds, build.shifts);
     }
     return build;
 }
@@ -188,9 +189,10 @@ std::optional<std::vector<uint32_t>> StoreBuilder::ListEarlierFiles(const TStore
 
 // By the real time since each was written, since regulation takes from the files read so far: where the catalogue lists a file,
 // its end with the clock's shift; else the time of its last write, which is cheap to learn and nearly always the order of the
-// files' GUIDs, but is dated by the clock of its run, right or wrong.
+// files' GUIDs, but is dated by the clock of its run, right or wrong, and so moved by the shift that the note gives its GUID.
 std::vector<uint32_t> StoreBuilder::SortNewestFirst(const std::vector<uint32_t>& numbers, const TStorePlace& place,
-                                                    const std::unordered_map<uint32_t, uint64_t>& listedEnds) const
+                                                    const std::unordered_map<uint32_t, uint64_t>& listedEnds,
+                                                    const std::unordered_map<CQVGUID, int64_t>& shifts) const
 {
     const bool ofData = m_store.m_kind == CQVBubbleFilterStore::Kind::Data;
     const std::string& folder = ofData ? place.dataFolder : place.indexFolder;
@@ -202,10 +204,15 @@ std::vector<uint32_t> StoreBuilder::SortNewestFirst(const std::vector<uint32_t>&
             files.emplace_back(listed->second, number);
             continue;
         }
-        const std::string path =
-            JoinPath(folder, std::string(ofData ? kDataFilePrefix : kIndexFilePrefix) + FormatUInt32(number));
-        const auto info = platform::GetFileInfo(ToNative(path));
-        files.emplace_back(info && info->modifiedMs > 0 ? UnixMsToFileTime(info->modifiedMs) : 0, number);
+        const std::string name = std::string(ofData ? kDataFilePrefix : kIndexFilePrefix) + FormatUInt32(number);
+        const auto info = platform::GetFileInfo(ToNative(JoinPath(folder, name)));
+        TFileRecord written{.lastTime = info && info->modifiedMs > 0 ? UnixMsToFileTime(info->modifiedMs) : 0};
+        if (CQVDataFile head; !shifts.empty() && head.Open(folder, name, CQVFile::kRead | CQVFile::kQuiet))
+        {
+            const auto shift = shifts.find(head.GetFileGUID());
+            written.clockShift = shift != shifts.end() ? shift->second : 0;
+        }
+        files.emplace_back(written.GetShiftedEnd(), number);
     }
     std::ranges::sort(files, std::greater());
     std::vector<uint32_t> sorted;

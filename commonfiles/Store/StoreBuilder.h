@@ -54,7 +54,8 @@ private:
     void FinishBuild(bool upToDate);
     std::optional<std::vector<uint32_t>> ListEarlierFiles(const TStorePlace& place) const;
     std::vector<uint32_t> SortNewestFirst(const std::vector<uint32_t>& numbers, const TStorePlace& place,
-                                          const std::unordered_map<uint32_t, uint64_t>& listedEnds) const;
+                                          const std::unordered_map<uint32_t, uint64_t>& listedEnds,
+                                          const std::unordered_map<CQVGUID, int64_t>& shifts) const;
     void DeleteCorrupted(StoreFile& file) const;
     std::vector<std::shared_ptr<StoreFile>> ScanFiles(std::span<const uint32_t> numbers, const TStorePlace& place,
                                                       const TBuild& build) const;

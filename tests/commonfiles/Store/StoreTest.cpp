@@ -404,31 +404,40 @@ TYPED_TEST(StoreTest, RegulationDuringABuildTakesOnlyTheOldestFilesReadSoFar)
     EXPECT_TRUE(BytesOf(ReadStore(*this->store)) == kept);
 }
 
-// After a crash every file is read again, and regulation meanwhile takes from those read so far. The first twenty files were
-// written while the clock was far behind, and are the newest by the real time since, though their dates and their last writes
-// say otherwise: the catalogue's shift puts them last.
-TYPED_TEST(StoreTest, ABuildReadsTheListedFilesOldestFirstByTheRealTimeSince)
+// After a crash every file is read again, and so is every file of a store that lost its catalogue; regulation meanwhile takes
+// from those read so far. The first twenty files were written while the clock was far behind, and are the newest by the real
+// time since, though their dates and their last writes say otherwise: the catalogue's shift, or its note's, puts them last.
+TYPED_TEST(StoreTest, ABuildReadsTheFilesOldestFirstByTheRealTimeSince)
 {
     constexpr int kEarlier = 40;
     constexpr int kBehind = 20;
     constexpr int kReadInAStep = 32;
     const auto series = MakeSeries({.count = 2 * kEarlier, .keyInterval = 2});
     const auto files = [&](int first, int count) { return std::span(series).subspan(2 * first, 2 * count); };
-    this->Open();
-    for (int file = 0; file < kEarlier; ++file)
-        this->Record(files(file, 1));
-    this->Open();
-    this->store->ShiftClock(MinutesToFileTime(1000 * 60), std::nullopt, At(2 * kBehind));
-    this->store->SaveCatalogue(true);
+    for (const bool catalogueLost : {false, true})
+    {
+        SCOPED_TRACE(catalogueLost ? "the catalogue lost" : "after a crash");
+        this->Open();
+        for (int file = 0; file < kEarlier; ++file)
+            this->Record(files(file, 1));
+        this->Open();
+        this->store->ShiftClock(MinutesToFileTime(1000 * 60), std::nullopt, At(2 * kBehind));
+        this->store->SaveCatalogue(true);
+        if (catalogueLost)
+            fs::remove(fs::path(this->folder.Path()) / (this->kOfData ? "index/.db" : ".db"));
 
-    this->store = std::make_unique<TypeParam>();
-    this->store->SetPaths({1, 1}, this->folder.Path(), this->folder.Path(), true);
-    EXPECT_FALSE(this->store->BuildCatalogueStep());
-    EXPECT_TRUE(this->store->RemoveToSize(0));
-    this->store->DeleteRemovedFiles();
-    EXPECT_TRUE(this->store->BuildCatalogueStep());
-    const int unread = kEarlier - kReadInAStep;
-    EXPECT_TRUE(BytesOf(ReadStore(*this->store)) == BytesOf(files(kBehind - unread, unread)));
+        this->store = std::make_unique<TypeParam>();
+        this->store->SetPaths({1, 1}, this->folder.Path(), this->folder.Path(), !catalogueLost);
+        EXPECT_FALSE(this->store->BuildCatalogueStep());
+        EXPECT_TRUE(this->store->RemoveToSize(0));
+        this->store->DeleteRemovedFiles();
+        EXPECT_TRUE(this->store->BuildCatalogueStep());
+        const int unread = kEarlier - kReadInAStep;
+        EXPECT_TRUE(BytesOf(ReadStore(*this->store)) == BytesOf(files(kBehind - unread, unread)));
+        this->store.reset();
+        fs::remove_all(this->folder.Path());
+        fs::create_directories(this->folder.Path());
+    }
 }
 
 // An hour back at bubble 28, which is no key frame: in a data store it and the three after it go on just after bubble 27, and the
