@@ -699,7 +699,7 @@ TEST_F(StoreManagerTest, AStopBeforeTheFilesAreAllReadKeepsTheStepThatTheyTookOn
     const StorePtr store = AddCamera();
     clock.SetWallTimeMs(platform::WallTimeMs() - kYearMs);
     Start();
-    Fill(*store, 300, 100); // the last hundred hours, by the wrong clock
+    Fill(*store, 600, 100); // the last two hundred hours, by the wrong clock
     manager.Stop();
     clock.SetWallTimeMs(platform::WallTimeMs() + kYearMs);
     WriteFile(storage + "/.lock", "");
