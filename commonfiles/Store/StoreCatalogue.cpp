@@ -27,13 +27,19 @@ constexpr CQVDataFile::TFormat kFormat{.mode = CQVDataFile::Mode::Fixed, .record
 constexpr int64_t kFileTimePerSecond = 10'000'000;
 
 using RecordBytes = std::array<uint8_t, kFormat.recordSize>;
+using MarkBytes = std::array<uint8_t, kFormat.userAreaSize>;
+
+// What the system said of the last failure, which a failure that set nothing still counts as.
+int LastErrorOrIO()
+{
+    return platform::LastError() != 0 ? platform::LastError() : EIO;
+}
 
 // Whole seconds, as the catalogue keeps them.
 int64_t ToShiftSeconds(int64_t shift)
 {
     return std::clamp<int64_t>(shift / kFileTimePerSecond, INT32_MIN, INT32_MAX);
 }
-using MarkBytes = std::array<uint8_t, kFormat.userAreaSize>;
 
 TFileRecord Decode(const RecordBytes& bytes)
 {
@@ -190,7 +196,7 @@ int WriteCatalogue(const std::string& folder, std::span<const TFileRecord> recor
     if (error == 0)
         error = WriteDraft(folder, records, ofDataStore);
     if (error == 0 && !ReplaceFile(draft, JoinPath(folder, kName)))
-        error = platform::LastError() != 0 ? platform::LastError() : EIO;
+        error = LastErrorOrIO();
     if (error != 0)
         RemoveIfPresent(draft);
     else
@@ -250,9 +256,7 @@ int WriteClockShifts(const std::string& folder, const std::string& text)
     if (text.empty())
     {
         const bool removed = !platform::GetFileInfo(ToNative(path), platform::Links::DoNotFollow) || RemoveFile(path);
-        return removed ? 0 : (platform::LastError() != 0 ? platform::LastError() : EIO);
+        return removed ? 0 : LastErrorOrIO();
     }
-    if (platform::WriteFileAtomically(ToNative(path), text))
-        return 0;
-    return platform::LastError() != 0 ? platform::LastError() : EIO;
+    return platform::WriteFileAtomically(ToNative(path), text) ? 0 : LastErrorOrIO();
 }
