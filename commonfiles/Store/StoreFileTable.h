@@ -123,7 +123,12 @@ private:
     std::vector<StoreFilePtr> m_removed;
     std::vector<TRemovedFile> m_marked; // until the store manager takes them
     std::atomic<bool> m_earlierComplete{false};
-    int64_t m_earlierShift = 0;    // what the earlier files still to come take on
-    bool m_earlierShifted = false; // by a step, even when the steps add up to nothing: some of them began before one
-    uint32_t m_epoch = 0;          // the steps of this run found so far
+    // The steps that the earlier files still to come take on, each for those that began before its time if it has one.
+    struct TEarlierStep
+    {
+        int64_t shift = 0;
+        std::optional<uint64_t> beganBefore;
+    };
+    std::vector<TEarlierStep> m_earlierSteps;
+    uint32_t m_epoch = 0; // the steps of this run found so far
 };

@@ -440,6 +440,29 @@ TYPED_TEST(StoreTest, ABuildReadsTheFilesOldestFirstByTheRealTimeSince)
     }
 }
 
+// A clock found ahead after a restart of the machine that came to count concerns the files that began before the start that
+// found it: also those that the builder has not read yet when it counts.
+TYPED_TEST(StoreTest, AStepForTheFilesThatBeganBeforeATimeSparesTheUnreadFilesThatBeganAfter)
+{
+    constexpr int kEarlier = 40;
+    constexpr int kBefore = 36;
+    const auto series = MakeSeries({.count = 2 * kEarlier, .keyInterval = 2});
+    this->Open();
+    for (int file = 0; file < kEarlier; ++file)
+        this->Record(std::span(series).subspan(2 * file, 2));
+
+    this->store = std::make_unique<TypeParam>();
+    this->store->SetPaths({1, 1}, this->folder.Path(), this->folder.Path(), true);
+    EXPECT_FALSE(this->store->BuildCatalogueStep()); // the oldest 32
+    const int64_t back = -MinutesToFileTime(60);
+    this->store->ShiftClock(back, std::nullopt, At(2 * kBefore));
+    EXPECT_TRUE(this->store->BuildCatalogueStep());
+    EXPECT_EQ(this->store->GetNewestEndUpTo(UINT64_MAX), At(2 * kEarlier - 1));
+    EXPECT_TRUE(this->store->RemoveEndedBefore(At(2 * kBefore)));
+    this->store->DeleteRemovedFiles();
+    EXPECT_EQ(this->CountFiles(), size_t{kEarlier - kBefore});
+}
+
 // An hour back at bubble 28, which is no key frame: in a data store it and the three after it go on just after bubble 27, and the
 // key frame after them begins a file with its own time.
 TYPED_TEST(StoreTest, TheClockMayStepBack)
