@@ -300,7 +300,7 @@ auto MediaClock::Feed(TAnchor& anchor, TTrack& track, int64_t media, int64_t arr
         else if (anchor.base - delay > kJumpLimit)
             return Judgement::Early;
     }
-    if (settling && measures)
+    if (own && settling)
         TakeEarlyRate(anchor, media, delay);
 
     if (arrival - anchor.windowStart >= kWindow || arrival < anchor.windowStart)
@@ -412,8 +412,9 @@ bool MediaClock::CloseWindow(TAnchor& anchor, TTrack& track, bool own)
 }
 
 // In a run's first seconds, before the windows can measure a rate, the least delays of short windows that lie on a line far
-// steeper than the slew can follow show a clock at another rate: it is taken up at once, from where that line puts the frames,
-// so that the track does not drift away meanwhile, and made exact and said as the run goes on.
+// steeper than the slew can follow, at two windows in a row, show a clock at another rate: it is taken up at once, from where
+// that line puts the frames, so that the track does not drift away meanwhile; each later short window of those seconds makes it
+// more exact, and the run's windows make it exact and say it.
 void MediaClock::TakeEarlyRate(TAnchor& anchor, int64_t media, int64_t delay) const
 {
     const int64_t index = (media - anchor.runStart) / kEarlyWindow;
@@ -436,10 +437,16 @@ void MediaClock::TakeEarlyRate(TAnchor& anchor, int64_t media, int64_t delay) co
     for (const TPoint& point : anchor.early)
         worst = std::max(worst, std::abs(line.OffBy(point)));
     const double drift = std::abs(line.slope) * span;
-    // Once taken up, the rate is made more exact by each window that lies on the line.
-    const bool beyondSlew = drift > span * kMaxSlewPpm / kMillion + 2 * static_cast<double>(kEarlyNoise);
-    if (worst > static_cast<double>(kEarlyNoise) || std::abs(line.slope) > kMaxEarlyDrift ||
-        !(beyondSlew || anchor.earlyRateTaken))
+    if (anchor.earlyRateTaken)
+    {
+        Rebase(anchor, media, anchor.ratio + line.slope);
+        return;
+    }
+    // A line that two windows in a row find, the same way, is no chance of the delays.
+    const bool beyond = worst <= static_cast<double>(kEarlyNoise) && std::abs(line.slope) <= kMaxEarlyDrift &&
+                        drift > span * kMaxSlewPpm / kMillion + 2 * static_cast<double>(kEarlyNoise);
+    const int side = !beyond ? 0 : line.slope > 0 ? 1 : -1;
+    if (std::exchange(anchor.earlySide, side) != side || side == 0)
         return;
     const auto fitted = static_cast<int64_t>(static_cast<double>(line.origin.delay) + line.intercept +
                                              line.slope * static_cast<double>(media - line.origin.media));
@@ -484,6 +491,7 @@ void MediaClock::Rebase(TAnchor& anchor, int64_t media, double ratio) const
     anchor.ratio = ratio;
     anchor.window.delay = moved(old.window.delay, old.window.media);
     anchor.earlier = moved(old.earlier, old.window.media);
+    anchor.earlyWindow.delay = moved(old.earlyWindow.delay, old.earlyWindow.media);
     for (std::vector<TPoint>* points : {&anchor.points, &anchor.early})
         for (TPoint& point : *points)
             point.delay = moved(point.delay, point.media);
@@ -503,6 +511,7 @@ void MediaClock::NewRun(TAnchor& anchor, int64_t media, int64_t arrival) const
     anchor.lateWindows = 0;
     anchor.early.clear();
     anchor.earlyIndex = -1;
+    anchor.earlySide = 0;
     anchor.earlyRateTaken = false;
 }
 

@@ -105,6 +105,7 @@ private:
         std::vector<TPoint> early;
         TPoint earlyWindow;
         int64_t earlyIndex = -1;
+        int earlySide = 0; // of the last line beyond the slew: 1 slower, -1 faster, 0 none
         bool earlyRateTaken = false;
     };
 

@@ -315,6 +315,13 @@ TEST(MediaClock, KeepsSoundAndPicturesInStepWhateverTheirArrival)
                  "its sdp",
          .origins = Origins::True,
          .everySecond = true},
+        {.name = "a sound clock 0.5 % slow from the first second, no origins",
+         .length = 620 * kSecond,
+         .delay = jitter,
+         .audioSpeed = 0.995,
+         .said = "rtsp://camera:554: the clock of its audio track runs at 7960 Hz against the server's, not at the 8000 Hz of "
+                 "its sdp",
+         .everySecond = true},
         {.name = "false origins, no reports",
          .delay = jitter,
          .said = "rtsp://camera:554: the rtp-info of its play answer puts its tracks 5.0 s apart from their arrival",
