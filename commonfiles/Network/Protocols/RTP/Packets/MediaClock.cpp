@@ -182,6 +182,8 @@ void MediaClock::Observe(Track track, int64_t mediaTime, uint32_t rtpTimestamp, 
     TTrack& clock = Get(track);
     if (!clock.IsThere())
         return;
+    if (!m_firstTrack)
+        m_firstTrack = track;
     if (clock.origin && !clock.originMedia)
     {
         const int64_t since = static_cast<int32_t>(rtpTimestamp - *clock.origin);
@@ -230,21 +232,20 @@ void MediaClock::Observe(Track track, int64_t mediaTime, uint32_t rtpTimestamp, 
     }
 }
 
-// The shared anchor begins where the least delayed of the tracks' anchors, and the shared one that it follows, put the frames,
-// and settles again: another track may come earlier.
+// The shared anchor begins where the anchor that placed the frames so far puts them: the shared one that it follows, or the own
+// one of the track that came first, so that the frames placed already and the next ones are in step. It then settles again, and
+// goes to a track that comes earlier.
 void MediaClock::EnterStep(Basis basis, const TTrack& current, int64_t media, uint32_t rtpTimestamp)
 {
     const int64_t now = ToShared(current, basis, media, rtpTimestamp);
-    std::optional<int64_t> base;
-    const auto weigh = [&](int64_t candidate) { base = std::min(base.value_or(candidate), candidate); };
     const bool follows = m_sharedBasis == Basis::Origins || (m_sharedBasis == Basis::Reports && current.report);
-    if (follows && m_shared.set)
-        weigh(m_shared.Line(ToShared(current, m_sharedBasis, media, rtpTimestamp)));
-    for (const TTrack& track : m_tracks)
-        if (track.IsThere() && track.own.set)
-            weigh(track.own.Line(track.own.lastMedia) + (now - ToShared(track, basis, track.own.lastMedia, track.lastTimestamp)));
+    const TTrack& first = m_firstTrack ? Get(*m_firstTrack) : current;
+    const TTrack& seed = first.own.set ? first : current;
+    const int64_t base = follows && m_shared.set ? m_shared.Line(ToShared(current, m_sharedBasis, media, rtpTimestamp))
+                                                 : seed.own.Line(seed.own.lastMedia) +
+                                                       (now - ToShared(seed, basis, seed.own.lastMedia, seed.lastTimestamp));
     m_shared = TAnchor{};
-    NewRun(m_shared, now, *base);
+    NewRun(m_shared, now, base);
     m_sharedBasis = basis;
 }
 

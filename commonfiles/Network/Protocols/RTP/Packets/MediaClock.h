@@ -169,7 +169,8 @@ private:
     std::array<TTrack, 2> m_tracks{TTrack{.name = "video"}, TTrack{.name = "audio"}};
     TAnchor m_shared; // on the clock of its basis
     Basis m_sharedBasis = Basis::Own;
-    bool m_originsFalse = false; // or broken by a step of a track's clock
+    std::optional<Track> m_firstTrack; // that was observed first
+    bool m_originsFalse = false;       // or broken by a step of a track's clock
     std::optional<uint64_t> m_firstNtpTime;
     std::string m_source;
     bool m_saidJump = false;
