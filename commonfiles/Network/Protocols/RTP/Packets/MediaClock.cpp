@@ -198,8 +198,9 @@ void MediaClock::Observe(Track track, int64_t mediaTime, uint32_t rtpTimestamp, 
         clock.stretchStart.reset();
         clock.reportedRate = 0;
     }
-    // Its origin tells of the clock that it had before it stepped, and nothing can tell it again.
-    m_originsFalse |= std::exchange(clock.stepped, false);
+    // Its origin tells of the clock that it had before it stepped, and nothing can tell it again. One that runs at another rate
+    // than it says would drift from the origins by whatever that rate lacks: only its arrival keeps it in step then.
+    m_originsFalse |= std::exchange(clock.stepped, false) || clock.own.ratio != 1;
     clock.lastTimestamp = rtpTimestamp;
     if (clock.originMedia)
     {

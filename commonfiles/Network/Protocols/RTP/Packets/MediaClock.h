@@ -13,9 +13,9 @@
 // (RFC 3550 6.4.1), so that they are in step as the source took them, whatever the delays of each. Before that, where the source
 // gave each track's RTP time at one instant (the PLAY answer's RTP-Info, RFC 2326 12.33), they share one anchor on those origins
 // from their first frames, and for good if no report comes; origins that put the tracks' arrivals further apart than a sender can
-// lag are false, said once and left. Otherwise each track has an anchor of its own. Each track's rate is found by its own
-// anchor, early where it is surely beyond the slew, and the shared anchor on origins takes it up. A track's reports that jump, or
-// that put its clock at another rate than its SDP, are said once; a jump is taken up, so that the track's times keep their
+// lag are false, said once and left, as they are once a track's clock steps or its own anchor finds it at another rate than it
+// says (early, where that is surely beyond the slew). Otherwise each track has an anchor of its own. A track's reports that jump,
+// or that put its clock at another rate than its SDP, are said once; a jump is taken up, so that the track's times keep their
 // course.
 //
 // Every track's times rise strictly. Times in units of 100 ns; arrivals and results on the platform's ticks.
