@@ -348,7 +348,7 @@ def test_a_rate_that_the_sound_does_not_keep_is_said_once(server, cameras):
 # session is stamped before any later frame can show a smaller delay, so the first beep, at the very start, is left out.
 @pytest.mark.parametrize("camera_options, settled, said", [
     (["--burst-ms", "200"], 1, None),
-    (["--sound-every", "3"], 0, None),
+    (["--sound-every", "3"], 1, None),
     (["--audio-clock-ppm", "5000"], 1, "the sender reports put the clock of its audio track at 8040 Hz, not at the 8000 Hz of its sdp"),
 ])
 def test_the_sound_keeps_its_place_by_its_pictures_whatever_moves_its_arrival(server, cameras, tmp_path, camera_options, settled,

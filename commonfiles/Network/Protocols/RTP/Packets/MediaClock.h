@@ -170,7 +170,7 @@ private:
     TAnchor m_shared; // on the clock of its basis
     Basis m_sharedBasis = Basis::Own;
     std::optional<Track> m_firstTrack; // that was observed first
-    bool m_originsFalse = false;       // or broken by a step of a track's clock
+    bool m_originsFalse = false;       // or left, for a step or another rate of a track's clock
     std::optional<uint64_t> m_firstNtpTime;
     std::string m_source;
     bool m_saidJump = false;
