@@ -100,7 +100,8 @@ AdmissionRule::Judgement AdmissionRule::JudgeAtAddressCap(std::string_view group
 {
     size_t victim = kNone;
     for (size_t index = 0; index < occupants.size(); ++index)
-        if (occupants[index].group == group && (victim == kNone || GivesWayBefore(occupants[index], occupants[victim])))
+        if (occupants[index].group == group && !occupants[index].proven &&
+            (victim == kNone || GivesWayBefore(occupants[index], occupants[victim])))
             victim = index;
     Judgement judgement{.verdict = victim == kNone ? Verdict::Refuse : Verdict::Displace,
                         .victim = victim == kNone ? 0 : victim,

@@ -70,6 +70,7 @@ public:
         std::string_view group;
         int64_t quietSinceMs = 0;    // its last sign of life, on the platform's ticks
         bool waitingForTurn = false; // its login has come and waits for its answer
+        bool proven = false;         // it has logged in: it may give way on a full listener, never for the cap of its address
     };
 
     struct Judgement

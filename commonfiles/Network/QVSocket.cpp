@@ -278,7 +278,8 @@ bool CQVSocket::Admits(const platform::Endpoint& peer)
             continue;
         occupants.push_back({.group = client->m_addressGroup,
                              .quietSinceMs = byMessage ? client->m_lastDeliveredMs.load() : client->m_lastTrafficMs.load(),
-                             .waitingForTurn = client->m_waitingForLoginTurn});
+                             .waitingForTurn = client->m_waitingForLoginTurn,
+                             .proven = client->IsLoggedIn()});
         sessions.push_back(client.get());
     }
     const CQVAdmission::TJudgement judgement = m_admission->Judge(address, open, unprovenFromGroup, occupants, nowMs);

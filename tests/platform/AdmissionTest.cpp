@@ -145,8 +145,9 @@ TEST(AdmissionRule, AnAddressAtItsCapMakesRoomFromItsOwn)
     EXPECT_EQ(judgement.victim, 2u) << "then the quietest of those that wait";
     EXPECT_FALSE(judgement.beginsEpisode);
 
-    // Sessions that have proven themselves are no occupants: with none of its own that may give way, the newcomer is refused.
-    judgement = rule.Judge("10.0.0.1", 4, 3, Occupants{{"10.0.0.2", 1}}, 0);
+    // With none of its own that may give way, the newcomer is refused: a session that has logged in and idles keeps its place
+    // from the cap of its address, which counts only those that have not.
+    judgement = rule.Judge("10.0.0.1", 4, 3, Occupants{{"10.0.0.2", 1}, {"10.0.0.1", 0, false, true}}, 0);
     EXPECT_EQ(judgement.verdict, Verdict::Refuse);
     EXPECT_EQ(judgement.cap, Cap::Address);
     EXPECT_TRUE(judgement.beginsEpisode) << "another kind of run";
