@@ -150,9 +150,10 @@ AdmissionRule::Judgement AdmissionRule::JudgeWhenFull(std::string_view group, st
     // A peer without a password that comes from the heaviest group is refused as it comes, which costs no session: a flood
     // from one address holds the listener against itself. Where only lone addresses hold it, a peer without a password that
     // has delivered nothing for the longest holds no place that a lone newcomer needs; a newcomer of an address that has had
-    // connections ended is refused.
+    // connections ended is refused. A newcomer is still lone beside one connection of its own: most often that is the one
+    // that it has just closed to come back, whose end the listener has not seen yet.
     size_t victim = heaviest == &own && m_proof == PeerProof::Message ? kNone : heaviest->first;
-    if (victim == kNone && m_proof == PeerProof::Message && own.held == 0 && !own.suspect && !occupants.empty())
+    if (victim == kNone && m_proof == PeerProof::Message && own.held <= 1 && !own.suspect && !occupants.empty())
     {
         victim = 0;
         for (size_t index = 1; index < occupants.size(); ++index)
