@@ -237,10 +237,7 @@ def right_login_after_mistakes(server, listener, source, pause):
     return try_login(server, listener, source, USER, PASSWORD, pause=pause) and time.monotonic() - started >= 0.99
 
 
-# The ports of peers without a password are tried under the flood of 10 addresses only: under 300 lone addresses they let a
-# slow sender in on 8 or 9 tries in 10, which is not yet the 9 that a test could hold them to on every run.
-@pytest.mark.parametrize("listener, addresses", [(listener, addresses) for listener in LISTENERS for addresses in (10, 300)] +
-                         [(peer, 10) for peer in ("notify", "raw till", "xml till")])
+@pytest.mark.parametrize("listener, addresses", itertools.product([*LISTENERS, "notify", "raw till", "xml till"], (10, 300)))
 def test_a_flood_that_comes_back_cuts_no_login_in_progress(watched, listener, addresses):
     flood = Flood(port_of(watched, listener), TRICKLES[listener], all_trickle=listener == "raw till", addresses=addresses,
                   each=300 // addresses)
