@@ -25,6 +25,16 @@ def open_client(monitor):
     return socket.create_connection(("127.0.0.1", monitor.port), PATIENCE)
 
 
+def is_open(client):
+    client.settimeout(0.01)
+    try:
+        return client.recv(1) != b""
+    except TimeoutError:
+        return True
+    except ConnectionResetError:
+        return False
+
+
 def read_all(client):
     try:
         return client.makefile("rb").read()
@@ -229,7 +239,8 @@ def test_a_slow_header_and_a_flood_from_one_address_are_let_go(monitor):
     try:
         flood = [socket.create_connection(("127.0.0.1", monitor.port), PATIENCE, ("127.0.0.2", 0)) for _ in range(32)]
         beyond = socket.create_connection(("127.0.0.1", monitor.port), PATIENCE, ("127.0.0.2", 0))
-        assert read_all(beyond) == b"", "past the cap of one address"
+        assert read_all(flood[0]) == b"", "past the cap of one address, the quietest of it made room"
+        assert all(is_open(peer) for peer in [beyond, *flood[1:]]), "and no other"
         assert curl(monitor, "/main.json").startswith("HTTP/1.1 200"), "another address is served"
         assert read_all(trickler) == b"", "a header that does not come whole in time"
         for peer in flood:
