@@ -211,6 +211,7 @@ def test_a_rightful_peer_gets_in_while_a_flood_that_comes_back_fills_the_listene
                 outcomes[-1] = outcomes[-1] and time.monotonic() - started < 5
             if len(outcomes) <= attempt:
                 outcomes.append(False)
+        print(f"{listener}: {flood.reopened} connections came back; {outcomes.count(True)}/{len(outcomes)} {outcomes}")
         assert outcomes.count(True) >= 9, outcomes
         wait_until(lambda: "make room for new ones from now on" in html.unescape(watched.log()), "the line in the log")
     finally:
@@ -284,6 +285,27 @@ def test_a_sender_gets_in_while_silent_connections_fill_the_notification_port(wa
                    "as many closed as made room")
     finally:
         for peer in silent + senders:
+            peer.close()
+
+
+def test_senders_that_delivered_once_and_went_silent_make_room_for_a_newcomer(watched):
+    # As many as the port keeps, from ten addresses, each with its notification taken.
+    silent = []
+    for index in range(256):
+        silent.append(connect(watched, "notify", f"127.0.2.{index % 10 + 1}"))
+        silent[-1].sendall(b"DOOR")
+    try:
+        wait_until(lambda: notifications_received(watched) == 256, "a notification from each")
+        with connect(watched, "notify", "127.0.0.31") as sender:
+            sender.sendall(b"DOOR")
+            wait_until(lambda: notifications_received(watched) == 257, "the newcomer's notification")
+            assert is_open(sender), "the newcomer keeps its connection"
+        closed = [peer for peer in silent if not is_open(peer, within=0.01)]
+        assert len(closed) == 1, "one made room"
+        # 256 from ten addresses: the first six hold 26 each.
+        assert int(closed[0].getsockname()[0].rsplit(".", 1)[1]) <= 6, "of an address that holds the most"
+    finally:
+        for peer in silent:
             peer.close()
 
 
