@@ -342,7 +342,8 @@ def test_a_message_larger_than_a_login_before_it_closes_the_connection(watched, 
 @pytest.mark.parametrize("listener", LISTENERS)
 def test_a_client_behind_the_router_of_a_guesser_that_holds_its_32_places_gets_in(watched, listener):
     guesser = [connect(watched, listener, "127.0.0.2") for _ in range(32)]
-    for peer in guesser:
+    # The first sends nothing, so that it is the quietest whatever order the server reads the others in.
+    for peer in guesser[1:]:
         peer.sendall(BEGINNINGS[listener])
     assert try_login(watched, listener, "127.0.0.2", USER, PASSWORD), "the client of the same address"
     assert is_closed_by_server(guesser[0]), "the guesser's quietest made room"
