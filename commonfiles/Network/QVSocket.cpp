@@ -278,7 +278,8 @@ bool CQVSocket::Admits(const platform::Endpoint& peer)
             continue;
         occupants.push_back({.group = client->m_addressGroup,
                              .quietSinceMs = byMessage ? client->m_lastDeliveredMs.load() : client->m_lastTrafficMs.load(),
-                             .waitingForTurn = client->m_waitingForLoginTurn});
+                             .waitingForTurn = client->m_waitingForLoginTurn,
+                             .proven = client->IsLoggedIn()});
         sessions.push_back(client.get());
     }
     const CQVAdmission::TJudgement judgement = m_admission->Judge(address, open, unprovenFromGroup, occupants, nowMs);
@@ -289,9 +290,13 @@ bool CQVSocket::Admits(const platform::Endpoint& peer)
     case CQVAdmission::Verdict::Displace: break;
     }
     CQVSocket* const victim = sessions[judgement.victim];
-    QV_INFO(m_admission->GetLogCategory().c_str(),
-            "%s: a connection of the address that holds the most makes room for %s -> close", victim->m_addressGroup.c_str(),
-            address.c_str());
+    if (judgement.cap == platform::AdmissionRule::Cap::Address)
+        QV_INFO(m_admission->GetLogCategory().c_str(), "%s: its quietest connection makes room for a new one from %s -> close",
+                victim->m_addressGroup.c_str(), address.c_str());
+    else
+        QV_INFO(m_admission->GetLogCategory().c_str(),
+                "%s: a connection of the address that holds the most makes room for %s -> close", victim->m_addressGroup.c_str(),
+                address.c_str());
     victim->m_awaitingAdmission = false;
     victim->Interrupt();
     return true;

@@ -136,7 +136,8 @@ TEST(MonitorHTTPDeathTest, ADebugBuildEndsTheProcessOnAListeningServerThatItsOwn
 #endif
 }
 
-// Past its caps the interface closes new connections at once, and a header that does not come whole in time ends its own.
+// Past its caps the interface makes room for a newcomer from those that have sent no whole request, and a header that does
+// not come whole in time ends its own.
 TEST_F(MonitorHTTP, CapsConnectionsAndWaitsForAHeaderOnlySoLong)
 {
     platform::TestClock clock(platform::TestClock::Mode::Frozen);
@@ -145,9 +146,15 @@ TEST_F(MonitorHTTP, CapsConnectionsAndWaitsForAHeaderOnlySoLong)
     std::list<test::TcpPeer> held;
     held.push_back(test::TcpPeer::ConnectFrom("127.0.0.1", port));
     held.back().Send("GET /unfinished HTTP/1.1\r\n");
+    clock.Advance(1ms);
     held.push_back(test::TcpPeer::ConnectFrom("127.0.0.1", port));
     EXPECT_FALSE(held.back().IsClosedByOtherEnd(200ms));
-    EXPECT_TRUE(test::TcpPeer::ConnectFrom("127.0.0.1", port).IsClosedByOtherEnd()) << "beyond the cap of one address";
+    clock.Advance(1ms);
+    // At the cap of its address a newcomer takes the place of the quietest of that address.
+    held.push_back(test::TcpPeer::ConnectFrom("127.0.0.1", port));
+    EXPECT_FALSE(held.back().IsClosedByOtherEnd(200ms)) << "a newcomer of the address at its cap gets in";
+    EXPECT_TRUE(held.front().IsClosedByOtherEnd()) << "the quietest of its address made room";
+    held.pop_front();
     held.push_back(test::TcpPeer::ConnectFrom("127.0.0.2", port));
     EXPECT_FALSE(held.back().IsClosedByOtherEnd(200ms)) << "another address still gets in";
 
@@ -155,11 +162,13 @@ TEST_F(MonitorHTTP, CapsConnectionsAndWaitsForAHeaderOnlySoLong)
     const test::TcpPeer answered = test::TcpPeer::ConnectFrom("127.0.0.4", port);
     answered.Send("POST / HTTP/1.1\r\nContent-Length: 1\r\n\r\nx");
     EXPECT_THAT(answered.ReceiveUntil("<x>"), HasSubstr("200 OK"));
-    // Full, the interface makes room for a newcomer by ending its oldest connection that has sent no whole request.
+    // Full, the interface makes room for a newcomer from the address that holds the most, by its quietest connection that
+    // has sent no whole request; the lone one of another address keeps its place.
     held.push_back(test::TcpPeer::ConnectFrom("127.0.0.3", port));
     EXPECT_FALSE(held.back().IsClosedByOtherEnd(200ms)) << "a newcomer gets in";
-    EXPECT_TRUE(held.front().IsClosedByOtherEnd()) << "the oldest made room";
+    EXPECT_TRUE(held.front().IsClosedByOtherEnd()) << "the quietest of the address that holds the most made room";
     held.pop_front();
+    EXPECT_FALSE(std::next(held.begin())->IsClosedByOtherEnd(0ms));
 
     clock.Advance(std::chrono::milliseconds(CQVAdmission::kRequestDeadlineMs - 1));
     EXPECT_FALSE(held.front().IsClosedByOtherEnd(300ms)) << "not before its time";

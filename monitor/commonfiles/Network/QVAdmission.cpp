@@ -1,39 +1,49 @@
 #include "monitor/commonfiles/Network/QVAdmission.h"
 
-#include <utility>
+#include "monitor/commonfiles/System/QVLog.h"
 
 namespace Monitor
 {
 
-CQVAdmission::Verdict CQVAdmission::Judge(const std::string& address, size_t open, size_t fromAddress, size_t displaceable)
+platform::AdmissionRule CQVAdmission::MakeRule(const TAdmissionLimits& limits)
 {
-    if (fromAddress >= m_limits.perAddress)
-    {
-        if (m_refusedAddresses.insert(address).second)
-            LogWarning("http.server", "connections from %s refused from now on: %zu open from it, the most for one address",
-                       address.c_str(), fromAddress);
-        return Verdict::Refuse;
-    }
-    m_refusedAddresses.erase(address);
-    if (open < m_limits.connections)
-    {
-        m_refusingAll = m_displacing = false;
-        return Verdict::Admit;
-    }
-    if (displaceable == 0)
-    {
-        if (!std::exchange(m_refusingAll, true))
-            LogWarning("http.server", "connections refused from now on: %zu open, the most that the listener keeps, all served",
-                       open);
-        return Verdict::Refuse;
-    }
-    m_refusingAll = false;
-    if (!std::exchange(m_displacing, true))
+    return platform::AdmissionRule({.connections = limits.connections, .perAddress = limits.perAddress},
+                                   platform::PeerProof::Login);
+}
+
+void CQVAdmission::SetLimits(TAdmissionLimits limits)
+{
+    m_limits = limits;
+    m_rule = MakeRule(limits);
+}
+
+CQVAdmission::TJudgement CQVAdmission::Judge(const std::string& address, size_t open, size_t fromGroup,
+                                             std::span<const TOccupant> occupants, int64_t nowMs)
+{
+    using Cap = platform::AdmissionRule::Cap;
+    const std::string group = platform::AddressGroup(address);
+    const TJudgement judgement = m_rule.Judge(group, open, fromGroup, occupants, nowMs);
+    if (!judgement.beginsEpisode)
+        return judgement;
+    const bool refused = judgement.verdict == Verdict::Refuse;
+    if (judgement.cap == Cap::Address && refused)
+        LogWarning("http.server", "connections from %s refused from now on: %zu open from it, the most for one address",
+                   group.c_str(), fromGroup);
+    else if (judgement.cap == Cap::Address)
         LogWarning("http.server",
-                   "%zu connections open, the most that the listener keeps: the oldest that have sent no whole request make "
-                   "room for new ones from now on",
+                   "%zu connections open from %s, the most for one address: the quietest of those that have sent no whole "
+                   "request make room for its new ones from now on",
+                   fromGroup, group.c_str());
+    else if (refused)
+        LogWarning("http.server",
+                   "connections refused from now on: %zu open, the most that the listener keeps, and none of them gives way",
                    open);
-    return Verdict::Displace;
+    else
+        LogWarning("http.server",
+                   "%zu connections open, the most that the listener keeps: those that have sent no whole request of the "
+                   "addresses that hold the most make room for new ones from now on",
+                   open);
+    return judgement;
 }
 
 } // namespace Monitor

@@ -1,16 +1,17 @@
 // What the monitor's listener lets in: how many connections it keeps, in all and from one address, and how long a request
-// header may take to come whole. A full listener makes room for a newcomer by ending its oldest connection that has not yet
-// sent a whole request, so that a few addresses that reconnect as fast as they are closed cannot keep everyone out. The server's
-// listeners follow the same rule with their own copy; the two programs share only platform/.
+// may take to come whole. Who gives way on a full listener, or at the cap of one address, is the rule of platform/Admission.h
+// that the server's listeners follow too: a connection that has not sent a whole request of the address that holds the most,
+// so that neither a few addresses that reconnect as fast as they are closed nor many that each hold one can keep out a client
+// that takes its time. This class gives the rule the monitor's caps and says its episodes in the monitor's log.
 //
 // The listener owns one and asks it on its accept thread only, so it has no lock.
 #pragma once
 
-#include "monitor/commonfiles/System/QVLog.h"
+#include "platform/Admission.h"
 
 #include <cstddef>
 #include <cstdint>
-#include <set>
+#include <span>
 #include <string>
 
 namespace Monitor
@@ -22,36 +23,37 @@ struct TAdmissionLimits
     static constexpr size_t kDefaultPerAddress = 32;
 
     size_t connections = kDefaultConnections;
-    size_t perAddress = kDefaultPerAddress;
+    size_t perAddress = kDefaultPerAddress; // counting all of them, answered or not
 };
 
 class CQVAdmission
 {
 public:
-    // A request header that is not whole this long after its first byte (or after the connection, for the first one) ends
-    // the connection.
+    // A request that is not whole this long after its first byte (or after the connection, for the first one) ends the
+    // connection.
     static constexpr int64_t kRequestDeadlineMs = 10'000;
 
-    void SetLimits(TAdmissionLimits limits) { m_limits = limits; }
+    using Verdict = platform::AdmissionRule::Verdict;
+    using TOccupant = platform::AdmissionRule::Occupant;
+    using TJudgement = platform::AdmissionRule::Judgement;
+
+    void SetLimits(TAdmissionLimits limits);
     const TAdmissionLimits& GetLimits() const { return m_limits; }
 
-    enum class Verdict
-    {
-        Admit,
-        Displace, // admit, once the oldest connection that has not sent a whole request has made room
-        Refuse
-    };
+    // What becomes of one more connection from `address` beside the `open` ones, `fromGroup` of which come from its group;
+    // `occupants` are those that have not sent a whole request yet, which may give way. A refusal, and a listener that makes
+    // room, are logged once an episode: the first of a run, until a connection is let in without either.
+    [[nodiscard]] TJudgement Judge(const std::string& address, size_t open, size_t fromGroup,
+                                   std::span<const TOccupant> occupants, int64_t nowMs);
 
-    // What becomes of one more connection from `address` beside the `open` ones, `fromAddress` of which come from it;
-    // `displaceable` of the open ones have not sent a whole request yet. A refusal, and a listener that makes room, are logged
-    // once an episode: the first of a run, until a connection is let in without either.
-    [[nodiscard]] Verdict Judge(const std::string& address, size_t open, size_t fromAddress, size_t displaceable);
+    // A connection of `group` was ended for sending no whole request in time.
+    void Penalise(std::string_view group, int64_t nowMs) { m_rule.Penalise(group, nowMs); }
 
 private:
+    static platform::AdmissionRule MakeRule(const TAdmissionLimits& limits);
+
     TAdmissionLimits m_limits;
-    bool m_refusingAll = false;
-    bool m_displacing = false;
-    std::set<std::string> m_refusedAddresses;
+    platform::AdmissionRule m_rule = MakeRule(m_limits);
 };
 
 } // namespace Monitor

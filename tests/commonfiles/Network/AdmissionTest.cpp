@@ -45,150 +45,52 @@ size_t Count(const std::string& text, std::string_view what)
     return found;
 }
 
-TEST_F(Admission, CapsConnectionsPerAddressWithOneLineAnEpisode)
+// An address at its cap of connections that have not logged in makes room for its newcomer from its quietest: a client behind
+// the router of a guesser that holds them all still gets in, and the guesser gains no place. A run is one line in the log.
+TEST_F(Admission, AnAddressAtItsCapMakesRoomForItsNewcomerFromItsQuietest)
 {
+    platform::TestClock clock(platform::TestClock::Mode::Frozen);
     const test::LogCapture log;
-    Listen({.connections = 3, .perAddress = 2});
-    std::list<test::TcpPeer> held;
-    held.push_back(test::TcpPeer::ConnectFrom("127.0.0.1", port));
-    held.push_back(test::TcpPeer::ConnectFrom("127.0.0.1", port));
-    ASSERT_TRUE(HoldsConnected(2));
+    Listen({.connections = 4, .perAddress = 2});
+    std::vector<test::TcpPeer> held;
+    for (int i = 0; i < 2; ++i)
+    {
+        held.push_back(test::TcpPeer::ConnectFrom("127.0.0.1", port));
+        ASSERT_TRUE(HoldsConnected(held.size()));
+        clock.Advance(1ms);
+    }
+    // The oldest speaks last, so the younger is the quietest.
+    const auto speak = [&](const test::TcpPeer& peer) {
+        const auto received = [&] {
+            size_t bytes = 0;
+            const auto lock = server.GetClients().Lock();
+            for (const auto& session : server.GetClients())
+                bytes += session->GetReadBuffer().GetAvailable();
+            return bytes;
+        };
+        const size_t before = received();
+        ASSERT_TRUE(peer.Send("a"));
+        ASSERT_TRUE(WaitUntil([&] { return received() > before; }));
+        clock.Advance(1ms);
+    };
+    speak(held[0]);
 
-    for (int i = 0; i < 3; ++i)
-        EXPECT_TRUE(test::TcpPeer::ConnectFrom("127.0.0.1", port).IsClosedByOtherEnd())
-            << "beyond the cap of one address, try " << i;
+    held.push_back(test::TcpPeer::ConnectFrom("127.0.0.1", port));
+    EXPECT_TRUE(held[1].IsClosedByOtherEnd()) << "the quietest of the address made room";
+    EXPECT_FALSE(held[2].IsClosedByOtherEnd(200ms)) << "the newcomer of the address at its cap gets in";
+    EXPECT_FALSE(held[0].IsClosedByOtherEnd(0ms));
+    EXPECT_TRUE(log.Contains("127.0.0.1: its quietest connection makes room for a new one from 127.0.0.1 -> close"));
+    clock.Advance(1ms);
+    speak(held[0]);
+    held.push_back(test::TcpPeer::ConnectFrom("127.0.0.1", port));
+    EXPECT_TRUE(held[2].IsClosedByOtherEnd()) << "the one that has sent nothing since";
+    EXPECT_FALSE(held[0].IsClosedByOtherEnd(200ms));
+    ASSERT_TRUE(HoldsConnected(2)) << "the address holds no more than its cap";
+
     held.push_back(test::TcpPeer::ConnectFrom("127.0.0.2", port));
     ASSERT_TRUE(HoldsConnected(3)) << "another address still gets in";
-    EXPECT_EQ(Count(log.Text(), "connections from 127.0.0.1 refused"), 1u);
-
-    // Once there is room again, the episode is over and the address gets in.
-    held.pop_front();
-    ASSERT_TRUE(HoldsConnected(2));
-    held.push_back(test::TcpPeer::ConnectFrom("127.0.0.1", port));
-    EXPECT_TRUE(HoldsConnected(3));
-}
-
-// Which connection of a full listener gives way, from the connections that may and the weight of their addresses.
-TEST(AdmissionJudge, TheAddressThatHoldsTheMostGivesWayAndALoneAddressKeepsItsOnlyOne)
-{
-    using Verdict = CQVAdmission::Verdict;
-    using Occupants = std::vector<CQVAdmission::TOccupant>;
-    struct Case
-    {
-        const char* what;
-        Occupants occupants;
-        const char* newcomer;
-        Verdict verdict;
-        size_t victim;
-        PeerProof proof = PeerProof::Login;
-    };
-    const Case cases[] = {
-        {"the heaviest address, by its quietest connection",
-         {{"10.0.0.9", 1}, {"10.0.0.1", 5}, {"10.0.0.1", 3}, {"10.0.0.1", 4}},
-         "10.0.0.7",
-         Verdict::Displace,
-         2},
-        {"a login that waits its turn goes after the others of its address",
-         {{"10.0.0.1", 1, true}, {"10.0.0.1", 9}},
-         "10.0.0.7",
-         Verdict::Displace,
-         1},
-        {"only lone addresses: the newcomer is refused", {{"10.0.0.1", 1}, {"10.0.0.2", 2}}, "10.0.0.3", Verdict::Refuse, 0},
-        {"a peer without a password from the heaviest is refused",
-         {{"10.0.0.1", 4}, {"10.0.0.1", 2}, {"10.0.0.2", 1}},
-         "10.0.0.1",
-         Verdict::Refuse,
-         0,
-         PeerProof::Message},
-        {"only lone peers without a password: the quietest gives way",
-         {{"10.0.0.1", 2}, {"10.0.0.2", 1}},
-         "10.0.0.3",
-         Verdict::Displace,
-         1,
-         PeerProof::Message},
-        {"a newcomer of the heaviest takes the place of its own",
-         {{"10.0.0.1", 4}, {"10.0.0.1", 2}, {"10.0.0.2", 1}},
-         "10.0.0.1",
-         Verdict::Displace,
-         1},
-        {"a newcomer that ties the heaviest takes its own",
-         {{"10.0.0.1", 1}, {"10.0.0.2", 2}, {"10.0.0.2", 3}},
-         "10.0.0.1",
-         Verdict::Displace,
-         0},
-        {"the addresses of one IPv6 network are one",
-         {{"2001:db8::1", 1}, {"2001:db8::2", 2}, {"10.0.0.2", 0}},
-         "10.0.0.3",
-         Verdict::Displace,
-         0},
-    };
-    for (const Case& c : cases)
-    {
-        CQVAdmission admission("test", {.connections = c.occupants.size(), .perAddress = 32}, {.proof = c.proof});
-        std::vector<std::string> groups;
-        for (const auto& occupant : c.occupants)
-            groups.push_back(AddressGroup(occupant.group));
-        Occupants occupants = c.occupants;
-        for (size_t index = 0; index < occupants.size(); ++index)
-            occupants[index].group = groups[index];
-        const auto judgement = admission.Judge(c.newcomer, occupants.size(), 0, occupants, 100);
-        EXPECT_EQ(judgement.verdict, c.verdict) << c.what;
-        if (c.verdict == Verdict::Displace)
-        {
-            EXPECT_EQ(judgement.victim, c.victim) << c.what;
-        }
-    }
-}
-
-// What an address has had ended weighs as connections that it holds, and less as time goes by: a flood that comes from as many
-// addresses as it has connections still makes room from its own, and a client that comes from a clean address keeps its one.
-TEST(AdmissionJudge, WhatAnAddressHadEndedWeighsOnItForAWhile)
-{
-    CQVAdmission admission("test", {.connections = 2, .perAddress = 32});
-    const std::vector<CQVAdmission::TOccupant> occupants{{"10.0.0.1", 1}, {"10.0.0.2", 2}};
-    EXPECT_EQ(admission.Judge("10.0.0.3", 2, 0, occupants, 0).verdict, CQVAdmission::Verdict::Refuse);
-    // The refusal weighs on the newcomer's address, which now ties one that has had a connection ended.
-    admission.Penalise("10.0.0.2", 0);
-    EXPECT_EQ(admission.Judge("10.0.0.3", 2, 0, occupants, 0).verdict, CQVAdmission::Verdict::Refuse);
-    admission.Penalise("10.0.0.2", 0);
-    admission.Penalise("10.0.0.2", 0);
-    const auto judgement = admission.Judge("10.0.0.3", 2, 0, occupants, 0);
-    EXPECT_EQ(judgement.verdict, CQVAdmission::Verdict::Displace);
-    EXPECT_EQ(judgement.victim, 1u);
-    // The displacement weighs on the address that lost a connection; a penalty halves every half-life.
-    EXPECT_NEAR(admission.GetPenalty("10.0.0.2", 0), 4, 1e-9);
-    EXPECT_NEAR(admission.GetPenalty("10.0.0.3", 0), 2, 1e-9);
-    EXPECT_NEAR(admission.GetPenalty("10.0.0.2", CQVAdmission::kPenaltyHalfLifeMs), 2, 1e-9);
-    EXPECT_EQ(admission.Judge("10.0.0.3", 2, 0, occupants, 10 * CQVAdmission::kPenaltyHalfLifeMs).verdict,
-              CQVAdmission::Verdict::Refuse)
-        << "forgotten";
-}
-
-// Where only lone addresses hold a port of peers without a password, the quietest of them all gives way to a newcomer, but not
-// to one of an address that has had connections ended: that is a flood coming back.
-TEST(AdmissionJudge, OnlyALoneNewcomerMakesAPeerWithoutAPasswordGiveWay)
-{
-    CQVAdmission admission("test", {.connections = 2, .perAddress = 32}, {.proof = PeerProof::Message});
-    const std::vector<CQVAdmission::TOccupant> occupants{{"10.0.0.1", 2}, {"10.0.0.2", 1}};
-    const auto judgement = admission.Judge("10.0.0.3", 2, 0, occupants, 0);
-    EXPECT_EQ(judgement.verdict, CQVAdmission::Verdict::Displace);
-    EXPECT_EQ(judgement.victim, 1u);
-    admission.Penalise("10.0.0.4", 0);
-    EXPECT_EQ(admission.Judge("10.0.0.4", 2, 0, occupants, 0).verdict, CQVAdmission::Verdict::Refuse);
-}
-
-TEST(AdmissionJudge, AddressGroups)
-{
-    const std::pair<const char*, const char*> cases[] = {
-        {"192.0.2.7", "192.0.2.7"},
-        {"2001:db8:1:2:3:4:5:6", "2001:db8:1:2::/64"},
-        {"2001:db8:1:2::9", "2001:db8:1:2::/64"},
-        {"fe80::1%eth0", "fe80::/64"},
-        {"::ffff:192.0.2.7", "192.0.2.7"},
-        {"not an address:", "not an address:"},
-    };
-    for (const auto& [address, group] : cases)
-        EXPECT_EQ(AddressGroup(address), group) << address;
+    EXPECT_EQ(Count(log.Text(), "the most for one address: the quietest of them make room for its new ones from now on"), 1u);
+    EXPECT_EQ(Count(log.Text(), "connections from 127.0.0.1 refused"), 0u);
 }
 
 // On a real listener: a newcomer takes the place of a connection of the address that holds the most, not of the oldest, which
@@ -305,7 +207,13 @@ TEST_F(Admission, SessionsThatHaveLoggedInLeaveRoomForTheirAddress)
     for (int i = 0; i < 2; ++i)
         held.push_back(test::TcpPeer::ConnectFrom("127.0.0.1", port));
     ASSERT_TRUE(HoldsConnected(4));
-    EXPECT_TRUE(test::TcpPeer::ConnectFrom("127.0.0.1", port).IsClosedByOtherEnd()) << "two waiting for their login already";
+    // Two wait for their login already: a third takes the place of one of them, never of a session that has logged in.
+    held.push_back(test::TcpPeer::ConnectFrom("127.0.0.1", port));
+    EXPECT_TRUE(std::next(held.begin(), 2)->IsClosedByOtherEnd());
+    held.erase(std::next(held.begin(), 2));
+    ASSERT_TRUE(HoldsConnected(4));
+    for (const test::TcpPeer& peer : held)
+        EXPECT_FALSE(peer.IsClosedByOtherEnd(0ms));
     held.push_back(test::TcpPeer::ConnectFrom("127.0.0.2", port));
     ASSERT_TRUE(HoldsConnected(5));
     // The listener's cap counts them all: a newcomer takes the place of the oldest that waits for its login.

@@ -215,6 +215,30 @@ TEST_F(Till, RegistersBehindOneAddressWaitForTheirFirstSaleAndKeepEveryTicket)
     }
 }
 
+// A till may wait for its first sale as long as it likes, but a document that has begun must end in time, as a request header
+// must: one that stops halfway is closed at the deadline, and said, while a till that waits keeps its connection.
+TEST_F(Till, ADocumentThatHasBegunEndsInTime)
+{
+    const test::LogCapture log;
+    StartOnTcp(TillProtocol::Magic);
+    const test::TcpPeer waiting = test::TcpPeer::ConnectFrom("127.0.0.2", m_till.GetTCPPort());
+    const test::TcpPeer halfway = test::TcpPeer::ConnectFrom("127.0.0.2", m_till.GetTCPPort());
+    // The whole one shows that the bytes have been read, so that the deadline of the one begun behind it runs from now.
+    ASSERT_TRUE(halfway.Send(Magic("Magic", "<Id>1</Id>") + "<Magic><Ticket><Line>half"));
+    ASSERT_EQ(NextTicket(), kLinesText);
+
+    m_clock.Advance(std::chrono::milliseconds(CQVAdmission::kLoginDeadlineMs - 1));
+    EXPECT_FALSE(halfway.IsClosedByOtherEnd(std::chrono::milliseconds(300))) << "not before its time";
+    m_clock.Advance(std::chrono::milliseconds(1));
+    EXPECT_TRUE(halfway.IsClosedByOtherEnd());
+    EXPECT_TRUE(test::WaitUntil([&] { return log.Contains("127.0.0.2 left a document unfinished"); }));
+    EXPECT_TRUE(log.Contains("127.0.0.2: nothing whole within 10 s of its start -> close"));
+    m_clock.Advance(std::chrono::milliseconds(CQVAdmission::kLoginDeadlineMs));
+    EXPECT_FALSE(waiting.IsClosedByOtherEnd(std::chrono::milliseconds(100))) << "a till that waits for its first sale";
+    ASSERT_TRUE(waiting.Send(Magic("Magic", "<Id>2</Id>")));
+    EXPECT_EQ(NextTicket(), kLinesText);
+}
+
 // Peers that delivered once and then stay silent fill the port: a newcomer takes the place of the one that has delivered
 // nothing for the longest of the address that holds the most, and the registers of a lighter address keep theirs.
 TEST_F(Till, ASilentTillGivesWayToANewcomerWhenThePortIsFull)

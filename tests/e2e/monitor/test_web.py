@@ -1,5 +1,6 @@
 """The HTTP interface, against curl and raw sockets."""
 
+import contextlib
 import datetime
 import os
 import re
@@ -7,9 +8,11 @@ import socket
 import stat
 import subprocess
 import threading
+import time
 from pathlib import Path
 
 import pytest
+from flood import Flood, Slow
 from harness import PATIENCE, wait_until
 
 
@@ -20,6 +23,16 @@ def curl(monitor, target, *options):
 
 def open_client(monitor):
     return socket.create_connection(("127.0.0.1", monitor.port), PATIENCE)
+
+
+def is_open(client):
+    client.settimeout(0.01)
+    try:
+        return client.recv(1) != b""
+    except TimeoutError:
+        return True
+    except ConnectionResetError:
+        return False
 
 
 def read_all(client):
@@ -226,7 +239,8 @@ def test_a_slow_header_and_a_flood_from_one_address_are_let_go(monitor):
     try:
         flood = [socket.create_connection(("127.0.0.1", monitor.port), PATIENCE, ("127.0.0.2", 0)) for _ in range(32)]
         beyond = socket.create_connection(("127.0.0.1", monitor.port), PATIENCE, ("127.0.0.2", 0))
-        assert read_all(beyond) == b"", "past the cap of one address"
+        assert read_all(flood[0]) == b"", "past the cap of one address, the quietest of it made room"
+        assert all(is_open(peer) for peer in [beyond, *flood[1:]]), "and no other"
         assert curl(monitor, "/main.json").startswith("HTTP/1.1 200"), "another address is served"
         assert read_all(trickler) == b"", "a header that does not come whole in time"
         for peer in flood:
@@ -234,6 +248,38 @@ def test_a_slow_header_and_a_flood_from_one_address_are_let_go(monitor):
     finally:
         stop.set()
         sender.join()
+
+
+def slow_request_is_answered(monitor):
+    """A request that takes its time: a second once connected, and a second in the middle of its header."""
+    with socket.create_connection(("127.0.0.1", monitor.port), PATIENCE, ("127.0.0.31", 0)) as client:
+        Slow(client, 1).sendall(b"GET /main.json HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n")
+        client.settimeout(PATIENCE)
+        head = b""
+        while b"\r\n\r\n" not in head and (data := client.recv(4096)):
+            head += data
+        return head.startswith(b"HTTP/1.1 200")
+
+
+@pytest.mark.parametrize("addresses", [10, 300])
+def test_a_request_that_takes_its_time_is_answered_while_a_flood_that_comes_back_fills_the_interface(monitor, addresses):
+    started = time.monotonic()
+    flood = Flood(monitor.port, b"GET /main.json HTTP/1.1\r\n", addresses=addresses, each=300 // addresses)
+    try:
+        wait_until(lambda: flood.reopened >= 3 * addresses, "the interface full, and the flood coming back")
+        if addresses > 64:
+            # As many lone addresses as connections look like as many clients until their connections have been out of time.
+            wait_until(lambda: time.monotonic() - started > 12, "the flood's first connections out of time")
+        outcomes = []
+        for _ in range(10):
+            answered = False
+            with contextlib.suppress(OSError):
+                answered = slow_request_is_answered(monitor)
+            outcomes.append(answered)
+        print(f"{addresses} addresses: {flood.reopened} connections came back; {outcomes.count(True)}/10 {outcomes}")
+        assert outcomes.count(True) >= 9, outcomes
+    finally:
+        flood.close()
 
 
 @pytest.mark.parametrize("settings", ["fifo", "bad port"])

@@ -7,13 +7,13 @@ import contextlib
 import hashlib
 import itertools
 import re
-import selectors
 import socket
 import struct
 import threading
 import time
 
 import pytest
+from flood import Flood, Slow
 from harness import PATIENCE, free_port, wait_until
 from mobile_client import MobileClient
 from mobile_client import header as mobile_header
@@ -163,68 +163,6 @@ def test_the_notification_port_keeps_who_waits_and_a_sender(watched):
         peer.close()
 
 
-class Flood:
-    """Thirty connections from each of ten addresses (or as many as asked), more than a listener keeps and none beyond the cap
-    of an address, each opened again as soon as the server ends it; every other one (or each, with `all_trickle`) sends a byte
-    of `trickle` a second, the rest nothing."""
-
-    def __init__(self, server, listener, trickle, all_trickle=False, addresses=10, each=30):
-        self.server, self.listener, self.trickle = server, listener, trickle
-        self.selector = selectors.DefaultSelector()
-        self.closed = []  # (source, trickling) of those to open again
-        self.reopened = self.rounds = 0
-        for address in range(addresses):
-            for index in range(each):
-                self.open(f"127.0.{3 + address // 250}.{address % 250 + 1}", all_trickle or index % 2 == 1)
-        self.running = threading.Event()
-        self.running.set()
-        self.thread = threading.Thread(target=self.run)
-        self.thread.start()
-
-    def open(self, source, trickling):
-        try:
-            peer = socket.create_connection(("127.0.0.1", port_of(self.server, self.listener)), timeout=2,
-                                            source_address=(source, 0))
-        except OSError:
-            self.closed.append((source, trickling))
-            return
-        peer.setblocking(False)
-        self.selector.register(peer, selectors.EVENT_READ, [source, trickling, 0])
-
-    def run(self):
-        next_byte = time.monotonic() + 1
-        while self.running.is_set():
-            for key, _ in self.selector.select(timeout=0.1):
-                with contextlib.suppress(BlockingIOError):
-                    try:
-                        if key.fileobj.recv(65536):
-                            continue
-                    except OSError:
-                        pass
-                    self.selector.unregister(key.fileobj)
-                    key.fileobj.close()
-                    self.closed.append(tuple(key.data[:2]))
-            for source, trickling in self.closed[:]:
-                self.closed.remove((source, trickling))
-                self.reopened += 1
-                self.open(source, trickling)
-            if time.monotonic() >= next_byte:
-                next_byte += 1
-                self.rounds += 1
-                for key in list(self.selector.get_map().values()):
-                    source, trickling, at = key.data
-                    if trickling:
-                        with contextlib.suppress(OSError):
-                            key.fileobj.send(self.trickle[at % len(self.trickle) :][:1])
-                        key.data[2] = at + 1
-
-    def close(self):
-        self.running.clear()
-        self.thread.join()
-        for key in list(self.selector.get_map().values()):
-            key.fileobj.close()
-
-
 TRICKLES = {**BEGINNINGS, "notify": b"DO", "raw till": b"x", "xml till": b"<Magic><Ticket>"}
 
 
@@ -258,7 +196,7 @@ def wait_for(condition, within=PATIENCE):
 @pytest.mark.parametrize("listener", [*LISTENERS, "notify", "raw till", "xml till"])
 def test_a_rightful_peer_gets_in_while_a_flood_that_comes_back_fills_the_listener(watched, listener):
     # On the raw-text till port every byte that a second of silence follows is a ticket of its own, which proves nothing.
-    flood = Flood(watched, listener, TRICKLES[listener], all_trickle=listener == "raw till")
+    flood = Flood(port_of(watched, listener), TRICKLES[listener], all_trickle=listener == "raw till")
     try:
         wait_until(lambda: flood.reopened >= 44, "the listener full, and the flood coming back")
         wait_until(lambda: flood.rounds >= 3, "a few bytes from those that trickle")
@@ -273,6 +211,7 @@ def test_a_rightful_peer_gets_in_while_a_flood_that_comes_back_fills_the_listene
                 outcomes[-1] = outcomes[-1] and time.monotonic() - started < 5
             if len(outcomes) <= attempt:
                 outcomes.append(False)
+        print(f"{listener}: {flood.reopened} connections came back; {outcomes.count(True)}/{len(outcomes)} {outcomes}")
         assert outcomes.count(True) >= 9, outcomes
         wait_until(lambda: "make room for new ones from now on" in html.unescape(watched.log()), "the line in the log")
     finally:
@@ -299,12 +238,9 @@ def right_login_after_mistakes(server, listener, source, pause):
     return try_login(server, listener, source, USER, PASSWORD, pause=pause) and time.monotonic() - started >= 0.99
 
 
-# The ports of peers without a password are tried under the flood of 10 addresses only: under 300 lone addresses they let a
-# slow sender in on 8 or 9 tries in 10, which is not yet the 9 that a test could hold them to on every run.
-@pytest.mark.parametrize("listener, addresses", [(listener, addresses) for listener in LISTENERS for addresses in (10, 300)] +
-                         [(peer, 10) for peer in ("notify", "raw till", "xml till")])
+@pytest.mark.parametrize("listener, addresses", itertools.product([*LISTENERS, "notify", "raw till", "xml till"], (10, 300)))
 def test_a_flood_that_comes_back_cuts_no_login_in_progress(watched, listener, addresses):
-    flood = Flood(watched, listener, TRICKLES[listener], all_trickle=listener == "raw till", addresses=addresses,
+    flood = Flood(port_of(watched, listener), TRICKLES[listener], all_trickle=listener == "raw till", addresses=addresses,
                   each=300 // addresses)
     try:
         flood_in_full_swing(watched, flood, listener, addresses)
@@ -352,6 +288,27 @@ def test_a_sender_gets_in_while_silent_connections_fill_the_notification_port(wa
             peer.close()
 
 
+def test_senders_that_delivered_once_and_went_silent_make_room_for_a_newcomer(watched):
+    # As many as the port keeps, from ten addresses, each with its notification taken.
+    silent = []
+    for index in range(256):
+        silent.append(connect(watched, "notify", f"127.0.2.{index % 10 + 1}"))
+        silent[-1].sendall(b"DOOR")
+    try:
+        wait_until(lambda: notifications_received(watched) == 256, "a notification from each")
+        with connect(watched, "notify", "127.0.0.31") as sender:
+            sender.sendall(b"DOOR")
+            wait_until(lambda: notifications_received(watched) == 257, "the newcomer's notification")
+            assert is_open(sender), "the newcomer keeps its connection"
+        closed = [peer for peer in silent if not is_open(peer, within=0.01)]
+        assert len(closed) == 1, "one made room"
+        # 256 from ten addresses: the first six hold 26 each.
+        assert int(closed[0].getsockname()[0].rsplit(".", 1)[1]) <= 6, "of an address that holds the most"
+    finally:
+        for peer in silent:
+            peer.close()
+
+
 def test_a_viewer_gets_in_while_silent_connections_fill_the_rtsp_listener(watched):
     # Thirty from each of ten addresses: more than the listener's 256, and none beyond the cap of an address.
     silent = [connect(watched, "rtsp", f"127.0.2.{address + 1}") for address in range(10) for _ in range(30)]
@@ -383,14 +340,18 @@ def test_a_message_larger_than_a_login_before_it_closes_the_connection(watched, 
 
 
 @pytest.mark.parametrize("listener", LISTENERS)
-def test_one_address_gets_no_more_than_32_connections(watched, listener):
-    flood = [connect(watched, listener, "127.0.0.2") for _ in range(32)]
-    beyond = connect(watched, listener, "127.0.0.2")
-    assert is_closed_by_server(beyond)
-    assert all(is_open(peer) for peer in flood[-3:])
-    wait_until(lambda: "connections from 127.0.0.2 refused from now on" in html.unescape(watched.log()), "the refusal in the log")
+def test_a_client_behind_the_router_of_a_guesser_that_holds_its_32_places_gets_in(watched, listener):
+    guesser = [connect(watched, listener, "127.0.0.2") for _ in range(32)]
+    # The first sends nothing, so that it is the quietest whatever order the server reads the others in.
+    for peer in guesser[1:]:
+        peer.sendall(BEGINNINGS[listener])
+    assert try_login(watched, listener, "127.0.0.2", USER, PASSWORD), "the client of the same address"
+    assert is_closed_by_server(guesser[0]), "the guesser's quietest made room"
+    assert all(is_open(peer, within=0.01) for peer in guesser[1:]), "and no other: the address holds 32 at most"
+    wait_until(lambda: "the most for one address: the quietest of them make room for its new ones from now on"
+               in html.unescape(watched.log()), "the line in the log")
     assert try_login(watched, listener, "127.0.0.3", USER, PASSWORD), "another address is still served"
-    for peer in flood:
+    for peer in guesser:
         peer.close()
 
 
@@ -414,25 +375,6 @@ def test_logged_in_clients_behind_one_address_leave_room_for_more(watched, liste
         assert is_open(connect(watched, listener, "127.0.0.9")), "a newcomer from the address is let in"
     finally:
         held.close()
-
-
-class Slow:
-    """A client that takes its time: a pause once it has connected, and one in the middle of each message it sends, as a phone's
-    round trips or a person typing make them."""
-
-    def __init__(self, peer, pause, split=True):
-        self._peer, self._pause, self._split = peer, pause, split
-        time.sleep(pause)
-
-    def sendall(self, data):
-        half = len(data) // 2 if self._split else len(data)
-        self._peer.sendall(data[:half])
-        if half < len(data):
-            time.sleep(self._pause)
-            self._peer.sendall(data[half:])
-
-    def __getattr__(self, name):
-        return getattr(self._peer, name)
 
 
 def try_login(server, listener, source, user, password, peers=None, pause=0):

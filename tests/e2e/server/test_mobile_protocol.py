@@ -1,5 +1,6 @@
 """The mobile protocol of the real server, through a client written from docs/mobile-protocol.md that shares no code with it."""
 
+import contextlib
 import html
 import io
 import json
@@ -477,8 +478,8 @@ def test_hostile_input_closes_only_its_own_connection(server, cameras):
         run_hostile_round(server)
         assert bystander.version() and bystander.cameras()
 
-        # At most 32 connections from one address that have not logged in: the one beyond is closed as it comes, and the
-        # others go on. The bystander, logged in, counts toward the listener's cap only.
+        # At most 32 connections from one address that have not logged in: the one beyond takes the place of the quietest
+        # of them, and the others go on. The bystander, logged in, counts toward the listener's cap only.
         held = []
         try:
             while len(held) < 32:
@@ -488,9 +489,17 @@ def test_hostile_input_closes_only_its_own_connection(server, cameras):
                     held.append(client)
                 except Closed:  # one of the closed connections above still counted
                     client.close()
-            beyond = MobileClient(server.mobile_port)
-            assert beyond.is_closed()
-            assert held[-1].version() and bystander.version()
+            held.append(MobileClient(server.mobile_port))
+            assert held[-1].version(), "the one beyond is served"
+            closed = []
+            for index, client in enumerate(held):
+                with contextlib.suppress(Closed, OSError):
+                    client.version()
+                    continue
+                closed.append(index)
+            # None, when the quietest was one of the closed connections above whose end the server had not seen yet.
+            assert closed in ([], [0]), closed
+            assert bystander.version()
         finally:
             for client in held:
                 client.close()
@@ -498,7 +507,8 @@ def test_hostile_input_closes_only_its_own_connection(server, cameras):
             assert client.version()
     log = html.unescape(server.log())
     for reason in ("unknown type code in version 2", "session ID not found", "parametre incorrect dans la fonction 22",
-                   "text that is no UTF-8", "bytes before a request skipped", "connections from 127.0.0.1 refused"):
+                   "text that is no UTF-8", "bytes before a request skipped",
+                   "the most for one address: the quietest of them make room for its new ones from now on"):
         assert reason in log, reason
 
 

@@ -4,6 +4,7 @@ slowly or not at all, a port that is taken at start. The tills are written here 
 import html
 import resource
 import socket
+import time
 
 import pytest
 from harness import BIN_DIR, free_port, is_listening, wait_until
@@ -11,6 +12,7 @@ from native_client import Client
 from server_fixture import PASSWORD, USER
 
 FLOOD = 10_500
+LOGIN_DEADLINE_S = 10
 # What the flood may add to the server's resident memory. The 256 connections that are kept, with their threads, add about
 # eight times what 32 added (1.2 to 1.5 MB to a release build, 6.7 to 7.6 MB to an address-sanitized one); a thread for each
 # connection, or 1.6 kB (6 kB sanitized) kept for each one refused, goes past the bound.
@@ -102,7 +104,7 @@ def magic(text):
     return f"<?xml version='1.0' encoding='ISO-8859-1'?><Magic><Id>1</Id><Ticket><Line>{text}</Line></Ticket></Magic>".encode()
 
 
-def test_forty_registers_behind_one_router_all_send(server):
+def test_forty_registers_behind_one_router_wait_for_their_first_sale_and_all_send(server):
     port = free_port()
     server.configure(tills=[f"2:{port}"])
     server.start()
@@ -115,23 +117,18 @@ def test_forty_registers_behind_one_router_all_send(server):
     def register():
         return socket.create_connection(("127.0.0.1", port), timeout=60, source_address=("127.0.0.7", 0))
 
-    # Each register comes with its first ticket, as a till does; more than the 32 of one address that have sent nothing.
-    registers = []
+    # At the opening, or after a restart of the server, the registers connect long before their first sale: more than the 32
+    # of one address that a listener with logins keeps, and for longer than the time that such a listener gives a login.
+    registers = [register() for _ in range(40)]
     try:
-        for batch in range(4):
-            texts = []
-            for index in range(batch * 10, batch * 10 + 10):
-                registers.append(register())
-                texts.append(f"register {index} ticket 0")
-                registers[-1].sendall(magic(texts[-1]))
-            wait_until(lambda: stored(*texts), f"the first tickets of batch {batch + 1}")
-        for index, till in enumerate(registers):
-            till.sendall(magic(f"register {index} ticket 1"))
-        for index in range(5):
+        time.sleep(LOGIN_DEADLINE_S + 1)
+        for sale in range(2):
+            for index, till in enumerate(registers):
+                till.sendall(magic(f"register {index} ticket {sale}"))
             with register() as short:
-                short.sendall(magic(f"short {index}"))
-        wait_until(lambda: stored(*[f"register {index} ticket 1" for index in range(40)], *[f"short {index}" for index in range(5)]),
-                   "every ticket of every register, and those of short connections meanwhile")
+                short.sendall(magic(f"short {sale}"))
+            wait_until(lambda: stored(*[f"register {index} ticket {sale}" for index in range(40)], f"short {sale}"),
+                       f"sale {sale + 1} of every register, and the ticket of a short connection meanwhile")
     finally:
         for till in registers:
             till.close()

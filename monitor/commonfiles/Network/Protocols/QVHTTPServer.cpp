@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <vector>
 
 namespace Monitor
 {
@@ -72,30 +73,34 @@ std::shared_ptr<CQVTCPSocket> CQVHTTPServer::CreateSocket(const TPeerAddress& pe
 bool CQVHTTPServer::Admits(const TPeerAddress& peer)
 {
     DropConnections(m_admission.GetLimits().connections);
-    size_t fromAddress = 0;
-    size_t displaceable = 0;
-    auto oldest = m_accepted.end(); // the list keeps the order of arrival
+    const std::string group = platform::AddressGroup(peer.address);
+    const int64_t nowMs = platform::TickMs();
+    size_t fromGroup = 0;
+    std::vector<CQVAdmission::TOccupant> occupants;
+    std::vector<decltype(m_accepted.begin())> candidates;
     for (auto connection = m_accepted.begin(); connection != m_accepted.end(); ++connection)
     {
-        fromAddress += (*connection)->GetPeer().address == peer.address ? 1 : 0;
-        if (static_cast<const CQVHTTPSocket&>(**connection).HasSentWholeRequest())
+        const auto& http = static_cast<const CQVHTTPSocket&>(**connection);
+        fromGroup += http.GetAddressGroup() == group ? 1 : 0;
+        if (http.HasSentWholeRequest())
             continue;
-        ++displaceable;
-        if (oldest == m_accepted.end())
-            oldest = connection;
+        occupants.push_back({.group = http.GetAddressGroup(), .quietSinceMs = http.GetQuietSinceMs()});
+        candidates.push_back(connection);
     }
-    switch (m_admission.Judge(peer.address, m_accepted.size(), fromAddress, displaceable))
+    const CQVAdmission::TJudgement judgement = m_admission.Judge(peer.address, m_accepted.size(), fromGroup, occupants, nowMs);
+    switch (judgement.verdict)
     {
     case CQVAdmission::Verdict::Admit: return true;
     case CQVAdmission::Verdict::Refuse: return false;
     case CQVAdmission::Verdict::Displace: break;
     }
-    auto& displaced = static_cast<CQVHTTPSocket&>(**oldest);
-    LogInfo("http.server", "%s: the oldest connection that has sent no whole request makes room for %s -> close",
-            displaced.GetPeer().address.c_str(), peer.address.c_str());
-    displaced.Stop();
-    m_bandwidth.Add(displaced.GetBandwidth().TakePeriod());
-    m_accepted.erase(oldest);
+    const auto displaced = candidates[judgement.victim];
+    auto& connection = static_cast<CQVHTTPSocket&>(**displaced);
+    LogInfo("http.server", "%s: a connection that has sent no whole request makes room for %s -> close",
+            connection.GetPeer().address.c_str(), peer.address.c_str());
+    connection.Stop();
+    m_bandwidth.Add(connection.GetBandwidth().TakePeriod());
+    m_accepted.erase(displaced);
     return true;
 }
 
@@ -118,6 +123,8 @@ void CQVHTTPServer::DropConnections(size_t keptAtMost)
         const bool dropped = connection.IsFinished() || ++kept > keptAtMost;
         if (dropped)
             connection.Stop();
+        if (dropped && connection.EndedLate())
+            m_admission.Penalise(connection.GetAddressGroup(), platform::TickMs());
         m_bandwidth.Add(connection.GetBandwidth().TakePeriod());
         if (dropped)
             next = m_accepted.erase(next);

@@ -18,8 +18,8 @@ public:
     void AddWrapper(IHTTPWrapper& handler) { m_handlers.push_back(&handler); } // it must outlive Stop
     void UseTLS(std::string_view pem) { m_certificate = pem; }                 // the certificate and its key
 
-    // Past these caps a new connection is closed at once, so that nobody can use up the descriptors that the watchdogs need.
-    // Set before Start.
+    // Past these caps a new connection takes the place of one that has sent no whole request, or is closed at once, so that
+    // nobody can use up the descriptors that the watchdogs need (QVAdmission.h). Set before Start.
     void SetLimits(TAdmissionLimits limits) { m_admission.SetLimits(limits); }
 
     // The pages of other sites that may read the answers, as their origins ("https://host:port") separated by blanks. None by

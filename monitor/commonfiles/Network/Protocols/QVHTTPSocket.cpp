@@ -108,6 +108,8 @@ bool CQVHTTPSocket::Attach(platform::Socket socket, const TPeerAddress& peer)
     SetInterrupt(m_thread.GetStopDescriptor());
     m_requestDeadline.Start(CQVAdmission::kRequestDeadlineMs);
     m_awaitingRequest = true;
+    m_addressGroup = platform::AddressGroup(peer.address);
+    m_quietSinceMs = platform::TickMs();
     return CQVSSLSocket::Attach(std::move(socket), peer) && m_thread.Start();
 }
 
@@ -160,7 +162,9 @@ bool CQVHTTPSocket::AwaitMore()
 // from its first byte, so that a connection kept alive between requests is let be.
 bool CQVHTTPSocket::IsLate()
 {
-    if (!m_awaitingRequest && !Peek().empty())
+    if (const size_t waiting = Peek().size(); waiting != std::exchange(m_bytesSeen, waiting))
+        m_quietSinceMs = platform::TickMs();
+    if (!m_awaitingRequest && m_bytesSeen > 0)
     {
         m_requestDeadline.Start(CQVAdmission::kRequestDeadlineMs);
         m_awaitingRequest = true;
@@ -169,6 +173,7 @@ bool CQVHTTPSocket::IsLate()
         return false;
     LogInfo("http.server", "%s: no whole request within %lld s -> close", GetPeer().address.c_str(),
             static_cast<long long>(CQVAdmission::kRequestDeadlineMs / 1000));
+    m_late = true;
     m_state = State::Closing;
     return true;
 }

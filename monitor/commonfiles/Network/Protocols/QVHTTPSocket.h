@@ -80,7 +80,10 @@ public:
     bool Attach(platform::Socket socket, const TPeerAddress& peer) override; // starts the thread
     bool IsFinished() const { return m_finished; }
     bool HasSentWholeRequest() const { return m_servedOnce; } // a connection that has not may make room for a newcomer
-    void Stop() { m_thread.Stop(); }                          // breaks off a send to a client that does not read
+    bool EndedLate() const { return m_late; }                 // its request did not come whole in time
+    const std::string& GetAddressGroup() const { return m_addressGroup; }
+    int64_t GetQuietSinceMs() const { return m_quietSinceMs; } // its last byte, or its start, on the platform's ticks
+    void Stop() { m_thread.Stop(); }                           // breaks off a send to a client that does not read
 
     // For the handlers. `lines` are whole header lines, each with its CR LF. The last three answer 200.
     std::string GetStatusHeader(int code) const;
@@ -125,6 +128,10 @@ private:
     bool m_awaitingRequest = false; // from the connection, or a request's first byte, until it is whole
     std::atomic<bool> m_finished = false;
     std::atomic<bool> m_servedOnce = false;
+    std::atomic<bool> m_late = false;
+    std::string m_addressGroup; // set by Attach, before the server reads it
+    size_t m_bytesSeen = 0;
+    std::atomic<int64_t> m_quietSinceMs = 0;
     CQVThread m_thread{"CQVHTTPSocket", [this] { return Run(); }};
 };
 

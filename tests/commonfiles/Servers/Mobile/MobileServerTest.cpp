@@ -117,8 +117,6 @@ TEST_F(MobileServer, AWrongLoginWhoseClientHasGoneGivesItsTurnBack)
         mobile, "mobile", clock, [&] { return sendLogin("guess"); }, [&] { return sendLogin("secret"); }, isAccepted);
 }
 
-// A text is UTF-8 of the server's Windows-1252: a name with "€", "œ" and "…" logs in, also from a client that echoes the form
-// that took them for ISO-8859-1.
 // Phones that lose coverage leave their sessions open without a word: a full listener of idle sessions makes room for a
 // client once they have been idle for a while, and each ends at the idle limit.
 TEST_F(MobileServer, IdleSessionsMakeRoomAndEnd)
@@ -149,6 +147,8 @@ TEST_F(MobileServer, IdleSessionsMakeRoomAndEnd)
     EXPECT_TRUE(rightful->IsConnected()) << "idle for less than the limit";
 }
 
+// A text is UTF-8 of the server's Windows-1252: a name with "€", "œ" and "…" logs in, also from a client that echoes the form
+// that took them for ISO-8859-1.
 TEST_F(MobileServer, ALoginNameIsWindows1252)
 {
     CQVUserRights& user = *users.AddNew();

@@ -261,14 +261,20 @@ TEST_F(VisionServer, StopsWhileAClientIsStalled)
     EXPECT_TRUE(vision.Start(m_port = test::FreePort())) << "a stopped server starts again";
 }
 
-TEST_F(VisionServer, TheConnectionBeyondTheCapOfOneAddressIsClosedAtAccept)
+// An address holds no more than its cap of connections that have not logged in: a further one takes the place of the
+// quietest. The clock stands still, so that no deadline ends one meanwhile.
+TEST_F(VisionServer, TheConnectionBeyondTheCapOfOneAddressTakesThePlaceOfItsQuietest)
 {
+    const platform::TestClock clock(platform::TestClock::Mode::Frozen);
     std::vector<std::unique_ptr<RawClient>> held;
     for (size_t i = 0; i < TAdmissionLimits::kDefaultPerAddress; ++i)
+    {
         held.push_back(std::make_unique<RawClient>(m_port));
-    ASSERT_TRUE(test::WaitUntil([&] { return CountClients() == TAdmissionLimits::kDefaultPerAddress; }));
-    RawClient beyond(m_port);
-    EXPECT_TRUE(beyond.IsClosed());
+        ASSERT_TRUE(test::WaitUntil([&] { return CountClients() == held.size(); }));
+    }
+    held.push_back(std::make_unique<RawClient>(m_port));
+    EXPECT_TRUE(held.front()->IsClosed());
+    EXPECT_TRUE(test::WaitUntil([&] { return CountClients() == TAdmissionLimits::kDefaultPerAddress; }));
     held.clear();
     ASSERT_TRUE(test::WaitUntil([&] { return CountClients() == 0; }));
     const std::unique_ptr<CQVSocket> client = Connect();

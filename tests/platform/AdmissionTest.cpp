@@ -1,0 +1,181 @@
+#include "platform/Admission.h"
+
+#include <string>
+#include <vector>
+
+namespace
+{
+
+using platform::AddressGroup;
+using platform::AdmissionRule;
+using platform::PeerProof;
+using Verdict = AdmissionRule::Verdict;
+using Occupants = std::vector<AdmissionRule::Occupant>;
+
+AdmissionRule Rule(size_t connections, PeerProof proof = PeerProof::Login, size_t perAddress = 32)
+{
+    return AdmissionRule({.connections = connections, .perAddress = perAddress}, proof);
+}
+
+// Which connection of a full listener gives way, from the connections that may and the weight of their addresses.
+TEST(AdmissionRule, TheAddressThatHoldsTheMostGivesWayAndALoneAddressKeepsItsOnlyOne)
+{
+    struct Case
+    {
+        const char* what;
+        Occupants occupants;
+        const char* newcomer;
+        Verdict verdict;
+        size_t victim;
+        PeerProof proof = PeerProof::Login;
+    };
+    const Case cases[] = {
+        {"the heaviest address, by its quietest connection",
+         {{"10.0.0.9", 1}, {"10.0.0.1", 5}, {"10.0.0.1", 3}, {"10.0.0.1", 4}},
+         "10.0.0.7",
+         Verdict::Displace,
+         2},
+        {"a login that waits its turn goes after the others of its address",
+         {{"10.0.0.1", 1, true}, {"10.0.0.1", 9}},
+         "10.0.0.7",
+         Verdict::Displace,
+         1},
+        {"only lone addresses: the newcomer is refused", {{"10.0.0.1", 1}, {"10.0.0.2", 2}}, "10.0.0.3", Verdict::Refuse, 0},
+        {"a peer without a password from the heaviest is refused",
+         {{"10.0.0.1", 4}, {"10.0.0.1", 2}, {"10.0.0.2", 1}},
+         "10.0.0.1",
+         Verdict::Refuse,
+         0,
+         PeerProof::Message},
+        {"only lone peers without a password: the quietest gives way",
+         {{"10.0.0.1", 2}, {"10.0.0.2", 1}},
+         "10.0.0.3",
+         Verdict::Displace,
+         1,
+         PeerProof::Message},
+        {"a peer without a password that comes back before its last end is seen is still lone",
+         {{"10.0.0.1", 5}, {"10.0.0.2", 1}, {"10.0.0.3", 3}},
+         "10.0.0.1",
+         Verdict::Displace,
+         1,
+         PeerProof::Message},
+        {"a newcomer of the heaviest takes the place of its own",
+         {{"10.0.0.1", 4}, {"10.0.0.1", 2}, {"10.0.0.2", 1}},
+         "10.0.0.1",
+         Verdict::Displace,
+         1},
+        {"a newcomer that ties the heaviest takes its own",
+         {{"10.0.0.1", 1}, {"10.0.0.2", 2}, {"10.0.0.2", 3}},
+         "10.0.0.1",
+         Verdict::Displace,
+         0},
+        {"the addresses of one IPv6 network are one",
+         {{"2001:db8::1", 1}, {"2001:db8::2", 2}, {"10.0.0.2", 0}},
+         "10.0.0.3",
+         Verdict::Displace,
+         0},
+    };
+    for (const Case& c : cases)
+    {
+        AdmissionRule rule = Rule(c.occupants.size(), c.proof);
+        std::vector<std::string> groups;
+        for (const auto& occupant : c.occupants)
+            groups.push_back(AddressGroup(occupant.group));
+        Occupants occupants = c.occupants;
+        for (size_t index = 0; index < occupants.size(); ++index)
+            occupants[index].group = groups[index];
+        const auto judgement = rule.Judge(AddressGroup(c.newcomer), occupants.size(), 0, occupants, 100);
+        EXPECT_EQ(judgement.verdict, c.verdict) << c.what;
+        if (c.verdict == Verdict::Displace)
+        {
+            EXPECT_EQ(judgement.victim, c.victim) << c.what;
+        }
+    }
+}
+
+// What an address has had ended weighs as connections that it holds, and less as time goes by: a flood that comes from as many
+// addresses as it has connections still makes room from its own, and a client that comes from a clean address keeps its one.
+TEST(AdmissionRule, WhatAnAddressHadEndedWeighsOnItForAWhile)
+{
+    AdmissionRule rule = Rule(2);
+    const Occupants occupants{{"10.0.0.1", 1}, {"10.0.0.2", 2}};
+    EXPECT_EQ(rule.Judge("10.0.0.3", 2, 0, occupants, 0).verdict, Verdict::Refuse);
+    // The refusal weighs on the newcomer's address, which now ties one that has had a connection ended.
+    rule.Penalise("10.0.0.2", 0);
+    EXPECT_EQ(rule.Judge("10.0.0.3", 2, 0, occupants, 0).verdict, Verdict::Refuse);
+    rule.Penalise("10.0.0.2", 0);
+    rule.Penalise("10.0.0.2", 0);
+    const auto judgement = rule.Judge("10.0.0.3", 2, 0, occupants, 0);
+    EXPECT_EQ(judgement.verdict, Verdict::Displace);
+    EXPECT_EQ(judgement.victim, 1u);
+    // The displacement weighs on the address that lost a connection; a penalty halves every half-life.
+    EXPECT_NEAR(rule.GetPenalty("10.0.0.2", 0), 4, 1e-9);
+    EXPECT_NEAR(rule.GetPenalty("10.0.0.3", 0), 2, 1e-9);
+    EXPECT_NEAR(rule.GetPenalty("10.0.0.2", AdmissionRule::kPenaltyHalfLifeMs), 2, 1e-9);
+    EXPECT_EQ(rule.Judge("10.0.0.3", 2, 0, occupants, 10 * AdmissionRule::kPenaltyHalfLifeMs).verdict, Verdict::Refuse)
+        << "forgotten";
+}
+
+// Where only lone addresses hold a port of peers without a password, the quietest of them all gives way to a newcomer, but not
+// to one of an address that has had connections ended: that is a flood coming back.
+TEST(AdmissionRule, OnlyALoneNewcomerMakesAPeerWithoutAPasswordGiveWay)
+{
+    AdmissionRule rule = Rule(2, PeerProof::Message);
+    const Occupants occupants{{"10.0.0.1", 2}, {"10.0.0.2", 1}};
+    const auto judgement = rule.Judge("10.0.0.3", 2, 0, occupants, 0);
+    EXPECT_EQ(judgement.verdict, Verdict::Displace);
+    EXPECT_EQ(judgement.victim, 1u);
+    rule.Penalise("10.0.0.4", 0);
+    EXPECT_EQ(rule.Judge("10.0.0.4", 2, 0, occupants, 0).verdict, Verdict::Refuse);
+}
+
+// An address at its cap makes room for its own newcomer from its quietest connection, a login that waits its turn last, and
+// refuses it only when none of its own may give way; the listener's other connections are never touched for it. Each run is
+// one episode of that address, until a connection of it is let in below the cap.
+TEST(AdmissionRule, AnAddressAtItsCapMakesRoomFromItsOwn)
+{
+    using Cap = AdmissionRule::Cap;
+    AdmissionRule rule = Rule(256, PeerProof::Login, 3);
+    const Occupants occupants{{"10.0.0.2", 1}, {"10.0.0.1", 2, true}, {"10.0.0.1", 5}, {"10.0.0.1", 3, true}};
+    auto judgement = rule.Judge("10.0.0.1", 4, 3, occupants, 0);
+    EXPECT_EQ(judgement.verdict, Verdict::Displace);
+    EXPECT_EQ(judgement.cap, Cap::Address);
+    EXPECT_EQ(judgement.victim, 2u) << "the one that does not wait its turn";
+    EXPECT_TRUE(judgement.beginsEpisode);
+    EXPECT_FALSE(rule.Judge("10.0.0.1", 4, 3, occupants, 0).beginsEpisode) << "said once";
+    EXPECT_NEAR(rule.GetPenalty("10.0.0.1", 0), 2, 1e-9) << "it weighs on the address";
+
+    const Occupants waiting{{"10.0.0.2", 1}, {"10.0.0.1", 4, true}, {"10.0.0.1", 2, true}};
+    judgement = rule.Judge("10.0.0.1", 4, 3, waiting, 0);
+    EXPECT_EQ(judgement.verdict, Verdict::Displace);
+    EXPECT_EQ(judgement.victim, 2u) << "then the quietest of those that wait";
+    EXPECT_FALSE(judgement.beginsEpisode);
+
+    // With none of its own that may give way, the newcomer is refused: a session that has logged in and idles keeps its place
+    // from the cap of its address, which counts only those that have not.
+    judgement = rule.Judge("10.0.0.1", 4, 3, Occupants{{"10.0.0.2", 1}, {"10.0.0.1", 0, false, true}}, 0);
+    EXPECT_EQ(judgement.verdict, Verdict::Refuse);
+    EXPECT_EQ(judgement.cap, Cap::Address);
+    EXPECT_TRUE(judgement.beginsEpisode) << "another kind of run";
+
+    EXPECT_EQ(rule.Judge("10.0.0.1", 4, 2, occupants, 0).verdict, Verdict::Admit);
+    EXPECT_TRUE(rule.Judge("10.0.0.1", 4, 3, occupants, 0).beginsEpisode) << "a new run";
+    EXPECT_EQ(Rule(2, PeerProof::Message, 3).Judge("10.0.0.1", 1, 3, occupants, 0).verdict, Verdict::Admit)
+        << "peers without a password have no cap of one address";
+}
+
+TEST(AdmissionRule, AddressGroups)
+{
+    const std::pair<const char*, const char*> cases[] = {
+        {"192.0.2.7", "192.0.2.7"},
+        {"2001:db8:1:2:3:4:5:6", "2001:db8:1:2::/64"},
+        {"2001:db8:1:2::9", "2001:db8:1:2::/64"},
+        {"fe80::1%eth0", "fe80::/64"},
+        {"::ffff:192.0.2.7", "192.0.2.7"},
+        {"not an address:", "not an address:"},
+    };
+    for (const auto& [address, group] : cases)
+        EXPECT_EQ(AddressGroup(address), group) << address;
+}
+
+} // namespace
