@@ -393,14 +393,14 @@ def test_rights_hold_per_account(server, cameras):
 def test_a_login_name_beyond_latin_1(server, cameras):
     """The server's names are Windows-1252, and a client writes them in UTF-8."""
     name = "Zoé 5 € l'œuf…"
-    server.configure(cameras.mjpeg(), mobile=True, limited=[(name, "pw", "live")])
+    server.configure(cameras.mjpeg(), mobile=True, limited=[(name, "pw-of-Zoe-2718", "live")])
     server.start()
     with MobileClient(server.mobile_port, timeout=PATIENCE) as client:
-        assert client.login(name, "pw")
+        assert client.login(name, "pw-of-Zoe-2718")
         assert client.open_session(SESSION) == 0
         assert [camera.name for camera in client.cameras()] == ["cam0"]
     with MobileClient(server.mobile_port, timeout=PATIENCE) as client:
-        assert not client.login(name.replace("€", "?"), "pw")
+        assert not client.login(name.replace("€", "?"), "pw-of-Zoe-2718")
 
 
 def test_a_user_downloads_only_the_exports_it_may_see(server, cameras):
