@@ -198,11 +198,16 @@ def test_big_answers_go_out_as_they_are_read(idle_monitor):
     assert grown < 48 << 20, f"{grown >> 20} MiB for 12 slow readers"
 
     def content(index):
+        """The pieces are joined once: each comes in 4 KiB, and adding them one by one would copy the answer thousands of times."""
         head, _, received = heads[index]
         length = int(re.search(rb"Content-Length: (\d+)", head)[1])
-        while len(received) < length:
-            received += readers[index].recv(1 << 20)
-        return received
+        pieces, size = [received], len(received)
+        while size < length:
+            piece = readers[index].recv(1 << 20)
+            assert piece, f"the answer ends at {size} of its {length} bytes"
+            pieces.append(piece)
+            size += len(piece)
+        return b"".join(pieces)
 
     assert content(0) == picture
     page = content(1)
