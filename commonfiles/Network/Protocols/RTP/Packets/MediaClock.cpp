@@ -183,7 +183,10 @@ void MediaClock::Observe(Track track, int64_t mediaTime, uint32_t rtpTimestamp, 
     if (!clock.IsThere())
         return;
     if (!m_firstTrack)
+    {
         m_firstTrack = track;
+        m_firstArrival = arrival;
+    }
     if (clock.origin && !clock.originMedia)
     {
         const int64_t since = static_cast<int32_t>(rtpTimestamp - *clock.origin);

@@ -18,6 +18,10 @@
 // or that put its clock at another rate than its SDP, are said once; a jump is taken up, so that the track's times keep their
 // course.
 //
+// A session's first frames wait for their places until kOpening has passed since the first of them came: the least-delayed
+// frame of that window, and not the first that came, then places them all, so that a first frame that the network or a busy
+// server delayed is not stamped late, nor out of step with the other track's first frames.
+//
 // Every track's times rise strictly. Times in units of 100 ns; arrivals and results on the platform's ticks.
 // A value, used on the thread of its owner alone.
 #pragma once
@@ -33,6 +37,7 @@ class MediaClock
 {
 public:
     static constexpr int64_t kMaxSlewPpm = 500;
+    static constexpr int64_t kOpening = 2'500'000; // 250 ms, longer than the bursts of a radio link
 
     enum class Track
     {
@@ -56,6 +61,11 @@ public:
     // The server's time of an instant `within` after the start of a frame whose first packet had this media time and timestamp,
     // strictly after the last that the track was given; nothing for a track that has observed no frame (its clock rate unknown).
     std::optional<int64_t> Place(Track track, int64_t mediaTime, uint32_t rtpTimestamp, int64_t within = 0);
+
+    // Whether the frames that have come are still to wait for their places at `now`, on the ticks of the arrivals.
+    bool IsOpening(int64_t now) const { return m_firstArrival && !m_opened && now - *m_firstArrival < kOpening; }
+    // A session that ends places what it has.
+    void EndOpening() { m_opened = true; }
 
     // Whether the tracks share the anchor of the source's reports.
     bool IsInStep() const;
@@ -169,8 +179,10 @@ private:
     std::array<TTrack, 2> m_tracks{TTrack{.name = "video"}, TTrack{.name = "audio"}};
     TAnchor m_shared; // on the clock of its basis
     Basis m_sharedBasis = Basis::Own;
-    std::optional<Track> m_firstTrack; // that was observed first
-    bool m_originsFalse = false;       // or left, for a step or another rate of a track's clock
+    std::optional<Track> m_firstTrack;     // that was observed first
+    std::optional<int64_t> m_firstArrival; // of the session's first frame
+    bool m_opened = false;                 // the session ended before its opening did
+    bool m_originsFalse = false;           // or left, for a step or another rate of a track's clock
     std::optional<uint64_t> m_firstNtpTime;
     std::string m_source;
     bool m_saidJump = false;
