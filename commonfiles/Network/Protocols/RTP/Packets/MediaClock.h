@@ -6,8 +6,9 @@
 // anchor says moves the anchor to it (its arrival less the media time since the run began). After that the anchor follows the
 // smallest delay of the last seconds, by at most kMaxSlewPpm of the media time, in either direction. A clock that steps by more
 // than a quarter of a second, or runs at another rate than it says by more than that slew can follow, is said once and starts a
-// new run; the rate that was found is kept. Smaller steps, a congested network and a stall of the server are followed by the
-// slew, or left out. A pause in a track moves nothing: the track takes up its place by its RTP time.
+// new run; the rate that was found is kept, and the first seconds of no later run take another. Smaller steps, a congested
+// network and a stall of the server are followed by the slew, or left out. A pause in a track moves nothing: the track takes up
+// its place by its RTP time.
 //
 // While every track has had a sender report, the tracks share one anchor, on the source's wall clock that the reports give
 // (RFC 3550 6.4.1), so that they are in step as the source took them, whatever the delays of each. Before that, where the source
@@ -117,6 +118,7 @@ private:
         int64_t earlyIndex = -1;
         int earlySide = 0; // of the last line beyond the slew: 1 slower, -1 faster, 0 none
         bool earlyRateTaken = false;
+        bool rateMeasured = false; // by the windows of a run, over kRateSpan at least
     };
 
     struct TReport

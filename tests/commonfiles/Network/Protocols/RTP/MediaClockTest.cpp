@@ -319,6 +319,15 @@ TEST(MediaClock, KeepsSoundAndPicturesInStepWhateverTheirArrival)
                  "its sdp",
          .origins = Origins::True,
          .everySecond = true},
+        // Under bursts a fast clock's least delays are a sawtooth: each burst's least-delayed block is late by what the clock
+        // gained since it, up to a block's length. The rate that the windows measure must outlast the next run's first seconds.
+        {.name = "a sound clock 0.5 % fast, bursts of 200 ms, true origins",
+         .length = 620 * kSecond,
+         .delay = bursts,
+         .audioSpeed = 1.005,
+         .said = "rtsp://camera:554: the clock of its audio track runs at 8040 Hz against the server's, not at the 8000 Hz of "
+                 "its sdp",
+         .origins = Origins::True},
         {.name = "a sound clock 0.5 % slow from the first second, no origins",
          .length = 620 * kSecond,
          .delay = jitter,
