@@ -344,15 +344,14 @@ def test_a_rate_that_the_sound_does_not_keep_is_said_once(server, cameras):
 # Wi-Fi; its sound sent only in the first second of every 3; a clock of its sound that runs 0.5 % fast, which is said once.
 # The camera gives its tracks' RTP times at one instant in its answer to PLAY, so they share one anchor from their first frames,
 # before its first sender reports, whatever the bursts do to each track's least delay; from the reports on, they are in step as
-# the camera took them. A fast clock is taken up within its first 4 s, and made exact by its reports. The first picture of a
-# session is stamped before any later frame can show a smaller delay, so the first beep, at the very start, is left out.
-@pytest.mark.parametrize("camera_options, settled, said", [
-    (["--burst-ms", "200"], 1, None),
-    (["--sound-every", "3"], 1, None),
-    (["--audio-clock-ppm", "5000"], 1, "the sender reports put the clock of its audio track at 8040 Hz, not at the 8000 Hz of its sdp"),
+# the camera took them. A fast clock is taken up within its first 4 s, and made exact by its reports. The session's first beep is
+# in step too: its first frames wait for their places until the least-delayed of them is known.
+@pytest.mark.parametrize("camera_options, said", [
+    (["--burst-ms", "200"], None),
+    (["--sound-every", "3"], None),
+    (["--audio-clock-ppm", "5000"], "the sender reports put the clock of its audio track at 8040 Hz, not at the 8000 Hz of its sdp"),
 ])
-def test_the_sound_keeps_its_place_by_its_pictures_whatever_moves_its_arrival(server, cameras, tmp_path, camera_options, settled,
-                                                                               said):
+def test_the_sound_keeps_its_place_by_its_pictures_whatever_moves_its_arrival(server, cameras, tmp_path, camera_options, said):
     start_camera_with_sound(server, cameras, "--audio", "pcmu", "--beep", "--clip", white_flash_clip(tmp_path / "flash.h264"),
                             *camera_options)
     recorded_sound(server, 1, 8000)
@@ -363,7 +362,7 @@ def test_the_sound_keeps_its_place_by_its_pictures_whatever_moves_its_arrival(se
 
     def stored():
         beeps, flashes = stored_beeps_and_flashes(server, folder)
-        return beep_offsets([beep for beep in beeps if beeps and beep >= beeps[0] + settled], flashes)
+        return beep_offsets(beeps, flashes)
 
     offsets = wait_until(lambda: len(each := stored()) >= 6 and each, "six beeps stored with their pictures", 4 * PATIENCE)
     assert max(map(abs, offsets)) <= 0.020, (offsets, re.findall(r"rtsp \(warning\)[^<]*", server.log()))

@@ -112,6 +112,11 @@ bool CQVRTSPClient::GetAudioFrame(CQVBuffer& frame, uint64_t& time, int64_t* arr
     return taken;
 }
 
+size_t CQVRTSPClient::GetFramesWaiting() const
+{
+    return m_media->GetVideo().GetFrameCount() + m_media->GetAudio().GetFrameCount();
+}
+
 bool CQVRTSPClient::GetVideoConfig(CQVBuffer& config) const
 {
     return m_media->GetVideo().GetConfig(config);

@@ -79,13 +79,16 @@ public:
 
     // The oldest frame, with its time in 100 ns units on the camera's own clock. The client takes the memory of `frame` in
     // exchange. No video frame is ever dropped: Step stops reading while several are waiting. Those that came before the session
-    // ended can be taken until Disconnect. `keyFrame`: for H.264, whether the frame holds an IDR slice; false for other codecs.
+    // ended can be taken until Disconnect. A session's first frames wait for the clock to know their place, a quarter of a second
+    // (MediaClock::kOpening). `keyFrame`: for H.264, whether the frame holds an IDR slice; false for other codecs.
     // `arrivalShift`: how much later than now the frame is to be stamped (negative for earlier), in 100 ns units: where the
     // camera's clock puts it (MediaClock), so that the network's jitter and bursts move nothing.
     bool GetVideoFrame(CQVBuffer& frame, uint64_t& time, bool* keyFrame = nullptr, int64_t* arrivalShift = nullptr);
     // `arrivalShift`: the same, for the end of the block's last sample; the camera's sender reports put it in step with the
     // pictures.
     bool GetAudioFrame(CQVBuffer& frame, uint64_t& time, int64_t* arrivalShift = nullptr);
+    // The frames that have come and are still to be taken, or to wait for their places.
+    size_t GetFramesWaiting() const;
 
     // SPS and PPS with start codes for H.264, the "config" bytes for MPEG-4.
     bool GetVideoConfig(CQVBuffer& config) const;

@@ -137,10 +137,11 @@ void RtspMedia::Start(RtspTransport transport, const RtspTracks& tracks, std::st
 bool RtspMedia::TakeVideoFrame(CQVBuffer& frame, uint64_t& time, bool* keyFrame, int64_t& arrivalShift)
 {
     uint32_t timestamp = 0;
-    if (!m_video.receiver.GetFrame(frame, time, keyFrame, &timestamp))
+    const int64_t now = GetArrival();
+    if (m_clock.IsOpening(now) || !m_video.receiver.GetFrame(frame, time, keyFrame, &timestamp))
         return false;
     const std::optional<int64_t> placed = m_clock.Place(MediaClock::Track::Video, static_cast<int64_t>(time), timestamp);
-    arrivalShift = placed ? *placed - GetArrival() : 0;
+    arrivalShift = placed ? *placed - now : 0;
     return true;
 }
 
@@ -148,13 +149,14 @@ bool RtspMedia::TakeVideoFrame(CQVBuffer& frame, uint64_t& time, bool* keyFrame,
 bool RtspMedia::TakeAudioFrame(CQVBuffer& frame, uint64_t& time, int64_t& arrivalShift)
 {
     uint32_t timestamp = 0;
-    if (!m_audio.receiver.GetFrame(frame, time, nullptr, &timestamp))
+    const int64_t now = GetArrival();
+    if (m_clock.IsOpening(now) || !m_audio.receiver.GetFrame(frame, time, nullptr, &timestamp))
         return false;
     const int64_t bits = static_cast<int64_t>(frame.GetSize()) * 8;
     const int64_t duration = m_audioBitsPerSecond > 0 ? bits * kTimeUnitsPerSecond / m_audioBitsPerSecond : 0;
     const std::optional<int64_t> placed =
         m_clock.Place(MediaClock::Track::Audio, static_cast<int64_t>(time), timestamp, duration);
-    arrivalShift = placed ? *placed - GetArrival() : 0;
+    arrivalShift = placed ? *placed - now : 0;
     return true;
 }
 
@@ -162,6 +164,7 @@ void RtspMedia::Stop()
 {
     m_video.receiver.Stop();
     m_audio.receiver.Stop();
+    m_clock.EndOpening();
     m_talkBack.Lock()->reset();
     m_replies.Reset();
     m_separate.Reset();
@@ -181,7 +184,8 @@ RtspMedia::Progress RtspMedia::Exchange(uint32_t nowMs)
 {
     if (m_talkBackQueued.load(std::memory_order_relaxed))
         SendTalkBack();
-    if (m_video.receiver.GetFrameCount() >= kVideoBacklog)
+    // The frames that wait for their places are no backlog: what comes meanwhile may place them better.
+    if (m_video.receiver.GetFrameCount() >= kVideoBacklog && !m_clock.IsOpening(GetArrival()))
     {
         m_mayHoldMore = true;
         return {.received = true};

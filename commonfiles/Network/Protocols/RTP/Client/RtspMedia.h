@@ -53,9 +53,12 @@ public:
 
     RtpReceiver& GetVideo() { return m_video.receiver; }
     RtpReceiver& GetAudio() { return m_audio.receiver; }
+    const RtpReceiver& GetVideo() const { return m_video.receiver; }
+    const RtpReceiver& GetAudio() const { return m_audio.receiver; }
     const MediaClock& GetClock() const { return m_clock; }
-    // The oldest frame, as the receivers give them. `arrivalShift`: how much later than now the frame is to be stamped, in units
-    // of 100 ns, as the clock places it: a picture at its first instant, a block of sound at the end of its last sample.
+    // The oldest frame, as the receivers give them, once the clock knows the places of the session's first ones. `arrivalShift`:
+    // how much later than now the frame is to be stamped, in units of 100 ns, as the clock places it: a picture at its first
+    // instant, a block of sound at the end of its last sample.
     bool TakeVideoFrame(CQVBuffer& frame, uint64_t& time, bool* keyFrame, int64_t& arrivalShift);
     bool TakeAudioFrame(CQVBuffer& frame, uint64_t& time, int64_t& arrivalShift);
     void QueueTalkBack(ByteSpan frame, uint64_t time);

@@ -183,7 +183,10 @@ void MediaClock::Observe(Track track, int64_t mediaTime, uint32_t rtpTimestamp, 
     if (!clock.IsThere())
         return;
     if (!m_firstTrack)
+    {
         m_firstTrack = track;
+        m_firstArrival = arrival;
+    }
     if (clock.origin && !clock.originMedia)
     {
         const int64_t since = static_cast<int32_t>(rtpTimestamp - *clock.origin);
@@ -302,7 +305,8 @@ auto MediaClock::Feed(TAnchor& anchor, TTrack& track, int64_t media, int64_t arr
         else if (anchor.base - delay > kJumpLimit)
             return Judgement::Early;
     }
-    if (own && settling)
+    // A rate that the run's windows measured is surer than any that a few seconds can show.
+    if (own && settling && !anchor.rateMeasured)
         TakeEarlyRate(anchor, media, delay);
 
     if (arrival - anchor.windowStart >= kWindow || arrival < anchor.windowStart)
@@ -400,6 +404,7 @@ bool MediaClock::CloseWindow(TAnchor& anchor, TTrack& track, bool own)
         if (anchor.ratio != 1)
             SayRate(anchor, track, own);
         anchor.ratio += line.slope;
+        anchor.rateMeasured = true;
         return true;
     }
     // Off the line: a step of the clock, or of the network's delay, which the slew follows and the measure starts again after.

@@ -6,8 +6,9 @@
 // anchor says moves the anchor to it (its arrival less the media time since the run began). After that the anchor follows the
 // smallest delay of the last seconds, by at most kMaxSlewPpm of the media time, in either direction. A clock that steps by more
 // than a quarter of a second, or runs at another rate than it says by more than that slew can follow, is said once and starts a
-// new run; the rate that was found is kept. Smaller steps, a congested network and a stall of the server are followed by the
-// slew, or left out. A pause in a track moves nothing: the track takes up its place by its RTP time.
+// new run; the rate that was found is kept, and the first seconds of no later run take another. Smaller steps, a congested
+// network and a stall of the server are followed by the slew, or left out. A pause in a track moves nothing: the track takes up
+// its place by its RTP time.
 //
 // While every track has had a sender report, the tracks share one anchor, on the source's wall clock that the reports give
 // (RFC 3550 6.4.1), so that they are in step as the source took them, whatever the delays of each. Before that, where the source
@@ -17,6 +18,10 @@
 // says (early, where that is surely beyond the slew). Otherwise each track has an anchor of its own. A track's reports that jump,
 // or that put its clock at another rate than its SDP, are said once; a jump is taken up, so that the track's times keep their
 // course.
+//
+// A session's first frames wait for their places until kOpening has passed since the first of them came: the least-delayed
+// frame of that window, and not the first that came, then places them all, so that a first frame that the network or a busy
+// server delayed is not stamped late, nor out of step with the other track's first frames.
 //
 // Every track's times rise strictly. Times in units of 100 ns; arrivals and results on the platform's ticks.
 // A value, used on the thread of its owner alone.
@@ -33,6 +38,7 @@ class MediaClock
 {
 public:
     static constexpr int64_t kMaxSlewPpm = 500;
+    static constexpr int64_t kOpening = 2'500'000; // 250 ms, longer than the bursts of a radio link
 
     enum class Track
     {
@@ -56,6 +62,11 @@ public:
     // The server's time of an instant `within` after the start of a frame whose first packet had this media time and timestamp,
     // strictly after the last that the track was given; nothing for a track that has observed no frame (its clock rate unknown).
     std::optional<int64_t> Place(Track track, int64_t mediaTime, uint32_t rtpTimestamp, int64_t within = 0);
+
+    // Whether the frames that have come are still to wait for their places at `now`, on the ticks of the arrivals.
+    bool IsOpening(int64_t now) const { return m_firstArrival && !m_opened && now - *m_firstArrival < kOpening; }
+    // A session that ends places what it has.
+    void EndOpening() { m_opened = true; }
 
     // Whether the tracks share the anchor of the source's reports.
     bool IsInStep() const;
@@ -107,6 +118,7 @@ private:
         int64_t earlyIndex = -1;
         int earlySide = 0; // of the last line beyond the slew: 1 slower, -1 faster, 0 none
         bool earlyRateTaken = false;
+        bool rateMeasured = false; // by the windows of a run, over kRateSpan at least
     };
 
     struct TReport
@@ -169,8 +181,10 @@ private:
     std::array<TTrack, 2> m_tracks{TTrack{.name = "video"}, TTrack{.name = "audio"}};
     TAnchor m_shared; // on the clock of its basis
     Basis m_sharedBasis = Basis::Own;
-    std::optional<Track> m_firstTrack; // that was observed first
-    bool m_originsFalse = false;       // or left, for a step or another rate of a track's clock
+    std::optional<Track> m_firstTrack;     // that was observed first
+    std::optional<int64_t> m_firstArrival; // of the session's first frame
+    bool m_opened = false;                 // the session ended before its opening did
+    bool m_originsFalse = false;           // or left, for a step or another rate of a track's clock
     std::optional<uint64_t> m_firstNtpTime;
     std::string m_source;
     bool m_saidJump = false;

@@ -91,7 +91,8 @@ struct Played
     int uneven = 0;                   // pictures not 40 ms after the one before
 };
 
-// The server reads the frames that arrived together, observes them all, then places them.
+// The server reads the frames that arrived together, observes them all, then places them, and those that came before once the
+// clock lets it place them.
 Played Play(const Pattern& pattern)
 {
     std::vector<Frame> frames;
@@ -126,6 +127,8 @@ Played Play(const Pattern& pattern)
     std::optional<int64_t> lastVideo;
     std::map<Track, int64_t> lastPlaced;
     int64_t nextReport = 2 * kSecond; // the first reports come a little after the first frames
+    std::vector<int64_t> media;       // of each frame observed
+    size_t unplaced = 0;
     for (size_t first = 0; first < frames.size();)
     {
         const int64_t arrival = frames[first].arrival;
@@ -139,7 +142,6 @@ Played Play(const Pattern& pattern)
             clock.AddReport(track, NtpTime(nextReport + jump), TimestampOf(pattern, track, nextReport));
         }
         size_t end = first;
-        std::vector<int64_t> media;
         for (; end < frames.size() && frames[end].arrival == arrival; ++end)
         {
             const Frame& frame = frames[end];
@@ -148,11 +150,14 @@ Played Play(const Pattern& pattern)
                 static_cast<int64_t>(timeline.ToTime(frame.timestamp, frame.track == Track::Video ? kVideoRate : kAudioRate)));
             clock.Observe(frame.track, media.back(), frame.timestamp, arrival);
         }
-        for (size_t at = first; at < end; ++at)
+        first = end;
+        if (clock.IsOpening(arrival) && end < frames.size())
+            continue;
+        for (; unplaced < end; ++unplaced)
         {
-            const Frame& frame = frames[at];
+            const Frame& frame = frames[unplaced];
             const bool video = frame.track == Track::Video;
-            const int64_t placed = clock.Place(frame.track, media[at - first], frame.timestamp, video ? 0 : kBlock).value();
+            const int64_t placed = clock.Place(frame.track, media[unplaced], frame.timestamp, video ? 0 : kBlock).value();
             if (lastPlaced.contains(frame.track))
             {
                 EXPECT_GT(placed, lastPlaced[frame.track]) << frame.taken / kMs << " ms";
@@ -169,7 +174,6 @@ Played Play(const Pattern& pattern)
                 played.audio[frame.taken] = placed - kArrivalStart - frame.taken - audioPeriod;
             }
         }
-        first = end;
     }
     return played;
 }
@@ -315,6 +319,15 @@ TEST(MediaClock, KeepsSoundAndPicturesInStepWhateverTheirArrival)
                  "its sdp",
          .origins = Origins::True,
          .everySecond = true},
+        // Under bursts a fast clock's least delays are a sawtooth: each burst's least-delayed block is late by what the clock
+        // gained since it, up to a block's length. The rate that the windows measure must outlast the next run's first seconds.
+        {.name = "a sound clock 0.5 % fast, bursts of 200 ms, true origins",
+         .length = 620 * kSecond,
+         .delay = bursts,
+         .audioSpeed = 1.005,
+         .said = "rtsp://camera:554: the clock of its audio track runs at 8040 Hz against the server's, not at the 8000 Hz of "
+                 "its sdp",
+         .origins = Origins::True},
         {.name = "a sound clock 0.5 % slow from the first second, no origins",
          .length = 620 * kSecond,
          .delay = jitter,
@@ -372,6 +385,39 @@ TEST(MediaClock, KeepsSoundAndPicturesInStepWhateverTheirArrival)
             EXPECT_EQ(log.Count(pattern.said), 1u) << log.Text();
         }
         EXPECT_EQ(log.Count("rtsp (warning)"), *pattern.said ? 1u : 0u) << log.Text();
+    }
+}
+
+// A session's first frames are placed by the least-delayed frame of its opening, not by the first that came: a network or a
+// server that delays the first frames of a session moves neither their times nor their step.
+TEST(MediaClock, PlacesTheFirstFramesByTheLeastDelayedOfTheOpening)
+{
+    const auto late = [](Track track, int64_t taken) { return track == Track::Video && taken == 0 ? 45 * kMs : 0; };
+    const auto slow = [](Track, int64_t sent) { return sent < 60 * kMs ? 45 * kMs : 0; };
+    const std::vector<Pattern> patterns{
+        {.name = "the first picture 45 ms late, no origins", .length = 10 * kSecond, .delay = late},
+        {.name = "the first picture 45 ms late, true origins", .length = 10 * kSecond, .delay = late, .origins = Origins::True},
+        {.name = "the first 60 ms read 45 ms late, true origins",
+         .length = 10 * kSecond,
+         .delay = slow,
+         .origins = Origins::True},
+        {.name = "the first 60 ms read 45 ms late, the sound 300 ms late, true origins",
+         .length = 10 * kSecond,
+         .delay = slow,
+         .audioLag = 300 * kMs,
+         .origins = Origins::True},
+    };
+    for (const Pattern& pattern : patterns)
+    {
+        SCOPED_TRACE(pattern.name);
+        const test::LogCapture log(LogLevel::Warning);
+        const Played played = Play(pattern);
+        EXPECT_LE(std::abs(played.video.begin()->second - kBaseDelay), kMs);
+        EXPECT_LE(std::abs(played.audio.begin()->second - kBaseDelay - pattern.audioLag * (pattern.origins == Origins::None)),
+                  kMs);
+        EXPECT_LE(std::abs(*OffsetAt(played, 0)), kMs);
+        EXPECT_EQ(played.uneven, 0);
+        EXPECT_EQ(log.Text(), "");
     }
 }
 

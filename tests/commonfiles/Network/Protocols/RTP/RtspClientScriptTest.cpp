@@ -1,6 +1,7 @@
 // The client against a camera that the test plays by hand: exact requests, odd transports and hostile bytes.
 #include "Network/Protocols/HTTP/HTTPMessage.h"
 #include "Network/Protocols/RTP/Client/QVRTSPClient.h"
+#include "Network/Protocols/RTP/Packets/MediaClock.h"
 #include "Network/Protocols/RTP/Packets/RtpTime.h"
 #include "Network/Protocols/RTP/RtspInput.h"
 #include "Network/Protocols/RTP/RtspText.h"
@@ -193,6 +194,10 @@ TEST_P(RtspClientScript, SendsTheRequestsOfASession)
     EXPECT_EQ(Answer(kOk + "RTP-Info: url=track2;seq=7,url=track1;seq=5\r\n\r\n" + Framed(Rtp("first"))),
               "PLAY " + url + " RTSP/1.0\r\nCSeq: 7\r\nSession: 4711\r\n" + agent + require + login +
                   "Range: npt=0.000-\r\n\r\n");
+    // The session's first frame waits until the clock knows its place.
+    ASSERT_TRUE(StepUntil([&] { return client.GetFramesWaiting() == 1; }));
+    EXPECT_TRUE(frames.empty());
+    clock.Advance(std::chrono::microseconds(MediaClock::kOpening / 10));
     ASSERT_TRUE(StepUntil([&] { return frames.size() == 1; }));
     EXPECT_TRUE(log.Contains("rtp frame lost (last=4 ; current=0)"));
 
@@ -200,7 +205,7 @@ TEST_P(RtspClientScript, SendsTheRequestsOfASession)
     const std::string talkBack = ReadBytes(*camera, 21);
     EXPECT_EQ(talkBack.substr(0, 6) + talkBack.substr(16), "$\x08\x00\x11\x80\x80hello"s);
 
-    clock.Advance(4999ms);
+    clock.Advance(4999ms - std::chrono::microseconds(MediaClock::kOpening / 10));
     EXPECT_FALSE(client.Step());
     clock.Advance(1ms);
     EXPECT_EQ(ReadHeader(*camera), "GET_PARAMETER " + url + " RTSP/1.0\r\nCSeq: 8\r\nSession: 4711\r\n" + agent + login + "\r\n");
@@ -502,7 +507,7 @@ TEST_P(RtspClientScript, PutsTheSoundOnThePicturesClockByTheSenderReports)
 
     clock.Advance(100ms);
     sender.SendTo(AsBytes(Rtp("picture", 0x10000)), rtpPort, "127.0.0.1");
-    ASSERT_TRUE(StepUntil([&] { return frames.size() == 1; }));
+    ASSERT_TRUE(StepUntil([&] { return client.GetFramesWaiting() == 1; }));
     clock.Advance(40ms);
     CQVRTPPacket sound;
     sound.payloadType = 0;
@@ -515,10 +520,17 @@ TEST_P(RtspClientScript, PutsTheSoundOnThePicturesClockByTheSenderReports)
     uint64_t time = 0;
     int64_t arrivalShift = 0;
     bool taken = false;
+    ASSERT_TRUE(StepUntil([&] { return client.GetFramesWaiting() == 2; }));
+    // The session's first frames wait until the clock knows their places, by its least-delayed frame: the picture.
+    EXPECT_TRUE(frames.empty());
+    const auto opening = std::chrono::microseconds(MediaClock::kOpening / 10);
+    clock.Advance(opening);
     ASSERT_TRUE(StepUntil([&] { return taken || (taken = client.GetAudioFrame(block, time, &arrivalShift)); }));
+    ASSERT_TRUE(StepUntil([&] { return frames.size() == 1; }));
     EXPECT_EQ(block.GetSize(), 2000u);
-    // It is stamped when its last sample would have come had it been a picture: 250 ms after its instant, and 100 ms more.
-    EXPECT_EQ(arrivalShift, 210 * 10'000);
+    // It is stamped when its last sample would have come had it been a picture: 250 ms after its instant, and 100 ms more, so
+    // 210 ms after it came, less the time that it waited.
+    EXPECT_EQ(arrivalShift, (210ms - opening).count() * 10);
 }
 
 TEST_P(RtspClientScript, KeepsMediaThatComesBeforeTheReplyToPlay)
