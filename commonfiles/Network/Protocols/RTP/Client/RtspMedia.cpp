@@ -190,7 +190,8 @@ RtspMedia::Progress RtspMedia::Exchange(uint32_t nowMs)
     // wait on its sockets as before.
     if (progress.received && !progress.lost && m_videoFrameOpen && m_transport != RtspTransport::Udp)
         progress.lost |= ReceiveMedia().lost;
-    m_video.receiver.FlushIfSilent(nowMs);
+    for (Route* route : {&m_video, &m_audio})
+        route->receiver.FlushIfSilent(nowMs);
     return progress;
 }
 
