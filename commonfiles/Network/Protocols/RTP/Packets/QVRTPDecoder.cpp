@@ -110,7 +110,9 @@ bool CQVRTPDecoderGeneric::PushPacket(const CQVRTPPacket& packet)
     if (m_assembly.IsEmpty())
         m_timestamp = packet.timestamp;
     m_assembly.Append(packet.GetPayload());
-    if (m_assembly.GetSize() >= kGenericBlockSize)
+    // The slot holds one block, which the pause may just have filled: a packet that makes a block on its own right after a
+    // pause waits for the next packet, or for the stall.
+    if (m_assembly.GetSize() >= kGenericBlockSize && !paused)
         HandOver(m_timestamp);
     return CQVRTPDecoder::PushPacket(packet);
 }

@@ -440,29 +440,41 @@ TEST(RtpDecoder, ALossIsAGapAfterTheFirstPacketThatCame)
     }
 }
 
-// A sender that pauses its sound: the block that was being joined ends before the pause, and the next begins after it.
+// A sender that pauses its sound: the block that was being joined ends before the pause, and the next begins after it, also when
+// the first packet after the pause makes a block on its own; a flush, as after a stall, hands over what waits.
 TEST(RtpDecoderGeneric, EndsABlockAtAPause)
 {
     CQVRTPDecoderGeneric decoder;
     decoder.Init(1);
-    std::vector<uint32_t> starts;
+    std::vector<std::pair<uint32_t, size_t>> blocks;
     uint16_t number = 1;
-    const auto push = [&](uint32_t timestamp) {
+    const auto take = [&] {
+        CQVBuffer frame;
+        if (uint32_t start = 0; decoder.GetFrame(frame, start))
+            blocks.emplace_back(start, frame.GetSize());
+    };
+    const auto push = [&](uint32_t timestamp, size_t size = 160) {
         CQVRTPPacket packet;
         packet.sequenceNumber = number++;
         packet.timestamp = timestamp;
-        packet.payload.AppendString(std::string(160, '\x7F'));
+        packet.payload.AppendString(std::string(size, '\x7F'));
         decoder.PushPacket(packet);
-        CQVBuffer frame;
-        if (uint32_t start = 0; decoder.GetFrame(frame, start))
-            starts.push_back(start);
+        take();
     };
     for (uint32_t block = 0; block < 16; ++block)
         push(1000 + 160 * block);
-    for (uint32_t block = 0; block < 13; ++block)
+    for (uint32_t block = 0; block < 14; ++block)
         push(1000 + 16'000 + 160 * block);
-    // 13 blocks make a frame; the 3 after it end at the pause, and the 13 after the pause make the next.
-    EXPECT_EQ(starts, (std::vector<uint32_t>{1000, 1000 + 13 * 160, 1000 + 16'000}));
+    push(1000 + 32'000, 2400);
+    decoder.Flush();
+    take();
+    // 13 packets make a block; the 3 after it end at the pause, and the 13 after the pause make the next. The one left ends at
+    // the second pause, and the large packet after it leaves with the flush.
+    EXPECT_EQ(blocks, (std::vector<std::pair<uint32_t, size_t>>{{1000, 2080},
+                                                                {1000 + 13 * 160, 480},
+                                                                {1000 + 16'000, 2080},
+                                                                {1000 + 16'000 + 13 * 160, 160},
+                                                                {1000 + 32'000, 2400}}));
 }
 
 TEST(RtpDecoderJpeg, RebuildsTheHeaders)
