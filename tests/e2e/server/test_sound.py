@@ -410,8 +410,8 @@ JUMP_SAID = r"the sender reports of its (?:video|audio) track jump by \+(?:29[89
 BEFORE_REPORTS = "before the first sender reports each track is timed by its own least delay"
 PLAYERS_START = {
     "rtspsrc first seconds": "GStreamer's player lines the tracks up by their first packets until its second report of each",
-    "ffmpeg first beep": "ffmpeg lines the tracks up by their first packets, and the re-stream's first picture is older than its first sound"
-                         " when the sound comes late",
+    "ffmpeg first beep": "ffmpeg lines the tracks up by their first packets, and the re-stream's first picture, a key frame that"
+                         " came before the session, can be older than its first sound",
 }
 
 
