@@ -32,7 +32,7 @@ void RtpReceiver::FlushIfSilent(uint32_t nowMs)
     if (const uint32_t silent = nowMs - m_heardMs; silent < stall)
     {
         if (CQVThread* thread = CQVThread::Current())
-            thread->WakeWithin(stall - silent);
+            thread->WakeWithinClock(stall - silent);
         return;
     }
     m_flushDue = false;
