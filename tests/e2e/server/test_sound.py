@@ -168,19 +168,20 @@ def ulaw_to_linear(byte):
 
 
 def stored_stretches(bubbles):
-    """The stretches of sound that the store holds without a gap, each as (start, end, [start of each burst in it]), in seconds as
-    the store stamps them; the sound is G.711 µ-law at 8000 Hz."""
+    """The stretches of sound that the store holds without a gap, each as [start, end, [time of each burst's block]], in seconds
+    as the store stamps them, a block at the end of its last sample; the sound is G.711 µ-law at 8000 Hz. A burst's block is the
+    one that holds its first loud sample, which is the block that the sound detection judges and stamps its event with."""
     stretches = []
     for bubble in bubbles:
         _, _, _, size = struct.unpack_from("<3iI", bubble.payload)
-        start = bubble.time / 1e7
+        end = bubble.time / 1e7
+        start = end - size / 8000
         if not stretches or start - stretches[-1][1] > 0.1:
-            stretches.append([start, start, []])
+            stretches.append([start, end, []])
         stretch = stretches[-1]
-        for index, byte in enumerate(bubble.payload[16:16 + size]):
-            if abs(ulaw_to_linear(byte)) > TONE_LOUD and not stretch[2]:
-                stretch[2].append(start + index / 8000)
-        stretch[1] = start + size / 8000
+        if not stretch[2] and any(abs(ulaw_to_linear(byte)) > TONE_LOUD for byte in bubble.payload[16:16 + size]):
+            stretch[2].append(end)
+        stretch[1] = end
     return stretches
 
 
@@ -191,8 +192,9 @@ def test_each_sound_event_is_stored_with_its_pre_record_the_first_one_too(server
     folder = wait_until(lambda: list(server.storage.glob("audio-in/*/data")), "a recorded microphone", 2 * PATIENCE)[0].parent.name
     with_burst = lambda: [stretch for stretch in stored_stretches(server.recorded(folder, "audio-in")) if stretch[2]]  # noqa: E731
     events = wait_until(lambda: len(stretches := with_burst()) >= 2 and stretches, "two events", 4 * PATIENCE)
-    # Each event's sound begins a pre-record before its burst, give or take the detection's block, the first one's too.
-    assert [2.5 <= bursts[0] - start <= 3.5 for start, _, bursts in events] == [True] * len(events), events
+    # Each event's sound holds the whole 3 s before its detection, the first one's too, and at most a block or two more, whose
+    # 2000 bytes or so last a quarter of a second.
+    assert all(3.0 <= event - start <= 3.6 for start, _, (event,) in events), events
 
 
 def white_flash_clip(path):
