@@ -6,9 +6,9 @@ tunnel. Each client starts at the clip's first frame. With --shared all clients 
 of them cost little, and each one joins wherever the loop is.
 
 Standard output gets "port N" once the camera listens, then one line a request, such as "DESCRIBE /live?channel=1".
-With --burst-ms, --sound-late-ms or --reports-jump-ms the camera's connections pass a relay (Relay): one that holds what the
-camera sends and lets it through at once every so often, as a Wi-Fi link does, that sends the sound late, or that moves the
-sender reports; media over UDP does not pass it.
+With --burst-ms, --sound-late-ms, --reports-jump-ms or --timestamps-jump-ms the camera's connections pass a relay (Relay): one
+that holds what the camera sends and lets it through at once every so often, as a Wi-Fi link does, that sends the sound late, or
+that moves the sender reports or the RTP times; media over UDP does not pass it.
 """
 
 import argparse
@@ -97,8 +97,11 @@ def parse_options():
     add("--burst-ms", type=int, metavar="MS", help="hold what the camera sends over TCP, and let it through every MS ms at once")
     add("--sound-late-ms", type=int, metavar="MS", help="send each packet of the sound over TCP that much after it was taken")
     add("--reports-jump-ms", type=int, metavar="MS",
-        help="the sender reports over TCP say their instants that much later from --reports-jump-at on, as a clock set once")
-    add("--reports-jump-at", type=float, default=20, metavar="SECONDS", help="how long into each connection the reports jump")
+        help="the sender reports over TCP say their instants that much later from --jump-at on, as a wall clock set once")
+    add("--timestamps-jump-ms", type=int, metavar="MS",
+        help="the RTP times over TCP, of the packets and of the sender reports, are that much later from --jump-at on, as a media"
+             " clock set once")
+    add("--jump-at", type=float, default=20, metavar="SECONDS", help="how long into each connection the reports or times jump")
     add("--sound-every", type=int, metavar="SECONDS", help="send sound only in the first second of each period of that many seconds")
     add("--clip", help="play this file (coded as --video says) instead of a test pattern")
     add("--save-clip", help="write the frames of one loop to this file, as an elementary stream")
@@ -372,14 +375,17 @@ class Relay:
     or with `sound_late_ms` for a packet of the sound, so that the sound is sent that much after it was taken while the sender
     reports stay true; with `burst_ms`, everything due waits for the next multiple of it on the monotonic clock and then goes at
     once. With `reports_jump_ms`, every sender report from `reports_jump_at` seconds into a connection on says its instant that
-    much later, as a camera whose wall clock was set once. Bytes that are neither a reply nor a frame end the camera, loudly."""
+    much later, as a camera whose wall clock was set once; with `timestamps_jump_ms`, every RTP time from then on, of the packets
+    and of the reports, is that much later by the clock rate that the SDP gives its track, as a camera whose media clock was set
+    once. Bytes that are neither a reply nor a frame end the camera, loudly."""
 
     def __init__(self, listener, camera_port, options):
         self.listener, self.camera_port = listener, camera_port
         self.period = options.burst_ms / 1000 if options.burst_ms else None
         self.sound_late = (options.sound_late_ms or 0) / 1000
         self.jump = round((options.reports_jump_ms or 0) / 1000 * 2**32)
-        self.jump_at = options.reports_jump_at
+        self.timestamps_jump = (options.timestamps_jump_ms or 0) / 1000
+        self.jump_at = options.jump_at
         self.sound_type = sound_payload_type(options) if options.sound_late_ms else None
         threading.Thread(target=self.accept, daemon=True).start()
 
@@ -403,20 +409,35 @@ class Relay:
         """Reads the camera's units and gives each its time to leave."""
         opened = time.monotonic()
         stream = camera.makefile("rb")
+        rates = dict(STATIC_RATES)  # by payload type, as the SDP gives them
+        ticks = {}  # by SSRC: how far the RTP times jump, once they do
         try:
             while first := stream.read(1):
                 now = time.monotonic()
                 if first != b"$":
-                    due.put(now, read_reply(first, stream))
+                    reply = read_reply(first, stream)
+                    rates.update((int(type), int(rate)) for type, rate in re.findall(rb"a=rtpmap: *(\d+) +[^/\s]+/(\d+)", reply))
+                    due.put(now, reply)
                     continue
                 head = stream.read(3)
                 packet = stream.read(int.from_bytes(head[1:], "big"))
                 if len(head) < 3 or len(packet) < int.from_bytes(head[1:], "big"):
                     break
+                jumped = now - opened >= self.jump_at
                 if is_rtcp(packet):
-                    if self.jump and now - opened >= self.jump_at:
-                        packet = jump_sender_reports(packet, self.jump)
-                elif self.sound_type is not None and packet[1] & 0x7F == self.sound_type:
+                    if jumped and (self.jump or self.timestamps_jump):
+                        packet = jump_sender_reports(packet, self.jump, ticks)
+                    due.put(now, first + head + packet)
+                    continue
+                if self.timestamps_jump and jumped and len(packet) >= 12:
+                    ssrc = int.from_bytes(packet[8:12], "big")
+                    if ssrc not in ticks:
+                        if (rate := rates.get(packet[1] & 0x7F)) is None:
+                            fail(f"no clock rate for the RTP times of payload type {packet[1] & 0x7F}")
+                        ticks[ssrc] = round(self.timestamps_jump * rate)
+                    moved = (int.from_bytes(packet[4:8], "big") + ticks[ssrc]) % 2**32
+                    packet = packet[:4] + moved.to_bytes(4, "big") + packet[8:]
+                if self.sound_type is not None and packet[1] & 0x7F == self.sound_type:
                     now += self.sound_late
                 due.put(now, first + head + packet)
         finally:
@@ -490,13 +511,19 @@ def is_rtcp(packet):
     return len(packet) > 1 and 200 <= packet[1] <= 204
 
 
-def jump_sender_reports(compound, jump):
-    """The compound packet with the NTP time of each sender report in it moved by `jump`, in units of 2^-32 s."""
+STATIC_RATES = {0: 8000, 8: 8000, 26: 90_000}
+
+
+def jump_sender_reports(compound, jump, ticks):
+    """The compound packet with the NTP time of each sender report in it moved by `jump`, in units of 2^-32 s, and its RTP time
+    by what `ticks` gives its SSRC, if anything."""
     packet, at = bytearray(compound), 0
-    while at + 16 <= len(packet):
+    while at + 20 <= len(packet):
         if packet[at + 1] == 200:
             ntp = (int.from_bytes(packet[at + 8:at + 16], "big") + jump) % 2**64
             packet[at + 8:at + 16] = ntp.to_bytes(8, "big")
+            moved = ticks.get(int.from_bytes(packet[at + 4:at + 8], "big"), 0)
+            packet[at + 16:at + 20] = ((int.from_bytes(packet[at + 16:at + 20], "big") + moved) % 2**32).to_bytes(4, "big")
         at += 4 * (1 + int.from_bytes(packet[at + 2:at + 4], "big"))
     return bytes(packet)
 
@@ -541,7 +568,7 @@ def main():
     server = GstRtspServer.RTSPOnvifServer() if options.talk_back else GstRtspServer.RTSPServer()
     server.set_address("127.0.0.1")
     relay = None
-    if options.burst_ms or options.sound_late_ms or options.reports_jump_ms:
+    if options.burst_ms or options.sound_late_ms or options.reports_jump_ms or options.timestamps_jump_ms:
         relay = socket.create_server(("127.0.0.1", options.port), backlog=1024)
         server.set_service("0")
     else:

@@ -407,6 +407,7 @@ def in_step(offsets):
 
 RATE_SAID = r"the sender reports put the clock of its audio track at 8040 Hz, not at the 8000 Hz of its sdp"
 JUMP_SAID = r"the sender reports of its (?:video|audio) track jump by \+(?:29[89]\d|30[01]\d) ms against its rtp clock"
+STEP_SAID = r"the clock of its (?:video|audio) track stepped ahead by \d+ ms"
 # Faults of the first seconds that lie in the media clock before the camera's first sender reports, or in how the re-stream starts
 # a player's session: a case that shows one, and nothing else, is expected to fail with it.
 BEFORE_REPORTS = ("before the first sender reports (or with none) each track is timed by its own least delay, which a loaded"
@@ -422,10 +423,11 @@ PLAYERS_START = {
 # in an export and in the re-stream, at the first beeps and after a minute: the GStreamer camera as it is; its packets held
 # 200 ms and then sent at once, as over Wi-Fi; its sound sent only in the first second of every 3; a clock of its sound that runs
 # 0.5 % fast, which is said once; its sound sent 300 ms after it was taken, with true sender reports; sender reports of both
-# tracks that jump 3 s ahead once, 20 s on, which is said once; and no sender reports at all. Until the camera's first reports, a
-# few seconds on, each track is timed by its own least delay, which bursts can leave a picture's spacing apart and a late sound
-# its lateness; a fast clock drifts by 5 ms a second until two reports of its track have measured it, which may take the camera
-# more than 10 s. Those first seconds are judged apart (BEFORE_REPORTS).
+# tracks that jump 3 s ahead once, 20 s on, which is said once; RTP times of both tracks, and of their reports, that jump 10 s
+# ahead once, 20 s on, which is said once too and is no other rate; and no sender reports at all. Until the camera's first
+# reports, a few seconds on, each track is timed by its own least delay, which bursts can leave a picture's spacing apart and a
+# late sound its lateness; a fast clock drifts by 5 ms a second until two reports of its track have measured it, which may take
+# the camera more than 10 s. Those first seconds are judged apart (BEFORE_REPORTS).
 @pytest.mark.parametrize("camera_options, settled, said", [
     pytest.param([], 6, None, id="gstreamer camera"),
     pytest.param(["--burst-ms", "200"], 6, None, id="bursts"),
@@ -433,6 +435,7 @@ PLAYERS_START = {
     pytest.param(["--audio-clock-ppm", "5000"], 20, RATE_SAID, id="fast clock"),
     pytest.param(["--sound-late-ms", "300"], 6, None, id="sound 300 ms late"),
     pytest.param(["--reports-jump-ms", "3000"], 6, JUMP_SAID, id="reports that jump"),
+    pytest.param(["--timestamps-jump-ms", "10000"], 6, STEP_SAID, id="times that jump"),
     pytest.param(["--no-reports"], 6, None, id="no reports"),
 ])
 def test_the_sound_keeps_its_place_by_its_pictures_whatever_moves_its_arrival(server, cameras, tmp_path, camera_options, settled,
