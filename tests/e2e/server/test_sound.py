@@ -408,10 +408,11 @@ def in_step(offsets):
 RATE_SAID = r"the sender reports put the clock of its audio track at 8040 Hz, not at the 8000 Hz of its sdp"
 JUMP_SAID = r"the sender reports of its (?:video|audio) track jump by \+(?:29[89]\d|30[01]\d) ms against its rtp clock"
 STEP_SAID = r"the clock of its (?:video|audio) track stepped ahead by \d+ ms"
-# Faults of the first seconds that lie in the media clock before the camera's first sender reports, or in how the re-stream starts
-# a player's session: a case that shows one, and nothing else, is expected to fail with it.
-BEFORE_REPORTS = ("before the first sender reports (or with none) each track is timed by its own least delay, which a loaded"
-                  " machine's first frames, bursts, a late sound or a fast clock leave apart")
+# Faults that lie elsewhere than in what is tested, each of which a case that shows it, and nothing else, is expected to fail with:
+# the very first picture of a session, and how the re-stream starts a player's session.
+FIRST_BEEP_S = 1  # how long after the first beep the very first one's fault may last
+FIRST_PICTURE = ("the first picture of a session is stamped before any later frame can show how late it came, so the very first"
+                 " beep may be out of step")
 PLAYERS_START = {
     "rtspsrc first seconds": "GStreamer's player lines the tracks up by their first packets until its second report of each",
     "ffmpeg first beep": "ffmpeg lines the tracks up by their first packets, and the re-stream's first picture, a key frame that"
@@ -424,22 +425,22 @@ PLAYERS_START = {
 # 200 ms and then sent at once, as over Wi-Fi; its sound sent only in the first second of every 3; a clock of its sound that runs
 # 0.5 % fast, which is said once; its sound sent 300 ms after it was taken, with true sender reports; sender reports of both
 # tracks that jump 3 s ahead once, 20 s on, which is said once; RTP times of both tracks, and of their reports, that jump 10 s
-# ahead once, 20 s on, which is said once too and is no other rate; and no sender reports at all. Until the camera's first
-# reports, a few seconds on, each track is timed by its own least delay, which bursts can leave a picture's spacing apart and a
-# late sound its lateness; a fast clock drifts by 5 ms a second until two reports of its track have measured it, which may take
-# the camera more than 10 s. Those first seconds are judged apart (BEFORE_REPORTS).
-@pytest.mark.parametrize("camera_options, settled, said", [
-    pytest.param([], 6, None, id="gstreamer camera"),
-    pytest.param(["--burst-ms", "200"], 6, None, id="bursts"),
-    pytest.param(["--sound-every", "3"], 6, None, id="pauses"),
-    pytest.param(["--audio-clock-ppm", "5000"], 20, RATE_SAID, id="fast clock"),
-    pytest.param(["--sound-late-ms", "300"], 6, None, id="sound 300 ms late"),
-    pytest.param(["--reports-jump-ms", "3000"], 6, JUMP_SAID, id="reports that jump"),
-    pytest.param(["--timestamps-jump-ms", "10000"], 6, STEP_SAID, id="times that jump"),
-    pytest.param(["--no-reports"], 6, None, id="no reports"),
+# ahead once, 20 s on, which is said once too and is no other rate; and no sender reports at all. The camera gives its tracks'
+# RTP times at one instant in its answer to PLAY, so they share one anchor from their first frames, before its first sender
+# reports, whatever the bursts or a late sound do to each track's least delay; from the reports on, they are in step as the camera
+# took them. A fast clock is taken up within its first 4 s, and made exact by its reports. The first picture of a session is
+# stamped before any later frame can show a smaller delay, so the first beep, at the very start, is judged apart (FIRST_PICTURE).
+@pytest.mark.parametrize("camera_options, said", [
+    pytest.param([], None, id="gstreamer camera"),
+    pytest.param(["--burst-ms", "200"], None, id="bursts"),
+    pytest.param(["--sound-every", "3"], None, id="pauses"),
+    pytest.param(["--audio-clock-ppm", "5000"], RATE_SAID, id="fast clock"),
+    pytest.param(["--sound-late-ms", "300"], None, id="sound 300 ms late"),
+    pytest.param(["--reports-jump-ms", "3000"], JUMP_SAID, id="reports that jump"),
+    pytest.param(["--timestamps-jump-ms", "10000"], STEP_SAID, id="times that jump"),
+    pytest.param(["--no-reports"], None, id="no reports"),
 ])
-def test_the_sound_keeps_its_place_by_its_pictures_whatever_moves_its_arrival(server, cameras, tmp_path, camera_options, settled,
-                                                                               said):
+def test_the_sound_keeps_its_place_by_its_pictures_whatever_moves_its_arrival(server, cameras, tmp_path, camera_options, said):
     start_camera_with_sound(server, cameras, "--audio", "pcmu", "--beep", "--clip", white_flash_clip(tmp_path / "flash.h264"),
                             *camera_options)
     recorded_sound(server, 1, 8000)
@@ -457,12 +458,20 @@ def test_the_sound_keeps_its_place_by_its_pictures_whatever_moves_its_arrival(se
         else:
             assert in_step(offsets), (what, offsets, re.findall(r"rtsp \(warning\)[^<]*", server.log()))
 
-    judge("the first beeps stored", beep_offsets(beeps[:5], flashes), BEFORE_REPORTS)
+    def after_the_first(beeps):
+        return [beep for beep in beeps if beep >= first_beep + FIRST_BEEP_S]
+
+    def judge_first(what, beeps, flashes):
+        """The very first beep apart, where it is there, and the next ones up to the sixth."""
+        if very_first := beep_offsets([beep for beep in beeps if beep < first_beep + FIRST_BEEP_S], flashes):
+            judge(f"{what}: the very first", very_first, FIRST_PICTURE)
+        judge(f"{what}: the next ones", beep_offsets(after_the_first(beeps)[:5], flashes))
+
+    judge_first("the first beeps stored", beeps, flashes)
     begin = server.recorded(server.guids()[0])[0].time
     near = lambda at: (stored_near(server, server.guids()[0], "video", at), stored_near(server, folder, "audio-in", at))  # noqa: E731
-    judge("the first beeps played", beep_offsets(*beeps_and_flashes(*played(client, camera, sound, *near(begin), 4))), BEFORE_REPORTS)
-    judge("the first beeps exported", beep_offsets(*beeps_and_flashes(*exported(server, client, camera, sound, begin,
-                                                                               begin + 50_000_000))), BEFORE_REPORTS)
+    judge_first("the first beeps played", *beeps_and_flashes(*played(client, camera, sound, *near(begin), 4)))
+    judge_first("the first beeps exported", *beeps_and_flashes(*exported(server, client, camera, sound, begin, begin + 50_000_000)))
     # ffmpeg's sound is read back sample by sample, which a fast clock's samples outrun by their nature; GStreamer's player keeps
     # the pictures of a sound that pauses waiting for it.
     ffmpeg_too, gstreamer_too = "--audio-clock-ppm" not in camera_options, "--sound-every" not in camera_options
@@ -472,8 +481,7 @@ def test_the_sound_keeps_its_place_by_its_pictures_whatever_moves_its_arrival(se
     # A minute on.
     minute = lambda: (each := stored())[0] and each[0][-1] - first_beep >= 60 and each  # noqa: E731
     beeps, flashes = wait_until(minute, "a minute of sound stored", 6 * PATIENCE)
-    judge("the beeps stored from the first", beep_offsets(beeps, flashes), BEFORE_REPORTS)
-    judge(f"the beeps stored from {settled} s on", beep_offsets([beep for beep in beeps if beep >= first_beep + settled], flashes))
+    judge("the beeps stored after the very first", beep_offsets(after_the_first(beeps), flashes))
     judge("the beeps of the last 10 s stored", beep_offsets([beep for beep in beeps if beep >= beeps[-1] - 10], flashes))
     late = server.recorded(server.guids()[0])[-1].time - 100_000_000
     judge("the beeps played a minute on", beep_offsets(*beeps_and_flashes(*played(client, camera, sound, *near(late), 4))))
