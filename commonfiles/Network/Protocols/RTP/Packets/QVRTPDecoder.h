@@ -91,11 +91,14 @@ public:
     bool PushPacket(const CQVRTPPacket& packet) override;
     void Flush() override { HandOver(m_timestamp); }
     uint32_t GetStallMs() const override { return kSoundStallMs; }
+    // A block that a pause ended was ended by the first packet after it, which is none of its own.
+    bool EndsFramesAhead() const override { return m_endedByPause; }
 
 private:
     static constexpr uint32_t kMaxStep = 1u << 20; // of the timestamps from one packet to the next: more is no packet's length
 
     uint32_t m_timestamp = 0;
+    bool m_endedByPause = false; // by the last packet pushed
     bool m_heardOne = false;
     uint32_t m_lastTimestamp = 0;
     uint32_t m_lastStep = 0; // from the packet before to the last, when that was no pause

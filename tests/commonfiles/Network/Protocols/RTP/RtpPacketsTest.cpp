@@ -11,6 +11,7 @@
 #include "support/LogCapture.h"
 
 #include <random>
+#include <tuple>
 
 using testing::HasSubstr;
 using testing::IsEmpty;
@@ -475,6 +476,38 @@ TEST(RtpDecoderGeneric, EndsABlockAtAPause)
                                                                 {1000 + 16'000, 2080},
                                                                 {1000 + 16'000 + 13 * 160, 160},
                                                                 {1000 + 32'000, 2400}}));
+}
+
+// A block of sound is timed by its own last packet, also where the first packet after a pause or a step of the sender's clock
+// is what ends it: that packet belongs to the clock that follows.
+TEST(RtpReceiver, TimesABlockThatAPauseEndsByItsOwnLastPacket)
+{
+    RtpReceiver receiver(10);
+    receiver.Start(std::make_unique<CQVRTPDecoderGeneric>(), 8000);
+    uint16_t number = 1;
+    int64_t arrival = 0;
+    const auto push = [&](uint32_t timestamp) {
+        CQVRTPPacket packet;
+        packet.sequenceNumber = number++;
+        packet.timestamp = timestamp;
+        packet.payload.AppendString(std::string(160, '\x7F'));
+        receiver.Push(packet, arrival += 200'000);
+    };
+    for (uint32_t packet = 0; packet < 16; ++packet)
+        push(1000 + 160 * packet);
+    for (uint32_t packet = 0; packet < 13; ++packet)
+        push(1000 + 80'000 + 160 * packet);
+
+    std::vector<std::tuple<uint32_t, uint32_t, int64_t>> blocks; // first timestamp, and the last packet's
+    CQVBuffer frame;
+    uint64_t time = 0;
+    uint32_t timestamp = 0;
+    for (RtpReceiver::TLastPacket last; receiver.GetFrame(frame, time, nullptr, &timestamp, &last);)
+        blocks.emplace_back(timestamp, last.timestamp, last.arrival);
+    // 13 packets make a block, the 3 after it end at the step, and the 13 after it make the next.
+    EXPECT_EQ(blocks, (std::vector<std::tuple<uint32_t, uint32_t, int64_t>>{{1000, 1000 + 12 * 160, 13 * 200'000},
+                                                                            {1000 + 13 * 160, 1000 + 15 * 160, 16 * 200'000},
+                                                                            {81'000, 81'000 + 12 * 160, 29 * 200'000}}));
 }
 
 TEST(RtpDecoderJpeg, RebuildsTheHeaders)
