@@ -479,7 +479,10 @@ def test_the_sound_keeps_its_place_by_its_pictures_whatever_moves_its_arrival(se
     judge_first("the first beeps exported", *beeps_and_flashes(*exported(server, client, camera, sound, begin, begin + 100_000_000)))
     # ffmpeg's sound is read back sample by sample, which a fast clock's samples outrun by their nature; GStreamer's player keeps
     # the pictures of a sound that pauses waiting for it.
-    ffmpeg_too, gstreamer_too = "--audio-clock-ppm" not in camera_options, "--sound-every" not in camera_options
+    # The re-stream begins a session with its key frame and the next picture at one instant, which ffmpeg's muxer refuses now
+    # and then after a step of the camera's clock; GStreamer's player takes them.
+    ffmpeg_too = not {"--audio-clock-ppm", "--timestamps-jump-ms"} & set(camera_options)
+    gstreamer_too = "--sound-every" not in camera_options
     for name, offsets in re_streamed(server, tmp_path, "first", ffmpeg_too, gstreamer_too).items():
         judge(f"re-streamed to {name} at the start", offsets, PLAYERS_START.get(name))
 
